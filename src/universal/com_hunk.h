@@ -1,0 +1,20 @@
+#pragma once
+// The hunk: permanent memory from both ends and last-in first-out temporary memory.
+
+void Com_InitHunkMemory();
+void *Hunk_AllocAlign(int size, int alignment, const char *name, int type);
+void *Hunk_Alloc(int size, const char *name, int type);
+void *Hunk_AllocLowAlign(int size, int alignment, const char *name, int type);
+void *Hunk_AllocLow(int size, const char *name, int type);
+void *Hunk_AllocateTempMemory(int size, const char *name);
+void Hunk_FreeTempMemory(void *buf);
+void Hunk_ClearTempMemory();
+void *Hunk_AllocateTempMemoryHigh(int size, const char *name);
+void Hunk_ClearTempMemoryHigh();
+int Hunk_GetMarkHigh();
+void Hunk_ClearToMarkHigh(int mark);
+void Hunk_ClearToMarkLow(int mark);
+void Hunk_Clear();
+int Hunk_Used();
+void Hunk_AssertTempMemoryClear();
+void Hunk_AssertTempMemoryHighClear();
