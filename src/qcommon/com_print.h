@@ -79,3 +79,12 @@ void Con_FilterChannels(int window, const char *pattern, bool show);
 void Con_SetFiltersFromList(const char *names, int window);
 void Con_InitGameMsgChannels();
 void Con_ShutdownChannels();
+
+// Closes the console log (the quit path).
+void Com_CloseLogFile();
+// True when the last attempt to open the console log failed.
+bool Com_LogOpenFailed();
+// Errors printed through Com_PrintError since start.
+int Com_GetErrorPrintCount();
+// A message of the print history: 0 the newest, up to 99; "" when none.
+const char *Com_GetPrintHistoryEntry(int age);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "qcommon/dvar.h"
+
 static std::atomic<AssertHandler> s_assertHandler{nullptr};
 
 void Assert_SetHandler(AssertHandler handler)
@@ -33,4 +35,21 @@ bool Assert_ReportFailure(const char *file, int line, int type, const char *expr
 void Assert_Break()
 {
     std::abort();
+}
+
+static std::atomic<bool> s_quitOnError{false};
+
+void Assert_UpdateQuitOnError()
+{
+    if (!Dvar_IsSystemActive())
+        return;
+    const dvar_t *quitOnError = Dvar_FindByName("quit_on_error");
+    const dvar_t *vcCompile = Dvar_FindByName("r_vc_compile");
+    s_quitOnError.store((quitOnError && Dvar_GetBool(quitOnError)) || (vcCompile && Dvar_GetInt(vcCompile) == 2));
+}
+
+bool Assert_ShouldQuitOnError()
+{
+    Assert_UpdateQuitOnError();
+    return s_quitOnError.load();
 }

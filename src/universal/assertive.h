@@ -13,21 +13,26 @@ void Assert_SetHandler(AssertHandler handler);
 
 [[noreturn]] void Assert_Break();
 
-#define ASSERT(expr)                                                                 \
-    do {                                                                             \
-        if (!(expr) && !Assert_ReportFailure(__FILE__, __LINE__, 0, "(" #expr ")", "")) \
-            Assert_Break();                                                          \
+// The quit-on-error decision: recomputed from "quit_on_error" and "r_vc_compile" while the dvar
+// system is active, the remembered answer afterwards.
+void Assert_UpdateQuitOnError();
+bool Assert_ShouldQuitOnError();
+
+#define ASSERT(expr)                                                                           \
+    do {                                                                                       \
+        if (!(expr) && !Assert_ReportFailure(__FILE__, __LINE__, 0, "(" #expr ")", "%s", ""))  \
+            Assert_Break();                                                                    \
     } while (0)
 
-#define ASSERT_MSG(expr, ...)                                                              \
-    do {                                                                                   \
+#define ASSERT_MSG(expr, ...)                                                                  \
+    do {                                                                                       \
         if (!(expr) && !Assert_ReportFailure(__FILE__, __LINE__, 0, "(" #expr ")", __VA_ARGS__)) \
-            Assert_Break();                                                                \
+            Assert_Break();                                                                    \
     } while (0)
 
 // Sanity check: a condition that holds unless data is corrupt.
-#define SANITY_CHECK(expr)                                                           \
-    do {                                                                             \
-        if (!(expr) && !Assert_ReportFailure(__FILE__, __LINE__, 1, "(" #expr ")", "")) \
-            Assert_Break();                                                          \
+#define SANITY_CHECK(expr)                                                                     \
+    do {                                                                                       \
+        if (!(expr) && !Assert_ReportFailure(__FILE__, __LINE__, 1, "(" #expr ")", "%s", ""))  \
+            Assert_Break();                                                                    \
     } while (0)

@@ -18,3 +18,5 @@ void Hunk_Clear();
 int Hunk_Used();
 void Hunk_AssertTempMemoryClear();
 void Hunk_AssertTempMemoryHighClear();
+// Pages in the permanent areas and prints how long that took.
+void Com_TouchMemory();

@@ -2,6 +2,15 @@
 // The zone heap, virtual memory and interned strings.
 #include <cstddef>
 
+// Every zone block carries a memory-tracking header of this many bytes in front of it.
+enum : int {
+    ZONE_HEADER_SIZE = 164,
+    // Bytes memory tracking counts on top of the requested size of a zone block.
+    ZONE_TRACK_OVERHEAD = 72,
+    // Requests up to this size are placed top-down in the address space, larger ones bottom-up.
+    VIRTUAL_TOP_DOWN_LIMIT = 131072,
+};
+
 void *Z_Malloc(int size, const char *name, int type);
 void *Z_MallocNoZero(int size, const char *name, int type);
 void Z_Free(void *ptr, int type);
@@ -9,11 +18,19 @@ void Z_Free(void *ptr, int type);
 void *Z_VirtualReserve(int size, const char *name);
 bool Z_VirtualCommit(int size, void *address);
 void Z_VirtualCommitOrDie(void *address, int size);
+// The user hunks' form; the extra argument is not used.
+void Z_VirtualCommitOrDieUser(void *address, int size, int unused);
 void Z_VirtualDecommit(void *address, int size);
 void Z_VirtualFree(void *address);
 void *Z_TryVirtualAlloc(int size, const char *name, int type);
 void *Z_VirtualAlloc(int size, const char *name, int type);
+// Whether a reservation of this size is placed top-down.
+bool Z_VirtualIsTopDown(int size);
 
 const char *CopyString(const char *in);
 void FreeString(const char *str);
 void ReplaceString(const char **ptr, const char *in);
+
+// zlib's allocation hooks (category 12, "misc").
+extern "C" void *zcalloc(void *opaque, unsigned items, unsigned size);
+extern "C" void zcfree(void *opaque, void *ptr);

@@ -34,6 +34,26 @@ enum threadContext_t : int32_t {
     THREAD_CONTEXT_COUNT = 17,
 };
 
+// Thread-local value slots (the thread layer keeps them; these are their meanings).
+enum : int {
+    THREAD_VALUE_VA = 1,        // va_info_t of the thread's context
+    THREAD_VALUE_COM_ERROR = 2, // 64-byte recovery record of the context
+    THREAD_VALUE_TRACE = 3,     // 24-byte trace record of the context (the collision code's layout)
+    THREAD_VALUE_CMD = 4,       // the command-argument record
+    THREAD_VALUE_COUNT = 5,
+};
+
+enum : int {
+    VA_BUFFER_COUNT = 4,
+    VA_BUFFER_SIZE = 1024,
+};
+
+// The ring of va buffers of one thread context.
+struct va_info_t {
+    char va_string[VA_BUFFER_COUNT][VA_BUFFER_SIZE];
+    int32_t index;
+};
+
 // Copy, append, compare
 void I_strlcpy(char *dest, const char *src, int destsize);
 void I_strncat(char *dest, int size, const char *src);

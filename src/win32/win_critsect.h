@@ -58,6 +58,9 @@ void Sys_LeaveCriticalSection(int critSect);
 // Milliseconds since the first call (which returns 0). Tests drive it through the hook.
 int Sys_Milliseconds();
 void Sys_InitTimer();
+// Resolution of the raw timer, measured by Sys_InitTimer.
+double Sys_GetMsecPerRawTimerTick();
+double Sys_GetUsecPerRawTimerTick();
 // Test-only: when set, Sys_Milliseconds returns this function's value instead of the clock.
 void Sys_SetTestClock(int (*clock)());
 void Sys_Sleep(int msec);

@@ -1,5 +1,7 @@
 #pragma once
 // Thread contexts, thread-local value slots, thread creation and the synchronisation events.
+#include <cstdint>
+
 #include "universal/q_shared.h"
 
 extern const char *const s_threadNames[THREAD_CONTEXT_COUNT];
@@ -24,3 +26,94 @@ bool Sys_SpawnStreamThread(void (*function)(unsigned int));
 
 int Sys_GetCpuCount();
 int Sys_GetWorkerCount();
+
+// Identity
+void Sys_InitTitleServerThread();
+// The calling thread's operating-system id (cached in its thread-local storage).
+uint32_t Sys_GetCurrentThreadId();
+// The id recorded for a context, 0 when none.
+uint32_t Sys_GetThreadIdForContext(threadContext_t context);
+// Names a thread for the debugger; threadId 0xFFFFFFFF names the calling thread.
+void Sys_SetThreadName(uint32_t threadId, const char *name);
+
+// Events: manual reset stays signalled until reset; auto reset releases one wait and clears itself.
+struct ThreadEvent;
+typedef ThreadEvent *ThreadEventHandle;
+void Sys_CreateEvent(bool manualReset, bool initialState, ThreadEventHandle *handle);
+void Sys_SetEvent(ThreadEventHandle handle);
+void Sys_ResetEvent(ThreadEventHandle handle);
+void Sys_WaitForSingleObject(ThreadEventHandle handle);
+bool Sys_WaitForSingleObjectTimeout(ThreadEventHandle handle, unsigned msec);
+// Polls without consuming an auto-reset notification.
+bool Sys_IsEventSet(ThreadEventHandle handle);
+
+// Server hand-off and packets
+void Sys_WakeServer();
+bool Sys_WaitStartServer(int msec);
+void Sys_ClearServerStart();
+void Sys_ServerCompleted();
+bool Sys_WaitServer(int msec);
+void Sys_ResetServerEvents();
+void Sys_AllowServerNetwork();
+void Sys_DisallowServerNetwork();
+void Sys_WaitAllowServerNetworkLoop();
+void Sys_BeginServerNetwork();
+void Sys_EndServerNetwork();
+void Sys_WaitServerNetworkIdle();
+bool Sys_IsServerHeld();
+
+// Database
+void Sys_WakeDatabase();
+void Sys_WaitDatabaseWork();
+void Sys_DatabaseIdle();
+void Sys_DatabaseBusy();
+bool Sys_IsDatabaseIdle();
+void Sys_DatabaseResume();
+void Sys_DatabasePause();
+bool Sys_IsDatabaseResumed();
+void Sys_SyncDatabase();
+ThreadEventHandle Sys_GetDatabaseFourthEvent();
+
+// Gumps (swappable zones)
+void Sys_GumpPrint(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void Sys_BeginGumpLoad();
+bool Sys_IsGumpLoadPending();
+bool Sys_IsGumpLoadPending2();
+void Sys_GumpLoaded();
+void Sys_GumpFlushed();
+bool Sys_WaitGumpLoaded(int msec);
+bool Sys_WaitGumpFlushed(int msec);
+
+// Stream
+void Sys_WakeStreamAndWait();
+void Sys_ClearStreamRequest();
+bool Sys_StreamWaitWake();
+void Sys_StreamDone();
+
+// Demo
+void Sys_CreateDemoWriteEvent();
+void Sys_CreateSecondDemoEvent();
+void Sys_SetDemoWriteEvent();
+void Sys_WaitDemoWriteEvent();
+bool Sys_WaitDemoWriteEventTimeout(int msec);
+ThreadEventHandle Sys_GetSecondDemoEvent();
+
+// Renderer thread (never started by the dedicated server); its start-up creates the events.
+void Sys_CreateRendererEvents();
+void Sys_WakeRenderer();
+void Sys_SetSmpData(void *data);
+void *Sys_GetSmpData();
+void Sys_RenderCompleted();
+void Sys_FrontendSleep();
+// The quit request may be raised from a signal handler.
+void Sys_RequestQuit();
+bool Sys_IsQuitRequested();
+
+// Processors
+void Sys_InitProcessors();
+uint32_t Sys_GetProcessAffinityMask();
+int Sys_GetAffinityMask(int workerSlot);
+// Test-only: count this many logical processors instead of the process affinity (0 measures again).
+void Sys_SetTestLogicalCpuCount(int count);
+// Records the job queue's worker thread ids (indexed by worker record) in the worker contexts.
+void Sys_RegisterWorkerThreads(const uint32_t *workerThreadIds, int workerCount);

@@ -1,0 +1,270 @@
+#include "Nimbrel/bdSocket/bdsocket_services_sockets.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "win32/win_critsect.h"
+
+static constexpr int MAX_CONNECTION_RESETS = 10;
+
+static sockaddr_in bdSocket_ToSockaddr(const bdAddr &address)
+{
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = address.getAddress().toUInt();
+    sa.sin_port = htons(address.getPort());
+    return sa;
+}
+
+static int32_t bdSocket_SendError(int error)
+{
+    switch (error) {
+    case EINTR:
+        return BD_NET_INTERRUPTED;
+    case EINVAL:
+    case EDESTADDRREQ:
+    case EAFNOSUPPORT:
+    case EADDRNOTAVAIL:
+        return BD_NET_ADDRESS_INVALID;
+    case EAGAIN:
+        return BD_NET_WOULD_BLOCK;
+    case EMSGSIZE:
+        return BD_NET_MSG_SIZE;
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ECONNREFUSED:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+        return BD_NET_CONNECTION_RESET;
+    default:
+        return BD_NET_ERROR;
+    }
+}
+
+static int32_t bdSocket_ReceiveError(int error)
+{
+    switch (error) {
+    case EINTR:
+        return BD_NET_INTERRUPTED;
+    case EINVAL:
+        return BD_NET_INVALID_ARGUMENT;
+    case EAGAIN:
+        return BD_NET_WOULD_BLOCK;
+    case EMSGSIZE:
+        return BD_NET_MSG_SIZE;
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ECONNREFUSED:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+        return BD_NET_CONNECTION_RESET;
+    default:
+        return BD_NET_ERROR;
+    }
+}
+
+bdSocket::~bdSocket()
+{
+    close();
+}
+
+bool bdSocket::create(bool blocking, bool broadcast)
+{
+    if (m_handle != -1)
+        return false;
+    int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (handle < 0)
+        return false;
+    const int on = 1;
+    if ((broadcast && setsockopt(handle, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) != 0) ||
+        (!blocking && fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) | O_NONBLOCK) != 0)) {
+        ::close(handle);
+        return false;
+    }
+    m_handle = handle;
+    return true;
+}
+
+int32_t bdSocket::bind(const bdAddr &address)
+{
+    if (m_handle == -1)
+        return BD_NET_INVALID_HANDLE;
+    const sockaddr_in sa = bdSocket_ToSockaddr(address);
+    if (::bind(m_handle, reinterpret_cast<const sockaddr *>(&sa), sizeof(sa)) == 0)
+        return 1;
+    const int error = errno;
+    // A failed bind closes the socket, so nothing is closed twice later.
+    close();
+    return (error == EACCES || error == EADDRINUSE || error == EADDRNOTAVAIL) ? BD_NET_ADDRESS_IN_USE : BD_NET_ERROR;
+}
+
+int32_t bdSocket::sendTo(const bdAddr &address, const void *data, uint32_t length)
+{
+    if (m_handle == -1)
+        return BD_NET_INVALID_HANDLE;
+    const sockaddr_in sa = bdSocket_ToSockaddr(address);
+    const ssize_t sent =
+        ::sendto(m_handle, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&sa), sizeof(sa));
+    if (sent >= 0)
+        return static_cast<int32_t>(sent);
+    return bdSocket_SendError(errno);
+}
+
+int32_t bdSocket::receiveFrom(bdAddr &address, void *buffer, uint32_t capacity)
+{
+    address = bdAddr();
+    if (m_handle == -1)
+        return BD_NET_INVALID_HANDLE;
+    sockaddr_in sa;
+    socklen_t saLength = sizeof(sa);
+    std::memset(&sa, 0, sizeof(sa));
+    const ssize_t received =
+        ::recvfrom(m_handle, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr *>(&sa), &saLength);
+    if (received < 0) {
+        const int32_t result = bdSocket_ReceiveError(errno);
+        if (result == BD_NET_CONNECTION_RESET)
+            address.set(bdInAddr(sa.sin_addr.s_addr), ntohs(sa.sin_port));
+        return result;
+    }
+    address.set(bdInAddr(sa.sin_addr.s_addr), ntohs(sa.sin_port));
+    if (static_cast<size_t>(received) > capacity)
+        return BD_NET_MSG_SIZE;
+    return static_cast<int32_t>(received);
+}
+
+bool bdSocket::close()
+{
+    if (m_handle == -1)
+        return true;
+    const int handle = m_handle;
+    m_handle = -1;
+    return ::close(handle) == 0;
+}
+
+bool bdSocketRouter::init(bdSocket *socket, bdReference<bdCommonAddr> localAddr, float receiveTimeout)
+{
+    if (m_state != 0 || !socket || localAddr.isNull())
+        return false;
+    m_socket = socket;
+    m_localAddr = localAddr;
+    m_receiveTimeoutMsec = static_cast<int32_t>(receiveTimeout * 1000.0f);
+    for (AddrHandle &handle : m_handles)
+        handle = AddrHandle{};
+    m_state = 1;
+    return true;
+}
+
+bool bdSocketRouter::quit()
+{
+    if (m_state == 0)
+        return false;
+    m_socket = nullptr;
+    m_localAddr.release();
+    for (AddrHandle &handle : m_handles)
+        handle = AddrHandle{};
+    m_state = 0;
+    return true;
+}
+
+uint32_t bdSocketRouter::findAddr(const bdAddr &realAddr) const
+{
+    for (int i = 0; i < MAX_ADDR_HANDLES; ++i) {
+        if (m_handles[i].used && m_handles[i].realAddr == realAddr)
+            return static_cast<uint32_t>(i + 1);
+    }
+    return INVALID_ADDR_HANDLE;
+}
+
+uint32_t bdSocketRouter::registerAddr(const bdAddr &realAddr)
+{
+    if (m_state != 1)
+        return INVALID_ADDR_HANDLE;
+    const int now = Sys_Milliseconds();
+    if (const uint32_t handle = findAddr(realAddr)) {
+        m_handles[handle - 1].lastUsedTime = now;
+        return handle;
+    }
+    // A free handle, else one whose peer has been silent for longer than the receive time-out.
+    int chosen = -1;
+    for (int i = 0; i < MAX_ADDR_HANDLES && chosen < 0; ++i) {
+        if (!m_handles[i].used)
+            chosen = i;
+    }
+    for (int i = 0; i < MAX_ADDR_HANDLES && chosen < 0; ++i) {
+        if (now - m_handles[i].lastUsedTime > m_receiveTimeoutMsec)
+            chosen = i;
+    }
+    if (chosen < 0)
+        return INVALID_ADDR_HANDLE;
+    m_handles[chosen].realAddr = realAddr;
+    m_handles[chosen].lastUsedTime = now;
+    m_handles[chosen].used = true;
+    return static_cast<uint32_t>(chosen + 1);
+}
+
+bool bdSocketRouter::getRealAddr(uint32_t handle, bdAddr &realAddr) const
+{
+    if (handle == INVALID_ADDR_HANDLE || handle > static_cast<uint32_t>(MAX_ADDR_HANDLES) || !m_handles[handle - 1].used)
+        return false;
+    realAddr = m_handles[handle - 1].realAddr;
+    return true;
+}
+
+int32_t bdSocketRouter::sendTo(uint32_t handle, const void *data, uint32_t length)
+{
+    if (m_state != 1)
+        return BD_NET_ERROR;
+    bdAddr realAddr;
+    if (!getRealAddr(handle, realAddr))
+        return BD_NET_ERROR;
+    if (length > static_cast<uint32_t>(MAX_PAYLOAD))
+        return BD_NET_MSG_SIZE;
+    uint8_t datagram[HEADER_SIZE + MAX_PAYLOAD];
+    datagram[0] = BD_ROUTER_DATA_TYPE;
+    datagram[1] = BD_ROUTER_VERSION;
+    std::memcpy(datagram + HEADER_SIZE, data, length);
+    const int32_t sent = m_socket->sendTo(realAddr, datagram, HEADER_SIZE + length);
+    return sent < 0 ? sent : sent - HEADER_SIZE;
+}
+
+int32_t bdSocketRouter::receiveFrom(uint32_t &handleOut, void *buffer, uint32_t size)
+{
+    handleOut = INVALID_ADDR_HANDLE;
+    if (m_state != 1)
+        return BD_NET_WOULD_BLOCK;
+    int connectionResets = 0;
+    for (;;) {
+        bdAddr sender;
+        const int32_t received = m_socket->receiveFrom(sender, m_receiveBuffer, sizeof(m_receiveBuffer));
+        if (received == BD_NET_CONNECTION_RESET) {
+            if (connectionResets++ < MAX_CONNECTION_RESETS)
+                continue;
+            return received;
+        }
+        // Datagrams no peer of ours sends (too long for any association) are dropped.
+        if (received == BD_NET_MSG_SIZE)
+            continue;
+        if (received < 0)
+            return received;
+        // Anything but an application datagram with its header is unclaimed and dropped.
+        if (received < HEADER_SIZE || m_receiveBuffer[0] != BD_ROUTER_DATA_TYPE)
+            continue;
+        const uint32_t handle = registerAddr(sender);
+        if (handle == INVALID_ADDR_HANDLE)
+            continue;
+        const uint32_t payloadLength = static_cast<uint32_t>(received - HEADER_SIZE);
+        std::memcpy(buffer, m_receiveBuffer + HEADER_SIZE, payloadLength < size ? payloadLength : size);
+        handleOut = handle;
+        return static_cast<int32_t>(payloadLength);
+    }
+}

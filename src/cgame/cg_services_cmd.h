@@ -1,0 +1,15 @@
+#pragma once
+// The client game's accessors as the engine core uses them. The dedicated server has no
+// client game: its globals never exist and no client entity can be reached.
+
+struct cg_t;
+struct centity_t;
+
+enum : int {
+    CG_MAX_ENTITIES = (1 << 10) + 768,
+};
+
+// Null while the client game's globals do not exist.
+cg_t *CG_GetLocalClientGlobals(int localClientNum);
+// Raises ERR_DROP on the dedicated server.
+centity_t *CG_GetEntity(int localClientNum, int entityIndex);

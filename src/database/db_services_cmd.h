@@ -1,0 +1,33 @@
+#pragma once
+// The part of the asset database that the engine core uses before the database exists:
+// the spin read/write lock and raw-file lookups (no zone is loaded, so nothing is found).
+#include <cstdint>
+
+// Readers and writers are counted with interlocked operations; a writer waits for no reader.
+struct SpinRWLock {
+    volatile int32_t readCount;
+    volatile int32_t writeCount;
+};
+
+void Sys_LockRead(SpinRWLock *critSect);
+void Sys_UnlockRead(SpinRWLock *critSect);
+void Sys_LockWrite(SpinRWLock *critSect);
+void Sys_UnlockWrite(SpinRWLock *critSect);
+
+enum XAssetType : int32_t {
+    ASSET_TYPE_RAWFILE = 41,
+};
+
+struct RawFile {
+    const char *name;
+    int32_t len;
+    const char *buffer;
+};
+
+union XAssetHeader {
+    RawFile *rawfile;
+    void *data;
+};
+
+// Finds an asset by type and name, waiting up to waitTime ms (-1: as long as zones load).
+XAssetHeader DB_FindXAssetHeader(XAssetType type, const char *name, bool allowDefault, int waitTime);

@@ -1,0 +1,5 @@
+#include "database/db_services_core.h"
+
+void DB_FinishIdleLoad()
+{
+}

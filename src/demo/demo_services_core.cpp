@@ -1,0 +1,24 @@
+#include "demo/demo_services_core.h"
+
+bool Demo_IsIdle()
+{
+    return true;
+}
+
+bool Demo_IsPlaying()
+{
+    return false;
+}
+
+bool Demo_IsRenderMovieMode()
+{
+    return false;
+}
+
+void Demo_Stop(bool flag)
+{
+}
+
+void Demo_Frame(int realMsec, int gameMsec)
+{
+}

@@ -1,0 +1,8 @@
+#pragma once
+// What the engine core asks of the demo system; no demo is recorded or played here.
+
+bool Demo_IsIdle();
+bool Demo_IsPlaying();
+bool Demo_IsRenderMovieMode();
+void Demo_Stop(bool flag);
+void Demo_Frame(int realMsec, int gameMsec);

@@ -1,0 +1,48 @@
+#pragma once
+// The game's glue over the online library's peer stack: starting and pumping it, game
+// datagrams through its socket router, and the platform addresses (XNADDR) of sessions.
+#include <cstdint>
+
+#include "Nimbrel/bdCore/bdcore_services_sockets.h"
+#include "Nimbrel/bdNet/bdnet_services_sockets.h"
+#include "qcommon/net_oob.h"
+#include "qcommon/netadr.h"
+
+static_assert(sizeof(XNADDR) == bdCommonAddr::SERIALIZED_SIZE);
+static_assert(sizeof(XNKID) == sizeof(bdSecurityID) && sizeof(XNKEY) == sizeof(bdSecurityKey));
+
+// Start states of the peer stack: 3/4 offline started/running, 5/6 online started/running.
+enum : int32_t {
+    NB_NET_NOT_STARTED = 0,
+    NB_NET_STARTED_OFFLINE = 3,
+    NB_NET_RUNNING_OFFLINE = 4,
+    NB_NET_STARTED_ONLINE = 5,
+    NB_NET_RUNNING_ONLINE = 6,
+};
+
+// The game port of the datagrams that come through the router.
+enum : uint16_t {
+    NB_GAME_PORT = 4976,
+};
+
+bdNetImpl *nbGetNetImpl();
+int32_t nbGetNetStartState();
+void nbNetStart(bool online);
+void nbNetPump();
+void nbNetStop();
+
+// One game datagram (at most 1,262 bytes) to the peer whose address handle is in to.ip;
+// negative on failure.
+int nbSendTo(const void *data, int size, netadr_t to);
+// One datagram without the router header: from gets type IP, port 4976 and the sender's
+// handle in ip. -2 when nothing is waiting, -9 when the router is not running, 0 during an
+// offline path-connection run. A datagram longer than size is cut and its full length returned.
+int nbReceiveFrom(netadr_t *from, void *buffer, int size);
+
+// The local common address once the peer stack runs (null before).
+void nbGetLocalCommonAddr(bdReference<bdCommonAddr> &localAddr);
+
+// Session keys of peers, and the mapping of a peer's XNADDR to a game address (loopback for
+// this machine's own address).
+bool nbRegisterSessionKey(const XNKID &sessionID, const XNKEY &key);
+bool nbXNAddrToNetAdr(const XNADDR *xnaddr, const XNKID &sessionID, netadr_t *adr);

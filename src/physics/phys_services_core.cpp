@@ -1,0 +1,5 @@
+#include "physics/phys_services_core.h"
+
+void Phys_RunToTime(int time)
+{
+}

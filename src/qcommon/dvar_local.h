@@ -1,0 +1,24 @@
+#pragma once
+// Shared between the dvar store and the dvar value code.
+#include "database/db_services_cmd.h"
+#include "qcommon/dvar.h"
+
+extern dvar_t s_dvarPool[DVAR_COUNT];
+extern int dvarCount;
+extern SpinRWLock s_dvarLock;
+
+// Whether cheat-protected dvars may be changed from the console (sv_cheats is set).
+bool Dvar_AreCheatsAllowed();
+// Forgets the cached sv_cheats handle (the store shuts down).
+void Dvar_ForgetCheats();
+
+// Stores value into one of a dvar's three value slots; string values share one interned copy
+// among the slots and a copy is released when no slot uses it any more.
+void Dvar_AssignValue(dvar_t *dvar, DvarValue *slot, DvarValue value);
+// Releases the string copies of all three slots (a dvar that stops being a string).
+void Dvar_FreeStringValues(dvar_t *dvar);
+// Creates the external string dvar that a set by name makes before any code registers it;
+// null when the name cannot be created.
+const dvar_t *Dvar_RegisterExternalFromText(const char *name, const char *text, uint32_t flags);
+// Clears the callback records (the store shuts down).
+void Dvar_ResetCallbacks();

@@ -1,0 +1,113 @@
+#pragma once
+// Bit-packed message buffer: a byte stream with an interleaved LSB-first bit stream.
+#include <cstdint>
+
+#include "qcommon/netadr.h"
+
+struct msg_t {
+    int32_t overflowed;
+    int32_t readOnly;
+    uint8_t *data;
+    uint8_t *splitData;
+    int32_t maxsize;
+    int32_t cursize;
+    int32_t splitSize;
+    int32_t readcount;
+    int32_t bit;
+    int32_t lastEntityRef;
+    int32_t flushFragments;
+    netsrc_t targetLocalNet;
+};
+static_assert(sizeof(msg_t) == 48);
+
+struct msg_state_t {
+    int32_t overflowed;
+    int32_t cursize;
+    int32_t bit;
+    int32_t lastEntityRef;
+    int32_t readcount;
+    uint8_t bitByte;
+};
+
+// Initialisation and read views.
+void MSG_Init(msg_t *msg, uint8_t *data, int length);
+void MSG_InitReadOnly(msg_t *msg, uint8_t *data, int length);
+void MSG_InitReadOnlySplit(msg_t *msg, uint8_t *data, int length, uint8_t *data2, int length2);
+void MSG_BeginReading(msg_t *msg);
+void MSG_Discard(msg_t *msg);
+int MSG_GetUsedBitCount(const msg_t *msg);
+int MSG_GetReadBitCount(const msg_t *msg);
+
+// Bit stream.
+void MSG_WriteBits(msg_t *msg, int value, unsigned int bits);
+void MSG_WriteBit0(msg_t *msg);
+void MSG_WriteBit1(msg_t *msg);
+int MSG_ReadBit(msg_t *msg);
+int MSG_ReadBits(msg_t *msg, unsigned int bits);
+void MSG_WriteBits64(msg_t *msg, uint64_t value, unsigned int bits);
+uint64_t MSG_ReadBits64(msg_t *msg, unsigned int bits);
+
+// Byte stream.
+void MSG_WriteByte(msg_t *msg, int c);
+void MSG_WriteData(msg_t *msg, const void *data, int length);
+void MSG_WriteShort(msg_t *msg, int c);
+void MSG_WriteLong(msg_t *msg, int c);
+void MSG_WriteInt(msg_t *msg, int c);
+void MSG_WriteInt64(msg_t *msg, int64_t c);
+void MSG_WriteString(msg_t *msg, const char *s);
+void MSG_WriteBigString(msg_t *msg, const char *s);
+int MSG_ReadByte(msg_t *msg);
+int MSG_ReadShort(msg_t *msg);
+int MSG_ReadLong(msg_t *msg);
+int64_t MSG_ReadInt64(msg_t *msg);
+float MSG_ReadFloat(msg_t *msg);
+void MSG_ReadData(msg_t *msg, void *buffer, int length);
+char *MSG_ReadString(msg_t *msg, char *buffer, unsigned int size);
+char *MSG_ReadStringLine(msg_t *msg, char *buffer, unsigned int size);
+char *MSG_ReadBigString(msg_t *msg);
+
+// Angles and quantised floats.
+void MSG_WriteAngleBits(msg_t *msg, int bits, float angle);
+float MSG_ReadAngleBits(msg_t *msg, int bits);
+void MSG_WriteAngle16(msg_t *msg, float angle);
+float MSG_ReadAngle16(msg_t *msg);
+void MSG_WriteQuantizedFloat(msg_t *msg, float value, float begin, float end, int bits);
+float MSG_ReadQuantizedFloat(msg_t *msg, float begin, float end, int bits);
+
+// Variable-length integer codes.
+void MSG_WriteGamma(msg_t *msg, uint32_t v);
+uint32_t MSG_ReadGamma(msg_t *msg);
+void MSG_WriteSignedGamma(msg_t *msg, int d);
+int MSG_ReadSignedGamma(msg_t *msg);
+void MSG_WriteNonZeroGamma(msg_t *msg, int d);
+int MSG_ReadNonZeroGamma(msg_t *msg);
+void MSG_WriteSignedGammaBits(msg_t *msg, int d, int n);
+void MSG_WriteNonZeroGammaBits(msg_t *msg, int d, int n);
+int MSG_ReadNonZeroGammaBits(msg_t *msg, int n);
+void MSG_WriteRice(msg_t *msg, uint32_t v, int n);
+uint32_t MSG_ReadRice(msg_t *msg, int n);
+
+// Keyed values.
+void MSG_WriteKeyedDeltaBits(msg_t *msg, int key, int oldV, int newV, unsigned int bits);
+int MSG_ReadKeyedDeltaBits(msg_t *msg, int key, int oldV, unsigned int bits);
+void MSG_WriteKeyedBits(msg_t *msg, int key, int newV, unsigned int bits);
+int MSG_ReadKeyedBits(msg_t *msg, int key, unsigned int bits);
+void MSG_WriteKeyedDeltaByte(msg_t *msg, int key, int oldV, int newV);
+int MSG_ReadKeyedDeltaByte(msg_t *msg, int key, int oldV);
+void MSG_WriteKeyedDeltaShort(msg_t *msg, int key, int oldV, int newV);
+int MSG_ReadKeyedDeltaShort(msg_t *msg, int key, int oldV);
+
+// Other coders.
+int MSG_ReadDeltaTime(msg_t *msg, int time);
+int MSG_ReadEvent(msg_t *msg);
+int MSG_ReadEventParm(msg_t *msg);
+int MSG_GetFieldValue(const void *field, int size);
+int64_t MSG_GetFieldValue64(const void *field, int size);
+int MSG_GetBitCount(uint32_t n);
+const float *MSG_GetMapCenter();
+
+// Demo support.
+void MSG_SaveState(const msg_t *msg, msg_state_t *state);
+void MSG_RestoreState(msg_t *msg, const msg_state_t *state);
+void MSG_WriteMessageAligned(msg_t *msg, const msg_t *other);
+void MSG_ReadAlign(msg_t *msg);

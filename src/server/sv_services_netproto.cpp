@@ -1,0 +1,32 @@
+#include "server/sv_services_netproto.h"
+
+#include "qcommon/com_services_netproto.h"
+#include "qcommon/net_profile.h"
+#include "win32/win_identity.h"
+
+static float s_mapCenter[3];
+static netProfileInfo_t s_serverOOBProfileInfo;
+
+const float *SV_GetMapCenter()
+{
+    return s_mapCenter;
+}
+
+void SV_ProfileOutOfBandPacket(int size)
+{
+    if (!net_profile || !Dvar_GetInt(net_profile))
+        return;
+    NetProf_PrepProfiling(&s_serverOOBProfileInfo);
+    if (net_iProfilingOn)
+        NetProf_AddPacket(&s_serverOOBProfileInfo.send, size, 0);
+}
+
+int Com_GetClientPlatform()
+{
+    return sys_clientPlatform;
+}
+
+bool Com_IsConsoleClientPlatform()
+{
+    return sys_clientPlatform >= CLIENT_PLATFORM_PS3 && sys_clientPlatform <= CLIENT_PLATFORM_WIIU;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Server services the network protocol uses: the client platform, the map centre and the
+// out-of-band traffic profile.
+
+// Centre of the loaded map's bounds; the origin in a dedicated server with no map loaded.
+const float *SV_GetMapCenter();
+// Adds one out-of-band send from the server to its traffic profile while net_profile is set.
+void SV_ProfileOutOfBandPacket(int size);
+
+// The client platform of the server's identity (sys_clientPlatform, clientPlatform_t).
+int Com_GetClientPlatform();
+bool Com_IsConsoleClientPlatform();

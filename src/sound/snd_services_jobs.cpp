@@ -1,0 +1,20 @@
+#include "sound/snd_services_jobs.h"
+
+#include <thread>
+
+#include "win32/win_threads.h"
+
+void RecursiveSpinLock_Enter(RecursiveSpinLock *lock)
+{
+    const uint64_t self = Sys_GetCurrentThreadId();
+    if (lock->ownerThreadId.load(std::memory_order_acquire) == self) {
+        ++lock->recursionCount;
+        return;
+    }
+    uint64_t expected = 0;
+    while (!lock->ownerThreadId.compare_exchange_weak(expected, self, std::memory_order_acquire)) {
+        expected = 0;
+        std::this_thread::yield();
+    }
+    lock->recursionCount = 1;
+}

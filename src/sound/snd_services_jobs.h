@@ -1,0 +1,13 @@
+#pragma once
+// What the job queue's atomic heap asks of the sound system: its recursive spin lock.
+#include <atomic>
+#include <cstdint>
+
+struct RecursiveSpinLock {
+    std::atomic<uint64_t> ownerThreadId; // 0 while free
+    int32_t recursionCount;
+};
+
+// The owner re-enters by counting; another thread spins until the owner word goes from 0 to its id.
+// Leaving is the caller's: decrement the count and clear the owner at 0.
+void RecursiveSpinLock_Enter(RecursiveSpinLock *lock);

@@ -1,0 +1,50 @@
+#pragma once
+// Axes and matrices. Points are row vectors multiplied on the left of a matrix.
+#include "universal/com_vector.h"
+
+// Axis rows followed by the origin row: p maps to p.x*m[0] + p.y*m[1] + p.z*m[2] + m[3].
+typedef vec3_t mat4x3_t[4];
+// Four rows; the functions marked aligned need 16-byte aligned matrices.
+typedef float mat4x4_t[4][4];
+
+// ---- 3 x 3 axes ----
+
+void AxisClear(vec3_t axis[3]);
+void MatrixIdentity33(vec3_t out[3]);
+void AxisCopy(const vec3_t in[3], vec3_t out[3]);
+void AxisTranspose(const vec3_t in[3], vec3_t out[3]);
+// out = in1 * in2: the rows of in1 transformed by in2.
+void AxisMultiply(const vec3_t in1[3], const vec3_t in2[3], vec3_t out[3]);
+// out = v.x * axis[0] + v.y * axis[1] + v.z * axis[2] (local to world)
+void AxisTransformVector(const vec3_t axis[3], const vec3_t v, vec3_t out);
+// out = (axis[0] . v, axis[1] . v, axis[2] . v) (world to local)
+void AxisTransformVec3(const vec3_t axis[3], const vec3_t v, vec3_t out);
+void AxisInverse(const vec3_t in[3], vec3_t out[3]);
+
+// ---- 4 x 3 ----
+
+// in1 first, then in2.
+void Mat4x3Multiply(const mat4x3_t in1, const mat4x3_t in2, mat4x3_t out);
+void Mat4x3InvertOrthonormal(const mat4x3_t in, mat4x3_t out);
+void Mat4x3TransformPoint(const vec3_t p, const mat4x3_t m, vec3_t out);
+void Mat4x3TransformPointInPlace(vec3_t p, const mat4x3_t m);
+void Mat4x3InverseTransformPoint(const vec3_t p, const mat4x3_t m, vec3_t out);
+
+// ---- 4 x 4 ----
+
+void Mat4x4Identity(mat4x4_t out);                                         // aligned
+void Mat4x4Transpose(const mat4x4_t in, mat4x4_t out);                     // aligned
+void Mat4x4Multiply(const mat4x4_t in1, const mat4x4_t in2, mat4x4_t out); // aligned
+void Mat4x4TransformVec4(const vec4_t v, const mat4x4_t m, vec4_t out);    // aligned matrix
+void Mat4x4Inverse(const mat4x4_t in, mat4x4_t out);                       // aligned
+// (p, 1) * m divided by its w.
+void Mat4x4TransformPointProjective(const mat4x4_t m, const vec3_t p, vec3_t out);
+void Mat4x4FromAxisAngle(const vec3_t dir, float radians, mat4x4_t out);
+// Camera space: x = -left, y = up, z = forward.
+void Mat4x4FromViewOriginAxis(const vec3_t origin, const vec3_t axis[3], mat4x4_t out);
+// Depth 1 at zNear, 0 at zFar.
+void Mat4x4Perspective(float tanHalfFovX, float tanHalfFovY, float zNear, float zFar, mat4x4_t out);
+void Mat4x4InfinitePerspective(float tanHalfFovX, float tanHalfFovY, float zNear, mat4x4_t mtx);
+void Mat4x4PerspectiveFromCos(float cosHalfFov, float zNear, float zFar, mat4x4_t out);
+// The basis rows (w = (0, 0, 0, 1)) turned half round about z.
+void Mat4x4BasisHalfTurn(const vec3_t x, const vec3_t y, const vec3_t z, mat4x4_t out);

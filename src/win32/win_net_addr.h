@@ -1,0 +1,36 @@
+#pragma once
+// Address conversions of the network layer, the host's own addresses, the platform
+// addresses of the online library and the bind address of its peer stack.
+#include <cstdint>
+#include <netinet/in.h>
+
+#include "qcommon/netadr.h"
+
+struct bdNetStartParams;
+struct XNADDR;
+struct SessionInfo;
+
+enum : int32_t {
+    MAX_LOCAL_IPS = 16,
+};
+
+extern uint8_t localIP[MAX_LOCAL_IPS][4];
+extern int32_t numIP;
+
+bool NET_StringToSockaddr(const char *s, sockaddr_in *sadr);
+bool NET_StringToIPAdr(const char *s, netadr_t *a);
+// The same parse as NET_StringToIPAdr, as the network protocol names it.
+bool Sys_StringToAdr(const char *s, netadr_t *a);
+void NetadrToSockadr(const netadr_t *a, sockaddr_in *s);
+void SockadrToNetadr(const sockaddr_in *s, netadr_t *a);
+
+void NET_GetLocalAddress();
+void NET_ShowIP();
+
+const XNADDR *NET_GetLocalXNAddr(bool refresh);
+bool NET_XNAddrToNetAdr(const SessionInfo *info, netadr_t *adr);
+int NET_SetPeerBindAddress(bdNetStartParams *config);
+
+// Test-only: makes the host look-ups see this host (name and dotted addresses) instead of the
+// machine's own; a null name restores the machine's.
+void NET_SetTestHost(const char *name, const char *const *addresses, int addressCount);

@@ -1,0 +1,10 @@
+#include "win32/win_services_core.h"
+
+bool Sys_IsRemoteDebuggerConnected()
+{
+    return false;
+}
+
+void Sys_ResetRemoteDebugSocket()
+{
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Platform helpers every subsystem calls by name: folders, file listing, the vector snap, the
+// physics coefficients by surface type and the development lookup of material techniques.
+
+// Folders, each computed on first use and kept.
+const char *Sys_Cwd();
+const char *Sys_GetExeDirectory();
+const char *Sys_GetIdentitiesPath();
+
+bool Sys_FileExists(const char *name);
+void Sys_Mkdir(const char *path);
+// Creates every folder named by a prefix of path that ends at '/' or '\'; not the last component.
+void Sys_CreatePath(const char *path);
+bool Sys_DirectoryHasContents(const char *folder);
+
+// Lists the entries of a folder: extension "/" asks for folders, otherwise files with that
+// extension (all files for an empty one); with a filter the path filter picks the names. The
+// list ends with a null entry; null and count 0 when nothing was found.
+const char **Sys_ListFiles(const char *folder, const char *extension, const char *filter, int *count,
+                           bool wantSubfolders);
+void Sys_FreeFileList(const char **list);
+
+// Truncates each component toward zero.
+void Sys_SnapVector(float *v);
+
+// Coefficients by surface type (bits 20..25 of the surface flags).
+bool Phys_SurfaceTypeFloats(int surfaceType);
+float Phys_SurfaceTypeMassScale(int surfaceType);
+float Phys_SurfaceTypeFriction(int surfaceType);
+float Phys_SurfaceTypeRestitution(int surfaceType);
+
+enum : int {
+    MATERIAL_TECH_INFO_LINE_SIZE = 1024,
+};
+// The line of a "materialtechinfo" file for a material's technique (result holds
+// MATERIAL_TECH_INFO_LINE_SIZE bytes); true when there is one or nothing was to be looked up.
+bool R_GetMaterialTechInfo(const char *materialName, const char *techniqueName, char *result, const char *variant,
+                           bool skip);

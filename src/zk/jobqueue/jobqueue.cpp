@@ -1,0 +1,554 @@
+// Job queue set-up, queues and the public calls; the scheduling loop is in jobqueue_kernel.cpp.
+#include "zk/jobqueue/jobqueue.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "zk/jobqueue/jobqueue_atomic_heap.h"
+#include "zk/jobqueue/jobqueue_internal.h"
+
+int jqNWorkers;
+jqWorker *jqWorkers;
+
+jqState g_jq;
+thread_local jqThreadLocal t_jq;
+
+// ---- Tagged pointers and node pools ----------------------------------------------------------
+
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "64-bit compare-and-swap is required");
+
+static jqNode *jqNodePtr(uint64_t tagged)
+{
+    return reinterpret_cast<jqNode *>(static_cast<uintptr_t>(static_cast<uint32_t>(tagged)));
+}
+
+static uint32_t jqNodeTag(uint64_t tagged)
+{
+    return static_cast<uint32_t>(tagged >> 32);
+}
+
+static uint64_t jqTagged(jqNode *node, uint32_t tag)
+{
+    return (static_cast<uint64_t>(tag) << 32) | static_cast<uint32_t>(reinterpret_cast<uintptr_t>(node));
+}
+
+// Every change of a node's link raises its change count, so a stale swap on a reused node fails.
+static void jqSetNodeNext(jqNode *node, jqNode *next)
+{
+    const uint64_t old = node->Next.load(std::memory_order_relaxed);
+    node->Next.store(jqTagged(next, jqNodeTag(old) + 1), std::memory_order_relaxed);
+}
+
+static void jqFreeNode(jqNode *node)
+{
+    uint64_t top = g_jq.FreeNodes.load(std::memory_order_relaxed);
+    for (;;) {
+        jqSetNodeNext(node, jqNodePtr(top));
+        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTagged(node, jqNodeTag(top) + 1), std::memory_order_release,
+                                                 std::memory_order_relaxed))
+            return;
+    }
+}
+
+static void jqGrowNodePool()
+{
+    jqNode *block = static_cast<jqNode *>(zkAlloc(sizeof(jqNode) * JQ_NODE_BLOCK, alignof(jqNode), 0));
+    for (int i = 0; i < JQ_NODE_BLOCK; ++i) {
+        new (&block[i]) jqNode;
+        block[i].Next.store(0, std::memory_order_relaxed);
+        jqFreeNode(&block[i]);
+    }
+    g_jq.NodeBlocks.fetch_add(1);
+}
+
+static jqNode *jqAllocNode()
+{
+    for (;;) {
+        uint64_t top = g_jq.FreeNodes.load(std::memory_order_acquire);
+        jqNode *node = jqNodePtr(top);
+        if (!node) {
+            jqGrowNodePool();
+            continue;
+        }
+        // The node may be taken by another thread meanwhile: its link is atomic and the swap checks the tag.
+        const uint64_t next = node->Next.load(std::memory_order_acquire);
+        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTagged(jqNodePtr(next), jqNodeTag(top) + 1),
+                                                 std::memory_order_acquire, std::memory_order_relaxed))
+            return node;
+    }
+}
+
+// A node's batch is copied word by word with relaxed atomic accesses: a reader may race with the
+// reuse of a node, and the tagged swap that follows throws such a copy away.
+static void jqStoreBatch(jqNode *node, const jqBatch *batch)
+{
+    uint32_t words[JQ_BATCH_WORDS];
+    std::memcpy(words, batch, sizeof(words));
+    for (int i = 0; i < JQ_BATCH_WORDS; ++i)
+        std::atomic_ref<uint32_t>(node->Words[i]).store(words[i], std::memory_order_relaxed);
+}
+
+static void jqLoadBatch(jqNode *node, jqBatch *batch)
+{
+    uint32_t words[JQ_BATCH_WORDS];
+    for (int i = 0; i < JQ_BATCH_WORDS; ++i)
+        words[i] = std::atomic_ref<uint32_t>(node->Words[i]).load(std::memory_order_relaxed);
+    std::memcpy(batch, words, sizeof(words));
+}
+
+// ---- Queues ------------------------------------------------------------------------------------
+
+void jqQueueInit(jqQueue *queue, uint32_t processorMask)
+{
+    jqNode *dummy = jqAllocNode();
+    jqSetNodeNext(dummy, nullptr);
+    queue->Head.store(jqTagged(dummy, 0));
+    queue->Tail.store(jqTagged(dummy, 0));
+    queue->QueuedBatchCount.store(0);
+    queue->ProcessorMask = processorMask;
+}
+
+// Only for a drained queue that no other thread uses any more.
+void jqQueueRelease(jqQueue *queue)
+{
+    jqNode *dummy = jqNodePtr(queue->Head.load());
+    if (dummy)
+        jqFreeNode(dummy);
+    queue->Head.store(0);
+    queue->Tail.store(0);
+}
+
+void jqQueuePush(jqQueue *queue, const jqBatch *batch)
+{
+    jqNode *node = jqAllocNode();
+    jqStoreBatch(node, batch);
+    jqSetNodeNext(node, nullptr);
+    for (;;) {
+        uint64_t tail = queue->Tail.load(std::memory_order_acquire);
+        jqNode *last = jqNodePtr(tail);
+        uint64_t next = last->Next.load(std::memory_order_acquire);
+        if (tail != queue->Tail.load(std::memory_order_acquire))
+            continue;
+        if (!jqNodePtr(next)) {
+            if (last->Next.compare_exchange_weak(next, jqTagged(node, jqNodeTag(next) + 1), std::memory_order_release,
+                                                 std::memory_order_relaxed)) {
+                queue->Tail.compare_exchange_strong(tail, jqTagged(node, jqNodeTag(tail) + 1),
+                                                    std::memory_order_release, std::memory_order_relaxed);
+                return;
+            }
+        } else {
+            // The tail lags behind: help move it on.
+            queue->Tail.compare_exchange_strong(tail, jqTagged(jqNodePtr(next), jqNodeTag(tail) + 1),
+                                                std::memory_order_release, std::memory_order_relaxed);
+        }
+    }
+}
+
+bool jqQueuePop(jqQueue *queue, jqBatch *batch)
+{
+    for (;;) {
+        uint64_t head = queue->Head.load(std::memory_order_acquire);
+        uint64_t tail = queue->Tail.load(std::memory_order_acquire);
+        jqNode *first = jqNodePtr(head);
+        const uint64_t next = first->Next.load(std::memory_order_acquire);
+        if (head != queue->Head.load(std::memory_order_acquire))
+            continue;
+        jqNode *node = jqNodePtr(next);
+        if (first == jqNodePtr(tail)) {
+            if (!node)
+                return false;
+            queue->Tail.compare_exchange_strong(tail, jqTagged(node, jqNodeTag(tail) + 1), std::memory_order_release,
+                                                std::memory_order_relaxed);
+            continue;
+        }
+        if (!node)
+            continue;
+        jqLoadBatch(node, batch);
+        if (queue->Head.compare_exchange_weak(head, jqTagged(node, jqNodeTag(head) + 1), std::memory_order_acq_rel,
+                                              std::memory_order_relaxed)) {
+            jqFreeNode(first);
+            return true;
+        }
+    }
+}
+
+// ---- Counters ----------------------------------------------------------------------------------
+
+uint64_t jqGroupAdd(jqBatchGroup *group, int32_t queued, int32_t running)
+{
+    uint64_t old = group->Counts.load();
+    for (;;) {
+        const uint32_t q = static_cast<uint32_t>(old) + static_cast<uint32_t>(queued);
+        const uint32_t r = static_cast<uint32_t>(old >> 32) + static_cast<uint32_t>(running);
+        const uint64_t value = (static_cast<uint64_t>(r) << 32) | q;
+        if (group->Counts.compare_exchange_weak(old, value))
+            return value;
+    }
+}
+
+bool jqCheckGroupAlignment(const jqBatchGroup *group)
+{
+    const bool aligned = (reinterpret_cast<uintptr_t>(group) & 0x7) == 0;
+    ZK_ASSERT_MSG(aligned, "((u32)BatchCount & 0x7)==0", "Data not aligned");
+    return aligned;
+}
+
+// Both counters of a group at one instant.
+static void jqReadGroup(const jqBatchGroup *group, int32_t *queued, int32_t *running)
+{
+    uint64_t counts;
+    if (jqCheckGroupAlignment(group)) {
+        counts = group->Counts.load();
+    } else {
+        std::memcpy(&counts, group, sizeof(counts));
+    }
+    *queued = static_cast<int32_t>(static_cast<uint32_t>(counts));
+    *running = static_cast<int32_t>(static_cast<uint32_t>(counts >> 32));
+}
+
+// ---- Wake-up event -------------------------------------------------------------------------------
+
+void jqPulseEvent()
+{
+    // Waiters count themselves before they look at the pool, so a producer that sees none needs no wake.
+    if (!g_jq.WakeEvent || g_jq.WaitingThreads.load() == 0)
+        return;
+    std::lock_guard<std::mutex> lock(g_jq.WakeEvent->Mutex);
+    ++g_jq.WakeEvent->Generation;
+    g_jq.WakeEvent->Cond.notify_all();
+}
+
+static void jqSetEvent(bool signalled)
+{
+    if (!g_jq.WakeEvent)
+        return;
+    std::lock_guard<std::mutex> lock(g_jq.WakeEvent->Mutex);
+    g_jq.WakeEvent->Signalled = signalled;
+    if (signalled)
+        g_jq.WakeEvent->Cond.notify_all();
+}
+
+void jqWaitEvent(int msec)
+{
+    jqEvent *event = g_jq.WakeEvent;
+    std::unique_lock<std::mutex> lock(event->Mutex);
+    if (event->Signalled)
+        return;
+    const uint32_t generation = event->Generation;
+    event->Cond.wait_for(lock, std::chrono::milliseconds(msec),
+                         [event, generation] { return event->Signalled || event->Generation != generation; });
+}
+
+// ---- Identity ------------------------------------------------------------------------------------
+
+uint32_t jqGetCurrentThreadID()
+{
+    if (!t_jq.ThreadID)
+        t_jq.ThreadID = static_cast<uint32_t>(syscall(SYS_gettid));
+    return t_jq.ThreadID;
+}
+
+uint32_t jqGetMainThreadID()
+{
+    return g_jq.MainThreadID;
+}
+
+jqBatch *jqGetCurrentBatch()
+{
+    return t_jq.CurrentBatch;
+}
+
+jqWorker *jqGetCurrentWorker()
+{
+    return t_jq.Worker;
+}
+
+jqBatchGroup *jqGetPool()
+{
+    return &g_jq.Pool;
+}
+
+jqQueue *jqGetDefaultQueue()
+{
+    return &g_jq.DefaultQueue;
+}
+
+jqWorker *jqGetWorkerForProcessor(uint32_t processorBit)
+{
+    for (int i = 0; i < jqNWorkers; ++i) {
+        if (jqWorkers[i].ProcessorBit == processorBit)
+            return &jqWorkers[i];
+    }
+    return nullptr;
+}
+
+jqQueue *jqGetQueueForProcessor(uint32_t processorBit)
+{
+    jqWorker *worker = jqGetWorkerForProcessor(processorBit);
+    return worker ? &worker->Queue : nullptr;
+}
+
+// ---- Set-up and shut-down ----------------------------------------------------------------------
+
+void jqInit()
+{
+    g_jq.MainThreadID = jqGetCurrentThreadID();
+    if (!g_jq.WakeEvent)
+        g_jq.WakeEvent = new jqEvent;
+    if (!g_jq.QueuesReady) {
+        // The shared queues live for the process, so a batch may be added before the workers start.
+        jqQueueInit(&g_jq.DefaultQueue, 0xFF);
+        jqQueueInit(&g_jq.SecondQueue, 0xFF);
+        g_jq.QueuesReady = true;
+    }
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    const int count = processors < 1 ? 1 : processors > 32 ? 32 : static_cast<int>(processors);
+    g_jq.ProcessorMask = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1u;
+}
+
+void jqSetProcessorMask(uint32_t mask)
+{
+    g_jq.ProcessorMask = mask;
+}
+
+uint32_t jqGetProcessorMask()
+{
+    return g_jq.ProcessorMask;
+}
+
+void jqSetBatchPoolSize(int size, int blockSize)
+{
+    ZK_ASSERT_MSG(!jqNWorkers, "!jqNWorkers", "This function can only be called when the JobQueue is stopped.");
+    ZK_ASSERT_MSG(size > 0, "Size > 0", "Invalid batch pool size.");
+    if (jqNWorkers || size <= 0)
+        return;
+    if (g_jq.BatchPoolMemory) {
+        jqAtomicHeapRelease(&g_jq.BatchPool);
+        zkFree(g_jq.BatchPoolMemory);
+        g_jq.BatchPoolMemory = nullptr;
+    }
+    g_jq.BatchPoolMemory = zkAlloc(static_cast<size_t>(size), 128, 0);
+    jqAtomicHeapInit(&g_jq.BatchPool, g_jq.BatchPoolMemory, static_cast<uint32_t>(size), static_cast<uint32_t>(blockSize));
+}
+
+void *jqAllocFromBatchPool(int size)
+{
+    if (!g_jq.BatchPoolMemory || size < 0)
+        return nullptr;
+    return jqAtomicHeapAllocate(&g_jq.BatchPool, static_cast<uint32_t>(size), 16);
+}
+
+void jqFreeToBatchPool(void *address)
+{
+    if (g_jq.BatchPoolMemory)
+        jqAtomicHeapFree(&g_jq.BatchPool, address);
+}
+
+jqAtomicHeap *jqGetBatchPool()
+{
+    return g_jq.BatchPoolMemory ? &g_jq.BatchPool : nullptr;
+}
+
+static void jqInitWorkerRecord(jqWorker *worker, uint32_t processorBit, int index)
+{
+    new (worker) jqWorker;
+    worker->State.store(0);
+    worker->HasThread = false;
+    worker->ThreadID.store(0);
+    worker->ProcessorBit = processorBit;
+    worker->WorkerIndex = index;
+    worker->NumQueues = 0;
+    jqQueueInit(&worker->Queue, processorBit);
+    for (jqQueue *&queue : worker->Queues)
+        queue = nullptr;
+    worker->BusyTicks = 0;
+    worker->SatisfiedAddress = nullptr;
+    worker->SatisfiedValue = 0;
+    worker->HasTestedDependency = false;
+    worker->LastDependencyTest = 0;
+}
+
+static void jqAttachQueue(jqWorker *worker, jqQueue *queue)
+{
+    ZK_ASSERT_MSG(worker->NumQueues < JQ_MAX_QUEUES, "numQueues < JQ_MAX_QUEUES", "Ran out of queues");
+    if (worker->NumQueues >= JQ_MAX_QUEUES)
+        return;
+    worker->Queues[worker->NumQueues++] = queue;
+}
+
+static void *jqWorkerEntry(void *arg)
+{
+    jqWorker *worker = static_cast<jqWorker *>(arg);
+    char name[64];
+    std::snprintf(name, sizeof(name), "JQ Worker %d (Processor 0x%x)", worker->WorkerIndex, worker->ProcessorBit);
+    jqNameCurrentThread(name);
+    worker->ThreadID.store(jqGetCurrentThreadID());
+    t_jq.Worker = worker;
+    jqWorkerThreadLoop(worker);
+    t_jq.Worker = nullptr;
+    return nullptr;
+}
+
+static void zkCreateThread()
+{
+    for (int i = 0; i < jqNWorkers; ++i) {
+        jqWorker *worker = &jqWorkers[i];
+        if (worker->ProcessorBit == 1)
+            continue;
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        // 64 KiB is the stack's initial commit on the original platform; the reserve behind it
+        // is the image default of 1 MiB, which is what a batch may use.
+        pthread_attr_setstacksize(&attr, JQ_WORKER_STACK_SIZE);
+        const int thr = pthread_create(&worker->Thread, &attr, jqWorkerEntry, worker) == 0;
+        pthread_attr_destroy(&attr);
+        ZK_ASSERT_MSG(thr != 0, "thr != 0", "zkCreateThread failed to create thread.");
+        worker->HasThread = thr != 0;
+        // The thread id is known once the thread has started, as it would be for a thread
+        // created suspended: wait for the entry to record it.
+        while (thr && !worker->ThreadID.load())
+            std::this_thread::yield();
+    }
+}
+
+void jqStart()
+{
+    ZK_ASSERT_MSG(jqGetCurrentThreadID() == jqGetMainThreadID(), "jqGetCurrentThreadID() == jqGetMainThreadID()",
+                  "The job queue can only be started from the main thread.");
+    if (jqNWorkers)
+        jqStop();
+    if (!g_jq.QueuesReady)
+        jqInit();
+
+    const uint32_t mask = g_jq.ProcessorMask | 1u;
+    g_jq.ProcessorMask = mask;
+    jqNWorkers = __builtin_popcount(mask);
+    jqWorkers = static_cast<jqWorker *>(zkAlloc(sizeof(jqWorker) * jqNWorkers, 8, 0));
+    int id = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        if (mask & (1u << bit)) {
+            jqInitWorkerRecord(&jqWorkers[id], 1u << bit, id);
+            ++id;
+        }
+    }
+    ZK_ASSERT_MSG(id == jqNWorkers, "id == jqNWorkers", "Worker count mismatch.");
+
+    g_jq.TempWorkers = static_cast<jqWorker *>(zkAlloc(sizeof(jqWorker) * JQ_MAX_TEMP_WORKERS, 8, 0));
+    for (int i = 0; i < JQ_MAX_TEMP_WORKERS; ++i)
+        jqInitWorkerRecord(&g_jq.TempWorkers[i], 0, -1);
+    g_jq.NextAvailTempWorker.store(0);
+
+    g_jq.DefaultQueue.ProcessorMask = 0xFF;
+    g_jq.SecondQueue.ProcessorMask = 0xFF;
+    for (int i = 0; i < jqNWorkers; ++i) {
+        jqAttachQueue(&jqWorkers[i], &g_jq.DefaultQueue);
+        jqAttachQueue(&jqWorkers[i], &g_jq.SecondQueue);
+    }
+    g_jq.SecondQueueExists = true;
+
+    jqWorkers[0].ThreadID.store(jqGetCurrentThreadID());
+    t_jq.Worker = &jqWorkers[0];
+    g_jq.StopRequested.store(false);
+    zkCreateThread();
+}
+
+void jqStop()
+{
+    ZK_ASSERT_MSG(jqGetCurrentThreadID() == jqGetMainThreadID(), "jqGetCurrentThreadID() == jqGetMainThreadID()",
+                  "The job queue can only be stopped from the main thread.");
+    if (!jqNWorkers)
+        return;
+    jqWait(nullptr, 0, 0);
+    ZK_ASSERT_MSG(jqGetQueuedBatchCount(&g_jq.Pool) == 0, "jqPool.QueuedBatchCount == 0", "Batches left in the pool.");
+
+    g_jq.StopRequested.store(true);
+    jqSetEvent(true);
+    for (int i = 0; i < jqNWorkers; ++i) {
+        if (jqWorkers[i].HasThread)
+            pthread_join(jqWorkers[i].Thread, nullptr);
+        jqWorkers[i].HasThread = false;
+    }
+    g_jq.StopRequested.store(false);
+    jqSetEvent(false);
+
+    for (int i = 0; i < JQ_MAX_TEMP_WORKERS; ++i) {
+        jqQueueRelease(&g_jq.TempWorkers[i].Queue);
+        g_jq.TempWorkers[i].~jqWorker();
+    }
+    zkFree(g_jq.TempWorkers);
+    g_jq.TempWorkers = nullptr;
+    for (int i = 0; i < jqNWorkers; ++i) {
+        jqQueueRelease(&jqWorkers[i].Queue);
+        jqWorkers[i].~jqWorker();
+    }
+    zkFree(jqWorkers);
+    jqWorkers = nullptr;
+    jqNWorkers = 0;
+    g_jq.SecondQueueExists = false;
+    t_jq.Worker = nullptr;
+}
+
+void jqShutdown()
+{
+    ZK_ASSERT_MSG(jqGetCurrentThreadID() == jqGetMainThreadID(), "jqGetCurrentThreadID() == jqGetMainThreadID()",
+                  "The job queue can only be shut down from the main thread.");
+    jqStop();
+    delete g_jq.WakeEvent;
+    g_jq.WakeEvent = nullptr;
+}
+
+// ---- Adding batches ------------------------------------------------------------------------------
+
+void jqAddBatch(const jqBatch *batch, jqQueue *queue)
+{
+    ZK_ASSERT_MSG(batch->Module != nullptr, "Batch.Module != NULL", "Batch has no module assigned.");
+    if (!batch->Module)
+        return;
+    if (!queue)
+        queue = &g_jq.DefaultQueue;
+    if (batch->GroupID && jqCheckGroupAlignment(batch->GroupID))
+        jqGroupAdd(batch->GroupID, 1, 0);
+    jqGroupAdd(&batch->Module->Group, 1, 0);
+    jqGroupAdd(&g_jq.Pool, 1, 0);
+    queue->QueuedBatchCount.fetch_add(1);
+    jqQueuePush(queue, batch);
+    jqPulseEvent();
+}
+
+void jqAddBatchParams(const jqBatch *batch, jqQueue *queue, const void *params, int paramSize)
+{
+    ZK_ASSERT_MSG(paramSize >= 0 && paramSize <= static_cast<int>(sizeof(batch->ParamData)),
+                  "ParamSize >= 0 && ParamSize <= (int)sizeof(Batch.ParamData)", "Batch parameters are too large.");
+    if (paramSize < 0 || paramSize > static_cast<int>(sizeof(batch->ParamData)))
+        return;
+    jqBatch copy = *batch;
+    if (paramSize)
+        std::memcpy(copy.ParamData, params, static_cast<size_t>(paramSize));
+    std::memset(copy.ParamData + paramSize, 0xCD, sizeof(copy.ParamData) - static_cast<size_t>(paramSize));
+    jqAddBatch(&copy, queue);
+}
+
+// ---- Polling -------------------------------------------------------------------------------------
+
+int jqPoll(jqBatchGroup *group)
+{
+    int32_t queued, running;
+    jqReadGroup(group ? group : &g_jq.Pool, &queued, &running);
+    return queued + running != 0;
+}
+
+bool jqGroupIdle(const jqBatchGroup *group)
+{
+    int32_t queued, running;
+    jqReadGroup(group, &queued, &running);
+    return queued + running == 0;
+}
+
+void jqYield()
+{
+    std::this_thread::yield();
+}

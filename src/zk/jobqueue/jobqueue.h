@@ -1,0 +1,128 @@
+#pragma once
+// The job queue: small units of work ("batches") run on a fixed set of worker threads. Queues,
+// node pools and counters are lock-free: queue heads, tails and free lists are tagged pointers
+// changed with 64-bit compare-and-swap, counters change with interlocked adds.
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <type_traits>
+
+#include "zk/zk_system.h"
+
+#define JQ_MAX_QUEUES 8
+#define JQ_MAX_TEMP_WORKERS 16
+#define JQ_MAX_PARAM_SIZE 220
+
+// A pair of counters, queued and running, kept in one 64-bit word so that a batch moves from
+// queued to running (or back) in one step and a reader never sees it in neither.
+struct alignas(8) jqBatchGroup {
+    std::atomic<uint64_t> Counts; // low word: queued batches, high word: running batches
+};
+static_assert(sizeof(jqBatchGroup) == 8);
+
+struct jqBatch;
+typedef int (*jqBatchCallback)(jqBatch *batch);
+
+// Callback results: 0 finished; anything else puts the batch back at the tail of its queue,
+// and JQ_REQUEUE_ALLOW_DEFAULT also lets the worker look at the shared queue again at once.
+enum : int { JQ_BATCH_DONE = 0, JQ_BATCH_REQUEUE = 1, JQ_BATCH_REQUEUE_ALLOW_DEFAULT = 2 };
+
+// One static record per kind of work.
+struct jqModule {
+    const char *Name;
+    uint32_t Reserved0;
+    jqBatchCallback Callback;
+    uint32_t Reserved1;
+    jqBatchGroup Group; // batches of this module queued and running
+};
+static_assert(sizeof(jqModule) == 24);
+
+// Copied by value into queue nodes.
+struct jqBatch {
+    void *Input; // data pointer of a worker command (null when its data travels inline)
+    void *Output;
+    uint32_t Reserved[2];
+    jqModule *Module;
+    jqBatchGroup *GroupID; // null: the batch is counted and filtered through its module's pair
+    std::atomic<uint32_t> *ConditionalAddress; // dependency: run once *ConditionalAddress >= ConditionalValue
+    uint32_t ConditionalValue;
+    uint8_t ParamData[JQ_MAX_PARAM_SIZE];
+};
+static_assert(sizeof(jqBatch) == 252);
+static_assert(std::is_trivially_copyable_v<jqBatch>);
+
+// A lock-free FIFO of batch nodes.
+struct jqQueue {
+    std::atomic<uint64_t> Head; // tagged node pointers: low word pointer, high word change count
+    std::atomic<uint64_t> Tail;
+    std::atomic<int32_t> QueuedBatchCount;
+    uint32_t ProcessorMask; // processor bits of the workers that serve this queue
+};
+
+// One per bit of the processor mask (bit 0 is the main thread, which gets no thread of its own),
+// plus the temporary records of threads that assist.
+struct jqWorker {
+    std::atomic<int32_t> State; // temporary records: 1 while taken
+    pthread_t Thread;
+    bool HasThread;
+    std::atomic<uint32_t> ThreadID;
+    uint32_t ProcessorBit;
+    int32_t WorkerIndex; // -1 for a temporary worker
+    int32_t NumQueues;
+    jqQueue Queue; // the worker's own queue
+    jqQueue *Queues[JQ_MAX_QUEUES];
+    uint64_t BusyTicks;
+    // Dependency tests: the pair last found satisfied and the time of the last test.
+    std::atomic<uint32_t> *SatisfiedAddress;
+    uint32_t SatisfiedValue;
+    bool HasTestedDependency;
+    uint64_t LastDependencyTest;
+};
+
+// Ticks of the high-resolution counter within which a worker does not test another dependency.
+#define JQ_DEPENDENCY_RETEST_TICKS 50000u
+
+extern int jqNWorkers;
+extern jqWorker *jqWorkers;
+
+void jqInit();
+void jqSetProcessorMask(uint32_t mask);
+uint32_t jqGetProcessorMask();
+void jqSetBatchPoolSize(int size, int blockSize);
+void jqStart();
+void jqStop();
+void jqShutdown();
+
+void jqAddBatch(const jqBatch *batch, jqQueue *queue);
+void jqAddBatchParams(const jqBatch *batch, jqQueue *queue, const void *params, int paramSize);
+
+// Non-zero while the group (the whole pool when null) has queued or running batches.
+int jqPoll(jqBatchGroup *group);
+// Runs batches on the calling thread until the group (the whole pool when null) has drained.
+void jqWait(jqBatchGroup *group, int reserved0, int reserved1);
+// Runs batches on the calling thread as a temporary worker until the callback returns true.
+void jqAssistWithBatches(bool (*callback)(void *data), void *data, jqBatchGroup *group, jqQueue *queue);
+
+jqQueue *jqGetDefaultQueue();
+jqQueue *jqGetQueueForProcessor(uint32_t processorBit);
+jqWorker *jqGetWorkerForProcessor(uint32_t processorBit);
+jqBatchGroup *jqGetPool();
+
+uint32_t jqGetCurrentThreadID();
+uint32_t jqGetMainThreadID();
+jqBatch *jqGetCurrentBatch();
+jqWorker *jqGetCurrentWorker();
+
+void *jqAllocFromBatchPool(int size);
+void jqFreeToBatchPool(void *address);
+
+inline int32_t jqGetQueuedBatchCount(const jqBatchGroup *group)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(group->Counts.load()));
+}
+
+inline int32_t jqGetExecutingBatchCount(const jqBatchGroup *group)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(group->Counts.load() >> 32));
+}

@@ -1,0 +1,77 @@
+#pragma once
+// State shared by the job queue's set-up code and its scheduling kernel.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "zk/jobqueue/jobqueue.h"
+#include "zk/jobqueue/jobqueue_atomic_heap.h"
+
+#define JQ_NODE_BLOCK 32
+#define JQ_BATCH_WORDS static_cast<int>(sizeof(jqBatch) / 4)
+#define JQ_WORKER_STACK_SIZE (1024 * 1024)
+
+static_assert(sizeof(jqBatch) % 4 == 0);
+
+// A queue node: the tagged link and the batch.
+struct jqNode {
+    std::atomic<uint64_t> Next;
+    uint32_t Words[JQ_BATCH_WORDS];
+};
+
+// The workers' manual-reset wake-up event; every add pulses it, the stop path sets it.
+struct jqEvent {
+    std::mutex Mutex;
+    std::condition_variable Cond;
+    bool Signalled = false;
+    uint32_t Generation = 0;
+};
+
+struct jqState {
+    uint32_t ProcessorMask;
+    uint32_t MainThreadID;
+    jqQueue DefaultQueue;
+    jqQueue SecondQueue;
+    bool QueuesReady;
+    bool SecondQueueExists;
+    jqBatchGroup Pool; // every batch: queued and running
+    std::atomic<bool> StopRequested;
+    jqEvent *WakeEvent;
+    std::atomic<int32_t> WaitingThreads;
+    jqWorker *TempWorkers;
+    std::atomic<int32_t> NextAvailTempWorker; // temporary records in use
+    std::atomic<uint64_t> FreeNodes;          // tagged head of the node free list
+    std::atomic<int32_t> NodeBlocks;
+    void *BatchPoolMemory;
+    jqAtomicHeap BatchPool;
+};
+
+struct jqThreadLocal {
+    jqWorker *Worker;
+    jqBatch *CurrentBatch;
+    jqQueue *CurrentQueue; // the queue the last batch was taken from
+    uint32_t ThreadID;
+};
+
+extern jqState g_jq;
+extern thread_local jqThreadLocal t_jq;
+
+void jqQueueInit(jqQueue *queue, uint32_t processorMask);
+void jqQueueRelease(jqQueue *queue);
+void jqQueuePush(jqQueue *queue, const jqBatch *batch);
+bool jqQueuePop(jqQueue *queue, jqBatch *batch);
+
+// Adds to both counters of a group in one step; returns the new pair.
+uint64_t jqGroupAdd(jqBatchGroup *group, int32_t queued, int32_t running);
+bool jqCheckGroupAlignment(const jqBatchGroup *group);
+bool jqGroupIdle(const jqBatchGroup *group);
+
+void jqPulseEvent();
+void jqWaitEvent(int msec);
+void jqYield();
+void jqNameCurrentThread(const char *name);
+
+void jqWorkerThreadLoop(jqWorker *worker);
+jqAtomicHeap *jqGetBatchPool();

@@ -1,0 +1,267 @@
+// The scheduling kernel: taking, running and requeueing batches, the worker loop, waiting and
+// assisting.
+#include <cstring>
+
+#include "win32/win_threads.h"
+#include "zk/jobqueue/jobqueue.h"
+#include "zk/jobqueue/jobqueue_internal.h"
+#include "zk/jobqueue/jobqueue_profile.h"
+
+void jqNameCurrentThread(const char *name)
+{
+    Sys_SetThreadName(0xFFFFFFFFu, name);
+}
+
+static jqBatchGroup *jqFilterGroupOf(const jqBatch *batch)
+{
+    return batch->GroupID ? batch->GroupID : &batch->Module->Group;
+}
+
+// A taken batch moves from queued to running in its group, its module and the pool.
+static void jqMarkTaken(const jqBatch *batch, jqQueue *queue)
+{
+    if (batch->GroupID) {
+        const uint64_t counts = jqGroupAdd(batch->GroupID, -1, 1);
+        ZK_ASSERT_MSG(static_cast<int32_t>(counts) >= 0, "PoppedBatch->GroupID->QueuedBatchCount >= 0",
+                      "Group queued count went negative.");
+    }
+    jqGroupAdd(&batch->Module->Group, -1, 1);
+    const uint64_t pool = jqGroupAdd(&g_jq.Pool, -1, 1);
+    ZK_ASSERT_MSG(static_cast<int32_t>(pool) >= 0, "jqGetPool()->QueuedBatchCount >= 0", "Pool queued count went negative.");
+    const int32_t left = queue->QueuedBatchCount.fetch_sub(1) - 1;
+    ZK_ASSERT_MSG(left >= 0, "Queue->QueuedBatchCount >= 0", "Queue count went negative.");
+}
+
+// Back at the tail of its queue: running to queued again.
+static void jqRequeue(const jqBatch *batch, jqModule *module, jqBatchGroup *group, jqQueue *queue)
+{
+    jqGroupAdd(&g_jq.Pool, 1, -1);
+    jqGroupAdd(&module->Group, 1, -1);
+    queue->QueuedBatchCount.fetch_add(1);
+    if (group)
+        jqGroupAdd(group, 1, -1);
+    jqQueuePush(queue, batch);
+}
+
+static bool jqTakeFromQueue(jqQueue *queue, jqBatchGroup *filter, jqBatch *batch)
+{
+    for (int tries = 0;; ++tries) {
+        const int32_t count = queue->QueuedBatchCount.load();
+        if (count == 0 || count < tries)
+            return false;
+        if (!jqQueuePop(queue, batch))
+            continue; // counted but not linked in yet
+        if (filter && jqFilterGroupOf(batch) != filter) {
+            jqQueuePush(queue, batch);
+            continue;
+        }
+        jqMarkTaken(batch, queue);
+        t_jq.CurrentQueue = queue;
+        return true;
+    }
+}
+
+static bool jqTakeBatch(jqWorker *worker, jqBatchGroup *filter, bool *defaultAllowed, jqBatch *batch)
+{
+    if (jqTakeFromQueue(&worker->Queue, filter, batch))
+        return true;
+    if (g_jq.SecondQueueExists && *defaultAllowed && jqTakeFromQueue(&g_jq.SecondQueue, filter, batch)) {
+        *defaultAllowed = false;
+        return true;
+    }
+    for (int i = 0; i < worker->NumQueues; ++i) {
+        if (jqTakeFromQueue(worker->Queues[i], filter, batch))
+            return true;
+    }
+    return false;
+}
+
+static bool jqDependencySatisfied(jqWorker *worker, const jqBatch *batch)
+{
+    if (batch->ConditionalAddress == worker->SatisfiedAddress && batch->ConditionalValue == worker->SatisfiedValue)
+        return true;
+    const uint64_t now = zkGetTicks();
+    if (worker->HasTestedDependency && now - worker->LastDependencyTest <= JQ_DEPENDENCY_RETEST_TICKS)
+        return false;
+    worker->HasTestedDependency = true;
+    worker->LastDependencyTest = now;
+    if (batch->ConditionalAddress->load(std::memory_order_acquire) < batch->ConditionalValue)
+        return false;
+    worker->SatisfiedAddress = batch->ConditionalAddress;
+    worker->SatisfiedValue = batch->ConditionalValue;
+    return true;
+}
+
+enum jqRunResult { JQ_RAN_DONE, JQ_RAN_REQUEUED, JQ_PUT_BACK };
+
+// Runs a taken batch, or puts it back untouched when its dependency does not hold yet.
+static jqRunResult jqRunBatch(jqWorker *worker, jqBatch *batch, bool *defaultAllowed)
+{
+    jqQueue *queue = t_jq.CurrentQueue;
+    jqModule *module = batch->Module;
+    jqBatchGroup *group = batch->GroupID;
+    if (batch->ConditionalAddress && !jqDependencySatisfied(worker, batch)) {
+        jqRequeue(batch, module, group, queue);
+        return JQ_PUT_BACK;
+    }
+
+    jqBatch *previous = t_jq.CurrentBatch;
+    t_jq.CurrentBatch = batch;
+    const uint64_t start = zkGetTicks();
+    const bool profiling = jqProfIsCapturing();
+    if (profiling)
+        jqProfBegin(0, module->Name);
+    const int result = module->Callback(batch);
+    if (profiling)
+        jqProfEnd();
+    t_jq.CurrentBatch = previous;
+
+    if (result == JQ_BATCH_DONE) {
+        worker->BusyTicks += zkGetTicks() - start;
+        *defaultAllowed = true;
+        jqGroupAdd(&g_jq.Pool, 0, -1);
+        jqGroupAdd(&module->Group, 0, -1);
+        if (group)
+            jqGroupAdd(group, 0, -1);
+        return JQ_RAN_DONE;
+    }
+    jqRequeue(batch, module, group, queue);
+    if (result == JQ_BATCH_REQUEUE_ALLOW_DEFAULT)
+        *defaultAllowed = true;
+    return JQ_RAN_REQUEUED;
+}
+
+// One round of the worker loop: run batches while any are found.
+static void jqRunBatches(jqWorker *worker, jqBatchGroup *filter)
+{
+    bool defaultAllowed = true;
+    jqBatch batch;
+    while (jqTakeBatch(worker, filter, &defaultAllowed, &batch))
+        jqRunBatch(worker, &batch, &defaultAllowed);
+}
+
+void jqWorkerThreadLoop(jqWorker *worker)
+{
+    while (!g_jq.StopRequested.load()) {
+        jqRunBatches(worker, nullptr);
+        while (!g_jq.StopRequested.load()) {
+            g_jq.WaitingThreads.fetch_add(1);
+            if (jqGetQueuedBatchCount(&g_jq.Pool) != 0) {
+                g_jq.WaitingThreads.fetch_sub(1);
+                break;
+            }
+            jqWaitEvent(1);
+            g_jq.WaitingThreads.fetch_sub(1);
+        }
+        jqYield();
+    }
+}
+
+// ---- Temporary workers ---------------------------------------------------------------------------
+
+static jqWorker *jqTakeTempWorker(jqQueue *queue)
+{
+    if (!g_jq.TempWorkers)
+        return nullptr;
+    const int32_t inUse = g_jq.NextAvailTempWorker.fetch_add(1);
+    ZK_ASSERT_MSG(inUse < JQ_MAX_TEMP_WORKERS, "jqNextAvailTempWorker < JQ_MAX_TEMP_WORKERS",
+                  "Too many threads assist with batches at once.");
+    if (inUse >= JQ_MAX_TEMP_WORKERS) {
+        g_jq.NextAvailTempWorker.fetch_sub(1);
+        return nullptr;
+    }
+    // Records are released in any order, so each has its own in-use flag.
+    for (;;) {
+        for (int i = 0; i < JQ_MAX_TEMP_WORKERS; ++i) {
+            jqWorker *worker = &g_jq.TempWorkers[i];
+            int32_t expected = 0;
+            if (worker->State.compare_exchange_strong(expected, 1)) {
+                worker->WorkerIndex = -1;
+                worker->NumQueues = 1;
+                worker->Queues[0] = queue ? queue : &g_jq.DefaultQueue;
+                worker->ThreadID.store(jqGetCurrentThreadID());
+                return worker;
+            }
+        }
+        jqYield();
+    }
+}
+
+static void jqReleaseTempWorker(jqWorker *worker)
+{
+    worker->State.store(0);
+    g_jq.NextAvailTempWorker.fetch_sub(1);
+}
+
+// ---- Waiting and assisting ----------------------------------------------------------------------
+
+void jqWait(jqBatchGroup *group, int reserved0, int reserved1)
+{
+    jqPulseEvent();
+    jqBatchGroup *counts = group ? group : &g_jq.Pool;
+    // The main thread and the workers use their own records; any other thread borrows a
+    // temporary one so that no two threads share a record's state.
+    jqWorker *worker = t_jq.Worker;
+    jqWorker *borrowed = nullptr;
+    for (bool first = true;; first = false) {
+        if (jqGroupIdle(counts))
+            break;
+        if (!first)
+            jqYield();
+        if (!worker && !borrowed) {
+            borrowed = jqTakeTempWorker(nullptr);
+            if (borrowed) {
+                borrowed->Queues[1] = &g_jq.SecondQueue;
+                borrowed->NumQueues = 2;
+            }
+        }
+        jqWorker *runner = worker ? worker : borrowed;
+        if (!runner)
+            continue;
+        jqWorker *saved = t_jq.Worker;
+        t_jq.Worker = runner;
+        jqRunBatches(runner, group);
+        t_jq.Worker = saved;
+    }
+    if (borrowed)
+        jqReleaseTempWorker(borrowed);
+}
+
+void jqAssistWithBatches(bool (*callback)(void *data), void *data, jqBatchGroup *group, jqQueue *queue)
+{
+    ZK_ASSERT_MSG(callback, "callback", "You must supply a callback function");
+    if (!callback)
+        return;
+    if (group && !jqCheckGroupAlignment(group))
+        return;
+    jqWorker *worker = jqTakeTempWorker(queue);
+    if (!worker)
+        return;
+    jqWorker *saved = t_jq.Worker;
+    t_jq.Worker = worker;
+
+    bool defaultAllowed = true;
+    if (!callback(data)) {
+        int32_t requeueLimit = jqGetQueuedBatchCount(&g_jq.Pool);
+        int32_t requeued = 0;
+        jqBatch batch;
+        for (;;) {
+            bool ask;
+            if (!jqTakeBatch(worker, group, &defaultAllowed, &batch)) {
+                ask = true;
+            } else if (jqRunBatch(worker, &batch, &defaultAllowed) == JQ_RAN_DONE) {
+                ask = true;
+            } else {
+                ask = ++requeued >= requeueLimit;
+            }
+            if (!ask)
+                continue;
+            if (callback(data))
+                break;
+            requeueLimit = jqGetQueuedBatchCount(&g_jq.Pool);
+            requeued = 0;
+        }
+    }
+    t_jq.Worker = saved;
+    jqReleaseTempWorker(worker);
+}

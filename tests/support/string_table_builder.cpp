@@ -1,0 +1,26 @@
+#include "support/string_table_builder.h"
+
+#include <algorithm>
+
+StringTableBuilder::StringTableBuilder(const std::string &name, const std::vector<std::vector<std::string>> &rows)
+    : m_name(name)
+{
+    size_t columns = 0;
+    for (const auto &row : rows)
+        columns = std::max(columns, row.size());
+    m_texts.reserve(rows.size() * columns);
+    for (const auto &row : rows) {
+        for (size_t column = 0; column < columns; ++column)
+            m_texts.push_back(column < row.size() ? row[column] : std::string());
+    }
+    for (const std::string &text : m_texts)
+        m_cells.push_back({text.c_str(), StringTable_HashString(text.c_str())});
+    for (size_t i = 0; i < m_cells.size(); ++i)
+        m_cellIndex.push_back(static_cast<int16_t>(i));
+    m_table.name = m_name.c_str();
+    m_table.columnCount = static_cast<int32_t>(columns);
+    m_table.rowCount = static_cast<int32_t>(rows.size());
+    m_table.values = m_cells.data();
+    m_table.cellIndex = m_cellIndex.data();
+    StringTable_SortCellIndex(&m_table);
+}

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Nimbrel/bdNet/bdnet_services_sockets.h"
+#include "nb/nb_services_sockets.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/com_error.h"
+#include "qcommon/core_test_support.h"
+#include "qcommon/netproto_test_support.h"
+#include "win32/win_net_addr.h"
+
+namespace {
+class WinNetAddrTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetProtoTest_Init();
+        m_netIp = Dvar_RegisterString("net_ip", "localhost", DVAR_LATCH, "Network IP Address");
+        m_netPort = Dvar_RegisterInt("net_port", 4976, 0, 65535, DVAR_LATCH, "Network port");
+    }
+    void TearDown() override
+    {
+        NET_SetTestHost(nullptr, nullptr, 0);
+        Dvar_SetString(m_netIp, "localhost");
+        NetProtoTest_SetDvar(m_netPort, 4976);
+        nbNetStop();
+    }
+
+    const dvar_t *m_netIp = nullptr;
+    const dvar_t *m_netPort = nullptr;
+};
+} // namespace
+
+TEST_F(WinNetAddrTest, TextToGameAddress)
+{
+    netadr_t adr;
+    std::memset(&adr, 0xCC, sizeof(adr));
+    ASSERT_TRUE(NET_StringToIPAdr("192.168.0.1", &adr));
+    EXPECT_EQ(NA_IP, adr.type);
+    EXPECT_EQ(0, adr.port);
+    const uint8_t expected[] = {192, 168, 0, 1};
+    EXPECT_EQ(0, std::memcmp(expected, adr.ip, 4));
+    ASSERT_TRUE(Sys_StringToAdr("localhost", &adr));
+    const uint8_t loopback[] = {127, 0, 0, 1};
+    EXPECT_EQ(0, std::memcmp(loopback, adr.ip, 4));
+    EXPECT_FALSE(NET_StringToIPAdr("no-such-host.invalid", &adr));
+}
+
+TEST_F(WinNetAddrTest, GameAddressToSocketAddressAndBack)
+{
+    netadr_t broadcast = {};
+    broadcast.type = NA_BROADCAST;
+    broadcast.port = htons(4976);
+    sockaddr_in sa;
+    NetadrToSockadr(&broadcast, &sa);
+    EXPECT_EQ(AF_INET, sa.sin_family);
+    EXPECT_EQ(htonl(INADDR_BROADCAST), sa.sin_addr.s_addr);
+    EXPECT_EQ(htons(4976), sa.sin_port);
+
+    netadr_t loopback = {};
+    loopback.type = NA_LOOPBACK;
+    std::memset(&sa, 0xCC, sizeof(sa));
+    NetadrToSockadr(&loopback, &sa);
+    EXPECT_EQ(0, sa.sin_family); // other types stay zeroed
+
+    sockaddr_in in = {};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = inet_addr("10.0.0.7");
+    in.sin_port = htons(28960);
+    netadr_t adr = {};
+    SockadrToNetadr(&in, &adr);
+    EXPECT_EQ(NA_IP, adr.type);
+    EXPECT_EQ(htons(28960), adr.port);
+    EXPECT_EQ(10, adr.ip[0]);
+    EXPECT_EQ(7, adr.ip[3]);
+    in.sin_family = AF_UNIX;
+    adr.type = NA_BAD;
+    SockadrToNetadr(&in, &adr);
+    EXPECT_EQ(NA_BAD, adr.type);
+}
+
+TEST_F(WinNetAddrTest, AtMostSixteenLocalAddresses)
+{
+    std::vector<std::string> texts;
+    std::vector<const char *> addresses;
+    for (int i = 1; i <= 20; ++i)
+        texts.push_back("10.0.0." + std::to_string(i));
+    for (const std::string &text : texts)
+        addresses.push_back(text.c_str());
+    NET_SetTestHost("bighost", addresses.data(), 20);
+    NetPrintCapture prints;
+    NET_GetLocalAddress();
+    EXPECT_TRUE(prints.Saw("Hostname: bighost\n"));
+    EXPECT_EQ(16, prints.Count("IP: 10.0.0."));
+    EXPECT_TRUE(prints.Saw("IP: 10.0.0.16\n"));
+    EXPECT_FALSE(prints.Saw("IP: 10.0.0.17\n"));
+    EXPECT_EQ(16, numIP);
+    NetPrintCapture shown;
+    NET_ShowIP();
+    EXPECT_EQ(16, shown.Count("IP: "));
+}
+
+TEST_F(WinNetAddrTest, PeerBindsToTheDottedNetIp)
+{
+    const char *addresses[] = {"10.0.0.5", "10.0.0.6"};
+    NET_SetTestHost("testhost", addresses, 2);
+    Dvar_SetString(m_netIp, "192.168.1.20");
+    NetProtoTest_SetDvar(m_netPort, 28960);
+    bdNetStartParams params;
+    NetPrintCapture prints;
+    ASSERT_EQ(0, NET_SetPeerBindAddress(&params));
+    EXPECT_FALSE(params.m_bindToAnyAddr);
+    EXPECT_EQ(28960, params.m_port);
+    ASSERT_EQ(1, params.m_localAddressCount);
+    EXPECT_EQ(inet_addr("192.168.1.20"), params.m_localAddresses[0].toUInt());
+    EXPECT_TRUE(prints.Saw("Binding to 192.168.1.20:28960\n"));
+}
+
+TEST_F(WinNetAddrTest, PeerBindsToAnyAddressForLocalhost)
+{
+    const char *addresses[] = {"10.0.0.5", "10.0.0.6"};
+    NET_SetTestHost("testhost", addresses, 2);
+    NetProtoTest_SetDvar(m_netPort, 0);
+    bdNetStartParams params;
+    ASSERT_EQ(0, NET_SetPeerBindAddress(&params));
+    EXPECT_TRUE(params.m_bindToAnyAddr);
+    EXPECT_EQ(3074, params.m_port); // the peer stack's own default stays
+    ASSERT_EQ(1, params.m_localAddressCount);
+    EXPECT_EQ(inet_addr("10.0.0.5"), params.m_localAddresses[0].toUInt());
+
+    // A specific address with an empty list cannot be bound.
+    bdNetImpl impl;
+    bdNetStartParams empty;
+    empty.m_bindToAnyAddr = false;
+    NetPrintCapture prints;
+    EXPECT_FALSE(impl.start(empty));
+    EXPECT_EQ(bdNetImpl::BD_NET_STATUS_BIND_ADDR_FAILED, impl.getStatus());
+    EXPECT_TRUE(prints.Saw("When binding to a specific IP, m_localAddresses should not be empty"));
+}
+
+TEST_F(WinNetAddrTest, PlatformAddressesMapToGameAddresses)
+{
+    const char *addresses[] = {"127.0.0.1"};
+    NET_SetTestHost("testhost", addresses, 1);
+    NetProtoTest_SetDvar(m_netPort, 0);
+    nbNetStart(false);
+    nbNetPump();
+    ASSERT_EQ(NB_NET_RUNNING_OFFLINE, nbGetNetStartState());
+
+    // Our own address maps to the loopback.
+    SessionInfo info;
+    std::memset(&info, 0, sizeof(info));
+    std::memcpy(&info.hostAddress, NET_GetLocalXNAddr(true), sizeof(XNADDR));
+    info.sessionID.ab[0] = 1;
+    netadr_t adr;
+    ASSERT_TRUE(NET_XNAddrToNetAdr(&info, &adr));
+    EXPECT_EQ(NA_LOOPBACK, adr.type);
+
+    // A peer's address gets an address handle of the router.
+    bdAddr peerAddrs[] = {bdAddr(bdInAddr("127.0.0.1"), 40000)};
+    bdReference<bdCommonAddr> peer(new bdCommonAddr(peerAddrs, 1, bdAddr(), BD_NAT_OPEN));
+    peer->serialize(info.hostAddress.addrBuff);
+    ASSERT_TRUE(NET_XNAddrToNetAdr(&info, &adr));
+    EXPECT_EQ(NA_IP, adr.type);
+    EXPECT_EQ(htons(4976), adr.port);
+    uint32_t handle;
+    std::memcpy(&handle, adr.ip, sizeof(handle));
+    bdAddr real;
+    ASSERT_TRUE(nbGetNetImpl()->getSocketRouter()->getRealAddr(handle, real));
+    EXPECT_TRUE(real == peerAddrs[0]);
+
+    // Outside system link the session id must be set.
+    NetAssertCapture asserts;
+    std::memset(&info.sessionID, 0, sizeof(info.sessionID));
+    NET_XNAddrToNetAdr(&info, &adr);
+    EXPECT_TRUE(asserts.Saw("zeroedSessionId"));
+
+    // An address that names no endpoint cannot be reached.
+    NetPrintCapture prints;
+    bdReference<bdCommonAddr> nowhere(new bdCommonAddr());
+    nowhere->serialize(info.hostAddress.addrBuff);
+    info.sessionID.ab[0] = 2;
+    EXPECT_FALSE(NET_XNAddrToNetAdr(&info, &adr));
+    EXPECT_TRUE(prints.Saw("Failed to retrieve the remote IP address from XNADDR - error.\n"));
+}
+
+TEST_F(WinNetAddrTest, OnlineSessionNeedsARunningPeerStack)
+{
+    const int32_t saved = sSessionModeState;
+    Com_SessionMode_SetOnlineGame(true);
+    bool raised = false;
+    try {
+        NET_GetLocalXNAddr(true);
+    } catch (const ComErrorUnwind &) {
+        raised = true;
+    }
+    CoreTest_ClearPendingError();
+    sSessionModeState = saved;
+    EXPECT_TRUE(raised);
+}
+
+TEST(WinNetAddrValues, CommonAddressWireForm)
+{
+    const bdInAddr unset;
+    EXPECT_FALSE(unset.isValid());
+    char text[32] = "x";
+    EXPECT_EQ(0, unset.toString(text, sizeof(text)));
+    EXPECT_TRUE(bdInAddr("0.0.0.0").isValid());
+    EXPECT_EQ(8, bdInAddr("10.0.0.1").toString(text, sizeof(text)));
+    EXPECT_STREQ("10.0.0.1", text);
+    const bdSecurityID id;
+    for (uint8_t b : id.ab)
+        EXPECT_EQ(1, b);
+
+    bdAddr locals[7];
+    for (int i = 0; i < 7; ++i)
+        locals[i] = bdAddr(bdInAddr(("10.0.0." + std::to_string(i + 1)).c_str()), static_cast<uint16_t>(3074 + i));
+    bdReference<bdCommonAddr> seven(new bdCommonAddr(locals, 7, bdAddr(), BD_NAT_MODERATE));
+    uint8_t wire[bdCommonAddr::SERIALIZED_SIZE];
+    ASSERT_TRUE(seven->serialize(wire));
+    EXPECT_EQ(10, wire[0]);
+    EXPECT_EQ(5, wire[4 * 6 + 3]); // the fifth endpoint is the last one on the wire
+    EXPECT_EQ(0x02, wire[4]);      // port 3074 (0x0C02), little-endian
+    EXPECT_EQ(0x0C, wire[5]);
+    EXPECT_EQ(BD_NAT_MODERATE, wire[36]);
+
+    // Unset slots are skipped when the address is read back.
+    bdAddr().serialize(wire + 1 * 6);
+    bdAddr().serialize(wire + 3 * 6);
+    bdReference<bdCommonAddr> back(new bdCommonAddr());
+    ASSERT_TRUE(back->deserialize(bdReference<bdCommonAddr>(), wire));
+    ASSERT_EQ(3, back->getLocalAddrCount());
+    EXPECT_TRUE(back->getLocalAddr(1) == locals[2]);
+    EXPECT_TRUE(back->getLocalAddr(2) == locals[4]);
+    EXPECT_FALSE(back->isLoopback());
+    EXPECT_EQ(BD_NAT_MODERATE, back->getNATType());
+    // The same first endpoint names the same peer.
+    bdReference<bdCommonAddr> again(new bdCommonAddr());
+    ASSERT_TRUE(again->deserialize(seven, wire));
+    EXPECT_TRUE(again->isLoopback());
+}

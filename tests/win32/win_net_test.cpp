@@ -1,0 +1,551 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Nimbrel/bdNet/bdnet_services_sockets.h"
+#include "nb/nb_services_sockets.h"
+#include "qcommon/netproto_test_support.h"
+#include "win32/win_net.h"
+#include "win32/win_identity.h"
+#include "win32/win_net_addr.h"
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+// A loopback UDP socket of the test, standing for a peer.
+class TestSocket {
+public:
+    explicit TestSocket(uint16_t port = 0, uint32_t address = htonl(INADDR_LOOPBACK))
+    {
+        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+        sockaddr_in sa = {};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = address;
+        sa.sin_port = htons(port);
+        m_bound = bind(m_fd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) == 0;
+        socklen_t length = sizeof(sa);
+        getsockname(m_fd, reinterpret_cast<sockaddr *>(&sa), &length);
+        m_port = ntohs(sa.sin_port);
+    }
+    ~TestSocket() { close(m_fd); }
+    TestSocket(const TestSocket &) = delete;
+    TestSocket &operator=(const TestSocket &) = delete;
+
+    bool Bound() const { return m_bound; }
+    uint16_t Port() const { return m_port; }
+    int Fd() const { return m_fd; }
+
+    void SendTo(uint16_t port, const Bytes &bytes) const
+    {
+        sockaddr_in sa = {};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sa.sin_port = htons(port);
+        ASSERT_EQ(static_cast<ssize_t>(bytes.size()),
+                  sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)));
+    }
+    // The next datagram, waiting for it at most a second; empty when none came.
+    Bytes Receive() const
+    {
+        pollfd pfd = {m_fd, POLLIN, 0};
+        if (poll(&pfd, 1, 1000) != 1)
+            return {};
+        uint8_t buffer[2048];
+        const ssize_t got = recv(m_fd, buffer, sizeof(buffer), 0);
+        return got > 0 ? Bytes(buffer, buffer + got) : Bytes();
+    }
+    bool HasDatagram() const
+    {
+        pollfd pfd = {m_fd, POLLIN, 0};
+        return poll(&pfd, 1, 0) == 1;
+    }
+
+private:
+    int m_fd;
+    bool m_bound;
+    uint16_t m_port;
+};
+
+bool WaitReadable(int fd)
+{
+    pollfd pfd = {fd, POLLIN, 0};
+    return poll(&pfd, 1, 1000) == 1;
+}
+
+bool PortsFree(uint16_t first, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        TestSocket probe(static_cast<uint16_t>(first + i), htonl(INADDR_ANY));
+        if (!probe.Bound())
+            return false;
+    }
+    return true;
+}
+
+const dvar_t *RegisterBoolDvar(const char *name)
+{
+    return Dvar_RegisterBool(name, false, DVAR_NOFLAG, "");
+}
+
+// The router of the peer stack, started on a free port of the loopback host.
+class WinNetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetProtoTest_Init();
+        const char *addresses[] = {"127.0.0.1"};
+        NET_SetTestHost("testhost", addresses, 1);
+        Dvar_RegisterString("net_ip", "localhost", DVAR_LATCH, "Network IP Address");
+        m_netPort = Dvar_RegisterInt("net_port", 4976, 0, 65535, DVAR_LATCH, "Network port");
+        NetProtoTest_SetDvar(m_netPort, 0); // the peer stack searches from its own default
+        NET_Init();
+        nbNetStart(false);
+        nbNetPump();
+        ASSERT_EQ(NB_NET_RUNNING_OFFLINE, nbGetNetStartState());
+        m_routerPort = nbGetNetImpl()->getParams().m_port;
+    }
+    void TearDown() override
+    {
+        nbNetStop();
+        NET_SetTestHost(nullptr, nullptr, 0);
+        NetProtoTest_SetDvar(m_netPort, 4976);
+    }
+
+    bdSocketRouter *Router() { return nbGetNetImpl()->getSocketRouter(); }
+    int RouterFd() { return Router()->getSocket()->getHandle(); }
+
+    // The game address of a test socket as the router names it.
+    netadr_t PeerAddress(const TestSocket &peer, netsrc_t localNetID)
+    {
+        const uint32_t handle = Router()->registerAddr(bdAddr(bdInAddr("127.0.0.1"), peer.Port()));
+        netadr_t to = {};
+        to.type = NA_IP;
+        std::memcpy(to.ip, &handle, sizeof(handle));
+        to.port = htons(NB_GAME_PORT);
+        to.localNetID = localNetID;
+        return to;
+    }
+
+    // Sends a datagram from the peer to the router and reads it through the socket layer.
+    bool Receive(const TestSocket &peer, const Bytes &datagram, netadr_t *from, msg_t *msg, uint8_t *buffer, int size)
+    {
+        Bytes framed = {BD_ROUTER_DATA_TYPE, BD_ROUTER_VERSION};
+        framed.insert(framed.end(), datagram.begin(), datagram.end());
+        peer.SendTo(m_routerPort, framed);
+        EXPECT_TRUE(WaitReadable(RouterFd()));
+        MSG_Init(msg, buffer, size);
+        return NET_ReceiveDatagram(from, msg);
+    }
+
+    // Marker, ids byte and payload, with the payload's checksum in PC order.
+    static Bytes GameDatagram(uint8_t ids, const Bytes &payload)
+    {
+        Bytes datagram = {0x57, 0x04, ids};
+        datagram.insert(datagram.end(), payload.begin(), payload.end());
+        const int sum = NET_ChecksumPayload(payload.data(), static_cast<int>(payload.size()));
+        datagram.push_back(static_cast<uint8_t>(sum & 0xFF));
+        datagram.push_back(static_cast<uint8_t>(sum >> 8));
+        return datagram;
+    }
+
+    const dvar_t *m_netPort = nullptr;
+    uint16_t m_routerPort = 0;
+};
+} // namespace
+
+TEST_F(WinNetTest, PayloadLeavesWithMarkerIdsAndChecksum)
+{
+    TestSocket peer;
+    const Bytes payload = {1, 2, 3, 4, 5};
+    ASSERT_TRUE(NET_SendPacket(NS_CLIENT1, 5, payload.data(), PeerAddress(peer, NS_SERVER)));
+    const Bytes got = peer.Receive();
+    ASSERT_EQ(12u, got.size()); // the router's 2 bytes, then the 10-byte game datagram
+    EXPECT_EQ(BD_ROUTER_DATA_TYPE, got[0]);
+    const Bytes datagram(got.begin() + 2, got.end());
+    // 0x0102 + 0x0304 + 0x05 = 0x040B, ones' complement 0xFBF4, little-endian on PC.
+    EXPECT_EQ((Bytes{0x57, 0x04, 0x40, 1, 2, 3, 4, 5, 0xF4, 0xFB}), datagram);
+
+    ASSERT_TRUE(NET_SendPacket(NS_SERVER, 3, payload.data(), PeerAddress(peer, NS_CLIENT1)));
+    const Bytes three = peer.Receive();
+    ASSERT_EQ(10u, three.size());
+    EXPECT_EQ(0x04, three[4]);
+    EXPECT_EQ(0xFA, three[8]); // checksum 0xFEFA
+    EXPECT_EQ(0xFE, three[9]);
+}
+
+TEST_F(WinNetTest, ReceivedDatagramLeavesThePayload)
+{
+    TestSocket peer;
+    const netadr_t peerAdr = PeerAddress(peer, NS_CLIENT1);
+    uint8_t buffer[2048];
+    msg_t msg;
+    netadr_t from;
+    ASSERT_TRUE(Receive(peer, GameDatagram(0x40, {9, 8, 7}), &from, &msg, buffer, sizeof(buffer)));
+    EXPECT_EQ(NS_SERVER, msg.targetLocalNet);
+    EXPECT_EQ(NS_CLIENT1, from.localNetID);
+    EXPECT_EQ(NA_IP, from.type);
+    EXPECT_EQ(htons(4976), from.port);
+    EXPECT_EQ(1111, from.addrHandleIndex);
+    EXPECT_EQ(0, std::memcmp(from.ip, peerAdr.ip, 4)); // the sender's handle
+    ASSERT_EQ(3, msg.cursize);
+    EXPECT_EQ(0, msg.readcount);
+    EXPECT_EQ(buffer + 3, msg.data);
+    EXPECT_EQ((Bytes{9, 8, 7}), Bytes(msg.data, msg.data + msg.cursize));
+}
+
+TEST_F(WinNetTest, BadNetIdsAreDropped)
+{
+    TestSocket peer;
+    struct Case {
+        uint8_t ids;
+        bool localLine;
+        bool remoteLine;
+    };
+    const Case cases[] = {{0x05, true, false}, {0x50, false, true}, {0x55, true, true}};
+    for (const Case &c : cases) {
+        NetPrintCapture prints;
+        uint8_t buffer[2048];
+        msg_t msg;
+        netadr_t from;
+        EXPECT_FALSE(Receive(peer, GameDatagram(c.ids, {1}), &from, &msg, buffer, sizeof(buffer)));
+        EXPECT_EQ(c.localLine, prints.Saw("Bad localNetID 5. From: ")) << int(c.ids);
+        EXPECT_EQ(c.remoteLine, prints.Saw("Bad remoteTargetClient 5. From ")) << int(c.ids);
+    }
+}
+
+TEST_F(WinNetTest, SizesOutsideTheBoundsAreDropped)
+{
+    TestSocket peer;
+    uint8_t buffer[2048];
+    msg_t msg;
+    netadr_t from;
+    {
+        NetPrintCapture prints;
+        EXPECT_FALSE(Receive(peer, Bytes(64, 0), &from, &msg, buffer, 64)); // exactly the buffer
+        EXPECT_TRUE(prints.Saw("Oversize packet from "));
+    }
+    {
+        NetPrintCapture prints;
+        EXPECT_FALSE(Receive(peer, Bytes(65, 0), &from, &msg, buffer, 64)); // above it
+        EXPECT_TRUE(prints.Saw("Oversize packet from "));
+    }
+    for (int size : {1, 4}) {
+        NetPrintCapture prints;
+        EXPECT_FALSE(Receive(peer, Bytes(size, 0x40), &from, &msg, buffer, sizeof(buffer)));
+        EXPECT_TRUE(prints.Saw("Invalid packet size " + std::to_string(size) + " from ")) << size;
+    }
+    {
+        NetPrintCapture prints;
+        Bytes datagram = GameDatagram(0x40, {1, 2, 3});
+        datagram.back() ^= 0xFF;
+        EXPECT_FALSE(Receive(peer, datagram, &from, &msg, buffer, sizeof(buffer)));
+        EXPECT_TRUE(prints.Saw("Packet checksum failure"));
+    }
+}
+
+TEST_F(WinNetTest, RouterDropsWhatIsNotAGameDatagram)
+{
+    TestSocket peer;
+    peer.SendTo(m_routerPort, {0x28, 1, 2, 3}); // another packet type
+    peer.SendTo(m_routerPort, {});
+    ASSERT_TRUE(WaitReadable(RouterFd()));
+    uint8_t buffer[2048];
+    msg_t msg;
+    MSG_Init(&msg, buffer, sizeof(buffer));
+    netadr_t from;
+    EXPECT_FALSE(NET_ReceiveDatagram(&from, &msg));
+    EXPECT_EQ(BD_NET_WOULD_BLOCK, nbReceiveFrom(&from, buffer, sizeof(buffer)));
+}
+
+TEST_F(WinNetTest, SendsThatCannotGoOutReportFailure)
+{
+    TestSocket peer;
+    const Bytes big(MAX_PACKETLEN + 1, 0);
+    {
+        NetPrintCapture prints;
+        EXPECT_FALSE(NET_SendPacket(NS_SERVER, static_cast<int>(big.size()), big.data(), PeerAddress(peer, NS_CLIENT1)));
+        EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1260, big.data(), PeerAddress(peer, NS_CLIENT1))); // framed > 1264
+        EXPECT_TRUE(prints.Saw("NET_SendPacket ERROR"));
+    }
+    EXPECT_FALSE(peer.HasDatagram());
+    {
+        NetAssertCapture asserts;
+        netadr_t to = PeerAddress(peer, NS_CLIENT1);
+        to.localNetID = static_cast<netsrc_t>(5);
+        EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1, big.data(), to));
+        EXPECT_FALSE(NET_SendPacket(static_cast<netsrc_t>(7), 1, big.data(), PeerAddress(peer, NS_CLIENT1)));
+        EXPECT_EQ(2, asserts.Count());
+    }
+    {
+        NetPrintCapture prints;
+        netadr_t unknown = PeerAddress(peer, NS_CLIENT1);
+        const uint32_t handle = 200; // never registered
+        std::memcpy(unknown.ip, &handle, sizeof(handle));
+        EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1, big.data(), unknown));
+        EXPECT_TRUE(prints.Saw("nbSendTo ERROR: Nimbrel Error Code: -1 length 3 type 4 to "));
+        EXPECT_TRUE(prints.Saw("NET_SendPacket ERROR: "));
+    }
+    EXPECT_FALSE(peer.HasDatagram());
+}
+
+TEST_F(WinNetTest, BroadcastSocketTakesTheFirstFreePort)
+{
+    const dvar_t *broadcast = RegisterBoolDvar("net_broadcast");
+    const dvar_t *broadcastPort =
+        Dvar_RegisterInt("net_broadcast_port", 4976, 0, 65535, DVAR_LATCH, "Broadcast Network port");
+    uint16_t base = 4976;
+    if (!PortsFree(base, 5)) {
+        for (base = 30000; base < 60000 && !PortsFree(base, 5); base += 10) {
+        }
+    }
+    NetProtoTest_SetDvar(broadcastPort, base);
+    NET_Config(false);
+    {
+        TestSocket taken[] = {TestSocket(base), TestSocket(base + 1), TestSocket(base + 2), TestSocket(base + 3)};
+        for (const TestSocket &socket : taken)
+            ASSERT_TRUE(socket.Bound());
+        NetPrintCapture prints;
+        NetProtoTest_SetDvar(broadcast, 1);
+        NET_Config(true);
+        EXPECT_NE(0, ip_socket);
+        EXPECT_EQ(base + 4, Dvar_GetInt(Dvar_FindByName("net_port")));
+        EXPECT_EQ(5, prints.Count("Opening IP socket: localhost:"));
+        EXPECT_EQ(4, prints.Count("WARNING: UDP_OpenSocket: bind: WSAEADDRINUSE"));
+        EXPECT_TRUE(prints.Saw("IP: 127.0.0.1\n"));
+    }
+
+    // No change: nothing is reopened.
+    const int socketBefore = ip_socket;
+    {
+        NetPrintCapture prints;
+        NET_Config(true);
+        EXPECT_EQ(socketBefore, ip_socket);
+        EXPECT_FALSE(prints.Saw("Opening IP socket"));
+    }
+
+    // A broadcast leaves through the raw socket.
+    TestSocket listener(0, htonl(INADDR_ANY));
+    netadr_t to = {};
+    to.type = NA_BROADCAST;
+    to.port = htons(listener.Port());
+    const uint8_t payload[] = {0x42};
+    EXPECT_TRUE(NET_SendPacket(NS_SERVER, 1, payload, to));
+
+    // Disabling UDP closes the socket and opens none.
+    const dvar_t *noUdp = Dvar_FindByName("net_noudp");
+    NetProtoTest_SetDvar(noUdp, 1);
+    NET_Config(true);
+    EXPECT_EQ(0, ip_socket);
+    {
+        NetPrintCapture prints;
+        EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1, payload, to));
+        EXPECT_TRUE(prints.Saw("NET_SendPacket ERROR: "));
+    }
+    NetProtoTest_SetDvar(noUdp, 0);
+    NetProtoTest_SetDvar(broadcast, 0);
+    NET_Config(true);
+    EXPECT_EQ(0, ip_socket); // the PC road has no raw socket without broadcasts
+    NetProtoTest_SetDvar(m_netPort, 4976);
+}
+
+TEST_F(WinNetTest, ShimRoadFramesWithTheShimHeader)
+{
+    NetClientPlatform xenon(CLIENT_PLATFORM_XENON);
+    TestSocket shim;
+    TestSocket stranger;
+    uint16_t ownPort = 0;
+    {
+        TestSocket probe(0, htonl(INADDR_ANY));
+        ownPort = probe.Port();
+    }
+    NET_Config(false);
+    const dvar_t *shimAddr = Dvar_RegisterString("shim_addr", "", DVAR_NOFLAG, "");
+    const dvar_t *shimPort = Dvar_RegisterInt("shim_port", 0, 0, 65535, DVAR_NOFLAG, "");
+    Dvar_SetString(shimAddr, "127.0.0.1");
+    NetProtoTest_SetDvar(shimPort, shim.Port());
+    NetProtoTest_SetDvar(m_netPort, ownPort);
+    {
+        // The broadcast port's default follows the platform, so its second registration differs.
+        NetAssertCapture asserts;
+        NET_Config(true);
+    }
+    ASSERT_NE(0, ip_socket);
+
+    netadr_t to = {};
+    to.type = NA_IP;
+    const uint8_t peerIp[] = {10, 1, 2, 3};
+    std::memcpy(to.ip, peerIp, 4);
+    to.port = htons(28960);
+    to.localNetID = NS_CLIENT1;
+    const uint8_t payload[] = {0xAA, 0xBB, 0xCC};
+    ASSERT_TRUE(NET_SendPacket(NS_SERVER, 3, payload, to));
+    const Bytes got = shim.Receive();
+    // Address and port as big-endian client values, the length raw, the own port, ids, payload.
+    const Bytes expected = {3, 2, 1, 10, 0x20, 0x71, 6, 0, static_cast<uint8_t>(ownPort >> 8),
+                            static_cast<uint8_t>(ownPort & 0xFF), 0x04, 0xAA, 0xBB, 0xCC};
+    EXPECT_EQ(expected, got);
+
+    uint8_t buffer[2048];
+    msg_t msg;
+    netadr_t from;
+    shim.SendTo(ownPort, {10, 1, 2, 3, 0x71, 0x20, 5, 0, 0x12, 0x34, 0x40, 1, 2});
+    ASSERT_TRUE(WaitReadable(ip_socket));
+    MSG_Init(&msg, buffer, sizeof(buffer));
+    ASSERT_TRUE(NET_ReceiveDatagram(&from, &msg));
+    EXPECT_EQ(0, std::memcmp(from.ip, peerIp, 4));
+    EXPECT_EQ(htons(28960), from.port);
+    EXPECT_EQ(0x1234, from.addrHandleIndex);
+    EXPECT_EQ(NS_SERVER, msg.targetLocalNet);
+    EXPECT_EQ(NS_CLIENT1, from.localNetID);
+    EXPECT_EQ((Bytes{1, 2}), Bytes(msg.data, msg.data + msg.cursize)); // no checksum on this road
+
+    {
+        NetPrintCapture prints;
+        stranger.SendTo(ownPort, {10, 1, 2, 3, 0x71, 0x20, 5, 0, 0x12, 0x34, 0x40, 1, 2});
+        ASSERT_TRUE(WaitReadable(ip_socket));
+        MSG_Init(&msg, buffer, sizeof(buffer));
+        EXPECT_FALSE(NET_ReceiveDatagram(&from, &msg));
+        EXPECT_TRUE(prints.Saw("Only expecting packets from shim adr 127.0.0.1:" + std::to_string(shim.Port())));
+    }
+    NET_Config(false);
+}
+
+TEST_F(WinNetTest, RouterHandlesOfSilentPeersAreReused)
+{
+    NetTestClock clock(1000);
+    bdSocketRouter *router = Router();
+    std::vector<uint32_t> handles;
+    for (int i = 0; i < bdSocketRouter::MAX_ADDR_HANDLES; ++i) {
+        const uint32_t handle = router->registerAddr(bdAddr(bdInAddr("127.0.0.1"), static_cast<uint16_t>(20000 + i)));
+        ASSERT_NE(bdSocketRouter::INVALID_ADDR_HANDLE, handle);
+        handles.push_back(handle);
+    }
+    // The same endpoint keeps its handle; a new one finds the table full.
+    EXPECT_EQ(handles[7], router->registerAddr(bdAddr(bdInAddr("127.0.0.1"), 20007)));
+    const bdAddr newcomer(bdInAddr("127.0.0.1"), 30000);
+    EXPECT_EQ(bdSocketRouter::INVALID_ADDR_HANDLE, router->registerAddr(newcomer));
+
+    // Once a peer has been silent for longer than the receive time-out its handle serves another.
+    clock.Advance(60000);
+    router->registerAddr(bdAddr(bdInAddr("127.0.0.1"), 20000)); // heard from again
+    clock.Advance(60001);
+    const uint32_t reused = router->registerAddr(newcomer);
+    EXPECT_NE(bdSocketRouter::INVALID_ADDR_HANDLE, reused);
+    EXPECT_NE(handles[0], reused);
+    bdAddr real;
+    ASSERT_TRUE(router->getRealAddr(reused, real));
+    EXPECT_TRUE(real == newcomer);
+    EXPECT_FALSE(router->getRealAddr(0, real));
+    EXPECT_FALSE(router->getRealAddr(bdSocketRouter::MAX_ADDR_HANDLES + 1, real));
+}
+
+TEST(WinNetErrors, ErrorNamesOfTheSocketLibrary)
+{
+    const std::pair<int, const char *> cases[] = {
+        {EAGAIN, "WSAEWOULDBLOCK"},     {ECONNRESET, "WSAECONNRESET"}, {EINTR, "WSAEINTR"},
+        {EADDRINUSE, "WSAEADDRINUSE"}, {EBADF, "WSAEBADF"},           {EMSGSIZE, "WSAEMSGSIZE"},
+        {0, "NO ERROR"},               {EPERM, "NO ERROR"},
+    };
+    for (const auto &c : cases) {
+        NET_SetLastSocketError(c.first);
+        EXPECT_STREQ(c.second, NET_ErrorString()) << c.first;
+    }
+}
+
+namespace {
+class WinNetSocketPoolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NetProtoTest_Init();
+        m_enabled = RegisterBoolDvar("cl_socketpool_enabled");
+        m_size = Dvar_RegisterInt("cl_socketpool_size", 10, 0, 50, DVAR_NOFLAG, "");
+        NetProtoTest_SetDvar(m_enabled, 1);
+        NetProtoTest_SetDvar(m_size, 3);
+        for (netSocketPoolEntry_t &entry : g_socketPool)
+            entry = {0, -1, true};
+        g_socketPoolTimeout = 0;
+    }
+    void TearDown() override
+    {
+        NetProtoTest_SetDvar(m_enabled, 0);
+        NetProtoTest_SetDvar(m_size, 10);
+        for (netSocketPoolEntry_t &entry : g_socketPool)
+            entry = {0, -1, true};
+        g_socketPoolTimeout = 0;
+    }
+
+    const dvar_t *m_enabled = nullptr;
+    const dvar_t *m_size = nullptr;
+};
+} // namespace
+
+TEST_F(WinNetSocketPoolTest, EachPoolSocketYieldsOneReply)
+{
+    NetTestClock clock(10000);
+    TestSocket query0;
+    TestSocket query1;
+    TestSocket server;
+    g_socketPool[0] = {10000, query0.Fd(), false};
+    g_socketPool[1] = {10000, query1.Fd(), false};
+    server.SendTo(query1.Port(), {'i', 'n', 'f', 'o'});
+    ASSERT_TRUE(WaitReadable(query1.Fd()));
+    uint8_t buffer[256];
+    msg_t msg;
+    MSG_Init(&msg, buffer, sizeof(buffer));
+    netadr_t from = {};
+    clock.Set(10500);
+    ASSERT_TRUE(NET_GetPacket(&from, &msg));
+    EXPECT_EQ(4, msg.cursize);
+    EXPECT_EQ(NA_IP, from.type);
+    EXPECT_EQ(htons(server.Port()), from.port);
+    EXPECT_TRUE(g_socketPool[1].done);
+    EXPECT_EQ(10500, g_socketPoolLastReplyTime);
+    EXPECT_FALSE(NET_GetPacket(&from, &msg));
+
+    // A failing pool socket is reported and the next one tried.
+    g_socketPool[2] = {10000, -1, false};
+    NetPrintCapture prints;
+    EXPECT_FALSE(NET_GetPacket(&from, &msg));
+    EXPECT_TRUE(prints.Saw("NET_GetPacket: WSAEBADF"));
+}
+
+TEST_F(WinNetSocketPoolTest, WaitingEntriesTimeOutAndThePoolRests)
+{
+    NetTestClock clock(100000);
+    g_socketPoolLastReplyTime = 99000;
+    g_socketPool[0] = {97000, -1, false}; // 3 s waiting
+    g_socketPool[1] = {99500, -1, false};
+    g_socketPool[4] = {0, -1, false}; // beyond the pool size
+    {
+        NetPrintCapture prints;
+        NET_CheckSocketPoolTimeouts();
+        EXPECT_TRUE(prints.Saw("SOCKETPOOL: Timing out socket 0\n"));
+        EXPECT_TRUE(g_socketPool[0].done);
+        EXPECT_FALSE(g_socketPool[1].done);
+        EXPECT_FALSE(g_socketPool[4].done);
+        EXPECT_EQ(0, g_socketPoolTimeout);
+    }
+    // No reply for more than 5 s: every entry is done and the pool rests for 20 s.
+    clock.Set(104600);
+    NET_CheckSocketPoolTimeouts();
+    EXPECT_TRUE(g_socketPool[1].done);
+    EXPECT_TRUE(g_socketPool[4].done);
+    EXPECT_EQ(104600, g_socketPoolTimeout);
+    clock.Set(124600);
+    NET_CheckSocketPoolTimeouts();
+    EXPECT_EQ(104600, g_socketPoolTimeout);
+    clock.Set(124601);
+    NetPrintCapture prints;
+    NET_CheckSocketPoolTimeouts();
+    EXPECT_TRUE(prints.Saw("SOCKETPOOL: Clearing timeout\n"));
+    EXPECT_EQ(0, g_socketPoolTimeout);
+}
