@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
 # Builds the server and runs it in the foreground with its console on standard input.
-# Extra arguments are passed on as the server's command line.
+# Extra arguments are passed on as the server's command line. Without any identity word
+# (license:, id:, serverid:, env:, clientPlatform:) the server runs under the local identity
+# "local" of game/identities.csv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
 exe=build/VrnMPServer
 [ "${VRN_PC:-0}" = 1 ] && exe=build/VrnMPServer_PC
+
+identity=(id:local)
+for arg in "$@"; do
+    case "${arg,,}" in
+        license:* | id:* | serverid:* | env:* | clientplatform:*) identity=() ;;
+    esac
+done
+
 cd game
-exec "../$exe" "$@"
+exec "../$exe" "${identity[@]}" "$@"

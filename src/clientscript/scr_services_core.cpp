@@ -22,10 +22,6 @@ bool Scr_IsSystemActive(int inst)
     return false;
 }
 
-void Scr_AddInt(int inst, int value)
-{
-}
-
 void Scr_NotifyLevelStringClient(int localClientNum, const char *name)
 {
 }

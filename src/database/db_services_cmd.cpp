@@ -43,11 +43,3 @@ void Sys_UnlockWrite(SpinRWLock *critSect)
     ASSERT(critSect->writeCount > 0);
     AtomicAdd(&critSect->writeCount, -1);
 }
-
-XAssetHeader DB_FindXAssetHeader(XAssetType type, const char *name, bool allowDefault, int waitTime)
-{
-    ASSERT(name);
-    XAssetHeader header;
-    header.data = nullptr;
-    return header;
-}

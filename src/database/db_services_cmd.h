@@ -15,7 +15,14 @@ void Sys_LockWrite(SpinRWLock *critSect);
 void Sys_UnlockWrite(SpinRWLock *critSect);
 
 enum XAssetType : int32_t {
+    ASSET_TYPE_XMODEL = 5,
+    ASSET_TYPE_MATERIAL = 6,
+    ASSET_TYPE_TECHNIQUE_SET = 7,
+    ASSET_TYPE_IMAGE = 8,
+    ASSET_TYPE_LOCALIZE_ENTRY = 24,
     ASSET_TYPE_RAWFILE = 41,
+    ASSET_TYPE_STRINGTABLE = 42,
+    ASSET_TYPE_COUNT = 60,
 };
 
 struct RawFile {
@@ -24,8 +31,13 @@ struct RawFile {
     const char *buffer;
 };
 
+struct LocalizeEntry;
+struct StringTable;
+
 union XAssetHeader {
     RawFile *rawfile;
+    LocalizeEntry *localize;
+    StringTable *stringTable;
     void *data;
 };
 

@@ -27,8 +27,7 @@
 #include "qcommon/net_oob.h"
 #include "server/sv_services_cmd.h"
 #include "server/sv_services_core.h"
-#include "stringed/seh_services_core.h"
-#include "stringed/stringed_services_files.h"
+#include "stringed/stringed_hooks.h"
 #include "ui/ui_services_core.h"
 #include "universal/com_hunk.h"
 #include "universal/com_largelocal.h"
@@ -39,6 +38,7 @@
 #include "win32/win_critsect.h"
 #include "win32/win_services_core.h"
 #include "win32/win_threads.h"
+#include "win32/win_console.h"
 
 enum : int {
     ERROR_MESSAGE_SIZE = 4096,
@@ -428,7 +428,9 @@ void Sys_Error(const char *format, ...)
     // With no main thread recorded nobody would take the request: end here.
     if (Sys_IsMainThread() || !Sys_GetThreadIdForContext(THREAD_CONTEXT_MAIN)) {
         LiveSteam_Shutdown();
-        std::fprintf(stderr, "\n\n%s\n", text);
+        Sys_ShowConsole();
+        Sys_AppendToConsole(va("\n\n%s\n", text));
+        Sys_SetErrorText(text);
         ExitProcess(1);
     }
 

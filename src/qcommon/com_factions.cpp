@@ -5,7 +5,7 @@
 #include "qcommon/com_services_sockets.h"
 #include "qcommon/com_sessionmode.h"
 #include "universal/assertive.h"
-#include "universal/com_services_sockets.h"
+#include "universal/com_stringtable.h"
 #include "universal/q_shared.h"
 
 static constexpr int MAPS_TABLE_NAME_COLUMN = 0;

@@ -15,6 +15,7 @@
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
+#include "win32/win_console.h"
 
 enum : int {
     PRINT_BUFFER_SIZE = 4096,
@@ -219,6 +220,7 @@ void Sys_Print(const char *text)
 {
     std::fputs(text, stdout);
     std::fflush(stdout);
+    Sys_AppendToConsole(text);
     SysLog_Print(0, text);
 }
 

@@ -1,5 +1,6 @@
 #include "qcommon/com_sessionmode.h"
 
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
@@ -65,11 +66,11 @@ bool Com_IsLocalZombiesGame()
 {
     if (!Com_SessionMode_IsZombiesGame() || !svs.clients)
         return false;
-    const dvar_t *maxClients = Dvar_FindByName("com_maxclients");
-    const int clientCount = maxClients ? Dvar_GetInt(maxClients) : 0;
+    const int clientCount = com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
     for (int clientNum = 0; clientNum < clientCount; ++clientNum) {
-        ASSERT_MSG((unsigned)(clientNum) < (unsigned)(Dvar_GetInt(maxClients)),
-                   "clientNum doesn't index com_maxclients\n\t%i not in [0, %i)", clientNum, Dvar_GetInt(maxClients));
+        ASSERT_MSG((unsigned)(clientNum) < (unsigned)(Dvar_GetInt(com_maxclients)),
+                   "clientNum doesn't index com_maxclients\n\t%i not in [0, %i)", clientNum,
+                   Dvar_GetInt(com_maxclients));
         const server_client_t *client = &svs.clients[clientNum];
         if (client->state != CS_ACTIVE)
             continue;

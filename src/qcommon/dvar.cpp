@@ -5,7 +5,9 @@
 
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar_cmds.h"
 #include "qcommon/dvar_local.h"
+#include "qcommon/dvar_table.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
 
@@ -117,6 +119,8 @@ void Dvar_Init()
 {
     Dvar_ResetCallbacks();
     s_isDvarSystemActive = true;
+    Dvar_RegisterEngineDvars();
+    Dvar_AddCommands();
 }
 
 void Dvar_SetSystemActive(bool active)

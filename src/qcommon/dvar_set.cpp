@@ -9,6 +9,7 @@
 
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar_cmds.h"
 #include "qcommon/dvar_local.h"
 #include "universal/com_memory.h"
 #include "win32/win_critsect.h"
@@ -485,11 +486,12 @@ void Dvar_SetVariant(dvar_t *dvar, DvarValue value, DvarSetSource source)
                        dvar->name);
 
     if (Com_IsLogOpen() && !Dvar_ValuesEqual(dvar->type, dvar->current, value))
-        Com_Printf(CON_CHANNEL_LOGFILEONLY, "      dvar set %s %s\n", dvar->name, Dvar_ValueToString(dvar, value));
+        Com_Printf(CON_CHANNEL_LOGFILEONLY, "      dvar set %s %s\n", dvar->name,
+                   Dvar_PrintableText(dvar, Dvar_ValueToString(dvar, value)));
 
     if (!Dvar_ValueInDomain(dvar->type, value, dvar->domain)) {
-        Com_Printf(CON_CHANNEL_ERROR, "'%s' is not a valid value for dvar '%s'\n", Dvar_ValueToString(dvar, value),
-                   dvar->name);
+        Com_Printf(CON_CHANNEL_ERROR, "'%s' is not a valid value for dvar '%s'\n",
+                   Dvar_PrintableText(dvar, Dvar_ValueToString(dvar, value)), dvar->name);
         Dvar_PrintDomain(dvar->type, dvar->domain);
         if (dvar->type == DVAR_TYPE_ENUM) {
             ASSERT(((Dvar_ValueInDomain( dvar->type, dvar->reset, dvar->domain ))));
@@ -757,7 +759,8 @@ void Dvar_SetFromStringFromSource(const dvar_t *constDvar, const char *text, Dva
     I_strlcpy(buffer, text, sizeof(buffer));
     DvarValue value = Dvar_StringToValue(dvar->type, dvar->domain, buffer);
     if (dvar->type == DVAR_TYPE_ENUM && value.integer == DVAR_INVALID_ENUM_INDEX) {
-        Com_Printf(CON_CHANNEL_SYSTEM, "'%s' is not a valid value for dvar '%s'\n", buffer, dvar->name);
+        Com_Printf(CON_CHANNEL_SYSTEM, "'%s' is not a valid value for dvar '%s'\n", Dvar_PrintableText(dvar, buffer),
+                   dvar->name);
         Dvar_PrintDomain(dvar->type, dvar->domain);
         value = dvar->reset;
     }

@@ -14,7 +14,8 @@
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files_local.h"
-#include "stringed/stringed_services_files.h"
+#include "stringed/stringed_hooks.h"
+#include "stringed/stringed_ingame.h"
 #include "universal/com_memory.h"
 #include "universal/com_random.h"
 #include "universal/memtrack.h"
@@ -80,6 +81,8 @@ static xqdPureReference_t *fs_pureReferences;
 
 static cmd_function_t FS_Path_f_VAR;
 static cmd_function_t FS_FullPath_f_VAR;
+static cmd_function_t FS_Dir_f_VAR;
+static cmd_function_t FS_NewDir_f_VAR;
 static cmd_function_t FS_TouchFile_f_VAR;
 
 void TRACK_files()
@@ -411,6 +414,8 @@ void FS_Startup(const char *gameName, int addDevDirs)
 
     Cmd_AddCommand("path", FS_Path_f, &FS_Path_f_VAR);
     Cmd_AddCommand("fullpath", FS_FullPath_f, &FS_FullPath_f_VAR);
+    Cmd_AddCommand("dir", FS_Dir_f, &FS_Dir_f_VAR);
+    Cmd_AddCommand("fdir", FS_NewDir_f, &FS_NewDir_f_VAR);
     Cmd_AddCommand("touchFile", FS_TouchFile_f, &FS_TouchFile_f_VAR);
 
     FS_Path(1);

@@ -173,3 +173,33 @@ int FS_FilenameCompare(const char *s1, const char *s2);
 
 // Console command "touchFile"
 void FS_TouchFile_f();
+
+// Listing. A list is a null-terminated array of names in a user hunk of its own (its handle in
+// the word before the array), released with Sys_FreeFileList; an empty listing gives null.
+enum : int {
+    FS_LOCATION_MAIN = 1,
+    FS_LOCATION_DEV = 2,
+    FS_LOCATION_TEMP = 4,
+    FS_LOCATION_RAW = 8,
+    FS_LOCATION_RAW_SHARED = 16,
+    FS_LOCATION_DEVRAW = 32,
+    FS_LOCATION_ALL = 63,
+};
+// Extension "/" lists folders; with a filter the names match the wildcard path filter instead.
+const char **FS_ListFilteredFiles(searchpath_t *searchList, const char *path, const char *extension,
+                                  const char *filter, int includeDirsWhenPure, int *countOut);
+const char **FS_ListFiles(const char *path, const char *extension, int includeDirsWhenPure, int *countOut);
+// Over the search paths whose game folder begins with a selected location's name.
+const char **FS_ListFilteredFilesInLocation(const char *path, const char *extension, const char *filter,
+                                            int includeDirsWhenPure, int *countOut, int locations);
+const char **FS_ListFilesInLocation(const char *path, const char *extension, int includeDirsWhenPure, int *countOut,
+                                    int locations);
+// The names one after another, each NUL-terminated; "$modlist" gives the mod list. Returns the count.
+int FS_GetFileList(const char *path, const char *extension, int includeDirsWhenPure, char *buffer, int size);
+// Stable sort ignoring letter case, with '\' and ':' sorting as '/'.
+void FS_SortFileList(const char **list, int count);
+// '\' and ':' become '/'.
+void FS_ConvertPath(char *path);
+// Console commands "dir" and "fdir".
+void FS_Dir_f();
+void FS_NewDir_f();

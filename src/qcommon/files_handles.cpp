@@ -14,7 +14,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_files.h"
+#include "qcommon/com_rawfile.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "qcommon/files_local.h"

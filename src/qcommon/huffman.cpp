@@ -5,6 +5,7 @@
 
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_netproto.h"
+#include "qcommon/net_fields.h"
 #include "universal/assertive.h"
 #include "universal/com_services_netproto.h"
 #include "win32/win_critsect.h"
@@ -171,6 +172,7 @@ void MSG_InitHuffman()
     Huff_BuildTree(&msgHuff.compressDecompress, msg_hData);
     Huff_BuildTables(&msgHuff.compressDecompress);
     Com_Printf(CON_CHANNEL_SYSTEM, "Huffman Took %d Milliseconds\n", Sys_Milliseconds() - start);
+    MSG_CheckNetFieldTables();
 }
 
 // Huffman body of data at out; -1 once it would pass limit bytes.

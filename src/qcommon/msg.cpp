@@ -6,6 +6,7 @@
 
 #include "qcommon/com_print.h"
 #include "qcommon/huffman.h"
+#include "qcommon/net_fields.h"
 #include "server/sv_services_netproto.h"
 #include "universal/assertive.h"
 #include "universal/com_services_netproto.h"
@@ -586,6 +587,17 @@ void MSG_WriteSignedGammaBits(msg_t *msg, int d, int n)
     }
 }
 
+int MSG_ReadSignedGammaBits(msg_t *msg, int n)
+{
+    ASSERT(n >= 0 && n < 32);
+    uint32_t high = MSG_ReadGamma(msg);
+    uint32_t low = static_cast<uint32_t>(MSG_ReadBits(msg, n)) & kbitmask[n];
+    uint32_t m = (n ? high << n : high) | low;
+    if (m == 0)
+        return 0;
+    return MSG_ApplySign(m, MSG_ReadBit(msg));
+}
+
 void MSG_WriteNonZeroGammaBits(msg_t *msg, int d, int n)
 {
     ASSERT(n >= 0 && n < 32);
@@ -820,4 +832,5 @@ void TRACK_msg()
     track_static_alloc(&msgHuff, sizeof(msgHuff), "msgHuff", TRACK_NETWORK_ENTITY);
     track_static_alloc(const_cast<uint32_t *>(kbitmask), sizeof(kbitmask), "kbitmask", TRACK_NETWORK_ENTITY);
     track_static_alloc(const_cast<int *>(msg_hData), sizeof(msg_hData), "msg_hData", TRACK_NETWORK_ENTITY);
+    TRACK_net_fields();
 }

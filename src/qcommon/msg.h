@@ -82,6 +82,7 @@ int MSG_ReadSignedGamma(msg_t *msg);
 void MSG_WriteNonZeroGamma(msg_t *msg, int d);
 int MSG_ReadNonZeroGamma(msg_t *msg);
 void MSG_WriteSignedGammaBits(msg_t *msg, int d, int n);
+int MSG_ReadSignedGammaBits(msg_t *msg, int n);
 void MSG_WriteNonZeroGammaBits(msg_t *msg, int d, int n);
 int MSG_ReadNonZeroGammaBits(msg_t *msg, int n);
 void MSG_WriteRice(msg_t *msg, uint32_t v, int n);

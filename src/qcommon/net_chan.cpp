@@ -9,6 +9,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_netproto.h"
 #include "qcommon/files.h"
+#include "qcommon/net_fields.h"
 #include "qcommon/net_oob.h"
 #include "qcommon/net_queue.h"
 #include "universal/assertive.h"
@@ -23,6 +24,7 @@ static cmd_function_t Net_Queue_f_VAR;
 static cmd_function_t Net_DumpProfile_f_VAR;
 static cmd_function_t Net_GetQPort_f_VAR;
 static cmd_function_t Net_SetQPort_f_VAR;
+static cmd_function_t MSG_DumpNetFieldChanges_VAR;
 
 static void Net_GetQPort_f()
 {
@@ -46,6 +48,7 @@ void Netchan_Init(int qport)
     Cmd_AddCommand("net_dumpprofile", Net_DumpProfile_f, &Net_DumpProfile_f_VAR);
     Cmd_AddCommand("getqport", Net_GetQPort_f, &Net_GetQPort_f_VAR);
     Cmd_AddCommand("setqport", Net_SetQPort_f, &Net_SetQPort_f_VAR);
+    Cmd_AddCommand("net_dumpnetfieldchanges", MSG_DumpNetFieldChanges, &MSG_DumpNetFieldChanges_VAR);
     msg_logPredictionPositionErrors = Dvar_RegisterFloat("msg_logPredictionPositionErrors", 0.0f, 0.0f, 10000.0f,
                                                          DVAR_NOFLAG,
                                                          "Logs player position prediction errors less than the set distance");

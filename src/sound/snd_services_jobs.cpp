@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "win32/win_threads.h"
+#include "zk/zk_system.h"
 
 void RecursiveSpinLock_Enter(RecursiveSpinLock *lock)
 {
@@ -16,5 +17,6 @@ void RecursiveSpinLock_Enter(RecursiveSpinLock *lock)
         expected = 0;
         std::this_thread::yield();
     }
+    ZK_HAPPENS_AFTER(lock);
     lock->recursionCount = 1;
 }

@@ -9,5 +9,6 @@ struct RecursiveSpinLock {
 };
 
 // The owner re-enters by counting; another thread spins until the owner word goes from 0 to its id.
-// Leaving is the caller's: decrement the count and clear the owner at 0.
+// Leaving is the caller's: decrement the count and clear the owner at 0 (after ZK_HAPPENS_BEFORE
+// on the lock for the thread checkers).
 void RecursiveSpinLock_Enter(RecursiveSpinLock *lock);

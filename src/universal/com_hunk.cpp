@@ -9,6 +9,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "universal/com_memory.h"
+#include "universal/com_filedata.h"
 #include "universal/com_services_files.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
@@ -383,6 +384,20 @@ void Hunk_Clear()
     track_hunklow_clear_to(0);
     track_temp_reset();
     Blackbox_ResetHighWater("hunk_mem");
+}
+
+bool Hunk_DataOnHunk(const void *ptr)
+{
+    ASSERT(Sys_IsMainThread());
+    ASSERT(s_hunkData);
+    const uint8_t *p = static_cast<const uint8_t *>(ptr);
+    return p >= s_hunkData && p < s_hunkData + s_hunkTotal;
+}
+
+void Hunk_GetReleasedRange(const uint8_t **begin, const uint8_t **end)
+{
+    *begin = s_hunkData + hunk_low.permanent;
+    *end = s_hunkData + s_hunkTotal - hunk_high.permanent;
 }
 
 int Hunk_Used()

@@ -1,5 +1,6 @@
 #pragma once
 // The hunk: permanent memory from both ends and last-in first-out temporary memory.
+#include <cstdint>
 
 void Com_InitHunkMemory();
 void *Hunk_AllocAlign(int size, int alignment, const char *name, int type);
@@ -20,3 +21,7 @@ void Hunk_AssertTempMemoryClear();
 void Hunk_AssertTempMemoryHighClear();
 // Pages in the permanent areas and prints how long that took.
 void Com_TouchMemory();
+// Main thread, hunk present: ptr lies inside the hunk's block.
+bool Hunk_DataOnHunk(const void *ptr);
+// The part of the hunk between the two permanent areas, [*begin, *end): what the last clear released.
+void Hunk_GetReleasedRange(const uint8_t **begin, const uint8_t **end);

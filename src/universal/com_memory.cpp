@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "clientscript/scr_services_cmd.h"
+#include "clientscript/scr_stringlist.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"

@@ -53,8 +53,3 @@ void Blackbox_ResetAllHighWater()
     for (int i = 0; i < s_highWaterCount; ++i)
         s_highWater[i].peak = 0;
 }
-
-// Nothing loads loose-file data into the hunk yet, so there is nothing to release.
-void Hunk_ClearData()
-{
-}

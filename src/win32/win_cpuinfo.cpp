@@ -19,7 +19,7 @@
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
-#include "win32/win_services_jobs.h"
+#include "win32/win_localize.h"
 
 SysInfo sysInfo;
 

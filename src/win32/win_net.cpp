@@ -14,6 +14,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_netproto.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_sockets.h"
 #include "universal/com_services_netproto.h"
@@ -173,16 +174,15 @@ const char *NET_ErrorString()
     }
 }
 
-static bool NET_EngineDvarBool(const char *name)
+// Rows of the engine dvar table; a handle stays null until the table is registered.
+static bool NET_EngineDvarBool(const dvar_t *dvar)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
     return dvar && Dvar_GetBool(dvar);
 }
 
 static int NET_SocketPoolSize()
 {
-    const dvar_t *dvar = Dvar_FindByName("cl_socketpool_size");
-    int size = dvar ? Dvar_GetInt(dvar) : 10;
+    int size = cl_socketpool_size ? Dvar_GetInt(cl_socketpool_size) : 10;
     if (size < 0)
         size = 0;
     return size < SOCKETPOOL_MAX ? size : SOCKETPOOL_MAX;
@@ -288,7 +288,7 @@ void NET_OpenIP()
     net_port = Dvar_RegisterInt("net_port", 4976, 0, 65535, DVAR_LATCH, "Network port");
     net_broadcast_port =
         Dvar_RegisterInt("net_broadcast_port", NET_BroadcastPortDefault(), 0, 65535, DVAR_LATCH, "Broadcast Network port");
-    if (NET_EngineDvarBool("net_broadcast")) {
+    if (NET_EngineDvarBool(net_broadcast)) {
         if (Com_IsXenonClientPlatform())
             Sys_Error("Broadcast socket and raw sockets are mutually exclusive\n");
         const int port = Dvar_GetInt(net_broadcast_port);
@@ -572,7 +572,7 @@ bool NET_ReceiveDatagram(netadr_t *from, msg_t *msg)
 
 bool NET_GetPacket(netadr_t *from, msg_t *msg)
 {
-    if (!Sys_IsMainThread() || !NET_EngineDvarBool("cl_socketpool_enabled"))
+    if (!Sys_IsMainThread() || !NET_EngineDvarBool(cl_socketpool_enabled))
         return false;
     const int poolSize = NET_SocketPoolSize();
     for (int i = 0; i < poolSize; ++i) {
@@ -608,7 +608,7 @@ bool NET_GetPacket(netadr_t *from, msg_t *msg)
 
 void NET_CheckSocketPoolTimeouts()
 {
-    if (!NET_EngineDvarBool("cl_socketpool_enabled"))
+    if (!NET_EngineDvarBool(cl_socketpool_enabled))
         return;
     const int now = Sys_Milliseconds();
     if (g_socketPoolTimeout) {

@@ -14,5 +14,5 @@ extern uint8_t g_debugPacket[DEBUG_PACKET_SIZE];
 void WinDmInitServer();
 // Resets the remote debug socket's state; no debugger attaches here.
 void Sys_InitRemoteDebugSocket();
-// The console's pending input line ending in "\n", or null when nothing was typed.
-const char *Sys_ConsoleInput();
+// The console's typed lines (Sys_ConsoleInput).
+#include "win32/win_console.h"

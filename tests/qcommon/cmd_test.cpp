@@ -8,7 +8,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
-#include "stringed/stringed_services_files.h"
+#include "stringed/stringed_hooks.h"
 #include "support/files_test_support.h"
 #include "universal/com_hunk.h"
 

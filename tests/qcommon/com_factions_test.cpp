@@ -7,6 +7,7 @@
 #include "qcommon/com_services_sockets.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/netproto_test_support.h"
+#include "support/gametype_settings_ddl.h"
 #include "support/string_table_builder.h"
 
 namespace {
@@ -26,14 +27,17 @@ protected:
     void SetUp() override
     {
         NetProtoTest_Init();
+        GametypeSettingsTest_Install();
+        GametypeSettingsTest_Reset();
         m_savedSession = sSessionModeState;
         sSessionModeState = 0;
-        StringTable_SetTestTable(m_mpTable.Table());
-        StringTable_SetTestTable(m_zmTable.Table());
+        StringTableTest_ForgetTables();
+        m_mpTable.Link();
+        m_zmTable.Link();
     }
     void TearDown() override
     {
-        StringTable_SetTestTable(nullptr);
+        StringTableTest_ForgetTables();
         Com_GametypeSettings_SetValueByName("teamCount", 0);
         sSessionModeState = m_savedSession;
     }
@@ -94,7 +98,7 @@ TEST_F(ComFactionsTest, FactionZonesOutsideZombiesOnly)
 
 TEST_F(ComFactionsTest, MissingTableIsReported)
 {
-    StringTable_SetTestTable(nullptr);
+    StringTableTest_ForgetTables();
     NetAssertCapture asserts;
     EXPECT_EQ(nullptr, Com_GetTeam1Faction("mp_raid"));
     EXPECT_TRUE(asserts.Saw("mapTable"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/g_services_sockets.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/netproto_test_support.h"
 #include "server/sv_services_sockets.h"
@@ -163,8 +164,10 @@ TEST_F(ComSessionModeTest, WordsFromTheNetworkOutOfRangeAreRefused)
 
 TEST_F(ComSessionModeTest, LocalZombiesGameCountsOnlyRemoteActiveClients)
 {
-    const dvar_t *maxClients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO,
-                                                "Maximum amount of clients on the server");
+    if (!com_maxclients)
+        com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO,
+                                          "Maximum amount of clients on the server");
+    const dvar_t *maxClients = com_maxclients;
     NetProtoTest_SetDvar(maxClients, 4);
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
     EXPECT_FALSE(Com_IsLocalZombiesGame()); // no client array yet

@@ -75,7 +75,11 @@ TEST_F(DvarFixture, PoolExhaustionIsFatal)
             Dvar_Shutdown();
             Dvar_Init();
             static char names[DVAR_COUNT + 1][16];
+            // The store opens with the engine dvar table registered.
+            const int registered = Dvar_GetCount();
             for (int i = 0; i < DVAR_COUNT; ++i) {
+                if (i < registered)
+                    continue;
                 std::snprintf(names[i], sizeof(names[i]), "dvfill_%d", i);
                 Dvar_RegisterBool(names[i], false, 0, "fill");
             }

@@ -9,7 +9,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
-#include "stringed/stringed_services_files.h"
+#include "stringed/stringed_hooks.h"
 #include "support/files_test_support.h"
 #include "support/zip_writer.h"
 #include "universal/com_hunk.h"

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "database/db_services_loc.h"
+#include "win32/win_critsect.h"
+
 StringTableBuilder::StringTableBuilder(const std::string &name, const std::vector<std::vector<std::string>> &rows)
     : m_name(name)
 {
@@ -23,4 +26,23 @@ StringTableBuilder::StringTableBuilder(const std::string &name, const std::vecto
     m_table.values = m_cells.data();
     m_table.cellIndex = m_cellIndex.data();
     StringTable_SortCellIndex(&m_table);
+}
+
+void StringTableBuilder::Link()
+{
+    XAssetEntry entry = {};
+    entry.asset.type = ASSET_TYPE_STRINGTABLE;
+    entry.asset.header.stringTable = &m_table;
+    entry.zoneIndex = 1;
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_LinkXAssetEntry(&entry, 0);
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+}
+
+void StringTableTest_ForgetTables()
+{
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_InitRegistry();
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    StringTable_ClearCache();
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "universal/com_services_sockets.h"
+#include "universal/com_stringtable.h"
 
 class StringTableBuilder {
 public:
@@ -13,6 +13,8 @@ public:
     StringTableBuilder &operator=(const StringTableBuilder &) = delete;
 
     StringTable *Table() { return &m_table; }
+    // Links the table into the asset registry, where fast-file lookups find it by name.
+    void Link();
 
 private:
     std::string m_name;
@@ -21,3 +23,6 @@ private:
     std::vector<int16_t> m_cellIndex;
     StringTable m_table;
 };
+
+// Empties the asset registry and the string tables' caches of names and core tables.
+void StringTableTest_ForgetTables();

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "clientscript/scr_services_cmd.h"
+#include "clientscript/scr_stringlist.h"
 #include "qcommon/cmd_test_support.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
@@ -163,15 +163,15 @@ TEST_F(ZoneFixture, InternedStrings)
     EXPECT_STREQ(a, "zonetest interned");
     const unsigned int handle = SL_FindString(a);
     ASSERT_NE(handle, 0u);
-    EXPECT_EQ(SL_GetRefCount(handle), 2);
+    EXPECT_EQ(GetRefString(handle)->refCount, 2);
     FreeString(a);
-    EXPECT_EQ(SL_GetRefCount(handle), 1);
+    EXPECT_EQ(GetRefString(handle)->refCount, 1);
 
     // Replacing with the same text keeps it alive.
     const char *text = b;
     ReplaceString(&text, "zonetest interned");
     EXPECT_STREQ(text, "zonetest interned");
-    EXPECT_EQ(SL_GetRefCount(SL_FindString(text)), 1);
+    EXPECT_EQ(GetRefString(SL_FindString(text))->refCount, 1);
     ReplaceString(&text, "zonetest other");
     EXPECT_EQ(SL_FindString("zonetest interned"), 0u);
     FreeString(text);

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "qcommon/cmd.h"
 #include "qcommon/com_events.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/netproto_test_support.h"
 #include "universal/com_memory.h"
+#include "win32/win_console.h"
 
 namespace {
 class WinEventsTest : public ::testing::Test {
@@ -25,28 +24,6 @@ protected:
     }
 };
 
-// Feeds text to the console input while it lives, through a pipe in place of standard input.
-class ConsoleInput {
-public:
-    explicit ConsoleInput(const char *text)
-    {
-        int fds[2];
-        EXPECT_EQ(0, pipe(fds));
-        m_savedStdin = dup(STDIN_FILENO);
-        dup2(fds[0], STDIN_FILENO);
-        close(fds[0]);
-        EXPECT_EQ(static_cast<ssize_t>(std::strlen(text)), write(fds[1], text, std::strlen(text)));
-        close(fds[1]);
-    }
-    ~ConsoleInput()
-    {
-        dup2(m_savedStdin, STDIN_FILENO);
-        close(m_savedStdin);
-    }
-
-private:
-    int m_savedStdin;
-};
 } // namespace
 
 TEST_F(WinEventsTest, OverflowDropsTheOldestEvents)
@@ -83,7 +60,7 @@ TEST_F(WinEventsTest, EmptyQueueGivesNoneAtTheCurrentTime)
 
 TEST_F(WinEventsTest, ConsoleLineBecomesAConsoleEventWithoutItsNewline)
 {
-    ConsoleInput input("map_restart\n");
+    Sys_ConsoleTypeLine("map_restart");
     const sysEvent_t ev = Sys_GetEvent();
     ASSERT_EQ(SE_CONSOLE, ev.evType);
     EXPECT_EQ(13, ev.evPtrLength);

@@ -9,7 +9,7 @@
 
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
-#include "stringed/stringed_services_files.h"
+#include "stringed/stringed_hooks.h"
 #include "support/files_test_support.h"
 #include "win32/win_identity.h"
 #include "win32/win_shared.h"

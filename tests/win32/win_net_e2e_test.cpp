@@ -1,147 +1,100 @@
-// End to end: the built server on a free loopback port takes a datagram from this test, reads
-// its header and sends nothing back.
+// End to end: the built server on a free loopback port takes datagrams from this test, reads
+// their headers and sends nothing back.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <string>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
 #include <vector>
 
-namespace {
-using Clock = std::chrono::steady_clock;
+#include "support/server_process.h"
 
-uint16_t FreeUdpPort()
+namespace {
+
+int LoopbackSocket(uint32_t address = htonl(INADDR_LOOPBACK))
 {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in sa = {};
     sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_ANY);
+    sa.sin_addr.s_addr = address;
     bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa));
+    return fd;
+}
+
+uint16_t LocalPort(int fd)
+{
+    sockaddr_in sa = {};
     socklen_t length = sizeof(sa);
     getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &length);
-    close(fd);
     return ntohs(sa.sin_port);
 }
 
-// The server process with its standard output on a pipe and standard input closed.
-class ServerProcess {
-public:
-    ServerProcess(const std::string &exe, const std::vector<std::string> &args, const std::string &dir)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            dup2(out[1], STDERR_FILENO);
-            close(out[0]);
-            close(out[1]);
-            close(STDIN_FILENO);
-            if (chdir(dir.c_str()) != 0)
-                _exit(126);
-            std::vector<char *> argv;
-            argv.push_back(const_cast<char *>(exe.c_str()));
-            for (const std::string &arg : args)
-                argv.push_back(const_cast<char *>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(exe.c_str(), argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        m_out = out[0];
-        fcntl(m_out, F_SETFL, fcntl(m_out, F_GETFL) | O_NONBLOCK);
-    }
-    ~ServerProcess() { Stop(); }
-
-    // Reads the output until it holds text or the time is up.
-    bool WaitFor(const std::string &text, int timeoutMs)
-    {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (m_output.find(text) == std::string::npos) {
-            const int left =
-                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-            if (left <= 0 || m_out < 0)
-                return false;
-            pollfd pfd = {m_out, POLLIN, 0};
-            if (poll(&pfd, 1, left) <= 0)
-                continue;
-            char buffer[4096];
-            const ssize_t got = read(m_out, buffer, sizeof(buffer));
-            if (got <= 0) {
-                close(m_out);
-                m_out = -1;
-                return m_output.find(text) != std::string::npos;
-            }
-            m_output.append(buffer, got);
-        }
-        return true;
-    }
-    int Stop()
-    {
-        if (m_pid <= 0)
-            return m_status;
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        if (m_out >= 0)
-            close(m_out);
-        m_out = -1;
-        m_status = status;
-        return status;
-    }
-    const std::string &Output() const { return m_output; }
-
-private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-    int m_status = 0;
-    std::string m_output;
-};
-} // namespace
-
-TEST(WinNetEndToEnd, ServerReadsADatagramAndAnswersNothing)
+uint16_t FreeUdpPort()
 {
-    char dirTemplate[] = "/tmp/vrn_net_e2e_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dirTemplate));
-    const uint16_t port = FreeUdpPort();
-    ServerProcess server(VRN_SERVER_EXE,
-                         {"license:KEY", "env:dev", "clientPlatform:pc", "serverid:e2e", "+set", "net_port",
-                          std::to_string(port), "+set", "developer", "1"},
-                         dirTemplate);
-    ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", 20000)) << server.Output();
+    const int fd = LoopbackSocket(htonl(INADDR_ANY));
+    const uint16_t port = LocalPort(fd);
+    close(fd);
+    return port;
+}
 
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+void SendTo(int fd, uint16_t port, const std::vector<uint8_t> &bytes)
+{
     sockaddr_in to = {};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(port);
-    // Junk first: no router header, then a header with nothing behind it.
-    const uint8_t junk[] = {0xFF, 0xFF, 0xFF, 0xFF, 'x'};
-    sendto(fd, junk, sizeof(junk), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to));
-    const uint8_t bare[] = {6, 2};
-    sendto(fd, bare, sizeof(bare), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to));
-    // A game datagram with a bad sender id: the server reads its header and drops it.
-    const uint8_t datagram[] = {6, 2, 0x57, 0x04, 0x05, 0x01, 0xFE, 0xFF};
-    sendto(fd, datagram, sizeof(datagram), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to));
-    EXPECT_TRUE(server.WaitFor("Bad localNetID 5. From: ", 10000)) << server.Output();
+    sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to));
+}
 
+bool NothingWaiting(int fd)
+{
     pollfd pfd = {fd, POLLIN, 0};
-    EXPECT_EQ(0, poll(&pfd, 1, 0)); // nothing came back
-    close(fd);
+    return poll(&pfd, 1, 0) == 0;
+}
 
-    const int status = server.Stop();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << server.Output();
-    const std::string cleanup = std::string("rm -rf ") + dirTemplate;
-    EXPECT_EQ(0, std::system(cleanup.c_str()));
+} // namespace
+
+// The server serves console clients behind a relay: this test is the relay (the shim), so the
+// datagrams reach the server's raw socket without the online library's peer stack.
+TEST(WinNetEndToEnd, ServerReadsDatagramsFromItsShimAndAnswersNothing)
+{
+    TempFolder folder("vrn_net_e2e");
+    ASSERT_FALSE(folder.Path().empty());
+    const int shim = LoopbackSocket();
+    const int stranger = LoopbackSocket();
+    const uint16_t port = FreeUdpPort();
+    const std::string shimText = "127.0.0.1:" + std::to_string(LocalPort(shim));
+    ServerProcess server(VRN_SERVER_EXE,
+                         {"license:KEY", "env:dev", "clientPlatform:xenon", "serverid:e2enet", "+set", "net_port",
+                          std::to_string(port), "+set", "shim_addr", "127.0.0.1", "+set", "shim_port",
+                          std::to_string(LocalPort(shim))},
+                         folder.Path());
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", 30000)) << server.Output();
+    EXPECT_NE(std::string::npos, server.Output().find("Opening IP socket: localhost:" + std::to_string(port)));
+
+    // Only the shim may send.
+    SendTo(stranger, port, {10, 0, 0, 1, 0x71, 0x20, 4, 0, 0, 1, 0x40, 1});
+    EXPECT_TRUE(server.WaitFor("Only expecting packets from shim adr " + shimText, 10000)) << server.Output();
+    // Shim header (peer 10.0.0.1:28960), handle field, a bad sender id, one payload byte.
+    SendTo(shim, port, {10, 0, 0, 1, 0x71, 0x20, 4, 0, 0, 1, 0x05, 1});
+    EXPECT_TRUE(server.WaitFor("Bad localNetID 5. From: 10.0.0.1\n", 10000)) << server.Output();
+    // A well-formed datagram for the server is taken and dropped without an answer.
+    SendTo(shim, port, {10, 0, 0, 1, 0x71, 0x20, 5, 0, 0, 1, 0x40, 0xFF, 'x'});
+    SendTo(shim, port, {10, 0, 0, 1, 0x71, 0x20, 4, 0, 0, 1, 0x50, 1});
+    EXPECT_TRUE(server.WaitFor("Bad remoteTargetClient 5. From 10.0.0.1\n", 10000)) << server.Output();
+
+    EXPECT_TRUE(NothingWaiting(shim));
+    EXPECT_TRUE(NothingWaiting(stranger));
+    close(shim);
+    close(stranger);
+
+    ASSERT_TRUE(server.SignalAndWait(SIGTERM, 10000)) << server.Output();
+    EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
 }

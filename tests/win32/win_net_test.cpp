@@ -11,6 +11,7 @@
 
 #include "Nimbrel/bdNet/bdnet_services_sockets.h"
 #include "nb/nb_services_sockets.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/netproto_test_support.h"
 #include "win32/win_net.h"
 #include "win32/win_identity.h"
@@ -90,9 +91,17 @@ bool PortsFree(uint16_t first, int count)
     return true;
 }
 
-const dvar_t *RegisterBoolDvar(const char *name)
+// The engine dvar table's rows that the socket layer reads, registered as the table has them.
+void RegisterEngineRows()
 {
-    return Dvar_RegisterBool(name, false, DVAR_NOFLAG, "");
+    if (!net_broadcast)
+        net_broadcast = Dvar_RegisterBool("net_broadcast", false, 0x84000, "");
+    if (!cl_socketpool_enabled)
+        cl_socketpool_enabled =
+            Dvar_RegisterBool("cl_socketpool_enabled", false, 0x84000, "True is socketpool technology is enabled");
+    if (!cl_socketpool_size)
+        cl_socketpool_size = Dvar_RegisterInt("cl_socketpool_size", 10, 0, 50, 0x84000,
+                                              "Number of sockets to use for server browser socket pool");
 }
 
 // The router of the peer stack, started on a free port of the loopback host.
@@ -298,7 +307,8 @@ TEST_F(WinNetTest, SendsThatCannotGoOutReportFailure)
 
 TEST_F(WinNetTest, BroadcastSocketTakesTheFirstFreePort)
 {
-    const dvar_t *broadcast = RegisterBoolDvar("net_broadcast");
+    RegisterEngineRows();
+    const dvar_t *broadcast = net_broadcast;
     const dvar_t *broadcastPort =
         Dvar_RegisterInt("net_broadcast_port", 4976, 0, 65535, DVAR_LATCH, "Broadcast Network port");
     uint16_t base = 4976;
@@ -466,8 +476,9 @@ protected:
     void SetUp() override
     {
         NetProtoTest_Init();
-        m_enabled = RegisterBoolDvar("cl_socketpool_enabled");
-        m_size = Dvar_RegisterInt("cl_socketpool_size", 10, 0, 50, DVAR_NOFLAG, "");
+        RegisterEngineRows();
+        m_enabled = cl_socketpool_enabled;
+        m_size = cl_socketpool_size;
         NetProtoTest_SetDvar(m_enabled, 1);
         NetProtoTest_SetDvar(m_size, 3);
         for (netSocketPoolEntry_t &entry : g_socketPool)

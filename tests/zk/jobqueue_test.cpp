@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
 #include "zk/jobqueue/jobqueue.h"
 #include "zk/jobqueue/jobqueue_internal.h"
 #include "zk/zk_test_support.h"
@@ -270,7 +274,21 @@ TEST_F(JqQueue, StartOnAStartedQueueStopsItFirst)
 // ---- Stress: many producers, groups, requeues and dependencies ----------------------------------
 
 constexpr int kProducers = 4;
-constexpr int kBatchesPerProducer = 1500;
+
+// The thread checkers run every thread in turn, so they get a shorter run of the same mix.
+bool UnderThreadChecker()
+{
+#if __has_include(<valgrind/valgrind.h>)
+    return RUNNING_ON_VALGRIND;
+#else
+    return false;
+#endif
+}
+
+int BatchesPerProducer()
+{
+    return UnderThreadChecker() ? 120 : 1500;
+}
 
 std::atomic<uint32_t> g_stage{0};     // raised by every "stage" batch
 std::atomic<uint64_t> g_checksum{0};  // sum of the payloads of finished batches
@@ -334,7 +352,8 @@ TEST_F(JqQueue, StressManyProducersEndWithEveryCounterAtZero)
 
     auto producer = [&](int index) {
         uint64_t sum = 0;
-        for (int i = 0; i < kBatchesPerProducer; ++i) {
+        const int count = BatchesPerProducer();
+        for (int i = 0; i < count; ++i) {
             StressParams p{static_cast<uint32_t>(index * 100000 + i), static_cast<uint32_t>(i % 5 == 0 ? 3 : 0), 0};
             jqBatch batch{};
             switch (i % 4) {
@@ -398,7 +417,8 @@ TEST(JqLockFreeQueue, ConcurrentPushAndPopLoseNothing)
     jqInit();
     jqQueue queue;
     jqQueueInit(&queue, 0);
-    constexpr int kThreads = 4, kPerThread = 20000;
+    constexpr int kThreads = 4;
+    const int kPerThread = UnderThreadChecker() ? 2000 : 20000;
     std::atomic<int> popped{0};
     std::vector<std::vector<uint32_t>> seen(kThreads);
     std::atomic<bool> outOfOrder{false};

@@ -134,6 +134,7 @@ void jqQueuePush(jqQueue *queue, const jqBatch *batch)
         if (tail != queue->Tail.load(std::memory_order_acquire))
             continue;
         if (!jqNodePtr(next)) {
+            ZK_HAPPENS_BEFORE(node);
             if (last->Next.compare_exchange_weak(next, jqTagged(node, jqNodeTag(next) + 1), std::memory_order_release,
                                                  std::memory_order_relaxed)) {
                 queue->Tail.compare_exchange_strong(tail, jqTagged(node, jqNodeTag(tail) + 1),
@@ -170,6 +171,7 @@ bool jqQueuePop(jqQueue *queue, jqBatch *batch)
         jqLoadBatch(node, batch);
         if (queue->Head.compare_exchange_weak(head, jqTagged(node, jqNodeTag(head) + 1), std::memory_order_acq_rel,
                                               std::memory_order_relaxed)) {
+            ZK_HAPPENS_AFTER(node);
             jqFreeNode(first);
             return true;
         }
@@ -217,6 +219,9 @@ void jqPulseEvent()
     // Waiters count themselves before they look at the pool, so a producer that sees none needs no wake.
     if (!g_jq.WakeEvent || g_jq.WaitingThreads.load() == 0)
         return;
+    // One wake per round of waiters: adds that follow before they are up need no second one.
+    if (g_jq.PulsePending.exchange(true))
+        return;
     std::lock_guard<std::mutex> lock(g_jq.WakeEvent->Mutex);
     ++g_jq.WakeEvent->Generation;
     g_jq.WakeEvent->Cond.notify_all();
@@ -241,6 +246,7 @@ void jqWaitEvent(int msec)
     const uint32_t generation = event->Generation;
     event->Cond.wait_for(lock, std::chrono::milliseconds(msec),
                          [event, generation] { return event->Signalled || event->Generation != generation; });
+    g_jq.PulsePending.store(false);
 }
 
 // ---- Identity ------------------------------------------------------------------------------------
@@ -427,7 +433,7 @@ void jqStart()
     const uint32_t mask = g_jq.ProcessorMask | 1u;
     g_jq.ProcessorMask = mask;
     jqNWorkers = __builtin_popcount(mask);
-    jqWorkers = static_cast<jqWorker *>(zkAlloc(sizeof(jqWorker) * jqNWorkers, 8, 0));
+    jqWorkers = static_cast<jqWorker *>(zkAlloc(sizeof(jqWorker) * jqNWorkers, alignof(jqWorker), 0));
     int id = 0;
     for (int bit = 0; bit < 32; ++bit) {
         if (mask & (1u << bit)) {
@@ -437,7 +443,7 @@ void jqStart()
     }
     ZK_ASSERT_MSG(id == jqNWorkers, "id == jqNWorkers", "Worker count mismatch.");
 
-    g_jq.TempWorkers = static_cast<jqWorker *>(zkAlloc(sizeof(jqWorker) * JQ_MAX_TEMP_WORKERS, 8, 0));
+    g_jq.TempWorkers = static_cast<jqWorker *>(zkAlloc(sizeof(jqWorker) * JQ_MAX_TEMP_WORKERS, alignof(jqWorker), 0));
     for (int i = 0; i < JQ_MAX_TEMP_WORKERS; ++i)
         jqInitWorkerRecord(&g_jq.TempWorkers[i], 0, -1);
     g_jq.NextAvailTempWorker.store(0);
@@ -536,16 +542,17 @@ void jqAddBatchParams(const jqBatch *batch, jqQueue *queue, const void *params, 
 
 int jqPoll(jqBatchGroup *group)
 {
-    int32_t queued, running;
-    jqReadGroup(group ? group : &g_jq.Pool, &queued, &running);
-    return queued + running != 0;
+    return !jqGroupIdle(group ? group : &g_jq.Pool);
 }
 
 bool jqGroupIdle(const jqBatchGroup *group)
 {
     int32_t queued, running;
     jqReadGroup(group, &queued, &running);
-    return queued + running == 0;
+    if (queued + running != 0)
+        return false;
+    ZK_HAPPENS_AFTER(group); // what the finished batches wrote is visible now
+    return true;
 }
 
 void jqYield()

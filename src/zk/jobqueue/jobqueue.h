@@ -52,11 +52,14 @@ struct jqBatch {
 static_assert(sizeof(jqBatch) == 252);
 static_assert(std::is_trivially_copyable_v<jqBatch>);
 
-// A lock-free FIFO of batch nodes.
+#define JQ_CACHE_LINE 64
+
+// A lock-free FIFO of batch nodes. Consumers work at the head and producers at the tail, so
+// each end has a cache line of its own.
 struct jqQueue {
-    std::atomic<uint64_t> Head; // tagged node pointers: low word pointer, high word change count
-    std::atomic<uint64_t> Tail;
-    std::atomic<int32_t> QueuedBatchCount;
+    alignas(JQ_CACHE_LINE) std::atomic<uint64_t> Head; // tagged node pointers: low word pointer, high word change count
+    alignas(JQ_CACHE_LINE) std::atomic<uint64_t> Tail;
+    alignas(JQ_CACHE_LINE) std::atomic<int32_t> QueuedBatchCount;
     uint32_t ProcessorMask; // processor bits of the workers that serve this queue
 };
 

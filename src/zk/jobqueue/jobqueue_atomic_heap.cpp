@@ -12,8 +12,10 @@ static uint64_t jqCellBit(uint32_t cell)
 
 static void jqAtomicHeapLeave(jqAtomicHeap *heap)
 {
-    if (--heap->Lock.recursionCount == 0)
+    if (--heap->Lock.recursionCount == 0) {
+        ZK_HAPPENS_BEFORE(&heap->Lock);
         heap->Lock.ownerThreadId.store(0, std::memory_order_release);
+    }
 }
 
 // Bytes of one bitmap of a level: whole 128-byte runs of 1,024 cells.

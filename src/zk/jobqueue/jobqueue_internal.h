@@ -36,13 +36,15 @@ struct jqState {
     jqQueue SecondQueue;
     bool QueuesReady;
     bool SecondQueueExists;
-    jqBatchGroup Pool; // every batch: queued and running
-    std::atomic<bool> StopRequested;
+    // Counters every thread changes each get a cache line of their own.
+    alignas(JQ_CACHE_LINE) jqBatchGroup Pool; // every batch: queued and running
+    alignas(JQ_CACHE_LINE) std::atomic<uint64_t> FreeNodes; // tagged head of the node free list
+    alignas(JQ_CACHE_LINE) std::atomic<int32_t> WaitingThreads;
+    std::atomic<bool> PulsePending; // a wake is on its way to the waiting threads
+    alignas(JQ_CACHE_LINE) std::atomic<bool> StopRequested;
     jqEvent *WakeEvent;
-    std::atomic<int32_t> WaitingThreads;
     jqWorker *TempWorkers;
     std::atomic<int32_t> NextAvailTempWorker; // temporary records in use
-    std::atomic<uint64_t> FreeNodes;          // tagged head of the node free list
     std::atomic<int32_t> NodeBlocks;
     void *BatchPoolMemory;
     jqAtomicHeap BatchPool;

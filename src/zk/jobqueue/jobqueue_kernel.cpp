@@ -119,10 +119,14 @@ static jqRunResult jqRunBatch(jqWorker *worker, jqBatch *batch, bool *defaultAll
     if (result == JQ_BATCH_DONE) {
         worker->BusyTicks += zkGetTicks() - start;
         *defaultAllowed = true;
+        ZK_HAPPENS_BEFORE(&g_jq.Pool);
         jqGroupAdd(&g_jq.Pool, 0, -1);
+        ZK_HAPPENS_BEFORE(&module->Group);
         jqGroupAdd(&module->Group, 0, -1);
-        if (group)
+        if (group) {
+            ZK_HAPPENS_BEFORE(group);
             jqGroupAdd(group, 0, -1);
+        }
         return JQ_RAN_DONE;
     }
     jqRequeue(batch, module, group, queue);
@@ -176,6 +180,7 @@ static jqWorker *jqTakeTempWorker(jqQueue *queue)
             jqWorker *worker = &g_jq.TempWorkers[i];
             int32_t expected = 0;
             if (worker->State.compare_exchange_strong(expected, 1)) {
+                ZK_HAPPENS_AFTER(worker);
                 worker->WorkerIndex = -1;
                 worker->NumQueues = 1;
                 worker->Queues[0] = queue ? queue : &g_jq.DefaultQueue;
@@ -189,6 +194,7 @@ static jqWorker *jqTakeTempWorker(jqQueue *queue)
 
 static void jqReleaseTempWorker(jqWorker *worker)
 {
+    ZK_HAPPENS_BEFORE(worker);
     worker->State.store(0);
     g_jq.NextAvailTempWorker.fetch_sub(1);
 }

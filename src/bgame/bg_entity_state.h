@@ -1,0 +1,255 @@
+#pragma once
+// The networked entity record and its trajectories. The member paths are those the net-field
+// tables name ("lerp.pos.trBase[1]", "un2.anim.legsAnim", ...); the unions hold the members each
+// entity type gives the same words.
+#include <cstdint>
+
+#include "bgame/bg_services_cmd.h"
+#include "universal/q_shared.h"
+
+enum : int {
+    ET_GENERAL = 0,
+    ET_PLAYER = 1,
+    ET_PLAYER_CORPSE = 2,
+    ET_ITEM = 3,
+    ET_MISSILE = 4,
+    ET_INVISIBLE = 5,
+    ET_SCRIPTMOVER = 6,
+    ET_SOUND_BLEND = 7,
+    ET_FX = 8,
+    ET_LOOP_FX = 9,
+    ET_PRIMARY_LIGHT = 10,
+    ET_TURRET = 11,
+    ET_HELICOPTER = 12,
+    ET_PLANE = 13,
+    ET_VEHICLE = 14,
+    ET_VEHICLE_CORPSE = 15,
+    ET_ACTOR = 16,
+    ET_ACTOR_SPAWNER = 17,
+    ET_ACTOR_CORPSE = 18,
+    ET_STREAMER_HINT = 19,
+    ET_ZBARRIER = 20,
+    ET_EVENTS = 21,
+};
+
+enum : int {
+    EV_MAX_EVENTS = 239,
+};
+
+// lerp.eFlags bit 25: the entity never changes once sent.
+enum : uint32_t {
+    EF_NEVERCHANGES = 0x2000000u,
+};
+
+struct trajectory_t {
+    uint8_t trType;
+    int32_t trTime;
+    int32_t trDuration;
+    vec3_t trBase;
+    vec3_t trDelta;
+};
+static_assert(sizeof(trajectory_t) == 36);
+
+struct LerpEntityStatePlayer {
+    int32_t movementDir;
+    float leanf;
+    int32_t moveType;
+    Weapon stowedWeapon;
+    uint8_t stowedWeaponCamo;
+    uint8_t meleeWeaponCamo;
+    uint8_t meleeWeaponModel;
+    uint8_t proneLegsAngle;
+    Weapon primaryWeapon;
+    int32_t offhandWeapon;
+    int32_t meleeWeapon;
+    uint8_t weaponHeat;
+    uint8_t vehicleType;
+    uint8_t vehicleAnimBoneIndex;
+    uint8_t vehicleSeat;
+};
+static_assert(sizeof(LerpEntityStatePlayer) == 36);
+
+struct LerpEntityStateMissile {
+    int32_t launchTime;
+    int32_t fuseTime;
+    int32_t forcedDud;
+    float autoDetonateTime;
+    int32_t parentClientNum;
+};
+
+struct LerpEntityStateScriptMover {
+    uint8_t attachTagIndex[4];
+    int32_t attachedTagIndex;
+    int16_t attachModelIndex[4];
+    int16_t animScriptedAnim;
+    int16_t attachedEntNum;
+    int16_t exploderIndex;
+    int16_t aiType;
+    int32_t attachedEntTime;
+    uint8_t flags;
+};
+
+struct LerpEntityStateLoopFx {
+    float cullDist;
+    int32_t period;
+};
+
+struct LerpEntityStateTurret {
+    vec3_t gunAngles;
+    int32_t ownerNum;
+    float heatVal;
+    int32_t overheating;
+    float pivotOffset;
+    int32_t flags;
+};
+
+struct LerpEntityStateVehicleGunnerAngles {
+    int16_t pitch;
+    int16_t yaw;
+};
+
+struct LerpEntityStateVehicle {
+    float bodyRoll;
+    float steerYaw;
+    LerpEntityStateVehicleGunnerAngles gunnerAngles[4];
+    int16_t throttle;
+    int16_t gunPitch;
+    int16_t gunYaw;
+    uint8_t targetRotorSpeed;
+};
+
+struct LerpEntityStateActorProneInfo {
+    int16_t fBodyPitch;
+};
+
+struct LerpEntityStateActorIndex {
+    int32_t actorNum;
+};
+
+struct LerpEntityStateActor {
+    LerpEntityStateActorProneInfo proneInfo;
+    int16_t aiType;
+    LerpEntityStateActorIndex index;
+    int32_t enemy;
+    int32_t freeCameraLockOnAllowed;
+    int32_t species;
+    int32_t team;
+};
+
+struct LerpEntityStateZBarrierPiece {
+    uint8_t flags;
+    uint8_t animTime;
+};
+
+struct LerpEntityStateZBarrier {
+    int32_t barrierTypeIndex;
+    LerpEntityStateZBarrierPiece pieces[6];
+};
+
+struct LerpEntityStateAnonymous {
+    int32_t data[9];
+};
+
+// Nine words; the members each type reads from them. Members two tables share never overlap
+// the anonymous words the other table sends (corpses send the player words and data[5..7]).
+union LerpEntityStateTypeUnion {
+    LerpEntityStateAnonymous anonymous;
+    LerpEntityStatePlayer player;
+    LerpEntityStateMissile missile;
+    LerpEntityStateScriptMover scriptMover;
+    LerpEntityStateLoopFx loopFx;
+    LerpEntityStateTurret turret;
+    LerpEntityStateVehicle vehicle;
+    LerpEntityStateActor actor;
+    LerpEntityStateZBarrier zbarrier;
+};
+static_assert(sizeof(LerpEntityStateTypeUnion) == 36);
+
+struct LerpEntityStateFaction {
+    uint16_t teamAndOwnerIndex;
+};
+
+struct LerpEntityState {
+    int32_t eFlags;
+    int32_t eFlags2;
+    trajectory_t pos;
+    trajectory_t apos;
+    LerpEntityStateTypeUnion u;
+    int16_t useCount;
+    LerpEntityStateFaction faction;
+    int32_t clientFields;
+};
+static_assert(sizeof(LerpEntityState) == 124);
+
+struct EntityStateAnim {
+    int32_t legsAnim;
+    int32_t torsoAnim;
+    float fTorsoPitch;
+    float fWaistPitch;
+};
+
+struct EntityStateAnimState {
+    int16_t state;
+    uint8_t subState;
+    float fAimLeftRight;
+    float fAimUpDown;
+    float fLeanAmount;
+};
+
+struct EntityStateMover {
+    int16_t animId;
+    uint8_t fov;
+    uint8_t treeId;
+};
+
+struct EntityStateVehicle {
+    uint8_t vehicleDefIndex;
+    uint8_t treeId;
+    int16_t animId;
+    int16_t flags;
+    int16_t attachModelIndex[1];
+    uint8_t attachTagIndex[1];
+};
+
+union EntityStateUnion2 {
+    EntityStateAnim anim;
+    EntityStateAnimState animState;
+    EntityStateMover moverState;
+    EntityStateVehicle vehicleState;
+};
+static_assert(sizeof(EntityStateUnion2) == 16);
+
+struct entity_state_t {
+    int32_t number;
+    LerpEntityState lerp;
+    int32_t clientLinkInfo;
+    int32_t time2;
+    int32_t loopSoundId;
+    int32_t solid;
+    int32_t renderOptions;
+    EntityStateUnion2 un2;
+    int32_t un3;
+    int32_t partBits[5];
+    Weapon weapon;
+    Weapon lastStandPrevWeapon;
+    int32_t eventParm;
+    int32_t eventParms[4];
+    uint8_t events[4];
+    int16_t eType;
+    int16_t eventSequence;
+    uint16_t index;
+    int16_t otherEntityNum;
+    int16_t attackerEntityNum;
+    int16_t groundEntityNum;
+    int16_t enemyModel;
+    uint16_t targetname;
+    int16_t loopSoundFade;
+    uint8_t un1;
+    uint8_t surfType;
+    uint8_t clientNum;
+    uint8_t iHeadIcon;
+    uint8_t weaponModel;
+    // Networked only in the killcam archive: bit n hides the entity from client n.
+    uint32_t clientMask[1];
+};
+static_assert(sizeof(entity_state_t) == 248);

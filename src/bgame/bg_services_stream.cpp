@@ -1,0 +1,106 @@
+#include "bgame/bg_services_stream.h"
+
+#include <cstddef>
+
+#include "universal/assertive.h"
+
+// One byte of the name as the pack directories hash it.
+static uint32_t PackNameByte(const char *name, size_t index)
+{
+    unsigned char c = static_cast<unsigned char>(name[index]);
+    if (c == '\\')
+        c = '/';
+    else if (c >= 'A' && c <= 'Z')
+        c = static_cast<unsigned char>(c - 'A' + 'a');
+    return c;
+}
+
+#define LOOKUP2_MIX(a, b, c)                                                                                           \
+    do {                                                                                                               \
+        a -= b; a -= c; a ^= (c >> 13);                                                                                \
+        b -= c; b -= a; b ^= (a << 8);                                                                                 \
+        c -= a; c -= b; c ^= (b >> 13);                                                                                \
+        a -= b; a -= c; a ^= (c >> 12);                                                                                \
+        b -= c; b -= a; b ^= (a << 16);                                                                                \
+        c -= a; c -= b; c ^= (b >> 5);                                                                                 \
+        a -= b; a -= c; a ^= (c >> 3);                                                                                 \
+        b -= c; b -= a; b ^= (a << 10);                                                                                \
+        c -= a; c -= b; c ^= (b >> 15);                                                                                \
+    } while (0)
+
+uint32_t Com_HashPackName(const char *name)
+{
+    size_t length = 0;
+    while (name[length])
+        ++length;
+
+    uint32_t a = 0x9e3779b9u;
+    uint32_t b = 0x9e3779b9u;
+    uint32_t c = 0;
+    size_t k = 0;
+    size_t left = length;
+    auto word = [&](size_t at) {
+        return PackNameByte(name, at) | (PackNameByte(name, at + 1) << 8) | (PackNameByte(name, at + 2) << 16) |
+               (PackNameByte(name, at + 3) << 24);
+    };
+    while (left >= 12) {
+        a += word(k);
+        b += word(k + 4);
+        c += word(k + 8);
+        LOOKUP2_MIX(a, b, c);
+        k += 12;
+        left -= 12;
+    }
+    c += static_cast<uint32_t>(length);
+    switch (left) {
+    case 11: c += PackNameByte(name, k + 10) << 24; [[fallthrough]];
+    case 10: c += PackNameByte(name, k + 9) << 16; [[fallthrough]];
+    case 9: c += PackNameByte(name, k + 8) << 8; [[fallthrough]];
+    case 8: b += PackNameByte(name, k + 7) << 24; [[fallthrough]];
+    case 7: b += PackNameByte(name, k + 6) << 16; [[fallthrough]];
+    case 6: b += PackNameByte(name, k + 5) << 8; [[fallthrough]];
+    case 5: b += PackNameByte(name, k + 4); [[fallthrough]];
+    case 4: a += PackNameByte(name, k + 3) << 24; [[fallthrough]];
+    case 3: a += PackNameByte(name, k + 2) << 16; [[fallthrough]];
+    case 2: a += PackNameByte(name, k + 1) << 8; [[fallthrough]];
+    case 1: a += PackNameByte(name, k); break;
+    default: break;
+    }
+    LOOKUP2_MIX(a, b, c);
+    return c;
+}
+
+void BG_ReleaseWeaponDefs()
+{
+    // No weapon definition is loaded, so there is nothing to free.
+}
+
+int BG_UnlockablesGetItemIndexFromRef(const char *reference)
+{
+    (void)reference;
+    return -1;
+}
+
+int BG_GetAttachmentIndexFromName(const char *name)
+{
+    (void)name;
+    return ATTACHMENT_NONE_INDEX;
+}
+
+void BG_UnlockablesSetDefaultClassLoadout(const ddlState_t *root, uint8_t *buffer, int loadoutIndex, int classSlot,
+                                          bool withExtras)
+{
+    ASSERT(classSlot >= 0 && classSlot < TOTAL_CLASS_COUNT);
+    // Without the unlockables table no class slot has default items to write.
+    (void)root;
+    (void)buffer;
+    (void)loadoutIndex;
+    (void)withExtras;
+}
+
+const char *BG_UnlockablesGetDefaultClassName(int classSlot)
+{
+    ASSERT(classSlot >= 0 && classSlot < TOTAL_CLASS_COUNT);
+    // The names come from the unlockables table, which is not loaded.
+    return "";
+}

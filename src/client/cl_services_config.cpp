@@ -1,0 +1,37 @@
+#include "client/cl_services_config.h"
+
+void CL_Disconnect(int localClientNum, bool deactivate)
+{
+}
+
+void CL_FreeConsoleBuffers()
+{
+}
+
+void CL_ShutdownRef()
+{
+}
+
+void CL_RemoveInputCommands()
+{
+}
+
+void CL_RemoveProfileCommands()
+{
+}
+
+void CL_ShutdownRenderer()
+{
+}
+
+void CL_FreePerLocalClientMemory()
+{
+}
+
+void CL_FlushGumps()
+{
+}
+
+void Key_Shutdown()
+{
+}

@@ -1,0 +1,13 @@
+#pragma once
+// What quitting and the common restart ask of the client before it exists. The dedicated server
+// has no connected local client, console buffers, renderer, key bindings or gumps to release.
+
+void CL_Disconnect(int localClientNum, bool deactivate);
+void CL_FreeConsoleBuffers();
+void CL_ShutdownRef();
+void CL_RemoveInputCommands();
+void CL_RemoveProfileCommands();
+void CL_ShutdownRenderer();
+void CL_FreePerLocalClientMemory();
+void CL_FlushGumps();
+void Key_Shutdown();

@@ -1,0 +1,49 @@
+#include "client/cl_services_startup.h"
+
+#include "qcommon/cmd.h"
+#include "universal/assertive.h"
+
+static bool s_splitscreenActive[MAX_LOCAL_CLIENTS];
+
+void CL_RegisterDvars()
+{
+    // The client's dvars come with the client; the engine table already holds the ones read here.
+}
+
+void CL_Init()
+{
+    // The client keeps no state of its own until it connects somewhere, which a dedicated server
+    // never does.
+}
+
+void CL_InitRenderer()
+{
+    // No renderer device and no window exist on the dedicated server (r_loadForRenderer is off).
+}
+
+void Key_Init()
+{
+    // No keyboard: no key names or bindings to set up.
+}
+
+void CL_RegisterGamepadCommands()
+{
+    // No gamepad is read on the dedicated server.
+}
+
+void CL_ResetInputTable()
+{
+}
+
+void CL_SetSplitscreenActive(int localClientNum, bool active)
+{
+    ASSERT(static_cast<unsigned>(localClientNum) < static_cast<unsigned>(MAX_LOCAL_CLIENTS));
+    if (static_cast<unsigned>(localClientNum) < static_cast<unsigned>(MAX_LOCAL_CLIENTS))
+        s_splitscreenActive[localClientNum] = active;
+}
+
+bool CL_IsSplitscreenActiveFor(int localClientNum)
+{
+    return static_cast<unsigned>(localClientNum) < static_cast<unsigned>(MAX_LOCAL_CLIENTS) &&
+           s_splitscreenActive[localClientNum];
+}

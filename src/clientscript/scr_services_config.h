@@ -1,0 +1,5 @@
+#pragma once
+// What quitting asks of the script system before its instances exist.
+
+void Scr_Shutdown(int inst);
+void SL_ShutdownSystem();

@@ -1,0 +1,1424 @@
+#include "clientscript/scr_variable.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "clientscript/scr_arrays.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_memorytree.h"
+#include "clientscript/scr_services_scrstr.h"
+#include "clientscript/scr_services_scrval.h"
+#include "clientscript/scr_stringlist.h"
+#include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
+#include "universal/assertive.h"
+#include "universal/memtrack.h"
+#include "universal/q_shared.h"
+
+const char *const var_typename[VAR_TYPENAME_COUNT] = {
+    "undefined",
+    "object",
+    "string",
+    "localized string",
+    "vector",
+    "hash",
+    "float",
+    "int",
+    "codepos",
+    "precodepos",
+    "function",
+    "stack",
+    "animation",
+    "developer codepos",
+    "thread",
+    "thread",
+    "thread",
+    "thread",
+    "struct",
+    "removed entity",
+    "entity",
+    "array",
+    "removed thread",
+    "<free>",
+    "thread list",
+    "ent list",
+};
+
+scrVarGlob_t gScrVarGlob[SCRIPT_INSTANCE_MAX];
+scrVarPub_t gScrVarPub[SCRIPT_INSTANCE_MAX];
+scrVarDebugPub_t *gScrVarDebugPub[SCRIPT_INSTANCE_MAX];
+
+namespace {
+
+// The pools of both instances. They are fixed-size and live for the whole process, so a second
+// initialisation reuses them instead of taking more memory.
+struct ScriptVarPools {
+    alignas(128) ObjectVariableValue objectVariableValue[VARIABLELIST_PARENT_SIZE_MAX];
+    alignas(128) ObjectVariableChildren objectVariableChildren[VARIABLELIST_PARENT_SIZE_MAX];
+    alignas(128) uint16_t childVariableBucket[CHILD_VARIABLE_BUCKET_COUNT];
+    alignas(128) ChildVariableValue childVariableValue[VARIABLELIST_CHILD_SIZE_MAX];
+    uint16_t saveIdMap[VARIABLELIST_PARENT_SIZE_MAX];
+    uint16_t saveIdMapRev[VARIABLELIST_PARENT_SIZE_MAX];
+};
+
+struct ScriptVarDebugPools {
+    const char *objectVarUsage[VARIABLELIST_PARENT_SIZE_MAX];
+    const char *childVarUsage[VARIABLELIST_CHILD_SIZE_MAX];
+    uint16_t rootRefCount[VARIABLELIST_PARENT_SIZE_MAX];
+    int objectLeakCount[VARIABLELIST_PARENT_SIZE_MAX];
+    int childLeakCount[VARIABLELIST_CHILD_SIZE_MAX];
+};
+
+ScriptVarPools s_scriptVarPools[SCRIPT_INSTANCE_MAX];
+ScriptVarDebugPools s_scriptVarDebugPools[SCRIPT_INSTANCE_MAX];
+scrVarDebugPub_t s_scrVarDebugPubBuf[SCRIPT_INSTANCE_MAX];
+
+// The entries handed out last; kept across initialisations.
+struct VarAllocHints {
+    uint16_t child;
+    uint16_t parent;
+};
+VarAllocHints s_varAllocHints[SCRIPT_INSTANCE_MAX];
+
+bool s_instanceDvarsRegistered;
+bool s_serverDvarsRegistered;
+cmd_function_t s_deadcodeCmd;
+cmd_function_t s_findCyclesCmd;
+
+} // namespace
+
+static ObjectVariableValue *Obj(scriptInstance_t inst, unsigned int id)
+{
+    return &gScrVarGlob[inst].objectVariableValue[id];
+}
+
+static ObjectVariableChildren *ObjChildren(scriptInstance_t inst, unsigned int id)
+{
+    return &gScrVarGlob[inst].objectVariableChildren[id];
+}
+
+static ChildVariableValue *Child(scriptInstance_t inst, unsigned int id)
+{
+    return &gScrVarGlob[inst].childVariableValue[id];
+}
+
+static int ObjType(const ObjectVariableValue *entry)
+{
+    return static_cast<int>(entry->w & VAR_TYPE_MASK);
+}
+
+static bool IsObjectType(int type)
+{
+    return type >= FIRST_OBJECT && type < VAR_COUNT;
+}
+
+static bool IsThreadType(int type)
+{
+    return type >= VAR_THREAD && type <= VAR_CHILD_THREAD;
+}
+
+static unsigned int ChildName(const ChildVariableValue *entry)
+{
+    return static_cast<unsigned int>(entry->nameLow) | static_cast<unsigned int>(entry->nameHi) << 8;
+}
+
+// Name bits 8..23 in the low half, the parent in the high half.
+static uint32_t ChildKey(const ChildVariableValue *entry)
+{
+    return static_cast<uint32_t>(entry->nameHi) | static_cast<uint32_t>(entry->parentId) << 16;
+}
+
+static uint32_t MakeKey(unsigned int parentId, unsigned int name)
+{
+    return (name >> 8 & 0xFFFF) | parentId << 16;
+}
+
+static unsigned int ChildBucket(unsigned int parentId, unsigned int name)
+{
+    return (parentId * 101 + name) & CHILD_VARIABLE_BUCKET_MASK;
+}
+
+static VariableValue ChildValue(const ChildVariableValue *entry)
+{
+    VariableValue value;
+    value.type = entry->type;
+    value.u = entry->value.u;
+    return value;
+}
+
+static void AssertValidObject(scriptInstance_t inst, unsigned int id)
+{
+    ASSERT_MSG(id > 0 && id < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)), "id = %u", id);
+    ASSERT_MSG(IsObjectType(ObjType(Obj(inst, id))), "type = %d", ObjType(Obj(inst, id)));
+}
+
+static void AssertValidChild(scriptInstance_t inst, unsigned int id)
+{
+    ASSERT_MSG(id > 0 && id < static_cast<unsigned int>(VARIABLELIST_CHILD_SIZE(inst)), "id = %u", id);
+    ASSERT_MSG(Child(inst, id)->type < FIRST_OBJECT, "type = %d", Child(inst, id)->type);
+}
+
+static const char *UsageLabel(scriptInstance_t inst)
+{
+    return gScrVarPub[inst].varUsagePos ? gScrVarPub[inst].varUsagePos : "UNKNOWN";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+VectorBlock *Scr_GetVectorBlock(const float *vectorValue)
+{
+    return reinterpret_cast<VectorBlock *>(const_cast<char *>(reinterpret_cast<const char *>(vectorValue) - 4));
+}
+
+// Mirrors a vector reference change in the string list's per-node debug count.
+static void Scr_DebugVectorRefChange(const VectorBlock *block, int delta)
+{
+    scrStringDebugGlob_t *debug = gScrStringDebugGlob;
+    if (!debug)
+        return;
+    const unsigned int node = static_cast<unsigned int>(reinterpret_cast<const char *>(block) -
+                                                        reinterpret_cast<const char *>(gScrMemTreePub.mt_buffer)) /
+                              MT_NODE_SIZE;
+    ASSERT(node < MEMORY_NODE_COUNT);
+    const int count = std::atomic_ref<int>(debug->refCount[node]).fetch_add(delta) + delta;
+    ASSERT_MSG(count >= 0, "(gScrStringDebugGlob->refCount[index] >= 0) = %d", count);
+}
+
+float *Scr_AllocVector(scriptInstance_t inst)
+{
+    VectorBlock *block = static_cast<VectorBlock *>(MT_Alloc(sizeof(VectorBlock), MT_TYPE_VECTOR));
+    block->refCount = 0;
+    block->pad = 0;
+    block->constant = 0;
+    std::atomic_ref<int>(gScrVarPub[inst].totalVectorRefCount).fetch_add(1);
+    Scr_DebugVectorRefChange(block, 1);
+    return block->v;
+}
+
+const float *Scr_AllocVectorFromVec3(scriptInstance_t inst, const float *v)
+{
+    float *vec = Scr_AllocVector(inst);
+    vec[0] = v[0];
+    vec[1] = v[1];
+    vec[2] = v[2];
+    return vec;
+}
+
+void Scr_AddRefToVector(scriptInstance_t inst, const float *vectorValue)
+{
+    VectorBlock *block = Scr_GetVectorBlock(vectorValue);
+    if (block->constant)
+        return;
+    // A wrap would hand out a block that the next drop frees under its other holders.
+    if (block->refCount == 0xFFFF)
+        Scr_TerminalError(inst, "exceeded maximum number of references to a script vector");
+    ++block->refCount;
+    std::atomic_ref<int>(gScrVarPub[inst].totalVectorRefCount).fetch_add(1);
+    Scr_DebugVectorRefChange(block, 1);
+}
+
+void Scr_RemoveRefToVector(scriptInstance_t inst, const float *vectorValue)
+{
+    VectorBlock *block = Scr_GetVectorBlock(vectorValue);
+    if (block->constant)
+        return;
+    std::atomic_ref<int>(gScrVarPub[inst].totalVectorRefCount).fetch_sub(1);
+    Scr_DebugVectorRefChange(block, -1);
+    if (!block->refCount) {
+        MT_Free(block, sizeof(VectorBlock));
+        return;
+    }
+    --block->refCount;
+}
+
+void Scr_AddRefToValue(scriptInstance_t inst, const VariableValue *value)
+{
+    switch (value->type) {
+    case VAR_POINTER:
+        Scr_AddRefToObject(inst, value->u.pointerValue);
+        break;
+    case VAR_STRING:
+    case VAR_LOCALIZED_STRING:
+        SL_AddRefToString(value->u.stringValue);
+        break;
+    case VAR_VECTOR:
+        Scr_AddRefToVector(inst, value->u.vectorValue);
+        break;
+    default:
+        break;
+    }
+}
+
+void Scr_RemoveRefToValue(scriptInstance_t inst, int type, VariableUnion u)
+{
+    switch (type) {
+    case VAR_POINTER:
+        Scr_RemoveRefToObject(inst, u.pointerValue);
+        break;
+    case VAR_STRING:
+    case VAR_LOCALIZED_STRING:
+        SL_RemoveRefToString(u.stringValue);
+        break;
+    case VAR_VECTOR:
+        Scr_RemoveRefToVector(inst, u.vectorValue);
+        break;
+    default:
+        break;
+    }
+}
+
+void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
+{
+    Scr_RemoveRefToValue(inst, value->type, value->u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry allocation
+
+static unsigned int AllocVariableChildEntry(scriptInstance_t inst)
+{
+    ChildVariableValue *pool = gScrVarGlob[inst].childVariableValue;
+    const unsigned int hint = s_varAllocHints[inst].child;
+    const unsigned int group = hint & ~7u;
+    unsigned int id = 0;
+    if (hint >= 8 && pool[group].type == VAR_FREE) {
+        id = group;
+    } else {
+        for (unsigned int i = group + 1; i < group + 8; ++i) {
+            if (pool[i].type == VAR_FREE) {
+                id = i;
+                break;
+            }
+        }
+    }
+    if (!id) {
+        id = pool[0].value.f.next;
+        if (!id) {
+            Scr_TerminalError(inst, va("exceeded maximum number of child %s script variables",
+                                       inst == SCRIPTINSTANCE_SERVER ? "server" : "client"));
+            return 0;
+        }
+    }
+    s_varAllocHints[inst].child = static_cast<uint16_t>(id);
+    ChildVariableValue *entry = &pool[id];
+    pool[entry->value.f.prev].value.f.next = entry->value.f.next;
+    pool[entry->value.f.next].value.f.prev = entry->value.f.prev;
+    ++gScrVarPub[inst].numScriptValues;
+    ++gScrVarPub[inst].totalObjectRefCount;
+    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+        ASSERT(!debug->childLeakCount[id]);
+        debug->childLeakCount[id] = 1;
+        debug->childVarUsage[id] = UsageLabel(inst);
+    }
+    entry->type = VAR_UNDEFINED;
+    entry->value.u.intValue = 0;
+    return id;
+}
+
+static void FreeChildEntry(scriptInstance_t inst, unsigned int id)
+{
+    ChildVariableValue *pool = gScrVarGlob[inst].childVariableValue;
+    ChildVariableValue *entry = &pool[id];
+    ASSERT(entry->type != VAR_FREE);
+    entry->type = VAR_FREE;
+    const uint16_t next = pool[0].value.f.next;
+    entry->value.f.prev = 0;
+    entry->value.f.next = next;
+    pool[next].value.f.prev = static_cast<uint16_t>(id);
+    pool[0].value.f.next = static_cast<uint16_t>(id);
+    --gScrVarPub[inst].numScriptValues;
+    --gScrVarPub[inst].totalObjectRefCount;
+    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+        ASSERT(debug->childLeakCount[id] == 1);
+        debug->childLeakCount[id] = 0;
+        debug->childVarUsage[id] = nullptr;
+    }
+}
+
+static unsigned int AllocVariableObjectEntry(scriptInstance_t inst, uint32_t w)
+{
+    ObjectVariableValue *pool = gScrVarGlob[inst].objectVariableValue;
+    const unsigned int hint = s_varAllocHints[inst].parent;
+    const unsigned int group = hint & ~7u;
+    unsigned int id = 0;
+    if (hint >= 8 && ObjType(&pool[group]) == VAR_FREE) {
+        id = group;
+    } else {
+        for (unsigned int i = group + 1; i < group + 8; ++i) {
+            if (ObjType(&pool[i]) == VAR_FREE) {
+                id = i;
+                break;
+            }
+        }
+    }
+    if (!id) {
+        id = pool[0].u.f.next;
+        if (!id) {
+            Scr_TerminalError(inst, va("exceeded maximum number of parent %s script variables",
+                                       inst == SCRIPTINSTANCE_SERVER ? "server" : "client"));
+            return 0;
+        }
+    }
+    s_varAllocHints[inst].parent = static_cast<uint16_t>(id);
+    ObjectVariableValue *entry = &pool[id];
+    pool[entry->u.f.prev].u.f.next = entry->u.f.next;
+    pool[entry->u.f.next].u.f.prev = entry->u.f.prev;
+    ++gScrVarPub[inst].numScriptObjects;
+    ++gScrVarPub[inst].totalObjectRefCount;
+    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+        ASSERT(!debug->objectLeakCount[id]);
+        debug->objectLeakCount[id] = 1;
+        debug->objectVarUsage[id] = UsageLabel(inst);
+    }
+    entry->u.o.refCount = 0;
+    entry->u.o.u.size = 0;
+    entry->w = w;
+    ObjectVariableChildren *children = ObjChildren(inst, id);
+    children->firstChild = 0;
+    children->lastChild = 0;
+    return id;
+}
+
+static void FreeObjectEntry(scriptInstance_t inst, unsigned int id)
+{
+    ObjectVariableValue *pool = gScrVarGlob[inst].objectVariableValue;
+    ObjectVariableValue *entry = &pool[id];
+    ASSERT(ObjType(entry) != VAR_FREE);
+    ASSERT(!(entry->w & VAR_STAT_HAS_CHILDREN));
+    entry->w = VAR_FREE;
+    const uint16_t next = pool[0].u.f.next;
+    entry->u.f.prev = 0;
+    entry->u.f.next = next;
+    pool[next].u.f.prev = static_cast<uint16_t>(id);
+    pool[0].u.f.next = static_cast<uint16_t>(id);
+    --gScrVarPub[inst].numScriptObjects;
+    --gScrVarPub[inst].totalObjectRefCount;
+    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+        ASSERT_MSG(!debug->objectLeakCount[id], "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
+        debug->objectLeakCount[id] = 0;
+        debug->objectVarUsage[id] = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookup
+
+unsigned int FindVariable(scriptInstance_t inst, unsigned int parentId, unsigned int name)
+{
+    AssertValidObject(inst, parentId);
+    ASSERT_MSG(!(name & ~VAR_NAME_LOW_MASK), "name = %u", name);
+    uint16_t *buckets = gScrVarGlob[inst].childVariableBucket;
+    const unsigned int bucket = ChildBucket(parentId, name);
+    const uint32_t key = MakeKey(parentId, name);
+    unsigned int id = buckets[bucket];
+    unsigned int prev = 0;
+    while (id) {
+        ChildVariableValue *entry = Child(inst, id);
+        if (ChildKey(entry) == key) {
+            if (prev) {
+                // Move to front, so repeated access to one field is a single comparison.
+                Child(inst, prev)->hashNext = entry->hashNext;
+                entry->hashNext = buckets[bucket];
+                buckets[bucket] = static_cast<uint16_t>(id);
+            } else if (entry->prevSibling) {
+                __builtin_prefetch(Child(inst, entry->prevSibling));
+            }
+            return id;
+        }
+        prev = id;
+        id = entry->hashNext;
+    }
+    return 0;
+}
+
+unsigned int GetInternalVariableIndex(scriptInstance_t inst, int index)
+{
+    ASSERT(IsValidArrayIndex(inst, index));
+    return (static_cast<unsigned int>(index) + ARRAY_INDEX_BIAS) & VAR_NAME_LOW_MASK;
+}
+
+bool IsValidArrayIndex(scriptInstance_t inst, int index)
+{
+    const int64_t biased = static_cast<int64_t>(index) + ARRAY_INDEX_BIAS;
+    return biased >= static_cast<int64_t>(OBJECT_KEY_BASE) + VARIABLELIST_PARENT_SIZE(inst) && biased <= 0xFFFFFF;
+}
+
+unsigned int FindArrayVariable(scriptInstance_t inst, unsigned int parentId, int index)
+{
+    return FindVariable(inst, parentId, GetInternalVariableIndex(inst, index));
+}
+
+unsigned int FindObjectVariable(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+{
+    ASSERT(id < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)));
+    return FindVariable(inst, parentId, OBJECT_KEY_BASE + id);
+}
+
+unsigned int GetVariableName(scriptInstance_t inst, unsigned int id)
+{
+    AssertValidChild(inst, id);
+    return ChildName(Child(inst, id));
+}
+
+unsigned int GetVariableKeyObject(scriptInstance_t inst, unsigned int id)
+{
+    const unsigned int name = GetVariableName(inst, id);
+    ASSERT(name >= OBJECT_KEY_BASE && name < OBJECT_KEY_BASE + VARIABLELIST_PARENT_SIZE(inst));
+    return name - OBJECT_KEY_BASE;
+}
+
+unsigned int GetVariableParent(scriptInstance_t inst, unsigned int id)
+{
+    AssertValidChild(inst, id);
+    return Child(inst, id)->parentId;
+}
+
+VariableValue Scr_GetArrayIndexValue(scriptInstance_t inst, unsigned int name)
+{
+    ASSERT(name);
+    VariableValue value;
+    if (name < SL_MAX_STRING_INDEX) {
+        value.type = VAR_STRING;
+        value.u.stringValue = name;
+    } else if (name < OBJECT_KEY_BASE + static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst))) {
+        value.type = VAR_POINTER;
+        value.u.pointerValue = name - OBJECT_KEY_BASE;
+    } else {
+        value.type = VAR_INTEGER;
+        value.u.intValue = static_cast<int>(name) - static_cast<int>(ARRAY_INDEX_BIAS);
+    }
+    return value;
+}
+
+unsigned int Scr_GetFirstChildId(scriptInstance_t inst, unsigned int parentId)
+{
+    AssertValidObject(inst, parentId);
+    return ObjChildren(inst, parentId)->firstChild;
+}
+
+unsigned int Scr_GetLastChildId(scriptInstance_t inst, unsigned int parentId)
+{
+    AssertValidObject(inst, parentId);
+    return ObjChildren(inst, parentId)->lastChild;
+}
+
+unsigned int Scr_GetNextChildId(scriptInstance_t inst, unsigned int id)
+{
+    AssertValidChild(inst, id);
+    return Child(inst, id)->nextSibling;
+}
+
+unsigned int Scr_GetPrevChildId(scriptInstance_t inst, unsigned int id)
+{
+    AssertValidChild(inst, id);
+    return Child(inst, id)->prevSibling;
+}
+
+int GetObjectType(scriptInstance_t inst, unsigned int id)
+{
+    ASSERT(id < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)));
+    const int type = ObjType(Obj(inst, id));
+    ASSERT(type != VAR_FREE);
+    return type;
+}
+
+int GetValueType(scriptInstance_t inst, unsigned int id)
+{
+    ASSERT(id < static_cast<unsigned int>(VARIABLELIST_CHILD_SIZE(inst)));
+    const int type = Child(inst, id)->type;
+    ASSERT(type != VAR_FREE);
+    return type;
+}
+
+bool IsObjectFree(scriptInstance_t inst, unsigned int id)
+{
+    return ObjType(Obj(inst, id)) == VAR_FREE;
+}
+
+bool IsFieldObject(scriptInstance_t inst, unsigned int id)
+{
+    AssertValidObject(inst, id);
+    return ObjType(Obj(inst, id)) < FIRST_NONFIELD_OBJECT;
+}
+
+unsigned int GetArraySize(scriptInstance_t inst, unsigned int id)
+{
+    ASSERT(id);
+    ASSERT(ObjType(Obj(inst, id)) == VAR_ARRAY);
+    return Obj(inst, id)->u.o.u.size;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation of children
+
+static void LinkChildFront(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+{
+    ObjectVariableChildren *children = ObjChildren(inst, parentId);
+    ChildVariableValue *entry = Child(inst, id);
+    entry->prevSibling = 0;
+    entry->nextSibling = children->firstChild;
+    if (children->firstChild) {
+        Child(inst, children->firstChild)->prevSibling = static_cast<uint16_t>(id);
+    } else {
+        children->lastChild = static_cast<uint16_t>(id);
+        Obj(inst, parentId)->w |= VAR_STAT_HAS_CHILDREN;
+    }
+    children->firstChild = static_cast<uint16_t>(id);
+}
+
+static void LinkChildBack(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+{
+    ObjectVariableChildren *children = ObjChildren(inst, parentId);
+    ChildVariableValue *entry = Child(inst, id);
+    entry->nextSibling = 0;
+    entry->prevSibling = children->lastChild;
+    if (children->lastChild) {
+        Child(inst, children->lastChild)->nextSibling = static_cast<uint16_t>(id);
+    } else {
+        children->firstChild = static_cast<uint16_t>(id);
+        Obj(inst, parentId)->w |= VAR_STAT_HAS_CHILDREN;
+    }
+    children->lastChild = static_cast<uint16_t>(id);
+}
+
+static unsigned int GetNewVariableInternal(scriptInstance_t inst, unsigned int parentId, unsigned int name,
+                                           bool reverse)
+{
+    AssertValidObject(inst, parentId);
+    ASSERT_MSG(!(name & ~VAR_NAME_LOW_MASK), "name = %u", name);
+    ASSERT(!FindVariable(inst, parentId, name));
+    const unsigned int id = AllocVariableChildEntry(inst);
+    ChildVariableValue *entry = Child(inst, id);
+    entry->type = VAR_UNDEFINED;
+    entry->nameLow = static_cast<uint8_t>(name);
+    entry->nameHi = static_cast<uint16_t>(name >> 8);
+    entry->parentId = static_cast<uint16_t>(parentId);
+    uint16_t *bucket = &gScrVarGlob[inst].childVariableBucket[ChildBucket(parentId, name)];
+    entry->hashNext = *bucket;
+    *bucket = static_cast<uint16_t>(id);
+
+    ObjectVariableValue *parent = Obj(inst, parentId);
+    if (ObjType(parent) == VAR_ARRAY) {
+        ++parent->u.o.u.size;
+        const VariableValue key = Scr_GetArrayIndexValue(inst, name);
+        Scr_AddRefToValue(inst, &key);
+    }
+    if (reverse)
+        LinkChildBack(inst, parentId, id);
+    else
+        LinkChildFront(inst, parentId, id);
+    return id;
+}
+
+unsigned int GetVariable(scriptInstance_t inst, unsigned int parentId, unsigned int name)
+{
+    const unsigned int id = FindVariable(inst, parentId, name);
+    return id ? id : GetNewVariableInternal(inst, parentId, name, false);
+}
+
+unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsigned int name)
+{
+    return GetNewVariableInternal(inst, parentId, name, false);
+}
+
+unsigned int GetNewVariableReverse(scriptInstance_t inst, unsigned int parentId, unsigned int name)
+{
+    return GetNewVariableInternal(inst, parentId, name, true);
+}
+
+unsigned int GetArrayVariable(scriptInstance_t inst, unsigned int parentId, int index)
+{
+    return GetVariable(inst, parentId, GetInternalVariableIndex(inst, index));
+}
+
+unsigned int GetNewArrayVariable(scriptInstance_t inst, unsigned int parentId, int index)
+{
+    return GetNewVariable(inst, parentId, GetInternalVariableIndex(inst, index));
+}
+
+unsigned int GetObjectVariable(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+{
+    ASSERT(ObjType(Obj(inst, parentId)) == VAR_ARRAY);
+    return GetVariable(inst, parentId, OBJECT_KEY_BASE + id);
+}
+
+unsigned int GetNewObjectVariable(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+{
+    ASSERT(ObjType(Obj(inst, parentId)) == VAR_ARRAY);
+    return GetNewVariable(inst, parentId, OBJECT_KEY_BASE + id);
+}
+
+unsigned int GetNewObjectVariableReverse(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+{
+    ASSERT(ObjType(Obj(inst, parentId)) == VAR_ARRAY);
+    return GetNewVariableReverse(inst, parentId, OBJECT_KEY_BASE + id);
+}
+
+unsigned int AllocValue(scriptInstance_t inst)
+{
+    const unsigned int id = AllocVariableChildEntry(inst);
+    ChildVariableValue *entry = Child(inst, id);
+    entry->type = VAR_UNDEFINED;
+    entry->nameLow = 0;
+    entry->nameHi = 0;
+    entry->parentId = 0;
+    entry->hashNext = 0;
+    entry->nextSibling = 0;
+    entry->prevSibling = 0;
+    return id;
+}
+
+void FreeValue(scriptInstance_t inst, unsigned int id)
+{
+    AssertValidChild(inst, id);
+    ChildVariableValue *entry = Child(inst, id);
+    ASSERT(!entry->parentId);
+    const VariableValue value = ChildValue(entry);
+    entry->type = VAR_UNDEFINED;
+    Scr_RemoveRefToValue(inst, &value);
+    FreeChildEntry(inst, id);
+}
+
+unsigned int GetObjectField(scriptInstance_t inst, unsigned int parentId, unsigned int name)
+{
+    AssertValidObject(inst, parentId);
+    const int type = ObjType(Obj(inst, parentId));
+    if (type <= VAR_STRUCT)
+        return GetVariable(inst, parentId, name);
+    if (type == VAR_ENTITY) {
+        const unsigned int id = FindVariable(inst, parentId, name);
+        if (id)
+            return id;
+        gScrVarPub[inst].entId = parentId;
+        gScrVarPub[inst].entFieldName = name;
+        return 0;
+    }
+    Scr_Error(inst, va("cannot set field of %s", var_typename[type]), false);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values of children
+
+VariableValue Scr_EvalVariable(scriptInstance_t inst, unsigned int id)
+{
+    if (!id) {
+        VariableValue value;
+        value.type = VAR_UNDEFINED;
+        value.u.intValue = 0;
+        return value;
+    }
+    AssertValidChild(inst, id);
+    const VariableValue value = ChildValue(Child(inst, id));
+    Scr_AddRefToValue(inst, &value);
+    return value;
+}
+
+void SetVariableValue(scriptInstance_t inst, unsigned int id, const VariableValue *value)
+{
+    AssertValidChild(inst, id);
+    ASSERT_MSG(value->type >= VAR_UNDEFINED && value->type < FIRST_OBJECT && value->type != VAR_STACK, "type = %d",
+               value->type);
+    ChildVariableValue *entry = Child(inst, id);
+    ASSERT(entry->type != VAR_STACK);
+    const VariableValue old = ChildValue(entry);
+    entry->type = static_cast<uint8_t>(value->type);
+    entry->value.u = value->u;
+    Scr_RemoveRefToValue(inst, &old);
+}
+
+void SetNewVariableValue(scriptInstance_t inst, unsigned int id, const VariableValue *value)
+{
+    AssertValidChild(inst, id);
+    ASSERT_MSG(value->type >= VAR_UNDEFINED && value->type < FIRST_OBJECT, "type = %d", value->type);
+    ChildVariableValue *entry = Child(inst, id);
+    ASSERT(entry->type == VAR_UNDEFINED);
+    entry->type = static_cast<uint8_t>(value->type);
+    entry->value.u = value->u;
+}
+
+void ClearVariableValue(scriptInstance_t inst, unsigned int id)
+{
+    AssertValidChild(inst, id);
+    ChildVariableValue *entry = Child(inst, id);
+    ASSERT(entry->type != VAR_STACK);
+    const VariableValue old = ChildValue(entry);
+    entry->type = VAR_UNDEFINED;
+    entry->value.u.intValue = 0;
+    Scr_RemoveRefToValue(inst, &old);
+}
+
+VariableUnion *GetVariableValueAddress(scriptInstance_t inst, unsigned int id)
+{
+    AssertValidChild(inst, id);
+    ASSERT(Child(inst, id)->type != VAR_UNDEFINED);
+    return &Child(inst, id)->value.u;
+}
+
+void SetVariableFieldValue(scriptInstance_t inst, unsigned int id, VariableValue *value)
+{
+    if (id)
+        SetVariableValue(inst, id, value);
+    else
+        SetEntityFieldValue(inst, value);
+}
+
+VariableValue Scr_EvalVariableField(scriptInstance_t inst, unsigned int id)
+{
+    if (id)
+        return Scr_EvalVariable(inst, id);
+    return GetEntityFieldValue(inst, gScrVarPub[inst].entId, gScrVarPub[inst].entFieldName);
+}
+
+static unsigned int GetObjectInternal(scriptInstance_t inst, unsigned int id, bool array)
+{
+    AssertValidChild(inst, id);
+    ChildVariableValue *entry = Child(inst, id);
+    if (entry->type == VAR_UNDEFINED) {
+        unsigned int object;
+        if (array) {
+            const char *saved = gScrVarPub[inst].varUsagePos;
+            gScrVarPub[inst].varUsagePos = "<script array variable>";
+            object = Scr_AllocArray(inst);
+            gScrVarPub[inst].varUsagePos = saved;
+        } else {
+            object = AllocObject(inst);
+        }
+        entry->type = VAR_POINTER;
+        entry->value.u.pointerValue = object;
+        return object;
+    }
+    ASSERT_MSG(entry->type == VAR_POINTER, "type = %d", entry->type);
+    return entry->value.u.pointerValue;
+}
+
+unsigned int GetObject(scriptInstance_t inst, unsigned int id)
+{
+    return GetObjectInternal(inst, id, false);
+}
+
+unsigned int GetArray(scriptInstance_t inst, unsigned int id)
+{
+    return GetObjectInternal(inst, id, true);
+}
+
+unsigned int FindObject(scriptInstance_t inst, unsigned int id)
+{
+    AssertValidChild(inst, id);
+    ASSERT(Child(inst, id)->type == VAR_POINTER);
+    return Child(inst, id)->value.u.pointerValue;
+}
+
+void Scr_SetFieldObjectValue(scriptInstance_t inst, unsigned int id, const VariableValue *value)
+{
+    const char *typeName;
+    if (value->type == VAR_POINTER) {
+        const int objectType = ObjType(Obj(inst, value->u.pointerValue));
+        if (objectType < FIRST_NONFIELD_OBJECT) {
+            SetVariableValue(inst, id, value);
+            return;
+        }
+        typeName = var_typename[objectType];
+    } else {
+        typeName = var_typename[value->type];
+    }
+    Scr_RemoveRefToValue(inst, value);
+    Scr_Error(inst, va("%s is not a field object", typeName), false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Removal
+
+static void UnlinkFromHash(scriptInstance_t inst, unsigned int id)
+{
+    ChildVariableValue *entry = Child(inst, id);
+    uint16_t *link = &gScrVarGlob[inst].childVariableBucket[ChildBucket(entry->parentId, ChildName(entry))];
+    while (*link != id) {
+        ASSERT_MSG(*link, "child %u is missing from its hash chain", id);
+        if (!*link)
+            return;
+        link = &Child(inst, *link)->hashNext;
+    }
+    *link = entry->hashNext;
+    entry->hashNext = 0;
+}
+
+static void UnlinkFromSiblings(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+{
+    ChildVariableValue *entry = Child(inst, id);
+    ObjectVariableChildren *children = ObjChildren(inst, parentId);
+    if (entry->prevSibling)
+        Child(inst, entry->prevSibling)->nextSibling = entry->nextSibling;
+    else
+        children->firstChild = entry->nextSibling;
+    if (entry->nextSibling)
+        Child(inst, entry->nextSibling)->prevSibling = entry->prevSibling;
+    else
+        children->lastChild = entry->prevSibling;
+    if (!children->firstChild)
+        Obj(inst, parentId)->w &= ~VAR_STAT_HAS_CHILDREN;
+}
+
+// Steps shared by single removal and removal of all children: the array bookkeeping, the hash
+// chain, the value's reference and the entry itself.
+static void ReleaseChildEntry(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+{
+    ChildVariableValue *entry = Child(inst, id);
+    ObjectVariableValue *parent = Obj(inst, parentId);
+    if (ObjType(parent) == VAR_ARRAY) {
+        ASSERT(parent->u.o.u.size);
+        --parent->u.o.u.size;
+        const VariableValue key = Scr_GetArrayIndexValue(inst, ChildName(entry));
+        Scr_RemoveRefToValue(inst, &key);
+    }
+    UnlinkFromHash(inst, id);
+    const VariableValue value = ChildValue(entry);
+    entry->type = VAR_UNDEFINED;
+    entry->parentId = 0;
+    FreeChildEntry(inst, id);
+    Scr_RemoveRefToValue(inst, &value);
+}
+
+void RemoveVariableValue(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+{
+    AssertValidObject(inst, parentId);
+    AssertValidChild(inst, id);
+    ASSERT(Child(inst, id)->parentId == parentId);
+    UnlinkFromSiblings(inst, parentId, id);
+    ReleaseChildEntry(inst, parentId, id);
+}
+
+void RemoveVariable(scriptInstance_t inst, unsigned int parentId, unsigned int name)
+{
+    const unsigned int id = FindVariable(inst, parentId, name);
+    ASSERT(id);
+    if (id)
+        RemoveVariableValue(inst, parentId, id);
+}
+
+void SafeRemoveVariable(scriptInstance_t inst, unsigned int parentId, unsigned int name)
+{
+    const unsigned int id = FindVariable(inst, parentId, name);
+    if (id)
+        RemoveVariableValue(inst, parentId, id);
+}
+
+void RemoveNextVariable(scriptInstance_t inst, unsigned int parentId)
+{
+    AssertValidObject(inst, parentId);
+    const unsigned int id = ObjChildren(inst, parentId)->firstChild;
+    ASSERT(id);
+    if (id)
+        RemoveVariableValue(inst, parentId, id);
+}
+
+void RemoveObjectVariable(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+{
+    ASSERT(ObjType(Obj(inst, parentId)) == VAR_ARRAY);
+    RemoveVariable(inst, parentId, OBJECT_KEY_BASE + id);
+}
+
+void RemoveArrayVariable(scriptInstance_t inst, unsigned int parentId, int index)
+{
+    RemoveVariable(inst, parentId, GetInternalVariableIndex(inst, index));
+}
+
+void SafeRemoveArrayVariable(scriptInstance_t inst, unsigned int parentId, int index)
+{
+    SafeRemoveVariable(inst, parentId, GetInternalVariableIndex(inst, index));
+}
+
+void RemoveAllChildren(scriptInstance_t inst, unsigned int parentId)
+{
+    AssertValidObject(inst, parentId);
+    ObjectVariableChildren *children = ObjChildren(inst, parentId);
+    unsigned int id = children->firstChild;
+    children->firstChild = 0;
+    children->lastChild = 0;
+    Obj(inst, parentId)->w &= ~VAR_STAT_HAS_CHILDREN;
+    while (id) {
+        const unsigned int next = Child(inst, id)->nextSibling;
+        ReleaseChildEntry(inst, parentId, id);
+        id = next;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects
+
+unsigned int AllocObject(scriptInstance_t inst)
+{
+    return AllocVariableObjectEntry(inst, VAR_STRUCT);
+}
+
+unsigned int Scr_AllocArray(scriptInstance_t inst)
+{
+    return AllocVariableObjectEntry(inst, VAR_ARRAY);
+}
+
+unsigned int AllocThread(scriptInstance_t inst, unsigned int self)
+{
+    const unsigned int id = AllocVariableObjectEntry(inst, VAR_THREAD);
+    Obj(inst, id)->u.o.u.self = static_cast<uint16_t>(self);
+    return id;
+}
+
+unsigned int AllocChildThread(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId)
+{
+    ASSERT(!(parentLocalId & ~VAR_NAME_LOW_MASK));
+    const unsigned int id = AllocVariableObjectEntry(inst, VAR_CHILD_THREAD | parentLocalId << VAR_NAME_BIT_SHIFT);
+    Obj(inst, id)->u.o.u.self = static_cast<uint16_t>(self);
+    return id;
+}
+
+unsigned int AllocEntity(scriptInstance_t inst, unsigned int classnum, int entnum, int clientNum)
+{
+    ASSERT(classnum < CLASS_NUM_COUNT);
+    ASSERT(static_cast<unsigned int>(entnum) <= ENTITY_NUM_MASK);
+    ASSERT(clientNum >= 0 && clientNum < 4);
+    const unsigned int id = AllocVariableObjectEntry(inst, VAR_ENTITY | classnum << VAR_NAME_BIT_SHIFT);
+    Obj(inst, id)->u.o.u.entnum = static_cast<uint16_t>(entnum | clientNum << ENTITY_NUM_BITS);
+    return id;
+}
+
+unsigned int Scr_GetSelf(scriptInstance_t inst, unsigned int threadId)
+{
+    ASSERT(IsThreadType(ObjType(Obj(inst, threadId))));
+    return Obj(inst, threadId)->u.o.u.self;
+}
+
+unsigned int Scr_GetRefCount(scriptInstance_t inst, unsigned int id)
+{
+    AssertValidObject(inst, id);
+    return Obj(inst, id)->u.o.refCount;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Thread status words
+
+static void SetObjectTypeKeepChildren(ObjectVariableValue *entry, uint32_t typeAndPayload)
+{
+    entry->w = (entry->w & VAR_STAT_HAS_CHILDREN) | typeAndPayload;
+}
+
+void Scr_SetThreadNotifyName(scriptInstance_t inst, unsigned int startLocalId, unsigned int stringValue)
+{
+    ObjectVariableValue *entry = Obj(inst, startLocalId);
+    ASSERT(ObjType(entry) == VAR_THREAD);
+    ASSERT(!(stringValue & ~VAR_NAME_LOW_MASK));
+    SetObjectTypeKeepChildren(entry, VAR_NOTIFY_THREAD | stringValue << VAR_NAME_BIT_SHIFT);
+}
+
+unsigned int Scr_GetThreadNotifyName(scriptInstance_t inst, unsigned int startLocalId)
+{
+    const ObjectVariableValue *entry = Obj(inst, startLocalId);
+    ASSERT(ObjType(entry) == VAR_NOTIFY_THREAD);
+    const unsigned int name = entry->w >> VAR_NAME_BIT_SHIFT;
+    ASSERT(name < SL_MAX_STRING_INDEX);
+    return name;
+}
+
+void Scr_ClearThreadNotifyName(scriptInstance_t inst, unsigned int startLocalId)
+{
+    ObjectVariableValue *entry = Obj(inst, startLocalId);
+    ASSERT(ObjType(entry) == VAR_NOTIFY_THREAD);
+    const unsigned int name = entry->w >> VAR_NAME_BIT_SHIFT;
+    ASSERT(name);
+    SetObjectTypeKeepChildren(entry, VAR_THREAD);
+    if (name)
+        SL_RemoveRefToString(name);
+}
+
+void Scr_SetThreadWaitTime(scriptInstance_t inst, unsigned int startLocalId, unsigned int waitTime)
+{
+    ObjectVariableValue *entry = Obj(inst, startLocalId);
+    ASSERT(ObjType(entry) == VAR_THREAD ||
+           (ObjType(entry) == VAR_NOTIFY_THREAD && !(entry->w >> VAR_NAME_BIT_SHIFT)));
+    ASSERT(!(waitTime & ~VAR_NAME_LOW_MASK));
+    SetObjectTypeKeepChildren(entry, VAR_TIME_THREAD | waitTime << VAR_NAME_BIT_SHIFT);
+}
+
+unsigned int Scr_GetThreadWaitTime(scriptInstance_t inst, unsigned int startLocalId)
+{
+    const ObjectVariableValue *entry = Obj(inst, startLocalId);
+    ASSERT(ObjType(entry) == VAR_TIME_THREAD);
+    return entry->w >> VAR_NAME_BIT_SHIFT;
+}
+
+void Scr_ClearThreadWaitTime(scriptInstance_t inst, unsigned int startLocalId)
+{
+    ObjectVariableValue *entry = Obj(inst, startLocalId);
+    ASSERT(ObjType(entry) == VAR_TIME_THREAD);
+    SetObjectTypeKeepChildren(entry, VAR_THREAD);
+}
+
+unsigned int GetParentLocalId(scriptInstance_t inst, unsigned int threadId)
+{
+    const ObjectVariableValue *entry = Obj(inst, threadId);
+    ASSERT(ObjType(entry) == VAR_CHILD_THREAD);
+    return entry->w >> VAR_NAME_BIT_SHIFT;
+}
+
+unsigned int GetSafeParentLocalId(scriptInstance_t inst, unsigned int threadId)
+{
+    if (!threadId)
+        return 0;
+    const ObjectVariableValue *entry = Obj(inst, threadId);
+    return ObjType(entry) == VAR_CHILD_THREAD ? entry->w >> VAR_NAME_BIT_SHIFT : 0;
+}
+
+unsigned int GetStartLocalId(scriptInstance_t inst, unsigned int threadId)
+{
+    while (ObjType(Obj(inst, threadId)) == VAR_CHILD_THREAD)
+        threadId = Obj(inst, threadId)->w >> VAR_NAME_BIT_SHIFT;
+    ASSERT(ObjType(Obj(inst, threadId)) >= VAR_THREAD && ObjType(Obj(inst, threadId)) <= VAR_TIME_THREAD);
+    return threadId;
+}
+
+bool Scr_IsThreadAlive(scriptInstance_t inst, unsigned int thread)
+{
+    const int type = ObjType(Obj(inst, thread));
+    ASSERT(IsThreadType(type) || type == VAR_DEAD_THREAD);
+    return type != VAR_DEAD_THREAD;
+}
+
+int Scr_GetNumScriptValues(scriptInstance_t inst)
+{
+    return gScrVarPub[inst].numScriptValues;
+}
+
+int Scr_GetNumScriptObjects(scriptInstance_t inst)
+{
+    return gScrVarPub[inst].numScriptObjects;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reference counting and freeing
+
+void Scr_AddRefToObject(scriptInstance_t inst, unsigned int id)
+{
+    AssertValidObject(inst, id);
+    ObjectVariableValue *entry = Obj(inst, id);
+    // A wrap would make the next drop free an object that others still hold.
+    if (entry->u.o.refCount == 0xFFFF)
+        Scr_TerminalError(inst, "exceeded maximum number of references to a script object");
+    ++entry->u.o.refCount;
+    ++gScrVarPub[inst].totalObjectRefCount;
+    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+        ASSERT(debug->objectLeakCount[id]);
+        ++debug->objectLeakCount[id];
+    }
+}
+
+static void DropDebugCount(scriptInstance_t inst, unsigned int id)
+{
+    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+        ASSERT_MSG(debug->objectLeakCount[id] > 0, "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
+        --debug->objectLeakCount[id];
+    }
+}
+
+// Removes every child under an extra reference, so a child leading back to the object cannot
+// free it half-way.
+static void ClearObjectInternal(scriptInstance_t inst, unsigned int parentId)
+{
+    Scr_AddRefToObject(inst, parentId);
+    RemoveAllChildren(inst, parentId);
+    RemoveRefToEmptyObject(inst, parentId);
+}
+
+void RemoveRefToEmptyObject(scriptInstance_t inst, unsigned int id)
+{
+    AssertValidObject(inst, id);
+    ObjectVariableValue *entry = Obj(inst, id);
+    ASSERT(!(entry->w & VAR_STAT_HAS_CHILDREN));
+    DropDebugCount(inst, id);
+    if (!entry->u.o.refCount) {
+        FreeObjectEntry(inst, id);
+        return;
+    }
+    --gScrVarPub[inst].totalObjectRefCount;
+    --entry->u.o.refCount;
+}
+
+void Scr_RemoveRefToObject(scriptInstance_t inst, unsigned int id)
+{
+    AssertValidObject(inst, id);
+    ObjectVariableValue *entry = Obj(inst, id);
+    if (!entry->u.o.refCount) {
+        if (entry->w & VAR_STAT_HAS_CHILDREN)
+            ClearObjectInternal(inst, id);
+        DropDebugCount(inst, id);
+        FreeObjectEntry(inst, id);
+        return;
+    }
+    --gScrVarPub[inst].totalObjectRefCount;
+    DropDebugCount(inst, id);
+    if (--entry->u.o.refCount)
+        return;
+    if (ObjType(entry) != VAR_ENTITY || (entry->w & VAR_STAT_HAS_CHILDREN))
+        return;
+    // The one holder left is the class's entity array: the object goes with that entry.
+    const unsigned int classnum = entry->w >> VAR_NAME_BIT_SHIFT;
+    const unsigned int entArrayId = gScrClassMap[inst][classnum].entArrayId;
+    if (!entArrayId)
+        return;
+    const unsigned int entClient = entry->u.o.u.entnum;
+    unsigned int key = SCR_GET_ENTITY_FROM_ENTCLIENT(entClient);
+    if (inst == SCRIPTINSTANCE_CLIENT)
+        key += SCR_GET_CLIENT_FROM_ENTCLIENT(entClient) * MAX_LOCAL_CENTITIES;
+    const unsigned int child = FindArrayVariable(inst, entArrayId, static_cast<int>(key));
+    // While the entity array itself is being emptied its entries are no longer found.
+    if (!child)
+        return;
+    entry->w = (entry->w & ~VAR_TYPE_MASK) | VAR_DEAD_ENTITY;
+    RemoveVariableValue(inst, entArrayId, child);
+}
+
+void ClearObjectVariables(scriptInstance_t inst, unsigned int parentId)
+{
+    const int parentType = ObjType(Obj(inst, parentId));
+    ASSERT(!(parentType >= FIRST_OBJECT && parentType < FIRST_CLEARABLE_OBJECT));
+    ASSERT(parentType != VAR_FREE);
+    ClearObjectInternal(inst, parentId);
+}
+
+void ClearObject(scriptInstance_t inst, unsigned int parentId)
+{
+    ClearObjectVariables(inst, parentId);
+}
+
+void Scr_FreeObjectRef(scriptInstance_t inst, unsigned int id)
+{
+    if (id)
+        Scr_RemoveRefToObject(inst, id);
+}
+
+void Scr_ClearThread(scriptInstance_t inst, unsigned int parentId)
+{
+    ObjectVariableValue *entry = Obj(inst, parentId);
+    ASSERT(IsThreadType(ObjType(entry)));
+    if (entry->w & VAR_STAT_HAS_CHILDREN)
+        RemoveAllChildren(inst, parentId);
+    Scr_RemoveRefToObject(inst, entry->u.o.u.self);
+}
+
+void Scr_StopThread(scriptInstance_t inst, unsigned int threadId)
+{
+    Scr_ClearThread(inst, threadId);
+    Obj(inst, threadId)->u.o.u.self = static_cast<uint16_t>(gScrVarPub[inst].levelId);
+    Scr_AddRefToObject(inst, gScrVarPub[inst].levelId);
+}
+
+void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
+{
+    ObjectVariableValue *entry = Obj(inst, threadId);
+    ASSERT(ObjType(entry) == VAR_THREAD);
+    ASSERT(!(entry->w & VAR_STAT_HAS_CHILDREN));
+    ASSERT(!gScrVarPub[inst].pauseArrayId || !FindObjectVariable(inst, gScrVarPub[inst].pauseArrayId, threadId));
+    Scr_RemoveRefToObject(inst, entry->u.o.u.self);
+    entry->w = (entry->w & ~VAR_TYPE_MASK) | VAR_DEAD_THREAD;
+}
+
+void Scr_KillThread(scriptInstance_t inst, unsigned int parentId)
+{
+    Scr_ClearThread(inst, parentId);
+    const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
+    const unsigned int pauseId = pauseArrayId ? FindObjectVariable(inst, pauseArrayId, parentId) : 0;
+    if (pauseId) {
+        const unsigned int waitsId = FindObject(inst, pauseId);
+        for (;;) {
+            const unsigned int child = ObjChildren(inst, waitsId)->firstChild;
+            if (!child)
+                break;
+            const unsigned int waiter = GetVariableKeyObject(inst, child);
+            const VariableValue held = ChildValue(Child(inst, child));
+            ASSERT(held.type == VAR_POINTER);
+            VM_CancelNotify(inst, held.u.pointerValue, waiter);
+            Scr_KillEndonThread(inst, waiter);
+            RemoveVariableValue(inst, waitsId, child);
+        }
+        ASSERT(!GetArraySize(inst, waitsId));
+        RemoveObjectVariable(inst, pauseArrayId, parentId);
+    }
+    ObjectVariableValue *entry = Obj(inst, parentId);
+    entry->w = (entry->w & ~VAR_TYPE_MASK) | VAR_DEAD_THREAD;
+}
+
+void Scr_FreeObjects(scriptInstance_t inst)
+{
+    const unsigned int size = static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst));
+    for (unsigned int id = 1; id < size; ++id) {
+        const int type = ObjType(Obj(inst, id));
+        if (type != VAR_STRUCT && type != VAR_DEAD_ENTITY)
+            continue;
+        Scr_CancelNotifyList(inst, id);
+        // The notify list may have freed the object with its last waiter.
+        const int typeNow = ObjType(Obj(inst, id));
+        if (typeNow != VAR_STRUCT && typeNow != VAR_DEAD_ENTITY)
+            continue;
+        ClearObjectInternal(inst, id);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+void Scr_InitVariables(scriptInstance_t inst)
+{
+    ASSERT(inst == SCRIPTINSTANCE_SERVER || inst == SCRIPTINSTANCE_CLIENT);
+    ScriptVarPools *pools = &s_scriptVarPools[inst];
+    scrVarGlob_t *glob = &gScrVarGlob[inst];
+    glob->objectVariableValue = pools->objectVariableValue;
+    glob->objectVariableChildren = pools->objectVariableChildren;
+    glob->childVariableBucket = pools->childVariableBucket;
+    glob->childVariableValue = pools->childVariableValue;
+    std::memset(pools->childVariableBucket, 0, sizeof(pools->childVariableBucket));
+    std::memset(pools->saveIdMap, 0, sizeof(pools->saveIdMap));
+    std::memset(pools->saveIdMapRev, 0, sizeof(pools->saveIdMapRev));
+
+    scrVarPub_t *pub = &gScrVarPub[inst];
+    pub->saveIdMap = pools->saveIdMap;
+    pub->saveIdMapRev = pools->saveIdMapRev;
+    pub->totalObjectRefCount = 0;
+    pub->totalVectorRefCount = 0;
+    pub->numScriptValues = 0;
+    pub->numScriptObjects = 0;
+
+    ScriptVarDebugPools *debugPools = &s_scriptVarDebugPools[inst];
+    std::memset(debugPools, 0, sizeof(*debugPools));
+    scrVarDebugPub_t *debug = &s_scrVarDebugPubBuf[inst];
+    debug->objectVarUsage = debugPools->objectVarUsage;
+    debug->childVarUsage = debugPools->childVarUsage;
+    debug->rootRefCount = debugPools->rootRefCount;
+    debug->objectLeakCount = debugPools->objectLeakCount;
+    debug->childLeakCount = debugPools->childLeakCount;
+    gScrVarDebugPub[inst] = debug;
+
+    // Both free lists run 1 -> 2 -> ... -> size - 1, entry 0 linking their ends.
+    const int parentSize = VARIABLELIST_PARENT_SIZE(inst);
+    for (int i = 0; i < parentSize; ++i) {
+        ObjectVariableValue *entry = &glob->objectVariableValue[i];
+        entry->w = VAR_FREE;
+        entry->u.f.prev = static_cast<uint16_t>((i + parentSize - 1) % parentSize);
+        entry->u.f.next = static_cast<uint16_t>((i + 1) % parentSize);
+        glob->objectVariableChildren[i].firstChild = 0;
+        glob->objectVariableChildren[i].lastChild = 0;
+    }
+    glob->objectVariableValue[0].w = VAR_UNDEFINED;
+
+    const int childSize = VARIABLELIST_CHILD_SIZE(inst);
+    for (int i = 0; i < childSize; ++i) {
+        ChildVariableValue *entry = &glob->childVariableValue[i];
+        std::memset(entry, 0, sizeof(*entry));
+        entry->type = VAR_FREE;
+        entry->value.f.prev = static_cast<uint16_t>((i + childSize - 1) % childSize);
+        entry->value.f.next = static_cast<uint16_t>((i + 1) % childSize);
+    }
+    glob->childVariableValue[0].type = VAR_UNDEFINED;
+}
+
+static void Scr_RegisterInstanceDvars(scriptInstance_t inst)
+{
+    if (!s_instanceDvarsRegistered) {
+        s_instanceDvarsRegistered = true;
+        Dvar_RegisterBool("scrVmEnableScripts", true, DVAR_NOFLAG, "Enables script execution");
+        Dvar_RegisterBool("scrShowVarUseage", false, DVAR_NOFLAG, "Displays var useage at compile time.");
+        Dvar_RegisterBool("scrShowStrUsage", false, DVAR_NOFLAG, "Displays script string usage at compile time.");
+        Dvar_RegisterInt("scrVmErrorHitcount", 12000, 0, 100000, DVAR_CONFIG, "");
+        Cmd_AddCommand("deadcode", Scr_Deadcode_f, &s_deadcodeCmd);
+        Cmd_AddCommand("find_cycles", Scr_FindCycles_f, &s_findCyclesCmd);
+    }
+    if (inst == SCRIPTINSTANCE_SERVER && !s_serverDvarsRegistered) {
+        s_serverDvarsRegistered = true;
+        Dvar_RegisterBool("sv_clientside", false, DVAR_NOFLAG,
+                          "Used to toggle systems in script on and off on the server.");
+    }
+}
+
+void Scr_InitInstanceState(scriptInstance_t inst)
+{
+    scrVarPub_t *pub = &gScrVarPub[inst];
+    pub->varUsagePos = "<script init variable>";
+    Scr_InitVmState(inst);
+    pub->error_message = nullptr;
+    pub->error_index = 0;
+    pub->timeArrayId = 0;
+    pub->pauseArrayId = 0;
+    pub->levelId = 0;
+    pub->gameId = 0;
+    pub->animId = 0;
+    pub->freeEntList = 0;
+    pub->ext_threadcount = 0;
+    pub->evaluate = 0;
+    pub->savecount = 0;
+    pub->tempVariable = AllocValue(inst);
+    pub->varUsagePos = nullptr;
+    Scr_RegisterInstanceDvars(inst);
+}
+
+void Scr_ShutdownVariables(scriptInstance_t inst)
+{
+    if (gScrVarPub[inst].gameId)
+        Scr_FreeGameVariable(inst, true);
+    if (!gScrStringDebugGlob || !gScrStringDebugGlob->ignoreLeaks) {
+        ASSERT_MSG(!gScrVarPub[inst].numScriptValues, "(gScrVarPub[inst].numScriptValues) = %i",
+                   gScrVarPub[inst].numScriptValues);
+        ASSERT_MSG(!gScrVarPub[inst].numScriptObjects, "(gScrVarPub[inst].numScriptObjects) = %i",
+                   gScrVarPub[inst].numScriptObjects);
+    }
+    Scr_CheckLeaks(inst);
+}
+
+void Scr_AllocGameVariable(scriptInstance_t inst)
+{
+    scrVarPub_t *pub = &gScrVarPub[inst];
+    if (pub->gameId)
+        return;
+    ASSERT(!pub->varUsagePos);
+    pub->varUsagePos = "<game variable>";
+    pub->gameId = AllocValue(inst);
+    VariableValue value;
+    value.type = VAR_POINTER;
+    value.u.pointerValue = Scr_AllocArray(inst);
+    SetVariableValue(inst, pub->gameId, &value);
+    pub->varUsagePos = nullptr;
+}
+
+void Scr_FreeGameVariable(scriptInstance_t inst, bool complete)
+{
+    scrVarPub_t *pub = &gScrVarPub[inst];
+    ASSERT(pub->gameId);
+    if (complete) {
+        FreeValue(inst, pub->gameId);
+        pub->gameId = 0;
+        return;
+    }
+    ASSERT(Child(inst, pub->gameId)->type == VAR_POINTER);
+    Scr_RemoveCodeValuesFromArray(inst, FindObject(inst, pub->gameId));
+}
+
+void Scr_ClearErrorMessage(scriptInstance_t inst)
+{
+    gScrVarPub[inst].error_message = nullptr;
+    gScrVarPub[inst].error_index = 0;
+    Scr_ClearVmError(inst);
+}
+
+void Scr_GetChecksum(scriptInstance_t inst, uint32_t *checksum)
+{
+    const scrVarPub_t *pub = &gScrVarPub[inst];
+    checksum[0] = pub->checksum;
+    checksum[1] = Scr_GetLoadChecksum(inst);
+    checksum[2] = static_cast<uint32_t>(pub->endScriptBuffer - pub->programBuffer);
+}
+
+void TRACK_scr_variable()
+{
+    track_static_alloc(const_cast<const char **>(var_typename), sizeof(var_typename), "var_typename", TRACK_SCRIPT);
+    track_static_alloc(gScrVarGlob, sizeof(gScrVarGlob), "gScrVarGlob", TRACK_SCRIPT);
+    track_static_alloc(gScrVarPub, sizeof(gScrVarPub), "gScrVarPub", TRACK_SCRIPT);
+    track_static_alloc(s_scriptVarPools, sizeof(s_scriptVarPools), "ScriptVars", TRACK_SCRIPT);
+    track_static_alloc(s_scriptVarDebugPools, sizeof(s_scriptVarDebugPools), "ScriptVarsDebug", TRACK_SCRIPT_DEBUG);
+}

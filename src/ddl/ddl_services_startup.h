@@ -1,0 +1,4 @@
+#pragma once
+// What the start-up asks of the data-definition layer.
+
+void DDL_Init();

@@ -1,0 +1,104 @@
+#pragma once
+// The data-definition layer as the game-type settings use it: definitions of bit-packed
+// records, buffers with a 48-byte header, search states that walk members by name, and typed
+// reads and writes of the member a state stands at.
+#include <cstdint>
+
+enum ddlPrimitiveTypes_e : int32_t {
+    DDL_BYTE_TYPE = 0,
+    DDL_SHORT_TYPE = 1,
+    DDL_UINT_TYPE = 2,
+    DDL_INT_TYPE = 3,
+    DDL_INT64_TYPE = 4,
+    DDL_FLOAT_TYPE = 5,
+    DDL_FIXEDPOINT_TYPE = 6,
+    DDL_STRING_TYPE = 7,
+    DDL_STRUCT_TYPE = 8,
+    DDL_ENUM_TYPE = 9,
+};
+
+enum : int32_t {
+    DDL_HEADER_BITS = 384, // the header ahead of the root struct
+    DDL_HEADER_SIZE = DDL_HEADER_BITS / 8,
+    DDL_CODE_VERSION = 2,
+    DDL_MAGIC = 0xBEEF,
+    DDL_FLAGS_BYTE = 8, // header byte of the user flags
+};
+
+struct ddlMemberDef_t {
+    const char *name;
+    int32_t size;          // bits of one element (a string's bytes times 8, a struct's size)
+    int32_t offset;        // bit offset inside the owning struct
+    int32_t type;          // ddlPrimitiveTypes_e
+    int32_t externalIndex; // the struct of a struct member
+    int32_t arraySize;     // 1 for a plain member
+    int32_t fractionBits;  // fixed point: value = raw / 2^fractionBits
+};
+
+struct ddlStructDef_t {
+    const char *name;
+    int32_t size; // bits
+    int32_t memberCount;
+    const ddlMemberDef_t *members;
+};
+
+// One version of a definition; structList[0] is the root struct.
+struct ddlDef_t {
+    int32_t version;
+    int32_t size; // bits of the root struct
+    const ddlStructDef_t *structList;
+    int32_t structCount;
+    const ddlDef_t *next; // the previous version
+};
+
+// A DDL asset: its name and its versions, newest first.
+struct ddlRoot_t {
+    const char *name;
+    const ddlDef_t *ddlDef;
+};
+
+// Where a walk through a definition stands: at the root (no member), at a member, or at one
+// element of an array member.
+struct ddlState_t {
+    int32_t absoluteOffset; // bit position in the buffer
+    int32_t arrayIndex;     // -1 until an array member is indexed
+    const ddlMemberDef_t *member;
+    const ddlDef_t *ddlDef;
+};
+
+// The asset database hands each loaded DDL asset over (a later asset of the same name replaces
+// the earlier one).
+void DDL_AddRoot(const ddlRoot_t *root);
+// The newest version of the DDL asset of that name, or null.
+const ddlDef_t *DDL_FindDef(const char *name);
+
+// Bytes of a buffer for the definition: its bits plus the header, rounded up.
+int DDL_GetBufferSize(const ddlDef_t *ddlDef);
+// Zeroes the buffer and writes the header; a buffer too small is an ERR_DROP.
+void DDL_InitBuffer(uint8_t *buffer, int size, const ddlDef_t *ddlDef);
+// False (after re-initialising the buffer) when its header does not match the definition.
+bool DDL_ValidateOrResetBuffer(uint8_t *buffer, int size, const ddlDef_t *ddlDef, const char *name, void *extra);
+
+void DDL_GetRootState(ddlState_t *state, const ddlDef_t *ddlDef);
+// Moves into one named member, or to an element when from stands at an array (name is its index).
+bool DDL_MoveToName(const ddlState_t *from, const char *name, ddlState_t *to);
+// Copies from and moves along count names (const char *).
+bool DDL_MoveToPath(const ddlState_t *from, ddlState_t *to, int count, ...);
+// The member type at a state, -1 at the root.
+int DDL_GetType(const ddlState_t *state);
+
+// The setters return false when the state does not stand at a member of their kind; integer
+// values keep the member's low bits, fixed-point values are clamped to its range.
+uint32_t DDL_GetUInt(const ddlState_t *state, const uint8_t *buffer);
+bool DDL_SetUInt(const ddlState_t *state, uint32_t value, uint8_t *buffer);
+int64_t DDL_GetInt64(const ddlState_t *state, const uint8_t *buffer);
+bool DDL_SetInt64(const ddlState_t *state, int64_t value, uint8_t *buffer);
+float DDL_GetFloat(const ddlState_t *state, const uint8_t *buffer);
+bool DDL_SetFloat(const ddlState_t *state, float value, uint8_t *buffer);
+float DDL_GetFixedPoint(const ddlState_t *state, const uint8_t *buffer);
+bool DDL_SetFixedPoint(const ddlState_t *state, float value, uint8_t *buffer);
+// The text in place in the buffer ("" when the state is not at a string).
+const char *DDL_GetString(const ddlState_t *state, const uint8_t *buffer);
+// Cuts a text longer than the member with a warning.
+bool DDL_SetString(const ddlState_t *state, const char *value, uint8_t *buffer);
+bool DDL_SetBool(const ddlState_t *state, bool value, uint8_t *buffer);

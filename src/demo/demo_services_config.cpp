@@ -1,0 +1,5 @@
+#include "demo/demo_services_config.h"
+
+void Demo_FreePlaybackBuffers()
+{
+}

@@ -1,0 +1,7 @@
+#pragma once
+// What the common restart and the UI zone reset ask of the renderer before it exists.
+
+// Releases the front end's UI camera state.
+void R_ShutdownExtraCam();
+// Releases the UI-in-texture renderer.
+void R_Ui3dShutdown();

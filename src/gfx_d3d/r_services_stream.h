@@ -1,0 +1,17 @@
+#pragma once
+// What the config-string parser and the level-zone code ask of the renderer. The dedicated
+// server has no render device: no model can be registered, no cinematic plays and the UI
+// renderers hold nothing.
+
+struct XModel;
+
+// The model of that name through the precache loader; null when it cannot be had.
+XModel *R_RegisterModel(const char *name);
+
+// Bracket a long main-thread operation during which the renderer keeps the screen updated.
+void R_BeginRemoteScreenUpdate();
+void R_EndRemoteScreenUpdate();
+void R_Cinematic_StartPlayback(const char *name, unsigned int playbackFlags, float volume);
+// The UI-in-texture renderer and the front end's UI state.
+void R_Ui3dInit(int width, int height, bool uiZoneLoaded, int flags);
+void R_InitExtraCam(bool uiZoneLoaded);

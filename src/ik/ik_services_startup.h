@@ -1,0 +1,4 @@
+#pragma once
+// What the start-up asks of inverse kinematics.
+
+void IK_Init();

@@ -1,0 +1,18 @@
+#pragma once
+// What the start-up asks of the online layer before it exists: the base layer with nothing to
+// connect to, the feature dvars, the matchmaking objects and the pending invite.
+#include "qcommon/dvar.h"
+
+void Live_Base_Init();
+// Services the base layer's connection work between long start-up steps.
+void Live_Base_Pump();
+void Live_RegisterFeatureDvars();
+void Live_CreateMatchmakingObjects();
+
+// The dvar that carries an accepted invite as decimal text; null while the online layer has
+// registered none.
+const dvar_t *Live_GetInviteDvar();
+void Live_SetInvitePending(bool pending);
+bool Live_IsInvitePending();
+// Test-only: the dvar Live_GetInviteDvar gives (null forgets it).
+void Live_SetInviteDvarForTest(const dvar_t *dvar);

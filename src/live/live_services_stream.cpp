@@ -1,0 +1,85 @@
+#include "live/live_services_stream.h"
+
+#include <ctime>
+
+#include "ddl/ddl_services_stream.h"
+#include "qcommon/com_print.h"
+#include "universal/assertive.h"
+
+static const char *const FILESHARE_METADATA_DDL = "ddl_mp/fileshare_metadata.ddl";
+
+static LiveControllerData s_controllerData[1];
+static const LiveStorageTestFileShare *s_testFileShare;
+
+const LiveControllerData *LiveWin_GetControllerData(int controller)
+{
+    ASSERT(controller == 0);
+    return &s_controllerData[0];
+}
+
+void LiveFileShare_AddSearchTag(int tagType, int64_t value, int *count, LiveFileShareSearchTag *tags, int maxTags)
+{
+    if (*count >= maxTags) {
+        Com_PrintWarning(CON_CHANNEL_LIVE, "LiveFileShare_AddSearchTag: too many search tags (%d)\n", maxTags);
+        return;
+    }
+    tags[*count].tagType = tagType;
+    tags[*count].value = value;
+    ++*count;
+}
+
+int Live_GetGameTypeId(const char *gametype, const char *zmStartLocation)
+{
+    (void)gametype;
+    (void)zmStartLocation;
+    // The game-types table is an asset of the fast files; without it no game type has an id.
+    return 0;
+}
+
+void LiveFileShare_ResetListings()
+{
+    // No list has been fetched from the file share, so there is nothing cached to forget.
+}
+
+bool LiveFileShare_GetMetadataDDL(const ddlDef_t **ddlDef, ddlState_t *rootState)
+{
+    const ddlDef_t *def = DDL_FindDef(FILESHARE_METADATA_DDL);
+    if (!def)
+        return false;
+    *ddlDef = def;
+    DDL_GetRootState(rootState, def);
+    return true;
+}
+
+void LiveStorage_FileShare_WriteFile(int controller, const LiveStorageFileShareWriteRequest *request)
+{
+    uint64_t fileId = 0;
+    if (s_testFileShare && s_testFileShare->write && s_testFileShare->write(controller, request, &fileId)) {
+        if (request->onSuccess)
+            request->onSuccess(controller, fileId);
+        return;
+    }
+    if (request->onFailure)
+        request->onFailure(controller);
+}
+
+void LiveStorage_FileShare_ReadFile(int controller, const LiveStorageFileShareReadRequest *request)
+{
+    if (s_testFileShare && s_testFileShare->read && s_testFileShare->read(controller, request)) {
+        if (request->onSuccess)
+            request->onSuccess(controller, request->fileId);
+        return;
+    }
+    if (request->onFailure)
+        request->onFailure(controller);
+}
+
+uint32_t LiveStorage_GetUTCTime()
+{
+    return static_cast<uint32_t>(time(nullptr));
+}
+
+void LiveStorage_SetTestFileShare(const LiveStorageTestFileShare *fileShare)
+{
+    s_testFileShare = fileShare;
+}

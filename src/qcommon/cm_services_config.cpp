@@ -1,0 +1,9 @@
+#include "qcommon/cm_services_config.h"
+
+void CM_ResetQuiet()
+{
+}
+
+void CM_Unload()
+{
+}

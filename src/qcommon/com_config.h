@@ -1,0 +1,11 @@
+#pragma once
+// The commands that write the configuration into files "exec" can run later.
+
+// The first line of every written configuration file.
+extern const char *const COM_CONFIG_HEADER;
+
+void Com_WriteConfig_f();
+void Com_WriteKeyConfig_f();
+void Com_WriteDefaults_f();
+// Writes the archived dvars and the console filter below "players" of the home path.
+void Com_WriteConfigToFile(const char *filename);

@@ -1,0 +1,228 @@
+#include "qcommon/com_levelzones.h"
+
+#include <cstring>
+
+#include "database/db_services_startup.h"
+#include "database/db_services_stream.h"
+#include "demo/demo_services_stream.h"
+#include "glass/glass_services_stream.h"
+#include "gfx_d3d/r_services_core.h"
+#include "gfx_d3d/r_services_stream.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_factions.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_rawfile.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/common.h"
+#include "qcommon/dvar.h"
+#include "qcommon/files.h"
+#include "server/sv_services_core.h"
+#include "server/sv_services_stream.h"
+#include "universal/com_largelocal.h"
+#include "universal/q_parse.h"
+#include "universal/q_shared.h"
+#include "win32/win_critsect.h"
+
+namespace {
+struct LevelDependency {
+    char mapName[64];
+    char zoneName[64];
+};
+} // namespace
+
+static LevelDependency s_levelDependencies[MAX_LEVEL_DEPENDENCIES];
+static int s_levelDependencyCount;
+static bool s_levelDependenciesLoaded;
+
+static bool Com_DvarBool(const char *name, bool fallback)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    return dvar ? Dvar_GetBool(dvar) : fallback;
+}
+
+static const char *Com_DvarString(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    return dvar ? Dvar_GetString(dvar) : nullptr;
+}
+
+static bool Com_UsingFastFiles()
+{
+    return Com_DvarBool("useFastFile", true);
+}
+
+bool Com_IsUIZone(const char *name)
+{
+    if (!name)
+        return DB_IsZoneLoaded(ZONE_FLAG_UI);
+    return !strcmp(name, "ui_mp") || !strcmp(name, "ui_zm");
+}
+
+bool Com_IsUiLevelRunning(const char *name)
+{
+    if (!name) {
+        name = Com_DvarString("mapname");
+        if (!name)
+            return false;
+    }
+    return Com_DvarBool("sv_running", false) && !strcmp(name, "ui");
+}
+
+static void Com_LoadLevelDependencies()
+{
+    LargeLocal buffer(INFO_STRING_FILE_BUFFER_SIZE);
+    const char *text = Com_LoadInfoString("level_dependencies.csv", "level_dependency_info", "",
+                                          static_cast<char *>(buffer.GetBuf()));
+    Com_BeginParseSession("level_dependencies.csv");
+    Com_SetCSVMode(1);
+    for (;;) {
+        const char *cell = Com_Parse(&text);
+        if (!*cell)
+            break;
+        if (cell[0] == '/')
+            continue;
+        char mapName[64];
+        I_strlcpy(mapName, cell, sizeof(mapName));
+        const char *zone = Com_Parse(&text);
+        if (s_levelDependencyCount >= MAX_LEVEL_DEPENDENCIES) {
+            Com_PrintWarning(CON_CHANNEL_FILES, "Failed to load level dependencies: Max is %d\n",
+                             static_cast<int>(MAX_LEVEL_DEPENDENCIES));
+            continue;
+        }
+        LevelDependency &dependency = s_levelDependencies[s_levelDependencyCount++];
+        I_strlcpy(dependency.mapName, mapName, sizeof(dependency.mapName));
+        I_strlcpy(dependency.zoneName, zone, sizeof(dependency.zoneName));
+    }
+    Com_EndParseSession();
+}
+
+const char *Com_GetLevelDependency(const char *mapName)
+{
+    if (!s_levelDependenciesLoaded) {
+        // Read once: a missing table is reported by its loader once and then never retried.
+        s_levelDependenciesLoaded = true;
+        Com_LoadLevelDependencies();
+    }
+    for (int i = 0; i < s_levelDependencyCount; ++i) {
+        if (!strcmp(s_levelDependencies[i].mapName, mapName))
+            return s_levelDependencies[i].zoneName;
+    }
+    return nullptr;
+}
+
+void Com_LoadCommonFastFile()
+{
+    if (DB_IsZoneLoaded(ZONE_FLAG_COMMON) || DB_IsZoneLoading(ZONE_FLAG_COMMON))
+        return;
+    DB_AdvanceLoadProgress(false);
+    if (Com_UsingFastFiles())
+        DB_PreloadCommonZone();
+    if (DB_IsZoneLoaded(ZONE_FLAG_COMMON))
+        return;
+    const XZoneInfo zone = {DB_GetCommonZoneName(), ZONE_FLAG_COMMON, 0};
+    DB_LoadXAssets(&zone, 1, false, 0);
+}
+
+static bool Com_IsZombiesMovieMap(const char *mapName)
+{
+    return !I_stricmp(mapName, "zm_transit") || !I_stricmp(mapName, "zm_prison") || !I_stricmp(mapName, "zm_buried");
+}
+
+void Com_LoadLevelZones(const char *mapName)
+{
+    DB_AdvanceLoadProgress(false);
+    if (!Com_IsUIZone(mapName))
+        Com_LoadCommonFastFile();
+
+    XZoneInfo zones[8];
+    int zoneCount = 0;
+    zones[zoneCount++] = {nullptr, 0, ZONE_FREE_BEFORE_LEVEL};
+
+    char dependency[64] = {};
+    if (const char *zone = Com_GetLevelDependency(mapName)) {
+        I_strlcpy(dependency, zone, sizeof(dependency));
+        zones[zoneCount++] = {dependency, ZONE_FLAG_LEVEL_DEPENDENCY, 0};
+    }
+
+    char baseName[MAX_QPATH];
+    char modeZone[64];
+    char team1Zone[64];
+    char team2Zone[64];
+    if (Com_GetBaseMapName(mapName, baseName)) {
+        zones[zoneCount++] = {baseName, ZONE_FLAG_LEVEL, 0};
+        zones[zoneCount++] = {mapName, ZONE_FLAG_ZOMBIES_MODE, 0};
+    } else {
+        zones[zoneCount++] = {mapName, ZONE_FLAG_LEVEL, 0};
+        if (Com_SessionMode_IsZombiesGame()) {
+            if (Com_IsZombiesMovieMap(mapName)) {
+                const char *group = Com_DvarString("ui_zm_gamemodegroup");
+                I_snprintf(modeZone, sizeof(modeZone), "so_%s_%s", group ? group : "", mapName);
+                zones[zoneCount++] = {modeZone, ZONE_FLAG_ZOMBIES_MODE, static_cast<int32_t>(0x80000000u)};
+            }
+            if (Com_DvarBool("tu6_startMovieEarly", false) && Com_DvarBool("ui_zm_useloadingmovie", false))
+                R_Cinematic_StartPlayback(va("%s_load", mapName), 0, 1.0f);
+        } else {
+            if (Com_GetTeam1FactionZone(mapName, team1Zone, sizeof(team1Zone)))
+                zones[zoneCount++] = {team1Zone, ZONE_FLAG_LEVEL, 0};
+            if (Com_GetTeam2FactionZone(mapName, team2Zone, sizeof(team2Zone)))
+                zones[zoneCount++] = {team2Zone, ZONE_FLAG_LEVEL, 0};
+        }
+    }
+
+    R_BeginRemoteScreenUpdate();
+    DB_LoadXAssets(zones, zoneCount, false, 0);
+    R_EndRemoteScreenUpdate();
+}
+
+void Com_UnloadModeZones()
+{
+    if (!Com_UsingFastFiles())
+        return;
+    XZoneInfo zones[2];
+    int zoneCount = 0;
+    if (Com_SessionMode_IsZombiesGame())
+        zones[zoneCount++] = {nullptr, 0, ZONE_FLAG_ZOMBIES_MODE};
+    zones[zoneCount++] = {nullptr, 0, ZONE_FREE_MODE_ZONES};
+    DB_LoadXAssets(zones, zoneCount, false, 0);
+}
+
+void Com_SyncLevelZones(const char *mapName)
+{
+    char baseName[MAX_QPATH];
+    if (Com_GetBaseMapName(mapName, baseName))
+        DB_SyncXAssets();
+}
+
+void Com_InitUiTextures()
+{
+    const bool uiZoneLoaded = Com_IsUIZone(nullptr);
+    R_Ui3dInit(512, 512, uiZoneLoaded, 0);
+    R_InitExtraCam(uiZoneLoaded);
+}
+
+void Com_StartClientGameUi()
+{
+    Com_InitUiTextures();
+    GlassCl_Init();
+    Demo_InitPlaybackUi(Com_IsUIZone(nullptr));
+    const dvar_t *restoreGump = Dvar_FindByName("restore_gump_name");
+    if (restoreGump && *Dvar_GetString(restoreGump)) {
+        Cbuf_AddText(Com_LocalClients_GetPrimaryOrFirst(), va("loadGump %s %d\n", Dvar_GetString(restoreGump), 1));
+        Dvar_SetString(restoreGump, "");
+    }
+}
+
+void Com_SyncThreads()
+{
+    R_SyncRenderThread();
+    if (Com_DvarBool("sv_running", false)) {
+        SV_WaitServer();
+        SV_AllowPackets(false);
+    }
+}
+
+void Com_ResetFrameTime()
+{
+    com_lastFrameTime = Sys_Milliseconds();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Which fast-file zones make up a level, the table of level dependencies, and the common
+// layer's steps around a map start (UI renderers, thread sync, frame clock).
+
+enum : int {
+    MAX_LEVEL_DEPENDENCIES = 16,
+};
+
+// Zone flags of the level requests.
+enum : int {
+    ZONE_FLAG_COMMON = 0x80,
+    ZONE_FLAG_LEVEL_DEPENDENCY = 0x1000,
+    ZONE_FLAG_LEVEL = 0x8000,
+    ZONE_FLAG_ZOMBIES_MODE = 0x40000,
+    ZONE_FLAG_UI = 0x2000000,
+    ZONE_FREE_BEFORE_LEVEL = 0xa000000,
+    ZONE_FREE_MODE_ZONES = 0x1c400,
+};
+
+// With a name: it is "ui_mp" or "ui_zm"; with null: the UI zone is loaded.
+bool Com_IsUIZone(const char *name);
+// The server runs the map "ui" (null: the current mapname).
+bool Com_IsUiLevelRunning(const char *name);
+// The extra zone a map needs from "level_dependencies.csv", or null.
+const char *Com_GetLevelDependency(const char *mapName);
+// The "loadcommonff" command: requests the common zone unless it is loaded or loading.
+void Com_LoadCommonFastFile();
+// Requests the zones of a map (the client game's and the server's map start).
+void Com_LoadLevelZones(const char *mapName);
+// Unloads the mode zones (the server's map spawn).
+void Com_UnloadModeZones();
+// Waits for queued zone loads when the map name has a mode prefix.
+void Com_SyncLevelZones(const char *mapName);
+void Com_InitUiTextures();
+void Com_StartClientGameUi();
+// Waits for the render thread and, while the server runs, for its frame; then holds its packets.
+void Com_SyncThreads();
+// Restarts the frame clock after a long load.
+void Com_ResetFrameTime();

@@ -1,0 +1,13 @@
+// The start-up of the systems only one executable carries.
+#include "qcommon/com_startup.h"
+
+#if VRN_BUILD_PC
+#include "vcs/vcs_services_startup.h"
+#endif
+
+void Com_InitBuildVariantSystems()
+{
+#if VRN_BUILD_PC
+    VCS_Init();
+#endif
+}

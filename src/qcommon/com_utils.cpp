@@ -1,0 +1,221 @@
+#include "qcommon/com_utils.h"
+
+#include <cstdio>
+#include <cstring>
+#include <zlib.h>
+
+#include "bgame/bg_services_stream.h"
+#include "client/cl_services_stream.h"
+#include "clientscript/scr_memorytree.h"
+#include "database/db_services_stream.h"
+#include "game/g_services_stream.h"
+#include "qcommon/dvar.h"
+#include "qcommon/net_oob.h"
+#include "server/sv_services_netproto.h"
+#include "universal/assertive.h"
+#include "universal/com_configstrings.h"
+#include "universal/com_memory.h"
+#include "universal/q_shared.h"
+#include "win32/win_identity.h"
+#include "xanim/xanim_services_stream.h"
+
+static int s_weaponDefOwner;
+
+int Com_ZlibCompress(const uint8_t *source, int sourceSize, uint8_t *dest, int destSize)
+{
+    z_stream stream;
+    memset(&stream, 0, sizeof(stream));
+    if (deflateInit2(&stream, 9, Z_DEFLATED, -13, 1, Z_DEFAULT_STRATEGY) != Z_OK)
+        return 0;
+    stream.next_in = const_cast<Bytef *>(source);
+    stream.avail_in = static_cast<uInt>(sourceSize);
+    stream.next_out = dest;
+    stream.avail_out = static_cast<uInt>(destSize);
+    const int err = deflate(&stream, Z_FINISH);
+    const int size = static_cast<int>(stream.total_out);
+    deflateEnd(&stream);
+    return err == Z_STREAM_END ? size : 0;
+}
+
+int Com_ZlibDecompress(const uint8_t *source, int sourceSize, uint8_t *dest, int destSize)
+{
+    z_stream stream;
+    memset(&stream, 0, sizeof(stream));
+    if (inflateInit2(&stream, -13) != Z_OK)
+        return 0;
+    stream.next_in = const_cast<Bytef *>(source);
+    stream.avail_in = static_cast<uInt>(sourceSize);
+    stream.next_out = dest;
+    stream.avail_out = static_cast<uInt>(destSize);
+    const int err = inflate(&stream, Z_FINISH);
+    const int size = static_cast<int>(stream.total_out);
+    inflateEnd(&stream);
+    return err == Z_STREAM_END ? size : 0;
+}
+
+const char *Com_FormatPlayerNameWithClan(const char *name, const char *clanTag, int mode)
+{
+    if (!clanTag || !*clanTag)
+        mode &= ~2;
+    switch (mode) {
+    case 1:
+        return va("%s", name);
+    case 2:
+        return va("%c%s%c", '[', clanTag, ']');
+    case 3:
+        return va("%c%s%c%s", '[', clanTag, ']', name);
+    default:
+        return va("%s", "");
+    }
+}
+
+int Com_AppendToken(const char *text, char *dest, int pos, int end, bool quoteIfNeeded)
+{
+    bool quote = false;
+    if (quoteIfNeeded) {
+        quote = !*text;
+        for (int i = 0; !quote && text[i] && i < end - pos; ++i) {
+            if (static_cast<unsigned char>(text[i]) <= ' ')
+                quote = true;
+        }
+    }
+    if (quote && pos < end)
+        dest[pos++] = '"';
+    for (const char *c = text; *c && pos < end; ++c)
+        dest[pos++] = *c;
+    if (quote && pos < end)
+        dest[pos++] = '"';
+    return pos;
+}
+
+void Com_FloatToText(float value, char *buffer, int size, int precision)
+{
+    if (size <= 0)
+        return;
+    char text[512];
+    const int length = snprintf(text, sizeof(text), "%.*f", precision, static_cast<double>(value));
+    int copy = length < 0 ? 0 : length;
+    if (copy > size - 1)
+        copy = size - 1;
+    if (copy > static_cast<int>(sizeof(text)) - 1)
+        copy = static_cast<int>(sizeof(text)) - 1;
+    memcpy(buffer, text, static_cast<size_t>(copy));
+    buffer[copy] = 0;
+}
+
+char Com_GetDecimalSeparator()
+{
+    return '.';
+}
+
+int Com_GetMaxClientsLimit()
+{
+    return 18;
+}
+
+int Com_GetPrivateClients()
+{
+    const int privateClients = 0;
+    const dvar_t *com_maxclients = Dvar_FindByName("com_maxclients");
+    if (com_maxclients)
+        ASSERT((unsigned)(privateClients) < (unsigned)(Dvar_GetInt( com_maxclients )));
+    return privateClients;
+}
+
+bool Com_HasPrivateClientSlots()
+{
+    return false;
+}
+
+void NET_SetAdrType(netadr_t *adr, netadrtype_t type)
+{
+    adr->type = type;
+    if (type == NA_LOOPBACK) {
+        adr->ip[0] = 127;
+        adr->ip[1] = 0;
+        adr->ip[2] = 0;
+        adr->ip[3] = 1;
+    }
+}
+
+bool Com_IsXenonClientPlatform()
+{
+    return Com_GetClientPlatform() == CLIENT_PLATFORM_XENON;
+}
+
+static void *Com_XAnimAlloc(int size)
+{
+    return MT_Alloc(size, 5);
+}
+
+static void Com_XAnimFree(void *p, int size)
+{
+    MT_Free(p, size);
+}
+
+XAnimTree_s *Com_XAnimCreateTree(XAnim_s *anims)
+{
+    return XAnimCreateTree(anims, Com_XAnimAlloc);
+}
+
+void Com_XAnimFreeTree(XAnimTree_s *tree)
+{
+    XAnimFreeTree(tree, Com_XAnimFree);
+}
+
+void Com_SetWeaponDefOwner(int token)
+{
+    s_weaponDefOwner = token;
+}
+
+int Com_GetWeaponDefOwner()
+{
+    return s_weaponDefOwner;
+}
+
+void Com_ReleaseWeaponDefOwner(int token)
+{
+    if (token != s_weaponDefOwner)
+        return;
+    s_weaponDefOwner = 0;
+    BG_ReleaseWeaponDefs();
+}
+
+void Field_Clear(field_t *edit)
+{
+    memset(edit->buffer, 0, sizeof(edit->buffer));
+    edit->cursor = 0;
+    edit->scroll = 0;
+    edit->drawWidth = 256;
+}
+
+static const char s_liveUpdateEmptyString[] = "";
+
+// Each non-empty string gets its own copy; empty strings share one text.
+static void Com_LiveUpdateCopyString(const char **field, const char *value)
+{
+    *field = *value ? CopyString(value) : s_liveUpdateEmptyString;
+}
+
+bool Com_LiveUpdateZBarrier(const char *name, const char *configText)
+{
+    if (!DB_IsXAssetNameValid(ASSET_TYPE_ZBARRIER, name))
+        return false;
+    const XAssetHeader header = DB_FindXAssetHeader(ASSET_TYPE_ZBARRIER, name, false, 0);
+    if (!header.data)
+        return false;
+    int fieldCount = 0;
+    const cspField_t *fields = ZBarrier_GetFieldTable(&fieldCount);
+    return ParseConfigStringToStruct(static_cast<uint8_t *>(header.data), fields, fieldCount, configText,
+                                     ZBARRIER_FIELD_TYPE_COUNT, nullptr, Com_LiveUpdateCopyString);
+}
+
+void Migration_SetBuffer(void *buffer, int len)
+{
+    ASSERT((buffer));
+    ASSERT((len > 0));
+    ASSERT((!migrationGlob.buffer));
+    migrationGlob.buffer = static_cast<uint8_t *>(buffer);
+    migrationGlob.len = len;
+    memset(buffer, 0xAA, static_cast<size_t>(len));
+}

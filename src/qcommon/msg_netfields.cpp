@@ -1,0 +1,1085 @@
+// Delta coding of one field against its base value, by field kind.
+#include "qcommon/msg_netfields.h"
+
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "qcommon/com_print.h"
+#include "universal/assertive.h"
+
+namespace {
+
+constexpr int FLOAT_INT_BITS = 13;
+constexpr int FLOAT_INT_BIAS = 1 << (FLOAT_INT_BITS - 1);
+constexpr int HUDELEM_COORD_BITS = 12;
+constexpr int HUDELEM_COORD_BIAS = 1 << (HUDELEM_COORD_BITS - 1);
+constexpr int COMMON_ANGLE_DELTA_ARRAYCOUNT = 7;
+constexpr int kCommonAngleDeltas[COMMON_ANGLE_DELTA_ARRAYCOUNT] = {364, 546, 182, 1, 910, 1092, 729};
+
+constexpr float kAngleToShort = 182.04445f;           // 65536 / 360
+constexpr float kShortToAngle = 0.0054931640625f;     // 360 / 65536
+constexpr float kHalfAngleToShort = 182.0389f;        // 32767 / 180
+constexpr float kShortToHalfAngle = 0.0054933317f;    // 180 / 32767
+constexpr float kUnitToShort = 32767.0f;
+constexpr uint32_t kEFlagsMask = 0xFFFFFFu;
+constexpr int kEFlagsBits = 24;
+constexpr int kWorldEntity = 1022;
+
+const uint8_t s_zeroField[8] = {};
+
+uint32_t Mask(int n)
+{
+    return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
+}
+
+// Float to int toward zero; out of range or NaN gives INT_MIN, as the SSE conversion does.
+int32_t TruncToInt(float f)
+{
+    if (f >= -2147483648.0f && f < 2147483648.0f)
+        return static_cast<int32_t>(f);
+    return INT32_MIN;
+}
+
+// Nearest integer with halves going upward (value + 2^-30, rounded to nearest). The sum is
+// taken in double so that it still moves exact halves of every float magnitude; no float plus
+// 2^-30 lies exactly halfway, so rounding to nearest is the floor of the sum plus 0.5.
+int32_t RoundToInt(float f)
+{
+    const double t = (static_cast<double>(f) + 0x1p-30) + 0.5;
+    if (!(t >= -2147483648.0 && t < 2147483648.0))
+        return INT32_MIN;
+    int32_t i = static_cast<int32_t>(t);
+    if (static_cast<double>(i) > t)
+        --i;
+    return i;
+}
+
+float LoadFloat(const void *p)
+{
+    float f;
+    memcpy(&f, p, 4);
+    return f;
+}
+
+uint32_t LoadBits32(const void *p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+void StoreFloat(void *p, float f)
+{
+    memcpy(p, &f, 4);
+}
+
+void StoreBits32(void *p, uint32_t v)
+{
+    memcpy(p, &v, 4);
+}
+
+void StoreInt(void *p, int size, int32_t v)
+{
+    switch (size) {
+    case 1: {
+        const int8_t b = static_cast<int8_t>(v);
+        memcpy(p, &b, 1);
+        break;
+    }
+    case 2: {
+        const int16_t s = static_cast<int16_t>(v);
+        memcpy(p, &s, 2);
+        break;
+    }
+    case 4:
+        memcpy(p, &v, 4);
+        break;
+    default:
+        ASSERT_MSG(false, "unknown field size %i", size);
+        break;
+    }
+}
+
+int16_t LoadShort(const void *p)
+{
+    int16_t s;
+    memcpy(&s, p, 2);
+    return s;
+}
+
+void StoreShort(void *p, int32_t v)
+{
+    const int16_t s = static_cast<int16_t>(v);
+    memcpy(p, &s, 2);
+}
+
+// A whole float in [lo, hi) as an int, or false.
+bool WholeInRange(float f, int lo, int hi, int32_t *out)
+{
+    if (!(f >= static_cast<float>(lo) && f < static_cast<float>(hi)))
+        return false;
+    const int32_t i = static_cast<int32_t>(f);
+    if (static_cast<float>(i) != f)
+        return false;
+    *out = i;
+    return true;
+}
+
+int16_t Angle16(float angle)
+{
+    return static_cast<int16_t>(TruncToInt(angle * kAngleToShort));
+}
+
+int AngleBits10(float angle)
+{
+    const float scaled = 1024.0f * angle;
+    return TruncToInt(scaled * 0.0027777778f) & 1023;
+}
+
+struct RangedKind {
+    float begin;
+    float end;
+    float precision;
+};
+
+bool GetRangedKind(int bits, RangedKind *kind)
+{
+    switch (bits) {
+    case MSG_FIELD_VEHICLE_TVEL:
+        *kind = {-6000.0f, 6000.0f, 10.0f};
+        return true;
+    case MSG_FIELD_VEHICLE_AVEL:
+        *kind = {-12.0f, 12.0f, 10.0f};
+        return true;
+    case MSG_FIELD_YAW_P1:
+        *kind = {-180.0f, 180.0f, 10.0f};
+        return true;
+    case MSG_FIELD_PITCH_P1:
+        *kind = {-90.0f, 90.0f, 10.0f};
+        return true;
+    case MSG_FIELD_SHORT_NEG1TO1_P1:
+        *kind = {-1.0f, 1.0f, 10.0f};
+        return true;
+    case MSG_FIELD_NEG1TO1_P2:
+        *kind = {-1.0f, 1.0f, 100.0f};
+        return true;
+    case MSG_FIELD_0TO1_P3:
+        *kind = {0.0f, 1.0f, 1000.0f};
+        return true;
+    case MSG_FIELD_0TO1_P2:
+        *kind = {0.0f, 1.0f, 100.0f};
+        return true;
+    case MSG_FIELD_AIM_SPREAD_SCALE:
+        *kind = {0.0f, 255.0f, 100.0f};
+        return true;
+    case MSG_FIELD_VIEW_HEIGHT:
+        *kind = {0.0f, 70.0f, 100.0f};
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The value a ranged kind codes: the float itself, or the float a scaled short stands for.
+float RangedValue(int bits, const void *p)
+{
+    if (bits == MSG_FIELD_YAW_P1 || bits == MSG_FIELD_PITCH_P1)
+        return static_cast<float>(LoadShort(p)) * kShortToHalfAngle;
+    if (bits == MSG_FIELD_SHORT_NEG1TO1_P1)
+        return static_cast<float>(LoadShort(p)) / kUnitToShort;
+    return LoadFloat(p);
+}
+
+void StoreRangedValue(int bits, void *p, float v)
+{
+    if (bits == MSG_FIELD_YAW_P1 || bits == MSG_FIELD_PITCH_P1)
+        StoreShort(p, static_cast<int32_t>(std::floor(v * kHalfAngleToShort + 0.5f)));
+    else if (bits == MSG_FIELD_SHORT_NEG1TO1_P1)
+        StoreShort(p, static_cast<int32_t>(std::floor(v * kUnitToShort + 0.5f)));
+    else
+        StoreFloat(p, v);
+}
+
+float RangedSpan(float begin, float end, float precision)
+{
+    return (end - begin) * precision;
+}
+
+uint32_t RangedQuantum(float v, float begin, float end, float precision, float range)
+{
+    if (v < begin)
+        v = begin;
+    else if (v > end)
+        v = end;
+    float x = (v - begin) * precision + 0.5f;
+    if (!(x < range))
+        x = range;
+    return static_cast<uint32_t>(x);
+}
+
+int RangedBitCount(float range)
+{
+    if (range < 1.0f)
+        return 0;
+    return MSG_HighBitNumber(static_cast<uint32_t>(range)) + 1;
+}
+
+// Origin kinds: the bits of the gamma-coded difference.
+int OriginKindBits(int bits)
+{
+    switch (bits) {
+    case MSG_FIELD_ES_ORIGINZ:
+    case MSG_FIELD_ORIGINZ:
+        return 3;
+    case MSG_FIELD_ES_ORIGINY:
+    case MSG_FIELD_ES_ORIGINX:
+    case MSG_FIELD_ORIGINY:
+    case MSG_FIELD_ORIGINX:
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+struct DemoKind {
+    int smallBits;
+    int fullBits;
+    int axis; // -1: no map-centre offset
+};
+
+bool GetDemoKind(int bits, DemoKind *kind)
+{
+    switch (bits) {
+    case MSG_FIELD_DEMO_ORIGINZ:
+        *kind = {5, 16, 2};
+        return true;
+    case MSG_FIELD_DEMO_ORIGINY:
+        *kind = {5, 16, 1};
+        return true;
+    case MSG_FIELD_DEMO_ORIGINX:
+        *kind = {5, 16, 0};
+        return true;
+    case MSG_FIELD_DEMO_VELOCITY:
+        *kind = {7, 12, -1};
+        return true;
+    default:
+        return false;
+    }
+}
+
+int DemoCentreOffset(const DemoKind &kind)
+{
+    if (kind.axis < 0)
+        return 0;
+    return TruncToInt(MSG_GetMapCenter()[kind.axis] + 0.5f);
+}
+
+bool IsIntegerKind(int bits)
+{
+    return bits != 0 && bits >= -32 && bits <= 32;
+}
+
+void PrintFloat(bool print, const NetField *field, float v)
+{
+    if (print)
+        Com_Printf(CON_CHANNEL_SYSTEM, "%s:%f ", field->name, v);
+}
+
+void PrintWhole(bool print, const NetField *field, int v)
+{
+    if (print)
+        Com_Printf(CON_CHANNEL_SYSTEM, "%s:%i ", field->name, v);
+}
+
+// ---- writers of the forms ----
+
+void WriteInteger(msg_t *msg, int n, int32_t value, int32_t base)
+{
+    if (value == 0) {
+        MSG_WriteBit0(msg);
+        return;
+    }
+    MSG_WriteBit1(msg);
+    uint32_t d = (static_cast<uint32_t>(value) ^ static_cast<uint32_t>(base)) & Mask(n);
+    const int low = n & 7;
+    if (low) {
+        MSG_WriteBits(msg, static_cast<int>(d & Mask(low)), low);
+        d >>= low;
+    }
+    for (int i = 0; i < n / 8; ++i) {
+        MSG_WriteByte(msg, static_cast<int>(d & 0xFF));
+        d >>= 8;
+    }
+}
+
+int32_t ReadInteger(msg_t *msg, int n, bool isSigned, int32_t base)
+{
+    if (MSG_ReadBit(msg) != 1)
+        return 0;
+    uint32_t d = 0;
+    int shift = 0;
+    const int low = n & 7;
+    if (low) {
+        d = static_cast<uint32_t>(MSG_ReadBits(msg, low)) & Mask(low);
+        shift = low;
+    }
+    for (int i = 0; i < n / 8; ++i) {
+        d |= (static_cast<uint32_t>(MSG_ReadByte(msg)) & 0xFFu) << shift;
+        shift += 8;
+    }
+    uint32_t v = (d ^ static_cast<uint32_t>(base)) & Mask(n);
+    if (isSigned && n < 32 && (v >> (n - 1)) & 1)
+        v |= ~Mask(n);
+    return static_cast<int32_t>(v);
+}
+
+// Float form; withZero false is code -89 (no zero shortcut).
+void WriteFloat(msg_t *msg, float value, float base, bool withZero)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    if (withZero) {
+        if (bits == 0) {
+            MSG_WriteBit0(msg);
+            MSG_WriteBit0(msg);
+            return;
+        }
+        if (bits == 0x80000000u) {
+            MSG_WriteBit0(msg);
+            MSG_WriteBit1(msg);
+            return;
+        }
+        MSG_WriteBit1(msg);
+    }
+    int32_t whole;
+    const int32_t truncBase = TruncToInt(base);
+    if (bits != 0x80000000u && WholeInRange(value, -FLOAT_INT_BIAS, FLOAT_INT_BIAS, &whole) &&
+        truncBase >= -FLOAT_INT_BIAS && truncBase < FLOAT_INT_BIAS) {
+        MSG_WriteBit0(msg);
+        const int t = (whole + FLOAT_INT_BIAS) ^ (truncBase + FLOAT_INT_BIAS);
+        MSG_WriteBits(msg, t & 31, 5);
+        MSG_WriteByte(msg, t >> 5);
+        return;
+    }
+    MSG_WriteBit1(msg);
+    MSG_WriteLong(msg, static_cast<int>(bits ^ std::bit_cast<uint32_t>(base)));
+}
+
+void ReadFloat(msg_t *msg, float base, bool withZero, const NetField *field, bool print, void *out)
+{
+    if (withZero && MSG_ReadBit(msg) == 0) {
+        StoreBits32(out, MSG_ReadBit(msg) == 1 ? 0x80000000u : 0u);
+        PrintFloat(print, field, LoadFloat(out));
+        return;
+    }
+    if (MSG_ReadBit(msg) == 0) {
+        const int low = MSG_ReadBits(msg, 5) & 31;
+        const int high = MSG_ReadByte(msg) & 0xFF;
+        const int32_t truncBase = TruncToInt(base);
+        // The writer sends this form only for a base inside the range.
+        if (truncBase < -FLOAT_INT_BIAS || truncBase >= FLOAT_INT_BIAS) {
+            msg->overflowed = 1;
+            StoreFloat(out, 0.0f);
+            return;
+        }
+        const int v = ((low + 32 * high) ^ (truncBase + FLOAT_INT_BIAS)) - FLOAT_INT_BIAS;
+        StoreFloat(out, static_cast<float>(v));
+        PrintWhole(print, field, v);
+        return;
+    }
+    StoreBits32(out, static_cast<uint32_t>(MSG_ReadLong(msg)) ^ std::bit_cast<uint32_t>(base));
+    PrintFloat(print, field, LoadFloat(out));
+}
+
+// Trajectory deltas code the value alone.
+void WriteTrajectoryDelta(msg_t *msg, float value)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    if ((bits & 0x7FFFFFFFu) == 0) {
+        MSG_WriteBit0(msg);
+        MSG_WriteBit0(msg);
+        return;
+    }
+    MSG_WriteBit1(msg);
+    int32_t whole;
+    if (WholeInRange(value, INT_MIN, INT_MAX, &whole)) {
+        MSG_WriteBit0(msg);
+        MSG_WriteNonZeroGammaBits(msg, whole, 4);
+        return;
+    }
+    MSG_WriteBit1(msg);
+    MSG_WriteLong(msg, static_cast<int>(bits));
+}
+
+void ReadTrajectoryDelta(msg_t *msg, void *out)
+{
+    if (MSG_ReadBit(msg) == 0) {
+        StoreBits32(out, MSG_ReadBit(msg) == 1 ? 0x80000000u : 0u);
+        return;
+    }
+    if (MSG_ReadBit(msg) == 0) {
+        StoreFloat(out, static_cast<float>(MSG_ReadNonZeroGammaBits(msg, 4)));
+        return;
+    }
+    StoreBits32(out, static_cast<uint32_t>(MSG_ReadLong(msg)));
+}
+
+void WriteAngleDelta(msg_t *msg, float value, float base)
+{
+    const int a = Angle16(base);
+    const int b = Angle16(value);
+    const int diff = b - a;
+    const int m = diff < 0 ? -diff : diff;
+    for (int i = 0; i < COMMON_ANGLE_DELTA_ARRAYCOUNT; ++i) {
+        if (m == kCommonAngleDeltas[i]) {
+            MSG_WriteBit1(msg);
+            if (diff < 0)
+                MSG_WriteBit1(msg);
+            else
+                MSG_WriteBit0(msg);
+            MSG_WriteBits(msg, i, 3);
+            return;
+        }
+    }
+    MSG_WriteBit0(msg);
+    if (m == 0 || m >= 4096) {
+        MSG_WriteBit0(msg);
+        MSG_WriteAngle16(msg, value);
+        return;
+    }
+    MSG_WriteBit1(msg);
+    if (diff < 0)
+        MSG_WriteBit1(msg);
+    else
+        MSG_WriteBit0(msg);
+    MSG_WriteBits(msg, m, 12);
+}
+
+void ReadAngleDelta(msg_t *msg, float base, void *out)
+{
+    const int a = Angle16(base);
+    int delta;
+    int negative;
+    if (MSG_ReadBit(msg) == 1) {
+        negative = MSG_ReadBit(msg);
+        const int index = MSG_ReadBits(msg, 3);
+        if (index < 0 || index >= COMMON_ANGLE_DELTA_ARRAYCOUNT) {
+            msg->overflowed = 1;
+            StoreFloat(out, 0.0f);
+            return;
+        }
+        delta = kCommonAngleDeltas[index];
+    } else if (MSG_ReadBit(msg) == 0) {
+        StoreFloat(out, MSG_ReadAngle16(msg));
+        return;
+    } else {
+        negative = MSG_ReadBit(msg);
+        delta = MSG_ReadBits(msg, 12) & 0xFFF;
+        // The writer sends a zero step as the full angle.
+        if (delta == 0) {
+            msg->overflowed = 1;
+            StoreFloat(out, 0.0f);
+            return;
+        }
+    }
+    const int16_t s = static_cast<int16_t>((negative == 1 ? -delta : delta) + a);
+    StoreFloat(out, static_cast<float>(s) * kShortToAngle);
+}
+
+void WriteTime(msg_t *msg, int time, int32_t value)
+{
+    const uint32_t age = static_cast<uint32_t>(time) - static_cast<uint32_t>(value);
+    if (age <= 255) {
+        MSG_WriteBit0(msg);
+        MSG_WriteBits(msg, static_cast<int>(age), 8);
+        return;
+    }
+    MSG_WriteBit1(msg);
+    MSG_WriteLong(msg, value);
+}
+
+void WriteEFlags(msg_t *msg, int32_t value, int32_t base)
+{
+    const uint32_t x = (static_cast<uint32_t>(value) ^ static_cast<uint32_t>(base)) & kEFlagsMask;
+    if (std::popcount(x) == 1) {
+        MSG_WriteBit0(msg);
+        MSG_WriteBits(msg, std::countr_zero(x), 5);
+        return;
+    }
+    MSG_WriteBit1(msg);
+    MSG_WriteBits(msg, static_cast<int>(static_cast<uint32_t>(value) & kEFlagsMask), kEFlagsBits);
+}
+
+int32_t ReadEFlags(msg_t *msg, int32_t base)
+{
+    if (MSG_ReadBit(msg) == 0) {
+        const int index = MSG_ReadBits(msg, 5);
+        // Only the low 24 bits travel.
+        if (index < 0 || index >= kEFlagsBits) {
+            msg->overflowed = 1;
+            return base;
+        }
+        return static_cast<int32_t>(static_cast<uint32_t>(base) ^ (1u << index));
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(MSG_ReadBits(msg, kEFlagsBits)) & kEFlagsMask);
+}
+
+void WriteGroundEntity(msg_t *msg, int32_t value)
+{
+    if (value == kWorldEntity) {
+        MSG_WriteBit1(msg);
+        return;
+    }
+    MSG_WriteBit0(msg);
+    if (value == 0) {
+        MSG_WriteBit1(msg);
+        return;
+    }
+    MSG_WriteBit0(msg);
+    MSG_WriteBits(msg, value & 3, 2);
+    MSG_WriteByte(msg, value >> 2);
+}
+
+int32_t ReadGroundEntity(msg_t *msg)
+{
+    if (MSG_ReadBit(msg) == 1)
+        return kWorldEntity;
+    if (MSG_ReadBit(msg) == 1)
+        return 0;
+    const int low = MSG_ReadBits(msg, 2) & 3;
+    return ((MSG_ReadByte(msg) & 0xFF) << 2) | low;
+}
+
+void WriteHudElemCoord(msg_t *msg, float value, float base)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    if (bits == 0) {
+        MSG_WriteBit0(msg);
+        return;
+    }
+    MSG_WriteBit1(msg);
+    int32_t whole;
+    const int32_t truncBase = TruncToInt(base);
+    // The base must lie in the range too, or the difference would not fit its 12 bits.
+    if (bits != 0x80000000u && WholeInRange(value, -HUDELEM_COORD_BIAS, HUDELEM_COORD_BIAS, &whole) &&
+        truncBase >= -HUDELEM_COORD_BIAS && truncBase < HUDELEM_COORD_BIAS) {
+        MSG_WriteBit0(msg);
+        const int t = (whole + HUDELEM_COORD_BIAS) ^ (truncBase + HUDELEM_COORD_BIAS);
+        MSG_WriteBits(msg, t & 15, 4);
+        MSG_WriteByte(msg, t >> 4);
+        return;
+    }
+    MSG_WriteBit1(msg);
+    MSG_WriteLong(msg, static_cast<int>(bits ^ std::bit_cast<uint32_t>(base)));
+}
+
+void ReadHudElemCoord(msg_t *msg, float base, void *out)
+{
+    if (MSG_ReadBit(msg) == 0) {
+        StoreFloat(out, 0.0f);
+        return;
+    }
+    if (MSG_ReadBit(msg) == 0) {
+        const int low = MSG_ReadBits(msg, 4) & 15;
+        const int high = MSG_ReadByte(msg) & 0xFF;
+        const int32_t truncBase = TruncToInt(base);
+        if (truncBase < -HUDELEM_COORD_BIAS || truncBase >= HUDELEM_COORD_BIAS) {
+            msg->overflowed = 1;
+            StoreFloat(out, 0.0f);
+            return;
+        }
+        const int v = (low + 16 * high) ^ (truncBase + HUDELEM_COORD_BIAS);
+        if (v < 0 || v >= (1 << HUDELEM_COORD_BITS)) {
+            Com_PrintError(CON_CHANNEL_NETWORK,
+                           "*(float *)toF + HUDELEM_COORD_BIAS doesn't index 1 << HUDELEM_COORD_BITS\n"
+                           "\t%i not in [0, %i)\n",
+                           v, 1 << HUDELEM_COORD_BITS);
+            msg->overflowed = 1;
+            StoreFloat(out, 0.0f);
+            return;
+        }
+        StoreFloat(out, static_cast<float>(v - HUDELEM_COORD_BIAS));
+        return;
+    }
+    StoreBits32(out, static_cast<uint32_t>(MSG_ReadLong(msg)) ^ std::bit_cast<uint32_t>(base));
+}
+
+void WriteRgba(msg_t *msg, const uint8_t *value, const uint8_t *base)
+{
+    const bool sameColour = value[0] == base[0] && value[1] == base[1] && value[2] == base[2];
+    if (sameColour && ((base[3] == 255 && value[3] == 0) || (base[3] == 0 && value[3] == 255))) {
+        MSG_WriteBit1(msg);
+        return;
+    }
+    MSG_WriteBit0(msg);
+    if (!sameColour) {
+        MSG_WriteBit0(msg);
+        MSG_WriteByte(msg, value[0]);
+        MSG_WriteByte(msg, value[1]);
+        MSG_WriteByte(msg, value[2]);
+    } else {
+        MSG_WriteBit1(msg);
+    }
+    MSG_WriteBits(msg, value[3] >> 3, 5);
+}
+
+void ReadRgba(msg_t *msg, const uint8_t *base, uint8_t *out)
+{
+    uint8_t c[4];
+    if (MSG_ReadBit(msg) == 1) {
+        c[0] = base[0];
+        c[1] = base[1];
+        c[2] = base[2];
+        c[3] = base[3] == 0 ? 255 : 0;
+    } else {
+        if (MSG_ReadBit(msg) == 0) {
+            c[0] = static_cast<uint8_t>(MSG_ReadByte(msg));
+            c[1] = static_cast<uint8_t>(MSG_ReadByte(msg));
+            c[2] = static_cast<uint8_t>(MSG_ReadByte(msg));
+        } else {
+            c[0] = base[0];
+            c[1] = base[1];
+            c[2] = base[2];
+        }
+        const int v = MSG_ReadBits(msg, 5) & 31;
+        c[3] = static_cast<uint8_t>((v << 3) | (v >> 2));
+    }
+    memcpy(out, c, 4);
+}
+
+void WriteIntDelta(msg_t *msg, int32_t value, int32_t base)
+{
+    const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(value) - static_cast<uint32_t>(base));
+    if (d >= -64 && d <= 63) {
+        MSG_WriteBits(msg, 0, 2);
+        MSG_WriteBits(msg, d & 0x7F, 7);
+    } else if (d >= -4096 && d <= 4095) {
+        MSG_WriteBits(msg, 1, 2);
+        MSG_WriteBits(msg, d & 0x1FFF, 13);
+    } else if (d >= -(1 << 23) && d < (1 << 23)) {
+        MSG_WriteBits(msg, 2, 2);
+        MSG_WriteByte(msg, d & 0xFF);
+        MSG_WriteShort(msg, d >> 8);
+    } else {
+        MSG_WriteBits(msg, 3, 2);
+        MSG_WriteLong(msg, d);
+    }
+}
+
+int32_t SignExtend(uint32_t v, int n)
+{
+    if ((v >> (n - 1)) & 1)
+        v |= ~Mask(n);
+    return static_cast<int32_t>(v);
+}
+
+int32_t ReadIntDelta(msg_t *msg, int32_t base)
+{
+    int32_t d;
+    switch (MSG_ReadBits(msg, 2) & 3) {
+    case 0:
+        d = SignExtend(static_cast<uint32_t>(MSG_ReadBits(msg, 7)) & 0x7F, 7);
+        break;
+    case 1:
+        d = SignExtend(static_cast<uint32_t>(MSG_ReadBits(msg, 13)) & 0x1FFF, 13);
+        break;
+    case 2: {
+        const uint32_t low = static_cast<uint32_t>(MSG_ReadByte(msg)) & 0xFF;
+        const uint32_t high = static_cast<uint32_t>(MSG_ReadShort(msg)) & 0xFFFF;
+        d = SignExtend((high << 8) | low, 24);
+        break;
+    }
+    default:
+        d = MSG_ReadLong(msg);
+        break;
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(d));
+}
+
+void WriteDemo(msg_t *msg, const DemoKind &kind, float value, float base, int bitsCode)
+{
+    int a = RoundToInt(value);
+    int b = RoundToInt(base);
+    const int half = 1 << (kind.smallBits - 1);
+    const int64_t e = static_cast<int64_t>(a) + half - b;
+    if (e >= 0 && e < (1 << kind.smallBits)) {
+        MSG_WriteBit0(msg);
+        MSG_WriteBits(msg, static_cast<int>(e), kind.smallBits);
+        return;
+    }
+    MSG_WriteBit1(msg);
+    const int centre = DemoCentreOffset(kind);
+    a -= centre;
+    b -= centre;
+    const int fullHalf = 1 << (kind.fullBits - 1);
+    const uint32_t v = static_cast<uint32_t>(a + fullHalf) ^ static_cast<uint32_t>(b + fullHalf);
+    const int needed = MSG_GetBitCount(v);
+    if (needed > kind.fullBits)
+        Com_PrintError(CON_CHANNEL_CLIENT,
+                       "Demo Error: Bits needed to transmit %d in field %d is %d but fullBits is only %d\n",
+                       static_cast<int>(v), bitsCode, needed, kind.fullBits);
+    MSG_WriteBits(msg, static_cast<int>(v), kind.fullBits);
+}
+
+float ReadDemo(msg_t *msg, const DemoKind &kind, float base)
+{
+    if (MSG_ReadBit(msg) == 0) {
+        const int e = MSG_ReadBits(msg, kind.smallBits) & static_cast<int>(Mask(kind.smallBits));
+        return static_cast<float>(e - (1 << (kind.smallBits - 1))) + base;
+    }
+    const int centre = DemoCentreOffset(kind);
+    const int fullHalf = 1 << (kind.fullBits - 1);
+    const uint32_t v = static_cast<uint32_t>(MSG_ReadBits(msg, kind.fullBits)) & Mask(kind.fullBits);
+    const int b = RoundToInt(base) - centre;
+    const int a = static_cast<int>((v ^ static_cast<uint32_t>(b + fullHalf)) & Mask(kind.fullBits)) - fullHalf;
+    return static_cast<float>(a + centre);
+}
+
+} // namespace
+
+int MSG_HighBitNumber(uint32_t v)
+{
+    ASSERT_MSG(v != 0, "MSG_HighBitNumber, no bits set, so cannot find highest.");
+    if (v == 0)
+        return 0;
+    return 31 - std::countl_zero(v);
+}
+
+void MSG_WriteRangedFloat(msg_t *msg, float base, float value, float begin, float end, float precision)
+{
+    ASSERT_MSG(end >= begin, "MSG_WriteRangedFloat, end of range is less then the begining.");
+    ASSERT_MSG(precision > 0.0f, "MSG_WriteRangedFloat, precision must be positive.");
+    const float range = RangedSpan(begin, end, precision);
+    if (range >= 4294967296.0f) {
+        Com_PrintWarning(CON_CHANNEL_SERVER, "The numerical space defined by range/precision combination is too "
+                                             "large. No compression performed.\n");
+        const uint32_t x = std::bit_cast<uint32_t>(value) ^ std::bit_cast<uint32_t>(base);
+        if (x == 0)
+            Com_PrintWarning(CON_CHANNEL_SERVER, "MSG_WriteRangedFloat writing 0.\n");
+        MSG_WriteLong(msg, static_cast<int>(x));
+        return;
+    }
+    const int bits = RangedBitCount(range);
+    const uint32_t q = RangedQuantum(value, begin, end, precision, range);
+    const uint32_t qb = RangedQuantum(base, begin, end, precision, range);
+    if (q == qb)
+        Com_PrintWarning(CON_CHANNEL_SERVER, "MSG_WriteRangedFloat writing %d bits of 0.\n", bits);
+    MSG_WriteBits(msg, static_cast<int>(q ^ qb), bits);
+}
+
+float MSG_ReadRangedFloat(msg_t *msg, float base, float begin, float end, float precision)
+{
+    ASSERT_MSG(end >= begin, "MSG_ReadRangedFloat, end of range is less then the begining.");
+    ASSERT_MSG(precision > 0.0f, "MSG_ReadRangedFloat, precision must be positive.");
+    const float range = RangedSpan(begin, end, precision);
+    if (range >= 4294967296.0f) {
+        Com_PrintWarning(CON_CHANNEL_SERVER, "The numerical space defined by range/precision combination is too "
+                                             "large. No compression performed.");
+        return std::bit_cast<float>(static_cast<uint32_t>(MSG_ReadLong(msg)) ^ std::bit_cast<uint32_t>(base));
+    }
+    const int bits = RangedBitCount(range);
+    const uint32_t qb = RangedQuantum(base, begin, end, precision, range);
+    const uint32_t q = (static_cast<uint32_t>(MSG_ReadBits(msg, bits)) & Mask(bits)) ^ qb;
+    return begin + static_cast<float>(q) / precision;
+}
+
+bool MSG_CompareRangedFloat(float precision, float a, float b, float begin, float end)
+{
+    ASSERT_MSG(end >= begin, "MSG_CompareRangedFloat, end of range is less then the begining.");
+    ASSERT_MSG(precision > 0.0f, "MSG_CompareRangedFloat, precision must be positive.");
+    const float range = RangedSpan(begin, end, precision);
+    ASSERT_MSG(range <= 4294967295.0f, "MSG_CompareRangedFloat, range should be range <= UINT_MAX.");
+    return RangedQuantum(a, begin, end, precision, range) == RangedQuantum(b, begin, end, precision, range);
+}
+
+static bool RawEqual(int size, const void *a, const void *b)
+{
+    switch (size) {
+    case 1:
+        return *static_cast<const uint8_t *>(a) == *static_cast<const uint8_t *>(b);
+    case 2:
+        return LoadShort(a) == LoadShort(b);
+    case 4:
+        return LoadBits32(a) == LoadBits32(b);
+    default:
+        return memcmp(a, b, size) == 0;
+    }
+}
+
+bool MSG_ValuesAreEqual(int bits, int size, const void *a, const void *b)
+{
+    if (RawEqual(size, a, b))
+        return true;
+    RangedKind ranged;
+    if (GetRangedKind(bits, &ranged))
+        return MSG_CompareRangedFloat(ranged.precision, RangedValue(bits, a), RangedValue(bits, b), ranged.begin,
+                                      ranged.end);
+    if (OriginKindBits(bits) >= 0)
+        return RoundToInt(LoadFloat(a)) == RoundToInt(LoadFloat(b));
+    DemoKind demo;
+    if (GetDemoKind(bits, &demo))
+        return RoundToInt(LoadFloat(a)) == RoundToInt(LoadFloat(b));
+    switch (bits) {
+    case MSG_FIELD_ES_ANGLE:
+    case MSG_FIELD_ANGLE2SHORT:
+    case MSG_FIELD_VIEWANGLES:
+        return Angle16(LoadFloat(a)) == Angle16(LoadFloat(b));
+    case MSG_FIELD_RGBA: {
+        const uint8_t *ca = static_cast<const uint8_t *>(a);
+        const uint8_t *cb = static_cast<const uint8_t *>(b);
+        return ca[0] == cb[0] && ca[1] == cb[1] && ca[2] == cb[2] && (ca[3] >> 3) == (cb[3] >> 3);
+    }
+    case MSG_FIELD_FONTSCALE:
+        return RoundToInt((LoadFloat(a) - 1.0f) * 10.0f) == RoundToInt((LoadFloat(b) - 1.0f) * 10.0f);
+    case MSG_FIELD_HUNDREDS:
+        return MSG_GetFieldValue(a, size) / 100 == MSG_GetFieldValue(b, size) / 100;
+    case MSG_FIELD_EFLAGS:
+        return ((static_cast<uint32_t>(MSG_GetFieldValue(a, size)) ^
+                 static_cast<uint32_t>(MSG_GetFieldValue(b, size))) & kEFlagsMask) == 0;
+    case MSG_FIELD_DEMO_VIEWANGLES:
+        return AngleBits10(LoadFloat(a)) == AngleBits10(LoadFloat(b));
+    default:
+        return false;
+    }
+}
+
+bool MSG_WriteDeltaField(SnapshotWriteInfo *info, msg_t *msg, int time, const NetField *field, const void *base,
+                         const void *value)
+{
+    const int bits = field->bits;
+    RangedKind ranged;
+    if (GetRangedKind(bits, &ranged)) {
+        MSG_WriteRangedFloat(msg, RangedValue(bits, base), RangedValue(bits, value), ranged.begin, ranged.end,
+                             ranged.precision);
+        return true;
+    }
+    const int originBits = OriginKindBits(bits);
+    if (originBits >= 0) {
+        const int d = static_cast<int>(static_cast<uint32_t>(RoundToInt(LoadFloat(value))) -
+                                       static_cast<uint32_t>(RoundToInt(LoadFloat(base))));
+        MSG_WriteSignedGammaBits(msg, d, originBits);
+        return true;
+    }
+    DemoKind demo;
+    if (GetDemoKind(bits, &demo)) {
+        WriteDemo(msg, demo, LoadFloat(value), LoadFloat(base), bits);
+        return true;
+    }
+    switch (bits) {
+    case MSG_FIELD_FLOAT:
+        WriteFloat(msg, LoadFloat(value), LoadFloat(base), true);
+        return true;
+    case MSG_FIELD_FLOAT_NOZEROSHORTCUT:
+        WriteFloat(msg, LoadFloat(value), LoadFloat(base), false);
+        return true;
+    case MSG_FIELD_PS_WEAPON_FLAGS:
+        MSG_WriteBits(msg, static_cast<int>(MSG_GetFieldValue64(value, field->size) & 0x7FFFFFFF), 31);
+        return true;
+    case MSG_FIELD_ETYPE:
+    case MSG_FIELD_EVENT:
+        MSG_WriteByte(msg, MSG_GetFieldValue(value, field->size));
+        return true;
+    case MSG_FIELD_EVENTSEQUENCE:
+        MSG_WriteSignedGamma(msg, MSG_GetFieldValue(value, field->size) - MSG_GetFieldValue(base, field->size) - 1);
+        return true;
+    case MSG_FIELD_MOVEMENTDIR:
+        MSG_WriteNonZeroGamma(msg, static_cast<int>(static_cast<uint32_t>(MSG_GetFieldValue(value, field->size)) -
+                                                    static_cast<uint32_t>(MSG_GetFieldValue(base, field->size))));
+        return true;
+    case MSG_FIELD_ES_ANGLE_DELTA:
+    case MSG_FIELD_ES_ORIGIN_DELTA:
+        WriteTrajectoryDelta(msg, LoadFloat(value));
+        return true;
+    case MSG_FIELD_ES_ANGLE:
+    case MSG_FIELD_ANGLE2SHORT:
+        WriteAngleDelta(msg, LoadFloat(value), LoadFloat(base));
+        return true;
+    case MSG_FIELD_POS_TRDURATION:
+    case MSG_FIELD_ANGLE_TRDURATION:
+        MSG_WriteLong(msg, MSG_GetFieldValue(value, field->size));
+        return true;
+    case MSG_FIELD_POS_TRTIME:
+    case MSG_FIELD_ANGLE_TRTIME:
+    case MSG_FIELD_WEAPON_IDLE_TIME:
+    case MSG_FIELD_TIME:
+        WriteTime(msg, time, MSG_GetFieldValue(value, field->size));
+        return true;
+    case MSG_FIELD_INT_DELTA:
+        WriteIntDelta(msg, MSG_GetFieldValue(value, field->size), MSG_GetFieldValue(base, field->size));
+        return true;
+    case MSG_FIELD_RGBA:
+        WriteRgba(msg, static_cast<const uint8_t *>(value), static_cast<const uint8_t *>(base));
+        return true;
+    case MSG_FIELD_FONTSCALE:
+        MSG_WriteBits(msg, RoundToInt((LoadFloat(value) - 1.0f) * 10.0f) & 63, 6);
+        return true;
+    case MSG_FIELD_VIEWANGLES:
+        MSG_WriteAngle16(msg, LoadFloat(value));
+        return true;
+    case MSG_FIELD_FLOAT_RARELYZERO_NONINT:
+        MSG_WriteLong(msg, static_cast<int>(LoadBits32(value) ^ LoadBits32(base)));
+        return true;
+    case MSG_FIELD_EVENTPARAM:
+        MSG_WriteBits(msg, MSG_GetFieldValue(value, field->size), 26);
+        return true;
+    case MSG_FIELD_HUNDREDS:
+        MSG_WriteBits(msg, MSG_GetFieldValue(value, field->size) / 100, 7);
+        return true;
+    case MSG_FIELD_GROUNDENTITY:
+        WriteGroundEntity(msg, MSG_GetFieldValue(value, field->size));
+        return true;
+    case MSG_FIELD_EFLAGS:
+        WriteEFlags(msg, MSG_GetFieldValue(value, field->size), MSG_GetFieldValue(base, field->size));
+        return true;
+    case MSG_FIELD_HUDELEMCOORD:
+        WriteHudElemCoord(msg, LoadFloat(value), LoadFloat(base));
+        return true;
+    case MSG_FIELD_DEMO_VIEWANGLES:
+        MSG_WriteAngleBits(msg, 10, LoadFloat(value));
+        return true;
+    case MSG_FIELD_RAW32:
+        if (LoadBits32(value) == 0) {
+            MSG_WriteBit0(msg);
+        } else {
+            MSG_WriteBit1(msg);
+            MSG_WriteData(msg, value, 4);
+        }
+        return true;
+    default:
+        break;
+    }
+    if (IsIntegerKind(bits)) {
+        WriteInteger(msg, bits < 0 ? -bits : bits, MSG_GetFieldValue(value, field->size),
+                     MSG_GetFieldValue(base, field->size));
+        return true;
+    }
+    ASSERT_MSG(false, "Missed a MSG_ case in MSG_WriteDeltaField - value is %i", bits);
+    WriteInteger(msg, 32, MSG_GetFieldValue(value, field->size), MSG_GetFieldValue(base, field->size));
+    return true;
+}
+
+void MSG_ReadDeltaField(msg_t *msg, int time, const void *from, void *to, const NetField *field, bool print,
+                        bool zeroBase)
+{
+    // The base is copied first: from and to may be the same record.
+    uint8_t baseBytes[8];
+    const int size = field->size;
+    ASSERT(size >= 1 && size <= 8);
+    memcpy(baseBytes, zeroBase ? s_zeroField : static_cast<const uint8_t *>(from) + field->offset, size);
+    const void *base = baseBytes;
+    uint8_t *out = static_cast<uint8_t *>(to) + field->offset;
+    const int bits = field->bits;
+
+    RangedKind ranged;
+    if (GetRangedKind(bits, &ranged)) {
+        StoreRangedValue(bits, out,
+                         MSG_ReadRangedFloat(msg, RangedValue(bits, base), ranged.begin, ranged.end, ranged.precision));
+        return;
+    }
+    const int originBits = OriginKindBits(bits);
+    if (originBits >= 0) {
+        const int d = MSG_ReadSignedGammaBits(msg, originBits);
+        StoreFloat(out, LoadFloat(base) + static_cast<float>(d));
+        PrintFloat(print, field, LoadFloat(out));
+        return;
+    }
+    DemoKind demo;
+    if (GetDemoKind(bits, &demo)) {
+        StoreFloat(out, ReadDemo(msg, demo, LoadFloat(base)));
+        PrintFloat(print, field, LoadFloat(out));
+        return;
+    }
+    switch (bits) {
+    case MSG_FIELD_FLOAT:
+        ReadFloat(msg, LoadFloat(base), true, field, print, out);
+        return;
+    case MSG_FIELD_FLOAT_NOZEROSHORTCUT:
+        ReadFloat(msg, LoadFloat(base), false, field, print, out);
+        return;
+    case MSG_FIELD_PS_WEAPON_FLAGS: {
+        ASSERT(size == 8);
+        const uint64_t v = static_cast<uint32_t>(MSG_ReadBits(msg, 31)) & 0x7FFFFFFFu;
+        memcpy(out, &v, 8);
+        return;
+    }
+    case MSG_FIELD_ETYPE:
+    case MSG_FIELD_EVENT:
+        StoreInt(out, size, MSG_ReadByte(msg) & 0xFF);
+        return;
+    case MSG_FIELD_EVENTSEQUENCE:
+        StoreInt(out, size, static_cast<int32_t>(static_cast<uint32_t>(MSG_GetFieldValue(base, size)) +
+                                                 static_cast<uint32_t>(MSG_ReadSignedGamma(msg)) + 1u));
+        return;
+    case MSG_FIELD_MOVEMENTDIR:
+        StoreInt(out, size, static_cast<int32_t>(static_cast<uint32_t>(MSG_GetFieldValue(base, size)) +
+                                                 static_cast<uint32_t>(MSG_ReadNonZeroGamma(msg))));
+        return;
+    case MSG_FIELD_ES_ANGLE_DELTA:
+    case MSG_FIELD_ES_ORIGIN_DELTA:
+        ReadTrajectoryDelta(msg, out);
+        return;
+    case MSG_FIELD_ES_ANGLE:
+    case MSG_FIELD_ANGLE2SHORT:
+        ReadAngleDelta(msg, LoadFloat(base), out);
+        return;
+    case MSG_FIELD_POS_TRDURATION:
+    case MSG_FIELD_ANGLE_TRDURATION:
+        StoreInt(out, size, MSG_ReadLong(msg));
+        return;
+    case MSG_FIELD_POS_TRTIME:
+    case MSG_FIELD_ANGLE_TRTIME:
+    case MSG_FIELD_WEAPON_IDLE_TIME:
+    case MSG_FIELD_TIME:
+        StoreInt(out, size, MSG_ReadDeltaTime(msg, time));
+        return;
+    case MSG_FIELD_INT_DELTA:
+        StoreInt(out, size, ReadIntDelta(msg, MSG_GetFieldValue(base, size)));
+        return;
+    case MSG_FIELD_RGBA:
+        ReadRgba(msg, static_cast<const uint8_t *>(base), out);
+        return;
+    case MSG_FIELD_FONTSCALE:
+        StoreFloat(out, static_cast<float>(MSG_ReadBits(msg, 6) & 63) * 0.1f + 1.0f);
+        return;
+    case MSG_FIELD_VIEWANGLES:
+        StoreFloat(out, MSG_ReadAngle16(msg));
+        return;
+    case MSG_FIELD_FLOAT_RARELYZERO_NONINT:
+        StoreBits32(out, static_cast<uint32_t>(MSG_ReadLong(msg)) ^ LoadBits32(base));
+        return;
+    case MSG_FIELD_EVENTPARAM:
+        StoreInt(out, size, MSG_ReadEventParm(msg));
+        return;
+    case MSG_FIELD_HUNDREDS:
+        StoreInt(out, size, (MSG_ReadBits(msg, 7) & 0x7F) * 100);
+        return;
+    case MSG_FIELD_GROUNDENTITY:
+        StoreInt(out, size, ReadGroundEntity(msg));
+        return;
+    case MSG_FIELD_EFLAGS:
+        StoreInt(out, size, ReadEFlags(msg, MSG_GetFieldValue(base, size)));
+        return;
+    case MSG_FIELD_HUDELEMCOORD:
+        ReadHudElemCoord(msg, LoadFloat(base), out);
+        return;
+    case MSG_FIELD_DEMO_VIEWANGLES:
+        StoreFloat(out, MSG_ReadAngleBits(msg, 10));
+        PrintFloat(print, field, LoadFloat(out));
+        return;
+    case MSG_FIELD_RAW32:
+        if (MSG_ReadBit(msg) == 1)
+            MSG_ReadData(msg, out, 4);
+        else
+            StoreBits32(out, 0);
+        return;
+    default:
+        break;
+    }
+    if (IsIntegerKind(bits)) {
+        StoreInt(out, size, ReadInteger(msg, bits < 0 ? -bits : bits, bits < 0, MSG_GetFieldValue(base, size)));
+        return;
+    }
+    ASSERT_MSG(false, "Missed a MSG_ case in MSG_ReadDeltaField - value is %i", bits);
+    StoreInt(out, size, ReadInteger(msg, 32, false, MSG_GetFieldValue(base, size)));
+}

@@ -1,0 +1,97 @@
+#pragma once
+// Delta coding of networked records against the net-field tables: one field against its base,
+// changed-field lists with record numbers and removal, and entity states.
+#include <cstdint>
+
+#include "qcommon/msg.h"
+#include "qcommon/net_fields.h"
+
+struct server_client_t;
+struct entity_state_t;
+struct archivedEntity_t;
+
+// The context of one snapshot, archive or demo write, passed unchanged to every writer.
+struct SnapshotWriteInfo {
+    int clientNum;
+    server_client_t *client;
+    bool fromBaseline;
+    bool archived;
+    bool hasDeltaBase;
+    // Set per entity by MSG_WriteDeltaEntity: linked to another in the base, not linked now.
+    bool originsAbsolute;
+    // Set per entity by the server: the entity carries EF_NEVERCHANGES.
+    bool willNeverChange;
+    bool useDemoTables;
+    // Set by each writer: the snapshot-profile data type of the record and the archived form.
+    int profileType;
+    bool profileArchived;
+};
+
+// Profile data types of the records other than entities.
+enum : int {
+    SNAPSHOT_PROFILE_TEMP_ENTITY = 21,
+    SNAPSHOT_PROFILE_MATCH_STATE = 23,
+    SNAPSHOT_PROFILE_CLIENT_STATE = 24,
+    SNAPSHOT_PROFILE_PLAYER_STATE = 25,
+    SNAPSHOT_PROFILE_ACTOR_STATE = 26,
+};
+
+enum : int {
+    // Entity numbers: 10 bits; 1023 ends the entity list of a snapshot.
+    GENTITYNUM_INDEX_BITS = 10,
+    MAX_GENTITIES = 1 << GENTITYNUM_INDEX_BITS,
+    ENTITYNUM_NONE = MAX_GENTITIES - 1,
+    // Widest changed-field set an entity reader handles.
+    MAX_ENTITY_DELTA_FIELDS = 96,
+};
+
+// One field of any record: its value form against a base and its equality rule, by kind.
+bool MSG_WriteDeltaField(SnapshotWriteInfo *info, msg_t *msg, int time, const NetField *field, const void *base,
+                         const void *value);
+void MSG_ReadDeltaField(msg_t *msg, int time, const void *from, void *to, const NetField *field, bool print,
+                        bool zeroBase);
+bool MSG_ValuesAreEqual(int bits, int size, const void *a, const void *b);
+void MSG_WriteRangedFloat(msg_t *msg, float base, float value, float begin, float end, float precision);
+float MSG_ReadRangedFloat(msg_t *msg, float base, float begin, float end, float precision);
+bool MSG_CompareRangedFloat(float precision, float a, float b, float begin, float end);
+int MSG_HighBitNumber(uint32_t v);
+
+// Changed-field lists and record framing.
+int MSG_GetLastChangedField(const SnapshotWriteInfo *info, const void *from, const void *to, int numFields,
+                            const NetField *fields);
+void MSG_WriteDeltaFields(SnapshotWriteInfo *info, msg_t *msg, int time, const void *from, const void *to, bool force,
+                          int lastChanged, int numFields, const NetField *fields, int skippedFieldBits);
+void MSG_ReadDeltaFields(msg_t *msg, int time, const void *from, void *to, int numFields, const NetField *fields,
+                         int skippedFieldBits);
+void MSG_WriteLastChangedField(msg_t *msg, int lastChanged, int numFields);
+int MSG_ReadLastChangedField(msg_t *msg, int numFields);
+void MSG_WriteNumFieldsSkipped(msg_t *msg, int numFieldsSkipped, int skippedFieldBits);
+int MSG_ReadNumFieldsSkipped(msg_t *msg, int skippedFieldBits, int maxVal);
+void MSG_WriteEntityIndex(msg_t *msg, int index, int indexBits);
+// Marks the message overflowed when the number does not fit indexBits.
+int MSG_ReadEntityIndex(msg_t *msg, int indexBits);
+void MSG_ClearLastReferencedEntity(msg_t *msg);
+int MSG_WriteDeltaStruct(SnapshotWriteInfo *info, msg_t *msg, int time, const void *from, const void *to, bool force,
+                         int numFields, int indexBits, const NetField *fields, bool leadBit, int skippedFieldBits);
+void MSG_WriteRemoval(SnapshotWriteInfo *info, msg_t *msg, const void *from, int indexBits, bool leadBit);
+int MSG_ReadDeltaStruct(msg_t *msg, int time, const void *from, void *to, int number, int numFields, int indexBits,
+                        const NetField *fields, int skippedFieldBits);
+int MSG_WriteDeltaList(SnapshotWriteInfo *info, msg_t *msg, int time, const void *from, const void *to, bool force,
+                       int numFields, int indexBits, const NetField *fields, int skippedFieldBits);
+// changed: rowSize words. Returns the row and sets exact when the row equals the set.
+int MSG_GetBitFieldIndex(const uint32_t *changed, const NetFieldBitFields *bitFields, bool *exact, int entNum);
+// The hint row of a changed set, the XOR difference list and its closing 0.
+void MSG_WriteBitFieldRow(msg_t *msg, const uint32_t *changed, const NetFieldBitFields *bitFields, int entNum);
+// Reads the row and the difference list into changed (rowSize words); false (overflowed) when corrupt.
+bool MSG_ReadBitFieldRow(msg_t *msg, uint32_t *changed, const NetFieldBitFields *bitFields, int numFields);
+
+// Entity states.
+int MSG_WriteDeltaEntity(SnapshotWriteInfo *info, msg_t *msg, int fromTimeShift, int toTimeShift, int time,
+                         const entity_state_t *from, const entity_state_t *to, bool omitUnchanged);
+int MSG_ReadDeltaEntity(msg_t *msg, int time, const entity_state_t *from, entity_state_t *to, int number,
+                        int maxFields);
+bool MSG_WriteDeltaArchivedEntity(SnapshotWriteInfo *info, msg_t *msg, int time, const archivedEntity_t *from,
+                                  const archivedEntity_t *to, bool omitUnchanged);
+int MSG_ReadDeltaArchivedEntity(msg_t *msg, int time, const archivedEntity_t *from, archivedEntity_t *to,
+                                int number);
+void MSG_ShiftEntityTimes(entity_state_t *state, int shift);

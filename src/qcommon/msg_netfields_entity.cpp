@@ -1,0 +1,364 @@
+// Entity states against their base: the list by entity type, forced and suppressed trajectory
+// fields, hint rows, removal and the killcam archive form.
+#include <bit>
+#include <cstring>
+
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_services_netfields.h"
+#include "demo/demo_services_core.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/msg_netfields.h"
+#include "server/sv_archived_entity.h"
+#include "server/sv_services_netfields.h"
+#include "universal/assertive.h"
+
+namespace {
+
+const entity_state_t s_zeroEntity = {};
+const archivedEntity_t s_zeroArchivedEntity = {};
+const uint8_t s_zeroField[8] = {};
+
+constexpr int kArchivedEntityMaxFields = 78;
+
+bool IsLinked(const entity_state_t *s)
+{
+    return s->clientLinkInfo != 0;
+}
+
+// Trajectory types that do not move the value between snapshots.
+bool IsTrajectoryMoving(uint8_t trType)
+{
+    switch (trType) {
+    case 0:
+    case 1:
+    case 3:
+    case 6:
+    case 10:
+    case 12:
+    case 13:
+    case 14:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool IsAbsoluteOriginKind(int bits)
+{
+    return bits <= MSG_FIELD_ES_ANGLE_DELTA && bits >= MSG_FIELD_ES_ORIGINX;
+}
+
+int EntityProfileType(int eType)
+{
+    switch (eType) {
+    case ET_PRIMARY_LIGHT:
+    case ET_VEHICLE_CORPSE:
+    case ET_ACTOR_SPAWNER:
+    case ET_ACTOR_CORPSE:
+        return SNAPSHOT_PROFILE_TEMP_ENTITY;
+    default:
+        return eType >= 0 && eType <= ET_ZBARRIER ? eType : SNAPSHOT_PROFILE_TEMP_ENTITY;
+    }
+}
+
+const uint8_t *FieldPtr(const void *record, const NetField *field)
+{
+    return static_cast<const uint8_t *>(record) + field->offset;
+}
+
+// Most fields of a delta are untouched: their bytes settle it without the kind's rule.
+bool RawFieldEqual(const NetField *field, const entity_state_t *from, const entity_state_t *to)
+{
+    const uint8_t *a = FieldPtr(from, field);
+    const uint8_t *b = FieldPtr(to, field);
+    switch (field->size) {
+    case 1:
+        return *a == *b;
+    case 2:
+        return memcmp(a, b, 2) == 0;
+    case 4:
+        return memcmp(a, b, 4) == 0;
+    default:
+        return false;
+    }
+}
+
+bool IsBitSet(const uint32_t *set, int i)
+{
+    return (set[i >> 5] >> (i & 31)) & 1;
+}
+
+// The fields an entity sends: forced trajectory fields, suppressed fields of linked or resting
+// entities, and every other field whose value changed.
+void MSG_GetEntityChangedSet(const SnapshotWriteInfo *info, const entity_state_t *from, const entity_state_t *to,
+                             const NetFieldDescriptor *list, bool originsAbsolute, uint32_t *changed)
+{
+    memset(changed, 0, NET_ENTITY_ROW_WORDS * sizeof(uint32_t));
+    const bool linked = IsLinked(to);
+    const bool posMoving = IsTrajectoryMoving(to->lerp.pos.trType);
+    const bool aposMoving = IsTrajectoryMoving(to->lerp.apos.trType);
+    const bool basePosMoving = IsTrajectoryMoving(from->lerp.pos.trType);
+    const bool baseAposMoving = IsTrajectoryMoving(from->lerp.apos.trType);
+    for (int i = 0; i < list->count; ++i) {
+        const NetField *field = &list->array[i];
+        const int kind = field->bits;
+        bool set;
+        if (kind == MSG_FIELD_ANGLE_TRDURATION && !info->fromBaseline && !baseAposMoving && aposMoving)
+            set = true;
+        else if (kind == MSG_FIELD_POS_TRDURATION && !info->fromBaseline && !basePosMoving && posMoving)
+            set = true;
+        else if (originsAbsolute && IsAbsoluteOriginKind(kind))
+            set = true;
+        else if (kind == MSG_FIELD_ANGLE_TRDURATION && !linked && !aposMoving)
+            set = false;
+        else if (kind == MSG_FIELD_POS_TRDURATION && !linked && !posMoving)
+            set = false;
+        else if (linked && (kind == MSG_FIELD_ES_ORIGINX || kind == MSG_FIELD_ES_ORIGINY ||
+                            kind == MSG_FIELD_ES_ORIGINZ || kind == MSG_FIELD_ES_ANGLE))
+            set = false;
+        else
+            set = !RawFieldEqual(field, from, to) &&
+                  !MSG_ValuesAreEqual(kind, field->size, FieldPtr(from, field), FieldPtr(to, field));
+        if (set)
+            changed[i >> 5] |= 1u << (i & 31);
+    }
+}
+
+bool IsSetEmpty(const uint32_t *changed)
+{
+    for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w) {
+        if (changed[w])
+            return false;
+    }
+    return true;
+}
+
+// After the number and the not-removed bit: changed, absolute, type, hint row and fields.
+void MSG_WriteEntityFields(SnapshotWriteInfo *info, msg_t *msg, int time, const entity_state_t *from,
+                           const entity_state_t *to, const NetFieldDescriptor *list, uint32_t *changed,
+                           bool originsAbsolute)
+{
+    MSG_WriteBit1(msg);
+    if (originsAbsolute)
+        MSG_WriteBit1(msg);
+    else
+        MSG_WriteBit0(msg);
+    if (changed[0] & 1) {
+        MSG_WriteBit1(msg);
+        MSG_WriteByte(msg, to->eType);
+    } else {
+        MSG_WriteBit0(msg);
+    }
+    MSG_WriteBitFieldRow(msg, changed, &list->bitFields, to->number);
+    changed[0] &= ~1u;
+    for (int i = 1; i < list->count; ++i) {
+        if (!IsBitSet(changed, i))
+            continue;
+        const NetField *field = &list->array[i];
+        const bool zeroBase = originsAbsolute && IsAbsoluteOriginKind(field->bits);
+        const uint8_t *base = zeroBase ? s_zeroField : FieldPtr(from, field);
+        const bool written = MSG_WriteDeltaField(info, msg, time, field, base, FieldPtr(to, field));
+        ASSERT_MSG(written, "We expected to send a field and it didn't send!");
+    }
+}
+
+} // namespace
+
+void MSG_ShiftEntityTimes(entity_state_t *state, int shift)
+{
+    if (state->lerp.pos.trTime)
+        state->lerp.pos.trTime += shift;
+    if (state->lerp.apos.trTime)
+        state->lerp.apos.trTime += shift;
+    if (state->time2)
+        state->time2 += shift;
+    if (state->lerp.u.anonymous.data[0] &&
+        (state->eType == ET_GENERAL || state->eType == ET_MISSILE || state->eType == 97))
+        state->lerp.u.anonymous.data[0] += shift;
+}
+
+int MSG_WriteDeltaEntity(SnapshotWriteInfo *info, msg_t *msg, int fromTimeShift, int toTimeShift, int time,
+                         const entity_state_t *from, const entity_state_t *to, bool omitUnchanged)
+{
+    ASSERT(from || to);
+    if (!from)
+        from = &s_zeroEntity;
+
+    if (info->willNeverChange && info->hasDeltaBase) {
+        if (to && to->number != 0 && !info->fromBaseline && memcmp(from, to, sizeof(*to)) != 0) {
+            Com_DPrintf(CON_CHANNEL_NETWORK,
+                        "Entity %i (eType %i) is flagged as 'willNeverChange' but changed.  This won't show up in "
+                        "killcam\n",
+                        to->number, to->eType);
+            const NetFieldDescriptor *list = MSG_GetStateFieldList(to->eType, info->useDemoTables);
+            const bool originsAbsolute = IsLinked(from) && !IsLinked(to);
+            uint32_t changed[NET_ENTITY_ROW_WORDS];
+            MSG_GetEntityChangedSet(info, from, to, list, originsAbsolute, changed);
+            for (int i = 0; i < list->count; ++i) {
+                if (!IsBitSet(changed, i))
+                    continue;
+                const NetField *field = &list->array[i];
+                const int size = field->size <= 4 ? field->size : 4;
+                Com_DPrintf(CON_CHANNEL_NETWORK, "Field %s changed from %i to %i\n", field->name,
+                            MSG_GetFieldValue(FieldPtr(from, field), size),
+                            MSG_GetFieldValue(FieldPtr(to, field), size));
+            }
+        }
+        return 0;
+    }
+
+    ASSERT(static_cast<uint32_t>(from->eventParm) < (1u << 26));
+    const int start = MSG_GetUsedBitCount(msg);
+
+    if (!to) {
+        ASSERT(!(static_cast<uint32_t>(from->lerp.eFlags) & EF_NEVERCHANGES));
+        SV_SetSnapshotProfileType(info, EntityProfileType(from->eType), false);
+        MSG_WriteRemoval(info, msg, from, GENTITYNUM_INDEX_BITS, false);
+        return MSG_GetUsedBitCount(msg) - start;
+    }
+
+    SV_SetSnapshotProfileType(info, EntityProfileType(to->eType), false);
+    entity_state_t shiftedFrom;
+    entity_state_t shiftedTo;
+    if (fromTimeShift) {
+        shiftedFrom = *from;
+        MSG_ShiftEntityTimes(&shiftedFrom, fromTimeShift);
+        from = &shiftedFrom;
+    }
+    if (toTimeShift) {
+        shiftedTo = *to;
+        MSG_ShiftEntityTimes(&shiftedTo, toTimeShift);
+        to = &shiftedTo;
+    }
+
+    const bool originsAbsolute = IsLinked(from) && !IsLinked(to);
+    info->originsAbsolute = originsAbsolute;
+    const NetFieldDescriptor *list = MSG_GetStateFieldList(to->eType, info->useDemoTables);
+    uint32_t changed[NET_ENTITY_ROW_WORDS];
+    MSG_GetEntityChangedSet(info, from, to, list, originsAbsolute, changed);
+
+    if (IsSetEmpty(changed)) {
+        if (omitUnchanged)
+            return 0;
+        MSG_WriteEntityIndex(msg, to->number, GENTITYNUM_INDEX_BITS);
+        MSG_WriteBit0(msg);
+        MSG_WriteBit0(msg);
+        return MSG_GetUsedBitCount(msg) - start;
+    }
+
+    MSG_WriteEntityIndex(msg, to->number, GENTITYNUM_INDEX_BITS);
+    MSG_WriteBit0(msg);
+    MSG_WriteEntityFields(info, msg, time, from, to, list, changed, originsAbsolute);
+    const int bits = MSG_GetUsedBitCount(msg) - start;
+    SV_ProfileEntity(to->eType, to->number, bits, false, list);
+    return bits;
+}
+
+int MSG_ReadDeltaEntity(msg_t *msg, int time, const entity_state_t *from, entity_state_t *to, int number,
+                        int maxFields)
+{
+    ASSERT(maxFields <= MAX_ENTITY_DELTA_FIELDS);
+    if (!from)
+        from = &s_zeroEntity;
+    const int removed = MSG_ReadBit(msg);
+    if (msg->overflowed)
+        return 0;
+    if (removed == 1) {
+        if (cl_shownet && (Dvar_GetInt(cl_shownet) > 1 || Dvar_GetInt(cl_shownet) == -1))
+            Com_Printf(CON_CHANNEL_SYSTEM, "%3i: #%-3i remove\n", msg->readcount, number);
+        return 1;
+    }
+    if (from != to)
+        memcpy(to, from, sizeof(*to));
+    to->number = number;
+    if (MSG_ReadBit(msg) != 1)
+        return 0;
+
+    const bool originsAbsolute = MSG_ReadBit(msg) == 1;
+    int eType = from->eType;
+    if (MSG_ReadBit(msg) == 1)
+        eType = MSG_ReadByte(msg) & 0xFF;
+    if (msg->overflowed)
+        return 0;
+
+    const NetFieldDescriptor *list = MSG_GetStateFieldList(eType, Demo_IsPlaying());
+    ASSERT_MSG(strcmp(list->array[0].name, "eType") == 0, "(strcmp( entityStateFields[0].name, \"eType\" ) == 0)");
+    ASSERT_MSG(list->array[0].bits == MSG_FIELD_ETYPE, "(entityStateFields[0].bits == (-58))");
+    ASSERT(list->count <= maxFields);
+    uint32_t changed[NET_ENTITY_ROW_WORDS];
+    if (!MSG_ReadBitFieldRow(msg, changed, &list->bitFields, list->count))
+        return 0;
+    if (msg_dumpEnts && Dvar_GetBool(msg_dumpEnts))
+        Com_Printf(CON_CHANNEL_CLIENT, "%3i: changed ent, eType %s\n", number, BG_GetEntityTypeName(eType));
+
+    changed[0] &= ~1u;
+    int totalBitsSet = 0;
+    for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w)
+        totalBitsSet += std::popcount(changed[w]);
+    int totalFieldsRead = 0;
+    for (int i = 1; i < list->count; ++i) {
+        if (!IsBitSet(changed, i))
+            continue;
+        const NetField *field = &list->array[i];
+        MSG_ReadDeltaField(msg, time, from, to, field, false, originsAbsolute && IsAbsoluteOriginKind(field->bits));
+        ++totalFieldsRead;
+    }
+    to->eType = static_cast<int16_t>(eType);
+    ASSERT(totalFieldsRead == totalBitsSet);
+    return 0;
+}
+
+bool MSG_WriteDeltaArchivedEntity(SnapshotWriteInfo *info, msg_t *msg, int time, const archivedEntity_t *from,
+                                  const archivedEntity_t *to, bool omitUnchanged)
+{
+    ASSERT(from || to);
+    if (!from)
+        from = &s_zeroArchivedEntity;
+    if (!to) {
+        SV_SetSnapshotProfileType(info, EntityProfileType(from->s.eType), true);
+        MSG_WriteRemoval(info, msg, &from->s, GENTITYNUM_INDEX_BITS, false);
+        return true;
+    }
+    SV_SetSnapshotProfileType(info, EntityProfileType(to->s.eType), true);
+    const bool originsAbsolute = IsLinked(&from->s) && !IsLinked(&to->s);
+    info->originsAbsolute = originsAbsolute;
+    const NetFieldDescriptor *list = MSG_GetStateFieldList(to->s.eType, info->useDemoTables);
+    const NetFieldDescriptor *stateList = MSG_GetFieldList(NET_FIELD_TYPE_ARCHIVED_ENTITY_STATE, info->useDemoTables);
+    const NetFieldDescriptor *sharedList = MSG_GetFieldList(NET_FIELD_TYPE_ARCHIVED_ENTITY, info->useDemoTables);
+    uint32_t changed[NET_ENTITY_ROW_WORDS];
+    MSG_GetEntityChangedSet(info, &from->s, &to->s, list, originsAbsolute, changed);
+    const bool entityChanged = !IsSetEmpty(changed);
+    const bool stateChanged = MSG_GetLastChangedField(info, &from->s, &to->s, stateList->count, stateList->array) != 0;
+    const bool sharedChanged = MSG_GetLastChangedField(info, from, to, sharedList->count, sharedList->array) != 0;
+    if (omitUnchanged && !entityChanged && !stateChanged && !sharedChanged)
+        return false;
+
+    MSG_WriteEntityIndex(msg, to->s.number, GENTITYNUM_INDEX_BITS);
+    MSG_WriteBit0(msg);
+    if (entityChanged)
+        MSG_WriteEntityFields(info, msg, time, &from->s, &to->s, list, changed, originsAbsolute);
+    else
+        MSG_WriteBit0(msg);
+    // The reader reads both lists after every entity that is not removed, so both are always written.
+    MSG_WriteDeltaList(info, msg, time, &from->s, &to->s, true, stateList->count, GENTITYNUM_INDEX_BITS,
+                       stateList->array, 1);
+    MSG_WriteDeltaList(info, msg, time, from, to, true, sharedList->count, GENTITYNUM_INDEX_BITS, sharedList->array, 1);
+    return true;
+}
+
+int MSG_ReadDeltaArchivedEntity(msg_t *msg, int time, const archivedEntity_t *from, archivedEntity_t *to, int number)
+{
+    if (!from)
+        from = &s_zeroArchivedEntity;
+    if (MSG_ReadDeltaEntity(msg, time, &from->s, &to->s, number, kArchivedEntityMaxFields))
+        return 1;
+    if (msg->overflowed)
+        return 0;
+    const bool useDemoTables = Demo_IsPlaying();
+    const NetFieldDescriptor *stateList = MSG_GetFieldList(NET_FIELD_TYPE_ARCHIVED_ENTITY_STATE, useDemoTables);
+    const NetFieldDescriptor *sharedList = MSG_GetFieldList(NET_FIELD_TYPE_ARCHIVED_ENTITY, useDemoTables);
+    MSG_ReadDeltaFields(msg, time, &from->s, &to->s, stateList->count, stateList->array, 1);
+    MSG_ReadDeltaFields(msg, time, from, to, sharedList->count, sharedList->array, 1);
+    return 0;
+}

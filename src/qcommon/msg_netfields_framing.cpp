@@ -1,0 +1,433 @@
+// Record framing: changed-field lists with skip counts, record numbers, removal and hint rows.
+#include <bit>
+#include <cstring>
+
+#include "qcommon/com_print.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/msg_netfields.h"
+#include "server/sv_services_netfields.h"
+#include "universal/assertive.h"
+
+namespace {
+
+const uint8_t s_zeroField[8] = {};
+
+// The entity origin and angle kinds, coded against zero when an entity has just been unlinked.
+bool IsAbsoluteOriginKind(int bits)
+{
+    return bits <= MSG_FIELD_ES_ANGLE_DELTA && bits >= MSG_FIELD_ES_ORIGINX;
+}
+
+const uint8_t *FieldPtr(const void *record, const NetField *field)
+{
+    return static_cast<const uint8_t *>(record) + field->offset;
+}
+
+bool FieldsEqual(const void *from, const void *to, const NetField *field)
+{
+    return MSG_ValuesAreEqual(field->bits, field->size, FieldPtr(from, field), FieldPtr(to, field));
+}
+
+void CopyField(const void *from, void *to, const NetField *field)
+{
+    memmove(static_cast<uint8_t *>(to) + field->offset, FieldPtr(from, field), field->size);
+}
+
+// Bit count without a library call (the target has no population-count instruction).
+int PopCount32(uint32_t x)
+{
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+    return static_cast<int>((x * 0x01010101u) >> 24);
+}
+
+bool ShowNetAbove1()
+{
+    if (!cl_shownet)
+        return false;
+    const int v = Dvar_GetInt(cl_shownet);
+    return v > 1 || v == -1;
+}
+
+bool PrintEntityNums()
+{
+    return msg_printEntityNums && Dvar_GetBool(msg_printEntityNums);
+}
+
+} // namespace
+
+int MSG_GetLastChangedField(const SnapshotWriteInfo *info, const void *from, const void *to, int numFields,
+                            const NetField *fields)
+{
+    int lc = 0;
+    for (int i = numFields - 1; i >= 0; --i) {
+        if (!FieldsEqual(from, to, &fields[i])) {
+            lc = i + 1;
+            break;
+        }
+    }
+    ASSERT(lc >= 0 && lc <= numFields);
+    return lc;
+}
+
+void MSG_WriteLastChangedField(msg_t *msg, int lastChangedFieldNum, int numFields)
+{
+    ASSERT(lastChangedFieldNum <= numFields);
+    MSG_WriteBits(msg, lastChangedFieldNum, MSG_GetBitCount(static_cast<uint32_t>(numFields)));
+}
+
+int MSG_ReadLastChangedField(msg_t *msg, int numFields)
+{
+    const int bits = MSG_GetBitCount(static_cast<uint32_t>(numFields));
+    return MSG_ReadBits(msg, bits) & ((1 << bits) - 1);
+}
+
+void MSG_WriteNumFieldsSkipped(msg_t *msg, int numFieldsSkipped, int skippedFieldBits)
+{
+    ASSERT(numFieldsSkipped >= 1);
+    ASSERT(skippedFieldBits >= 1 && skippedFieldBits < 32);
+    if (skippedFieldBits == 1) {
+        for (int i = 1; i < numFieldsSkipped; ++i)
+            MSG_WriteBit0(msg);
+        MSG_WriteBit1(msg);
+        return;
+    }
+    if (numFieldsSkipped == 1) {
+        MSG_WriteBit1(msg);
+        return;
+    }
+    MSG_WriteBit0(msg);
+    const int chunk = (1 << skippedFieldBits) - 1;
+    int r = numFieldsSkipped - 1;
+    while (r >= chunk) {
+        MSG_WriteBits(msg, chunk, skippedFieldBits);
+        r -= chunk;
+    }
+    MSG_WriteBits(msg, r, skippedFieldBits);
+}
+
+int MSG_ReadNumFieldsSkipped(msg_t *msg, int skippedFieldBits, int maxVal)
+{
+    ASSERT(skippedFieldBits >= 1 && skippedFieldBits < 32);
+    int numSkipped = 1;
+    if (skippedFieldBits == 1) {
+        for (;;) {
+            const int b = MSG_ReadBit(msg);
+            if (b == 1)
+                break;
+            if (b < 0 || numSkipped > maxVal) {
+                msg->overflowed = 1;
+                return numSkipped;
+            }
+            ++numSkipped;
+        }
+    } else if (MSG_ReadBit(msg) == 0) {
+        const int chunk = (1 << skippedFieldBits) - 1;
+        for (;;) {
+            const int v = MSG_ReadBits(msg, skippedFieldBits) & chunk;
+            numSkipped += v;
+            if (msg->overflowed || numSkipped > maxVal) {
+                msg->overflowed = 1;
+                return numSkipped;
+            }
+            if (v != chunk)
+                break;
+        }
+    }
+    // A gap past the last changed field is corrupt.
+    if (numSkipped > maxVal)
+        msg->overflowed = 1;
+    return numSkipped;
+}
+
+void MSG_WriteDeltaFields(SnapshotWriteInfo *info, msg_t *msg, int time, const void *from, const void *to, bool force,
+                          int lastChanged, int numFields, const NetField *fields, int skippedFieldBits)
+{
+    if (!force && lastChanged < 0) {
+        MSG_WriteBit0(msg);
+        return;
+    }
+    ASSERT(lastChanged >= 0 && lastChanged < numFields);
+    MSG_WriteBit1(msg);
+    MSG_WriteBit0(msg);
+    MSG_WriteLastChangedField(msg, lastChanged, numFields);
+
+    int prev = -1;
+    for (int i = 0; i <= lastChanged; ++i) {
+        const NetField *field = &fields[i];
+        if (field->changeHints == ALWAYS_CHANGES && i < lastChanged)
+            continue;
+        if (FieldsEqual(from, to, field))
+            continue;
+        MSG_WriteNumFieldsSkipped(msg, i - prev, skippedFieldBits);
+        const bool zeroBase = info->originsAbsolute && IsAbsoluteOriginKind(field->bits);
+        MSG_WriteDeltaField(info, msg, time, field, zeroBase ? s_zeroField : FieldPtr(from, field),
+                            FieldPtr(to, field));
+        prev = i;
+        if (field->changeHints == NEVER_CHANGES && !(info->fromBaseline && i == 0)) {
+            Com_PrintError(CON_CHANNEL_SERVER, "Field %s changed for %s eType %s when we thought it never would\n",
+                           field->name, info->profileArchived ? "archived" : "unarchived",
+                           SV_AnalyzeDataTypeName(info->profileType));
+        }
+    }
+    ASSERT(prev == lastChanged);
+
+    for (int i = 0; i < lastChanged; ++i) {
+        const NetField *field = &fields[i];
+        if (field->changeHints != ALWAYS_CHANGES)
+            continue;
+        const bool written = MSG_WriteDeltaField(info, msg, time, field, FieldPtr(from, field), FieldPtr(to, field));
+        ASSERT_MSG(written, "An ALWAYS_CHANGES field (%s) didn't have its delta written?", field->name);
+    }
+}
+
+void MSG_ReadDeltaFields(msg_t *msg, int time, const void *from, void *to, int numFields, const NetField *fields,
+                         int skippedFieldBits)
+{
+    if (MSG_ReadBit(msg) != 1) {
+        for (int i = 0; i < numFields; ++i)
+            CopyField(from, to, &fields[i]);
+        return;
+    }
+    MSG_ReadBit(msg);
+    const int lastChanged = MSG_ReadLastChangedField(msg, numFields);
+    if (msg->overflowed)
+        return;
+    // lastChanged is a field index: numFields or more cannot come from a sound writer.
+    if (lastChanged >= numFields) {
+        Com_PrintError(CON_CHANNEL_NETWORK, "Got lastChanged field of %i, but there are only %i fields\n", lastChanged,
+                       numFields);
+        msg->overflowed = 1;
+        return;
+    }
+
+    int changed = -1;
+    while (changed != lastChanged) {
+        const int nextChanged = changed + MSG_ReadNumFieldsSkipped(msg, skippedFieldBits, lastChanged - changed);
+        if (msg->overflowed || nextChanged > lastChanged) {
+            msg->overflowed = 1;
+            return;
+        }
+        for (int i = changed + 1; i < nextChanged; ++i)
+            CopyField(from, to, &fields[i]);
+        MSG_ReadDeltaField(msg, time, from, to, &fields[nextChanged], false, false);
+        changed = nextChanged;
+    }
+    for (int i = 0; i < lastChanged; ++i) {
+        if (fields[i].changeHints == ALWAYS_CHANGES)
+            MSG_ReadDeltaField(msg, time, from, to, &fields[i], false, false);
+    }
+    for (int i = lastChanged + 1; i < numFields; ++i)
+        CopyField(from, to, &fields[i]);
+}
+
+void MSG_ClearLastReferencedEntity(msg_t *msg)
+{
+    msg->lastEntityRef = -1;
+}
+
+void MSG_WriteEntityIndex(msg_t *msg, int index, int indexBits)
+{
+    ASSERT(index - msg->lastEntityRef > 0);
+    ASSERT(indexBits >= 1 && indexBits <= 31 && index < (1 << indexBits));
+    if (index - msg->lastEntityRef == 1) {
+        MSG_WriteBit1(msg);
+    } else {
+        MSG_WriteBit0(msg);
+        if (indexBits == GENTITYNUM_INDEX_BITS) {
+            if (index - msg->lastEntityRef <= 15) {
+                MSG_WriteBit0(msg);
+                MSG_WriteBits(msg, index - msg->lastEntityRef, 4);
+            } else {
+                MSG_WriteBit1(msg);
+                MSG_WriteBits(msg, index, GENTITYNUM_INDEX_BITS);
+            }
+        } else {
+            MSG_WriteBits(msg, index, indexBits);
+        }
+    }
+    msg->lastEntityRef = index;
+}
+
+int MSG_ReadEntityIndex(msg_t *msg, int indexBits)
+{
+    ASSERT(indexBits >= 1 && indexBits <= 31);
+    const bool print = PrintEntityNums();
+    int index;
+    if (MSG_ReadBit(msg) == 1) {
+        if (print)
+            Com_Printf(CON_CHANNEL_SYSTEM, "Entity num: 1 bit (inc)\n");
+        index = msg->lastEntityRef + 1;
+    } else if (indexBits == GENTITYNUM_INDEX_BITS && MSG_ReadBit(msg) == 0) {
+        if (print)
+            Com_Printf(CON_CHANNEL_SYSTEM, "Entity num: %i bits (delta)\n", 6);
+        index = msg->lastEntityRef + (MSG_ReadBits(msg, 4) & 15);
+    } else {
+        if (print)
+            Com_Printf(CON_CHANNEL_SYSTEM, "Entity num: %i bits (full)\n", indexBits + 2);
+        index = MSG_ReadBits(msg, indexBits) & ((1 << indexBits) - 1);
+    }
+    // A number past the record range is corrupt (an increment or delta beyond 1023 for entities).
+    if (index < 0 || index >= (1 << indexBits)) {
+        msg->overflowed = 1;
+        index = (1 << indexBits) - 1;
+    }
+    if (print)
+        Com_Printf(CON_CHANNEL_SYSTEM, "Read entity num %i\n", index);
+    msg->lastEntityRef = index;
+    return index;
+}
+
+int MSG_WriteDeltaStruct(SnapshotWriteInfo *info, msg_t *msg, int time, const void *from, const void *to, bool force,
+                         int numFields, int indexBits, const NetField *fields, bool leadBit, int skippedFieldBits)
+{
+    uint32_t number;
+    memcpy(&number, to, 4);
+    ASSERT(number < (1u << indexBits));
+    const int lc = MSG_GetLastChangedField(info, from, to, numFields, fields);
+    if (lc == 0 && !force)
+        return 0;
+    const int start = MSG_GetUsedBitCount(msg);
+    if (leadBit)
+        MSG_WriteBit1(msg);
+    MSG_WriteEntityIndex(msg, static_cast<int>(number), indexBits);
+    MSG_WriteBit0(msg);
+    if (lc == 0)
+        MSG_WriteBit0(msg);
+    else
+        MSG_WriteDeltaFields(info, msg, time, from, to, force, lc - 1, numFields, fields, skippedFieldBits);
+    return MSG_GetUsedBitCount(msg) - start;
+}
+
+void MSG_WriteRemoval(SnapshotWriteInfo *info, msg_t *msg, const void *from, int indexBits, bool leadBit)
+{
+    int32_t number;
+    memcpy(&number, from, 4);
+    if (leadBit)
+        MSG_WriteBit1(msg);
+    MSG_WriteEntityIndex(msg, number, indexBits);
+    MSG_WriteBit1(msg);
+    if (ShowNetAbove1())
+        Com_Printf(CON_CHANNEL_SERVER, "W|%3i: #%-3i remove\n", msg->cursize, number);
+}
+
+int MSG_ReadDeltaStruct(msg_t *msg, int time, const void *from, void *to, int number, int numFields, int indexBits,
+                        const NetField *fields, int skippedFieldBits)
+{
+    ASSERT(number >= 0 && number < (1 << indexBits));
+    if (MSG_ReadBit(msg) == 1) {
+        if (ShowNetAbove1())
+            Com_Printf(CON_CHANNEL_SYSTEM, "%3i: #%-3i remove\n", msg->readcount, number);
+        return 1;
+    }
+    const int32_t n = number;
+    memcpy(to, &n, 4);
+    MSG_ReadDeltaFields(msg, time, from, to, numFields, fields, skippedFieldBits);
+    return 0;
+}
+
+int MSG_WriteDeltaList(SnapshotWriteInfo *info, msg_t *msg, int time, const void *from, const void *to, bool force,
+                       int numFields, int indexBits, const NetField *fields, int skippedFieldBits)
+{
+    uint32_t first;
+    memcpy(&first, to, 4);
+    ASSERT(first < (1u << indexBits));
+    const int lc = MSG_GetLastChangedField(info, from, to, numFields, fields);
+    const int start = MSG_GetUsedBitCount(msg);
+    if (lc == 0) {
+        if (force)
+            MSG_WriteBit0(msg);
+        return MSG_GetUsedBitCount(msg) - start;
+    }
+    MSG_WriteDeltaFields(info, msg, time, from, to, force, lc - 1, numFields, fields, skippedFieldBits);
+    return MSG_GetUsedBitCount(msg) - start;
+}
+
+int MSG_GetBitFieldIndex(const uint32_t *changed, const NetFieldBitFields *bitFields, bool *exact, int entNum)
+{
+    const int words = bitFields->rowSize;
+    if (bitFields->count == 0) {
+        bool empty = true;
+        for (int w = 0; w < words; ++w)
+            empty = empty && changed[w] == 0;
+        *exact = empty;
+        return 0;
+    }
+    for (int r = 0; r < bitFields->count; ++r) {
+        if (memcmp(&bitFields->rows[r * words], changed, words * sizeof(uint32_t)) == 0) {
+            *exact = true;
+            return r;
+        }
+    }
+    *exact = false;
+    const int searched = bitFields->count < 128 ? bitFields->count : 128;
+    int best = 0;
+    int bestDistance = 0x7FFFFFFF;
+    for (int r = 0; r < searched; ++r) {
+        int distance = 0;
+        for (int w = 0; w < words; ++w)
+            distance += PopCount32(bitFields->rows[r * words + w] ^ changed[w]);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = r;
+            if (distance <= 1)
+                break;
+        }
+    }
+    return best;
+}
+
+void MSG_WriteBitFieldRow(msg_t *msg, const uint32_t *changed, const NetFieldBitFields *bitFields, int entNum)
+{
+    bool exact;
+    const int row = MSG_GetBitFieldIndex(changed, bitFields, &exact, entNum);
+    MSG_WriteRice(msg, static_cast<uint32_t>(row), bitFields->rowIndexBits);
+    if (!exact) {
+        const int words = bitFields->rowSize;
+        int next = 0;
+        for (int w = 0; w < words; ++w) {
+            uint32_t x = changed[w] ^ (bitFields->count ? bitFields->rows[row * words + w] : 0u);
+            while (x) {
+                const int p = w * 32 + std::countr_zero(x);
+                x &= x - 1;
+                MSG_WriteBit1(msg);
+                MSG_WriteRice(msg, static_cast<uint32_t>(p - next), 3);
+                next = p + 1;
+            }
+        }
+    }
+    MSG_WriteBit0(msg);
+}
+
+bool MSG_ReadBitFieldRow(msg_t *msg, uint32_t *changed, const NetFieldBitFields *bitFields, int numFields)
+{
+    const int words = bitFields->rowSize;
+    ASSERT(numFields <= words * 32);
+    const uint32_t row = MSG_ReadRice(msg, bitFields->rowIndexBits);
+    const uint32_t rows = bitFields->count ? static_cast<uint32_t>(bitFields->count) : 1u;
+    // A row number past the table's rows is corrupt.
+    if (msg->overflowed || row >= rows) {
+        msg->overflowed = 1;
+        return false;
+    }
+    if (bitFields->count)
+        memcpy(changed, &bitFields->rows[row * words], words * sizeof(uint32_t));
+    else
+        memset(changed, 0, words * sizeof(uint32_t));
+    int pos = 0;
+    for (;;) {
+        const int more = MSG_ReadBit(msg);
+        if (more == 0)
+            return true;
+        const uint32_t gap = MSG_ReadRice(msg, 3);
+        // A difference past the last field of the list is corrupt.
+        if (more < 0 || msg->overflowed || gap >= static_cast<uint32_t>(numFields - pos)) {
+            msg->overflowed = 1;
+            return false;
+        }
+        pos += static_cast<int>(gap);
+        changed[pos >> 5] ^= 1u << (pos & 31);
+        ++pos;
+    }
+}

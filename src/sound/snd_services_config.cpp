@@ -1,0 +1,5 @@
+#include "sound/snd_services_config.h"
+
+void SND_Shutdown()
+{
+}

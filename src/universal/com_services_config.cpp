@@ -1,0 +1,5 @@
+#include "universal/com_services_config.h"
+
+void Blackbox_Send(int controller, bool force, bool respectBandwidth)
+{
+}

@@ -1,0 +1,240 @@
+// The server console. There is no window on this platform: standard output shows what is
+// printed, standard input is the input line. The console keeps the window's records: the log
+// as the operator sees it (colour codes dropped, bounded), the typed lines waiting for the
+// event loop, and the fatal-error text.
+#include "win32/win_console.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "qcommon/com_print.h"
+#include "qcommon/dvar_cmds.h"
+#include "universal/memtrack.h"
+#include "universal/q_shared.h"
+#include "win32/win_localize.h"
+#include "win32/win_threads.h"
+
+enum : int {
+    CONSOLE_LINE_SIZE = 1024,
+    // Room left in the typed text for a line's "\n" and the terminator.
+    CONSOLE_TYPED_LIMIT = 507,
+    CONSOLE_CLEAN_BUFFER_SIZE = 32768,
+    CONSOLE_CLIENT_WIDTH = 620,
+    CONSOLE_CLIENT_HEIGHT = 450,
+};
+
+struct WinConData {
+    bool created;
+    char errorString[CONSOLE_TEXT_SIZE];
+    char consoleText[CONSOLE_TEXT_SIZE];
+    char returnedText[CONSOLE_TEXT_SIZE];
+    int windowWidth;
+    int windowHeight;
+};
+
+static WinConData s_wcd;
+// A fatal error replaces the input line with the error text.
+static bool s_inputLineGone;
+static int s_totalChars;
+static char s_log[CONSOLE_CLEAN_BUFFER_SIZE];
+static int s_logLength;
+
+// The line being typed on standard input.
+static char s_inputLine[CONSOLE_LINE_SIZE];
+static int s_inputLength;
+// Standard input is read only when it was open when the process started: a descriptor 0 that a
+// later open() reused belongs to something else.
+static const bool s_stdinOpenAtStart = fcntl(STDIN_FILENO, F_GETFD) != -1;
+
+void TRACK_win_syscon()
+{
+    track_static_alloc(&s_wcd, sizeof(s_wcd), "s_wcd", TRACK_MISC);
+}
+
+void Sys_CreateConsole(void *instance)
+{
+    std::memset(&s_wcd, 0, sizeof(s_wcd));
+    s_wcd.created = true;
+    s_inputLineGone = false;
+    s_wcd.windowWidth = CONSOLE_CLIENT_WIDTH + 1;
+    s_wcd.windowHeight = CONSOLE_CLIENT_HEIGHT + 1;
+    s_totalChars = 0;
+    s_log[0] = 0;
+    s_logLength = 0;
+    s_inputLength = 0;
+}
+
+void Sys_ShowConsole()
+{
+    if (!s_wcd.created)
+        Sys_CreateConsole(nullptr);
+    ASSERT(s_wcd.created);
+    std::fflush(stdout);
+}
+
+void Sys_DestroyConsole()
+{
+    if (!s_wcd.created)
+        return;
+    std::fflush(stdout);
+    std::memset(&s_wcd, 0, sizeof(s_wcd));
+}
+
+bool Sys_IsConsoleCreated()
+{
+    return s_wcd.created;
+}
+
+int Conbuf_CleanText(char *out, const char *text, int size)
+{
+    ASSERT(out);
+    ASSERT(size > 3);
+    int len = 0;
+    const char *p = text;
+    while (*p && len < size - 3) {
+        if (p[0] == '\n' && p[1] == '\r') {
+            out[len++] = '\r';
+            out[len++] = '\n';
+            p += 2;
+        } else if (p[0] == '\r' || p[0] == '\n') {
+            out[len++] = '\r';
+            out[len++] = '\n';
+            ++p;
+        } else if (p[0] == '^' && p[1] >= '0' && p[1] <= '9') {
+            p += 2;
+        } else {
+            out[len++] = *p++;
+        }
+    }
+    out[len] = 0;
+    return len;
+}
+
+void Conbuf_AppendText(const char *text)
+{
+    ASSERT(s_wcd.created);
+    if (!text)
+        return;
+    const int length = static_cast<int>(std::strlen(text));
+    if (length > CONSOLE_LOG_LIMIT - 1)
+        text += length - (CONSOLE_LOG_LIMIT - 1);
+    static char buffer[CONSOLE_CLEAN_BUFFER_SIZE];
+    const int cleanLength = Conbuf_CleanText(buffer, text, sizeof(buffer));
+    s_totalChars += cleanLength;
+    if (s_totalChars <= CONSOLE_LOG_LIMIT) {
+        std::memcpy(s_log + s_logLength, buffer, cleanLength + 1);
+        s_logLength += cleanLength;
+    } else {
+        // Past the limit the new text replaces the whole log.
+        std::memcpy(s_log, buffer, cleanLength + 1);
+        s_logLength = cleanLength;
+        s_totalChars = cleanLength;
+    }
+}
+
+void Sys_AppendToConsole(const char *text)
+{
+    if (!s_wcd.created || !Sys_IsMainThread())
+        return;
+    Conbuf_AppendText(text);
+}
+
+const char *Conbuf_GetLog()
+{
+    return s_log;
+}
+
+int Conbuf_GetLogLength()
+{
+    return s_totalChars;
+}
+
+void Sys_ConsoleTypeLine(const char *line)
+{
+    char text[CONSOLE_LINE_SIZE];
+    I_strlcpy(text, line, sizeof(text));
+    const int used = static_cast<int>(std::strlen(s_wcd.consoleText));
+    const int room = CONSOLE_TYPED_LIMIT - used;
+    if (room > 0) {
+        I_strncat(s_wcd.consoleText, room + used + 1, text);
+        I_strncat(s_wcd.consoleText, sizeof(s_wcd.consoleText), "\n");
+    }
+    char shown[CONSOLE_LINE_SIZE];
+    Dvar_MaskSecretInCommand(text, shown, sizeof(shown));
+    char echo[CONSOLE_LINE_SIZE + 3];
+    I_snprintf(echo, sizeof(echo), "]%s\n", shown);
+    Sys_Print(echo);
+}
+
+// Takes what standard input holds without waiting; complete lines become typed lines. A closed
+// or ended input yields nothing and costs one poll.
+static void Sys_ReadConsoleInput()
+{
+    for (;;) {
+        pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&pfd, 1, 0);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || !(pfd.revents & (POLLIN | POLLHUP)))
+            return;
+        char chunk[256];
+        const ssize_t got = read(STDIN_FILENO, chunk, sizeof(chunk));
+        if (got <= 0)
+            return;
+        for (ssize_t i = 0; i < got; ++i) {
+            const char c = chunk[i];
+            if (c == '\r')
+                continue;
+            if (c == '\n') {
+                s_inputLine[s_inputLength] = 0;
+                Sys_ConsoleTypeLine(s_inputLine);
+                s_inputLength = 0;
+                continue;
+            }
+            // An over-long line keeps its first characters.
+            if (s_inputLength < CONSOLE_LINE_SIZE - 1)
+                s_inputLine[s_inputLength++] = c;
+        }
+    }
+}
+
+const char *Sys_ConsoleInput()
+{
+    // The typed lines are taken until a fatal error replaces the input line.
+    if (s_stdinOpenAtStart && !s_inputLineGone)
+        Sys_ReadConsoleInput();
+    if (!s_wcd.consoleText[0])
+        return nullptr;
+    I_strlcpy(s_wcd.returnedText, s_wcd.consoleText, sizeof(s_wcd.returnedText));
+    s_wcd.consoleText[0] = 0;
+    return s_wcd.returnedText;
+}
+
+void Sys_SetErrorText(const char *text)
+{
+    I_strlcpy(s_wcd.errorString, text ? text : "", sizeof(s_wcd.errorString));
+    s_inputLineGone = true;
+    std::fflush(stdout);
+    // The message box of this platform is the error stream.
+    std::fprintf(stderr, "\n\n%s: %s\n", Win_LocalizeText("WIN_ERROR"), text ? text : "");
+    std::fflush(stderr);
+}
+
+const char *Sys_GetErrorText()
+{
+    return s_wcd.errorString;
+}
+
+void Sys_HideStartupWindow()
+{
+    // No start-up window is created on this platform.
+}
+
+void Sys_DestroyStartupWindow()
+{
+    // No start-up window is created on this platform.
+}

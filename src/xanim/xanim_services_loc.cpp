@@ -1,0 +1,28 @@
+#include "xanim/xanim_services_loc.h"
+
+#include "universal/assertive.h"
+
+static int s_releaseCounts[8];
+
+void XAnimFreeDebugParts(void *parts)
+{
+    ASSERT(parts);
+    ++s_releaseCounts[2];
+}
+
+void XModelPartsFree(void *modelParts)
+{
+    ASSERT(modelParts);
+    ++s_releaseCounts[5];
+}
+
+void XAnimFree(void *parts)
+{
+    ASSERT(parts);
+    ++s_releaseCounts[7];
+}
+
+int XAnim_LooseReleaseCount(int kind)
+{
+    return kind >= 0 && kind < 8 ? s_releaseCounts[kind] : 0;
+}

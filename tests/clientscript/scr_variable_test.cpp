@@ -1,0 +1,489 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_memorytree.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_var_test_support.h"
+#include "clientscript/scr_variable.h"
+
+namespace {
+
+using ScrValues = ScriptVarTest;
+using ScrVariableStore = ScriptVarTest;
+using ScrRefCount = ScriptVarTest;
+
+unsigned int NewStructIn(scriptInstance_t inst, unsigned int parent, unsigned int name)
+{
+    return GetObject(inst, GetNewVariable(inst, parent, name));
+}
+
+TEST_F(ScrValues, TypeNamesAndGroups)
+{
+    EXPECT_STREQ(var_typename[VAR_UNDEFINED], "undefined");
+    EXPECT_STREQ(var_typename[VAR_POINTER], "object");
+    EXPECT_STREQ(var_typename[VAR_DEVELOPER_CODEPOS], "developer codepos");
+    for (int type = VAR_THREAD; type <= VAR_CHILD_THREAD; ++type)
+        EXPECT_STREQ(var_typename[type], "thread");
+    EXPECT_STREQ(var_typename[VAR_FREE], "<free>");
+    EXPECT_STREQ(var_typename[VAR_ENT_LIST], "ent list");
+    EXPECT_EQ(FIRST_OBJECT, 14);
+    EXPECT_EQ(FIRST_CLEARABLE_OBJECT, 18);
+    EXPECT_EQ(FIRST_NONFIELD_OBJECT, 21);
+    EXPECT_EQ(FIRST_DEAD_OBJECT, 22);
+    EXPECT_EQ(VAR_COUNT, 23);
+}
+
+TEST_F(ScrValues, VectorBlockIsCountedAndFreedWithItsLastReference)
+{
+    const int freeNodes = FreeNodes();
+    VariableValue v = Vec(kServer, 1, 2, 3);
+    VectorBlock *block = Scr_GetVectorBlock(v.u.vectorValue);
+    EXPECT_EQ(block->refCount, 0);
+    EXPECT_EQ(block->constant, 0);
+    EXPECT_EQ(gScrVarPub[kServer].totalVectorRefCount, 1);
+    EXPECT_EQ(FreeNodes(), freeNodes - 1);
+
+    Scr_AddRefToValue(kServer, &v);
+    EXPECT_EQ(block->refCount, 1);
+    EXPECT_EQ(gScrVarPub[kServer].totalVectorRefCount, 2);
+    Scr_RemoveRefToValue(kServer, &v);
+    EXPECT_EQ(FreeNodes(), freeNodes - 1);
+    Scr_RemoveRefToValue(kServer, &v);
+    EXPECT_EQ(FreeNodes(), freeNodes);
+    EXPECT_EQ(gScrVarPub[kServer].totalVectorRefCount, 0);
+}
+
+TEST_F(ScrValues, ConstantVectorSurvivesAnyNumberOfDrops)
+{
+    alignas(4) VectorBlock block = {0, 0, 1, {4, 5, 6}};
+    for (int i = 0; i < 5; ++i) {
+        Scr_AddRefToVector(kServer, block.v);
+        Scr_RemoveRefToVector(kServer, block.v);
+        Scr_RemoveRefToVector(kServer, block.v);
+    }
+    EXPECT_EQ(block.refCount, 0);
+    EXPECT_EQ(block.v[2], 6.0f);
+    EXPECT_EQ(gScrVarPub[kServer].totalVectorRefCount, 0);
+}
+
+TEST_F(ScrValues, PlainPayloadsTouchNoCounter)
+{
+    const int objects = gScrVarPub[kServer].totalObjectRefCount;
+    const int strings = LiveStringRefs();
+    for (int type : {VAR_INTEGER, VAR_FLOAT, VAR_HASH, VAR_CODEPOS, VAR_FUNCTION, VAR_STACK, VAR_ANIMATION}) {
+        VariableValue value;
+        value.type = type;
+        value.u.intValue = 0x12345678;
+        Scr_AddRefToValue(kServer, &value);
+        Scr_RemoveRefToValue(kServer, &value);
+        Scr_RemoveRefToValue(kServer, &value);
+    }
+    EXPECT_EQ(gScrVarPub[kServer].totalObjectRefCount, objects);
+    EXPECT_EQ(gScrVarPub[kServer].totalVectorRefCount, 0);
+    EXPECT_EQ(LiveStringRefs(), strings);
+}
+
+TEST_F(ScrValues, VectorReferenceCountThatWouldWrapIsATerminalError)
+{
+    VariableValue v = Vec(kServer, 1, 2, 3);
+    VectorBlock *block = Scr_GetVectorBlock(v.u.vectorValue);
+    block->refCount = 0xFFFF;
+    const std::string error = RaisedError([&] { Scr_AddRefToVector(kServer, v.u.vectorValue); });
+    EXPECT_NE(error.find("exceeded maximum number of references to a script vector"), std::string::npos) << error;
+    EXPECT_EQ(block->refCount, 0xFFFF);
+    EXPECT_EQ(gScrVarPub[kServer].totalVectorRefCount, 1);
+    block->refCount = 0;
+    Scr_RemoveRefToValue(kServer, &v);
+    if (gScrStringDebugGlob)
+        gScrStringDebugGlob->ignoreLeaks = false;
+}
+
+TEST_F(ScrVariableStore, ChildrenAreFoundByNameAndListedNewestFirst)
+{
+    const unsigned int array = Scr_AllocArray(kServer);
+    const unsigned int a0 = GetArrayVariable(kServer, array, 0);
+    const unsigned int a1 = GetArrayVariable(kServer, array, 1);
+    const unsigned int a2 = GetArrayVariable(kServer, array, 2);
+    EXPECT_EQ(GetArraySize(kServer, array), 3u);
+    EXPECT_EQ(Scr_GetFirstChildId(kServer, array), a2);
+    EXPECT_EQ(Scr_GetLastChildId(kServer, array), a0);
+    EXPECT_EQ(Scr_GetNextChildId(kServer, a2), a1);
+    EXPECT_EQ(Scr_GetPrevChildId(kServer, a0), a1);
+    EXPECT_EQ(GetArrayVariable(kServer, array, 1), a1);
+    EXPECT_EQ(FindArrayVariable(kServer, array, 2), a2);
+    EXPECT_EQ(FindArrayVariable(kServer, array, 3), 0u);
+    EXPECT_EQ(GetVariableName(kServer, a1), 0x800001u);
+
+    // The reverse form appends at the end.
+    const unsigned int back = GetNewVariableReverse(kServer, array, GetInternalVariableIndex(kServer, 7));
+    EXPECT_EQ(Scr_GetLastChildId(kServer, array), back);
+
+    RemoveArrayVariable(kServer, array, 1);
+    EXPECT_EQ(Scr_GetNextChildId(kServer, a2), a0);
+    EXPECT_EQ(GetArraySize(kServer, array), 3u);
+    Scr_RemoveRefToObject(kServer, array);
+}
+
+TEST_F(ScrVariableStore, LookupMovesAHitToTheFrontOfItsBucket)
+{
+    const unsigned int parent = AllocObject(kServer);
+    // Names that differ by a multiple of the bucket count share a bucket.
+    const unsigned int n1 = 0x1200;
+    const unsigned int n2 = n1 + CHILD_VARIABLE_BUCKET_COUNT;
+    const unsigned int c1 = GetNewVariable(kServer, parent, n1);
+    const unsigned int c2 = GetNewVariable(kServer, parent, n2);
+    const unsigned int bucket = (parent * 101 + n1) & CHILD_VARIABLE_BUCKET_MASK;
+    uint16_t *buckets = gScrVarGlob[kServer].childVariableBucket;
+    EXPECT_EQ(buckets[bucket], c2);
+    EXPECT_EQ(FindVariable(kServer, parent, n1), c1);
+    EXPECT_EQ(buckets[bucket], c1);
+    EXPECT_EQ(FindVariable(kServer, parent, n2), c2);
+    EXPECT_EQ(buckets[bucket], c2);
+
+    // Names differing only in their low byte never share a bucket.
+    for (unsigned int low = 1; low < 256; ++low)
+        EXPECT_NE((parent * 101 + (n1 | low)) & CHILD_VARIABLE_BUCKET_MASK, bucket) << low;
+    Scr_RemoveRefToObject(kServer, parent);
+}
+
+bool ChildGroupFull(unsigned int id)
+{
+    for (unsigned int i = id & ~7u; i < (id & ~7u) + 8; ++i) {
+        if (gScrVarGlob[SCRIPTINSTANCE_SERVER].childVariableValue[i].type == VAR_FREE)
+            return false;
+    }
+    return true;
+}
+
+TEST_F(ScrVariableStore, AllocationPrefersTheHintGroupOverTheFreeList)
+{
+    const unsigned int parent = AllocObject(kServer);
+    std::vector<unsigned int> ids;
+    unsigned int name = 1;
+    do {
+        ids.push_back(GetNewVariable(kServer, parent, name++));
+    } while ((ids.size() < 10 || !ChildGroupFull(ids.back())) && ids.size() < 64);
+    ASSERT_TRUE(ChildGroupFull(ids.back()));
+    const unsigned int inGroup = ids.back();
+    const unsigned int farAway = ids.front();
+    ASSERT_NE(farAway & ~7u, inGroup & ~7u);
+
+    // The entry freed last waits while the hint's group has a free entry.
+    RemoveVariable(kServer, parent, name - 1);
+    RemoveVariable(kServer, parent, 1);
+    EXPECT_EQ(GetNewVariable(kServer, parent, 1000), inGroup);
+    EXPECT_EQ(GetNewVariable(kServer, parent, 1001), farAway);
+    Scr_RemoveRefToObject(kServer, parent);
+}
+
+TEST_F(ScrVariableStore, IntegerKeyRangeDependsOnTheInstance)
+{
+    struct Case {
+        scriptInstance_t inst;
+        int index;
+        bool valid;
+    };
+    const Case cases[] = {
+        {kServer, 8388607, true},   {kServer, 8388608, false}, {kServer, -8298496, true},
+        {kServer, -8298497, false}, {kClient, 8388607, true},  {kClient, 8388608, false},
+        {kClient, -8306688, true},  {kClient, -8306689, false}, {kServer, 0, true},
+        {kServer, INT32_MIN, false}, {kServer, INT32_MAX, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsValidArrayIndex(c.inst, c.index), c.valid) << c.inst << " " << c.index;
+
+    const unsigned int array = Scr_AllocArray(kServer);
+    const unsigned int id = GetArrayVariable(kServer, array, 8388607);
+    const VariableValue key = Scr_GetArrayIndexValue(kServer, GetVariableName(kServer, id));
+    EXPECT_EQ(key.type, VAR_INTEGER);
+    EXPECT_EQ(key.u.intValue, 8388607);
+    Scr_RemoveRefToObject(kServer, array);
+}
+
+TEST_F(ScrVariableStore, ArrayHoldsAReferenceToEachStringAndObjectKey)
+{
+    const unsigned int array = Scr_AllocArray(kServer);
+    const unsigned int key = AllocObject(kServer);
+    const VariableValue name = Str("key");
+    const int strings = LiveStringRefs();
+
+    const unsigned int byObject = GetNewObjectVariable(kServer, array, key);
+    const unsigned int byString = GetVariable(kServer, array, name.u.stringValue);
+    EXPECT_EQ(Scr_GetRefCount(kServer, key), 1u);
+    EXPECT_EQ(LiveStringRefs(), strings + 1);
+    EXPECT_EQ(GetVariableKeyObject(kServer, byObject), key);
+    EXPECT_EQ(Scr_GetArrayIndexValue(kServer, GetVariableName(kServer, byObject)).type, VAR_POINTER);
+    EXPECT_EQ(Scr_GetArrayIndexValue(kServer, GetVariableName(kServer, byString)).type, VAR_STRING);
+
+    // A field object holds nothing for its field names.
+    const unsigned int fields = AllocObject(kServer);
+    GetVariable(kServer, fields, name.u.stringValue);
+    EXPECT_EQ(LiveStringRefs(), strings + 1);
+
+    RemoveObjectVariable(kServer, array, key);
+    EXPECT_EQ(Scr_GetRefCount(kServer, key), 0u);
+    Scr_RemoveRefToObject(kServer, array);
+    EXPECT_EQ(LiveStringRefs(), strings);
+    Scr_RemoveRefToObject(kServer, fields);
+    Scr_RemoveRefToObject(kServer, key);
+    Scr_RemoveRefToValue(kServer, &name);
+}
+
+TEST_F(ScrVariableStore, FillingTheChildPoolIsATerminalError)
+{
+    const unsigned int parent = AllocObject(kServer);
+    // tempVariable holds one entry already.
+    const int room = VARIABLELIST_CHILD_SIZE(kServer) - 1 - gScrVarPub[kServer].numScriptValues;
+    for (int i = 0; i < room; ++i)
+        GetNewVariable(kServer, parent, static_cast<unsigned int>(i + 1));
+    const std::string error = RaisedError([&] { GetNewVariable(kServer, parent, 0xFFFFF); });
+    EXPECT_NE(error.find("exceeded maximum number of child server script variables"), std::string::npos) << error;
+    EXPECT_FALSE(FindVariable(kServer, parent, 0xFFFFF));
+    Scr_RemoveRefToObject(kServer, parent);
+    if (gScrStringDebugGlob)
+        gScrStringDebugGlob->ignoreLeaks = false;
+}
+
+TEST_F(ScrVariableStore, FillingTheParentPoolIsATerminalError)
+{
+    std::vector<unsigned int> ids;
+    const int room = VARIABLELIST_PARENT_SIZE(kClient) - 1 - gScrVarPub[kClient].numScriptObjects;
+    for (int i = 0; i < room; ++i)
+        ids.push_back(AllocObject(kClient));
+    const std::string error = RaisedError([&] { AllocObject(kClient); });
+    EXPECT_NE(error.find("exceeded maximum number of parent client script variables"), std::string::npos) << error;
+    for (unsigned int id : ids)
+        Scr_RemoveRefToObject(kClient, id);
+    if (gScrStringDebugGlob)
+        gScrStringDebugGlob->ignoreLeaks = false;
+}
+
+TEST_F(ScrVariableStore, ObjectFieldsByKind)
+{
+    Scr_SetClassMap(kServer, CLASS_NUM_ENTITY);
+    const unsigned int ent = GetEntityId(kServer, 5, CLASS_NUM_ENTITY, 0);
+    EXPECT_EQ(GetObjectField(kServer, ent, 77), 0u);
+    EXPECT_EQ(gScrVarPub[kServer].entId, ent);
+    EXPECT_EQ(gScrVarPub[kServer].entFieldName, 77u);
+
+    const unsigned int object = AllocObject(kServer);
+    const unsigned int field = GetObjectField(kServer, object, 77);
+    EXPECT_EQ(GetObjectField(kServer, object, 77), field);
+
+    const unsigned int array = Scr_AllocArray(kServer);
+    EXPECT_EQ(ScriptError(kServer, [&] { EXPECT_EQ(GetObjectField(kServer, array, 77), 0u); }),
+              "cannot set field of array");
+
+    VariableValue value = Pointer(array);
+    EXPECT_EQ(ScriptError(kServer, [&] { Scr_SetFieldObjectValue(kServer, field, &value); }),
+              "array is not a field object");
+    VariableValue number = Int(3);
+    EXPECT_EQ(ScriptError(kServer, [&] { Scr_SetFieldObjectValue(kServer, field, &number); }),
+              "int is not a field object");
+    Scr_AddRefToObject(kServer, ent);
+    VariableValue entValue = Pointer(ent);
+    Scr_SetFieldObjectValue(kServer, field, &entValue);
+    EXPECT_EQ(FindObject(kServer, field), ent);
+    Scr_RemoveRefToObject(kServer, object);
+}
+
+TEST_F(ScrVariableStore, GameVariableKeepsOnlyPlainDataAcrossAReload)
+{
+    Scr_AllocGameVariable(kServer);
+    const unsigned int gameId = gScrVarPub[kServer].gameId;
+    ASSERT_NE(gameId, 0u);
+    Scr_AllocGameVariable(kServer);
+    EXPECT_EQ(gScrVarPub[kServer].gameId, gameId);
+
+    const unsigned int game = FindObject(kServer, gameId);
+    VariableValue s = Str("kept");
+    SetVariableValue(kServer, GetArrayVariable(kServer, game, 0), &s);
+    VariableValue f;
+    f.type = VAR_FUNCTION;
+    f.u.intValue = 0x1000;
+    SetVariableValue(kServer, GetArrayVariable(kServer, game, 1), &f);
+    const unsigned int nested = GetArray(kServer, GetArrayVariable(kServer, game, 2));
+    VariableValue structValue = Pointer(AllocObject(kServer));
+    SetVariableValue(kServer, GetArrayVariable(kServer, nested, 0), &structValue);
+    VariableValue n = Int(4);
+    SetVariableValue(kServer, GetArrayVariable(kServer, nested, 1), &n);
+
+    Scr_FreeGameVariable(kServer, false);
+    EXPECT_EQ(GetArraySize(kServer, game), 2u);
+    EXPECT_NE(FindArrayVariable(kServer, game, 0), 0u);
+    EXPECT_EQ(FindArrayVariable(kServer, game, 1), 0u);
+    EXPECT_EQ(GetArraySize(kServer, nested), 1u);
+    EXPECT_NE(FindArrayVariable(kServer, nested, 1), 0u);
+
+    Scr_FreeGameVariable(kServer, true);
+    EXPECT_EQ(gScrVarPub[kServer].gameId, 0u);
+}
+
+TEST_F(ScrVariableStore, ThreadStatusWords)
+{
+    const unsigned int level = AllocObject(kServer);
+    const unsigned int thread = AllocThread(kServer, level);
+    const unsigned int child = AllocChildThread(kServer, level, thread);
+    EXPECT_EQ(GetParentLocalId(kServer, child), thread);
+    EXPECT_EQ(GetSafeParentLocalId(kServer, thread), 0u);
+    EXPECT_EQ(GetStartLocalId(kServer, child), thread);
+    EXPECT_EQ(Scr_GetSelf(kServer, child), level);
+
+    GetNewVariable(kServer, thread, 9);
+    const VariableValue name = Str("done");
+    Scr_SetThreadNotifyName(kServer, thread, name.u.stringValue);
+    EXPECT_EQ(GetObjectType(kServer, thread), VAR_NOTIFY_THREAD);
+    EXPECT_EQ(Scr_GetThreadNotifyName(kServer, thread), name.u.stringValue);
+    EXPECT_EQ(Scr_GetFirstChildId(kServer, thread) != 0, true);
+    EXPECT_EQ(GetStartLocalId(kServer, child), thread);
+    Scr_ClearThreadNotifyName(kServer, thread);
+    EXPECT_EQ(GetObjectType(kServer, thread), VAR_THREAD);
+
+    Scr_SetThreadWaitTime(kServer, thread, 0xABCDEF);
+    EXPECT_EQ(GetObjectType(kServer, thread), VAR_TIME_THREAD);
+    EXPECT_EQ(Scr_GetThreadWaitTime(kServer, thread), 0xABCDEFu);
+    EXPECT_NE(gScrVarGlob[kServer].objectVariableValue[thread].w & VAR_STAT_HAS_CHILDREN, 0u);
+    Scr_ClearThreadWaitTime(kServer, thread);
+    EXPECT_TRUE(Scr_IsThreadAlive(kServer, thread));
+
+    // Each thread holds a reference to its self.
+    Scr_AddRefToObject(kServer, level);
+    Scr_AddRefToObject(kServer, level);
+    Scr_KillThread(kServer, child);
+    EXPECT_FALSE(Scr_IsThreadAlive(kServer, child));
+    Scr_RemoveRefToObject(kServer, child);
+    Scr_KillThread(kServer, thread);
+    EXPECT_EQ(GetObjectType(kServer, thread), VAR_DEAD_THREAD);
+    Scr_RemoveRefToObject(kServer, thread);
+    Scr_RemoveRefToObject(kServer, level);
+}
+
+TEST_F(ScrRefCount, ClearingTheLastHolderFreesTheObjectAndReleasesItsChildren)
+{
+    const unsigned int holder = AllocValue(kServer);
+    const unsigned int outer = GetObject(kServer, holder);
+    const unsigned int inner = NewStructIn(kServer, outer, 1);
+    VariableValue text = Str("inner text");
+    SetVariableValue(kServer, GetNewVariable(kServer, inner, 2), &text);
+    VariableValue vec = Vec(kServer, 1, 2, 3);
+    SetVariableValue(kServer, GetNewVariable(kServer, inner, 3), &vec);
+    const int objects = gScrVarPub[kServer].numScriptObjects;
+
+    ClearVariableValue(kServer, holder);
+    EXPECT_EQ(gScrVarPub[kServer].numScriptObjects, objects - 2);
+    EXPECT_TRUE(IsObjectFree(kServer, outer));
+    EXPECT_TRUE(IsObjectFree(kServer, inner));
+    EXPECT_EQ(gScrVarPub[kServer].totalVectorRefCount, 0);
+    FreeValue(kServer, holder);
+}
+
+TEST_F(ScrRefCount, EntityObjectWithoutFieldsLivesOnlyWhileHeld)
+{
+    Scr_SetClassMap(kServer, CLASS_NUM_ENTITY);
+    const unsigned int entArray = gScrClassMap[kServer][CLASS_NUM_ENTITY].entArrayId;
+
+    const unsigned int ent = GetEntityId(kServer, 3, CLASS_NUM_ENTITY, 0);
+    Scr_AddRefToObject(kServer, ent);
+    Scr_RemoveRefToObject(kServer, ent);
+    EXPECT_TRUE(IsObjectFree(kServer, ent));
+    EXPECT_EQ(GetArraySize(kServer, entArray), 0u);
+    EXPECT_EQ(FindEntityId(kServer, 3, CLASS_NUM_ENTITY, 0), 0u);
+
+    const unsigned int withField = GetEntityId(kServer, 4, CLASS_NUM_ENTITY, 0);
+    Scr_AddRefToObject(kServer, withField);
+    VariableValue n = Int(1);
+    SetVariableValue(kServer, GetNewVariable(kServer, withField, 10), &n);
+    Scr_RemoveRefToObject(kServer, withField);
+    EXPECT_EQ(GetObjectType(kServer, withField), VAR_ENTITY);
+    EXPECT_EQ(FindEntityId(kServer, 4, CLASS_NUM_ENTITY, 0), withField);
+}
+
+TEST_F(ScrRefCount, MutuallyReferencingStructsSurviveUntilFreeObjects)
+{
+    const unsigned int a = AllocObject(kServer);
+    const unsigned int b = AllocObject(kServer);
+    Scr_AddRefToObject(kServer, b);
+    VariableValue toB = Pointer(b);
+    SetVariableValue(kServer, GetNewVariable(kServer, a, 1), &toB);
+    Scr_AddRefToObject(kServer, a);
+    VariableValue toA = Pointer(a);
+    SetVariableValue(kServer, GetNewVariable(kServer, b, 1), &toA);
+    VariableValue text = Str("cycle");
+    SetVariableValue(kServer, GetNewVariable(kServer, b, 2), &text);
+
+    Scr_RemoveRefToObject(kServer, a);
+    Scr_RemoveRefToObject(kServer, b);
+    EXPECT_EQ(GetObjectType(kServer, a), VAR_STRUCT);
+    EXPECT_EQ(GetObjectType(kServer, b), VAR_STRUCT);
+    EXPECT_GT(gScrVarPub[kServer].totalObjectRefCount, 1);
+
+    Scr_FreeObjects(kServer);
+    EXPECT_TRUE(IsObjectFree(kServer, a));
+    EXPECT_TRUE(IsObjectFree(kServer, b));
+    // Only tempVariable is left.
+    EXPECT_EQ(gScrVarPub[kServer].totalObjectRefCount, 1);
+}
+
+TEST_F(ScrRefCount, ObjectReferenceCountThatWouldWrapIsATerminalError)
+{
+    const unsigned int object = AllocObject(kServer);
+    gScrVarGlob[kServer].objectVariableValue[object].u.o.refCount = 0xFFFF;
+    const std::string error = RaisedError([&] { Scr_AddRefToObject(kServer, object); });
+    EXPECT_NE(error.find("exceeded maximum number of references to a script object"), std::string::npos) << error;
+    EXPECT_EQ(Scr_GetRefCount(kServer, object), 0xFFFFu);
+    gScrVarGlob[kServer].objectVariableValue[object].u.o.refCount = 0;
+    Scr_RemoveRefToObject(kServer, object);
+    if (gScrStringDebugGlob)
+        gScrStringDebugGlob->ignoreLeaks = false;
+}
+
+TEST_F(ScrRefCount, StopThreadMakesTheLevelItsSelf)
+{
+    const unsigned int level = AllocObject(kServer);
+    gScrVarPub[kServer].levelId = level;
+    const unsigned int self = AllocObject(kServer);
+    const unsigned int thread = AllocThread(kServer, self);
+    GetNewVariable(kServer, thread, 4);
+    Scr_StopThread(kServer, thread);
+    EXPECT_EQ(Scr_GetSelf(kServer, thread), level);
+    EXPECT_EQ(Scr_GetFirstChildId(kServer, thread), 0u);
+    EXPECT_TRUE(IsObjectFree(kServer, self));
+    EXPECT_EQ(Scr_GetRefCount(kServer, level), 1u);
+    Scr_KillThread(kServer, thread);
+    Scr_RemoveRefToObject(kServer, thread);
+    Scr_RemoveRefToObject(kServer, level);
+    gScrVarPub[kServer].levelId = 0;
+}
+
+TEST_F(ScrRefCount, KillThreadEndsTheEndOnsItRegistered)
+{
+    const unsigned int level = AllocObject(kServer);
+    const unsigned int pause = Scr_AllocArray(kServer);
+    gScrVarPub[kServer].pauseArrayId = pause;
+    Scr_AddRefToObject(kServer, level);
+    const unsigned int thread = AllocThread(kServer, level);
+    Scr_AddRefToObject(kServer, level);
+    const unsigned int marker = AllocThread(kServer, level);
+    const unsigned int waited = AllocObject(kServer);
+
+    // pause[thread][marker] = the object waited on.
+    const unsigned int waits = GetArray(kServer, GetNewObjectVariable(kServer, pause, thread));
+    VariableValue toWaited = Pointer(waited);
+    SetVariableValue(kServer, GetNewObjectVariable(kServer, waits, marker), &toWaited);
+
+    Scr_KillThread(kServer, thread);
+    EXPECT_EQ(GetObjectType(kServer, thread), VAR_DEAD_THREAD);
+    EXPECT_EQ(GetObjectType(kServer, marker), VAR_DEAD_THREAD);
+    EXPECT_EQ(GetArraySize(kServer, pause), 0u);
+    EXPECT_TRUE(IsObjectFree(kServer, waited));
+    Scr_RemoveRefToObject(kServer, marker);
+    Scr_RemoveRefToObject(kServer, thread);
+    Scr_RemoveRefToObject(kServer, pause);
+    gScrVarPub[kServer].pauseArrayId = 0;
+    EXPECT_EQ(Scr_GetRefCount(kServer, level), 0u);
+    Scr_RemoveRefToObject(kServer, level);
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/cl_services_stream.h"
+#include "database/db_services_startup.h"
+#include "qcommon/com_levelzones.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/com_utils.h"
+#include "qcommon/common.h"
+#include "qcommon/dvar.h"
+#include "qcommon/files.h"
+#include "qcommon/net_oob.h"
+#include "stringed/stringed_hooks.h"
+#include "support/files_test_support.h"
+#include "universal/com_hunk.h"
+#include "win32/win_critsect.h"
+
+namespace {
+
+void SetDvarText(const char *name, const char *value)
+{
+    if (const dvar_t *dvar = Dvar_FindByName(name))
+        Dvar_SetString(dvar, value);
+    else
+        Dvar_SetCommand(name, value);
+}
+
+const dvar_t *SetBool(const char *name, bool value)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    if (!dvar)
+        dvar = Dvar_RegisterBool(name, value, 0, "test");
+    Dvar_SetBool(dvar, value);
+    return dvar;
+}
+
+// The dependency table is read once per process: every test that may read it first writes the same one.
+std::string DependencyTable()
+{
+    std::string csv = "// map name then its dependency zone\n";
+    for (int i = 0; i < 20; ++i)
+        csv += "mp_map" + std::to_string(i) + ",dep_zone" + std::to_string(i) + "\n";
+    return csv;
+}
+
+class LevelZonesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FilesTest_EnsureHunk();
+        Hunk_Clear();
+        SetDvarText("fs_basepath", m_base.Path().c_str());
+        SetDvarText("fs_homepath", m_base.Path().c_str());
+        SetDvarText("fs_game", "");
+        SEH_InitLanguage();
+        m_base.Write("main_shared/level_dependencies.csv", DependencyTable());
+        m_useFastFile = Dvar_FindByName("useFastFile");
+        if (!m_useFastFile)
+            m_useFastFile = Dvar_RegisterBool("useFastFile", true, 0, "test");
+        m_savedUseFastFile = Dvar_GetBool(m_useFastFile);
+        Dvar_SetBool(m_useFastFile, false);
+        m_savedSession = sSessionModeState;
+        sSessionModeState = 0;
+        FilesPrintCapture quiet;
+        FS_Startup("main", 0);
+    }
+    void TearDown() override
+    {
+        sSessionModeState = m_savedSession;
+        Dvar_SetBool(m_useFastFile, m_savedUseFastFile);
+        if (FS_Initialized())
+            FS_Shutdown();
+        Hunk_Clear();
+    }
+    // The last `count` zone names requested.
+    static std::vector<std::string> LastRequested(int count)
+    {
+        std::vector<std::string> names;
+        const int total = DB_GetRequestedZoneCount();
+        for (int i = total - count; i < total; ++i)
+            names.push_back(DB_GetRequestedZoneName(i) ? DB_GetRequestedZoneName(i) : "<none>");
+        return names;
+    }
+
+    FilesTempDir m_base;
+    const dvar_t *m_useFastFile = nullptr;
+    bool m_savedUseFastFile = true;
+    int32_t m_savedSession = 0;
+};
+
+} // namespace
+
+TEST_F(LevelZonesTest, DependencyTableKeepsSixteenPairs)
+{
+    FilesPrintCapture prints;
+    const char *zone = Com_GetLevelDependency("mp_map3");
+    ASSERT_NE(nullptr, zone);
+    EXPECT_STREQ("dep_zone3", zone);
+    EXPECT_STREQ("dep_zone15", Com_GetLevelDependency("mp_map15"));
+    EXPECT_EQ(nullptr, Com_GetLevelDependency("mp_map16"));
+    EXPECT_EQ(nullptr, Com_GetLevelDependency("MP_MAP3")) << "map names compare exactly";
+    EXPECT_EQ(nullptr, Com_GetLevelDependency("// map name then its dependency zone"));
+
+    const std::string text = prints.Text();
+    size_t warnings = 0;
+    for (size_t at = text.find("Failed to load level dependencies: Max is 16\n"); at != std::string::npos;
+         at = text.find("Failed to load level dependencies: Max is 16\n", at + 1))
+        ++warnings;
+    // The table is read once per process, and this is the first test of the binary to read it.
+    EXPECT_EQ(4u, warnings);
+}
+
+TEST_F(LevelZonesTest, LevelRequestsCommonDependencyAndMap)
+{
+    Com_LoadLevelZones("mp_map2");
+    EXPECT_EQ((std::vector<std::string>{"common_mp", "dep_zone2", "mp_map2"}), LastRequested(3));
+
+    // A mode prefix loads the base map and the mode zone.
+    Com_LoadLevelZones("so_zclassic_zm_transit");
+    EXPECT_EQ((std::vector<std::string>{"common_mp", "zm_transit", "so_zclassic_zm_transit"}), LastRequested(3));
+
+    // Zombies mode adds the mode zone of the movie maps.
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    SetDvarText("ui_zm_gamemodegroup", "zsurvival");
+    Com_LoadLevelZones("zm_prison");
+    EXPECT_EQ((std::vector<std::string>{"common_zm", "zm_prison", "so_zsurvival_zm_prison"}), LastRequested(3));
+}
+
+TEST_F(LevelZonesTest, UiZonesAndUiLevel)
+{
+    EXPECT_TRUE(Com_IsUIZone("ui_mp"));
+    EXPECT_TRUE(Com_IsUIZone("ui_zm"));
+    EXPECT_FALSE(Com_IsUIZone("UI_MP"));
+    EXPECT_FALSE(Com_IsUIZone(nullptr)) << "no zone is loaded";
+
+    const dvar_t *running = SetBool("sv_running", false);
+    SetDvarText("mapname", "ui");
+    EXPECT_FALSE(Com_IsUiLevelRunning(nullptr));
+    Dvar_SetBool(running, true);
+    EXPECT_TRUE(Com_IsUiLevelRunning(nullptr));
+    EXPECT_FALSE(Com_IsUiLevelRunning("mp_map1"));
+    Dvar_SetBool(running, false);
+}
+
+TEST_F(LevelZonesTest, ResetFrameTimeReadsTheClock)
+{
+    Sys_SetTestClock([] { return 424242; });
+    Com_ResetFrameTime();
+    Sys_SetTestClock(nullptr);
+    EXPECT_EQ(424242, com_lastFrameTime);
+}
+
+TEST(ComUtils, ZlibRoundTrip)
+{
+    std::vector<uint8_t> source(3000);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<uint8_t>((i * 7) % 13);
+    std::vector<uint8_t> packed(4000);
+    const int packedSize = Com_ZlibCompress(source.data(), 3000, packed.data(), 4000);
+    ASSERT_GT(packedSize, 0);
+    std::vector<uint8_t> unpacked(3000);
+    EXPECT_EQ(3000, Com_ZlibDecompress(packed.data(), packedSize, unpacked.data(), 3000));
+    EXPECT_EQ(source, unpacked);
+    EXPECT_EQ(0, Com_ZlibDecompress(packed.data(), packedSize, unpacked.data(), 2999));
+    EXPECT_EQ(0, Com_ZlibCompress(source.data(), 3000, packed.data(), 4)) << "does not fit";
+    const uint8_t garbage[] = {0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(0, Com_ZlibDecompress(garbage, sizeof(garbage), unpacked.data(), 3000));
+}
+
+TEST(ComUtils, PlayerNamesWithClanTags)
+{
+    FilesTest_InitBase();
+    EXPECT_STREQ("[TAG]Name", Com_FormatPlayerNameWithClan("Name", "TAG", 3));
+    EXPECT_STREQ("[TAG]", Com_FormatPlayerNameWithClan("Name", "TAG", 2));
+    EXPECT_STREQ("Name", Com_FormatPlayerNameWithClan("Name", "TAG", 1));
+    EXPECT_STREQ("Name", Com_FormatPlayerNameWithClan("Name", "", 3));
+    EXPECT_STREQ("", Com_FormatPlayerNameWithClan("Name", "", 2));
+    EXPECT_STREQ("", Com_FormatPlayerNameWithClan("Name", "TAG", 0));
+}
+
+TEST(ComUtils, AppendTokenQuotesWhenAsked)
+{
+    char dest[16];
+    memset(dest, '#', sizeof(dest));
+    int pos = Com_AppendToken("a b", dest, 0, 16, true);
+    EXPECT_EQ(5, pos);
+    EXPECT_EQ("\"a b\"", std::string(dest, 5));
+    EXPECT_EQ('#', dest[5]) << "no terminator";
+    pos = Com_AppendToken("", dest, 0, 16, true);
+    EXPECT_EQ("\"\"", std::string(dest, pos));
+    pos = Com_AppendToken("ab", dest, 0, 16, true);
+    EXPECT_EQ("ab", std::string(dest, pos));
+    pos = Com_AppendToken("a b", dest, 0, 16, false);
+    EXPECT_EQ("a b", std::string(dest, pos));
+    pos = Com_AppendToken("abcdef", dest, 10, 13, true);
+    EXPECT_EQ(13, pos) << "stops at the end";
+}
+
+TEST(ComUtils, SmallServices)
+{
+    FilesTest_InitBase();
+    char text[8];
+    Com_FloatToText(3.14159f, text, sizeof(text), 2);
+    EXPECT_STREQ("3.14", text);
+    Com_FloatToText(3.14159f, text, 4, 2);
+    EXPECT_STREQ("3.1", text);
+    EXPECT_EQ('.', Com_GetDecimalSeparator());
+    EXPECT_EQ(18, Com_GetMaxClientsLimit());
+    EXPECT_FALSE(Com_HasPrivateClientSlots());
+
+    netadr_t adr = {};
+    NET_SetAdrType(&adr, NA_LOOPBACK);
+    EXPECT_EQ(NA_LOOPBACK, adr.type);
+    EXPECT_EQ(127, adr.ip[0]);
+    EXPECT_EQ(1, adr.ip[3]);
+    adr.ip[0] = 10;
+    NET_SetAdrType(&adr, NA_IP);
+    EXPECT_EQ(10, adr.ip[0]);
+
+    Com_SetWeaponDefOwner(5);
+    Com_ReleaseWeaponDefOwner(4);
+    EXPECT_EQ(5, Com_GetWeaponDefOwner());
+    Com_ReleaseWeaponDefOwner(5);
+    EXPECT_EQ(0, Com_GetWeaponDefOwner());
+
+    field_t field;
+    memset(&field, 0x7F, sizeof(field));
+    Field_Clear(&field);
+    EXPECT_EQ(0, field.cursor);
+    EXPECT_EQ(0, field.scroll);
+    EXPECT_EQ(256, field.drawWidth);
+    EXPECT_EQ(0, field.buffer[0]);
+    EXPECT_EQ(0, field.buffer[255]);
+
+    EXPECT_FALSE(Com_LiveUpdateZBarrier("zb_window", "\\health\\5")) << "no barrier asset is loaded";
+}
+
+TEST(ComUtils, MigrationBufferIsHandedOverOnce)
+{
+    FilesTest_InitBase();
+    Migration_ClearBuffer();
+    uint8_t buffer[16] = {};
+    Migration_SetBuffer(buffer, sizeof(buffer));
+    EXPECT_EQ(0xAA, buffer[0]);
+    EXPECT_EQ(0xAA, buffer[15]);
+    EXPECT_EQ(buffer, migrationGlob.buffer);
+    {
+        FilesAssertCapture asserts;
+        uint8_t other[4];
+        Migration_SetBuffer(other, sizeof(other));
+        EXPECT_TRUE(asserts.Saw("(!migrationGlob.buffer)"));
+    }
+    Migration_ClearBuffer();
+}

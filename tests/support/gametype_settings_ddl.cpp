@@ -1,0 +1,93 @@
+#include "support/gametype_settings_ddl.h"
+
+#include <mutex>
+
+#include "ddl/ddl_services_stream.h"
+#include "qcommon/com_gametype_settings.h"
+#include "qcommon/dvar.h"
+#include "support/files_test_support.h"
+
+namespace {
+
+// Root members of the settings: the nine pre-resolved ones, two float kinds, the restriction
+// arrays and seven create-a-class roots (strings byte-aligned).
+const ddlMemberDef_t s_cacMembers[] = {
+    {"customClassName", 128, 0, DDL_STRING_TYPE, 0, 5, 0},
+    {"primary", 8, 640, DDL_UINT_TYPE, 0, 1, 0},
+};
+
+const ddlMemberDef_t s_rootMembers[] = {
+    {"disallowaimslowdown", 1, 0, DDL_UINT_TYPE, 0, 1, 0},
+    {"disallowprone", 1, 1, DDL_UINT_TYPE, 0, 1, 0},
+    {"allowSpectating", 1, 2, DDL_UINT_TYPE, 0, 1, 0},
+    {"autoTeamBalance", 1, 3, DDL_UINT_TYPE, 0, 1, 0},
+    {"teamCount", 4, 4, DDL_UINT_TYPE, 0, 1, 0},
+    {"presetClassesPerTeam", 1, 8, DDL_UINT_TYPE, 0, 1, 0},
+    {"maxAllocation", 8, 9, DDL_UINT_TYPE, 0, 1, 0},
+    {"hardcoreMode", 1, 17, DDL_UINT_TYPE, 0, 1, 0},
+    {"disableThirdPersonSpectating", 1, 18, DDL_UINT_TYPE, 0, 1, 0},
+    {"timeLimit", 16, 19, DDL_FIXEDPOINT_TYPE, 0, 1, 4},
+    {"scoreScale", 32, 35, DDL_FLOAT_TYPE, 0, 1, 0},
+    {"restrictedItems", 1, 67, DDL_UINT_TYPE, 0, 256, 0},
+    {"restrictedAttachments", 1, 323, DDL_UINT_TYPE, 0, 30, 0},
+    {"cacLoadouts", 648, 360, DDL_STRUCT_TYPE, 1, 7, 0},
+};
+
+const ddlStructDef_t s_structs[] = {
+    {"root", 4896, static_cast<int32_t>(sizeof(s_rootMembers) / sizeof(s_rootMembers[0])), s_rootMembers},
+    {"cacLoadout", 648, 2, s_cacMembers},
+};
+
+const ddlDef_t s_settingsDef = {3, 4896, s_structs, 2, nullptr};
+const ddlRoot_t s_settingsRoot = {"ddl_mp/gametype_settings.ddl", &s_settingsDef};
+
+const ddlMemberDef_t s_metadataMembers[] = {
+    {"isPooled", 1, 0, DDL_UINT_TYPE, 0, 1, 0},
+    {"isModifiedName", 1, 1, DDL_UINT_TYPE, 0, 1, 0},
+    {"isModifiedDescription", 1, 2, DDL_UINT_TYPE, 0, 1, 0},
+    {"createTime", 32, 8, DDL_UINT_TYPE, 0, 1, 0},
+    {"authorXuid", 64, 40, DDL_INT64_TYPE, 0, 1, 0},
+    {"authorName", 256, 104, DDL_STRING_TYPE, 0, 1, 0},
+    {"name", 192, 360, DDL_STRING_TYPE, 0, 1, 0},
+    {"description", 512, 552, DDL_STRING_TYPE, 0, 1, 0},
+};
+const ddlStructDef_t s_metadataStruct = {"metadata", 1064, 8, s_metadataMembers};
+const ddlDef_t s_metadataDef = {1, 1064, &s_metadataStruct, 1, nullptr};
+const ddlRoot_t s_metadataRoot = {"ddl_mp/fileshare_metadata.ddl", &s_metadataDef};
+
+} // namespace
+
+void GametypeSettingsTest_Install()
+{
+    FilesTest_InitBase();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        DDL_AddRoot(&s_settingsRoot);
+        DDL_AddRoot(&s_metadataRoot);
+        const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+        if (!useFastFile)
+            useFastFile = Dvar_RegisterBool("useFastFile", true, 0, "test");
+        const bool saved = Dvar_GetBool(useFastFile);
+        Dvar_SetBool(useFastFile, true);
+        Com_GametypeSettings_Init();
+        Dvar_SetBool(useFastFile, saved);
+    });
+}
+
+void GametypeSettingsTest_Reset()
+{
+    ddlState_t root;
+    uint8_t *buffer = nullptr;
+    Com_GametypeSettings_GetCACRoot(0, &root, &buffer);
+    DDL_InitBuffer(buffer, GAMETYPE_SETTINGS_BUFFER_SIZE, &s_settingsDef);
+}
+
+const ddlDef_t *GametypeSettingsTest_Def()
+{
+    return &s_settingsDef;
+}
+
+const ddlDef_t *GametypeSettingsTest_MetadataDef()
+{
+    return &s_metadataDef;
+}

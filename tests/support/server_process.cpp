@@ -1,0 +1,183 @@
+#include "support/server_process.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+} // namespace
+
+ServerProcess::ServerProcess(const std::string &exe, const std::vector<std::string> &args, const std::string &dir)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return;
+    m_pid = fork();
+    if (m_pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(out[1], STDERR_FILENO);
+        close(out[0]);
+        close(out[1]);
+        close(STDIN_FILENO);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(exe.c_str()));
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    if (m_pid < 0) {
+        close(out[0]);
+        return;
+    }
+    m_out = out[0];
+    fcntl(m_out, F_SETFL, fcntl(m_out, F_GETFL) | O_NONBLOCK);
+}
+
+ServerProcess::~ServerProcess()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &m_status, 0);
+    }
+    if (m_out >= 0)
+        close(m_out);
+}
+
+bool ServerProcess::ReadSome(int timeoutMs)
+{
+    if (m_out < 0)
+        return false;
+    pollfd pfd = {m_out, POLLIN, 0};
+    if (poll(&pfd, 1, timeoutMs) <= 0)
+        return true;
+    char buffer[4096];
+    const ssize_t got = read(m_out, buffer, sizeof(buffer));
+    if (got < 0)
+        return true;
+    if (got == 0) {
+        close(m_out);
+        m_out = -1;
+        return false;
+    }
+    m_output.append(buffer, static_cast<size_t>(got));
+    return true;
+}
+
+bool ServerProcess::WaitFor(const std::string &text, int timeoutMs, size_t from)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_output.find(text, from) == std::string::npos) {
+        const int left = MillisecondsLeft(deadline);
+        if (left <= 0 || !ReadSome(left))
+            return m_output.find(text, from) != std::string::npos;
+    }
+    return true;
+}
+
+bool ServerProcess::SignalAndWait(int signalNumber, int timeoutMs)
+{
+    if (m_pid <= 0)
+        return false;
+    kill(m_pid, signalNumber);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // The output ends when the process (and every thread of it) is gone.
+    while (ReadSome(MillisecondsLeft(deadline)) && MillisecondsLeft(deadline) > 0) {
+    }
+    for (;;) {
+        const pid_t done = waitpid(m_pid, &m_status, WNOHANG);
+        if (done == m_pid) {
+            m_pid = -1;
+            return true;
+        }
+        if (MillisecondsLeft(deadline) <= 0)
+            break;
+        // The pipe has closed: the process is ending; wait for it in short steps.
+        pollfd none = {-1, 0, 0};
+        poll(&none, 0, 10);
+    }
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, &m_status, 0);
+    m_pid = -1;
+    return false;
+}
+
+TempFolder::TempFolder(const char *prefix)
+{
+    std::string pattern = std::string("/tmp/") + prefix + "_XXXXXX";
+    if (mkdtemp(pattern.data()))
+        m_path = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    if (!m_path.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
+    }
+}
+
+int FreeLoopbackUdpPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+bool CopyTree(const std::string &from, const std::string &to)
+{
+    std::error_code error;
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
+    return !error;
+}
+
+std::string ReadWholeFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string FindFileBelow(const std::string &folder, const std::string &name)
+{
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file() && it->path().filename() == name)
+            return it->path().string();
+    }
+    return "";
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A built server executable run as a child process for end-to-end tests: its standard output
+// and error on one pipe, standard input closed, a working folder of the test's choosing. Every
+// wait has a deadline.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class ServerProcess {
+public:
+    ServerProcess(const std::string &exe, const std::vector<std::string> &args, const std::string &dir);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess &) = delete;
+    ServerProcess &operator=(const ServerProcess &) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    // Reads the output until it holds text (after position from) or the time is up.
+    bool WaitFor(const std::string &text, int timeoutMs, size_t from = 0);
+    // Sends the signal and waits for the process to end; false when it did not end in time
+    // (it is then killed). The wait status is in Status().
+    bool SignalAndWait(int signalNumber, int timeoutMs);
+    int Status() const { return m_status; }
+    const std::string &Output() const { return m_output; }
+
+private:
+    // Reads what is available within the time; false at the end of the output.
+    bool ReadSome(int timeoutMs);
+
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_status = -1;
+    std::string m_output;
+};
+
+// A fresh folder below /tmp, removed with everything in it when the object goes.
+class TempFolder {
+public:
+    explicit TempFolder(const char *prefix);
+    ~TempFolder();
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+    const std::string &Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// A UDP port that was free on loopback a moment ago, so that servers run side by side.
+int FreeLoopbackUdpPort();
+// Copies a folder tree (files and folders only).
+bool CopyTree(const std::string &from, const std::string &to);
+// The whole content of a file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string &path);
+// The first file of that name found below the folder; empty when none.
+std::string FindFileBelow(const std::string &folder, const std::string &name);

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "qcommon/core_test_support.h"
+#include "win32/win_console.h"
+
+namespace {
+
+class WinConsole : public ::testing::Test {
+protected:
+    void SetUp() override { CoreTest_Init(); }
+};
+
+std::string Clean(const char *text)
+{
+    char out[256];
+    const int len = Conbuf_CleanText(out, text, sizeof(out));
+    EXPECT_EQ(len, static_cast<int>(std::strlen(out)));
+    return out;
+}
+
+} // namespace
+
+TEST_F(WinConsole, CleaningDropsColourCodesAndMakesLineBreaks)
+{
+    EXPECT_EQ(Clean("^1red\n"), "red\r\n");
+    EXPECT_EQ(Clean("a\n\rb\rc\nd"), "a\r\nb\r\nc\r\nd");
+    EXPECT_EQ(Clean("^^7x^a"), "^x^a");
+    // The output keeps room for one line break and the terminator.
+    char small[6];
+    EXPECT_EQ(Conbuf_CleanText(small, "abcdefgh", sizeof(small)), 3);
+    EXPECT_STREQ(small, "abc");
+}
+
+TEST_F(WinConsole, TheLogIsReplacedOnceItPassesItsLimit)
+{
+    Sys_CreateConsole(nullptr);
+    Sys_AppendToConsole("^2first\n");
+    EXPECT_STREQ(Conbuf_GetLog(), "first\r\n");
+    const std::string big(CONSOLE_LOG_LIMIT - 10, 'x');
+    Conbuf_AppendText(big.c_str());
+    EXPECT_EQ(Conbuf_GetLogLength(), CONSOLE_LOG_LIMIT - 3);
+    Conbuf_AppendText("tail\n");
+    EXPECT_STREQ(Conbuf_GetLog(), "tail\r\n");
+    EXPECT_EQ(Conbuf_GetLogLength(), 6);
+
+    // A text longer than the log keeps only its end.
+    const std::string huge = std::string(CONSOLE_LOG_LIMIT + 50, 'y') + "end";
+    Conbuf_AppendText(huge.c_str());
+    EXPECT_EQ(Conbuf_GetLogLength(), CONSOLE_LOG_LIMIT - 1);
+    Sys_DestroyConsole();
+    EXPECT_FALSE(Sys_IsConsoleCreated());
+}
+
+TEST_F(WinConsole, TypedLinesArriveTogetherAndAreEchoed)
+{
+    Sys_CreateConsole(nullptr);
+    StdoutCapture out;
+    Sys_ConsoleTypeLine("status");
+    Sys_ConsoleTypeLine("quit");
+    const char *typed = Sys_ConsoleInput();
+    ASSERT_NE(typed, nullptr);
+    EXPECT_STREQ(typed, "status\nquit\n");
+    EXPECT_EQ(Sys_ConsoleInput(), nullptr);
+    const std::string echoed = out.Text();
+    EXPECT_NE(echoed.find("]status\n]quit\n"), std::string::npos) << echoed;
+
+    // A value typed for a secret is not echoed.
+    StdoutCapture secret;
+    Sys_ConsoleTypeLine("seta rcon_password swordfish");
+    Sys_ConsoleTypeLine("g_password  letmein");
+    Sys_ConsoleTypeLine("rcon_password");
+    EXPECT_STREQ(Sys_ConsoleInput(), "seta rcon_password swordfish\ng_password  letmein\nrcon_password\n");
+    EXPECT_EQ(secret.Text(), "]seta rcon_password ********\n]g_password ********\n]rcon_password\n");
+
+    // The waiting text holds at most 507 characters before the line breaks.
+    const std::string longLine(600, 'z');
+    Sys_ConsoleTypeLine(longLine.c_str());
+    EXPECT_EQ(std::string(Sys_ConsoleInput()), std::string(507, 'z') + "\n");
+    Sys_DestroyConsole();
+}
+
+TEST_F(WinConsole, StandardInputIsReadWithoutWaiting)
+{
+    EXPECT_EXIT(
+        {
+            int fds[2];
+            if (pipe(fds) != 0 || dup2(fds[0], STDIN_FILENO) < 0)
+                std::_Exit(2);
+            Sys_CreateConsole(nullptr);
+            // Nothing typed yet: no line, and no wait.
+            bool ok = Sys_ConsoleInput() == nullptr;
+            const char typed[] = "map mp_x\r\nkick bob\nhalf";
+            ok &= write(fds[1], typed, sizeof(typed) - 1) == static_cast<ssize_t>(sizeof(typed) - 1);
+            const char *lines = Sys_ConsoleInput();
+            ok &= lines && std::strcmp(lines, "map mp_x\nkick bob\n") == 0;
+            close(fds[1]);
+            // The end of input finishes no half line and stops the reading.
+            ok &= Sys_ConsoleInput() == nullptr && Sys_ConsoleInput() == nullptr;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(WinConsole, AFatalErrorKeepsItsTextAndShowsIt)
+{
+    EXPECT_EXIT(
+        {
+            Sys_CreateConsole(nullptr);
+            Sys_SetErrorText("the disk is gone");
+            const bool ok = std::strcmp(Sys_GetErrorText(), "the disk is gone") == 0 && Sys_ConsoleInput() == nullptr;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "WIN_ERROR: the disk is gone");
+}
