@@ -11,7 +11,6 @@
 #include "qcommon/files.h"
 #include "win32/win_shared.h"
 #include "universal/assertive.h"
-#include "universal/memtrack.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
 
@@ -468,9 +467,4 @@ unsigned int Scr_FindField(scriptInstance_t inst, const char *name, int *type)
         entry += len + 3;
     }
     return 0;
-}
-
-void TRACK_scr_entity()
-{
-    track_static_alloc(gScrClassMap, sizeof(gScrClassMap), "gScrClassMap", TRACK_SCRIPT);
 }

@@ -75,5 +75,3 @@ void Scr_ClearObjectField(scriptInstance_t inst, unsigned int parentId, unsigned
 void Scr_AddFieldsFromFolder(scriptInstance_t inst, const char *folder, const char *extension);
 void Scr_AddFields(scriptInstance_t inst, const char *path);
 unsigned int Scr_FindField(scriptInstance_t inst, const char *name, int *type);
-
-void TRACK_scr_entity();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "clientscript/scr_memorytree.h"
+#include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_services_scrval.h"
 #include "clientscript/scr_stringlist.h"
 #include "universal/assertive.h"
@@ -13,22 +14,6 @@
 enum : int {
     SCR_ERROR_TEXT_SIZE = 1024,
     SCR_CONCAT_BUFFER_SIZE = 8192,
-    OP_bit_or = 67,
-    OP_bit_ex_or = 68,
-    OP_bit_and = 69,
-    OP_equality = 70,
-    OP_inequality = 71,
-    OP_less = 72,
-    OP_greater = 73,
-    OP_less_equal = 74,
-    OP_greater_equal = 75,
-    OP_shift_left = 76,
-    OP_shift_right = 77,
-    OP_plus = 78,
-    OP_minus = 79,
-    OP_multiply = 80,
-    OP_divide = 81,
-    OP_mod = 82,
 };
 
 // error_message of Scr_CastString, kept until the caller raises it.
@@ -676,52 +661,52 @@ void Scr_EvalDivide(scriptInstance_t inst, VariableValue *value1, VariableValue 
 void Scr_EvalBinaryOperator(scriptInstance_t inst, int op, VariableValue *value1, VariableValue *value2)
 {
     switch (op) {
-    case OP_bit_or:
+    case OP_BitOr:
         Scr_EvalOr(inst, value1, value2);
         break;
-    case OP_bit_ex_or:
+    case OP_BitXor:
         Scr_EvalExOr(inst, value1, value2);
         break;
-    case OP_bit_and:
+    case OP_BitAnd:
         Scr_EvalAnd(inst, value1, value2);
         break;
-    case OP_equality:
+    case OP_Equal:
         Scr_EvalEquality(inst, value1, value2);
         break;
-    case OP_inequality:
+    case OP_NotEqual:
         Scr_EvalInequality(inst, value1, value2);
         break;
-    case OP_less:
+    case OP_Less:
         Scr_EvalLess(inst, value1, value2);
         break;
-    case OP_greater:
+    case OP_Greater:
         Scr_EvalGreater(inst, value1, value2);
         break;
-    case OP_less_equal:
+    case OP_LessEqual:
         Scr_EvalLessEqual(inst, value1, value2);
         break;
-    case OP_greater_equal:
+    case OP_GreaterEqual:
         Scr_EvalGreaterEqual(inst, value1, value2);
         break;
-    case OP_shift_left:
+    case OP_ShiftLeft:
         Scr_EvalShiftLeft(inst, value1, value2);
         break;
-    case OP_shift_right:
+    case OP_ShiftRight:
         Scr_EvalShiftRight(inst, value1, value2);
         break;
-    case OP_plus:
+    case OP_Add:
         Scr_EvalPlus(inst, value1, value2);
         break;
-    case OP_minus:
+    case OP_Subtract:
         Scr_EvalMinus(inst, value1, value2);
         break;
-    case OP_multiply:
+    case OP_Multiply:
         Scr_EvalMultiply(inst, value1, value2);
         break;
-    case OP_divide:
+    case OP_Divide:
         Scr_EvalDivide(inst, value1, value2);
         break;
-    case OP_mod:
+    case OP_Modulo:
         Scr_EvalMod(inst, value1, value2);
         break;
     default:

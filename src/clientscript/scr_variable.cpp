@@ -48,6 +48,12 @@ scrVarGlob_t gScrVarGlob[SCRIPT_INSTANCE_MAX];
 scrVarPub_t gScrVarPub[SCRIPT_INSTANCE_MAX];
 scrVarDebugPub_t *gScrVarDebugPub[SCRIPT_INSTANCE_MAX];
 
+const dvar_t *scrVmEnableScripts;
+const dvar_t *scrShowVarUseage;
+const dvar_t *scrShowStrUsage;
+const dvar_t *scrVmErrorHitcount;
+const dvar_t *sv_clientside;
+
 namespace {
 
 // The pools of both instances. They are fixed-size and live for the whole process, so a second
@@ -466,12 +472,6 @@ unsigned int GetVariableKeyObject(scriptInstance_t inst, unsigned int id)
     const unsigned int name = GetVariableName(inst, id);
     ASSERT(name >= OBJECT_KEY_BASE && name < OBJECT_KEY_BASE + VARIABLELIST_PARENT_SIZE(inst));
     return name - OBJECT_KEY_BASE;
-}
-
-unsigned int GetVariableParent(scriptInstance_t inst, unsigned int id)
-{
-    AssertValidChild(inst, id);
-    return Child(inst, id)->parentId;
 }
 
 VariableValue Scr_GetArrayIndexValue(scriptInstance_t inst, unsigned int name)
@@ -1184,11 +1184,6 @@ void ClearObjectVariables(scriptInstance_t inst, unsigned int parentId)
     ClearObjectInternal(inst, parentId);
 }
 
-void ClearObject(scriptInstance_t inst, unsigned int parentId)
-{
-    ClearObjectVariables(inst, parentId);
-}
-
 void Scr_FreeObjectRef(scriptInstance_t inst, unsigned int id)
 {
     if (id)
@@ -1323,17 +1318,19 @@ static void Scr_RegisterInstanceDvars(scriptInstance_t inst)
 {
     if (!s_instanceDvarsRegistered) {
         s_instanceDvarsRegistered = true;
-        Dvar_RegisterBool("scrVmEnableScripts", true, DVAR_NOFLAG, "Enables script execution");
-        Dvar_RegisterBool("scrShowVarUseage", false, DVAR_NOFLAG, "Displays var useage at compile time.");
-        Dvar_RegisterBool("scrShowStrUsage", false, DVAR_NOFLAG, "Displays script string usage at compile time.");
-        Dvar_RegisterInt("scrVmErrorHitcount", 12000, 0, 100000, DVAR_CONFIG, "");
+        scrVmEnableScripts = Dvar_RegisterBool("scrVmEnableScripts", true, DVAR_NOFLAG, "Enables script execution");
+        scrShowVarUseage =
+            Dvar_RegisterBool("scrShowVarUseage", false, DVAR_NOFLAG, "Displays var useage at compile time.");
+        scrShowStrUsage = Dvar_RegisterBool("scrShowStrUsage", false, DVAR_NOFLAG,
+                                            "Displays script string usage at compile time.");
+        scrVmErrorHitcount = Dvar_RegisterInt("scrVmErrorHitcount", 12000, 0, 100000, DVAR_CONFIG, "");
         Cmd_AddCommand("deadcode", Scr_Deadcode_f, &s_deadcodeCmd);
         Cmd_AddCommand("find_cycles", Scr_FindCycles_f, &s_findCyclesCmd);
     }
     if (inst == SCRIPTINSTANCE_SERVER && !s_serverDvarsRegistered) {
         s_serverDvarsRegistered = true;
-        Dvar_RegisterBool("sv_clientside", false, DVAR_NOFLAG,
-                          "Used to toggle systems in script on and off on the server.");
+        sv_clientside = Dvar_RegisterBool("sv_clientside", false, DVAR_NOFLAG,
+                                          "Used to toggle systems in script on and off on the server.");
     }
 }
 
@@ -1419,6 +1416,7 @@ void TRACK_scr_variable()
     track_static_alloc(const_cast<const char **>(var_typename), sizeof(var_typename), "var_typename", TRACK_SCRIPT);
     track_static_alloc(gScrVarGlob, sizeof(gScrVarGlob), "gScrVarGlob", TRACK_SCRIPT);
     track_static_alloc(gScrVarPub, sizeof(gScrVarPub), "gScrVarPub", TRACK_SCRIPT);
+    track_static_alloc(gScrClassMap, sizeof(gScrClassMap), "gScrClassMap", TRACK_SCRIPT);
     track_static_alloc(s_scriptVarPools, sizeof(s_scriptVarPools), "ScriptVars", TRACK_SCRIPT);
     track_static_alloc(s_scriptVarDebugPools, sizeof(s_scriptVarDebugPools), "ScriptVarsDebug", TRACK_SCRIPT_DEBUG);
 }

@@ -18,12 +18,10 @@ enum : int {
 // (only in parent entries); 23 marks a free entry; 24 and 25 are names only.
 enum VarType : int32_t {
     VAR_UNDEFINED = 0,
-    VAR_BEGIN_REF = 1,
     VAR_POINTER = 1,
     VAR_STRING = 2,
     VAR_LOCALIZED_STRING = 3,
     VAR_VECTOR = 4,
-    VAR_END_REF = 5,
     VAR_HASH = 5,
     VAR_FLOAT = 6,
     VAR_INTEGER = 7,
@@ -53,14 +51,12 @@ enum VarType : int32_t {
 enum : int32_t {
     FIRST_OBJECT = VAR_THREAD,
     FIRST_CLEARABLE_OBJECT = VAR_STRUCT,
-    LAST_NONENTITY_OBJECT = VAR_STRUCT,
     FIRST_NONFIELD_OBJECT = VAR_ARRAY,
     FIRST_DEAD_OBJECT = VAR_DEAD_THREAD,
 };
 
 enum : uint32_t {
     VAR_TYPE_MASK = 0x7F,
-    VAR_MASK = VAR_TYPE_MASK,
     VAR_STAT_HAS_CHILDREN = 0x80,
     VAR_NAME_BIT_SHIFT = 8,
     VAR_NAME_HIGH_MASK = 0xFFFFFF00,
@@ -231,6 +227,14 @@ struct scrVarDebugPub_t {
     int *childLeakCount;
 };
 
+struct dvar_t;
+// Registered by the first Scr_InitInstanceState ("sv_clientside" by the server instance's).
+extern const dvar_t *scrVmEnableScripts;
+extern const dvar_t *scrShowVarUseage;
+extern const dvar_t *scrShowStrUsage;
+extern const dvar_t *scrVmErrorHitcount;
+extern const dvar_t *sv_clientside;
+
 extern scrVarGlob_t gScrVarGlob[SCRIPT_INSTANCE_MAX];
 extern scrVarPub_t gScrVarPub[SCRIPT_INSTANCE_MAX];
 extern scrVarDebugPub_t *gScrVarDebugPub[SCRIPT_INSTANCE_MAX];
@@ -264,8 +268,6 @@ unsigned int GetArraySize(scriptInstance_t inst, unsigned int id);
 unsigned int GetInternalVariableIndex(scriptInstance_t inst, int index);
 bool IsValidArrayIndex(scriptInstance_t inst, int index);
 VariableValue Scr_GetArrayIndexValue(scriptInstance_t inst, unsigned int name);
-// The parent object of a child entry (0 for a value of no object).
-unsigned int GetVariableParent(scriptInstance_t inst, unsigned int id);
 
 // Creation of children
 unsigned int GetVariable(scriptInstance_t inst, unsigned int parentId, unsigned int name);
@@ -341,7 +343,6 @@ void Scr_AddRefToObject(scriptInstance_t inst, unsigned int id);
 void Scr_RemoveRefToObject(scriptInstance_t inst, unsigned int id);
 void RemoveRefToEmptyObject(scriptInstance_t inst, unsigned int id);
 void ClearObjectVariables(scriptInstance_t inst, unsigned int parentId);
-void ClearObject(scriptInstance_t inst, unsigned int parentId);
 void Scr_FreeObjectRef(scriptInstance_t inst, unsigned int id);
 void Scr_ClearThread(scriptInstance_t inst, unsigned int parentId);
 void Scr_StopThread(scriptInstance_t inst, unsigned int threadId);

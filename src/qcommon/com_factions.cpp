@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "qcommon/com_services_sockets.h"
+#include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
 #include "universal/assertive.h"
 #include "universal/com_stringtable.h"

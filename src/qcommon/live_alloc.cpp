@@ -1,6 +1,7 @@
 #include "qcommon/live_alloc.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "universal/hunk_user.h"
@@ -41,9 +42,12 @@ void *LiveAllocator_Calloc(size_t count, size_t size)
 // Bytes the caller may use in a block: the node records the block's size from the node's start.
 static size_t LiveAllocator_UsableSize(void *ptr)
 {
-    const FIRSTFIT_HEAPNODE *node = reinterpret_cast<FIRSTFIT_HEAPNODE **>(ptr)[-1];
-    return static_cast<size_t>(node->size) -
-           static_cast<size_t>(static_cast<uint8_t *>(ptr) - reinterpret_cast<const uint8_t *>(node));
+    // Block sizes are not rounded, so a node may sit at any byte address: read it bytewise.
+    const uint8_t *node;
+    std::memcpy(&node, static_cast<uint8_t *>(ptr) - sizeof(node), sizeof(node));
+    int32_t size;
+    std::memcpy(&size, node + offsetof(FIRSTFIT_HEAPNODE, size), sizeof(size));
+    return static_cast<size_t>(size) - static_cast<size_t>(static_cast<uint8_t *>(ptr) - node);
 }
 
 void *LiveAllocator_Realloc(void *ptr, size_t size)

@@ -41,6 +41,7 @@ private:
 
 template <class Fn> std::string ScriptVarTest::ScriptError(scriptInstance_t inst, Fn &&fn)
 {
+    CmdPrintCapture quiet;
     bool raised = false;
     try {
         fn();

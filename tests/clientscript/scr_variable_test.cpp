@@ -90,6 +90,7 @@ TEST_F(ScrValues, VectorReferenceCountThatWouldWrapIsATerminalError)
     VariableValue v = Vec(kServer, 1, 2, 3);
     VectorBlock *block = Scr_GetVectorBlock(v.u.vectorValue);
     block->refCount = 0xFFFF;
+    CmdPrintCapture quiet;
     const std::string error = RaisedError([&] { Scr_AddRefToVector(kServer, v.u.vectorValue); });
     EXPECT_NE(error.find("exceeded maximum number of references to a script vector"), std::string::npos) << error;
     EXPECT_EQ(block->refCount, 0xFFFF);
@@ -238,6 +239,7 @@ TEST_F(ScrVariableStore, FillingTheChildPoolIsATerminalError)
     const int room = VARIABLELIST_CHILD_SIZE(kServer) - 1 - gScrVarPub[kServer].numScriptValues;
     for (int i = 0; i < room; ++i)
         GetNewVariable(kServer, parent, static_cast<unsigned int>(i + 1));
+    CmdPrintCapture quiet;
     const std::string error = RaisedError([&] { GetNewVariable(kServer, parent, 0xFFFFF); });
     EXPECT_NE(error.find("exceeded maximum number of child server script variables"), std::string::npos) << error;
     EXPECT_FALSE(FindVariable(kServer, parent, 0xFFFFF));
@@ -252,6 +254,7 @@ TEST_F(ScrVariableStore, FillingTheParentPoolIsATerminalError)
     const int room = VARIABLELIST_PARENT_SIZE(kClient) - 1 - gScrVarPub[kClient].numScriptObjects;
     for (int i = 0; i < room; ++i)
         ids.push_back(AllocObject(kClient));
+    CmdPrintCapture quiet;
     const std::string error = RaisedError([&] { AllocObject(kClient); });
     EXPECT_NE(error.find("exceeded maximum number of parent client script variables"), std::string::npos) << error;
     for (unsigned int id : ids)
@@ -430,6 +433,7 @@ TEST_F(ScrRefCount, ObjectReferenceCountThatWouldWrapIsATerminalError)
 {
     const unsigned int object = AllocObject(kServer);
     gScrVarGlob[kServer].objectVariableValue[object].u.o.refCount = 0xFFFF;
+    CmdPrintCapture quiet;
     const std::string error = RaisedError([&] { Scr_AddRefToObject(kServer, object); });
     EXPECT_NE(error.find("exceeded maximum number of references to a script object"), std::string::npos) << error;
     EXPECT_EQ(Scr_GetRefCount(kServer, object), 0xFFFFu);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "qcommon/com_factions.h"
-#include "qcommon/com_services_sockets.h"
+#include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/netproto_test_support.h"
 #include "support/gametype_settings_ddl.h"

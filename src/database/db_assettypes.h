@@ -1,0 +1,278 @@
+#pragma once
+// The 60 asset types: their numbers and names, the asset records as they lie in the zone stream
+// and in their pools (32-bit layouts), and the per-type handler tables through which the
+// registry treats every asset alike.
+#include <cstdint>
+
+#include "universal/com_stringtable.h"
+
+enum XAssetType : int32_t {
+    ASSET_TYPE_XMODELPIECES = 0,
+    ASSET_TYPE_PHYSPRESET = 1,
+    ASSET_TYPE_PHYSCONSTRAINTS = 2,
+    ASSET_TYPE_DESTRUCTIBLEDEF = 3,
+    ASSET_TYPE_XANIMPARTS = 4,
+    ASSET_TYPE_XMODEL = 5,
+    ASSET_TYPE_MATERIAL = 6,
+    ASSET_TYPE_TECHNIQUE_SET = 7,
+    ASSET_TYPE_IMAGE = 8,
+    ASSET_TYPE_SOUND = 9,
+    ASSET_TYPE_SOUND_PATCH = 10,
+    ASSET_TYPE_CLIPMAP = 11,
+    ASSET_TYPE_CLIPMAP_PVS = 12,
+    ASSET_TYPE_COMWORLD = 13,
+    ASSET_TYPE_GAMEWORLD_SP = 14,
+    ASSET_TYPE_GAMEWORLD_MP = 15,
+    ASSET_TYPE_MAP_ENTS = 16,
+    ASSET_TYPE_GFXWORLD = 17,
+    ASSET_TYPE_LIGHT_DEF = 18,
+    ASSET_TYPE_UI_MAP = 19,
+    ASSET_TYPE_FONT = 20,
+    ASSET_TYPE_FONTICON = 21,
+    ASSET_TYPE_MENULIST = 22,
+    ASSET_TYPE_MENU = 23,
+    ASSET_TYPE_LOCALIZE_ENTRY = 24,
+    ASSET_TYPE_WEAPON = 25,
+    ASSET_TYPE_WEAPONDEF = 26,
+    ASSET_TYPE_WEAPON_VARIANT = 27,
+    ASSET_TYPE_WEAPON_FULL = 28,
+    ASSET_TYPE_ATTACHMENT = 29,
+    ASSET_TYPE_ATTACHMENT_UNIQUE = 30,
+    ASSET_TYPE_WEAPON_CAMO = 31,
+    ASSET_TYPE_SNDDRIVER_GLOBALS = 32,
+    ASSET_TYPE_FX = 33,
+    ASSET_TYPE_IMPACT_FX = 34,
+    ASSET_TYPE_AITYPE = 35,
+    ASSET_TYPE_MPTYPE = 36,
+    ASSET_TYPE_MPBODY = 37,
+    ASSET_TYPE_MPHEAD = 38,
+    ASSET_TYPE_CHARACTER = 39,
+    ASSET_TYPE_XMODELALIAS = 40,
+    ASSET_TYPE_RAWFILE = 41,
+    ASSET_TYPE_STRINGTABLE = 42,
+    ASSET_TYPE_LEADERBOARD = 43,
+    ASSET_TYPE_XGLOBALS = 44,
+    ASSET_TYPE_DDL = 45,
+    ASSET_TYPE_GLASSES = 46,
+    ASSET_TYPE_EMBLEMSET = 47,
+    ASSET_TYPE_SCRIPTPARSETREE = 48,
+    ASSET_TYPE_KEYVALUEPAIRS = 49,
+    ASSET_TYPE_VEHICLEDEF = 50,
+    ASSET_TYPE_MEMORYBLOCK = 51,
+    ASSET_TYPE_ADDON_MAP_ENTS = 52,
+    ASSET_TYPE_TRACER = 53,
+    ASSET_TYPE_SKINNEDVERTS = 54,
+    ASSET_TYPE_QDB = 55,
+    ASSET_TYPE_SLUG = 56,
+    ASSET_TYPE_FOOTSTEP_TABLE = 57,
+    ASSET_TYPE_FOOTSTEPFX_TABLE = 58,
+    ASSET_TYPE_ZBARRIER = 59,
+    ASSET_TYPE_COUNT = 60,
+    // Pseudo types that exist only as names.
+    ASSET_TYPE_STRING = 60,
+    ASSET_TYPE_ASSETLIST = 61,
+    ASSET_TYPE_REPORT = 62,
+    ASSET_TYPE_DEPEND = 63,
+    ASSET_TYPE_FULLCOUNT = 64,
+};
+
+// Asset records. Each is the record as the zone stream and the type's pool hold it; the
+// name pointer comes first except where noted. Members past the name are laid out by the
+// loaders of each type and are kept here as the bytes of the record.
+#define DB_ASSET_RECORD(Type, bytes)                                                                                   \
+    struct Type {                                                                                                      \
+        const char *name;                                                                                              \
+        uint8_t body[(bytes) - 4];                                                                                     \
+    };                                                                                                                 \
+    static_assert(sizeof(Type) == (bytes))
+
+DB_ASSET_RECORD(XModelPieces, 12);
+DB_ASSET_RECORD(PhysPreset, 84);
+DB_ASSET_RECORD(PhysConstraints, 2696);
+DB_ASSET_RECORD(DestructibleDef, 24);
+DB_ASSET_RECORD(XAnimParts, 104);
+DB_ASSET_RECORD(XModel, 248);
+DB_ASSET_RECORD(Material, 112);
+DB_ASSET_RECORD(MaterialTechniqueSet, 152);
+DB_ASSET_RECORD(SndBank, 4756);
+DB_ASSET_RECORD(SndPatch, 12);
+DB_ASSET_RECORD(clipMap_t, 332);
+DB_ASSET_RECORD(ComWorld, 16);
+DB_ASSET_RECORD(GameWorldSp, 44);
+DB_ASSET_RECORD(GameWorldMp, 44);
+DB_ASSET_RECORD(MapEnts, 36);
+DB_ASSET_RECORD(GfxWorld, 1028);
+DB_ASSET_RECORD(GfxLightDef, 16);
+DB_ASSET_RECORD(Font_s, 36);
+DB_ASSET_RECORD(FontIcon, 20);
+DB_ASSET_RECORD(WeaponVariantDef, 716);
+DB_ASSET_RECORD(WeaponAttachment, 284);
+DB_ASSET_RECORD(WeaponAttachmentUnique, 424);
+DB_ASSET_RECORD(WeaponCamo, 28);
+DB_ASSET_RECORD(SndDriverGlobals, 68);
+DB_ASSET_RECORD(FxEffectDef, 76);
+DB_ASSET_RECORD(FxImpactTable, 8);
+DB_ASSET_RECORD(LeaderboardDef, 36);
+DB_ASSET_RECORD(XGlobals, 564);
+DB_ASSET_RECORD(ddlRoot_t, 8);
+DB_ASSET_RECORD(Glasses, 56);
+DB_ASSET_RECORD(EmblemSet, 60); // named "emblemset" whatever its first word holds
+DB_ASSET_RECORD(ScriptParseTree, 12);
+DB_ASSET_RECORD(KeyValuePairs, 12);
+DB_ASSET_RECORD(VehicleDef, 2604);
+DB_ASSET_RECORD(MemoryBlock, 20);
+DB_ASSET_RECORD(AddonMapEnts, 52);
+DB_ASSET_RECORD(TracerDef, 128);
+DB_ASSET_RECORD(SkinnedVertsDef, 8);
+DB_ASSET_RECORD(Qdb, 12);
+DB_ASSET_RECORD(Slug, 12);
+DB_ASSET_RECORD(FootstepTableDef, 900);
+DB_ASSET_RECORD(FootstepFXTableDef, 132);
+DB_ASSET_RECORD(ZBarrierDef, 560);
+
+#undef DB_ASSET_RECORD
+
+// The image keeps its name pointer at byte 72.
+struct GfxImage {
+    uint8_t body[72];
+    const char *name;
+    uint8_t tail[4];
+};
+static_assert(sizeof(GfxImage) == 80);
+
+struct menuDef_t;
+
+// A menu file: its name, the number of menus and the menus.
+struct MenuList {
+    const char *name;
+    int32_t menuCount;
+    menuDef_t **menus;
+};
+static_assert(sizeof(MenuList) == 12);
+
+// A menu: the window's name first and its runtime state word (bit 1: open) right after it;
+// the list the menu came from in the last word.
+struct menuDef_t {
+    const char *name;
+    int32_t runtimeState;
+    uint8_t body[388];
+    MenuList *parent;
+};
+static_assert(sizeof(menuDef_t) == 400);
+
+// A localized text: the text first, the reference name second.
+struct LocalizeEntry {
+    const char *value;
+    const char *name;
+};
+static_assert(sizeof(LocalizeEntry) == 8);
+
+struct RawFile {
+    const char *name;
+    int32_t len;
+    const char *buffer;
+};
+static_assert(sizeof(RawFile) == 12);
+
+union XAssetHeader {
+    XModelPieces *xmodelPieces;
+    PhysPreset *physPreset;
+    PhysConstraints *physConstraints;
+    DestructibleDef *destructibleDef;
+    XAnimParts *parts;
+    XModel *model;
+    Material *material;
+    MaterialTechniqueSet *techniqueSet;
+    GfxImage *image;
+    SndBank *sound;
+    SndPatch *soundPatch;
+    clipMap_t *clipMap;
+    ComWorld *comWorld;
+    GameWorldSp *gameWorldSp;
+    GameWorldMp *gameWorldMp;
+    MapEnts *mapEnts;
+    GfxWorld *gfxWorld;
+    GfxLightDef *lightDef;
+    Font_s *font;
+    FontIcon *fontIcon;
+    MenuList *menuList;
+    menuDef_t *menu;
+    LocalizeEntry *localize;
+    WeaponVariantDef *weapon;
+    WeaponAttachment *attachment;
+    WeaponAttachmentUnique *attachmentUnique;
+    WeaponCamo *weaponCamo;
+    SndDriverGlobals *sndDriverGlobals;
+    FxEffectDef *fx;
+    FxImpactTable *impactFx;
+    RawFile *rawfile;
+    StringTable *stringTable;
+    LeaderboardDef *leaderboardDef;
+    XGlobals *xGlobals;
+    ddlRoot_t *ddlRoot;
+    Glasses *glasses;
+    EmblemSet *emblemSet;
+    ScriptParseTree *scriptParseTree;
+    KeyValuePairs *keyValuePairs;
+    VehicleDef *vehicleDef;
+    MemoryBlock *memoryBlock;
+    AddonMapEnts *addonMapEnts;
+    TracerDef *tracerDef;
+    SkinnedVertsDef *skinnedVertsDef;
+    Qdb *qdb;
+    Slug *slug;
+    FootstepTableDef *footstepTableDef;
+    FootstepFXTableDef *footstepFXTableDef;
+    ZBarrierDef *zbarrierDef;
+    void *data;
+};
+static_assert(sizeof(XAssetHeader) == 4);
+
+struct XAsset {
+    XAssetType type;
+    XAssetHeader header;
+};
+static_assert(sizeof(XAsset) == 8);
+
+extern const char *const g_assetNames[ASSET_TYPE_FULLCOUNT];
+// Name of the asset that stands in for a missing one; null for types without a default.
+extern const char *const g_defaultAssetName[ASSET_TYPE_COUNT];
+
+// Per-type tables, indexed by type; null entries for types without that behaviour.
+typedef const char *(*XAssetGetNameFunc)(const XAssetHeader *header);
+typedef void (*XAssetSetNameFunc)(XAssetHeader *header, const char *name);
+typedef int (*XAssetGetSizeFunc)();
+typedef void (*XAssetInitPoolFunc)(void *pool, int count);
+typedef XAssetHeader (*XAssetAllocFunc)(void *pool);
+typedef void (*XAssetFreeFunc)(void *pool, XAssetHeader header);
+typedef void (*XAssetUnloadFunc)(XAssetHeader header);
+typedef void (*XAssetCloneFunc)(XAssetHeader from, XAssetHeader to, int mode);
+typedef void (*XAssetAddFunc)(XAssetHeader *header);
+
+extern const XAssetGetNameFunc DB_XAssetGetNameHandler[ASSET_TYPE_COUNT];
+extern const XAssetSetNameFunc DB_XAssetSetNameHandler[ASSET_TYPE_COUNT];
+extern const XAssetGetSizeFunc DB_GetXAssetSizeHandler[ASSET_TYPE_COUNT];
+extern const XAssetInitPoolFunc DB_InitPoolHandler[ASSET_TYPE_COUNT];
+extern const XAssetAllocFunc DB_AllocXAssetHandler[ASSET_TYPE_COUNT];
+extern const XAssetFreeFunc DB_FreeXAssetHandler[ASSET_TYPE_COUNT];
+extern const XAssetUnloadFunc DB_XAssetUnloadHandler[ASSET_TYPE_COUNT];
+extern const XAssetCloneFunc DB_XAssetCloneHandler[ASSET_TYPE_COUNT];
+extern void *const DB_XAssetPoolData[ASSET_TYPE_COUNT];
+extern const int DB_XAssetPoolSize[ASSET_TYPE_COUNT];
+
+const char *DB_GetXAssetTypeName(int type);
+const char *DB_GetXAssetHeaderName(XAssetType type, XAssetHeader header);
+const char *DB_GetXAssetName(const XAsset *asset);
+void DB_SetXAssetName(XAsset *asset, const char *name);
+int DB_GetXAssetTypeSize(int type);
+
+// Pools: every type's free list chained over its records (by DB_InitRegistry).
+void DB_InitPools();
+XAssetHeader DB_AllocXAssetRecord(XAssetType type);
+void DB_FreeXAssetRecord(XAssetType type, XAssetHeader header);
+
+void DB_RegisterStaticBuffers();
+
+// Called by each type's loader with the header field of a freshly loaded asset: links it and
+// stores the registered record into the field. Types 0 and 11 have no add function.
+void DB_AddXAsset(XAssetType type, XAssetHeader *header);
