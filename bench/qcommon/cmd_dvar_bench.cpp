@@ -8,8 +8,7 @@
 
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
-#include "win32/win_critsect.h"
-#include "win32/win_threads.h"
+#include "support/engine_env.h"
 
 namespace {
 
@@ -25,12 +24,7 @@ void InitEngine()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Sys_InitCriticalSections();
-        Sys_InitMainThread();
-        if (!Dvar_IsSystemActive())
-            Dvar_Init();
-        Cmd_Init();
-        Cbuf_Init();
+        EngineEnv_InitCore();
         // Names in the style of the engine table: subsystem prefixes and mixed case.
         static const char *const prefixes[] = {"cg_", "r_", "sv_", "g_", "snd_", "phys_", "ui_", "com_", "net_", "fx_"};
         for (int i = 0; i < kBenchDvars; ++i) {

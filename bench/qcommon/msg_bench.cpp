@@ -9,7 +9,7 @@
 #include "qcommon/com_services_netproto.h"
 #include "qcommon/huffman.h"
 #include "qcommon/msg.h"
-#include "win32/win_critsect.h"
+#include "support/engine_env.h"
 
 namespace {
 
@@ -30,18 +30,6 @@ const std::vector<uint8_t> &SnapshotBody()
     return body;
 }
 
-void InitOnce()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    Sys_InitCriticalSections();
-    uint8_t b[4];
-    msg_t m;
-    MSG_Init(&m, b, sizeof(b));
-}
-
 void BM_Memcpy(benchmark::State &state)
 {
     const std::vector<uint8_t> &body = SnapshotBody();
@@ -58,7 +46,7 @@ BENCHMARK(BM_Memcpy);
 // 1,400 bytes written as 8-bit bit-stream values and as mixed 3- and 5-bit fields.
 void BM_WriteBits(benchmark::State &state)
 {
-    InitOnce();
+    EngineEnv_InitMessages();
     const std::vector<uint8_t> &body = SnapshotBody();
     std::vector<uint8_t> out(kBodySize + 16);
     for (auto _ : state) {
@@ -74,7 +62,7 @@ BENCHMARK(BM_WriteBits);
 
 void BM_ReadBits(benchmark::State &state)
 {
-    InitOnce();
+    EngineEnv_InitMessages();
     const std::vector<uint8_t> &body = SnapshotBody();
     std::vector<uint8_t> data(body);
     for (auto _ : state) {
@@ -92,7 +80,7 @@ BENCHMARK(BM_ReadBits);
 
 void BM_HuffmanEncode(benchmark::State &state)
 {
-    InitOnce();
+    EngineEnv_InitMessages();
     const std::vector<uint8_t> &body = SnapshotBody();
     std::vector<uint8_t> out(kBodySize + 1);
     for (auto _ : state) {
@@ -105,7 +93,7 @@ BENCHMARK(BM_HuffmanEncode);
 
 void BM_HuffmanDecode(benchmark::State &state)
 {
-    InitOnce();
+    EngineEnv_InitMessages();
     const std::vector<uint8_t> &body = SnapshotBody();
     std::vector<uint8_t> packed(kBodySize + 1);
     const int size = MSG_WriteBitsCompress(false, body.data(), kBodySize, packed.data(), kBodySize + 1);
@@ -120,7 +108,7 @@ BENCHMARK(BM_HuffmanDecode);
 
 void BM_Deflate(benchmark::State &state)
 {
-    InitOnce();
+    EngineEnv_InitMessages();
     const std::vector<uint8_t> &body = SnapshotBody();
     std::vector<uint8_t> out(kBodySize + 64);
     int size = 0;
@@ -135,7 +123,7 @@ BENCHMARK(BM_Deflate);
 
 void BM_Inflate(benchmark::State &state)
 {
-    InitOnce();
+    EngineEnv_InitMessages();
     const std::vector<uint8_t> &body = SnapshotBody();
     std::vector<uint8_t> packed(kBodySize + 64);
     const int size = Com_ZlibCompress(body.data(), kBodySize, packed.data(), static_cast<int>(packed.size()));

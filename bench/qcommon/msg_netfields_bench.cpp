@@ -9,7 +9,7 @@
 #include "bgame/bg_entity_state.h"
 #include "qcommon/msg.h"
 #include "qcommon/msg_netfields.h"
-#include "win32/win_critsect.h"
+#include "support/engine_env.h"
 
 namespace {
 
@@ -71,18 +71,6 @@ const Snapshot &TypicalSnapshot()
     return snapshot;
 }
 
-void InitOnce()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    Sys_InitCriticalSections();
-    uint8_t b[4];
-    msg_t m;
-    MSG_Init(&m, b, sizeof(b));
-}
-
 // Returns the bits used; written counts the entities that changed (the others cost nothing).
 int WriteSnapshot(const Snapshot &s, uint8_t *buffer, msg_t *msg, int *written)
 {
@@ -115,7 +103,7 @@ BENCHMARK(BM_EntityStateMemcpy);
 
 void BM_WriteDeltaEntities(benchmark::State &state)
 {
-    InitOnce();
+    EngineEnv_InitMessages();
     const Snapshot &s = TypicalSnapshot();
     std::vector<uint8_t> buffer(kBufferSize);
     msg_t msg;
@@ -133,7 +121,7 @@ BENCHMARK(BM_WriteDeltaEntities);
 
 void BM_ReadDeltaEntities(benchmark::State &state)
 {
-    InitOnce();
+    EngineEnv_InitMessages();
     const Snapshot &s = TypicalSnapshot();
     std::vector<uint8_t> buffer(kBufferSize);
     msg_t msg;

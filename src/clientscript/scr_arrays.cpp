@@ -6,6 +6,8 @@
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_services_scrval.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 #include "xanim/xanim_services_scrval.h"
@@ -285,8 +287,12 @@ void Scr_ClearArray(scriptInstance_t inst, unsigned int parentId, VariableValue 
 static void PushKey(scriptInstance_t inst, unsigned int id)
 {
     const VariableValue key = Scr_GetArrayKeyValue(inst, id);
-    ASSERT(key.type == VAR_STRING || key.type == VAR_INTEGER);
-    Scr_AddValue(inst, &key);
+    if (key.type == VAR_STRING) {
+        Scr_AddConstString(inst, key.u.stringValue);
+        return;
+    }
+    ASSERT(key.type == VAR_INTEGER);
+    Scr_AddInt(inst, key.u.intValue);
 }
 
 void Scr_GetArrayKeys(scriptInstance_t inst, unsigned int id)
@@ -372,7 +378,12 @@ void Scr_ArrayInsert(scriptInstance_t inst, unsigned int id, unsigned int index,
 {
     Scr_AddRefToValue(inst, value);
     const unsigned int size = GetArraySize(inst, id);
-    unsigned int slot = GetNewArrayVariable(inst, id, static_cast<int>(size));
+    // In an array that is not a list the key size may be taken: the new entry takes the first
+    // free key after it, so no entry is overwritten.
+    int key = static_cast<int>(size);
+    while (FindArrayVariable(inst, id, key))
+        ++key;
+    unsigned int slot = GetNewArrayVariable(inst, id, key);
     if (index < size) {
         const unsigned int target = GetInternalVariableIndex(inst, static_cast<int>(index));
         // Shift values one step along the sibling order until the entry of the index is free.

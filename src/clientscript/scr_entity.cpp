@@ -4,6 +4,8 @@
 
 #include "clientscript/scr_services_scrval.h"
 #include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_rawfile.h"

@@ -7,6 +7,7 @@
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_services_scrval.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_errors.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 #include "xanim/xanim_services_scrval.h"

@@ -17,11 +17,4 @@ void Scr_SetAnimCheck(int inst, bool on)
 {
 }
 
-bool Scr_IsSystemActive(int inst)
-{
-    return false;
-}
 
-void Scr_NotifyLevelStringClient(int localClientNum, const char *name)
-{
-}

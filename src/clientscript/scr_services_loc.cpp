@@ -1,122 +1,72 @@
 #include "clientscript/scr_services_loc.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include <string>
 
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
 #include "qcommon/com_error.h"
 #include "universal/q_shared.h"
 
-enum : int {
-    SCR_STRING_SIZE = 1024,
-};
-
-static const ScrValue *s_args;
-static int s_argCount;
-static ScrValue s_result;
-static char s_resultText[SCR_STRING_SIZE];
-
-int Scr_GetNumParam(int inst)
-{
-    (void)inst;
-    return s_argCount;
-}
-
-static const ScrValue *Scr_GetArg(int inst, int index)
-{
-    if (index < 0 || index >= s_argCount)
-        Scr_Error(inst, "parameter %d does not exist", index + 1);
-    return &s_args[index];
-}
-
-int Scr_GetType(int inst, int index)
-{
-    if (index < 0 || index >= s_argCount)
-        return VAR_UNDEFINED;
-    (void)inst;
-    return s_args[index].type;
-}
-
-const char *Scr_GetString(int inst, int index)
-{
-    const ScrValue *arg = Scr_GetArg(inst, index);
-    if (arg->type == VAR_INTEGER)
-        return va("%i", arg->intValue);
-    if (arg->type != VAR_STRING && arg->type != VAR_ISTRING)
-        Scr_Error(inst, "type %d is not a string", arg->type);
-    return arg->stringValue ? arg->stringValue : "";
-}
-
-int Scr_GetInt(int inst, int index)
-{
-    const ScrValue *arg = Scr_GetArg(inst, index);
-    if (arg->type != VAR_INTEGER)
-        Scr_Error(inst, "type %d is not an int", arg->type);
-    return arg->intValue;
-}
-
-static void Scr_SetResult(int type, int value, const char *text)
-{
-    s_result.type = type;
-    s_result.intValue = value;
-    if (text) {
-        I_strlcpy(s_resultText, text, sizeof(s_resultText));
-        s_result.stringValue = s_resultText;
-    } else {
-        s_result.stringValue = nullptr;
-    }
-}
-
-void Scr_AddInt(int inst, int value)
-{
-    (void)inst;
-    Scr_SetResult(VAR_INTEGER, value, nullptr);
-}
-
-void Scr_AddString(int inst, const char *text)
-{
-    (void)inst;
-    Scr_SetResult(VAR_STRING, 0, text ? text : "");
-}
-
-void Scr_AddIString(int inst, const char *text)
-{
-    (void)inst;
-    Scr_SetResult(VAR_ISTRING, 0, text ? text : "");
-}
-
-void Scr_AddUndefined(int inst)
-{
-    (void)inst;
-    Scr_SetResult(VAR_UNDEFINED, 0, nullptr);
-}
-
-void Scr_Error(int inst, const char *format, ...)
-{
-    (void)inst;
-    char message[SCR_STRING_SIZE];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(message, sizeof(message), format, args);
-    va_end(args);
-    Com_Error(ERR_SCRIPT, "\x15%s", message);
-}
-
 ScrValue Scr_CallBuiltin(int inst, void (*builtin)(int inst), const ScrValue *args, int count)
 {
-    const ScrValue *savedArgs = s_args;
-    const int savedCount = s_argCount;
-    s_args = args;
-    s_argCount = count;
-    s_result = ScrValue{VAR_UNDEFINED, 0, nullptr};
-    struct Restore {
-        const ScrValue *args;
-        int count;
-        ~Restore()
-        {
-            s_args = args;
-            s_argCount = count;
+    static std::string s_resultText;
+    scrVmPub_t &vm = gScrVmPub[inst];
+    VariableValue *base = vm.top;
+    for (int i = count - 1; i >= 0; --i) {
+        switch (args[i].type) {
+        case VAR_INTEGER:
+            Scr_AddInt(inst, args[i].intValue);
+            break;
+        case VAR_STRING:
+            Scr_AddString(inst, args[i].stringValue ? args[i].stringValue : "");
+            break;
+        case VAR_LOCALIZED_STRING:
+            Scr_AddIString(inst, args[i].stringValue ? args[i].stringValue : "");
+            break;
+        case VAR_FLOAT:
+            Scr_AddFloat(inst, static_cast<float>(args[i].intValue));
+            break;
+        default:
+            Scr_AddUndefined(inst);
+            break;
         }
-    } restore{savedArgs, savedCount};
-    builtin(inst);
-    return s_result;
+    }
+    vm.inparamcount = 0;
+    vm.outparamcount = static_cast<unsigned int>(count);
+    // Inside a builtin call a script error unwinds to the caller's recovery point.
+    const int savedCount = vm.function_count;
+    vm.function_count = savedCount + 1;
+    ScrValue result{VAR_UNDEFINED, 0, nullptr};
+    bool raised = false;
+    // The call stands in for one VM invocation, which a script error unwinds to.
+    ++g_script_error_level[inst];
+    try {
+        builtin(inst);
+    } catch (const ScrErrorUnwind &) {
+        raised = true;
+    }
+    --g_script_error_level[inst];
+    vm.function_count = savedCount;
+    Scr_ClearOutParams(inst);
+    if (vm.inparamcount && !raised) {
+        const VariableValue &top = *vm.top;
+        result.type = top.type;
+        if (top.type == VAR_INTEGER) {
+            result.intValue = top.u.intValue;
+        } else if (top.type == VAR_STRING || top.type == VAR_LOCALIZED_STRING) {
+            s_resultText = SL_ConvertToString(top.u.stringValue);
+            result.stringValue = s_resultText.c_str();
+        }
+    }
+    while (vm.top != base) {
+        Scr_RemoveRefToValue(inst, vm.top);
+        --vm.top;
+    }
+    vm.inparamcount = 0;
+    if (raised) {
+        const std::string message = gScrVarPub[inst].error_message ? gScrVarPub[inst].error_message : "";
+        Scr_ClearErrorMessage(inst);
+        Com_Error(ERR_SCRIPT, "\x15%s", message.c_str());
+    }
+    return result;
 }

@@ -1,8 +1,5 @@
 #include "clientscript/scr_services_startup.h"
 
-void Scr_Init(int inst)
-{
-}
 
 void Scr_Settings(int inst, bool developerScript)
 {

@@ -7,11 +7,6 @@
 
 #include "clientscript/scr_variable.h"
 
-// The text of a script file (loose file or rawfile asset) or null; taken from the high temporary
-// hunk when read from disk or inflated.
-char *Scr_ReadFile(scriptInstance_t inst, const char *filename);
-char *Scr_AddSourceBuffer1(scriptInstance_t inst, const char *filename);
-
 // Compile errors at a source position of the text being compiled, or at a code position.
 void CompileError(scriptInstance_t inst, unsigned int sourcePos, const char *format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -6,9 +6,11 @@
 #include "clientscript/scr_arrays.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_memorytree.h"
-#include "clientscript/scr_services_scrstr.h"
 #include "clientscript/scr_services_scrval.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_threads.h"
+#include "clientscript/scr_vm_errors.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -876,8 +878,8 @@ static void ReleaseChildEntry(scriptInstance_t inst, unsigned int parentId, unsi
     const VariableValue value = ChildValue(entry);
     entry->type = VAR_UNDEFINED;
     entry->parentId = 0;
-    FreeChildEntry(inst, id);
     Scr_RemoveRefToValue(inst, &value);
+    FreeChildEntry(inst, id);
 }
 
 void RemoveVariableValue(scriptInstance_t inst, unsigned int parentId, unsigned int id)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "clientscript/scr_entity.h"
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 
 enum : int {
@@ -16,7 +17,6 @@ enum : int {
     MAX_VM_INVOCATION_DEPTH = 16,
     SCR_ERROR_LEVEL_COUNT = 33,
     MAX_PROFILE_INFO = 8,
-    SCR_SYS_GAME = 1,
     SCR_ERROR_MESSAGE_SIZE = 1024,
 };
 
@@ -135,17 +135,6 @@ void Scr_RecordPlace(scriptInstance_t inst, const char *pos);
 unsigned int VM_Execute(scriptInstance_t inst);
 void Scr_ReportLongCall(scriptInstance_t inst, const char *pos);
 void Scr_ResetTimeout(scriptInstance_t inst);
-
-// Code position queries of the debugger and the re-linker.
-const char *Scr_GetNextCodePos(scriptInstance_t inst, int mode, int opcode, const char *pos, VariableValue *top,
-                               unsigned int *thread);
-const char *Scr_GetCallerPos(scriptInstance_t inst, unsigned int *thread);
-const char *Scr_GetThreadPos(scriptInstance_t inst, unsigned int thread);
-void Scr_SetThreadPos(scriptInstance_t inst, unsigned int thread, const char *pos);
-const char *Scr_GetRunningThreadPos(scriptInstance_t inst, unsigned int thread);
-void Scr_SetRunningThreadPos(scriptInstance_t inst, unsigned int thread, const char *pos);
-const char *Scr_GetStackThreadPos(scriptInstance_t inst, unsigned int thread, VariableStackBuffer *stack);
-void Scr_SetStackThreadPos(scriptInstance_t inst, unsigned int thread, VariableStackBuffer *stack, const char *pos);
 
 // The registers at the moment: true while the instance runs no script code.
 bool Scr_IsStackClear(scriptInstance_t inst);

@@ -238,7 +238,7 @@ extern const char *const g_assetNames[ASSET_TYPE_FULLCOUNT];
 // Name of the asset that stands in for a missing one; null for types without a default.
 extern const char *const g_defaultAssetName[ASSET_TYPE_COUNT];
 
-// Per-type tables, indexed by type; null entries for types without that behaviour.
+// Per-type behaviour, chosen by type number; types without a pool have none.
 typedef const char *(*XAssetGetNameFunc)(const XAssetHeader *header);
 typedef void (*XAssetSetNameFunc)(XAssetHeader *header, const char *name);
 typedef int (*XAssetGetSizeFunc)();
@@ -249,14 +249,6 @@ typedef void (*XAssetUnloadFunc)(XAssetHeader header);
 typedef void (*XAssetCloneFunc)(XAssetHeader from, XAssetHeader to, int mode);
 typedef void (*XAssetAddFunc)(XAssetHeader *header);
 
-extern const XAssetGetNameFunc DB_XAssetGetNameHandler[ASSET_TYPE_COUNT];
-extern const XAssetSetNameFunc DB_XAssetSetNameHandler[ASSET_TYPE_COUNT];
-extern const XAssetGetSizeFunc DB_GetXAssetSizeHandler[ASSET_TYPE_COUNT];
-extern const XAssetInitPoolFunc DB_InitPoolHandler[ASSET_TYPE_COUNT];
-extern const XAssetAllocFunc DB_AllocXAssetHandler[ASSET_TYPE_COUNT];
-extern const XAssetFreeFunc DB_FreeXAssetHandler[ASSET_TYPE_COUNT];
-extern const XAssetUnloadFunc DB_XAssetUnloadHandler[ASSET_TYPE_COUNT];
-extern const XAssetCloneFunc DB_XAssetCloneHandler[ASSET_TYPE_COUNT];
 extern void *const DB_XAssetPoolData[ASSET_TYPE_COUNT];
 extern const int DB_XAssetPoolSize[ASSET_TYPE_COUNT];
 
@@ -276,3 +268,8 @@ void DB_RegisterStaticBuffers();
 // Called by each type's loader with the header field of a freshly loaded asset: links it and
 // stores the registered record into the field. Types 0 and 11 have no add function.
 void DB_AddXAsset(XAssetType type, XAssetHeader *header);
+
+// The per-type hooks the registry calls.
+void DB_CallUnloadHandler(XAssetType type, XAssetHeader header);
+void DB_CallCloneHandler(XAssetType type, XAssetHeader from, XAssetHeader to, int mode);
+bool DB_XAssetTypeHasPool(int type);

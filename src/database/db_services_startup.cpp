@@ -1,8 +1,10 @@
 #include "database/db_services_startup.h"
 
+#include "database/db_registry.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "universal/q_shared.h"
+#include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 
 enum : int {
@@ -64,6 +66,14 @@ bool DB_AreFirstZonesLoaded()
 
 void DB_LoadXAssets(const XZoneInfo *zoneInfo, int zoneCount, bool sync, int flags)
 {
+    // The first request sets up the asset registry.
+    static bool s_registryReady;
+    if (!s_registryReady) {
+        s_registryReady = true;
+        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+        DB_InitRegistry();
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    }
     for (int i = 0; i < zoneCount; ++i) {
         if (!zoneInfo[i].name)
             continue;

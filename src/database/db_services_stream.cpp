@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "database/db_registry.h"
 #include "qcommon/com_sessionmode.h"
 
 void DB_PreloadCommonZone()
@@ -16,6 +17,5 @@ const char *DB_GetCommonZoneName()
 
 bool DB_IsXAssetNameValid(XAssetType type, const char *name)
 {
-    (void)type;
-    return name && *name && strlen(name) < 64;
+    return name && *name && strlen(name) < 64 && DB_XAssetExists(type, name);
 }

@@ -3,11 +3,9 @@
 // the start-up requests: the common zone's pre-load step and the asset-name check.
 #include "database/db_services_cmd.h"
 
-inline constexpr XAssetType ASSET_TYPE_ZBARRIER = static_cast<XAssetType>(59);
-
 // Prepares the common zone's load (fast files only).
 void DB_PreloadCommonZone();
 // The common zone of the current session mode ("common_mp" or "common_zm").
 const char *DB_GetCommonZoneName();
-// The name may name an asset of the type (not empty, fits the asset names).
+// The name names a registered asset of the type (not empty, fits the asset names).
 bool DB_IsXAssetNameValid(XAssetType type, const char *name);

@@ -1,5 +1,7 @@
 #include "live/live_services_core.h"
 
+#include "nb/nb_services_sockets.h"
+
 void LiveSteam_Shutdown()
 {
 }
@@ -10,6 +12,8 @@ void LiveSteam_RunCallbacks()
 
 void Live_Frame(int serverFrameResult)
 {
+    // Nobody signs in and no lobby runs: only the peer stack is pumped.
+    nbNetPump();
 }
 
 int Com_GetSignedInController()

@@ -4,7 +4,8 @@
 #include "qcommon/dvar.h"
 
 void Live_Base_Init();
-// Services the base layer's connection work between long start-up steps.
+// Services the base layer's connection work between long start-up steps; the first pump
+// after NET_Init starts the peer stack offline.
 void Live_Base_Pump();
 void Live_RegisterFeatureDvars();
 void Live_CreateMatchmakingObjects();

@@ -36,11 +36,11 @@ static void Cmd_FreeFileFromDisk(void *buffer)
     FS_FreeFile(buffer);
 }
 
-// Until file listing exists, no folder has files to complete with.
+// Listings live in a user hunk of their own, whatever allocation kind the caller names.
 static const char **Cmd_ListFiles(const char *dir, const char *ext, int *fileCount, int allocKind)
 {
-    *fileCount = 0;
-    return nullptr;
+    (void)allocKind;
+    return FS_ListFiles(dir, ext, 0, fileCount);
 }
 
 // Adds the extension when the last path component of name has none.

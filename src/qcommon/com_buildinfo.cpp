@@ -1,11 +1,17 @@
 #include "qcommon/com_buildinfo.h"
 
+#include "universal/memtrack.h"
 #include "universal/q_shared.h"
 
 static char s_versionString[128];
 static char s_buildInfoName[128];
 static int s_buildInfoVersion;
 static bool s_buildInfoLoaded;
+
+void Com_BuildInfo_RegisterStaticBuffers()
+{
+    track_static_alloc(s_versionString, sizeof(s_versionString), "s_versionString", TRACK_MISC);
+}
 
 const char *Com_GetVersionString()
 {

@@ -2,6 +2,8 @@
 // The build's identity: constant version texts and numbers fixed when the program is built.
 
 const char *Com_GetVersionString();
+// Start-up registration of the version text buffer with memory tracking.
+void Com_BuildInfo_RegisterStaticBuffers();
 int Com_GetBuildNumber();
 int Com_GetChangelist();
 const char *Com_GetBuildMachine();

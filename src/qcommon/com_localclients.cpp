@@ -5,6 +5,7 @@
 #include "client/cl_services_sockets.h"
 #include "universal/assertive.h"
 #include "universal/com_largelocal.h"
+#include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 
 clientGameState_t clientGameStates[MAX_LOCAL_CLIENTS];
@@ -18,6 +19,11 @@ static void (*s_rebuildKeyBindings)(int localClientNum) = CL_RebuildKeyBindings;
 void Com_LocalClients_SetKeyBindingsRebuildForTest(void (*rebuild)(int localClientNum))
 {
     s_rebuildKeyBindings = rebuild ? rebuild : CL_RebuildKeyBindings;
+}
+
+void Com_LocalClients_RegisterStaticBuffers()
+{
+    track_static_alloc(clientGameStates, sizeof(clientGameStates), "clientGameStates", TRACK_CLIENT);
 }
 
 // The index checks every slot lookup makes: the number is a slot and the slot knows its number.

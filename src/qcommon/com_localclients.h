@@ -35,6 +35,9 @@ extern int32_t primaryLocalClient;
 extern int32_t inputDeviceSwitchTime;
 
 // Slot lookups
+// Start-up registration of the slot array with memory tracking.
+void Com_LocalClients_RegisterStaticBuffers();
+
 int Com_LocalClient_GetUIContextIndex(int localClientNum);
 int Com_LocalClient_GetControllerIndex(int localClientNum);
 netsrc_t Com_LocalClient_GetNetworkID(int localClientNum);

@@ -11,7 +11,4 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar_table.h"
 
-// Makes sure sv_running exists before the common dvars are registered (a second call finds it).
-void Com_RegisterNetProtoDvars();
-
 // The zlib helpers, address typing, the migration buffer and the xenon test live in com_utils.

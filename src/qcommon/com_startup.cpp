@@ -36,6 +36,7 @@
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/files.h"
 #include "qcommon/net_chan.h"
+#include "qcommon/net_fields.h"
 #include "qcommon/net_services_startup.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_startup.h"
@@ -509,6 +510,8 @@ void Com_Init(char *commandLine)
     XAnim_Init();
     XAnim_InitStrings();
     SV_RegisterServerDvars();
+    // The server's start-up publishes the net-field checksum behind the "version" text, once.
+    MSG_InitNetFieldChecksum();
     NET_Init();
     Com_Pump();
     ReliableMsg_Init();

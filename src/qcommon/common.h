@@ -39,6 +39,3 @@ void Com_SetTimeScaleRamp(float startScale, float endScale, int durationMs);
 void Com_SetTimeScaleRampDelayed(float startScale, float endScale, int durationMs, int delayMs);
 void Com_ResetTimeScale();
 float Com_ScaleTime(float seconds);
-
-// Applies the command line's "set" lines (start-up; matching the second token when match is given).
-void Com_StartupVariable(const char *match);

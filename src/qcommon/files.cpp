@@ -11,7 +11,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "qcommon/common.h"
+#include "qcommon/com_startup.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files_local.h"
 #include "stringed/stringed_hooks.h"

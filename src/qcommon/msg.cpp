@@ -81,10 +81,14 @@ void MSG_Init(msg_t *msg, uint8_t *data, int length)
     msg->maxsize = length;
 }
 
+// A read view starts as clean as MSG_Init leaves a buffer: a view on the stack would
+// otherwise read from a stale cursor or stay overflowed when the caller skips
+// MSG_BeginReading.
 void MSG_InitReadOnly(msg_t *msg, uint8_t *data, int length)
 {
     MSG_InitHuffmanOnce();
     ASSERT(data);
+    memset(msg, 0, sizeof(*msg));
     msg->readOnly = 1;
     msg->data = data;
     msg->splitData = nullptr;
@@ -98,6 +102,7 @@ void MSG_InitReadOnlySplit(msg_t *msg, uint8_t *data, int length, uint8_t *data2
     MSG_InitHuffmanOnce();
     ASSERT(data);
     ASSERT(data2);
+    memset(msg, 0, sizeof(*msg));
     msg->readOnly = 1;
     msg->data = data;
     msg->splitData = data2;

@@ -41,7 +41,6 @@ static void Net_SetQPort_f()
 void Netchan_Init(int qport)
 {
     net_qport = static_cast<int16_t>(qport);
-    Com_RegisterNetProtoDvars();
     NET_InitPacketQueues();
     NET_CreatePacketQueues();
     Cmd_AddCommand("netqueue", Net_Queue_f, &Net_Queue_f_VAR);

@@ -8,6 +8,7 @@
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
+#include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 
@@ -26,6 +27,11 @@ static const dvar_t *net_emu_jitter;
 static const dvar_t *net_emu_packet_loss;
 static const dvar_t *net_emu_server;
 static const dvar_t *net_emu_client;
+
+void NET_RegisterPacketQueueStaticBuffers()
+{
+    track_static_alloc(s_packetQueueBlocks, sizeof(s_packetQueueBlocks), "s_packetQueueBlocks", TRACK_ONLINE);
+}
 
 void NET_InitPacketQueues()
 {

@@ -50,6 +50,8 @@ struct PacketQueue {
 };
 
 void NET_InitPacketQueues();
+// Start-up registration of the block pool with memory tracking.
+void NET_RegisterPacketQueueStaticBuffers();
 void NET_InitPacketQueue(PacketQueue *queue, const char *name, int flags);
 bool NET_EnqueuePacket(PacketQueue *queue, int userValue, int source, const netadr_t *from, int size,
                        const void *data);

@@ -364,7 +364,14 @@ const char *SE_LoadFile(const char *path, bool forceEnglish)
     return nullptr;
 }
 
-// Loads the ".str" files below folder: those of its sub-folders first, then its own.
+static const char *SE_PathTooLong(const char *folder, const char *name)
+{
+    return SE_FormatError("Localized string path \"%s/%s\" is longer than %i characters", folder, name,
+                          SE_MAX_PATH - 1);
+}
+
+// Loads the ".str" files below folder: those of its sub-folders first, then its own. A file
+// path that does not fit the loader's path buffer is refused by name rather than cut.
 static const char *SE_LoadFolder(const char *folder, bool forceEnglish)
 {
     const char *error = nullptr;
@@ -374,11 +381,8 @@ static const char *SE_LoadFolder(const char *folder, bool forceEnglish)
         if (!folders[i][0] || folders[i][0] == '.')
             continue;
         char subFolder[MAX_OSPATH];
-        I_snprintf(subFolder, sizeof(subFolder), "%s/%s", folder, folders[i]);
-        // Paths longer than the loader's path buffer are refused by name rather than cut.
-        if (static_cast<int>(strlen(folder) + strlen(folders[i]) + 1) > SE_MAX_PATH - 1)
-            error = SE_FormatError("Localized string path \"%s/%s\" is longer than %i characters", folder, folders[i],
-                                   SE_MAX_PATH - 1);
+        if (I_snprintf(subFolder, sizeof(subFolder), "%s/%s", folder, folders[i]) < 0)
+            error = SE_PathTooLong(folder, folders[i]);
         else
             error = SE_LoadFolder(subFolder, forceEnglish);
     }
@@ -389,14 +393,11 @@ static const char *SE_LoadFolder(const char *folder, bool forceEnglish)
     int fileCount = 0;
     const char **files = FS_ListFiles(folder, "str", 1, &fileCount);
     for (int i = 0; i < fileCount && !error; ++i) {
-        if (static_cast<int>(strlen(folder) + strlen(files[i]) + 1) > SE_MAX_PATH - 1) {
-            error = SE_FormatError("Localized string path \"%s/%s\" is longer than %i characters", folder, files[i],
-                                   SE_MAX_PATH - 1);
-            break;
-        }
         char path[SE_MAX_PATH];
-        I_snprintf(path, sizeof(path), "%s/%s", folder, files[i]);
-        error = SE_LoadFile(path, forceEnglish);
+        if (I_snprintf(path, sizeof(path), "%s/%s", folder, files[i]) < 0)
+            error = SE_PathTooLong(folder, files[i]);
+        else
+            error = SE_LoadFile(path, forceEnglish);
     }
     Sys_FreeFileList(files);
     return error;

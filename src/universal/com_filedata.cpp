@@ -10,6 +10,7 @@
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
+#include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 #include "xanim/xanim_services_loc.h"
 
@@ -164,10 +165,42 @@ static void DB_EnumXAssets_LoadObj(XAssetType type, void (*func)(XAssetHeader, v
     }
 }
 
+// The fast-file walk over the asset registry, every bucket and chain in order, each entry of the
+// type and, when asked, its override chain, all under the registry's lock. With a budget the walk
+// stops, leaving the lock, once more than budgetMs have passed after a call; false then.
+static bool DB_EnumXAssets_FastFile(XAssetType type, void (*func)(XAssetHeader, void *), void *userData,
+                                    bool includeOverride, bool timed, int budgetMs)
+{
+    const int start = timed ? Sys_Milliseconds() : 0;
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    for (int bucket = 0; bucket < DB_HASH_TABLE_SIZE; ++bucket) {
+        for (int index = db_hashTable[bucket]; index;) {
+            const XAssetEntry *entry = &g_assetEntryPool[index];
+            index = entry->nextHash;
+            if (entry->asset.type != type)
+                continue;
+            for (int over = 0;;) {
+                func(over ? g_assetEntryPool[over].asset.header : entry->asset.header, userData);
+                if (timed && Sys_Milliseconds() - start > budgetMs) {
+                    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+                    return false;
+                }
+                if (!includeOverride)
+                    break;
+                over = over ? g_assetEntryPool[over].nextOverride : entry->nextOverride;
+                if (!over)
+                    break;
+            }
+        }
+    }
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    return true;
+}
+
 void DB_EnumXAssets(XAssetType type, void (*func)(XAssetHeader, void *), void *userData, bool includeOverride)
 {
     if (DB_UsingFastFiles())
-        DB_EnumXAssets_FastFile(type, func, userData, includeOverride);
+        DB_EnumXAssets_FastFile(type, func, userData, includeOverride, false, 0);
     else
         DB_EnumXAssets_LoadObj(type, func, userData);
 }
@@ -176,31 +209,33 @@ bool DB_EnumXAssetsTimed(XAssetType type, void (*func)(XAssetHeader, void *), vo
                          int budgetMs)
 {
     if (DB_UsingFastFiles())
-        return DB_EnumXAssetsTimed_FastFile(type, func, userData, includeOverride, budgetMs);
+        return DB_EnumXAssets_FastFile(type, func, userData, includeOverride, true, budgetMs);
     DB_EnumXAssets_LoadObj(type, func, userData);
     return true;
 }
 
+// Stores each header while the array has room; counts every one.
 static void DB_AssetListCallback(XAssetHeader header, void *userData)
 {
-    assetList *list = static_cast<assetList *>(userData);
-    if (list->assets) {
-        ASSERT(list->assetCount < list->maxCount);
+    struct assetList *assetList = static_cast<struct assetList *>(userData);
+    if (assetList->assets) {
+        ASSERT(assetList->assetCount < assetList->maxCount);
         // A full array keeps counting without writing past its end.
-        if (list->assetCount < list->maxCount)
-            list->assets[list->assetCount] = header;
+        if (assetList->assetCount < assetList->maxCount)
+            assetList->assets[assetList->assetCount] = header;
     }
-    ++list->assetCount;
+    ++assetList->assetCount;
 }
 
 int DB_GetAllXAssetOfType(XAssetType type, XAssetHeader *headers, int maxCount)
 {
-    if (DB_UsingFastFiles())
-        return DB_GetAllXAssetOfType_FastFile(type, headers, maxCount);
     assetList list;
     list.assetCount = 0;
     list.maxCount = maxCount;
     list.assets = headers;
-    DB_EnumXAssets_LoadObj(type, DB_AssetListCallback, &list);
+    if (DB_UsingFastFiles())
+        DB_EnumXAssets_FastFile(type, DB_AssetListCallback, &list, false, false, 0);
+    else
+        DB_EnumXAssets_LoadObj(type, DB_AssetListCallback, &list);
     return list.assetCount;
 }

@@ -636,7 +636,7 @@ void StringTable_ScrLookup(int inst)
         break;
     }
     default:
-        Scr_Error(inst, "Incorrect number of arguments (%d) passed to TableLookup!\n", argCount);
+        Scr_Error(inst, va("Incorrect number of arguments (%d) passed to TableLookup!\n", argCount), false);
         break;
     }
     Scr_AddString(inst, result);

@@ -2,7 +2,12 @@
 
 #include <cctype>
 
+#include "qcommon/com_buildinfo.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/net_queue.h"
 #include "universal/com_largelocal.h"
+#include "universal/com_stream.h"
+#include "win32/win_events.h"
 
 int32_t g_hashUIBlur;
 int32_t g_hashMenuToastPopup;
@@ -44,6 +49,11 @@ void StaticRegistrations_Run()
 
     // The first registration starts memory tracking, which leaves the source label empty.
     LargeLocal_RegisterStaticBuffers();
+    Stream_RegisterStaticBuffers();
+    NET_RegisterPacketQueueStaticBuffers();
+    Sys_RegisterEventStaticBuffers();
+    Com_LocalClients_RegisterStaticBuffers();
+    Com_BuildInfo_RegisterStaticBuffers();
 
     StaticRegistrations_FillTables();
 }

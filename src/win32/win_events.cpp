@@ -6,6 +6,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_core.h"
 #include "universal/com_memory.h"
+#include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 #include "win32/win_services_sockets.h"
@@ -18,6 +19,11 @@ static int32_t eventHead;
 static int32_t eventTail;
 
 static const char *s_testClipboardText;
+
+void Sys_RegisterEventStaticBuffers()
+{
+    track_static_alloc(eventQue, sizeof(eventQue), "eventQue", TRACK_MISC);
+}
 
 void Sys_QueEvent(int time, sysEventType_t type, int value, int value2, int ptrLength, void *ptr)
 {

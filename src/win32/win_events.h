@@ -29,6 +29,8 @@ void Sys_QueEvent(int time, sysEventType_t type, int value, int value2, int ptrL
 sysEvent_t Sys_GetEvent();
 void Sys_DrainEvents();
 void Sys_FreeEvents();
+// Start-up registration of the queue with memory tracking.
+void Sys_RegisterEventStaticBuffers();
 // Handles the platform's window messages; a console process has none waiting.
 void Sys_PumpMessages();
 

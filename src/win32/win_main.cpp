@@ -204,7 +204,6 @@ int WinMain(void *instance, void *previousInstance, const char *commandLine, int
 
     SL_Init();
     Dvar_Init();
-    Com_RegisterNetProtoDvars();
     Sys_InitTimer();
     Sys_InitSystemInfo();
     I_strlcpy(sys_cmdline, commandLine, sizeof(sys_cmdline));

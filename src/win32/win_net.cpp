@@ -69,6 +69,8 @@ void TRACK_win_net()
 {
     track_static_alloc(&s_winsockData, sizeof(s_winsockData), "winsockdata", TRACK_NETWORK_ENTITY);
     track_static_alloc(g_debugPacket, sizeof(g_debugPacket), "g_debugPacket", TRACK_NETWORK_ENTITY);
+    track_static_alloc(g_socketPool, sizeof(g_socketPool), "g_socketPool", TRACK_NETWORK_ENTITY);
+    NET_RegisterAddrStaticBuffers();
 }
 
 int NET_GetLastSocketError()

@@ -13,6 +13,7 @@
 #include "qcommon/com_services_netproto.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "win32/win_net.h"
 
@@ -20,6 +21,12 @@ uint8_t localIP[MAX_LOCAL_IPS][4];
 int32_t numIP;
 
 static XNADDR s_localXNAddr;
+
+void NET_RegisterAddrStaticBuffers()
+{
+    track_static_alloc(localIP, sizeof(localIP), "localIP", TRACK_NETWORK_ENTITY);
+    track_static_alloc(&s_localXNAddr, sizeof(s_localXNAddr), "s_localXNAddr", TRACK_NETWORK_ENTITY);
+}
 
 namespace {
 // What a host look-up of this machine gives.

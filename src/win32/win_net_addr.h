@@ -25,6 +25,8 @@ void NetadrToSockadr(const netadr_t *a, sockaddr_in *s);
 void SockadrToNetadr(const sockaddr_in *s, netadr_t *a);
 
 void NET_GetLocalAddress();
+// Registers the local address buffers with memory tracking (run by the win_net routine).
+void NET_RegisterAddrStaticBuffers();
 void NET_ShowIP();
 
 const XNADDR *NET_GetLocalXNAddr(bool refresh);

@@ -53,10 +53,10 @@ uint64_t zkAtomicOr64(std::atomic<uint64_t> *word, uint64_t mask);
 // The scratchpad flag the physics library sets around its sub-steps: a check, not a lock.
 extern bool zkScratchpadLocked;
 
-// Happens-before marks for the thread checkers (DRD, helgrind), which do not see the ordering
+// Happens-before marks for the thread checker (valgrind's DRD), which does not see the ordering
 // that atomics give. They compile to nothing unless the checking build asks for them.
-#if defined(ZK_VALGRIND_ANNOTATIONS) && __has_include(<valgrind/helgrind.h>)
-#include <valgrind/helgrind.h>
+#if defined(ZK_VALGRIND_ANNOTATIONS) && __has_include(<valgrind/drd.h>)
+#include <valgrind/drd.h>
 #define ZK_HAPPENS_BEFORE(addr) ANNOTATE_HAPPENS_BEFORE(addr)
 #define ZK_HAPPENS_AFTER(addr) ANNOTATE_HAPPENS_AFTER(addr)
 #else

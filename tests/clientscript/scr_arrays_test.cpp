@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "clientscript/scr_arrays.h"
 #include "clientscript/scr_entity.h"
@@ -43,6 +45,35 @@ protected:
             Scr_RemoveRefToValue(kServer, &value);
         }
         return text;
+    }
+    // array[key] = value, and array[name] = value; the value's reference moves into the entry.
+    void SetAt(unsigned int array, int key, VariableValue value)
+    {
+        SetVariableValue(kServer, GetArrayVariable(kServer, array, key), &value);
+    }
+    void SetNamed(unsigned int array, const char *name, VariableValue value)
+    {
+        VariableValue key = Str(name);
+        SetVariableValue(kServer, GetVariable(kServer, array, key.u.stringValue), &value);
+        Scr_RemoveRefToValue(kServer, &key);
+    }
+    // Runs the operation behind a builtin of argCount arguments; returns its one result, or
+    // undefined when it returned nothing.
+    template <class Fn> VariableValue Call(unsigned int argCount, Fn &&fn)
+    {
+        BeginBuiltinCall(kServer, argCount);
+        fn();
+        const std::vector<VariableValue> values = TakeReturned(kServer);
+        EXPECT_LE(values.size(), 1u);
+        return values.empty() ? Undefined() : values.back();
+    }
+    // The same for a call that fails: the script error it raised; it must return nothing.
+    template <class Fn> std::string CallError(unsigned int argCount, Fn &&fn)
+    {
+        BeginBuiltinCall(kServer, argCount);
+        const std::string error = ScriptError(kServer, fn);
+        EXPECT_TRUE(TakeReturned(kServer).empty());
+        return error;
     }
     // A variable holding the array (its reference moves into the variable).
     unsigned int Hold(unsigned int array)
@@ -298,6 +329,108 @@ TEST_F(ScrArrays, ArrayThatHoldsItselfIsCopiedWithoutEndlessRecursion)
     // Break the cycle before letting go.
     RemoveArrayVariable(kServer, array, 1);
     Scr_RemoveRefToObject(kServer, array);
+}
+
+TEST_F(ScrArrays, InsertIntoAnArrayThatIsNotAListLosesNoEntry)
+{
+    // Keys 1 and 2: size 2 names an existing entry.
+    const unsigned int array = Scr_AllocArray(kServer);
+    SetAt(array, 1, Str("a"));
+    SetAt(array, 2, Str("b"));
+    const VariableValue nine = Int(9);
+    Scr_ArrayInsert(kServer, array, 0, &nine);
+    EXPECT_EQ(Show(array), "1:9 2:a 3:b");
+    Scr_RemoveRefToObject(kServer, array);
+}
+
+TEST_F(ScrArrays, KeysAreListedNewestFirstAndWalkedOldestFirst)
+{
+    // a[0] = "x"; a[1] = "y";
+    const unsigned int array = Scr_AllocArray(kServer);
+    SetAt(array, 0, Str("x"));
+    SetAt(array, 1, Str("y"));
+
+    VariableValue keys = Call(1, [&] { Scr_GetArrayKeys(kServer, array); });
+    ASSERT_EQ(keys.type, VAR_POINTER);
+    EXPECT_EQ(Show(keys.u.pointerValue), "0:1 1:0");
+    Scr_RemoveRefToValue(kServer, &keys);
+
+    auto keyText = [&](VariableValue value) {
+        std::string text = value.type == VAR_INTEGER ? std::to_string(value.u.intValue)
+                           : value.type == VAR_STRING ? Text(value)
+                                                      : var_typename[value.type];
+        Scr_RemoveRefToValue(kServer, &value);
+        return text;
+    };
+    EXPECT_EQ(keyText(Call(1, [&] { Scr_GetFirstArrayKey(kServer, array); })), "0");
+    EXPECT_EQ(keyText(Call(1, [&] { Scr_GetLastArrayKey(kServer, array); })), "1");
+    VariableValue key = Int(0);
+    EXPECT_EQ(keyText(Call(2, [&] { Scr_GetNextArrayKey(kServer, array, &key); })), "1");
+    key = Int(1);
+    EXPECT_EQ(keyText(Call(2, [&] { Scr_GetNextArrayKey(kServer, array, &key); })), "undefined");
+    key = Int(1);
+    EXPECT_EQ(keyText(Call(2, [&] { Scr_GetPrevArrayKey(kServer, array, &key); })), "0");
+
+    // A string key is listed as a string; its reference goes with the key list.
+    SetNamed(array, "name", Int(3));
+    EXPECT_EQ(keyText(Call(1, [&] { Scr_GetLastArrayKey(kServer, array); })), "name");
+    keys = Call(1, [&] { Scr_GetArrayKeys(kServer, array); });
+    EXPECT_EQ(Show(keys.u.pointerValue), "0:name 1:1 2:0");
+    Scr_RemoveRefToValue(kServer, &keys);
+    VariableValue name = Str("name");
+    EXPECT_EQ(keyText(Call(2, [&] { Scr_GetPrevArrayKey(kServer, array, &name); })), "1");
+
+    key = Int(5);
+    EXPECT_EQ(CallError(2, [&] { Scr_GetNextArrayKey(kServer, array, &key); }), "not an array key");
+    key = Int(8388608);
+    EXPECT_EQ(CallError(2, [&] { Scr_GetPrevArrayKey(kServer, array, &key); }),
+              "array index 8388608 out of range");
+    key = Float(1);
+    EXPECT_EQ(CallError(2, [&] { Scr_GetNextArrayKey(kServer, array, &key); }), "float is not an array index");
+
+    const unsigned int empty = Scr_AllocArray(kServer);
+    EXPECT_EQ(Call(1, [&] { Scr_GetFirstArrayKey(kServer, empty); }).type, VAR_UNDEFINED);
+    EXPECT_EQ(Call(1, [&] { Scr_GetLastArrayKey(kServer, empty); }).type, VAR_UNDEFINED);
+    Scr_RemoveRefToObject(kServer, empty);
+    Scr_RemoveRefToObject(kServer, array);
+}
+
+TEST_F(ScrArrays, CombineAppendsTheSecondArrayAfterTheFirst)
+{
+    const unsigned int a1 = List({1, 2});
+    const unsigned int a2 = List({2, 3});
+    auto combined = [&](unsigned int first, unsigned int second, bool allowDuplicates, bool stringKeys) {
+        VariableValue result = Call(4, [&] { Scr_ArrayCombine(kServer, first, second, allowDuplicates, stringKeys); });
+        EXPECT_EQ(result.type, VAR_POINTER);
+        const std::string text = Show(result.u.pointerValue);
+        Scr_RemoveRefToValue(kServer, &result);
+        return text;
+    };
+    EXPECT_EQ(combined(a1, a2, false, false), "0:1 1:2 2:3");
+    EXPECT_EQ(combined(a1, a2, true, false), "0:1 1:2 2:2 3:3");
+    // String keys are kept only when both arrays are keyed by strings.
+    EXPECT_EQ(combined(a1, a2, true, true), "0:1 1:2 2:2 3:3");
+
+    auto keyed = [&](std::initializer_list<std::pair<const char *, int>> entries) {
+        const unsigned int array = Scr_AllocArray(kServer);
+        for (const auto &entry : entries)
+            SetNamed(array, entry.first, Int(entry.second));
+        return array;
+    };
+    const unsigned int s1 = keyed({{"a", 1}, {"b", 2}});
+    const unsigned int s2 = keyed({{"c", 2}, {"d", 4}});
+    EXPECT_EQ(combined(s1, s2, true, true), "a:1 b:2 c:2 d:4");
+    EXPECT_EQ(combined(s1, s2, false, true), "a:1 b:2 d:4");
+    EXPECT_EQ(combined(s1, s2, true, false), "0:1 1:2 2:2 3:4");
+    EXPECT_EQ(combined(s1, a2, true, true), "0:1 1:2 2:2 3:3");
+
+    const unsigned int clash = keyed({{"e", 5}, {"b", 6}});
+    EXPECT_EQ(CallError(4, [&] { Scr_ArrayCombine(kServer, s1, clash, true, true); }),
+              "Duplicate key found when merging arrays");
+    EXPECT_EQ(Scr_GetRefCount(kServer, s1), 0u);
+
+    for (unsigned int array : {a1, a2, s1, s2, clash})
+        Scr_RemoveRefToObject(kServer, array);
 }
 
 } // namespace

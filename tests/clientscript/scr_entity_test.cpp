@@ -107,8 +107,9 @@ TEST_F(ScrEntity, DeclinedNativeWriteMakesAScriptFieldThatReadsWin)
 
     // No script field yet: the write is left pending for the native path.
     EXPECT_EQ(GetObjectField(kServer, ent, health), 0u);
-    VariableValue value = Int(55);
-    SetVariableFieldValue(kServer, 0, &value);
+    // The VM hands the value over in its stack slot.
+    SetVariableFieldValue(kServer, 0, PushSlot(kServer, Int(55)));
+    PopSlot(kServer);
     const unsigned int field = FindVariable(kServer, ent, health);
     ASSERT_NE(field, 0u);
     const VariableValue read = Scr_GetObjectFieldValue(kServer, ent, health);
@@ -121,8 +122,8 @@ TEST_F(ScrEntity, DeclinedNativeWriteMakesAScriptFieldThatReadsWin)
     gScrVarPub[kServer].entFieldName = Scr_GetCanonicalStringIndex("nosuchfield", true);
     EXPECT_EQ(Scr_EvalVariableField(kServer, 0).type, VAR_UNDEFINED);
 
-    VariableValue scratch;
-    Scr_ClearObjectField(kServer, ent, health, &scratch);
+    Scr_ClearObjectField(kServer, ent, health, PushSlot(kServer, Undefined()));
+    PopSlot(kServer);
     EXPECT_EQ(FindVariable(kServer, ent, health), 0u);
 }
 

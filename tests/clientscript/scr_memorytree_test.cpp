@@ -7,7 +7,7 @@
 
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_string_test_support.h"
-#include "qcommon/cmd_test_support.h"
+#include "support/engine_test_env.h"
 #include "universal/memtrack.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "qcommon/cmd_test_support.h"
+#include "support/engine_test_env.h"
 #include "qcommon/com_error.h"
 
 struct ScriptStringTest::Saved {

@@ -7,7 +7,7 @@
 
 #include "clientscript/scr_string_test_support.h"
 #include "clientscript/scr_stringlist.h"
-#include "qcommon/cmd_test_support.h"
+#include "support/engine_test_env.h"
 
 namespace {
 

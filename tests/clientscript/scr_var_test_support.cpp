@@ -2,6 +2,7 @@
 
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_var_test_stack.h"
 #include "qcommon/com_error.h"
 
 void ScriptVarTest::SetUp()
@@ -25,6 +26,7 @@ void ScriptVarTest::SetUp()
         Scr_InitInstanceState(inst);
         gScrVarPub[inst].bInited = 1;
         gScrVarPub[inst].developer = 0;
+        m_stackBase[inst] = ScrVarTest_StackTop(inst);
     }
     m_baseStringRefs = LiveStringRefs();
 }
@@ -32,6 +34,7 @@ void ScriptVarTest::SetUp()
 void ScriptVarTest::TearDown()
 {
     for (scriptInstance_t inst = 0; inst < SCRIPT_INSTANCE_MAX; ++inst) {
+        EXPECT_EQ(ScrVarTest_StackTop(inst), m_stackBase[inst]) << "values left on the stack of instance " << inst;
         for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
             Scr_RemoveClassMap(inst, classnum);
         if (gScrVarPub[inst].tempVariable)
@@ -109,6 +112,29 @@ std::string ScriptVarTest::Text(const VariableValue &value)
     if (value.type != VAR_STRING && value.type != VAR_LOCALIZED_STRING)
         return std::string("<") + var_typename[value.type] + ">";
     return SL_ConvertToString(value.u.stringValue);
+}
+
+std::vector<VariableValue> ScriptVarTest::TakeReturned(scriptInstance_t inst)
+{
+    VariableValue values[8];
+    const int count = ScrVarTest_EndBuiltinCall(inst, m_stackBase[inst], values, 8);
+    EXPECT_LE(count, 8);
+    return std::vector<VariableValue>(values, values + (count < 8 ? count : 8));
+}
+
+void ScriptVarTest::BeginBuiltinCall(scriptInstance_t inst, unsigned int argCount)
+{
+    ScrVarTest_BeginBuiltinCall(inst, argCount);
+}
+
+VariableValue *ScriptVarTest::PushSlot(scriptInstance_t inst, const VariableValue &value)
+{
+    return ScrVarTest_PushSlot(inst, value);
+}
+
+void ScriptVarTest::PopSlot(scriptInstance_t inst)
+{
+    ScrVarTest_PopSlot(inst);
 }
 
 int ScriptVarTest::LiveStringRefs()

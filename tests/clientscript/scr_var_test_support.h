@@ -3,9 +3,10 @@
 // the stores and the class maps, records assertion failures, and at the end checks that every
 // entry, object reference, vector reference and string the test made has been released.
 #include <string>
+#include <vector>
 
 #include "clientscript/scr_variable.h"
-#include "qcommon/cmd_test_support.h"
+#include "support/engine_test_env.h"
 #include "clientscript/scr_string_test_support.h"
 
 class ScriptVarTest : public ScriptStringTest {
@@ -30,10 +31,21 @@ protected:
     template <class Fn> static std::string ScriptError(scriptInstance_t inst, Fn &&fn);
     // Live string references of the fresh pool.
     static int LiveStringRefs();
+    // Calls to the operations behind builtins: BeginBuiltinCall puts argCount arguments on the
+    // instance's VM stack as the VM does before a builtin runs; TakeReturned drops what is left
+    // of them and returns the values pushed since the test began, oldest first, with their
+    // references.
+    void BeginBuiltinCall(scriptInstance_t inst, unsigned int argCount);
+    // A VM stack slot holding value (its reference moves in), for calls that take their value
+    // from the stack as the VM passes it; PopSlot drops the slot without releasing anything.
+    static VariableValue *PushSlot(scriptInstance_t inst, const VariableValue &value);
+    static void PopSlot(scriptInstance_t inst);
+    std::vector<VariableValue> TakeReturned(scriptInstance_t inst);
 
     CmdAssertCapture m_asserts;
     int m_baseStringRefs = 0;
     bool m_expectAsserts = false;
+    VariableValue *m_stackBase[SCRIPT_INSTANCE_MAX] = {};
 
 private:
     static std::string TakeScriptError(scriptInstance_t inst, bool raised);

@@ -7,6 +7,8 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_var_test_support.h"
 #include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_threads.h"
 
 namespace {
 
@@ -425,8 +427,13 @@ TEST_F(ScrRefCount, MutuallyReferencingStructsSurviveUntilFreeObjects)
     Scr_FreeObjects(kServer);
     EXPECT_TRUE(IsObjectFree(kServer, a));
     EXPECT_TRUE(IsObjectFree(kServer, b));
-    // Only tempVariable is left.
+    // Only tempVariable is left; with it gone the instance holds no reference at all.
     EXPECT_EQ(gScrVarPub[kServer].totalObjectRefCount, 1);
+    FreeValue(kServer, gScrVarPub[kServer].tempVariable);
+    gScrVarPub[kServer].tempVariable = 0;
+    EXPECT_EQ(gScrVarPub[kServer].totalObjectRefCount, 0);
+    EXPECT_EQ(gScrVarPub[kServer].numScriptObjects, 0);
+    EXPECT_EQ(gScrVarPub[kServer].numScriptValues, 0);
 }
 
 TEST_F(ScrRefCount, ObjectReferenceCountThatWouldWrapIsATerminalError)
@@ -468,22 +475,25 @@ TEST_F(ScrRefCount, KillThreadEndsTheEndOnsItRegistered)
     gScrVarPub[kServer].pauseArrayId = pause;
     Scr_AddRefToObject(kServer, level);
     const unsigned int thread = AllocThread(kServer, level);
-    Scr_AddRefToObject(kServer, level);
-    const unsigned int marker = AllocThread(kServer, level);
     const unsigned int waited = AllocObject(kServer);
+    VariableValue name = Str("death");
 
-    // pause[thread][marker] = the object waited on.
-    const unsigned int waits = GetArray(kServer, GetNewObjectVariable(kServer, pause, thread));
-    VariableValue toWaited = Pointer(waited);
-    SetVariableValue(kServer, GetNewObjectVariable(kServer, waits, marker), &toWaited);
+    // The thread runs waited endon("death").
+    gFs[kServer].localId = thread;
+    VM_AddEndOn(kServer, waited, name.u.stringValue);
+    gFs[kServer].localId = 0;
+    ASSERT_NE(FindObjectVariable(kServer, pause, thread), 0u);
+    ASSERT_NE(Scr_GetFirstChildId(kServer, waited), 0u);
 
     Scr_KillThread(kServer, thread);
     EXPECT_EQ(GetObjectType(kServer, thread), VAR_DEAD_THREAD);
-    EXPECT_EQ(GetObjectType(kServer, marker), VAR_DEAD_THREAD);
     EXPECT_EQ(GetArraySize(kServer, pause), 0u);
-    EXPECT_TRUE(IsObjectFree(kServer, waited));
-    Scr_RemoveRefToObject(kServer, marker);
+    // The end-on left the waited object's notify list, and its marker is gone.
+    EXPECT_EQ(Scr_GetFirstChildId(kServer, waited), 0u);
+    EXPECT_EQ(Scr_GetRefCount(kServer, waited), 0u);
     Scr_RemoveRefToObject(kServer, thread);
+    Scr_RemoveRefToObject(kServer, waited);
+    Scr_RemoveRefToValue(kServer, &name);
     Scr_RemoveRefToObject(kServer, pause);
     gScrVarPub[kServer].pauseArrayId = 0;
     EXPECT_EQ(Scr_GetRefCount(kServer, level), 0u);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "qcommon/cmd.h"
-#include "qcommon/cmd_test_support.h"
+#include "support/engine_test_env.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
@@ -49,7 +49,6 @@ void ServerCommand()
 }
 
 cmd_function_t g_recordCmd;
-cmd_function_t g_recordCmd2;
 cmd_function_t g_serverConsoleCmd;
 cmd_function_t g_serverCmd;
 

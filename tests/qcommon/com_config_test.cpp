@@ -5,7 +5,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_config.h"
 #include "qcommon/com_print.h"
-#include "qcommon/core_test_support.h"
+#include "support/engine_test_env.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/files.h"

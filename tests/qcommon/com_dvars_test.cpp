@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "qcommon/cmd.h"
-#include "qcommon/cmd_test_support.h"
+#include "support/engine_test_env.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"

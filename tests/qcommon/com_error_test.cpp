@@ -8,7 +8,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/common.h"
-#include "qcommon/core_test_support.h"
+#include "support/engine_test_env.h"
 #include "qcommon/dvar.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "qcommon/com_error.h"
 #include "qcommon/com_factions.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/netproto_test_support.h"
+#include "support/engine_env.h"
 #include "support/gametype_settings_ddl.h"
 #include "support/string_table_builder.h"
 
@@ -99,7 +101,13 @@ TEST_F(ComFactionsTest, FactionZonesOutsideZombiesOnly)
 TEST_F(ComFactionsTest, MissingTableIsReported)
 {
     StringTableTest_ForgetTables();
-    NetAssertCapture asserts;
-    EXPECT_EQ(nullptr, Com_GetTeam1Faction("mp_raid"));
-    EXPECT_TRUE(asserts.Saw("mapTable"));
+    // Neither the table nor the default string table is registered: the registry drops.
+    bool raised = false;
+    try {
+        Com_GetTeam1Faction("mp_raid");
+    } catch (const ComErrorUnwind &) {
+        raised = true;
+    }
+    EXPECT_TRUE(raised);
+    EngineEnv_ClearPendingError();
 }

@@ -13,7 +13,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_quit.h"
-#include "qcommon/core_test_support.h"
+#include "support/engine_test_env.h"
 #include "qcommon/dvar.h"
 #include "support/files_test_support.h"
 

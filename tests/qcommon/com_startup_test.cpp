@@ -9,7 +9,7 @@
 #include "game/g_services_startup.h"
 #include "live/live_services_startup.h"
 #include "qcommon/cmd.h"
-#include "qcommon/cmd_test_support.h"
+#include "support/engine_test_env.h"
 #include "qcommon/com_startup.h"
 #include "qcommon/dvar.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "qcommon/cmd.h"
-#include "qcommon/cmd_test_support.h"
+#include "support/engine_test_env.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "qcommon/cmd.h"
-#include "qcommon/cmd_test_support.h"
+#include "support/engine_test_env.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "win32/win_critsect.h"

@@ -173,3 +173,24 @@ TEST_F(FileListing, DirAndFdirCommands)
     // Packs match at any depth; directories only at their top level.
     EXPECT_EQ(RunCommand("fdir *mp_*.bsp"), "---------------\nmaps/mp_b.bsp\nmp_top.bsp\nx/mp_0.bsp\n3 files listed\n");
 }
+
+static void NoCommand()
+{
+}
+
+TEST_F(FileListing, CommandCompletionListsTheCommandsFolder)
+{
+    m_fs.Write("main/maps/mp_a.bsp", "");
+    m_fs.Write("main/maps/mp_b.bsp", "");
+    m_fs.Write("main/maps/notes.txt", "");
+    m_fs.Start();
+    static cmd_function_t record;
+    Cmd_AddCommand("loc_completed", NoCommand, &record);
+    Cmd_SetAutoComplete("loc_completed", "maps", "bsp");
+    int count = -1;
+    const char **list = Cmd_GetAutoCompleteFileList("loc_completed", &count, 0);
+    EXPECT_EQ(TakeList(list, count), (std::vector<std::string>{"mp_a.bsp", "mp_b.bsp"}));
+    EXPECT_EQ(Cmd_GetAutoCompleteFileList("dir", &count, 0), nullptr) << "a command without completion";
+    EXPECT_EQ(count, 0);
+    Cmd_RemoveCommand("loc_completed");
+}

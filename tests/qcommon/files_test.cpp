@@ -90,8 +90,9 @@ TEST_F(FileSystem, SanitizeNormalisesAndRefuses)
         char out[64];
         const bool ok = FS_SanitizeFilename(c.in, out, sizeof(out));
         EXPECT_EQ(ok, c.out != nullptr) << c.in;
-        if (ok && c.out)
+        if (ok && c.out) {
             EXPECT_STREQ(out, c.out) << c.in;
+        }
     }
     char tiny[4];
     EXPECT_FALSE(FS_SanitizeFilename("abcd", tiny, sizeof(tiny)));

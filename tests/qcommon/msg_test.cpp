@@ -338,6 +338,43 @@ TEST_F(MsgTest, HostileDataNeverAssertsAndStaysInBounds)
     EXPECT_EQ(asserts.Count(), 0);
 }
 
+// A reused or uninitialised record must not leak its old cursor into a new view.
+TEST_F(MsgTest, ReadViewsStartCleanOverAStaleRecord)
+{
+    uint8_t a[2] = {0x21, 0x22};
+    uint8_t b[2] = {0x23, 0x24};
+    for (bool split : {false, true}) {
+        msg_t m;
+        memset(&m, 0xCC, sizeof(m));
+        if (split)
+            MSG_InitReadOnlySplit(&m, a, 2, b, 2);
+        else
+            MSG_InitReadOnly(&m, a, 2);
+        EXPECT_EQ(m.overflowed, 0) << split;
+        EXPECT_EQ(m.readcount, 0) << split;
+        EXPECT_EQ(m.bit, 0) << split;
+        EXPECT_EQ(m.lastEntityRef, 0) << split;
+        EXPECT_EQ(m.flushFragments, 0) << split;
+        EXPECT_EQ(m.targetLocalNet, NS_CLIENT1) << split;
+        EXPECT_EQ(m.readOnly, 1) << split;
+        EXPECT_EQ(m.cursize, 2) << split;
+        EXPECT_EQ(m.maxsize, split ? 4 : 2) << split;
+        // Readable straight away, without MSG_BeginReading.
+        EXPECT_EQ(MSG_ReadByte(&m), 0x21) << split;
+        EXPECT_EQ(MSG_ReadByte(&m), 0x22) << split;
+        EXPECT_FALSE(m.overflowed) << split;
+    }
+
+    // A view over a record that overflowed earlier reads again.
+    msg_t m;
+    MSG_InitReadOnly(&m, a, 1);
+    MSG_ReadLong(&m);
+    ASSERT_TRUE(m.overflowed);
+    MSG_InitReadOnly(&m, a, 2);
+    EXPECT_EQ(MSG_ReadShort(&m), 0x2221);
+    EXPECT_FALSE(m.overflowed);
+}
+
 TEST_F(MsgTest, SplitAreasReadAsOne)
 {
     uint8_t a[3] = {0x10, 0x11, 0x12};

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "qcommon/core_test_support.h"
+#include "support/engine_test_env.h"
 #include "qcommon/zk_support.h"
 #include "universal/assertive.h"
 #include "zk/zk_system.h"

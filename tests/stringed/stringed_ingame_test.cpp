@@ -3,6 +3,7 @@
 #include <string>
 
 #include "qcommon/dvar.h"
+#include "qcommon/files.h"
 #include "stringed/stringed_hooks.h"
 #include "stringed/stringed_ingame.h"
 #include "support/files_test_support.h"
@@ -144,4 +145,15 @@ TEST_F(StringPackage, OverlongPathIsAnErrorNamingTheFile)
     EXPECT_TRUE(SEH_UpdateLanguageInfo());
     EXPECT_TRUE(prints.Saw("WARNING: Could not load localization strings for english: Localized string path"));
     EXPECT_EQ(Text("A_A"), "a") << "files before the bad one are loaded";
+}
+
+TEST_F(StringPackage, FileSystemStartLoadsTheCurrentLanguage)
+{
+    m_fs.Write("main/english/localizedstrings/startup.str", "REFERENCE HELLO\nLANG_ENGLISH \"Hello\"\nENDMARKER\n");
+    {
+        FilesPrintCapture quiet;
+        FS_InitFilesystem(0);
+    }
+    EXPECT_STREQ(SE_GetString("STARTUP_HELLO"), "Hello");
+    EXPECT_STREQ(Dvar_GetString(Dvar_FindByName("language")), "english");
 }

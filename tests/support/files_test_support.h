@@ -1,46 +1,27 @@
 #pragma once
-// Shared by the hunk, parser, file-system and identity tests: one-time engine set-up, print and
-// assertion capture, and temporary folders.
+// Shared by the hunk, parser, file-system and identity tests: temporary folders, over the
+// engine test environment.
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "qcommon/com_error.h"
+#include "support/engine_test_env.h"
 
 // Critical sections, the main thread, the dvar and command systems and the parse contexts.
-void FilesTest_InitBase();
+inline void FilesTest_InitBase()
+{
+    EngineEnv_InitCore();
+}
 // The hunk, reserved once per process (15 MiB without the useFastFile dvar).
-void FilesTest_EnsureHunk();
-
-// Runs fn; true when it raised Com_Error, whose text is then in com_errorMessage. The error is
-// marked handled so that the next one is not taken for an error inside an error.
+inline void FilesTest_EnsureHunk()
+{
+    EngineEnv_InitHunk();
+}
 template <class Fn> bool FilesRaises(Fn &&fn)
 {
-    const bool completed = Com_RunWithRecovery(fn);
-    com_errorEntered = 0;
-    return !completed;
+    return EngineEnv_Raises(std::forward<Fn>(fn));
 }
-
-// Collects everything printed while alive.
-class FilesPrintCapture {
-public:
-    FilesPrintCapture();
-    ~FilesPrintCapture();
-    std::string Text();
-    bool Saw(const std::string &text) { return Text().find(text) != std::string::npos; }
-    void Clear();
-
-private:
-    char m_buffer[8192];
-};
-
-// Records assertion failures and lets the site continue.
-class FilesAssertCapture {
-public:
-    FilesAssertCapture();
-    ~FilesAssertCapture();
-    int Count() const;
-    bool Saw(const std::string &text) const;
-};
+using FilesPrintCapture = EnginePrintCapture;
+using FilesAssertCapture = EngineAssertCapture;
 
 // A fresh folder below /tmp, removed with everything in it.
 class FilesTempDir {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <deque>
 
-#include "database/db_services_loc.h"
+#include "database/db_registry.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "stringed/stringed_hooks.h"

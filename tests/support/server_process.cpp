@@ -25,18 +25,31 @@ int MillisecondsLeft(Clock::time_point deadline)
 }
 } // namespace
 
-ServerProcess::ServerProcess(const std::string &exe, const std::vector<std::string> &args, const std::string &dir)
+ServerProcess::ServerProcess(const std::string &exe, const std::vector<std::string> &args, const std::string &dir,
+                             bool withInput)
 {
     int out[2];
     if (pipe(out) != 0)
         return;
+    int in[2] = {-1, -1};
+    if (withInput && pipe(in) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return;
+    }
     m_pid = fork();
     if (m_pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         dup2(out[1], STDERR_FILENO);
         close(out[0]);
         close(out[1]);
-        close(STDIN_FILENO);
+        if (withInput) {
+            dup2(in[0], STDIN_FILENO);
+            close(in[0]);
+            close(in[1]);
+        } else {
+            close(STDIN_FILENO);
+        }
         if (chdir(dir.c_str()) != 0)
             _exit(126);
         std::vector<char *> argv;
@@ -48,11 +61,20 @@ ServerProcess::ServerProcess(const std::string &exe, const std::vector<std::stri
         _exit(127);
     }
     close(out[1]);
+    if (withInput)
+        close(in[0]);
     if (m_pid < 0) {
         close(out[0]);
+        if (withInput)
+            close(in[1]);
         return;
     }
     m_out = out[0];
+    if (withInput) {
+        m_in = in[1];
+        // A server that has gone must fail the write, not end the test binary.
+        signal(SIGPIPE, SIG_IGN);
+    }
     fcntl(m_out, F_SETFL, fcntl(m_out, F_GETFL) | O_NONBLOCK);
 }
 
@@ -64,6 +86,16 @@ ServerProcess::~ServerProcess()
     }
     if (m_out >= 0)
         close(m_out);
+    if (m_in >= 0)
+        close(m_in);
+}
+
+bool ServerProcess::Type(const std::string &line)
+{
+    if (m_in < 0)
+        return false;
+    const std::string text = line + "\n";
+    return write(m_in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 bool ServerProcess::ReadSome(int timeoutMs)

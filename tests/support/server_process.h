@@ -1,7 +1,7 @@
 #pragma once
 // A built server executable run as a child process for end-to-end tests: its standard output
-// and error on one pipe, standard input closed, a working folder of the test's choosing. Every
-// wait has a deadline.
+// and error on one pipe, standard input closed or on a pipe the test types into, a working
+// folder of the test's choosing. Every wait has a deadline.
 #include <sys/types.h>
 
 #include <string>
@@ -9,7 +9,9 @@
 
 class ServerProcess {
 public:
-    ServerProcess(const std::string &exe, const std::vector<std::string> &args, const std::string &dir);
+    // With withInput the server's standard input is a pipe that Type writes into.
+    ServerProcess(const std::string &exe, const std::vector<std::string> &args, const std::string &dir,
+                  bool withInput = false);
     ~ServerProcess();
     ServerProcess(const ServerProcess &) = delete;
     ServerProcess &operator=(const ServerProcess &) = delete;
@@ -20,6 +22,10 @@ public:
     // Sends the signal and waits for the process to end; false when it did not end in time
     // (it is then killed). The wait status is in Status().
     bool SignalAndWait(int signalNumber, int timeoutMs);
+    // Waits for the process to end by itself (signal 0 sends nothing).
+    bool WaitForExit(int timeoutMs) { return SignalAndWait(0, timeoutMs); }
+    // Types one line at the server's console; false when the input is closed or not a pipe.
+    bool Type(const std::string &line);
     int Status() const { return m_status; }
     const std::string &Output() const { return m_output; }
 
@@ -29,6 +35,7 @@ private:
 
     pid_t m_pid = -1;
     int m_out = -1;
+    int m_in = -1;
     int m_status = -1;
     std::string m_output;
 };

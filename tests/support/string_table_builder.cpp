@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "database/db_services_loc.h"
+#include "database/db_registry.h"
+#include "universal/physicalmemory.h"
 #include "win32/win_critsect.h"
 
 StringTableBuilder::StringTableBuilder(const std::string &name, const std::vector<std::vector<std::string>> &rows)
@@ -41,6 +42,9 @@ void StringTableBuilder::Link()
 
 void StringTableTest_ForgetTables()
 {
+    // The registry takes its fast-file patch region from physical memory.
+    if (!g_physicalMemory.buf)
+        PMem_Init();
     Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
     DB_InitRegistry();
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);

@@ -5,6 +5,7 @@
 #include "support/loc_test_support.h"
 #include "support/string_table_builder.h"
 #include "universal/com_constantconfigstrings.h"
+#include "universal/com_hunk.h"
 #include "universal/com_stringtable.h"
 
 class ConstantConfigStrings : public ::testing::Test {
@@ -28,16 +29,49 @@ TEST_F(ConstantConfigStrings, NoTableGivesNothing)
     EXPECT_STREQ(CCS_GetConstConfigString(0), "");
     EXPECT_EQ(CCS_FindConstConfigString("anything", 0), -1);
     EXPECT_EQ(CCS_GetChecksum(), 0);
+}
+
+TEST_F(ConstantConfigStrings, ClientWithoutTableJoiningServerWithOneDrops)
+{
+    // A map without a table gets the empty default table in its place.
+    StringTableBuilder fallback{"mp/defaultStringTable.csv", {}};
+    fallback.Link();
     CCS_LoadConstantConfigStrings("mp_nomap", "tdm");
     EXPECT_EQ(CCS_GetChecksum(), 0) << "a map without a table has no checksum";
+    EXPECT_STREQ(CCS_GetConstConfigString(0), "");
+    EXPECT_EQ(CCS_FindConstConfigString("anything", 0), -1);
+
+    StringTableBuilder server{"mp/configStrings/configStrings_mp_test.csv", {{"alpha"}}};
+    const int serverChecksum = StringTable_Checksum(server.Table(), 0);
+    ASSERT_NE(serverChecksum, 0);
+    FilesPrintCapture prints;
+    EXPECT_TRUE(FilesRaises([&] { CCS_ValidateChecksum(serverChecksum, CCS_GetChecksum()); }));
+    EXPECT_STREQ(com_errorMessage, "EXE_CONFIGSTRINGMISMATCH3");
+}
+
+TEST_F(ConstantConfigStrings, LooseFileMapsWithoutTableHaveNoChecksum)
+{
+    LocFileSystem fs;
+    fs.Write("main_shared/mp/configStrings/configStrings_mp_loose.csv", "first\nsecond\n");
+    fs.Start();
+    LocTest_SetFastFiles(false);
+    Hunk_Clear();
+    CCS_LoadConstantConfigStrings("mp_missing", "dm");
+    EXPECT_EQ(CCS_GetChecksum(), 0);
+    CCS_LoadConstantConfigStrings("mp_loose", "dm");
+    EXPECT_NE(CCS_GetChecksum(), 0);
+    EXPECT_STREQ(CCS_GetConstConfigString(1), "second");
+    CCS_Clear();
+    Hunk_Clear();
+    LocTest_SetFastFiles(true);
 }
 
 TEST_F(ConstantConfigStrings, MapTableIsLoadedAndSearched)
 {
     StringTableBuilder table{"mp/configStrings/configStrings_mp_test.csv", {{"alpha"}, {"beta"}, {"alpha"}}};
     table.Link();
-    CCS_LoadConstantConfigStrings("mp_test", "dm");
-    EXPECT_EQ(CCS_GetChecksum(), StringTable_Checksum(table.Table(), 0));
+    CCS_LoadConstantConfigStrings("MP_TEST", "dm");
+    EXPECT_EQ(CCS_GetChecksum(), StringTable_Checksum(table.Table(), 0)) << "the map name is found in any case";
     EXPECT_NE(CCS_GetChecksum(), 0);
     EXPECT_STREQ(CCS_GetConstConfigString(1), "beta");
     EXPECT_STREQ(CCS_GetConstConfigString(3), "");

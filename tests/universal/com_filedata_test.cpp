@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "database/db_services_loc.h"
+#include "database/db_registry.h"
 #include "qcommon/files.h"
 #include "support/files_test_support.h"
 #include "support/loc_test_support.h"
@@ -147,7 +148,7 @@ TEST_F(HunkFileData, LooseEnumerationWalksTheModelEntries)
     {
         FilesAssertCapture asserts;
         EXPECT_EQ(DB_GetAllXAssetOfType(ASSET_TYPE_XMODEL, headers, 1), 2);
-        EXPECT_TRUE(asserts.Saw("assetCount < list->maxCount"));
+        EXPECT_TRUE(asserts.Saw("assetCount < assetList->maxCount"));
     }
     EXPECT_EQ(DB_GetAllXAssetOfType(ASSET_TYPE_STRINGTABLE, headers, 4), 0);
     EXPECT_EQ(DB_GetAllXAssetOfType(ASSET_TYPE_MATERIAL, headers, 4), 0) << "the renderer holds no materials";
@@ -155,14 +156,11 @@ TEST_F(HunkFileData, LooseEnumerationWalksTheModelEntries)
 }
 
 namespace {
-struct NamedAsset {
-    const char *name;
-};
-
 class AssetEnumeration : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        FilesTest_InitBase();
         LocTest_SetFastFiles(true);
         LocTest_ForgetAssets();
     }
@@ -171,18 +169,19 @@ protected:
         LocTest_ForgetAssets();
         Sys_SetTestClock(nullptr);
     }
-    void Link(XAssetType type, NamedAsset *asset)
+    // The registry keeps its own copy of a linked record: the test knows it by name.
+    template <class Record> XAssetEntry *Link(XAssetType type, const char *name)
     {
+        Record record = {};
+        record.name = name;
         XAssetEntry entry = {};
         entry.asset.type = type;
-        entry.asset.header.data = asset;
-        entry.zoneIndex = 1;
+        entry.asset.header.data = &record;
         Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
         XAssetEntry *linked = DB_LinkXAssetEntry(&entry, 0);
         Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-        m_lastIndex = static_cast<int>(linked - g_assetEntryPool);
+        return linked;
     }
-    int m_lastIndex = 0;
 };
 
 int s_clock;
@@ -191,47 +190,63 @@ int TestClock()
     return s_clock;
 }
 
+void CollectName(XAssetHeader header, void *userData)
+{
+    static_cast<std::vector<std::string> *>(userData)->push_back(*static_cast<const char *const *>(header.data));
+}
+
 void AdvanceClock(XAssetHeader header, void *userData)
 {
-    CollectHeader(header, userData);
+    CollectName(header, userData);
     s_clock += 10;
 }
 } // namespace
 
 TEST_F(AssetEnumeration, FastFilesWalkTheRegistryWithOverrides)
 {
-    NamedAsset a{"a"}, b{"b"}, other{"a"}, hidden{"a"};
-    Link(ASSET_TYPE_XMODEL, &a);
-    const int aIndex = m_lastIndex;
-    Link(ASSET_TYPE_XMODEL, &b);
-    Link(ASSET_TYPE_MATERIAL, &other);
+    XAssetEntry *a = Link<XModel>(ASSET_TYPE_XMODEL, "a");
+    Link<XModel>(ASSET_TYPE_XMODEL, "b");
+    Link<Material>(ASSET_TYPE_MATERIAL, "a");
     // A lower-priority copy of "a" waits in its override chain, reachable from no bucket.
-    const int overrideIndex = XASSET_ENTRY_POOL_SIZE - 1;
     Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    g_assetEntryPool[overrideIndex].asset.type = ASSET_TYPE_XMODEL;
-    g_assetEntryPool[overrideIndex].asset.header.data = &hidden;
-    g_assetEntryPool[overrideIndex].nextOverride = 0;
-    g_assetEntryPool[aIndex].nextOverride = static_cast<uint16_t>(overrideIndex);
+    XAssetEntry *hidden = DB_AllocXAssetEntry(ASSET_TYPE_XMODEL, 1);
+    hidden->asset.header.model->name = "hidden a";
+    a->nextOverride = static_cast<uint16_t>(hidden - g_assetEntryPool);
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
 
-    std::vector<void *> seen;
-    DB_EnumXAssets(ASSET_TYPE_XMODEL, CollectHeader, &seen, false);
-    EXPECT_EQ(seen.size(), 2u);
+    std::vector<std::string> seen;
+    DB_EnumXAssets(ASSET_TYPE_XMODEL, CollectName, &seen, false);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
     seen.clear();
-    DB_EnumXAssets(ASSET_TYPE_XMODEL, CollectHeader, &seen, true);
-    EXPECT_EQ(seen.size(), 3u);
-    EXPECT_NE(std::find(seen.begin(), seen.end(), &hidden), seen.end());
+    DB_EnumXAssets(ASSET_TYPE_XMODEL, CollectName, &seen, true);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "hidden a"}));
 
     XAssetHeader headers[2];
     EXPECT_EQ(DB_GetAllXAssetOfType(ASSET_TYPE_XMODEL, headers, 2), 2) << "overrides are not counted";
     EXPECT_EQ(DB_GetAllXAssetOfType(ASSET_TYPE_MATERIAL, nullptr, 0), 1);
+    {
+        FilesAssertCapture asserts;
+        EXPECT_EQ(DB_GetAllXAssetOfType(ASSET_TYPE_XMODEL, headers, 1), 2);
+        EXPECT_TRUE(asserts.Saw("assetCount < assetList->maxCount")) << "a full array is asserted, not overrun";
+    }
 
     s_clock = 0;
     Sys_SetTestClock(TestClock);
     seen.clear();
-    EXPECT_FALSE(DB_EnumXAssetsTimed(ASSET_TYPE_XMODEL, AdvanceClock, &seen, false, 5));
+    EXPECT_FALSE(DB_EnumXAssetsTimed(ASSET_TYPE_XMODEL, AdvanceClock, &seen, true, 5));
     EXPECT_EQ(seen.size(), 1u) << "the walk stops after the call that used up the budget";
     seen.clear();
-    EXPECT_TRUE(DB_EnumXAssetsTimed(ASSET_TYPE_XMODEL, AdvanceClock, &seen, false, 1000));
-    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(DB_EnumXAssetsTimed(ASSET_TYPE_XMODEL, AdvanceClock, &seen, true, 1000));
+    EXPECT_EQ(seen.size(), 3u);
+    // The lock was left on the early return: another thread can take it.
+    bool taken = false;
+    std::thread other([&] {
+        taken = Sys_TryEnterCriticalSection(CRITSECT_DB_LOOKUP);
+        if (taken)
+            Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    });
+    other.join();
+    EXPECT_TRUE(taken);
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cgame/cg_services_cmd.h"
-#include "qcommon/cmd_test_support.h"
+#include "support/engine_test_env.h"
 #include "qcommon/com_error.h"
 #include "universal/com_filters.h"
 #include "universal/com_memory.h"
@@ -132,6 +132,7 @@ TEST(ComFilters, Utf8Encode)
 
 TEST(ComFilters, TypedValueText)
 {
+    CmdTest_Init(); // va() needs the main thread's locals
     TypedValue v;
     v.intValue = -3;
     EXPECT_STREQ(Com_TypedValueToText(TYPED_VALUE_INT, v), "-3");

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "qcommon/cmd_test_support.h"
+#include "support/engine_test_env.h"
 #include "universal/com_largelocal.h"
 #include "win32/win_threads.h"
 

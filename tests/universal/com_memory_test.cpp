@@ -8,7 +8,7 @@
 #include <string>
 
 #include "clientscript/scr_stringlist.h"
-#include "qcommon/cmd_test_support.h"
+#include "support/engine_test_env.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
 

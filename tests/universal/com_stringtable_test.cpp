@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "clientscript/scr_services_loc.h"
-#include "database/db_services_loc.h"
+#include "clientscript/scr_vm.h"
+#include "database/db_registry.h"
 #include "qcommon/com_error.h"
 #include "qcommon/crc.h"
 #include "stringed/stringed_ingame.h"
@@ -160,25 +161,31 @@ protected:
 
 TEST_F(StringTableAssets, SeventeenthNameEvictsTheLeastRecentlyUsed)
 {
+    // The registry holds its own copy of each table record; the cells are the builder's.
     std::vector<std::unique_ptr<StringTableBuilder>> tables;
     for (int i = 0; i <= 16; ++i) {
         tables.push_back(std::make_unique<StringTableBuilder>("t" + std::to_string(i) + ".csv",
                                                               std::vector<std::vector<std::string>>{{"x"}}));
         tables.back()->Link();
     }
+    auto cells = [](const StringTable *table) { return table ? table->values : nullptr; };
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(Get("t" + std::to_string(i) + ".csv"), tables[i]->Table());
-    EXPECT_EQ(Get("T0.CSV"), tables[0]->Table()) << "t0 becomes the most recent; t1 is now the oldest";
-    EXPECT_EQ(Get("t16.csv"), tables[16]->Table());
+        EXPECT_EQ(cells(Get("t" + std::to_string(i) + ".csv")), tables[i]->Table()->values);
+    EXPECT_EQ(cells(Get("T0.CSV")), tables[0]->Table()->values) << "t0 becomes the most recent; t1 is now the oldest";
+    EXPECT_EQ(cells(Get("t16.csv")), tables[16]->Table()->values);
 
-    // With the registry emptied only cached names are still answered.
+    // The registry now answers with other records: a cached name still gives the record it
+    // cached, a name fetched again gives the new one.
     Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-    DB_InitRegistry();
+    for (int i = 0; i <= 16; ++i)
+        DB_FindXAssetEntry(ASSET_TYPE_STRINGTABLE, ("t" + std::to_string(i) + ".csv").c_str())
+            ->asset.header.stringTable = tables[i]->Table();
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-    EXPECT_EQ(Get("t0.csv"), tables[0]->Table());
-    EXPECT_EQ(Get("t2.csv"), tables[2]->Table());
-    EXPECT_EQ(Get("t16.csv"), tables[16]->Table());
-    EXPECT_EQ(Get("t1.csv"), nullptr) << "t1 was evicted";
+    EXPECT_NE(Get("t0.csv"), tables[0]->Table());
+    EXPECT_NE(Get("t2.csv"), tables[2]->Table());
+    EXPECT_NE(Get("t16.csv"), tables[16]->Table());
+    EXPECT_EQ(Get("t1.csv"), tables[1]->Table()) << "t1 was evicted and is fetched again";
+    EXPECT_EQ(Get("t3.csv"), tables[3]->Table()) << "fetching t1 evicted t3, now the oldest";
 }
 
 TEST_F(StringTableAssets, CoreTablesByNumberAndName)
@@ -190,7 +197,8 @@ TEST_F(StringTableAssets, CoreTablesByNumberAndName)
     EXPECT_EQ(StringTable_GetCoreTableIndex("mp/unknown.csv"), CORE_TABLE_COUNT);
     const StringTable *table = nullptr;
     StringTable_GetCoreTable(0, &table);
-    EXPECT_EQ(table, stats.Table());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->values, stats.Table()->values);
     FilesAssertCapture asserts;
     StringTable_GetCoreTable(CORE_TABLE_COUNT, &table);
     EXPECT_EQ(table, nullptr);
@@ -209,6 +217,8 @@ static ScrValue Str(const char *text)
 
 TEST_F(StringTableAssets, ScriptBuiltins)
 {
+    if (!gScrVarPub[SCRIPTINSTANCE_SERVER].bInited)
+        Scr_Init(SCRIPTINSTANCE_SERVER);
     StringTableBuilder stats{"mp/statstable.csv", {{"0", "first", "a"}, {"1", "second", "b"}}};
     stats.Link();
     const ScrValue lookup4[] = {Str("mp/statstable.csv"), Int(0), Str("1"), Int(1)};

@@ -6,31 +6,18 @@
 #include <thread>
 
 #include "qcommon/com_error.h"
-#include "qcommon/core_test_support.h"
+#include "support/engine_test_env.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 #include "win32/win_threads.h"
 
 namespace {
 
-int g_assertCount;
-
-bool CountingAssertHandler(const char *, int, int, const char *, const char *)
-{
-    ++g_assertCount;
-    return true;
-}
-
-class QSharedTest : public testing::Test {
+class QSharedTest : public EngineTest {
   protected:
-    void SetUp() override
-    {
-        CoreTest_Init();
-        g_assertCount = 0;
-    }
     void TearDown() override
     {
-        Assert_SetHandler(nullptr);
+        EngineTest::TearDown();
         CoreTest_ClearPendingError();
     }
 };

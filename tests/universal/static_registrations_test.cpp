@@ -23,6 +23,48 @@ TEST(StaticRegistrations, StartupBuffersAppearOnceInTheReportWithAnEmptyLabel)
     EXPECT_LT(report.find("g_largeLocalBuf"), at + strlen(line));
 }
 
+// Rows of the start-up routines carry the empty label, those of module routines the module's.
+TEST(StaticRegistrations, BuffersAreRegisteredOnceWithTheirSizeCategoryAndLabel)
+{
+    const struct {
+        const char *name;
+        int size; // 0: size not checked here
+        int type;
+        const char *label;
+    } expected[] = {
+        {"g_largeLocalBuf", 524288, TRACK_MISC, ""},
+        {"s_streamFiles", 0, TRACK_MISC, ""},
+        {"s_streamRequests", 0, TRACK_MISC, ""},
+        {"s_streamPackCache", 0, TRACK_MISC, ""},
+        {"s_packetQueueBlocks", 426296, TRACK_ONLINE, ""},
+        {"eventQue", 6144, TRACK_MISC, ""},
+        {"clientGameStates", 24, TRACK_CLIENT, ""},
+        {"s_versionString", 128, TRACK_MISC, ""},
+        {"g_socketPool", 600, TRACK_NETWORK_ENTITY, "win_net"},
+        {"localIP", 64, TRACK_NETWORK_ENTITY, "win_net"},
+        {"s_localXNAddr", 37, TRACK_NETWORK_ENTITY, "win_net"},
+    };
+    for (const auto &e : expected) {
+        const mem_track_t *found = nullptr;
+        int count = 0;
+        for (int i = 0; i < g_staticsMemTrackCount; ++i) {
+            if (!strcmp(g_staticsMemTrack[i].name, e.name)) {
+                found = &g_staticsMemTrack[i];
+                ++count;
+            }
+        }
+        ASSERT_NE(found, nullptr) << e.name;
+        EXPECT_EQ(count, 1) << e.name;
+        if (e.size) {
+            EXPECT_EQ(found->size[TRACK_LOCATION_MRAM], e.size) << e.name;
+        }
+        EXPECT_GT(found->size[TRACK_LOCATION_MRAM], 0) << e.name;
+        EXPECT_EQ(found->type, e.type) << e.name;
+        EXPECT_EQ(found->usage, TRACK_USAGE_STATIC) << e.name;
+        EXPECT_STREQ(found->filename, e.label) << e.name;
+    }
+}
+
 TEST(StaticRegistrations, InterfaceNameHashIgnoresCase)
 {
     EXPECT_EQ(StaticRegistrations_HashName(nullptr), 0);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "qcommon/core_test_support.h"
+#include "support/engine_test_env.h"
 #include "win32/win_console.h"
 
 namespace {

@@ -4,30 +4,17 @@
 #include <cstdlib>
 #include <thread>
 
-#include "qcommon/core_test_support.h"
+#include "support/engine_test_env.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
 
 namespace {
 
-int g_assertCount;
-
-bool CountingAssertHandler(const char *, int, int, const char *, const char *)
-{
-    ++g_assertCount;
-    return true;
-}
-
-class WinCritSectTest : public testing::Test {
+class WinCritSectTest : public EngineTest {
   protected:
-    void SetUp() override
-    {
-        CoreTest_Init();
-        g_assertCount = 0;
-    }
     void TearDown() override
     {
-        Assert_SetHandler(nullptr);
+        EngineTest::TearDown();
         CoreTest_RemoveClock();
     }
 };

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "qcommon/core_test_support.h"
+#include "support/engine_test_env.h"
 #include "support/files_test_support.h"
 #include "universal/q_parse.h"
 #include "win32/win_localize.h"

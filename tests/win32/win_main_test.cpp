@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "clientscript/scr_stringlist.h"
-#include "qcommon/cmd_test_support.h"
+#include "support/engine_test_env.h"
 #include "qcommon/dvar.h"
 #include "win32/win_main.h"
 #include "win32/win_services_startup.h"

@@ -9,7 +9,7 @@
 #include "nb/nb_services_sockets.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_error.h"
-#include "qcommon/core_test_support.h"
+#include "support/engine_test_env.h"
 #include "qcommon/netproto_test_support.h"
 #include "win32/win_net_addr.h"
 

@@ -98,3 +98,37 @@ TEST(WinNetEndToEnd, ServerReadsDatagramsFromItsShimAndAnswersNothing)
     ASSERT_TRUE(server.SignalAndWait(SIGTERM, 10000)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
 }
+
+// Without a shim the game's datagrams travel through the peer stack's router, which the
+// online layer starts after the socket layer: a router-framed datagram reaches the server.
+TEST(WinNetEndToEnd, PcServerReadsDatagramsThroughThePeerStacksRouter)
+{
+    TempFolder folder("vrn_net_e2e_pc");
+    ASSERT_FALSE(folder.Path().empty());
+    const int peer = LoopbackSocket();
+    const uint16_t port = FreeUdpPort();
+    ServerProcess server(VRN_SERVER_PC_EXE,
+                         {"license:KEY", "env:dev", "clientPlatform:pc", "serverid:e2enetpc", "+set", "net_port",
+                          std::to_string(port)},
+                         folder.Path());
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", 30000)) << server.Output();
+    // The router's socket is bound on the game port.
+    const std::string output = server.Output();
+    const size_t binding = output.find("Binding to ");
+    ASSERT_NE(std::string::npos, binding) << output;
+    EXPECT_EQ(output.find('\n', binding), output.find(":" + std::to_string(port) + "\n", binding) + 1 +
+                                              std::to_string(port).size())
+        << output;
+
+    // Router header (data, version 2), marker, a bad sender id, one payload byte.
+    SendTo(peer, port, {6, 2, 0x57, 0x04, 0x05, 1, 0xFE, 0xFF});
+    EXPECT_TRUE(server.WaitFor("Bad localNetID 5. From: ", 10000)) << server.Output();
+    SendTo(peer, port, {6, 2, 0x57, 0x04, 0x50, 1, 0xFE, 0xFF});
+    EXPECT_TRUE(server.WaitFor("Bad remoteTargetClient 5. From ", 10000)) << server.Output();
+    EXPECT_TRUE(NothingWaiting(peer));
+    close(peer);
+
+    ASSERT_TRUE(server.SignalAndWait(SIGTERM, 10000)) << server.Output();
+    EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
+}

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "qcommon/core_test_support.h"
+#include "support/engine_test_env.h"
 #include "support/files_test_support.h"
 #include "universal/com_surfacetypes.h"
 #include "win32/win_shared.h"

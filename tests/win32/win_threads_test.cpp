@@ -5,30 +5,17 @@
 #include <string>
 #include <thread>
 
-#include "qcommon/core_test_support.h"
+#include "support/engine_test_env.h"
 #include "universal/assertive.h"
 #include "win32/win_threads.h"
 
 namespace {
 
-int g_assertCount;
-
-bool CountingAssertHandler(const char *, int, int, const char *, const char *)
-{
-    ++g_assertCount;
-    return true;
-}
-
-class WinThreadsTest : public testing::Test {
+class WinThreadsTest : public EngineTest {
   protected:
-    void SetUp() override
-    {
-        CoreTest_Init();
-        g_assertCount = 0;
-    }
     void TearDown() override
     {
-        Assert_SetHandler(nullptr);
+        EngineTest::TearDown();
         Sys_SetTestLogicalCpuCount(0);
         Sys_InitProcessors();
     }

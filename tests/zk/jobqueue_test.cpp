@@ -275,7 +275,8 @@ TEST_F(JqQueue, StartOnAStartedQueueStopsItFirst)
 
 constexpr int kProducers = 4;
 
-// The thread checkers run every thread in turn, so they get a shorter run of the same mix.
+// The thread checkers run one thread at a time, and a waiter that filters by group cycles the
+// other groups' batches through the queue, so they get a shorter run of the same mix.
 bool UnderThreadChecker()
 {
 #if __has_include(<valgrind/valgrind.h>)
@@ -287,7 +288,7 @@ bool UnderThreadChecker()
 
 int BatchesPerProducer()
 {
-    return UnderThreadChecker() ? 120 : 1500;
+    return UnderThreadChecker() ? 40 : 1500;
 }
 
 std::atomic<uint32_t> g_stage{0};     // raised by every "stage" batch
@@ -376,7 +377,7 @@ TEST_F(JqQueue, StressManyProducersEndWithEveryCounterAtZero)
             sum += p.payload;
             jqQueue *queue = i % 7 == 0 ? jqGetQueueForProcessor(4u << (i % 5)) : nullptr;
             jqAddBatchParams(&batch, queue, &p, sizeof(p));
-            if (i % 100 == 99) {
+            if (i % 25 == 24) {
                 int asks = 0;
                 jqAssistWithBatches(AssistOnce, &asks, &groups[index], nullptr);
             }
@@ -418,7 +419,7 @@ TEST(JqLockFreeQueue, ConcurrentPushAndPopLoseNothing)
     jqQueue queue;
     jqQueueInit(&queue, 0);
     constexpr int kThreads = 4;
-    const int kPerThread = UnderThreadChecker() ? 2000 : 20000;
+    const int kPerThread = UnderThreadChecker() ? 500 : 20000;
     std::atomic<int> popped{0};
     std::vector<std::vector<uint32_t>> seen(kThreads);
     std::atomic<bool> outOfOrder{false};

@@ -1,0 +1,269 @@
+// Interpreter throughput in instructions per second: a loop of arithmetic and a loop of script
+// function calls in bytecode, each beside the same loop compiled natively; and the cost of one
+// notify that resumes 10,000 waiting threads, beside calling 10,000 native callbacks.
+#include <functional>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
+#include "support/engine_env.h"
+#include "support/scr_bytecode_assembler.h"
+
+namespace {
+
+constexpr int kLoopCount = 10000;
+constexpr int kWaiters = 10000;
+constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
+
+void InitScripts()
+{
+    static bool done;
+    if (done)
+        return;
+    done = true;
+    EngineEnv_InitCore();
+    Scr_Init(kInst);
+    Scr_Settings(kInst, false, false, false);
+    Scr_InitSystem(kInst, SCR_SYS_GAME);
+}
+
+struct Programs {
+    ScrAssembler a;
+    ScrAssembler::Label arithmetic, calls, add, waiter;
+    unsigned int go;
+};
+
+const Programs &GetPrograms()
+{
+    static Programs *p = [] {
+        InitScripts();
+        auto *p = new Programs;
+        ScrAssembler &a = p->a;
+        const unsigned int i = SL_GetString("i", 0), s = SL_GetString("s", 0);
+        const unsigned int x = SL_GetString("x", 0), y = SL_GetString("y", 0);
+        p->go = SL_GetString("go", 0);
+
+        // s = 0; for (i = 0; i < kLoopCount; i++) s = (s + i * 3) ^ 5; return s;
+        p->arithmetic = a.NewLabel();
+        a.Function(p->arithmetic);
+        a.Op(OP_CheckParams);
+        a.Op(OP_CreateLocal);
+        a.U16(i);
+        a.Op(OP_CreateLocal);
+        a.U16(s);
+        for (int local : {0, 1}) {
+            a.Op(OP_PushZero);
+            a.Op(OP_LocalRef);
+            a.U8(local);
+            a.Op(OP_Assign);
+        }
+        auto loop = a.NewLabel(), end = a.NewLabel();
+        a.Bind(loop);
+        a.Op(OP_PushLocal);
+        a.U8(1);
+        a.PushInt(kLoopCount);
+        a.Op(OP_Less);
+        a.Op(OP_JumpIfFalse);
+        a.Jump16(end);
+        a.Op(OP_PushLocal);
+        a.U8(0);
+        a.Op(OP_PushLocal);
+        a.U8(1);
+        a.Op(OP_PushByte);
+        a.U8(3);
+        a.Op(OP_Multiply);
+        a.Op(OP_Add);
+        a.Op(OP_PushByte);
+        a.U8(5);
+        a.Op(OP_BitXor);
+        a.Op(OP_LocalRef);
+        a.U8(0);
+        a.Op(OP_Assign);
+        a.Op(OP_LocalRef);
+        a.U8(1);
+        a.Op(OP_Inc);
+        a.Op(OP_Jump);
+        a.Jump16(loop);
+        a.Bind(end);
+        a.Op(OP_PushLocal);
+        a.U8(0);
+        a.Op(OP_Return);
+
+        // add(x, y) { return x + y; }
+        p->add = a.NewLabel();
+        a.Function(p->add);
+        a.Op(OP_BindParams);
+        a.U8(2);
+        a.U16(x);
+        a.U16(y);
+        a.Op(OP_PushLocal);
+        a.U8(1);
+        a.Op(OP_PushLocal);
+        a.U8(0);
+        a.Op(OP_Add);
+        a.Op(OP_Return);
+
+        // s = 0; for (i = 0; i < kLoopCount; i++) s = add(s, i); return s;
+        p->calls = a.NewLabel();
+        a.Function(p->calls);
+        a.Op(OP_CheckParams);
+        a.Op(OP_CreateLocal);
+        a.U16(i);
+        a.Op(OP_CreateLocal);
+        a.U16(s);
+        for (int local : {0, 1}) {
+            a.Op(OP_PushZero);
+            a.Op(OP_LocalRef);
+            a.U8(local);
+            a.Op(OP_Assign);
+        }
+        loop = a.NewLabel();
+        end = a.NewLabel();
+        a.Bind(loop);
+        a.Op(OP_PushLocal);
+        a.U8(1);
+        a.PushInt(kLoopCount);
+        a.Op(OP_Less);
+        a.Op(OP_JumpIfFalse);
+        a.Jump16(end);
+        a.Op(OP_PushCallMarker);
+        a.Op(OP_PushLocal);
+        a.U8(1);
+        a.Op(OP_PushLocal);
+        a.U8(0);
+        a.Call(p->add, 2);
+        a.Op(OP_LocalRef);
+        a.U8(0);
+        a.Op(OP_Assign);
+        a.Op(OP_LocalRef);
+        a.U8(1);
+        a.Op(OP_Inc);
+        a.Op(OP_Jump);
+        a.Jump16(loop);
+        a.Bind(end);
+        a.Op(OP_PushLocal);
+        a.U8(0);
+        a.Op(OP_Return);
+
+        // waittill(level, "go");
+        p->waiter = a.NewLabel();
+        a.Function(p->waiter);
+        a.Op(OP_CheckParams);
+        a.Op(OP_PushString);
+        a.U16(p->go);
+        a.Op(OP_PushLevel);
+        a.Op(OP_WaitTill);
+        a.Op(OP_ClearParams);
+        a.Op(OP_End);
+        a.Finish();
+        return p;
+    }();
+    return *p;
+}
+
+void RunScript(const char *pos)
+{
+    Scr_FreeThread(kInst, Scr_ExecThread(kInst, pos, 0));
+}
+
+void CountInstructions(benchmark::State &state, int before)
+{
+    state.counters["instructions/s"] =
+        benchmark::Counter(static_cast<double>(g_vmOpcodeCount[kInst] - before), benchmark::Counter::kIsRate);
+}
+
+void BM_ScriptArithmeticLoop(benchmark::State &state)
+{
+    const Programs &p = GetPrograms();
+    const int before = g_vmOpcodeCount[kInst];
+    for (auto _ : state)
+        RunScript(p.a.Pos(p.arithmetic));
+    CountInstructions(state, before);
+}
+BENCHMARK(BM_ScriptArithmeticLoop);
+
+// The same loop natively, with the script's instruction count per iteration (16) as the rate.
+void BM_NativeArithmeticLoop(benchmark::State &state)
+{
+    for (auto _ : state) {
+        int s = 0;
+        for (int i = 0; i < kLoopCount; ++i) {
+            s = (s + i * 3) ^ 5;
+            benchmark::DoNotOptimize(s);
+        }
+    }
+    state.counters["instructions/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kLoopCount * 16, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NativeArithmeticLoop);
+
+void BM_ScriptCallLoop(benchmark::State &state)
+{
+    const Programs &p = GetPrograms();
+    const int before = g_vmOpcodeCount[kInst];
+    for (auto _ : state)
+        RunScript(p.a.Pos(p.calls));
+    CountInstructions(state, before);
+}
+BENCHMARK(BM_ScriptCallLoop);
+
+[[gnu::noinline]] int NativeAdd(int x, int y)
+{
+    benchmark::DoNotOptimize(x);
+    return x + y;
+}
+
+// The same calls natively, with the script's instruction count per iteration (16) as the rate.
+void BM_NativeCallLoop(benchmark::State &state)
+{
+    for (auto _ : state) {
+        int s = 0;
+        for (int i = 0; i < kLoopCount; ++i)
+            s = NativeAdd(s, i);
+        benchmark::DoNotOptimize(s);
+    }
+    state.counters["instructions/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kLoopCount * 16, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NativeCallLoop);
+
+void BM_NotifyResumes10000Waiters(benchmark::State &state)
+{
+    const Programs &p = GetPrograms();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < kWaiters; ++i)
+            RunScript(p.a.Pos(p.waiter));
+        state.ResumeTiming();
+        Scr_NotifyInternal(kInst, 0, gScrVarPub[kInst].levelId, p.go, 0);
+        Scr_RunCurrentThreads(kInst);
+    }
+    state.counters["threads/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kWaiters, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NotifyResumes10000Waiters)->Unit(benchmark::kMillisecond);
+
+void BM_Native10000Callbacks(benchmark::State &state)
+{
+    std::vector<std::function<void()>> callbacks;
+    int woken = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        callbacks.assign(kWaiters, [&woken] { ++woken; });
+        state.ResumeTiming();
+        for (auto &cb : callbacks)
+            cb();
+        callbacks.clear();
+        benchmark::DoNotOptimize(woken);
+    }
+    state.counters["threads/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kWaiters, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Native10000Callbacks)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,136 @@
+// Loading a 64 MiB generated fast file through DB_LoadXFile (asynchronous reads, up to four
+// blocks inflating on job-queue workers) beside a plain single-threaded raw inflate of the same
+// blocks from memory.
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "database/db_file_load.h"
+#include "database/db_registry.h"
+#include "database/db_services_assets.h"
+#include "database/db_stream.h"
+#include "support/engine_env.h"
+#include "support/fastfile_writer.h"
+#include "universal/com_stream.h"
+#include "universal/memtrack.h"
+#include "universal/physicalmemory.h"
+#include "win32/win_critsect.h"
+#include "win32/win_workers.h"
+
+namespace {
+
+constexpr size_t kZoneBytes = 64u << 20;
+alignas(16) uint8_t s_ring[DB_RING_SIZE];
+
+struct BenchFile {
+    std::string path;
+    std::vector<uint8_t> bytes;
+    std::vector<FastFileBlock> blocks;
+};
+
+// 64 raw files of 1 MiB of words: compresses about as well as typical zone data.
+const BenchFile &File()
+{
+    static const BenchFile file = [] {
+        std::vector<ZoneRawFile> raws;
+        uint32_t seed = 64;
+        static const char *const words[] = {"material", "xmodel", "tag_origin", "j_spine4", "0.25", "1",
+                                            "mp_weapon", "_fx", " ", "\n", "vehicle", "1024"};
+        for (int i = 0; i < 64; ++i) {
+            std::string text;
+            text.reserve((1u << 20) + 16);
+            while (text.size() < (1u << 20) - 64) {
+                seed = seed * 1103515245u + 12345u;
+                text += words[(seed >> 16) % 12];
+                text += static_cast<char>('a' + (seed >> 8) % 26);
+            }
+            raws.push_back({"bench/raw" + std::to_string(i) + ".txt", text});
+        }
+        BenchFile f;
+        FastFileWriter writer;
+        f.bytes = writer.Write(ZoneStream_BuildRawFiles({}, {}, raws));
+        f.blocks = writer.Blocks();
+        f.path = (std::filesystem::temp_directory_path() / ("vrn_db_bench_" + std::to_string(getpid()) + ".ff"))
+                     .string();
+        std::ofstream(f.path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
+        static std::string s_path;
+        s_path = f.path;
+        std::atexit([] { std::remove(s_path.c_str()); });
+        return f;
+    }();
+    return file;
+}
+
+void InitOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    EngineEnv_InitCore();
+    if (!g_physicalMemory.buf)
+        PMem_Init();
+    Stream_Init();
+    Sys_InitWorkerThreads();
+}
+
+void BM_DB_LoadXFile(benchmark::State &state)
+{
+    InitOnce();
+    const BenchFile &file = File();
+    memset(g_zoneNames, 0, sizeof(g_zoneNames));
+    snprintf(g_zoneNames[1].name, sizeof(g_zoneNames[1].name), "bench");
+    g_zoneNames[1].flags = 0x8000;
+    g_zoneIndex = 1;
+    for (auto _ : state) {
+        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+        DB_InitRegistry();
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        PMem_BeginAlloc("bench_zone", PHYS_ALLOC_LOW, TRACK_FASTFILE);
+        XZoneMemory mem = {};
+        const int f = DB_OpenFastFile(file.path.c_str());
+        g_loadingZoneCount = 1;
+        DB_LoadXFile("bench", f, &mem, nullptr, s_ring, 0, 0x8000, 0);
+        PMem_EndAlloc("bench_zone", PHYS_ALLOC_LOW);
+        PMem_Free("bench_zone");
+    }
+    state.counters["workers"] = DB_InflateOnWorkers() ? 1 : 0;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kZoneBytes));
+}
+BENCHMARK(BM_DB_LoadXFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference: every block inflated one after another on one thread, input already in memory.
+void BM_PlainRawInflate(benchmark::State &state)
+{
+    const BenchFile &file = File();
+    static uint8_t out[32768];
+    for (auto _ : state) {
+        for (const FastFileBlock &block : file.blocks) {
+            if (!block.dataSize)
+                continue;
+            z_stream stream = {};
+            inflateInit2(&stream, -15);
+            stream.next_in = const_cast<uint8_t *>(file.bytes.data() + block.dataOffset);
+            stream.avail_in = static_cast<uInt>(block.dataSize);
+            stream.next_out = out;
+            stream.avail_out = sizeof(out);
+            inflate(&stream, Z_FINISH);
+            inflateEnd(&stream);
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kZoneBytes));
+}
+BENCHMARK(BM_PlainRawInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,5 @@
+#include "bgame/bg_services_assets.h"
+
+void BG_RefreshWeaponDefs()
+{
+}

@@ -1,0 +1,222 @@
+#include "clientscript/scr_source.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "universal/q_shared.h"
+
+static const char *SkipBlanks(const char *text)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    return text;
+}
+
+// A short text at a position without line information (a label the loader left), or null.
+static const char *ShortTextAt(const char *codePos)
+{
+    for (int i = 0; i < 64; ++i) {
+        if (!codePos[i])
+            return codePos;
+    }
+    return nullptr;
+}
+
+void Scr_PrintPrevCodePos(scriptInstance_t inst, int channel, const char *codePos, int index)
+{
+    (void)index;
+    const conChannel_t ch = static_cast<conChannel_t>(channel);
+    if (!codePos) {
+        Com_Printf(ch, "<frozen thread>\n");
+        return;
+    }
+    if (codePos == g_endCodePos) {
+        Com_Printf(ch, "<removed thread>\n");
+        return;
+    }
+    const char *fileName;
+    int line;
+    const char *sourceLine;
+    Scr_GetCodePosInfo(inst, codePos - 1, &fileName, &line, &sourceLine);
+    if (line < 0) {
+        if (const char *text = ShortTextAt(codePos))
+            Com_Printf(ch, "\t%s\n", text);
+        return;
+    }
+    Com_Printf(ch, "\tfile '%s', line %d :: %s\n", fileName, line + 1, SkipBlanks(sourceLine));
+}
+
+void Scr_GetCodePosDescription(scriptInstance_t inst, const char *codePos, char *buffer)
+{
+    if (!codePos) {
+        sprintf(buffer, "<frozen thread>");
+        return;
+    }
+    if (codePos == g_endCodePos) {
+        sprintf(buffer, "<removed thread>\n");
+        return;
+    }
+    if (gScrVarPub[inst].developer) {
+        const char *fileName;
+        int line;
+        const char *sourceLine;
+        Scr_GetCodePosInfo(inst, codePos - 1, &fileName, &line, &sourceLine);
+        sprintf(buffer, "file '%s', line %d :: %s", fileName, line + 1, SkipBlanks(sourceLine));
+        return;
+    }
+    sprintf(buffer, "@ %08X\n", static_cast<unsigned int>(reinterpret_cast<uintptr_t>(codePos)));
+}
+
+void Scr_GetCodePosShortDescription(scriptInstance_t inst, const char *codePos, char *buffer, int size)
+{
+    if (gScrVarPub[inst].developer) {
+        const char *fileName;
+        int line;
+        const char *sourceLine;
+        Scr_GetCodePosInfo(inst, codePos - 1, &fileName, &line, &sourceLine);
+        I_snprintf(buffer, size, "%s, line %d", fileName, line + 1);
+        return;
+    }
+    I_snprintf(buffer, size, "@ %08X", static_cast<unsigned int>(reinterpret_cast<uintptr_t>(codePos)));
+}
+
+const char *Scr_PrevCodePosFileName(scriptInstance_t inst, const char *codePos)
+{
+    if (!codePos)
+        return "<frozen thread>";
+    if (codePos == g_endCodePos)
+        return "<removed thread>";
+    const char *fileName;
+    int line;
+    const char *sourceLine;
+    Scr_GetCodePosInfo(inst, codePos - 1, &fileName, &line, &sourceLine);
+    return fileName;
+}
+
+const char *Scr_PrevCodePosFunctionName(scriptInstance_t inst, const char *codePos)
+{
+    if (!codePos)
+        return "<frozen thread>";
+    if (codePos == g_endCodePos)
+        return "<removed thread>";
+    return Scr_GetFunctionNameOfPos(inst, codePos - 1);
+}
+
+bool Scr_PrevCodePosFileNameMatches(scriptInstance_t inst, const char *codePos, const char *fileName)
+{
+    return I_stristr(Scr_PrevCodePosFileName(inst, codePos), fileName) != nullptr;
+}
+
+void Scr_PrintPrevCodePosSpreadSheet(scriptInstance_t inst, int channel, const char *codePos, bool summary)
+{
+    const conChannel_t ch = static_cast<conChannel_t>(channel);
+    if (!codePos) {
+        Com_Printf(ch, "<frozen thread>\n");
+        return;
+    }
+    if (codePos == g_endCodePos) {
+        Com_Printf(ch, "<removed thread>\n");
+        return;
+    }
+    const char *fileName;
+    int line;
+    const char *sourceLine;
+    Scr_GetCodePosInfo(inst, codePos - 1, &fileName, &line, &sourceLine);
+    const char *name = line < 0 ? ShortTextAt(codePos) : fileName;
+    if (!name)
+        name = "";
+    if (summary)
+        Com_Printf(ch, "%s\t\n", name);
+    else
+        Com_Printf(ch, "%s\t%d\n", name, line < 0 ? 0 : line + 1);
+}
+
+void RuntimeError(scriptInstance_t inst, const char *codePos, int index, const char *msg, const char *dialogMessage)
+{
+    const scrVmPub_t &vm = gScrVmPub[inst];
+    const scrVarPub_t &pub = gScrVarPub[inst];
+    if (!pub.developer && !vm.unrecoverable_error)
+        return;
+    if (vm.debugCode) {
+        Com_Printf(CON_CHANNEL_SCRIPT, "%s\n", msg);
+        if (!vm.unrecoverable_error)
+            return;
+    } else {
+        const bool shown = vm.abort_on_error || vm.unrecoverable_error;
+        const conChannel_t ch = shown ? CON_CHANNEL_SCRIPT : CON_CHANNEL_LOGFILEONLY;
+        Scr_DebuggerSetErrorMessage(inst, msg);
+        Com_Printf(ch, "\n******* script runtime error *******\n");
+        Com_Printf(ch, "%s\n", msg);
+        Com_Printf(ch, "\n******* Call stack *******\n");
+        Scr_PrintPrevCodePos(inst, ch, codePos, index);
+        if (vm.function_count > 0) {
+            for (int d = vm.function_count - 1; d >= 1; --d)
+                Scr_PrintPrevCodePos(inst, CON_CHANNEL_DONT_FILTER, vm.call_frames[d].fs.pos,
+                                     vm.call_frames[d].fs.localId ? 0 : 1);
+            Scr_PrintPrevCodePos(inst, CON_CHANNEL_DONT_FILTER, vm.call_frames[0].fs.pos, 1);
+        }
+        Com_Printf(ch, "************************************\n");
+        if (!shown)
+            return;
+    }
+    if (vm.unrecoverable_error) {
+        if (gScrStringDebugGlob)
+            gScrStringDebugGlob->ignoreLeaks = true;
+    }
+    const char *fileName;
+    int line;
+    const char *sourceLine;
+    Scr_GetCodePosInfo(inst, codePos ? codePos - 1 : codePos, &fileName, &line, &sourceLine);
+    Com_Error(vm.unrecoverable_error ? ERR_SCRIPT_COMPILE : ERR_SCRIPT, "\x15%s script runtime error\n%s%s%s\n%s:%d\n",
+              inst == SCRIPTINSTANCE_CLIENT ? "client" : "server", msg, dialogMessage ? "\n" : "",
+              dialogMessage ? dialogMessage : "", fileName, line + 1);
+}
+
+static void CompileErrorBanner(scriptInstance_t inst)
+{
+    if (gScrStringDebugGlob)
+        gScrStringDebugGlob->ignoreLeaks = true;
+    Com_Printf(CON_CHANNEL_SCRIPT, "\n");
+    Com_Printf(CON_CHANNEL_SCRIPT, "******* %s script compile error *******\n",
+               inst == SCRIPTINSTANCE_CLIENT ? "Client" : "Server");
+}
+
+void CompileError(scriptInstance_t inst, unsigned int sourcePos, const char *format, ...)
+{
+    (void)sourcePos;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    if (gScrVarPub[inst].evaluate) {
+        if (!gScrVarPub[inst].error_message)
+            gScrVarPub[inst].error_message = va("%s", text);
+        return;
+    }
+    CompileErrorBanner(inst);
+    Com_Printf(CON_CHANNEL_SCRIPT, "%s\n", text);
+    Com_Printf(CON_CHANNEL_SCRIPT, "************************************\n");
+    Com_Error(ERR_SCRIPT_COMPILE, "\x15 %s script compile error\n%s\n%s\n(see console for details)\n",
+              inst == SCRIPTINSTANCE_CLIENT ? "Client" : "Server", text, "");
+}
+
+void CompileError2(scriptInstance_t inst, const char *codePos, const char *format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    CompileErrorBanner(inst);
+    Com_Printf(CON_CHANNEL_SCRIPT, "%s: ", text);
+    Scr_PrintPrevCodePos(inst, CON_CHANNEL_SCRIPT, codePos, 0);
+    Com_Printf(CON_CHANNEL_SCRIPT, "************************************\n");
+    Com_Error(ERR_SCRIPT_COMPILE, "\x15%s script compile error\n%s\n%s\n(see console for details)\n",
+              inst == SCRIPTINSTANCE_CLIENT ? "Client" : "Server", text, "");
+}

@@ -1,0 +1,1630 @@
+#include "clientscript/scr_vm.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "clientscript/scr_arrays.h"
+#include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_operators.h"
+#include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_source.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_internal.h"
+#include "clientscript/scr_vm_threads.h"
+#include "clientscript/scr_vm_native.h"
+#include "game/g_services_scrvm.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "universal/assertive.h"
+#include "universal/memtrack.h"
+#include "xanim/xanim_services_scrval.h"
+#include "clientscript/scr_services_scrval.h"
+#include "universal/com_vector.h"
+#include "universal/q_shared.h"
+#include "win32/win_critsect.h"
+#include "win32/win_services_core.h"
+
+scrVmPub_t gScrVmPub[SCRIPT_INSTANCE_MAX];
+scrVmGlob_t gScrVmGlob[SCRIPT_INSTANCE_MAX];
+function_stack_t gFs[SCRIPT_INSTANCE_MAX];
+int gThreadCount[SCRIPT_INSTANCE_MAX];
+int gOpcodeDepth[SCRIPT_INSTANCE_MAX];
+int g_opcodeHistory[SCRIPT_INSTANCE_MAX][MAX_VM_INVOCATION_DEPTH + 1];
+int g_script_error_level[SCRIPT_INSTANCE_MAX] = {-1, -1};
+int g_vmCallCount[SCRIPT_INSTANCE_MAX];
+int g_vmOpcodeCount[SCRIPT_INSTANCE_MAX];
+int g_vmScriptTime[SCRIPT_INSTANCE_MAX];
+extern const char g_endCodePos[] = {OP_End, 0, 0, 0};
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+void Scr_InitVmState(scriptInstance_t inst)
+{
+    scrVmPub_t &vm = gScrVmPub[inst];
+    scrVmGlob_t &glob = gScrVmGlob[inst];
+    vm.maxstack = &vm.stack[SCR_VM_STACK_SIZE - 1];
+    vm.top = vm.stack;
+    vm.stack[0].type = VAR_CODEPOS;
+    vm.stack[0].u.codePosValue = nullptr;
+    Scr_SetRunningFrame(inst, 0);
+    vm.localVars = glob.localVarsStack - 1;
+    vm.debugCode = false;
+    vm.unrecoverable_error = false;
+    vm.inparamcount = 0;
+    vm.outparamcount = 0;
+    glob.loading = 0;
+    glob.trackSourcePlace = false;
+    glob.trackedFileName = nullptr;
+    glob.trackedLine = 0;
+    gOpcodeDepth[inst] = 0;
+    gThreadCount[inst] = 0;
+    Scr_SetLastRunTime(inst, Sys_Milliseconds());
+}
+
+void Scr_ClearVmError(scriptInstance_t inst)
+{
+    gScrVmPub[inst].unrecoverable_error = false;
+}
+
+void Scr_Init(scriptInstance_t inst)
+{
+    ASSERT(!gScrVarPub[inst].bInited);
+    Scr_InitClassMap(inst);
+    Scr_InitVariables(inst);
+    Scr_InitInstanceState(inst);
+    gScrVarPub[inst].bInited = 1;
+}
+
+void Scr_Settings(scriptInstance_t inst, bool developer, bool developer_script, bool abort_on_error)
+{
+    ASSERT(!abort_on_error || developer);
+    gScrVarPub[inst].developer = developer;
+    gScrVarPub[inst].developer_script = developer_script;
+    gScrVmPub[inst].abort_on_error = abort_on_error;
+}
+
+void Scr_Shutdown(scriptInstance_t inst)
+{
+    scrVarPub_t &pub = gScrVarPub[inst];
+    if (!pub.bInited)
+        return;
+    pub.bInited = 0;
+    if (pub.tempVariable)
+        FreeValue(inst, pub.tempVariable);
+    pub.tempVariable = 0;
+    Scr_ShutdownVariables(inst);
+}
+
+void Scr_SetLoading(scriptInstance_t inst, int value)
+{
+    gScrVmGlob[inst].loading = value;
+}
+
+void Scr_GetRecordedPlace(scriptInstance_t inst, int *line, const char **file)
+{
+    const scrVmGlob_t &glob = gScrVmGlob[inst];
+    *file = glob.trackedFileName ? glob.trackedFileName : "";
+    *line = glob.trackedFileName ? glob.trackedLine : 0;
+}
+
+void Scr_RecordPlace(scriptInstance_t inst, const char *pos)
+{
+    scrVmGlob_t &glob = gScrVmGlob[inst];
+    if (!glob.trackSourcePlace)
+        return;
+    const char *sourceLine;
+    Scr_GetCodePosInfo(inst, pos, &glob.trackedFileName, &glob.trackedLine, &sourceLine);
+}
+
+bool Scr_IsStackClear(scriptInstance_t inst)
+{
+    return gScrVmPub[inst].top == gScrVmPub[inst].stack;
+}
+
+void Scr_ResetTimeout(scriptInstance_t inst)
+{
+    gScrVmGlob[inst].starttime = Sys_Milliseconds();
+}
+
+void TRACK_scr_vm()
+{
+    track_static_alloc(gScrVmPub, sizeof(gScrVmPub), "gScrVmPub", TRACK_SCRIPT);
+    track_static_alloc(gScrVmGlob, sizeof(gScrVmGlob), "gScrVmGlob", TRACK_SCRIPT);
+    track_static_alloc(gFs, sizeof(gFs), "gFs", TRACK_SCRIPT);
+}
+
+void Scr_RegisterVmGlobals()
+{
+    TRACK_scr_vm();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operand decoding
+
+template <class T> static inline T ReadAligned(const char *&pos)
+{
+    pos = reinterpret_cast<const char *>((reinterpret_cast<uintptr_t>(pos) + (sizeof(T) - 1)) & ~(sizeof(T) - 1));
+    T value;
+    std::memcpy(&value, pos, sizeof(T));
+    pos += sizeof(T);
+    return value;
+}
+
+static inline uint8_t ReadU8(const char *&pos)
+{
+    return static_cast<uint8_t>(*pos++);
+}
+
+static inline const char *SkipAligned4(const char *pos)
+{
+    return reinterpret_cast<const char *>((reinterpret_cast<uintptr_t>(pos) + 3) & ~uintptr_t{3});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Long calls
+
+void Scr_ReportLongCall(scriptInstance_t inst, const char *pos)
+{
+    Com_PrintError(CON_CHANNEL_SCRIPT, "\n******* script runtime error *******\n");
+    Com_PrintError(CON_CHANNEL_ERROR, "Very long script function call time - profile or attach debugger and break to "
+                                      "check for infinite loops\n");
+    Com_PrintError(CON_CHANNEL_SCRIPT, "\n******* Call stack *******\n");
+    Scr_PrintPrevCodePos(inst, CON_CHANNEL_SCRIPT, pos, 0);
+    const scrVmPub_t &vm = gScrVmPub[inst];
+    for (int i = vm.function_count - 1; i >= 0; --i)
+        Scr_PrintPrevCodePos(inst, CON_CHANNEL_SCRIPT, vm.call_frames[i].fs.pos, 0);
+    Com_PrintError(CON_CHANNEL_SCRIPT, "************************************\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The interpreter
+
+namespace {
+
+// The registers of one invocation that survive an error recovery.
+struct VmInvocation {
+    unsigned int objectId = 0;
+    unsigned int fieldValueId = 0;
+    bool fieldIsObjectOrArray = false;
+    int errorCount = 0;
+    int entryTime = 0;
+    bool longCallReported = false;
+    bool recovered = false;
+};
+
+enum VmExit : int {
+    VM_EXIT_THREAD = 0,
+    VM_EXIT_INTERPRETER = 1,
+};
+
+} // namespace
+
+static inline void Release(scriptInstance_t inst, VariableValue *value)
+{
+    Scr_RemoveRefToValue(inst, value->type, value->u);
+}
+
+static void VmError(scriptInstance_t inst, const char *message)
+{
+    Scr_Error(inst, message, false);
+}
+
+static void VmErrorIndex(scriptInstance_t inst, int index, const char *message)
+{
+    gScrVarPub[inst].error_index = index;
+    Scr_Error(inst, message, false);
+}
+
+static const char *ObjectKindName(scriptInstance_t inst, const VariableValue *value)
+{
+    if (value->type == VAR_POINTER)
+        return var_typename[GetObjectType(inst, value->u.pointerValue)];
+    return var_typename[value->type];
+}
+
+static bool IsFieldObjectValue(scriptInstance_t inst, const VariableValue *value)
+{
+    return value->type == VAR_POINTER && GetObjectType(inst, value->u.pointerValue) < FIRST_NONFIELD_OBJECT;
+}
+
+static inline bool VmIsTrue(const VariableValue *value, bool &ok)
+{
+    ok = true;
+    if (value->type == VAR_INTEGER)
+        return value->u.intValue != 0;
+    if (value->type == VAR_FLOAT)
+        return value->u.uintValue != 0;
+    ok = false;
+    return false;
+}
+
+static float AngleClamp180Float(float angle)
+{
+    const float x = angle * (1.0f / 360.0f);
+    const float f = x - std::floor(x);
+    float r = 360.0f * f;
+    if (r > 180.0f)
+        r -= 360.0f;
+    return r;
+}
+
+static const char *Scr_AnimationName(scriptInstance_t inst, uint32_t anim)
+{
+    return XAnimGetAnimName(Scr_GetAnims(inst, anim >> 16), anim & 0xFFFF);
+}
+
+// The key of the array child after key (the first key when key is null), undefined when none.
+static VariableValue Scr_GetArrayKeyOf(scriptInstance_t inst, unsigned int arrayId, const VariableValue *key)
+{
+    unsigned int child;
+    if (!key) {
+        child = Scr_GetLastChildId(inst, arrayId);
+    } else {
+        unsigned int current = 0;
+        if (key->type == VAR_INTEGER && IsValidArrayIndex(inst, key->u.intValue))
+            current = FindArrayVariable(inst, arrayId, key->u.intValue);
+        else if (key->type == VAR_STRING)
+            current = FindVariable(inst, arrayId, key->u.stringValue);
+        child = current ? Scr_GetPrevChildId(inst, current) : 0;
+    }
+    if (!child)
+        return Scr_UndefinedValue();
+    VariableValue value = Scr_GetArrayKeyValue(inst, child);
+    Scr_AddRefToValue(inst, &value);
+    return value;
+}
+
+// A native debugger attached to the process turns the long-call warning off.
+static bool Sys_IsDebuggerPresent()
+{
+    static int s_present = -1;
+    if (s_present < 0) {
+        s_present = 0;
+        if (FILE *f = fopen("/proc/self/status", "r")) {
+            char line[256];
+            while (fgets(line, sizeof(line), f)) {
+                if (!strncmp(line, "TracerPid:", 10)) {
+                    s_present = atoi(line + 10) != 0;
+                    break;
+                }
+            }
+            fclose(f);
+        }
+    }
+    return s_present != 0;
+}
+
+static unsigned int ArrayElementRef(scriptInstance_t inst, unsigned int arrayId, VariableValue *key)
+{
+    switch (key->type) {
+    case VAR_INTEGER:
+        if (!IsValidArrayIndex(inst, key->u.intValue)) {
+            VmError(inst, va("array index %d out of range", key->u.intValue));
+            return 0;
+        }
+        return GetArrayVariable(inst, arrayId, key->u.intValue);
+    case VAR_STRING: {
+        const unsigned int id = GetVariable(inst, arrayId, key->u.stringValue);
+        SL_RemoveRefToString(key->u.stringValue);
+        key->type = VAR_UNDEFINED;
+        return id;
+    }
+    case VAR_ANIMATION: {
+        const unsigned int name = SL_GetString(Scr_AnimationName(inst, key->u.animValue), 0);
+        const unsigned int id = GetVariable(inst, arrayId, name);
+        SL_RemoveRefToString(name);
+        return id;
+    }
+    default:
+        VmError(inst, va("%s is not an array index", var_typename[key->type]));
+        return 0;
+    }
+}
+
+static VariableValue *VmGetDvarArgument(scriptInstance_t inst, VariableValue *top, const dvar_t **dvar, bool *byHash)
+{
+    if (top->type == VAR_STRING) {
+        *dvar = Dvar_FindVar(SL_ConvertToString(top->u.stringValue));
+        *byHash = false;
+        return top;
+    }
+    if (top->type == VAR_HASH || top->type == VAR_INTEGER) {
+        *dvar = Dvar_FindByHash(top->u.intValue);
+        *byHash = true;
+        return top;
+    }
+    VmError(inst, va("getdvar* expecting string or hash, given %s", var_typename[top->type]));
+    return top;
+}
+
+static void SetFloat(VariableValue *value, float f)
+{
+    value->type = VAR_FLOAT;
+    value->u.floatValue = f;
+}
+
+static void SetIntValue(VariableValue *value, int i)
+{
+    value->type = VAR_INTEGER;
+    value->u.intValue = i;
+}
+
+static void PushNewVector(scriptInstance_t inst, VariableValue *slot, const float *v)
+{
+    slot->type = VAR_VECTOR;
+    slot->u.vectorValue = Scr_AllocVectorFromVec3(inst, v);
+}
+
+// The repair of the stack after the instruction opcode failed (error recovery).
+static void VM_RepairAfterError(scriptInstance_t inst, int opcode, VmInvocation &inv, const char *&pos,
+                                VariableValue *&top)
+{
+    scrVmPub_t &vm = gScrVmPub[inst];
+    scrVarPub_t &pub = gScrVarPub[inst];
+    switch (opcode) {
+    case OP_SelectLevel:
+    case OP_Inc:
+    case OP_Dec:
+    case OP_AnglesToUp:
+    case OP_AnglesToRight:
+    case OP_AnglesToForward:
+    case OP_AngleClamp180:
+    case OP_VectorToAngles:
+    case OP_Abs:
+    case OP_PushEntity:
+        break;
+    case OP_EvalArray:
+        Release(inst, top);
+        --top;
+        Release(inst, top);
+        *top = Scr_UndefinedValue();
+        break;
+    case OP_LocalArrayRef:
+    case OP_ArrayRef:
+    case OP_LocalRefByName:
+        ClearVariableValue(inst, pub.tempVariable);
+        inv.fieldValueId = pub.tempVariable;
+        inv.fieldIsObjectOrArray = false;
+        Release(inst, top);
+        --top;
+        break;
+    case OP_ClearArrayEntry:
+        Release(inst, top);
+        --top;
+        break;
+    case OP_SelectSelf:
+    case OP_SelectObject:
+        ClearVariableValue(inst, pub.tempVariable);
+        inv.objectId = GetObject(inst, pub.tempVariable);
+        break;
+    case OP_PushField:
+        *++top = Scr_UndefinedValue();
+        break;
+    case OP_FieldRef:
+        ClearVariableValue(inst, pub.tempVariable);
+        inv.fieldValueId = pub.tempVariable;
+        inv.fieldIsObjectOrArray = false;
+        break;
+    case OP_ClearField:
+        ASSERT(vm.outparamcount <= 1);
+        vm.outparamcount = 0;
+        break;
+    case OP_CheckParams:
+        while (top->type != VAR_PRECODEPOS) {
+            Release(inst, top);
+            --top;
+        }
+        top->type = VAR_CODEPOS;
+        break;
+    case OP_Assign:
+        if (vm.outparamcount) {
+            Release(inst, top);
+            vm.outparamcount = 0;
+        }
+        --top;
+        break;
+    case OP_CallBuiltin:
+    case OP_CallBuiltinMethod:
+        pos = SkipAligned4(pos + 1) + 4;
+        Scr_ClearOutParams(inst);
+        while (vm.inparamcount) {
+            Release(inst, vm.top);
+            --vm.top;
+            --vm.inparamcount;
+        }
+        top = vm.top;
+        top->type = VAR_UNDEFINED;
+        top->u.intValue = 0;
+        break;
+    case OP_Wait:
+    case OP_WaitRealTime:
+        Release(inst, top);
+        --top;
+        break;
+    case OP_Call:
+    case OP_CallMethod:
+    case OP_Thread:
+    case OP_MethodThread:
+        pos = SkipAligned4(pos + 1) + 4;
+        while (top->type != VAR_PRECODEPOS) {
+            Release(inst, top);
+            --top;
+        }
+        *top = Scr_UndefinedValue();
+        break;
+    case OP_CallPointer:
+    case OP_CallMethodPointer:
+    case OP_ThreadPointer:
+    case OP_MethodThreadPointer:
+        pos += 1;
+        while (top->type != VAR_PRECODEPOS) {
+            Release(inst, top);
+            --top;
+        }
+        *top = Scr_UndefinedValue();
+        break;
+    case OP_JumpIfFalse:
+    case OP_JumpIfTrue:
+    case OP_JumpIfFalseKeep:
+    case OP_JumpIfTrueKeep:
+        ReadAligned<int16_t>(pos);
+        Release(inst, top);
+        --top;
+        break;
+    case OP_BitOr:
+    case OP_BitXor:
+    case OP_BitAnd:
+    case OP_Equal:
+    case OP_NotEqual:
+    case OP_Less:
+    case OP_Greater:
+    case OP_LessEqual:
+    case OP_GreaterEqual:
+    case OP_ShiftLeft:
+    case OP_ShiftRight:
+    case OP_Add:
+    case OP_Subtract:
+    case OP_Multiply:
+    case OP_Divide:
+    case OP_Modulo:
+    case OP_VectorScale:
+        --top;
+        break;
+    case OP_WaitTillMatch:
+        pos += 1;
+        Release(inst, top);
+        --top;
+        Release(inst, top);
+        --top;
+        break;
+    case OP_WaitTill:
+    case OP_EndOn:
+        Release(inst, top);
+        --top;
+        Release(inst, top);
+        --top;
+        break;
+    case OP_Notify:
+        while (top->type != VAR_PRECODEPOS) {
+            Release(inst, top);
+            --top;
+        }
+        --top;
+        break;
+    case OP_Switch: {
+        const uint32_t offset = ReadAligned<uint32_t>(pos);
+        const char *table = SkipAligned4(pos + offset);
+        uint32_t count;
+        std::memcpy(&count, table, 4);
+        pos = table + 4 + 8 * count;
+        Release(inst, top);
+        --top;
+        break;
+    }
+    default: {
+        const int hitLimit = scrVmErrorHitcount ? Dvar_GetInt(scrVmErrorHitcount) : 12000;
+        if (inv.errorCount < hitLimit) {
+            ++inv.errorCount;
+            Com_PrintError(CON_CHANNEL_SCRIPT, "vm_err(%d):%i\n", inv.errorCount, opcode);
+            break;
+        }
+        Scr_Error(inst, va("unhandled error for opcode %i", opcode), true);
+        break;
+    }
+    }
+}
+
+static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv);
+
+unsigned int VM_Execute(scriptInstance_t inst)
+{
+    scrVmPub_t &vm = gScrVmPub[inst];
+    ++gOpcodeDepth[inst];
+    ASSERT(gOpcodeDepth[inst] <= MAX_VM_INVOCATION_DEPTH);
+    ++g_vmCallCount[inst];
+    ++g_script_error_level[inst];
+    ASSERT(g_script_error_level[inst] < SCR_ERROR_LEVEL_COUNT);
+
+    VmInvocation inv;
+    inv.entryTime = Sys_Milliseconds();
+    inv.longCallReported = gScrVmGlob[inst].loading || Sys_IsDebuggerPresent();
+
+    for (;;) {
+        try {
+            const int exit = VM_ExecuteLoop(inst, inv);
+            --g_script_error_level[inst];
+            ASSERT(g_script_error_level[inst] >= -1);
+            --gOpcodeDepth[inst];
+            return exit == VM_EXIT_INTERPRETER ? 0 : gFs[inst].localId;
+        } catch (const ScrErrorUnwind &) {
+            const char *pos = gFs[inst].pos;
+            VariableValue *top = gFs[inst].top;
+            Com_Printf(CON_CHANNEL_LOGFILEONLY, "caught script exception\n");
+            scrVarPub_t &pub = gScrVarPub[inst];
+            const int opcode = g_opcodeHistory[inst][gOpcodeDepth[inst]];
+            switch (opcode) {
+            case OP_LocalArrayRef:
+            case OP_ArrayRef:
+            case OP_ClearArrayEntry:
+            case OP_LocalRefByName:
+                if (pub.error_index < 0)
+                    pub.error_index = 1;
+                break;
+            case OP_PushField:
+            case OP_ClearField:
+            case OP_Assign:
+            case OP_Inc:
+            case OP_Dec:
+                pub.error_index = 0;
+                break;
+            case OP_CallBuiltin:
+                if (pub.error_index > 0)
+                    pub.error_index = static_cast<int>(vm.outparamcount) - pub.error_index + 1;
+                break;
+            case OP_CallBuiltinMethod:
+                if (pub.error_index > 0)
+                    pub.error_index = static_cast<int>(vm.outparamcount) - pub.error_index + 2;
+                else if (pub.error_index < 0)
+                    pub.error_index = 1;
+                break;
+            default:
+                break;
+            }
+            RuntimeError(inst, pos, pub.error_index, pub.error_message, nullptr);
+            Scr_ClearErrorMessage(inst);
+            VM_RepairAfterError(inst, opcode, inv, pos, top);
+            gFs[inst].pos = pos;
+            gFs[inst].top = top;
+            ASSERT(!vm.inparamcount && !vm.outparamcount);
+            if (vm.stopOnNextError && !vm.debugCode) {
+                vm.stopOnNextError = false;
+                if (Sys_IsRemoteDebuggerConnected()) {
+                    inv.longCallReported = true;
+                    Scr_DebuggerBreakpointHit(inst, OP_DebuggerErrorStop, top, gFs[inst].localId,
+                                              gFs[inst].localVarCount, pos);
+                }
+            }
+        }
+    }
+}
+
+// Runs instructions from gFs until the invocation ends; every register that an instruction that
+// can fail changes is stored in gFs first, so a recovery can reload them.
+static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
+{
+    scrVmPub_t &vm = gScrVmPub[inst];
+    scrVmGlob_t &glob = gScrVmGlob[inst];
+    scrVarPub_t &pub = gScrVarPub[inst];
+    function_stack_t &fs = gFs[inst];
+    const int depth = gOpcodeDepth[inst];
+
+    const char *pos = fs.pos;
+    VariableValue *top = fs.top;
+    unsigned int localId = fs.localId;
+    int localVarCount = fs.localVarCount;
+    VariableValue *startTop = fs.startTop;
+    unsigned int &objectId = inv.objectId;
+    unsigned int &fieldValueId = inv.fieldValueId;
+    bool &fieldIsObjectOrArray = inv.fieldIsObjectOrArray;
+    unsigned int *&localVars = vm.localVars;
+
+#define VM_SYNC()                                                                                                  \
+    do {                                                                                                           \
+        fs.pos = pos;                                                                                              \
+        fs.top = top;                                                                                              \
+        fs.localId = localId;                                                                                      \
+        fs.localVarCount = localVarCount;                                                                          \
+        fs.startTop = startTop;                                                                                    \
+    } while (0)
+
+    VM_SYNC();
+    for (;;) {
+        ASSERT(!pub.error_message && !pub.error_index);
+        ASSERT(!vm.outparamcount && !vm.inparamcount);
+        if (Scr_IsDebuggerBreakRequested(inst))
+            Scr_DebuggerBreakRequested(inst, pos);
+        Scr_CheckWatches(inst, top, localId, localVarCount, pos);
+        pos = Scr_GetDebuggerResumePos(inst, pos);
+
+        int opcode = static_cast<uint8_t>(*pos++);
+    dispatch:
+        g_opcodeHistory[inst][depth] = opcode;
+        ++g_vmOpcodeCount[inst];
+        fs.pos = pos;
+        fs.top = top;
+        fs.localId = localId;
+        fs.localVarCount = localVarCount;
+        pub.varUsagePos = pos;
+
+        if (!inv.longCallReported && !(g_vmOpcodeCount[inst] & 63) && Sys_Milliseconds() - inv.entryTime > 1000) {
+            inv.longCallReported = true;
+            Scr_ReportLongCall(inst, pos);
+        }
+
+        switch (opcode) {
+        case OP_End:
+        case OP_Return: {
+            VariableValue result;
+            if (opcode == OP_Return) {
+                result = *top;
+                --top;
+            } else {
+                result = Scr_UndefinedValue();
+            }
+            const unsigned int parentId = GetSafeParentLocalId(inst, localId);
+            Scr_KillThread(inst, localId);
+            localVars -= localVarCount;
+            while (top->type != VAR_CODEPOS) {
+                Release(inst, top);
+                --top;
+            }
+            Scr_SetRunningFrame(inst, vm.function_count - 1);
+            if (parentId) {
+                *top = result;
+                Scr_RemoveRefToObject(inst, localId);
+                pos = vm.current_frame->fs.pos;
+                localVarCount = vm.current_frame->fs.localVarCount;
+                localId = parentId;
+                break;
+            }
+            ASSERT(top == startTop);
+            top[1] = result;
+            goto thread_end;
+        }
+        case OP_PushUndefined:
+            *++top = Scr_UndefinedValue();
+            break;
+        case OP_PushZero:
+            ++top;
+            SetIntValue(top, 0);
+            break;
+        case OP_PushByte:
+            ++top;
+            SetIntValue(top, ReadU8(pos));
+            break;
+        case OP_PushNegByte:
+            ++top;
+            SetIntValue(top, -static_cast<int>(ReadU8(pos)));
+            break;
+        case OP_PushShort:
+            ++top;
+            SetIntValue(top, ReadAligned<uint16_t>(pos));
+            break;
+        case OP_PushNegShort:
+            ++top;
+            SetIntValue(top, -static_cast<int>(ReadAligned<uint16_t>(pos)));
+            break;
+        case OP_PushInt:
+            ++top;
+            SetIntValue(top, ReadAligned<int32_t>(pos));
+            break;
+        case OP_PushFloat:
+            ++top;
+            SetFloat(top, ReadAligned<float>(pos));
+            break;
+        case OP_PushString:
+        case OP_PushLocString: {
+            const unsigned int stringValue = ReadAligned<uint16_t>(pos);
+            ++top;
+            top->type = opcode == OP_PushString ? VAR_STRING : VAR_LOCALIZED_STRING;
+            top->u.stringValue = stringValue;
+            SL_AddRefToString(stringValue);
+            break;
+        }
+        case OP_PushVector:
+            pos = SkipAligned4(pos);
+            ++top;
+            top->type = VAR_VECTOR;
+            top->u.vectorValue = reinterpret_cast<const float *>(pos);
+            pos += 12;
+            break;
+        case OP_SelectLevel:
+            objectId = pub.levelId;
+            break;
+        case OP_SelectAnim:
+            objectId = pub.animId;
+            break;
+        case OP_PushSelf: {
+            const unsigned int self = Scr_GetSelf(inst, localId);
+            ++top;
+            top->type = VAR_POINTER;
+            top->u.pointerValue = self;
+            Scr_AddRefToObject(inst, self);
+            break;
+        }
+        case OP_PushLevel:
+        case OP_PushAnim: {
+            const unsigned int id = opcode == OP_PushLevel ? pub.levelId : pub.animId;
+            ++top;
+            top->type = VAR_POINTER;
+            top->u.pointerValue = id;
+            Scr_AddRefToObject(inst, id);
+            break;
+        }
+        case OP_PushGame:
+            *++top = Scr_EvalVariable(inst, pub.gameId);
+            break;
+        case OP_PushAnimation:
+            ++top;
+            top->type = VAR_ANIMATION;
+            top->u.animValue = ReadAligned<uint32_t>(pos);
+            break;
+        case OP_SelectGameRef:
+            fieldValueId = pub.gameId;
+            fieldIsObjectOrArray = false;
+            break;
+        case OP_PushFunction:
+            ++top;
+            top->type = VAR_FUNCTION;
+            top->u.codePosValue = ReadAligned<const char *>(pos);
+            break;
+        case OP_CreateLocal: {
+            const unsigned int name = ReadAligned<uint16_t>(pos);
+            ASSERT(localVars + 1 < glob.localVarsStack + SCR_LOCAL_VARS_STACK_SIZE);
+            *++localVars = GetNewVariable(inst, localId, name);
+            ++localVarCount;
+            break;
+        }
+        case OP_BindParams: {
+            const int count = ReadU8(pos);
+            for (int i = 0; i < count; ++i) {
+                const unsigned int name = ReadAligned<uint16_t>(pos);
+                ASSERT(localVars + 1 < glob.localVarsStack + SCR_LOCAL_VARS_STACK_SIZE);
+                const unsigned int id = GetNewVariable(inst, localId, name);
+                *++localVars = id;
+                ++localVarCount;
+                if (top->type != VAR_PRECODEPOS) {
+                    SetNewVariableValue(inst, id, top);
+                    --top;
+                }
+            }
+            fs.pos = pos;
+            fs.top = top;
+            fs.localVarCount = localVarCount;
+            opcode = OP_CheckParams;
+            g_opcodeHistory[inst][depth] = opcode;
+            goto check_params;
+        }
+        case OP_RemoveLocals: {
+            const int count = ReadU8(pos);
+            localVarCount -= count;
+            localVars -= count;
+            for (int i = 0; i < count; ++i)
+                RemoveNextVariable(inst, localId);
+            break;
+        }
+        case OP_PushLocal:
+            *++top = Scr_EvalVariable(inst, localVars[-static_cast<int>(ReadU8(pos))]);
+            break;
+        case OP_EvalArray:
+            Scr_EvalArray(inst, top, top - 1);
+            --top;
+            break;
+        case OP_LocalArrayRef:
+            fieldValueId = localVars[-static_cast<int>(ReadU8(pos))];
+            fs.pos = pos;
+            goto array_ref;
+        case OP_ArrayRef:
+        array_ref : {
+            const unsigned int arrayId = Scr_EvalArrayRef(inst, fieldValueId);
+            objectId = arrayId;
+            const unsigned int id = ArrayElementRef(inst, arrayId, top);
+            fieldValueId = id;
+            fieldIsObjectOrArray = true;
+            --top;
+            break;
+        }
+        case OP_ClearArrayEntry:
+            Scr_ClearArray(inst, fieldValueId, top);
+            --top;
+            break;
+        case OP_PushEmptyArray:
+            ++top;
+            top->type = VAR_POINTER;
+            top->u.pointerValue = Scr_AllocArray(inst);
+            break;
+        case OP_SelectSelf: {
+            const unsigned int self = Scr_GetSelf(inst, localId);
+            if (!IsFieldObject(inst, self))
+                VmError(inst, va("%s is not an object", var_typename[GetObjectType(inst, self)]));
+            objectId = self;
+            break;
+        }
+        case OP_PushField: {
+            const unsigned int name = ReadAligned<uint16_t>(pos);
+            VariableValue value = Scr_GetObjectFieldValue(inst, objectId, name);
+            *++top = value;
+            break;
+        }
+        case OP_FieldRef:
+            fieldValueId = GetObjectField(inst, objectId, ReadAligned<uint16_t>(pos));
+            fieldIsObjectOrArray = true;
+            break;
+        case OP_ClearField:
+            Scr_ClearObjectField(inst, objectId, ReadAligned<uint16_t>(pos), top + 1);
+            break;
+        case OP_BindOptionalParam: {
+            const int i = ReadU8(pos);
+            if (top->type != VAR_PRECODEPOS) {
+                SetVariableValue(inst, localVars[-i], top);
+                --top;
+            }
+            break;
+        }
+        case OP_BindWaittillArg: {
+            const int i = ReadU8(pos);
+            if (top->type == VAR_CODEPOS) {
+                ClearVariableValue(inst, localVars[-i]);
+            } else {
+                SetVariableValue(inst, localVars[-i], top);
+                --top;
+            }
+            break;
+        }
+        case OP_ClearParams:
+            while (top->type != VAR_CODEPOS && top->type != VAR_PRECODEPOS) {
+                Release(inst, top);
+                --top;
+            }
+            break;
+        case OP_CheckParams:
+        check_params:
+            if (top->type != VAR_PRECODEPOS)
+                VmError(inst, "function called with too many parameters");
+            if (pub.numScriptValues > 62336 ||
+                pub.numScriptObjects > (inst == SCRIPTINSTANCE_SERVER ? 21376 : 13184))
+                Scr_TerminalError(inst, va("Exceeded maximum number of %s script variables",
+                                           inst == SCRIPTINSTANCE_SERVER ? "server" : "client"));
+            top->type = VAR_CODEPOS;
+            break;
+        case OP_LocalRef:
+            fieldValueId = localVars[-static_cast<int>(ReadU8(pos))];
+            fieldIsObjectOrArray = false;
+            break;
+        case OP_Assign:
+            if (!fieldValueId) {
+                Scr_RecordPlace(inst, pos);
+                SetEntityFieldValue(inst, top);
+            } else if (top->type == VAR_UNDEFINED && fieldIsObjectOrArray) {
+                RemoveVariableValue(inst, objectId, fieldValueId);
+            } else {
+                SetVariableValue(inst, fieldValueId, top);
+            }
+            --top;
+            break;
+        case OP_CallBuiltin:
+        case OP_CallBuiltinMethod: {
+            vm.outparamcount = ReadU8(pos);
+            const void *record = ReadAligned<const void *>(pos);
+            vm.current_frame->fs.pos = pos;
+            if (opcode == OP_CallBuiltinMethod) {
+                vm.top = top - 1;
+                scr_entref_t entref{};
+                if (top->type == VAR_POINTER && GetObjectType(inst, top->u.pointerValue) == VAR_ENTITY) {
+                    entref = Scr_GetEntityIdRef(inst, top->u.pointerValue);
+                    Scr_RemoveRefToObject(inst, top->u.pointerValue);
+                } else {
+                    const char *typeName = ObjectKindName(inst, top);
+                    Release(inst, top);
+                    pub.error_index = -1;
+                    VmError(inst, va("%s is not an entity", typeName));
+                }
+                Scr_RecordPlace(inst, pos);
+                BuiltinMethod method = vm.debugCode ? reinterpret_cast<BuiltinMethod>(const_cast<void *>(record))
+                                                    : static_cast<const BuiltinProfileInfo *>(record)->handler.method;
+                method(entref);
+            } else {
+                vm.top = top;
+                BuiltinFunction function =
+                    vm.debugCode ? reinterpret_cast<BuiltinFunction>(const_cast<void *>(record))
+                                 : static_cast<const BuiltinProfileInfo *>(record)->handler.function;
+                function();
+            }
+            pos = vm.current_frame->fs.pos;
+            if (vm.outparamcount)
+                Scr_ClearOutParams(inst);
+            top = vm.top;
+            if (vm.inparamcount) {
+                ASSERT(vm.inparamcount == 1);
+                const VariableValue result = *top;
+                --top;
+                ASSERT(top->type == VAR_PRECODEPOS);
+                *top = result;
+                vm.inparamcount = 0;
+            } else {
+                ASSERT(top->type == VAR_PRECODEPOS);
+                top->type = VAR_UNDEFINED;
+                top->u.intValue = 0;
+            }
+            break;
+        }
+        case OP_Wait: {
+            const int rate = inst == SCRIPTINSTANCE_SERVER ? SERVER_WAIT_TICKS_PER_SECOND : CLIENT_WAIT_TICKS_PER_SECOND;
+            unsigned int ticks;
+            if (top->type == VAR_FLOAT) {
+                const float s = top->u.floatValue;
+                if (s < 0.0f)
+                    VmErrorIndex(inst, 2, "negative wait is not allowed");
+                const double scaled = static_cast<double>(s) * rate + 9.313225746154785e-10;
+                const double rounded = std::floor(scaled + 0.5);
+                if (rounded >= static_cast<double>(SCR_MAX_WAIT_TICKS))
+                    VmErrorIndex(inst, 2, "wait is too long");
+                ticks = static_cast<unsigned int>(rounded);
+                if (!ticks && s != 0.0f)
+                    ticks = 1;
+            } else if (top->type == VAR_INTEGER) {
+                const int64_t scaled = static_cast<int64_t>(top->u.intValue) * rate;
+                if (scaled < 0)
+                    VmErrorIndex(inst, 2, "negative wait is not allowed");
+                if (scaled >= SCR_MAX_WAIT_TICKS)
+                    VmErrorIndex(inst, 2, "wait is too long");
+                ticks = static_cast<unsigned int>(scaled);
+            } else {
+                VmErrorIndex(inst, 2, va("type %s is not a float", var_typename[top->type]));
+                ticks = 0;
+            }
+            if (ticks)
+                glob.starttime = Sys_Milliseconds();
+            --top;
+            VM_SYNC();
+            VM_SuspendForTime(inst, ticks, false, 0);
+            goto suspended;
+        }
+        case OP_WaitTillFrameEnd:
+            VM_SYNC();
+            VM_SuspendForTime(inst, 0, true, 0);
+            goto suspended;
+        case OP_WaitRealTime: {
+            int ms = 0;
+            if (top->type == VAR_FLOAT) {
+                const float s = top->u.floatValue;
+                if (s < 0.0f)
+                    VmErrorIndex(inst, 2, "negative wait is not allowed");
+                const double rounded = std::floor(static_cast<double>(s) * 1000.0 + 9.313225746154785e-10 + 0.5);
+                if (rounded >= static_cast<double>(SCR_MAX_WAIT_TICKS))
+                    VmErrorIndex(inst, 2, "wait is too long");
+                ms = static_cast<int>(rounded);
+                if (!ms && s != 0.0f)
+                    ms = 1;
+            } else if (top->type == VAR_INTEGER) {
+                const int64_t scaled = static_cast<int64_t>(top->u.intValue) * 1000;
+                if (scaled < 0)
+                    VmErrorIndex(inst, 2, "negative wait is not allowed");
+                if (scaled >= SCR_MAX_WAIT_TICKS)
+                    VmErrorIndex(inst, 2, "wait is too long");
+                ms = static_cast<int>(scaled);
+            } else {
+                VmErrorIndex(inst, 2, va("type %s is not a float", var_typename[top->type]));
+            }
+            --top;
+            VM_SYNC();
+            VM_SuspendForTime(inst, 1, false, ms);
+            goto suspended;
+        }
+        case OP_PushCallMarker:
+        case OP_PushArgsMarker:
+            ++top;
+            top->type = VAR_PRECODEPOS;
+            top->u.codePosValue = pos;
+            break;
+        case OP_Call:
+        case OP_CallPointer:
+        case OP_CallMethod:
+        case OP_CallMethodPointer:
+        case OP_Thread:
+        case OP_ThreadPointer:
+        case OP_MethodThread:
+        case OP_MethodThreadPointer: {
+            const int count = ReadU8(pos);
+            const char *target = nullptr;
+            unsigned int self = 0;
+            bool selfOnStack = false;
+            const bool isThread = opcode >= OP_Thread;
+            if (opcode == OP_Call || opcode == OP_CallMethod || opcode == OP_Thread || opcode == OP_MethodThread)
+                target = ReadAligned<const char *>(pos);
+            if (vm.function_count >= MAX_VM_STACK_DEPTH - 1)
+                VmError(inst, "script stack overflow (too many embedded function calls)");
+            VariableValue *p = top;
+            if (opcode == OP_CallPointer || opcode == OP_CallMethodPointer || opcode == OP_ThreadPointer ||
+                opcode == OP_MethodThreadPointer) {
+                if (p->type != VAR_FUNCTION)
+                    VmError(inst, va("%s is not a function pointer", var_typename[p->type]));
+                target = p->u.codePosValue;
+                --p;
+            }
+            if (opcode == OP_CallMethod || opcode == OP_CallMethodPointer || opcode == OP_MethodThread ||
+                opcode == OP_MethodThreadPointer) {
+                if (p->type != VAR_POINTER)
+                    VmError(inst, va("%s is not an object", var_typename[p->type]));
+                self = p->u.pointerValue;
+                selfOnStack = true;
+                --p;
+            }
+            top = p;
+            if (!selfOnStack) {
+                self = Scr_GetSelf(inst, localId);
+                Scr_AddRefToObject(inst, self);
+            }
+            ASSERT(target);
+            function_frame_t *caller = vm.current_frame;
+            caller->fs.pos = pos;
+            caller->fs.localVarCount = localVarCount;
+            unsigned int thread;
+            if (isThread) {
+                thread = AllocThread(inst, self);
+                caller->fs.top = top - count;
+                caller->fs.startTop = startTop;
+                startTop = top - count;
+                fs.startTop = startTop;
+                ASSERT(startTop->type == VAR_PRECODEPOS);
+                ++gThreadCount[inst];
+            } else {
+                thread = AllocChildThread(inst, self, localId);
+            }
+            Scr_SetRunningFrame(inst, vm.function_count + 1);
+            vm.current_frame->callSitePos = caller->fs.pos;
+            vm.current_frame->fs.localId = thread;
+            localId = thread;
+            localVarCount = 0;
+            pos = target;
+            break;
+        }
+        case OP_Pop:
+            Release(inst, top);
+            --top;
+            break;
+        case OP_SelectObject:
+            Scr_SetFieldObjectValue(inst, pub.tempVariable, top);
+            objectId = top->u.pointerValue;
+            --top;
+            break;
+        case OP_CastBool:
+            if (top->type == VAR_INTEGER)
+                top->u.intValue = top->u.intValue != 0;
+            else
+                Scr_CastBool(inst, top);
+            break;
+        case OP_BoolNot:
+            Scr_EvalBoolNot(inst, top);
+            break;
+        case OP_BitNot:
+            Scr_EvalBoolComplement(inst, top);
+            break;
+        case OP_JumpIfFalse:
+        case OP_JumpIfTrue: {
+            bool ok;
+            const bool value = VmIsTrue(top, ok);
+            if (!ok) {
+                const int type = top->type;
+                Release(inst, top);
+                *top = Scr_UndefinedValue();
+                VmError(inst, va("cannot cast %s to bool", var_typename[type]));
+            }
+            const int16_t offset = ReadAligned<int16_t>(pos);
+            if (value == (opcode == OP_JumpIfTrue))
+                pos += offset;
+            --top;
+            break;
+        }
+        case OP_JumpIfFalseKeep:
+        case OP_JumpIfTrueKeep: {
+            if (top->type == VAR_INTEGER)
+                top->u.intValue = top->u.intValue != 0;
+            else
+                Scr_CastBool(inst, top);
+            const int16_t offset = ReadAligned<int16_t>(pos);
+            if ((top->u.intValue != 0) == (opcode == OP_JumpIfTrueKeep))
+                pos += offset;
+            else
+                --top;
+            break;
+        }
+        case OP_Jump:
+            pos += ReadAligned<int16_t>(pos);
+            {
+                // Each jump re-syncs so a long loop stays recoverable.
+                fs.pos = pos;
+            }
+            break;
+        case OP_Inc:
+        case OP_Dec: {
+            VariableValue value = Scr_EvalVariableField(inst, fieldValueId);
+            if (value.type != VAR_INTEGER) {
+                Release(inst, &value);
+                VmError(inst, va(opcode == OP_Inc ? "++ must be applied to an int (applied to %s)"
+                                                  : "-- must be applied to an int (applied to %s)",
+                                 var_typename[value.type]));
+            }
+            value.u.intValue += opcode == OP_Inc ? 1 : -1;
+            if (fieldValueId) {
+                SetVariableValue(inst, fieldValueId, &value);
+            } else {
+                top[1] = value;
+                SetEntityFieldValue(inst, top + 1);
+            }
+            break;
+        }
+        case OP_BitOr:
+            Scr_EvalOr(inst, top - 1, top);
+            --top;
+            break;
+        case OP_BitXor:
+            Scr_EvalExOr(inst, top - 1, top);
+            --top;
+            break;
+        case OP_BitAnd:
+            Scr_EvalAnd(inst, top - 1, top);
+            --top;
+            break;
+        case OP_Equal:
+            Scr_EvalEquality(inst, top - 1, top);
+            --top;
+            break;
+        case OP_NotEqual:
+            Scr_EvalInequality(inst, top - 1, top);
+            --top;
+            break;
+        case OP_Less:
+            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
+                SetIntValue(top - 1, top[-1].u.intValue < top->u.intValue);
+            else
+                Scr_EvalLess(inst, top - 1, top);
+            --top;
+            break;
+        case OP_Greater:
+            Scr_EvalGreater(inst, top - 1, top);
+            --top;
+            break;
+        case OP_LessEqual:
+            Scr_EvalLessEqual(inst, top - 1, top);
+            --top;
+            break;
+        case OP_GreaterEqual:
+            Scr_EvalGreaterEqual(inst, top - 1, top);
+            --top;
+            break;
+        case OP_ShiftLeft:
+            Scr_EvalShiftLeft(inst, top - 1, top);
+            --top;
+            break;
+        case OP_ShiftRight:
+            Scr_EvalShiftRight(inst, top - 1, top);
+            --top;
+            break;
+        case OP_Add:
+            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
+                top[-1].u.intValue += top->u.intValue;
+            else
+                Scr_EvalPlus(inst, top - 1, top);
+            --top;
+            break;
+        case OP_Subtract:
+            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
+                top[-1].u.intValue -= top->u.intValue;
+            else
+                Scr_EvalMinus(inst, top - 1, top);
+            --top;
+            break;
+        case OP_Multiply:
+            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
+                top[-1].u.intValue *= top->u.intValue;
+            else
+                Scr_EvalMultiply(inst, top - 1, top);
+            --top;
+            break;
+        case OP_Divide:
+            Scr_EvalDivide(inst, top - 1, top);
+            --top;
+            break;
+        case OP_Modulo:
+            Scr_EvalMod(inst, top - 1, top);
+            --top;
+            break;
+        case OP_Size:
+            Scr_EvalSizeValue(inst, top);
+            break;
+        case OP_WaitTillMatch:
+        case OP_WaitTill: {
+            if (!IsFieldObjectValue(inst, top))
+                VmError(inst, va("%s is not an object", ObjectKindName(inst, top)));
+            if (top[-1].type != VAR_STRING)
+                VmError(inst, "first parameter of waittill must evaluate to a string");
+            const unsigned int object = top->u.pointerValue;
+            const unsigned int name = top[-1].u.stringValue;
+            top -= 2;
+            VM_SYNC();
+            // The notify-list entry keeps the object's reference; the name's goes with it.
+            VM_SuspendForNotify(inst, object, name);
+            Scr_RemoveRefToObject(inst, object);
+            SL_RemoveRefToString(name);
+            goto suspended;
+        }
+        case OP_Notify: {
+            if (!IsFieldObjectValue(inst, top))
+                VmError(inst, va("%s is not an object", ObjectKindName(inst, top)));
+            if (top[-1].type != VAR_STRING)
+                VmError(inst, "first parameter of notify must evaluate to a string");
+            const unsigned int object = top->u.pointerValue;
+            const unsigned int name = top[-1].u.stringValue;
+            top -= 2;
+            Scr_CheckNotifyWatches(inst, name, top, localId, localVarCount, pos);
+            vm.current_frame->fs.pos = pos;
+            VM_SYNC();
+            fs.top = top + 2;
+            VM_Notify(inst, object, name, top);
+            pos = vm.current_frame->fs.pos;
+            Scr_RemoveRefToObject(inst, object);
+            SL_RemoveRefToString(name);
+            while (top->type != VAR_PRECODEPOS) {
+                Release(inst, top);
+                --top;
+            }
+            --top;
+            break;
+        }
+        case OP_EndOn: {
+            if (!IsFieldObjectValue(inst, top))
+                VmError(inst, va("%s is not an object", ObjectKindName(inst, top)));
+            if (top[-1].type != VAR_STRING)
+                VmError(inst, "first parameter of endon must evaluate to a string");
+            const unsigned int object = top->u.pointerValue;
+            const unsigned int name = top[-1].u.stringValue;
+            top -= 2;
+            VM_SYNC();
+            VM_AddEndOn(inst, object, name);
+            Scr_RemoveRefToObject(inst, object);
+            SL_RemoveRefToString(name);
+            break;
+        }
+        case OP_Switch: {
+            const uint32_t offset = ReadAligned<uint32_t>(pos);
+            const char *table = SkipAligned4(pos + offset);
+            uint32_t count;
+            std::memcpy(&count, table, 4);
+            const char *entries = table + 4;
+            uint32_t key;
+            if (top->type == VAR_STRING) {
+                key = top->u.stringValue;
+            } else if (top->type == VAR_INTEGER) {
+                if (!IsValidArrayIndex(inst, top->u.intValue))
+                    VmError(inst, va("switch index %d out of range", top->u.intValue));
+                key = GetInternalVariableIndex(inst, top->u.intValue);
+            } else {
+                VmError(inst, va("cannot switch on %s", var_typename[top->type]));
+                key = 0;
+            }
+            pos = entries + 8 * count;
+            if (count) {
+                ASSERT(key);
+                const bool isString = top->type == VAR_STRING;
+                uint32_t caseValue = 0;
+                int32_t jump = 0;
+                bool matched = false;
+                for (uint32_t i = 0; i < count; ++i) {
+                    std::memcpy(&caseValue, entries + 8 * i, 4);
+                    std::memcpy(&jump, entries + 8 * i + 4, 4);
+                    if ((isString ? caseValue >> 16 : caseValue) == key) {
+                        pos = entries + 8 * i + 8 + jump;
+                        matched = true;
+                        break;
+                    }
+                }
+                if (!matched && !caseValue)
+                    pos = entries + 8 * count + jump;
+            } else {
+                pos = entries;
+            }
+            if (top->type == VAR_STRING)
+                SL_RemoveRefToString(top->u.stringValue);
+            --top;
+            break;
+        }
+        case OP_EndSwitch: {
+            const uint32_t count = ReadAligned<uint32_t>(pos);
+            pos += 8 * count;
+            break;
+        }
+        case OP_MakeVector:
+            Scr_CastVector(inst, top - 2);
+            top -= 2;
+            break;
+        case OP_PushHash:
+            ++top;
+            top->type = VAR_HASH;
+            top->u.hashValue = ReadAligned<uint32_t>(pos);
+            break;
+        case OP_PushUnitVector: {
+            const int bits = ReadU8(pos);
+            const float v[3] = {
+                (bits & 0x20) ? 1.0f : (bits & 0x10) ? -1.0f : 0.0f,
+                (bits & 0x08) ? 1.0f : (bits & 0x04) ? -1.0f : 0.0f,
+                (bits & 0x02) ? 1.0f : (bits & 0x01) ? -1.0f : 0.0f,
+            };
+            PushNewVector(inst, ++top, v);
+            break;
+        }
+        case OP_IsDefined: {
+            int defined = 0;
+            if (top->type == VAR_POINTER) {
+                const int kind = GetObjectType(inst, top->u.pointerValue);
+                defined = kind < VAR_DEAD_THREAD && kind != VAR_DEAD_ENTITY;
+            } else {
+                defined = top->type != VAR_UNDEFINED;
+            }
+            Release(inst, top);
+            SetIntValue(top, defined);
+            break;
+        }
+        case OP_VectorScale: {
+            if (top->type != VAR_VECTOR)
+                VmError(inst, va("vector scale expecting vector, given %s)", var_typename[top->type]));
+            float scale = 0.0f;
+            if (top[-1].type == VAR_FLOAT)
+                scale = top[-1].u.floatValue;
+            else if (top[-1].type == VAR_INTEGER)
+                scale = static_cast<float>(top[-1].u.intValue);
+            else
+                VmError(inst, va("vector scale expecting float, given %s)", var_typename[top[-1].type]));
+            const float *v = top->u.vectorValue;
+            const float out[3] = {v[0] * scale, v[1] * scale, v[2] * scale};
+            Release(inst, top);
+            PushNewVector(inst, top - 1, out);
+            --top;
+            break;
+        }
+        case OP_AnglesToUp:
+        case OP_AnglesToRight:
+        case OP_AnglesToForward: {
+            if (top->type != VAR_VECTOR)
+                VmError(inst, va(opcode == OP_AnglesToUp      ? "anglestoup expecting vector, given %s)"
+                                 : opcode == OP_AnglesToRight ? "anglestoright expecting vector, given %s)"
+                                                              : "anglestoforward expecting vector, given %s)",
+                                 var_typename[top->type]));
+            vec3_t forward, right, up;
+            AnglesToVectors(top->u.vectorValue, forward, right, up);
+            Release(inst, top);
+            PushNewVector(inst, top, opcode == OP_AnglesToUp ? up : opcode == OP_AnglesToRight ? right : forward);
+            break;
+        }
+        case OP_AngleClamp180: {
+            float angle = 0.0f;
+            if (top->type == VAR_FLOAT)
+                angle = top->u.floatValue;
+            else if (top->type == VAR_INTEGER)
+                angle = static_cast<float>(top->u.intValue);
+            else
+                VmError(inst, va("angleclamp180 expecting float, given %s)", var_typename[top->type]));
+            SetFloat(top, AngleClamp180Float(angle));
+            break;
+        }
+        case OP_VectorToAngles: {
+            if (top->type != VAR_VECTOR)
+                VmError(inst, va("vectorstoangle expecting vector, given %s)", var_typename[top->type]));
+            vec3_t angles;
+            Vec3ToAngles(top->u.vectorValue, angles);
+            Release(inst, top);
+            PushNewVector(inst, top, angles);
+            break;
+        }
+        case OP_Abs:
+            if (top->type == VAR_FLOAT)
+                top->u.floatValue = top->u.floatValue * (top->u.floatValue < 0.0f ? -1.0f : 1.0f);
+            else if (top->type == VAR_INTEGER)
+                top->u.intValue = top->u.intValue * (top->u.intValue < 0 ? -1 : 1);
+            else
+                VmError(inst, va("abs expecting float or int, given %s)", var_typename[top->type]));
+            break;
+        case OP_GetTime:
+            ++top;
+            SetIntValue(top, level.time);
+            break;
+        case OP_GetDvar:
+        case OP_GetDvarInt:
+        case OP_GetDvarFloat:
+        case OP_GetDvarVector:
+        case OP_GetDvarColorRed:
+        case OP_GetDvarColorGreen:
+        case OP_GetDvarColorBlue:
+        case OP_GetDvarColorAlpha: {
+            const dvar_t *dvar = nullptr;
+            bool byHash = false;
+            VmGetDvarArgument(inst, top, &dvar, &byHash);
+            const int hash = top->u.intValue;
+            Release(inst, top);
+            *top = Scr_UndefinedValue();
+            switch (opcode) {
+            case OP_GetDvar:
+                top->type = VAR_STRING;
+                top->u.stringValue = SL_GetString(dvar ? Dvar_GetString(dvar) : "", 0);
+                break;
+            case OP_GetDvarInt:
+                SetIntValue(top, byHash ? Dvar_GetIntByHash(hash) : dvar ? atoi(Dvar_GetString(dvar)) : 0);
+                break;
+            case OP_GetDvarFloat:
+                SetFloat(top, byHash ? Dvar_GetFloatByHash(hash)
+                                     : dvar ? static_cast<float>(atof(Dvar_GetString(dvar))) : 0.0f);
+                break;
+            case OP_GetDvarVector: {
+                if (!dvar)
+                    VmError(inst, "Invalid Dvar passed GetDvarVector3D");
+                if (Dvar_GetType(dvar) != DVAR_TYPE_FLOAT_3)
+                    VmError(inst, "dvar is not a 3d vector, but GetDvarVector3D has been called on it");
+                vec3_t v;
+                Dvar_GetVec3(dvar, v);
+                PushNewVector(inst, top, v);
+                break;
+            }
+            default: {
+                float c = 0.0f;
+                if (byHash) {
+                    c = opcode == OP_GetDvarColorRed     ? Dvar_GetColorRedByHash(hash)
+                        : opcode == OP_GetDvarColorGreen ? Dvar_GetColorGreenByHash(hash)
+                        : opcode == OP_GetDvarColorBlue  ? Dvar_GetColorBlueByHash(hash)
+                                                         : Dvar_GetColorAlphaByHash(hash);
+                } else if (dvar) {
+                    c = opcode == OP_GetDvarColorRed     ? Dvar_GetColorRed(dvar)
+                        : opcode == OP_GetDvarColorGreen ? Dvar_GetColorGreen(dvar)
+                        : opcode == OP_GetDvarColorBlue  ? Dvar_GetColorBlue(dvar)
+                                                         : Dvar_GetColorAlpha(dvar);
+                }
+                SetFloat(top, c);
+                break;
+            }
+            }
+            break;
+        }
+        case OP_FirstArrayKey:
+        case OP_NextArrayKey: {
+            if (top->type != VAR_POINTER || GetObjectType(inst, top->u.pointerValue) != VAR_ARRAY) {
+                if (opcode == OP_NextArrayKey) {
+                    Release(inst, top);
+                    --top;
+                }
+                Release(inst, top);
+                *top = Scr_UndefinedValue();
+                fs.top = top;
+                VmError(inst, "Object must be an array");
+                break;
+            }
+            const unsigned int arrayId = top->u.pointerValue;
+            VariableValue key;
+            if (opcode == OP_FirstArrayKey) {
+                key = Scr_GetArrayKeyOf(inst, arrayId, nullptr);
+                Scr_RemoveRefToObject(inst, arrayId);
+                *top = key;
+            } else {
+                key = Scr_GetArrayKeyOf(inst, arrayId, top - 1);
+                Scr_RemoveRefToObject(inst, arrayId);
+                --top;
+                Release(inst, top);
+                *top = key;
+            }
+            break;
+        }
+        case OP_ProfileStart:
+            ReadAligned<uint32_t>(pos);
+            *++top = Scr_UndefinedValue();
+            break;
+        case OP_ProfileStop:
+            *++top = Scr_UndefinedValue();
+            break;
+        case OP_PopUnlessCodePos:
+            ASSERT(top->type != VAR_PRECODEPOS);
+            if (top->type != VAR_CODEPOS) {
+                Release(inst, top);
+                --top;
+            }
+            break;
+        case OP_Nop:
+            break;
+        case OP_ExitInterpreter:
+            return VM_EXIT_INTERPRETER;
+        case OP_PushEntity: {
+            const uint32_t classnum = ReadAligned<uint32_t>(pos);
+            const uint32_t entnum = ReadAligned<uint32_t>(pos);
+            const unsigned int id = FindEntityId(inst, static_cast<int>(entnum), classnum, 0);
+            ++top;
+            if (!id) {
+                *top = Scr_UndefinedValue();
+                fs.top = top;
+                fs.pos = pos;
+                VmError(inst, "unknown object");
+                break;
+            }
+            top->type = VAR_POINTER;
+            top->u.pointerValue = id;
+            Scr_AddRefToObject(inst, id);
+            break;
+        }
+        case OP_PushObjectId: {
+            const unsigned int id = ReadAligned<uint16_t>(pos);
+            ++top;
+            top->type = VAR_POINTER;
+            top->u.pointerValue = id;
+            Scr_AddRefToObject(inst, id);
+            break;
+        }
+        case OP_PushLocalByName:
+            *++top = Scr_EvalVariable(inst, FindVariable(inst, localId, ReadAligned<uint16_t>(pos)));
+            break;
+        case OP_LocalRefByName: {
+            const unsigned int id = FindVariable(inst, localId, ReadAligned<uint16_t>(pos));
+            if (!id)
+                VmError(inst, "cannot create a new local variable in the debugger");
+            fieldValueId = id;
+            fieldIsObjectOrArray = false;
+            break;
+        }
+        case OP_DevBlock: {
+            const int16_t offset = ReadAligned<int16_t>(pos);
+            if (scr_skip_devblock && Dvar_GetBool(scr_skip_devblock))
+                pos += offset;
+            break;
+        }
+        case OP_Breakpoint:
+        case OP_Breakpoint2:
+            if (!pub.developer)
+                break;
+            vm.current_frame->fs.pos = pos;
+            inv.longCallReported = true;
+            opcode = Scr_DebuggerBreakpointHit(inst, opcode, top, localId, localVarCount, pos - 1);
+            pos = vm.current_frame->fs.pos;
+            goto dispatch;
+        default:
+            vm.unrecoverable_error = true;
+            RuntimeError(inst, pos, 0, va("CODE ERROR: unknown opcode %d", opcode), nullptr);
+            break;
+        }
+        continue;
+
+    suspended:
+        // The thread's stack went into its saved record; the slot above startTop reads undefined.
+        localId = fs.localId;
+        top = startTop;
+        top[1] = Scr_UndefinedValue();
+        localVarCount = 0;
+    thread_end:
+        if (!gThreadCount[inst]) {
+            VM_SYNC();
+            return VM_EXIT_THREAD;
+        }
+        --gThreadCount[inst];
+        Scr_RemoveRefToObject(inst, localId);
+        {
+            const function_frame_t *frame = vm.current_frame;
+            pos = frame->fs.pos;
+            top = frame->fs.top;
+            localId = frame->fs.localId;
+            localVarCount = frame->fs.localVarCount;
+            startTop = frame->fs.startTop;
+            *top = top[1];
+        }
+        VM_SYNC();
+    }
+#undef VM_SYNC
+}

@@ -1,0 +1,690 @@
+#include "database/db_file_load.h"
+
+#include <zlib.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "database/db_assettypes.h"
+#include "database/db_services_assets.h"
+#include "database/db_stream.h"
+#include "live/live_services_assets.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "sound/snd_services_assets.h"
+#include "universal/assertive.h"
+#include "universal/com_stream.h"
+#include "universal/com_workercmds.h"
+#include "win32/win_critsect.h"
+#include "win32/win_threads.h"
+
+const char FFOTD_FAST_FILE_NAME[] = "sv_ffotd_tu8_mp_147";
+
+enum : int {
+    READ_STATUS_ERROR = 4,
+    READ_STATUS_EOF = 6,
+    READ_STATUS_IDLE = 7,
+};
+
+struct DBInflateSlot {
+    uint8_t output[DB_INFLATE_SLOT_SIZE];
+    uint8_t guard[32]; // cleared whenever reading from the slot begins at its start
+    int64_t inputRel;  // offset of the block data after the file header's start, -1: none
+    int32_t inputLen;
+    int32_t available;
+    int32_t readPos;
+    std::atomic<bool> busy;
+    std::atomic<bool> failed; // the block did not inflate to a complete stream
+};
+
+struct DBQuarter {
+    std::atomic<bool> pending;
+    std::atomic<int32_t> validBytes;
+    int64_t readIndex; // which read of the file the quarter holds, -1: none
+    ThreadEventHandle event;
+    int readId;
+};
+
+struct DBLoadState {
+    int f;
+    const char *filename;
+    XZoneMemory *zoneMem;
+    int zoneFlags;
+    void (*progressCallback)();
+    int allocType;
+    uint8_t *ioBuffer;
+    int64_t readPos; // next file offset to read
+    int64_t startPos;
+    int64_t fileEnd; // offsets past it are not part of the fast file
+    int64_t readCount;
+    std::atomic<int> readStatus;
+    int64_t compressData; // offset (from startPos) of the next unscheduled block length
+    int64_t blocksScheduled;
+    int64_t blocksConsumed;
+    int startTime;
+    int waitTime;
+    XAssetList assetList;
+};
+
+static DBLoadState g_load;
+static DBQuarter s_quarters[4];
+static DBInflateSlot s_slots[DB_INFLATE_SLOTS];
+static bool s_readEventsCreated;
+static bool s_codePostGfxLoaded;
+
+static int s_levelZoneCount;
+static int g_loadProgressIndex = -1;
+static std::atomic<int> g_totalSize[PROGRESSBAR_MAX_FF_COUNT];
+static std::atomic<int> g_loadedSize[PROGRESSBAR_MAX_FF_COUNT];
+static bool s_progressEnabled;
+static int s_externalTotal;
+static std::atomic<int> s_externalCounter;
+
+static int DB_InflateWorker(jqBatch *batch);
+static jqModule DB_DecompressIOStreamWorkerModule = {"DB_DecompressIOStreamWorker", 0, DB_InflateWorker, 0, {}};
+struct DBInflateCmd {
+    int32_t slotIndex;
+};
+static WorkerCmdType s_inflateCmdType = {&DB_DecompressIOStreamWorkerModule, sizeof(DBInflateCmd), {0}, 0, nullptr,
+                                         nullptr};
+
+void DB_InitReadEvents()
+{
+    if (s_readEventsCreated)
+        return;
+    for (DBQuarter &quarter : s_quarters)
+        Sys_CreateEvent(true, false, &quarter.event);
+    s_readEventsCreated = true;
+}
+
+const char *DB_GetLoadingFileName()
+{
+    return g_load.filename ? g_load.filename : "";
+}
+
+const XAssetList *DB_GetLoadedXAssetList()
+{
+    return &g_load.assetList;
+}
+
+bool DB_InflateOnWorkers()
+{
+    for (int i = 0; i < jqNWorkers; ++i) {
+        if (jqWorkers[i].HasThread)
+            return true;
+    }
+    return false;
+}
+
+[[noreturn]] static void DB_LoadCorrupt()
+{
+    Com_Error(ERR_DROP, "\x15" "Fastfile for zone '%s' is corrupt or unreadable.", DB_GetLoadingFileName());
+    Sys_Error("Fastfile for zone '%s' is corrupt or unreadable.", DB_GetLoadingFileName());
+}
+
+int DB_OpenFastFile(const char *path)
+{
+    // Clump members ("a!b.ff") need the clump directory, which this build's stream layer lacks.
+    if (strchr(path, '!'))
+        return -1;
+    return Stream_Open(path, STREAM_OPEN_IMMEDIATE | STREAM_OPEN_QUIET | STREAM_OPEN_RAW_PATH);
+}
+
+const char *DB_ValidateFastFileHeader(const uint8_t *header, const char *filename)
+{
+    static char message[512];
+    bool client;
+    if (!memcmp(header, "KSff0100", 8) || !memcmp(header, "KSffu100", 8)) {
+        client = true;
+    } else if (!memcmp(header, "KSsvu100", 8)) {
+        client = false;
+    } else {
+        snprintf(message, sizeof(message), "Fastfile for zone '%s' is corrupt or unreadable.", filename);
+        return message;
+    }
+    uint32_t version;
+    memcpy(&version, header + 8, 4);
+    if (version != DB_FASTFILE_VERSION) {
+        if (__builtin_bswap32(version) == DB_FASTFILE_VERSION)
+            snprintf(message, sizeof(message), "Fastfile for zone '%s' is RIGHT VERSION( %d), but the WRONG PLATFORM!!",
+                     filename, DB_FASTFILE_VERSION);
+        else if (version < DB_FASTFILE_VERSION)
+            snprintf(message, sizeof(message), "Fastfile for zone '%s' is out of date (version %d, expecting %d)",
+                     filename, static_cast<int>(version), DB_FASTFILE_VERSION);
+        else
+            snprintf(message, sizeof(message),
+                     "Fastfile for zone '%s' is newer than client executable (version %d, expecting %d)", filename,
+                     static_cast<int>(version), DB_FASTFILE_VERSION);
+        return message;
+    }
+    if (client)
+        return "loading a client fastfile on a server not supported";
+    return nullptr;
+}
+
+// ---- reads ------------------------------------------------------------------------------------
+
+static void DB_ReadComplete(int, int kind, unsigned int bytes, void *userData)
+{
+    DBQuarter *quarter = &s_quarters[reinterpret_cast<intptr_t>(userData)];
+    int status = kind;
+    if (status == READ_STATUS_IDLE && bytes < DB_RING_QUARTER)
+        status = READ_STATUS_EOF;
+    if (status == READ_STATUS_IDLE || status == READ_STATUS_EOF)
+        quarter->validBytes.store(static_cast<int>(bytes));
+    else
+        quarter->validBytes.store(0);
+    if (status != READ_STATUS_IDLE)
+        g_load.readStatus.store(status);
+    if (s_progressEnabled && g_loadProgressIndex >= 0)
+        g_loadedSize[g_loadProgressIndex].fetch_add(1);
+    quarter->pending.store(false);
+    Sys_SetEvent(quarter->event);
+}
+
+// Issues the next read into quarter readCount mod 4; false when it could not be started.
+static bool DB_ReadData()
+{
+    if (g_load.progressCallback)
+        g_load.progressCallback();
+    const int q = static_cast<int>(g_load.readCount % 4);
+    DBQuarter *quarter = &s_quarters[q];
+    uint8_t *dest = g_load.ioBuffer + q * DB_RING_QUARTER;
+    int64_t n = DB_RING_QUARTER;
+    if (g_load.fileEnd - g_load.readPos < n)
+        n = g_load.fileEnd - g_load.readPos;
+    if (n < 0)
+        n = 0;
+    quarter->readIndex = g_load.readCount;
+    if (g_load.f == -1) {
+        // The fast file of the day is already in memory: copy from the running position.
+        if (n > 0)
+            memcpy(dest, LiveStorage_GetFFOTDData() + g_load.readPos, static_cast<size_t>(n));
+        quarter->validBytes.store(static_cast<int>(n));
+        quarter->pending.store(false);
+        Sys_SetEvent(quarter->event);
+    } else {
+        if (n == 0) {
+            quarter->validBytes.store(0);
+            quarter->pending.store(false);
+            Sys_SetEvent(quarter->event);
+            g_load.readStatus.store(READ_STATUS_EOF);
+            ++g_load.readCount;
+            return false;
+        }
+        Sys_ResetEvent(quarter->event);
+        quarter->validBytes.store(0);
+        quarter->pending.store(true);
+        if (!Stream_Read(g_load.f, static_cast<uint32_t>(g_load.readPos), static_cast<uint32_t>(n), dest, 0,
+                         DB_ReadComplete, reinterpret_cast<void *>(static_cast<intptr_t>(q)), &quarter->readId)) {
+            quarter->pending.store(false);
+            Sys_SetEvent(quarter->event);
+            return false;
+        }
+    }
+    ++g_load.readCount;
+    g_load.readPos += n;
+    return true;
+}
+
+static void DB_CheckedReadData()
+{
+    if (!DB_ReadData() && g_load.readStatus.load() != READ_STATUS_EOF)
+        Com_Error(ERR_DROP, "\x15" "Read error of file '%s'", g_load.filename);
+}
+
+static void DB_WaitReadQuarter(int q)
+{
+    if (g_load.f == -1)
+        return;
+    const int start = Sys_Milliseconds();
+    Sys_WaitForSingleObject(s_quarters[q].event);
+    g_load.waitTime += Sys_Milliseconds() - start;
+    const int status = g_load.readStatus.load();
+    if (status == READ_STATUS_EOF || status == READ_STATUS_IDLE) {
+        g_load.readStatus.store(READ_STATUS_IDLE);
+        return;
+    }
+    g_load.readStatus.store(READ_STATUS_IDLE);
+    Com_Error(ERR_DROP, "\x15" "Read error (%d) on file '%s'\n", status, g_load.filename);
+}
+
+// Relative offset rel of the fast file lies in the ring and its read has completed.
+static bool DB_IsByteRangeLoaded(int64_t rel, int64_t n)
+{
+    if (n <= 0)
+        return true;
+    const int64_t last = rel + n - 1;
+    for (int64_t read = rel / DB_RING_QUARTER; read <= last / DB_RING_QUARTER; ++read) {
+        const DBQuarter &quarter = s_quarters[read % 4];
+        if (read >= g_load.readCount || quarter.readIndex != read || quarter.pending.load())
+            return false;
+        const int64_t endInQuarter = (last / DB_RING_QUARTER == read) ? last % DB_RING_QUARTER + 1 : static_cast<int64_t>(DB_RING_QUARTER);
+        if (endInQuarter > quarter.validBytes.load())
+            return false;
+    }
+    return true;
+}
+
+// Data of the fast file (offset from its start) never reaches the ring: past its end.
+static bool DB_IsPastEnd(int64_t rel, int64_t n)
+{
+    return g_load.startPos + rel + n > g_load.fileEnd;
+}
+
+static void DB_CopyFromRing(void *dst, int64_t rel, int n)
+{
+    const int pos = static_cast<int>(rel % DB_RING_SIZE);
+    const int first = n < DB_RING_SIZE - pos ? n : DB_RING_SIZE - pos;
+    memcpy(dst, g_load.ioBuffer + pos, static_cast<size_t>(first));
+    if (first < n)
+        memcpy(static_cast<uint8_t *>(dst) + first, g_load.ioBuffer, static_cast<size_t>(n - first));
+}
+
+static void DB_UpdateReads()
+{
+    bool inUse[4] = {};
+    for (const DBInflateSlot &slot : s_slots) {
+        if (slot.inputRel < 0)
+            continue;
+        inUse[(slot.inputRel / DB_RING_QUARTER) % 4] = true;
+        inUse[((slot.inputRel + slot.inputLen) / DB_RING_QUARTER) % 4] = true;
+    }
+    // The quarter holding the next unscheduled length, when that data was already read.
+    const int64_t nextRead = g_load.compressData / DB_RING_QUARTER;
+    if (nextRead < g_load.readCount)
+        inUse[nextRead % 4] = true;
+    for (int i = 0; i < 4; ++i) {
+        if (g_load.startPos + g_load.readCount * DB_RING_QUARTER >= g_load.fileEnd)
+            return; // everything is read
+        const int q = static_cast<int>(g_load.readCount % 4);
+        // Reads run at most one ring ahead of the next unscheduled byte.
+        if (inUse[q] || s_quarters[q].pending.load() || g_load.readCount - nextRead >= 4)
+            return;
+        DB_CheckedReadData();
+    }
+}
+
+// ---- inflate ----------------------------------------------------------------------------------
+
+static void DB_InflateSlot(DBInflateSlot *slot)
+{
+    slot->available = 0;
+    slot->readPos = 0;
+    if (slot->inputLen == 0) {
+        slot->busy.store(false);
+        return;
+    }
+    z_stream stream = {};
+    bool ok = inflateInit2(&stream, -15) == Z_OK;
+    int result = Z_OK;
+    stream.next_out = slot->output;
+    stream.avail_out = DB_INFLATE_SLOT_SIZE;
+    const int pos = static_cast<int>(slot->inputRel % DB_RING_SIZE);
+    const int first = slot->inputLen < DB_RING_SIZE - pos ? slot->inputLen : DB_RING_SIZE - pos;
+    if (ok) {
+        stream.next_in = g_load.ioBuffer + pos;
+        stream.avail_in = static_cast<uInt>(first);
+        result = inflate(&stream, Z_FINISH);
+        if (result != Z_STREAM_END && first < slot->inputLen && (result == Z_OK || result == Z_BUF_ERROR) &&
+            stream.avail_in == 0) {
+            // The block wraps past the ring's end: go on from the ring's start with the same stream.
+            stream.next_in = g_load.ioBuffer;
+            stream.avail_in = static_cast<uInt>(slot->inputLen - first);
+            result = inflate(&stream, Z_FINISH);
+        } else if (first < slot->inputLen) {
+            stream.avail_in += static_cast<uInt>(slot->inputLen - first);
+        }
+        ok = result == Z_STREAM_END && stream.avail_in < 4;
+        inflateEnd(&stream);
+    }
+    slot->available = ok ? static_cast<int>(DB_INFLATE_SLOT_SIZE - stream.avail_out) : 0;
+    slot->failed.store(!ok);
+    slot->busy.store(false);
+}
+
+static int DB_InflateWorker(jqBatch *batch)
+{
+    DBInflateCmd *cmd = static_cast<DBInflateCmd *>(Com_WorkerCmdBegin(batch, "DB_DecompressIOStream"));
+    DB_InflateSlot(&s_slots[cmd->slotIndex]);
+    Com_WorkerCmdEnd(batch, cmd, true);
+    return JQ_BATCH_DONE;
+}
+
+static void DB_StartInflate(int slotIndex)
+{
+    if (DB_InflateOnWorkers()) {
+        const DBInflateCmd cmd = {slotIndex};
+        Com_AddWorkerCmd(&s_inflateCmdType, &cmd, nullptr);
+    } else {
+        DB_InflateSlot(&s_slots[slotIndex]);
+    }
+}
+
+static void DB_ScheduleBlocks()
+{
+    while (g_load.blocksScheduled < g_load.blocksConsumed + DB_INFLATE_SLOTS) {
+        int64_t lengthRel = g_load.compressData;
+        // A length never straddles the ring's end: the file continues at the next ring pass.
+        if (lengthRel % DB_RING_SIZE > DB_RING_SIZE - 4)
+            lengthRel += DB_RING_SIZE - lengthRel % DB_RING_SIZE;
+        if (DB_IsPastEnd(lengthRel, 4) || !DB_IsByteRangeLoaded(lengthRel, 4))
+            return;
+        int32_t length;
+        DB_CopyFromRing(&length, lengthRel, 4);
+        if (length < 0 || length >= 32768)
+            DB_LoadCorrupt();
+        const int64_t inputRel = lengthRel + 4;
+        if (DB_IsPastEnd(inputRel, length))
+            DB_LoadCorrupt();
+        if (!DB_IsByteRangeLoaded(inputRel, length))
+            return;
+        const int slotIndex = static_cast<int>(g_load.blocksScheduled % DB_INFLATE_SLOTS);
+        DBInflateSlot *slot = &s_slots[slotIndex];
+        if (slot->busy.load() || slot->inputRel >= 0)
+            return;
+        slot->inputRel = inputRel;
+        slot->inputLen = length;
+        slot->failed.store(false);
+        slot->busy.store(true);
+        ++g_load.blocksScheduled;
+        g_load.compressData = inputRel + length;
+        DB_StartInflate(slotIndex);
+    }
+}
+
+// True when no further block can ever arrive (the chain has ended).
+static bool DB_ChainEnded()
+{
+    int64_t lengthRel = g_load.compressData;
+    if (lengthRel % DB_RING_SIZE > DB_RING_SIZE - 4)
+        lengthRel += DB_RING_SIZE - lengthRel % DB_RING_SIZE;
+    return DB_IsPastEnd(lengthRel, 4);
+}
+
+static void DB_ScheduleInflate(bool advance)
+{
+    if (advance && g_load.blocksScheduled > g_load.blocksConsumed)
+        ++g_load.blocksConsumed;
+    DB_ScheduleBlocks();
+    DB_UpdateReads();
+    DB_ScheduleBlocks();
+}
+
+// Waits until the slot of the next block to consume holds inflated data.
+static DBInflateSlot *DB_WaitInflateSlot()
+{
+    while (g_load.blocksScheduled <= g_load.blocksConsumed) {
+        if (DB_ChainEnded())
+            DB_LoadCorrupt(); // the zone stream wants more than the file holds
+        // The next block lies in the read holding its length and the one after it.
+        const int64_t read = g_load.compressData / DB_RING_QUARTER;
+        const int64_t readsBefore = g_load.readCount;
+        bool waited = false;
+        for (int64_t r = read; r <= read + 1 && r < g_load.readCount; ++r) {
+            if (s_quarters[r % 4].pending.load()) {
+                DB_WaitReadQuarter(static_cast<int>(r % 4));
+                waited = true;
+            }
+        }
+        DB_UpdateReads();
+        DB_ScheduleBlocks();
+        // Nothing left to wait for and nothing more to read: the data ends short.
+        if (g_load.blocksScheduled <= g_load.blocksConsumed && !waited && g_load.readCount == readsBefore)
+            DB_LoadCorrupt();
+    }
+    DBInflateSlot *slot = &s_slots[g_load.blocksConsumed % DB_INFLATE_SLOTS];
+    while (slot->busy.load()) {
+        DB_UpdateReads();
+        Sys_Sleep(0);
+    }
+    if (slot->inputRel >= 0) {
+        slot->inputRel = -1;
+        if (slot->failed.load())
+            DB_LoadCorrupt();
+        DB_UpdateReads();
+        DB_ScheduleBlocks();
+    }
+    return slot;
+}
+
+void DB_LoadXFileData(void *dst, int size)
+{
+    ASSERT(size > 0);
+    uint8_t *out = static_cast<uint8_t *>(dst);
+    while (size > 0) {
+        DBInflateSlot *slot = DB_WaitInflateSlot();
+        if (slot->readPos == 0)
+            memset(slot->guard, 0, sizeof(slot->guard));
+        const int left = slot->available - slot->readPos;
+        const int n = left < size ? left : size;
+        memcpy(out, slot->output + slot->readPos, static_cast<size_t>(n));
+        slot->readPos += n;
+        out += n;
+        size -= n;
+        if (slot->readPos == slot->available)
+            DB_ScheduleInflate(true);
+    }
+}
+
+int DB_LoadXFileStringBounded(char *dst, int maxBytes)
+{
+    int n = 0;
+    while (n < maxBytes) {
+        DBInflateSlot *slot = DB_WaitInflateSlot();
+        if (slot->readPos == 0)
+            memset(slot->guard, 0, sizeof(slot->guard));
+        bool done = false;
+        while (slot->readPos < slot->available && n < maxBytes) {
+            const char c = static_cast<char>(slot->output[slot->readPos++]);
+            dst[n++] = c;
+            if (!c) {
+                done = true;
+                break;
+            }
+        }
+        if (slot->readPos == slot->available)
+            DB_ScheduleInflate(true);
+        if (done)
+            return n;
+    }
+    return -1;
+}
+
+int DB_LoadXFileString(char *dst)
+{
+    return DB_LoadXFileStringBounded(dst, 0x7FFFFFFF);
+}
+
+// Waits for the workers and the stream layer to let go of the ring and the slots.
+static void DB_FinishPendingWork()
+{
+    for (DBInflateSlot &slot : s_slots) {
+        while (slot.busy.load())
+            Sys_Sleep(0);
+        slot.inputRel = -1;
+    }
+    for (DBQuarter &quarter : s_quarters)
+        Sys_WaitForSingleObject(quarter.event);
+}
+
+static void DB_CloseXFile()
+{
+    for (DBQuarter &quarter : s_quarters)
+        Sys_WaitForSingleObject(quarter.event);
+    if (g_load.f != -1) {
+        Stream_Close(g_load.f);
+        g_load.f = -1;
+    }
+}
+
+namespace {
+// Leaves the ring, the slots and the file quiet when an error unwinds through a load.
+struct DBLoadGuard {
+    bool done = false;
+    ~DBLoadGuard()
+    {
+        if (done)
+            return;
+        DB_FinishPendingWork();
+        DB_CloseXFile();
+    }
+};
+} // namespace
+
+bool DB_LoadXFile(const char *filename, int f, XZoneMemory *zoneMem, void (*progressCallback)(), uint8_t *ioBuffer,
+                  int allocType, int zoneFlags, int64_t endOffset)
+{
+    ASSERT(ioBuffer && !(reinterpret_cast<uintptr_t>(ioBuffer) & 3));
+    ASSERT(f != -1 || !strcmp(filename, FFOTD_FAST_FILE_NAME));
+    DB_InitReadEvents();
+    g_load.f = f;
+    g_load.filename = filename;
+    g_load.zoneMem = zoneMem;
+    g_load.zoneFlags = zoneFlags;
+    g_load.progressCallback = progressCallback;
+    g_load.allocType = allocType;
+    g_load.ioBuffer = ioBuffer;
+    g_load.readCount = 0;
+    g_load.readStatus.store(READ_STATUS_IDLE);
+    g_load.compressData = DB_FASTFILE_HEADER_SIZE;
+    g_load.blocksScheduled = 0;
+    g_load.blocksConsumed = 0;
+    memset(&g_load.assetList, 0, sizeof(g_load.assetList));
+    for (DBQuarter &quarter : s_quarters) {
+        quarter.pending.store(false);
+        quarter.validBytes.store(0);
+        quarter.readIndex = -1;
+        Sys_SetEvent(quarter.event);
+    }
+    for (DBInflateSlot &slot : s_slots) {
+        slot.inputRel = -1;
+        slot.inputLen = 0;
+        slot.available = 0;
+        slot.readPos = 0;
+        slot.busy.store(false);
+        slot.failed.store(false);
+    }
+    DBLoadGuard guard;
+
+    g_load.readPos = 0;
+    g_load.startPos = 0;
+    const int64_t size = f == -1 ? LiveStorage_GetFFOTDSize() : Stream_GetFileSize(f);
+    g_load.fileEnd = size;
+    if (endOffset && g_load.readPos + endOffset < size)
+        g_load.fileEnd = g_load.readPos + endOffset;
+    g_load.startTime = Sys_Milliseconds();
+    g_load.waitTime = 0;
+
+    for (int i = 0; i < 4; ++i)
+        DB_CheckedReadData();
+    DB_WaitReadQuarter(0);
+
+    const char *error = DB_IsByteRangeLoaded(0, DB_FASTFILE_HEADER_SIZE) ? nullptr : "";
+    if (!error)
+        error = DB_ValidateFastFileHeader(ioBuffer, filename);
+    else {
+        static char message[512];
+        snprintf(message, sizeof(message), "Fastfile for zone '%s' is corrupt or unreadable.", filename);
+        error = message;
+    }
+    if (error) {
+        if (f == -1)
+            Sys_Error("Failed to validate FFOTD fastfile header: %s\n", error);
+        Com_Error(ERR_DROP, "\x15%s", error);
+    }
+
+    DB_ScheduleBlocks();
+    XFile file;
+    DB_LoadXFileData(&file, sizeof(file));
+
+    if (s_progressEnabled && g_loadProgressIndex >= 0 &&
+        static_cast<uint64_t>(size) + file.externalSize >= 0x100000) {
+        const int reads = static_cast<int>((size + DB_RING_QUARTER - 1) / DB_RING_QUARTER);
+        g_totalSize[g_loadProgressIndex].store(reads - g_loadedSize[g_loadProgressIndex].load());
+        g_loadedSize[g_loadProgressIndex].store(0);
+        s_externalTotal = static_cast<int>(file.externalSize) - s_externalCounter.load();
+        s_externalCounter.store(0);
+    }
+
+    Com_Printf(CON_CHANNEL_FILES, "Loading fastfile '%s'\n", filename);
+    DB_LoadXAssetList(&file, filename, zoneMem, allocType, zoneFlags, &g_load.assetList);
+    --g_loadingZoneCount;
+    Com_Printf(CON_CHANNEL_FILES, "Loaded fastfile '%s' in %ims (%dms waiting)\n", filename,
+               Sys_Milliseconds() - g_load.startTime, g_load.waitTime);
+
+    if (zoneFlags & 8)
+        s_codePostGfxLoaded = true;
+    DB_FinishPendingWork();
+    DB_CloseXFile();
+    guard.done = true;
+
+    const int soundStart = Sys_Milliseconds();
+    Com_Printf(CON_CHANNEL_FILES, "Loading sounds for '%s'\n", filename);
+    SND_WaitForZoneBankLoads();
+    Com_Printf(CON_CHANNEL_FILES, "Loaded sounds for '%s' %d\n", filename, Sys_Milliseconds() - soundStart);
+    return true;
+}
+
+// ---- progress ---------------------------------------------------------------------------------
+
+float DB_GetLoadProgress()
+{
+    if (!s_progressEnabled || s_levelZoneCount <= 0)
+        return 0.0f;
+    const int n = s_levelZoneCount;
+    if (g_totalSize[n - 1].load() > 0 && g_loadedSize[n - 1].load() >= g_totalSize[n - 1].load())
+        return 1.0f;
+    const int total0 = g_totalSize[0].load();
+    ASSERT(total0 > 0);
+    if (total0 <= 0)
+        return 0.01f;
+    const int loaded0 = g_loadedSize[0].load();
+    float progress = static_cast<float>(loaded0 < total0 ? loaded0 : total0) * (0.89f - (n - 1) * 0.11f) / total0;
+    for (int i = 1; i < n; ++i) {
+        const int total = g_totalSize[i].load();
+        const int loaded = g_loadedSize[i].load();
+        if (total > 0)
+            progress += static_cast<float>(loaded < total ? loaded : total) * 0.11f / total;
+    }
+    return progress + 0.01f;
+}
+
+void DB_SetLevelZoneCount(int count)
+{
+    ASSERT(count >= 0 && count <= PROGRESSBAR_MAX_FF_COUNT);
+    s_levelZoneCount = count < 0 ? 0 : (count > PROGRESSBAR_MAX_FF_COUNT ? static_cast<int>(PROGRESSBAR_MAX_FF_COUNT) : count);
+    g_loadProgressIndex = -1;
+    s_progressEnabled = false;
+}
+
+void DB_BeginLoadProgress(bool enable)
+{
+    ++g_loadProgressIndex;
+    if (g_loadProgressIndex >= s_levelZoneCount)
+        g_loadProgressIndex = 0;
+    if (g_loadProgressIndex == 0) {
+        for (int i = 0; i < PROGRESSBAR_MAX_FF_COUNT; ++i) {
+            g_totalSize[i].store(0);
+            g_loadedSize[i].store(0);
+        }
+    }
+    g_totalSize[g_loadProgressIndex].store(0);
+    g_loadedSize[g_loadProgressIndex].store(0);
+    s_progressEnabled = enable;
+}
+
+void DB_AddExternalLoadedBytes(int bytes)
+{
+    s_externalCounter.fetch_add(bytes);
+}
+
+bool DB_IsCodePostGfxLoaded()
+{
+    return s_codePostGfxLoaded;
+}
+
+void DB_ClearCodePostGfxLoaded()
+{
+    s_codePostGfxLoaded = false;
+}

@@ -1,0 +1,429 @@
+#include "database/db_stream.h"
+
+#include <cstring>
+
+#include "clientscript/scr_stringlist.h"
+#include "database/db_assettypes.h"
+#include "database/db_file_load.h"
+#include "database/db_services_assets.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "universal/assertive.h"
+#include "universal/memtrack.h"
+#include "universal/physicalmemory.h"
+
+const char *const g_blockNames[MAX_XFILE_COUNT] = {
+    "temp", "runtime_virtual", "runtime_physical", "delay_virtual", "delay_physical", "virtual", "physical",
+    "streamer_reserve",
+};
+
+static const int s_blockLocation[MAX_XFILE_COUNT] = {0, 0, 1, 0, 1, 0, 1, 2};
+
+XZoneMemory *g_streamBlocks;
+uint8_t *g_streamPos;
+int g_streamPosIndex;
+uint8_t *g_streamPosArray[MAX_XFILE_COUNT];
+XStreamPos g_streamPosStack[DB_STREAM_POS_STACK_SIZE];
+int g_streamPosStackIndex;
+XStreamDelay g_streamDelayArray[DB_STREAM_DELAY_SIZE];
+int g_streamDelayIndex;
+XAssetList *varXAssetList;
+
+static uint8_t *s_ffotdRegion;
+static int s_ffotdUsed;
+// Block memory by zone class (flags & 0x3BF, & 0xFF800, & 0x100000, the rest) and location.
+static int s_classTotals[4][3];
+static int s_factionTotal;
+
+static uint8_t *const s_noMemoryMarker = reinterpret_cast<uint8_t *>(0x88888888u);
+
+// Zone data comes from outside: a record that does not fit its block is a corrupt file.
+[[noreturn]] static void DB_StreamCorrupt()
+{
+    Com_Error(ERR_DROP, "\x15" "Fastfile for zone '%s' is corrupt or unreadable.", DB_GetLoadingFileName());
+    Sys_Error("Fastfile for zone '%s' is corrupt or unreadable.", DB_GetLoadingFileName());
+}
+
+static uint8_t *DB_BlockEnd(int index)
+{
+    const XBlock &block = g_streamBlocks->blocks[index];
+    return block.data + block.size;
+}
+
+void DB_InitStreams(XZoneMemory *mem)
+{
+    g_streamBlocks = mem;
+    g_streamPos = mem->blocks[0].data;
+    g_streamPosIndex = 0;
+    g_streamDelayIndex = 0;
+    g_streamPosArray[0] = nullptr;
+    for (int i = 1; i < MAX_XFILE_COUNT; ++i)
+        g_streamPosArray[i] = mem->blocks[i].data;
+    g_streamPosStackIndex = 0;
+}
+
+void DB_PushStreamPos(unsigned int index)
+{
+    ASSERT(index < MAX_XFILE_COUNT);
+    ASSERT(g_streamPosStackIndex < DB_STREAM_POS_STACK_SIZE);
+    if (index >= MAX_XFILE_COUNT || g_streamPosStackIndex >= DB_STREAM_POS_STACK_SIZE)
+        DB_StreamCorrupt();
+    XStreamPos *entry = &g_streamPosStack[g_streamPosStackIndex++];
+    entry->index = g_streamPosIndex;
+    if (static_cast<int>(index) != g_streamPosIndex) {
+        g_streamPosArray[g_streamPosIndex] = g_streamPos;
+        g_streamPos = g_streamPosArray[index];
+        g_streamPosArray[index] = nullptr;
+        g_streamPosIndex = static_cast<int>(index);
+    }
+    entry->pos = g_streamPos;
+}
+
+void DB_PopStreamPos()
+{
+    ASSERT_MSG(g_streamPosStackIndex > 0, "(g_streamPosStackIndex) = %i", g_streamPosStackIndex);
+    if (g_streamPosStackIndex <= 0)
+        DB_StreamCorrupt();
+    const XStreamPos *entry = &g_streamPosStack[--g_streamPosStackIndex];
+    if (g_streamPosIndex == XFILE_BLOCK_TEMP)
+        g_streamPos = entry->pos;
+    if (entry->index != g_streamPosIndex) {
+        g_streamPosArray[g_streamPosIndex] = g_streamPos;
+        g_streamPos = g_streamPosArray[entry->index];
+        g_streamPosArray[entry->index] = nullptr;
+        g_streamPosIndex = entry->index;
+    }
+}
+
+uint8_t *DB_GetStreamPos()
+{
+    return g_streamPos;
+}
+
+uint8_t *DB_AllocStreamPos(int alignMask)
+{
+    const uintptr_t pos = (reinterpret_cast<uintptr_t>(g_streamPos) + static_cast<uintptr_t>(alignMask)) &
+                          ~static_cast<uintptr_t>(alignMask);
+    g_streamPos = reinterpret_cast<uint8_t *>(pos);
+    return g_streamPos;
+}
+
+void DB_IncStreamPos(int size)
+{
+    const uint8_t *end = DB_BlockEnd(g_streamPosIndex);
+    ASSERT(size >= 0 && g_streamPos <= end && static_cast<uint32_t>(size) <= static_cast<uint32_t>(end - g_streamPos));
+    if (size < 0 || g_streamPos > end || static_cast<uint32_t>(size) > static_cast<uint32_t>(end - g_streamPos))
+        DB_StreamCorrupt();
+    g_streamPos += size;
+}
+
+void **DB_InsertPointer()
+{
+    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
+    void **slot = reinterpret_cast<void **>(DB_AllocStreamPos(3));
+    DB_IncStreamPos(4);
+    DB_PopStreamPos();
+    return slot;
+}
+
+bool Load_Stream(bool atStreamStart, void *ptr, int size)
+{
+    ASSERT(atStreamStart == (ptr == DB_GetStreamPos()));
+    if (!atStreamStart || !size)
+        return true;
+    switch (g_streamPosIndex) {
+    case XFILE_BLOCK_RUNTIME_VIRTUAL:
+    case XFILE_BLOCK_RUNTIME_PHYSICAL:
+        DB_IncStreamPos(size);
+        memset(ptr, 0, static_cast<size_t>(size));
+        return false;
+    case XFILE_BLOCK_DELAY_VIRTUAL:
+    case XFILE_BLOCK_DELAY_PHYSICAL:
+        ASSERT(g_streamDelayIndex < DB_STREAM_DELAY_SIZE);
+        if (g_streamDelayIndex >= DB_STREAM_DELAY_SIZE)
+            DB_StreamCorrupt();
+        DB_IncStreamPos(size);
+        g_streamDelayArray[g_streamDelayIndex].ptr = ptr;
+        g_streamDelayArray[g_streamDelayIndex].size = size;
+        ++g_streamDelayIndex;
+        return false;
+    case XFILE_BLOCK_STREAMER_RESERVE:
+        return false;
+    case XFILE_BLOCK_TEMP:
+    case XFILE_BLOCK_VIRTUAL:
+    case XFILE_BLOCK_PHYSICAL:
+        // The size is checked against the block before any byte is written.
+        DB_IncStreamPos(size);
+        DB_LoadXFileData(ptr, size);
+        return true;
+    default:
+        ASSERT_MSG(0, "%s", "unhandled xfile block type in case statement");
+        DB_IncStreamPos(size);
+        return true;
+    }
+}
+
+void DB_LoadDelayedStreams()
+{
+    for (int i = 0; i < g_streamDelayIndex; ++i)
+        DB_LoadXFileData(g_streamDelayArray[i].ptr, g_streamDelayArray[i].size);
+}
+
+// The address of an offset code, checked to lie inside an allocated block with room for bytes.
+static uint8_t *DB_OffsetAddress(uint32_t value, uint32_t bytes)
+{
+    const uint32_t block = (value - 1) >> 29;
+    const uint32_t pos = (value - 1) & 0x1FFFFFFF;
+    const XBlock &b = g_streamBlocks->blocks[block];
+    if (!b.data || pos > b.size || bytes > b.size - pos)
+        DB_StreamCorrupt();
+    return b.data + pos;
+}
+
+void DB_ConvertOffsetToPointer(void **field)
+{
+    const uint32_t value = reinterpret_cast<uint32_t>(*field);
+    *field = DB_OffsetAddress(value, 0);
+}
+
+void DB_ConvertOffsetToAlias(void **field)
+{
+    const uint32_t value = reinterpret_cast<uint32_t>(*field);
+    ASSERT_MSG(value != 0 && value != 0xFFFFFFFFu && value != 0xFFFFFFFEu, "(offset) = %i", static_cast<int>(value));
+    if (value == 0 || value == 0xFFFFFFFFu || value == 0xFFFFFFFEu)
+        DB_StreamCorrupt();
+    // The streamer reserve has no memory to hold an alias slot.
+    if (((value - 1) >> 29) == XFILE_BLOCK_STREAMER_RESERVE)
+        DB_StreamCorrupt();
+    const uint8_t *slot = DB_OffsetAddress(value, sizeof(void *));
+    memcpy(field, slot, sizeof(void *));
+}
+
+void Load_XString(char **field)
+{
+    char *text = *field;
+    // Only the room left in the current block may receive the string.
+    const uint8_t *end = DB_BlockEnd(g_streamPosIndex);
+    if (reinterpret_cast<uint8_t *>(text) != g_streamPos || g_streamPos >= end)
+        DB_StreamCorrupt();
+    const int len = DB_LoadXFileStringBounded(text, static_cast<int>(end - g_streamPos));
+    if (len <= 0)
+        DB_StreamCorrupt();
+    DB_IncStreamPos(len);
+}
+
+void Load_ScriptString(uint32_t *field)
+{
+    Load_XString(reinterpret_cast<char **>(field));
+    if (*field)
+        *field = SL_GetString(reinterpret_cast<const char *>(*field), 4);
+}
+
+void Load_ScriptStringRemap(uint16_t *field)
+{
+    ASSERT(varXAssetList);
+    if (*field >= varXAssetList->stringCount)
+        DB_StreamCorrupt();
+    *field = static_cast<uint16_t>(reinterpret_cast<uint32_t>(varXAssetList->strings[*field]));
+}
+
+void Mark_ScriptString(uint16_t *field)
+{
+    if (*field)
+        SL_AddUser(*field, 4);
+}
+
+// Checks that an array of count records of size bytes fits what is left of the current block.
+static void DB_CheckArrayFits(int32_t count, int size)
+{
+    const uint8_t *end = DB_BlockEnd(g_streamPosIndex);
+    if (count < 0 || g_streamPos > end || static_cast<uint64_t>(count) * static_cast<uint64_t>(size) >
+                                              static_cast<uint64_t>(end - g_streamPos))
+        DB_StreamCorrupt();
+}
+
+void DB_LoadXAssetList(const XFile *file, const char *zoneName, XZoneMemory *mem, int allocType, int zoneFlags,
+                       XAssetList *list)
+{
+    DB_AllocXZoneMemory(file->blockSize, zoneName, mem, allocType, zoneFlags);
+    DB_InitStreams(mem);
+    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
+    DB_LoadXFileData(list, sizeof(*list));
+    varXAssetList = list;
+    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
+
+    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
+    if (list->strings) {
+        list->strings = reinterpret_cast<const char **>(DB_AllocStreamPos(3));
+        DB_CheckArrayFits(list->stringCount, 4);
+        Load_Stream(true, list->strings, 4 * list->stringCount);
+        for (int i = 0; i < list->stringCount; ++i) {
+            const uint32_t code = reinterpret_cast<uint32_t>(list->strings[i]);
+            if (!code)
+                continue;
+            if (code == 0xFFFFFFFFu) {
+                list->strings[i] = reinterpret_cast<const char *>(DB_AllocStreamPos(0));
+                Load_ScriptString(reinterpret_cast<uint32_t *>(&list->strings[i]));
+            } else {
+                DB_ConvertOffsetToPointer(reinterpret_cast<void **>(const_cast<char **>(&list->strings[i])));
+            }
+        }
+    } else {
+        list->stringCount = 0;
+    }
+    DB_PopStreamPos();
+    DB_PopStreamPos();
+
+    if (list->depends) {
+        list->depends = reinterpret_cast<const char **>(DB_AllocStreamPos(3));
+        DB_CheckArrayFits(list->dependCount, 4);
+        Load_Stream(true, list->depends, 4 * list->dependCount);
+        for (int i = 0; i < list->dependCount; ++i) {
+            const uint32_t code = reinterpret_cast<uint32_t>(list->depends[i]);
+            if (!code)
+                continue;
+            if (code == 0xFFFFFFFFu) {
+                list->depends[i] = reinterpret_cast<const char *>(DB_AllocStreamPos(0));
+                Load_XString(const_cast<char **>(&list->depends[i]));
+            } else {
+                DB_ConvertOffsetToPointer(reinterpret_cast<void **>(const_cast<char **>(&list->depends[i])));
+            }
+        }
+    } else {
+        list->dependCount = 0;
+    }
+
+    if (list->assets) {
+        list->assets = reinterpret_cast<XAsset *>(DB_AllocStreamPos(3));
+        DB_CheckArrayFits(list->assetCount, static_cast<int>(sizeof(XAsset)));
+        Load_Stream(true, list->assets, static_cast<int>(sizeof(XAsset)) * list->assetCount);
+        for (int i = 0; i < list->assetCount; ++i) {
+            varXAsset = &list->assets[i];
+            Load_XAsset(false);
+        }
+    } else {
+        list->assetCount = 0;
+    }
+    DB_PopStreamPos();
+    DB_LoadDelayedStreams();
+    varXAssetList = nullptr;
+}
+
+// ---- zone memory ------------------------------------------------------------------------------
+
+static int DB_ZoneClass(int zoneFlags)
+{
+    if (zoneFlags & 0x3BF)
+        return 0;
+    if (zoneFlags & 0xFF800)
+        return 1;
+    if (zoneFlags & 0x100000)
+        return 2;
+    return 3;
+}
+
+static bool DB_IsFactionZone(const char *zoneName)
+{
+    return !strncmp(zoneName, "faction_", 8) && !Com_SessionMode_IsZombiesGame();
+}
+
+void DB_InitFFOTDMemory()
+{
+    if (s_ffotdRegion)
+        return; // allocated once for the life of the process
+    s_ffotdRegion = static_cast<uint8_t *>(
+        PMem_Alloc(DB_FFOTD_REGION_SIZE, 8192, 4, PHYS_ALLOC_LOW, "FFOTD", TRACK_FASTFILE, __FILE__, __LINE__));
+    s_ffotdUsed = 0;
+}
+
+int DB_GetFFOTDMemoryUsed()
+{
+    return s_ffotdUsed;
+}
+
+void DB_ResetFFOTDMemory()
+{
+    s_ffotdUsed = 0;
+}
+
+void *DB_AllocZoneBlockMemory(int size, int location, int allocType, const char *name, int zoneFlags)
+{
+    if (zoneFlags & DB_ZONE_FFOTD) {
+        DB_InitFFOTDMemory();
+        const int64_t used = (static_cast<int64_t>(s_ffotdUsed) + size + 8206) & ~static_cast<int64_t>(8191);
+        if (!s_ffotdRegion || size < 0 || used > DB_FFOTD_REGION_SIZE)
+            Sys_OutOfMemError(__FILE__, __LINE__);
+        uint8_t *data = s_ffotdRegion + s_ffotdUsed;
+        s_ffotdUsed = static_cast<int>(used);
+        return data;
+    }
+    switch (location) {
+    case 0:
+        return PMem_Alloc(size + 15, 4096, 4, allocType, name, TRACK_FASTFILE, __FILE__, __LINE__);
+    case 1:
+        // DM_VIDEO_MEMORY: served from system memory here, counted apart by its location.
+        return PMem_Alloc(size, 4096, static_cast<int>(0x80000004u), allocType, name, TRACK_FASTFILE, __FILE__,
+                          __LINE__);
+    default:
+        return s_noMemoryMarker;
+    }
+}
+
+void DB_AllocXZoneMemory(const uint32_t blockSize[MAX_XFILE_COUNT], const char *zoneName, XZoneMemory *mem,
+                         int allocType, int zoneFlags)
+{
+    uint32_t total = 0;
+    for (int i = 0; i < MAX_XFILE_COUNT; ++i) {
+        uint32_t n = blockSize[i];
+        mem->blocks[i].data = nullptr;
+        mem->blocks[i].size = 0;
+        // Sizes come from the file: more than the program's memory is a corrupt header.
+        if (n > static_cast<uint32_t>(PHYS_MEMORY_SIZE))
+            DB_StreamCorrupt();
+        if (zoneFlags & DB_ZONE_GUMP) {
+            // No gump slot exists in this build; gump zones take their blocks like any other zone.
+            if (i == 0 && n < 1024)
+                n = 1024;
+        }
+        if (!n)
+            continue;
+        void *data = DB_AllocZoneBlockMemory(static_cast<int>(n), s_blockLocation[i], allocType, zoneName, zoneFlags);
+        if (!data)
+            Com_Error(ERR_DROP, "\x15" "Could not allocate %.2f MB of type '%s' for zone '%s' needed an additional %.2f MB",
+                      n / 1048576.0, g_blockNames[i], zoneName, PMem_GetOverAllocation() / 1048576.0);
+        mem->blocks[i].data = static_cast<uint8_t *>(data);
+        mem->blocks[i].size = n;
+        total += n;
+    }
+    Com_Printf(CON_CHANNEL_SYSTEM, "used %0.2f MB memory in DB alloc\n", total / 1048576.0);
+    const int zoneClass = DB_ZoneClass(zoneFlags);
+    for (int i = 0; i < MAX_XFILE_COUNT; ++i) {
+        if (DB_IsFactionZone(zoneName))
+            s_factionTotal += static_cast<int>(mem->blocks[i].size);
+        s_classTotals[zoneClass][s_blockLocation[i]] += static_cast<int>(mem->blocks[i].size);
+    }
+}
+
+void DB_FreeXZoneMemory(const char *zoneName, XZoneMemory *mem, int zoneFlags)
+{
+    const int zoneClass = DB_ZoneClass(zoneFlags);
+    for (int i = 0; i < MAX_XFILE_COUNT; ++i) {
+        if (DB_IsFactionZone(zoneName))
+            s_factionTotal -= static_cast<int>(mem->blocks[i].size);
+        s_classTotals[zoneClass][s_blockLocation[i]] -= static_cast<int>(mem->blocks[i].size);
+        mem->blocks[i].data = nullptr;
+        mem->blocks[i].size = 0;
+    }
+}
+
+int DB_GetFreePhysicalMemory()
+{
+    const int budget = Com_SessionMode_IsZombiesGame() ? 0xAABB800 : 0x5F00000;
+    return budget - s_classTotals[1][0] - s_classTotals[1][1] - s_classTotals[1][2];
+}
+
+int DB_GetFreeFactionMemory()
+{
+    return 0xA00000 - s_factionTotal;
+}

@@ -1,0 +1,3 @@
+#include "game/g_services_assets.h"
+
+GameWorldMp gameWorldMp;

@@ -1,0 +1,7 @@
+#pragma once
+// What the asset registry asks of the engine core for key-value-pair assets: their pairs are
+// registered under the loading zone and removed with it. No pair is looked up in this build.
+#include "database/db_assettypes.h"
+
+void Com_AddKeyValuePairs(KeyValuePairs *pairs, int zoneIndex);
+void Com_RemoveKeyValuePairs(KeyValuePairs *pairs);

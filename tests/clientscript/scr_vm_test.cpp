@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_test_support.h"
+#include "clientscript/scr_vm_threads.h"
+#include "game/g_services_scrvm.h"
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+void EmitCheckParams(ScrAssembler &a)
+{
+    a.Op(OP_CheckParams);
+}
+
+void EmitWait(ScrAssembler &a, float seconds)
+{
+    a.PushFloat(seconds);
+    a.Op(OP_Wait);
+}
+
+// waittill(level, name) with no variables.
+void EmitWaittillLevel(ScrAssembler &a, unsigned int name)
+{
+    a.Op(OP_PushString);
+    a.U16(name);
+    a.Op(OP_PushLevel);
+    a.Op(OP_WaitTill);
+    a.Op(OP_ClearParams);
+}
+
+void EmitNotifyLevel(ScrAssembler &a, unsigned int name)
+{
+    a.Op(OP_PushArgsMarker);
+    a.Op(OP_PushString);
+    a.U16(name);
+    a.Op(OP_PushLevel);
+    a.Op(OP_Notify);
+}
+
+} // namespace
+
+TEST_F(ScriptVmTest, NestedCallsStopAtTheFrameLimitAndTooManyArgumentsRaise)
+{
+    gScrVarPub[kServer].developer = 1;
+    ScrAssembler a;
+    const auto f = a.NewLabel();
+    a.Function(f);
+    EmitCheckParams(a);
+    a.Op(OP_PushCallMarker);
+    a.CallBuiltin(0, Depth());
+    a.Op(OP_Pop);
+    a.Op(OP_PushCallMarker);
+    a.Call(f);
+    a.Op(OP_Pop);
+    a.Op(OP_End);
+
+    const auto g = a.NewLabel();
+    const auto x = Intern("x");
+    a.Function(g);
+    a.Op(OP_BindParams);
+    a.U8(1);
+    a.U16(x);
+    a.Op(OP_End);
+
+    const auto main = a.NewLabel();
+    a.Function(main);
+    EmitCheckParams(a);
+    a.Op(OP_PushCallMarker);
+    a.PushInt(1);
+    a.PushInt(2);
+    a.Call(g, 2);
+    a.Op(OP_Pop);
+    EmitRec(a, "after");
+    a.Op(OP_End);
+    a.Finish();
+
+    CmdPrintCapture quiet;
+    MarkPrints();
+    Run(a.Pos(f));
+    ASSERT_EQ(Log().size(), 31u);
+    EXPECT_EQ(Log().front(), "1");
+    EXPECT_EQ(Log().back(), "31");
+    std::string prints = PrintsSinceMark();
+    const std::string overflow =
+        "******* script runtime error *******\nscript stack overflow (too many embedded function calls)\n";
+    EXPECT_NE(prints.find(overflow), std::string::npos) << prints;
+    EXPECT_EQ(prints.find(overflow), prints.rfind(overflow));
+
+    Log().clear();
+    MarkPrints();
+    Run(a.Pos(main));
+    prints = PrintsSinceMark();
+    EXPECT_NE(prints.find("function called with too many parameters"), std::string::npos) << prints;
+    EXPECT_EQ(Log(), Strings{"after"});
+}
+
+TEST_F(ScriptVmTest, MissingArgumentsAreUndefined)
+{
+    ScrAssembler a;
+    const auto g = a.NewLabel();
+    a.Function(g);
+    a.Op(OP_BindParams);
+    a.U8(2);
+    a.U16(Intern("a"));
+    a.U16(Intern("b"));
+    for (int local : {1, 0}) {
+        a.Op(OP_PushCallMarker);
+        a.Op(OP_PushLocal);
+        a.U8(local);
+        a.Op(OP_IsDefined);
+        a.CallBuiltin(1, Rec());
+        a.Op(OP_Pop);
+    }
+    a.Op(OP_End);
+    const auto main = a.NewLabel();
+    a.Function(main);
+    EmitCheckParams(a);
+    a.Op(OP_PushCallMarker);
+    a.PushInt(5);
+    a.Call(g, 1);
+    a.Op(OP_Pop);
+    a.Op(OP_End);
+    a.Finish();
+    Run(a.Pos(main));
+    EXPECT_EQ(Log(), (Strings{"1", "0"}));
+}
+
+TEST_F(ScriptVmTest, WaitsResumeInTheirFrameNewestFirst)
+{
+    ScrAssembler a;
+    const auto threadA = a.NewLabel(), threadB = a.NewLabel(), threadC = a.NewLabel();
+    for (auto [label, name, seconds] : {std::tuple{threadA, "A", 0.05f}, std::tuple{threadB, "B", 0.05f},
+                                        std::tuple{threadC, "C", 0.01f}}) {
+        a.Function(label);
+        EmitCheckParams(a);
+        EmitWait(a, seconds);
+        EmitRec(a, name);
+        a.Op(OP_End);
+    }
+    a.Finish();
+
+    Run(a.Pos(threadA));
+    Run(a.Pos(threadB));
+    EXPECT_EQ(Scr_GetNumScriptThreads(kServer), 2);
+    Frame();
+    EXPECT_TRUE(Log().empty());
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"B", "A"}));
+
+    Log().clear();
+    Run(a.Pos(threadC));
+    Frame();
+    EXPECT_TRUE(Log().empty());
+    Frame();
+    EXPECT_EQ(Log(), Strings{"C"});
+    EXPECT_EQ(Scr_GetNumScriptThreads(kServer), 0);
+}
+
+TEST_F(ScriptVmTest, WaittillFrameEndRunsAfterEveryThreadOfTheTime)
+{
+    const unsigned int go = Intern("go");
+    ScrAssembler a;
+    const auto w = a.NewLabel(), first = a.NewLabel(), second = a.NewLabel(), waiter = a.NewLabel();
+    a.Function(w);
+    EmitCheckParams(a);
+    a.Op(OP_WaitTillFrameEnd);
+    EmitRec(a, "W");
+    a.Op(OP_End);
+    a.Function(first);
+    EmitCheckParams(a);
+    EmitWait(a, 0.0f);
+    EmitRec(a, "A");
+    a.Op(OP_End);
+    a.Function(second);
+    EmitCheckParams(a);
+    EmitWait(a, 0.0f);
+    EmitRec(a, "B");
+    EmitNotifyLevel(a, go);
+    a.Op(OP_End);
+    a.Function(waiter);
+    EmitCheckParams(a);
+    EmitWaittillLevel(a, go);
+    EmitRec(a, "C");
+    a.Op(OP_End);
+    a.Finish();
+
+    Run(a.Pos(waiter));
+    Run(a.Pos(w));
+    Run(a.Pos(first));
+    Run(a.Pos(second));
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"B", "C", "A", "W"}));
+}
+
+TEST_F(ScriptVmTest, DeathAlsoWakesDeathOrDisconnectWaiters)
+{
+    ScrAssembler a;
+    const auto onDeath = a.NewLabel(), onEither = a.NewLabel();
+    a.Function(onDeath);
+    EmitCheckParams(a);
+    EmitWaittillLevel(a, scr_const.death);
+    EmitRec(a, "death");
+    a.Op(OP_End);
+    a.Function(onEither);
+    EmitCheckParams(a);
+    EmitWaittillLevel(a, scr_const.death_or_disconnect);
+    EmitRec(a, "either");
+    a.Op(OP_End);
+    a.Finish();
+
+    Run(a.Pos(onEither));
+    Run(a.Pos(onDeath));
+    Scr_NotifyInternal(kServer, 0, gScrVarPub[kServer].levelId, scr_const.death, 0);
+    // "death_or_disconnect" is delivered first, so its waiter is woken first and, as woken
+    // threads go to the front of the list, runs after the "death" waiter.
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"death", "either"}));
+
+    Log().clear();
+    Run(a.Pos(onEither));
+    Scr_NotifyInternal(kServer, 0, gScrVarPub[kServer].levelId, scr_const.disconnect, 0);
+    Frame();
+    EXPECT_EQ(Log(), Strings{"either"});
+}
+
+TEST_F(ScriptVmTest, WrongArgumentTypeGivesUndefinedAndTheThreadGoesOn)
+{
+    gScrVarPub[kServer].developer = 1;
+    ScrAssembler a;
+    const auto main = a.NewLabel();
+    a.Function(main);
+    EmitCheckParams(a);
+    for (bool good : {true, false}) {
+        a.Op(OP_PushCallMarker);
+        a.Op(OP_PushCallMarker);
+        if (good) {
+            a.PushInt(41);
+        } else {
+            a.Op(OP_PushString);
+            a.U16(Intern("text"));
+        }
+        a.CallBuiltin(1, GetIntPlusOne());
+        a.CallBuiltin(1, Capture());
+        a.Op(OP_Pop);
+    }
+    EmitRec(a, "after");
+    a.Op(OP_End);
+    a.Finish();
+
+    CmdPrintCapture quiet;
+    MarkPrints();
+    Run(a.Pos(main));
+    ASSERT_EQ(Captured().size(), 2u);
+    EXPECT_EQ(Captured()[0].type, VAR_INTEGER);
+    EXPECT_EQ(Captured()[0].u.intValue, 42);
+    EXPECT_EQ(Captured()[1].type, VAR_UNDEFINED);
+    EXPECT_NE(PrintsSinceMark().find("type string is not an int"), std::string::npos);
+    EXPECT_EQ(Log(), Strings{"after"});
+}
+
+TEST_F(ScriptVmTest, UnknownOpcodeIsTerminal)
+{
+    ScrAssembler a;
+    const auto main = a.NewLabel();
+    a.Function(main);
+    EmitCheckParams(a);
+    a.Op(64);
+    a.Op(OP_End);
+    a.Finish();
+    CmdPrintCapture quiet;
+    const std::string error = RaisedError([&] { Scr_ExecThread(kServer, a.Pos(main), 0); });
+    EXPECT_NE(error.find("CODE ERROR: unknown opcode 64"), std::string::npos) << error;
+    // The map ends: shutting the system down during execution starts the instance afresh.
+    Scr_ShutdownSystem(kServer, SCR_SYS_GAME, false);
+    EXPECT_EQ(gScrVmPub[kServer].function_count, 0);
+    EXPECT_FALSE(Scr_IsSystemRunning(kServer));
+}
+
+TEST_F(ScriptVmTest, MathOpcodes)
+{
+    ScrAssembler a;
+    const auto main = a.NewLabel();
+    a.Function(main);
+    EmitCheckParams(a);
+    for (int angle : {540, -190, 180}) {
+        a.Op(OP_PushCallMarker);
+        a.PushInt(angle);
+        a.Op(OP_AngleClamp180);
+        a.CallBuiltin(1, Capture());
+        a.Op(OP_Pop);
+    }
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushUnitVector);
+    a.U8(0x25);
+    a.CallBuiltin(1, Capture());
+    a.Op(OP_Pop);
+    a.Op(OP_End);
+    a.Finish();
+    Run(a.Pos(main));
+    ASSERT_EQ(Captured().size(), 4u);
+    const float expected[] = {180.0f, 170.0f, 180.0f};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Captured()[i].type, VAR_FLOAT);
+        EXPECT_EQ(Captured()[i].u.floatValue, expected[i]) << i;
+    }
+    ASSERT_EQ(Captured()[3].type, VAR_VECTOR);
+    EXPECT_EQ(Captured()[3].u.vectorValue[0], 1.0f);
+    EXPECT_EQ(Captured()[3].u.vectorValue[1], -1.0f);
+    EXPECT_EQ(Captured()[3].u.vectorValue[2], -1.0f);
+}
+
+TEST_F(ScriptVmTest, EndonEndsTheFunctionAndItsCallerGoesOnWithUndefined)
+{
+    const unsigned int x = Intern("x");
+    ScrAssembler a;
+    const auto g = a.NewLabel(), main = a.NewLabel();
+    a.Function(g);
+    EmitCheckParams(a);
+    a.Op(OP_PushString);
+    a.U16(x);
+    a.Op(OP_PushLevel);
+    a.Op(OP_EndOn);
+    EmitNotifyLevel(a, x);
+    EmitRec(a, "not reached");
+    a.PushInt(7);
+    a.Op(OP_Return);
+    a.Function(main);
+    EmitCheckParams(a);
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushCallMarker);
+    a.Call(g);
+    a.Op(OP_IsDefined);
+    a.CallBuiltin(1, Rec());
+    a.Op(OP_Pop);
+    a.Op(OP_End);
+    a.Finish();
+    Run(a.Pos(main));
+    EXPECT_EQ(Log(), Strings{"0"});
+}
+
+TEST_F(ScriptVmTest, ThreadCallReturnsItsValueOrUndefinedWhenItWaits)
+{
+    ScrAssembler a;
+    const auto quick = a.NewLabel(), slow = a.NewLabel(), main = a.NewLabel();
+    a.Function(quick);
+    EmitCheckParams(a);
+    a.PushInt(9);
+    a.Op(OP_Return);
+    a.Function(slow);
+    EmitCheckParams(a);
+    EmitWait(a, 0.05f);
+    EmitRec(a, "slow");
+    a.Op(OP_End);
+    a.Function(main);
+    EmitCheckParams(a);
+    for (auto target : {quick, slow}) {
+        a.Op(OP_PushCallMarker);
+        a.Op(OP_PushCallMarker);
+        a.Thread(target, 0);
+        a.CallBuiltin(1, Rec());
+        a.Op(OP_Pop);
+    }
+    a.Op(OP_End);
+    a.Finish();
+    Run(a.Pos(main));
+    EXPECT_EQ(Log(), (Strings{"9", "undefined"}));
+    Frame();
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"9", "undefined", "slow"}));
+}
+
+TEST_F(ScriptVmTest, ShutdownReleasesEveryWaitingThread)
+{
+    ScrAssembler a;
+    const auto timed = a.NewLabel(), notified = a.NewLabel(), guarded = a.NewLabel();
+    a.Function(timed);
+    EmitCheckParams(a);
+    EmitWait(a, 5.0f);
+    a.Op(OP_End);
+    a.Function(notified);
+    EmitCheckParams(a);
+    EmitWaittillLevel(a, Intern("never"));
+    a.Op(OP_End);
+    a.Function(guarded);
+    EmitCheckParams(a);
+    a.Op(OP_PushString);
+    a.U16(Intern("stop"));
+    a.Op(OP_PushLevel);
+    a.Op(OP_EndOn);
+    EmitWait(a, 1.0f);
+    a.Op(OP_End);
+    a.Finish();
+    Run(a.Pos(timed));
+    Run(a.Pos(notified));
+    Run(a.Pos(guarded));
+    EXPECT_EQ(Scr_GetNumScriptThreads(kServer), 3);
+    Scr_ShutdownSystem(kServer, SCR_SYS_GAME, false);
+    EXPECT_EQ(Scr_GetNumScriptThreads(kServer), 0);
+    EXPECT_EQ(gScrVarPub[kServer].numScriptObjects, 0);
+    EXPECT_EQ(gScrVarPub[kServer].numScriptValues, 1); // the spare variable
+}
+
+TEST_F(ScriptVmTest, EachInstanceKeepsItsOwnErrorMessage)
+{
+    for (scriptInstance_t inst : {kServer, kClient})
+        gScrVarPub[inst].evaluate = 1;
+    Scr_Error(kServer, "server trouble", false);
+    Scr_Error(kClient, "client trouble", false);
+    EXPECT_STREQ(gScrVarPub[kServer].error_message, "server trouble");
+    EXPECT_STREQ(gScrVarPub[kClient].error_message, "client trouble");
+    for (scriptInstance_t inst : {kServer, kClient}) {
+        gScrVarPub[inst].evaluate = 0;
+        Scr_ClearErrorMessage(inst);
+    }
+}

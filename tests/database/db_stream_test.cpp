@@ -1,0 +1,174 @@
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "database/db_stream.h"
+#include "database/db_test_support.h"
+#include "support/fastfile_writer.h"
+
+namespace {
+
+class ZoneStream : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        memset(m_data, 0, sizeof(m_data));
+        for (int i = 0; i < 8; ++i) {
+            m_mem.blocks[i].data = m_data[i];
+            m_mem.blocks[i].size = sizeof(m_data[i]);
+        }
+        DB_InitStreams(&m_mem);
+    }
+    alignas(16) uint8_t m_data[8][256];
+    XZoneMemory m_mem;
+};
+
+TEST_F(ZoneStream, PointerCodesResolveToTheirBlockAndPosition)
+{
+    void *field = reinterpret_cast<void *>(0x20000001u);
+    DB_ConvertOffsetToPointer(&field);
+    EXPECT_EQ(field, m_data[1]);
+    field = reinterpret_cast<void *>(ZoneOffset(7, 15));
+    EXPECT_EQ(ZoneOffset(7, 15), ((7u << 29) | 15u) + 1);
+    DB_ConvertOffsetToPointer(&field);
+    EXPECT_EQ(field, m_data[7] + 15);
+
+    void *target = &m_mem;
+    memcpy(m_data[5] + 8, &target, sizeof(target));
+    field = reinterpret_cast<void *>(ZoneOffset(5, 8));
+    DB_ConvertOffsetToAlias(&field);
+    EXPECT_EQ(field, target);
+}
+
+TEST_F(ZoneStream, OffsetsOutsideTheirBlockAreDropErrors)
+{
+    for (uint32_t code : {ZoneOffset(5, 300), ZoneOffset(2, 257)}) {
+        void *field = reinterpret_cast<void *>(code);
+        EXPECT_NE(RaisedError([&] { DB_ConvertOffsetToPointer(&field); }).find("is corrupt or unreadable"),
+                  std::string::npos)
+            << code;
+    }
+    void *alias = reinterpret_cast<void *>(ZoneOffset(5, 254)); // the slot would pass the block's end
+    EXPECT_NE(RaisedError([&] { DB_ConvertOffsetToAlias(&alias); }), "");
+    m_mem.blocks[3].data = nullptr;
+    m_mem.blocks[3].size = 0;
+    void *empty = reinterpret_cast<void *>(ZoneOffset(3, 0));
+    EXPECT_NE(RaisedError([&] { DB_ConvertOffsetToPointer(&empty); }), "");
+}
+
+TEST_F(ZoneStream, LoadStreamByBlock)
+{
+    uint8_t record[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    // Not at the stream start: nothing read, pointers still to resolve.
+    EXPECT_TRUE(Load_Stream(false, record, 8));
+    EXPECT_EQ(record[0], 1);
+
+    DB_PushStreamPos(XFILE_BLOCK_RUNTIME_VIRTUAL);
+    uint8_t *p = DB_AllocStreamPos(3);
+    memset(p, 0xEE, 16);
+    EXPECT_FALSE(Load_Stream(true, p, 16));
+    EXPECT_EQ(p[15], 0);
+    EXPECT_EQ(DB_GetStreamPos(), p + 16);
+    DB_PopStreamPos();
+
+    DB_PushStreamPos(XFILE_BLOCK_STREAMER_RESERVE);
+    uint8_t *reserve = DB_GetStreamPos();
+    EXPECT_FALSE(Load_Stream(true, reserve, 64));
+    EXPECT_EQ(DB_GetStreamPos(), reserve);
+    DB_PopStreamPos();
+
+    DB_PushStreamPos(XFILE_BLOCK_DELAY_VIRTUAL);
+    uint8_t *d1 = DB_GetStreamPos();
+    EXPECT_FALSE(Load_Stream(true, d1, 4));
+    uint8_t *d2 = DB_GetStreamPos();
+    EXPECT_FALSE(Load_Stream(true, d2, 2));
+    DB_PopStreamPos();
+    ASSERT_EQ(g_streamDelayIndex, 2);
+    EXPECT_EQ(g_streamDelayArray[0].ptr, d1);
+    EXPECT_EQ(g_streamDelayArray[1].size, 2);
+
+    // A record bigger than what is left of its block never writes past it.
+    DB_PushStreamPos(XFILE_BLOCK_RUNTIME_PHYSICAL);
+    uint8_t *big = DB_GetStreamPos();
+    CmdAssertCapture asserts;
+    EXPECT_NE(RaisedError([&] { Load_Stream(true, big, 257); }), "");
+}
+
+TEST_F(ZoneStream, TempSpaceIsReleasedWhenItsPushIsPopped)
+{
+    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
+    DB_PushStreamPos(XFILE_BLOCK_TEMP);
+    uint8_t *before = DB_GetStreamPos();
+    DB_IncStreamPos(100);
+    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
+    DB_IncStreamPos(12);
+    DB_PopStreamPos();
+    EXPECT_EQ(DB_GetStreamPos(), before + 100);
+    DB_PopStreamPos();
+    EXPECT_EQ(g_streamPosIndex, XFILE_BLOCK_VIRTUAL);
+    EXPECT_EQ(DB_GetStreamPos(), m_data[5] + 12);
+    DB_PushStreamPos(XFILE_BLOCK_TEMP);
+    EXPECT_EQ(DB_GetStreamPos(), before);
+    DB_PopStreamPos();
+    DB_PopStreamPos();
+    EXPECT_EQ(g_streamPosStackIndex, 0);
+
+    void **slot = DB_InsertPointer();
+    EXPECT_EQ(reinterpret_cast<uint8_t *>(slot), m_data[5] + 12);
+    EXPECT_EQ(g_streamPosIndex, XFILE_BLOCK_TEMP);
+}
+
+TEST_F(ZoneStream, StackAndDelayLimitsAreDropErrors)
+{
+    for (int i = 0; i < DB_STREAM_POS_STACK_SIZE; ++i)
+        DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
+    CmdAssertCapture asserts;
+    EXPECT_NE(RaisedError([] { DB_PushStreamPos(XFILE_BLOCK_VIRTUAL); }), "");
+    EXPECT_NE(RaisedError([] { DB_PushStreamPos(8); }), "");
+    g_streamPosStackIndex = 0;
+    EXPECT_NE(RaisedError([] { DB_PopStreamPos(); }), "");
+}
+
+class ZoneMemory : public DatabaseTest {};
+
+TEST_F(ZoneMemory, BlocksComeFromTheirLocationsAndFFOTDZonesFromTheRegion)
+{
+    OpenZoneMemory();
+    const uint32_t sizes[8] = {0, 100, 0, 0, 0, 5000, 64, 32};
+    XZoneMemory mem;
+    CmdPrintCapture prints;
+    const int freeBefore = DB_GetFreePhysicalMemory();
+    DB_AllocXZoneMemory(sizes, "zone", &mem, 0, 0x8000);
+    EXPECT_TRUE(prints.Saw("used 0.00 MB memory in DB alloc\n"));
+    EXPECT_EQ(mem.blocks[0].data, nullptr);
+    EXPECT_EQ(mem.blocks[0].size, 0u);
+    EXPECT_EQ(mem.blocks[5].size, 5000u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(mem.blocks[5].data) % 4096, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(mem.blocks[7].data), 0x88888888u);
+    EXPECT_EQ(DB_GetFreePhysicalMemory(), freeBefore - (100 + 5000 + 64 + 32));
+    DB_FreeXZoneMemory("zone", &mem, 0x8000);
+    EXPECT_EQ(DB_GetFreePhysicalMemory(), freeBefore);
+    EXPECT_EQ(mem.blocks[5].data, nullptr);
+
+    DB_ResetFFOTDMemory();
+    const uint32_t ffotd[8] = {0, 0, 0, 0, 0, 100, 100, 0};
+    DB_AllocXZoneMemory(ffotd, "sv_ffotd", &mem, 0, DB_ZONE_FFOTD);
+    EXPECT_EQ(DB_GetFFOTDMemoryUsed(), 16384);
+    EXPECT_EQ(mem.blocks[6].data - mem.blocks[5].data, 8192);
+    DB_FreeXZoneMemory("sv_ffotd", &mem, DB_ZONE_FFOTD);
+    DB_ResetFFOTDMemory();
+}
+
+TEST_F(ZoneMemory, FactionZonesCountTowardsTheirBudget)
+{
+    OpenZoneMemory();
+    const uint32_t sizes[8] = {0, 0, 0, 0, 0, 4096, 0, 0};
+    XZoneMemory mem;
+    DB_AllocXZoneMemory(sizes, "faction_x", &mem, 0, 0x80);
+    EXPECT_EQ(DB_GetFreeFactionMemory(), 0xA00000 - 4096);
+    DB_FreeXZoneMemory("faction_x", &mem, 0x80);
+    EXPECT_EQ(DB_GetFreeFactionMemory(), 0xA00000);
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "support/fastfile_writer.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <stdexcept>
+
+std::vector<uint8_t> FastFileWriter::Deflate(const uint8_t *data, size_t size, int level)
+{
+    z_stream stream = {};
+    if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
+    std::vector<uint8_t> out(deflateBound(&stream, size) + 16);
+    stream.next_in = const_cast<uint8_t *>(data);
+    stream.avail_in = static_cast<uInt>(size);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+        throw std::runtime_error("deflate");
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::vector<uint8_t> FastFileWriter::Write(const std::vector<uint8_t> &zoneStream)
+{
+    constexpr size_t ringSize = 0x80000;
+    m_blocks.clear();
+    std::vector<uint8_t> file(magic.begin(), magic.end());
+    file.resize(8);
+    for (int i = 0; i < 4; ++i)
+        file.push_back(static_cast<uint8_t>(version >> (8 * i)));
+    size_t pos = 0;
+    size_t index = 0;
+    while (pos < zoneStream.size() || index < rawSizes.size()) {
+        size_t raw = index < rawSizes.size() ? static_cast<size_t>(rawSizes[index]) : static_cast<size_t>(blockRawSize);
+        ++index;
+        if (raw > zoneStream.size() - pos)
+            raw = zoneStream.size() - pos;
+        std::vector<uint8_t> packed;
+        if (raw)
+            packed = Deflate(zoneStream.data() + pos, raw, level);
+        if (packed.size() >= 32768)
+            throw std::runtime_error("block does not compress below 32 KiB");
+        // A length never straddles the reader's ring end: pad to the next ring pass.
+        if (file.size() % ringSize > ringSize - 4)
+            file.resize(file.size() + ringSize - file.size() % ringSize);
+        FastFileBlock block = {file.size(), file.size() + 4, packed.size(), raw};
+        const uint32_t length = static_cast<uint32_t>(packed.size());
+        for (int i = 0; i < 4; ++i)
+            file.push_back(static_cast<uint8_t>(length >> (8 * i)));
+        file.insert(file.end(), packed.begin(), packed.end());
+        m_blocks.push_back(block);
+        pos += raw;
+    }
+    return file;
+}
+
+ZoneStreamBuilder::ZoneStreamBuilder() : m_pos{}, m_max{}, m_block(0)
+{
+}
+
+void ZoneStreamBuilder::Push(int block)
+{
+    m_stack.push_back({m_block, m_pos[block]});
+    m_block = block;
+}
+
+void ZoneStreamBuilder::Pop()
+{
+    const Saved saved = m_stack.back();
+    m_stack.pop_back();
+    if (m_block == 0)
+        m_pos[0] = saved.pos; // temp space is released
+    m_block = saved.block;
+}
+
+void ZoneStreamBuilder::Align(int alignMask)
+{
+    m_pos[m_block] = (m_pos[m_block] + static_cast<uint32_t>(alignMask)) & ~static_cast<uint32_t>(alignMask);
+    if (m_pos[m_block] > m_max[m_block])
+        m_max[m_block] = m_pos[m_block];
+}
+
+void ZoneStreamBuilder::Write(const void *data, size_t size)
+{
+    const uint8_t *bytes = static_cast<const uint8_t *>(data);
+    switch (m_block) {
+    case 0:
+    case 5:
+    case 6:
+        m_stream.insert(m_stream.end(), bytes, bytes + size);
+        break;
+    case 3:
+    case 4:
+        m_delayed.insert(m_delayed.end(), bytes, bytes + size);
+        break;
+    case 7:
+        return; // the position does not advance
+    default:
+        break;
+    }
+    m_pos[m_block] += static_cast<uint32_t>(size);
+    if (m_pos[m_block] > m_max[m_block])
+        m_max[m_block] = m_pos[m_block];
+}
+
+void ZoneStreamBuilder::Raw(const void *data, size_t size)
+{
+    const uint8_t *bytes = static_cast<const uint8_t *>(data);
+    m_stream.insert(m_stream.end(), bytes, bytes + size);
+}
+
+void ZoneStreamBuilder::ReserveBlock(int block, uint32_t size)
+{
+    if (m_max[block] < size)
+        m_max[block] = size;
+}
+
+std::vector<uint8_t> ZoneStreamBuilder::Finish(uint32_t externalSize) const
+{
+    std::vector<uint8_t> out(40);
+    const uint32_t size = static_cast<uint32_t>(m_stream.size() + m_delayed.size());
+    memcpy(&out[0], &size, 4);
+    memcpy(&out[4], &externalSize, 4);
+    memcpy(&out[8], m_max, 32);
+    out.insert(out.end(), m_stream.begin(), m_stream.end());
+    out.insert(out.end(), m_delayed.begin(), m_delayed.end());
+    return out;
+}
+
+std::vector<uint8_t> ZoneStream_BuildRawFiles(const std::vector<std::string> &scriptStrings,
+                                              const std::vector<std::string> &depends,
+                                              const std::vector<ZoneRawFile> &rawFiles)
+{
+    ZoneStreamBuilder b;
+    b.Push(5);
+    const uint32_t list[6] = {
+        static_cast<uint32_t>(scriptStrings.size()), scriptStrings.empty() ? 0 : ZONE_PTR_INLINE,
+        static_cast<uint32_t>(depends.size()),       depends.empty() ? 0 : ZONE_PTR_INLINE,
+        static_cast<uint32_t>(rawFiles.size()),      rawFiles.empty() ? 0 : ZONE_PTR_INLINE,
+    };
+    b.Raw(list, sizeof(list));
+    b.Push(5);
+    b.Push(5);
+    if (!scriptStrings.empty()) {
+        b.Align(3);
+        for (size_t i = 0; i < scriptStrings.size(); ++i)
+            b.U32(ZONE_PTR_INLINE);
+        for (const std::string &s : scriptStrings) {
+            b.Align(0);
+            b.String(s.c_str());
+        }
+    }
+    b.Pop();
+    b.Pop();
+    if (!depends.empty()) {
+        b.Align(3);
+        for (size_t i = 0; i < depends.size(); ++i)
+            b.U32(ZONE_PTR_INLINE);
+        for (const std::string &s : depends)
+            b.String(s.c_str());
+    }
+    if (!rawFiles.empty()) {
+        b.Align(3);
+        for (size_t i = 0; i < rawFiles.size(); ++i) {
+            b.U32(41); // rawfile
+            b.U32(ZONE_PTR_INLINE);
+        }
+        for (const ZoneRawFile &raw : rawFiles) {
+            b.Push(5);
+            b.Align(3);
+            const uint32_t record[3] = {ZONE_PTR_INLINE, static_cast<uint32_t>(raw.contents.size()), ZONE_PTR_INLINE};
+            b.Write(record, sizeof(record));
+            b.String(raw.name.c_str());
+            b.Align(15);
+            b.Write(raw.contents.c_str(), raw.contents.size() + 1);
+            b.Pop();
+        }
+    }
+    b.Pop();
+    return b.Finish();
+}

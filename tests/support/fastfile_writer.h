@@ -1,0 +1,91 @@
+#pragma once
+// Writers of the formats the fast-file reader takes: the fast file itself (header and a chain of
+// raw-deflate blocks) and the zone stream inside it (the records as the loader places them in
+// the eight zone blocks, with pointer codes).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FastFileBlock {
+    size_t lengthOffset; // file offset of the block's 4-byte length
+    size_t dataOffset;
+    size_t dataSize; // compressed bytes
+    size_t rawSize;  // bytes it inflates to
+};
+
+class FastFileWriter {
+public:
+    std::string magic = "KSsvu100";
+    uint32_t version = 147;
+    int level = 6; // zlib level; 0 stores the data
+    // Output bytes of each block in order (0: an empty block); past the list every block takes
+    // up to blockRawSize bytes (stored blocks need less than 32,763 to stay below 32 KiB).
+    std::vector<int> rawSizes;
+    int blockRawSize = 32768;
+
+    std::vector<uint8_t> Write(const std::vector<uint8_t> &zoneStream);
+    const std::vector<FastFileBlock> &Blocks() const { return m_blocks; }
+
+    // Raw deflate of data as one complete stream (window bits -15).
+    static std::vector<uint8_t> Deflate(const uint8_t *data, size_t size, int level);
+
+private:
+    std::vector<FastFileBlock> m_blocks;
+};
+
+// Pointer codes of the zone stream.
+inline constexpr uint32_t ZONE_PTR_INLINE = 0xFFFFFFFFu;
+inline constexpr uint32_t ZONE_PTR_INSERT = 0xFFFFFFFEu;
+inline constexpr uint32_t ZoneOffset(int block, uint32_t pos)
+{
+    return ((static_cast<uint32_t>(block) << 29) | pos) + 1;
+}
+
+// Builds the decompressed zone stream and the block sizes its loader will need. Mirrors the
+// loader's stream positions: Push/Pop switch blocks, Align aligns the current block, Write
+// places bytes into the current block (read from the stream for blocks 0, 5 and 6, reserved
+// for 1 and 2, delayed to the end of the stream for 3 and 4).
+class ZoneStreamBuilder {
+public:
+    ZoneStreamBuilder();
+
+    void Push(int block);
+    void Pop();
+    void Align(int alignMask);
+    uint32_t Pos() const { return m_pos[m_block]; }
+    int Block() const { return m_block; }
+    void Write(const void *data, size_t size);
+    void U32(uint32_t value) { Write(&value, 4); }
+    void String(const char *text) { Write(text, std::char_traits<char>::length(text) + 1); }
+    // Bytes in the stream that go into no block (the asset list record itself).
+    void Raw(const void *data, size_t size);
+    // Makes block 0 at least this big (the loader's temp space).
+    void ReserveBlock(int block, uint32_t size);
+
+    // The XFile header followed by the stream.
+    std::vector<uint8_t> Finish(uint32_t externalSize = 0) const;
+    uint32_t BlockSize(int block) const { return m_max[block]; }
+
+private:
+    std::vector<uint8_t> m_stream;
+    std::vector<uint8_t> m_delayed;
+    uint32_t m_pos[8];
+    uint32_t m_max[8];
+    int m_block;
+    struct Saved {
+        int block;
+        uint32_t pos;
+    };
+    std::vector<Saved> m_stack;
+};
+
+struct ZoneRawFile {
+    std::string name;
+    std::string contents;
+};
+
+// A whole zone as the asset-list walk reads it: script strings, dependencies and raw files
+// (each record inline, its name and buffer inline after it).
+std::vector<uint8_t> ZoneStream_BuildRawFiles(const std::vector<std::string> &scriptStrings,
+                                              const std::vector<std::string> &depends,
+                                              const std::vector<ZoneRawFile> &rawFiles);
