@@ -4,7 +4,7 @@
 # build-threads/ (or $BUILD_DIR). The checker is DRD: helgrind 3.19 on i386 does not catch this
 # C library's pthread_create and aborts in pthread_join ("hg_main.c:5379 ... 'found' failed");
 # TOOL=helgrind selects it where it works. Extra arguments go to valgrind.
-# Needs valgrind (Debian package "valgrind").
+# Installs valgrind (Debian package "valgrind") when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,9 +12,11 @@ build=${BUILD_DIR:-build-threads}
 tool=${TOOL:-drd}
 filter=${GTEST_FILTER:-'JqQueue.*:JqLockFreeQueue.*:JqAtomicHeap.Concurrent*:ComWorkerCmds.*:WinWorkers.*'}
 
+./scripts/setup.sh
 if ! command -v valgrind >/dev/null; then
-  echo "check-threads: valgrind is not installed" >&2
-  exit 2
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get install -y valgrind
 fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake -DVRN_SANITIZE=valgrind

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "clientscript/scr_vm.h"
 #include "clientscript/scr_variable.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"

@@ -3,6 +3,8 @@
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_vm.h"
 
+bool g_scrDebuggerActive[SCRIPT_INSTANCE_MAX];
+
 bool Scr_IsDebuggerBreakRequested(scriptInstance_t)
 {
     return false;

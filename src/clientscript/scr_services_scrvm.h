@@ -4,6 +4,10 @@
 // profiling is off.
 #include "clientscript/scr_variable.h"
 
+// Set while the remote debugger holds breakpoints, watches or a break request for the instance;
+// the interpreter calls the hooks below only then.
+extern bool g_scrDebuggerActive[SCRIPT_INSTANCE_MAX];
+
 // Debugger hooks of the interpreter loop.
 bool Scr_IsDebuggerBreakRequested(scriptInstance_t inst);
 void Scr_DebuggerBreakRequested(scriptInstance_t inst, const char *pos);

@@ -646,10 +646,12 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
     for (;;) {
         ASSERT(!pub.error_message && !pub.error_index);
         ASSERT(!vm.outparamcount && !vm.inparamcount);
-        if (Scr_IsDebuggerBreakRequested(inst))
-            Scr_DebuggerBreakRequested(inst, pos);
-        Scr_CheckWatches(inst, top, localId, localVarCount, pos);
-        pos = Scr_GetDebuggerResumePos(inst, pos);
+        if (g_scrDebuggerActive[inst]) {
+            if (Scr_IsDebuggerBreakRequested(inst))
+                Scr_DebuggerBreakRequested(inst, pos);
+            Scr_CheckWatches(inst, top, localId, localVarCount, pos);
+            pos = Scr_GetDebuggerResumePos(inst, pos);
+        }
 
         int opcode = static_cast<uint8_t>(*pos++);
     dispatch:

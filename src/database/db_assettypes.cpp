@@ -580,6 +580,9 @@ void DB_AddXAsset(XAssetType type, XAssetHeader *header)
     case ASSET_TYPE_SNDDRIVER_GLOBALS:
         SND_AddGlobals(header->sndDriverGlobals);
         break;
+    case ASSET_TYPE_STRINGTABLE:
+        StringTable_SortCellIndex(header->stringTable);
+        break;
     case ASSET_TYPE_KEYVALUEPAIRS:
         Com_AddKeyValuePairs(header->keyValuePairs, DB_GetLoadingZoneIndex());
         break;

@@ -122,12 +122,60 @@ bool DB_InflateOnWorkers()
     Sys_Error("Fastfile for zone '%s' is corrupt or unreadable.", DB_GetLoadingFileName());
 }
 
+// Where the fast file lies in the file of each stream id that DB_OpenFastFile handed out: the
+// whole file, or one member of a clump.
+struct DBFastFileSpan {
+    bool member;
+    int64_t start;
+    int64_t size;
+};
+static DBFastFileSpan s_fastFileSpans[MAX_FILE_IDS];
+
 int DB_OpenFastFile(const char *path)
 {
-    // Clump members ("a!b.ff") need the clump directory, which this build's stream layer lacks.
-    if (strchr(path, '!'))
+    const char *bang = strrchr(path, '!');
+    if (!bang) {
+        const int f = Stream_Open(path, STREAM_OPEN_IMMEDIATE | STREAM_OPEN_QUIET | STREAM_OPEN_RAW_PATH);
+        if (f >= 0 && f < MAX_FILE_IDS)
+            s_fastFileSpans[f] = {};
+        return f;
+    }
+    char clumpPath[256];
+    const size_t stem = static_cast<size_t>(bang - path);
+    if (stem + sizeof(".clump") > sizeof(clumpPath))
         return -1;
-    return Stream_Open(path, STREAM_OPEN_IMMEDIATE | STREAM_OPEN_QUIET | STREAM_OPEN_RAW_PATH);
+    memcpy(clumpPath, path, stem);
+    memcpy(clumpPath + stem, ".clump", sizeof(".clump"));
+    const int f = Stream_OpenPack(clumpPath);
+    if (f < 0)
+        return -1;
+    uint32_t size = 0;
+    if (f >= MAX_FILE_IDS || !Stream_FindPackEntry(f, bang + 1, &size)) {
+        Stream_Close(f);
+        return -1;
+    }
+    s_fastFileSpans[f] = {true, Stream_GetReadPos(f), size};
+    return f;
+}
+
+// The member's start inside its clump, 0 for a plain file.
+static int64_t DB_GetFastFileOffset(int f)
+{
+    return f >= 0 && f < MAX_FILE_IDS && s_fastFileSpans[f].member ? s_fastFileSpans[f].start : 0;
+}
+
+// The bytes of the fast file: the member's size, else the file's.
+static int64_t DB_GetFastFileSize(int f)
+{
+    const int64_t fileSize = Stream_GetFileSize(f);
+    if (f < 0 || f >= MAX_FILE_IDS || !s_fastFileSpans[f].member)
+        return fileSize;
+    // A directory entry reaching past the clump's end is cut at it.
+    const DBFastFileSpan &span = s_fastFileSpans[f];
+    const int64_t available = fileSize - span.start;
+    if (available <= 0)
+        return 0;
+    return span.size < available ? span.size : available;
 }
 
 const char *DB_ValidateFastFileHeader(const uint8_t *header, const char *filename)
@@ -513,6 +561,8 @@ static void DB_CloseXFile()
     for (DBQuarter &quarter : s_quarters)
         Sys_WaitForSingleObject(quarter.event);
     if (g_load.f != -1) {
+        if (g_load.f >= 0 && g_load.f < MAX_FILE_IDS)
+            s_fastFileSpans[g_load.f] = {};
         Stream_Close(g_load.f);
         g_load.f = -1;
     }
@@ -567,12 +617,12 @@ bool DB_LoadXFile(const char *filename, int f, XZoneMemory *zoneMem, void (*prog
     }
     DBLoadGuard guard;
 
-    g_load.readPos = 0;
-    g_load.startPos = 0;
-    const int64_t size = f == -1 ? LiveStorage_GetFFOTDSize() : Stream_GetFileSize(f);
-    g_load.fileEnd = size;
-    if (endOffset && g_load.readPos + endOffset < size)
-        g_load.fileEnd = g_load.readPos + endOffset;
+    g_load.readPos = f == -1 ? 0 : DB_GetFastFileOffset(f);
+    g_load.startPos = g_load.readPos;
+    const int64_t size = f == -1 ? LiveStorage_GetFFOTDSize() : DB_GetFastFileSize(f);
+    g_load.fileEnd = g_load.startPos + size;
+    if (endOffset && endOffset < size)
+        g_load.fileEnd = g_load.startPos + endOffset;
     g_load.startTime = Sys_Milliseconds();
     g_load.waitTime = 0;
 

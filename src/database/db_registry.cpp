@@ -6,14 +6,19 @@
 
 #include "EffectsCore/fx_services_assets.h"
 #include "bgame/bg_services_assets.h"
+#include "client/cl_services_sockets.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_file_load.h"
 #include "database/db_services_assets.h"
+#include "database/db_services_assets2.h"
+#include "database/db_services_startup.h"
 #include "database/db_stream.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_services_core.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_services_assets2.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
@@ -268,54 +273,76 @@ XAssetHeader DB_FindXAssetHeader(XAssetType type, const char *name, bool errorIf
     XAssetHeader header;
     header.data = nullptr;
     bool waited = false;
+    bool retriedLinked = false;
     int startMs = 0;
     for (;;) {
         Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
         XAssetEntry *entry = DB_FindXAssetEntry(type, name);
-        const bool fromZone = entry && entry->zoneIndex != 0;
         Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-        const bool batchLinked = g_loadingZoneCount.load() <= 0;
-        if ((entry && fromZone) || (entry && batchLinked))
+        DB_ZoneSourceOnFind(entry, type, name);
+        const bool linked = DB_AreAssetsLinked();
+        if (entry && (entry->zoneIndex || linked))
             break;
-        if (type == ASSET_TYPE_ADDON_MAP_ENTS)
+        if (type == ASSET_TYPE_ADDON_MAP_ENTS) {
+            if (waited)
+                Com_ProfileMapLoad_EndScope();
             return header;
-        if (Sys_IsDatabaseThread() || batchLinked)
+        }
+        if (Sys_IsDatabaseThread())
             break;
         if (!waited) {
             waited = true;
+            Com_ProfileMapLoad_BeginScope("Wait for fastfile asset");
             startMs = Sys_Milliseconds();
+            if (linked) {
+                // The batch may have been linked just now: one more look.
+                retriedLinked = true;
+                Sys_Sleep(0);
+                continue;
+            }
         }
+        // Waiting for code_post_gfx during "$init" would never end: the stage holds it back.
+        const bool initBlocksPostGfx = DB_IsStartupPhase() && !DB_IsCodePostGfxLoaded();
+        if (linked || retriedLinked || DB_IsGumpLoading() || initBlocksPostGfx)
+            break;
+        if (Sys_IsMainThread() && DB_IsDatabaseBatchDone())
+            DB_PostLoadXZone();
         if (waitMs != -1 && Sys_Milliseconds() - startMs >= waitMs)
             break;
         Sys_Sleep(0);
     }
+    if (waited)
+        Com_ProfileMapLoad_EndScope();
 
     Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
     XAssetEntry *entry = DB_FindXAssetEntry(type, name);
+    if (entry) {
+        entry->inuse = 1;
+        header = entry->asset.header;
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        if (waited)
+            Com_Printf(CON_CHANNEL_FILES, "Waited %i msec for asset '%s' of type '%s'.\n",
+                       Sys_Milliseconds() - startMs, name, DB_GetXAssetTypeName(type));
+        return header;
+    }
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    if (errorIfMissing && type != ASSET_TYPE_XANIMPARTS)
+        DB_LogMissingAsset(type, name);
+    if (waited && errorIfMissing)
+        DB_ReportMissingAsset(Sys_Milliseconds() - startMs, name, type);
+    if (DB_TypeReturnsNullWhenMissing(type))
+        return header;
+
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    // The lock was let go for the reports: another thread may have linked it meanwhile.
+    entry = DB_FindXAssetEntry(type, name);
     if (!entry) {
-        const int ms = waited ? Sys_Milliseconds() - startMs : 0;
-        if (waited && errorIfMissing) {
-            Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-            DB_ReportMissingAsset(ms, name, type);
-            Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
-        }
-        if (DB_TypeReturnsNullWhenMissing(type)) {
-            Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-            return header;
-        }
         DB_Debug(type, name, "***db_xassetdebug:***\nDB_FindXAssetHeader: missing asset: '%s','%s'\n",
                  DB_GetXAssetTypeName(type), name);
         entry = DB_CreateDefaultEntry(type, name);
-        header = entry->asset.header;
-        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-        return header;
     }
-    entry->inuse = 1;
     header = entry->asset.header;
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-    if (waited)
-        Com_Printf(CON_CHANNEL_FILES, "Waited %i msec for asset '%s' of type '%s'.\n", Sys_Milliseconds() - startMs,
-                   name, DB_GetXAssetTypeName(type));
     return header;
 }
 
@@ -746,6 +773,9 @@ void DB_ReleaseDefaultAssets()
 
 void DB_ClearInUseFlags()
 {
+    // In zombies mode the marks stay while the first local client has a connection state.
+    if (Com_SessionMode_IsZombiesGame() && CL_GetLocalClientState(0)->connectionState)
+        return;
     Sys_SyncDatabase();
     Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
     for (int bucket = 0; bucket < DB_HASH_TABLE_SIZE; ++bucket) {

@@ -89,6 +89,17 @@ void Load_XAsset(bool atStreamStart)
         Load_StringField(&asset->header.localize->name);
     } else if (type != ASSET_TYPE_EMBLEMSET)
         Load_StringField(reinterpret_cast<const char **>(record));
+    // Arrays this loader does not read must not be followed by the add hooks or by lookups.
+    if (type == ASSET_TYPE_STRINGTABLE) {
+        StringTable *table = asset->header.stringTable;
+        table->rowCount = 0;
+        table->columnCount = 0;
+        table->values = nullptr;
+        table->cellIndex = nullptr;
+    } else if (type == ASSET_TYPE_MENULIST) {
+        asset->header.menuList->menuCount = 0;
+        asset->header.menuList->menus = nullptr;
+    }
     if (type == ASSET_TYPE_RAWFILE) {
         RawFile *rawfile = asset->header.rawfile;
         const uint32_t bufferCode = reinterpret_cast<uint32_t>(rawfile->buffer);

@@ -49,6 +49,7 @@ void Mark_XAsset(XAsset *asset);
 void DB_ListAssetsOfType(XAssetType type);
 
 // The zone-stream loader of one asset of the current asset list (varXAsset): reads the type's
-// record into the virtual block, its name (and, for a raw file, its buffer), and adds it.
+// record into the virtual block, its name (and, for a raw file, its buffer), and adds it; string
+// tables and menu lists come without their cells and menus.
 extern XAsset *varXAsset;
 void Load_XAsset(bool atStreamStart);

@@ -6,6 +6,7 @@
 #include "database/db_assettypes.h"
 #include "database/db_file_load.h"
 #include "database/db_services_assets.h"
+#include "database/db_services_assets2.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -419,7 +420,18 @@ void DB_FreeXZoneMemory(const char *zoneName, XZoneMemory *mem, int zoneFlags)
 
 int DB_GetFreePhysicalMemory()
 {
-    const int budget = Com_SessionMode_IsZombiesGame() ? 0xAABB800 : 0x5F00000;
+    int budget = 0x5F00000;
+    if (Com_SessionMode_IsZombiesGame()) {
+        // The zombies budget carries an allowance for the gump heaps.
+        const int allowance = 0x1200000;
+        const int slots = DB_GetGumpSlotCount();
+        const int slotBytes = DB_GetGumpSlotSizeTotal();
+        budget = 0xAABB800;
+        if (slots > 2)
+            budget += allowance - slots * slotBytes;
+        else if (slots < 2)
+            budget += allowance / 2 - slots * slotBytes;
+    }
     return budget - s_classTotals[1][0] - s_classTotals[1][1] - s_classTotals[1][2];
 }
 

@@ -24,6 +24,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
+#include "qcommon/live_alloc.h"
 #include "qcommon/net_oob.h"
 #include "server/sv_services_cmd.h"
 #include "server/sv_services_core.h"
@@ -84,6 +85,7 @@ static cmd_function_t Com_Assert_f_VAR;
 void TRACK_common()
 {
     track_static_alloc(com_errorMessage, sizeof(com_errorMessage), "com_errorMessage", TRACK_MISC);
+    track_static_alloc(s_liveAllocatorMem, sizeof(s_liveAllocatorMem), "s_liveAllocatorMem", TRACK_MISC);
     track_static_alloc(g_stackTrace, sizeof(g_stackTrace), "g_stackTrace", TRACK_DEBUG);
 }
 

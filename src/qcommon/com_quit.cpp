@@ -12,7 +12,7 @@
 
 #include "client/cl_services_config.h"
 #include "clientscript/scr_services_config.h"
-#include "clientscript/scr_services_startup.h"
+#include "clientscript/scr_vm.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_services_config.h"
 #include "database/db_services_startup.h"
@@ -215,9 +215,10 @@ void Com_Restart()
     CL_FreeConsoleBuffers();
     if (useFastFile)
         DB_SyncAssetLists();
+    const bool developerOn = developer && Dvar_GetInt(developer) != 0;
     const bool developerScript = developer_script && Dvar_GetBool(developer_script);
-    Scr_Settings(0, developerScript);
-    Scr_Settings(1, developerScript);
+    Scr_Settings(0, developerOn, developerScript, false);
+    Scr_Settings(1, developerOn, developerScript, false);
     XAnim_Init();
     XAnim_InitStrings();
     Com_InitDObj();

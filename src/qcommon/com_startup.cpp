@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "client/cl_services_startup.h"
-#include "clientscript/scr_services_startup.h"
+#include "clientscript/scr_vm.h"
 #include "clientscript/scr_variable.h"
 #include "database/db_services_startup.h"
 #include "ddl/ddl_services_startup.h"
@@ -503,9 +503,10 @@ void Com_Init(char *commandLine)
 
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);
     Scr_Init(0);
+    const bool developerOn = DvarIntOr("developer", 0) != 0;
     const bool developerScript = DvarBoolOr("developer_script", false);
-    Scr_Settings(0, developerScript);
-    Scr_Settings(1, developerScript);
+    Scr_Settings(0, developerOn, developerScript, false);
+    Scr_Settings(1, developerOn, developerScript, false);
 
     XAnim_Init();
     XAnim_InitStrings();

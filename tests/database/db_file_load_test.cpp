@@ -14,7 +14,9 @@
 #include "database/db_test_support.h"
 #include "live/live_services_assets.h"
 #include "support/fastfile_writer.h"
+#include "support/stream_pack_writer.h"
 #include "universal/com_stream.h"
+#include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 #include "zk/jobqueue/jobqueue.h"
@@ -182,6 +184,53 @@ TEST_F(FastFileReader, EmptyBlocksAndCompressedBlocksLoad)
     writer.rawSizes = {0, 0, 100, 0, 32768};
     ASSERT_EQ(LoadFile(writer.Write(zone)), "");
     EXPECT_EQ(RawFileText("flat.txt"), text);
+}
+
+TEST_F(FastFileReader, ClumpMembersReadOnlyTheirOwnBytes)
+{
+    const std::string text = Noise(200000, 11);
+    FastFileWriter writer;
+    writer.level = 0;
+    writer.blockRawSize = 32000;
+    const std::vector<uint8_t> file = writer.Write(ZoneStream_BuildRawFiles({}, {}, {{"member.txt", text}}));
+    // Bytes past the member that are no block chain: reading into them would be a corrupt file.
+    const std::string member = std::string(file.begin(), file.end()) + std::string(9000, '\xFF');
+    std::string clump = StreamPack_Build({{"other.ff", "not a fast file"}, {"mp_x.ff", member}});
+    StreamPackDirEntry entry;
+    memcpy(&entry, &clump[sizeof(entry)], sizeof(entry));
+    entry.size = static_cast<int32_t>(file.size());
+    memcpy(&clump[sizeof(entry)], &entry, sizeof(entry));
+    ASSERT_GT(entry.offset, 0);
+
+    struct Case {
+        const char *clumpName;
+        const char *path;
+        bool found;
+    };
+    const Case cases[] = {
+        {"maps.clump", "maps!mp_x.ff", true},
+        {"a!b.clump", "a!b!mp_x.ff", true}, // only the last '!' splits
+        {"maps.clump", "maps!mp_y.ff", false},
+        {nullptr, "nothere!mp_x.ff", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.clumpName)
+            std::ofstream((m_dir / c.clumpName).string(), std::ios::binary).write(clump.data(),
+                                                                                  static_cast<std::streamsize>(clump.size()));
+        const int f = DB_OpenFastFile((m_dir / c.path).string().c_str());
+        if (!c.found) {
+            EXPECT_EQ(f, -1);
+            continue;
+        }
+        ASSERT_NE(f, -1);
+        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+        DB_InitRegistry();
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        g_loadingZoneCount = 1;
+        ASSERT_EQ(RaisedError([&] { DB_LoadXFile("mp_x", f, &m_mem, nullptr, s_ring, 0, 0x8000, 0); }), "");
+        EXPECT_EQ(RawFileText("member.txt"), text);
+    }
 }
 
 TEST_F(FastFileReader, InMemoryFastFileLargerThanTheRingReadsFromItsRunningPosition)

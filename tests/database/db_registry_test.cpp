@@ -1,13 +1,19 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "client/cl_services_sockets.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_assettypes.h"
+#include "database/db_file_load.h"
 #include "database/db_registry.h"
+#include "database/db_services_startup.h"
 #include "database/db_test_support.h"
+#include "qcommon/com_sessionmode.h"
+#include "universal/com_stringtable.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -342,6 +348,140 @@ TEST_F(AssetRegistry, StubAssetsUseWhatIsRegisteredAndDefaultsAreReleasedAtShutd
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
     EXPECT_EQ(g_defaultAssetCount, 0);
     EXPECT_EQ(DB_GetXAssetEntryCount(), 0);
+}
+
+class AssetLookup : public DatabaseTest {
+protected:
+    // The default material, registered as the first zone loads it.
+    static void AddDefaultMaterial(Material *def)
+    {
+        SetZone(1, "code_post_gfx_mp", 0x8);
+        g_zoneIndex = 1;
+        def->name = "$default";
+        Add(ASSET_TYPE_MATERIAL, def);
+    }
+};
+
+TEST_F(AssetLookup, LookupDuringALoadLinksTheBatchAndFindsTheZoneAsset)
+{
+    Material def = {};
+    AddDefaultMaterial(&def);
+    const XAssetHeader standIn = DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "mtl", true, 0);
+    // The level zone brings the real one; replacing the default waits for the batch's link.
+    SetZone(2, "mp_x", 0x8000);
+    g_zoneIndex = 2;
+    Material real = {};
+    real.name = "mtl";
+    memset(real.body, 0x33, sizeof(real.body));
+    Add(ASSET_TYPE_MATERIAL, &real);
+    ASSERT_EQ(DB_GetDelayedXAssetCount(), 1);
+
+    EngineEnv_InstallClock(1000, 1);
+    CmdPrintCapture prints;
+    const XAssetHeader found = DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "mtl", true, 500);
+    const int clockReads = EngineEnv_ClockCalls();
+    EngineEnv_RemoveClock();
+    EXPECT_EQ(found.material, standIn.material);
+    EXPECT_EQ(found.material->body[0], 0x33);
+    EXPECT_EQ(DB_GetDelayedXAssetCount(), 0);
+    EXPECT_FALSE(DB_IsXAssetDefault(ASSET_TYPE_MATERIAL, "mtl"));
+    EXPECT_TRUE(prints.Saw("Waited "));
+    EXPECT_TRUE(prints.Saw(" msec for asset 'mtl' of type 'material'.\n"));
+    EXPECT_LT(clockReads, 10);
+}
+
+TEST_F(AssetLookup, LookupWaitsWhileZonesLoadUnlessNothingCanArrive)
+{
+    Material def = {};
+    AddDefaultMaterial(&def);
+    g_loadingZoneCount = 1; // a zone file is still being read
+
+    struct Case {
+        const char *what;
+        XAssetType type;
+        bool initPending;
+        bool expectWait;
+    };
+    const Case cases[] = {
+        {"a material waits out its time", ASSET_TYPE_MATERIAL, false, true},
+        {"addon map ents never wait", ASSET_TYPE_ADDON_MAP_ENTS, false, false},
+        {"code_post_gfx cannot arrive during $init", ASSET_TYPE_MATERIAL, true, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DB_SetStartupPhase(c.initPending);
+        DB_ClearCodePostGfxLoaded();
+        const std::string name = "absent" + std::to_string(n++);
+        EngineEnv_InstallClock(1000, 50);
+        CmdPrintCapture prints;
+        const XAssetHeader header = DB_FindXAssetHeader(c.type, name.c_str(), true, 500);
+        const int clockReads = EngineEnv_ClockCalls();
+        EngineEnv_RemoveClock();
+        DB_SetStartupPhase(false);
+        if (c.expectWait) {
+            EXPECT_GE(clockReads, 10);
+            EXPECT_TRUE(prints.Saw("msec for missing asset \"" + name + "\".\n"));
+        } else {
+            EXPECT_LT(clockReads, 4);
+            EXPECT_FALSE(prints.Saw("msec for missing asset"));
+        }
+        if (c.type == ASSET_TYPE_ADDON_MAP_ENTS) {
+            EXPECT_EQ(header.data, nullptr);
+        } else {
+            ASSERT_NE(header.material, nullptr);
+            EXPECT_STREQ(header.material->name, name.c_str());
+        }
+    }
+    g_loadingZoneCount = 0;
+}
+
+TEST_F(AssetLookup, ClearingInUseFlagsWaitsForTheZombiesClient)
+{
+    Material def = {};
+    AddDefaultMaterial(&def);
+    const auto inuse = [] {
+        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+        const int value = DB_FindXAssetEntry(ASSET_TYPE_MATERIAL, "$default")->inuse;
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        return value;
+    };
+    DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "$default", true, 0);
+    ASSERT_EQ(inuse(), 1);
+
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    CL_GetLocalClientState(0)->connectionState = 1;
+    DB_ClearInUseFlags();
+    EXPECT_EQ(inuse(), 1);
+    CL_GetLocalClientState(0)->connectionState = 0;
+    DB_ClearInUseFlags();
+    EXPECT_EQ(inuse(), 0);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+
+    DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "$default", true, 0);
+    CL_GetLocalClientState(0)->connectionState = 1;
+    DB_ClearInUseFlags();
+    CL_GetLocalClientState(0)->connectionState = 0;
+    EXPECT_EQ(inuse(), 0);
+}
+
+TEST_F(AssetRegistry, LinkedStringTableGetsItsCellIndexSorted)
+{
+    SetZone(1, "mp_x", 0x8000);
+    g_zoneIndex = 1;
+    // Three rows of one column, indexed against hash order.
+    const char *texts[3] = {"zebra", "apple", "mango"};
+    StringTableCell cells[3];
+    for (int i = 0; i < 3; ++i)
+        cells[i] = {texts[i], StringTable_HashString(texts[i])};
+    int16_t index[3] = {0, 1, 2};
+    std::sort(index, index + 3, [&](int16_t a, int16_t b) { return cells[a].hash > cells[b].hash; });
+    StringTable table = {"mp/sorted.csv", 1, 3, cells, index};
+    const XAssetHeader linked = Add(ASSET_TYPE_STRINGTABLE, &table);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_LE(cells[linked.stringTable->cellIndex[i - 1]].hash, cells[linked.stringTable->cellIndex[i]].hash);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(StringTable_FindRowForValue(linked.stringTable, 0, texts[row]), row);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "database/db_stream.h"
+#include "qcommon/com_sessionmode.h"
 #include "database/db_test_support.h"
 #include "support/fastfile_writer.h"
 
@@ -169,6 +170,16 @@ TEST_F(ZoneMemory, FactionZonesCountTowardsTheirBudget)
     EXPECT_EQ(DB_GetFreeFactionMemory(), 0xA00000 - 4096);
     DB_FreeXZoneMemory("faction_x", &mem, 0x80);
     EXPECT_EQ(DB_GetFreeFactionMemory(), 0xA00000);
+}
+
+TEST_F(ZoneMemory, ZombiesBudgetCarriesTheGumpAllowance)
+{
+    const int normal = DB_GetFreePhysicalMemory();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    const int zombies = DB_GetFreePhysicalMemory();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    // No gump slot is in use: half of the 18 MiB allowance.
+    EXPECT_EQ(zombies - normal, 0xAABB800 + 0x900000 - 0x5F00000);
 }
 
 } // namespace

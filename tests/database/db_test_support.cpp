@@ -24,6 +24,7 @@ void DatabaseTest::SetUp()
 
 void DatabaseTest::TearDown()
 {
+    g_loadingZoneCount = 0;
     if (m_zoneMemoryOpen) {
         PMem_EndAlloc(kZoneAllocName, PHYS_ALLOC_LOW);
         PMem_Free(kZoneAllocName);

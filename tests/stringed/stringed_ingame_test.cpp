@@ -157,3 +157,14 @@ TEST_F(StringPackage, FileSystemStartLoadsTheCurrentLanguage)
     EXPECT_STREQ(SE_GetString("STARTUP_HELLO"), "Hello");
     EXPECT_STREQ(Dvar_GetString(Dvar_FindByName("language")), "english");
 }
+
+TEST_F(StringPackage, LongFolderWithoutStringFilesIsNoError)
+{
+    const std::string longFolder(60, 'f');
+    m_fs.Write("main/english/localizedstrings/" + longFolder + "/readme.txt", "not a string file");
+    m_fs.Write("main/english/localizedstrings/a.str", "REFERENCE A\nLANG_ENGLISH \"a\"\nENDMARKER\n");
+    m_fs.Start();
+    SEH_UpdateCurrentLanguage();
+    EXPECT_EQ(SE_LoadLanguage(false), nullptr) << "only a file path has to fit the loader's buffer";
+    EXPECT_EQ(Text("A_A"), "a");
+}

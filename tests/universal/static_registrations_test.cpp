@@ -43,6 +43,8 @@ TEST(StaticRegistrations, BuffersAreRegisteredOnceWithTheirSizeCategoryAndLabel)
         {"g_socketPool", 600, TRACK_NETWORK_ENTITY, "win_net"},
         {"localIP", 64, TRACK_NETWORK_ENTITY, "win_net"},
         {"s_localXNAddr", 37, TRACK_NETWORK_ENTITY, "win_net"},
+        {"s_liveAllocatorMem", 524288, TRACK_MISC, "common"},
+        {"com_errorMessage", 4096, TRACK_MISC, "common"},
     };
     for (const auto &e : expected) {
         const mem_track_t *found = nullptr;

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_source.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_test_support.h"
+#include "clientscript/scr_vm_threads.h"
+#include "game/g_services_scrvm.h"
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// Runs fn as the body of a builtin with the given arguments pushed (first argument last) and
+// returns the script error it raised ("" when none).
+template <class Fn> std::string AsBuiltin(const std::vector<VariableValue> &args, Fn &&fn)
+{
+    scrVmPub_t &vm = gScrVmPub[SCRIPTINSTANCE_SERVER];
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        *++vm.top = *it;
+    vm.outparamcount = static_cast<unsigned int>(args.size());
+    ++vm.function_count;
+    ++g_script_error_level[SCRIPTINSTANCE_SERVER];
+    std::string error;
+    try {
+        fn();
+    } catch (const ScrErrorUnwind &) {
+        error = gScrVarPub[SCRIPTINSTANCE_SERVER].error_message;
+        Scr_ClearErrorMessage(SCRIPTINSTANCE_SERVER);
+    }
+    --g_script_error_level[SCRIPTINSTANCE_SERVER];
+    --vm.function_count;
+    Scr_ClearOutParams(SCRIPTINSTANCE_SERVER);
+    return error;
+}
+
+} // namespace
+
+TEST_F(ScriptVmTest, ArgumentGettersConvertOrRaise)
+{
+    float f = 0.0f;
+    EXPECT_EQ(AsBuiltin({Int(3)}, [&] { f = Scr_GetFloat(kServer, 0); }), "");
+    EXPECT_EQ(f, 3.0f);
+    EXPECT_EQ(AsBuiltin({Float(1.5f)}, [&] { Scr_GetInt(kServer, 0); }), "type float is not an int");
+    EXPECT_EQ(AsBuiltin({Int(1)}, [&] { Scr_GetInt(kServer, 1); }), "parameter 2 does not exist");
+    int team = -1;
+    EXPECT_EQ(AsBuiltin({Str("neutral")}, [&] { team = Scr_GetTeam(kServer, 0); }), "");
+    EXPECT_EQ(team, 0);
+    EXPECT_EQ(AsBuiltin({Str("axis")}, [&] { team = Scr_GetTeam(kServer, 0); }), "");
+    EXPECT_EQ(team, 2);
+    EXPECT_NE(AsBuiltin({Str("blue")}, [&] { Scr_GetTeam(kServer, 0); }).find("is an illegal team string"),
+              std::string::npos);
+}
+
+TEST_F(ScriptVmTest, PushersBuildValuesAndArrays)
+{
+    scrVmPub_t &vm = gScrVmPub[kServer];
+    Scr_AddTeam(kServer, 0);
+    EXPECT_EQ(vm.top->type, VAR_STRING);
+    EXPECT_STREQ(SL_ConvertToString(vm.top->u.stringValue), "free");
+    Scr_RemoveRefToValue(kServer, vm.top);
+    --vm.top;
+    vm.inparamcount = 0;
+
+    Scr_MakeArray(kServer);
+    for (int i : {10, 20, 30}) {
+        Scr_AddInt(kServer, i);
+        Scr_AddArray(kServer);
+    }
+    EXPECT_EQ(vm.inparamcount, 1u);
+    ASSERT_EQ(vm.top->type, VAR_POINTER);
+    const unsigned int array = vm.top->u.pointerValue;
+    EXPECT_EQ(GetArraySize(kServer, array), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const VariableValue v = Scr_EvalVariable(kServer, FindArrayVariable(kServer, array, i));
+        EXPECT_EQ(v.u.intValue, 10 * (i + 1));
+    }
+    Scr_RemoveRefToValue(kServer, vm.top);
+    --vm.top;
+    vm.inparamcount = 0;
+}
+
+TEST_F(ScriptVmTest, ImmediateOperandsFollowTheAlignmentRules)
+{
+    ScrAssembler a;
+    const auto main = a.NewLabel();
+    a.Function(main);
+    a.Op(OP_CheckParams);
+    // The opcode after CheckParams sits at an odd address: the u16 is read from the next even one.
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushShort);
+    a.U16(65535);
+    a.CallBuiltin(1, Capture());
+    a.Op(OP_Pop);
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushByte);
+    a.U8(255);
+    a.CallBuiltin(1, Capture());
+    a.Op(OP_Pop);
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushNegByte);
+    a.U8(255);
+    a.CallBuiltin(1, Capture());
+    a.Op(OP_Pop);
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushVector);
+    a.Vec3(1.0f, 2.0f, 3.0f);
+    a.CallBuiltin(1, Capture());
+    a.Op(OP_Pop);
+    a.Op(OP_End);
+    a.Finish();
+    Run(a.Pos(main));
+    ASSERT_EQ(Captured().size(), 4u);
+    EXPECT_EQ(Captured()[0].u.intValue, 65535);
+    EXPECT_EQ(Captured()[1].u.intValue, 255);
+    EXPECT_EQ(Captured()[2].u.intValue, -255);
+    EXPECT_EQ(Captured()[3].u.vectorValue[2], 3.0f);
+}
+
+TEST_F(ScriptVmTest, SwitchMatchesIntsStringsAndTheDefault)
+{
+    const unsigned int red = Intern("red");
+    struct Case {
+        bool isString;
+        int value;
+        const char *expected;
+    };
+    const Case cases[] = {{false, 2, "two"}, {true, 0, "red"}, {false, 9, "default"}};
+    for (const Case &c : cases) {
+        for (bool withDefault : {true, false}) {
+            Log().clear();
+            ScrAssembler a;
+            const auto main = a.NewLabel(), table = a.NewLabel(), two = a.NewLabel(), isRed = a.NewLabel(),
+                       other = a.NewLabel(), end = a.NewLabel();
+            a.Function(main);
+            a.Op(OP_CheckParams);
+            if (c.isString) {
+                a.Op(OP_PushString);
+                a.U16(red);
+            } else {
+                a.PushInt(c.value);
+            }
+            a.Switch(table);
+            a.Bind(two);
+            EmitRec(a, "two");
+            a.Op(OP_Jump);
+            a.Jump16(end);
+            a.Bind(isRed);
+            EmitRec(a, "red");
+            a.Op(OP_Jump);
+            a.Jump16(end);
+            a.Bind(other);
+            EmitRec(a, "default");
+            a.Op(OP_Jump);
+            a.Jump16(end);
+            std::vector<std::pair<uint32_t, ScrAssembler::Label>> entries = {
+                {GetInternalVariableIndex(kServer, 2), two}, {red << 16, isRed}};
+            if (withDefault)
+                entries.push_back({0, other});
+            a.SwitchTable(table, entries);
+            EmitRec(a, "after table");
+            a.Bind(end);
+            a.Op(OP_End);
+            a.Finish();
+            Run(a.Pos(main));
+            const std::string expected = withDefault || std::string(c.expected) != "default" ? c.expected
+                                                                                              : "after table";
+            EXPECT_EQ(Log(), Strings{expected}) << c.expected << " default " << withDefault;
+        }
+    }
+}
+
+TEST_F(ScriptVmTest, WaittillReceivesArgumentsAndWaittillMatchFilters)
+{
+    const unsigned int x = Intern("x");
+    ScrAssembler a;
+    const auto waiter = a.NewLabel(), matcher = a.NewLabel();
+    a.Function(waiter);
+    a.Op(OP_CheckParams);
+    for (const char *name : {"a", "b", "c"}) {
+        a.Op(OP_CreateLocal);
+        a.U16(Intern(name));
+    }
+    a.Op(OP_PushString);
+    a.U16(x);
+    a.Op(OP_PushLevel);
+    a.Op(OP_WaitTill);
+    for (int local : {2, 1, 0}) {
+        a.Op(OP_BindWaittillArg);
+        a.U8(local);
+    }
+    a.Op(OP_ClearParams);
+    for (int local : {2, 1, 0}) {
+        a.Op(OP_PushCallMarker);
+        a.Op(OP_PushLocal);
+        a.U8(local);
+        a.CallBuiltin(1, Rec());
+        a.Op(OP_Pop);
+    }
+    a.Op(OP_End);
+    a.Function(matcher);
+    a.Op(OP_CheckParams);
+    a.PushInt(1);
+    a.Op(OP_PushString);
+    a.U16(x);
+    a.Op(OP_PushLevel);
+    a.Op(OP_WaitTillMatch);
+    a.U8(1);
+    a.Op(OP_ClearParams);
+    EmitRec(a, "matched");
+    a.Op(OP_End);
+    a.Finish();
+
+    Run(a.Pos(waiter));
+    Run(a.Pos(matcher));
+    const unsigned int level = gScrVarPub[kServer].levelId;
+    // notify(x, 2): the waiter wakes with a = 2, the matcher ignores it.
+    Scr_AddInt(kServer, 2);
+    Scr_NotifyInternal(kServer, 0, level, x, 1);
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"2", "undefined", "undefined"}));
+    Log().clear();
+    Scr_NotifyInternal(kServer, 0, level, x, 0);
+    Frame();
+    EXPECT_TRUE(Log().empty());
+    Scr_AddInt(kServer, 1);
+    Scr_NotifyInternal(kServer, 0, level, x, 1);
+    Frame();
+    EXPECT_EQ(Log(), Strings{"matched"});
+}
+
+TEST_F(ScriptVmTest, FreeingAnObjectEndsTheThreadsWaitingOnIt)
+{
+    const unsigned int x = Intern("x");
+    const unsigned int object = AllocObject(kServer);
+    ScrAssembler a;
+    const auto waiter = a.NewLabel();
+    a.Function(waiter);
+    a.Op(OP_CheckParams);
+    a.Op(OP_PushString);
+    a.U16(x);
+    a.Op(OP_PushObjectId);
+    a.U16(object);
+    a.Op(OP_WaitTill);
+    EmitRec(a, "woke");
+    a.Op(OP_End);
+    a.Finish();
+    Run(a.Pos(waiter));
+    EXPECT_EQ(Scr_GetNumScriptThreads(kServer), 1);
+    Scr_CancelNotifyList(kServer, object);
+    EXPECT_EQ(Scr_GetNumScriptThreads(kServer), 0);
+    Scr_RemoveRefToObject(kServer, object);
+    Frame();
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(ScriptVmTest, RuntimeErrorReportsByMode)
+{
+    CmdPrintCapture quiet;
+    // Without developer a recoverable error outside script code prints nothing.
+    MarkPrints();
+    RuntimeError(kServer, nullptr, 0, "quiet error", nullptr);
+    EXPECT_EQ(PrintsSinceMark().find("quiet error"), std::string::npos);
+    // A terminal error always prints and ends the map.
+    gScrVmPub[kServer].unrecoverable_error = true;
+    MarkPrints();
+    const std::string error = RaisedError([&] { RuntimeError(kServer, nullptr, 0, "loud error", nullptr); });
+    EXPECT_NE(PrintsSinceMark().find("******* script runtime error *******\nloud error\n"), std::string::npos);
+    EXPECT_NE(error.find("server script runtime error\nloud error"), std::string::npos) << error;
+    gScrVmPub[kServer].unrecoverable_error = false;
+    if (gScrStringDebugGlob)
+        gScrStringDebugGlob->ignoreLeaks = false;
+}
