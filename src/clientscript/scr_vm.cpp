@@ -232,6 +232,18 @@ static bool IsFieldObjectValue(scriptInstance_t inst, const VariableValue *value
     return value->type == VAR_POINTER && GetObjectType(inst, value->u.pointerValue) < FIRST_NONFIELD_OBJECT;
 }
 
+// The operands of waittill, notify and endon: an object on top and the event name below it.
+static void TakeObjectAndEventName(scriptInstance_t inst, const VariableValue *top, const char *opName,
+                                   unsigned int &object, unsigned int &name)
+{
+    if (!IsFieldObjectValue(inst, top))
+        VmError(inst, va("%s is not an object", ObjectKindName(inst, top)));
+    if (top[-1].type != VAR_STRING)
+        VmError(inst, va("first parameter of %s must evaluate to a string", opName));
+    object = top->u.pointerValue;
+    name = top[-1].u.stringValue;
+}
+
 static inline bool VmIsTrue(const VariableValue *value, bool &ok)
 {
     ok = true;
@@ -1252,12 +1264,8 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         case OP_WaitTillMatch:
         case OP_WaitTill: {
-            if (!IsFieldObjectValue(inst, top))
-                VmError(inst, va("%s is not an object", ObjectKindName(inst, top)));
-            if (top[-1].type != VAR_STRING)
-                VmError(inst, "first parameter of waittill must evaluate to a string");
-            const unsigned int object = top->u.pointerValue;
-            const unsigned int name = top[-1].u.stringValue;
+            unsigned int object, name;
+            TakeObjectAndEventName(inst, top, "waittill", object, name);
             top -= 2;
             VM_SYNC();
             // The notify-list entry keeps the object's reference; the name's goes with it.
@@ -1267,12 +1275,8 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             goto suspended;
         }
         case OP_Notify: {
-            if (!IsFieldObjectValue(inst, top))
-                VmError(inst, va("%s is not an object", ObjectKindName(inst, top)));
-            if (top[-1].type != VAR_STRING)
-                VmError(inst, "first parameter of notify must evaluate to a string");
-            const unsigned int object = top->u.pointerValue;
-            const unsigned int name = top[-1].u.stringValue;
+            unsigned int object, name;
+            TakeObjectAndEventName(inst, top, "notify", object, name);
             top -= 2;
             Scr_CheckNotifyWatches(inst, name, top, localId, localVarCount, pos);
             vm.current_frame->fs.pos = pos;
@@ -1290,12 +1294,8 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_EndOn: {
-            if (!IsFieldObjectValue(inst, top))
-                VmError(inst, va("%s is not an object", ObjectKindName(inst, top)));
-            if (top[-1].type != VAR_STRING)
-                VmError(inst, "first parameter of endon must evaluate to a string");
-            const unsigned int object = top->u.pointerValue;
-            const unsigned int name = top[-1].u.stringValue;
+            unsigned int object, name;
+            TakeObjectAndEventName(inst, top, "endon", object, name);
             top -= 2;
             VM_SYNC();
             VM_AddEndOn(inst, object, name);

@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include "database/db_registry.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_services_config.h"
 #include "clientscript/scr_vm.h"
@@ -69,12 +70,6 @@ enum : int {
     ZONE_FLAGS_UI = 0x1e000000,
 };
 
-static bool Com_UseFastFile()
-{
-    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
-    return !useFastFile || Dvar_GetBool(useFastFile);
-}
-
 static void Com_UnloadZonesWithFlags(int freeFlags)
 {
     XZoneInfo zone = {nullptr, 0, freeFlags};
@@ -118,7 +113,7 @@ static void Com_ShutdownSubsystems()
     CM_Unload();
     Live_FreeFileShareMemory();
     Hunk_Clear();
-    if (Com_UseFastFile())
+    if (IsFastFileLoad())
         DB_UnloadXZone();
     Scr_Shutdown(0);
     Scr_Shutdown(1);
@@ -204,7 +199,7 @@ void Com_Restart()
     XAnim_Shutdown();
     DObj_ShutdownStrings();
     Com_ResetClientSideSystems();
-    const bool useFastFile = Com_UseFastFile();
+    const bool useFastFile = IsFastFileLoad();
     if (useFastFile)
         Com_UnloadZonesWithFlags(ZONE_FLAGS_LEVEL);
     CM_ResetQuiet();
@@ -230,7 +225,7 @@ void Com_ResetUiZones()
 {
     Live_ResetFileShare();
     UI_CloseAllMenus(0);
-    if (Com_UseFastFile()) {
+    if (IsFastFileLoad()) {
         DB_SyncAssetLists();
         Com_UnloadZonesWithFlags(ZONE_FLAGS_UI);
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "database/db_registry.h"
 #include "client/cl_services_startup.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_variable.h"
@@ -104,11 +105,6 @@ static int DvarIntOr(const char *name, int fallback)
 static void Com_Pump()
 {
     Live_Base_Pump();
-}
-
-static bool Com_UseFastFile()
-{
-    return DvarBoolOr("useFastFile", true);
 }
 
 static int Com_ControllerFor(int localClientNum)
@@ -412,7 +408,7 @@ void Com_Init(char *commandLine)
     IK_Init();
     SND_InitGlobals();
 
-    const bool useFastFile = Com_UseFastFile();
+    const bool useFastFile = IsFastFileLoad();
     int initStartTime = 0;
     if (useFastFile) {
         DB_SetStartupPhase(true);

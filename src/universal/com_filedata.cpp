@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "database/db_registry.h"
 #include "database/db_services_loc.h"
 #include "gfx_d3d/r_services_loc.h"
 #include "qcommon/dvar.h"
@@ -28,12 +29,6 @@ static fileData_t *com_hunkData; // the unnamed entries
 void TRACK_com_memory()
 {
     track_static_alloc(com_fileDataHashTable, sizeof(com_fileDataHashTable), "com_fileDataHashTable", TRACK_MISC);
-}
-
-static bool DB_UsingFastFiles()
-{
-    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
-    return !useFastFile || Dvar_GetBool(useFastFile);
 }
 
 void *Hunk_FindDataForFileInternal(int bucket, const char *name, int type)
@@ -199,7 +194,7 @@ static bool DB_EnumXAssets_FastFile(XAssetType type, void (*func)(XAssetHeader, 
 
 void DB_EnumXAssets(XAssetType type, void (*func)(XAssetHeader, void *), void *userData, bool includeOverride)
 {
-    if (DB_UsingFastFiles())
+    if (IsFastFileLoad())
         DB_EnumXAssets_FastFile(type, func, userData, includeOverride, false, 0);
     else
         DB_EnumXAssets_LoadObj(type, func, userData);
@@ -208,7 +203,7 @@ void DB_EnumXAssets(XAssetType type, void (*func)(XAssetHeader, void *), void *u
 bool DB_EnumXAssetsTimed(XAssetType type, void (*func)(XAssetHeader, void *), void *userData, bool includeOverride,
                          int budgetMs)
 {
-    if (DB_UsingFastFiles())
+    if (IsFastFileLoad())
         return DB_EnumXAssets_FastFile(type, func, userData, includeOverride, true, budgetMs);
     DB_EnumXAssets_LoadObj(type, func, userData);
     return true;
@@ -233,7 +228,7 @@ int DB_GetAllXAssetOfType(XAssetType type, XAssetHeader *headers, int maxCount)
     list.assetCount = 0;
     list.maxCount = maxCount;
     list.assets = headers;
-    if (DB_UsingFastFiles())
+    if (IsFastFileLoad())
         DB_EnumXAssets_FastFile(type, DB_AssetListCallback, &list, false, false, 0);
     else
         DB_EnumXAssets_LoadObj(type, DB_AssetListCallback, &list);
