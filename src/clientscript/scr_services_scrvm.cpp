@@ -53,9 +53,11 @@ const char *Scr_GetFunctionNameOfPos(scriptInstance_t, const char *)
     return "";
 }
 
-bool Scr_IsProfiling(scriptInstance_t)
+bool g_scrProfileCapturing[SCRIPT_INSTANCE_MAX];
+
+bool Scr_IsProfiling(scriptInstance_t inst)
 {
-    return false;
+    return g_scrProfileCapturing[inst];
 }
 
 const char *Scr_GetDefaultStub(scriptInstance_t)

@@ -27,7 +27,8 @@ void Scr_GetCodePosInfo(scriptInstance_t inst, const char *codePos, const char *
                         const char **sourceLine);
 // The name of the function that holds codePos ("" when unknown).
 const char *Scr_GetFunctionNameOfPos(scriptInstance_t inst, const char *codePos);
-// Bit 0 of the profile state: capturing.
+// Bit 0 of the profile state: capturing (off until the profiler sets it).
+extern bool g_scrProfileCapturing[SCRIPT_INSTANCE_MAX];
 bool Scr_IsProfiling(scriptInstance_t inst);
 // The code a parked thread chain is left at (it never resumes).
 const char *Scr_GetDefaultStub(scriptInstance_t inst);

@@ -6,9 +6,68 @@
 #include "clientscript/scr_services_scrvm.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
+#include "database/db_registry.h"
+#include "qcommon/com_utils.h"
+#include "qcommon/dvar.h"
+#include "qcommon/files.h"
+#include "universal/com_filenames.h"
+#include "universal/com_hunk.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "universal/q_shared.h"
+
+static char *ReadLooseFile(fileHandle_t file, int len)
+{
+    char *text = static_cast<char *>(Hunk_AllocateTempMemoryHigh(len + 1, "Scr_ReadFile"));
+    const int got = FS_Read(text, len, file);
+    text[got > 0 ? got : 0] = 0;
+    FS_FCloseFile(file);
+    return text;
+}
+
+static char *ReadRawFile(const char *fileName)
+{
+    if (!IsFastFileLoad())
+        return nullptr;
+    const RawFile *raw = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, fileName, false, 0).rawfile;
+    if (!raw)
+        return nullptr;
+    if (I_strnicmp(Com_FindExtension(fileName), ".atr", 4))
+        return const_cast<char *>(raw->buffer);
+    // An animation tree is stored deflated after its inflated length.
+    uint32_t len;
+    std::memcpy(&len, raw->buffer, 4);
+    char *text = static_cast<char *>(Hunk_AllocateTempMemoryHigh(static_cast<int>(len) + 1, "Scr_ReadFile"));
+    const int got = Com_ZlibDecompress(reinterpret_cast<const uint8_t *>(raw->buffer) + 4, raw->len,
+                                       reinterpret_cast<uint8_t *>(text), static_cast<int>(len));
+    // Text that did not inflate completely ends where the good part ends.
+    text[got > 0 ? got : 0] = 0;
+    return text;
+}
+
+char *Scr_ReadFile(scriptInstance_t inst, const char *fileName)
+{
+    (void)inst;
+    const dvar_t *fsGame = Dvar_FindVar("fs_game");
+    fileHandle_t file;
+    if (fsGame && *Dvar_GetString(fsGame)) {
+        const int len = FS_FOpenFileRead(fileName, &file);
+        if (len >= 0)
+            return ReadLooseFile(file, len);
+        return ReadRawFile(fileName);
+    }
+    if (IsFastFileLoad())
+        return ReadRawFile(fileName);
+    const int len = FS_FOpenFileRead(fileName, &file);
+    if (len < 0)
+        return nullptr;
+    return ReadLooseFile(file, len);
+}
+
+char *Scr_AddSourceBuffer1(scriptInstance_t inst, const char *fileName)
+{
+    return Scr_ReadFile(inst, fileName);
+}
 
 static const char *SkipBlanks(const char *text)
 {

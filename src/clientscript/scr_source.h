@@ -7,6 +7,12 @@
 
 #include "clientscript/scr_variable.h"
 
+// Script text files: a loose file (preferred under a mod folder) or the rawfile asset in fast-file
+// mode; the text lives on the high temporary hunk ("Scr_ReadFile"), which the caller clears.
+// Null when the file is missing.
+char *Scr_ReadFile(scriptInstance_t inst, const char *fileName);
+char *Scr_AddSourceBuffer1(scriptInstance_t inst, const char *fileName);
+
 // Compile errors at a source position of the text being compiled, or at a code position.
 void CompileError(scriptInstance_t inst, unsigned int sourcePos, const char *format, ...)
     __attribute__((format(printf, 3, 4)));

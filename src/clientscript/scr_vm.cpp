@@ -166,6 +166,243 @@ static inline const char *SkipAligned4(const char *pos)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Code positions for the debugger
+
+const char *Scr_GetCallerPos(scriptInstance_t inst, unsigned int *thread)
+{
+    const scrVmPub_t &vm = gScrVmPub[inst];
+    if (vm.function_count < 2)
+        return nullptr;
+    const function_frame_t &caller = vm.call_frames[vm.function_count - 1];
+    if (caller.fs.pos == g_endCodePos)
+        return nullptr;
+    *thread = caller.fs.localId;
+    return caller.fs.pos;
+}
+
+// Steps over the operands of an instruction whose opcode byte is already behind pos.
+static const char *SkipOperands(int opcode, const char *pos)
+{
+    switch (opcode) {
+    case OP_PushByte:
+    case OP_PushNegByte:
+    case OP_RemoveLocals:
+    case OP_PushLocal:
+    case OP_LocalArrayRef:
+    case OP_BindOptionalParam:
+    case OP_BindWaittillArg:
+    case OP_LocalRef:
+    case OP_PushUnitVector:
+        ReadU8(pos);
+        break;
+    case OP_PushShort:
+    case OP_PushNegShort:
+    case OP_PushString:
+    case OP_PushLocString:
+    case OP_CreateLocal:
+    case OP_PushField:
+    case OP_FieldRef:
+    case OP_ClearField:
+    case OP_PushObjectId:
+    case OP_PushLocalByName:
+    case OP_LocalRefByName:
+    case OP_DevBlock:
+    case OP_JumpIfFalse:
+    case OP_JumpIfTrue:
+    case OP_JumpIfFalseKeep:
+    case OP_JumpIfTrueKeep:
+    case OP_Jump:
+        ReadAligned<uint16_t>(pos);
+        break;
+    case OP_PushInt:
+    case OP_PushFloat:
+    case OP_PushAnimation:
+    case OP_PushFunction:
+    case OP_PushHash:
+    case OP_ProfileStart:
+    case OP_Switch:
+        ReadAligned<uint32_t>(pos);
+        break;
+    case OP_PushVector:
+        pos = SkipAligned4(pos) + 12;
+        break;
+    case OP_PushEntity:
+        ReadAligned<uint32_t>(pos);
+        ReadAligned<uint32_t>(pos);
+        break;
+    case OP_BindParams: {
+        const int count = ReadU8(pos);
+        for (int i = 0; i < count; ++i)
+            ReadAligned<uint16_t>(pos);
+        break;
+    }
+    case OP_CallBuiltin:
+    case OP_CallBuiltinMethod:
+    case OP_Call:
+    case OP_CallMethod:
+    case OP_Thread:
+    case OP_MethodThread:
+        ReadU8(pos);
+        ReadAligned<uint32_t>(pos);
+        break;
+    case OP_CallPointer:
+    case OP_CallMethodPointer:
+    case OP_ThreadPointer:
+    case OP_MethodThreadPointer:
+        ReadU8(pos);
+        break;
+    case OP_EndSwitch: {
+        const uint32_t count = ReadAligned<uint32_t>(pos);
+        pos += 8 * count;
+        break;
+    }
+    case OP_Unused64:
+    case OP_Unused124:
+        ASSERT_MSG(false, "unknown opcode %d", opcode);
+        break;
+    default:
+        ASSERT_MSG(opcode <= OP_DebuggerNotifyWatch, "unknown opcode %d", opcode);
+        break;
+    }
+    return pos;
+}
+
+// The callee a script call at pos (past the opcode) would enter, or null when it would fail.
+static const char *CallTarget(int opcode, const char *pos, const VariableValue *top)
+{
+    ReadU8(pos);
+    switch (opcode) {
+    case OP_Call:
+    case OP_Thread:
+        return ReadAligned<const char *>(pos);
+    case OP_CallMethod:
+    case OP_MethodThread:
+        return top->type == VAR_POINTER ? ReadAligned<const char *>(pos) : nullptr;
+    case OP_CallPointer:
+    case OP_ThreadPointer:
+        return top->type == VAR_FUNCTION ? top->u.codePosValue : nullptr;
+    case OP_CallMethodPointer:
+    case OP_MethodThreadPointer:
+        return top->type == VAR_FUNCTION && top[-1].type == VAR_POINTER ? top->u.codePosValue : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// Whether a conditional jump at its top value would be taken; an error from the cast stays
+// pending and counts as not taken (the caller clears it).
+static bool JumpTaken(scriptInstance_t inst, int opcode, const VariableValue *top)
+{
+    scrVarPub_t &pub = gScrVarPub[inst];
+    VariableValue value = *top;
+    Scr_AddRefToValue(inst, &value);
+    if (value.type != VAR_INTEGER) {
+        const int evaluate = pub.evaluate;
+        pub.evaluate = 1;
+        Scr_CastBool(inst, &value);
+        pub.evaluate = evaluate;
+        if (pub.error_message || value.type != VAR_INTEGER)
+            return false;
+    }
+    const bool isTrue = value.u.intValue != 0;
+    return opcode == OP_JumpIfTrue || opcode == OP_JumpIfTrueKeep ? isTrue : !isTrue;
+}
+
+// The target of a switch over a case table of count entries {case value, offset}: a string
+// matches the upper 16 bits of a case value, an int's internal key the whole value; a last case
+// value of 0 is the default; with no match the code after the table.
+static const char *SwitchCaseTarget(const char *entries, uint32_t count, uint32_t key, bool isString)
+{
+    uint32_t caseValue = 0;
+    int32_t jump = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::memcpy(&caseValue, entries + 8 * i, 4);
+        std::memcpy(&jump, entries + 8 * i + 4, 4);
+        if ((isString ? caseValue >> 16 : caseValue) == key)
+            return entries + 8 * i + 8 + jump;
+    }
+    const char *after = entries + 8 * count;
+    return caseValue ? after : after + jump;
+}
+
+static const char *SwitchTarget(scriptInstance_t inst, const char *pos, const VariableValue *top)
+{
+    const uint32_t offset = ReadAligned<uint32_t>(pos);
+    const char *table = SkipAligned4(pos + offset);
+    uint32_t count;
+    std::memcpy(&count, table, 4);
+    const char *entries = table + 4;
+    const char *after = entries + 8 * count;
+    uint32_t key;
+    if (top->type == VAR_STRING)
+        key = top->u.stringValue;
+    else if (top->type == VAR_INTEGER && IsValidArrayIndex(inst, top->u.intValue))
+        key = GetInternalVariableIndex(inst, top->u.intValue);
+    else
+        return after;
+    if (!count)
+        return entries;
+    return SwitchCaseTarget(entries, count, key, top->type == VAR_STRING);
+}
+
+const char *Scr_GetNextCodePos(scriptInstance_t inst, int mode, int opcode, const char *pos, VariableValue *top,
+                               unsigned int *thread)
+{
+    scrVmPub_t &vm = gScrVmPub[inst];
+    scrVarPub_t &pub = gScrVarPub[inst];
+    *thread = vm.current_frame->fs.localId;
+    for (;;) {
+        ++pos;
+        ASSERT(!pub.error_message && !pub.error_index);
+        ASSERT(top && pos);
+        if (mode == 2 && opcode >= OP_Call && opcode <= OP_MethodThreadPointer &&
+            vm.function_count < MAX_VM_STACK_DEPTH) {
+            if (const char *target = CallTarget(opcode, pos, top)) {
+                *thread = 0;
+                return target;
+            }
+        }
+        switch (opcode) {
+        case OP_End:
+        case OP_Return:
+            return Scr_GetCallerPos(inst, thread);
+        case OP_JumpIfFalse:
+        case OP_JumpIfFalseKeep:
+        case OP_JumpIfTrue:
+        case OP_JumpIfTrueKeep: {
+            const bool taken = JumpTaken(inst, opcode, top);
+            const int16_t offset = ReadAligned<int16_t>(pos);
+            if (!pub.error_message)
+                return taken ? pos + offset : pos;
+            break;
+        }
+        case OP_Jump: {
+            const int16_t offset = ReadAligned<int16_t>(pos);
+            return pos + offset;
+        }
+        case OP_DevBlock: {
+            const int16_t offset = ReadAligned<int16_t>(pos);
+            if (scr_skip_devblock && Dvar_GetBool(scr_skip_devblock))
+                return pos + offset;
+            break;
+        }
+        case OP_Switch:
+            return SwitchTarget(inst, pos, top);
+        case OP_EndSwitch:
+            return SkipOperands(opcode, pos);
+        default:
+            pos = SkipOperands(opcode, pos);
+            break;
+        }
+        Scr_ClearErrorMessage(inst);
+        pub.error_index = 0;
+        opcode = static_cast<uint8_t>(*pos);
+        if (opcode != OP_Assign && opcode != OP_DevBlock && opcode != OP_Unused124)
+            return pos;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Long calls
 
 void Scr_ReportLongCall(scriptInstance_t inst, const char *pos)
@@ -195,6 +432,7 @@ struct VmInvocation {
     int entryTime = 0;
     bool longCallReported = false;
     bool recovered = false;
+    uint32_t profileStamp = 0;
 };
 
 enum VmExit : int {
@@ -551,6 +789,47 @@ static void VM_RepairAfterError(scriptInstance_t inst, int opcode, VmInvocation 
     }
 }
 
+static inline uint32_t ProfileCounter()
+{
+    return static_cast<uint32_t>(Sys_GetPerformanceCounter());
+}
+
+// Charges the ticks since the last charge: to every open record of the running activation
+// (gFs), its innermost one also as its own time, and to every open record of the activations
+// below it.
+static uint32_t ProfileCharge(scriptInstance_t inst, VmInvocation &inv)
+{
+    const uint32_t now = ProfileCounter();
+    const uint32_t t = now - inv.profileStamp;
+    inv.profileStamp = now;
+    const scrVmProfileData_t &running = gFs[inst].profileData;
+    for (int i = 0; i < running.profileInfoCount; ++i)
+        running.profileInfo[i]->inclusiveTime += t;
+    if (running.profileInfoCount)
+        running.profileInfo[running.profileInfoCount - 1]->exclusiveTime += t;
+    const scrVmPub_t &vm = gScrVmPub[inst];
+    for (int d = vm.function_count - 1; d >= 1; --d) {
+        const scrVmProfileData_t &below = vm.call_frames[d].fs.profileData;
+        for (int i = 0; i < below.profileInfoCount; ++i)
+            below.profileInfo[i]->inclusiveTime += t;
+    }
+    return t;
+}
+
+void Scr_OpenFunctionProfile(scriptInstance_t inst, const char *pos, scrVmProfileData_t *data)
+{
+    data->profileInfoCount = 0;
+    if (!Scr_IsProfiling(inst))
+        return;
+    scrProfileInfo_t *record;
+    std::memcpy(&record, pos - 4, sizeof(record));
+    if (!record)
+        return;
+    data->profileInfo[0] = record;
+    data->profileInfoCount = 1;
+    ++record->callCount;
+}
+
 static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv);
 
 unsigned int VM_Execute(scriptInstance_t inst)
@@ -565,6 +844,7 @@ unsigned int VM_Execute(scriptInstance_t inst)
     VmInvocation inv;
     inv.entryTime = Sys_Milliseconds();
     inv.longCallReported = gScrVmGlob[inst].loading || Sys_IsDebuggerPresent();
+    inv.profileStamp = ProfileCounter();
 
     for (;;) {
         try {
@@ -683,6 +963,8 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         switch (opcode) {
         case OP_End:
         case OP_Return: {
+            if (Scr_IsProfiling(inst))
+                ProfileCharge(inst, inv);
             VariableValue result;
             if (opcode == OP_Return) {
                 result = *top;
@@ -704,6 +986,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 pos = vm.current_frame->fs.pos;
                 localVarCount = vm.current_frame->fs.localVarCount;
                 localId = parentId;
+                fs.profileData = vm.current_frame->fs.profileData;
                 break;
             }
             ASSERT(top == startTop);
@@ -936,6 +1219,14 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             vm.outparamcount = ReadU8(pos);
             const void *record = ReadAligned<const void *>(pos);
             vm.current_frame->fs.pos = pos;
+            // A thread the builtin starts charges this activation as one below it.
+            vm.current_frame->fs.profileData = fs.profileData;
+            BuiltinProfileInfo *profiled = nullptr;
+            if (!vm.debugCode && Scr_IsProfiling(inst)) {
+                ProfileCharge(inst, inv);
+                profiled = static_cast<BuiltinProfileInfo *>(const_cast<void *>(record));
+                ++profiled->callCount;
+            }
             if (opcode == OP_CallBuiltinMethod) {
                 vm.top = top - 1;
                 scr_entref_t entref{};
@@ -958,6 +1249,11 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                     vm.debugCode ? reinterpret_cast<BuiltinFunction>(const_cast<void *>(record))
                                  : static_cast<const BuiltinProfileInfo *>(record)->handler.function;
                 function();
+            }
+            if (profiled && Scr_IsProfiling(inst)) {
+                const uint32_t t = ProfileCharge(inst, inv);
+                profiled->inclusiveTime += t;
+                profiled->exclusiveTime += t;
             }
             pos = vm.current_frame->fs.pos;
             if (vm.outparamcount)
@@ -1085,9 +1381,12 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 Scr_AddRefToObject(inst, self);
             }
             ASSERT(target);
+            if (Scr_IsProfiling(inst))
+                ProfileCharge(inst, inv);
             function_frame_t *caller = vm.current_frame;
             caller->fs.pos = pos;
             caller->fs.localVarCount = localVarCount;
+            caller->fs.profileData = fs.profileData;
             unsigned int thread;
             if (isThread) {
                 thread = AllocThread(inst, self);
@@ -1106,6 +1405,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             localId = thread;
             localVarCount = 0;
             pos = target;
+            Scr_OpenFunctionProfile(inst, target, &fs.profileData);
             break;
         }
         case OP_Pop:
@@ -1320,24 +1620,9 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 VmError(inst, va("cannot switch on %s", var_typename[top->type]));
                 key = 0;
             }
-            pos = entries + 8 * count;
             if (count) {
                 ASSERT(key);
-                const bool isString = top->type == VAR_STRING;
-                uint32_t caseValue = 0;
-                int32_t jump = 0;
-                bool matched = false;
-                for (uint32_t i = 0; i < count; ++i) {
-                    std::memcpy(&caseValue, entries + 8 * i, 4);
-                    std::memcpy(&jump, entries + 8 * i + 4, 4);
-                    if ((isString ? caseValue >> 16 : caseValue) == key) {
-                        pos = entries + 8 * i + 8 + jump;
-                        matched = true;
-                        break;
-                    }
-                }
-                if (!matched && !caseValue)
-                    pos = entries + 8 * count + jump;
+                pos = SwitchCaseTarget(entries, count, key, top->type == VAR_STRING);
             } else {
                 pos = entries;
             }
@@ -1528,11 +1813,26 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             }
             break;
         }
-        case OP_ProfileStart:
-            ReadAligned<uint32_t>(pos);
+        case OP_ProfileStart: {
+            auto *record = ReadAligned<scrProfileInfo_t *>(pos);
+            if (Scr_IsProfiling(inst)) {
+                ProfileCharge(inst, inv);
+                scrVmProfileData_t &open = fs.profileData;
+                ASSERT(open.profileInfoCount < MAX_PROFILE_INFO);
+                if (open.profileInfoCount < MAX_PROFILE_INFO) {
+                    open.profileInfo[open.profileInfoCount++] = record;
+                    ++record->callCount;
+                }
+            }
             *++top = Scr_UndefinedValue();
             break;
+        }
         case OP_ProfileStop:
+            if (Scr_IsProfiling(inst)) {
+                ProfileCharge(inst, inv);
+                if (fs.profileData.profileInfoCount)
+                    --fs.profileData.profileInfoCount;
+            }
             *++top = Scr_UndefinedValue();
             break;
         case OP_PopUnlessCodePos:
@@ -1605,6 +1905,8 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         continue;
 
     suspended:
+        if (Scr_IsProfiling(inst))
+            ProfileCharge(inst, inv);
         // The thread's stack went into its saved record; the slot above startTop reads undefined.
         localId = fs.localId;
         top = startTop;
@@ -1624,6 +1926,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             localId = frame->fs.localId;
             localVarCount = frame->fs.localVarCount;
             startTop = frame->fs.startTop;
+            fs.profileData = frame->fs.profileData;
             *top = top[1];
         }
         VM_SYNC();

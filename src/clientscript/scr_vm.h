@@ -136,6 +136,15 @@ unsigned int VM_Execute(scriptInstance_t inst);
 void Scr_ReportLongCall(scriptInstance_t inst, const char *pos);
 void Scr_ResetTimeout(scriptInstance_t inst);
 
+// Where the caller of the innermost frame resumes, and its thread; null with fewer than two
+// frames or when the caller is being ended.
+const char *Scr_GetCallerPos(scriptInstance_t inst, unsigned int *thread);
+// Where a thread about to execute the instruction at pos (whose opcode is given, the byte may be
+// a breakpoint) next stops at a statement; mode 2 follows calls into the callee. thread gets the
+// running thread, 0 for a callee, or the caller's thread after a return.
+const char *Scr_GetNextCodePos(scriptInstance_t inst, int mode, int opcode, const char *pos, VariableValue *top,
+                               unsigned int *thread);
+
 // The registers at the moment: true while the instance runs no script code.
 bool Scr_IsStackClear(scriptInstance_t inst);
 

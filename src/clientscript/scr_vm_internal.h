@@ -28,3 +28,6 @@ void VM_ExecuteInternal(scriptInstance_t inst, unsigned int localId, const char 
 void Scr_ReportPendingError(scriptInstance_t inst, const char *pos);
 // The real time (milliseconds) of the instance's last run of its time list.
 void Scr_SetLastRunTime(scriptInstance_t inst, int ms);
+// The open profile list of an activation entering the function at pos: its function's record
+// (in the 4 bytes before pos) while profiling, else none.
+void Scr_OpenFunctionProfile(scriptInstance_t inst, const char *pos, scrVmProfileData_t *data);

@@ -152,6 +152,10 @@ void VM_UnarchiveStack(scriptInstance_t inst, unsigned int startLocalId, Variabl
         vm.call_frames[d].fs.localVarCount = count;
     }
     fs.localVarCount = vm.call_frames[vm.function_count].fs.localVarCount;
+    // A resumed chain's open profile records are not kept across the wait.
+    for (int d = 0; d <= vm.function_count; ++d)
+        vm.call_frames[d].fs.profileData.profileInfoCount = 0;
+    fs.profileData.profileInfoCount = 0;
     FreeStack(inst, stack);
     ASSERT(vm.stack[0].type == VAR_CODEPOS);
 }
@@ -296,6 +300,64 @@ static void VM_TerminateStack(scriptInstance_t inst, unsigned int start, Variabl
     FreeStack(inst, stack);
 }
 
+// The saved stack a parked chain keeps in its start thread (notify name 0), or null.
+static VariableStackBuffer *ParkedStack(scriptInstance_t inst, unsigned int start)
+{
+    if (GetObjectType(inst, start) != VAR_NOTIFY_THREAD)
+        return nullptr;
+    const unsigned int var = FindVariable(inst, start, OBJECT_STACK(inst));
+    if (!var)
+        return nullptr;
+    ASSERT(!Scr_GetThreadNotifyName(inst, start));
+    ASSERT(GetValueType(inst, var) == VAR_STACK);
+    return GetVariableValueAddress(inst, var)->stackValue;
+}
+
+// Releases a chain that can no longer be woken, from the top down, as far as the first thread
+// that still has end-ons registered: that thread is stopped and the chain kept (parked) so the
+// end-ons can still end it. With no such thread the whole chain ends.
+static void VM_TrimStack(scriptInstance_t inst, unsigned int start, VariableStackBuffer *stack, bool parked)
+{
+    const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
+    unsigned int id = stack->localId;
+    int size = stack->size;
+    const char *buf = StackBuf(stack) + SCR_STACK_ARCHIVE_SLOT_SIZE * size;
+    while (size) {
+        buf -= SCR_STACK_ARCHIVE_SLOT_SIZE;
+        --size;
+        const int type = static_cast<uint8_t>(buf[0]);
+        VariableUnion u;
+        std::memcpy(&u, buf + 1, 4);
+        if (type != VAR_CODEPOS) {
+            Scr_RemoveRefToValue(inst, type, u);
+            continue;
+        }
+        if (pauseArrayId && FindObjectVariable(inst, pauseArrayId, id)) {
+            ASSERT(id != start);
+            stack->size = static_cast<uint16_t>(size + 1);
+            stack->localId = static_cast<uint16_t>(id);
+            Scr_StopThread(inst, id);
+            if (!parked) {
+                Scr_SetThreadNotifyName(inst, start, 0);
+                stack->pos = Scr_GetDefaultStub(inst);
+                const VariableValue value = StackValue(stack);
+                SetNewVariableValue(inst, GetNewVariable(inst, start, OBJECT_STACK(inst)), &value);
+            }
+            return;
+        }
+        const unsigned int parent = GetParentLocalId(inst, id);
+        Scr_KillThread(inst, id);
+        Scr_RemoveRefToObject(inst, id);
+        id = parent;
+    }
+    ASSERT(id == start);
+    if (parked)
+        RemoveVariable(inst, start, OBJECT_STACK(inst));
+    Scr_KillThread(inst, start);
+    Scr_RemoveRefToObject(inst, start);
+    FreeStack(inst, stack);
+}
+
 static VariableStackBuffer *TakeStack(scriptInstance_t inst, unsigned int listId, unsigned int waiter)
 {
     const unsigned int entry = FindObjectVariable(inst, listId, waiter);
@@ -318,8 +380,11 @@ void Scr_TerminateThread(scriptInstance_t inst, unsigned int localId)
             vm.call_frames[i].fs.pos = g_endCodePos;
         return;
     }
-    VariableStackBuffer *stack;
-    if (type == VAR_NOTIFY_THREAD) {
+    VariableStackBuffer *stack = ParkedStack(inst, start);
+    if (stack) {
+        // A parked chain keeps its stack in its start thread; it waits on nothing.
+        RemoveVariable(inst, start, OBJECT_STACK(inst));
+    } else if (type == VAR_NOTIFY_THREAD) {
         const unsigned int name = Scr_GetThreadNotifyName(inst, start);
         const unsigned int objectId = VM_WaitedObject(inst, start);
         ASSERT(objectId);
@@ -513,14 +578,20 @@ void Scr_CancelNotifyList(scriptInstance_t inst, unsigned int notifyListOwnerId)
         ASSERT(entry);
         const unsigned int waiter = GetVariableKeyObject(inst, entry);
         const unsigned int name = Scr_GetThreadNotifyName(inst, waiter);
+        const unsigned int selfId = Scr_GetSelf(inst, waiter);
         if (GetValueType(inst, entry) == VAR_STACK) {
-            // The waiting chain can never resume: it ends.
-            Scr_TerminateThread(inst, waiter);
+            // The waiting chain can never resume: it is trimmed to what its end-ons still need.
+            VariableStackBuffer *stack = GetVariableValueAddress(inst, entry)->stackValue;
+            VM_CancelNotifyInternal(inst, notifyListOwnerId, waiter, name);
+            RemovePauseEntry(inst, selfId, waiter);
+            VM_TrimStack(inst, waiter, stack, false);
         } else {
-            const unsigned int selfId = Scr_GetSelf(inst, waiter);
             Scr_AddRefToObject(inst, waiter);
             VM_CancelNotifyInternal(inst, notifyListOwnerId, waiter, name);
             RemovePauseEntry(inst, selfId, waiter);
+            const unsigned int start = GetStartLocalId(inst, selfId);
+            if (VariableStackBuffer *parked = ParkedStack(inst, start))
+                VM_TrimStack(inst, start, parked, true);
             Scr_KillEndonThread(inst, waiter);
             Scr_RemoveRefToObject(inst, waiter);
         }
@@ -545,6 +616,120 @@ unsigned int VM_FindTimeEntry(scriptInstance_t inst, unsigned int startLocalId)
     const unsigned int timeVar =
         FindVariable(inst, gScrVarPub[inst].timeArrayId, Scr_GetThreadWaitTime(inst, startLocalId));
     return timeVar ? FindObjectVariable(inst, FindObject(inst, timeVar), startLocalId) : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Thread positions
+
+static function_frame_t *FindRunningFrame(scriptInstance_t inst, unsigned int threadId)
+{
+    scrVmPub_t &vm = gScrVmPub[inst];
+    for (int d = vm.function_count; d >= 0; --d) {
+        if (vm.call_frames[d].fs.localId == threadId)
+            return &vm.call_frames[d];
+    }
+    ASSERT_MSG(false, "thread is not running");
+    return nullptr;
+}
+
+const char *Scr_GetRunningThreadPos(scriptInstance_t inst, unsigned int threadId)
+{
+    const function_frame_t *frame = FindRunningFrame(inst, threadId);
+    if (!frame || frame->fs.pos == g_endCodePos)
+        return nullptr;
+    return frame->fs.pos;
+}
+
+void Scr_SetRunningThreadPos(scriptInstance_t inst, unsigned int threadId, const char *pos)
+{
+    if (function_frame_t *frame = FindRunningFrame(inst, threadId))
+        frame->fs.pos = pos;
+}
+
+// The place in a saved stack that holds the position of a thread of its chain: the header's
+// pos for the innermost thread, else the payload of the VAR_CODEPOS slot that ends the frame
+// above that thread.
+static char *StackThreadPosPlace(scriptInstance_t inst, unsigned int threadId, VariableStackBuffer *stack)
+{
+    unsigned int id = stack->localId;
+    if (id == threadId)
+        return reinterpret_cast<char *>(&stack->pos);
+    char *buf = StackBuf(stack) + SCR_STACK_ARCHIVE_SLOT_SIZE * stack->size;
+    for (int i = stack->size; i > 0; --i) {
+        buf -= SCR_STACK_ARCHIVE_SLOT_SIZE;
+        if (static_cast<uint8_t>(buf[0]) != VAR_CODEPOS)
+            continue;
+        id = GetParentLocalId(inst, id);
+        if (id == threadId)
+            return buf + 1;
+    }
+    ASSERT_MSG(false, "thread is not in its chain's stack");
+    return nullptr;
+}
+
+const char *Scr_GetStackThreadPos(scriptInstance_t inst, unsigned int threadId, VariableStackBuffer *stack)
+{
+    const char *place = StackThreadPosPlace(inst, threadId, stack);
+    if (!place)
+        return nullptr;
+    const char *pos;
+    std::memcpy(&pos, place, sizeof(pos));
+    return pos;
+}
+
+void Scr_SetStackThreadPos(scriptInstance_t inst, unsigned int threadId, VariableStackBuffer *stack,
+                           const char *pos)
+{
+    if (char *place = StackThreadPosPlace(inst, threadId, stack))
+        std::memcpy(place, &pos, sizeof(pos));
+}
+
+// The saved stack of a waiting chain; null for an end-on marker or a thread on the machine.
+static VariableStackBuffer *WaitingStack(scriptInstance_t inst, unsigned int start, int type)
+{
+    unsigned int entry = 0;
+    if (VariableStackBuffer *parked = ParkedStack(inst, start))
+        return parked;
+    if (type == VAR_NOTIFY_THREAD) {
+        entry = VM_FindNotifyEntry(inst, start);
+        ASSERT(entry);
+        if (!entry || GetValueType(inst, entry) == VAR_UNDEFINED)
+            return nullptr;
+    } else if (type == VAR_TIME_THREAD) {
+        entry = VM_FindTimeEntry(inst, start);
+        ASSERT(entry);
+        if (!entry)
+            return nullptr;
+    } else {
+        ASSERT_MSG(false, "thread kind has no position");
+        return nullptr;
+    }
+    ASSERT(GetValueType(inst, entry) == VAR_STACK);
+    return GetVariableValueAddress(inst, entry)->stackValue;
+}
+
+const char *Scr_GetThreadPos(scriptInstance_t inst, unsigned int threadId)
+{
+    ASSERT(gScrVarPub[inst].developer);
+    const unsigned int start = GetStartLocalId(inst, threadId);
+    const int type = GetObjectType(inst, start);
+    if (type == VAR_THREAD)
+        return Scr_GetRunningThreadPos(inst, threadId);
+    VariableStackBuffer *stack = WaitingStack(inst, start, type);
+    return stack ? Scr_GetStackThreadPos(inst, threadId, stack) : nullptr;
+}
+
+void Scr_SetThreadPos(scriptInstance_t inst, unsigned int threadId, const char *pos)
+{
+    ASSERT(gScrVarPub[inst].developer);
+    const unsigned int start = GetStartLocalId(inst, threadId);
+    const int type = GetObjectType(inst, start);
+    if (type == VAR_THREAD) {
+        Scr_SetRunningThreadPos(inst, threadId, pos);
+        return;
+    }
+    if (VariableStackBuffer *stack = WaitingStack(inst, start, type))
+        Scr_SetStackThreadPos(inst, threadId, stack, pos);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -653,7 +838,10 @@ void VM_ExecuteInternal(scriptInstance_t inst, unsigned int localId, const char 
     const int savedThreadCount = gThreadCount[inst];
     const bool hadFrame = vm.function_count > 0;
     if (hadFrame) {
+        // The running activation's open profile records stay charged while the thread runs.
+        vm.current_frame->fs.profileData = gFs[inst].profileData;
         Scr_SetRunningFrame(inst, vm.function_count + 1);
+        vm.current_frame->fs.profileData.profileInfoCount = 0;
         vm.current_frame->fs.localId = 0;
         vm.current_frame->fs.pos = nullptr;
         vm.current_frame->callSitePos = nullptr;
@@ -672,6 +860,11 @@ void VM_ExecuteInternal(scriptInstance_t inst, unsigned int localId, const char 
     fs.top = vm.top;
     fs.pos = pos;
     fs.localVarCount = 0;
+    // Debugger statements are no function and have no profile record.
+    if (vm.debugCode)
+        fs.profileData.profileInfoCount = 0;
+    else
+        Scr_OpenFunctionProfile(inst, pos, &fs.profileData);
     gThreadCount[inst] = 0;
     VM_Execute(inst);
     gFs[inst] = savedFs;

@@ -80,6 +80,16 @@ void Scr_TerminateThread(scriptInstance_t inst, unsigned int localId);
 unsigned int VM_FindNotifyEntry(scriptInstance_t inst, unsigned int startLocalId);
 unsigned int VM_FindTimeEntry(scriptInstance_t inst, unsigned int startLocalId);
 
+// Where a thread resumes (developer instances): on the machine now, in a saved stack, or through
+// its chain's wait entry; null for an end-on marker or a thread being ended.
+const char *Scr_GetThreadPos(scriptInstance_t inst, unsigned int threadId);
+void Scr_SetThreadPos(scriptInstance_t inst, unsigned int threadId, const char *pos);
+const char *Scr_GetRunningThreadPos(scriptInstance_t inst, unsigned int threadId);
+void Scr_SetRunningThreadPos(scriptInstance_t inst, unsigned int threadId, const char *pos);
+const char *Scr_GetStackThreadPos(scriptInstance_t inst, unsigned int threadId, VariableStackBuffer *stack);
+void Scr_SetStackThreadPos(scriptInstance_t inst, unsigned int threadId, VariableStackBuffer *stack,
+                           const char *pos);
+
 // Used by the interpreter: suspensions and thread bookkeeping.
 void VM_ArchiveStack(scriptInstance_t inst);
 void VM_UnarchiveStack(scriptInstance_t inst, unsigned int startLocalId, VariableStackBuffer *stack);

@@ -359,10 +359,7 @@ static void Com_RegisterVersionDvars()
 // The low 32 bits of the high-resolution counter, as the network channel's seed.
 static int PerformanceCounterLow()
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t ticks = static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
-    return static_cast<int>(static_cast<uint32_t>(ticks));
+    return static_cast<int>(static_cast<uint32_t>(Sys_GetPerformanceCounter()));
 }
 
 static void Com_ExecPlatformStartupConfigs()

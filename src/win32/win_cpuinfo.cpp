@@ -93,9 +93,7 @@ static uint64_t Sys_ReadPerformanceCounter()
 {
     if (s_cpuHooks.readCounter)
         return s_cpuHooks.readCounter();
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+    return static_cast<uint64_t>(Sys_GetPerformanceCounter());
 }
 
 // Installed memory, and the address space this 32-bit process has left.

@@ -88,6 +88,22 @@ int Sys_Milliseconds()
     return static_cast<int>(RawMilliseconds() - s_timeBase.load(std::memory_order_relaxed));
 }
 
+static std::atomic<int64_t (*)()> s_testPerformanceCounter;
+
+int64_t Sys_GetPerformanceCounter()
+{
+    if (int64_t (*counter)() = s_testPerformanceCounter.load())
+        return counter();
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void Sys_SetTestPerformanceCounter(int64_t (*counter)())
+{
+    s_testPerformanceCounter.store(counter);
+}
+
 void Sys_InitTimer()
 {
     // The monotonic clock counts nanoseconds: its "frequency" is 10^9 ticks per second.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The process-wide critical sections, taken by fixed index, and the millisecond clock.
 
 enum CriticalSection : int {
@@ -58,6 +59,10 @@ void Sys_LeaveCriticalSection(int critSect);
 // Milliseconds since the first call (which returns 0). Tests drive it through the hook.
 int Sys_Milliseconds();
 void Sys_InitTimer();
+// The high-resolution performance counter, in raw timer ticks (nanoseconds here).
+int64_t Sys_GetPerformanceCounter();
+// Tests drive the counter; null goes back to the monotonic clock.
+void Sys_SetTestPerformanceCounter(int64_t (*counter)());
 // Resolution of the raw timer, measured by Sys_InitTimer.
 double Sys_GetMsecPerRawTimerTick();
 double Sys_GetUsecPerRawTimerTick();

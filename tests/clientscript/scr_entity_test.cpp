@@ -6,11 +6,7 @@
 #include "clientscript/scr_services_scrval.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_var_test_support.h"
-#include "qcommon/dvar.h"
-#include "qcommon/files.h"
-#include "stringed/stringed_hooks.h"
 #include "support/files_test_support.h"
-#include "universal/com_hunk.h"
 
 namespace {
 
@@ -155,19 +151,7 @@ protected:
     // outlive it.
     void SetUp() override
     {
-        FilesTest_EnsureHunk();
-        Hunk_Clear();
-        SetDvarText("fs_basepath", m_base.Path().c_str());
-        SetDvarText("fs_homepath", m_base.Path().c_str());
-        SetDvarText("fs_game", "");
-        SEH_InitLanguage();
-        m_useFastFile = Dvar_FindByName("useFastFile");
-        if (!m_useFastFile)
-            m_useFastFile = Dvar_RegisterBool("useFastFile", true, 0, "test");
-        m_savedUseFastFile = Dvar_GetBool(m_useFastFile);
-        Dvar_SetBool(m_useFastFile, false);
-        FilesPrintCapture quiet;
-        FS_Startup("main", 0);
+        m_base.Begin({.looseFiles = true});
         ScriptVarTest::SetUp();
         m_tempPos = static_cast<char *>(TempMalloc(0));
     }
@@ -177,17 +161,7 @@ protected:
         gScrVarPub[kServer].fieldBuffer = nullptr;
         gScrVarPub[kClient].fieldBuffer = nullptr;
         ScriptVarTest::TearDown();
-        Dvar_SetBool(m_useFastFile, m_savedUseFastFile);
-        if (FS_Initialized())
-            FS_Shutdown();
-        Hunk_Clear();
-    }
-    static void SetDvarText(const char *name, const char *value)
-    {
-        if (const dvar_t *dvar = Dvar_FindByName(name))
-            Dvar_SetString(dvar, value);
-        else
-            Dvar_SetCommand(name, value);
+        m_base.Stop();
     }
     void Write(const std::string &name, const std::string &text) { m_base.Write("main_shared/" + name, text); }
     int FieldType(scriptInstance_t inst, const char *name)
@@ -196,9 +170,7 @@ protected:
         return Scr_FindField(inst, name, &type) ? type : -1;
     }
 
-    FilesTempDir m_base;
-    const dvar_t *m_useFastFile = nullptr;
-    bool m_savedUseFastFile = true;
+    FilesTestFileSystem m_base;
     char *m_tempPos = nullptr;
 };
 

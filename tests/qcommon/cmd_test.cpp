@@ -8,9 +8,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
-#include "stringed/stringed_hooks.h"
 #include "support/files_test_support.h"
-#include "universal/com_hunk.h"
 
 namespace {
 
@@ -501,38 +499,21 @@ TEST_F(CmdFixture, CmdListFilters)
 
 namespace {
 
-void SetDvarText(const char *name, const char *value)
-{
-    if (const dvar_t *dvar = Dvar_FindByName(name))
-        Dvar_SetString(dvar, value);
-    else
-        Dvar_SetCommand(name, value);
-}
-
 // "exec" over a file system started on a fresh folder.
 class CmdExecFixture : public CmdFixture {
 protected:
     void SetUp() override
     {
-        FilesTest_EnsureHunk();
         CmdFixture::SetUp();
-        Hunk_Clear();
-        SetDvarText("fs_basepath", m_base.Path().c_str());
-        SetDvarText("fs_homepath", m_base.Path().c_str());
-        SetDvarText("fs_game", "");
-        SEH_InitLanguage();
-        FilesPrintCapture quiet;
-        FS_Startup("main", 0);
+        m_base.Begin();
     }
     void TearDown() override
     {
-        if (FS_Initialized())
-            FS_Shutdown();
-        Hunk_Clear();
+        m_base.Stop();
         CmdFixture::TearDown();
     }
 
-    FilesTempDir m_base;
+    FilesTestFileSystem m_base;
 };
 
 } // namespace

@@ -8,30 +8,16 @@
 #include "support/engine_test_env.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
-#include "qcommon/files.h"
 #include "support/files_test_support.h"
 
 namespace {
-
-void SetDvarText(const char *name, const char *value)
-{
-    if (const dvar_t *dvar = Dvar_FindByName(name))
-        Dvar_SetString(dvar, value);
-    else
-        Dvar_SetCommand(name, value);
-}
 
 // A file system over a fresh folder that is both the base and the home folder.
 class ComConfig : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CoreTest_Init();
-        SetDvarText("fs_basepath", m_home.Path().c_str());
-        SetDvarText("fs_homepath", m_home.Path().c_str());
-        SetDvarText("fs_game", "");
-        FilesPrintCapture quiet;
-        FS_Startup("main", 0);
+        m_home.Begin({.clearHunk = false, .language = false});
         // The start-up registers the writers; these tests run without it.
         static cmd_function_t writeConfig, writeKeyConfig, writeDefaults;
         if (!Cmd_FindCommand("writeconfig")) {
@@ -44,8 +30,7 @@ protected:
     {
         CoreTest_SetInt("logfile", 0);
         Com_CloseLogFile();
-        if (FS_Initialized())
-            FS_Shutdown();
+        m_home.Stop();
     }
     static std::string Run(const char *line)
     {
@@ -54,7 +39,7 @@ protected:
         return prints.Text();
     }
 
-    FilesTempDir m_home;
+    FilesTestFileSystem m_home;
 };
 
 } // namespace

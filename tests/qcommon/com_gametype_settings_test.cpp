@@ -13,21 +13,10 @@
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "qcommon/msg.h"
-#include "stringed/stringed_hooks.h"
 #include "support/files_test_support.h"
 #include "support/gametype_settings_ddl.h"
-#include "universal/com_hunk.h"
 
 namespace {
-
-const dvar_t *SetBool(const char *name, bool value)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    if (!dvar)
-        dvar = Dvar_RegisterBool(name, value, 0, "test");
-    Dvar_SetBool(dvar, value);
-    return dvar;
-}
 
 const dvar_t *SetString(const char *name, const char *value)
 {
@@ -36,14 +25,6 @@ const dvar_t *SetString(const char *name, const char *value)
         dvar = Dvar_RegisterString(name, value, 0, "test");
     Dvar_SetString(dvar, value);
     return dvar;
-}
-
-void SetDvarText(const char *name, const char *value)
-{
-    if (const dvar_t *dvar = Dvar_FindByName(name))
-        Dvar_SetString(dvar, value);
-    else
-        Dvar_SetCommand(name, value);
 }
 
 void Command(const char *text)
@@ -101,7 +82,7 @@ protected:
         m_savedSession = sSessionModeState;
         sGameModeState = 0;
         sSessionModeState = 0;
-        SetBool("gts_validation_enabled", false);
+        EngineEnv_SetBool("gts_validation_enabled", false);
     }
     void TearDown() override
     {
@@ -221,13 +202,13 @@ TEST_F(GametypeSettingsTest, PublicMatchWithValidationKeepsItsRules)
     Com_GametypeSettings_SetValueByName("teamCount", 2);
 
     Com_GameMode_SetMode(GAMEMODE_PUBLIC_MATCH, true);
-    SetBool("gts_validation_enabled", true);
+    EngineEnv_SetBool("gts_validation_enabled", true);
     EXPECT_FALSE(ReadSettings(block));
     EXPECT_EQ(2u, Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_TEAM_COUNT));
     EXPECT_FALSE(Com_GametypeSettings_WereChanged());
 
     // Without validation, or in a private match, the new rules are taken.
-    SetBool("gts_validation_enabled", false);
+    EngineEnv_SetBool("gts_validation_enabled", false);
     EXPECT_TRUE(ReadSettings(block));
     EXPECT_EQ(6u, Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_TEAM_COUNT));
 }
@@ -260,20 +241,11 @@ TEST_F(GametypeSettingsTest, MalformedBlocksLeaveTheSettingsAlone)
 
 TEST_F(GametypeSettingsTest, SetGametypeRebuildsFromConfigFiles)
 {
-    FilesTempDir base;
-    SetDvarText("fs_basepath", base.Path().c_str());
-    SetDvarText("fs_homepath", base.Path().c_str());
-    SetDvarText("fs_game", "");
-    FilesTest_EnsureHunk();
-    Hunk_Clear();
-    SEH_InitLanguage();
-    const dvar_t *useFastFile = SetBool("useFastFile", false);
+    FilesTestFileSystem base;
+    base.Prepare({.looseFiles = true});
     base.Write("main_shared/mp/gamesettings_default.cfg", "gts teamCount 2\ngts maxAllocation 7\n");
     base.Write("main_shared/mp/gamesettings_tdm.cfg", "gts maxAllocation 10\n");
-    {
-        FilesPrintCapture quiet;
-        FS_Startup("main", 0);
-    }
+    base.Start();
     const dvar_t *uiGametype = SetString("ui_gametype", "dm");
 
     Com_GametypeSettings_SetValueByName("teamCount", 9);
@@ -292,11 +264,6 @@ TEST_F(GametypeSettingsTest, SetGametypeRebuildsFromConfigFiles)
         EXPECT_TRUE(prints.Saw("Invalid gametype name for its settings file: tdm;quit\n"));
         EXPECT_EQ(7u, Com_GametypeSettings_GetValueByName("maxAllocation", false));
     }
-
-    if (FS_Initialized())
-        FS_Shutdown();
-    Hunk_Clear();
-    Dvar_SetBool(useFastFile, true);
 }
 
 namespace {

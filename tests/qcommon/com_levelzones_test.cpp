@@ -13,29 +13,10 @@
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "qcommon/net_oob.h"
-#include "stringed/stringed_hooks.h"
 #include "support/files_test_support.h"
-#include "universal/com_hunk.h"
 #include "win32/win_critsect.h"
 
 namespace {
-
-void SetDvarText(const char *name, const char *value)
-{
-    if (const dvar_t *dvar = Dvar_FindByName(name))
-        Dvar_SetString(dvar, value);
-    else
-        Dvar_SetCommand(name, value);
-}
-
-const dvar_t *SetBool(const char *name, bool value)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    if (!dvar)
-        dvar = Dvar_RegisterBool(name, value, 0, "test");
-    Dvar_SetBool(dvar, value);
-    return dvar;
-}
 
 // The dependency table is read once per process: every test that may read it first writes the same one.
 std::string DependencyTable()
@@ -50,30 +31,16 @@ class LevelZonesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FilesTest_EnsureHunk();
-        Hunk_Clear();
-        SetDvarText("fs_basepath", m_base.Path().c_str());
-        SetDvarText("fs_homepath", m_base.Path().c_str());
-        SetDvarText("fs_game", "");
-        SEH_InitLanguage();
+        m_base.Prepare({.looseFiles = true});
         m_base.Write("main_shared/level_dependencies.csv", DependencyTable());
-        m_useFastFile = Dvar_FindByName("useFastFile");
-        if (!m_useFastFile)
-            m_useFastFile = Dvar_RegisterBool("useFastFile", true, 0, "test");
-        m_savedUseFastFile = Dvar_GetBool(m_useFastFile);
-        Dvar_SetBool(m_useFastFile, false);
         m_savedSession = sSessionModeState;
         sSessionModeState = 0;
-        FilesPrintCapture quiet;
-        FS_Startup("main", 0);
+        m_base.Start();
     }
     void TearDown() override
     {
         sSessionModeState = m_savedSession;
-        Dvar_SetBool(m_useFastFile, m_savedUseFastFile);
-        if (FS_Initialized())
-            FS_Shutdown();
-        Hunk_Clear();
+        m_base.Stop();
     }
     // The last `count` zone names requested.
     static std::vector<std::string> LastRequested(int count)
@@ -85,9 +52,7 @@ protected:
         return names;
     }
 
-    FilesTempDir m_base;
-    const dvar_t *m_useFastFile = nullptr;
-    bool m_savedUseFastFile = true;
+    FilesTestFileSystem m_base;
     int32_t m_savedSession = 0;
 };
 
@@ -124,7 +89,7 @@ TEST_F(LevelZonesTest, LevelRequestsCommonDependencyAndMap)
 
     // Zombies mode adds the mode zone of the movie maps.
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
-    SetDvarText("ui_zm_gamemodegroup", "zsurvival");
+    FilesTest_SetDvarText("ui_zm_gamemodegroup", "zsurvival");
     Com_LoadLevelZones("zm_prison");
     EXPECT_EQ((std::vector<std::string>{"common_zm", "zm_prison", "so_zsurvival_zm_prison"}), LastRequested(3));
 }
@@ -136,8 +101,8 @@ TEST_F(LevelZonesTest, UiZonesAndUiLevel)
     EXPECT_FALSE(Com_IsUIZone("UI_MP"));
     EXPECT_FALSE(Com_IsUIZone(nullptr)) << "no zone is loaded";
 
-    const dvar_t *running = SetBool("sv_running", false);
-    SetDvarText("mapname", "ui");
+    const dvar_t *running = EngineEnv_SetBool("sv_running", false);
+    FilesTest_SetDvarText("mapname", "ui");
     EXPECT_FALSE(Com_IsUiLevelRunning(nullptr));
     Dvar_SetBool(running, true);
     EXPECT_TRUE(Com_IsUiLevelRunning(nullptr));

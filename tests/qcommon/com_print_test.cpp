@@ -22,14 +22,6 @@ const char *const kChannelNames[CON_BUILTIN_CHANNEL_COUNT] = {
     "streamer",   "scheduler",   "matchrecord", "migrate",
 };
 
-void SetDvarText(const char *name, const char *value)
-{
-    if (const dvar_t *dvar = Dvar_FindByName(name))
-        Dvar_SetString(dvar, value);
-    else
-        Dvar_SetCommand(name, value);
-}
-
 class ComPrintTest : public testing::Test {
   protected:
     void SetUp() override
@@ -41,18 +33,13 @@ class ComPrintTest : public testing::Test {
         CoreTest_SetBool("log_append", false);
         Com_CloseLogFile();
         // The console log goes below the game's home folder: a file system over a fresh folder.
-        SetDvarText("fs_basepath", m_home.Path().c_str());
-        SetDvarText("fs_homepath", m_home.Path().c_str());
-        SetDvarText("fs_game", "");
-        FilesPrintCapture quiet;
-        FS_Startup("main", 0);
+        m_home.Begin({.clearHunk = false, .language = false});
     }
     void TearDown() override
     {
         CoreTest_SetInt("logfile", 0);
         Com_CloseLogFile();
-        if (FS_Initialized())
-            FS_Shutdown();
+        m_home.Stop();
         ResetChannels();
     }
 
@@ -66,7 +53,7 @@ class ComPrintTest : public testing::Test {
         Con_InitChannels();
     }
 
-    FilesTempDir m_home;
+    FilesTestFileSystem m_home;
 };
 
 std::string s_redirected;

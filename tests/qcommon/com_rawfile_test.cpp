@@ -7,46 +7,15 @@
 #include "qcommon/com_rawfile.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
-#include "stringed/stringed_hooks.h"
 #include "support/files_test_support.h"
-#include "universal/com_hunk.h"
 
 namespace {
-
-void SetDvarText(const char *name, const char *value)
-{
-    if (const dvar_t *dvar = Dvar_FindByName(name))
-        Dvar_SetString(dvar, value);
-    else
-        Dvar_SetCommand(name, value);
-}
 
 // A file system over a fresh base folder, with useFastFile chosen per test.
 class RawFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        FilesTest_EnsureHunk();
-        Hunk_Clear();
-        SetDvarText("fs_basepath", m_base.Path().c_str());
-        SetDvarText("fs_homepath", m_base.Path().c_str());
-        SetDvarText("fs_game", "");
-        SEH_InitLanguage();
-        m_useFastFile = Dvar_FindByName("useFastFile");
-        if (!m_useFastFile)
-            m_useFastFile = Dvar_RegisterBool("useFastFile", true, 0, "test");
-        m_savedUseFastFile = Dvar_GetBool(m_useFastFile);
-        Dvar_SetBool(m_useFastFile, false);
-        FilesPrintCapture quiet;
-        FS_Startup("main", 0);
-    }
-    void TearDown() override
-    {
-        Dvar_SetBool(m_useFastFile, m_savedUseFastFile);
-        if (FS_Initialized())
-            FS_Shutdown();
-        Hunk_Clear();
-    }
+    void SetUp() override { m_base.Begin({.looseFiles = true}); }
+    void TearDown() override { m_base.Stop(); }
     void Write(const std::string &name, const std::string &text) { m_base.Write("main_shared/" + name, text); }
     std::string LoadInfo(const char *name, const char *typeName, const char *ident)
     {
@@ -58,9 +27,7 @@ protected:
         return FilesRaises([&] { Com_LoadInfoString(name, typeName, ident, m_buffer); });
     }
 
-    FilesTempDir m_base;
-    const dvar_t *m_useFastFile = nullptr;
-    bool m_savedUseFastFile = true;
+    FilesTestFileSystem m_base;
     char m_buffer[INFO_STRING_FILE_BUFFER_SIZE];
 };
 
@@ -77,7 +44,7 @@ TEST_F(RawFileTest, RawTextFromDiskOrFastFiles)
     EXPECT_EQ(0, FS_LoadStack()) << "the disk text was freed";
 
     // No zone is loaded: the fast files hold no raw file.
-    Dvar_SetBool(m_useFastFile, true);
+    Dvar_SetBool(m_base.UseFastFile(), true);
     EXPECT_EQ(nullptr, Com_LoadRawTextFile("notes.txt"));
     EXPECT_TRUE(LoadInfoRaises("rumble/a", "rumble info file", "RUMBLE"));
     EXPECT_STREQ("\x15" "Could not load rumble info file file [rumble/a]\n", com_errorMessage);

@@ -14,25 +14,12 @@
 #include "support/zip_writer.h"
 #include "universal/com_hunk.h"
 
-static void SetDvarText(const char *name, const char *value)
-{
-    if (const dvar_t *dvar = Dvar_FindByName(name))
-        Dvar_SetString(dvar, value);
-    else
-        Dvar_SetCommand(name, value);
-}
-
 // A file system over a fresh base folder that is also the home folder.
 class FileSystem : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FilesTest_EnsureHunk();
-        Hunk_Clear();
-        SetDvarText("fs_basepath", m_base.Path().c_str());
-        SetDvarText("fs_homepath", m_base.Path().c_str());
-        SetDvarText("fs_game", "");
-        SEH_InitLanguage();
+        m_base.Prepare();
         // Leave any pure list and loose-file marker of an earlier test behind.
         FS_ShutdownXqdPureCheckReferences();
         FS_PureServerSetLoadedXqds("1", "reset");
@@ -43,13 +30,9 @@ protected:
         if (FS_Initialized())
             FS_Shutdown();
         FS_PureServerSetLoadedXqds("", "");
-        Hunk_Clear();
+        m_base.Stop();
     }
-    void Start()
-    {
-        FilesPrintCapture quiet;
-        FS_Startup("main", 0);
-    }
+    void Start() { m_base.Start(); }
     std::string ReadWhole(const char *qpath)
     {
         void *buffer = nullptr;
@@ -68,7 +51,7 @@ protected:
         return order;
     }
 
-    FilesTempDir m_base;
+    FilesTestFileSystem m_base;
 };
 
 TEST_F(FileSystem, SanitizeNormalisesAndRefuses)
@@ -247,7 +230,7 @@ TEST_F(FileSystem, ReAddingAFolder)
 
 TEST_F(FileSystem, ModFolderGoesOnTopOfMain)
 {
-    SetDvarText("fs_game", "mods/mymod");
+    FilesTest_SetDvarText("fs_game", "mods/mymod");
     Start();
     const std::vector<std::string> order = SearchOrder();
     ASSERT_GE(order.size(), 3u);

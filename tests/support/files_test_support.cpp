@@ -5,6 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "qcommon/files.h"
+#include "stringed/stringed_hooks.h"
+#include "universal/com_hunk.h"
+
 FilesTempDir::FilesTempDir()
 {
     char pattern[] = "/tmp/vrn_files_XXXXXX";
@@ -39,4 +43,58 @@ std::string FilesTempDir::Read(const std::string &relative) const
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+void FilesTest_SetDvarText(const char *name, const char *value)
+{
+    if (const dvar_t *dvar = Dvar_FindByName(name))
+        Dvar_SetString(dvar, value);
+    else
+        Dvar_SetCommand(name, value);
+}
+
+FilesTestFileSystem::~FilesTestFileSystem()
+{
+    Stop();
+}
+
+void FilesTestFileSystem::Prepare(const FilesTestFsOptions &options)
+{
+    m_options = options;
+    m_prepared = true;
+    m_useFastFile = nullptr;
+    FilesTest_EnsureHunk();
+    if (options.clearHunk)
+        Hunk_Clear();
+    FilesTest_SetDvarText("fs_basepath", Path().c_str());
+    FilesTest_SetDvarText("fs_homepath", Path().c_str());
+    FilesTest_SetDvarText("fs_game", "");
+    if (options.language)
+        SEH_InitLanguage();
+    if (options.looseFiles) {
+        m_useFastFile = Dvar_FindByName("useFastFile");
+        if (!m_useFastFile)
+            m_useFastFile = Dvar_RegisterBool("useFastFile", true, 0, "test");
+        m_savedUseFastFile = Dvar_GetBool(m_useFastFile);
+        Dvar_SetBool(m_useFastFile, false);
+    }
+}
+
+void FilesTestFileSystem::Start()
+{
+    FilesPrintCapture quiet;
+    FS_Startup("main", 0);
+}
+
+void FilesTestFileSystem::Stop()
+{
+    if (!m_prepared)
+        return;
+    m_prepared = false;
+    if (m_useFastFile)
+        Dvar_SetBool(m_useFastFile, m_savedUseFastFile);
+    if (FS_Initialized())
+        FS_Shutdown();
+    if (m_options.clearHunk)
+        Hunk_Clear();
 }

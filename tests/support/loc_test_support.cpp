@@ -7,11 +7,8 @@
 
 #include "database/db_registry.h"
 #include "qcommon/dvar.h"
-#include "qcommon/files.h"
-#include "stringed/stringed_hooks.h"
 #include "stringed/stringed_ingame.h"
 #include "support/string_table_builder.h"
-#include "universal/com_hunk.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -84,24 +81,8 @@ long LocTest_VmSizeKb()
     return size;
 }
 
-LocFileSystem::LocFileSystem()
-{
-    FilesTest_EnsureHunk();
-    LocTest_SetDvar("fs_basepath", m_dir.Path().c_str());
-    LocTest_SetDvar("fs_homepath", m_dir.Path().c_str());
-    LocTest_SetDvar("fs_game", "");
-    SEH_InitLanguage();
-}
-
-LocFileSystem::~LocFileSystem()
-{
-    if (FS_Initialized())
-        FS_Shutdown();
-}
-
 void LocFileSystem::Start()
 {
-    FilesPrintCapture quiet;
-    FS_Startup("main", 0);
+    m_fs.Start();
     SE_Init();
 }

@@ -22,13 +22,12 @@ long LocTest_VmSizeKb();
 // A base folder (also the home folder) for a file system the test starts once it wrote its files.
 class LocFileSystem {
 public:
-    LocFileSystem();
-    ~LocFileSystem();
-    void Write(const std::string &relative, const std::string &data) { m_dir.Write(relative, data); }
-    const std::string &Path() const { return m_dir.Path(); }
+    LocFileSystem() { m_fs.Prepare({.clearHunk = false}); }
+    void Write(const std::string &relative, const std::string &data) { m_fs.Write(relative, data); }
+    const std::string &Path() const { return m_fs.Path(); }
     // FS_Startup over the folder, quietly; the string package is created too.
     void Start();
 
 private:
-    FilesTempDir m_dir;
+    FilesTestFileSystem m_fs;
 };

@@ -30,11 +30,11 @@ public:
         return static_cast<Label>(m_labels.size() - 1);
     }
     void Bind(Label label) { m_labels[label] = static_cast<int>(m_size); }
-    // A function entry: the 4 bytes before the first opcode hold its profile record (none).
-    void Function(Label label)
+    // A function entry: the 4 bytes before the first opcode hold its profile record.
+    void Function(Label label, const void *profileRecord = nullptr)
     {
         AlignTo(4);
-        Raw32(0);
+        Ptr(profileRecord);
         Bind(label);
     }
     const char *Pos(Label label) const { return m_base + m_labels[label]; }
