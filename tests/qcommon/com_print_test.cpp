@@ -165,6 +165,18 @@ TEST_F(ComPrintTest, LogBeginsWithBuildAndOpenTimeAndFlushesAtTwo)
     EXPECT_NE(std::string::npos, log.find("first line\n"));
 }
 
+TEST_F(ComPrintTest, LogfileOneWritesTheLogWhenItCloses)
+{
+    CoreTest_SetInt("logfile", 1);
+    Com_Printf(CON_CHANNEL_SYSTEM, "buffered line\n");
+    EXPECT_TRUE(Com_IsLogOpen());
+    Com_CloseLogFile();
+    const std::string log = ReadLog();
+    EXPECT_EQ(0u, log.find("Build ")) << log;
+    EXPECT_NE(std::string::npos, log.find("\nlogfile opened on "));
+    EXPECT_NE(std::string::npos, log.find("buffered line\n"));
+}
+
 TEST_F(ComPrintTest, LogOnlyAndConsoleOnlyChannels)
 {
     CoreTest_SetInt("logfile", 2);

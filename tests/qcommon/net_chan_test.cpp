@@ -327,6 +327,25 @@ TEST_F(NetChanTest, BadFragmentsAreDroppedWithoutTouchingTheReassembly)
     EXPECT_EQ(got.size(), 1237u);
 }
 
+TEST_F(NetChanTest, NewerFragmentSequenceReplacesThePartialReassembly)
+{
+    const Bytes old = Pattern(1300, 6);
+    const Bytes fresh = Pattern(1240, 7);
+    ASSERT_FALSE(Deliver(&client, Fragment(3, 0, 1, 1232, 1232, old.data())));
+    ASSERT_EQ(client.fragmentSequence, 3);
+
+    // A newer message starts over; the rest of the older one is then stale.
+    ASSERT_FALSE(Deliver(&client, Fragment(4, 1, 1, 1232, 8, fresh.data() + 1232)));
+    EXPECT_EQ(client.fragmentSequence, 4);
+    EXPECT_FALSE(Deliver(&client, Fragment(3, 1, 1, 1232, 68, old.data() + 1232)));
+    EXPECT_EQ(client.fragmentSequence, 4);
+
+    Bytes got;
+    ASSERT_TRUE(Deliver(&client, Fragment(4, 0, 1, 1232, 1232, fresh.data()), &got));
+    EXPECT_EQ(got, fresh);
+    EXPECT_EQ(client.incomingSequence, 4);
+}
+
 TEST_F(NetChanTest, ABotEndNeverSends)
 {
     netadr_t bot{};

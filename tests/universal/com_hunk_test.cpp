@@ -104,6 +104,8 @@ TEST_F(HunkMemory, ExactFitSucceedsOneMoreByteFails)
     EXPECT_TRUE(FilesRaises([&] { Hunk_AllocateTempMemory(total - 15, "too big"); }));
     EXPECT_STREQ(com_errorMessage, "\x15Hunk_AllocateTempMemory: failed on 15728641 bytes (total 15 MB, low 15 MB, "
                                    "high 0 MB), needs 1 more hunk bytes");
+    // The memory report comes out before the error is raised.
+    EXPECT_TRUE(prints.Saw("-type-")) << prints.Text().substr(0, 400);
 
     uint8_t *high = static_cast<uint8_t *>(Hunk_AllocAlign(total, 16, "whole", 12));
     EXPECT_EQ(high[0], 0);

@@ -41,8 +41,9 @@ TEST_F(ZoneFixture, ZeroSizedBlockIsTrackedWithItsHeader)
     ASSERT_NE(a, nullptr);
     EXPECT_NE(a, b);
     const TrackTotals during = Totals();
-    EXPECT_EQ(TypeBytes(during, TRACK_FLAME) - TypeBytes(before, TRACK_FLAME), 2 * ZONE_TRACK_OVERHEAD);
-    EXPECT_EQ(TypeBytes(during, TRACK_DEBUG) - TypeBytes(before, TRACK_DEBUG), 2 * ZONE_HEADER_SIZE);
+    // An empty block counts 72 bytes in its own category and its 164-byte header as debug memory.
+    EXPECT_EQ(TypeBytes(during, TRACK_FLAME) - TypeBytes(before, TRACK_FLAME), 2 * 72);
+    EXPECT_EQ(TypeBytes(during, TRACK_DEBUG) - TypeBytes(before, TRACK_DEBUG), 2 * 164);
     Z_Free(a, TRACK_FLAME);
     Z_Free(b, TRACK_FLAME);
     const TrackTotals after = Totals();

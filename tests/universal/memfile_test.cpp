@@ -241,4 +241,24 @@ TEST_F(MemFileTest, DamagedLengthsAndBlocksAreTheReadError)
     }
 }
 
+TEST_F(MemFileTest, BlockThatDoesNotDecompressIsTheReadError)
+{
+    const auto bytes = Pattern(5000, 13);
+    const std::vector<uint8_t> good = Write({bytes}, true);
+    int32_t blockLength = 0;
+    memcpy(&blockLength, good.data() + 4, 4);
+    ASSERT_GT(blockLength, 16);
+    ASSERT_LE(8 + blockLength, static_cast<int>(good.size()));
+    // The lengths stay right; the compressed bytes themselves are garbage.
+    auto *copy = new uint8_t[good.size()];
+    memcpy(copy, good.data(), good.size());
+    for (int i = 0; i < blockLength; ++i)
+        copy[8 + i] = static_cast<uint8_t>(0xF1 + i * 7);
+    MemFile_InitForReading(m_file.get(), static_cast<int>(good.size()), copy, true);
+    std::vector<uint8_t> out(5000);
+    EXPECT_TRUE(MemoryRaisesComError([&] { MemFile_ReadData(m_file.get(), 5000, out.data()); }));
+    EXPECT_STREQ(Com_GetErrorMessage(), "Trying to read corrupted file");
+    delete[] copy;
+}
+
 } // namespace

@@ -80,6 +80,15 @@ TEST(StartupEndToEnd, StartsTurnsFramesLogsAndQuitsOnSigterm)
     EXPECT_LT(bannerAt, out.find(COMPLETE));
     const size_t completeAt = out.find(COMPLETE);
     EXPECT_NE(std::string::npos, out.find("default_dedicated.cfg")) << out;
+    // Start-up runs its steps in order: file system, platform configuration, game settings,
+    // system information, network, then the end line.
+    size_t at = bannerAt;
+    for (const char *step : {"----- FS_Startup -----", "execing default_dedicated.cfg", "default_mp_gamesettings.cfg",
+                             "CPU vendor is", "Binding to 127.0.0.1:", COMPLETE}) {
+        const size_t next = out.find(step, at);
+        ASSERT_NE(std::string::npos, next) << "missing or out of order: " << step << "\n" << out;
+        at = next;
+    }
 
     EXPECT_TRUE(server.WaitFor("Unknown command \"e2e_frames_turned\"", FRAMES_TIMEOUT_MS, completeAt))
         << server.Output();
@@ -172,4 +181,29 @@ TEST(StartupEndToEnd, ZombiesModeFromTheExecutableName)
     EXPECT_NE(std::string::npos, server.Output().find(ZOMBIES)) << server.Output();
     ASSERT_TRUE(server.SignalAndWait(SIGTERM, QUIT_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(ExitedCleanly(server.Status())) << server.Output();
+}
+
+// The run script's identity: the "local" row of the game folder's identities.csv, whose
+// placeholder key is never shown; the row's folder is the home path.
+TEST(StartupEndToEnd, LocalIdentityRowStartsWithoutShowingItsKey)
+{
+    GameFolder game;
+    ASSERT_TRUE(game.Ok());
+    const std::string row = ReadWholeFile(game.Path() + "/identities.csv");
+    ASSERT_EQ(0u, row.find("local,")) << row;
+    const std::string key = row.substr(6, row.find(',', 6) - 6);
+    ASSERT_FALSE(key.empty());
+
+    ServerProcess server(VRN_SERVER_EXE,
+                         {"id:local", "+set", "net_port", std::to_string(FreeLoopbackUdpPort()), "+set", "logfile", "2"},
+                         game.Path());
+    ASSERT_TRUE(server.WaitFor(COMPLETE, STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.SignalAndWait(SIGTERM, QUIT_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(ExitedCleanly(server.Status())) << server.Output();
+    const std::string &out = server.Output();
+    EXPECT_NE(std::string::npos, out.find(game.Path() + "/identities/local/main\n")) << out;
+    EXPECT_EQ(std::string::npos, out.find(key)) << out;
+    const std::string logPath = FindFileBelow(game.Path() + "/identities/local", "console_mp.log");
+    ASSERT_FALSE(logPath.empty()) << out;
+    EXPECT_EQ(std::string::npos, ReadWholeFile(logPath).find(key));
 }
