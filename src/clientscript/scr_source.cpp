@@ -86,18 +86,26 @@ static const char *ShortTextAt(const char *codePos)
     return nullptr;
 }
 
+// A frozen or removed thread has no code position to describe: says so and returns true.
+static bool PrintedThreadWithoutCode(conChannel_t ch, const char *codePos)
+{
+    if (!codePos) {
+        Com_Printf(ch, "<frozen thread>\n");
+        return true;
+    }
+    if (codePos == g_endCodePos) {
+        Com_Printf(ch, "<removed thread>\n");
+        return true;
+    }
+    return false;
+}
+
 void Scr_PrintPrevCodePos(scriptInstance_t inst, int channel, const char *codePos, int index)
 {
     (void)index;
     const conChannel_t ch = static_cast<conChannel_t>(channel);
-    if (!codePos) {
-        Com_Printf(ch, "<frozen thread>\n");
+    if (PrintedThreadWithoutCode(ch, codePos))
         return;
-    }
-    if (codePos == g_endCodePos) {
-        Com_Printf(ch, "<removed thread>\n");
-        return;
-    }
     const char *fileName;
     int line;
     const char *sourceLine;
@@ -174,14 +182,8 @@ bool Scr_PrevCodePosFileNameMatches(scriptInstance_t inst, const char *codePos, 
 void Scr_PrintPrevCodePosSpreadSheet(scriptInstance_t inst, int channel, const char *codePos, bool summary)
 {
     const conChannel_t ch = static_cast<conChannel_t>(channel);
-    if (!codePos) {
-        Com_Printf(ch, "<frozen thread>\n");
+    if (PrintedThreadWithoutCode(ch, codePos))
         return;
-    }
-    if (codePos == g_endCodePos) {
-        Com_Printf(ch, "<removed thread>\n");
-        return;
-    }
     const char *fileName;
     int line;
     const char *sourceLine;

@@ -470,6 +470,14 @@ static bool IsFieldObjectValue(scriptInstance_t inst, const VariableValue *value
     return value->type == VAR_POINTER && GetObjectType(inst, value->u.pointerValue) < FIRST_NONFIELD_OBJECT;
 }
 
+// Stores a new reference to an object in a stack slot.
+static inline void PushObjectRef(scriptInstance_t inst, VariableValue *slot, unsigned int id)
+{
+    slot->type = VAR_POINTER;
+    slot->u.pointerValue = id;
+    Scr_AddRefToObject(inst, id);
+}
+
 // The operands of waittill, notify and endon: an object on top and the event name below it.
 static void TakeObjectAndEventName(scriptInstance_t inst, const VariableValue *top, const char *opName,
                                    unsigned int &object, unsigned int &name)
@@ -1048,19 +1056,13 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         case OP_PushSelf: {
             const unsigned int self = Scr_GetSelf(inst, localId);
-            ++top;
-            top->type = VAR_POINTER;
-            top->u.pointerValue = self;
-            Scr_AddRefToObject(inst, self);
+            PushObjectRef(inst, ++top, self);
             break;
         }
         case OP_PushLevel:
         case OP_PushAnim: {
             const unsigned int id = opcode == OP_PushLevel ? pub.levelId : pub.animId;
-            ++top;
-            top->type = VAR_POINTER;
-            top->u.pointerValue = id;
-            Scr_AddRefToObject(inst, id);
+            PushObjectRef(inst, ++top, id);
             break;
         }
         case OP_PushGame:
@@ -1858,17 +1860,12 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 VmError(inst, "unknown object");
                 break;
             }
-            top->type = VAR_POINTER;
-            top->u.pointerValue = id;
-            Scr_AddRefToObject(inst, id);
+            PushObjectRef(inst, top, id);
             break;
         }
         case OP_PushObjectId: {
             const unsigned int id = ReadAligned<uint16_t>(pos);
-            ++top;
-            top->type = VAR_POINTER;
-            top->u.pointerValue = id;
-            Scr_AddRefToObject(inst, id);
+            PushObjectRef(inst, ++top, id);
             break;
         }
         case OP_PushLocalByName:

@@ -230,18 +230,28 @@ void VM_AddEndOn(scriptInstance_t inst, unsigned int objectId, unsigned int stri
     Scr_SetThreadNotifyName(inst, marker, stringValue);
 }
 
+// The list of threads waiting on one event name of an object, 0 when nobody waits for it;
+// notifyListId receives the object's notify list (0 when it has none).
+static unsigned int FindNotifyNameList(scriptInstance_t inst, unsigned int objectId, unsigned int name,
+                                       unsigned int &notifyListId)
+{
+    notifyListId = 0;
+    const unsigned int listVar = FindVariable(inst, objectId, OBJECT_NOTIFY_LIST(inst));
+    if (!listVar)
+        return 0;
+    notifyListId = FindObject(inst, listVar);
+    const unsigned int nameVar = FindVariable(inst, notifyListId, name);
+    return nameVar ? FindObject(inst, nameVar) : 0;
+}
+
 // Takes a waiter out of the object's notify lists, dropping empty lists.
 static void VM_CancelNotifyInternal(scriptInstance_t inst, unsigned int objectId, unsigned int waiter,
                                     unsigned int stringValue)
 {
-    const unsigned int listVar = FindVariable(inst, objectId, OBJECT_NOTIFY_LIST(inst));
-    if (!listVar)
+    unsigned int notifyListId;
+    const unsigned int nameListId = FindNotifyNameList(inst, objectId, stringValue, notifyListId);
+    if (!nameListId)
         return;
-    const unsigned int notifyListId = FindObject(inst, listVar);
-    const unsigned int nameVar = FindVariable(inst, notifyListId, stringValue);
-    if (!nameVar)
-        return;
-    const unsigned int nameListId = FindObject(inst, nameVar);
     Scr_ClearThreadNotifyName(inst, waiter);
     if (FindObjectVariable(inst, nameListId, waiter))
         RemoveObjectVariable(inst, nameListId, waiter);
@@ -520,14 +530,10 @@ void VM_Notify(scriptInstance_t inst, unsigned int notifyListOwnerId, unsigned i
         VM_Notify(inst, notifyListOwnerId, scr_const.death_or_disconnect, top);
     if (vm.notifyCallback)
         vm.notifyCallback(notifyListOwnerId, stringValue);
-    const unsigned int listVar = FindVariable(inst, notifyListOwnerId, OBJECT_NOTIFY_LIST(inst));
-    if (!listVar)
+    unsigned int notifyListId;
+    const unsigned int nameListId = FindNotifyNameList(inst, notifyListOwnerId, stringValue, notifyListId);
+    if (!nameListId)
         return;
-    const unsigned int notifyListId = FindObject(inst, listVar);
-    const unsigned int nameVar = FindVariable(inst, notifyListId, stringValue);
-    if (!nameVar)
-        return;
-    const unsigned int nameListId = FindObject(inst, nameVar);
     Scr_AddRefToObject(inst, nameListId);
     ASSERT(!pub.evaluate);
     pub.evaluate = 1;

@@ -10,14 +10,13 @@
 #include "clientscript/scr_stringlist.h"
 #include "database/db_file_load.h"
 #include "database/db_services_assets.h"
-#include "database/db_services_assets2.h"
+#include "qcommon/com_services_assets.h"
 #include "database/db_services_startup.h"
 #include "database/db_stream.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_services_core.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_assets2.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -175,7 +174,7 @@ void DB_InitRegistry()
 
 // ---- lookups ----------------------------------------------------------------------------------
 
-// A stub asset's name starts with ',', which is not part of its name.
+// A leading ',' marks a reference to an asset another zone provides; it is not part of the name.
 static const char *DB_SkipStubMark(const char *name, bool *isStub)
 {
     *isStub = name[0] == ',';

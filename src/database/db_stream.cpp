@@ -6,7 +6,6 @@
 #include "database/db_assettypes.h"
 #include "database/db_file_load.h"
 #include "database/db_services_assets.h"
-#include "database/db_services_assets2.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
