@@ -25,8 +25,8 @@ enum : int {
     XMODEL_PATH_CHARS = 64,
     XMODEL_PIECE_NAME_CHARS = 64,
     XMODEL_COLLMAP_NAME_CHARS = 512,
-    // Triangle count, one triangle, box, bone index and an empty material name.
-    XMODEL_MIN_COLL_SURFACE_BYTES = 4 + 48 + 24 + 4 + 1,
+    // Triangle count, box, bone index and an empty material name.
+    XMODEL_MIN_COLL_SURFACE_BYTES = 4 + 24 + 4 + 1,
     XMODEL_PARTS_BONE_BYTES = 19,
     XMODEL_BONE_BOX_BYTES = 24,
     // An empty name and an offset.

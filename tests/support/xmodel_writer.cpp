@@ -128,8 +128,8 @@ std::string XModelPartsWriter::Bytes() const
 {
     XModelBytes out;
     out.I16(m_version);
-    out.I16(m_nonRootCount >= 0 ? m_nonRootCount : static_cast<int>(m_bones.size()));
-    out.I16(m_rootCount >= 0 ? m_rootCount : static_cast<int>(m_roots.size()));
+    out.I16(m_nonRootCount.value_or(static_cast<int>(m_bones.size())));
+    out.I16(m_rootCount.value_or(static_cast<int>(m_roots.size())));
     for (const BoneSpec &bone : m_bones) {
         out.Raw(std::string(1, static_cast<char>(bone.parent)));
         out.Vec(bone.trans);
@@ -269,7 +269,7 @@ std::string XModelFileWriter::Bytes() const
     for (const LodSpec &lod : m_lods)
         out.F32(lod.dist).U32(0).Str(lod.name);
     out.I32(m_collLod);
-    out.I32(m_surfaceCount >= 0 ? m_surfaceCount : static_cast<int>(m_surfaces.size()));
+    out.I32(m_surfaceCount.value_or(static_cast<int>(m_surfaces.size())));
     for (const XModelSurfaceSpec &surface : m_surfaces) {
         out.I32(static_cast<int>(surface.triangles.size()));
         for (const XModelTriangleSpec &tri : surface.triangles) {
@@ -317,7 +317,7 @@ XModelPiecesWriter &XModelPiecesWriter::Count(int count)
 std::string XModelPiecesWriter::Bytes() const
 {
     XModelBytes out;
-    out.I16(m_version).I16(m_count >= 0 ? m_count : static_cast<int>(m_pieces.size()));
+    out.I16(m_version).I16(m_count.value_or(static_cast<int>(m_pieces.size())));
     for (const auto &piece : m_pieces)
         out.Str(piece.first).Vec(piece.second);
     return out.Bytes();

@@ -6,6 +6,7 @@
 // ones. XModelFixture writes the base case: a two-bone model with a hit-trace surface per bone
 // and a box collision map.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,8 @@ private:
     std::vector<BoneSpec> m_bones;
     int m_version = 64;
     int m_translationsFlag = 1;
-    int m_nonRootCount = -1;
-    int m_rootCount = -1;
+    std::optional<int> m_nonRootCount;
+    std::optional<int> m_rootCount;
 };
 
 // One hit-trace triangle: the plane and the two axes that give (s, t) = (0, 0), (1, 0), (0, 1)
@@ -120,7 +121,7 @@ private:
     LodSpec m_lods[4];
     int m_collLod = 0;
     std::vector<XModelSurfaceSpec> m_surfaces;
-    int m_surfaceCount = -1;
+    std::optional<int> m_surfaceCount;
     std::vector<std::pair<XModelVec3, XModelVec3>> m_boneBoxes;
 };
 
@@ -134,7 +135,7 @@ public:
 
 private:
     int m_version = 1;
-    int m_count = -1;
+    std::optional<int> m_count;
     std::vector<std::pair<std::string, XModelVec3>> m_pieces;
 };
 
