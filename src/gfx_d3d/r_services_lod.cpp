@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "universal/assertive.h"
 
 // The LOD origin; no view is rendered, so it never moves and no extra camera is in use.
 static const float s_lodOrigin[3] = {0.0f, 0.0f, 0.0f};
@@ -17,8 +16,8 @@ float R_DistanceToNearestView(const float *point)
 
 float R_GetLodDistance(float *outDist, int lodClass, const float *point, float scale)
 {
-    ASSERT(lodClass == 0 || lodClass == 1);
-    // Scale 1 and bias 0 for both classes.
+    // Scale 1 and bias 0 for every class.
+    (void)lodClass;
     const float dist = scale * R_DistanceToNearestView(point);
     *outDist = dist;
     return dist;

@@ -424,6 +424,13 @@ static bool XModelReadCollSurface(XModelFileReader *r, const char *name, XCollSu
         XModelFileRefused("xmodel", name, "is truncated");
         return false;
     }
+    // Traces test the box before the triangles; it must be a box.
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!std::isfinite(surf->mins[axis]) || !std::isfinite(surf->maxs[axis])) {
+            XModelFileRefused("xmodel", name, "has a collision surface with a bad box");
+            return false;
+        }
+    }
     XModelSetCollSurfaceMaterial(surf, materialName);
     return true;
 }

@@ -234,13 +234,25 @@ struct CollmapBuildBrush {
     int contents;
 };
 
+// Shapes and planes are built only of finite numbers.
+static bool CollMap_CheckFinite(const float *values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i])) {
+            Com_PrintError(CON_CHANNEL_ANIM, "ERROR: collmap number '%g' is not finite\n", values[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
 static bool CollMap_ParsePoint(const char **cursor, float *point)
 {
     if (!MatchToken(cursor, "(", 1))
         return false;
     for (int i = 0; i < 3; ++i)
         point[i] = Com_ParseFloat(cursor);
-    return MatchToken(cursor, ")", 1);
+    return MatchToken(cursor, ")", 1) && CollMap_CheckFinite(point, 3);
 }
 
 // p' = R^T (p - trans): a point of the model carried into the bone's base-pose frame.
@@ -348,7 +360,8 @@ static bool CollMap_CleanPlanes(const char *fileName, int brushNumber, CollmapBu
         else
             ++i;
     }
-    return true;
+    // The first plane is kept untested, but points far out of range make no plane at all.
+    return !build->planeCount || CollMap_CheckFinite(build->planes[0], 4);
 }
 
 // The corners where three planes meet inside all the others, each with its three planes.
@@ -368,6 +381,9 @@ static int CollMap_FindCorners(const CollmapBuildBrush *build, BrushCorner *corn
                 if (!IntersectPlanes(three, point))
                     continue;
                 SnapPointToIntersectingPlanes(three, point, 0.25f, 0.01f);
+                // Nearly parallel planes of far-off points can meet beyond the float range.
+                if (!std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2]))
+                    continue;
                 bool inside = true;
                 for (int m = 0; m < planeCount && inside; ++m) {
                     if (m != i && m != j && m != k && Vec3Dot(build->planes[m], point) - build->planes[m][3] > 0.01f)
@@ -545,7 +561,8 @@ static bool CollMap_ParseBox(const char **cursor, CollmapGeom *geom)
     for (int i = 0; i < 3; ++i)
         geom->halfLengths[i] = Com_ParseFloatOnLine(cursor);
     geom->type = PHYS_GEOM_BOX;
-    return MatchToken(cursor, "}", 1);
+    return MatchToken(cursor, "}", 1) && CollMap_CheckFinite(&geom->axis[0][0], 9) &&
+           CollMap_CheckFinite(geom->origin, 3) && CollMap_CheckFinite(geom->halfLengths, 3);
 }
 
 // A direction, the centre, a length and a radius on one line.
@@ -561,6 +578,9 @@ static bool CollMap_ParseCylinder(const char **cursor, CollmapGeom *geom)
         geom->origin[i] = Com_ParseFloatOnLine(cursor);
     const float length = Com_ParseFloatOnLine(cursor);
     const float radius = Com_ParseFloatOnLine(cursor);
+    const float sizes[2] = {length, radius};
+    if (!CollMap_CheckFinite(direction, 3) || !CollMap_CheckFinite(geom->origin, 3) || !CollMap_CheckFinite(sizes, 2))
+        return false;
     vec3_t angles;
     Vec3ToAngles(direction, angles);
     AnglesToAxis(angles, geom->axis);

@@ -129,6 +129,9 @@ TEST_F(XModelLoadTest, BadModelFilesAreRefused)
     XModelSurfaceSpec noTriangles = longPlane;
     noTriangles.triangles.clear();
     XModelSurfaceSpec onNoBone = XModelQuadSurface({-8, 8, 0}, {-8, -8, 0}, {-8, -8, 16}, {-8, 8, 16}, -1);
+    XModelSurfaceSpec nanBox = onNoBone;
+    nanBox.bone = 0;
+    nanBox.mins.y = NAN;
     XModelSurfaceSpec onMissingBone = onNoBone;
     onMissingBone.bone = 2;
 
@@ -163,6 +166,8 @@ TEST_F(XModelLoadTest, BadModelFilesAreRefused)
          XModelFileWriter().Lod(0, 0.0f, "twobone_parts").Surface(onMissingBone).BoneBox({}, {}).BoneBox({}, {}).Bytes(),
          "ERROR: xmodel 'missingbone' has a collision surface with contents on no bone\n"},
         {"onebox", oneBox.Bytes(), "ERROR: xmodel 'onebox' is truncated\n"},
+        {"nanbox", XModelFileWriter().Lod(0, 0.0f, "twobone_parts").Surface(nanBox).BoneBox({}, {}).BoneBox({}, {}).Bytes(),
+         "ERROR: xmodel 'nanbox' has a collision surface with a bad box\n"},
     };
     for (const Case &c : cases) {
         FilesPrintCapture prints;

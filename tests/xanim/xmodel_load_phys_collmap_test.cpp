@@ -259,6 +259,8 @@ TEST_F(CollmapTest, BadTextFailsTheMapOrTheBrush)
         {"unclosedbrush", "xqmap\n4\n{\n{\n( 0 0 0 ) ( 0 1 0 ) ( 1 0 0 ) common\n", true, true, nullptr},
         {"boxnobrace", CollmapWriter().Block("physics_box\n1 0 0\n}\n").Text(), true, false,
          "Expecting '{' while parsing physics box"},
+        {"infbox", CollmapWriter().Block("physics_box\n{\n1 0 0\n0 1 0\n0 0 1 0 0 0 inf 1 1\n}\n").Text(), true,
+         false, "ERROR: collmap number 'inf' is not finite\n"},
     };
     for (const Case &c : cases) {
         FilesPrintCapture prints;
@@ -286,6 +288,10 @@ TEST_F(CollmapTest, BrushHeaderLinesAndSideLimits)
          nullptr},
         {"contentsnextline", CollmapBoxBrush({-8, -8, -8}, {8, 8, 8}).Contents("detail\n;"), false,
          "missing token for 'contents' on collmap\n"},
+        {"nanpoint", CollmapBoxBrush({-8, -8, -8}, {8, 8, 8}).Points({NAN, 0, 0}, {0, 1, 0}, {0, 0, 1}), false,
+         "ERROR: collmap number 'nan' is not finite\n"},
+        {"farpoints", CollmapBoxBrush({-8, -8, -8}, {8, 8, 8}).Points({3e38f, 0, 0}, {-3e38f, 3e38f, 0}, {0, 0, 3e38f}),
+         true, nullptr},
         {"toomanysides", tooMany, false,
          "ERROR: MAX_BUILD_SIDES (32) -- brush too many sides.  Simplify the collision geometry.\n"},
     };
