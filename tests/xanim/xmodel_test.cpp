@@ -7,6 +7,7 @@
 #include "qcommon/cm_services_xanim.h"
 #include "server/sv_game.h"
 #include "universal/com_filedata.h"
+#include "universal/memtrack.h"
 #include "xanim/xmodel.h"
 #include "xanim/xmodel_utils.h"
 #include "xmodel_test_support.h"
@@ -168,4 +169,17 @@ TEST_F(XModelLookup, HunkClearReleasesTheSkeletonBoneNames)
     Hunk_Clear();
     EXPECT_EQ(SL_FindString("release_root_bone"), 0u);
     EXPECT_EQ(SL_FindString("release_child_bone"), 0u);
+}
+
+TEST(XModelDefaultData, IsRegisteredWithMemoryTracking)
+{
+    const mem_track_t *row = nullptr;
+    for (int i = 0; i < g_staticsMemTrackCount; ++i) {
+        if (!strcmp(g_staticsMemTrack[i].name, "g_default"))
+            row = &g_staticsMemTrack[i];
+    }
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, TRACK_ANIMATION);
+    EXPECT_STREQ(row->filename, "xmodel");
+    EXPECT_GT(row->size[0], 0);
 }
