@@ -25,7 +25,7 @@ const uint8_t s_zeroField[8] = {};
 constexpr int kMaxClients = 18;
 constexpr int kEntityNumNone = ENTITYNUM_NONE;
 constexpr uint32_t kEFlagsInVehicle = 0x4000u;
-constexpr uint32_t kEFlagsViewLock = 0x2u;
+constexpr uint32_t kEFlagsBit1 = 0x2u;
 constexpr uint32_t kOtherFlagsSpectatorView = 0x2u;
 constexpr int kPmNormalLinked = 1;
 constexpr int kPmFrozen = 6;
@@ -95,8 +95,7 @@ bool ShowNetSections()
 
 // ---- writing ----
 
-void LogPredictionMismatch(const SnapshotWriteInfo *info, const server_client_t *client, const player_state_t *to,
-                           float distanceSq)
+void LogPredictionMismatch(const server_client_t *client, const player_state_t *to, float distanceSq)
 {
     const float limit = PredictionErrorLogDistance();
     if (limit == 0.0f || !(distanceSq < limit * limit) || !(distanceSq > kPredictionToleranceSq))
@@ -124,7 +123,7 @@ PredictionBits GetPredictionBits(const SnapshotWriteInfo *info, bool hasBase, co
         if (trusted && distanceSq <= tolerance && client->predictedOriginServerTime == to->commandTime)
             bits.origin = false;
         else
-            LogPredictionMismatch(info, client, to, distanceSq);
+            LogPredictionMismatch(client, to, distanceSq);
     }
     if (bits.vehicle && trusted && client->predictedVehicleServerTime == to->commandTime &&
         DistanceSquared(to->vehicleState.origin, client->predictedVehicleOrigin) <= kPredictionToleranceSq)
@@ -145,7 +144,7 @@ bool ViewAnglesChanged(const SnapshotWriteInfo *info, const player_state_t *from
     if (to->viewlocked_entNum != kEntityNumNone && to->viewlocked_entNum != from->viewlocked_entNum)
         return true;
     const bool sameViewLock = ((static_cast<uint32_t>(to->eFlags) ^ static_cast<uint32_t>(from->eFlags)) &
-                               kEFlagsViewLock) == 0;
+                               kEFlagsBit1) == 0;
     if (!info->archived && !(toOther & kOtherFlagsSpectatorView) && sameViewLock &&
         to->viewlocked_entNum == kEntityNumNone && to->pm_type != kPmNormalLinked && to->pm_type != kPmFrozen &&
         from->pm_type != kPmNormalLinked)
