@@ -272,14 +272,17 @@ static void CMod_JoinLayeredNames(LayeredNameList *list, char **order, char *joi
     }
 }
 
-// The development game folder, read once. Only an absolute folder is taken: the library is never
-// looked for relative to the working folder.
+bool CMod_ConversionLibraryPath(const char *gameDir, char *path, int size)
+{
+    if (!gameDir || gameDir[0] != '/')
+        return false;
+    return I_snprintf(path, size, "%s/deffiles/vorm.dll", gameDir) >= 0;
+}
+
+// The development game folder, read once.
 static const char *CMod_ProjectGameDir()
 {
-    static const char *s_gameDir = [] {
-        const char *dir = std::getenv("XQ_PROJECT_GAMEDIR");
-        return dir && dir[0] == '/' ? dir : nullptr;
-    }();
+    static const char *const s_gameDir = std::getenv("XQ_PROJECT_GAMEDIR");
     return s_gameDir;
 }
 
@@ -288,12 +291,11 @@ typedef int (*VormConvertFn)(int, int, char *, bool);
 static void CMod_CallConversionLibrary(char *joined)
 {
     const char *gameDir = CMod_ProjectGameDir();
-    if (!gameDir) {
-        std::printf("ERROR: Can't load %s\n", "<XQ_PROJECT_GAMEDIR not set>/deffiles/vorm.dll");
+    char path[MAX_OSPATH];
+    if (!CMod_ConversionLibraryPath(gameDir, path, sizeof(path))) {
+        std::printf("ERROR: Can't load %s/deffiles/vorm.dll\n", gameDir ? gameDir : "<XQ_PROJECT_GAMEDIR not set>");
         return;
     }
-    char path[MAX_OSPATH];
-    I_snprintf(path, sizeof(path), "%s/deffiles/vorm.dll", gameDir);
     void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         std::printf("ERROR: Can't load %s\n", path);

@@ -173,6 +173,17 @@ static LeafBrushGroup CMod_LeafBrushGroup(const CollisionBrush *brush, int axis,
     return LEAF_BRUSH_BELOW;
 }
 
+// True when the split leaves brushes on both sides, so every group is smaller than the list. It
+// always does for brushes whose mins lie below their maxs; a brush the file gives inverted bounds
+// can change sides when the split moves into the gap, and would be split again for ever.
+static bool CMod_SplitSeparates(const uint16_t *list, int count, const LeafBrushSplit &split)
+{
+    int groups[3] = {};
+    for (int i = 0; i < count; ++i)
+        ++groups[CMod_LeafBrushGroup(CMod_LeafBrush(list, i), split.axis, split.dist)];
+    return groups[LEAF_BRUSH_ABOVE] && groups[LEAF_BRUSH_BELOW];
+}
+
 // Writes the brushes of one group to out in list order; their number.
 static int CMod_CollectLeafBrushGroup(const uint16_t *list, int count, const LeafBrushSplit &split,
                                       LeafBrushGroup group, uint16_t *out)
@@ -205,7 +216,7 @@ LeafBrushNode *CMod_PartionLeafBrushes_r(uint16_t *leafBrushes, int numLeafBrush
     LeafBrushNode *node = CMod_AllocLeafBrushNode();
     node->data.children.dist = -FLT_MAX;
     const LeafBrushSplit split = CMod_FindBestSplit(leafBrushes, numLeafBrushes, mins, maxs);
-    if (split.axis < 0) {
+    if (split.axis < 0 || !CMod_SplitSeparates(leafBrushes, numLeafBrushes, split)) {
         CMod_MakeLeafBrushLeaf(node, leafBrushes, numLeafBrushes);
         return node;
     }

@@ -49,5 +49,8 @@ const LitTechniqueRow *CMod_FindLitTechnique(const char *name);
 // The technique-set names the loaded BSP's layered materials need, sorted and joined with "|"; a
 // zone block (category TRACK_COLLISION_MISC) the caller frees.
 char *CMod_LayeredTechniqueNames();
+// The conversion library's path under the development game folder; false unless the folder is an
+// absolute path (the library is never looked for relative to the working folder).
+bool CMod_ConversionLibraryPath(const char *gameDir, char *path, int size);
 // Hands those names to the conversion library of the development set-up.
 void CMod_ConvertLayeredMaterials();

@@ -120,6 +120,17 @@ TEST_F(LayeredMaterialTest, LayersJoinTheirCodesWithTheLayerDigits)
     EXPECT_STREQ("missing material 'missing'\n", com_errorMessage);
 }
 
+TEST(CmLayeredMaterials, LibraryOnlyFromAnAbsoluteDevelopmentFolder)
+{
+    char path[256] = "untouched";
+    EXPECT_FALSE(CMod_ConversionLibraryPath(nullptr, path, sizeof(path)));
+    EXPECT_FALSE(CMod_ConversionLibraryPath("..", path, sizeof(path)));
+    EXPECT_FALSE(CMod_ConversionLibraryPath("game", path, sizeof(path)));
+    EXPECT_FALSE(CMod_ConversionLibraryPath("", path, sizeof(path)));
+    ASSERT_TRUE(CMod_ConversionLibraryPath("/dev/game", path, sizeof(path)));
+    EXPECT_STREQ("/dev/game/deffiles/vorm.dll", path);
+}
+
 TEST_F(LayeredMaterialTest, WithoutTheLibraryTheLoadGoesOn)
 {
     WriteMaterial("base", MaterialFile("lit_b0c0"));

@@ -112,6 +112,15 @@ TEST_F(LeafBrushTree, EqualScoresKeepTheFirstAxis)
     EXPECT_EQ(15.0f, root->data.children.dist);
 }
 
+TEST_F(LeafBrushTree, InvertedBoundsEndInALeaf)
+{
+    // At the candidate x = 10 the inverted brushes lie below; at the gap's middle, 6, above.
+    const Box inverted = {{9, 0, 0}, {2, 10, 10}};
+    const Box above = {{10, 0, 0}, {20, 10, 10}};
+    const LeafBrushNode *root = Load({above, inverted, above, inverted});
+    EXPECT_EQ(4, root->leafBrushCount);
+}
+
 TEST_F(LeafBrushTree, BrushModelsGetTreesOfTheirOwnBrushes)
 {
     BspMapBuilder map = BspMapBuilder::Room();

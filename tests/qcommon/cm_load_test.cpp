@@ -17,7 +17,8 @@ namespace {
 const char *const kEntities = "{\n\"classname\" \"worldspawn\"\n}\n"
                               "{\n\"classname\" \"light\"\n\"spawnflags\" \"4\"\n}\n"
                               "{\n\"classname\" \"light\"\n\"spawnflags\" \"1\"\n}\n"
-                              "{\n\"classname\" \"LIGHT_spot\"\n}\n"
+                              "{\n\"classname\" \"LIGHT_spot\"\n\"spawnflags\" \"0\"\n}\n"
+                              "{\n\"classname\" \"light_omni\"\n}\n"
                               "{\n\"classname\" \"Func_Group\"\n\"spawnflags\" \"4\"\n}\n"
                               "{\n\"classname\" \"misc_model\"\n\"model\" \"xmodel/crate\"\n}\n"
                               "{\n\"classname\" \"info_null\"\n}\n"
@@ -206,6 +207,7 @@ TEST_F(CmAddonMapEnts, AddonBrushModelsFollowTheMapsOwn)
 
     Dvar_SetBool(useFastFile, false);
     g_addonMapEnts = nullptr;
+    EXPECT_EQ(0, g_assertCount);
 }
 
 TEST(CmLoad, UnloadChecksPassWhenNothingIsInUse)
