@@ -399,11 +399,11 @@ static void CMod_LoadSubmodelBrushNodes()
     const void *lump = CMod_GetLump<dmodel_t>(LUMP_MODELS, &count);
     for (uint32_t i = 1; i < count; ++i) {
         const dmodel_t in = CMod_Element<dmodel_t>(lump, i);
+        // The first brush index past 16 bits is the one reported.
         const int64_t last = static_cast<int64_t>(in.firstBrush) + in.numBrushes - 1;
-        if (in.numBrushes && last > 0xFFFF) {
-            CMod_LimitExceeded("CMod_LoadSubmodelBrushNodes: leafBrushes", in.firstBrush > 0xFFFF ? in.firstBrush : 0x10000,
-                               0xFFFF);
-        }
+        const uint32_t firstTooLarge = in.firstBrush > 0xFFFF ? in.firstBrush : 0x10000;
+        if (in.numBrushes && last > 0xFFFF)
+            CMod_LimitExceeded("CMod_LoadSubmodelBrushNodes: leafBrushes", firstTooLarge, 0xFFFF);
         CMod_CheckRange("CMod_LoadSubmodelBrushNodes", "brushes", in.firstBrush, in.numBrushes, cm.info.numBrushes);
         uint16_t *leafBrushes = CMod_Alloc<uint16_t>(in.numBrushes, "CMod_LoadSubmodelBrushNodes",
                                                      TRACK_COLLISION_BRUSH);

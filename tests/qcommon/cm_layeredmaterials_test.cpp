@@ -105,7 +105,8 @@ TEST_F(LayeredMaterialTest, LayersJoinTheirCodesWithTheLayerDigits)
     } errors[] = {
         {"*3_0", "material 'add' uses an invalid blend for the bottom layer of a layered material... recompile the bsp "
                  "to fix\n"},
-        {"*0_2", "opaque material 'sm' is not the bottom-most layer in a layered material... recompile the bsp to fix\n"},
+        {"*0_2",
+         "opaque material 'sm' is not the bottom-most layer in a layered material... recompile the bsp to fix\n"},
         {"*0_9", "\x15" "CMod_ConvertLayeredMaterials: bad material index 9 in '*0_9'"},
         {"*6n_6n_6n_6n_6n_6n_6n_6n_6n_6n_6n_6n_6n_6n_6n_6n_6n_6n_6n_6n_6n",
          "technique set name lit_b0c0n0s0o0v0_b1c1n1s1o1v1_b2c2n2s2o2v2_b3c3n3s3o3v3_b4c4n4s4o4v4_b5c5n5s5o5v5_"
@@ -142,9 +143,9 @@ TEST_F(LayeredMaterialTest, WithoutTheLibraryTheLoadGoesOn)
     BspLoadScope scope;
     StdoutCapture out;
     scope.LoadMap(map.Write());
-    if (!std::getenv("XQ_PROJECT_GAMEDIR"))
-        EXPECT_NE(std::string::npos, out.Text().find("ERROR: Can't load <XQ_PROJECT_GAMEDIR not set>/deffiles/vorm.dll"));
-    else
-        EXPECT_NE(std::string::npos, out.Text().find("ERROR: Can't load"));
+    const std::string expected = std::getenv("XQ_PROJECT_GAMEDIR")
+                                     ? "ERROR: Can't load"
+                                     : "ERROR: Can't load <XQ_PROJECT_GAMEDIR not set>/deffiles/vorm.dll";
+    EXPECT_NE(std::string::npos, out.Text().find(expected));
     EXPECT_EQ(1, cm.isInUse);
 }

@@ -106,8 +106,10 @@ TEST_F(LeafBrushTree, CrossingBrushesGetTheNextNode)
 
 TEST_F(LeafBrushTree, EqualScoresKeepTheFirstAxis)
 {
-    const LeafBrushNode *root =
-        Load({{{0, 0, 0}, {10, 10, 10}}, {{0, 20, 0}, {10, 30, 10}}, {{20, 0, 0}, {30, 10, 10}}, {{20, 20, 0}, {30, 30, 10}}});
+    const LeafBrushNode *root = Load({{{0, 0, 0}, {10, 10, 10}},
+                                      {{0, 20, 0}, {10, 30, 10}},
+                                      {{20, 0, 0}, {30, 10, 10}},
+                                      {{20, 20, 0}, {30, 30, 10}}});
     EXPECT_EQ(0, root->axis);
     EXPECT_EQ(15.0f, root->data.children.dist);
 }
