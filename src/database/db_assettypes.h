@@ -4,6 +4,8 @@
 // registry treats every asset alike.
 #include <cstdint>
 
+#include "qcommon/cm_local.h"
+#include "qcommon/com_bsp.h"
 #include "universal/com_stringtable.h"
 #include "xanim/xmodel.h" // XModel and XModelPieces
 
@@ -95,11 +97,8 @@ DB_ASSET_RECORD(Material, 112);
 DB_ASSET_RECORD(MaterialTechniqueSet, 152);
 DB_ASSET_RECORD(SndBank, 4756);
 DB_ASSET_RECORD(SndPatch, 12);
-DB_ASSET_RECORD(clipMap_t, 332);
-DB_ASSET_RECORD(ComWorld, 16);
 DB_ASSET_RECORD(GameWorldSp, 44);
 DB_ASSET_RECORD(GameWorldMp, 44);
-DB_ASSET_RECORD(MapEnts, 36);
 DB_ASSET_RECORD(GfxWorld, 1028);
 DB_ASSET_RECORD(GfxLightDef, 16);
 DB_ASSET_RECORD(Font_s, 36);
@@ -120,7 +119,6 @@ DB_ASSET_RECORD(ScriptParseTree, 12);
 DB_ASSET_RECORD(KeyValuePairs, 12);
 DB_ASSET_RECORD(VehicleDef, 2604);
 DB_ASSET_RECORD(MemoryBlock, 20);
-DB_ASSET_RECORD(AddonMapEnts, 52);
 DB_ASSET_RECORD(TracerDef, 128);
 DB_ASSET_RECORD(SkinnedVertsDef, 8);
 DB_ASSET_RECORD(Qdb, 12);
@@ -185,7 +183,7 @@ union XAssetHeader {
     GfxImage *image;
     SndBank *sound;
     SndPatch *soundPatch;
-    clipMap_t *clipMap;
+    ClipMap *clipMap;
     ComWorld *comWorld;
     GameWorldSp *gameWorldSp;
     GameWorldMp *gameWorldMp;

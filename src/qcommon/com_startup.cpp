@@ -38,7 +38,7 @@
 #include "qcommon/files.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/net_fields.h"
-#include "qcommon/net_services_startup.h"
+#include "qcommon/net_oob_reliable.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_startup.h"
 #include "sound/snd_services_startup.h"
@@ -508,7 +508,7 @@ void Com_Init(char *commandLine)
     MSG_InitNetFieldChecksum();
     NET_Init();
     Com_Pump();
-    ReliableMsg_Init();
+    RMsg_Init();
     Com_Pump();
 
     Com_InitFrameTiming();
