@@ -1,34 +1,11 @@
 #pragma once
-// What the model system asks of the collision model before it exists: the brush record that
-// physics collision maps are built of, the trace result record that hit traces write, and the
-// segment-against-box test of traces.
+// What the model system asks of the collision model before its traces exist: the trace result
+// record that hit traces write, and the segment-against-box test of traces.
 #include <cstdint>
 
-#include "universal/com_bounds.h"
+#include "qcommon/cm_local.h"
 
 struct ClipStaticModel;
-
-struct CollisionBrushSide {
-    CollisionPlane *plane;
-    int32_t contents;
-    int32_t surfaceFlags;
-};
-static_assert(sizeof(CollisionBrushSide) == 12);
-
-// The six axial sides are held as bounds and materials; sides holds the others.
-struct CollisionBrush {
-    vec3_t mins;
-    int32_t contents;
-    vec3_t maxs;
-    uint32_t numsides;
-    CollisionBrushSide *sides;
-    int32_t axialContents[2][3];
-    int32_t axialSurfaceFlags[2][3];
-    uint32_t numverts;
-    vec3_t *verts;
-    void *edgeData; // not set by the loaders that build brushes here
-};
-static_assert(sizeof(CollisionBrush) == 96);
 
 enum TraceHitType : int32_t {
     TRACE_HITTYPE_NONE = 0,
