@@ -78,6 +78,9 @@ int XModelGetSurfCount(const XModel *model, int lod)
 Material **XModelGetSkins(const XModel *model, int lod)
 {
     ASSERT(lod >= 0 && lod < MAX_LODS);
+    // Loose models keep no materials beside their render surfaces.
+    if (!model->surfMaterials)
+        return nullptr;
     return &model->surfMaterials[model->lodInfo[lod].surfIndex];
 }
 
