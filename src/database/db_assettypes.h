@@ -7,6 +7,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/com_bsp.h"
 #include "universal/com_stringtable.h"
+#include "xanim/xmodel.h" // XModel and XModelPieces
 
 enum XAssetType : int32_t {
     ASSET_TYPE_XMODELPIECES = 0,
@@ -88,12 +89,10 @@ enum XAssetType : int32_t {
     };                                                                                                                 \
     static_assert(sizeof(Type) == (bytes))
 
-DB_ASSET_RECORD(XModelPieces, 12);
 DB_ASSET_RECORD(PhysPreset, 84);
 DB_ASSET_RECORD(PhysConstraints, 2696);
 DB_ASSET_RECORD(DestructibleDef, 24);
 DB_ASSET_RECORD(XAnimParts, 104);
-DB_ASSET_RECORD(XModel, 248);
 DB_ASSET_RECORD(Material, 112);
 DB_ASSET_RECORD(MaterialTechniqueSet, 152);
 DB_ASSET_RECORD(SndBank, 4756);

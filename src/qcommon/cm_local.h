@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "DynEntity/dynent_services_load.h"
+#include "universal/com_bounds.h" // CollisionPlane
 #include "universal/q_shared.h"
 
 struct XModel;
@@ -26,15 +27,6 @@ enum : clipHandle_t {
     CLIPHANDLE_TEMP_BOX = ((1 << 10) - 1) + 1024 * 15,
     CLIPHANDLE_TEMP_COLLMAP = CLIPHANDLE_TEMP_BOX + 1,
 };
-
-struct CollisionPlane {
-    vec3_t normal;
-    float dist;
-    uint8_t type;     // 0, 1 or 2 when normal[type] is exactly 1, else 3
-    uint8_t signbits; // bit i: normal[i] < 0
-    uint8_t pad[2];
-};
-static_assert(sizeof(CollisionPlane) == 20);
 
 struct CollisionMaterial {
     const char *name;
