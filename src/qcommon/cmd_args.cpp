@@ -199,6 +199,11 @@ void Cmd_PushArgsInternal(CmdArgs *args, int max_tokens, int localClientNum, int
     Cmd_CheckInvariants(args);
 }
 
+bool Cmd_HasFreeLevel(const CmdArgs *args)
+{
+    return args && args->nesting + 1 < CMD_MAX_NESTING;
+}
+
 void Cmd_PopArgsInternal(CmdArgs *args)
 {
     ASSERT(args);
