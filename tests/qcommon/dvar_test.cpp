@@ -93,6 +93,35 @@ TEST_F(DvarFixture, PoolExhaustionIsFatal)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(DvarFixture, FullPoolRefusesDvarsFromText)
+{
+    // Run in a child: filling the pool would leave no room for the other tests.
+    EXPECT_EXIT(
+        {
+            Dvar_Shutdown();
+            Dvar_Init();
+            static char names[DVAR_COUNT + 1][24];
+            const int registered = Dvar_GetCount();
+            for (int i = registered; i < DVAR_COUNT; ++i) {
+                std::snprintf(names[i], sizeof(names[i]), "dvfill_%d", i);
+                Dvar_RegisterBool(names[i], false, 0, "fill");
+            }
+            CmdPrintCapture prints;
+            // Console, configuration and command-line text: refused, and the process goes on.
+            const bool done = Com_RunWithRecovery([] {
+                Cmd_ExecuteLine(0, 0, nullptr, "set dvfill_text 1", false);
+                Cmd_ExecuteLine(0, 0, nullptr, "seta dvfill_texta 1", false);
+                Cmd_ExecuteLine(0, 0, nullptr, "dvar_int dvfill_int 1 0 4", false);
+                Cbuf_ExecuteBuffer("dvar_bool dvfill_bool 1\ndvar_float dvfill_float 1 0 2\n", 0, 0, nullptr);
+                Dvar_SetFromStringByName("dvfill_byname", "1");
+            });
+            const bool refused = prints.Count("dvars already exist\n") == 6 &&
+                                 prints.Saw("Can't create dvar 'dvfill_text': 4200 dvars already exist\n");
+            std::_Exit(done && refused && Dvar_GetCount() == DVAR_COUNT && !Dvar_FindByName("dvfill_text") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(DvarFixture, ExternalDvarTakesTheRegisteredType)
 {
     Dvar_SetFromStringByName("dvartest_ext_keep", "2");
