@@ -67,7 +67,7 @@ TEST_F(DvarFixture, HashCollisionsNeverAliasAnotherDvar)
     CmdTest_RecoverFromError();
 }
 
-TEST_F(DvarFixture, PoolExhaustionIsFatal)
+TEST_F(DvarFixture, FullPoolRefusesTextAndIsFatalFromCode)
 {
     // Run in a child: filling the pool would leave no room for the other tests.
     EXPECT_EXIT(
@@ -76,39 +76,13 @@ TEST_F(DvarFixture, PoolExhaustionIsFatal)
             Dvar_Init();
             static char names[DVAR_COUNT + 1][16];
             // The store opens with the engine dvar table registered.
-            const int registered = Dvar_GetCount();
-            for (int i = 0; i < DVAR_COUNT; ++i) {
-                if (i < registered)
-                    continue;
-                std::snprintf(names[i], sizeof(names[i]), "dvfill_%d", i);
-                Dvar_RegisterBool(names[i], false, 0, "fill");
-            }
-            CmdPrintCapture prints;
-            const bool done = Com_RunWithRecovery([] { Dvar_RegisterBool("dvfill_last", false, 0, "fill"); });
-            const bool fatal = !done && Com_GetErrorCode() == ERR_FATAL &&
-                               std::strstr(Com_GetErrorMessage(),
-                                           "Can't create dvar 'dvfill_last': 4200 dvars already exist");
-            std::_Exit(fatal && Dvar_GetCount() == DVAR_COUNT ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-TEST_F(DvarFixture, FullPoolRefusesDvarsFromText)
-{
-    // Run in a child: filling the pool would leave no room for the other tests.
-    EXPECT_EXIT(
-        {
-            Dvar_Shutdown();
-            Dvar_Init();
-            static char names[DVAR_COUNT + 1][24];
-            const int registered = Dvar_GetCount();
-            for (int i = registered; i < DVAR_COUNT; ++i) {
+            for (int i = Dvar_GetCount(); i < DVAR_COUNT; ++i) {
                 std::snprintf(names[i], sizeof(names[i]), "dvfill_%d", i);
                 Dvar_RegisterBool(names[i], false, 0, "fill");
             }
             CmdPrintCapture prints;
             // Console, configuration and command-line text: refused, and the process goes on.
-            const bool done = Com_RunWithRecovery([] {
+            const bool textDone = Com_RunWithRecovery([] {
                 Cmd_ExecuteLine(0, 0, nullptr, "set dvfill_text 1", false);
                 Cmd_ExecuteLine(0, 0, nullptr, "seta dvfill_texta 1", false);
                 Cmd_ExecuteLine(0, 0, nullptr, "dvar_int dvfill_int 1 0 4", false);
@@ -116,8 +90,14 @@ TEST_F(DvarFixture, FullPoolRefusesDvarsFromText)
                 Dvar_SetFromStringByName("dvfill_byname", "1");
             });
             const bool refused = prints.Count("dvars already exist\n") == 6 &&
-                                 prints.Saw("Can't create dvar 'dvfill_text': 4200 dvars already exist\n");
-            std::_Exit(done && refused && Dvar_GetCount() == DVAR_COUNT && !Dvar_FindByName("dvfill_text") ? 0 : 1);
+                                 prints.Saw("Can't create dvar 'dvfill_text': 4200 dvars already exist\n") &&
+                                 !Dvar_FindByName("dvfill_text");
+            // From code it is a developer error.
+            const bool codeDone = Com_RunWithRecovery([] { Dvar_RegisterBool("dvfill_last", false, 0, "fill"); });
+            const bool fatal = !codeDone && Com_GetErrorCode() == ERR_FATAL &&
+                               std::strstr(Com_GetErrorMessage(),
+                                           "Can't create dvar 'dvfill_last': 4200 dvars already exist");
+            std::_Exit(textDone && refused && fatal && Dvar_GetCount() == DVAR_COUNT ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
