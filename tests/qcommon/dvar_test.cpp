@@ -74,7 +74,7 @@ TEST_F(DvarFixture, FullPoolRefusesTextAndIsFatalFromCode)
         {
             Dvar_Shutdown();
             Dvar_Init();
-            static char names[DVAR_COUNT + 1][16];
+            static char names[DVAR_COUNT + 1][24];
             // The store opens with the engine dvar table registered.
             for (int i = Dvar_GetCount(); i < DVAR_COUNT; ++i) {
                 std::snprintf(names[i], sizeof(names[i]), "dvfill_%d", i);
