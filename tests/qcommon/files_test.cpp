@@ -459,9 +459,10 @@ TEST_F(FileSystem, OverLongGamePathsFromOutsideAreRefusedOnEveryThread)
         EXPECT_EQ(FS_FOpenFileWrite(name.c_str()), 0);
         Cmd_ExecuteLine(0, 0, nullptr, ("exec " + name).c_str(), false);
         Cmd_ExecuteLine(0, 0, nullptr, ("touchFile " + name).c_str(), false);
+        Cmd_ExecuteLine(0, 0, nullptr, ("dir " + name).c_str(), false);
     });
     EXPECT_FALSE(raised) << com_errorMessage;
-    EXPECT_EQ(prints.Count("FS_BuildOSPath: os path length exceeded\n"), 6) << prints.Text();
+    EXPECT_EQ(prints.Count("FS_BuildOSPath: os path length exceeded\n"), 7) << prints.Text();
     EXPECT_TRUE(prints.Saw("couldn't exec " + name + "\n"));
 }
 
