@@ -208,9 +208,7 @@ bool Com_SetProtectedFromCommandLine(const char *match, int lineIndex)
     if ((!match || !std::strcmp(Cmd_Argv(1), match)) && !I_stricmp(Cmd_Argv(0), "set")) {
         if (Cmd_Argc() < 3) {
             Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: set <variable> <value>\n");
-        } else if (!Dvar_IsValidName(Cmd_Argv(1))) {
-            Com_Printf(CON_CHANNEL_DONT_FILTER, "invalid variable name: %s\n", Cmd_Argv(1));
-        } else {
+        } else if (!Dvar_RefuseInvalidName(Cmd_Argv(1))) {
             const dvar_t *dvar = Dvar_FindByName(Cmd_Argv(1));
             if (dvar && (Dvar_GetFlags(dvar) & DVAR_WRITE_PROTECTED)) {
                 char value[PROTECTED_SET_VALUE_SIZE];

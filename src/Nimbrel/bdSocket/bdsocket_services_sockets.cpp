@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "qcommon/com_print.h"
 #include "win32/win_critsect.h"
 
 static constexpr int MAX_CONNECTION_RESETS = 10;
@@ -194,18 +195,26 @@ uint32_t bdSocketRouter::registerAddr(const bdAddr &realAddr)
         m_handles[handle - 1].lastUsedTime = now;
         return handle;
     }
-    // A free handle, else one whose peer has been silent for longer than the receive time-out.
+    // A free handle, else the one of the peer heard from least recently: a full table must not
+    // lock new peers out.
     int chosen = -1;
     for (int i = 0; i < MAX_ADDR_HANDLES && chosen < 0; ++i) {
         if (!m_handles[i].used)
             chosen = i;
     }
-    for (int i = 0; i < MAX_ADDR_HANDLES && chosen < 0; ++i) {
-        if (now - m_handles[i].lastUsedTime > m_receiveTimeoutMsec)
-            chosen = i;
+    if (chosen < 0) {
+        chosen = 0;
+        for (int i = 1; i < MAX_ADDR_HANDLES; ++i) {
+            if (now - m_handles[i].lastUsedTime > now - m_handles[chosen].lastUsedTime)
+                chosen = i;
+        }
+        char oldName[64];
+        char newName[64];
+        m_handles[chosen].realAddr.toString(oldName, sizeof(oldName));
+        realAddr.toString(newName, sizeof(newName));
+        Com_DPrintf(CON_CHANNEL_NETWORK, "bdSocketRouter: all %d address handles in use; handle %d of %s (silent for %d ms) now names %s\n",
+                    MAX_ADDR_HANDLES, chosen + 1, oldName, now - m_handles[chosen].lastUsedTime, newName);
     }
-    if (chosen < 0)
-        return INVALID_ADDR_HANDLE;
     m_handles[chosen].realAddr = realAddr;
     m_handles[chosen].lastUsedTime = now;
     m_handles[chosen].used = true;

@@ -62,7 +62,8 @@ public:
     bdReference<bdCommonAddr> getLocalCommonAddr() const { return m_localAddr; }
     bdSocket *getSocket() const { return m_socket; }
 
-    // The handle of a peer endpoint, created when new; INVALID_ADDR_HANDLE when all are taken.
+    // The handle of a peer endpoint, created when new (taking over the least recently heard
+    // handle when all are in use); INVALID_ADDR_HANDLE only while the router is not running.
     uint32_t registerAddr(const bdAddr &realAddr);
     bool getRealAddr(uint32_t handle, bdAddr &realAddr) const;
 
