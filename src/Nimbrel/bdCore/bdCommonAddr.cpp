@@ -70,7 +70,7 @@ bdCommonAddr::bdCommonAddr(const bdAddr &addr) : m_publicAddr(addr), m_natType(B
     calculateHash();
 }
 
-bdAddr bdCommonAddr::getNamingAddr() const
+bdAddr bdCommonAddr::getPrimaryAddr() const
 {
     if (m_publicAddr.getAddress().isValid())
         return m_publicAddr;
@@ -79,13 +79,13 @@ bdAddr bdCommonAddr::getNamingAddr() const
     return bdAddr();
 }
 
-// The first 4 bytes (little-endian) of the Tiger-192 digest of the naming endpoint's wire form;
+// The first 4 bytes (little-endian) of the Tiger-192 digest of the primary endpoint's wire form;
 // the old hash stays when either step fails.
 void bdCommonAddr::calculateHash()
 {
     uint8_t wire[bdAddr::SERIALIZED_SIZE];
     uint32_t offset;
-    if (!getNamingAddr().serialize(wire, sizeof(wire), 0, &offset))
+    if (!getPrimaryAddr().serialize(wire, sizeof(wire), 0, &offset))
         return;
     uint8_t digest[bdHashTiger192::HASH_SIZE];
     uint32_t digestLength = sizeof(digest);
@@ -131,7 +131,7 @@ bool bdCommonAddr::deserialize(bdReference<bdCommonAddr> local, const uint8_t in
 
 bool bdCommonAddr::operator==(const bdCommonAddr &other) const
 {
-    return m_hash == other.m_hash && getNamingAddr() == other.getNamingAddr();
+    return m_hash == other.m_hash && getPrimaryAddr() == other.getPrimaryAddr();
 }
 
 uint32_t bdCommonAddr::toString(char *buffer, uint32_t size) const

@@ -32,12 +32,15 @@ public:
     bdNATType getNATType() const { return m_natType; }
     const bdArray<bdAddr> &getLocalAddrs() const { return m_localAddrs; }
     const bdAddr &getPublicAddr() const { return m_publicAddr; }
+    // The endpoint that names the peer (hash and equality use it): the public one when valid,
+    // else the first local one, else an unset endpoint.
+    bdAddr getPrimaryAddr() const;
 
     // The first five local endpoints (unset slots beyond), the public endpoint, the NAT byte.
     bool serialize(uint8_t out[SERIALIZED_SIZE]) const;
     // Keeps the valid local slots in order; isLoopback when the record equals local.
     bool deserialize(bdReference<bdCommonAddr> local, const uint8_t in[SERIALIZED_SIZE]);
-    // Equal hashes and equal naming endpoints.
+    // Equal hashes and equal primary endpoints.
     bool operator==(const bdCommonAddr &other) const;
 
     // Log texts; each returns the length written and never writes past the buffer.
@@ -45,8 +48,6 @@ public:
     uint32_t toDetailedString(char *buffer, uint32_t size) const;
 
 private:
-    // The public endpoint when valid, else the first local one, else an unset endpoint.
-    bdAddr getNamingAddr() const;
     void calculateHash();
 
     bdArray<bdAddr> m_localAddrs;

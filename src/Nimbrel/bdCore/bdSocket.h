@@ -26,6 +26,9 @@ public:
     virtual int32_t receiveFrom(bdAddr &address, void *buffer, uint32_t capacity);
     virtual bool close();
 
+    // The platform handle, -1 while not created.
+    int getHandle() const { return m_handle; }
+
 private:
     int m_handle = bdPlatformSocket::INVALID_HANDLE;
 };

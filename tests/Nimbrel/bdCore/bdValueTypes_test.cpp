@@ -100,7 +100,7 @@ TEST_F(bdValueTypesTest, CommonAddrHashEqualityAndLoopback)
     const bdAddr publicAddr("80.1.2.3:3074");
     bdReference<bdCommonAddr> mine(new bdCommonAddr(Locals({"10.0.0.1:3074"}), publicAddr, BD_NAT_OPEN));
     EXPECT_TRUE(mine->isLoopback());
-    // The hash: the first 4 bytes of the Tiger-192 digest of the naming endpoint's wire form.
+    // The hash: the first 4 bytes of the Tiger-192 digest of the primary endpoint's wire form.
     uint8_t wire[6];
     uint32_t end;
     publicAddr.serialize(wire, sizeof(wire), 0, &end);
