@@ -4,6 +4,7 @@
 
 #include "Nimbrel/bdCore/bdBitBuffer.h"
 #include "Nimbrel/bdCore/bdByteBuffer.h"
+#include "Nimbrel/bdCore/bdRandom.h"
 #include "support/bd_test_support.h"
 
 namespace {
@@ -126,5 +127,26 @@ TEST_F(bdBitBufferTest, StorageGrowsAcrossByteBoundaries)
         uint32_t value = 99;
         ASSERT_TRUE(reader->readRangedUInt32(&value, 0, 7, false));
         ASSERT_EQ(i % 8, value);
+    }
+}
+
+TEST_F(bdBitBufferTest, ArbitraryReceivedBitsAreReadSafely)
+{
+    bdRandom random;
+    random.setSeed(99);
+    for (int round = 0; round < 500; ++round) {
+        std::vector<uint8_t> bytes(1 + random.next() % 24);
+        random.getRandomBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        const uint32_t bits = 1 + random.next() % static_cast<uint32_t>(bytes.size() * 8);
+        bdReference<bdBitBuffer> reader(new bdBitBuffer(bytes.data(), bits, true));
+        uint32_t u = 0;
+        int32_t i = 0;
+        reader->readUInt32(&u);
+        reader->readRangedUInt32(&u, 3, 1000, true);
+        EXPECT_TRUE(u == 0 || u >= 3);
+        reader->readInt32(&i);
+        reader->readDataType(BD_DT_BLOB);
+        uint8_t out[5];
+        reader->readBits(out, random.next() % 40);
     }
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Nimbrel/bdCore/bdByteBuffer.h"
+#include "Nimbrel/bdCore/bdRandom.h"
 #include "support/bd_test_support.h"
 
 namespace {
@@ -233,4 +234,39 @@ TEST_F(bdByteBufferTest, ShortDataFailsEveryReader)
     bdReference<bdByteBuffer> one = Received({1}, false);
     EXPECT_FALSE(one->read(nullptr, 0xFFFFFFFFu));
     EXPECT_TRUE(one->read(nullptr, 1));
+}
+
+TEST_F(bdByteBufferTest, ArbitraryReceivedBytesAreReadSafely)
+{
+    // Every reader over many random buffers: each read either succeeds within the data or fails.
+    bdRandom random;
+    random.setSeed(4242);
+    for (int round = 0; round < 500; ++round) {
+        std::vector<uint8_t> bytes(random.next() % 48);
+        random.getRandomBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        // Tags the readers expect turn up often enough to get past the first check.
+        for (uint8_t &byte : bytes)
+            byte = random.next() % 3 == 0 ? static_cast<uint8_t>(byte % 24) : byte;
+        bdReference<bdByteBuffer> reader = Received(bytes, random.next() % 2 == 0);
+        uint32_t u32;
+        uint64_t u64;
+        bool b;
+        char text[8];
+        uint8_t blob[8];
+        uint32_t length = sizeof(blob);
+        uint8_t *allocated = nullptr;
+        uint32_t count = 0;
+        reader->readUInt32(u32);
+        reader->readString(text, sizeof(text));
+        reader->readBlob(blob, &length);
+        if (reader->readBlob(&allocated, &length))
+            bdMemory::deallocate(allocated);
+        if (reader->readArrayStart(BD_DT_UINT32, &count)) {
+            EXPECT_LE(count, reader->getReadBytesLeft());
+        }
+        reader->readArrayEnd();
+        reader->readUInt64(u64);
+        reader->readBool(b);
+        EXPECT_LE(reader->getReadBytesLeft(), bytes.size());
+    }
 }
