@@ -13,17 +13,7 @@
 #include <linux/errqueue.h>
 
 #include "Nimbrel/bdPlatform/bdPlatformLog.h"
-#include "Nimbrel/bdPlatform/bdPlatformSocketErrors.h"
-
-static sockaddr_in bdPlatformSocket_ToSockaddr(bdInAddr address, uint16_t port)
-{
-    sockaddr_in sa;
-    std::memset(&sa, 0, sizeof(sa));
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = address.toUInt();
-    sa.sin_port = htons(port);
-    return sa;
-}
+#include "Nimbrel/bdPlatform/bdPlatformSocketCommon.h"
 
 // Logs the resets, which name the peer that is gone.
 static int32_t bdPlatformSocket_Result(int error, bdSocketCall call)

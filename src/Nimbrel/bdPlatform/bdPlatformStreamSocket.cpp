@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "Nimbrel/bdPlatform/bdPlatformLog.h"
-#include "Nimbrel/bdPlatform/bdPlatformSocketErrors.h"
+#include "Nimbrel/bdPlatform/bdPlatformSocketCommon.h"
 
 // A socket whose connection is not (or no longer) up: reset when the socket reports an error
 // or hang-up, else not connected yet.
@@ -51,11 +51,7 @@ int32_t bdPlatformStreamSocket::connect(int handle, bdInAddr address, uint16_t p
 {
     if (handle == bdPlatformSocket::INVALID_HANDLE)
         return BD_NET_INVALID_HANDLE;
-    sockaddr_in sa;
-    std::memset(&sa, 0, sizeof(sa));
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = address.toUInt();
-    sa.sin_port = htons(port);
+    const sockaddr_in sa = bdPlatformSocket_ToSockaddr(address, port);
     if (::connect(handle, reinterpret_cast<const sockaddr *>(&sa), sizeof(sa)) == 0)
         return BD_NET_SUCCESS;
     return bdPlatformSocket_MapError(errno, BD_SOCKET_CALL_CONNECT);

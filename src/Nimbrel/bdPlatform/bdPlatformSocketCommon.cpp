@@ -1,6 +1,8 @@
-#include "Nimbrel/bdPlatform/bdPlatformSocketErrors.h"
+#include "Nimbrel/bdPlatform/bdPlatformSocketCommon.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 
 #include "Nimbrel/bdPlatform/bdPlatformSocket.h"
 
@@ -33,4 +35,14 @@ int32_t bdPlatformSocket_MapError(int error, bdSocketCall call)
     default:
         return BD_NET_ERROR;
     }
+}
+
+sockaddr_in bdPlatformSocket_ToSockaddr(bdInAddr address, uint16_t port)
+{
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = address.toUInt();
+    sa.sin_port = htons(port);
+    return sa;
 }
