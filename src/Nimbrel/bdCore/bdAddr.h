@@ -4,8 +4,6 @@
 // stored, then the port little-endian.
 #include <cstdint>
 
-inline namespace bdLibrary {
-
 class bdInAddr {
 public:
     static constexpr uint32_t SERIALIZED_SIZE = 4;
@@ -58,5 +56,3 @@ private:
     bdInAddr m_address;
     uint16_t m_port;
 };
-
-} // namespace bdLibrary

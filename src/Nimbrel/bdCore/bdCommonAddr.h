@@ -7,8 +7,6 @@
 #include "Nimbrel/bdCore/bdArray.h"
 #include "Nimbrel/bdCore/bdReferencable.h"
 
-inline namespace bdLibrary {
-
 enum bdNATType : int32_t {
     BD_NAT_UNKNOWN = 0,
     BD_NAT_OPEN = 1,
@@ -56,5 +54,3 @@ private:
     uint32_t m_hash;
     bool m_isLoopback;
 };
-
-} // namespace bdLibrary

@@ -7,10 +7,6 @@
 
 #include "Nimbrel/bdCore/bdMemory.h"
 
-// The peer stack's stand-in records carry the same names until they are switched over to these
-// classes; the inline namespace keeps the two sets apart in one program.
-inline namespace bdLibrary {
-
 class bdReferencable : public bdAllocatable {
 public:
     bdReferencable() = default;
@@ -70,5 +66,3 @@ public:
 private:
     T *m_ptr = nullptr;
 };
-
-} // namespace bdLibrary

@@ -6,8 +6,6 @@
 
 #include "Nimbrel/bdCore/bdUtilities.h"
 
-inline namespace bdLibrary {
-
 template <uint32_t N> struct bdSecurityBytes {
     uint8_t ab[N];
 
@@ -22,5 +20,3 @@ static_assert(sizeof(bdSecurityID) == 8);
 
 struct bdSecurityKey : bdSecurityBytes<16> {};
 static_assert(sizeof(bdSecurityKey) == 16);
-
-} // namespace bdLibrary

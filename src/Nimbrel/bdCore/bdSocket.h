@@ -7,8 +7,6 @@
 #include "Nimbrel/bdCore/bdMemory.h"
 #include "Nimbrel/bdPlatform/bdPlatformSocket.h"
 
-inline namespace bdLibrary {
-
 class bdSocket : public bdAllocatable {
 public:
     bdSocket() = default;
@@ -32,5 +30,3 @@ public:
 private:
     int m_handle = bdPlatformSocket::INVALID_HANDLE;
 };
-
-} // namespace bdLibrary
