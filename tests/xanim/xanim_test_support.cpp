@@ -14,7 +14,7 @@ void XAnimTestTreeFree(void *p, int size)
     MT_Free(p, size);
 }
 
-void XAnimTest::SetUp()
+void XAnimTestEnv::Begin()
 {
     m_fs.Begin({.looseFiles = true});
     XAnimFixture::WriteDefaults(m_fs, "main_shared/");
@@ -26,7 +26,7 @@ void XAnimTest::SetUp()
     XAnim_InitStrings();
 }
 
-void XAnimTest::TearDown()
+void XAnimTestEnv::End()
 {
     for (DObj *obj : m_objects) {
         XAnimTree *tree = obj->tree;
@@ -50,25 +50,25 @@ void XAnimTest::TearDown()
     }
 }
 
-void XAnimTest::Write(const std::string &relative, const std::string &bytes)
+void XAnimTestEnv::Write(const std::string &relative, const std::string &bytes)
 {
     m_fs.Write("main_shared/" + relative, bytes);
 }
 
-XAnimParts *XAnimTest::Load(const std::string &name, const XAnimFileWriter &writer)
+XAnimParts *XAnimTestEnv::Load(const std::string &name, const XAnimFileWriter &writer)
 {
     Write("xanim/" + name, writer.Bytes());
     return XAnimFindOrLoadParts(name.c_str(), Hunk_AllocXAnimPrecache);
 }
 
-unsigned int XAnimTest::Intern(const char *text)
+unsigned int XAnimTestEnv::Intern(const char *text)
 {
     const unsigned int s = SL_GetString(text, 0);
     m_strings.push_back(s);
     return s;
 }
 
-int XAnimTest::InfosInUse()
+int XAnimTestEnv::InfosInUse()
 {
     int freeCount = 0;
     for (unsigned int i = g_xAnimInfo[0].next; i; i = g_xAnimInfo[i].next)
@@ -76,7 +76,7 @@ int XAnimTest::InfosInUse()
     return XANIM_INFO_COUNT - 1 - freeCount;
 }
 
-XAnim_s *XAnimTest::FlatList(const std::vector<std::string> &leaves, unsigned int rootFlags)
+XAnim_s *XAnimTestEnv::FlatList(const std::vector<std::string> &leaves, unsigned int rootFlags)
 {
     const unsigned int size = static_cast<unsigned int>(leaves.size()) + 1;
     XAnim_s *anims = XAnimCreateAnimList("flat", size, Hunk_AllocXAnimPrecache);
@@ -87,7 +87,7 @@ XAnim_s *XAnimTest::FlatList(const std::vector<std::string> &leaves, unsigned in
     return anims;
 }
 
-DObj *XAnimTest::Object(XModel *model, XAnim_s *anims, int entnum)
+DObj *XAnimTestEnv::Object(XModel *model, XAnim_s *anims, int entnum)
 {
     DObj *obj = new DObj();
     m_objects.push_back(obj);

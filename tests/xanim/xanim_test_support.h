@@ -13,10 +13,10 @@
 #include "xanim/xanim.h"
 #include "xmodel_test_support.h"
 
-class XAnimTest : public testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+class XAnimTestEnv {
+public:
+    void Begin();
+    void End();
 
     void Write(const std::string &relative, const std::string &bytes);
     // Writes "xanim/<name>" and finds it as the animtree precache does.
@@ -38,6 +38,12 @@ private:
     bool m_ownsDebugHunk = false;
     std::vector<unsigned int> m_strings;
     std::vector<DObj *> m_objects;
+};
+
+class XAnimTest : public testing::Test, protected XAnimTestEnv {
+protected:
+    void SetUp() override { Begin(); }
+    void TearDown() override { End(); }
 };
 
 // The zone-memory tree allocator the common layer gives trees (memory type 5).
