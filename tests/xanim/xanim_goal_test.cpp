@@ -45,6 +45,7 @@ protected:
     void TearDown() override
     {
         BG_SetCurrentState(nullptr);
+        m_body.ReleaseNames();
         XAnimTest::TearDown();
     }
     XAnimInfo *InfoOf(const DObj *obj, unsigned int animIndex)

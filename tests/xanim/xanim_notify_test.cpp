@@ -33,6 +33,11 @@ protected:
         Load("frac", XAnimFileWriter().Frames(9).Framerate(8).Note("x", 5).Note("y", 6));
         m_notify = Intern("anim_done");
     }
+    void TearDown() override
+    {
+        m_body.ReleaseNames();
+        XAnimTest::TearDown();
+    }
     // Starts a leaf at full weight with the notify, at a time.
     void Play(DObj *obj, unsigned int animIndex, float time, unsigned int notifyType = 0)
     {

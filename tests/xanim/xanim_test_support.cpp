@@ -2,6 +2,7 @@
 
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_stringlist.h"
+#include "universal/com_hunk.h"
 #include "universal/hunk_user.h"
 
 void *XAnimTestTreeAlloc(int size)
@@ -17,6 +18,11 @@ void XAnimTestTreeFree(void *p, int size)
 void XAnimTestEnv::Begin()
 {
     m_fs.Begin({.looseFiles = true});
+    // An error's clean-up elsewhere restarts the animation system; start from it shut down so
+    // the string count covers only the test.
+    XAnim_Shutdown();
+    DObj_ShutdownStrings();
+    m_baseStringRefs = LiveStringRefs();
     XAnimFixture::WriteDefaults(m_fs, "main_shared/");
     if (!g_ScriptDebugHunk) {
         Hunk_InitDebugMemory();
@@ -37,13 +43,15 @@ void XAnimTestEnv::End()
     }
     m_objects.clear();
     EXPECT_EQ(InfosInUse(), 0) << "infos left in the pool";
-    // The hunk clear releases the lists' debug data and the animations' names.
-    m_fs.Stop();
+    // The hunk clear releases the lists' debug data and the animations' and models' names.
+    Hunk_Clear();
     XAnim_Shutdown();
     DObj_ShutdownStrings();
     for (unsigned int s : m_strings)
         SL_RemoveRefToString(s);
     m_strings.clear();
+    EXPECT_EQ(LiveStringRefs(), m_baseStringRefs) << "string references left";
+    m_fs.Stop();
     if (m_ownsDebugHunk) {
         Hunk_ShutdownDebugMemory();
         m_ownsDebugHunk = false;
@@ -66,6 +74,11 @@ unsigned int XAnimTestEnv::Intern(const char *text)
     const unsigned int s = SL_GetString(text, 0);
     m_strings.push_back(s);
     return s;
+}
+
+int XAnimTestEnv::LiveStringRefs()
+{
+    return gScrStringDebugGlob ? gScrStringDebugGlob->totalRefCount : -1;
 }
 
 int XAnimTestEnv::InfosInUse()

@@ -24,8 +24,9 @@ public:
     // An interned string the test holds, released at the end.
     unsigned int Intern(const char *text);
 
-    // Infos taken from the pool.
+    // Infos taken from the pool; string references held across the process (-1 untracked).
     static int InfosInUse();
+    static int LiveStringRefs();
 
     // A list whose entry 0 is a blend node over the given leaves (entries 1..n) with flags.
     XAnim_s *FlatList(const std::vector<std::string> &leaves, unsigned int rootFlags = 0);
@@ -36,6 +37,7 @@ public:
 
 private:
     bool m_ownsDebugHunk = false;
+    int m_baseStringRefs = 0;
     std::vector<unsigned int> m_strings;
     std::vector<DObj *> m_objects;
 };

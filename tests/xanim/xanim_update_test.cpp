@@ -16,6 +16,11 @@ protected:
         Load("cycle_b", XAnimFileWriter().Frames(10).Framerate(10).Looping());
         Load("cycle_slow", XAnimFileWriter().Frames(10).Framerate(5).Looping());
     }
+    void TearDown() override
+    {
+        m_body.ReleaseNames();
+        XAnimTest::TearDown();
+    }
     XAnimState *StateOf(const DObj *obj, unsigned int animIndex)
     {
         const unsigned int info = XAnimFindInfo(obj->tree, animIndex);

@@ -60,10 +60,13 @@ public:
         m_model.boneBounds = m_bounds.data();
         m_model.numLods = 1;
     }
-    ~InMemoryModel()
+    ~InMemoryModel() { ReleaseNames(); }
+    // Drops the bone names' references (a fixture's model, before the fixture counts them).
+    void ReleaseNames()
     {
         for (uint16_t name : m_interned)
             SL_RemoveRefToString(name);
+        m_interned.clear();
     }
     InMemoryModel(const InMemoryModel &) = delete;
     InMemoryModel &operator=(const InMemoryModel &) = delete;
