@@ -121,6 +121,29 @@ TEST_F(DObjTest, MeldedBonesBecomeDuplicatesOfTheirSources)
 
 }
 
+TEST_F(DObjTest, DuplicatesBeyondWhatTheirStringHoldsAreRefused)
+{
+    // The duplicate string's size is kept in a byte: 117 pairs at most.
+    InMemoryModel body(40, "body");
+    body.NameBonesInChain("b");
+    InMemoryModel layers[3] = {InMemoryModel(40, "layer"), InMemoryModel(40, "layer"), InMemoryModel(40, "layer")};
+    std::vector<DObjModel> models = {Meld(body)};
+    for (InMemoryModel &layer : layers) {
+        layer.NameBonesInChain("b");
+        models.push_back(Meld(layer));
+    }
+    DObj obj;
+    EnginePrintCapture prints;
+    EXPECT_TRUE(EngineEnv_Raises([&] { DObjCreate(models.data(), 4, nullptr, &obj, 1, true, false, -1); }));
+    EXPECT_STREQ(com_errorMessage,
+                 "\x15" "dobj for xmodel 'body' has more than 117 duplicate bones (see console for details)");
+    EXPECT_TRUE(prints.Saw("Model 'layer':\nBone 120: 'b0'\n"));
+
+    models.pop_back();
+    const DObj *fits = Create(models);
+    EXPECT_EQ(fits->duplicatePartsSize, 20 + 2 * 80 + 1);
+}
+
 TEST_F(DObjTest, AttachedModelsHangOnNamedBonesWithTheirPlacement)
 {
     InMemoryModel body(10, "body");

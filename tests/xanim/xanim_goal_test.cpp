@@ -53,6 +53,17 @@ protected:
         const unsigned int info = XAnimFindInfo(obj->tree, animIndex);
         return info ? &g_xAnimInfo[info] : nullptr;
     }
+    // root -> 1 "cycle" (loopsync) -> 2 cycle_a, 3 cycle_b
+    static XAnim_s *SyncList()
+    {
+        XAnim_s *anims = XAnimCreateAnimList("sync", 4, Hunk_AllocXAnimPrecache);
+        XAnimBlend(anims, 0, "root", 1, 1, 0);
+        XAnimBlend(anims, 1, "cycle", 2, 2, XANIM_LOOP_SYNC_TIME);
+        XAnimCreate(anims, 2, "cycle_a");
+        XAnimCreate(anims, 3, "cycle_b");
+        XAnimProcessListFlags(anims);
+        return anims;
+    }
     static void Instant(DObj *obj, unsigned int animIndex, float weight)
     {
         XAnimSetGoalWeightNoParents(obj, animIndex, weight, 0.0f, 1.0f, 0, 0, false, -1);
@@ -199,13 +210,7 @@ TEST_F(XAnimGoalTest, RestartsResetOrCloneThePlayingCopy)
 
 TEST_F(XAnimGoalTest, RestartingASyncMemberRestartsItsGroup)
 {
-    XAnim_s *anims = XAnimCreateAnimList("sync", 4, Hunk_AllocXAnimPrecache);
-    XAnimBlend(anims, 0, "root", 1, 1, 0);
-    XAnimBlend(anims, 1, "cycle", 2, 2, XANIM_LOOP_SYNC_TIME);
-    XAnimCreate(anims, 2, "cycle_a");
-    XAnimCreate(anims, 3, "cycle_b");
-    XAnimProcessListFlags(anims);
-    DObj *obj = Object(m_body.Get(), anims);
+    DObj *obj = Object(m_body.Get(), SyncList());
     XAnimSetGoalWeightFull(obj, 2, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
     XAnimSetGoalWeightNoParents(obj, 3, 0.5f, 0.0f, 1.0f, 0, 0, false, -1);
     const unsigned int group = XAnimFindInfo(obj->tree, 1);
@@ -225,13 +230,7 @@ TEST_F(XAnimGoalTest, RestartingASyncMemberRestartsItsGroup)
 
 TEST_F(XAnimGoalTest, NotifiesOnSyncNodesNeedAWeightedLeaf)
 {
-    XAnim_s *anims = XAnimCreateAnimList("sync", 4, Hunk_AllocXAnimPrecache);
-    XAnimBlend(anims, 0, "root", 1, 1, 0);
-    XAnimBlend(anims, 1, "cycle", 2, 2, XANIM_LOOP_SYNC_TIME);
-    XAnimCreate(anims, 2, "cycle_a");
-    XAnimCreate(anims, 3, "cycle_b");
-    XAnimProcessListFlags(anims);
-    DObj *obj = Object(m_body.Get(), anims);
+    DObj *obj = Object(m_body.Get(), SyncList());
     const unsigned int done = Intern("done");
 
     XAnimSetGoalWeight(obj, 2, 0.0f, 0.0f, 1.0f, 0, 0, false, -1);

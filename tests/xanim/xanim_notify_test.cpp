@@ -126,6 +126,20 @@ TEST_F(XAnimNotifyTest, AnEndedAnimMovedAgainAndANodeWithoutLeafReportOnlyEnd)
     XAnimClearServerNotifyList();
 }
 
+TEST_F(XAnimNotifyTest, APlainNodesNotifyIsNeverReported)
+{
+    XAnim_s *anims = XAnimCreateAnimList("plain", 3, Hunk_AllocXAnimPrecache);
+    XAnimBlend(anims, 0, "root", 1, 1, 0);
+    XAnimBlend(anims, 1, "group", 2, 1, 0);
+    XAnimCreate(anims, 2, "noted");
+    XAnimProcessListFlags(anims);
+    DObj *obj = Object(m_body.Get(), anims, 6);
+    XAnimSetGoalWeightFull(obj, 2, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
+    EXPECT_EQ(XAnimSetGoalWeight(obj, 1, 1.0f, 0.0f, 1.0f, m_notify, 0, false, -1), XANIM_ERROR_NONE);
+    EXPECT_EQ(ServerNotes(obj, 0.5f), Notes{});
+    EXPECT_GT(XAnimGetTime(obj->tree, 2), 0.0f);
+}
+
 TEST_F(XAnimNotifyTest, AFullListDropsFurtherNotifies)
 {
     DObj *obj = Object(m_body.Get(), FlatList({"many"}), 6);
