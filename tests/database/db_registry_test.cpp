@@ -10,7 +10,7 @@
 #include "database/db_assettypes.h"
 #include "database/db_file_load.h"
 #include "database/db_registry.h"
-#include "database/db_services_startup.h"
+#include "database/db_zones.h"
 #include "database/db_test_support.h"
 #include "qcommon/com_sessionmode.h"
 #include "universal/com_stringtable.h"
@@ -61,7 +61,7 @@ TEST_F(AssetTypes, NamesSizesAndNameFields)
     EXPECT_STREQ(DB_GetXAssetName(&asset), "REF");
 
     EmblemSet emblems = {};
-    emblems.name = "whatever";
+    emblems.colorCount = 7;
     asset = {ASSET_TYPE_EMBLEMSET, {}};
     asset.header.emblemSet = &emblems;
     EXPECT_STREQ(DB_GetXAssetName(&asset), "emblemset");
@@ -368,6 +368,7 @@ TEST_F(AssetLookup, LookupDuringALoadLinksTheBatchAndFindsTheZoneAsset)
     AddDefaultMaterial(&def);
     const XAssetHeader standIn = DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "mtl", true, 0);
     // The level zone brings the real one; replacing the default waits for the batch's link.
+    BeginBatch();
     SetZone(2, "mp_x", 0x8000);
     g_zoneIndex = 2;
     Material real = {};
@@ -394,6 +395,7 @@ TEST_F(AssetLookup, LookupWaitsWhileZonesLoadUnlessNothingCanArrive)
 {
     Material def = {};
     AddDefaultMaterial(&def);
+    BeginBatch();
     g_loadingZoneCount = 1; // a zone file is still being read
 
     struct Case {
@@ -410,7 +412,7 @@ TEST_F(AssetLookup, LookupWaitsWhileZonesLoadUnlessNothingCanArrive)
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        DB_SetStartupPhase(c.initPending);
+        DB_SetInitPending(c.initPending);
         DB_ClearCodePostGfxLoaded();
         const std::string name = "absent" + std::to_string(n++);
         EngineEnv_InstallClock(1000, 50);
@@ -418,7 +420,7 @@ TEST_F(AssetLookup, LookupWaitsWhileZonesLoadUnlessNothingCanArrive)
         const XAssetHeader header = DB_FindXAssetHeader(c.type, name.c_str(), true, 500);
         const int clockReads = EngineEnv_ClockCalls();
         EngineEnv_RemoveClock();
-        DB_SetStartupPhase(false);
+        DB_SetInitPending(false);
         if (c.expectWait) {
             EXPECT_GE(clockReads, 10);
             EXPECT_TRUE(prints.Saw("msec for missing asset \"" + name + "\".\n"));

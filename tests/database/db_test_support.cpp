@@ -1,6 +1,13 @@
 #include "database/db_test_support.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
+
+#include "database/db_file_load.h"
+#include "support/fastfile_writer.h"
+#include "universal/com_stream.h"
 
 #include "universal/memtrack.h"
 #include "universal/physicalmemory.h"
@@ -18,6 +25,8 @@ void DatabaseTest::SetUp()
     DB_InitRegistry();
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
     memset(g_zoneNames, 0, sizeof(g_zoneNames));
+    memset(g_zones, 0, sizeof(g_zones));
+    g_zoneCount = 0;
     g_zoneIndex = 0;
     g_loadingZoneCount = 0;
 }
@@ -25,6 +34,9 @@ void DatabaseTest::SetUp()
 void DatabaseTest::TearDown()
 {
     g_loadingZoneCount = 0;
+    // A batch a test left unlinked is linked, so that the next test starts synced.
+    g_zoneCount = 0;
+    DB_SyncXAssets();
     if (m_zoneMemoryOpen) {
         PMem_EndAlloc(kZoneAllocName, PHYS_ALLOC_LOW);
         PMem_Free(kZoneAllocName);
@@ -45,10 +57,61 @@ void DatabaseTest::SetZone(int index, const char *name, int flags)
     g_zoneNames[index].state = XZONE_LOADED;
 }
 
+void DatabaseTest::BeginBatch()
+{
+    const XZoneInfo info = {"db_test_batch_without_file", 0x8000, 0};
+    DB_LoadXZone(&info, 1);
+}
+
 XAssetHeader DatabaseTest::Add(XAssetType type, void *record)
 {
     XAssetHeader header;
     header.data = record;
     DB_AddXAsset(type, &header);
     return header;
+}
+
+alignas(16) static uint8_t s_ring[DB_RING_SIZE];
+
+void FastFileTest::SetUp()
+{
+    DatabaseTest::SetUp();
+    Stream_Init();
+    OpenZoneMemory();
+    m_dir = std::filesystem::temp_directory_path() / ("vrn_db_" + std::to_string(getpid()));
+    std::filesystem::create_directories(m_dir);
+    SetZone(1, "testzone", 0x8000);
+    g_zoneIndex = 1;
+}
+
+void FastFileTest::TearDown()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+    DatabaseTest::TearDown();
+}
+
+std::string FastFileTest::LoadFile(const std::vector<uint8_t> &file)
+{
+    const std::string path = (m_dir / "testzone.ff").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+    const int f = DB_OpenFastFile(path.c_str());
+    EXPECT_NE(f, -1);
+    g_loadingZoneCount = 1;
+    return RaisedError([&] { DB_LoadXFile("testzone", f, &m_mem, nullptr, s_ring, 0, 0x8000, 0); });
+}
+
+std::string FastFileTest::LoadZone(const std::vector<uint8_t> &zoneStream)
+{
+    FastFileWriter writer;
+    return LoadFile(writer.Write(zoneStream));
+}
+
+std::string FastFileTest::RawFileText(const char *name)
+{
+    const XAssetHeader header = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, name, false, 0);
+    if (!header.rawfile)
+        return "<missing>";
+    return std::string(header.rawfile->buffer, static_cast<size_t>(header.rawfile->len));
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The asset-database test fixture: engine core and script strings up, physical memory ready, an
 // empty registry and zone slots that tests fill with names and kinds.
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "database/db_registry.h"
-#include "database/db_services_assets.h"
+#include "database/db_stream.h"
+#include "database/db_zones.h"
 #include "qcommon/com_error.h"
 #include "support/engine_test_env.h"
 
@@ -14,6 +17,9 @@ protected:
     void TearDown() override;
 
     static void SetZone(int index, const char *name, int flags);
+    // Queues a batch whose zone has no file: the batch is read at once and waits to be linked,
+    // as a batch whose zones a test adds by hand.
+    static void BeginBatch();
     // Links a loaded record as the loader would, from the zone g_zoneIndex names.
     static XAssetHeader Add(XAssetType type, void *record);
     template <class Fn> static std::string RaisedError(Fn &&fn)
@@ -34,3 +40,23 @@ protected:
 private:
     bool m_zoneMemoryOpen = false;
 };
+
+// Loads fast files written to a folder of the test's own through DB_LoadXFile, as zone slot 1
+// ("testzone", a level zone), on the calling thread.
+class FastFileTest : public DatabaseTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // "" when the file loaded, else the error it raised.
+    std::string LoadFile(const std::vector<uint8_t> &file);
+    // The zone stream written as a fast file and loaded.
+    std::string LoadZone(const std::vector<uint8_t> &zoneStream);
+    // The text of a registered raw file, "<missing>" when there is none.
+    static std::string RawFileText(const char *name);
+
+    std::filesystem::path m_dir;
+    XZoneMemory m_mem = {};
+};
+
+inline constexpr char kCorruptZone[] = "\x15" "Fastfile for zone 'testzone' is corrupt or unreadable.";
