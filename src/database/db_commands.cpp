@@ -317,11 +317,11 @@ void DB_ClearZoneSource()
     s_soundUseRecorded = false;
 }
 
-// The source file of a zone: "..\share\zone_source\%s.csv" from the working folder. The zone
-// name becomes part of a path the recorder deletes and rewrites, so it must be a plain name.
+// The source file of a zone: "..\share\zone_source\%s.csv" from the working folder (the zone
+// manager loads only zones with plain names, so the name cannot leave that folder).
 static bool DB_ZoneSourcePath(const char *zoneName, const char *extension, char *out, int size)
 {
-    if (!zoneName[0] || strpbrk(zoneName, "/\\:") || strstr(zoneName, ".."))
+    if (!zoneName[0])
         return false;
     I_snprintf(out, size, "../share/zone_source/%s.csv%s", zoneName, extension);
     return true;

@@ -464,6 +464,9 @@ void DB_FreeXZoneMemory(const char *zoneName, XZoneMemory *mem, int zoneFlags)
         mem->blocks[i].data = nullptr;
         mem->blocks[i].size = 0;
     }
+    // The fast file of the day is the region's only zone.
+    if (zoneFlags & DB_ZONE_FFOTD)
+        s_ffotdUsed = 0;
 }
 
 int DB_GetFreePhysicalMemory()

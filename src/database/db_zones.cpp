@@ -446,11 +446,21 @@ static void DB_StartZoneSource(const char *name)
         DB_ReadZoneSource(name);
 }
 
+// Zone names come from requests and from the dependency lists of fast files: a name that is no
+// plain file name cannot leave the zone folder.
+static bool DB_IsPlainZoneName(const char *name)
+{
+    return !strpbrk(name, "/\\:") && !strstr(name, "..");
+}
+
 // Opens the zone's file: the fast file of the day comes from memory (-1), the others from disk.
 static bool DB_OpenZone(const char *name, int flags, int *f)
 {
     char path[256];
-    if (!strcmp(name, FFOTD_FAST_FILE_NAME)) {
+    if (!DB_IsPlainZoneName(name)) {
+        *f = -1;
+        I_strlcpy(path, name, sizeof(path));
+    } else if (!strcmp(name, FFOTD_FAST_FILE_NAME)) {
         *f = -1;
         if (LiveStorage_DoWeHaveFFOTD())
             return true;

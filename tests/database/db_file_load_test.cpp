@@ -40,13 +40,13 @@ class FastFileReader : public FastFileTest {
 protected:
     void TearDown() override
     {
-        LiveStorage_SetFFOTD(nullptr, 0);
+        LiveStorage_ClearFFOTD();
         FastFileTest::TearDown();
     }
 
     std::string LoadFromMemory(const std::vector<uint8_t> &file)
     {
-        LiveStorage_SetFFOTD(file.data(), static_cast<int>(file.size()));
+        EXPECT_TRUE(FastFile_HandInFFOTD(file));
         g_loadingZoneCount = 1;
         return RaisedError([&] { DB_LoadXFile(FFOTD_FAST_FILE_NAME, -1, &m_mem, nullptr, s_ring, 0, 0x8000, 0); });
     }

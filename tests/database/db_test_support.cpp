@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "database/db_file_load.h"
+#include "database/db_zones.h"
 #include "support/fastfile_writer.h"
 #include "universal/com_stream.h"
 
@@ -108,10 +109,64 @@ std::string FastFileTest::LoadZone(const std::vector<uint8_t> &zoneStream)
     return LoadFile(writer.Write(zoneStream));
 }
 
-std::string FastFileTest::RawFileText(const char *name)
+std::string DatabaseTest::RawFileText(const char *name)
 {
     const XAssetHeader header = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, name, false, 0);
     if (!header.rawfile)
         return "<missing>";
     return std::string(header.rawfile->buffer, static_cast<size_t>(header.rawfile->len));
+}
+
+void ZoneFolderTest::SetUp()
+{
+    DatabaseTest::SetUp();
+    Stream_Init();
+    m_dir = std::filesystem::temp_directory_path() / ("vrn_zones_" + std::to_string(getpid()));
+    std::filesystem::create_directories(m_dir / "zone" / "english");
+    std::filesystem::create_directories(m_dir / "zone" / "dedicated");
+    DB_SetZoneFolderForTest(m_dir.c_str());
+}
+
+void ZoneFolderTest::TearDown()
+{
+    DB_UnloadAllZones();
+    DB_SetZoneFolderForTest(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+    DatabaseTest::TearDown();
+}
+
+void ZoneFolderTest::WriteZone(const std::string &name, const std::vector<ZoneAsset> &assets,
+                               const std::vector<std::string> &depends, const char *folder)
+{
+    FastFileWriter writer;
+    const std::vector<uint8_t> file = writer.Write(ZoneStream_Build({}, depends, assets));
+    const std::filesystem::path path = m_dir / "zone" / folder / (name + ".ff");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+}
+
+// The child's side: start the thread, run the body, report its failures on stderr (which the
+// parent shows) and end with a status that tells.
+static void RunDatabaseThreadChild(const std::function<void()> &body)
+{
+    DB_InitReadEvents();
+    DB_InitThread();
+    body();
+    const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result->total_part_count(); ++i) {
+        const ::testing::TestPartResult &part = result->GetTestPartResult(i);
+        if (part.failed())
+            fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "", part.line_number(), part.summary());
+    }
+    const bool failed = ::testing::Test::HasFailure();
+    fprintf(stderr, failed ? "database thread test failed\n" : "database thread test passed\n");
+    fflush(stdout);
+    _exit(failed ? 1 : 0);
+}
+
+void ZoneFolderTest::RunWithDatabaseThread(const std::function<void()> &body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunDatabaseThreadChild(body), ::testing::ExitedWithCode(0), "database thread test passed");
 }

@@ -13,6 +13,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "qcommon/net_oob.h"
+#include "support/fastfile_writer.h"
 #include "support/files_test_support.h"
 #include "win32/win_critsect.h"
 
@@ -43,18 +44,6 @@ protected:
         DB_InitFastFileNames();
         m_base.Stop();
     }
-    // The zone names queued for loading, in order, as the asset database prints them.
-    static std::vector<std::string> QueuedZones(const std::string &text)
-    {
-        static const std::string prefix = "Adding fastfile '";
-        std::vector<std::string> names;
-        for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
-            const size_t begin = at + prefix.size();
-            names.push_back(text.substr(begin, text.find('\'', begin) - begin));
-        }
-        return names;
-    }
-
     FilesTestFileSystem m_base;
     int32_t m_savedSession = 0;
 };
@@ -87,7 +76,7 @@ TEST_F(LevelZonesTest, LevelRequestsCommonDependencyAndMap)
         FilesPrintCapture prints;
         Com_LoadLevelZones("mp_map2");
         EXPECT_EQ((std::vector<std::string>{"common_mp", "common_patch_mp", "dep_zone2", "mp_map2"}),
-                  QueuedZones(prints.Text()));
+                  QueuedZoneNames(prints.Text()));
     }
     {
         // A mode prefix loads the base map and the mode zone; the base map brings its patch.
@@ -95,7 +84,7 @@ TEST_F(LevelZonesTest, LevelRequestsCommonDependencyAndMap)
         Com_LoadLevelZones("so_zclassic_zm_transit");
         EXPECT_EQ((std::vector<std::string>{"common_mp", "common_patch_mp", "zm_tran_patch_mp", "zm_transit",
                                             "so_zclassic_zm_transit"}),
-                  QueuedZones(prints.Text()));
+                  QueuedZoneNames(prints.Text()));
     }
     {
         // Zombies mode adds the mode zone of the movie maps.
@@ -105,7 +94,7 @@ TEST_F(LevelZonesTest, LevelRequestsCommonDependencyAndMap)
         FilesPrintCapture prints;
         Com_LoadLevelZones("zm_prison");
         EXPECT_EQ((std::vector<std::string>{"common_zm", "zm_prison_patch", "zm_prison", "so_zsurvival_zm_prison"}),
-                  QueuedZones(prints.Text()));
+                  QueuedZoneNames(prints.Text()));
     }
 }
 

@@ -1,10 +1,13 @@
 #include "support/fastfile_writer.h"
 
+#include <tomcrypt.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <stdexcept>
 
+#include "live/live_services_assets.h"
+#include "qcommon/dvar.h"
 #include "universal/com_stringtable.h"
 
 std::vector<uint8_t> FastFileWriter::Deflate(const uint8_t *data, size_t size, int level)
@@ -262,4 +265,35 @@ std::vector<uint8_t> ZoneStream_BuildRawFiles(const std::vector<std::string> &sc
     for (const ZoneRawFile &raw : rawFiles)
         assets.push_back(ZoneAsset_RawFile(raw.name, raw.contents));
     return ZoneStream_Build(scriptStrings, depends, assets);
+}
+
+std::vector<uint8_t> FastFile_Sha256(const std::vector<uint8_t> &bytes)
+{
+    hash_state state;
+    std::vector<uint8_t> digest(32);
+    sha256_init(&state);
+    sha256_process(&state, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    sha256_done(&state, digest.data());
+    return digest;
+}
+
+bool FastFile_HandInFFOTD(const std::vector<uint8_t> &file, const char *origin)
+{
+    const dvar_t *host = Dvar_FindByName("live_storageHost");
+    if (!host)
+        host = Dvar_RegisterString("live_storageHost", "", DVAR_NOFLAG, "test");
+    Dvar_SetString(host, kFFOTDStorageHost);
+    const std::vector<uint8_t> digest = FastFile_Sha256(file);
+    return LiveStorage_SetFFOTD(file.data(), static_cast<int>(file.size()), origin, digest.data());
+}
+
+std::vector<std::string> QueuedZoneNames(const std::string &text)
+{
+    static const std::string prefix = "Adding fastfile '";
+    std::vector<std::string> names;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        const size_t begin = at + prefix.size();
+        names.push_back(text.substr(begin, text.find('\'', begin) - begin));
+    }
+    return names;
 }

@@ -35,6 +35,12 @@ private:
     std::vector<FastFileBlock> m_blocks;
 };
 
+// Hands the file to online storage as the fast file of the day, fetched from the configured
+// storage ("live_storageHost" becomes kFFOTDStorageHost) with its SHA-256; false when refused.
+inline constexpr char kFFOTDStorageHost[] = "storage.test";
+bool FastFile_HandInFFOTD(const std::vector<uint8_t> &file, const char *origin = kFFOTDStorageHost);
+std::vector<uint8_t> FastFile_Sha256(const std::vector<uint8_t> &bytes);
+
 // Pointer codes of the zone stream.
 inline constexpr uint32_t ZONE_PTR_INLINE = 0xFFFFFFFFu;
 inline constexpr uint32_t ZONE_PTR_INSERT = 0xFFFFFFFEu;
@@ -131,3 +137,6 @@ struct ZoneRawFile {
 std::vector<uint8_t> ZoneStream_BuildRawFiles(const std::vector<std::string> &scriptStrings,
                                               const std::vector<std::string> &depends,
                                               const std::vector<ZoneRawFile> &rawFiles);
+
+// The zone names a console text shows queued for loading ("Adding fastfile '%s' to queue"), in order.
+std::vector<std::string> QueuedZoneNames(const std::string &text);
