@@ -392,7 +392,7 @@ static void DB_ParseZoneSourceLine(const char *line, const char *end)
         DB_AddZoneSourceRow(typeText, name);
 }
 
-static void DB_ParseZoneSource(char *text)
+void DB_ParseZoneSource(char *text)
 {
     // Carriage returns are dropped.
     char *out = text;

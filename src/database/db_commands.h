@@ -34,6 +34,8 @@ struct ZoneSourceRow {
 };
 
 void DB_ReadZoneSource(const char *zoneName);
+// The rows of a zone-source text (the file DB_ReadZoneSource reads); the text is changed.
+void DB_ParseZoneSource(char *text);
 void DB_AddZoneSourceRow(const char *typeText, const char *name);
 void DB_ZoneSourceOnFind(const XAssetEntry *entry, XAssetType type, const char *name);
 void DB_WriteZoneSource();

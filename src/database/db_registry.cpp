@@ -522,6 +522,7 @@ void DB_DelayedCloneXAsset(XAssetEntry *entry)
             Com_Printf(CON_CHANNEL_DONT_FILTER, "'%s','%s'\n", DB_GetXAssetTypeName(g_copyInfo[i]->asset.type),
                        DB_EntryName(g_copyInfo[i]));
         // The overrides come from the batch's fast files: the zone that brings one too many is refused.
+        DB_FreeXAssetEntry(entry);
         Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
         Com_Error(ERR_DROP, "\x15" "g_copyInfo exceeded");
     }

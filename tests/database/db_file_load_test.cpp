@@ -83,6 +83,9 @@ TEST_F(FastFileReader, HeaderChecks)
     EXPECT_EQ(LoadFile(swapped.Write(zone)),
               "\x15" "Fastfile for zone 'testzone' is RIGHT VERSION( 147), but the WRONG PLATFORM!!");
     EXPECT_EQ(LoadFile({'K', 'S'}), "\x15" "Fastfile for zone 'testzone' is corrupt or unreadable.");
+    // The fast file of the day comes from online storage: a bad header is refused like the others.
+    EXPECT_EQ(LoadFromMemory(client.Write(zone)),
+              "\x15" "Failed to validate FFOTD fastfile header: loading a client fastfile on a server not supported\n");
 }
 
 TEST_F(FastFileReader, ZoneLoadsWithScriptStringsDependenciesAndAssets)

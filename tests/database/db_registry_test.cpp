@@ -170,6 +170,38 @@ TEST_F(AssetRegistry, PoolExhaustionRaisesTheLimitError)
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
 }
 
+// The overrides of one batch come from its fast files: one too many refuses the zone that brings
+// it, with the lock given back and the list kept for the link.
+TEST_F(AssetRegistry, TooManyPostponedOverridesAreADropError)
+{
+    static LocalizeEntry lower[DB_MAX_COPY_INFO + 1];
+    static LocalizeEntry higher[DB_MAX_COPY_INFO + 1];
+    static std::string names[DB_MAX_COPY_INFO + 1];
+    SetZone(1, "zone_low", 0x80);
+    SetZone(2, "zone_high", 0x8000);
+    for (int i = 0; i <= DB_MAX_COPY_INFO; ++i) {
+        names[i] = "LOC_" + std::to_string(i);
+        lower[i] = {"low", names[i].c_str()};
+        higher[i] = {"high", names[i].c_str()};
+        g_zoneIndex = 1;
+        Add(ASSET_TYPE_LOCALIZE_ENTRY, &lower[i]);
+    }
+    g_zoneIndex = 2;
+    for (int i = 0; i < DB_MAX_COPY_INFO; ++i)
+        Add(ASSET_TYPE_LOCALIZE_ENTRY, &higher[i]);
+    const int entries = DB_GetXAssetEntryCount();
+    CmdPrintCapture prints;
+    EXPECT_EQ(RaisedError([] { Add(ASSET_TYPE_LOCALIZE_ENTRY, &higher[DB_MAX_COPY_INFO]); }),
+              "\x15" "g_copyInfo exceeded");
+    EXPECT_TRUE(prints.Saw("g_copyInfo exceeded: too many asset overrides in one call to DB_LoadXAssets.\n"));
+    EXPECT_EQ(DB_GetDelayedXAssetCount(), static_cast<int>(DB_MAX_COPY_INFO));
+    EXPECT_EQ(DB_GetXAssetEntryCount(), entries);
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_DropDelayedXAssetsForZone(2);
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    EXPECT_EQ(DB_GetDelayedXAssetCount(), 0);
+}
+
 TEST_F(AssetRegistry, HigherZoneOverridesInPlaceAndTheLowerReturnsOnUnload)
 {
     SetZone(1, "zone_a", 0x40000); // priority 59
