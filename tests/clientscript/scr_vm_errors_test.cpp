@@ -12,6 +12,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_test_support.h"
 #include "clientscript/scr_vm_threads.h"
 #include "universal/assertive.h"
@@ -421,4 +422,48 @@ TEST_F(ScriptVmErrorTest, BadCodeIsATerminalErrorAndTheServerGoesOn)
     a.Finish();
     Run(a.Pos(main));
     EXPECT_EQ(Log(), std::vector<std::string>{"after"});
+}
+
+// A notify visits each waiter once: a waittillmatch whose comparison fails is reported once,
+// although a newer waiter woke after it.
+TEST_F(ScriptVmErrorTest, ANotifyHandlesEachWaiterOnce)
+{
+    const unsigned int x = Intern("x");
+    ScrAssembler a;
+    const auto matcher = a.NewLabel(), waiter = a.NewLabel();
+    a.Function(matcher);
+    a.Op(OP_CheckParams);
+    a.Op(OP_PushEmptyArray); // an array is equal to nothing: the comparison raises
+    a.Op(OP_PushString);
+    a.U16(x);
+    a.Op(OP_PushLevel);
+    a.Op(OP_WaitTillMatch);
+    a.U8(1);
+    a.Op(OP_ClearParams);
+    EmitRec(a, "matched");
+    a.Op(OP_End);
+    a.Function(waiter);
+    a.Op(OP_CheckParams);
+    a.Op(OP_PushString);
+    a.U16(x);
+    a.Op(OP_PushLevel);
+    a.Op(OP_WaitTill);
+    a.Op(OP_ClearParams);
+    EmitRec(a, "woke");
+    a.Op(OP_End);
+    a.Finish();
+
+    Run(a.Pos(matcher));
+    Run(a.Pos(waiter));
+    CmdPrintCapture quiet;
+    MarkPrints();
+    Scr_AddInt(kServer, 1);
+    Scr_NotifyInternal(kServer, 0, gScrVarPub[kServer].levelId, x, 1);
+    Frame();
+    const std::string prints = PrintsSinceMark();
+    const std::string banner = "******* script runtime error *******";
+    EXPECT_NE(prints.find(banner), std::string::npos) << prints;
+    EXPECT_EQ(prints.find(banner), prints.rfind(banner)) << prints;
+    EXPECT_EQ(Log(), std::vector<std::string>{"woke"});
+    EXPECT_EQ(Scr_GetNumScriptThreads(kServer), 1);
 }
