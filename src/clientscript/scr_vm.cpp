@@ -449,11 +449,19 @@ struct OpStackUse {
     uint8_t pushes;
 };
 
+// The room a builtin call keeps above the top: the builtin's result, an array it builds, or the
+// arguments of a thread it starts (a native push past the stack ends the process).
+constexpr uint8_t BUILTIN_STACK_ROOM = 32;
+
 constexpr OpStackUse OpcodeStackUse(int opcode)
 {
     if (opcode >= OP_BitOr && opcode <= OP_Modulo) // the binary operators
         return {2, 0};
     switch (opcode) {
+    case OP_CallBuiltin:
+        return {0, BUILTIN_STACK_ROOM};
+    case OP_CallBuiltinMethod:
+        return {1, BUILTIN_STACK_ROOM};
     case OP_PushUndefined:
     case OP_PushZero:
     case OP_PushByte:
@@ -493,7 +501,6 @@ constexpr OpStackUse OpcodeStackUse(int opcode)
     case OP_ArrayRef:
     case OP_ClearArrayEntry:
     case OP_Assign:
-    case OP_CallBuiltinMethod:
     case OP_Wait:
     case OP_CallPointer:
     case OP_CallMethod:

@@ -336,6 +336,15 @@ TEST_F(ScriptVmErrorTest, BadCodeIsATerminalErrorAndTheServerGoesOn)
              a.Op(OP_Jump);
              a.Jump16(bad);
          }, "value stack overflow", OP_PushZero},
+        {"builtin call without room for what it pushes", [](ScrAssembler &a, auto bad, auto) {
+             const auto loop = a.NewLabel();
+             a.Bind(loop);
+             a.Op(OP_PushCallMarker);
+             a.Bind(bad);
+             a.CallBuiltin(0, &s_noBuiltin);
+             a.Op(OP_Jump);
+             a.Jump16(loop);
+         }, "value stack overflow", OP_CallBuiltin},
         {"pop below the thread's start", [](ScrAssembler &a, auto bad, auto) {
              a.Bind(bad);
              a.Op(OP_Pop);
