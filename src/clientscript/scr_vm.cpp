@@ -442,125 +442,9 @@ struct VmInvocation {
     const char *codeEnd = nullptr;
 };
 
-// How many values above the thread's start an instruction reads, and how many slots above the
-// top it writes: code that would leave the value stack is refused before it runs.
-struct OpStackUse {
-    uint8_t values;
-    uint8_t pushes;
-};
-
 // The room a builtin call keeps above the top: the builtin's result, an array it builds, or the
 // arguments of a thread it starts (a native push past the stack ends the process).
-constexpr uint8_t BUILTIN_STACK_ROOM = 32;
-
-constexpr OpStackUse OpcodeStackUse(int opcode)
-{
-    if (opcode >= OP_BitOr && opcode <= OP_Modulo) // the binary operators
-        return {2, 0};
-    switch (opcode) {
-    case OP_CallBuiltin:
-        return {0, BUILTIN_STACK_ROOM};
-    case OP_CallBuiltinMethod:
-        return {1, BUILTIN_STACK_ROOM};
-    case OP_PushUndefined:
-    case OP_PushZero:
-    case OP_PushByte:
-    case OP_PushNegByte:
-    case OP_PushShort:
-    case OP_PushNegShort:
-    case OP_PushInt:
-    case OP_PushFloat:
-    case OP_PushString:
-    case OP_PushLocString:
-    case OP_PushVector:
-    case OP_PushSelf:
-    case OP_PushLevel:
-    case OP_PushGame:
-    case OP_PushAnim:
-    case OP_PushAnimation:
-    case OP_PushFunction:
-    case OP_PushLocal:
-    case OP_PushEmptyArray:
-    case OP_PushField:
-    case OP_ClearField: // the slot above the top is its scratch value
-    case OP_Inc:
-    case OP_Dec:
-    case OP_PushCallMarker:
-    case OP_PushArgsMarker:
-    case OP_PushHash:
-    case OP_PushUnitVector:
-    case OP_GetTime:
-    case OP_ProfileStart:
-    case OP_ProfileStop:
-    case OP_PushEntity:
-    case OP_PushObjectId:
-    case OP_PushLocalByName:
-        return {0, 1};
-    case OP_Return:
-    case OP_LocalArrayRef:
-    case OP_ArrayRef:
-    case OP_ClearArrayEntry:
-    case OP_Assign:
-    case OP_Wait:
-    case OP_CallPointer:
-    case OP_CallMethod:
-    case OP_ThreadPointer:
-    case OP_MethodThread:
-    case OP_Pop:
-    case OP_SelectObject:
-    case OP_CastBool:
-    case OP_BoolNot:
-    case OP_BitNot:
-    case OP_JumpIfFalse:
-    case OP_JumpIfTrue:
-    case OP_JumpIfFalseKeep:
-    case OP_JumpIfTrueKeep:
-    case OP_Size:
-    case OP_Switch:
-    case OP_WaitRealTime:
-    case OP_IsDefined:
-    case OP_AnglesToUp:
-    case OP_AnglesToRight:
-    case OP_AnglesToForward:
-    case OP_AngleClamp180:
-    case OP_VectorToAngles:
-    case OP_Abs:
-    case OP_GetDvar:
-    case OP_GetDvarInt:
-    case OP_GetDvarFloat:
-    case OP_GetDvarVector:
-    case OP_GetDvarColorRed:
-    case OP_GetDvarColorGreen:
-    case OP_GetDvarColorBlue:
-    case OP_GetDvarColorAlpha:
-    case OP_FirstArrayKey:
-        return {1, 0};
-    case OP_EvalArray:
-    case OP_CallMethodPointer:
-    case OP_MethodThreadPointer:
-    case OP_WaitTillMatch:
-    case OP_WaitTill:
-    case OP_Notify:
-    case OP_EndOn:
-    case OP_VectorScale:
-    case OP_NextArrayKey:
-        return {2, 0};
-    case OP_MakeVector:
-        return {3, 0};
-    default:
-        return {0, 0};
-    }
-}
-
-constexpr std::array<OpStackUse, 256> MakeStackUseTable()
-{
-    std::array<OpStackUse, 256> table{};
-    for (int opcode = 0; opcode < 256; ++opcode)
-        table[opcode] = OpcodeStackUse(opcode);
-    return table;
-}
-
-constexpr std::array<OpStackUse, 256> s_opStackUse = MakeStackUseTable();
+constexpr int BUILTIN_STACK_ROOM = 32;
 
 enum VmExit : int {
     VM_EXIT_THREAD = 0,
@@ -1143,6 +1027,23 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
 // Refuses the instruction being executed.
 #define VM_BAD_CODE(what) VM_BadCode(inst, opcode, what)
 
+// The instruction reads n values above the thread's start, or writes n slots above the top.
+#define VM_READS(n)                                                                                                \
+    do {                                                                                                           \
+        if (top - startTop < (n)) [[unlikely]]                                                                     \
+            VM_BAD_CODE("value stack underflow");                                                                  \
+    } while (0)
+#define VM_ROOM(n)                                                                                                 \
+    do {                                                                                                           \
+        if (maxstack - top < (n)) [[unlikely]]                                                                     \
+            VM_BAD_CODE("value stack overflow");                                                                   \
+    } while (0)
+#define VM_PUSH()                                                                                                  \
+    do {                                                                                                           \
+        VM_ROOM(1);                                                                                                \
+        ++top;                                                                                                     \
+    } while (0)
+
 // Jumps to target when it lies in the function of the instruction.
 #define VM_JUMP(target)                                                                                            \
     do {                                                                                                           \
@@ -1190,17 +1091,11 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             Scr_ReportLongCall(inst, pos);
         }
 
-        {
-            const OpStackUse use = s_opStackUse[opcode];
-            if (top - startTop < use.values) [[unlikely]]
-                VM_BAD_CODE("value stack underflow");
-            if (top + use.pushes > maxstack) [[unlikely]]
-                VM_BAD_CODE("value stack overflow");
-        }
-
         switch (opcode) {
         case OP_End:
         case OP_Return: {
+            if (opcode == OP_Return)
+                VM_READS(1);
             if (Scr_IsProfiling(inst))
                 ProfileCharge(inst, inv);
             VariableValue result;
@@ -1238,40 +1133,41 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             goto thread_end;
         }
         case OP_PushUndefined:
-            *++top = Scr_UndefinedValue();
+            VM_PUSH();
+            *top = Scr_UndefinedValue();
             break;
         case OP_PushZero:
-            ++top;
+            VM_PUSH();
             SetIntValue(top, 0);
             break;
         case OP_PushByte:
-            ++top;
+            VM_PUSH();
             SetIntValue(top, ReadU8(pos));
             break;
         case OP_PushNegByte:
-            ++top;
+            VM_PUSH();
             SetIntValue(top, -static_cast<int>(ReadU8(pos)));
             break;
         case OP_PushShort:
-            ++top;
+            VM_PUSH();
             SetIntValue(top, ReadAligned<uint16_t>(pos));
             break;
         case OP_PushNegShort:
-            ++top;
+            VM_PUSH();
             SetIntValue(top, -static_cast<int>(ReadAligned<uint16_t>(pos)));
             break;
         case OP_PushInt:
-            ++top;
+            VM_PUSH();
             SetIntValue(top, ReadAligned<int32_t>(pos));
             break;
         case OP_PushFloat:
-            ++top;
+            VM_PUSH();
             SetFloat(top, ReadAligned<float>(pos));
             break;
         case OP_PushString:
         case OP_PushLocString: {
             const unsigned int stringValue = ReadAligned<uint16_t>(pos);
-            ++top;
+            VM_PUSH();
             top->type = opcode == OP_PushString ? VAR_STRING : VAR_LOCALIZED_STRING;
             top->u.stringValue = stringValue;
             SL_AddRefToString(stringValue);
@@ -1279,7 +1175,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_PushVector:
             pos = SkipAligned4(pos);
-            ++top;
+            VM_PUSH();
             top->type = VAR_VECTOR;
             top->u.vectorValue = reinterpret_cast<const float *>(pos);
             pos += 12;
@@ -1292,20 +1188,23 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         case OP_PushSelf: {
             const unsigned int self = Scr_GetSelf(inst, localId);
-            PushObjectRef(inst, ++top, self);
+            VM_PUSH();
+            PushObjectRef(inst, top, self);
             break;
         }
         case OP_PushLevel:
         case OP_PushAnim: {
             const unsigned int id = opcode == OP_PushLevel ? pub.levelId : pub.animId;
-            PushObjectRef(inst, ++top, id);
+            VM_PUSH();
+            PushObjectRef(inst, top, id);
             break;
         }
         case OP_PushGame:
-            *++top = Scr_EvalVariable(inst, pub.gameId);
+            VM_PUSH();
+            *top = Scr_EvalVariable(inst, pub.gameId);
             break;
         case OP_PushAnimation:
-            ++top;
+            VM_PUSH();
             top->type = VAR_ANIMATION;
             top->u.animValue = ReadAligned<uint32_t>(pos);
             break;
@@ -1314,7 +1213,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             fieldIsObjectOrArray = false;
             break;
         case OP_PushFunction:
-            ++top;
+            VM_PUSH();
             top->type = VAR_FUNCTION;
             top->u.codePosValue = ReadAligned<const char *>(pos);
             break;
@@ -1359,10 +1258,12 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_PushLocal: {
             const unsigned int id = VM_LOCAL_OPERAND();
-            *++top = Scr_EvalVariable(inst, id);
+            VM_PUSH();
+            *top = Scr_EvalVariable(inst, id);
             break;
         }
         case OP_EvalArray:
+            VM_READS(2);
             Scr_EvalArray(inst, top, top - 1);
             --top;
             break;
@@ -1372,6 +1273,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             goto array_ref;
         case OP_ArrayRef:
         array_ref : {
+            VM_READS(1);
             const unsigned int arrayId = Scr_EvalArrayRef(inst, fieldValueId);
             objectId = arrayId;
             const unsigned int id = ArrayElementRef(inst, arrayId, top);
@@ -1381,11 +1283,12 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_ClearArrayEntry:
+            VM_READS(1);
             Scr_ClearArray(inst, fieldValueId, top);
             --top;
             break;
         case OP_PushEmptyArray:
-            ++top;
+            VM_PUSH();
             top->type = VAR_POINTER;
             top->u.pointerValue = Scr_AllocArray(inst);
             break;
@@ -1398,7 +1301,8 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_PushField: {
             const unsigned int name = ReadAligned<uint16_t>(pos);
-            VariableValue value = Scr_GetObjectFieldValue(inst, objectId, name);
+            VM_ROOM(1);
+            const VariableValue value = Scr_GetObjectFieldValue(inst, objectId, name);
             *++top = value;
             break;
         }
@@ -1407,6 +1311,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             fieldIsObjectOrArray = true;
             break;
         case OP_ClearField:
+            VM_ROOM(1);
             Scr_ClearObjectField(inst, objectId, ReadAligned<uint16_t>(pos), top + 1);
             break;
         case OP_BindOptionalParam: {
@@ -1452,6 +1357,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             fieldIsObjectOrArray = false;
             break;
         case OP_Assign:
+            VM_READS(1);
             if (!fieldValueId) {
                 Scr_RecordPlace(inst, pos);
                 SetEntityFieldValue(inst, top);
@@ -1464,6 +1370,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         case OP_CallBuiltin:
         case OP_CallBuiltinMethod: {
+            VM_ROOM(BUILTIN_STACK_ROOM);
             const unsigned int argc = ReadU8(pos);
             const void *record = ReadAligned<const void *>(pos);
             // The call's marker lies below the arguments (and a method's object).
@@ -1529,6 +1436,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_Wait: {
+            VM_READS(1);
             const int rate = inst == SCRIPTINSTANCE_SERVER ? SERVER_WAIT_TICKS_PER_SECOND : CLIENT_WAIT_TICKS_PER_SECOND;
             unsigned int ticks;
             if (top->type == VAR_FLOAT) {
@@ -1565,6 +1473,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             VM_SuspendForTime(inst, 0, true, 0);
             goto suspended;
         case OP_WaitRealTime: {
+            VM_READS(1);
             int ms = 0;
             if (top->type == VAR_FLOAT) {
                 const float s = top->u.floatValue;
@@ -1593,7 +1502,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_PushCallMarker:
         case OP_PushArgsMarker:
-            ++top;
+            VM_PUSH();
             top->type = VAR_PRECODEPOS;
             top->u.codePosValue = pos;
             break;
@@ -1610,20 +1519,23 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             unsigned int self = 0;
             bool selfOnStack = false;
             const bool isThread = opcode >= OP_Thread;
-            if (opcode == OP_Call || opcode == OP_CallMethod || opcode == OP_Thread || opcode == OP_MethodThread)
+            const bool viaPointer = opcode == OP_CallPointer || opcode == OP_CallMethodPointer ||
+                                    opcode == OP_ThreadPointer || opcode == OP_MethodThreadPointer;
+            const bool isMethod = opcode == OP_CallMethod || opcode == OP_CallMethodPointer ||
+                                  opcode == OP_MethodThread || opcode == OP_MethodThreadPointer;
+            VM_READS(viaPointer + isMethod);
+            if (!viaPointer)
                 target = ReadAligned<const char *>(pos);
             if (vm.function_count >= MAX_VM_STACK_DEPTH - 1)
                 VmError(inst, "script stack overflow (too many embedded function calls)");
             VariableValue *p = top;
-            if (opcode == OP_CallPointer || opcode == OP_CallMethodPointer || opcode == OP_ThreadPointer ||
-                opcode == OP_MethodThreadPointer) {
+            if (viaPointer) {
                 if (p->type != VAR_FUNCTION)
                     VmError(inst, va("%s is not a function pointer", var_typename[p->type]));
                 target = p->u.codePosValue;
                 --p;
             }
-            if (opcode == OP_CallMethod || opcode == OP_CallMethodPointer || opcode == OP_MethodThread ||
-                opcode == OP_MethodThreadPointer) {
+            if (isMethod) {
                 if (p->type != VAR_POINTER)
                     VmError(inst, va("%s is not an object", var_typename[p->type]));
                 self = p->u.pointerValue;
@@ -1667,28 +1579,34 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_Pop:
+            VM_READS(1);
             Release(inst, top);
             --top;
             break;
         case OP_SelectObject:
+            VM_READS(1);
             Scr_SetFieldObjectValue(inst, pub.tempVariable, top);
             objectId = top->u.pointerValue;
             --top;
             break;
         case OP_CastBool:
+            VM_READS(1);
             if (top->type == VAR_INTEGER)
                 top->u.intValue = top->u.intValue != 0;
             else
                 Scr_CastBool(inst, top);
             break;
         case OP_BoolNot:
+            VM_READS(1);
             Scr_EvalBoolNot(inst, top);
             break;
         case OP_BitNot:
+            VM_READS(1);
             Scr_EvalBoolComplement(inst, top);
             break;
         case OP_JumpIfFalse:
         case OP_JumpIfTrue: {
+            VM_READS(1);
             bool ok;
             const bool value = VmIsTrue(top, ok);
             if (!ok) {
@@ -1705,6 +1623,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_JumpIfFalseKeep:
         case OP_JumpIfTrueKeep: {
+            VM_READS(1);
             if (top->type == VAR_INTEGER)
                 top->u.intValue = top->u.intValue != 0;
             else
@@ -1725,6 +1644,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_Inc:
         case OP_Dec: {
+            VM_ROOM(1);
             VariableValue value = Scr_EvalVariableField(inst, fieldValueId);
             if (value.type != VAR_INTEGER) {
                 Release(inst, &value);
@@ -1742,26 +1662,32 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_BitOr:
+            VM_READS(2);
             Scr_EvalOr(inst, top - 1, top);
             --top;
             break;
         case OP_BitXor:
+            VM_READS(2);
             Scr_EvalExOr(inst, top - 1, top);
             --top;
             break;
         case OP_BitAnd:
+            VM_READS(2);
             Scr_EvalAnd(inst, top - 1, top);
             --top;
             break;
         case OP_Equal:
+            VM_READS(2);
             Scr_EvalEquality(inst, top - 1, top);
             --top;
             break;
         case OP_NotEqual:
+            VM_READS(2);
             Scr_EvalInequality(inst, top - 1, top);
             --top;
             break;
         case OP_Less:
+            VM_READS(2);
             if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
                 SetIntValue(top - 1, top[-1].u.intValue < top->u.intValue);
             else
@@ -1769,26 +1695,32 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             --top;
             break;
         case OP_Greater:
+            VM_READS(2);
             Scr_EvalGreater(inst, top - 1, top);
             --top;
             break;
         case OP_LessEqual:
+            VM_READS(2);
             Scr_EvalLessEqual(inst, top - 1, top);
             --top;
             break;
         case OP_GreaterEqual:
+            VM_READS(2);
             Scr_EvalGreaterEqual(inst, top - 1, top);
             --top;
             break;
         case OP_ShiftLeft:
+            VM_READS(2);
             Scr_EvalShiftLeft(inst, top - 1, top);
             --top;
             break;
         case OP_ShiftRight:
+            VM_READS(2);
             Scr_EvalShiftRight(inst, top - 1, top);
             --top;
             break;
         case OP_Add:
+            VM_READS(2);
             if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
                 top[-1].u.intValue += top->u.intValue;
             else
@@ -1796,6 +1728,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             --top;
             break;
         case OP_Subtract:
+            VM_READS(2);
             if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
                 top[-1].u.intValue -= top->u.intValue;
             else
@@ -1803,6 +1736,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             --top;
             break;
         case OP_Multiply:
+            VM_READS(2);
             if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
                 top[-1].u.intValue *= top->u.intValue;
             else
@@ -1810,18 +1744,22 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             --top;
             break;
         case OP_Divide:
+            VM_READS(2);
             Scr_EvalDivide(inst, top - 1, top);
             --top;
             break;
         case OP_Modulo:
+            VM_READS(2);
             Scr_EvalMod(inst, top - 1, top);
             --top;
             break;
         case OP_Size:
+            VM_READS(1);
             Scr_EvalSizeValue(inst, top);
             break;
         case OP_WaitTillMatch:
         case OP_WaitTill: {
+            VM_READS(2);
             // The match values lie below the name; their count follows the opcode.
             if (opcode == OP_WaitTillMatch && static_cast<uint8_t>(*pos) > top - 2 - startTop)
                 VM_BAD_CODE("value stack underflow");
@@ -1836,6 +1774,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             goto suspended;
         }
         case OP_Notify: {
+            VM_READS(2);
             VariableValue *const marker = FindCallMarker(top - 2, startTop + 1);
             if (!marker)
                 VM_BAD_CODE("call marker missing");
@@ -1858,6 +1797,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_EndOn: {
+            VM_READS(2);
             unsigned int object, name;
             TakeObjectAndEventName(inst, top, "endon", object, name);
             top -= 2;
@@ -1868,6 +1808,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_Switch: {
+            VM_READS(1);
             const uint32_t offset = ReadAligned<uint32_t>(pos);
             const char *table = SkipAligned4(CodeOffset(pos, offset));
             uint32_t count;
@@ -1902,13 +1843,14 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_MakeVector:
+            VM_READS(3);
             // A failed cast has released the three values; the vector's slot holds undefined.
             fs.top = top - 2;
             Scr_CastVector(inst, top - 2);
             top -= 2;
             break;
         case OP_PushHash:
-            ++top;
+            VM_PUSH();
             top->type = VAR_HASH;
             top->u.hashValue = ReadAligned<uint32_t>(pos);
             break;
@@ -1919,10 +1861,12 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 (bits & 0x08) ? 1.0f : (bits & 0x04) ? -1.0f : 0.0f,
                 (bits & 0x02) ? 1.0f : (bits & 0x01) ? -1.0f : 0.0f,
             };
-            PushNewVector(inst, ++top, v);
+            VM_PUSH();
+            PushNewVector(inst, top, v);
             break;
         }
         case OP_IsDefined: {
+            VM_READS(1);
             int defined = 0;
             if (top->type == VAR_POINTER) {
                 const int kind = GetObjectType(inst, top->u.pointerValue);
@@ -1935,6 +1879,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_VectorScale: {
+            VM_READS(2);
             float scale = 0.0f;
             if (top[-1].type == VAR_FLOAT)
                 scale = top[-1].u.floatValue;
@@ -1961,6 +1906,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_AnglesToUp:
         case OP_AnglesToRight:
         case OP_AnglesToForward: {
+            VM_READS(1);
             if (top->type != VAR_VECTOR)
                 VmError(inst, va(opcode == OP_AnglesToUp      ? "anglestoup expecting vector, given %s)"
                                  : opcode == OP_AnglesToRight ? "anglestoright expecting vector, given %s)"
@@ -1973,6 +1919,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_AngleClamp180: {
+            VM_READS(1);
             float angle = 0.0f;
             if (top->type == VAR_FLOAT)
                 angle = top->u.floatValue;
@@ -1984,6 +1931,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_VectorToAngles: {
+            VM_READS(1);
             if (top->type != VAR_VECTOR)
                 VmError(inst, va("vectorstoangle expecting vector, given %s)", var_typename[top->type]));
             vec3_t angles;
@@ -1993,6 +1941,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_Abs:
+            VM_READS(1);
             if (top->type == VAR_FLOAT)
                 top->u.floatValue = top->u.floatValue * (top->u.floatValue < 0.0f ? -1.0f : 1.0f);
             else if (top->type == VAR_INTEGER)
@@ -2001,7 +1950,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 VmError(inst, va("abs expecting float or int, given %s)", var_typename[top->type]));
             break;
         case OP_GetTime:
-            ++top;
+            VM_PUSH();
             SetIntValue(top, level.time);
             break;
         case OP_GetDvar:
@@ -2012,6 +1961,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_GetDvarColorGreen:
         case OP_GetDvarColorBlue:
         case OP_GetDvarColorAlpha: {
+            VM_READS(1);
             const dvar_t *dvar = nullptr;
             bool byHash = false;
             VmGetDvarArgument(inst, top, &dvar, &byHash);
@@ -2061,6 +2011,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_FirstArrayKey:
         case OP_NextArrayKey: {
+            VM_READS(opcode == OP_NextArrayKey ? 2 : 1);
             if (top->type != VAR_POINTER || GetObjectType(inst, top->u.pointerValue) != VAR_ARRAY) {
                 if (opcode == OP_NextArrayKey) {
                     Release(inst, top);
@@ -2088,6 +2039,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_ProfileStart: {
+            VM_ROOM(1);
             auto *record = ReadAligned<scrProfileInfo_t *>(pos);
             if (Scr_IsProfiling(inst)) {
                 ProfileCharge(inst, inv);
@@ -2101,6 +2053,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_ProfileStop:
+            VM_ROOM(1);
             if (Scr_IsProfiling(inst)) {
                 ProfileCharge(inst, inv);
                 if (fs.profileData.profileInfoCount)
@@ -2129,7 +2082,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             const unsigned int id = gScrClassMap[inst][classnum].entArrayId
                                         ? FindEntityId(inst, static_cast<int>(entnum), classnum, 0)
                                         : 0;
-            ++top;
+            VM_PUSH();
             if (!id) {
                 *top = Scr_UndefinedValue();
                 fs.top = top;
@@ -2142,11 +2095,13 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_PushObjectId: {
             const unsigned int id = ReadAligned<uint16_t>(pos);
-            PushObjectRef(inst, ++top, id);
+            VM_PUSH();
+            PushObjectRef(inst, top, id);
             break;
         }
         case OP_PushLocalByName:
-            *++top = Scr_EvalVariable(inst, FindVariable(inst, localId, ReadAligned<uint16_t>(pos)));
+            VM_PUSH();
+            *top = Scr_EvalVariable(inst, FindVariable(inst, localId, ReadAligned<uint16_t>(pos)));
             break;
         case OP_LocalRefByName: {
             const unsigned int id = FindVariable(inst, localId, ReadAligned<uint16_t>(pos));
