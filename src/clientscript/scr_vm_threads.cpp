@@ -871,6 +871,11 @@ void VM_ExecuteInternal(scriptInstance_t inst, unsigned int localId, const char 
         vm.current_frame->fs.localId = 0;
         vm.current_frame->fs.pos = nullptr;
         vm.current_frame->callSitePos = nullptr;
+    } else {
+        // The record below the thread's is empty, as between invocations: it still held the last
+        // resumed thread's position, whose code may be gone.
+        vm.call_frames[0].fs.pos = nullptr;
+        vm.call_frames[0].fs.localId = 0;
     }
     Scr_SetRunningFrame(inst, vm.function_count + 1);
     vm.current_frame->fs.pos = pos;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -352,7 +353,8 @@ protected:
     }
     static void Link(const char *name, const std::string &data)
     {
-        static std::vector<std::string> kept;
+        // The registry keeps pointing at the data: its strings never move.
+        static std::deque<std::string> kept;
         kept.push_back(data);
         RawFile record{name, static_cast<int32_t>(data.size()), kept.back().data()};
         XAssetEntry entry = {};

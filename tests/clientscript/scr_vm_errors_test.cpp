@@ -476,3 +476,38 @@ TEST_F(ScriptVmErrorTest, ANotifyHandlesEachWaiterOnce)
     EXPECT_EQ(Log(), std::vector<std::string>{"woke"});
     EXPECT_EQ(Scr_GetNumScriptThreads(kServer), 1);
 }
+
+// The report of an error in a thread started by native code ends its call stack at the record
+// below the thread, which names no position: not the position a thread resumed at earlier, whose
+// code is gone.
+TEST_F(ScriptVmErrorTest, TheCallStackOfANativeThreadNamesNoOldPosition)
+{
+    {
+        ScrAssembler a;
+        const auto waits = a.NewLabel();
+        a.Function(waits);
+        a.Op(OP_CheckParams);
+        a.PushInt(0);
+        a.Op(OP_Wait);
+        a.Op(OP_End);
+        a.Finish();
+        Run(a.Pos(waits));
+        Frame();
+    }
+    ScrAssembler b;
+    const auto fails = b.NewLabel();
+    b.Function(fails);
+    b.Op(OP_CheckParams);
+    b.Op(OP_PushCallMarker);
+    b.Op(OP_PushUndefined);
+    b.CallBuiltin(1, GetIntPlusOne());
+    b.Op(OP_Pop);
+    b.Op(OP_End);
+    b.Finish();
+    CmdPrintCapture quiet;
+    MarkPrints();
+    Run(b.Pos(fails));
+    const std::string prints = PrintsSinceMark();
+    EXPECT_NE(prints.find("type undefined is not an int"), std::string::npos) << prints;
+    EXPECT_NE(prints.find("<frozen thread>\n************************************\n"), std::string::npos) << prints;
+}
