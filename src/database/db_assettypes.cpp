@@ -11,7 +11,7 @@
 #include "game/g_services_assets.h"
 #include "qcommon/com_services_assets.h"
 #include "gfx_d3d/r_services_assets.h"
-#include "qcommon/cm_services_assets.h"
+#include "qcommon/cm_load.h"
 #include "qcommon/com_error.h"
 #include "sound/snd_services_assets.h"
 #include "ui/ui_services_assets.h"
@@ -505,16 +505,12 @@ static void DB_UnloadKeyValuePairs(XAssetHeader header)
 
 static void DB_UnloadClipMap(XAssetHeader)
 {
-    ASSERT(IsFastFileLoad());
-    if (CM_IsInUse())
-        Com_Error(ERR_FATAL, "\x15" "Cannot unload collision while it is in use");
+    CM_UnloadCheck();
 }
 
 static void DB_UnloadComWorld(XAssetHeader)
 {
-    ASSERT(IsFastFileLoad());
-    if (Com_IsWorldInUse())
-        Com_Error(ERR_FATAL, "\x15" "Cannot unload world while it is in use");
+    Com_UnloadWorldCheck();
 }
 
 static void DB_UnloadGfxWorld(XAssetHeader)

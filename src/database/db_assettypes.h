@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qcommon/cm_local.h"
+#include "qcommon/com_bsp.h"
 #include "universal/com_stringtable.h"
+#include "xanim/xmodel.h" // XModel and XModelPieces
 
 enum XAssetType : int32_t {
     ASSET_TYPE_XMODELPIECES = 0,
@@ -87,21 +90,16 @@ enum XAssetType : int32_t {
     };                                                                                                                 \
     static_assert(sizeof(Type) == (bytes))
 
-DB_ASSET_RECORD(XModelPieces, 12);
 DB_ASSET_RECORD(PhysPreset, 84);
 DB_ASSET_RECORD(PhysConstraints, 2696);
 DB_ASSET_RECORD(DestructibleDef, 24);
 DB_ASSET_RECORD(XAnimParts, 104);
-DB_ASSET_RECORD(XModel, 248);
 DB_ASSET_RECORD(Material, 112);
 DB_ASSET_RECORD(MaterialTechniqueSet, 152);
 DB_ASSET_RECORD(SndBank, 4756);
 DB_ASSET_RECORD(SndPatch, 12);
-DB_ASSET_RECORD(clipMap_t, 332);
-DB_ASSET_RECORD(ComWorld, 16);
 DB_ASSET_RECORD(GameWorldSp, 44);
 DB_ASSET_RECORD(GameWorldMp, 44);
-DB_ASSET_RECORD(MapEnts, 36);
 DB_ASSET_RECORD(GfxWorld, 1028);
 DB_ASSET_RECORD(GfxLightDef, 16);
 DB_ASSET_RECORD(Font_s, 36);
@@ -115,7 +113,6 @@ DB_ASSET_RECORD(FxEffectDef, 76);
 DB_ASSET_RECORD(FxImpactTable, 8);
 DB_ASSET_RECORD(Glasses, 56);
 DB_ASSET_RECORD(VehicleDef, 2604);
-DB_ASSET_RECORD(AddonMapEnts, 52);
 DB_ASSET_RECORD(TracerDef, 128);
 DB_ASSET_RECORD(SkinnedVertsDef, 8);
 DB_ASSET_RECORD(FootstepTableDef, 900);
@@ -408,7 +405,7 @@ union XAssetHeader {
     GfxImage *image;
     SndBank *sound;
     SndPatch *soundPatch;
-    clipMap_t *clipMap;
+    ClipMap *clipMap;
     ComWorld *comWorld;
     GameWorldSp *gameWorldSp;
     GameWorldMp *gameWorldMp;

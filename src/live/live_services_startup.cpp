@@ -1,5 +1,6 @@
 #include "live/live_services_startup.h"
 
+#include "Nimbrel/bdCore/bdCore.h"
 #include "live/live_services_assets.h"
 #include "nb/nb_services_sockets.h"
 #include "win32/win_net.h"
@@ -10,7 +11,7 @@ static bool s_peerStackStartTried;
 
 void Live_Base_Init()
 {
-    // The online services are not reached from here: there is nothing to connect.
+    bdCore::init(true);
 }
 
 void Live_Base_Pump()

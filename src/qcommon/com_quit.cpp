@@ -23,6 +23,7 @@
 #include "glass/glass_services_config.h"
 #include "live/live_services_config.h"
 #include "live/live_services_core.h"
+#include "qcommon/cm_load.h"
 #include "qcommon/cm_services_config.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"

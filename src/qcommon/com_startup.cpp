@@ -39,7 +39,7 @@
 #include "qcommon/files.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/net_fields.h"
-#include "qcommon/net_services_startup.h"
+#include "qcommon/net_oob_reliable.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_startup.h"
 #include "sound/snd_services_startup.h"
@@ -209,9 +209,7 @@ bool Com_SetProtectedFromCommandLine(const char *match, int lineIndex)
     if ((!match || !std::strcmp(Cmd_Argv(1), match)) && !I_stricmp(Cmd_Argv(0), "set")) {
         if (Cmd_Argc() < 3) {
             Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: set <variable> <value>\n");
-        } else if (!Dvar_IsValidName(Cmd_Argv(1))) {
-            Com_Printf(CON_CHANNEL_DONT_FILTER, "invalid variable name: %s\n", Cmd_Argv(1));
-        } else {
+        } else if (!Dvar_RefuseInvalidName(Cmd_Argv(1))) {
             const dvar_t *dvar = Dvar_FindByName(Cmd_Argv(1));
             if (dvar && (Dvar_GetFlags(dvar) & DVAR_WRITE_PROTECTED)) {
                 char value[PROTECTED_SET_VALUE_SIZE];
@@ -510,7 +508,7 @@ void Com_Init(char *commandLine)
     MSG_InitNetFieldChecksum();
     NET_Init();
     Com_Pump();
-    ReliableMsg_Init();
+    RMsg_Init();
     Com_Pump();
 
     Com_InitFrameTiming();

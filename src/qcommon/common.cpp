@@ -12,6 +12,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_core.h"
 #include "qcommon/dvar.h"
+#include "qcommon/net_oob_reliable.h"
 #include "server/sv_services_core.h"
 #include "universal/q_shared.h"
 #include "universal/taskmanager2_services_core.h"
@@ -312,6 +313,7 @@ void Com_Frame()
     const int serverFrameResult = SV_MainThreadFrame(controller, gameMsec);
     Phys_RunToTime(SV_GetServerTime());
     Live_Frame(serverFrameResult);
+    RMsg_Frame();
 
     const unsigned int profileStateAfter = Scr_ProfileGetState(0);
     if ((profileStateAfter & 1) && !(profileStateAfter & 2))

@@ -266,7 +266,7 @@ TEST_F(FastFileReader, BlocksInflatedOnWorkersGiveTheSameZone)
     const std::vector<uint8_t> zone = ZoneStream_BuildRawFiles({"worker_string"}, {}, {{"w.txt", text}});
     FastFileWriter writer;
     const std::string error = LoadFile(writer.Write(zone));
-    jqStop();
+    Sys_ShutdownWorkerThreads();
     Sys_SetTestLogicalCpuCount(0);
     Sys_InitProcessors();
     ASSERT_EQ(error, "");
