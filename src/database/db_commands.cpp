@@ -451,7 +451,7 @@ static void DB_WriteZoneSourceLocked();
 // finds an asset of the recorded zone.
 static void DB_RecordAllOfType(const XAssetEntry *entry, XAssetType type, bool *recorded)
 {
-    if (*recorded || !entry || Sys_IsDatabaseThread() || I_stricmp(DB_GetZoneName(entry->zoneIndex), s_zoneSourceZone))
+    if (*recorded || !entry || DB_IsZoneReaderThread() || I_stricmp(DB_GetZoneName(entry->zoneIndex), s_zoneSourceZone))
         return;
     *recorded = true;
     Sys_LockWrite(&s_zoneSourceLock);

@@ -293,7 +293,7 @@ XAssetHeader DB_FindXAssetHeader(XAssetType type, const char *name, bool errorIf
                 Com_ProfileMapLoad_EndScope();
             return header;
         }
-        if (Sys_IsDatabaseThread())
+        if (DB_IsZoneReaderThread())
             break;
         if (!waited) {
             waited = true;

@@ -144,13 +144,22 @@ void DB_SetZoneFolderForTest(const char *folder)
 // each batch as it is queued, and the batch's state lives here instead of in the events.
 static bool s_threadStarted;
 static bool s_threadlessSynced = true;
+static bool s_readingBatchInline;
 
 static void DB_SignalWork()
 {
-    if (s_threadStarted)
+    if (s_threadStarted) {
         Sys_WakeDatabase();
-    else
-        DB_LoadQueuedBatch();
+        return;
+    }
+    s_readingBatchInline = true;
+    DB_LoadQueuedBatch();
+    s_readingBatchInline = false;
+}
+
+bool DB_IsZoneReaderThread()
+{
+    return Sys_IsDatabaseThread() || s_readingBatchInline;
 }
 
 static void DB_ResetBatchSignals()

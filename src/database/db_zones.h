@@ -136,6 +136,9 @@ bool DB_IsInitPending();
 void DB_InitThread();
 // Runs the queued batch as the database thread does (the thread's work after each signal).
 void DB_LoadQueuedBatch();
+// The calling thread is reading zones: the database thread, or the caller that reads a batch
+// itself when no database thread runs.
+bool DB_IsZoneReaderThread();
 
 // Registers g_zones, g_zoneNameList and g_fileBuf with memory tracking.
 void DB_RegisterZoneBuffers();
