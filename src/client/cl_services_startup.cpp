@@ -1,5 +1,6 @@
 #include "client/cl_services_startup.h"
 
+#include "gfx_d3d/r_services_zones.h"
 #include "qcommon/cmd.h"
 #include "universal/assertive.h"
 
@@ -18,7 +19,9 @@ void CL_Init()
 
 void CL_InitRenderer()
 {
-    // No renderer device and no window exist on the dedicated server (r_loadForRenderer is off).
+    // No renderer device and no window exist on the dedicated server (r_loadForRenderer is off);
+    // its dedicated start-up still loads the zones the server needs.
+    R_InitDedicated();
 }
 
 void Key_Init()

@@ -15,8 +15,7 @@
 #include "clientscript/scr_services_config.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_stringlist.h"
-#include "database/db_services_config.h"
-#include "database/db_services_startup.h"
+#include "database/db_zones.h"
 #include "demo/demo_services_config.h"
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_config.h"
@@ -74,7 +73,7 @@ enum : int {
 static void Com_UnloadZonesWithFlags(int freeFlags)
 {
     XZoneInfo zone = {nullptr, 0, freeFlags};
-    DB_LoadXAssets(&zone, 1, false, 0);
+    DB_LoadXAssets(&zone, 1, false);
 }
 
 // Quitting
@@ -115,7 +114,7 @@ static void Com_ShutdownSubsystems()
     Live_FreeFileShareMemory();
     Hunk_Clear();
     if (IsFastFileLoad())
-        DB_UnloadXZone();
+        DB_UnloadAllZones();
     Scr_Shutdown(0);
     Scr_Shutdown(1);
     Sys_FlushRemoteDebugQueue();

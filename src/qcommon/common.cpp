@@ -1,7 +1,7 @@
 #include "qcommon/common.h"
 
 #include "clientscript/scr_services_core.h"
-#include "database/db_services_core.h"
+#include "database/db_zones.h"
 #include "demo/demo_services_core.h"
 #include "live/live_services_core.h"
 #include "physics/phys_services_core.h"
@@ -131,7 +131,7 @@ static void NotifyGump(const char *notify)
 
 void Com_CheckGumpNotifications()
 {
-    DB_FinishIdleLoad();
+    DB_PollPostLoad();
     if (Sys_WaitGumpLoaded(0))
         NotifyGump("gump_loaded");
     if (Sys_WaitGumpFlushed(0)) {

@@ -1,4 +1,4 @@
-#include "database/db_services_cmd.h"
+#include "database/threads_interlock.h"
 
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"

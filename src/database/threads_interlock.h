@@ -1,10 +1,8 @@
 #pragma once
-// The spin read/write lock of the engine core, and the asset lookups it makes.
+// The spin read/write lock: two counters changed only by interlocked operations. Readers count
+// themselves in and wait for no writer; a writer waits for no reader and holds the write count.
 #include <cstdint>
 
-#include "database/db_registry.h"
-
-// Readers and writers are counted with interlocked operations; a writer waits for no reader.
 struct SpinRWLock {
     volatile int32_t readCount;
     volatile int32_t writeCount;
