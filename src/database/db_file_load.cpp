@@ -96,6 +96,18 @@ void DB_InitReadEvents()
     s_readEventsCreated = true;
 }
 
+void DB_ShutdownReadEvents()
+{
+    if (!s_readEventsCreated)
+        return;
+    for (DBQuarter &quarter : s_quarters) {
+        // A read still in flight would signal a released event.
+        ASSERT(!quarter.pending.load());
+        Sys_DestroyEvent(&quarter.event);
+    }
+    s_readEventsCreated = false;
+}
+
 const char *DB_GetLoadingFileName()
 {
     return g_load.filename ? g_load.filename : "";

@@ -43,5 +43,7 @@ void DB_AddExternalLoadedBytes(int bytes);
 bool DB_IsCodePostGfxLoaded();
 void DB_ClearCodePostGfxLoaded();
 void DB_InitReadEvents();
+// Releases the read events at quit, once no read is in flight; start-up creates them again.
+void DB_ShutdownReadEvents();
 // True when blocks inflate on job-queue workers (their threads run), else inline.
 bool DB_InflateOnWorkers();

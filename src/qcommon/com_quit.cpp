@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include "database/db_file_load.h"
 #include "database/db_registry.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_services_config.h"
@@ -115,6 +116,7 @@ static void Com_ShutdownSubsystems()
     Hunk_Clear();
     if (IsFastFileLoad())
         DB_UnloadAllZones();
+    DB_ShutdownReadEvents();
     Scr_Shutdown(0);
     Scr_Shutdown(1);
     Sys_FlushRemoteDebugQueue();
