@@ -1,5 +1,6 @@
 #include "client/cl_services_startup.h"
 
+#include "physics/phys_services_core.h"
 #include "qcommon/cmd.h"
 #include "universal/assertive.h"
 
@@ -13,7 +14,8 @@ void CL_RegisterDvars()
 void CL_Init()
 {
     // The client keeps no state of its own until it connects somewhere, which a dedicated server
-    // never does.
+    // never does; its start-up sets the physics world up.
+    Phys_Init();
 }
 
 void CL_InitRenderer()
