@@ -24,7 +24,7 @@ struct phys_slot_pool {
     // The free list: head address in the low word, change tag in the high word, replaced together.
     std::atomic<uint64_t> m_free_list{0};
     uint32_t m_key = 0; // slot size (requested size + 8) | alignment << 16
-    phys_slot_pool *m_next = nullptr; // next descriptor of its hash bucket
+    std::atomic<phys_slot_pool *> m_next{nullptr}; // next descriptor of its hash bucket
     std::atomic<int32_t> m_total_slot_count{0};
     std::atomic<int32_t> m_allocated_slot_count{0};
 

@@ -7,11 +7,14 @@
 #define BUILTIN_POOL_COUNT 28
 
 // Descriptors hashed by key; the modulus is chosen at every insertion for the least probe cost.
+// Lookups happen on every slot operation: they walk the table without the lock and trust the
+// walk when no rebuild ran meanwhile (m_version even and unchanged), taking the lock otherwise.
 struct phys_hash_table {
-    phys_slot_pool *m_buckets[TABLE_SIZE];
-    uint32_t m_mod;
+    std::atomic<phys_slot_pool *> m_buckets[TABLE_SIZE];
+    std::atomic<uint32_t> m_mod;
     uint32_t m_longest_chain;
     uint32_t m_total_cost;
+    std::atomic<uint32_t> m_version; // odd while a rebuild runs
 };
 
 struct phys_memory_manager {
@@ -54,11 +57,12 @@ void phys_mem_init(void *buffer, uint32_t size)
     manager->m_arena_end = static_cast<char *>(buffer) + size;
     manager->m_arena_cur.store(manager->m_arena_begin);
     manager->m_pool_count.store(0);
-    for (phys_slot_pool *&bucket : manager->m_table.m_buckets)
-        bucket = nullptr;
-    manager->m_table.m_mod = 1;
+    for (std::atomic<phys_slot_pool *> &bucket : manager->m_table.m_buckets)
+        bucket.store(nullptr);
+    manager->m_table.m_mod.store(1);
     manager->m_table.m_longest_chain = 0;
     manager->m_table.m_total_cost = 0;
+    manager->m_table.m_version.store(0);
     manager->m_builtin_pool_count = 0;
     g_phys_memory_manager = manager;
 }
@@ -123,13 +127,38 @@ uint32_t phys_mem_pool_count()
 // ---------------------------------------------------------------------------------------------
 // The pool table.
 
-static phys_slot_pool *phys_hash_table_find(const phys_hash_table *table, uint32_t key)
+// The bucket walk. Descriptors are never freed, so a walk that races a rebuild stays in valid
+// memory; it is bounded because a rebuild may link a chain into a loop for a moment.
+static phys_slot_pool *phys_hash_table_walk(const phys_hash_table *table, uint32_t key)
 {
-    for (phys_slot_pool *pool = table->m_buckets[key % table->m_mod]; pool; pool = pool->m_next) {
+    phys_slot_pool *pool = table->m_buckets[key % table->m_mod.load(std::memory_order_relaxed)].load(std::memory_order_acquire);
+    for (int steps = 0; pool && steps < TABLE_SIZE; ++steps) {
         if (pool->m_key == key)
             return pool;
+        pool = pool->m_next.load(std::memory_order_acquire);
     }
     return nullptr;
+}
+
+// Under the table lock.
+static phys_slot_pool *phys_hash_table_find(const phys_hash_table *table, uint32_t key)
+{
+    return phys_hash_table_walk(table, key);
+}
+
+// Without the lock: false when a rebuild ran meanwhile and the answer cannot be trusted.
+static bool phys_hash_table_try_find(const phys_hash_table *table, uint32_t key, phys_slot_pool **found)
+{
+    const uint32_t before = table->m_version.load(std::memory_order_acquire);
+    if (before & 1)
+        return false;
+    ZK_HAPPENS_AFTER(table);
+    phys_slot_pool *pool = phys_hash_table_walk(table, key);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (table->m_version.load(std::memory_order_relaxed) != before)
+        return false;
+    *found = pool;
+    return true;
 }
 
 // Probe cost of spreading the descriptors over `mod` buckets: each costs its 1-based place in
@@ -156,7 +185,7 @@ static bool phys_hash_table_insert(phys_hash_table *table, phys_slot_pool *pool)
     uint32_t count = 0;
     pools[count++] = pool;
     for (uint32_t bucket = 0; bucket < TABLE_SIZE; ++bucket) {
-        for (phys_slot_pool *p = table->m_buckets[bucket]; p && count < TABLE_SIZE; p = p->m_next)
+        for (phys_slot_pool *p = table->m_buckets[bucket].load(); p && count < TABLE_SIZE; p = p->m_next.load())
             pools[count++] = p;
     }
     const bool fits = count < TABLE_SIZE;
@@ -176,18 +205,21 @@ static bool phys_hash_table_insert(phys_hash_table *table, phys_slot_pool *pool)
             best_longest = longest;
         }
     }
-    for (phys_slot_pool *&bucket : table->m_buckets)
-        bucket = nullptr;
-    table->m_mod = best_mod;
+    table->m_version.fetch_add(1);
+    for (std::atomic<phys_slot_pool *> &bucket : table->m_buckets)
+        bucket.store(nullptr, std::memory_order_relaxed);
+    table->m_mod.store(best_mod, std::memory_order_relaxed);
     table->m_longest_chain = best_longest;
     table->m_total_cost = best_cost;
-    PHYS_ASSERT(table->m_mod > 0 && table->m_mod < TABLE_SIZE, "m_mod > 0 && m_mod < TABLE_SIZE");
+    PHYS_ASSERT(best_mod > 0 && best_mod < TABLE_SIZE, "m_mod > 0 && m_mod < TABLE_SIZE");
     // Pushing at the heads in collection order leaves each bucket in reverse collection order.
     for (uint32_t i = 0; i < count; ++i) {
-        phys_slot_pool *&head = table->m_buckets[pools[i]->m_key % table->m_mod];
-        pools[i]->m_next = head;
-        head = pools[i];
+        std::atomic<phys_slot_pool *> &head = table->m_buckets[pools[i]->m_key % best_mod];
+        pools[i]->m_next.store(head.load(std::memory_order_relaxed), std::memory_order_release);
+        head.store(pools[i], std::memory_order_release);
     }
+    ZK_HAPPENS_BEFORE(table);
+    table->m_version.fetch_add(1);
     return true;
 }
 
@@ -224,6 +256,9 @@ static bool phys_mem_slot_key(uint32_t slot_size, uint32_t slot_alignment, uint3
 
 static phys_slot_pool *phys_mem_find_pool(phys_memory_manager *manager, uint32_t key)
 {
+    phys_slot_pool *found;
+    if (phys_hash_table_try_find(&manager->m_table, key, &found))
+        return found;
     phys_count_mutex_lock_shared(&manager->m_table_lock);
     phys_slot_pool *pool = phys_hash_table_find(&manager->m_table, key);
     phys_count_mutex_unlock_shared(&manager->m_table_lock);
