@@ -36,6 +36,7 @@ TEST(PhysLimitedWarning, LifetimeLimitHoldsAcrossRunsAndAssertingSitesAssert)
 {
     ZkCapture capture;
     capture.Install();
+    s_threeInAll.m_lifetime_count.store(0); // the test's own site starts its life here
     for (int run = 0; run < 3; ++run) {
         phys_limited_warning_reset_run_counts();
         phys_limited_warning_report(&s_threeInAll, "f.cpp", 1, "x", "lifetime");
