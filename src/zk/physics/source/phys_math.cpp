@@ -72,10 +72,7 @@ bool phys_check_orthonormal(const phys_mat33 &axes)
     const float dxy = phys_dot(axes.x, axes.y);
     const float dxz = phys_dot(axes.x, axes.z);
     const float dyz = phys_dot(axes.y, axes.z);
-    const struct {
-        bool ok;
-        const char *text;
-    } checks[] = {
+    const phys_check checks[] = {
         {std::fabs(nx - 1.0f) < 0.001f, "fabsf(nx - 1.0f) < 0.001f"},
         {std::fabs(ny - 1.0f) < 0.001f, "fabsf(ny - 1.0f) < 0.001f"},
         {std::fabs(nz - 1.0f) < 0.001f, "fabsf(nz - 1.0f) < 0.001f"},
@@ -83,12 +80,7 @@ bool phys_check_orthonormal(const phys_mat33 &axes)
         {std::fabs(dxz) < 0.001f, "fabsf(dxz) < 0.001f"},
         {std::fabs(dyz) < 0.001f, "fabsf(dyz) < 0.001f"},
     };
-    bool orthonormal = true;
-    for (const auto &check : checks) {
-        PHYS_ASSERT(check.ok, check.text);
-        orthonormal = orthonormal && check.ok;
-    }
-    return orthonormal;
+    return PHYS_CHECKS(checks);
 }
 
 bool RotationFromAngularVelocity(phys_mat33 *out, const phys_vec3 &w, float t, float clamp)

@@ -241,14 +241,15 @@ static phys_slot_pool *phys_mem_new_descriptor(phys_memory_manager *manager)
 // Checks the size and alignment of a slot request and gives its pool key; false when refused.
 static bool phys_mem_slot_key(uint32_t slot_size, uint32_t slot_alignment, uint32_t *key)
 {
-    PHYS_ASSERT(slot_alignment >= 4, "slot_alignment >= 4");
-    PHYS_ASSERT(slot_alignment && slot_size % slot_alignment == 0, "slot_size % slot_alignment == 0");
-    PHYS_ASSERT(slot_alignment % PHYS_ALIGNOF(phys_slot_pool::extra_info) == 0,
-                "slot_alignment % PHYS_ALIGNOF(phys_slot_pool::extra_info) == 0");
-    PHYS_ASSERT(slot_size <= 0xFFFF - sizeof(phys_slot_pool::extra_info), "size <= 0xFFFF");
-    PHYS_ASSERT(slot_alignment <= 0xFFFF, "alignment <= 0xFFFF");
-    if (slot_alignment < 4 || slot_size % slot_alignment != 0 || slot_alignment % 4 != 0 ||
-        slot_size > 0xFFFF - sizeof(phys_slot_pool::extra_info) || slot_alignment > 0xFFFF)
+    const phys_check checks[] = {
+        {slot_alignment >= 4, "slot_alignment >= 4"},
+        {slot_alignment && slot_size % slot_alignment == 0, "slot_size % slot_alignment == 0"},
+        {slot_alignment % PHYS_ALIGNOF(phys_slot_pool::extra_info) == 0,
+         "slot_alignment % PHYS_ALIGNOF(phys_slot_pool::extra_info) == 0"},
+        {slot_size <= 0xFFFF - sizeof(phys_slot_pool::extra_info), "size <= 0xFFFF"},
+        {slot_alignment <= 0xFFFF, "alignment <= 0xFFFF"},
+    };
+    if (!PHYS_CHECKS(checks))
         return false;
     *key = phys_mem_pack_key(slot_size + sizeof(phys_slot_pool::extra_info), slot_alignment);
     return true;

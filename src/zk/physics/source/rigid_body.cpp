@@ -66,18 +66,10 @@ void rigid_body_set_inertia(rigid_body *rb, const phys_vec3 &inertia)
                     "(inertia.GetX() == inertia.GetX() && inertia.GetY() == inertia.GetY() && inertia.GetZ() == "
                     "inertia.GetZ())",
                     "invalid vector");
-    bool positive = number;
-    const struct {
-        float value;
-        const char *text;
-    } axes[] = {{inertia.GetX(), "inertia.GetX() > 0.000001f"},
-                {inertia.GetY(), "inertia.GetY() > 0.000001f"},
-                {inertia.GetZ(), "inertia.GetZ() > 0.000001f"}};
-    for (const auto &axis : axes) {
-        if (number)
-            PHYS_ASSERT(axis.value > 0.000001f, axis.text);
-        positive = positive && axis.value > 0.000001f;
-    }
+    const phys_check axes[] = {{inertia.GetX() > 0.000001f, "inertia.GetX() > 0.000001f"},
+                               {inertia.GetY() > 0.000001f, "inertia.GetY() > 0.000001f"},
+                               {inertia.GetZ() > 0.000001f, "inertia.GetZ() > 0.000001f"}};
+    const bool positive = number && PHYS_CHECKS(axes);
     rb->m_inv_inertia = positive ? phys_vec3(1.0f / inertia.x, 1.0f / inertia.y, 1.0f / inertia.z) : k_phys_zero;
 }
 
