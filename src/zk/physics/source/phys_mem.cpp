@@ -239,19 +239,25 @@ static phys_slot_pool *phys_mem_new_descriptor(phys_memory_manager *manager)
 }
 
 // Checks the size and alignment of a slot request and gives its pool key; false when refused.
+// Every slot operation passes here, so the plain test comes first and the report only on failure.
 static bool phys_mem_slot_key(uint32_t slot_size, uint32_t slot_alignment, uint32_t *key)
 {
-    const phys_check checks[] = {
-        {slot_alignment >= 4, "slot_alignment >= 4"},
-        {slot_alignment && slot_size % slot_alignment == 0, "slot_size % slot_alignment == 0"},
-        {slot_alignment % PHYS_ALIGNOF(phys_slot_pool::extra_info) == 0,
-         "slot_alignment % PHYS_ALIGNOF(phys_slot_pool::extra_info) == 0"},
-        {slot_size <= 0xFFFF - sizeof(phys_slot_pool::extra_info), "size <= 0xFFFF"},
-        {slot_alignment <= 0xFFFF, "alignment <= 0xFFFF"},
-    };
-    if (!PHYS_CHECKS(checks))
+    const uint32_t extra = sizeof(phys_slot_pool::extra_info);
+    const bool valid = slot_alignment >= 4 && slot_alignment % PHYS_ALIGNOF(phys_slot_pool::extra_info) == 0 &&
+                       slot_size % slot_alignment == 0 && slot_size <= 0xFFFF - extra && slot_alignment <= 0xFFFF;
+    if (!valid) {
+        const phys_check checks[] = {
+            {slot_alignment >= 4, "slot_alignment >= 4"},
+            {slot_alignment && slot_size % slot_alignment == 0, "slot_size % slot_alignment == 0"},
+            {slot_alignment % PHYS_ALIGNOF(phys_slot_pool::extra_info) == 0,
+             "slot_alignment % PHYS_ALIGNOF(phys_slot_pool::extra_info) == 0"},
+            {slot_size <= 0xFFFF - extra, "size <= 0xFFFF"},
+            {slot_alignment <= 0xFFFF, "alignment <= 0xFFFF"},
+        };
+        PHYS_CHECKS(checks);
         return false;
-    *key = phys_mem_pack_key(slot_size + sizeof(phys_slot_pool::extra_info), slot_alignment);
+    }
+    *key = phys_mem_pack_key(slot_size + extra, slot_alignment);
     return true;
 }
 
