@@ -342,10 +342,15 @@ bdAddr bdTestServerPeer::address() const
 
 void bdTestServerPeer::pump()
 {
-    if (m_client < 0 && !m_clientClosed) {
+    if (m_client < 0) {
         m_client = accept(m_listener, nullptr, nullptr);
-        if (m_client >= 0)
+        if (m_client >= 0) {
             SetNonBlocking(m_client);
+            ++m_clientCount;
+            m_clientClosed = false;
+            m_inbound.clear();
+            resetSession();
+        }
     }
     if (m_client < 0)
         return;
@@ -359,8 +364,11 @@ void bdTestServerPeer::pump()
             m_inbound.insert(m_inbound.end(), buffer, buffer + received);
             continue;
         }
-        if (received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+        if (received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            close(m_client);
+            m_client = -1;
             m_clientClosed = true;
+        }
         return;
     }
 }
@@ -560,4 +568,44 @@ void bdTestLobbyServer::sendPush(uint32_t pushType, const bdTestBytes &payload, 
     bdTestTypedWriter writer;
     writer.rawByte(2).u32(pushType).raw(payload.data(), payload.size());
     sendMessage(writer.bytes(), encipher);
+}
+
+std::string bdTest_DescribeRequest(const bdTestLobbyServer::Request &request)
+{
+    std::string text = std::to_string(request.serviceID) + ":";
+    for (const bdTestTypedValue &value : request.values) {
+        switch (value.tag) {
+        case TAG_NOTYPE:
+            text += " end";
+            break;
+        case TAG_BOOL:
+            text += " bool=" + std::to_string(value.number);
+            break;
+        case TAG_UINT8:
+            text += " u8=" + std::to_string(value.number);
+            break;
+        case TAG_UINT16:
+            text += " u16=" + std::to_string(value.number);
+            break;
+        case TAG_UINT32:
+            text += " u32=" + std::to_string(value.number);
+            break;
+        case TAG_INT64:
+            text += " i64=" + std::to_string(static_cast<int64_t>(value.number));
+            break;
+        case TAG_UINT64:
+            text += " u64=" + std::to_string(value.number);
+            break;
+        case TAG_STRING:
+            text += " str=" + value.text;
+            break;
+        case TAG_BLOB:
+            text += " blob" + std::to_string(value.number);
+            break;
+        default:
+            text += " tag" + std::to_string(value.tag);
+            break;
+        }
+    }
+    return text;
 }

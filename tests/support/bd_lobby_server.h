@@ -135,6 +135,8 @@ public:
     // Accepts a waiting client and reads what it sent.
     void pump();
     bool hasClient() const { return m_client >= 0; }
+    // Clients accepted so far; each new one starts its session afresh.
+    uint32_t clientCount() const { return m_clientCount; }
     bool clientClosed() const { return m_clientClosed; }
     void closeClient();
     void send(const bdTestBytes &bytes);
@@ -146,9 +148,13 @@ public:
     size_t pendingBytes() const { return m_inbound.size(); }
     uint32_t keepAlives() const { return m_keepAlives; }
 
+protected:
+    virtual void resetSession() {}
+
 private:
     int m_listener = -1;
     int m_client = -1;
+    uint32_t m_clientCount = 0;
     uint16_t m_port = 0;
     bool m_clientClosed = false;
     bdTestBytes m_inbound;
@@ -178,6 +184,8 @@ public:
     void sendReply(const Reply &reply, const char *keyText = bdTestKeys::SERVER_KEY_TEXT);
 
 private:
+    void resetSession() override { m_preambleRead = false; }
+
     bool m_preambleRead = false;
 };
 
@@ -219,12 +227,22 @@ public:
 
 private:
     bool parseEnciphered(const bdTestFrame &frame, Request &request);
+    void resetSession() override
+    {
+        m_preambleRead = false;
+        m_serverCounter = 0;
+        m_clientCounters.clear();
+    }
 
     bdTestBytes m_sessionKey;
     bool m_preambleRead = false;
     uint32_t m_serverCounter = 0;
     std::vector<uint32_t> m_clientCounters;
 };
+
+// The request as text: the service id, then each value's type and number ("end" for the
+// terminator), as in "21: u8=3 blob8 end".
+std::string bdTest_DescribeRequest(const bdTestLobbyServer::Request &request);
 
 // Result section: count, total, then the records' bytes.
 bdTestBytes bdTest_ResultSection(uint32_t count, uint32_t total, const bdTestBytes &records);
