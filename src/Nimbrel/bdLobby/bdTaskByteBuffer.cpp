@@ -14,7 +14,7 @@ bdTaskByteBuffer::~bdTaskByteBuffer()
 {
     // Requests and replies carry tickets and credentials: clear them before the memory goes.
     if (m_allocation) {
-        std::memset(m_allocation, 0, m_allocationSize);
+        explicit_bzero(m_allocation, m_allocationSize);
         bdMemory::deallocate(m_allocation);
     }
 }
