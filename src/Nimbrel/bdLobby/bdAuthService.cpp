@@ -7,6 +7,7 @@
 #include "Nimbrel/bdCore/bdHash.h"
 #include "Nimbrel/bdCore/bdUtilities.h"
 #include "Nimbrel/bdLobby/bdLobbyCommon/bdAuthCommon.h"
+#include "Nimbrel/bdLobby/bdLoginMessage.h"
 #include "Nimbrel/bdPlatform/bdPlatformLog.h"
 
 static constexpr const char *LOG_CHANNEL = "auth service";
@@ -62,21 +63,11 @@ bdAuthService::~bdAuthService()
 
 bool bdAuthService::buildRequest(const char *keyText)
 {
-    const uint8_t requestType = KEY_LOGIN_REQUEST;
-    const uint8_t loginFlag = 1;
     uint8_t keyHash[8];
     bdAuthUtility::userIDToBytes(bdAuthUtility::hashText64(keyText), keyHash, sizeof(keyHash));
-    m_request = bdReference<bdBitBuffer>(new bdBitBuffer(&requestType, 8, true));
-    bool built = m_request.notNull();
-    if (built) {
-        m_request->setTypeCheck(false);
-        built = m_request->writeBits(&loginFlag, 1);
-        m_request->setTypeCheck(true);
-        built = built && m_request->writeUInt32(bdRandomUInt32()) && m_request->writeUInt32(m_titleID) &&
-                m_request->writeBits(keyHash, sizeof(keyHash) * 8);
-    }
+    m_request = bdBuildLoginMessage(KEY_LOGIN_REQUEST, bdRandomUInt32(), m_titleID, keyHash, sizeof(keyHash));
     explicit_bzero(keyHash, sizeof(keyHash));
-    return built;
+    return m_request.notNull();
 }
 
 bool bdAuthService::authorizeWithKey(const char *keyText)

@@ -5,6 +5,7 @@
 
 #include "Nimbrel/bdLobby/bdEventLog/bdEventLog.h"
 #include "Nimbrel/bdLobby/bdKeyArchive/bdKeyArchive.h"
+#include "Nimbrel/bdLobby/bdLoginMessage.h"
 #include "Nimbrel/bdLobby/bdMatchMaking/bdMatchMaking.h"
 #include "Nimbrel/bdLobby/bdMessaging/bdMessaging.h"
 #include "Nimbrel/bdLobby/bdStats/bdStats.h"
@@ -133,17 +134,11 @@ void bdLobbyService::sendGreeting(const bdReference<bdLobbyConnection> &connecti
     bdLobbyService_WriteUInt32(preamble + 4, connection->getMaxReceiveSize());
     connection->sendRaw(preamble, sizeof(preamble));
 
-    const uint8_t greetingType = GREETING_TYPE;
-    const uint8_t loginFlag = 1;
-    bdReference<bdBitBuffer> greeting(new bdBitBuffer(&greetingType, 8, true));
+    const bdReference<bdBitBuffer> greeting =
+        bdBuildLoginMessage(GREETING_TYPE, m_credentials.m_titleID, m_useEncryption ? m_credentials.m_IVSeed : 0,
+                            m_credentials.m_lsgTicket, sizeof(m_credentials.m_lsgTicket));
     if (greeting.isNull())
         return;
-    greeting->setTypeCheck(false);
-    greeting->writeBits(&loginFlag, 1);
-    greeting->setTypeCheck(true);
-    greeting->writeUInt32(m_credentials.m_titleID);
-    greeting->writeUInt32(m_useEncryption ? m_credentials.m_IVSeed : 0);
-    greeting->writeBits(m_credentials.m_lsgTicket, bdLobbyCredentials::TICKET_SIZE * 8);
     connection->sendTask(greeting->getData(), greeting->getDataSize(), false);
 }
 

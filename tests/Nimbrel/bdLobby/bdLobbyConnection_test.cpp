@@ -30,8 +30,9 @@ protected:
         m_connection = bdReference<bdLobbyConnection>(
             new bdLobbyConnection(bdReference<bdCommonAddr>(new bdCommonAddr(m_server.address())),
                                   bdLobbyConnection::DEFAULT_MAX_MESSAGE_SIZE, maxReceiveSize, &m_listener));
-        return m_connection->connect(bdTest_Credentials()) &&
-               pumpUntil([&] { return m_server.hasClient() && m_connection->getStatus() == bdLobbyConnection::BD_CONNECTED; });
+        return m_connection->connect(bdTest_Credentials()) && pumpUntil([&] {
+                   return m_server.hasClient() && m_connection->getStatus() == bdLobbyConnection::BD_CONNECTED;
+               });
     }
     template <class Done> bool pumpUntil(Done done)
     {
@@ -159,7 +160,8 @@ TEST_F(bdLobbyConnectionTest, ReceivedFramesKeepAlivesAndRefusedFramesKeepTheStr
           bdTestBytes{14, 0, 0, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
           bdTest_ServerEncipheredFrame({5, 0x41}, key, 3, bdTestKeys::FRAME_MARKER + 1)})
         stream.insert(stream.end(), refused.begin(), refused.end());
-    const bdTestBytes enciphered = bdTest_ServerEncipheredFrame({3, 0x08, 0xC8, 0, 0, 0}, key, 7, bdTestKeys::FRAME_MARKER);
+    const bdTestBytes enciphered =
+        bdTest_ServerEncipheredFrame({3, 0x08, 0xC8, 0, 0, 0}, key, 7, bdTestKeys::FRAME_MARKER);
     stream.insert(stream.end(), enciphered.begin(), enciphered.end());
     m_server.send(stream);
 

@@ -110,7 +110,8 @@ TEST_F(bdLobbyServiceTest, ConnectWithoutCredentialsAndReconnectStartAfresh)
     EXPECT_NE(bdLobbyConnection::BD_CONNECTED, lobby.service.getStatus());
     EXPECT_EQ(nullptr, lobby.service.getStats());
     bdTestLobbyServer::Greeting greeting;
-    ASSERT_TRUE(lobby.pumpUntil([&] { return lobby.server.clientCount() == 2 && lobby.server.readGreeting(greeting); }));
+    ASSERT_TRUE(
+        lobby.pumpUntil([&] { return lobby.server.clientCount() == 2 && lobby.server.readGreeting(greeting); }));
     lobby.service.disconnect();
     EXPECT_EQ(bdLobbyConnection::BD_DISCONNECTED, lobby.service.getStatus());
     bdLobbyService idle;
