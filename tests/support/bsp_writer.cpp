@@ -1,8 +1,10 @@
 #include "support/bsp_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "qcommon/cm_load.h"
+#include "qcommon/cm_world.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
@@ -174,6 +176,112 @@ int BspMapBuilder::AddNode(int plane, int frontChild, int backChild)
     node.children[1] = backChild;
     nodes.push_back(node);
     return static_cast<int>(nodes.size()) - 1;
+}
+
+void BspMapBuilder::BrushBounds(int brush, BspVec3 *mins, BspVec3 *maxs) const
+{
+    size_t side = 0;
+    for (int i = 0; i < brush; ++i)
+        side += static_cast<size_t>(brushes[i].numSides);
+    for (int axis = 0; axis < 3; ++axis) {
+        (*mins)[axis] = brushSides[side + 2 * axis].ref.dist;
+        (*maxs)[axis] = brushSides[side + 2 * axis + 1].ref.dist;
+    }
+}
+
+int BspMapBuilder::AddBrushTree(const std::vector<int> &brushList, int maxLeafBrushes, const BspVec3 &mins,
+                                const BspVec3 &maxs, bool diagonalRoot)
+{
+    if (!diagonalRoot)
+        return AddBrushCell(brushList, maxLeafBrushes, mins, maxs, 0);
+    const BspVec3 normal = {0.6f, 0.8f, 0.0f};
+    const float dist = normal[0] * (mins[0] + maxs[0]) * 0.5f + normal[1] * (mins[1] + maxs[1]) * 0.5f;
+    return AddBrushSplit(brushList, maxLeafBrushes, mins, maxs, normal, dist, 0);
+}
+
+int BspMapBuilder::AddBrushCell(const std::vector<int> &brushList, int maxLeafBrushes, const BspVec3 &mins,
+                                const BspVec3 &maxs, int depth)
+{
+    if (static_cast<int>(brushList.size()) <= maxLeafBrushes || depth >= 32)
+        return LeafChild(AddLeaf(brushList));
+    int axis = 0;
+    for (int i = 1; i < 3; ++i) {
+        if (maxs[i] - mins[i] > maxs[axis] - mins[axis])
+            axis = i;
+    }
+    std::vector<float> centres;
+    for (const int brush : brushList) {
+        BspVec3 bmins;
+        BspVec3 bmaxs;
+        BrushBounds(brush, &bmins, &bmaxs);
+        centres.push_back((bmins[axis] + bmaxs[axis]) * 0.5f);
+    }
+    std::sort(centres.begin(), centres.end());
+    BspVec3 normal = {0, 0, 0};
+    normal[axis] = 1.0f;
+    return AddBrushSplit(brushList, maxLeafBrushes, mins, maxs, normal, centres[centres.size() / 2], depth);
+}
+
+// The extremes of the brush's box along the normal.
+static void BspBoxPlaneRange(const BspVec3 &mins, const BspVec3 &maxs, const BspVec3 &normal, float *low, float *high)
+{
+    *low = 0.0f;
+    *high = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float a = normal[i] * mins[i];
+        const float b = normal[i] * maxs[i];
+        *low += a < b ? a : b;
+        *high += a < b ? b : a;
+    }
+}
+
+int BspMapBuilder::AddBrushSplit(const std::vector<int> &brushList, int maxLeafBrushes, const BspVec3 &mins,
+                                 const BspVec3 &maxs, const BspVec3 &normal, float dist, int depth)
+{
+    std::vector<int> front;
+    std::vector<int> back;
+    for (const int brush : brushList) {
+        BspVec3 bmins;
+        BspVec3 bmaxs;
+        BrushBounds(brush, &bmins, &bmaxs);
+        float low;
+        float high;
+        BspBoxPlaneRange(bmins, bmaxs, normal, &low, &high);
+        if (high >= dist)
+            front.push_back(brush);
+        if (low <= dist)
+            back.push_back(brush);
+    }
+    if (front.size() == brushList.size() && back.size() == brushList.size())
+        return LeafChild(AddLeaf(brushList));
+    const int node = AddNode(AddPlane(normal, dist), 0, 0);
+    const bool axial = normal[0] == 1.0f || normal[1] == 1.0f || normal[2] == 1.0f;
+    BspVec3 frontMins = mins;
+    BspVec3 backMaxs = maxs;
+    for (int i = 0; i < 3 && axial; ++i) {
+        if (normal[i] == 1.0f) {
+            frontMins[i] = dist;
+            backMaxs[i] = dist;
+        }
+    }
+    const int frontChild = AddBrushCell(front, maxLeafBrushes, frontMins, maxs, depth + 1);
+    const int backChild = AddBrushCell(back, maxLeafBrushes, mins, backMaxs, depth + 1);
+    nodes[node].children[0] = frontChild;
+    nodes[node].children[1] = backChild;
+    return node;
+}
+
+void BspMapBuilder::AddOneLeafWorld(const std::vector<int> &brushList, int firstAabb, int aabbCount,
+                                    const BspVec3 &mins, const BspVec3 &maxs)
+{
+    const int inside = AddLeaf(brushList, 0, firstAabb, aabbCount);
+    const int outside = AddLeaf({});
+    AddNode(AddPlane({1, 0, 0}, 8192), LeafChild(outside), LeafChild(inside));
+    AddModel(mins, maxs, 0, 0);
+    if (primaryLights.empty()) {
+        AddPrimaryLight(Light(0));
+        AddPrimaryLight(Light(1));
+    }
 }
 
 int BspMapBuilder::AddModel(const BspVec3 &mins, const BspVec3 &maxs, int firstBrush, int numBrushes, int firstAabb,
@@ -410,4 +518,5 @@ void BspLoadScope::LoadMap(const std::vector<uint8_t> &image, const char *name)
     uint32_t checksum;
     CM_LoadMap(name, &checksum);
     Com_LoadWorld(name);
+    CM_LinkWorld();
 }

@@ -78,6 +78,19 @@ public:
     int AddLeaf(const std::vector<int> &brushList, int cluster = 0, int firstAabb = 0, int aabbCount = 0);
     int AddNode(int plane, int frontChild, int backChild);
     static int LeafChild(int leaf) { return -1 - leaf; }
+    // A BSP over the brushes inside the cell mins..maxs: cells split across their longest side at
+    // the median brush centre until a cell holds at most maxLeafBrushes brushes, each brush in
+    // every leaf its box reaches (touching counts). With diagonalRoot the first split is the
+    // plane of normal (0.6, 0.8, 0) through the cell's centre. The root is the next node added;
+    // returns its child reference (a leaf when nothing was split).
+    int AddBrushTree(const std::vector<int> &brushList, int maxLeafBrushes, const BspVec3 &mins, const BspVec3 &maxs,
+                     bool diagonalRoot = false);
+    void BrushBounds(int brush, BspVec3 *mins, BspVec3 *maxs) const;
+    // The world as one leaf of the given brushes and mesh trees behind a single node far out
+    // (x = 8192), with the world model 0 of the given bounds: every trace reaches all of them.
+    // The world asset's two primary lights come with it when the map has none.
+    void AddOneLeafWorld(const std::vector<int> &brushList, int firstAabb = 0, int aabbCount = 0,
+                         const BspVec3 &mins = {-4096, -4096, -4096}, const BspVec3 &maxs = {4096, 4096, 4096});
     int AddModel(const BspVec3 &mins, const BspVec3 &maxs, int firstBrush, int numBrushes, int firstAabb = 0,
                  int aabbCount = 0);
     int AddCollisionVert(const BspVec3 &xyz);
@@ -98,6 +111,12 @@ public:
     // as brush model 1, a two-triangle ramp in the leaf x >= 0, entity text and two primary
     // lights.
     static BspMapBuilder Room();
+
+private:
+    int AddBrushCell(const std::vector<int> &brushList, int maxLeafBrushes, const BspVec3 &mins, const BspVec3 &maxs,
+                     int depth);
+    int AddBrushSplit(const std::vector<int> &brushList, int maxLeafBrushes, const BspVec3 &mins, const BspVec3 &maxs,
+                      const BspVec3 &normal, float dist, int depth);
 };
 
 enum : int {
@@ -121,7 +140,7 @@ public:
     static constexpr const char *kName = "maps/mp/test.d3dbsp";
 
     void LoadImage(const std::vector<uint8_t> &image, const char *name = kName);
-    // The image, its clip map and its world, as a map start does it.
+    // The image, its clip map, its world and its world sectors, as a map start does it.
     void LoadMap(const std::vector<uint8_t> &image, const char *name = kName);
 
 private:
