@@ -130,6 +130,9 @@ static void CMod_LoadPlanes()
         const dplane_t in = CMod_Element<dplane_t>(lump, i);
         CMod_CheckFinite("CMod_LoadPlanes", "plane", i, in.normal, 3);
         CMod_CheckFinite("CMod_LoadPlanes", "plane", i, &in.dist, 1);
+        // Distances to a plane are measured in world units: every clip epsilon and reach relies on it.
+        if (!Vec3IsNormalized(in.normal))
+            Com_Error(ERR_DROP, "\x15" "CMod_LoadPlanes: plane %u is not of unit length", i);
         CollisionPlane *out = &cm.info.planes[i];
         out->type = 3;
         out->signbits = 0;

@@ -289,6 +289,10 @@ static void CM_TraceCapsuleThroughTriangle(const TraceWork *tw, int triIndex, co
         return;
     vec3_t unit;
     const float nLength = Vec3NormalizeTo(tri.n, unit);
+    // A normal too long for its length to be a number (a map's coordinates out of all measure)
+    // has no direction.
+    if (!(nLength < INFINITY))
+        return;
     vec3_t s;
     Vec3Copy(tw->extents.start, s);
     s[2] += unit[2] >= 0.0f ? -tw->offsetZ : tw->offsetZ;
