@@ -11,94 +11,13 @@
 
 namespace {
 
-// A small seeded generator, the same on every machine.
-class CmTestRandom {
-public:
-    explicit CmTestRandom(uint32_t seed) : m_state(seed) {}
-    uint32_t Next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 17;
-        m_state ^= m_state << 5;
-        return m_state;
-    }
-    float Range(float low, float high) { return low + (high - low) * static_cast<float>(Next() >> 8) / 16777216.0f; }
-
-private:
-    uint32_t m_state;
-};
-
 constexpr int kGrid = 12;
 constexpr float kCell = 64.0f;
 // Brushes keep this far from their cell's sides: the capsules below reach at most 8 units
 // sideways, so no two brushes are ever within reach of one start, and the order in which the
 // tree and the scan meet brushes cannot matter.
 constexpr float kMargin = 9.0f;
-
-// One brush in every cell of a grid, a third of them cut by a slanted plane through their centre,
-// under a BSP whose root split is slanted too.
-BspMapBuilder RandomBrushMap(CmTestRandom *random)
-{
-    BspMapBuilder map;
-    const int solid = map.AddMaterial("solid", 0x10, kCmTestSolid);
-    std::vector<int> brushes;
-    for (int y = 0; y < kGrid; ++y) {
-        for (int x = 0; x < kGrid; ++x) {
-            BspVec3 mins;
-            BspVec3 maxs;
-            const float base[2] = {x * kCell, y * kCell};
-            for (int i = 0; i < 2; ++i) {
-                const float a = random->Range(base[i] + kMargin, base[i] + kCell - kMargin);
-                const float b = random->Range(base[i] + kMargin, base[i] + kCell - kMargin);
-                mins[i] = std::fmin(a, b) - 1.0f;
-                maxs[i] = std::fmax(a, b) + 1.0f;
-            }
-            mins[2] = random->Range(0.0f, 40.0f);
-            maxs[2] = mins[2] + random->Range(4.0f, 60.0f);
-            std::vector<int> sides;
-            if (random->Next() % 3 == 0) {
-                BspVec3 n = {random->Range(-1, 1), random->Range(-1, 1), random->Range(-1, 1)};
-                const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-                for (float &c : n)
-                    c /= length;
-                float dist = 0.0f;
-                for (int i = 0; i < 3; ++i)
-                    dist += n[i] * (mins[i] + maxs[i]) * 0.5f;
-                sides.push_back(map.AddPlane(n, dist));
-            }
-            brushes.push_back(map.AddBrush(mins, maxs, solid, sides));
-        }
-    }
-    const BspVec3 worldMins = {-64, -64, -64};
-    const BspVec3 worldMaxs = {kGrid * kCell + 64, kGrid * kCell + 64, 192};
-    map.AddBrushTree(brushes, 16, worldMins, worldMaxs, true);
-    map.AddModel(worldMins, worldMaxs, 0, static_cast<int>(brushes.size()));
-    map.AddPrimaryLight(BspMapBuilder::Light(0));
-    map.AddPrimaryLight(BspMapBuilder::Light(1));
-    return map;
-}
-
-// Every brush of the map in index order, with the tests the tree walk uses.
-TraceResults BruteForceTrace(const BspVec3 &start, const BspVec3 &end, const BspVec3 &mins, const BspVec3 &maxs,
-                             int mask)
-{
-    TraceResults trace = CmTest_Cleared();
-    TraceWork tw;
-    CM_SetupTraceWork(&tw, start.data(), end.data(), mins.data(), maxs.data(), mask);
-    const bool position = start == end;
-    if (!position)
-        CM_SetupMovingTraceWork(&tw);
-    for (uint32_t i = 0; i < cm.info.numBrushes && !trace.allsolid && trace.fraction != 0.0f; ++i) {
-        const CollisionBrush *brush = &cm.info.brushes[i];
-        if (!(brush->contents & mask))
-            continue;
-        if (position)
-            CM_TestBoxInBrush(&tw, brush, &trace);
-        else
-            CM_TraceThroughBrush(&tw, brush, &trace);
-    }
-    return trace;
-}
+constexpr uint32_t kSeed = 0x5EED1234u;
 
 // The contents of every brush holding the point (faces included).
 int32_t BruteForceContents(const BspVec3 &p)
@@ -129,9 +48,9 @@ std::string Describe(const TraceResults &t)
 
 TEST(CmTraceBruteForce, TreeWalksAgreeWithEveryBrushTestedInTurn)
 {
-    CmTestRandom random(0x5EED1234u);
+    BspRandom random(kSeed + 1);
     BspLoadScope scope;
-    scope.LoadMap(RandomBrushMap(&random).Write());
+    scope.LoadMap(BspMapBuilder::BrushGrid(kGrid, kCell, kMargin, kSeed).Write());
     ASSERT_EQ(kGrid * kGrid, cm.info.numBrushes);
     ASSERT_GT(cm.numNodes, 8u);
     int splitBrushTrees = 0;
@@ -162,7 +81,7 @@ TEST(CmTraceBruteForce, TreeWalksAgreeWithEveryBrushTestedInTurn)
         else if (n % 7 == 1)
             end = {start[0] + random.Range(-40, 40), start[1] + random.Range(-40, 40), start[2]};
         const TraceResults tree = CmTest_Trace(start, end, shape.mins, shape.maxs, 0, kCmTestSolid);
-        const TraceResults brute = BruteForceTrace(start, end, shape.mins, shape.maxs, kCmTestSolid);
+        const TraceResults brute = BspBruteForceTrace(start, end, shape.mins, shape.maxs, kCmTestSolid);
         ++traces;
         hits += tree.fraction < 1.0f;
         solids += tree.startsolid;
@@ -296,7 +215,7 @@ TEST_F(CmTraceCapsule, PositionTestsOverlapSpheresOrCylinders)
 namespace {
 
 // A float a spoiled map might hold.
-float SpoiledFloat(CmTestRandom *random)
+float SpoiledFloat(BspRandom *random)
 {
     const float values[] = {0.0f, -1.0f, 1e6f, -1e6f, 1e20f, -1e30f, 1e-30f, 3.0e38f};
     const uint32_t pick = random->Next() % 10;
@@ -305,10 +224,9 @@ float SpoiledFloat(CmTestRandom *random)
 
 // The random brush map with a floor quad of triangles in every leaf, then one to three of its
 // numbers changed at random.
-BspMapBuilder SpoiledMap(CmTestRandom *random)
+BspMapBuilder SpoiledMap(BspRandom *random)
 {
-    CmTestRandom layout(0x5EED1234u);
-    BspMapBuilder map = RandomBrushMap(&layout);
+    BspMapBuilder map = BspMapBuilder::BrushGrid(kGrid, kCell, kMargin, kSeed);
     for (dleaf_t &leaf : map.leafs) {
         const int v = map.AddCollisionVert({0, 0, 1});
         map.AddCollisionVert({0, 800, 1});
@@ -362,7 +280,7 @@ BspMapBuilder SpoiledMap(CmTestRandom *random)
 
 TEST(CmTraceOutsideInput, SpoiledMapsAreRefusedOrTracedWithoutFault)
 {
-    CmTestRandom random(0xBADC0DEu);
+    BspRandom random(0xBADC0DEu);
     int loaded = 0;
     for (int variant = 0; variant < 200; ++variant) {
         const std::vector<uint8_t> image = SpoiledMap(&random).Write();
