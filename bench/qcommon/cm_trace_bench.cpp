@@ -109,7 +109,7 @@ void RunTraces(benchmark::State &state, const BspVec3 &mins, const BspVec3 &maxs
         benchmark::DoNotOptimize(trace);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    state.counters["hit_share"] = benchmark::Counter(static_cast<double>(hits) / static_cast<double>(state.iterations()));
+    state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 
 const BspVec3 kZero = {0, 0, 0};

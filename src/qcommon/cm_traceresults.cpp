@@ -80,5 +80,7 @@ uint16_t Trace_GetDynEntHitId(const TraceResults *trace, int *drawType)
 int32_t Trace_GetGlassHitId(const TraceResults *trace)
 {
     ASSERT(trace);
-    return trace->hitType == TRACE_HITTYPE_GLASS ? static_cast<int32_t>(trace->hitId) : static_cast<int32_t>(GLASS_ID_NONE);
+    if (trace->hitType != TRACE_HITTYPE_GLASS)
+        return GLASS_ID_NONE;
+    return trace->hitId;
 }

@@ -54,8 +54,10 @@ TEST(CmTraceBruteForce, TreeWalksAgreeWithEveryBrushTestedInTurn)
     ASSERT_EQ(kGrid * kGrid, cm.info.numBrushes);
     ASSERT_GT(cm.numNodes, 8u);
     int splitBrushTrees = 0;
-    for (uint32_t i = 0; i < cm.numLeafs; ++i)
-        splitBrushTrees += cm.leafs[i].leafBrushNode && cm.info.leafbrushNodes[cm.leafs[i].leafBrushNode].leafBrushCount <= 0;
+    for (uint32_t i = 0; i < cm.numLeafs; ++i) {
+        const int root = cm.leafs[i].leafBrushNode;
+        splitBrushTrees += root && cm.info.leafbrushNodes[root].leafBrushCount <= 0;
+    }
     ASSERT_GT(splitBrushTrees, 4) << "the leaves' brush trees are walked too";
 
     const struct {
