@@ -166,13 +166,20 @@ void Com_DevHost_SendMessage(int system, int type, int size, const void *bytes)
 
 // Built-in callbacks
 
+// The answer goes out whether or not the tool enabled system 0.
+static void Com_DevHost_AnswerPing()
+{
+    const uint8_t answer[COM_DEVHOST_HEADER_SIZE] = {COM_DEVHOST_SYSTEM_DEVHOST, COM_DEVHOST_CONTROL_PING, 0, 0, 0};
+    Com_DevHost_Append(answer, sizeof(answer));
+}
+
 static void Com_DevHost_ControlCallback(int system, int type, uint8_t reserved, int size, const uint8_t *body)
 {
     switch (type) {
     case COM_DEVHOST_CONTROL_ENABLE: g_devhost.enabledSystems |= 1u << (body[0] & 31); break;
     case COM_DEVHOST_CONTROL_DISABLE: g_devhost.enabledSystems &= ~(1u << (body[0] & 31)); break;
     case COM_DEVHOST_CONTROL_NOP: break;
-    case COM_DEVHOST_CONTROL_PING: Com_DevHost_SendMessage(COM_DEVHOST_SYSTEM_DEVHOST, COM_DEVHOST_CONTROL_PING, 0, nullptr); break;
+    case COM_DEVHOST_CONTROL_PING: Com_DevHost_AnswerPing(); break;
     default: Com_Printf(CON_CHANNEL_ERROR, "DEVHOST: invalid devhost command\n"); break;
     }
 }

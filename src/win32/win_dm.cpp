@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,7 +19,6 @@
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 #include "win32/win_tcp.h"
-#include "win32/win_threads.h"
 
 enum : int {
     DM_LISTEN_BACKLOG = 8,
@@ -57,6 +57,7 @@ static const dvar_t *net_debugMonitorPort;
 
 static int s_listenSocket = -1;
 static int s_clientSocket = -1;
+static bool s_closeClient; // a request the stream can no longer be framed after
 static int s_listenPort;
 static int s_wakePipe[2] = {-1, -1};
 static std::thread s_listenerThread;
@@ -214,6 +215,7 @@ static bool WinDm_RunUpload(DmLink *link, uint32_t count)
     DM_CMDCONT &cont = g_continued_command;
     if (count > cont.BytesLeft) {
         WinDm_SendFailure(link);
+        s_closeClient = true;
         return false;
     }
     while (count) {
@@ -225,6 +227,7 @@ static bool WinDm_RunUpload(DmLink *link, uint32_t count)
         if (cont.Handler(&cont, s_replyBuffer, sizeof(s_replyBuffer)) < 0) {
             WinDm_ClearContinuation();
             WinDm_SendFailure(link);
+            s_closeClient = true;
             return false;
         }
         count -= n;
@@ -298,9 +301,17 @@ void WinDm_ServeBuffer(const uint8_t *data, int size, void (*output)(const void 
                            0, output, context};
     while (WinDm_ServeRequest(&memory.link)) {
     }
+    s_closeClient = false;
 }
 
 // The listener
+
+static void WinDm_CloseSocket(int *sock)
+{
+    if (*sock >= 0)
+        close(*sock);
+    *sock = -1;
+}
 
 // Waits until fd is ready for `events`; false when the monitor is shutting down or the wait fails.
 static bool WinDm_Wait(int fd, short events)
@@ -379,23 +390,19 @@ static bool WinDm_Accept()
 
 static void WinDm_ListenerThread()
 {
-    Sys_SetThreadName(0xFFFFFFFFu, "DebugMonitor");
     DmLink link = {WinDm_SocketReceive, WinDm_SocketSend, nullptr};
     while (WinDm_Accept()) {
-        // A lost connection goes back to accepting; its socket stays open until replaced.
+        // A lost connection goes back to accepting; its socket stays open until replaced. A
+        // tool out of step is closed at once.
         while (WinDm_ServeRequest(&link)) {
         }
+        if (s_closeClient)
+            WinDm_CloseSocket(&s_clientSocket);
+        s_closeClient = false;
     }
 }
 
 // Start and stop
-
-static void WinDm_CloseSocket(int *sock)
-{
-    if (*sock >= 0)
-        close(*sock);
-    *sock = -1;
-}
 
 // The listening socket on the loopback address, or -1 after the warning.
 static int WinDm_OpenListenSocket(int port)
@@ -445,6 +452,8 @@ void WinDmInitServer()
     s_listenSocket = sock;
     s_listenPort = Sys_TcpBoundPort(sock);
     s_listenerThread = std::thread(WinDm_ListenerThread);
+    // Named before this returns, so the name is there whenever the thread is looked at.
+    pthread_setname_np(s_listenerThread.native_handle(), "DebugMonitor");
 }
 
 void WinDmShutdownServer()
