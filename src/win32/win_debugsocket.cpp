@@ -1,7 +1,6 @@
 #include "win32/win_debugsocket.h"
 
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -188,16 +187,17 @@ void Sys_ShutdownRemoteDebugSocket()
     Sys_DestroyEvent(&s_dataAvailableEvent);
 }
 
+// A socket that was never started (or was shut down) has nothing to reset.
 void Sys_ResetRemoteDebugSocket()
 {
     Sys_FlushRemoteDebugQueue();
-    Sys_InitRemoteDebugSocket();
+    if (s_sentEvent)
+        Sys_InitRemoteDebugSocket();
 }
 
 void Sys_DisconnectRemoteDebugger(const char *reason)
 {
-    Sys_FlushRemoteDebugQueue();
-    Sys_InitRemoteDebugSocket();
+    Sys_ResetRemoteDebugSocket();
     s_connectRequested = false;
     s_connected = false;
     Com_Printf(CON_CHANNEL_SYSTEM, "%s\n", reason);
@@ -366,7 +366,6 @@ const char *Sys_ReadDebugSocketString()
 // Decimal text from the tool, clamped to the int range.
 static int ParseDebugInt(const char *text)
 {
-    errno = 0;
     const long value = std::strtol(text, nullptr, 10);
     if (value > INT_MAX)
         return INT_MAX;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "support/devhost_client.h"
@@ -52,16 +53,18 @@ TEST(DeveloperLinksEndToEnd, HostLinkAndDebugMonitorServeTools)
     EXPECT_EQ(0x82DA0000u, debugger.Command("X!zquit").status) << "no debugger has attached";
     EXPECT_EQ(0x02DA0000u, debugger.Command("X!a").status);
 
-    // A command the frame reports, twice: the frame that ran the first one also advanced the
-    // host link, which listens from its first step on.
-    for (const char *mark : {"devlinks_frame_one", "devlinks_frame_two"}) {
-        ASSERT_EQ(0x02DA0000u, debugger.Command(std::string("X!z") + mark).status);
-        ASSERT_TRUE(server.WaitFor(std::string("Unknown command \"") + mark + "\"", 10000)) << server.Output();
+    // The host link listens from the main loop's first frame on. Each round trip of a command
+    // that a frame reports lets at least one more frame run before the next try.
+    std::unique_ptr<DevhostTestClient> tool;
+    for (int round = 0; round < 50 && !(tool && tool->Connected()); ++round) {
+        const std::string mark = "devlinks_frame_" + std::to_string(round);
+        ASSERT_EQ(0x02DA0000u, debugger.Command("X!z" + mark).status);
+        ASSERT_TRUE(server.WaitFor("Unknown command \"" + mark + "\"", 10000)) << server.Output();
+        tool = std::make_unique<DevhostTestClient>(hostPort);
     }
-    DevhostTestClient tool(hostPort);
-    ASSERT_TRUE(tool.Connected());
-    ASSERT_TRUE(tool.SendMessage(0, 3));
-    EXPECT_EQ(std::string("\x00\x03\x00\x00\x00", 5), tool.Receive(5, 10000));
+    ASSERT_TRUE(tool && tool->Connected());
+    ASSERT_TRUE(tool->SendMessage(0, 3));
+    EXPECT_EQ(std::string("\x00\x03\x00\x00\x00", 5), tool->Receive(5, 10000));
 
     EXPECT_EQ(0x02DA0000u, debugger.Command("X!zquit").status);
     EXPECT_TRUE(server.WaitFor("REMOTE: quit", 10000)) << server.Output();
