@@ -9,7 +9,7 @@
 #include "gfx_d3d/r_services_stream.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "physics/phys_services_xmodel.h"
-#include "qcommon/cm_services_xanim.h"
+#include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"
 #include "universal/assertive.h"

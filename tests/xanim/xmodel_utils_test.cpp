@@ -6,7 +6,7 @@
 
 #include "gfx_d3d/r_services_lod.h"
 #include "gfx_d3d/r_services_xmodel.h"
-#include "qcommon/cm_services_xanim.h"
+#include "qcommon/cm_trace.h"
 #include "support/engine_test_env.h"
 #include "support/xmodel_writer.h"
 #include "xanim/xmodel.h"
