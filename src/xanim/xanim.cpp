@@ -5,7 +5,7 @@
 #include "bgame/bg_services_anim.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
-#include "database/db_services_assets.h"
+#include "database/db_commands.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
