@@ -1,8 +1,5 @@
 #pragma once
-// What the asset registry asks of the model and animation system. Models answer for themselves
-// (xmodel.h); no animation system runs yet: an animation is "bad" when the registry holds it as
-// a default copy.
+// What the asset registry asks of the model and animation systems: their own interfaces.
 #include "database/db_assettypes.h"
+#include "xanim/xanim.h"
 #include "xanim/xmodel.h"
-
-bool XAnimIsDefault(const XAnimParts *anim);

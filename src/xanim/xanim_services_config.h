@@ -1,5 +1,5 @@
 #pragma once
-// What quitting and the common restart ask of the animation and model systems before they exist.
-
-void XAnim_Shutdown();
-void DObj_ShutdownStrings();
+// What quitting and the common restart ask of the animation and model systems: their own
+// interfaces.
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
