@@ -58,8 +58,8 @@
 #include "win32/win_events.h"
 #include "win32/win_localize.h"
 #include "win32/win_services_config.h"
-#include "xanim/xanim_services_config.h"
-#include "xanim/xanim_services_startup.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
 
 extern char **environ;
 

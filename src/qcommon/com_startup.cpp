@@ -61,7 +61,7 @@
 #include "win32/win_main.h"
 #include "win32/win_net.h"
 #include "win32/win_workers.h"
-#include "xanim/xanim_services_startup.h"
+#include "xanim/xanim.h"
 
 int com_numConsoleLines;
 char *com_consoleLines[MAX_CONSOLE_LINES];
