@@ -33,7 +33,7 @@
 #include "qcommon/com_graph_float.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_config.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "qcommon/com_buildinfo.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/net_queue.h"
 #include "universal/com_largelocal.h"
@@ -53,6 +54,7 @@ void StaticRegistrations_Run()
     NET_RegisterPacketQueueStaticBuffers();
     Sys_RegisterEventStaticBuffers();
     Com_LocalClients_RegisterStaticBuffers();
+    Com_DObj_RegisterStaticBuffers();
     Com_BuildInfo_RegisterStaticBuffers();
 
     StaticRegistrations_FillTables();
