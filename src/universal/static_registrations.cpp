@@ -8,6 +8,7 @@
 #include "qcommon/net_queue.h"
 #include "universal/com_largelocal.h"
 #include "universal/com_stream.h"
+#include "win32/win_gamepad.h"
 #include "win32/win_events.h"
 
 int32_t g_hashUIBlur;
@@ -55,6 +56,7 @@ void StaticRegistrations_Run()
     Sys_RegisterEventStaticBuffers();
     Com_LocalClients_RegisterStaticBuffers();
     Com_DObj_RegisterStaticBuffers();
+    GPad_RegisterStaticBuffers();
     Com_BuildInfo_RegisterStaticBuffers();
 
     StaticRegistrations_FillTables();
