@@ -57,7 +57,8 @@
 #include "win32/win_dm.h"
 #include "win32/win_events.h"
 #include "win32/win_localize.h"
-#include "win32/win_services_config.h"
+#include "win32/win_input.h"
+#include "win32/win_voice.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
 
