@@ -4,12 +4,3 @@ bool GDT_RunPendingCommands()
 {
     return true;
 }
-
-bool Com_ProfileMapLoad_IsLoading()
-{
-    return false;
-}
-
-void Com_ProfileMapLoad_End()
-{
-}

@@ -15,7 +15,7 @@
 #include "qcommon/net_oob_reliable.h"
 #include "server/sv_services_core.h"
 #include "universal/q_shared.h"
-#include "universal/taskmanager2_services_core.h"
+#include "universal/taskmanager2.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 
