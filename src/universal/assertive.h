@@ -54,8 +54,9 @@ bool Assert_ShouldQuitOnError();
 void Assert_RegisterStaticBuffers();
 
 // The stack table: cleared and filled from the calling thread's stack, skipping skipFrames
-// frames after the caller's own; returns the number of entries.
-int Assert_CaptureStack(int skipFrames);
+// frames after the caller's own; or, when startAddress is the interrupted instruction of a
+// signal on this stack, from that frame on. Returns the number of entries.
+int Assert_CaptureStack(int skipFrames, const void *startAddress = nullptr);
 const AssertStackEntry *Assert_GetStackTable(int *count);
 void Assert_ClearStack();
 // Resolves the captured addresses from the .map files of the executable's folder (or its
@@ -66,7 +67,7 @@ int Assert_ResolveStack();
 int Assert_FormatStack(int size, char *buffer);
 // Capture (skipping the caller's frame and skipFrames more), resolve and format in one step,
 // under the handler's lock; returns the characters written.
-int Assert_FormatCurrentStack(int skipFrames, char *buffer, int size);
+int Assert_FormatCurrentStack(int skipFrames, char *buffer, int size, const void *startAddress = nullptr);
 
 // Parses one .map file of a module loaded at base, naming its entries' module label; false
 // after a format error (shown, and the rest of the file ignored) or when the file has no load

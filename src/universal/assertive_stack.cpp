@@ -59,19 +59,30 @@ void Assert_RegisterStackStaticBuffers()
 
 // ---- Capture -------------------------------------------------------------------------------
 
-int Assert_CaptureStack(int skipFrames)
+// The frame of the interrupted instruction, when it is on the stack.
+static int FindStartFrame(void *const *frames, int count, const void *startAddress)
+{
+    for (int i = 0; startAddress && i < count; ++i) {
+        if (frames[i] == startAddress)
+            return i;
+    }
+    return -1;
+}
+
+int Assert_CaptureStack(int skipFrames, const void *startAddress)
 {
     if (s_stackGuard)
         return 0;
     s_stackGuard = true;
     std::memset(&g_assertAddress, 0, sizeof(g_assertAddress));
     void *frames[ASSERT_STACK_MAX + 64];
-    const int wanted = skipFrames + 1 + ASSERT_STACK_MAX;
-    const int count = backtrace(frames, wanted < static_cast<int>(ARRAY_COUNT(frames)) ? wanted : ARRAY_COUNT(frames));
-    // Frame 0 returns into this function.
-    for (int i = skipFrames + 1; i < count && g_assertAddress.count < ASSERT_STACK_MAX; ++i) {
-        const uint32_t returnAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(frames[i]));
-        g_assertAddress.entries[g_assertAddress.count++].address = returnAddress - CALL_INSTRUCTION_SIZE;
+    const int count = backtrace(frames, ARRAY_COUNT(frames));
+    // Frame 0 returns into this function; the interrupted instruction is no return address.
+    const int start = FindStartFrame(frames, count, startAddress);
+    for (int i = start >= 0 ? start : skipFrames + 1; i < count && g_assertAddress.count < ASSERT_STACK_MAX; ++i) {
+        const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(frames[i]));
+        g_assertAddress.entries[g_assertAddress.count++].address =
+            i == start ? address : address - CALL_INSTRUCTION_SIZE;
     }
     s_stackGuard = false;
     return g_assertAddress.count;
@@ -557,7 +568,8 @@ static void ElfWalkSymbols(const ElfSymbolSource &source, const bool *wanted, El
     }
 }
 
-static void ElfTakeNames(const ElfSymbolSource &source, const char *moduleName, const ElfBestSymbol *best)
+// A module's symbol table does not say which object defines a symbol: the object stays empty.
+static void ElfTakeNames(const ElfSymbolSource &source, const ElfBestSymbol *best)
 {
     for (int i = 0; i < g_assertAddress.count; ++i) {
         if (!best[i].found)
@@ -570,7 +582,6 @@ static void ElfTakeNames(const ElfSymbolSource &source, const char *moduleName, 
             continue;
         name[sizeof(name) - 1] = 0;
         I_strlcpy(entry.function, name, sizeof(entry.function));
-        I_strlcpy(entry.object, moduleName, sizeof(entry.object));
         entry.symbolAddress = best[i].address;
     }
 }
@@ -585,7 +596,7 @@ static void ElfResolveModule(const Dl_info &module, const char *path, const bool
     if (ElfOpenSymbols(&source, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module.dli_fbase)))) {
         ElfBestSymbol best[ASSERT_STACK_MAX] = {};
         ElfWalkSymbols(source, wanted, best);
-        ElfTakeNames(source, BaseName(path), best);
+        ElfTakeNames(source, best);
     }
     close(fd);
 }
@@ -676,10 +687,10 @@ int Assert_FormatStack(int size, char *buffer)
     return pos;
 }
 
-int Assert_FormatCurrentStack(int skipFrames, char *buffer, int size)
+int Assert_FormatCurrentStack(int skipFrames, char *buffer, int size, const void *startAddress)
 {
     Sys_EnterCriticalSection(CRITSECT_ASSERT);
-    Assert_CaptureStack(skipFrames + 1);
+    Assert_CaptureStack(skipFrames + 1, startAddress);
     Assert_ResolveStack();
     const int written = Assert_FormatStack(size, buffer);
     Sys_LeaveCriticalSection(CRITSECT_ASSERT);

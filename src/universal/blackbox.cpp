@@ -936,6 +936,17 @@ void Blackbox_RegisterCommands()
     s_sessionsHash = BB_Hash("sessions");
 }
 
+int Blackbox_PredictForTest(const uint8_t *bytes, int size, uint8_t *out, int outSize)
+{
+    static uint8_t table[BLACKBOX_PREDICTOR_SIZE];
+    BlackboxMsg msg;
+    BB_MsgInit(&msg, out, outSize);
+    BB_EnablePredictor(&msg, table);
+    BB_WriteBytes(&msg, bytes, size);
+    BB_FlushPredictorFlag(&msg);
+    return msg.cursize;
+}
+
 void Blackbox_ResetForTest()
 {
     Sys_EnterCriticalSection(CRITSECT_BLACKBOX);

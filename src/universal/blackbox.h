@@ -60,5 +60,8 @@ bool Blackbox_IsInitialized();
 uint64_t Blackbox_GetSessionId();
 uint64_t Blackbox_GetMacAddress();
 
+// Test-only: codes the bytes with a fresh predictor as a stream does (the last flag byte
+// stored); returns the coded size.
+int Blackbox_PredictForTest(const uint8_t *bytes, int size, uint8_t *out, int outSize);
 // Test-only: back to the state before Blackbox_Init (the recorder has no shutdown of its own).
 void Blackbox_ResetForTest();

@@ -635,6 +635,14 @@ static void TaskManager2_CleanUp(int controller)
 
 // ---- The per-frame pass --------------------------------------------------------------------
 
+// The error's own clean-up runs a pass: the task must not raise the error a second time there.
+static void TaskManager2_RefuseOverlapped(TaskRecord *task)
+{
+    task->state = TASK_STATE_FAILED;
+    task->frameStamp = s_frameStamp;
+    Com_Error(ERR_FATAL, "XOverlapped task (%s) created on unsupported platform\n", task->definition->name);
+}
+
 static void TaskManager2_ProcessTask(TaskRecord *task)
 {
     ASSERT(task->state >= TASK_STATE_INPROGRESS && task->state <= TASK_STATE_CANCELLED);
@@ -647,7 +655,7 @@ static void TaskManager2_ProcessTask(TaskRecord *task)
         if (TaskManager2_IsKind(task, TASK_FLAG_REMOTE))
             TaskManager2_RemoteStep(task);
         else if (TaskManager2_IsKind(task, TASK_FLAG_OVERLAPPED))
-            Com_Error(ERR_FATAL, "XOverlapped task (%s) created on unsupported platform\n", task->definition->name);
+            TaskManager2_RefuseOverlapped(task);
         else if (TaskManager2_IsKind(task, TASK_FLAG_NESTED))
             TaskManager2_NestedStep(task);
         else if (TaskManager2_IsKind(task, TASK_FLAG_LOCAL))
@@ -657,21 +665,49 @@ static void TaskManager2_ProcessTask(TaskRecord *task)
     task->processTime = Sys_Milliseconds();
 }
 
+namespace {
+// One level of the pass nesting; an error that unwinds through the pass gives its level back,
+// so that the clean-up still runs when the outermost pass ends.
+class TaskPassDepth {
+public:
+    TaskPassDepth()
+    {
+        PIXBeginNamedEvent(0, "TaskManager2_ProcessTasks");
+        ++s_processDepth;
+    }
+    ~TaskPassDepth()
+    {
+        if (m_held)
+            Leave();
+    }
+    TaskPassDepth(const TaskPassDepth &) = delete;
+    TaskPassDepth &operator=(const TaskPassDepth &) = delete;
+    // True when this was the outermost pass.
+    bool Leave()
+    {
+        m_held = false;
+        PIXEndNamedEvent();
+        return --s_processDepth == 0;
+    }
+
+private:
+    bool m_held = true;
+};
+} // namespace
+
 void TaskManager2_ProcessTasks(int controller)
 {
     TASK_ASSERT_MAIN_THREAD();
     if (controller == -1)
         return;
-    PIXBeginNamedEvent(0, "TaskManager2_ProcessTasks");
+    TaskPassDepth depth;
     ++s_frameStamp;
-    ++s_processDepth;
     for (TaskRecord *task = s_taskActiveHead.next; task; task = task->next) {
         if (task->controllerIndex == controller && task->frameStamp != s_frameStamp)
             TaskManager2_ProcessTask(task);
     }
-    if (--s_processDepth == 0)
+    if (depth.Leave())
         TaskManager2_CleanUp(controller);
-    PIXEndNamedEvent();
 }
 
 bool TaskManager2_IsInCallback()

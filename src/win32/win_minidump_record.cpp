@@ -20,6 +20,7 @@ enum : uint32_t {
     CRASH_COPY_CHUNK = 4096,
     CRASH_STACK_MEMORY_MAX = 64 * 1024,
     CRASH_PAGE_SIZE = 4096,
+    CRASH_GUARD_SEARCH = 2 * 1024 * 1024,
 };
 
 static char s_crashText[CRASH_TEXT_SIZE];
@@ -87,9 +88,10 @@ static bool WriteRegisters(int fd, const ucontext_t *context)
     return WriteSection(fd, "REGS", context->uc_mcontext.gregs, sizeof(context->uc_mcontext.gregs));
 }
 
-static bool WriteStack(int fd)
+static bool WriteStack(int fd, const ucontext_t *context)
 {
-    const int length = Assert_FormatCurrentStack(0, s_crashText, sizeof(s_crashText));
+    const void *fault = reinterpret_cast<const void *>(static_cast<uintptr_t>(FaultInstruction(context)));
+    const int length = Assert_FormatCurrentStack(0, s_crashText, sizeof(s_crashText), context ? fault : nullptr);
     return WriteSection(fd, "STAK", s_crashText, static_cast<uint32_t>(length));
 }
 
@@ -110,26 +112,51 @@ static bool WriteMemoryMap(int fd)
     return PatchSectionSize(fd, headerAt, total);
 }
 
-// The stack pointer and the memory above it, page by page until a page is gone or the limit.
+// Copies the page piece at the address into the record; false when the memory is not there.
+static bool CopyPagePiece(int fd, uintptr_t at, uint32_t size)
+{
+    return write(fd, reinterpret_cast<const void *>(at), size) == static_cast<ssize_t>(size);
+}
+
+// The first address at or above the stack pointer whose page is there: an overflowed stack
+// pointer lies in the guard gap below the stack.
+static uintptr_t FirstMappedAbove(int fd, uintptr_t stackPointer, off_t probeAt)
+{
+    uintptr_t at = stackPointer;
+    for (uint32_t skipped = 0; skipped < CRASH_GUARD_SEARCH; skipped += CRASH_PAGE_SIZE) {
+        const uint32_t size = CRASH_PAGE_SIZE - static_cast<uint32_t>(at % CRASH_PAGE_SIZE);
+        if (CopyPagePiece(fd, at, 1)) {
+            lseek(fd, probeAt, SEEK_SET);
+            return at;
+        }
+        at += size;
+    }
+    return stackPointer;
+}
+
+// The start address and the stack memory from there, page by page until a page is gone or the
+// limit.
 static bool WriteStackMemory(int fd, const ucontext_t *context)
 {
     uint8_t marker;
     const uintptr_t stackPointer =
         context ? static_cast<uintptr_t>(context->uc_mcontext.gregs[REG_ESP]) : reinterpret_cast<uintptr_t>(&marker);
     const off_t headerAt = lseek(fd, 0, SEEK_CUR);
-    const uint32_t start = static_cast<uint32_t>(stackPointer);
-    if (headerAt < 0 || !WriteSectionHeader(fd, "STKM", 0) || !WriteAll(fd, &start, sizeof(start)))
+    if (headerAt < 0 || !WriteSectionHeader(fd, "STKM", 0))
+        return false;
+    const uintptr_t first = FirstMappedAbove(fd, stackPointer, headerAt + 8);
+    const uint32_t start = static_cast<uint32_t>(first);
+    if (!WriteAll(fd, &start, sizeof(start)))
         return false;
     uint32_t total = sizeof(start);
-    uintptr_t at = stackPointer;
-    while (total - sizeof(start) < CRASH_STACK_MEMORY_MAX) {
+    for (uintptr_t at = first; total - sizeof(start) < CRASH_STACK_MEMORY_MAX;) {
         const uint32_t size = CRASH_PAGE_SIZE - static_cast<uint32_t>(at % CRASH_PAGE_SIZE);
-        if (write(fd, reinterpret_cast<const void *>(at), size) != static_cast<ssize_t>(size))
+        if (!CopyPagePiece(fd, at, size))
             break;
         total += size;
         at += size;
     }
-    // A page cut short leaves the file behind the patched size: put the end back.
+    // A piece cut short leaves the file behind the patched size: put the end back.
     if (ftruncate(fd, headerAt + 8 + total) != 0)
         return false;
     lseek(fd, 0, SEEK_END);
@@ -141,5 +168,5 @@ bool Sys_WriteCrashRecord(int fd, int signalNumber, const siginfo_t *info, const
     // What needs no lookup comes first: the symbol lookups of the call stack read files and may
     // fail in a damaged process.
     return WriteAll(fd, "VRNDUMP1", 8) && WriteInfo(fd, signalNumber, info, context, code) &&
-           WriteRegisters(fd, context) && WriteStackMemory(fd, context) && WriteMemoryMap(fd) && WriteStack(fd);
+           WriteRegisters(fd, context) && WriteStackMemory(fd, context) && WriteMemoryMap(fd) && WriteStack(fd, context);
 }

@@ -40,7 +40,7 @@ void Sys_RegisterMinidumpDvars()
     sys_dumpUpload = Dvar_RegisterBool("sys_dumpUpload", false, DVAR_NOFLAG,
                                        "Upload crash dumps (they hold process memory) to sys_dumpUploadHost");
     sys_dumpUploadHost = Dvar_RegisterString("sys_dumpUploadHost", "", DVAR_NOFLAG,
-                                             "Crash-collection host for dump uploads; HTTPS unless given as http://");
+                                             "Crash-collection host for dump uploads (host or host:port); HTTPS unless given as \"http://host\"");
     sys_dumpUploadToken = Dvar_RegisterString("sys_dumpUploadToken", DEFAULT_FORM_TOKEN, DVAR_NOFLAG,
                                               "Form token of the crash-collection service");
 }
