@@ -59,17 +59,17 @@ void Assert_RegisterStackStaticBuffers()
 
 // ---- Capture -------------------------------------------------------------------------------
 
-// The frame of the interrupted instruction, when it is on the stack.
-static int FindStartFrame(void *const *frames, int count, const void *startAddress)
+// The index of the frame with that address, or -1.
+static int FindFrame(void *const *frames, int count, const void *address)
 {
-    for (int i = 0; startAddress && i < count; ++i) {
-        if (frames[i] == startAddress)
+    for (int i = 0; address && i < count; ++i) {
+        if (frames[i] == address)
             return i;
     }
     return -1;
 }
 
-int Assert_CaptureStack(int skipFrames, const void *startAddress)
+__attribute__((noinline)) int Assert_CaptureStack(int skipFrames, const void *startAddress)
 {
     if (s_stackGuard)
         return 0;
@@ -77,9 +77,12 @@ int Assert_CaptureStack(int skipFrames, const void *startAddress)
     std::memset(&g_assertAddress, 0, sizeof(g_assertAddress));
     void *frames[ASSERT_STACK_MAX + 64];
     const int count = backtrace(frames, ARRAY_COUNT(frames));
-    // Frame 0 returns into this function; the interrupted instruction is no return address.
-    const int start = FindStartFrame(frames, count, startAddress);
-    for (int i = start >= 0 ? start : skipFrames + 1; i < count && g_assertAddress.count < ASSERT_STACK_MAX; ++i) {
+    // The walk may begin inside the unwinder's callers: the caller's frame is found by its
+    // return address. The interrupted instruction of a signal is no return address.
+    const int caller = FindFrame(frames, count, __builtin_return_address(0));
+    const int start = FindFrame(frames, count, startAddress);
+    const int first = start >= 0 ? start : (caller >= 0 ? caller : 1) + skipFrames;
+    for (int i = first; i < count && g_assertAddress.count < ASSERT_STACK_MAX; ++i) {
         const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(frames[i]));
         g_assertAddress.entries[g_assertAddress.count++].address =
             i == start ? address : address - CALL_INSTRUCTION_SIZE;

@@ -2,6 +2,7 @@
 // of a damaged process: plain system calls and static buffers only, and memory that may be gone
 // is read through write(), which refuses it instead of faulting.
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,9 +114,10 @@ static bool WriteMemoryMap(int fd)
 }
 
 // Copies the page piece at the address into the record; false when the memory is not there.
+// The system call itself, so that no library check looks at the raw memory first.
 static bool CopyPagePiece(int fd, uintptr_t at, uint32_t size)
 {
-    return write(fd, reinterpret_cast<const void *>(at), size) == static_cast<ssize_t>(size);
+    return syscall(SYS_write, fd, reinterpret_cast<const void *>(at), size) == static_cast<long>(size);
 }
 
 // The first address at or above the stack pointer whose page is there: an overflowed stack
