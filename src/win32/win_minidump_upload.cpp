@@ -97,7 +97,8 @@ static bool Sys_BuildUploadUrl(char *url, int size)
     return I_snprintf(url, size, "%s%s", base, UPLOAD_PATH) < size;
 }
 
-// Parts 1 and 2, the head of part 3, the dump file and the closing line; the length, or -1.
+// The token and submitter fields, the file field with the dump, and the closing line; the
+// length, or -1.
 static int Sys_BuildUploadBody(const char *path, int fd, char *body, int size)
 {
     const char *token = sys_dumpUploadToken ? Dvar_GetString(sys_dumpUploadToken) : DEFAULT_FORM_TOKEN;

@@ -20,6 +20,12 @@
 #include "universal/blackbox_data.h"
 #include "win32/win_identity.h"
 
+// The recorder's formats are its own: they have conversions printf lacks ("%D", "%U") and the
+// tests hand it formats that printf would refuse.
+#pragma GCC diagnostic ignored "-Wformat"
+#pragma GCC diagnostic ignored "-Wformat-extra-args"
+#pragma GCC diagnostic ignored "-Wformat-overflow"
+
 namespace {
 
 std::vector<std::vector<uint8_t>> g_sent;
@@ -34,18 +40,26 @@ bool TestEventLog(int controller, int category, const uint8_t *data, int size)
     return true;
 }
 
+// A stopped recorder with its commands and dvars, whose streams go to g_sent.
+void PrepareRecorder()
+{
+    // The online library's allocator makes the event log's remote tasks.
+    EngineEnv_InitNetProto();
+    {
+        EnginePrintCapture quiet;
+        Blackbox_RegisterCommands();
+        Blackbox_ResetForTest();
+    }
+    g_sent.clear();
+    g_eventLogTakes = true;
+    Live_SetTestEventLog(TestEventLog);
+}
+
 class BlackboxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The online library's allocator makes the event log's remote tasks.
-        EngineEnv_InitNetProto();
-        EnginePrintCapture quiet;
-        Blackbox_RegisterCommands();
-        Blackbox_ResetForTest();
-        g_sent.clear();
-        g_eventLogTakes = true;
-        Live_SetTestEventLog(TestEventLog);
+        PrepareRecorder();
         Live_SetSignedInForTest(0, false);
     }
     void TearDown() override
@@ -190,7 +204,7 @@ TEST_F(BlackboxTest, PredictorFlagsEachGroupOfEight)
     const uint8_t zeros[10] = {};
     const int zeroSize = Blackbox_PredictForTest(zeros, 10, out, sizeof(out));
     EXPECT_EQ(std::vector<uint8_t>(out, out + zeroSize), Bytes({0xFF, 0xC0}));
-    EXPECT_EQ(Bbox_DecodePredictor(out, zeroSize).size() >= 10u, true);
+    EXPECT_EQ(Bbox_DecodePredictor(out, zeroSize), std::vector<uint8_t>(10, 0));
 }
 
 TEST_F(BlackboxTest, FormatsOutOfKeyValueOrderAreWarnedAndKept)
@@ -417,17 +431,12 @@ protected:
     {
         // The recorder's dvars intern their names: registered before the script test counts
         // its strings.
-        EngineEnv_InitNetProto();
+        PrepareRecorder();
         {
             EnginePrintCapture quiet;
-            Blackbox_RegisterCommands();
-            Blackbox_ResetForTest();
             Blackbox_Init();
         }
         ScriptVmTest::SetUp();
-        g_sent.clear();
-        g_eventLogTakes = true;
-        Live_SetTestEventLog(TestEventLog);
     }
     void TearDown() override
     {
