@@ -5,7 +5,9 @@
 #include "EffectsCore/fx_services_assets.h"
 #include "client/cl_services_netproto.h"
 #include "database/db_registry.h"
-#include "database/db_services_assets.h"
+#include "database/db_commands.h"
+#include "database/db_zones.h"
+#include "database/ipak.h"
 #include "game/g_services_assets.h"
 #include "qcommon/com_services_assets.h"
 #include "gfx_d3d/r_services_assets.h"
@@ -16,7 +18,8 @@
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
-#include "xanim/xanim_services_assets.h"
+#include "xanim/xanim.h"
+#include "xanim/xmodel.h"
 
 const char *const g_assetNames[ASSET_TYPE_FULLCOUNT] = {
     "xmodelpieces", "physpreset", "physconstraints", "destructibledef", "xanim", "xmodel", "material", "techset",
@@ -77,7 +80,7 @@ AssetPool<RawFile, 1024> g_RawFilePool;
 AssetPool<StringTable, 96> g_StringTablePool;
 AssetPool<LeaderboardDef, 128> g_LeaderboardPool;
 AssetPool<XGlobals, 1> g_XGlobalsPool;
-AssetPool<ddlRoot_t, 24> g_DDLPool;
+AssetPool<DDLAsset, 24> g_DDLPool;
 AssetPool<Glasses, 1> g_GlassesPool;
 AssetPool<EmblemSet, 4> g_EmblemSetPool;
 AssetPool<ScriptParseTree, 1024> g_ScriptParseTreePool;
@@ -245,7 +248,7 @@ static const PoolHandlers s_poolHandlers[ASSET_TYPE_COUNT] = {
     {POOL_FUNCS(StringTable, 96)},
     {POOL_FUNCS(LeaderboardDef, 128)},
     {POOL_FUNCS(XGlobals, 1)},
-    {POOL_FUNCS(ddlRoot_t, 24)},
+    {POOL_FUNCS(DDLAsset, 24)},
     {POOL_FUNCS(Glasses, 1)},
     {POOL_FUNCS(EmblemSet, 4)},
     {POOL_FUNCS(ScriptParseTree, 1024)},
@@ -371,6 +374,12 @@ const char *DB_GetXAssetHeaderName(XAssetType type, XAssetHeader header)
     return name ? name : "";
 }
 
+const char *DB_GetXAssetNameIfSet(XAssetType type, XAssetHeader header)
+{
+    const XAssetGetNameFunc getter = DB_NameGetter(type);
+    return getter && header.data ? getter(&header) : nullptr;
+}
+
 const char *DB_GetXAssetName(const XAsset *asset)
 {
     return DB_GetXAssetHeaderName(asset->type, asset->header);
@@ -419,6 +428,22 @@ void DB_FreeXAssetRecord(XAssetType type, XAssetHeader header)
 {
     ASSERT(s_poolHandlers[type].free);
     s_poolHandlers[type].free(DB_XAssetPoolData[type], header);
+}
+
+int DB_GetImagePoolSize()
+{
+    return DB_XAssetPoolSize[ASSET_TYPE_IMAGE];
+}
+
+GfxImage *DB_GetImageAtIndex(int index)
+{
+    ASSERT_MSG(static_cast<unsigned>(index) < 5088u, "%s", "index doesn't index ARRAY_COUNT( g_GfxImagePool.entries )");
+    return &g_GfxImagePool.entries[index];
+}
+
+GfxImage *DB_GetImagePoolEntry(int index)
+{
+    return DB_GetImageAtIndex(index);
 }
 
 void DB_RegisterStaticBuffers()

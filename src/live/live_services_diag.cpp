@@ -5,22 +5,23 @@
 
 namespace {
 struct LobbyErrorName {
-    int code;
+    uint32_t code;
     const char *name;
 };
 } // namespace
 
-// The lobby error codes this build knows by name.
+// The lobby error codes the online library names.
 static const LobbyErrorName s_lobbyErrorNames[] = {
-    {0, "BD_NO_ERROR"},
-    {3, "BD_SEND_FAILED"},
-    {4, "BD_HANDLE_TASK_FAILED"},
-    {5, "BD_START_TASK_FAILED"},
-    {200, "BD_ASYNCHRONOUS_ERROR"},
-    {715, "BD_AUTH_UNKNOWN_ERROR"},
-    {716, "BD_AUTH_INCORRECT_PASSWORD"},
-    {2020, "BD_CONTENTSTREAMING_HTTP_ERROR"},
-    {2021, "BD_CONTENTSTREAMING_FAILED_TO_START_HTTP"},
+    {BD_NO_ERROR, "BD_NO_ERROR"},
+    {BD_SEND_FAILED, "BD_SEND_FAILED"},
+    {BD_HANDLE_TASK_FAILED, "BD_HANDLE_TASK_FAILED"},
+    {BD_START_TASK_FAILED, "BD_START_TASK_FAILED"},
+    {BD_CONNECTION_RESET, "BD_CONNECTION_RESET"},
+    {BD_ASYNCHRONOUS_ERROR, "BD_ASYNCHRONOUS_ERROR"},
+    {BD_AUTH_NO_ERROR, "BD_AUTH_NO_ERROR"},
+    {BD_AUTH_BAD_TICKET, "BD_AUTH_BAD_TICKET"},
+    {BD_AUTH_UNKNOWN_ERROR, "BD_AUTH_UNKNOWN_ERROR"},
+    {BD_AUTH_INCORRECT_PASSWORD, "BD_AUTH_INCORRECT_PASSWORD"},
 };
 
 static LiveTestEventLog s_testEventLog;
@@ -39,7 +40,7 @@ void Live_GetXuidForController(int controller, uint64_t *xuid)
 const char *nbErrorCodeToString(int code)
 {
     for (const LobbyErrorName &entry : s_lobbyErrorNames) {
-        if (entry.code == code)
+        if (entry.code == static_cast<uint32_t>(code))
             return entry.name;
     }
     return "Unknown bdLobbyErrorCode";
@@ -51,7 +52,7 @@ bdReference<bdRemoteTask> Live_RecordBinaryEvent(int controller, int category, c
         return bdReference<bdRemoteTask>();
     bdReference<bdRemoteTask> task(new bdRemoteTask());
     if (task.notNull())
-        task->setResult(bdRemoteTask::BD_DONE, 0, 0);
+        task->setReply(bdReference<bdByteBuffer>(), 0);
     return task;
 }
 

@@ -5,7 +5,8 @@
 // (unless a test stands in for the event log).
 #include <cstdint>
 
-#include "Nimbrel/bdLobby/bdlobby_services_tasks.h"
+#include "Nimbrel/bdLobby/bdLobbyErrorCodes.h"
+#include "Nimbrel/bdLobby/bdRemoteTaskManager/bdRemoteTask.h"
 
 // Copies the server identity's name (at most size - 1 characters, always terminated).
 void Live_GetGamertag(int controller, char *buffer, int size);

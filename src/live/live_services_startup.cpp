@@ -1,6 +1,7 @@
 #include "live/live_services_startup.h"
 
 #include "Nimbrel/bdCore/bdCore.h"
+#include "live/live_services_assets.h"
 #include "nb/nb_services_sockets.h"
 #include "win32/win_net.h"
 
@@ -28,7 +29,9 @@ void Live_Base_Pump()
 
 void Live_RegisterFeatureDvars()
 {
-    // The feature switches belong to the online features, which are not part of this build yet.
+    // The feature switches belong to the online features, which are not part of this build yet;
+    // the storage the fast file of the day may come from is a setting already.
+    LiveStorage_RegisterDvars();
 }
 
 void Live_CreateMatchmakingObjects()

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "database/db_services_cmd.h"
+#include "database/db_registry.h"
 #include "live/live_services_cmd.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"

@@ -21,7 +21,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_profilemapload.h"
-#include "qcommon/com_services_core.h"
+#include "qcommon/com_quit.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
@@ -39,7 +39,7 @@
 #include "universal/q_shared.h"
 #include "universal/taskmanager2.h"
 #include "win32/win_critsect.h"
-#include "win32/win_services_core.h"
+#include "win32/win_debugsocket.h"
 #include "win32/win_threads.h"
 #include "win32/win_console.h"
 

@@ -10,13 +10,13 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include "database/db_file_load.h"
 #include "database/db_registry.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_services_config.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_stringlist.h"
-#include "database/db_services_config.h"
-#include "database/db_services_startup.h"
+#include "database/db_zones.h"
 #include "demo/demo_services_config.h"
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_config.h"
@@ -27,8 +27,10 @@
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_services_config.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_devhost.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_graph_float.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_config.h"
@@ -50,11 +52,13 @@
 #include "universal/q_shared.h"
 #include "win32/win_console.h"
 #include "win32/win_critsect.h"
+#include "win32/win_debugsocket.h"
+#include "win32/win_dm.h"
 #include "win32/win_events.h"
 #include "win32/win_localize.h"
 #include "win32/win_services_config.h"
-#include "xanim/xanim_services_config.h"
-#include "xanim/xanim_services_startup.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
 
 extern char **environ;
 
@@ -73,7 +77,7 @@ enum : int {
 static void Com_UnloadZonesWithFlags(int freeFlags)
 {
     XZoneInfo zone = {nullptr, 0, freeFlags};
-    DB_LoadXAssets(&zone, 1, false, 0);
+    DB_LoadXAssets(&zone, 1, false);
 }
 
 // Quitting
@@ -114,10 +118,15 @@ static void Com_ShutdownSubsystems()
     Live_FreeFileShareMemory();
     Hunk_Clear();
     if (IsFastFileLoad())
-        DB_UnloadXZone();
+        DB_UnloadAllZones();
+    DB_ShutdownReadEvents();
     Scr_Shutdown(0);
     Scr_Shutdown(1);
     Sys_FlushRemoteDebugQueue();
+    WinDmShutdownServer();
+    Sys_ShutdownRemoteDebugSocket();
+    Com_DevHost_Shutdown();
+    GraphFloat_Shutdown();
     Hunk_ShutdownDebugMemory();
     CL_FreePerLocalClientMemory();
     Com_CloseLogFile();

@@ -7,3 +7,9 @@ void Com_AddKeyValuePairs(KeyValuePairs *, int)
 void Com_RemoveKeyValuePairs(KeyValuePairs *)
 {
 }
+
+bool KeyValuePairs_GetNext(const char *, const char *, const char **cursor)
+{
+    *cursor = nullptr;
+    return false;
+}

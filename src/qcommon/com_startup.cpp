@@ -11,7 +11,8 @@
 #include "client/cl_services_startup.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_variable.h"
-#include "database/db_services_startup.h"
+#include "database/db_file_load.h"
+#include "database/db_zones.h"
 #include "ddl/ddl_services_startup.h"
 #include "demo/demo_services_startup.h"
 #include "game/g_services_sockets.h"
@@ -23,15 +24,16 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_config.h"
+#include "qcommon/com_devhost.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_ntp.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_quit.h"
 #include "qcommon/com_profilemapload.h"
-#include "qcommon/com_services_startup.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
@@ -59,7 +61,7 @@
 #include "win32/win_main.h"
 #include "win32/win_net.h"
 #include "win32/win_workers.h"
-#include "xanim/xanim_services_startup.h"
+#include "xanim/xanim.h"
 
 int com_numConsoleLines;
 char *com_consoleLines[MAX_CONSOLE_LINES];
@@ -87,8 +89,6 @@ static cmd_function_t Com_WriteKeyConfig_f_VAR;
 static cmd_function_t Com_WriteDefaults_f_VAR;
 static cmd_function_t Com_LoadCommonFastFile_VAR;
 static cmd_function_t Com_CheckForInvites_f_VAR;
-
-static const dvar_t *ntp_defaultServer;
 
 static bool DvarBoolOr(const char *name, bool fallback)
 {
@@ -295,7 +295,7 @@ bool Com_IsFullyInitialized()
 
 static void NTP_Sync_f()
 {
-    const char *server = SV_CmdArgCount() > 1 ? SV_Cmd_Argv(1) : Dvar_GetString(ntp_defaultServer);
+    const char *server = SV_CmdArgCount() > 1 ? SV_Cmd_Argv(1) : NTP_GetDefaultServer();
     NTP_Sync(server);
 }
 
@@ -336,7 +336,7 @@ static void Com_RegisterScoreDvars()
 static void Com_RegisterStartupCommands()
 {
     // "ntpsync" runs on the server's side; the console's entry hands it over.
-    ntp_defaultServer = Dvar_RegisterString("ntp_defaultServer", "", DVAR_NOFLAG, "Time server queried by ntpsync");
+    NTP_RegisterDvars();
     Cmd_AddCommand("ntpsync", Cbuf_AddServerText_f, &NTP_Sync_f_VAR);
     Cmd_AddServerCommand("ntpsync", NTP_Sync_f, &NTP_Sync_f_SERVER_VAR);
     Cmd_AddCommand("quit", Com_Quit_f, &Com_Quit_f_VAR);
@@ -407,7 +407,7 @@ void Com_Init(char *commandLine)
     const bool useFastFile = IsFastFileLoad();
     int initStartTime = 0;
     if (useFastFile) {
-        DB_SetStartupPhase(true);
+        DB_SetInitPending(true);
         initStartTime = Sys_Milliseconds();
         PMem_BeginAlloc("$init", PHYS_ALLOC_HIGH, TRACK_FASTFILE);
     }
@@ -418,11 +418,12 @@ void Com_Init(char *commandLine)
     R_RegisterDvars();
 
     if (useFastFile) {
-        DB_InitZoneNames();
-        DB_StartDatabaseThread();
-        if (!DB_AreFirstZonesLoaded()) {
-            const XZoneInfo codeZone = {DB_GetFixedZoneName(DB_FIXED_ZONE_CODE_PRE_GFX), DB_ZONE_CODE_PRE_GFX, 0};
-            DB_LoadXAssets(&codeZone, 1, false, 0);
+        DB_InitFastFileNames();
+        DB_InitReadEvents();
+        DB_InitThread();
+        if (!DB_IsZoneTypeLoaded(DB_ZONE_CODE_PRE_GFX)) {
+            const XZoneInfo codeZone = {DB_GetCodePreGfxZoneName(), DB_ZONE_CODE_PRE_GFX, 0};
+            DB_LoadXAssets(&codeZone, 1, false);
             DB_SyncXAssets();
         }
     }
@@ -528,7 +529,7 @@ void Com_Init(char *commandLine)
 
     if (useFastFile) {
         PMem_EndAlloc("$init", PHYS_ALLOC_HIGH);
-        DB_SetStartupPhase(false);
+        DB_SetInitPending(false);
         Com_Printf(CON_CHANNEL_SYSTEM, "end $init %d ms\n", Sys_Milliseconds() - initStartTime);
     }
     Com_Pump();
@@ -554,7 +555,7 @@ void Com_InitWithRecovery(char *commandLine)
 
     const dvar_t *mapname = Dvar_FindByName("mapname");
     if (!mapname || !Dvar_GetValueString(mapname)[0])
-        DB_LoadFrontEndZones(false);
+        DB_LoadUIZones(false);
 
     Com_Pump();
 

@@ -7,7 +7,7 @@
 #include "bgame/bg_services_stream.h"
 #include "client/cl_services_stream.h"
 #include "clientscript/scr_memorytree.h"
-#include "database/db_services_stream.h"
+#include "database/db_registry.h"
 #include "game/g_services_stream.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob.h"
@@ -17,7 +17,7 @@
 #include "universal/com_memory.h"
 #include "universal/q_shared.h"
 #include "win32/win_identity.h"
-#include "xanim/xanim_services_stream.h"
+#include "xanim/xanim.h"
 
 static int s_weaponDefOwner;
 

@@ -1,16 +1,18 @@
 #include "qcommon/common.h"
 
 #include "clientscript/scr_services_core.h"
-#include "database/db_services_core.h"
+#include "database/db_zones.h"
 #include "demo/demo_services_core.h"
 #include "live/live_services_core.h"
 #include "physics/phys_services_core.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_devhost.h"
 #include "qcommon/com_events.h"
+#include "qcommon/com_gdt.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_core.h"
+#include "qcommon/com_quit.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob_reliable.h"
 #include "server/sv_services_core.h"
@@ -131,7 +133,7 @@ static void NotifyGump(const char *notify)
 
 void Com_CheckGumpNotifications()
 {
-    DB_FinishIdleLoad();
+    DB_PollPostLoad();
     if (Sys_WaitGumpLoaded(0))
         NotifyGump("gump_loaded");
     if (Sys_WaitGumpFlushed(0)) {
@@ -314,6 +316,8 @@ void Com_Frame()
     Phys_RunToTime(SV_GetServerTime());
     Live_Frame(serverFrameResult);
     RMsg_Frame();
+    // A client build's screen refresh advances the host link; the dedicated server does it here.
+    Com_DevHost_Frame();
 
     const unsigned int profileStateAfter = Scr_ProfileGetState(0);
     if ((profileStateAfter & 1) && !(profileStateAfter & 2))

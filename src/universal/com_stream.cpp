@@ -802,6 +802,11 @@ static void Stream_Thread(unsigned int threadContext)
     }
 }
 
+bool Stream_IsBusy()
+{
+    return s_streamBusy.load();
+}
+
 void Stream_Init()
 {
     if (!s_streamThreadStarted) {

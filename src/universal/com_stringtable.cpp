@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "clientscript/scr_services_loc.h"
-#include "database/db_services_loc.h"
+#include "database/db_registry.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_rawfile.h"

@@ -7,7 +7,7 @@
 
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_core.h"
+#include "qcommon/com_quit.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
 #include "universal/memtrack.h"

@@ -5,7 +5,7 @@
 // their payloads. Main thread only.
 #include <cstdint>
 
-#include "Nimbrel/bdLobby/bdlobby_services_tasks.h"
+#include "Nimbrel/bdLobby/bdRemoteTaskManager/bdRemoteTask.h"
 
 enum taskState_t : int32_t {
     TASK_STATE_INVALID = 0,

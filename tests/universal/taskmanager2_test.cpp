@@ -11,6 +11,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "support/bbox_reader.h"
+#include "support/bd_test_support.h"
 #include "support/engine_env.h"
 #include "universal/blackbox.h"
 #include "universal/taskmanager2.h"
@@ -158,22 +159,34 @@ TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
         Blackbox_ResetForTest();
         Blackbox_Init();
     }
+    // The outcomes as the lobby's task manager leaves them on the remote task.
     struct Case {
         bdRemoteTask::bdStatus status;
-        uint32_t errorCode;
+        void (*outcome)(bdRemoteTask *task);
         int vetoes;
         const char *print;
     } cases[] = {
-        {bdRemoteTask::BD_DONE, 0, 1,
+        {bdRemoteTask::BD_DONE, [](bdRemoteTask *t) { t->setReply(bdReference<bdByteBuffer>(), 77); }, 1,
          "Nimbrel task 'task_TestRemote'(100000) for controller 0 completed in 20ms (transaction ID: 77)\n"},
-        {bdRemoteTask::BD_FAILED, 3, 0,
+        {bdRemoteTask::BD_FAILED,
+         [](bdRemoteTask *t) {
+             t->setReply(bdReference<bdByteBuffer>(), 77);
+             t->fail(BD_SEND_FAILED);
+         },
+         0,
          "Nimbrel task 'task_TestRemote'(100000) for controller 0 failed [BD_SEND_FAILED (3)] after 10ms "
          "(transaction ID: 77)\n"},
-        {bdRemoteTask::BD_TIMED_OUT, 0, 0,
-         "Nimbrel task 'task_TestRemote' for controller 0 timed out after 10ms (transaction ID: 77)\n"},
-        {bdRemoteTask::BD_CANCELLED, 0, 0,
-         "Nimbrel task 'task_TestRemote' for controller 0 cancelled after 10ms (transaction ID: 77)\n"},
+        {bdRemoteTask::BD_TIMED_OUT, [](bdRemoteTask *t) { t->start(0.001f); }, 0,
+         "Nimbrel task 'task_TestRemote' for controller 0 timed out after 10ms (transaction ID: 0)\n"},
+        {bdRemoteTask::BD_CANCELLED,
+         [](bdRemoteTask *t) {
+             t->setReply(bdReference<bdByteBuffer>(), 77);
+             t->cancel();
+         },
+         0, "Nimbrel task 'task_TestRemote' for controller 0 cancelled after 10ms (transaction ID: 77)\n"},
     };
+    // The remote task's own time-out runs on the performance counter.
+    bdTestClock remoteClock;
     for (const Case &c : cases) {
         TaskManager2_ResetForTest();
         m_clock.Set(100000);
@@ -183,7 +196,8 @@ TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
         const bdReference<bdRemoteTask> remote = Pending();
         TaskRecord *task = TaskManager2_StartRemoteTask(&task_TestRemote, 0, remote, nullptr);
         ASSERT_NE(task, nullptr);
-        remote->setResult(c.status, c.errorCode, 77);
+        c.outcome(remote.get());
+        remoteClock.advanceMilliseconds(10);
         Frame(10);
         if (c.vetoes) {
             EXPECT_EQ(task->state, TASK_STATE_INPROGRESS) << "a refused result is offered again";
@@ -214,6 +228,7 @@ TEST_F(TaskManagerTest, RemoteOutcomesCallBackPrintAndRecord)
     EXPECT_EQ(ends[0]->values[4].u, 20u) << "totalms";
     EXPECT_EQ(ends[0]->values[5].u, 77u) << "transactionid";
     EXPECT_EQ(ends[1]->values[3].u, 3u) << "errorcode";
+    EXPECT_EQ(ends[2]->values[4].u, 10u);
     Blackbox_ResetForTest();
     Live_SetTestEventLog(nullptr);
 }
@@ -226,7 +241,7 @@ TEST_F(TaskManagerTest, WrappedRemoteTaskWaitsForItsNestedTask)
     EXPECT_TRUE(child->isChildTask);
     Frame(5);
     EXPECT_EQ(nested->state, TASK_STATE_INPROGRESS);
-    remote->setResult(bdRemoteTask::BD_DONE, 0, 1);
+    remote->setReply(bdReference<bdByteBuffer>(), 1);
     // The nested task is first in the list: it sees the child complete one pass later.
     Frame(5);
     EXPECT_EQ(child->state, TASK_STATE_CHILDCOMPLETE);
