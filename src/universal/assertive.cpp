@@ -1,5 +1,7 @@
 #include "universal/assertive.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -50,7 +52,7 @@ void Assert_Break()
     // Stops the process at the site: a debugger catches the trap, and without one the crash
     // handling takes it like any other fault.
     if (Sys_IsDebuggerPresent())
-        __builtin_trap();
+        raise(SIGTRAP);
     std::abort();
 }
 
