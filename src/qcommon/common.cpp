@@ -13,6 +13,7 @@
 #include "qcommon/com_services_core.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob_reliable.h"
+#include "server/sv_main.h"
 #include "server/sv_services_core.h"
 #include "universal/q_shared.h"
 #include "universal/taskmanager2_services_core.h"
@@ -310,7 +311,7 @@ void Com_Frame()
 
     Demo_Frame(msec, gameMsec);
     SV_SyncSessionMembers();
-    const int serverFrameResult = SV_MainThreadFrame(controller, gameMsec);
+    const int serverFrameResult = SV_MainThreadFrame(gameMsec);
     Phys_RunToTime(SV_GetServerTime());
     Live_Frame(serverFrameResult);
     RMsg_Frame();
