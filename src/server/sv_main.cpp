@@ -605,14 +605,14 @@ struct DropPoints {
     int timeout;
     int connect;
     int zombie;
+    ServerIdentity own;
 };
 } // namespace
 
 // True when the slot carries the server's own identity: it is skipped by the sweep.
-static bool SV_IsOwnIdentity(uint64_t xuid)
+static bool SV_IsOwnIdentity(const DropPoints &points, uint64_t xuid)
 {
-    const int controller = Com_LocalClients_GetPrimaryControllerIndex();
-    return Live_IsSignedIn(controller) && xuid == Live_GetXuid(controller);
+    return points.own.signedIn && xuid == points.own.xuid;
 }
 
 static bool SV_IsHumanSlotInUse()
@@ -640,7 +640,7 @@ static void SV_CheckZombieTimeout(server_client_t *cl, int clientNum)
 static void SV_CheckFreeSlot(server_client_t *cl, int clientNum, const DropPoints &points)
 {
     if (cl->lastPacketTime == 0) {
-        if (Session_IsClientRegistered(clientNum) && !SV_IsOwnIdentity(Session_GetXuid(clientNum)))
+        if (Session_IsClientRegistered(clientNum) && !SV_IsOwnIdentity(points, Session_GetXuid(clientNum)))
             cl->lastPacketTime = svs.time;
         return;
     }
@@ -667,7 +667,7 @@ static void SV_CheckClientTimeout(server_client_t *cl, int clientNum, const Drop
         }
         return;
     }
-    if (SV_IsOwnIdentity(cl->xuid))
+    if (SV_IsOwnIdentity(points, cl->xuid))
         return;
     if (cl->header.state == CS_ZOMBIE && cl->lastPacketTime < points.zombie) {
         SV_CheckZombieTimeout(cl, clientNum);
@@ -689,15 +689,25 @@ static void SV_CheckClientTimeout(server_client_t *cl, int clientNum, const Drop
     cl->timeoutCount = 0;
 }
 
-void SV_CheckTimeouts()
+void SV_SweepTimeouts(ServerIdentity own)
 {
     const DropPoints points = {
         svs.time - Dvar_GetInt(sv_timeout) * 1000,
         svs.time - Dvar_GetInt(sv_connectTimeout) * 1000,
         svs.time - Dvar_GetInt(sv_zombietime) * 1000,
+        own,
     };
     for (int i = 0; i < SV_MaxClients(); ++i)
         SV_CheckClientTimeout(&svs.clients[i], i, points);
+}
+
+void SV_CheckTimeouts()
+{
+    const int controller = Com_LocalClients_GetPrimaryControllerIndex();
+    ServerIdentity own = {Live_IsSignedIn(controller), 0};
+    if (own.signedIn)
+        own.xuid = Live_GetXuid(controller);
+    SV_SweepTimeouts(own);
 }
 
 void SV_DropClientsAtAddress(server_client_t *cl, const char *reason)

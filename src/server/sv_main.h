@@ -42,6 +42,12 @@ void SV_UpdateInfoConfigStrings();
 void SV_RunGameFrame();
 void SV_PostFrame();
 void SV_CheckTimeouts();
+// The online identity of the server: slots that carry it are skipped by the time-out sweep.
+struct ServerIdentity {
+    bool signedIn;
+    uint64_t xuid;
+};
+void SV_SweepTimeouts(ServerIdentity own);
 void SV_DropClientsAtAddress(server_client_t *cl, const char *reason);
 void SV_RunBots();
 
