@@ -311,7 +311,10 @@ void G_RunFrame(int levelTime)
     G_EndClientFrames();
     G_CheckVote();
     G_ListEntitiesOnRequest();
-    G_WriteRegisteredConfigStrings();
+    if (level.registerWeapons)
+        SaveRegisteredWeapons();
+    if (level.registerItems)
+        SaveRegisteredItems();
     G_RunLevelSystems();
     G_DumpAnimsOnRequest();
     ASSERT(bgs == &level_bgs);

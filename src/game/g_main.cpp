@@ -282,7 +282,9 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     ASSERT(bgs == &level_bgs);
     bgs = nullptr;
     level.initializing = 0;
-    G_SaveRegisteredWeaponsAndItems();
+    SaveRegisteredWeapons();
+    SaveRegisteredItems();
+    G_PublishPrecachedLeaderboards();
 }
 
 // Game shutdown

@@ -195,11 +195,15 @@ void G_SetupWeaponDef()
 {
 }
 
-void G_SaveRegisteredWeaponsAndItems()
+void SaveRegisteredWeapons()
 {
 }
 
-void G_WriteRegisteredConfigStrings()
+void SaveRegisteredItems()
+{
+}
+
+void G_PublishPrecachedLeaderboards()
 {
 }
 

@@ -55,8 +55,11 @@ const char *G_ModelName(int modelIndex);
 void G_SeedRandom(uint32_t seed);
 int G_Random();
 void G_SetupWeaponDef();
-void G_SaveRegisteredWeaponsAndItems();
-void G_WriteRegisteredConfigStrings();
+// The registered weapons and items in their config strings.
+void SaveRegisteredWeapons();
+void SaveRegisteredItems();
+// The precached leaderboard list in its config string.
+void G_PublishPrecachedLeaderboards();
 
 // Clients.
 const char *G_ClientConnect(int clientNum, uint16_t scriptPersId);

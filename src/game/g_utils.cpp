@@ -278,6 +278,9 @@ void G_FreeEntity(game_entity_t *ent)
     ent->parent = {};
     ent->missileTargetEnt = {};
     ASSERT(ent->r.inuse);
+    // A sound-finished notification still pending never comes for a freed entity.
+    if (ent->soundNotifyString)
+        SL_RemoveRefToString(ent->soundNotifyString);
     G_FreeEntityScriptData(ent);
     ASSERT(!ent->classname);
     const int useCount = ent->useCount;

@@ -430,7 +430,9 @@ void SV_SetInfoConfigStrings()
 {
     SV_SetConfigstring(CS_SERVERINFO, Dvar_InfoString(0, DVAR_SERVERINFO));
     Dvar_SetInfoConfigValues(CS_VRNINFO, CS_VRNINFO_COUNT, DVAR_GAME_INFO);
-    g_dvar_modifiedFlags &= ~(DVAR_SERVERINFO | DVAR_GAME_INFO);
+    // The spawn itself sets the pack lists, which must not change once ticks run: the ticks
+    // start from a clean mark.
+    g_dvar_modifiedFlags &= ~(DVAR_SERVERINFO | DVAR_GAME_INFO | DVAR_SERVER_RESET);
 }
 
 void SV_InitConfigstrings()

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "clientscript/scr_entity.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_main.h"
 #include "game/g_services_scrvm.h"
@@ -135,7 +138,7 @@ TEST_F(GameFrameTest, TriggerTouchedThreeTimesIsNotifiedOncePerPassAndStaleTouch
     EXPECT_EQ(3, TriggerNotifies::count);
     EXPECT_EQ(0, level.currentTriggerListSize);
     EXPECT_EQ(0, level.pendingTriggerListSize);
-    Scr_RegisterNotifyListener(SCRIPTINSTANCE_SERVER, nullptr);
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
 }
 
 TEST_F(GameFrameTest, VotePassesOnMajorityOrWhenYesOutweighsNoAndAbstainers)
@@ -169,6 +172,42 @@ TEST_F(GameFrameTest, VotePassesOnMajorityOrWhenYesOutweighsNoAndAbstainers)
         EXPECT_EQ(0, level.voteTime) << i;
     }
     Dvar_SetFloat(g_voteAbstainWeight, 0.5f);
+}
+
+} // namespace
+
+namespace {
+
+struct SoundNotifies {
+    static inline std::vector<unsigned int> seen;
+    static void Listen(unsigned int, unsigned int stringValue) { seen.push_back(stringValue); }
+};
+
+TEST_F(GameFrameTest, SecondSoundNotifyRaisesTheFirstAndItsOwnComesWhenTheSoundHasEnded)
+{
+    game_entity_t *ent = G_Spawn();
+    GetEntityId(SCRIPTINSTANCE_SERVER, ent->s.number, 0, 0);
+    const unsigned int first = SL_GetString("first_done", 0);
+    const unsigned int second = SL_GetString("second_done", 0);
+    SoundNotifies::seen.clear();
+    Scr_RegisterNotifyListener(SCRIPTINSTANCE_SERVER, SoundNotifies::Listen);
+    ASSERT_NE(nullptr, G_PlaySoundWithNotify(ent, 7, first, 0));
+    G_PlaySoundWithNotify(ent, 7, second, 0);
+    EXPECT_EQ(std::vector<unsigned int>{first}, SoundNotifies::seen);
+    // The length is unknown: the notification waits 5,000 ms of server time.
+    svs.time = 4999;
+    G_RunFrame(kStartTime + 50);
+    EXPECT_EQ(1u, SoundNotifies::seen.size());
+    svs.time = 5000;
+    G_RunFrame(kStartTime + 100);
+    EXPECT_EQ((std::vector<unsigned int>{first, second}), SoundNotifies::seen);
+    // A notification still pending when its entity is freed holds nothing.
+    G_PlaySoundWithNotify(ent, 0, first, 0);
+    G_FreeEntity(ent);
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+    SL_RemoveRefToString(first);
+    SL_RemoveRefToString(second);
+    svs.time = 0;
 }
 
 } // namespace

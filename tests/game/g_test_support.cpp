@@ -22,6 +22,7 @@ void GameTest::SetUp()
 {
     ScriptVarTest::SetUp();
     gScrVmPub[SCRIPTINSTANCE_SERVER].abort_on_error = false;
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
     SV_InitConfigstrings();
     G_InitGame(kStartTime, 1234, 0, 1, 0);
 }
