@@ -2,6 +2,7 @@
 // arrays, the map spawn and the server shutdown.
 #include "server/sv_init.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -542,7 +543,8 @@ void SV_ValidateGameType()
 
 // Expected hunk usage
 
-int SV_ParseExpectedHunkUsage(const char *text, const char *bspPath)
+// The pairs of the text from its parse point on; -1 when none matches.
+static int SV_FindHunkUsagePair(const char *text, const char *bspPath)
 {
     const char *p = text;
     char path[HUNKUSAGE_TOKEN_SIZE];
@@ -554,11 +556,22 @@ int SV_ParseExpectedHunkUsage(const char *text, const char *bspPath)
         I_strlcpy(bytes, Com_Parse(&p), sizeof(bytes));
         if (!bytes[0])
             return -1;
-        if (!I_stricmp(path, bspPath))
-            return std::atoi(bytes);
+        if (!I_stricmp(path, bspPath)) {
+            // A count the file overstates is kept at the largest the hunk can hold.
+            const long long usage = std::strtoll(bytes, nullptr, 10);
+            return static_cast<int>(std::clamp<long long>(usage, 0, INT32_MAX));
+        }
         if (!p)
             return -1;
     }
+}
+
+int SV_ParseExpectedHunkUsage(const char *text, const char *bspPath)
+{
+    Com_BeginParseSession("hunkusage.dat");
+    const int usage = SV_FindHunkUsagePair(text, bspPath);
+    Com_EndParseSession();
+    return usage;
 }
 
 void SV_SetExpectedHunkUsage(const char *bspPath)
@@ -571,9 +584,7 @@ void SV_SetExpectedHunkUsage(const char *bspPath)
     std::memcpy(text, buffer, length);
     text[length] = 0;
     FS_FreeFile(buffer);
-    Com_BeginParseSession("hunkusage.dat");
     const int usage = SV_ParseExpectedHunkUsage(text, bspPath);
-    Com_EndParseSession();
     Z_Free(text, TRACK_MISC);
     if (usage >= 0)
         s_expectedHunkUsage = usage;

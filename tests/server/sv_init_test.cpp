@@ -155,7 +155,9 @@ TEST_F(ServerConfigTest, GameCommandsReachOneClientOrEveryLoadingAndActiveOne)
     EXPECT_TRUE(Commands(2).empty());
 }
 
-TEST(ServerId, AdvancesBySixteenAndSkipsZero)
+using ServerStateTest = EngineTest;
+
+TEST_F(ServerStateTest, ServerIdAdvancesBySixteenAndSkipsZero)
 {
     const int saved = sv_serverId;
     sv_serverId = 224;
@@ -170,7 +172,7 @@ TEST(ServerId, AdvancesBySixteenAndSkipsZero)
     sv_serverId = saved;
 }
 
-TEST(ServerTimeWrap, TimeAndCountersRestartJustBeforeTheyOverflow)
+TEST_F(ServerStateTest, TimeAndCountersRestartJustBeforeTheyOverflow)
 {
     const serverStatic_t saved = svs;
     std::memset(&svs, 0, sizeof(svs));
@@ -190,7 +192,7 @@ TEST(ServerTimeWrap, TimeAndCountersRestartJustBeforeTheyOverflow)
     svs = saved;
 }
 
-TEST(ServerHunkUsage, FirstMatchingPairCountsAndAnythingElseIsUnknown)
+TEST_F(ServerStateTest, HunkUsageOfTheFirstMatchingPairCountsAndAnythingElseIsUnknown)
 {
     struct Case {
         const char *text;
@@ -207,7 +209,7 @@ TEST(ServerHunkUsage, FirstMatchingPairCountsAndAnythingElseIsUnknown)
         EXPECT_EQ(c.expected, SV_ParseExpectedHunkUsage(c.text, "maps/mp/mp_room.d3dbsp")) << c.text;
 }
 
-TEST(ServerSkeletonMemory, RequestsTakeWholeSixteenBytesAndWrapToANewGeneration)
+TEST_F(ServerStateTest, SkeletonRequestsTakeWholeSixteenBytesAndWrapToANewGeneration)
 {
     EngineAssertCapture asserts;
     SV_ResetSkelCache();
