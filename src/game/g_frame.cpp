@@ -414,12 +414,14 @@ static void G_RunEntityByType(game_entity_t *ent)
     case ET_PLANE:
         G_RunMover(ent);
         return;
-    case ET_PLAYER:
-        if (ent->client) {
-            G_RunClient(ent);
-            return;
-        }
+    default:
         break;
+    }
+    if (ent->client) {
+        G_RunClient(ent);
+        return;
+    }
+    switch (ent->s.eType) {
     case ET_GENERAL:
     case ET_STREAMER_HINT:
         if (tagLinked)

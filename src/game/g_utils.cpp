@@ -130,9 +130,9 @@ static game_entity_t *G_SpawnRingEntity(int first, int count, int *index)
 {
     game_entity_t *ent = &level.gentities[first + *index];
     *index = (*index + 1) % count;
+    const int oldFlags = ent->s.lerp.eFlags;
     if (ent->r.inuse)
         G_FreeEntity(ent);
-    const int oldFlags = ent->s.lerp.eFlags;
     G_InitEntitySlot(ent);
     ent->s.lerp.eFlags = ~oldFlags & EFLAG_NEW_OBJECT_TOGGLE;
     return ent;

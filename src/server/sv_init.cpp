@@ -47,6 +47,7 @@
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_startup.h"
 #include "server/sv_services_world.h"
+#include "server/sv_variant.h"
 #include "universal/assertive.h"
 #include "universal/com_constantconfigstrings.h"
 #include "universal/com_memory.h"
@@ -296,9 +297,7 @@ void SV_RegisterServerDvars()
     sv_timeout = Dvar_RegisterInt("sv_timeout", consolePlatform ? 10 : 60, 0, 1800,
                                   consolePlatform ? 0u : static_cast<uint32_t>(DVAR_CONFIG),
                                   "seconds without any message");
-#if VRN_BUILD_PC
-    Dvar_RegisterInt("sv_clientFpsLimit", 200, 0, 500, 0x20004, "Limit clients FPS");
-#endif
+    SV_RegisterBuildVariantDvars();
     SV_RegisterDvarRows(s_serverDvars, static_cast<int>(sizeof(s_serverDvars) / sizeof(s_serverDvars[0])));
     Dvar_RegisterInt("migration_minclientcount", Com_SessionMode_IsZombiesGame() ? 1 : 3, 1, 18, DVAR_CONFIG,
                      "Minimum real client count, below which the host will not migrate.\n");
@@ -511,13 +510,7 @@ void SV_SetClientXuidConfigStrings()
         }
         ASSERT(natType >= 1 && natType <= 3);
         const char *xuidText = va("%llu", static_cast<unsigned long long>(svs.sessionXuids[i]));
-#if VRN_BUILD_PC
-        Com_Printf(CON_CHANNEL_SERVER, "Client %i setting config string XUID to %s\n", i, xuidText);
-        Com_Printf(CON_CHANNEL_SERVER, "Client %i setting config string NATTYPE to %d\n", i, natType);
-#else
-        Com_Printf(CON_CHANNEL_SERVER, "Setting client %i XUID to %s\n", i, xuidText);
-        Com_Printf(CON_CHANNEL_SERVER, "Setting client %i NATTYPE to %d\n", i, natType);
-#endif
+        SV_PrintClientIdentity(i, xuidText, natType);
         SV_SetConfigstring(CS_CLIENT_XUIDS + i, va("%s %s %d %d %s", xuidText, address, natType,
                                                    static_cast<int>(cl->netchan.remoteAddress.localNetID), "0"));
         SV_SetConfigstring(CS_CLIENT_EMBLEMS + i, Info_ValueForKey(cl->userinfo, "emblem"));
@@ -814,9 +807,7 @@ static void SV_PrepareSpawn(const char *mapName, int keepFiles)
     if (sv_running && Dvar_GetBool(sv_running))
         SV_TellClientsOfNewMap(mapName);
     Dvar_SetString(sv_mapname, mapName);
-#if VRN_BUILD_PC
-    LiveSteamServer_Init(mapName);
-#endif
+    SV_StartSteamGameServer(mapName);
     SV_ShutdownGameProgs();
     Com_Printf(CON_CHANNEL_SERVER, "------ Server Initialization ------\n");
     Com_Printf(CON_CHANNEL_SERVER, "Server: %s\n", mapName);
@@ -937,9 +928,7 @@ void SV_Shutdown(const char *reason)
         SV_FinalMessage(reason);
     SV_ShutdownGameProgs();
     SV_DropAllClients();
-#if VRN_BUILD_PC
-    LiveSteamServer_Shutdown();
-#endif
+    SV_StopSteamGameServer();
     SV_FreeClients();
     SV_ClearServer();
     Dvar_SetBool(sv_running, false);

@@ -40,6 +40,7 @@
 #include "server/sv_services_frame.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_startup.h"
+#include "server/sv_variant.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/com_workercmds.h"
@@ -558,9 +559,7 @@ void SV_RunGameFrame()
     SV_StoreTime(svs.time, svs.time + SV_FRAME_MSEC);
     if (!SV_IsMigrating()) {
         G_RunFrame(svs.time);
-#if VRN_BUILD_PC
-        LiveSteamServer_Frame();
-#endif
+        SV_RunSteamGameServerFrame();
     }
     G_AntiLagStoreActors();
     G_AntiLagStoreVehicles();

@@ -129,3 +129,24 @@ TEST_F(GameEntityTest, SoundWithoutAliasSpawnsNothingAndEventsFillTheRing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameEntityTest, RingSlotTakenAgainTogglesItsNewObjectBit)
+{
+    game_entity_t *clones[4];
+    for (game_entity_t *&clone : clones)
+        clone = G_SpawnPlayerClone();
+    for (game_entity_t *clone : clones) {
+        EXPECT_GE(clone->s.number, PLAYER_CLONE_FIRST);
+        EXPECT_LT(clone->s.number, PLAYER_CLONE_FIRST + PLAYER_CLONE_COUNT);
+    }
+    const int flags = clones[0]->s.lerp.eFlags & 4;
+    const int useCount = clones[0]->useCount;
+    EXPECT_EQ(clones[0], G_SpawnPlayerClone());
+    EXPECT_EQ(flags ^ 4, clones[0]->s.lerp.eFlags);
+    EXPECT_EQ(useCount + 1, clones[0]->useCount);
+    EXPECT_EQ(useCount + 2, clones[0]->s.lerp.useCount);
+}
+
+} // namespace
