@@ -135,6 +135,7 @@ void Com_Quit_f()
         SV_WaitServer();
         SV_AllowPackets(false);
     }
+    SV_StopServerThread();
     // The error lock is kept to the end: no error clean-up can run once quitting has begun.
     Sys_EnterCriticalSection(CRITSECT_COM_ERROR);
     com_quitting = true;

@@ -4,7 +4,9 @@
 #include "server/sv_main.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "bgame/bg_services_game.h"
 #include "client/cl_services_server.h"
@@ -51,6 +53,11 @@
 
 int com_inServerFrame;
 std::atomic<int> sv_thread_owns_game{0};
+
+// Quitting tears down what the server thread reads between frames: the thread parks first.
+static std::atomic<bool> s_serverThreadStarted{false};
+static std::atomic<bool> s_serverThreadStopRequested{false};
+static std::atomic<bool> s_serverThreadParked{false};
 
 enum : int {
     // svs.time is restarted before it passes this.
@@ -255,6 +262,27 @@ void SV_StartServerThread()
 {
     if (!Sys_SpawnServerThread(SV_ServerThread))
         Sys_Error("Failed to create server thread");
+    s_serverThreadStarted.store(true);
+}
+
+void SV_StopServerThread()
+{
+    ASSERT(Sys_IsMainThread());
+    ASSERT(!com_inServerFrame);
+    if (!s_serverThreadStarted.load())
+        return;
+    s_serverThreadStopRequested.store(true);
+    // The thread looks at the request at least once per packet deadline.
+    while (!s_serverThreadParked.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A stopped server thread touches nothing more until the process ends.
+[[noreturn]] static void SV_ParkServerThread()
+{
+    s_serverThreadParked.store(true);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 void SV_EnterGameState()
@@ -369,6 +397,8 @@ static void SV_ServerThreadLoop()
     const bool assist = Dvar_GetBool(sv_assistWorkers);
     int lastWake = Sys_Milliseconds();
     for (;;) {
+        if (s_serverThreadStopRequested.load())
+            SV_ParkServerThread();
         const bool external = Dvar_GetBool(sv_externalEventLoop);
         const int now = Sys_Milliseconds();
         const int deadline =

@@ -23,6 +23,8 @@ const char *SV_TimeWrapReason();
 bool SV_UpdatePausedState();
 void SV_RequestKillServer();
 void SV_StartServerThread();
+// Quit: the server thread, between frames, stops for good before the engine is torn down.
+void SV_StopServerThread();
 void SV_EnterGameState();
 // The time of the last game frame run (svs.time), read on any thread.
 int SV_GetServerTime();
