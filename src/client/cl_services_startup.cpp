@@ -1,6 +1,7 @@
 #include "client/cl_services_startup.h"
 
 #include "gfx_d3d/r_services_zones.h"
+#include "physics/phys_services_core.h"
 #include "qcommon/cmd.h"
 #include "universal/assertive.h"
 
@@ -14,7 +15,8 @@ void CL_RegisterDvars()
 void CL_Init()
 {
     // The client keeps no state of its own until it connects somewhere, which a dedicated server
-    // never does.
+    // never does; its start-up sets the physics world up.
+    Phys_Init();
 }
 
 void CL_InitRenderer()

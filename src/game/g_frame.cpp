@@ -28,6 +28,7 @@
 #include "server/sv_services_frame.h"
 #include "server/sv_services_world.h"
 #include "universal/assertive.h"
+#include "xanim/xanim.h"
 
 enum : int {
     CS_VOTE_STRING = 15,
@@ -108,7 +109,7 @@ static void G_UpdateEntityAnimations()
     for (int i = 0; i < level.num_entities; ++i) {
         game_entity_t *ent = &level.gentities[i];
         if (ent->r.inuse)
-            SV_DObjUpdateServerTime(ent, dtime, 1);
+            SV_DObjUpdateServerTime(ent, dtime, XANIM_NOTIFY_SERVER);
     }
 }
 

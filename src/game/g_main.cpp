@@ -17,6 +17,7 @@
 #include "game/g_services_sockets.h"
 #include "game/g_team.h"
 #include "game/g_utils.h"
+#include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -257,7 +258,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     GScr_LoadConsts();
     GScr_LoadGameConsts();
     G_SetupWeaponDef();
-    SV_LinkWorldSectors();
+    CM_LinkWorld();
     level.startTime = levelTime;
     if (G_IsDemoRecordingAllowed() && Demo_IsIdle())
         Demo_StartRecording();

@@ -38,7 +38,7 @@
 #include "universal/q_shared.h"
 #include "universal/taskmanager2_services_core.h"
 #include "win32/win_critsect.h"
-#include "win32/win_services_core.h"
+#include "win32/win_debugsocket.h"
 #include "win32/win_threads.h"
 #include "win32/win_console.h"
 

@@ -2,17 +2,7 @@
 
 #include "qcommon/dvar.h"
 
-void Com_DevHost_Init()
-{
-}
-
 void Com_ProfileMapLoad_Init()
 {
     Dvar_RegisterBool("profile_show_loading", false, DVAR_NOFLAG, "Show map load profiler");
-}
-
-bool NTP_Sync(const char *server)
-{
-    // The time query is not part of this build yet: the clock keeps its offset of 0.
-    return false;
 }

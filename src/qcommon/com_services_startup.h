@@ -1,10 +1,6 @@
 #pragma once
-// What the start-up asks of engine-core modules that are not built yet: the developer host
-// link, the map-load profiler's dvar and the NTP query.
+// What the start-up asks of engine-core modules that are not built yet: the map-load
+// profiler's dvar.
 
-// Clears the developer host link; no tool connects until its listener exists.
-void Com_DevHost_Init();
 // Registers "profile_show_loading".
 void Com_ProfileMapLoad_Init();
-// Queries a time server (dotted IPv4 text) and stores the clock offset; false when it fails.
-bool NTP_Sync(const char *server);

@@ -7,7 +7,9 @@
 #include "physics/phys_services_core.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_devhost.h"
 #include "qcommon/com_events.h"
+#include "qcommon/com_gdt.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_core.h"
@@ -315,6 +317,8 @@ void Com_Frame()
     Phys_RunToTime(SV_GetServerTime());
     Live_Frame(serverFrameResult);
     RMsg_Frame();
+    // A client build's screen refresh advances the host link; the dedicated server does it here.
+    Com_DevHost_Frame();
 
     const unsigned int profileStateAfter = Scr_ProfileGetState(0);
     if ((profileStateAfter & 1) && !(profileStateAfter & 2))

@@ -35,6 +35,7 @@
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
+#include "xanim/xanim.h"
 #include "xanim/xmodel.h"
 
 enum : int {
@@ -403,10 +404,9 @@ bool SV_EntityHasDObj(const game_entity_t *ent)
 
 void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag)
 {
-    // The animation tree's time update of the instance goes here once server model instances
-    // exist; until then no entity has one.
-    if (!Com_GetServerDObj(ent->s.number))
-        return;
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (obj)
+        XAnimUpdateObj(obj, dtime, notifyFlag);
 }
 
 // Skeleton memory

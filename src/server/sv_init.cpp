@@ -21,6 +21,7 @@
 #include "gfx_d3d/r_services_server.h"
 #include "live/live_services_server.h"
 #include "qcommon/cm_load.h"
+#include "qcommon/cm_world.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_bsp_load_obj.h"
@@ -748,7 +749,7 @@ static void SV_LoadMapCollision(const char *mapName)
     Com_LoadWorld(bspName);
     if (!connectingPaths && !IsFastFileLoad())
         Com_UnloadBsp();
-    SV_LinkWorldSectors();
+    CM_LinkWorld();
 }
 
 // The pure-server lists of packs and the loaded fast files.

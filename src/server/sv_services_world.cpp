@@ -2,6 +2,9 @@
 
 #include "game/g_local.h"
 
+svEntity_t sv_svEntities[MAX_GENTITIES];
+SvGameEntityLinkFields sv_gameEntityLinkFields[MAX_GENTITIES];
+
 void SV_LinkEntity(game_entity_t *ent)
 {
     for (int i = 0; i < 3; ++i) {
@@ -14,10 +17,6 @@ void SV_LinkEntity(game_entity_t *ent)
 void SV_UnlinkEntity(game_entity_t *ent)
 {
     ent->r.linked = 0;
-}
-
-void SV_LinkWorldSectors()
-{
 }
 
 bool SV_EntityHasClipModel(const game_entity_t *ent)

@@ -8,6 +8,7 @@
 #include "qcommon/com_dvars.h"
 #include "server/server.h"
 #include "server/sv_init.h"
+#include "support/sample_map.h"
 
 void GameTest::SetUpTestSuite()
 {
@@ -23,6 +24,8 @@ void GameTest::SetUp()
     ScriptVarTest::SetUp();
     gScrVmPub[SCRIPTINSTANCE_SERVER].abort_on_error = false;
     gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+    m_map.emplace();
+    m_map->LoadMap(SampleMap_Build());
     SV_InitConfigstrings();
     G_InitGame(kStartTime, 1234, 0, 1, 0);
 }
@@ -32,5 +35,6 @@ void GameTest::TearDown()
     ShutdownGame(1);
     SV_ClearServer();
     std::memset(&level, 0, sizeof(level));
+    m_map.reset();
     ScriptVarTest::TearDown();
 }

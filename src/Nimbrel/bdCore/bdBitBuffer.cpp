@@ -60,6 +60,9 @@ bdBitBuffer::bdBitBuffer(const void *bits, uint32_t numBits, bool withFlagBit)
 
 bdBitBuffer::~bdBitBuffer()
 {
+    // Login requests and replies travel in bit buffers: clear them before the memory goes.
+    if (m_data)
+        explicit_bzero(m_data, m_capacity);
     bdMemory::deallocate(m_data);
 }
 
