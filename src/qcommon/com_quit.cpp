@@ -38,15 +38,13 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/files.h"
-#include "server/sv_services_cmd.h"
-#include "server/sv_services_config.h"
-#include "server/sv_services_core.h"
+#include "server/sv_init.h"
+#include "server/sv_main.h"
 #include "sound/snd_services_config.h"
 #include "ui/ui_services_config.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
-#include "universal/com_services_config.h"
-#include "universal/com_services_files.h"
+#include "universal/blackbox.h"
 #include "universal/com_stream.h"
 #include "universal/hunk_user.h"
 #include "universal/memtrack.h"
@@ -142,9 +140,10 @@ void Com_Quit_f()
     R_FlushRemoteScreenUpdates();
     R_SyncRenderThread();
     if (sv_running && Dvar_GetBool(sv_running)) {
-        SV_PausedFrame();
+        SV_WaitServer();
         SV_AllowPackets(false);
     }
+    SV_StopServerThread();
     // The error lock is kept to the end: no error clean-up can run once quitting has begun.
     Sys_EnterCriticalSection(CRITSECT_COM_ERROR);
     com_quitting = true;

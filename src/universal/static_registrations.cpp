@@ -5,7 +5,9 @@
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/net_queue.h"
+#include "universal/assertive.h"
 #include "universal/com_largelocal.h"
 #include "universal/com_stream.h"
 #include "win32/win_gamepad.h"
@@ -58,6 +60,8 @@ void StaticRegistrations_Run()
     Com_DObj_RegisterStaticBuffers();
     GPad_RegisterStaticBuffers();
     Com_BuildInfo_RegisterStaticBuffers();
+    Assert_RegisterStaticBuffers();
+    Com_ProfileMapLoad_RegisterStaticBuffers();
 
     StaticRegistrations_FillTables();
 }

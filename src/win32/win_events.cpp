@@ -4,7 +4,7 @@
 
 #include "qcommon/com_events.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_core.h"
+#include "qcommon/com_quit.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"

@@ -17,7 +17,7 @@
 #include "qcommon/dvar_table.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_sockets.h"
-#include "universal/com_services_netproto.h"
+#include "universal/com_endian.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
