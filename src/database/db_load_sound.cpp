@@ -1,0 +1,108 @@
+// The stream layouts of the sound assets: banks, patches and the driver's global tables. Their
+// registration hands each loaded record to the sound system.
+#include "database/db_load.h"
+
+#include <initializer_list>
+
+SndBankAsset **varSoundBankPtr;
+SndPatch **varSoundPatchPtr;
+SndDriverGlobals **varSndDriverGlobalsPtr;
+
+template <class T> static void **Field(T **field)
+{
+    return reinterpret_cast<void **>(field);
+}
+
+enum : int {
+    SND_BANK_DATA_ALIGN_MASK = 2047,
+};
+
+static void Load_SndAliasList(SndAliasList *list)
+{
+    Load_XStringField(&list->name);
+    if (!Load_FullRecordPtr(Field(&list->head), 3, list->count, sizeof(SndAlias), DB_KIND_SND_ALIAS))
+        return;
+    for (int i = 0; i < list->count; ++i) {
+        SndAlias *alias = &list->head[i];
+        Load_XStringField(&alias->name);
+        Load_XStringField(&alias->subtitle);
+        Load_XStringField(&alias->secondary);
+        Load_XStringField(&alias->assetFileName);
+    }
+}
+
+static void Load_SndBankLists(SndBankAsset *bank)
+{
+    const int count = DB_ArrayBytes(static_cast<int32_t>(bank->aliasCount), 1);
+    if (Load_PlainPtr(Field(&bank->alias), 3, DB_ArrayBytes(count, sizeof(SndAliasList)))) {
+        for (int i = 0; i < count; ++i)
+            Load_SndAliasList(&bank->alias[i]);
+    }
+    Load_PlainPtr(Field(&bank->aliasIndex), 3, DB_ArrayBytes(count, sizeof(SndAliasIndexEntry)));
+    Load_PlainPtr(Field(&bank->radverbs), 3, DB_ArrayBytes2(bank->radverbCount, 1, sizeof(SndRadverb)));
+    const int duckCount = DB_ArrayBytes(static_cast<int32_t>(bank->duckCount), 1);
+    if (Load_PlainPtr(Field(&bank->ducks), 3, DB_ArrayBytes(duckCount, sizeof(SndDuck)))) {
+        for (int i = 0; i < duckCount; ++i) {
+            Load_PlainPtr(Field(&bank->ducks[i].attenuation), 15, SND_DUCK_GROUPS * sizeof(float));
+            Load_PlainPtr(Field(&bank->ducks[i].lpf), 15, SND_DUCK_GROUPS * sizeof(float));
+        }
+    }
+}
+
+// The bank's loaded-asset block: its entry table, then its data, placed at 2 KiB once more
+// under block virtual.
+static void Load_SndLoadedAssets(SndLoadedAssets *assets)
+{
+    Load_PlainPtr(Field(&assets->entries), 3, DB_ArrayBytes2(assets->entryCount, 1, sizeof(SndAssetBankEntry)));
+    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
+    Load_PlainPtr(Field(&assets->data), SND_BANK_DATA_ALIGN_MASK, DB_ArrayBytes2(assets->dataSize, 1, 1));
+    DB_PopStreamPos();
+}
+
+static void Load_SndBankAssetFields(SndBankAsset *bank)
+{
+    Load_XStringField(&bank->name);
+    Load_SndBankLists(bank);
+    // The asset bank files are packed: the second one's texts are not aligned.
+    for (SndAssetBankFile *file : {&bank->streamAssetBank, &bank->loadAssetBank}) {
+        Load_XStringFieldUnaligned(reinterpret_cast<uint8_t *>(file) + offsetof(SndAssetBankFile, zone));
+        Load_XStringFieldUnaligned(reinterpret_cast<uint8_t *>(file) + offsetof(SndAssetBankFile, language));
+    }
+    Load_XStringField(&bank->loadedZone);
+    Load_XStringField(&bank->loadedLanguage);
+    Load_SndLoadedAssets(&bank->loadedAssets);
+    Load_PlainPtr(Field(&bank->scriptIdLookup), 3, DB_ArrayBytes2(bank->scriptIdCount, 1, sizeof(SndScriptIdLookup)));
+}
+
+void Load_SoundBankPtr(bool atStreamStart)
+{
+    Load_Asset(atStreamStart, varSoundBankPtr, Load_SndBankAssetFields, ASSET_TYPE_SOUND);
+}
+
+static void Load_SndPatchFields(SndPatch *patch)
+{
+    Load_XStringField(&patch->name);
+    Load_PlainPtr(Field(&patch->elements), 3, DB_ArrayBytes2(patch->elementCount, 1, 4));
+}
+
+void Load_SoundPatchPtr(bool atStreamStart)
+{
+    Load_Asset(atStreamStart, varSoundPatchPtr, Load_SndPatchFields, ASSET_TYPE_SOUND_PATCH);
+}
+
+// Bytes of one entry of each of the driver's global tables, in stream order.
+static const int s_sndGlobalsEntryBytes[SND_GLOBALS_TABLES] = {80, 100, 60, 36, 36, 240, 60, 100};
+
+static void Load_SndDriverGlobalsFields(SndDriverGlobals *globals)
+{
+    Load_XStringField(&globals->name);
+    for (int i = 0; i < SND_GLOBALS_TABLES; ++i) {
+        SndGlobalsTable &table = globals->tables[i];
+        Load_PlainPtr(&table.entries, 3, DB_ArrayBytes2(table.count, 1, s_sndGlobalsEntryBytes[i]));
+    }
+}
+
+void Load_SndDriverGlobalsPtr(bool atStreamStart)
+{
+    Load_Asset(atStreamStart, varSndDriverGlobalsPtr, Load_SndDriverGlobalsFields, ASSET_TYPE_SNDDRIVER_GLOBALS);
+}
