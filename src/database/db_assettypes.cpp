@@ -582,7 +582,7 @@ static bool DB_TypeHasAdd(int type)
 
 void DB_AddXAsset(XAssetType type, XAssetHeader *header)
 {
-    ASSERT(DB_TypeHasAdd(type));
+    // A zone can carry a type that this program keeps no record of (game_map_sp).
     if (!DB_TypeHasAdd(type))
         Com_Error(ERR_DROP, "\x15" "Asset type %d has no loader", static_cast<int>(type));
     XAssetEntry entry = {};

@@ -198,6 +198,13 @@ bool Load_PlainPtr(void **field, int alignMask, int bytes)
     return Load_Stream(true, *field, bytes);
 }
 
+bool Load_PlainArray(void **field, int alignMask, int64_t count, int64_t elementSize)
+{
+    if (!*field)
+        return false;
+    return Load_PlainPtr(field, alignMask, DB_ArrayBytes2(count, elementSize, 1));
+}
+
 bool Load_FullDataPtr(void **field, int alignMask, int bytes)
 {
     const uint32_t code = reinterpret_cast<uint32_t>(*field);
@@ -209,24 +216,34 @@ bool Load_FullDataPtr(void **field, int alignMask, int bytes)
     return false;
 }
 
-bool Load_FullRecordPtr(void **field, int alignMask, int count, int elementSize, DB_RecordKind kind)
+bool Load_FullDataArray(void **field, int alignMask, int64_t count, int64_t elementSize)
+{
+    if (!*field)
+        return false;
+    return Load_FullDataPtr(field, alignMask, DB_ArrayBytes2(count, elementSize, 1));
+}
+
+bool Load_FullRecordPtr(void **field, int alignMask, int64_t count, int elementSize, DB_RecordKind kind)
 {
     const uint32_t code = reinterpret_cast<uint32_t>(*field);
-    const int bytes = DB_ArrayBytes(count, elementSize);
     if (!code)
         return false;
+    const int bytes = DB_ArrayBytes2(count, elementSize, 1);
     if (code == XFILE_PTR_FOLLOWS) {
         if (!Load_PlainPtr(field, alignMask, bytes))
             return false;
-        DB_NoteRecords(kind, *field, count, elementSize);
+        DB_NoteRecords(kind, *field, static_cast<int>(count), elementSize);
         return true;
     }
     DB_ConvertOffsetToRecords(field, kind, bytes);
     return false;
 }
 
-void Load_RuntimePtr(void **field, int alignMask, int bytes)
+void Load_RuntimeArray(void **field, int alignMask, int64_t count, int64_t elementSize)
 {
+    if (!*field)
+        return;
+    const int bytes = DB_ArrayBytes2(count, elementSize, 1);
     DB_PushStreamPos(XFILE_BLOCK_RUNTIME_VIRTUAL);
     Load_PlainPtr(field, alignMask, bytes);
     DB_PopStreamPos();
@@ -236,7 +253,7 @@ void Load_XStringArrayPtr(const char ***field, int count, bool fullForm)
 {
     void **at = reinterpret_cast<void **>(field);
     const bool read = fullForm ? Load_FullRecordPtr(at, 3, count, 4, DB_KIND_STRINGS)
-                               : Load_PlainPtr(at, 3, DB_ArrayBytes(count, 4));
+                               : Load_PlainArray(at, 3, count, 4);
     if (read)
         Load_XStringFields(*field, count);
 }
@@ -245,19 +262,21 @@ void Load_ScriptStringArrayPtr(uint16_t **field, int alignMask, int count, bool 
 {
     void **at = reinterpret_cast<void **>(field);
     const bool read = fullForm ? Load_FullRecordPtr(at, alignMask, count, 2, DB_KIND_SCRIPT_STRINGS)
-                               : Load_PlainPtr(at, alignMask, DB_ArrayBytes(count, 2));
+                               : Load_PlainArray(at, alignMask, count, 2);
     if (read)
         Load_ScriptStringFields(*field, count);
 }
 
-int DB_ArrayBytes2(int64_t rows, int64_t columns, int elementSize)
+int DB_ArrayBytes2(int64_t rows, int64_t columns, int64_t elementSize)
 {
-    if (rows < 0 || columns < 0 || rows > 0x7FFFFFFF || columns > 0x7FFFFFFF)
+    const int64_t limit = 0x7FFFFFFF;
+    if (rows < 0 || columns < 0 || elementSize < 0 || rows > limit || columns > limit || elementSize > limit)
         DB_ZoneCorrupt();
-    const int64_t bytes = rows * columns * elementSize;
-    if (bytes > 0x7FFFFFFF)
+    if (!rows || !columns || !elementSize)
+        return 0;
+    if (rows > limit / columns || rows * columns > limit / elementSize)
         DB_ZoneCorrupt();
-    return static_cast<int>(bytes);
+    return static_cast<int>(rows * columns * elementSize);
 }
 
 void DB_CheckCount(int64_t count, int64_t limit)
@@ -447,7 +466,7 @@ void Load_XAssetRefArrayPtr(XAssetType type, void ***field, int count, bool full
     if (fullForm) {
         read = Load_FullRecordPtr(at, 3, count, 4, kind);
     } else {
-        read = Load_PlainPtr(at, 3, DB_ArrayBytes(count, 4));
+        read = Load_PlainArray(at, 3, count, 4);
         if (read)
             DB_NoteRecords(kind, *field, count, 4);
     }

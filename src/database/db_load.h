@@ -87,13 +87,16 @@ void Load_ScriptStringFields(uint16_t *fields, int count);
 // A plain-form pointer to bytes of data: when the field is non-zero the data follows, aligned;
 // true when it was read from the stream and its fields are to be processed.
 bool Load_PlainPtr(void **field, int alignMask, int bytes);
+// The same for count records of elementSize; the size is checked only when the field is set.
+bool Load_PlainArray(void **field, int alignMask, int64_t count, int64_t elementSize);
 // A full-form pointer to plain data (no pointers): an offset is converted within its block.
 bool Load_FullDataPtr(void **field, int alignMask, int bytes);
+bool Load_FullDataArray(void **field, int alignMask, int64_t count, int64_t elementSize);
 // A full-form pointer to count records of elementSize that hold pointers: true when they were
 // read from the stream and are to be processed; an offset must name records of the same kind.
-bool Load_FullRecordPtr(void **field, int alignMask, int count, int elementSize, DB_RecordKind kind);
+bool Load_FullRecordPtr(void **field, int alignMask, int64_t count, int elementSize, DB_RecordKind kind);
 // A plain-form pointer to zone memory that has no bytes in the file (block runtime_virtual).
-void Load_RuntimePtr(void **field, int alignMask, int bytes);
+void Load_RuntimeArray(void **field, int alignMask, int64_t count, int64_t elementSize);
 
 // Full or plain pointers to arrays of string pointers and of script strings.
 void Load_XStringArrayPtr(const char ***field, int count, bool fullForm);
@@ -101,7 +104,7 @@ void Load_ScriptStringArrayPtr(uint16_t **field, int alignMask, int count, bool 
 
 // Bytes of rows x columns records of elementSize; negative factors or more than 2 GiB are a
 // corrupt zone.
-int DB_ArrayBytes2(int64_t rows, int64_t columns, int elementSize);
+int DB_ArrayBytes2(int64_t rows, int64_t columns, int64_t elementSize);
 // A count or index that must lie in [0, limit].
 void DB_CheckCount(int64_t count, int64_t limit);
 

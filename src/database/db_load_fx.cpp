@@ -73,8 +73,8 @@ static void Load_FxElemExtended(FxElemDef *elem)
         if (!Load_PlainPtr(field, 3, sizeof(FxTrailDef)))
             return;
         FxTrailDef *trail = elem->extended.trailDef;
-        Load_PlainPtr(Field(&trail->verts), 3, DB_ArrayBytes(trail->vertCount, sizeof(FxTrailVertex)));
-        Load_PlainPtr(Field(&trail->inds), 1, DB_ArrayBytes(trail->indCount, 2));
+        Load_PlainArray(Field(&trail->verts), 3, trail->vertCount, sizeof(FxTrailVertex));
+        Load_PlainArray(Field(&trail->inds), 1, trail->indCount, 2);
     } else if (elem->elemType == FX_ELEM_TYPE_SPOT_LIGHT) {
         Load_PlainPtr(field, 3, sizeof(FxSpotLightDef));
     } else {

@@ -11,14 +11,14 @@ template <class T> static void **Field(T **field)
     return reinterpret_cast<void **>(field);
 }
 
-template <class T> static bool Load_Array(T **field, int alignMask, int64_t count, int elementSize)
+template <class T> static bool Load_Array(T **field, int alignMask, int64_t count, int64_t elementSize)
 {
-    return Load_PlainPtr(Field(field), alignMask, DB_ArrayBytes2(count, 1, elementSize));
+    return Load_PlainArray(Field(field), alignMask, count, elementSize);
 }
 
-template <class T> static void Load_RuntimeArray(T **field, int alignMask, int64_t count, int elementSize)
+template <class T> static void Load_Runtime(T **field, int alignMask, int64_t count, int64_t elementSize)
 {
-    Load_RuntimePtr(Field(field), alignMask, DB_ArrayBytes2(count, 1, elementSize));
+    Load_RuntimeArray(Field(field), alignMask, count, elementSize);
 }
 
 // Record sizes the world's arrays have in the stream.
@@ -75,9 +75,9 @@ static void Load_GfxCell(GfxCell *cell)
 static void Load_GfxWorldCells(GfxWorld *world)
 {
     GfxWorldDpvsPlanes *planes = &world->dpvsPlanes;
-    Load_FullDataPtr(Field(&planes->planes), 3, DB_ArrayBytes(world->planeCount, sizeof(CollisionPlane)));
+    Load_FullDataArray(Field(&planes->planes), 3, world->planeCount, sizeof(CollisionPlane));
     Load_Array(&planes->nodes, 1, world->nodeCount, 2);
-    Load_RuntimeArray(&planes->sceneEntCellBits, 3, planes->cellCount, GFX_SCENE_ENT_CELL_BYTES);
+    Load_Runtime(&planes->sceneEntCellBits, 3, planes->cellCount, GFX_SCENE_ENT_CELL_BYTES);
     const int cellCount = planes->cellCount;
     if (!Load_Array(&world->cells, 3, cellCount, sizeof(GfxCell)))
         return;
@@ -103,15 +103,15 @@ static void Load_GfxWorldDraw(GfxWorldDraw *draw)
             Load_Array(&probe->probeVolumes, 3, probe->probeVolumeCount, GFX_PROBE_VOLUME_BYTES);
         }
     }
-    Load_RuntimeArray(&draw->reflectionProbeTextures, 3, draw->reflectionProbeCount, 4);
+    Load_Runtime(&draw->reflectionProbeTextures, 3, draw->reflectionProbeCount, 4);
     if (Load_Array(&draw->lightmaps, 3, draw->lightmapCount, sizeof(GfxLightmapArray))) {
         for (int i = 0; i < draw->lightmapCount; ++i) {
             Load_AssetRef(ASSET_TYPE_IMAGE, &draw->lightmaps[i].primary);
             Load_AssetRef(ASSET_TYPE_IMAGE, &draw->lightmaps[i].secondary);
         }
     }
-    Load_RuntimeArray(&draw->lightmapPrimaryTextures, 3, draw->lightmapCount, 4);
-    Load_RuntimeArray(&draw->lightmapSecondaryTextures, 3, draw->lightmapCount, 4);
+    Load_Runtime(&draw->lightmapPrimaryTextures, 3, draw->lightmapCount, 4);
+    Load_Runtime(&draw->lightmapSecondaryTextures, 3, draw->lightmapCount, 4);
     Load_GfxWorldVertexData(&draw->vertexData0, &draw->vertexBuffer0, draw->vertexDataSize0);
     Load_GfxWorldVertexData(&draw->vertexData1, &draw->vertexBuffer1, draw->vertexDataSize1);
     Load_Array(&draw->indices, 1, draw->indexCount, 2);
@@ -147,7 +147,7 @@ static void Load_GfxWorldAux(GfxWorldAux *aux)
         Load_Array(&aux->mesh->tris, 1, aux->mesh->triCount, 6);
     }
     if (Load_FullRecordPtr(Field(&aux->grid), 3, 1, sizeof(GfxWorldAuxGrid), DB_KIND_GFX_AUX_GRID))
-        Load_PlainPtr(Field(&aux->grid->cells), 127, DB_ArrayBytes2(aux->grid->rows, aux->grid->columns, 16));
+        Load_PlainArray(Field(&aux->grid->cells), 127, aux->grid->rows, static_cast<int64_t>(aux->grid->columns) * 16);
     // The vertex data is sized by the mesh: without one there is nothing it could hold.
     if (aux->vertexData && !aux->mesh)
         DB_ZoneCorrupt();
@@ -158,15 +158,15 @@ static void Load_GfxWorldAux(GfxWorldAux *aux)
 static void Load_GfxWorldShadows(GfxWorld *world)
 {
     const int64_t cells = world->dpvsPlanes.cellCount;
-    Load_RuntimeArray(&world->cellCasterBits, 3, cells, DB_ArrayBytes2((cells + 31) >> 5, 4, 1));
-    Load_RuntimeArray(&world->dynEntShadowBits[0], 3, world->dynEntClientCount[0], 8);
-    Load_RuntimeArray(&world->dynEntShadowBits[1], 3, world->dynEntClientCount[1], 4);
+    Load_Runtime(&world->cellCasterBits, 3, cells, ((cells + 31) >> 5) * 4);
+    Load_Runtime(&world->dynEntShadowBits[0], 3, world->dynEntClientCount[0], 8);
+    Load_Runtime(&world->dynEntShadowBits[1], 3, world->dynEntClientCount[1], 4);
     // The primary lights other than the sun; a valid world has at least the sun's slot and one more.
     const int64_t lights = static_cast<int64_t>(world->primaryLightCount) - world->sunPrimaryLightIndex - 1;
-    Load_RuntimeArray(&world->primaryLightEntityShadowVis, 3, lights, GFX_SHADOW_VIS_BYTES_PER_LIGHT);
+    Load_Runtime(&world->primaryLightEntityShadowVis, 3, lights, GFX_SHADOW_VIS_BYTES_PER_LIGHT);
     for (int kind = 0; kind < GFX_DYNENT_KINDS; ++kind)
-        Load_RuntimeArray(&world->primaryLightDynEntShadowVis[kind], 3, lights,
-                          DB_ArrayBytes2(world->dynEntClientCount[kind], 4, 1));
+        Load_Runtime(&world->primaryLightDynEntShadowVis[kind], 3, lights,
+                          static_cast<int64_t>(world->dynEntClientCount[kind]) * 4);
     if (Load_Array(&world->aux, 15, world->auxCount, sizeof(GfxWorldAux))) {
         for (uint32_t i = 0; i < world->auxCount; ++i)
             Load_GfxWorldAux(&world->aux[i]);
@@ -211,13 +211,13 @@ static void Load_GfxWorldDpvs(GfxWorld *world)
     GfxWorldDpvs *dpvs = &world->dpvs;
     const uint32_t smodels = dpvs->smodelVisDataCount, surfaces = dpvs->surfaceVisDataCount;
     for (uint8_t *&data : dpvs->smodelVisData)
-        Load_RuntimeArray(&data, 127, smodels, 1);
+        Load_Runtime(&data, 127, smodels, 1);
     for (uint8_t *&data : dpvs->surfaceVisData)
-        Load_RuntimeArray(&data, 127, surfaces, 1);
-    Load_RuntimeArray(&dpvs->smodelVisDataCameraSaved, 127, smodels, 1);
-    Load_RuntimeArray(&dpvs->surfaceVisDataCameraSaved, 127, surfaces, 1);
-    Load_RuntimeArray(&dpvs->surfaceCastsSunShadow, 127, surfaces, 1);
-    Load_RuntimeArray(&dpvs->surfaceCastsShadow, 127, surfaces, 1);
+        Load_Runtime(&data, 127, surfaces, 1);
+    Load_Runtime(&dpvs->smodelVisDataCameraSaved, 127, smodels, 1);
+    Load_Runtime(&dpvs->surfaceVisDataCameraSaved, 127, surfaces, 1);
+    Load_Runtime(&dpvs->surfaceCastsSunShadow, 127, surfaces, 1);
+    Load_Runtime(&dpvs->surfaceCastsShadow, 127, surfaces, 1);
     Load_Array(&dpvs->smodelCastsShadow, 127, smodels, 1);
     Load_Array(&dpvs->sortedSurfIndex, 1, dpvs->staticSurfaceCount, 2);
     Load_Array(&dpvs->smodelInsts, 3, dpvs->smodelCount, sizeof(GfxStaticModelInst));
@@ -226,17 +226,17 @@ static void Load_GfxWorldDpvs(GfxWorld *world)
             Load_AssetRef(ASSET_TYPE_MATERIAL, &dpvs->surfaces[i].material);
     }
     Load_GfxStaticModelDrawInsts(dpvs);
-    Load_RuntimeArray(&dpvs->surfaceMaterials, 3, dpvs->staticSurfaceCount, GFX_SURFACE_MATERIAL_BYTES);
+    Load_Runtime(&dpvs->surfaceMaterials, 3, dpvs->staticSurfaceCount, GFX_SURFACE_MATERIAL_BYTES);
 }
 
 static void Load_GfxWorldDynEnts(GfxWorld *world)
 {
     const int64_t cells = world->dpvsPlanes.cellCount;
     for (int kind = 0; kind < GFX_DYNENT_KINDS; ++kind)
-        Load_RuntimeArray(&world->dynEntCellBits[kind], 3, cells, DB_ArrayBytes2(world->dynEntClientWordCount[kind], 4, 1));
+        Load_Runtime(&world->dynEntCellBits[kind], 3, cells, static_cast<int64_t>(world->dynEntClientWordCount[kind]) * 4);
     for (int view = 0; view < GFX_DYNENT_VIEW_SETS; ++view) {
         for (int kind = 0; kind < GFX_DYNENT_KINDS; ++kind)
-            Load_RuntimeArray(&world->dynEntVisData[kind][view], 15, world->dynEntClientWordCount[kind],
+            Load_Runtime(&world->dynEntVisData[kind][view], 15, world->dynEntClientWordCount[kind],
                               GFX_DYNENT_VIS_BYTES);
     }
 }

@@ -38,8 +38,7 @@ static void Load_MaterialFields(Material *material)
     Load_XStringField(&material->info.name);
     Load_AssetRef(ASSET_TYPE_TECHNIQUE_SET, &material->techniqueSet);
     Load_MaterialTextureTable(material);
-    Load_FullDataPtr(reinterpret_cast<void **>(&material->constantTable), 15,
-                     DB_ArrayBytes(material->constantCount, sizeof(MtlConstantEntry)));
+    Load_FullDataArray(reinterpret_cast<void **>(&material->constantTable), 15, material->constantCount, sizeof(MtlConstantEntry));
     Load_MaterialStateTable(material);
     // The companion is loaded through the same current item: the enclosing reference keeps its own.
     Material **enclosing = varMaterialPtr;
@@ -61,15 +60,14 @@ template <class Shader> static bool Load_ShaderPtr(Shader **field, DB_RecordKind
     Shader *shader = *field;
     Load_XStringField(&shader->name);
     GfxShaderLoadDef *loadDef = &shader->prog.loadDef;
-    Load_PlainPtr(reinterpret_cast<void **>(&loadDef->program), 0,
-                  DB_ArrayBytes(static_cast<int32_t>(loadDef->programSize), 1));
+    Load_PlainArray(reinterpret_cast<void **>(&loadDef->program), 0, static_cast<int32_t>(loadDef->programSize), 1);
     return true;
 }
 
 static void Load_ShaderArgs(MtlPass *pass)
 {
     const int count = pass->argCountPerPrim + pass->argCountPerObject + pass->argCountRarely;
-    if (!Load_PlainPtr(reinterpret_cast<void **>(&pass->args), 3, DB_ArrayBytes(count, sizeof(MtlShaderArg))))
+    if (!Load_PlainArray(reinterpret_cast<void **>(&pass->args), 3, count, sizeof(MtlShaderArg)))
         return;
     for (int i = 0; i < count; ++i) {
         MtlShaderArg *arg = &pass->args[i];

@@ -20,8 +20,8 @@ static void Load_FontFields(Font *font)
     Load_XStringField(&font->fontName);
     Load_AssetRef(ASSET_TYPE_MATERIAL, &font->material);
     Load_AssetRef(ASSET_TYPE_MATERIAL, &font->glowMaterial);
-    Load_FullDataPtr(Field(&font->glyphs), 3, DB_ArrayBytes(font->glyphCount, sizeof(Glyph)));
-    Load_FullDataPtr(Field(&font->kerningPairs), 3, DB_ArrayBytes(font->kerningPairsCount, sizeof(KerningPair)));
+    Load_FullDataArray(Field(&font->glyphs), 3, font->glyphCount, sizeof(Glyph));
+    Load_FullDataArray(Field(&font->kerningPairs), 3, font->kerningPairsCount, sizeof(KerningPair));
 }
 
 void Load_FontPtr(bool atStreamStart)
@@ -39,7 +39,7 @@ static void Load_FontIconFields(FontIcon *icon)
             Load_AssetRef(ASSET_TYPE_MATERIAL, &icon->entries[i].material);
         }
     }
-    Load_FullDataPtr(Field(&icon->aliases), 3, DB_ArrayBytes(icon->numAliasEntries, sizeof(FontIconAlias)));
+    Load_FullDataArray(Field(&icon->aliases), 3, icon->numAliasEntries, sizeof(FontIconAlias));
 }
 
 void Load_FontIconPtr(bool atStreamStart)
@@ -143,13 +143,13 @@ enum : int {
 static void Load_ListBoxDef(listBoxDef *listBox)
 {
     Load_AssetRefs(ASSET_TYPE_MATERIAL, listBox->materials, 3);
-    if (!Load_PlainPtr(Field(&listBox->columns), 3, DB_ArrayBytes(listBox->numColumns, sizeof(listBoxColumn))))
+    if (!Load_PlainArray(Field(&listBox->columns), 3, listBox->numColumns, sizeof(listBoxColumn)))
         return;
     for (int c = 0; c < listBox->numColumns; ++c) {
         listBoxColumn *column = &listBox->columns[c];
-        if (Load_PlainPtr(Field(&column->cells), 3, DB_ArrayBytes(listBox->rowCount, sizeof(listBoxCell)))) {
+        if (Load_PlainArray(Field(&column->cells), 3, listBox->rowCount, sizeof(listBoxCell))) {
             for (int r = 0; r < listBox->rowCount; ++r)
-                Load_PlainPtr(Field(&column->cells[r].data), 0, DB_ArrayBytes(column->cells[r].count, 1));
+                Load_PlainArray(Field(&column->cells[r].data), 0, column->cells[r].count, 1);
         }
         Load_PlainPtr(Field(&column->first), 0, LIST_BOX_COLUMN_TEXT);
         Load_PlainPtr(Field(&column->second), 0, LIST_BOX_COLUMN_TEXT);
@@ -217,7 +217,7 @@ static void Load_ItemAnimStates(ItemDef *item)
     if (!Load_PlainPtr(Field(&item->animInfo), 3, sizeof(animParamsDef)))
         return;
     animParamsDef *params = item->animInfo;
-    if (!Load_PlainPtr(Field(&params->animStates), 3, DB_ArrayBytes(params->animStateCount, 4)))
+    if (!Load_PlainArray(Field(&params->animStates), 3, params->animStateCount, 4))
         return;
     for (int i = 0; i < params->animStateCount; ++i) {
         if (!Load_PlainPtr(Field(&params->animStates[i]), 3, sizeof(ItemAnimState)))
@@ -258,7 +258,7 @@ static void Load_MenuDefFields(MenuDef *menu)
     Load_XStringField(&menu->soundLoop);
     Load_ExpressionStatement(&menu->rectXExp);
     Load_ExpressionStatement(&menu->rectYExp);
-    if (!Load_PlainPtr(Field(&menu->items), 3, DB_ArrayBytes(menu->itemCount, 4)))
+    if (!Load_PlainArray(Field(&menu->items), 3, menu->itemCount, 4))
         return;
     for (int i = 0; i < menu->itemCount; ++i) {
         if (Load_PlainPtr(Field(&menu->items[i]), 3, sizeof(ItemDef)))

@@ -25,8 +25,8 @@ static void Load_XSurfaceVertexInfo(XSurfaceVertexInfo *info)
 {
     const int64_t c0 = info->vertCount[0], c1 = info->vertCount[1], c2 = info->vertCount[2],
                   c3 = info->vertCount[3];
-    Load_FullDataPtr(Field(&info->vertsBlend), 1, DB_ArrayBytes2(c0 * 2 + c1 * 6 + c2 * 10 + c3 * 14, 1, 1));
-    Load_FullDataPtr(Field(&info->tensionData), 3, DB_ArrayBytes2(c0 + c1 + c2 + c3, 4, 1));
+    Load_FullDataArray(Field(&info->vertsBlend), 1, c0 * 2 + c1 * 6 + c2 * 10 + c3 * 14, 1);
+    Load_FullDataArray(Field(&info->tensionData), 3, c0 + c1 + c2 + c3, 4);
 }
 
 static void Load_XSurfaceVertList(XSurface *surface)
@@ -38,8 +38,8 @@ static void Load_XSurfaceVertList(XSurface *surface)
         XSurfaceCollTree **tree = &surface->vertList[i].collTree;
         if (!Load_FullRecordPtr(Field(tree), 3, 1, sizeof(XSurfaceCollTree), DB_KIND_COLL_TREE))
             continue;
-        Load_PlainPtr(Field(&(*tree)->nodes), 15, DB_ArrayBytes((*tree)->nodeCount, sizeof(XSurfaceCollNode)));
-        Load_PlainPtr(Field(&(*tree)->leafs), 1, DB_ArrayBytes((*tree)->leafCount, sizeof(XSurfaceCollLeaf)));
+        Load_PlainArray(Field(&(*tree)->nodes), 15, (*tree)->nodeCount, sizeof(XSurfaceCollNode));
+        Load_PlainArray(Field(&(*tree)->leafs), 1, (*tree)->leafCount, sizeof(XSurfaceCollLeaf));
     }
 }
 
@@ -65,22 +65,22 @@ static void Load_BrushSidePlane(CollisionBrushSide *side)
 // A collision brush of a model's physics collision map; its last word leads to one plane per side.
 static void Load_CollmapBrush(CollisionBrush *brush)
 {
-    const int sideCount = DB_ArrayBytes(static_cast<int32_t>(brush->numsides), 1);
-    if (Load_PlainPtr(Field(&brush->sides), 3, DB_ArrayBytes(sideCount, sizeof(CollisionBrushSide)))) {
-        DB_NoteRecords(DB_KIND_BRUSH_SIDE, brush->sides, sideCount, sizeof(CollisionBrushSide));
-        for (int i = 0; i < sideCount; ++i)
+    const uint32_t sideCount = brush->numsides;
+    if (Load_PlainArray(Field(&brush->sides), 3, sideCount, sizeof(CollisionBrushSide))) {
+        DB_NoteRecords(DB_KIND_BRUSH_SIDE, brush->sides, static_cast<int>(sideCount), sizeof(CollisionBrushSide));
+        for (uint32_t i = 0; i < sideCount; ++i)
             Load_BrushSidePlane(&brush->sides[i]);
     }
-    Load_FullDataPtr(Field(&brush->verts), 3, DB_ArrayBytes(static_cast<int32_t>(brush->numverts), 12));
-    Load_FullDataPtr(reinterpret_cast<void **>(&brush->reserved), 3, DB_ArrayBytes(sideCount, sizeof(CollisionPlane)));
+    Load_FullDataArray(Field(&brush->verts), 3, brush->numverts, 12);
+    // The collision record keeps this pointer in the word it calls reserved.
+    Load_FullDataArray(reinterpret_cast<void **>(&brush->reserved), 3, sideCount, sizeof(CollisionPlane));
 }
 
 static void Load_CollmapGeomList(CollmapGeomList *list)
 {
-    const int count = DB_ArrayBytes(static_cast<int32_t>(list->count), 1);
-    if (!Load_PlainPtr(Field(&list->geoms), 15, DB_ArrayBytes(count, sizeof(CollmapGeom))))
+    if (!Load_PlainArray(Field(&list->geoms), 15, list->count, sizeof(CollmapGeom)))
         return;
-    for (int i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < list->count; ++i) {
         CollisionBrush **brush = &list->geoms[i].brush;
         if (Load_FullRecordPtr(Field(brush), 15, 1, sizeof(CollisionBrush), DB_KIND_BRUSH))
             Load_CollmapBrush(*brush);
@@ -115,6 +115,9 @@ static void Load_XModelSkeleton(XModel *model)
 static void Load_XModelSurfaces(XModel *model)
 {
     const int surfs = model->numsurfs;
+    // The model code walks numsurfs surfaces: a model that names surfaces must carry them.
+    if (surfs && !model->surfs)
+        DB_ZoneCorrupt();
     if (Load_PlainPtr(Field(&model->surfs), 15, surfs * static_cast<int>(sizeof(XSurface)))) {
         for (int i = 0; i < surfs; ++i)
             Load_XSurface(&model->surfs[i]);
@@ -124,12 +127,11 @@ static void Load_XModelSurfaces(XModel *model)
 
 static void Load_XModelCollSurfs(XModel *model)
 {
-    const int bytes = DB_ArrayBytes(model->collSurfCount, sizeof(XCollSurface));
-    if (!Load_PlainPtr(Field(&model->collSurfs), 3, bytes))
+    if (!Load_PlainArray(Field(&model->collSurfs), 3, model->collSurfCount, sizeof(XCollSurface)))
         return;
     for (int i = 0; i < model->collSurfCount; ++i) {
         XCollSurface *surface = &model->collSurfs[i];
-        Load_PlainPtr(Field(&surface->collTris), 3, DB_ArrayBytes(surface->numCollTris, sizeof(XCollTriangle)));
+        Load_PlainArray(Field(&surface->collTris), 3, surface->numCollTris, sizeof(XCollTriangle));
     }
 }
 
@@ -231,13 +233,13 @@ static void Load_XAnimPartsFields(XAnimParts *parts)
     Load_PlainPtr(Field(&parts->dataByte), 0, parts->dataByteCount);
     Load_PlainPtr(Field(&parts->dataShort), 1, parts->dataShortCount * 2);
     Load_PlainPtr(Field(&parts->dataInt), 3, parts->dataIntCount * 4);
-    Load_PlainPtr(Field(&parts->randomDataShort), 1, DB_ArrayBytes2(parts->randomDataShortCount, 2, 1));
+    Load_PlainArray(Field(&parts->randomDataShort), 1, parts->randomDataShortCount, 2);
     Load_PlainPtr(Field(&parts->randomDataByte), 0, parts->randomDataByteCount);
     Load_PlainPtr(Field(&parts->randomDataInt), 3, parts->randomDataIntCount * 4);
     if (byteIndices)
-        Load_PlainPtr(&parts->indices.data, 0, DB_ArrayBytes2(parts->indexCount, 1, 1));
+        Load_PlainArray(&parts->indices.data, 0, parts->indexCount, 1);
     else
-        Load_PlainPtr(&parts->indices.data, 1, DB_ArrayBytes2(parts->indexCount, 2, 1));
+        Load_PlainArray(&parts->indices.data, 1, parts->indexCount, 2);
 }
 
 void Load_XAnimPartsPtr(bool atStreamStart)
@@ -307,7 +309,7 @@ static void Load_DestructibleDefFields(DestructibleDef *def)
     Load_XStringField(&def->name);
     Load_AssetRef(ASSET_TYPE_XMODEL, &def->model);
     Load_AssetRef(ASSET_TYPE_XMODEL, &def->pristineModel);
-    if (Load_PlainPtr(Field(&def->pieces), 3, DB_ArrayBytes(def->numPieces, sizeof(DestructiblePiece)))) {
+    if (Load_PlainArray(Field(&def->pieces), 3, def->numPieces, sizeof(DestructiblePiece))) {
         for (int i = 0; i < def->numPieces; ++i)
             Load_DestructiblePiece(&def->pieces[i]);
     }

@@ -33,16 +33,15 @@ static void Load_SndAliasList(SndAliasList *list)
 
 static void Load_SndBankLists(SndBankAsset *bank)
 {
-    const int count = DB_ArrayBytes(static_cast<int32_t>(bank->aliasCount), 1);
-    if (Load_PlainPtr(Field(&bank->alias), 3, DB_ArrayBytes(count, sizeof(SndAliasList)))) {
-        for (int i = 0; i < count; ++i)
+    const uint32_t count = bank->aliasCount;
+    if (Load_PlainArray(Field(&bank->alias), 3, count, sizeof(SndAliasList))) {
+        for (uint32_t i = 0; i < count; ++i)
             Load_SndAliasList(&bank->alias[i]);
     }
-    Load_PlainPtr(Field(&bank->aliasIndex), 3, DB_ArrayBytes(count, sizeof(SndAliasIndexEntry)));
-    Load_PlainPtr(Field(&bank->radverbs), 3, DB_ArrayBytes2(bank->radverbCount, 1, sizeof(SndRadverb)));
-    const int duckCount = DB_ArrayBytes(static_cast<int32_t>(bank->duckCount), 1);
-    if (Load_PlainPtr(Field(&bank->ducks), 3, DB_ArrayBytes(duckCount, sizeof(SndDuck)))) {
-        for (int i = 0; i < duckCount; ++i) {
+    Load_PlainArray(Field(&bank->aliasIndex), 3, count, sizeof(SndAliasIndexEntry));
+    Load_PlainArray(Field(&bank->radverbs), 3, bank->radverbCount, sizeof(SndRadverb));
+    if (Load_PlainArray(Field(&bank->ducks), 3, bank->duckCount, sizeof(SndDuck))) {
+        for (uint32_t i = 0; i < bank->duckCount; ++i) {
             Load_PlainPtr(Field(&bank->ducks[i].attenuation), 15, SND_DUCK_GROUPS * sizeof(float));
             Load_PlainPtr(Field(&bank->ducks[i].lpf), 15, SND_DUCK_GROUPS * sizeof(float));
         }
@@ -53,9 +52,9 @@ static void Load_SndBankLists(SndBankAsset *bank)
 // under block virtual.
 static void Load_SndLoadedAssets(SndLoadedAssets *assets)
 {
-    Load_PlainPtr(Field(&assets->entries), 3, DB_ArrayBytes2(assets->entryCount, 1, sizeof(SndAssetBankEntry)));
+    Load_PlainArray(Field(&assets->entries), 3, assets->entryCount, sizeof(SndAssetBankEntry));
     DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
-    Load_PlainPtr(Field(&assets->data), SND_BANK_DATA_ALIGN_MASK, DB_ArrayBytes2(assets->dataSize, 1, 1));
+    Load_PlainArray(Field(&assets->data), SND_BANK_DATA_ALIGN_MASK, assets->dataSize, 1);
     DB_PopStreamPos();
 }
 
@@ -71,7 +70,7 @@ static void Load_SndBankAssetFields(SndBankAsset *bank)
     Load_XStringField(&bank->loadedZone);
     Load_XStringField(&bank->loadedLanguage);
     Load_SndLoadedAssets(&bank->loadedAssets);
-    Load_PlainPtr(Field(&bank->scriptIdLookup), 3, DB_ArrayBytes2(bank->scriptIdCount, 1, sizeof(SndScriptIdLookup)));
+    Load_PlainArray(Field(&bank->scriptIdLookup), 3, bank->scriptIdCount, sizeof(SndScriptIdLookup));
 }
 
 void Load_SoundBankPtr(bool atStreamStart)
@@ -82,7 +81,7 @@ void Load_SoundBankPtr(bool atStreamStart)
 static void Load_SndPatchFields(SndPatch *patch)
 {
     Load_XStringField(&patch->name);
-    Load_PlainPtr(Field(&patch->elements), 3, DB_ArrayBytes2(patch->elementCount, 1, 4));
+    Load_PlainArray(Field(&patch->elements), 3, patch->elementCount, 4);
 }
 
 void Load_SoundPatchPtr(bool atStreamStart)
@@ -98,7 +97,7 @@ static void Load_SndDriverGlobalsFields(SndDriverGlobals *globals)
     Load_XStringField(&globals->name);
     for (int i = 0; i < SND_GLOBALS_TABLES; ++i) {
         SndGlobalsTable &table = globals->tables[i];
-        Load_PlainPtr(&table.entries, 3, DB_ArrayBytes2(table.count, 1, s_sndGlobalsEntryBytes[i]));
+        Load_PlainArray(&table.entries, 3, table.count, s_sndGlobalsEntryBytes[i]);
     }
 }
 

@@ -33,7 +33,7 @@ static void Load_WeaponMaterialGroupRef(WeaponMaterialGroup **field)
 
 static void Load_WeaponPairs(void **field, int32_t count)
 {
-    Load_FullDataPtr(field, 3, DB_ArrayBytes(count, WEAPON_PAIR_BYTES));
+    Load_FullDataArray(field, 3, count, WEAPON_PAIR_BYTES);
 }
 
 // Rows 1 to 7 of the definition: names, models, texts, effects and materials.
@@ -183,10 +183,9 @@ void Load_WeaponAttachmentUniquePtr(bool atStreamStart)
 
 static void Load_WeaponCamoMaterialSet(WeaponCamoMaterialSet *set)
 {
-    const int count = DB_ArrayBytes(static_cast<int32_t>(set->count), 1);
-    if (!Load_PlainPtr(Field(&set->materials), 3, DB_ArrayBytes(count, sizeof(WeaponCamoMaterial))))
+    if (!Load_PlainArray(Field(&set->materials), 3, set->count, sizeof(WeaponCamoMaterial)))
         return;
-    for (int i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < set->count; ++i) {
         WeaponCamoMaterial *material = &set->materials[i];
         for (Material **&list : material->materials)
             Load_AssetRefArrayPtr(ASSET_TYPE_MATERIAL, &list, material->count, false);
@@ -197,14 +196,12 @@ static void Load_WeaponCamoFields(WeaponCamo *camo)
 {
     Load_XStringField(&camo->name);
     Load_AssetRefs(ASSET_TYPE_IMAGE, camo->baseImages, 2);
-    const int sets = DB_ArrayBytes(static_cast<int32_t>(camo->numCamoSets), 1);
-    if (Load_PlainPtr(Field(&camo->camoSets), 3, DB_ArrayBytes(sets, sizeof(WeaponCamoSet)))) {
-        for (int i = 0; i < sets; ++i)
+    if (Load_PlainArray(Field(&camo->camoSets), 3, camo->numCamoSets, sizeof(WeaponCamoSet))) {
+        for (uint32_t i = 0; i < camo->numCamoSets; ++i)
             Load_AssetRefs(ASSET_TYPE_IMAGE, camo->camoSets[i].images, 2);
     }
-    const int materialSets = DB_ArrayBytes(static_cast<int32_t>(camo->numMaterialSets), 1);
-    if (Load_PlainPtr(Field(&camo->materialSets), 3, DB_ArrayBytes(materialSets, sizeof(WeaponCamoMaterialSet)))) {
-        for (int i = 0; i < materialSets; ++i)
+    if (Load_PlainArray(Field(&camo->materialSets), 3, camo->numMaterialSets, sizeof(WeaponCamoMaterialSet))) {
+        for (uint32_t i = 0; i < camo->numMaterialSets; ++i)
             Load_WeaponCamoMaterialSet(&camo->materialSets[i]);
     }
 }

@@ -19,14 +19,14 @@ template <class T> static void **Field(T **field)
 }
 
 // A plain-form pointer to count records of elementSize; true when they were read.
-template <class T> static bool Load_Array(T **field, int alignMask, int64_t count, int elementSize)
+template <class T> static bool Load_Array(T **field, int alignMask, int64_t count, int64_t elementSize)
 {
-    return Load_PlainPtr(Field(field), alignMask, DB_ArrayBytes2(count, 1, elementSize));
+    return Load_PlainArray(Field(field), alignMask, count, elementSize);
 }
 
-template <class T> static void Load_RuntimeArray(T **field, int alignMask, int64_t count, int elementSize)
+template <class T> static void Load_Runtime(T **field, int alignMask, int64_t count, int64_t elementSize)
 {
-    Load_RuntimePtr(Field(field), alignMask, DB_ArrayBytes2(count, 1, elementSize));
+    Load_RuntimeArray(Field(field), alignMask, count, elementSize);
 }
 
 // ---- collision info ---------------------------------------------------------------------------
@@ -46,11 +46,11 @@ static void Load_ClipBrush(CollisionBrush *brush)
 
 static void Load_LeafBrushNodes(ClipMapInfo *info)
 {
-    const int count = DB_ArrayBytes(static_cast<int32_t>(info->leafbrushNodesCount), 1);
+    const uint32_t count = info->leafbrushNodesCount;
     void **field = Field(&info->leafbrushNodes);
     if (!Load_FullRecordPtr(field, 3, count, sizeof(LeafBrushNode), DB_KIND_LEAF_BRUSH_NODE))
         return;
-    for (int i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         LeafBrushNode *node = &info->leafbrushNodes[i];
         if (node->leafBrushCount > 0)
             Load_FullDataPtr(Field(&node->data.leaf.brushes), 1, node->leafBrushCount * 2);
@@ -59,20 +59,20 @@ static void Load_LeafBrushNodes(ClipMapInfo *info)
 
 static void Load_ClipMapInfoFields(ClipMapInfo *info)
 {
-    Load_FullDataPtr(Field(&info->planes), 3, DB_ArrayBytes2(info->planeCount, 1, sizeof(CollisionPlane)));
-    const int materials = DB_ArrayBytes(static_cast<int32_t>(info->numMaterials), 1);
+    Load_FullDataArray(Field(&info->planes), 3, info->planeCount, sizeof(CollisionPlane));
+    const uint32_t materials = info->numMaterials;
     void **field = Field(&info->materials);
     if (Load_FullRecordPtr(field, 3, materials, sizeof(CollisionMaterial), DB_KIND_CLIP_MATERIAL)) {
-        for (int i = 0; i < materials; ++i)
+        for (uint32_t i = 0; i < materials; ++i)
             Load_XStringField(&info->materials[i].name);
     }
-    const int sides = DB_ArrayBytes(static_cast<int32_t>(info->numBrushSides), 1);
+    const uint32_t sides = info->numBrushSides;
     if (Load_FullRecordPtr(Field(&info->brushsides), 3, sides, sizeof(CollisionBrushSide), DB_KIND_BRUSH_SIDE)) {
-        for (int i = 0; i < sides; ++i)
+        for (uint32_t i = 0; i < sides; ++i)
             Load_PlaneRef(&info->brushsides[i].plane);
     }
     Load_LeafBrushNodes(info);
-    Load_FullDataPtr(Field(&info->leafbrushes), 1, DB_ArrayBytes2(info->numLeafBrushes, 1, 2));
+    Load_FullDataArray(Field(&info->leafbrushes), 1, info->numLeafBrushes, 2);
     Load_Array(&info->brushVerts, 3, info->numBrushVerts, 12);
     Load_Array(&info->uinds, 1, info->nuinds, 2);
     const int brushes = info->numBrushes;
@@ -150,13 +150,13 @@ static void Load_ClipMapDynEnts(ClipMap *map)
     Load_DynEntityDefs(&map->dynEntDefList[0], counts[0]);
     Load_DynEntityDefs(&map->dynEntDefList[1], counts[1]);
     for (int i = 0; i < DYNENT_DRAW_COUNT; ++i)
-        Load_RuntimeArray(&map->dynEntPoseList[i], 3, counts[i], DYNENT_POSE_BYTES);
+        Load_Runtime(&map->dynEntPoseList[i], 3, counts[i], DYNENT_POSE_BYTES);
     for (int i = 0; i < DYNENT_DRAW_COUNT; ++i)
-        Load_RuntimeArray(&map->dynEntClientList[i], 3, counts[i], DYNENT_CLIENT_BYTES);
+        Load_Runtime(&map->dynEntClientList[i], 3, counts[i], DYNENT_CLIENT_BYTES);
     for (int i = 0; i < DYNENT_DRAW_COUNT; ++i)
-        Load_RuntimeArray(&map->dynEntServerList[i], 3, counts[DYNENT_COLL_SERVER_MODEL + i], DYNENT_SERVER_BYTES);
+        Load_Runtime(&map->dynEntServerList[i], 3, counts[DYNENT_COLL_SERVER_MODEL + i], DYNENT_SERVER_BYTES);
     for (int i = 0; i < DYNENT_COLL_COUNT; ++i)
-        Load_RuntimeArray(&map->dynEntCollList[i], 3, counts[i], DYNENT_COLL_BYTES);
+        Load_Runtime(&map->dynEntCollList[i], 3, counts[i], DYNENT_COLL_BYTES);
 }
 
 static void Load_ClipMapGeometry(ClipMap *map)
@@ -181,7 +181,7 @@ static void Load_ClipMapGeometry(ClipMap *map)
         for (uint32_t i = 0; i < map->numSubModels; ++i)
             Load_CollisionModel(&map->cmodels[i]);
     }
-    Load_PlainPtr(Field(&map->visibility), 0, DB_ArrayBytes2(map->numClusters, map->clusterBytes, 1));
+    Load_PlainArray(Field(&map->visibility), 0, map->numClusters, map->clusterBytes);
 }
 
 static void Load_ClipMapFields(ClipMap *map)
@@ -199,7 +199,7 @@ static void Load_ClipMapFields(ClipMap *map)
         for (uint32_t i = 0; i < map->numConstraints; ++i)
             Load_PhysConstraintFields(&map->constraints[i]);
     }
-    Load_RuntimeArray(&map->ropes, 3, map->ropeCount, ROPE_BYTES);
+    Load_Runtime(&map->ropes, 3, map->ropeCount, ROPE_BYTES);
 }
 
 void Load_ClipMapPtr(bool atStreamStart)
@@ -227,15 +227,15 @@ void Load_ComWorldPtr(bool atStreamStart)
 // The entity text is read as text: it must end with its NUL.
 static void Load_EntityString(char **field, int32_t chars)
 {
-    if (Load_PlainPtr(Field(field), 0, DB_ArrayBytes(chars, 1)) && (!chars || (*field)[chars - 1]))
+    if (Load_PlainArray(Field(field), 0, chars, 1) && (!chars || (*field)[chars - 1]))
         DB_ZoneCorrupt();
 }
 
 static void Load_MapTriggers(MapTriggers *trigger)
 {
-    Load_FullDataPtr(Field(&trigger->models), 3, DB_ArrayBytes2(trigger->count, 1, 8));
-    Load_FullDataPtr(Field(&trigger->hulls), 3, DB_ArrayBytes2(trigger->hullCount, 1, 32));
-    Load_FullDataPtr(Field(&trigger->slabs), 3, DB_ArrayBytes2(trigger->slabCount, 1, 20));
+    Load_FullDataArray(Field(&trigger->models), 3, trigger->count, 8);
+    Load_FullDataArray(Field(&trigger->hulls), 3, trigger->hullCount, 32);
+    Load_FullDataArray(Field(&trigger->slabs), 3, trigger->slabCount, 20);
 }
 
 static void Load_MapEntsFields(MapEnts *ents)
@@ -309,7 +309,7 @@ static void Load_PathData(PathData *path)
             Load_Array(&node->links, 3, node->totalLinkCount, sizeof(pathlink_t));
         }
     }
-    Load_RuntimeArray(&path->basenodes, 15, nodeCount, sizeof(pathbasenode_t));
+    Load_Runtime(&path->basenodes, 15, nodeCount, sizeof(pathbasenode_t));
     Load_Array(&path->pathVis, 0, path->visBytes, 1);
     Load_Array(&path->smoothCache, 0, path->smoothBytes, 1);
     if (Load_Array(&path->nodeTree, 3, path->nodeTreeCount, sizeof(pathnode_tree_t))) {
