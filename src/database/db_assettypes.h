@@ -1,7 +1,7 @@
 #pragma once
-// The 60 asset types: their numbers and names, the asset records as they lie in the zone stream
-// and in their pools (32-bit layouts), and the per-type handler tables through which the
-// registry treats every asset alike.
+// The 60 asset types: their numbers and names, the header that points at an asset's record (the
+// records, in the 32-bit layouts of the zone stream and the pools, come from the subsystems that
+// own them), and the per-type handler tables through which the registry treats every asset alike.
 #include <cstddef>
 #include <cstdint>
 

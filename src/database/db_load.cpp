@@ -461,7 +461,7 @@ void Load_XAssetRefs(XAssetType type, void **refs, int count)
 void Load_XAssetRefArrayPtr(XAssetType type, void ***field, int count, bool fullForm)
 {
     void **at = reinterpret_cast<void **>(field);
-    const DB_RecordKind kind = static_cast<DB_RecordKind>(static_cast<int>(DB_KIND_ASSET_REFS) + static_cast<int>(type));
+    const DB_RecordKind kind = static_cast<DB_RecordKind>(DB_KIND_ASSET_REFS + static_cast<int>(type));
     bool read;
     if (fullForm) {
         read = Load_FullRecordPtr(at, 3, count, 4, kind);

@@ -98,6 +98,23 @@ bool Load_FullRecordPtr(void **field, int alignMask, int64_t count, int elementS
 // A plain-form pointer to zone memory that has no bytes in the file (block runtime_virtual).
 void Load_RuntimeArray(void **field, int alignMask, int64_t count, int64_t elementSize);
 
+// The address of a pointer field of any type, as the shapes above take it.
+template <class T> void **DB_Field(T **field)
+{
+    return reinterpret_cast<void **>(field);
+}
+
+// Typed forms of the plain array shapes.
+template <class T> bool Load_Array(T **field, int alignMask, int64_t count, int64_t elementSize)
+{
+    return Load_PlainArray(DB_Field(field), alignMask, count, elementSize);
+}
+
+template <class T> void Load_Runtime(T **field, int alignMask, int64_t count, int64_t elementSize)
+{
+    Load_RuntimeArray(DB_Field(field), alignMask, count, elementSize);
+}
+
 // Full or plain pointers to arrays of string pointers and of script strings.
 void Load_XStringArrayPtr(const char ***field, int count, bool fullForm);
 void Load_ScriptStringArrayPtr(uint16_t **field, int alignMask, int count, bool fullForm);
@@ -149,19 +166,6 @@ void *DB_BeginAssetPtr(bool atStreamStart, void **field, int alignMask, void ***
 void DB_EndAssetPtr(void **field, XAssetType addType, void **slot);
 // A shared record (shape 12): begin as above; end stores the field's value in the slot and pops.
 void DB_EndSharedPtr(void **field, void **slot);
-
-template <class T>
-void Load_AssetPtr(bool atStreamStart, T **varPtr, T *&var, void (*loadRecord)(bool), XAssetType addType,
-                   int alignMask = 3)
-{
-    void **field = reinterpret_cast<void **>(varPtr);
-    void **slot;
-    var = static_cast<T *>(DB_BeginAssetPtr(atStreamStart, field, alignMask, &slot, addType));
-    if (!var)
-        return;
-    loadRecord(true);
-    DB_EndAssetPtr(field, addType, slot);
-}
 
 // An asset whose record loader takes the record: the record lands in temp, everything it owns
 // in block virtual.

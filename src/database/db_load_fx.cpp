@@ -8,11 +8,6 @@ FxEffectDef **varFxEffectDefPtr;
 FxImpactTable **varFxImpactTablePtr;
 TracerDef **varTracerDefPtr;
 
-template <class T> static void **Field(T **field)
-{
-    return reinterpret_cast<void **>(field);
-}
-
 // An effect named by an element: the name is read, then replaced by the registered effect (which
 // may come from an earlier zone or be the registry's default effect).
 static void Load_FxEffectDefName(FxEffectDefRef *ref)
@@ -50,7 +45,7 @@ static void Load_FxElemDefVisuals(FxElemDef *elem)
     FxElemDefVisuals *visuals = &elem->visuals;
     const int count = elem->visualCount;
     if (elem->elemType == FX_ELEM_TYPE_DECAL) {
-        if (!Load_PlainPtr(Field(&visuals->markArray), 3, count * static_cast<int>(sizeof(FxElemMarkVisuals))))
+        if (!Load_PlainPtr(DB_Field(&visuals->markArray), 3, count * static_cast<int>(sizeof(FxElemMarkVisuals))))
             return;
         for (int i = 0; i < count; ++i)
             Load_AssetRefs(ASSET_TYPE_MATERIAL, visuals->markArray[i].materials, 2);
@@ -60,7 +55,7 @@ static void Load_FxElemDefVisuals(FxElemDef *elem)
         Load_FxElemVisual(elem->elemType, &visuals->instance);
         return;
     }
-    if (!Load_PlainPtr(Field(&visuals->array), 3, count * static_cast<int>(sizeof(FxElemVisuals))))
+    if (!Load_PlainPtr(DB_Field(&visuals->array), 3, count * static_cast<int>(sizeof(FxElemVisuals))))
         return;
     for (int i = 0; i < count; ++i)
         Load_FxElemVisual(elem->elemType, &visuals->array[i]);
@@ -73,8 +68,8 @@ static void Load_FxElemExtended(FxElemDef *elem)
         if (!Load_PlainPtr(field, 3, sizeof(FxTrailDef)))
             return;
         FxTrailDef *trail = elem->extended.trailDef;
-        Load_PlainArray(Field(&trail->verts), 3, trail->vertCount, sizeof(FxTrailVertex));
-        Load_PlainArray(Field(&trail->inds), 1, trail->indCount, 2);
+        Load_PlainArray(DB_Field(&trail->verts), 3, trail->vertCount, sizeof(FxTrailVertex));
+        Load_PlainArray(DB_Field(&trail->inds), 1, trail->indCount, 2);
     } else if (elem->elemType == FX_ELEM_TYPE_SPOT_LIGHT) {
         Load_PlainPtr(field, 3, sizeof(FxSpotLightDef));
     } else {
@@ -84,8 +79,8 @@ static void Load_FxElemExtended(FxElemDef *elem)
 
 static void Load_FxElemDef(FxElemDef *elem)
 {
-    Load_PlainPtr(Field(&elem->velSamples), 3, (elem->velIntervalCount + 1) * static_cast<int>(sizeof(FxElemVelStateSample)));
-    Load_PlainPtr(Field(&elem->visSamples), 3,
+    Load_PlainArray(DB_Field(&elem->velSamples), 3, elem->velIntervalCount + 1, sizeof(FxElemVelStateSample));
+    Load_PlainPtr(DB_Field(&elem->visSamples), 3,
                   (elem->visStateIntervalCount + 1) * static_cast<int>(sizeof(FxElemVisStateSample)));
     Load_FxElemDefVisuals(elem);
     Load_FxEffectDefName(&elem->effectOnImpact);
@@ -109,7 +104,7 @@ static void Load_FxEffectDefFields(FxEffectDef *def)
 {
     Load_XStringField(&def->name);
     const int count = FxEffectDef_ElemCount(def);
-    if (!Load_PlainPtr(Field(&def->elemDefs), 3, count * static_cast<int>(sizeof(FxElemDef))))
+    if (!Load_PlainPtr(DB_Field(&def->elemDefs), 3, count * static_cast<int>(sizeof(FxElemDef))))
         return;
     for (int i = 0; i < count; ++i)
         Load_FxElemDef(&def->elemDefs[i]);
@@ -123,7 +118,7 @@ void Load_FxEffectDefPtr(bool atStreamStart)
 static void Load_FxImpactTableFields(FxImpactTable *table)
 {
     Load_XStringField(&table->name);
-    if (!Load_PlainPtr(Field(&table->table), 3, FX_IMPACT_SURFACE_TYPES * sizeof(FxImpactEntry)))
+    if (!Load_PlainPtr(DB_Field(&table->table), 3, FX_IMPACT_SURFACE_TYPES * sizeof(FxImpactEntry)))
         return;
     for (int i = 0; i < FX_IMPACT_SURFACE_TYPES; ++i) {
         Load_AssetRefs(ASSET_TYPE_FX, table->table[i].nonflesh, FX_IMPACT_NONFLESH);

@@ -6,21 +6,6 @@
 
 GfxWorld **varGfxWorldPtr;
 
-template <class T> static void **Field(T **field)
-{
-    return reinterpret_cast<void **>(field);
-}
-
-template <class T> static bool Load_Array(T **field, int alignMask, int64_t count, int64_t elementSize)
-{
-    return Load_PlainArray(Field(field), alignMask, count, elementSize);
-}
-
-template <class T> static void Load_Runtime(T **field, int alignMask, int64_t count, int64_t elementSize)
-{
-    Load_RuntimeArray(Field(field), alignMask, count, elementSize);
-}
-
 // Record sizes the world's arrays have in the stream.
 enum : int {
     GFX_UNUSED_FIRST_BYTES = 48,
@@ -52,7 +37,7 @@ static void Load_GfxPortals(GfxCell *cell)
         return;
     for (int i = 0; i < cell->portalCount; ++i) {
         GfxPortal *portal = &cell->portals[i];
-        if (Load_FullRecordPtr(Field(&portal->cell), 3, 1, sizeof(GfxCell), DB_KIND_GFX_CELL)) {
+        if (Load_FullRecordPtr(DB_Field(&portal->cell), 3, 1, sizeof(GfxCell), DB_KIND_GFX_CELL)) {
             DB_RecordDepth depth;
             Load_GfxCell(portal->cell);
         }
@@ -65,7 +50,7 @@ static void Load_GfxCell(GfxCell *cell)
     if (Load_Array(&cell->aabbTree, 3, cell->aabbTreeCount, sizeof(GfxAabbTree))) {
         for (int i = 0; i < cell->aabbTreeCount; ++i) {
             GfxAabbTree *tree = &cell->aabbTree[i];
-            Load_FullDataPtr(Field(&tree->smodelIndexes), 1, tree->smodelIndexCount * 2);
+            Load_FullDataPtr(DB_Field(&tree->smodelIndexes), 1, tree->smodelIndexCount * 2);
         }
     }
     Load_GfxPortals(cell);
@@ -75,7 +60,7 @@ static void Load_GfxCell(GfxCell *cell)
 static void Load_GfxWorldCells(GfxWorld *world)
 {
     GfxWorldDpvsPlanes *planes = &world->dpvsPlanes;
-    Load_FullDataArray(Field(&planes->planes), 3, world->planeCount, sizeof(CollisionPlane));
+    Load_FullDataArray(DB_Field(&planes->planes), 3, world->planeCount, sizeof(CollisionPlane));
     Load_Array(&planes->nodes, 1, world->nodeCount, 2);
     Load_Runtime(&planes->sceneEntCellBits, 3, planes->cellCount, GFX_SCENE_ENT_CELL_BYTES);
     const int cellCount = planes->cellCount;
@@ -136,18 +121,18 @@ static void Load_GfxLightGrid(GfxLightGrid *grid)
 
 static void Load_GfxWorldAux(GfxWorldAux *aux)
 {
-    if (Load_FullRecordPtr(Field(&aux->buffers), 3, 1, sizeof(GfxWorldAuxBuffers), DB_KIND_GFX_AUX_BUFFERS)) {
+    if (Load_FullRecordPtr(DB_Field(&aux->buffers), 3, 1, sizeof(GfxWorldAuxBuffers), DB_KIND_GFX_AUX_BUFFERS)) {
         GfxWorldAuxBuffers *buffers = aux->buffers;
         Load_Array(&buffers->first, 127, buffers->size, 1);
         Load_Array(&buffers->second, 3, buffers->size, 1);
         Load_Array(&buffers->third, 3, buffers->thirdSize, 1);
     }
-    if (Load_FullRecordPtr(Field(&aux->mesh), 3, 1, sizeof(GfxWorldAuxMesh), DB_KIND_GFX_AUX_MESH)) {
+    if (Load_FullRecordPtr(DB_Field(&aux->mesh), 3, 1, sizeof(GfxWorldAuxMesh), DB_KIND_GFX_AUX_MESH)) {
         Load_Array(&aux->mesh->vertices, 3, aux->mesh->vertexCount, GFX_AUX_VERTEX_BYTES);
         Load_Array(&aux->mesh->tris, 1, aux->mesh->triCount, 6);
     }
-    if (Load_FullRecordPtr(Field(&aux->grid), 3, 1, sizeof(GfxWorldAuxGrid), DB_KIND_GFX_AUX_GRID))
-        Load_PlainArray(Field(&aux->grid->cells), 127, aux->grid->rows, static_cast<int64_t>(aux->grid->columns) * 16);
+    if (Load_FullRecordPtr(DB_Field(&aux->grid), 3, 1, sizeof(GfxWorldAuxGrid), DB_KIND_GFX_AUX_GRID))
+        Load_PlainArray(DB_Field(&aux->grid->cells), 127, aux->grid->rows, static_cast<int64_t>(aux->grid->columns) * 16);
     // The vertex data is sized by the mesh: without one there is nothing it could hold.
     if (aux->vertexData && !aux->mesh)
         DB_ZoneCorrupt();
@@ -200,7 +185,7 @@ static void Load_GfxStaticModelDrawInsts(GfxWorldDpvs *dpvs)
         Load_AssetRef(ASSET_TYPE_XMODEL, &inst->model);
         for (GfxStaticModelVertexLighting &lighting : inst->vertexLighting) {
             const int bytes = lighting.count * 4;
-            Load_PlainPtr(Field(&lighting.colors), 3, bytes);
+            Load_PlainPtr(DB_Field(&lighting.colors), 3, bytes);
             Load_VertexBuffer(&lighting.vertexBuffer, lighting.colors, bytes);
         }
     }
@@ -233,7 +218,7 @@ static void Load_GfxWorldDynEnts(GfxWorld *world)
 {
     const int64_t cells = world->dpvsPlanes.cellCount;
     for (int kind = 0; kind < GFX_DYNENT_KINDS; ++kind)
-        Load_Runtime(&world->dynEntCellBits[kind], 3, cells, static_cast<int64_t>(world->dynEntClientWordCount[kind]) * 4);
+        Load_Runtime(&world->dynEntCellBits[kind], 3, cells, int64_t{world->dynEntClientWordCount[kind]} * 4);
     for (int view = 0; view < GFX_DYNENT_VIEW_SETS; ++view) {
         for (int kind = 0; kind < GFX_DYNENT_KINDS; ++kind)
             Load_Runtime(&world->dynEntVisData[kind][view], 15, world->dynEntClientWordCount[kind],
@@ -250,7 +235,7 @@ static void Load_GfxWorldFields(GfxWorld *world)
     Load_Array(&world->unused.first, 15, world->unused.firstCount, GFX_UNUSED_FIRST_BYTES);
     Load_Array(&world->unused.second, 3, world->unused.secondCount, 4);
     Load_XStringField(&world->skyBoxModel);
-    if (Load_FullRecordPtr(Field(&world->sunLight), 15, 1, sizeof(GfxLight), DB_KIND_GFX_LIGHT))
+    if (Load_FullRecordPtr(DB_Field(&world->sunLight), 15, 1, sizeof(GfxLight), DB_KIND_GFX_LIGHT))
         Load_AssetRef(ASSET_TYPE_LIGHT_DEF, &world->sunLight->def);
     for (int i = 0; i < GFX_WORLD_SPANS; ++i)
         Load_Array(&world->spans[i].data, 3, world->spans[i].count, s_spanRecordBytes[i]);

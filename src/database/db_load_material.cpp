@@ -38,7 +38,8 @@ static void Load_MaterialFields(Material *material)
     Load_XStringField(&material->info.name);
     Load_AssetRef(ASSET_TYPE_TECHNIQUE_SET, &material->techniqueSet);
     Load_MaterialTextureTable(material);
-    Load_FullDataArray(reinterpret_cast<void **>(&material->constantTable), 15, material->constantCount, sizeof(MtlConstantEntry));
+    void **constants = reinterpret_cast<void **>(&material->constantTable);
+    Load_FullDataArray(constants, 15, material->constantCount, sizeof(MtlConstantEntry));
     Load_MaterialStateTable(material);
     // The companion is loaded through the same current item: the enclosing reference keeps its own.
     Material **enclosing = varMaterialPtr;

@@ -8,11 +8,6 @@ FontIcon **varFontIconPtr;
 MenuList **varMenuListPtr;
 MenuDef **varMenuDefPtr;
 
-template <class T> static void **Field(T **field)
-{
-    return reinterpret_cast<void **>(field);
-}
-
 // ---- fonts ------------------------------------------------------------------------------------
 
 static void Load_FontFields(Font *font)
@@ -20,8 +15,8 @@ static void Load_FontFields(Font *font)
     Load_XStringField(&font->fontName);
     Load_AssetRef(ASSET_TYPE_MATERIAL, &font->material);
     Load_AssetRef(ASSET_TYPE_MATERIAL, &font->glowMaterial);
-    Load_FullDataArray(Field(&font->glyphs), 3, font->glyphCount, sizeof(Glyph));
-    Load_FullDataArray(Field(&font->kerningPairs), 3, font->kerningPairsCount, sizeof(KerningPair));
+    Load_FullDataArray(DB_Field(&font->glyphs), 3, font->glyphCount, sizeof(Glyph));
+    Load_FullDataArray(DB_Field(&font->kerningPairs), 3, font->kerningPairsCount, sizeof(KerningPair));
 }
 
 void Load_FontPtr(bool atStreamStart)
@@ -33,13 +28,13 @@ static void Load_FontIconFields(FontIcon *icon)
 {
     Load_XStringField(&icon->name);
     const int count = icon->numEntries;
-    if (Load_FullRecordPtr(Field(&icon->entries), 3, count, sizeof(FontIconEntry), DB_KIND_FONT_ICON_ENTRY)) {
+    if (Load_FullRecordPtr(DB_Field(&icon->entries), 3, count, sizeof(FontIconEntry), DB_KIND_FONT_ICON_ENTRY)) {
         for (int i = 0; i < count; ++i) {
             Load_XStringField(&icon->entries[i].name);
             Load_AssetRef(ASSET_TYPE_MATERIAL, &icon->entries[i].material);
         }
     }
-    Load_FullDataArray(Field(&icon->aliases), 3, icon->numAliasEntries, sizeof(FontIconAlias));
+    Load_FullDataArray(DB_Field(&icon->aliases), 3, icon->numAliasEntries, sizeof(FontIconAlias));
 }
 
 void Load_FontIconPtr(bool atStreamStart)
@@ -53,7 +48,7 @@ static void Load_ExpressionStatement(ExpressionStatement *statement)
 {
     Load_XStringField(const_cast<const char **>(&statement->filename));
     const int count = statement->numEntries;
-    void **field = Field(&statement->entries);
+    void **field = DB_Field(&statement->entries);
     if (!Load_FullRecordPtr(field, 3, count, sizeof(ExpressionEntry), DB_KIND_EXPRESSION_ENTRY))
         return;
     for (int i = 0; i < count; ++i) {
@@ -65,7 +60,7 @@ static void Load_ExpressionStatement(ExpressionStatement *statement)
 
 static void Load_ExpressionStatementPtr(ExpressionStatement **field)
 {
-    if (Load_PlainPtr(Field(field), 3, sizeof(ExpressionStatement)))
+    if (Load_PlainPtr(DB_Field(field), 3, sizeof(ExpressionStatement)))
         Load_ExpressionStatement(*field);
 }
 
@@ -73,7 +68,7 @@ static void Load_ExpressionStatementPtr(ExpressionStatement **field)
 template <class Node> static void Load_List(Node **first, void (*members)(Node *node))
 {
     for (Node **link = first; *link; link = &(*link)->next) {
-        if (!Load_PlainPtr(Field(link), 3, sizeof(Node)))
+        if (!Load_PlainPtr(DB_Field(link), 3, sizeof(Node)))
             return;
         members(*link);
     }
@@ -143,40 +138,40 @@ enum : int {
 static void Load_ListBoxDef(listBoxDef *listBox)
 {
     Load_AssetRefs(ASSET_TYPE_MATERIAL, listBox->materials, 3);
-    if (!Load_PlainArray(Field(&listBox->columns), 3, listBox->numColumns, sizeof(listBoxColumn)))
+    if (!Load_PlainArray(DB_Field(&listBox->columns), 3, listBox->numColumns, sizeof(listBoxColumn)))
         return;
     for (int c = 0; c < listBox->numColumns; ++c) {
         listBoxColumn *column = &listBox->columns[c];
-        if (Load_PlainArray(Field(&column->cells), 3, listBox->rowCount, sizeof(listBoxCell))) {
+        if (Load_PlainArray(DB_Field(&column->cells), 3, listBox->rowCount, sizeof(listBoxCell))) {
             for (int r = 0; r < listBox->rowCount; ++r)
-                Load_PlainArray(Field(&column->cells[r].data), 0, column->cells[r].count, 1);
+                Load_PlainArray(DB_Field(&column->cells[r].data), 0, column->cells[r].count, 1);
         }
-        Load_PlainPtr(Field(&column->first), 0, LIST_BOX_COLUMN_TEXT);
-        Load_PlainPtr(Field(&column->second), 0, LIST_BOX_COLUMN_TEXT);
+        Load_PlainPtr(DB_Field(&column->first), 0, LIST_BOX_COLUMN_TEXT);
+        Load_PlainPtr(DB_Field(&column->second), 0, LIST_BOX_COLUMN_TEXT);
     }
 }
 
 static void Load_FocusTypeData(focusDefData *data, int type)
 {
     if (type == ITEM_TYPE_LISTBOX) {
-        if (Load_PlainPtr(Field(&data->listBox), 3, sizeof(listBoxDef)))
+        if (Load_PlainPtr(DB_Field(&data->listBox), 3, sizeof(listBoxDef)))
             Load_ListBoxDef(data->listBox);
     } else if (ItemType_HasEditField(type)) {
         Load_PlainPtr(&data->editField, 3, EDIT_FIELD_DEF_BYTES);
     } else if (type == ITEM_TYPE_MULTI || type == ITEM_TYPE_PROFILE_MULTI) {
-        if (Load_PlainPtr(Field(&data->multi), 3, sizeof(multiDef))) {
+        if (Load_PlainPtr(DB_Field(&data->multi), 3, sizeof(multiDef))) {
             Load_XStringFields(data->multi->dvarList, MULTI_DEF_STRINGS);
             Load_XStringFields(data->multi->dvarStr, MULTI_DEF_STRINGS);
         }
     } else if (type == ITEM_TYPE_DVARENUM) {
-        if (Load_PlainPtr(Field(&data->enumDvar), 3, sizeof(enumDvarDef)))
+        if (Load_PlainPtr(DB_Field(&data->enumDvar), 3, sizeof(enumDvarDef)))
             Load_XStringField(&data->enumDvar->enumDvarName);
     }
 }
 
 static void Load_FocusItemDefPtr(focusItemDef **field, int type)
 {
-    if (!Load_PlainPtr(Field(field), 3, sizeof(focusItemDef)))
+    if (!Load_PlainPtr(DB_Field(field), 3, sizeof(focusItemDef)))
         return;
     focusItemDef *focus = *field;
     Load_XStringField(&focus->mouseEnterText);
@@ -189,7 +184,7 @@ static void Load_FocusItemDefPtr(focusItemDef **field, int type)
 
 static void Load_TextDefPtr(textDef **field, int type)
 {
-    if (!Load_PlainPtr(Field(field), 3, sizeof(textDef)))
+    if (!Load_PlainPtr(DB_Field(field), 3, sizeof(textDef)))
         return;
     textDef *text = *field;
     Load_XStringField(&text->text);
@@ -214,13 +209,13 @@ static void Load_ItemTypeData(ItemDef *item)
 
 static void Load_ItemAnimStates(ItemDef *item)
 {
-    if (!Load_PlainPtr(Field(&item->animInfo), 3, sizeof(animParamsDef)))
+    if (!Load_PlainPtr(DB_Field(&item->animInfo), 3, sizeof(animParamsDef)))
         return;
     animParamsDef *params = item->animInfo;
-    if (!Load_PlainArray(Field(&params->animStates), 3, params->animStateCount, 4))
+    if (!Load_PlainArray(DB_Field(&params->animStates), 3, params->animStateCount, 4))
         return;
     for (int i = 0; i < params->animStateCount; ++i) {
-        if (!Load_PlainPtr(Field(&params->animStates[i]), 3, sizeof(ItemAnimState)))
+        if (!Load_PlainPtr(DB_Field(&params->animStates[i]), 3, sizeof(ItemAnimState)))
             continue;
         Load_XStringField(&params->animStates[i]->name);
         Load_List(&params->animStates[i]->onEvent, Load_MenuEventHandlerSetNode);
@@ -235,7 +230,7 @@ static void Load_ItemDef(ItemDef *item)
     Load_XStringField(&item->dvarTest);
     Load_XStringField(&item->enableDvar);
     Load_ItemTypeData(item);
-    if (Load_PlainPtr(Field(&item->rectExp), 3, sizeof(rectExpData))) {
+    if (Load_PlainPtr(DB_Field(&item->rectExp), 3, sizeof(rectExpData))) {
         for (ExpressionStatement &statement : item->rectExp->exps)
             Load_ExpressionStatement(&statement);
     }
@@ -258,10 +253,10 @@ static void Load_MenuDefFields(MenuDef *menu)
     Load_XStringField(&menu->soundLoop);
     Load_ExpressionStatement(&menu->rectXExp);
     Load_ExpressionStatement(&menu->rectYExp);
-    if (!Load_PlainArray(Field(&menu->items), 3, menu->itemCount, 4))
+    if (!Load_PlainArray(DB_Field(&menu->items), 3, menu->itemCount, 4))
         return;
     for (int i = 0; i < menu->itemCount; ++i) {
-        if (Load_PlainPtr(Field(&menu->items[i]), 3, sizeof(ItemDef)))
+        if (Load_PlainPtr(DB_Field(&menu->items[i]), 3, sizeof(ItemDef)))
             Load_ItemDef(menu->items[i]);
     }
 }

@@ -14,32 +14,27 @@ PhysConstraints **varPhysConstraintsPtr;
 DestructibleDef **varDestructibleDefPtr;
 SkinnedVerts **varSkinnedVertsPtr;
 
-template <class T> static void **Field(T **field)
-{
-    return reinterpret_cast<void **>(field);
-}
-
 // ---- surfaces ---------------------------------------------------------------------------------
 
 static void Load_XSurfaceVertexInfo(XSurfaceVertexInfo *info)
 {
     const int64_t c0 = info->vertCount[0], c1 = info->vertCount[1], c2 = info->vertCount[2],
                   c3 = info->vertCount[3];
-    Load_FullDataArray(Field(&info->vertsBlend), 1, c0 * 2 + c1 * 6 + c2 * 10 + c3 * 14, 1);
-    Load_FullDataArray(Field(&info->tensionData), 3, c0 + c1 + c2 + c3, 4);
+    Load_FullDataArray(DB_Field(&info->vertsBlend), 1, c0 * 2 + c1 * 6 + c2 * 10 + c3 * 14, 1);
+    Load_FullDataArray(DB_Field(&info->tensionData), 3, c0 + c1 + c2 + c3, 4);
 }
 
 static void Load_XSurfaceVertList(XSurface *surface)
 {
-    void **field = Field(&surface->vertList);
+    void **field = DB_Field(&surface->vertList);
     if (!Load_FullRecordPtr(field, 3, surface->vertListCount, sizeof(XSurfaceVertList), DB_KIND_VERT_LIST))
         return;
     for (int i = 0; i < surface->vertListCount; ++i) {
         XSurfaceCollTree **tree = &surface->vertList[i].collTree;
-        if (!Load_FullRecordPtr(Field(tree), 3, 1, sizeof(XSurfaceCollTree), DB_KIND_COLL_TREE))
+        if (!Load_FullRecordPtr(DB_Field(tree), 3, 1, sizeof(XSurfaceCollTree), DB_KIND_COLL_TREE))
             continue;
-        Load_PlainArray(Field(&(*tree)->nodes), 15, (*tree)->nodeCount, sizeof(XSurfaceCollNode));
-        Load_PlainArray(Field(&(*tree)->leafs), 1, (*tree)->leafCount, sizeof(XSurfaceCollLeaf));
+        Load_PlainArray(DB_Field(&(*tree)->nodes), 15, (*tree)->nodeCount, sizeof(XSurfaceCollNode));
+        Load_PlainArray(DB_Field(&(*tree)->leafs), 1, (*tree)->leafCount, sizeof(XSurfaceCollLeaf));
     }
 }
 
@@ -48,10 +43,10 @@ static void Load_XSurface(XSurface *surface)
     Load_XSurfaceVertexInfo(&surface->vertInfo);
     const int vertBytes = surface->vertCount * static_cast<int>(sizeof(GfxPackedVertex));
     if (!(surface->flags & XSURFACE_FLAG_NO_VERTS0))
-        Load_FullDataPtr(Field(&surface->verts0), 15, vertBytes);
+        Load_FullDataPtr(DB_Field(&surface->verts0), 15, vertBytes);
     Load_VertexBuffer(&surface->vertexBuffer, surface->verts0, vertBytes);
     Load_XSurfaceVertList(surface);
-    Load_FullDataPtr(Field(&surface->triIndices), 15, surface->triCount * 6);
+    Load_FullDataPtr(DB_Field(&surface->triIndices), 15, surface->triCount * 6);
     Load_IndexBuffer(&surface->indexBuffer, reinterpret_cast<uint16_t *>(surface->triIndices), surface->triCount * 3);
 }
 
@@ -59,40 +54,40 @@ static void Load_XSurface(XSurface *surface)
 
 static void Load_BrushSidePlane(CollisionBrushSide *side)
 {
-    Load_FullDataPtr(Field(&side->plane), 3, sizeof(CollisionPlane));
+    Load_FullDataPtr(DB_Field(&side->plane), 3, sizeof(CollisionPlane));
 }
 
 // A collision brush of a model's physics collision map; its last word leads to one plane per side.
 static void Load_CollmapBrush(CollisionBrush *brush)
 {
     const uint32_t sideCount = brush->numsides;
-    if (Load_PlainArray(Field(&brush->sides), 3, sideCount, sizeof(CollisionBrushSide))) {
+    if (Load_PlainArray(DB_Field(&brush->sides), 3, sideCount, sizeof(CollisionBrushSide))) {
         DB_NoteRecords(DB_KIND_BRUSH_SIDE, brush->sides, static_cast<int>(sideCount), sizeof(CollisionBrushSide));
         for (uint32_t i = 0; i < sideCount; ++i)
             Load_BrushSidePlane(&brush->sides[i]);
     }
-    Load_FullDataArray(Field(&brush->verts), 3, brush->numverts, 12);
+    Load_FullDataArray(DB_Field(&brush->verts), 3, brush->numverts, 12);
     // The collision record keeps this pointer in the word it calls reserved.
     Load_FullDataArray(reinterpret_cast<void **>(&brush->reserved), 3, sideCount, sizeof(CollisionPlane));
 }
 
 static void Load_CollmapGeomList(CollmapGeomList *list)
 {
-    if (!Load_PlainArray(Field(&list->geoms), 15, list->count, sizeof(CollmapGeom)))
+    if (!Load_PlainArray(DB_Field(&list->geoms), 15, list->count, sizeof(CollmapGeom)))
         return;
     for (uint32_t i = 0; i < list->count; ++i) {
         CollisionBrush **brush = &list->geoms[i].brush;
-        if (Load_FullRecordPtr(Field(brush), 15, 1, sizeof(CollisionBrush), DB_KIND_BRUSH))
+        if (Load_FullRecordPtr(DB_Field(brush), 15, 1, sizeof(CollisionBrush), DB_KIND_BRUSH))
             Load_CollmapBrush(*brush);
     }
 }
 
 static void Load_XModelCollmaps(XModel *model)
 {
-    if (!Load_PlainPtr(Field(&model->collmaps), 3, model->collmapCount * 4))
+    if (!Load_PlainPtr(DB_Field(&model->collmaps), 3, model->collmapCount * 4))
         return;
     for (int i = 0; i < model->collmapCount; ++i) {
-        if (Load_PlainPtr(Field(&model->collmaps[i]), 3, sizeof(CollmapGeomList)))
+        if (Load_PlainPtr(DB_Field(&model->collmaps[i]), 3, sizeof(CollmapGeomList)))
             Load_CollmapGeomList(model->collmaps[i]);
     }
 }
@@ -105,11 +100,11 @@ static void Load_XModelSkeleton(XModel *model)
     const int nonRoot = model->numBones - model->numRootBones;
     DB_CheckCount(nonRoot, bones);
     Load_ScriptStringArrayPtr(&model->boneNames, 1, bones, true);
-    Load_FullDataPtr(Field(&model->parentList), 0, nonRoot);
-    Load_FullDataPtr(Field(&model->localQuats), 1, nonRoot * 8);
-    Load_FullDataPtr(Field(&model->localTrans), 3, nonRoot * 16);
-    Load_FullDataPtr(Field(&model->partClass), 0, bones);
-    Load_FullDataPtr(Field(&model->basePose), 3, bones * static_cast<int>(sizeof(DObjAnimMat)));
+    Load_FullDataPtr(DB_Field(&model->parentList), 0, nonRoot);
+    Load_FullDataPtr(DB_Field(&model->localQuats), 1, nonRoot * 8);
+    Load_FullDataPtr(DB_Field(&model->localTrans), 3, nonRoot * 16);
+    Load_FullDataPtr(DB_Field(&model->partClass), 0, bones);
+    Load_FullDataPtr(DB_Field(&model->basePose), 3, bones * static_cast<int>(sizeof(DObjAnimMat)));
 }
 
 static void Load_XModelSurfaces(XModel *model)
@@ -118,7 +113,7 @@ static void Load_XModelSurfaces(XModel *model)
     // The model code walks numsurfs surfaces: a model that names surfaces must carry them.
     if (surfs && !model->surfs)
         DB_ZoneCorrupt();
-    if (Load_PlainPtr(Field(&model->surfs), 15, surfs * static_cast<int>(sizeof(XSurface)))) {
+    if (Load_PlainPtr(DB_Field(&model->surfs), 15, surfs * static_cast<int>(sizeof(XSurface)))) {
         for (int i = 0; i < surfs; ++i)
             Load_XSurface(&model->surfs[i]);
     }
@@ -127,11 +122,11 @@ static void Load_XModelSurfaces(XModel *model)
 
 static void Load_XModelCollSurfs(XModel *model)
 {
-    if (!Load_PlainArray(Field(&model->collSurfs), 3, model->collSurfCount, sizeof(XCollSurface)))
+    if (!Load_PlainArray(DB_Field(&model->collSurfs), 3, model->collSurfCount, sizeof(XCollSurface)))
         return;
     for (int i = 0; i < model->collSurfCount; ++i) {
         XCollSurface *surface = &model->collSurfs[i];
-        Load_PlainArray(Field(&surface->collTris), 3, surface->numCollTris, sizeof(XCollTriangle));
+        Load_PlainArray(DB_Field(&surface->collTris), 3, surface->numCollTris, sizeof(XCollTriangle));
     }
 }
 
@@ -141,8 +136,8 @@ static void Load_XModelFields(XModel *model)
     Load_XModelSkeleton(model);
     Load_XModelSurfaces(model);
     Load_XModelCollSurfs(model);
-    Load_PlainPtr(Field(&model->boneBounds), 3, model->numBones * static_cast<int>(sizeof(XBoneBounds)));
-    Load_PlainPtr(Field(&model->surfRenderParams), 3, model->numsurfs * 4);
+    Load_PlainPtr(DB_Field(&model->boneBounds), 3, model->numBones * static_cast<int>(sizeof(XBoneBounds)));
+    Load_PlainPtr(DB_Field(&model->surfRenderParams), 3, model->numsurfs * 4);
     Load_AssetRef(ASSET_TYPE_PHYSPRESET, &model->physPreset);
     Load_XModelCollmaps(model);
     Load_AssetRef(ASSET_TYPE_PHYSCONSTRAINTS, &model->physConstraints);
@@ -165,7 +160,7 @@ static void Load_XAnimIndexTail(XAnimIndices *indices, int keys, bool byteIndice
 // Reads the part's 4-byte header, then its union u in place behind it. True when u was read.
 template <class Part> static bool Load_XAnimPartHeader(Part **field)
 {
-    if (!Load_PlainPtr(Field(field), 3, 4))
+    if (!Load_PlainPtr(DB_Field(field), 3, 4))
         return false;
     ASSERT(DB_GetStreamPos() == reinterpret_cast<uint8_t *>(&(*field)->u));
     return true;
@@ -206,12 +201,12 @@ template <class Part> static void Load_XAnimDeltaPartQuat(Part **field, bool byt
         return;
     const int keys = part->lastKey + 1;
     Load_XAnimIndexTail(&frames->indices, keys, byteIndices);
-    Load_PlainPtr(Field(&frames->keys), 3, keys * static_cast<int>(sizeof(*frames->keys)));
+    Load_PlainPtr(DB_Field(&frames->keys), 3, keys * static_cast<int>(sizeof(*frames->keys)));
 }
 
 static void Load_XAnimRootDelta(XAnimParts *parts, bool byteIndices)
 {
-    if (!Load_PlainPtr(Field(&parts->rootDelta), 3, sizeof(XAnimRootDelta)))
+    if (!Load_PlainPtr(DB_Field(&parts->rootDelta), 3, sizeof(XAnimRootDelta)))
         return;
     XAnimRootDelta *delta = parts->rootDelta;
     Load_XAnimPartTrans(&delta->pos, byteIndices);
@@ -225,17 +220,17 @@ static void Load_XAnimPartsFields(XAnimParts *parts)
     Load_XStringField(&parts->name);
     Load_ScriptStringArrayPtr(&parts->partNames, 1, parts->boneCount[PART_TYPE_ALL], false);
     const int notifyCount = parts->notifyCount;
-    if (Load_PlainPtr(Field(&parts->notify), 3, notifyCount * static_cast<int>(sizeof(XAnimNotify)))) {
+    if (Load_PlainPtr(DB_Field(&parts->notify), 3, notifyCount * static_cast<int>(sizeof(XAnimNotify)))) {
         for (int i = 0; i < notifyCount; ++i)
             Load_ScriptStringRemap(&parts->notify[i].name);
     }
     Load_XAnimRootDelta(parts, byteIndices);
-    Load_PlainPtr(Field(&parts->dataByte), 0, parts->dataByteCount);
-    Load_PlainPtr(Field(&parts->dataShort), 1, parts->dataShortCount * 2);
-    Load_PlainPtr(Field(&parts->dataInt), 3, parts->dataIntCount * 4);
-    Load_PlainArray(Field(&parts->randomDataShort), 1, parts->randomDataShortCount, 2);
-    Load_PlainPtr(Field(&parts->randomDataByte), 0, parts->randomDataByteCount);
-    Load_PlainPtr(Field(&parts->randomDataInt), 3, parts->randomDataIntCount * 4);
+    Load_PlainPtr(DB_Field(&parts->dataByte), 0, parts->dataByteCount);
+    Load_PlainPtr(DB_Field(&parts->dataShort), 1, parts->dataShortCount * 2);
+    Load_PlainPtr(DB_Field(&parts->dataInt), 3, parts->dataIntCount * 4);
+    Load_PlainArray(DB_Field(&parts->randomDataShort), 1, parts->randomDataShortCount, 2);
+    Load_PlainPtr(DB_Field(&parts->randomDataByte), 0, parts->randomDataByteCount);
+    Load_PlainPtr(DB_Field(&parts->randomDataInt), 3, parts->randomDataIntCount * 4);
     if (byteIndices)
         Load_PlainArray(&parts->indices.data, 0, parts->indexCount, 1);
     else
@@ -309,7 +304,7 @@ static void Load_DestructibleDefFields(DestructibleDef *def)
     Load_XStringField(&def->name);
     Load_AssetRef(ASSET_TYPE_XMODEL, &def->model);
     Load_AssetRef(ASSET_TYPE_XMODEL, &def->pristineModel);
-    if (Load_PlainArray(Field(&def->pieces), 3, def->numPieces, sizeof(DestructiblePiece))) {
+    if (Load_PlainArray(DB_Field(&def->pieces), 3, def->numPieces, sizeof(DestructiblePiece))) {
         for (int i = 0; i < def->numPieces; ++i)
             Load_DestructiblePiece(&def->pieces[i]);
     }

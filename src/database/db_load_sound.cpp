@@ -8,11 +8,6 @@ SndBankAsset **varSoundBankPtr;
 SndPatch **varSoundPatchPtr;
 SndDriverGlobals **varSndDriverGlobalsPtr;
 
-template <class T> static void **Field(T **field)
-{
-    return reinterpret_cast<void **>(field);
-}
-
 enum : int {
     SND_BANK_DATA_ALIGN_MASK = 2047,
 };
@@ -20,7 +15,7 @@ enum : int {
 static void Load_SndAliasList(SndAliasList *list)
 {
     Load_XStringField(&list->name);
-    if (!Load_FullRecordPtr(Field(&list->head), 3, list->count, sizeof(SndAlias), DB_KIND_SND_ALIAS))
+    if (!Load_FullRecordPtr(DB_Field(&list->head), 3, list->count, sizeof(SndAlias), DB_KIND_SND_ALIAS))
         return;
     for (int i = 0; i < list->count; ++i) {
         SndAlias *alias = &list->head[i];
@@ -34,16 +29,16 @@ static void Load_SndAliasList(SndAliasList *list)
 static void Load_SndBankLists(SndBankAsset *bank)
 {
     const uint32_t count = bank->aliasCount;
-    if (Load_PlainArray(Field(&bank->alias), 3, count, sizeof(SndAliasList))) {
+    if (Load_PlainArray(DB_Field(&bank->alias), 3, count, sizeof(SndAliasList))) {
         for (uint32_t i = 0; i < count; ++i)
             Load_SndAliasList(&bank->alias[i]);
     }
-    Load_PlainArray(Field(&bank->aliasIndex), 3, count, sizeof(SndAliasIndexEntry));
-    Load_PlainArray(Field(&bank->radverbs), 3, bank->radverbCount, sizeof(SndRadverb));
-    if (Load_PlainArray(Field(&bank->ducks), 3, bank->duckCount, sizeof(SndDuck))) {
+    Load_PlainArray(DB_Field(&bank->aliasIndex), 3, count, sizeof(SndAliasIndexEntry));
+    Load_PlainArray(DB_Field(&bank->radverbs), 3, bank->radverbCount, sizeof(SndRadverb));
+    if (Load_PlainArray(DB_Field(&bank->ducks), 3, bank->duckCount, sizeof(SndDuck))) {
         for (uint32_t i = 0; i < bank->duckCount; ++i) {
-            Load_PlainPtr(Field(&bank->ducks[i].attenuation), 15, SND_DUCK_GROUPS * sizeof(float));
-            Load_PlainPtr(Field(&bank->ducks[i].lpf), 15, SND_DUCK_GROUPS * sizeof(float));
+            Load_PlainPtr(DB_Field(&bank->ducks[i].attenuation), 15, SND_DUCK_GROUPS * sizeof(float));
+            Load_PlainPtr(DB_Field(&bank->ducks[i].lpf), 15, SND_DUCK_GROUPS * sizeof(float));
         }
     }
 }
@@ -52,9 +47,9 @@ static void Load_SndBankLists(SndBankAsset *bank)
 // under block virtual.
 static void Load_SndLoadedAssets(SndLoadedAssets *assets)
 {
-    Load_PlainArray(Field(&assets->entries), 3, assets->entryCount, sizeof(SndAssetBankEntry));
+    Load_PlainArray(DB_Field(&assets->entries), 3, assets->entryCount, sizeof(SndAssetBankEntry));
     DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
-    Load_PlainArray(Field(&assets->data), SND_BANK_DATA_ALIGN_MASK, assets->dataSize, 1);
+    Load_PlainArray(DB_Field(&assets->data), SND_BANK_DATA_ALIGN_MASK, assets->dataSize, 1);
     DB_PopStreamPos();
 }
 
@@ -70,7 +65,7 @@ static void Load_SndBankAssetFields(SndBankAsset *bank)
     Load_XStringField(&bank->loadedZone);
     Load_XStringField(&bank->loadedLanguage);
     Load_SndLoadedAssets(&bank->loadedAssets);
-    Load_PlainArray(Field(&bank->scriptIdLookup), 3, bank->scriptIdCount, sizeof(SndScriptIdLookup));
+    Load_PlainArray(DB_Field(&bank->scriptIdLookup), 3, bank->scriptIdCount, sizeof(SndScriptIdLookup));
 }
 
 void Load_SoundBankPtr(bool atStreamStart)
@@ -81,7 +76,7 @@ void Load_SoundBankPtr(bool atStreamStart)
 static void Load_SndPatchFields(SndPatch *patch)
 {
     Load_XStringField(&patch->name);
-    Load_PlainArray(Field(&patch->elements), 3, patch->elementCount, 4);
+    Load_PlainArray(DB_Field(&patch->elements), 3, patch->elementCount, 4);
 }
 
 void Load_SoundPatchPtr(bool atStreamStart)

@@ -14,16 +14,11 @@ ZBarrier **varZBarrierPtr;
 FootstepTable **varFootstepTablePtr;
 FootstepFXTable **varFootstepFXTablePtr;
 
-template <class T> static void **Field(T **field)
-{
-    return reinterpret_cast<void **>(field);
-}
-
 // ---- weapon definitions -----------------------------------------------------------------------
 
 static void Load_WeaponMaterialGroupRef(WeaponMaterialGroup **field)
 {
-    if (!Load_FullRecordPtr(Field(field), 3, 1, sizeof(WeaponMaterialGroup), DB_KIND_WEAPON_MATERIAL_GROUP))
+    if (!Load_FullRecordPtr(DB_Field(field), 3, 1, sizeof(WeaponMaterialGroup), DB_KIND_WEAPON_MATERIAL_GROUP))
         return;
     WeaponMaterialGroup *group = *field;
     Load_XStringField(&group->string432);
@@ -109,7 +104,7 @@ static void Load_WeaponDefData(WeaponDef *def)
 // A definition shared by several variants is read once; later variants name it by offset.
 static void Load_WeaponDefRef(WeaponDef **field)
 {
-    if (!Load_FullRecordPtr(Field(field), 3, 1, sizeof(WeaponDef), DB_KIND_WEAPON_DEF))
+    if (!Load_FullRecordPtr(DB_Field(field), 3, 1, sizeof(WeaponDef), DB_KIND_WEAPON_DEF))
         return;
     Load_WeaponDefLooks(*field);
     Load_WeaponDefData(*field);
@@ -183,7 +178,7 @@ void Load_WeaponAttachmentUniquePtr(bool atStreamStart)
 
 static void Load_WeaponCamoMaterialSet(WeaponCamoMaterialSet *set)
 {
-    if (!Load_PlainArray(Field(&set->materials), 3, set->count, sizeof(WeaponCamoMaterial)))
+    if (!Load_PlainArray(DB_Field(&set->materials), 3, set->count, sizeof(WeaponCamoMaterial)))
         return;
     for (uint32_t i = 0; i < set->count; ++i) {
         WeaponCamoMaterial *material = &set->materials[i];
@@ -196,11 +191,11 @@ static void Load_WeaponCamoFields(WeaponCamo *camo)
 {
     Load_XStringField(&camo->name);
     Load_AssetRefs(ASSET_TYPE_IMAGE, camo->baseImages, 2);
-    if (Load_PlainArray(Field(&camo->camoSets), 3, camo->numCamoSets, sizeof(WeaponCamoSet))) {
+    if (Load_PlainArray(DB_Field(&camo->camoSets), 3, camo->numCamoSets, sizeof(WeaponCamoSet))) {
         for (uint32_t i = 0; i < camo->numCamoSets; ++i)
             Load_AssetRefs(ASSET_TYPE_IMAGE, camo->camoSets[i].images, 2);
     }
-    if (Load_PlainArray(Field(&camo->materialSets), 3, camo->numMaterialSets, sizeof(WeaponCamoMaterialSet))) {
+    if (Load_PlainArray(DB_Field(&camo->materialSets), 3, camo->numMaterialSets, sizeof(WeaponCamoMaterialSet))) {
         for (uint32_t i = 0; i < camo->numMaterialSets; ++i)
             Load_WeaponCamoMaterialSet(&camo->materialSets[i]);
     }

@@ -3,7 +3,6 @@
 // breakable glass set and the render world.
 #include "database/db_load.h"
 
-#include "gfx_d3d/r_services_load.h"
 
 ClipMap **varClipMapPtr;
 ComWorld **varComWorldPtr;
@@ -13,82 +12,66 @@ MapEnts **varMapEntsPtr;
 AddonMapEnts **varAddonMapEntsPtr;
 Glasses **varGlassesPtr;
 
-template <class T> static void **Field(T **field)
-{
-    return reinterpret_cast<void **>(field);
-}
-
-// A plain-form pointer to count records of elementSize; true when they were read.
-template <class T> static bool Load_Array(T **field, int alignMask, int64_t count, int64_t elementSize)
-{
-    return Load_PlainArray(Field(field), alignMask, count, elementSize);
-}
-
-template <class T> static void Load_Runtime(T **field, int alignMask, int64_t count, int64_t elementSize)
-{
-    Load_RuntimeArray(Field(field), alignMask, count, elementSize);
-}
-
 // ---- collision info ---------------------------------------------------------------------------
 
 static void Load_PlaneRef(CollisionPlane **plane)
 {
-    Load_FullDataPtr(Field(plane), 3, sizeof(CollisionPlane));
+    Load_FullDataPtr(DB_Field(plane), 3, sizeof(CollisionPlane));
 }
 
 // A brush of the collision map: one side (with its plane) and one vertex lead from it.
 static void Load_ClipBrush(CollisionBrush *brush)
 {
-    if (Load_FullRecordPtr(Field(&brush->sides), 3, 1, sizeof(CollisionBrushSide), DB_KIND_BRUSH_SIDE))
+    if (Load_FullRecordPtr(DB_Field(&brush->sides), 3, 1, sizeof(CollisionBrushSide), DB_KIND_BRUSH_SIDE))
         Load_PlaneRef(&brush->sides->plane);
-    Load_FullDataPtr(Field(&brush->verts), 3, 12);
+    Load_FullDataPtr(DB_Field(&brush->verts), 3, 12);
 }
 
 static void Load_LeafBrushNodes(ClipMapInfo *info)
 {
     const uint32_t count = info->leafbrushNodesCount;
-    void **field = Field(&info->leafbrushNodes);
+    void **field = DB_Field(&info->leafbrushNodes);
     if (!Load_FullRecordPtr(field, 3, count, sizeof(LeafBrushNode), DB_KIND_LEAF_BRUSH_NODE))
         return;
     for (uint32_t i = 0; i < count; ++i) {
         LeafBrushNode *node = &info->leafbrushNodes[i];
         if (node->leafBrushCount > 0)
-            Load_FullDataPtr(Field(&node->data.leaf.brushes), 1, node->leafBrushCount * 2);
+            Load_FullDataPtr(DB_Field(&node->data.leaf.brushes), 1, node->leafBrushCount * 2);
     }
 }
 
 static void Load_ClipMapInfoFields(ClipMapInfo *info)
 {
-    Load_FullDataArray(Field(&info->planes), 3, info->planeCount, sizeof(CollisionPlane));
+    Load_FullDataArray(DB_Field(&info->planes), 3, info->planeCount, sizeof(CollisionPlane));
     const uint32_t materials = info->numMaterials;
-    void **field = Field(&info->materials);
+    void **field = DB_Field(&info->materials);
     if (Load_FullRecordPtr(field, 3, materials, sizeof(CollisionMaterial), DB_KIND_CLIP_MATERIAL)) {
         for (uint32_t i = 0; i < materials; ++i)
             Load_XStringField(&info->materials[i].name);
     }
     const uint32_t sides = info->numBrushSides;
-    if (Load_FullRecordPtr(Field(&info->brushsides), 3, sides, sizeof(CollisionBrushSide), DB_KIND_BRUSH_SIDE)) {
+    if (Load_FullRecordPtr(DB_Field(&info->brushsides), 3, sides, sizeof(CollisionBrushSide), DB_KIND_BRUSH_SIDE)) {
         for (uint32_t i = 0; i < sides; ++i)
             Load_PlaneRef(&info->brushsides[i].plane);
     }
     Load_LeafBrushNodes(info);
-    Load_FullDataArray(Field(&info->leafbrushes), 1, info->numLeafBrushes, 2);
+    Load_FullDataArray(DB_Field(&info->leafbrushes), 1, info->numLeafBrushes, 2);
     Load_Array(&info->brushVerts, 3, info->numBrushVerts, 12);
     Load_Array(&info->uinds, 1, info->nuinds, 2);
     const int brushes = info->numBrushes;
-    if (Load_FullRecordPtr(Field(&info->brushes), 127, brushes, sizeof(CollisionBrush), DB_KIND_BRUSH)) {
+    if (Load_FullRecordPtr(DB_Field(&info->brushes), 127, brushes, sizeof(CollisionBrush), DB_KIND_BRUSH)) {
         for (int i = 0; i < brushes; ++i)
             Load_ClipBrush(&info->brushes[i]);
     }
-    Load_FullDataPtr(Field(&info->brushBounds), 127, brushes * 24);
-    Load_FullDataPtr(Field(&info->brushContents), 3, brushes * 4);
+    Load_FullDataPtr(DB_Field(&info->brushBounds), 127, brushes * 24);
+    Load_FullDataPtr(DB_Field(&info->brushContents), 3, brushes * 4);
 }
 
 // The shared collision info: loaded in temporary memory like an asset record. The map's own
 // pointer then names the global map's info (whatever was loaded); a submodel keeps the pointer.
 static void Load_SharedClipMapInfo(ClipMapInfo **field, bool mapsOwn)
 {
-    void **at = Field(field);
+    void **at = DB_Field(field);
     void **slot;
     ClipMapInfo *info = static_cast<ClipMapInfo *>(DB_BeginAssetPtr(false, at, 3, &slot, DB_KIND_SHARED_CLIP_INFO));
     if (info) {
@@ -109,7 +92,7 @@ static void Load_CollisionModel(CollisionModel *model)
 
 static void Load_XModelPiecesRef(XModelPieces **field)
 {
-    if (!Load_FullRecordPtr(Field(field), 3, 1, sizeof(XModelPieces), DB_KIND_MODEL_PIECES))
+    if (!Load_FullRecordPtr(DB_Field(field), 3, 1, sizeof(XModelPieces), DB_KIND_MODEL_PIECES))
         return;
     XModelPieces *pieces = *field;
     Load_XStringField(&pieces->name);
@@ -181,7 +164,7 @@ static void Load_ClipMapGeometry(ClipMap *map)
         for (uint32_t i = 0; i < map->numSubModels; ++i)
             Load_CollisionModel(&map->cmodels[i]);
     }
-    Load_PlainArray(Field(&map->visibility), 0, map->numClusters, map->clusterBytes);
+    Load_PlainArray(DB_Field(&map->visibility), 0, map->numClusters, map->clusterBytes);
 }
 
 static void Load_ClipMapFields(ClipMap *map)
@@ -191,7 +174,7 @@ static void Load_ClipMapFields(ClipMap *map)
     Load_SharedClipMapInfo(&map->pInfo, true);
     Load_ClipMapGeometry(map);
     Load_AssetRef(ASSET_TYPE_MAP_ENTS, &map->mapEnts);
-    if (Load_FullRecordPtr(Field(&map->box_brush), 15, 1, sizeof(CollisionBrush), DB_KIND_BRUSH))
+    if (Load_FullRecordPtr(DB_Field(&map->box_brush), 15, 1, sizeof(CollisionBrush), DB_KIND_BRUSH))
         Load_ClipBrush(map->box_brush);
     Load_CollisionModel(&map->box_model);
     Load_ClipMapDynEnts(map);
@@ -227,15 +210,15 @@ void Load_ComWorldPtr(bool atStreamStart)
 // The entity text is read as text: it must end with its NUL.
 static void Load_EntityString(char **field, int32_t chars)
 {
-    if (Load_PlainArray(Field(field), 0, chars, 1) && (!chars || (*field)[chars - 1]))
+    if (Load_PlainArray(DB_Field(field), 0, chars, 1) && (!chars || (*field)[chars - 1]))
         DB_ZoneCorrupt();
 }
 
 static void Load_MapTriggers(MapTriggers *trigger)
 {
-    Load_FullDataArray(Field(&trigger->models), 3, trigger->count, 8);
-    Load_FullDataArray(Field(&trigger->hulls), 3, trigger->hullCount, 32);
-    Load_FullDataArray(Field(&trigger->slabs), 3, trigger->slabCount, 20);
+    Load_FullDataArray(DB_Field(&trigger->models), 3, trigger->count, 8);
+    Load_FullDataArray(DB_Field(&trigger->hulls), 3, trigger->hullCount, 32);
+    Load_FullDataArray(DB_Field(&trigger->slabs), 3, trigger->slabCount, 20);
 }
 
 static void Load_MapEntsFields(MapEnts *ents)
@@ -252,7 +235,7 @@ void Load_MapEntsPtr(bool atStreamStart)
 
 static void Load_ClipMapInfoRef(ClipMapInfo **field)
 {
-    if (Load_FullRecordPtr(Field(field), 3, 1, sizeof(ClipMapInfo), DB_KIND_CLIP_INFO))
+    if (Load_FullRecordPtr(DB_Field(field), 3, 1, sizeof(ClipMapInfo), DB_KIND_CLIP_INFO))
         Load_ClipMapInfoFields(*field);
 }
 
@@ -295,7 +278,7 @@ static void Load_PathNodeTreeNode(pathnode_tree_t *node)
 
 static void Load_PathNodeTree(pathnode_tree_t **field)
 {
-    if (Load_FullRecordPtr(Field(field), 3, 1, sizeof(pathnode_tree_t), DB_KIND_PATH_TREE))
+    if (Load_FullRecordPtr(DB_Field(field), 3, 1, sizeof(pathnode_tree_t), DB_KIND_PATH_TREE))
         Load_PathNodeTreeNode(*field);
 }
 
@@ -313,7 +296,8 @@ static void Load_PathData(PathData *path)
     Load_Array(&path->pathVis, 0, path->visBytes, 1);
     Load_Array(&path->smoothCache, 0, path->smoothBytes, 1);
     if (Load_Array(&path->nodeTree, 3, path->nodeTreeCount, sizeof(pathnode_tree_t))) {
-        DB_NoteRecords(DB_KIND_PATH_TREE, path->nodeTree, static_cast<int>(path->nodeTreeCount), sizeof(pathnode_tree_t));
+        const int count = static_cast<int>(path->nodeTreeCount);
+        DB_NoteRecords(DB_KIND_PATH_TREE, path->nodeTree, count, sizeof(pathnode_tree_t));
         for (uint32_t i = 0; i < path->nodeTreeCount; ++i)
             Load_PathNodeTreeNode(&path->nodeTree[i]);
     }
@@ -339,7 +323,7 @@ void Load_GameWorldMpPtr(bool atStreamStart)
 
 static void Load_GlassTypeRef(GlassType **field)
 {
-    if (!Load_FullRecordPtr(Field(field), 3, 1, sizeof(GlassType), DB_KIND_GLASS_TYPE))
+    if (!Load_FullRecordPtr(DB_Field(field), 3, 1, sizeof(GlassType), DB_KIND_GLASS_TYPE))
         return;
     GlassType *type = *field;
     Load_XStringField(&type->name);

@@ -269,7 +269,9 @@ TEST_F(AssetLayouts, EffectNamesResolveToRegisteredEffects)
     const ZoneAsset fx = {ASSET_TYPE_FX, runner.Bytes(), [](ZoneStreamBuilder &b) {
                               b.String("fx_runner");
                               b.Align(3);
-                              b.Write(ZoneRecord(292).U8(184, FX_ELEM_TYPE_RUNNER).U8(185, 3).U32(196, ZONE_PTR_INLINE).Bytes().data(), 292);
+                              const ZoneRecord elem =
+                                  ZoneRecord(292).U8(184, FX_ELEM_TYPE_RUNNER).U8(185, 3).U32(196, ZONE_PTR_INLINE);
+                              b.Write(elem.Bytes().data(), 292);
                               b.Align(3);
                               for (uint32_t code : {ZONE_PTR_INLINE, 0u, ZONE_PTR_INLINE})
                                   b.U32(code);
@@ -326,14 +328,18 @@ std::vector<CorruptCase> CorruptCases()
     // The script-string list (an entry and its text) and two list entries lead block virtual;
     // the image's alias slot follows them.
     const ZoneAsset materialByImageSlot = {ASSET_TYPE_MATERIAL, {}, nullptr, ZoneOffset(XFILE_BLOCK_VIRTUAL, 24)};
-    ZoneRecord world = ZoneRecord(1028).U32(0, ZONE_PTR_INLINE);
-    ZoneRecord mapEnts = ZoneRecord(36).U32(0, ZONE_PTR_INLINE).U32(4, ZONE_PTR_INLINE).U32(8, 2);
+    const ZoneAsset model = ZoneAsset_Minimal(ASSET_TYPE_XMODEL, "m");
+    const ZoneAsset gfxWorld = ZoneAsset_Minimal(ASSET_TYPE_GFXWORLD, "w");
+    const ZoneRecord modelRecord = ZoneRecord(248).U32(0, ZONE_PTR_INLINE);
+    const ZoneRecord world = ZoneRecord(1028).U32(0, ZONE_PTR_INLINE);
+    const ZoneRecord mapEnts = ZoneRecord(36).U32(0, ZONE_PTR_INLINE).U32(4, ZONE_PTR_INLINE).U32(8, 2);
+    const ZoneRecord fx = ZoneRecord(76).U32(0, ZONE_PTR_INLINE).U16(8, 0xFFFF).U32(28, ZONE_PTR_INLINE);
     return {
-        {"more root bones than bones", {WithRecord(ZoneAsset_Minimal(5, "m"), ZoneRecord(248).U32(0, ZONE_PTR_INLINE).U8(4, 1).U8(5, 2))}},
-        {"surfaces named but not carried", {WithRecord(ZoneAsset_Minimal(5, "m"), ZoneRecord(248).U32(0, ZONE_PTR_INLINE).U8(6, 1))}},
-        {"no primary light besides the sun", {WithRecord(ZoneAsset_Minimal(17, "w"), ZoneRecord(world).U32(756, ZONE_PTR_INLINE))}},
-        {"light grid row axis past the three", {WithRecord(ZoneAsset_Minimal(17, "w"), ZoneRecord(world).U32(484, 3).U32(492, ZONE_PTR_INLINE))}},
-        {"negative element count", {WithRecord(ZoneAsset_Minimal(33, "fx"), ZoneRecord(76).U32(0, ZONE_PTR_INLINE).U16(8, 0xFFFF).U32(28, ZONE_PTR_INLINE))}},
+        {"more root bones than bones", {WithRecord(model, ZoneRecord(modelRecord).U8(4, 1).U8(5, 2))}},
+        {"surfaces named but not carried", {WithRecord(model, ZoneRecord(modelRecord).U8(6, 1))}},
+        {"no primary light besides the sun", {WithRecord(gfxWorld, ZoneRecord(world).U32(756, ZONE_PTR_INLINE))}},
+        {"light grid row axis past the three", {WithRecord(gfxWorld, ZoneRecord(world).U32(484, 3).U32(492, ZONE_PTR_INLINE))}},
+        {"negative element count", {WithRecord(ZoneAsset_Minimal(ASSET_TYPE_FX, "fx"), fx)}},
         {"entity text without its NUL", {{16, mapEnts.Bytes(), [](ZoneStreamBuilder &b) {
                                               b.String("e");
                                               b.Write("ab", 2);
