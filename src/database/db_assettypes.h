@@ -10,11 +10,11 @@
 #include "bgame/bg_zbarrier.h"
 #include "cgame/cg_footstep_tables.h"
 #include "gfx_d3d/r_font.h"
-#include "glass/glass_assets.h"
 #include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_image.h"
 #include "gfx_d3d/r_material.h"
 #include "gfx_d3d/r_skinned_verts.h"
+#include "glass/glass_assets.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_destructible.h"
 #include "qcommon/cm_local.h"
@@ -24,7 +24,7 @@
 #include "ui/ui_menu_def.h"
 #include "universal/com_stringtable.h"
 #include "vehicle/vehicle_def.h"
-#include "xanim/xanim_parts.h"
+#include "xanim/xanim.h"  // XAnimParts
 #include "xanim/xmodel.h" // XModel and XModelPieces
 
 enum XAssetType : int32_t {

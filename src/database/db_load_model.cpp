@@ -150,8 +150,13 @@ void Load_XModelPtr(bool atStreamStart)
 
 // ---- animations -------------------------------------------------------------------------------
 
+enum : int {
+    // Frame indices are bytes below this many frame intervals, else 16-bit.
+    XANIM_BYTE_INDEX_FRAMES = 256,
+};
+
 // The inline index table of a part's key list: lastKey + 1 entries right behind the part.
-static void Load_XAnimIndexTail(XAnimIndices *indices, int keys, bool byteIndices)
+static void Load_XAnimIndexTail(XAnimDynamicIndices *indices, int keys, bool byteIndices)
 {
     ASSERT(DB_GetStreamPos() == reinterpret_cast<uint8_t *>(indices));
     Load_Stream(true, indices, keys * (byteIndices ? 1 : 2));
@@ -181,9 +186,9 @@ static void Load_XAnimPartTrans(XAnimPartTrans **field, bool byteIndices)
     const int keys = part->lastKey + 1;
     Load_XAnimIndexTail(&frames->indices, keys, byteIndices);
     if (part->bytePacked)
-        Load_PlainPtr(&frames->keys, 0, keys * 3);
+        Load_PlainPtr(DB_Field(&frames->keys._1), 0, keys * 3);
     else
-        Load_PlainPtr(&frames->keys, 3, keys * 6);
+        Load_PlainPtr(DB_Field(&frames->keys._2), 3, keys * 6);
 }
 
 // The 2-D and 3-D rotation parts differ only in the width of their keys.

@@ -10,6 +10,7 @@ struct GfxImage;
 enum : int {
     TECHNIQUE_COUNT = 36,
     MTL_VERTEX_DECL_LAYOUTS = 20,
+    MATERIAL_CONSTANT_NAME_SIZE = 12, // cut, not always terminated
 };
 
 // Argument types whose value is a literal vector the argument points at.
@@ -53,7 +54,7 @@ static_assert(offsetof(MtlTextureEntry, image) == 12);
 
 struct MtlConstantEntry {
     uint32_t nameHash;
-    char name[12];
+    char name[MATERIAL_CONSTANT_NAME_SIZE];
     float literal[4];
 };
 static_assert(sizeof(MtlConstantEntry) == 32);

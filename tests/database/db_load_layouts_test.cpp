@@ -185,14 +185,14 @@ TEST_F(AssetLayouts, AnimationIndicesFollowTheFrameCount)
             EXPECT_EQ(bytes ? parts->indices._1[i] : parts->indices._2[i], i + 1);
         const XAnimRootDelta *delta = parts->rootDelta;
         ASSERT_NE(delta, nullptr);
-        const XAnimIndices &rot2D = delta->rot2D->u.frames.indices;
-        const XAnimIndices &rot3D = delta->rot3D->u.frames.indices;
+        const XAnimDynamicIndices &rot2D = delta->rot2D->u.frames.indices;
+        const XAnimDynamicIndices &rot3D = delta->rot3D->u.frames.indices;
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(bytes ? delta->pos->u.frames.indices._1[i] : delta->pos->u.frames.indices._2[i], i + 1);
             EXPECT_EQ(bytes ? rot2D._1[i] : rot2D._2[i], i + 1);
             EXPECT_EQ(bytes ? rot3D._1[i] : rot3D._2[i], i + 1);
         }
-        EXPECT_EQ(static_cast<const uint8_t *>(delta->pos->u.frames.keys)[8], 0x48);
+        EXPECT_EQ(delta->pos->u.frames.keys._1[2][2], 0x48);
         EXPECT_EQ(delta->rot2D->u.frames.keys[2][1], 0x4B4A);
         EXPECT_EQ(delta->rot3D->u.frames.keys[2][3], 0x5756);
     }
