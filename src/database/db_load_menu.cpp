@@ -123,18 +123,6 @@ static bool ItemType_HasEditField(int type)
     return type == 5 || (type >= 7 && type <= 9) || (type >= 12 && type <= 14) || type == 16 || type == 30;
 }
 
-enum : int {
-    ITEM_TYPE_IMAGE = 2,
-    ITEM_TYPE_LISTBOX = 4,
-    ITEM_TYPE_OWNERDRAW = 6,
-    ITEM_TYPE_MULTI = 10,
-    ITEM_TYPE_DVARENUM = 11,
-    ITEM_TYPE_GAME_MESSAGE_WINDOW = 15,
-    ITEM_TYPE_FOCUS_AREA = 19,
-    ITEM_TYPE_FOCUS_AREA_2 = 21,
-    ITEM_TYPE_PROFILE_MULTI = 22,
-};
-
 static void Load_ListBoxDef(listBoxDef *listBox)
 {
     Load_AssetRefs(ASSET_TYPE_MATERIAL, listBox->materials, 3);

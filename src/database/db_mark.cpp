@@ -242,10 +242,6 @@ void Mark_FontIcon(const FontIcon *icon)
         Mark_Ref(ASSET_TYPE_MATERIAL, icon->entries[i].material);
 }
 
-enum : int {
-    MARK_ITEM_TYPE_LISTBOX = 4,
-};
-
 void Mark_MenuDef(const MenuDef *menu)
 {
     Mark_Ref(ASSET_TYPE_MATERIAL, menu->window.background);
@@ -256,7 +252,7 @@ void Mark_MenuDef(const MenuDef *menu)
         if (!item)
             continue;
         Mark_Ref(ASSET_TYPE_MATERIAL, item->window.background);
-        if (item->type != MARK_ITEM_TYPE_LISTBOX || !item->typeData.text)
+        if (item->type != ITEM_TYPE_LISTBOX || !item->typeData.text)
             continue;
         const focusItemDef *focus = item->typeData.text->textTypeData.focusItem;
         if (focus && focus->focusTypeData.listBox)

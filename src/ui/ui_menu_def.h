@@ -10,6 +10,19 @@
 struct Material;
 struct MenuDef;
 
+// Item types whose type data differs from their neighbours'.
+enum : int32_t {
+    ITEM_TYPE_IMAGE = 2,
+    ITEM_TYPE_LISTBOX = 4,
+    ITEM_TYPE_OWNERDRAW = 6,
+    ITEM_TYPE_MULTI = 10,
+    ITEM_TYPE_DVARENUM = 11,
+    ITEM_TYPE_GAME_MESSAGE_WINDOW = 15,
+    ITEM_TYPE_FOCUS_AREA = 19,
+    ITEM_TYPE_FOCUS_AREA_2 = 21,
+    ITEM_TYPE_PROFILE_MULTI = 22,
+};
+
 struct rectDef {
     float x;
     float y;
