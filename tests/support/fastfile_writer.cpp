@@ -141,6 +141,27 @@ std::vector<uint8_t> ZoneStreamBuilder::Finish(uint32_t externalSize) const
     return out;
 }
 
+uint32_t ZoneStream_WriteAsset(ZoneStreamBuilder &b, const ZoneAsset &asset, int alignMask)
+{
+    uint32_t slot = 0;
+    b.Push(0);
+    b.Align(alignMask);
+    if (asset.code == ZONE_PTR_INSERT) {
+        b.Push(5);
+        b.Align(3);
+        slot = b.Pos();
+        b.Skip(4);
+        b.Pop();
+    }
+    b.Write(asset.record.data(), asset.record.size());
+    b.Push(5);
+    if (asset.owned)
+        asset.owned(b);
+    b.Pop();
+    b.Pop();
+    return slot;
+}
+
 std::vector<uint8_t> ZoneStream_Build(const std::vector<std::string> &scriptStrings,
                                       const std::vector<std::string> &depends, const std::vector<ZoneAsset> &assets)
 {
@@ -177,22 +198,8 @@ std::vector<uint8_t> ZoneStream_Build(const std::vector<std::string> &scriptStri
             b.U32(asset.code);
         }
         for (const ZoneAsset &asset : assets) {
-            if (asset.code != ZONE_PTR_INLINE && asset.code != ZONE_PTR_INSERT)
-                continue;
-            b.Push(0);
-            b.Align(3);
-            if (asset.code == ZONE_PTR_INSERT) {
-                b.Push(5);
-                b.Align(3);
-                b.Skip(4);
-                b.Pop();
-            }
-            b.Write(asset.record.data(), asset.record.size());
-            b.Push(5);
-            if (asset.owned)
-                asset.owned(b);
-            b.Pop();
-            b.Pop();
+            if (asset.code == ZONE_PTR_INLINE || asset.code == ZONE_PTR_INSERT)
+                ZoneStream_WriteAsset(b, asset, asset.type == 23 ? 7 : 3);
         }
     }
     b.Pop();
