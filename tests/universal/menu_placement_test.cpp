@@ -1,72 +1,65 @@
-#include <cstdint>
-#include <vector>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "ui/ui_menu_def.h"
 #include "universal/menu_placement.h"
 
-namespace menu_placement_test {
+namespace {
 
-struct Rect {
-    float x, y, w, h;
-    int32_t horzAlign, vertAlign;
-};
-struct Window {
-    Rect rect;
-    uint8_t border;
-    float borderSize;
-};
-struct Item {
-    int id;
-};
-struct Menu {
-    Window window;
-    int32_t itemCount;
-    Item **items;
+struct TestMenu {
+    TestMenu()
+    {
+        memset(&menu, 0, sizeof(menu));
+        memset(items, 0, sizeof(items));
+        menu.window.rect = {100, 50, 200, 100, 0, 0};
+        menu.window.borderSize = 4.0f;
+        menu.itemCount = 2;
+        menu.items = pointers;
+        items[0].window.rectClient = {10, 20, 30, 40, 0, 0};
+        items[1].window.rectClient = {1, 2, 3, 4, 5, 6};
+    }
+    MenuDef menu;
+    ItemDef items[2];
+    ItemDef *pointers[2] = {&items[0], &items[1]};
 };
 
-struct Placement {
-    int context;
-    int item;
-    float x, y;
-    int horzAlign, vertAlign;
-    bool operator==(const Placement &) const = default;
-};
-std::vector<Placement> g_placed;
-
-void Item_PlaceInMenu(int contextIndex, Item *item, float x, float y, int horzAlign, int vertAlign)
+void ExpectRect(const rectDef &r, float x, float y, float w, float h, int horzAlign, int vertAlign)
 {
-    g_placed.push_back({contextIndex, item->id, x, y, horzAlign, vertAlign});
+    EXPECT_FLOAT_EQ(r.x, x);
+    EXPECT_FLOAT_EQ(r.y, y);
+    EXPECT_FLOAT_EQ(r.w, w);
+    EXPECT_FLOAT_EQ(r.h, h);
+    EXPECT_EQ(r.horzAlign, horzAlign);
+    EXPECT_EQ(r.vertAlign, vertAlign);
 }
 
-} // namespace menu_placement_test
-
-using namespace menu_placement_test;
+} // namespace
 
 TEST(MenuPlacementTest, ItemsArePlacedFromTheMenuOriginInsideItsBorder)
 {
-    Item first = {1};
-    Item second = {2};
-    Item *items[] = {&first, &second};
-    Menu menu = {{{100, 50, 200, 100, 0, 0}, 0, 4.0f}, 2, items};
+    static TestMenu t;
+    Menu_PlaceItems(0, &t.menu);
+    ExpectRect(t.items[0].window.rect, 110, 70, 30, 40, 0, 0);
+    // An item with its own alignment keeps it.
+    ExpectRect(t.items[1].window.rect, 101, 52, 3, 4, 5, 6);
 
-    g_placed.clear();
-    Menu_PlaceItems(3, &menu);
-    EXPECT_EQ(g_placed, (std::vector<Placement>{{3, 1, 100, 50, 0, 0}, {3, 2, 100, 50, 0, 0}}))
-        << "borderSize counts only with a border; alignments 0 are passed on as they are";
+    t.menu.window.border = 1;
+    t.menu.window.rect.horzAlign = 2;
+    t.menu.window.rect.vertAlign = 7;
+    Menu_PlaceItems(1, &t.menu);
+    // The border moves the origin in by borderSize.
+    ExpectRect(t.items[0].window.rect, 114, 74, 30, 40, 2, 7);
+    ExpectRect(t.items[1].window.rect, 105, 56, 3, 4, 5, 6);
+}
 
-    menu.window.border = 1;
-    menu.window.rect.horzAlign = 2;
-    menu.window.rect.vertAlign = 7;
-    g_placed.clear();
-    Menu_PlaceItems(0, &menu);
-    EXPECT_EQ(g_placed, (std::vector<Placement>{{0, 1, 104, 54, 2, 7}, {0, 2, 104, 54, 2, 7}}));
-
-    g_placed.clear();
+TEST(MenuPlacementTest, NoItemsAndNoMenuPlaceNothing)
+{
+    static TestMenu t;
     for (int count : {0, -1}) {
-        menu.itemCount = count;
-        Menu_PlaceItems(0, &menu);
+        t.menu.itemCount = count;
+        Menu_PlaceItems(0, &t.menu);
     }
-    Menu_PlaceItems(0, static_cast<Menu *>(nullptr));
-    EXPECT_TRUE(g_placed.empty());
+    Menu_PlaceItems(0, nullptr);
+    ExpectRect(t.items[0].window.rect, 0, 0, 0, 0, 0, 0);
 }
