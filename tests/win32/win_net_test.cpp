@@ -13,6 +13,7 @@
 #include "nb/nb_services_sockets.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/netproto_test_support.h"
+#include "support/bd_test_support.h"
 #include "support/nb_peer_support.h"
 #include "win32/win_net.h"
 #include "win32/win_identity.h"
@@ -330,6 +331,24 @@ TEST_F(WinNetTest, SendsThatCannotGoOutReportFailure)
         EXPECT_TRUE(prints.Saw("NET_SendPacket ERROR: ")) << index;
     }
     EXPECT_FALSE(PeerHasDatagram(peer));
+}
+
+TEST_F(WinNetTest, HandlesOfPeersTheRouterLetGoOfAreReleased)
+{
+    bdTestClock clock(1000000);
+    bdTestPeer peer(m_secID, m_key);
+    netadr_t peerAdr;
+    ASSERT_TRUE(ConnectPeer(peer, NS_CLIENT1, &peerAdr));
+    const uint8_t payload[] = {1};
+    nbNetPump();
+    ASSERT_TRUE(NET_SendPacket(NS_SERVER, 1, payload, peerAdr)) << "a pump keeps the handles still in use";
+    EXPECT_FALSE(nbTest_PeerReceive(peer).empty());
+    // The silent peer's association times out: the pump closes it and lets go of its handle.
+    clock.advanceMilliseconds(121000);
+    nbNetPump();
+    NetPrintCapture prints;
+    EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1, payload, peerAdr));
+    EXPECT_TRUE(prints.Saw("nbSendTo ERROR: Nimbrel Error Code: -1 length 3 type 4 to "));
 }
 
 TEST_F(WinNetTest, BroadcastSocketTakesTheFirstFreePort)

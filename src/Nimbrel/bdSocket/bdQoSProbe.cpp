@@ -90,7 +90,15 @@ bool bdQoSProbe::probe(const bdReference<bdCommonAddr> &addr, const bdSecurityID
         bdLogInfo(LOG_CHANNEL, "Got multiple probes for the same address.\n");
     entries.pushBack(entry);
     m_pending.put(addr, entries);
-    return m_natTrav->connect(addr, this);
+    if (m_natTrav->connect(addr, this))
+        return true;
+    // A probe that could not start waits for nothing: it must not be reported on later.
+    if (m_pending.remove(addr, entries)) {
+        entries.removeAt(entries.getSize() - 1);
+        if (!entries.isEmpty())
+            m_pending.put(addr, entries);
+    }
+    return false;
 }
 
 void bdQoSProbe::onNATAddrDiscovery(bdReference<bdCommonAddr> remote, const bdAddr &realAddr)

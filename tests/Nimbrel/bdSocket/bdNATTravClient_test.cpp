@@ -334,3 +334,58 @@ TEST_F(bdNATTravClientTest, QuitDropsPendingTraversalsSilentlyAndDestructionRepo
     }
     EXPECT_EQ(2, listener.failures);
 }
+
+TEST_F(bdNATTravClientTest, SimulationSendsOnlyWhereTheNATTypesAllowIt)
+{
+    struct Case {
+        bdNATType local;
+        bdNATType remote;
+        bool sent;
+    };
+    const Case cases[] = {{BD_NAT_OPEN, BD_NAT_STRICT, true},        {BD_NAT_STRICT, BD_NAT_OPEN, true},
+                          {BD_NAT_MODERATE, BD_NAT_MODERATE, true},  {BD_NAT_MODERATE, BD_NAT_STRICT, false},
+                          {BD_NAT_STRICT, BD_NAT_STRICT, false}};
+    for (const Case &c : cases) {
+        m_log.clear();
+        bdTestSocket own;
+        bdTestSocket peer;
+        bdArray<bdAddr> ownAddrs;
+        ownAddrs.pushBack(own.addr());
+        bdServiceBandwidthArbitrator arbitrator;
+        bdNATTravClient client;
+        ASSERT_TRUE(client.init(&own.socket(), &arbitrator,
+                                bdReference<bdCommonAddr>(new bdCommonAddr(ownAddrs, own.addr(), c.local))));
+        client.enableNATSimulation(true);
+        bdArray<bdAddr> peerAddrs;
+        peerAddrs.pushBack(peer.addr());
+        CountingListener listener;
+        ASSERT_TRUE(client.connect(bdReference<bdCommonAddr>(new bdCommonAddr(peerAddrs, bdAddr(), c.remote)), &listener));
+        if (c.sent) {
+            EXPECT_TRUE(bdTest_WaitReadable({&peer.socket()})) << c.local << c.remote;
+        } else {
+            EXPECT_FALSE(peer.hasDatagram()) << c.local << c.remote;
+        }
+        EXPECT_EQ(c.sent ? 0 : 1, m_log.count(std::string("SIMULATED set INTRO REQ to ") + bdAddrText(peer.addr()).text))
+            << c.local << c.remote;
+        EXPECT_TRUE(m_log.contains("Using NAT simulation to determine connectivity."));
+    }
+}
+
+TEST_F(bdNATTravClientTest, InitRefusesMissingPartsAndASecondCall)
+{
+    bdTestSocket own;
+    bdServiceBandwidthArbitrator arbitrator;
+    bdArray<bdAddr> ownAddrs;
+    ownAddrs.pushBack(own.addr());
+    const bdReference<bdCommonAddr> local(new bdCommonAddr(ownAddrs, bdAddr(), BD_NAT_OPEN));
+    bdNATTravClient client;
+    EXPECT_FALSE(client.init(nullptr, &arbitrator, local));
+    EXPECT_FALSE(client.init(&own.socket(), nullptr, local));
+    EXPECT_FALSE(client.init(&own.socket(), &arbitrator, bdReference<bdCommonAddr>()));
+    EXPECT_EQ(1, m_log.count("A valid socket pointer is required by this class"));
+    EXPECT_EQ(1, m_log.count("A valid service bandwidth arbitrator pointer is required by this class"));
+    EXPECT_EQ(1, m_log.count("A valid local common addr ref is required by this class"));
+    ASSERT_TRUE(client.init(&own.socket(), &arbitrator, local));
+    EXPECT_FALSE(client.init(&own.socket(), &arbitrator, local));
+    EXPECT_EQ(1, m_log.count("Cannot call init multiple times."));
+}

@@ -241,6 +241,9 @@ TEST_F(bdQoSProbeTest, ProbesOfOneAddressShareATraversalAndCancellingFailsOnlyPe
     ASSERT_TRUE(prober.qos.probe(addr, m_secID, m_key, &first));
     ASSERT_TRUE(prober.qos.probe(addr, m_secID, m_key, &second));
     EXPECT_EQ(1, m_log.count("Got multiple probes for the same address.\n"));
+    // The traversal takes no third listener: that probe does not start and is never reported.
+    RecordingProbeListener third;
+    EXPECT_FALSE(prober.qos.probe(addr, m_secID, m_key, &third));
     AnswerTraversal(prober, host);
     EXPECT_FALSE(host.hasDatagram()) << "one traversal for both";
     prober.qos.pump();
@@ -251,7 +254,7 @@ TEST_F(bdQoSProbeTest, ProbesOfOneAddressShareATraversalAndCancellingFailsOnlyPe
     ASSERT_TRUE(prober.qos.probe(AddrOf(silent), m_secID, m_key, &waiting));
     prober.qos.cancelProbes();
     EXPECT_EQ(1, waiting.failures);
-    EXPECT_EQ(0, first.failures + second.failures);
+    EXPECT_EQ(0, first.failures + second.failures + third.failures + third.successes);
     m_clock.advanceMilliseconds(1000);
     prober.qos.pump();
     EXPECT_FALSE(host.hasDatagram());

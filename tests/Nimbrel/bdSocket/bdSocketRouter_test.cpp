@@ -321,3 +321,38 @@ TEST_F(bdSocketRouterTest, CookieEchoNamingAPeerConnectedElsewhereIsRefused)
     EXPECT_TRUE(bHandleOfA->getRealAddr() == a.addr());
     EXPECT_EQ(BD_SOCKET_CONNECTED, b.router().getStatus(bHandleOfA));
 }
+
+TEST_F(bdSocketRouterTest, OneDiscoveryResolvesEveryPendingHandleOfTheAddress)
+{
+    const bdSecurityID otherID = bdTest_SecurityID(0x90);
+    bdTestPeer a(m_secID, m_key);
+    bdTestSocket peer;
+    bdArray<bdAddr> addrs;
+    addrs.pushBack(peer.addr());
+    bdReference<bdCommonAddr> remote(new bdCommonAddr(addrs, bdAddr(), BD_NAT_OPEN));
+    bdReference<bdAddrHandle> first;
+    bdReference<bdAddrHandle> second;
+    a.router().getAddressMap()->registerAddr(remote, m_secID, first);
+    a.router().getAddressMap()->registerAddr(remote, otherID, second);
+    ASSERT_TRUE(a.router().connect(first));
+    ASSERT_TRUE(a.router().connect(second)); // joins the running traversal as its second listener
+    bdTestBytes request;
+    ASSERT_TRUE(peer.receive(request));
+    EXPECT_FALSE(peer.hasDatagram());
+    request[0] = 12;
+    peer.send(a.addr(), request);
+    ASSERT_TRUE(bdTest_WaitReadable({&a.socket()}));
+    bdReference<bdAddrHandle> from;
+    bdTestBytes plaintext;
+    a.receive(from, plaintext);
+    EXPECT_EQ(BD_ADDR_RESOLVED, first->getStatus());
+    EXPECT_EQ(BD_ADDR_RESOLVED, second->getStatus());
+    EXPECT_EQ(BD_SOCKET_PENDING, a.router().getStatus(first));
+    EXPECT_EQ(BD_SOCKET_PENDING, a.router().getStatus(second));
+    EXPECT_EQ(1, m_log.count("address lookup failed."));
+    // One Init for each session.
+    int inits = 0;
+    for (const bdTestBytes &datagram : peer.drain())
+        inits += datagram[0] == 1 ? 1 : 0;
+    EXPECT_EQ(2, inits);
+}
