@@ -269,8 +269,9 @@ bool nbXNAddrToNetAdr(const XNADDR *xnaddr, const XNKID &sessionID, netadr_t *ad
     bdReference<bdAddrHandle> handle;
     if (!router->getAddressMap()->registerAddr(remote, id, handle))
         return false;
-    // The router finds the peer's address and opens the secured association to it.
-    if (handle->getStatus() != BD_ADDR_RESOLVED)
+    // The router finds the peer's address and opens the secured association to it; a search
+    // under way is left to finish.
+    if (handle->getStatus() != BD_ADDR_RESOLVED && router->getStatus(handle) != BD_SOCKET_PENDING)
         router->connect(handle);
     nbSetGameAddress(adr, nbRegisterAddrHandle(handle));
     adr->addrHandleIndex = ROUTER_ADDR_HANDLE_INDEX;

@@ -9,6 +9,7 @@
 #include "nb/nb_services_sockets.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_error.h"
+#include "support/bd_test_support.h"
 #include "support/engine_test_env.h"
 #include "qcommon/netproto_test_support.h"
 #include "win32/win_net_addr.h"
@@ -179,10 +180,13 @@ TEST_F(WinNetAddrTest, PlatformAddressesMapToGameAddresses)
     bdReference<bdAddrHandle> handle;
     ASSERT_TRUE(router->getAddressMap()->findAddrHandle(peerView, sessionID, handle));
     EXPECT_EQ(BD_SOCKET_PENDING, router->getStatus(handle));
-    // The same session and address keep their game address.
+    // The same session and address keep their game address, and the search goes on undisturbed.
+    bdLogCapture log;
     netadr_t again;
     ASSERT_TRUE(NET_XNAddrToNetAdr(&info, &again));
     EXPECT_EQ(0, std::memcmp(adr.ip, again.ip, sizeof(adr.ip)));
+    EXPECT_EQ(0, log.count("Remote addr already exists in map"));
+    EXPECT_EQ(BD_SOCKET_PENDING, router->getStatus(handle));
 
     // Outside system link the session id must be set.
     NetAssertCapture asserts;
