@@ -15,7 +15,7 @@
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_assets.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"

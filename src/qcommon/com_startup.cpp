@@ -24,14 +24,16 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_config.h"
+#include "qcommon/com_devhost.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_ntp.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_quit.h"
-#include "qcommon/com_services_startup.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
@@ -47,7 +49,7 @@
 #include "ui/ui_services_startup.h"
 #include "universal/com_endian.h"
 #include "universal/com_hunk.h"
-#include "universal/com_services_startup.h"
+#include "universal/blackbox.h"
 #include "universal/com_stream.h"
 #include "universal/hunk_user.h"
 #include "universal/memtrack.h"
@@ -59,7 +61,7 @@
 #include "win32/win_main.h"
 #include "win32/win_net.h"
 #include "win32/win_workers.h"
-#include "xanim/xanim_services_startup.h"
+#include "xanim/xanim.h"
 
 int com_numConsoleLines;
 char *com_consoleLines[MAX_CONSOLE_LINES];
@@ -87,8 +89,6 @@ static cmd_function_t Com_WriteKeyConfig_f_VAR;
 static cmd_function_t Com_WriteDefaults_f_VAR;
 static cmd_function_t Com_LoadCommonFastFile_VAR;
 static cmd_function_t Com_CheckForInvites_f_VAR;
-
-static const dvar_t *ntp_defaultServer;
 
 static bool DvarBoolOr(const char *name, bool fallback)
 {
@@ -295,7 +295,7 @@ bool Com_IsFullyInitialized()
 
 static void NTP_Sync_f()
 {
-    const char *server = SV_CmdArgCount() > 1 ? SV_Cmd_Argv(1) : Dvar_GetString(ntp_defaultServer);
+    const char *server = SV_CmdArgCount() > 1 ? SV_Cmd_Argv(1) : NTP_GetDefaultServer();
     NTP_Sync(server);
 }
 
@@ -336,7 +336,7 @@ static void Com_RegisterScoreDvars()
 static void Com_RegisterStartupCommands()
 {
     // "ntpsync" runs on the server's side; the console's entry hands it over.
-    ntp_defaultServer = Dvar_RegisterString("ntp_defaultServer", "", DVAR_NOFLAG, "Time server queried by ntpsync");
+    NTP_RegisterDvars();
     Cmd_AddCommand("ntpsync", Cbuf_AddServerText_f, &NTP_Sync_f_VAR);
     Cmd_AddServerCommand("ntpsync", NTP_Sync_f, &NTP_Sync_f_SERVER_VAR);
     Cmd_AddCommand("quit", Com_Quit_f, &Com_Quit_f_VAR);
