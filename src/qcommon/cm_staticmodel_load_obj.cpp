@@ -9,7 +9,7 @@
 #include "qcommon/cm_load.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
-#include "qcommon/com_services_assets.h"
+#include "qcommon/com_profilemapload.h"
 #include "universal/assertive.h"
 #include "universal/com_filenames.h"
 #include "universal/com_hunk.h"

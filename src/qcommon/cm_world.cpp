@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_assets.h"
+#include "qcommon/com_profilemapload.h"
 #include "server/sv_services_world.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
