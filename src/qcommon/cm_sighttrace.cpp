@@ -148,12 +148,7 @@ int CM_SightTraceThroughLeaf(const CollisionLeaf *leaf, const TraceWork *tw, Tra
 
 int CM_SightTraceThroughLeafBrushNode(const CollisionLeaf *leaf, const TraceWork *tw, TraceResults *scratch)
 {
-    ASSERT((leaf->leafBrushNode));
-    vec3_t mins;
-    vec3_t maxs;
-    Vec3Sub(leaf->mins, tw->size, mins);
-    Vec3Add(leaf->maxs, tw->size, maxs);
-    if (!CM_TraceBox(&tw->extents, mins, maxs, 1.0f))
+    if (!CM_PathReachesLeaf(tw, leaf, 1.0f))
         return 0;
     vec4_t from;
     vec4_t to;
@@ -176,66 +171,19 @@ int CM_SightTraceThroughCollmap(const TraceWork *tw, TraceResults *scratch)
     return 0;
 }
 
-// 1 when the moving sphere from s0 along the path stays clear of the sphere at centre, 0 when it
-// touches it before the scratch fraction.
-static int CM_SightSphereMisses(const TraceWork *tw, const vec3_t s0, const vec3_t centre, float rs,
-                                const TraceResults *scratch)
-{
-    vec3_t d;
-    Vec3Sub(s0, centre, d);
-    const float reach = tw->radius + rs;
-    const float distSq = Vec3Dot(d, d);
-    if (distSq <= reach * reach)
-        return 0;
-    const float b = Vec3Dot(tw->delta, d);
-    if (b >= 0.0f)
-        return 1;
-    const float disc = b * b - tw->deltaLenSq * (distSq - reach * reach);
-    if (disc < 0.0f)
-        return 1;
-    const float t = (-b - std::sqrt(disc)) / tw->deltaLenSq + SURFACE_CLIP_EPSILON * std::sqrt(distSq) / b;
-    return t < scratch->fraction ? 0 : 1;
-}
-
-static int CM_SightCylinderMisses(const vec3_t centre, const TraceWork *tw, float halfHeight, float rs,
-                                  const TraceResults *scratch)
-{
-    const float *start = tw->extents.start;
-    const float dx = start[0] - centre[0];
-    const float dy = start[1] - centre[1];
-    const float f = dx * dx + dy * dy;
-    const float reach = tw->radius + rs;
-    const float g = f - reach * reach;
-    const float total = tw->size[2] - tw->radius + halfHeight;
-    ASSERT((total >= 0));
-    if (g <= 0.0f)
-        return total >= std::fabs(start[2] - centre[2]) ? 0 : 1;
-    const float l = tw->delta[0] * dx + tw->delta[1] * dy;
-    if (l >= 0.0f)
-        return 1;
-    const float a = tw->delta[0] * tw->delta[0] + tw->delta[1] * tw->delta[1];
-    const float disc = l * l - a * g;
-    if (disc < 0.0f)
-        return 1;
-    const float eps = SURFACE_CLIP_EPSILON * std::sqrt(f) / l;
-    const float t = (-l - std::sqrt(disc)) / a + eps;
-    if (t >= scratch->fraction)
-        return 1;
-    return total >= std::fabs((t - eps) * tw->delta[2] + start[2] - centre[2]) ? 0 : 1;
-}
-
 namespace {
 
 struct CapsuleSightPieces {
     const TraceWork *tw;
     const TraceResults *scratch;
+    // 1 when clear, 0 when blocked before the scratch fraction.
     int Sphere(const vec3_t start, const vec3_t, const vec3_t centre, float radius) const
     {
-        return CM_SightSphereMisses(tw, start, centre, radius, scratch);
+        return CM_SphereContact(tw, start, centre, radius, scratch->fraction).kind == CAPSULE_CONTACT_NONE;
     }
     int Cylinder(const vec3_t centre, float halfHeight, float radius) const
     {
-        return CM_SightCylinderMisses(centre, tw, halfHeight, radius, scratch);
+        return CM_CylinderContact(tw, centre, halfHeight, radius, scratch->fraction).kind == CAPSULE_CONTACT_NONE;
     }
 };
 

@@ -63,12 +63,7 @@ void CM_TraceThroughLeaf(const TraceWork *tw, const CollisionLeaf *leaf, TraceRe
 
 bool CM_TraceThroughLeafBrushNode(const CollisionLeaf *leaf, const TraceWork *tw, TraceResults *results)
 {
-    ASSERT((leaf->leafBrushNode));
-    vec3_t mins;
-    vec3_t maxs;
-    Vec3Sub(leaf->mins, tw->size, mins);
-    Vec3Add(leaf->maxs, tw->size, maxs);
-    if (!CM_TraceBox(&tw->extents, mins, maxs, results->fraction))
+    if (!CM_PathReachesLeaf(tw, leaf, results->fraction))
         return false;
     const vec4_t p1 = {tw->extents.start[0], tw->extents.start[1], tw->extents.start[2], 0.0f};
     const vec4_t p2 = {tw->extents.end[0], tw->extents.end[1], tw->extents.end[2], results->fraction};
@@ -320,91 +315,47 @@ static void CM_SetCapsuleContact(const TraceWork *tw, TraceResults *results)
 int CM_TraceSphereThroughSphere(const vec3_t start, const vec3_t end, TraceResults *results, const TraceWork *tw,
                                 const vec3_t centre, float radius)
 {
-    vec3_t d;
-    Vec3Sub(start, centre, d);
-    const float reach = tw->radius + radius;
-    const float reachSq = reach * reach;
-    const float e = Vec3Dot(d, d) - reachSq;
-    if (e <= 0.0f) {
+    const CapsuleContact contact = CM_SphereContact(tw, start, centre, radius, results->fraction);
+    if (contact.kind == CAPSULE_CONTACT_NONE)
+        return 1;
+    Vec3NormalizeTo(contact.d, results->normal);
+    CM_SetCapsuleContact(tw, results);
+    if (contact.kind == CAPSULE_CONTACT_AT_START) {
         results->fraction = 0.0f;
         results->startsolid = 1;
-        Vec3NormalizeTo(d, results->normal);
-        CM_SetCapsuleContact(tw, results);
-        if (reachSq >= Vec3DistanceSq(end, centre))
+        const float reach = tw->radius + radius;
+        if (reach * reach >= Vec3DistanceSq(end, centre))
             results->allsolid = 1;
         return 0;
     }
-    const float b = Vec3Dot(tw->delta, d);
-    if (b >= 0.0f)
-        return 1;
-    const float a = tw->deltaLenSq;
-    ASSERT_MSG(((a > 0.0f)), "(tw->deltaLenSq) = %g", a);
-    const float disc = b * b - a * e;
-    if (disc < 0.0f)
-        return 1;
-    // Moved back by the clip epsilon along the approach (b is negative).
-    float t = (-b - std::sqrt(disc)) / a + SURFACE_CLIP_EPSILON * Vec3Length(d) / b;
-    if (!(results->fraction > t))
-        return 1;
-    Vec3NormalizeTo(d, results->normal);
-    t = std::max(t, 0.0f);
+    const float t = std::max(contact.t, 0.0f);
     ASSERT_MSG(((t >= 0 && t <= 1.0f)), "(trace->fraction) = %g", t);
     results->fraction = t;
-    CM_SetCapsuleContact(tw, results);
     return 0;
-}
-
-static void CM_HorizontalNormal(float dx, float dy, float length, vec3_t normal)
-{
-    const float divisor = length != 0.0f ? length : 1.0f;
-    normal[0] = dx / divisor;
-    normal[1] = dy / divisor;
-    normal[2] = 0.0f;
 }
 
 int CM_TraceCylinderThroughCylinder(const TraceWork *tw, TraceResults *results, const vec3_t centre, float halfHeight,
                                     float radius)
 {
-    const float *start = tw->extents.start;
-    const float dx = start[0] - centre[0];
-    const float dy = start[1] - centre[1];
-    const float f = dx * dx + dy * dy;
-    const float reach = tw->radius + radius;
-    const float g = f - reach * reach;
-    const float total = tw->size[2] - tw->radius + halfHeight;
-    ASSERT((total >= 0));
-    if (g <= 0.0f) {
-        if (!(total >= std::fabs(start[2] - centre[2])))
-            return 1;
+    const CapsuleContact contact = CM_CylinderContact(tw, centre, halfHeight, radius, results->fraction);
+    if (contact.kind == CAPSULE_CONTACT_NONE)
+        return 1;
+    const float length = std::sqrt(contact.d[0] * contact.d[0] + contact.d[1] * contact.d[1]);
+    const float divisor = length != 0.0f ? length : 1.0f;
+    results->normal[0] = contact.d[0] / divisor;
+    results->normal[1] = contact.d[1] / divisor;
+    results->normal[2] = 0.0f;
+    CM_SetCapsuleContact(tw, results);
+    if (contact.kind == CAPSULE_CONTACT_AT_START) {
         results->fraction = 0.0f;
         results->startsolid = 1;
-        CM_HorizontalNormal(dx, dy, std::sqrt(f), results->normal);
-        CM_SetCapsuleContact(tw, results);
-        if (total >= std::fabs(tw->extents.end[2] - centre[2]))
+        if (contact.total >= std::fabs(tw->extents.end[2] - centre[2]))
             results->allsolid = 1;
         return 0;
     }
-    const float l = tw->delta[0] * dx + tw->delta[1] * dy;
-    if (l >= 0.0f)
-        return 1;
-    const float a = tw->delta[0] * tw->delta[0] + tw->delta[1] * tw->delta[1];
-    ASSERT_MSG((a > 0.0f), "(fA) = %g", a);
-    const float disc = l * l - a * g;
-    if (disc < 0.0f)
-        return 1;
-    const float s = std::sqrt(f);
-    const float eps = SURFACE_CLIP_EPSILON * s / l;
-    float t = (-l - std::sqrt(disc)) / a + eps;
-    if (!(results->fraction > t))
-        return 1;
-    const float z = (t - eps) * tw->delta[2] + start[2] - centre[2];
-    if (!(total >= std::fabs(z)))
-        return 1;
-    t = std::max(t, 0.0f);
+    const float t = std::max(contact.t, 0.0f);
     ASSERT_MSG(((t >= 0 && t <= 1.0f)), "(trace->fraction) = %g", t);
     results->fraction = t;
-    CM_HorizontalNormal(dx, dy, s, results->normal);
-    CM_SetCapsuleContact(tw, results);
     return 0;
 }
 

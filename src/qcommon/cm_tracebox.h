@@ -55,6 +55,19 @@ inline void CM_LerpPathPoint(const vec4_t p1, const vec4_t p2, float frac, vec4_
         out[i] = p1[i] + frac * (p2[i] - p1[i]);
 }
 
+// Whether the path, up to the fraction limit, reaches the leaf's bounds grown by the box size.
+inline bool CM_PathReachesLeaf(const TraceWork *tw, const CollisionLeaf *leaf, float fractionLimit)
+{
+    ASSERT((leaf->leafBrushNode));
+    vec3_t mins;
+    vec3_t maxs;
+    for (int i = 0; i < 3; ++i) {
+        mins[i] = leaf->mins[i] - tw->size[i];
+        maxs[i] = leaf->maxs[i] + tw->size[i];
+    }
+    return CM_TraceBox(&tw->extents, mins, maxs, fractionLimit);
+}
+
 // The world's BSP below node num that the piece p1..p2 crosses, the near side of a split first.
 template <class Walk>
 int CM_WalkWorldTree(const TraceWork *tw, int num, const vec4_t p1In, const vec4_t p2, const Walk &walk)
@@ -201,6 +214,92 @@ inline void CM_SpherePath(const TraceWork *tw, float offsetZ, vec3_t start, vec3
     }
     start[2] += offsetZ;
     end[2] += offsetZ;
+}
+
+// Where a moving sphere or the moving capsule's cylinder first meets the static capsule's
+// sphere or cylinder, before fractionLimit. A moving contact is moved back by the clip epsilon
+// measured along the approach.
+enum CapsuleContactKind {
+    CAPSULE_CONTACT_NONE,
+    CAPSULE_CONTACT_AT_START, // overlapping where the path starts
+    CAPSULE_CONTACT_MOVING,
+};
+
+struct CapsuleContact {
+    CapsuleContactKind kind;
+    float t;     // the fraction of a moving contact
+    vec3_t d;    // from the static centre to the moving start (cylinders: x and y only)
+    float total; // cylinders: the two half heights together
+};
+
+// The sphere of the moving capsule starting at start against the sphere at centre.
+inline CapsuleContact CM_SphereContact(const TraceWork *tw, const vec3_t start, const vec3_t centre, float radius,
+                                       float fractionLimit)
+{
+    CapsuleContact contact = {CAPSULE_CONTACT_NONE, 0.0f, {0.0f, 0.0f, 0.0f}, 0.0f};
+    for (int i = 0; i < 3; ++i)
+        contact.d[i] = start[i] - centre[i];
+    const float *d = contact.d;
+    const float reach = tw->radius + radius;
+    const float distSq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const float e = distSq - reach * reach;
+    if (e <= 0.0f) {
+        contact.kind = CAPSULE_CONTACT_AT_START;
+        return contact;
+    }
+    const float b = tw->delta[0] * d[0] + tw->delta[1] * d[1] + tw->delta[2] * d[2];
+    if (b >= 0.0f)
+        return contact;
+    const float a = tw->deltaLenSq;
+    ASSERT_MSG(((a > 0.0f)), "(tw->deltaLenSq) = %g", a);
+    const float disc = b * b - a * e;
+    if (disc < 0.0f)
+        return contact;
+    // b is negative: the epsilon term moves the contact back.
+    const float t = (-b - std::sqrt(disc)) / a + SURFACE_CLIP_EPSILON * std::sqrt(distSq) / b;
+    if (!(fractionLimit > t))
+        return contact;
+    contact.kind = CAPSULE_CONTACT_MOVING;
+    contact.t = t;
+    return contact;
+}
+
+// The moving capsule's cylinder against the vertical cylinder at centre, compared in the
+// horizontal plane; the heights must overlap at the contact.
+inline CapsuleContact CM_CylinderContact(const TraceWork *tw, const vec3_t centre, float halfHeight, float radius,
+                                         float fractionLimit)
+{
+    const float *start = tw->extents.start;
+    CapsuleContact contact = {CAPSULE_CONTACT_NONE, 0.0f, {start[0] - centre[0], start[1] - centre[1], 0.0f}, 0.0f};
+    const float dx = contact.d[0];
+    const float dy = contact.d[1];
+    const float f = dx * dx + dy * dy;
+    const float reach = tw->radius + radius;
+    const float g = f - reach * reach;
+    contact.total = tw->size[2] - tw->radius + halfHeight;
+    ASSERT((contact.total >= 0));
+    if (g <= 0.0f) {
+        if (contact.total >= std::fabs(start[2] - centre[2]))
+            contact.kind = CAPSULE_CONTACT_AT_START;
+        return contact;
+    }
+    const float l = tw->delta[0] * dx + tw->delta[1] * dy;
+    if (l >= 0.0f)
+        return contact;
+    const float a = tw->delta[0] * tw->delta[0] + tw->delta[1] * tw->delta[1];
+    ASSERT_MSG((a > 0.0f), "(fA) = %g", a);
+    const float disc = l * l - a * g;
+    if (disc < 0.0f)
+        return contact;
+    const float eps = SURFACE_CLIP_EPSILON * std::sqrt(f) / l;
+    const float t = (-l - std::sqrt(disc)) / a + eps;
+    if (!(fractionLimit > t))
+        return contact;
+    if (!(contact.total >= std::fabs((t - eps) * tw->delta[2] + start[2] - centre[2])))
+        return contact;
+    contact.kind = CAPSULE_CONTACT_MOVING;
+    contact.t = t;
+    return contact;
 }
 
 // The decisions of a capsule swept against the thread's box model: a cull 1 unit outside its
