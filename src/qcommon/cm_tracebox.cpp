@@ -104,8 +104,10 @@ struct BrushSweep {
 } // namespace
 
 // The brush test of every swept trace: false when the path misses the brush before leaveFrac.
-// A hit is reported SURFACE_CLIP_EPSILON before the plane the path crosses last.
-static inline bool CM_ClipBrush(const BrushSweep &sweep, float leaveFrac, const CollisionBrush *brush, BrushClip *clip)
+// A hit is reported SURFACE_CLIP_EPSILON before the plane the path crosses last. It is the inner
+// loop of every trace, so both callers get their own inlined copy.
+__attribute__((always_inline)) static inline bool CM_ClipBrush(const BrushSweep &sweep, float leaveFrac,
+                                                               const CollisionBrush *brush, BrushClip *clip)
 {
     float enterFrac = 0.0f;
     bool allsolid = true;
