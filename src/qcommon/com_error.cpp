@@ -27,7 +27,7 @@
 #include "qcommon/files.h"
 #include "qcommon/live_alloc.h"
 #include "qcommon/net_oob.h"
-#include "server/sv_services_cmd.h"
+#include "server/sv_main.h"
 #include "server/sv_services_core.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_services_core.h"
@@ -290,7 +290,7 @@ void Com_ErrorCleanup()
     R_FlushRemoteScreenUpdates();
     R_SyncRenderThread();
     if (DvarBoolOr("sv_running", false)) {
-        SV_PausedFrame();
+        SV_WaitServer();
         SV_AllowPackets(false);
     }
     Cmd_ResetArgs();

@@ -33,14 +33,13 @@
 #include "qcommon/com_graph_float.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_config.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/files.h"
-#include "server/sv_services_cmd.h"
-#include "server/sv_services_config.h"
-#include "server/sv_services_core.h"
+#include "server/sv_init.h"
+#include "server/sv_main.h"
 #include "sound/snd_services_config.h"
 #include "ui/ui_services_config.h"
 #include "universal/assertive.h"
@@ -56,7 +55,8 @@
 #include "win32/win_dm.h"
 #include "win32/win_events.h"
 #include "win32/win_localize.h"
-#include "win32/win_services_config.h"
+#include "win32/win_input.h"
+#include "win32/win_voice.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
 
@@ -140,9 +140,10 @@ void Com_Quit_f()
     R_FlushRemoteScreenUpdates();
     R_SyncRenderThread();
     if (sv_running && Dvar_GetBool(sv_running)) {
-        SV_PausedFrame();
+        SV_WaitServer();
         SV_AllowPackets(false);
     }
+    SV_StopServerThread();
     // The error lock is kept to the end: no error clean-up can run once quitting has begun.
     Sys_EnterCriticalSection(CRITSECT_COM_ERROR);
     com_quitting = true;

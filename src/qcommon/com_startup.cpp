@@ -43,6 +43,8 @@
 #include "qcommon/net_fields.h"
 #include "qcommon/net_oob_reliable.h"
 #include "server/sv_services_netproto.h"
+#include "server/sv_init.h"
+#include "server/sv_main.h"
 #include "server/sv_services_startup.h"
 #include "sound/snd_services_startup.h"
 #include "stringed/stringed_hooks.h"
@@ -68,8 +70,8 @@ char *com_consoleLines[MAX_CONSOLE_LINES];
 static bool com_fullyInitialized;
 
 enum : int {
-    SNAPSHOT_CACHE_SIZE = 0x200000,
-    SNAPSHOT_ARCHIVE_SIZE = 0x5000000,
+    SNAPSHOT_ARCHIVE_BUFFER_SIZE = 0x200000,
+    SNAPSHOT_ARCHIVE_WRAP_SIZE = 0x5000000,
 };
 
 static const char *const BUILD_PLATFORM = "win-x86";
@@ -381,7 +383,7 @@ static void Com_ExecPlatformStartupConfigs()
 
 void Com_Init(char *commandLine)
 {
-    SV_SetSnapshotArchiveSizes(SNAPSHOT_CACHE_SIZE, SNAPSHOT_ARCHIVE_SIZE);
+    SV_SetSnapshotArchiveSizes(SNAPSHOT_ARCHIVE_BUFFER_SIZE, SNAPSHOT_ARCHIVE_WRAP_SIZE);
     Com_Pump();
 
     Com_Printf(CON_CHANNEL_SYSTEM, "%s %s build %s %s\n", Com_GetVersionString(), Com_GetBuildName(), BUILD_PLATFORM,
@@ -504,8 +506,6 @@ void Com_Init(char *commandLine)
     XAnim_Init();
     XAnim_InitStrings();
     SV_RegisterServerDvars();
-    // The server's start-up publishes the net-field checksum behind the "version" text, once.
-    MSG_InitNetFieldChecksum();
     NET_Init();
     Com_Pump();
     RMsg_Init();

@@ -15,6 +15,7 @@
 #include "qcommon/com_quit.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob_reliable.h"
+#include "server/sv_main.h"
 #include "server/sv_services_core.h"
 #include "universal/q_shared.h"
 #include "universal/taskmanager2.h"
@@ -312,7 +313,7 @@ void Com_Frame()
 
     Demo_Frame(msec, gameMsec);
     SV_SyncSessionMembers();
-    const int serverFrameResult = SV_MainThreadFrame(controller, gameMsec);
+    const int serverFrameResult = SV_MainThreadFrame(gameMsec);
     Phys_RunToTime(SV_GetServerTime());
     Live_Frame(serverFrameResult);
     RMsg_Frame();

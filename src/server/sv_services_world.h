@@ -1,16 +1,19 @@
 #pragma once
-// What the world sectors and the traces through them ask of the server before it exists: the
-// server's record of each entity, of which the world sectors own the link state; the fields of
-// the game's entities that they read through the server (each entity's contents and world
-// bounds); the clip records the server hands to the sector walks; and the server's tests of one
-// entity against such a clip. With no level loaded no entity has contents and none is linked;
-// until the server's entity models exist, an entity collides as the temporary box of its world
-// bounds (the capsule inscribed in it).
+// What the world sectors, the traces through them, the game and the map spawn ask of world
+// linking and entity clip models before they are built: the server's record of each entity, of
+// which the world sectors own the link state; the fields of the game's entities that the sectors
+// read through the server (each entity's contents and world bounds); the link of an entity, which
+// keeps its bounds but enters no sector; the clip records the server hands to the sector walks;
+// and the server's tests of one entity against such a clip. No entity has a clip model of its
+// own to trace against: an entity the sector walks reach collides as the temporary box of its
+// world bounds (the capsule inscribed in it).
 #include <cstdint>
 
 #include "qcommon/cm_trace.h"
 #include "qcommon/msg_netfields.h"
 #include "universal/q_shared.h"
+
+struct game_entity_t;
 
 // The link state of one entity (sv.svEntities[entity number]), written only by the world sectors.
 struct svEntity_t {
@@ -33,15 +36,22 @@ struct SvGameEntityLinkFields {
 extern svEntity_t sv_svEntities[MAX_GENTITIES];
 extern SvGameEntityLinkFields sv_gameEntityLinkFields[MAX_GENTITIES];
 
+void SV_LinkEntity(game_entity_t *ent);
+void SV_UnlinkEntity(game_entity_t *ent);
+// The entity has a collision model of its own (not the default box model).
+bool SV_EntityHasClipModel(const game_entity_t *ent);
+// The box, without movement, starts inside the entity's clip model at its origin and angles.
+bool SV_EntityClipModelTouchesBox(const vec3_t mins, const vec3_t maxs, const game_entity_t *ent);
+
 // A box moved through the entities (the capsule trace and the box sight test).
 struct moveclip_t {
     vec3_t mins;
     vec3_t maxs;
-    vec3_t outerSize;                 // the box's half-size plus 1 per axis: how far the sector walks widen the path
-    TraceExtents extents;             // the path and its inverse deltas
-    const IgnoreEntity *ignoreEntity; // null: none
+    vec3_t outerSize;     // the box's half-size plus 1 per axis: how far the sector walks widen the path
+    TraceExtents extents; // the path and its inverse deltas
+    const IgnoreEntity *ignoreEntity;     // null: none
     int32_t contentmask;
-    int32_t traceEntityModels; // also trace the entities' animated models
+    int32_t traceEntityModels;            // also trace the entities' animated models
     const void *priorityMap;
     int32_t (*filter)(int32_t entityNum); // 0 skips the entity; null accepts every entity
 };

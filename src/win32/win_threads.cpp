@@ -434,6 +434,8 @@ bool Sys_IsEventSet(ThreadEventHandle handle)
 
 void Sys_WakeServer()
 {
+    // A done event left from the last frame would let a wait return before this frame ran.
+    Sys_ResetEvent(s_serverDoneEvent);
     Sys_SetEvent(s_serverStartEvent);
 }
 
