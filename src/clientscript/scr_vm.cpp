@@ -10,6 +10,8 @@
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_operators.h"
 #include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_debuginfo.h"
+#include "clientscript/scr_main.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_code.h"
@@ -25,7 +27,7 @@
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
 #include "xanim/xanim_services_scrval.h"
-#include "clientscript/scr_services_scrval.h"
+#include "clientscript/scr_animtree.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
@@ -81,6 +83,7 @@ void Scr_Init(scriptInstance_t inst)
     Scr_InitVariables(inst);
     Scr_InitInstanceState(inst);
     gScrVarPub[inst].bInited = 1;
+    Scr_ResetLoadState(inst);
 }
 
 void Scr_Settings(scriptInstance_t inst, bool developer, bool developer_script, bool abort_on_error)
@@ -186,86 +189,43 @@ const char *Scr_GetCallerPos(scriptInstance_t inst, unsigned int *thread)
 // Steps over the operands of an instruction whose opcode byte is already behind pos.
 static const char *SkipOperands(int opcode, const char *pos)
 {
-    switch (opcode) {
-    case OP_PushByte:
-    case OP_PushNegByte:
-    case OP_RemoveLocals:
-    case OP_PushLocal:
-    case OP_LocalArrayRef:
-    case OP_BindOptionalParam:
-    case OP_BindWaittillArg:
-    case OP_LocalRef:
-    case OP_PushUnitVector:
-    case OP_WaitTillMatch:
+    switch (Scr_OpcodeOperands(opcode)) {
+    case OPERANDS_NONE:
+        break;
+    case OPERANDS_U8:
         ReadU8(pos);
         break;
-    case OP_PushShort:
-    case OP_PushNegShort:
-    case OP_PushString:
-    case OP_PushLocString:
-    case OP_CreateLocal:
-    case OP_PushField:
-    case OP_FieldRef:
-    case OP_ClearField:
-    case OP_PushObjectId:
-    case OP_PushLocalByName:
-    case OP_LocalRefByName:
-    case OP_DevBlock:
-    case OP_JumpIfFalse:
-    case OP_JumpIfTrue:
-    case OP_JumpIfFalseKeep:
-    case OP_JumpIfTrueKeep:
-    case OP_Jump:
+    case OPERANDS_U16:
         ReadAligned<uint16_t>(pos);
         break;
-    case OP_PushInt:
-    case OP_PushFloat:
-    case OP_PushAnimation:
-    case OP_PushFunction:
-    case OP_PushHash:
-    case OP_ProfileStart:
-    case OP_Switch:
+    case OPERANDS_U32:
         ReadAligned<uint32_t>(pos);
         break;
-    case OP_PushVector:
+    case OPERANDS_VEC3:
         pos = SkipAligned4(pos) + 12;
         break;
-    case OP_PushEntity:
+    case OPERANDS_TWO_U32:
         ReadAligned<uint32_t>(pos);
         ReadAligned<uint32_t>(pos);
         break;
-    case OP_BindParams: {
+    case OPERANDS_BIND_PARAMS: {
         const int count = ReadU8(pos);
         for (int i = 0; i < count; ++i)
             ReadAligned<uint16_t>(pos);
         break;
     }
-    case OP_CallBuiltin:
-    case OP_CallBuiltinMethod:
-    case OP_Call:
-    case OP_CallMethod:
-    case OP_Thread:
-    case OP_MethodThread:
+    case OPERANDS_CALL:
         ReadU8(pos);
         ReadAligned<uint32_t>(pos);
         break;
-    case OP_CallPointer:
-    case OP_CallMethodPointer:
-    case OP_ThreadPointer:
-    case OP_MethodThreadPointer:
-        ReadU8(pos);
-        break;
-    case OP_EndSwitch: {
+    case OPERANDS_ENDSWITCH: {
         const uint32_t count = ReadAligned<uint32_t>(pos);
         pos += 8 * count;
         break;
     }
-    case OP_Unused64:
-    case OP_Unused124:
-        ASSERT_MSG(false, "unknown opcode %d", opcode);
-        break;
-    default:
-        ASSERT_MSG(opcode <= OP_DebuggerNotifyWatch, "unknown opcode %d", opcode);
+    case OPERANDS_UNKNOWN:
+        // The debugger's pseudo opcodes have no operands; anything else is no instruction.
+        ASSERT_MSG(opcode >= OP_Count && opcode <= OP_DebuggerNotifyWatch, "unknown opcode %d", opcode);
         break;
     }
     return pos;
@@ -1547,6 +1507,9 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 VM_BAD_CODE("thread parameter count exceeds the pushed values");
             if (!target)
                 VM_BAD_CODE("call of no code");
+            // A function value may hold what is no script function (a builtin's handler).
+            if (viaPointer && !Scr_IsFunctionStart(inst, target))
+                VM_BAD_CODE("call of no script function");
             top = p;
             if (!selfOnStack) {
                 self = Scr_GetSelf(inst, localId);

@@ -9,6 +9,8 @@
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_operators.h"
 #include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_debuginfo.h"
+#include "clientscript/scr_linker.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
@@ -26,6 +28,17 @@ static int s_lastRunTime[SCRIPT_INSTANCE_MAX];
 void Scr_SetLastRunTime(scriptInstance_t inst, int ms)
 {
     s_lastRunTime[inst] = ms;
+}
+
+// An interpreter invocation; its time counts as time in script while profiling captures.
+static unsigned int VM_ExecuteTimed(scriptInstance_t inst)
+{
+    if (!Scr_IsProfiling(inst))
+        return VM_Execute(inst);
+    const int64_t start = Sys_GetPerformanceCounter();
+    const unsigned int thread = VM_Execute(inst);
+    Scr_AddTimeInScript(inst, Sys_GetPerformanceCounter() - start);
+    return thread;
 }
 
 static VariableValue StackValue(VariableStackBuffer *stack)
@@ -794,7 +807,7 @@ static void VM_Resume(scriptInstance_t inst, unsigned int listId)
         }
         Scr_RemoveRefToObject(inst, thread);
         VM_UnarchiveStack(inst, thread, stack);
-        const unsigned int ended = VM_Execute(inst);
+        const unsigned int ended = VM_ExecuteTimed(inst);
         Scr_RemoveRefToObject(inst, ended);
         Scr_RemoveRefToValue(inst, &vm.stack[1]);
         vm.stack[1].type = VAR_UNDEFINED;
@@ -897,7 +910,7 @@ void VM_ExecuteInternal(scriptInstance_t inst, unsigned int localId, const char 
     else
         Scr_OpenFunctionProfile(inst, pos, &fs.profileData);
     gThreadCount[inst] = 0;
-    VM_Execute(inst);
+    VM_ExecuteTimed(inst);
     gFs[inst] = savedFs;
     gThreadCount[inst] = savedThreadCount;
     startTop->type = savedType;
