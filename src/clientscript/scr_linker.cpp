@@ -245,7 +245,7 @@ bool Linker::LinkScriptFunction(const Import &import)
     if (*import.file) {
         if (!strcmp(va("%s.%s", import.file, ScriptExtension(m_inst)), m_record->name)) {
             FindExport(m_buf, import, true, &target);
-        } else if (char *other = Scr_FindScriptBufferForLink(m_inst, import.file)) {
+        } else if (char *other = Scr_FindLoadedScriptBuffer(m_inst, import.file)) {
             FindExport(other, import, false, &target);
         }
     } else if (!FindExport(m_buf, import, true, &target)) {

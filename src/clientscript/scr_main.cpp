@@ -322,14 +322,6 @@ char *Scr_FindLoadedScriptBuffer(scriptInstance_t inst, const char *name)
     return Scr_GetLoadedObjBuffer(inst, const_cast<char *>(reinterpret_cast<const char *>(tree->buffer)));
 }
 
-char *Scr_FindScriptBufferForLink(scriptInstance_t inst, const char *name)
-{
-    // Code of a file that never loaded is neither linked nor checked: load it before calling it.
-    if (gScrCompilePub[inst].script_loading && strlen(name) < MAX_SCRIPT_NAME_CHARS)
-        Scr_LoadScript(inst, name);
-    return Scr_FindLoadedScriptBuffer(inst, name);
-}
-
 unsigned int Scr_GetLoadChecksum(scriptInstance_t inst)
 {
     return gScrCompilePub[inst].loadChecksum;

@@ -58,10 +58,9 @@ void Scr_ResetLoadState(scriptInstance_t inst);
 void Scr_FreeScripts(scriptInstance_t inst, unsigned int sys, bool freeGameStrings);
 void Scr_CheckAnimTreeNamesFreed(scriptInstance_t inst);
 
-// The buffer of a loaded (or loading) script by name without extension, or null.
+// The buffer in use of a loaded (or loading) script by name without extension, or null: code
+// of a file that did not load is neither linked nor checked, so nothing may call into it.
 char *Scr_FindLoadedScriptBuffer(scriptInstance_t inst, const char *name);
-// The same for a file an import names: while the instance loads, the file is loaded first.
-char *Scr_FindScriptBufferForLink(scriptInstance_t inst, const char *name);
 
 // Generic entity fields: the value pushed as the script return value, or parameter 0 stored.
 void Scr_GetGenericField(scriptInstance_t inst, uint8_t *entity, int type, int offset, unsigned int mask);

@@ -180,6 +180,28 @@ void AllocProfileRecords(char *buffer, const GscObjHeader &h, objFileInfo_t *rec
     }
 }
 
+// The includes, and the files that imports name: they load, and link, before the file, so the
+// file table is in dependency order and no call leads into code that was never linked.
+void LoadDependencies(scriptInstance_t inst, const char *buffer, const char *ownName)
+{
+    const GscObjHeader h = Scr_GetObjHeader(buffer);
+    for (int i = 0; i < h.includeCount; ++i) {
+        uint32_t nameOffset;
+        std::memcpy(&nameOffset, buffer + h.includeOffset + 4 * i, 4);
+        Scr_LoadScript(inst, buffer + nameOffset);
+    }
+    const char *extension = inst == SCRIPTINSTANCE_CLIENT ? "csc" : "gsc";
+    uint32_t at = h.importOffset;
+    for (int i = 0; i < h.importCount; ++i) {
+        GscObjImport entry;
+        std::memcpy(&entry, buffer + at, sizeof(entry));
+        at += sizeof(entry) + 4 * entry.refCount;
+        const char *file = buffer + entry.fileOffset;
+        if (*file && strcmp(va("%s.%s", file, extension), ownName))
+            Scr_LoadScript(inst, file);
+    }
+}
+
 void ReleaseRecord(objFileInfo_t *record)
 {
     Z_Free(record->profileInfo, TRACK_SCRIPT_DEBUG);
@@ -292,12 +314,7 @@ int Scr_LoadObjFile(scriptInstance_t inst, const ScriptParseTree *tree)
         RefuseObjFile(name, why);
     RecordFunctions(inst, buffer);
 
-    const GscObjHeader h = Scr_GetObjHeader(buffer);
-    for (int i = 0; i < h.includeCount; ++i) {
-        uint32_t nameOffset;
-        std::memcpy(&nameOffset, buffer + h.includeOffset + 4 * i, 4);
-        Scr_LoadScript(inst, buffer + nameOffset);
-    }
+    LoadDependencies(inst, buffer, name);
 
     if (gObjFileInfoCount[inst] >= MAX_OBJ_FILES)
         RefuseObjFile(name, va("more than %d script files are loaded", MAX_OBJ_FILES));
