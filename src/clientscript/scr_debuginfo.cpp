@@ -273,7 +273,7 @@ void MoveResumePositions(scriptInstance_t inst, const char *const *oldWaits, con
 bool PrepareQueuedBuild(scriptInstance_t inst, const objFileInfo_t &old, char *buffer, int size, objFileInfo_t *fresh)
 {
     ObjPatchSites sites;
-    Scr_RecordObjFunctions(inst, buffer);
+    Scr_RecordObjFunctions(inst, buffer, size);
     if (CarryAnimTrees(old.activeVersion, buffer) && Scr_PrepareRelinkedObjFile(inst, buffer, size, fresh, &sites) &&
         Scr_LinkObjFile(inst, buffer, fresh, &sites, false) && !Scr_VerifyObjCode(inst, buffer, sites))
         return true;

@@ -26,6 +26,7 @@ namespace {
 
 enum : int {
     LINK_ERROR_TEXT_SIZE = 256,
+    LINK_DETAIL_SIZE = 1024,
     DEFAULT_STUB_SIZE = 16,
 };
 
@@ -149,12 +150,17 @@ void Linker::AddLocationError(const char *prefix, const Import &import)
     for (int k = 0; k < import.refCount; ++k) {
         const int line = m_record->lineCount ? Scr_GetLineNumForCodePos(m_record, m_buf + ImportLocation(import, k)) + 1
                                              : 1;
-        I_strncat(lines, sizeof(lines), va(k ? ",%d" : "%d", line));
+        char number[16];
+        I_snprintf(number, sizeof(number), k ? ",%d" : "%d", line);
+        I_strncat(lines, sizeof(lines), number);
     }
-    const char *detail = va("\"%s\" with %d parameters in \"%s\" at %s %s ****\n", import.name, import.paramCount,
-                            m_record->name, import.refCount > 1 ? "lines" : "line", lines);
+    // Names from the file may be long: the texts are cut to their buffers, never raised.
+    char detail[LINK_DETAIL_SIZE];
+    I_snprintf(detail, sizeof(detail), "\"%s\" with %d parameters in \"%s\" at %s %s ****\n", import.name,
+               import.paramCount, m_record->name, import.refCount > 1 ? "lines" : "line", lines);
     Com_Printf(CON_CHANNEL_ERROR, "%s", detail);
-    AddError(va("%s%s", prefix, detail), true);
+    I_strncat(m_errors, sizeof(m_errors), prefix);
+    AddError(detail, true);
 }
 
 bool Linker::LinkBuiltin(const Import &import, bool *unresolved)
@@ -173,8 +179,9 @@ bool Linker::LinkBuiltin(const Import &import, bool *unresolved)
         return true;
     }
     if (import.paramCount > maxArgs) {
-        const char *text = va("**** Too many parameters: \"%s\" with %d parameters in \"%s\"\n", import.name,
-                              import.paramCount, m_record->name);
+        char text[LINK_DETAIL_SIZE];
+        I_snprintf(text, sizeof(text), "**** Too many parameters: \"%s\" with %d parameters in \"%s\"\n", import.name,
+                   import.paramCount, m_record->name);
         Com_Printf(CON_CHANNEL_ERROR, "%s", text);
         AddError(text, false);
     }

@@ -59,6 +59,8 @@ public:
     {
         if (!Text(m_h.nameOffset))
             return "the file's name lies outside the file";
+        if (!Text(m_h.nameOffset, SCRIPT_NAME_BUFFER_SIZE))
+            return "the file's name is longer than a script name may be";
         if (!Inside(m_h.codeOffset, m_h.codeSize))
             return "the code lies outside the file";
         m_codeBegin = m_h.codeOffset;
@@ -332,11 +334,10 @@ bool IsDebuggerOnlyOpcode(int opcode)
     }
 }
 
-bool IsStringOperandOpcode(int opcode)
+// Opcodes whose u16 operand names a variable or field: a canonical name or a script string.
+bool IsNameOperandOpcode(int opcode)
 {
     switch (opcode) {
-    case OP_PushString:
-    case OP_PushLocString:
     case OP_CreateLocal:
     case OP_PushField:
     case OP_FieldRef:
@@ -483,6 +484,7 @@ private:
         const uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_buf));
         return static_cast<uint32_t>(base + from + static_cast<uint32_t>(displacement)) - base;
     }
+    bool IsName(uint32_t operand) const { return Has(m_sites.names, operand) || Has(m_sites.strings, operand); }
     bool CallsFunction(uint32_t operand) const
     {
         return Scr_IsFunctionStart(m_inst, Get<const char *>(operand));
@@ -518,12 +520,15 @@ void FunctionCheck::Instruction(uint32_t at)
         uint32_t name = at + 2;
         for (int i = 0; i < static_cast<uint8_t>(m_buf[at + 1]); ++i, name += 2) {
             name = Scr_AlignedObjOffset(m_buf, name, 2);
-            if (!Has(m_sites.strings, name))
+            if (!IsName(name))
                 return Fail("a parameter name is no string of the file", at);
         }
     }
-    if (IsStringOperandOpcode(opcode) && !Has(m_sites.strings, operand))
-        return Fail("a string operand is no string of the file", at);
+    if (IsNameOperandOpcode(opcode) && !IsName(operand))
+        return Fail("a name operand is no string of the file", at);
+    // The interpreter counts references to what it pushes: only a script string will do.
+    if ((opcode == OP_PushString || opcode == OP_PushLocString) && !Has(m_sites.strings, operand))
+        return Fail("a string operand is no script string of the file", at);
     switch (opcode) {
     case OP_End:
     case OP_Return:
@@ -592,7 +597,7 @@ void FunctionCheck::Switch(uint32_t at, uint32_t operand)
 
 void SortSites(ObjPatchSites &sites)
 {
-    for (std::vector<uint32_t> *list : {&sites.strings, &sites.animations, &sites.profilePoints, &sites.builtinCalls,
+    for (std::vector<uint32_t> *list : {&sites.strings, &sites.names, &sites.animations, &sites.profilePoints, &sites.builtinCalls,
                                         &sites.builtinMethodCalls, &sites.builtinRefs})
         std::sort(list->begin(), list->end());
 }

@@ -10,7 +10,8 @@
 // What the loader and the linker wrote into a file's code: buffer offsets of the places the
 // interpreter reads each value from.
 struct ObjPatchSites {
-    std::vector<uint32_t> strings;       // u16 string handles and canonical names
+    std::vector<uint32_t> strings;       // u16 script string handles
+    std::vector<uint32_t> names;         // u16 canonical names
     std::vector<uint32_t> animations;    // u32 animation values
     std::vector<uint32_t> profilePoints; // u32 profile records of OP_ProfileStart
     std::vector<uint32_t> builtinCalls;  // opcodes of linked builtin function calls

@@ -28,7 +28,11 @@ const uint8_t kObjMagic[8] = {0x80, 0x47, 0x53, 0x43, 0x0D, 0x0A, 0x00, 0x06};
 
 // Buffers whose functions are recorded with the instance: the loaded files and the files whose
 // includes are still loading (an include may call into the file that includes it).
-std::vector<const char *> s_recordedBuffers[SCRIPT_INSTANCE_MAX];
+struct RecordedBuffer {
+    const char *buffer;
+    int size;
+};
+std::vector<RecordedBuffer> s_recordedBuffers[SCRIPT_INSTANCE_MAX];
 
 // Canonical strings. The table keeps its own copy of every text it did not get for good: file
 // texts live in zone memory, which goes with its zone, while the table names them until the
@@ -50,18 +54,33 @@ const char *const s_builtinCanonicalNames[] = {
     "absangleclamp180",
 };
 
-bool IsRecorded(scriptInstance_t inst, const char *buffer)
+std::vector<RecordedBuffer>::iterator FindRecorded(scriptInstance_t inst, const char *buffer)
 {
-    const std::vector<const char *> &list = s_recordedBuffers[inst];
-    return std::find(list.begin(), list.end(), buffer) != list.end();
+    std::vector<RecordedBuffer> &list = s_recordedBuffers[inst];
+    return std::find_if(list.begin(), list.end(), [buffer](const RecordedBuffer &r) { return r.buffer == buffer; });
 }
 
-void RecordFunctions(scriptInstance_t inst, const char *buffer)
+bool IsRecorded(scriptInstance_t inst, const char *buffer)
+{
+    return FindRecorded(inst, buffer) != s_recordedBuffers[inst].end();
+}
+
+// Zone data can alias: two files whose bytes overlap would patch each other.
+bool OverlapsRecorded(scriptInstance_t inst, const char *buffer, int size)
+{
+    for (const RecordedBuffer &r : s_recordedBuffers[inst]) {
+        if (buffer < r.buffer + r.size && r.buffer < buffer + size)
+            return true;
+    }
+    return false;
+}
+
+void RecordFunctions(scriptInstance_t inst, const char *buffer, int size)
 {
     const GscObjHeader h = Scr_GetObjHeader(buffer);
     for (int i = 0; i < h.exportCount; ++i)
         Scr_AddFunctionCode(inst, buffer + Scr_GetObjExport(buffer, i).codeOffset, Scr_GetObjExportCodeEnd(buffer, i));
-    s_recordedBuffers[inst].push_back(buffer);
+    s_recordedBuffers[inst].push_back({buffer, size});
 }
 
 void ForgetFunctions(scriptInstance_t inst, const char *buffer)
@@ -118,11 +137,12 @@ bool InternStrings(char *buffer, const GscObjHeader &h, ObjPatchSites *sites, bo
             return false;
         }
         const uint16_t handle = static_cast<uint16_t>(value);
+        std::vector<uint32_t> &kindSites = entry.kind == GSC_STRING_SCRIPT ? sites->strings : sites->names;
         for (int k = 0; k < entry.refCount; ++k, at += 4) {
             uint32_t location;
             std::memcpy(&location, buffer + at, 4);
             std::memcpy(buffer + location, &handle, 2);
-            sites->strings.push_back(location);
+            kindSites.push_back(location);
         }
     }
     return true;
@@ -312,7 +332,9 @@ int Scr_LoadObjFile(scriptInstance_t inst, const ScriptParseTree *tree)
     const char *name = ObjDisplayName(tree);
     if (const char *why = Scr_CheckObjLayout(buffer, size))
         RefuseObjFile(name, why);
-    RecordFunctions(inst, buffer);
+    if (OverlapsRecorded(inst, buffer, size))
+        RefuseObjFile(name, "its bytes overlap a file that is loaded");
+    RecordFunctions(inst, buffer, size);
 
     LoadDependencies(inst, buffer, name);
 
@@ -331,21 +353,20 @@ int Scr_LoadObjFile(scriptInstance_t inst, const ScriptParseTree *tree)
     return 0;
 }
 
-void Scr_RecordObjFunctions(scriptInstance_t inst, const char *buffer)
+void Scr_RecordObjFunctions(scriptInstance_t inst, const char *buffer, int size)
 {
-    ASSERT(!IsRecorded(inst, buffer));
-    RecordFunctions(inst, buffer);
+    ASSERT(!OverlapsRecorded(inst, buffer, size));
+    RecordFunctions(inst, buffer, size);
 }
 
 void Scr_ForgetObjFunctions(scriptInstance_t inst, const char *buffer)
 {
-    std::vector<const char *> &list = s_recordedBuffers[inst];
-    const auto it = std::find(list.begin(), list.end(), buffer);
-    ASSERT(it != list.end());
-    if (it == list.end())
+    const auto it = FindRecorded(inst, buffer);
+    ASSERT(it != s_recordedBuffers[inst].end());
+    if (it == s_recordedBuffers[inst].end())
         return;
     ForgetFunctions(inst, buffer);
-    list.erase(it);
+    s_recordedBuffers[inst].erase(it);
 }
 
 bool Scr_IsObjBufferRecorded(scriptInstance_t inst, const char *buffer)
@@ -356,9 +377,9 @@ bool Scr_IsObjBufferRecorded(scriptInstance_t inst, const char *buffer)
 void Scr_FreeObjFiles(scriptInstance_t inst)
 {
     // The functions are forgotten first: a re-linked buffer goes with its record.
-    for (const char *buffer : s_recordedBuffers[inst])
-        ForgetFunctions(inst, buffer);
-    std::vector<const char *>().swap(s_recordedBuffers[inst]);
+    for (const RecordedBuffer &r : s_recordedBuffers[inst])
+        ForgetFunctions(inst, r.buffer);
+    std::vector<RecordedBuffer>().swap(s_recordedBuffers[inst]);
     for (int i = 0; i < gObjFileInfoCount[inst]; ++i)
         ReleaseRecord(&gObjFileInfo[inst][i]);
     gObjFileInfoCount[inst] = 0;
@@ -452,7 +473,7 @@ unsigned int Scr_GetCanonicalStringCount()
     return s_canonicalStringCount - 1;
 }
 
-void TRACK_scr_objfile()
+void TRACK_scr_parser()
 {
     track_static_alloc(gObjFileInfo, sizeof(gObjFileInfo), "gObjFileInfo", TRACK_SCRIPT);
     track_static_alloc(s_canonicalStrings, sizeof(s_canonicalStrings), "gCanonicalStringTable", TRACK_SCRIPT);

@@ -182,10 +182,10 @@ bool Scr_PrepareRelinkedObjFile(scriptInstance_t inst, char *buffer, int size, o
 // Whether the functions of a buffer are recorded with the instance (loaded or loading).
 bool Scr_IsObjBufferRecorded(scriptInstance_t inst, const char *buffer);
 // Records the functions of a checked buffer with the instance, or forgets them.
-void Scr_RecordObjFunctions(scriptInstance_t inst, const char *buffer);
+void Scr_RecordObjFunctions(scriptInstance_t inst, const char *buffer, int size);
 void Scr_ForgetObjFunctions(scriptInstance_t inst, const char *buffer);
 // The buffer in use for a file whose asset holds assetBuffer (its re-linked build, if any), or
 // null when the file is not loaded or loading.
 char *Scr_GetLoadedObjBuffer(scriptInstance_t inst, char *assetBuffer);
 
-void TRACK_scr_objfile();
+void TRACK_scr_parser();

@@ -11,6 +11,7 @@
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_assettypes.h"
+#include "database/db_registry.h"
 
 namespace {
 
@@ -159,9 +160,9 @@ TEST_F(ScriptObjFile, StringsReachEveryLocation)
         w.PushString("hello there");
         w.Code().Op(OP_Pop);
     }
+    w.Code().Op(OP_SelectLevel);
     const uint32_t canonical = (w.HereOffset() + 2) & ~1u;
-    w.StringOperand(OP_PushString, "abs", GSC_STRING_CANONICAL);
-    w.Code().Op(OP_Pop);
+    w.StringOperand(OP_FieldRef, "abs", GSC_STRING_CANONICAL);
     w.Code().Op(OP_End);
     const ScriptParseTree *tree = AddScript(w, "maps/mp/s.gsc");
 
@@ -276,6 +277,24 @@ TEST_F(ScriptObjFile, AnOverlongIncludeNameIsRefused)
     EXPECT_EQ(LoadAll({"maps/mp/fits"}), "");
 }
 
+// A zone may point two assets at overlapping bytes: the second file would patch the first.
+TEST_F(ScriptObjFile, FilesWhoseBytesOverlapAreRefused)
+{
+    std::vector<uint8_t> both = SetterFile("maps/mp/outer.gsc", "outer", 1);
+    both.resize((both.size() + 31) & ~size_t{31});
+    const size_t innerAt = both.size();
+    const std::vector<uint8_t> inner = SetterFile("maps/mp/inner.gsc", "inner", 2);
+    both.insert(both.end(), inner.begin(), inner.end());
+    const ScriptParseTree *outer = AddScript("maps/mp/outer.gsc", both);
+    ScriptParseTree innerTree = {"maps/mp/inner.gsc", static_cast<int32_t>(inner.size()), outer->buffer + innerAt};
+    XAssetHeader header;
+    header.scriptParseTree = &innerTree;
+    DB_AddXAsset(ASSET_TYPE_SCRIPTPARSETREE, &header);
+    EXPECT_NE(LoadAll({"maps/mp/outer", "maps/mp/inner"})
+                  .find("Script object file 'maps/mp/inner.gsc' is refused: its bytes overlap a file that is loaded"),
+              std::string::npos);
+}
+
 TEST_F(ScriptObjFile, BadCodeIsRefusedBeforeItRuns)
 {
     using Emit = std::function<void(GscObjWriter &)>;
@@ -330,7 +349,20 @@ TEST_F(ScriptObjFile, BadCodeIsRefusedBeforeItRuns)
              w.Code().Op(OP_PushString);
              w.Code().U16(1);
          },
-         "a string operand is no string of the file"},
+         "a string operand is no script string of the file"},
+        {"canonical name pushed as a string",
+         [](GscObjWriter &w) {
+             w.StringOperand(OP_PushString, "name", GSC_STRING_CANONICAL);
+             w.Code().Op(OP_Pop);
+         },
+         "a string operand is no script string of the file"},
+        {"field name not from the table",
+         [](GscObjWriter &w) {
+             w.Code().Op(OP_SelectLevel);
+             w.Code().Op(OP_FieldRef);
+             w.Code().U16(3);
+         },
+         "a name operand is no string of the file"},
         {"animation operand not from the table",
          [](GscObjWriter &w) {
              w.Code().Op(OP_PushAnimation);
