@@ -456,6 +456,46 @@ static inline unsigned int VmLocalOperand(scriptInstance_t inst, int opcode, con
     return i < localVarCount ? localVars[-i] : VmBadLocal(inst, opcode);
 }
 
+// Compiled code suspends only between statements: the running function has bound its
+// parameters (its frame marker is the nearest marker) and none of its calls is pending.
+static bool VM_MaySuspend(const VariableValue *top, const VariableValue *startTop)
+{
+    for (const VariableValue *v = top; v >= startTop; --v) {
+        if (v->type == VAR_CODEPOS)
+            return true;
+        if (v->type == VAR_PRECODEPOS)
+            return false;
+    }
+    return true;
+}
+
+// The object register holds a live object (one whose fields a read may address). Compiled code
+// always selects one right before; other code gets no further than here.
+static inline bool VM_IsObject(scriptInstance_t inst, unsigned int id)
+{
+    return id && id < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)) && !IsObjectFree(inst, id);
+}
+
+static inline bool VM_IsFieldObject(scriptInstance_t inst, unsigned int id)
+{
+    if (!VM_IsObject(inst, id))
+        return false;
+    const int type = GetObjectType(inst, id);
+    return type < FIRST_NONFIELD_OBJECT || type >= FIRST_DEAD_OBJECT;
+}
+
+// The field reference names a live variable, or (0) the pending native field of a live entity.
+static inline bool VM_IsFieldRef(scriptInstance_t inst, unsigned int id)
+{
+    if (id) {
+        return id < static_cast<unsigned int>(VARIABLELIST_CHILD_SIZE(inst)) &&
+               gScrVarGlob[inst].childVariableValue[id].type < FIRST_OBJECT;
+    }
+    const unsigned int entId = gScrVarPub[inst].entId;
+    return entId && entId < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)) && !IsObjectFree(inst, entId) &&
+           GetObjectType(inst, entId) == VAR_ENTITY;
+}
+
 [[gnu::noinline]] static bool VM_FindCode(scriptInstance_t inst, VmInvocation &inv, const char *from)
 {
     if (Scr_FindFunctionCode(inst, from, &inv.codeStart, &inv.codeEnd))
@@ -1013,6 +1053,22 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         pos = to;                                                                                                  \
     } while (0)
 
+#define VM_SUSPENDABLE(values)                                                                                     \
+    do {                                                                                                           \
+        if (!VM_MaySuspend(top - (values), startTop)) [[unlikely]]                                                 \
+            VM_BAD_CODE("wait inside a call");                                                                     \
+    } while (0)
+#define VM_OBJECT(test)                                                                                            \
+    do {                                                                                                           \
+        if (!test(inst, objectId)) [[unlikely]]                                                                    \
+            VM_BAD_CODE("field of no object");                                                                     \
+    } while (0)
+#define VM_FIELD_REF()                                                                                             \
+    do {                                                                                                           \
+        if (!VM_IsFieldRef(inst, fieldValueId)) [[unlikely]]                                                       \
+            VM_BAD_CODE("assignment to no variable");                                                              \
+    } while (0)
+
 // The local variable of the running function whose index (u8) follows at pos.
 #define VM_LOCAL_OPERAND() VmLocalOperand(inst, opcode, pos, localVars, localVarCount)
 
@@ -1234,6 +1290,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_ArrayRef:
         array_ref : {
             VM_READS(1);
+            VM_FIELD_REF();
             const unsigned int arrayId = Scr_EvalArrayRef(inst, fieldValueId);
             objectId = arrayId;
             const unsigned int id = ArrayElementRef(inst, arrayId, top);
@@ -1244,6 +1301,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_ClearArrayEntry:
             VM_READS(1);
+            VM_FIELD_REF();
             Scr_ClearArray(inst, fieldValueId, top);
             --top;
             break;
@@ -1262,16 +1320,19 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_PushField: {
             const unsigned int name = ReadAligned<uint16_t>(pos);
             VM_ROOM(1);
+            VM_OBJECT(VM_IsFieldObject);
             const VariableValue value = Scr_GetObjectFieldValue(inst, objectId, name);
             *++top = value;
             break;
         }
         case OP_FieldRef:
+            VM_OBJECT(VM_IsObject);
             fieldValueId = GetObjectField(inst, objectId, ReadAligned<uint16_t>(pos));
             fieldIsObjectOrArray = true;
             break;
         case OP_ClearField:
             VM_ROOM(1);
+            VM_OBJECT(VM_IsObject);
             Scr_ClearObjectField(inst, objectId, ReadAligned<uint16_t>(pos), top + 1);
             break;
         case OP_BindOptionalParam: {
@@ -1318,10 +1379,13 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         case OP_Assign:
             VM_READS(1);
+            VM_FIELD_REF();
             if (!fieldValueId) {
                 Scr_RecordPlace(inst, pos);
                 SetEntityFieldValue(inst, top);
             } else if (top->type == VAR_UNDEFINED && fieldIsObjectOrArray) {
+                if (gScrVarGlob[inst].childVariableValue[fieldValueId].parentId != objectId)
+                    VM_BAD_CODE("assignment to no variable");
                 RemoveVariableValue(inst, objectId, fieldValueId);
             } else {
                 SetVariableValue(inst, fieldValueId, top);
@@ -1397,6 +1461,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_Wait: {
             VM_READS(1);
+            VM_SUSPENDABLE(1);
             const int rate = inst == SCRIPTINSTANCE_SERVER ? SERVER_WAIT_TICKS_PER_SECOND : CLIENT_WAIT_TICKS_PER_SECOND;
             unsigned int ticks;
             if (top->type == VAR_FLOAT) {
@@ -1429,11 +1494,13 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             goto suspended;
         }
         case OP_WaitTillFrameEnd:
+            VM_SUSPENDABLE(0);
             VM_SYNC();
             VM_SuspendForTime(inst, 0, true, 0);
             goto suspended;
         case OP_WaitRealTime: {
             VM_READS(1);
+            VM_SUSPENDABLE(1);
             int ms = 0;
             if (top->type == VAR_FLOAT) {
                 const float s = top->u.floatValue;
@@ -1608,6 +1675,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_Inc:
         case OP_Dec: {
             VM_ROOM(1);
+            VM_FIELD_REF();
             VariableValue value = Scr_EvalVariableField(inst, fieldValueId);
             if (value.type != VAR_INTEGER) {
                 Release(inst, &value);
@@ -1723,6 +1791,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_WaitTillMatch:
         case OP_WaitTill: {
             VM_READS(2);
+            VM_SUSPENDABLE(2);
             // The match values lie below the name; their count follows the opcode.
             if (opcode == OP_WaitTillMatch && static_cast<uint8_t>(*pos) > top - 2 - startTop)
                 VM_BAD_CODE("value stack underflow");

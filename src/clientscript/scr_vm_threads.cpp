@@ -11,6 +11,7 @@
 #include "clientscript/scr_services_scrvm.h"
 #include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_linker.h"
+#include "clientscript/scr_vardebug.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
@@ -1190,8 +1191,10 @@ void Scr_ShutdownSystem(scriptInstance_t inst, int sys, bool complete)
     if (complete && pub.developer) {
         const char *name = inst == SCRIPTINSTANCE_SERVER ? "SERVER" : "CLIENT";
         Com_Printf(CON_CHANNEL_DONT_FILTER, "******************BEGIN THREAD DUMP %s**********************\n", name);
+        Scr_DumpScriptThreads(inst);
         Com_Printf(CON_CHANNEL_DONT_FILTER, "******************END THREAD DUMP %s**********************\n", name);
         Com_Printf(CON_CHANNEL_DONT_FILTER, "******************BEGIN VAR DUMP %s**********************\n", name);
+        Scr_DumpScriptVariablesDefault(inst);
         Com_Printf(CON_CHANNEL_DONT_FILTER, "******************END VAR DUMP %s**********************\n", name);
     }
     if (savedFunctionCount) {

@@ -48,14 +48,6 @@ protected:
             .write(pack.data(), static_cast<std::streamsize>(pack.size()));
     }
     static std::string Bytes(const std::vector<uint8_t> &bytes) { return std::string(bytes.begin(), bytes.end()); }
-    // level.<field> = value;
-    static void SetLevelField(GscObjWriter &w, const char *field, int value)
-    {
-        w.Code().PushInt(value);
-        w.Code().Op(OP_SelectLevel);
-        w.StringOperand(OP_FieldRef, field, GSC_STRING_CANONICAL);
-        w.Code().Op(OP_Assign);
-    }
     // main(): wait 0.05 (waits times); level.v = value;
     static std::vector<uint8_t> WaitingFile(uint32_t key, int value, int waits = 1)
     {
@@ -70,7 +62,6 @@ protected:
         w.Code().Op(OP_End);
         return w.Build();
     }
-    static int FieldInt(const char *name) { return LevelField(name).u.intValue; }
 
     std::filesystem::path m_dir;
 };

@@ -66,15 +66,6 @@ protected:
     XZoneMemory m_mem = {};
 };
 
-// level.<field> = value;
-void SetLevelField(GscObjWriter &w, const char *field, int value)
-{
-    w.Code().PushInt(value);
-    w.Code().Op(OP_SelectLevel);
-    w.StringOperand(OP_FieldRef, field, GSC_STRING_CANONICAL);
-    w.Code().Op(OP_Assign);
-}
-
 TEST_F(ScriptFastFile, AScriptFromAFastFileRunsByHandleWithWaitsAndNotifies)
 {
     GscObjWriter w("maps/mp/gametypes/e2e.gsc");

@@ -15,19 +15,6 @@ namespace {
 
 class ScriptLinker : public ScriptLoadTest {
 protected:
-    static void BeginFunction(GscObjWriter &w, const char *name, uint8_t flags = 0, int params = 0)
-    {
-        w.Export(name, params, flags);
-        w.Code().Op(OP_CheckParams);
-    }
-    // level.<field> = value;
-    static void SetLevelField(GscObjWriter &w, const char *field, int value)
-    {
-        w.Code().PushInt(value);
-        w.Code().Op(OP_SelectLevel);
-        w.StringOperand(OP_FieldRef, field, GSC_STRING_CANONICAL);
-        w.Code().Op(OP_Assign);
-    }
     // A statement that calls function with argc int arguments.
     static void CallStatement(GscObjWriter &w, const std::string &function, int argc, const std::string &file = "",
                               bool inDevBlock = false, int kind = GSC_IMPORT_FUNCTION_CALL)
@@ -64,7 +51,6 @@ protected:
         AddScript(w, name + ".gsc");
     }
     static void RunMain(const char *file) { Run(Scr_GetFunctionHandle(kServer, file, "main", nullptr, true)); }
-    static int FieldInt(const char *name) { return LevelField(name).u.intValue; }
 };
 
 // Calls of a builtin that takes one or two arguments, and of developer-only and unbounded ones.

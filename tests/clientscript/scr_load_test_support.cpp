@@ -3,6 +3,7 @@
 #include "clientscript/scr_animtree.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_objfile.h"
+#include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
@@ -128,4 +129,18 @@ VariableValue ScriptLoadTest::LevelField(const char *name)
     VariableValue value = Scr_EvalVariable(SCRIPTINSTANCE_SERVER, id);
     Scr_RemoveRefToValue(SCRIPTINSTANCE_SERVER, &value);
     return value;
+}
+
+void ScriptLoadTest::BeginFunction(GscObjWriter &w, const char *name, uint8_t flags, int params)
+{
+    w.Export(name, params, flags);
+    w.Code().Op(OP_CheckParams);
+}
+
+void ScriptLoadTest::SetLevelField(GscObjWriter &w, const char *field, int value)
+{
+    w.Code().PushInt(value);
+    w.Code().Op(OP_SelectLevel);
+    w.StringOperand(OP_FieldRef, field, GSC_STRING_CANONICAL);
+    w.Code().Op(OP_Assign);
 }

@@ -30,8 +30,12 @@ protected:
     static std::string LoadAll(const std::vector<std::string> &names, scriptInstance_t inst = SCRIPTINSTANCE_SERVER);
     // Runs fn; the text of the Com_Error it raised ("" when none), with the error cleared.
     static std::string RaisedError(const std::function<void()> &fn);
-    // The value of a field of level (a canonical name), its reference dropped.
+    // The value of a field of level (a canonical name), its reference dropped, and its int.
     static VariableValue LevelField(const char *name);
+    static int FieldInt(const char *name) { return LevelField(name).u.intValue; }
+    // Code: a function entry that binds no parameters, and level.<field> = value;
+    static void BeginFunction(GscObjWriter &w, const char *name, uint8_t flags = 0, int params = 0);
+    static void SetLevelField(GscObjWriter &w, const char *field, int value);
 
 private:
     std::vector<std::unique_ptr<AlignedImage>> m_images;

@@ -17,19 +17,6 @@ namespace {
 
 class ScriptObjFile : public ScriptLoadTest {
 protected:
-    // level.<field> = value;
-    static void SetLevelField(GscObjWriter &w, const char *field, int value)
-    {
-        w.Code().PushInt(value);
-        w.Code().Op(OP_SelectLevel);
-        w.StringOperand(OP_FieldRef, field, GSC_STRING_CANONICAL);
-        w.Code().Op(OP_Assign);
-    }
-    static void BeginFunction(GscObjWriter &w, const char *name, uint8_t flags = 0)
-    {
-        w.Export(name, 0, flags);
-        w.Code().Op(OP_CheckParams);
-    }
     // A file whose main sets level.<field> = value.
     static std::vector<uint8_t> SetterFile(const std::string &name, const char *field, int value,
                                            const std::vector<std::string> &includes = {})
@@ -42,7 +29,6 @@ protected:
         w.Code().Op(OP_End);
         return w.Build();
     }
-    static int FieldInt(const char *name) { return LevelField(name).u.intValue; }
     static void RunMain(const char *file)
     {
         const char *handle = Scr_GetFunctionHandle(kServer, file, "main", nullptr, true);
