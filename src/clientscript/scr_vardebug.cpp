@@ -348,7 +348,7 @@ void Scr_DumpScriptVariables(scriptInstance_t inst, bool spreadsheet, bool summa
                              bool lineSort, const char *fileName, const char *function, int minCount)
 {
     const scrVarDebugPub_t *debug = gScrVarDebugPub[inst];
-    if (!debug)
+    if (!debug || !gScrVarGlob[inst].childVariableValue)
         return;
     if (!gScrVarPub[inst].developer && (spreadsheet || lineSort || functionSummary || fileName || function || minCount))
         return;
@@ -421,6 +421,9 @@ void Scr_DumpScriptVariablesDefault(scriptInstance_t inst)
 
 void Scr_DumpScriptThreads(scriptInstance_t inst)
 {
+    // The string list may run out before the instance's store exists.
+    if (!gScrVarGlob[inst].childVariableValue)
+        return;
     const std::vector<const VariableStackBuffer *> stacks = SavedStacks(inst);
     if (stacks.empty())
         return;
