@@ -11,6 +11,7 @@
 #include "clientscript/scr_objfile.h"
 #include "database/db_assettypes.h"
 #include "support/files_test_support.h"
+#include "support/xanim_writer.h"
 #include "xanim/xanim.h"
 
 namespace {
@@ -53,13 +54,16 @@ protected:
         std::memcpy(&value, m_tree->buffer + location, 4);
         return value;
     }
-    // The names of the nodes of the server's first tree, by index.
+    // The names of the nodes of the server's first tree, by index: the debug names its list
+    // keeps once the animation system has started.
     static std::vector<std::string> NodeNames()
     {
         std::vector<std::string> names;
-        const XAnimTreeForClient &tree = gGScrXAnimTreesForClient[SCR_XANIM_SERVER][1];
-        for (int i = 0; i < tree.nodeCount; ++i)
-            names.push_back(tree.entries[i].name);
+        const XAnim_s *anims = Scr_GetAnims(kServer, 1);
+        if (!anims || !anims->debugAnimNames)
+            return names;
+        for (unsigned int i = 0; i < XAnimGetAnimTreeSize(anims); ++i)
+            names.push_back(anims->debugAnimNames[i] ? anims->debugAnimNames[i] : "<none>");
         return names;
     }
 
@@ -142,12 +146,14 @@ TEST_F(ScriptAnimTree, BadTreesAreCompileErrors)
     }
 }
 
-// A tree read as a loose text file, with fast files off.
+// A tree read as a loose text file, with fast files off: its leaves are loose animations, the
+// missing ones standing in as copies of the default "void".
 class ScriptAnimTreeLoose : public ScriptAnimTree {
 protected:
     void SetUp() override
     {
         m_files.Begin({.clearHunk = false, .looseFiles = true});
+        XAnimFixture::WriteDefaults(m_files, "main_shared/");
         ScriptAnimTree::SetUp();
     }
     void TearDown() override
@@ -161,10 +167,18 @@ protected:
 TEST_F(ScriptAnimTreeLoose, ALooseTextTreeBuilds)
 {
     m_files.Write("main_shared/animtrees/mytree.atr", "// a comment\nrun [ speed = 2 ]\nwalk\n");
+    XAnimFileWriter walk;
+    walk.Frames(4).Part({.name = "j_hip"}).Note("step", 2);
+    m_files.Write("main_shared/xanim/walk", walk.Bytes());
     const auto at = AddUser("maps/mp/anims", "mytree", {"walk", "run"});
     ASSERT_EQ(LoadAll({"maps/mp/anims"}), "");
     EXPECT_EQ(NodeNames(), (std::vector<std::string>{"root", "walk", "run"}));
     EXPECT_EQ(ValueAt(at.at("run")), 1u << 16 | 2);
+    // "walk" is its own file; "run" has none and plays the default.
+    const XAnim_s *anims = Scr_GetAnims(kServer, 1);
+    EXPECT_FALSE(XAnimIsDefault(anims->entries[1].u.parts));
+    EXPECT_EQ(XAnimGetBoneCount(anims, 1), 1);
+    EXPECT_TRUE(XAnimIsDefault(anims->entries[2].u.parts));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "database/db_assettypes.h"
 #include "database/db_registry.h"
 #include "database/db_zones.h"
+#include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/hunk_user.h"
@@ -26,9 +27,13 @@ void *TestAnimAlloc(int size)
 void ScriptLoadTest::SetUp()
 {
     // Dvars are registered before the fresh string pool, so that they outlive it: the registry's
-    // come with its first initialisation.
+    // come with its first initialisation. The hunk starts empty, so that the clear at the end
+    // releases only what this test put there into its own string pool.
     EngineEnv_InitHunk();
-    EngineEnv_SetBool("sv_running", true);
+    Hunk_Clear();
+    const dvar_t *running = Dvar_FindVar("sv_running");
+    m_svRunningBefore = running && Dvar_GetBool(running);
+    m_svRunning = EngineEnv_SetBool("sv_running", true);
     static bool s_registryDvars;
     if (!s_registryDvars) {
         s_registryDvars = true;
@@ -42,6 +47,8 @@ void ScriptLoadTest::SetUp()
         Hunk_InitDebugMemory();
         m_ownsDebugHunk = true;
     }
+    // The start-up's animation init: lists keep the names of their nodes from then on.
+    XAnim_Init();
     Assert_SetHandler(nullptr);
     Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
     DB_InitRegistry();
@@ -67,7 +74,19 @@ void ScriptLoadTest::TearDown()
 {
     for (scriptInstance_t inst = 0; inst < SCRIPT_INSTANCE_MAX; ++inst)
         Scr_FreeScripts(inst, SCR_SYS_GAME, true);
+    // As a restart does: the server game forgets its trees and the hunk clear releases the
+    // animation lists' debug data and the names held by loose animations.
+    Scr_ClearAnimTreesForClient(SCR_XANIM_CLIENT);
+    Scr_ClearAnimTreesForClient(SCR_XANIM_SERVER);
+    Hunk_Clear();
+    // The defaults the registry made for missing names hold those names as strings until the
+    // unused resources are freed, as unloading the zones does.
+    DB_ClearInUseFlags();
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_FreeUnusedResources(false);
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
     g_zoneIndex = 0;
+    Dvar_SetBool(m_svRunning, m_svRunningBefore);
     if (m_ownsDebugHunk) {
         Hunk_ShutdownDebugMemory();
         m_ownsDebugHunk = false;

@@ -1,7 +1,9 @@
 #pragma once
 // Load-cycle tests: the virtual-machine fixture with an asset registry that holds the compiled
 // scripts (and raw files) a test registers, as zone slot 1. Any assertion ends the process, so
-// that bad files never reach one unseen. The scripts are freed at the end.
+// that bad files never reach one unseen. sv_running is on and the animation system started, so
+// lists keep their nodes' debug names. At the end the scripts are freed, the hunk is cleared and
+// the registry's defaults for missing names give their names back, as a restart does.
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 #include "support/scr_gscobj_writer.h"
 
 struct ScriptParseTree;
+struct dvar_t;
 
 class ScriptLoadTest : public ScriptVmTest {
 protected:
@@ -41,4 +44,6 @@ private:
     std::vector<std::unique_ptr<AlignedImage>> m_images;
     std::vector<std::unique_ptr<std::string>> m_names;
     bool m_ownsDebugHunk = false;
+    const dvar_t *m_svRunning = nullptr; // set while the test runs, as on a running server
+    bool m_svRunningBefore = false;
 };
