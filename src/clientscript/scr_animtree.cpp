@@ -34,7 +34,11 @@ enum : int {
     ATR_PIECE_MAX_CHARS = 255,
     ATR_MAX_OPTIONS = 20,
     ATR_PATH_SIZE = 64,
-    XANIM_PARAM_NAME_CHARS = 16,
+    // The parse recurses per block: far past the levels a kept node may have, short of the stack.
+    ATR_MAX_DEPTH = 256,
+    // Node indexes and first-value indexes (plus one) of a list are 16 bits; the root takes 0.
+    ATR_MAX_NODES = 0xFFFF,
+    ATR_MAX_VALUES = 0xFFFF,
 };
 
 const char *const s_properties[] = {"loopsync", "nonloopsync", "complete", "additive",
@@ -332,11 +336,16 @@ private:
     std::unique_ptr<AtrNode> ParseNode(const std::string &name, bool forced);
     void ParseOptions(AtrNode &node);
     unsigned int ParseProperties();
+    // Counts a kept node and its values against what a list can index.
+    void Keep(const AtrNode &node);
 
     scriptInstance_t m_inst;
     AtrLexer m_lex;
     unsigned int m_names;
     bool m_keepAll;
+    int m_depth = 0;
+    int m_keptNodes = 0;
+    int m_keptValues = 0;
 };
 
 void AtrParser::ParseNodes(std::vector<std::unique_ptr<AtrNode>> &kept, const AtrNode *parent, bool parentForced,
@@ -389,18 +398,31 @@ std::unique_ptr<AtrNode> AtrParser::ParseNode(const std::string &name, bool forc
         piece = m_lex.Next();
     }
     if (piece == "{") {
+        if (++m_depth > ATR_MAX_DEPTH)
+            Error(va("anim tree nested more than %d levels deep", ATR_MAX_DEPTH));
         ParseNodes(node->children, node.get(), forced, true);
+        --m_depth;
     } else if (!piece.empty()) {
         m_lex.Unget(std::move(piece));
     }
     const bool kept = forced || Referenced(name) || m_keepAll || !node->children.empty();
     if (!kept)
         return nullptr;
+    Keep(*node);
     // A node none of whose children was kept is a leaf of its own name.
     node->blend = !node->children.empty();
     if (!node->blend)
         node->flags = 0;
     return node;
+}
+
+void AtrParser::Keep(const AtrNode &node)
+{
+    if (++m_keptNodes > ATR_MAX_NODES)
+        Error(va("too many nodes in anim tree (at most %d)", ATR_MAX_NODES));
+    m_keptValues += static_cast<int>(node.options.size());
+    if (m_keptValues > ATR_MAX_VALUES)
+        Error(va("too many option values in anim tree (at most %d)", ATR_MAX_VALUES));
 }
 
 void AtrParser::ParseOptions(AtrNode &node)

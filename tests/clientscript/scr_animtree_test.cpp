@@ -146,6 +146,58 @@ TEST_F(ScriptAnimTree, BadTreesAreCompileErrors)
     }
 }
 
+// Trees a list could not index, or nested deeper than the parse may recurse, are refused while
+// the text is parsed, before any list is built.
+TEST_F(ScriptAnimTree, OversizeTreesAreCompileErrors)
+{
+    const auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += "n {\n";
+        for (int i = 0; i < levels; ++i)
+            text += "}\n";
+        return text;
+    };
+    std::string manyNodes;
+    for (int g = 0; g < 257; ++g) {
+        manyNodes += "g" + std::to_string(g) + " {";
+        for (int i = 0; i < 255; ++i)
+            manyNodes += " a" + std::to_string(i);
+        manyNodes += " }\n";
+    }
+    std::string manyValues;
+    for (int n = 0; n < 3277; ++n) {
+        manyValues += "n" + std::to_string(n) + " [";
+        for (int v = 0; v < 20; ++v)
+            manyValues += " v = 1,";
+        manyValues += " ]\n";
+    }
+    const struct {
+        std::string text;
+        bool keepAll;
+        const char *error; // "" when the tree builds
+    } cases[] = {
+        {nested(256), false, ""},
+        {nested(257), false, "anim tree nested more than 256 levels deep"},
+        {manyNodes, true, "too many nodes in anim tree (at most 65535)"},
+        {manyValues, true, "too many option values in anim tree (at most 65535)"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string tree = "tree" + std::to_string(n++);
+        const std::string name = "maps/mp/" + tree;
+        AddTree(tree, c.text);
+        AddUser(name, tree, {"root"});
+        Scr_SetAnimCheck(kServer, c.keepAll);
+        const std::string error = LoadAll({name});
+        if (*c.error)
+            EXPECT_NE(error.find(c.error), std::string::npos) << tree << ": " << error;
+        else
+            EXPECT_EQ(error, "") << tree;
+        Scr_FreeScripts(kServer, SCR_SYS_GAME, true);
+    }
+}
+
 // A tree read as a loose text file, with fast files off: its leaves are loose animations, the
 // missing ones standing in as copies of the default "void".
 class ScriptAnimTreeLoose : public ScriptAnimTree {
