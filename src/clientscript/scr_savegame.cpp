@@ -9,7 +9,7 @@
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_objfile.h"
-#include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_debugger.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_print.h"

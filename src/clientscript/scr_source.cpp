@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_debugger.h"
 #include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_parsetree.h"

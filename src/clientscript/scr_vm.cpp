@@ -9,7 +9,7 @@
 #include "clientscript/scr_arrays.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_operators.h"
-#include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_debugger.h"
 #include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_source.h"

@@ -8,7 +8,7 @@
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_operators.h"
-#include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_debugger.h"
 #include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_vardebug.h"
