@@ -1,0 +1,172 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "clientscript/scr_debugger.h"
+#include "clientscript/scr_debuginfo.h"
+#include "clientscript/scr_linker.h"
+#include "clientscript/scr_load_test_support.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_objfile.h"
+#include "clientscript/scr_opcodes.h"
+#include "support/scr_debugger_tool.h"
+#include "support/stream_pack_writer.h"
+#include "universal/com_stream.h"
+#include "win32/win_debugsocket.h"
+
+namespace {
+
+// A developer server instance with one loaded file of three lines (with its line table), and a
+// remote debugger attached after loading.
+class ScriptDebuggerTest : public ScriptLoadTest {
+protected:
+    void SetUp() override
+    {
+        ScriptLoadTest::SetUp();
+        Stream_Init();
+        m_dir = std::filesystem::temp_directory_path() / ("vrn_scrdebugger_" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_dir / "zone" / "dedicated");
+        Scr_SetDebugArchiveFolderForTest(m_dir.c_str());
+        Sys_InitRemoteDebugSocket();
+        gScrVarPub[kServer].developer = 1;
+    }
+    void TearDown() override
+    {
+        m_tool.StopPump();
+        Scr_FreeScripts(kServer, SCR_SYS_GAME, true);
+        gScrVarPub[kServer].developer = 0;
+        Sys_ShutdownRemoteDebugSocket();
+        Scr_SetDebugArchiveFolderForTest(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+        ScriptLoadTest::TearDown();
+    }
+    void WriteArchive(const char *name, const std::vector<StreamPackWriterEntry> &entries)
+    {
+        const std::string pack = StreamPack_Build(entries);
+        std::ofstream((m_dir / "zone" / "dedicated" / name).string(), std::ios::binary)
+            .write(pack.data(), static_cast<std::streamsize>(pack.size()));
+    }
+    // main(): level.a = 1; level.b = 2; level.c = 3; one statement a line.
+    void LoadFile()
+    {
+        GscObjWriter w("maps/mp/dbg.gsc");
+        w.Export("main");
+        w.Code().Op(OP_CheckParams);
+        uint32_t lines[3];
+        const char *fields[3] = {"a", "b", "c"};
+        for (int i = 0; i < 3; ++i) {
+            lines[i] = w.HereOffset();
+            SetLevelField(w, fields[i], i + 1);
+        }
+        w.Code().Op(OP_End);
+        AddScript("maps/mp/dbg.gsc", w.Build());
+        const std::vector<uint8_t> gdb = GscGdb_Build({lines[0], lines[1], lines[2]});
+        WriteArchive("scriptgdb.clump", {{"maps\\mp\\dbg.gsc.gdb", std::string(gdb.begin(), gdb.end())}});
+        ASSERT_EQ(LoadAll({"maps/mp/dbg"}), "");
+        m_main = Scr_GetFunctionHandle(kServer, "maps/mp/dbg", "main", &m_key, true);
+        ASSERT_NE(m_main, nullptr);
+    }
+    // One debugger update with the tool fetching.
+    void Update()
+    {
+        m_tool.StartPump();
+        Scr_UpdateDebugger(kServer);
+        m_tool.StopPump();
+    }
+
+    std::filesystem::path m_dir;
+    ScrDebuggerTool m_tool;
+    const char *m_main = nullptr;
+    unsigned int m_key = 0;
+};
+
+TEST_F(ScriptDebuggerTest, ProtocolQueryIsAnsweredWithTheProtocolNumber)
+{
+    LoadFile();
+    m_tool.Attach();
+    m_tool.Command({"1"});
+    Update();
+    EXPECT_TRUE(m_tool.Saw(ScrDebuggerTool::Message(DEBUG_MSG_PROTOCOL, {SCR_DEBUGGER_PROTOCOL})));
+}
+
+TEST_F(ScriptDebuggerTest, BreakpointPastTheEndLandsOnTheLastLine)
+{
+    LoadFile();
+    m_tool.Attach();
+    m_tool.Command({"7", "0", "maps/mp/dbg.gsc", "40", "5"});
+    Update();
+    EXPECT_TRUE(m_tool.Saw(ScrDebuggerTool::Text("Setting breakpoint to on at maps/mp/dbg.gsc:3\n")));
+    // The breakpoint stops the run at line 3; continuing lets it finish.
+    m_tool.Command({"3"});
+    m_tool.StartPump();
+    Run(m_main);
+    m_tool.StopPump();
+    EXPECT_TRUE(m_tool.Saw(std::string(1, DEBUG_MSG_STOPPED_BREAKPOINT) + ScrDebuggerTool::Text("maps/mp/dbg.gsc") +
+                           std::string("\x02\0\0\0", 4)));
+    EXPECT_EQ(FieldInt("c"), 3);
+    // An unknown file gets the id back.
+    m_tool.Command({"7", "0", "maps/mp/none.gsc", "1", "9"});
+    Update();
+    EXPECT_TRUE(m_tool.Saw(ScrDebuggerTool::Message(DEBUG_MSG_BREAKPOINT_ID, {9})));
+}
+
+TEST_F(ScriptDebuggerTest, TwoBreakpointsAtOnePositionShareTheSavedOpcode)
+{
+    LoadFile();
+    m_tool.Attach();
+    m_tool.Command({"7", "0", "maps/mp/dbg.gsc", "1", "1"});
+    m_tool.Command({"7", "0", "maps/mp/dbg.gsc", "1", "2"});
+    Update();
+    const char *lineStart = Scr_GetCodePosForLine(Scr_FindObjFileByName(kServer, "maps/mp/dbg.gsc"), 1);
+    ASSERT_NE(lineStart, nullptr);
+    EXPECT_EQ(static_cast<uint8_t>(*lineStart), OP_Breakpoint);
+    m_tool.Command({"11", "0", "1"});
+    Update();
+    EXPECT_EQ(static_cast<uint8_t>(*lineStart), OP_Breakpoint);
+    m_tool.Command({"11", "0", "2"});
+    Update();
+    EXPECT_NE(static_cast<uint8_t>(*lineStart), OP_Breakpoint);
+    EXPECT_NE(static_cast<uint8_t>(*lineStart), OP_Breakpoint2);
+}
+
+TEST_F(ScriptDebuggerTest, StringConditionStopsWithTheBoolMessage)
+{
+    LoadFile();
+    m_tool.Attach();
+    m_tool.Command({"7", "0", "maps/mp/dbg.gsc", "0", "4"});
+    m_tool.Command({"14", "0", "4", "\"text\""});
+    Update();
+    m_tool.Command({"3"});
+    m_tool.StartPump();
+    Run(m_main);
+    m_tool.StopPump();
+    EXPECT_TRUE(m_tool.Saw(ScrDebuggerTool::Text("Breakpoint condition must evaluate to a bool '\"text\"'\n")));
+    EXPECT_TRUE(m_tool.Saw(std::string(1, DEBUG_MSG_DONE)));
+    EXPECT_EQ(FieldInt("a"), 1);
+}
+
+TEST_F(ScriptDebuggerTest, MapRestartWhileStoppedEndsTheBreakLoop)
+{
+    LoadFile();
+    m_tool.Attach();
+    m_tool.Command({"7", "0", "maps/mp/dbg.gsc", "0", "4"});
+    Update();
+    bool sent = false;
+    m_tool.StartPump([&] {
+        if (!sent && Scr_IsDebuggerStopped(kServer)) {
+            sent = true;
+            Scr_DebuggerNoteCommand("map_restart", 0);
+        }
+    });
+    Run(m_main);
+    m_tool.StopPump();
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(m_tool.Saw(std::string(1, DEBUG_MSG_BREAK_ENDED)));
+    EXPECT_FALSE(Scr_IsDebuggerStopped(kServer));
+}
+
+} // namespace
