@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -231,7 +232,8 @@ protected:
     }
     static void Link(const char *name, const std::string &data)
     {
-        static std::vector<std::string> kept;
+        // A deque keeps its elements in place as it grows: the records point into them.
+        static std::deque<std::string> kept;
         kept.push_back(data);
         RawFile record{name, static_cast<int32_t>(data.size()), kept.back().data()};
         XAssetEntry entry = {};
