@@ -1,0 +1,37 @@
+#pragma once
+// The part every fuzz target shares. libFuzzer calls the harness, which brings the engine core
+// up once (no assertion handler: a failed assertion aborts and libFuzzer keeps the input), runs
+// each input under a recovery point (a Com_Error drop is the parser's normal refusal) and keeps
+// the engine's prints off the terminal (VRN_FUZZ_PRINTS=1 shows them after each input). An
+// engine that ends the process while an input runs (Sys_Error, out of memory) is a finding too.
+//
+// A target is one file, fuzz/<name>.cpp, that defines the three functions below, and one line
+// vrn_fuzz_target(<name>) in fuzz/CMakeLists.txt. "<name> -write_seeds=DIR" writes its seeds.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using FuzzBytes = std::vector<uint8_t>;
+
+// Set-up the target needs beyond the engine core, once per process.
+void Fuzz_Init();
+// Feeds one input through the program's entry point. Runs under a recovery point: what the input
+// leaves behind (zone memory, a file, a search path) is released by guards that an unwinding
+// drop runs too.
+void Fuzz_One(const uint8_t *data, size_t size);
+// The seed inputs, made with the fixture writers of tests/support.
+std::vector<FuzzBytes> Fuzz_Seeds();
+
+FuzzBytes Fuzz_Bytes(const std::string &text);
+
+// An input made of parts, each a 2-byte little-endian length and that many bytes; a length
+// beyond the end takes what is left. Fuzz_Join writes the same form.
+std::vector<FuzzBytes> Fuzz_Split(const uint8_t *data, size_t size);
+FuzzBytes Fuzz_Join(const std::vector<FuzzBytes> &parts);
+
+// The file system started once over a fresh folder below /tmp (its base and home folder, removed
+// at exit), for targets whose entry point reads files; returns the folder.
+const std::string &Fuzz_StartFileSystem();
+// Writes a file below that folder.
+void Fuzz_WriteFile(const std::string &relative, const uint8_t *data, size_t size);
