@@ -18,19 +18,12 @@
 #include "universal/physicalmemory.h"
 #include "win32/win_critsect.h"
 
-inline void Fuzz_InitFastFiles()
-{
-    Fuzz_StartFileSystem();
-    PMem_Init();
-    Stream_Init();
-}
-
-// The zone's state before and after one load: empty registry, one zone slot, zone memory open.
+// The zone's state around one load: one zone slot and zone memory open while it lasts, then an
+// empty registry again.
 struct FuzzZone {
     static constexpr const char *kMemory = "fuzz_zone";
     FuzzZone()
     {
-        Reset();
         std::snprintf(g_zoneNames[1].name, sizeof(g_zoneNames[1].name), "%s", "fuzzzone");
         g_zoneNames[1].flags = 0x8000;
         g_zoneNames[1].state = XZONE_LOADED;
@@ -55,6 +48,14 @@ struct FuzzZone {
         g_zoneIndex = 0;
     }
 };
+
+inline void Fuzz_InitFastFiles()
+{
+    Fuzz_StartFileSystem();
+    PMem_Init();
+    Stream_Init();
+    FuzzZone::Reset();
+}
 
 inline void Fuzz_LoadFastFile(const uint8_t *file, size_t size)
 {

@@ -16,6 +16,7 @@
 #include "support/files_test_support.h"
 #include "universal/assertive.h"
 
+// The engine's prints are taken here and dropped after each input, unless VRN_FUZZ_PRINTS is set.
 static EnginePrintCapture *s_prints;
 // The input while it runs, and where libFuzzer writes what it finds (-artifact_prefix).
 static std::atomic<const uint8_t *> s_input{nullptr};
@@ -70,9 +71,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     Assert_SetHandler(nullptr);
     EngineEnv_InitCore();
-    s_prints = new EnginePrintCapture;
+    if (!std::getenv("VRN_FUZZ_PRINTS"))
+        s_prints = new EnginePrintCapture;
     Fuzz_Init();
-    s_prints->Clear();
     for (int i = 1; i < *argc; ++i) {
         const char *arg = (*argv)[i];
         if (!std::strncmp(arg, "-artifact_prefix=", 17))
@@ -92,10 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!Com_RunWithRecovery([&] { Fuzz_One(data, size); }))
         EngineEnv_ClearPendingError();
     s_input.store(nullptr);
-    static const bool showPrints = std::getenv("VRN_FUZZ_PRINTS") != nullptr;
-    if (showPrints)
-        std::fputs(s_prints->Text().c_str(), stderr);
-    s_prints->Clear();
+    if (s_prints)
+        s_prints->Clear();
     return 0;
 }
 

@@ -2,8 +2,8 @@
 // The part every fuzz target shares. libFuzzer calls the harness, which brings the engine core
 // up once (no assertion handler: a failed assertion aborts and libFuzzer keeps the input), runs
 // each input under a recovery point (a Com_Error drop is the parser's normal refusal) and keeps
-// the engine's prints off the terminal (VRN_FUZZ_PRINTS=1 shows them after each input). An
-// engine that ends the process while an input runs (Sys_Error, out of memory) is a finding too.
+// the engine's prints off the terminal (VRN_FUZZ_PRINTS=1 lets them through). An engine that
+// ends the process while an input runs (Sys_Error, out of memory) is a finding too.
 //
 // A target is one file, fuzz/<name>.cpp, that defines the three functions below, and one line
 // vrn_fuzz_target(<name>) in fuzz/CMakeLists.txt. "<name> -write_seeds=DIR" writes its seeds.
