@@ -2,8 +2,9 @@
 # Builds the fuzz targets (clang 14, address and undefined sanitizers, in build-fuzz/ or
 # $FUZZ_BUILD) and runs one target, or all in turn, for SECONDS each (default 60) from its seeds
 # and the corpus it has grown so far (build-fuzz/corpus/<target>/). What a target finds is kept
-# under build/fuzz/<target>/. Prints executions and findings per target; a finding listed in
-# fuzz/known-findings.txt is printed as known with its owner and does not fail the run.
+# under build/fuzz/<target>/ (an input that runs over 10 s is one). Prints executions and
+# findings per target; a finding listed in fuzz/known-findings.txt is printed as known with its
+# owner and does not fail the run.
 #   scripts/fuzz.sh [target|all] [seconds]
 # FUZZ_JOBS=N runs N fuzzing processes per target (libFuzzer -fork; at most 4 on a shared
 # machine); further libFuzzer flags go in FUZZ_FLAGS.
@@ -43,7 +44,7 @@ for t in $targets; do
   rm -rf "$seeds"
   mkdir -p "$corpus" "$crashes"
   "$build/fuzz/$t" -write_seeds="$seeds" >/dev/null
-  flags=(-max_total_time="$seconds" -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$crashes/")
+  flags=(-max_total_time="$seconds" -timeout=10 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$crashes/")
   if [ "$jobs" -gt 1 ]; then
     flags+=(-fork="$jobs")
   fi
@@ -52,6 +53,12 @@ for t in $targets; do
   "$build/fuzz/$t" "${flags[@]}" ${FUZZ_FLAGS:-} "$corpus" "$seeds" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  if [ -z "$runs" ]; then
+    # With -fork the last progress line of the parent holds the totals.
+    last=$(grep -E '^#[0-9]+: ' "$log" | tail -1 || true)
+    runs=$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$last")
+    rate=$(sed -n 's/.* exec\/s \([0-9]*\) .*/\1/p' <<<"$last")
+  fi
   if [ "$status" -eq 0 ]; then
     result="no finding"
   else
