@@ -23,17 +23,22 @@ static std::atomic<const uint8_t *> s_input{nullptr};
 static size_t s_inputSize;
 static std::string s_artifactPrefix = "./";
 
+static void Fuzz_WriteBytes(const std::string &path, const uint8_t *data, size_t size)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
+}
+
 // Keeps the running input as libFuzzer keeps a crashing one.
 static void Fuzz_SaveInput()
 {
+    const uint8_t *input = s_input.load();
     uint64_t hash = 14695981039346656037ull;
     for (size_t i = 0; i < s_inputSize; ++i)
-        hash = (hash ^ s_input.load()[i]) * 1099511628211ull;
+        hash = (hash ^ input[i]) * 1099511628211ull;
     char name[40];
     std::snprintf(name, sizeof(name), "crash-exit-%016llx", static_cast<unsigned long long>(hash));
     const std::string path = s_artifactPrefix + name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char *>(s_input.load()), static_cast<std::streamsize>(s_inputSize));
+    Fuzz_WriteBytes(path, input, s_inputSize);
     std::fprintf(stderr, "Test unit written to %s\n", path.c_str());
 }
 
@@ -61,8 +66,7 @@ static void Fuzz_WriteSeeds(const char *dir)
     for (size_t i = 0; i < seeds.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "/seed-%03zu", i);
-        std::ofstream(std::string(dir) + name, std::ios::binary)
-            .write(reinterpret_cast<const char *>(seeds[i].data()), static_cast<std::streamsize>(seeds[i].size()));
+        Fuzz_WriteBytes(std::string(dir) + name, seeds[i].data(), seeds[i].size());
     }
     std::printf("%zu seeds written to %s\n", seeds.size(), dir);
 }
