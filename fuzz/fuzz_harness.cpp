@@ -124,10 +124,12 @@ std::vector<FuzzBytes> Fuzz_Split(const uint8_t *data, size_t size)
 FuzzBytes Fuzz_Join(const std::vector<FuzzBytes> &parts)
 {
     FuzzBytes out;
-    for (const FuzzBytes &part : parts) {
-        out.push_back(static_cast<uint8_t>(part.size()));
-        out.push_back(static_cast<uint8_t>(part.size() >> 8));
-        out.insert(out.end(), part.begin(), part.end());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        // The last part takes the rest, so that a mutation that grows it keeps it whole.
+        const size_t length = i + 1 < parts.size() ? parts[i].size() : 0xFFFF;
+        out.push_back(static_cast<uint8_t>(length));
+        out.push_back(static_cast<uint8_t>(length >> 8));
+        out.insert(out.end(), parts[i].begin(), parts[i].end());
     }
     return out;
 }

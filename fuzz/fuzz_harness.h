@@ -26,7 +26,7 @@ std::vector<FuzzBytes> Fuzz_Seeds();
 FuzzBytes Fuzz_Bytes(const std::string &text);
 
 // An input made of parts, each a 2-byte little-endian length and that many bytes; a length
-// beyond the end takes what is left. Fuzz_Join writes the same form.
+// beyond the end takes what is left. Fuzz_Join writes the same form, the last part as the rest.
 std::vector<FuzzBytes> Fuzz_Split(const uint8_t *data, size_t size);
 FuzzBytes Fuzz_Join(const std::vector<FuzzBytes> &parts);
 

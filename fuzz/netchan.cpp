@@ -66,38 +66,47 @@ void Fuzz_One(const uint8_t *input, size_t size)
     }
 }
 
-// What a sending end puts on the wire: one small message, then a large one in fragments with
-// acknowledgements asked for.
-std::vector<FuzzBytes> Fuzz_Seeds()
+// The datagrams a sending end puts on the wire for messages of these sizes: one each for small
+// ones, one round of fragments from 1,232 bytes on (no acknowledgement comes back).
+static std::vector<FuzzBytes> Fuzz_Sent(bool toServer, const std::vector<int> &sizes, bool askForAcks)
 {
-    std::vector<FuzzBytes> seeds;
-    for (int toServer = 0; toServer < 2; ++toServer) {
-        const netsrc_t from = toServer ? NS_CLIENT1 : NS_SERVER;
-        const netsrc_t to = toServer ? NS_SERVER : NS_CLIENT1;
-        netchan_t sender;
-        Netchan_Setup(from, &sender, Fuzz_LoopTo(to), net_qport, s_unsent, sizeof(s_unsent), s_fragments,
-                      sizeof(s_fragments));
-        std::vector<FuzzBytes> parts = {{static_cast<uint8_t>(toServer)}};
-        FuzzBytes message(3000);
+    const netsrc_t from = toServer ? NS_CLIENT1 : NS_SERVER;
+    const netsrc_t to = toServer ? NS_SERVER : NS_CLIENT1;
+    netchan_t sender;
+    Netchan_Setup(from, &sender, Fuzz_LoopTo(to), net_qport, s_unsent, sizeof(s_unsent), s_fragments,
+                  sizeof(s_fragments));
+    std::vector<FuzzBytes> sent;
+    for (int size : sizes) {
+        FuzzBytes message(size);
         for (size_t i = 0; i < message.size(); ++i)
             message[i] = static_cast<uint8_t>(i * 7);
-        Netchan_Transmit(&sender, 40, message.data(), false);
-        Netchan_Transmit(&sender, static_cast<int>(message.size()), message.data(), true);
-        for (int round = 0; round < 4; ++round) {
-            for (;;) {
-                msg_t msg;
-                MSG_Init(&msg, s_packet, sizeof(s_packet));
-                netadr_t sentFrom;
-                if (!NET_GetLoopPacket(to, &sentFrom, &msg))
-                    break;
-                parts.emplace_back(s_packet, s_packet + msg.cursize);
-            }
+        Netchan_Transmit(&sender, size, message.data(), askForAcks);
+        for (int fragment = 0; fragment <= size / FRAGMENT_SIZE; ++fragment) {
+            msg_t msg;
+            MSG_Init(&msg, s_packet, sizeof(s_packet));
+            netadr_t sentFrom;
+            while (NET_GetLoopPacket(to, &sentFrom, &msg))
+                sent.emplace_back(s_packet, s_packet + msg.cursize);
             if (!sender.unsentFragments)
                 break;
             Netchan_TransmitNextFragment(&sender);
         }
+    }
+    Fuzz_DrainLoopback();
+    return sent;
+}
+
+// To each end: a small message and one in three fragments that ask for acknowledgements, and
+// the last fragment of a message that nearly fills the fragment buffer.
+std::vector<FuzzBytes> Fuzz_Seeds()
+{
+    std::vector<FuzzBytes> seeds;
+    for (const bool toServer : {false, true}) {
+        const FuzzBytes end = {static_cast<uint8_t>(toServer)};
+        std::vector<FuzzBytes> parts = Fuzz_Sent(toServer, {40, 3000}, true);
+        parts.insert(parts.begin(), end);
         seeds.push_back(Fuzz_Join(parts));
-        Fuzz_DrainLoopback();
+        seeds.push_back(Fuzz_Join({end, Fuzz_Sent(toServer, {MAX_MSGLEN - 136}, false).back()}));
     }
     return seeds;
 }
