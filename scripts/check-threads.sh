@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${BUILD_DIR:-build-threads}
 tool=${TOOL:-drd}
-filter=${GTEST_FILTER:-'JqQueue.*:JqLockFreeQueue.*:JqAtomicHeap.Concurrent*:ComWorkerCmds.*:WinWorkers.*'}
+filter=${GTEST_FILTER:-'JqQueue.*:JqLockFreeQueue.*:JqAtomicHeap.Concurrent*:ComWorkerCmds.*:WinWorkers.*:PhysSlotPool.Stress*:PhysTransient.Stress*:PhysTaskManager.*'}
 
 ./scripts/setup.sh
 if ! command -v valgrind >/dev/null; then

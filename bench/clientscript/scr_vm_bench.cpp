@@ -1,6 +1,8 @@
 // Interpreter throughput in instructions per second: a loop of arithmetic and a loop of script
-// function calls in bytecode, each beside the same loop compiled natively; and the cost of one
-// notify that resumes 10,000 waiting threads, beside calling 10,000 native callbacks.
+// function calls in bytecode, each beside the same loop compiled natively; the cost of one
+// notify that resumes 10,000 waiting threads, beside calling 10,000 native callbacks; and one
+// notify that N waittillmatch threads do not match and N waiting threads wake on, for 1,000 and
+// 4,000 (linear in the waiters: the second within 5x of the first).
 #include <functional>
 #include <vector>
 
@@ -34,7 +36,7 @@ void InitScripts()
 
 struct Programs {
     ScrAssembler a;
-    ScrAssembler::Label arithmetic, calls, add, waiter;
+    ScrAssembler::Label arithmetic, calls, add, waiter, matcher;
     unsigned int go;
 };
 
@@ -160,6 +162,20 @@ const Programs &GetPrograms()
         a.Op(OP_WaitTill);
         a.Op(OP_ClearParams);
         a.Op(OP_End);
+
+        // waittillmatch(level, "go", 1);
+        p->matcher = a.NewLabel();
+        a.Function(p->matcher);
+        a.Op(OP_CheckParams);
+        a.Op(OP_PushByte);
+        a.U8(1);
+        a.Op(OP_PushString);
+        a.U16(p->go);
+        a.Op(OP_PushLevel);
+        a.Op(OP_WaitTillMatch);
+        a.U8(1);
+        a.Op(OP_ClearParams);
+        a.Op(OP_End);
         a.Finish();
         return p;
     }();
@@ -247,6 +263,36 @@ void BM_NotifyResumes10000Waiters(benchmark::State &state)
         benchmark::Counter(static_cast<double>(state.iterations()) * kWaiters, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NotifyResumes10000Waiters)->Unit(benchmark::kMillisecond);
+
+// notify(level, "go", value) from native code, and the threads it woke run.
+void NotifyGo(const Programs &p, int value)
+{
+    Scr_AddInt(kInst, value);
+    Scr_NotifyInternal(kInst, 0, gScrVarPub[kInst].levelId, p.go, 1);
+    Scr_RunCurrentThreads(kInst);
+}
+
+void BM_NotifyPastNonMatchingWaiters(benchmark::State &state)
+{
+    const Programs &p = GetPrograms();
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The waiters that do not match are the oldest, so every wake-up comes after them.
+        for (int i = 0; i < n; ++i)
+            RunScript(p.a.Pos(p.matcher));
+        for (int i = 0; i < n; ++i)
+            RunScript(p.a.Pos(p.waiter));
+        state.ResumeTiming();
+        NotifyGo(p, 2);
+        state.PauseTiming();
+        NotifyGo(p, 1);
+        state.ResumeTiming();
+    }
+    state.counters["waiters/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 2 * n, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NotifyPastNonMatchingWaiters)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_Native10000Callbacks(benchmark::State &state)
 {

@@ -16,7 +16,7 @@
 
 #include "database/db_file_load.h"
 #include "database/db_registry.h"
-#include "database/db_services_assets.h"
+#include "database/db_zones.h"
 #include "database/db_stream.h"
 #include "support/engine_env.h"
 #include "support/fastfile_writer.h"

@@ -1,5 +1,6 @@
 // Entity deltas of one snapshot: 1,024 entities written and read against their baselines with
-// the small changes of a typical frame, beside memcpy of the same records.
+// the small changes of a typical frame, beside memcpy of the same records; and the player states
+// of a full server's snapshots (18 clients), beside memcpy of those.
 #include <cstring>
 #include <random>
 #include <vector>
@@ -7,8 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_player_state.h"
 #include "qcommon/msg.h"
 #include "qcommon/msg_netfields.h"
+#include "server/sv_services_sockets.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -149,5 +152,135 @@ void BM_ReadDeltaEntities(benchmark::State &state)
     state.counters["changed"] = written;
 }
 BENCHMARK(BM_ReadDeltaEntities);
+
+constexpr int kClients = 18;
+
+struct PlayerSnapshots {
+    std::vector<player_state_t> base;
+    std::vector<player_state_t> next;
+    std::vector<server_client_t> clients;
+};
+
+// One 50 ms step of 18 players: the command time, a correct prediction, the weapon timers and
+// spread, now and then a shot (event and clip) or a new HUD value; objectives stay as they were.
+const PlayerSnapshots &TypicalPlayerStates()
+{
+    static const PlayerSnapshots snapshots = [] {
+        PlayerSnapshots s;
+        s.base.resize(kClients);
+        s.next.resize(kClients);
+        s.clients.resize(kClients);
+        std::mt19937 rng(18);
+        for (int c = 0; c < kClients; ++c) {
+            player_state_t &b = s.base[c];
+            memset(&b, 0, sizeof(b));
+            b.clientNum = c;
+            b.commandTime = kTime - 50;
+            b.viewlocked_entNum = 1023;
+            b.vehicleState.entity = 1023;
+            b.origin[0] = static_cast<float>(static_cast<int>(rng() % 8000) - 4000) + 0.25f;
+            b.origin[1] = static_cast<float>(static_cast<int>(rng() % 8000) - 4000) + 0.5f;
+            b.weapon.weaponData = 1 + rng() % 100;
+            b.ammoInClip[0] = 30;
+            b.ammoNotInClip[0] = 120;
+            for (int h = 0; h < 6; ++h) {
+                b.hud.archival[h].type = 1;
+                b.hud.archival[h].fontScale = 1.0f;
+                b.hud.archival[h].value = static_cast<float>(h);
+            }
+            player_state_t &n = s.next[c];
+            memcpy(&n, &b, sizeof(n));
+            n.commandTime = kTime;
+            n.origin[0] += 12.0f;
+            n.bobCycle = (b.bobCycle + 9) & 255;
+            n.weaponIdleTime = kTime - 20;
+            n.aimSpreadScale = static_cast<float>(rng() % 255);
+            n.weaponTime = static_cast<int>(rng() % 400);
+            if (rng() % 3 == 0) {
+                n.predictableEventSequence = static_cast<int16_t>(b.predictableEventSequence + 1);
+                n.predictableEvents[n.predictableEventSequence & 3] = 32;
+                n.ammoInClip[0] = b.ammoInClip[0] - 1;
+            }
+            if (rng() % 4 == 0)
+                n.hud.archival[2].value += 1.0f;
+            server_client_t &client = s.clients[c];
+            memset(&client, 0, sizeof(client));
+            memcpy(client.predictedOrigin, n.origin, sizeof(client.predictedOrigin));
+            client.predictedOriginServerTime = n.commandTime;
+        }
+        return s;
+    }();
+    return snapshots;
+}
+
+// Live snapshots (against the clients' predictions) or the killcam archive's copies.
+int WritePlayerStates(const PlayerSnapshots &s, uint8_t *buffer, msg_t *msg, bool archived)
+{
+    MSG_Init(msg, buffer, kBufferSize);
+    for (int c = 0; c < kClients; ++c) {
+        SnapshotWriteInfo info = {};
+        info.clientNum = c;
+        info.client = const_cast<server_client_t *>(&s.clients[c]);
+        info.hasDeltaBase = true;
+        info.archived = archived;
+        MSG_WriteDeltaPlayerstate(&info, msg, kTime, &s.base[c], &s.next[c]);
+    }
+    return MSG_GetUsedBitCount(msg);
+}
+
+void BM_PlayerStateMemcpy(benchmark::State &state)
+{
+    const PlayerSnapshots &s = TypicalPlayerStates();
+    std::vector<player_state_t> out(kClients);
+    for (auto _ : state) {
+        memcpy(out.data(), s.next.data(), kClients * sizeof(player_state_t));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kClients);
+    state.counters["bits_per_state"] = static_cast<double>(sizeof(player_state_t) * 8);
+}
+BENCHMARK(BM_PlayerStateMemcpy);
+
+void BM_WriteDeltaPlayerStates(benchmark::State &state)
+{
+    EngineEnv_InitMessages();
+    const PlayerSnapshots &s = TypicalPlayerStates();
+    std::vector<uint8_t> buffer(kBufferSize);
+    msg_t msg;
+    int bits = 0;
+    for (auto _ : state) {
+        bits = WritePlayerStates(s, buffer.data(), &msg, false);
+        benchmark::DoNotOptimize(bits);
+    }
+    state.SetItemsProcessed(state.iterations() * kClients);
+    state.counters["bits_per_state"] = static_cast<double>(bits) / kClients;
+}
+BENCHMARK(BM_WriteDeltaPlayerStates);
+
+void BM_ReadDeltaPlayerStates(benchmark::State &state)
+{
+    EngineEnv_InitMessages();
+    const PlayerSnapshots &s = TypicalPlayerStates();
+    std::vector<uint8_t> buffer(kBufferSize);
+    msg_t msg;
+    const int bits = WritePlayerStates(s, buffer.data(), &msg, true);
+    const int size = msg.cursize;
+    std::vector<player_state_t> out(kClients);
+    for (auto _ : state) {
+        msg_t in;
+        MSG_InitReadOnly(&in, buffer.data(), size);
+        MSG_BeginReading(&in);
+        // Archived copies: the reader takes nothing from a prediction.
+        for (int c = 0; c < kClients; ++c)
+            MSG_ReadDeltaPlayerstate(0, &in, kTime, &s.base[c], &out[c], false);
+        benchmark::DoNotOptimize(out.data());
+        if (in.overflowed)
+            state.SkipWithError("player states did not read back");
+    }
+    state.SetItemsProcessed(state.iterations() * kClients);
+    state.counters["bits_per_state"] = static_cast<double>(bits) / kClients;
+}
+BENCHMARK(BM_ReadDeltaPlayerStates);
 
 } // namespace

@@ -279,3 +279,13 @@ const char *BG_GetEntityTypeName(int eType)
         return va("Event %s (%i)", "unknown", event);
     return va("Event %s (%i)", s_eventNames[event], event);
 }
+
+int BG_GetWeaponType(Weapon weapon)
+{
+    return WEAPTYPE_BULLET;
+}
+
+bool BG_IsDualWieldWeapon(Weapon weapon)
+{
+    return false;
+}

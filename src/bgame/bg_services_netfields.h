@@ -1,6 +1,16 @@
 #pragma once
 // Shared-game services the network protocol uses.
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_services_cmd.h"
+
+enum : int {
+    WEAPTYPE_BULLET = 0,
+    WEAPTYPE_MELEE = 7,
+};
 
 // Display name of an entity type; an event entity reads "Event <name> (<event>)".
 const char *BG_GetEntityTypeName(int eType);
+// The weapon type of the weapon's definition (BG_GetWeaponDef(weapon)->weapType). With no weapon
+// definitions loaded every weapon is the default weapon, a bullet weapon.
+int BG_GetWeaponType(Weapon weapon);
+bool BG_IsDualWieldWeapon(Weapon weapon);

@@ -7,3 +7,14 @@ bool CL_LocalClient_IsActive(int localClientNum);
 void CL_ProfileOutOfBandPacket(int localClientNum, int size);
 // Updates the statistics of the local client's profile streams and prints or draws them.
 void CL_ShowNetProfile(int localClientNum, bool print);
+
+struct player_state_t;
+struct PlayerVehicleState;
+
+// The client's prediction archive: the predicted origin, velocity, bobCycle, movementDir and
+// weaponIdleTime (or the vehicle state) it made for a server time; false when that time is no
+// longer archived. A dedicated server predicts nothing.
+bool CL_GetPredictedPlayerInformationForServerTime(int localClientNum, int serverTime, player_state_t *ps);
+bool CL_GetPredictedVehicleForServerTime(int localClientNum, int serverTime, PlayerVehicleState *vehicle);
+// The archive entry of a server time.
+bool CL_FindClientArchiveIndex(int localClientNum, int serverTime, int *index);

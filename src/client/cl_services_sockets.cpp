@@ -1,6 +1,7 @@
 #include "client/cl_services_sockets.h"
 
 #include "qcommon/com_localclients.h"
+#include "qcommon/net_oob_reliable.h"
 #include "universal/assertive.h"
 
 static LocalClientState s_localClientStates[MAX_LOCAL_CLIENTS];
@@ -30,8 +31,8 @@ void CL_CharEvent(int localClientNum, int key)
 
 bool CL_PacketEvent(int localClientNum, netadr_t from, msg_t *msg, int time, bool connectionlessOnly)
 {
-    // Without a client connection nothing on the client side consumes the packet.
-    return false;
+    // Without a client connection only the acknowledgements of reliable messages are taken.
+    return RMsg_ReceiveAckPacket(from, msg);
 }
 
 void CL_RebuildKeyBindings(int localClientNum)

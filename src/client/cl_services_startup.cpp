@@ -1,5 +1,7 @@
 #include "client/cl_services_startup.h"
 
+#include "gfx_d3d/r_services_zones.h"
+#include "physics/phys_services_core.h"
 #include "qcommon/cmd.h"
 #include "universal/assertive.h"
 
@@ -13,12 +15,15 @@ void CL_RegisterDvars()
 void CL_Init()
 {
     // The client keeps no state of its own until it connects somewhere, which a dedicated server
-    // never does.
+    // never does; its start-up sets the physics world up.
+    Phys_Init();
 }
 
 void CL_InitRenderer()
 {
-    // No renderer device and no window exist on the dedicated server (r_loadForRenderer is off).
+    // No renderer device and no window exist on the dedicated server (r_loadForRenderer is off);
+    // its dedicated start-up still loads the zones the server needs.
+    R_InitDedicated();
 }
 
 void Key_Init()

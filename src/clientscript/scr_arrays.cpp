@@ -126,8 +126,11 @@ unsigned int Scr_FindArrayKeyParam(scriptInstance_t inst, unsigned int parentId,
         Scr_ParamError(inst, 1, va("array index %d out of range", index->u.intValue));
         return 0;
     case VAR_STRING: {
+        // The argument gives its reference up: it is not released again with the arguments.
         const unsigned int id = FindVariable(inst, parentId, index->u.stringValue);
         SL_RemoveRefToString(index->u.stringValue);
+        index->type = VAR_UNDEFINED;
+        index->u.intValue = 0;
         return id;
     }
     default:
@@ -541,4 +544,127 @@ bool Scr_RemoveCodeValuesFromArray(scriptInstance_t inst, unsigned int id)
     ArrayPath path;
     path.depth = 0;
     return RemoveCodeValuesInternal(inst, id, &path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The array builtins
+
+static void ArrayParamError(scriptInstance_t inst, unsigned int index)
+{
+    Scr_ParamError(inst, index, va("Parameter (%s) must be an array", Scr_GetTypeName(inst, index)));
+}
+
+// Argument index, which must be an array.
+static unsigned int ArrayParam(scriptInstance_t inst, unsigned int index)
+{
+    if (Scr_GetType(inst, index) != VAR_POINTER || Scr_GetPointerType(inst, index) != VAR_ARRAY)
+        ArrayParamError(inst, index);
+    return Scr_GetObject(inst, index);
+}
+
+// Argument 0 of a key walk: a value that is no object fails as an object read.
+static unsigned int KeyWalkArrayParam(scriptInstance_t inst)
+{
+    if (Scr_GetPointerType(inst, 0) != VAR_ARRAY)
+        ArrayParamError(inst, 0);
+    return Scr_GetObject(inst, 0);
+}
+
+namespace {
+
+// The argument array, kept alive while the builtin pushes its result: the first push releases
+// the arguments, which may hold the array's only reference.
+class HeldArray {
+public:
+    HeldArray(scriptInstance_t inst, unsigned int id) : m_inst(inst), m_id(id) { Scr_AddRefToObject(inst, id); }
+    ~HeldArray() { Scr_RemoveRefToObject(m_inst, m_id); }
+    HeldArray(const HeldArray &) = delete;
+    HeldArray &operator=(const HeldArray &) = delete;
+    unsigned int Id() const { return m_id; }
+
+private:
+    scriptInstance_t m_inst;
+    unsigned int m_id;
+};
+
+} // namespace
+
+static bool KeepKeysParam(scriptInstance_t inst)
+{
+    return Scr_GetNumParam(inst) > 2 && Scr_GetInt(inst, 2) != 0;
+}
+
+void Scr_BuiltinGetArrayKeys(scriptInstance_t inst)
+{
+    const HeldArray array(inst, KeyWalkArrayParam(inst));
+    Scr_GetArrayKeys(inst, array.Id());
+}
+
+void Scr_BuiltinGetFirstArrayKey(scriptInstance_t inst)
+{
+    const HeldArray array(inst, KeyWalkArrayParam(inst));
+    Scr_GetFirstArrayKey(inst, array.Id());
+}
+
+void Scr_BuiltinGetNextArrayKey(scriptInstance_t inst)
+{
+    const HeldArray array(inst, KeyWalkArrayParam(inst));
+    Scr_GetNextArrayKey(inst, array.Id(), Scr_GetValue(inst, 1));
+}
+
+void Scr_BuiltinGetLastArrayKey(scriptInstance_t inst)
+{
+    const HeldArray array(inst, KeyWalkArrayParam(inst));
+    Scr_GetLastArrayKey(inst, array.Id());
+}
+
+void Scr_BuiltinGetPrevArrayKey(scriptInstance_t inst)
+{
+    const HeldArray array(inst, KeyWalkArrayParam(inst));
+    Scr_GetPrevArrayKey(inst, array.Id(), Scr_GetValue(inst, 1));
+}
+
+void Scr_BuiltinArrayCopy(scriptInstance_t inst)
+{
+    const unsigned int from = ArrayParam(inst, 0);
+    const unsigned int to = AllocScriptArray(inst);
+    Scr_ArrayCopy(inst, from, to);
+    Scr_AddObject(inst, to);
+    Scr_RemoveRefToObject(inst, to);
+}
+
+void Scr_BuiltinArrayInsert(scriptInstance_t inst)
+{
+    const unsigned int id = ArrayParam(inst, 0);
+    const int index = Scr_GetInt(inst, 2);
+    Scr_ArrayInsert(inst, id, static_cast<unsigned int>(index), Scr_GetValue(inst, 1));
+}
+
+void Scr_BuiltinArrayRemoveValue(scriptInstance_t inst)
+{
+    const unsigned int id = ArrayParam(inst, 0);
+    const bool keepKeys = KeepKeysParam(inst);
+    Scr_ArrayRemoveValue(inst, id, Scr_GetValue(inst, 1), keepKeys);
+}
+
+void Scr_BuiltinArrayRemoveIndex(scriptInstance_t inst)
+{
+    const unsigned int id = ArrayParam(inst, 0);
+    const int index = Scr_GetInt(inst, 1);
+    Scr_ArrayRemoveIndex(inst, id, index, KeepKeysParam(inst));
+}
+
+void Scr_BuiltinArrayCombine(scriptInstance_t inst)
+{
+    const unsigned int id1 = ArrayParam(inst, 0);
+    const unsigned int id2 = ArrayParam(inst, 1);
+    const bool allowDuplicates = Scr_GetInt(inst, 2) != 0;
+    const bool stringKeys = Scr_GetInt(inst, 3) != 0;
+    Scr_ArrayCombine(inst, id1, id2, allowDuplicates, stringKeys);
+}
+
+void Scr_BuiltinIsInArray(scriptInstance_t inst)
+{
+    const unsigned int id = ArrayParam(inst, 0);
+    Scr_AddBool(inst, Scr_IsInArray(inst, id, Scr_GetValue(inst, 1)));
 }

@@ -28,3 +28,18 @@ void Scr_RenumberArray(scriptInstance_t inst, unsigned int id);
 void Scr_ArrayCombine(scriptInstance_t inst, unsigned int id1, unsigned int id2, bool allowDuplicates,
                       bool stringKeys);
 bool Scr_RemoveCodeValuesFromArray(scriptInstance_t inst, unsigned int id);
+
+// Handlers of the array builtins, as the builtin tables of the server game and the client game
+// call them for their instance: each reads its arguments (argument 0, and for arraycombine 1,
+// must be an array: "Parameter (%s) must be an array") and runs the operation above.
+void Scr_BuiltinGetArrayKeys(scriptInstance_t inst);
+void Scr_BuiltinGetFirstArrayKey(scriptInstance_t inst);
+void Scr_BuiltinGetNextArrayKey(scriptInstance_t inst);
+void Scr_BuiltinGetLastArrayKey(scriptInstance_t inst);
+void Scr_BuiltinGetPrevArrayKey(scriptInstance_t inst);
+void Scr_BuiltinArrayCopy(scriptInstance_t inst);
+void Scr_BuiltinArrayInsert(scriptInstance_t inst);
+void Scr_BuiltinArrayRemoveValue(scriptInstance_t inst);
+void Scr_BuiltinArrayRemoveIndex(scriptInstance_t inst);
+void Scr_BuiltinArrayCombine(scriptInstance_t inst);
+void Scr_BuiltinIsInArray(scriptInstance_t inst);

@@ -9,6 +9,7 @@
 #include "clientscript/scr_services_scrstr.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
@@ -717,7 +718,9 @@ void SL_Shutdown()
     scrStringDebugGlob_t *debug = gScrStringDebugGlob;
     if (!debug)
         return;
-    if (!debug->ignoreLeaks) {
+    // The report is for developers: at quit the dvar store still holds its texts.
+    const dvar_t *developer = Dvar_FindByName("developer");
+    if (!debug->ignoreLeaks && developer && Dvar_GetInt(developer)) {
         for (unsigned int i = 1; i < MEMORY_NODE_COUNT; ++i) {
             if (debug->refCount[i])
                 Com_Printf(CON_CHANNEL_ERROR, "leaked string = '%s', refcount = %i, i = %i\n", SL_DebugNodeText(i),

@@ -1,5 +1,6 @@
 #include "clientscript/scr_vm.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +12,13 @@
 #include "clientscript/scr_services_scrvm.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_code.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_internal.h"
 #include "clientscript/scr_vm_threads.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_services_scrvm.h"
+#include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -193,6 +196,7 @@ static const char *SkipOperands(int opcode, const char *pos)
     case OP_BindWaittillArg:
     case OP_LocalRef:
     case OP_PushUnitVector:
+    case OP_WaitTillMatch:
         ReadU8(pos);
         break;
     case OP_PushShort:
@@ -433,7 +437,14 @@ struct VmInvocation {
     bool longCallReported = false;
     bool recovered = false;
     uint32_t profileStamp = 0;
+    // The code of the function the invocation last jumped in.
+    const char *codeStart = nullptr;
+    const char *codeEnd = nullptr;
 };
+
+// The room a builtin call keeps above the top: the builtin's result, an array it builds, or the
+// arguments of a thread it starts (a native push past the stack ends the process).
+constexpr int BUILTIN_STACK_ROOM = 32;
 
 enum VmExit : int {
     VM_EXIT_THREAD = 0,
@@ -456,6 +467,88 @@ static void VmErrorIndex(scriptInstance_t inst, int index, const char *message)
 {
     gScrVarPub[inst].error_index = index;
     Scr_Error(inst, message, false);
+}
+
+// Code the machine cannot run: a terminal error at the current instruction, which ends the map.
+[[noreturn, gnu::cold, gnu::noinline]] static void VM_CodeError(scriptInstance_t inst, const char *message)
+{
+    gScrVmPub[inst].unrecoverable_error = true;
+    RuntimeError(inst, gFs[inst].pos, 0, message, nullptr);
+    // An engine mode that only prints errors returns from the report; this code still may not run.
+    throw ComErrorUnwind{-1};
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] static void VM_BadCode(scriptInstance_t inst, int opcode, const char *what)
+{
+    const unsigned int at = static_cast<unsigned int>(reinterpret_cast<uintptr_t>(gFs[inst].pos - 1));
+    VM_CodeError(inst, va("CODE ERROR: %s (opcode %d at %08X)", what, opcode, at));
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] static unsigned int VmBadLocal(scriptInstance_t inst, int opcode)
+{
+    VM_BadCode(inst, opcode, "local variable index out of range");
+}
+
+static inline unsigned int VmLocalOperand(scriptInstance_t inst, int opcode, const char *&pos,
+                                          const unsigned int *localVars, int localVarCount)
+{
+    const int i = ReadU8(pos);
+    return i < localVarCount ? localVars[-i] : VmBadLocal(inst, opcode);
+}
+
+[[gnu::noinline]] static bool VM_FindCode(scriptInstance_t inst, VmInvocation &inv, const char *from)
+{
+    if (Scr_FindFunctionCode(inst, from, &inv.codeStart, &inv.codeEnd))
+        return true;
+    inv.codeStart = inv.codeEnd = nullptr;
+    return false;
+}
+
+// Whether size bytes at p lie in the code of the function that holds from (a position inside the
+// instruction that refers to p).
+static inline bool VM_InFunction(scriptInstance_t inst, VmInvocation &inv, const char *from, const char *p,
+                                 uint32_t size)
+{
+    if ((from < inv.codeStart || from >= inv.codeEnd) && !VM_FindCode(inst, inv, from))
+        return false;
+    return p >= inv.codeStart && p < inv.codeEnd && static_cast<uint32_t>(inv.codeEnd - p) >= size;
+}
+
+// A position offset bytes past pos, with an offset from the code (it may point anywhere).
+static inline const char *CodeOffset(const char *pos, uint32_t offset)
+{
+    return reinterpret_cast<const char *>(reinterpret_cast<uintptr_t>(pos) + offset);
+}
+
+// Whether the case table at table (its count, then count entries) and the code after it lie in
+// the function that holds from.
+static bool VM_CaseTableInFunction(scriptInstance_t inst, VmInvocation &inv, const char *from, const char *table,
+                                   uint32_t *count)
+{
+    if (!VM_InFunction(inst, inv, from, table, 4))
+        return false;
+    std::memcpy(count, table, 4);
+    const uint32_t room = static_cast<uint32_t>(inv.codeEnd - (table + 4));
+    return room && *count <= (room - 1) / 8;
+}
+
+// Releases the values above the call's VAR_PRECODEPOS marker, which is searched no lower than
+// lowest; false when it is not there (top then stops at lowest).
+static bool PopToCallMarker(scriptInstance_t inst, VariableValue *&top, VariableValue *lowest)
+{
+    while (top > lowest && top->type != VAR_PRECODEPOS) {
+        Release(inst, top);
+        --top;
+    }
+    return top->type == VAR_PRECODEPOS;
+}
+
+// The call marker below the values from top down, searched no lower than lowest; null when none.
+static VariableValue *FindCallMarker(VariableValue *top, const VariableValue *lowest)
+{
+    while (top >= lowest && top->type != VAR_PRECODEPOS)
+        --top;
+    return top >= lowest ? top : nullptr;
 }
 
 static const char *ObjectKindName(scriptInstance_t inst, const VariableValue *value)
@@ -620,7 +713,7 @@ static void PushNewVector(scriptInstance_t inst, VariableValue *slot, const floa
 
 // The repair of the stack after the instruction opcode failed (error recovery).
 static void VM_RepairAfterError(scriptInstance_t inst, int opcode, VmInvocation &inv, const char *&pos,
-                                VariableValue *&top)
+                                VariableValue *&top, VariableValue *startTop)
 {
     scrVmPub_t &vm = gScrVmPub[inst];
     scrVarPub_t &pub = gScrVarPub[inst];
@@ -648,8 +741,11 @@ static void VM_RepairAfterError(scriptInstance_t inst, int opcode, VmInvocation 
         ClearVariableValue(inst, pub.tempVariable);
         inv.fieldValueId = pub.tempVariable;
         inv.fieldIsObjectOrArray = false;
-        Release(inst, top);
-        --top;
+        // Debugger code may have no value on the stack for a failed local reference.
+        if (top > startTop) {
+            Release(inst, top);
+            --top;
+        }
         break;
     case OP_ClearArrayEntry:
         Release(inst, top);
@@ -659,6 +755,9 @@ static void VM_RepairAfterError(scriptInstance_t inst, int opcode, VmInvocation 
     case OP_SelectObject:
         ClearVariableValue(inst, pub.tempVariable);
         inv.objectId = GetObject(inst, pub.tempVariable);
+        // The rejected value was released when it was refused.
+        if (opcode == OP_SelectObject)
+            --top;
         break;
     case OP_PushField:
         *++top = Scr_UndefinedValue();
@@ -673,10 +772,8 @@ static void VM_RepairAfterError(scriptInstance_t inst, int opcode, VmInvocation 
         vm.outparamcount = 0;
         break;
     case OP_CheckParams:
-        while (top->type != VAR_PRECODEPOS) {
-            Release(inst, top);
-            --top;
-        }
+        if (!PopToCallMarker(inst, top, startTop))
+            VM_BadCode(inst, opcode, "call marker missing");
         top->type = VAR_CODEPOS;
         break;
     case OP_Assign:
@@ -708,24 +805,18 @@ static void VM_RepairAfterError(scriptInstance_t inst, int opcode, VmInvocation 
     case OP_CallMethod:
     case OP_Thread:
     case OP_MethodThread:
-        pos = SkipAligned4(pos + 1) + 4;
-        while (top->type != VAR_PRECODEPOS) {
-            Release(inst, top);
-            --top;
-        }
-        *top = Scr_UndefinedValue();
-        break;
     case OP_CallPointer:
     case OP_CallMethodPointer:
     case OP_ThreadPointer:
-    case OP_MethodThreadPointer:
-        pos += 1;
-        while (top->type != VAR_PRECODEPOS) {
-            Release(inst, top);
-            --top;
-        }
+    case OP_MethodThreadPointer: {
+        const bool hasTarget =
+            opcode == OP_Call || opcode == OP_CallMethod || opcode == OP_Thread || opcode == OP_MethodThread;
+        pos = hasTarget ? SkipAligned4(pos + 1) + 4 : pos + 1;
+        if (!PopToCallMarker(inst, top, startTop + 1))
+            VM_BadCode(inst, opcode, "call marker missing");
         *top = Scr_UndefinedValue();
         break;
+    }
     case OP_JumpIfFalse:
     case OP_JumpIfTrue:
     case OP_JumpIfFalseKeep:
@@ -768,10 +859,8 @@ static void VM_RepairAfterError(scriptInstance_t inst, int opcode, VmInvocation 
         --top;
         break;
     case OP_Notify:
-        while (top->type != VAR_PRECODEPOS) {
-            Release(inst, top);
-            --top;
-        }
+        if (!PopToCallMarker(inst, top, startTop + 1))
+            VM_BadCode(inst, opcode, "call marker missing");
         --top;
         break;
     case OP_Switch: {
@@ -897,7 +986,7 @@ unsigned int VM_Execute(scriptInstance_t inst)
             }
             RuntimeError(inst, pos, pub.error_index, pub.error_message, nullptr);
             Scr_ClearErrorMessage(inst);
-            VM_RepairAfterError(inst, opcode, inv, pos, top);
+            VM_RepairAfterError(inst, opcode, inv, pos, top, gFs[inst].startTop);
             gFs[inst].pos = pos;
             gFs[inst].top = top;
             ASSERT(!vm.inparamcount && !vm.outparamcount);
@@ -932,6 +1021,40 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
     unsigned int &fieldValueId = inv.fieldValueId;
     bool &fieldIsObjectOrArray = inv.fieldIsObjectOrArray;
     unsigned int *&localVars = vm.localVars;
+    VariableValue *const maxstack = vm.maxstack;
+    unsigned int *const lastLocal = &glob.localVarsStack[SCR_LOCAL_VARS_STACK_SIZE - 1];
+
+// Refuses the instruction being executed.
+#define VM_BAD_CODE(what) VM_BadCode(inst, opcode, what)
+
+// The instruction reads n values above the thread's start, or writes n slots above the top.
+#define VM_READS(n)                                                                                                \
+    do {                                                                                                           \
+        if (top - startTop < (n)) [[unlikely]]                                                                     \
+            VM_BAD_CODE("value stack underflow");                                                                  \
+    } while (0)
+#define VM_ROOM(n)                                                                                                 \
+    do {                                                                                                           \
+        if (maxstack - top < (n)) [[unlikely]]                                                                     \
+            VM_BAD_CODE("value stack overflow");                                                                   \
+    } while (0)
+#define VM_PUSH()                                                                                                  \
+    do {                                                                                                           \
+        VM_ROOM(1);                                                                                                \
+        ++top;                                                                                                     \
+    } while (0)
+
+// Jumps to target when it lies in the function of the instruction.
+#define VM_JUMP(target)                                                                                            \
+    do {                                                                                                           \
+        const char *const to = (target);                                                                           \
+        if (!VM_InFunction(inst, inv, fs.pos, to, 1))                                                              \
+            VM_BAD_CODE("jump outside the function");                                                              \
+        pos = to;                                                                                                  \
+    } while (0)
+
+// The local variable of the running function whose index (u8) follows at pos.
+#define VM_LOCAL_OPERAND() VmLocalOperand(inst, opcode, pos, localVars, localVarCount)
 
 #define VM_SYNC()                                                                                                  \
     do {                                                                                                           \
@@ -971,6 +1094,8 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         switch (opcode) {
         case OP_End:
         case OP_Return: {
+            if (opcode == OP_Return)
+                VM_READS(1);
             if (Scr_IsProfiling(inst))
                 ProfileCharge(inst, inv);
             VariableValue result;
@@ -981,9 +1106,16 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 result = Scr_UndefinedValue();
             }
             const unsigned int parentId = GetSafeParentLocalId(inst, localId);
+            // A called function's frame marker lies above the thread's start; the outermost
+            // function's values end at the start.
+            const VariableValue *marker = top;
+            while (marker > startTop && marker->type != VAR_CODEPOS)
+                --marker;
+            if (parentId ? marker == startTop : marker != startTop)
+                VM_BAD_CODE("frame marker missing");
             Scr_KillThread(inst, localId);
             localVars -= localVarCount;
-            while (top->type != VAR_CODEPOS) {
+            while (top != marker) {
                 Release(inst, top);
                 --top;
             }
@@ -997,45 +1129,45 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 fs.profileData = vm.current_frame->fs.profileData;
                 break;
             }
-            ASSERT(top == startTop);
             top[1] = result;
             goto thread_end;
         }
         case OP_PushUndefined:
-            *++top = Scr_UndefinedValue();
+            VM_PUSH();
+            *top = Scr_UndefinedValue();
             break;
         case OP_PushZero:
-            ++top;
+            VM_PUSH();
             SetIntValue(top, 0);
             break;
         case OP_PushByte:
-            ++top;
+            VM_PUSH();
             SetIntValue(top, ReadU8(pos));
             break;
         case OP_PushNegByte:
-            ++top;
+            VM_PUSH();
             SetIntValue(top, -static_cast<int>(ReadU8(pos)));
             break;
         case OP_PushShort:
-            ++top;
+            VM_PUSH();
             SetIntValue(top, ReadAligned<uint16_t>(pos));
             break;
         case OP_PushNegShort:
-            ++top;
+            VM_PUSH();
             SetIntValue(top, -static_cast<int>(ReadAligned<uint16_t>(pos)));
             break;
         case OP_PushInt:
-            ++top;
+            VM_PUSH();
             SetIntValue(top, ReadAligned<int32_t>(pos));
             break;
         case OP_PushFloat:
-            ++top;
+            VM_PUSH();
             SetFloat(top, ReadAligned<float>(pos));
             break;
         case OP_PushString:
         case OP_PushLocString: {
             const unsigned int stringValue = ReadAligned<uint16_t>(pos);
-            ++top;
+            VM_PUSH();
             top->type = opcode == OP_PushString ? VAR_STRING : VAR_LOCALIZED_STRING;
             top->u.stringValue = stringValue;
             SL_AddRefToString(stringValue);
@@ -1043,7 +1175,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_PushVector:
             pos = SkipAligned4(pos);
-            ++top;
+            VM_PUSH();
             top->type = VAR_VECTOR;
             top->u.vectorValue = reinterpret_cast<const float *>(pos);
             pos += 12;
@@ -1056,20 +1188,23 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         case OP_PushSelf: {
             const unsigned int self = Scr_GetSelf(inst, localId);
-            PushObjectRef(inst, ++top, self);
+            VM_PUSH();
+            PushObjectRef(inst, top, self);
             break;
         }
         case OP_PushLevel:
         case OP_PushAnim: {
             const unsigned int id = opcode == OP_PushLevel ? pub.levelId : pub.animId;
-            PushObjectRef(inst, ++top, id);
+            VM_PUSH();
+            PushObjectRef(inst, top, id);
             break;
         }
         case OP_PushGame:
-            *++top = Scr_EvalVariable(inst, pub.gameId);
+            VM_PUSH();
+            *top = Scr_EvalVariable(inst, pub.gameId);
             break;
         case OP_PushAnimation:
-            ++top;
+            VM_PUSH();
             top->type = VAR_ANIMATION;
             top->u.animValue = ReadAligned<uint32_t>(pos);
             break;
@@ -1078,26 +1213,28 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             fieldIsObjectOrArray = false;
             break;
         case OP_PushFunction:
-            ++top;
+            VM_PUSH();
             top->type = VAR_FUNCTION;
             top->u.codePosValue = ReadAligned<const char *>(pos);
             break;
         case OP_CreateLocal: {
             const unsigned int name = ReadAligned<uint16_t>(pos);
-            ASSERT(localVars + 1 < glob.localVarsStack + SCR_LOCAL_VARS_STACK_SIZE);
+            if (localVars >= lastLocal)
+                VM_BAD_CODE("too many local variables");
             *++localVars = GetNewVariable(inst, localId, name);
             ++localVarCount;
             break;
         }
         case OP_BindParams: {
             const int count = ReadU8(pos);
+            if (lastLocal - localVars < count)
+                VM_BAD_CODE("too many local variables");
             for (int i = 0; i < count; ++i) {
                 const unsigned int name = ReadAligned<uint16_t>(pos);
-                ASSERT(localVars + 1 < glob.localVarsStack + SCR_LOCAL_VARS_STACK_SIZE);
                 const unsigned int id = GetNewVariable(inst, localId, name);
                 *++localVars = id;
                 ++localVarCount;
-                if (top->type != VAR_PRECODEPOS) {
+                if (top > startTop && top->type != VAR_PRECODEPOS) {
                     SetNewVariableValue(inst, id, top);
                     --top;
                 }
@@ -1111,25 +1248,32 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_RemoveLocals: {
             const int count = ReadU8(pos);
+            if (count > localVarCount)
+                VM_BAD_CODE("local variable index out of range");
             localVarCount -= count;
             localVars -= count;
             for (int i = 0; i < count; ++i)
                 RemoveNextVariable(inst, localId);
             break;
         }
-        case OP_PushLocal:
-            *++top = Scr_EvalVariable(inst, localVars[-static_cast<int>(ReadU8(pos))]);
+        case OP_PushLocal: {
+            const unsigned int id = VM_LOCAL_OPERAND();
+            VM_PUSH();
+            *top = Scr_EvalVariable(inst, id);
             break;
+        }
         case OP_EvalArray:
+            VM_READS(2);
             Scr_EvalArray(inst, top, top - 1);
             --top;
             break;
         case OP_LocalArrayRef:
-            fieldValueId = localVars[-static_cast<int>(ReadU8(pos))];
+            fieldValueId = VM_LOCAL_OPERAND();
             fs.pos = pos;
             goto array_ref;
         case OP_ArrayRef:
         array_ref : {
+            VM_READS(1);
             const unsigned int arrayId = Scr_EvalArrayRef(inst, fieldValueId);
             objectId = arrayId;
             const unsigned int id = ArrayElementRef(inst, arrayId, top);
@@ -1139,11 +1283,12 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_ClearArrayEntry:
+            VM_READS(1);
             Scr_ClearArray(inst, fieldValueId, top);
             --top;
             break;
         case OP_PushEmptyArray:
-            ++top;
+            VM_PUSH();
             top->type = VAR_POINTER;
             top->u.pointerValue = Scr_AllocArray(inst);
             break;
@@ -1156,7 +1301,8 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_PushField: {
             const unsigned int name = ReadAligned<uint16_t>(pos);
-            VariableValue value = Scr_GetObjectFieldValue(inst, objectId, name);
+            VM_ROOM(1);
+            const VariableValue value = Scr_GetObjectFieldValue(inst, objectId, name);
             *++top = value;
             break;
         }
@@ -1165,28 +1311,33 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             fieldIsObjectOrArray = true;
             break;
         case OP_ClearField:
+            VM_ROOM(1);
             Scr_ClearObjectField(inst, objectId, ReadAligned<uint16_t>(pos), top + 1);
             break;
         case OP_BindOptionalParam: {
-            const int i = ReadU8(pos);
+            const unsigned int id = VM_LOCAL_OPERAND();
             if (top->type != VAR_PRECODEPOS) {
-                SetVariableValue(inst, localVars[-i], top);
+                if (top == startTop)
+                    VM_BAD_CODE("value stack underflow");
+                SetVariableValue(inst, id, top);
                 --top;
             }
             break;
         }
         case OP_BindWaittillArg: {
-            const int i = ReadU8(pos);
+            const unsigned int id = VM_LOCAL_OPERAND();
             if (top->type == VAR_CODEPOS) {
-                ClearVariableValue(inst, localVars[-i]);
+                ClearVariableValue(inst, id);
             } else {
-                SetVariableValue(inst, localVars[-i], top);
+                if (top == startTop)
+                    VM_BAD_CODE("value stack underflow");
+                SetVariableValue(inst, id, top);
                 --top;
             }
             break;
         }
         case OP_ClearParams:
-            while (top->type != VAR_CODEPOS && top->type != VAR_PRECODEPOS) {
+            while (top > startTop && top->type != VAR_CODEPOS && top->type != VAR_PRECODEPOS) {
                 Release(inst, top);
                 --top;
             }
@@ -1202,10 +1353,11 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             top->type = VAR_CODEPOS;
             break;
         case OP_LocalRef:
-            fieldValueId = localVars[-static_cast<int>(ReadU8(pos))];
+            fieldValueId = VM_LOCAL_OPERAND();
             fieldIsObjectOrArray = false;
             break;
         case OP_Assign:
+            VM_READS(1);
             if (!fieldValueId) {
                 Scr_RecordPlace(inst, pos);
                 SetEntityFieldValue(inst, top);
@@ -1218,8 +1370,16 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         case OP_CallBuiltin:
         case OP_CallBuiltinMethod: {
-            vm.outparamcount = ReadU8(pos);
+            VM_ROOM(BUILTIN_STACK_ROOM);
+            const unsigned int argc = ReadU8(pos);
             const void *record = ReadAligned<const void *>(pos);
+            // The call's marker lies below the arguments (and a method's object).
+            const VariableValue *args = opcode == OP_CallBuiltinMethod ? top - 1 : top;
+            if (args - startTop <= static_cast<int>(argc) || args[-static_cast<int>(argc)].type != VAR_PRECODEPOS)
+                VM_BAD_CODE("call marker missing");
+            if (!record)
+                VM_BAD_CODE("call of no builtin");
+            vm.outparamcount = argc;
             vm.current_frame->fs.pos = pos;
             // A thread the builtin starts charges this activation as one below it.
             vm.current_frame->fs.profileData = fs.profileData;
@@ -1276,6 +1436,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_Wait: {
+            VM_READS(1);
             const int rate = inst == SCRIPTINSTANCE_SERVER ? SERVER_WAIT_TICKS_PER_SECOND : CLIENT_WAIT_TICKS_PER_SECOND;
             unsigned int ticks;
             if (top->type == VAR_FLOAT) {
@@ -1312,6 +1473,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             VM_SuspendForTime(inst, 0, true, 0);
             goto suspended;
         case OP_WaitRealTime: {
+            VM_READS(1);
             int ms = 0;
             if (top->type == VAR_FLOAT) {
                 const float s = top->u.floatValue;
@@ -1340,7 +1502,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_PushCallMarker:
         case OP_PushArgsMarker:
-            ++top;
+            VM_PUSH();
             top->type = VAR_PRECODEPOS;
             top->u.codePosValue = pos;
             break;
@@ -1357,32 +1519,39 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             unsigned int self = 0;
             bool selfOnStack = false;
             const bool isThread = opcode >= OP_Thread;
-            if (opcode == OP_Call || opcode == OP_CallMethod || opcode == OP_Thread || opcode == OP_MethodThread)
+            const bool viaPointer = opcode == OP_CallPointer || opcode == OP_CallMethodPointer ||
+                                    opcode == OP_ThreadPointer || opcode == OP_MethodThreadPointer;
+            const bool isMethod = opcode == OP_CallMethod || opcode == OP_CallMethodPointer ||
+                                  opcode == OP_MethodThread || opcode == OP_MethodThreadPointer;
+            VM_READS(viaPointer + isMethod);
+            if (!viaPointer)
                 target = ReadAligned<const char *>(pos);
             if (vm.function_count >= MAX_VM_STACK_DEPTH - 1)
                 VmError(inst, "script stack overflow (too many embedded function calls)");
             VariableValue *p = top;
-            if (opcode == OP_CallPointer || opcode == OP_CallMethodPointer || opcode == OP_ThreadPointer ||
-                opcode == OP_MethodThreadPointer) {
+            if (viaPointer) {
                 if (p->type != VAR_FUNCTION)
                     VmError(inst, va("%s is not a function pointer", var_typename[p->type]));
                 target = p->u.codePosValue;
                 --p;
             }
-            if (opcode == OP_CallMethod || opcode == OP_CallMethodPointer || opcode == OP_MethodThread ||
-                opcode == OP_MethodThreadPointer) {
+            if (isMethod) {
                 if (p->type != VAR_POINTER)
                     VmError(inst, va("%s is not an object", var_typename[p->type]));
                 self = p->u.pointerValue;
                 selfOnStack = true;
                 --p;
             }
+            // A thread's parameters lie above the marker of its call.
+            if (isThread && (p - startTop <= count || p[-count].type != VAR_PRECODEPOS))
+                VM_BAD_CODE("thread parameter count exceeds the pushed values");
+            if (!target)
+                VM_BAD_CODE("call of no code");
             top = p;
             if (!selfOnStack) {
                 self = Scr_GetSelf(inst, localId);
                 Scr_AddRefToObject(inst, self);
             }
-            ASSERT(target);
             if (Scr_IsProfiling(inst))
                 ProfileCharge(inst, inv);
             function_frame_t *caller = vm.current_frame;
@@ -1396,7 +1565,6 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 caller->fs.startTop = startTop;
                 startTop = top - count;
                 fs.startTop = startTop;
-                ASSERT(startTop->type == VAR_PRECODEPOS);
                 ++gThreadCount[inst];
             } else {
                 thread = AllocChildThread(inst, self, localId);
@@ -1411,28 +1579,34 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_Pop:
+            VM_READS(1);
             Release(inst, top);
             --top;
             break;
         case OP_SelectObject:
+            VM_READS(1);
             Scr_SetFieldObjectValue(inst, pub.tempVariable, top);
             objectId = top->u.pointerValue;
             --top;
             break;
         case OP_CastBool:
+            VM_READS(1);
             if (top->type == VAR_INTEGER)
                 top->u.intValue = top->u.intValue != 0;
             else
                 Scr_CastBool(inst, top);
             break;
         case OP_BoolNot:
+            VM_READS(1);
             Scr_EvalBoolNot(inst, top);
             break;
         case OP_BitNot:
+            VM_READS(1);
             Scr_EvalBoolComplement(inst, top);
             break;
         case OP_JumpIfFalse:
         case OP_JumpIfTrue: {
+            VM_READS(1);
             bool ok;
             const bool value = VmIsTrue(top, ok);
             if (!ok) {
@@ -1443,32 +1617,34 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             }
             const int16_t offset = ReadAligned<int16_t>(pos);
             if (value == (opcode == OP_JumpIfTrue))
-                pos += offset;
+                VM_JUMP(pos + offset);
             --top;
             break;
         }
         case OP_JumpIfFalseKeep:
         case OP_JumpIfTrueKeep: {
+            VM_READS(1);
             if (top->type == VAR_INTEGER)
                 top->u.intValue = top->u.intValue != 0;
             else
                 Scr_CastBool(inst, top);
             const int16_t offset = ReadAligned<int16_t>(pos);
             if ((top->u.intValue != 0) == (opcode == OP_JumpIfTrueKeep))
-                pos += offset;
+                VM_JUMP(pos + offset);
             else
                 --top;
             break;
         }
-        case OP_Jump:
-            pos += ReadAligned<int16_t>(pos);
-            {
-                // Each jump re-syncs so a long loop stays recoverable.
-                fs.pos = pos;
-            }
+        case OP_Jump: {
+            const int16_t offset = ReadAligned<int16_t>(pos);
+            VM_JUMP(pos + offset);
+            // Each jump re-syncs so a long loop stays recoverable.
+            fs.pos = pos;
             break;
+        }
         case OP_Inc:
         case OP_Dec: {
+            VM_ROOM(1);
             VariableValue value = Scr_EvalVariableField(inst, fieldValueId);
             if (value.type != VAR_INTEGER) {
                 Release(inst, &value);
@@ -1486,26 +1662,32 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_BitOr:
+            VM_READS(2);
             Scr_EvalOr(inst, top - 1, top);
             --top;
             break;
         case OP_BitXor:
+            VM_READS(2);
             Scr_EvalExOr(inst, top - 1, top);
             --top;
             break;
         case OP_BitAnd:
+            VM_READS(2);
             Scr_EvalAnd(inst, top - 1, top);
             --top;
             break;
         case OP_Equal:
+            VM_READS(2);
             Scr_EvalEquality(inst, top - 1, top);
             --top;
             break;
         case OP_NotEqual:
+            VM_READS(2);
             Scr_EvalInequality(inst, top - 1, top);
             --top;
             break;
         case OP_Less:
+            VM_READS(2);
             if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
                 SetIntValue(top - 1, top[-1].u.intValue < top->u.intValue);
             else
@@ -1513,26 +1695,32 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             --top;
             break;
         case OP_Greater:
+            VM_READS(2);
             Scr_EvalGreater(inst, top - 1, top);
             --top;
             break;
         case OP_LessEqual:
+            VM_READS(2);
             Scr_EvalLessEqual(inst, top - 1, top);
             --top;
             break;
         case OP_GreaterEqual:
+            VM_READS(2);
             Scr_EvalGreaterEqual(inst, top - 1, top);
             --top;
             break;
         case OP_ShiftLeft:
+            VM_READS(2);
             Scr_EvalShiftLeft(inst, top - 1, top);
             --top;
             break;
         case OP_ShiftRight:
+            VM_READS(2);
             Scr_EvalShiftRight(inst, top - 1, top);
             --top;
             break;
         case OP_Add:
+            VM_READS(2);
             if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
                 top[-1].u.intValue += top->u.intValue;
             else
@@ -1540,6 +1728,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             --top;
             break;
         case OP_Subtract:
+            VM_READS(2);
             if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
                 top[-1].u.intValue -= top->u.intValue;
             else
@@ -1547,6 +1736,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             --top;
             break;
         case OP_Multiply:
+            VM_READS(2);
             if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
                 top[-1].u.intValue *= top->u.intValue;
             else
@@ -1554,18 +1744,25 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             --top;
             break;
         case OP_Divide:
+            VM_READS(2);
             Scr_EvalDivide(inst, top - 1, top);
             --top;
             break;
         case OP_Modulo:
+            VM_READS(2);
             Scr_EvalMod(inst, top - 1, top);
             --top;
             break;
         case OP_Size:
+            VM_READS(1);
             Scr_EvalSizeValue(inst, top);
             break;
         case OP_WaitTillMatch:
         case OP_WaitTill: {
+            VM_READS(2);
+            // The match values lie below the name; their count follows the opcode.
+            if (opcode == OP_WaitTillMatch && static_cast<uint8_t>(*pos) > top - 2 - startTop)
+                VM_BAD_CODE("value stack underflow");
             unsigned int object, name;
             TakeObjectAndEventName(inst, top, "waittill", object, name);
             top -= 2;
@@ -1577,6 +1774,10 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             goto suspended;
         }
         case OP_Notify: {
+            VM_READS(2);
+            VariableValue *const marker = FindCallMarker(top - 2, startTop + 1);
+            if (!marker)
+                VM_BAD_CODE("call marker missing");
             unsigned int object, name;
             TakeObjectAndEventName(inst, top, "notify", object, name);
             top -= 2;
@@ -1588,7 +1789,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             pos = vm.current_frame->fs.pos;
             Scr_RemoveRefToObject(inst, object);
             SL_RemoveRefToString(name);
-            while (top->type != VAR_PRECODEPOS) {
+            while (top != marker) {
                 Release(inst, top);
                 --top;
             }
@@ -1596,6 +1797,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_EndOn: {
+            VM_READS(2);
             unsigned int object, name;
             TakeObjectAndEventName(inst, top, "endon", object, name);
             top -= 2;
@@ -1606,10 +1808,12 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_Switch: {
+            VM_READS(1);
             const uint32_t offset = ReadAligned<uint32_t>(pos);
-            const char *table = SkipAligned4(pos + offset);
+            const char *table = SkipAligned4(CodeOffset(pos, offset));
             uint32_t count;
-            std::memcpy(&count, table, 4);
+            if (!VM_CaseTableInFunction(inst, inv, fs.pos, table, &count))
+                VM_BAD_CODE("switch table outside the function");
             const char *entries = table + 4;
             uint32_t key;
             if (top->type == VAR_STRING) {
@@ -1622,28 +1826,31 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 VmError(inst, va("cannot switch on %s", var_typename[top->type]));
                 key = 0;
             }
-            if (count) {
-                ASSERT(key);
-                pos = SwitchCaseTarget(entries, count, key, top->type == VAR_STRING);
-            } else {
-                pos = entries;
-            }
+            ASSERT(key || !count);
+            VM_JUMP(count ? SwitchCaseTarget(entries, count, key, top->type == VAR_STRING) : entries);
             if (top->type == VAR_STRING)
                 SL_RemoveRefToString(top->u.stringValue);
             --top;
             break;
         }
         case OP_EndSwitch: {
-            const uint32_t count = ReadAligned<uint32_t>(pos);
-            pos += 8 * count;
+            // Its count is the table's, which follows it.
+            uint32_t count;
+            const char *table = SkipAligned4(pos);
+            if (!VM_CaseTableInFunction(inst, inv, fs.pos, table, &count))
+                VM_BAD_CODE("switch table outside the function");
+            VM_JUMP(table + 4 + 8 * count);
             break;
         }
         case OP_MakeVector:
+            VM_READS(3);
+            // A failed cast has released the three values; the vector's slot holds undefined.
+            fs.top = top - 2;
             Scr_CastVector(inst, top - 2);
             top -= 2;
             break;
         case OP_PushHash:
-            ++top;
+            VM_PUSH();
             top->type = VAR_HASH;
             top->u.hashValue = ReadAligned<uint32_t>(pos);
             break;
@@ -1654,10 +1861,12 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 (bits & 0x08) ? 1.0f : (bits & 0x04) ? -1.0f : 0.0f,
                 (bits & 0x02) ? 1.0f : (bits & 0x01) ? -1.0f : 0.0f,
             };
-            PushNewVector(inst, ++top, v);
+            VM_PUSH();
+            PushNewVector(inst, top, v);
             break;
         }
         case OP_IsDefined: {
+            VM_READS(1);
             int defined = 0;
             if (top->type == VAR_POINTER) {
                 const int kind = GetObjectType(inst, top->u.pointerValue);
@@ -1670,15 +1879,23 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_VectorScale: {
-            if (top->type != VAR_VECTOR)
-                VmError(inst, va("vector scale expecting vector, given %s)", var_typename[top->type]));
+            VM_READS(2);
             float scale = 0.0f;
             if (top[-1].type == VAR_FLOAT)
                 scale = top[-1].u.floatValue;
             else if (top[-1].type == VAR_INTEGER)
                 scale = static_cast<float>(top[-1].u.intValue);
-            else
-                VmError(inst, va("vector scale expecting float, given %s)", var_typename[top[-1].type]));
+            if (top->type != VAR_VECTOR || (top[-1].type != VAR_FLOAT && top[-1].type != VAR_INTEGER)) {
+                // As an operator: both operands are released and the result slot reads undefined.
+                const bool noVector = top->type != VAR_VECTOR;
+                const char *typeName = var_typename[noVector ? top->type : top[-1].type];
+                Release(inst, top);
+                Release(inst, top - 1);
+                top[-1] = Scr_UndefinedValue();
+                VmError(inst, va(noVector ? "vector scale expecting vector, given %s)"
+                                          : "vector scale expecting float, given %s)",
+                                 typeName));
+            }
             const float *v = top->u.vectorValue;
             const float out[3] = {v[0] * scale, v[1] * scale, v[2] * scale};
             Release(inst, top);
@@ -1689,6 +1906,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_AnglesToUp:
         case OP_AnglesToRight:
         case OP_AnglesToForward: {
+            VM_READS(1);
             if (top->type != VAR_VECTOR)
                 VmError(inst, va(opcode == OP_AnglesToUp      ? "anglestoup expecting vector, given %s)"
                                  : opcode == OP_AnglesToRight ? "anglestoright expecting vector, given %s)"
@@ -1701,6 +1919,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_AngleClamp180: {
+            VM_READS(1);
             float angle = 0.0f;
             if (top->type == VAR_FLOAT)
                 angle = top->u.floatValue;
@@ -1712,6 +1931,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_VectorToAngles: {
+            VM_READS(1);
             if (top->type != VAR_VECTOR)
                 VmError(inst, va("vectorstoangle expecting vector, given %s)", var_typename[top->type]));
             vec3_t angles;
@@ -1721,6 +1941,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_Abs:
+            VM_READS(1);
             if (top->type == VAR_FLOAT)
                 top->u.floatValue = top->u.floatValue * (top->u.floatValue < 0.0f ? -1.0f : 1.0f);
             else if (top->type == VAR_INTEGER)
@@ -1729,7 +1950,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 VmError(inst, va("abs expecting float or int, given %s)", var_typename[top->type]));
             break;
         case OP_GetTime:
-            ++top;
+            VM_PUSH();
             SetIntValue(top, level.time);
             break;
         case OP_GetDvar:
@@ -1740,6 +1961,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_GetDvarColorGreen:
         case OP_GetDvarColorBlue:
         case OP_GetDvarColorAlpha: {
+            VM_READS(1);
             const dvar_t *dvar = nullptr;
             bool byHash = false;
             VmGetDvarArgument(inst, top, &dvar, &byHash);
@@ -1789,6 +2011,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_FirstArrayKey:
         case OP_NextArrayKey: {
+            VM_READS(opcode == OP_NextArrayKey ? 2 : 1);
             if (top->type != VAR_POINTER || GetObjectType(inst, top->u.pointerValue) != VAR_ARRAY) {
                 if (opcode == OP_NextArrayKey) {
                     Release(inst, top);
@@ -1816,20 +2039,21 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         }
         case OP_ProfileStart: {
+            VM_ROOM(1);
             auto *record = ReadAligned<scrProfileInfo_t *>(pos);
             if (Scr_IsProfiling(inst)) {
                 ProfileCharge(inst, inv);
                 scrVmProfileData_t &open = fs.profileData;
-                ASSERT(open.profileInfoCount < MAX_PROFILE_INFO);
-                if (open.profileInfoCount < MAX_PROFILE_INFO) {
-                    open.profileInfo[open.profileInfoCount++] = record;
-                    ++record->callCount;
-                }
+                if (open.profileInfoCount >= MAX_PROFILE_INFO)
+                    VM_BAD_CODE("too many open profile blocks");
+                open.profileInfo[open.profileInfoCount++] = record;
+                ++record->callCount;
             }
             *++top = Scr_UndefinedValue();
             break;
         }
         case OP_ProfileStop:
+            VM_ROOM(1);
             if (Scr_IsProfiling(inst)) {
                 ProfileCharge(inst, inv);
                 if (fs.profileData.profileInfoCount)
@@ -1838,7 +2062,8 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             *++top = Scr_UndefinedValue();
             break;
         case OP_PopUnlessCodePos:
-            ASSERT(top->type != VAR_PRECODEPOS);
+            if (top->type == VAR_PRECODEPOS)
+                VM_BAD_CODE("call marker in the way");
             if (top->type != VAR_CODEPOS) {
                 Release(inst, top);
                 --top;
@@ -1851,8 +2076,13 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_PushEntity: {
             const uint32_t classnum = ReadAligned<uint32_t>(pos);
             const uint32_t entnum = ReadAligned<uint32_t>(pos);
-            const unsigned int id = FindEntityId(inst, static_cast<int>(entnum), classnum, 0);
-            ++top;
+            if (classnum >= CLASS_NUM_COUNT || entnum >= 0x10000)
+                VM_BAD_CODE("entity operand out of range");
+            // A class without entities has no entity list yet.
+            const unsigned int id = gScrClassMap[inst][classnum].entArrayId
+                                        ? FindEntityId(inst, static_cast<int>(entnum), classnum, 0)
+                                        : 0;
+            VM_PUSH();
             if (!id) {
                 *top = Scr_UndefinedValue();
                 fs.top = top;
@@ -1865,11 +2095,13 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_PushObjectId: {
             const unsigned int id = ReadAligned<uint16_t>(pos);
-            PushObjectRef(inst, ++top, id);
+            VM_PUSH();
+            PushObjectRef(inst, top, id);
             break;
         }
         case OP_PushLocalByName:
-            *++top = Scr_EvalVariable(inst, FindVariable(inst, localId, ReadAligned<uint16_t>(pos)));
+            VM_PUSH();
+            *top = Scr_EvalVariable(inst, FindVariable(inst, localId, ReadAligned<uint16_t>(pos)));
             break;
         case OP_LocalRefByName: {
             const unsigned int id = FindVariable(inst, localId, ReadAligned<uint16_t>(pos));
@@ -1882,7 +2114,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_DevBlock: {
             const int16_t offset = ReadAligned<int16_t>(pos);
             if (scr_skip_devblock && Dvar_GetBool(scr_skip_devblock))
-                pos += offset;
+                VM_JUMP(pos + offset);
             break;
         }
         case OP_Breakpoint:
@@ -1895,9 +2127,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             pos = vm.current_frame->fs.pos;
             goto dispatch;
         default:
-            vm.unrecoverable_error = true;
-            RuntimeError(inst, pos, 0, va("CODE ERROR: unknown opcode %d", opcode), nullptr);
-            break;
+            VM_CodeError(inst, va("CODE ERROR: unknown opcode %d", opcode));
         }
         continue;
 

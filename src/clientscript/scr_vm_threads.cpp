@@ -1,6 +1,8 @@
 #include "clientscript/scr_vm_threads.h"
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_memorytree.h"
@@ -521,6 +523,30 @@ static bool VM_WaittillMatches(scriptInstance_t inst, VariableStackBuffer *stack
     return true;
 }
 
+// Delivers a notify to one entry of its list: an end-on ends its thread, a waiter wakes when
+// its match values (if any) equal the leading arguments.
+static void VM_NotifyWaiter(scriptInstance_t inst, unsigned int objectId, unsigned int name, unsigned int waiter,
+                            unsigned int entry, const VariableValue *top, int argCount)
+{
+    const unsigned int selfId = Scr_GetSelf(inst, waiter);
+    if (GetValueType(inst, entry) == VAR_UNDEFINED) {
+        VM_CancelNotifyInternal(inst, objectId, waiter, name);
+        Scr_KillEndonThread(inst, waiter);
+        RemovePauseEntry(inst, selfId, waiter);
+        Scr_TerminateThread(inst, selfId);
+        return;
+    }
+    VariableStackBuffer *stack = GetVariableValueAddress(inst, entry)->stackValue;
+    if (static_cast<uint8_t>(stack->pos[-1]) != OP_WaitTillMatch) {
+        VM_WakeThread(inst, objectId, name, waiter, stack, top, argCount);
+        return;
+    }
+    if (!VM_WaittillMatches(inst, stack, top, argCount))
+        return;
+    ++stack->pos;
+    VM_WakeThread(inst, objectId, name, waiter, stack, top, 0);
+}
+
 void VM_Notify(scriptInstance_t inst, unsigned int notifyListOwnerId, unsigned int stringValue, VariableValue *top)
 {
     scrVmPub_t &vm = gScrVmPub[inst];
@@ -541,30 +567,24 @@ void VM_Notify(scriptInstance_t inst, unsigned int notifyListOwnerId, unsigned i
     while (top[-argCount].type != VAR_PRECODEPOS)
         ++argCount;
 
-    unsigned int entry = Scr_GetLastChildId(inst, nameListId);
-    while (entry) {
-        const unsigned int waiter = GetVariableKeyObject(inst, entry);
-        const unsigned int selfId = Scr_GetSelf(inst, waiter);
-        if (GetValueType(inst, entry) == VAR_UNDEFINED) {
-            VM_CancelNotifyInternal(inst, notifyListOwnerId, waiter, stringValue);
-            Scr_KillEndonThread(inst, waiter);
-            RemovePauseEntry(inst, selfId, waiter);
-            Scr_TerminateThread(inst, selfId);
-        } else {
-            VariableStackBuffer *stack = GetVariableValueAddress(inst, entry)->stackValue;
-            if (static_cast<uint8_t>(stack->pos[-1]) == OP_WaitTillMatch) {
-                if (!VM_WaittillMatches(inst, stack, top, argCount)) {
-                    entry = Scr_GetPrevChildId(inst, entry);
-                    continue;
-                }
-                ++stack->pos;
-                VM_WakeThread(inst, notifyListOwnerId, stringValue, waiter, stack, top, 0);
-            } else {
-                VM_WakeThread(inst, notifyListOwnerId, stringValue, waiter, stack, top, argCount);
-            }
-        }
-        // The lists changed: start again from the oldest entry still there.
-        entry = GetArraySize(inst, nameListId) ? Scr_GetLastChildId(inst, nameListId) : 0;
+    // Each waiter is handled once, oldest first: an entry skipped stays skipped, and an entry that
+    // an earlier one took out of the list (a terminated chain's) is passed over.
+    unsigned int fewWaiters[32];
+    std::vector<unsigned int> manyWaiters;
+    const unsigned int count = GetArraySize(inst, nameListId);
+    unsigned int *waiters = fewWaiters;
+    if (count > std::size(fewWaiters)) {
+        manyWaiters.resize(count);
+        waiters = manyWaiters.data();
+    }
+    unsigned int n = 0;
+    for (unsigned int entry = Scr_GetLastChildId(inst, nameListId); entry; entry = Scr_GetPrevChildId(inst, entry))
+        waiters[n++] = GetVariableKeyObject(inst, entry);
+    for (unsigned int i = 0; i < n; ++i) {
+        const unsigned int waiter = waiters[i];
+        const unsigned int entry = FindObjectVariable(inst, nameListId, waiter);
+        if (entry)
+            VM_NotifyWaiter(inst, notifyListOwnerId, stringValue, waiter, entry, top, argCount);
     }
     Scr_RemoveRefToObject(inst, nameListId);
     pub.evaluate = 0;
@@ -851,6 +871,11 @@ void VM_ExecuteInternal(scriptInstance_t inst, unsigned int localId, const char 
         vm.current_frame->fs.localId = 0;
         vm.current_frame->fs.pos = nullptr;
         vm.current_frame->callSitePos = nullptr;
+    } else {
+        // The record below the thread's is empty, as between invocations: it still held the last
+        // resumed thread's position, whose code may be gone.
+        vm.call_frames[0].fs.pos = nullptr;
+        vm.call_frames[0].fs.localId = 0;
     }
     Scr_SetRunningFrame(inst, vm.function_count + 1);
     vm.current_frame->fs.pos = pos;

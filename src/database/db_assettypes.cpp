@@ -5,11 +5,13 @@
 #include "EffectsCore/fx_services_assets.h"
 #include "client/cl_services_netproto.h"
 #include "database/db_registry.h"
-#include "database/db_services_assets.h"
+#include "database/db_commands.h"
+#include "database/db_zones.h"
+#include "database/ipak.h"
 #include "game/g_services_assets.h"
 #include "qcommon/com_services_assets.h"
 #include "gfx_d3d/r_services_assets.h"
-#include "qcommon/cm_services_assets.h"
+#include "qcommon/cm_load.h"
 #include "qcommon/com_error.h"
 #include "sound/snd_services_assets.h"
 #include "ui/ui_services_assets.h"
@@ -77,7 +79,7 @@ AssetPool<RawFile, 1024> g_RawFilePool;
 AssetPool<StringTable, 96> g_StringTablePool;
 AssetPool<LeaderboardDef, 128> g_LeaderboardPool;
 AssetPool<XGlobals, 1> g_XGlobalsPool;
-AssetPool<ddlRoot_t, 24> g_DDLPool;
+AssetPool<DDLAsset, 24> g_DDLPool;
 AssetPool<Glasses, 1> g_GlassesPool;
 AssetPool<EmblemSet, 4> g_EmblemSetPool;
 AssetPool<ScriptParseTree, 1024> g_ScriptParseTreePool;
@@ -245,7 +247,7 @@ static const PoolHandlers s_poolHandlers[ASSET_TYPE_COUNT] = {
     {POOL_FUNCS(StringTable, 96)},
     {POOL_FUNCS(LeaderboardDef, 128)},
     {POOL_FUNCS(XGlobals, 1)},
-    {POOL_FUNCS(ddlRoot_t, 24)},
+    {POOL_FUNCS(DDLAsset, 24)},
     {POOL_FUNCS(Glasses, 1)},
     {POOL_FUNCS(EmblemSet, 4)},
     {POOL_FUNCS(ScriptParseTree, 1024)},
@@ -371,6 +373,12 @@ const char *DB_GetXAssetHeaderName(XAssetType type, XAssetHeader header)
     return name ? name : "";
 }
 
+const char *DB_GetXAssetNameIfSet(XAssetType type, XAssetHeader header)
+{
+    const XAssetGetNameFunc getter = DB_NameGetter(type);
+    return getter && header.data ? getter(&header) : nullptr;
+}
+
 const char *DB_GetXAssetName(const XAsset *asset)
 {
     return DB_GetXAssetHeaderName(asset->type, asset->header);
@@ -419,6 +427,22 @@ void DB_FreeXAssetRecord(XAssetType type, XAssetHeader header)
 {
     ASSERT(s_poolHandlers[type].free);
     s_poolHandlers[type].free(DB_XAssetPoolData[type], header);
+}
+
+int DB_GetImagePoolSize()
+{
+    return DB_XAssetPoolSize[ASSET_TYPE_IMAGE];
+}
+
+GfxImage *DB_GetImageAtIndex(int index)
+{
+    ASSERT_MSG(static_cast<unsigned>(index) < 5088u, "%s", "index doesn't index ARRAY_COUNT( g_GfxImagePool.entries )");
+    return &g_GfxImagePool.entries[index];
+}
+
+GfxImage *DB_GetImagePoolEntry(int index)
+{
+    return DB_GetImageAtIndex(index);
 }
 
 void DB_RegisterStaticBuffers()
@@ -481,16 +505,12 @@ static void DB_UnloadKeyValuePairs(XAssetHeader header)
 
 static void DB_UnloadClipMap(XAssetHeader)
 {
-    ASSERT(IsFastFileLoad());
-    if (CM_IsInUse())
-        Com_Error(ERR_FATAL, "\x15" "Cannot unload collision while it is in use");
+    CM_UnloadCheck();
 }
 
 static void DB_UnloadComWorld(XAssetHeader)
 {
-    ASSERT(IsFastFileLoad());
-    if (Com_IsWorldInUse())
-        Com_Error(ERR_FATAL, "\x15" "Cannot unload world while it is in use");
+    Com_UnloadWorldCheck();
 }
 
 static void DB_UnloadGfxWorld(XAssetHeader)

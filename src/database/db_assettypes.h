@@ -2,9 +2,13 @@
 // The 60 asset types: their numbers and names, the asset records as they lie in the zone stream
 // and in their pools (32-bit layouts), and the per-type handler tables through which the
 // registry treats every asset alike.
+#include <cstddef>
 #include <cstdint>
 
+#include "qcommon/cm_local.h"
+#include "qcommon/com_bsp.h"
 #include "universal/com_stringtable.h"
+#include "xanim/xmodel.h" // XModel and XModelPieces
 
 enum XAssetType : int32_t {
     ASSET_TYPE_XMODELPIECES = 0,
@@ -86,21 +90,16 @@ enum XAssetType : int32_t {
     };                                                                                                                 \
     static_assert(sizeof(Type) == (bytes))
 
-DB_ASSET_RECORD(XModelPieces, 12);
 DB_ASSET_RECORD(PhysPreset, 84);
 DB_ASSET_RECORD(PhysConstraints, 2696);
 DB_ASSET_RECORD(DestructibleDef, 24);
 DB_ASSET_RECORD(XAnimParts, 104);
-DB_ASSET_RECORD(XModel, 248);
 DB_ASSET_RECORD(Material, 112);
 DB_ASSET_RECORD(MaterialTechniqueSet, 152);
 DB_ASSET_RECORD(SndBank, 4756);
 DB_ASSET_RECORD(SndPatch, 12);
-DB_ASSET_RECORD(clipMap_t, 332);
-DB_ASSET_RECORD(ComWorld, 16);
 DB_ASSET_RECORD(GameWorldSp, 44);
 DB_ASSET_RECORD(GameWorldMp, 44);
-DB_ASSET_RECORD(MapEnts, 36);
 DB_ASSET_RECORD(GfxWorld, 1028);
 DB_ASSET_RECORD(GfxLightDef, 16);
 DB_ASSET_RECORD(Font_s, 36);
@@ -112,33 +111,68 @@ DB_ASSET_RECORD(WeaponCamo, 28);
 DB_ASSET_RECORD(SndDriverGlobals, 68);
 DB_ASSET_RECORD(FxEffectDef, 76);
 DB_ASSET_RECORD(FxImpactTable, 8);
-DB_ASSET_RECORD(LeaderboardDef, 36);
-DB_ASSET_RECORD(XGlobals, 564);
-DB_ASSET_RECORD(ddlRoot_t, 8);
 DB_ASSET_RECORD(Glasses, 56);
-DB_ASSET_RECORD(EmblemSet, 60); // named "emblemset" whatever its first word holds
-DB_ASSET_RECORD(ScriptParseTree, 12);
-DB_ASSET_RECORD(KeyValuePairs, 12);
 DB_ASSET_RECORD(VehicleDef, 2604);
-DB_ASSET_RECORD(MemoryBlock, 20);
-DB_ASSET_RECORD(AddonMapEnts, 52);
 DB_ASSET_RECORD(TracerDef, 128);
 DB_ASSET_RECORD(SkinnedVertsDef, 8);
-DB_ASSET_RECORD(Qdb, 12);
-DB_ASSET_RECORD(Slug, 12);
 DB_ASSET_RECORD(FootstepTableDef, 900);
 DB_ASSET_RECORD(FootstepFXTableDef, 132);
 DB_ASSET_RECORD(ZBarrierDef, 560);
 
 #undef DB_ASSET_RECORD
 
-// The image keeps its name pointer at byte 72.
+// Where a streamed image's data lies in the image packs: the key it is indexed by, and its one
+// part's data offset, size word (low 28 bits the size, top 4 bits the pack) and link word (bits
+// 0-14 the left neighbour's image index, 15-29 the right one's, 0x7FFF none; bit 30 the index
+// entry's flag; bit 31 found in a pack).
+struct GfxImageStreamedPart {
+    uint32_t offset;
+    uint32_t size;
+    uint32_t link;
+};
+static_assert(sizeof(GfxImageStreamedPart) == 12);
+
+struct GfxImageStreamInfo {
+    uint32_t keyLow;
+    uint32_t keyHigh;
+    GfxImageStreamedPart part;
+    uint8_t streamedPartCount;
+    uint8_t streamable;
+    uint8_t pad[10];
+};
+static_assert(sizeof(GfxImageStreamInfo) == 32);
+
+struct GfxImageLoadDef;
+
+// The image: while the zone stream loads it the first word points at its load definition.
 struct GfxImage {
-    uint8_t body[72];
+    union {
+        void *basemap;
+        GfxImageLoadDef *loadDef;
+    } texture;
+    uint8_t mapType;
+    uint8_t semantic;
+    uint8_t category;
+    uint8_t delayLoadPixels;
+    uint8_t picmip[2];
+    uint8_t noPicmip;
+    uint8_t track;
+    int32_t cardMemory[2];
+    uint16_t width;
+    uint16_t height;
+    uint16_t depth;
+    uint8_t levelCount;
+    uint8_t streaming;
+    uint32_t baseSize;
+    GfxImageStreamInfo stream;
+    int32_t loadedSize;
+    uint8_t loadedSizeIndex;
+    uint8_t pad[3];
     const char *name;
-    uint8_t tail[4];
+    uint32_t streamReserved;
 };
 static_assert(sizeof(GfxImage) == 80);
+static_assert(offsetof(GfxImage, stream) == 32 && offsetof(GfxImage, name) == 72);
 
 struct menuDef_t;
 
@@ -167,12 +201,197 @@ struct LocalizeEntry {
 };
 static_assert(sizeof(LocalizeEntry) == 8);
 
+// Text and blob assets: the data holds len bytes and a terminating NUL.
 struct RawFile {
     const char *name;
     int32_t len;
     const char *buffer;
 };
 static_assert(sizeof(RawFile) == 12);
+
+// A compiled script object file.
+struct ScriptParseTree {
+    const char *name;
+    int32_t len;
+    const uint8_t *buffer;
+};
+static_assert(sizeof(ScriptParseTree) == 12);
+
+struct Qdb {
+    const char *name;
+    int32_t len;
+    const uint8_t *buffer;
+};
+static_assert(sizeof(Qdb) == 12);
+
+struct Slug {
+    const char *name;
+    int32_t len;
+    const uint8_t *buffer;
+};
+static_assert(sizeof(Slug) == 12);
+
+struct KeyValuePair {
+    int32_t keyHash;
+    int32_t namespaceHash;
+    const char *value;
+};
+static_assert(sizeof(KeyValuePair) == 12);
+
+struct KeyValuePairs {
+    const char *name;
+    int32_t numVariables;
+    KeyValuePair *keyValuePairs;
+};
+static_assert(sizeof(KeyValuePairs) == 12);
+
+// Zone memory with no bytes in the file, placed by the first flag that is set.
+struct MemoryBlock {
+    const char *name;
+    uint8_t mainMem;   // runtime_virtual
+    uint8_t videoMem;  // runtime_physical
+    uint8_t streamMem; // streamer_reserve
+    uint8_t pad;
+    uint32_t size;
+    uint32_t alignment;
+    uint8_t *data;
+};
+static_assert(sizeof(MemoryBlock) == 20);
+
+struct XGlobalsEntry {
+    const char *name;
+    int32_t value;
+};
+static_assert(sizeof(XGlobalsEntry) == 8);
+
+enum : int {
+    // The first table's 33rd entry shares its value word with the second table's count.
+    XGLOBALS_FIRST_TABLE_SIZE = 33,
+    XGLOBALS_SECOND_TABLE_SIZE = 32,
+};
+
+struct XGlobals {
+    const char *name;
+    uint8_t body[36];
+    int32_t firstTableCount;
+    XGlobalsEntry firstTable[XGLOBALS_FIRST_TABLE_SIZE - 1];
+    const char *firstTableLastName;
+    int32_t secondTableCount;
+    XGlobalsEntry secondTable[XGLOBALS_SECOND_TABLE_SIZE];
+};
+static_assert(sizeof(XGlobals) == 564);
+static_assert(offsetof(XGlobals, firstTableCount) == 40 && offsetof(XGlobals, firstTable) == 44);
+static_assert(offsetof(XGlobals, secondTableCount) == 304 && offsetof(XGlobals, secondTable) == 308);
+
+// DDL definitions as the zone stream lays them out; the meaning of the plain words and of the
+// hash tables belongs to the DDL code.
+struct DDLHash {
+    int32_t hash;
+    int32_t index;
+};
+static_assert(sizeof(DDLHash) == 8);
+
+struct DDLMember {
+    const char *name;
+    uint8_t body[40];
+};
+static_assert(sizeof(DDLMember) == 44);
+
+struct DDLStruct {
+    const char *name;
+    int32_t bitSize;
+    int32_t memberCount;
+    DDLMember *members;
+    DDLHash *hashTable;
+};
+static_assert(sizeof(DDLStruct) == 20);
+
+struct DDLEnum {
+    const char *name;
+    int32_t memberCount;
+    const char **members;
+    DDLHash *hashTable;
+};
+static_assert(sizeof(DDLEnum) == 16);
+
+struct DDLDef {
+    int32_t version;
+    int32_t bitSize;
+    DDLStruct *structList;
+    int32_t structCount;
+    DDLEnum *enumList;
+    int32_t enumCount;
+    DDLDef *next;
+};
+static_assert(sizeof(DDLDef) == 28);
+
+struct DDLAsset {
+    const char *name;
+    DDLDef *ddlDef;
+};
+static_assert(sizeof(DDLAsset) == 8);
+
+struct LbColumnDef {
+    const char *name;
+    uint8_t body1[12];
+    const char *statName;
+    uint8_t body2[12];
+    const char *uiCalColX;
+    uint8_t body3[8];
+};
+static_assert(sizeof(LbColumnDef) == 44);
+static_assert(offsetof(LbColumnDef, statName) == 16 && offsetof(LbColumnDef, uiCalColX) == 32);
+
+struct LeaderboardDef {
+    const char *name;
+    uint32_t id;
+    int32_t columnCount;
+    uint8_t body1[12];
+    LbColumnDef *columns;
+    uint8_t body2[8];
+};
+static_assert(sizeof(LeaderboardDef) == 36);
+static_assert(offsetof(LeaderboardDef, columns) == 24);
+
+struct EmblemTextPair {
+    const char *first;
+    const char *second;
+};
+static_assert(sizeof(EmblemTextPair) == 8);
+
+struct EmblemIcon {
+    GfxImage *image;
+    const char *description;
+    uint8_t body[28];
+};
+static_assert(sizeof(EmblemIcon) == 36);
+
+struct EmblemBackground {
+    Material *material;
+    const char *description;
+    uint8_t body[24];
+};
+static_assert(sizeof(EmblemBackground) == 32);
+
+// The emblem set has no name of its own (the registry calls it "emblemset").
+struct EmblemSet {
+    int32_t colorCount;
+    int32_t layerCount;
+    uint8_t (*layers)[12];
+    int32_t categoryCount;
+    EmblemTextPair *categories;
+    int32_t iconTypeCount;
+    EmblemTextPair *iconTypes;
+    int32_t reserved;
+    EmblemTextPair *bgCategories; // as many as iconTypes
+    int32_t iconCount;
+    EmblemIcon *icons;
+    int32_t backgroundCount;
+    EmblemBackground *backgrounds;
+    int32_t backgroundLookupCount;
+    int16_t *backgroundLookup;
+};
+static_assert(sizeof(EmblemSet) == 60);
 
 union XAssetHeader {
     XModelPieces *xmodelPieces;
@@ -186,7 +405,7 @@ union XAssetHeader {
     GfxImage *image;
     SndBank *sound;
     SndPatch *soundPatch;
-    clipMap_t *clipMap;
+    ClipMap *clipMap;
     ComWorld *comWorld;
     GameWorldSp *gameWorldSp;
     GameWorldMp *gameWorldMp;
@@ -209,7 +428,7 @@ union XAssetHeader {
     StringTable *stringTable;
     LeaderboardDef *leaderboardDef;
     XGlobals *xGlobals;
-    ddlRoot_t *ddlRoot;
+    DDLAsset *ddlAsset;
     Glasses *glasses;
     EmblemSet *emblemSet;
     ScriptParseTree *scriptParseTree;
@@ -255,6 +474,8 @@ extern const int DB_XAssetPoolSize[ASSET_TYPE_COUNT];
 const char *DB_GetXAssetTypeName(int type);
 const char *DB_GetXAssetHeaderName(XAssetType type, XAssetHeader header);
 const char *DB_GetXAssetName(const XAsset *asset);
+// The name of a record of a type with a name, or null when the record holds none.
+const char *DB_GetXAssetNameIfSet(XAssetType type, XAssetHeader header);
 void DB_SetXAssetName(XAsset *asset, const char *name);
 int DB_GetXAssetTypeSize(int type);
 
@@ -264,6 +485,11 @@ XAssetHeader DB_AllocXAssetRecord(XAssetType type);
 void DB_FreeXAssetRecord(XAssetType type, XAssetHeader header);
 
 void DB_RegisterStaticBuffers();
+
+// The records of the image pool, in use or not (the image packs walk them all).
+int DB_GetImagePoolSize();
+GfxImage *DB_GetImageAtIndex(int index);
+GfxImage *DB_GetImagePoolEntry(int index);
 
 // Called by each type's loader with the header field of a freshly loaded asset: links it and
 // stores the registered record into the field. Types 0 and 11 have no add function.

@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "database/db_assettypes.h"
-#include "database/db_services_assets.h"
+#include "database/db_commands.h"
 #include "database/db_stream.h"
+#include "database/db_zones.h"
 #include "live/live_services_assets.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -17,8 +18,6 @@
 #include "universal/com_workercmds.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
-
-const char FFOTD_FAST_FILE_NAME[] = "sv_ffotd_tu8_mp_147";
 
 enum : int {
     READ_STATUS_ERROR = 4,
@@ -97,6 +96,18 @@ void DB_InitReadEvents()
     s_readEventsCreated = true;
 }
 
+void DB_ShutdownReadEvents()
+{
+    if (!s_readEventsCreated)
+        return;
+    for (DBQuarter &quarter : s_quarters) {
+        // A read still in flight would signal a released event.
+        ASSERT(!quarter.pending.load());
+        Sys_DestroyEvent(&quarter.event);
+    }
+    s_readEventsCreated = false;
+}
+
 const char *DB_GetLoadingFileName()
 {
     return g_load.filename ? g_load.filename : "";
@@ -118,8 +129,7 @@ bool DB_InflateOnWorkers()
 
 [[noreturn]] static void DB_LoadCorrupt()
 {
-    Com_Error(ERR_DROP, "\x15" "Fastfile for zone '%s' is corrupt or unreadable.", DB_GetLoadingFileName());
-    Sys_Error("Fastfile for zone '%s' is corrupt or unreadable.", DB_GetLoadingFileName());
+    DB_ZoneCorrupt();
 }
 
 // Where the fast file lies in the file of each stream id that DB_OpenFastFile handed out: the
@@ -638,11 +648,12 @@ bool DB_LoadXFile(const char *filename, int f, XZoneMemory *zoneMem, void (*prog
         snprintf(message, sizeof(message), "Fastfile for zone '%s' is corrupt or unreadable.", filename);
         error = message;
     }
-    if (error) {
-        if (f == -1)
-            Sys_Error("Failed to validate FFOTD fastfile header: %s\n", error);
+    // The fast file of the day comes from online storage: a bad header skips it like any other
+    // refused zone rather than ending the server.
+    if (error && f == -1)
+        Com_Error(ERR_DROP, "\x15" "Failed to validate FFOTD fastfile header: %s\n", error);
+    if (error)
         Com_Error(ERR_DROP, "\x15%s", error);
-    }
 
     DB_ScheduleBlocks();
     XFile file;
@@ -660,6 +671,7 @@ bool DB_LoadXFile(const char *filename, int f, XZoneMemory *zoneMem, void (*prog
     Com_Printf(CON_CHANNEL_FILES, "Loading fastfile '%s'\n", filename);
     DB_LoadXAssetList(&file, filename, zoneMem, allocType, zoneFlags, &g_load.assetList);
     --g_loadingZoneCount;
+    DB_ClearPoolUsageCache();
     Com_Printf(CON_CHANNEL_FILES, "Loaded fastfile '%s' in %ims (%dms waiting)\n", filename,
                Sys_Milliseconds() - g_load.startTime, g_load.waitTime);
 

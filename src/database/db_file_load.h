@@ -18,8 +18,6 @@ enum : int {
     PROGRESSBAR_MAX_FF_COUNT = 3,
 };
 
-extern const char FFOTD_FAST_FILE_NAME[];
-
 // Reads one fast file into the zone. f is an open stream-file id, or -1 for the in-memory fast
 // file of the day (only under FFOTD_FAST_FILE_NAME). endOffset 0 reads to the end of the file.
 bool DB_LoadXFile(const char *filename, int f, XZoneMemory *zoneMem, void (*progressCallback)(),
@@ -45,5 +43,7 @@ void DB_AddExternalLoadedBytes(int bytes);
 bool DB_IsCodePostGfxLoaded();
 void DB_ClearCodePostGfxLoaded();
 void DB_InitReadEvents();
+// Releases the read events at quit, once no read is in flight; start-up creates them again.
+void DB_ShutdownReadEvents();
 // True when blocks inflate on job-queue workers (their threads run), else inline.
 bool DB_InflateOnWorkers();

@@ -8,13 +8,17 @@
 #include "bgame/bg_services_assets.h"
 #include "client/cl_services_sockets.h"
 #include "clientscript/scr_stringlist.h"
+#include "database/db_commands.h"
 #include "database/db_file_load.h"
+#include "database/db_gump.h"
 #include "database/db_services_assets.h"
-#include "qcommon/com_services_assets.h"
-#include "database/db_services_startup.h"
 #include "database/db_stream.h"
+#include "database/db_zones.h"
+#include "database/ipak.h"
+#include "qcommon/com_services_assets.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "gfx_d3d/r_services_core.h"
+#include "gfx_d3d/r_services_zones.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -54,6 +58,7 @@ void TRACK_db_registry()
     track_static_alloc(db_hashTable, sizeof(db_hashTable), "db_hashTable", TRACK_MISC);
     track_static_alloc(g_copyInfo, sizeof(g_copyInfo), "g_copyInfo", TRACK_MISC);
     track_static_alloc(g_zoneNames, sizeof(g_zoneNames), "g_zoneNames", TRACK_MISC);
+    DB_RegisterZoneBuffers();
     DB_RegisterStaticBuffers();
 }
 
@@ -155,6 +160,7 @@ void DB_InitRegistry()
     db_xassetdebugtype =
         Dvar_RegisterInt("db_xassetdebugtype", -1, -2, 60, 0, "debug assets loading type: -1 all; indexes start at 0");
     db_xassetdebugname = Dvar_RegisterString("db_xassetdebugname", "", 0, "");
+    DB_RegisterGumpDvars();
     // The region comes from physical memory, which exists once the engine has started.
     if (g_physicalMemory.buf)
         DB_InitFFOTDMemory();
@@ -287,7 +293,7 @@ XAssetHeader DB_FindXAssetHeader(XAssetType type, const char *name, bool errorIf
                 Com_ProfileMapLoad_EndScope();
             return header;
         }
-        if (Sys_IsDatabaseThread())
+        if (DB_IsZoneReaderThread())
             break;
         if (!waited) {
             waited = true;
@@ -301,7 +307,7 @@ XAssetHeader DB_FindXAssetHeader(XAssetType type, const char *name, bool errorIf
             }
         }
         // Waiting for code_post_gfx during "$init" would never end: the stage holds it back.
-        const bool initBlocksPostGfx = DB_IsStartupPhase() && !DB_IsCodePostGfxLoaded();
+        const bool initBlocksPostGfx = DB_IsInitPending() && !DB_IsCodePostGfxLoaded();
         if (linked || retriedLinked || DB_IsGumpLoading() || initBlocksPostGfx)
             break;
         if (Sys_IsMainThread() && DB_IsDatabaseBatchDone())
@@ -395,7 +401,7 @@ XAssetEntry *DB_AllocXAssetEntry(XAssetType type, int zoneIndex)
         const char *typeName = DB_GetXAssetTypeName(type);
         Com_PrintError(CON_CHANNEL_ERROR, "Exceeded limit of %d '%s' assets.\n", poolSize, typeName);
         if (IsFastFileLoad())
-            DB_ListAssetsOfType(type);
+            DB_ListAssetsOfType(type, true);
         Com_Printf(CON_CHANNEL_SYSTEM, "Delayed assets\n");
         for (int i = 0; i < g_copyInfoCount; ++i) {
             if (g_copyInfo[i]->asset.type == type)
@@ -515,7 +521,10 @@ void DB_DelayedCloneXAsset(XAssetEntry *entry)
         for (int i = 0; i < g_copyInfoCount; ++i)
             Com_Printf(CON_CHANNEL_DONT_FILTER, "'%s','%s'\n", DB_GetXAssetTypeName(g_copyInfo[i]->asset.type),
                        DB_EntryName(g_copyInfo[i]));
-        Sys_Error("g_copyInfo exceeded");
+        // The overrides come from the batch's fast files: the zone that brings one too many is refused.
+        DB_FreeXAssetEntry(entry);
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        Com_Error(ERR_DROP, "\x15" "g_copyInfo exceeded");
     }
     g_copyInfo[g_copyInfoCount++] = entry;
 }
@@ -523,6 +532,40 @@ void DB_DelayedCloneXAsset(XAssetEntry *entry)
 int DB_GetDelayedXAssetCount()
 {
     return g_copyInfoCount;
+}
+
+void DB_DropDelayedXAssetsForZone(int zoneIndex)
+{
+    int kept = 0;
+    for (int i = 0; i < g_copyInfoCount; ++i) {
+        if (g_copyInfo[i]->zoneIndex == zoneIndex)
+            DB_FreeXAssetEntry(g_copyInfo[i]);
+        else
+            g_copyInfo[kept++] = g_copyInfo[i];
+    }
+    g_copyInfoCount = kept;
+}
+
+void DB_FinishPostponedImages()
+{
+    for (int i = 0; i < g_copyInfoCount; ++i) {
+        if (g_copyInfo[i]->asset.type == ASSET_TYPE_IMAGE)
+            R_FinishPostponedImage(g_copyInfo[i]->asset.header.image);
+    }
+}
+
+void DB_ForEachXAssetEntry(XAssetType type, bool withOverrides, void (*fn)(const XAssetEntry *, void *), void *data)
+{
+    for (int bucket = 0; bucket < DB_HASH_TABLE_SIZE; ++bucket) {
+        for (int index = db_hashTable[bucket]; index; index = g_assetEntryPool[index].nextHash) {
+            const XAssetEntry *entry = &g_assetEntryPool[index];
+            if (entry->asset.type != type)
+                continue;
+            fn(entry, data);
+            for (int over = withOverrides ? entry->nextOverride : 0; over; over = g_assetEntryPool[over].nextOverride)
+                fn(&g_assetEntryPool[over], data);
+        }
+    }
 }
 
 void DB_LinkDelayedXAssets(bool printRedundant)
@@ -584,8 +627,7 @@ XAssetEntry *DB_LinkXAssetEntry(XAssetEntry *newEntry, int allowOverride)
             return existing;
         }
         if (DB_IsGumpLoading() && type == ASSET_TYPE_MATERIAL)
-            Com_Printf(CON_CHANNEL_SYSTEM,
-                       "Material %s is placed in a gump fastfile. Please move it to the level fastfile.\n", name);
+            Sys_GumpPrint("Material %s is placed in a gump fastfile. Please move it to the level fastfile.\n", name);
         XAssetEntry *poolEntry = DB_AllocXAssetEntry(type, DB_GetLoadingZoneIndex());
         memcpy(poolEntry->asset.header.data, newEntry->asset.header.data,
                static_cast<size_t>(DB_GetXAssetTypeSize(type)));
@@ -605,9 +647,15 @@ XAssetEntry *DB_LinkXAssetEntry(XAssetEntry *newEntry, int allowOverride)
     }
 
     if (existing->zoneIndex) {
-        ASSERT_MSG(existing->zoneIndex != newEntry->zoneIndex,
-                   "DB_LinkXAssetEntry: %s cannot appear twice in same fastfile (%s) or zone (%d)\n", name,
-                   DB_GetZoneName(newEntry->zoneIndex), newEntry->zoneIndex);
+        // One zone holding an asset twice comes from its file: the zone is corrupt. A second copy
+        // that was postponed meets its first one only when the batch is linked; it is dropped.
+        if (existing->zoneIndex == newEntry->zoneIndex) {
+            DB_FreeXAssetEntry(newEntry);
+            if (allowOverride)
+                return existing;
+            Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+            DB_ZoneCorrupt();
+        }
         if (!g_defaultAssetName[type] && !DB_MayOverrideWithoutDefault(type)) {
             Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
             Com_Error(ERR_DROP, "\x15" "Attempting to override asset '%s' from zone '%s' with zone '%s'", name,
@@ -825,6 +873,7 @@ void DB_UnloadXZoneInternal(int zoneIndex, bool createDefaults)
     ASSERT(zoneIndex != 0);
     Com_Printf(CON_CHANNEL_SYSTEM, "Unloading assets from fastfile '%s' ", DB_GetZoneName(zoneIndex));
     Com_Printf(CON_CHANNEL_SYSTEM, createDefaults ? "and creating default assets stubs\n" : "and deleting all assets\n");
+    IPak_RemovePackfilesForZone(DB_GetZoneName(zoneIndex));
     g_zoneNames[zoneIndex].state = XZONE_UNLOADING;
 
     for (int bucket = 0; bucket < DB_HASH_TABLE_SIZE; ++bucket) {
@@ -906,4 +955,9 @@ void DB_ResolveFxName(const char **field)
 {
     if (*field)
         *field = reinterpret_cast<const char *>(DB_FindXAssetHeader(ASSET_TYPE_FX, *field, true, -1).fx);
+}
+
+bool DB_IsXAssetNameValid(XAssetType type, const char *name)
+{
+    return name && *name && strlen(name) < 64 && DB_XAssetExists(type, name);
 }

@@ -59,6 +59,15 @@ void DB_DelayedCloneXAsset(XAssetEntry *entry);
 // lock; the main thread does this while no server frame runs).
 void DB_LinkDelayedXAssets(bool printRedundant);
 int DB_GetDelayedXAssetCount();
+// A zone that failed to load takes back the overrides it postponed (the caller holds the lock).
+void DB_DropDelayedXAssetsForZone(int zoneIndex);
+// Lets the renderer finish the images of postponed image overrides.
+void DB_FinishPostponedImages();
+// Every registered entry of the type in bucket order, each followed by its overrides when asked
+// (the caller holds critical section 72).
+void DB_ForEachXAssetEntry(XAssetType type, bool withOverrides, void (*fn)(const XAssetEntry *, void *), void *data);
+// The name names a registered asset of the type (not empty, fits the asset names).
+bool DB_IsXAssetNameValid(XAssetType type, const char *name);
 void DB_MarkXAssetInUse(XAssetType type, XAssetHeader header);
 void DB_EnableInUseCache(uint16_t *buffer);
 void DB_DisableInUseCache();

@@ -5,7 +5,8 @@
 #include "clientscript/scr_stringlist.h"
 #include "database/db_assettypes.h"
 #include "database/db_file_load.h"
-#include "database/db_services_assets.h"
+#include "database/db_load.h"
+#include "database/db_gump.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -38,10 +39,10 @@ static int s_factionTotal;
 
 static uint8_t *const s_noMemoryMarker = reinterpret_cast<uint8_t *>(0x88888888u);
 
-// Zone data comes from outside: a record that does not fit its block is a corrupt file.
-[[noreturn]] static void DB_StreamCorrupt()
+void DB_ZoneCorrupt()
 {
     Com_Error(ERR_DROP, "\x15" "Fastfile for zone '%s' is corrupt or unreadable.", DB_GetLoadingFileName());
+    // Com_Error returns only while paths are being connected; a corrupt zone cannot go on.
     Sys_Error("Fastfile for zone '%s' is corrupt or unreadable.", DB_GetLoadingFileName());
 }
 
@@ -63,12 +64,11 @@ void DB_InitStreams(XZoneMemory *mem)
     g_streamPosStackIndex = 0;
 }
 
+// Block indexes and the depth of the stack follow the zone's data: a bad one is a corrupt zone.
 void DB_PushStreamPos(unsigned int index)
 {
-    ASSERT(index < MAX_XFILE_COUNT);
-    ASSERT(g_streamPosStackIndex < DB_STREAM_POS_STACK_SIZE);
     if (index >= MAX_XFILE_COUNT || g_streamPosStackIndex >= DB_STREAM_POS_STACK_SIZE)
-        DB_StreamCorrupt();
+        DB_ZoneCorrupt();
     XStreamPos *entry = &g_streamPosStack[g_streamPosStackIndex++];
     entry->index = g_streamPosIndex;
     if (static_cast<int>(index) != g_streamPosIndex) {
@@ -82,9 +82,8 @@ void DB_PushStreamPos(unsigned int index)
 
 void DB_PopStreamPos()
 {
-    ASSERT_MSG(g_streamPosStackIndex > 0, "(g_streamPosStackIndex) = %i", g_streamPosStackIndex);
     if (g_streamPosStackIndex <= 0)
-        DB_StreamCorrupt();
+        DB_ZoneCorrupt();
     const XStreamPos *entry = &g_streamPosStack[--g_streamPosStackIndex];
     if (g_streamPosIndex == XFILE_BLOCK_TEMP)
         g_streamPos = entry->pos;
@@ -103,18 +102,20 @@ uint8_t *DB_GetStreamPos()
 
 uint8_t *DB_AllocStreamPos(int alignMask)
 {
-    const uintptr_t pos = (reinterpret_cast<uintptr_t>(g_streamPos) + static_cast<uintptr_t>(alignMask)) &
-                          ~static_cast<uintptr_t>(alignMask);
-    g_streamPos = reinterpret_cast<uint8_t *>(pos);
+    const uintptr_t pos = reinterpret_cast<uintptr_t>(g_streamPos);
+    const uintptr_t aligned = (pos + static_cast<uintptr_t>(alignMask)) & ~static_cast<uintptr_t>(alignMask);
+    // Alignments the zone's data chooses must keep the position inside its block.
+    if (aligned < pos || aligned > reinterpret_cast<uintptr_t>(DB_BlockEnd(g_streamPosIndex)))
+        DB_ZoneCorrupt();
+    g_streamPos = reinterpret_cast<uint8_t *>(aligned);
     return g_streamPos;
 }
 
 void DB_IncStreamPos(int size)
 {
     const uint8_t *end = DB_BlockEnd(g_streamPosIndex);
-    ASSERT(size >= 0 && g_streamPos <= end && static_cast<uint32_t>(size) <= static_cast<uint32_t>(end - g_streamPos));
     if (size < 0 || g_streamPos > end || static_cast<uint32_t>(size) > static_cast<uint32_t>(end - g_streamPos))
-        DB_StreamCorrupt();
+        DB_ZoneCorrupt();
     g_streamPos += size;
 }
 
@@ -140,9 +141,8 @@ bool Load_Stream(bool atStreamStart, void *ptr, int size)
         return false;
     case XFILE_BLOCK_DELAY_VIRTUAL:
     case XFILE_BLOCK_DELAY_PHYSICAL:
-        ASSERT(g_streamDelayIndex < DB_STREAM_DELAY_SIZE);
         if (g_streamDelayIndex >= DB_STREAM_DELAY_SIZE)
-            DB_StreamCorrupt();
+            DB_ZoneCorrupt();
         DB_IncStreamPos(size);
         g_streamDelayArray[g_streamDelayIndex].ptr = ptr;
         g_streamDelayArray[g_streamDelayIndex].size = size;
@@ -177,8 +177,16 @@ static uint8_t *DB_OffsetAddress(uint32_t value, uint32_t bytes)
     const uint32_t pos = (value - 1) & 0x1FFFFFFF;
     const XBlock &b = g_streamBlocks->blocks[block];
     if (!b.data || pos > b.size || bytes > b.size - pos)
-        DB_StreamCorrupt();
+        DB_ZoneCorrupt();
     return b.data + pos;
+}
+
+// An offset for a field that is read: the streamer reserve has no memory to read.
+static uint8_t *DB_ReadableOffsetAddress(uint32_t value, uint32_t bytes)
+{
+    if (((value - 1) >> 29) == XFILE_BLOCK_STREAMER_RESERVE)
+        DB_ZoneCorrupt();
+    return DB_OffsetAddress(value, bytes);
 }
 
 void DB_ConvertOffsetToPointer(void **field)
@@ -187,16 +195,28 @@ void DB_ConvertOffsetToPointer(void **field)
     *field = DB_OffsetAddress(value, 0);
 }
 
+void DB_ConvertOffsetToData(void **field, uint32_t bytes)
+{
+    const uint32_t value = reinterpret_cast<uint32_t>(*field);
+    *field = DB_ReadableOffsetAddress(value, bytes);
+}
+
+void DB_ConvertOffsetToString(const char **field)
+{
+    const uint32_t value = reinterpret_cast<uint32_t>(*field);
+    const uint8_t *text = DB_ReadableOffsetAddress(value, 1);
+    const uint32_t block = (value - 1) >> 29;
+    if (!memchr(text, 0, static_cast<size_t>(DB_BlockEnd(static_cast<int>(block)) - text)))
+        DB_ZoneCorrupt();
+    *field = reinterpret_cast<const char *>(text);
+}
+
 void DB_ConvertOffsetToAlias(void **field)
 {
     const uint32_t value = reinterpret_cast<uint32_t>(*field);
-    ASSERT_MSG(value != 0 && value != 0xFFFFFFFFu && value != 0xFFFFFFFEu, "(offset) = %i", static_cast<int>(value));
     if (value == 0 || value == 0xFFFFFFFFu || value == 0xFFFFFFFEu)
-        DB_StreamCorrupt();
-    // The streamer reserve has no memory to hold an alias slot.
-    if (((value - 1) >> 29) == XFILE_BLOCK_STREAMER_RESERVE)
-        DB_StreamCorrupt();
-    const uint8_t *slot = DB_OffsetAddress(value, sizeof(void *));
+        DB_ZoneCorrupt();
+    const uint8_t *slot = DB_ReadableOffsetAddress(value, sizeof(void *));
     memcpy(field, slot, sizeof(void *));
 }
 
@@ -206,10 +226,10 @@ void Load_XString(char **field)
     // Only the room left in the current block may receive the string.
     const uint8_t *end = DB_BlockEnd(g_streamPosIndex);
     if (reinterpret_cast<uint8_t *>(text) != g_streamPos || g_streamPos >= end)
-        DB_StreamCorrupt();
+        DB_ZoneCorrupt();
     const int len = DB_LoadXFileStringBounded(text, static_cast<int>(end - g_streamPos));
     if (len <= 0)
-        DB_StreamCorrupt();
+        DB_ZoneCorrupt();
     DB_IncStreamPos(len);
 }
 
@@ -223,9 +243,9 @@ void Load_ScriptString(uint32_t *field)
 void Load_ScriptStringRemap(uint16_t *field)
 {
     ASSERT(varXAssetList);
-    if (*field >= varXAssetList->stringCount)
-        DB_StreamCorrupt();
-    *field = static_cast<uint16_t>(reinterpret_cast<uint32_t>(varXAssetList->strings[*field]));
+    if (*field >= varXAssetList->stringList.count)
+        DB_ZoneCorrupt();
+    *field = static_cast<uint16_t>(reinterpret_cast<uint32_t>(varXAssetList->stringList.strings[*field]));
 }
 
 void Mark_ScriptString(uint16_t *field)
@@ -234,13 +254,12 @@ void Mark_ScriptString(uint16_t *field)
         SL_AddUser(*field, 4);
 }
 
-// Checks that an array of count records of size bytes fits what is left of the current block.
-static void DB_CheckArrayFits(int32_t count, int size)
+int DB_ArrayBytes(int32_t count, int elementSize)
 {
-    const uint8_t *end = DB_BlockEnd(g_streamPosIndex);
-    if (count < 0 || g_streamPos > end || static_cast<uint64_t>(count) * static_cast<uint64_t>(size) >
-                                              static_cast<uint64_t>(end - g_streamPos))
-        DB_StreamCorrupt();
+    const int64_t bytes = static_cast<int64_t>(count) * elementSize;
+    if (count < 0 || bytes > 0x7FFFFFFF)
+        DB_ZoneCorrupt();
+    return static_cast<int>(bytes);
 }
 
 void DB_LoadXAssetList(const XFile *file, const char *zoneName, XZoneMemory *mem, int allocType, int zoneFlags,
@@ -252,52 +271,21 @@ void DB_LoadXAssetList(const XFile *file, const char *zoneName, XZoneMemory *mem
     DB_LoadXFileData(list, sizeof(*list));
     varXAssetList = list;
     DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
-
-    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
-    if (list->strings) {
-        list->strings = reinterpret_cast<const char **>(DB_AllocStreamPos(3));
-        DB_CheckArrayFits(list->stringCount, 4);
-        Load_Stream(true, list->strings, 4 * list->stringCount);
-        for (int i = 0; i < list->stringCount; ++i) {
-            const uint32_t code = reinterpret_cast<uint32_t>(list->strings[i]);
-            if (!code)
-                continue;
-            if (code == 0xFFFFFFFFu) {
-                list->strings[i] = reinterpret_cast<const char *>(DB_AllocStreamPos(0));
-                Load_ScriptString(reinterpret_cast<uint32_t *>(&list->strings[i]));
-            } else {
-                DB_ConvertOffsetToPointer(reinterpret_cast<void **>(const_cast<char **>(&list->strings[i])));
-            }
-        }
-    } else {
-        list->stringCount = 0;
-    }
-    DB_PopStreamPos();
+    varScriptStringList = &list->stringList;
+    Load_ScriptStringList(false);
     DB_PopStreamPos();
 
     if (list->depends) {
         list->depends = reinterpret_cast<const char **>(DB_AllocStreamPos(3));
-        DB_CheckArrayFits(list->dependCount, 4);
-        Load_Stream(true, list->depends, 4 * list->dependCount);
-        for (int i = 0; i < list->dependCount; ++i) {
-            const uint32_t code = reinterpret_cast<uint32_t>(list->depends[i]);
-            if (!code)
-                continue;
-            if (code == 0xFFFFFFFFu) {
-                list->depends[i] = reinterpret_cast<const char *>(DB_AllocStreamPos(0));
-                Load_XString(const_cast<char **>(&list->depends[i]));
-            } else {
-                DB_ConvertOffsetToPointer(reinterpret_cast<void **>(const_cast<char **>(&list->depends[i])));
-            }
-        }
+        varXString = list->depends;
+        Load_XStringPtrArray(true, list->dependCount);
     } else {
         list->dependCount = 0;
     }
 
     if (list->assets) {
         list->assets = reinterpret_cast<XAsset *>(DB_AllocStreamPos(3));
-        DB_CheckArrayFits(list->assetCount, static_cast<int>(sizeof(XAsset)));
-        Load_Stream(true, list->assets, static_cast<int>(sizeof(XAsset)) * list->assetCount);
+        Load_Stream(true, list->assets, DB_ArrayBytes(list->assetCount, sizeof(XAsset)));
         for (int i = 0; i < list->assetCount; ++i) {
             varXAsset = &list->assets[i];
             Load_XAsset(false);
@@ -347,11 +335,17 @@ void DB_ResetFFOTDMemory()
     s_ffotdUsed = 0;
 }
 
+// Bytes an FFOTD block takes of the region: its size plus 15, in 8 KiB steps.
+static int64_t DB_FFOTDBlockBytes(int64_t size)
+{
+    return (size + 8206) & ~static_cast<int64_t>(8191);
+}
+
 void *DB_AllocZoneBlockMemory(int size, int location, int allocType, const char *name, int zoneFlags)
 {
     if (zoneFlags & DB_ZONE_FFOTD) {
         DB_InitFFOTDMemory();
-        const int64_t used = (static_cast<int64_t>(s_ffotdUsed) + size + 8206) & ~static_cast<int64_t>(8191);
+        const int64_t used = s_ffotdUsed + DB_FFOTDBlockBytes(size);
         if (!s_ffotdRegion || size < 0 || used > DB_FFOTD_REGION_SIZE)
             Sys_OutOfMemError(__FILE__, __LINE__);
         uint8_t *data = s_ffotdRegion + s_ffotdUsed;
@@ -370,21 +364,74 @@ void *DB_AllocZoneBlockMemory(int size, int location, int allocType, const char 
     }
 }
 
+int64_t DB_ZoneBlockBytes(int64_t size, int location, int zoneFlags)
+{
+    if (zoneFlags & DB_ZONE_FFOTD)
+        return DB_FFOTDBlockBytes(size);
+    if (location == 2)
+        return 0;
+    // The block's own bytes, the 15 the system blocks add and the worst 4 KiB alignment.
+    return size + (location == 0 ? 15 : 0) + 4095;
+}
+
+int64_t DB_ZoneMemoryLeft(int zoneFlags)
+{
+    if (zoneFlags & DB_ZONE_FFOTD)
+        return DB_FFOTD_REGION_SIZE - s_ffotdUsed;
+    return static_cast<int64_t>(g_physicalMemory.prim[PHYS_ALLOC_HIGH].pos) - g_physicalMemory.prim[PHYS_ALLOC_LOW].pos;
+}
+
+// Block sizes come from the zone's header: a zone that cannot fit is refused before any block is
+// taken, instead of ending the process in the memory layer.
+static void DB_CheckZoneFits(const uint32_t blockSize[MAX_XFILE_COUNT], const char *zoneName, int zoneFlags)
+{
+    const int64_t left = DB_ZoneMemoryLeft(zoneFlags);
+    int64_t needed = 0;
+    for (int i = 0; i < MAX_XFILE_COUNT; ++i) {
+        if (!blockSize[i])
+            continue;
+        needed += DB_ZoneBlockBytes(blockSize[i], s_blockLocation[i], zoneFlags);
+        if (needed > left)
+            Com_Error(ERR_DROP, "\x15" "Could not allocate %.2f MB of type '%s' for zone '%s' needed an additional %.2f MB",
+                      blockSize[i] / 1048576.0, g_blockNames[i], zoneName, (needed - left) / 1048576.0);
+    }
+}
+
+// A gump zone's block comes from its gump slot; the block's size is the slot's.
+static void DB_AllocGumpBlock(int block, uint32_t size, const char *zoneName, XZoneMemory *mem, int allocType,
+                              int zoneFlags)
+{
+    if (block == XFILE_BLOCK_TEMP && size < DB_GUMP_MIN_TEMP_SIZE)
+        size = DB_GUMP_MIN_TEMP_SIZE;
+    if (!size)
+        return;
+    if (size > DB_ZoneMemoryLeft(zoneFlags))
+        Com_Error(ERR_DROP, "\x15" "Could not allocate %.2f MB gump memory of type '%s' for zone '%s' needed an additional %.2f MB",
+                  size / 1048576.0, g_blockNames[block], zoneName, (size - DB_ZoneMemoryLeft(zoneFlags)) / 1048576.0);
+    void *data = DB_AllocGumpMemory(static_cast<int>(size), block, s_blockLocation[block], allocType, zoneName, zoneFlags);
+    if (!data)
+        Com_Error(ERR_DROP, "\x15" "Could not allocate %.2f MB gump memory of type '%s' for zone '%s' needed an additional %.2f MB",
+                  size / 1048576.0, g_blockNames[block], zoneName, PMem_GetOverAllocation() / 1048576.0);
+    mem->blocks[block].data = static_cast<uint8_t *>(data);
+    mem->blocks[block].size = DB_GetGumpSlotSize(block);
+}
+
 void DB_AllocXZoneMemory(const uint32_t blockSize[MAX_XFILE_COUNT], const char *zoneName, XZoneMemory *mem,
                          int allocType, int zoneFlags)
 {
-    uint32_t total = 0;
     for (int i = 0; i < MAX_XFILE_COUNT; ++i) {
-        uint32_t n = blockSize[i];
         mem->blocks[i].data = nullptr;
         mem->blocks[i].size = 0;
-        // Sizes come from the file: more than the program's memory is a corrupt header.
-        if (n > static_cast<uint32_t>(PHYS_MEMORY_SIZE))
-            DB_StreamCorrupt();
-        if (zoneFlags & DB_ZONE_GUMP) {
-            // No gump slot exists in this build; gump zones take their blocks like any other zone.
-            if (i == 0 && n < 1024)
-                n = 1024;
+    }
+    const bool gump = (zoneFlags & DB_ZONE_GUMP) != 0;
+    if (!gump)
+        DB_CheckZoneFits(blockSize, zoneName, zoneFlags);
+    uint32_t total = 0;
+    for (int i = 0; i < MAX_XFILE_COUNT; ++i) {
+        const uint32_t n = blockSize[i];
+        if (gump) {
+            DB_AllocGumpBlock(i, n, zoneName, mem, allocType, zoneFlags);
+            continue;
         }
         if (!n)
             continue;
@@ -412,9 +459,14 @@ void DB_FreeXZoneMemory(const char *zoneName, XZoneMemory *mem, int zoneFlags)
         if (DB_IsFactionZone(zoneName))
             s_factionTotal -= static_cast<int>(mem->blocks[i].size);
         s_classTotals[zoneClass][s_blockLocation[i]] -= static_cast<int>(mem->blocks[i].size);
+        if ((zoneFlags & DB_ZONE_GUMP) && mem->blocks[i].data)
+            DB_FreeGumpMemory(mem->blocks[i].data, i, zoneFlags);
         mem->blocks[i].data = nullptr;
         mem->blocks[i].size = 0;
     }
+    // The fast file of the day is the region's only zone.
+    if (zoneFlags & DB_ZONE_FFOTD)
+        s_ffotdUsed = 0;
 }
 
 int DB_GetFreePhysicalMemory()

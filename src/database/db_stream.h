@@ -24,6 +24,13 @@ enum : int {
     DB_ZONE_GUMP = 0x200000,
 };
 
+// Pointer codes of the zone stream besides 0 (null) and offsets to loaded data: the data
+// follows, or follows and an alias slot is reserved for it (asset references).
+enum : uint32_t {
+    XFILE_PTR_FOLLOWS = 0xFFFFFFFFu,
+    XFILE_PTR_INSERT = 0xFFFFFFFEu,
+};
+
 struct XBlock {
     uint8_t *data;
     uint32_t size;
@@ -43,9 +50,15 @@ struct XFile {
 static_assert(sizeof(XFile) == 40);
 
 struct XAsset;
-struct XAssetList {
-    int32_t stringCount;
+// The zone's script strings: while the zone loads each entry becomes a script-string handle.
+struct ScriptStringList {
+    int32_t count;
     const char **strings;
+};
+static_assert(sizeof(ScriptStringList) == 8);
+
+struct XAssetList {
+    ScriptStringList stringList;
     int32_t dependCount;
     const char **depends;
     int32_t assetCount;
@@ -77,6 +90,10 @@ extern int g_streamDelayIndex;
 // The asset list of the zone being walked (for the script-string remap).
 extern XAssetList *varXAssetList;
 
+// The zone being loaded breaks the stream's rules: the drop error "Fastfile for zone '%s' is
+// corrupt or unreadable." naming it.
+[[noreturn]] void DB_ZoneCorrupt();
+
 void DB_InitStreams(XZoneMemory *mem);
 void DB_PushStreamPos(unsigned int index);
 void DB_PopStreamPos();
@@ -87,11 +104,17 @@ void **DB_InsertPointer();
 bool Load_Stream(bool atStreamStart, void *ptr, int size);
 void DB_LoadDelayedStreams();
 void DB_ConvertOffsetToPointer(void **field);
+// The same for a field whose data is read: bytes of it must lie in a block that holds data.
+void DB_ConvertOffsetToData(void **field, uint32_t bytes);
+// The same for a string field: its text must end before its block does.
+void DB_ConvertOffsetToString(const char **field);
 void DB_ConvertOffsetToAlias(void **field);
 void Load_XString(char **field);
 void Load_ScriptString(uint32_t *field);
 void Load_ScriptStringRemap(uint16_t *field);
 void Mark_ScriptString(uint16_t *field);
+// Bytes of count records of elementSize; a negative count or one past 2 GiB is a corrupt zone.
+int DB_ArrayBytes(int32_t count, int elementSize);
 
 // Walks one zone's stream after its XFile header was read: allocates the blocks, loads the asset
 // list's script strings, dependencies and assets, then the delayed data. list receives the
@@ -103,6 +126,9 @@ void DB_AllocXZoneMemory(const uint32_t blockSize[MAX_XFILE_COUNT], const char *
                          int allocType, int zoneFlags);
 void DB_FreeXZoneMemory(const char *zoneName, XZoneMemory *mem, int zoneFlags);
 void *DB_AllocZoneBlockMemory(int size, int location, int allocType, const char *name, int zoneFlags);
+// Memory a block of size bytes at a location takes from its source at most, and what is left there.
+int64_t DB_ZoneBlockBytes(int64_t size, int location, int zoneFlags);
+int64_t DB_ZoneMemoryLeft(int zoneFlags);
 void DB_InitFFOTDMemory();
 // Bytes of the FFOTD region taken so far; frees it all when the last FFOTD zone goes.
 int DB_GetFFOTDMemoryUsed();

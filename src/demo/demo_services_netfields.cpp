@@ -13,3 +13,13 @@ const NetFieldDescriptor *Demo_GetFieldList(int fieldType)
     Com_Error(ERR_DROP, "Demo_GetFieldList: no demo is playing (field type %i)", fieldType);
     return nullptr;
 }
+
+bool Demo_VersionAtLeast(int version)
+{
+    return true;
+}
+
+void Demo_DebugPrintf(int category, const char *fmt, ...)
+{
+    // Only playback enables the debug categories.
+}

@@ -2,7 +2,7 @@
 // The renderer's asset registries as the loose-file enumeration walks them: materials,
 // technique sets and images. The dedicated server creates none of them (`r_loadForRenderer`
 // is off), so each walk finds nothing.
-#include "database/db_services_cmd.h"
+#include "database/db_registry.h"
 
 // func(asset, userData) for each of the 4,736 material slots that holds a material.
 void R_EnumMaterials(void (*func)(XAssetHeader, void *), void *userData);

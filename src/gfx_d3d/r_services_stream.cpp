@@ -1,10 +1,22 @@
 #include "gfx_d3d/r_services_stream.h"
 
+#include "universal/com_hunk.h"
+#include "universal/memtrack.h"
+#include "xanim/xmodel.h"
+
+static void *Hunk_AllocXModelPrecache(int size)
+{
+    return Hunk_Alloc(size, "Hunk_AllocXModelPrecache", TRACK_RENDERER_MODELS);
+}
+
+static void *Hunk_AllocXModelPrecacheColl(int size)
+{
+    return Hunk_Alloc(size, "Hunk_AllocXModelPrecacheColl", TRACK_COLLISION_MODEL_TRI);
+}
+
 XModel *R_RegisterModel(const char *name)
 {
-    // No model is loaded without a render device and zones.
-    (void)name;
-    return nullptr;
+    return XModelPrecache(name, Hunk_AllocXModelPrecache, Hunk_AllocXModelPrecacheColl);
 }
 
 void R_BeginRemoteScreenUpdate()

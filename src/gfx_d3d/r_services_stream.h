@@ -1,11 +1,11 @@
 #pragma once
 // What the config-string parser and the level-zone code ask of the renderer. The dedicated
-// server has no render device: no model can be registered, no cinematic plays and the UI
-// renderers hold nothing.
+// server has no render device: models are registered without render buffers, no cinematic
+// plays and the UI renderers hold nothing.
 
 struct XModel;
 
-// The model of that name through the precache loader; null when it cannot be had.
+// The model of that name through the model precache with the renderer's hunk allocators.
 XModel *R_RegisterModel(const char *name);
 
 // Bracket a long main-thread operation during which the renderer keeps the screen updated.

@@ -1,5 +1,7 @@
 #include "live/live_services_startup.h"
 
+#include "Nimbrel/bdCore/bdCore.h"
+#include "live/live_services_assets.h"
 #include "nb/nb_services_sockets.h"
 #include "win32/win_net.h"
 
@@ -9,7 +11,7 @@ static bool s_peerStackStartTried;
 
 void Live_Base_Init()
 {
-    // The online services are not reached from here: there is nothing to connect.
+    bdCore::init(true);
 }
 
 void Live_Base_Pump()
@@ -27,7 +29,9 @@ void Live_Base_Pump()
 
 void Live_RegisterFeatureDvars()
 {
-    // The feature switches belong to the online features, which are not part of this build yet.
+    // The feature switches belong to the online features, which are not part of this build yet;
+    // the storage the fast file of the day may come from is a setting already.
+    LiveStorage_RegisterDvars();
 }
 
 void Live_CreateMatchmakingObjects()

@@ -3,7 +3,8 @@
 // datagrams through its socket router, and the platform addresses (XNADDR) of sessions.
 #include <cstdint>
 
-#include "Nimbrel/bdCore/bdcore_services_sockets.h"
+#include "Nimbrel/bdCore/bdCommonAddr.h"
+#include "Nimbrel/bdCore/bdSecurityID.h"
 #include "Nimbrel/bdNet/bdnet_services_sockets.h"
 #include "qcommon/net_oob.h"
 #include "qcommon/netadr.h"

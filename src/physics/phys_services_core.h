@@ -1,5 +1,13 @@
 #pragma once
-// What the main loop asks of the physics integration.
+// What the start-up and the main loop ask of the physics integration.
 
+// The physics memory block handed whole to the physics library.
+#define PHYS_TOTAL_MEMORY_BUFFER_SIZE 0x380000
+
+extern void *G_PHYSICS_TOTAL_MEMORY_BUFFER;
+
+// Sets the physics world up once: the library's memory and its task manager. Later calls do
+// nothing.
+void Phys_Init();
 // Advances the physics worlds to the given server time.
 void Phys_RunToTime(int time);

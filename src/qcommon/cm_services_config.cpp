@@ -3,7 +3,3 @@
 void CM_ResetQuiet()
 {
 }
-
-void CM_Unload()
-{
-}

@@ -1,6 +1,5 @@
 #pragma once
-// What quitting and the common restart ask of the collision model before it exists; no map is
-// loaded in it.
+// What quitting and the common restart ask of the collision model besides unloading the map: no
+// quiet flag exists yet to clear.
 
 void CM_ResetQuiet();
-void CM_Unload();

@@ -219,6 +219,17 @@ static void Cmd_DispatchTokenized(const char *text, bool fromBuffer)
     Cmd_ReportUnknown(name, fromBuffer);
 }
 
+// Configuration text can nest commands (exec, if_mp) past the argument levels: such a line is
+// refused before anything is pushed, so nothing is dispatched or popped for it.
+bool Cmd_RefuseWithoutLevel(const CmdArgs *args, const char *text)
+{
+    if (Cmd_HasFreeLevel(args))
+        return false;
+    Com_PrintError(CON_CHANNEL_ERROR, "Commands nested more than %i deep: \"%s\" is not run\n",
+                   static_cast<int>(CMD_MAX_NESTING), text);
+    return true;
+}
+
 void Cmd_ExecuteLine(int localClientNum, int controllerIndex, itemDef *item, const char *text, bool fromBuffer)
 {
     ASSERT(text);
@@ -226,7 +237,7 @@ void Cmd_ExecuteLine(int localClientNum, int controllerIndex, itemDef *item, con
         return;
     text = Cmd_ApplyClientPrefix(text, &localClientNum, &controllerIndex);
     CmdArgs *args = Cmd_GetThreadArgs();
-    if (!args)
+    if (!args || Cmd_RefuseWithoutLevel(args, text))
         return;
     Cmd_PushArgsInternal(args, MAX_TOKENS_SIZE - args->totalUsedArgvPool, localClientNum, controllerIndex, item,
                          text, true);

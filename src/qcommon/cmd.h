@@ -76,11 +76,16 @@ void Cmd_ExecuteLineNoItem(int localClientNum, int controllerIndex, const char *
 void Cmd_ExecuteArgs();
 void Cmd_Wait_f();
 void Cmd_ReportUnknown(const char *name, bool fromBuffer);
+// True (after printing the refusal) when args has no level left for the line text.
+bool Cmd_RefuseWithoutLevel(const CmdArgs *args, const char *text);
 
 // Arguments of the running command (calling thread's block)
 void Cmd_PushArgsInternal(CmdArgs *args, int maxTokens, int localClientNum, int controllerIndex, itemDef *item,
                           const char *text, bool evaluate);
 void Cmd_PopArgsInternal(CmdArgs *args);
+// Whether a push would find an argument level left; text from outside is checked with it
+// first, since a push beyond the last level is a fault of the caller.
+bool Cmd_HasFreeLevel(const CmdArgs *args);
 void Cmd_TokenizeString(const char *text);
 void Cmd_TokenizeStringWithLimit(const char *text, int maxTokens);
 // Tokenizes without evaluating "(" expressions or "@" references (text from outside).

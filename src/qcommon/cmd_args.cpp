@@ -3,6 +3,7 @@
 
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
+#include "stringed/stringed_hooks.h"
 #include "win32/win_threads.h"
 
 CmdArgs g_cmd_args[2];
@@ -36,12 +37,6 @@ static const char *Cmd_EvaluateExpression(int localClientNum, itemDef *item, con
     result[len] = 0;
     *textIn = *p ? p : nullptr;
     return result;
-}
-
-// No localized string package is loaded on this server, so no reference has a text.
-static const char *Cmd_LookupLocalizedString(const char *reference)
-{
-    return nullptr;
 }
 
 static bool Cmd_IsSeparator(unsigned char c)
@@ -117,7 +112,7 @@ static int Cmd_TokenizeInto(CmdArgs *args, const char *text, int maxTokens, bool
             while (len < LOCALIZATION_REFERENCE_MAX && *p && !Cmd_IsSeparator(static_cast<unsigned char>(*p)))
                 reference[len++] = *p++;
             reference[len] = 0;
-            const char *localized = Cmd_LookupLocalizedString(reference + 1);
+            const char *localized = SEH_LookupString(reference + 1);
             Cmd_PoolPutString(args, localized ? localized : reference);
             Cmd_PoolPut(args, 0);
             continue;
@@ -197,6 +192,11 @@ void Cmd_PushArgsInternal(CmdArgs *args, int max_tokens, int localClientNum, int
     args->totalUsedArgvPool += argc;
     args->usedTextPool[level] += args->totalUsedTextPool;
     Cmd_CheckInvariants(args);
+}
+
+bool Cmd_HasFreeLevel(const CmdArgs *args)
+{
+    return args && args->nesting + 1 < CMD_MAX_NESTING;
 }
 
 void Cmd_PopArgsInternal(CmdArgs *args)

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "database/db_services_cmd.h"
+#include "database/db_registry.h"
 #include "live/live_services_cmd.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
@@ -266,6 +266,8 @@ void SV_Cmd_ExecuteString(const char *text)
     ASSERT(text);
     if (!text)
         return;
+    if (Cmd_RefuseWithoutLevel(&sv_cmd_args, text))
+        return;
     // Server commands typed at the console are evaluated; packet text is tokenized elsewhere.
     Cmd_PushArgsInternal(&sv_cmd_args, MAX_TOKENS_SIZE - sv_cmd_args.totalUsedArgvPool, -1, 0, nullptr, text, true);
     if (SV_CmdArgCount() == 0) {
@@ -291,15 +293,65 @@ static bool Cmd_IsFastFileInUse()
     return useFastFile && Dvar_GetBool(useFastFile);
 }
 
+// Command text ends at its first NUL byte: a file that holds one runs only the text before it.
+static void Cmd_ReportNulByte(const char *name, const char *text, int length)
+{
+    const int textLength = static_cast<int>(strnlen(text, static_cast<size_t>(length)));
+    if (textLength < length)
+        Com_PrintWarning(CON_CHANNEL_SYSTEM,
+                         "WARNING: %s holds a NUL byte at offset %i; its last %i bytes were not run\n", name,
+                         textLength, length - textLength);
+}
+
+// The files that "exec" is running, innermost last. Each nested exec takes an argument level,
+// so there are never more than the levels.
+static char s_execNames[CMD_MAX_NESTING][EXEC_NAME_SIZE];
+static int s_execDepth;
+
+namespace {
+// Keeps a file on the running list while its text runs, also when an error unwinds it.
+class ExecScope {
+public:
+    explicit ExecScope(const char *name)
+    {
+        I_strlcpy(s_execNames[s_execDepth], name, EXEC_NAME_SIZE);
+        ++s_execDepth;
+    }
+    ~ExecScope() { --s_execDepth; }
+    ExecScope(const ExecScope &) = delete;
+    ExecScope &operator=(const ExecScope &) = delete;
+};
+} // namespace
+
+// A file that execs itself (directly or through others) or a chain of execs deeper than the
+// argument levels is refused, and the text around it goes on.
+static bool Cmd_RefuseNestedExec(const char *name)
+{
+    for (int i = 0; i < s_execDepth; ++i) {
+        if (!I_stricmp(s_execNames[i], name)) {
+            Com_PrintError(CON_CHANNEL_ERROR, "couldn't exec %s: it is already running\n", name);
+            return true;
+        }
+    }
+    if (s_execDepth >= CMD_MAX_NESTING || !Cmd_HasFreeLevel(Cmd_GetThreadArgs())) {
+        Com_PrintError(CON_CHANNEL_ERROR, "couldn't exec %s: execs nested more than %i deep\n", name,
+                       static_cast<int>(CMD_MAX_NESTING));
+        return true;
+    }
+    return false;
+}
+
 static bool Cmd_ExecFromDisk(const char *name)
 {
     void *buffer;
-    if (Cmd_ReadFileFromDisk(name, &buffer) < 0 || !buffer) {
+    const int length = Cmd_ReadFileFromDisk(name, &buffer);
+    if (length < 0 || !buffer) {
         Com_Printf(CON_CHANNEL_SYSTEM, "Exec From Disk failed to open %s\n", name);
         return false;
     }
     Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from disk\n", name);
     Cbuf_ExecuteBuffer(static_cast<const char *>(buffer), 0, 0, nullptr);
+    Cmd_ReportNulByte(name, static_cast<const char *>(buffer), length);
     Cmd_FreeFileFromDisk(buffer);
     return true;
 }
@@ -307,13 +359,15 @@ static bool Cmd_ExecFromDisk(const char *name)
 static void Cmd_ExecFromDiskToBuffer(const char *name, int localClientNum)
 {
     void *buffer;
-    if (Cmd_ReadFileFromDisk(name, &buffer) < 0 || !buffer) {
+    const int length = Cmd_ReadFileFromDisk(name, &buffer);
+    if (length < 0 || !buffer) {
         Com_Printf(CON_CHANNEL_SYSTEM, "Exec From Disk failed to open %s\n", name);
         Com_PrintError(CON_CHANNEL_ERROR, "couldn't exec %s\n", name);
         return;
     }
     Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from disk to command buffer\n", name);
     Cbuf_AddText(localClientNum, static_cast<const char *>(buffer));
+    Cmd_ReportNulByte(name, static_cast<const char *>(buffer), length);
     Cmd_FreeFileFromDisk(buffer);
 }
 
@@ -326,12 +380,16 @@ static void Cmd_Exec_f()
     char name[EXEC_NAME_SIZE];
     I_strlcpy(name, Cmd_Argv(1), sizeof(name));
     Cmd_AddDefaultExtension(name, sizeof(name), ".cfg");
+    if (Cmd_RefuseNestedExec(name))
+        return;
+    ExecScope running(name);
 
     if (Cmd_IsFastFileInUse()) {
         const XAssetHeader asset = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, name, true, -1);
         if (asset.rawfile) {
             Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from fastfile\n", name);
             Cbuf_ExecuteBuffer(asset.rawfile->buffer, 0, 0, nullptr);
+            Cmd_ReportNulByte(name, asset.rawfile->buffer, asset.rawfile->len);
             return;
         }
     }

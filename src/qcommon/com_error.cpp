@@ -18,6 +18,7 @@
 #include "gfx_d3d/r_services_core.h"
 #include "live/live_services_core.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_core.h"
@@ -345,7 +346,7 @@ void Com_ErrorCleanup()
             Dvar_SetInt(fsDebug, 0);
     }
 
-    Com_ReleaseBspLumps();
+    Com_CleanupBsp();
     Com_ResetParseSessions();
     Con_ResetBuffers();
     Con_RestoreBuffers();

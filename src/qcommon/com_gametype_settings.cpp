@@ -145,22 +145,31 @@ float Com_GametypeSettings_GetFloatByName(const char *name, bool fromDefault)
     return DDL_GetFloat(&state, buffer);
 }
 
-bool Com_GametypeSettings_SetValueByName(const char *name, uint32_t value)
+static bool Com_GametypeSettings_TrySetValue(const char *name, uint32_t value)
 {
     ddlState_t state;
-    const bool success = Com_GametypeSettings_FindMember(name, &state) && DDL_SetUInt(&state, value, s_gametypeSettings);
+    return Com_GametypeSettings_FindMember(name, &state) && DDL_SetUInt(&state, value, s_gametypeSettings);
+}
+
+static bool Com_GametypeSettings_TrySetFloat(const char *name, float value)
+{
+    ddlState_t state;
+    if (!Com_GametypeSettings_FindMember(name, &state))
+        return false;
+    return DDL_GetType(&state) == DDL_FIXEDPOINT_TYPE ? DDL_SetFixedPoint(&state, value, s_gametypeSettings)
+                                                      : DDL_SetFloat(&state, value, s_gametypeSettings);
+}
+
+bool Com_GametypeSettings_SetValueByName(const char *name, uint32_t value)
+{
+    const bool success = Com_GametypeSettings_TrySetValue(name, value);
     ASSERT((success));
     return success;
 }
 
 bool Com_GametypeSettings_SetFloatByName(const char *name, float value)
 {
-    ddlState_t state;
-    bool success = Com_GametypeSettings_FindMember(name, &state);
-    if (success) {
-        success = DDL_GetType(&state) == DDL_FIXEDPOINT_TYPE ? DDL_SetFixedPoint(&state, value, s_gametypeSettings)
-                                                             : DDL_SetFloat(&state, value, s_gametypeSettings);
-    }
+    const bool success = Com_GametypeSettings_TrySetFloat(name, value);
     ASSERT((success));
     return success;
 }
@@ -541,11 +550,14 @@ static void Com_GametypeSettings_Setting_f()
         return;
     }
     if (Cmd_Argc() >= 3) {
+        // The name comes from the console or a settings file: a member that holds no single value
+        // (a structure, an array) is refused here.
         const char *value = Cmd_Argv(2);
-        if (Com_GametypeSettings_IsFloatType(type))
-            Com_GametypeSettings_SetFloatByName(name, static_cast<float>(atof(value)));
-        else
-            Com_GametypeSettings_SetValueByName(name, static_cast<uint32_t>(atoi(value)));
+        const bool set = Com_GametypeSettings_IsFloatType(type)
+                             ? Com_GametypeSettings_TrySetFloat(name, static_cast<float>(atof(value)))
+                             : Com_GametypeSettings_TrySetValue(name, static_cast<uint32_t>(atoi(value)));
+        if (!set)
+            Com_PrintWarning(CON_CHANNEL_SYSTEM, "Could not set gametype setting: %s\n", name);
         return;
     }
     if (Com_GametypeSettings_IsFloatType(type))

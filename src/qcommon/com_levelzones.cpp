@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "database/db_services_startup.h"
-#include "database/db_services_stream.h"
+#include "database/db_file_load.h"
+#include "database/db_zones.h"
 #include "demo/demo_services_stream.h"
 #include "glass/glass_services_stream.h"
 #include "gfx_d3d/r_services_core.h"
@@ -55,7 +55,7 @@ static bool Com_UsingFastFiles()
 bool Com_IsUIZone(const char *name)
 {
     if (!name)
-        return DB_IsZoneLoaded(ZONE_FLAG_UI);
+        return DB_IsZoneTypeLoaded(ZONE_FLAG_UI);
     return !strcmp(name, "ui_mp") || !strcmp(name, "ui_zm");
 }
 
@@ -113,15 +113,15 @@ const char *Com_GetLevelDependency(const char *mapName)
 
 void Com_LoadCommonFastFile()
 {
-    if (DB_IsZoneLoaded(ZONE_FLAG_COMMON) || DB_IsZoneLoading(ZONE_FLAG_COMMON))
+    if (DB_IsZoneTypeLoaded(ZONE_FLAG_COMMON) || DB_IsZoneLoading(ZONE_FLAG_COMMON))
         return;
-    DB_AdvanceLoadProgress(false);
+    DB_BeginLoadProgress(false);
     if (Com_UsingFastFiles())
         DB_PreloadCommonZone();
-    if (DB_IsZoneLoaded(ZONE_FLAG_COMMON))
+    if (DB_IsZoneTypeLoaded(ZONE_FLAG_COMMON))
         return;
     const XZoneInfo zone = {DB_GetCommonZoneName(), ZONE_FLAG_COMMON, 0};
-    DB_LoadXAssets(&zone, 1, false, 0);
+    DB_LoadXAssets(&zone, 1, false);
 }
 
 static bool Com_IsZombiesMovieMap(const char *mapName)
@@ -131,7 +131,7 @@ static bool Com_IsZombiesMovieMap(const char *mapName)
 
 void Com_LoadLevelZones(const char *mapName)
 {
-    DB_AdvanceLoadProgress(false);
+    DB_BeginLoadProgress(false);
     if (!Com_IsUIZone(mapName))
         Com_LoadCommonFastFile();
 
@@ -171,7 +171,7 @@ void Com_LoadLevelZones(const char *mapName)
     }
 
     R_BeginRemoteScreenUpdate();
-    DB_LoadXAssets(zones, zoneCount, false, 0);
+    DB_LoadXAssets(zones, zoneCount, false);
     R_EndRemoteScreenUpdate();
 }
 
@@ -184,7 +184,7 @@ void Com_UnloadModeZones()
     if (Com_SessionMode_IsZombiesGame())
         zones[zoneCount++] = {nullptr, 0, ZONE_FLAG_ZOMBIES_MODE};
     zones[zoneCount++] = {nullptr, 0, ZONE_FREE_MODE_ZONES};
-    DB_LoadXAssets(zones, zoneCount, false, 0);
+    DB_LoadXAssets(zones, zoneCount, false);
 }
 
 void Com_SyncLevelZones(const char *mapName)

@@ -10,13 +10,13 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include "database/db_file_load.h"
 #include "database/db_registry.h"
 #include "client/cl_services_config.h"
 #include "clientscript/scr_services_config.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_stringlist.h"
-#include "database/db_services_config.h"
-#include "database/db_services_startup.h"
+#include "database/db_zones.h"
 #include "demo/demo_services_config.h"
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_config.h"
@@ -24,6 +24,7 @@
 #include "glass/glass_services_config.h"
 #include "live/live_services_config.h"
 #include "live/live_services_core.h"
+#include "qcommon/cm_load.h"
 #include "qcommon/cm_services_config.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
@@ -73,7 +74,7 @@ enum : int {
 static void Com_UnloadZonesWithFlags(int freeFlags)
 {
     XZoneInfo zone = {nullptr, 0, freeFlags};
-    DB_LoadXAssets(&zone, 1, false, 0);
+    DB_LoadXAssets(&zone, 1, false);
 }
 
 // Quitting
@@ -114,7 +115,8 @@ static void Com_ShutdownSubsystems()
     Live_FreeFileShareMemory();
     Hunk_Clear();
     if (IsFastFileLoad())
-        DB_UnloadXZone();
+        DB_UnloadAllZones();
+    DB_ShutdownReadEvents();
     Scr_Shutdown(0);
     Scr_Shutdown(1);
     Sys_FlushRemoteDebugQueue();

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "database/db_services_cmd.h"
+#include "database/db_registry.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_services_stream.h"
 #include "qcommon/dvar.h"

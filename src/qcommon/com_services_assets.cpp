@@ -8,6 +8,12 @@ void Com_RemoveKeyValuePairs(KeyValuePairs *)
 {
 }
 
+bool KeyValuePairs_GetNext(const char *, const char *, const char **cursor)
+{
+    *cursor = nullptr;
+    return false;
+}
+
 void Com_ProfileMapLoad_BeginScope(const char *)
 {
 }

@@ -5,6 +5,8 @@
 
 void Com_AddKeyValuePairs(KeyValuePairs *pairs, int zoneIndex);
 void Com_RemoveKeyValuePairs(KeyValuePairs *pairs);
+// The next value of key in a zone's pairs after *cursor (null starts); false at the end.
+bool KeyValuePairs_GetNext(const char *key, const char *zoneName, const char **cursor);
 
 // The map-load profiler's named scopes, as the asset lookup's wait uses them. No map load is
 // profiled here.

@@ -13,7 +13,3 @@ bool Com_ProfileMapLoad_IsLoading()
 void Com_ProfileMapLoad_End()
 {
 }
-
-void Com_ReleaseBspLumps()
-{
-}

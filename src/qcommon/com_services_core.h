@@ -1,6 +1,6 @@
 #pragma once
 // What the main loop and the error path ask of engine-core modules that are not built yet:
-// the asset-editor queue, the map-load profiler and the BSP lumps. Quitting and the common
+// the asset-editor queue and the map-load profiler. Quitting and the common
 // restart are in com_quit.h.
 #include "qcommon/com_quit.h"
 
@@ -8,4 +8,3 @@
 bool GDT_RunPendingCommands();
 bool Com_ProfileMapLoad_IsLoading();
 void Com_ProfileMapLoad_End();
-void Com_ReleaseBspLumps();

@@ -11,7 +11,8 @@
 #include "client/cl_services_startup.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_variable.h"
-#include "database/db_services_startup.h"
+#include "database/db_file_load.h"
+#include "database/db_zones.h"
 #include "ddl/ddl_services_startup.h"
 #include "demo/demo_services_startup.h"
 #include "game/g_services_sockets.h"
@@ -38,7 +39,7 @@
 #include "qcommon/files.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/net_fields.h"
-#include "qcommon/net_services_startup.h"
+#include "qcommon/net_oob_reliable.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_startup.h"
 #include "sound/snd_services_startup.h"
@@ -208,9 +209,7 @@ bool Com_SetProtectedFromCommandLine(const char *match, int lineIndex)
     if ((!match || !std::strcmp(Cmd_Argv(1), match)) && !I_stricmp(Cmd_Argv(0), "set")) {
         if (Cmd_Argc() < 3) {
             Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: set <variable> <value>\n");
-        } else if (!Dvar_IsValidName(Cmd_Argv(1))) {
-            Com_Printf(CON_CHANNEL_DONT_FILTER, "invalid variable name: %s\n", Cmd_Argv(1));
-        } else {
+        } else if (!Dvar_RefuseInvalidName(Cmd_Argv(1))) {
             const dvar_t *dvar = Dvar_FindByName(Cmd_Argv(1));
             if (dvar && (Dvar_GetFlags(dvar) & DVAR_WRITE_PROTECTED)) {
                 char value[PROTECTED_SET_VALUE_SIZE];
@@ -408,7 +407,7 @@ void Com_Init(char *commandLine)
     const bool useFastFile = IsFastFileLoad();
     int initStartTime = 0;
     if (useFastFile) {
-        DB_SetStartupPhase(true);
+        DB_SetInitPending(true);
         initStartTime = Sys_Milliseconds();
         PMem_BeginAlloc("$init", PHYS_ALLOC_HIGH, TRACK_FASTFILE);
     }
@@ -419,11 +418,12 @@ void Com_Init(char *commandLine)
     R_RegisterDvars();
 
     if (useFastFile) {
-        DB_InitZoneNames();
-        DB_StartDatabaseThread();
-        if (!DB_AreFirstZonesLoaded()) {
-            const XZoneInfo codeZone = {DB_GetFixedZoneName(DB_FIXED_ZONE_CODE_PRE_GFX), DB_ZONE_CODE_PRE_GFX, 0};
-            DB_LoadXAssets(&codeZone, 1, false, 0);
+        DB_InitFastFileNames();
+        DB_InitReadEvents();
+        DB_InitThread();
+        if (!DB_IsZoneTypeLoaded(DB_ZONE_CODE_PRE_GFX)) {
+            const XZoneInfo codeZone = {DB_GetCodePreGfxZoneName(), DB_ZONE_CODE_PRE_GFX, 0};
+            DB_LoadXAssets(&codeZone, 1, false);
             DB_SyncXAssets();
         }
     }
@@ -508,7 +508,7 @@ void Com_Init(char *commandLine)
     MSG_InitNetFieldChecksum();
     NET_Init();
     Com_Pump();
-    ReliableMsg_Init();
+    RMsg_Init();
     Com_Pump();
 
     Com_InitFrameTiming();
@@ -529,7 +529,7 @@ void Com_Init(char *commandLine)
 
     if (useFastFile) {
         PMem_EndAlloc("$init", PHYS_ALLOC_HIGH);
-        DB_SetStartupPhase(false);
+        DB_SetInitPending(false);
         Com_Printf(CON_CHANNEL_SYSTEM, "end $init %d ms\n", Sys_Milliseconds() - initStartTime);
     }
     Com_Pump();
@@ -555,7 +555,7 @@ void Com_InitWithRecovery(char *commandLine)
 
     const dvar_t *mapname = Dvar_FindByName("mapname");
     if (!mapname || !Dvar_GetValueString(mapname)[0])
-        DB_LoadFrontEndZones(false);
+        DB_LoadUIZones(false);
 
     Com_Pump();
 

@@ -7,7 +7,7 @@
 #include "bgame/bg_services_stream.h"
 #include "client/cl_services_stream.h"
 #include "clientscript/scr_memorytree.h"
-#include "database/db_services_stream.h"
+#include "database/db_registry.h"
 #include "game/g_services_stream.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob.h"

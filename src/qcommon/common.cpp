@@ -1,7 +1,7 @@
 #include "qcommon/common.h"
 
 #include "clientscript/scr_services_core.h"
-#include "database/db_services_core.h"
+#include "database/db_zones.h"
 #include "demo/demo_services_core.h"
 #include "live/live_services_core.h"
 #include "physics/phys_services_core.h"
@@ -12,6 +12,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_core.h"
 #include "qcommon/dvar.h"
+#include "qcommon/net_oob_reliable.h"
 #include "server/sv_services_core.h"
 #include "universal/q_shared.h"
 #include "universal/taskmanager2_services_core.h"
@@ -130,7 +131,7 @@ static void NotifyGump(const char *notify)
 
 void Com_CheckGumpNotifications()
 {
-    DB_FinishIdleLoad();
+    DB_PollPostLoad();
     if (Sys_WaitGumpLoaded(0))
         NotifyGump("gump_loaded");
     if (Sys_WaitGumpFlushed(0)) {
@@ -312,6 +313,7 @@ void Com_Frame()
     const int serverFrameResult = SV_MainThreadFrame(controller, gameMsec);
     Phys_RunToTime(SV_GetServerTime());
     Live_Frame(serverFrameResult);
+    RMsg_Frame();
 
     const unsigned int profileStateAfter = Scr_ProfileGetState(0);
     if ((profileStateAfter & 1) && !(profileStateAfter & 2))

@@ -110,6 +110,14 @@ bool Dvar_IsValidName(const char *name)
     return true;
 }
 
+bool Dvar_RefuseInvalidName(const char *name, int length)
+{
+    if (Dvar_IsValidName(name) && (length < 0 || std::strlen(name) == static_cast<size_t>(length)))
+        return false;
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "invalid variable name: %s\n", name ? name : "");
+    return true;
+}
+
 bool Dvar_IsSystemActive()
 {
     return s_isDvarSystemActive;
@@ -210,6 +218,12 @@ static const dvar_t *Dvar_RegisterNewChecked(const char *name, dvarType_t type, 
     ASSERT(s_isDvarSystemActive);
     if (dvarCount >= DVAR_COUNT) {
         Sys_UnlockWrite(&s_dvarLock);
+        // Console and configuration text must not be able to stop the process: it is refused.
+        if (!fromCode) {
+            Com_PrintError(CON_CHANNEL_SYSTEM, "Can't create dvar '%s': %i dvars already exist\n", name,
+                           static_cast<int>(DVAR_COUNT));
+            return nullptr;
+        }
         Com_Error(ERR_FATAL, "Can't create dvar '%s': %i dvars already exist", name, static_cast<int>(DVAR_COUNT));
         return nullptr;
     }
@@ -218,7 +232,6 @@ static const dvar_t *Dvar_RegisterNewChecked(const char *name, dvarType_t type, 
     for (dvar_t *other = s_dvarHashTable[bucket]; other; other = other->hashNext) {
         if (other->hash == hash && I_stricmp(other->name, name) != 0) {
             Sys_UnlockWrite(&s_dvarLock);
-            // A name typed at the console must not be able to stop the process.
             if (!fromCode) {
                 Com_PrintError(CON_CHANNEL_SYSTEM,
                                "dvar name hash collision between '%s' and '%s' Please change one of these names to "
@@ -277,10 +290,11 @@ static const dvar_t *Dvar_RegisterVariantInternal(const char *name, dvarType_t t
     return dvar;
 }
 
+// External dvars are the ones that text (console, configuration, command line, saves) creates.
 const dvar_t *Dvar_RegisterVariant(const char *name, dvarType_t type, uint32_t flags, DvarValue value,
                                    DvarLimits domain, const char *description)
 {
-    return Dvar_RegisterVariantInternal(name, type, flags, value, domain, description, true);
+    return Dvar_RegisterVariantInternal(name, type, flags, value, domain, description, !(flags & DVAR_EXTERNAL));
 }
 
 // The external string dvar that a set by name creates before any code registers it.

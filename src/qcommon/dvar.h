@@ -146,6 +146,9 @@ int Dvar_GenerateHash(const char *name);
 int Dvar_GetIntByHash(int hash);
 float Dvar_GetFloatByHash(int hash);
 bool Dvar_IsValidName(const char *name);
+// True, after printing "invalid variable name", when a name from outside is not a valid one; with
+// a length, a name that ends before it (it held a NUL) is invalid too.
+bool Dvar_RefuseInvalidName(const char *name, int length = -1);
 bool Dvar_GetBool(const dvar_t *dvar);
 int Dvar_GetInt(const dvar_t *dvar);
 int64_t Dvar_GetInt64(const dvar_t *dvar);

@@ -47,6 +47,9 @@ void Dvar_LoadDvarsFromMemFile(MemoryFile *memFile, uint32_t addFlags)
         Dvar_CheckBlockRead(memFile);
         value[valueLength] = 0;
 
+        // A name holding a NUL, a blank or any other character no dvar name has is skipped.
+        if (Dvar_RefuseInvalidName(name, nameLength))
+            continue;
         if (const dvar_t *dvar = Dvar_FindByName(name)) {
             Dvar_SetFromStringFromSource(dvar, value, DVAR_SOURCE_INTERNAL);
             Dvar_AddFlags(dvar, addFlags);

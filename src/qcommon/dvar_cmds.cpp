@@ -286,17 +286,22 @@ void Dvar_TogglePrint_f()
 
 // Setting, resetting and registering from the console
 
+// The name argument of the dvar-creating commands, or null (after the refusal) when invalid.
+static const char *Dvar_NewNameArg()
+{
+    const char *name = Cmd_Argv(1);
+    return Dvar_RefuseInvalidName(name) ? nullptr : name;
+}
+
 void Dvar_Set_f()
 {
     if (Cmd_Argc() < 3) {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: set <variable> <value>\n");
         return;
     }
-    const char *name = Cmd_Argv(1);
-    if (!Dvar_IsValidName(name)) {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "invalid variable name: %s\n", name);
+    const char *name = Dvar_NewNameArg();
+    if (!name)
         return;
-    }
     char text[DVAR_JOIN_BUFFER_SIZE];
     Dvar_JoinArgs(text, sizeof(text), 2);
     Dvar_SetCommand(name, text);
@@ -319,11 +324,9 @@ void Dvar_SetToTime_f()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: set <variable>\n");
         return;
     }
-    const char *name = Cmd_Argv(1);
-    if (!Dvar_IsValidName(name)) {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "invalid variable name: %s\n", name);
+    const char *name = Dvar_NewNameArg();
+    if (!name)
         return;
-    }
     Dvar_SetCommand(name, va("%i", Sys_Milliseconds()));
 }
 
@@ -348,7 +351,9 @@ void Dvar_RegisterBool_f()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: %s <name> <default>\n", Cmd_Argv(0));
         return;
     }
-    const char *name = Cmd_Argv(1);
+    const char *name = Dvar_NewNameArg();
+    if (!name)
+        return;
     const dvar_t *dvar = Dvar_FindByName(name);
     if (dvar && dvar->type == DVAR_TYPE_BOOL)
         return;
@@ -365,7 +370,9 @@ void Dvar_RegisterInt_f()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: %s <name> <default> <min> <max>\n", Cmd_Argv(0));
         return;
     }
-    const char *name = Cmd_Argv(1);
+    const char *name = Dvar_NewNameArg();
+    if (!name)
+        return;
     const int value = std::atoi(Cmd_Argv(2));
     const int min = std::atoi(Cmd_Argv(3));
     const int max = std::atoi(Cmd_Argv(4));
@@ -389,7 +396,9 @@ void Dvar_RegisterFloat_f()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: %s <name> <default> <min> <max>\n", Cmd_Argv(0));
         return;
     }
-    const char *name = Cmd_Argv(1);
+    const char *name = Dvar_NewNameArg();
+    if (!name)
+        return;
     const float value = static_cast<float>(std::atof(Cmd_Argv(2)));
     const float min = static_cast<float>(std::atof(Cmd_Argv(3)));
     const float max = static_cast<float>(std::atof(Cmd_Argv(4)));
@@ -414,7 +423,9 @@ void Dvar_RegisterColor_f()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: %s <name> <r> <g> <b> [a]\n", Cmd_Argv(0));
         return;
     }
-    const char *name = Cmd_Argv(1);
+    const char *name = Dvar_NewNameArg();
+    if (!name)
+        return;
     const float r = static_cast<float>(std::atof(Cmd_Argv(2)));
     const float g = static_cast<float>(std::atof(Cmd_Argv(3)));
     const float b = static_cast<float>(std::atof(Cmd_Argv(4)));
@@ -430,9 +441,11 @@ void Dvar_AddConfigFlag_f()
     if (Cmd_Argc() != 2)
         return;
     const dvar_t *dvar = Dvar_FindByName(Cmd_Argv(1));
-    ASSERT_MSG(dvar, "dvarAddConfigFlag: no dvar named %s", Cmd_Argv(1));
-    if (dvar)
-        Dvar_AddFlags(dvar, DVAR_CONFIG);
+    if (!dvar) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "dvarAddConfigFlag: no dvar named %s\n", Cmd_Argv(1));
+        return;
+    }
+    Dvar_AddFlags(dvar, DVAR_CONFIG);
 }
 
 static void Dvar_DoNothing_f()

@@ -1,6 +1,6 @@
 #pragma once
 // Shared between the dvar store and the dvar value code.
-#include "database/db_services_cmd.h"
+#include "database/threads_interlock.h"
 #include "qcommon/dvar.h"
 
 extern dvar_t s_dvarPool[DVAR_COUNT];

@@ -27,6 +27,9 @@ enum : int {
     MAX_XQD_FILES = 1024,
     MAX_REFERENCED_FFS = 64,
     XQD_LIST_SIZE = 20480,
+    // Entries walked in one pack at most: a zip's own directory holds no more than 65,535
+    // without its 64-bit records.
+    MAX_XQD_ENTRIES = 1 << 20,
 };
 
 searchpath_t *fs_searchpaths;
@@ -232,6 +235,44 @@ static void FS_AddDevDirectories(const char *path, bool addDevPrefixed)
         FS_AddGameDirectory(path, dir);
 }
 
+// A pack is outside input: its directory is walked before anything is sized from it, and a
+// pack whose directory does not hold what its end record claims is refused whole.
+static void FS_RefusePack(const char *zipfile, const char *why)
+{
+    Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: refusing pack %s: %s\n", zipfile, why);
+}
+
+// Walks the directory: the number of entries and the bytes their names take, or -1 (refused)
+// for a name that does not fit a game path or a directory that ends before the claimed count.
+static int FS_WalkZipDirectory(unzFile uf, const char *zipfile, int64_t *nameBytes)
+{
+    unz_global_info64 gi;
+    if (unzGetGlobalInfo64(uf, &gi) != UNZ_OK) {
+        FS_RefusePack(zipfile, "no directory");
+        return -1;
+    }
+    int64_t walked = 0;
+    *nameBytes = 0;
+    char filename[MAX_OSPATH];
+    unz_file_info info;
+    for (int err = unzGoToFirstFile(uf); err == UNZ_OK && walked < MAX_XQD_ENTRIES; err = unzGoToNextFile(uf)) {
+        if (unzGetCurrentFileInfo(uf, &info, filename, sizeof(filename), nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        // The reader leaves a name that fills the buffer unterminated.
+        if (info.size_filename >= sizeof(filename)) {
+            FS_RefusePack(zipfile, "an entry name of 256 bytes or more");
+            return -1;
+        }
+        *nameBytes += info.size_filename + 1;
+        ++walked;
+    }
+    if (walked != static_cast<int64_t>(gi.number_entry)) {
+        FS_RefusePack(zipfile, "its directory does not hold the entries it counts");
+        return -1;
+    }
+    return static_cast<int>(walked);
+}
+
 // Loads a zip pack: its entries are hashed by FS_HashFileName, its checksum is the CRC of the
 // entries' CRCs and its pure checksum the same CRC seeded with the checksum feed.
 static xqd_t *FS_LoadZipFile(const char *zipfile, const char *basename)
@@ -239,30 +280,24 @@ static xqd_t *FS_LoadZipFile(const char *zipfile, const char *basename)
     unzFile uf = unzOpen(zipfile);
     if (!uf)
         return nullptr;
-    unz_global_info gi;
-    if (unzGetGlobalInfo(uf, &gi) != UNZ_OK) {
+    int64_t nameBytes = 0;
+    const int numFiles = FS_WalkZipDirectory(uf, zipfile, &nameBytes);
+    if (numFiles < 0) {
         unzClose(uf);
         return nullptr;
-    }
-
-    const int numFiles = (int)gi.number_entry;
-    int nameBytes = 0;
-    char filename[MAX_OSPATH];
-    unz_file_info info;
-    for (int err = unzGoToFirstFile(uf); err == UNZ_OK; err = unzGoToNextFile(uf)) {
-        if (unzGetCurrentFileInfo(uf, &info, filename, sizeof(filename), nullptr, 0, nullptr, 0) != UNZ_OK)
-            break;
-        nameBytes += (int)strlen(filename) + 1;
     }
 
     int hashSize = 1;
     while (hashSize < numFiles && hashSize < 1024)
         hashSize <<= 1;
 
+    // At most MAX_XQD_ENTRIES entries of at most 256 name bytes each: the sizes fit an int.
+    const int entrySlots = numFiles ? numFiles : 1;
+    const int bufferSize = static_cast<int>(sizeof(fileInXqd_t) * static_cast<int64_t>(entrySlots) + nameBytes);
     xqd_t *xqd = static_cast<xqd_t *>(Z_Malloc(sizeof(xqd_t), "FS_LoadZipFile", TRACK_MISC));
-    fileInXqd_t *buildBuffer = static_cast<fileInXqd_t *>(
-        Z_Malloc((int)sizeof(fileInXqd_t) * (numFiles ? numFiles : 1) + nameBytes, "FS_LoadZipFile", TRACK_MISC));
-    char *namePtr = reinterpret_cast<char *>(buildBuffer + (numFiles ? numFiles : 1));
+    fileInXqd_t *buildBuffer = static_cast<fileInXqd_t *>(Z_Malloc(bufferSize, "FS_LoadZipFile", TRACK_MISC));
+    char *namePtr = reinterpret_cast<char *>(buildBuffer + entrySlots);
+    const char *const nameEnd = reinterpret_cast<const char *>(buildBuffer) + bufferSize;
     xqd->hashTable = static_cast<fileInXqd_t **>(
         Z_Malloc((int)sizeof(fileInXqd_t *) * hashSize, "FS_LoadZipFile", TRACK_MISC));
     xqd->hashSize = hashSize;
@@ -277,8 +312,14 @@ static xqd_t *FS_LoadZipFile(const char *zipfile, const char *basename)
     pureChecksum = crc32(pureChecksum, reinterpret_cast<const Bytef *>(&feed), sizeof(feed));
 
     int count = 0;
+    char filename[MAX_OSPATH];
+    unz_file_info info;
     for (int err = unzGoToFirstFile(uf); err == UNZ_OK && count < numFiles; err = unzGoToNextFile(uf)) {
-        if (unzGetCurrentFileInfo(uf, &info, filename, sizeof(filename), nullptr, 0, nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo(uf, &info, filename, sizeof(filename), nullptr, 0, nullptr, 0) != UNZ_OK ||
+            info.size_filename >= sizeof(filename))
+            break;
+        const size_t nameLength = info.size_filename;
+        if (namePtr + nameLength + 1 > nameEnd)
             break;
         unz_file_pos pos;
         unzGetFilePos(uf, &pos);
@@ -287,9 +328,10 @@ static xqd_t *FS_LoadZipFile(const char *zipfile, const char *basename)
         pureChecksum = crc32(pureChecksum, reinterpret_cast<const Bytef *>(&crc), sizeof(crc));
 
         fileInXqd_t *entry = &buildBuffer[count++];
-        strcpy(namePtr, filename);
+        memcpy(namePtr, filename, nameLength);
+        namePtr[nameLength] = 0;
         entry->name = namePtr;
-        namePtr += strlen(filename) + 1;
+        namePtr += nameLength + 1;
         entry->pos = (uint32_t)pos.pos_in_zip_directory;
         entry->num = (uint32_t)pos.num_of_file;
         const int hash = FS_HashFileName(entry->name, hashSize);

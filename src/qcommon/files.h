@@ -166,7 +166,11 @@ bool FS_Delete(const char *filename);
 void FS_CopyFile(const char *fromOSPath, const char *toOSPath);
 
 // Paths
-void FS_BuildOSPath(const char *base, const char *game, const char *qpath, char *ospath, int softFail = 0);
+// False (with an empty path) when the path would be too long and softFail is set; a path too
+// long without softFail is a fatal error (paths that code builds).
+bool FS_BuildOSPath(const char *base, const char *game, const char *qpath, char *ospath, int softFail = 0);
+// Prints the refusal of a game path from outside whose operating-system path would be too long.
+void FS_ReportOSPathTooLong();
 int FS_CreatePath(const char *OSPath);
 bool FS_SanitizeFilename(const char *filename, char *sanitizedName, int sanitizedNameSize);
 int FS_FilenameCompare(const char *s1, const char *s2);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
 
@@ -78,7 +79,12 @@ static bool FS_IsSafeDir(const char *dir)
     return !dir || (!strstr(dir, "..") && !strstr(dir, "::"));
 }
 
-void FS_BuildOSPath(const char *base, const char *game, const char *qpath, char *ospath, int softFail)
+void FS_ReportOSPathTooLong()
+{
+    Com_PrintError(CON_CHANNEL_ERROR, "FS_BuildOSPath: os path length exceeded\n");
+}
+
+bool FS_BuildOSPath(const char *base, const char *game, const char *qpath, char *ospath, int softFail)
 {
     if (!game)
         game = "";
@@ -91,7 +97,7 @@ void FS_BuildOSPath(const char *base, const char *game, const char *qpath, char 
     if (baseLen + gameLen + qpathLen + 2 > MAX_OSPATH - 1) {
         if (softFail) {
             ospath[0] = 0;
-            return;
+            return false;
         }
         Com_Error(ERR_FATAL, "\x15" "FS_BuildOSPath: os path length exceeded\n");
     }
@@ -109,6 +115,7 @@ void FS_BuildOSPath(const char *base, const char *game, const char *qpath, char 
         }
     }
     ospath[out] = 0;
+    return true;
 }
 
 int FS_CreatePath(const char *OSPath)
@@ -400,8 +407,10 @@ static int FS_OpenXqdEntry(searchpath_t *search, const fileInXqd_t *entry, const
     pos.pos_in_zip_directory = entry->pos;
     pos.num_of_file = entry->num;
     unz_file_info info;
+    // A size the results cannot hold (the pack's own claim) is refused like a damaged entry.
     if (unzGoToFilePos(reader, &pos) != UNZ_OK || unzOpenCurrentFile(reader) != UNZ_OK ||
-        unzGetCurrentFileInfo(reader, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        unzGetCurrentFileInfo(reader, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.uncompressed_size >= static_cast<uLong>(INT_MAX)) {
         if (fh->ownsPackReader)
             unzClose(reader);
         else
@@ -430,7 +439,10 @@ int FS_FOpenFileReadForThread(const char *filename, fileHandle_t *file, FsThread
         return -1;
     }
 
+    // The name comes from callers that take it from outside as often as not: a path too long for
+    // some search path is skipped there on every thread, and reported when nothing served it.
     char ospath[MAX_OSPATH];
+    bool tooLong = false;
     if (!file) {
         for (searchpath_t *search = fs_searchpaths; search; search = search->next) {
             if (!FS_UseSearchPath(search))
@@ -440,9 +452,10 @@ int FS_FOpenFileReadForThread(const char *filename, fileHandle_t *file, FsThread
                     return 1;
                 continue;
             }
-            FS_BuildOSPath(search->dir->path, search->dir->gamedir, sanitized, ospath, thread);
-            if (!ospath[0])
+            if (!FS_BuildOSPath(search->dir->path, search->dir->gamedir, sanitized, ospath, 1)) {
+                tooLong = true;
                 continue;
+            }
             char resolved[MAX_OSPATH];
             FS_ResolveOSPathCase(ospath, resolved, sizeof(resolved));
             if (FS_OSPathIsDirectory(resolved))
@@ -454,6 +467,8 @@ int FS_FOpenFileReadForThread(const char *filename, fileHandle_t *file, FsThread
                 return 1;
             }
         }
+        if (tooLong)
+            FS_ReportOSPathTooLong();
         return -1;
     }
 
@@ -483,9 +498,10 @@ int FS_FOpenFileReadForThread(const char *filename, fileHandle_t *file, FsThread
             return len;
         }
 
-        FS_BuildOSPath(search->dir->path, search->dir->gamedir, sanitized, ospath, thread);
-        if (!ospath[0])
+        if (!FS_BuildOSPath(search->dir->path, search->dir->gamedir, sanitized, ospath, 1)) {
+            tooLong = true;
             continue;
+        }
         const bool mayServe = FS_DirectoryMayServe(search, sanitized);
         FILE *fp = FS_OpenOSPathForRead(ospath);
         if (!fp)
@@ -506,8 +522,7 @@ int FS_FOpenFileReadForThread(const char *filename, fileHandle_t *file, FsThread
             char copypath[MAX_OSPATH];
             char resolved[MAX_OSPATH];
             FS_ResolveOSPathCase(ospath, resolved, sizeof(resolved));
-            FS_BuildOSPath(Dvar_GetString(fs_basepath), search->dir->gamedir, sanitized, copypath, thread);
-            if (copypath[0])
+            if (FS_BuildOSPath(Dvar_GetString(fs_basepath), search->dir->gamedir, sanitized, copypath, 1))
                 FS_CopyFile(resolved, copypath);
         }
         return FS_FileGetLength(fp);
@@ -517,6 +532,8 @@ int FS_FOpenFileReadForThread(const char *filename, fileHandle_t *file, FsThread
         Com_Printf(CON_CHANNEL_FILES, "Can't find %s\n", sanitized);
     FS_FCloseFile(h);
     *file = 0;
+    if (tooLong)
+        FS_ReportOSPathTooLong();
     if (impureXqd)
         Com_Error(ERR_DROP, "%s\n%s", "Impure client detected. Invalid .XQD files referenced!", impureXqd);
     if (forbiddenLoose) {
@@ -567,9 +584,10 @@ static bool FS_PrepareWritePath(const char *filename, const char *dir, char *res
         return false;
     }
     char ospath[MAX_OSPATH];
-    FS_BuildOSPath(Dvar_GetString(fs_homepath), dir, sanitized, ospath, 1);
-    if (!ospath[0])
+    if (!FS_BuildOSPath(Dvar_GetString(fs_homepath), dir, sanitized, ospath, 1)) {
+        FS_ReportOSPathTooLong();
         return false;
+    }
     FS_ResolveOSPathCase(ospath, resolved, resolvedSize);
     if (FS_Debug())
         Com_Printf(CON_CHANNEL_FILES, debugText, resolved);
@@ -711,26 +729,34 @@ int FS_SV_FOpenFileRead(const char *filename, const char *dir, fileHandle_t *fp)
     const char *cdPath = Dvar_GetString(fs_cdpath);
     char ospath[MAX_OSPATH];
     FILE *file = nullptr;
+    bool tooLong = false;
     if (homePath[0]) {
-        FS_BuildOSPath(homePath, dir, sanitized, ospath, 1);
-        if (ospath[0])
+        if (FS_BuildOSPath(homePath, dir, sanitized, ospath, 1))
             file = FS_OpenOSPathForRead(ospath);
+        else
+            tooLong = true;
     }
     if (!file && basePath[0] && I_stricmp(homePath, basePath)) {
-        FS_BuildOSPath(basePath, dir, sanitized, ospath, 1);
+        const bool built = FS_BuildOSPath(basePath, dir, sanitized, ospath, 1);
         if (FS_Debug())
             Com_Printf(CON_CHANNEL_FILES, "FS_SV_FOpenFileRead (fs_basepath): %s\n", ospath);
-        if (ospath[0])
+        if (built)
             file = FS_OpenOSPathForRead(ospath);
+        else
+            tooLong = true;
     }
     if (!file && cdPath[0]) {
-        FS_BuildOSPath(cdPath, dir, sanitized, ospath, 1);
+        const bool built = FS_BuildOSPath(cdPath, dir, sanitized, ospath, 1);
         if (FS_Debug())
             Com_Printf(CON_CHANNEL_FILES, "FS_SV_FOpenFileRead (fs_cdpath) : %s\n", ospath);
-        if (ospath[0])
+        if (built)
             file = FS_OpenOSPathForRead(ospath);
+        else
+            tooLong = true;
     }
     if (!file) {
+        if (tooLong)
+            FS_ReportOSPathTooLong();
         if (FS_Debug())
             Com_Printf(CON_CHANNEL_FILES, "FS_SV_FOpenFileRead: failed to open %s\n", sanitized);
         return 0;
@@ -966,18 +992,26 @@ int FS_ReadFile(const char *qpath, void **buffer)
         return len;
     }
 
-    // The handle is closed also when the allocation or the read raises.
+    // The handle is closed also when the allocation or the read raises. A read that gives less
+    // than the length (a damaged pack entry, a file that shrank) fails the whole read.
+    uint8_t *buf = nullptr;
+    int read = 0;
     try {
         ++fs_loadStack;
-        uint8_t *buf = static_cast<uint8_t *>(Hunk_AllocateTempMemory(len + 1, "FS_AllocMem"));
-        FS_Read(buf, len, h);
-        buf[len] = 0;
-        *buffer = buf;
+        buf = static_cast<uint8_t *>(Hunk_AllocateTempMemory(len + 1, "FS_AllocMem"));
+        read = FS_Read(buf, len, h);
     } catch (...) {
         FS_FCloseFile(h);
         throw;
     }
     FS_FCloseFile(h);
+    if (read != len) {
+        FS_FreeFile(buf);
+        *buffer = nullptr;
+        return -1;
+    }
+    buf[len] = 0;
+    *buffer = buf;
     return len;
 }
 

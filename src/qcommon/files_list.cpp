@@ -140,6 +140,7 @@ const char **FS_ListFilteredFiles(searchpath_t *searchList, const char *path, co
     FileListBuilder list;
     FS_BeginFileList(&list);
 
+    bool tooLong = false;
     for (searchpath_t *search = searchList; search; search = search->next) {
         if (!FS_UseSearchPath(search))
             continue;
@@ -156,9 +157,10 @@ const char **FS_ListFilteredFiles(searchpath_t *searchList, const char *path, co
         } else if (search->dir && (!fs_numServerXqds || includeDirsWhenPure)) {
             char ospath[MAX_OSPATH];
             char resolved[MAX_OSPATH];
-            FS_BuildOSPath(search->dir->path, search->dir->gamedir, sanitized, ospath, 1);
-            if (!ospath[0])
+            if (!FS_BuildOSPath(search->dir->path, search->dir->gamedir, sanitized, ospath, 1)) {
+                tooLong = true;
                 continue;
+            }
             FS_ResolveOSPathCase(ospath, resolved, sizeof(resolved));
             int numSysFiles = 0;
             const char **sysFiles = Sys_ListFiles(resolved, extension, filter, &numSysFiles, wantDirs);
@@ -167,6 +169,8 @@ const char **FS_ListFilteredFiles(searchpath_t *searchList, const char *path, co
             Sys_FreeFileList(sysFiles);
         }
     }
+    if (tooLong)
+        FS_ReportOSPathTooLong();
     return FS_FinishFileList(&list, countOut);
 }
 

@@ -39,15 +39,13 @@ void *LiveAllocator_Calloc(size_t count, size_t size)
     return ptr;
 }
 
-// Bytes the caller may use in a block: the node records the block's size from the node's start.
+// Bytes the caller may use in a block: the node (word aligned, its address just before the
+// caller's bytes) records the block's size from the node's start.
 static size_t LiveAllocator_UsableSize(void *ptr)
 {
-    // Block sizes are not rounded, so a node may sit at any byte address: read it bytewise.
-    const uint8_t *node;
-    std::memcpy(&node, static_cast<uint8_t *>(ptr) - sizeof(node), sizeof(node));
-    int32_t size;
-    std::memcpy(&size, node + offsetof(FIRSTFIT_HEAPNODE, size), sizeof(size));
-    return static_cast<size_t>(size) - static_cast<size_t>(static_cast<uint8_t *>(ptr) - node);
+    const FIRSTFIT_HEAPNODE *node = reinterpret_cast<FIRSTFIT_HEAPNODE *const *>(ptr)[-1];
+    return static_cast<size_t>(node->size) -
+           static_cast<size_t>(static_cast<uint8_t *>(ptr) - reinterpret_cast<const uint8_t *>(node));
 }
 
 void *LiveAllocator_Realloc(void *ptr, size_t size)

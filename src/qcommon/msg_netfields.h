@@ -9,6 +9,11 @@
 struct server_client_t;
 struct entity_state_t;
 struct archivedEntity_t;
+struct player_state_t;
+struct client_state_t;
+struct actorState_t;
+struct match_state_t;
+struct hudelem_t;
 
 // The context of one snapshot, archive or demo write, passed unchanged to every writer.
 struct SnapshotWriteInfo {
@@ -65,6 +70,12 @@ void MSG_ReadDeltaFields(msg_t *msg, int time, const void *from, void *to, int n
                          int skippedFieldBits);
 void MSG_WriteLastChangedField(msg_t *msg, int lastChanged, int numFields);
 int MSG_ReadLastChangedField(msg_t *msg, int numFields);
+// False (printed, overflowed) when a last-changed field index read from a message is past the list.
+bool MSG_CheckLastChangedField(msg_t *msg, int lastChanged, int numFields);
+// Reads the skip counts of a changed-field list up to lastChanged and hands each changed field's
+// index to read; false (overflowed) when a count runs past lastChanged or a read overflows.
+bool MSG_ReadChangedFieldIndices(msg_t *msg, int lastChanged, int skippedFieldBits,
+                                 void (*read)(void *context, int field), void *context);
 void MSG_WriteNumFieldsSkipped(msg_t *msg, int numFieldsSkipped, int skippedFieldBits);
 int MSG_ReadNumFieldsSkipped(msg_t *msg, int skippedFieldBits, int maxVal);
 void MSG_WriteEntityIndex(msg_t *msg, int index, int indexBits);
@@ -95,3 +106,30 @@ bool MSG_WriteDeltaArchivedEntity(SnapshotWriteInfo *info, msg_t *msg, int time,
 int MSG_ReadDeltaArchivedEntity(msg_t *msg, int time, const archivedEntity_t *from, archivedEntity_t *to,
                                 int number);
 void MSG_ShiftEntityTimes(entity_state_t *state, int shift);
+
+// Client and actor states (numbered records of a list; the readers return 1 for a removal),
+// the match state and the HUD-element arrays of a player state.
+void MSG_WriteDeltaClient(SnapshotWriteInfo *info, msg_t *msg, int time, const client_state_t *from,
+                          const client_state_t *to, bool force);
+int MSG_ReadDeltaClient(msg_t *msg, int time, const client_state_t *from, client_state_t *to, int number);
+void MSG_WriteDeltaActorState(SnapshotWriteInfo *info, msg_t *msg, int time, const actorState_t *from,
+                              const actorState_t *to, bool force);
+int MSG_ReadDeltaActorState(msg_t *msg, int time, const actorState_t *from, actorState_t *to, int number);
+void MSG_WriteDeltaMatchState(SnapshotWriteInfo *info, msg_t *msg, int time, const match_state_t *from,
+                              const match_state_t *to);
+void MSG_ReadDeltaMatchState(msg_t *msg, int time, const match_state_t *from, match_state_t *to);
+void MSG_WriteDeltaHudElems(SnapshotWriteInfo *info, msg_t *msg, int time, const hudelem_t *from,
+                            const hudelem_t *to, int count);
+void MSG_ReadDeltaHudElems(msg_t *msg, int time, const hudelem_t *from, hudelem_t *to, int count);
+
+// The player state: net fields against the client's prediction, then its sections. A null base
+// is all zero. live: the snapshot was sent to this client, so predicted fields may be coded
+// against zero.
+void MSG_WriteDeltaPlayerstate(SnapshotWriteInfo *info, msg_t *msg, int time, const player_state_t *from,
+                               const player_state_t *to);
+void MSG_ReadDeltaPlayerstate(int localClientNum, msg_t *msg, int time, const player_state_t *from,
+                              player_state_t *to, bool live);
+
+// Stores a reliable command's text at *position of a circular store (starting over at the
+// beginning when it would reach the end) and points *slot at the copy.
+void MSG_WriteReliableCommandToBuffer(const char *text, char **slot, char *buffer, int bufferSize, int *position);

@@ -192,15 +192,8 @@ void MSG_ReadDeltaFields(msg_t *msg, int time, const void *from, void *to, int n
     }
     MSG_ReadBit(msg);
     const int lastChanged = MSG_ReadLastChangedField(msg, numFields);
-    if (msg->overflowed)
+    if (msg->overflowed || !MSG_CheckLastChangedField(msg, lastChanged, numFields))
         return;
-    // lastChanged is a field index: numFields or more cannot come from a sound writer.
-    if (lastChanged >= numFields) {
-        Com_PrintError(CON_CHANNEL_NETWORK, "Got lastChanged field of %i, but there are only %i fields\n", lastChanged,
-                       numFields);
-        msg->overflowed = 1;
-        return;
-    }
 
     int changed = -1;
     while (changed != lastChanged) {
@@ -220,6 +213,35 @@ void MSG_ReadDeltaFields(msg_t *msg, int time, const void *from, void *to, int n
     }
     for (int i = lastChanged + 1; i < numFields; ++i)
         CopyField(from, to, &fields[i]);
+}
+
+bool MSG_CheckLastChangedField(msg_t *msg, int lastChanged, int numFields)
+{
+    // lastChanged is a field index: numFields or more cannot come from a sound writer.
+    if (lastChanged < numFields)
+        return true;
+    Com_PrintError(CON_CHANNEL_NETWORK, "Got lastChanged field of %i, but there are only %i fields\n", lastChanged,
+                   numFields);
+    msg->overflowed = 1;
+    return false;
+}
+
+bool MSG_ReadChangedFieldIndices(msg_t *msg, int lastChanged, int skippedFieldBits,
+                                 void (*read)(void *context, int field), void *context)
+{
+    int changed = -1;
+    while (changed != lastChanged) {
+        const int next = changed + MSG_ReadNumFieldsSkipped(msg, skippedFieldBits, lastChanged - changed);
+        if (msg->overflowed || next > lastChanged) {
+            msg->overflowed = 1;
+            return false;
+        }
+        read(context, next);
+        if (msg->overflowed)
+            return false;
+        changed = next;
+    }
+    return true;
 }
 
 void MSG_ClearLastReferencedEntity(msg_t *msg)

@@ -326,8 +326,9 @@ bool Netchan_Process(netchan_t *chan, msg_t *msg)
         return Netchan_DropPacket(chan, "Bad fragment size", fragmentSize);
     if (index >= MAX_FRAGMENTS || lastIndex >= MAX_FRAGMENTS || index > lastIndex)
         return Netchan_DropPacket(chan, "Bad fragment index", index);
-    if (length < 0 || length > FRAGMENT_SIZE || length > msg->cursize + msg->splitSize - msg->readcount ||
-        index * fragmentSize + length > chan->fragmentBufferSize)
+    // Only the last fragment may be short: the others are placed at index * FRAGMENT_SIZE.
+    if (length < 0 || length > FRAGMENT_SIZE || (index != lastIndex && length != FRAGMENT_SIZE) ||
+        length > msg->cursize + msg->splitSize - msg->readcount || index * fragmentSize + length > chan->fragmentBufferSize)
         return Netchan_DropPacket(chan, "Bad fragment length", length);
     if (sequence < chan->fragmentSequence)
         return Netchan_DropPacket(chan, "Stale fragment of sequence", sequence);

@@ -200,4 +200,10 @@ void TRACK_net_fields()
     TRACK_TABLE(archivedEntityFields);
     TRACK_TABLE(archivedEntityStateFields);
     TRACK_TABLE(lerpStateFields);
+    TRACK_TABLE(playerStateFields);
+    TRACK_TABLE(clientStateFields);
+    TRACK_TABLE(actorStateFields);
+    TRACK_TABLE(matchStateFields);
+    TRACK_TABLE(objectiveFields);
+    TRACK_TABLE(hudElemFields);
 }

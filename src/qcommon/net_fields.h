@@ -100,6 +100,9 @@ enum : int {
     NET_FIELD_TYPE_COUNT = 8,
     // Widest hint row of an entity table, in words (96 fields).
     NET_ENTITY_ROW_WORDS = 3,
+    // The player state's hint rows: 224 fields a row.
+    PLAYER_STATE_ROW_WORDS = 7,
+    PLAYER_STATE_ROW_COUNT = 146,
     PROTOCOL_VERSION = 2078,
 };
 
@@ -160,9 +163,14 @@ extern NetField eventEntityStateFields[70];
 extern NetField archivedEntityFields[7];
 extern NetField archivedEntityStateFields[1];
 extern NetField lerpStateFields[1];
+extern NetField playerStateFields[221];
+extern NetField clientStateFields[67];
+extern NetField actorStateFields[24];
+extern NetField matchStateFields[29];
+extern NetField objectiveFields[13];
+extern NetField hudElemFields[46];
 
-// Descriptor slots. Field types 2 to 7 belong to the client, actor, player, objective, HUD and
-// match records; a slot without entries codes nothing.
+// Descriptor slots by entity type and by record kind.
 extern NetFieldDescriptor g_entityStateFieldDescriptors[NET_ENTITY_TYPE_SLOTS];
 extern NetFieldDescriptor g_netFieldDescriptors[NET_FIELD_TYPE_COUNT];
 

@@ -4,12 +4,8 @@
 
 #include "bgame/bg_entity_state.h"
 #include "qcommon/net_fields.h"
+#include "qcommon/net_fields_table.h"
 #include "server/sv_archived_entity.h"
-
-#define NETF(T, path, size, bits, hint, bitsText, hintText) \
-    { #path, static_cast<int>(offsetof(T, path)), size, bits, hint, bitsText, hintText }
-#define NETF_SIZE(T, path) sizeof(static_cast<T *>(nullptr)->path)
-#define NETF_COUNT(table) static_cast<int>(sizeof(table) / sizeof((table)[0]))
 
 NetField entityStateFields[71] = {
     NETF(entity_state_t, eType, 2, MSG_FIELD_ETYPE, NET_FIELD_HINT_NONE, "MSG_FIELD_ETYPE", "0"),
@@ -2590,17 +2586,4 @@ NetFieldDescriptor g_entityStateFieldDescriptors[NET_ENTITY_TYPE_SLOTS] = {
     {entityStateFields, NETF_COUNT(entityStateFields), {&s_entityStateFieldsRows[0][0], NET_ENTITY_ROW_WORDS, 6, 2}, "entityStateFields"}, // 19
     {zbarrierFields, NETF_COUNT(zbarrierFields), {&s_zbarrierFieldsRows[0][0], NET_ENTITY_ROW_WORDS, 128, 2}, "zbarrierFields"}, // 20
     {eventEntityStateFields, NETF_COUNT(eventEntityStateFields), {&s_eventEntityStateFieldsRows[0][0], NET_ENTITY_ROW_WORDS, 48, 3}, "eventEntityStateFields"}, // 21
-};
-
-// By record kind. Kinds 2 to 7 (client, actor, player, objective, HUD and match records) come
-// with the modules of those records.
-NetFieldDescriptor g_netFieldDescriptors[NET_FIELD_TYPE_COUNT] = {
-    {archivedEntityFields, NETF_COUNT(archivedEntityFields), {nullptr, 0, 0, 0}, "archivedEntityFields"},
-    {archivedEntityStateFields, NETF_COUNT(archivedEntityStateFields), {nullptr, 0, 0, 0}, "archivedEntityStateFields"},
-    {nullptr, 0, {nullptr, 0, 0, 0}, "clientStateFields"},
-    {nullptr, 0, {nullptr, 0, 0, 0}, "actorStateFields"},
-    {nullptr, 0, {nullptr, 0, 0, 0}, "playerStateFields"},
-    {nullptr, 0, {nullptr, 0, 0, 0}, "objectiveFields"},
-    {nullptr, 0, {nullptr, 0, 0, 0}, "hudElemFields"},
-    {nullptr, 0, {nullptr, 0, 0, 0}, "matchStateFields"},
 };

@@ -9,6 +9,7 @@
 #include "live/live_services_netproto.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_netproto.h"
+#include "qcommon/net_oob_reliable.h"
 #include "server/sv_services_netproto.h"
 #include "universal/assertive.h"
 #include "universal/com_services_netproto.h"
@@ -561,4 +562,5 @@ void NET_RegisterStaticMemory()
 void TRACK_net_chan()
 {
     NET_RegisterStaticMemory();
+    TRACK_net_oob_reliable();
 }

@@ -1,5 +1,7 @@
 #include "server/sv_services_netfields.h"
 
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"
 #include "universal/assertive.h"
 
@@ -25,6 +27,28 @@ void SV_ProfileEntity(int entityType, int number, int bits, bool archived, const
 {
     // The quick packet inspection is a debug display of the running server, whose dvar the
     // server registers with its snapshot code; until then nothing is shown.
+}
+
+void SV_ProfilePlayerStateSection(const SnapshotWriteInfo *info, PlayerStateSection section, int bits)
+{
+    // Like the entity profile: shown by the running server's snapshot statistics only.
+}
+
+void SV_ProfileAddSnapshotBits(int bits)
+{
+    // The running total belongs to the snapshot statistics of the running server.
+}
+
+int SV_DebugPacketContentsQuick()
+{
+    // Registered by the server's snapshot code; off until then.
+    const dvar_t *quick = Dvar_FindVar("sv_debugPacketContentsQuick");
+    return quick ? Dvar_GetInt(quick) : 0;
+}
+
+bool SV_IsClientArchiveKept()
+{
+    return sv_clientArchive && Dvar_GetBool(sv_clientArchive);
 }
 
 const char *SV_AnalyzeDataTypeName(int type)

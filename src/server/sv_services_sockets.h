@@ -5,6 +5,7 @@
 
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
+#include "universal/q_shared.h"
 
 enum clientState_t : int32_t {
     CS_FREE = 0,
@@ -18,6 +19,12 @@ enum clientState_t : int32_t {
 struct server_client_t {
     clientState_t state;
     netadr_t remoteAddress;
+    char name[32];
+    // What the client's last packet says it predicted, for the player-state delta.
+    vec3_t predictedOrigin;
+    int32_t predictedOriginServerTime;
+    vec3_t predictedVehicleOrigin;
+    int32_t predictedVehicleServerTime;
 };
 
 struct serverStatic_t {

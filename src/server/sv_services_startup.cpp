@@ -21,9 +21,11 @@ void SV_RegisterServerDvars()
     // The server registers its dvars with the rest of its state; none is read before a map runs.
 }
 
-// Without a running map there is no server frame to run: each started frame completes at once.
+// Without a running map there is no server frame to run: each started frame completes at once,
+// and until the first one no frame is in flight.
 static void SV_ServerThread(unsigned int)
 {
+    Sys_ServerCompleted();
     for (;;) {
         if (Sys_WaitStartServer(SERVER_WAIT_MSEC)) {
             Sys_ClearServerStart();

@@ -3,7 +3,8 @@
 
 #include <cstring>
 
-#include "database/db_services_loc.h"
+#include "database/db_registry.h"
+#include "database/db_zones.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -143,7 +144,7 @@ bool SEH_UpdateLanguageInfo()
     char zonePath[MAX_OSPATH];
     I_snprintf(zoneName, sizeof(zoneName), "%scode_post_gfx%s", SEH_GetLanguagePrefix(current),
                Com_SessionMode_IsZombiesGame() ? "_zm" : "_mp");
-    DB_BuildZoneFilePath(zoneName, ".ff", sizeof(zonePath), zonePath);
+    DB_BuildZonePath(zoneName, ".ff", sizeof(zonePath), zonePath);
     if (Sys_FileExists(zonePath)) {
         g_languages[current].available = 1;
         if (SEH_TryLanguage(current))

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "database/db_registry.h"
-#include "database/db_services_loc.h"
+#include "database/db_registry.h"
 #include "gfx_d3d/r_services_loc.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "database/db_services_cmd.h"
+#include "database/db_registry.h"
 
 enum : int {
     FILE_DATA_HASH_SIZE = 1024,

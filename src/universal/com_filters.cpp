@@ -282,6 +282,11 @@ void Com_SetWorkerJobsStarted()
     s_workerJobsStarted.store(true);
 }
 
+void Com_ClearWorkerJobsStarted()
+{
+    s_workerJobsStarted.store(false);
+}
+
 bool Com_WorkerJobsStarted()
 {
     return s_workerJobsStarted.load();

@@ -54,6 +54,8 @@ void Com_Memcpy(void *dest, const void *src, int count);
 void Com_Memset(void *dest, int value, int count);
 
 void Com_SetWorkerJobsStarted();
+// The workers were stopped: work runs on the calling thread again.
+void Com_ClearWorkerJobsStarted();
 bool Com_WorkerJobsStarted();
 
 bool isWeaponNone(Weapon weapon);

@@ -802,6 +802,11 @@ static void Stream_Thread(unsigned int threadContext)
     }
 }
 
+bool Stream_IsBusy()
+{
+    return s_streamBusy.load();
+}
+
 void Stream_Init()
 {
     if (!s_streamThreadStarted) {
@@ -813,10 +818,14 @@ void Stream_Init()
         Sys_CreateEvent(true, false, &s_streamReadyEvent);
         if (!Sys_SpawnStreamThread(Stream_Thread)) {
             Com_PrintError(CON_CHANNEL_SYSTEM, "Failed to create the stream thread\n");
+            Sys_DestroyEvent(&s_streamWorkEvent);
+            Sys_DestroyEvent(&s_streamReadyEvent);
             return;
         }
         s_streamThreadStarted = true;
+        // The thread signals readiness once; the work event stays for as long as it runs.
         Sys_WaitForSingleObject(s_streamReadyEvent);
+        Sys_DestroyEvent(&s_streamReadyEvent);
     }
     s_streamEnabled.store(true);
     Stream_Wake();

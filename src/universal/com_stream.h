@@ -101,6 +101,8 @@ bool Stream_Cancel(int id, bool evenInProgress);
 // The status of the request with that id; STREAM_STATUS_INVALID once the id is stale.
 int Stream_GetStatus(int id);
 bool Stream_IsCancelPending();
+// The stream thread is working through its requests.
+bool Stream_IsBusy();
 // Reads at the file's read position and waits for the result (not on the stream thread).
 int Stream_ReadSync(int fileId, void *buffer, uint32_t size, uint32_t *bytesOut);
 int Stream_GetReadPos(int fileId);

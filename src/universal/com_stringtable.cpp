@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "clientscript/scr_services_loc.h"
-#include "database/db_services_loc.h"
+#include "database/db_registry.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_rawfile.h"
@@ -331,6 +331,16 @@ void StringTable_SortCellIndex(StringTable *table)
     const int cellCount = StringTable_CellCount(table);
     if (cellCount <= 0 || !table->cellIndex)
         return;
+    // A fast file's table brings its own index: the index is numbered afresh rather than trusted
+    // (the sort gives the same order from any permutation), so every entry names a cell. With
+    // more cells than 16-bit numbers reach, every number read stays below the count anyway.
+    if (cellCount > STRINGTABLE_MAX_CELLS) {
+        Com_PrintError(CON_CHANNEL_FILES, "ERROR: string table %s has too many cells for its index: %i (max is %i)\n",
+                       table->name ? table->name : "", cellCount, static_cast<int>(STRINGTABLE_MAX_CELLS));
+        return;
+    }
+    for (int i = 0; i < cellCount; ++i)
+        table->cellIndex[i] = static_cast<int16_t>(i);
     ASSERT(s_sortTable == 0);
     s_sortTable = table;
     qsort(table->cellIndex, static_cast<size_t>(cellCount), sizeof(table->cellIndex[0]), StringTable_CompareCells);
@@ -454,8 +464,6 @@ void StringTable_LoadCsv(const char *path, StringTable *table)
         Hunk_AllocAlign(valueCount * static_cast<int>(sizeof(StringTableCell)), 4, "StringTable", TRACK_MISC));
     table->cellIndex = static_cast<int16_t *>(
         Hunk_AllocAlign(valueCount * static_cast<int>(sizeof(int16_t)), 2, "StringTable", TRACK_MISC));
-    for (int i = 0; i < valueCount; ++i)
-        table->cellIndex[i] = static_cast<int16_t>(i);
     table->columnCount = columns;
     table->rowCount = rows;
 

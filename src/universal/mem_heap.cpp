@@ -90,7 +90,8 @@ void *FirstFit_Alloc(HunkUser *user, int size, int alignment, const char *name)
     for (FIRSTFIT_HEAPNODE *r = hunk->free_blocks; r; link = &r->next, r = r->next) {
         const uintptr_t base = reinterpret_cast<uintptr_t>(r);
         const uintptr_t user = RoundUp(base + FIRSTFIT_USER_OFFSET, alignment);
-        const int need = static_cast<int>(user - base) + size;
+        // Rounded so that a node split off behind the block stays aligned for its fields.
+        const int need = static_cast<int>(RoundUp(user - base + static_cast<uintptr_t>(size), alignof(FIRSTFIT_HEAPNODE)));
         if (r->size < need)
             continue;
         const int remainder = r->size - need;

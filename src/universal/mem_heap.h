@@ -3,7 +3,7 @@
 // bookkeeping in it: a first-fit heap with individual frees and a pool of fixed-size blocks.
 #include <cstdint>
 
-#include "database/db_services_cmd.h"
+#include "database/threads_interlock.h"
 #include "universal/hunk_user.h"
 
 struct FIRSTFIT_HEAPNODE {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "qcommon/cmd.h"
+#include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
 #include "universal/memtrack.h"
 #include "win32/win_threads.h"
@@ -17,22 +18,16 @@ struct ComErrorRecoveryRecord {
     alignas(4) uint8_t bytes[64];
 };
 
-// Storage of the collision code's per-thread trace record.
-struct TraceThreadInfo {
-    alignas(4) uint8_t bytes[24];
-};
-
 // Per-thread rings of va buffers, recovery records and trace records, one per thread context.
 static va_info_t s_vaInfo[THREAD_CONTEXT_COUNT];
 static ComErrorRecoveryRecord s_comError[THREAD_CONTEXT_COUNT];
-static TraceThreadInfo s_traceThreadInfo[THREAD_CONTEXT_COUNT];
+TraceThreadInfo g_traceThreadInfo[THREAD_CONTEXT_COUNT];
 
 static_assert(sizeof(va_info_t) == 4100);
 static_assert(sizeof(s_vaInfo) == 69700);
 static_assert(sizeof(ComErrorRecoveryRecord) == 64);
 static_assert(sizeof(s_comError) == 1088);
-static_assert(sizeof(TraceThreadInfo) == 24);
-static_assert(sizeof(s_traceThreadInfo) == 408);
+static_assert(sizeof(g_traceThreadInfo) == 408);
 
 static int AsciiLower(int c)
 {
@@ -432,7 +427,7 @@ void Com_InitThreadLocals(threadContext_t threadContext)
         return;
     Sys_SetValue(THREAD_VALUE_VA, &s_vaInfo[threadContext]);
     Sys_SetValue(THREAD_VALUE_COM_ERROR, &s_comError[threadContext]);
-    Sys_SetValue(THREAD_VALUE_TRACE, &s_traceThreadInfo[threadContext]);
+    Sys_SetValue(THREAD_VALUE_TRACE, &g_traceThreadInfo[threadContext]);
     // The render thread has an argument block of its own; every other thread shares block 0.
     Sys_SetValue(THREAD_VALUE_CMD, &g_cmd_args[threadContext == THREAD_CONTEXT_BACKEND ? 1 : 0]);
 }
@@ -441,6 +436,6 @@ void TRACK_q_shared()
 {
     track_static_alloc(s_vaInfo, sizeof(s_vaInfo), "va_info", TRACK_MISC);
     track_static_alloc(s_comError, sizeof(s_comError), "g_com_error", TRACK_MISC);
-    track_static_alloc(s_traceThreadInfo, sizeof(s_traceThreadInfo), "g_traceThreadInfo", TRACK_MISC);
+    track_static_alloc(g_traceThreadInfo, sizeof(g_traceThreadInfo), "g_traceThreadInfo", TRACK_MISC);
 }
 

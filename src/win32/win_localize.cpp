@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "qcommon/com_print.h"
 #include "qcommon/com_rawfile.h"
-#include "universal/assertive.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
 
@@ -31,8 +31,11 @@ void Win_InitLocalization(bool zombies)
         file = FS_FileOpenReadText("localization.txt");
     if (!file)
         return;
+    // The file lies beside the executable, for anyone to edit: a longer one is read in part.
     const int size = FS_FileGetLength(file);
-    ASSERT(size < 4096);
+    if (size >= LOCALIZATION_BUFFER_SIZE)
+        Com_PrintWarning(CON_CHANNEL_SYSTEM, "WARNING: localization file of %i bytes: only the first %i are read\n",
+                         size, LOCALIZATION_BUFFER_SIZE - 1);
     const unsigned int read = FS_FileRead(s_localizationBuffer, LOCALIZATION_BUFFER_SIZE - 1, file);
     FS_FileClose(file);
     if (read == 0)
@@ -52,15 +55,16 @@ const char *Win_LocalizeText(const char *key)
     const char *text = s_localizationText;
     Com_BeginParseSession("localization");
     for (;;) {
+        // What the file lacks is reported, not asserted: its text is not ours.
         const char *token = Com_Parse(&text);
         if (!text) {
-            ASSERT_MSG(false, "unlocalized: %s", key);
+            Com_PrintWarning(CON_CHANNEL_SYSTEM, "unlocalized: %s\n", key);
             break;
         }
         const bool match = std::strcmp(token, key) == 0;
         const char *value = Com_Parse(&text);
         if (!text) {
-            ASSERT_MSG(false, "missing value: %s", key);
+            Com_PrintWarning(CON_CHANNEL_SYSTEM, "missing value: %s\n", key);
             break;
         }
         if (match) {

@@ -490,6 +490,8 @@ bool NET_ReceiveDatagram(netadr_t *from, msg_t *msg)
 
     int received;
     if (shimRoad) {
+        // Every byte of the address is set here, padding included: callers compare and copy it whole.
+        std::memset(from, 0, sizeof(*from));
         uint8_t buffer[SHIM_RECEIVE_SIZE];
         std::memset(buffer, 0, sizeof(buffer));
         sockaddr_in sender;

@@ -251,7 +251,7 @@ int NET_SetPeerBindAddress(bdNetStartParams *config)
     if (!bindAddr.isValid()) {
         if (host.addressCount == 0)
             return -1;
-        bindAddr.set(host.addresses[0]);
+        bindAddr = bdInAddr(host.addresses[0]);
         ASSERT(bindAddr.isValid());
     }
     char text[16];

@@ -351,6 +351,15 @@ void Sys_CreateEvent(bool manualReset, bool initialState, ThreadEventHandle *han
     *handle = e;
 }
 
+void Sys_DestroyEvent(ThreadEventHandle *handle)
+{
+    ASSERT(handle);
+    if (!handle)
+        return;
+    delete *handle;
+    *handle = nullptr;
+}
+
 void Sys_SetEvent(ThreadEventHandle handle)
 {
     ASSERT(handle);

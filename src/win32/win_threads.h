@@ -40,6 +40,9 @@ void Sys_SetThreadName(uint32_t threadId, const char *name);
 struct ThreadEvent;
 typedef ThreadEvent *ThreadEventHandle;
 void Sys_CreateEvent(bool manualReset, bool initialState, ThreadEventHandle *handle);
+// Releases an event of Sys_CreateEvent and nulls the handle (a null handle is ignored). No thread
+// may wait on it or set it any more.
+void Sys_DestroyEvent(ThreadEventHandle *handle);
 void Sys_SetEvent(ThreadEventHandle handle);
 void Sys_ResetEvent(ThreadEventHandle handle);
 void Sys_WaitForSingleObject(ThreadEventHandle handle);

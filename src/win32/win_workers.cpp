@@ -96,3 +96,11 @@ void Sys_InitWorkerThreads()
     Sys_RegisterWorkerThreads(threadIds, records);
     Com_SetWorkerJobsStarted();
 }
+
+void Sys_ShutdownWorkerThreads()
+{
+    Com_ClearWorkerJobsStarted();
+    jqShutdown();
+    const uint32_t noThreads[MAX_STARTED_WORKERS + 1] = {};
+    Sys_RegisterWorkerThreads(noThreads, MAX_STARTED_WORKERS + 1);
+}

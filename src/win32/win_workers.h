@@ -18,6 +18,8 @@ extern WorkerCmdType zizi_physicsWorkerCmd;
 
 // Sizes and starts the workers by the counted processors and gives each its thread context.
 void Sys_InitWorkerThreads();
+// Stops and joins the workers and forgets their contexts, so that they can be started again.
+void Sys_ShutdownWorkerThreads();
 // The processor mask of n workers: bits 2..n+1, at most bits 2..6.
 uint32_t Sys_GetWorkerProcessorMask(int workerCount);
 

@@ -10,12 +10,6 @@ void XAnimFreeDebugParts(void *parts)
     ++s_releaseCounts[2];
 }
 
-void XModelPartsFree(void *modelParts)
-{
-    ASSERT(modelParts);
-    ++s_releaseCounts[5];
-}
-
 void XAnimFree(void *parts)
 {
     ASSERT(parts);

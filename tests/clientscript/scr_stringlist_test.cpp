@@ -399,20 +399,30 @@ TEST_F(ScrStringList, NodePreviewAndLeakReport)
     EXPECT_STREQ(SL_DebugNodeText(bin), "<BINARY>");
     SL_CheckExists(text);
 
+    // The report is printed at quit only for developers.
+    const dvar_t *developer = EngineEnv_SetInt("developer", 0);
     {
         CmdPrintCapture prints;
         SL_Shutdown();
-        EXPECT_TRUE(prints.Saw("leaked string = 'visible', refcount = 1, i = " + std::to_string(text) + "\n"));
+        EXPECT_FALSE(prints.Saw("leaked string"));
         EXPECT_EQ(gScrStringDebugGlob, nullptr);
         EXPECT_FALSE(gScrStringGlob.inited);
     }
-    gScrStringGlob.inited = false;
+    EngineEnv_SetDvar(developer, 1);
+    SL_Init();
+    const unsigned int again = SL_GetString("visible", 0);
+    {
+        CmdPrintCapture prints;
+        SL_Shutdown();
+        EXPECT_TRUE(prints.Saw("leaked string = 'visible', refcount = 1, i = " + std::to_string(again) + "\n"));
+    }
     SL_Init();
     SL_GetString("left behind", 0);
     gScrStringDebugGlob->ignoreLeaks = true;
     CmdPrintCapture prints;
     SL_Shutdown();
     EXPECT_FALSE(prints.Saw("leaked string"));
+    EngineEnv_SetDvar(developer, 0);
 }
 
 TEST_F(ScrStringList, MisuseIsCaughtByAssertions)

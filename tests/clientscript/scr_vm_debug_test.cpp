@@ -134,6 +134,127 @@ TEST_F(ScriptVmDebugTest, NextCodePosFollowsCallsJumpsAndSwitches)
     EXPECT_EQ(Next(1, a.Pos(assignThenPop), top, &thread), a.Pos(pop));
 }
 
+// One instruction of every opcode with its operands, as the instruction set lays them out: the
+// next statement after each is the instruction that follows it (an assignment or a developer
+// block belongs to the statement before it).
+TEST_F(ScriptVmDebugTest, NextCodePosStepsOverTheOperandsOfEveryOpcode)
+{
+    ScrAssembler a;
+    const auto callee = a.NewLabel();
+    struct Step {
+        int opcode;
+        ScrAssembler::Label at;
+    };
+    std::vector<Step> steps;
+    a.Function(callee);
+    for (int opcode = OP_PushUndefined; opcode <= OP_Breakpoint2; ++opcode) {
+        if (opcode == OP_Unused64 || opcode == OP_Unused124)
+            continue;
+        const auto at = a.NewLabel();
+        a.Bind(at);
+        steps.push_back({opcode, at});
+        switch (opcode) {
+        case OP_PushByte:
+        case OP_PushNegByte:
+        case OP_RemoveLocals:
+        case OP_PushLocal:
+        case OP_LocalArrayRef:
+        case OP_BindOptionalParam:
+        case OP_BindWaittillArg:
+        case OP_LocalRef:
+        case OP_CallPointer:
+        case OP_CallMethodPointer:
+        case OP_ThreadPointer:
+        case OP_MethodThreadPointer:
+        case OP_WaitTillMatch:
+        case OP_PushUnitVector:
+            a.Op(opcode);
+            a.U8(1);
+            break;
+        case OP_PushShort:
+        case OP_PushNegShort:
+        case OP_PushString:
+        case OP_PushLocString:
+        case OP_CreateLocal:
+        case OP_PushField:
+        case OP_FieldRef:
+        case OP_ClearField:
+        case OP_PushObjectId:
+        case OP_PushLocalByName:
+        case OP_LocalRefByName:
+        case OP_JumpIfFalse:
+        case OP_JumpIfTrue:
+        case OP_JumpIfFalseKeep:
+        case OP_JumpIfTrueKeep:
+        case OP_Jump:
+        case OP_DevBlock:
+            a.Op(opcode);
+            a.U16(0);
+            break;
+        case OP_PushInt:
+        case OP_PushFloat:
+        case OP_PushAnimation:
+        case OP_PushFunction:
+        case OP_PushHash:
+        case OP_ProfileStart:
+        case OP_EndSwitch:
+            a.Op(opcode);
+            a.U32(0);
+            break;
+        case OP_PushVector:
+            a.Op(opcode);
+            a.Vec3(1.0f, 2.0f, 3.0f);
+            break;
+        case OP_PushEntity:
+            a.Op(opcode);
+            a.U32(0);
+            a.U32(0);
+            break;
+        case OP_BindParams:
+            a.Op(opcode);
+            a.U8(2);
+            a.U16(1);
+            a.U16(2);
+            break;
+        case OP_CallBuiltin:
+        case OP_CallBuiltinMethod:
+        case OP_Call:
+        case OP_CallMethod:
+        case OP_Thread:
+        case OP_MethodThread:
+            a.Op(opcode);
+            a.U8(1);
+            a.CodeRef(callee);
+            break;
+        case OP_Switch: {
+            const auto table = a.NewLabel();
+            a.Switch(table);
+            a.SwitchTable(table, {});
+            break;
+        }
+        default:
+            a.Op(opcode);
+            break;
+        }
+    }
+    const auto end = a.NewLabel();
+    a.Bind(end);
+    a.Op(OP_End);
+    a.Finish();
+
+    VariableValue slots[2] = {};
+    VariableValue *top = &slots[1];
+    top->type = VAR_INTEGER;
+    unsigned int thread;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        size_t next = i + 1;
+        while (next < steps.size() && (steps[next].opcode == OP_Assign || steps[next].opcode == OP_DevBlock))
+            ++next;
+        const char *expected = next < steps.size() ? a.Pos(steps[next].at) : a.Pos(end);
+        EXPECT_EQ(Next(1, a.Pos(steps[i].at), top, &thread), expected) << "opcode " << steps[i].opcode;
+    }
+}
+
 TEST_F(ScriptVmDebugTest, CallerPosAndRunningThreadPositions)
 {
     ScrAssembler a;
@@ -232,7 +353,7 @@ protected:
     }
     static void Link(const char *name, const std::string &data)
     {
-        // A deque keeps its elements in place as it grows: the records point into them.
+        // The registry keeps pointing at the data: its strings never move.
         static std::deque<std::string> kept;
         kept.push_back(data);
         RawFile record{name, static_cast<int32_t>(data.size()), kept.back().data()};

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clientscript/scr_opcodes.h"
@@ -421,5 +424,33 @@ TEST_F(ScriptVmTest, EachInstanceKeepsItsOwnErrorMessage)
     for (scriptInstance_t inst : {kServer, kClient}) {
         gScrVarPub[inst].evaluate = 0;
         Scr_ClearErrorMessage(inst);
+    }
+}
+
+// The server instance runs on the server thread and the client instance on the main thread: errors
+// raised at the same time in the two keep their own texts.
+TEST_F(ScriptVmTest, ErrorsRaisedAtOnceOnTwoThreadsKeepTheirTexts)
+{
+    constexpr int kErrors = 20000;
+    int mismatches[SCRIPT_INSTANCE_MAX] = {};
+    const auto raise = [&mismatches](scriptInstance_t inst) {
+        char text[64];
+        for (int i = 0; i < kErrors; ++i) {
+            std::snprintf(text, sizeof(text), "%s trouble %d", inst == SCRIPTINSTANCE_SERVER ? "server" : "client", i);
+            Scr_Error(inst, text, false);
+            if (!gScrVarPub[inst].error_message || std::strcmp(gScrVarPub[inst].error_message, text))
+                ++mismatches[inst];
+            Scr_ClearErrorMessage(inst);
+        }
+    };
+    for (scriptInstance_t inst : {kServer, kClient})
+        gScrVarPub[inst].evaluate = 1; // a notify is being delivered: the errors stay pending
+    std::thread server(raise, kServer);
+    std::thread client(raise, kClient);
+    server.join();
+    client.join();
+    for (scriptInstance_t inst : {kServer, kClient}) {
+        gScrVarPub[inst].evaluate = 0;
+        EXPECT_EQ(mismatches[inst], 0) << "instance " << inst;
     }
 }

@@ -36,55 +36,20 @@ std::string Noise(size_t size, uint32_t seed)
     return text;
 }
 
-class FastFileReader : public DatabaseTest {
+class FastFileReader : public FastFileTest {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        Stream_Init();
-        OpenZoneMemory();
-        m_dir = std::filesystem::temp_directory_path() / ("vrn_db_" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_dir);
-        SetZone(1, "testzone", 0x8000);
-        g_zoneIndex = 1;
-    }
     void TearDown() override
     {
-        LiveStorage_SetFFOTD(nullptr, 0);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-        DatabaseTest::TearDown();
-    }
-
-    // Loads the bytes as a fast file on disk; "" when it loaded, else the error raised.
-    std::string LoadFile(const std::vector<uint8_t> &file)
-    {
-        const std::string path = (m_dir / "testzone.ff").string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(file.data()),
-                                                    static_cast<std::streamsize>(file.size()));
-        const int f = DB_OpenFastFile(path.c_str());
-        EXPECT_NE(f, -1);
-        g_loadingZoneCount = 1;
-        return RaisedError([&] { DB_LoadXFile("testzone", f, &m_mem, nullptr, s_ring, 0, 0x8000, 0); });
+        LiveStorage_ClearFFOTD();
+        FastFileTest::TearDown();
     }
 
     std::string LoadFromMemory(const std::vector<uint8_t> &file)
     {
-        LiveStorage_SetFFOTD(file.data(), static_cast<int>(file.size()));
+        EXPECT_TRUE(FastFile_HandInFFOTD(file));
         g_loadingZoneCount = 1;
         return RaisedError([&] { DB_LoadXFile(FFOTD_FAST_FILE_NAME, -1, &m_mem, nullptr, s_ring, 0, 0x8000, 0); });
     }
-
-    static std::string RawFileText(const char *name)
-    {
-        const XAssetHeader header = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, name, false, 0);
-        if (!header.rawfile)
-            return "<missing>";
-        return std::string(header.rawfile->buffer, static_cast<size_t>(header.rawfile->len));
-    }
-
-    std::filesystem::path m_dir;
-    XZoneMemory m_mem = {};
 };
 
 TEST_F(FastFileReader, HeaderChecks)
@@ -118,6 +83,9 @@ TEST_F(FastFileReader, HeaderChecks)
     EXPECT_EQ(LoadFile(swapped.Write(zone)),
               "\x15" "Fastfile for zone 'testzone' is RIGHT VERSION( 147), but the WRONG PLATFORM!!");
     EXPECT_EQ(LoadFile({'K', 'S'}), "\x15" "Fastfile for zone 'testzone' is corrupt or unreadable.");
+    // The fast file of the day comes from online storage: a bad header is refused like the others.
+    EXPECT_EQ(LoadFromMemory(client.Write(zone)),
+              "\x15" "Failed to validate FFOTD fastfile header: loading a client fastfile on a server not supported\n");
 }
 
 TEST_F(FastFileReader, ZoneLoadsWithScriptStringsDependenciesAndAssets)
@@ -133,10 +101,10 @@ TEST_F(FastFileReader, ZoneLoadsWithScriptStringsDependenciesAndAssets)
     const XAssetList *list = DB_GetLoadedXAssetList();
     ASSERT_EQ(list->dependCount, 1);
     EXPECT_STREQ(list->depends[0], "common_mp");
-    ASSERT_EQ(list->stringCount, 2);
+    ASSERT_EQ(list->stringList.count, 2);
     const unsigned int door = SL_FindString("pf3_door");
     ASSERT_NE(door, 0u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(list->strings[0]), door);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(list->stringList.strings[0]), door);
     EXPECT_NE(SL_GetUser(door) & 4, 0u);
     EXPECT_EQ(g_streamPosStackIndex, 0);
 }
@@ -248,7 +216,8 @@ TEST_F(FastFileReader, InMemoryFastFileLargerThanTheRingReadsFromItsRunningPosit
 
 TEST_F(FastFileReader, CorruptDataIsADropErrorNotAReadOutsideTheRing)
 {
-    const std::string corrupt = "\x15" "Fastfile for zone 'testzone' is corrupt or unreadable.";
+    const std::string corrupt = kCorruptZone;
+    const std::string noMemory = "\x15" "Could not allocate ";
     const std::vector<uint8_t> zone = ZoneStream_BuildRawFiles({}, {}, {{"a.txt", Noise(50000, 1)}});
     FastFileWriter writer;
     std::vector<uint8_t> good = writer.Write(zone);
@@ -283,7 +252,7 @@ TEST_F(FastFileReader, CorruptDataIsADropErrorNotAReadOutsideTheRing)
     badZone = zone;
     const uint32_t hugeBlock = 0xF0000000u;
     memcpy(&badZone[8 + 4 * 5], &hugeBlock, 4);
-    EXPECT_EQ(LoadFile(writer.Write(badZone)), corrupt);
+    EXPECT_EQ(LoadFile(writer.Write(badZone)).rfind(noMemory, 0), 0u);
 }
 
 TEST_F(FastFileReader, BlocksInflatedOnWorkersGiveTheSameZone)
@@ -297,7 +266,7 @@ TEST_F(FastFileReader, BlocksInflatedOnWorkersGiveTheSameZone)
     const std::vector<uint8_t> zone = ZoneStream_BuildRawFiles({"worker_string"}, {}, {{"w.txt", text}});
     FastFileWriter writer;
     const std::string error = LoadFile(writer.Write(zone));
-    jqStop();
+    Sys_ShutdownWorkerThreads();
     Sys_SetTestLogicalCpuCount(0);
     Sys_InitProcessors();
     ASSERT_EQ(error, "");

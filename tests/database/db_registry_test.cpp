@@ -10,7 +10,7 @@
 #include "database/db_assettypes.h"
 #include "database/db_file_load.h"
 #include "database/db_registry.h"
-#include "database/db_services_startup.h"
+#include "database/db_zones.h"
 #include "database/db_test_support.h"
 #include "qcommon/com_sessionmode.h"
 #include "universal/com_stringtable.h"
@@ -61,7 +61,7 @@ TEST_F(AssetTypes, NamesSizesAndNameFields)
     EXPECT_STREQ(DB_GetXAssetName(&asset), "REF");
 
     EmblemSet emblems = {};
-    emblems.name = "whatever";
+    emblems.colorCount = 7;
     asset = {ASSET_TYPE_EMBLEMSET, {}};
     asset.header.emblemSet = &emblems;
     EXPECT_STREQ(DB_GetXAssetName(&asset), "emblemset");
@@ -168,6 +168,38 @@ TEST_F(AssetRegistry, PoolExhaustionRaisesTheLimitError)
     // The lock was given back before the error unwound.
     Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+}
+
+// The overrides of one batch come from its fast files: one too many refuses the zone that brings
+// it, with the lock given back and the list kept for the link.
+TEST_F(AssetRegistry, TooManyPostponedOverridesAreADropError)
+{
+    static LocalizeEntry lower[DB_MAX_COPY_INFO + 1];
+    static LocalizeEntry higher[DB_MAX_COPY_INFO + 1];
+    static std::string names[DB_MAX_COPY_INFO + 1];
+    SetZone(1, "zone_low", 0x80);
+    SetZone(2, "zone_high", 0x8000);
+    for (int i = 0; i <= DB_MAX_COPY_INFO; ++i) {
+        names[i] = "LOC_" + std::to_string(i);
+        lower[i] = {"low", names[i].c_str()};
+        higher[i] = {"high", names[i].c_str()};
+        g_zoneIndex = 1;
+        Add(ASSET_TYPE_LOCALIZE_ENTRY, &lower[i]);
+    }
+    g_zoneIndex = 2;
+    for (int i = 0; i < DB_MAX_COPY_INFO; ++i)
+        Add(ASSET_TYPE_LOCALIZE_ENTRY, &higher[i]);
+    const int entries = DB_GetXAssetEntryCount();
+    CmdPrintCapture prints;
+    EXPECT_EQ(RaisedError([] { Add(ASSET_TYPE_LOCALIZE_ENTRY, &higher[DB_MAX_COPY_INFO]); }),
+              "\x15" "g_copyInfo exceeded");
+    EXPECT_TRUE(prints.Saw("g_copyInfo exceeded: too many asset overrides in one call to DB_LoadXAssets.\n"));
+    EXPECT_EQ(DB_GetDelayedXAssetCount(), static_cast<int>(DB_MAX_COPY_INFO));
+    EXPECT_EQ(DB_GetXAssetEntryCount(), entries);
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_DropDelayedXAssetsForZone(2);
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    EXPECT_EQ(DB_GetDelayedXAssetCount(), 0);
 }
 
 TEST_F(AssetRegistry, HigherZoneOverridesInPlaceAndTheLowerReturnsOnUnload)
@@ -368,6 +400,7 @@ TEST_F(AssetLookup, LookupDuringALoadLinksTheBatchAndFindsTheZoneAsset)
     AddDefaultMaterial(&def);
     const XAssetHeader standIn = DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "mtl", true, 0);
     // The level zone brings the real one; replacing the default waits for the batch's link.
+    BeginBatch();
     SetZone(2, "mp_x", 0x8000);
     g_zoneIndex = 2;
     Material real = {};
@@ -394,6 +427,7 @@ TEST_F(AssetLookup, LookupWaitsWhileZonesLoadUnlessNothingCanArrive)
 {
     Material def = {};
     AddDefaultMaterial(&def);
+    BeginBatch();
     g_loadingZoneCount = 1; // a zone file is still being read
 
     struct Case {
@@ -410,7 +444,7 @@ TEST_F(AssetLookup, LookupWaitsWhileZonesLoadUnlessNothingCanArrive)
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        DB_SetStartupPhase(c.initPending);
+        DB_SetInitPending(c.initPending);
         DB_ClearCodePostGfxLoaded();
         const std::string name = "absent" + std::to_string(n++);
         EngineEnv_InstallClock(1000, 50);
@@ -418,7 +452,7 @@ TEST_F(AssetLookup, LookupWaitsWhileZonesLoadUnlessNothingCanArrive)
         const XAssetHeader header = DB_FindXAssetHeader(c.type, name.c_str(), true, 500);
         const int clockReads = EngineEnv_ClockCalls();
         EngineEnv_RemoveClock();
-        DB_SetStartupPhase(false);
+        DB_SetInitPending(false);
         if (c.expectWait) {
             EXPECT_GE(clockReads, 10);
             EXPECT_TRUE(prints.Saw("msec for missing asset \"" + name + "\".\n"));

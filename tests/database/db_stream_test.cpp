@@ -5,6 +5,7 @@
 #include "database/db_stream.h"
 #include "qcommon/com_sessionmode.h"
 #include "database/db_test_support.h"
+#include "win32/win_critsect.h"
 #include "support/fastfile_writer.h"
 
 namespace {
@@ -92,7 +93,6 @@ TEST_F(ZoneStream, LoadStreamByBlock)
     // A record bigger than what is left of its block never writes past it.
     DB_PushStreamPos(XFILE_BLOCK_RUNTIME_PHYSICAL);
     uint8_t *big = DB_GetStreamPos();
-    CmdAssertCapture asserts;
     EXPECT_NE(RaisedError([&] { Load_Stream(true, big, 257); }), "");
 }
 
@@ -120,15 +120,96 @@ TEST_F(ZoneStream, TempSpaceIsReleasedWhenItsPushIsPopped)
     EXPECT_EQ(g_streamPosIndex, XFILE_BLOCK_TEMP);
 }
 
-TEST_F(ZoneStream, StackAndDelayLimitsAreDropErrors)
+// No assertion handler is installed: data that breaks a limit must be refused before any
+// assertion sees it.
+TEST_F(ZoneStream, LimitsAndBadCodesAreDropErrorsNotAssertions)
 {
+    const std::string corrupt = "is corrupt or unreadable.";
+    EXPECT_NE(RaisedError([] { DB_IncStreamPos(-1); }).find(corrupt), std::string::npos);
+    EXPECT_NE(RaisedError([] { DB_IncStreamPos(257); }).find(corrupt), std::string::npos);
+    EXPECT_NE(RaisedError([] { DB_PushStreamPos(8); }).find(corrupt), std::string::npos);
+    DB_InitStreams(&m_mem);
+    EXPECT_NE(RaisedError([] { DB_PopStreamPos(); }).find(corrupt), std::string::npos);
     for (int i = 0; i < DB_STREAM_POS_STACK_SIZE; ++i)
         DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
-    CmdAssertCapture asserts;
-    EXPECT_NE(RaisedError([] { DB_PushStreamPos(XFILE_BLOCK_VIRTUAL); }), "");
-    EXPECT_NE(RaisedError([] { DB_PushStreamPos(8); }), "");
-    g_streamPosStackIndex = 0;
-    EXPECT_NE(RaisedError([] { DB_PopStreamPos(); }), "");
+    EXPECT_NE(RaisedError([] { DB_PushStreamPos(XFILE_BLOCK_VIRTUAL); }).find(corrupt), std::string::npos);
+
+    DB_InitStreams(&m_mem);
+    DB_PushStreamPos(XFILE_BLOCK_DELAY_VIRTUAL);
+    g_streamDelayIndex = DB_STREAM_DELAY_SIZE;
+    EXPECT_NE(RaisedError([] { Load_Stream(true, DB_GetStreamPos(), 1); }).find(corrupt), std::string::npos);
+    g_streamDelayIndex = 0;
+
+    for (uint32_t code : {0u, ZONE_PTR_INLINE, ZONE_PTR_INSERT, ZoneOffset(7, 0)}) {
+        void *alias = reinterpret_cast<void *>(code);
+        EXPECT_NE(RaisedError([&] { DB_ConvertOffsetToAlias(&alias); }).find(corrupt), std::string::npos) << code;
+    }
+}
+
+// Whole zones that break the stream's rules: each is refused with the zone's corrupt-file error.
+class CorruptZone : public FastFileTest {};
+
+TEST_F(CorruptZone, EachBrokenRuleIsTheCorruptZoneError)
+{
+    auto rawFile = [](uint32_t nameCode, uint32_t len, uint32_t bufferCode) {
+        ZoneRecord record(12);
+        record.U32(0, nameCode).U32(4, len).U32(8, bufferCode);
+        return record.Bytes();
+    };
+    // A layer record of twelve bytes that holds no NUL, the last bytes of block virtual.
+    ZoneAsset emblems = {47, ZoneRecord(60).U32(4, 1).U32(8, ZONE_PTR_INLINE).Bytes(),
+                         [](ZoneStreamBuilder &b) {
+                             b.Align(3);
+                             b.Write("AAAAAAAAAAAA", 12);
+                         }};
+    const uint32_t layerAt = 16; // behind the two XAsset records
+    struct Case {
+        const char *what;
+        std::vector<ZoneAsset> assets;
+        int reserveStreamerBlock;
+    };
+    const Case cases[] = {
+        {"name loads as null", {{41, rawFile(0, 0, 0), nullptr}}, 0},
+        {"name in the streamer reserve", {{41, rawFile(ZoneOffset(7, 0), 0, 0), nullptr}}, 64},
+        {"name without a terminator before its block's end",
+         {emblems, {41, rawFile(ZoneOffset(5, layerAt), 0, 0), nullptr}}, 0},
+        {"raw file longer than its block", {{41, rawFile(ZONE_PTR_INLINE, 100000, ZONE_PTR_INLINE),
+                                             [](ZoneStreamBuilder &b) { b.String("big.txt"); }}},
+         0},
+        {"raw file length that wraps", {{41, rawFile(ZONE_PTR_INLINE, 0x7FFFFFFF, ZONE_PTR_INLINE),
+                                          [](ZoneStreamBuilder &b) { b.String("wrap.txt"); }}},
+         0},
+        {"raw file data without its NUL", {{41, rawFile(ZONE_PTR_INLINE, 3, ZONE_PTR_INLINE),
+                                            [](ZoneStreamBuilder &b) {
+                                                b.String("nonul.txt");
+                                                b.Align(15);
+                                                b.Write("abcd", 4);
+                                            }}},
+         0},
+        {"one asset twice in the zone", {ZoneAsset_RawFile("twice.txt", "1"), ZoneAsset_RawFile("twice.txt", "2")},
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+        DB_InitRegistry();
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        std::vector<uint8_t> zone = ZoneStream_Build({}, {}, c.assets);
+        const uint32_t streamerBytes = static_cast<uint32_t>(c.reserveStreamerBlock);
+        memcpy(&zone[8 + 4 * XFILE_BLOCK_STREAMER_RESERVE], &streamerBytes, 4);
+        EXPECT_EQ(LoadZone(zone), kCorruptZone);
+    }
+}
+
+TEST_F(CorruptZone, BlocksLargerThanTheFreeMemoryAreADropErrorNamingTheZone)
+{
+    std::vector<uint8_t> zone = ZoneStream_Build({}, {}, {ZoneAsset_RawFile("a.txt", "a")});
+    const uint32_t huge = 0x0F000000u;
+    memcpy(&zone[8 + 4 * XFILE_BLOCK_VIRTUAL], &huge, 4);
+    memcpy(&zone[8 + 4 * XFILE_BLOCK_PHYSICAL], &huge, 4);
+    const std::string error = LoadZone(zone);
+    EXPECT_EQ(error.rfind("\x15" "Could not allocate ", 0), 0u) << error;
+    EXPECT_NE(error.find("for zone 'testzone'"), std::string::npos) << error;
 }
 
 class ZoneMemory : public DatabaseTest {};

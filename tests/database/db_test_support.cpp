@@ -1,6 +1,14 @@
 #include "database/db_test_support.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
+
+#include "database/db_file_load.h"
+#include "database/db_zones.h"
+#include "support/fastfile_writer.h"
+#include "universal/com_stream.h"
 
 #include "universal/memtrack.h"
 #include "universal/physicalmemory.h"
@@ -18,6 +26,8 @@ void DatabaseTest::SetUp()
     DB_InitRegistry();
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
     memset(g_zoneNames, 0, sizeof(g_zoneNames));
+    memset(g_zones, 0, sizeof(g_zones));
+    g_zoneCount = 0;
     g_zoneIndex = 0;
     g_loadingZoneCount = 0;
 }
@@ -25,6 +35,9 @@ void DatabaseTest::SetUp()
 void DatabaseTest::TearDown()
 {
     g_loadingZoneCount = 0;
+    // A batch a test left unlinked is linked, so that the next test starts synced.
+    g_zoneCount = 0;
+    DB_SyncXAssets();
     if (m_zoneMemoryOpen) {
         PMem_EndAlloc(kZoneAllocName, PHYS_ALLOC_LOW);
         PMem_Free(kZoneAllocName);
@@ -45,10 +58,115 @@ void DatabaseTest::SetZone(int index, const char *name, int flags)
     g_zoneNames[index].state = XZONE_LOADED;
 }
 
+void DatabaseTest::BeginBatch()
+{
+    const XZoneInfo info = {"db_test_batch_without_file", 0x8000, 0};
+    DB_LoadXZone(&info, 1);
+}
+
 XAssetHeader DatabaseTest::Add(XAssetType type, void *record)
 {
     XAssetHeader header;
     header.data = record;
     DB_AddXAsset(type, &header);
     return header;
+}
+
+alignas(16) static uint8_t s_ring[DB_RING_SIZE];
+
+void FastFileTest::SetUp()
+{
+    DatabaseTest::SetUp();
+    Stream_Init();
+    OpenZoneMemory();
+    m_dir = std::filesystem::temp_directory_path() / ("vrn_db_" + std::to_string(getpid()));
+    std::filesystem::create_directories(m_dir);
+    SetZone(1, "testzone", 0x8000);
+    g_zoneIndex = 1;
+}
+
+void FastFileTest::TearDown()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+    DatabaseTest::TearDown();
+}
+
+std::string FastFileTest::LoadFile(const std::vector<uint8_t> &file)
+{
+    const std::string path = (m_dir / "testzone.ff").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+    const int f = DB_OpenFastFile(path.c_str());
+    EXPECT_NE(f, -1);
+    g_loadingZoneCount = 1;
+    return RaisedError([&] { DB_LoadXFile("testzone", f, &m_mem, nullptr, s_ring, 0, 0x8000, 0); });
+}
+
+std::string FastFileTest::LoadZone(const std::vector<uint8_t> &zoneStream)
+{
+    FastFileWriter writer;
+    return LoadFile(writer.Write(zoneStream));
+}
+
+std::string DatabaseTest::RawFileText(const char *name)
+{
+    const XAssetHeader header = DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, name, false, 0);
+    if (!header.rawfile)
+        return "<missing>";
+    return std::string(header.rawfile->buffer, static_cast<size_t>(header.rawfile->len));
+}
+
+void ZoneFolderTest::SetUp()
+{
+    DatabaseTest::SetUp();
+    Stream_Init();
+    m_dir = std::filesystem::temp_directory_path() / ("vrn_zones_" + std::to_string(getpid()));
+    std::filesystem::create_directories(m_dir / "zone" / "english");
+    std::filesystem::create_directories(m_dir / "zone" / "dedicated");
+    DB_SetZoneFolderForTest(m_dir.c_str());
+}
+
+void ZoneFolderTest::TearDown()
+{
+    DB_UnloadAllZones();
+    DB_SetZoneFolderForTest(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+    DatabaseTest::TearDown();
+}
+
+void ZoneFolderTest::WriteZone(const std::string &name, const std::vector<ZoneAsset> &assets,
+                               const std::vector<std::string> &depends, const char *folder)
+{
+    FastFileWriter writer;
+    const std::vector<uint8_t> file = writer.Write(ZoneStream_Build({}, depends, assets));
+    const std::filesystem::path path = m_dir / "zone" / folder / (name + ".ff");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+}
+
+// The child's side: start the thread, run the body, report its failures on stderr (which the
+// parent shows) and end with a status that tells.
+static void RunDatabaseThreadChild(const std::function<void()> &body)
+{
+    DB_InitReadEvents();
+    DB_InitThread();
+    body();
+    const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result->total_part_count(); ++i) {
+        const ::testing::TestPartResult &part = result->GetTestPartResult(i);
+        if (part.failed())
+            fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "", part.line_number(), part.summary());
+    }
+    const bool failed = ::testing::Test::HasFailure();
+    fprintf(stderr, failed ? "database thread test failed\n" : "database thread test passed\n");
+    fflush(stdout);
+    _exit(failed ? 1 : 0);
+}
+
+void ZoneFolderTest::RunWithDatabaseThread(const std::function<void()> &body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunDatabaseThreadChild(body), ::testing::ExitedWithCode(0), "database thread test passed");
 }

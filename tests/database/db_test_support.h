@@ -1,10 +1,14 @@
 #pragma once
 // The asset-database test fixture: engine core and script strings up, physical memory ready, an
 // empty registry and zone slots that tests fill with names and kinds.
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "database/db_registry.h"
-#include "database/db_services_assets.h"
+#include "database/db_stream.h"
+#include "database/db_zones.h"
 #include "qcommon/com_error.h"
 #include "support/engine_test_env.h"
 
@@ -14,8 +18,13 @@ protected:
     void TearDown() override;
 
     static void SetZone(int index, const char *name, int flags);
+    // Queues a batch whose zone has no file: the batch is read at once and waits to be linked,
+    // as a batch whose zones a test adds by hand.
+    static void BeginBatch();
     // Links a loaded record as the loader would, from the zone g_zoneIndex names.
     static XAssetHeader Add(XAssetType type, void *record);
+    // The text of a registered raw file, "<missing>" when there is none.
+    static std::string RawFileText(const char *name);
     template <class Fn> static std::string RaisedError(Fn &&fn)
     {
         bool raised = false;
@@ -33,4 +42,40 @@ protected:
 
 private:
     bool m_zoneMemoryOpen = false;
+};
+
+// Loads fast files written to a folder of the test's own through DB_LoadXFile, as zone slot 1
+// ("testzone", a level zone), on the calling thread.
+class FastFileTest : public DatabaseTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // "" when the file loaded, else the error it raised.
+    std::string LoadFile(const std::vector<uint8_t> &file);
+    // The zone stream written as a fast file and loaded.
+    std::string LoadZone(const std::vector<uint8_t> &zoneStream);
+    std::filesystem::path m_dir;
+    XZoneMemory m_mem = {};
+};
+
+inline constexpr char kCorruptZone[] = "\x15" "Fastfile for zone 'testzone' is corrupt or unreadable.";
+
+struct ZoneAsset;
+
+// Writes fast files into a zone folder of the test's own (zone\english and zone\dedicated), which
+// the zone manager reads instead of the executable's; unloads every zone afterwards.
+class ZoneFolderTest : public DatabaseTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void WriteZone(const std::string &name, const std::vector<ZoneAsset> &assets,
+                   const std::vector<std::string> &depends = {}, const char *folder = "english");
+    // Runs body in a fresh test process in which the database thread has been started as the
+    // engine's start-up starts it (a process starts that thread once). Failures inside end the
+    // process with a non-zero status and their text.
+    void RunWithDatabaseThread(const std::function<void()> &body);
+
+    std::filesystem::path m_dir;
 };

@@ -560,3 +560,86 @@ TEST_F(CmdExecFixture, ExecAddTextQueuesTheFile)
     ASSERT_EQ(g_runs.size(), 1u);
     EXPECT_EQ(g_runs[0][1], "queued");
 }
+
+TEST_F(CmdExecFixture, FileThatExecsItselfIsRefusedAndTheRestRuns)
+{
+    m_base.Write("main/cmdtest_self.cfg", "testrec before\nexec cmdtest_self\ntestrec after\n");
+    m_base.Write("main/cmdtest_loop_a.cfg", "testrec a\nexec cmdtest_loop_b\n");
+    m_base.Write("main/cmdtest_loop_b.cfg", "testrec b\nexec CMDTEST_LOOP_A.cfg\n");
+    CmdPrintCapture prints;
+    Cbuf_AddText(0, "exec cmdtest_self\nexec cmdtest_loop_a\ntestrec last\n");
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(prints.Count("couldn't exec cmdtest_self.cfg: it is already running\n"), 1);
+    EXPECT_EQ(prints.Count("couldn't exec CMDTEST_LOOP_A.cfg: it is already running\n"), 1);
+    EXPECT_EQ(g_runs, (std::vector<Args>{{"testrec", "before"}, {"testrec", "after"}, {"testrec", "a"},
+                                         {"testrec", "b"}, {"testrec", "last"}}));
+    EXPECT_EQ(Cmd_GetThreadArgs()->nesting, -1);
+    EXPECT_EQ(FS_LoadStack(), 0);
+    // Once it has ended a file may run again.
+    prints.Clear();
+    Cmd_ExecuteLine(0, 0, nullptr, "exec cmdtest_loop_b", false);
+    EXPECT_EQ(g_runs.size(), 7u);
+    EXPECT_TRUE(prints.Saw("couldn't exec cmdtest_loop_b.cfg: it is already running\n"));
+}
+
+TEST_F(CmdExecFixture, ExecChainDeeperThanTheArgumentLevelsIsRefused)
+{
+    for (int i = 1; i <= 10; ++i)
+        m_base.Write("main/cmdtest_chain" + std::to_string(i) + ".cfg",
+                     "testrec " + std::to_string(i) + "\nexec cmdtest_chain" + std::to_string(i + 1) + "\ntestrec back" +
+                         std::to_string(i) + "\n");
+    CmdPrintCapture prints;
+    Cbuf_AddText(0, "exec cmdtest_chain1\ntestrec last\n");
+    Cbuf_Execute(0, 0);
+    // The buffered line takes the first level, each file's lines the next one.
+    EXPECT_EQ(prints.Count("couldn't exec cmdtest_chain8.cfg: execs nested more than 8 deep\n"), 1);
+    EXPECT_FALSE(prints.Saw("execing cmdtest_chain8.cfg"));
+    ASSERT_EQ(g_runs.size(), 15u);
+    EXPECT_EQ(g_runs[6], (Args{"testrec", "7"}));
+    EXPECT_EQ(g_runs[7], (Args{"testrec", "back7"}));
+    EXPECT_EQ(g_runs[13], (Args{"testrec", "back1"}));
+    EXPECT_EQ(g_runs[14], (Args{"testrec", "last"}));
+    EXPECT_EQ(Cmd_GetThreadArgs()->nesting, -1);
+    EXPECT_EQ(Cmd_GetThreadArgs()->totalUsedArgvPool, 0);
+    EXPECT_EQ(FS_LoadStack(), 0);
+}
+
+TEST_F(CmdFixture, LineWithoutAnArgumentLevelIsNeitherRunNorPopped)
+{
+    CmdPrintCapture prints;
+    std::string line;
+    for (int i = 0; i < CMD_MAX_NESTING; ++i)
+        line += "if_mp ";
+    line += "testrec deep";
+    Cbuf_AddText(0, (line + "\ntestrec next\n").c_str());
+    Cbuf_Execute(0, 0);
+    EXPECT_TRUE(prints.Saw("Commands nested more than 8 deep: \"testrec deep\" is not run\n")) << prints.Text();
+    EXPECT_EQ(g_runs, (std::vector<Args>{{"testrec", "next"}}));
+    EXPECT_EQ(Cmd_GetThreadArgs()->nesting, -1);
+    EXPECT_EQ(Cmd_GetThreadArgs()->totalUsedArgvPool, 0);
+    EXPECT_EQ(Cmd_GetThreadArgs()->totalUsedTextPool, 0);
+
+    // The same for a server command behind its console marker once the server store is full.
+    for (int i = 0; i < CMD_MAX_NESTING; ++i)
+        SV_Cmd_TokenizeString("level");
+    prints.Clear();
+    SV_Cmd_ExecuteString("testsv refused");
+    EXPECT_EQ(g_serverRuns, 0);
+    EXPECT_TRUE(prints.Saw("Commands nested more than 8 deep: \"testsv refused\" is not run\n"));
+    EXPECT_EQ(sv_cmd_args.nesting, CMD_MAX_NESTING - 1);
+}
+
+TEST_F(CmdExecFixture, FileWithANulByteRunsTheTextBeforeIt)
+{
+    m_base.Write("main/cmdtest_nul.cfg", std::string("testrec one\ntestrec two\0testrec three\n", 38));
+    CmdPrintCapture prints;
+    Cmd_ExecuteLine(0, 0, nullptr, "exec cmdtest_nul", false);
+    EXPECT_EQ(g_runs, (std::vector<Args>{{"testrec", "one"}, {"testrec", "two"}}));
+    EXPECT_TRUE(prints.Saw("WARNING: cmdtest_nul.cfg holds a NUL byte at offset 23; its last 15 bytes were not run\n"))
+        << prints.Text();
+    g_runs.clear();
+    Cmd_ExecuteLine(0, 0, nullptr, "exec_addtext cmdtest_nul", false);
+    EXPECT_TRUE(prints.Saw("WARNING: cmdtest_nul.cfg holds a NUL byte at offset 23"));
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(g_runs.size(), 2u);
+}

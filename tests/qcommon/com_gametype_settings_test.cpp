@@ -139,6 +139,10 @@ TEST_F(GametypeSettingsTest, GtsCommandReadsAndSets)
         EXPECT_TRUE(prints.Saw("Invalid setting name: bogus\n"));
         EXPECT_TRUE(prints.Saw("Could not find gametype setting: bogus\n"));
         EXPECT_EQ(0, memcmp(before.data(), CurrentBuffer(), before.size()));
+        // A member that holds no single value: refused, with no assertion handler installed.
+        Command("gts cacLoadouts 7\n");
+        EXPECT_TRUE(prints.Saw("Could not set gametype setting: cacLoadouts\n"));
+        EXPECT_EQ(0, memcmp(before.data(), CurrentBuffer(), before.size()));
         Command("gts\n");
         EXPECT_TRUE(prints.Saw("USAGE: gts <variable> [<value>]\n"));
         Command("restrict_item smg_mp\n");

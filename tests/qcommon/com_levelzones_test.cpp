@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "client/cl_services_stream.h"
-#include "database/db_services_startup.h"
+#include "database/db_zones.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_utils.h"
@@ -13,6 +13,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "qcommon/net_oob.h"
+#include "support/fastfile_writer.h"
 #include "support/files_test_support.h"
 #include "win32/win_critsect.h"
 
@@ -40,18 +41,9 @@ protected:
     void TearDown() override
     {
         sSessionModeState = m_savedSession;
+        DB_InitFastFileNames();
         m_base.Stop();
     }
-    // The last `count` zone names requested.
-    static std::vector<std::string> LastRequested(int count)
-    {
-        std::vector<std::string> names;
-        const int total = DB_GetRequestedZoneCount();
-        for (int i = total - count; i < total; ++i)
-            names.push_back(DB_GetRequestedZoneName(i) ? DB_GetRequestedZoneName(i) : "<none>");
-        return names;
-    }
-
     FilesTestFileSystem m_base;
     int32_t m_savedSession = 0;
 };
@@ -80,18 +72,30 @@ TEST_F(LevelZonesTest, DependencyTableKeepsSixteenPairs)
 
 TEST_F(LevelZonesTest, LevelRequestsCommonDependencyAndMap)
 {
-    Com_LoadLevelZones("mp_map2");
-    EXPECT_EQ((std::vector<std::string>{"common_mp", "dep_zone2", "mp_map2"}), LastRequested(3));
-
-    // A mode prefix loads the base map and the mode zone.
-    Com_LoadLevelZones("so_zclassic_zm_transit");
-    EXPECT_EQ((std::vector<std::string>{"common_mp", "zm_transit", "so_zclassic_zm_transit"}), LastRequested(3));
-
-    // Zombies mode adds the mode zone of the movie maps.
-    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
-    FilesTest_SetDvarText("ui_zm_gamemodegroup", "zsurvival");
-    Com_LoadLevelZones("zm_prison");
-    EXPECT_EQ((std::vector<std::string>{"common_zm", "zm_prison", "so_zsurvival_zm_prison"}), LastRequested(3));
+    {
+        FilesPrintCapture prints;
+        Com_LoadLevelZones("mp_map2");
+        EXPECT_EQ((std::vector<std::string>{"common_mp", "common_patch_mp", "dep_zone2", "mp_map2"}),
+                  QueuedZoneNames(prints.Text()));
+    }
+    {
+        // A mode prefix loads the base map and the mode zone; the base map brings its patch.
+        FilesPrintCapture prints;
+        Com_LoadLevelZones("so_zclassic_zm_transit");
+        EXPECT_EQ((std::vector<std::string>{"common_mp", "common_patch_mp", "zm_tran_patch_mp", "zm_transit",
+                                            "so_zclassic_zm_transit"}),
+                  QueuedZoneNames(prints.Text()));
+    }
+    {
+        // Zombies mode adds the mode zone of the movie maps.
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+        DB_InitFastFileNames();
+        FilesTest_SetDvarText("ui_zm_gamemodegroup", "zsurvival");
+        FilesPrintCapture prints;
+        Com_LoadLevelZones("zm_prison");
+        EXPECT_EQ((std::vector<std::string>{"common_zm", "zm_prison_patch", "zm_prison", "so_zsurvival_zm_prison"}),
+                  QueuedZoneNames(prints.Text()));
+    }
 }
 
 TEST_F(LevelZonesTest, UiZonesAndUiLevel)

@@ -19,6 +19,11 @@ namespace {
 class CommandLine {
 public:
     explicit CommandLine(const std::string &text) : m_text(text.begin(), text.end()) { m_text.push_back(0); }
+    // The console lines point into the text: later tests (a file-system start reads them) must
+    // not find them.
+    ~CommandLine() { com_numConsoleLines = 0; }
+    CommandLine(const CommandLine &) = delete;
+    CommandLine &operator=(const CommandLine &) = delete;
     char *Text() { return m_text.data(); }
     void Parse() { Com_ParseCommandLine(Text()); }
 

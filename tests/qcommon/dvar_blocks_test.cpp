@@ -135,6 +135,23 @@ TEST_F(DvarBlockTest, OversizedAndCorruptRecordsAbortTheLoad)
     EXPECT_STREQ("1", Dvar_GetString(Dvar_FindByName("blk_open"))) << "records before the damage stay applied";
 }
 
+TEST_F(DvarBlockTest, RecordsWithInvalidNamesAreSkipped)
+{
+    const int count = Dvar_GetCount();
+    FilesPrintCapture prints;
+    Load(DvarBlock_Build({{"", "empty"},
+                          {"blk bad", "blank"},
+                          {"blk\"quote", "quote"},
+                          {std::string("blk_nul\0x", 9), "nul"},
+                          {"blk_after_bad", "kept"}}));
+    EXPECT_EQ(prints.Count("invalid variable name: "), 4) << prints.Text();
+    EXPECT_EQ(count + 1, Dvar_GetCount());
+    EXPECT_EQ(nullptr, Dvar_FindByName("blk bad"));
+    EXPECT_EQ(nullptr, Dvar_FindByName("blk_nul"));
+    ASSERT_NE(nullptr, Dvar_FindByName("blk_after_bad"));
+    EXPECT_STREQ("kept", Dvar_GetString(Dvar_FindByName("blk_after_bad")));
+}
+
 // Fills the dvar store, then loads a block naming one more dvar; exits 3 when the load was refused.
 static void FillStoreAndLoadOneMore()
 {

@@ -269,6 +269,18 @@ TEST_F(DvarCmds, ConsoleRegistrationKeepsExistingDvarsOfTheRightType)
     EXPECT_NE(Run("dvar_color dvreg_c2 1").find("USAGE: dvar_color <name> <r> <g> <b> [a]\n"), std::string::npos);
 }
 
+TEST_F(DvarCmds, ConsoleTextNeverReachesAnAssertion)
+{
+    // No assertion handler: an assertion here would end the test binary.
+    EXPECT_EQ(Run("dvarAddConfigFlag dvreg_nobody"), "dvarAddConfigFlag: no dvar named dvreg_nobody\n");
+    for (const char *line : {"dvar_bool \"\" 1", "dvar_int \"dvreg bad\" 1 0 2", "dvar_float dvreg\\x 1 0 2",
+                             "dvar_color \"\" 1 1 1"}) {
+        const int count = Dvar_GetCount();
+        EXPECT_NE(Run(line).find("invalid variable name: "), std::string::npos) << line;
+        EXPECT_EQ(count, Dvar_GetCount()) << line;
+    }
+}
+
 TEST_F(DvarCmds, InfoStringsHoldTheFlaggedDvarsInNameOrder)
 {
     Dvar_RegisterString("dvinfo_b", "two", DVAR_SERVERINFO, "test");

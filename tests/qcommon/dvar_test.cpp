@@ -67,28 +67,37 @@ TEST_F(DvarFixture, HashCollisionsNeverAliasAnotherDvar)
     CmdTest_RecoverFromError();
 }
 
-TEST_F(DvarFixture, PoolExhaustionIsFatal)
+TEST_F(DvarFixture, FullPoolRefusesTextAndIsFatalFromCode)
 {
     // Run in a child: filling the pool would leave no room for the other tests.
     EXPECT_EXIT(
         {
             Dvar_Shutdown();
             Dvar_Init();
-            static char names[DVAR_COUNT + 1][16];
+            static char names[DVAR_COUNT + 1][24];
             // The store opens with the engine dvar table registered.
-            const int registered = Dvar_GetCount();
-            for (int i = 0; i < DVAR_COUNT; ++i) {
-                if (i < registered)
-                    continue;
+            for (int i = Dvar_GetCount(); i < DVAR_COUNT; ++i) {
                 std::snprintf(names[i], sizeof(names[i]), "dvfill_%d", i);
                 Dvar_RegisterBool(names[i], false, 0, "fill");
             }
             CmdPrintCapture prints;
-            const bool done = Com_RunWithRecovery([] { Dvar_RegisterBool("dvfill_last", false, 0, "fill"); });
-            const bool fatal = !done && Com_GetErrorCode() == ERR_FATAL &&
+            // Console, configuration and command-line text: refused, and the process goes on.
+            const bool textDone = Com_RunWithRecovery([] {
+                Cmd_ExecuteLine(0, 0, nullptr, "set dvfill_text 1", false);
+                Cmd_ExecuteLine(0, 0, nullptr, "seta dvfill_texta 1", false);
+                Cmd_ExecuteLine(0, 0, nullptr, "dvar_int dvfill_int 1 0 4", false);
+                Cbuf_ExecuteBuffer("dvar_bool dvfill_bool 1\ndvar_float dvfill_float 1 0 2\n", 0, 0, nullptr);
+                Dvar_SetFromStringByName("dvfill_byname", "1");
+            });
+            const bool refused = prints.Count("dvars already exist\n") == 6 &&
+                                 prints.Saw("Can't create dvar 'dvfill_text': 4200 dvars already exist\n") &&
+                                 !Dvar_FindByName("dvfill_text");
+            // From code it is a developer error.
+            const bool codeDone = Com_RunWithRecovery([] { Dvar_RegisterBool("dvfill_last", false, 0, "fill"); });
+            const bool fatal = !codeDone && Com_GetErrorCode() == ERR_FATAL &&
                                std::strstr(Com_GetErrorMessage(),
                                            "Can't create dvar 'dvfill_last': 4200 dvars already exist");
-            std::_Exit(fatal && Dvar_GetCount() == DVAR_COUNT ? 0 : 1);
+            std::_Exit(textDone && refused && fatal && Dvar_GetCount() == DVAR_COUNT ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

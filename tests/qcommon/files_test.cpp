@@ -9,6 +9,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
+#include "qcommon/files_local.h"
 #include "stringed/stringed_hooks.h"
 #include "support/files_test_support.h"
 #include "support/zip_writer.h"
@@ -372,6 +373,97 @@ TEST_F(FileSystem, PackEntriesReadSeekAndShareTheirReader)
     FS_FCloseFile(b);
     FS_FCloseFile(a);
     EXPECT_EQ(search->xqd->hasOpenFile, 0);
+}
+
+// Each of these packs is refused whole, with nothing added to the search list.
+TEST_F(FileSystem, DamagedPackDirectoriesAreRefused)
+{
+    m_base.Write("main/placeholder", "");
+    Start();
+    const std::vector<ZipWriterEntry> entries = {{"a.txt", "first", true}, {"b.txt", "second", true}};
+    struct Case {
+        const char *name;
+        bool (*damage)(const std::string &path);
+        const char *why;
+    };
+    const Case cases[] = {
+        {"count", [](const std::string &p) { return ZipWriter_SetEntryCount(p, 3); },
+         "its directory does not hold the entries it counts"},
+        {"zip64", [](const std::string &p) { return ZipWriter_SetZip64EntryCount(p, 0x10000000u); },
+         "its directory does not hold the entries it counts"},
+        {"zip64neg", [](const std::string &p) { return ZipWriter_SetZip64EntryCount(p, 0xFFFFFFFFFFFFFFFFull); },
+         "its directory does not hold the entries it counts"},
+        {"zip64wrap", [](const std::string &p) { return ZipWriter_SetZip64EntryCount(p, 0x100000002ull); },
+         "its directory does not hold the entries it counts"},
+        {"truncated", ZipWriter_DropLastDirectoryEntry, "its directory does not hold the entries it counts"},
+    };
+    for (const Case &c : cases) {
+        const std::string pack = m_base.Path() + "/main/" + c.name + ".xqd";
+        ASSERT_TRUE(ZipWriter_Write(pack, entries));
+        ASSERT_TRUE(c.damage(pack)) << c.name;
+        FilesPrintCapture prints;
+        EXPECT_EQ(FS_AddXqdFile(pack.c_str(), "main", 0, 0), nullptr) << c.name;
+        EXPECT_TRUE(prints.Saw("WARNING: refusing pack " + pack + ": " + c.why + "\n")) << c.name << prints.Text();
+    }
+
+    const std::string longPack = m_base.Path() + "/main/long.xqd";
+    for (size_t length : {255u, 256u, 300u}) {
+        ASSERT_TRUE(ZipWriter_Write(longPack, {{"a.txt", "first", true}, {std::string(length, 'n'), "x", true}}));
+        FilesPrintCapture prints;
+        searchpath_t *search = FS_AddXqdFile(longPack.c_str(), "main", 0, 0);
+        if (length < 256) {
+            ASSERT_NE(search, nullptr);
+            EXPECT_EQ(search->xqd->numfiles, 2);
+            EXPECT_EQ(strlen(search->xqd->buildBuffer[1].name), length);
+            continue;
+        }
+        EXPECT_EQ(search, nullptr) << length;
+        EXPECT_TRUE(prints.Saw("WARNING: refusing pack " + longPack + ": an entry name of 256 bytes or more\n"));
+    }
+    EXPECT_EQ(SearchOrder().front(), "long") << "only the pack whose names fit went on the list";
+}
+
+TEST_F(FileSystem, DamagedPackEntryFailsTheWholeRead)
+{
+    m_base.Write("main/placeholder", "");
+    const std::string pack = m_base.Path() + "/main/deflate.xqd";
+    const std::string big(5000, 'q');
+    ASSERT_TRUE(ZipWriter_Write(pack, {{"good.txt", "fine", true}, {"bad.txt", big, true}}));
+    ASSERT_TRUE(ZipWriter_DamageEntryData(pack, 1));
+    Start();
+    ASSERT_NE(FS_AddXqdFile(pack.c_str(), "main", 0, 0), nullptr);
+    void *buffer = reinterpret_cast<void *>(1);
+    EXPECT_EQ(FS_ReadFile("bad.txt", &buffer), -1);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(FS_LoadStack(), 0);
+    EXPECT_EQ(ReadWhole("good.txt"), "fine");
+    for (int h = 1; h < MAX_FILE_HANDLES; ++h)
+        EXPECT_EQ(fsh[h].handleFiles.file.o, nullptr) << h;
+}
+
+TEST_F(FileSystem, OverLongGamePathsFromOutsideAreRefusedOnEveryThread)
+{
+    // An install folder deep enough that a name exec takes (127 characters at most) is too long.
+    const std::string deep = m_base.Path() + "/" + std::string(150, 'd');
+    FilesTest_SetDvarText("fs_basepath", deep.c_str());
+    FilesTest_SetDvarText("fs_homepath", deep.c_str());
+    Start();
+    const std::string name = std::string(100, 'n') + ".cfg";
+    FilesPrintCapture prints;
+    const bool raised = FilesRaises([&] {
+        fileHandle_t h = 1;
+        EXPECT_EQ(FS_FOpenFileRead(name.c_str(), &h), -1);
+        EXPECT_EQ(h, 0);
+        EXPECT_FALSE(FS_FileExists(name.c_str()));
+        EXPECT_EQ(FS_FOpenFileReadForThread(name.c_str(), nullptr, FS_THREAD_STREAM), -1);
+        EXPECT_EQ(FS_FOpenFileWrite(name.c_str()), 0);
+        Cmd_ExecuteLine(0, 0, nullptr, ("exec " + name).c_str(), false);
+        Cmd_ExecuteLine(0, 0, nullptr, ("touchFile " + name).c_str(), false);
+        Cmd_ExecuteLine(0, 0, nullptr, ("dir " + name).c_str(), false);
+    });
+    EXPECT_FALSE(raised) << com_errorMessage;
+    EXPECT_EQ(prints.Count("FS_BuildOSPath: os path length exceeded\n"), 7) << prints.Text();
+    EXPECT_TRUE(prints.Saw("couldn't exec " + name + "\n"));
 }
 
 TEST_F(FileSystem, PureListsAndReferences)

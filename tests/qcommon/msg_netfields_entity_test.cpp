@@ -30,30 +30,10 @@ class EntityDelta : public ::testing::Test {
 protected:
     void SetUp() override { NetProtoTest_Init(); }
 
-    // Runs a value through its coder against a zero base until it comes back unchanged, so
-    // that every random value is one the wire can carry exactly.
     void Canonicalise(const NetField *field, void *record)
     {
-        static NetFieldsMessage scratch;
-        static const uint8_t zero[sizeof(entity_state_t)] = {};
-        // A value in the zero base's quantum warns. (Captures do not nest: callers capture after.)
-        NetPrintCapture quiet;
-        for (int pass = 0; pass < 4; ++pass) {
-            scratch.Restart();
-            SnapshotWriteInfo info = {};
-            MSG_WriteDeltaField(&info, &scratch.out, kTime, field, zero,
-                                static_cast<uint8_t *>(record) + field->offset);
-            uint8_t copy[sizeof(entity_state_t)];
-            memcpy(copy, record, sizeof(copy));
-            scratch.StartReading();
-            MSG_ReadDeltaField(&scratch.in, kTime, zero, copy, field, false, false);
-            const bool same = memcmp(copy + field->offset, static_cast<uint8_t *>(record) + field->offset,
-                                     field->size) == 0;
-            memcpy(static_cast<uint8_t *>(record) + field->offset, copy + field->offset, field->size);
-            if (same)
-                return;
-        }
-        FAIL() << "no fixed point for " << field->name;
+        EXPECT_TRUE(NetFieldsTest_Canonicalise(field, static_cast<uint8_t *>(record) + field->offset, kTime))
+            << "no fixed point for " << field->name;
     }
 
     void RandomField(const NetField *field, entity_state_t *s)

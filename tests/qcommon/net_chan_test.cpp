@@ -327,6 +327,20 @@ TEST_F(NetChanTest, BadFragmentsAreDroppedWithoutTouchingTheReassembly)
     EXPECT_EQ(got.size(), 1237u);
 }
 
+TEST_F(NetChanTest, ShortFragmentBeforeTheLastIsDropped)
+{
+    const Bytes data = Pattern(2000, 6);
+    // A short first fragment would leave a hole that the assembled message reads as data.
+    EXPECT_FALSE(Deliver(&client, Fragment(5, 0, 1, 1232, 10, data.data())));
+    EXPECT_EQ(client.fragmentBits[0], 0u);
+    EXPECT_FALSE(Deliver(&client, Fragment(5, 1, 1, 1232, 5, data.data() + 1232)));
+
+    Bytes got;
+    ASSERT_TRUE(Deliver(&client, Fragment(5, 0, 1, 1232, 1232, data.data()), &got));
+    ASSERT_EQ(got.size(), 1237u);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
+}
+
 TEST_F(NetChanTest, NewerFragmentSequenceReplacesThePartialReassembly)
 {
     const Bytes old = Pattern(1300, 6);

@@ -241,10 +241,13 @@ TEST_F(NetFieldChecksum, IsTheCrcOfEveryEntryInTableOrder)
                                corpseEntityStateFields, vehicleEntityStateFields, planeStateFields,
                                itemEntityStateFields, soundBlendEntityStateFields, loopFxEntityStateFields,
                                missileEntityStateFields, scriptMoverStateFields, fxStateFields, archivedEntityFields,
-                               actorEntityStateFields, helicopterEntityStateFields, turretEntityStateFields};
-    const int counts[] = {71, 70, 78, 70, 78, 68, 70, 69, 70, 71, 77, 70, 7, 73, 74, 71};
+                               matchStateFields,      clientStateFields,      playerStateFields,
+                               objectiveFields,       hudElemFields,          actorEntityStateFields,
+                               actorStateFields,      helicopterEntityStateFields, turretEntityStateFields};
+    const int counts[] = {71, 70, 78, 70, 78, 68, 70, 69, 70, 71, 77, 70, 7, 29, 67, 221, 13, 46, 73, 24, 74, 71};
+    static_assert(sizeof(order) / sizeof(order[0]) == 22);
     uint32_t c = 0;
-    for (int t = 0; t < 16; ++t) {
+    for (int t = 0; t < 22; ++t) {
         for (int i = 0; i < counts[t]; ++i) {
             c = CRC32_Update(order[t][i].name, static_cast<int>(strlen(order[t][i].name)), c);
             const int32_t bits = order[t][i].bits;

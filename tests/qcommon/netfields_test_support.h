@@ -49,3 +49,28 @@ inline NetField NetFieldsTestField(const char *name, int offset, int size, int b
 {
     return NetField{name, offset, size, bits, hints, "", ""};
 }
+
+// Runs a value through its field's coder against a zero base until it comes back unchanged, so
+// that a random value is one the wire carries exactly. False when there is no fixed point.
+inline bool NetFieldsTest_Canonicalise(const NetField *field, uint8_t *value, int time)
+{
+    static NetFieldsMessage scratch;
+    static const uint8_t zero[8] = {};
+    // A value in the zero base's quantum warns.
+    NetPrintCapture quiet;
+    NetField at = *field;
+    at.offset = 0;
+    for (int pass = 0; pass < 4; ++pass) {
+        scratch.Restart();
+        SnapshotWriteInfo info = {};
+        MSG_WriteDeltaField(&info, &scratch.out, time, &at, zero, value);
+        uint8_t copy[8] = {};
+        scratch.StartReading();
+        MSG_ReadDeltaField(&scratch.in, time, zero, copy, &at, false, false);
+        const bool same = memcmp(copy, value, field->size) == 0;
+        memcpy(value, copy, field->size);
+        if (same)
+            return true;
+    }
+    return false;
+}

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "qcommon/cmd.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "stringed/stringed_hooks.h"
@@ -167,4 +168,27 @@ TEST_F(StringPackage, LongFolderWithoutStringFilesIsNoError)
     SEH_UpdateCurrentLanguage();
     EXPECT_EQ(SE_LoadLanguage(false), nullptr) << "only a file path has to fit the loader's buffer";
     EXPECT_EQ(Text("A_A"), "a");
+}
+
+TEST_F(StringPackage, ConsoleReferencesAreTranslated)
+{
+    LocTest_SetFastFiles(false);
+    ASSERT_EQ(Load("cmdloc.str", "REFERENCE GREETING\nLANG_ENGLISH \"Hello there\"\nENDMARKER\n"), "");
+    Cmd_TokenizeString("say @CMDLOC_GREETING @CMDLOC_UNKNOWN");
+    ASSERT_EQ(Cmd_Argc(), 3);
+    EXPECT_STREQ(Cmd_Argv(1), "Hello there");
+    EXPECT_STREQ(Cmd_Argv(2), "@CMDLOC_UNKNOWN") << "an unknown reference stays as it is";
+    Cmd_PopArgs();
+    // Text from outside is not evaluated.
+    Cmd_PushArgs("say @CMDLOC_GREETING");
+    EXPECT_STREQ(Cmd_Argv(1), "@CMDLOC_GREETING");
+    Cmd_PopArgs();
+    // With fast files the entries come from the asset registry, which has none here.
+    LocTest_SetFastFiles(true);
+    LocTest_LinkLocalize("CMDLOC_LINKED", "Linked text");
+    Cmd_TokenizeString("say @CMDLOC_LINKED @CMDLOC_GREETING");
+    EXPECT_STREQ(Cmd_Argv(1), "Linked text");
+    EXPECT_STREQ(Cmd_Argv(2), "@CMDLOC_GREETING");
+    Cmd_PopArgs();
+    LocTest_ForgetAssets();
 }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "clientscript/scr_stringlist.h"
+#include "live/live_services_startup.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/msg.h"
@@ -41,7 +42,11 @@ void EngineEnv_InitNetProto()
 {
     EngineEnv_InitCore();
     static std::once_flag once;
-    std::call_once(once, [] { Netchan_Init(0x1234); });
+    std::call_once(once, [] {
+        Netchan_Init(0x1234);
+        // The online library starts before the sockets, as in the program.
+        Live_Base_Init();
+    });
 }
 
 void EngineEnv_InitMessages()

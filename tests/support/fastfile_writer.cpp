@@ -1,9 +1,14 @@
 #include "support/fastfile_writer.h"
 
+#include <tomcrypt.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <stdexcept>
+
+#include "live/live_services_assets.h"
+#include "qcommon/dvar.h"
+#include "universal/com_stringtable.h"
 
 std::vector<uint8_t> FastFileWriter::Deflate(const uint8_t *data, size_t size, int level)
 {
@@ -105,6 +110,13 @@ void ZoneStreamBuilder::Write(const void *data, size_t size)
         m_max[m_block] = m_pos[m_block];
 }
 
+void ZoneStreamBuilder::Skip(size_t size)
+{
+    m_pos[m_block] += static_cast<uint32_t>(size);
+    if (m_pos[m_block] > m_max[m_block])
+        m_max[m_block] = m_pos[m_block];
+}
+
 void ZoneStreamBuilder::Raw(const void *data, size_t size)
 {
     const uint8_t *bytes = static_cast<const uint8_t *>(data);
@@ -129,16 +141,15 @@ std::vector<uint8_t> ZoneStreamBuilder::Finish(uint32_t externalSize) const
     return out;
 }
 
-std::vector<uint8_t> ZoneStream_BuildRawFiles(const std::vector<std::string> &scriptStrings,
-                                              const std::vector<std::string> &depends,
-                                              const std::vector<ZoneRawFile> &rawFiles)
+std::vector<uint8_t> ZoneStream_Build(const std::vector<std::string> &scriptStrings,
+                                      const std::vector<std::string> &depends, const std::vector<ZoneAsset> &assets)
 {
     ZoneStreamBuilder b;
     b.Push(5);
     const uint32_t list[6] = {
         static_cast<uint32_t>(scriptStrings.size()), scriptStrings.empty() ? 0 : ZONE_PTR_INLINE,
         static_cast<uint32_t>(depends.size()),       depends.empty() ? 0 : ZONE_PTR_INLINE,
-        static_cast<uint32_t>(rawFiles.size()),      rawFiles.empty() ? 0 : ZONE_PTR_INLINE,
+        static_cast<uint32_t>(assets.size()),        assets.empty() ? 0 : ZONE_PTR_INLINE,
     };
     b.Raw(list, sizeof(list));
     b.Push(5);
@@ -147,10 +158,8 @@ std::vector<uint8_t> ZoneStream_BuildRawFiles(const std::vector<std::string> &sc
         b.Align(3);
         for (size_t i = 0; i < scriptStrings.size(); ++i)
             b.U32(ZONE_PTR_INLINE);
-        for (const std::string &s : scriptStrings) {
-            b.Align(0);
+        for (const std::string &s : scriptStrings)
             b.String(s.c_str());
-        }
     }
     b.Pop();
     b.Pop();
@@ -161,23 +170,130 @@ std::vector<uint8_t> ZoneStream_BuildRawFiles(const std::vector<std::string> &sc
         for (const std::string &s : depends)
             b.String(s.c_str());
     }
-    if (!rawFiles.empty()) {
+    if (!assets.empty()) {
         b.Align(3);
-        for (size_t i = 0; i < rawFiles.size(); ++i) {
-            b.U32(41); // rawfile
-            b.U32(ZONE_PTR_INLINE);
+        for (const ZoneAsset &asset : assets) {
+            b.U32(static_cast<uint32_t>(asset.type));
+            b.U32(asset.code);
         }
-        for (const ZoneRawFile &raw : rawFiles) {
-            b.Push(5);
+        for (const ZoneAsset &asset : assets) {
+            if (asset.code != ZONE_PTR_INLINE && asset.code != ZONE_PTR_INSERT)
+                continue;
+            b.Push(0);
             b.Align(3);
-            const uint32_t record[3] = {ZONE_PTR_INLINE, static_cast<uint32_t>(raw.contents.size()), ZONE_PTR_INLINE};
-            b.Write(record, sizeof(record));
-            b.String(raw.name.c_str());
-            b.Align(15);
-            b.Write(raw.contents.c_str(), raw.contents.size() + 1);
+            if (asset.code == ZONE_PTR_INSERT) {
+                b.Push(5);
+                b.Align(3);
+                b.Skip(4);
+                b.Pop();
+            }
+            b.Write(asset.record.data(), asset.record.size());
+            b.Push(5);
+            if (asset.owned)
+                asset.owned(b);
+            b.Pop();
             b.Pop();
         }
     }
     b.Pop();
     return b.Finish();
+}
+
+// The record and data of the three text and blob types: name, length, data with its NUL.
+static ZoneAsset ZoneAsset_Blob(int type, const std::string &name, const void *data, size_t size, int alignMask)
+{
+    ZoneRecord record(12);
+    record.U32(0, ZONE_PTR_INLINE).U32(4, static_cast<uint32_t>(size)).U32(8, ZONE_PTR_INLINE);
+    std::vector<uint8_t> bytes(static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + size);
+    bytes.push_back(0);
+    return {type, record.Bytes(), [name, bytes, alignMask](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                b.Align(alignMask);
+                b.Write(bytes.data(), bytes.size());
+            }};
+}
+
+ZoneAsset ZoneAsset_RawFile(const std::string &name, const std::string &contents)
+{
+    return ZoneAsset_Blob(41, name, contents.data(), contents.size(), 15);
+}
+
+ZoneAsset ZoneAsset_ScriptParseTree(const std::string &name, const std::vector<uint8_t> &code)
+{
+    return ZoneAsset_Blob(48, name, code.data(), code.size(), 31);
+}
+
+ZoneAsset ZoneAsset_Localize(const std::string &name, const std::string &value)
+{
+    ZoneRecord record(8);
+    record.U32(0, ZONE_PTR_INLINE).U32(4, ZONE_PTR_INLINE);
+    return {24, record.Bytes(), [name, value](ZoneStreamBuilder &b) {
+                b.String(value.c_str());
+                b.String(name.c_str());
+            }};
+}
+
+ZoneAsset ZoneAsset_StringTable(const std::string &name, int columns, int rows, const std::vector<std::string> &cells)
+{
+    ZoneRecord record(20);
+    record.U32(0, ZONE_PTR_INLINE).U32(4, static_cast<uint32_t>(columns)).U32(8, static_cast<uint32_t>(rows));
+    record.U32(12, cells.empty() ? 0 : ZONE_PTR_INLINE).U32(16, cells.empty() ? 0 : ZONE_PTR_INLINE);
+    return {42, record.Bytes(), [name, cells](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                if (cells.empty())
+                    return;
+                b.Align(3);
+                for (const std::string &cell : cells) {
+                    b.U32(ZONE_PTR_INLINE);
+                    b.U32(static_cast<uint32_t>(StringTable_HashString(cell.c_str())));
+                }
+                for (const std::string &cell : cells)
+                    b.String(cell.c_str());
+                b.Align(1);
+                for (size_t i = 0; i < cells.size(); ++i) {
+                    const uint16_t index = static_cast<uint16_t>(i);
+                    b.Write(&index, 2);
+                }
+            }};
+}
+
+std::vector<uint8_t> ZoneStream_BuildRawFiles(const std::vector<std::string> &scriptStrings,
+                                              const std::vector<std::string> &depends,
+                                              const std::vector<ZoneRawFile> &rawFiles)
+{
+    std::vector<ZoneAsset> assets;
+    for (const ZoneRawFile &raw : rawFiles)
+        assets.push_back(ZoneAsset_RawFile(raw.name, raw.contents));
+    return ZoneStream_Build(scriptStrings, depends, assets);
+}
+
+std::vector<uint8_t> FastFile_Sha256(const std::vector<uint8_t> &bytes)
+{
+    hash_state state;
+    std::vector<uint8_t> digest(32);
+    sha256_init(&state);
+    sha256_process(&state, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    sha256_done(&state, digest.data());
+    return digest;
+}
+
+bool FastFile_HandInFFOTD(const std::vector<uint8_t> &file, const char *origin)
+{
+    const dvar_t *host = Dvar_FindByName("live_storageHost");
+    if (!host)
+        host = Dvar_RegisterString("live_storageHost", "", DVAR_NOFLAG, "test");
+    Dvar_SetString(host, kFFOTDStorageHost);
+    const std::vector<uint8_t> digest = FastFile_Sha256(file);
+    return LiveStorage_SetFFOTD(file.data(), static_cast<int>(file.size()), origin, digest.data());
+}
+
+std::vector<std::string> QueuedZoneNames(const std::string &text)
+{
+    static const std::string prefix = "Adding fastfile '";
+    std::vector<std::string> names;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        const size_t begin = at + prefix.size();
+        names.push_back(text.substr(begin, text.find('\'', begin) - begin));
+    }
+    return names;
 }

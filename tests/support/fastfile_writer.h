@@ -3,6 +3,8 @@
 // raw-deflate blocks) and the zone stream inside it (the records as the loader places them in
 // the eight zone blocks, with pointer codes).
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,12 @@ private:
     std::vector<FastFileBlock> m_blocks;
 };
 
+// Hands the file to online storage as the fast file of the day, fetched from the configured
+// storage ("live_storageHost" becomes kFFOTDStorageHost) with its SHA-256; false when refused.
+inline constexpr char kFFOTDStorageHost[] = "storage.test";
+bool FastFile_HandInFFOTD(const std::vector<uint8_t> &file, const char *origin = kFFOTDStorageHost);
+std::vector<uint8_t> FastFile_Sha256(const std::vector<uint8_t> &bytes);
+
 // Pointer codes of the zone stream.
 inline constexpr uint32_t ZONE_PTR_INLINE = 0xFFFFFFFFu;
 inline constexpr uint32_t ZONE_PTR_INSERT = 0xFFFFFFFEu;
@@ -55,6 +63,8 @@ public:
     uint32_t Pos() const { return m_pos[m_block]; }
     int Block() const { return m_block; }
     void Write(const void *data, size_t size);
+    // Advances the position without stream bytes (an alias slot, runtime memory).
+    void Skip(size_t size);
     void U32(uint32_t value) { Write(&value, 4); }
     void String(const char *text) { Write(text, std::char_traits<char>::length(text) + 1); }
     // Bytes in the stream that go into no block (the asset list record itself).
@@ -79,13 +89,54 @@ private:
     std::vector<Saved> m_stack;
 };
 
+// A stored record: its bytes with pointer codes and counts set field by field.
+class ZoneRecord {
+public:
+    explicit ZoneRecord(size_t size) : m_bytes(size) {}
+    ZoneRecord &U32(size_t offset, uint32_t value) { return Put(offset, &value, 4); }
+    ZoneRecord &U16(size_t offset, uint16_t value) { return Put(offset, &value, 2); }
+    ZoneRecord &U8(size_t offset, uint8_t value) { return Put(offset, &value, 1); }
+    ZoneRecord &Put(size_t offset, const void *data, size_t size)
+    {
+        memcpy(&m_bytes[offset], data, size);
+        return *this;
+    }
+    const std::vector<uint8_t> &Bytes() const { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+// One entry of a zone's asset list. With an inline code (-1 or -2) the record follows in block
+// temp (aligned to 4), -2 first reserving the alias slot in block virtual, and owned writes what
+// the record's fields lead to, in block virtual; any other code is stored as it is.
+struct ZoneAsset {
+    int type;
+    std::vector<uint8_t> record;
+    std::function<void(ZoneStreamBuilder &)> owned;
+    uint32_t code = ZONE_PTR_INLINE;
+};
+
+// A whole zone as the asset-list walk reads it: script strings, dependency names and assets.
+std::vector<uint8_t> ZoneStream_Build(const std::vector<std::string> &scriptStrings,
+                                      const std::vector<std::string> &depends, const std::vector<ZoneAsset> &assets);
+
+// Assets of the text and data types, each with every pointer inline.
+ZoneAsset ZoneAsset_RawFile(const std::string &name, const std::string &contents);
+ZoneAsset ZoneAsset_ScriptParseTree(const std::string &name, const std::vector<uint8_t> &code);
+ZoneAsset ZoneAsset_Localize(const std::string &name, const std::string &value);
+// Cells row by row; the cell index lists every cell in order (the registry sorts it).
+ZoneAsset ZoneAsset_StringTable(const std::string &name, int columns, int rows, const std::vector<std::string> &cells);
+
 struct ZoneRawFile {
     std::string name;
     std::string contents;
 };
 
-// A whole zone as the asset-list walk reads it: script strings, dependencies and raw files
-// (each record inline, its name and buffer inline after it).
+// A zone of raw files only.
 std::vector<uint8_t> ZoneStream_BuildRawFiles(const std::vector<std::string> &scriptStrings,
                                               const std::vector<std::string> &depends,
                                               const std::vector<ZoneRawFile> &rawFiles);
+
+// The zone names a console text shows queued for loading ("Adding fastfile '%s' to queue"), in order.
+std::vector<std::string> QueuedZoneNames(const std::string &text);

@@ -3,7 +3,9 @@
 // interpreter reads them: u8 unaligned, u16/s16 at the next even address, u32, floats and
 // pointers at the next multiple of 4, a vector's floats at a multiple of 4 with the byte 12
 // before them; jump offsets count from the end of the offset. Code lives in one fixed buffer
-// that never moves, so code positions can be embedded; labels are patched by Finish().
+// that never moves, so code positions can be embedded; labels are patched by Finish(), which
+// also records the code of each function with both script instances (a function runs from its
+// label to the next function's profile slot), as a loader does, until the assembler goes.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_vm_code.h"
 
 class ScrAssembler {
 public:
@@ -23,6 +26,9 @@ public:
         // Keep the buffer 4-aligned so alignment is the same as in any loaded program.
         m_base = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(m_code.get()) + 3) & ~uintptr_t{3});
     }
+    ~ScrAssembler() { ForgetFunctions(); }
+    ScrAssembler(const ScrAssembler &) = delete;
+    ScrAssembler &operator=(const ScrAssembler &) = delete;
 
     Label NewLabel()
     {
@@ -34,6 +40,7 @@ public:
     void Function(Label label, const void *profileRecord = nullptr)
     {
         AlignTo(4);
+        m_functions.push_back({m_size, m_size + 4});
         Ptr(profileRecord);
         Bind(label);
     }
@@ -142,9 +149,11 @@ public:
         CodeRef(target);
     }
 
-    // Patches every label reference; throws on an unbound label or an offset out of range.
+    // Patches every label reference and records the functions; throws on an unbound label or an
+    // offset out of range.
     void Finish()
     {
+        ForgetFunctions();
         for (const auto &[at, label] : m_codeRefs) {
             const char *p = Target(label);
             std::memcpy(m_base + at, &p, 4);
@@ -164,9 +173,31 @@ public:
             const int32_t v = static_cast<int32_t>(Target(label) - (m_base + at + 4));
             std::memcpy(m_base + at, &v, 4);
         }
+        for (size_t i = 0; i < m_functions.size(); ++i) {
+            const size_t end = i + 1 < m_functions.size() ? m_functions[i + 1].slot : m_size;
+            for (scriptInstance_t inst = 0; inst < SCRIPT_INSTANCE_MAX; ++inst)
+                Scr_AddFunctionCode(inst, m_base + m_functions[i].start, m_base + end);
+        }
+        m_recorded = true;
     }
 
 private:
+    struct FunctionAt {
+        size_t slot;  // its profile slot
+        size_t start; // its first instruction
+    };
+
+    void ForgetFunctions()
+    {
+        if (!m_recorded)
+            return;
+        m_recorded = false;
+        for (const FunctionAt &f : m_functions) {
+            for (scriptInstance_t inst = 0; inst < SCRIPT_INSTANCE_MAX; ++inst)
+                Scr_RemoveFunctionCode(inst, m_base + f.start);
+        }
+    }
+
     const char *Target(Label label) const
     {
         if (label < 0 || label >= static_cast<int>(m_labels.size()) || m_labels[label] < 0)
@@ -197,4 +228,6 @@ private:
     std::vector<std::pair<size_t, Label>> m_jumps;
     std::vector<std::pair<size_t, Label>> m_switchRefs;
     std::vector<std::pair<size_t, Label>> m_caseRefs;
+    std::vector<FunctionAt> m_functions;
+    bool m_recorded = false;
 };

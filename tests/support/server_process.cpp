@@ -188,11 +188,23 @@ int FreeLoopbackUdpPort()
     return port;
 }
 
-bool CopyTree(const std::string &from, const std::string &to)
+const std::vector<std::string> &TrackedGameFiles()
 {
+    static const std::vector<std::string> files = {"identities.csv", "main/default_dedicated.cfg"};
+    return files;
+}
+
+bool CopyGameFiles(const std::string &from, const std::string &to)
+{
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
-    return !error;
+    for (const std::string &file : TrackedGameFiles()) {
+        const fs::path target = fs::path(to) / file;
+        fs::create_directories(target.parent_path(), error);
+        if (error || !fs::copy_file(fs::path(from) / file, target, fs::copy_options::overwrite_existing, error))
+            return false;
+    }
+    return true;
 }
 
 std::string ReadWholeFile(const std::string &path)

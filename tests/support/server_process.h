@@ -55,8 +55,11 @@ private:
 
 // A UDP port that was free on loopback a moment ago, so that servers run side by side.
 int FreeLoopbackUdpPort();
-// Copies a folder tree (files and folders only).
-bool CopyTree(const std::string &from, const std::string &to);
+// The game files the repository tracks, relative to its game folder.
+const std::vector<std::string> &TrackedGameFiles();
+// Copies the tracked game files from a game folder (VRN_GAME_DIR) into another, creating their
+// folders: what a run of the server left there (identities, logs, players) stays behind.
+bool CopyGameFiles(const std::string &from, const std::string &to);
 // The whole content of a file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string &path);
 // The first file of that name found below the folder; empty when none.

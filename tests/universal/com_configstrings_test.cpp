@@ -14,6 +14,7 @@
 #include "universal/com_filenames.h"
 #include "universal/com_gameutils.h"
 #include "universal/info_string.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -148,11 +149,21 @@ TEST_F(ConfigStringTest, CallerKindsAndBadKinds)
         EXPECT_TRUE(asserts.Saw("Negative field type -1 given to ParseConfigStringToStruct"));
     }
 
-    // A model that cannot be registered fails its field; the other fields are still parsed.
+    // A model field holds the registered model: from loose files a missing one is the default
+    // model.
+    FilesTestFileSystem files;
+    files.Begin({.looseFiles = true});
     const cspField_t withModel[] = {{"model", offsetof(TestRecord, model), CSPFT_XMODEL},
                                     {"integer", offsetof(TestRecord, integer), CSPFT_INT}};
-    EXPECT_FALSE(ParseConfigStringToStruct(record, withModel, 2, "\\model\\mp_none\\integer\\9", 0, nullptr, nullptr));
+    {
+        FilesPrintCapture prints;
+        EXPECT_TRUE(ParseConfigStringToStruct(record, withModel, 2, "\\model\\mp_none\\integer\\9", 0, nullptr, nullptr));
+        EXPECT_TRUE(prints.Saw("ERROR: Cannot find xmodel 'mp_none'."));
+    }
     EXPECT_EQ(9, m_record.integer);
+    ASSERT_NE(nullptr, m_record.model);
+    EXPECT_TRUE(XModelBad(static_cast<const XModel *>(m_record.model)));
+    files.Stop();
 }
 
 TEST_F(ConfigStringTest, ThreeWayMergeTakesTheChangedSide)

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
 #include "qcommon/files.h"
 #include "support/files_test_support.h"
@@ -108,16 +109,20 @@ TEST_F(HunkFileData, ClearToMarkDropsTheEntriesAboveIt)
 TEST_F(HunkFileData, ClearReleasesTheHoldingKindsOnce)
 {
     const int before2 = XAnim_LooseReleaseCount(2);
-    const int before5 = XAnim_LooseReleaseCount(5);
     const int before7 = XAnim_LooseReleaseCount(7);
+    // A model skeleton holds a reference to each bone name.
+    uint16_t boneName = static_cast<uint16_t>(SL_GetStringWithType("hunk_clear_test_bone", 0, 10));
+    XModelSkeleton skeleton = {};
+    skeleton.numBones = 1;
+    skeleton.boneNames = &boneName;
     Hunk_SetDataForFile(2, "anim.parts", &m_a, HighAlloc);
-    Hunk_SetDataForFile(5, "model.parts", &m_a, LowAlloc);
+    Hunk_SetDataForFile(5, "model.parts", &skeleton, LowAlloc);
     Hunk_AddData(7, &m_b, HighAlloc);
     Hunk_AddData(7, &m_c, LowAlloc);
     Hunk_SetDataForFile(4, "plain.data", &m_a, HighAlloc);
     Hunk_Clear();
     EXPECT_EQ(XAnim_LooseReleaseCount(2) - before2, 1);
-    EXPECT_EQ(XAnim_LooseReleaseCount(5) - before5, 1);
+    EXPECT_EQ(SL_FindString("hunk_clear_test_bone"), 0u) << "the skeleton's bone name was released";
     EXPECT_EQ(XAnim_LooseReleaseCount(7) - before7, 2);
     EXPECT_EQ(Hunk_FindDataForFile(2, "anim.parts"), nullptr);
     EXPECT_EQ(Hunk_FindDataForFile(4, "plain.data"), nullptr);
@@ -135,7 +140,7 @@ TEST_F(HunkFileData, LooseEnumerationWalksTheModelEntries)
     LocTest_SetFastFiles(false);
     Hunk_SetDataForFile(6, "a.xmodel", &m_a, HighAlloc);
     Hunk_SetDataForFile(6, "b.xmodel", &m_b, HighAlloc);
-    Hunk_SetDataForFile(5, "c.parts", &m_c, HighAlloc);
+    Hunk_SetDataForFile(12, "c.pieces", &m_c, HighAlloc);
     Hunk_AddData(6, &m_c, HighAlloc);
     std::vector<void *> seen;
     DB_EnumXAssets(ASSET_TYPE_XMODEL, CollectHeader, &seen, true);

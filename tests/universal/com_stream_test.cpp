@@ -49,23 +49,41 @@ void *Tag(int tag)
 struct Gate {
     ThreadEventHandle entered = nullptr;
     ThreadEventHandle release = nullptr;
+    ThreadEventHandle left = nullptr;
+    bool closed = false;
     int id = -1;
 
     Gate()
     {
         Sys_CreateEvent(true, false, &entered);
         Sys_CreateEvent(true, false, &release);
+        Sys_CreateEvent(true, false, &left);
     }
+    // The stream thread is out of Hold before the events go.
+    ~Gate()
+    {
+        Open();
+        if (closed && !Sys_WaitForSingleObjectTimeout(left, WAIT_LIMIT_MS))
+            return;
+        Sys_DestroyEvent(&entered);
+        Sys_DestroyEvent(&release);
+        Sys_DestroyEvent(&left);
+    }
+    Gate(const Gate &) = delete;
+    Gate &operator=(const Gate &) = delete;
+
     static void Hold(int, void *userData, int)
     {
         Gate *gate = static_cast<Gate *>(userData);
         Sys_SetEvent(gate->entered);
         Sys_WaitForSingleObjectTimeout(gate->release, WAIT_LIMIT_MS);
+        Sys_SetEvent(gate->left);
     }
     bool Close()
     {
         if (!Stream_QueueCallback(1, 60000, Hold, this, &id))
             return false;
+        closed = true;
         return Sys_WaitForSingleObjectTimeout(entered, WAIT_LIMIT_MS);
     }
     void Open() { Sys_SetEvent(release); }
@@ -282,7 +300,10 @@ TEST_F(StreamTest, CallbackOnlyRequestRunsOnTheStreamThread)
         Sys_SetEvent(p->done);
     };
     ASSERT_TRUE(Stream_QueueCallback(25, 100, callback, &probe, nullptr));
-    ASSERT_TRUE(Sys_WaitForSingleObjectTimeout(probe.done, WAIT_LIMIT_MS));
+    const bool done = Sys_WaitForSingleObjectTimeout(probe.done, WAIT_LIMIT_MS);
+    if (done)
+        Sys_DestroyEvent(&probe.done);
+    ASSERT_TRUE(done);
     EXPECT_TRUE(probe.onStreamThread);
     EXPECT_EQ(25, probe.est);
 }

@@ -142,6 +142,28 @@ TEST_F(StringTableLookups, SortOrdersByHashThenColumn)
     }
 }
 
+TEST_F(StringTableLookups, SortTrustsNoCellNumberOfTheTable)
+{
+    // A fast file's index may name cells the table does not have, or the same cell twice.
+    StringTableBuilder table{"mp/sort_bad.csv", {{"same", "b"}, {"a", "same"}, {"same", "c"}}};
+    StringTable *t = table.Table();
+    const int16_t hostile[6] = {5, 31000, -1, 5, 6, 0};
+    std::copy(hostile, hostile + 6, t->cellIndex);
+    StringTable_SortCellIndex(t);
+    std::vector<int> cells(t->cellIndex, t->cellIndex + 6);
+    std::sort(cells.begin(), cells.end());
+    EXPECT_EQ(cells, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(StringTable_FindRowForValue(t, 1, "same"), 1);
+    EXPECT_EQ(StringTable_FindRowForValue(t, 0, "same"), 0);
+
+    // More cells than the index can number: left as it is, with no cell read beyond the table.
+    t->rowCount = STRINGTABLE_MAX_CELLS;
+    FilesPrintCapture prints;
+    StringTable_SortCellIndex(t);
+    EXPECT_TRUE(prints.Saw("ERROR: string table mp/sort_bad.csv has too many cells for its index"));
+    t->rowCount = 3;
+}
+
 class StringTableAssets : public ::testing::Test {
 protected:
     void SetUp() override

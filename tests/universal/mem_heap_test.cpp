@@ -51,12 +51,38 @@ TEST_F(FirstFitHeap, LastFreeNodeAlwaysKeepsMoreThanSixteenBytes)
     EXPECT_EQ(FirstFit_Alloc(User(), leavesSixteen, 4, "x"), nullptr);
     EXPECT_EQ(FreeList(), (std::vector<std::pair<int, int>>{{40, kFreeSpan}}));
 
-    void *p = FirstFit_Alloc(User(), leavesSixteen - 1, 4, "x");
+    // A block is rounded up to whole words, so one byte less still leaves only sixteen.
+    EXPECT_EQ(FirstFit_Alloc(User(), leavesSixteen - 1, 4, "x"), nullptr);
+
+    void *p = FirstFit_Alloc(User(), leavesSixteen - 4, 4, "x");
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(static_cast<char *>(p) - m_block, 40 + 12);
     ASSERT_EQ(FreeList().size(), 1u);
-    EXPECT_EQ(FreeList()[0].second, 17);
-    EXPECT_EQ(m_hunk->total, kHeapSize - 17);
+    EXPECT_EQ(FreeList()[0].second, 20);
+    EXPECT_EQ(m_hunk->total, kHeapSize - 20);
+}
+
+TEST_F(FirstFitHeap, NodesStayWordAlignedWhateverTheSizes)
+{
+    std::vector<void *> blocks;
+    for (int size : {1, 2, 3, 5, 6, 7, 9, 10, 13}) {
+        void *p = FirstFit_Alloc(User(), size, 1, "x");
+        ASSERT_NE(p, nullptr) << size;
+        blocks.push_back(p);
+        FIRSTFIT_HEAPNODE *node;
+        memcpy(&node, static_cast<char *>(p) - 4, sizeof(node));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(node) % alignof(FIRSTFIT_HEAPNODE), 0u) << size;
+        for (const auto &[offset, nodeSize] : FreeList())
+            EXPECT_EQ(offset % 4, 0) << "free node after a block of " << size;
+    }
+    // Every other block goes back, so the holes are linked between blocks still in use.
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        FirstFit_Free(User(), blocks[i]);
+    for (const auto &[offset, nodeSize] : FreeList())
+        EXPECT_EQ(offset % 4, 0);
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        FirstFit_Free(User(), blocks[i]);
+    EXPECT_EQ(FreeList(), (std::vector<std::pair<int, int>>{{40, kFreeSpan}}));
 }
 
 TEST_F(FirstFitHeap, FreesInAnyOrderCoalesceToOneNode)

@@ -20,17 +20,36 @@ const MemInfo *FindPhysicalRow(const char *name)
     return nullptr;
 }
 
+// Physical memory lives for the process, and owners such as the asset database keep blocks of
+// it for good: each test works from the ends as it finds them, with no allocation left open.
 class PhysicalMemoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (!g_physicalMemory.buf)
             PMem_Init();
-        ASSERT_EQ(Low().pos, 0);
-        ASSERT_EQ(High().pos, PHYS_MEMORY_SIZE);
-        ASSERT_EQ(Low().allocListCount, 0);
-        ASSERT_EQ(High().allocListCount, 0);
+        ASSERT_EQ(Low().allocName, nullptr);
+        ASSERT_EQ(High().allocName, nullptr);
+        m_low = Low().pos;
+        m_high = High().pos;
+        m_lowCount = Low().allocListCount;
+        m_highCount = High().allocListCount;
+        // Offsets below are from a page-aligned low end.
+        ASSERT_EQ(m_low % 4096, 0);
+        ASSERT_EQ(m_high % 4096, 0);
     }
+    void TearDown() override
+    {
+        EXPECT_EQ(Low().pos, m_low);
+        EXPECT_EQ(High().pos, m_high);
+        EXPECT_EQ(Low().allocListCount, m_lowCount);
+        EXPECT_EQ(High().allocListCount, m_highCount);
+    }
+
+    int m_low = 0;
+    int m_high = 0;
+    int m_lowCount = 0;
+    int m_highCount = 0;
 
     static PhysicalMemoryPrim &Low() { return g_physicalMemory.prim[PHYS_ALLOC_LOW]; }
     static PhysicalMemoryPrim &High() { return g_physicalMemory.prim[PHYS_ALLOC_HIGH]; }
@@ -46,8 +65,9 @@ TEST_F(PhysicalMemoryTest, InitSetsUpTheMainBlock)
 {
     EXPECT_STREQ(g_physicalMemory.name, "main");
     EXPECT_EQ(g_physicalMemory.size, 0x10000000);
-    g_physicalMemory.buf[0] = 1;
-    g_physicalMemory.buf[PHYS_MEMORY_SIZE - 1] = 1;
+    // Both free ends are committed memory.
+    g_physicalMemory.buf[m_low] = 1;
+    g_physicalMemory.buf[m_high - 1] = 1;
 }
 
 TEST_F(PhysicalMemoryTest, LowEndAlignsUpward)
@@ -57,12 +77,12 @@ TEST_F(PhysicalMemoryTest, LowEndAlignsUpward)
     char *a = static_cast<char *>(Take(1, 1, PHYS_ALLOC_LOW, "pm_low"));
     char *b = static_cast<char *>(Take(1, 4096, PHYS_ALLOC_LOW, "pm_low"));
     PMem_EndAlloc("pm_low", PHYS_ALLOC_LOW);
-    EXPECT_EQ(a, g_physicalMemory.buf);
-    EXPECT_EQ(b, g_physicalMemory.buf + 4096);
-    EXPECT_EQ(Low().pos, 4097);
+    EXPECT_EQ(a, g_physicalMemory.buf + m_low);
+    EXPECT_EQ(b, g_physicalMemory.buf + m_low + 4096);
+    EXPECT_EQ(Low().pos, m_low + 4097);
     PMem_Free("pm_low");
-    EXPECT_EQ(Low().pos, 0);
-    EXPECT_EQ(Low().allocListCount, 0);
+    EXPECT_EQ(Low().pos, m_low);
+    EXPECT_EQ(Low().allocListCount, m_lowCount);
 }
 
 TEST_F(PhysicalMemoryTest, HighEndAlignsDownward)
@@ -71,20 +91,21 @@ TEST_F(PhysicalMemoryTest, HighEndAlignsDownward)
     Open("pm_high", PHYS_ALLOC_HIGH);
     char *p = static_cast<char *>(Take(10, 16, PHYS_ALLOC_HIGH, "pm_high"));
     PMem_EndAlloc("pm_high", PHYS_ALLOC_HIGH);
-    EXPECT_EQ(p, g_physicalMemory.buf + 268435440);
-    EXPECT_EQ(High().pos, 268435440);
+    EXPECT_EQ(p, g_physicalMemory.buf + m_high - 16);
+    EXPECT_EQ(High().pos, m_high - 16);
     PMem_Free("pm_high");
-    EXPECT_EQ(High().pos, PHYS_MEMORY_SIZE);
+    EXPECT_EQ(High().pos, m_high);
 }
 
 TEST_F(PhysicalMemoryTest, AllocationThatMeetsTheOtherEndExactlySucceeds)
 {
     MemoryPrintCapture prints;
+    const int room = m_high - m_low;
     Open("pm_all_high", PHYS_ALLOC_HIGH);
-    Take(PHYS_MEMORY_SIZE / 2, 16, PHYS_ALLOC_HIGH, "pm_all_high");
+    Take(room / 2, 16, PHYS_ALLOC_HIGH, "pm_all_high");
     PMem_EndAlloc("pm_all_high", PHYS_ALLOC_HIGH);
     Open("pm_all_low", PHYS_ALLOC_LOW);
-    Take(PHYS_MEMORY_SIZE / 2, 16, PHYS_ALLOC_LOW, "pm_all_low");
+    Take(room - room / 2, 16, PHYS_ALLOC_LOW, "pm_all_low");
     PMem_EndAlloc("pm_all_low", PHYS_ALLOC_LOW);
     EXPECT_EQ(PMem_GetOverAllocation(), 0);
     EXPECT_EQ(Low().pos, High().pos);
@@ -120,9 +141,9 @@ TEST_F(PhysicalMemoryTest, FreesMustComeInReverseOrder)
     PMem_EndAlloc("pm_second", PHYS_ALLOC_LOW);
 
     PMem_Free("pm_second");
-    EXPECT_EQ(Low().pos, 100);
+    EXPECT_EQ(Low().pos, m_low + 100);
     PMem_Free("pm_first");
-    EXPECT_EQ(Low().pos, 0);
+    EXPECT_EQ(Low().pos, m_low);
 
     Open("pm_first", PHYS_ALLOC_LOW);
     Take(100, 4, PHYS_ALLOC_LOW, "pm_first");
@@ -145,8 +166,8 @@ TEST_F(PhysicalMemoryTest, FreesMustComeInReverseOrder)
 
     // The later free takes the nameless entry below it along.
     PMem_Free("pm_second");
-    EXPECT_EQ(Low().allocListCount, 0);
-    Low().pos = 0;
+    EXPECT_EQ(Low().allocListCount, m_lowCount);
+    Low().pos = m_low;
 }
 
 TEST_F(PhysicalMemoryTest, FreeOfAnUnknownNameOnlyPrints)
@@ -166,9 +187,9 @@ TEST_F(PhysicalMemoryTest, FreeWhileQuittingDoesNothing)
     PMem_Free("pm_quit");
     com_quitting = false;
     EXPECT_EQ(prints.Stop(), "");
-    EXPECT_EQ(Low().pos, 64);
+    EXPECT_EQ(Low().pos, m_low + 64);
     PMem_Free("pm_quit");
-    EXPECT_EQ(Low().pos, 0);
+    EXPECT_EQ(Low().pos, m_low);
 }
 
 TEST_F(PhysicalMemoryTest, TrackingFoldsNamedPiecesIntoTheirAllocation)
@@ -224,7 +245,7 @@ TEST_F(PhysicalMemoryTest, MisuseAsserts)
     EXPECT_TRUE(asserts.Saw("allocType doesn't index PHYS_ALLOC_COUNT"));
     MemoryPrintCapture prints;
     PMem_Free("pm_open");
-    EXPECT_EQ(Low().allocListCount, 0);
+    EXPECT_EQ(Low().allocListCount, m_lowCount);
 }
 
 } // namespace

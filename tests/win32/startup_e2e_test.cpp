@@ -37,7 +37,7 @@ class GameFolder {
 public:
     GameFolder() : m_folder("vrn_startup_e2e")
     {
-        m_ok = !m_folder.Path().empty() && CopyTree(VRN_GAME_DIR, m_folder.Path());
+        m_ok = !m_folder.Path().empty() && CopyGameFiles(VRN_GAME_DIR, m_folder.Path());
     }
     bool Ok() const { return m_ok; }
     const std::string &Path() const { return m_folder.Path(); }

@@ -24,7 +24,7 @@ TEST(ConsoleEndToEnd, QuitTypedAtTheConsoleEndsTheServerInOrder)
 {
     TempFolder folder("vrn_console_e2e");
     ASSERT_FALSE(folder.Path().empty());
-    ASSERT_TRUE(CopyTree(VRN_GAME_DIR, folder.Path()));
+    ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
 
     const std::vector<std::string> args = {"id:local", "+set", "net_port", std::to_string(FreeLoopbackUdpPort()),
                                            "+set", "g_password", "hunter2", "+set", "logfile", "2"};

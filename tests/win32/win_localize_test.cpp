@@ -59,13 +59,27 @@ TEST_F(WinLocalize, MissingKeysAndValuesAreReported)
 {
     m_dir.Write("localization_mp.txt", "first line\nWIN_ERROR \"Error\"\nDANGLING");
     Win_InitLocalization(false);
-    FilesAssertCapture asserts;
+    // The file is not ours: what it lacks is printed, with no assertion handler installed.
+    FilesPrintCapture prints;
     EXPECT_STREQ(Win_LocalizeText("EXE_COULDNT_START_PROCESS"), "EXE_COULDNT_START_PROCESS");
-    EXPECT_TRUE(asserts.Saw("missing value: EXE_COULDNT_START_PROCESS"));
+    EXPECT_TRUE(prints.Saw("missing value: EXE_COULDNT_START_PROCESS\n"));
 
     m_dir.Write("localization_mp.txt", "first line\nWIN_ERROR \"Error\"\n");
     Win_InitLocalization(false);
     EXPECT_STREQ(Win_LocalizeText("NOT_THERE"), "NOT_THERE");
-    EXPECT_TRUE(asserts.Saw("unlocalized: NOT_THERE"));
+    EXPECT_TRUE(prints.Saw("unlocalized: NOT_THERE\n"));
+    EXPECT_STREQ(Win_LocalizeText("WIN_ERROR"), "Error");
+}
+
+TEST_F(WinLocalize, OverLongFileIsReadInPart)
+{
+    std::string text = "first line\nWIN_ERROR \"Error\"\n";
+    while (text.size() < 5000)
+        text += "PAD_KEY \"padding text\"\n";
+    m_dir.Write("localization_mp.txt", text);
+    FilesPrintCapture prints;
+    Win_InitLocalization(false);
+    EXPECT_TRUE(prints.Saw("WARNING: localization file of " + std::to_string(text.size()) +
+                           " bytes: only the first 4095 are read\n"));
     EXPECT_STREQ(Win_LocalizeText("WIN_ERROR"), "Error");
 }

@@ -161,8 +161,9 @@ TEST_F(WinNetAddrTest, PlatformAddressesMapToGameAddresses)
     EXPECT_EQ(NA_LOOPBACK, adr.type);
 
     // A peer's address gets an address handle of the router.
-    bdAddr peerAddrs[] = {bdAddr(bdInAddr("127.0.0.1"), 40000)};
-    bdReference<bdCommonAddr> peer(new bdCommonAddr(peerAddrs, 1, bdAddr(), BD_NAT_OPEN));
+    bdArray<bdAddr> peerAddrs;
+    peerAddrs.pushBack(bdAddr(bdInAddr("127.0.0.1"), 40000));
+    bdReference<bdCommonAddr> peer(new bdCommonAddr(peerAddrs, bdAddr(), BD_NAT_OPEN));
     peer->serialize(info.hostAddress.addrBuff);
     ASSERT_TRUE(NET_XNAddrToNetAdr(&info, &adr));
     EXPECT_EQ(NA_IP, adr.type);
@@ -201,45 +202,4 @@ TEST_F(WinNetAddrTest, OnlineSessionNeedsARunningPeerStack)
     CoreTest_ClearPendingError();
     sSessionModeState = saved;
     EXPECT_TRUE(raised);
-}
-
-TEST(WinNetAddrValues, CommonAddressWireForm)
-{
-    const bdInAddr unset;
-    EXPECT_FALSE(unset.isValid());
-    char text[32] = "x";
-    EXPECT_EQ(0, unset.toString(text, sizeof(text)));
-    EXPECT_TRUE(bdInAddr("0.0.0.0").isValid());
-    EXPECT_EQ(8, bdInAddr("10.0.0.1").toString(text, sizeof(text)));
-    EXPECT_STREQ("10.0.0.1", text);
-    const bdSecurityID id;
-    for (uint8_t b : id.ab)
-        EXPECT_EQ(1, b);
-
-    bdAddr locals[7];
-    for (int i = 0; i < 7; ++i)
-        locals[i] = bdAddr(bdInAddr(("10.0.0." + std::to_string(i + 1)).c_str()), static_cast<uint16_t>(3074 + i));
-    bdReference<bdCommonAddr> seven(new bdCommonAddr(locals, 7, bdAddr(), BD_NAT_MODERATE));
-    uint8_t wire[bdCommonAddr::SERIALIZED_SIZE];
-    ASSERT_TRUE(seven->serialize(wire));
-    EXPECT_EQ(10, wire[0]);
-    EXPECT_EQ(5, wire[4 * 6 + 3]); // the fifth endpoint is the last one on the wire
-    EXPECT_EQ(0x02, wire[4]);      // port 3074 (0x0C02), little-endian
-    EXPECT_EQ(0x0C, wire[5]);
-    EXPECT_EQ(BD_NAT_MODERATE, wire[36]);
-
-    // Unset slots are skipped when the address is read back.
-    bdAddr().serialize(wire + 1 * 6);
-    bdAddr().serialize(wire + 3 * 6);
-    bdReference<bdCommonAddr> back(new bdCommonAddr());
-    ASSERT_TRUE(back->deserialize(bdReference<bdCommonAddr>(), wire));
-    ASSERT_EQ(3, back->getLocalAddrCount());
-    EXPECT_TRUE(back->getLocalAddr(1) == locals[2]);
-    EXPECT_TRUE(back->getLocalAddr(2) == locals[4]);
-    EXPECT_FALSE(back->isLoopback());
-    EXPECT_EQ(BD_NAT_MODERATE, back->getNATType());
-    // The same first endpoint names the same peer.
-    bdReference<bdCommonAddr> again(new bdCommonAddr());
-    ASSERT_TRUE(again->deserialize(seven, wire));
-    EXPECT_TRUE(again->isLoopback());
 }

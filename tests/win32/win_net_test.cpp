@@ -406,13 +406,20 @@ TEST_F(WinNetTest, ShimRoadFramesWithTheShimHeader)
     uint8_t buffer[2048];
     msg_t msg;
     netadr_t from;
+    std::memset(&from, 0xA5, sizeof(from)); // what an earlier packet or the stack left there
     shim.SendTo(ownPort, {10, 1, 2, 3, 0x71, 0x20, 5, 0, 0x12, 0x34, 0x40, 1, 2});
     ASSERT_TRUE(WaitReadable(ip_socket));
     MSG_Init(&msg, buffer, sizeof(buffer));
     ASSERT_TRUE(NET_ReceiveDatagram(&from, &msg));
-    EXPECT_EQ(0, std::memcmp(from.ip, peerIp, 4));
-    EXPECT_EQ(htons(28960), from.port);
-    EXPECT_EQ(0x1234, from.addrHandleIndex);
+    netadr_t expectedFrom;
+    std::memset(&expectedFrom, 0, sizeof(expectedFrom));
+    std::memcpy(expectedFrom.ip, peerIp, 4);
+    expectedFrom.port = htons(28960);
+    expectedFrom.type = NA_IP;
+    expectedFrom.localNetID = NS_CLIENT1;
+    expectedFrom.addrHandleIndex = 0x1234;
+    // Every byte is the packet's, padding included.
+    EXPECT_EQ(0, std::memcmp(&from, &expectedFrom, sizeof(from)));
     EXPECT_EQ(NS_SERVER, msg.targetLocalNet);
     EXPECT_EQ(NS_CLIENT1, from.localNetID);
     EXPECT_EQ((Bytes{1, 2}), Bytes(msg.data, msg.data + msg.cursize)); // no checksum on this road
@@ -428,33 +435,39 @@ TEST_F(WinNetTest, ShimRoadFramesWithTheShimHeader)
     NET_Config(false);
 }
 
-TEST_F(WinNetTest, RouterHandlesOfSilentPeersAreReused)
+TEST_F(WinNetTest, FullRouterTableHandsTheLeastRecentlyHeardHandleToANewPeer)
 {
     NetTestClock clock(1000);
+    const dvar_t *developer = EngineEnv_SetInt("developer", 1);
     bdSocketRouter *router = Router();
     std::vector<uint32_t> handles;
     for (int i = 0; i < bdSocketRouter::MAX_ADDR_HANDLES; ++i) {
         const uint32_t handle = router->registerAddr(bdAddr(bdInAddr("127.0.0.1"), static_cast<uint16_t>(20000 + i)));
         ASSERT_NE(bdSocketRouter::INVALID_ADDR_HANDLE, handle);
         handles.push_back(handle);
+        clock.Advance(1);
     }
-    // The same endpoint keeps its handle; a new one finds the table full.
-    EXPECT_EQ(handles[7], router->registerAddr(bdAddr(bdInAddr("127.0.0.1"), 20007)));
-    const bdAddr newcomer(bdInAddr("127.0.0.1"), 30000);
-    EXPECT_EQ(bdSocketRouter::INVALID_ADDR_HANDLE, router->registerAddr(newcomer));
+    // The same endpoint keeps its handle, and being heard from makes it the most recent.
+    EXPECT_EQ(handles[0], router->registerAddr(bdAddr(bdInAddr("127.0.0.1"), 20000)));
 
-    // Once a peer has been silent for longer than the receive time-out its handle serves another.
-    clock.Advance(60000);
-    router->registerAddr(bdAddr(bdInAddr("127.0.0.1"), 20000)); // heard from again
-    clock.Advance(60001);
-    const uint32_t reused = router->registerAddr(newcomer);
-    EXPECT_NE(bdSocketRouter::INVALID_ADDR_HANDLE, reused);
-    EXPECT_NE(handles[0], reused);
+    // Peers heard from a moment ago still give way: new peers are never locked out.
+    const bdAddr newcomer(bdInAddr("127.0.0.1"), 30000);
+    uint32_t reused;
+    {
+        NetPrintCapture prints;
+        reused = router->registerAddr(newcomer);
+        EXPECT_TRUE(prints.Saw("all 256 address handles in use")) << prints.Text();
+    }
+    EXPECT_EQ(handles[1], reused);
     bdAddr real;
     ASSERT_TRUE(router->getRealAddr(reused, real));
     EXPECT_TRUE(real == newcomer);
+    // The peer that lost its handle gets the next least recently heard one when it is heard again.
+    EXPECT_EQ(handles[2], router->registerAddr(bdAddr(bdInAddr("127.0.0.1"), 20001)));
+    EXPECT_EQ(reused, router->registerAddr(newcomer));
     EXPECT_FALSE(router->getRealAddr(0, real));
     EXPECT_FALSE(router->getRealAddr(bdSocketRouter::MAX_ADDR_HANDLES + 1, real));
+    NetProtoTest_SetDvar(developer, 0);
 }
 
 TEST(WinNetErrors, ErrorNamesOfTheSocketLibrary)

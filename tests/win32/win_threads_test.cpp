@@ -127,6 +127,13 @@ TEST_F(WinThreadsTest, ManualResetEventStaysSignalled)
     ThreadEventHandle initiallySet = nullptr;
     Sys_CreateEvent(true, true, &initiallySet);
     EXPECT_TRUE(Sys_IsEventSet(initiallySet));
+    Sys_DestroyEvent(&event);
+    Sys_DestroyEvent(&initiallySet);
+    EXPECT_EQ(nullptr, event);
+    EXPECT_EQ(nullptr, initiallySet);
+    // A destroyed handle reads as no event.
+    EXPECT_FALSE(Sys_IsEventSet(event));
+    Sys_DestroyEvent(&event);
 }
 
 TEST_F(WinThreadsTest, AutoResetEventReleasesOneWait)
@@ -138,6 +145,7 @@ TEST_F(WinThreadsTest, AutoResetEventReleasesOneWait)
     EXPECT_TRUE(Sys_IsEventSet(event));
     EXPECT_TRUE(Sys_WaitForSingleObjectTimeout(event, 0));
     EXPECT_FALSE(Sys_WaitForSingleObjectTimeout(event, 0));
+    Sys_DestroyEvent(&event);
 }
 
 TEST_F(WinThreadsTest, EventWakesAWaitingThread)
@@ -153,6 +161,7 @@ TEST_F(WinThreadsTest, EventWakesAWaitingThread)
     waiter.join();
     EXPECT_TRUE(woke);
     EXPECT_FALSE(Sys_IsEventSet(event));
+    Sys_DestroyEvent(&event);
 }
 
 namespace {

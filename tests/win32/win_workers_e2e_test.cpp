@@ -87,7 +87,7 @@ TEST(WorkersEndToEnd, StartUpStartsOneWorkerThreadPerRecordOfTheMask)
     const int expected = ExpectedWorkerThreads();
     ASSERT_GT(expected, 0);
     TempFolder game("vrn_workers_e2e");
-    ASSERT_TRUE(!game.Path().empty() && CopyTree(VRN_GAME_DIR, game.Path()));
+    ASSERT_TRUE(!game.Path().empty() && CopyGameFiles(VRN_GAME_DIR, game.Path()));
 
     const std::vector<std::string> args = {"license:E2ESECRETKEY", "env:dev", "clientPlatform:pc", "serverid:e2eworkers",
                                            "+set net_port " + std::to_string(FreeLoopbackUdpPort())};

@@ -45,7 +45,12 @@ protected:
     }
     void TearDown() override
     {
-        jqStop();
+        Sys_ShutdownWorkerThreads();
+        // Stopped workers leave nothing behind for the next start.
+        EXPECT_FALSE(Com_WorkerJobsStarted());
+        EXPECT_EQ(jqNWorkers, 0);
+        for (int context = THREAD_CONTEXT_WORKER0; context <= THREAD_CONTEXT_WORKER7; ++context)
+            EXPECT_EQ(Sys_GetThreadIdForContext(static_cast<threadContext_t>(context)), 0u) << context;
         Sys_SetTestLogicalCpuCount(0);
         Sys_InitProcessors();
         EXPECT_TRUE(capture.fatals.empty());

@@ -36,7 +36,7 @@ bool bdNetImpl::findFreePort(bdAddr &bindAddr) const
 {
     for (int i = 0; i < FREE_PORT_SEARCH_COUNT; ++i) {
         bdSocket probe;
-        if (!probe.create(false, true)) {
+        if (!probe.create(false, true, true)) {
             Com_PrintWarning(CON_CHANNEL_NETWORK, "Create socket failed \n");
             return false;
         }
@@ -70,7 +70,7 @@ bool bdNetImpl::start(const bdNetStartParams &params)
         return false;
     }
     m_gameSocket = new bdSocket();
-    if (!m_gameSocket->create(false, true) || m_gameSocket->bind(bindAddr) != 1) {
+    if (!m_gameSocket->create(false, true, true) || m_gameSocket->bind(bindAddr) != 1) {
         Com_PrintWarning(CON_CHANNEL_NETWORK, "Failed to bind\n");
         delete m_gameSocket;
         m_gameSocket = nullptr;
@@ -88,11 +88,10 @@ bool bdNetImpl::start(const bdNetStartParams &params)
         Com_PrintWarning(CON_CHANNEL_NETWORK, "No local address specified when starting bdNet. See bdNetStartParams.\n");
         return false;
     }
-    bdAddr localAddrs[bdCommonAddr::MAX_LOCAL_ADDRS];
-    int localAddrCount = 0;
-    for (int i = 0; i < m_params.m_localAddressCount && localAddrCount < bdCommonAddr::MAX_LOCAL_ADDRS; ++i)
-        localAddrs[localAddrCount++] = bdAddr(m_params.m_localAddresses[i], m_params.m_port);
-    bdReference<bdCommonAddr> localCommonAddr(new bdCommonAddr(localAddrs, localAddrCount, bdAddr(), BD_NAT_OPEN));
+    bdArray<bdAddr> localAddrs;
+    for (int i = 0; i < m_params.m_localAddressCount; ++i)
+        localAddrs.pushBack(bdAddr(m_params.m_localAddresses[i], m_params.m_port));
+    bdReference<bdCommonAddr> localCommonAddr(new bdCommonAddr(localAddrs, bdAddr(), BD_NAT_OPEN));
     m_socketRouter->init(m_gameSocket, localCommonAddr, m_params.m_socketRouterConfig.receiveTimeout);
     return true;
 }

@@ -3,7 +3,7 @@
 // it: start parameters, the bind address and free-port search, and the socket router.
 #include <cstdint>
 
-#include "Nimbrel/bdCore/bdcore_services_sockets.h"
+#include "Nimbrel/bdCore/bdCommonAddr.h"
 #include "Nimbrel/bdSocket/bdsocket_services_sockets.h"
 
 struct bdSocketRouterConfig {

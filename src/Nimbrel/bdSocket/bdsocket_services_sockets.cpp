@@ -1,155 +1,11 @@
 #include "Nimbrel/bdSocket/bdsocket_services_sockets.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include "qcommon/com_print.h"
 #include "win32/win_critsect.h"
 
 static constexpr int MAX_CONNECTION_RESETS = 10;
-
-static sockaddr_in bdSocket_ToSockaddr(const bdAddr &address)
-{
-    sockaddr_in sa;
-    std::memset(&sa, 0, sizeof(sa));
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = address.getAddress().toUInt();
-    sa.sin_port = htons(address.getPort());
-    return sa;
-}
-
-static int32_t bdSocket_SendError(int error)
-{
-    switch (error) {
-    case EINTR:
-        return BD_NET_INTERRUPTED;
-    case EINVAL:
-    case EDESTADDRREQ:
-    case EAFNOSUPPORT:
-    case EADDRNOTAVAIL:
-        return BD_NET_ADDRESS_INVALID;
-    case EAGAIN:
-        return BD_NET_WOULD_BLOCK;
-    case EMSGSIZE:
-        return BD_NET_MSG_SIZE;
-    case ENETDOWN:
-    case ENETUNREACH:
-    case ECONNABORTED:
-    case ECONNRESET:
-    case ECONNREFUSED:
-    case ETIMEDOUT:
-    case EHOSTUNREACH:
-        return BD_NET_CONNECTION_RESET;
-    default:
-        return BD_NET_ERROR;
-    }
-}
-
-static int32_t bdSocket_ReceiveError(int error)
-{
-    switch (error) {
-    case EINTR:
-        return BD_NET_INTERRUPTED;
-    case EINVAL:
-        return BD_NET_INVALID_ARGUMENT;
-    case EAGAIN:
-        return BD_NET_WOULD_BLOCK;
-    case EMSGSIZE:
-        return BD_NET_MSG_SIZE;
-    case ENETDOWN:
-    case ENETUNREACH:
-    case ECONNABORTED:
-    case ECONNRESET:
-    case ECONNREFUSED:
-    case ETIMEDOUT:
-    case EHOSTUNREACH:
-        return BD_NET_CONNECTION_RESET;
-    default:
-        return BD_NET_ERROR;
-    }
-}
-
-bdSocket::~bdSocket()
-{
-    close();
-}
-
-bool bdSocket::create(bool blocking, bool broadcast)
-{
-    if (m_handle != -1)
-        return false;
-    int handle = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (handle < 0)
-        return false;
-    const int on = 1;
-    if ((broadcast && setsockopt(handle, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) != 0) ||
-        (!blocking && fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) | O_NONBLOCK) != 0)) {
-        ::close(handle);
-        return false;
-    }
-    m_handle = handle;
-    return true;
-}
-
-int32_t bdSocket::bind(const bdAddr &address)
-{
-    if (m_handle == -1)
-        return BD_NET_INVALID_HANDLE;
-    const sockaddr_in sa = bdSocket_ToSockaddr(address);
-    if (::bind(m_handle, reinterpret_cast<const sockaddr *>(&sa), sizeof(sa)) == 0)
-        return 1;
-    const int error = errno;
-    // A failed bind closes the socket, so nothing is closed twice later.
-    close();
-    return (error == EACCES || error == EADDRINUSE || error == EADDRNOTAVAIL) ? BD_NET_ADDRESS_IN_USE : BD_NET_ERROR;
-}
-
-int32_t bdSocket::sendTo(const bdAddr &address, const void *data, uint32_t length)
-{
-    if (m_handle == -1)
-        return BD_NET_INVALID_HANDLE;
-    const sockaddr_in sa = bdSocket_ToSockaddr(address);
-    const ssize_t sent =
-        ::sendto(m_handle, data, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&sa), sizeof(sa));
-    if (sent >= 0)
-        return static_cast<int32_t>(sent);
-    return bdSocket_SendError(errno);
-}
-
-int32_t bdSocket::receiveFrom(bdAddr &address, void *buffer, uint32_t capacity)
-{
-    address = bdAddr();
-    if (m_handle == -1)
-        return BD_NET_INVALID_HANDLE;
-    sockaddr_in sa;
-    socklen_t saLength = sizeof(sa);
-    std::memset(&sa, 0, sizeof(sa));
-    const ssize_t received =
-        ::recvfrom(m_handle, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr *>(&sa), &saLength);
-    if (received < 0) {
-        const int32_t result = bdSocket_ReceiveError(errno);
-        if (result == BD_NET_CONNECTION_RESET)
-            address.set(bdInAddr(sa.sin_addr.s_addr), ntohs(sa.sin_port));
-        return result;
-    }
-    address.set(bdInAddr(sa.sin_addr.s_addr), ntohs(sa.sin_port));
-    if (static_cast<size_t>(received) > capacity)
-        return BD_NET_MSG_SIZE;
-    return static_cast<int32_t>(received);
-}
-
-bool bdSocket::close()
-{
-    if (m_handle == -1)
-        return true;
-    const int handle = m_handle;
-    m_handle = -1;
-    return ::close(handle) == 0;
-}
 
 bool bdSocketRouter::init(bdSocket *socket, bdReference<bdCommonAddr> localAddr, float receiveTimeout)
 {
@@ -194,18 +50,26 @@ uint32_t bdSocketRouter::registerAddr(const bdAddr &realAddr)
         m_handles[handle - 1].lastUsedTime = now;
         return handle;
     }
-    // A free handle, else one whose peer has been silent for longer than the receive time-out.
+    // A free handle, else the one of the peer heard from least recently: a full table must not
+    // lock new peers out.
     int chosen = -1;
     for (int i = 0; i < MAX_ADDR_HANDLES && chosen < 0; ++i) {
         if (!m_handles[i].used)
             chosen = i;
     }
-    for (int i = 0; i < MAX_ADDR_HANDLES && chosen < 0; ++i) {
-        if (now - m_handles[i].lastUsedTime > m_receiveTimeoutMsec)
-            chosen = i;
+    if (chosen < 0) {
+        chosen = 0;
+        for (int i = 1; i < MAX_ADDR_HANDLES; ++i) {
+            if (now - m_handles[i].lastUsedTime > now - m_handles[chosen].lastUsedTime)
+                chosen = i;
+        }
+        char oldName[64];
+        char newName[64];
+        m_handles[chosen].realAddr.toString(oldName, sizeof(oldName));
+        realAddr.toString(newName, sizeof(newName));
+        Com_DPrintf(CON_CHANNEL_NETWORK, "bdSocketRouter: all %d address handles in use; handle %d of %s (silent for %d ms) now names %s\n",
+                    MAX_ADDR_HANDLES, chosen + 1, oldName, now - m_handles[chosen].lastUsedTime, newName);
     }
-    if (chosen < 0)
-        return INVALID_ADDR_HANDLE;
     m_handles[chosen].realAddr = realAddr;
     m_handles[chosen].lastUsedTime = now;
     m_handles[chosen].used = true;

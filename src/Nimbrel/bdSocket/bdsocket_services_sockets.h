@@ -4,41 +4,8 @@
 // application datagram. Associations are not secured yet.
 #include <cstdint>
 
-#include "Nimbrel/bdCore/bdcore_services_sockets.h"
-
-// Socket result codes: a count on success (bind gives 1), else one of these.
-enum : int32_t {
-    BD_NET_ERROR = -1,
-    BD_NET_WOULD_BLOCK = -2,
-    BD_NET_SUBSYTEM_ERROR = -3,
-    BD_NET_ADDRESS_IN_USE = -4,
-    BD_NET_CONNECTION_RESET = -5,
-    BD_NET_MSG_SIZE = -6,
-    BD_NET_ADDRESS_INVALID = -7,
-    BD_NET_INTERRUPTED = -8,
-    BD_NET_INVALID_ARGUMENT = -9,
-    BD_NET_INVALID_HANDLE = -10,
-};
-
-class bdSocket {
-public:
-    bdSocket() = default;
-    bdSocket(const bdSocket &) = delete;
-    bdSocket &operator=(const bdSocket &) = delete;
-    virtual ~bdSocket();
-
-    virtual bool create(bool blocking, bool broadcast);
-    virtual int32_t bind(const bdAddr &address);
-    virtual int32_t sendTo(const bdAddr &address, const void *data, uint32_t length);
-    // A datagram longer than the capacity is consumed and reported as BD_NET_MSG_SIZE.
-    virtual int32_t receiveFrom(bdAddr &address, void *buffer, uint32_t capacity);
-    virtual bool close();
-
-    int getHandle() const { return m_handle; }
-
-private:
-    int m_handle = -1;
-};
+#include "Nimbrel/bdCore/bdCommonAddr.h"
+#include "Nimbrel/bdCore/bdSocket.h"
 
 // The bytes the router puts in front of every application datagram: the data packet type
 // and the header version.
@@ -62,7 +29,8 @@ public:
     bdReference<bdCommonAddr> getLocalCommonAddr() const { return m_localAddr; }
     bdSocket *getSocket() const { return m_socket; }
 
-    // The handle of a peer endpoint, created when new; INVALID_ADDR_HANDLE when all are taken.
+    // The handle of a peer endpoint, created when new (taking over the least recently heard
+    // handle when all are in use); INVALID_ADDR_HANDLE only while the router is not running.
     uint32_t registerAddr(const bdAddr &realAddr);
     bool getRealAddr(uint32_t handle, bdAddr &realAddr) const;
 

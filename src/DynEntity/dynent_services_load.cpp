@@ -1,0 +1,5 @@
+#include "DynEntity/dynent_services_load.h"
+
+void DynEnt_LoadEntities()
+{
+}

@@ -1,0 +1,23 @@
+// The service interfaces only VrnMPServer_PC carries.
+#include "Nimbrel/bdLobby/bdLobbyService.h"
+
+#if VRN_BUILD_PC
+#include "Nimbrel/bdLobby/bdTeams/bdTeams.h"
+#include "Nimbrel/bdLobby/bdTwitch/bdTwitch.h"
+#include "Nimbrel/bdLobby/bdlobby_services_interfaces.h"
+
+bdTeams *bdLobbyService::getTeams()
+{
+    return getInterface(m_teams, true, "Not connected.");
+}
+
+bdTwitch *bdLobbyService::getTwitch()
+{
+    return getInterface(m_twitch, false, "Not connected.");
+}
+
+bdYouTube *bdLobbyService::getYouTube()
+{
+    return getInterface(m_youTube, false, "Not connected.");
+}
+#endif

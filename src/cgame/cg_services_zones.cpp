@@ -1,0 +1,9 @@
+#include "cgame/cg_services_zones.h"
+
+void CG_ReloadVisionSets()
+{
+}
+
+void CG_ReloadWeapons()
+{
+}

@@ -1,5 +1,0 @@
-#include "database/db_services_core.h"
-
-void DB_FinishIdleLoad()
-{
-}

@@ -1,0 +1,91 @@
+#pragma once
+// The part of a HUD element that is copied into the player states that may see it and
+// delta-coded to the clients.
+#include <cstdint>
+
+enum : int {
+    HE_TYPE_FREE = 0,
+    HE_TYPE_TEXT = 1,
+    HE_TYPE_VALUE = 2,
+    HE_TYPE_PLAYERNAME = 3,
+    HE_TYPE_MAPNAME = 4,
+    HE_TYPE_GAMETYPE = 5,
+    HE_TYPE_SCORE = 7,
+    HE_TYPE_MATERIAL = 8,
+    HE_TYPE_TIMER_DOWN = 9,
+    HE_TYPE_TIMER_UP = 10,
+    HE_TYPE_TENTHS_TIMER_DOWN = 11,
+    HE_TYPE_TENTHS_TIMER_UP = 12,
+    HE_TYPE_CLOCK_DOWN = 13,
+    HE_TYPE_CLOCK_UP = 14,
+    HE_TYPE_WAYPOINT = 15,
+    HE_TYPE_PERKS = 16,
+    HE_TYPE_COUNT = 17,
+};
+
+enum : int {
+    // Elements per array of a player state (current and archival).
+    MAX_HUDELEMS = 31,
+};
+
+union hudelem_color_t {
+    struct {
+        uint8_t r;
+        uint8_t g;
+        uint8_t b;
+        uint8_t a;
+    };
+    uint32_t rgba;
+};
+static_assert(sizeof(hudelem_color_t) == 4);
+
+struct hudelem_t {
+    float x;
+    float y;
+    float z;
+    float fontScale;
+    float fromFontScale;
+    int32_t fontScaleStartTime;
+    hudelem_color_t color;
+    hudelem_color_t fromColor;
+    int32_t fadeStartTime;
+    int32_t scaleStartTime;
+    float fromX;
+    float fromY;
+    int32_t moveStartTime;
+    int32_t time;
+    int32_t duration;
+    float value;
+    float sort;
+    hudelem_color_t glowColor;
+    int32_t fxBirthTime;
+    uint32_t flags;
+    uint16_t targetEntNum;
+    uint16_t fontScaleTime;
+    uint16_t fadeTime;
+    uint16_t label;
+    int16_t width;
+    int16_t height;
+    int16_t fromWidth;
+    int16_t fromHeight;
+    uint16_t scaleTime;
+    uint16_t moveTime;
+    uint16_t text;
+    uint16_t fxLetterTime;
+    uint16_t fxDecayStartTime;
+    uint16_t fxDecayDuration;
+    uint16_t fxRedactDecayStartTime;
+    uint16_t fxRedactDecayDuration;
+    uint8_t type;
+    uint8_t font;
+    // Bits 0-1 vertical, bits 2-3 horizontal alignment of the element's origin.
+    uint8_t alignOrg;
+    uint8_t alignScreen;
+    uint8_t materialIndex;
+    uint8_t offscreenMaterialIdx;
+    uint8_t fromAlignOrg;
+    uint8_t fromAlignScreen;
+    uint8_t soundID;
+    uint8_t ui3dWindow;
+};
+static_assert(sizeof(hudelem_t) == 124);

@@ -1,0 +1,83 @@
+#pragma once
+// What the model system asks of the renderer before its core exists: the render surface record
+// of models with its collision trees, surface vertex reads and release, materials, and debug
+// text. The dedicated server has no device and no material system: no material is found and
+// surfaces hold no device buffers.
+#include <cstdint>
+
+struct Material;
+
+// Cell box, then either child nodes or, with bit 0x8000 in childCount, a range of
+// childCount - 0x8000 leaves starting at childBeginIndex.
+struct XSurfaceCollNode {
+    uint16_t mins[3];
+    uint16_t maxs[3];
+    uint16_t childBeginIndex;
+    uint16_t childCount;
+};
+static_assert(sizeof(XSurfaceCollNode) == 16);
+
+// A triangle index, or with bit 0x8000 the first of two consecutive triangles.
+struct XSurfaceCollLeaf {
+    uint16_t triangleBeginIndex;
+};
+static_assert(sizeof(XSurfaceCollLeaf) == 2);
+
+// Positions map to 16-bit cells as (p + trans) * scale.
+struct XSurfaceCollTree {
+    float trans[3];
+    float scale[3];
+    uint32_t nodeCount;
+    XSurfaceCollNode *nodes;
+    uint32_t leafCount;
+    XSurfaceCollLeaf *leafs;
+};
+static_assert(sizeof(XSurfaceCollTree) == 40);
+
+struct XSurfaceVertList {
+    uint16_t boneOffset; // bone index * 64
+    uint16_t vertCount;
+    uint16_t triOffset;
+    uint16_t triCount;
+    XSurfaceCollTree *collTree;
+};
+static_assert(sizeof(XSurfaceVertList) == 12);
+
+// A vertex record; its packed normal lies at byte 24.
+struct GfxPackedVertex {
+    float xyz[3];
+    uint8_t attributes[20];
+};
+static_assert(sizeof(GfxPackedVertex) == 32);
+
+struct XSurface {
+    uint8_t tileMode;
+    uint8_t vertListCount;
+    uint16_t flags;
+    uint16_t vertCount;
+    uint16_t triCount;
+    uint32_t baseIndex;
+    uint16_t (*triIndices)[3];
+    uint8_t vertInfo[16];
+    GfxPackedVertex *verts0;
+    void *vertexBuffer;
+    XSurfaceVertList *vertList;
+    void *indexBuffer;
+    uint8_t tail[32];
+};
+static_assert(sizeof(XSurface) == 80);
+
+uint16_t XSurfaceGetVertCount(const XSurface *surface);
+// Copies the positions (three floats each) of every vertex; each output may be null.
+void XSurfaceGetVerts(const XSurface *surface, float *positions, float *texcoords, float *normals);
+// Releases the surface's vertex and index buffers and clears both.
+void R_ReleaseModelSurfaceBuffers(XSurface *surface);
+
+Material *Material_Register(const char *name, int imageTrack, bool errorIfMissing, int waitMs);
+// The material built from its file; null when it does not exist.
+Material *Material_Load(const char *name, int imageTrack);
+int Material_GetSurfaceFlags(const Material *material);
+int Material_GetContents(const Material *material);
+
+// Queues a string in the renderer's debug list.
+void R_AddDebugString(const float *origin, const float *color, float scale, const char *text);

@@ -1,0 +1,36 @@
+#include "gfx_d3d/r_services_zones.h"
+
+#include "database/db_zones.h"
+
+void R_InitDedicated()
+{
+    DB_LoadCodePostGfxZones();
+}
+
+void R_ReleaseWorldState()
+{
+}
+
+void RB_ReleaseWorldStateA()
+{
+}
+
+void RB_ReleaseWorldStateB()
+{
+}
+
+void RB_ReleaseWorldStateC()
+{
+}
+
+void R_FinishPostponedImage(GfxImage *)
+{
+}
+
+void R_Cinematic_Stop(const char *, int)
+{
+}
+
+void R_Cinematic_UpdateFrame(int)
+{
+}

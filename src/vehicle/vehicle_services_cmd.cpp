@@ -1,0 +1,5 @@
+#include "vehicle/vehicle_services_cmd.h"
+
+void G_RefreshVehicleDefs()
+{
+}

@@ -1,0 +1,136 @@
+#include "zk/physics/include/phys_math.h"
+
+#include <cmath>
+
+#include "zk/physics/include/phys_assert.h"
+
+float Vec3Length(const phys_vec3 &v)
+{
+    return std::sqrt(phys_dot(v, v));
+}
+
+phys_mat33 phys_mat33_identity()
+{
+    return {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+}
+
+phys_vec3 phys_mat33_apply(const phys_mat33 &rotation, const phys_vec3 &v)
+{
+    return {phys_dot(rotation.x, v), phys_dot(rotation.y, v), phys_dot(rotation.z, v)};
+}
+
+void phys_mat33_mul(phys_mat33 *out, const phys_mat33 &rotation, const phys_mat33 &axes)
+{
+    const phys_mat33 in = axes;
+    out->x = phys_mat33_apply(rotation, in.x);
+    out->y = phys_mat33_apply(rotation, in.y);
+    out->z = phys_mat33_apply(rotation, in.z);
+}
+
+void phys_normalize(phys_vec3 *out, const phys_vec3 &v)
+{
+    const float na = Vec3Length(v);
+    PHYS_ASSERT(na > 0.0f, "na > 0.0f");
+    *out = na > 0.0f ? v * (1.0f / na) : phys_vec3(0.0f, 0.0f, 0.0f);
+}
+
+phys_vec3 phys_perpendicular_unit(const phys_vec3 &n)
+{
+    const float nud = Vec3Length(n);
+    PHYS_ASSERT(std::fabs(nud - 1.0f) < .0001f, "fabsf(nud - 1.0f) < .0001f");
+    const phys_vec3 candidates[3] = {{0.0f, n.z, -n.y}, {-n.z, 0.0f, n.x}, {n.y, -n.x, 0.0f}};
+    for (const phys_vec3 &p : candidates) {
+        const float length = Vec3Length(p);
+        if (length >= 0.0001f)
+            return p * (1.0f / length);
+    }
+    PHYS_ASSERT_MSG(0, "0", "not possible");
+    return {1.0f, 0.0f, 0.0f};
+}
+
+bool phys_check_unit(const phys_vec3 &v)
+{
+    const float nv = Vec3Length(v);
+    const bool unit = std::fabs(nv - 1.0f) < 0.001f;
+    PHYS_ASSERT(unit, "fabsf(nv - 1.0f) < 0.001f");
+    return unit;
+}
+
+bool phys_check_perpendicular(const phys_vec3 &a, const phys_vec3 &b)
+{
+    const float d = phys_dot(a, b);
+    const bool perpendicular = std::fabs(d) < 0.001f;
+    PHYS_ASSERT(perpendicular, "fabsf(d) < 0.001f");
+    return perpendicular;
+}
+
+bool phys_check_orthonormal(const phys_mat33 &axes)
+{
+    const float nx = Vec3Length(axes.x);
+    const float ny = Vec3Length(axes.y);
+    const float nz = Vec3Length(axes.z);
+    const float dxy = phys_dot(axes.x, axes.y);
+    const float dxz = phys_dot(axes.x, axes.z);
+    const float dyz = phys_dot(axes.y, axes.z);
+    const phys_check checks[] = {
+        {std::fabs(nx - 1.0f) < 0.001f, "fabsf(nx - 1.0f) < 0.001f"},
+        {std::fabs(ny - 1.0f) < 0.001f, "fabsf(ny - 1.0f) < 0.001f"},
+        {std::fabs(nz - 1.0f) < 0.001f, "fabsf(nz - 1.0f) < 0.001f"},
+        {std::fabs(dxy) < 0.001f, "fabsf(dxy) < 0.001f"},
+        {std::fabs(dxz) < 0.001f, "fabsf(dxz) < 0.001f"},
+        {std::fabs(dyz) < 0.001f, "fabsf(dyz) < 0.001f"},
+    };
+    return PHYS_CHECKS(checks);
+}
+
+bool RotationFromAngularVelocity(phys_mat33 *out, const phys_vec3 &w, float t, float clamp)
+{
+    const float speed = Vec3Length(w);
+    if (speed < 1e-5f) {
+        *out = phys_mat33_identity();
+        return false;
+    }
+    const float wanted = speed * t;
+    const float angle = wanted < clamp ? wanted : clamp;
+    const phys_vec3 k = w * (1.0f / speed);
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const float ic = 1.0f - c;
+    out->x = {c + k.x * k.x * ic, k.x * k.y * ic - k.z * s, k.x * k.z * ic + k.y * s};
+    out->y = {k.y * k.x * ic + k.z * s, c + k.y * k.y * ic, k.y * k.z * ic - k.x * s};
+    out->z = {k.z * k.x * ic - k.y * s, k.z * k.y * ic + k.x * s, c + k.z * k.z * ic};
+    return true;
+}
+
+void phys_swept_box(const phys_vec3 &mins, const phys_vec3 &maxs, const phys_vec3 &t, phys_vec3 *out_mins,
+                    phys_vec3 *out_maxs)
+{
+    const phys_vec3 moved_mins = mins + t;
+    const phys_vec3 moved_maxs = maxs + t;
+    *out_mins = phys_vec_min(mins, moved_mins);
+    *out_maxs = phys_vec_max(maxs, moved_maxs);
+}
+
+static float phys_clamp_centre(float centre, float low, float high)
+{
+    if (centre > high)
+        centre = high;
+    if (centre < low)
+        centre = low;
+    return centre;
+}
+
+void phys_common_half_extent(const phys_vec3 &a_mins, const phys_vec3 &a_maxs, const phys_vec3 &b_mins,
+                             const phys_vec3 &b_maxs, phys_vec3 *centre_a, phys_vec3 *centre_b, phys_vec3 *half_extent)
+{
+    const phys_vec3 half = phys_vec_max(a_maxs - a_mins, b_maxs - b_mins) * 0.5f;
+    const phys_vec3 low = phys_vec_min(a_mins, b_mins) + half;
+    const phys_vec3 high = phys_vec_max(a_maxs, b_maxs) - half;
+    const phys_vec3 mid_a = (a_mins + a_maxs) * 0.5f;
+    const phys_vec3 mid_b = (b_mins + b_maxs) * 0.5f;
+    *centre_a = {phys_clamp_centre(mid_a.x, low.x, high.x), phys_clamp_centre(mid_a.y, low.y, high.y),
+                 phys_clamp_centre(mid_a.z, low.z, high.z)};
+    *centre_b = {phys_clamp_centre(mid_b.x, low.x, high.x), phys_clamp_centre(mid_b.y, low.y, high.y),
+                 phys_clamp_centre(mid_b.z, low.z, high.z)};
+    *half_extent = half;
+}

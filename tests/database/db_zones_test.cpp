@@ -1,0 +1,189 @@
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "database/db_gump.h"
+#include "database/db_test_support.h"
+#include "database/db_zones.h"
+#include "live/live_services_assets.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
+#include "support/fastfile_writer.h"
+#include "universal/com_stream.h"
+#include "universal/physicalmemory.h"
+
+namespace {
+
+class ZoneManager : public ZoneFolderTest {};
+
+bool Loaded(const char *name)
+{
+    return DB_IsZoneLoaded(name);
+}
+
+TEST_F(ZoneManager, LevelRequestUnloadsItsKindAndTheKindsAboveUpToGumps)
+{
+    struct Zone {
+        const char *name;
+        int flags;
+        bool unloadedByLevel;
+    };
+    const Zone zones[] = {
+        {"ui_z", 0x2000000, false},      {"common_z", 0x80, false},     {"levelpatch_z", 0x4000, false},
+        {"level_z", 0x8000, true},       {"kind100000_z", 0x100000, true}, {"cmd_z", 0x1000000, false},
+    };
+    for (const Zone &zone : zones) {
+        WriteZone(zone.name, {ZoneAsset_RawFile(std::string(zone.name) + ".txt", zone.name)});
+        const XZoneInfo info = {zone.name, zone.flags, static_cast<int32_t>(DB_ZONE_FREE_MASK)};
+        DB_LoadXAssets(&info, 1, true);
+        ASSERT_TRUE(Loaded(zone.name)) << zone.name;
+    }
+    CmdPrintCapture prints;
+    const XZoneInfo level = {"mp_x", 0x8000, 0};
+    DB_LoadXAssets(&level, 1, true);
+    for (const Zone &zone : zones)
+        EXPECT_EQ(Loaded(zone.name), !zone.unloadedByLevel) << zone.name;
+    EXPECT_TRUE(prints.Saw("Unloaded fastfile 'level_z'\n"));
+    EXPECT_TRUE(prints.Saw("Adding fastfile 'mp_x' to queue\n"));
+    EXPECT_EQ(RawFileText("level_z.txt"), "<missing>");
+
+    // An unload request of the "loadzone" kind takes only that kind.
+    const XZoneInfo command = {nullptr, 0, 0x1000000};
+    DB_LoadXAssets(&command, 1, true);
+    EXPECT_FALSE(Loaded("cmd_z"));
+    EXPECT_TRUE(Loaded("ui_z"));
+    EXPECT_TRUE(Loaded("common_z"));
+}
+
+TEST_F(ZoneManager, PatchedZonesLoadTheirPatchRightAfter)
+{
+    WriteZone("common_mp", {ZoneAsset_RawFile("common.txt", "c")});
+    WriteZone("common_patch_mp", {ZoneAsset_RawFile("patch.txt", "p")});
+    CmdPrintCapture prints;
+    const XZoneInfo common = {"common_mp", 0x80, 0};
+    DB_LoadXAssets(&common, 1, true);
+    EXPECT_EQ(QueuedZoneNames(prints.Text()), (std::vector<std::string>{"common_mp", "common_patch_mp"}));
+    EXPECT_TRUE(DB_IsZoneTypeComplete(0x100));
+    EXPECT_EQ(RawFileText("patch.txt"), "p");
+
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    CmdPrintCapture zombiesPrints;
+    const XZoneInfo map = {"zm_transit", 0x40000, 0};
+    DB_LoadXAssets(&map, 1, false);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    // The batch is sorted by kind: the patch kind 0x20000 comes before the map's 0x40000.
+    EXPECT_EQ(QueuedZoneNames(zombiesPrints.Text()), (std::vector<std::string>{"zm_transit_patch", "zm_transit"}));
+}
+
+TEST_F(ZoneManager, MissingXpatchLoadsTheDefaultZone)
+{
+    WriteZone("default", {ZoneAsset_RawFile("default.txt", "d")});
+    CmdPrintCapture prints;
+    const XZoneInfo info = {"mp_x_xpatch", 0x4000, 0};
+    DB_LoadXAssets(&info, 1, true);
+    EXPECT_TRUE(prints.Saw("WARNING: Could not find zone '"));
+    EXPECT_TRUE(Loaded("default"));
+    EXPECT_FALSE(Loaded("mp_x_xpatch"));
+    EXPECT_TRUE(DB_IsZoneTypeLoaded(0x4000));
+    EXPECT_EQ(g_loadingZoneCount.load(), 0);
+}
+
+TEST_F(ZoneManager, DependenciesLoadWithTheSameKindUnlessAlreadyLoaded)
+{
+    WriteZone("dep_b", {ZoneAsset_RawFile("b.txt", "b")});
+    WriteZone("dep_c", {ZoneAsset_RawFile("c.txt", "c")});
+    WriteZone("dep_a", {ZoneAsset_RawFile("a.txt", "a")}, {"dep_c", "dep_b"});
+    const XZoneInfo c = {"dep_c", 0x80, 0};
+    DB_LoadXAssets(&c, 1, true);
+    CmdPrintCapture prints;
+    const XZoneInfo a = {"dep_a", 0x8000, 0};
+    DB_LoadXAssets(&a, 1, true);
+    EXPECT_TRUE(Loaded("dep_a"));
+    EXPECT_TRUE(Loaded("dep_b"));
+    EXPECT_FALSE(prints.Saw("Loading fastfile 'dep_c'"));
+    EXPECT_TRUE(DB_IsZoneTypeComplete(0x8000));
+    EXPECT_EQ(std::string(DB_GetZoneNameList()), "dep_c dep_a dep_b");
+    EXPECT_EQ(g_loadingZoneCount.load(), 0);
+}
+
+// No assertion handler is installed: the corrupt zone is refused with its error, everything it
+// took is given back, and the rest of the batch loads.
+TEST_F(ZoneManager, CorruptZoneIsRefusedAndTheBatchGoesOn)
+{
+    ZoneRecord tooLong(12);
+    tooLong.U32(0, ZONE_PTR_INLINE).U32(4, 50000).U32(8, ZONE_PTR_INLINE);
+    WriteZone("corrupt_z", {ZoneAsset_RawFile("first.txt", "kept until the error"),
+                            {41, tooLong.Bytes(), [](ZoneStreamBuilder &b) { b.String("long.txt"); }}});
+    WriteZone("good_z", {ZoneAsset_RawFile("good.txt", "good")});
+    const int lowAllocations = g_physicalMemory.prim[PHYS_ALLOC_LOW].allocListCount;
+
+    CmdPrintCapture prints;
+    const XZoneInfo batch[2] = {{"corrupt_z", 0x8000, 0}, {"good_z", 0x8000, 0}};
+    DB_LoadXAssets(batch, 2, true);
+    EXPECT_TRUE(prints.Saw("Fastfile for zone 'corrupt_z' is corrupt or unreadable."));
+    EXPECT_FALSE(Loaded("corrupt_z"));
+    EXPECT_EQ(RawFileText("first.txt"), "<missing>");
+    EXPECT_TRUE(Loaded("good_z"));
+    EXPECT_EQ(RawFileText("good.txt"), "good");
+    EXPECT_FALSE(Com_ErrorIsPending());
+    EXPECT_EQ(g_zoneCount, 1);
+    EXPECT_EQ(g_physicalMemory.prim[PHYS_ALLOC_LOW].allocListCount, lowAllocations + 1);
+    EXPECT_EQ(g_loadingZoneCount.load(), 0);
+}
+
+TEST_F(ZoneManager, FastFileOfTheDayLoadsOnlyWhenStorageHandedItIn)
+{
+    FastFileWriter writer;
+    const std::vector<uint8_t> file =
+        writer.Write(ZoneStream_Build({}, {}, {ZoneAsset_RawFile("ffotd.txt", "of the day")}));
+    const XZoneInfo ffotd = {FFOTD_FAST_FILE_NAME, DB_ZONE_FFOTD, 0};
+
+    CmdPrintCapture missing;
+    DB_LoadXAssets(&ffotd, 1, true);
+    EXPECT_TRUE(missing.Saw(std::string("WARNING: Could not find zone '") + FFOTD_FAST_FILE_NAME + "'\n"));
+
+    CmdPrintCapture refused;
+    EXPECT_FALSE(FastFile_HandInFFOTD(file, "elsewhere.test"));
+    std::vector<uint8_t> tampered = file;
+    tampered.back() ^= 1;
+    EXPECT_FALSE(LiveStorage_SetFFOTD(tampered.data(), static_cast<int>(tampered.size()), kFFOTDStorageHost,
+                                      FastFile_Sha256(file).data()));
+    EXPECT_TRUE(refused.Saw("Skipping the fast file of the day from 'elsewhere.test': it does not come from the "
+                            "configured storage\n"));
+    EXPECT_TRUE(refused.Saw("its integrity check failed\n"));
+    DB_LoadXAssets(&ffotd, 1, true);
+    EXPECT_FALSE(Loaded(FFOTD_FAST_FILE_NAME));
+
+    ASSERT_TRUE(FastFile_HandInFFOTD(file));
+    DB_LoadXAssets(&ffotd, 1, true);
+    EXPECT_TRUE(Loaded(FFOTD_FAST_FILE_NAME));
+    EXPECT_EQ(RawFileText("ffotd.txt"), "of the day");
+    LiveStorage_ClearFFOTD();
+}
+
+TEST_F(ZoneManager, ZoneFilesAreFoundInTheDedicatedFolderFirst)
+{
+    WriteZone("both_z", {ZoneAsset_RawFile("both.txt", "english")});
+    WriteZone("both_z", {ZoneAsset_RawFile("both.txt", "dedicated")}, {}, "dedicated");
+    EXPECT_TRUE(DB_FastFileExists("both_z"));
+    EXPECT_FALSE(DB_FastFileExists("neither_z"));
+    const XZoneInfo info = {"both_z", 0x8000, 0};
+    DB_LoadXAssets(&info, 1, true);
+    EXPECT_EQ(RawFileText("both.txt"), "dedicated");
+    char path[256];
+    DB_BuildZonePath("both_z", ".ff", sizeof(path), path);
+    EXPECT_NE(std::string(path).find("\\zone\\english\\both_z.ff"), std::string::npos);
+    // Zone names are plain names: one that climbs out of the zone folder is not opened.
+    WriteZone("../escape_z", {ZoneAsset_RawFile("escape.txt", "x")});
+    const XZoneInfo escape = {"../escape_z", 0x8000, 0};
+    DB_LoadXAssets(&escape, 1, true);
+    EXPECT_EQ(RawFileText("escape.txt"), "<missing>");
+}
+
+} // namespace

@@ -1,0 +1,413 @@
+#include "support/bsp_writer.h"
+
+#include <cstring>
+
+#include "qcommon/cm_load.h"
+#include "qcommon/com_bsp.h"
+#include "qcommon/com_error.h"
+#include "qcommon/dvar.h"
+#include "support/engine_env.h"
+#include "universal/assertive.h"
+#include "universal/com_hunk.h"
+
+// BspWriter
+
+void BspWriter::SetLump(int id, std::vector<uint8_t> data)
+{
+    for (Chunk &chunk : m_chunks) {
+        if (chunk.id == id) {
+            chunk.data = std::move(data);
+            return;
+        }
+    }
+    m_chunks.push_back({id, std::move(data)});
+}
+
+void BspWriter::AddChunk(int id, std::vector<uint8_t> data)
+{
+    m_chunks.push_back({id, std::move(data)});
+}
+
+void BspWriter::RemoveLump(int id)
+{
+    for (auto it = m_chunks.begin(); it != m_chunks.end();) {
+        if (it->id == id)
+            it = m_chunks.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool BspWriter::HasLump(int id) const
+{
+    for (const Chunk &chunk : m_chunks) {
+        if (chunk.id == id)
+            return true;
+    }
+    return false;
+}
+
+template <class T> static void BspAppend(std::vector<uint8_t> *out, const T &value)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(&value);
+    out->insert(out->end(), bytes, bytes + sizeof(T));
+}
+
+static void BspPadTo4(std::vector<uint8_t> *out)
+{
+    while (out->size() & 3)
+        out->push_back(0);
+}
+
+std::vector<uint8_t> BspWriter::Write() const
+{
+    std::vector<uint8_t> out;
+    BspAppend(&out, ident);
+    BspAppend(&out, version);
+    if (version > BSP_LAST_LUMP_TABLE_VERSION) {
+        BspAppend(&out, static_cast<uint32_t>(m_chunks.size()));
+        for (const Chunk &chunk : m_chunks)
+            BspAppend(&out, BspChunk{static_cast<uint32_t>(chunk.id), static_cast<uint32_t>(chunk.data.size())});
+        for (const Chunk &chunk : m_chunks) {
+            out.insert(out.end(), chunk.data.begin(), chunk.data.end());
+            BspPadTo4(&out);
+        }
+        return out;
+    }
+    const uint32_t entries = Com_BspLumpTableSize(version);
+    std::vector<BspLump> table(entries, BspLump{0, 0});
+    std::vector<uint8_t> data;
+    const uint32_t dataStart = 8 + 8 * entries;
+    for (uint32_t id = 0; id < entries; ++id) {
+        for (const Chunk &chunk : m_chunks) {
+            if (chunk.id != static_cast<int>(id) || chunk.data.empty())
+                continue;
+            table[id] = {static_cast<uint32_t>(chunk.data.size()), dataStart + static_cast<uint32_t>(data.size())};
+            data.insert(data.end(), chunk.data.begin(), chunk.data.end());
+            BspPadTo4(&data);
+            break;
+        }
+    }
+    for (const BspLump &lump : table)
+        BspAppend(&out, lump);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// BspMapBuilder
+
+static void BspCopyVec3(float *out, const BspVec3 &v)
+{
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+}
+
+int BspMapBuilder::AddMaterial(const std::string &name, uint32_t surfaceFlags, uint32_t contents)
+{
+    dmaterial_t material = {};
+    std::strncpy(material.material, name.c_str(), sizeof(material.material) - 1);
+    material.surfaceFlags = surfaceFlags;
+    material.contentFlags = contents;
+    materials.push_back(material);
+    return static_cast<int>(materials.size()) - 1;
+}
+
+int BspMapBuilder::AddPlane(const BspVec3 &normal, float dist)
+{
+    dplane_t plane;
+    BspCopyVec3(plane.normal, normal);
+    plane.dist = dist;
+    planes.push_back(plane);
+    return static_cast<int>(planes.size()) - 1;
+}
+
+int BspMapBuilder::AddBrush(const BspVec3 &mins, const BspVec3 &maxs, int material, const std::vector<int> &planeSides)
+{
+    dbrush_t brush;
+    brush.numSides = static_cast<int16_t>(6 + planeSides.size());
+    brush.materialNum = static_cast<int16_t>(material);
+    brushes.push_back(brush);
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const float dist : {mins[axis], maxs[axis]}) {
+            dbrushside_t side;
+            side.ref.dist = dist;
+            side.materialNum = static_cast<uint32_t>(material);
+            brushSides.push_back(side);
+        }
+    }
+    for (const int plane : planeSides) {
+        dbrushside_t side;
+        side.ref.planeNum = static_cast<uint32_t>(plane);
+        side.materialNum = static_cast<uint32_t>(material);
+        brushSides.push_back(side);
+    }
+    brushVertCounts.push_back(8);
+    for (int corner = 0; corner < 8; ++corner) {
+        DiskCollisionVertex vertex;
+        for (int axis = 0; axis < 3; ++axis)
+            vertex.xyz[axis] = (corner >> axis) & 1 ? maxs[axis] : mins[axis];
+        brushVerts.push_back(vertex);
+    }
+    return static_cast<int>(brushes.size()) - 1;
+}
+
+int BspMapBuilder::AddLeaf(const std::vector<int> &brushList, int cluster, int firstAabb, int aabbCount)
+{
+    dleaf_t leaf = {};
+    leaf.cluster = cluster;
+    leaf.firstCollAabbIndex = firstAabb;
+    leaf.collAabbCount = aabbCount;
+    leaf.firstLeafBrush = static_cast<int32_t>(leafBrushes.size());
+    leaf.numLeafBrushes = static_cast<int32_t>(brushList.size());
+    for (const int brush : brushList)
+        leafBrushes.push_back({static_cast<uint32_t>(brush)});
+    leafs.push_back(leaf);
+    return static_cast<int>(leafs.size()) - 1;
+}
+
+int BspMapBuilder::AddNode(int plane, int frontChild, int backChild)
+{
+    dnode_t node = {};
+    node.planeNum = plane;
+    node.children[0] = frontChild;
+    node.children[1] = backChild;
+    nodes.push_back(node);
+    return static_cast<int>(nodes.size()) - 1;
+}
+
+int BspMapBuilder::AddModel(const BspVec3 &mins, const BspVec3 &maxs, int firstBrush, int numBrushes, int firstAabb,
+                            int aabbCount)
+{
+    dmodel_t model = {};
+    BspCopyVec3(model.mins, mins);
+    BspCopyVec3(model.maxs, maxs);
+    model.firstCollAabbIndex = static_cast<uint32_t>(firstAabb);
+    model.collAabbCount = static_cast<uint32_t>(aabbCount);
+    model.firstBrush = static_cast<uint32_t>(firstBrush);
+    model.numBrushes = static_cast<uint32_t>(numBrushes);
+    models.push_back(model);
+    return static_cast<int>(models.size()) - 1;
+}
+
+int BspMapBuilder::AddCollisionVert(const BspVec3 &xyz)
+{
+    DiskCollisionVertex vertex;
+    BspCopyVec3(vertex.xyz, xyz);
+    collisionVerts.push_back(vertex);
+    return static_cast<int>(collisionVerts.size()) - 1;
+}
+
+int BspMapBuilder::AddTriangle(int a, int b, int c)
+{
+    for (const int index : {a, b, c})
+        collisionTriIndices.push_back(static_cast<uint16_t>(index));
+    const int triCount = static_cast<int>(collisionTriIndices.size() / 3);
+    edgeWalkable.resize(((3 * triCount + 31) / 8) & ~3, 0);
+    return triCount - 1;
+}
+
+void BspMapBuilder::SetEdgeWalkable(int triangle, int edge)
+{
+    const int bit = 3 * triangle + edge;
+    edgeWalkable[bit >> 3] |= static_cast<uint8_t>(1 << (bit & 7));
+}
+
+int BspMapBuilder::AddPartition(int firstTri, int triCount, const std::vector<uint16_t> &uinds)
+{
+    DiskCollisionPartition partition = {};
+    partition.triCount = static_cast<uint8_t>(triCount);
+    partition.firstTri = firstTri;
+    partition.firstUind = static_cast<int32_t>(partitionIndices.size());
+    partition.uindCount = static_cast<int32_t>(uinds.size());
+    partitionIndices.insert(partitionIndices.end(), uinds.begin(), uinds.end());
+    partitions.push_back(partition);
+    return static_cast<int>(partitions.size()) - 1;
+}
+
+int BspMapBuilder::AddAabbTree(const BspVec3 &midPoint, const BspVec3 &halfSize, int material, int childCount,
+                               int firstChild)
+{
+    DiskCollisionAabbTree tree = {};
+    BspCopyVec3(tree.midPoint, midPoint);
+    BspCopyVec3(tree.halfSize, halfSize);
+    tree.materialIndex = static_cast<uint16_t>(material);
+    tree.childCount = static_cast<uint16_t>(childCount);
+    tree.u = firstChild;
+    aabbTrees.push_back(tree);
+    return static_cast<int>(aabbTrees.size()) - 1;
+}
+
+void BspMapBuilder::SetVisibility(int numClusters, int clusterBytes, uint8_t fill)
+{
+    visibility.clear();
+    BspAppend(&visibility, DiskVisibilityHeader{numClusters, clusterBytes});
+    visibility.resize(visibility.size() + static_cast<size_t>(numClusters) * clusterBytes, fill);
+}
+
+int BspMapBuilder::AddPrimaryLight(const DiskPrimaryLight &light)
+{
+    primaryLights.push_back(light);
+    return static_cast<int>(primaryLights.size()) - 1;
+}
+
+DiskPrimaryLight BspMapBuilder::Light(uint8_t type, const char *defName)
+{
+    DiskPrimaryLight light = {};
+    light.type = type;
+    light.radius = 256.0f;
+    light.coneCosOuter = 0.5f;
+    light.coneCosInner = 0.8f;
+    light.rotationLimit = 1.0f;
+    light.exponent = 2;
+    std::strncpy(light.defName, defName, sizeof(light.defName) - 1);
+    return light;
+}
+
+// The version-55 record: 12 more unread bytes after vector C.
+static DiskPrimaryLightV55 BspLightV55(const DiskPrimaryLight &in)
+{
+    DiskPrimaryLightV55 out = {};
+    const size_t head = offsetof(DiskPrimaryLight, unread);
+    std::memcpy(&out, &in, head);
+    std::memcpy(reinterpret_cast<uint8_t *>(&out) + offsetof(DiskPrimaryLightV55, vecD),
+                reinterpret_cast<const uint8_t *>(&in) + offsetof(DiskPrimaryLight, vecD),
+                sizeof(DiskPrimaryLight) - offsetof(DiskPrimaryLight, vecD));
+    return out;
+}
+
+static dleafOld_t BspLeafOld(const dleaf_t &in)
+{
+    dleafOld_t out = {};
+    out.cluster = in.cluster;
+    out.firstCollAabbIndex = in.firstCollAabbIndex;
+    out.collAabbCount = in.collAabbCount;
+    out.firstLeafBrush = in.firstLeafBrush;
+    out.numLeafBrushes = in.numLeafBrushes;
+    return out;
+}
+
+template <class T> static void BspSetIfAny(BspWriter *writer, int id, const std::vector<T> &elements)
+{
+    if (!elements.empty())
+        writer->SetLumpArray(id, elements);
+}
+
+BspWriter BspMapBuilder::Writer(uint32_t version) const
+{
+    BspWriter writer(version);
+    BspSetIfAny(&writer, LUMP_MATERIALS, materials);
+    BspSetIfAny(&writer, LUMP_PLANES, planes);
+    BspSetIfAny(&writer, LUMP_BRUSHSIDES, brushSides);
+    BspSetIfAny(&writer, LUMP_BRUSHES, brushes);
+    BspSetIfAny(&writer, LUMP_PARTITION_INDICES, partitionIndices);
+    BspSetIfAny(&writer, LUMP_BRUSH_VERTEX_COUNTS, brushVertCounts);
+    BspSetIfAny(&writer, LUMP_BRUSH_VERTS, brushVerts);
+    BspSetIfAny(&writer, LUMP_NODES, nodes);
+    if (version >= 15) {
+        BspSetIfAny(&writer, LUMP_LEAFS, leafs);
+    } else {
+        std::vector<dleafOld_t> old;
+        for (const dleaf_t &leaf : leafs)
+            old.push_back(BspLeafOld(leaf));
+        BspSetIfAny(&writer, LUMP_LEAFS, old);
+    }
+    BspSetIfAny(&writer, LUMP_LEAFBRUSHES, leafBrushes);
+    BspSetIfAny(&writer, LUMP_COLLISION_VERTS, collisionVerts);
+    BspSetIfAny(&writer, LUMP_COLLISION_TRIS, collisionTriIndices);
+    BspSetIfAny(&writer, LUMP_COLLISION_EDGE_WALKABLE, edgeWalkable);
+    BspSetIfAny(&writer, LUMP_COLLISION_PARTITIONS, partitions);
+    BspSetIfAny(&writer, LUMP_COLLISION_AABB_TREES, aabbTrees);
+    BspSetIfAny(&writer, LUMP_MODELS, models);
+    BspSetIfAny(&writer, LUMP_VISIBILITY, visibility);
+    if (!entities.empty())
+        writer.SetLump(LUMP_ENTITIES, std::vector<uint8_t>(entities.c_str(), entities.c_str() + entities.size() + 1));
+    if (version == 55) {
+        std::vector<DiskPrimaryLightV55> old;
+        for (const DiskPrimaryLight &light : primaryLights)
+            old.push_back(BspLightV55(light));
+        BspSetIfAny(&writer, LUMP_PRIMARY_LIGHTS, old);
+    } else {
+        BspSetIfAny(&writer, LUMP_PRIMARY_LIGHTS, primaryLights);
+    }
+    return writer;
+}
+
+BspMapBuilder BspMapBuilder::Room()
+{
+    constexpr float h = BSP_ROOM_HALF_SIZE;
+    constexpr float w = BSP_ROOM_WALL;
+    constexpr float z = BSP_ROOM_HEIGHT;
+    BspMapBuilder map;
+    const int caulk = map.AddMaterial("caulk", 0, BSP_ROOM_CONTENTS_SOLID);
+    const int terrain = map.AddMaterial("mc/terrain", 0x100000, BSP_ROOM_CONTENTS_SOLID);
+    const int floor = map.AddBrush({-h, -h, -w}, {h, h, 0}, caulk);
+    const int ceiling = map.AddBrush({-h, -h, z}, {h, h, z + w}, caulk);
+    const int west = map.AddBrush({-h - w, -h, 0}, {-h, h, z}, caulk);
+    const int east = map.AddBrush({h, -h, 0}, {h + w, h, z}, caulk);
+    const int south = map.AddBrush({-h, -h - w, 0}, {h, -h, z}, caulk);
+    const int north = map.AddBrush({-h, h, 0}, {h, h + w, z}, caulk);
+    map.AddBrush({-16, -16, 0}, {16, 16, 32}, caulk);
+
+    // The ramp: two triangles in one partition under one AABB tree.
+    const int v0 = map.AddCollisionVert({16, -64, 0});
+    const int v1 = map.AddCollisionVert({80, -64, 0});
+    const int v2 = map.AddCollisionVert({80, 64, 32});
+    const int v3 = map.AddCollisionVert({16, 64, 32});
+    const int t0 = map.AddTriangle(v0, v1, v2);
+    map.AddTriangle(v0, v2, v3);
+    map.SetEdgeWalkable(t0, 1);
+    map.AddPartition(0, 2, {0, 1, 2, 3});
+    map.AddAabbTree({48, 0, 16}, {32, 64, 16}, terrain, 0, 0);
+
+    const int splitX = map.AddPlane({1, 0, 0}, 0);
+    const int front = map.AddLeaf({floor, ceiling, east, south, north}, 0, 0, 1);
+    const int back = map.AddLeaf({floor, ceiling, west, south, north}, 0);
+    map.AddNode(splitX, LeafChild(front), LeafChild(back));
+
+    map.AddModel({-h - w, -h - w, -w}, {h + w, h + w, z + w}, 0, 6);
+    map.AddModel({-16, -16, 0}, {16, 16, 32}, BSP_ROOM_CRATE_BRUSH, 1);
+
+    map.entities = "{\n\"classname\" \"worldspawn\"\n}\n"
+                   "{\n\"classname\" \"script_brushmodel\"\n\"model\" \"*1\"\n}\n";
+    map.AddPrimaryLight(Light(0));
+    map.AddPrimaryLight(Light(1));
+    return map;
+}
+
+// BspLoadScope
+
+BspLoadScope::BspLoadScope()
+{
+    EngineEnv_InitHunk();
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    if (!useFastFile)
+        useFastFile = Dvar_RegisterBool("useFastFile", true, 0, "test");
+    m_savedUseFastFile = Dvar_GetBool(useFastFile);
+    Dvar_SetBool(useFastFile, false);
+    Hunk_ClearTempMemoryHigh();
+    m_hunkMark = Hunk_GetMarkHigh();
+}
+
+BspLoadScope::~BspLoadScope()
+{
+    CM_Shutdown();
+    Com_ShutdownWorld();
+    Com_CleanupBsp();
+    Hunk_ClearTempMemoryHigh();
+    Hunk_ClearToMarkHigh(m_hunkMark);
+    Dvar_SetBool(Dvar_FindByName("useFastFile"), m_savedUseFastFile);
+}
+
+void BspLoadScope::LoadImage(const std::vector<uint8_t> &image, const char *name)
+{
+    Com_LoadBspFromMemory(name, image.data(), static_cast<uint32_t>(image.size()));
+}
+
+void BspLoadScope::LoadMap(const std::vector<uint8_t> &image, const char *name)
+{
+    LoadImage(image, name);
+    uint32_t checksum;
+    CM_LoadMap(name, &checksum);
+    Com_LoadWorld(name);
+}
