@@ -4,13 +4,14 @@
 // freed again, with the registry and the zone's script strings emptied after it.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "clientscript/scr_stringlist.h"
 #include "database/db_file_load.h"
 #include "database/db_registry.h"
-#include "database/db_services_assets.h"
 #include "database/db_stream.h"
+#include "database/db_zones.h"
 #include "fuzz_harness.h"
 #include "support/fastfile_writer.h"
 #include "universal/com_stream.h"
@@ -34,6 +35,9 @@ struct FuzzZone {
     ~FuzzZone()
     {
         g_loadingZoneCount = 0;
+        // A batch the load left unlinked is linked before its memory goes.
+        g_zoneCount = 0;
+        DB_SyncXAssets();
         PMem_EndAlloc(kMemory, PHYS_ALLOC_LOW);
         PMem_Free(kMemory);
         Reset();
@@ -44,7 +48,9 @@ struct FuzzZone {
         Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
         DB_InitRegistry();
         Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
-        g_zoneNames[1] = {};
+        memset(g_zoneNames, 0, sizeof(g_zoneNames));
+        memset(g_zones, 0, sizeof(g_zones));
+        g_zoneCount = 0;
         g_zoneIndex = 0;
     }
 };
@@ -62,18 +68,22 @@ inline void Fuzz_LoadFastFile(const uint8_t *file, size_t size)
     alignas(16) static uint8_t ring[DB_RING_SIZE];
     Fuzz_WriteFile("zone/fuzzzone.ff", file, size);
     FuzzZone zone;
-    const int f = DB_OpenFastFile((Fuzz_StartFileSystem() + "/zone/fuzzzone.ff").c_str());
+    const int f = DB_OpenFastFile(Fuzz_FilePath("zone/fuzzzone.ff").c_str());
     if (f < 0)
         return;
     XZoneMemory memory = {};
     DB_LoadXFile("fuzzzone", f, &memory, nullptr, ring, 0, 0x8000, 0);
 }
 
-// Zones the fixture writer builds: script strings, dependencies and raw files.
+// Zones the fixture writer builds: script strings, dependencies, and the text and data assets.
 inline std::vector<std::vector<uint8_t>> Fuzz_ZoneStreams()
 {
     return {
         ZoneStream_BuildRawFiles({"pf3_door", "zone_string"}, {"common_mp"}, {{"a.txt", "alpha"}, {"b.cfg", ""}}),
-        ZoneStream_BuildRawFiles({}, {}, {{"maps/mp/fuzz.gsc", "main() { wait 1; }"}}),
+        ZoneStream_Build({}, {},
+                         {ZoneAsset_RawFile("maps/mp/a.gsc", "main() {}"),
+                          ZoneAsset_ScriptParseTree("maps/mp/a.gsc", {0x80, 0x01, 0x02}),
+                          ZoneAsset_Localize("MENU_PLAY", "Play"),
+                          ZoneAsset_StringTable("mp/table.csv", 2, 2, {"k1", "v1", "k2", "v2"})}),
     };
 }

@@ -15,6 +15,7 @@
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "universal/assertive.h"
+#include "universal/com_hunk.h"
 
 // The engine's prints are taken here and dropped after each input, unless VRN_FUZZ_PRINTS is set.
 static EnginePrintCapture *s_prints;
@@ -143,17 +144,32 @@ static void Fuzz_RemoveFolder()
     std::filesystem::remove_all(s_fileSystem->Path(), ignored);
 }
 
-const std::string &Fuzz_StartFileSystem()
+const FilesTempDir &Fuzz_StartFileSystem(bool looseFiles)
 {
     if (!s_fileSystem) {
         s_fileSystem = new FilesTestFileSystem;
         std::atexit(Fuzz_RemoveFolder);
-        s_fileSystem->Begin({.clearHunk = false});
+        s_fileSystem->Begin({.clearHunk = false, .looseFiles = looseFiles});
     }
-    return s_fileSystem->Path();
+    return *s_fileSystem;
 }
 
 void Fuzz_WriteFile(const std::string &relative, const uint8_t *data, size_t size)
 {
     s_fileSystem->Write(relative, std::string(reinterpret_cast<const char *>(data), size));
+}
+
+std::string Fuzz_FilePath(const std::string &relative)
+{
+    return s_fileSystem->Path() + "/" + relative;
+}
+
+FuzzHunk::FuzzHunk()
+{
+    Hunk_Clear();
+}
+
+FuzzHunk::~FuzzHunk()
+{
+    Hunk_Clear();
 }

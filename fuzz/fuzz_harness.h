@@ -30,8 +30,19 @@ FuzzBytes Fuzz_Bytes(const std::string &text);
 std::vector<FuzzBytes> Fuzz_Split(const uint8_t *data, size_t size);
 FuzzBytes Fuzz_Join(const std::vector<FuzzBytes> &parts);
 
+class FilesTempDir;
+
 // The file system started once over a fresh folder below /tmp (its base and home folder, removed
-// at exit), for targets whose entry point reads files; returns the folder.
-const std::string &Fuzz_StartFileSystem();
+// at exit), for targets whose entry point reads files; looseFiles turns fast files off, so that
+// files are read from the folder (the first call decides). Returns the folder.
+const FilesTempDir &Fuzz_StartFileSystem(bool looseFiles = false);
 // Writes a file below that folder.
 void Fuzz_WriteFile(const std::string &relative, const uint8_t *data, size_t size);
+// The path of a file below that folder.
+std::string Fuzz_FilePath(const std::string &relative);
+
+// Loose files load onto the hunk: an input starts from an empty one and leaves it so.
+struct FuzzHunk {
+    FuzzHunk();
+    ~FuzzHunk();
+};

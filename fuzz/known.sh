@@ -1,5 +1,5 @@
 # Reads fuzz/known-findings.txt for scripts/fuzz.sh, scripts/check-sanitizers.sh and .ci/run
-# (sourced). Kinds: a fuzz target's name, "suite", "process" or "suite-process".
+# (sourced). Kinds: a fuzz target's name, "suite" or "process".
 known_file="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/known-findings.txt"
 
 # The entries of the given kinds: kind, pattern or report text, owner, what.

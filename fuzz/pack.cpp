@@ -25,7 +25,7 @@ struct FuzzSearchPaths {
 void Fuzz_One(const uint8_t *input, size_t size)
 {
     Fuzz_WriteFile("main/fuzz.xqd", input, size);
-    const searchpath_t *search = FS_AddXqdFile((Fuzz_StartFileSystem() + "/main/fuzz.xqd").c_str(), "main", 0, 0);
+    const searchpath_t *search = FS_AddXqdFile(Fuzz_FilePath("main/fuzz.xqd").c_str(), "main", 0, 0);
     if (!search)
         return;
     FuzzSearchPaths restart;
@@ -44,7 +44,7 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         {{"maps/mp/level.cfg", std::string(3000, 'x') + "end", true}, {"empty.bin", "", false}},
     };
     std::vector<FuzzBytes> seeds;
-    const std::string path = Fuzz_StartFileSystem() + "/seed.xqd";
+    const std::string path = Fuzz_FilePath("seed.xqd");
     for (const std::vector<ZipWriterEntry> &entries : packs) {
         ZipWriter_Write(path, entries);
         std::ifstream in(path, std::ios::binary);

@@ -31,7 +31,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
 {
     Fuzz_WriteFile("fuzz.pak", input, size);
     FuzzOpenPack pack;
-    pack.fileId = Stream_OpenPack((Fuzz_StartFileSystem() + "/fuzz.pak").c_str());
+    pack.fileId = Stream_OpenPack(Fuzz_FilePath("fuzz.pak").c_str());
     if (pack.fileId < 0)
         return;
     static uint8_t memory[256 * 1024];

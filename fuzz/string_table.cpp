@@ -2,26 +2,14 @@
 // then looked up the ways the game's code and scripts look tables up.
 #include "fuzz_harness.h"
 
-#include "qcommon/dvar.h"
 #include "stringed/stringed_ingame.h"
-#include "universal/com_hunk.h"
 #include "universal/com_stringtable.h"
 
 void Fuzz_Init()
 {
-    Fuzz_StartFileSystem();
-    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
-    if (!useFastFile)
-        useFastFile = Dvar_RegisterBool("useFastFile", false, DVAR_NOFLAG, "Enables loading data from fast files.");
-    Dvar_SetBool(useFastFile, false);
+    Fuzz_StartFileSystem(true);
     SE_Init();
 }
-
-// Loose tables live on the hunk: each input starts from an empty one and leaves it so.
-struct FuzzHunk {
-    FuzzHunk() { Hunk_Clear(); }
-    ~FuzzHunk() { Hunk_Clear(); }
-};
 
 static void Fuzz_LookUp(const StringTable *table)
 {
