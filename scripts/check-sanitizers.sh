@@ -21,5 +21,5 @@ known_report suite
 (cd "$build" && ctest --output-on-failure --parallel "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 300 \
   -E "$(known_ctest_regex suite)" "$@")
 echo "sanitizer suite in one process: also left out"
-known_report process suite-process
-"$build/vrn_tests" --gtest_brief=1 --gtest_filter="$(known_gtest_filter suite process suite-process)"
+known_report process
+"$build/vrn_tests" --gtest_brief=1 --gtest_filter="$(known_gtest_filter suite process)"
