@@ -16,5 +16,9 @@ for arg in "$@"; do
     esac
 done
 
+# The sample map is a loose BSP file in game/main_shared (no zone loader reads maps yet): the
+# server runs without fast files and starts the map once start-up is complete.
+sample_map=(+set useFastFile 0 +map mp_room)
+
 cd game
-exec "../$exe" "${identity[@]}" "$@"
+exec "../$exe" "${identity[@]}" "${sample_map[@]}" "$@"

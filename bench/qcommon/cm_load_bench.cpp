@@ -18,7 +18,6 @@
 #include "universal/com_hunk.h"
 
 // The benchmark target lists its support sources one by one; the map writer comes with this file.
-#include "support/bsp_writer.cpp"
 
 namespace {
 

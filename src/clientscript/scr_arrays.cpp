@@ -10,7 +10,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
-#include "xanim/xanim_services_scrval.h"
+#include "xanim/xanim.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
-#include "xanim/xanim_services_scrval.h"
+#include "xanim/xanim.h"
 
 enum : int {
     SCR_ERROR_TEXT_SIZE = 1024,

@@ -24,7 +24,7 @@
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
-#include "xanim/xanim_services_scrval.h"
+#include "xanim/xanim.h"
 #include "clientscript/scr_services_scrval.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"

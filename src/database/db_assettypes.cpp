@@ -18,7 +18,8 @@
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
-#include "xanim/xanim_services_assets.h"
+#include "xanim/xanim.h"
+#include "xanim/xmodel.h"
 
 const char *const g_assetNames[ASSET_TYPE_FULLCOUNT] = {
     "xmodelpieces", "physpreset", "physconstraints", "destructibledef", "xanim", "xmodel", "material", "techset",

@@ -8,6 +8,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/com_bsp.h"
 #include "universal/com_stringtable.h"
+#include "xanim/xanim.h"  // XAnimParts
 #include "xanim/xmodel.h" // XModel and XModelPieces
 
 enum XAssetType : int32_t {
@@ -93,7 +94,6 @@ enum XAssetType : int32_t {
 DB_ASSET_RECORD(PhysPreset, 84);
 DB_ASSET_RECORD(PhysConstraints, 2696);
 DB_ASSET_RECORD(DestructibleDef, 24);
-DB_ASSET_RECORD(XAnimParts, 104);
 DB_ASSET_RECORD(Material, 112);
 DB_ASSET_RECORD(MaterialTechniqueSet, 152);
 DB_ASSET_RECORD(SndBank, 4756);

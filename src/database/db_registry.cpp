@@ -29,7 +29,8 @@
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
-#include "xanim/xanim_services_assets.h"
+#include "xanim/xanim.h"
+#include "xanim/xmodel.h"
 
 XAssetEntry g_assetEntryPool[XASSET_ENTRY_POOL_SIZE];
 uint16_t db_hashTable[DB_HASH_TABLE_SIZE];

@@ -21,7 +21,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/crc.h"
 #include "qcommon/dvar.h"
-#include "server/sv_services_cmd.h"
+#include "server/sv_main.h"
 #include "stringed/stringed_hooks.h"
 #include "universal/assertive.h"
 #include "universal/com_stream.h"
@@ -840,7 +840,7 @@ static void DB_LinkPostponedOverrides()
     if (!DB_GetDelayedXAssetCount())
         return;
     if (mainThread)
-        SV_PausedFrame();
+        SV_WaitServer();
     DB_ArchiveAssets();
     Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
     DB_LinkDelayedXAssets(!DB_IsGumpLoading());

@@ -1,14 +1,10 @@
 #pragma once
-// What the script virtual machine needs of the server game before it exists: the level record's
-// time and initialising flag, the native field accessors of script entities, and the constant
-// strings the game interns at start.
+// What the script virtual machine needs of the server game's parts not built yet: the native
+// field accessors of script entities and the constant strings the game interns at start. The
+// level record (its time and initialising flag) is the game's own.
 #include <cstdint>
 
-struct level_locals_t {
-    int time; // milliseconds of game time
-    int initializing;
-};
-extern level_locals_t level;
+#include "game/g_local.h"
 
 // Native entity fields: no game entity exists, so no field is handled and none gives a value.
 bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int offset);
@@ -30,6 +26,22 @@ struct scr_const_t {
     uint16_t spectator;
     uint16_t none;
     uint16_t neutral;
+    uint16_t noclass;
+    uint16_t tempEntity;
+    uint16_t script_model;
+    uint16_t worldspawn;
+    uint16_t trigger;
+    uint16_t weapon_change;
+    uint16_t weapon_change_complete;
+    uint16_t weapon_raising;
+    uint16_t begin_firing;
+    uint16_t end_firing;
+    uint16_t night_vision_on;
+    uint16_t night_vision_off;
+    uint16_t dtp_start;
+    uint16_t dtp_end;
+    uint16_t sprint_begin;
+    uint16_t sprint_end;
 };
 extern scr_const_t scr_const;
 
@@ -37,3 +49,6 @@ extern scr_const_t scr_const;
 void GScr_LoadConsts();
 // Releases them (game end).
 void GScr_FreeConsts();
+// The words of the game's own start and frame, interned and released with the game.
+void GScr_LoadGameConsts();
+void GScr_FreeGameConsts();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
@@ -11,6 +12,11 @@ static const char *s_entityParsePoint;
 void G_SetEntityParsePoint(const char *text)
 {
     s_entityParsePoint = text;
+}
+
+void G_ResetEntityParsePoint()
+{
+    s_entityParsePoint = CM_EntityString();
 }
 
 const char *G_GetEntityParsePoint()

@@ -23,4 +23,6 @@ bool G_ParseSpawnVars(SpawnVar *spawnVar);
 // The value of a key (case-insensitive), or the default; whether the key was present.
 bool SpawnVar_GetString(const SpawnVar *spawnVar, const char *key, const char *defaultString, const char **out);
 void G_SetEntityParsePoint(const char *text);
+// The parse point back at the start of the map's entity text.
+void G_ResetEntityParsePoint();
 const char *G_GetEntityParsePoint();

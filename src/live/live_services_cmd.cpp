@@ -1,11 +1,20 @@
 #include "live/live_services_cmd.h"
 
+#include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 
+static bool s_signedInForTest[MAX_GPAD_COUNT];
+
 bool Live_IsSignedIn(int controllerIndex)
 {
-    return false;
+    return controllerIndex >= 0 && controllerIndex < MAX_GPAD_COUNT && s_signedInForTest[controllerIndex];
+}
+
+void Live_SetSignedInForTest(int controllerIndex, bool signedIn)
+{
+    ASSERT(controllerIndex >= 0 && controllerIndex < MAX_GPAD_COUNT);
+    s_signedInForTest[controllerIndex] = signedIn;
 }
 
 bool Live_IsOnline(int controllerIndex)

@@ -1,9 +1,12 @@
 #pragma once
 // The part of the online layer that the command layer uses before the online layer exists:
-// no controller is signed in.
+// no controller is signed in (unless a test says so).
 #include <cstdint>
 
+// True when the controller's online state is connected.
 bool Live_IsSignedIn(int controllerIndex);
+// Test-only: the controller counts as signed in (the online layer never signs in here).
+void Live_SetSignedInForTest(int controllerIndex, bool signedIn);
 // The controller is signed in and the lobby service is connected.
 bool Live_IsOnline(int controllerIndex);
 uint64_t Live_GetXuid(int controllerIndex);

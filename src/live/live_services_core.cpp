@@ -1,6 +1,8 @@
 #include "live/live_services_core.h"
 
+#include "live/live_services_cmd.h"
 #include "nb/nb_services_sockets.h"
+#include "universal/blackbox.h"
 
 void LiveSteam_Shutdown()
 {
@@ -12,8 +14,11 @@ void LiveSteam_RunCallbacks()
 
 void Live_Frame(int serverFrameResult)
 {
-    // Nobody signs in and no lobby runs: only the peer stack is pumped.
+    // No lobby runs: the peer stack is pumped, and the telemetry stream goes out once it is
+    // full while the controller is signed in.
     nbNetPump();
+    if (Live_IsSignedIn(0))
+        Blackbox_Send(0, false, true);
 }
 
 int Com_GetSignedInController()

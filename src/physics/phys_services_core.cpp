@@ -1,5 +1,7 @@
 #include "physics/phys_services_core.h"
 
+#include <atomic>
+
 #include "universal/assertive.h"
 #include "zk/physics/include/phys_mem.h"
 #include "zk/physics/include/phys_task_manager.h"
@@ -19,6 +21,15 @@ void Phys_Init()
     phys_task_manager_init();
 }
 
+// Written by the main loop, read by the server thread after its game frame.
+static std::atomic<int> s_physicsTime{0};
+
 void Phys_RunToTime(int time)
 {
+    s_physicsTime.store(time);
+}
+
+int Phys_GetTime()
+{
+    return s_physicsTime.load();
 }

@@ -210,12 +210,15 @@ static float CMod_SideRange(const uint16_t *side, int count, const LeafBrushSpli
 }
 
 LeafBrushNode *CMod_PartionLeafBrushes_r(uint16_t *leafBrushes, int numLeafBrushes, const vec3_t mins,
-                                         const vec3_t maxs)
+                                         const vec3_t maxs, int depth)
 {
     ASSERT(numLeafBrushes);
     LeafBrushNode *node = CMod_AllocLeafBrushNode();
     node->data.children.dist = -FLT_MAX;
-    const LeafBrushSplit split = CMod_FindBestSplit(leafBrushes, numLeafBrushes, mins, maxs);
+    // At the depth limit the rest stays one leaf, however many brushes it holds.
+    const LeafBrushSplit split = depth < CM_MAX_TREE_DEPTH
+                                     ? CMod_FindBestSplit(leafBrushes, numLeafBrushes, mins, maxs)
+                                     : LeafBrushSplit();
     if (split.axis < 0 || !CMod_SplitSeparates(leafBrushes, numLeafBrushes, split)) {
         CMod_MakeLeafBrushLeaf(node, leafBrushes, numLeafBrushes);
         return node;
@@ -228,7 +231,7 @@ LeafBrushNode *CMod_PartionLeafBrushes_r(uint16_t *leafBrushes, int numLeafBrush
 
     const int crossing = CMod_CollectLeafBrushGroup(copy, numLeafBrushes, split, LEAF_BRUSH_CROSSING, out);
     if (crossing) {
-        const LeafBrushNode *child = CMod_PartionLeafBrushes_r(out, crossing, mins, maxs);
+        const LeafBrushNode *child = CMod_PartionLeafBrushes_r(out, crossing, mins, maxs, depth + 1);
         ASSERT(child == node + 1);
         node->leafBrushCount = -1;
         node->contents = child->contents;
@@ -249,7 +252,7 @@ LeafBrushNode *CMod_PartionLeafBrushes_r(uint16_t *leafBrushes, int numLeafBrush
             childMins[split.axis] = split.dist + range;
         else
             childMaxs[split.axis] = split.dist - range;
-        const LeafBrushNode *child = CMod_PartionLeafBrushes_r(out, count, childMins, childMaxs);
+        const LeafBrushNode *child = CMod_PartionLeafBrushes_r(out, count, childMins, childMaxs, depth + 1);
         const int offset = static_cast<int>(child - node);
         if (offset > LEAF_BRUSH_CHILD_OFFSET_MAX)
             CMod_LimitExceeded("CMod_PartionLeafBrushes_r: child", offset, LEAF_BRUSH_CHILD_OFFSET_MAX);

@@ -11,10 +11,11 @@
 #include "physics/phys_services_ropes.h"
 #include "qcommon/cm_load_obj.h"
 #include "qcommon/cm_services_staticmodel.h"
+#include "qcommon/cm_world.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_assets.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
@@ -40,6 +41,7 @@ void TRACK_cm_load()
     track_static_alloc(g_box_brush, sizeof(g_box_brush), "g_box_brush", TRACK_COLLISION_MISC);
     track_static_alloc(g_box_model, sizeof(g_box_model), "g_box_model", TRACK_COLLISION_MISC);
     track_static_alloc(g_geoms, sizeof(g_geoms), "g_geoms", TRACK_COLLISION_MISC);
+    track_static_alloc(&cm_world, sizeof(cm_world), "cm_world", TRACK_COLLISION_MISC);
 }
 
 // Accessors
@@ -284,6 +286,8 @@ void CM_Shutdown()
     std::memset(g_box_brush, 0, sizeof(g_box_brush));
     std::memset(g_box_model, 0, sizeof(g_box_model));
     std::memset(g_geoms, 0, sizeof(g_geoms));
+    // The sectors held the map's static models.
+    std::memset(&cm_world, 0, sizeof(cm_world));
     if (Com_SessionMode_IsZombiesGame())
         g_addonMapEnts = nullptr;
 }

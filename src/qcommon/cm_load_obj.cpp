@@ -1,12 +1,13 @@
 #include "qcommon/cm_load_obj.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "qcommon/cm_load.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
-#include "qcommon/com_services_assets.h"
+#include "qcommon/com_profilemapload.h"
 #include "universal/com_hunk.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
@@ -56,9 +57,23 @@ static void CMod_CheckRange(const char *step, const char *what, int64_t first, i
     }
 }
 
+// Geometry the traces read must be numbers: a value that is not finite would reach their checks.
+static void CMod_CheckFinite(const char *step, const char *what, uint32_t index, const float *values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i]))
+            Com_Error(ERR_DROP, "\x15%s: %s %u is not finite", step, what, index);
+    }
+}
+
 template <class T> static const void *CMod_GetLump(int type, uint32_t *count)
 {
     return Com_GetBspLump(type, sizeof(T), count);
+}
+
+template <class T> static T *CMod_TempArray(uint32_t count, const char *name)
+{
+    return static_cast<T *>(Hunk_AllocateTempMemoryHigh(static_cast<int>(count * sizeof(T)), name));
 }
 
 // A plain copy of a lump into 32-byte-aligned hunk memory.
@@ -113,6 +128,11 @@ static void CMod_LoadPlanes()
     cm.info.planes = CMod_Alloc<CollisionPlane>(count, "CMod_LoadPlanes", TRACK_COLLISION_BRUSH);
     for (uint32_t i = 0; i < count; ++i) {
         const dplane_t in = CMod_Element<dplane_t>(lump, i);
+        CMod_CheckFinite("CMod_LoadPlanes", "plane", i, in.normal, 3);
+        CMod_CheckFinite("CMod_LoadPlanes", "plane", i, &in.dist, 1);
+        // Distances to a plane are measured in world units: every clip epsilon and reach relies on it.
+        if (!Vec3IsNormalized(in.normal))
+            Com_Error(ERR_DROP, "\x15" "CMod_LoadPlanes: plane %u is not of unit length", i);
         CollisionPlane *out = &cm.info.planes[i];
         out->type = 3;
         out->signbits = 0;
@@ -173,6 +193,7 @@ static void CMod_LoadAxialSides(const BrushLumps &lumps, uint32_t firstSide, Col
 {
     for (uint32_t k = 0; k < BRUSH_AXIAL_SIDES; ++k) {
         const dbrushside_t side = CMod_Element<dbrushside_t>(lumps.sides, firstSide + k);
+        CMod_CheckFinite("CMod_LoadBrushes", "brush side", firstSide + k, &side.ref.dist, 1);
         const CollisionMaterial *material = CMod_BrushMaterial(side.materialNum);
         const int axis = static_cast<int>(k >> 1);
         const int plus = static_cast<int>(k & 1);
@@ -255,6 +276,42 @@ static void CMod_LoadLeafBrushes()
     }
 }
 
+// The tree walks must end: every tree node is the child of at most one node and no node lies in
+// a loop of parents.
+static void CMod_CheckAabbTrees()
+{
+    const uint32_t count = cm.aabbTreeCount;
+    Hunk_AssertTempMemoryHighClear();
+    int32_t *parent = CMod_TempArray<int32_t>(count, "CMod_LoadCollisionAabbTrees");
+    uint8_t *state = CMod_TempArray<uint8_t>(count, "CMod_LoadCollisionAabbTrees");
+    for (uint32_t i = 0; i < count; ++i)
+        parent[i] = -1;
+    std::memset(state, 0, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const CollisionAabbTree *tree = &cm.aabbTrees[i];
+        for (int c = 0; c < tree->childCount; ++c) {
+            const int32_t child = tree->u.firstChildIndex + c;
+            if (parent[child] >= 0)
+                Com_Error(ERR_DROP, "\x15" "CMod_LoadCollisionAabbTrees: tree %d is reached twice", child);
+            parent[child] = static_cast<int32_t>(i);
+        }
+    }
+    // Up each chain of parents: 1 marks the chain being followed, 2 a chain known to end.
+    enum : uint8_t { UNSEEN, ON_CHAIN, ENDS };
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t j = static_cast<int32_t>(i);
+        while (j >= 0 && state[j] == UNSEEN) {
+            state[j] = ON_CHAIN;
+            j = parent[j];
+        }
+        if (j >= 0 && state[j] == ON_CHAIN)
+            Com_Error(ERR_DROP, "\x15" "CMod_LoadCollisionAabbTrees: tree %d lies in a loop", j);
+        for (j = static_cast<int32_t>(i); j >= 0 && state[j] == ON_CHAIN; j = parent[j])
+            state[j] = ENDS;
+    }
+    Hunk_ClearTempMemoryHigh();
+}
+
 static void CMod_LoadCollisionAabbTrees()
 {
     uint32_t count;
@@ -264,6 +321,8 @@ static void CMod_LoadCollisionAabbTrees()
     for (uint32_t i = 0; i < count; ++i) {
         const DiskCollisionAabbTree in = CMod_Element<DiskCollisionAabbTree>(lump, i);
         CMod_CheckIndex("CMod_LoadCollisionAabbTrees", "material index", in.materialIndex, cm.info.numMaterials);
+        CMod_CheckFinite("CMod_LoadCollisionAabbTrees", "tree", i, in.midPoint, 3);
+        CMod_CheckFinite("CMod_LoadCollisionAabbTrees", "tree", i, in.halfSize, 3);
         if (in.childCount)
             CMod_CheckRange("CMod_LoadCollisionAabbTrees", "children", in.u, in.childCount, count);
         CollisionAabbTree *out = &cm.aabbTrees[i];
@@ -273,6 +332,7 @@ static void CMod_LoadCollisionAabbTrees()
         std::memcpy(out->halfSize, in.halfSize, sizeof(out->halfSize));
         out->u.firstChildIndex = in.u;
     }
+    CMod_CheckAabbTrees();
 }
 
 // Leafs and models
@@ -343,6 +403,8 @@ static void CMod_LoadSubmodels()
     cm.cmodels = CMod_Alloc<CollisionModel>(count, "CMod_LoadSubmodels", TRACK_COLLISION_BRUSH);
     for (uint32_t i = 0; i < count; ++i) {
         const dmodel_t in = CMod_Element<dmodel_t>(lump, i);
+        CMod_CheckFinite("CMod_LoadSubmodels", "model", i, in.mins, 3);
+        CMod_CheckFinite("CMod_LoadSubmodels", "model", i, in.maxs, 3);
         CollisionModel *out = &cm.cmodels[i];
         for (int axis = 0; axis < 3; ++axis) {
             out->mins[axis] = in.mins[axis] - 1.0f;
@@ -459,6 +521,41 @@ static void CMod_LoadBrushRelated(uint32_t version, bool usesVisibility)
     CMod_CopyLeafBrushNodes();
 }
 
+// The tree walks from node 0 must end and keep their recursion bounded: below node 0 the nodes
+// form a tree (no node is reached twice, node 0 from none) no deeper than CM_MAX_TREE_DEPTH.
+static void CMod_CheckNodeTree()
+{
+    Hunk_AssertTempMemoryHighClear();
+    uint8_t *reached = CMod_TempArray<uint8_t>(cm.numNodes, "CMod_LoadNodes");
+    std::memset(reached, 0, cm.numNodes);
+    for (uint32_t i = 0; i < cm.numNodes; ++i) {
+        for (const int16_t child : cm.nodes[i].children) {
+            if (child < 0)
+                continue;
+            if (child == 0 || reached[child])
+                Com_Error(ERR_DROP, "\x15" "CMod_LoadNodes: node %d is reached twice", child);
+            reached[child] = 1;
+        }
+    }
+    struct PendingNode {
+        int16_t node;
+        int16_t depth;
+    };
+    PendingNode *stack = CMod_TempArray<PendingNode>(cm.numNodes, "CMod_LoadNodes");
+    int sp = 0;
+    stack[sp++] = {0, 1};
+    while (sp) {
+        const PendingNode pending = stack[--sp];
+        if (pending.depth > CM_MAX_TREE_DEPTH)
+            Com_Error(ERR_DROP, "\x15" "CMod_LoadNodes: the node tree is deeper than %d", CM_MAX_TREE_DEPTH);
+        for (const int16_t child : cm.nodes[pending.node].children) {
+            if (child >= 0)
+                stack[sp++] = {child, static_cast<int16_t>(pending.depth + 1)};
+        }
+    }
+    Hunk_ClearTempMemoryHigh();
+}
+
 static void CMod_LoadNodes()
 {
     uint32_t count;
@@ -481,6 +578,7 @@ static void CMod_LoadNodes()
             cm.nodes[i].children[side] = static_cast<int16_t>(child);
         }
     }
+    CMod_CheckNodeTree();
 }
 
 // Triangle meshes
@@ -512,6 +610,8 @@ static void CMod_LoadCollisionMeshes()
 {
     cm.verts = CMod_CopyLump<vec3_t>(LUMP_COLLISION_VERTS, &cm.vertCount, "CMod_LoadCollisionVerts",
                                      TRACK_COLLISION_MODEL_TRI);
+    for (uint32_t i = 0; i < cm.vertCount; ++i)
+        CMod_CheckFinite("CMod_LoadCollisionVerts", "vertex", i, cm.verts[i], 3);
     CMod_LoadCollisionTriangles();
     cm.info.uinds = CMod_CopyLump<uint16_t>(LUMP_PARTITION_INDICES, &cm.info.nuinds, "CMod_LoadPartitionIndices",
                                             TRACK_COLLISION_MODEL_TRI);

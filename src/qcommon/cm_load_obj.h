@@ -4,6 +4,12 @@
 // image is unloaded once the map has started; every limit met is a drop error.
 #include "qcommon/cm_local.h"
 
+enum : int {
+    // The deepest a map's node tree may be and a leaf's brush tree is built, so that the
+    // recursive walks of traces fit the stacks of every thread that traces.
+    CM_MAX_TREE_DEPTH = 1024,
+};
+
 void CM_LoadMapFromBsp(const char *name, bool usesVisibility);
 
 // The drop error of a limit met while loading: "<what> exceeded (<value> <= <limit>)".
@@ -30,9 +36,10 @@ void CMod_CopyLeafBrushNodes();
 // empty gap around the split.
 float CMod_PartitionScore(const uint16_t *leafBrushes, int numLeafBrushes, int axis, const vec3_t mins,
                           const vec3_t maxs, float *value);
-// Builds the tree of a brush list (rewritten so each node's brushes are one run).
+// Builds the tree of a brush list (rewritten so each node's brushes are one run); the node made
+// at CM_MAX_TREE_DEPTH is a leaf.
 LeafBrushNode *CMod_PartionLeafBrushes_r(uint16_t *leafBrushes, int numLeafBrushes, const vec3_t mins,
-                                         const vec3_t maxs);
+                                         const vec3_t maxs, int depth = 1);
 // The brush tree and bounds of a leaf or model.
 void CMod_LoadLeafBrushNodes(CollisionLeaf *leaf, uint16_t *leafBrushes, int numLeafBrushes);
 

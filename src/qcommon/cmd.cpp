@@ -8,7 +8,8 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
-#include "server/sv_services_cmd.h"
+#include "server/sv_game.h"
+#include "server/sv_main.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
@@ -131,7 +132,7 @@ static void Cbuf_TakeLine(CmdText *cmdText, char *line)
 
 static void SV_Cmd_ExecuteLineWhenPaused(const char *line)
 {
-    SV_PausedFrame();
+    SV_WaitServer();
     SV_Cmd_ExecuteString(line);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "qcommon/com_error.h"
-#include "qcommon/com_services_assets.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/crc.h"
 #include "universal/com_hunk.h"
 #include "universal/com_memory.h"

@@ -1,6 +1,5 @@
 #include "qcommon/com_error.h"
 
-#include <execinfo.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,24 +20,26 @@
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_core.h"
+#include "qcommon/com_profilemapload.h"
+#include "qcommon/com_quit.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "qcommon/live_alloc.h"
 #include "qcommon/net_oob.h"
-#include "server/sv_services_cmd.h"
+#include "server/sv_main.h"
 #include "server/sv_services_core.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_services_core.h"
+#include "universal/blackbox.h"
 #include "universal/com_hunk.h"
 #include "universal/com_largelocal.h"
 #include "universal/memtrack.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
-#include "universal/taskmanager2_services_core.h"
+#include "universal/taskmanager2.h"
 #include "win32/win_critsect.h"
-#include "win32/win_services_core.h"
+#include "win32/win_debugsocket.h"
 #include "win32/win_threads.h"
 #include "win32/win_console.h"
 
@@ -101,27 +102,10 @@ static void SetDvarString(const char *name, const char *value)
     Dvar_SetStringOrCreate(Dvar_FindByName(name), name, value);
 }
 
-// Formats the calling thread's stack, one frame per line, skipping this function's own frame.
-static void FormatStackTrace(char *out, int size)
-{
-    void *frames[64];
-    const int count = backtrace(frames, ARRAY_COUNT(frames));
-    out[0] = 0;
-    char **symbols = backtrace_symbols(frames, count);
-    int pos = 0;
-    for (int i = 2; i < count; ++i) {
-        if (symbols)
-            I_snprintfAppend(out, size, &pos, "  %s\n", symbols[i]);
-        else
-            I_snprintfAppend(out, size, &pos, "  %p\n", frames[i]);
-    }
-    std::free(symbols);
-}
-
 void Com_PrintStack(void (*callback)(const char *stack))
 {
     Com_Printf(CON_CHANNEL_SYSTEM, "STACKBEGIN -------------------------------------------------------------------\n");
-    FormatStackTrace(g_stackTrace, sizeof(g_stackTrace));
+    Assert_FormatCurrentStack(1, g_stackTrace, sizeof(g_stackTrace));
     Com_Printf(CON_CHANNEL_SYSTEM, "%s", g_stackTrace);
     Com_Printf(CON_CHANNEL_SYSTEM, "STACKEND ---------------------------------------------------------------------\n");
     if (callback)
@@ -194,6 +178,7 @@ void Com_Error(errorCode_t code, const char *format, ...)
     }
 
     Sys_EnterCriticalSection(CRITSECT_COM_ERROR);
+    Assert_ClearStack();
     if (!Demo_IsIdle() && code != ERR_SCRIPT)
         Demo_Stop(false);
     if (TaskManager2_IsInCallback()) {
@@ -240,8 +225,10 @@ void Com_Error(errorCode_t code, const char *format, ...)
         code = ERR_DROP;
     }
 
-    if (code == ERR_FATAL || code == ERR_DROP)
+    if (code == ERR_FATAL || code == ERR_DROP) {
         Com_PrintStack(nullptr);
+        Blackbox_Alert("qcommon/common", 2413, code == ERR_DROP ? "err_drop" : "err_fatal", com_errorMessage);
+    }
 
     com_errorCode = code;
     Sys_LeaveCriticalSection(CRITSECT_COM_ERROR);
@@ -303,7 +290,7 @@ void Com_ErrorCleanup()
     R_FlushRemoteScreenUpdates();
     R_SyncRenderThread();
     if (DvarBoolOr("sv_running", false)) {
-        SV_PausedFrame();
+        SV_WaitServer();
         SV_AllowPackets(false);
     }
     Cmd_ResetArgs();
@@ -424,6 +411,7 @@ void Sys_Error(const char *format, ...)
 
     Com_PrintStack(nullptr);
     Com_PrintError(CON_CHANNEL_SYSTEM, "\nSys_Error: %s\n\n", text);
+    Blackbox_Alert("win32/win_main", 426, "sys_error", text);
 
     SysLog_Print(0, text);
     SysLog_Flush();
@@ -448,6 +436,7 @@ void Sys_Error(const char *format, ...)
 void Sys_OutOfMemError(const char *fileName, int line)
 {
     Sys_EnterCriticalSection(CRITSECT_FATAL_ERROR);
+    Blackbox_Alert("win32/win_main", 277, "error", "Out of Memory");
     Com_Printf(CON_CHANNEL_SYSTEM, "Out of memory: filename '%s', line %d\n", fileName, line);
     std::fprintf(stderr, "Out of memory: filename '%s', line %d\n", fileName, line);
     LiveSteam_Shutdown();

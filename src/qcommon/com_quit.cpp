@@ -27,8 +27,10 @@
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_services_config.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_devhost.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_graph_float.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_services_config.h"
@@ -36,26 +38,26 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/files.h"
-#include "server/sv_services_cmd.h"
-#include "server/sv_services_config.h"
-#include "server/sv_services_core.h"
+#include "server/sv_init.h"
+#include "server/sv_main.h"
 #include "sound/snd_services_config.h"
 #include "ui/ui_services_config.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
-#include "universal/com_services_config.h"
-#include "universal/com_services_files.h"
+#include "universal/blackbox.h"
 #include "universal/com_stream.h"
 #include "universal/hunk_user.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "win32/win_console.h"
 #include "win32/win_critsect.h"
+#include "win32/win_debugsocket.h"
+#include "win32/win_dm.h"
 #include "win32/win_events.h"
 #include "win32/win_localize.h"
 #include "win32/win_services_config.h"
-#include "xanim/xanim_services_config.h"
-#include "xanim/xanim_services_startup.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
 
 extern char **environ;
 
@@ -120,6 +122,10 @@ static void Com_ShutdownSubsystems()
     Scr_Shutdown(0);
     Scr_Shutdown(1);
     Sys_FlushRemoteDebugQueue();
+    WinDmShutdownServer();
+    Sys_ShutdownRemoteDebugSocket();
+    Com_DevHost_Shutdown();
+    GraphFloat_Shutdown();
     Hunk_ShutdownDebugMemory();
     CL_FreePerLocalClientMemory();
     Com_CloseLogFile();
@@ -133,9 +139,10 @@ void Com_Quit_f()
     R_FlushRemoteScreenUpdates();
     R_SyncRenderThread();
     if (sv_running && Dvar_GetBool(sv_running)) {
-        SV_PausedFrame();
+        SV_WaitServer();
         SV_AllowPackets(false);
     }
+    SV_StopServerThread();
     // The error lock is kept to the end: no error clean-up can run once quitting has begun.
     Sys_EnterCriticalSection(CRITSECT_COM_ERROR);
     com_quitting = true;

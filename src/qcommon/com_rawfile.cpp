@@ -5,7 +5,7 @@
 
 #include "database/db_registry.h"
 #include "qcommon/com_error.h"
-#include "qcommon/com_services_stream.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
 #include "universal/assertive.h"

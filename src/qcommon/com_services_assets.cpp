@@ -13,11 +13,3 @@ bool KeyValuePairs_GetNext(const char *, const char *, const char **cursor)
     *cursor = nullptr;
     return false;
 }
-
-void Com_ProfileMapLoad_BeginScope(const char *)
-{
-}
-
-void Com_ProfileMapLoad_EndScope()
-{
-}

@@ -8,8 +8,5 @@ void Com_RemoveKeyValuePairs(KeyValuePairs *pairs);
 // The next value of key in a zone's pairs after *cursor (null starts); false at the end.
 bool KeyValuePairs_GetNext(const char *key, const char *zoneName, const char **cursor);
 
-// The map-load profiler's named scopes, as the asset lookup's wait uses them. No map load is
-// profiled here.
-
-void Com_ProfileMapLoad_BeginScope(const char *name);
-void Com_ProfileMapLoad_EndScope();
+// The map-load profiler's scopes, which the asset lookup's wait opens, are the profiler's own.
+#include "qcommon/com_profilemapload.h"

@@ -72,7 +72,7 @@ bool Com_IsLocalZombiesGame()
                    "clientNum doesn't index com_maxclients\n\t%i not in [0, %i)", clientNum,
                    Dvar_GetInt(com_maxclients));
         const server_client_t *client = &svs.clients[clientNum];
-        if (client->state != CS_ACTIVE)
+        if (client->header.state != CS_ACTIVE)
             continue;
         const netadrtype_t type = SV_GetClientRemoteAddress(client)->type;
         if (type != NA_BOT && type != NA_LOOPBACK)

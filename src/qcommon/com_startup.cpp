@@ -24,14 +24,16 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_config.h"
+#include "qcommon/com_devhost.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_ntp.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_quit.h"
-#include "qcommon/com_services_startup.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
@@ -41,13 +43,15 @@
 #include "qcommon/net_fields.h"
 #include "qcommon/net_oob_reliable.h"
 #include "server/sv_services_netproto.h"
+#include "server/sv_init.h"
+#include "server/sv_main.h"
 #include "server/sv_services_startup.h"
 #include "sound/snd_services_startup.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_services_startup.h"
 #include "universal/com_endian.h"
 #include "universal/com_hunk.h"
-#include "universal/com_services_startup.h"
+#include "universal/blackbox.h"
 #include "universal/com_stream.h"
 #include "universal/hunk_user.h"
 #include "universal/memtrack.h"
@@ -59,15 +63,15 @@
 #include "win32/win_main.h"
 #include "win32/win_net.h"
 #include "win32/win_workers.h"
-#include "xanim/xanim_services_startup.h"
+#include "xanim/xanim.h"
 
 int com_numConsoleLines;
 char *com_consoleLines[MAX_CONSOLE_LINES];
 static bool com_fullyInitialized;
 
 enum : int {
-    SNAPSHOT_CACHE_SIZE = 0x200000,
-    SNAPSHOT_ARCHIVE_SIZE = 0x5000000,
+    SNAPSHOT_ARCHIVE_BUFFER_SIZE = 0x200000,
+    SNAPSHOT_ARCHIVE_WRAP_SIZE = 0x5000000,
 };
 
 static const char *const BUILD_PLATFORM = "win-x86";
@@ -87,8 +91,6 @@ static cmd_function_t Com_WriteKeyConfig_f_VAR;
 static cmd_function_t Com_WriteDefaults_f_VAR;
 static cmd_function_t Com_LoadCommonFastFile_VAR;
 static cmd_function_t Com_CheckForInvites_f_VAR;
-
-static const dvar_t *ntp_defaultServer;
 
 static bool DvarBoolOr(const char *name, bool fallback)
 {
@@ -295,7 +297,7 @@ bool Com_IsFullyInitialized()
 
 static void NTP_Sync_f()
 {
-    const char *server = SV_CmdArgCount() > 1 ? SV_Cmd_Argv(1) : Dvar_GetString(ntp_defaultServer);
+    const char *server = SV_CmdArgCount() > 1 ? SV_Cmd_Argv(1) : NTP_GetDefaultServer();
     NTP_Sync(server);
 }
 
@@ -336,7 +338,7 @@ static void Com_RegisterScoreDvars()
 static void Com_RegisterStartupCommands()
 {
     // "ntpsync" runs on the server's side; the console's entry hands it over.
-    ntp_defaultServer = Dvar_RegisterString("ntp_defaultServer", "", DVAR_NOFLAG, "Time server queried by ntpsync");
+    NTP_RegisterDvars();
     Cmd_AddCommand("ntpsync", Cbuf_AddServerText_f, &NTP_Sync_f_VAR);
     Cmd_AddServerCommand("ntpsync", NTP_Sync_f, &NTP_Sync_f_SERVER_VAR);
     Cmd_AddCommand("quit", Com_Quit_f, &Com_Quit_f_VAR);
@@ -381,7 +383,7 @@ static void Com_ExecPlatformStartupConfigs()
 
 void Com_Init(char *commandLine)
 {
-    SV_SetSnapshotArchiveSizes(SNAPSHOT_CACHE_SIZE, SNAPSHOT_ARCHIVE_SIZE);
+    SV_SetSnapshotArchiveSizes(SNAPSHOT_ARCHIVE_BUFFER_SIZE, SNAPSHOT_ARCHIVE_WRAP_SIZE);
     Com_Pump();
 
     Com_Printf(CON_CHANNEL_SYSTEM, "%s %s build %s %s\n", Com_GetVersionString(), Com_GetBuildName(), BUILD_PLATFORM,
@@ -504,8 +506,6 @@ void Com_Init(char *commandLine)
     XAnim_Init();
     XAnim_InitStrings();
     SV_RegisterServerDvars();
-    // The server's start-up publishes the net-field checksum behind the "version" text, once.
-    MSG_InitNetFieldChecksum();
     NET_Init();
     Com_Pump();
     RMsg_Init();

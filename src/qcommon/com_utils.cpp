@@ -17,7 +17,7 @@
 #include "universal/com_memory.h"
 #include "universal/q_shared.h"
 #include "win32/win_identity.h"
-#include "xanim/xanim_services_stream.h"
+#include "xanim/xanim.h"
 
 static int s_weaponDefOwner;
 

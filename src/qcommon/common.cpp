@@ -7,15 +7,18 @@
 #include "physics/phys_services_core.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_devhost.h"
 #include "qcommon/com_events.h"
+#include "qcommon/com_gdt.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_core.h"
+#include "qcommon/com_quit.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob_reliable.h"
+#include "server/sv_main.h"
 #include "server/sv_services_core.h"
 #include "universal/q_shared.h"
-#include "universal/taskmanager2_services_core.h"
+#include "universal/taskmanager2.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 
@@ -310,10 +313,12 @@ void Com_Frame()
 
     Demo_Frame(msec, gameMsec);
     SV_SyncSessionMembers();
-    const int serverFrameResult = SV_MainThreadFrame(controller, gameMsec);
+    const int serverFrameResult = SV_MainThreadFrame(gameMsec);
     Phys_RunToTime(SV_GetServerTime());
     Live_Frame(serverFrameResult);
     RMsg_Frame();
+    // A client build's screen refresh advances the host link; the dedicated server does it here.
+    Com_DevHost_Frame();
 
     const unsigned int profileStateAfter = Scr_ProfileGetState(0);
     if ((profileStateAfter & 1) && !(profileStateAfter & 2))

@@ -11,7 +11,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_local.h"
 #include "qcommon/files.h"
-#include "server/sv_services_config.h"
+#include "server/sv_init.h"
 #include "universal/com_filters.h"
 #include "universal/info_string.h"
 #include "universal/memtrack.h"

@@ -7,7 +7,7 @@
 #include "qcommon/com_services_netproto.h"
 #include "qcommon/net_fields.h"
 #include "universal/assertive.h"
-#include "universal/com_services_netproto.h"
+#include "universal/blackbox.h"
 #include "win32/win_critsect.h"
 
 const int msg_hData[HMAX] = {

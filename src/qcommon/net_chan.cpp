@@ -13,7 +13,7 @@
 #include "qcommon/net_oob.h"
 #include "qcommon/net_queue.h"
 #include "universal/assertive.h"
-#include "universal/com_services_netproto.h"
+#include "universal/com_endian.h"
 #include "win32/win_critsect.h"
 
 int net_qport;

@@ -13,7 +13,7 @@
 #include "qcommon/crc.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
-#include "universal/com_services_netproto.h"
+#include "universal/com_endian.h"
 #include "universal/memtrack.h"
 
 // The shared game reads it when it lays out its client-field sets; no descriptor uses it.

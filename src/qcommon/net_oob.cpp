@@ -12,7 +12,7 @@
 #include "qcommon/net_oob_reliable.h"
 #include "server/sv_services_netproto.h"
 #include "universal/assertive.h"
-#include "universal/com_services_netproto.h"
+#include "universal/com_endian.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "win32/win_net.h"

@@ -1,7 +1,72 @@
 #pragma once
-// The server's services to the game: the model precache of the server.
+// The server's side of the seam with the server game: where the game's record arrays live, the
+// game's start and end, the services the game calls, the server model instances with their
+// per-frame skeleton memory, and the model precache of the server.
+#include <cstdint>
+
+#include "bgame/bg_user_cmd.h"
+#include "universal/q_shared.h"
 
 struct XModel;
+struct game_entity_t;
+struct game_client_t;
+struct server_client_t;
+
+enum : int {
+    SV_SKEL_MEMORY_SIZE = 262144,
+    SV_SKEL_MEMORY_ALIGN = 16,
+};
+
+// The game's start and end.
+void SV_InitGameProgs(int persist);
+void SV_InitGameVM(int restart, int savegame, int persist);
+void SV_ShutdownGameVM(int freeScripts);
+void SV_RestartGameVM(int savegame);
+void SV_ShutdownGameProgs();
+bool SV_IsGameRunning();
+void SV_SetGameData(game_entity_t *gentities, int numEntities, int gentitySize, game_client_t *gclients,
+                    int gclientSize, void *gactors, int gactorSize);
+// Offers the current command to the game's console commands while a level runs; 1 when taken.
+int SV_GameCommand();
+
+// Services for the game.
+void SV_SendGameCommandToClient(int clientNum, int type, const char *text);
+void SV_GameDropClient(int clientNum, const char *reason);
+void SV_GetUsercmd(int clientNum, user_cmd_t *cmd);
+int SV_GetClientPing(int clientNum);
+int SV_GetGuid(int clientNum);
+bool SV_IsLocalClient(int clientNum);
+void SV_FreeClientScriptId(server_client_t *cl);
+int SV_GetAssignedTeam(int clientNum);
+void SV_SetAssignedTeam(int clientNum, int team);
+const char *SV_GetCustomTeamName(int team);
+void SV_SetGameEndTime(int ms);
+void SV_SetMapCenter(const vec3_t center);
+// The stored map centre (each component truncated); the origin while no map set one.
+const float *SV_GetMapCenter();
+bool SV_IsEntityVisible(int entityNum);
+bool SV_MapExists(const char *name);
+const char *SV_GetDvarString(const char *name);
+int SV_GetDvarIntByHash(int hash);
+float SV_GetDvarFloatByHash(int hash);
+int SV_OpenGameFile(const char *name, int mode);
+void SV_SetMatchRecordId(uint64_t id);
+uint64_t SV_GetMatchRecordId();
+
+// Entities and models.
+// The game entity of a number, stepping through the game's array by its record size.
+game_entity_t *SV_GentityNum(int num);
+bool SV_SetBrushModel(game_entity_t *ent);
+bool SV_EntityTouchesBox(const vec3_t mins, const vec3_t maxs, const game_entity_t *ent);
+bool SV_EntityHasDObj(const game_entity_t *ent);
+// Advances the animation of the entity's model instance; nothing without one.
+void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag);
+
+// The server's skeleton memory: one block per request, rewound at every new generation.
+void *SV_AllocSkelMemory(int size);
+void SV_ResetSkelCache();
+int SV_GetSkelGeneration();
+int SV_GetSkelMemoryUsed();
 
 // The model through the model precache, its memory from the server's hunk allocators.
 XModel *SV_XModelGet(const char *name);

@@ -4,13 +4,7 @@
 #include "qcommon/net_profile.h"
 #include "win32/win_identity.h"
 
-static float s_mapCenter[3];
 static netProfileInfo_t s_serverOOBProfileInfo;
-
-const float *SV_GetMapCenter()
-{
-    return s_mapCenter;
-}
 
 void SV_ProfileOutOfBandPacket(int size)
 {

@@ -1,9 +1,8 @@
 #pragma once
-// Server services the network protocol uses: the client platform, the map centre and the
-// out-of-band traffic profile.
+// Server services the network protocol uses: the client platform, the map centre (kept with the
+// game seam) and the out-of-band traffic profile.
+#include "server/sv_game.h"
 
-// Centre of the loaded map's bounds; the origin in a dedicated server with no map loaded.
-const float *SV_GetMapCenter();
 // Adds one out-of-band send from the server to its traffic profile while net_profile is set.
 void SV_ProfileOutOfBandPacket(int size);
 

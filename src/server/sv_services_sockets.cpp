@@ -1,15 +1,8 @@
 #include "server/sv_services_sockets.h"
 
-serverStatic_t svs;
-
-const netadr_t *SV_GetClientRemoteAddress(const server_client_t *client)
-{
-    return &client->remoteAddress;
-}
-
 void SV_HandlePacket(netadr_t from, msg_t *msg)
 {
-    // No game server runs on this road yet: a packet that reaches the handler is consumed.
+    // Connectionless and client messages come with the packet intake: a packet is consumed.
 }
 
 void SysLog_Init()

@@ -1,14 +1,8 @@
 #pragma once
-// What the start-up asks of the server before it exists: the snapshot-archive sizes, the
-// server dvars and the server thread, which waits for frames the main thread never starts
-// while no map runs.
+// What the start-up sets for the server's snapshot archive before the archive is built: the size
+// of the archive buffer and of the virtual space its write position wraps in.
 #include <cstdint>
 
-// Sizes of the server's snapshot archive: the cached snapshots and the archived snapshots.
-extern int32_t sv_cachedSnapshotBufferSize;
 extern int32_t sv_archivedSnapshotBufferSize;
-void SV_SetSnapshotArchiveSizes(int cachedSnapshotBufferSize, int archivedSnapshotBufferSize);
-
-void SV_RegisterServerDvars();
-// Starts the server thread; Sys_Error "Failed to create server thread" when it cannot.
-void SV_StartServerThread();
+extern int32_t sv_archivedSnapshotWrapSize;
+void SV_SetSnapshotArchiveSizes(int archivedSnapshotBufferSize, int archivedSnapshotWrapSize);

@@ -13,7 +13,7 @@
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
-#include "xanim/xanim_services_loc.h"
+#include "xanim/xanim.h"
 
 // Loader kinds whose data a clear has to release, and the kind of loose models.
 enum : int {
@@ -93,13 +93,13 @@ static void Hunk_ReleaseFileData(const fileData_t *entry)
 {
     switch (entry->type) {
     case FILE_DATA_XANIM_DEBUG_PARTS:
-        XAnimFreeDebugParts(entry->data);
+        XAnimFreeList(static_cast<XAnim_s *>(entry->data));
         break;
     case FILE_DATA_XMODEL_PARTS:
         XModelPartsFree(entry->data);
         break;
     case FILE_DATA_XANIM:
-        XAnimFree(entry->data);
+        XAnimFreePartsStrings(static_cast<XAnimParts *>(entry->data));
         break;
     default:
         break;

@@ -10,7 +10,7 @@
 #include "qcommon/files.h"
 #include "universal/com_memory.h"
 #include "universal/com_filedata.h"
-#include "universal/com_services_files.h"
+#include "universal/blackbox.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "universal/assertive.h"
-#include "universal/com_services_files.h"
+#include "universal/blackbox.h"
 #include "win32/win_critsect.h"
 
 static FIRSTFIT_HEAPNODE *const FIRSTFIT_ALLOCATED = reinterpret_cast<FIRSTFIT_HEAPNODE *>(0xDEADBEEFu);

@@ -7,9 +7,9 @@
 
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_core.h"
+#include "qcommon/com_quit.h"
 #include "universal/assertive.h"
-#include "universal/com_services_files.h"
+#include "universal/blackbox.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"

@@ -4,7 +4,9 @@
 
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_profilemapload.h"
 #include "qcommon/net_queue.h"
+#include "universal/assertive.h"
 #include "universal/com_largelocal.h"
 #include "universal/com_stream.h"
 #include "win32/win_events.h"
@@ -54,6 +56,8 @@ void StaticRegistrations_Run()
     Sys_RegisterEventStaticBuffers();
     Com_LocalClients_RegisterStaticBuffers();
     Com_BuildInfo_RegisterStaticBuffers();
+    Assert_RegisterStaticBuffers();
+    Com_ProfileMapLoad_RegisterStaticBuffers();
 
     StaticRegistrations_FillTables();
 }

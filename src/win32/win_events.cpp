@@ -4,12 +4,12 @@
 
 #include "qcommon/com_events.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_core.h"
+#include "qcommon/com_quit.h"
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
+#include "win32/win_console.h"
 #include "win32/win_critsect.h"
-#include "win32/win_services_sockets.h"
 #include "win32/win_threads.h"
 
 static constexpr int EVENT_MEMORY_KIND = 12;

@@ -8,7 +8,7 @@
 #include "qcommon/com_print.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
-#include "win32/win_services_files.h"
+#include "win32/win_minidump.h"
 #include "win32/win_shared.h"
 
 int sys_clientPlatform = CLIENT_PLATFORM_PC;

@@ -25,14 +25,14 @@
 #include "universal/physicalmemory.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
-#include "universal/taskmanager2_services_startup.h"
+#include "universal/taskmanager2.h"
 #include "win32/win_console.h"
 #include "win32/win_cpuinfo.h"
 #include "win32/win_critsect.h"
 #include "win32/win_identity.h"
 #include "win32/win_localize.h"
 #include "win32/win_net.h"
-#include "win32/win_services_startup.h"
+#include "win32/win_minidump.h"
 #include "win32/win_threads.h"
 #include "zk/zk_system.h"
 
@@ -51,10 +51,9 @@ static std::atomic<int> s_quitSignalCount{0};
 
 void Sys_SetCrashDumpMode(const char *commandLine)
 {
-    if (I_stristr(commandLine, "autodump"))
-        Sys_InstallMinidumpHandler(false);
-    else if (I_stristr(commandLine, "minidump") || !I_stristr(commandLine, "nodump"))
-        Sys_InstallMinidumpHandler(true);
+    bool askUser = false;
+    if (Sys_ChooseCrashHandler(commandLine, &askUser) == SYS_CRASH_HANDLER_MINIDUMP)
+        Sys_InstallMinidumpHandler(askUser);
     else
         Sys_InstallReportingExceptionFilter();
 }
@@ -204,6 +203,7 @@ int WinMain(void *instance, void *previousInstance, const char *commandLine, int
 
     SL_Init();
     Dvar_Init();
+    Sys_RegisterMinidumpDvars();
     Sys_InitTimer();
     Sys_InitSystemInfo();
     I_strlcpy(sys_cmdline, commandLine, sizeof(sys_cmdline));

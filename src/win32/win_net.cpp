@@ -17,13 +17,14 @@
 #include "qcommon/dvar_table.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_sockets.h"
-#include "universal/com_services_netproto.h"
+#include "universal/com_endian.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
+#include "win32/win_debugsocket.h"
+#include "win32/win_dm.h"
 #include "win32/win_identity.h"
 #include "win32/win_net_addr.h"
-#include "win32/win_services_sockets.h"
 #include "win32/win_threads.h"
 
 int32_t ip_socket;

@@ -4,10 +4,6 @@ void Voice_Shutdown()
 {
 }
 
-void Sys_FlushRemoteDebugQueue()
-{
-}
-
 void IN_DeactivateMouse()
 {
 }

@@ -1,5 +1,4 @@
 #pragma once
-// What the error path asks of the remote debug socket: no debugger connects here.
-
-bool Sys_IsRemoteDebuggerConnected();
-void Sys_ResetRemoteDebugSocket();
+// The remote debug socket as the error path and the script system ask for it (connected test
+// and reset); it lives in win_debugsocket.h.
+#include "win32/win_debugsocket.h"

@@ -40,7 +40,7 @@ const char *Sys_Cwd()
 }
 
 // A tracer attached to the process stands for the Windows debugger check.
-static bool DebuggerAttached()
+bool Sys_IsDebuggerPresent()
 {
     FILE *status = std::fopen("/proc/self/status", "r");
     if (!status)
@@ -62,7 +62,7 @@ const char *Sys_GetExeDirectory()
     if (s_exePathSet)
         return s_exePath;
     s_exePathSet = true;
-    if (DebuggerAttached()) {
+    if (Sys_IsDebuggerPresent()) {
         I_strlcpy(s_exePath, Sys_Cwd(), sizeof(s_exePath));
         return s_exePath;
     }
@@ -82,6 +82,16 @@ const char *Sys_GetExeDirectory()
     else
         s_exePath[0] = 0;
     return s_exePath;
+}
+
+const char *Sys_GetExePath()
+{
+    static char s_exeFullPath[SYS_PATH_SIZE];
+    if (!s_exeFullPath[0]) {
+        const ssize_t len = readlink("/proc/self/exe", s_exeFullPath, sizeof(s_exeFullPath) - 1);
+        s_exeFullPath[len > 0 ? len : 0] = 0;
+    }
+    return s_exeFullPath;
 }
 
 const char *Sys_GetIdentitiesPath()

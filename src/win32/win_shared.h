@@ -6,6 +6,10 @@
 const char *Sys_Cwd();
 const char *Sys_GetExeDirectory();
 const char *Sys_GetIdentitiesPath();
+// The executable's full path; empty when the system does not give it.
+const char *Sys_GetExePath();
+// A tracer is attached to the process (the debugger check of this platform).
+bool Sys_IsDebuggerPresent();
 
 bool Sys_FileExists(const char *name);
 void Sys_Mkdir(const char *path);

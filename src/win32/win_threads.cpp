@@ -22,6 +22,7 @@
 #include "gfx_d3d/r_services_core.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
+#include "win32/win_minidump.h"
 
 const char *const s_threadNames[THREAD_CONTEXT_COUNT] = {
     "Main",        "Backend",     "Worker0", "Worker1",  "Worker2",   "Worker3",       "Worker4",       "Worker5",
@@ -240,6 +241,7 @@ static unsigned int Sys_ThreadMain(threadContext_t context)
     ASSERT(s_threadFunc[context]);
     Sys_SetThreadName(0xFFFFFFFFu, s_threadNames[context]);
     Sys_SetThreadValues(context);
+    Sys_InstallCrashStackForThread(context);
     s_threadFunc[context](static_cast<unsigned int>(context));
     return 0;
 }
@@ -432,6 +434,8 @@ bool Sys_IsEventSet(ThreadEventHandle handle)
 
 void Sys_WakeServer()
 {
+    // A done event left from the last frame would let a wait return before this frame ran.
+    Sys_ResetEvent(s_serverDoneEvent);
     Sys_SetEvent(s_serverStartEvent);
 }
 

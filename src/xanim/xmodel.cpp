@@ -11,6 +11,7 @@
 #include "universal/assertive.h"
 #include "universal/com_filedata.h"
 #include "universal/memtrack.h"
+#include "xanim/xanim.h"
 #include "xanim/xmodel_load_obj.h"
 
 // What every default model shares: one root bone named by script string 0 with class byte 0 and
@@ -31,6 +32,8 @@ static XModelDefaultData g_default = {
 void TRACK_xmodel()
 {
     track_static_alloc(&g_default, sizeof(g_default), "g_default", TRACK_ANIMATION);
+    // The animation info pool has no registration routine of its own.
+    track_static_alloc(g_xAnimInfo, sizeof(g_xAnimInfo), "g_xAnimInfo", TRACK_ANIMATION);
 }
 
 // Keeps the map-load profiler's scope balanced when a load raises.

@@ -9,13 +9,14 @@
 #include "gfx_d3d/r_services_stream.h"
 #include "gfx_d3d/r_services_xmodel.h"
 #include "physics/phys_services_xmodel.h"
-#include "qcommon/cm_services_xanim.h"
+#include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"
 #include "universal/assertive.h"
 #include "universal/com_bounds.h"
 #include "universal/com_filenames.h"
 #include "universal/q_shared.h"
+#include "xanim/xfile_reader.h"
 #include "xanim/xmodel_load_phys_collmap.h"
 
 enum : int {
@@ -33,99 +34,22 @@ enum : int {
     XMODEL_MIN_PIECE_BYTES = 1 + 12,
 };
 
-// ---- reading a file's bytes ---------------------------------------------------------------
+// ---- reading a file ----------------------------------------------------------------------
 
-// A cursor over a file's bytes; a read past the end yields zeros and marks the file truncated.
-struct XModelFileReader {
-    const uint8_t *pos;
-    const uint8_t *end;
-    bool truncated;
-};
-
-static int Reader_Remaining(const XModelFileReader *r)
+// Reads kind/name whole; false after the refusal when the path does not fit or the file is
+// missing or empty.
+static bool XModelReadLooseFile(const char *kind, const char *name, XFileBuffer *file)
 {
-    return static_cast<int>(r->end - r->pos);
-}
-
-static void Reader_Read(XModelFileReader *r, void *out, int size)
-{
-    if (r->truncated || size > Reader_Remaining(r)) {
-        r->truncated = true;
-        memset(out, 0, static_cast<size_t>(size));
-        return;
-    }
-    memcpy(out, r->pos, static_cast<size_t>(size));
-    r->pos += size;
-}
-
-template <class T> static T Reader_Get(XModelFileReader *r)
-{
-    T value;
-    Reader_Read(r, &value, sizeof(value));
-    return value;
-}
-
-// A zero-terminated string inside the file; "" when the file ends first.
-static const char *Reader_String(XModelFileReader *r)
-{
-    if (r->truncated)
-        return "";
-    const void *terminator = memchr(r->pos, 0, static_cast<size_t>(Reader_Remaining(r)));
-    if (!terminator) {
-        r->truncated = true;
-        return "";
-    }
-    const char *text = reinterpret_cast<const char *>(r->pos);
-    r->pos = static_cast<const uint8_t *>(terminator) + 1;
-    return text;
-}
-
-static void Reader_Skip(XModelFileReader *r, int size)
-{
-    if (r->truncated || size > Reader_Remaining(r)) {
-        r->truncated = true;
-        return;
-    }
-    r->pos += size;
-}
-
-// ---- refusals -----------------------------------------------------------------------------
-
-// kind is the folder of the file: "xmodel", "xmodelparts" or "xmodelpieces".
-static void XModelFileRefused(const char *kind, const char *name, const char *problem)
-{
-    Com_PrintError(CON_CHANNEL_ANIM, "ERROR: %s '%s' %s\n", kind, name, problem);
-}
-
-// Reads kind/name whole; -1 after the refusal when the path does not fit or the file is missing
-// or empty.
-static int XModelReadLooseFile(const char *kind, const char *name, void **buffer)
-{
-    *buffer = nullptr;
     char path[XMODEL_PATH_CHARS];
-    if (I_snprintf(path, sizeof(path), "%s/%s", kind, name) < 0) {
-        Com_PrintError(CON_CHANNEL_ANIM, "ERROR: filename '%s' too long\n", path);
-        return -1;
-    }
-    const int len = FS_ReadFile(path, buffer);
-    if (len < 0) {
-        XModelFileRefused(kind, name, "not found");
-        return -1;
-    }
-    if (len == 0) {
-        FS_FreeFile(*buffer);
-        *buffer = nullptr;
-        XModelFileRefused(kind, name, "has 0 length");
-        return -1;
-    }
-    return len;
+    const bool fits = I_snprintf(path, sizeof(path), "%s/%s", kind, name) >= 0;
+    return file->Read(kind, name, path, fits);
 }
 
-static bool XModelCheckVersion(XModelFileReader *r, const char *kind, const char *name, int expected)
+static bool XModelCheckVersion(XFileReader *r, const char *kind, const char *name, int expected)
 {
-    const int version = Reader_Get<int16_t>(r);
+    const int version = XFileReader_Get<int16_t>(r);
     if (r->truncated) {
-        XModelFileRefused(kind, name, "is truncated");
+        XFile_Refused(kind, name, "is truncated");
         return false;
     }
     if (version != expected) {
@@ -153,16 +77,16 @@ struct XModelPartsLayout {
     bool keepTrans;
 };
 
-static bool XModelReadPartsLayout(XModelFileReader *r, const char *name, XModelPartsLayout *layout)
+static bool XModelReadPartsLayout(XFileReader *r, const char *name, XModelPartsLayout *layout)
 {
-    const int numNonRootBones = Reader_Get<int16_t>(r);
-    const int numRootBones = Reader_Get<int16_t>(r);
+    const int numNonRootBones = XFileReader_Get<int16_t>(r);
+    const int numRootBones = XFileReader_Get<int16_t>(r);
     if (r->truncated) {
-        XModelFileRefused("xmodelparts", name, "is truncated");
+        XFile_Refused("xmodelparts", name, "is truncated");
         return false;
     }
     if (numNonRootBones < 0 || numRootBones < 1) {
-        XModelFileRefused("xmodelparts", name, "has a bad bone count");
+        XFile_Refused("xmodelparts", name, "has a bad bone count");
         return false;
     }
     layout->numRootBones = numRootBones;
@@ -173,21 +97,21 @@ static bool XModelReadPartsLayout(XModelFileReader *r, const char *name, XModelP
     }
 
     layout->bones = r->pos;
-    Reader_Skip(r, XMODEL_PARTS_BONE_BYTES * numNonRootBones);
+    XFileReader_Skip(r, XMODEL_PARTS_BONE_BYTES * numNonRootBones);
     layout->names = reinterpret_cast<const char *>(r->pos);
     for (int i = 0; i < layout->numBones; ++i)
-        Reader_String(r);
+        XFileReader_String(r);
     layout->partClass = r->pos;
-    Reader_Skip(r, layout->numBones);
+    XFileReader_Skip(r, layout->numBones);
     if (r->truncated) {
-        XModelFileRefused("xmodelparts", name, "is truncated");
+        XFile_Refused("xmodelparts", name, "is truncated");
         return false;
     }
-    layout->keepTrans = Reader_Remaining(r) > 0 && *r->pos != 0;
+    layout->keepTrans = XFileReader_Remaining(r) > 0 && *r->pos != 0;
 
     for (int i = numRootBones; i < layout->numBones; ++i) {
         if (layout->bones[XMODEL_PARTS_BONE_BYTES * (i - numRootBones)] >= i) {
-            XModelFileRefused("xmodelparts", name, "has a bone whose parent does not come before it");
+            XFile_Refused("xmodelparts", name, "has a bone whose parent does not come before it");
             return false;
         }
     }
@@ -237,17 +161,17 @@ static int16_t XModelImpliedQuatW(int x, int y, int z)
 
 static void XModelReadSkeletonBones(XModelSkeleton *skeleton, const XModelPartsLayout &layout)
 {
-    XModelFileReader r = {layout.bones, layout.bones + XMODEL_PARTS_BONE_BYTES * (layout.numBones - layout.numRootBones),
+    XFileReader r = {layout.bones, layout.bones + XMODEL_PARTS_BONE_BYTES * (layout.numBones - layout.numRootBones),
                           false};
     for (int i = layout.numRootBones; i < layout.numBones; ++i) {
         const int k = i - layout.numRootBones;
-        const int parent = Reader_Get<uint8_t>(&r);
+        const int parent = XFileReader_Get<uint8_t>(&r);
         skeleton->parentList[k] = static_cast<uint8_t>(i - parent);
-        Reader_Read(&r, skeleton->localTrans[k], 3 * sizeof(float));
+        XFileReader_Read(&r, skeleton->localTrans[k], 3 * sizeof(float));
         skeleton->localTrans[k][3] = 0.0f;
-        const int x = Reader_Get<int16_t>(&r);
-        const int y = Reader_Get<int16_t>(&r);
-        const int z = Reader_Get<int16_t>(&r);
+        const int x = XFileReader_Get<int16_t>(&r);
+        const int y = XFileReader_Get<int16_t>(&r);
+        const int z = XFileReader_Get<int16_t>(&r);
         skeleton->localQuats[k][0] = static_cast<int16_t>(x);
         skeleton->localQuats[k][1] = static_cast<int16_t>(y);
         skeleton->localQuats[k][2] = static_cast<int16_t>(z);
@@ -310,7 +234,7 @@ static void XModelCalcBasePose(XModelSkeleton *skeleton)
 XModelSkeleton *XModelSkeletonLoadFile(const char *name, const uint8_t *data, int len, XModel *model,
                                        XModelAllocFn alloc)
 {
-    XModelFileReader r = {data, data + len, false};
+    XFileReader r = XFileReader_Begin(data, len);
     XModelPartsLayout layout;
     if (!XModelCheckVersion(&r, "xmodelparts", name, XMODEL_PARTS_VERSION) ||
         !XModelReadPartsLayout(&r, name, &layout))
@@ -326,13 +250,10 @@ XModelSkeleton *XModelSkeletonLoadFile(const char *name, const uint8_t *data, in
 
 XModelSkeleton *XModelSkeletonLoad(const char *name, XModel *model, XModelAllocFn alloc)
 {
-    void *buffer;
-    const int len = XModelReadLooseFile("xmodelparts", name, &buffer);
-    if (len < 0)
+    XFileBuffer file;
+    if (!XModelReadLooseFile("xmodelparts", name, &file))
         return nullptr;
-    XModelSkeleton *skeleton = XModelSkeletonLoadFile(name, static_cast<const uint8_t *>(buffer), len, model, alloc);
-    FS_FreeFile(buffer);
-    return skeleton;
+    return XModelSkeletonLoadFile(name, file.Data(), file.Length(), model, alloc);
 }
 
 void XModelCopySkeleton(XModel *model, const XModelSkeleton *skeleton)
@@ -362,22 +283,22 @@ struct XModelFileHeader {
     int32_t collLod;
 };
 
-static void XModelReadHeader(XModelFileReader *r, XModelFileHeader *header)
+static void XModelReadHeader(XFileReader *r, XModelFileHeader *header)
 {
-    header->flags = Reader_Get<uint32_t>(r);
-    Reader_Read(r, header->mins, sizeof(header->mins));
-    Reader_Read(r, header->maxs, sizeof(header->maxs));
-    header->collMapName = Reader_String(r);
-    header->physPresetName = Reader_String(r);
-    header->physConstraintsName = Reader_String(r);
-    Reader_Skip(r, 4);
-    Reader_Read(r, header->headerParams, sizeof(header->headerParams));
+    header->flags = XFileReader_Get<uint32_t>(r);
+    XFileReader_Read(r, header->mins, sizeof(header->mins));
+    XFileReader_Read(r, header->maxs, sizeof(header->maxs));
+    header->collMapName = XFileReader_String(r);
+    header->physPresetName = XFileReader_String(r);
+    header->physConstraintsName = XFileReader_String(r);
+    XFileReader_Skip(r, 4);
+    XFileReader_Read(r, header->headerParams, sizeof(header->headerParams));
     for (int i = 0; i < MAX_LODS; ++i) {
-        header->lodDist[i] = Reader_Get<float>(r);
-        Reader_Skip(r, 4);
-        header->lodName[i] = Reader_String(r);
+        header->lodDist[i] = XFileReader_Get<float>(r);
+        XFileReader_Skip(r, 4);
+        header->lodName[i] = XFileReader_String(r);
     }
-    header->collLod = Reader_Get<int32_t>(r);
+    header->collLod = XFileReader_Get<int32_t>(r);
 }
 
 // The surface's contents and flags come from its "mc/" material; a missing one collides with
@@ -395,39 +316,39 @@ static void XModelSetCollSurfaceMaterial(XCollSurface *surf, const char *materia
     }
 }
 
-static bool XModelReadCollSurface(XModelFileReader *r, const char *name, XCollSurface *surf, XModelAllocFn allocColl)
+static bool XModelReadCollSurface(XFileReader *r, const char *name, XCollSurface *surf, XModelAllocFn allocColl)
 {
-    surf->numCollTris = Reader_Get<int32_t>(r);
+    surf->numCollTris = XFileReader_Get<int32_t>(r);
     if (r->truncated || surf->numCollTris < 1 ||
-        surf->numCollTris > Reader_Remaining(r) / static_cast<int>(sizeof(XCollTriangle))) {
-        XModelFileRefused("xmodel", name, "has a bad collision triangle count");
+        surf->numCollTris > XFileReader_Remaining(r) / static_cast<int>(sizeof(XCollTriangle))) {
+        XFile_Refused("xmodel", name, "has a bad collision triangle count");
         return false;
     }
     surf->collTris = XModelAlloc<XCollTriangle>(allocColl, surf->numCollTris);
     for (int i = 0; i < surf->numCollTris; ++i) {
         XCollTriangle *tri = &surf->collTris[i];
-        Reader_Read(r, tri, sizeof(*tri));
+        XFileReader_Read(r, tri, sizeof(*tri));
         if (!(std::fabs(Vec3Length(tri->plane) - 1.0f) < 0.01f)) {
-            XModelFileRefused("xmodel", name, "has a collision triangle whose plane is not of unit length");
+            XFile_Refused("xmodel", name, "has a collision triangle whose plane is not of unit length");
             return false;
         }
     }
-    Reader_Read(r, surf->mins, sizeof(surf->mins));
-    Reader_Read(r, surf->maxs, sizeof(surf->maxs));
+    XFileReader_Read(r, surf->mins, sizeof(surf->mins));
+    XFileReader_Read(r, surf->maxs, sizeof(surf->maxs));
     for (int axis = 0; axis < 3; ++axis) {
         surf->mins[axis] -= 0.001f;
         surf->maxs[axis] += 0.001f;
     }
-    surf->boneIdx = Reader_Get<int32_t>(r);
-    const char *materialName = Reader_String(r);
+    surf->boneIdx = XFileReader_Get<int32_t>(r);
+    const char *materialName = XFileReader_String(r);
     if (r->truncated) {
-        XModelFileRefused("xmodel", name, "is truncated");
+        XFile_Refused("xmodel", name, "is truncated");
         return false;
     }
     // Traces test the box before the triangles; it must be a box.
     for (int axis = 0; axis < 3; ++axis) {
         if (!std::isfinite(surf->mins[axis]) || !std::isfinite(surf->maxs[axis])) {
-            XModelFileRefused("xmodel", name, "has a collision surface with a bad box");
+            XFile_Refused("xmodel", name, "has a collision surface with a bad box");
             return false;
         }
     }
@@ -435,12 +356,12 @@ static bool XModelReadCollSurface(XModelFileReader *r, const char *name, XCollSu
     return true;
 }
 
-static bool XModelReadCollSurfaces(XModelFileReader *r, const char *name, XModel *model, XModelAllocFn allocColl)
+static bool XModelReadCollSurfaces(XFileReader *r, const char *name, XModel *model, XModelAllocFn allocColl)
 {
     ASSERT(!model->contents);
-    const int count = Reader_Get<int32_t>(r);
-    if (r->truncated || count < 0 || count > Reader_Remaining(r) / XMODEL_MIN_COLL_SURFACE_BYTES) {
-        XModelFileRefused("xmodel", name, "has a bad collision surface count");
+    const int count = XFileReader_Get<int32_t>(r);
+    if (r->truncated || count < 0 || count > XFileReader_Remaining(r) / XMODEL_MIN_COLL_SURFACE_BYTES) {
+        XFile_Refused("xmodel", name, "has a bad collision surface count");
         return false;
     }
     model->collSurfCount = count;
@@ -456,32 +377,32 @@ static bool XModelReadCollSurfaces(XModelFileReader *r, const char *name, XModel
 }
 
 // LODs present must come first and in order; each lists its render surface names, read past.
-static bool XModelReadLods(XModelFileReader *r, const char *name, const XModelFileHeader &header, XModel *model)
+static bool XModelReadLods(XFileReader *r, const char *name, const XModelFileHeader &header, XModel *model)
 {
     for (int i = 0; i < MAX_LODS; ++i) {
         model->lodInfo[i].dist = header.lodDist[i];
         if (!header.lodName[i][0])
             continue;
         if (i != model->numLods) {
-            XModelFileRefused("xmodel", name, "has a level of detail after a missing one");
+            XFile_Refused("xmodel", name, "has a level of detail after a missing one");
             return false;
         }
         ++model->numLods;
-        const int surfaceCount = Reader_Get<uint16_t>(r);
+        const int surfaceCount = XFileReader_Get<uint16_t>(r);
         model->lodInfo[i].numsurfs = static_cast<uint16_t>(surfaceCount);
         for (int j = 0; j < surfaceCount; ++j)
-            Reader_String(r);
+            XFileReader_String(r);
     }
     if (r->truncated) {
-        XModelFileRefused("xmodel", name, "is truncated");
+        XFile_Refused("xmodel", name, "is truncated");
         return false;
     }
     if (!model->numLods) {
-        XModelFileRefused("xmodel", name, "has no level of detail");
+        XFile_Refused("xmodel", name, "has no level of detail");
         return false;
     }
     if (header.collLod >= model->numLods || header.collLod < SHRT_MIN) {
-        XModelFileRefused("xmodel", name, "has a collision level of detail it does not have");
+        XFile_Refused("xmodel", name, "has a collision level of detail it does not have");
         return false;
     }
     return true;
@@ -493,24 +414,24 @@ static bool XModelCheckCollSurfaceBones(const char *name, const XModel *model)
     for (int i = 0; i < model->collSurfCount; ++i) {
         const XCollSurface *surf = &model->collSurfs[i];
         if (surf->contents && (surf->boneIdx < 0 || surf->boneIdx >= model->numBones)) {
-            XModelFileRefused("xmodel", name, "has a collision surface with contents on no bone");
+            XFile_Refused("xmodel", name, "has a collision surface with contents on no bone");
             return false;
         }
     }
     return true;
 }
 
-static bool XModelReadBoneBounds(XModelFileReader *r, const char *name, XModel *model, XModelAllocFn alloc)
+static bool XModelReadBoneBounds(XFileReader *r, const char *name, XModel *model, XModelAllocFn alloc)
 {
-    if (Reader_Remaining(r) < XMODEL_BONE_BOX_BYTES * model->numBones) {
-        XModelFileRefused("xmodel", name, "is truncated");
+    if (XFileReader_Remaining(r) < XMODEL_BONE_BOX_BYTES * model->numBones) {
+        XFile_Refused("xmodel", name, "is truncated");
         return false;
     }
     model->boneBounds = XModelAlloc<XBoneBounds>(alloc, model->numBones);
     model->memoryBytes += static_cast<int>(sizeof(XBoneBounds)) * model->numBones;
     for (int i = 0; i < model->numBones; ++i) {
         XBoneBounds *bounds = &model->boneBounds[i];
-        Reader_Read(r, bounds->bounds, sizeof(bounds->bounds));
+        XFileReader_Read(r, bounds->bounds, sizeof(bounds->bounds));
         vec3_t half;
         for (int axis = 0; axis < 3; ++axis) {
             bounds->offset[axis] = (bounds->bounds[0][axis] + bounds->bounds[1][axis]) * 0.5f;
@@ -584,16 +505,16 @@ static void XModelLoadCollmaps(const char *name, const XModelFileHeader &header,
 }
 
 // The header, hit-trace surfaces and LODs, then the skeleton the first LOD names.
-static XModel *XModelReadModel(XModelFileReader *r, const char *name, XModelFileHeader *header, XModelAllocFn alloc,
+static XModel *XModelReadModel(XFileReader *r, const char *name, XModelFileHeader *header, XModelAllocFn alloc,
                                XModelAllocFn allocColl)
 {
     XModelReadHeader(r, header);
     if (r->truncated) {
-        XModelFileRefused("xmodel", name, "is truncated");
+        XFile_Refused("xmodel", name, "is truncated");
         return nullptr;
     }
     if (!(header->maxs[0] >= 0.0f)) {
-        XModelFileRefused("xmodel", name, "has negative bounds");
+        XFile_Refused("xmodel", name, "has negative bounds");
         return nullptr;
     }
 
@@ -617,7 +538,7 @@ static XModel *XModelReadModel(XModelFileReader *r, const char *name, XModelFile
 
 XModel *XModelLoadFile(const char *name, const uint8_t *data, int len, XModelAllocFn alloc, XModelAllocFn allocColl)
 {
-    XModelFileReader r = {data, data + len, false};
+    XFileReader r = XFileReader_Begin(data, len);
     if (!XModelCheckVersion(&r, "xmodel", name, XMODEL_VERSION))
         return nullptr;
     XModelFileHeader header;
@@ -641,23 +562,20 @@ XModel *XModelLoad(const char *name, XModelAllocFn alloc, XModelAllocFn allocCol
         Com_PrintError(CON_CHANNEL_ANIM, "ERROR: Remove xmodel prefix from model name '%s'\n", name);
         return nullptr;
     }
-    void *buffer;
-    const int len = XModelReadLooseFile("xmodel", name, &buffer);
-    if (len < 0)
+    XFileBuffer file;
+    if (!XModelReadLooseFile("xmodel", name, &file))
         return nullptr;
-    XModel *model = XModelLoadFile(name, static_cast<const uint8_t *>(buffer), len, alloc, allocColl);
-    FS_FreeFile(buffer);
-    return model;
+    return XModelLoadFile(name, file.Data(), file.Length(), alloc, allocColl);
 }
 
 // ---- pieces -------------------------------------------------------------------------------
 
-static bool XModelReadPiece(XModelFileReader *r, const char *name, XModelPiece *piece)
+static bool XModelReadPiece(XFileReader *r, const char *name, XModelPiece *piece)
 {
-    const char *pieceName = Reader_String(r);
-    Reader_Read(r, piece->offset, sizeof(piece->offset));
+    const char *pieceName = XFileReader_String(r);
+    XFileReader_Read(r, piece->offset, sizeof(piece->offset));
     if (r->truncated) {
-        XModelFileRefused("xmodelpieces", name, "is truncated");
+        XFile_Refused("xmodelpieces", name, "is truncated");
         return false;
     }
     if (strlen(pieceName) >= XMODEL_PIECE_NAME_CHARS) {
@@ -675,12 +593,12 @@ static bool XModelReadPiece(XModelFileReader *r, const char *name, XModelPiece *
 
 XModelPieces *XModelPiecesLoadFile(const char *name, const uint8_t *data, int len, XModelAllocFn alloc)
 {
-    XModelFileReader r = {data, data + len, false};
+    XFileReader r = XFileReader_Begin(data, len);
     if (!XModelCheckVersion(&r, "xmodelpieces", name, XMODEL_PIECES_VERSION))
         return nullptr;
-    const int count = Reader_Get<int16_t>(&r);
-    if (r.truncated || count < 1 || count > Reader_Remaining(&r) / XMODEL_MIN_PIECE_BYTES) {
-        XModelFileRefused("xmodelpieces", name, "has a bad piece count");
+    const int count = XFileReader_Get<int16_t>(&r);
+    if (r.truncated || count < 1 || count > XFileReader_Remaining(&r) / XMODEL_MIN_PIECE_BYTES) {
+        XFile_Refused("xmodelpieces", name, "has a bad piece count");
         return nullptr;
     }
     XModelPieces *pieces = XModelAlloc<XModelPieces>(alloc, 1);
@@ -695,11 +613,8 @@ XModelPieces *XModelPiecesLoadFile(const char *name, const uint8_t *data, int le
 
 XModelPieces *XModelPiecesLoad(const char *name, XModelAllocFn alloc)
 {
-    void *buffer;
-    const int len = XModelReadLooseFile("xmodelpieces", name, &buffer);
-    if (len < 0)
+    XFileBuffer file;
+    if (!XModelReadLooseFile("xmodelpieces", name, &file))
         return nullptr;
-    XModelPieces *pieces = XModelPiecesLoadFile(name, static_cast<const uint8_t *>(buffer), len, alloc);
-    FS_FreeFile(buffer);
-    return pieces;
+    return XModelPiecesLoadFile(name, file.Data(), file.Length(), alloc);
 }

@@ -6,7 +6,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "common/brush_edges.h"
-#include "qcommon/cm_services_xanim.h"
+#include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"
 #include "universal/assertive.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "gfx_d3d/r_services_xmodel.h"
-#include "qcommon/cm_services_xanim.h"
+#include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"

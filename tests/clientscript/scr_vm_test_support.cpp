@@ -57,7 +57,7 @@ void ScriptVmTest::SetUp()
     ScriptVarTest::SetUp();
     s_log.clear();
     s_captured.clear();
-    level = level_locals_t{};
+    level = game_level_t{};
     GScr_LoadConsts();
     for (scriptInstance_t inst = 0; inst < SCRIPT_INSTANCE_MAX; ++inst) {
         gScrVmPub[inst].abort_on_error = false;

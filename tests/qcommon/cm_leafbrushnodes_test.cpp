@@ -6,6 +6,7 @@
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_load_obj.h"
 #include "support/bsp_writer.h"
+#include "universal/com_hunk.h"
 
 namespace {
 
@@ -137,4 +138,19 @@ TEST_F(LeafBrushTree, BrushModelsGetTreesOfTheirOwnBrushes)
     EXPECT_EQ(115.0f, root->data.children.dist);
     EXPECT_EQ(99.875f, cm.cmodels[2].leaf.mins[0]);
     EXPECT_EQ(1, cm.cmodels[2].leaf.brushContents);
+}
+
+TEST_F(LeafBrushTree, TheDepthLimitEndsInALeaf)
+{
+    Load({kLow1, kHigh1, kLow2, kHigh2});
+    const vec3_t mins = {0, 0, 0};
+    const vec3_t maxs = {30, 10, 10};
+    LeafBrushNodePool pool;
+    uint16_t atLimit[4] = {0, 1, 2, 3};
+    EXPECT_EQ(4, CMod_PartionLeafBrushes_r(atLimit, 4, mins, maxs, CM_MAX_TREE_DEPTH)->leafBrushCount);
+    uint16_t below[4] = {0, 1, 2, 3};
+    const LeafBrushNode *split = CMod_PartionLeafBrushes_r(below, 4, mins, maxs, CM_MAX_TREE_DEPTH - 1);
+    EXPECT_EQ(0, split->leafBrushCount);
+    EXPECT_EQ(2, (split + split->data.children.childOffset[0])->leafBrushCount);
+    Hunk_ClearTempMemoryHigh();
 }

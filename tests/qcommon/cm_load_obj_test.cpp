@@ -8,6 +8,7 @@
 
 #include "qcommon/cm_load.h"
 #include "qcommon/cm_load_obj.h"
+#include "qcommon/cm_trace.h"
 #include "qcommon/com_error.h"
 #include "support/bsp_writer.h"
 
@@ -29,6 +30,23 @@ BspMapBuilder RoomWithExtras()
 bool LoadRaises(BspLoadScope &scope, const BspMapBuilder &map, uint32_t version = BSP_VERSION)
 {
     return EngineEnv_Raises([&] { scope.LoadMap(map.Write(version)); });
+}
+
+// The room with one thing changed, and the drop error its load must end with.
+struct SpoiledRoom {
+    const char *error;
+    std::function<void(BspMapBuilder &)> spoil;
+};
+
+template <size_t N> void ExpectEachRefused(const SpoiledRoom (&cases)[N])
+{
+    for (const SpoiledRoom &c : cases) {
+        BspMapBuilder map = BspMapBuilder::Room();
+        c.spoil(map);
+        BspLoadScope scope;
+        EXPECT_TRUE(LoadRaises(scope, map)) << c.error;
+        EXPECT_STREQ(c.error, com_errorMessage);
+    }
 }
 
 } // namespace
@@ -207,10 +225,7 @@ TEST(CmLoadObj, VisibilityLump)
 
 TEST(CmLoadObj, LimitsAndBadIndicesEndTheLoad)
 {
-    const struct {
-        const char *error;
-        std::function<void(BspMapBuilder &)> spoil;
-    } cases[] = {
+    const SpoiledRoom cases[] = {
         {"\x15" "Map with no leafs", [](BspMapBuilder &m) { m.leafs.clear(); }},
         {"\x15" "Map has no nodes", [](BspMapBuilder &m) { m.nodes.clear(); }},
         {"\x15" "Map with no brush models (should at least have the world model)",
@@ -285,13 +300,7 @@ TEST(CmLoadObj, LimitsAndBadIndicesEndTheLoad)
              m.SetVisibility(1, 8, 0xFF);
          }},
     };
-    for (const auto &c : cases) {
-        BspMapBuilder map = BspMapBuilder::Room();
-        c.spoil(map);
-        BspLoadScope scope;
-        EXPECT_TRUE(LoadRaises(scope, map)) << c.error;
-        EXPECT_STREQ(c.error, com_errorMessage);
-    }
+    ExpectEachRefused(cases);
 }
 
 TEST(CmLoadObj, BrushCountLimit)
@@ -303,4 +312,81 @@ TEST(CmLoadObj, BrushCountLimit)
     BspLoadScope scope;
     EXPECT_TRUE(LoadRaises(scope, map));
     EXPECT_STREQ("\x15" "CMod_LoadBrushes: cm.info.numBrushes exceeded (65536 <= 65535)", com_errorMessage);
+}
+
+TEST(CmLoadObj, TreesThatLoopOrNestTooDeepAndNumbersThatAreNotFiniteEndTheLoad)
+{
+    const auto addNode = [](BspMapBuilder &m, int front, int back) { return m.AddNode(0, front, back); };
+    const SpoiledRoom cases[] = {
+        {"\x15" "CMod_LoadNodes: node 1 is reached twice",
+         [&](BspMapBuilder &m) {
+             addNode(m, -1, -2);
+             m.nodes[0].children[0] = 1;
+             m.nodes[0].children[1] = 1;
+         }},
+        {"\x15" "CMod_LoadNodes: node 0 is reached twice", [](BspMapBuilder &m) { m.nodes[0].children[1] = 0; }},
+        {"\x15" "CMod_LoadNodes: node 1 is reached twice",
+         [&](BspMapBuilder &m) {
+             addNode(m, 2, -1);
+             addNode(m, 1, -2);
+             m.nodes[0].children[0] = 1;
+         }},
+        {"\x15" "CMod_LoadNodes: the node tree is deeper than 1024",
+         [&](BspMapBuilder &m) {
+             m.nodes[0].children[0] = 1;
+             for (int i = 1; i < 1030; ++i)
+                 addNode(m, i + 1 < 1030 ? i + 1 : -1, -2);
+         }},
+        {"\x15" "CMod_LoadCollisionAabbTrees: tree 0 lies in a loop",
+         [](BspMapBuilder &m) {
+             m.aabbTrees[0].childCount = 1;
+             m.aabbTrees[0].u = 0;
+         }},
+        {"\x15" "CMod_LoadCollisionAabbTrees: tree 2 is reached twice",
+         [](BspMapBuilder &m) {
+             m.aabbTrees[0].childCount = 2;
+             m.aabbTrees[0].u = 1;
+             m.AddAabbTree({0, 0, 0}, {1, 1, 1}, 1, 1, 2);
+             m.AddAabbTree({0, 0, 0}, {1, 1, 1}, 1, 0, 0);
+         }},
+        {"\x15" "CMod_LoadCollisionAabbTrees: tree 1 lies in a loop",
+         [](BspMapBuilder &m) {
+             m.AddAabbTree({0, 0, 0}, {1, 1, 1}, 1, 1, 2);
+             m.AddAabbTree({0, 0, 0}, {1, 1, 1}, 1, 1, 1);
+         }},
+        {"\x15" "CMod_LoadPlanes: plane 0 is not finite", [](BspMapBuilder &m) { m.planes[0].normal[1] = NAN; }},
+        {"\x15" "CMod_LoadPlanes: plane 0 is not finite", [](BspMapBuilder &m) { m.planes[0].dist = INFINITY; }},
+        {"\x15" "CMod_LoadPlanes: plane 0 is not of unit length",
+         [](BspMapBuilder &m) { m.planes[0].normal[0] = 1.01f; }},
+        {"\x15" "CMod_LoadBrushes: brush side 3 is not finite",
+         [](BspMapBuilder &m) { m.brushSides[3].ref.dist = -INFINITY; }},
+        {"\x15" "CMod_LoadCollisionAabbTrees: tree 0 is not finite",
+         [](BspMapBuilder &m) { m.aabbTrees[0].halfSize[2] = NAN; }},
+        {"\x15" "CMod_LoadSubmodels: model 1 is not finite", [](BspMapBuilder &m) { m.models[1].maxs[0] = NAN; }},
+        {"\x15" "CMod_LoadCollisionVerts: vertex 2 is not finite",
+         [](BspMapBuilder &m) { m.collisionVerts[2].xyz[0] = INFINITY; }},
+    };
+    ExpectEachRefused(cases);
+}
+
+TEST(CmLoadObj, DeepTreesWithinTheLimitLoadAndAreWalked)
+{
+    // A chain of 1000 nodes, all splitting at x 0, whose front children are the chain: a path
+    // from the front to the back recurses through all of them.
+    BspMapBuilder map = BspMapBuilder::Room();
+    const int back = map.nodes[0].children[1];
+    map.nodes[0].children[0] = 1;
+    for (int i = 1; i < 1000; ++i)
+        map.AddNode(0, i + 1 < 1000 ? i + 1 : -1, back);
+    BspLoadScope scope;
+    scope.LoadMap(map.Write());
+    TraceResults trace;
+    const vec3_t start = {100, 0, 64};
+    const vec3_t end = {-100, 0, 64};
+    const vec3_t zero = {0, 0, 0};
+    CM_BoxTrace(&trace, start, end, zero, zero, -1, nullptr);
+    EXPECT_EQ(1.0f, trace.fraction);
+    const vec3_t down = {-100, 0, -64};
+    CM_BoxTrace(&trace, start, down, zero, zero, -1, nullptr);
+    EXPECT_LT(trace.fraction, 1.0f);
 }

@@ -175,17 +175,17 @@ TEST_F(ComSessionModeTest, LocalZombiesGameCountsOnlyRemoteActiveClients)
     server_client_t clients[4] = {};
     svs.clients = clients;
     EXPECT_TRUE(Com_IsLocalZombiesGame());
-    clients[1].state = CS_ACTIVE;
-    clients[1].remoteAddress.type = NA_BOT;
-    clients[2].state = CS_ACTIVE;
-    clients[2].remoteAddress.type = NA_LOOPBACK;
-    clients[3].state = CS_CONNECTED;
-    clients[3].remoteAddress.type = NA_IP;
+    clients[1].header.state = CS_ACTIVE;
+    clients[1].netchan.remoteAddress.type = NA_BOT;
+    clients[2].header.state = CS_ACTIVE;
+    clients[2].netchan.remoteAddress.type = NA_LOOPBACK;
+    clients[3].header.state = CS_CONNECTED;
+    clients[3].netchan.remoteAddress.type = NA_IP;
     EXPECT_TRUE(Com_IsLocalZombiesGame());
-    clients[3].state = CS_ACTIVE;
+    clients[3].header.state = CS_ACTIVE;
     EXPECT_FALSE(Com_IsLocalZombiesGame());
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
-    clients[3].state = CS_FREE;
+    clients[3].header.state = CS_FREE;
     EXPECT_FALSE(Com_IsLocalZombiesGame());
     NetProtoTest_SetDvar(maxClients, 18);
 }

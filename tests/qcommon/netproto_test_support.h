@@ -17,7 +17,7 @@
 #include "server/sv_services_netproto.h"
 #include "support/engine_test_env.h"
 #include "universal/assertive.h"
-#include "universal/com_services_netproto.h"
+#include "universal/com_endian.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 

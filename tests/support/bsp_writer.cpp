@@ -1,8 +1,13 @@
 #include "support/bsp_writer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "qcommon/cm_load.h"
+#include "qcommon/cm_test.h"
+#include "qcommon/cm_tracebox.h"
+#include "qcommon/cm_world.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
@@ -176,6 +181,103 @@ int BspMapBuilder::AddNode(int plane, int frontChild, int backChild)
     return static_cast<int>(nodes.size()) - 1;
 }
 
+int BspMapBuilder::AddBrushTree(const std::vector<int> &brushList, int maxLeafBrushes, const BspVec3 &mins,
+                                const BspVec3 &maxs, bool diagonalRoot)
+{
+    std::vector<BrushBox> boxes(brushes.size());
+    size_t side = 0;
+    for (size_t i = 0; i < brushes.size(); ++i) {
+        for (int axis = 0; axis < 3; ++axis) {
+            boxes[i].mins[axis] = brushSides[side + 2 * axis].ref.dist;
+            boxes[i].maxs[axis] = brushSides[side + 2 * axis + 1].ref.dist;
+        }
+        side += static_cast<size_t>(brushes[i].numSides);
+    }
+    if (!diagonalRoot)
+        return AddBrushCell(boxes, brushList, maxLeafBrushes, mins, maxs, 0);
+    const BspVec3 normal = {0.6f, 0.8f, 0.0f};
+    const float dist = normal[0] * (mins[0] + maxs[0]) * 0.5f + normal[1] * (mins[1] + maxs[1]) * 0.5f;
+    return AddBrushSplit(boxes, brushList, maxLeafBrushes, mins, maxs, normal, dist, 0);
+}
+
+int BspMapBuilder::AddBrushCell(const std::vector<BrushBox> &boxes, const std::vector<int> &brushList,
+                                int maxLeafBrushes, const BspVec3 &mins, const BspVec3 &maxs, int depth)
+{
+    if (static_cast<int>(brushList.size()) <= maxLeafBrushes || depth >= 32)
+        return LeafChild(AddLeaf(brushList));
+    int axis = 0;
+    for (int i = 1; i < 3; ++i) {
+        if (maxs[i] - mins[i] > maxs[axis] - mins[axis])
+            axis = i;
+    }
+    std::vector<float> centres;
+    for (const int brush : brushList)
+        centres.push_back((boxes[brush].mins[axis] + boxes[brush].maxs[axis]) * 0.5f);
+    std::nth_element(centres.begin(), centres.begin() + centres.size() / 2, centres.end());
+    BspVec3 normal = {0, 0, 0};
+    normal[axis] = 1.0f;
+    return AddBrushSplit(boxes, brushList, maxLeafBrushes, mins, maxs, normal, centres[centres.size() / 2], depth);
+}
+
+// The extremes of the box along the normal.
+static void BspBoxPlaneRange(const BspVec3 &mins, const BspVec3 &maxs, const BspVec3 &normal, float *low, float *high)
+{
+    *low = 0.0f;
+    *high = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float a = normal[i] * mins[i];
+        const float b = normal[i] * maxs[i];
+        *low += a < b ? a : b;
+        *high += a < b ? b : a;
+    }
+}
+
+int BspMapBuilder::AddBrushSplit(const std::vector<BrushBox> &boxes, const std::vector<int> &brushList,
+                                 int maxLeafBrushes, const BspVec3 &mins, const BspVec3 &maxs, const BspVec3 &normal,
+                                 float dist, int depth)
+{
+    std::vector<int> front;
+    std::vector<int> back;
+    for (const int brush : brushList) {
+        float low;
+        float high;
+        BspBoxPlaneRange(boxes[brush].mins, boxes[brush].maxs, normal, &low, &high);
+        if (high >= dist)
+            front.push_back(brush);
+        if (low <= dist)
+            back.push_back(brush);
+    }
+    if (front.size() == brushList.size() && back.size() == brushList.size())
+        return LeafChild(AddLeaf(brushList));
+    const int node = AddNode(AddPlane(normal, dist), 0, 0);
+    BspVec3 frontMins = mins;
+    BspVec3 backMaxs = maxs;
+    for (int i = 0; i < 3; ++i) {
+        if (normal[i] == 1.0f) {
+            frontMins[i] = dist;
+            backMaxs[i] = dist;
+        }
+    }
+    const int frontChild = AddBrushCell(boxes, front, maxLeafBrushes, frontMins, maxs, depth + 1);
+    const int backChild = AddBrushCell(boxes, back, maxLeafBrushes, mins, backMaxs, depth + 1);
+    nodes[node].children[0] = frontChild;
+    nodes[node].children[1] = backChild;
+    return node;
+}
+
+void BspMapBuilder::AddOneLeafWorld(const std::vector<int> &brushList, int firstAabb, int aabbCount,
+                                    const BspVec3 &mins, const BspVec3 &maxs)
+{
+    const int inside = AddLeaf(brushList, 0, firstAabb, aabbCount);
+    const int outside = AddLeaf({});
+    AddNode(AddPlane({1, 0, 0}, 8192), LeafChild(outside), LeafChild(inside));
+    AddModel(mins, maxs, 0, 0);
+    if (primaryLights.empty()) {
+        AddPrimaryLight(Light(0));
+        AddPrimaryLight(Light(1));
+    }
+}
+
 int BspMapBuilder::AddModel(const BspVec3 &mins, const BspVec3 &maxs, int firstBrush, int numBrushes, int firstAabb,
                             int aabbCount)
 {
@@ -333,6 +435,48 @@ BspWriter BspMapBuilder::Writer(uint32_t version) const
     return writer;
 }
 
+BspMapBuilder BspMapBuilder::BrushGrid(int grid, float cell, float margin, uint32_t seed)
+{
+    BspRandom random(seed);
+    BspMapBuilder map;
+    const int solid = map.AddMaterial("solid", 0x10, 1);
+    std::vector<int> brushList;
+    for (int y = 0; y < grid; ++y) {
+        for (int x = 0; x < grid; ++x) {
+            BspVec3 mins;
+            BspVec3 maxs;
+            const float base[2] = {x * cell, y * cell};
+            for (int i = 0; i < 2; ++i) {
+                const float a = random.Range(base[i] + margin + 1, base[i] + cell - margin - 1);
+                const float b = random.Range(base[i] + margin + 1, base[i] + cell - margin - 1);
+                mins[i] = std::min(a, b) - 1.0f;
+                maxs[i] = std::max(a, b) + 1.0f;
+            }
+            mins[2] = random.Range(0.0f, 40.0f);
+            maxs[2] = mins[2] + random.Range(4.0f, 60.0f);
+            std::vector<int> sides;
+            if (random.Next() % 3 == 0) {
+                BspVec3 n = {random.Range(-1, 1), random.Range(-1, 1), random.Range(-1, 1)};
+                const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                for (float &c : n)
+                    c /= length;
+                float dist = 0.0f;
+                for (int i = 0; i < 3; ++i)
+                    dist += n[i] * (mins[i] + maxs[i]) * 0.5f;
+                sides.push_back(map.AddPlane(n, dist));
+            }
+            brushList.push_back(map.AddBrush(mins, maxs, solid, sides));
+        }
+    }
+    const BspVec3 worldMins = {-64, -64, -64};
+    const BspVec3 worldMaxs = {grid * cell + 64, grid * cell + 64, 192};
+    map.AddBrushTree(brushList, 16, worldMins, worldMaxs, true);
+    map.AddModel(worldMins, worldMaxs, 0, static_cast<int>(brushList.size()));
+    map.AddPrimaryLight(Light(0));
+    map.AddPrimaryLight(Light(1));
+    return map;
+}
+
 BspMapBuilder BspMapBuilder::Room()
 {
     constexpr float h = BSP_ROOM_HALF_SIZE;
@@ -375,6 +519,31 @@ BspMapBuilder BspMapBuilder::Room()
     return map;
 }
 
+// The reference trace
+
+TraceResults BspBruteForceTrace(const BspVec3 &start, const BspVec3 &end, const BspVec3 &mins, const BspVec3 &maxs,
+                                int contentmask)
+{
+    TraceResults trace;
+    std::memset(&trace, 0, sizeof(trace));
+    trace.fraction = 1.0f;
+    TraceWork tw;
+    CM_SetupTraceWork(&tw, start.data(), end.data(), mins.data(), maxs.data(), contentmask);
+    const bool position = start == end;
+    if (!position)
+        CM_SetupMovingTraceWork(&tw);
+    for (uint32_t i = 0; i < cm.info.numBrushes && !trace.allsolid && trace.fraction != 0.0f; ++i) {
+        const CollisionBrush *brush = &cm.info.brushes[i];
+        if (!(brush->contents & contentmask))
+            continue;
+        if (position)
+            CM_TestBoxInBrush(&tw, brush, &trace);
+        else
+            CM_TraceThroughBrush(&tw, brush, &trace);
+    }
+    return trace;
+}
+
 // BspLoadScope
 
 BspLoadScope::BspLoadScope()
@@ -410,4 +579,5 @@ void BspLoadScope::LoadMap(const std::vector<uint8_t> &image, const char *name)
     uint32_t checksum;
     CM_LoadMap(name, &checksum);
     Com_LoadWorld(name);
+    CM_LinkWorld();
 }

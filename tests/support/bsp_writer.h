@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "qcommon/cm_traceresults.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "support/engine_env.h"
 
@@ -78,6 +79,18 @@ public:
     int AddLeaf(const std::vector<int> &brushList, int cluster = 0, int firstAabb = 0, int aabbCount = 0);
     int AddNode(int plane, int frontChild, int backChild);
     static int LeafChild(int leaf) { return -1 - leaf; }
+    // A BSP over the brushes inside the cell mins..maxs: cells split across their longest side at
+    // the median brush centre until a cell holds at most maxLeafBrushes brushes, each brush in
+    // every leaf its box reaches (touching counts). With diagonalRoot the first split is the
+    // plane of normal (0.6, 0.8, 0) through the cell's centre. The root is the next node added;
+    // returns its child reference (a leaf when nothing was split).
+    int AddBrushTree(const std::vector<int> &brushList, int maxLeafBrushes, const BspVec3 &mins, const BspVec3 &maxs,
+                     bool diagonalRoot = false);
+    // The world as one leaf of the given brushes and mesh trees behind a single node far out
+    // (x = 8192), with the world model 0 of the given bounds: every trace reaches all of them.
+    // The world asset's two primary lights come with it when the map has none.
+    void AddOneLeafWorld(const std::vector<int> &brushList, int firstAabb = 0, int aabbCount = 0,
+                         const BspVec3 &mins = {-4096, -4096, -4096}, const BspVec3 &maxs = {4096, 4096, 4096});
     int AddModel(const BspVec3 &mins, const BspVec3 &maxs, int firstBrush, int numBrushes, int firstAabb = 0,
                  int aabbCount = 0);
     int AddCollisionVert(const BspVec3 &xyz);
@@ -94,11 +107,50 @@ public:
     BspWriter Writer(uint32_t version = BSP_VERSION) const;
     std::vector<uint8_t> Write(uint32_t version = BSP_VERSION) const { return Writer(version).Write(); }
 
+    // One brush of random size in every cell of a grid x grid of cells `cell` wide, keeping
+    // `margin` from the cell's sides, a third of them cut by a slanted plane through their centre;
+    // under a BSP of at most 16 brushes a leaf whose root split is slanted, and the world model
+    // around it all.
+    static BspMapBuilder BrushGrid(int grid, float cell, float margin, uint32_t seed);
+
     // A closed room of six axial walls, split by one node at x = 0 into two leafs, with a crate
     // as brush model 1, a two-triangle ramp in the leaf x >= 0, entity text and two primary
     // lights.
     static BspMapBuilder Room();
+
+private:
+    // The bounds of every brush, by index, while a brush tree is built.
+    struct BrushBox {
+        BspVec3 mins;
+        BspVec3 maxs;
+    };
+    int AddBrushCell(const std::vector<BrushBox> &boxes, const std::vector<int> &brushList, int maxLeafBrushes,
+                     const BspVec3 &mins, const BspVec3 &maxs, int depth);
+    int AddBrushSplit(const std::vector<BrushBox> &boxes, const std::vector<int> &brushList, int maxLeafBrushes,
+                      const BspVec3 &mins, const BspVec3 &maxs, const BspVec3 &normal, float dist, int depth);
 };
+
+// A small seeded generator, the same on every machine.
+class BspRandom {
+public:
+    explicit BspRandom(uint32_t seed) : m_state(seed) {}
+    uint32_t Next()
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return m_state;
+    }
+    float Range(float low, float high) { return low + (high - low) * static_cast<float>(Next() >> 8) / 16777216.0f; }
+
+private:
+    uint32_t m_state;
+};
+
+// The reference the trace walks are measured against: every brush of the loaded clip map in
+// index order, with the brush tests the walks use (the position test when start equals end).
+TraceResults BspBruteForceTrace(const BspVec3 &start, const BspVec3 &end, const BspVec3 &mins, const BspVec3 &maxs,
+                                int contentmask);
 
 enum : int {
     BSP_ROOM_HALF_SIZE = 128,
@@ -121,7 +173,7 @@ public:
     static constexpr const char *kName = "maps/mp/test.d3dbsp";
 
     void LoadImage(const std::vector<uint8_t> &image, const char *name = kName);
-    // The image, its clip map and its world, as a map start does it.
+    // The image, its clip map, its world and its world sectors, as a map start does it.
     void LoadMap(const std::vector<uint8_t> &image, const char *name = kName);
 
 private:

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/sample_map.h"
+
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -194,17 +196,30 @@ const std::vector<std::string> &TrackedGameFiles()
     return files;
 }
 
+const std::vector<std::string> &GeneratedGameFiles()
+{
+    static const std::vector<std::string> files = {kSampleMapPath};
+    return files;
+}
+
 bool CopyGameFiles(const std::string &from, const std::string &to)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    for (const std::string &file : TrackedGameFiles()) {
-        const fs::path target = fs::path(to) / file;
-        fs::create_directories(target.parent_path(), error);
-        if (error || !fs::copy_file(fs::path(from) / file, target, fs::copy_options::overwrite_existing, error))
-            return false;
+    for (const std::vector<std::string> *list : {&TrackedGameFiles(), &GeneratedGameFiles()}) {
+        for (const std::string &file : *list) {
+            const fs::path target = fs::path(to) / file;
+            fs::create_directories(target.parent_path(), error);
+            if (error || !fs::copy_file(fs::path(from) / file, target, fs::copy_options::overwrite_existing, error))
+                return false;
+        }
     }
     return true;
+}
+
+std::vector<std::string> RunScriptArguments()
+{
+    return {"id:local", "+set", "useFastFile", "0", "+map", kSampleMapName};
 }
 
 std::string ReadWholeFile(const std::string &path)

@@ -57,9 +57,15 @@ private:
 int FreeLoopbackUdpPort();
 // The game files the repository tracks, relative to its game folder.
 const std::vector<std::string> &TrackedGameFiles();
-// Copies the tracked game files from a game folder (VRN_GAME_DIR) into another, creating their
-// folders: what a run of the server left there (identities, logs, players) stays behind.
+// The game files the build writes (the sample map), relative to the game folder.
+const std::vector<std::string> &GeneratedGameFiles();
+// Copies the tracked and the generated game files from a game folder (VRN_GAME_DIR) into
+// another, creating their folders: what a run of the server left there (identities, logs,
+// players) stays behind.
 bool CopyGameFiles(const std::string &from, const std::string &to);
+// The arguments scripts/run-server.sh gives the server before the caller's own: the local
+// identity, no fast files and the sample map.
+std::vector<std::string> RunScriptArguments();
 // The whole content of a file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string &path);
 // The first file of that name found below the folder; empty when none.

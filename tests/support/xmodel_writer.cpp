@@ -15,6 +15,12 @@ template <class T> static void AppendLittleEndian(std::string *bytes, T value)
     bytes->append(raw, sizeof(T));
 }
 
+XModelBytes &XModelBytes::U8(int value)
+{
+    m_bytes.push_back(static_cast<char>(value));
+    return *this;
+}
+
 XModelBytes &XModelBytes::I16(int value)
 {
     AppendLittleEndian(&m_bytes, static_cast<int16_t>(value));

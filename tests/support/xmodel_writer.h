@@ -19,6 +19,7 @@ struct XModelVec3 {
 // Little-endian values appended to a byte string.
 class XModelBytes {
 public:
+    XModelBytes &U8(int value);
     XModelBytes &I16(int value);
     XModelBytes &U16(int value);
     XModelBytes &I32(int32_t value);

@@ -14,7 +14,8 @@
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
 #include "win32/win_critsect.h"
-#include "xanim/xanim_services_loc.h"
+#include "universal/hunk_user.h"
+#include "xanim/xanim.h"
 
 static void *HighAlloc(int size)
 {
@@ -108,26 +109,40 @@ TEST_F(HunkFileData, ClearToMarkDropsTheEntriesAboveIt)
 
 TEST_F(HunkFileData, ClearReleasesTheHoldingKindsOnce)
 {
-    const int before2 = XAnim_LooseReleaseCount(2);
-    const int before7 = XAnim_LooseReleaseCount(7);
-    // A model skeleton holds a reference to each bone name.
+    HunkUser *savedDebugHunk = g_ScriptDebugHunk;
+    g_ScriptDebugHunk = nullptr;
+    Hunk_InitDebugMemory();
+    // A model skeleton holds a reference to each bone name, a loose animation to its part and
+    // note names, and an animation list keeps its debug data in the script debug hunk.
     uint16_t boneName = static_cast<uint16_t>(SL_GetStringWithType("hunk_clear_test_bone", 0, 10));
     XModelSkeleton skeleton = {};
     skeleton.numBones = 1;
     skeleton.boneNames = &boneName;
-    Hunk_SetDataForFile(2, "anim.parts", &m_a, HighAlloc);
+    uint16_t partName = static_cast<uint16_t>(SL_GetStringWithType("hunk_clear_test_part", 0, 9));
+    XAnimParts highParts = {};
+    highParts.boneCount[PART_TYPE_ALL] = 1;
+    highParts.partNames = &partName;
+    XAnimNotify note = {static_cast<uint16_t>(SL_GetStringWithType("hunk_clear_test_note", 0, 3)), 1.0f};
+    XAnimParts lowParts = {};
+    lowParts.notifyCount = 1;
+    lowParts.notify = &note;
+    XAnim_s list = {};
+    list.missingLogged = static_cast<uint8_t *>(Hunk_UserAllocByScheme(g_ScriptDebugHunk, 4, 4, "test"));
+    Hunk_SetDataForFile(2, "anim.parts", &list, HighAlloc);
     Hunk_SetDataForFile(5, "model.parts", &skeleton, LowAlloc);
-    Hunk_AddData(7, &m_b, HighAlloc);
-    Hunk_AddData(7, &m_c, LowAlloc);
+    Hunk_AddData(7, &highParts, HighAlloc);
+    Hunk_AddData(7, &lowParts, LowAlloc);
     Hunk_SetDataForFile(4, "plain.data", &m_a, HighAlloc);
     Hunk_Clear();
-    EXPECT_EQ(XAnim_LooseReleaseCount(2) - before2, 1);
+    EXPECT_EQ(list.missingLogged, nullptr) << "the list's debug data went back to the script debug hunk";
     EXPECT_EQ(SL_FindString("hunk_clear_test_bone"), 0u) << "the skeleton's bone name was released";
-    EXPECT_EQ(XAnim_LooseReleaseCount(7) - before7, 2);
+    EXPECT_EQ(SL_FindString("hunk_clear_test_part"), 0u) << "the animation's part name was released";
+    EXPECT_EQ(SL_FindString("hunk_clear_test_note"), 0u) << "the animation's note name was released";
     EXPECT_EQ(Hunk_FindDataForFile(2, "anim.parts"), nullptr);
     EXPECT_EQ(Hunk_FindDataForFile(4, "plain.data"), nullptr);
-    Hunk_Clear();
-    EXPECT_EQ(XAnim_LooseReleaseCount(7) - before7, 2) << "a second clear finds nothing left";
+    Hunk_Clear(); // a second clear finds nothing left to release
+    Hunk_ShutdownDebugMemory();
+    g_ScriptDebugHunk = savedDebugHunk;
 }
 
 static void CollectHeader(XAssetHeader header, void *userData)

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "qcommon/com_error.h"
-#include "qcommon/com_services_core.h"
+#include "qcommon/com_quit.h"
 #include "universal/memory_test_support.h"
 #include "universal/memtrack.h"
 #include "universal/physicalmemory.h"

@@ -32,7 +32,10 @@ TEST(Build, GameFilesCopiedForTheServerAreTheTrackedOnes)
         if (entry.is_regular_file())
             copied.insert(std::filesystem::relative(entry.path(), copy.Path()).string());
     }
-    EXPECT_EQ(copied, std::set<std::string>(TrackedGameFiles().begin(), TrackedGameFiles().end()));
+    // The tracked files and what the build writes (the sample map), nothing a run left.
+    std::set<std::string> expected(TrackedGameFiles().begin(), TrackedGameFiles().end());
+    expected.insert(GeneratedGameFiles().begin(), GeneratedGameFiles().end());
+    EXPECT_EQ(copied, expected);
 }
 
 TEST(Build, TrackedGameFileListMatchesTheRepository)

@@ -5,7 +5,7 @@
 #include "support/engine_test_env.h"
 #include "qcommon/dvar.h"
 #include "win32/win_main.h"
-#include "win32/win_services_startup.h"
+#include "win32/win_minidump.h"
 
 TEST(WinMainSwitches, CrashDumpModeFollowsTheDumpSwitches)
 {
@@ -21,13 +21,11 @@ TEST(WinMainSwitches, CrashDumpModeFollowsTheDumpSwitches)
         {"minidump nodump", SYS_CRASH_HANDLER_MINIDUMP, true},
         {"NODUMP", SYS_CRASH_HANDLER_REPORTING_FILTER, false},
     };
+    // The choice only: installing the handler would take the test process's fatal signals.
     for (const Case &c : cases) {
-        Sys_InstallMinidumpHandler(false);
-        Sys_SetCrashDumpMode(c.commandLine);
-        EXPECT_EQ(c.handler, Sys_GetInstalledCrashHandler()) << c.commandLine;
-        if (c.handler == SYS_CRASH_HANDLER_MINIDUMP) {
-            EXPECT_EQ(c.askUser, Sys_IsMinidumpAskingUser()) << c.commandLine;
-        }
+        bool askUser = !c.askUser;
+        EXPECT_EQ(c.handler, Sys_ChooseCrashHandler(c.commandLine, &askUser)) << c.commandLine;
+        EXPECT_EQ(c.askUser, askUser) << c.commandLine;
     }
 }
 

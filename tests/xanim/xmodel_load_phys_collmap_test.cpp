@@ -5,7 +5,7 @@
 #include <string>
 
 #include "clientscript/scr_stringlist.h"
-#include "qcommon/cm_services_xanim.h"
+#include "qcommon/cm_trace.h"
 #include "xanim/xmodel.h"
 #include "xanim/xmodel_load_phys_collmap.h"
 #include "xanim/xmodel_utils.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "clientscript/scr_stringlist.h"
-#include "qcommon/cm_services_xanim.h"
+#include "qcommon/cm_trace.h"
 #include "server/sv_game.h"
 #include "universal/com_filedata.h"
 #include "universal/memtrack.h"

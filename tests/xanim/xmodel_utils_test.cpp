@@ -6,88 +6,14 @@
 
 #include "gfx_d3d/r_services_lod.h"
 #include "gfx_d3d/r_services_xmodel.h"
-#include "qcommon/cm_services_xanim.h"
+#include "qcommon/cm_trace.h"
 #include "support/engine_test_env.h"
 #include "support/xmodel_writer.h"
 #include "xanim/xmodel.h"
 #include "xanim/xmodel_utils.h"
+#include "xmodel_test_support.h"
 
 namespace {
-
-// A model record built in memory: bones with base poses, LODs and hit-trace surfaces.
-class InMemoryModel {
-public:
-    explicit InMemoryModel(int numBones = 2)
-    {
-        memset(&m_model, 0, sizeof(m_model));
-        m_model.name = "memory";
-        m_model.numBones = static_cast<uint8_t>(numBones);
-        m_model.numRootBones = 1;
-        m_names.resize(numBones);
-        m_parents.resize(numBones, 1);
-        m_pose.resize(numBones);
-        m_bounds.resize(numBones);
-        for (DObjAnimMat &mat : m_pose) {
-            memset(&mat, 0, sizeof(mat));
-            mat.quat[3] = 1.0f;
-            mat.transWeight = 2.0f;
-        }
-        m_model.boneNames = m_names.data();
-        m_model.parentList = m_parents.data();
-        m_model.basePose = m_pose.data();
-        m_model.boneBounds = m_bounds.data();
-        m_model.numLods = 1;
-    }
-    void Lods(std::initializer_list<float> dists)
-    {
-        m_model.numLods = static_cast<int16_t>(dists.size());
-        int i = 0;
-        for (float dist : dists)
-            m_model.lodInfo[i++].dist = dist;
-    }
-    // A surface of the spec's triangles; its box grown as the loader does.
-    void Surface(const XModelSurfaceSpec &spec, int contents = 1, int surfFlags = 0)
-    {
-        m_triangles.emplace_back();
-        std::vector<XCollTriangle> &tris = m_triangles.back();
-        for (const XModelTriangleSpec &tri : spec.triangles) {
-            XCollTriangle out;
-            memcpy(out.plane, tri.plane, sizeof(out.plane));
-            memcpy(out.sAxis, tri.sAxis, sizeof(out.sAxis));
-            memcpy(out.tAxis, tri.tAxis, sizeof(out.tAxis));
-            tris.push_back(out);
-        }
-        XCollSurface surf = {};
-        surf.numCollTris = static_cast<int>(tris.size());
-        const float mins[3] = {spec.mins.x, spec.mins.y, spec.mins.z};
-        const float maxs[3] = {spec.maxs.x, spec.maxs.y, spec.maxs.z};
-        for (int axis = 0; axis < 3; ++axis) {
-            surf.mins[axis] = mins[axis] - 0.001f;
-            surf.maxs[axis] = maxs[axis] + 0.001f;
-        }
-        surf.boneIdx = spec.bone;
-        surf.contents = contents;
-        surf.surfFlags = surfFlags;
-        m_surfaces.push_back(surf);
-        for (size_t i = 0; i < m_surfaces.size(); ++i)
-            m_surfaces[i].collTris = m_triangles[i].data();
-        m_model.collSurfs = m_surfaces.data();
-        m_model.collSurfCount = static_cast<int>(m_surfaces.size());
-        m_model.contents |= contents;
-    }
-    XModel *Get() { return &m_model; }
-    DObjAnimMat *Pose() { return m_pose.data(); }
-    uint16_t *Names() { return m_names.data(); }
-
-private:
-    XModel m_model;
-    std::vector<uint16_t> m_names;
-    std::vector<uint8_t> m_parents;
-    std::vector<DObjAnimMat> m_pose;
-    std::vector<XBoneBounds> m_bounds;
-    std::vector<std::vector<XCollTriangle>> m_triangles;
-    std::vector<XCollSurface> m_surfaces;
-};
 
 TraceResults ClearedTrace(float fraction = 1.0f)
 {

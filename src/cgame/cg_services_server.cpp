@@ -1,0 +1,5 @@
+#include "cgame/cg_services_server.h"
+
+void AimAssist_RegisterDvars()
+{
+}

@@ -1,0 +1,24 @@
+#pragma once
+// What the server asks of the lobby before it is built: its member slots with the pending
+// challenge response, teams by xuid, custom team names and the ban list. No member has joined.
+#include <cstdint>
+
+// The part of a lobby member slot the server reads.
+struct PartyMemberChallenge {
+    uint8_t status; // above 2: joined
+    char name[32];
+    uint64_t xuid;
+    bool challengePending;
+    int32_t challengeDeadline; // Sys_Milliseconds time
+};
+
+// Member slot 0..17.
+PartyMemberChallenge *Party_GetMemberChallenge(int memberIndex);
+// Takes the member of a client slot out of the lobby.
+void Party_RemoveMemberForSlot(int clientNum);
+// The lobby's team (0..9) of a member by xuid, -1 when unknown; false when the xuid is unknown.
+int Party_GetTeamForXuid(uint64_t xuid);
+bool Party_SetTeamForXuid(uint64_t xuid, int team);
+// The name of a custom team; null when none is set.
+const char *Party_GetCustomTeamName(int team);
+void Party_ClearBans();

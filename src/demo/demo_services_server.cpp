@@ -1,0 +1,5 @@
+#include "demo/demo_services_server.h"
+
+void Demo_StartRecording()
+{
+}

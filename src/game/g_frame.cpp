@@ -1,0 +1,558 @@
+// The game frame: once per 50 ms server step on the thread that owns the game, it advances the
+// level time, updates clients, animations and triggers, runs the server scripts, thinks every
+// entity, hands objectives and HUD elements to the players, ends each player's frame and checks
+// the vote.
+#include <cmath>
+#include <cstring>
+
+#include "bgame/bg_services_game.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
+#include "game/g_main.h"
+#include "ik/ik_services_server.h"
+#include "game/g_services_frame.h"
+#include "game/g_services_scrvm.h"
+#include "game/g_utils.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "server/sv_game.h"
+#include "server/sv_init.h"
+#include "server/sv_main.h"
+#include "server/sv_services_frame.h"
+#include "server/sv_services_world.h"
+#include "universal/assertive.h"
+#include "xanim/xanim.h"
+
+enum : int {
+    CS_VOTE_STRING = 15,
+    VOTE_EXECUTE_DELAY_MSEC = 3000,
+    EFLAG_LOOP_SOUND_EXPIRES = 0x4000,
+    TOUCH_FADE_MSEC = 1000,
+    PS_EFLAGS2_IK_TERRAIN = 0x10000,
+    PS_EFLAGS2_MOVING = 0x100000,
+    PS_EFLAGS_STANCE_CHANGE = 0x20000,
+    PMF_STANCE_MASK = 0x50000C,
+    PMF_SPRINT = 0x8000,
+    CLIENT_FLAG_NOCLIP = 0x1,
+    CLIENT_FLAG_UFO = 0x2,
+    SVF_NO_NOTETRACKS = 0x2000,
+    SVF_NOCLIENT = 0x1,
+    OBJECTIVE_VISIBLE_TO_ALL = 0xFFFF,
+    MAX_DUMP_ANIM_ENTITY = 1024,
+    DEVHOST_ANIM_CHANNEL = 6,
+    // Movement types from here on are the dead ones.
+    PM_DEAD_TYPES = 10,
+    WEAPON_FIRING = 6,
+    WEAPON_FIRING_ALT = 40,
+    WEAPON_DTP_FIRST = 49,
+    WEAPON_DTP_LAST = 51,
+};
+
+static constexpr float MARK_SPEED_THRESHOLD = 100.0f;
+
+// clientLinkInfo: the parent's number + 1 in the low 16 bits, the tag index above it and the
+// flags byte on top.
+enum : uint32_t {
+    CLIENT_LINK_PARENT_MASK = 0xFFFF,
+    CLIENT_LINK_FLAGS_SHIFT = 24,
+    CLIENT_LINK_HAS_CHILDREN = 0x1,
+};
+
+static void G_UpdateClientTouchFlags(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    player_state_t *ps = &client->ps;
+    if (level.time - ent->touchTimes[0] > TOUCH_FADE_MSEC)
+        ps->eFlags2 &= ~PS_EFLAGS2_IK_TERRAIN;
+    const float speed =
+        std::sqrt(ps->velocity[0] * ps->velocity[0] + ps->velocity[1] * ps->velocity[1] + ps->velocity[2] * ps->velocity[2]);
+    if (speed > MARK_SPEED_THRESHOLD)
+        ps->eFlags2 |= PS_EFLAGS2_MOVING;
+    else if (level.time - ent->touchTimes[1] > TOUCH_FADE_MSEC)
+        ps->eFlags2 &= ~PS_EFLAGS2_MOVING;
+    ps->eFlags |= PS_EFLAGS_STANCE_CHANGE;
+    const bool stanceChange = (ps->pm_flags & PMF_STANCE_MASK) ||
+                              ((ps->pm_flags & PMF_SPRINT) && G_ClientSprintSpeed(client) > G_SprintThreshold());
+    if (!stanceChange)
+        ps->eFlags &= ~PS_EFLAGS_STANCE_CHANGE;
+}
+
+// Touches, gas and weapon heat, and the touch-driven flags of every connected client.
+static void G_UpdateClients()
+{
+    for (int i = 0; i < level.maxclients; ++i) {
+        game_entity_t *ent = &level.gentities[i];
+        if (!ent->r.inuse)
+            continue;
+        ASSERT(ent->client);
+        if (!(ent->client->clientFlags & (CLIENT_FLAG_NOCLIP | CLIENT_FLAG_UFO)))
+            G_CheckEntityTouches(ent);
+        if (ent->client->sess.sessionState != SESS_STATE_SPECTATOR) {
+            if (G_IsGasWeaponActive(ent))
+                G_GasWeaponFrame(ent);
+            G_UpdateWeaponHeat(ent);
+        }
+        G_UpdateClientTouchFlags(ent);
+    }
+}
+
+static void G_UpdateEntityAnimations()
+{
+    const float dtime = static_cast<float>(level.frametime) * 0.001f;
+    for (int i = 0; i < level.num_entities; ++i) {
+        game_entity_t *ent = &level.gentities[i];
+        if (ent->r.inuse)
+            SV_DObjUpdateServerTime(ent, dtime, XANIM_NOTIFY_SERVER);
+    }
+}
+
+// A trigger record whose two entities still carry the recorded use counts.
+static bool G_TriggerRecordValid(const trigger_info_t *record)
+{
+    const game_entity_t *trigger = &level.gentities[record->entnum];
+    const game_entity_t *other = &level.gentities[record->otherEntnum];
+    if (trigger->useCount != record->useCount || other->useCount != record->otherUseCount)
+        return false;
+    ASSERT(trigger->r.inuse && other->r.inuse);
+    return true;
+}
+
+// One pass over the current list: each trigger is notified at most once; a trigger notified
+// already stays for the next pass. True when a record was held back.
+static bool G_RunTriggerPass(uint8_t pass, uint8_t *notifiedPass)
+{
+    bool heldBack = false;
+    int i = 0;
+    while (i < level.currentTriggerListSize) {
+        trigger_info_t *record = &level.currentTriggerList[i];
+        if (G_TriggerRecordValid(record)) {
+            if (notifiedPass[record->entnum] == pass) {
+                heldBack = true;
+                ++i;
+                continue;
+            }
+            notifiedPass[record->entnum] = pass;
+            GScr_AddEntity(&level.gentities[record->otherEntnum]);
+            GScr_Notify(&level.gentities[record->entnum], scr_const.trigger, 1);
+        }
+        *record = level.currentTriggerList[--level.currentTriggerListSize];
+    }
+    return heldBack;
+}
+
+void G_ProcessTriggerList()
+{
+    ASSERT(level.currentTriggerListSize == 0);
+    std::memcpy(level.currentTriggerList, level.pendingTriggerList,
+                level.pendingTriggerListSize * sizeof(trigger_info_t));
+    level.currentTriggerListSize = level.pendingTriggerListSize;
+    level.pendingTriggerListSize = 0;
+    static uint8_t s_notifiedPass[MAX_GENTITY_COUNT];
+    static uint8_t s_pass;
+    bool heldBack;
+    do {
+        ++s_pass;
+        heldBack = G_RunTriggerPass(s_pass, s_notifiedPass);
+        Scr_RunCurrentThreads(SCRIPTINSTANCE_SERVER);
+    } while (heldBack);
+    ASSERT(level.currentTriggerListSize == 0);
+}
+
+static void G_ProcessEntityNoteTracks()
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        game_entity_t *ent = &level.gentities[i];
+        if (ent->r.inuse && !(ent->r.svFlags & SVF_NO_NOTETRACKS))
+            G_ProcessNoteTracks(ent);
+    }
+}
+
+static void G_RunEntities()
+{
+    ASSERT(level.currentEntityThink == -1);
+    for (int i = 0; i < level.num_entities; ++i) {
+        level.currentEntityThink = i;
+        game_entity_t *ent = &level.gentities[i];
+        if (!ent->r.inuse)
+            continue;
+        G_RunFrameForEntity(ent);
+        G_UpdateClientLinkInfo(ent);
+    }
+    level.currentEntityThink = -1;
+}
+
+// Client weapon and state notifies
+
+static void G_NotifyWeapon(game_entity_t *ent, unsigned int notify, Weapon weapon)
+{
+    char name[64];
+    BG_GetWeaponName(weapon, name, sizeof(name));
+    Scr_AddString(SCRIPTINSTANCE_SERVER, name);
+    GScr_Notify(ent, notify, 1);
+}
+
+// Notifies the edge of a state: `on` when it began, `off` when it ended.
+static void G_NotifyEdge(game_entity_t *ent, bool *was, bool now, unsigned int on, unsigned int off)
+{
+    if (now == *was)
+        return;
+    *was = now;
+    GScr_Notify(ent, now ? on : off, 0);
+}
+
+static void G_AnnounceWeaponChange(game_entity_t *ent, game_client_t *client)
+{
+    const player_state_t *ps = &client->ps;
+    if (ps->weapon.weaponData != client->lastWeapon.weaponData) {
+        char name[64];
+        BG_GetWeaponName(client->lastWeapon, name, sizeof(name));
+        Scr_AddString(SCRIPTINSTANCE_SERVER, name);
+        BG_GetWeaponName(ps->weapon, name, sizeof(name));
+        Scr_AddString(SCRIPTINSTANCE_SERVER, name);
+        GScr_Notify(ent, scr_const.weapon_change, 2);
+        client->lastWeapon = ps->weapon;
+    }
+    const bool raising = BG_IsWeaponRaising(ps);
+    if (raising != client->weaponRaising) {
+        client->weaponRaising = raising;
+        G_NotifyWeapon(ent, raising ? scr_const.weapon_raising : scr_const.weapon_change_complete, ps->weapon);
+    }
+}
+
+static void G_AnnounceClientStates(game_entity_t *ent, game_client_t *client)
+{
+    const player_state_t *ps = &client->ps;
+    const bool alive = ps->pm_type < PM_DEAD_TYPES;
+    const bool firing = alive && (ps->weaponstate == WEAPON_FIRING || ps->weaponstate == WEAPON_FIRING_ALT);
+    const bool diving = alive && ps->weaponstate >= WEAPON_DTP_FIRST && ps->weaponstate <= WEAPON_DTP_LAST;
+    G_NotifyEdge(ent, &client->firing, firing, scr_const.begin_firing, scr_const.end_firing);
+    G_NotifyEdge(ent, &client->nightVision, BG_IsNightVisionOn(ps), scr_const.night_vision_on,
+                 scr_const.night_vision_off);
+    G_NotifyEdge(ent, &client->diveToProne, diving, scr_const.dtp_start, scr_const.dtp_end);
+    G_NotifyEdge(ent, &client->sprinting, PM_IsSprinting(ps), scr_const.sprint_begin, scr_const.sprint_end);
+}
+
+static void G_AnnounceClientWeaponStates()
+{
+    for (int i = 0; i < level.maxclients; ++i) {
+        game_entity_t *ent = &level.gentities[i];
+        if (!ent->r.inuse)
+            continue;
+        ASSERT(ent->client);
+        ASSERT(ent->client->sess.connected != CON_DISCONNECTED);
+        G_AnnounceWeaponChange(ent, ent->client);
+        G_AnnounceClientStates(ent, ent->client);
+    }
+}
+
+static void G_EndClientFrames()
+{
+    for (int spectators = 0; spectators < 2; ++spectators) {
+        for (int i = 0; i < level.maxclients; ++i) {
+            game_entity_t *ent = &level.gentities[i];
+            if (!ent->r.inuse)
+                continue;
+            const bool spectator = ent->client->sess.sessionState == SESS_STATE_SPECTATOR;
+            if (spectator != (spectators == 1))
+                continue;
+            ASSERT(ent->client == &level.clients[i]);
+            ClientEndFrame(ent);
+        }
+    }
+}
+
+static void G_ListEntitiesOnRequest()
+{
+    const dvar_t *listEntity = Dvar_FindByName("g_listEntity");
+    if (!listEntity || !Dvar_GetBool(listEntity))
+        return;
+    for (int i = 0; i < MAX_GENTITY_COUNT; ++i)
+        Com_Printf(CON_CHANNEL_SERVER, "%4i: %s\n", i, SL_DebugConvertToString(level.gentities[i].classname));
+    Dvar_SetBool(listEntity, false);
+}
+
+static void G_DumpAnimsOnRequest()
+{
+    const dvar_t *dumpAnims = Dvar_FindByName("g_dumpAnims");
+    const int entnum = dumpAnims ? Dvar_GetInt(dumpAnims) : -1;
+    if (entnum >= 0) {
+        ASSERT(entnum < MAX_DUMP_ANIM_ENTITY);
+        G_DisplayEntityAnims(&level.gentities[entnum], "server:\n");
+    }
+}
+
+void G_RunFrame(int levelTime)
+{
+    SV_CheckGameThread();
+    level.framenum += 1;
+    level.previousTime = level.time;
+    level.time = levelTime;
+    level_bgs.time = levelTime;
+    level.frametime = levelTime - level.previousTime;
+    ASSERT(level.frametime >= 0);
+    ASSERT(!bgs);
+    bgs = &level_bgs;
+    G_UpdateClients();
+    IK_Update(level.time, -1, 0);
+    G_UpdateEntityAnimations();
+    G_ProcessTriggerList();
+    G_AnnounceClientWeaponStates();
+    G_ProcessEntityNoteTracks();
+    Scr_IncTime(SCRIPTINSTANCE_SERVER);
+    G_RunEntities();
+    G_UpdateObjectiveToClients();
+    G_UpdateHudElemsToClients();
+    G_EndClientFrames();
+    G_CheckVote();
+    G_ListEntitiesOnRequest();
+    if (level.registerWeapons)
+        SaveRegisteredWeapons();
+    if (level.registerItems)
+        SaveRegisteredItems();
+    G_RunLevelSystems();
+    G_DumpAnimsOnRequest();
+    ASSERT(bgs == &level_bgs);
+    bgs = nullptr;
+    G_RunLevelSystemsAfterFrame();
+}
+
+// One entity's frame
+
+// A looping sound fading out and a pending sound-finished notification.
+static void G_RunEntitySounds(game_entity_t *ent)
+{
+    if (ent->s.loopSoundId && ent->s.loopSoundFade < 0) {
+        ent->s.loopSoundFade = static_cast<int16_t>(ent->s.loopSoundFade + (level.time - level.previousTime));
+        if (ent->s.loopSoundFade >= 0) {
+            ent->s.loopSoundId = 0;
+            ent->s.loopSoundFade = 0;
+        }
+    }
+    if (!ent->soundNotifyString)
+        return;
+    const int length = ent->soundNotifyLength < 0 ? SOUND_NOTIFY_DEFAULT_LENGTH_MSEC : ent->soundNotifyLength;
+    if (SV_GetServerTime() - ent->soundNotifyTime < length)
+        return;
+    const unsigned int notify = ent->soundNotifyString;
+    ent->soundNotifyString = 0;
+    GScr_Notify(ent, notify, 0);
+    SL_RemoveRefToString(notify);
+}
+
+static void G_FreeWithDeathNotify(game_entity_t *ent)
+{
+    GScr_Notify(ent, scr_const.death, 0);
+    G_FreeEntity(ent);
+}
+
+// Entities kept for an event are freed or unlinked once the event has been sent; true when the
+// entity is done for this frame.
+static bool G_RunEventEnd(game_entity_t *ent)
+{
+    const int type = ent->s.eType;
+    if (!ent->client && type != ET_PLAYER_CORPSE && type != ET_HELICOPTER && type != ET_VEHICLE &&
+        (ent->s.lerp.eFlags & EFLAG_LOOP_SOUND_EXPIRES) && ent->s.time2 < level.time) {
+        G_FreeWithDeathNotify(ent);
+        return true;
+    }
+    if (level.time - ent->eventTime <= ENTITY_EVENT_END_MSEC)
+        return ent->freeOnEventEnd != 0;
+    if (ent->freeOnEventEnd) {
+        if (Com_SessionMode_IsZombiesGame() && type >= ET_EVENTS)
+            G_ReleaseTempEntityCount(type - ET_EVENTS);
+        G_FreeWithDeathNotify(ent);
+        return true;
+    }
+    if (ent->unlinkOnEventEnd) {
+        ent->unlinkOnEventEnd = 0;
+        SV_UnlinkEntity(ent);
+    }
+    return false;
+}
+
+static void G_RunEntityByType(game_entity_t *ent)
+{
+    const bool tagLinked = ent->tagInfo != nullptr;
+    switch (ent->s.eType) {
+    case ET_PLAYER_CORPSE:
+        G_RunCorpse(ent);
+        return;
+    case ET_ITEM:
+        if (tagLinked) {
+            G_GeneralLink(ent);
+            G_RunThink(ent);
+        } else {
+            G_RunItem(ent);
+        }
+        return;
+    case ET_MISSILE:
+        G_RunMissile(ent);
+        if (tagLinked)
+            G_GeneralLink(ent);
+        return;
+    case ET_ZBARRIER:
+        G_RunZBarrier(ent);
+        if (tagLinked)
+            G_GeneralLink(ent);
+        return;
+    default:
+        break;
+    }
+    if (ent->isPhysicsObject) {
+        G_RunItem(ent);
+        return;
+    }
+    switch (ent->s.eType) {
+    case ET_SCRIPTMOVER:
+    case ET_PRIMARY_LIGHT:
+    case ET_PLANE:
+        G_RunMover(ent);
+        return;
+    default:
+        break;
+    }
+    if (ent->client) {
+        G_RunClient(ent);
+        return;
+    }
+    switch (ent->s.eType) {
+    case ET_GENERAL:
+    case ET_STREAMER_HINT:
+        if (tagLinked)
+            G_GeneralLink(ent);
+        break;
+    default:
+        break;
+    }
+    G_RunThink(ent);
+}
+
+void G_RunFrameForEntity(game_entity_t *ent)
+{
+    ASSERT(ent->r.inuse);
+    if (ent->processedFrame == level.framenum)
+        return;
+    ent->processedFrame = level.framenum;
+    if (game_entity_t *parent = G_GetLinkParent(ent)) {
+        ASSERT(parent->r.inuse);
+        G_RunFrameForEntity(parent);
+    }
+    for (int i = 0; i < 3; ++i)
+        ASSERT(!(ent->r.maxs[i] < ent->r.mins[i]));
+    G_RunEntitySounds(ent);
+    if (G_RunEventEnd(ent))
+        return;
+    G_RunEntityByType(ent);
+}
+
+void G_RunThink(game_entity_t *ent)
+{
+    const int thinkTime = ent->thinkTime;
+    if (thinkTime <= 0 || thinkTime > level.time)
+        return;
+    ent->thinkTime = 0;
+    ASSERT(ent->handler < ENT_HANDLER_COUNT);
+    void (*think)(game_entity_t *) = entityHandlers[ent->handler].think;
+    if (!think)
+        Com_Error(ERR_DROP, "\x15NULL ent->think");
+    think(ent);
+}
+
+void G_UpdateClientLinkInfo(game_entity_t *ent)
+{
+    if (ent->s.eType == ET_ACTOR)
+        return;
+    uint32_t info = static_cast<uint32_t>(ent->s.clientLinkInfo);
+    info &= ~(CLIENT_LINK_HAS_CHILDREN << CLIENT_LINK_FLAGS_SHIFT);
+    if (ent->tagChildren)
+        info |= CLIENT_LINK_HAS_CHILDREN << CLIENT_LINK_FLAGS_SHIFT;
+    ent->s.clientLinkInfo = static_cast<int32_t>(info);
+    if (!ent->tagInfo || ent->client) {
+        ent->s.clientLinkInfo = static_cast<int32_t>(info & ~CLIENT_LINK_PARENT_MASK);
+        return;
+    }
+    G_UpdateTagLinkInfo(ent);
+}
+
+// Objectives
+
+static bool G_ObjectiveVisibleTo(const objective_t *objective, const game_entity_t *ent)
+{
+    if (objective->state == OBJST_EMPTY)
+        return false;
+    if (objective->visibleTeams == OBJECTIVE_VISIBLE_TO_ALL)
+        return true;
+    const int team = ent->client->sess.cs.team;
+    if (objective->teamNum != 0 && objective->teamNum != team)
+        return false;
+    return !(objective->clientUseMask[0] & (1u << ent->s.number));
+}
+
+static void G_CopyObjectivesTo(const game_entity_t *ent, player_state_t *ps)
+{
+    for (int i = 0; i < MAX_OBJECTIVES; ++i) {
+        if (G_ObjectiveVisibleTo(&level.objectives[i], ent))
+            ps->objective[i] = level.objectives[i];
+        else
+            ps->objective[i].state = OBJST_EMPTY;
+    }
+}
+
+void G_UpdateObjectiveToClients()
+{
+    for (int i = 0; i < level.maxclients; ++i) {
+        game_entity_t *ent = &level.gentities[i];
+        if (ent->r.inuse)
+            G_CopyObjectivesTo(ent, &ent->client->ps);
+    }
+}
+
+void G_UpdateObjectiveToClient(int clientNum, player_state_t *ps)
+{
+    const game_entity_t *ent = &level.gentities[clientNum];
+    if (ent->r.inuse)
+        G_CopyObjectivesTo(ent, ps);
+}
+
+// The vote
+
+static void G_EndVote(bool passed)
+{
+    if (passed) {
+        SV_SendServerCommand(nullptr, SV_CMD_RELIABLE, "%c \"GAME_VOTEPASSED\"", 'O');
+        level.voteExecuteTime = level.time + VOTE_EXECUTE_DELAY_MSEC;
+    } else {
+        SV_SendServerCommand(nullptr, SV_CMD_RELIABLE, "%c \"GAME_VOTEFAILED\"", 'O');
+    }
+    level.voteTime = 0;
+    SV_SetConfigstring(CS_VOTE_STRING, "");
+}
+
+void G_CheckVote()
+{
+    if (level.voteExecuteTime && level.time >= level.voteExecuteTime) {
+        level.voteExecuteTime = 0;
+        Cbuf_AddText(Com_LocalClients_GetPrimary(), va("%s\n", level.voteString));
+    }
+    if (!level.voteTime)
+        return;
+    const int majority = level.numVotingClients / 2 + 1;
+    if (level.time < level.voteTime) {
+        if (level.voteYes >= majority)
+            G_EndVote(true);
+        else if (level.voteNo > level.numVotingClients - majority)
+            G_EndVote(false);
+        return;
+    }
+    const int abstainers = level.numVotingClients - level.voteYes - level.voteNo;
+    const float weight = g_voteAbstainWeight ? Dvar_GetFloat(g_voteAbstainWeight) : 0.5f;
+    const int abstainVotes = static_cast<int>(std::lround(weight * static_cast<float>(abstainers)));
+    G_EndVote(level.voteYes > level.voteNo + abstainVotes);
+}

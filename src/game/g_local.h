@@ -1,0 +1,295 @@
+#pragma once
+// The records of the server game: the entity record with its slot map, the per-player game
+// client, the level record of the running match and the entity handler table's row.
+#include <cstdint>
+
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_user_cmd.h"
+#include "game/g_client_state.h"
+#include "game/g_match_state.h"
+#include "game/g_objective.h"
+#include "game/g_services_spawnvars.h"
+#include "universal/q_shared.h"
+
+struct XAnimTree_s;
+struct tagInfo_s;
+struct actor_t;
+struct sentient_t;
+struct TurretInfo;
+struct Destructible;
+struct scr_vehicle_t;
+struct bot_t;
+
+enum : int {
+    MAX_GENTITY_CLIENTS = 18,
+    MAX_GENTITY_COUNT = 1024,
+    ENTITY_NUM_WORLD = 1022,
+    ENTITY_NUM_NONE = 1023,
+    // Slot map: 0-17 clients, 18-21 player clones, 22-53 actors, 54-61 actor corpses,
+    // 62-77 vehicles, 78-109 turrets, 110-1021 from G_Spawn.
+    PLAYER_CLONE_FIRST = 18,
+    PLAYER_CLONE_COUNT = 4,
+    ACTOR_ENTITY_FIRST = 22,
+    ACTOR_ENTITY_COUNT = 32,
+    ACTOR_CORPSE_FIRST = 54,
+    ACTOR_CORPSE_COUNT = 8,
+    VEHICLE_ENTITY_FIRST = 62,
+    VEHICLE_ENTITY_COUNT = 16,
+    TURRET_ENTITY_FIRST = 78,
+    TURRET_ENTITY_COUNT = 32,
+    MAX_STATIC_ENTITIES = 110,
+    MAX_SENTIENTS = 72,
+    MAX_TRIGGER_RECORDS = 256,
+    ATTACHMENT_SLOT_COUNT = 19,
+    AVOID_HANDLE_NONE = 97,
+};
+
+// A reference to an entity: its number + 1 (0 = none) and its row in the target's reference ring.
+struct EntHandle {
+    uint16_t number;
+    uint16_t infoIndex;
+};
+
+// The server's part of an entity: linking, bounds and the owner.
+struct entityShared_t {
+    uint8_t linked;
+    uint8_t isBrushModel;
+    uint8_t svFlags;
+    uint8_t inuse;
+    uint32_t clientMask;
+    vec3_t mins;
+    vec3_t maxs;
+    int32_t contents;
+    vec3_t absmin;
+    vec3_t absmax;
+    vec3_t currentOrigin;
+    vec3_t currentAngles;
+    EntHandle ownerNum;
+    int32_t eventTime;
+};
+
+// The members a map light reads from its spawn keys; other kinds keep their state here too.
+struct entityKindState_t {
+    int32_t count;
+    int32_t index;
+    float lerp_to_lighter;
+    float lerp_to_darker;
+};
+
+struct game_client_t;
+
+struct game_entity_t {
+    entity_state_t s;
+    entityShared_t r;
+    game_client_t *client;
+    actor_t *actor;
+    sentient_t *sentient;
+    TurretInfo *pTurretInfo;
+    Destructible *destructible;
+    scr_vehicle_t *vehicle;
+    uint16_t model;
+    uint8_t isPhysicsObject;
+    uint8_t takedamage;
+    uint8_t active;
+    uint8_t handler;
+    uint8_t triggerTeam;
+    uint8_t avoidHandle;
+    uint16_t classname;
+    uint16_t target;
+    uint16_t targetname;
+    uint16_t script_noteworthy;
+    uint32_t attachIgnoreCollision;
+    int32_t spawnflags;
+    int32_t flags;
+    int32_t eventTime; // of the last event; the free time of a freed slot
+    int32_t freeOnEventEnd;
+    int32_t unlinkOnEventEnd;
+    int32_t clipmask;
+    int32_t processedFrame;
+    EntHandle parent;
+    int32_t thinkTime;
+    int32_t health;
+    int32_t maxhealth;
+    int32_t dmg;
+    entityKindState_t kind;
+    EntHandle missileTargetEnt;
+    uint16_t soundNotifyString;
+    int32_t soundNotifyAlias;
+    uint8_t soundNotifyIssued;
+    int32_t soundNotifyTime;
+    int32_t soundNotifyLength;
+    tagInfo_s *tagInfo;
+    game_entity_t *tagChildren;
+    uint16_t attachModelNames[ATTACHMENT_SLOT_COUNT];
+    uint16_t attachTagNames[ATTACHMENT_SLOT_COUNT];
+    XAnimTree_s *pAnimTree;
+    uint16_t disconnectedLinks;
+    int32_t useCount; // reuse counter of the slot, 0-62; survives freeing
+    int32_t physObjId;
+    game_entity_t *nextFree;
+    int32_t birthtime;
+    int32_t touchTimes[2];
+};
+
+enum sessionState_t : int32_t {
+    SESS_STATE_PLAYING = 0,
+    SESS_STATE_DEAD = 1,
+    SESS_STATE_SPECTATOR = 2,
+    SESS_STATE_INTERMISSION = 3,
+};
+
+enum clientConnected_t : int32_t {
+    CON_DISCONNECTED = 0,
+    CON_CONNECTING = 1,
+    CON_CONNECTED = 2,
+};
+
+struct clientSession_t {
+    sessionState_t sessionState;
+    int32_t spectatorClient;
+    int32_t killCamEntity;
+    int32_t killCamTargetEntity;
+    int32_t archiveTime;
+    uint16_t scriptPersId;
+    clientConnected_t connected;
+    user_cmd_t cmd;
+    user_cmd_t oldcmd;
+    int32_t localClient;
+    int32_t predictItemPickup;
+    char pendingName[32];
+    int32_t maxHealth;
+    float moveSpeedScaleMultiplier;
+    client_state_t cs;
+    int32_t psOffsetTime;
+};
+
+// One per client slot; the client's entity points at it while the slot is connected.
+struct game_client_t {
+    player_state_t ps;
+    player_state_t lastFramePs;
+    clientSession_t sess;
+    int32_t currentSpectatingClient;
+    int32_t clientFlags;
+    int32_t lastCmdTime;
+    int32_t lastServerTime;
+    int32_t spawnTime;
+    int32_t rank;
+    int32_t prestige;
+    // The weapon and state edges announced to the scripts (G_RunFrame).
+    Weapon lastWeapon;
+    int32_t lastWeaponState;
+    bool weaponRaising;
+    bool firing;
+    bool nightVision;
+    bool diveToProne;
+    bool sprinting;
+};
+
+// A touch of a trigger collected for the next trigger pass.
+struct trigger_info_t {
+    uint16_t entnum;
+    uint16_t otherEntnum;
+    int32_t useCount;
+    int32_t otherUseCount;
+};
+
+struct game_level_t {
+    game_client_t *clients;
+    game_entity_t *gentities;
+    int32_t num_entities; // one past the highest slot handed out
+    game_entity_t *firstFreeEnt;
+    game_entity_t *lastFreeEnt;
+    sentient_t *sentients;
+    actor_t *actors;
+    int32_t actorCorpseCount;
+    bot_t *bots;
+    int32_t logFile;
+    int32_t initializing;
+    int32_t clientIsSpawning;
+    int32_t maxclients;
+    objective_t objectives[MAX_OBJECTIVES];
+    int32_t framenum;
+    int32_t time;
+    int32_t previousTime;
+    int32_t frametime;
+    int32_t startTime;
+    int32_t currentEntityThink;
+    int32_t registerWeapons;
+    int32_t registerItems;
+    int32_t scriptPrintChannel;
+    trigger_info_t pendingTriggerList[MAX_TRIGGER_RECORDS];
+    trigger_info_t currentTriggerList[MAX_TRIGGER_RECORDS];
+    int32_t pendingTriggerListSize;
+    int32_t currentTriggerListSize;
+    int32_t openScriptIOFileHandles;
+    char *openScriptIOFileBuffers;
+    int32_t numVotingClients;
+    char voteString[1024];
+    int32_t voteTime;
+    int32_t voteExecuteTime;
+    int32_t voteYes;
+    int32_t voteNo;
+    match_state_t matchState;
+    SpawnVar spawnVar;
+};
+
+enum entHandler_t : uint8_t {
+    ENT_HANDLER_NULL = 0,
+    ENT_HANDLER_ACTOR_NO_THINK = 1,
+    ENT_HANDLER_ACTOR = 2,
+    ENT_HANDLER_ACTOR_CORPSE = 3,
+    ENT_HANDLER_TRIGGER_MULTIPLE = 4,
+    ENT_HANDLER_TRIGGER_HURT = 5,
+    ENT_HANDLER_TRIGGER_HURT_TOUCH = 6,
+    ENT_HANDLER_TRIGGER_DAMAGE = 7,
+    ENT_HANDLER_SCRIPT_MOVER = 8,
+    ENT_HANDLER_SCRIPT_MODEL = 9,
+    ENT_HANDLER_GRENADE = 10,
+    ENT_HANDLER_MISSILE_DEAD = 11,
+    ENT_HANDLER_ROCKET = 12,
+    ENT_HANDLER_CLIENT = 13,
+    ENT_HANDLER_CLIENT_SPECTATOR = 14,
+    ENT_HANDLER_CLIENT_DEAD = 15,
+    ENT_HANDLER_CLIENT_SCRIPT = 16,
+    ENT_HANDLER_TURRET_INIT = 17,
+    ENT_HANDLER_TURRET = 18,
+    ENT_HANDLER_DROPPED_ITEM = 19,
+    ENT_HANDLER_ITEM_INIT = 20,
+    ENT_HANDLER_ITEM = 21,
+    ENT_HANDLER_TRIGGER_USE = 22,
+    ENT_HANDLER_PRIMARY_LIGHT = 23,
+    ENT_HANDLER_TIMED_FREE = 24,
+    ENT_HANDLER_VEHICLE_INIT = 25,
+    ENT_HANDLER_VEHICLE = 26,
+    ENT_HANDLER_VEHICLE_CORPSE = 27,
+    ENT_HANDLER_HELICOPTER = 28,
+    ENT_HANDLER_TRIGGER_IK_TERRAIN = 29,
+    ENT_HANDLER_TRIGGER_MARK = 30,
+    ENT_HANDLER_ACTOR_SPAWNER = 31,
+    ENT_HANDLER_ZBARRIER = 32,
+    ENT_HANDLER_COUNT = 33,
+};
+
+// One row of the entity callbacks; an entity names its row by `handler`.
+struct entityHandler_t {
+    void (*think)(game_entity_t *ent);
+    void (*reached)(game_entity_t *ent);
+    void (*unusedA)(game_entity_t *ent);
+    void (*touch)(game_entity_t *self, game_entity_t *other, int touched);
+    void (*use)(game_entity_t *self, game_entity_t *other, game_entity_t *activator);
+    void (*pain)(game_entity_t *self, game_entity_t *attacker, int damage, const float *point, int mod,
+                 Weapon weapon, const float *dir, int hitLoc, int timeOffset);
+    void (*unusedB)(game_entity_t *ent);
+    void (*die)(game_entity_t *self, game_entity_t *inflictor, game_entity_t *attacker, int damage, int mod,
+                Weapon weapon, const float *dir, int hitLoc, int timeOffset);
+    void (*entinfo)(game_entity_t *ent, const float *viewerOrigin);
+    void (*controller)(const game_entity_t *ent, int *partBits);
+    int32_t methodOfDeath;
+    int32_t splashMethodOfDeath;
+};
+
+extern game_level_t level;
+extern game_entity_t g_entities[MAX_GENTITY_COUNT];
+extern game_client_t g_clients[MAX_GENTITY_CLIENTS];
+extern const entityHandler_t entityHandlers[ENT_HANDLER_COUNT];

@@ -1,0 +1,425 @@
+// The level record, the entity handler table, the game's start on a map, its shutdown and the
+// accessors the server reads the game through.
+#include "game/g_main.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bgame/bg_services_game.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_threads.h"
+#include "database/db_registry.h"
+#include "database/db_zones.h"
+#include "demo/demo_services_core.h"
+#include "demo/demo_services_server.h"
+#include "game/g_services_frame.h"
+#include "game/g_services_scrvm.h"
+#include "game/g_services_sockets.h"
+#include "game/g_team.h"
+#include "game/g_utils.h"
+#include "qcommon/cm_world.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_cmds.h"
+#include "qcommon/dvar_table.h"
+#include "server/server.h"
+#include "server/sv_game.h"
+#include "server/sv_init.h"
+#include "server/sv_main.h"
+#include "server/sv_services_world.h"
+#include "universal/assertive.h"
+#include "universal/com_endian.h"
+#include "universal/com_hunk.h"
+#include "universal/com_random.h"
+#include "universal/info_string.h"
+#include "universal/memtrack.h"
+#include "win32/win_threads.h"
+
+game_level_t level;
+game_entity_t g_entities[MAX_GENTITY_COUNT];
+game_client_t g_clients[MAX_GENTITY_CLIENTS];
+bgs_t level_bgs;
+
+static const char *g_entinfoNames[] = {"off", "all", "all_brief", "actor", "vehicle",
+                                        "script_model", "player", "turret", "item"};
+
+enum : int {
+    CS_GAME_CONFIG = 14,
+    CS_GAME_INFO = 21,
+    CS_RED_CROSSHAIRS = 22,
+    SCRIPT_PRINT_CHANNEL_DEFAULT = 29,
+    ENTITY_FLAG_WORLD_NONE = 0x4000000,
+    FL_CONTENTS_THINK = 0x10,
+    CONTENTS_THINK_CONTENTS = 0x4000000,
+    MOD_GRENADE = 3,
+    MOD_GRENADE_SPLASH = 4,
+    MOD_PROJECTILE = 5,
+    MOD_PROJECTILE_SPLASH = 6,
+    GAME_MODE_PRIVATE_MATCH = 1,
+    MIN_CLIENT_RANK = 1,
+    MAX_CLIENT_RANK = 256,
+    MAX_ACTOR_CORPSES = 8,
+};
+
+// Thinks the table gives by name; the rest of its callbacks belong to the kinds' own modules.
+
+static void G_ClearFlagThink(game_entity_t *ent)
+{
+    ent->flags &= ~FL_CONTENTS_THINK;
+}
+
+static void G_ContentsThink(game_entity_t *ent)
+{
+    ent->flags &= ~FL_CONTENTS_THINK;
+    ent->r.contents = CONTENTS_THINK_CONTENTS;
+    ent->r.svFlags = 0;
+}
+
+static void G_ItemTouchAuto(game_entity_t *self, game_entity_t *other, int touched)
+{
+    self->active = 1;
+    Touch_Item(self, other, touched);
+}
+
+// think, reached, (unused), touch, use, pain, (unused), die, entinfo, controller, means of death.
+const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
+    {},                                                                                       // ENT_HANDLER_NULL
+    {},                                                                                       // ACTOR_NO_THINK
+    {},                                                                                       // ACTOR
+    {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR_CORPSE
+    {},                                                                                       // TRIGGER_MULTIPLE
+    {},                                                                                       // TRIGGER_HURT
+    {},                                                                                       // TRIGGER_HURT_TOUCH
+    {},                                                                                       // TRIGGER_DAMAGE
+    {},                                                                                       // SCRIPT_MOVER
+    {},                                                                                       // SCRIPT_MODEL
+    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_GRENADE,
+     MOD_GRENADE_SPLASH},                                                                     // GRENADE
+    {G_ClearFlagThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // MISSILE_DEAD
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_PROJECTILE,
+     MOD_PROJECTILE_SPLASH},                                                                  // ROCKET
+    {},                                                                                       // CLIENT
+    {},                                                                                       // CLIENT_SPECTATOR
+    {},                                                                                       // CLIENT_DEAD
+    {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // CLIENT_SCRIPT
+    {},                                                                                       // TURRET_INIT
+    {},                                                                                       // TURRET
+    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // DROPPED_ITEM
+    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM_INIT
+    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM
+    {},                                                                                       // TRIGGER_USE
+    {},                                                                                       // PRIMARY_LIGHT
+    {G_FreeEntity, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},  // TIMED_FREE
+    {},                                                                                       // VEHICLE_INIT
+    {},                                                                                       // VEHICLE
+    {},                                                                                       // VEHICLE_CORPSE
+    {},                                                                                       // HELICOPTER
+    {},                                                                                       // TRIGGER_IK_TERRAIN
+    {},                                                                                       // TRIGGER_MARK
+    {},                                                                                       // ACTOR_SPAWNER
+    {},                                                                                       // ZBARRIER
+};
+
+void G_RegisterStaticData()
+{
+    track_set_source_label("g_main");
+    track_static_alloc(&level, sizeof(level), "level", TRACK_MISC);
+    track_static_alloc(g_clients, sizeof(g_clients), "g_clients", TRACK_MISC);
+    track_static_alloc(const_cast<entityHandler_t *>(entityHandlers), sizeof(entityHandlers), "entityHandlers",
+                       TRACK_MISC);
+    track_static_alloc(g_entinfoNames, sizeof(g_entinfoNames), "g_entinfoNames", TRACK_MISC);
+    track_set_source_label("g_utils");
+    track_static_alloc(g_entities, sizeof(g_entities), "g_entities", TRACK_MISC);
+}
+
+void TRACK_game()
+{
+    G_RegisterStaticData();
+}
+
+static int DvarIntOr(const char *name, int fallback)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    return dvar ? Dvar_GetInt(dvar) : fallback;
+}
+
+static bool DvarBoolOr(const char *name, bool fallback)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    return dvar ? Dvar_GetBool(dvar) : fallback;
+}
+
+// Game start
+
+static void G_BeginLevelRecord(int levelTime)
+{
+    std::memset(&level, 0, sizeof(level));
+    level.initializing = 1;
+    level.currentEntityThink = -1;
+    level.scriptPrintChannel = SCRIPT_PRINT_CHANNEL_DEFAULT;
+    SV_SetConfigstring(CS_GAME_CONFIG, va("%i %i %g %g", 0, 0, 0.0f, 1.0f));
+    level.time = levelTime;
+}
+
+static void G_ResetDvarsForGame(int restart, int registerDvars)
+{
+    if (registerDvars)
+        G_RegisterDvars();
+    if (Com_SessionMode_IsZombiesGame())
+        Dvar_ResetDvarsWithFlags(DVAR_GAME_INIT_RESET, DVAR_SOURCE_INTERNAL);
+    if (!(sv_cheats && Dvar_GetBool(sv_cheats)) && !restart)
+        Dvar_ResetCheatDvars();
+}
+
+static bool G_IsDemoRecordingAllowed()
+{
+    if (G_IsConnectingPaths() || !DvarBoolOr("demo_enabled", false))
+        return false;
+    if (!Com_SessionMode_IsOnlineGame() && !DvarBoolOr("demo_usefilesystem", false))
+        return false;
+    return !Com_GameMode_IsMode(GAME_MODE_PRIVATE_MATCH) || DvarBoolOr("demo_recordPrivateMatch", false);
+}
+
+static void G_LoadGameScripts(int restart, int savegame)
+{
+    if (restart) {
+        GScr_LoadScriptsForEntities();
+        return;
+    }
+    if (!G_IsConnectingPaths() && IsFastFileLoad())
+        DB_SyncXAssets();
+    GScr_LoadCallbacks(SCRIPTINSTANCE_SERVER, savegame);
+}
+
+static void G_SetGameInfoWinner()
+{
+    char info[MAX_INFO_STRING];
+    SV_GetConfigstring(CS_GAME_INFO, info, sizeof(info));
+    Info_SetValueForKey(info, "winner", "0");
+    SV_SetConfigstring(CS_GAME_INFO, info);
+}
+
+// The entity and client arrays, zeroed, attached and handed to the server.
+static void G_SetupEntityArrays()
+{
+    std::memset(g_entities, 0, sizeof(g_entities));
+    g_entities[ENTITY_NUM_NONE].flags |= ENTITY_FLAG_WORLD_NONE;
+    level.gentities = g_entities;
+    level.maxclients = Dvar_GetInt(com_maxclients);
+    std::memset(g_clients, 0, sizeof(g_clients));
+    level.clients = g_clients;
+    G_ResetPathNodes();
+    level.sentients = G_GetSentients();
+    level.actors = G_GetActors();
+    level.bots = G_GetBots();
+    G_ResetSentientsActorsAndBots();
+    for (int i = 0; i < level.maxclients; ++i)
+        g_entities[i].client = &g_clients[i];
+    level.num_entities = MAX_STATIC_ENTITIES;
+    level.firstFreeEnt = nullptr;
+    level.lastFreeEnt = nullptr;
+    SV_SetGameData(g_entities, MAX_STATIC_ENTITIES, sizeof(game_entity_t), g_clients, sizeof(game_client_t),
+                   level.actors, G_GetActorSize());
+}
+
+// The map's entities and what is set up around them.
+static void G_SpawnMap(int restart)
+{
+    G_ResetMapSystems(restart);
+    G_SpawnEntitiesFromString();
+    G_FinishMapSpawn(restart);
+    SV_SetConfigstring(CS_RED_CROSSHAIRS, va("%i", DvarBoolOr("g_redCrosshairs", false) ? 1 : 0));
+    Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
+}
+
+// The game-type scripts' start: structs, path nodes, the level and game-type mains.
+static void G_StartGameScripts()
+{
+    G_ResetTargets();
+    if (DvarBoolOr("g_loadScripts", true))
+        GScr_StartGameTypeScripts();
+}
+
+void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, int savegame)
+{
+    ASSERT(Sys_IsMainThread());
+    Com_Printf(CON_CHANNEL_SERVER, "------- Game Initialization -------\n");
+    Com_Printf(CON_CHANNEL_SERVER, "gamename: %s\n", "Varnholt\256");
+    Com_Printf(CON_CHANNEL_SERVER, "gamedate: %s\n", "Mar 11 2013");
+    Endian_Init();
+    EntHandle_Init();
+    G_BeginLevelRecord(levelTime);
+    G_SeedRandom(static_cast<uint32_t>(randomSeed));
+    Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
+    G_ResetDvarsForGame(restart, registerDvars);
+    GScr_LoadConsts();
+    GScr_LoadGameConsts();
+    G_SetupWeaponDef();
+    CM_LinkWorld();
+    level.startTime = levelTime;
+    if (G_IsDemoRecordingAllowed() && Demo_IsIdle())
+        Demo_StartRecording();
+    G_SeedRandom(static_cast<uint32_t>(randomSeed));
+    G_OpenGameLog();
+    Scr_InitSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME);
+    // The dvar's domain lets configuration set 0; the game keeps at least one corpse.
+    level.actorCorpseCount = std::clamp(DvarIntOr("ai_corpseCount", MAX_ACTOR_CORPSES), 1, static_cast<int>(MAX_ACTOR_CORPSES));
+    ASSERT(!bgs);
+    bgs = &level_bgs;
+    G_LoadGameScripts(restart, savegame);
+    G_SetGameInfoWinner();
+    G_SetupEntityArrays();
+    G_SpawnMap(restart);
+    if (savegame) {
+        ASSERT(bgs == &level_bgs);
+        bgs = nullptr;
+        level.initializing = 0;
+        return;
+    }
+    G_StartGameScripts();
+    ASSERT(bgs == &level_bgs);
+    bgs = nullptr;
+    level.initializing = 0;
+    SaveRegisteredWeapons();
+    SaveRegisteredItems();
+    G_PublishPrecachedLeaderboards();
+}
+
+// Game shutdown
+
+void ShutdownGame(int freeScripts)
+{
+    Com_Printf(CON_CHANNEL_SERVER, "==== ShutdownGame (%d) ====\n", freeScripts);
+    G_CloseGameLog();
+    bgs = nullptr;
+    G_FreeEntities(true);
+    G_FreeMapSystems();
+    if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
+        G_ReleaseClientScriptPers();
+        Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
+    }
+    if (freeScripts) {
+        GScr_FreeScripts();
+        GScr_FreeGameConsts();
+        GScr_FreeConsts();
+    }
+    EntHandle_Shutdown();
+}
+
+void ExitLevel()
+{
+    for (int i = 0; i < level.maxclients; ++i) {
+        if (g_clients[i].sess.connected == CON_CONNECTED)
+            g_clients[i].sess.connected = CON_CONNECTING;
+    }
+    G_LogPrintf("ExitLevel: executed\n");
+}
+
+int G_GetSavePersist()
+{
+    return G_GetScriptSavePersist();
+}
+
+// Accessors
+
+static game_client_t *G_Client(int clientNum)
+{
+    ASSERT(Demo_IsPlaying() || static_cast<unsigned>(clientNum) < static_cast<unsigned>(level.maxclients));
+    return &g_clients[clientNum];
+}
+
+client_state_t *G_GetClientState(int clientNum)
+{
+    return &G_Client(clientNum)->sess.cs;
+}
+
+player_state_t *G_GetPlayerState(int clientNum)
+{
+    return &G_Client(clientNum)->ps;
+}
+
+int G_GetClientSize()
+{
+    return sizeof(game_client_t);
+}
+
+match_state_t *G_GetMatchState()
+{
+    return &level.matchState;
+}
+
+int G_GetTime()
+{
+    return level.time;
+}
+
+int G_GetClientScore(int clientNum)
+{
+    return G_Client(clientNum)->sess.cs.score.score;
+}
+
+int G_GetClientKills(int clientNum)
+{
+    return G_Client(clientNum)->sess.cs.score.kills;
+}
+
+int G_GetClientAssists(int clientNum)
+{
+    return G_Client(clientNum)->sess.cs.score.assists;
+}
+
+int G_GetClientTeam(int clientNum)
+{
+    return G_Client(clientNum)->sess.cs.team;
+}
+
+int G_GetClientRank(int clientNum)
+{
+    return G_Client(clientNum)->sess.cs.rank;
+}
+
+int G_GetClientPrestige(int clientNum)
+{
+    return G_Client(clientNum)->sess.cs.prestige;
+}
+
+void G_SetClientRank(int clientNum, int rank)
+{
+    if (rank >= MIN_CLIENT_RANK && rank <= MAX_CLIENT_RANK)
+        G_Client(clientNum)->sess.cs.rank = rank;
+}
+
+int G_GetClientArchiveTime(int clientNum)
+{
+    return G_Client(clientNum)->sess.archiveTime;
+}
+
+void G_SetClientArchiveTime(int clientNum, int time)
+{
+    G_Client(clientNum)->sess.archiveTime = time;
+}
+
+int G_GetClientBlankStat(int clientNum)
+{
+    return 0;
+}
+
+// Allocators
+
+void *Hunk_AllocXAnimServer(int size)
+{
+    return Hunk_AllocLow(size, "Hunk_AllocXAnimServer", TRACK_ANIMATION);
+}
+
+void *Hunk_AllocActorXAnimServer(int size)
+{
+    return Hunk_AllocLow(size, "Hunk_AllocActorXAnimServer", TRACK_AI);
+}
+
+void *Hunk_AllocAnimStateDefServer(int size)
+{
+    return Hunk_AllocLow(size, "Hunk_AllocAnimStateDefServer", TRACK_ANIMATION);
+}

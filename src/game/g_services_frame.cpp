@@ -1,0 +1,433 @@
+#include "game/g_services_frame.h"
+
+#include <cstdarg>
+
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_variable.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
+#include "qcommon/dvar.h"
+#include "universal/com_random.h"
+
+// Game dvars and the game log: of the game's dvars only those the game's start and frame read
+// are registered, and nothing is logged.
+
+void G_RegisterDvars()
+{
+    Dvar_RegisterInt("ai_corpseCount", 8, 0, 8, 0x2001, "Maximum number of AI corpses");
+    Dvar_RegisterBool("g_listEntity", false, 0, "List the entities");
+    Dvar_RegisterBool("g_redCrosshairs", true, 0x21, "Whether red crosshairs are enabled");
+    Dvar_RegisterInt("g_dumpAnims", -1, -1, 1023, 0x80, "Animation debugging info for the given character number");
+}
+
+void G_OpenGameLog()
+{
+}
+
+void G_CloseGameLog()
+{
+}
+
+void G_LogPrintf(const char *format, ...)
+{
+}
+
+bool G_ConsoleCommand()
+{
+    return false;
+}
+
+// Scripts: none is loaded, so no callback, game type or saved record exists. The script classes
+// of the server's objects (entity, HUD element, path node, vehicle node) are set up as a script
+// load sets them, so that notifies reach the objects of entities.
+
+enum : unsigned int {
+    SERVER_SCRIPT_CLASS_COUNT = 4,
+};
+
+void GScr_LoadCallbacks(int inst, int savegame)
+{
+    for (unsigned int classnum = 0; classnum < SERVER_SCRIPT_CLASS_COUNT; ++classnum) {
+        if (!gScrClassMap[inst][classnum].entArrayId)
+            Scr_SetClassMap(inst, classnum);
+    }
+}
+
+void GScr_LoadScriptsForEntities()
+{
+}
+
+void GScr_StartGameTypeScripts()
+{
+}
+
+void GScr_FreeScripts()
+{
+    for (unsigned int classnum = 0; classnum < SERVER_SCRIPT_CLASS_COUNT; ++classnum)
+        Scr_RemoveClassMap(SCRIPTINSTANCE_SERVER, classnum);
+}
+
+void Scr_ClearSavedRecordTable()
+{
+}
+
+bool Scr_IsValidGameType(const char *name)
+{
+    return false;
+}
+
+bool G_IsHostMigrationStatusSet()
+{
+    return false;
+}
+
+int G_GetScriptSavePersist()
+{
+    return 0;
+}
+
+void G_ClearRestartMarker()
+{
+}
+
+void G_ReleaseClientScriptPers()
+{
+}
+
+void GScr_AddEntity(game_entity_t *ent)
+{
+    Scr_AddEntityNum(SCRIPTINSTANCE_SERVER, ent->s.number, 0, 0);
+}
+
+void GScr_Notify(game_entity_t *ent, unsigned int stringValue, unsigned int paramcount)
+{
+    Scr_NotifyNum(ent->s.number, 0, stringValue, paramcount);
+}
+
+void G_RunDeleteScript(game_entity_t *ent)
+{
+}
+
+void G_FreeEntityScriptData(game_entity_t *ent)
+{
+    Scr_SetString(&ent->classname, 0);
+    Scr_SetString(&ent->target, 0);
+    Scr_SetString(&ent->targetname, 0);
+    Scr_SetString(&ent->script_noteworthy, 0);
+    for (uint16_t &tag : ent->attachTagNames)
+        Scr_SetString(&tag, 0);
+    Scr_FreeEntityNum(SCRIPTINSTANCE_SERVER, ent->s.number, 0);
+}
+
+// The map's entities: the entity text is not spawned yet, nor the systems around it.
+
+void G_ResetMapSystems(int restart)
+{
+}
+
+void G_SpawnEntitiesFromString()
+{
+}
+
+void G_FinishMapSpawn(int restart)
+{
+}
+
+void G_FreeMapSystems()
+{
+}
+
+void G_ResetTargets()
+{
+}
+
+void G_FreeTargets()
+{
+}
+
+void G_TargetForgetEntity(game_entity_t *ent)
+{
+}
+
+// Handles and config-string indices: no handle is registered and no model index is in use.
+
+void EntHandle_Init()
+{
+}
+
+void EntHandle_Shutdown()
+{
+}
+
+void EntHandle_ClearReferencesTo(game_entity_t *ent)
+{
+}
+
+void G_ClearClientEntityHandles()
+{
+}
+
+int G_ModelIndexToBrushModel(int modelIndex)
+{
+    return -1;
+}
+
+const char *G_ModelName(int modelIndex)
+{
+    return "";
+}
+
+// The game's shared generator over the program's 15-bit generator.
+static int s_gameRandomSeed;
+
+void G_SeedRandom(uint32_t seed)
+{
+    s_gameRandomSeed = static_cast<int>(seed);
+}
+
+int G_Random()
+{
+    return RandWithSeed(&s_gameRandomSeed);
+}
+
+void G_SetupWeaponDef()
+{
+}
+
+void SaveRegisteredWeapons()
+{
+}
+
+void SaveRegisteredItems()
+{
+}
+
+void G_PublishPrecachedLeaderboards()
+{
+}
+
+// Clients: no client connects yet; a connection is never refused.
+
+const char *G_ClientConnect(int clientNum, uint16_t scriptPersId)
+{
+    return nullptr;
+}
+
+void G_CheckEntityTouches(game_entity_t *ent)
+{
+}
+
+float G_ClientSprintSpeed(const game_client_t *client)
+{
+    return 0.0f;
+}
+
+float G_SprintThreshold()
+{
+    return 0.0f;
+}
+
+void G_RunClient(game_entity_t *ent)
+{
+}
+
+void ClientEndFrame(game_entity_t *ent)
+{
+}
+
+void G_UpdateHudElemsToClients()
+{
+}
+
+// Entity kinds and links: none of them is spawned.
+
+void G_RunCorpse(game_entity_t *ent)
+{
+}
+
+void PlayerCorpse_Free(game_entity_t *ent)
+{
+}
+
+void G_RunItem(game_entity_t *ent)
+{
+}
+
+void Touch_Item(game_entity_t *self, game_entity_t *other, int touched)
+{
+}
+
+void G_RunMissile(game_entity_t *ent)
+{
+}
+
+void G_MissileDropTarget(game_entity_t *ent)
+{
+}
+
+void G_RunZBarrier(game_entity_t *ent)
+{
+}
+
+void G_RunMover(game_entity_t *ent)
+{
+}
+
+void G_ClearMovers()
+{
+}
+
+void G_GeneralLink(game_entity_t *ent)
+{
+}
+
+game_entity_t *G_GetLinkParent(game_entity_t *ent)
+{
+    return nullptr;
+}
+
+void G_UpdateTagLinkInfo(game_entity_t *ent)
+{
+}
+
+void G_UnlinkEntityFromTags(game_entity_t *ent)
+{
+}
+
+void G_ProcessNoteTracks(game_entity_t *ent)
+{
+}
+
+void G_ClearEntityAnimTree(game_entity_t *ent)
+{
+}
+
+void G_FreeEntityDObj(int entnum)
+{
+}
+
+void G_DisplayEntityAnims(game_entity_t *ent, const char *header)
+{
+}
+
+// Combat, bots and weapons: no bot, turret, vehicle or destructible exists.
+
+void G_BotThink(game_entity_t *ent, user_cmd_t *cmd)
+{
+}
+
+void G_AntiLagStoreActors()
+{
+}
+
+void G_AntiLagStoreVehicles()
+{
+}
+
+bool G_IsGasWeaponActive(const game_entity_t *ent)
+{
+    return false;
+}
+
+void G_GasWeaponFrame(game_entity_t *ent)
+{
+}
+
+void G_UpdateWeaponHeat(game_entity_t *ent)
+{
+}
+
+void G_FreeTurret(game_entity_t *ent)
+{
+}
+
+void G_FreeVehicle(game_entity_t *ent)
+{
+}
+
+void G_FreeDestructible(game_entity_t *ent)
+{
+}
+
+// AI, paths and the spawn system: no actor, sentient, path node or influencer exists.
+
+sentient_t *G_GetSentients()
+{
+    return nullptr;
+}
+
+actor_t *G_GetActors()
+{
+    return nullptr;
+}
+
+bot_t *G_GetBots()
+{
+    return nullptr;
+}
+
+int G_GetActorSize()
+{
+    return 0;
+}
+
+void G_ResetSentientsActorsAndBots()
+{
+}
+
+void G_ResetPathNodes()
+{
+}
+
+void G_ConnectPaths()
+{
+}
+
+void G_FreeActor(game_entity_t *ent)
+{
+}
+
+void G_FreeAllActors()
+{
+}
+
+void G_FreeSentient(game_entity_t *ent)
+{
+}
+
+void G_ClearActorCorpseSlot(game_entity_t *ent)
+{
+}
+
+void G_RemoveFromEventListeners(game_entity_t *ent)
+{
+}
+
+void G_ReleaseMovingPath(game_entity_t *ent)
+{
+}
+
+void G_RemoveDynamicPathBlocker(game_entity_t *ent)
+{
+}
+
+void G_ReleasePathNodeEntityLinks()
+{
+}
+
+void G_ReleaseAvoidance(game_entity_t *ent)
+{
+}
+
+void SpawnSystem_RemoveInfluencers(game_entity_t *ent)
+{
+}
+
+void G_RunLevelSystems()
+{
+}
+
+void G_RunLevelSystemsAfterFrame()
+{
+}

@@ -1,0 +1,538 @@
+// The life of a game entity: allocation, initialisation, the ordered release with the free list,
+// events, temporary event entities and sound events.
+#include "game/g_utils.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "bgame/bg_services_game.h"
+#include "bgame/bg_services_netfields.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/g_main.h"
+#include "game/g_services_frame.h"
+#include "game/g_services_scrvm.h"
+#include "physics/phys_services_server.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar.h"
+#include "qcommon/com_error.h"
+#include "server/sv_game.h"
+#include "server/sv_main.h"
+#include "server/sv_services_frame.h"
+#include "server/sv_services_world.h"
+#include "sound/snd_services_server.h"
+#include "universal/assertive.h"
+
+enum : int {
+    TR_STATIONARY = 0,
+    TR_GRAVITY = 6,
+    SVF_SOUND_EVENT = 8,
+    MAX_LIVE_BULLET_HITS = 5,
+    MAX_LIVE_DYNENT_CREATES = 4,
+    PLAYER_CLONE_RING = 4,
+    ACTOR_CORPSE_RING = 8,
+    EFLAG_NEW_OBJECT_TOGGLE = 0x4,
+};
+
+// Live temporary entities of the limited kinds; kept across map restarts.
+static int s_liveBulletHits;
+static int s_liveDynentCreates;
+static int s_livePhysExplosionSpheres;
+static int s_playerCloneIndex;
+static int s_actorCorpseIndex;
+static game_entity_t s_dummyEntity;
+
+game_entity_t *G_GetDummyEntity()
+{
+    return &s_dummyEntity;
+}
+
+static int G_EntityNumber(const game_entity_t *ent)
+{
+    return static_cast<int>(ent - level.gentities);
+}
+
+// Allocation
+
+void G_InitEntitySlot(game_entity_t *ent)
+{
+    ent->nextFree = nullptr;
+    ent->r.inuse = 1;
+    Scr_SetString(&ent->classname, scr_const.noclass);
+    ent->s.number = G_EntityNumber(ent);
+    ASSERT(!ent->r.ownerNum.number);
+    ent->eventTime = 0;
+    ent->avoidHandle = AVOID_HANDLE_NONE;
+    ent->birthtime = level.time;
+    ent->freeOnEventEnd = 0;
+}
+
+game_entity_t *G_Spawn()
+{
+    game_entity_t *head = level.firstFreeEnt;
+    if (head && (level.time - head->eventTime >= ENTITY_REUSE_DELAY_MSEC ||
+                 level.num_entities >= FREE_LIST_FORCE_REUSE_COUNT)) {
+        level.firstFreeEnt = head->nextFree;
+        if (!level.firstFreeEnt)
+            level.lastFreeEnt = nullptr;
+        head->nextFree = nullptr;
+        G_InitEntitySlot(head);
+        return head;
+    }
+    if (level.num_entities == FREE_LIST_FORCE_REUSE_COUNT) {
+        G_PrintEntities();
+        Com_Error(ERR_DROP, "\x15G_Spawn: no free entities");
+    }
+    game_entity_t *ent = &level.gentities[level.num_entities++];
+    SV_SetGameData(level.gentities, level.num_entities, sizeof(game_entity_t), level.clients, sizeof(game_client_t),
+                   level.actors, G_GetActorSize());
+    G_InitEntitySlot(ent);
+    return ent;
+}
+
+game_entity_t *G_SpawnStaticEntity(int start, int count, const char *kind)
+{
+    ASSERT((start < MAX_STATIC_ENTITIES) && "start doesn't index MAX_STATIC_ENTITIES");
+    ASSERT((start + count - 1 < MAX_STATIC_ENTITIES) && "start + range - 1 doesn't index MAX_STATIC_ENTITIES");
+    for (int i = start; i < start + count; ++i) {
+        game_entity_t *ent = &level.gentities[i];
+        if (!ent->r.inuse) {
+            G_InitEntitySlot(ent);
+            return ent;
+        }
+    }
+    G_PrintEntities();
+    Com_Error(ERR_DROP, "\x15G_SpawnStaticEntity: no free %s entities\n", kind);
+    return nullptr;
+}
+
+game_entity_t *G_SpawnActorEntity()
+{
+    return G_SpawnStaticEntity(ACTOR_ENTITY_FIRST, ACTOR_ENTITY_COUNT, "actor");
+}
+
+game_entity_t *G_SpawnVehicleEntity()
+{
+    game_entity_t *ent = G_SpawnStaticEntity(VEHICLE_ENTITY_FIRST, VEHICLE_ENTITY_COUNT, "vehicle");
+    ent->s.lerp.useCount = static_cast<int16_t>(ent->useCount);
+    return ent;
+}
+
+game_entity_t *G_SpawnTurretEntity()
+{
+    return G_SpawnStaticEntity(TURRET_ENTITY_FIRST, TURRET_ENTITY_COUNT, "turret");
+}
+
+// The next slot of a ring: freed when still in use, initialised, its toggle bit inverted so that
+// the client sees a new object in the same slot.
+static game_entity_t *G_SpawnRingEntity(int first, int count, int *index)
+{
+    game_entity_t *ent = &level.gentities[first + *index];
+    *index = (*index + 1) % count;
+    const int oldFlags = ent->s.lerp.eFlags;
+    if (ent->r.inuse)
+        G_FreeEntity(ent);
+    G_InitEntitySlot(ent);
+    ent->s.lerp.eFlags = ~oldFlags & EFLAG_NEW_OBJECT_TOGGLE;
+    return ent;
+}
+
+game_entity_t *G_SpawnPlayerClone()
+{
+    game_entity_t *ent = G_SpawnRingEntity(PLAYER_CLONE_FIRST, PLAYER_CLONE_RING, &s_playerCloneIndex);
+    ent->s.lerp.useCount = static_cast<int16_t>(ent->useCount + 1);
+    return ent;
+}
+
+game_entity_t *G_SpawnActorCorpseEntity()
+{
+    return G_SpawnRingEntity(ACTOR_CORPSE_FIRST, ACTOR_CORPSE_RING, &s_actorCorpseIndex);
+}
+
+// Release
+
+void G_DropEntitiesStandingOn(game_entity_t *ent)
+{
+    if (!(ent->flags & FL_GROUND_SUPPORT))
+        return;
+    const int number = ent->s.number;
+    for (int i = 0; i < level.num_entities; ++i) {
+        game_entity_t *other = &level.gentities[i];
+        if (!other->r.inuse || other->s.groundEntityNum != number)
+            continue;
+        const int type = other->s.eType;
+        if ((type == ET_MISSILE || type == ET_SCRIPTMOVER) && other->s.lerp.pos.trType == TR_STATIONARY &&
+            number != ENTITY_NUM_WORLD) {
+            trajectory_t *pos = &other->s.lerp.pos;
+            pos->trType = TR_GRAVITY;
+            pos->trTime = level.time;
+            pos->trDuration = 0;
+            std::memcpy(pos->trBase, other->r.currentOrigin, sizeof(vec3_t));
+            std::memset(pos->trDelta, 0, sizeof(vec3_t));
+        }
+        other->s.groundEntityNum = ENTITY_NUM_NONE;
+    }
+}
+
+// What other entities keep of the freed one, by its flags.
+static void G_FreeEntityRefs(game_entity_t *ent)
+{
+    if (ent->flags & FL_TURRET_OWNER) {
+        for (int i = 0; i < level.num_entities; ++i) {
+            game_entity_t *turret = &level.gentities[i];
+            if (turret->r.inuse && turret->s.eType == ET_TURRET && turret->r.ownerNum.number == ent->s.number + 1) {
+                turret->active = 0;
+                turret->freeOnEventEnd = 1;
+                break;
+            }
+        }
+    }
+    G_DropEntitiesStandingOn(ent);
+    if (ent->flags & FL_CURSOR_HINT_TARGET) {
+        for (int i = 0; i < level.maxclients; ++i) {
+            game_entity_t *player = &level.gentities[i];
+            if (player->r.inuse && player->client && player->client->ps.cursorHintEntIndex == ent->s.number)
+                player->client->ps.cursorHintEntIndex = ENTITY_NUM_NONE;
+        }
+    }
+    if (ent->flags & FL_MISSILE_TARGET)
+        G_MissileDropTarget(ent);
+    if (ent->flags & FL_TARGET_SYSTEM)
+        G_TargetForgetEntity(ent);
+}
+
+// Steps 1 to 11 of the release: what the entity holds in paths, links, the world and the AI.
+static void G_ReleaseWorldState(game_entity_t *ent)
+{
+    G_ReleaseMovingPath(ent);
+    BG_MoverHistoryRemove(ent);
+    G_UnlinkEntityFromTags(ent);
+    SV_UnlinkEntity(ent);
+    if (ent->pAnimTree && SV_EntityHasDObj(ent))
+        G_ClearEntityAnimTree(ent);
+    if (ent->actor) {
+        G_FreeActor(ent);
+        ASSERT(!ent->actor);
+    }
+    G_FreeEntityDObj(ent->s.number);
+    if (ent->flags & FL_DYNAMIC_PATH_BLOCKER) {
+        G_RemoveDynamicPathBlocker(ent);
+        ASSERT(!ent->disconnectedLinks);
+    }
+    if (ent->sentient) {
+        G_FreeSentient(ent);
+        ASSERT(!ent->sentient);
+    } else {
+        G_FreeEntityRefs(ent);
+    }
+    G_RemoveFromEventListeners(ent);
+    if (ent->s.eType == ET_ACTOR_CORPSE)
+        G_ClearActorCorpseSlot(ent);
+}
+
+// Steps 12 to 20: avoidance, turret, vehicle, physics body, destructible, corpse, blockers,
+// spawn influencers and the handles that point at the entity.
+static void G_ReleaseGameState(game_entity_t *ent)
+{
+    if (ent->avoidHandle != AVOID_HANDLE_NONE && ent->s.number != ENTITY_NUM_WORLD) {
+        G_ReleaseAvoidance(ent);
+        ent->avoidHandle = AVOID_HANDLE_NONE;
+    }
+    if (ent->pTurretInfo) {
+        G_FreeTurret(ent);
+        ASSERT(!ent->pTurretInfo);
+    }
+    if (ent->vehicle) {
+        G_FreeVehicle(ent);
+        ASSERT(!ent->vehicle);
+    }
+    if (ent->physObjId != 0 && ent->physObjId != -1) {
+        Phys_Lock();
+        Phys_ObjDestroy(ent->physObjId);
+        ent->physObjId = 0;
+        Phys_Unlock();
+    }
+    if (ent->destructible) {
+        G_FreeDestructible(ent);
+        ent->destructible = nullptr;
+    }
+    const int type = ent->s.eType;
+    if (type == ET_PLAYER_CORPSE)
+        PlayerCorpse_Free(ent);
+    if (type == ET_GENERAL)
+        SV_FX_ClearVisBlocker(ent);
+    if (type == ET_PLAYER || type == ET_MISSILE || type == ET_SCRIPTMOVER || type == ET_HELICOPTER ||
+        type == ET_VEHICLE || type == ET_ACTOR)
+        SpawnSystem_RemoveInfluencers(ent);
+    EntHandle_ClearReferencesTo(ent);
+}
+
+void G_FreeEntity(game_entity_t *ent)
+{
+    G_ReleaseWorldState(ent);
+    G_ReleaseGameState(ent);
+    if (ent->client)
+        Com_Printf(CON_CHANNEL_CLIENT, "G_FreeEntity: Player %i is being freed.\n", ent->s.number);
+    ent->r.ownerNum = {};
+    ent->parent = {};
+    ent->missileTargetEnt = {};
+    ASSERT(ent->r.inuse);
+    // A sound-finished notification still pending never comes for a freed entity.
+    if (ent->soundNotifyString)
+        SL_RemoveRefToString(ent->soundNotifyString);
+    G_FreeEntityScriptData(ent);
+    ASSERT(!ent->classname);
+    const int useCount = ent->useCount;
+    std::memset(ent, 0, sizeof(*ent));
+    ent->eventTime = level.time;
+    if (G_EntityNumber(ent) >= MAX_STATIC_ENTITIES) {
+        if (level.lastFreeEnt)
+            level.lastFreeEnt->nextFree = ent;
+        else
+            level.firstFreeEnt = ent;
+        level.lastFreeEnt = ent;
+        ent->nextFree = nullptr;
+    }
+    ent->useCount = (useCount + 1) % ENTITY_USE_COUNT_MODULO;
+}
+
+void G_ScriptDeleteEntity(game_entity_t *ent)
+{
+    G_RunDeleteScript(ent);
+}
+
+void G_FreeEntities(bool freeTargets)
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        if (level.gentities[i].r.inuse)
+            G_FreeEntity(&level.gentities[i]);
+    }
+    if (level.gentities[ENTITY_NUM_WORLD].r.inuse)
+        G_FreeEntity(&level.gentities[ENTITY_NUM_WORLD]);
+    if (freeTargets)
+        G_FreeTargets();
+    G_FreeAllActors();
+    G_ClearClientEntityHandles();
+    ASSERT(!level.gentities[ENTITY_NUM_NONE].r.inuse);
+    level.num_entities = 0;
+    level.firstFreeEnt = nullptr;
+    level.lastFreeEnt = nullptr;
+    G_ReleasePathNodeEntityLinks();
+}
+
+void G_SetFreeOnEventEnd(game_entity_t *ent)
+{
+    ent->freeOnEventEnd = 1;
+}
+
+void G_SetSvFlags8(game_entity_t *ent)
+{
+    ent->r.svFlags = SVF_SOUND_EVENT;
+}
+
+// Events
+
+void G_AddEntityEvent(game_entity_t *ent, int event, unsigned int eventParm)
+{
+    ASSERT(event > 0 && event < 256);
+    ASSERT((eventParm < (1 << ( 8 + 6 * 3)) - 1));
+    ASSERT(ent->s.eType < ET_EVENTS);
+    if (ent->client)
+        BG_AddPredictableEventToPlayerstate(event, eventParm, &ent->client->ps);
+    else
+        BG_AddEntityStateEvent(event, eventParm, &ent->s);
+    ent->eventTime = level.time;
+    ent->r.eventTime = level.time;
+}
+
+// Whether a temporary entity of this event may be spawned now; counts the allowed ones.
+static bool G_TempEntityAllowed(int event)
+{
+    if (Com_SessionMode_IsZombiesGame()) {
+        if (event == EV_BULLET_HIT) {
+            if (s_liveBulletHits >= MAX_LIVE_BULLET_HITS)
+                return false;
+            ++s_liveBulletHits;
+        } else if (event == EV_CREATE_DYNENT) {
+            if (s_liveDynentCreates >= MAX_LIVE_DYNENT_CREATES)
+                return false;
+            ++s_liveDynentCreates;
+        } else if (event == EV_BULLET_HIT_CLIENT_SMALL || event == EV_BULLET_HIT_CLIENT_LARGE) {
+            const dvar_t *restricted = Dvar_FindByName("sv_restrictedTempEnts");
+            if (restricted && Dvar_GetBool(restricted))
+                return false;
+        }
+    }
+    if (event == EV_PHYS_EXPLOSION_SPHERE) {
+        const dvar_t *maxSpheres = Dvar_FindByName("sv_maxPhysExplosionSpheres");
+        const int limit = maxSpheres ? -Dvar_GetInt(maxSpheres) : 1;
+        if (limit >= 0 && s_livePhysExplosionSpheres >= limit)
+            return false;
+        ++s_livePhysExplosionSpheres;
+    }
+    return true;
+}
+
+void G_ReleaseTempEntityCount(int event)
+{
+    int *count = nullptr;
+    if (event == EV_BULLET_HIT)
+        count = &s_liveBulletHits;
+    else if (event == EV_CREATE_DYNENT)
+        count = &s_liveDynentCreates;
+    else if (event == EV_PHYS_EXPLOSION_SPHERE)
+        count = &s_livePhysExplosionSpheres;
+    if (count && *count > 0)
+        --*count;
+}
+
+game_entity_t *G_SpawnTempEntity(const vec3_t origin, int event)
+{
+    if (!G_TempEntityAllowed(event)) {
+        s_dummyEntity.s.clientMask[0] = 0;
+        return &s_dummyEntity;
+    }
+    game_entity_t *ent = G_Spawn();
+    ASSERT(ET_EVENTS + event < 0x8000);
+    ent->s.eType = static_cast<int16_t>(ET_EVENTS + event);
+    Scr_SetString(&ent->classname, scr_const.tempEntity);
+    ent->eventTime = level.time;
+    ent->r.eventTime = level.time;
+    ent->freeOnEventEnd = 1;
+    vec3_t snapped;
+    for (int i = 0; i < 3; ++i)
+        snapped[i] = std::trunc(origin[i]);
+    G_SetEntityOrigin(ent, snapped);
+    SV_LinkEntity(ent);
+    return ent;
+}
+
+// Sound events
+
+static game_entity_t *G_SoundEventAt(const vec3_t origin, int event, int alias, int otherEntityNum)
+{
+    game_entity_t *ent = G_SpawnTempEntity(origin, event);
+    ent->s.loopSoundId = alias;
+    ASSERT(otherEntityNum < 0x8000);
+    ent->s.otherEntityNum = static_cast<int16_t>(otherEntityNum);
+    return ent;
+}
+
+game_entity_t *G_PlaySoundAtPosition(const vec3_t origin, int alias)
+{
+    if (!alias)
+        return nullptr;
+    game_entity_t *ent = G_SoundEventAt(origin, EV_SOUND_ALIAS, alias, ENTITY_NUM_WORLD);
+    ent->r.svFlags |= SVF_SOUND_EVENT;
+    return ent;
+}
+
+game_entity_t *G_PlaySoundEvent(game_entity_t *ent, int alias, unsigned int notify, int extra)
+{
+    ASSERT(!notify);
+    if (!alias)
+        return nullptr;
+    game_entity_t *event = G_SoundEventAt(ent->r.currentOrigin, EV_SOUND_ALIAS, alias, ent->s.number);
+    event->r.svFlags |= SVF_SOUND_EVENT;
+    event->s.un3 = extra;
+    return event;
+}
+
+// A pending notification that the sound has ended: an earlier one is raised at once.
+static void G_ArmSoundNotify(game_entity_t *ent, int alias, unsigned int notify)
+{
+    if (ent->soundNotifyString) {
+        const unsigned int previous = ent->soundNotifyString;
+        ent->soundNotifyString = 0;
+        GScr_Notify(ent, previous, 0);
+        SL_RemoveRefToString(previous);
+    }
+    SL_AddRefToString(notify);
+    ent->soundNotifyString = static_cast<uint16_t>(notify);
+    ent->soundNotifyAlias = alias;
+    ent->soundNotifyTime = SV_GetServerTime();
+    ent->soundNotifyLength = -1;
+    ent->soundNotifyIssued = 1;
+}
+
+game_entity_t *G_PlaySoundWithNotify(game_entity_t *ent, int alias, unsigned int notify, int extra)
+{
+    game_entity_t *event = nullptr;
+    if (alias) {
+        event = G_SoundEventAt(ent->r.currentOrigin, notify ? EV_SOUND_ALIAS_NOTIFY : EV_SOUND_ALIAS, alias,
+                               ent->s.number);
+        event->s.un3 = extra;
+    }
+    if (notify)
+        G_ArmSoundNotify(ent, alias, notify);
+    return event;
+}
+
+void G_PlayClientSoundEvent(int entityNum, const SndAlias *alias)
+{
+    const int aliasId = SND_GetAliasId(alias);
+    if (!aliasId)
+        return;
+    game_entity_t *ent = &level.gentities[entityNum];
+    game_entity_t *event = G_SoundEventAt(ent->r.currentOrigin, EV_SOUND_ALIAS, aliasId, entityNum);
+    event->r.svFlags |= SVF_SOUND_EVENT;
+    event->s.un3 = 0;
+}
+
+// Position
+
+static void G_SetStationaryTrajectory(trajectory_t *tr, const vec3_t base)
+{
+    tr->trType = TR_STATIONARY;
+    tr->trTime = 0;
+    tr->trDuration = 0;
+    std::memcpy(tr->trBase, base, sizeof(vec3_t));
+    std::memset(tr->trDelta, 0, sizeof(vec3_t));
+}
+
+void G_SetEntityOrigin(game_entity_t *ent, const vec3_t origin)
+{
+    G_SetStationaryTrajectory(&ent->s.lerp.pos, origin);
+    std::memmove(ent->r.currentOrigin, origin, sizeof(vec3_t));
+}
+
+void G_SetEntityAngles(game_entity_t *ent, const vec3_t angles)
+{
+    G_SetStationaryTrajectory(&ent->s.lerp.apos, angles);
+    std::memmove(ent->r.currentAngles, angles, sizeof(vec3_t));
+}
+
+// Listing
+
+static void G_AppendStringField(char *line, int size, const char *format, unsigned int field)
+{
+    if (field)
+        I_strncat(line, size, va(format, SL_ConvertToString(field)));
+}
+
+void G_PrintEntities()
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        const game_entity_t *ent = &level.gentities[i];
+        if (!ent->r.inuse)
+            continue;
+        char line[1024];
+        I_snprintf(line, sizeof(line), "%4i: Type: '%s', Class: '%s', Org: %6.1f %6.1f %6.1f", i,
+                   BG_GetEntityTypeName(ent->s.eType), SL_DebugConvertToString(ent->classname),
+                   ent->r.currentOrigin[0], ent->r.currentOrigin[1], ent->r.currentOrigin[2]);
+        G_AppendStringField(line, sizeof(line), ", Targetname: '%s'", ent->targetname);
+        G_AppendStringField(line, sizeof(line), ", Target: '%s'", ent->target);
+        G_AppendStringField(line, sizeof(line), ", Script_noteworthy: '%s'", ent->script_noteworthy);
+        if (ent->classname == scr_const.script_model && ent->model)
+            I_strncat(line, sizeof(line), va(", Model: '%s'", G_ModelName(ent->model)));
+        I_strncat(line, sizeof(line), "\n");
+        Com_Printf(CON_CHANNEL_SERVER, "%s", line);
+    }
+}
+
+const char *G_EntityTypeName(const game_entity_t *ent)
+{
+    ASSERT(ent->s.eType < ET_EVENTS);
+    return BG_GetEntityTypeName(ent->s.eType);
+}

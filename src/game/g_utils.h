@@ -1,0 +1,68 @@
+#pragma once
+// Game entities: allocation over the slot map with the free list that delays reuse, the fixed
+// rings, the ordered release of a freed entity, entity events, temporary event entities with
+// their per-kind limits and the sound events.
+#include <cstdint>
+
+#include "game/g_local.h"
+
+struct SndAlias;
+
+enum : int {
+    EV_SOUND_ALIAS = 4,
+    EV_SOUND_ALIAS_NOTIFY = 5,
+    EV_BULLET_HIT = 62,
+    EV_BULLET_HIT_CLIENT_SMALL = 67,
+    EV_BULLET_HIT_CLIENT_LARGE = 68,
+    EV_PHYS_EXPLOSION_SPHERE = 88,
+    EV_CREATE_DYNENT = 93,
+    EV_ENT_SPAWNED_SENTINEL = 238,
+    // A freed ordinary slot waits this long before G_Spawn reuses it.
+    ENTITY_REUSE_DELAY_MSEC = 500,
+    ENTITY_USE_COUNT_MODULO = 63,
+    FREE_LIST_FORCE_REUSE_COUNT = 1022,
+    ENTITY_EVENT_END_MSEC = 300,
+    SOUND_NOTIFY_DEFAULT_LENGTH_MSEC = 5000,
+};
+
+// Flag bits of `flags` that the release of an entity reads.
+enum : int32_t {
+    FL_DYNAMIC_PATH_BLOCKER = 0x800,
+    FL_GROUND_SUPPORT = 0x100000,
+    FL_CURSOR_HINT_TARGET = 0x200000,
+    FL_TURRET_OWNER = 0x400000,
+    FL_MISSILE_TARGET = 0x800000,
+    FL_TARGET_SYSTEM = 0x1000000,
+};
+
+void G_InitEntitySlot(game_entity_t *ent);
+game_entity_t *G_Spawn();
+game_entity_t *G_SpawnStaticEntity(int start, int count, const char *kind);
+game_entity_t *G_SpawnActorEntity();
+game_entity_t *G_SpawnVehicleEntity();
+game_entity_t *G_SpawnTurretEntity();
+game_entity_t *G_SpawnPlayerClone();
+game_entity_t *G_SpawnActorCorpseEntity();
+void G_FreeEntity(game_entity_t *ent);
+void G_ScriptDeleteEntity(game_entity_t *ent);
+void G_DropEntitiesStandingOn(game_entity_t *ent);
+void G_SetFreeOnEventEnd(game_entity_t *ent);
+void G_SetSvFlags8(game_entity_t *ent);
+void G_AddEntityEvent(game_entity_t *ent, int event, unsigned int eventParm);
+game_entity_t *G_SpawnTempEntity(const vec3_t origin, int event);
+game_entity_t *G_PlaySoundAtPosition(const vec3_t origin, int alias);
+game_entity_t *G_PlaySoundEvent(game_entity_t *ent, int alias, unsigned int notify, int extra);
+game_entity_t *G_PlaySoundWithNotify(game_entity_t *ent, int alias, unsigned int notify, int extra);
+void G_PlayClientSoundEvent(int entityNum, const SndAlias *alias);
+void G_SetEntityOrigin(game_entity_t *ent, const vec3_t origin);
+void G_SetEntityAngles(game_entity_t *ent, const vec3_t angles);
+void G_PrintEntities();
+const char *G_EntityTypeName(const game_entity_t *ent);
+
+// The shared dummy entity that refused temporary entities return.
+game_entity_t *G_GetDummyEntity();
+// The zombies-mode event clean-up lowers the live count of a limited temporary kind.
+void G_ReleaseTempEntityCount(int event);
+// Frees every entity in use and empties the free list (the game's shutdown); with targets also
+// the target list.
+void G_FreeEntities(bool freeTargets);

@@ -1,0 +1,23 @@
+#include "game/veh_services_liveupdate.h"
+
+bool VEH_LiveUpdateVehicle(const char *assetName, const char *text)
+{
+    return false;
+}
+
+void VEH_LiveUpdateNode(const VelmoorCommand *command, const SpawnVar *spawnVar)
+{
+}
+
+void VEH_ClearLiveUpdateSelection()
+{
+}
+
+bool G_EntityHasVehicle(const gentity_t *ent)
+{
+    return false;
+}
+
+void G_ReinitEntityVehicle(gentity_t *ent)
+{
+}

@@ -1,0 +1,14 @@
+#pragma once
+// What the editors' live updates ask of the server game's vehicles: the vehicle asset update,
+// the vehicle-node handler with its selection, and an entity's vehicle data. No vehicle or
+// vehicle node exists here.
+
+struct SpawnVar;
+struct VelmoorCommand;
+struct gentity_t;
+
+bool VEH_LiveUpdateVehicle(const char *assetName, const char *text);
+void VEH_LiveUpdateNode(const VelmoorCommand *command, const SpawnVar *spawnVar);
+void VEH_ClearLiveUpdateSelection();
+bool G_EntityHasVehicle(const gentity_t *ent);
+void G_ReinitEntityVehicle(gentity_t *ent);

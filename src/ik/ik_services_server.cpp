@@ -1,0 +1,5 @@
+#include "ik/ik_services_server.h"
+
+void IK_Update(int time, int localClientNum, int flags)
+{
+}

@@ -1,0 +1,62 @@
+#include "live/live_services_diag.h"
+
+#include "universal/q_shared.h"
+#include "win32/win_identity.h"
+
+namespace {
+struct LobbyErrorName {
+    uint32_t code;
+    const char *name;
+};
+} // namespace
+
+// The lobby error codes the online library names.
+static const LobbyErrorName s_lobbyErrorNames[] = {
+    {BD_NO_ERROR, "BD_NO_ERROR"},
+    {BD_SEND_FAILED, "BD_SEND_FAILED"},
+    {BD_HANDLE_TASK_FAILED, "BD_HANDLE_TASK_FAILED"},
+    {BD_START_TASK_FAILED, "BD_START_TASK_FAILED"},
+    {BD_CONNECTION_RESET, "BD_CONNECTION_RESET"},
+    {BD_ASYNCHRONOUS_ERROR, "BD_ASYNCHRONOUS_ERROR"},
+    {BD_AUTH_NO_ERROR, "BD_AUTH_NO_ERROR"},
+    {BD_AUTH_BAD_TICKET, "BD_AUTH_BAD_TICKET"},
+    {BD_AUTH_UNKNOWN_ERROR, "BD_AUTH_UNKNOWN_ERROR"},
+    {BD_AUTH_INCORRECT_PASSWORD, "BD_AUTH_INCORRECT_PASSWORD"},
+};
+
+static LiveTestEventLog s_testEventLog;
+
+void Live_GetGamertag(int controller, char *buffer, int size)
+{
+    I_strlcpy(buffer, Sys_GetIdentityParam(IDENTITY_PARAM_SERVERID), size);
+}
+
+void Live_GetXuidForController(int controller, uint64_t *xuid)
+{
+    // The identity's user id comes from the lobby's sign-in, which never happens here.
+    *xuid = 0;
+}
+
+const char *nbErrorCodeToString(int code)
+{
+    for (const LobbyErrorName &entry : s_lobbyErrorNames) {
+        if (entry.code == static_cast<uint32_t>(code))
+            return entry.name;
+    }
+    return "Unknown bdLobbyErrorCode";
+}
+
+bdReference<bdRemoteTask> Live_RecordBinaryEvent(int controller, int category, const uint8_t *data, int size)
+{
+    if (!s_testEventLog || !s_testEventLog(controller, category, data, size))
+        return bdReference<bdRemoteTask>();
+    bdReference<bdRemoteTask> task(new bdRemoteTask());
+    if (task.notNull())
+        task->setReply(bdReference<bdByteBuffer>(), 0);
+    return task;
+}
+
+void Live_SetTestEventLog(LiveTestEventLog eventLog)
+{
+    s_testEventLog = eventLog;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The server's start-up: its dvars, the config strings every client mirrors, the client arrays
+// of `svs`, spawning a map's server state and game, and shutting the server down.
+#include <cstdint>
+
+#include "qcommon/dvar.h"
+
+struct server_client_t;
+
+extern const dvar_t *sv_protocol;
+extern const dvar_t *sv_gametype;
+extern const dvar_t *sv_mapname;
+extern const dvar_t *sv_mapcrc;
+extern const dvar_t *sv_hostname;
+extern const dvar_t *sv_privateClientsForClients;
+extern const dvar_t *sv_maxPing;
+extern const dvar_t *sv_timeout;
+extern const dvar_t *sv_connectTimeout;
+extern const dvar_t *sv_zombietime;
+extern const dvar_t *sv_pure;
+extern const dvar_t *sv_network_fps;
+extern const dvar_t *sv_externalEventLoop;
+extern const dvar_t *sv_assistWorkers;
+extern const dvar_t *sv_endGameIfISuck;
+extern const dvar_t *sv_nextmap;
+extern const dvar_t *sv_loadMyChanges;
+extern const dvar_t *perf_pingThrottle;
+
+// The server id: a byte advanced by 16 at every spawn, skipping 0; kept across spawns.
+extern int sv_serverId;
+
+// Registers the server's commands, dvars and the dvars of its services (main thread, start-up).
+void SV_RegisterServerDvars();
+
+void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int persist);
+void SV_Shutdown(const char *reason);
+// Per-map server reset used by the common restart: nothing outlives the shutdown of a map.
+void SV_ResetMapState();
+bool SV_Loaded();
+
+// Config strings: 0..2805; a change is sent to every loading or active client while a level runs.
+void SV_SetConfigstring(int index, const char *text);
+void SV_GetConfigstring(int index, char *buffer, int bufferSize);
+unsigned int SV_GetConfigstringConst(int index);
+// Keeps count key slots from firstIndex and their values count slots further on.
+void SV_SetConfigValueForKey(int firstIndex, int count, const char *key, const char *value);
+// Every config string holds the handle of the empty string (map spawn).
+void SV_InitConfigstrings();
+// Releases the config strings and clears the level record.
+void SV_ClearServer();
+void SV_AdvanceServerId();
+// The info config strings: the server info in config string 0 and the game-info dvars as key
+// and value pairs.
+void SV_SetInfoConfigStrings();
+
+void SV_SetUserinfo(int clientNum, const char *text);
+void SV_GetUserinfo(int clientNum, char *buffer, int bufferSize);
+void SV_GetServerinfo(char *buffer, int bufferSize);
+void SV_SetClientXuidConfigStrings();
+void SV_ValidateGameType();
+
+// "hunkusage.dat": the bytes of the first pair whose BSP path equals bspPath, or -1.
+int SV_ParseExpectedHunkUsage(const char *text, const char *bspPath);
+void SV_SetExpectedHunkUsage(const char *bspPath);
+// The expected hunk usage the loading progress reads; 0 while unknown.
+int SV_GetExpectedHunkUsage();
+
+// The client arrays of `svs` for a client count, and their release.
+void SV_AllocClientArrays(int clientCount);
+void SV_FreeClientArrays();

@@ -1,0 +1,67 @@
+#pragma once
+// The telemetry recorder. Any subsystem records a named event with a format of key/value pairs
+// (Blackbox_Print); the recorder turns each (name, format) pair into a typed definition once,
+// writes events as a definition id, a time delta and packed values into a predictor-coded
+// stream, and hands full streams to the online event log as category 88.
+#include <cstdint>
+
+enum : int {
+    BLACKBOX_STREAM_SIZE = 64512,
+    BLACKBOX_SEND_THRESHOLD = 61439,
+    BLACKBOX_DEFINITION_MSG_SIZE = 4096,
+    BLACKBOX_PREDICTOR_SIZE = 4096,
+    BLACKBOX_MAX_DEFINITIONS = 256,
+    BLACKBOX_MAX_DEFINITION_VALUES = 64,
+    BLACKBOX_STRING_CACHE_SIZE = 1024,
+    BLACKBOX_MAX_THROTTLED_TYPES = 128,
+    BLACKBOX_MAX_HIGH_WATER = 128,
+    BLACKBOX_ALERT_STACK_SIZE = 2048,
+    BLACKBOX_EVENT_CATEGORY = 88,
+    BLACKBOX_HEADER_SIZE = 24,
+};
+
+// Value type bytes of a definition: kind in bits 0-1, width code in bits 2-3 (1, 2, 4 or 8
+// bytes), bit 4 a variable-length integer; 0x23 marks a key.
+enum : uint8_t {
+    BB_KIND_SIGNED = 0,
+    BB_KIND_UNSIGNED = 1,
+    BB_KIND_FLOAT = 2,
+    BB_KIND_STRING = 3,
+    BB_TYPE_VARIABLE = 0x10,
+    BB_TYPE_KEY = 0x23,
+    BB_DEFINITION_END = 0xFF,
+};
+
+// Controller -1 records for the controller of local client 0.
+void Blackbox_Print(int controller, const char *eventName, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Hands the stream over: unless forced only once it is nearly full; not while bandwidth is
+// limited when respectBandwidth is set.
+void Blackbox_Send(int controller, bool force, bool respectBandwidth);
+// Records an "alerts" event with the captured assertion stack and sends at once.
+void Blackbox_Alert(const char *file, int line, const char *type, const char *message);
+void Blackbox_Notification(uint8_t daily, const char *recipient, const char *message, bool sendNow);
+
+// The "bbprint" script function of the server instance.
+void Blackbox_ScriptPrint();
+
+// Peak statistics: an index per name (reused for an existing name text, -1 when the table is
+// full); peaks only rise.
+int Blackbox_RegisterHighWater(const char *name);
+void Blackbox_UpdateHighWater(int index, uint32_t value);
+void Blackbox_ResetHighWater(const char *name);
+void Blackbox_ResetAllHighWater();
+
+// The console commands and dvars; before Blackbox_Init.
+void Blackbox_RegisterCommands();
+void Blackbox_Init();
+bool Blackbox_IsInitialized();
+// The session id of the recorder's streams and the MAC address it reports (always 0 here).
+uint64_t Blackbox_GetSessionId();
+uint64_t Blackbox_GetMacAddress();
+
+// Test-only: codes the bytes with a fresh predictor as a stream does (the last flag byte
+// stored); returns the coded size.
+int Blackbox_PredictForTest(const uint8_t *bytes, int size, uint8_t *out, int outSize);
+// Test-only: back to the state before Blackbox_Init (the recorder has no shutdown of its own).
+void Blackbox_ResetForTest();

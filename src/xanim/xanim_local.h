@@ -1,0 +1,33 @@
+#pragma once
+// What the animation modules share among themselves: the hooks of the shared-game state, the
+// flags an info answers to, sibling walks and the release of an info's notify.
+#include "xanim/xanim.h"
+
+// Set by XAnim_Init and never cleared: lists keep the names of their entries.
+bool XAnimKeepsDebugNames();
+
+// The goal hook of the calling thread's shared-game state, with the end of a blend of blendTime
+// seconds; the free hook (argument -1 and the state's time); the time hook.
+void XAnimCallGoalHook(int hookArg, unsigned int infoIndex, float blendTime);
+void XAnimCallFreeHook(unsigned int infoIndex);
+void XAnimCallTimeHook(int hookArg, unsigned int infoIndex);
+
+inline bool XAnimInfoIsLeaf(const XAnimInfo *info)
+{
+    return info->animToModel != 0;
+}
+
+inline const XAnimEntry *XAnimGetEntry(const XAnim_s *anims, unsigned int animIndex)
+{
+    return &anims->entries[animIndex];
+}
+
+// A node's own flags; a leaf answers with its parent node's.
+uint16_t XAnimGetEntryFlags(const XAnim_s *anims, unsigned int animIndex);
+uint16_t XAnimGetInfoFlags(const XAnimTree *tree, const XAnimInfo *info);
+
+// The first of the infos that share info's parent (the root position when it has none).
+unsigned int XAnimFirstSibling(const XAnimTree *tree, const XAnimInfo *info);
+
+// Drops the notify name's reference and marks the notify index unset.
+void XAnimReleaseNotify(XAnimInfo *info);

@@ -1,0 +1,213 @@
+// The game's start and shutdown, and the game frame: level time, event clean-up, thinks, the
+// trigger pass and the vote.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_threads.h"
+#include "game/g_main.h"
+#include "game/g_services_scrvm.h"
+#include "game/g_test_support.h"
+#include "game/g_utils.h"
+#include "qcommon/dvar_table.h"
+#include "server/server.h"
+#include "server/sv_init.h"
+#include "support/engine_test_env.h"
+
+namespace {
+
+std::string Configstring(int index)
+{
+    char text[1024];
+    SV_GetConfigstring(index, text, sizeof(text));
+    return text;
+}
+
+using GameStartTest = GameTest;
+
+TEST_F(GameStartTest, StartHandsTheServerTheArraysAndShutdownFreesEverything)
+{
+    EXPECT_EQ(0, level.initializing);
+    EXPECT_EQ(MAX_STATIC_ENTITIES, level.num_entities);
+    EXPECT_EQ(kStartTime, level.time);
+    EXPECT_EQ(kStartTime, level.startTime);
+    EXPECT_EQ(-1, level.currentEntityThink);
+    EXPECT_EQ(29, level.scriptPrintChannel);
+    EXPECT_EQ(&g_clients[3], g_entities[3].client);
+    EXPECT_TRUE(g_entities[ENTITY_NUM_NONE].flags & 0x4000000);
+    EXPECT_EQ(g_entities, sv.gentities);
+    EXPECT_EQ(MAX_STATIC_ENTITIES, sv.num_entities);
+    EXPECT_EQ(static_cast<int>(sizeof(game_entity_t)), sv.gentitySize);
+    EXPECT_EQ(static_cast<int>(sizeof(game_client_t)), sv.gclientSize);
+    EXPECT_EQ("0 0 0 1", Configstring(14));
+    EXPECT_EQ("\\winner\\0", Configstring(21));
+    EXPECT_EQ("1", Configstring(22));
+
+    G_Spawn();
+    G_SpawnVehicleEntity();
+    ShutdownGame(1);
+    EXPECT_EQ(0, level.num_entities);
+    for (const game_entity_t &ent : g_entities)
+        ASSERT_FALSE(ent.r.inuse);
+    // The fixture's shutdown finds nothing left; the next start begins from zero again.
+    G_InitGame(kStartTime, 1, 0, 1, 0);
+    EXPECT_EQ(MAX_STATIC_ENTITIES, level.num_entities);
+}
+
+using GameFrameTest = GameTest;
+
+TEST_F(GameFrameTest, FrameAdvancesTheLevelTime)
+{
+    G_RunFrame(kStartTime + 50);
+    G_RunFrame(kStartTime + 100);
+    EXPECT_EQ(2, level.framenum);
+    EXPECT_EQ(kStartTime + 100, level.time);
+    EXPECT_EQ(kStartTime + 50, level.previousTime);
+    EXPECT_EQ(50, level.frametime);
+}
+
+TEST_F(GameFrameTest, EventEntityIsFreedOnlyAfterThreeHundredMilliseconds)
+{
+    const vec3_t origin = {1, 2, 3};
+    game_entity_t *ent = G_SpawnTempEntity(origin, EV_SOUND_ALIAS);
+    G_RunFrame(kStartTime + 300);
+    EXPECT_TRUE(ent->r.inuse);
+    G_RunFrame(kStartTime + 350);
+    EXPECT_FALSE(ent->r.inuse);
+    // An entity that only unlinks once its event has gone keeps its slot.
+    game_entity_t *marker = G_Spawn();
+    marker->unlinkOnEventEnd = 1;
+    marker->r.linked = 1;
+    marker->eventTime = kStartTime + 350;
+    G_RunFrame(kStartTime + 700);
+    EXPECT_TRUE(marker->r.inuse);
+    EXPECT_FALSE(marker->r.linked);
+}
+
+TEST_F(GameFrameTest, ThinkRunsAtItsTimeAndAMissingThinkIsADropError)
+{
+    game_entity_t *timed = G_Spawn();
+    timed->handler = ENT_HANDLER_TIMED_FREE;
+    timed->thinkTime = kStartTime + 100;
+    G_RunFrame(kStartTime + 50);
+    EXPECT_TRUE(timed->r.inuse);
+    G_RunFrame(kStartTime + 100);
+    EXPECT_FALSE(timed->r.inuse);
+
+    game_entity_t *broken = G_Spawn();
+    broken->handler = ENT_HANDLER_NULL;
+    broken->thinkTime = kStartTime + 100;
+    EXPECT_TRUE(EngineEnv_Raises([broken] { G_RunThink(broken); }));
+    EXPECT_STREQ("\x15NULL ent->think", com_errorMessage);
+    EXPECT_EQ(0, broken->thinkTime);
+    level.currentEntityThink = -1;
+}
+
+// Counts the "trigger" notifies each entity object receives.
+struct TriggerNotifies {
+    static inline unsigned int object;
+    static inline int count;
+    static void Listen(unsigned int objectId, unsigned int stringValue)
+    {
+        if (objectId == object && stringValue == scr_const.trigger)
+            ++count;
+    }
+};
+
+TEST_F(GameFrameTest, TriggerTouchedThreeTimesIsNotifiedOncePerPassAndStaleTouchesAreDropped)
+{
+    game_entity_t *trigger = G_Spawn();
+    game_entity_t *others[4] = {G_Spawn(), G_Spawn(), G_Spawn(), G_Spawn()};
+    TriggerNotifies::object = GetEntityId(SCRIPTINSTANCE_SERVER, trigger->s.number, 0, 0);
+    TriggerNotifies::count = 0;
+    Scr_RegisterNotifyListener(SCRIPTINSTANCE_SERVER, TriggerNotifies::Listen);
+    for (game_entity_t *other : others) {
+        trigger_info_t &record = level.pendingTriggerList[level.pendingTriggerListSize++];
+        record = {static_cast<uint16_t>(trigger->s.number), static_cast<uint16_t>(other->s.number),
+                  trigger->useCount, other->useCount};
+    }
+    // The last toucher is freed and its slot taken again before the pass: its touch is stale.
+    G_FreeEntity(others[3]);
+    level.time += 500;
+    ASSERT_EQ(others[3], G_Spawn());
+    G_ProcessTriggerList();
+    EXPECT_EQ(3, TriggerNotifies::count);
+    EXPECT_EQ(0, level.currentTriggerListSize);
+    EXPECT_EQ(0, level.pendingTriggerListSize);
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+}
+
+TEST_F(GameFrameTest, VotePassesOnMajorityOrWhenYesOutweighsNoAndAbstainers)
+{
+    struct Case {
+        int voting, yes, no;
+        bool timeUp;
+        float abstainWeight;
+        int expectExecuteTime; // 0: failed
+    };
+    const int now = kStartTime + 50;
+    const Case cases[] = {
+        {5, 3, 0, false, 0.5f, now + 3000}, // majority
+        {5, 1, 3, false, 0.5f, 0},          // no > 5 - 3
+        {5, 2, 1, true, 0.0f, now + 3000},  // time up, yes > no
+        {5, 2, 1, true, 0.5f, 0},           // 2 abstainers weigh 1: 2 > 2 fails
+        {6, 2, 1, true, 0.5f, 0},           // 3 abstainers weigh 1.5, rounded to 2: 2 > 3 fails
+        {4, 2, 0, true, 0.5f, now + 3000},  // 2 abstainers weigh 1: 2 > 1 passes
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        const Case &c = cases[i];
+        Dvar_SetFloat(g_voteAbstainWeight, c.abstainWeight);
+        level.numVotingClients = c.voting;
+        level.voteYes = c.yes;
+        level.voteNo = c.no;
+        level.voteExecuteTime = 0;
+        level.voteTime = c.timeUp ? now : now + 10000;
+        level.time = now;
+        G_CheckVote();
+        EXPECT_EQ(c.expectExecuteTime, level.voteExecuteTime) << i;
+        EXPECT_EQ(0, level.voteTime) << i;
+    }
+    Dvar_SetFloat(g_voteAbstainWeight, 0.5f);
+}
+
+} // namespace
+
+namespace {
+
+struct SoundNotifies {
+    static inline std::vector<unsigned int> seen;
+    static void Listen(unsigned int, unsigned int stringValue) { seen.push_back(stringValue); }
+};
+
+TEST_F(GameFrameTest, SecondSoundNotifyRaisesTheFirstAndItsOwnComesWhenTheSoundHasEnded)
+{
+    game_entity_t *ent = G_Spawn();
+    GetEntityId(SCRIPTINSTANCE_SERVER, ent->s.number, 0, 0);
+    const unsigned int first = SL_GetString("first_done", 0);
+    const unsigned int second = SL_GetString("second_done", 0);
+    SoundNotifies::seen.clear();
+    Scr_RegisterNotifyListener(SCRIPTINSTANCE_SERVER, SoundNotifies::Listen);
+    ASSERT_NE(nullptr, G_PlaySoundWithNotify(ent, 7, first, 0));
+    G_PlaySoundWithNotify(ent, 7, second, 0);
+    EXPECT_EQ(std::vector<unsigned int>{first}, SoundNotifies::seen);
+    // The length is unknown: the notification waits 5,000 ms of server time.
+    svs.time = 4999;
+    G_RunFrame(kStartTime + 50);
+    EXPECT_EQ(1u, SoundNotifies::seen.size());
+    svs.time = 5000;
+    G_RunFrame(kStartTime + 100);
+    EXPECT_EQ((std::vector<unsigned int>{first, second}), SoundNotifies::seen);
+    // A notification still pending when its entity is freed holds nothing.
+    G_PlaySoundWithNotify(ent, 0, first, 0);
+    G_FreeEntity(ent);
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+    SL_RemoveRefToString(first);
+    SL_RemoveRefToString(second);
+    svs.time = 0;
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#include "game/g_test_support.h"
+
+#include <cstring>
+
+#include "clientscript/scr_vm.h"
+#include "game/g_main.h"
+#include "game/g_services_frame.h"
+#include "qcommon/com_dvars.h"
+#include "server/server.h"
+#include "server/sv_init.h"
+#include "support/sample_map.h"
+
+void GameTest::SetUpTestSuite()
+{
+    // Dvars intern their names: they are registered outside the fresh string pool of the tests.
+    CmdTest_Init();
+    if (!com_maxclients)
+        com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO, "test");
+    G_RegisterDvars();
+}
+
+void GameTest::SetUp()
+{
+    ScriptVarTest::SetUp();
+    gScrVmPub[SCRIPTINSTANCE_SERVER].abort_on_error = false;
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+    m_map.emplace();
+    m_map->LoadMap(SampleMap_Build());
+    SV_InitConfigstrings();
+    G_InitGame(kStartTime, 1234, 0, 1, 0);
+}
+
+void GameTest::TearDown()
+{
+    ShutdownGame(1);
+    SV_ClearServer();
+    std::memset(&level, 0, sizeof(level));
+    m_map.reset();
+    ScriptVarTest::TearDown();
+}

@@ -1,0 +1,161 @@
+// The main thread's hand-off of 50 ms steps and the server thread's ticks. The server thread
+// can be created once per process, so each test runs in a child process of its own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_variable.h"
+#include "game/g_local.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_localclients.h"
+#include "server/server.h"
+#include "server/sv_init.h"
+#include "server/sv_main.h"
+#include "support/engine_test_env.h"
+#include "support/files_test_support.h"
+#include "support/sample_map.h"
+#include "win32/win_threads.h"
+
+namespace {
+
+// The child's side: runs the body, reports its failures on stderr (the parent shows them) and
+// ends with a status that tells.
+[[noreturn]] void RunChild(const std::function<void()> &body)
+{
+    body();
+    const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result->total_part_count(); ++i) {
+        const ::testing::TestPartResult &part = result->GetTestPartResult(i);
+        if (part.failed())
+            std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "", part.line_number(),
+                         part.summary());
+    }
+    const bool failed = ::testing::Test::HasFailure();
+    std::fprintf(stderr, failed ? "server thread test failed\n" : "server thread test passed\n");
+    std::fflush(nullptr);
+    std::_Exit(failed ? 1 : 0);
+}
+
+void InChild(const std::function<void()> &body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunChild(body), ::testing::ExitedWithCode(0), "server thread test passed");
+}
+
+// Whether the main thread woke the server since the last look; the wake is taken back.
+bool TakeWake()
+{
+    const bool woken = Sys_WaitStartServer(0);
+    Sys_ClearServerStart();
+    return woken;
+}
+
+TEST(ServerFrameTiming, RealTimeTurnsIntoFiftyMillisecondStepsAndOneWake)
+{
+    InChild([] {
+        EngineEnv_InitCore();
+        EngineTestClock clock(5000);
+        // Only the events matter here: the thread itself does nothing.
+        ASSERT_TRUE(Sys_SpawnServerThread([](unsigned int) {}));
+        svs.time = sv.levelTime = 1000;
+
+        SV_AccumulateFrameTime(0);
+        EXPECT_EQ(1000, sv.levelTime);
+        EXPECT_EQ(0, sv.timeResidual);
+        EXPECT_EQ(0, com_inServerFrame);
+        EXPECT_FALSE(TakeWake());
+        SV_AccumulateFrameTime(49);
+        EXPECT_EQ(49, sv.timeResidual);
+        EXPECT_FALSE(TakeWake());
+
+        sv.timeResidual = 0;
+        SV_AccumulateFrameTime(180);
+        EXPECT_EQ(1150, sv.levelTime);
+        EXPECT_EQ(30, sv.timeResidual);
+        EXPECT_EQ(1, com_inServerFrame);
+        EXPECT_TRUE(sv.allowPackets);
+        EXPECT_TRUE(TakeWake());
+        com_inServerFrame = 0;
+
+        // A server behind by more than a step gets proportionally less new time, never none.
+        struct Case {
+            int behind, msec, added;
+        };
+        for (const Case &c : {Case{100, 20, 10}, Case{250, 2, 1}, Case{50, 20, 20}}) {
+            sv.levelTime = svs.time + c.behind;
+            sv.timeResidual = 0;
+            SV_AccumulateFrameTime(c.msec);
+            EXPECT_EQ(c.added, sv.timeResidual) << c.behind << " behind, " << c.msec << " ms";
+        }
+    });
+}
+
+// The engine as the start-up leaves it for a map: commands, dvars, hunk, scripts, a file
+// system over a folder with the sample map, the server's dvars and its thread.
+void StartServerWithSampleMap(FilesTestFileSystem &fs)
+{
+    EngineEnv_InitHunk();
+    Com_InitDvars();
+    Com_LocalClients_Init();
+    Com_LocalClient_SetControllerIndex(0, 0);
+    Com_LocalClients_SetPrimary(0, true);
+    Com_LocalClient_SetBeingUsed(0, true);
+    FilesTestFsOptions options;
+    options.looseFiles = true;
+    fs.Prepare(options);
+    const std::vector<uint8_t> map = SampleMap_Build();
+    fs.Write(kSampleMapPath, std::string(map.begin(), map.end()));
+    fs.Start();
+    Scr_InitVariables(SCRIPTINSTANCE_SERVER);
+    Scr_Init(SCRIPTINSTANCE_SERVER);
+    SV_RegisterServerDvars();
+    SV_StartServerThread();
+    ASSERT_TRUE(Sys_WaitServer(10000));
+    Cmd_ExecuteLineNoItem(0, 0, "map mp_room");
+    Cbuf_Execute(0, 0);
+}
+
+TEST(ServerThread, RunsDueTicksBackToBackAndRestartsBeforeTheTimeWraps)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        ASSERT_TRUE(Dvar_GetBool(sv_running));
+        ASSERT_EQ(SS_GAME, sv.state);
+        ASSERT_EQ(svs.time, sv.levelTime);
+        const int start = svs.time;
+
+        SV_AccumulateFrameTime(180);
+        SV_WaitServer();
+        EXPECT_EQ(0, com_inServerFrame);
+        EXPECT_EQ(start + 150, svs.time);
+        EXPECT_EQ(3, level.framenum);
+        EXPECT_EQ(start + 150, level.time);
+
+        // Exactly 0x70000000 runs on; the step after it restarts the map.
+        svs.time = sv.levelTime = 0x70000000;
+        sv.timeResidual = 0;
+        SV_AccumulateFrameTime(50);
+        SV_WaitServer();
+        EXPECT_EQ(0x70000000 + 50, svs.time);
+        EXPECT_TRUE(Dvar_GetBool(sv_running));
+        EnginePrintCapture prints;
+        SV_AccumulateFrameTime(50);
+        EXPECT_FALSE(Dvar_GetBool(sv_running));
+        EXPECT_TRUE(prints.Saw("----- Server Shutdown -----"));
+        const CmdText &buffer = cmd_textArray[0];
+        ASSERT_NE(nullptr, buffer.data);
+        EXPECT_NE(std::string::npos,
+                  std::string(reinterpret_cast<const char *>(buffer.data), buffer.cmdsize).find("map mp_room\n"));
+        // The queued command starts the map again.
+        Cbuf_Execute(0, 0);
+        EXPECT_TRUE(Dvar_GetBool(sv_running));
+        EXPECT_EQ(SS_GAME, sv.state);
+    });
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+// End to end: the server started as the run script starts it loads the sample map, runs game
+// frames on its server thread for as long as it runs, refuses an unknown map and goes on, and
+// shuts the map and itself down cleanly on "quit".
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "support/server_process.h"
+
+namespace {
+
+const int STARTUP_TIMEOUT_MS = 30000;
+const int FRAME_TIMEOUT_MS = 10000;
+const int QUIT_TIMEOUT_MS = 10000;
+// The game frame prints every entity slot once g_listEntity is set, then clears it.
+const char *const ENTITY_LIST_END = "1023: (NULL)\n";
+
+class MapEndToEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_folder.Path().empty());
+        ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, m_folder.Path()));
+    }
+
+    // The position after the next listing of the entities, which a game frame prints.
+    size_t ListEntitiesFrom(ServerProcess &server, size_t from)
+    {
+        EXPECT_TRUE(server.Type("set g_listEntity 1"));
+        EXPECT_TRUE(server.WaitFor(ENTITY_LIST_END, FRAME_TIMEOUT_MS, from)) << server.Output();
+        const size_t at = server.Output().find(ENTITY_LIST_END, from);
+        return at == std::string::npos ? server.Output().size() : at + 1;
+    }
+
+    TempFolder m_folder{"vrn_map_e2e"};
+};
+
+TEST_F(MapEndToEnd, RunsFramesOnTheSampleMapRefusesAnUnknownMapAndQuitsCleanly)
+{
+    std::vector<std::string> args = RunScriptArguments();
+    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
+    ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitFor("--- Common Initialization Complete ---", STARTUP_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", STARTUP_TIMEOUT_MS)) << server.Output();
+    const std::string &out = server.Output();
+    EXPECT_NE(std::string::npos, out.find("Server: mp_room\n")) << out;
+
+    // Two listings in a row: frames keep running.
+    size_t at = ListEntitiesFrom(server, out.find("------- Game Initialization -------"));
+    at = ListEntitiesFrom(server, at);
+
+    ASSERT_TRUE(server.Type("map no_such_map"));
+    ASSERT_TRUE(server.WaitFor("Can't find map \"no_such_map\".\n", FRAME_TIMEOUT_MS, at)) << server.Output();
+    at = server.Output().find("Can't find map \"no_such_map\".\n", at);
+    ListEntitiesFrom(server, at);
+
+    ASSERT_TRUE(server.Type("quit"));
+    ASSERT_TRUE(server.WaitForExit(QUIT_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
+    const std::string &final = server.Output();
+    const size_t shutdown = final.find("----- Server Shutdown -----");
+    EXPECT_NE(std::string::npos, shutdown) << final;
+    EXPECT_NE(std::string::npos, final.find("==== ShutdownGame (1) ====", shutdown)) << final;
+    EXPECT_EQ(std::string::npos, final.find("ASSERTION FAILURE")) << final;
+}
+
+} // namespace
