@@ -50,6 +50,9 @@ static void Fuzz_SaveInput()
 extern "C" void _Exit(int status) noexcept
 {
     if (s_input.load() && __sanitizer_acquire_crash_state()) {
+        // The input's prints hold the engine's own report (an assertion, a fatal error).
+        if (s_prints)
+            std::fputs(s_prints->Text().c_str(), stderr);
         std::fprintf(stderr, "==%d== ERROR: the engine ended the process (status %d) while running the input\n",
                      getpid(), status);
         __sanitizer_print_stack_trace();

@@ -1,9 +1,10 @@
 #pragma once
 // The part every fuzz target shares. libFuzzer calls the harness, which brings the engine core
-// up once (no assertion handler: a failed assertion aborts and libFuzzer keeps the input), runs
-// each input under a recovery point (a Com_Error drop is the parser's normal refusal) and keeps
-// the engine's prints off the terminal (VRN_FUZZ_PRINTS=1 lets them through). An engine that
-// ends the process while an input runs (Sys_Error, out of memory) is a finding too.
+// up once with no assertion handler (a failed assertion ends the process), runs each input
+// under a recovery point (a Com_Error drop is the parser's normal refusal) and keeps the
+// engine's prints off the terminal (VRN_FUZZ_PRINTS=1 lets them through). An engine that ends
+// the process while an input runs (an assertion, Sys_Error, out of memory) is a finding: the
+// harness prints the input's prints and a stack and keeps the input as libFuzzer keeps a crash.
 //
 // A target is one file, fuzz/<name>.cpp, that defines the three functions below, and one line
 // vrn_fuzz_target(<name>) in fuzz/CMakeLists.txt. "<name> -write_seeds=DIR" writes its seeds.
