@@ -4,8 +4,10 @@
 
 #include "support/bsp_writer.h"
 
+// Maps name material files, which the loaders read through the file system.
 void Fuzz_Init()
 {
+    Fuzz_StartFileSystem(true);
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)
