@@ -707,6 +707,198 @@ void SendWatchElementHeader(int inst, int request, const char *text, unsigned in
     U32(static_cast<unsigned int>(type));
 }
 
+// Child lists
+
+struct ChildRow {
+    std::string name;
+    int64_t number; // integer array keys sort by value
+    bool numeric;
+    float usage;
+    int type;
+    unsigned int id;
+    const char *pos; // functions and threads show their place
+    std::string text;
+};
+
+bool RowLess(const ChildRow &a, const ChildRow &b)
+{
+    if (a.numeric && b.numeric)
+        return a.number < b.number;
+    if (a.numeric != b.numeric)
+        return a.numeric;
+    return I_stricmp(a.name.c_str(), b.name.c_str()) < 0;
+}
+
+void WritePlace(scriptInstance_t inst, const char *pos)
+{
+    const objFileInfo_t *file = pos && pos != g_endCodePos ? FileOfPos(inst, pos) : nullptr;
+    int index = 0;
+    unsigned int key;
+    if (file)
+        Scr_GetFunctionFromCodePos(inst, pos, &index, &key);
+    const int line = LineOfPos(file, pos);
+    Str(file ? file->name : "");
+    U32(static_cast<unsigned int>(index));
+    U32(static_cast<unsigned int>(line < 0 ? 0 : line));
+}
+
+void SendRows(scriptInstance_t inst, int request, unsigned int parent, const std::vector<ChildRow> &rows)
+{
+    Begin(DEBUG_MSG_CHILD_LIST);
+    U32(static_cast<unsigned int>(inst));
+    U32(static_cast<unsigned int>(request));
+    U32(static_cast<unsigned int>(rows.size()));
+    U32(parent);
+    for (const ChildRow &row : rows) {
+        Float(row.usage);
+        U32(static_cast<unsigned int>(row.type));
+        Str(row.name.c_str());
+        U32(row.id);
+        if (row.pos)
+            WritePlace(inst, row.pos);
+        else
+            Str(row.text.c_str());
+    }
+    End();
+}
+
+bool ValidObject(scriptInstance_t inst, unsigned int id)
+{
+    return id && id < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)) && !IsObjectFree(inst, id);
+}
+
+std::vector<ChildRow> ThreadRows(scriptInstance_t inst, unsigned int object)
+{
+    std::vector<unsigned int> ids(static_cast<size_t>(VARIABLELIST_PARENT_SIZE(inst)));
+    const int count = object ? Scr_FindAllThreadsOfObject(inst, object, ids.data(), 0) : Scr_FindAllThreads(inst, ids.data());
+    std::vector<ChildRow> rows;
+    for (int i = 0; i < count; ++i) {
+        const char *pos = Scr_GetThreadPos(inst, ids[i]);
+        if (!pos)
+            continue;
+        ChildRow row{};
+        row.name = va("$thread_%d", static_cast<int>(ids[i]));
+        row.usage = Scr_GetObjectUsage(inst, ids[i]);
+        row.type = GetObjectType(inst, ids[i]);
+        row.id = ids[i] | static_cast<unsigned int>(THREAD_LIST_ID) << 16;
+        row.pos = pos;
+        // Threads sort by the function they are in.
+        row.text = Scr_GetFunctionNameOfPos(inst, pos);
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const ChildRow &a, const ChildRow &b) { return I_stricmp(a.text.c_str(), b.text.c_str()) < 0; });
+    return rows;
+}
+
+std::vector<ChildRow> NotifyRows(scriptInstance_t inst, unsigned int thread)
+{
+    std::vector<unsigned int> names(static_cast<size_t>(VARIABLELIST_PARENT_SIZE(inst)));
+    const int count = Scr_GetThreadWaitNotifies(inst, thread, names.data());
+    std::vector<ChildRow> rows;
+    for (int i = 0; i < count; ++i) {
+        ChildRow row{};
+        row.name = "endon";
+        row.text = names[i] ? SL_ConvertToString(names[i]) : "";
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string FieldName(scriptInstance_t inst, unsigned int object, unsigned int name, ChildRow *row)
+{
+    if (GetObjectType(inst, object) == VAR_ARRAY) {
+        const VariableValue key = Scr_GetArrayIndexValue(inst, name);
+        if (key.type == VAR_INTEGER) {
+            row->numeric = true;
+            row->number = key.u.intValue;
+            return va("%d", key.u.intValue);
+        }
+        if (key.type == VAR_STRING)
+            return SL_ConvertToString(key.u.stringValue);
+        return va("$%u", key.u.pointerValue);
+    }
+    if (name && name <= Scr_GetCanonicalStringCount())
+        return Scr_GetCanonicalString(name);
+    return "!!ERROR:UNDEFINED!!";
+}
+
+std::vector<ChildRow> FieldRows(scriptInstance_t inst, unsigned int object)
+{
+    const size_t room = static_cast<size_t>(VARIABLELIST_PARENT_SIZE(inst)) + VARIABLELIST_CHILD_SIZE(inst);
+    std::vector<unsigned int> names(room), ids(room);
+    const int count = Scr_GetObjectFieldNames(inst, object, names.data(), ids.data());
+    const bool array = GetObjectType(inst, object) == VAR_ARRAY;
+    std::vector<ChildRow> rows;
+    for (int i = 0; i < count; ++i) {
+        ChildRow row{};
+        row.name = FieldName(inst, object, names[i], &row);
+        VariableValue value = array ? Scr_EvalVariable(inst, ids[i]) : Scr_GetObjectFieldValue(inst, object, names[i]);
+        row.type = value.type == VAR_POINTER ? GetObjectType(inst, value.u.pointerValue) : value.type;
+        if (value.type == VAR_POINTER) {
+            row.usage = Scr_GetObjectUsage(inst, value.u.pointerValue);
+            row.id = value.u.pointerValue | 1u << 16;
+        } else if (value.type != VAR_UNDEFINED) {
+            row.usage = Scr_GetEntryUsage(inst, &value) + 1.0f;
+        }
+        if (value.type == VAR_FUNCTION)
+            row.pos = value.u.codePosValue;
+        else
+            row.text = ValueText(inst, 0, value, WATCH_TEXT_MAX);
+        Scr_RemoveRefToValue(inst, &value);
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end(), RowLess);
+    std::vector<unsigned int> threads(static_cast<size_t>(VARIABLELIST_PARENT_SIZE(inst)));
+    if (Scr_FindAllThreadsOfObject(inst, object, threads.data(), 0) > 0) {
+        ChildRow row{};
+        row.name = "$threads";
+        row.type = VAR_THREAD_LIST;
+        row.id = object | static_cast<unsigned int>(ALL_THREADS_ID) << 16;
+        rows.insert(rows.begin(), row);
+    }
+    return rows;
+}
+
+std::vector<ChildRow> EntityRows(scriptInstance_t inst)
+{
+    enum : size_t { MAX_ENTITY_ROWS = 2000 };
+    std::vector<ChildRow> rows;
+    for (int id = 1; id < VARIABLELIST_PARENT_SIZE(inst) && rows.size() < MAX_ENTITY_ROWS; ++id) {
+        if (IsObjectFree(inst, static_cast<unsigned int>(id)) || GetObjectType(inst, static_cast<unsigned int>(id)) != VAR_ENTITY)
+            continue;
+        ChildRow row{};
+        const char letter = Scr_GetEntityClassId(inst, static_cast<unsigned int>(id));
+        row.numeric = false;
+        row.number = static_cast<int64_t>(letter) << 32 | Scr_GetEntityNum(inst, static_cast<unsigned int>(id));
+        row.name = va("$%c%d", letter, Scr_GetEntityNum(inst, static_cast<unsigned int>(id)));
+        row.usage = Scr_GetObjectUsage(inst, static_cast<unsigned int>(id));
+        row.type = VAR_ENTITY;
+        row.id = static_cast<unsigned int>(id);
+        row.text = row.name;
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end(), [](const ChildRow &a, const ChildRow &b) { return a.number < b.number; });
+    return rows;
+}
+
+void SendChildList(scriptInstance_t inst, int request, unsigned int packed)
+{
+    if (packed < 0x10000)
+        return;
+    const unsigned int high = packed >> 16;
+    const unsigned int low = packed & 0xFFFF;
+    if (high == THREAD_LIST_ID) {
+        if (ValidObject(inst, low))
+            SendRows(inst, request, packed, NotifyRows(inst, low));
+    } else if (high == ALL_THREADS_ID) {
+        if (!low || ValidObject(inst, low))
+            SendRows(inst, request, packed, ThreadRows(inst, low));
+    } else if (ValidObject(inst, low)) {
+        SendRows(inst, request, packed, FieldRows(inst, low));
+    }
+}
+
 void WatchElement(scriptInstance_t inst, const char *text, int request)
 {
     scrDebuggerGlob_t &g = gScrDebuggerGlob[inst];
@@ -720,6 +912,24 @@ void WatchElement(scriptInstance_t inst, const char *text, int request)
         SendWatchElementHeader(inst, request, text, 0, 0.0f, 0);
         Str("");
         End();
+        return;
+    }
+    if (!I_stricmp(text, "$threads")) {
+        SendWatchElementHeader(inst, request, text, 0, 0.0f, VAR_THREAD_LIST);
+        Str("");
+        End();
+        SendRows(inst, request, static_cast<unsigned int>(ALL_THREADS_ID) << 16, ThreadRows(inst, 0));
+        return;
+    }
+    if (!I_stricmp(text, "$ents")) {
+        const std::vector<ChildRow> rows = EntityRows(inst);
+        float usage = 0.0f;
+        for (const ChildRow &row : rows)
+            usage += row.usage;
+        SendWatchElementHeader(inst, request, text, 0, usage, VAR_ENT_LIST);
+        Str("");
+        End();
+        SendRows(inst, request, static_cast<unsigned int>(VAR_ENT_LIST) << 16, rows);
         return;
     }
     ScrDebugExpression expr{};
@@ -739,8 +949,15 @@ void WatchElement(scriptInstance_t inst, const char *text, int request)
         const unsigned int id = object ? value.u.pointerValue : 0;
         SendWatchElementHeader(inst, request, text, id, object ? Scr_GetObjectUsage(inst, id) : 0.0f,
                                object ? GetObjectType(inst, id) : value.type);
-        Str(ValueText(inst, g.currentThread, value, WATCH_TEXT_MAX).c_str());
+        if (value.type == VAR_FUNCTION)
+            WritePlace(inst, value.u.codePosValue);
+        else if (object && (GetObjectType(inst, id) >= VAR_THREAD && GetObjectType(inst, id) <= VAR_CHILD_THREAD))
+            WritePlace(inst, Scr_GetThreadPos(inst, id));
+        else
+            Str(ValueText(inst, g.currentThread, value, WATCH_TEXT_MAX).c_str());
         End();
+        if (object)
+            SendRows(inst, request, id | 1u << 16, FieldRows(inst, id));
         Scr_ReleaseDebugValue(inst, &value);
     }
     Scr_FreeDebugExpr(inst, &expr);
@@ -933,11 +1150,13 @@ bool ProcessCommand(scriptInstance_t inst, int type)
         WatchElement(inst, text.c_str(), request);
         return true;
     }
-    case 20:
-        Sys_ReadDebugSocketInt();
-        Sys_ReadDebugSocketInt();
+    case 20: {
+        const int request = Sys_ReadDebugSocketInt();
+        const unsigned int packed = static_cast<unsigned int>(Sys_ReadDebugSocketInt());
         Sys_ClearDebugSocketMessageType();
+        SendChildList(inst, request, packed);
         return true;
+    }
     case 21: {
         const std::string text = ReadText();
         Sys_ClearDebugSocketMessageType();

@@ -169,4 +169,62 @@ TEST_F(ScriptDebuggerTest, MapRestartWhileStoppedEndsTheBreakLoop)
     EXPECT_FALSE(Scr_IsDebuggerStopped(kServer));
 }
 
+TEST_F(ScriptDebuggerTest, LevelWatchStopsWhenItsValueChanges)
+{
+    LoadFile();
+    m_tool.Attach();
+    m_tool.Command({"8", "0", "level.a", "7"});
+    Update();
+    EXPECT_TRUE(m_tool.Saw(ScrDebuggerTool::Text("Adding Watch for \"level.a\"\n")));
+    m_tool.Command({"3"});
+    m_tool.StartPump();
+    Run(m_main);
+    m_tool.StopPump();
+    const std::string stopped = std::string(1, DEBUG_MSG_STOPPED_WATCH) + ScrDebuggerTool::Text("maps/mp/dbg.gsc");
+    const std::string output = m_tool.Output();
+    const size_t at = output.find(stopped);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(output.find(stopped, at + 1), std::string::npos) << "one change, one stop";
+    EXPECT_EQ(FieldInt("c"), 3);
+    // A watch text that does not compile is refused with the id.
+    m_tool.Command({"8", "0", "level.", "8"});
+    Update();
+    EXPECT_TRUE(m_tool.Saw(ScrDebuggerTool::Message(DEBUG_MSG_BREAKPOINT_ID, {8})));
+}
+
+TEST_F(ScriptDebuggerTest, ChildListOfTheLevelShowsItsFieldsSorted)
+{
+    LoadFile();
+    Run(m_main);
+    m_tool.Attach();
+    const unsigned int packed = gScrVarPub[kServer].levelId | 1u << 16;
+    m_tool.Command({"20", "11", std::to_string(packed)});
+    // A packed id below 65,536 gets no reply.
+    m_tool.Command({"20", "12", "5"});
+    Update();
+    const std::string output = m_tool.Output();
+    const std::string head = ScrDebuggerTool::Message(DEBUG_MSG_CHILD_LIST, {0, 11, 3, packed});
+    const size_t at = output.find(head);
+    ASSERT_NE(at, std::string::npos);
+    const size_t a = output.find(ScrDebuggerTool::Text("a"), at);
+    const size_t b = output.find(ScrDebuggerTool::Text("b"), at);
+    const size_t c = output.find(ScrDebuggerTool::Text("c"), at);
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_NE(output.find(ScrDebuggerTool::Text("3"), at), std::string::npos);
+    EXPECT_EQ(output.find(ScrDebuggerTool::Message(DEBUG_MSG_CHILD_LIST, {0, 12})), std::string::npos);
+}
+
+TEST_F(ScriptDebuggerTest, CommandsNamingNoInstanceAreIgnored)
+{
+    LoadFile();
+    m_tool.Attach();
+    m_tool.Command({"7", "5", "maps/mp/dbg.gsc", "0", "3"});
+    m_tool.Command({"6", "-1"});
+    m_tool.Command({"1"});
+    Update();
+    EXPECT_TRUE(m_tool.Saw(ScrDebuggerTool::Message(DEBUG_MSG_BREAKPOINT_ID, {3})));
+    EXPECT_TRUE(m_tool.Saw(ScrDebuggerTool::Message(DEBUG_MSG_PROTOCOL, {SCR_DEBUGGER_PROTOCOL})));
+}
+
 } // namespace
