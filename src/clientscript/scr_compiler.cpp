@@ -304,26 +304,6 @@ bool EmitOrEvalExpressionList(scriptInstance_t inst, ScrNode primitive, CompileV
     return false;
 }
 
-bool ParseDecimal(const char *text, int *value)
-{
-    if (!*text)
-        return false;
-    for (const char *p = text; *p; ++p) {
-        if (*p < '0' || *p > '9')
-            return false;
-    }
-    *value = std::atoi(text);
-    return true;
-}
-
-bool IsThreadReference(scriptInstance_t inst, int id)
-{
-    if (id < 1 || id >= VARIABLELIST_PARENT_SIZE(inst) || IsObjectFree(inst, static_cast<unsigned int>(id)))
-        return false;
-    const int type = GetObjectType(inst, static_cast<unsigned int>(id));
-    return (type >= VAR_THREAD && type <= VAR_CHILD_THREAD) || type == VAR_DEAD_THREAD;
-}
-
 // "$" names: threads "$t<id>" and entities "$<class letter><number>".
 void EmitObject(scriptInstance_t inst, ScrNode object)
 {
@@ -335,7 +315,7 @@ void EmitObject(scriptInstance_t inst, ScrNode object)
     const char *name = SL_ConvertToString(object[1]);
     int number = 0;
     if (name[0] == 't') {
-        if (!ParseDecimal(name + 1, &number) || !IsThreadReference(inst, number)) {
+        if (!Scr_ParseDecimal(name + 1, &number) || !Scr_IsThreadReference(inst, number)) {
             CompileError(inst, pos, "bad expression");
             return;
         }
@@ -622,4 +602,24 @@ void Scr_CompileStatement(scriptInstance_t inst, ScrNode statement)
 void TRACK_scr_compiler_glob()
 {
     track_static_alloc(gScrCompileGlob, sizeof(gScrCompileGlob), "gScrCompileGlob", TRACK_SCRIPT);
+}
+
+bool Scr_ParseDecimal(const char *text, int *value)
+{
+    if (!*text)
+        return false;
+    for (const char *p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+    }
+    *value = std::atoi(text);
+    return true;
+}
+
+bool Scr_IsThreadReference(scriptInstance_t inst, int id)
+{
+    if (id < 1 || id >= VARIABLELIST_PARENT_SIZE(inst) || IsObjectFree(inst, static_cast<unsigned int>(id)))
+        return false;
+    const int type = GetObjectType(inst, static_cast<unsigned int>(id));
+    return (type >= VAR_THREAD && type <= VAR_CHILD_THREAD) || type == VAR_DEAD_THREAD;
 }

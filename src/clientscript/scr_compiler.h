@@ -14,4 +14,9 @@ void Scr_CompileStatement(scriptInstance_t inst, ScrNode statement);
 // The name of a plain call of a name without a file part, or 0.
 unsigned int Scr_GetBuiltinCallName(scriptInstance_t inst, ScrNode callTarget);
 
+// The decimal number that a "$" name ends with: digits only.
+bool Scr_ParseDecimal(const char *text, int *value);
+// A live or removed thread object that "$t<id>" may name.
+bool Scr_IsThreadReference(scriptInstance_t inst, int id);
+
 void TRACK_scr_compiler_glob();

@@ -333,22 +333,31 @@ void SendSelf(scriptInstance_t inst)
     End();
 }
 
-void WritePosition(scriptInstance_t inst, const char *pos)
+// The file, export index and 0-based line of a code position: "", 0, 0 in no loaded file.
+struct CodePlace {
+    const char *file;
+    int index;
+    int line;
+};
+
+CodePlace PlaceOf(scriptInstance_t inst, const char *pos)
 {
     const objFileInfo_t *file = pos && pos != g_endCodePos ? FileOfPos(inst, pos) : nullptr;
-    if (!file) {
-        Str("");
-        U32(0);
-        U32(0);
-        return;
-    }
+    if (!file)
+        return {"", 0, 0};
     int index = 0;
     unsigned int key;
     Scr_GetFunctionFromCodePos(inst, pos, &index, &key);
     const int line = LineOfPos(file, pos);
-    Str(file->name);
-    U32(static_cast<unsigned int>(line < 0 ? 0 : line));
-    U32(static_cast<unsigned int>(index));
+    return {file->name, index, line < 0 ? 0 : line};
+}
+
+void WritePosition(scriptInstance_t inst, const char *pos)
+{
+    const CodePlace place = PlaceOf(inst, pos);
+    Str(place.file);
+    U32(static_cast<unsigned int>(place.line));
+    U32(static_cast<unsigned int>(place.index));
 }
 
 void SendCallStack(scriptInstance_t inst, const char *pos)
@@ -731,15 +740,10 @@ bool RowLess(const ChildRow &a, const ChildRow &b)
 
 void WritePlace(scriptInstance_t inst, const char *pos)
 {
-    const objFileInfo_t *file = pos && pos != g_endCodePos ? FileOfPos(inst, pos) : nullptr;
-    int index = 0;
-    unsigned int key;
-    if (file)
-        Scr_GetFunctionFromCodePos(inst, pos, &index, &key);
-    const int line = LineOfPos(file, pos);
-    Str(file ? file->name : "");
-    U32(static_cast<unsigned int>(index));
-    U32(static_cast<unsigned int>(line < 0 ? 0 : line));
+    const CodePlace place = PlaceOf(inst, pos);
+    Str(place.file);
+    U32(static_cast<unsigned int>(place.index));
+    U32(static_cast<unsigned int>(place.line));
 }
 
 void SendRows(scriptInstance_t inst, int request, unsigned int parent, const std::vector<ChildRow> &rows)
@@ -880,6 +884,48 @@ std::vector<ChildRow> EntityRows(scriptInstance_t inst)
     }
     std::sort(rows.begin(), rows.end(), [](const ChildRow &a, const ChildRow &b) { return a.number < b.number; });
     return rows;
+}
+
+// The thread usage report: a row per saved thread and per caller position saved in it; the
+// values between two positions count for the row above them.
+void SendThreadUsage(scriptInstance_t inst)
+{
+    struct UsageRow {
+        const char *pos;
+        float usage;
+        float endon;
+        unsigned int thread;
+        unsigned int frame;
+    };
+    std::vector<UsageRow> rows;
+    for (const VariableStackBuffer *stack : Scr_GetSavedStacks(inst)) {
+        UsageRow row{stack->pos, 0.0f, Scr_GetEndonUsage(inst, stack->localId), stack->localId, 0};
+        const char *slots = reinterpret_cast<const char *>(stack) + SCR_STACK_ARCHIVE_HEADER_SIZE;
+        for (int i = stack->size - 1; i >= 0; --i) {
+            VariableValue value;
+            value.type = static_cast<uint8_t>(slots[SCR_STACK_ARCHIVE_SLOT_SIZE * i]);
+            std::memcpy(&value.u, slots + SCR_STACK_ARCHIVE_SLOT_SIZE * i + 1, 4);
+            if (value.type == VAR_CODEPOS) {
+                rows.push_back(row);
+                row = {value.u.codePosValue, 0.0f, 0.0f, stack->localId, row.frame + 1};
+            } else {
+                row.usage += Scr_GetEntryUsage(inst, &value);
+            }
+        }
+        rows.push_back(row);
+    }
+    Begin(DEBUG_MSG_THREAD_USAGE);
+    U32(static_cast<unsigned int>(inst));
+    U32(static_cast<unsigned int>(rows.size()));
+    for (const UsageRow &row : rows) {
+        WritePlace(inst, row.pos);
+        U32(1);
+        U32(static_cast<unsigned int>(row.usage));
+        U32(static_cast<unsigned int>(row.endon));
+        U32(row.thread);
+        U32(row.frame);
+    }
+    End();
 }
 
 void SendChildList(scriptInstance_t inst, int request, unsigned int packed)
@@ -1341,10 +1387,7 @@ void Scr_UpdateDebugger(scriptInstance_t inst)
     scrDebuggerGlob_t &g = gScrDebuggerGlob[inst];
     if (g.usageReportRequested) {
         g.usageReportRequested = false;
-        Begin(DEBUG_MSG_THREAD_USAGE);
-        U32(static_cast<unsigned int>(inst));
-        U32(0);
-        End();
+        SendThreadUsage(inst);
     }
     if (!g.debugger_inited_system)
         return;

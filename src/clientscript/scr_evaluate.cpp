@@ -65,34 +65,18 @@ unsigned int CanonicalOf(unsigned int name)
     return 0;
 }
 
-bool ParseDecimal(const char *text, int *value)
-{
-    if (!*text)
-        return false;
-    for (const char *p = text; *p; ++p) {
-        if (*p < '0' || *p > '9')
-            return false;
-    }
-    *value = std::atoi(text);
-    return true;
-}
-
 ScrNode RewriteObject(scriptInstance_t inst, ScrNode object)
 {
     const char *name = SL_ConvertToString(object[1]);
     int n = 0;
     if (name[0] == 't') {
-        if (!ParseDecimal(name + 1, &n) || n < 1 || n >= VARIABLELIST_PARENT_SIZE(inst) ||
-            IsObjectFree(inst, static_cast<unsigned int>(n)))
-            throw RewriteFailed{};
-        const int type = GetObjectType(inst, static_cast<unsigned int>(n));
-        if (!((type >= VAR_THREAD && type <= VAR_CHILD_THREAD) || type == VAR_DEAD_THREAD))
+        if (!Scr_ParseDecimal(name + 1, &n) || !Scr_IsThreadReference(inst, n))
             throw RewriteFailed{};
         Scr_AddRefToObject(inst, static_cast<unsigned int>(n));
         return debugger_node1(EVAL_thread_ref, static_cast<uint32_t>(n));
     }
     if (name[0] == 'a') {
-        if (!ParseDecimal(name + 1, &n) || (n == 0 && std::strcmp(name + 1, "0")))
+        if (!Scr_ParseDecimal(name + 1, &n) || (n == 0 && std::strcmp(name + 1, "0")))
             throw RewriteFailed{};
         return debugger_node1(EVAL_argument, static_cast<uint32_t>(n));
     }
@@ -277,6 +261,7 @@ private:
     VariableValue Truth(ScrNode node);
     VariableValue Vector(ScrNode node);
     VariableValue Call(ScrNode node);
+    void PopTo(VariableValue *base);
 
     scriptInstance_t m_inst;
     unsigned int m_thread;
@@ -440,6 +425,16 @@ VariableValue Evaluator::Vector(ScrNode node)
     return Failed() ? Scr_UndefinedValue() : v[0];
 }
 
+// Drops the values pushed above base.
+void Evaluator::PopTo(VariableValue *base)
+{
+    scrVmPub_t &vm = gScrVmPub[m_inst];
+    while (vm.top != base) {
+        Scr_RemoveRefToValue(m_inst, vm.top);
+        --vm.top;
+    }
+}
+
 VariableValue Evaluator::Call(ScrNode node)
 {
     scrVmPub_t &vm = gScrVmPub[m_inst];
@@ -457,10 +452,7 @@ VariableValue Evaluator::Call(ScrNode node)
     for (size_t i = args.size(); i-- > 0;) {
         const VariableValue v = Eval(args[i]);
         if (Failed()) {
-            while (vm.top != base) {
-                Scr_RemoveRefToValue(m_inst, vm.top);
-                --vm.top;
-            }
+            PopTo(base);
             return v;
         }
         *++vm.top = v;
@@ -478,10 +470,7 @@ VariableValue Evaluator::Call(ScrNode node)
             Scr_RemoveRefToObject(m_inst, object.u.pointerValue);
         }
         if (Failed()) {
-            while (vm.top != base) {
-                Scr_RemoveRefToValue(m_inst, vm.top);
-                --vm.top;
-            }
+            PopTo(base);
             return Scr_UndefinedValue();
         }
     }
@@ -507,10 +496,7 @@ VariableValue Evaluator::Call(ScrNode node)
         vm.inparamcount = 0;
     }
     Scr_ClearOutParams(m_inst);
-    while (vm.top != base) {
-        Scr_RemoveRefToValue(m_inst, vm.top);
-        --vm.top;
-    }
+    PopTo(base);
     vm.outparamcount = 0;
     return result;
 }

@@ -227,4 +227,23 @@ TEST_F(ScriptDebuggerTest, CommandsNamingNoInstanceAreIgnored)
     EXPECT_TRUE(m_tool.Saw(ScrDebuggerTool::Message(DEBUG_MSG_PROTOCOL, {SCR_DEBUGGER_PROTOCOL})));
 }
 
+TEST_F(ScriptDebuggerTest, PendingExpressionsEvaluateAndStatementsRun)
+{
+    LoadFile();
+    Run(m_main);
+    m_tool.Attach();
+    m_tool.Command({"26", "level.a + 1", "0"});
+    m_tool.Command({"26", "level.a = 5;", "0"});
+    m_tool.Command({"26", "if (", "0"});
+    m_tool.Command({"52"});
+    Update();
+    Update();
+    EXPECT_TRUE(m_tool.Saw(std::string(1, DEBUG_MSG_EXPRESSION) + ScrDebuggerTool::Text("2")));
+    EXPECT_TRUE(m_tool.Saw(std::string(1, DEBUG_MSG_EXPRESSION) + ScrDebuggerTool::Text("<ok>")));
+    EXPECT_TRUE(m_tool.Saw(std::string(1, DEBUG_MSG_EXPRESSION) +
+                           ScrDebuggerTool::Text("parse error - bad statement or expression")));
+    EXPECT_TRUE(m_tool.Saw(ScrDebuggerTool::Message(DEBUG_MSG_THREAD_USAGE, {0, 0})));
+    EXPECT_EQ(FieldInt("a"), 5);
+}
+
 } // namespace
