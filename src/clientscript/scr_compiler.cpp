@@ -455,10 +455,17 @@ bool EmitOrEvalPrimitive(scriptInstance_t inst, ScrNode primitive, uint32_t pos,
     case ENUM_empty_array: EmitOpcode(inst, OP_PushEmptyArray); return false;
     case ENUM_animation:
     case ENUM_tree_animation: {
+        const uint32_t namePos = primitive[0] == ENUM_animation ? primitive[2] : primitive[3];
         EmitOpcode(inst, OP_PushAnimation);
         EmitWord(inst, 0xFFFFFFFFu);
-        if (gScrCompilePub[inst].developer_statement != SCR_DEV_IGNORE)
-            Scr_EmitAnimation(inst, gScrCompileGlob[inst].codePos, primitive[1], primitive[0] == ENUM_animation ? primitive[2] : primitive[3]);
+        if (gScrCompilePub[inst].developer_statement == SCR_DEV_IGNORE)
+            return false;
+        // In evaluation the error returns: no reference may be recorded without a tree.
+        if (!Scr_GetAnimTreeNames(inst)) {
+            CompileError(inst, namePos, "#using_animtree was not specified");
+            return false;
+        }
+        Scr_EmitAnimation(inst, gScrCompileGlob[inst].codePos, primitive[1], namePos);
         return false;
     }
     case ENUM_animtree:

@@ -162,6 +162,7 @@ TEST_F(ScriptCompilerTest, RefusedStatementsAndExpressions)
         {"level.x = $a1;", "argument expressions not supported in statements"},
         {"level.x = $t99;", "bad expression"},
         {"1.x = 2;", "not an object"},
+        {"level.x = %walk;", "#using_animtree was not specified"},
     };
     for (const Case &c : cases) {
         EXPECT_TRUE(Compile(c.text.c_str()).empty()) << c.text;
