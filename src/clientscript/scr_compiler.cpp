@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "clientscript/scr_animtree.h"
 #include "clientscript/scr_entity.h"
@@ -199,6 +200,22 @@ bool EvalPrimitiveExpression(ScrNode primitive, CompileValue *out)
     }
 }
 
+// String constants belong to the parse's string user, while the operators consume a reference
+// of each operand: each string operand gets one of its own, and a string result moves to the
+// parse's user like the literals.
+void FoldBinary(scriptInstance_t inst, int opcode, VariableValue *left, VariableValue *right)
+{
+    for (VariableValue *operand : {left, right}) {
+        if (operand->type == VAR_STRING || operand->type == VAR_LOCALIZED_STRING)
+            SL_AddRefToString(operand->u.stringValue);
+    }
+    Scr_EvalBinaryOperator(inst, opcode, left, right);
+    if (left->type == VAR_STRING || left->type == VAR_LOCALIZED_STRING) {
+        SL_AddUser(left->u.stringValue, SCR_DEBUGGER_STRING_USER);
+        SL_RemoveRefToString(left->u.stringValue);
+    }
+}
+
 bool EmitOrEvalBinary(scriptInstance_t inst, ScrNode expr, CompileValue *out)
 {
     ScrNode lhs = Scr_WordNode(expr[1]);
@@ -211,7 +228,7 @@ bool EmitOrEvalBinary(scriptInstance_t inst, ScrNode expr, CompileValue *out)
         PushPendingValue(inst, left);
         CompileValue right;
         if (EmitOrEvalExpression(inst, rhs, &right) && PopPendingValue(inst, before, &left)) {
-            Scr_EvalBinaryOperator(inst, opcode, &left.value, &right.value);
+            FoldBinary(inst, opcode, &left.value, &right.value);
             if (gScrVarPub[inst].error_message)
                 CompileError(inst, opPos, "%s", gScrVarPub[inst].error_message);
             *out = left;

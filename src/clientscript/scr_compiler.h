@@ -7,6 +7,7 @@
 enum : int {
     VALUE_STACK_SIZE = 32,
     SCR_MAX_BUILTIN_ARGS = 256,
+    SCR_DEBUGGER_STRING_USER = 2, // the string user of debugger text
 };
 
 // Compiles the statement and OP_ExitInterpreter. The caller checks the instance's error_message.

@@ -8,6 +8,7 @@
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_text_test_support.h"
 #include "universal/hunk_user.h"
 #include "universal/memtrack.h"
@@ -88,6 +89,18 @@ TEST_F(ScriptCompilerTest, PendingConstantIsEmittedBeforeTheOtherOperand)
     EXPECT_EQ(code[2], OP_SelectLevel);
     EXPECT_EQ(code[3], OP_PushField);
     EXPECT_EQ(code[6], OP_Add);
+}
+
+TEST_F(ScriptCompilerTest, FoldedStringsStayWithTheDebuggerUser)
+{
+    std::vector<uint8_t> code = Compile("level.s = \"a\" + \"b\";");
+    ASSERT_FALSE(code.empty()) << m_error;
+    EXPECT_EQ(code[0], OP_PushString);
+    uint16_t handle;
+    std::memcpy(&handle, &code[2], 2);
+    EXPECT_STREQ(SL_ConvertToString(handle), "ab");
+    EXPECT_TRUE(Compile("self notify(\"go\" - 1);").empty());
+    EXPECT_EQ(m_error, "pair 'go' and '1' has unmatching types 'string' and 'int'");
 }
 
 TEST_F(ScriptCompilerTest, UndefinedClearsAFieldButAssignsALocal)
