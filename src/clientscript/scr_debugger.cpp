@@ -1341,9 +1341,11 @@ int Scr_DebuggerBreakpointHit(scriptInstance_t inst, int opcode, VariableValue *
 {
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_DEBUGGER);
     int result = opcode;
-    if (opcode == OP_Breakpoint || opcode == OP_Breakpoint2 || opcode == OP_DebuggerErrorStop) {
+    // An error stops only where this instance's debugger runs.
+    const bool errorStop = opcode == OP_DebuggerErrorStop;
+    if (opcode == OP_Breakpoint || opcode == OP_Breakpoint2 || (errorStop && Enabled(inst))) {
         result = CodeBreakpointHit(inst, opcode, top, localId, pos);
-    } else if (Enabled(inst) && gScrDebuggerGlob[inst].currentBreakpoint) {
+    } else if (!errorStop && Enabled(inst) && gScrDebuggerGlob[inst].currentBreakpoint) {
         // A watch or notify stop: the record is the current breakpoint.
         ScrBreakpoint *bp = gScrDebuggerGlob[inst].currentBreakpoint;
         SendStoppedAt(opcode == OPCODE_WATCH_STOP ? DEBUG_MSG_STOPPED_WATCH : DEBUG_MSG_STOPPED_NOTIFY, bp,
