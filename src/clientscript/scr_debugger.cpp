@@ -91,6 +91,7 @@ struct scrDebuggerGlob_t {
     const char *stepPos;
     VariableValue *stepTop;
     int frameIndex;
+    unsigned int stopThread; // the thread that stopped; frame 0 of the call stack
 };
 
 scrDebuggerGlob_t gScrDebuggerGlob[SCRIPT_INSTANCE_MAX];
@@ -433,6 +434,7 @@ void Stop(scriptInstance_t inst, ScrBreakpoint *bp, int opcode, const char *pos,
     scrDebuggerGlob_t &g = gScrDebuggerGlob[inst];
     g.currentBreakpoint = bp;
     g.currentThread = thread;
+    g.stopThread = thread;
     g.stepOpcode = opcode;
     g.stepPos = pos;
     g.stepTop = top;
@@ -1052,8 +1054,7 @@ void SelectFrame(scriptInstance_t inst, int index)
     scrDebuggerGlob_t &g = gScrDebuggerGlob[inst];
     const scrVmPub_t &vm = gScrVmPub[inst];
     g.frameIndex = std::clamp(index, 0, std::max(vm.function_count, 0));
-    if (g.frameIndex > 0 && vm.function_count > 0)
-        g.currentThread = vm.call_frames[vm.function_count - g.frameIndex].fs.localId;
+    g.currentThread = g.frameIndex ? vm.call_frames[vm.function_count - g.frameIndex].fs.localId : g.stopThread;
     SendSelf(inst);
     SendDone();
 }
@@ -1446,6 +1447,7 @@ void Scr_InitDebuggerSystem(scriptInstance_t inst)
     g.sendFilesRequested = false;
     g.currentBreakpoint = nullptr;
     g.currentThread = 0;
+    g.stopThread = 0;
     g.atBreakpoint = false;
     g.stopRequested = false;
     g.breakRequested = false;

@@ -246,4 +246,37 @@ TEST_F(ScriptDebuggerTest, PendingExpressionsEvaluateAndStatementsRun)
     EXPECT_EQ(FieldInt("a"), 5);
 }
 
+TEST_F(ScriptDebuggerTest, SteppingOverStopsAtTheNextLine)
+{
+    LoadFile();
+    m_tool.Attach();
+    m_tool.Command({"7", "0", "maps/mp/dbg.gsc", "0", "1"});
+    Update();
+    // At the first stop the tool steps over, at the second it continues.
+    const std::string stop = std::string(1, DEBUG_MSG_STOPPED_BREAKPOINT) + ScrDebuggerTool::Text("maps/mp/dbg.gsc");
+    int stops = 0;
+    m_tool.StartPump([&] {
+        const std::string output = m_tool.Output();
+        int seen = 0;
+        for (size_t at = output.find(stop); at != std::string::npos; at = output.find(stop, at + 1))
+            ++seen;
+        if (seen > stops) {
+            stops = seen;
+            if (stops == 1)
+                m_tool.Command({"5", "1"});
+            else
+                m_tool.Command({"3"});
+        }
+    });
+    Run(m_main);
+    m_tool.StopPump();
+    EXPECT_EQ(stops, 2);
+    EXPECT_TRUE(m_tool.Saw(stop + std::string("\0\0\0\0", 4)));
+    EXPECT_TRUE(m_tool.Saw(stop + std::string("\x01\0\0\0", 4)));
+    EXPECT_EQ(FieldInt("c"), 3);
+    // The temporary record is gone: the line's byte is back.
+    const char *line1 = Scr_GetCodePosForLine(Scr_FindObjFileByName(kServer, "maps/mp/dbg.gsc"), 1);
+    EXPECT_NE(static_cast<uint8_t>(*line1), OP_Breakpoint2);
+}
+
 } // namespace
