@@ -279,4 +279,15 @@ TEST_F(ScriptDebuggerTest, SteppingOverStopsAtTheNextLine)
     EXPECT_NE(static_cast<uint8_t>(*line1), OP_Breakpoint2);
 }
 
+TEST_F(ScriptDebuggerTest, AnInstanceWithoutDeveloperTakesNoCommands)
+{
+    gScrVarPub[kServer].developer = 0;
+    LoadFile();
+    m_tool.Attach();
+    m_tool.Command({"1"});
+    Update();
+    EXPECT_FALSE(m_tool.Saw(ScrDebuggerTool::Message(DEBUG_MSG_PROTOCOL, {SCR_DEBUGGER_PROTOCOL})));
+    Sys_FlushRemoteDebugQueue();
+}
+
 } // namespace
