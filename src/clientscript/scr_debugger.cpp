@@ -1402,8 +1402,10 @@ void Scr_UpdateDebugger(scriptInstance_t inst)
     SendFilesIfRequested(inst);
     ProcessCommands(inst);
     Sys_BlockUntilSend();
-    Sys_LeaveCriticalSection(CRITSECT_SCRIPT_DEBUGGER);
+    // Debugger nodes are one list for both instances: compiles run under the section.
     EvaluatePending(inst);
+    Sys_BlockUntilSend();
+    Sys_LeaveCriticalSection(CRITSECT_SCRIPT_DEBUGGER);
 }
 
 void Scr_DebuggerSetErrorMessage(scriptInstance_t inst, const char *message)
