@@ -1,6 +1,7 @@
 #pragma once
 // Model tests: a file system over a fresh folder with useFastFile off, the files written below
 // its game folder, hunk allocators for the loaders, and model records built in memory.
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -49,6 +50,9 @@ public:
         m_parents.resize(numBones, 1);
         m_pose.resize(numBones);
         m_bounds.resize(numBones);
+        m_localQuats.resize(numBones, {0, 0, 0, 32767});
+        m_localTrans.resize(numBones, {0.0f, 0.0f, 0.0f, 0.0f});
+        m_partClass.resize(numBones, 0);
         for (DObjAnimMat &mat : m_pose) {
             memset(&mat, 0, sizeof(mat));
             mat.quat[3] = 1.0f;
@@ -58,6 +62,9 @@ public:
         m_model.parentList = m_parents.data();
         m_model.basePose = m_pose.data();
         m_model.boneBounds = m_bounds.data();
+        m_model.localQuats = reinterpret_cast<int16_t(*)[4]>(m_localQuats.data());
+        m_model.localTrans = reinterpret_cast<float(*)[4]>(m_localTrans.data());
+        m_model.partClass = m_partClass.data();
         m_model.numLods = 1;
     }
     ~InMemoryModel() { ReleaseNames(); }
@@ -128,6 +135,31 @@ public:
         m_model.collSurfCount = static_cast<int>(m_surfaces.size());
         m_model.contents |= contents;
     }
+    // The local rotation (x, y, z, w in units of 32767) and translation of a non-root bone.
+    void Local(int bone, const std::array<int16_t, 4> &quat, const XModelVec3 &trans)
+    {
+        const int k = bone - m_model.numRootBones;
+        m_localQuats[k] = quat;
+        m_localTrans[k] = {trans.x, trans.y, trans.z, 0.0f};
+    }
+    // The bone's hit box, its centre and radius as the loader derives them.
+    void Box(int bone, const XModelVec3 &mins, const XModelVec3 &maxs, uint8_t partClass = 0)
+    {
+        XBoneBounds *b = &m_bounds[bone];
+        const float lo[3] = {mins.x, mins.y, mins.z};
+        const float hi[3] = {maxs.x, maxs.y, maxs.z};
+        float radiusSquared = 0.0f;
+        for (int axis = 0; axis < 3; ++axis) {
+            b->bounds[0][axis] = lo[axis];
+            b->bounds[1][axis] = hi[axis];
+            b->offset[axis] = (lo[axis] + hi[axis]) * 0.5f;
+            const float half = hi[axis] - b->offset[axis];
+            radiusSquared += half * half;
+        }
+        b->radiusSquared = radiusSquared;
+        m_partClass[bone] = partClass;
+    }
+    XBoneBounds *Bounds(int bone) { return &m_bounds[bone]; }
     XModel *Get() { return &m_model; }
     DObjAnimMat *Pose() { return m_pose.data(); }
     uint16_t *Names() { return m_names.data(); }
@@ -139,6 +171,9 @@ private:
     std::vector<uint8_t> m_parents;
     std::vector<DObjAnimMat> m_pose;
     std::vector<XBoneBounds> m_bounds;
+    std::vector<std::array<int16_t, 4>> m_localQuats;
+    std::vector<std::array<float, 4>> m_localTrans;
+    std::vector<uint8_t> m_partClass;
     std::vector<std::vector<XCollTriangle>> m_triangles;
     std::vector<XCollSurface> m_surfaces;
 };
