@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "clientscript/scr_stringlist.h"
-#include "game/g_services_xanim.h"
+#include "game/g_services_scrvm.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "xanim/xanim.h"
@@ -296,7 +296,7 @@ template <bool Wide> static void XAnimCalcParts(XAnimPartsWalk *walk, const XAni
 // A "jumpcut" note at frame f + 1 holds the pose of frame f until the cut.
 static void XAnimApplyJumpCut(const XAnimParts *parts, XAnimKeyInfo *ki)
 {
-    const unsigned int jumpcut = GScr_GetJumpcutConst();
+    const unsigned int jumpcut = scr_const.jumpcut;
     if (!jumpcut)
         return;
     const float frames = static_cast<float>(parts->numframes);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/g_services_xanim.h"
+#include "game/g_services_scrvm.h"
 #include "support/engine_env.h"
 #include "xanim_pose_test_support.h"
 
@@ -243,13 +243,13 @@ TEST_F(XAnimCalcTest, AJumpCutHoldsTheFrameBeforeIt)
         return Eval(obj, Bits({1}))[1].trans[0];
     };
     EXPECT_NEAR(xAt(0.45f), 45.0f, 1e-3f) << "no cut before the game interns its constant";
-    GScr_LoadAnimConsts();
+    GScr_LoadGameConsts();
     EXPECT_NEAR(xAt(0.45f), 40.0f, 1e-3f);
     EXPECT_NEAR(xAt(0.49f), 40.0f, 1e-3f);
     EXPECT_NEAR(xAt(0.55f), 55.0f, 1e-3f);
     EXPECT_NEAR(xAt(0.35f), 35.0f, 1e-3f);
-    GScr_FreeAnimConsts();
-    EXPECT_EQ(GScr_GetJumpcutConst(), 0u);
+    GScr_FreeGameConsts();
+    EXPECT_EQ(scr_const.jumpcut, 0u);
 }
 
 TEST_F(XAnimCalcTest, TheLastBoneOnlyEverTakesTheBasePose)
