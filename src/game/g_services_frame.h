@@ -87,7 +87,6 @@ void G_UnlinkEntityFromTags(game_entity_t *ent);
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
 void G_FreeEntityDObj(int entnum);
-void G_DisplayEntityAnims(game_entity_t *ent, const char *header);
 
 // Combat, bots, weapons.
 void G_BotThink(game_entity_t *ent, user_cmd_t *cmd);

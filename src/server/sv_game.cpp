@@ -409,6 +409,12 @@ void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag)
         XAnimUpdateObj(obj, dtime, notifyFlag);
 }
 
+void SV_DObjDisplayAnim(game_entity_t *ent, const char *header)
+{
+    if (const DObj *obj = Com_GetServerDObj(ent->s.number))
+        XAnimDisplay(obj, header);
+}
+
 // Skeleton memory
 
 static void SV_AdvanceSkelGeneration()

@@ -61,6 +61,8 @@ bool SV_EntityTouchesBox(const vec3_t mins, const vec3_t maxs, const game_entity
 bool SV_EntityHasDObj(const game_entity_t *ent);
 // Advances the animation of the entity's model instance; nothing without one.
 void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag);
+// Prints the anim tree of the entity's model instance under the header; nothing without one.
+void SV_DObjDisplayAnim(game_entity_t *ent, const char *header);
 
 // The server's skeleton memory: one block per request, rewound at every new generation.
 void *SV_AllocSkelMemory(int size);
