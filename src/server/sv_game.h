@@ -9,6 +9,7 @@
 
 struct XModel;
 struct game_entity_t;
+struct DObj;
 struct game_client_t;
 struct server_client_t;
 
@@ -69,6 +70,10 @@ void *SV_AllocSkelMemory(int size);
 void SV_ResetSkelCache();
 int SV_GetSkelGeneration();
 int SV_GetSkelMemoryUsed();
+// True when every bone of the set is final in the instance's skeleton of the current generation;
+// otherwise a stale skeleton is replaced by a fresh one from the skeleton memory and false tells
+// the caller to compute the bones.
+bool SV_DObjCreateSkelForBones(DObj *obj, const uint32_t *partBits);
 
 // The model through the model precache, its memory from the server's hunk allocators.
 XModel *SV_XModelGet(const char *name);

@@ -4,7 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "game/g_local.h"
+#include "qcommon/cm_trace.h"
 #include "qcommon/cm_traceresults.h"
+#include "qcommon/com_dobj.h"
+#include "server/server.h"
+#include "server/sv_game.h"
+#include "server/sv_services_world.h"
 #include "xanim/dobj_utils.h"
 #include "xanim/xmodel_utils.h"
 #include "xanim_pose_test_support.h"
@@ -210,9 +216,12 @@ TEST_F(DObjTraceTest, GeometryTracesHitTheTrianglesOfPosedBones)
 namespace {
 
 // The fixture model from files: tag_upper (class 1) 32 above tag_origin, boxes of +-8; an
-// animation slides tag_upper 40 along y over one second.
+// animation slides tag_upper 40 along y over one second. The instance is the server's model
+// instance of a linked entity at (100, 0, 0) whose hit locations come from its hit boxes.
 class DObjTraceFilesTest : public XAnimPoseTest {
 protected:
+    static constexpr int kEntity = 5;
+
     void SetUp() override
     {
         XAnimPoseTest::SetUp();
@@ -224,7 +233,62 @@ protected:
             keys.push_back({0, static_cast<uint16_t>(4 * k), 0});
         Load("sway", XAnimFileWriter().Frames(11).Framerate(10).Part(
                          {"tag_upper", XAnimRotKeys::None(), XAnimTransKeys::Keys(true, {0, 0, 0}, {0, 255, 0}, keys)}));
+        Com_InitDObj();
+        m_savedEntities = sv.gentities;
+        m_savedEntitySize = sv.gentitySize;
+        sv.gentities = m_entities;
+        sv.gentitySize = sizeof(game_entity_t);
+        game_entity_t *ent = &m_entities[kEntity];
+        ent->s.number = kEntity;
+        ent->r.inuse = 1;
+        ent->r.svFlags = 0x2;
+        ent->r.contents = 0x2000000;
+        ent->r.currentOrigin[0] = 100.0f;
+        sv_gameEntityLinkFields[kEntity].contents = ent->r.contents;
+        m_map[1] = 5;
     }
+    void TearDown() override
+    {
+        Com_SafeServerDObjFree(kEntity);
+        Com_ShutdownDObj();
+        sv_gameEntityLinkFields[kEntity] = {};
+        sv.gentities = m_savedEntities;
+        sv.gentitySize = m_savedEntitySize;
+        for (XAnimTree *tree : m_trees)
+            XAnimFreeTree(tree, XAnimTestTreeFree);
+        XAnimPoseTest::TearDown();
+    }
+    DObj *ServerObject(XModel *model, XAnim_s *anims)
+    {
+        m_trees.push_back(XAnimCreateTree(anims, XAnimTestTreeAlloc));
+        DObjModel dobjModel = {};
+        dobjModel.model = model;
+        return Com_ServerDObjCreate(&dobjModel, 1, m_trees.back(), kEntity);
+    }
+    // A bullet along x at the height of tag_upper through the linked entity.
+    TraceResults Bullet(float y)
+    {
+        pointtrace_t clip = {};
+        const float start[3] = {50.0f, y, 32.0f};
+        const float end[3] = {150.0f, y, 32.0f};
+        memcpy(clip.extents.start, start, sizeof(start));
+        memcpy(clip.extents.end, end, sizeof(end));
+        CM_CalcTraceExtents(&clip.extents);
+        clip.contentmask = 0x2000000;
+        clip.traceEntityModels = 1;
+        clip.priorityMap = m_map;
+        TraceResults results = {};
+        results.fraction = 1.0f;
+        results.partIndex = TRACE_PART_INDEX_NONE;
+        SV_ClipTraceToEntities(&clip, &sv_svEntities[kEntity], &results);
+        return results;
+    }
+
+    game_entity_t m_entities[8] = {};
+    game_entity_t *m_savedEntities = nullptr;
+    int32_t m_savedEntitySize = 0;
+    std::vector<XAnimTree *> m_trees;
+    uint8_t m_map[256] = {};
 };
 
 } // namespace
@@ -233,60 +297,41 @@ TEST_F(DObjTraceFilesTest, ABulletHitsTheBoneWhereTheAnimationPutsIt)
 {
     XModel *model = XModelPrecache("twobone", XModelTestAlloc, XModelTestAllocColl);
     ASSERT_FALSE(XModelBad(model));
-    DObj *obj = Object(model, FlatList({"sway"}), 1);
+    DObj *obj = ServerObject(model, FlatList({"sway"}));
     XAnimSetGoalWeight(obj, 1, 1.0f, 0.0f, 1.0f, 0, 0, false, -1);
-    uint8_t map[256] = {};
-    map[1] = 5;
-    const float origin[3] = {100.0f, 0.0f, 0.0f};
-    std::vector<DObjAnimMat> buffer;
-    int frame = 0;
-    // The entity layer: the world segment into the entity's space (no rotation), the bones the
-    // hit-box test reads, their skeleton for this frame, then the result into the trace.
-    const auto bullet = [&](float y) {
-        const float start[3] = {50.0f - origin[0], y - origin[1], 32.0f - origin[2]};
-        const float end[3] = {150.0f - origin[0], y - origin[1], 32.0f - origin[2]};
-        PartBits bits;
-        DObjTracelinePartBits(obj, bits.data());
-        if (!DObjSkelExists(obj, frame)) {
-            buffer.assign(DObjGetAllocSkelSize(obj) / sizeof(DObjAnimMat), DObjAnimMat{});
-            DObjCreateSkel(obj, buffer.data(), frame);
-        }
-        if (!DObjSkelAreBonesUpToDate(obj, bits.data()))
-            DObjCalcSkel(obj, bits.data());
-        TraceResults results = {};
-        results.fraction = 1.0f;
-        results.partIndex = TRACE_PART_INDEX_NONE;
-        DObjTrace trace = {};
-        trace.fraction = results.fraction;
-        DObjTraceline(obj, start, end, map, &trace);
-        if (trace.fraction < results.fraction) {
-            results.fraction = trace.fraction;
-            results.partIndex = static_cast<uint16_t>(trace.partIndex);
-            results.partName = trace.partName;
-            results.partGroup = trace.partGroup;
-            memcpy(results.normal, trace.normal, sizeof(results.normal));
-        }
-        return results;
-    };
+    // A server frame: the skeletons of the last one go, the animation advances 0.05 s.
     const auto serverFrame = [&] {
+        SV_ResetSkelCache();
         XAnimUpdateWeightsObj(obj, 0.05f);
         XAnimUpdateTimeObj(obj, 0.05f, false);
-        ++frame;
     };
 
-    TraceResults hit = bullet(0.0f);
+    SV_ResetSkelCache();
+    TraceResults hit = Bullet(0.0f);
     EXPECT_EQ(hit.partIndex, 1);
     EXPECT_NEAR(hit.fraction, 0.42f, 1e-5f);
     EXPECT_EQ(hit.normal[0], -1.0f);
-    EXPECT_EQ(bullet(12.0f).partIndex, TRACE_PART_INDEX_NONE) << "the bone has not moved yet";
+    EXPECT_EQ(hit.hitType, TRACE_HITTYPE_ENTITY);
+    EXPECT_EQ(hit.hitId, kEntity);
+    EXPECT_EQ(hit.contents, 0x2000000u);
+    EXPECT_EQ(Bullet(12.0f).partIndex, TRACE_PART_INDEX_NONE) << "the bone has not moved yet";
     for (int i = 0; i < 6; ++i)
         serverFrame();
     // Six frames of 0.05 s: 0.3 of the animation, 12 units along y.
     EXPECT_NEAR(XAnimGetTime(obj->tree, 1), 0.3f, 1e-6f);
-    hit = bullet(12.0f);
+    hit = Bullet(12.0f);
     EXPECT_EQ(hit.partIndex, 1);
     EXPECT_EQ(hit.partName, model->boneNames[1]);
     EXPECT_EQ(hit.partGroup, 1);
-    EXPECT_EQ(bullet(-6.0f).partIndex, TRACE_PART_INDEX_NONE) << "the old place is empty";
-    EXPECT_EQ(bullet(19.0f).partIndex, 1);
+    EXPECT_EQ(Bullet(-6.0f).partIndex, TRACE_PART_INDEX_NONE) << "the old place is empty";
+    EXPECT_EQ(Bullet(19.0f).partIndex, 1);
+
+    // Turned a quarter about z, the entity holds tag_upper 12 units along -x of the world: the
+    // normal comes back into the world.
+    m_entities[kEntity].r.currentAngles[1] = 90.0f;
+    SV_ResetSkelCache();
+    hit = Bullet(0.0f);
+    EXPECT_EQ(hit.partIndex, 1);
+    EXPECT_NEAR(hit.normal[0], -1.0f, 1e-6f);
+    EXPECT_NEAR(hit.fraction, (88.0f - 8.0f - 50.0f) / 100.0f, 1e-5f);
 }
