@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "clientscript/scr_stringlist.h"
+#include "qcommon/com_devhost.h"
+#include "support/devhost_client.h"
 #include "support/engine_env.h"
 #include "support/xanim_tree_writer.h"
 #include "universal/com_hunk.h"
@@ -203,4 +205,60 @@ TEST_F(XAnimReadWriteTest, ABadStreamIsRefusedWithTheTreeCleared)
     // The same tree restores after a refusal.
     EXPECT_EQ(Restore(m_obj, full), "");
     EXPECT_EQ(InfosInUse(), 4);
+}
+
+namespace {
+
+std::string Le32(const void *value)
+{
+    return std::string(static_cast<const char *>(value), 4);
+}
+
+// One info's message: the anim's name and its record of depth, goal weight, weight, rate and
+// time (-1 and -1 for a node).
+std::string InfoMessage(const std::string &name, int32_t depth, float goalWeight, float weight, float rate, float time)
+{
+    return DevhostMessage(COM_DEVHOST_SYSTEM_GAME_FRAME, 2,
+                          name + Le32(&depth) + Le32(&goalWeight) + Le32(&weight) + Le32(&rate) + Le32(&time));
+}
+
+} // namespace
+
+TEST_F(XAnimReadWriteTest, TheDeveloperHostToolGetsTheTreeInfoByInfo)
+{
+    Com_DevHost_Init();
+    EngineEnv_SetBool("com_devhost", true);
+    EngineEnv_SetInt("com_devhostPort", 0);
+    Com_DevHost_Frame();
+    DevhostTestClient tool(Com_DevHost_GetListenPort());
+    ASSERT_TRUE(tool.SendMessage(0, COM_DEVHOST_CONTROL_ENABLE, std::string(1, '\x06')));
+    for (int frame = 0; frame < 200 && !Com_DevHost_IsSystemEnabled(COM_DEVHOST_SYSTEM_GAME_FRAME); ++frame)
+        Com_DevHost_Frame();
+    ASSERT_TRUE(Com_DevHost_IsSystemEnabled(COM_DEVHOST_SYSTEM_GAME_FRAME));
+
+    Weigh(m_obj, 1, 1.0f);
+    StateOf(m_obj, 1)->currentAnimTime = 0.5f;
+    DObj *bare = Object(m_model.Get(), nullptr);
+    XAnimDevHostSendFrame(COM_DEVHOST_SYSTEM_GAME_FRAME, 1234);
+    XAnimDevHostSendTree(m_obj, COM_DEVHOST_SYSTEM_GAME_FRAME, 7);
+    XAnimDevHostSendTree(bare, COM_DEVHOST_SYSTEM_GAME_FRAME, 8);
+    XAnimDevHostSendTree(m_obj, COM_DEVHOST_SYSTEM_SOUND, 9); // not a system that takes trees
+    const int32_t time = 1234;
+    const int32_t entities[2] = {7, 8};
+    const std::string expected = DevhostMessage(COM_DEVHOST_SYSTEM_GAME_FRAME, 0, Le32(&time)) +
+                                 DevhostMessage(COM_DEVHOST_SYSTEM_GAME_FRAME, 1, Le32(&entities[0])) +
+                                 InfoMessage("root", 0, 1.0f, 1.0f, -1.0f, -1.0f) +
+                                 InfoMessage("walk", 1, 1.0f, 1.0f, 1.0f, 0.5f) +
+                                 DevhostMessage(COM_DEVHOST_SYSTEM_GAME_FRAME, 1, Le32(&entities[1])) +
+                                 InfoMessage("NO TREE", 0, -1.0f, 0.0f, 0.0f, 0.0f);
+    std::string received;
+    for (int frame = 0; frame < 200 && received.size() < expected.size(); ++frame) {
+        Com_DevHost_Frame();
+        if (tool.Readable(5))
+            received += tool.Receive(expected.size() - received.size());
+    }
+    EXPECT_EQ(received, expected);
+    Com_DevHost_Shutdown();
+    EngineEnv_SetBool("com_devhost", false);
+    EngineEnv_SetInt("com_devhostPort", COM_DEVHOST_PORT);
 }
