@@ -362,28 +362,12 @@ static void XAnimClearMats(const DObj *obj, const XAnimCalcContext *context, DOb
     XAnimForEachEvalBone(obj, context, [&](int bone) { memset(&mat[bone], 0, sizeof(mat[bone])); });
 }
 
-static float XAnimQuatLengthSq(const float *q)
-{
-    return q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
-}
-
 // A rotation of length weight and the average translation times weight.
 static void XAnimNormalizeAndWeight(const DObj *obj, const XAnimCalcContext *context, float weight, DObjAnimMat *mat)
 {
     XAnimForEachEvalBone(obj, context, [&](int bone) {
         DObjAnimMat *m = &mat[bone];
-        const float s = XAnimQuatLengthSq(m->quat);
-        if (s != 0.0f) {
-            const float scale = weight * XAnimRSqrt(s);
-            for (int i = 0; i < 4; ++i)
-                m->quat[i] *= scale;
-        }
-        if (m->transWeight != 0.0f) {
-            const float scale = weight / m->transWeight;
-            for (int i = 0; i < 3; ++i)
-                m->trans[i] *= scale;
-            m->transWeight = weight;
-        }
+        XAnimNormalizeAndWeightSum(weight, m->quat, m->trans, &m->transWeight);
     });
 }
 

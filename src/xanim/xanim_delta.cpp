@@ -108,11 +108,6 @@ static unsigned int XAnimNextDeltaChild(unsigned int infoIndex, bool bUseGoalWei
     return infoIndex;
 }
 
-static float XAnimRotLengthSq(const float *rot)
-{
-    return rot[0] * rot[0] + rot[1] * rot[1] + rot[2] * rot[2] + rot[3] * rot[3];
-}
-
 // The blended children into the caller's accumulator (see XAnimCalcDeltaTree).
 static void XAnimFinishDeltaBlend(float weight, XAnimDeltaOptions options, const XAnimRotPos *target, XAnimRotPos *acc)
 {
@@ -125,21 +120,10 @@ static void XAnimFinishDeltaBlend(float weight, XAnimDeltaOptions options, const
         return;
     }
     if (options.bClear) {
-        const float s = XAnimRotLengthSq(acc->rot);
-        if (s != 0.0f) {
-            const float scale = weight * XAnimRSqrt(s);
-            for (int i = 0; i < 4; ++i)
-                acc->rot[i] *= scale;
-        }
-        if (acc->weight != 0.0f) {
-            const float scale = weight / acc->weight;
-            for (int i = 0; i < 3; ++i)
-                acc->pos[i] *= scale;
-            acc->weight = weight;
-        }
+        XAnimNormalizeAndWeightSum(weight, acc->rot, acc->pos, &acc->weight);
         return;
     }
-    const float s = XAnimRotLengthSq(target->rot);
+    const float s = XAnimQuatLengthSq(target->rot);
     if (s != 0.0f) {
         const float scale = weight * XAnimRSqrt(s);
         for (int i = 0; i < 4; ++i)

@@ -52,6 +52,29 @@ inline float XAnimRSqrt(float x)
     return y * (1.5f - 0.5f * x * y * y);
 }
 
+inline float XAnimQuatLengthSq(const float *q)
+{
+    return q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+}
+
+// A blended rotation, translation sum and translation weight made into a rotation of length
+// weight and the average translation times weight (bone matrices and root-motion sums alike).
+inline void XAnimNormalizeAndWeightSum(float weight, float *quat, float *trans, float *transWeight)
+{
+    const float s = XAnimQuatLengthSq(quat);
+    if (s != 0.0f) {
+        const float scale = weight * XAnimRSqrt(s);
+        for (int i = 0; i < 4; ++i)
+            quat[i] *= scale;
+    }
+    if (*transWeight != 0.0f) {
+        const float scale = weight / *transWeight;
+        for (int i = 0; i < 3; ++i)
+            trans[i] *= scale;
+        *transWeight = weight;
+    }
+}
+
 // Opens a named profiler event for its scope.
 class XAnimProfileEvent {
 public:

@@ -78,13 +78,8 @@ protected:
     }
     void TearDown() override
     {
-        for (DObj *obj : m_composed) {
-            XAnimTree *tree = obj->tree;
-            DObjFree(obj);
-            if (tree)
-                XAnimFreeTree(tree, XAnimTestTreeFree);
-            delete obj;
-        }
+        for (DObj *obj : m_composed)
+            FreeObject(obj);
         m_composed.clear();
         XAnimTest::TearDown();
     }
