@@ -242,7 +242,7 @@ protected:
         ent->s.number = kEntity;
         ent->r.inuse = 1;
         ent->r.svFlags = 0x2;
-        ent->r.contents = 0x2000000;
+        ent->r.contents = 0x2000001;
         ent->r.currentOrigin[0] = 100.0f;
         sv_gameEntityLinkFields[kEntity].contents = ent->r.contents;
         m_map[1] = 5;
@@ -266,15 +266,15 @@ protected:
         return Com_ServerDObjCreate(&dobjModel, 1, m_trees.back(), kEntity);
     }
     // A bullet along x at the height of tag_upper through the linked entity.
-    TraceResults Bullet(float y)
+    TraceResults Bullet(float y, float z = 32.0f, int contentmask = 0x2000000)
     {
         pointtrace_t clip = {};
-        const float start[3] = {50.0f, y, 32.0f};
-        const float end[3] = {150.0f, y, 32.0f};
+        const float start[3] = {50.0f, y, z};
+        const float end[3] = {150.0f, y, z};
         memcpy(clip.extents.start, start, sizeof(start));
         memcpy(clip.extents.end, end, sizeof(end));
         CM_CalcTraceExtents(&clip.extents);
-        clip.contentmask = 0x2000000;
+        clip.contentmask = contentmask;
         clip.traceEntityModels = 1;
         clip.priorityMap = m_map;
         TraceResults results = {};
@@ -313,7 +313,7 @@ TEST_F(DObjTraceFilesTest, ABulletHitsTheBoneWhereTheAnimationPutsIt)
     EXPECT_EQ(hit.normal[0], -1.0f);
     EXPECT_EQ(hit.hitType, TRACE_HITTYPE_ENTITY);
     EXPECT_EQ(hit.hitId, kEntity);
-    EXPECT_EQ(hit.contents, 0x2000000u);
+    EXPECT_EQ(hit.contents, 0x2000001u);
     EXPECT_EQ(Bullet(12.0f).partIndex, TRACE_PART_INDEX_NONE) << "the bone has not moved yet";
     for (int i = 0; i < 6; ++i)
         serverFrame();
@@ -334,4 +334,23 @@ TEST_F(DObjTraceFilesTest, ABulletHitsTheBoneWhereTheAnimationPutsIt)
     EXPECT_EQ(hit.partIndex, 1);
     EXPECT_NEAR(hit.normal[0], -1.0f, 1e-6f);
     EXPECT_NEAR(hit.fraction, (88.0f - 8.0f - 50.0f) / 100.0f, 1e-5f);
+
+    // Hit locations from the triangles, for a mask the models' contents meet: each bone's quad
+    // 8 units before it along x, tag_upper's where the animation has moved it (12 along y).
+    m_entities[kEntity].r.svFlags = 0x4;
+    m_entities[kEntity].r.currentAngles[1] = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        m_entities[kEntity].r.absmin[i] = m_entities[kEntity].r.currentOrigin[i] - 64.0f;
+        m_entities[kEntity].r.absmax[i] = m_entities[kEntity].r.currentOrigin[i] + 64.0f;
+    }
+    SV_ResetSkelCache();
+    EXPECT_EQ(Bullet(0.0f, 8.0f).partIndex, TRACE_PART_INDEX_NONE) << "the models hold no such contents";
+    hit = Bullet(0.0f, 8.0f, 1);
+    EXPECT_EQ(hit.partIndex, 0);
+    // The triangles stop 0.125 short of their plane.
+    EXPECT_NEAR(hit.fraction, (42.0f - 0.125f) / 100.0f, 1e-5f);
+    EXPECT_EQ(hit.normal[0], -1.0f);
+    EXPECT_EQ(hit.partGroup, 0);
+    EXPECT_EQ(Bullet(12.0f, 40.0f, 1).partIndex, 1);
+    EXPECT_EQ(Bullet(0.0f, 40.0f, 1).partIndex, TRACE_PART_INDEX_NONE);
 }
