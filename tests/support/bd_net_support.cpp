@@ -117,6 +117,36 @@ int bdTestSilentServer::drain()
     return static_cast<int>(bdTest_Drain(m_socket).size());
 }
 
+int bdTest_ReceiveForConnection(bdSocketRouter &router, bdConnection &connection)
+{
+    int handed = 0;
+    for (int read = 0; read < 200; ++read) {
+        uint8_t buffer[bdSocketRouter::MAX_DATAGRAM_SIZE];
+        bdReference<bdAddrHandle> from;
+        const int32_t received = router.receiveFrom(from, buffer, sizeof(buffer));
+        if (received == BD_NET_WOULD_BLOCK)
+            break;
+        if (received > 0 && from.notNull()) {
+            connection.receive(buffer, static_cast<uint32_t>(received));
+            ++handed;
+        }
+    }
+    return handed;
+}
+
+int bdTest_FlushConnection(bdSocketRouter &router, bdConnection &connection, int maxDatagrams)
+{
+    int sent = 0;
+    for (; sent < maxDatagrams; ++sent) {
+        uint8_t buffer[1264];
+        const uint32_t length = connection.getDataToSend(buffer, sizeof(buffer));
+        if (length == 0)
+            break;
+        router.sendTo(connection.getAddrHandle(), buffer, length);
+    }
+    return sent;
+}
+
 bdTestLossyPath::bdTestLossyPath(uint32_t seed, uint32_t dropPercent, uint32_t holdPercent)
     : m_random(seed), m_dropPercent(dropPercent), m_holdPercent(holdPercent)
 {

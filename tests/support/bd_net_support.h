@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "Nimbrel/bdConnection/bdConnection.h"
 #include "Nimbrel/bdCore/bdSocket.h"
 #include "support/bd_peer_packets.h"
 #include "support/bd_peer_support.h"
@@ -70,6 +71,12 @@ private:
     bdSocket m_socket;
     bool m_started = false;
 };
+
+// One connection's traffic through a router, as the connection store moves it: datagrams the
+// router reads go to the connection (the number handed over), and the connection's datagrams
+// go out to its handle (at most maxDatagrams; the number sent).
+int bdTest_ReceiveForConnection(bdSocketRouter &router, bdConnection &connection);
+int bdTest_FlushConnection(bdSocketRouter &router, bdConnection &connection, int maxDatagrams = 5);
 
 class bdTestLossySocket;
 

@@ -98,6 +98,8 @@ bool bdReliableSendWindow::sendEntry(Entry &entry, bdPacket &packet)
 
 void bdReliableSendWindow::getDataToSend(bdPacket &packet)
 {
+    // Entries that timed out go again now: the doubled time-out holds from their next send.
+    const float retransmitTimeout = m_retransmitTimeout;
     detectLosses();
     bool sent = false;
     for (int32_t n = m_lastAck.getValue() + 1; n < m_nextSequence.getValue(); ++n) {
@@ -125,7 +127,7 @@ void bdReliableSendWindow::getDataToSend(bdPacket &packet)
                 break;
             bdLogInfo(LOG_CHANNEL, "sent retransmit (fast retransmit) %u", static_cast<uint32_t>(n));
             sent = true;
-        } else if (entry.lastSend.getElapsedSeconds() > m_retransmitTimeout && m_bytesInFlight < m_congestionWindow) {
+        } else if (entry.lastSend.getElapsedSeconds() > retransmitTimeout && m_bytesInFlight < m_congestionWindow) {
             if (!sendEntry(entry, packet))
                 break;
             bdLogInfo(LOG_CHANNEL, "sent retransmit (rto timeout) %u", static_cast<uint32_t>(n));
