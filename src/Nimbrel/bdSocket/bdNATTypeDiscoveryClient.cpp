@@ -123,9 +123,6 @@ void bdNATTypeDiscoveryClient::handleReply(const bdAddr &sender, const void *dat
         handleTest2Reply(sender);
         return;
     case BD_NAT_DISC_RUNNING_TEST_3:
-        // Test 3 went to the secondary server: only its answer counts.
-        if (!(sender == m_secondaryServer))
-            return;
         if (reply.getMappedAddr() == m_mappedAddr) {
             bdLogInfo(LOG_CHANNEL, "Reply for test 3. Moderate NAT.");
             m_natType = BD_NAT_MODERATE;
