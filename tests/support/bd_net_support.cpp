@@ -25,21 +25,6 @@ static uint16_t bdTest_BindAt(bdSocket &socket, const char *address)
     return 0;
 }
 
-// Every datagram waiting on the socket, with its sender.
-static std::vector<std::pair<bdAddr, bdTestBytes>> bdTest_Drain(bdSocket &socket)
-{
-    std::vector<std::pair<bdAddr, bdTestBytes>> datagrams;
-    for (;;) {
-        uint8_t buffer[2048];
-        bdAddr sender;
-        const int32_t received = socket.receiveFrom(sender, buffer, sizeof(buffer));
-        if (received == BD_NET_WOULD_BLOCK)
-            return datagrams;
-        if (received >= 0)
-            datagrams.emplace_back(sender, bdTestBytes(buffer, buffer + received));
-    }
-}
-
 bdTestDiscoveryServer::bdTestDiscoveryServer()
 {
     m_port = bdTest_BindAt(m_primary, "127.0.0.1");
