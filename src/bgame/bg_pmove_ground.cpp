@@ -9,14 +9,13 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_weapons.h"
-#include "qcommon/cm_services_water.h"
+#include "qcommon/cm_tracequery.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
 enum : int {
-    WATER_HEIGHT_NONE = -131072,
     WATER_LEVEL_COUNT = 7,
     WATER_LEVEL_SWIMMING = 4,
     WATER_LEVEL_WAIST = 2,
@@ -37,7 +36,7 @@ void PM_SetWaterLevel(pmove_t *pm)
 
 int PM_GetWaterLevelForHeight(const player_state_t *ps, float waterHeight)
 {
-    if (waterHeight == static_cast<float>(WATER_HEIGHT_NONE))
+    if (waterHeight == CM_NO_WATER_HEIGHT)
         return 0;
     const float standing = static_cast<float>(Dvar_GetInt(player_standingViewHeight));
     const float shallowSetting = Dvar_GetFloat(tu6_player_shallowWaterHeight);

@@ -18,7 +18,14 @@ protected:
     void SetUp() override
     {
         BgTest::SetUp();
+        m_world.LoadCollision();
         InitPlayer(PMOVE_HANDLER_SERVER, 0.0f);
+    }
+
+    void TearDown() override
+    {
+        m_world.UnloadCollision();
+        BgTest::TearDown();
     }
 
     void InitPlayer(int handler, float z)
@@ -65,9 +72,20 @@ TEST_F(PmoveGroundTest, WaterLevelsByDepthOfTheSurfaceAboveTheFeet)
     SetFloat(tu6_player_shallowWaterHeight, 10.0f);
     EXPECT_EQ(0, PM_GetWaterLevelForHeight(&m_ps, 105.0f));
     EXPECT_EQ(1, PM_GetWaterLevelForHeight(&m_ps, 110.0f));
-    // No water is found anywhere yet.
+}
+
+TEST_F(PmoveGroundTest, WaterLevelFromTheWaterOfTheMap)
+{
     PM_SetWaterLevel(&m_pm);
     EXPECT_EQ(0, m_ps.waterLevel);
+    const vec3_t mins = {-256.0f, -256.0f, -64.0f};
+    const vec3_t maxs = {256.0f, 256.0f, 40.0f};
+    m_world.AddWater(mins, maxs);
+    PM_SetWaterLevel(&m_pm);
+    EXPECT_EQ(3, m_ps.waterLevel);
+    m_ps.origin[2] = -5.0f;
+    PM_SetWaterLevel(&m_pm);
+    EXPECT_EQ(4, m_ps.waterLevel);
 }
 
 TEST_F(PmoveGroundTest, FrictionZeroesASpeedBelowOneWithTheVerticalPart)

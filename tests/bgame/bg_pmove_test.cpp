@@ -23,9 +23,16 @@ protected:
     void SetUp() override
     {
         BgTest::SetUp();
+        m_world.LoadCollision();
         m_world.AddFloor(0.0f);
         const vec3_t origin = {0.0f, 0.0f, 0.0f};
         PmoveFakeWorld::InitPlayer(&m_pm, &m_ps, PMOVE_HANDLER_SERVER, origin, kStartTime);
+    }
+
+    void TearDown() override
+    {
+        m_world.UnloadCollision();
+        BgTest::TearDown();
     }
 
     // One step through Pmove, which carries the command into oldcmd.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "support/bsp_writer.h"
 #include "universal/com_vector.h"
 
 static PmoveFakeWorld *s_fakeWorld;
@@ -30,6 +31,7 @@ PmoveFakeWorld::PmoveFakeWorld() : m_savedWorld(s_fakeWorld)
 
 PmoveFakeWorld::~PmoveFakeWorld()
 {
+    UnloadCollision();
     memcpy(pmoveHandlers, m_savedRows, sizeof(m_savedRows));
     s_fakeWorld = m_savedWorld;
 }
@@ -90,6 +92,39 @@ int PmoveFakeWorld::AddSlope(float degrees, int sflags)
     brush.entityNum = PMOVE_ENTITYNUM_WORLD;
     m_brushes.push_back(brush);
     return static_cast<int>(m_brushes.size()) - 1;
+}
+
+int PmoveFakeWorld::AddWater(const vec3_t mins, const vec3_t maxs)
+{
+    WaterBox box;
+    Vec3Copy(mins, box.mins);
+    Vec3Copy(maxs, box.maxs);
+    m_water.push_back(box);
+    if (m_collision)
+        LoadCollision();
+    return AddBox(mins, maxs, FakeSurfaceType(FAKE_SURF_TYPE_WATER), FAKE_CONTENTS_WATER);
+}
+
+void PmoveFakeWorld::LoadCollision()
+{
+    UnloadCollision();
+    BspMapBuilder map;
+    const int solid = map.AddMaterial("fake_solid", 0, FAKE_CONTENTS_SOLID);
+    const int water = map.AddMaterial("fake_water", static_cast<uint32_t>(FakeSurfaceType(FAKE_SURF_TYPE_WATER)),
+                                      FAKE_CONTENTS_WATER);
+    std::vector<int> brushes = {map.AddBrush({-8.0f, -8.0f, -4016.0f}, {8.0f, 8.0f, -4000.0f}, solid)};
+    for (const WaterBox &box : m_water) {
+        brushes.push_back(map.AddBrush({box.mins[0], box.mins[1], box.mins[2]}, {box.maxs[0], box.maxs[1], box.maxs[2]},
+                                       water));
+    }
+    map.AddOneLeafWorld(brushes);
+    m_collision = std::make_unique<BspLoadScope>();
+    m_collision->LoadMap(map.Write());
+}
+
+void PmoveFakeWorld::UnloadCollision()
+{
+    m_collision.reset();
 }
 
 void PmoveFakeWorld::SetEntityOrigin(int entityNum, const vec3_t origin, const vec3_t angles)

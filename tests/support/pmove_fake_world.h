@@ -3,6 +3,8 @@
 // surface flags, contents and an entity number each, swept by the box trace that both rows of
 // pmoveHandlers use, with the entity origins, the stand-on rule and the player events of a side.
 // The world installs itself as rows 0 and 1 while it lives and puts the previous rows back.
+// The water query reads the collision model, so the water boxes also go into a small loaded map.
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,8 @@ struct FakeBrush {
     int entityNum;
 };
 
+class BspLoadScope;
+
 class PmoveFakeWorld {
 public:
     PmoveFakeWorld();
@@ -58,6 +62,14 @@ public:
     int AddStep(float x0, float x1, float floorZ, float height, int sflags = 0);
     // Ground rising along +x at the angle (degrees), z = 0 at x = 0, for |x|, |y| within 512.
     int AddSlope(float degrees, int sflags = 0);
+
+    // Water (contents 0x20, surface type water) for the traces and for the loaded map.
+    int AddWater(const vec3_t mins, const vec3_t maxs);
+    // Loads the map the water query reads: a small solid block far below and the water added so
+    // far (added water reloads it). Needs the engine running: call from the fixture's SetUp and
+    // unload before its TearDown.
+    void LoadCollision();
+    void UnloadCollision();
 
     // The origin and angles getEntityOrigin reports for an entity.
     void SetEntityOrigin(int entityNum, const vec3_t origin, const vec3_t angles);
@@ -92,7 +104,14 @@ private:
     void TraceBrush(const FakeBrush &brush, TraceResults *results, const vec3_t start, const vec3_t mins,
                     const vec3_t maxs, const vec3_t end);
 
+    struct WaterBox {
+        vec3_t mins;
+        vec3_t maxs;
+    };
+
     std::vector<FakeBrush> m_brushes;
+    std::vector<WaterBox> m_water;
+    std::unique_ptr<BspLoadScope> m_collision;
     std::vector<EntityPlacement> m_placements;
     std::vector<std::pair<int, int>> m_playerEvents;
     int m_traceCount = 0;
