@@ -63,6 +63,8 @@ public:
     // Ground rising along +x at the angle (degrees), z = 0 at x = 0, for |x|, |y| within 512.
     int AddSlope(float degrees, int sflags = 0);
 
+    // Changes a brush's surface flags (the ground under a player turning slick, say).
+    void SetSurfaceFlags(int brush, int sflags) { m_brushes[brush].sflags = sflags; }
     // Water (contents 0x20, surface type water) for the traces and for the loaded map.
     int AddWater(const vec3_t mins, const vec3_t maxs);
     // Loads the map the water query reads: a small solid block far below and the water added so
