@@ -15,6 +15,7 @@
 #include "game/g_services_clientthink.h"
 #include "game/g_services_pmove.h"
 #include "game/g_test_support.h"
+#include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -28,21 +29,8 @@ protected:
         m_client = m_ent->client;
         ASSERT_NE(nullptr, m_client);
         m_client->sess.connected = CON_CONNECTED;
-        player_state_t *ps = &m_client->ps;
-        ps->commandTime = kStartTime;
-        ps->clientNum = 0;
-        ps->pm_type = PM_NORMAL;
-        Vec3Set(ps->origin, -64.5f, 64.5f, 0.125f);
-        ps->gravity = 800;
-        ps->speed = 190;
-        ps->groundEntityNum = PMOVE_ENTITYNUM_NONE;
-        ps->moverEntityNum = PMOVE_ENTITYNUM_NONE;
-        ps->vehicleState.entity = PMOVE_ENTITYNUM_NONE;
-        ps->viewlocked_entNum = PMOVE_ENTITYNUM_NONE;
-        ps->meleeChargeEnt = PMOVE_ENTITYNUM_NONE;
-        ps->viewHeightTarget = 60;
-        ps->viewHeightCurrent = 60.0f;
-        ps->moveSpeedScaleMultiplier = 1.0f;
+        const vec3_t origin = {-64.5f, 64.5f, 0.125f};
+        PmoveFakeWorld::InitPlayerState(&m_client->ps, origin, kStartTime);
         m_ent->s.number = 0;
         bgs = &level_bgs;
     }

@@ -145,6 +145,18 @@ void PmoveFakeWorld::SetEntityOrigin(int entityNum, const vec3_t origin, const v
 
 void PmoveFakeWorld::InitPlayer(pmove_t *pm, player_state_t *ps, int handler, const vec3_t origin, int time)
 {
+    InitPlayerState(ps, origin, time);
+    memset(pm, 0, sizeof(*pm));
+    pm->ps = ps;
+    pm->cmd.serverTime = time;
+    pm->oldcmd.serverTime = time;
+    pm->tracemask = FAKE_PLAYER_TRACEMASK;
+    pm->handler = static_cast<uint8_t>(handler);
+    pm->localClientNum = handler == PMOVE_HANDLER_SERVER ? -1 : 0;
+}
+
+void PmoveFakeWorld::InitPlayerState(player_state_t *ps, const vec3_t origin, int time)
+{
     memset(ps, 0, sizeof(*ps));
     ps->commandTime = time;
     ps->pm_type = PM_NORMAL;
@@ -161,13 +173,6 @@ void PmoveFakeWorld::InitPlayer(pmove_t *pm, player_state_t *ps, int handler, co
     ps->moveSpeedScaleMultiplier = 1.0f;
     ps->deathYaw = 999;
     ps->clientNum = 0;
-    memset(pm, 0, sizeof(*pm));
-    pm->ps = ps;
-    pm->cmd.serverTime = time;
-    pm->oldcmd.serverTime = time;
-    pm->tracemask = FAKE_PLAYER_TRACEMASK;
-    pm->handler = static_cast<uint8_t>(handler);
-    pm->localClientNum = handler == PMOVE_HANDLER_SERVER ? -1 : 0;
 }
 
 // One brush against the box swept from start to end; keeps the nearer hit.

@@ -82,6 +82,8 @@ public:
     // A living player standing at origin, with a pmove record for the side (handler) and command
     // time time: speed 190, gravity 800, no ground, mover or vehicle, standing view height.
     static void InitPlayer(pmove_t *pm, player_state_t *ps, int handler, const vec3_t origin, int time);
+    // The player state alone.
+    static void InitPlayerState(player_state_t *ps, const vec3_t origin, int time);
 
     // The sweep itself (what both rows' trace slot does).
     void Trace(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
