@@ -62,10 +62,15 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
     pmove_t pm;
     G_SetupPmove(&pm, client, cmd);
     BG_PlayerMove(&pm);
-    BG_PlayerStateToEntityStateEx(ps, &ent->s, 1, BG_SIDE_SERVER);
+    G_WriteClientEntityState(ent);
     Vec3Copy(ent->s.lerp.pos.trBase, ent->r.currentOrigin);
     Vec3Copy(pm.mins, ent->r.mins);
     Vec3Copy(pm.maxs, ent->r.maxs);
     SV_LinkEntity(ent);
     Vec3Copy(ps->origin, ent->r.currentOrigin);
+}
+
+void G_WriteClientEntityState(game_entity_t *ent)
+{
+    BG_PlayerStateToEntityStateEx(&ent->client->ps, &ent->s, 1, BG_SIDE_SERVER);
 }

@@ -12,3 +12,6 @@ void G_ClientThink(int clientNum);
 // One command: clamped to the level time, dropped unless newer than the player state, moved
 // and written into the entity.
 void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd);
+// The player state into the client's entity, snapped (the form without g_smoothClients; the
+// extrapolated form comes with the whole client think).
+void G_WriteClientEntityState(game_entity_t *ent);

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "bgame/bg_clientfields.h"
+#include "bgame/bg_event_numbers.h"
+#include "bgame/bg_events.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_trajectory.h"
@@ -88,6 +90,19 @@ TEST_F(GameClientThinkTest, CommandTimesAreClampedToTheLevelTimeAndStaleOnesDrop
     level.time = kStartTime + 400;
     Run(kStartTime + 400);
     EXPECT_EQ(kStartTime + 300, m_client->ps.commandTime);
+}
+
+TEST_F(GameClientThinkTest, TheEndOfTheGameFrameWritesEachConnectedPlayerIntoItsEntity)
+{
+    m_ent->r.inuse = 1;
+    m_client->ps.origin[0] = 10.5f;
+    BG_AddPredictableEventToPlayerstate(EV_JUMP, 0, &m_client->ps);
+    bgs = nullptr;
+    G_RunFrame(kStartTime + 50);
+    bgs = &level_bgs;
+    EXPECT_EQ(11.0f, m_ent->s.lerp.pos.trBase[0]);
+    EXPECT_EQ(1, m_ent->s.eventSequence);
+    EXPECT_EQ(EV_JUMP, m_ent->s.events[0]);
 }
 
 } // namespace
