@@ -41,17 +41,21 @@ inline float PointSpeedBoundSq(const rigid_body *rb)
 
 class PhysWorld {
 public:
-    // Uses the physics memory already set up, or sets up the game's buffer of its own.
+    // Uses the physics memory already set up, or sets up the game's buffer of its own; starts
+    // the workers of a machine with that many processors unless the caller keeps its own.
     void Start(int logical_cpus = 8)
     {
         if (!g_phys_memory_manager) {
             m_buffer = std::aligned_alloc(16, 0x380000);
             phys_mem_init(m_buffer, 0x380000);
         }
-        Sys_InitMainThread();
-        Sys_SetTestLogicalCpuCount(logical_cpus);
-        Sys_InitProcessors();
-        Sys_InitWorkerThreads();
+        m_own_workers = logical_cpus > 0;
+        if (m_own_workers) {
+            Sys_InitMainThread();
+            Sys_SetTestLogicalCpuCount(logical_cpus);
+            Sys_InitProcessors();
+            Sys_InitWorkerThreads();
+        }
         phys_task_manager_init();
         phys_system_create();
         phys_set_pre_step_callback(PreStep);
@@ -65,9 +69,11 @@ public:
         Current() = nullptr;
         phys_system_destroy();
         phys_task_manager_shutdown();
-        jqStop();
-        Sys_SetTestLogicalCpuCount(0);
-        Sys_InitProcessors();
+        if (m_own_workers) {
+            jqStop();
+            Sys_SetTestLogicalCpuCount(0);
+            Sys_InitProcessors();
+        }
         if (m_buffer) {
             phys_mem_shutdown();
             std::free(m_buffer);
@@ -127,6 +133,7 @@ public:
 
 private:
     void *m_buffer = nullptr;
+    bool m_own_workers = false;
 
     static PhysWorld *&Current()
     {

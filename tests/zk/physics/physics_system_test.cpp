@@ -209,6 +209,14 @@ TEST_F(PhysStep, ContactWithoutAPointThisSubStepIsGoneBeforeIslands)
     EXPECT_EQ(live->m_cpi_list_prev, &now);
     phys_run(0.05f);
     EXPECT_EQ(phys_get_rbc_contact_count(), 0);
+
+    // A contact of bodies that join no island hands its records on all the same.
+    user_rigid_body *carrier = world.AddUserBody(nullptr);
+    rbc_contact *unsolved = phys_create_rbc_contact(carrier, phys_get_world_rigid_body(), false);
+    unsolved->m_cpi_list = &now;
+    phys_run(0.05f);
+    EXPECT_EQ(unsolved->m_cpi_list, nullptr);
+    EXPECT_EQ(unsolved->m_cpi_list_prev, &now);
 }
 
 // Contacts with the classes given (in creation order), each with a point this sub-step; returns

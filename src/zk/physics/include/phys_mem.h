@@ -288,6 +288,8 @@ public:
     void *allocate(uint32_t size, uint32_t alignment, bool no_error, const char *message);
     // Safe from several threads at once; reset and rewind must not run meanwhile.
     void *allocate_concurrent(uint32_t size, uint32_t alignment, bool no_error, const char *message);
+    // Takes a first block now, so that a mark set next keeps it; false when none can be had.
+    bool ensure_block() { return m_first_block || add_block(); }
     // Returns every block to the pool.
     void reset();
     phys_transient_mark get_mark() const;

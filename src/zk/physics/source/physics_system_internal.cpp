@@ -246,6 +246,14 @@ void physics_system_internal::merge_islands(rigid_body *b1, rigid_body *b2)
     src->m_island_weight = 0;
 }
 
+// A constraint no island solves. A contact still hands its records of this sub-step on as the
+// previous ones, as the solve would, so that it never keeps records whose memory has gone back.
+template <class T> static void phys_unsolved_constraint(T *rbc)
+{
+    if constexpr (std::is_same_v<T, rbc_contact>)
+        rbc_contact_after_step(nullptr, rbc);
+}
+
 // Each constraint goes to the front of its island's chain of its kind: the first body's island,
 // else the second's. A constraint with no ordinary body joins no island.
 void physics_system_internal::distribute_constraints()
@@ -262,8 +270,10 @@ void physics_system_internal::distribute_constraints()
             rigid_body *b1 = rbc->m_rb1;
             rigid_body *b2 = rbc->m_rb2;
             rigid_body *island = b1 && b1->m_partition_head ? b1->m_partition_head : b2 ? b2->m_partition_head : nullptr;
-            if (!island)
+            if (!island) {
+                phys_unsolved_constraint(rbc);
                 continue;
+            }
             rbc->m_next_in_island = island->m_island_chains[kind];
             island->m_island_chains[kind] = rbc;
         }

@@ -10,6 +10,7 @@
 // nothing to it. When the first body has no node the two swap roles and the direction turns.
 #include <cstdint>
 
+#include "zk/physics/include/phys_assert.h"
 #include "zk/physics/include/phys_math.h"
 #include "zk/physics/include/rigid_body.h"
 
@@ -40,7 +41,69 @@ inline phys_vec3 world_vector(const rigid_body *rb, const phys_vec3 &local)
 // Bounds wide enough to never bind.
 #define PULSE_SUM_UNBOUNDED 10000000.0f
 
-struct pulse_sum_normal {
+// What normal and angular rows share: one impulse kept within bounds. Row provides the fields
+// named here and velocity_error, delta_velocity, clamp and apply.
+template <class Row> struct pulse_sum_scalar_row {
+    // Unbounded, no impulse, target, bias or softness yet; the nodes of the two bodies.
+    void start(const rigid_body *b1, const rigid_body *b2, float *cache)
+    {
+        Row &r = row();
+        r.m_next = nullptr;
+        r.m_pulse_sum_min = -PULSE_SUM_UNBOUNDED;
+        r.m_pulse_sum_max = PULSE_SUM_UNBOUNDED;
+        r.m_pulse_sum = 0.0f;
+        r.m_target = 0.0f;
+        r.m_position_bias = 0.0f;
+        r.m_softness = 0.0f;
+        r.m_flags = 0;
+        r.m_node1 = rbint::get_pulse_sum_node(b1);
+        r.m_node2 = rbint::get_pulse_sum_node(b2);
+        r.ps_cache = cache;
+    }
+    void set_bounds(float lo, float hi)
+    {
+        row().m_pulse_sum_min = lo;
+        row().m_pulse_sum_max = hi;
+    }
+    // Softness is added to the denominator as well.
+    void set_soft(float s)
+    {
+        row().m_softness = s;
+        row().m_denominator += s;
+    }
+    // Returns the squared velocity correction, (change x denominator)^2.
+    float solve()
+    {
+        Row &r = row();
+        const float e = r.delta_velocity() + r.m_softness * r.m_pulse_sum - r.m_target;
+        const float old_sum = r.m_pulse_sum;
+        r.m_pulse_sum = r.clamp(old_sum - e / r.m_denominator);
+        r.apply(r.m_pulse_sum - old_sum);
+        PHYS_ASSERT(r.m_pulse_sum >= (r.m_pulse_sum_min - .0001f) && r.m_pulse_sum <= (r.m_pulse_sum_max + .0001f),
+                    "m_pulse_sum >= (m_pulse_sum_min - .0001f) && m_pulse_sum <= (m_pulse_sum_max + .0001f)");
+        const float correction = (r.m_pulse_sum - old_sum) * r.m_denominator;
+        return correction * correction;
+    }
+    // The target becomes the velocity still to remove; the last impulse is applied again.
+    void warm_start(float h)
+    {
+        Row &r = row();
+        r.m_target -= r.velocity_error();
+        r.m_pulse_sum = r.clamp(h * *r.ps_cache);
+        r.apply(r.m_pulse_sum);
+    }
+    void store(float h)
+    {
+        Row &r = row();
+        *r.ps_cache = r.m_pulse_sum / h;
+        r.m_target += r.m_position_bias;
+    }
+
+private:
+    Row &row() { return static_cast<Row &>(*this); }
+};
+
+struct pulse_sum_normal : pulse_sum_scalar_row<pulse_sum_normal> {
     enum : uint32_t {
         FLAG_LIMITED_BY_PARENT = 0x1, // bounds are +-ratio x |parent's pulse sum|
         FLAG_AT_LIMIT = 0x2, // the last clamp cut the sum
@@ -77,28 +140,13 @@ struct pulse_sum_normal {
     phys_vec3 impulse_response() const;
     void apply(float p);
     float clamp(float x);
-    void set_bounds(float lo, float hi)
-    {
-        m_pulse_sum_min = lo;
-        m_pulse_sum_max = hi;
-    }
-    // Softness is added to the denominator as well.
-    void set_soft(float s)
-    {
-        m_softness = s;
-        m_denominator += s;
-    }
     void set_limit_target(float h, float offset, float max_speed);
     void set_limit_ratio(float ratio, pulse_sum_normal *parent);
     // The clamped sum one more solve would give, without applying it.
     float next_sum();
-    // Returns the squared velocity correction, (change x denominator)^2.
-    float solve();
-    void warm_start(float h);
-    void store(float h);
 };
 
-struct pulse_sum_angular {
+struct pulse_sum_angular : pulse_sum_scalar_row<pulse_sum_angular> {
     pulse_sum_angular *m_next;
     phys_vec3 m_a;
     phys_vec3 m_u; // reference of body 1
@@ -124,22 +172,9 @@ struct pulse_sum_angular {
     float angle_error() const { return -phys_dot(m_a, phys_cross(m_u, m_w)); }
     void apply(float p);
     float clamp(float x);
-    void set_bounds(float lo, float hi)
-    {
-        m_pulse_sum_min = lo;
-        m_pulse_sum_max = hi;
-    }
-    void set_soft(float s)
-    {
-        m_softness = s;
-        m_denominator += s;
-    }
     void set_limit_target(float h, float offset, float max_speed);
     // Unbounded, pulled back by half the angle error per sub-step.
     void lock(float h);
-    float solve();
-    void warm_start(float h);
-    void store(float h);
 };
 
 struct pulse_sum_point {

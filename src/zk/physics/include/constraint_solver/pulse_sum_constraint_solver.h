@@ -136,6 +136,18 @@ struct pulse_sum_constraint_solver {
                                const phys_vec3 &n, float *cache, const phys_vec3 &e);
 
 private:
+    // Every row of the sub-step, list by list: normal, point, angular, wheel.
+    template <class F> void for_each_row(F &&visit)
+    {
+        for (pulse_sum_normal *row = m_normals.m_head; row; row = row->m_next)
+            visit(row);
+        for (pulse_sum_point *row = m_points.m_head; row; row = row->m_next)
+            visit(row);
+        for (pulse_sum_angular *row = m_angulars.m_head; row; row = row->m_next)
+            visit(row);
+        for (pulse_sum_wheel *row = m_wheels.m_head; row; row = row->m_next)
+            visit(row);
+    }
     void *allocate(uint32_t size, uint32_t alignment);
     void clear_rows();
     bool make_nodes(rigid_body *head);

@@ -36,12 +36,6 @@ static float pulse_sum_clamp(float x, float lo, float hi, uint32_t *flags, uint3
     return clamped;
 }
 
-static void pulse_sum_check_range(float sum, float lo, float hi)
-{
-    PHYS_ASSERT(sum >= (lo - .0001f) && sum <= (hi + .0001f),
-                "m_pulse_sum >= (m_pulse_sum_min - .0001f) && m_pulse_sum <= (m_pulse_sum_max + .0001f)");
-}
-
 // The limit rule of a one-sided row: a gap may close within the sub-step, an overlap is pushed
 // out by 30 % per sub-step and never faster than max_speed.
 static void pulse_sum_limit_target(float error, float h, float offset, float max_speed, float *target, float *bias,
@@ -82,21 +76,11 @@ void pulse_sum_normal::setup(rigid_body *b1, const phys_vec3 &r1, rigid_body *b2
         offset = k_zero;
     }
     phys_check_unit(dir);
-    m_next = nullptr;
+    start(b1, b2, cache);
     m_n = dir;
     m_r1 = arm1;
-    m_pulse_sum_min = -PULSE_SUM_UNBOUNDED;
-    m_pulse_sum_max = PULSE_SUM_UNBOUNDED;
-    m_pulse_sum = 0.0f;
-    m_target = 0.0f;
-    m_position_bias = 0.0f;
-    m_softness = 0.0f;
     m_pulse_limit_ratio = 0.0f;
-    m_flags = 0;
     m_pulse_parent = nullptr;
-    m_node1 = rbint::get_pulse_sum_node(b1);
-    m_node2 = rbint::get_pulse_sum_node(b2);
-    ps_cache = cache;
 
     m_i1_rxn = phys_mat33_apply(m_node1->m_inv_inertia, phys_cross(arm1 + offset, dir));
     m_denominator = m_node1->m_inv_mass + phys_dot(m_i1_rxn, phys_cross(arm1, dir));
@@ -192,30 +176,6 @@ float pulse_sum_normal::next_sum()
     return next;
 }
 
-float pulse_sum_normal::solve()
-{
-    const float e = delta_velocity() + m_softness * m_pulse_sum - m_target;
-    const float old_sum = m_pulse_sum;
-    m_pulse_sum = clamp(old_sum - e / m_denominator);
-    apply(m_pulse_sum - old_sum);
-    pulse_sum_check_range(m_pulse_sum, m_pulse_sum_min, m_pulse_sum_max);
-    const float correction = (m_pulse_sum - old_sum) * m_denominator;
-    return correction * correction;
-}
-
-void pulse_sum_normal::warm_start(float h)
-{
-    m_target -= velocity_error();
-    m_pulse_sum = clamp(h * *ps_cache);
-    apply(m_pulse_sum);
-}
-
-void pulse_sum_normal::store(float h)
-{
-    *ps_cache = m_pulse_sum / h;
-    m_target += m_position_bias;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Angular rows
 
@@ -230,20 +190,10 @@ void pulse_sum_angular::setup(rigid_body *b1, const phys_vec3 &u, rigid_body *b2
         axis = -axis;
     }
     phys_check_unit(axis);
-    m_next = nullptr;
+    start(b1, b2, cache);
     m_a = axis;
     m_u = ref1;
     m_w = ref2;
-    m_pulse_sum_min = -PULSE_SUM_UNBOUNDED;
-    m_pulse_sum_max = PULSE_SUM_UNBOUNDED;
-    m_pulse_sum = 0.0f;
-    m_target = 0.0f;
-    m_position_bias = 0.0f;
-    m_softness = 0.0f;
-    m_flags = 0;
-    m_node1 = rbint::get_pulse_sum_node(b1);
-    m_node2 = rbint::get_pulse_sum_node(b2);
-    ps_cache = cache;
     m_i1_a = phys_mat33_apply(m_node1->m_inv_inertia, axis);
     m_denominator = phys_dot(axis, m_i1_a);
     if (m_node2) {
@@ -291,30 +241,6 @@ void pulse_sum_angular::lock(float h)
     m_position_bias = -0.5f * angle_error() / std::fmax(h, PULSE_SUM_MIN_CORRECTION_TIME);
     m_target = 0.0f;
     m_softness = 0.0f;
-}
-
-float pulse_sum_angular::solve()
-{
-    const float e = delta_velocity() + m_softness * m_pulse_sum - m_target;
-    const float old_sum = m_pulse_sum;
-    m_pulse_sum = clamp(old_sum - e / m_denominator);
-    apply(m_pulse_sum - old_sum);
-    pulse_sum_check_range(m_pulse_sum, m_pulse_sum_min, m_pulse_sum_max);
-    const float correction = (m_pulse_sum - old_sum) * m_denominator;
-    return correction * correction;
-}
-
-void pulse_sum_angular::warm_start(float h)
-{
-    m_target -= velocity_error();
-    m_pulse_sum = clamp(h * *ps_cache);
-    apply(m_pulse_sum);
-}
-
-void pulse_sum_angular::store(float h)
-{
-    *ps_cache = m_pulse_sum / h;
-    m_target += m_position_bias;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -459,6 +459,9 @@ bool pulse_sum_constraint_solver::begin_island(rigid_body *head)
     if (m_sub_steps <= 0)
         return false;
     pulse_sum_begin_island(head, m_outside_delta_t);
+    // The island's first block stays through its sub-steps rather than going back to the shared
+    // pool at every one.
+    m_solver_memory_allocator.ensure_block();
     m_substituted = substitute_bodies(head);
     m_mark = m_solver_memory_allocator.get_mark();
     m_first_pass_iterations = pulse_sum_iterations(m_first_pass_budget, m_sub_steps);
@@ -523,14 +526,7 @@ int32_t pulse_sum_constraint_solver::iterate(int32_t count, float threshold)
     int32_t passes = 0;
     while (error > threshold && passes < count + 1) {
         error = 0.0f;
-        for (pulse_sum_normal *row = m_normals.m_head; row; row = row->m_next)
-            error = std::fmax(error, row->solve());
-        for (pulse_sum_point *row = m_points.m_head; row; row = row->m_next)
-            error = std::fmax(error, row->solve());
-        for (pulse_sum_angular *row = m_angulars.m_head; row; row = row->m_next)
-            error = std::fmax(error, row->solve());
-        for (pulse_sum_wheel *row = m_wheels.m_head; row; row = row->m_next)
-            error = std::fmax(error, row->solve());
+        for_each_row([&](auto *row) { error = std::fmax(error, row->solve()); });
         ++passes;
     }
     return passes;
@@ -544,25 +540,10 @@ void pulse_sum_constraint_solver::solve_sub_step(rigid_body *head)
         node->m_dv = k_zero;
         node->m_dw = k_zero;
     }
-    for (pulse_sum_normal *row = m_normals.m_head; row; row = row->m_next)
-        row->warm_start(h);
-    for (pulse_sum_point *row = m_points.m_head; row; row = row->m_next)
-        row->warm_start(h);
-    for (pulse_sum_angular *row = m_angulars.m_head; row; row = row->m_next)
-        row->warm_start(h);
-    for (pulse_sum_wheel *row = m_wheels.m_head; row; row = row->m_next)
-        row->warm_start(h);
-
+    for_each_row([h](auto *row) { row->warm_start(h); });
     m_first_passes = iterate(m_first_pass_iterations, m_first_pass_threshold);
     zero_warm_starts(head);
-    for (pulse_sum_normal *row = m_normals.m_head; row; row = row->m_next)
-        row->store(h);
-    for (pulse_sum_point *row = m_points.m_head; row; row = row->m_next)
-        row->store(h);
-    for (pulse_sum_angular *row = m_angulars.m_head; row; row = row->m_next)
-        row->store(h);
-    for (pulse_sum_wheel *row = m_wheels.m_head; row; row = row->m_next)
-        row->store(h);
+    for_each_row([h](auto *row) { row->store(h); });
     m_second_passes = iterate(m_second_pass_iterations, m_second_pass_threshold);
 
     bool asleep = true;
