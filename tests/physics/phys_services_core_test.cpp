@@ -36,7 +36,7 @@ protected:
         Phys_Shutdown();
         EXPECT_EQ(G_PHYSICS_TOTAL_MEMORY_BUFFER, nullptr);
         EXPECT_EQ(g_physics_system, nullptr);
-        jqStop();
+        Sys_ShutdownWorkerThreads();
         Sys_SetTestLogicalCpuCount(0);
         Sys_InitProcessors();
     }

@@ -70,7 +70,7 @@ public:
         phys_system_destroy();
         phys_task_manager_shutdown();
         if (m_own_workers) {
-            jqStop();
+            Sys_ShutdownWorkerThreads();
             Sys_SetTestLogicalCpuCount(0);
             Sys_InitProcessors();
         }
