@@ -9,7 +9,7 @@
 #include "database/db_zones.h"
 #include "database/ipak.h"
 #include "game/g_services_assets.h"
-#include "qcommon/com_services_assets.h"
+#include "qcommon/com_keyvaluepairs.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_error.h"
@@ -501,7 +501,7 @@ static void DB_UnloadFx(XAssetHeader header)
 
 static void DB_UnloadKeyValuePairs(XAssetHeader header)
 {
-    Com_RemoveKeyValuePairs(header.keyValuePairs);
+    KeyValuePairs_Remove(header.keyValuePairs);
 }
 
 static void DB_UnloadClipMap(XAssetHeader)
@@ -606,7 +606,7 @@ void DB_AddXAsset(XAssetType type, XAssetHeader *header)
         StringTable_SortCellIndex(header->stringTable);
         break;
     case ASSET_TYPE_KEYVALUEPAIRS:
-        Com_AddKeyValuePairs(header->keyValuePairs, DB_GetLoadingZoneIndex());
+        KeyValuePairs_Add(header->keyValuePairs, DB_GetLoadingZoneIndex());
         break;
     case ASSET_TYPE_MENULIST:
         for (int i = 0; i < header->menuList->menuCount; ++i) {

@@ -240,6 +240,23 @@ ZoneAsset ZoneAsset_Localize(const std::string &name, const std::string &value)
             }};
 }
 
+ZoneAsset ZoneAsset_KeyValuePairs(const std::string &name, const std::vector<ZoneKeyValue> &entries)
+{
+    ZoneRecord record(12);
+    record.U32(0, ZONE_PTR_INLINE).U32(4, static_cast<uint32_t>(entries.size())).U32(8, ZONE_PTR_INLINE);
+    return {49, record.Bytes(), [name, entries](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                b.Align(3);
+                for (const ZoneKeyValue &entry : entries) {
+                    ZoneRecord pair(12);
+                    pair.U32(0, static_cast<uint32_t>(entry.keyHash)).U32(4, static_cast<uint32_t>(entry.namespaceHash));
+                    b.Write(pair.U32(8, ZONE_PTR_INLINE).Bytes().data(), 12);
+                }
+                for (const ZoneKeyValue &entry : entries)
+                    b.String(entry.value.c_str());
+            }};
+}
+
 ZoneAsset ZoneAsset_StringTable(const std::string &name, int columns, int rows, const std::vector<std::string> &cells)
 {
     ZoneRecord record(20);

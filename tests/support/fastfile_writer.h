@@ -133,6 +133,14 @@ ZoneAsset ZoneAsset_Localize(const std::string &name, const std::string &value);
 // Cells row by row; the cell index lists every cell in order (the registry sorts it).
 ZoneAsset ZoneAsset_StringTable(const std::string &name, int columns, int rows, const std::vector<std::string> &cells);
 
+// Key/value pairs: each entry's key and namespace hashes with its value text.
+struct ZoneKeyValue {
+    int32_t keyHash;
+    int32_t namespaceHash;
+    std::string value;
+};
+ZoneAsset ZoneAsset_KeyValuePairs(const std::string &name, const std::vector<ZoneKeyValue> &entries);
+
 struct ZoneRawFile {
     std::string name;
     std::string contents;
