@@ -61,8 +61,12 @@ TEST_F(PhysWheel, OffTheGroundItBuildsNoRowsAndItsSpinRunsDown)
     for (const auto &c : cases) {
         wheel->m_spin_speed = c.spin;
         rbc_wheel_set_brake(wheel, c.brake);
+        const float angle = wheel->m_spin_angle;
         phys_run(0.05f);
         EXPECT_EQ(wheel->m_spin_speed, c.after) << c.spin << " " << c.brake;
+        // In the air it still turns by the spin it had, unless that is within 0.5 of rest at the rim.
+        const float turned = std::fabs(c.spin * kRadius) > 0.5f ? c.spin * 0.05f : 0.0f;
+        EXPECT_EQ(wheel->m_spin_angle, angle + turned) << c.spin;
     }
     EXPECT_EQ(wheel->m_load, 0.0f);
     EXPECT_EQ(wheel->m_compression, 0.0f);

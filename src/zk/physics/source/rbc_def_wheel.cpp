@@ -234,8 +234,9 @@ void rbc_wheel_after_step(pulse_sum_constraint_solver *solver, rbc_base *base)
     const float fallen = rbc->m_compression - RBC_WHEEL_COMPRESSION_FALL_RATE * step;
     rbc->m_compression = d < rbc->m_compression ? std::fmax(d, fallen) : d;
     rbc->m_load = rbc->m_wheel_row ? rbc->m_ps_suspension : 0.0f;
+    // The wheel turns by its spin whenever it spins, on the ground or in the air.
+    const bool spinning = std::fabs(rbc->m_spin_speed * rbc->m_radius) > 0.5f;
     if (rbc->m_side_row) {
-        const bool spinning = std::fabs(rbc->m_spin_speed * rbc->m_radius) > 0.5f;
         if (!rbc->m_fwd_row) {
             if (rbc->m_side_row->m_flags & pulse_sum_normal::FLAG_AT_LIMIT)
                 rbc->m_flags |= rbc_wheel::FLAG_SLIDING;
@@ -244,9 +245,9 @@ void rbc_wheel_after_step(pulse_sum_constraint_solver *solver, rbc_base *base)
                 rbc->m_flags |= rbc_wheel::FLAG_SLIDING;
             rbc->m_spin_speed += rbc->m_fwd_row->next_sum() * rbc->m_spin_coupling / rbc->m_radius;
         }
-        if (spinning)
-            rbc->m_spin_angle += rbc->m_spin_speed * step;
     }
+    if (spinning)
+        rbc->m_spin_angle += rbc->m_spin_speed * step;
     if (!grounded)
         rbc->m_spin_speed = rbc_wheel_spin_down(rbc->m_spin_speed, rbc->m_brake_torque, step);
     // The rows live in the solver's memory, which the island solve is about to release.
