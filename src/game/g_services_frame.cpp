@@ -2,13 +2,19 @@
 
 #include <cstdarg>
 
+#include "bgame/bg_dvars.h"
+#include "game/g_services_clientthink.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
+#include "server/sv_game.h"
+#include "universal/assertive.h"
 #include "universal/com_random.h"
+#include "xanim/dobj_skel.h"
 
 // Game dvars and the game log: of the game's dvars only those the game's start and frame read
 // are registered, and nothing is logged.
@@ -19,6 +25,7 @@ void G_RegisterDvars()
     Dvar_RegisterBool("g_listEntity", false, 0, "List the entities");
     Dvar_RegisterBool("g_redCrosshairs", true, 0x21, "Whether red crosshairs are enabled");
     Dvar_RegisterInt("g_dumpAnims", -1, -1, 1023, 0x80, "Animation debugging info for the given character number");
+    BG_RegisterDvars();
 }
 
 void G_OpenGameLog()
@@ -234,6 +241,8 @@ void G_RunClient(game_entity_t *ent)
 
 void ClientEndFrame(game_entity_t *ent)
 {
+    if (ent->client->sess.connected == CON_CONNECTED)
+        G_WriteClientEntityState(ent);
 }
 
 void G_UpdateHudElemsToClients()
@@ -307,8 +316,12 @@ void G_FreeEntityDObj(int entnum)
 {
 }
 
-void G_DisplayEntityAnims(game_entity_t *ent, const char *header)
+void G_DObjCalcPose(game_entity_t *ent, const uint32_t *partBits)
 {
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    ASSERT(obj);
+    if (!SV_DObjCreateSkelForBones(obj, partBits))
+        DObjCalcSkel(obj, partBits);
 }
 
 // Combat, bots and weapons: no bot, turret, vehicle or destructible exists.
