@@ -15,12 +15,6 @@ void BG_MoverHistoryRemove(game_entity_t *ent)
     // No mover keeps a position history before the movers exist.
 }
 
-void BG_GetWeaponName(Weapon weapon, char *buffer, int size)
-{
-    // No weapon table is loaded: every weapon value is nameless.
-    I_strlcpy(buffer, "", size);
-}
-
 bool BG_IsWeaponRaising(const player_state_t *ps)
 {
     return false;

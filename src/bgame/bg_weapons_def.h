@@ -29,6 +29,9 @@ enum : int {
     WEAPON_UNIQUE_SCRIPT_STRINGS = 32,
     WEAPON_UNIQUE_STRING_LIST = 88,
     WEAPON_UNIQUE_DATA_BYTES = 84,
+    WEAPON_SURFACE_TYPES = 32,
+    WEAPON_HIT_LOCATIONS = 21,
+    WEAPON_HIDE_TAGS = 32,
 };
 
 struct flameTable {
@@ -1196,6 +1199,36 @@ struct WeaponVariantDef {
     float ikLeftHandUiViewerRotationR;
 };
 static_assert(sizeof(WeaponVariantDef) == 716);
+
+// A weapon built from text: both records with every array they point at, in one block.
+struct WeaponFullDef {
+    WeaponVariantDef weapVariantDef;
+    WeaponDef weapDef;
+    WeaponAttachment *attachments[WEAPON_VARIANT_ATTACHMENTS];
+    WeaponAttachmentUnique *attachmentUniques[WEAPON_VARIANT_UNIQUES];
+    XModel *gunXModel[WEAPON_DEF_MODELS];
+    const char *szXAnims[WEAPON_VARIANT_STRING_LIST];
+    uint16_t hideTags[WEAPON_VARIANT_SCRIPT_STRINGS];
+    uint16_t notetrackSoundMapKeys[WEAPON_DEF_SCRIPT_STRINGS];
+    uint16_t notetrackSoundMapValues[WEAPON_DEF_SCRIPT_STRINGS];
+    XModel *worldModel[WEAPON_DEF_MODELS];
+    XModel *attachViewModel[WEAPON_VARIANT_MODELS];
+    XModel *attachWorldModel[WEAPON_VARIANT_MODELS];
+    const char *attachViewModelTag[WEAPON_VARIANT_MODELS];
+    const char *attachWorldModelTag[WEAPON_VARIANT_MODELS];
+    float parallelBounce[WEAPON_SURFACE_TYPES];
+    float perpendicularBounce[WEAPON_SURFACE_TYPES];
+    float locationDamageMultipliers[WEAPON_HIT_LOCATIONS];
+    char weaponCamo[64];
+};
+
+// The update buffer of a unique attachment: the record followed by room for what it points at.
+struct WeaponAttachmentUniqueFull {
+    WeaponAttachmentUnique attachment;
+    const char *szXAnims[WEAPON_UNIQUE_STRING_LIST];
+    uint16_t hideTags[WEAPON_UNIQUE_SCRIPT_STRINGS];
+    float locationDamageMultipliers[WEAPON_HIT_LOCATIONS];
+};
 
 struct WeaponCamoSet {
     GfxImage *images[2];
