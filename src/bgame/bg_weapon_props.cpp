@@ -77,20 +77,23 @@ template <class T> static T BG_LastDiffering(Weapon weapon, T value, T WeaponAtt
     return value;
 }
 
-static float BG_ScaleProduct(Weapon weapon, float WeaponAttachment::*scale, bool checked)
+static float BG_ScaleProduct(Weapon weapon, float WeaponAttachment::*scale)
 {
     float product = 1.0f;
     for (const WeaponAttachment *attachment : AttachmentWalk(weapon)) {
-        if (checked)
-            ASSERT(attachment->*scale > 0.0f);
+        ASSERT(attachment->*scale > 0.0f);
         product *= attachment->*scale;
     }
     return product;
 }
 
+// The value is scaled by each attachment in turn, then truncated.
 static int BG_ScaledTime(Weapon weapon, int value, float WeaponAttachment::*scale)
 {
-    return static_cast<int>(static_cast<float>(value) * BG_ScaleProduct(weapon, scale, false));
+    float scaled = static_cast<float>(value);
+    for (const WeaponAttachment *attachment : AttachmentWalk(weapon))
+        scaled *= attachment->*scale;
+    return static_cast<int>(scaled);
 }
 
 static bool BG_AnyAttachmentFlag(Weapon weapon, uint8_t WeaponAttachment::*flag)
@@ -236,8 +239,8 @@ float BG_GetAdsZoomOutFrac(Weapon weapon)
 
 void BG_GetAdsTransTimeScales(Weapon weapon, float *in, float *out)
 {
-    *in = BG_ScaleProduct(weapon, &WeaponAttachment::adsTransInTimeScale, true);
-    *out = BG_ScaleProduct(weapon, &WeaponAttachment::adsTransOutTimeScale, true);
+    *in = BG_ScaleProduct(weapon, &WeaponAttachment::adsTransInTimeScale);
+    *out = BG_ScaleProduct(weapon, &WeaponAttachment::adsTransOutTimeScale);
 }
 
 float BG_GetAltScopeAdsTransInTime(Weapon weapon)
@@ -262,12 +265,12 @@ void BG_GetAdsRecoilReduction(Weapon weapon, float *rate, float *limit)
 float BG_GetAdsViewKickCenterSpeed(Weapon weapon)
 {
     return BG_GetWeaponVariantDef(weapon)->adsViewKickCenterSpeed *
-           BG_ScaleProduct(weapon, &WeaponAttachment::adsViewKickCenterSpeedScale, true);
+           BG_ScaleProduct(weapon, &WeaponAttachment::adsViewKickCenterSpeedScale);
 }
 
 float BG_GetAdsIdleAmount(Weapon weapon)
 {
-    return BG_GetWeaponDef(weapon)->adsIdleAmount * BG_ScaleProduct(weapon, &WeaponAttachment::adsIdleAmountScale, true);
+    return BG_GetWeaponDef(weapon)->adsIdleAmount * BG_ScaleProduct(weapon, &WeaponAttachment::adsIdleAmountScale);
 }
 
 float BG_GetHipIdleAmount(Weapon weapon)
@@ -291,13 +294,13 @@ float BG_GetAdsMoveSpeedScale(Weapon weapon)
 
 void BG_GetHipSpreadScales(Weapon weapon, float *minScale, float *maxScale)
 {
-    *minScale = BG_ScaleProduct(weapon, &WeaponAttachment::hipSpreadMinScale, true);
-    *maxScale = BG_ScaleProduct(weapon, &WeaponAttachment::hipSpreadMaxScale, true);
+    *minScale = BG_ScaleProduct(weapon, &WeaponAttachment::hipSpreadMinScale);
+    *maxScale = BG_ScaleProduct(weapon, &WeaponAttachment::hipSpreadMaxScale);
 }
 
 float BG_GetDamageRangeScale(Weapon weapon)
 {
-    return BG_ScaleProduct(weapon, &WeaponAttachment::damageRangeScale, true);
+    return BG_ScaleProduct(weapon, &WeaponAttachment::damageRangeScale);
 }
 
 static float BG_FirstPositive(Weapon weapon, float value, float WeaponAttachment::*field)
