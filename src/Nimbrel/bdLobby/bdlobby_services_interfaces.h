@@ -1,6 +1,6 @@
 #pragma once
 // Stand-in for the lobby service interfaces not built yet (storage, content streaming, pooled
-// storage, group, vote rank, YouTube, DML, league): the lobby service creates and destroys
+// storage): the lobby service creates and destroys
 // them with its task manager; they offer no calls yet.
 #include "Nimbrel/bdCore/bdMemory.h"
 
@@ -27,26 +27,6 @@ public:
     using bdLobbyServiceInterfaceStandIn::bdLobbyServiceInterfaceStandIn;
 };
 class bdPooledStorage : public bdLobbyServiceInterfaceStandIn {
-public:
-    using bdLobbyServiceInterfaceStandIn::bdLobbyServiceInterfaceStandIn;
-};
-class bdGroup : public bdLobbyServiceInterfaceStandIn {
-public:
-    using bdLobbyServiceInterfaceStandIn::bdLobbyServiceInterfaceStandIn;
-};
-class bdVoteRank : public bdLobbyServiceInterfaceStandIn {
-public:
-    using bdLobbyServiceInterfaceStandIn::bdLobbyServiceInterfaceStandIn;
-};
-class bdYouTube : public bdLobbyServiceInterfaceStandIn {
-public:
-    using bdLobbyServiceInterfaceStandIn::bdLobbyServiceInterfaceStandIn;
-};
-class bdDML : public bdLobbyServiceInterfaceStandIn {
-public:
-    using bdLobbyServiceInterfaceStandIn::bdLobbyServiceInterfaceStandIn;
-};
-class bdLeague : public bdLobbyServiceInterfaceStandIn {
 public:
     using bdLobbyServiceInterfaceStandIn::bdLobbyServiceInterfaceStandIn;
 };
