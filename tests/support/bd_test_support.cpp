@@ -56,11 +56,19 @@ bdLogCapture::bdLogCapture()
 void bdLogCapture::logMessage(bdLogMessageType type, const char *channel, const char *, const char *, uint32_t,
                               const char *message)
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     m_messages.push_back({type, channel, message});
+}
+
+void bdLogCapture::clear()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_messages.clear();
 }
 
 int bdLogCapture::count(const std::string &text) const
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     int found = 0;
     for (const bdLoggedMessage &logged : m_messages)
         found += logged.message == text ? 1 : 0;
@@ -69,6 +77,7 @@ int bdLogCapture::count(const std::string &text) const
 
 bool bdLogCapture::contains(const std::string &text) const
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     for (const bdLoggedMessage &logged : m_messages) {
         if (logged.message.find(text) != std::string::npos)
             return true;
