@@ -17,9 +17,18 @@ std::string Lower(std::string text)
 
 std::string Reply(int status, const std::string &body, const std::string &extraHeaders = "")
 {
-    return "HTTP/1.1 " + std::to_string(status) + " Test\r\nContent-Length: " + std::to_string(body.size()) +
+    return bdTestHTTPServer::reply(status, body, extraHeaders);
+}
+
+} // namespace
+
+std::string bdTestHTTPServer::reply(int status, const std::string &body, const std::string &extraHeaders)
+{
+    return "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Test") + "\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
 }
+
+namespace {
 
 // Reads until the header block ends and the body (by length or chunks) is complete.
 bool ReadRequest(int client, bdTestHTTPServer::Request &request)
@@ -132,6 +141,12 @@ std::string bdTestHTTPServer::url(const std::string &path) const
     return "http://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
+void bdTestHTTPServer::setHandler(std::function<std::string(const Request &)> handler)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_handler = std::move(handler);
+}
+
 void bdTestHTTPServer::setStatus(const std::string &path, int status)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -204,6 +219,11 @@ std::string bdTestHTTPServer::respond(const Request &request)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_requests.push_back(request);
+    if (m_handler) {
+        const std::string answer = m_handler(request);
+        if (!answer.empty())
+            return answer;
+    }
     if (m_statuses.count(request.path))
         return Reply(m_statuses[request.path], "");
     if (m_redirects.count(request.path))

@@ -4,6 +4,7 @@
 // COPY copies it to the path of its "Destination" URL; a path can be set to answer with a fixed
 // status or to redirect. Every request is recorded with its headers and body.
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -30,6 +31,11 @@ public:
     // "http://127.0.0.1:<port><path>".
     std::string url(const std::string &path) const;
 
+    // Answers requests first; an empty answer leaves the request to the storage behaviour.
+    void setHandler(std::function<std::string(const Request &)> handler);
+    // A whole response with its status, length and "Connection: close".
+    static std::string reply(int status, const std::string &body, const std::string &extraHeaders = "");
+
     void setStatus(const std::string &path, int status);
     void setRedirect(const std::string &path, const std::string &location);
     void putFile(const std::string &path, const std::string &content);
@@ -50,5 +56,6 @@ private:
     std::map<std::string, int> m_statuses;
     std::map<std::string, std::string> m_redirects;
     std::vector<Request> m_requests;
+    std::function<std::string(const Request &)> m_handler;
     std::thread m_thread;
 };
