@@ -569,6 +569,15 @@ bool bdTestLobbyServer::readRequest(Request &request)
     return bdTest_ReadTypedValues(frame.body, 1, request.values, &end) && end == frame.body.size();
 }
 
+bool bdTestLobbyServer::readRawRequest(bdTestBytes &body)
+{
+    bdTestFrame frame;
+    if (!takeFrame(frame) || frame.flag == 1)
+        return false;
+    body = frame.body;
+    return true;
+}
+
 void bdTestLobbyServer::sendMessage(const bdTestBytes &payload, bool encipher)
 {
     if (encipher)
