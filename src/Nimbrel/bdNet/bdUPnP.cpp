@@ -193,30 +193,44 @@ void bdUPnP::pumpDiscovery()
     handleDiscoveryResponse();
 }
 
+bool bdUPnP::parseDiscoveryResponse(const char *text, bdAddr &endpoint, const char **path, uint32_t *pathLength)
+{
+    const char *url = strstr(text, "http://");
+    const char *host = url ? url + 7 : nullptr;
+    const char *slash = host ? strchr(host, '/') : nullptr;
+    const char *end = slash ? strchr(slash, '\r') : nullptr;
+    if (!url) {
+        bdLogWarn(LOG_CHANNEL, "no http:// token found in discovery response");
+        return false;
+    }
+    if (!slash) {
+        bdLogWarn(LOG_CHANNEL, "No fetch path found after URL");
+        return false;
+    }
+    if (!end) {
+        bdLogWarn(LOG_CHANNEL, "No carriage return after fetch location");
+        return false;
+    }
+    if (!bdUPnPDevice::parseEndpoint(host, static_cast<uint32_t>(slash - host), endpoint))
+        return false;
+    *path = slash;
+    *pathLength = static_cast<uint32_t>(end - slash);
+    return true;
+}
+
 // "LOCATION: http://a.b.c.d:port/path\r\n" somewhere in the response.
 void bdUPnP::handleDiscoveryResponse()
 {
     bdUPnPDevice candidate;
-    const char *url = strstr(m_receiveBuffer, "http://");
-    const char *host = url ? url + 7 : nullptr;
-    const char *slash = host ? strchr(host, '/') : nullptr;
-    const char *end = slash ? strchr(slash, '\r') : nullptr;
     bdAddr endpoint;
-    bool parsed = false;
-    if (!url)
-        bdLogWarn(LOG_CHANNEL, "no http:// token found in discovery response");
-    else if (!slash)
-        bdLogWarn(LOG_CHANNEL, "No fetch path found after URL");
-    else if (!end)
-        bdLogWarn(LOG_CHANNEL, "No carriage return after fetch location");
-    else
-        parsed = bdUPnPDevice::parseEndpoint(host, static_cast<uint32_t>(slash - host), endpoint);
+    const char *path = nullptr;
+    uint32_t pathLength = 0;
+    bool parsed = parseDiscoveryResponse(m_receiveBuffer, endpoint, &path, &pathLength);
     if (parsed) {
         char text[32];
         endpoint.toString(text, sizeof(text));
         bdLogInfo(LOG_CHANNEL, "Discovered Device at address %s", text);
-        parsed = candidate.init(m_config, endpoint, m_localAddresses, slash, static_cast<uint32_t>(end - slash),
-                                m_gamePort);
+        parsed = candidate.init(m_config, endpoint, m_localAddresses, path, pathLength, m_gamePort);
     }
     if (!parsed) {
         bdLogWarn(LOG_CHANNEL, "UPnP error discovering devices");

@@ -43,6 +43,10 @@ public:
     int32_t getPortStatus() const;
     bool getExternalAddr(bdAddr &addr) const;
 
+    // A discovery response: the gateway's endpoint and its description path (pointing into text,
+    // up to the carriage return after it).
+    static bool parseDiscoveryResponse(const char *text, bdAddr &endpoint, const char **path, uint32_t *pathLength);
+
 private:
     void startDiscovery();
     bool sendDiscoveryRequests();

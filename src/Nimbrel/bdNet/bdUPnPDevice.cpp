@@ -396,6 +396,23 @@ void bdUPnPDevice::checkPortStatus()
     }
 }
 
+bool bdUPnPDevice::parseResponse(State state, const char *text, uint32_t length)
+{
+    m_responseLength = length < RESPONSE_SIZE - 1 ? length : RESPONSE_SIZE - 1;
+    memcpy(m_response, text, m_responseLength);
+    m_response[m_responseLength] = '\0';
+    switch (state) {
+    case BD_UPNP_DEVICE_RECEIVE_DESCRIPTION:
+        return parseDescription();
+    case BD_UPNP_DEVICE_RECEIVE_EXTERNAL_IP:
+        return parseExternalAddress();
+    case BD_UPNP_DEVICE_RECEIVE_PORT_QUERY:
+        return parsePortQuery();
+    default:
+        return false;
+    }
+}
+
 // The states that wait for a gateway's answer; true when the state is one of them.
 bool bdUPnPDevice::runReceivingState()
 {

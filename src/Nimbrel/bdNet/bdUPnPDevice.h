@@ -67,6 +67,10 @@ public:
     const bdAddr &getGatewayAddr() const { return m_gatewayAddr; }
     const bdInAddr &getExternalAddr() const { return m_externalAddr; }
 
+    // Reads a gateway's answer to the request of a receiving state (description, external
+    // address, mapping query) as the device does once the answer is complete.
+    bool parseResponse(State state, const char *text, uint32_t length);
+
     // Reads "a.b.c.d:port" (the port optional) from at most MAX_HOST_LENGTH characters.
     static bool parseEndpoint(const char *text, uint32_t length, bdAddr &out);
 

@@ -16,6 +16,10 @@ class bdNetImplTest : public bdLibraryTest {
 protected:
     void TearDown() override
     {
+        if (HasFailure()) {
+            for (const bdLoggedMessage &m : m_log.messages())
+                printf("log: %s\n", m.message.c_str());
+        }
         m_net.reset();
         m_busy.clear();
         bdNATTravClient::clearSuccessCache();
@@ -84,6 +88,14 @@ protected:
             }
         }
         return false;
+    }
+
+    // The test clock moves faster than the gateway's threads answer: its waits must not run out.
+    static void GatewayTimeouts(bdUPnPConfig &config)
+    {
+        config.m_discoveryTimeout = 600.0f;
+        config.m_responseTimeout = 600.0f;
+        config.m_connectTimeout = 600.0f;
     }
 
     // Pumps the starting stack while the stand-ins answer on their threads (bounded in real
@@ -286,6 +298,7 @@ TEST_F(bdNetImplTest, DiscoveryMapsThePortOnTheGatewayAndUnmapsItOnStop)
     params.m_upnpConfig.m_disabled = false;
     params.m_upnpConfig.m_discoveryAddr = gateway.discoveryAddr();
     params.m_upnpConfig.m_gatewayAddr = bdInAddr("127.0.0.1");
+    GatewayTimeouts(params.m_upnpConfig);
     ASSERT_TRUE(Net().start(params));
     PumpWithGateway();
     ASSERT_EQ(bdNetImpl::BD_NET_STATUS_READY, Net().getStatus());
@@ -310,6 +323,7 @@ TEST_F(bdNetImplTest, PortCollisionsRestartOnTheNextPortUntilTheLimit)
     params.m_upnpConfig.m_disabled = false;
     params.m_upnpConfig.m_discoveryAddr = gateway.discoveryAddr();
     params.m_upnpConfig.m_gatewayAddr = bdInAddr("127.0.0.1");
+    GatewayTimeouts(params.m_upnpConfig);
     const uint16_t first = params.m_port;
     ASSERT_TRUE(Net().start(params));
     PumpWithGateway();
