@@ -72,3 +72,7 @@ static_assert(sizeof(DynEntityConstraint) == 168);
 
 // Loads the map's dynamic entities from the BSP entity text into the clip map; there are none.
 void DynEnt_LoadEntities();
+
+struct msg_t;
+// The game-state block of the dynamic entities: nothing while none is loaded.
+void DynEnt_WriteGameState(msg_t *msg);

@@ -49,3 +49,32 @@ bool PM_IsSprinting(const player_state_t *ps)
 {
     return false;
 }
+
+void BG_PlayerStateToEntityStateEx(player_state_t *ps, entity_state_t *s, bool snap, bool generateEvents)
+{
+    s->number = ps->clientNum;
+    s->clientNum = static_cast<uint8_t>(ps->clientNum);
+    s->groundEntityNum = static_cast<int16_t>(ps->groundEntityNum);
+    for (int i = 0; i < 3; ++i)
+        s->lerp.pos.trBase[i] = snap ? static_cast<float>(static_cast<int>(ps->origin[i])) : ps->origin[i];
+}
+
+bool BG_WeaponHasDualMag(Weapon weapon)
+{
+    return false;
+}
+
+bool BG_WeaponIsDualWield(Weapon weapon)
+{
+    return false;
+}
+
+uint32_t BG_GetClientFieldsHash()
+{
+    return 0;
+}
+
+uint32_t BG_GetClientFieldsHighestVersion()
+{
+    return 0;
+}

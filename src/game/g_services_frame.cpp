@@ -207,12 +207,7 @@ void G_PublishPrecachedLeaderboards()
 {
 }
 
-// Clients: no client connects yet; a connection is never refused.
-
-const char *G_ClientConnect(int clientNum, uint16_t scriptPersId)
-{
-    return nullptr;
-}
+// Clients: their touches and frames.
 
 void G_CheckEntityTouches(game_entity_t *ent)
 {
@@ -389,10 +384,6 @@ void G_FreeActor(game_entity_t *ent)
 }
 
 void G_FreeAllActors()
-{
-}
-
-void G_FreeSentient(game_entity_t *ent)
 {
 }
 

@@ -27,6 +27,8 @@
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
+#include "server/sv_client_gamestate.h"
+#include "server/sv_reliable.h"
 #include "server/sv_services_frame.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_world.h"
