@@ -70,23 +70,6 @@ static bool SV_IsRunning()
     return sv_running && Dvar_GetBool(sv_running);
 }
 
-static const dvar_t *SV_Dvar(const char *name)
-{
-    return Dvar_FindVar(name);
-}
-
-static int SV_DvarInt(const char *name)
-{
-    const dvar_t *dvar = SV_Dvar(name);
-    return dvar ? Dvar_GetInt(dvar) : 0;
-}
-
-static const char *SV_DvarString(const char *name)
-{
-    const dvar_t *dvar = SV_Dvar(name);
-    return dvar ? Dvar_GetString(dvar) : "";
-}
-
 static void SV_Reply(netadr_t to, const char *text)
 {
     NET_OutOfBandPrint(NS_SERVER, to, text);
@@ -166,25 +149,25 @@ void SV_InfoResponse(netadr_t from, const char *challengeText, const char *hostN
     Info_SetValueForKey(info, "mapname", mapName);
     Info_SetValueForKey(info, "isInGame", SV_IsRunning() ? "1" : "0");
     SV_SetInfoKeyIfSet(info, "clients", connectedCount);
-    const int partyMax = SV_DvarInt("party_maxplayers");
+    const int partyMax = SV_DvarIntByName("party_maxplayers");
     if (partyMax > 0)
         Info_SetValueForKey(info, "com_maxclients", va("%i", partyMax));
     Info_SetValueForKey(info, "gametype", gameType);
     if (Dvar_GetBool(sv_pure) || FS_LoadedXqdPureChecksums()[0])
         Info_SetValueForKey(info, "pure", "1");
-    SV_SetInfoKeyIfSet(info, "minPing", SV_DvarInt("sv_minPing"));
-    SV_SetInfoKeyIfSet(info, "maxPing", SV_DvarInt("sv_maxPing"));
-    if (SV_DvarString("fs_game")[0])
-        Info_SetValueForKey(info, "game", SV_DvarString("fs_game"));
-    SV_SetInfoKeyIfSet(info, "sv_allowAnonymous", SV_DvarInt("sv_allowAnonymous"));
-    SV_SetInfoKeyIfSet(info, "con_disabled", SV_DvarInt("sv_disableClientConsole"));
-    if (SV_DvarString("g_password")[0])
+    SV_SetInfoKeyIfSet(info, "minPing", SV_DvarIntByName("sv_minPing"));
+    SV_SetInfoKeyIfSet(info, "maxPing", SV_DvarIntByName("sv_maxPing"));
+    if (SV_DvarTextByName("fs_game")[0])
+        Info_SetValueForKey(info, "game", SV_DvarTextByName("fs_game"));
+    SV_SetInfoKeyIfSet(info, "sv_allowAnonymous", SV_DvarIntByName("sv_allowAnonymous"));
+    SV_SetInfoKeyIfSet(info, "con_disabled", SV_DvarIntByName("sv_disableClientConsole"));
+    if (SV_DvarTextByName("g_password")[0])
         Info_SetValueForKey(info, "pswrd", "1");
-    SV_SetInfoKeyIfSet(info, "ff", SV_DvarInt("scr_team_fftype"));
-    SV_SetInfoKeyIfSet(info, "kc", SV_DvarInt("scr_killcam"));
+    SV_SetInfoKeyIfSet(info, "ff", SV_DvarIntByName("scr_team_fftype"));
+    SV_SetInfoKeyIfSet(info, "kc", SV_DvarIntByName("scr_killcam"));
     Info_SetValueForKey(info, "hw", "2");
     Info_SetValueForKey(info, "mod", SV_IsModded() ? "1" : "0");
-    Info_SetValueForKey(info, "voice", SV_DvarInt("sv_voice") ? "1" : "0");
+    Info_SetValueForKey(info, "voice", SV_DvarIntByName("sv_voice") ? "1" : "0");
     SV_AddSessionKeys(info, from);
     char reply[INFO_RESPONSE_SIZE];
     I_snprintf(reply, sizeof(reply), "infoResponse\n%s", info);
@@ -281,7 +264,7 @@ static bool SV_IsSameConnection(const server_client_t *cl, netadr_t from, int qp
 
 static bool SV_IsReconnectTooSoon(const ConnectRequest &request)
 {
-    const int limit = SV_DvarInt("sv_reconnectlimit") * 1000;
+    const int limit = SV_DvarIntByName("sv_reconnectlimit") * 1000;
     for (int i = 0; i < SV_MaxClients(); ++i) {
         const server_client_t *cl = &svs.clients[i];
         if (!SV_IsSameConnection(cl, request.from, request.qport))
@@ -328,7 +311,7 @@ static bool SV_CheckRemoteConnect(ConnectRequest &request)
                request.challenge, static_cast<int>(challenge - svs.challenges), request.ping,
                NET_AdrToString(request.from));
     challenge->connected = 1;
-    const char *password = SV_DvarString("g_password");
+    const char *password = SV_DvarTextByName("g_password");
     if (password[0] && !SV_SecretsEqual(password, Info_ValueForKey(request.userinfo, "password"))) {
         SV_Reply(request.from, "error\nGAME_INVALIDPASSWORD");
         Com_DPrintf(CON_CHANNEL_SERVER, "    rejected connect from %s: invalid password\n",
@@ -336,13 +319,13 @@ static bool SV_CheckRemoteConnect(ConnectRequest &request)
         return false;
     }
     const int index = static_cast<int>(challenge - svs.challenges);
-    const int minPing = SV_DvarInt("sv_minPing");
+    const int minPing = SV_DvarIntByName("sv_minPing");
     if (minPing && request.ping < minPing) {
         SV_Reply(request.from, "error\nEXE_ERR_HIGH_PING_ONLY");
         Com_DPrintf(CON_CHANNEL_SERVER, "Client %i rejected on a too low ping\n", index);
         return false;
     }
-    const int maxPing = SV_DvarInt("sv_maxPing");
+    const int maxPing = SV_DvarIntByName("sv_maxPing");
     if (maxPing && request.ping > maxPing) {
         SV_Reply(request.from, "error\nEXE_ERR_LOW_PING_ONLY");
         Com_DPrintf(CON_CHANNEL_SERVER, "Client %i rejected on a too high ping: %i\n", index, request.ping);

@@ -292,6 +292,29 @@ static void SV_RegisterDvarRows(const EngineDvarRow *rows, int count)
     }
 }
 
+const char *SV_DvarTextByName(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    if (!dvar)
+        return "";
+    return Dvar_GetType(dvar) == DVAR_TYPE_STRING ? Dvar_GetString(dvar) : Dvar_DisplayableValue(dvar);
+}
+
+int SV_DvarIntByName(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    if (!dvar)
+        return 0;
+    switch (Dvar_GetType(dvar)) {
+    case DVAR_TYPE_BOOL:
+        return Dvar_GetBool(dvar) ? 1 : 0;
+    case DVAR_TYPE_INT:
+        return Dvar_GetInt(dvar);
+    default:
+        return std::atoi(Dvar_DisplayableValue(dvar));
+    }
+}
+
 void SV_RegisterServerDvars()
 {
     SV_AddOperatorCommands();

@@ -51,12 +51,6 @@ static int SV_MaxClients()
     return com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
 }
 
-static const char *SV_DvarString(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetString(dvar) : "";
-}
-
 bool SV_SecretsEqual(const char *a, const char *b)
 {
     const size_t lengthA = std::strlen(a);
@@ -73,10 +67,10 @@ bool SV_SecretsEqual(const char *a, const char *b)
 
 bool SV_IsModded()
 {
-    if (!Dvar_GetBool(sv_pure) || SV_DvarString("fs_game")[0])
+    if (!Dvar_GetBool(sv_pure) || SV_DvarTextByName("fs_game")[0])
         return true;
     char names[BIG_INFO_STRING];
-    I_strlcpy(names, SV_DvarString("sv_referencedXqdNames"), sizeof(names));
+    I_strlcpy(names, SV_DvarTextByName("sv_referencedXqdNames"), sizeof(names));
     const char *p = names;
     Com_BeginParseSession("SV_IsModded");
     bool modded = false;
@@ -304,14 +298,13 @@ void SV_StatusResponse(netadr_t from)
     char info[MAX_INFO_STRING];
     I_strlcpy(info, Dvar_InfoString(0, DVAR_SERVERINFO), sizeof(info));
     Info_SetValueForKey(info, "challenge", SV_CmdArgCount() > 1 ? SV_Cmd_Argv(1) : "");
-    const dvar_t *restrict = Dvar_FindVar("fs_restrict");
-    if (restrict && Dvar_GetBool(restrict)) {
+    if (SV_DvarIntByName("fs_restrict")) {
         char keywords[MAX_INFO_STRING];
         I_snprintf(keywords, sizeof(keywords), "demo %s", Info_ValueForKey(info, "sv_keywords"));
         Info_SetValueForKey(info, "sv_keywords", keywords);
     }
     const char *players = SV_BuildStatusPlayerList();
-    Info_SetValueForKey(info, "pswrd", SV_DvarString("g_password")[0] ? "1" : "0");
+    Info_SetValueForKey(info, "pswrd", SV_DvarTextByName("g_password")[0] ? "1" : "0");
     Info_SetValueForKey(info, "mod", SV_IsModded() ? "1" : "0");
     static char s_reply[STATUS_RESPONSE_SIZE];
     I_snprintf(s_reply, sizeof(s_reply), "statusResponse\n%s\n%s", info, players);

@@ -42,23 +42,6 @@ enum : int {
     SV_FRAMES_PER_SECOND = 20,
 };
 
-static const dvar_t *SV_FindDvar(const char *name)
-{
-    return Dvar_FindVar(name);
-}
-
-static int SV_DvarInt(const char *name)
-{
-    const dvar_t *dvar = SV_FindDvar(name);
-    return dvar ? Dvar_GetInt(dvar) : 0;
-}
-
-static const char *SV_DvarString(const char *name)
-{
-    const dvar_t *dvar = SV_FindDvar(name);
-    return dvar ? Dvar_GetString(dvar) : "";
-}
-
 // Syslog
 
 namespace {
@@ -97,7 +80,7 @@ static bool SV_ResolveSyslogDestination(const char *host, int port, sockaddr_in 
 
 static bool SV_SyslogEnabled()
 {
-    const dvar_t *enabled = SV_FindDvar("sv_syslog_enabled");
+    const dvar_t *enabled = Dvar_FindVar("sv_syslog_enabled");
     return enabled && Dvar_GetBool(enabled);
 }
 
@@ -109,10 +92,10 @@ void SV_SyslogInit()
     s_syslog.socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (s_syslog.socket < 0)
         Sys_Error("Couldn't open syslog socket - error %u", static_cast<unsigned>(errno));
-    if (!SV_ResolveSyslogDestination(SV_DvarString("sv_syslog_address"), SV_DvarInt("sv_syslog_port"),
+    if (!SV_ResolveSyslogDestination(SV_DvarTextByName("sv_syslog_address"), SV_DvarIntByName("sv_syslog_port"),
                                      &s_syslog.destination))
         Com_PrintWarning(CON_CHANNEL_SERVER, "Syslog address '%s' could not be resolved\n",
-                         SV_DvarString("sv_syslog_address"));
+                         SV_DvarTextByName("sv_syslog_address"));
     s_syslog.used = 0;
     s_syslog.open = true;
 }
@@ -255,7 +238,7 @@ void SV_StatsBreadcrumb(server_client_t *cl)
 void SV_LogClientPings()
 {
     static int s_lastRecord;
-    const int interval = SV_DvarInt("sv_serverLogClientPings");
+    const int interval = SV_DvarIntByName("sv_serverLogClientPings");
     if (!interval)
         return;
     if (svs.time - s_lastRecord < interval && svs.time >= s_lastRecord)
@@ -309,7 +292,7 @@ void SV_PrintRateStats(bool boosting)
     Blackbox_Print(0, "mpserverratestats",
                    "time %d boosting %d unackdeltas %d bytespersecond %d serverms %d clientpings %d clientack %d "
                    "clienttimediff %d",
-                   svs.time, boosting ? 1 : 0, SV_DvarInt("sv_rateBoostingAllowUnackDeltas"),
+                   svs.time, boosting ? 1 : 0, SV_DvarIntByName("sv_rateBoostingAllowUnackDeltas"),
                    static_cast<int>(stats.bytes * SV_FRAMES_PER_SECOND / passes),
                    static_cast<int>(stats.serverMsec / passes),
                    samples ? static_cast<int>(stats.clientPings / samples) : 0,
@@ -371,7 +354,7 @@ void SV_SetGeoLocationGroup(const char *geoText)
     ASSERT(geoText);
     if (!geoText)
         return;
-    const dvar_t *location = SV_FindDvar("sv_geolocation");
+    const dvar_t *location = Dvar_FindVar("sv_geolocation");
     if (!location)
         return;
     if (Dvar_GetString(location)[0])

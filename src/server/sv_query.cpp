@@ -23,6 +23,7 @@
 #include "qcommon/msg.h"
 #include "qcommon/net_fields.h"
 #include "server/server.h"
+#include "server/sv_init.h"
 #include "server/sv_client.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_reliable.h"
@@ -53,18 +54,6 @@ static const dvar_t *query_challenge;
 
 static perfCounter_t s_perfCounters[2][PERF_MAX_COUNTERS]; // current, previous
 static int s_lastPerfReset;
-
-static const char *SV_DvarString(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetString(dvar) : "";
-}
-
-static int SV_DvarInt(const char *name)
-{
-    const dvar_t *dvar = Dvar_FindVar(name);
-    return dvar ? Dvar_GetInt(dvar) : 0;
-}
 
 static const char *SV_SockaddrToString(const sockaddr_in &addr)
 {
@@ -109,7 +98,7 @@ void SV_PerfReset()
 void SV_Perf_Frame()
 {
     const int now = Sys_Milliseconds();
-    const int interval = SV_DvarInt("perf_interval");
+    const int interval = SV_DvarIntByName("perf_interval");
     if (now - s_lastPerfReset <= interval)
         return;
     Com_DPrintf(CON_CHANNEL_SERVER, "%s: Resetting perf counters..\n", "SV_Perf_Frame");
@@ -150,9 +139,9 @@ static void SV_SendInfoString(const sockaddr_in &to, int replyType, const char *
 static void SV_SetQueryInfoHead(char *info, bool big)
 {
     auto set = big ? Info_SetValueForKey_Big : Info_SetValueForKey;
-    set(info, "party_maxplayers", va("%i", SV_DvarInt("party_maxplayers")));
+    set(info, "party_maxplayers", va("%i", SV_DvarIntByName("party_maxplayers")));
     set(info, "g_gametype", Dvar_GetString(Dvar_FindVar("g_gametype")));
-    set(info, "mapname", SV_DvarString("mapname"));
+    set(info, "mapname", SV_DvarTextByName("mapname"));
     set(info, "protocol", va("%i", PROTOCOL_VERSION));
     set(info, "clientCount", va("%i", Party_CountMembersEvenIfInactive(PARTY_GAME)));
 }
@@ -162,8 +151,8 @@ static void SV_SetQueryLspKeys(char *info, bool big)
     if (!Com_IsXenonClientPlatform())
         return;
     auto set = big ? Info_SetValueForKey_Big : Info_SetValueForKey;
-    set(info, "lspport", SV_DvarString("serverLSPPort"));
-    set(info, "lspid", SV_DvarString("serverLSPID"));
+    set(info, "lspport", SV_DvarTextByName("serverLSPPort"));
+    set(info, "lspid", SV_DvarTextByName("serverLSPID"));
 }
 
 static void SV_QueryInfo(const sockaddr_in &from, msg_t *)
@@ -172,7 +161,7 @@ static void SV_QueryInfo(const sockaddr_in &from, msg_t *)
     char info[MAX_INFO_STRING] = "";
     SV_SetQueryInfoHead(info, false);
     Info_SetValueForKey(info, "serverid", Sys_GetIdentityParam(IDENTITY_PARAM_SERVERID));
-    Info_SetValueForKey(info, "clientchangelist", SV_DvarString("party_clientChangelist"));
+    Info_SetValueForKey(info, "clientchangelist", SV_DvarTextByName("party_clientChangelist"));
     SV_SetQueryLspKeys(info, false);
     SV_SendInfoString(from, QUERY_REPLY_INFO, info);
 }
@@ -182,12 +171,12 @@ static void SV_QueryFullInfo(const sockaddr_in &from, msg_t *)
     static char info[QUERY_FULLINFO_SIZE];
     info[0] = 0;
     SV_SetQueryInfoHead(info, true);
-    Info_SetValueForKey_Big(info, "playlist", SV_DvarString("sv_playlist"));
+    Info_SetValueForKey_Big(info, "playlist", SV_DvarTextByName("sv_playlist"));
     Info_SetValueForKey_Big(info, "playlist_version", va("%i", Playlist_GetVersion()));
     Info_SetValueForKey_Big(info, "clientplatform", va("%i", Com_GetClientPlatform()));
     Info_SetValueForKey_Big(info, "serverid", Sys_GetIdentityParam(IDENTITY_PARAM_SERVERID));
     Info_SetValueForKey_Big(info, "changelist", va("%i", Com_GetChangelist()));
-    Info_SetValueForKey_Big(info, "clientchangelist", SV_DvarString("party_clientChangelist"));
+    Info_SetValueForKey_Big(info, "clientchangelist", SV_DvarTextByName("party_clientChangelist"));
     Info_SetValueForKey_Big(info, "uptime", va("%i", Sys_Milliseconds()));
     Info_SetValueForKey_Big(info, "ffotd", va("%i", LiveStorage_GetFFOTDVersion()));
     SV_SetQueryLspKeys(info, true);
@@ -264,7 +253,7 @@ static void SV_QueryMembers(const sockaddr_in &from, msg_t *)
     uint8_t payload[QUERY_MEMBERS_SIZE];
     msg_t out;
     MSG_Init(&out, payload, sizeof(payload));
-    const int members = SV_DvarInt("party_maxplayers");
+    const int members = SV_DvarIntByName("party_maxplayers");
     for (int i = 0; i < members && i < MAX_CLIENTS; ++i) {
         const PartyMemberChallenge *member = Party_GetMemberChallenge(i);
         if (member && member->status > 0)
@@ -373,8 +362,8 @@ static bool SV_OpenQuerySocket(const char *address, int port)
 
 void SV_Query_Init()
 {
-    const char *address = SV_DvarString("query_address");
-    const int port = SV_DvarInt("query_port");
+    const char *address = SV_DvarTextByName("query_address");
+    const int port = SV_DvarIntByName("query_port");
     if (!port || !address[0]) {
         Com_Printf(CON_CHANNEL_NETWORK, "%s: Not initing, queryaddr is '%s', queryport is %u\n", "SV_Query_Init",
                    address, static_cast<unsigned>(port));

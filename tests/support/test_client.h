@@ -1,0 +1,142 @@
+#pragma once
+// A game client written in test code from the protocol alone: the datagram framing of the PC
+// road, connectionless texts, the challenge and connect handshake, the stats upload, the client
+// end of the net channel with fragment reassembly and acknowledgements, reliable client commands
+// and the game state. It talks over a loopback UDP socket of its own to a server port: the
+// router of an in-process server or a server process. Message bodies are read and written with
+// the protocol's own bit-message coder; nothing of the server is called.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct msg_t;
+
+namespace testclient {
+
+using Bytes = std::vector<uint8_t>;
+
+enum : int {
+    GAME_PROTOCOL = 2078,
+    CONFIG_STRING_COUNT = 2806,
+    NET_ID_CLIENT = 0,
+    NET_ID_SERVER = 4,
+};
+
+// The framing of one game datagram on the PC road: the router's two bytes (data type 6, version
+// 2), the 16-bit marker 1111, the byte of target and source network ids, the payload and its
+// 16-bit checksum.
+Bytes FrameDatagram(const Bytes &payload, int targetNetId = NET_ID_SERVER, int sourceNetId = NET_ID_CLIENT);
+// The payload of a framed datagram; false when the framing or the checksum is wrong.
+bool UnframeDatagram(const Bytes &datagram, Bytes *payload);
+uint16_t PayloadChecksum(const uint8_t *data, int length);
+// -1 then the text (no terminator), or -1, a word, a zero byte and binary data.
+Bytes OutOfBandText(const std::string &text);
+Bytes OutOfBandData(const std::string &word, const Bytes &data);
+
+// A UDP socket bound to 127.0.0.1 on a port of the system's choosing.
+class LoopbackSocket {
+public:
+    LoopbackSocket();
+    ~LoopbackSocket();
+    LoopbackSocket(const LoopbackSocket &) = delete;
+    LoopbackSocket &operator=(const LoopbackSocket &) = delete;
+    bool Valid() const { return m_fd >= 0; }
+    uint16_t Port() const { return m_port; }
+    bool SendTo(uint16_t port, const Bytes &datagram);
+    // The next datagram within the time (socket readiness, no sleeping); false when none came.
+    bool Receive(Bytes *datagram, int timeoutMs);
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+};
+
+// The game state as the client reads it.
+struct GameState {
+    int lastClientCommand = 0;
+    std::vector<std::pair<int, std::string>> serverCommands;
+    int reliableSequence = 0;
+    std::string mapName;
+    std::string gameType;
+    uint32_t scriptChecksums[3] = {};
+    uint32_t assetChecksum = 0;
+    uint32_t clientFieldWords[2] = {};
+    int constantConfigStringsChecksum = 0;
+    std::vector<std::string> configStrings;
+    uint32_t matchFlags = 0;
+    int clientNum = -1;
+    int checksumFeed = 0;
+    int gametypeSettingsSize = 0;
+    bool complete = false; // every block was read and the end marker was found
+};
+
+// The checksum of the net-field tables a connect carries.
+uint32_t NetFieldChecksum();
+
+// The rows of the constant config-string table the client holds; "" for a row it does not know.
+using ConstantConfigStrings = std::function<std::string(int row)>;
+
+// Decodes the config-string block of a game state (from a bit message at the block).
+bool ReadConfigStrings(msg_t *msg, const ConstantConfigStrings &table, std::vector<std::string> *out);
+
+class TestClient {
+public:
+    explicit TestClient(uint16_t serverPort, int qport = 0x2345);
+
+    uint16_t Port() const { return m_socket.Port(); }
+    int Qport() const { return m_qport; }
+
+    // Connectionless packets.
+    bool SendPayload(const Bytes &payload);
+    bool SendText(const std::string &text) { return SendPayload(OutOfBandText(text)); }
+    // The text of the next connectionless reply within the time (sequenced packets are kept for
+    // the channel).
+    std::optional<std::string> ReceiveText(int timeoutMs);
+    // Waits for a reply that begins with the prefix; other replies are skipped.
+    std::optional<std::string> ReceiveTextStartingWith(const std::string &prefix, int timeoutMs);
+
+    // The handshake.
+    std::optional<int> GetChallenge(int timeoutMs);
+    std::string ConnectUserinfo(int challenge, const std::string &name = "tester") const;
+    // "connectResponse" or the error reply.
+    std::string Connect(const std::string &userinfo, int timeoutMs);
+    // Sends a zero stats blob in its compressed chunks; true once "statresponse 0" came.
+    bool UploadStats(int timeoutMs);
+
+    // The sequenced channel.
+    // One message: the server id byte, the acknowledgements, the reliable commands (each sent
+    // once) and an end or a move op.
+    bool SendMessage(const std::vector<std::string> &commands = {}, bool move = false);
+    // Reassembles the next complete server message (acknowledging fragments when asked); the
+    // message body after its 4-byte command acknowledgement is decompressed.
+    bool ReceiveMessage(Bytes *message, int timeoutMs);
+    bool ReceiveGameState(GameState *state, int timeoutMs, const ConstantConfigStrings &table = nullptr);
+    // The client command "disconnect".
+    bool Disconnect();
+
+    int ServerId() const { return m_serverId; }
+    void SetServerId(int serverId) { m_serverId = serverId; }
+    int IncomingSequence() const { return m_incomingSequence; }
+
+private:
+    bool ReceivePayload(Bytes *payload, int timeoutMs);
+    bool HandleFragment(const uint8_t *data, int size, uint32_t header, Bytes *message);
+
+    LoopbackSocket m_socket;
+    uint16_t m_serverPort;
+    int m_qport;
+    std::vector<Bytes> m_pendingSequenced;
+    int m_outgoingSequence = 1;
+    int m_incomingSequence = 0;
+    int m_serverId = 0;
+    int m_reliableAcknowledge = 0;
+    int m_commandSequence = 0;
+    int m_fragmentSequence = -1;
+    int m_fragmentLastIndex = -1;
+    uint32_t m_fragmentBits[4] = {};
+    Bytes m_fragments;
+};
+
+} // namespace testclient
