@@ -112,7 +112,7 @@ void SV_GetChallenge(netadr_t from)
 static void SV_SetInfoKeyIfSet(char *info, const char *key, int value)
 {
     if (value)
-        Info_SetValueForKey(info, key, va("%i", value));
+        SV_SetInfoValueForKeyCut(info, key, va("%i", value));
 }
 
 // The session key and id go only to a lobby member or on a system link.
@@ -125,49 +125,49 @@ static void SV_AddSessionKeys(char *info, netadr_t from)
         Session_GetKeys(&id, &key);
         char text[bdBase64::encodedSize(XNKEY_SIZE)];
         bdBase64::encode(key.ab, XNKEY_SIZE, text);
-        Info_SetValueForKey(info, "seckey", text);
+        SV_SetInfoValueForKeyCut(info, "seckey", text);
         bdBase64::encode(id.ab, XNKID_SIZE, text);
-        Info_SetValueForKey(info, "secid", text);
+        SV_SetInfoValueForKeyCut(info, "secid", text);
     }
     XNADDR host = {};
     if (const XNADDR *local = NET_GetLocalXNAddr(false))
         host = *local;
     char hostText[bdBase64::encodedSize(XNADDR_SIZE)];
     bdBase64::encode(host.addrBuff, XNADDR_SIZE, hostText);
-    Info_SetValueForKey(info, "hostaddr", hostText);
+    SV_SetInfoValueForKeyCut(info, "hostaddr", hostText);
 }
 
 void SV_InfoResponse(netadr_t from, const char *challengeText, const char *hostName, const char *mapName,
                      const char *gameType, int connectedCount)
 {
     char info[MAX_INFO_STRING] = "";
-    Info_SetValueForKey(info, "challenge", challengeText);
-    Info_SetValueForKey(info, "netfieldchk", va("%u", MSG_GetNetFieldChecksum()));
-    Info_SetValueForKey(info, "protocol", va("%i", PROTOCOL_VERSION));
-    Info_SetValueForKey(info, "sessionmode", Com_SessionMode_IsZombiesGame() ? "1" : "0");
-    Info_SetValueForKey(info, "hostname", hostName);
-    Info_SetValueForKey(info, "mapname", mapName);
-    Info_SetValueForKey(info, "isInGame", SV_IsRunning() ? "1" : "0");
+    SV_SetInfoValueForKeyCut(info, "challenge", challengeText);
+    SV_SetInfoValueForKeyCut(info, "netfieldchk", va("%u", MSG_GetNetFieldChecksum()));
+    SV_SetInfoValueForKeyCut(info, "protocol", va("%i", PROTOCOL_VERSION));
+    SV_SetInfoValueForKeyCut(info, "sessionmode", Com_SessionMode_IsZombiesGame() ? "1" : "0");
+    SV_SetInfoValueForKeyCut(info, "hostname", hostName);
+    SV_SetInfoValueForKeyCut(info, "mapname", mapName);
+    SV_SetInfoValueForKeyCut(info, "isInGame", SV_IsRunning() ? "1" : "0");
     SV_SetInfoKeyIfSet(info, "clients", connectedCount);
     const int partyMax = SV_DvarIntByName("party_maxplayers");
     if (partyMax > 0)
-        Info_SetValueForKey(info, "com_maxclients", va("%i", partyMax));
-    Info_SetValueForKey(info, "gametype", gameType);
+        SV_SetInfoValueForKeyCut(info, "com_maxclients", va("%i", partyMax));
+    SV_SetInfoValueForKeyCut(info, "gametype", gameType);
     if (Dvar_GetBool(sv_pure) || FS_LoadedXqdPureChecksums()[0])
-        Info_SetValueForKey(info, "pure", "1");
+        SV_SetInfoValueForKeyCut(info, "pure", "1");
     SV_SetInfoKeyIfSet(info, "minPing", SV_DvarIntByName("sv_minPing"));
     SV_SetInfoKeyIfSet(info, "maxPing", SV_DvarIntByName("sv_maxPing"));
     if (SV_DvarTextByName("fs_game")[0])
-        Info_SetValueForKey(info, "game", SV_DvarTextByName("fs_game"));
+        SV_SetInfoValueForKeyCut(info, "game", SV_DvarTextByName("fs_game"));
     SV_SetInfoKeyIfSet(info, "sv_allowAnonymous", SV_DvarIntByName("sv_allowAnonymous"));
     SV_SetInfoKeyIfSet(info, "con_disabled", SV_DvarIntByName("sv_disableClientConsole"));
     if (SV_DvarTextByName("g_password")[0])
-        Info_SetValueForKey(info, "pswrd", "1");
+        SV_SetInfoValueForKeyCut(info, "pswrd", "1");
     SV_SetInfoKeyIfSet(info, "ff", SV_DvarIntByName("scr_team_fftype"));
     SV_SetInfoKeyIfSet(info, "kc", SV_DvarIntByName("scr_killcam"));
-    Info_SetValueForKey(info, "hw", "2");
-    Info_SetValueForKey(info, "mod", SV_IsModded() ? "1" : "0");
-    Info_SetValueForKey(info, "voice", SV_DvarIntByName("sv_voice") ? "1" : "0");
+    SV_SetInfoValueForKeyCut(info, "hw", "2");
+    SV_SetInfoValueForKeyCut(info, "mod", SV_IsModded() ? "1" : "0");
+    SV_SetInfoValueForKeyCut(info, "voice", SV_DvarIntByName("sv_voice") ? "1" : "0");
     SV_AddSessionKeys(info, from);
     char reply[INFO_RESPONSE_SIZE];
     I_snprintf(reply, sizeof(reply), "infoResponse\n%s", info);

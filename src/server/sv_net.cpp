@@ -65,6 +65,18 @@ bool SV_SecretsEqual(const char *a, const char *b)
     return difference == 0;
 }
 
+void SV_SetInfoValueForKeyCut(char *info, const char *key, const char *value)
+{
+    Info_RemoveKey(info, key);
+    // The pair "\\key\\value" and the terminator must fit.
+    const int room = MAX_INFO_STRING - 1 - static_cast<int>(std::strlen(info)) - static_cast<int>(std::strlen(key)) - 2;
+    if (room <= 0)
+        return;
+    char cut[MAX_INFO_STRING];
+    I_strlcpy(cut, value, room + 1 < static_cast<int>(sizeof(cut)) ? room + 1 : static_cast<int>(sizeof(cut)));
+    Info_SetValueForKey(info, key, cut);
+}
+
 bool SV_IsModded()
 {
     if (!Dvar_GetBool(sv_pure) || SV_DvarTextByName("fs_game")[0])
@@ -297,15 +309,15 @@ void SV_StatusResponse(netadr_t from)
     ASSERT(Sys_IsServerThread());
     char info[MAX_INFO_STRING];
     I_strlcpy(info, Dvar_InfoString(0, DVAR_SERVERINFO), sizeof(info));
-    Info_SetValueForKey(info, "challenge", SV_CmdArgCount() > 1 ? SV_Cmd_Argv(1) : "");
+    SV_SetInfoValueForKeyCut(info, "challenge", SV_CmdArgCount() > 1 ? SV_Cmd_Argv(1) : "");
     if (SV_DvarIntByName("fs_restrict")) {
         char keywords[MAX_INFO_STRING];
         I_snprintf(keywords, sizeof(keywords), "demo %s", Info_ValueForKey(info, "sv_keywords"));
-        Info_SetValueForKey(info, "sv_keywords", keywords);
+        SV_SetInfoValueForKeyCut(info, "sv_keywords", keywords);
     }
     const char *players = SV_BuildStatusPlayerList();
-    Info_SetValueForKey(info, "pswrd", SV_DvarTextByName("g_password")[0] ? "1" : "0");
-    Info_SetValueForKey(info, "mod", SV_IsModded() ? "1" : "0");
+    SV_SetInfoValueForKeyCut(info, "pswrd", SV_DvarTextByName("g_password")[0] ? "1" : "0");
+    SV_SetInfoValueForKeyCut(info, "mod", SV_IsModded() ? "1" : "0");
     static char s_reply[STATUS_RESPONSE_SIZE];
     I_snprintf(s_reply, sizeof(s_reply), "statusResponse\n%s\n%s", info, players);
     NET_OutOfBandPrint(NS_SERVER, from, s_reply);

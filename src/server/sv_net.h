@@ -27,5 +27,8 @@ void SV_ResetRemoteCommandThrottle();
 // The server runs something other than the base game: sv_pure off, fs_game set, or a referenced
 // pack that is no base pack of "main".
 bool SV_IsModded();
+// Info_SetValueForKey of a value from outside (a packet, the configuration) in a normal info
+// string: a value that would not fit is cut to what does, so the string never overflows.
+void SV_SetInfoValueForKeyCut(char *info, const char *key, const char *value);
 // Compares two secrets in time that depends on their lengths only.
 bool SV_SecretsEqual(const char *a, const char *b);

@@ -24,6 +24,7 @@
 #include "qcommon/net_fields.h"
 #include "server/server.h"
 #include "server/sv_init.h"
+#include "server/sv_net.h"
 #include "server/sv_client.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_reliable.h"
@@ -138,7 +139,7 @@ static void SV_SendInfoString(const sockaddr_in &to, int replyType, const char *
 // The keys both information replies begin with.
 static void SV_SetQueryInfoHead(char *info, bool big)
 {
-    auto set = big ? Info_SetValueForKey_Big : Info_SetValueForKey;
+    auto set = big ? Info_SetValueForKey_Big : SV_SetInfoValueForKeyCut;
     set(info, "party_maxplayers", va("%i", SV_DvarIntByName("party_maxplayers")));
     set(info, "g_gametype", Dvar_GetString(Dvar_FindVar("g_gametype")));
     set(info, "mapname", SV_DvarTextByName("mapname"));
@@ -150,7 +151,7 @@ static void SV_SetQueryLspKeys(char *info, bool big)
 {
     if (!Com_IsXenonClientPlatform())
         return;
-    auto set = big ? Info_SetValueForKey_Big : Info_SetValueForKey;
+    auto set = big ? Info_SetValueForKey_Big : SV_SetInfoValueForKeyCut;
     set(info, "lspport", SV_DvarTextByName("serverLSPPort"));
     set(info, "lspid", SV_DvarTextByName("serverLSPID"));
 }
@@ -160,8 +161,8 @@ static void SV_QueryInfo(const sockaddr_in &from, msg_t *)
     ASSERT(Sys_IsMainThread());
     char info[MAX_INFO_STRING] = "";
     SV_SetQueryInfoHead(info, false);
-    Info_SetValueForKey(info, "serverid", Sys_GetIdentityParam(IDENTITY_PARAM_SERVERID));
-    Info_SetValueForKey(info, "clientchangelist", SV_DvarTextByName("party_clientChangelist"));
+    SV_SetInfoValueForKeyCut(info, "serverid", Sys_GetIdentityParam(IDENTITY_PARAM_SERVERID));
+    SV_SetInfoValueForKeyCut(info, "clientchangelist", SV_DvarTextByName("party_clientChangelist"));
     SV_SetQueryLspKeys(info, false);
     SV_SendInfoString(from, QUERY_REPLY_INFO, info);
 }

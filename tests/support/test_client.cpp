@@ -196,6 +196,8 @@ bool TestClient::SendPayload(const Bytes &payload)
 
 bool TestClient::ReceivePayload(Bytes *payload, int timeoutMs)
 {
+    if (m_beforeReceive)
+        m_beforeReceive();
     Bytes datagram;
     while (m_socket.Receive(&datagram, timeoutMs)) {
         if (UnframeDatagram(datagram, payload))

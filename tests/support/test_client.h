@@ -116,6 +116,11 @@ public:
     // The client command "disconnect".
     bool Disconnect();
 
+    // Runs before every wait for a reply: a test that drives the server's frames itself hands them
+    // over here.
+    void SetBeforeReceive(std::function<void()> step) { m_beforeReceive = std::move(step); }
+    void SetReliableAcknowledge(int acknowledge) { m_reliableAcknowledge = acknowledge; }
+
     int ServerId() const { return m_serverId; }
     void SetServerId(int serverId) { m_serverId = serverId; }
     int IncomingSequence() const { return m_incomingSequence; }
@@ -137,6 +142,7 @@ private:
     int m_fragmentLastIndex = -1;
     uint32_t m_fragmentBits[4] = {};
     Bytes m_fragments;
+    std::function<void()> m_beforeReceive;
 };
 
 } // namespace testclient
