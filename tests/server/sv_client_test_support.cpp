@@ -20,6 +20,7 @@
 void ServerClientTest::SetUpTestSuite()
 {
     GameTest::SetUpTestSuite();
+    Com_InitDvars();
     EngineEnv_InitNetProto();
     EngineEnv_InitMessages();
     SV_RegisterServerDvars();
