@@ -8,6 +8,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/dvar.h"
+#include "server/sv_client_gamestate.h"
 #include "universal/com_random.h"
 
 // Game dvars and the game log: of the game's dvars only those the game's start and frame read
@@ -93,6 +94,9 @@ void G_ClearRestartMarker()
 
 void G_ReleaseClientScriptPers()
 {
+    // No game-type script keeps a table of the players' persistent records: the clients get
+    // fresh ones.
+    SV_FreeClientScriptPers();
 }
 
 void GScr_AddEntity(game_entity_t *ent)

@@ -534,6 +534,9 @@ void SV_ReleaseAllClients()
 
 void SV_FreeClientScriptPers()
 {
+    // A game started with no client arrays (a map check) has no persistent records to renew.
+    if (!svs.clients)
+        return;
     for (int i = 0; i < SV_MaxClients(); ++i) {
         server_client_t *cl = &svs.clients[i];
         if (cl->header.state < CS_CONNECTED)

@@ -177,7 +177,10 @@ static void SV_HandleSequencedPacket(netadr_t from, msg_t *msg)
 void SV_HandlePacket(netadr_t from, msg_t *msg)
 {
     ASSERT(Sys_IsServerThread());
-    if (msg->cursize >= 4 && *reinterpret_cast<const int32_t *>(msg->data) == -1) {
+    int32_t first = 0;
+    if (msg->cursize >= 4)
+        std::memcpy(&first, msg->data, sizeof(first));
+    if (msg->cursize >= 4 && first == -1) {
         SV_HandleConnectionlessPacket(from, msg);
         return;
     }

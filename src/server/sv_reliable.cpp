@@ -68,6 +68,12 @@ static bool SV_CommandMakesObsolete(const char *text, const char *pending)
     }
 }
 
+const char *SV_GetReliableCommandText(const server_client_t *cl, int sequence)
+{
+    const char *text = cl->reliableCommandInfo[sequence & (MAX_RELIABLE_COMMANDS - 1)].cmd;
+    return text ? text : "";
+}
+
 int SV_CanReplaceServerCommand(server_client_t *cl, const char *text)
 {
     for (int i = cl->reliableAcknowledge + 1; i <= cl->reliableSequence; ++i) {

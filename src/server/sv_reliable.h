@@ -21,5 +21,7 @@ void SV_SendServerCommand(server_client_t *cl, svscmdType_t type, const char *fo
 void SV_AddServerCommand(server_client_t *cl, svscmdType_t type, const char *text);
 // The sequence of a pending command the text makes obsolete, or -1.
 int SV_CanReplaceServerCommand(server_client_t *cl, const char *text);
+// The text of a queued command; "" for an entry never written.
+const char *SV_GetReliableCommandText(const server_client_t *cl, int sequence);
 // Keeps only the reliable pending commands.
 void SV_CullIgnorableServerCommands(server_client_t *cl);

@@ -7,6 +7,7 @@
 #include "server/sv_client_gamestate.h"
 #include "server/sv_main.h"
 #include "server/sv_query.h"
+#include "server/sv_reliable.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
 
@@ -53,10 +54,9 @@ void SV_ReleaseSvsHeader()
 void SV_WritePendingServerCommands(server_client_t *cl, msg_t *msg)
 {
     for (int i = cl->reliableAcknowledge + 1; i <= cl->reliableSequence; ++i) {
-        const reliableCommandInfo_t *entry = &cl->reliableCommandInfo[i & (MAX_RELIABLE_COMMANDS - 1)];
         MSG_WriteByte(msg, SVC_SERVERCOMMAND);
         MSG_WriteLong(msg, i);
-        MSG_WriteString(msg, entry->cmd ? entry->cmd : "");
+        MSG_WriteString(msg, SV_GetReliableCommandText(cl, i));
     }
     cl->reliableSent = cl->reliableSequence;
     if (cl->netchan.remoteAddress.type == NA_BOT)

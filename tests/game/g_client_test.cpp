@@ -28,6 +28,7 @@ protected:
         for (int i = 0; i < MAX_CLIENTS; ++i) {
             if (g_entities[i].r.inuse)
                 ClientDisconnect(i);
+            svs.clients[i].header.state = CS_FREE;
         }
         GameTest::TearDown();
         SV_FreeClientArrays();

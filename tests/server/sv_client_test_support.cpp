@@ -13,6 +13,7 @@
 #include "server/sv_client_gamestate.h"
 #include "server/sv_init.h"
 #include "server/sv_net.h"
+#include "server/sv_thread_test_support.h"
 #include "support/server_process.h"
 #include "win32/win_net.h"
 #include "win32/win_net_addr.h"
@@ -20,7 +21,7 @@
 void ServerClientTest::SetUpTestSuite()
 {
     GameTest::SetUpTestSuite();
-    Com_InitDvars();
+    RegisterServerCommonDvars();
     EngineEnv_InitNetProto();
     EngineEnv_InitMessages();
     SV_RegisterServerDvars();

@@ -34,7 +34,7 @@ protected:
     static void SetUpTestSuite()
     {
         EngineEnv_InitCore();
-        Com_InitDvars();
+        RegisterServerCommonDvars();
         SV_RegisterServerDvars();
     }
     void SetUp() override
@@ -162,7 +162,7 @@ TEST_F(QueryTest, PlayerLinesWithoutARunningGameCarryTeamNineAndZeros)
 TEST(Syslog, MessagesAreBatchedAndLogmessageNeedsTwoArguments)
 {
     EngineEnv_InitCore();
-    Com_InitDvars();
+    RegisterServerCommonDvars();
     SV_RegisterServerDvars();
     LoopbackSocket collector;
     EngineEnv_SetDvar(Dvar_FindVar("sv_syslog_enabled"), 1);
@@ -193,7 +193,7 @@ TEST(Syslog, MessagesAreBatchedAndLogmessageNeedsTwoArguments)
 TEST(OperationsState, GeographicGroupReservedSlotsAndWaitingForPlayers)
 {
     EngineEnv_InitCore();
-    Com_InitDvars();
+    RegisterServerCommonDvars();
     SV_RegisterServerDvars();
     const dvar_t *location = Dvar_FindVar("sv_geolocation");
     Dvar_SetString(location, "ZZZ");

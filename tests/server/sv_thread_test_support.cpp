@@ -66,6 +66,17 @@ void InChild(const std::function<void()> &body)
     EXPECT_EXIT(RunChild(body), ::testing::ExitedWithCode(0), "server thread test passed");
 }
 
+void RegisterServerCommonDvars()
+{
+    com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO,
+                                      "Maximum amount of clients on the server");
+    developer = Dvar_RegisterInt("developer", 0, 0, 2, DVAR_NOFLAG, "Enable development options");
+    developer_script = Dvar_RegisterBool("developer_script", false, DVAR_NOFLAG, "Enable developer script comments");
+    sv_paused = Dvar_RegisterInt("sv_paused", 0, 0, 2, DVAR_READ_ONLY, "Pause the server");
+    cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 2, DVAR_NOFLAG, "Pause the client");
+    sv_running = Dvar_RegisterBool("sv_running", false, DVAR_READ_ONLY, "Server is running");
+}
+
 uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork)
 {
     EngineEnv_InitHunk();

@@ -15,3 +15,7 @@ void InChild(const std::function<void()> &body);
 uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork = false);
 // One 50 ms server frame; the packets waiting at the router are handled before its tick.
 void RunServerFrame();
+// The common dvars the server reads, with the common layer's defaults, for tests in this
+// process. The rest of the common table stays out: other tests register some of its dvars with
+// defaults of their own, and a registration must keep an earlier one's default.
+void RegisterServerCommonDvars();
