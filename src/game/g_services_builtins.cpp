@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <span>
 
 #include "clientscript/scr_arrays.h"
 
@@ -62,6 +63,22 @@ void GScr_IsInArray()
     Scr_BuiltinIsInArray(SCRIPTINSTANCE_SERVER);
 }
 
+// The one handler that does nothing: it reads no argument and returns nothing.
+void GScr_EmptyFunction()
+{
+}
+
+void GScr_EmptyMethod(scr_entref_t)
+{
+}
+
+// MP functions.
+const BuiltinDef s_mpFunctions[] = {
+    {"setarchive", 0, -1, -1, {GScr_EmptyFunction}, BUILTIN_ANY},
+    {"matchend", 0, -1, -1, {GScr_EmptyFunction}, BUILTIN_ANY},
+    {"setdebugsideswitch", 0, 1, 1, {GScr_EmptyFunction}, BUILTIN_DEVELOPER_ONLY},
+};
+
 // Common functions.
 const BuiltinDef s_commonFunctions[] = {
     {"getarraykeys", 0, 1, 1, {GScr_GetArrayKeys}, BUILTIN_ANY},
@@ -75,6 +92,21 @@ const BuiltinDef s_commonFunctions[] = {
     {"arrayremoveindex", 0, 2, 3, {GScr_ArrayRemoveIndex}, BUILTIN_ANY},
     {"arraycombine", 0, 4, 4, {GScr_ArrayCombine}, BUILTIN_ANY},
     {"isinarray", 0, 2, 2, {GScr_IsInArray}, BUILTIN_ANY},
+    {"logstring", 0, 1, 1, {GScr_EmptyFunction}, BUILTIN_ANY},
+    {"profilelog_begintiming", 0, 1, 2, {GScr_EmptyFunction}, BUILTIN_ANY},
+    {"profilelog_endtiming", 0, 1, 2, {GScr_EmptyFunction}, BUILTIN_ANY},
+};
+
+// Common methods.
+const BuiltinDef s_commonMethods[] = {
+    {"isstartingclassdefault", 0, 1, 1, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
+    {"getcontrollertype", 0, 0, 0, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
+};
+
+// MP methods.
+const BuiltinDef s_mpMethods[] = {
+    {"logstring", 0, 1, 1, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
+    {"setplayercurrentobjective", 0, 2, 2, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
 };
 
 // The first row of the table with exactly the name.
@@ -87,16 +119,40 @@ const BuiltinDef *FindRow(const BuiltinDef *begin, const BuiltinDef *end, const 
     return nullptr;
 }
 
+// The first row of the tables, in search order, with exactly the name.
+template <size_t N> const BuiltinDef *FindInTables(const char *name, const std::span<const BuiltinDef> (&tables)[N])
+{
+    for (const std::span<const BuiltinDef> &table : tables) {
+        if (const BuiltinDef *row = FindRow(table.data(), table.data() + table.size(), name))
+            return row;
+    }
+    return nullptr;
+}
+
+const BuiltinDef *TakeRow(const BuiltinDef *row, const char **pName, int *type, int *minArgs, int *maxArgs)
+{
+    if (row) {
+        *pName = row->name;
+        *type = row->type;
+        *minArgs = row->minArgs;
+        *maxArgs = row->maxArgs;
+    }
+    return row;
+}
+
 } // namespace
 
 BuiltinFunction GScr_GetFunction(const char **pName, int *type, int *minArgs, int *maxArgs)
 {
-    const BuiltinDef *row = FindRow(std::begin(s_commonFunctions), std::end(s_commonFunctions), *pName);
-    if (!row)
-        return nullptr;
-    *pName = row->name;
-    *type = row->type;
-    *minArgs = row->minArgs;
-    *maxArgs = row->maxArgs;
-    return row->handler.function;
+    static const std::span<const BuiltinDef> tables[] = {s_mpFunctions, s_commonFunctions};
+    const BuiltinDef *row = TakeRow(FindInTables(*pName, tables), pName, type, minArgs, maxArgs);
+    return row ? row->handler.function : nullptr;
+}
+
+BuiltinMethod Scr_GetMethod(const char **pName, int *type, int *minArgs, int *maxArgs)
+{
+    *type = 0;
+    static const std::span<const BuiltinDef> tables[] = {s_commonMethods, s_mpMethods};
+    const BuiltinDef *row = TakeRow(FindInTables(*pName, tables), pName, type, minArgs, maxArgs);
+    return row ? row->handler.method : nullptr;
 }

@@ -18,7 +18,7 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_dobj.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
