@@ -45,11 +45,6 @@ bool HostDelegate_IsReady()
     return true;
 }
 
-int Session_FindRegisteredUser(uint64_t xuid)
-{
-    return -1;
-}
-
 void Session_GetKeys(XNKID *id, XNKEY *key)
 {
     *id = {};

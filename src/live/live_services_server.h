@@ -29,8 +29,6 @@ void LiveSteamServer_Shutdown();
 // not in use, no user is registered with a session, no dedicated leaderboard, match record,
 // event log or group service is reachable and no peer connection is held.
 bool HostDelegate_IsReady();
-// The session slot registered for the xuid, or -1.
-int Session_FindRegisteredUser(uint64_t xuid);
 // The online session's id and key (zero while no session exists).
 void Session_GetKeys(XNKID *id, XNKEY *key);
 // The address under which a slot's user is registered; false when none.

@@ -18,6 +18,7 @@
 #include "game/g_services_client.h"
 #include "game/g_services_frame.h"
 #include "live/live_services_server.h"
+#include "live/live_services_voice.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_dvars.h"

@@ -44,7 +44,6 @@ void ServerClientTest::SetUp()
     EngineEnv_SetDvar(m_netPort, FreeLoopbackUdpPort());
     nbNetStart(false);
     nbNetPump();
-    m_routerPort = nbGetNetImpl()->getParams().m_port;
 }
 
 void ServerClientTest::TearDown()
@@ -67,21 +66,14 @@ void ServerClientTest::TearDown()
 testclient::TestClient &ServerClientTest::NewClient(int qport)
 {
     const int port = qport ? qport : 0x3000 + static_cast<int>(m_clients.size());
-    m_clients.push_back(std::make_unique<testclient::TestClient>(m_routerPort, port));
+    m_clients.push_back(testclient::NewPeerClient(port));
+    EXPECT_TRUE(testclient::PeerOf(*m_clients.back()).Connected());
     return *m_clients.back();
 }
 
-netadr_t ServerClientTest::AddressOf(const testclient::TestClient &client)
+netadr_t ServerClientTest::AddressOf(testclient::TestClient &client)
 {
-    bdSocketRouter *router = nbGetNetImpl()->getSocketRouter();
-    const uint32_t handle = router->registerAddr(bdAddr(bdInAddr("127.0.0.1"), client.Port()));
-    netadr_t adr = {};
-    adr.type = NA_IP;
-    std::memcpy(adr.ip, &handle, sizeof(handle));
-    adr.port = htons(NB_GAME_PORT);
-    adr.localNetID = NS_CLIENT1;
-    adr.addrHandleIndex = DATAGRAM_MARKER;
-    return adr;
+    return testclient::PeerOf(client).ServerSideAddress();
 }
 
 void ServerClientTest::Pump()
@@ -113,7 +105,7 @@ std::string ServerClientTest::ChallengeAndConnect(testclient::TestClient &client
     return Exchange(client, "connect \"" + client.ConnectUserinfo(challenge, name) + extraUserinfo + "\"");
 }
 
-server_client_t *ServerClientTest::SlotOf(const testclient::TestClient &client)
+server_client_t *ServerClientTest::SlotOf(testclient::TestClient &client)
 {
     const netadr_t adr = AddressOf(client);
     for (int i = 0; i < svs.clientCount; ++i) {

@@ -11,7 +11,7 @@
 #include "game/g_test_support.h"
 #include "qcommon/netadr.h"
 #include "server/server.h"
-#include "support/test_client.h"
+#include "support/test_client_peer.h"
 
 class ServerClientTest : public GameTest {
 protected:
@@ -21,7 +21,7 @@ protected:
 
     // A client of the router's port; the server knows it by AddressOf.
     testclient::TestClient &NewClient(int qport = 0);
-    netadr_t AddressOf(const testclient::TestClient &client);
+    netadr_t AddressOf(testclient::TestClient &client);
     // Hands every connectionless datagram waiting at the router to the server's dispatch (the
     // sequenced ones belong to the server thread and are left out).
     void Pump();
@@ -31,12 +31,11 @@ protected:
     std::string ChallengeAndConnect(testclient::TestClient &client, const std::string &extraUserinfo = "",
                                     const std::string &name = "tester");
     // The slot whose channel address is the client's, or null.
-    server_client_t *SlotOf(const testclient::TestClient &client);
+    server_client_t *SlotOf(testclient::TestClient &client);
 
     static constexpr int kReplyTimeoutMs = 2000;
 
 private:
     std::vector<std::unique_ptr<testclient::TestClient>> m_clients;
     const dvar_t *m_netPort = nullptr;
-    uint16_t m_routerPort = 0;
 };

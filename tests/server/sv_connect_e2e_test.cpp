@@ -1,7 +1,8 @@
 // End to end: the server started as the run script starts it answers a client written in test
 // code on its game port (status, challenge, connect, the stats upload, the game state and the
 // disconnect) and on its query socket, drops hostile and truncated packets with their messages
-// and goes on answering.
+// and goes on answering. The client's road is the console platform's, with the test as the shim
+// relay: the PC road's router lets only peers of a lobby session through, and no lobby runs here.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -10,13 +11,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "qcommon/net_fields.h"
 #include "support/engine_test_env.h"
+#include "universal/com_endian.h"
 #include "support/server_process.h"
 #include "support/test_client.h"
+#include "win32/win_identity.h"
 
 namespace {
 
@@ -27,6 +33,9 @@ const int STARTUP_TIMEOUT_MS = 30000;
 const int REPLY_TIMEOUT_MS = 5000;
 const int QUIT_TIMEOUT_MS = 10000;
 const char *const QUERY_CHALLENGE = "TESTQRY";
+// The peer the shim speaks for: an address on this machine, only ever written into headers.
+const std::array<uint8_t, 4> SHIM_PEER_IP = {127, 0, 0, 2};
+const uint16_t SHIM_PEER_PORT = 28960;
 
 // A query request: -1, the type, the challenge with its zero and the payload.
 Bytes QueryRequest(int type, const Bytes &payload = {})
@@ -61,27 +70,47 @@ protected:
     void SetUp() override
     {
         EngineEnv_InitMessages();
+        // This process plays the console client: its message coder and net-field checksum take
+        // that platform's byte order.
+        m_platform = sys_clientPlatform;
+        sys_clientPlatform = CLIENT_PLATFORM_XENON;
+        Endian_Init();
+        MSG_InitNetFieldChecksum();
         ASSERT_FALSE(m_folder.Path().empty());
         ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, m_folder.Path()));
     }
 
+    void TearDown() override
+    {
+        sys_clientPlatform = m_platform;
+        Endian_Init();
+        MSG_InitNetFieldChecksum();
+    }
+
     TempFolder m_folder{"vrn_connect_e2e"};
+    int m_platform = CLIENT_PLATFORM_PC;
 };
 
 TEST_F(ConnectEndToEnd, StatusQueriesConnectionGameStateAndDisconnectOverLoopback)
 {
     const int gamePort = FreeLoopbackUdpPort();
     const int queryPort = FreeLoopbackUdpPort();
+    auto road = std::make_unique<testclient::ShimRoad>(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
+    const uint16_t shimPort = road->ShimPort();
+    // The run script's command line with the console platform's identity words in place of its identity.
     std::vector<std::string> args = RunScriptArguments();
+    args.erase(args.begin());
+    args.insert(args.begin(), {"license:KEY", "env:dev", "clientPlatform:xenon", "serverid:e2econnect"});
     for (const std::string &set : {"net_port " + std::to_string(gamePort), "query_port " + std::to_string(queryPort),
                                    std::string("query_address 127.0.0.1"),
-                                   std::string("query_challenge ") + QUERY_CHALLENGE})
+                                   std::string("query_challenge ") + QUERY_CHALLENGE,
+                                   std::string("shim_addr 127.0.0.1"), "shim_port " + std::to_string(shimPort)})
         args.push_back("+set " + set);
     ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", STARTUP_TIMEOUT_MS)) << server.Output();
 
-    TestClient client(static_cast<uint16_t>(gamePort));
+    TestClient client(std::move(road));
     ASSERT_TRUE(client.SendText("getstatus xyz"));
     const std::optional<std::string> status = client.ReceiveTextStartingWith("statusResponse\n", REPLY_TIMEOUT_MS);
     ASSERT_TRUE(status) << server.Output();

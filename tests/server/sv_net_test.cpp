@@ -18,7 +18,7 @@
 #include "server/sv_thread_test_support.h"
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
-#include "support/test_client.h"
+#include "support/test_client_peer.h"
 #include "universal/info_string.h"
 
 namespace {
@@ -31,7 +31,10 @@ TEST(PacketIntake, UnknownSendersAcknowledgementsAndStatusOnTheServerThread)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        TestClient client(StartServerWithSampleMap(fs, true));
+        StartServerWithSampleMap(fs, true);
+        const std::unique_ptr<TestClient> peerClient = testclient::NewPeerClient();
+        ASSERT_TRUE(testclient::PeerOf(*peerClient).Connected());
+        TestClient &client = *peerClient;
         client.SetBeforeReceive(RunServerFrame);
 
         // Three bytes of 0xFF are no connectionless packet: a sequenced one of nobody.
@@ -87,7 +90,10 @@ TEST(PacketIntake, TheRemoteConsoleIsDeferredToTheMainThread)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        TestClient client(StartServerWithSampleMap(fs, true));
+        StartServerWithSampleMap(fs, true);
+        const std::unique_ptr<TestClient> peerClient = testclient::NewPeerClient();
+        ASSERT_TRUE(testclient::PeerOf(*peerClient).Connected());
+        TestClient &client = *peerClient;
         Dvar_SetString(Dvar_FindVar("rcon_password"), "sesame");
         EnginePrintCapture prints;
         ASSERT_TRUE(client.SendText("rcon sesame set rconProbe 1"));

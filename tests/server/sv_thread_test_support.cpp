@@ -68,13 +68,29 @@ void InChild(const std::function<void()> &body)
 
 void RegisterServerCommonDvars()
 {
-    com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO,
-                                      "Maximum amount of clients on the server");
-    developer = Dvar_RegisterInt("developer", 0, 0, 2, DVAR_NOFLAG, "Enable development options");
-    developer_script = Dvar_RegisterBool("developer_script", false, DVAR_NOFLAG, "Enable developer script comments");
-    sv_paused = Dvar_RegisterInt("sv_paused", 0, 0, 2, DVAR_READ_ONLY, "Pause the server");
-    cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 2, DVAR_NOFLAG, "Pause the client");
-    sv_running = Dvar_RegisterBool("sv_running", false, DVAR_READ_ONLY, "Server is running");
+    // A dvar an earlier test registered stays as it is.
+    const auto orFind = [](const char *name, auto registerIt) {
+        const dvar_t *dvar = Dvar_FindVar(name);
+        return dvar ? dvar : registerIt(name);
+    };
+    com_maxclients = orFind("com_maxclients", [](const char *name) {
+        return Dvar_RegisterInt(name, 18, 1, 18, DVAR_SERVERINFO, "Maximum amount of clients on the server");
+    });
+    developer = orFind("developer", [](const char *name) {
+        return Dvar_RegisterInt(name, 0, 0, 2, DVAR_NOFLAG, "Enable development options");
+    });
+    developer_script = orFind("developer_script", [](const char *name) {
+        return Dvar_RegisterBool(name, false, DVAR_NOFLAG, "Enable developer script comments");
+    });
+    sv_paused = orFind("sv_paused", [](const char *name) {
+        return Dvar_RegisterInt(name, 0, 0, 2, DVAR_READ_ONLY, "Pause the server");
+    });
+    cl_paused = orFind("cl_paused", [](const char *name) {
+        return Dvar_RegisterInt(name, 0, 0, 2, DVAR_NOFLAG, "Pause the client");
+    });
+    sv_running = orFind("sv_running", [](const char *name) {
+        return Dvar_RegisterBool(name, false, DVAR_READ_ONLY, "Server is running");
+    });
 }
 
 uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork)

@@ -11,14 +11,14 @@
 #include "qcommon/huffman.h"
 #include "qcommon/msg.h"
 #include "qcommon/net_fields.h"
+#include "universal/com_endian.h"
 
 namespace testclient {
 
 namespace {
 
-constexpr uint8_t ROUTER_DATA_TYPE = 6;
-constexpr uint8_t ROUTER_VERSION = 2;
 constexpr uint16_t DATAGRAM_MARKER = 1111;
+constexpr size_t SHIM_OUT_HEADER = 10;
 constexpr uint32_t FRAGMENT_BIT = 0x80000000u;
 constexpr uint32_t ACK_REQUEST_BIT = 0x40000000u;
 constexpr uint32_t FRAGMENT_ACK_BIT = 0x20000000u;
@@ -36,27 +36,41 @@ constexpr int CLC_MOVE = 0;
 constexpr int SVC_SERVERCOMMAND = 10;
 constexpr int GAMESTATE_END_MARKER = 3188211;
 
-void PutShort(Bytes &out, int value)
+// Framing fields are little-endian on every road.
+void PutRawShort(Bytes &out, int value)
 {
     out.push_back(static_cast<uint8_t>(value));
     out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
+int GetRawShort(const uint8_t *data)
+{
+    return data[0] | data[1] << 8;
+}
+
+// Message fields are in the byte order of the client platform, as the message coder writes them.
+void PutShort(Bytes &out, int value)
+{
+    PutRawShort(out, static_cast<uint16_t>(Endian_ClientShort(static_cast<int16_t>(value))));
+}
+
 void PutLong(Bytes &out, uint32_t value)
 {
+    const uint32_t ordered = static_cast<uint32_t>(Endian_ClientLong(static_cast<int32_t>(value)));
     for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        out.push_back(static_cast<uint8_t>(ordered >> (8 * i)));
 }
 
 uint32_t GetLong(const uint8_t *data)
 {
-    return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-           static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+    const uint32_t raw = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                         static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+    return static_cast<uint32_t>(Endian_ClientLong(static_cast<int32_t>(raw)));
 }
 
 int GetShort(const uint8_t *data)
 {
-    return data[0] | data[1] << 8;
+    return static_cast<uint16_t>(Endian_ClientShort(static_cast<int16_t>(GetRawShort(data))));
 }
 
 bool IsConnectionless(const Bytes &payload)
@@ -96,25 +110,52 @@ uint16_t PayloadChecksum(const uint8_t *data, int length)
     return static_cast<uint16_t>(~sum);
 }
 
+static uint8_t NetIds(int targetNetId, int sourceNetId)
+{
+    return static_cast<uint8_t>((targetNetId & 15) << 4 | (sourceNetId & 15));
+}
+
 Bytes FrameDatagram(const Bytes &payload, int targetNetId, int sourceNetId)
 {
-    Bytes out = {ROUTER_DATA_TYPE, ROUTER_VERSION};
-    PutShort(out, DATAGRAM_MARKER);
-    out.push_back(static_cast<uint8_t>((targetNetId & 15) << 4 | (sourceNetId & 15)));
+    Bytes out;
+    PutRawShort(out, DATAGRAM_MARKER);
+    out.push_back(NetIds(targetNetId, sourceNetId));
     out.insert(out.end(), payload.begin(), payload.end());
-    PutShort(out, PayloadChecksum(payload.data(), static_cast<int>(payload.size())));
+    PutRawShort(out, PayloadChecksum(payload.data(), static_cast<int>(payload.size())));
     return out;
 }
 
 bool UnframeDatagram(const Bytes &datagram, Bytes *payload)
 {
-    if (datagram.size() < 7 || datagram[0] != ROUTER_DATA_TYPE || GetShort(&datagram[2]) != DATAGRAM_MARKER)
+    if (datagram.size() < 5 || GetRawShort(&datagram[0]) != DATAGRAM_MARKER)
         return false;
-    const int length = static_cast<int>(datagram.size()) - 7;
-    const uint8_t *body = datagram.data() + 5;
-    if (GetShort(body + length) != PayloadChecksum(body, length))
+    const int length = static_cast<int>(datagram.size()) - 5;
+    const uint8_t *body = datagram.data() + 3;
+    if (GetRawShort(body + length) != PayloadChecksum(body, length))
         return false;
     payload->assign(body, body + length);
+    return true;
+}
+
+Bytes FrameShimDatagram(const std::array<uint8_t, 4> &peerIp, uint16_t peerPort, const Bytes &payload)
+{
+    Bytes out(peerIp.begin(), peerIp.end());
+    // The port as it stands in an address: network order.
+    out.push_back(static_cast<uint8_t>(peerPort >> 8));
+    out.push_back(static_cast<uint8_t>(peerPort));
+    PutRawShort(out, static_cast<int>(payload.size()) + 3);
+    PutRawShort(out, 0);
+    out.push_back(NetIds(NET_ID_SERVER, NET_ID_CLIENT));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+bool UnframeShimDatagram(const Bytes &datagram, Bytes *payload)
+{
+    if (datagram.size() < SHIM_OUT_HEADER + 1 ||
+        GetRawShort(&datagram[6]) != static_cast<int>(datagram.size() - SHIM_OUT_HEADER + 2))
+        return false;
+    payload->assign(datagram.begin() + SHIM_OUT_HEADER + 1, datagram.end());
     return true;
 }
 
@@ -183,27 +224,50 @@ bool LoopbackSocket::Receive(Bytes *datagram, int timeoutMs)
     return true;
 }
 
+// The shim's road
+
+ShimRoad::ShimRoad(uint16_t serverPort, const std::array<uint8_t, 4> &peerIp, uint16_t peerPort)
+    : m_serverPort(serverPort), m_peerIp(peerIp), m_peerPort(peerPort)
+{
+}
+
+bool ShimRoad::Send(const Bytes &payload)
+{
+    return m_socket.SendTo(m_serverPort, FrameShimDatagram(m_peerIp, m_peerPort, payload));
+}
+
+bool ShimRoad::Receive(Bytes *payload, int timeoutMs)
+{
+    Bytes datagram;
+    while (m_socket.Receive(&datagram, timeoutMs)) {
+        if (UnframeShimDatagram(datagram, payload))
+            return true;
+    }
+    return false;
+}
+
 // The client
 
-TestClient::TestClient(uint16_t serverPort, int qport) : m_serverPort(serverPort), m_qport(qport)
+TestClient::TestClient(std::unique_ptr<Road> road, int qport) : m_road(std::move(road)), m_qport(qport)
 {
+}
+
+void TestClient::PutQport(Bytes &out) const
+{
+    if (m_road->CarriesQport())
+        PutShort(out, m_qport);
 }
 
 bool TestClient::SendPayload(const Bytes &payload)
 {
-    return m_socket.SendTo(m_serverPort, FrameDatagram(payload));
+    return m_road->Send(payload);
 }
 
 bool TestClient::ReceivePayload(Bytes *payload, int timeoutMs)
 {
     if (m_beforeReceive)
         m_beforeReceive();
-    Bytes datagram;
-    while (m_socket.Receive(&datagram, timeoutMs)) {
-        if (UnframeDatagram(datagram, payload))
-            return true;
-    }
-    return false;
+    return m_road->Receive(payload, timeoutMs);
 }
 
 std::optional<std::string> TestClient::ReceiveText(int timeoutMs)
@@ -272,7 +336,7 @@ bool TestClient::UploadStats(int timeoutMs)
     const int count = static_cast<int>((compressed.size() + STATS_CHUNK - 1) / STATS_CHUNK);
     for (int index = 0; index < count; ++index) {
         Bytes chunk;
-        PutShort(chunk, m_qport);
+        PutQport(chunk);
         chunk.push_back(static_cast<uint8_t>(index));
         chunk.push_back(static_cast<uint8_t>(count));
         const size_t begin = static_cast<size_t>(index) * STATS_CHUNK;
@@ -296,7 +360,7 @@ bool TestClient::SendMessage(const std::vector<std::string> &commands, bool move
 {
     Bytes packet;
     PutLong(packet, static_cast<uint32_t>(m_outgoingSequence++));
-    PutShort(packet, m_qport);
+    PutQport(packet);
     packet.push_back(static_cast<uint8_t>(m_serverId));
     PutLong(packet, static_cast<uint32_t>(m_incomingSequence));
     PutLong(packet, static_cast<uint32_t>(m_reliableAcknowledge));
@@ -339,7 +403,7 @@ bool TestClient::HandleFragment(const uint8_t *data, int size, uint32_t header, 
     if (header & ACK_REQUEST_BIT) {
         Bytes ack;
         PutLong(ack, static_cast<uint32_t>(sequence) | FRAGMENT_BIT | FRAGMENT_ACK_BIT);
-        PutShort(ack, m_qport);
+        PutQport(ack);
         ack.push_back(static_cast<uint8_t>(index));
         ack.push_back(static_cast<uint8_t>(lastIndex));
         PutShort(ack, FRAGMENT_SIZE);

@@ -1,12 +1,15 @@
 #pragma once
 // A game client written in test code from the protocol alone: the datagram framing of the PC
-// road, connectionless texts, the challenge and connect handshake, the stats upload, the client
+// road and of the console road behind the shim relay, connectionless texts, the challenge and connect handshake, the stats upload, the client
 // end of the net channel with fragment reassembly and acknowledgements, reliable client commands
-// and the game state. It talks over a loopback UDP socket of its own to a server port: the
-// router of an in-process server or a server process. Message bodies are read and written with
+// and the game state. Its datagrams take a road (a loopback socket of its own) to the server:
+// the shim's road to a server process on the console platform, or the PC road through the peer
+// stack's router (test_client_peer.h) of an in-process server. Message bodies are read and written with
 // the protocol's own bit-message coder; nothing of the server is called.
 #include <cstdint>
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,12 +27,16 @@ enum : int {
     NET_ID_SERVER = 4,
 };
 
-// The framing of one game datagram on the PC road: the router's two bytes (data type 6, version
-// 2), the 16-bit marker 1111, the byte of target and source network ids, the payload and its
-// 16-bit checksum.
+// The framing of one game datagram on the PC road (inside the router's association): the 16-bit
+// marker 1111, the byte of target and source network ids, the payload and its 16-bit checksum.
 Bytes FrameDatagram(const Bytes &payload, int targetNetId = NET_ID_SERVER, int sourceNetId = NET_ID_CLIENT);
 // The payload of a framed datagram; false when the framing or the checksum is wrong.
 bool UnframeDatagram(const Bytes &datagram, Bytes *payload);
+// The shim's framing toward the server: the peer's address and port, the length of what follows,
+// the 16-bit handle field and the byte of network ids, then the payload (no checksum).
+Bytes FrameShimDatagram(const std::array<uint8_t, 4> &peerIp, uint16_t peerPort, const Bytes &payload);
+// The payload of a datagram the server sent to the shim for a peer; false when it is no such datagram.
+bool UnframeShimDatagram(const Bytes &datagram, Bytes *payload);
 uint16_t PayloadChecksum(const uint8_t *data, int length);
 // -1 then the text (no terminator), or -1, a word, a zero byte and binary data.
 Bytes OutOfBandText(const std::string &text);
@@ -51,6 +58,35 @@ public:
 private:
     int m_fd = -1;
     uint16_t m_port = 0;
+};
+
+// The way a client's datagrams go to the server and back.
+class Road {
+public:
+    virtual ~Road() = default;
+    // Frames and sends one payload.
+    virtual bool Send(const Bytes &payload) = 0;
+    // The payload of the next datagram from the server within the time; false when none came.
+    virtual bool Receive(Bytes *payload, int timeoutMs) = 0;
+    // Whether sequenced packets and stats chunks carry the qport (the PC road's do).
+    virtual bool CarriesQport() const = 0;
+};
+
+// The console road: the test is the shim relay in front of the server's socket on serverPort and
+// speaks for one peer (peerIp:peerPort, the address the server knows the client by).
+class ShimRoad : public Road {
+public:
+    ShimRoad(uint16_t serverPort, const std::array<uint8_t, 4> &peerIp, uint16_t peerPort);
+    uint16_t ShimPort() const { return m_socket.Port(); }
+    bool Send(const Bytes &payload) override;
+    bool Receive(Bytes *payload, int timeoutMs) override;
+    bool CarriesQport() const override { return false; }
+
+private:
+    LoopbackSocket m_socket;
+    uint16_t m_serverPort;
+    std::array<uint8_t, 4> m_peerIp;
+    uint16_t m_peerPort;
 };
 
 // The game state as the client reads it.
@@ -83,9 +119,9 @@ bool ReadConfigStrings(msg_t *msg, const ConstantConfigStrings &table, std::vect
 
 class TestClient {
 public:
-    explicit TestClient(uint16_t serverPort, int qport = 0x2345);
+    explicit TestClient(std::unique_ptr<Road> road, int qport = 0x2345);
 
-    uint16_t Port() const { return m_socket.Port(); }
+    Road &GetRoad() { return *m_road; }
     int Qport() const { return m_qport; }
 
     // Connectionless packets.
@@ -128,9 +164,9 @@ public:
 private:
     bool ReceivePayload(Bytes *payload, int timeoutMs);
     bool HandleFragment(const uint8_t *data, int size, uint32_t header, Bytes *message);
+    void PutQport(Bytes &out) const;
 
-    LoopbackSocket m_socket;
-    uint16_t m_serverPort;
+    std::unique_ptr<Road> m_road;
     int m_qport;
     std::vector<Bytes> m_pendingSequenced;
     int m_outgoingSequence = 1;
