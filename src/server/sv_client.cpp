@@ -56,11 +56,6 @@ enum : int {
 static constexpr uint64_t TEST_CLIENT_XUID = 0xFFFFFFFFFFFFFF00ull;
 static uint16_t s_botPort;
 
-static int SV_MaxClients()
-{
-    return com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
-}
-
 static int SV_ClientNum(const server_client_t *cl)
 {
     return static_cast<int>(cl - svs.clients);

@@ -57,11 +57,6 @@ enum : int {
     CMD_DISCONNECT = '5',
 };
 
-static int SV_MaxClients()
-{
-    return com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
-}
-
 static int SV_ClientNum(const server_client_t *cl)
 {
     return static_cast<int>(cl - svs.clients);

@@ -69,11 +69,6 @@ void TRACK_sv_main()
     track_static_alloc(g_sv_skel_memory, sizeof(g_sv_skel_memory), "g_sv_skel_memory", TRACK_ANIMATION);
 }
 
-static int SV_MaxClients()
-{
-    return com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
-}
-
 game_entity_t *SV_GentityNum(int num)
 {
     ASSERT(sv.gentities);

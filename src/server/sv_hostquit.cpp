@@ -10,6 +10,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "server/server.h"
+#include "server/sv_init.h"
 
 // Hands one active player's score to its lobby member.
 static void SV_SetLastRoundResults(int clientNum)
@@ -30,7 +31,7 @@ void SV_HostQuitMatch()
         Demo_Stop(false);
     const bool online = Com_SessionMode_IsOnlineGame();
     if (online) {
-        const int maxClients = com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
+        const int maxClients = SV_MaxClients();
         for (int i = 0; i < maxClients && i < svs.clientCount; ++i) {
             if (svs.clients[i].header.state == CS_ACTIVE)
                 SV_SetLastRoundResults(i);

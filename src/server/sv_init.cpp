@@ -487,7 +487,7 @@ static void SV_ReleaseConfigstrings()
 
 // User info and server info
 
-static int SV_MaxClients()
+int SV_MaxClients()
 {
     return com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
 }

@@ -33,6 +33,8 @@ extern int sv_serverId;
 // no such dvar is registered.
 const char *SV_DvarTextByName(const char *name);
 int SV_DvarIntByName(const char *name);
+// The number of client slots ("com_maxclients"); 0 before the common dvars exist.
+int SV_MaxClients();
 
 // Registers the server's commands, dvars and the dvars of its services (main thread, start-up).
 void SV_RegisterServerDvars();

@@ -103,11 +103,6 @@ static bool SV_IsRunning()
     return sv_running && Dvar_GetBool(sv_running);
 }
 
-static int SV_MaxClients()
-{
-    return com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
-}
-
 const netadr_t *SV_GetClientRemoteAddress(const server_client_t *client)
 {
     return &client->netchan.remoteAddress;

@@ -46,11 +46,6 @@ static int s_lastRemoteCommandTime;
 static char s_redirectBuffer[RCON_REDIRECT_SIZE];
 static netadr_t s_redirectAddress;
 
-static int SV_MaxClients()
-{
-    return com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
-}
-
 bool SV_SecretsEqual(const char *a, const char *b)
 {
     const size_t lengthA = std::strlen(a);

@@ -244,7 +244,7 @@ void SV_LogClientPings()
     if (svs.time - s_lastRecord < interval && svs.time >= s_lastRecord)
         return;
     s_lastRecord = svs.time;
-    const int maxClients = com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
+    const int maxClients = SV_MaxClients();
     for (int i = 0; i < maxClients && i < svs.clientCount; ++i) {
         const server_client_t *cl = &svs.clients[i];
         if (cl->header.state != CS_ACTIVE || cl->netchan.remoteAddress.type != NA_IP)
@@ -272,7 +272,7 @@ void SV_AccumulateRateStats(int otherBytes)
     s_rateStats.bytes += sv.bytesSentThisFrame + otherBytes;
     s_rateStats.serverMsec += static_cast<int64_t>(svs.frameDuration * Sys_GetMsecPerRawTimerTick());
     ++s_rateStats.passes;
-    const int maxClients = com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
+    const int maxClients = SV_MaxClients();
     for (int i = 0; i < maxClients && i < svs.clientCount; ++i) {
         const server_client_t *cl = &svs.clients[i];
         if (cl->header.state != CS_ACTIVE || cl->netchan.remoteAddress.type != NA_IP)
@@ -383,7 +383,7 @@ int SV_GetGeoLocationGroup()
 
 bool SV_IsWaitingForPlayers()
 {
-    const int maxClients = com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
+    const int maxClients = SV_MaxClients();
     if (!svs.clients || maxClients <= 0)
         return true;
     int active = 0;

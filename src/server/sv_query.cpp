@@ -203,7 +203,7 @@ static void SV_QueryPlayers(const sockaddr_in &from, msg_t *)
 {
     if (!sv_running || !Dvar_GetBool(sv_running))
         return;
-    const int maxClients = com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
+    const int maxClients = SV_MaxClients();
     int used = 0;
     for (int i = 0; i < maxClients; ++i) {
         const server_client_t *cl = &svs.clients[i];

@@ -11,6 +11,7 @@
 #include "qcommon/msg_netfields.h"
 #include "qcommon/net_oob.h"
 #include "server/sv_client_gamestate.h"
+#include "server/sv_init.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
 
@@ -201,7 +202,7 @@ void SV_SendServerCommand(server_client_t *cl, svscmdType_t type, const char *fo
     }
     if (!std::strncmp(s_serverCommandText, "print", 5))
         SV_PrintBroadcast(s_serverCommandText);
-    const int maxClients = com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
+    const int maxClients = SV_MaxClients();
     for (int i = 0; i < maxClients && i < svs.clientCount; ++i) {
         server_client_t *client = &svs.clients[i];
         if (client->header.state >= CS_CLIENTLOADING)
