@@ -113,6 +113,16 @@ TEST_F(ReliableCommandTest, AClientNotInTheGameGetsNoIgnorableCommands)
     EXPECT_EQ((std::vector<std::string>{"y reliable", "w reliable"}), Pending());
 }
 
+TEST_F(ReliableCommandTest, AnEntryNeverWrittenReadsAsEmptyText)
+{
+    // A client that acknowledges a sequence before any command was queued meets empty entries.
+    EXPECT_STREQ("", SV_GetReliableCommandText(cl, 0));
+    EXPECT_STREQ("", SV_GetReliableCommandText(cl, 77));
+    SV_AddServerCommand(cl, SV_CMD_RELIABLE, "y reliable");
+    EXPECT_STREQ("y reliable", SV_GetReliableCommandText(cl, cl->reliableSequence));
+    EXPECT_STREQ("", SV_GetReliableCommandText(cl, cl->reliableSequence + 1));
+}
+
 TEST_F(ReliableCommandTest, TheHundredTwentyNinthUnacknowledgedCommandDropsTheClient)
 {
     for (int i = 1; i <= MAX_RELIABLE_COMMANDS; ++i)
