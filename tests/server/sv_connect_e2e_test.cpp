@@ -97,6 +97,7 @@ TEST_F(ConnectEndToEnd, StatusQueriesConnectionGameStateAndDisconnectOverLoopbac
     const int queryPort = FreeLoopbackUdpPort();
     auto road = std::make_unique<testclient::ShimRoad>(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
     const uint16_t shimPort = road->ShimPort();
+    testclient::ShimRoad *shim = road.get();
     // The run script's command line with the console platform's identity words in place of its identity.
     std::vector<std::string> args = RunScriptArguments();
     args.erase(args.begin());
@@ -136,6 +137,14 @@ TEST_F(ConnectEndToEnd, StatusQueriesConnectionGameStateAndDisconnectOverLoopbac
         ASSERT_TRUE(version);
         EXPECT_EQ(0u, version->find("error\nEXE_SERVER_IS_DIFFERENT_VER\x15")) << *version;
     }
+    // A datagram too short for its handle field and ids, and one from a sender that is not the shim.
+    ASSERT_TRUE(shim->SendRaw({SHIM_PEER_IP[0], SHIM_PEER_IP[1], SHIM_PEER_IP[2], SHIM_PEER_IP[3], 0x71, 0x20, 1, 0, 0}));
+    EXPECT_TRUE(server.WaitFor("Invalid packet size 1 from ", REPLY_TIMEOUT_MS)) << server.Output();
+    testclient::LoopbackSocket stranger;
+    ASSERT_TRUE(stranger.SendTo(static_cast<uint16_t>(gamePort),
+                                testclient::FrameShimDatagram(SHIM_PEER_IP, SHIM_PEER_PORT, testclient::OutOfBandText("getstatus"))));
+    EXPECT_TRUE(server.WaitFor("Only expecting packets from shim adr 127.0.0.1:" + std::to_string(shimPort), REPLY_TIMEOUT_MS))
+        << server.Output();
 
     const std::optional<int> challenge = client.GetChallenge(REPLY_TIMEOUT_MS);
     ASSERT_TRUE(challenge) << server.Output();

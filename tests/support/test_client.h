@@ -78,6 +78,8 @@ class ShimRoad : public Road {
 public:
     ShimRoad(uint16_t serverPort, const std::array<uint8_t, 4> &peerIp, uint16_t peerPort);
     uint16_t ShimPort() const { return m_socket.Port(); }
+    // A datagram of any shape to the server's socket.
+    bool SendRaw(const Bytes &datagram) { return m_socket.SendTo(m_serverPort, datagram); }
     bool Send(const Bytes &payload) override;
     bool Receive(Bytes *payload, int timeoutMs) override;
     bool CarriesQport() const override { return false; }
