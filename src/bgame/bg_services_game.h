@@ -1,10 +1,13 @@
 #pragma once
-// What the server game asks of the shared game before it is built: the shared-game record of a
-// side with its thread-local pointer, the event rings of the networked records, the entity type
-// names and the weapon and movement queries of a player state. No weapon definition is loaded.
+// What the server game asks of the shared game before the shared-game state and the animation
+// data are built: the shared-game record of a side with its thread-local pointer, and the weapon
+// and movement queries of a player state. No weapon definition is loaded. The event rings and
+// the entity type names are the shared game's own (bg_events.h).
 #include <cstdint>
 
+#include "bgame/bg_clientfields.h"
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_events.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_cmd.h"
 
@@ -24,8 +27,9 @@ enum : int {
     BG_CLIENT_MODEL_NAME_SIZE = 64,
 };
 
-// What every side knows of one player's looks: its name, team, model and attachments.
-struct clientInfo_t {
+// What the shared game keeps of one client of a side: its looks (name, team, model and
+// attachments) and the movement state copied from its player state.
+struct clientinfo_t {
     int32_t infoValid;
     int32_t nextValid;
     int32_t clientNum;
@@ -35,30 +39,32 @@ struct clientInfo_t {
     char attachModelNames[BG_CLIENT_ATTACHMENTS][BG_CLIENT_MODEL_NAME_SIZE];
     char attachTagNames[BG_CLIENT_ATTACHMENTS][BG_CLIENT_MODEL_NAME_SIZE];
     XAnimTree_s *pXAnimTree; // made once per slot when the game starts
+    // The player state's moveType, copied by the player-state-to-entity-state copy.
+    int64_t moveType;
 };
 
 // The shared-game state of one side; the server's is level_bgs.
 struct bgs_t {
-    int32_t time;
-    clientInfo_t clientinfo[BG_MAX_CLIENTS];
+    int32_t time; // milliseconds
+    // On a goal change: the caller's argument, the info and the time the blend ends; on freeing an
+    // info: -1, the info and the state's time. The server sets neither hook.
+    void (*animGoalHook)(int hookArg, unsigned int infoIndex, int endTimeMs);
+    // On XAnimSetTime: the caller's argument and the info.
+    void (*animTimeHook)(int hookArg, unsigned int infoIndex);
+    clientinfo_t clientinfo[BG_MAX_CLIENTS] = {};
+    ClientFieldRegistry clientFields = {};
+    ClientFieldHooks clientFieldHooks = {};
 };
 
-// The player state as an entity state; snap rounds the origin, generateEvents turns the
-// predictable events into entity events. No movement state is kept beyond the identity and
-// position until the shared movement code exists.
-void BG_PlayerStateToEntityStateEx(player_state_t *ps, entity_state_t *s, bool snap, bool generateEvents);
 // Whether a weapon carries two magazines; false while no weapon definition is loaded.
 bool BG_WeaponHasDualMag(Weapon weapon);
-// Whether a weapon is held in both hands; false while no weapon definition is loaded.
-bool BG_WeaponIsDualWield(Weapon weapon);
 
 // Set only while game code runs.
 extern thread_local bgs_t *bgs;
 
-// Stores the event in slot (sequence & 3) of the entity's event ring and advances the sequence.
-void BG_AddEntityStateEvent(int event, unsigned int eventParm, entity_state_t *es);
-// The same for the player state's predictable ring.
-void BG_AddPredictableEventToPlayerstate(int event, unsigned int eventParm, player_state_t *ps);
+// Whether the calling thread runs the server's shared-game state.
+bool BG_IsServerState();
+
 // Forgets the mover position history of an entity.
 void BG_MoverHistoryRemove(game_entity_t *ent);
 

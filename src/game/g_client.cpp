@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_services_netfields.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_main.h"
 #include "game/g_services_client.h"
+#include "game/g_services_clientthink.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_sockets.h"
@@ -159,7 +161,7 @@ void G_ClientUpdateUserinfo(int clientNum)
     else
         G_ApplyUserinfoIdentity(client, clientNum, userinfo);
 
-    clientInfo_t *info = &level_bgs.clientinfo[clientNum];
+    clientinfo_t *info = &level_bgs.clientinfo[clientNum];
     ASSERT(info->infoValid);
     info->clientNum = clientNum;
     I_strlcpy(info->name, client->sess.cs.name, sizeof(info->name));
@@ -173,7 +175,7 @@ void G_ClientUpdateUserinfo(int clientNum)
 
 static void G_ResetClientInfo(int clientNum)
 {
-    clientInfo_t *info = &level_bgs.clientinfo[clientNum];
+    clientinfo_t *info = &level_bgs.clientinfo[clientNum];
     XAnimTree_s *tree = info->pXAnimTree;
     std::memset(info, 0, sizeof(*info));
     info->pXAnimTree = tree;
@@ -408,7 +410,7 @@ static void G_SetSpawnViewAndWeapons(player_state_t *ps)
             held.dualMagSide = BG_WeaponHasDualMag(held.weapon) ? 1 : 0;
     }
     G_StartIdleWeaponAnim(&ps->weapAnim, ps);
-    if (BG_WeaponIsDualWield(ps->weapon))
+    if (BG_IsDualWieldWeapon(ps->weapon))
         G_StartIdleWeaponAnim(&ps->weapAnimLeft, ps);
 }
 
@@ -454,7 +456,7 @@ void ClientSpawn(game_entity_t *ent, const vec3_t origin, const vec3_t angles)
         G_RunClientCommand(ent, &client->sess.cmd);
         level.clientIsSpawning = 0;
     }
-    BG_PlayerStateToEntityStateEx(ps, &ent->s, true, true);
+    BG_PlayerStateToEntityStateEx(ps, &ent->s, 1, BG_SIDE_SERVER);
 }
 
 // Client information
@@ -467,7 +469,7 @@ static bool G_CopyIfChanged(char *dest, const char *text, int size)
     return true;
 }
 
-static bool G_UpdateClientAttachment(game_entity_t *ent, clientInfo_t *info, int slot)
+static bool G_UpdateClientAttachment(game_entity_t *ent, clientinfo_t *info, int slot)
 {
     client_state_t *cs = &ent->client->sess.cs;
     if (!ent->attachModelNames[slot]) {
@@ -512,7 +514,7 @@ bool G_UpdateClientInfo(game_entity_t *ent)
 {
     game_client_t *client = ent->client;
     ASSERT(client && client->sess.connected != CON_DISCONNECTED);
-    clientInfo_t *info = &level_bgs.clientinfo[ent->s.number];
+    clientinfo_t *info = &level_bgs.clientinfo[ent->s.number];
     ASSERT(info->infoValid);
     client->sess.cs.modelindex = ent->model;
     bool changed = G_CopyIfChanged(info->model, G_ModelName(ent->model), sizeof(info->model));

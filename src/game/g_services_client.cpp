@@ -102,10 +102,6 @@ void SetClientViewAngle(game_entity_t *ent, const vec3_t angle)
         ent->client->ps.viewangles[i] = angle[i];
 }
 
-void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
-{
-}
-
 int G_ModelIndex(const char *name)
 {
     return 0;

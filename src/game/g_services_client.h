@@ -52,7 +52,6 @@ void G_DetachEntity(game_entity_t *ent);
 // The contents of a player entity by its state.
 void G_UpdatePlayerContents(game_entity_t *ent);
 void SetClientViewAngle(game_entity_t *ent, const vec3_t angle);
-void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd);
 // The config-string indices of a model and of a tag name (0 for none).
 int G_ModelIndex(const char *name);
 int G_TagIndex(const char *name);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/g_services_clientthink.h"
 #include "qcommon/huffman.h"
 #include "qcommon/net_chan.h"
 #include "server/sv_client_gamestate.h"
@@ -20,6 +21,8 @@ enum : int {
 void SV_ClientThink(server_client_t *cl, user_cmd_t *cmd)
 {
     cl->lastUsercmd = *cmd;
+    if (cl->header.state == CS_ACTIVE)
+        G_ClientThink(static_cast<int>(cl - svs.clients));
 }
 
 void SV_SendClientMessages()

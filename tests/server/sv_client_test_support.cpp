@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Nimbrel/bdCore/bdAddr.h"
-#include "Nimbrel/bdNet/bdnet_services_sockets.h"
+#include "Nimbrel/bdNet/bdNetImpl.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/net_oob.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <cstdlib>
 
-#include "Nimbrel/bdNet/bdnet_services_sockets.h"
+#include "Nimbrel/bdNet/bdNetImpl.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "nb/nb_services_sockets.h"
