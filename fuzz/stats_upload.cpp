@@ -2,12 +2,11 @@
 // deflate stream) inflated back into the stats buffer, then the members the server reads from it.
 #include "fuzz_harness.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "ddl/livestats.h"
+#include "support/stats_upload_writer.h"
 
 void Fuzz_Init()
 {
@@ -30,17 +29,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
 // A zero stats blob deflated as a client uploads it, whole and cut short.
 std::vector<FuzzBytes> Fuzz_Seeds()
 {
-    FuzzBytes blob(LIVESTATS_BUFFER_SIZE, 0);
-    FuzzBytes out(LIVESTATS_BUFFER_SIZE);
-    z_stream stream = {};
-    deflateInit2(&stream, 9, Z_DEFLATED, -13, 1, Z_DEFAULT_STRATEGY);
-    stream.next_in = blob.data();
-    stream.avail_in = static_cast<uInt>(blob.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    FuzzBytes shortened(out.begin(), out.begin() + out.size() / 2);
-    return {out, shortened};
+    const FuzzBytes whole = StatsUpload_Deflate(FuzzBytes(LIVESTATS_BUFFER_SIZE, 0));
+    const FuzzBytes shortened(whole.begin(), whole.begin() + whole.size() / 2);
+    return {whole, shortened};
 }

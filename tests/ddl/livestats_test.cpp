@@ -2,36 +2,20 @@
 // and a damaged stream says so; members are read bit by bit from a checked buffer.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <vector>
 
 #include "ddl/ddl_services_stream.h"
 #include "ddl/livestats.h"
+#include "support/stats_upload_writer.h"
 
 namespace {
-
-std::vector<uint8_t> RawDeflate(const std::vector<uint8_t> &data)
-{
-    std::vector<uint8_t> out(data.size() + 64);
-    z_stream stream = {};
-    deflateInit2(&stream, 9, Z_DEFLATED, -13, 1, Z_DEFAULT_STRATEGY);
-    stream.next_in = const_cast<uint8_t *>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 TEST(LiveStats, TheUploadInflatesBackAndADamagedStreamIsReported)
 {
     std::vector<uint8_t> blob(LIVESTATS_BUFFER_SIZE);
     for (size_t i = 0; i < blob.size(); ++i)
         blob[i] = static_cast<uint8_t>((i * 7) % 13 == 0 ? i : 0);
-    const std::vector<uint8_t> compressed = RawDeflate(blob);
+    const std::vector<uint8_t> compressed = StatsUpload_Deflate(blob);
     const int chunks = static_cast<int>((compressed.size() + LIVESTATS_CHUNK_SIZE - 1) / LIVESTATS_CHUNK_SIZE);
     std::vector<uint8_t> buffer(LIVESTATS_BUFFER_SIZE, 0);
     std::copy(compressed.begin(), compressed.end(), buffer.begin());

@@ -27,12 +27,18 @@ using testclient::TestClient;
 
 const int REPLY_TIMEOUT_MS = 2000;
 
+// The server on the sample map with its router, and a client on the PC road to it.
+std::unique_ptr<TestClient> StartServerWithPeerClient(FilesTestFileSystem &fs)
+{
+    StartServerWithSampleMap(fs, true);
+    return testclient::NewPeerClient();
+}
+
 TEST(PacketIntake, UnknownSendersAcknowledgementsAndStatusOnTheServerThread)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartServerWithSampleMap(fs, true);
-        const std::unique_ptr<TestClient> peerClient = testclient::NewPeerClient();
+        const std::unique_ptr<TestClient> peerClient = StartServerWithPeerClient(fs);
         ASSERT_TRUE(testclient::PeerOf(*peerClient).Connected());
         TestClient &client = *peerClient;
         client.SetBeforeReceive(RunServerFrame);
@@ -90,8 +96,7 @@ TEST(PacketIntake, TheRemoteConsoleIsDeferredToTheMainThread)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartServerWithSampleMap(fs, true);
-        const std::unique_ptr<TestClient> peerClient = testclient::NewPeerClient();
+        const std::unique_ptr<TestClient> peerClient = StartServerWithPeerClient(fs);
         ASSERT_TRUE(testclient::PeerOf(*peerClient).Connected());
         TestClient &client = *peerClient;
         Dvar_SetString(Dvar_FindVar("rcon_password"), "sesame");

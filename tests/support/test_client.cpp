@@ -4,13 +4,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstring>
 
 #include "qcommon/huffman.h"
 #include "qcommon/msg.h"
 #include "qcommon/net_fields.h"
+#include "support/stats_upload_writer.h"
 #include "universal/com_endian.h"
 
 namespace testclient {
@@ -78,21 +78,10 @@ bool IsConnectionless(const Bytes &payload)
     return payload.size() >= 4 && GetLong(payload.data()) == 0xFFFFFFFFu;
 }
 
-// A zero stats blob as the client uploads it: a raw deflate stream.
+// A zero stats blob as the client uploads it.
 Bytes CompressedZeroStats()
 {
-    Bytes blob(STATS_SIZE, 0);
-    Bytes out(STATS_SIZE);
-    z_stream stream = {};
-    deflateInit2(&stream, 9, Z_DEFLATED, -13, 1, Z_DEFAULT_STRATEGY);
-    stream.next_in = blob.data();
-    stream.avail_in = static_cast<uInt>(blob.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    return StatsUpload_Deflate(Bytes(STATS_SIZE, 0));
 }
 
 } // namespace
