@@ -375,8 +375,14 @@ void SV_Query_Init()
     query_challenge = Dvar_RegisterString("query_challenge", "QWMRTXP", DVAR_WRITEPROTECTED,
                                           "Challenge to expect from query packets");
     const char *challenge = Dvar_GetString(query_challenge);
-    if (std::strlen(challenge) != QUERY_CHALLENGE_LENGTH)
-        Sys_Error("query_challenge '%s' is incorrect size, must be %i chars\n", challenge, QUERY_CHALLENGE_LENGTH);
+    // A setting of the wrong size leaves the query service off; the server itself goes on. The
+    // challenge is the operator's secret, so its value is not printed.
+    if (std::strlen(challenge) != QUERY_CHALLENGE_LENGTH) {
+        Com_PrintError(CON_CHANNEL_NETWORK, "query_challenge is incorrect size, must be %i chars\n",
+                       QUERY_CHALLENGE_LENGTH);
+        SV_Query_Shutdown();
+        return;
+    }
     std::memset(s_queryChallenge, 0, sizeof(s_queryChallenge));
     std::memcpy(s_queryChallenge, challenge, QUERY_CHALLENGE_LENGTH);
     const QueryHandler handlers[MAX_QUERY_CMDS] = {SV_QueryInfo, SV_QueryFullInfo, SV_QueryPlayers,

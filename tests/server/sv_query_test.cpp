@@ -102,6 +102,27 @@ TEST_F(QueryTest, RequestsThatFailTheHeaderChecksAreDisregarded)
     }
 }
 
+TEST_F(QueryTest, AChallengeSettingOfTheWrongSizeLeavesTheServiceOffAndTheServerRunning)
+{
+    SV_Query_Shutdown();
+    const dvar_t *challenge = Dvar_FindVar("query_challenge");
+    ASSERT_NE(nullptr, challenge);
+    const std::string kept = Dvar_GetString(challenge);
+    for (const char *value : {"SHORT", "MUCHTOOLONG", ""}) {
+        Dvar_SetString(challenge, value);
+        EnginePrintCapture prints;
+        SV_Query_Init();
+        EXPECT_FALSE(SV_Query_IsReady()) << value;
+        EXPECT_TRUE(prints.Saw("query_challenge is incorrect size, must be 7 chars\n")) << prints.Text();
+        if (value[0]) {
+            EXPECT_EQ(std::string::npos, prints.Text().find(value)) << "the challenge is not printed";
+        }
+    }
+    Dvar_SetString(challenge, kept.c_str());
+    SV_Query_Init();
+    EXPECT_TRUE(SV_Query_IsReady());
+}
+
 TEST_F(QueryTest, EchoPerformanceCountersAndInformation)
 {
     EXPECT_EQ((Bytes{0xFF, 0xFF, 0xFF, 0xFF, 103, 0xFF, 0xFF, 0xFF, 0xFF}), Exchange(Request(3)));
