@@ -9,8 +9,13 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
+#include "server/sv_client_gamestate.h"
+#include "server/sv_game.h"
+#include "universal/assertive.h"
 #include "universal/com_random.h"
+#include "xanim/dobj_skel.h"
 
 // Game dvars and the game log: of the game's dvars only those the game's start and frame read
 // are registered, and nothing is logged.
@@ -96,6 +101,9 @@ void G_ClearRestartMarker()
 
 void G_ReleaseClientScriptPers()
 {
+    // No game-type script keeps a table of the players' persistent records: the clients get
+    // fresh ones.
+    SV_FreeClientScriptPers();
 }
 
 void GScr_AddEntity(game_entity_t *ent)
@@ -210,12 +218,7 @@ void G_PublishPrecachedLeaderboards()
 {
 }
 
-// Clients: no client connects yet; a connection is never refused.
-
-const char *G_ClientConnect(int clientNum, uint16_t scriptPersId)
-{
-    return nullptr;
-}
+// Clients: their touches and frames.
 
 void G_CheckEntityTouches(game_entity_t *ent)
 {
@@ -312,8 +315,12 @@ void G_FreeEntityDObj(int entnum)
 {
 }
 
-void G_DisplayEntityAnims(game_entity_t *ent, const char *header)
+void G_DObjCalcPose(game_entity_t *ent, const uint32_t *partBits)
 {
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    ASSERT(obj);
+    if (!SV_DObjCreateSkelForBones(obj, partBits))
+        DObjCalcSkel(obj, partBits);
 }
 
 // Combat, bots and weapons: no bot, turret, vehicle or destructible exists.
@@ -394,10 +401,6 @@ void G_FreeActor(game_entity_t *ent)
 }
 
 void G_FreeAllActors()
-{
-}
-
-void G_FreeSentient(game_entity_t *ent)
 {
 }
 

@@ -62,7 +62,6 @@ void SaveRegisteredItems();
 void G_PublishPrecachedLeaderboards();
 
 // Clients.
-const char *G_ClientConnect(int clientNum, uint16_t scriptPersId);
 void G_CheckEntityTouches(game_entity_t *ent);
 float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
@@ -87,7 +86,10 @@ void G_UnlinkEntityFromTags(game_entity_t *ent);
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
 void G_FreeEntityDObj(int entnum);
-void G_DisplayEntityAnims(game_entity_t *ent, const char *header);
+// The bones of the set computed in the skeleton of the entity's server model instance (which it
+// must have) for the server's current skeleton pass; no entity handler is here to adjust bones
+// before.
+void G_DObjCalcPose(game_entity_t *ent, const uint32_t *partBits);
 
 // Combat, bots, weapons.
 void G_BotThink(game_entity_t *ent, user_cmd_t *cmd);
@@ -110,7 +112,6 @@ void G_ResetPathNodes();
 void G_ConnectPaths();
 void G_FreeActor(game_entity_t *ent);
 void G_FreeAllActors();
-void G_FreeSentient(game_entity_t *ent);
 void G_ClearActorCorpseSlot(game_entity_t *ent);
 void G_RemoveFromEventListeners(game_entity_t *ent);
 void G_ReleaseMovingPath(game_entity_t *ent);
