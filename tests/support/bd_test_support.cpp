@@ -127,9 +127,9 @@ std::vector<uint8_t> bdTest_Bytes(const char *hex)
     return bytes;
 }
 
-uint16_t bdTest_FreeUdpPort()
+static uint16_t FreePort(int type)
 {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    const int fd = socket(AF_INET, type, 0);
     sockaddr_in sa;
     std::memset(&sa, 0, sizeof(sa));
     sa.sin_family = AF_INET;
@@ -142,6 +142,16 @@ uint16_t bdTest_FreeUdpPort()
     if (fd >= 0)
         close(fd);
     return port;
+}
+
+uint16_t bdTest_FreeUdpPort()
+{
+    return FreePort(SOCK_DGRAM);
+}
+
+uint16_t bdTest_FreeTcpPort()
+{
+    return FreePort(SOCK_STREAM);
 }
 
 uint16_t bdTest_BindLoopback(bdSocket &socket)

@@ -67,8 +67,9 @@ private:
 // Installs the default allocation hooks whatever state an earlier test left.
 void bdTest_InstallDefaultAllocator();
 
-// A loopback UDP port nobody is bound to at the time of the call.
+// A loopback UDP or TCP port nobody is bound to at the time of the call.
 uint16_t bdTest_FreeUdpPort();
+uint16_t bdTest_FreeTcpPort();
 // Creates the socket (non-blocking) and binds it to a free loopback port; the port, or 0.
 uint16_t bdTest_BindLoopback(bdSocket &socket);
 

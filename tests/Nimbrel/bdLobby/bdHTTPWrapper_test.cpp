@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <csignal>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -205,4 +212,101 @@ TEST_F(bdHTTPWrapperTest, DeletesAndCopiesOnTheServer)
     EXPECT_FALSE(m_server.hasFile("/a"));
     EXPECT_EQ("DELETE", m_server.requests().back().method);
     EXPECT_EQ("9", m_server.requests().back().headers["x-transactionid"]);
+}
+
+namespace {
+// An HTTPS server of the system's TLS tool on loopback, serving the files of a temporary folder
+// with a server certificate for 127.0.0.1 signed by a test authority made for the test.
+class TestHTTPSServer {
+public:
+    TestHTTPSServer()
+    {
+        char pattern[] = "/tmp/vrn_https_XXXXXX";
+        if (access(TOOL, X_OK) != 0 || !mkdtemp(pattern))
+            return;
+        m_folder = pattern;
+        m_port = bdTest_FreeTcpPort();
+        const std::string tool = TOOL;
+        const std::string make =
+            "cd " + m_folder + " && " + tool +
+            " req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem "
+            "-subj /CN=VrnTestAuthority -days 2 >/dev/null 2>&1 && " +
+            tool +
+            " req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr "
+            "-subj /CN=127.0.0.1 >/dev/null 2>&1 && printf 'subjectAltName=IP:127.0.0.1\\n' > ext.cnf && " +
+            tool +
+            " x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
+            "-extfile ext.cnf >/dev/null 2>&1 && printf 'secure content' > file.txt";
+        if (system(make.c_str()) != 0)
+            return;
+        // The child only changes folder and runs the tool: nothing there may allocate.
+        const std::string accept = "127.0.0.1:" + std::to_string(m_port);
+        m_pid = fork();
+        if (m_pid == 0) {
+            if (chdir(m_folder.c_str()) == 0) {
+                execl(TOOL, TOOL, "s_server", "-accept", accept.c_str(), "-cert", "server.pem", "-key", "server.key",
+                      "-WWW", "-quiet", static_cast<char *>(nullptr));
+            }
+            _exit(127);
+        }
+        m_ready = m_pid > 0 && waitForPort();
+    }
+    ~TestHTTPSServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+    }
+
+    bool ready() const { return m_ready; }
+    std::string url(const std::string &path) const { return "https://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string caFile() const { return m_folder + "/ca.pem"; }
+
+private:
+    static constexpr const char *TOOL = "/usr/bin/openssl";
+
+    bool waitForPort() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const int probe = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(m_port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const bool up = connect(probe, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+            close(probe);
+            if (up)
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
+    std::string m_folder;
+    uint16_t m_port = 0;
+    pid_t m_pid = -1;
+    bool m_ready = false;
+};
+} // namespace
+
+TEST_F(bdHTTPWrapperTest, HttpsIsVerifiedAgainstTheGivenAuthorities)
+{
+    TestHTTPSServer server;
+    if (!server.ready())
+        GTEST_SKIP() << "no TLS tool to run a test HTTPS server";
+    bdHTTPWrapper wrapper;
+    char buffer[64] = {};
+    // The default trust store does not know the test authority.
+    wrapper.downloadData(server.url("/file.txt").c_str(), buffer, sizeof(buffer), nullptr, 1, 0, 0);
+    EXPECT_EQ(bdHTTPWrapper::BD_HTTP_FAILED, finish(wrapper));
+    EXPECT_TRUE(m_log.contains("HTTP operation returned error: "));
+
+    wrapper.setCAFile(server.caFile().c_str());
+    wrapper.downloadData(server.url("/file.txt").c_str(), buffer, sizeof(buffer), nullptr, 1, 0, 0);
+    ASSERT_EQ(bdHTTPWrapper::BD_HTTP_DONE, finish(wrapper));
+    EXPECT_EQ("secure content", std::string(buffer, wrapper.getBytesTransferred()));
 }
