@@ -209,18 +209,18 @@ void bdHTTPWrapper::setCAFile(const char *path)
 void bdHTTPWrapper::resetProgress()
 {
     m_bytesTransferred.store(0);
-    m_transferRate.store(0.0);
+    setTransferRate(0.0);
 }
 
 double bdHTTPWrapper::getTransferRate()
 {
     if (m_status.load() != BD_HTTP_IN_PROGRESS)
-        return m_transferRate.load();
+        return transferRate();
     const float seconds = m_transferTimer.getElapsedSeconds();
     if (seconds < 0.1f)
         return 0.0;
-    m_transferRate.store(m_bytesTransferred.load() / static_cast<double>(seconds));
-    return m_transferRate.load();
+    setTransferRate(m_bytesTransferred.load() / static_cast<double>(seconds));
+    return transferRate();
 }
 
 int32_t bdHTTPWrapper::getHTTPResponseCode() const
@@ -510,7 +510,7 @@ void bdHTTPWrapper::finishOperation(int result)
     CURL *handle = static_cast<CURL *>(m_handle);
     const float seconds = m_transferTimer.getElapsedSeconds();
     if (seconds > 0.0f)
-        m_transferRate.store(m_bytesTransferred.load() / static_cast<double>(seconds));
+        setTransferRate(m_bytesTransferred.load() / static_cast<double>(seconds));
     Status status = BD_HTTP_FAILED;
     if (result != CURLE_OK) {
         bdLogError(LOG_CHANNEL, "HTTP operation returned error: %s",
@@ -529,7 +529,7 @@ void bdHTTPWrapper::finishOperation(int result)
         } else {
             status = BD_HTTP_DONE;
             bdLogInfo(LOG_CHANNEL, "Transfer complete: %d bytes @ %.0f bytes/sec",
-                      static_cast<int>(m_bytesTransferred.load()), m_transferRate.load());
+                      static_cast<int>(m_bytesTransferred.load()), transferRate());
         }
     }
     logCertificates();

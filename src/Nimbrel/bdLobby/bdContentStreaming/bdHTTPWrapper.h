@@ -5,6 +5,7 @@
 // the data callbacks run on the HTTP thread. Only http and https URLs are taken, also when
 // following redirections.
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 #include "Nimbrel/bdCore/bdMemory.h"
@@ -118,6 +119,8 @@ private:
     Status refuse();
     void finishOperation(int result);
     void logCertificates();
+    double transferRate() const { return std::bit_cast<double>(m_transferRateBits.load()); }
+    void setTransferRate(double rate) { m_transferRateBits.store(std::bit_cast<uint64_t>(rate)); }
 
     static size_t readCallback(char *buffer, size_t size, size_t count, void *wrapper);
     static size_t writeCallback(char *data, size_t size, size_t count, void *wrapper);
@@ -133,7 +136,8 @@ private:
     const uint8_t *m_uploadBuffer = nullptr;
     uint32_t m_uploadSize = 0;
     std::atomic<bool> m_aborted{false};
-    std::atomic<double> m_transferRate{0.0};
+    // The rate's bits: a 64-bit atomic is lock-free on this target, a double one is not.
+    std::atomic<uint64_t> m_transferRateBits{0};
     bdStopwatch m_transferTimer;
     char *m_caFile = nullptr;
     char m_errorText[ERROR_TEXT_SIZE] = {};
