@@ -1,9 +1,14 @@
 // The lobby's reply to a bandwidth test request, as the client reads it from its finished task.
 #include "fuzz_harness.h"
 
+#include "Nimbrel/bdCore/bdCore.h"
 #include "Nimbrel/bdLobby/bdBandwidthTestClient/bdBandwidthTestClient.h"
 
-void Fuzz_Init() {}
+// The library's start-up, as the game's online layer runs it: its allocator hooks.
+void Fuzz_Init()
+{
+    bdCore::init(true);
+}
 
 void Fuzz_One(const uint8_t *data, size_t size)
 {

@@ -5,10 +5,15 @@
 
 #include <memory>
 
+#include "Nimbrel/bdCore/bdCore.h"
 #include "Nimbrel/bdLobby/bdContentStreaming/bdHTTPWrapper.h"
 #include "Nimbrel/bdLobby/bdLobbyResults.h"
 
-void Fuzz_Init() {}
+// The library's start-up, as the game's online layer runs it: its allocator hooks.
+void Fuzz_Init()
+{
+    bdCore::init(true);
+}
 
 static std::unique_ptr<bdTaskResult> MakeRecord(uint8_t kind, bdURL &nested)
 {

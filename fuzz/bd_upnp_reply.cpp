@@ -4,9 +4,14 @@
 
 #include <string>
 
+#include "Nimbrel/bdCore/bdCore.h"
 #include "Nimbrel/bdNet/bdUPnP.h"
 
-void Fuzz_Init() {}
+// The library's start-up, as the game's online layer runs it: its allocator hooks.
+void Fuzz_Init()
+{
+    bdCore::init(true);
+}
 
 void Fuzz_One(const uint8_t *data, size_t size)
 {

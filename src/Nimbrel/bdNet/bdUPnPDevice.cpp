@@ -398,8 +398,9 @@ void bdUPnPDevice::checkPortStatus()
 
 bool bdUPnPDevice::parseResponse(State state, const char *text, uint32_t length)
 {
-    m_responseLength = length < RESPONSE_SIZE - 1 ? length : RESPONSE_SIZE - 1;
-    memcpy(m_response, text, m_responseLength);
+    m_responseLength = text && length < RESPONSE_SIZE - 1 ? length : text ? RESPONSE_SIZE - 1 : 0;
+    if (m_responseLength)
+        memcpy(m_response, text, m_responseLength);
     m_response[m_responseLength] = '\0';
     switch (state) {
     case BD_UPNP_DEVICE_RECEIVE_DESCRIPTION:
