@@ -465,7 +465,7 @@ float PM_CmdScale3D(const player_state_t *ps, float forward, float right, float 
     return scale;
 }
 
-static bool PM_PlayerOrWeaponHasPerk(const player_state_t *ps, int perkIndex)
+bool PM_PlayerOrWeaponHasPerk(const player_state_t *ps, int perkIndex)
 {
     return BG_HasPerk(ps->perks, perkIndex) || BG_WeaponHasPerk(ps->weapon, perkIndex);
 }

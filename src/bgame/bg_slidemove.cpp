@@ -1,0 +1,386 @@
+// The player's box through the world for one movement step: the slide move clips the velocity
+// against every surface it runs into (four bumps at most), and the step slide move tries the same
+// move raised by a step, keeps whichever gets further and presses the player back onto the ground.
+#include "bgame/bg_slidemove.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "bgame/bg_pmove.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+
+enum : int {
+    SLIDE_MAX_CLIP_PLANES = 8,
+    SLIDE_MAX_BUMPS = 4,
+};
+
+static constexpr float STEP_HEIGHT_STANDING = 18.0f;
+static constexpr float STEP_HEIGHT_PRONE = 10.0f;
+static constexpr float STEP_DOWN_EXTRA = 9.0f;
+static constexpr float SLIDE_SAME_PLANE_DOT = 0.999f;
+static constexpr float SLIDE_OPPOSING_DOT = 0.1f;
+
+static bool PM_UsesConvexCollision()
+{
+    return Dvar_GetInt(phys_player_collision_mode) == 1;
+}
+
+float PM_SortClipPlanes(const vec3_t velocity, int planeCount, const vec3_t *planes, int *permutation)
+{
+    ASSERT((planeCount >= 1 && planeCount <= SLIDE_MAX_CLIP_PLANES));
+    ASSERT((planes && permutation));
+    float dots[SLIDE_MAX_CLIP_PLANES];
+    for (int i = 0; i < planeCount; ++i) {
+        const float dot = Vec3Dot(velocity, planes[i]);
+        int at = i;
+        while (at > 0 && dots[at - 1] > dot) {
+            dots[at] = dots[at - 1];
+            permutation[at] = permutation[at - 1];
+            --at;
+        }
+        dots[at] = dot;
+        permutation[at] = i;
+    }
+    return dots[0];
+}
+
+// The velocities of one bump clipped against the sorted planes; false when three planes wedge the
+// player.
+static bool PM_ClipAgainstPlanes(const vec3_t velocity, const vec3_t endVelocity, int planeCount,
+                                 const vec3_t *planes, const int *order, vec3_t clipVelocity,
+                                 vec3_t endClipVelocity)
+{
+    const float *p0 = planes[order[0]];
+    PM_ClipVelocity(velocity, p0, clipVelocity);
+    PM_ClipVelocity(endVelocity, p0, endClipVelocity);
+    for (int j = 1; j < planeCount; ++j) {
+        const float *pj = planes[order[j]];
+        if (Vec3Dot(clipVelocity, pj) >= SLIDE_OPPOSING_DOT)
+            continue;
+        PM_ClipVelocity(clipVelocity, pj, clipVelocity);
+        PM_ClipVelocity(endClipVelocity, pj, endClipVelocity);
+        if (Vec3Dot(clipVelocity, p0) >= 0.0f)
+            continue;
+        // Along the crease of the two planes.
+        vec3_t dir;
+        Vec3Cross(p0, pj, dir);
+        Vec3Normalize(dir);
+        Vec3Scale(dir, Vec3Dot(dir, velocity), clipVelocity);
+        Vec3Scale(dir, Vec3Dot(dir, endVelocity), endClipVelocity);
+        for (int k = 1; k < planeCount; ++k) {
+            if (k != j && Vec3Dot(clipVelocity, planes[order[k]]) < SLIDE_OPPOSING_DOT)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Seeds the plane list with the ground and the direction of travel; returns the count.
+static int PM_SeedClipPlanes(const player_state_t *ps, const pml_t *pml, vec3_t *planes)
+{
+    int count = 0;
+    if (pml->groundPlane)
+        Vec3Copy(pml->groundTrace.normal, planes[count++]);
+    Vec3NormalizeTo(ps->velocity, planes[count++]);
+    return count;
+}
+
+static void PM_ApplySlideGravity(const player_state_t *ps, const pml_t *pml, vec3_t velocity, vec3_t endVelocity)
+{
+    Vec3Copy(velocity, endVelocity);
+    endVelocity[2] -= static_cast<float>(ps->gravity) * pml->frametime;
+    velocity[2] = (velocity[2] + endVelocity[2]) * 0.5f;
+    if (pml->groundPlane)
+        PM_ClipVelocity(velocity, pml->groundTrace.normal, velocity);
+}
+
+int PM_SlideMoveTraced(pmove_t *pm, pml_t *pml, int gravity)
+{
+    player_state_t *ps = pm->ps;
+    vec3_t primalVelocity, endVelocity = {};
+    Vec3Copy(ps->velocity, primalVelocity);
+    if (gravity)
+        PM_ApplySlideGravity(ps, pml, ps->velocity, endVelocity);
+    vec3_t planes[SLIDE_MAX_CLIP_PLANES];
+    int numPlanes = PM_SeedClipPlanes(ps, pml, planes);
+    float timeLeft = pml->frametime;
+    int bump = 0;
+    for (; bump < SLIDE_MAX_BUMPS; ++bump) {
+        vec3_t end;
+        Vec3Mad(ps->origin, timeLeft, ps->velocity, end);
+        TraceResults trace;
+        PM_playerTrace(pm, &trace, ps->origin, pm->mins, pm->maxs, end, ps->clientNum, pm->tracemask);
+        if (trace.allsolid) {
+            ps->velocity[2] = 0.0f;
+            return 1;
+        }
+        if (trace.fraction > 0.0f) {
+            vec3_t moved;
+            Vec3Sub(end, ps->origin, moved);
+            Vec3Mad(ps->origin, trace.fraction, moved, ps->origin);
+        }
+        if (trace.fraction == 1.0f)
+            break;
+        PM_AddTouchEnt(pm, Trace_GetEntityHitId(&trace));
+        timeLeft -= timeLeft * trace.fraction;
+        if (numPlanes >= SLIDE_MAX_CLIP_PLANES) {
+            Vec3Clear(ps->velocity);
+            return 1;
+        }
+        int same = 0;
+        while (same < numPlanes && Vec3Dot(trace.normal, planes[same]) <= SLIDE_SAME_PLANE_DOT)
+            ++same;
+        if (same < numPlanes) {
+            // The same surface again: nudge off it.
+            PM_ClipVelocity(ps->velocity, trace.normal, ps->velocity);
+            Vec3Add(trace.normal, ps->velocity, ps->velocity);
+            continue;
+        }
+        Vec3Copy(trace.normal, planes[numPlanes++]);
+        int order[SLIDE_MAX_CLIP_PLANES];
+        const float smallest = PM_SortClipPlanes(ps->velocity, numPlanes, planes, order);
+        if (smallest >= SLIDE_OPPOSING_DOT)
+            continue;
+        if (-smallest > pml->impactSpeed)
+            pml->impactSpeed = -smallest;
+        vec3_t clipVelocity, endClipVelocity;
+        if (!PM_ClipAgainstPlanes(ps->velocity, endVelocity, numPlanes, planes, order, clipVelocity,
+                                  endClipVelocity)) {
+            Vec3Clear(ps->velocity);
+            return 1;
+        }
+        Vec3Copy(clipVelocity, ps->velocity);
+        Vec3Copy(endClipVelocity, endVelocity);
+    }
+    if (gravity)
+        Vec3Copy(endVelocity, ps->velocity);
+    if (ps->pm_time)
+        Vec3Copy(primalVelocity, ps->velocity);
+    return bump != 0;
+}
+
+int PM_SlideMove(pmove_t *pm, pml_t *pml, int gravity)
+{
+    if (PM_UsesConvexCollision())
+        return GjkCollision_PlayerSlideMove(pm, pml, gravity);
+    return PM_SlideMoveTraced(pm, pml, gravity);
+}
+
+int PM_ProneStepCheck(pmove_t *pm, const vec3_t startOrigin, const vec3_t startVelocity)
+{
+    player_state_t *ps = pm->ps;
+    if (!(ps->pm_flags & PMF_PRONE))
+        return 1;
+    if (PM_PlayerFitsProne(pm, ps->origin))
+        return 1;
+    if (PM_PlayerFitsProne(pm, startOrigin)) {
+        Vec3Copy(startOrigin, ps->origin);
+        Vec3Copy(startVelocity, ps->velocity);
+        return 0;
+    }
+    return 1;
+}
+
+// ---- the step slide move ----
+
+struct step_slide_t {
+    vec3_t startOrigin;
+    vec3_t startVelocity;
+    vec3_t downOrigin; // the plain result
+    vec3_t downVelocity;
+    float stepHeight;
+    float stepped;
+    bool startedOnGround;
+    bool jumpStepping;
+};
+
+static void PM_RestorePlainResult(player_state_t *ps, const step_slide_t *step)
+{
+    Vec3Copy(step->downOrigin, ps->origin);
+    Vec3Copy(step->downVelocity, ps->velocity);
+}
+
+static void PM_StepProbe(pmove_t *pm, TraceResults *trace, const vec3_t start, const vec3_t end)
+{
+    player_state_t *ps = pm->ps;
+    if (PM_UsesConvexCollision()) {
+        float hitFraction = 1.0f;
+        GjkCollision_GroundTrace(pm->playerCollision, trace, start, end, pm->mins, pm->maxs, ps->clientNum,
+                                 pm->tracemask, &hitFraction);
+        return;
+    }
+    PM_playerTrace(pm, trace, start, pm->mins, pm->maxs, end, ps->clientNum, pm->tracemask);
+}
+
+static bool PM_StepSurfaceWalkable(const TraceResults *trace)
+{
+    if (PM_UsesConvexCollision())
+        return trace->walkable != 0;
+    return trace->walkable || trace->normal[2] >= 0.3f;
+}
+
+// False when the move ends in the air before any stepping.
+static bool PM_StepAllowedInAir(pmove_t *pm, int clipped, step_slide_t *step)
+{
+    player_state_t *ps = pm->ps;
+    if (ps->groundEntityNum != PMOVE_ENTITYNUM_NONE)
+        return true;
+    if ((ps->pm_flags & PMF_JUMPING) && ps->pm_time)
+        Jump_ClearState(ps);
+    if (clipped && (ps->pm_flags & PMF_JUMPING) && Jump_GetStepHeight(ps, step->startOrigin, &step->stepHeight)) {
+        if (step->stepHeight < 1.0f)
+            return false;
+        step->jumpStepping = true;
+        return true;
+    }
+    return (ps->pm_flags & PMF_LADDER) && ps->velocity[2] > 0.0f;
+}
+
+static void PM_StepUp(pmove_t *pm, pml_t *pml, int gravity, int clipped, step_slide_t *step)
+{
+    player_state_t *ps = pm->ps;
+    step->stepped = 0.0f;
+    if (!clipped && !(pml->groundPlane && pml->groundTrace.normal[2] < 0.9f))
+        return;
+    vec3_t up;
+    Vec3Copy(step->startOrigin, up);
+    up[2] += step->stepHeight + 1.0f;
+    TraceResults trace;
+    PM_playerTrace(pm, &trace, step->startOrigin, pm->mins, pm->maxs, up, ps->clientNum, pm->tracemask);
+    step->stepped = (step->stepHeight + 1.0f) * trace.fraction - 1.0f;
+    if (step->stepped < 1.0f) {
+        step->stepped = 0.0f;
+        return;
+    }
+    Vec3Copy(step->startOrigin, ps->origin);
+    ps->origin[2] += step->stepped;
+    Vec3Copy(step->startVelocity, ps->velocity);
+    PM_SlideMove(pm, pml, gravity);
+}
+
+// False when the plain result was restored and the move ends.
+static bool PM_StepDown(pmove_t *pm, step_slide_t *step)
+{
+    player_state_t *ps = pm->ps;
+    if (!step->startedOnGround && step->stepped == 0.0f)
+        return true;
+    vec3_t down;
+    Vec3Copy(ps->origin, down);
+    down[2] -= step->stepped + (step->startedOnGround ? STEP_DOWN_EXTRA : 0.0f);
+    TraceResults trace;
+    PM_StepProbe(pm, &trace, ps->origin, down);
+    if (Trace_GetEntityHitId(&trace) < Dvar_GetInt(com_maxclients)) {
+        // Never onto another player's head.
+        PM_RestorePlainResult(ps, step);
+        return false;
+    }
+    if (trace.fraction < 1.0f) {
+        if (!PM_StepSurfaceWalkable(&trace)) {
+            PM_RestorePlainResult(ps, step);
+            return false;
+        }
+        vec3_t moved;
+        Vec3Sub(down, ps->origin, moved);
+        Vec3Mad(ps->origin, trace.fraction, moved, ps->origin);
+        PM_ProjectVelocity(ps->velocity, trace.normal, ps->velocity);
+    } else if (step->stepped != 0.0f) {
+        ps->origin[2] -= step->stepped;
+    }
+    return true;
+}
+
+static float PM_StepProgress(const vec3_t origin, const step_slide_t *step)
+{
+    return (origin[0] - step->startOrigin[0]) * step->startVelocity[0] +
+           (origin[1] - step->startOrigin[1]) * step->startVelocity[1];
+}
+
+// Keeps the plain result when the step got no further.
+static void PM_ChooseStepResult(pmove_t *pm, step_slide_t *step)
+{
+    player_state_t *ps = pm->ps;
+    const bool plainFarEnough = PM_StepProgress(step->downOrigin, step) + 0.001f >= PM_StepProgress(ps->origin, step);
+    if (!plainFarEnough && !(step->jumpStepping && Jump_ReachedMaxHeight(ps))) {
+        if (step->jumpStepping)
+            Jump_ClampVelocity(ps, step->downOrigin);
+        return;
+    }
+    PM_RestorePlainResult(ps, step);
+    if (!step->startedOnGround)
+        return;
+    vec3_t down;
+    Vec3Copy(ps->origin, down);
+    down[2] -= STEP_DOWN_EXTRA;
+    TraceResults trace;
+    PM_StepProbe(pm, &trace, ps->origin, down);
+    if (trace.fraction >= 1.0f)
+        return;
+    vec3_t moved;
+    Vec3Sub(down, ps->origin, moved);
+    Vec3Mad(ps->origin, trace.fraction, moved, ps->origin);
+    if (PM_UsesConvexCollision())
+        PM_ProjectVelocity(ps->velocity, trace.normal, ps->velocity);
+    else
+        PM_ClipVelocity(ps->velocity, trace.normal, ps->velocity);
+}
+
+// Stair smoothing for the view, the slowdown of a step and its footstep.
+static void PM_SmoothStep(pmove_t *pm, pml_t *pml, const step_slide_t *step)
+{
+    player_state_t *ps = pm->ps;
+    const float delta = ps->origin[2] - step->downOrigin[2];
+    if (std::fabs(delta) <= 0.5f)
+        return;
+    const int n = static_cast<int>(I_rint(delta));
+    if (n == 0)
+        return;
+    const int now = pm->cmd.serverTime;
+    if (pm->stepTime < now || pm->stepTime > now + 1000) {
+        pm->stepChange += delta;
+        pm->stepTime = now;
+    }
+    const float scale =
+        (1.0f - std::fabs(ps->origin[2] - step->startOrigin[2]) / step->stepHeight) * 0.8f + 0.19999999f;
+    Vec3Scale(ps->velocity, scale, ps->velocity);
+    pm->xyspeed = std::sqrt(ps->velocity[0] * ps->velocity[0] + ps->velocity[1] * ps->velocity[1]);
+    if (std::abs(n) <= 3 || ps->groundEntityNum == PMOVE_ENTITYNUM_NONE)
+        return;
+    const int oldCycle = ps->bobCycle;
+    int half = std::abs(n) / 2;
+    if (half > 4)
+        half = 4;
+    ps->bobCycle = (oldCycle + static_cast<int>(static_cast<float>(half) * 1.25f + 7.0f)) & 0xFF;
+    PM_FootstepEvent(pm, pml, oldCycle, ps->bobCycle, PM_FootstepsAudible(pm, pml));
+}
+
+void PM_StepSlideMove(pmove_t *pm, pml_t *pml, int gravity)
+{
+    player_state_t *ps = pm->ps;
+    if ((ps->pm_flags & PMF_LADDER) || (!pml->groundPlane && (ps->pm_flags & PMF_JUMPING) && ps->pm_time))
+        Jump_ClearState(ps);
+    step_slide_t step = {};
+    step.startedOnGround = pml->groundPlane && !(ps->pm_flags & PMF_LADDER);
+    Vec3Copy(ps->origin, step.startOrigin);
+    Vec3Copy(ps->velocity, step.startVelocity);
+    const int clipped = PM_SlideMove(pm, pml, gravity);
+    if (!clipped && ps->pm_type == PM_LASTSTAND && (ps->pm_flags & PMF_SLIDING))
+        return;
+    step.stepHeight = (ps->pm_flags & PMF_PRONE) ? STEP_HEIGHT_PRONE : STEP_HEIGHT_STANDING;
+    if (!PM_StepAllowedInAir(pm, clipped, &step))
+        return;
+    Vec3Copy(ps->origin, step.downOrigin);
+    Vec3Copy(ps->velocity, step.downVelocity);
+    PM_StepUp(pm, pml, gravity, clipped, &step);
+    if (!PM_StepDown(pm, &step))
+        return;
+    PM_ChooseStepResult(pm, &step);
+    if (!step.startedOnGround || ps->pm_type >= PM_DEAD)
+        return;
+    if (!PM_ProneStepCheck(pm, step.startOrigin, step.startVelocity))
+        return;
+    PM_SmoothStep(pm, pml, &step);
+}

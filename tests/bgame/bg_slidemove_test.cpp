@@ -1,0 +1,181 @@
+// The box slide move and the step slide move: free flight with averaged gravity, the corner
+// crease and the wedge, stairs by stance, other players' heads, ledges, the stepping footstep
+// rule and a timed knock through a collision.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_slidemove.h"
+#include "bgame/bg_test_support.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar.h"
+#include "support/pmove_fake_world.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+class SlideMoveTest : public BgTest {
+protected:
+    void SetUp() override
+    {
+        BgTest::SetUp();
+        if (!com_maxclients)
+            com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO, "test");
+        const vec3_t origin = {0.0f, 0.0f, 0.0f};
+        PmoveFakeWorld::InitPlayer(&m_pm, &m_ps, PMOVE_HANDLER_SERVER, origin, 10000);
+        Vec3Set(m_pm.mins, -15.0f, -15.0f, 0.0f);
+        Vec3Set(m_pm.maxs, 15.0f, 15.0f, 70.0f);
+        memset(&m_pml, 0, sizeof(m_pml));
+        m_pml.frametime = 0.1f;
+        m_pm.cmd.serverTime = 10100;
+    }
+
+    // Standing on flat ground at z.
+    void StandOnGround(float z)
+    {
+        m_ps.origin[2] = z;
+        m_ps.groundEntityNum = PMOVE_ENTITYNUM_WORLD;
+        m_pml.groundPlane = 1;
+        m_pml.walking = 1;
+        Vec3Set(m_pml.groundTrace.normal, 0.0f, 0.0f, 1.0f);
+    }
+
+    PmoveFakeWorld m_world;
+    pmove_t m_pm;
+    player_state_t m_ps;
+    pml_t m_pml;
+};
+
+TEST_F(SlideMoveTest, FreeFlightReturns0AndAveragesGravityOverTheStep)
+{
+    Vec3Set(m_ps.velocity, 100.0f, -50.0f, 40.0f);
+    EXPECT_EQ(0, PM_SlideMove(&m_pm, &m_pml, 1));
+    const float endZ = 40.0f - 800.0f * 0.1f;
+    EXPECT_FLOAT_EQ(10.0f, m_ps.origin[0]);
+    EXPECT_FLOAT_EQ(-5.0f, m_ps.origin[1]);
+    EXPECT_FLOAT_EQ((40.0f + endZ) * 0.5f * 0.1f, m_ps.origin[2]);
+    EXPECT_FLOAT_EQ(endZ, m_ps.velocity[2]);
+}
+
+TEST_F(SlideMoveTest, CornerSlidesDownTheCreaseAndTheFloorWedgesIt)
+{
+    const vec3_t wallYMins = {-1024.0f, 20.0f, -512.0f};
+    const vec3_t wallYMaxs = {1024.0f, 1044.0f, 512.0f};
+    m_world.AddWallAtX(20.0f);
+    m_world.AddBox(wallYMins, wallYMaxs);
+    m_ps.origin[2] = 100.0f;
+    Vec3Set(m_ps.velocity, 200.0f, 200.0f, -100.0f);
+    EXPECT_EQ(1, PM_SlideMove(&m_pm, &m_pml, 0));
+    // Along the vertical crease of the two walls: down, without sideways speed.
+    EXPECT_NEAR(0.0f, m_ps.velocity[0], 0.5f);
+    EXPECT_NEAR(0.0f, m_ps.velocity[1], 0.5f);
+    EXPECT_LT(m_ps.velocity[2], -90.0f);
+    EXPECT_LT(m_ps.origin[2], 100.0f);
+
+    // With the floor just below, a third plane opposes the crease: stopped dead.
+    m_world.AddFloor(95.0f);
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 100.0f);
+    Vec3Set(m_ps.velocity, 200.0f, 200.0f, -100.0f);
+    EXPECT_EQ(1, PM_SlideMove(&m_pm, &m_pml, 0));
+    EXPECT_EQ(0.0f, Vec3Length(m_ps.velocity));
+}
+
+TEST_F(SlideMoveTest, TimedKnockKeepsItsVelocityThroughAHit)
+{
+    m_world.AddWallAtX(20.0f);
+    m_ps.origin[2] = 100.0f;
+    Vec3Set(m_ps.velocity, 300.0f, 40.0f, 0.0f);
+    m_ps.pm_time = 100;
+    EXPECT_EQ(1, PM_SlideMove(&m_pm, &m_pml, 0));
+    EXPECT_EQ(300.0f, m_ps.velocity[0]);
+    EXPECT_EQ(40.0f, m_ps.velocity[1]);
+    EXPECT_LT(m_ps.origin[0], 5.0f);
+}
+
+TEST_F(SlideMoveTest, SixteenUnitStairIsClimbedWalkingButNotProne)
+{
+    m_world.AddFloor(0.0f);
+    m_world.AddStep(20.0f, 1024.0f, 0.0f, 16.0f);
+    struct Case {
+        int pmFlags;
+        float endZ;
+    };
+    for (const Case &c : {Case{0, 16.0f}, Case{PMF_PRONE, 0.0f}}) {
+        Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.0f);
+        StandOnGround(0.0f);
+        Vec3Set(m_ps.velocity, 200.0f, 0.0f, 0.0f);
+        m_ps.pm_flags = c.pmFlags;
+        PM_StepSlideMove(&m_pm, &m_pml, 0);
+        EXPECT_NEAR(c.endZ, m_ps.origin[2], 0.2f) << c.pmFlags;
+    }
+}
+
+TEST_F(SlideMoveTest, AnotherPlayersHeadIsNeverSteppedOn)
+{
+    m_world.AddFloor(0.0f);
+    const vec3_t headMins = {20.0f, -15.0f, 0.0f};
+    const vec3_t headMaxs = {50.0f, 15.0f, 12.0f};
+    m_world.AddBox(headMins, headMaxs, 0, FAKE_CONTENTS_SOLID, 5);
+    StandOnGround(0.0f);
+    Vec3Set(m_ps.velocity, 200.0f, 0.0f, 0.0f);
+    PM_StepSlideMove(&m_pm, &m_pml, 0);
+    EXPECT_NEAR(0.0f, m_ps.origin[2], 0.2f);
+    EXPECT_LT(m_ps.origin[0], 5.1f);
+}
+
+TEST_F(SlideMoveTest, LedgeDropsUpToNineUnitsKeepThePlayerOnTheGround)
+{
+    struct Case {
+        float height;
+        float endZ;
+    };
+    for (const Case &c : {Case{8.0f, -8.0f}, Case{10.0f, 0.0f}}) {
+        PmoveFakeWorld world;
+        world.AddFloor(-c.height);
+        world.AddStep(-1024.0f, 0.0f, -c.height, c.height);
+        Vec3Set(m_ps.origin, -16.0f, 0.0f, 0.0f);
+        StandOnGround(0.0f);
+        Vec3Set(m_ps.velocity, 400.0f, 0.0f, 0.0f);
+        PM_StepSlideMove(&m_pm, &m_pml, 0);
+        EXPECT_NEAR(c.endZ, m_ps.origin[2], 0.2f) << c.height;
+    }
+}
+
+TEST_F(SlideMoveTest, SteppingUpAdvancesTheBobCycleByTheStepHeight)
+{
+    struct Case {
+        float height;
+        int bobAdvance;
+    };
+    for (const Case &c : {Case{3.0f, 0}, Case{4.0f, 9}, Case{8.0f, 12}, Case{16.0f, 12}}) {
+        PmoveFakeWorld world;
+        world.AddFloor(0.0f);
+        world.AddStep(20.0f, 1024.0f, 0.0f, c.height);
+        Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.0f);
+        StandOnGround(0.0f);
+        Vec3Set(m_ps.velocity, 200.0f, 0.0f, 0.0f);
+        m_ps.bobCycle = 250;
+        m_pm.stepTime = 0;
+        m_pm.stepChange = 0.0f;
+        PM_StepSlideMove(&m_pm, &m_pml, 0);
+        EXPECT_EQ((250 + c.bobAdvance) & 0xFF, m_ps.bobCycle) << c.height;
+        // The view smoothing takes the step once per command time.
+        EXPECT_EQ(10100, m_pm.stepTime) << c.height;
+        EXPECT_NEAR(c.height, m_pm.stepChange, 0.2f) << c.height;
+    }
+}
+
+TEST(SlideMoveSortTest, SortsPlanesByDotKeepingTiesInOrder)
+{
+    const vec3_t velocity = {1.0f, 0.0f, 0.0f};
+    const vec3_t planes[4] = {{0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.5f, 0.5f, 0.0f}};
+    int order[4];
+    EXPECT_EQ(-1.0f, PM_SortClipPlanes(velocity, 4, planes, order));
+    EXPECT_EQ(1, order[0]);
+    EXPECT_EQ(0, order[1]);
+    EXPECT_EQ(2, order[2]);
+    EXPECT_EQ(3, order[3]);
+}
+
+} // namespace
