@@ -223,6 +223,8 @@ static void GjkCollision_SweepBox(gjk_collision_client_t *context, TraceResults 
         return;
     }
     PM_trace(pm, result, start, mins, maxs, end, passEntityNum, contentMask);
+    // The round shape stands on what faces up enough under its feet.
+    result->walkable = result->fraction < 1.0f && result->normal[2] >= 0.7f;
 }
 
 void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start, const vec3_t end,

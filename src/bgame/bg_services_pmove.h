@@ -1,11 +1,11 @@
 #pragma once
-// What player movement asks of the movement parts not built yet: the movement modes, stance and
-// view angles, sprint and the melee charge, landing, footsteps and the animation script, the
-// dive to prone, the slide moves, jumping, mantling, movers, the convex-shape collision, shell
-// shock, vehicles and the dvar tables of those parts. Until they exist each does nothing (a mode
-// moves nothing, a scale is 1, a check refuses nothing), except the convex-shape traces, which
-// sweep the player's box through the side's trace so that collision mode 1 still finds the
-// ground.
+// What player movement asks of the movement parts not built yet: stance and view angles, sprint
+// and the melee charge, landing, footsteps and the animation script, the dive to prone, jumping,
+// mantling, the prone fit, the convex-shape collision, shell shock, vehicles and the dvar tables
+// of those parts. Until they exist each does nothing (a scale is 1, a check refuses nothing, no
+// jump or dive starts), except the convex-shape queries, which sweep the player's box through
+// the side's trace (walkable where the surface faces up by 0.7) so that collision mode 1 still
+// walks, slides and finds the ground.
 #include <cstdint>
 
 #include "qcommon/cm_traceresults.h"
