@@ -198,14 +198,6 @@ void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
     outContext->queryKind = GJK_QUERY_KIND_PLAYER;
 }
 
-void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
-{
-}
-
-void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin)
-{
-}
-
 // The player's pmove record behind a description; none outside a command.
 static pmove_t *GjkCollision_GetPmove(gjk_collision_client_t *context)
 {

@@ -97,8 +97,6 @@ void BG_ClipFreeCamToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t o
 
 // The convex-shape collision of players.
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);
-void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin);
-void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin);
 void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start, const vec3_t end,
                         const vec3_t mins, const vec3_t maxs, int passEntityNum, int contentMask);
 void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start,

@@ -3,15 +3,19 @@
 // move raised by a step, keeps whichever gets further and presses the player back onto the ground.
 #include "bgame/bg_slidemove.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "bgame/bg_pmove.h"
+#include "physics/phys_gjk_geoms.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "zk/physics/include/phys_avl_tree.h"
 
 enum : int {
     SLIDE_MAX_CLIP_PLANES = 8,
@@ -383,4 +387,169 @@ void PM_StepSlideMove(pmove_t *pm, pml_t *pml, int gravity)
     if (!PM_ProneStepCheck(pm, step.startOrigin, step.startVelocity))
         return;
     PM_SmoothStep(pm, pml, &step);
+}
+
+// ---- the convex-shape collision contexts ----
+
+namespace {
+
+enum : int {
+    GJK_CONTEXT_POOL_SIZE = 256,
+    GJK_LOCK_FREE = 0,
+    GJK_LOCK_HELD = 1,
+};
+
+struct gjk_collision_client_info_t {
+    phys_avl_node<gjk_collision_client_info_t> node;
+    phys_avl_key key;
+    std::atomic<int> lock;
+    int isServer;
+    gjk_polygon_cylinder_t shape;
+    vec3_t lastOrigin;
+    gjk_collision_client_info_t *nextFree;
+};
+
+struct GjkContextAccessor {
+    static phys_avl_key get_avl_key(const gjk_collision_client_info_t *info) { return info->key; }
+    static void set_avl_key(gjk_collision_client_info_t *info, phys_avl_key key) { info->key = key; }
+    static phys_avl_node<gjk_collision_client_info_t> *get_avl_node(gjk_collision_client_info_t *info)
+    {
+        return &info->node;
+    }
+};
+
+// One side's contexts; the in-use word catches a second thread or re-entry.
+struct GjkContextMap {
+    phys_avl_tree<gjk_collision_client_info_t, GjkContextAccessor> tree;
+    int count;
+    std::atomic<int> inUse;
+};
+
+} // namespace
+
+static gjk_collision_client_info_t s_gjkContextPool[GJK_CONTEXT_POOL_SIZE];
+static gjk_collision_client_info_t *s_gjkContextFree;
+static int s_gjkContextPoolUsed;
+static GjkContextMap s_gjkContextMaps[2];
+
+static const vec3_t s_playerBoxMins = {-15.0f, -15.0f, 0.0f};
+static const vec3_t s_playerBoxMaxs = {15.0f, 15.0f, 70.0f};
+
+static GjkContextMap *GjkCollision_Map(int isServer)
+{
+    return &s_gjkContextMaps[isServer ? 1 : 0];
+}
+
+static phys_avl_key GjkCollision_Key(const void *owner)
+{
+    return {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(owner)), 0};
+}
+
+static void GjkCollision_EnterMap(GjkContextMap *map)
+{
+    int expected = 0;
+    const bool entered = map->inUse.compare_exchange_strong(expected, 1);
+    ASSERT((entered));
+}
+
+static void GjkCollision_LeaveMap(GjkContextMap *map)
+{
+    map->inUse.store(0);
+}
+
+static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *map, const gjk_collision_client_t *client)
+{
+    gjk_collision_client_info_t *info = s_gjkContextFree;
+    if (info)
+        s_gjkContextFree = info->nextFree;
+    else if (s_gjkContextPoolUsed < GJK_CONTEXT_POOL_SIZE)
+        info = &s_gjkContextPool[s_gjkContextPoolUsed++];
+    else
+        return nullptr;
+    info->lock.store(GJK_LOCK_FREE);
+    info->isServer = client->isServer;
+    Vec3Clear(info->lastOrigin);
+    info->nextFree = nullptr;
+    Phys_GjkBuildPolygonCylinderFromBounds(s_playerBoxMins, s_playerBoxMaxs, GJK_CHARACTER_MARGIN, &info->shape);
+    if (!map->tree.insert(GjkCollision_Key(client->key), info)) {
+        info->nextFree = s_gjkContextFree;
+        s_gjkContextFree = info;
+        return nullptr;
+    }
+    ++map->count;
+    return info;
+}
+
+static gjk_collision_client_info_t *GjkCollision_Find(const gjk_collision_client_t *client)
+{
+    return GjkCollision_Map(client->isServer)->tree.find(GjkCollision_Key(client->key));
+}
+
+void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
+{
+    ASSERT((client));
+    GjkContextMap *map = GjkCollision_Map(client->isServer);
+    GjkCollision_EnterMap(map);
+    gjk_collision_client_info_t *info = GjkCollision_Find(client);
+    if (!info)
+        info = GjkCollision_CreateContext(map, client);
+    if (info) {
+        int expected = GJK_LOCK_FREE;
+        const bool locked = info->lock.compare_exchange_strong(expected, GJK_LOCK_HELD);
+        ASSERT((locked));
+    }
+    GjkCollision_LeaveMap(map);
+}
+
+void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin)
+{
+    ASSERT((client));
+    GjkContextMap *map = GjkCollision_Map(client->isServer);
+    GjkCollision_EnterMap(map);
+    gjk_collision_client_info_t *info = GjkCollision_Find(client);
+    ASSERT((info));
+    if (info) {
+        ASSERT((info->lock.load() == GJK_LOCK_HELD));
+        Vec3Copy(origin, info->lastOrigin);
+        info->lock.store(GJK_LOCK_FREE);
+    }
+    GjkCollision_LeaveMap(map);
+}
+
+static void GjkCollision_FreeContext(GjkContextMap *map, gjk_collision_client_info_t *info)
+{
+    ASSERT((info->lock.load() == GJK_LOCK_FREE));
+    --map->count;
+    info->nextFree = s_gjkContextFree;
+    s_gjkContextFree = info;
+}
+
+void GjkCollision_ClearServer()
+{
+    GjkContextMap *map = GjkCollision_Map(1);
+    GjkCollision_EnterMap(map);
+    while (map->tree.m_root)
+        GjkCollision_FreeContext(map, map->tree.remove(map->tree.m_root->key));
+    GjkCollision_LeaveMap(map);
+}
+
+void GjkCollision_ClearLocalClient(int localClientNum)
+{
+    ASSERT((localClientNum == 0));
+    GjkContextMap *map = GjkCollision_Map(0);
+    GjkCollision_EnterMap(map);
+    while (map->tree.m_root)
+        GjkCollision_FreeContext(map, map->tree.remove(map->tree.m_root->key));
+    GjkCollision_LeaveMap(map);
+}
+
+const gjk_polygon_cylinder_t *GjkCollision_GetShape(const gjk_collision_client_t *client)
+{
+    const gjk_collision_client_info_t *info = GjkCollision_Find(client);
+    return info && info->lock.load() == GJK_LOCK_HELD ? &info->shape : nullptr;
+}
+
+int GjkCollision_GetContextCount(int isServer)
+{
+    return GjkCollision_Map(isServer)->count;
 }

@@ -5,6 +5,8 @@
 
 struct pmove_t;
 struct pml_t;
+struct gjk_collision_client_t;
+class gjk_polygon_cylinder_t;
 
 // 1 when the move was clipped or stopped, 0 when the whole step was travelled freely.
 int PM_SlideMove(pmove_t *pm, pml_t *pml, int gravity);
@@ -16,3 +18,14 @@ int PM_ProneStepCheck(pmove_t *pm, const vec3_t startOrigin, const vec3_t startV
 // Plane indices in ascending order of dot(velocity, plane), ties keep the earlier plane; returns
 // the smallest dot product. 1 to 8 planes.
 float PM_SortClipPlanes(const vec3_t velocity, int planeCount, const vec3_t *planes, int *permutation);
+
+// The convex-shape collision context of a moving character, found or made for its key and
+// locked from the beginning of its command to the end; its shape follows the character's box.
+void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin);
+void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin);
+// Removes the local client's context (client map), or every context of the server map.
+void GjkCollision_ClearLocalClient(int localClientNum);
+void GjkCollision_ClearServer();
+// The character's shape while its context is locked; null outside its command.
+const gjk_polygon_cylinder_t *GjkCollision_GetShape(const gjk_collision_client_t *client);
+int GjkCollision_GetContextCount(int isServer);

@@ -7,6 +7,7 @@
 
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_movers.h"
+#include "bgame/bg_slidemove.h"
 #include "bgame/bg_services_game.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
@@ -306,6 +307,7 @@ void ShutdownGame(int freeScripts)
     G_FreeEntities(true);
     BG_ClearServerPositionHistories();
     G_ClearMovers();
+    GjkCollision_ClearServer();
     G_FreeMapSystems();
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
         G_ReleaseClientScriptPers();

@@ -8,6 +8,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_test_support.h"
+#include "physics/phys_gjk_geoms.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "support/pmove_fake_world.h"
@@ -176,6 +177,31 @@ TEST(SlideMoveSortTest, SortsPlanesByDotKeepingTiesInOrder)
     EXPECT_EQ(0, order[1]);
     EXPECT_EQ(2, order[2]);
     EXPECT_EQ(3, order[3]);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SlideMoveTest, ACommandLocksItsCollisionContextWithThePlayersShape)
+{
+    gjk_collision_client_t client;
+    BG_InitPmoveTraceContext(&m_pm, &client);
+    EXPECT_EQ(nullptr, GjkCollision_GetShape(&client));
+    GjkCollision_Begin(&client, m_ps.origin);
+    const gjk_polygon_cylinder_t *shape = GjkCollision_GetShape(&client);
+    ASSERT_NE(nullptr, shape);
+    EXPECT_FLOAT_EQ(34.625f, shape->m_half_height);
+    EXPECT_EQ(1, GjkCollision_GetContextCount(1));
+    GjkCollision_End(&client, m_ps.origin);
+    EXPECT_EQ(nullptr, GjkCollision_GetShape(&client));
+
+    // The next command finds the same context.
+    GjkCollision_Begin(&client, m_ps.origin);
+    GjkCollision_End(&client, m_ps.origin);
+    EXPECT_EQ(1, GjkCollision_GetContextCount(1));
+    GjkCollision_ClearServer();
+    EXPECT_EQ(0, GjkCollision_GetContextCount(1));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "bgame/bg_test_support.h"
 
+#include "bgame/bg_slidemove.h"
 #include "qcommon/dvar_table.h"
 
 void BgTest::SetUp()
@@ -14,6 +15,8 @@ void BgTest::TearDown()
     for (const dvar_t *dvar : m_changed)
         Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
     m_changed.clear();
+    GjkCollision_ClearServer();
+    GjkCollision_ClearLocalClient(0);
     EngineTest::TearDown();
 }
 
