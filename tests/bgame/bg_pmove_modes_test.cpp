@@ -6,45 +6,21 @@
 
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_test_support.h"
-#include "qcommon/com_dvars.h"
-#include "qcommon/dvar.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
 
 namespace {
 
-class PmoveModesTest : public BgTest {
+class PmoveModesTest : public PmoveStepTest {
 protected:
     void SetUp() override
     {
-        BgTest::SetUp();
-        if (!com_maxclients)
-            com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO, "test");
-        const vec3_t origin = {0.0f, 0.0f, 0.0f};
-        PmoveFakeWorld::InitPlayer(&m_pm, &m_ps, PMOVE_HANDLER_SERVER, origin, kTime - 50);
-        Vec3Set(m_pm.mins, -15.0f, -15.0f, 0.0f);
-        Vec3Set(m_pm.maxs, 15.0f, 15.0f, 70.0f);
-        m_pm.cmd.serverTime = kTime;
-        memset(&m_pml, 0, sizeof(m_pml));
-        m_pml.frametime = 0.05f;
-        Vec3Set(m_pml.forward, 1.0f, 0.0f, 0.0f);
-        Vec3Set(m_pml.right, 0.0f, -1.0f, 0.0f);
-        Vec3Set(m_pml.up, 0.0f, 0.0f, 1.0f);
-    }
-
-    void StandOnGround()
-    {
-        m_ps.groundEntityNum = PMOVE_ENTITYNUM_WORLD;
-        m_pml.groundPlane = 1;
-        m_pml.walking = 1;
-        Vec3Set(m_pml.groundTrace.normal, 0.0f, 0.0f, 1.0f);
+        PmoveStepTest::SetUp();
+        InitStep(kTime - 50, kTime, 0.05f);
     }
 
     static constexpr int kTime = 20000;
     PmoveFakeWorld m_world;
-    pmove_t m_pm;
-    player_state_t m_ps;
-    pml_t m_pml;
 };
 
 TEST_F(PmoveModesTest, SprintingCutsFullStrafeTo84ForTheStep)

@@ -9,43 +9,21 @@
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_test_support.h"
 #include "physics/phys_gjk_geoms.h"
-#include "qcommon/com_dvars.h"
-#include "qcommon/dvar.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
 
 namespace {
 
-class SlideMoveTest : public BgTest {
+class SlideMoveTest : public PmoveStepTest {
 protected:
     void SetUp() override
     {
-        BgTest::SetUp();
-        if (!com_maxclients)
-            com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO, "test");
-        const vec3_t origin = {0.0f, 0.0f, 0.0f};
-        PmoveFakeWorld::InitPlayer(&m_pm, &m_ps, PMOVE_HANDLER_SERVER, origin, 10000);
-        Vec3Set(m_pm.mins, -15.0f, -15.0f, 0.0f);
-        Vec3Set(m_pm.maxs, 15.0f, 15.0f, 70.0f);
-        memset(&m_pml, 0, sizeof(m_pml));
-        m_pml.frametime = 0.1f;
-        m_pm.cmd.serverTime = 10100;
+        PmoveStepTest::SetUp();
+        InitStep(10000, 10100, 0.1f);
     }
 
     // Standing on flat ground at z.
-    void StandOnGround(float z)
-    {
-        m_ps.origin[2] = z;
-        m_ps.groundEntityNum = PMOVE_ENTITYNUM_WORLD;
-        m_pml.groundPlane = 1;
-        m_pml.walking = 1;
-        Vec3Set(m_pml.groundTrace.normal, 0.0f, 0.0f, 1.0f);
-    }
-
     PmoveFakeWorld m_world;
-    pmove_t m_pm;
-    player_state_t m_ps;
-    pml_t m_pml;
 };
 
 TEST_F(SlideMoveTest, FreeFlightReturns0AndAveragesGravityOverTheStep)
@@ -104,7 +82,7 @@ TEST_F(SlideMoveTest, SixteenUnitStairIsClimbedWalkingButNotProne)
     };
     for (const Case &c : {Case{0, 16.0f}, Case{PMF_PRONE, 0.0f}}) {
         Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.0f);
-        StandOnGround(0.0f);
+        StandOnGround();
         Vec3Set(m_ps.velocity, 200.0f, 0.0f, 0.0f);
         m_ps.pm_flags = c.pmFlags;
         PM_StepSlideMove(&m_pm, &m_pml, 0);
@@ -118,7 +96,7 @@ TEST_F(SlideMoveTest, AnotherPlayersHeadIsNeverSteppedOn)
     const vec3_t headMins = {20.0f, -15.0f, 0.0f};
     const vec3_t headMaxs = {50.0f, 15.0f, 12.0f};
     m_world.AddBox(headMins, headMaxs, 0, FAKE_CONTENTS_SOLID, 5);
-    StandOnGround(0.0f);
+    StandOnGround();
     Vec3Set(m_ps.velocity, 200.0f, 0.0f, 0.0f);
     PM_StepSlideMove(&m_pm, &m_pml, 0);
     EXPECT_NEAR(0.0f, m_ps.origin[2], 0.2f);
@@ -136,7 +114,7 @@ TEST_F(SlideMoveTest, LedgeDropsUpToNineUnitsKeepThePlayerOnTheGround)
         world.AddFloor(-c.height);
         world.AddStep(-1024.0f, 0.0f, -c.height, c.height);
         Vec3Set(m_ps.origin, -16.0f, 0.0f, 0.0f);
-        StandOnGround(0.0f);
+        StandOnGround();
         Vec3Set(m_ps.velocity, 400.0f, 0.0f, 0.0f);
         PM_StepSlideMove(&m_pm, &m_pml, 0);
         EXPECT_NEAR(c.endZ, m_ps.origin[2], 0.2f) << c.height;
@@ -154,7 +132,7 @@ TEST_F(SlideMoveTest, SteppingUpAdvancesTheBobCycleByTheStepHeight)
         world.AddFloor(0.0f);
         world.AddStep(20.0f, 1024.0f, 0.0f, c.height);
         Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.0f);
-        StandOnGround(0.0f);
+        StandOnGround();
         Vec3Set(m_ps.velocity, 200.0f, 0.0f, 0.0f);
         m_ps.bobCycle = 250;
         m_pm.stepTime = 0;
