@@ -172,4 +172,25 @@ TEST_F(MoverTest, TheListHoldsAtMost64MoversAndTheWalkStaysInIt)
     EXPECT_EQ(1, BG_GetPositionHistoryCount(MOVER_SIDE_SERVER));
 }
 
+TEST_F(MoverTest, EntityAdjustmentMovesAPointWithItsMoverAndPutsItBack)
+{
+    const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    const vec3_t later = {0.0f, 32.0f, 0.0f};
+    BG_RecordEntityPosition(m_mover, zero, zero, 1000);
+    BG_RecordEntityPosition(m_mover, later, zero, 1100);
+    vec3_t point = {5.0f, 0.0f, 0.0f};
+    EntityMoverAdjustment adjustment;
+    adjustment.Adjust(nullptr, kMoverNum, 1100, 1000, point, nullptr);
+    EXPECT_EQ(-32.0f, point[1]);
+    adjustment.Restore();
+    EXPECT_EQ(0.0f, point[1]);
+    EXPECT_EQ(5.0f, point[0]);
+
+    // On the world nothing is saved or moved.
+    adjustment.Adjust(nullptr, 1022, 1100, 1000, point, nullptr);
+    point[0] = 9.0f;
+    adjustment.Restore();
+    EXPECT_EQ(9.0f, point[0]);
+}
+
 } // namespace

@@ -111,3 +111,42 @@ TEST_F(PmoveModesTest, NoclipWithTheMeleeButtonFlies45TimesTheStandingScale)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PmoveModesTest, LastStandSlideLoses20PerStepUnlessSliding)
+{
+    struct Case {
+        float speed;
+        int pmFlags;
+        float after;
+    };
+    for (const Case &c : {Case{15.0f, 0, 0.0f}, Case{100.0f, 0, 80.0f}, Case{100.0f, PMF_SLIDING, 100.0f}}) {
+        StandOnGround();
+        m_ps.pm_flags = c.pmFlags;
+        Vec3Set(m_ps.velocity, 0.0f, c.speed, 0.0f);
+        PM_LastStandSlide(&m_ps, &m_pml);
+        EXPECT_NEAR(c.after, m_ps.velocity[1], 0.001f) << c.speed << " " << c.pmFlags;
+    }
+}
+
+TEST_F(PmoveModesTest, MovementDirFollowsTheMoveRelativeToTheView)
+{
+    StandOnGround();
+    m_pm.cmd.forwardmove = 127;
+    m_pm.cmd.rightmove = -127;
+    Vec3Set(m_ps.origin, 10.0f, 10.0f, 0.0f);
+    PM_SetMovementDir(&m_pm, &m_pml);
+    EXPECT_EQ(45, m_ps.movementDir);
+    // Running backwards turns the direction half round.
+    m_pm.cmd.forwardmove = -127;
+    Vec3Set(m_ps.origin, -10.0f, 10.0f, 0.0f);
+    PM_SetMovementDir(&m_pm, &m_pml);
+    EXPECT_EQ(-45, m_ps.movementDir);
+    // Barely moving gives none.
+    Vec3Set(m_ps.origin, 0.1f, 0.0f, 0.0f);
+    PM_SetMovementDir(&m_pm, &m_pml);
+    EXPECT_EQ(0, m_ps.movementDir);
+}
+
+} // namespace
