@@ -9,6 +9,7 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_weapons.h"
+#include "bgame/bg_slidemove.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"

@@ -198,44 +198,10 @@ void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
     outContext->queryKind = GJK_QUERY_KIND_PLAYER;
 }
 
-// The player's pmove record behind a description; none outside a command.
-static pmove_t *GjkCollision_GetPmove(gjk_collision_client_t *context)
-{
-    return context ? static_cast<pmove_t *>(const_cast<void *>(context->key)) : nullptr;
-}
-
-static void GjkCollision_SweepBox(gjk_collision_client_t *context, TraceResults *result, const vec3_t start,
-                                  const vec3_t end, const vec3_t mins, const vec3_t maxs, int passEntityNum,
-                                  int contentMask)
-{
-    pmove_t *pm = GjkCollision_GetPmove(context);
-    if (!pm) {
-        *result = {};
-        result->fraction = 1.0f;
-        return;
-    }
-    PM_trace(pm, result, start, mins, maxs, end, passEntityNum, contentMask);
-    // The round shape stands on what faces up enough under its feet.
-    result->walkable = result->fraction < 1.0f && result->normal[2] >= 0.7f;
-}
-
-void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start, const vec3_t end,
-                        const vec3_t mins, const vec3_t maxs, int passEntityNum, int contentMask)
-{
-    GjkCollision_SweepBox(context, result, start, end, mins, maxs, passEntityNum, contentMask);
-}
-
-void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start,
-                              const vec3_t end, const vec3_t mins, const vec3_t maxs, int passEntityNum,
-                              int contentMask, float *hitFraction)
-{
-    GjkCollision_SweepBox(context, result, start, end, mins, maxs, passEntityNum, contentMask);
-    *hitFraction = result->fraction;
-}
-
 int GjkCollision_PlayerSlideMove(pmove_t *pm, pml_t *pml, int gravity)
 {
-    return PM_SlideMoveTraced(pm, pml, gravity);
+    const int pushedOut = GjkCollision_PushOut(pm->playerCollision, pm->ps->origin, pm->mins, pm->maxs, pm->tracemask);
+    return PM_SlideMoveTraced(pm, pml, gravity) | pushedOut;
 }
 
 void GjkCollision_PushPlayers(pmove_t *pm, const vec3_t origin, const vec3_t mins, const vec3_t maxs, int contentMask,

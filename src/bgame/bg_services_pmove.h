@@ -97,12 +97,8 @@ void BG_ClipFreeCamToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t o
 
 // The convex-shape collision of players.
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);
-void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start, const vec3_t end,
-                        const vec3_t mins, const vec3_t maxs, int passEntityNum, int contentMask);
-void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start,
-                              const vec3_t end, const vec3_t mins, const vec3_t maxs, int passEntityNum,
-                              int contentMask, float *hitFraction);
-// The slide move of collision mode 1: the box sweep's slide over the traces above.
+// The slide move of collision mode 1: the shape pushed out of what it penetrates, then the box
+// sweep's slide algorithm over the convex traces.
 int GjkCollision_PlayerSlideMove(pmove_t *pm, pml_t *pml, int gravity);
 // Separates the player from overlapping players; no other player's shape is gathered yet.
 void GjkCollision_PushPlayers(pmove_t *pm, const vec3_t origin, const vec3_t mins, const vec3_t maxs, int contentMask,

@@ -10,6 +10,7 @@
 
 #include "bgame/bg_pmove.h"
 #include "physics/phys_gjk_geoms.h"
+#include "qcommon/cm_local.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -397,7 +398,13 @@ enum : int {
     GJK_CONTEXT_POOL_SIZE = 256,
     GJK_LOCK_FREE = 0,
     GJK_LOCK_HELD = 1,
+    GJK_MAX_CANDIDATES = 256,
+    // The contents of every player clip: what a command gathers.
+    GJK_GATHER_CONTENTS = 0x3818813,
 };
+
+// How far around the origin a command gathers geometry.
+constexpr float GJK_GATHER_REACH = 512.0f;
 
 struct gjk_collision_client_info_t {
     phys_avl_node<gjk_collision_client_info_t> node;
@@ -405,7 +412,11 @@ struct gjk_collision_client_info_t {
     std::atomic<int> lock;
     int isServer;
     gjk_polygon_cylinder_t shape;
+    vec3_t shapeMins;
+    vec3_t shapeMaxs;
     vec3_t lastOrigin;
+    uint16_t candidates[GJK_MAX_CANDIDATES];
+    int candidateCount;
     gjk_collision_client_info_t *nextFree;
 };
 
@@ -470,6 +481,8 @@ static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *ma
     info->isServer = client->isServer;
     Vec3Clear(info->lastOrigin);
     info->nextFree = nullptr;
+    Vec3Copy(s_playerBoxMins, info->shapeMins);
+    Vec3Copy(s_playerBoxMaxs, info->shapeMaxs);
     Phys_GjkBuildPolygonCylinderFromBounds(s_playerBoxMins, s_playerBoxMaxs, GJK_CHARACTER_MARGIN, &info->shape);
     if (!map->tree.insert(GjkCollision_Key(client->key), info)) {
         info->nextFree = s_gjkContextFree;
@@ -485,6 +498,25 @@ static gjk_collision_client_info_t *GjkCollision_Find(const gjk_collision_client
     return GjkCollision_Map(client->isServer)->tree.find(GjkCollision_Key(client->key));
 }
 
+// The world brushes of the gather contents around the origin, for the whole command.
+static void GjkCollision_GatherProximity(gjk_collision_client_info_t *info, const vec3_t origin)
+{
+    info->candidateCount = 0;
+    if (!cm.info.brushes)
+        return;
+    for (int i = 0; i < cm.info.numBrushes && info->candidateCount < GJK_MAX_CANDIDATES; ++i) {
+        const CollisionBrush *brush = &cm.info.brushes[i];
+        if (!(brush->contents & GJK_GATHER_CONTENTS))
+            continue;
+        bool near = true;
+        for (int axis = 0; axis < 3 && near; ++axis)
+            near = brush->mins[axis] <= origin[axis] + GJK_GATHER_REACH &&
+                   brush->maxs[axis] >= origin[axis] - GJK_GATHER_REACH;
+        if (near)
+            info->candidates[info->candidateCount++] = static_cast<uint16_t>(i);
+    }
+}
+
 void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
 {
     ASSERT((client));
@@ -497,6 +529,7 @@ void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
         int expected = GJK_LOCK_FREE;
         const bool locked = info->lock.compare_exchange_strong(expected, GJK_LOCK_HELD);
         ASSERT((locked));
+        GjkCollision_GatherProximity(info, origin);
     }
     GjkCollision_LeaveMap(map);
 }
@@ -552,4 +585,176 @@ const gjk_polygon_cylinder_t *GjkCollision_GetShape(const gjk_collision_client_t
 int GjkCollision_GetContextCount(int isServer)
 {
     return GjkCollision_Map(isServer)->count;
+}
+
+// ---- the convex-shape queries ----
+
+static gjk_collision_client_info_t *GjkCollision_LockedContext(const gjk_collision_client_t *client)
+{
+    if (!client)
+        return nullptr;
+    gjk_collision_client_info_t *info = GjkCollision_Find(client);
+    return info && info->lock.load() == GJK_LOCK_HELD ? info : nullptr;
+}
+
+// Rebuilds the shape when a query asks for other bounds than it was built from.
+static void GjkCollision_SetupShape(gjk_collision_client_info_t *info, const vec3_t mins, const vec3_t maxs)
+{
+    if (VecNCompareEpsilon(mins, info->shapeMins, 0.0f, 3) && VecNCompareEpsilon(maxs, info->shapeMaxs, 0.0f, 3))
+        return;
+    Vec3Copy(mins, info->shapeMins);
+    Vec3Copy(maxs, info->shapeMaxs);
+    Phys_GjkBuildPolygonCylinderFromBounds(mins, maxs, GJK_CHARACTER_MARGIN, &info->shape);
+}
+
+// The surface flags of the brush face a contact normal points out of.
+static int GjkCollision_BrushSurfaceFlags(const CollisionBrush *brush, const vec3_t normal)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (normal[axis] > 0.999f)
+            return brush->axialSurfaceFlags[1][axis];
+        if (normal[axis] < -0.999f)
+            return brush->axialSurfaceFlags[0][axis];
+    }
+    int bestSide = -1;
+    float bestDot = -2.0f;
+    for (uint32_t i = 0; i < brush->numsides; ++i) {
+        const float dot = Vec3Dot(brush->sides[i].plane->normal, normal);
+        if (dot > bestDot) {
+            bestDot = dot;
+            bestSide = static_cast<int>(i);
+        }
+    }
+    return bestSide >= 0 ? brush->sides[bestSide].surfaceFlags : 0;
+}
+
+struct gjk_trace_hit_t {
+    gjk_sweep_t sweep;
+    const CollisionBrush *brush;
+};
+
+// The first contact of the shape swept over the gathered brushes of the mask: the smallest time,
+// the deeper of two at time 0.
+static bool GjkCollision_Sweep(gjk_collision_client_info_t *info, const vec3_t start, const vec3_t end,
+                               int contentMask, gjk_trace_hit_t *first)
+{
+    vec3_t move;
+    Vec3Sub(end, start, move);
+    const vec3_t brushOrigin = {0.0f, 0.0f, 0.0f};
+    bool hit = false;
+    info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
+    for (int i = 0; i < info->candidateCount; ++i) {
+        const CollisionBrush *brush = &cm.info.brushes[info->candidates[i]];
+        if (!(brush->contents & contentMask))
+            continue;
+        const gjk_brush_t geom(brush);
+        gjk_sweep_t sweep;
+        if (!PhysGjk_Sweep(&info->shape, start, move, &geom, brushOrigin, GJK_SKIN, &sweep))
+            continue;
+        const bool better = !hit || sweep.fraction < first->sweep.fraction ||
+                            (sweep.fraction == 0.0f && first->sweep.fraction == 0.0f &&
+                             sweep.contact.distance < first->sweep.contact.distance);
+        if (better) {
+            first->sweep = sweep;
+            first->brush = brush;
+            hit = true;
+        }
+    }
+    return hit;
+}
+
+// A contact is walkable when it lies at the foot of the shape and its normal or the touched face
+// faces up enough.
+static bool GjkCollision_IsWalkableContact(const gjk_collision_client_info_t *info, const gjk_trace_hit_t *hit,
+                                           const vec3_t start, const vec3_t end)
+{
+    vec3_t at, local;
+    Vec3Sub(end, start, at);
+    Vec3Mad(start, hit->sweep.fraction, at, at);
+    Vec3Sub(hit->sweep.contact.pointA, at, local);
+    if (!info->shape.is_bottom_contact(local))
+        return false;
+    if (hit->sweep.contact.normal[2] >= GJK_WALKABLE_UP_DOT)
+        return true;
+    const vec3_t up = {0.0f, 0.0f, 1.0f};
+    return Phys_GjkBrushFaceWalkable(hit->brush, hit->sweep.contact.pointB, up);
+}
+
+static void GjkCollision_ContactToTrace(const gjk_collision_client_info_t *info, const gjk_trace_hit_t *hit,
+                                        const vec3_t start, const vec3_t end, TraceResults *result)
+{
+    result->fraction = hit->sweep.fraction;
+    Vec3Copy(hit->sweep.contact.normal, result->normal);
+    result->contents = static_cast<uint32_t>(hit->brush->contents);
+    result->sflags = GjkCollision_BrushSurfaceFlags(hit->brush, hit->sweep.contact.normal);
+    result->hitType = TRACE_HITTYPE_ENTITY;
+    result->hitId = ENTITYNUM_WORLD;
+    result->startsolid = hit->sweep.fraction == 0.0f && hit->sweep.contact.distance < 0.0f;
+    result->walkable = GjkCollision_IsWalkableContact(info, hit, start, end);
+}
+
+static void GjkCollision_ClearTrace(TraceResults *result)
+{
+    *result = {};
+    result->fraction = 1.0f;
+    result->hitId = ENTITYNUM_NONE;
+    result->partIndex = TRACE_PART_INDEX_NONE;
+}
+
+void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start, const vec3_t end,
+                        const vec3_t mins, const vec3_t maxs, int passEntityNum, int contentMask)
+{
+    GjkCollision_ClearTrace(result);
+    gjk_collision_client_info_t *info = GjkCollision_LockedContext(context);
+    if (!info)
+        return;
+    GjkCollision_SetupShape(info, mins, maxs);
+    gjk_trace_hit_t hit;
+    if (GjkCollision_Sweep(info, start, end, contentMask, &hit))
+        GjkCollision_ContactToTrace(info, &hit, start, end, result);
+}
+
+void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start,
+                              const vec3_t end, const vec3_t mins, const vec3_t maxs, int passEntityNum,
+                              int contentMask, float *hitFraction)
+{
+    GjkCollision_Trace(context, result, start, end, mins, maxs, passEntityNum, contentMask);
+    *hitFraction = result->fraction;
+}
+
+int GjkCollision_PushOut(gjk_collision_client_t *context, vec3_t origin, const vec3_t mins, const vec3_t maxs,
+                         int contentMask)
+{
+    gjk_collision_client_info_t *info = GjkCollision_LockedContext(context);
+    if (!info)
+        return 0;
+    GjkCollision_SetupShape(info, mins, maxs);
+    info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
+    static thread_local gjk_contact_plane_set_t set;
+    set.count = 0;
+    const vec3_t brushOrigin = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < info->candidateCount; ++i) {
+        const CollisionBrush *brush = &cm.info.brushes[info->candidates[i]];
+        if (!(brush->contents & contentMask))
+            continue;
+        const gjk_brush_t geom(brush);
+        gjk_distance_t contact;
+        PhysGjk_Distance(&info->shape, origin, &geom, brushOrigin, &contact);
+        if (contact.distance >= 0.0f)
+            continue;
+        gjk_contact_plane_t *plane = set.Add();
+        if (!plane)
+            break;
+        Vec3Copy(contact.normal, plane->normal);
+        Vec3Copy(contact.pointA, plane->point);
+        plane->planeConst = Vec3Dot(contact.normal, contact.pointB);
+        plane->gap = -contact.distance;
+    }
+    if (!set.count)
+        return 0;
+    const vec3_t stay = {0.0f, 0.0f, 0.0f};
+    vec3_t push;
+    Phys_GjkSolvePlanes(stay, &set, push);
+    Vec3Add(origin, push, origin);
+    return 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The slide move and the step slide move of one movement step. Collision mode 1 hands the slide to
 // the convex-shape collision and probes the ground through it; any other mode sweeps the box.
+#include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"
 
 struct pmove_t;
@@ -26,6 +27,19 @@ void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin);
 // Removes the local client's context (client map), or every context of the server map.
 void GjkCollision_ClearLocalClient(int localClientNum);
 void GjkCollision_ClearServer();
+// The first contact of the character's shape swept from start to end against the geometry
+// gathered at the beginning of its command (cleared when nothing is hit, or outside a command).
+void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start, const vec3_t end,
+                        const vec3_t mins, const vec3_t maxs, int passEntityNum, int contentMask);
+// The downward probe of the step slide move; hitFraction is the first hit's time.
+void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start,
+                              const vec3_t end, const vec3_t mins, const vec3_t maxs, int passEntityNum,
+                              int contentMask, float *hitFraction);
+// Moves the origin out of the gathered geometry the shape penetrates (beyond its skin), by the
+// smallest move that satisfies every contact plane; contacts past the plane set's 128 are
+// ignored. 1 when it moved the origin.
+int GjkCollision_PushOut(gjk_collision_client_t *context, vec3_t origin, const vec3_t mins, const vec3_t maxs,
+                         int contentMask);
 // The character's shape while its context is locked; null outside its command.
 const gjk_polygon_cylinder_t *GjkCollision_GetShape(const gjk_collision_client_t *client);
 int GjkCollision_GetContextCount(int isServer);

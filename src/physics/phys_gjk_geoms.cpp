@@ -1,6 +1,7 @@
 #include "physics/phys_gjk_geoms.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "qcommon/cm_local.h"
 #include "qcommon/com_print.h"
@@ -317,4 +318,294 @@ bool Phys_GjkSolvePlanes(const vec3_t target, const gjk_contact_plane_set_t *set
             Vec3Copy(target, out);
     }
     return !Gjk_MostViolated(set, out);
+}
+
+// ---- distance and sweep ----
+
+namespace {
+
+enum : int {
+    GJK_MAX_ITERATIONS = 64,
+    GJK_SWEEP_ITERATIONS = 32,
+};
+
+// One vertex of the simplex: the Minkowski point a - b and the two support points.
+struct GjkVertex {
+    vec3_t w;
+    vec3_t a;
+    vec3_t b;
+};
+
+struct GjkSimplex {
+    GjkVertex v[4];
+    float bary[4];
+    int count;
+};
+
+void Gjk_Keep(GjkSimplex *s, std::initializer_list<int> kept, std::initializer_list<float> weights)
+{
+    GjkVertex v[4];
+    float bary[4];
+    int n = 0;
+    auto weight = weights.begin();
+    for (int index : kept) {
+        v[n] = s->v[index];
+        bary[n] = *weight++;
+        ++n;
+    }
+    for (int i = 0; i < n; ++i) {
+        s->v[i] = v[i];
+        s->bary[i] = bary[i];
+    }
+    s->count = n;
+}
+
+void Gjk_ClosestOnSegment(GjkSimplex *s, int i, int j)
+{
+    vec3_t ab;
+    Vec3Sub(s->v[j].w, s->v[i].w, ab);
+    const float denom = Vec3Dot(ab, ab);
+    float t = denom > 0.0f ? -Vec3Dot(s->v[i].w, ab) / denom : 0.0f;
+    if (t <= 0.0f)
+        Gjk_Keep(s, {i}, {1.0f});
+    else if (t >= 1.0f)
+        Gjk_Keep(s, {j}, {1.0f});
+    else
+        Gjk_Keep(s, {i, j}, {1.0f - t, t});
+}
+
+// The closest point of triangle (i, j, k) to the origin, by its Voronoi regions.
+void Gjk_ClosestOnTriangle(GjkSimplex *s, int i, int j, int k)
+{
+    const float *a = s->v[i].w;
+    const float *b = s->v[j].w;
+    const float *c = s->v[k].w;
+    vec3_t ab, ac, ap, bp, cp;
+    Vec3Sub(b, a, ab);
+    Vec3Sub(c, a, ac);
+    Vec3Negate(a, ap);
+    const float d1 = Vec3Dot(ab, ap), d2 = Vec3Dot(ac, ap);
+    if (d1 <= 0.0f && d2 <= 0.0f)
+        return Gjk_Keep(s, {i}, {1.0f});
+    Vec3Negate(b, bp);
+    const float d3 = Vec3Dot(ab, bp), d4 = Vec3Dot(ac, bp);
+    if (d3 >= 0.0f && d4 <= d3)
+        return Gjk_Keep(s, {j}, {1.0f});
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) {
+        const float t = d1 / (d1 - d3);
+        return Gjk_Keep(s, {i, j}, {1.0f - t, t});
+    }
+    Vec3Negate(c, cp);
+    const float d5 = Vec3Dot(ab, cp), d6 = Vec3Dot(ac, cp);
+    if (d6 >= 0.0f && d5 <= d6)
+        return Gjk_Keep(s, {k}, {1.0f});
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) {
+        const float t = d2 / (d2 - d6);
+        return Gjk_Keep(s, {i, k}, {1.0f - t, t});
+    }
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0.0f && (d4 - d3) >= 0.0f && (d5 - d6) >= 0.0f) {
+        const float t = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+        return Gjk_Keep(s, {j, k}, {1.0f - t, t});
+    }
+    const float denom = 1.0f / (va + vb + vc);
+    const float v = vb * denom, w = vc * denom;
+    Gjk_Keep(s, {i, j, k}, {1.0f - v - w, v, w});
+}
+
+float Gjk_SimplexPointDistSq(const GjkSimplex *s, vec3_t p)
+{
+    Vec3Clear(p);
+    for (int i = 0; i < s->count; ++i)
+        Vec3Mad(p, s->bary[i], s->v[i].w, p);
+    return Vec3LengthSq(p);
+}
+
+// The origin lies on the far side of the face (i, j, k) from the fourth vertex l.
+bool Gjk_OriginOutsideFace(const GjkSimplex *s, int i, int j, int k, int l)
+{
+    vec3_t ab, ac, n;
+    Vec3Sub(s->v[j].w, s->v[i].w, ab);
+    Vec3Sub(s->v[k].w, s->v[i].w, ac);
+    Vec3Cross(ab, ac, n);
+    vec3_t al;
+    Vec3Sub(s->v[l].w, s->v[i].w, al);
+    const float signL = Vec3Dot(al, n);
+    const float signO = -Vec3Dot(s->v[i].w, n);
+    // A flat tetrahedron has no inside: every face is a candidate.
+    if (std::fabs(signL) <= 1.0e-6f * (Vec3LengthSq(n) + 1.0f))
+        return true;
+    return signO * signL < 0.0f;
+}
+
+// Reduces the simplex to the sub-simplex nearest the origin; false when the origin is inside.
+bool Gjk_Reduce(GjkSimplex *s)
+{
+    if (s->count == 1) {
+        s->bary[0] = 1.0f;
+        return true;
+    }
+    if (s->count == 2) {
+        Gjk_ClosestOnSegment(s, 0, 1);
+        return true;
+    }
+    if (s->count == 3) {
+        Gjk_ClosestOnTriangle(s, 0, 1, 2);
+        return true;
+    }
+    static const int faces[4][4] = {{0, 1, 2, 3}, {0, 1, 3, 2}, {0, 2, 3, 1}, {1, 2, 3, 0}};
+    float bestDist = 1.0e30f;
+    GjkSimplex best = *s;
+    bool outside = false;
+    for (const int *f : faces) {
+        if (!Gjk_OriginOutsideFace(s, f[0], f[1], f[2], f[3]))
+            continue;
+        outside = true;
+        GjkSimplex trial = *s;
+        Gjk_ClosestOnTriangle(&trial, f[0], f[1], f[2]);
+        vec3_t p;
+        const float d = Gjk_SimplexPointDistSq(&trial, p);
+        if (d < bestDist) {
+            bestDist = d;
+            best = trial;
+        }
+    }
+    if (!outside)
+        return false;
+    *s = best;
+    return true;
+}
+
+void Gjk_SupportVertex(const gjk_base_t *a, const vec3_t originA, const gjk_base_t *b, const vec3_t originB,
+                       const vec3_t dir, GjkVertex *out)
+{
+    vec3_t negated;
+    Vec3Negate(dir, negated);
+    a->support(negated, out->a);
+    Vec3Add(out->a, originA, out->a);
+    b->support(dir, out->b);
+    Vec3Add(out->b, originB, out->b);
+    Vec3Sub(out->a, out->b, out->w);
+}
+
+// Overlapping cores against a brush: the brush face the shape sticks out of least gives the
+// normal and the (negative) distance.
+bool Gjk_BrushPenetration(const gjk_base_t *a, const vec3_t originA, const gjk_base_t *b, const vec3_t originB,
+                          gjk_distance_t *out)
+{
+    const CollisionBrush *brush = b->get_brush_data();
+    if (!brush)
+        return false;
+    float best = -1.0e30f;
+    auto tryFace = [&](const vec3_t normal, float dist) {
+        vec3_t negated, deepest;
+        Vec3Negate(normal, negated);
+        a->support(negated, deepest);
+        Vec3Add(deepest, originA, deepest);
+        // Signed distance of the shape's deepest point outside the face, margins counted.
+        const float outside = Vec3Dot(deepest, normal) - (dist + Vec3Dot(originB, normal)) - a->get_margin();
+        if (outside > best) {
+            best = outside;
+            Vec3Copy(normal, out->normal);
+            Vec3Mad(deepest, -a->get_margin(), normal, out->pointA);
+            Vec3Mad(out->pointA, -outside, normal, out->pointB);
+        }
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        vec3_t normal = {0.0f, 0.0f, 0.0f};
+        normal[axis] = -1.0f;
+        tryFace(normal, -brush->mins[axis]);
+        normal[axis] = 1.0f;
+        tryFace(normal, brush->maxs[axis]);
+    }
+    for (uint32_t i = 0; i < brush->numsides; ++i)
+        tryFace(brush->sides[i].plane->normal, brush->sides[i].plane->dist);
+    out->distance = best;
+    return true;
+}
+
+} // namespace
+
+void PhysGjk_Distance(const gjk_base_t *a, const vec3_t originA, const gjk_base_t *b, const vec3_t originB,
+                      gjk_distance_t *out)
+{
+    GjkSimplex s = {};
+    vec3_t dir;
+    Vec3Sub(originB, originA, dir);
+    if (Vec3LengthSq(dir) == 0.0f)
+        Vec3Set(dir, 1.0f, 0.0f, 0.0f);
+    Gjk_SupportVertex(a, originA, b, originB, dir, &s.v[0]);
+    s.count = 1;
+    s.bary[0] = 1.0f;
+    vec3_t v;
+    Vec3Copy(s.v[0].w, v);
+    bool inside = false;
+    for (int iteration = 0; iteration < GJK_MAX_ITERATIONS; ++iteration) {
+        const float vv = Vec3LengthSq(v);
+        if (vv <= 1.0e-12f) {
+            inside = true;
+            break;
+        }
+        GjkVertex w;
+        Gjk_SupportVertex(a, originA, b, originB, v, &w);
+        if (vv - Vec3Dot(v, w.w) <= vv * 1.0e-6f + 1.0e-9f)
+            break;
+        s.v[s.count++] = w;
+        if (!Gjk_Reduce(&s)) {
+            inside = true;
+            break;
+        }
+        Gjk_SimplexPointDistSq(&s, v);
+    }
+    Vec3Clear(out->pointA);
+    Vec3Clear(out->pointB);
+    for (int i = 0; i < s.count; ++i) {
+        Vec3Mad(out->pointA, s.bary[i], s.v[i].a, out->pointA);
+        Vec3Mad(out->pointB, s.bary[i], s.v[i].b, out->pointB);
+    }
+    const float margins = a->get_margin() + b->get_margin();
+    const float core = inside ? 0.0f : Vec3Length(v);
+    if (core > 0.0f) {
+        Vec3Scale(v, 1.0f / core, out->normal);
+    } else if (Gjk_BrushPenetration(a, originA, b, originB, out)) {
+        return;
+    } else {
+        // Overlapping cores: push a back against the way it came from b.
+        Vec3Sub(originA, originB, out->normal);
+        if (Vec3Normalize(out->normal) == 0.0f)
+            Vec3Set(out->normal, 0.0f, 0.0f, 1.0f);
+    }
+    Vec3Mad(out->pointA, -a->get_margin(), out->normal, out->pointA);
+    Vec3Mad(out->pointB, b->get_margin(), out->normal, out->pointB);
+    out->distance = core - margins;
+}
+
+bool PhysGjk_Sweep(const gjk_base_t *a, const vec3_t originA, const vec3_t translation, const gjk_base_t *b,
+                   const vec3_t originB, float skin, gjk_sweep_t *out)
+{
+    float t = 0.0f;
+    vec3_t at;
+    Vec3Copy(originA, at);
+    for (int iteration = 0; iteration < GJK_SWEEP_ITERATIONS; ++iteration) {
+        PhysGjk_Distance(a, at, b, originB, &out->contact);
+        const float gap = out->contact.distance - skin;
+        const float approach = -Vec3Dot(translation, out->contact.normal);
+        if (gap <= 0.001f) {
+            // A contact the shape slides along or leaves is no hit.
+            if (approach <= 0.0f)
+                return false;
+            out->fraction = t;
+            return true;
+        }
+        if (approach <= 0.0f)
+            return false;
+        t += gap / approach;
+        if (t > 1.0f)
+            return false;
+        Vec3Mad(originA, t, translation, at);
+    }
+    out->fraction = t;
+    return true;
 }

@@ -125,3 +125,25 @@ struct gjk_contact_plane_set_t {
 // The vector closest to target with dot(normal, x) >= gap for every active plane; false when no
 // such vector was found (out then holds the last estimate).
 bool Phys_GjkSolvePlanes(const vec3_t target, const gjk_contact_plane_set_t *set, vec3_t out);
+
+// The distance between two convex geometries placed without rotation at their origins: the
+// signed distance between the shapes with their margins (negative when they overlap), the unit
+// normal pointing from b towards a, and the witness points on both (world).
+struct gjk_distance_t {
+    float distance;
+    vec3_t normal;
+    vec3_t pointA;
+    vec3_t pointB;
+};
+void PhysGjk_Distance(const gjk_base_t *a, const vec3_t originA, const gjk_base_t *b, const vec3_t originB,
+                      gjk_distance_t *out);
+
+// Sweeps a by translation from originA; true with the fraction of the first approach to within
+// skin of b, and the contact there. A sweep that starts within skin reports fraction 0 unless it
+// moves along or away from b.
+struct gjk_sweep_t {
+    float fraction;
+    gjk_distance_t contact;
+};
+bool PhysGjk_Sweep(const gjk_base_t *a, const vec3_t originA, const vec3_t translation, const gjk_base_t *b,
+                   const vec3_t originB, float skin, gjk_sweep_t *out);

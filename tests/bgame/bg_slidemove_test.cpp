@@ -183,3 +183,65 @@ TEST_F(SlideMoveTest, ACommandLocksItsCollisionContextWithThePlayersShape)
 }
 
 } // namespace
+
+namespace {
+
+// The convex-shape collision against the world's brushes in the loaded clip map.
+class ConvexCollisionTest : public SlideMoveTest {
+protected:
+    void SetUp() override
+    {
+        SlideMoveTest::SetUp();
+        m_world.AddFloor(0.0f);
+        m_world.AddWallAtX(64.0f);
+        m_world.LoadCollision();
+        BG_InitPmoveTraceContext(&m_pm, &m_client);
+    }
+
+    void TearDown() override
+    {
+        m_world.UnloadCollision();
+        SlideMoveTest::TearDown();
+    }
+
+    gjk_collision_client_t m_client;
+};
+
+TEST_F(ConvexCollisionTest, FloorContactsAreWalkableAndWallContactsAreNot)
+{
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 10.0f);
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    TraceResults down;
+    const vec3_t below = {0.0f, 0.0f, -10.0f};
+    GjkCollision_Trace(&m_client, &down, m_ps.origin, below, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    // Rests 0.125 above the floor: the apex 0.375 above the origin and the 0.5 margin.
+    EXPECT_NEAR((10.0f - 0.25f) / 20.0f, down.fraction, 0.001f);
+    EXPECT_NEAR(1.0f, down.normal[2], 0.001f);
+    EXPECT_TRUE(down.walkable);
+    TraceResults ahead;
+    const vec3_t forward = {100.0f, 0.0f, 10.0f};
+    GjkCollision_Trace(&m_client, &ahead, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    EXPECT_LT(ahead.fraction, 0.5f);
+    EXPECT_NEAR(-1.0f, ahead.normal[0], 0.001f);
+    EXPECT_FALSE(ahead.walkable);
+    GjkCollision_End(&m_client, m_ps.origin);
+}
+
+TEST_F(ConvexCollisionTest, APlayerTwoUnitsInsideAWallIsPushedOut)
+{
+    gjk_polygon_cylinder_t shape;
+    const vec3_t mins = {-15.0f, -15.0f, 0.0f};
+    const vec3_t maxs = {15.0f, 15.0f, 70.0f};
+    Phys_GjkBuildPolygonCylinderFromBounds(mins, maxs, GJK_CHARACTER_MARGIN, &shape);
+    const float touching = 64.0f - shape.m_polygon_cylinder_radius - GJK_CHARACTER_MARGIN;
+    Vec3Set(m_ps.origin, touching + 2.0f, 0.0f, 10.0f);
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    EXPECT_EQ(1, GjkCollision_PushOut(&m_client, m_ps.origin, m_pm.mins, m_pm.maxs, FAKE_PLAYER_TRACEMASK));
+    EXPECT_NEAR(touching, m_ps.origin[0], 0.01f);
+    EXPECT_EQ(10.0f, m_ps.origin[2]);
+    // Out of it, nothing moves.
+    EXPECT_EQ(0, GjkCollision_PushOut(&m_client, m_ps.origin, m_pm.mins, m_pm.maxs, FAKE_PLAYER_TRACEMASK));
+    GjkCollision_End(&m_client, m_ps.origin);
+}
+
+} // namespace

@@ -194,3 +194,62 @@ TEST(GjkPlaneSolverTest, FindsTheClosestMoveThatRespectsEveryPlane)
 }
 
 } // namespace
+
+namespace {
+
+// A box brush without vertices: its support points are the corners of its bounds.
+CollisionBrush BoxBrush(const vec3_t mins, const vec3_t maxs)
+{
+    CollisionBrush brush = {};
+    Vec3Copy(mins, brush.mins);
+    Vec3Copy(maxs, brush.maxs);
+    return brush;
+}
+
+TEST_F(GjkGeomsTest, DistanceFromTheStandingShapeToAWallAndAFloorCountsBothMargins)
+{
+    gjk_polygon_cylinder_t shape = StandingShape();
+    const vec3_t wallMins = {64.0f, -64.0f, 0.0f};
+    const vec3_t wallMaxs = {128.0f, 64.0f, 64.0f};
+    CollisionBrush wallBrush = BoxBrush(wallMins, wallMaxs);
+    const gjk_brush_t wall(&wallBrush);
+    const vec3_t origin = {0.0f, 0.0f, 0.0f};
+    gjk_distance_t d;
+    PhysGjk_Distance(&shape, origin, &wall, origin, &d);
+    EXPECT_NEAR(64.0f - shape.m_polygon_cylinder_radius - 0.5f, d.distance, 0.001f);
+    EXPECT_NEAR(-1.0f, d.normal[0], 0.001f);
+
+    const vec3_t floorMins = {-64.0f, -64.0f, -16.0f};
+    const vec3_t floorMaxs = {64.0f, 64.0f, 0.0f};
+    CollisionBrush floorBrush = BoxBrush(floorMins, floorMaxs);
+    const gjk_brush_t floor(&floorBrush);
+    const vec3_t above = {0.0f, 0.0f, 10.0f};
+    for (gjk_polygon_cylinder_t::mode_t mode : {gjk_polygon_cylinder_t::MODE_POLYGON, gjk_polygon_cylinder_t::MODE_CAPSULE}) {
+        shape.m_mode = mode;
+        PhysGjk_Distance(&shape, above, &floor, origin, &d);
+        EXPECT_NEAR(9.875f, d.distance, 0.001f) << mode;
+        EXPECT_NEAR(1.0f, d.normal[2], 0.001f) << mode;
+        EXPECT_NEAR(0.0f, d.pointB[2], 0.001f) << mode;
+    }
+}
+
+TEST_F(GjkGeomsTest, SweepStopsWithinTheSkinOfWhatItMeetsAndMissesWhatItLeaves)
+{
+    const gjk_polygon_cylinder_t shape = StandingShape();
+    const vec3_t wallMins = {64.0f, -64.0f, 0.0f};
+    const vec3_t wallMaxs = {128.0f, 64.0f, 64.0f};
+    CollisionBrush wallBrush = BoxBrush(wallMins, wallMaxs);
+    const gjk_brush_t wall(&wallBrush);
+    const vec3_t origin = {0.0f, 0.0f, 0.0f};
+    const vec3_t toward = {100.0f, 0.0f, 0.0f};
+    gjk_sweep_t sweep;
+    ASSERT_TRUE(PhysGjk_Sweep(&shape, origin, toward, &wall, origin, GJK_SKIN, &sweep));
+    const float travel = 64.0f - shape.m_polygon_cylinder_radius - 0.5f - GJK_SKIN;
+    EXPECT_NEAR(travel / 100.0f, sweep.fraction, 0.0002f);
+    const vec3_t away = {-100.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(PhysGjk_Sweep(&shape, origin, away, &wall, origin, GJK_SKIN, &sweep));
+    const vec3_t tooShort = {10.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(PhysGjk_Sweep(&shape, origin, tooShort, &wall, origin, GJK_SKIN, &sweep));
+}
+
+} // namespace
