@@ -557,23 +557,23 @@ static void GjkCollision_FreeContext(GjkContextMap *map, gjk_collision_client_in
     s_gjkContextFree = info;
 }
 
-void GjkCollision_ClearServer()
+static void GjkCollision_ClearMap(GjkContextMap *map)
 {
-    GjkContextMap *map = GjkCollision_Map(1);
     GjkCollision_EnterMap(map);
     while (map->tree.m_root)
         GjkCollision_FreeContext(map, map->tree.remove(map->tree.m_root->key));
     GjkCollision_LeaveMap(map);
 }
 
+void GjkCollision_ClearServer()
+{
+    GjkCollision_ClearMap(GjkCollision_Map(1));
+}
+
 void GjkCollision_ClearLocalClient(int localClientNum)
 {
     ASSERT((localClientNum == 0));
-    GjkContextMap *map = GjkCollision_Map(0);
-    GjkCollision_EnterMap(map);
-    while (map->tree.m_root)
-        GjkCollision_FreeContext(map, map->tree.remove(map->tree.m_root->key));
-    GjkCollision_LeaveMap(map);
+    GjkCollision_ClearMap(GjkCollision_Map(0));
 }
 
 const gjk_polygon_cylinder_t *GjkCollision_GetShape(const gjk_collision_client_t *client)
