@@ -59,7 +59,7 @@ uint32_t bdContentStreamingBase::getHTTPResponseCode() const
 
 bool bdContentStreamingBase::initUpload(const UploadParams &params)
 {
-    if (params.metaDataSize > getMaxMetaDataSize()) {
+    if (params.metaDataSize > getMaxMetaDataSize() || (params.metaDataSize && !params.metaData)) {
         bdLogError(LOG_CHANNEL, "Failed to init upload of meta data size %d (max %d)",
                    static_cast<int>(params.metaDataSize), static_cast<int>(getMaxMetaDataSize()));
         return false;
