@@ -20,3 +20,8 @@ void RecursiveSpinLock_Enter(RecursiveSpinLock *lock)
     ZK_HAPPENS_AFTER(lock);
     lock->recursionCount = 1;
 }
+
+void phys_recursive_lock_acquire(RecursiveSpinLock *lock)
+{
+    RecursiveSpinLock_Enter(lock);
+}
