@@ -9,8 +9,12 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
+#include "server/sv_game.h"
+#include "universal/assertive.h"
 #include "universal/com_random.h"
+#include "xanim/dobj_skel.h"
 
 // Game dvars and the game log: of the game's dvars only those the game's start and frame read
 // are registered, and nothing is logged.
@@ -312,8 +316,12 @@ void G_FreeEntityDObj(int entnum)
 {
 }
 
-void G_DisplayEntityAnims(game_entity_t *ent, const char *header)
+void G_DObjCalcPose(game_entity_t *ent, const uint32_t *partBits)
 {
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    ASSERT(obj);
+    if (!SV_DObjCreateSkelForBones(obj, partBits))
+        DObjCalcSkel(obj, partBits);
 }
 
 // Combat, bots and weapons: no bot, turret, vehicle or destructible exists.

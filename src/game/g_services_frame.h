@@ -87,7 +87,10 @@ void G_UnlinkEntityFromTags(game_entity_t *ent);
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
 void G_FreeEntityDObj(int entnum);
-void G_DisplayEntityAnims(game_entity_t *ent, const char *header);
+// The bones of the set computed in the skeleton of the entity's server model instance (which it
+// must have) for the server's current skeleton pass; no entity handler is here to adjust bones
+// before.
+void G_DObjCalcPose(game_entity_t *ent, const uint32_t *partBits);
 
 // Combat, bots, weapons.
 void G_BotThink(game_entity_t *ent, user_cmd_t *cmd);

@@ -35,6 +35,7 @@
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
+#include "xanim/dobj_skel.h"
 #include "xanim/xanim.h"
 #include "xanim/xmodel.h"
 
@@ -409,6 +410,12 @@ void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag)
         XAnimUpdateObj(obj, dtime, notifyFlag);
 }
 
+void SV_DObjDisplayAnim(game_entity_t *ent, const char *header)
+{
+    if (const DObj *obj = Com_GetServerDObj(ent->s.number))
+        XAnimDisplay(obj, header);
+}
+
 // Skeleton memory
 
 static void SV_AdvanceSkelGeneration()
@@ -450,6 +457,16 @@ int SV_GetSkelGeneration()
 int SV_GetSkelMemoryUsed()
 {
     return g_sv_skel_used;
+}
+
+bool SV_DObjCreateSkelForBones(DObj *obj, const uint32_t *partBits)
+{
+    if (DObjSkelExists(obj, g_sv_skel_generation))
+        return DObjSkelAreBonesUpToDate(obj, partBits);
+    // A full skeleton memory starts a new generation: take the block first.
+    DObjAnimMat *mat = static_cast<DObjAnimMat *>(SV_AllocSkelMemory(DObjGetAllocSkelSize(obj)));
+    DObjCreateSkel(obj, mat, g_sv_skel_generation);
+    return false;
 }
 
 // Model precache
