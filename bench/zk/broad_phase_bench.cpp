@@ -14,19 +14,6 @@ namespace {
 constexpr int kBoxes = 2000;
 constexpr int kSteps = 100;
 
-void StartWorkersOnce()
-{
-    static const bool started = [] {
-        if (jqNWorkers == 0) {
-            Sys_InitMainThread();
-            Sys_InitProcessors();
-            Sys_InitWorkerThreads();
-        }
-        return true;
-    }();
-    (void)started;
-}
-
 // A fixed scatter of boxes over 2,000 x 2,000 x 200 units, each drifting by under a unit a step.
 struct Scatter {
     std::vector<phys_vec3> m_origins;
@@ -52,7 +39,7 @@ public:
 
     BenchWorld()
     {
-        StartWorkersOnce();
+        phys_world::StartWorkersOnce();
         m_world.Start(0);
         m_world.m_ground.m_enabled = false;
         for (int i = 0; i < kBoxes; ++i)

@@ -14,5 +14,7 @@ struct RecursiveSpinLock {
 void RecursiveSpinLock_Enter(RecursiveSpinLock *lock);
 
 // The same lock as the physics library takes it (its manager lock and the broad phase's merge
-// lock): re-entered by its owner, otherwise spun for.
+// lock): re-entered by its owner, otherwise spun for. Release lowers the count and, at zero,
+// publishes with a full fence and frees the owner word.
 void phys_recursive_lock_acquire(RecursiveSpinLock *lock);
+void phys_recursive_lock_release(RecursiveSpinLock *lock);

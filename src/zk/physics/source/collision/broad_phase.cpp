@@ -33,12 +33,7 @@ void broad_phase_lock()
 
 void broad_phase_unlock()
 {
-    RecursiveSpinLock *lock = &G_BPM->m_lock;
-    if (--lock->recursionCount == 0) {
-        ZK_HAPPENS_BEFORE(lock);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        lock->ownerThreadId.store(0, std::memory_order_release);
-    }
+    phys_recursive_lock_release(&G_BPM->m_lock);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -34,15 +34,6 @@ struct bp_env_batch {
     std::atomic<broad_phase_base *> m_clusters{nullptr};
 };
 
-static void bp_recursive_lock_release(RecursiveSpinLock *lock)
-{
-    if (--lock->recursionCount == 0) {
-        ZK_HAPPENS_BEFORE(lock);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        lock->ownerThreadId.store(0, std::memory_order_release);
-    }
-}
-
 static bool bp_masks_meet(uint32_t a, uint32_t b)
 {
     return (a & b) != 0;
@@ -128,7 +119,7 @@ static int bp_env_jq_module1(jqBatch *batch)
     phys_recursive_lock_acquire(&env->m_box_lock);
     env->m_box_min = phys_vec_min(env->m_box_min, lo);
     env->m_box_max = phys_vec_max(env->m_box_max, hi);
-    bp_recursive_lock_release(&env->m_box_lock);
+    phys_recursive_lock_release(&env->m_box_lock);
     return JQ_BATCH_DONE;
 }
 
