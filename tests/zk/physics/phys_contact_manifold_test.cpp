@@ -50,6 +50,14 @@ TEST_F(ContactManifoldTest, OffsetUnitSquaresIntersectInAHalfSquare)
     contact_manifold_intersect(&a, &b, &plane, &mem);
     ASSERT_EQ(plane.m_list_isect_point_count, 4);
     EXPECT_NEAR(Area(plane.m_list_isect_point, 4), 0.25f, 1e-4f);
+    // Two of the four are crossing points, two are vertices of the sides.
+    int vertices = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        for (contact_manifold *side : {&a, &b})
+            for (int32_t j = 0; j < side->m_list_contact_point_count; ++j)
+                vertices += plane.m_list_isect_point[i] == side->m_list_contact_point[j];
+    }
+    EXPECT_EQ(vertices, 2);
     for (int32_t i = 0; i < 4; ++i) {
         EXPECT_GE(plane.m_list_isect_point[i]->u(), 0.5f - 1e-4f);
         EXPECT_LE(plane.m_list_isect_point[i]->u(), 1.0f + 1e-4f);
@@ -64,6 +72,37 @@ TEST_F(ContactManifoldTest, AnInnerSquareIsTheIntersection)
     contact_manifold_intersect(&a, &b, &plane, &mem);
     ASSERT_EQ(plane.m_list_isect_point_count, 4);
     EXPECT_NEAR(Area(plane.m_list_isect_point, 4), 1.0f, 1e-4f);
+}
+
+TEST_F(ContactManifoldTest, CollinearEdgesMoveAVertexInside)
+{
+    contact_manifold a, b;
+    Side(&a, {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}});
+    Side(&b, {{0.5f, 0.0f}, {1.5f, 0.0f}, {1.5f, 1.0f}, {0.5f, 1.0f}});
+    contact_manifold_intersect(&a, &b, &plane, &mem);
+    ASSERT_GE(plane.m_list_isect_point_count, 4);
+    // A vertex that lay exactly on the other side's edge line moved 0.034 inside it.
+    int moved = 0;
+    for (contact_manifold *side : {&a, &b}) {
+        for (int32_t i = 0; i < side->m_list_contact_point_count; ++i) {
+            const float v = side->m_list_contact_point[i]->v();
+            moved += std::fabs(v - 0.034f) < 1e-6f || std::fabs(v - (1.0f - 0.034f)) < 1e-6f;
+        }
+    }
+    EXPECT_GE(moved, 1);
+    const float area = Area(plane.m_list_isect_point, plane.m_list_isect_point_count);
+    EXPECT_GT(area, 0.5f * (1.0f - 2.0f * 0.034f) - 1e-4f);
+    EXPECT_LT(area, 0.5f + 1e-4f);
+    EXPECT_TRUE(capture.fatals.empty());
+}
+
+TEST_F(ContactManifoldTest, DisjointSquaresGiveNothing)
+{
+    contact_manifold a, b;
+    Side(&a, {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}});
+    Side(&b, {{3.0f, 0.0f}, {4.0f, 0.0f}, {4.0f, 1.0f}, {3.0f, 1.0f}});
+    contact_manifold_intersect(&a, &b, &plane, &mem);
+    EXPECT_EQ(plane.m_list_isect_point_count, 0);
 }
 
 TEST_F(ContactManifoldTest, HullDropsNearPointsAndSlightTurns)

@@ -13,6 +13,7 @@
 #define CM_PLANE_TOLERANCE_SQ 0.0011560001f
 #define CM_PLANE_SINE_SQ 6.853876e-6f
 #define CM_PARALLEL 0.0001f
+#define CM_COLLINEAR_DISPLACEMENT 0.034f
 
 typedef contact_manifold_mesh_point cm_point;
 
@@ -360,60 +361,145 @@ static void cm_clip_segment(const contact_manifold &seg, contact_manifold *poly,
     plane->m_list_isect_point_count = 2;
 }
 
-static float cm_side(const cm_point *from, float eu, float ev, const cm_point *p)
+// Twice the signed area of (a, b, c): positive when c lies left of a->b.
+static float cm_area2(const cm_point *a, const cm_point *b, const cm_point *c)
 {
-    return cm_cross2(eu, ev, p->u() - from->u(), p->v() - from->v());
+    return cm_cross2(b->u() - a->u(), b->v() - a->v(), c->u() - a->u(), c->v() - a->v());
 }
 
-// The crossing of segment a->b with the line through q along e, as a new point record.
-static cm_point *cm_crossing(const cm_point *a, const cm_point *b, float da, float db, const contact_manifold_plane &plane,
-                             contact_manifold_allocator *mem)
+// A vertex exactly on the line of the other polygon's edge q->r moves 0.034 left of it (inside),
+// in (u, v) and in position, so that the chase never meets a collinear case.
+static void cm_displace_collinear(cm_point *p, const cm_point *q, const cm_point *r, const contact_manifold_plane &plane)
+{
+    const float eu = r->u() - q->u(), ev = r->v() - q->v();
+    const float nu = -ev, nv = eu;
+    const float len = std::sqrt(nu * nu + nv * nv);
+    PHYS_ASSERT(len > 0.0001f, "nvdisplace > 0.0001f");
+    if (!(len > 0.0001f))
+        return;
+    const float su = nu / len * CM_COLLINEAR_DISPLACEMENT, sv = nv / len * CM_COLLINEAR_DISPLACEMENT;
+    p->m_key += su;
+    p->m_len_sq += sv;
+    p->m_pos = p->m_pos + phys_uv_to_point(plane, su, sv);
+}
+
+enum cm_inside { CM_INSIDE_UNKNOWN, CM_INSIDE_P, CM_INSIDE_Q };
+
+// The output of the chase: input vertex records and crossing points, counter-clockwise.
+struct cm_chase_output {
+    cm_point **m_list;
+    int32_t m_count;
+    int32_t m_capacity;
+    bool m_repeated;
+
+    void emit(cm_point *p)
+    {
+        for (int32_t i = 0; i < m_count; ++i) {
+            if (m_list[i] == p)
+                m_repeated = true;
+        }
+        if (m_count < m_capacity)
+            m_list[m_count++] = p;
+    }
+};
+
+static cm_point *cm_crossing(const cm_point *a0, const cm_point *a1, float s0, float s1,
+                             const contact_manifold_plane &plane, contact_manifold_allocator *mem)
 {
     cm_point *x = static_cast<cm_point *>(mem->carve(sizeof(cm_point), PHYS_ALIGNOF(cm_point)));
     if (!x)
         return nullptr;
-    const float t = da / (da - db);
-    x->m_key = a->u() + t * (b->u() - a->u());
-    x->m_len_sq = a->v() + t * (b->v() - a->v());
+    const float t = s0 / (s0 - s1);
+    x->m_key = a0->u() + t * (a1->u() - a0->u());
+    x->m_len_sq = a0->v() + t * (a1->v() - a0->v());
     x->m_pos = phys_uv_to_point(plane, x->m_key, x->m_len_sq);
     return x;
 }
 
-// Clips the first polygon by each edge of the second (both counter-clockwise); crossing points
-// are new records, kept vertices are the input records.
+// True when p lies strictly inside the counter-clockwise polygon.
+static bool cm_inside_polygon(const cm_point *p, cm_point **poly, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        if (!(cm_area2(poly[i], poly[(i + 1) % n], p) > 0.0f))
+            return false;
+    }
+    return true;
+}
+
+// The edge chase of O'Rourke, Chien, Olson and Naddor over the two counter-clockwise polygons:
+// the edges advance in turn, crossings are emitted where the inside changes hands, and the
+// vertices of the polygon that is inside between crossings follow.
 static void cm_intersect_polygons(contact_manifold *cman1, contact_manifold *cman2, contact_manifold_plane *plane,
                                   contact_manifold_allocator *mem)
 {
-    const int32_t capacity = cman1->m_list_contact_point_count + cman2->m_list_contact_point_count + 1;
-    cm_point **cur = static_cast<cm_point **>(mem->carve(static_cast<uint32_t>(sizeof(cm_point *) * capacity)));
-    cm_point **next = static_cast<cm_point **>(mem->carve(static_cast<uint32_t>(sizeof(cm_point *) * capacity)));
-    if (!cur || !next)
+    cm_point **P = cman1->m_list_contact_point, **Q = cman2->m_list_contact_point;
+    const int32_t n = cman1->m_list_contact_point_count, m = cman2->m_list_contact_point_count;
+    cm_chase_output out{nullptr, 0, 3 * (n + m), false};
+    out.m_list = static_cast<cm_point **>(mem->carve(static_cast<uint32_t>(sizeof(cm_point *) * out.m_capacity)));
+    if (!out.m_list)
         return;
-    int32_t n = cman1->m_list_contact_point_count;
-    for (int32_t i = 0; i < n; ++i)
-        cur[i] = cman1->m_list_contact_point[i];
-    const int32_t m = cman2->m_list_contact_point_count;
-    for (int32_t e = 0; e < m && n > 0; ++e) {
-        const cm_point *q = cman2->m_list_contact_point[e], *r = cman2->m_list_contact_point[(e + 1) % m];
-        const float eu = r->u() - q->u(), ev = r->v() - q->v();
-        int32_t k = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            cm_point *a = cur[i], *b = cur[(i + 1) % n];
-            const float da = cm_side(q, eu, ev, a), db = cm_side(q, eu, ev, b);
-            if (da >= 0.0f && k < capacity)
-                next[k++] = a;
-            if (((da >= 0.0f) != (db >= 0.0f)) && da != 0.0f && db != 0.0f && k < capacity) {
-                cm_point *x = cm_crossing(a, b, da, db, *plane, mem);
-                if (!x)
-                    return;
-                next[k++] = x;
-            }
+    int32_t a = 0, b = 0, aa = 0, ba = 0;
+    cm_inside inside = CM_INSIDE_UNKNOWN;
+    bool crossed = false;
+    do {
+        const int32_t a1 = (a + n - 1) % n, b1 = (b + m - 1) % m;
+        float a_hb = cm_area2(Q[b1], Q[b], P[a]);
+        if (a_hb == 0.0f) {
+            cm_displace_collinear(P[a], Q[b1], Q[b], *plane);
+            a_hb = cm_area2(Q[b1], Q[b], P[a]);
         }
-        std::swap(cur, next);
-        n = k;
+        float b_ha = cm_area2(P[a1], P[a], Q[b]);
+        if (b_ha == 0.0f) {
+            cm_displace_collinear(Q[b], P[a1], P[a], *plane);
+            b_ha = cm_area2(P[a1], P[a], Q[b]);
+        }
+        const float cross = cm_cross2(P[a]->u() - P[a1]->u(), P[a]->v() - P[a1]->v(), Q[b]->u() - Q[b1]->u(),
+                                      Q[b]->v() - Q[b1]->v());
+        const float a1_hb = cm_area2(Q[b1], Q[b], P[a1]), b1_ha = cm_area2(P[a1], P[a], Q[b1]);
+        if ((a1_hb > 0.0f) != (a_hb > 0.0f) && (b1_ha > 0.0f) != (b_ha > 0.0f)) {
+            cm_point *x = cm_crossing(P[a1], P[a], a1_hb, a_hb, *plane, mem);
+            if (!x)
+                return;
+            if (!crossed) {
+                crossed = true;
+                aa = ba = 0;
+            }
+            out.emit(x);
+            inside = a_hb > 0.0f ? CM_INSIDE_P : b_ha > 0.0f ? CM_INSIDE_Q : inside;
+        }
+        if (cross == 0.0f && a_hb < 0.0f && b_ha < 0.0f)
+            break; // parallel edges facing apart: the polygons are disjoint
+        const bool advance_a = cross >= 0.0f ? b_ha > 0.0f : !(a_hb > 0.0f);
+        if (advance_a) {
+            if (inside == CM_INSIDE_P)
+                out.emit(P[a]);
+            ++aa;
+            a = (a + 1) % n;
+        } else {
+            if (inside == CM_INSIDE_Q)
+                out.emit(Q[b]);
+            ++ba;
+            b = (b + 1) % m;
+        }
+    } while ((aa < n || ba < m) && aa < 2 * n && ba < 2 * m);
+
+    if (!crossed) {
+        // No crossing: the polygon that lies inside the other, or nothing.
+        cm_point **inner = cm_inside_polygon(P[0], Q, m) ? P : cm_inside_polygon(Q[0], P, n) ? Q : nullptr;
+        const int32_t count = inner == P ? n : inner == Q ? m : 0;
+        for (int32_t i = 0; i < count; ++i)
+            out.m_list[i] = inner[i];
+        out.m_count = count;
+    } else if (out.m_count > 1) {
+        // The chase may come back to its first crossing.
+        const cm_point *first = out.m_list[0], *last = out.m_list[out.m_count - 1];
+        if (std::fabs(first->u() - last->u()) < 1e-6f && std::fabs(first->v() - last->v()) < 1e-6f)
+            --out.m_count;
     }
-    plane->m_list_isect_point = cur;
-    plane->m_list_isect_point_count = n;
+    if (out.m_repeated)
+        zkWarning("contact manifold failure.");
+    plane->m_list_isect_point = out.m_list;
+    plane->m_list_isect_point_count = out.m_count;
 }
 
 void contact_manifold_intersect(contact_manifold *cman1, contact_manifold *cman2, contact_manifold_plane *plane,
