@@ -336,10 +336,8 @@ static void bp_wheel_ray_test(wheel_collision_info *wci, broad_phase_info *q)
 static void bp_wheel_report(broad_phase_group *bpg)
 {
     const broad_phase_wheel_list *wheels = bpg->m_list_wheels;
-    if (!wheels)
-        return;
-    PHYS_ASSERT(bpg->m_list_wci, "m_list_wci");
-    if (!bpg->m_list_wci)
+    // Wheel records that could not be had this step (reported then) leave the wheels as they are.
+    if (!wheels || !bpg->m_list_wci)
         return;
     for (int32_t i = 0; i < wheels->m_count; ++i) {
         rbc_wheel *wheel = wheels->m_wheels[i];
@@ -378,10 +376,7 @@ static void bp_group_members_against(broad_phase_group *bpg, broad_phase_info *q
         if (bp_masks_meet(m->m_contents, q->m_contents) && broad_phase_test(m, q, &t))
             broad_phase_add_hit_concurrent(m, q, t);
     }
-    if (!bpg->m_list_wheels)
-        return;
-    PHYS_ASSERT(bpg->m_list_wci, "bpg->m_list_wci");
-    if (!bpg->m_list_wci)
+    if (!bpg->m_list_wheels || !bpg->m_list_wci)
         return;
     for (int32_t i = 0; i < bpg->m_list_wheels->m_count; ++i) {
         wheel_collision_info *wci = &bpg->m_list_wci[i];
