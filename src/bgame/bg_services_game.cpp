@@ -10,11 +10,6 @@ bool BG_IsServerState()
     return bgs == &level_bgs;
 }
 
-void BG_MoverHistoryRemove(game_entity_t *ent)
-{
-    // No mover keeps a position history before the movers exist.
-}
-
 bool BG_IsWeaponRaising(const player_state_t *ps)
 {
     return false;
@@ -28,4 +23,14 @@ bool BG_IsNightVisionOn(const player_state_t *ps)
 bool PM_IsSprinting(const player_state_t *ps)
 {
     return false;
+}
+
+uint32_t BG_GetClientFieldsHash()
+{
+    return 0;
+}
+
+uint32_t BG_GetClientFieldsHighestVersion()
+{
+    return 0;
 }

@@ -49,7 +49,6 @@ bool BG_WeaponsDisabledInVehicle(int eFlags)
     return (eFlags & EF_VEHICLE) && Dvar_GetBool(player_disableWeaponsOnVehicle);
 }
 
-
 bool BG_WeaponOverheated(const player_state_t *ps, Weapon weapon)
 {
     return false;
@@ -59,12 +58,3 @@ bool BG_WeaponTimeRunning(const player_state_t *ps, bool left)
 {
     return left ? ps->weaponTimeLeft > 0 : ps->weaponTime > 0;
 }
-
-
-
-
-
-
-
-
-

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_movers.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_services_clientthink.h"
 #include "qcommon/com_print.h"
@@ -13,6 +14,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
+#include "server/sv_client_gamestate.h"
 #include "server/sv_game.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
@@ -102,6 +104,9 @@ void G_ClearRestartMarker()
 
 void G_ReleaseClientScriptPers()
 {
+    // No game-type script keeps a table of the players' persistent records: the clients get
+    // fresh ones.
+    SV_FreeClientScriptPers();
 }
 
 void GScr_AddEntity(game_entity_t *ent)
@@ -221,12 +226,7 @@ void G_PublishPrecachedLeaderboards()
 {
 }
 
-// Clients: no client connects yet; a connection is never refused.
-
-const char *G_ClientConnect(int clientNum, uint16_t scriptPersId)
-{
-    return nullptr;
-}
+// Clients: their touches and frames.
 
 void G_CheckEntityTouches(game_entity_t *ent)
 {
@@ -286,12 +286,29 @@ void G_RunZBarrier(game_entity_t *ent)
 {
 }
 
+static int sv_movers[MAX_MOVERS];
+static int sv_moversCount;
+
+// No mover trajectory runs yet: a mover stays where it is, and one that keeps a position history
+// joins the list and records its placement.
 void G_RunMover(game_entity_t *ent)
 {
+    if (!(ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY))
+        return;
+    if (sv_moversCount < MAX_MOVERS)
+        sv_movers[sv_moversCount++] = static_cast<int>(ent - g_entities);
+    BG_RecordEntityPosition(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
 }
 
 void G_ClearMovers()
 {
+    sv_moversCount = 0;
+}
+
+int G_GetMovers(const int **outList)
+{
+    *outList = sv_movers;
+    return sv_moversCount;
 }
 
 void G_GeneralLink(game_entity_t *ent)
@@ -409,10 +426,6 @@ void G_FreeActor(game_entity_t *ent)
 }
 
 void G_FreeAllActors()
-{
-}
-
-void G_FreeSentient(game_entity_t *ent)
 {
 }
 
