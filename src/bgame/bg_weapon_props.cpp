@@ -21,36 +21,23 @@ enum : int {
 
 namespace {
 
-// The weapon's attachment records in field order, stopping at the first missing one.
-struct AttachmentWalk {
-    WeaponAttachment *records[3];
-    int count;
+// A weapon's attachment records or uniques in field order, stopping at the first missing one.
+template <class T, void (*Fill)(Weapon, T *[3])> struct RecordWalk {
+    T *records[3];
+    int count = 0;
 
-    explicit AttachmentWalk(Weapon weapon)
+    explicit RecordWalk(Weapon weapon)
     {
-        BG_GetWeaponAttachments(weapon, records);
-        count = 0;
+        Fill(weapon, records);
         while (count < 3 && records[count])
             ++count;
     }
-    WeaponAttachment *const *begin() const { return records; }
-    WeaponAttachment *const *end() const { return records + count; }
+    T *const *begin() const { return records; }
+    T *const *end() const { return records + count; }
 };
 
-struct UniqueWalk {
-    WeaponAttachmentUnique *records[3];
-    int count;
-
-    explicit UniqueWalk(Weapon weapon)
-    {
-        BG_GetWeaponAttachmentUniques(weapon, records);
-        count = 0;
-        while (count < 3 && records[count])
-            ++count;
-    }
-    WeaponAttachmentUnique *const *begin() const { return records; }
-    WeaponAttachmentUnique *const *end() const { return records + count; }
-};
+using AttachmentWalk = RecordWalk<WeaponAttachment, BG_GetWeaponAttachments>;
+using UniqueWalk = RecordWalk<WeaponAttachmentUnique, BG_GetWeaponAttachmentUniques>;
 
 } // namespace
 
