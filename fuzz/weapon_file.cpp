@@ -8,10 +8,13 @@
 
 #include "bgame/bg_weapon_fields.h"
 #include "clientscript/scr_stringlist.h"
+#include "support/engine_env.h"
 #include "support/weapon_def_writer.h"
 
+// Texts are copied onto the hunk.
 void Fuzz_Init()
 {
+    EngineEnv_InitHunk();
 }
 
 static void Fuzz_ReleaseStrings(const uint16_t *strings, int count)
