@@ -354,6 +354,14 @@ TEST_F(BgAttachmentTableTest, OneSidedCompatibilityAndMissingReferencesAreSkippe
     EXPECT_EQ(2, BG_GetNumAttachmentEntries());
 }
 
+TEST_F(BgAttachmentTableTest, AnEmptyTableDropsTheLoad)
+{
+    m_fs.Write("main_shared/mp/attachmenttable.csv", "");
+    m_fs.Start();
+    EXPECT_TRUE(EngineEnv_Raises([] { BG_LoadAttachmentTable(); }));
+    EXPECT_STREQ("Couldn't load file or file is invalid 'mp/attachmenttable.csv'", com_errorMessage);
+}
+
 TEST_F(BgAttachmentTableTest, SanitisingRepairsCombinations)
 {
     SetBool(tu5_check_unique_attachments_enabled, true);
