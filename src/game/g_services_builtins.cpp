@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "clientscript/scr_arrays.h"
+#include "game/g_spawn.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ void GScr_IsInArray()
     Scr_BuiltinIsInArray(SCRIPTINSTANCE_SERVER);
 }
 
-// Common functions.
+// Common functions: the array builtins of the script system and the entity lookups of the
+// spawn code.
 const BuiltinDef s_commonFunctions[] = {
     {"getarraykeys", 0, 1, 1, {GScr_GetArrayKeys}, BUILTIN_ANY},
     {"getfirstarraykey", 0, 1, 1, {GScr_GetFirstArrayKey}, BUILTIN_ANY},
@@ -75,6 +77,9 @@ const BuiltinDef s_commonFunctions[] = {
     {"arrayremoveindex", 0, 2, 3, {GScr_ArrayRemoveIndex}, BUILTIN_ANY},
     {"arraycombine", 0, 4, 4, {GScr_ArrayCombine}, BUILTIN_ANY},
     {"isinarray", 0, 2, 2, {GScr_IsInArray}, BUILTIN_ANY},
+    {"getent", 0, 2, 2, {GScr_GetEnt}, BUILTIN_ANY},
+    {"getentarray", 0, 0, 2, {GScr_GetEntArray}, BUILTIN_ANY},
+    {"getdamageableentarray", 0, 0, 2, {GScr_GetDamageableEntArray}, BUILTIN_ANY},
 };
 
 // The first row of the table with exactly the name.

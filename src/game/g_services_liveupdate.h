@@ -3,7 +3,7 @@
 // entities, the client-object test, the server script structs and the debug circle. The
 // dedicated server here runs no level: nothing spawns, no level script provides the struct
 // functions and debug drawing goes nowhere.
-#include "game/g_services_spawnvars.h"
+#include "game/g_spawnvars.h"
 
 struct gentity_t;
 

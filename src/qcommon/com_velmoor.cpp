@@ -11,7 +11,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "game/actor_services_liveupdate.h"
 #include "game/g_services_liveupdate.h"
-#include "game/g_services_spawnvars.h"
+#include "game/g_spawnvars.h"
 #include "game/veh_services_liveupdate.h"
 #include "gfx_d3d/r_services_liveupdate.h"
 #include "qcommon/com_localclients.h"

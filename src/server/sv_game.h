@@ -7,6 +7,7 @@
 #include "bgame/bg_user_cmd.h"
 #include "universal/q_shared.h"
 
+struct DObj;
 struct XModel;
 struct game_entity_t;
 struct game_client_t;
@@ -61,6 +62,11 @@ bool SV_EntityTouchesBox(const vec3_t mins, const vec3_t maxs, const game_entity
 bool SV_EntityHasDObj(const game_entity_t *ent);
 // Advances the animation of the entity's model instance; nothing without one.
 void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag);
+// The bone index of a tag in the entity's model instance; -1 without an instance or such a bone.
+int SV_DObjGetBoneIndex(const game_entity_t *ent, unsigned int tagName);
+// Non-zero when the instance's skeleton of this pass already holds every bone asked for;
+// otherwise 0, with skeleton memory of the current pass attached when it had none.
+int SV_DObjCreateSkelForBones(DObj *obj, const uint32_t *partBits);
 
 // The server's skeleton memory: one block per request, rewound at every new generation.
 void *SV_AllocSkelMemory(int size);

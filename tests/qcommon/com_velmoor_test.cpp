@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/g_services_spawnvars.h"
+#include "game/g_spawnvars.h"
 #include "qcommon/com_velmoor.h"
 #include "support/engine_test_env.h"
 
