@@ -67,12 +67,15 @@ void G_UpdateIPBans()
 {
     char text[IP_FILTER_TEXT_SIZE];
     text[0] = 0;
-    for (int i = 0; i < s_numIPFilters; ++i) {
+    int length = 0;
+    // The text is cut at its size; entries past a full text are not formatted at all.
+    for (int i = 0; i < s_numIPFilters && length < IP_FILTER_TEXT_SIZE - 1; ++i) {
         const ipFilter_t *filter = &s_ipFilters[i];
         if (G_FilterSlotFree(filter))
             continue;
         I_strncat(text, sizeof(text),
                   va("%i.%i.%i.%i ", filter->compare[0], filter->compare[1], filter->compare[2], filter->compare[3]));
+        length = static_cast<int>(std::strlen(text));
     }
     if (g_banIPs)
         Dvar_SetString(g_banIPs, text);

@@ -42,5 +42,6 @@ void GameTest::TearDown()
     SV_ClearServer();
     std::memset(&level, 0, sizeof(level));
     m_map.reset();
+    ReleaseTestData();
     ScriptVarTest::TearDown();
 }
