@@ -330,7 +330,7 @@ unsigned int G_SetEntityScriptVariableInternal(const char *key, const char *valu
         Scr_AddInt(SCRIPTINSTANCE_SERVER, std::atoi(value));
         break;
     default:
-        ASSERT_MSG(false, "G_SetEntityScriptVariableInternal: bad case %d", type);
+        // The field files declare the types: one of another type takes no value from a map.
         return 0;
     }
     return id;

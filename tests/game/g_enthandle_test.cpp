@@ -35,6 +35,19 @@ TEST_F(EntHandleTest, FreeingTheEntityClearsEveryHandleAndGivesTheirRowsBack)
     EXPECT_EQ(0, g_entitiesHandleList[target - g_entities]);
 }
 
+TEST_F(EntHandleTest, FreeingAnEntityReleasesTheThreeHandlesItHolds)
+{
+    game_entity_t *holder = G_Spawn();
+    game_entity_t *target = G_Spawn();
+    holder->r.ownerNum.setEnt(target);
+    holder->parent.setEnt(target);
+    holder->missileTargetEnt.setEnt(target);
+    EXPECT_EQ(3, g_usedEntHandle);
+    G_FreeEntity(holder);
+    EXPECT_EQ(0, g_usedEntHandle) << "no row keeps the address of the freed entity's handles";
+    EXPECT_EQ(0, g_entitiesHandleList[target - g_entities]);
+}
+
 TEST_F(EntHandleTest, ClearingOneHandleKeepsTheOthersAndMovesTheHead)
 {
     game_entity_t *target = G_Spawn();

@@ -266,6 +266,24 @@ TEST_F(SpawnTest, ClientSideEntitiesAndIgnoredClassesMakeNoEntity)
     EXPECT_TRUE(g_entities[m_first].r.inuse);
 }
 
+TEST_F(SpawnTest, ScriptsSpawnOnlyTheDynamicClasses)
+{
+    const struct {
+        const char *classname;
+        bool spawns;
+    } cases[] = {{"script_origin", true}, {"info_notnull", true}, {"mp_tdm_spawn", true}, {"light", false},
+                 {"misc_unknown_thing", false}};
+    for (const auto &c : cases) {
+        game_entity_t *ent = G_Spawn();
+        Scr_SetString(&ent->classname, 0);
+        SL_SetStringKeepPrefix(&ent->classname, c.classname);
+        CmdPrintCapture prints;
+        EXPECT_EQ(c.spawns, G_CallSpawnEntity(ent)) << c.classname;
+        EXPECT_EQ(!c.spawns, prints.Saw(std::string(c.classname) + " cannot be spawned dynamically\n"));
+        G_FreeEntity(ent);
+    }
+}
+
 TEST_F(SpawnTest, DestructibleNamesTakeSlotsWhileTheyLast)
 {
     game_entity_t *ent = G_Spawn();
