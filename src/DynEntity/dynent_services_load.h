@@ -1,11 +1,15 @@
 #pragma once
 // What the collision map asks of the dynamic entities before they exist: the shape of their part
 // of the clip map and the map-load step that would fill it. No dynamic entity is loaded here.
+#include <cstddef>
 #include <cstdint>
 
+#include "physics/phys_assets.h"
 #include "universal/q_shared.h"
 
-struct Material;
+struct FxEffectDef;
+struct XModel;
+struct XModelPieces;
 
 enum : int {
     DYNENT_DRAW_MODEL = 0,
@@ -30,45 +34,39 @@ enum : int32_t {
     CONSTRAINT_LIGHT = 9,
 };
 
-struct DynEntityDef;
 struct DynEntityPose;
 struct DynEntityClient;
 struct DynEntityServer;
 struct DynEntityColl;
 
-struct DynEntityConstraintEnd {
-    int32_t kind; // 0 world, 1 dynamic entity, 2 script entity
-    int32_t id;
-    uint16_t name;
-};
+// One constraint entity of the map (cm.constraints): the physics constraint record. `handle` is
+// the live physics constraint or rope; the collision map clears it when the game shuts down.
+typedef PhysConstraint DynEntityConstraint;
 
-// One constraint entity of the map (cm.constraints). `handle` is the live physics constraint or
-// rope; the collision map clears it when the game shuts down.
-struct DynEntityConstraint {
-    uint16_t targetname;
+// One dynamic entity as the map places it: its pose, models, destruction, physics and names.
+struct DynEntityDef {
     int32_t type;
-    DynEntityConstraintEnd end1;
-    DynEntityConstraintEnd end2;
-    vec3_t lightOffset;
-    vec3_t pos1;
-    vec3_t pos2;
-    vec3_t angles;
-    uint32_t flags;
-    int32_t timeout;
+    float quat[4];
+    float origin[3];
+    XModel *xModel;
+    XModel *destroyedModel;
+    uint16_t brushModel;
+    uint16_t physicsBrushModel;
+    FxEffectDef *destroyFx;
+    uint32_t destroySound;
+    XModelPieces *destroyPieces;
+    PhysPreset *physPreset;
+    int16_t physConstraints[4];
     int32_t health;
-    float length;
-    float damp;
-    float forceScale;
-    float lengthScale;
-    float minAngle;
-    float maxAngle;
-    Material *material;
-    void *handle;
-    int32_t ropeIndex;
-    int32_t lightEntity;
-    uint8_t reserved[36];
+    uint32_t flags;
+    int32_t contents;
+    uint16_t targetname; // script string
+    uint16_t target;     // script string
 };
-static_assert(sizeof(DynEntityConstraint) == 168);
+static_assert(sizeof(DynEntityDef) == 84);
+static_assert(offsetof(DynEntityDef, xModel) == 32 && offsetof(DynEntityDef, destroyFx) == 44);
+static_assert(offsetof(DynEntityDef, destroyPieces) == 52 && offsetof(DynEntityDef, physPreset) == 56);
+static_assert(offsetof(DynEntityDef, targetname) == 80);
 
 // Loads the map's dynamic entities from the BSP entity text into the clip map; there are none.
 void DynEnt_LoadEntities();

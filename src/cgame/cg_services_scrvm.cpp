@@ -8,3 +8,13 @@ bool CScr_SetEntityFieldValue(unsigned int, int, int, unsigned int)
 void CScr_GetEntityFieldValue(unsigned int, int, int, unsigned int)
 {
 }
+
+BuiltinFunction CScr_GetFunction(const char **, int *, int *, int *)
+{
+    return nullptr;
+}
+
+BuiltinMethod CScr_GetMethod(const char **, int *, int *, int *)
+{
+    return nullptr;
+}

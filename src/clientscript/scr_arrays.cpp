@@ -4,7 +4,7 @@
 
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_memorytree.h"
-#include "clientscript/scr_services_scrval.h"
+#include "clientscript/scr_animtree.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"

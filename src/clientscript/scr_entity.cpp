@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "clientscript/scr_services_scrval.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_objfile.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "clientscript/scr_services_scrstr.h"
+#include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

@@ -140,3 +140,84 @@ enum OpcodeVM : int {
     OP_DebuggerWatch = 128,
     OP_DebuggerNotifyWatch = 129,
 };
+
+// How an opcode's operands follow it in the code stream.
+enum ScrOperandLayout : int {
+    OPERANDS_NONE = 0,
+    OPERANDS_U8 = 1,          // one byte
+    OPERANDS_U16 = 2,         // u16 or s16 at the next even address
+    OPERANDS_U32 = 3,         // u32, f32 or a pointer at the next multiple of 4
+    OPERANDS_VEC3 = 4,        // three floats at the next multiple of 4
+    OPERANDS_TWO_U32 = 5,     // two u32
+    OPERANDS_BIND_PARAMS = 6, // u8 count, then count u16 names
+    OPERANDS_CALL = 7,        // u8 count, then a u32 target
+    OPERANDS_ENDSWITCH = 8,   // u32 count at the next multiple of 4, then count 8-byte cases
+    OPERANDS_UNKNOWN = 9,     // no instruction
+};
+
+constexpr ScrOperandLayout Scr_OpcodeOperands(int opcode)
+{
+    switch (opcode) {
+    case OP_PushByte:
+    case OP_PushNegByte:
+    case OP_RemoveLocals:
+    case OP_PushLocal:
+    case OP_LocalArrayRef:
+    case OP_BindOptionalParam:
+    case OP_BindWaittillArg:
+    case OP_LocalRef:
+    case OP_PushUnitVector:
+    case OP_WaitTillMatch:
+    case OP_CallPointer:
+    case OP_CallMethodPointer:
+    case OP_ThreadPointer:
+    case OP_MethodThreadPointer:
+        return OPERANDS_U8;
+    case OP_PushShort:
+    case OP_PushNegShort:
+    case OP_PushString:
+    case OP_PushLocString:
+    case OP_CreateLocal:
+    case OP_PushField:
+    case OP_FieldRef:
+    case OP_ClearField:
+    case OP_PushObjectId:
+    case OP_PushLocalByName:
+    case OP_LocalRefByName:
+    case OP_DevBlock:
+    case OP_JumpIfFalse:
+    case OP_JumpIfTrue:
+    case OP_JumpIfFalseKeep:
+    case OP_JumpIfTrueKeep:
+    case OP_Jump:
+        return OPERANDS_U16;
+    case OP_PushInt:
+    case OP_PushFloat:
+    case OP_PushAnimation:
+    case OP_PushFunction:
+    case OP_PushHash:
+    case OP_ProfileStart:
+    case OP_Switch:
+        return OPERANDS_U32;
+    case OP_PushVector:
+        return OPERANDS_VEC3;
+    case OP_PushEntity:
+        return OPERANDS_TWO_U32;
+    case OP_BindParams:
+        return OPERANDS_BIND_PARAMS;
+    case OP_CallBuiltin:
+    case OP_CallBuiltinMethod:
+    case OP_Call:
+    case OP_CallMethod:
+    case OP_Thread:
+    case OP_MethodThread:
+        return OPERANDS_CALL;
+    case OP_EndSwitch:
+        return OPERANDS_ENDSWITCH;
+    case OP_Unused64:
+    case OP_Unused124:
+        return OPERANDS_UNKNOWN;
+    default:
+        return opcode >= 0 && opcode < OP_Count ? OPERANDS_NONE : OPERANDS_UNKNOWN;
+    }
+}

@@ -5,7 +5,7 @@
 
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_opcodes.h"
-#include "clientscript/scr_services_scrval.h"
+#include "clientscript/scr_animtree.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "universal/assertive.h"

@@ -1,5 +1,6 @@
 #include "clientscript/scr_services_scrvm.h"
 
+#include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_vm.h"
 
@@ -33,34 +34,35 @@ void Scr_CheckNotifyWatches(scriptInstance_t, unsigned int, VariableValue *, uns
 {
 }
 
-void Scr_UpdateDebugger(scriptInstance_t)
+void Scr_UpdateDebugger(scriptInstance_t inst)
 {
+    Scr_ProcessRelinkQueue(inst);
 }
 
 void Scr_DebuggerSetErrorMessage(scriptInstance_t, const char *)
 {
 }
 
-void Scr_GetCodePosInfo(scriptInstance_t, const char *, const char **fileName, int *line, const char **sourceLine)
+void Scr_InitDebuggerSystem(scriptInstance_t)
 {
-    *fileName = "";
-    *line = -1;
-    *sourceLine = "";
 }
 
-const char *Scr_GetFunctionNameOfPos(scriptInstance_t, const char *)
+void Scr_ShutdownDebuggerSystem(scriptInstance_t)
 {
-    return "";
 }
 
-bool g_scrProfileCapturing[SCRIPT_INSTANCE_MAX];
-
-bool Scr_IsProfiling(scriptInstance_t inst)
+void Scr_DebuggerMarkRefresh(scriptInstance_t)
 {
-    return g_scrProfileCapturing[inst];
 }
 
-const char *Scr_GetDefaultStub(scriptInstance_t)
+void Scr_DebuggerWaitAfterLoad(scriptInstance_t)
 {
-    return g_endCodePos;
+}
+
+void Scr_ParkBreakpoints(scriptInstance_t)
+{
+}
+
+void Scr_RestoreBreakpoints(scriptInstance_t)
+{
 }

@@ -1,7 +1,6 @@
 #pragma once
-// What the virtual machine needs of the script debugger, the debug information and profiling,
-// and the linker before those exist: no debugger is attached, no line information is loaded and
-// profiling is off.
+// What the virtual machine, the load cycle and the re-linker need of the script debugger before it
+// exists: no debugger is attached, so no breakpoint, watch or break request is ever set.
 #include "clientscript/scr_variable.h"
 
 // Set while the remote debugger holds breakpoints, watches or a break request for the instance;
@@ -19,16 +18,16 @@ int Scr_DebuggerBreakpointHit(scriptInstance_t inst, int opcode, VariableValue *
                               int localVarCount, const char *pos);
 void Scr_CheckNotifyWatches(scriptInstance_t inst, unsigned int name, VariableValue *top, unsigned int localId,
                             int localVarCount, const char *pos);
+// The debugger's update of an instance; it runs the re-link queue.
 void Scr_UpdateDebugger(scriptInstance_t inst);
 void Scr_DebuggerSetErrorMessage(scriptInstance_t inst, const char *message);
 
-// Debug information: file, 0-based line (-1 unknown) and source line of the byte before codePos.
-void Scr_GetCodePosInfo(scriptInstance_t inst, const char *codePos, const char **fileName, int *line,
-                        const char **sourceLine);
-// The name of the function that holds codePos ("" when unknown).
-const char *Scr_GetFunctionNameOfPos(scriptInstance_t inst, const char *codePos);
-// Bit 0 of the profile state: capturing (off until the profiler sets it).
-extern bool g_scrProfileCapturing[SCRIPT_INSTANCE_MAX];
-bool Scr_IsProfiling(scriptInstance_t inst);
-// The code a parked thread chain is left at (it never resumes).
-const char *Scr_GetDefaultStub(scriptInstance_t inst);
+// The load cycle's hooks: the debugger's start and end with an instance's scripts, the refresh of
+// its list of loaded files and its halt after loading.
+void Scr_InitDebuggerSystem(scriptInstance_t inst);
+void Scr_ShutdownDebuggerSystem(scriptInstance_t inst);
+void Scr_DebuggerMarkRefresh(scriptInstance_t inst);
+void Scr_DebuggerWaitAfterLoad(scriptInstance_t inst);
+// The re-linker lifts the breakpoints out of the code while it replaces a file.
+void Scr_ParkBreakpoints(scriptInstance_t inst);
+void Scr_RestoreBreakpoints(scriptInstance_t inst);

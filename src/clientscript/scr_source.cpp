@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_debuginfo.h"
+#include "clientscript/scr_linker.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
 #include "database/db_registry.h"
@@ -228,6 +230,7 @@ void RuntimeError(scriptInstance_t inst, const char *codePos, int index, const c
     if (vm.unrecoverable_error) {
         if (gScrStringDebugGlob)
             gScrStringDebugGlob->ignoreLeaks = true;
+        Scr_DisableVarDebug(inst);
     }
     const char *fileName;
     int line;
@@ -242,6 +245,7 @@ static void CompileErrorBanner(scriptInstance_t inst)
 {
     if (gScrStringDebugGlob)
         gScrStringDebugGlob->ignoreLeaks = true;
+    Scr_DisableVarDebug(inst);
     Com_Printf(CON_CHANNEL_SCRIPT, "\n");
     Com_Printf(CON_CHANNEL_SCRIPT, "******* %s script compile error *******\n",
                inst == SCRIPTINSTANCE_CLIENT ? "Client" : "Server");

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "clientscript/scr_services_scrstr.h"
+#include "clientscript/scr_vardebug.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

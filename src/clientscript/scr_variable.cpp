@@ -6,7 +6,9 @@
 #include "clientscript/scr_arrays.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_memorytree.h"
-#include "clientscript/scr_services_scrval.h"
+#include "clientscript/scr_debuginfo.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_vardebug.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
@@ -1285,13 +1287,7 @@ void Scr_InitVariables(scriptInstance_t inst)
 
     ScriptVarDebugPools *debugPools = &s_scriptVarDebugPools[inst];
     std::memset(debugPools, 0, sizeof(*debugPools));
-    scrVarDebugPub_t *debug = &s_scrVarDebugPubBuf[inst];
-    debug->objectVarUsage = debugPools->objectVarUsage;
-    debug->childVarUsage = debugPools->childVarUsage;
-    debug->rootRefCount = debugPools->rootRefCount;
-    debug->objectLeakCount = debugPools->objectLeakCount;
-    debug->childLeakCount = debugPools->childLeakCount;
-    gScrVarDebugPub[inst] = debug;
+    Scr_EnableVarDebug(inst);
 
     // Both free lists run 1 -> 2 -> ... -> size - 1, entry 0 linking their ends.
     const int parentSize = VARIABLELIST_PARENT_SIZE(inst);
@@ -1328,6 +1324,7 @@ static void Scr_RegisterInstanceDvars(scriptInstance_t inst)
         scrVmErrorHitcount = Dvar_RegisterInt("scrVmErrorHitcount", 12000, 0, 100000, DVAR_CONFIG, "");
         Cmd_AddCommand("deadcode", Scr_Deadcode_f, &s_deadcodeCmd);
         Cmd_AddCommand("find_cycles", Scr_FindCycles_f, &s_findCyclesCmd);
+        Scr_RegisterDebugInfoDvars();
     }
     if (inst == SCRIPTINSTANCE_SERVER && !s_serverDvarsRegistered) {
         s_serverDvarsRegistered = true;
@@ -1355,6 +1352,23 @@ void Scr_InitInstanceState(scriptInstance_t inst)
     pub->tempVariable = AllocValue(inst);
     pub->varUsagePos = nullptr;
     Scr_RegisterInstanceDvars(inst);
+}
+
+void Scr_EnableVarDebug(scriptInstance_t inst)
+{
+    ScriptVarDebugPools *debugPools = &s_scriptVarDebugPools[inst];
+    scrVarDebugPub_t *debug = &s_scrVarDebugPubBuf[inst];
+    debug->objectVarUsage = debugPools->objectVarUsage;
+    debug->childVarUsage = debugPools->childVarUsage;
+    debug->rootRefCount = debugPools->rootRefCount;
+    debug->objectLeakCount = debugPools->objectLeakCount;
+    debug->childLeakCount = debugPools->childLeakCount;
+    gScrVarDebugPub[inst] = debug;
+}
+
+void Scr_DisableVarDebug(scriptInstance_t inst)
+{
+    gScrVarDebugPub[inst] = nullptr;
 }
 
 void Scr_ShutdownVariables(scriptInstance_t inst)

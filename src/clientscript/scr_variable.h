@@ -336,6 +336,10 @@ void Scr_ShutdownVariables(scriptInstance_t inst);
 void Scr_AllocGameVariable(scriptInstance_t inst);
 void Scr_FreeGameVariable(scriptInstance_t inst, bool complete);
 void Scr_ClearErrorMessage(scriptInstance_t inst);
+// The development record of the store: attached when the store initialises, detached after an
+// error report and by the leak report, so that its records stop.
+void Scr_EnableVarDebug(scriptInstance_t inst);
+void Scr_DisableVarDebug(scriptInstance_t inst);
 void Scr_GetChecksum(scriptInstance_t inst, uint32_t *checksum);
 
 // Reference counting and freeing

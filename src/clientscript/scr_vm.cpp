@@ -10,6 +10,8 @@
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_operators.h"
 #include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_debuginfo.h"
+#include "clientscript/scr_main.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_code.h"
@@ -25,7 +27,7 @@
 #include "universal/assertive.h"
 #include "universal/memtrack.h"
 #include "xanim/xanim.h"
-#include "clientscript/scr_services_scrval.h"
+#include "clientscript/scr_animtree.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
@@ -81,6 +83,7 @@ void Scr_Init(scriptInstance_t inst)
     Scr_InitVariables(inst);
     Scr_InitInstanceState(inst);
     gScrVarPub[inst].bInited = 1;
+    Scr_ResetLoadState(inst);
 }
 
 void Scr_Settings(scriptInstance_t inst, bool developer, bool developer_script, bool abort_on_error)
@@ -186,86 +189,43 @@ const char *Scr_GetCallerPos(scriptInstance_t inst, unsigned int *thread)
 // Steps over the operands of an instruction whose opcode byte is already behind pos.
 static const char *SkipOperands(int opcode, const char *pos)
 {
-    switch (opcode) {
-    case OP_PushByte:
-    case OP_PushNegByte:
-    case OP_RemoveLocals:
-    case OP_PushLocal:
-    case OP_LocalArrayRef:
-    case OP_BindOptionalParam:
-    case OP_BindWaittillArg:
-    case OP_LocalRef:
-    case OP_PushUnitVector:
-    case OP_WaitTillMatch:
+    switch (Scr_OpcodeOperands(opcode)) {
+    case OPERANDS_NONE:
+        break;
+    case OPERANDS_U8:
         ReadU8(pos);
         break;
-    case OP_PushShort:
-    case OP_PushNegShort:
-    case OP_PushString:
-    case OP_PushLocString:
-    case OP_CreateLocal:
-    case OP_PushField:
-    case OP_FieldRef:
-    case OP_ClearField:
-    case OP_PushObjectId:
-    case OP_PushLocalByName:
-    case OP_LocalRefByName:
-    case OP_DevBlock:
-    case OP_JumpIfFalse:
-    case OP_JumpIfTrue:
-    case OP_JumpIfFalseKeep:
-    case OP_JumpIfTrueKeep:
-    case OP_Jump:
+    case OPERANDS_U16:
         ReadAligned<uint16_t>(pos);
         break;
-    case OP_PushInt:
-    case OP_PushFloat:
-    case OP_PushAnimation:
-    case OP_PushFunction:
-    case OP_PushHash:
-    case OP_ProfileStart:
-    case OP_Switch:
+    case OPERANDS_U32:
         ReadAligned<uint32_t>(pos);
         break;
-    case OP_PushVector:
+    case OPERANDS_VEC3:
         pos = SkipAligned4(pos) + 12;
         break;
-    case OP_PushEntity:
+    case OPERANDS_TWO_U32:
         ReadAligned<uint32_t>(pos);
         ReadAligned<uint32_t>(pos);
         break;
-    case OP_BindParams: {
+    case OPERANDS_BIND_PARAMS: {
         const int count = ReadU8(pos);
         for (int i = 0; i < count; ++i)
             ReadAligned<uint16_t>(pos);
         break;
     }
-    case OP_CallBuiltin:
-    case OP_CallBuiltinMethod:
-    case OP_Call:
-    case OP_CallMethod:
-    case OP_Thread:
-    case OP_MethodThread:
+    case OPERANDS_CALL:
         ReadU8(pos);
         ReadAligned<uint32_t>(pos);
         break;
-    case OP_CallPointer:
-    case OP_CallMethodPointer:
-    case OP_ThreadPointer:
-    case OP_MethodThreadPointer:
-        ReadU8(pos);
-        break;
-    case OP_EndSwitch: {
+    case OPERANDS_ENDSWITCH: {
         const uint32_t count = ReadAligned<uint32_t>(pos);
         pos += 8 * count;
         break;
     }
-    case OP_Unused64:
-    case OP_Unused124:
-        ASSERT_MSG(false, "unknown opcode %d", opcode);
-        break;
-    default:
-        ASSERT_MSG(opcode <= OP_DebuggerNotifyWatch, "unknown opcode %d", opcode);
+    case OPERANDS_UNKNOWN:
+        // The debugger's pseudo opcodes have no operands; anything else is no instruction.
+        ASSERT_MSG(opcode >= OP_Count && opcode <= OP_DebuggerNotifyWatch, "unknown opcode %d", opcode);
         break;
     }
     return pos;
@@ -494,6 +454,46 @@ static inline unsigned int VmLocalOperand(scriptInstance_t inst, int opcode, con
 {
     const int i = ReadU8(pos);
     return i < localVarCount ? localVars[-i] : VmBadLocal(inst, opcode);
+}
+
+// Compiled code suspends only between statements: the running function has bound its
+// parameters (its frame marker is the nearest marker) and none of its calls is pending.
+static bool VM_MaySuspend(const VariableValue *top, const VariableValue *startTop)
+{
+    for (const VariableValue *v = top; v >= startTop; --v) {
+        if (v->type == VAR_CODEPOS)
+            return true;
+        if (v->type == VAR_PRECODEPOS)
+            return false;
+    }
+    return true;
+}
+
+// The object register holds a live object (one whose fields a read may address). Compiled code
+// always selects one right before; other code gets no further than here.
+static inline bool VM_IsObject(scriptInstance_t inst, unsigned int id)
+{
+    return id && id < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)) && !IsObjectFree(inst, id);
+}
+
+static inline bool VM_IsFieldObject(scriptInstance_t inst, unsigned int id)
+{
+    if (!VM_IsObject(inst, id))
+        return false;
+    const int type = GetObjectType(inst, id);
+    return type < FIRST_NONFIELD_OBJECT || type >= FIRST_DEAD_OBJECT;
+}
+
+// The field reference names a live variable, or (0) the pending native field of a live entity.
+static inline bool VM_IsFieldRef(scriptInstance_t inst, unsigned int id)
+{
+    if (id) {
+        return id < static_cast<unsigned int>(VARIABLELIST_CHILD_SIZE(inst)) &&
+               gScrVarGlob[inst].childVariableValue[id].type < FIRST_OBJECT;
+    }
+    const unsigned int entId = gScrVarPub[inst].entId;
+    return entId && entId < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)) && !IsObjectFree(inst, entId) &&
+           GetObjectType(inst, entId) == VAR_ENTITY;
 }
 
 [[gnu::noinline]] static bool VM_FindCode(scriptInstance_t inst, VmInvocation &inv, const char *from)
@@ -1053,6 +1053,22 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         pos = to;                                                                                                  \
     } while (0)
 
+#define VM_SUSPENDABLE(values)                                                                                     \
+    do {                                                                                                           \
+        if (!VM_MaySuspend(top - (values), startTop)) [[unlikely]]                                                 \
+            VM_BAD_CODE("wait inside a call");                                                                     \
+    } while (0)
+#define VM_OBJECT(test)                                                                                            \
+    do {                                                                                                           \
+        if (!test(inst, objectId)) [[unlikely]]                                                                    \
+            VM_BAD_CODE("field of no object");                                                                     \
+    } while (0)
+#define VM_FIELD_REF()                                                                                             \
+    do {                                                                                                           \
+        if (!VM_IsFieldRef(inst, fieldValueId)) [[unlikely]]                                                       \
+            VM_BAD_CODE("assignment to no variable");                                                              \
+    } while (0)
+
 // The local variable of the running function whose index (u8) follows at pos.
 #define VM_LOCAL_OPERAND() VmLocalOperand(inst, opcode, pos, localVars, localVarCount)
 
@@ -1274,6 +1290,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_ArrayRef:
         array_ref : {
             VM_READS(1);
+            VM_FIELD_REF();
             const unsigned int arrayId = Scr_EvalArrayRef(inst, fieldValueId);
             objectId = arrayId;
             const unsigned int id = ArrayElementRef(inst, arrayId, top);
@@ -1284,6 +1301,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_ClearArrayEntry:
             VM_READS(1);
+            VM_FIELD_REF();
             Scr_ClearArray(inst, fieldValueId, top);
             --top;
             break;
@@ -1302,16 +1320,19 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_PushField: {
             const unsigned int name = ReadAligned<uint16_t>(pos);
             VM_ROOM(1);
+            VM_OBJECT(VM_IsFieldObject);
             const VariableValue value = Scr_GetObjectFieldValue(inst, objectId, name);
             *++top = value;
             break;
         }
         case OP_FieldRef:
+            VM_OBJECT(VM_IsObject);
             fieldValueId = GetObjectField(inst, objectId, ReadAligned<uint16_t>(pos));
             fieldIsObjectOrArray = true;
             break;
         case OP_ClearField:
             VM_ROOM(1);
+            VM_OBJECT(VM_IsObject);
             Scr_ClearObjectField(inst, objectId, ReadAligned<uint16_t>(pos), top + 1);
             break;
         case OP_BindOptionalParam: {
@@ -1358,10 +1379,13 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         case OP_Assign:
             VM_READS(1);
+            VM_FIELD_REF();
             if (!fieldValueId) {
                 Scr_RecordPlace(inst, pos);
                 SetEntityFieldValue(inst, top);
             } else if (top->type == VAR_UNDEFINED && fieldIsObjectOrArray) {
+                if (gScrVarGlob[inst].childVariableValue[fieldValueId].parentId != objectId)
+                    VM_BAD_CODE("assignment to no variable");
                 RemoveVariableValue(inst, objectId, fieldValueId);
             } else {
                 SetVariableValue(inst, fieldValueId, top);
@@ -1437,6 +1461,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_Wait: {
             VM_READS(1);
+            VM_SUSPENDABLE(1);
             const int rate = inst == SCRIPTINSTANCE_SERVER ? SERVER_WAIT_TICKS_PER_SECOND : CLIENT_WAIT_TICKS_PER_SECOND;
             unsigned int ticks;
             if (top->type == VAR_FLOAT) {
@@ -1469,11 +1494,13 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             goto suspended;
         }
         case OP_WaitTillFrameEnd:
+            VM_SUSPENDABLE(0);
             VM_SYNC();
             VM_SuspendForTime(inst, 0, true, 0);
             goto suspended;
         case OP_WaitRealTime: {
             VM_READS(1);
+            VM_SUSPENDABLE(1);
             int ms = 0;
             if (top->type == VAR_FLOAT) {
                 const float s = top->u.floatValue;
@@ -1547,6 +1574,9 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 VM_BAD_CODE("thread parameter count exceeds the pushed values");
             if (!target)
                 VM_BAD_CODE("call of no code");
+            // A function value may hold what is no script function (a builtin's handler).
+            if (viaPointer && !Scr_IsFunctionStart(inst, target))
+                VM_BAD_CODE("call of no script function");
             top = p;
             if (!selfOnStack) {
                 self = Scr_GetSelf(inst, localId);
@@ -1645,6 +1675,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_Inc:
         case OP_Dec: {
             VM_ROOM(1);
+            VM_FIELD_REF();
             VariableValue value = Scr_EvalVariableField(inst, fieldValueId);
             if (value.type != VAR_INTEGER) {
                 Release(inst, &value);
@@ -1760,6 +1791,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_WaitTillMatch:
         case OP_WaitTill: {
             VM_READS(2);
+            VM_SUSPENDABLE(2);
             // The match values lie below the name; their count follows the opcode.
             if (opcode == OP_WaitTillMatch && static_cast<uint8_t>(*pos) > top - 2 - startTop)
                 VM_BAD_CODE("value stack underflow");

@@ -54,3 +54,10 @@ bool Scr_FindFunctionCode(scriptInstance_t inst, const char *pos, const char **s
     *end = (next - 1)->end;
     return true;
 }
+
+bool Scr_IsFunctionStart(scriptInstance_t inst, const char *pos)
+{
+    const char *start;
+    const char *end;
+    return Scr_FindFunctionCode(inst, pos, &start, &end) && start == pos;
+}

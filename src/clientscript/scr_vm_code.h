@@ -10,3 +10,5 @@ void Scr_AddFunctionCode(scriptInstance_t inst, const char *start, const char *e
 void Scr_RemoveFunctionCode(scriptInstance_t inst, const char *start);
 // The code of the function that holds pos; false when no recorded function does.
 bool Scr_FindFunctionCode(scriptInstance_t inst, const char *pos, const char **start, const char **end);
+// Whether pos is the first instruction of a recorded function.
+bool Scr_IsFunctionStart(scriptInstance_t inst, const char *pos);

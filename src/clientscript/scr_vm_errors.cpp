@@ -1,6 +1,6 @@
 #include "clientscript/scr_vm_errors.h"
 
-#include "clientscript/scr_services_scrstr.h"
+#include "clientscript/scr_vardebug.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_vm.h"
 #include "qcommon/com_print.h"

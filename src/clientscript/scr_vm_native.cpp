@@ -5,7 +5,7 @@
 #include "cgame/cg_services_scrvm.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_operators.h"
-#include "clientscript/scr_services_scrval.h"
+#include "clientscript/scr_animtree.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_errors.h"

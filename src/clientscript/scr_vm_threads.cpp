@@ -9,6 +9,9 @@
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_operators.h"
 #include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_debuginfo.h"
+#include "clientscript/scr_linker.h"
+#include "clientscript/scr_vardebug.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
@@ -26,6 +29,17 @@ static int s_lastRunTime[SCRIPT_INSTANCE_MAX];
 void Scr_SetLastRunTime(scriptInstance_t inst, int ms)
 {
     s_lastRunTime[inst] = ms;
+}
+
+// An interpreter invocation; its time counts as time in script while profiling captures.
+static unsigned int VM_ExecuteTimed(scriptInstance_t inst)
+{
+    if (!Scr_IsProfiling(inst))
+        return VM_Execute(inst);
+    const int64_t start = Sys_GetPerformanceCounter();
+    const unsigned int thread = VM_Execute(inst);
+    Scr_AddTimeInScript(inst, Sys_GetPerformanceCounter() - start);
+    return thread;
 }
 
 static VariableValue StackValue(VariableStackBuffer *stack)
@@ -794,7 +808,7 @@ static void VM_Resume(scriptInstance_t inst, unsigned int listId)
         }
         Scr_RemoveRefToObject(inst, thread);
         VM_UnarchiveStack(inst, thread, stack);
-        const unsigned int ended = VM_Execute(inst);
+        const unsigned int ended = VM_ExecuteTimed(inst);
         Scr_RemoveRefToObject(inst, ended);
         Scr_RemoveRefToValue(inst, &vm.stack[1]);
         vm.stack[1].type = VAR_UNDEFINED;
@@ -897,7 +911,7 @@ void VM_ExecuteInternal(scriptInstance_t inst, unsigned int localId, const char 
     else
         Scr_OpenFunctionProfile(inst, pos, &fs.profileData);
     gThreadCount[inst] = 0;
-    VM_Execute(inst);
+    VM_ExecuteTimed(inst);
     gFs[inst] = savedFs;
     gThreadCount[inst] = savedThreadCount;
     startTop->type = savedType;
@@ -1177,8 +1191,10 @@ void Scr_ShutdownSystem(scriptInstance_t inst, int sys, bool complete)
     if (complete && pub.developer) {
         const char *name = inst == SCRIPTINSTANCE_SERVER ? "SERVER" : "CLIENT";
         Com_Printf(CON_CHANNEL_DONT_FILTER, "******************BEGIN THREAD DUMP %s**********************\n", name);
+        Scr_DumpScriptThreads(inst);
         Com_Printf(CON_CHANNEL_DONT_FILTER, "******************END THREAD DUMP %s**********************\n", name);
         Com_Printf(CON_CHANNEL_DONT_FILTER, "******************BEGIN VAR DUMP %s**********************\n", name);
+        Scr_DumpScriptVariablesDefault(inst);
         Com_Printf(CON_CHANNEL_DONT_FILTER, "******************END VAR DUMP %s**********************\n", name);
     }
     if (savedFunctionCount) {

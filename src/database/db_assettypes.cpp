@@ -9,7 +9,7 @@
 #include "database/db_zones.h"
 #include "database/ipak.h"
 #include "game/g_services_assets.h"
-#include "qcommon/com_services_assets.h"
+#include "qcommon/com_keyvaluepairs.h"
 #include "gfx_d3d/r_services_assets.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_error.h"
@@ -60,14 +60,14 @@ AssetPool<XModel, 1400> g_XModelPool;
 AssetPool<Material, 4736> g_MaterialPool;
 AssetPool<MaterialTechniqueSet, 2048> g_MaterialTechniqueSetPool;
 AssetPool<GfxImage, 5088> g_GfxImagePool;
-AssetPool<SndBank, 32> g_SoundPool;
+AssetPool<SndBankAsset, 32> g_SoundPool;
 AssetPool<SndPatch, 16> g_SndPatchPool;
 AssetPool<MapEnts, 2> g_MapEntsPool;
 AssetPool<GfxLightDef, 32> g_GfxLightDefPool;
-AssetPool<Font_s, 16> g_FontPool;
+AssetPool<Font, 16> g_FontPool;
 AssetPool<FontIcon, 16> g_FontIconPool;
 AssetPool<MenuList, 164> g_MenuListPool;
-AssetPool<menuDef_t, 450> g_MenuPool;
+AssetPool<MenuDef, 450> g_MenuPool;
 AssetPool<LocalizeEntry, 14336> g_LocalizeEntryPool;
 AssetPool<WeaponVariantDef, 256> g_WeaponVariantDefPool;
 AssetPool<WeaponAttachment, 128> g_WeaponAttachmentPool;
@@ -89,12 +89,12 @@ AssetPool<VehicleDef, 32> g_VehicleDefPool;
 AssetPool<MemoryBlock, 16> g_MemoryBlockPool;
 AssetPool<AddonMapEnts, 1> g_AddonMapEntsPool;
 AssetPool<TracerDef, 50> g_TracerPool;
-AssetPool<SkinnedVertsDef, 1> g_SkinnedVertsPool;
+AssetPool<SkinnedVerts, 1> g_SkinnedVertsPool;
 AssetPool<Qdb, 4> g_QdbPool;
 AssetPool<Slug, 5> g_SlugPool;
-AssetPool<FootstepTableDef, 32> g_FootstepTablePool;
-AssetPool<FootstepFXTableDef, 4> g_FootstepFXTablePool;
-AssetPool<ZBarrierDef, 16> g_ZBarrierPool;
+AssetPool<FootstepTable, 32> g_FootstepTablePool;
+AssetPool<FootstepFXTable, 4> g_FootstepFXTablePool;
+AssetPool<ZBarrier, 16> g_ZBarrierPool;
 
 template <class T, int N> static void DB_InitPool(void *pool, int count)
 {
@@ -146,7 +146,7 @@ static XAssetHeader DB_AllocImage(void *pool)
 static void DB_FreeMenu(void *pool, XAssetHeader header)
 {
     UI_RemoveOpenMenu(header.menu);
-    DB_FreePool<menuDef_t, 450>(pool, header);
+    DB_FreePool<MenuDef, 450>(pool, header);
 }
 
 // Single-record types: the owning subsystem's one record.
@@ -212,7 +212,7 @@ static const PoolHandlers s_poolHandlers[ASSET_TYPE_COUNT] = {
     {DB_InitPool<Material, 4736>, DB_AllocMaterial, DB_FreeMaterial},
     {POOL_FUNCS(MaterialTechniqueSet, 2048)},
     {DB_InitPool<GfxImage, 5088>, DB_AllocImage, DB_FreePool<GfxImage, 5088>},
-    {POOL_FUNCS(SndBank, 32)},
+    {POOL_FUNCS(SndBankAsset, 32)},
     {POOL_FUNCS(SndPatch, 16)},
     {DB_InitSingle, DB_AllocSingle, DB_FreeSingle},
     {DB_InitSingle, DB_AllocSingle, DB_FreeSingle},
@@ -223,10 +223,10 @@ static const PoolHandlers s_poolHandlers[ASSET_TYPE_COUNT] = {
     {DB_InitSingle, DB_AllocSingle, DB_FreeSingle},
     {POOL_FUNCS(GfxLightDef, 32)},
     {nullptr, nullptr, nullptr},
-    {POOL_FUNCS(Font_s, 16)},
+    {POOL_FUNCS(Font, 16)},
     {POOL_FUNCS(FontIcon, 16)},
     {POOL_FUNCS(MenuList, 164)},
-    {DB_InitPool<menuDef_t, 450>, DB_AllocPool<menuDef_t, 450>, DB_FreeMenu},
+    {DB_InitPool<MenuDef, 450>, DB_AllocPool<MenuDef, 450>, DB_FreeMenu},
     {POOL_FUNCS(LocalizeEntry, 14336)},
     {POOL_FUNCS(WeaponVariantDef, 256)},
     {nullptr, nullptr, nullptr},
@@ -257,12 +257,12 @@ static const PoolHandlers s_poolHandlers[ASSET_TYPE_COUNT] = {
     {POOL_FUNCS(MemoryBlock, 16)},
     {POOL_FUNCS(AddonMapEnts, 1)},
     {POOL_FUNCS(TracerDef, 50)},
-    {POOL_FUNCS(SkinnedVertsDef, 1)},
+    {POOL_FUNCS(SkinnedVerts, 1)},
     {POOL_FUNCS(Qdb, 4)},
     {POOL_FUNCS(Slug, 5)},
-    {POOL_FUNCS(FootstepTableDef, 32)},
-    {POOL_FUNCS(FootstepFXTableDef, 4)},
-    {POOL_FUNCS(ZBarrierDef, 16)},
+    {POOL_FUNCS(FootstepTable, 32)},
+    {POOL_FUNCS(FootstepFXTable, 4)},
+    {POOL_FUNCS(ZBarrier, 16)},
 };
 
 #undef POOL_FUNCS
@@ -350,8 +350,8 @@ static const int s_recordBytes[ASSET_TYPE_COUNT] = {
 };
 
 // Every record the tables name has the size its type claims.
-static_assert(sizeof(PhysConstraints) == 2696 && sizeof(SndBank) == 4756 && sizeof(GfxWorld) == 1028);
-static_assert(sizeof(VehicleDef) == 2604 && sizeof(XGlobals) == 564 && sizeof(ZBarrierDef) == 560);
+static_assert(sizeof(PhysConstraints) == 2696 && sizeof(SndBankAsset) == 4756 && sizeof(GfxWorld) == 1028);
+static_assert(sizeof(VehicleDef) == 2604 && sizeof(XGlobals) == 564 && sizeof(ZBarrier) == 560);
 
 const char *DB_GetXAssetTypeName(int type)
 {
@@ -501,7 +501,7 @@ static void DB_UnloadFx(XAssetHeader header)
 
 static void DB_UnloadKeyValuePairs(XAssetHeader header)
 {
-    Com_RemoveKeyValuePairs(header.keyValuePairs);
+    KeyValuePairs_Remove(header.keyValuePairs);
 }
 
 static void DB_UnloadClipMap(XAssetHeader)
@@ -560,12 +560,13 @@ void DB_CallUnloadHandler(XAssetType type, XAssetHeader header)
         unload(header);
 }
 
-// The arriving menu keeps the runtime state of the one it replaces, without its open bit.
+// The arriving menu keeps the runtime state (the window's dynamic flags) of the one it replaces,
+// without its open bit.
 static void DB_CloneMenu(XAssetHeader from, XAssetHeader to, int mode)
 {
     if (mode == 1)
         return;
-    from.menu->runtimeState = to.menu->runtimeState & ~2;
+    from.menu->window.dynamicFlags[0] = to.menu->window.dynamicFlags[0] & ~2u;
 }
 
 void DB_CallCloneHandler(XAssetType type, XAssetHeader from, XAssetHeader to, int mode)
@@ -582,7 +583,7 @@ static bool DB_TypeHasAdd(int type)
 
 void DB_AddXAsset(XAssetType type, XAssetHeader *header)
 {
-    ASSERT(DB_TypeHasAdd(type));
+    // A zone can carry a type that this program keeps no record of (game_map_sp).
     if (!DB_TypeHasAdd(type))
         Com_Error(ERR_DROP, "\x15" "Asset type %d has no loader", static_cast<int>(type));
     XAssetEntry entry = {};
@@ -605,7 +606,7 @@ void DB_AddXAsset(XAssetType type, XAssetHeader *header)
         StringTable_SortCellIndex(header->stringTable);
         break;
     case ASSET_TYPE_KEYVALUEPAIRS:
-        Com_AddKeyValuePairs(header->keyValuePairs, DB_GetLoadingZoneIndex());
+        KeyValuePairs_Add(header->keyValuePairs, DB_GetLoadingZoneIndex());
         break;
     case ASSET_TYPE_MENULIST:
         for (int i = 0; i < header->menuList->menuCount; ++i) {

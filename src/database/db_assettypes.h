@@ -1,13 +1,29 @@
 #pragma once
-// The 60 asset types: their numbers and names, the asset records as they lie in the zone stream
-// and in their pools (32-bit layouts), and the per-type handler tables through which the
-// registry treats every asset alike.
+// The 60 asset types: their numbers and names, the header that points at an asset's record (the
+// records, in the 32-bit layouts of the zone stream and the pools, come from the subsystems that
+// own them), and the per-type handler tables through which the registry treats every asset alike.
 #include <cstddef>
 #include <cstdint>
 
+#include "EffectsCore/fx_effectdef.h"
+#include "bgame/bg_weapons_def.h"
+#include "bgame/bg_zbarrier.h"
+#include "cgame/cg_footstep_tables.h"
+#include "gfx_d3d/r_font.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_image.h"
+#include "gfx_d3d/r_material.h"
+#include "gfx_d3d/r_skinned_verts.h"
+#include "glass/glass_assets.h"
+#include "physics/phys_assets.h"
+#include "physics/phys_destructible.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_bsp.h"
+#include "ragdoll/tracer_def.h"
+#include "sound/snd_bank.h"
+#include "ui/ui_menu_def.h"
 #include "universal/com_stringtable.h"
+#include "vehicle/vehicle_def.h"
 #include "xanim/xanim.h"  // XAnimParts
 #include "xanim/xmodel.h" // XModel and XModelPieces
 
@@ -81,118 +97,78 @@ enum XAssetType : int32_t {
     ASSET_TYPE_FULLCOUNT = 64,
 };
 
-// Asset records. Each is the record as the zone stream and the type's pool hold it; the
-// name pointer comes first except where noted. Members past the name are laid out by the
-// loaders of each type and are kept here as the bytes of the record.
-#define DB_ASSET_RECORD(Type, bytes)                                                                                   \
-    struct Type {                                                                                                      \
-        const char *name;                                                                                              \
-        uint8_t body[(bytes) - 4];                                                                                     \
-    };                                                                                                                 \
-    static_assert(sizeof(Type) == (bytes))
+// Asset records are declared by the subsystems that own them; the records below belong to the
+// database itself or to subsystems whose folders hold no declaration of them yet.
 
-DB_ASSET_RECORD(PhysPreset, 84);
-DB_ASSET_RECORD(PhysConstraints, 2696);
-DB_ASSET_RECORD(DestructibleDef, 24);
-DB_ASSET_RECORD(Material, 112);
-DB_ASSET_RECORD(MaterialTechniqueSet, 152);
-DB_ASSET_RECORD(SndBank, 4756);
-DB_ASSET_RECORD(SndPatch, 12);
-DB_ASSET_RECORD(GameWorldSp, 44);
-DB_ASSET_RECORD(GameWorldMp, 44);
-DB_ASSET_RECORD(GfxWorld, 1028);
-DB_ASSET_RECORD(GfxLightDef, 16);
-DB_ASSET_RECORD(Font_s, 36);
-DB_ASSET_RECORD(FontIcon, 20);
-DB_ASSET_RECORD(WeaponVariantDef, 716);
-DB_ASSET_RECORD(WeaponAttachment, 284);
-DB_ASSET_RECORD(WeaponAttachmentUnique, 424);
-DB_ASSET_RECORD(WeaponCamo, 28);
-DB_ASSET_RECORD(SndDriverGlobals, 68);
-DB_ASSET_RECORD(FxEffectDef, 76);
-DB_ASSET_RECORD(FxImpactTable, 8);
-DB_ASSET_RECORD(Glasses, 56);
-DB_ASSET_RECORD(VehicleDef, 2604);
-DB_ASSET_RECORD(TracerDef, 128);
-DB_ASSET_RECORD(SkinnedVertsDef, 8);
-DB_ASSET_RECORD(FootstepTableDef, 900);
-DB_ASSET_RECORD(FootstepFXTableDef, 132);
-DB_ASSET_RECORD(ZBarrierDef, 560);
-
-#undef DB_ASSET_RECORD
-
-// Where a streamed image's data lies in the image packs: the key it is indexed by, and its one
-// part's data offset, size word (low 28 bits the size, top 4 bits the pack) and link word (bits
-// 0-14 the left neighbour's image index, 15-29 the right one's, 0x7FFF none; bit 30 the index
-// entry's flag; bit 31 found in a pack).
-struct GfxImageStreamedPart {
-    uint32_t offset;
-    uint32_t size;
-    uint32_t link;
+// The game world: the map's path network (nodes, their links, visibility and smoothing tables
+// and the node tree), the same for the single-player and multiplayer types.
+struct pathlink_t {
+    uint8_t data[16];
 };
-static_assert(sizeof(GfxImageStreamedPart) == 12);
+static_assert(sizeof(pathlink_t) == 16);
 
-struct GfxImageStreamInfo {
-    uint32_t keyLow;
-    uint32_t keyHigh;
-    GfxImageStreamedPart part;
-    uint8_t streamedPartCount;
-    uint8_t streamable;
-    uint8_t pad[10];
+enum : int {
+    PATH_NODE_SCRIPT_STRINGS = 5,
+    // Beside the map's nodes the path data holds room for this many nodes placed at run time.
+    PATH_NODE_SPARE = 128,
 };
-static_assert(sizeof(GfxImageStreamInfo) == 32);
 
-struct GfxImageLoadDef;
+struct pathnode_t {
+    int32_t type;
+    uint32_t spawnflags;
+    uint16_t scriptStrings[PATH_NODE_SCRIPT_STRINGS]; // targetname, target and the other names
+    uint8_t data18[42];
+    uint16_t totalLinkCount;
+    uint8_t data62[2];
+    pathlink_t *links;
+    uint8_t dynamicAndTransient[76];
+};
+static_assert(sizeof(pathnode_t) == 144);
+static_assert(offsetof(pathnode_t, scriptStrings) == 8 && offsetof(pathnode_t, totalLinkCount) == 60);
+static_assert(offsetof(pathnode_t, links) == 64);
 
-// The image: while the zone stream loads it the first word points at its load definition.
-struct GfxImage {
+struct pathbasenode_t {
+    float origin[3];
+    uint32_t flags;
+};
+static_assert(sizeof(pathbasenode_t) == 16);
+
+// A node of the path tree: a leaf (negative axis) lists node indices, an inner node splits the
+// space at dist along axis into two children.
+struct pathnode_tree_t {
+    int32_t axis;
+    float dist;
     union {
-        void *basemap;
-        GfxImageLoadDef *loadDef;
-    } texture;
-    uint8_t mapType;
-    uint8_t semantic;
-    uint8_t category;
-    uint8_t delayLoadPixels;
-    uint8_t picmip[2];
-    uint8_t noPicmip;
-    uint8_t track;
-    int32_t cardMemory[2];
-    uint16_t width;
-    uint16_t height;
-    uint16_t depth;
-    uint8_t levelCount;
-    uint8_t streaming;
-    uint32_t baseSize;
-    GfxImageStreamInfo stream;
-    int32_t loadedSize;
-    uint8_t loadedSizeIndex;
-    uint8_t pad[3];
-    const char *name;
-    uint32_t streamReserved;
+        pathnode_tree_t *child[2];
+        struct {
+            int32_t nodeCount;
+            uint16_t *nodes;
+        } s;
+    } u;
 };
-static_assert(sizeof(GfxImage) == 80);
-static_assert(offsetof(GfxImage, stream) == 32 && offsetof(GfxImage, name) == 72);
+static_assert(sizeof(pathnode_tree_t) == 16);
 
-struct menuDef_t;
-
-// A menu file: its name, the number of menus and the menus.
-struct MenuList {
-    const char *name;
-    int32_t menuCount;
-    menuDef_t **menus;
+struct PathData {
+    uint32_t nodeCount;
+    uint32_t originalNodeCount;
+    pathnode_t *nodes;
+    pathbasenode_t *basenodes; // runtime memory, one per node
+    uint32_t visBytes;
+    uint8_t *pathVis;
+    uint32_t smoothBytes;
+    uint8_t *smoothCache;
+    uint32_t nodeTreeCount;
+    pathnode_tree_t *nodeTree;
 };
-static_assert(sizeof(MenuList) == 12);
+static_assert(sizeof(PathData) == 40);
 
-// A menu: the window's name first and its runtime state word (bit 1: open) right after it;
-// the list the menu came from in the last word.
-struct menuDef_t {
+struct GameWorld {
     const char *name;
-    int32_t runtimeState;
-    uint8_t body[388];
-    MenuList *parent;
+    PathData path;
 };
-static_assert(sizeof(menuDef_t) == 400);
+static_assert(sizeof(GameWorld) == 44);
+typedef GameWorld GameWorldSp;
+typedef GameWorld GameWorldMp;
 
 // A localized text: the text first, the reference name second.
 struct LocalizeEntry {
@@ -403,19 +379,19 @@ union XAssetHeader {
     Material *material;
     MaterialTechniqueSet *techniqueSet;
     GfxImage *image;
-    SndBank *sound;
+    SndBankAsset *sound;
     SndPatch *soundPatch;
     ClipMap *clipMap;
     ComWorld *comWorld;
-    GameWorldSp *gameWorldSp;
-    GameWorldMp *gameWorldMp;
+    GameWorld *gameWorldSp;
+    GameWorld *gameWorldMp;
     MapEnts *mapEnts;
     GfxWorld *gfxWorld;
     GfxLightDef *lightDef;
-    Font_s *font;
+    Font *font;
     FontIcon *fontIcon;
     MenuList *menuList;
-    menuDef_t *menu;
+    MenuDef *menu;
     LocalizeEntry *localize;
     WeaponVariantDef *weapon;
     WeaponAttachment *attachment;
@@ -437,12 +413,12 @@ union XAssetHeader {
     MemoryBlock *memoryBlock;
     AddonMapEnts *addonMapEnts;
     TracerDef *tracerDef;
-    SkinnedVertsDef *skinnedVertsDef;
+    SkinnedVerts *skinnedVerts;
     Qdb *qdb;
     Slug *slug;
-    FootstepTableDef *footstepTableDef;
-    FootstepFXTableDef *footstepFXTableDef;
-    ZBarrierDef *zbarrierDef;
+    FootstepTable *footstepTable;
+    FootstepFXTable *footstepFXTable;
+    ZBarrier *zbarrier;
     void *data;
 };
 static_assert(sizeof(XAssetHeader) == 4);

@@ -16,29 +16,14 @@ DDLAsset **varDDLAssetPtr;
 LeaderboardDef **varLeaderboardDefPtr;
 EmblemSet **varEmblemSetPtr;
 
-static RawFile *varRawFile;
-static ScriptParseTree *varScriptParseTree;
-static Qdb *varQdb;
-static Slug *varSlug;
-static LocalizeEntry *varLocalizeEntry;
-static StringTable *varStringTable;
-static KeyValuePairs *varKeyValuePairs;
-static MemoryBlock *varMemoryBlock;
-static XGlobals *varXGlobals;
-static DDLAsset *varDDLAsset;
 static DDLDef *varDDLDef;
-static LeaderboardDef *varLeaderboardDef;
-static EmblemSet *varEmblemSet;
 
 // ---- text and blob assets ---------------------------------------------------------------------
 
 // Name, then len bytes and their NUL through the plain data pointer. Readers take the data as
 // NUL-terminated text, so the NUL the format puts there must be there.
-template <class T> static void Load_TextAsset(bool atStreamStart, T *record, int alignMask)
+template <class T> static void Load_TextAssetFields(T *record, int alignMask)
 {
-    if (!Load_Stream(atStreamStart, record, sizeof(T)))
-        return;
-    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
     Load_XStringField(&record->name);
     if (record->len < 0)
         DB_ZoneCorrupt();
@@ -46,66 +31,60 @@ template <class T> static void Load_TextAsset(bool atStreamStart, T *record, int
     if (Load_PlainPtr(data, alignMask, DB_ArrayBytes(record->len + 1, 1)) &&
         static_cast<const uint8_t *>(*data)[record->len])
         DB_ZoneCorrupt();
-    DB_PopStreamPos();
 }
 
-static void Load_RawFile(bool atStreamStart)
+static void Load_RawFileFields(RawFile *record)
 {
-    Load_TextAsset(atStreamStart, varRawFile, 15);
+    Load_TextAssetFields(record, 15);
 }
 
-static void Load_ScriptParseTree(bool atStreamStart)
+static void Load_ScriptParseTreeFields(ScriptParseTree *record)
 {
-    Load_TextAsset(atStreamStart, varScriptParseTree, 31);
+    Load_TextAssetFields(record, 31);
 }
 
-static void Load_Qdb(bool atStreamStart)
+static void Load_QdbFields(Qdb *record)
 {
-    Load_TextAsset(atStreamStart, varQdb, 31);
+    Load_TextAssetFields(record, 31);
 }
 
-static void Load_Slug(bool atStreamStart)
+static void Load_SlugFields(Slug *record)
 {
-    Load_TextAsset(atStreamStart, varSlug, 31);
+    Load_TextAssetFields(record, 31);
 }
 
 void Load_RawFilePtr(bool atStreamStart)
 {
-    Load_AssetPtr(atStreamStart, varRawFilePtr, varRawFile, Load_RawFile, ASSET_TYPE_RAWFILE);
+    Load_Asset(atStreamStart, varRawFilePtr, Load_RawFileFields, ASSET_TYPE_RAWFILE);
 }
 
 void Load_ScriptParseTreePtr(bool atStreamStart)
 {
-    Load_AssetPtr(atStreamStart, varScriptParseTreePtr, varScriptParseTree, Load_ScriptParseTree,
+    Load_Asset(atStreamStart, varScriptParseTreePtr, Load_ScriptParseTreeFields,
                   ASSET_TYPE_SCRIPTPARSETREE);
 }
 
 void Load_QdbPtr(bool atStreamStart)
 {
-    Load_AssetPtr(atStreamStart, varQdbPtr, varQdb, Load_Qdb, ASSET_TYPE_QDB);
+    Load_Asset(atStreamStart, varQdbPtr, Load_QdbFields, ASSET_TYPE_QDB);
 }
 
 void Load_SlugPtr(bool atStreamStart)
 {
-    Load_AssetPtr(atStreamStart, varSlugPtr, varSlug, Load_Slug, ASSET_TYPE_SLUG);
+    Load_Asset(atStreamStart, varSlugPtr, Load_SlugFields, ASSET_TYPE_SLUG);
 }
 
 // ---- localized strings, string tables, key/value pairs ----------------------------------------
 
-static void Load_LocalizeEntry(bool atStreamStart)
+static void Load_LocalizeEntryFields(LocalizeEntry *entry)
 {
-    LocalizeEntry *entry = varLocalizeEntry;
-    if (!Load_Stream(atStreamStart, entry, sizeof(*entry)))
-        return;
-    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
     Load_XStringField(&entry->value);
     Load_XStringField(&entry->name);
-    DB_PopStreamPos();
 }
 
 void Load_LocalizeEntryPtr(bool atStreamStart)
 {
-    Load_AssetPtr(atStreamStart, varLocalizeEntryPtr, varLocalizeEntry, Load_LocalizeEntry,
+    Load_Asset(atStreamStart, varLocalizeEntryPtr, Load_LocalizeEntryFields,
                   ASSET_TYPE_LOCALIZE_ENTRY);
 }
 
@@ -121,12 +100,8 @@ static int StringTable_CheckedCellCount(const StringTable *table)
     return static_cast<int>(cells);
 }
 
-static void Load_StringTable(bool atStreamStart)
+static void Load_StringTableFields(StringTable *table)
 {
-    StringTable *table = varStringTable;
-    if (!Load_Stream(atStreamStart, table, sizeof(*table)))
-        return;
-    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
     Load_XStringField(&table->name);
     const int cellCount = StringTable_CheckedCellCount(table);
     void **cells = reinterpret_cast<void **>(&table->values);
@@ -140,32 +115,26 @@ static void Load_StringTable(bool atStreamStart)
                 DB_ZoneCorrupt();
         }
     }
-    DB_PopStreamPos();
 }
 
 void Load_StringTablePtr(bool atStreamStart)
 {
-    Load_AssetPtr(atStreamStart, varStringTablePtr, varStringTable, Load_StringTable, ASSET_TYPE_STRINGTABLE);
+    Load_Asset(atStreamStart, varStringTablePtr, Load_StringTableFields, ASSET_TYPE_STRINGTABLE);
 }
 
-static void Load_KeyValuePairs(bool atStreamStart)
+static void Load_KeyValuePairsFields(KeyValuePairs *pairs)
 {
-    KeyValuePairs *pairs = varKeyValuePairs;
-    if (!Load_Stream(atStreamStart, pairs, sizeof(*pairs)))
-        return;
-    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
     Load_XStringField(&pairs->name);
     const int bytes = DB_ArrayBytes(pairs->numVariables, sizeof(KeyValuePair));
     if (Load_PlainPtr(reinterpret_cast<void **>(&pairs->keyValuePairs), 3, bytes)) {
         for (int i = 0; i < pairs->numVariables; ++i)
             Load_XStringField(&pairs->keyValuePairs[i].value);
     }
-    DB_PopStreamPos();
 }
 
 void Load_KeyValuePairsPtr(bool atStreamStart)
 {
-    Load_AssetPtr(atStreamStart, varKeyValuePairsPtr, varKeyValuePairs, Load_KeyValuePairs,
+    Load_Asset(atStreamStart, varKeyValuePairsPtr, Load_KeyValuePairsFields,
                   ASSET_TYPE_KEYVALUEPAIRS);
 }
 
@@ -183,12 +152,8 @@ static int MemoryBlock_Placement(const MemoryBlock *block)
     return -1;
 }
 
-static void Load_MemoryBlock(bool atStreamStart)
+static void Load_MemoryBlockFields(MemoryBlock *block)
 {
-    MemoryBlock *block = varMemoryBlock;
-    if (!Load_Stream(atStreamStart, block, sizeof(*block)))
-        return;
-    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
     Load_XStringField(&block->name);
     const int placement = MemoryBlock_Placement(block);
     if (placement >= 0 && block->data) {
@@ -199,12 +164,11 @@ static void Load_MemoryBlock(bool atStreamStart)
         Load_Stream(true, block->data, DB_ArrayBytes(static_cast<int32_t>(block->size), 1));
         DB_PopStreamPos();
     }
-    DB_PopStreamPos();
 }
 
 void Load_MemoryBlockPtr(bool atStreamStart)
 {
-    Load_AssetPtr(atStreamStart, varMemoryBlockPtr, varMemoryBlock, Load_MemoryBlock, ASSET_TYPE_MEMORYBLOCK);
+    Load_Asset(atStreamStart, varMemoryBlockPtr, Load_MemoryBlockFields, ASSET_TYPE_MEMORYBLOCK);
 }
 
 // The names of the first count entries of an embedded table of at most capacity entries.
@@ -216,21 +180,16 @@ static void Load_XGlobalsTable(XGlobalsEntry *table, int32_t count, int capacity
         Load_XStringField(&table[i].name);
 }
 
-static void Load_XGlobals(bool atStreamStart)
+static void Load_XGlobalsFields(XGlobals *globals)
 {
-    XGlobals *globals = varXGlobals;
-    if (!Load_Stream(atStreamStart, globals, sizeof(*globals)))
-        return;
-    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
     Load_XStringField(&globals->name);
     Load_XGlobalsTable(globals->firstTable, globals->firstTableCount, XGLOBALS_FIRST_TABLE_SIZE);
     Load_XGlobalsTable(globals->secondTable, globals->secondTableCount, XGLOBALS_SECOND_TABLE_SIZE);
-    DB_PopStreamPos();
 }
 
 void Load_XGlobalsPtr(bool atStreamStart)
 {
-    Load_AssetPtr(atStreamStart, varXGlobalsPtr, varXGlobals, Load_XGlobals, ASSET_TYPE_XGLOBALS);
+    Load_Asset(atStreamStart, varXGlobalsPtr, Load_XGlobalsFields, ASSET_TYPE_XGLOBALS);
 }
 
 // ---- DDL definitions --------------------------------------------------------------------------
@@ -284,30 +243,21 @@ static void Load_DDLDefList(DDLDef **first)
     }
 }
 
-static void Load_DDLAsset(bool atStreamStart)
+static void Load_DDLAssetFields(DDLAsset *asset)
 {
-    DDLAsset *asset = varDDLAsset;
-    if (!Load_Stream(atStreamStart, asset, sizeof(*asset)))
-        return;
-    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
     Load_XStringField(&asset->name);
     Load_DDLDefList(&asset->ddlDef);
-    DB_PopStreamPos();
 }
 
 void Load_DDLAssetPtr(bool atStreamStart)
 {
-    Load_AssetPtr(atStreamStart, varDDLAssetPtr, varDDLAsset, Load_DDLAsset, ASSET_TYPE_DDL);
+    Load_Asset(atStreamStart, varDDLAssetPtr, Load_DDLAssetFields, ASSET_TYPE_DDL);
 }
 
 // ---- leaderboards and emblem sets -------------------------------------------------------------
 
-static void Load_LeaderboardDef(bool atStreamStart)
+static void Load_LeaderboardDefFields(LeaderboardDef *board)
 {
-    LeaderboardDef *board = varLeaderboardDef;
-    if (!Load_Stream(atStreamStart, board, sizeof(*board)))
-        return;
-    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
     Load_XStringField(&board->name);
     const int bytes = DB_ArrayBytes(board->columnCount, sizeof(LbColumnDef));
     if (Load_PlainPtr(reinterpret_cast<void **>(&board->columns), 3, bytes)) {
@@ -318,12 +268,11 @@ static void Load_LeaderboardDef(bool atStreamStart)
             Load_XStringField(&column->uiCalColX);
         }
     }
-    DB_PopStreamPos();
 }
 
 void Load_LeaderboardDefPtr(bool atStreamStart)
 {
-    Load_AssetPtr(atStreamStart, varLeaderboardDefPtr, varLeaderboardDef, Load_LeaderboardDef,
+    Load_Asset(atStreamStart, varLeaderboardDefPtr, Load_LeaderboardDefFields,
                   ASSET_TYPE_LEADERBOARD);
 }
 
@@ -337,37 +286,30 @@ static void Load_EmblemTextPairs(EmblemTextPair **pairs, int32_t count)
     }
 }
 
-static void Load_EmblemSet(bool atStreamStart)
+static void Load_EmblemSetFields(EmblemSet *set)
 {
-    EmblemSet *set = varEmblemSet;
-    if (!Load_Stream(atStreamStart, set, sizeof(*set)))
-        return;
-    DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
     Load_PlainPtr(reinterpret_cast<void **>(&set->layers), 3, DB_ArrayBytes(set->layerCount, sizeof(*set->layers)));
     Load_EmblemTextPairs(&set->categories, set->categoryCount);
     Load_EmblemTextPairs(&set->iconTypes, set->iconTypeCount);
     Load_EmblemTextPairs(&set->bgCategories, set->iconTypeCount);
     if (Load_PlainPtr(reinterpret_cast<void **>(&set->icons), 3, DB_ArrayBytes(set->iconCount, sizeof(EmblemIcon)))) {
         for (int i = 0; i < set->iconCount; ++i) {
-            varGfxImagePtr = &set->icons[i].image;
-            Load_GfxImagePtr(false);
+            Load_AssetRef(ASSET_TYPE_IMAGE, &set->icons[i].image);
             Load_XStringField(&set->icons[i].description);
         }
     }
     const int backgroundBytes = DB_ArrayBytes(set->backgroundCount, sizeof(EmblemBackground));
     if (Load_PlainPtr(reinterpret_cast<void **>(&set->backgrounds), 3, backgroundBytes)) {
         for (int i = 0; i < set->backgroundCount; ++i) {
-            varMaterialPtr = &set->backgrounds[i].material;
-            Load_MaterialPtr(false);
+            Load_AssetRef(ASSET_TYPE_MATERIAL, &set->backgrounds[i].material);
             Load_XStringField(&set->backgrounds[i].description);
         }
     }
     Load_PlainPtr(reinterpret_cast<void **>(&set->backgroundLookup), 1,
                   DB_ArrayBytes(set->backgroundLookupCount, sizeof(int16_t)));
-    DB_PopStreamPos();
 }
 
 void Load_EmblemSetPtr(bool atStreamStart)
 {
-    Load_AssetPtr(atStreamStart, varEmblemSetPtr, varEmblemSet, Load_EmblemSet, ASSET_TYPE_EMBLEMSET);
+    Load_Asset(atStreamStart, varEmblemSetPtr, Load_EmblemSetFields, ASSET_TYPE_EMBLEMSET);
 }

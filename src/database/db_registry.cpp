@@ -11,7 +11,7 @@
 #include "database/db_commands.h"
 #include "database/db_file_load.h"
 #include "database/db_gump.h"
-#include "database/db_services_assets.h"
+#include "database/db_load.h"
 #include "database/db_stream.h"
 #include "database/db_zones.h"
 #include "database/ipak.h"

@@ -267,6 +267,7 @@ void DB_LoadXAssetList(const XFile *file, const char *zoneName, XZoneMemory *mem
 {
     DB_AllocXZoneMemory(file->blockSize, zoneName, mem, allocType, zoneFlags);
     DB_InitStreams(mem);
+    DB_ResetLoadTracking();
     DB_PushStreamPos(XFILE_BLOCK_VIRTUAL);
     DB_LoadXFileData(list, sizeof(*list));
     varXAssetList = list;
@@ -295,6 +296,7 @@ void DB_LoadXAssetList(const XFile *file, const char *zoneName, XZoneMemory *mem
     }
     DB_PopStreamPos();
     DB_LoadDelayedStreams();
+    DB_ResetLoadTracking();
     varXAssetList = nullptr;
 }
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_assets.h"
+#include "qcommon/com_keyvaluepairs.h"
 #include "universal/assertive.h"
 #include "universal/com_stream.h"
 #include "universal/q_shared.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <span>
 
 #include "clientscript/scr_arrays.h"
 #include "game/g_spawn.h"
@@ -63,8 +64,24 @@ void GScr_IsInArray()
     Scr_BuiltinIsInArray(SCRIPTINSTANCE_SERVER);
 }
 
-// Common functions: the array builtins of the script system and the entity lookups of the
-// spawn code.
+// The one handler that does nothing: it reads no argument and returns nothing.
+void GScr_EmptyFunction()
+{
+}
+
+void GScr_EmptyMethod(scr_entref_t)
+{
+}
+
+// MP functions.
+const BuiltinDef s_mpFunctions[] = {
+    {"setarchive", 0, -1, -1, {GScr_EmptyFunction}, BUILTIN_ANY},
+    {"matchend", 0, -1, -1, {GScr_EmptyFunction}, BUILTIN_ANY},
+    {"setdebugsideswitch", 0, 1, 1, {GScr_EmptyFunction}, BUILTIN_DEVELOPER_ONLY},
+};
+
+// Common functions: among them the array builtins of the script system and the entity lookups
+// of the spawn code.
 const BuiltinDef s_commonFunctions[] = {
     {"getarraykeys", 0, 1, 1, {GScr_GetArrayKeys}, BUILTIN_ANY},
     {"getfirstarraykey", 0, 1, 1, {GScr_GetFirstArrayKey}, BUILTIN_ANY},
@@ -80,6 +97,21 @@ const BuiltinDef s_commonFunctions[] = {
     {"getent", 0, 2, 2, {GScr_GetEnt}, BUILTIN_ANY},
     {"getentarray", 0, 0, 2, {GScr_GetEntArray}, BUILTIN_ANY},
     {"getdamageableentarray", 0, 0, 2, {GScr_GetDamageableEntArray}, BUILTIN_ANY},
+    {"logstring", 0, 1, 1, {GScr_EmptyFunction}, BUILTIN_ANY},
+    {"profilelog_begintiming", 0, 1, 2, {GScr_EmptyFunction}, BUILTIN_ANY},
+    {"profilelog_endtiming", 0, 1, 2, {GScr_EmptyFunction}, BUILTIN_ANY},
+};
+
+// Common methods.
+const BuiltinDef s_commonMethods[] = {
+    {"isstartingclassdefault", 0, 1, 1, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
+    {"getcontrollertype", 0, 0, 0, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
+};
+
+// MP methods.
+const BuiltinDef s_mpMethods[] = {
+    {"logstring", 0, 1, 1, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
+    {"setplayercurrentobjective", 0, 2, 2, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
 };
 
 // The first row of the table with exactly the name.
@@ -92,16 +124,40 @@ const BuiltinDef *FindRow(const BuiltinDef *begin, const BuiltinDef *end, const 
     return nullptr;
 }
 
+// The first row of the tables, in search order, with exactly the name.
+template <size_t N> const BuiltinDef *FindInTables(const char *name, const std::span<const BuiltinDef> (&tables)[N])
+{
+    for (const std::span<const BuiltinDef> &table : tables) {
+        if (const BuiltinDef *row = FindRow(table.data(), table.data() + table.size(), name))
+            return row;
+    }
+    return nullptr;
+}
+
+const BuiltinDef *TakeRow(const BuiltinDef *row, const char **pName, int *type, int *minArgs, int *maxArgs)
+{
+    if (row) {
+        *pName = row->name;
+        *type = row->type;
+        *minArgs = row->minArgs;
+        *maxArgs = row->maxArgs;
+    }
+    return row;
+}
+
 } // namespace
 
 BuiltinFunction GScr_GetFunction(const char **pName, int *type, int *minArgs, int *maxArgs)
 {
-    const BuiltinDef *row = FindRow(std::begin(s_commonFunctions), std::end(s_commonFunctions), *pName);
-    if (!row)
-        return nullptr;
-    *pName = row->name;
-    *type = row->type;
-    *minArgs = row->minArgs;
-    *maxArgs = row->maxArgs;
-    return row->handler.function;
+    static const std::span<const BuiltinDef> tables[] = {s_mpFunctions, s_commonFunctions};
+    const BuiltinDef *row = TakeRow(FindInTables(*pName, tables), pName, type, minArgs, maxArgs);
+    return row ? row->handler.function : nullptr;
+}
+
+BuiltinMethod Scr_GetMethod(const char **pName, int *type, int *minArgs, int *maxArgs)
+{
+    *type = 0;
+    static const std::span<const BuiltinDef> tables[] = {s_commonMethods, s_mpMethods};
+    const BuiltinDef *row = TakeRow(FindInTables(*pName, tables), pName, type, minArgs, maxArgs);
+    return row ? row->handler.method : nullptr;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The server game's builtin tables before the game's own builtins exist: the rows of the common
-// function table whose handlers the script system provides (the array builtins), found by name
-// as the script linker looks builtins up.
+// function table whose handlers the script system provides (the array builtins), the entity
+// lookups of the spawn code and the rows whose handler is the empty handler, found by name as
+// the script linker looks builtins up.
 #include <cstdint>
 
 #include "clientscript/scr_vm.h"
@@ -28,3 +29,6 @@ static_assert(sizeof(BuiltinDef) == 24);
 // The handler of a builtin function by its exact name, or null; on success the name pointer
 // becomes the table's own text and the type and argument bounds are filled.
 BuiltinFunction GScr_GetFunction(const char **pName, int *type, int *minArgs, int *maxArgs);
+
+// The handler of a builtin method, searched as the method tables are: the type is set to 0 first.
+BuiltinMethod Scr_GetMethod(const char **pName, int *type, int *minArgs, int *maxArgs);

@@ -11,7 +11,7 @@
 #include "game/g_utils.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_dobj.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/sv_game.h"
 #include "server/sv_world.h"

@@ -44,7 +44,7 @@ XModel *R_FindLoadedModel(const char *name)
     return static_cast<XModel *>(Hunk_FindDataForFile(FILE_DATA_KIND_XMODEL, name));
 }
 
-MaterialConstantDef *R_GetMaterialConstants(Material *material, int *count)
+MtlConstantEntry *R_GetMaterialConstants(Material *material, int *count)
 {
     *count = 0;
     return nullptr;

@@ -5,20 +5,9 @@
 // the ones the model precache holds.
 #include <cstdint>
 
-struct Material;
+#include "gfx_d3d/r_material.h"
+
 struct XModel;
-
-enum : int {
-    MATERIAL_CONSTANT_NAME_SIZE = 12,
-};
-
-// One constant of a material's constant table.
-struct MaterialConstantDef {
-    uint32_t nameHash;
-    char name[MATERIAL_CONSTANT_NAME_SIZE];
-    float literal[4];
-};
-static_assert(sizeof(MaterialConstantDef) == 32);
 
 // Where the world places one static model.
 struct GfxStaticModelPlacement {
@@ -47,6 +36,6 @@ XModel *R_FindWorldStaticModel(const char *name);
 XModel *R_FindLoadedModel(const char *name);
 
 // The material's constant table and its length.
-MaterialConstantDef *R_GetMaterialConstants(Material *material, int *count);
+MtlConstantEntry *R_GetMaterialConstants(Material *material, int *count);
 // The hash that constant tables key their names with.
 uint32_t R_HashMaterialConstantName(const char *name);

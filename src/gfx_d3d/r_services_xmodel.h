@@ -3,6 +3,7 @@
 // of models with its collision trees, surface vertex reads and release, materials, and debug
 // text. The dedicated server has no device and no material system: no material is found and
 // surfaces hold no device buffers.
+#include <cstddef>
 #include <cstdint>
 
 struct Material;
@@ -50,6 +51,20 @@ struct GfxPackedVertex {
 };
 static_assert(sizeof(GfxPackedVertex) == 32);
 
+// The blend weights of a skinned surface: counts of vertices blended from one to four bones,
+// their bone and weight data, and one tension value per vertex.
+struct XSurfaceVertexInfo {
+    uint16_t vertCount[4];
+    uint16_t *vertsBlend;
+    float *tensionData;
+};
+static_assert(sizeof(XSurfaceVertexInfo) == 16);
+
+// Surface flag bit: the vertices are not carried with the surface.
+enum : uint16_t {
+    XSURFACE_FLAG_NO_VERTS0 = 0x1,
+};
+
 struct XSurface {
     uint8_t tileMode;
     uint8_t vertListCount;
@@ -58,7 +73,7 @@ struct XSurface {
     uint16_t triCount;
     uint32_t baseIndex;
     uint16_t (*triIndices)[3];
-    uint8_t vertInfo[16];
+    XSurfaceVertexInfo vertInfo;
     GfxPackedVertex *verts0;
     void *vertexBuffer;
     XSurfaceVertList *vertList;
@@ -66,6 +81,8 @@ struct XSurface {
     uint8_t tail[32];
 };
 static_assert(sizeof(XSurface) == 80);
+static_assert(offsetof(XSurface, triIndices) == 12 && offsetof(XSurface, vertInfo) == 16);
+static_assert(offsetof(XSurface, verts0) == 32 && offsetof(XSurface, indexBuffer) == 44);
 
 uint16_t XSurfaceGetVertCount(const XSurface *surface);
 // Copies the positions (three floats each) of every vertex; each output may be null.

@@ -9,16 +9,23 @@
 #include "win32/win_net_addr.h"
 
 static constexpr uint16_t ROUTER_ADDR_HANDLE_INDEX = 1111;
-static constexpr int MAX_SESSION_KEYS = 64;
+static constexpr int MAX_ADDR_HANDLES = 256;
+static constexpr uint32_t INVALID_ADDR_HANDLE = 0;
+// The 2-byte length of the protected part in front of every game datagram: the whole datagram.
+static constexpr int PROTECTED_LENGTH_SIZE = 2;
 
-struct nbSessionKey {
-    bdSecurityID sessionID;
-    bdSecurityKey key;
+// The game names a peer by the 1-based index of its address handle in this table, carried in
+// the first 4 bytes of a netadr_t.
+struct nbAddrHandleSlot {
+    bdReference<bdAddrHandle> handle;
+    int32_t lastHeardTime;
 };
 
 static int32_t s_nbNetStartState = NB_NET_NOT_STARTED;
-static nbSessionKey s_sessionKeys[MAX_SESSION_KEYS];
-static int s_sessionKeyCount;
+static nbAddrHandleSlot s_addrHandles[MAX_ADDR_HANDLES];
+static uint8_t s_receiveBuffer[bdSocketRouter::MAX_DATAGRAM_SIZE];
+
+static void nbReleaseUnusedAddrHandles();
 
 namespace {
 // Holds the online library's critical section for a scope.
@@ -49,6 +56,7 @@ void nbNetStart(bool online)
         return;
     bdNetImpl *netImpl = nbGetNetImpl();
     netImpl->stop();
+    nbReleaseUnusedAddrHandles();
     s_nbNetStartState = NB_NET_NOT_STARTED;
 
     bdNetStartParams params;
@@ -76,31 +84,97 @@ void nbNetPump()
             s_nbNetStartState = NB_NET_RUNNING_OFFLINE;
         else if (s_nbNetStartState == NB_NET_STARTED_ONLINE)
             s_nbNetStartState = NB_NET_RUNNING_ONLINE;
-        if (!netImpl->getSocketRouter())
+        if (bdSocketRouter *router = netImpl->getSocketRouter())
+            router->pump();
+        else
             Com_Printf(CON_CHANNEL_NETWORK, "nbNetPump():No socket router.\n");
     } else if (status < 0) {
         s_nbNetStartState = NB_NET_NOT_STARTED;
     }
+    nbReleaseUnusedAddrHandles();
 }
 
 void nbNetStop()
 {
     NetThreadLock lock;
     nbGetNetImpl()->stop();
+    nbReleaseUnusedAddrHandles();
     s_nbNetStartState = NB_NET_NOT_STARTED;
 }
 
 static bdSocketRouter *nbGetRunningRouter()
 {
     bdSocketRouter *router = nbGetNetImpl()->getSocketRouter();
-    return router && router->getState() == 1 ? router : nullptr;
+    return router && router->getState() == bdSocketRouter::BD_SOCKET_ROUTER_INITIALIZED ? router : nullptr;
 }
 
-static uint32_t nbGetAddrHandle(const netadr_t &adr)
+// Handles only this table still holds belong to peers the router has let go of.
+static void nbReleaseUnusedAddrHandles()
 {
-    uint32_t handle;
-    std::memcpy(&handle, adr.ip, sizeof(handle));
-    return handle;
+    for (nbAddrHandleSlot &slot : s_addrHandles) {
+        if (slot.handle.notNull() && slot.handle->getRefCount() == 1)
+            slot.handle.release();
+    }
+}
+
+static uint32_t nbFindAddrHandle(const bdReference<bdAddrHandle> &handle)
+{
+    for (int i = 0; i < MAX_ADDR_HANDLES; ++i) {
+        if (s_addrHandles[i].handle == handle)
+            return static_cast<uint32_t>(i + 1);
+    }
+    for (int i = 0; i < MAX_ADDR_HANDLES; ++i) {
+        if (s_addrHandles[i].handle.notNull() && *s_addrHandles[i].handle == *handle)
+            return static_cast<uint32_t>(i + 1);
+    }
+    return INVALID_ADDR_HANDLE;
+}
+
+// The table index of a handle, taking a free slot when it is new, else the slot of the peer
+// heard from least recently: a full table must not lock new peers out.
+static uint32_t nbRegisterAddrHandle(const bdReference<bdAddrHandle> &handle)
+{
+    const int32_t now = Sys_Milliseconds();
+    if (const uint32_t index = nbFindAddrHandle(handle)) {
+        s_addrHandles[index - 1].handle = handle;
+        s_addrHandles[index - 1].lastHeardTime = now;
+        return index;
+    }
+    int chosen = -1;
+    for (int i = 0; i < MAX_ADDR_HANDLES && chosen < 0; ++i) {
+        if (s_addrHandles[i].handle.isNull())
+            chosen = i;
+    }
+    if (chosen < 0) {
+        chosen = 0;
+        for (int i = 1; i < MAX_ADDR_HANDLES; ++i) {
+            if (now - s_addrHandles[i].lastHeardTime > now - s_addrHandles[chosen].lastHeardTime)
+                chosen = i;
+        }
+        Com_DPrintf(CON_CHANNEL_NETWORK,
+                    "nbNet: all %d address handles in use; handle %d of %s (silent for %d ms) now names %s\n",
+                    MAX_ADDR_HANDLES, chosen + 1, bdAddrHandleText(s_addrHandles[chosen].handle).text,
+                    now - s_addrHandles[chosen].lastHeardTime, bdAddrHandleText(handle).text);
+    }
+    s_addrHandles[chosen].handle = handle;
+    s_addrHandles[chosen].lastHeardTime = now;
+    return static_cast<uint32_t>(chosen + 1);
+}
+
+static bdReference<bdAddrHandle> nbGetAddrHandle(const netadr_t &adr)
+{
+    uint32_t index;
+    std::memcpy(&index, adr.ip, sizeof(index));
+    if (index == INVALID_ADDR_HANDLE || index > static_cast<uint32_t>(MAX_ADDR_HANDLES))
+        return bdReference<bdAddrHandle>();
+    return s_addrHandles[index - 1].handle;
+}
+
+static void nbSetGameAddress(netadr_t *adr, uint32_t index)
+{
+    adr->type = NA_IP;
+    std::memcpy(adr->ip, &index, sizeof(index));
+    adr->port = htons(NB_GAME_PORT);
 }
 
 int nbSendTo(const void *data, int size, netadr_t to)
@@ -109,9 +183,17 @@ int nbSendTo(const void *data, int size, netadr_t to)
     bdSocketRouter *router = nbGetRunningRouter();
     if (!router)
         return BD_NET_INVALID_ARGUMENT;
-    if (size < 0 || size > bdSocketRouter::MAX_PAYLOAD)
+    if (size < 0 || size > NB_MAX_DATAGRAM_SIZE)
         return BD_NET_MSG_SIZE;
-    return router->sendTo(nbGetAddrHandle(to), data, static_cast<uint32_t>(size));
+    const bdReference<bdAddrHandle> handle = nbGetAddrHandle(to);
+    if (handle.isNull())
+        return BD_NET_ERROR;
+    uint8_t plaintext[PROTECTED_LENGTH_SIZE + NB_MAX_DATAGRAM_SIZE];
+    const uint16_t protectedLength = static_cast<uint16_t>(size);
+    std::memcpy(plaintext, &protectedLength, sizeof(protectedLength));
+    std::memcpy(plaintext + PROTECTED_LENGTH_SIZE, data, static_cast<size_t>(size));
+    const int32_t sent = router->sendTo(handle, plaintext, static_cast<uint32_t>(PROTECTED_LENGTH_SIZE + size));
+    return sent < 0 ? sent : size;
 }
 
 int nbReceiveFrom(netadr_t *from, void *buffer, int size)
@@ -123,14 +205,22 @@ int nbReceiveFrom(netadr_t *from, void *buffer, int size)
     bdSocketRouter *router = nbGetRunningRouter();
     if (!router)
         return BD_NET_INVALID_ARGUMENT;
-    uint32_t handle;
-    const int received = router->receiveFrom(handle, buffer, size > 0 ? static_cast<uint32_t>(size) : 0u);
-    if (received < 0)
-        return received;
-    from->type = NA_IP;
-    std::memcpy(from->ip, &handle, sizeof(handle));
-    from->port = htons(NB_GAME_PORT);
-    return received;
+    for (;;) {
+        bdReference<bdAddrHandle> handle;
+        const int32_t received = router->receiveFrom(handle, s_receiveBuffer, sizeof(s_receiveBuffer));
+        // A datagram too long for any association was consumed unread: read on.
+        if (received == BD_NET_MSG_SIZE)
+            continue;
+        if (received < 0)
+            return received;
+        if (received < PROTECTED_LENGTH_SIZE || handle.isNull())
+            continue;
+        const int length = received - PROTECTED_LENGTH_SIZE;
+        const int copied = length < size ? length : (size > 0 ? size : 0);
+        std::memcpy(buffer, s_receiveBuffer + PROTECTED_LENGTH_SIZE, static_cast<size_t>(copied));
+        nbSetGameAddress(from, nbRegisterAddrHandle(handle));
+        return length;
+    }
 }
 
 void nbGetLocalCommonAddr(bdReference<bdCommonAddr> &localAddr)
@@ -145,19 +235,17 @@ void nbGetLocalCommonAddr(bdReference<bdCommonAddr> &localAddr)
 bool nbRegisterSessionKey(const XNKID &sessionID, const XNKEY &key)
 {
     NetThreadLock lock;
+    bdSocketRouter *router = nbGetRunningRouter();
+    if (!router)
+        return false;
     bdSecurityID id;
     std::memcpy(id.ab, sessionID.ab, sizeof(id.ab));
-    for (int i = 0; i < s_sessionKeyCount; ++i) {
-        // A registered id keeps its first key.
-        if (s_sessionKeys[i].sessionID == id)
-            return false;
-    }
-    if (s_sessionKeyCount >= MAX_SESSION_KEYS)
-        return false;
-    s_sessionKeys[s_sessionKeyCount].sessionID = id;
-    std::memcpy(s_sessionKeys[s_sessionKeyCount].key.ab, key.ab, sizeof(key.ab));
-    ++s_sessionKeyCount;
-    return true;
+    bdSecurityKey securityKey;
+    std::memcpy(securityKey.ab, key.ab, sizeof(securityKey.ab));
+    // A registered id keeps its first key.
+    const bool registered = router->getSecurityKeyMap()->registerKey(id, securityKey);
+    explicit_bzero(securityKey.ab, sizeof(securityKey.ab));
+    return registered;
 }
 
 bool nbXNAddrToNetAdr(const XNADDR *xnaddr, const XNKID &sessionID, netadr_t *adr)
@@ -165,23 +253,27 @@ bool nbXNAddrToNetAdr(const XNADDR *xnaddr, const XNKID &sessionID, netadr_t *ad
     NetThreadLock lock;
     bdNetImpl *netImpl = nbGetNetImpl();
     bdReference<bdCommonAddr> remote(new bdCommonAddr());
-    remote->deserialize(netImpl->getLocalCommonAddr(), xnaddr->addrBuff);
     std::memset(adr, 0, sizeof(*adr));
+    if (remote.isNull())
+        return false;
+    remote->deserialize(netImpl->getLocalCommonAddr(), xnaddr->addrBuff);
     if (remote->isLoopback()) {
         adr->type = NA_LOOPBACK;
         return true;
     }
     bdSocketRouter *router = nbGetRunningRouter();
-    const bdAddr realAddr = remote->getPrimaryAddr();
-    if (!router || !realAddr.getAddress().isValid())
+    if (!router || !remote->getPrimaryAddr().getAddress().isValid())
         return false;
-    // Without NAT traversal the peer is reached at the endpoint its address names.
-    const uint32_t handle = router->registerAddr(realAddr);
-    if (handle == bdSocketRouter::INVALID_ADDR_HANDLE)
+    bdSecurityID id;
+    std::memcpy(id.ab, sessionID.ab, sizeof(id.ab));
+    bdReference<bdAddrHandle> handle;
+    if (!router->getAddressMap()->registerAddr(remote, id, handle))
         return false;
-    adr->type = NA_IP;
-    std::memcpy(adr->ip, &handle, sizeof(handle));
-    adr->port = htons(NB_GAME_PORT);
+    // The router finds the peer's address and opens the secured association to it; a search
+    // under way is left to finish.
+    if (handle->getStatus() != BD_ADDR_RESOLVED && router->getStatus(handle) != BD_SOCKET_PENDING)
+        router->connect(handle);
+    nbSetGameAddress(adr, nbRegisterAddrHandle(handle));
     adr->addrHandleIndex = ROUTER_ADDR_HANDLE_INDEX;
     return true;
 }

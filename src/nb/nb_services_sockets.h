@@ -26,24 +26,35 @@ enum : uint16_t {
     NB_GAME_PORT = 4976,
 };
 
+// The longest game datagram: the router's association takes it with its 2-byte protected length
+// in front.
+enum : int {
+    NB_MAX_DATAGRAM_SIZE = 1262,
+};
+
 bdNetImpl *nbGetNetImpl();
 int32_t nbGetNetStartState();
+// Start, pump and stop of the peer stack. Each pump drives the socket router once the stack is
+// ready and lets go of the address handles no one else holds.
 void nbNetStart(bool online);
 void nbNetPump();
 void nbNetStop();
 
-// One game datagram (at most 1,262 bytes) to the peer whose address handle is in to.ip;
-// negative on failure.
+// One game datagram (at most 1,262 bytes) to the peer whose address handle index is in to.ip,
+// through its secured association; the bytes taken, negative on failure (-1 for a peer with no
+// handle or no open association).
 int nbSendTo(const void *data, int size, netadr_t to);
-// One datagram without the router header: from gets type IP, port 4976 and the sender's
-// handle in ip. -2 when nothing is waiting, -9 when the router is not running, 0 during an
+// One game datagram from any open association: from gets type IP, port 4976 and the sender's
+// handle index in ip. -2 when nothing is waiting, -9 when the router is not running, 0 during an
 // offline path-connection run. A datagram longer than size is cut and its full length returned.
+// Handshake, NAT traversal and QoS datagrams are handled on the way.
 int nbReceiveFrom(netadr_t *from, void *buffer, int size);
 
 // The local common address once the peer stack runs (null before).
 void nbGetLocalCommonAddr(bdReference<bdCommonAddr> &localAddr);
 
-// Session keys of peers, and the mapping of a peer's XNADDR to a game address (loopback for
-// this machine's own address).
+// Session keys of peers go into the router's key map (an id keeps its first key; false while the
+// router is not running). A peer's XNADDR maps to a game address: loopback for this machine's
+// own, else an address handle of the session, whose association the router starts opening.
 bool nbRegisterSessionKey(const XNKID &sessionID, const XNKEY &key);
 bool nbXNAddrToNetAdr(const XNADDR *xnaddr, const XNKID &sessionID, netadr_t *adr);

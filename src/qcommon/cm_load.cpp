@@ -10,7 +10,7 @@
 #include "game/g_spawnvars.h"
 #include "physics/phys_services_ropes.h"
 #include "qcommon/cm_load_obj.h"
-#include "qcommon/cm_services_staticmodel.h"
+#include "qcommon/cm_staticmodel_load_obj.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_error.h"
@@ -41,7 +41,6 @@ void TRACK_cm_load()
     track_static_alloc(g_box_brush, sizeof(g_box_brush), "g_box_brush", TRACK_COLLISION_MISC);
     track_static_alloc(g_box_model, sizeof(g_box_model), "g_box_model", TRACK_COLLISION_MISC);
     track_static_alloc(g_geoms, sizeof(g_geoms), "g_geoms", TRACK_COLLISION_MISC);
-    track_static_alloc(&cm_world, sizeof(cm_world), "cm_world", TRACK_COLLISION_MISC);
 }
 
 // Accessors
@@ -159,17 +158,6 @@ bool CMod_IsFilteredEntity(const SpawnVar *spawnVar)
     SpawnVar_GetString(spawnVar, "spawnflags", "0", &spawnflags);
     return !(std::atoi(spawnflags) & 4);
 }
-
-namespace {
-
-struct EntityParseSession {
-    explicit EntityParseSession(const char *name) { Com_BeginParseSession(name); }
-    ~EntityParseSession() { Com_EndParseSession(); }
-    EntityParseSession(const EntityParseSession &) = delete;
-    EntityParseSession &operator=(const EntityParseSession &) = delete;
-};
-
-} // namespace
 
 MapEnts *CMod_LoadEntityString(const char *mapname, const char *text, int size)
 {

@@ -4,6 +4,7 @@
 // the per-thread trace data after every load, the map's rope counters for the game, and the
 // refusal to unload collision that is still in use.
 #include "qcommon/cm_local.h"
+#include "universal/q_parse.h"
 
 struct SpawnVar;
 
@@ -26,3 +27,11 @@ void CM_InitAllThreadData();
 // G_InitGame and ShutdownGame: the rope system's counters of the map's ropes.
 void CM_InitMapRopeCounts();
 void CM_ResetMapConstraints();
+
+// A parse session over an entity text while it lives, ended also when a parse error unwinds.
+struct EntityParseSession {
+    explicit EntityParseSession(const char *name) { Com_BeginParseSession(name); }
+    ~EntityParseSession() { Com_EndParseSession(); }
+    EntityParseSession(const EntityParseSession &) = delete;
+    EntityParseSession &operator=(const EntityParseSession &) = delete;
+};

@@ -28,11 +28,7 @@ static MeshTriangle CM_MeshTriangle(const uint16_t *tri)
     MeshTriangle t;
     for (int i = 0; i < 3; ++i)
         t.v[i] = cm.verts[tri[i]];
-    vec3_t e20;
-    vec3_t e10;
-    Vec3Sub(t.v[0], t.v[2], e20);
-    Vec3Sub(t.v[0], t.v[1], e10);
-    Vec3Cross(e20, e10, t.n);
+    CM_TriangleNormal(t.v[0], t.v[1], t.v[2], t.n);
     return t;
 }
 
@@ -427,8 +423,7 @@ void CM_TraceThroughPrimPartition(const TraceWork *tw, const CollisionAabbTree *
 
 // Position tests
 
-// The standard region-by-region closest point of the triangle a, a + ab, a + ac to p.
-static void CM_ClosestPointOnTriangle(const vec3_t p, const float *a, const vec3_t ab, const vec3_t ac, vec3_t out)
+void CM_ClosestPointOnTriangle(const vec3_t p, const float *a, const vec3_t ab, const vec3_t ac, vec3_t out)
 {
     vec3_t ap;
     Vec3Sub(p, a, ap);

@@ -10,19 +10,24 @@
 
 // Point contents
 
-static bool CM_PointInsideBrush(const vec3_t p, const CollisionBrush *brush)
+bool CM_PointBehindBrushSides(const vec3_t p, const CollisionBrush *brush)
 {
-    for (int i = 0; i < 3; ++i) {
-        if (p[i] < brush->mins[i] || p[i] > brush->maxs[i])
-            return false;
-    }
-    // A point on a face counts as inside.
     for (uint32_t k = 0; k < brush->numsides; ++k) {
         const CollisionPlane *plane = brush->sides[k].plane;
         if (Vec3Dot(plane->normal, p) > plane->dist)
             return false;
     }
     return true;
+}
+
+// A point on a face counts as inside.
+static bool CM_PointInsideBrush(const vec3_t p, const CollisionBrush *brush)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (p[i] < brush->mins[i] || p[i] > brush->maxs[i])
+            return false;
+    }
+    return CM_PointBehindBrushSides(p, brush);
 }
 
 int32_t CM_PointContentsLeafBrushNode_r(const vec3_t p, const LeafBrushNode *node)

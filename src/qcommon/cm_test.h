@@ -25,6 +25,8 @@ struct LeafList {
 // Contents of the brushes at the point; triangle geometry takes no part.
 int32_t CM_PointContents(const vec3_t p, clipHandle_t model);
 int32_t CM_TransformedPointContents(const vec3_t p, clipHandle_t model, const vec3_t origin, const vec3_t angles);
+// No non-axial side of the brush has the point in front of it (on the plane counts as behind).
+bool CM_PointBehindBrushSides(const vec3_t p, const CollisionBrush *brush);
 int32_t CM_PointContentsLeafBrushNode_r(const vec3_t p, const LeafBrushNode *node);
 // Collects the leaves below node num that the list's box touches, front children first.
 void CM_BoxLeafnums_r(LeafList *ll, int num);

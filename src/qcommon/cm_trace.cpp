@@ -104,11 +104,12 @@ void CM_CalcTraceExtents(TraceExtents *extents)
     }
 }
 
-bool CM_TraceBox(const TraceExtents *extents, const vec3_t mins, const vec3_t maxs, float fractionLimit)
+bool CM_TraceBoxFractions(const TraceExtents *extents, const vec3_t mins, const vec3_t maxs, float *enterFrac,
+                          float *leaveFrac)
 {
     ASSERT(!CM_HasNan(mins) && !CM_HasNan(maxs));
-    float enter = 0.0f;
-    float leave = fractionLimit;
+    float enter = *enterFrac;
+    float leave = *leaveFrac;
     const float *planes[2] = {mins, maxs};
     for (int side = 0; side < 2; ++side) {
         const float sign = side ? 1.0f : -1.0f;
@@ -132,7 +133,16 @@ bool CM_TraceBox(const TraceExtents *extents, const vec3_t mins, const vec3_t ma
             }
         }
     }
+    *enterFrac = enter;
+    *leaveFrac = leave;
     return true;
+}
+
+bool CM_TraceBox(const TraceExtents *extents, const vec3_t mins, const vec3_t maxs, float fractionLimit)
+{
+    float enter = 0.0f;
+    float leave = fractionLimit;
+    return CM_TraceBoxFractions(extents, mins, maxs, &enter, &leave);
 }
 
 // The work record

@@ -72,3 +72,7 @@ void CM_CalcTraceExtents(TraceExtents *extents);
 // Whether the segment, up to the fraction limit, meets the box; reaching it exactly at the
 // limit is a miss.
 bool CM_TraceBox(const TraceExtents *extents, const vec3_t mins, const vec3_t maxs, float fractionLimit);
+// The same test continuing from the caller's running enter and leave fractions, which it narrows
+// when the segment meets the box (and leaves as they were when not).
+bool CM_TraceBoxFractions(const TraceExtents *extents, const vec3_t mins, const vec3_t maxs, float *enterFrac,
+                          float *leaveFrac);

@@ -3,12 +3,18 @@
 #include <cstring>
 
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_assets.h"
+#include "qcommon/com_profilemapload.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
 
 cm_world_t cm_world;
+
+void TRACK_cm_world()
+{
+    track_static_alloc(&cm_world, sizeof(cm_world), "cm_world", TRACK_COLLISION_MISC);
+}
 
 // Things of the sectors
 

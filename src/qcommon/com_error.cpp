@@ -456,7 +456,9 @@ static void Com_Error_f()
         Com_Error(ERR_DROP, "\x15" "Testing drop error");
 }
 
-static void Com_Crash_f()
+// The undefined-behaviour checker would stop the process before the fault reached the crash
+// handler; the write is meant to fault.
+__attribute__((no_sanitize("null"))) static void Com_Crash_f()
 {
     // An access violation for the crash handler.
     volatile int *address = nullptr;

@@ -283,17 +283,17 @@ static void GDT_UpdateOneMaterial(XAssetHeader header, void *data)
 {
     GdtMaterialUpdate *update = static_cast<GdtMaterialUpdate *>(data);
     Material *material = header.material;
-    if (!material || !material->name)
+    if (!material || !material->info.name)
         return;
     char selected[GDT_COMMAND_SIZE];
-    if (!GDT_SelectMaterialConstantName(material->name, update->wantedMaterial, update->constantName, selected,
+    if (!GDT_SelectMaterialConstantName(material->info.name, update->wantedMaterial, update->constantName, selected,
                                         sizeof(selected)))
         return;
     const uint32_t hash = R_HashMaterialConstantName(selected);
     int count;
-    MaterialConstantDef *constants = R_GetMaterialConstants(material, &count);
+    MtlConstantEntry *constants = R_GetMaterialConstants(material, &count);
     for (int i = 0; i < count; ++i) {
-        MaterialConstantDef &constant = constants[i];
+        MtlConstantEntry &constant = constants[i];
         if (constant.nameHash == hash && !std::strncmp(constant.name, selected, MATERIAL_CONSTANT_NAME_SIZE)) {
             constant.literal[update->component] = update->value;
             update->changed = true;

@@ -33,7 +33,7 @@
 #include "qcommon/com_graph_float.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_config.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/common.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
@@ -55,7 +55,8 @@
 #include "win32/win_dm.h"
 #include "win32/win_events.h"
 #include "win32/win_localize.h"
-#include "win32/win_services_config.h"
+#include "win32/win_input.h"
+#include "win32/win_voice.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
 

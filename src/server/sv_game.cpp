@@ -16,10 +16,11 @@
 #include "live/live_services_core.h"
 #include "live/live_services_server.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/cm_tracequery.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_dobj.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
@@ -31,14 +32,13 @@
 #include "server/sv_services_frame.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_world.h"
-#include "server/sv_world_collision.h"
-#include "server/sv_world_models.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 #include "xanim/xanim.h"
+#include "xanim/xanim_services_skel.h"
 #include "xanim/xmodel.h"
 
 enum : int {
@@ -406,8 +406,8 @@ static bool SV_BoxStartsInClipModel(const vec3_t mins, const vec3_t maxs, const 
     TraceResults results;
     std::memset(&results, 0, sizeof(results));
     results.fraction = 1.0f;
-    SV_TransformedBoxTrace(&results, centre, centre, boxMins, boxMaxs, handle, -1, ent->r.currentOrigin,
-                           ent->r.currentAngles);
+    CM_TransformedBoxTraceInternal(&results, centre, centre, boxMins, boxMaxs, handle, -1, ent->r.currentOrigin,
+                                   ent->r.currentAngles);
     return results.startsolid != 0;
 }
 

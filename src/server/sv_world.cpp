@@ -9,14 +9,16 @@
 #include "cgame/cg_services_trace.h"
 #include "game/g_local.h"
 #include "game/g_dobj.h"
+#include "qcommon/cm_sighttrace.h"
 #include "qcommon/cm_test.h"
+#include "qcommon/cm_tracequery.h"
 #include "qcommon/cm_world.h"
+#include "qcommon/cm_worldtrace.h"
 #include "qcommon/com_error.h"
-#include "qcommon/com_services_dobj.h"
+#include "qcommon/com_dobj.h"
 #include "server/server.h"
 #include "server/sv_game.h"
-#include "server/sv_world_collision.h"
-#include "server/sv_world_models.h"
+#include "xanim/xanim_services_skel.h"
 #include "universal/assertive.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
@@ -272,6 +274,19 @@ static void SV_AssertNotNan(const vec3_t v)
     ASSERT(!std::isnan(v[0]) && !std::isnan(v[1]) && !std::isnan(v[2]));
 }
 
+static void SV_SetupPointClip(pointtrace_t *clip, const vec3_t start, const vec3_t end, const IgnoreEntParams *params)
+{
+    Vec3Copy(start, clip->extents.start);
+    Vec3Copy(end, clip->extents.end);
+    CM_CalcTraceExtents(&clip->extents);
+    clip->contentmask = static_cast<int32_t>(params->contentmask);
+    clip->ignoreEntity = params->ignoreEntity;
+    clip->hitLocations = params->traceEntityModels;
+    clip->priorityMap = params->priorityMap;
+    clip->ignoreEntityNum[0] = params->entityNum;
+    clip->ignoreEntityNum[1] = params->entityNum2;
+}
+
 void SV_TracePoint(TraceResults *results, const vec3_t start, const vec3_t end, const IgnoreEntParams *params)
 {
     SV_AssertNotNan(start);
@@ -281,20 +296,13 @@ void SV_TracePoint(TraceResults *results, const vec3_t start, const vec3_t end, 
     if (results->fraction == 0.0f)
         return;
     if (params->traceStaticModels) {
-        SV_TraceStaticModels(results, start, end, static_cast<int>(params->contentmask));
+        CM_PointTraceStaticModels(results, start, end, static_cast<int>(params->contentmask));
         if (results->fraction == 0.0f)
             return;
     }
     pointtrace_t clip;
-    Vec3Copy(start, clip.extents.start);
-    Vec3Copy(end, clip.extents.end);
-    CM_CalcTraceExtents(&clip.extents);
-    clip.ignoreEntity = params->ignoreEntity;
-    clip.contentmask = static_cast<int32_t>(params->contentmask);
-    clip.hitLocations = params->traceEntityModels;
-    clip.priorityMap = params->priorityMap;
-    clip.filter = params->filter;
-    SV_PointTraceToEntities(&clip, results);
+    SV_SetupPointClip(&clip, start, end, params);
+    CM_PointTraceToEntities(&clip, results, params);
 }
 
 static void SV_AssertBox(const vec3_t mins, const vec3_t maxs)
@@ -336,7 +344,9 @@ void SV_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t min
     clip.passOwnerNum = ignore ? ignore->parentEntity : -1;
     clip.contentmask = static_cast<int32_t>(params->contentmask);
     clip.filter = params->filter;
-    SV_ClipMoveToEntities(&clip, results);
+    clip.ignoreEntityNum[0] = ENTITYNUM_NONE;
+    clip.ignoreEntityNum[1] = ENTITYNUM_NONE;
+    CM_ClipMoveToEntities(&clip, results);
 }
 
 void G_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
@@ -383,30 +393,24 @@ void G_TracePriority(TraceResults *results, const vec3_t start, const vec3_t end
 
 // Sight traces
 
-static void SV_SetupSightClip(sightclip_t *clip, const vec3_t start, const vec3_t mins, const vec3_t maxs,
-                              const vec3_t end, const IgnoreEntParams *params)
-{
-    SV_CentreBox(start, mins, maxs, end, clip->mins, clip->maxs, clip->outerSize, &clip->extents);
-    clip->passEntityNum[0] = params->entityNum;
-    clip->passEntityNum[1] = params->entityNum2;
-    clip->contentmask = static_cast<int32_t>(params->contentmask);
-    clip->hitLocations = params->traceEntityModels;
-    clip->priorityMap = params->priorityMap;
-}
-
 bool SV_SightTrace(int *hit, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
                    const IgnoreEntParams *params)
 {
     SV_AssertBox(mins, maxs);
     SV_AssertNotNan(start);
     SV_AssertNotNan(end);
-    *hit = SV_WorldBoxSightTrace(*hit, start, end, mins, maxs, static_cast<int>(params->contentmask));
+    *hit = CM_BoxSightTrace(*hit, start, end, mins, maxs, 0, static_cast<int>(params->contentmask));
     if (*hit)
         return false;
-    sightclip_t clip;
-    SV_SetupSightClip(&clip, start, mins, maxs, end, params);
-    clip.hitLocations = 0;
-    *hit = SV_SightTraceToEntities(&clip);
+    moveclip_t clip;
+    SV_CentreBox(start, mins, maxs, end, clip.mins, clip.maxs, clip.outerSize, &clip.extents);
+    clip.contentmask = static_cast<int32_t>(params->contentmask);
+    clip.passEntityNum = ENTITYNUM_NONE;
+    clip.passOwnerNum = -1;
+    clip.filter = nullptr;
+    clip.ignoreEntityNum[0] = params->entityNum;
+    clip.ignoreEntityNum[1] = params->entityNum2;
+    *hit = CM_ClipSightTraceToEntities(&clip);
     return *hit == 0;
 }
 
@@ -414,14 +418,15 @@ bool SV_SightTracePoint(int *hit, const vec3_t start, const vec3_t end, const Ig
 {
     SV_AssertNotNan(start);
     SV_AssertNotNan(end);
-    *hit = SV_WorldPointSightTrace(*hit, start, end, params);
+    *hit = CM_PointSightTrace(*hit, start, end, params);
     if (*hit)
         return false;
-    if (params->traceStaticModels && !SV_SightTraceStaticModels(start, end, static_cast<int>(params->contentmask)))
+    if (params->traceStaticModels &&
+        !CM_PointSightTraceStaticModels(start, end, static_cast<int>(params->contentmask)))
         return false;
-    sightclip_t clip;
-    SV_SetupSightClip(&clip, start, s_zeroVec, s_zeroVec, end, params);
-    *hit = SV_SightTraceToEntities(&clip);
+    pointtrace_t clip;
+    SV_SetupPointClip(&clip, start, end, params);
+    *hit = CM_PointSightTraceToEntities(&clip);
     return *hit == 0;
 }
 
@@ -479,8 +484,9 @@ void SV_ClipMoveToEntity(const moveclip_t *clip, const svEntity_t *svEnt, TraceR
     if (!SV_BoxClipModel(ent, clip->contentmask, true, &handle, &rotates))
         return;
     const float oldFraction = results->fraction;
-    SV_TransformedBoxTrace(results, clip->extents.start, clip->extents.end, clip->mins, clip->maxs, handle,
-                           clip->contentmask, ent->r.currentOrigin, rotates ? ent->r.currentAngles : s_zeroVec);
+    CM_TransformedBoxTraceInternal(results, clip->extents.start, clip->extents.end, clip->mins, clip->maxs, handle,
+                                   clip->contentmask, ent->r.currentOrigin,
+                                   rotates ? ent->r.currentAngles : s_zeroVec);
     if (results->fraction < oldFraction)
         SV_SetEntityHit(results, number);
 }
@@ -610,9 +616,9 @@ void SV_PointTraceToEntity(const pointtrace_t *clip, const svEntity_t *svEnt, Tr
     if (!CM_TraceBox(&clip->extents, ent->r.absmin, ent->r.absmax, results->fraction))
         return;
     const float oldFraction = results->fraction;
-    SV_TransformedBoxTrace(results, clip->extents.start, clip->extents.end, s_zeroVec, s_zeroVec,
-                           SV_ClipHandleForEntity(ent), clip->contentmask, ent->r.currentOrigin,
-                           ent->r.isBrushModel ? ent->r.currentAngles : s_zeroVec);
+    CM_TransformedBoxTraceInternal(results, clip->extents.start, clip->extents.end, s_zeroVec, s_zeroVec,
+                                   SV_ClipHandleForEntity(ent), clip->contentmask, ent->r.currentOrigin,
+                                   ent->r.isBrushModel ? ent->r.currentAngles : s_zeroVec);
     if (results->fraction < oldFraction) {
         results->modelIndex = 0;
         results->partName = 0;
@@ -624,17 +630,18 @@ void SV_PointTraceToEntity(const pointtrace_t *clip, const svEntity_t *svEnt, Tr
 }
 
 // Whether the entity is one of the two ignored ones or owned by one of them.
-static bool SV_SightIgnores(const int32_t passEntityNum[2], const game_entity_t *ent)
+static bool SV_SightIgnores(const int32_t ignoreEntityNum[2], const game_entity_t *ent)
 {
     for (int i = 0; i < 2; ++i) {
-        const int pass = passEntityNum[i];
+        const int pass = ignoreEntityNum[i];
         if (pass != ENTITYNUM_NONE && (ent->s.number == pass || SV_OwnedBy(ent, pass)))
             return true;
     }
     return false;
 }
 
-static int SV_SightTraceToEntityModel(const sightclip_t *clip, game_entity_t *ent, const DObj *obj)
+// The hit-location pass of a sight test: the entity is done after it either way.
+static int SV_SightTraceToEntityModel(const pointtrace_t *clip, game_entity_t *ent, const DObj *obj)
 {
     vec3_t mins;
     vec3_t maxs;
@@ -657,34 +664,54 @@ static int SV_SightTraceToEntityModel(const sightclip_t *clip, game_entity_t *en
     return modelTrace.fraction < 1.0f ? -1 : 0;
 }
 
-int SV_SightTraceToEntity(const sightclip_t *clip, int entityNum)
+// The clip model a sight line is tested against: the model instance's first physics collision
+// map, else a brush model's own; false when the entity cannot block.
+static bool SV_SightClipModel(const game_entity_t *ent, int contentmask, clipHandle_t *handle)
 {
-    game_entity_t *ent = SV_GentityNum(entityNum);
-    if (!(ent->r.contents & clip->contentmask) || SV_SightIgnores(clip->passEntityNum, ent))
-        return 0;
-    const DObj *obj = nullptr;
-    if (SV_UsesHitLocations(ent, clip->hitLocations, clip->priorityMap, &obj))
-        return SV_SightTraceToEntityModel(clip, ent, obj);
-    obj = Com_GetServerDObj(entityNum);
+    if (const DObj *obj = Com_GetServerDObj(ent->s.number))
+        return SV_DObjCollmapClipHandle(obj, contentmask, handle);
+    if (!ent->r.isBrushModel)
+        return false;
+    *handle = SV_ClipHandleForEntity(ent);
+    return true;
+}
+
+static int SV_SightTraceToClipModel(const TraceExtents *extents, const vec3_t mins, const vec3_t maxs,
+                                    int contentmask, const game_entity_t *ent)
+{
     clipHandle_t handle;
-    if (obj) {
-        if (!SV_DObjCollmapClipHandle(obj, clip->contentmask, &handle))
-            return 0;
-    } else if (ent->r.isBrushModel) {
-        handle = SV_ClipHandleForEntity(ent);
-    } else {
+    if (!SV_SightClipModel(ent, contentmask, &handle))
         return 0;
-    }
-    return SV_TransformedBoxSightTrace(clip->extents.start, clip->extents.end, clip->mins, clip->maxs, handle,
-                                       clip->contentmask, ent->r.currentOrigin, ent->r.currentAngles)
+    return CM_TransformedBoxSightTrace(0, extents->start, extents->end, mins, maxs, handle, contentmask,
+                                       ent->r.currentOrigin, ent->r.currentAngles)
                ? -1
                : 0;
 }
 
-int SV_EntityClipsBox(const sightclip_t *clip, int entityNum)
+// Box sight tests carry no hit-location request: the clip model decides.
+int SV_SightTraceToEntity(const moveclip_t *clip, int entityNum)
 {
     const game_entity_t *ent = SV_GentityNum(entityNum);
-    if (!(ent->r.contents & clip->contentmask) || SV_SightIgnores(clip->passEntityNum, ent))
+    if (!(ent->r.contents & clip->contentmask) || SV_SightIgnores(clip->ignoreEntityNum, ent))
+        return 0;
+    return SV_SightTraceToClipModel(&clip->extents, clip->mins, clip->maxs, clip->contentmask, ent);
+}
+
+int SV_SightTraceToEntity(const pointtrace_t *clip, int entityNum)
+{
+    game_entity_t *ent = SV_GentityNum(entityNum);
+    if (!(ent->r.contents & clip->contentmask) || SV_SightIgnores(clip->ignoreEntityNum, ent))
+        return 0;
+    const DObj *obj = nullptr;
+    if (SV_UsesHitLocations(ent, clip->hitLocations, clip->priorityMap, &obj))
+        return SV_SightTraceToEntityModel(clip, ent, obj);
+    return SV_SightTraceToClipModel(&clip->extents, s_zeroVec, s_zeroVec, clip->contentmask, ent);
+}
+
+int SV_EntityClipsBox(const moveclip_t *clip, int entityNum)
+{
+    const game_entity_t *ent = SV_GentityNum(entityNum);
+    if (!(ent->r.contents & clip->contentmask) || SV_SightIgnores(clip->ignoreEntityNum, ent))
         return 0;
     for (int i = 0; i < 3; ++i) {
         const float low = std::fmin(clip->extents.start[i], clip->extents.end[i]) + clip->mins[i] - 1.0f;
@@ -696,7 +723,7 @@ int SV_EntityClipsBox(const sightclip_t *clip, int entityNum)
     bool rotates;
     if (!SV_BoxClipModel(ent, clip->contentmask, false, &handle, &rotates))
         return 0;
-    return SV_TransformedBoxSightTrace(clip->extents.start, clip->extents.end, clip->mins, clip->maxs, handle,
+    return CM_TransformedBoxSightTrace(0, clip->extents.start, clip->extents.end, clip->mins, clip->maxs, handle,
                                        clip->contentmask, ent->r.currentOrigin,
                                        rotates ? ent->r.currentAngles : s_zeroVec)
                ? -1

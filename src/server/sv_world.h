@@ -23,39 +23,28 @@ struct svEntity_t {
 };
 static_assert(sizeof(svEntity_t) == 32);
 
-// A box moved through the linked entities by a capsule trace.
+// A box moved through the linked entities (capsule traces, box sight tests and the clipping test
+// of a box); the sector walks read the path, its outer size and the mask.
 struct moveclip_t {
     vec3_t mins;      // centred: -half extents
     vec3_t maxs;      // half extents
     vec3_t outerSize; // half extents + 1: how far the sector walks widen the path
     TraceExtents extents;
-    int32_t passEntityNum; // ENTITYNUM_NONE: none
-    int32_t passOwnerNum;  // the pass entity's owner; -1: none
     int32_t contentmask;
+    int32_t passEntityNum; // capsule traces: ENTITYNUM_NONE for none
+    int32_t passOwnerNum;  // the pass entity's owner; -1: none
     int32_t (*filter)(int32_t entityNum); // 0 skips the entity; null accepts every entity
+    int32_t ignoreEntityNum[2]; // sight tests: each skipped with what it owns; ENTITYNUM_NONE: none
 };
 
-// A point moved through the linked entities by a point trace.
+// A point moved through the linked entities (point traces and point sight tests).
 struct pointtrace_t {
     TraceExtents extents;
-    const IgnoreEntity *ignoreEntity; // null: none
     int32_t contentmask;
-    int32_t hitLocations; // test model instances by hit box or geometry
+    const IgnoreEntity *ignoreEntity; // point traces: null for none
+    int32_t hitLocations;             // test model instances by hit box or geometry
     const void *priorityMap;
-    int32_t (*filter)(int32_t entityNum);
-};
-
-// A box (zero for a point) sight-tested against the linked entities; also the record of
-// SV_EntityClipsBox.
-struct sightclip_t {
-    vec3_t mins;
-    vec3_t maxs;
-    vec3_t outerSize;
-    TraceExtents extents;
-    int32_t passEntityNum[2]; // each skipped with what it owns; ENTITYNUM_NONE: none
-    int32_t contentmask;
-    int32_t hitLocations;
-    const void *priorityMap;
+    int32_t ignoreEntityNum[2]; // sight tests
 };
 
 // The fixed hit boxes around r.currentOrigin used for coarse tests before hit-box traces.
@@ -89,7 +78,7 @@ bool SV_SightTrace(int *hit, const vec3_t start, const vec3_t mins, const vec3_t
                    const IgnoreEntParams *params);
 bool SV_SightTracePoint(int *hit, const vec3_t start, const vec3_t end, const IgnoreEntParams *params);
 // -1 when the entity blocks the clip's box path, 0 otherwise.
-int SV_EntityClipsBox(const sightclip_t *clip, int entityNum);
+int SV_EntityClipsBox(const moveclip_t *clip, int entityNum);
 
 // The game's traces.
 void G_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
@@ -102,8 +91,9 @@ void G_TracePriority(TraceResults *results, const vec3_t start, const vec3_t end
 // The per-entity tests the sector walks call for each candidate.
 void SV_ClipMoveToEntity(const moveclip_t *clip, const svEntity_t *svEnt, TraceResults *results);
 void SV_PointTraceToEntity(const pointtrace_t *clip, const svEntity_t *svEnt, TraceResults *results);
-// -1 when the entity blocks the sight line, 0 when not.
-int SV_SightTraceToEntity(const sightclip_t *clip, int entityNum);
+// -1 when the entity blocks the sight line of the box or the point, 0 when not.
+int SV_SightTraceToEntity(const moveclip_t *clip, int entityNum);
+int SV_SightTraceToEntity(const pointtrace_t *clip, int entityNum);
 
 // Map check and clip handles.
 // Whether "maps/mp/<name>.d3dbsp" exists; prints "Can't find map %s\n" when it does not.

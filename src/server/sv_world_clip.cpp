@@ -5,7 +5,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
-#include "qcommon/com_services_dobj.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/files.h"
 #include "server/sv_world.h"
 #include "universal/q_shared.h"

@@ -1,6 +1,6 @@
 #include "sound/snd_services_assets.h"
 
-void SND_AddBank(SndBank *)
+void SND_AddBank(SndBankAsset *)
 {
 }
 
@@ -12,7 +12,7 @@ void SND_AddGlobals(SndDriverGlobals *)
 {
 }
 
-void SND_RemoveBank(SndBank *)
+void SND_RemoveBank(SndBankAsset *)
 {
 }
 

@@ -3,10 +3,10 @@
 // in the dedicated server: banks, patches and globals are handed over and taken back unused.
 #include "database/db_assettypes.h"
 
-void SND_AddBank(SndBank *bank);
+void SND_AddBank(SndBankAsset *bank);
 void SND_AddPatch(SndPatch *patch);
 void SND_AddGlobals(SndDriverGlobals *globals);
-void SND_RemoveBank(SndBank *bank);
+void SND_RemoveBank(SndBankAsset *bank);
 void SND_RemovePatch(SndPatch *patch);
 void SND_RemoveGlobals(SndDriverGlobals *globals);
 // Returns at once: no bank loads are pending without a sound system.

@@ -9,6 +9,7 @@
 #include "ui/ui_services_loc.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
+#include "win32/win_gamepad.h"
 
 enum : int {
     TRANSLATE_BUFFER_COUNT = 10,

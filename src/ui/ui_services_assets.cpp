@@ -1,5 +1,5 @@
 #include "ui/ui_services_assets.h"
 
-void UI_RemoveOpenMenu(menuDef_t *)
+void UI_RemoveOpenMenu(MenuDef *)
 {
 }

@@ -55,12 +55,6 @@ void UI_ApplyBlinkGlyphs(char *text, int size)
     }
 }
 
-bool GPad_IsActive(int localClientNum)
-{
-    (void)localClientNum;
-    return false;
-}
-
 const char *UI_StringAlloc(const char *text)
 {
     ASSERT(Sys_IsMainThread());

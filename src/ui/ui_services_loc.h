@@ -1,7 +1,7 @@
 #pragma once
 // What localization and the string tables ask of the menu system: key-binding names, stick and
-// glyph names, the blinking-glyph pass, the gamepad state and the interned string pool. The
-// dedicated server has no input device and no bound keys.
+// glyph names, the blinking-glyph pass and the interned string pool. The dedicated server has
+// no input device and no bound keys.
 
 // Writes the localized names of the keys bound to a command into out; the number of bound keys.
 int UI_GetKeyBindingLocalizedString(int localClientNum, const char *command, char *out, int outSize);
@@ -9,6 +9,5 @@ int UI_GetKeyBindingLocalizedString(int localClientNum, const char *command, cha
 bool UI_GetStickOrGlyphName(int localClientNum, const char *command, char *out, int outSize);
 // Outside Korean, late in each second, the bytes 16 and 17 become 188 and 189.
 void UI_ApplyBlinkGlyphs(char *text, int size);
-bool GPad_IsActive(int localClientNum);
 // Main thread: an interned copy (identical texts share one); null for null, one shared "" for "".
 const char *UI_StringAlloc(const char *text);

@@ -127,18 +127,16 @@ void Info_RemoveKey_Big(char *s, const char *key)
     Info_RemoveKeyInternal(s, key, BIG_INFO_STRING, "Info_RemoveKey_Big: oversize infostring");
 }
 
-// A refusal of the normal form: an assertion report and the same text on the system
-// channel. The report does not end the process: keys and values can come from outside.
-static void Info_Refuse(bool report, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-static void Info_Refuse(bool report, const char *fmt, ...)
+// A refusal: keys and values can come from outside (user info, console text, packets), so
+// the refusal is a printed line on the system channel, never an assertion.
+static void Info_Refuse(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+static void Info_Refuse(const char *fmt, ...)
 {
     char text[BIG_INFO_STRING + 256];
     va_list ap;
     va_start(ap, fmt);
     vsnprintf(text, sizeof(text), fmt, ap);
     va_end(ap);
-    if (report)
-        Assert_ReportFailure(__FILE__, __LINE__, 0, "(0)", "%s", text);
     Com_Printf(CON_CHANNEL_SYSTEM, "\x15%s", text);
 }
 
@@ -149,7 +147,7 @@ static void Info_SetValueForKeyInternal(char *s, const char *key, const char *va
         value = "";
 
     if ((int)strlen(s) >= limit) {
-        Info_Refuse(!big, "Info_SetValueForKey: oversize infostring");
+        Info_Refuse("Info_SetValueForKey: oversize infostring");
         return;
     }
 
@@ -165,15 +163,15 @@ static void Info_SetValueForKeyInternal(char *s, const char *key, const char *va
     cleanValue[cleanLen] = 0;
 
     if (strchr(key, '\\')) {
-        Info_Refuse(!big, "Can't use keys with a \\\nkey: '%s'\nvalue: '%s'", key, value);
+        Info_Refuse("Can't use keys with a \\\nkey: '%s'\nvalue: '%s'", key, value);
         return;
     }
     if (strchr(key, ';')) {
-        Info_Refuse(!big, "Can't use keys with a semicolon\nkey: '%s'\nvalue: '%s'", key, value);
+        Info_Refuse("Can't use keys with a semicolon\nkey: '%s'\nvalue: '%s'", key, value);
         return;
     }
     if (strchr(key, '"')) {
-        Info_Refuse(!big, "Can't use keys with a \"\nkey: '%s'\nvalue: '%s'", key, value);
+        Info_Refuse("Can't use keys with a \"\nkey: '%s'\nvalue: '%s'", key, value);
         return;
     }
 
@@ -188,12 +186,12 @@ static void Info_SetValueForKeyInternal(char *s, const char *key, const char *va
     char newPair[BIG_INFO_STRING];
     const int written = snprintf(newPair, (size_t)limit, "\\%s\\%s", key, cleanValue);
     if (written < 0 || written >= limit) {
-        Info_Refuse(!big, "Info buffer length exceeded, not including key/value pair in response\n");
+        Info_Refuse("Info buffer length exceeded, not including key/value pair in response\n");
         return;
     }
 
     if (written + (int)strlen(s) > limit - 1) {
-        Info_Refuse(!big, "%s string length exceeded\nkey: '%s'\nvalue: '%s'\nInfo string:\n%s\n",
+        Info_Refuse("%s string length exceeded\nkey: '%s'\nvalue: '%s'\nInfo string:\n%s\n",
                     big ? "Big info" : "Info", key, value, s);
         return;
     }

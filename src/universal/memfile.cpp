@@ -65,7 +65,6 @@ void MemFile_InitForReading(MemoryFile *memFile, int size, uint8_t *buffer, bool
 {
     memFile->isWriting = false;
     MemFile_Init(memFile, size, buffer, true, compress);
-    ASSERT(size >= MEMFILE_LENGTH_WORD);
     memFile->segmentIndex = 0;
     memFile->bytesUsed = std::min(MEMFILE_LENGTH_WORD, size);
     memFile->cacheBufferUsed = 0;

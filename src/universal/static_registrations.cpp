@@ -3,12 +3,14 @@
 #include <cctype>
 
 #include "qcommon/com_buildinfo.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_profilemapload.h"
 #include "qcommon/net_queue.h"
 #include "universal/assertive.h"
 #include "universal/com_largelocal.h"
 #include "universal/com_stream.h"
+#include "win32/win_gamepad.h"
 #include "win32/win_events.h"
 
 int32_t g_hashUIBlur;
@@ -55,6 +57,8 @@ void StaticRegistrations_Run()
     NET_RegisterPacketQueueStaticBuffers();
     Sys_RegisterEventStaticBuffers();
     Com_LocalClients_RegisterStaticBuffers();
+    Com_DObj_RegisterStaticBuffers();
+    GPad_RegisterStaticBuffers();
     Com_BuildInfo_RegisterStaticBuffers();
     Assert_RegisterStaticBuffers();
     Com_ProfileMapLoad_RegisterStaticBuffers();

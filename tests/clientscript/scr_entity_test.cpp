@@ -3,7 +3,10 @@
 #include <string>
 
 #include "clientscript/scr_entity.h"
-#include "clientscript/scr_services_scrval.h"
+#include "clientscript/scr_main.h"
+#include "universal/hunk_user.h"
+#include "universal/memtrack.h"
+#include "clientscript/scr_objfile.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_var_test_support.h"
 #include "support/files_test_support.h"
@@ -153,11 +156,17 @@ protected:
     {
         m_base.Begin({.looseFiles = true});
         ScriptVarTest::SetUp();
+        // The lists live in the loading thread's temporary memory, as during a load session.
+        m_hunk = Hunk_UserCreateInBuffer(s_tempMemory, sizeof(s_tempMemory), HU_SCHEME_DEFAULT, HU_FLAG_NO_GROW,
+                                         nullptr, "ScrEntityKeys", TRACK_SCRIPT);
+        TempMemorySetHunk(m_hunk);
         m_tempPos = static_cast<char *>(TempMalloc(0));
     }
     void TearDown() override
     {
         TempMemorySetPos(m_tempPos);
+        TempMemorySetHunk(nullptr);
+        Hunk_UserDestroy(m_hunk);
         gScrVarPub[kServer].fieldBuffer = nullptr;
         gScrVarPub[kClient].fieldBuffer = nullptr;
         ScriptVarTest::TearDown();
@@ -171,6 +180,8 @@ protected:
     }
 
     FilesTestFileSystem m_base;
+    alignas(32) static inline char s_tempMemory[8192];
+    HunkUser *m_hunk = nullptr;
     char *m_tempPos = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_services_scrvm.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_vm.h"
@@ -446,9 +447,20 @@ protected:
     }
     void TearDown() override
     {
-        g_scrProfileCapturing[kServer] = false;
+        StopCapture();
         Sys_SetTestPerformanceCounter(nullptr);
         ScriptVmTest::TearDown();
+    }
+    // A continuous capture of the server instance.
+    static void StartCapture()
+    {
+        Scr_SetProfileMode(kServer, 0, 0);
+        Scr_ProfileBeginFrame(kServer);
+    }
+    static void StopCapture()
+    {
+        Scr_ClearProfileModes();
+        Scr_ProfileEndFrame(kServer);
     }
 };
 
@@ -484,7 +496,7 @@ TEST_F(ScriptVmProfileTest, ChargesGoToOpenRecordsOfEveryActivation)
     EXPECT_EQ(s_tick.callCount, 0u) << "profiling is off";
     EXPECT_EQ(fRec.callCount, 0u);
 
-    g_scrProfileCapturing[kServer] = true;
+    StartCapture();
     Run(a.Pos(main));
     struct Expect {
         const char *name;
@@ -528,13 +540,13 @@ TEST_F(ScriptVmProfileTest, AThreadCallChargesItsCallerUntilItWaits)
     a.Op(OP_End);
     a.Finish();
 
-    g_scrProfileCapturing[kServer] = true;
+    StartCapture();
     Run(a.Pos(main));
     EXPECT_EQ(gRec.inclusiveTime, 10u);
     EXPECT_EQ(gRec.exclusiveTime, 10u);
     EXPECT_EQ(mainRec.inclusiveTime, 20u);
     EXPECT_EQ(mainRec.exclusiveTime, 10u);
-    g_scrProfileCapturing[kServer] = false;
+    StopCapture();
     Frame();
     Frame();
 }

@@ -406,6 +406,34 @@ TEST_F(ScriptVmErrorTest, BadCodeIsATerminalErrorAndTheServerGoesOn)
              a.Bind(bad);
              a.CallBuiltin(1, Rec());
          }, "call marker missing", OP_CallBuiltin},
+        {"field read with no object selected", [this](ScrAssembler &a, auto bad, auto) {
+             a.Bind(bad);
+             a.Op(OP_PushField);
+             a.U16(Intern("x"));
+         }, "field of no object", OP_PushField},
+        {"field cleared with no object selected", [this](ScrAssembler &a, auto bad, auto) {
+             a.Bind(bad);
+             a.Op(OP_ClearField);
+             a.U16(Intern("x"));
+         }, "field of no object", OP_ClearField},
+        {"assignment with no variable", [](ScrAssembler &a, auto bad, auto) {
+             a.Op(OP_PushZero);
+             a.Bind(bad);
+             a.Op(OP_Assign);
+         }, "assignment to no variable", OP_Assign},
+        {"wait while a call is pending", [](ScrAssembler &a, auto bad, auto) {
+             a.Op(OP_PushCallMarker);
+             a.Bind(bad);
+             a.Op(OP_WaitTillFrameEnd);
+         }, "wait inside a call", OP_WaitTillFrameEnd},
+        {"call through a value that is no script function", [](ScrAssembler &a, auto bad, auto) {
+             a.Op(OP_PushCallMarker);
+             a.Op(OP_PushFunction);
+             a.Ptr(&s_noBuiltin);
+             a.Bind(bad);
+             a.Op(OP_CallPointer);
+             a.U8(0);
+         }, "call of no script function", OP_CallPointer},
     };
     for (const Case &c : cases) {
         ScrAssembler a;

@@ -90,14 +90,14 @@ TEST_F(AssetRegistry, MissingMaterialBecomesANamedCopyOfTheDefault)
     SetZone(1, "code_post_gfx_mp", 0x8);
     g_zoneIndex = 1;
     Material def = {};
-    def.name = "$default";
-    memset(def.body, 0x5A, sizeof(def.body));
+    def.info.name = "$default";
+    memset(def.stateBitsEntry, 0x5A, sizeof(def.stateBitsEntry));
     Add(ASSET_TYPE_MATERIAL, &def);
 
     const XAssetHeader first = DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "mtl_missing", true, 0);
     ASSERT_NE(first.material, nullptr);
-    EXPECT_STREQ(first.material->name, "mtl_missing");
-    EXPECT_EQ(memcmp(first.material->body, def.body, sizeof(def.body)), 0);
+    EXPECT_STREQ(first.material->info.name, "mtl_missing");
+    EXPECT_EQ(memcmp(first.material->stateBitsEntry, def.stateBitsEntry, sizeof(def.stateBitsEntry)), 0);
     EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "mtl_missing", true, 0).material, first.material);
     EXPECT_EQ(g_defaultAssetCount, 1);
     EXPECT_TRUE(DB_IsXAssetDefault(ASSET_TYPE_MATERIAL, "mtl_missing"));
@@ -112,7 +112,7 @@ TEST_F(AssetRegistry, MissingMaterialBecomesANamedCopyOfTheDefault)
     DB_FreeUnusedResources(false);
     EXPECT_EQ(DB_FindXAssetEntry(ASSET_TYPE_MATERIAL, "mtl_missing"), nullptr);
     ASSERT_NE(DB_FindXAssetEntry(ASSET_TYPE_MATERIAL, "mtl_kept"), nullptr);
-    EXPECT_STREQ(DB_FindXAssetEntry(ASSET_TYPE_MATERIAL, "mtl_kept")->asset.header.material->name, "mtl_kept");
+    EXPECT_STREQ(DB_FindXAssetEntry(ASSET_TYPE_MATERIAL, "mtl_kept")->asset.header.material->info.name, "mtl_kept");
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
     EXPECT_EQ(g_defaultAssetCount, 1);
 }
@@ -261,13 +261,13 @@ TEST_F(AssetRegistry, UnloadTurnsAssetsIntoDefaultsOrRemovesThem)
     SetZone(1, "code_post_gfx_mp", 0x8);
     SetZone(2, "mp_x", 0x8000);
     Material def = {};
-    def.name = "$default";
-    def.body[0] = 0x11;
+    def.info.name = "$default";
+    def.stateBitsEntry[0] = 0x11;
     Material foo = {};
-    foo.name = "foo";
-    foo.body[0] = 0x22;
+    foo.info.name = "foo";
+    foo.stateBitsEntry[0] = 0x22;
     Material bar = {};
-    bar.name = "bar";
+    bar.info.name = "bar";
     g_zoneIndex = 1;
     Add(ASSET_TYPE_MATERIAL, &def);
     g_zoneIndex = 2;
@@ -280,15 +280,15 @@ TEST_F(AssetRegistry, UnloadTurnsAssetsIntoDefaultsOrRemovesThem)
     DB_UnloadXZoneInternal(2, true);
     Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
     EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_MATERIAL, "foo", true, 0).material, fooHeader.material);
-    EXPECT_STREQ(fooHeader.material->name, "foo");
-    EXPECT_EQ(fooHeader.material->body[0], 0x11);
+    EXPECT_STREQ(fooHeader.material->info.name, "foo");
+    EXPECT_EQ(fooHeader.material->stateBitsEntry[0], 0x11);
     EXPECT_TRUE(DB_IsXAssetDefault(ASSET_TYPE_MATERIAL, "foo"));
     EXPECT_EQ(DB_FindXAssetHeader(ASSET_TYPE_RAWFILE, "x.cfg", false, 0).data, nullptr);
 
     SetZone(3, "mp_y", 0x8000);
     g_zoneIndex = 3;
     Material baz = {};
-    baz.name = "baz";
+    baz.info.name = "baz";
     Add(ASSET_TYPE_MATERIAL, &baz);
     Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
     DB_UnloadXZoneInternal(3, false);
@@ -355,22 +355,22 @@ TEST_F(AssetRegistry, StubAssetsUseWhatIsRegisteredAndDefaultsAreReleasedAtShutd
     SetZone(1, "code_post_gfx_mp", 0x8);
     SetZone(2, "mp_x", 0x8000);
     Material def = {};
-    def.name = "$default";
+    def.info.name = "$default";
     Material real = {};
-    real.name = "real";
-    real.body[0] = 0x33;
+    real.info.name = "real";
+    real.stateBitsEntry[0] = 0x33;
     g_zoneIndex = 1;
     Add(ASSET_TYPE_MATERIAL, &def);
     const XAssetHeader registered = Add(ASSET_TYPE_MATERIAL, &real);
     g_zoneIndex = 2;
     // A stub (",name") names an asset another zone provides; it never becomes an asset of its own.
     Material stub = {};
-    stub.name = ",real";
+    stub.info.name = ",real";
     EXPECT_EQ(Add(ASSET_TYPE_MATERIAL, &stub).material, registered.material);
     Material missingStub = {};
-    missingStub.name = ",elsewhere";
+    missingStub.info.name = ",elsewhere";
     const XAssetHeader standIn = Add(ASSET_TYPE_MATERIAL, &missingStub);
-    EXPECT_STREQ(standIn.material->name, "elsewhere");
+    EXPECT_STREQ(standIn.material->info.name, "elsewhere");
     EXPECT_TRUE(DB_IsXAssetDefault(ASSET_TYPE_MATERIAL, "elsewhere"));
 
     Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
@@ -389,7 +389,7 @@ protected:
     {
         SetZone(1, "code_post_gfx_mp", 0x8);
         g_zoneIndex = 1;
-        def->name = "$default";
+        def->info.name = "$default";
         Add(ASSET_TYPE_MATERIAL, def);
     }
 };
@@ -404,8 +404,8 @@ TEST_F(AssetLookup, LookupDuringALoadLinksTheBatchAndFindsTheZoneAsset)
     SetZone(2, "mp_x", 0x8000);
     g_zoneIndex = 2;
     Material real = {};
-    real.name = "mtl";
-    memset(real.body, 0x33, sizeof(real.body));
+    real.info.name = "mtl";
+    memset(real.stateBitsEntry, 0x33, sizeof(real.stateBitsEntry));
     Add(ASSET_TYPE_MATERIAL, &real);
     ASSERT_EQ(DB_GetDelayedXAssetCount(), 1);
 
@@ -415,7 +415,7 @@ TEST_F(AssetLookup, LookupDuringALoadLinksTheBatchAndFindsTheZoneAsset)
     const int clockReads = EngineEnv_ClockCalls();
     EngineEnv_RemoveClock();
     EXPECT_EQ(found.material, standIn.material);
-    EXPECT_EQ(found.material->body[0], 0x33);
+    EXPECT_EQ(found.material->stateBitsEntry[0], 0x33);
     EXPECT_EQ(DB_GetDelayedXAssetCount(), 0);
     EXPECT_FALSE(DB_IsXAssetDefault(ASSET_TYPE_MATERIAL, "mtl"));
     EXPECT_TRUE(prints.Saw("Waited "));
@@ -464,7 +464,7 @@ TEST_F(AssetLookup, LookupWaitsWhileZonesLoadUnlessNothingCanArrive)
             EXPECT_EQ(header.data, nullptr);
         } else {
             ASSERT_NE(header.material, nullptr);
-            EXPECT_STREQ(header.material->name, name.c_str());
+            EXPECT_STREQ(header.material->info.name, name.c_str());
         }
     }
     g_loadingZoneCount = 0;

@@ -7,6 +7,7 @@
 
 #include "database/db_file_load.h"
 #include "database/db_zones.h"
+#include "qcommon/com_keyvaluepairs.h"
 #include "support/fastfile_writer.h"
 #include "universal/com_stream.h"
 
@@ -38,6 +39,8 @@ void DatabaseTest::TearDown()
     // A batch a test left unlinked is linked, so that the next test starts synced.
     g_zoneCount = 0;
     DB_SyncXAssets();
+    // The registry starts afresh in the next test without unloading this test's zones.
+    KeyValuePairs_ResetForTest();
     if (m_zoneMemoryOpen) {
         PMem_EndAlloc(kZoneAllocName, PHYS_ALLOC_LOW);
         PMem_Free(kZoneAllocName);

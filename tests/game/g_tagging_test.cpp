@@ -10,7 +10,7 @@
 #include "game/g_tagging.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
-#include "qcommon/com_services_dobj.h"
+#include "qcommon/com_dobj.h"
 #include "support/game_test_model.h"
 #include "xanim/dobj.h"
 

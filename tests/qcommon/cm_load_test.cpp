@@ -10,6 +10,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "support/bsp_writer.h"
+#include "support/files_test_support.h"
 #include "win32/win_threads.h"
 
 namespace {
@@ -48,11 +49,15 @@ bool HasTraceData(int context)
 
 TEST(CmLoad, EntityStringKeepsWhatTheGameSpawns)
 {
+    // The "misc_model" asks for a model file, which is missing: it places nothing.
+    FilesTestFileSystem fs;
+    fs.Begin({.looseFiles = true});
     BspLoadScope scope;
     scope.LoadMap(RoomImage(kEntities));
     EXPECT_STREQ(kFilteredEntities, CM_EntityString());
     EXPECT_EQ(static_cast<int>(strlen(kFilteredEntities)) + 1, cm.mapEnts->numEntityChars);
     EXPECT_STREQ(BspLoadScope::kName, cm.mapEnts->name);
+    EXPECT_EQ(0u, cm.numStaticModels);
 }
 
 TEST(CmLoad, EntityStringErrorsAndEmptyText)

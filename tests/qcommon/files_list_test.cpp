@@ -81,6 +81,9 @@ TEST_F(FileListing, PacksAreMergedWithDirectories)
 
 TEST_F(FileListing, EmptyListingsLeaveNothingBehind)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address checker keeps freed blocks mapped, so the process size says nothing";
+#endif
     m_fs.Write("main/maps/mp_a.bsp", "a");
     m_fs.Start();
     int count = -1;

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 #include <poll.h>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 #include "nb/nb_services_sockets.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/netproto_test_support.h"
+#include "support/nb_peer_support.h"
 #include "win32/win_net.h"
 #include "win32/win_net_addr.h"
 
@@ -18,8 +20,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A server end and a client end in this process, talking through the real UDP socket of the
-// peer stack's router on 127.0.0.1: each datagram goes out to the router's own port and comes
-// back in, and its ids byte says which end it is for.
+// peer stack's router on 127.0.0.1: each datagram goes out through the router's secured
+// association to a loopback peer that sends it straight back, and its ids byte says which end it
+// is for.
 class NetChanUdpTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -34,15 +37,11 @@ protected:
         nbNetStart(false);
         nbNetPump();
         ASSERT_EQ(NB_NET_RUNNING_OFFLINE, nbGetNetStartState());
-        bdSocketRouter *router = nbGetNetImpl()->getSocketRouter();
-        m_routerFd = router->getSocket()->getHandle();
-        const uint16_t port = nbGetNetImpl()->getParams().m_port;
-        const uint32_t handle = router->registerAddr(bdAddr(bdInAddr("127.0.0.1"), port));
+        m_routerFd = nbGetNetImpl()->getSocketRouter()->getSocket()->getHandle();
+        m_reflector = std::make_unique<bdTestPeer>(m_secID, m_key);
+        netadr_t self;
+        ASSERT_TRUE(nbTest_ConnectPeer(*m_reflector, m_secID, m_key, &self));
 
-        netadr_t self{};
-        self.type = NA_IP;
-        memcpy(self.ip, &handle, sizeof(handle));
-        self.port = htons(NB_GAME_PORT);
         netadr_t toClient = self;
         toClient.localNetID = NS_CLIENT1;
         netadr_t toServer = self;
@@ -54,9 +53,21 @@ protected:
     }
     void TearDown() override
     {
+        m_reflector.reset();
         nbNetStop();
         NET_SetTestHost(nullptr, nullptr, 0);
         NetProtoTest_SetDvar(m_netPort, 4976);
+    }
+
+    // The peer sends the next datagram it gets straight back; true once it is waiting for the
+    // router.
+    bool WaitForDatagram()
+    {
+        const bdTestBytes datagram = nbTest_PeerReceive(*m_reflector);
+        if (datagram.empty() || !nbTest_PeerSend(*m_reflector, m_secID, datagram))
+            return false;
+        pollfd pfd = {m_routerFd, POLLIN, 0};
+        return poll(&pfd, 1, 1000) == 1;
     }
 
     // Reads every datagram that arrives within a second and hands each to the end it names.
@@ -65,8 +76,7 @@ protected:
     {
         std::vector<Bytes> messages;
         for (int n = 0; n < expectedDatagrams; ++n) {
-            pollfd pfd = {m_routerFd, POLLIN, 0};
-            if (poll(&pfd, 1, 1000) != 1)
+            if (!WaitForDatagram())
                 break;
             msg_t msg;
             MSG_Init(&msg, m_rx, sizeof(m_rx));
@@ -84,6 +94,9 @@ protected:
 
     const dvar_t *m_netPort = nullptr;
     int m_routerFd = -1;
+    const bdSecurityID m_secID = bdTest_SecurityID(0x61);
+    const bdSecurityKey m_key = bdTest_SecurityKey(6);
+    std::unique_ptr<bdTestPeer> m_reflector;
     netchan_t m_server;
     netchan_t m_client;
     Bytes m_serverUnsent = Bytes(0x10000);
@@ -119,8 +132,7 @@ TEST_F(NetChanUdpTest, SequencedMessagesAndFragmentsOverTheSocket)
 
     // The client answers; the server end skips its qport.
     ASSERT_TRUE(Netchan_Transmit(&m_client, 4, reinterpret_cast<const uint8_t *>("cmds"), false));
-    pollfd pfd = {m_routerFd, POLLIN, 0};
-    ASSERT_EQ(poll(&pfd, 1, 1000), 1);
+    ASSERT_TRUE(WaitForDatagram());
     msg_t msg;
     MSG_Init(&msg, m_rx, sizeof(m_rx));
     netadr_t from;
@@ -152,8 +164,7 @@ TEST_F(NetChanUdpTest, OutOfBandPacketsOverTheSocket)
 {
     netadr_t toServer = m_client.remoteAddress;
     ASSERT_TRUE(NET_OutOfBandPrint(NS_CLIENT1, toServer, "getchallenge"));
-    pollfd pfd = {m_routerFd, POLLIN, 0};
-    ASSERT_EQ(poll(&pfd, 1, 1000), 1);
+    ASSERT_TRUE(WaitForDatagram());
     msg_t msg;
     MSG_Init(&msg, m_rx, sizeof(m_rx));
     netadr_t from;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "qcommon/com_error.h"
+#include "qcommon/com_localclients.h"
 #include "stringed/stringed_hooks.h"
 #include "support/files_test_support.h"
 #include "support/loc_test_support.h"
@@ -110,7 +111,10 @@ TEST_F(Translate, LookupsPassShortAndColouredReferences)
 TEST_F(Translate, DirectivesBecomeKeyNames)
 {
     char out[1024];
+    const int device = clientGameStates[0].lastInputDevice;
+    clientGameStates[0].lastInputDevice = INPUT_DEVICE_MOUSE;
     SEH_LocalizeTextMessage(0, "\x15Press [{+attack}] or [{primary}].", "hudelem string", out, sizeof(out));
+    clientGameStates[0].lastInputDevice = device;
     EXPECT_STREQ(out, "Press Unbound(+attack) or ^BBUTTON_MOUSE_LEFT^.");
     EXPECT_EQ(SEH_ReplaceDirectivesInString(0, "[{gocrouch:x}]", out), 1);
     EXPECT_STREQ(out, "Unbound(gocrouch:x)");

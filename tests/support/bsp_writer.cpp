@@ -395,6 +395,14 @@ template <class T> static void BspSetIfAny(BspWriter *writer, int id, const std:
         writer->SetLumpArray(id, elements);
 }
 
+void BspMapBuilder::AddEntity(const std::vector<std::pair<std::string, std::string>> &pairs)
+{
+    entities += "{\n";
+    for (const auto &[key, value] : pairs)
+        entities += "\"" + key + "\" \"" + value + "\"\n";
+    entities += "}\n";
+}
+
 BspWriter BspMapBuilder::Writer(uint32_t version) const
 {
     BspWriter writer(version);

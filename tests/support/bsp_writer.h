@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qcommon/cm_traceresults.h"
@@ -101,6 +102,9 @@ public:
     // numClusters rows of clusterBytes bytes, each filled with fill.
     void SetVisibility(int numClusters, int clusterBytes, uint8_t fill);
     int AddPrimaryLight(const DiskPrimaryLight &light);
+    // Appends an entity block of the key/value pairs, in order, to the entity text (a
+    // "misc_model" placing a model, for one).
+    void AddEntity(const std::vector<std::pair<std::string, std::string>> &pairs);
     static DiskPrimaryLight Light(uint8_t type, const char *defName = "");
 
     // Every non-empty list as its lump, leafs and primary lights in the version's layout.

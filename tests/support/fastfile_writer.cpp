@@ -141,6 +141,27 @@ std::vector<uint8_t> ZoneStreamBuilder::Finish(uint32_t externalSize) const
     return out;
 }
 
+uint32_t ZoneStream_WriteAsset(ZoneStreamBuilder &b, const ZoneAsset &asset, int alignMask)
+{
+    uint32_t slot = 0;
+    b.Push(0);
+    b.Align(alignMask);
+    if (asset.code == ZONE_PTR_INSERT) {
+        b.Push(5);
+        b.Align(3);
+        slot = b.Pos();
+        b.Skip(4);
+        b.Pop();
+    }
+    b.Write(asset.record.data(), asset.record.size());
+    b.Push(5);
+    if (asset.owned)
+        asset.owned(b);
+    b.Pop();
+    b.Pop();
+    return slot;
+}
+
 std::vector<uint8_t> ZoneStream_Build(const std::vector<std::string> &scriptStrings,
                                       const std::vector<std::string> &depends, const std::vector<ZoneAsset> &assets)
 {
@@ -177,22 +198,8 @@ std::vector<uint8_t> ZoneStream_Build(const std::vector<std::string> &scriptStri
             b.U32(asset.code);
         }
         for (const ZoneAsset &asset : assets) {
-            if (asset.code != ZONE_PTR_INLINE && asset.code != ZONE_PTR_INSERT)
-                continue;
-            b.Push(0);
-            b.Align(3);
-            if (asset.code == ZONE_PTR_INSERT) {
-                b.Push(5);
-                b.Align(3);
-                b.Skip(4);
-                b.Pop();
-            }
-            b.Write(asset.record.data(), asset.record.size());
-            b.Push(5);
-            if (asset.owned)
-                asset.owned(b);
-            b.Pop();
-            b.Pop();
+            if (asset.code == ZONE_PTR_INLINE || asset.code == ZONE_PTR_INSERT)
+                ZoneStream_WriteAsset(b, asset, asset.type == 23 ? 7 : 3);
         }
     }
     b.Pop();
@@ -230,6 +237,23 @@ ZoneAsset ZoneAsset_Localize(const std::string &name, const std::string &value)
     return {24, record.Bytes(), [name, value](ZoneStreamBuilder &b) {
                 b.String(value.c_str());
                 b.String(name.c_str());
+            }};
+}
+
+ZoneAsset ZoneAsset_KeyValuePairs(const std::string &name, const std::vector<ZoneKeyValue> &entries)
+{
+    ZoneRecord record(12);
+    record.U32(0, ZONE_PTR_INLINE).U32(4, static_cast<uint32_t>(entries.size())).U32(8, ZONE_PTR_INLINE);
+    return {49, record.Bytes(), [name, entries](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                b.Align(3);
+                for (const ZoneKeyValue &entry : entries) {
+                    ZoneRecord pair(12);
+                    pair.U32(0, static_cast<uint32_t>(entry.keyHash)).U32(4, static_cast<uint32_t>(entry.namespaceHash));
+                    b.Write(pair.U32(8, ZONE_PTR_INLINE).Bytes().data(), 12);
+                }
+                for (const ZoneKeyValue &entry : entries)
+                    b.String(entry.value.c_str());
             }};
 }
 

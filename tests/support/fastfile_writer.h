@@ -117,6 +117,11 @@ struct ZoneAsset {
     uint32_t code = ZONE_PTR_INLINE;
 };
 
+// Writes an asset a pointer leads to at the stream position: its record in block temp (aligned
+// by alignMask), what it owns in block virtual, a -2 code first reserving its alias slot. Returns
+// the slot's position in block virtual, or 0 when it reserves none.
+uint32_t ZoneStream_WriteAsset(ZoneStreamBuilder &b, const ZoneAsset &asset, int alignMask = 3);
+
 // A whole zone as the asset-list walk reads it: script strings, dependency names and assets.
 std::vector<uint8_t> ZoneStream_Build(const std::vector<std::string> &scriptStrings,
                                       const std::vector<std::string> &depends, const std::vector<ZoneAsset> &assets);
@@ -127,6 +132,14 @@ ZoneAsset ZoneAsset_ScriptParseTree(const std::string &name, const std::vector<u
 ZoneAsset ZoneAsset_Localize(const std::string &name, const std::string &value);
 // Cells row by row; the cell index lists every cell in order (the registry sorts it).
 ZoneAsset ZoneAsset_StringTable(const std::string &name, int columns, int rows, const std::vector<std::string> &cells);
+
+// Key/value pairs: each entry's key and namespace hashes with its value text.
+struct ZoneKeyValue {
+    int32_t keyHash;
+    int32_t namespaceHash;
+    std::string value;
+};
+ZoneAsset ZoneAsset_KeyValuePairs(const std::string &name, const std::vector<ZoneKeyValue> &entries);
 
 struct ZoneRawFile {
     std::string name;

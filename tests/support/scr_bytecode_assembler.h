@@ -154,6 +154,18 @@ public:
     void Finish()
     {
         ForgetFunctions();
+        Link();
+        for (size_t i = 0; i < m_functions.size(); ++i) {
+            const size_t end = i + 1 < m_functions.size() ? m_functions[i + 1].slot : m_size;
+            for (scriptInstance_t inst = 0; inst < SCRIPT_INSTANCE_MAX; ++inst)
+                Scr_AddFunctionCode(inst, m_base + m_functions[i].start, m_base + end);
+        }
+        m_recorded = true;
+    }
+
+    // Patches every label reference only (code that a loader takes over records itself).
+    void Link()
+    {
         for (const auto &[at, label] : m_codeRefs) {
             const char *p = Target(label);
             std::memcpy(m_base + at, &p, 4);
@@ -173,13 +185,11 @@ public:
             const int32_t v = static_cast<int32_t>(Target(label) - (m_base + at + 4));
             std::memcpy(m_base + at, &v, 4);
         }
-        for (size_t i = 0; i < m_functions.size(); ++i) {
-            const size_t end = i + 1 < m_functions.size() ? m_functions[i + 1].slot : m_size;
-            for (scriptInstance_t inst = 0; inst < SCRIPT_INSTANCE_MAX; ++inst)
-                Scr_AddFunctionCode(inst, m_base + m_functions[i].start, m_base + end);
-        }
-        m_recorded = true;
     }
+
+    // The offset of a bound label from the start of the code, and the code's bytes.
+    size_t Offset(Label label) const { return static_cast<size_t>(Target(label) - m_base); }
+    const char *Data() const { return m_base; }
 
 private:
     struct FunctionAt {

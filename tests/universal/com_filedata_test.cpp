@@ -193,10 +193,10 @@ protected:
     template <class Record> XAssetEntry *Link(XAssetType type, const char *name)
     {
         Record record = {};
-        record.name = name;
         XAssetEntry entry = {};
         entry.asset.type = type;
         entry.asset.header.data = &record;
+        DB_SetXAssetName(&entry.asset, name);
         Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
         XAssetEntry *linked = DB_LinkXAssetEntry(&entry, 0);
         Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);

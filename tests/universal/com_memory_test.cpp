@@ -91,6 +91,9 @@ static void ExhaustTheHeap()
 
 TEST_F(ZoneFixture, ExhaustionEndsTheProcess)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address-space limit leaves the address checker no room for its shadow";
+#endif
     EXPECT_DEATH(ExhaustTheHeap(), "Out of memory: filename '.*com_memory.cpp'");
 }
 

@@ -89,7 +89,7 @@ TEST_F(InfoString, ForbiddenKeyCharactersAreRefusedWithMessage)
         Info_SetValueForKey(info, c.key, "v;x");
         EXPECT_STREQ(info, "\\name\\Bob") << c.key;
         EXPECT_TRUE(prints.Saw(std::string("\x15") + c.message)) << prints.Text();
-        EXPECT_TRUE(asserts.Saw(c.message)) << c.key;
+        EXPECT_EQ(asserts.Count(), 0) << "text from outside is refused without an assertion: " << c.key;
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F(InfoString, NormalFormHoldsAtMost1023Characters)
     Info_SetValueForKey(info, "k", tooLong.c_str());
     EXPECT_STREQ(info, "") << "the old pair is removed before the length test";
     EXPECT_TRUE(prints.Saw("\x15Info "));
-    EXPECT_EQ(asserts.Count(), 1);
+    EXPECT_EQ(asserts.Count(), 0);
 
     char full[MAX_INFO_STRING + 1];
     memset(full, 'a', MAX_INFO_STRING);

@@ -241,6 +241,20 @@ TEST_F(MemFileTest, DamagedLengthsAndBlocksAreTheReadError)
     }
 }
 
+TEST_F(MemFileTest, FileShorterThanItsLengthWordIsTheReadError)
+{
+    for (int size = 1; size < 4; ++size) {
+        // Exactly sized, so that a read past the end would leave the allocation.
+        auto *copy = new uint8_t[size + 1];
+        memset(copy, 0x10, size + 1);
+        MemFile_InitForReading(m_file.get(), size, copy, true);
+        uint8_t out[8];
+        EXPECT_TRUE(MemoryRaisesComError([&] { MemFile_ReadData(m_file.get(), sizeof(out), out); })) << size;
+        EXPECT_STREQ(Com_GetErrorMessage(), "Trying to read corrupted file") << size;
+        delete[] copy;
+    }
+}
+
 TEST_F(MemFileTest, BlockThatDoesNotDecompressIsTheReadError)
 {
     const auto bytes = Pattern(5000, 13);

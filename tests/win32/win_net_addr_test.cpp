@@ -9,6 +9,7 @@
 #include "nb/nb_services_sockets.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_error.h"
+#include "support/bd_test_support.h"
 #include "support/engine_test_env.h"
 #include "qcommon/netproto_test_support.h"
 #include "win32/win_net_addr.h"
@@ -160,7 +161,7 @@ TEST_F(WinNetAddrTest, PlatformAddressesMapToGameAddresses)
     ASSERT_TRUE(NET_XNAddrToNetAdr(&info, &adr));
     EXPECT_EQ(NA_LOOPBACK, adr.type);
 
-    // A peer's address gets an address handle of the router.
+    // A peer's address gets an address handle of the session, and the router starts reaching it.
     bdArray<bdAddr> peerAddrs;
     peerAddrs.pushBack(bdAddr(bdInAddr("127.0.0.1"), 40000));
     bdReference<bdCommonAddr> peer(new bdCommonAddr(peerAddrs, bdAddr(), BD_NAT_OPEN));
@@ -168,11 +169,24 @@ TEST_F(WinNetAddrTest, PlatformAddressesMapToGameAddresses)
     ASSERT_TRUE(NET_XNAddrToNetAdr(&info, &adr));
     EXPECT_EQ(NA_IP, adr.type);
     EXPECT_EQ(htons(4976), adr.port);
-    uint32_t handle;
-    std::memcpy(&handle, adr.ip, sizeof(handle));
-    bdAddr real;
-    ASSERT_TRUE(nbGetNetImpl()->getSocketRouter()->getRealAddr(handle, real));
-    EXPECT_TRUE(real == peerAddrs[0]);
+    uint32_t index;
+    std::memcpy(&index, adr.ip, sizeof(index));
+    EXPECT_NE(0u, index);
+    bdSocketRouter *router = nbGetNetImpl()->getSocketRouter();
+    bdReference<bdCommonAddr> peerView(new bdCommonAddr());
+    peerView->deserialize(router->getLocalCommonAddr(), info.hostAddress.addrBuff);
+    bdSecurityID sessionID;
+    std::memcpy(sessionID.ab, info.sessionID.ab, sizeof(sessionID.ab));
+    bdReference<bdAddrHandle> handle;
+    ASSERT_TRUE(router->getAddressMap()->findAddrHandle(peerView, sessionID, handle));
+    EXPECT_EQ(BD_SOCKET_PENDING, router->getStatus(handle));
+    // The same session and address keep their game address, and the search goes on undisturbed.
+    bdLogCapture log;
+    netadr_t again;
+    ASSERT_TRUE(NET_XNAddrToNetAdr(&info, &again));
+    EXPECT_EQ(0, std::memcmp(adr.ip, again.ip, sizeof(adr.ip)));
+    EXPECT_EQ(0, log.count("Remote addr already exists in map"));
+    EXPECT_EQ(BD_SOCKET_PENDING, router->getStatus(handle));
 
     // Outside system link the session id must be set.
     NetAssertCapture asserts;

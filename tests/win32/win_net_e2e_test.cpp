@@ -10,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/bd_peer_packets.h"
 #include "support/server_process.h"
 
 namespace {
@@ -58,6 +60,17 @@ bool NothingWaiting(int fd)
     return poll(&pfd, 1, 0) == 0;
 }
 
+// The next datagram within ten seconds; empty when none came.
+std::vector<uint8_t> ReceiveFrom(int fd)
+{
+    pollfd pfd = {fd, POLLIN, 0};
+    if (poll(&pfd, 1, 10000) != 1)
+        return {};
+    uint8_t buffer[2048];
+    const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
+    return got > 0 ? std::vector<uint8_t>(buffer, buffer + got) : std::vector<uint8_t>();
+}
+
 } // namespace
 
 // The server serves console clients behind a relay: this test is the relay (the shim), so the
@@ -100,8 +113,10 @@ TEST(WinNetEndToEnd, ServerReadsDatagramsFromItsShimAndAnswersNothing)
 }
 
 // Without a shim the game's datagrams travel through the peer stack's router, which the
-// online layer starts after the socket layer: a router-framed datagram reaches the server.
-TEST(WinNetEndToEnd, PcServerReadsDatagramsThroughThePeerStacksRouter)
+// online layer starts after the socket layer and which speaks only to peers of a secured
+// association: it answers a handshake on the game port, refuses a session it holds no key for,
+// and lets no unsecured datagram through to the game.
+TEST(WinNetEndToEnd, PcServerSecuresThePeerStacksRouter)
 {
     TempFolder folder("vrn_net_e2e_pc");
     ASSERT_FALSE(folder.Path().empty());
@@ -121,11 +136,31 @@ TEST(WinNetEndToEnd, PcServerReadsDatagramsThroughThePeerStacksRouter)
                                               std::to_string(port).size())
         << output;
 
-    // Router header (data, version 2), marker, a bad sender id, one payload byte.
+    // Data framed without an association is dropped before the game sees it.
     SendTo(peer, port, {6, 2, 0x57, 0x04, 0x05, 1, 0xFE, 0xFF});
-    EXPECT_TRUE(server.WaitFor("Bad localNetID 5. From: ", 10000)) << server.Output();
-    SendTo(peer, port, {6, 2, 0x57, 0x04, 0x50, 1, 0xFE, 0xFF});
-    EXPECT_TRUE(server.WaitFor("Bad remoteTargetClient 5. From ", 10000)) << server.Output();
+
+    // An Init is answered with a signed cookie for our tag and our endpoint.
+    bdSecurityID session;
+    for (uint8_t i = 0; i < 8; ++i)
+        session.ab[i] = static_cast<uint8_t>(0xA0 + i);
+    SendTo(peer, port, bdTestPacket::Init(0x1234, session));
+    const std::vector<uint8_t> initAck = ReceiveFrom(peer);
+    bdTestInitAck cookie;
+    ASSERT_TRUE(bdTestPacket::ReadInitAck(initAck, cookie)) << initAck.size();
+    EXPECT_EQ(0x1234, cookie.vtag);
+    EXPECT_EQ(0x1234, cookie.peerTag);
+    EXPECT_EQ(cookie.localTag, cookie.localTagCopy);
+    EXPECT_EQ(LocalPort(peer), cookie.peerAddr.getPort());
+    EXPECT_EQ(0, std::memcmp(session.ab, cookie.secID.ab, 8));
+    EXPECT_EQ(std::string::npos, server.Output().find("Bad localNetID")) << server.Output();
+
+    // Echoing the cookie for a session the server has no key of gets the bad-session error.
+    uint8_t commonAddr[37] = {};
+    uint8_t publicKey[100] = {};
+    SendTo(peer, port, bdTestPacket::CookieEcho(cookie.localTag, initAck, commonAddr, session, publicKey));
+    const std::vector<uint8_t> error = ReceiveFrom(peer);
+    ASSERT_EQ(15u, error.size());
+    EXPECT_EQ(bdTestPacket::Error(0x1234, 0, session), error);
     EXPECT_TRUE(NothingWaiting(peer));
     close(peer);
 

@@ -13,6 +13,8 @@
 #include "nb/nb_services_sockets.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/netproto_test_support.h"
+#include "support/bd_test_support.h"
+#include "support/nb_peer_support.h"
 #include "win32/win_net.h"
 #include "win32/win_identity.h"
 #include "win32/win_net_addr.h"
@@ -131,34 +133,36 @@ protected:
     bdSocketRouter *Router() { return nbGetNetImpl()->getSocketRouter(); }
     int RouterFd() { return Router()->getSocket()->getHandle(); }
 
-    // The game address of a test socket as the router names it.
-    netadr_t PeerAddress(const TestSocket &peer, netsrc_t localNetID)
+    // The game address of a loopback peer whose secured association with the router is open.
+    bool ConnectPeer(bdTestPeer &peer, netsrc_t localNetID, netadr_t *to)
     {
-        const uint32_t handle = Router()->registerAddr(bdAddr(bdInAddr("127.0.0.1"), peer.Port()));
-        netadr_t to = {};
-        to.type = NA_IP;
-        std::memcpy(to.ip, &handle, sizeof(handle));
-        to.port = htons(NB_GAME_PORT);
-        to.localNetID = localNetID;
-        return to;
+        if (!nbTest_ConnectPeer(peer, m_secID, m_key, to))
+            return false;
+        to->localNetID = localNetID;
+        return true;
     }
 
-    // Sends a datagram from the peer to the router and reads it through the socket layer.
-    bool Receive(const TestSocket &peer, const Bytes &datagram, netadr_t *from, msg_t *msg, uint8_t *buffer, int size)
+    // Sends a datagram from the peer through its association and reads it through the socket layer.
+    bool Receive(bdTestPeer &peer, const Bytes &datagram, netadr_t *from, msg_t *msg, uint8_t *buffer, int size)
     {
-        Bytes framed = {BD_ROUTER_DATA_TYPE, BD_ROUTER_VERSION};
-        framed.insert(framed.end(), datagram.begin(), datagram.end());
-        peer.SendTo(m_routerPort, framed);
+        EXPECT_TRUE(nbTest_PeerSend(peer, m_secID, datagram));
         EXPECT_TRUE(WaitReadable(RouterFd()));
         MSG_Init(msg, buffer, size);
         return NET_ReceiveDatagram(from, msg);
+    }
+
+    static bool PeerHasDatagram(bdTestPeer &peer)
+    {
+        pollfd pfd = {peer.socket().getHandle(), POLLIN, 0};
+        return poll(&pfd, 1, 0) == 1;
     }
 
     // Marker, ids byte and payload, with the payload's checksum in PC order.
     static Bytes GameDatagram(uint8_t ids, const Bytes &payload)
     {
         Bytes datagram = {0x57, 0x04, ids};
-        datagram.insert(datagram.end(), payload.begin(), payload.end());
+        for (uint8_t byte : payload)
+            datagram.push_back(byte);
         const int sum = NET_ChecksumPayload(payload.data(), static_cast<int>(payload.size()));
         datagram.push_back(static_cast<uint8_t>(sum & 0xFF));
         datagram.push_back(static_cast<uint8_t>(sum >> 8));
@@ -167,33 +171,49 @@ protected:
 
     const dvar_t *m_netPort = nullptr;
     uint16_t m_routerPort = 0;
+    const bdSecurityID m_secID = bdTest_SecurityID(0x51);
+    const bdSecurityKey m_key = bdTest_SecurityKey(5);
 };
+
+uint32_t HandleIndex(const netadr_t &adr)
+{
+    uint32_t index;
+    std::memcpy(&index, adr.ip, sizeof(index));
+    return index;
+}
 } // namespace
 
 TEST_F(WinNetTest, PayloadLeavesWithMarkerIdsAndChecksum)
 {
-    TestSocket peer;
+    bdTestPeer peer(m_secID, m_key);
+    netadr_t to;
+    ASSERT_TRUE(ConnectPeer(peer, NS_SERVER, &to));
     const Bytes payload = {1, 2, 3, 4, 5};
-    ASSERT_TRUE(NET_SendPacket(NS_CLIENT1, 5, payload.data(), PeerAddress(peer, NS_SERVER)));
-    const Bytes got = peer.Receive();
-    ASSERT_EQ(12u, got.size()); // the router's 2 bytes, then the 10-byte game datagram
-    EXPECT_EQ(BD_ROUTER_DATA_TYPE, got[0]);
-    const Bytes datagram(got.begin() + 2, got.end());
+    ASSERT_TRUE(NET_SendPacket(NS_CLIENT1, 5, payload.data(), to));
+    bdReference<bdAddrHandle> sender;
+    Bytes plaintext;
+    ASSERT_TRUE(WaitReadable(peer.socket().getHandle()));
+    ASSERT_TRUE(peer.receive(sender, plaintext));
+    ASSERT_EQ(12u, plaintext.size()); // the protected length (all 10 bytes), then the game datagram
+    EXPECT_EQ(10, plaintext[0] | plaintext[1] << 8);
+    const Bytes datagram(plaintext.begin() + 2, plaintext.end());
     // 0x0102 + 0x0304 + 0x05 = 0x040B, ones' complement 0xFBF4, little-endian on PC.
     EXPECT_EQ((Bytes{0x57, 0x04, 0x40, 1, 2, 3, 4, 5, 0xF4, 0xFB}), datagram);
 
-    ASSERT_TRUE(NET_SendPacket(NS_SERVER, 3, payload.data(), PeerAddress(peer, NS_CLIENT1)));
-    const Bytes three = peer.Receive();
-    ASSERT_EQ(10u, three.size());
-    EXPECT_EQ(0x04, three[4]);
-    EXPECT_EQ(0xFA, three[8]); // checksum 0xFEFA
-    EXPECT_EQ(0xFE, three[9]);
+    to.localNetID = NS_CLIENT1;
+    ASSERT_TRUE(NET_SendPacket(NS_SERVER, 3, payload.data(), to));
+    const Bytes three = nbTest_PeerReceive(peer);
+    ASSERT_EQ(8u, three.size());
+    EXPECT_EQ(0x04, three[2]);
+    EXPECT_EQ(0xFA, three[6]); // checksum 0xFEFA
+    EXPECT_EQ(0xFE, three[7]);
 }
 
 TEST_F(WinNetTest, ReceivedDatagramLeavesThePayload)
 {
-    TestSocket peer;
-    const netadr_t peerAdr = PeerAddress(peer, NS_CLIENT1);
+    bdTestPeer peer(m_secID, m_key);
+    netadr_t peerAdr;
+    ASSERT_TRUE(ConnectPeer(peer, NS_CLIENT1, &peerAdr));
     uint8_t buffer[2048];
     msg_t msg;
     netadr_t from;
@@ -212,7 +232,9 @@ TEST_F(WinNetTest, ReceivedDatagramLeavesThePayload)
 
 TEST_F(WinNetTest, BadNetIdsAreDropped)
 {
-    TestSocket peer;
+    bdTestPeer peer(m_secID, m_key);
+    netadr_t peerAdr;
+    ASSERT_TRUE(ConnectPeer(peer, NS_CLIENT1, &peerAdr));
     struct Case {
         uint8_t ids;
         bool localLine;
@@ -232,7 +254,9 @@ TEST_F(WinNetTest, BadNetIdsAreDropped)
 
 TEST_F(WinNetTest, SizesOutsideTheBoundsAreDropped)
 {
-    TestSocket peer;
+    bdTestPeer peer(m_secID, m_key);
+    netadr_t peerAdr;
+    ASSERT_TRUE(ConnectPeer(peer, NS_CLIENT1, &peerAdr));
     uint8_t buffer[2048];
     msg_t msg;
     netadr_t from;
@@ -263,8 +287,10 @@ TEST_F(WinNetTest, SizesOutsideTheBoundsAreDropped)
 TEST_F(WinNetTest, RouterDropsWhatIsNotAGameDatagram)
 {
     TestSocket peer;
-    peer.SendTo(m_routerPort, {0x28, 1, 2, 3}); // another packet type
+    peer.SendTo(m_routerPort, {0x28, 1, 2, 3}); // a QoS request cut short
     peer.SendTo(m_routerPort, {});
+    // Data framed without an association (as the router spoke before it secured its peers).
+    peer.SendTo(m_routerPort, {6, 2, 0x57, 0x04, 0x40, 1, 0xFE, 0xFF});
     ASSERT_TRUE(WaitReadable(RouterFd()));
     uint8_t buffer[2048];
     msg_t msg;
@@ -272,37 +298,57 @@ TEST_F(WinNetTest, RouterDropsWhatIsNotAGameDatagram)
     netadr_t from;
     EXPECT_FALSE(NET_ReceiveDatagram(&from, &msg));
     EXPECT_EQ(BD_NET_WOULD_BLOCK, nbReceiveFrom(&from, buffer, sizeof(buffer)));
+    EXPECT_FALSE(peer.HasDatagram());
 }
 
 TEST_F(WinNetTest, SendsThatCannotGoOutReportFailure)
 {
-    TestSocket peer;
+    bdTestPeer peer(m_secID, m_key);
+    netadr_t peerAdr;
+    ASSERT_TRUE(ConnectPeer(peer, NS_CLIENT1, &peerAdr));
     const Bytes big(MAX_PACKETLEN + 1, 0);
     {
         NetPrintCapture prints;
-        EXPECT_FALSE(NET_SendPacket(NS_SERVER, static_cast<int>(big.size()), big.data(), PeerAddress(peer, NS_CLIENT1)));
-        EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1260, big.data(), PeerAddress(peer, NS_CLIENT1))); // framed > 1264
+        EXPECT_FALSE(NET_SendPacket(NS_SERVER, static_cast<int>(big.size()), big.data(), peerAdr));
+        EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1260, big.data(), peerAdr)); // framed > 1262
         EXPECT_TRUE(prints.Saw("NET_SendPacket ERROR"));
     }
-    EXPECT_FALSE(peer.HasDatagram());
+    EXPECT_FALSE(PeerHasDatagram(peer));
     {
         NetAssertCapture asserts;
-        netadr_t to = PeerAddress(peer, NS_CLIENT1);
+        netadr_t to = peerAdr;
         to.localNetID = static_cast<netsrc_t>(5);
         EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1, big.data(), to));
-        EXPECT_FALSE(NET_SendPacket(static_cast<netsrc_t>(7), 1, big.data(), PeerAddress(peer, NS_CLIENT1)));
+        EXPECT_FALSE(NET_SendPacket(static_cast<netsrc_t>(7), 1, big.data(), peerAdr));
         EXPECT_EQ(2, asserts.Count());
     }
-    {
+    for (uint32_t index : {0u, 200u, 257u}) { // no handle, a free slot, past the table
         NetPrintCapture prints;
-        netadr_t unknown = PeerAddress(peer, NS_CLIENT1);
-        const uint32_t handle = 200; // never registered
-        std::memcpy(unknown.ip, &handle, sizeof(handle));
+        netadr_t unknown = peerAdr;
+        std::memcpy(unknown.ip, &index, sizeof(index));
         EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1, big.data(), unknown));
-        EXPECT_TRUE(prints.Saw("nbSendTo ERROR: Nimbrel Error Code: -1 length 3 type 4 to "));
-        EXPECT_TRUE(prints.Saw("NET_SendPacket ERROR: "));
+        EXPECT_TRUE(prints.Saw("nbSendTo ERROR: Nimbrel Error Code: -1 length 3 type 4 to ")) << index;
+        EXPECT_TRUE(prints.Saw("NET_SendPacket ERROR: ")) << index;
     }
-    EXPECT_FALSE(peer.HasDatagram());
+    EXPECT_FALSE(PeerHasDatagram(peer));
+}
+
+TEST_F(WinNetTest, HandlesOfPeersTheRouterLetGoOfAreReleased)
+{
+    bdTestClock clock(1000000);
+    bdTestPeer peer(m_secID, m_key);
+    netadr_t peerAdr;
+    ASSERT_TRUE(ConnectPeer(peer, NS_CLIENT1, &peerAdr));
+    const uint8_t payload[] = {1};
+    nbNetPump();
+    ASSERT_TRUE(NET_SendPacket(NS_SERVER, 1, payload, peerAdr)) << "a pump keeps the handles still in use";
+    EXPECT_FALSE(nbTest_PeerReceive(peer).empty());
+    // The silent peer's association times out: the pump closes it and lets go of its handle.
+    clock.advanceMilliseconds(121000);
+    nbNetPump();
+    NetPrintCapture prints;
+    EXPECT_FALSE(NET_SendPacket(NS_SERVER, 1, payload, peerAdr));
+    EXPECT_TRUE(prints.Saw("nbSendTo ERROR: Nimbrel Error Code: -1 length 3 type 4 to "));
 }
 
 TEST_F(WinNetTest, BroadcastSocketTakesTheFirstFreePort)
@@ -435,38 +481,45 @@ TEST_F(WinNetTest, ShimRoadFramesWithTheShimHeader)
     NET_Config(false);
 }
 
-TEST_F(WinNetTest, FullRouterTableHandsTheLeastRecentlyHeardHandleToANewPeer)
+TEST_F(WinNetTest, FullHandleTableHandsTheLeastRecentlyHeardHandleToANewPeer)
 {
     NetTestClock clock(1000);
     const dvar_t *developer = EngineEnv_SetInt("developer", 1);
-    bdSocketRouter *router = Router();
+    // One peer under 257 sessions: each session is a handle of its own.
+    TestSocket peer;
+    bdArray<bdAddr> peerAddrs;
+    peerAddrs.pushBack(bdAddr(bdInAddr("127.0.0.1"), peer.Port()));
+    bdReference<bdCommonAddr> peerAddr(new bdCommonAddr(peerAddrs, bdAddr(), BD_NAT_OPEN));
+    XNADDR xnaddr;
+    peerAddr->serialize(xnaddr.addrBuff);
+    const auto handleOf = [&](int session) {
+        XNKID id = {};
+        id.ab[0] = static_cast<uint8_t>(session);
+        id.ab[1] = static_cast<uint8_t>(session >> 8);
+        netadr_t adr;
+        EXPECT_TRUE(nbXNAddrToNetAdr(&xnaddr, id, &adr));
+        return HandleIndex(adr);
+    };
     std::vector<uint32_t> handles;
-    for (int i = 0; i < bdSocketRouter::MAX_ADDR_HANDLES; ++i) {
-        const uint32_t handle = router->registerAddr(bdAddr(bdInAddr("127.0.0.1"), static_cast<uint16_t>(20000 + i)));
-        ASSERT_NE(bdSocketRouter::INVALID_ADDR_HANDLE, handle);
-        handles.push_back(handle);
+    for (int i = 0; i < 256; ++i) {
+        handles.push_back(handleOf(i));
+        ASSERT_EQ(static_cast<uint32_t>(i + 1), handles.back());
         clock.Advance(1);
     }
-    // The same endpoint keeps its handle, and being heard from makes it the most recent.
-    EXPECT_EQ(handles[0], router->registerAddr(bdAddr(bdInAddr("127.0.0.1"), 20000)));
+    // The same endpoint keeps its handle, and being named makes it the most recent.
+    EXPECT_EQ(handles[0], handleOf(0));
 
     // Peers heard from a moment ago still give way: new peers are never locked out.
-    const bdAddr newcomer(bdInAddr("127.0.0.1"), 30000);
     uint32_t reused;
     {
         NetPrintCapture prints;
-        reused = router->registerAddr(newcomer);
+        reused = handleOf(256);
         EXPECT_TRUE(prints.Saw("all 256 address handles in use")) << prints.Text();
     }
     EXPECT_EQ(handles[1], reused);
-    bdAddr real;
-    ASSERT_TRUE(router->getRealAddr(reused, real));
-    EXPECT_TRUE(real == newcomer);
-    // The peer that lost its handle gets the next least recently heard one when it is heard again.
-    EXPECT_EQ(handles[2], router->registerAddr(bdAddr(bdInAddr("127.0.0.1"), 20001)));
-    EXPECT_EQ(reused, router->registerAddr(newcomer));
-    EXPECT_FALSE(router->getRealAddr(0, real));
-    EXPECT_FALSE(router->getRealAddr(bdSocketRouter::MAX_ADDR_HANDLES + 1, real));
+    // The peer that lost its handle gets the next least recently heard one when it is named again.
+    EXPECT_EQ(handles[2], handleOf(1));
+    EXPECT_EQ(reused, handleOf(256));
     NetProtoTest_SetDvar(developer, 0);
 }
 

@@ -61,6 +61,23 @@ public:
         new (&m_items[m_size++]) T(value);
     }
 
+    // Removes one element and closes the gap, keeping the order of the others.
+    void removeAt(uint32_t index)
+    {
+        for (uint32_t i = index; i + 1 < m_size; ++i)
+            m_items[i] = m_items[i + 1];
+        m_items[--m_size].~T();
+    }
+    // Removes one element by moving the last one into its place.
+    void removeAtUnordered(uint32_t index)
+    {
+        const uint32_t last = m_size - 1;
+        if (index != last)
+            m_items[index] = m_items[last];
+        m_items[last].~T();
+        m_size = last;
+    }
+
     T &operator[](uint32_t index) { return m_items[index]; }
     const T &operator[](uint32_t index) const { return m_items[index]; }
     uint32_t getSize() const { return m_size; }

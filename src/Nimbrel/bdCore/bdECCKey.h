@@ -20,6 +20,7 @@ public:
 
     // Makes the key from 128 bytes of the system's random source.
     bool init();
+    bool isInitialized() const { return m_status == 1; }
     // The public key, zero-padded to 100 bytes; length holds the buffer's size and receives 100.
     bool exportKey(uint8_t *out, uint32_t *length) const;
     // The shared secret with a peer's exported key, zero-padded to secretLength; a peer point

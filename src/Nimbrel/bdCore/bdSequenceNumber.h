@@ -47,6 +47,8 @@ public:
     // Records the number; 2 a jump of more than 31, 1 newer, -1 late but new, 0 a repeat,
     // -2 too old to tell.
     int32_t add(const bdSequenceNumber &number);
+    // The highest number recorded.
+    const bdSequenceNumber &getLast() const { return m_highest; }
 
 private:
     uint32_t m_mask = 0;

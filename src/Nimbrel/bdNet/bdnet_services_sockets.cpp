@@ -82,6 +82,12 @@ bool bdNetImpl::start(const bdNetStartParams &params)
     Com_DPrintf(CON_CHANNEL_NETWORK, "Requested port %u, using port %u\n", requestedPort, m_params.m_port);
 
     m_socketRouter = new bdSocketRouter();
+    if (!m_socketRouter) {
+        Com_PrintWarning(CON_CHANNEL_NETWORK, "Failed to create the socket router\n");
+        stop();
+        m_status = BD_NET_STATUS_SOCKET_FAILED;
+        return false;
+    }
     // No address discovery runs in this stack: it is ready at once with its local addresses.
     m_status = BD_NET_STATUS_READY;
     if (m_params.m_localAddressCount == 0) {
@@ -92,7 +98,7 @@ bool bdNetImpl::start(const bdNetStartParams &params)
     for (int i = 0; i < m_params.m_localAddressCount; ++i)
         localAddrs.pushBack(bdAddr(m_params.m_localAddresses[i], m_params.m_port));
     bdReference<bdCommonAddr> localCommonAddr(new bdCommonAddr(localAddrs, bdAddr(), BD_NAT_OPEN));
-    m_socketRouter->init(m_gameSocket, localCommonAddr, m_params.m_socketRouterConfig.receiveTimeout);
+    m_socketRouter->init(m_gameSocket, localCommonAddr, m_params.m_socketRouterConfig);
     return true;
 }
 

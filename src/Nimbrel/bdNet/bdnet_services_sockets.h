@@ -1,17 +1,12 @@
 #pragma once
 // The peer stack the game starts over its game socket, as far as the game's datagrams need
-// it: start parameters, the bind address and free-port search, and the socket router.
+// it: start parameters, the bind address and free-port search, and the socket router with its
+// secured associations. No address discovery runs: the local common address is the local
+// endpoints alone.
 #include <cstdint>
 
 #include "Nimbrel/bdCore/bdCommonAddr.h"
-#include "Nimbrel/bdSocket/bdsocket_services_sockets.h"
-
-struct bdSocketRouterConfig {
-    bool ignoreConnectionReset = true;
-    float receiveTimeout = 120.0f;
-    uint32_t maxConnectionResets = 10;
-    bool useNATSimulation = false;
-};
+#include "Nimbrel/bdSocket/bdSocketRouter.h"
 
 struct bdNetStartParams {
     static constexpr int MAX_LOCAL_ADDRESSES = 16;

@@ -1,0 +1,188 @@
+#pragma once
+// The material asset and the technique sets, techniques, passes, shaders, shader arguments and
+// vertex declarations it draws with. The records keep the 32-bit layout the zone stream stores
+// them in (fast files carry them ready made).
+#include <cstddef>
+#include <cstdint>
+
+struct GfxImage;
+
+enum : int {
+    TECHNIQUE_COUNT = 36,
+    MTL_VERTEX_DECL_LAYOUTS = 20,
+    MATERIAL_CONSTANT_NAME_SIZE = 12, // cut, not always terminated
+};
+
+// Argument types whose value is a literal vector the argument points at.
+enum : uint16_t {
+    MTL_ARG_LITERAL_VERTEX_CONST = 1,
+    MTL_ARG_LITERAL_PIXEL_CONST = 7,
+};
+
+struct MaterialInfo {
+    const char *name;
+    uint32_t gameFlags;
+    uint8_t unused8;
+    uint8_t sortKey;
+    uint8_t atlasRows;
+    uint8_t atlasColumns;
+    uint8_t reserved12[4];
+    uint64_t drawSurf;
+    uint32_t surfaceTypeMask;
+    uint32_t layerSurfaceTypes;
+    uint16_t hashIndex;
+    uint16_t reserved34;
+    uint32_t surfaceFlags;
+    uint32_t contents;
+    uint8_t reserved44[4];
+};
+static_assert(sizeof(MaterialInfo) == 48);
+static_assert(offsetof(MaterialInfo, drawSurf) == 16 && offsetof(MaterialInfo, surfaceFlags) == 36);
+
+struct MtlTextureEntry {
+    uint32_t nameHash;
+    char nameStart;
+    char nameEnd;
+    uint8_t samplerState;
+    uint8_t semantic;
+    uint8_t isMature;
+    uint8_t reserved[3];
+    GfxImage *image;
+};
+static_assert(sizeof(MtlTextureEntry) == 16);
+static_assert(offsetof(MtlTextureEntry, image) == 12);
+
+struct MtlConstantEntry {
+    uint32_t nameHash;
+    char name[MATERIAL_CONSTANT_NAME_SIZE];
+    float literal[4];
+};
+static_assert(sizeof(MtlConstantEntry) == 32);
+
+// Two words of render state and the three device objects built from them.
+struct MtlStateBits {
+    uint32_t bits[2];
+    void *blendState;
+    void *depthStencilState;
+    void *rasterizerState;
+};
+static_assert(sizeof(MtlStateBits) == 20);
+
+struct MaterialTechniqueSet;
+
+struct Material {
+    MaterialInfo info;
+    uint8_t stateBitsEntry[TECHNIQUE_COUNT];
+    uint8_t textureCount;
+    uint8_t constantCount;
+    uint8_t stateEntryCount;
+    uint8_t stateSummary;
+    uint8_t cameraRegion;
+    uint8_t reserved89[3];
+    MaterialTechniqueSet *techniqueSet;
+    MtlTextureEntry *textureTable;
+    MtlConstantEntry *constantTable;
+    MtlStateBits *stateTable;
+    Material *companionMaterial;
+};
+static_assert(sizeof(Material) == 112);
+static_assert(offsetof(Material, textureCount) == 84 && offsetof(Material, stateEntryCount) == 86);
+static_assert(offsetof(Material, techniqueSet) == 92 && offsetof(Material, textureTable) == 96);
+static_assert(offsetof(Material, constantTable) == 100 && offsetof(Material, stateTable) == 104);
+static_assert(offsetof(Material, companionMaterial) == 108);
+
+struct GfxShaderLoadDef {
+    uint8_t *program;
+    uint32_t programSize;
+};
+static_assert(sizeof(GfxShaderLoadDef) == 8);
+
+struct MtlVertexShaderProgram {
+    void *vs;
+    GfxShaderLoadDef loadDef;
+};
+
+struct MtlPixelShaderProgram {
+    void *ps;
+    GfxShaderLoadDef loadDef;
+};
+
+struct MtlVertexShader {
+    const char *name;
+    MtlVertexShaderProgram prog;
+};
+static_assert(sizeof(MtlVertexShader) == 16);
+static_assert(offsetof(MtlVertexShader, prog) == 4 && offsetof(MtlVertexShader, prog.loadDef) == 8);
+
+struct MtlPixelShader {
+    const char *name;
+    MtlPixelShaderProgram prog;
+};
+static_assert(sizeof(MtlPixelShader) == 16);
+static_assert(offsetof(MtlPixelShader, prog.loadDef.programSize) == 12);
+
+// Routing of vertex streams to shader inputs and one input layout per vertex format.
+struct MtlVertexDecl {
+    uint8_t streamCount;
+    uint8_t usesExtraStreams;
+    uint8_t layoutsBuilt;
+    uint8_t reserved;
+    uint8_t routing[32];
+    void *layouts[MTL_VERTEX_DECL_LAYOUTS];
+};
+static_assert(sizeof(MtlVertexDecl) == 116);
+
+struct MtlShaderArgCodeConst {
+    uint16_t index;
+    uint8_t firstRow;
+    uint8_t rowCount;
+};
+
+struct MtlShaderArg {
+    uint16_t type;
+    uint16_t location;
+    uint16_t size;
+    uint16_t buffer;
+    union {
+        const float *literalConst;
+        MtlShaderArgCodeConst codeConst;
+        uint32_t codeSampler;
+        uint32_t nameHash;
+    } u;
+};
+static_assert(sizeof(MtlShaderArg) == 12);
+
+struct MtlPass {
+    MtlVertexDecl *vertexDecl;
+    MtlVertexShader *vertexShader;
+    MtlPixelShader *pixelShader;
+    uint8_t argCountPerPrim;
+    uint8_t argCountPerObject;
+    uint8_t argCountRarely;
+    uint8_t customSamplerFlags;
+    uint8_t precompiledIndex;
+    uint8_t materialType;
+    uint8_t reserved[2];
+    MtlShaderArg *args;
+};
+static_assert(sizeof(MtlPass) == 24);
+static_assert(offsetof(MtlPass, argCountPerPrim) == 12 && offsetof(MtlPass, args) == 20);
+
+// A technique: its passes lie right behind its 8 bytes.
+struct MaterialTechnique {
+    const char *name;
+    uint16_t flags;
+    uint16_t passCount;
+    MtlPass passArray[1];
+};
+static_assert(offsetof(MaterialTechnique, passCount) == 6 && offsetof(MaterialTechnique, passArray) == 8);
+inline constexpr int MATERIAL_TECHNIQUE_HEADER = offsetof(MaterialTechnique, passArray);
+
+struct MaterialTechniqueSet {
+    const char *name;
+    uint8_t worldVertFormat;
+    uint8_t reserved[3];
+    MaterialTechnique *techniques[TECHNIQUE_COUNT];
+};
+static_assert(sizeof(MaterialTechniqueSet) == 152);
+static_assert(offsetof(MaterialTechniqueSet, techniques) == 8);

@@ -1,0 +1,18 @@
+#include "universal/menu_placement.h"
+
+#include "ui/ui_menu_def.h"
+#include "ui/ui_services_menu.h"
+
+void Menu_PlaceItems(int contextIndex, MenuDef *menu)
+{
+    if (!menu)
+        return;
+    float x = menu->window.rect.x;
+    float y = menu->window.rect.y;
+    if (menu->window.border) {
+        x += menu->window.borderSize;
+        y += menu->window.borderSize;
+    }
+    for (int i = 0; i < menu->itemCount; ++i)
+        Item_PlaceInMenu(contextIndex, menu->items[i], x, y, menu->window.rect.horzAlign, menu->window.rect.vertAlign);
+}

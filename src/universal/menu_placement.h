@@ -1,0 +1,8 @@
+#pragma once
+// Placing a menu's items from the menu's origin, each time the menu's position is set or may have
+// changed: after a menu definition is read and whenever a menu is painted.
+struct MenuDef;
+
+// A null menu places nothing; a border moves the origin in by borderSize on both axes. Each item
+// gets the menu's own alignment.
+void Menu_PlaceItems(int contextIndex, MenuDef *menu);

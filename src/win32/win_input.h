@@ -1,0 +1,26 @@
+#pragma once
+// The mouse in the game window: activation while the window is in front, cursor capture and
+// centring, clipping in fullscreen, and cursor visibility; and the input frame that reads the
+// mouse and the gamepad. The dedicated server has no game window, so the mouse never becomes
+// active there.
+
+inline constexpr char IN_SETTING_MOUSE[] = "in_mouse";
+
+struct POINT;
+
+void IN_ActivateMouse(bool force);
+void IN_DeactivateMouse();
+void IN_MouseMove();
+void IN_CenterCursor();
+// Keeps the point inside the game window's rectangle.
+void IN_ClipCursor(POINT *point);
+// A position in the game window's client area.
+void IN_SetCursorPos(int x, int y);
+void IN_ShowCursor(bool show);
+void IN_ShowSystemCursor();
+// Once per client frame.
+void IN_Frame();
+
+// Test-only: the mouse layer's initialised and application-active flags; the active flag.
+void IN_SetMouseStateForTest(bool initialized, bool appActive);
+bool IN_IsMouseActiveForTest();

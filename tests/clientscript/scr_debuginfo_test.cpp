@@ -1,0 +1,245 @@
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "clientscript/scr_debuginfo.h"
+#include "clientscript/scr_linker.h"
+#include "clientscript/scr_load_test_support.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_objfile.h"
+#include "clientscript/scr_source.h"
+#include "clientscript/scr_vm_threads.h"
+#include "database/db_assettypes.h"
+#include "qcommon/com_print.h"
+#include "support/stream_pack_writer.h"
+#include "universal/com_stream.h"
+#include "win32/win_critsect.h"
+
+namespace {
+
+class ScriptDebugInfo : public ScriptLoadTest {
+protected:
+    void SetUp() override
+    {
+        ScriptLoadTest::SetUp();
+        Stream_Init();
+        m_dir = std::filesystem::temp_directory_path() / ("vrn_scrdebug_" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_dir / "zone" / "dedicated");
+        Scr_SetDebugArchiveFolderForTest(m_dir.c_str());
+    }
+    void TearDown() override
+    {
+        Scr_SetDebugArchiveFolderForTest(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+        gScrVarPub[kServer].developer = 0;
+        ScriptLoadTest::TearDown();
+    }
+    void WriteArchive(const char *name, const std::vector<StreamPackWriterEntry> &entries)
+    {
+        const std::string pack = StreamPack_Build(entries);
+        std::ofstream((m_dir / "zone" / "dedicated" / name).string(), std::ios::binary)
+            .write(pack.data(), static_cast<std::streamsize>(pack.size()));
+    }
+    static std::string Bytes(const std::vector<uint8_t> &bytes) { return std::string(bytes.begin(), bytes.end()); }
+    // main(): wait 0.05 (waits times); level.v = value;
+    static std::vector<uint8_t> WaitingFile(uint32_t key, int value, int waits = 1)
+    {
+        GscObjWriter w("maps/mp/live.gsc", key);
+        w.Export("main");
+        w.Code().Op(OP_CheckParams);
+        for (int i = 0; i < waits; ++i) {
+            w.Code().PushFloat(0.05f);
+            w.Code().Op(OP_Wait);
+        }
+        SetLevelField(w, "v", value);
+        w.Code().Op(OP_End);
+        return w.Build();
+    }
+
+    std::filesystem::path m_dir;
+};
+
+// A file with three lines of code and their source: lines and source text come from the
+// archives; a link error names the lines of every reference.
+TEST_F(ScriptDebugInfo, LinesAndSourcesComeFromTheArchives)
+{
+    uint32_t line1 = 0, line2 = 0, line3 = 0;
+    // main calls missing() twice; the second build also defines it.
+    const auto build = [&](bool defined) {
+        GscObjWriter w("maps/mp/lines.gsc");
+        w.Export("main");
+        line1 = w.HereOffset();
+        w.Code().Op(OP_CheckParams);
+        line2 = w.HereOffset();
+        w.Code().Op(OP_PushCallMarker);
+        w.Import(GSC_IMPORT_FUNCTION_CALL, "missing", "", 0);
+        w.Code().Op(OP_Pop);
+        line3 = w.HereOffset();
+        w.Code().Op(OP_PushCallMarker);
+        w.Import(GSC_IMPORT_FUNCTION_CALL, "missing", "", 0);
+        w.Code().Op(OP_Pop);
+        w.Code().Op(OP_End);
+        if (defined) {
+            w.Export("missing");
+            w.Code().Op(OP_End);
+        }
+        return w.Build();
+    };
+    AddScript("maps/mp/lines.gsc", build(false));
+    WriteArchive("scriptgdb.clump", {{"maps\\mp\\lines.gsc.gdb", Bytes(GscGdb_Build({line1, line2, line3}))}});
+    WriteArchive("scriptsrc.clump", {{"maps\\mp\\lines.gsc", "main()\n{\n    missing();\n"}});
+    EXPECT_NE(LoadAll({"maps/mp/lines"}).find("\"missing\" with 0 parameters in \"maps/mp/lines.gsc\" at lines 2,3 ****"),
+              std::string::npos);
+    Scr_FreeScripts(kServer, SCR_SYS_GAME, true);
+
+    const ScriptParseTree *tree = AddScript("maps/mp/fixed.gsc", build(true));
+    gScrVarPub[kServer].developer = 1;
+    ASSERT_EQ(LoadAll({"maps/mp/fixed"}), "");
+    const objFileInfo_t *record = Scr_FindObjFileByName(kServer, "maps/mp/lines.gsc");
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->lineCount, 3);
+    const char *code = reinterpret_cast<const char *>(tree->buffer);
+    EXPECT_EQ(Scr_GetLineNumForCodePos(record, code + line1 - 1), -1);
+    EXPECT_EQ(Scr_GetLineNumForCodePos(record, code + line3 + 1), 2);
+    EXPECT_EQ(Scr_GetLineNumForCodePos(nullptr, code + line1), -1);
+    EXPECT_EQ(Scr_GetCodePosForLine(record, 9), code + line3);
+    EXPECT_EQ(Scr_GetCodePosForFileLine(kServer, "MAPS/MP/LINES.GSC", 2), code + line2);
+    EXPECT_EQ(Scr_GetCodePosForFileLine(kServer, "maps/mp/nothere.gsc", 2), nullptr);
+
+    const char *file;
+    int line;
+    const char *source;
+    Scr_GetCodePosInfo(kServer, code + line3, &file, &line, &source);
+    EXPECT_STREQ(file, "maps/mp/lines.gsc");
+    EXPECT_EQ(line, 2);
+    EXPECT_STREQ(source, "    missing();");
+    EXPECT_EQ(record->sourceText, nullptr) << "the source goes again after the report";
+    Scr_GetCodePosInfo(kServer, reinterpret_cast<const char *>(&line), &file, &line, &source);
+    EXPECT_STREQ(file, "<ERROR>");
+    EXPECT_EQ(line, -1);
+    EXPECT_STREQ(source, "\n");
+    CmdPrintCapture prints;
+    Scr_PrintPrevCodePos(kServer, CON_CHANNEL_SCRIPT, code + line2 + 1, 0);
+    EXPECT_TRUE(prints.Saw("\tfile 'maps/mp/lines.gsc', line 2 :: {\n"));
+}
+
+// A new build of a loaded file replaces it while a thread waits in it; the thread resumes at the
+// new build's wait. Builds that cannot replace it are refused with the debugger's replies.
+TEST_F(ScriptDebugInfo, RelinkingReplacesALoadedFile)
+{
+    AddScript("maps/mp/live.gsc", WaitingFile(1, 1));
+    ASSERT_EQ(LoadAll({"maps/mp/live"}), "");
+    Scr_FreeThread(kServer, Scr_ExecThread(kServer, Scr_GetFunctionHandle(kServer, "maps/mp/live", "main", nullptr, true), 0));
+
+    const std::vector<uint8_t> gdb = GscGdb_Build({GscObjWriter::kCodeOffset + 4});
+    const std::vector<uint8_t> same = WaitingFile(1, 9);
+    EXPECT_STREQ(Scr_QueueRelinkObjFile(kServer, same.data(), static_cast<int>(same.size()), gdb.data(),
+                                        static_cast<int>(gdb.size())),
+                 "Updated object file does not differ from current version\n");
+    std::vector<uint8_t> badMagic = gdb;
+    badMagic[3] = 0;
+    EXPECT_STREQ(Scr_QueueRelinkObjFile(kServer, same.data(), static_cast<int>(same.size()), badMagic.data(),
+                                        static_cast<int>(badMagic.size())),
+                 "Incorrect gsc/gdb version number or magic\n");
+    GscObjWriter stranger("maps/mp/stranger.gsc", 5);
+    stranger.Export("main");
+    stranger.Code().Op(OP_End);
+    const std::vector<uint8_t> strangerBytes = stranger.Build();
+    EXPECT_STREQ(Scr_QueueRelinkObjFile(kServer, strangerBytes.data(), static_cast<int>(strangerBytes.size()),
+                                        gdb.data(), static_cast<int>(gdb.size())),
+                 "Couldn't locate object file for replacement in current working set\n");
+    EXPECT_EQ(Scr_ProcessRelinkQueue(kServer), nullptr);
+
+    const std::vector<uint8_t> moreWaits = WaitingFile(2, 2, 2);
+    EXPECT_STREQ(Scr_QueueRelinkObjFile(kServer, moreWaits.data(), static_cast<int>(moreWaits.size()), gdb.data(),
+                                        static_cast<int>(gdb.size())),
+                 "Queued file for dynamic re-linking\n");
+    EXPECT_STREQ(Scr_ProcessRelinkQueue(kServer), "Updated object failed due to linking errors\n");
+
+    const std::vector<uint8_t> next = WaitingFile(2, 2);
+    EXPECT_STREQ(Scr_QueueRelinkObjFile(kServer, next.data(), static_cast<int>(next.size()), gdb.data(),
+                                        static_cast<int>(gdb.size())),
+                 "Queued file for dynamic re-linking\n");
+    EXPECT_STREQ(Scr_ProcessRelinkQueue(kServer), "New object file dynamically re-linked successfully\n");
+    const objFileInfo_t *record = Scr_FindObjFileByName(kServer, "maps/mp/live.gsc");
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->activeVersion, record->baseVersion);
+    EXPECT_EQ(record->lineCount, 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(FieldInt("v"), 2);
+    Run(Scr_GetFunctionHandle(kServer, "maps/mp/live", "main", nullptr, true));
+    Frame();
+    Frame();
+    EXPECT_EQ(FieldInt("v"), 2);
+}
+
+// "deadcode" lists the functions nothing references; one found through a function handle counts
+// as used.
+TEST_F(ScriptDebugInfo, DeadcodeListsUnreferencedFunctions)
+{
+    GscObjWriter w("maps/mp/dead.gsc");
+    w.Export("main");
+    w.Code().Op(OP_PushCallMarker);
+    w.Import(GSC_IMPORT_FUNCTION_CALL, "helper", "", 0);
+    w.Code().Op(OP_Pop);
+    w.Code().Op(OP_End);
+    w.Export("helper");
+    w.Code().Op(OP_End);
+    w.Export("orphan");
+    w.Code().Op(OP_End);
+    w.Export("handled");
+    w.Code().Op(OP_End);
+    AddScript(w, "maps/mp/dead.gsc");
+    ASSERT_EQ(LoadAll({"maps/mp/dead"}), "");
+    Scr_GetFunctionHandle(kServer, "maps/mp/dead", "handled", nullptr, true);
+    CmdPrintCapture prints;
+    Scr_Deadcode_f();
+    EXPECT_TRUE(prints.Saw("SERVER UNUSED CODE\n------------\nmaps/mp/dead.gsc\n{\n\tmain\n\torphan\n}\nCLIENT UNUSED "
+                           "CODE\n------------\n"))
+        << prints.Text();
+}
+
+int64_t s_counter;
+int64_t TestCounter()
+{
+    return s_counter;
+}
+
+// A threshold capture reports the first frame whose time in script exceeds it and then ends; a
+// single-frame capture reports its frame.
+TEST_F(ScriptDebugInfo, ProfilingCapturesByMode)
+{
+    if (Sys_GetMsecPerRawTimerTick() <= 0.0)
+        Sys_InitTimer();
+    Sys_SetTestPerformanceCounter(TestCounter);
+    const int64_t perMs = static_cast<int64_t>(1.0 / Sys_GetMsecPerRawTimerTick() + 0.5);
+    Scr_SetProfileMode(kServer, 2, 5);
+    const int64_t frames[] = {4 * perMs, 3 * perMs, 6 * perMs};
+    const bool reported[] = {false, false, true};
+    for (int i = 0; i < 3; ++i) {
+        Scr_ProfileBeginFrame(kServer);
+        EXPECT_TRUE(Scr_IsProfiling(kServer)) << i;
+        Scr_AddTimeInScript(kServer, frames[i]);
+        s_counter += frames[i];
+        EXPECT_EQ(Scr_ProfileEndFrame(kServer), reported[i]) << i;
+        EXPECT_FALSE(Scr_IsProfiling(kServer)) << i;
+    }
+    Scr_ProfileBeginFrame(kServer);
+    EXPECT_FALSE(Scr_IsProfiling(kServer)) << "the threshold capture ended";
+    Scr_SetProfileMode(kServer, 1, 0);
+    Scr_ProfileStartFrameTimer(kServer);
+    EXPECT_EQ(Scr_ProfileGetState(kServer), SCR_PROFILE_CAPTURING | SCR_PROFILE_SINGLE_FRAME);
+    EXPECT_TRUE(Scr_ProfileEndFrame(kServer));
+    EXPECT_EQ(Scr_ProfileGetState(kServer), 0u);
+    Sys_SetTestPerformanceCounter(nullptr);
+}
+
+} // namespace

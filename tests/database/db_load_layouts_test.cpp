@@ -1,0 +1,452 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "database/db_file_load.h"
+#include "database/db_load.h"
+#include "database/db_test_support.h"
+#include "game/g_services_assets.h"
+#include "gfx_d3d/r_services_assets.h"
+#include "gfx_d3d/r_services_xmodel.h"
+#include "support/fastfile_writer.h"
+#include "support/zone_asset_writer.h"
+#include "win32/win_critsect.h"
+
+namespace {
+
+// The program keeps one collision map, world, render world and game world record: a test that
+// loads one leaves it as the program starts.
+void ResetSingleRecords()
+{
+    memset(&cm, 0, sizeof(cm));
+    memset(&comWorld, 0, sizeof(comWorld));
+    memset(&s_world, 0, sizeof(s_world));
+    memset(&gameWorldMp, 0, sizeof(gameWorldMp));
+}
+
+void ResetRegistry()
+{
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_InitRegistry();
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+}
+
+XAssetEntry *Entry(XAssetType type, const std::string &name)
+{
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    XAssetEntry *entry = DB_FindXAssetEntry(type, name.c_str());
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    return entry;
+}
+
+template <class T> T *Record(XAssetType type, const std::string &name)
+{
+    XAssetEntry *entry = Entry(type, name);
+    return entry ? static_cast<T *>(entry->asset.header.data) : nullptr;
+}
+
+class AssetLayouts : public FastFileTest {
+protected:
+    void TearDown() override
+    {
+        ResetSingleRecords();
+        FastFileTest::TearDown();
+    }
+    // Script-string fields of the records hold index 0: the zone's list has that entry.
+    std::string Load(const std::vector<ZoneAsset> &assets) { return LoadZone(ZoneStream_Build({""}, {}, assets)); }
+};
+
+// ---- records and types ------------------------------------------------------------------------
+
+struct RecordSize {
+    XAssetType type;
+    size_t declared;
+    int streamBytes;
+};
+
+TEST_F(AssetLayouts, DeclaredRecordsHaveTheStreamSizes)
+{
+    const RecordSize sizes[] = {
+        {ASSET_TYPE_PHYSPRESET, sizeof(PhysPreset), 84},
+        {ASSET_TYPE_PHYSCONSTRAINTS, sizeof(PhysConstraints), 2696},
+        {ASSET_TYPE_DESTRUCTIBLEDEF, sizeof(DestructibleDef), 24},
+        {ASSET_TYPE_XANIMPARTS, sizeof(XAnimParts), 104},
+        {ASSET_TYPE_XMODEL, sizeof(XModel), 248},
+        {ASSET_TYPE_MATERIAL, sizeof(Material), 112},
+        {ASSET_TYPE_TECHNIQUE_SET, sizeof(MaterialTechniqueSet), 152},
+        {ASSET_TYPE_IMAGE, sizeof(GfxImage), 80},
+        {ASSET_TYPE_SOUND, sizeof(SndBankAsset), 4756},
+        {ASSET_TYPE_SOUND_PATCH, sizeof(SndPatch), 12},
+        {ASSET_TYPE_CLIPMAP_PVS, sizeof(ClipMap), 332},
+        {ASSET_TYPE_COMWORLD, sizeof(ComWorld), 16},
+        {ASSET_TYPE_GAMEWORLD_MP, sizeof(GameWorld), 44},
+        {ASSET_TYPE_MAP_ENTS, sizeof(MapEnts), 36},
+        {ASSET_TYPE_GFXWORLD, sizeof(GfxWorld), 1028},
+        {ASSET_TYPE_LIGHT_DEF, sizeof(GfxLightDef), 16},
+        {ASSET_TYPE_FONT, sizeof(Font), 36},
+        {ASSET_TYPE_FONTICON, sizeof(FontIcon), 20},
+        {ASSET_TYPE_MENULIST, sizeof(MenuList), 12},
+        {ASSET_TYPE_MENU, sizeof(MenuDef), 400},
+        {ASSET_TYPE_WEAPON, sizeof(WeaponVariantDef), 716},
+        {ASSET_TYPE_ATTACHMENT, sizeof(WeaponAttachment), 284},
+        {ASSET_TYPE_ATTACHMENT_UNIQUE, sizeof(WeaponAttachmentUnique), 424},
+        {ASSET_TYPE_WEAPON_CAMO, sizeof(WeaponCamo), 28},
+        {ASSET_TYPE_SNDDRIVER_GLOBALS, sizeof(SndDriverGlobals), 68},
+        {ASSET_TYPE_FX, sizeof(FxEffectDef), 76},
+        {ASSET_TYPE_IMPACT_FX, sizeof(FxImpactTable), 8},
+        {ASSET_TYPE_GLASSES, sizeof(Glasses), 56},
+        {ASSET_TYPE_VEHICLEDEF, sizeof(VehicleDef), 2604},
+        {ASSET_TYPE_ADDON_MAP_ENTS, sizeof(AddonMapEnts), 52},
+        {ASSET_TYPE_TRACER, sizeof(TracerDef), 128},
+        {ASSET_TYPE_SKINNEDVERTS, sizeof(SkinnedVerts), 8},
+        {ASSET_TYPE_FOOTSTEP_TABLE, sizeof(FootstepTable), 900},
+        {ASSET_TYPE_FOOTSTEPFX_TABLE, sizeof(FootstepFXTable), 132},
+        {ASSET_TYPE_ZBARRIER, sizeof(ZBarrier), 560},
+    };
+    for (const RecordSize &size : sizes) {
+        SCOPED_TRACE(DB_GetXAssetTypeName(size.type));
+        EXPECT_EQ(size.declared, static_cast<size_t>(size.streamBytes));
+        EXPECT_EQ(DB_GetXAssetTypeSize(size.type), size.streamBytes);
+    }
+    // Records the assets own, with sizes of their own in the stream.
+    EXPECT_EQ(sizeof(WeaponDef), 2448u);
+    EXPECT_EQ(sizeof(FxElemDef), 292u);
+    EXPECT_EQ(sizeof(ItemDef), 272u);
+    EXPECT_EQ(sizeof(SndAssetBankFile), 2338u);
+    EXPECT_EQ(sizeof(XSurface), 80u);
+    EXPECT_EQ(sizeof(PhysConstraint), 168u);
+}
+
+// Every type a fast file carries: a zone of one such asset loads and the asset is found under its
+// name (collision maps as the multiplayer map). No record of game_map_sp exists in this program.
+TEST_F(AssetLayouts, EveryCarriedTypeLoadsAndIsFound)
+{
+    for (int type : ZoneAsset_CarriedTypes()) {
+        SCOPED_TRACE(DB_GetXAssetTypeName(type));
+        ResetRegistry();
+        ResetSingleRecords();
+        const std::string name = std::string("asset_") + DB_GetXAssetTypeName(type);
+        const std::string error = Load({ZoneAsset_Minimal(type, name)});
+        if (type == ASSET_TYPE_GAMEWORLD_SP) {
+            EXPECT_EQ(error, "\x15" "Asset type 14 has no loader");
+            continue;
+        }
+        ASSERT_EQ(error, "");
+        const XAssetType registered = static_cast<XAssetType>(ZoneAsset_RegisteredType(type));
+        const XAssetEntry *entry = Entry(registered, ZoneAsset_RegisteredName(type, name));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->zoneIndex, 1);
+        EXPECT_EQ(DB_GetLoadedXAssetList()->assets[0].header.data, entry->asset.header.data);
+        EXPECT_EQ(g_streamPosStackIndex, 0);
+    }
+}
+
+// ---- nested and shared records ----------------------------------------------------------------
+
+// A material naming a second (with an alias slot) that names a third: all three load, in nesting
+// order, and each enclosing field holds its own registered material.
+TEST_F(AssetLayouts, NestedMaterialsLoadInNestingOrder)
+{
+    const ZoneAsset third = ZoneAsset_Material("mtl_third");
+    ZoneAsset second = ZoneAsset_Material("mtl_second", {}, &third);
+    second.code = ZONE_PTR_INSERT;
+    ASSERT_EQ(Load({ZoneAsset_Material("mtl_first", {ZoneAsset_Image("img_first")}, &second)}), "");
+
+    const Material *first = Record<Material>(ASSET_TYPE_MATERIAL, "mtl_first");
+    const Material *middle = Record<Material>(ASSET_TYPE_MATERIAL, "mtl_second");
+    const Material *last = Record<Material>(ASSET_TYPE_MATERIAL, "mtl_third");
+    ASSERT_TRUE(first && middle && last);
+    EXPECT_EQ(first->companionMaterial, middle);
+    EXPECT_EQ(middle->companionMaterial, last);
+    EXPECT_EQ(last->companionMaterial, nullptr);
+    EXPECT_EQ(first->textureTable[0].image, Record<GfxImage>(ASSET_TYPE_IMAGE, "img_first"));
+    // The image's load definition is not kept once the image is built.
+    EXPECT_EQ(first->textureTable[0].image->texture.loadDef, nullptr);
+    // The names lie in the stream in the order the materials nest.
+    EXPECT_LT(first->info.name, middle->info.name);
+    EXPECT_LT(middle->info.name, last->info.name);
+    EXPECT_EQ(varMaterialPtr, &DB_GetLoadedXAssetList()->assets[0].header.material);
+}
+
+// Frame indices are bytes below 256 frames and 16-bit from 256 on, in the index table and in
+// every root-motion part; a wrong width would put every later value out of step.
+TEST_F(AssetLayouts, AnimationIndicesFollowTheFrameCount)
+{
+    for (uint16_t numframes : {uint16_t(255), uint16_t(256)}) {
+        SCOPED_TRACE(numframes);
+        ResetRegistry();
+        ASSERT_EQ(Load({ZoneAsset_XAnim("anim", numframes, 3, 2)}), "");
+        const XAnimParts *parts = Record<XAnimParts>(ASSET_TYPE_XANIMPARTS, "anim");
+        ASSERT_NE(parts, nullptr);
+        const bool bytes = numframes < 256;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(bytes ? parts->indices._1[i] : parts->indices._2[i], i + 1);
+        const XAnimRootDelta *delta = parts->rootDelta;
+        ASSERT_NE(delta, nullptr);
+        const XAnimDynamicIndices &rot2D = delta->rot2D->u.frames.indices;
+        const XAnimDynamicIndices &rot3D = delta->rot3D->u.frames.indices;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(bytes ? delta->pos->u.frames.indices._1[i] : delta->pos->u.frames.indices._2[i], i + 1);
+            EXPECT_EQ(bytes ? rot2D._1[i] : rot2D._2[i], i + 1);
+            EXPECT_EQ(bytes ? rot3D._1[i] : rot3D._2[i], i + 1);
+        }
+        EXPECT_EQ(delta->pos->u.frames.keys._1[2][2], 0x48);
+        EXPECT_EQ(delta->rot2D->u.frames.keys[2][1], 0x4B4A);
+        EXPECT_EQ(delta->rot3D->u.frames.keys[2][3], 0x5756);
+    }
+}
+
+// A second variant names the first one's weapon definition by offset and shares it; the two
+// materials of the definition are read +1632 first, then +948.
+TEST_F(AssetLayouts, WeaponDefinitionByOffsetIsSharedAndItsMaterialsReadInOrder)
+{
+    uint32_t defPos = 0;
+    const ZoneAsset first = ZoneAsset_Weapon("weapon_first", ZONE_PTR_INLINE, ZoneAsset_Material("mtl_at_1632"),
+                                             ZoneAsset_Material("mtl_at_948"), &defPos);
+    const ZoneAsset none = {ASSET_TYPE_MATERIAL, {}, nullptr, 0};
+    // A first pass finds where the definition lands; the offset does not move it.
+    ZoneStream_Build({""}, {}, {first, ZoneAsset_Weapon("weapon_second", 0, none, none)});
+    const ZoneAsset second = ZoneAsset_Weapon("weapon_second", ZoneOffset(XFILE_BLOCK_VIRTUAL, defPos), none, none);
+    ASSERT_EQ(Load({first, second}), "");
+
+    const WeaponVariantDef *a = Record<WeaponVariantDef>(ASSET_TYPE_WEAPON, "weapon_first");
+    const WeaponVariantDef *b = Record<WeaponVariantDef>(ASSET_TYPE_WEAPON, "weapon_second");
+    ASSERT_TRUE(a && b && a->weapDef);
+    EXPECT_EQ(b->weapDef, a->weapDef);
+    EXPECT_STREQ(a->weapDef->material1632->info.name, "mtl_at_1632");
+    EXPECT_STREQ(a->weapDef->material948->info.name, "mtl_at_948");
+}
+
+// An item of type 17 has no type data: its set pointer reads nothing, and the next item's text
+// data is read in step.
+TEST_F(AssetLayouts, MenuItemOfType17ReadsNoTypeData)
+{
+    ASSERT_EQ(Load({ZoneAsset_Menu("menu", {{17, ZONE_PTR_INLINE, ""}, {1, ZONE_PTR_INLINE, "after"}})}), "");
+    const MenuDef *menu = Record<MenuDef>(ASSET_TYPE_MENU, "menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(menu->items[0]->typeData.data), ZONE_PTR_INLINE);
+    EXPECT_STREQ(menu->items[1]->typeData.text->text, "after");
+}
+
+// The shared collision info: a null field stays null; one that follows is read into temporary
+// memory and the map then names the global map's info.
+TEST_F(AssetLayouts, CollisionMapNamesTheGlobalInfo)
+{
+    for (uint32_t code : {0u, ZONE_PTR_INLINE}) {
+        SCOPED_TRACE(code);
+        ResetRegistry();
+        ResetSingleRecords();
+        ZoneAsset map = ZoneAsset_Minimal(ASSET_TYPE_CLIPMAP, "maps/mp/mp_test.d3dbsp");
+        map.record = ZoneRecord(332).U32(0, ZONE_PTR_INLINE).U32(80, code).Bytes();
+        map.owned = [code](ZoneStreamBuilder &b) {
+            b.String("maps/mp/mp_test.d3dbsp");
+            if (!code)
+                return;
+            b.Push(XFILE_BLOCK_TEMP);
+            b.Align(3);
+            b.Write(ZoneRecord(72).Bytes().data(), 72);
+            b.Pop();
+        };
+        ASSERT_EQ(Load({map}), "");
+        EXPECT_EQ(cm.pInfo, code ? &cm.info : nullptr);
+        EXPECT_STREQ(cm.name, "maps/mp/mp_test.d3dbsp");
+    }
+}
+
+// A runner element names three effects; the names become the registered effects: one loaded
+// earlier in the zone, none, and a missing one that the registry stands in for.
+TEST_F(AssetLayouts, EffectNamesResolveToRegisteredEffects)
+{
+    SetZone(2, "code_post_gfx_mp", 0x8);
+    g_zoneIndex = 2;
+    static FxEffectDef missing;
+    missing.name = "misc/missing_fx";
+    Add(ASSET_TYPE_FX, &missing);
+    g_zoneIndex = 1;
+    ZoneRecord runner = ZoneRecord(76).U32(0, ZONE_PTR_INLINE).U16(8, 1).U32(28, ZONE_PTR_INLINE);
+    const ZoneAsset fx = {ASSET_TYPE_FX, runner.Bytes(), [](ZoneStreamBuilder &b) {
+                              b.String("fx_runner");
+                              b.Align(3);
+                              const ZoneRecord elem =
+                                  ZoneRecord(292).U8(184, FX_ELEM_TYPE_RUNNER).U8(185, 3).U32(196, ZONE_PTR_INLINE);
+                              b.Write(elem.Bytes().data(), 292);
+                              b.Align(3);
+                              for (uint32_t code : {ZONE_PTR_INLINE, 0u, ZONE_PTR_INLINE})
+                                  b.U32(code);
+                              b.String("fx_target");
+                              b.String("fx_elsewhere");
+                          }};
+    ASSERT_EQ(Load({ZoneAsset_Minimal(ASSET_TYPE_FX, "fx_target"), fx}), "");
+    const FxEffectDef *def = Record<FxEffectDef>(ASSET_TYPE_FX, "fx_runner");
+    ASSERT_NE(def, nullptr);
+    const FxElemVisuals *visuals = def->elemDefs[0].visuals.array;
+    EXPECT_EQ(visuals[0].effectDef.handle, Record<FxEffectDef>(ASSET_TYPE_FX, "fx_target"));
+    EXPECT_EQ(visuals[1].effectDef.handle, nullptr);
+    const XAssetEntry *standIn = Entry(ASSET_TYPE_FX, "fx_elsewhere");
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->zoneIndex, 0);
+    EXPECT_EQ(visuals[2].effectDef.handle, standIn->asset.header.fx);
+}
+
+// ---- corrupt zones ----------------------------------------------------------------------------
+
+// A path tree whose first child nests depth levels deep.
+ZoneAsset DeepPathTree(int depth)
+{
+    ZoneRecord record(44);
+    record.U32(0, ZONE_PTR_INLINE).U32(4 + 32, 1).U32(4 + 36, ZONE_PTR_INLINE);
+    return {ASSET_TYPE_GAMEWORLD_MP, record.Bytes(), [depth](ZoneStreamBuilder &b) {
+                b.String("maps/mp/mp_test.d3dbsp");
+                for (int i = 0; i <= depth; ++i) {
+                    b.Align(3);
+                    b.Write(ZoneRecord(16).U32(8, i < depth ? ZONE_PTR_INLINE : 0).Bytes().data(), 16);
+                }
+            }};
+}
+
+ZoneAsset WithRecord(ZoneAsset asset, const ZoneRecord &record)
+{
+    asset.record = record.Bytes();
+    return asset;
+}
+
+struct CorruptCase {
+    const char *what;
+    std::vector<ZoneAsset> assets;
+};
+
+std::vector<CorruptCase> CorruptCases()
+{
+    uint32_t defPos = 0;
+    const ZoneAsset weapon = ZoneAsset_Weapon("weapon_first", ZONE_PTR_INLINE, {6, {}, nullptr, 0}, {6, {}, nullptr, 0},
+                                              &defPos);
+    ZoneStream_Build({""}, {}, {weapon, ZoneAsset_Weapon("weapon_second", 0, {}, {})});
+    ZoneAsset image = ZoneAsset_Image("img");
+    image.code = ZONE_PTR_INSERT;
+    // The script-string list (an entry and its text) and two list entries lead block virtual;
+    // the image's alias slot follows them.
+    const ZoneAsset materialByImageSlot = {ASSET_TYPE_MATERIAL, {}, nullptr, ZoneOffset(XFILE_BLOCK_VIRTUAL, 24)};
+    const ZoneAsset model = ZoneAsset_Minimal(ASSET_TYPE_XMODEL, "m");
+    const ZoneAsset gfxWorld = ZoneAsset_Minimal(ASSET_TYPE_GFXWORLD, "w");
+    const ZoneRecord modelRecord = ZoneRecord(248).U32(0, ZONE_PTR_INLINE);
+    const ZoneRecord world = ZoneRecord(1028).U32(0, ZONE_PTR_INLINE);
+    const ZoneRecord mapEnts = ZoneRecord(36).U32(0, ZONE_PTR_INLINE).U32(4, ZONE_PTR_INLINE).U32(8, 2);
+    const ZoneRecord fx = ZoneRecord(76).U32(0, ZONE_PTR_INLINE).U16(8, 0xFFFF).U32(28, ZONE_PTR_INLINE);
+    return {
+        {"more root bones than bones", {WithRecord(model, ZoneRecord(modelRecord).U8(4, 1).U8(5, 2))}},
+        {"surfaces named but not carried", {WithRecord(model, ZoneRecord(modelRecord).U8(6, 1))}},
+        {"no primary light besides the sun", {WithRecord(gfxWorld, ZoneRecord(world).U32(756, ZONE_PTR_INLINE))}},
+        {"light grid row axis past the three", {WithRecord(gfxWorld, ZoneRecord(world).U32(484, 3).U32(492, ZONE_PTR_INLINE))}},
+        {"negative element count", {WithRecord(ZoneAsset_Minimal(ASSET_TYPE_FX, "fx"), fx)}},
+        {"entity text without its NUL", {{16, mapEnts.Bytes(), [](ZoneStreamBuilder &b) {
+                                              b.String("e");
+                                              b.Write("ab", 2);
+                                          }}}},
+        {"definition offset inside a definition",
+         {weapon, ZoneAsset_Weapon("weapon_second", ZoneOffset(XFILE_BLOCK_VIRTUAL, defPos + 4), {}, {})}},
+        {"alias slot of another type", {image, materialByImageSlot}},
+        {"path tree deeper than any map's", {DeepPathTree(DB_MAX_RECORD_DEPTH + 1)}},
+    };
+}
+
+TEST_F(AssetLayouts, CorruptCountsAndOffsetsAreRefused)
+{
+    for (const CorruptCase &c : CorruptCases()) {
+        SCOPED_TRACE(c.what);
+        ResetRegistry();
+        ResetSingleRecords();
+        EXPECT_EQ(Load(c.assets), kCorruptZone);
+    }
+    // Just within the limit the same tree loads.
+    ResetRegistry();
+    EXPECT_EQ(Load({DeepPathTree(DB_MAX_RECORD_DEPTH - 1)}), "");
+}
+
+// ---- reference marking ------------------------------------------------------------------------
+
+class AssetMarking : public AssetLayouts {
+protected:
+    static void ClearInUse()
+    {
+        for (XAssetEntry &entry : g_assetEntryPool)
+            entry.inuse = 0;
+    }
+    static bool InUse(XAssetType type, const std::string &name)
+    {
+        const XAssetEntry *entry = Entry(type, name);
+        return entry && entry->inuse;
+    }
+    static void Mark(XAssetType type, const std::string &name)
+    {
+        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+        Mark_XAsset(&DB_FindXAssetEntry(type, name.c_str())->asset);
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    }
+};
+
+// The render world's material list is marked, but not what those materials use; the sun's
+// materials are walked.
+TEST_F(AssetMarking, WorldMaterialListIsMarkedButNotWalked)
+{
+    const ZoneAsset listed = ZoneAsset_Material("mtl_listed", {ZoneAsset_Image("img_listed")});
+    const ZoneAsset sun = ZoneAsset_Material("mtl_sun", {ZoneAsset_Image("img_sun")});
+    ASSERT_EQ(Load({ZoneAsset_GfxWorld("maps/mp/mp_test.d3dbsp", {listed}, sun)}), "");
+    ClearInUse();
+    Mark(ASSET_TYPE_GFXWORLD, "maps/mp/mp_test.d3dbsp");
+    EXPECT_TRUE(InUse(ASSET_TYPE_GFXWORLD, "maps/mp/mp_test.d3dbsp"));
+    EXPECT_TRUE(InUse(ASSET_TYPE_MATERIAL, "mtl_listed"));
+    EXPECT_FALSE(InUse(ASSET_TYPE_IMAGE, "img_listed"));
+    EXPECT_TRUE(InUse(ASSET_TYPE_MATERIAL, "mtl_sun"));
+    EXPECT_TRUE(InUse(ASSET_TYPE_IMAGE, "img_sun"));
+}
+
+// A zone unloads into default stand-ins; freeing unused assets keeps those still referenced (a
+// model in use and the material it draws with) and frees the rest.
+TEST_F(AssetMarking, UnloadFreesOnlyUnreferencedAssets)
+{
+    SetZone(2, "code_post_gfx_mp", 0x8);
+    g_zoneIndex = 2;
+    static Material defaultMaterial;
+    static XModel defaultModel;
+    defaultMaterial.info.name = "$default";
+    defaultModel.name = "void";
+    Add(ASSET_TYPE_MATERIAL, &defaultMaterial);
+    Add(ASSET_TYPE_XMODEL, &defaultModel);
+    g_zoneIndex = 1;
+    ASSERT_EQ(Load({ZoneAsset_XModel("model_used", ZoneAsset_Material("mtl_used")), ZoneAsset_Material("mtl_unused")}),
+              "");
+    ClearInUse();
+    Entry(ASSET_TYPE_XMODEL, "model_used")->inuse = 1;
+
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_UnloadXZoneInternal(1, true);
+    DB_FreeUnusedResources(false);
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    EXPECT_NE(Entry(ASSET_TYPE_XMODEL, "model_used"), nullptr);
+    EXPECT_NE(Entry(ASSET_TYPE_MATERIAL, "mtl_used"), nullptr);
+    EXPECT_EQ(Entry(ASSET_TYPE_MATERIAL, "mtl_unused"), nullptr);
+    EXPECT_NE(Entry(ASSET_TYPE_MATERIAL, "$default"), nullptr);
+}
+
+// Companion materials that name each other in a ring are marked, and the walk ends.
+TEST_F(AssetMarking, CompanionRingIsMarkedAndTheWalkEnds)
+{
+    SetZone(2, "mp_ring", 0x8000);
+    g_zoneIndex = 2;
+    Material a = {};
+    Material b = {};
+    a.info.name = "mtl_a";
+    b.info.name = "mtl_b";
+    Material *ra = Add(ASSET_TYPE_MATERIAL, &a).material;
+    Material *rb = Add(ASSET_TYPE_MATERIAL, &b).material;
+    ra->companionMaterial = rb;
+    rb->companionMaterial = ra;
+    ClearInUse();
+    Mark(ASSET_TYPE_MATERIAL, "mtl_a");
+    EXPECT_TRUE(InUse(ASSET_TYPE_MATERIAL, "mtl_a"));
+    EXPECT_TRUE(InUse(ASSET_TYPE_MATERIAL, "mtl_b"));
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+#include "support/zone_asset_writer.h"
+
+#include <map>
+
+namespace {
+
+struct TypeRecord {
+    int bytes;
+    int nameOffset; // -1: the record holds no name
+};
+
+// Record bytes of every type a fast file carries and where its name lies.
+const std::map<int, TypeRecord> &TypeRecords()
+{
+    static const std::map<int, TypeRecord> records = {
+        {1, {84, 0}},    {2, {2696, 0}},  {3, {24, 0}},   {4, {104, 0}},  {5, {248, 0}},   {6, {112, 0}},
+        {7, {152, 0}},   {8, {80, 72}},   {9, {4756, 0}}, {10, {12, 0}},  {11, {332, 0}},  {12, {332, 0}},
+        {13, {16, 0}},   {14, {44, 0}},   {15, {44, 0}},  {16, {36, 0}},  {17, {1028, 0}}, {18, {16, 0}},
+        {20, {36, 0}},   {21, {20, 0}},   {22, {12, 0}},  {23, {400, 0}}, {24, {8, 4}},    {25, {716, 0}},
+        {29, {284, 0}},  {30, {424, 0}},  {31, {28, 0}},  {32, {68, 0}},  {33, {76, 0}},   {34, {8, 0}},
+        {41, {12, 0}},   {42, {20, 0}},   {43, {36, 0}},  {44, {564, 0}}, {45, {8, 0}},    {46, {56, 0}},
+        {47, {60, -1}},  {48, {12, 0}},   {49, {12, 0}},  {50, {2604, 0}}, {51, {20, 0}},  {52, {52, 0}},
+        {53, {128, 0}},  {54, {8, 0}},    {55, {12, 0}},  {56, {12, 0}},  {57, {900, 0}},  {58, {132, 0}},
+        {59, {560, 0}},
+    };
+    return records;
+}
+
+enum : int {
+    TYPE_MATERIAL = 6,
+    TYPE_IMAGE = 8,
+    TYPE_GFXWORLD = 17,
+    TYPE_MENU = 23,
+    TYPE_LOCALIZE = 24,
+};
+
+ZoneRecord NamedRecord(int bytes)
+{
+    ZoneRecord record(static_cast<size_t>(bytes));
+    record.U32(0, ZONE_PTR_INLINE);
+    return record;
+}
+
+} // namespace
+
+std::vector<int> ZoneAsset_CarriedTypes()
+{
+    std::vector<int> types;
+    for (const auto &entry : TypeRecords())
+        types.push_back(entry.first);
+    return types;
+}
+
+int ZoneAsset_RegisteredType(int type)
+{
+    return type == 11 ? 12 : type;
+}
+
+std::string ZoneAsset_RegisteredName(int type, const std::string &name)
+{
+    return TypeRecords().at(type).nameOffset < 0 ? "emblemset" : name;
+}
+
+ZoneAsset ZoneAsset_Minimal(int type, const std::string &name)
+{
+    const TypeRecord &info = TypeRecords().at(type);
+    ZoneRecord record(static_cast<size_t>(info.bytes));
+    if (info.nameOffset < 0)
+        return {type, record.Bytes(), nullptr};
+    record.U32(static_cast<size_t>(info.nameOffset), ZONE_PTR_INLINE);
+    // A localized entry reads its text first, then its name.
+    if (type == TYPE_LOCALIZE) {
+        record.U32(0, ZONE_PTR_INLINE);
+        return {type, record.Bytes(), [name](ZoneStreamBuilder &b) {
+                    b.String("text");
+                    b.String(name.c_str());
+                }};
+    }
+    return {type, record.Bytes(), [name](ZoneStreamBuilder &b) { b.String(name.c_str()); }};
+}
+
+void ZoneStream_WriteRef(ZoneStreamBuilder &b, const ZoneAsset &asset)
+{
+    if (asset.code == ZONE_PTR_INLINE || asset.code == ZONE_PTR_INSERT)
+        ZoneStream_WriteAsset(b, asset, asset.type == TYPE_MENU ? 7 : 3);
+}
+
+ZoneAsset ZoneAsset_Material(const std::string &name, const std::vector<ZoneAsset> &images, const ZoneAsset *companion)
+{
+    ZoneRecord record = NamedRecord(112);
+    record.U8(84, static_cast<uint8_t>(images.size()));
+    if (!images.empty())
+        record.U32(96, ZONE_PTR_INLINE);
+    const ZoneAsset second = companion ? *companion : ZoneAsset{TYPE_MATERIAL, {}, nullptr, 0};
+    record.U32(108, second.code);
+    return {TYPE_MATERIAL, record.Bytes(), [name, images, second](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                if (!images.empty()) {
+                    b.Align(3);
+                    for (const ZoneAsset &image : images)
+                        b.Write(ZoneRecord(16).U32(12, image.code).Bytes().data(), 16);
+                    for (const ZoneAsset &image : images)
+                        ZoneStream_WriteRef(b, image);
+                }
+                ZoneStream_WriteRef(b, second);
+            }};
+}
+
+ZoneAsset ZoneAsset_Image(const std::string &name, const std::vector<uint8_t> &pixels)
+{
+    ZoneRecord record(80);
+    record.U32(0, ZONE_PTR_INLINE).U32(72, ZONE_PTR_INLINE);
+    return {TYPE_IMAGE, record.Bytes(), [name, pixels](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                // The load definition lives in temporary memory.
+                b.Push(0);
+                b.Align(3);
+                b.Write(ZoneRecord(12).U8(0, 1).U32(4, 28).U32(8, static_cast<uint32_t>(pixels.size())).Bytes().data(),
+                        12);
+                b.Write(pixels.data(), pixels.size());
+                b.Pop();
+            }};
+}
+
+// A key list's index table right behind its part: 8-bit below 256 frames, else 16-bit.
+static void WriteIndexTail(ZoneStreamBuilder &b, int keys, bool byteIndices)
+{
+    for (int i = 0; i < keys; ++i) {
+        const uint16_t value = static_cast<uint16_t>(i + 1);
+        b.Write(&value, byteIndices ? 1 : 2);
+    }
+}
+
+static void WriteKeyBytes(ZoneStreamBuilder &b, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        const uint8_t value = static_cast<uint8_t>(0x40 + i);
+        b.Write(&value, 1);
+    }
+}
+
+ZoneAsset ZoneAsset_XAnim(const std::string &name, uint16_t numframes, uint32_t indexCount, uint16_t lastKey)
+{
+    ZoneRecord record = NamedRecord(104);
+    record.U16(14, numframes).U32(44, indexCount).U32(100, ZONE_PTR_INLINE);
+    if (indexCount)
+        record.U32(92, ZONE_PTR_INLINE);
+    const bool byteIndices = numframes < 256;
+    const int keys = lastKey + 1;
+    return {4, record.Bytes(), [=](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                b.Align(3);
+                const uint32_t parts[3] = {ZONE_PTR_INLINE, ZONE_PTR_INLINE, ZONE_PTR_INLINE};
+                b.Write(parts, sizeof(parts));
+                // Translation: 8-bit keys behind their frames record and index table.
+                b.Align(3);
+                b.Write(ZoneRecord(4).U16(0, lastKey).U8(2, 1).Bytes().data(), 4);
+                b.Write(ZoneRecord(28).U32(24, ZONE_PTR_INLINE).Bytes().data(), 28);
+                WriteIndexTail(b, keys, byteIndices);
+                WriteKeyBytes(b, keys * 3);
+                // 2-D and 3-D rotations: the frame pointer, the index table, the keys.
+                for (int width : {4, 8}) {
+                    b.Align(3);
+                    b.Write(ZoneRecord(4).U16(0, lastKey).Bytes().data(), 4);
+                    b.U32(ZONE_PTR_INLINE);
+                    WriteIndexTail(b, keys, byteIndices);
+                    b.Align(3);
+                    WriteKeyBytes(b, keys * width);
+                }
+                if (indexCount) {
+                    b.Align(byteIndices ? 0 : 1);
+                    WriteIndexTail(b, static_cast<int>(indexCount), byteIndices);
+                }
+            }};
+}
+
+ZoneAsset ZoneAsset_Weapon(const std::string &name, uint32_t defCode, const ZoneAsset &material1632,
+                           const ZoneAsset &material948, uint32_t *defPos)
+{
+    ZoneRecord record = NamedRecord(716);
+    record.U32(8, defCode);
+    return {25, record.Bytes(), [=](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                if (defCode != ZONE_PTR_INLINE)
+                    return;
+                b.Align(3);
+                if (defPos)
+                    *defPos = b.Pos();
+                b.Write(ZoneRecord(2448).U32(1632, material1632.code).U32(948, material948.code).Bytes().data(), 2448);
+                ZoneStream_WriteRef(b, material1632);
+                ZoneStream_WriteRef(b, material948);
+            }};
+}
+
+// The item types that carry text data.
+static bool HasTextDef(int type)
+{
+    return type == 1 || (type >= 3 && type <= 5) || (type >= 7 && type <= 16) || type == 18 || type == 20 ||
+           type == 22;
+}
+
+ZoneAsset ZoneAsset_Menu(const std::string &name, const std::vector<ZoneMenuItem> &items)
+{
+    ZoneRecord record = NamedRecord(400);
+    record.U32(176, static_cast<uint32_t>(items.size()));
+    if (!items.empty())
+        record.U32(392, ZONE_PTR_INLINE);
+    return {TYPE_MENU, record.Bytes(), [name, items](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                if (items.empty())
+                    return;
+                b.Align(3);
+                for (size_t i = 0; i < items.size(); ++i)
+                    b.U32(ZONE_PTR_INLINE);
+                for (const ZoneMenuItem &item : items) {
+                    b.Align(3);
+                    const ZoneRecord itemRecord =
+                        ZoneRecord(272).U32(164, static_cast<uint32_t>(item.type)).U32(196, item.typeDataCode);
+                    b.Write(itemRecord.Bytes().data(), 272);
+                    if (!item.typeDataCode || !HasTextDef(item.type))
+                        continue;
+                    b.Align(3);
+                    b.Write(ZoneRecord(140).U32(128, ZONE_PTR_INLINE).Bytes().data(), 140);
+                    b.String(item.text.c_str());
+                }
+            }};
+}
+
+ZoneAsset ZoneAsset_GfxWorld(const std::string &name, const std::vector<ZoneAsset> &listedMaterials,
+                             const ZoneAsset &sunMaterial)
+{
+    ZoneRecord record = NamedRecord(1028);
+    record.U32(572, static_cast<uint32_t>(listedMaterials.size())).U32(584, sunMaterial.code);
+    if (!listedMaterials.empty())
+        record.U32(576, ZONE_PTR_INLINE);
+    return {TYPE_GFXWORLD, record.Bytes(), [=](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                if (!listedMaterials.empty()) {
+                    b.Align(3);
+                    for (const ZoneAsset &material : listedMaterials)
+                        b.Write(ZoneRecord(8).U32(0, material.code).Bytes().data(), 8);
+                    for (const ZoneAsset &material : listedMaterials)
+                        ZoneStream_WriteRef(b, material);
+                }
+                ZoneStream_WriteRef(b, sunMaterial);
+            }};
+}
+
+ZoneAsset ZoneAsset_XModel(const std::string &name, const ZoneAsset &material)
+{
+    ZoneRecord record = NamedRecord(248);
+    record.U8(6, 1).U32(32, ZONE_PTR_INLINE).U32(36, ZONE_PTR_INLINE);
+    return {5, record.Bytes(), [=](ZoneStreamBuilder &b) {
+                b.String(name.c_str());
+                b.Align(15);
+                b.Write(ZoneRecord(80).Bytes().data(), 80);
+                b.Align(3);
+                b.U32(material.code);
+                ZoneStream_WriteRef(b, material);
+            }};
+}

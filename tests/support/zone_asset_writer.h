@@ -1,0 +1,57 @@
+#pragma once
+// Writers of the assets a zone stream carries, beyond the text and data types of
+// fastfile_writer.h: the smallest record of every type a fast file can carry, and richer records
+// of the types whose layouts nest (materials, images, animations, weapons, menus, render worlds).
+// Each is a ZoneAsset: its code is the pointer code the enclosing field (or the asset list)
+// holds, and its record and owned data follow when that code is -1 or -2.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/fastfile_writer.h"
+
+// The asset types a fast file can carry, in type order.
+std::vector<int> ZoneAsset_CarriedTypes();
+// The type an asset of this type is registered as (collision maps are the multiplayer one).
+int ZoneAsset_RegisteredType(int type);
+// The name the asset is found by (emblem sets are all "emblemset").
+std::string ZoneAsset_RegisteredName(int type, const std::string &name);
+
+// The record of the type with its name and every other pointer null.
+ZoneAsset ZoneAsset_Minimal(int type, const std::string &name);
+
+// Writes the asset a field leads to when its code says it follows (-1 or -2).
+void ZoneStream_WriteRef(ZoneStreamBuilder &b, const ZoneAsset &asset);
+
+// A material naming a texture image per given image and, optionally, a companion material.
+ZoneAsset ZoneAsset_Material(const std::string &name, const std::vector<ZoneAsset> &images = {},
+                             const ZoneAsset *companion = nullptr);
+// An image with a load definition of the given pixel bytes.
+ZoneAsset ZoneAsset_Image(const std::string &name, const std::vector<uint8_t> &pixels = {1, 2, 3, 4});
+
+// An animation of numframes with an index table and a root motion of three parts, each with
+// lastKey + 1 keys. Index values count up from 1; key bytes count up from 0x40.
+ZoneAsset ZoneAsset_XAnim(const std::string &name, uint16_t numframes, uint32_t indexCount, uint16_t lastKey);
+
+// A weapon variant. With defCode -1 its weapon definition follows, naming the two materials at
+// +1632 and +948 (written in that order); any other code is stored at +8 as it is. defPos, when
+// given, receives the definition's position in block virtual.
+ZoneAsset ZoneAsset_Weapon(const std::string &name, uint32_t defCode, const ZoneAsset &material1632,
+                           const ZoneAsset &material948, uint32_t *defPos = nullptr);
+
+// A menu item: its type, whether its type-data pointer is set, and the text a text item's type
+// data carries.
+struct ZoneMenuItem {
+    int32_t type;
+    uint32_t typeDataCode;
+    std::string text;
+};
+// A menu with the given items (text data only for the item types that have it).
+ZoneAsset ZoneAsset_Menu(const std::string &name, const std::vector<ZoneMenuItem> &items);
+
+// A render world whose material list (+576) and sun (+580) name the given materials.
+ZoneAsset ZoneAsset_GfxWorld(const std::string &name, const std::vector<ZoneAsset> &listedMaterials,
+                             const ZoneAsset &sunMaterial);
+
+// A model whose one surface uses the given material.
+ZoneAsset ZoneAsset_XModel(const std::string &name, const ZoneAsset &material);

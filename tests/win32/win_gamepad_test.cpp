@@ -1,0 +1,207 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client/cl_services_input.h"
+#include "game/g_services_startup.h"
+#include "support/engine_test_env.h"
+#include "win32/win_gamepad.h"
+
+namespace {
+
+std::vector<std::string> g_events;
+int g_connects;
+int g_disconnects;
+
+void RecordAxis(int controller, int axis, int value, int)
+{
+    g_events.push_back("axis " + std::to_string(controller) + " " + std::to_string(axis) + " " + std::to_string(value));
+}
+
+void RecordButton(int controller, int key, int event, int, int source)
+{
+    char text[64];
+    snprintf(text, sizeof(text), "button %d %d %d %08x", controller, key, event, static_cast<unsigned>(source));
+    g_events.push_back(text);
+}
+
+const ClientGamepadEventsForTest kRecorder = {RecordAxis, RecordButton};
+
+class GamepadTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        GPad_ResetForTest();
+        g_events.clear();
+        g_connects = 0;
+        g_disconnects = 0;
+        CL_SetGamepadEventsForTest(&kRecorder);
+        GPad_SetConnectionCallbacks([](int) { ++g_connects; }, [](int) { ++g_disconnects; });
+        Settings(0.0f, 0.0f, 0.0f, 0.5f, 0.0f);
+        EngineEnv_SetBool(GPAD_SETTING_ENABLED, false);
+        EngineEnv_SetInt(GPAD_SETTING_READ_INTERVAL, 0);
+    }
+    void TearDown() override
+    {
+        EngineEnv_SetBool(GPAD_SETTING_ENABLED, false);
+        Settings(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        XInput_SetPadForTest(nullptr);
+        GPad_ResetForTest();
+        GPad_SetConnectionCallbacks(nullptr, nullptr);
+        CL_SetGamepadEventsForTest(nullptr);
+        EngineTest::TearDown();
+    }
+    static void Settings(float deadZone, float saturation, float buttonDeadZone, float threshold, float hysteresis)
+    {
+        EngineEnv_SetFloat(GPAD_SETTING_STICK_DEADZONE, deadZone);
+        EngineEnv_SetFloat(GPAD_SETTING_STICK_SATURATION, saturation);
+        EngineEnv_SetFloat(GPAD_SETTING_BUTTON_DEADZONE, buttonDeadZone);
+        EngineEnv_SetFloat(GPAD_SETTING_STICK_PRESSED, threshold);
+        EngineEnv_SetFloat(GPAD_SETTING_STICK_HYSTERESIS, hysteresis);
+    }
+    static void Apply(const XINPUT_GAMEPAD &gamepad) { GPad_UpdateState(0, &gamepad); }
+    static void Connect(const XINPUT_GAMEPAD &gamepad)
+    {
+        XINPUT_STATE state = {};
+        state.Gamepad = gamepad;
+        XInput_SetPadForTest(&state);
+        EngineEnv_SetBool(GPAD_SETTING_ENABLED, true);
+    }
+};
+
+} // namespace
+
+TEST_F(GamepadTest, SticksHaveADeadZoneAndASaturationAndKeepTheirDirection)
+{
+    Settings(0.2f, 0.1f, 0.0f, 0.5f, 0.0f);
+    Apply({0, 0, 0, 16384, 0, 0, 0});
+    EXPECT_NEAR(GPad_GetStick(0, GPAD_LX), (0.5f - 0.2f) / (1.0f - 0.3f), 1e-4f);
+    EXPECT_EQ(GPad_GetStick(0, GPAD_LY), 0.0f);
+
+    Apply({0, 0, 0, 0, 0, 4000, -4000});
+    EXPECT_EQ(GPad_GetStick(0, GPAD_RX), 0.0f) << "inside the dead zone";
+    Apply({0, 0, 0, 0, 0, 30000, -30000});
+    EXPECT_NEAR(GPad_GetStick(0, GPAD_RX), 0.70711f, 1e-4f) << "saturated: a unit vector along the push";
+    EXPECT_NEAR(GPad_GetStick(0, GPAD_RY), -0.70711f, 1e-4f);
+    EXPECT_EQ(GPad_GetPadForTest(0)->lastSticks[0], GPad_GetStick(0, GPAD_LX)) << "the previous frame's values";
+}
+
+TEST_F(GamepadTest, TriggersScaleAboveTheirDeadZone)
+{
+    for (float deadZone : {0.0f, 0.5f, 0.99f}) {
+        Settings(0.0f, 0.0f, deadZone, 0.5f, 0.0f);
+        Apply({0, 255, 0, 0, 0, 0, 0});
+        EXPECT_FLOAT_EQ(GPad_GetButton(0, GPAD_L_TRIG), 1.0f) << deadZone;
+        EXPECT_EQ(GPad_GetButton(0, GPAD_R_TRIG), 0.0f) << deadZone;
+    }
+    Settings(0.0f, 0.0f, 0.5f, 0.5f, 0.0f);
+    Apply({0, 0, 102, 0, 0, 0, 0});
+    EXPECT_EQ(GPad_GetButton(0, GPAD_R_TRIG), 0.0f) << "below the dead zone";
+    EXPECT_FALSE(GPad_IsAnalogDown(0, GPAD_R_TRIG));
+}
+
+TEST_F(GamepadTest, StickDirectionsUseHysteresis)
+{
+    Settings(0.0f, 0.0f, 0.0f, 0.5f, 0.1f);
+    const int16_t at055 = 18022;
+    Apply({0, 0, 0, at055, 0, 0, 0});
+    EXPECT_FALSE(GPad_StickDirPressed(0, GPAD_LX, GPAD_STICK_POS)) << "0.55 does not reach 0.6 from clear";
+    Apply({0, 0, 0, 23000, 0, 0, 0});
+    EXPECT_TRUE(GPad_StickDirPressed(0, GPAD_LX, GPAD_STICK_POS));
+    Apply({0, 0, 0, at055, 0, 0, 0});
+    EXPECT_FALSE(GPad_StickDirReleased(0, GPAD_LX, GPAD_STICK_POS)) << "0.55 stays above 0.4 once set";
+    EXPECT_TRUE(GPad_GetPadForTest(0)->stickDown[0][GPAD_STICK_POS]);
+    Apply({0, 0, 0, -23000, 0, 0, 0});
+    EXPECT_TRUE(GPad_StickDirReleased(0, GPAD_LX, GPAD_STICK_POS));
+    EXPECT_TRUE(GPad_StickDirPressed(0, GPAD_LX, GPAD_STICK_NEG));
+}
+
+TEST_F(GamepadTest, ButtonsPressAndReleaseAndTheDirectionPadNeedsAnExactMatch)
+{
+    Apply({XINPUT_GAMEPAD_A, 0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(GPad_ButtonPressed(0, GPAD_A));
+    EXPECT_EQ(GPad_GetButton(0, GPAD_A), 1.0f);
+    Apply({XINPUT_GAMEPAD_A, 0, 0, 0, 0, 0, 0});
+    EXPECT_FALSE(GPad_ButtonPressed(0, GPAD_A)) << "held, not pressed again";
+    Apply({0, 0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(GPad_ButtonReleased(0, GPAD_A));
+
+    Apply({XINPUT_GAMEPAD_DPAD_UP | XINPUT_GAMEPAD_DPAD_LEFT, 0, 0, 0, 0, 0, 0});
+    EXPECT_FALSE(GPad_ButtonPressed(0, GPAD_UP)) << "a diagonal is not a press of up";
+    Apply({XINPUT_GAMEPAD_DPAD_UP, 0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(GPad_ButtonPressed(0, GPAD_UP));
+    Apply({0, 0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(GPad_ButtonReleased(0, GPAD_UP));
+
+    // A stick pushed past the profile's dead zone is not also clicked.
+    GamerProfile_SetSetting(14, "0.3");
+    GamerProfile_SetSetting(13, "0.3");
+    Apply({XINPUT_GAMEPAD_RIGHT_THUMB | XINPUT_GAMEPAD_LEFT_THUMB, 0, 0, 3000, 0, 20000, 0});
+    EXPECT_EQ(GPad_GetButton(0, GPAD_R3), 0.0f);
+    EXPECT_EQ(GPad_GetButton(0, GPAD_L3), 1.0f);
+    GamerProfile_SetSetting(14, "");
+    GamerProfile_SetSetting(13, "");
+}
+
+TEST_F(GamepadTest, FrameSendsNothingWhileThePadIsDisabled)
+{
+    GPad_Frame();
+    XINPUT_STATE state = {};
+    state.Gamepad.wButtons = XINPUT_GAMEPAD_A;
+    XInput_SetPadForTest(&state);
+    GPad_Frame();
+    EXPECT_FALSE(GPad_IsConnected(0)) << "a device without the pad setting";
+    EXPECT_TRUE(g_events.empty());
+    EXPECT_EQ(g_connects, 0);
+}
+
+TEST_F(GamepadTest, FrameSendsAxesThenButtonsInTableOrder)
+{
+    Connect({XINPUT_GAMEPAD_B | XINPUT_GAMEPAD_X, 0, 255, 0, 0, 32767, 0});
+    GPad_Frame();
+    EXPECT_EQ(g_connects, 1);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"axis 0 0 65535", "axis 0 1 0", "axis 0 2 0", "axis 0 3 0",
+                                                  "axis 0 4 65535", "axis 0 5 0", "button 0 3 1 10004000",
+                                                  "button 0 2 1 10002000", "button 0 19 1 20000001"}));
+    g_events.clear();
+    Connect({XINPUT_GAMEPAD_X, 0, 255, 0, 0, 0, 0});
+    GPad_Frame();
+    EXPECT_EQ(std::vector<std::string>(g_events.begin() + 6, g_events.end()),
+              (std::vector<std::string>{"button 0 2 0 10002000", "button 0 19 2 20000001"}))
+        << "B comes up; the held trigger repeats as held";
+}
+
+TEST_F(GamepadTest, DisconnectClearsThePadOnceAndRumbleStops)
+{
+    Connect({XINPUT_GAMEPAD_A, 200, 0, 20000, 0, 0, 0});
+    GPad_Frame();
+    GPad_SetLowRumble(0, 0.5f);
+    EXPECT_EQ(GPad_GetPadForTest(0)->lowRumble, 0.5f);
+    GPad_StopRumble(0);
+    EXPECT_EQ(XInput_LastVibrationForTest().wLeftMotorSpeed, 0);
+
+    XInput_SetPadForTest(nullptr);
+    GPad_Frame();
+    GPad_Frame();
+    EXPECT_EQ(g_disconnects, 1);
+    EXPECT_FALSE(GPad_IsConnected(0));
+    EXPECT_EQ(GPad_GetButton(0, GPAD_A), 0.0f);
+    EXPECT_EQ(GPad_GetButton(0, GPAD_L_TRIG), 0.0f);
+    EXPECT_EQ(GPad_GetStick(0, GPAD_LX), 0.0f);
+}
+
+TEST_F(GamepadTest, NegativeReadIntervalReadsEveryFewFramesAndAppliesTheNextFrame)
+{
+    EngineEnv_SetInt(GPAD_SETTING_READ_INTERVAL, -2);
+    Connect({XINPUT_GAMEPAD_A, 0, 0, 0, 0, 0, 0});
+    GPad_ReadDevice();
+    EXPECT_FALSE(GPad_IsConnected(0)) << "the first frame only counts";
+    GPad_ReadDevice();
+    EXPECT_TRUE(GPad_IsConnected(0));
+    EXPECT_EQ(GPad_GetButton(0, GPAD_A), 0.0f) << "read, not applied yet";
+    GPad_ReadDevice();
+    EXPECT_EQ(GPad_GetButton(0, GPAD_A), 1.0f);
+    EngineEnv_SetInt(GPAD_SETTING_READ_INTERVAL, 0);
+}
