@@ -141,6 +141,9 @@ TEST_F(ZoneFixture, ReserveCommitDecommit)
 
 TEST_F(ZoneFixture, FailedCommitEndsTheProcess)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address checker's allocator maps the freed range again before the commit";
+#endif
     void *base = Z_VirtualReserve(65536, "zonetest_gone");
     Z_VirtualFree(base);
     EXPECT_DEATH(Z_VirtualCommitOrDie(base, 4096), "Out of memory: filename '.*com_memory.cpp'");

@@ -19,36 +19,19 @@ thread_local jqThreadLocal t_jq;
 
 // ---- Tagged pointers and node pools ----------------------------------------------------------
 
-static_assert(std::atomic<uint64_t>::is_always_lock_free, "64-bit compare-and-swap is required");
-
-static jqNode *jqNodePtr(uint64_t tagged)
-{
-    return reinterpret_cast<jqNode *>(static_cast<uintptr_t>(static_cast<uint32_t>(tagged)));
-}
-
-static uint32_t jqNodeTag(uint64_t tagged)
-{
-    return static_cast<uint32_t>(tagged >> 32);
-}
-
-static uint64_t jqTagged(jqNode *node, uint32_t tag)
-{
-    return (static_cast<uint64_t>(tag) << 32) | static_cast<uint32_t>(reinterpret_cast<uintptr_t>(node));
-}
-
 // Every change of a node's link raises its change count, so a stale swap on a reused node fails.
 static void jqSetNodeNext(jqNode *node, jqNode *next)
 {
-    const uint64_t old = node->Next.load(std::memory_order_relaxed);
-    node->Next.store(jqTagged(next, jqNodeTag(old) + 1), std::memory_order_relaxed);
+    const jqTaggedNode old = node->Next.load(std::memory_order_relaxed);
+    node->Next.store(jqTaggedNode{next, old.Tag + 1}, std::memory_order_relaxed);
 }
 
 static void jqFreeNode(jqNode *node)
 {
-    uint64_t top = g_jq.FreeNodes.load(std::memory_order_relaxed);
+    jqTaggedNode top = g_jq.FreeNodes.load(std::memory_order_relaxed);
     for (;;) {
-        jqSetNodeNext(node, jqNodePtr(top));
-        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTagged(node, jqNodeTag(top) + 1), std::memory_order_release,
+        jqSetNodeNext(node, top.Node);
+        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTaggedNode{node, top.Tag + 1}, std::memory_order_release,
                                                  std::memory_order_relaxed))
             return;
     }
@@ -59,7 +42,7 @@ static void jqGrowNodePool()
     jqNode *block = static_cast<jqNode *>(zkAlloc(sizeof(jqNode) * JQ_NODE_BLOCK, alignof(jqNode), 0));
     for (int i = 0; i < JQ_NODE_BLOCK; ++i) {
         new (&block[i]) jqNode;
-        block[i].Next.store(0, std::memory_order_relaxed);
+        block[i].Next.store({}, std::memory_order_relaxed);
         jqFreeNode(&block[i]);
     }
     g_jq.NodeBlocks.fetch_add(1);
@@ -68,15 +51,15 @@ static void jqGrowNodePool()
 static jqNode *jqAllocNode()
 {
     for (;;) {
-        uint64_t top = g_jq.FreeNodes.load(std::memory_order_acquire);
-        jqNode *node = jqNodePtr(top);
+        jqTaggedNode top = g_jq.FreeNodes.load(std::memory_order_acquire);
+        jqNode *node = top.Node;
         if (!node) {
             jqGrowNodePool();
             continue;
         }
         // The node may be taken by another thread meanwhile: its link is atomic and the swap checks the tag.
-        const uint64_t next = node->Next.load(std::memory_order_acquire);
-        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTagged(jqNodePtr(next), jqNodeTag(top) + 1),
+        const jqTaggedNode next = node->Next.load(std::memory_order_acquire);
+        if (g_jq.FreeNodes.compare_exchange_weak(top, jqTaggedNode{next.Node, top.Tag + 1},
                                                  std::memory_order_acquire, std::memory_order_relaxed))
             return node;
     }
@@ -106,8 +89,8 @@ void jqQueueInit(jqQueue *queue, uint32_t processorMask)
 {
     jqNode *dummy = jqAllocNode();
     jqSetNodeNext(dummy, nullptr);
-    queue->Head.store(jqTagged(dummy, 0));
-    queue->Tail.store(jqTagged(dummy, 0));
+    queue->Head.store(jqTaggedNode{dummy, 0});
+    queue->Tail.store(jqTaggedNode{dummy, 0});
     queue->QueuedBatchCount.store(0);
     queue->ProcessorMask = processorMask;
 }
@@ -115,11 +98,11 @@ void jqQueueInit(jqQueue *queue, uint32_t processorMask)
 // Only for a drained queue that no other thread uses any more.
 void jqQueueRelease(jqQueue *queue)
 {
-    jqNode *dummy = jqNodePtr(queue->Head.load());
+    jqNode *dummy = queue->Head.load().Node;
     if (dummy)
         jqFreeNode(dummy);
-    queue->Head.store(0);
-    queue->Tail.store(0);
+    queue->Head.store({});
+    queue->Tail.store({});
 }
 
 void jqQueuePush(jqQueue *queue, const jqBatch *batch)
@@ -128,22 +111,22 @@ void jqQueuePush(jqQueue *queue, const jqBatch *batch)
     jqStoreBatch(node, batch);
     jqSetNodeNext(node, nullptr);
     for (;;) {
-        uint64_t tail = queue->Tail.load(std::memory_order_acquire);
-        jqNode *last = jqNodePtr(tail);
-        uint64_t next = last->Next.load(std::memory_order_acquire);
+        jqTaggedNode tail = queue->Tail.load(std::memory_order_acquire);
+        jqNode *last = tail.Node;
+        jqTaggedNode next = last->Next.load(std::memory_order_acquire);
         if (tail != queue->Tail.load(std::memory_order_acquire))
             continue;
-        if (!jqNodePtr(next)) {
+        if (!next.Node) {
             ZK_HAPPENS_BEFORE(node);
-            if (last->Next.compare_exchange_weak(next, jqTagged(node, jqNodeTag(next) + 1), std::memory_order_release,
+            if (last->Next.compare_exchange_weak(next, jqTaggedNode{node, next.Tag + 1}, std::memory_order_release,
                                                  std::memory_order_relaxed)) {
-                queue->Tail.compare_exchange_strong(tail, jqTagged(node, jqNodeTag(tail) + 1),
+                queue->Tail.compare_exchange_strong(tail, jqTaggedNode{node, tail.Tag + 1},
                                                     std::memory_order_release, std::memory_order_relaxed);
                 return;
             }
         } else {
             // The tail lags behind: help move it on.
-            queue->Tail.compare_exchange_strong(tail, jqTagged(jqNodePtr(next), jqNodeTag(tail) + 1),
+            queue->Tail.compare_exchange_strong(tail, jqTaggedNode{next.Node, tail.Tag + 1},
                                                 std::memory_order_release, std::memory_order_relaxed);
         }
     }
@@ -152,24 +135,24 @@ void jqQueuePush(jqQueue *queue, const jqBatch *batch)
 bool jqQueuePop(jqQueue *queue, jqBatch *batch)
 {
     for (;;) {
-        uint64_t head = queue->Head.load(std::memory_order_acquire);
-        uint64_t tail = queue->Tail.load(std::memory_order_acquire);
-        jqNode *first = jqNodePtr(head);
-        const uint64_t next = first->Next.load(std::memory_order_acquire);
+        jqTaggedNode head = queue->Head.load(std::memory_order_acquire);
+        jqTaggedNode tail = queue->Tail.load(std::memory_order_acquire);
+        jqNode *first = head.Node;
+        const jqTaggedNode next = first->Next.load(std::memory_order_acquire);
         if (head != queue->Head.load(std::memory_order_acquire))
             continue;
-        jqNode *node = jqNodePtr(next);
-        if (first == jqNodePtr(tail)) {
+        jqNode *node = next.Node;
+        if (first == tail.Node) {
             if (!node)
                 return false;
-            queue->Tail.compare_exchange_strong(tail, jqTagged(node, jqNodeTag(tail) + 1), std::memory_order_release,
+            queue->Tail.compare_exchange_strong(tail, jqTaggedNode{node, tail.Tag + 1}, std::memory_order_release,
                                                 std::memory_order_relaxed);
             continue;
         }
         if (!node)
             continue;
         jqLoadBatch(node, batch);
-        if (queue->Head.compare_exchange_weak(head, jqTagged(node, jqNodeTag(head) + 1), std::memory_order_acq_rel,
+        if (queue->Head.compare_exchange_weak(head, jqTaggedNode{node, head.Tag + 1}, std::memory_order_acq_rel,
                                               std::memory_order_relaxed)) {
             ZK_HAPPENS_AFTER(node);
             jqFreeNode(first);
@@ -180,13 +163,11 @@ bool jqQueuePop(jqQueue *queue, jqBatch *batch)
 
 // ---- Counters ----------------------------------------------------------------------------------
 
-uint64_t jqGroupAdd(jqBatchGroup *group, int32_t queued, int32_t running)
+jqCounts jqGroupAdd(jqBatchGroup *group, int32_t queued, int32_t running)
 {
-    uint64_t old = group->Counts.load();
+    jqCounts old = group->Counts.load();
     for (;;) {
-        const uint32_t q = static_cast<uint32_t>(old) + static_cast<uint32_t>(queued);
-        const uint32_t r = static_cast<uint32_t>(old >> 32) + static_cast<uint32_t>(running);
-        const uint64_t value = (static_cast<uint64_t>(r) << 32) | q;
+        const jqCounts value = {old.Queued + queued, old.Running + running};
         if (group->Counts.compare_exchange_weak(old, value))
             return value;
     }
@@ -202,14 +183,14 @@ bool jqCheckGroupAlignment(const jqBatchGroup *group)
 // Both counters of a group at one instant.
 static void jqReadGroup(const jqBatchGroup *group, int32_t *queued, int32_t *running)
 {
-    uint64_t counts;
+    jqCounts counts;
     if (jqCheckGroupAlignment(group)) {
         counts = group->Counts.load();
     } else {
         std::memcpy(&counts, group, sizeof(counts));
     }
-    *queued = static_cast<int32_t>(static_cast<uint32_t>(counts));
-    *running = static_cast<int32_t>(static_cast<uint32_t>(counts >> 32));
+    *queued = counts.Queued;
+    *running = counts.Running;
 }
 
 // ---- Wake-up event -------------------------------------------------------------------------------

@@ -14,12 +14,34 @@
 #define JQ_MAX_TEMP_WORKERS 16
 #define JQ_MAX_PARAM_SIZE 220
 
-// A pair of counters, queued and running, kept in one 64-bit word so that a batch moves from
-// queued to running (or back) in one step and a reader never sees it in neither.
+// The words that change under a 64-bit compare-and-swap (cmpxchg8b on i386) are 8-byte records
+// aligned to 8, not uint64_t: clang judges std::atomic<uint64_t> by the 4-byte alignment of a
+// bare 64-bit integer on i386 and counts it only sometimes lock-free, while such a record is
+// lock-free under every compiler and its swaps stay inline.
+
+// A pair of counters kept in one 64-bit word so that a batch moves from queued to running (or
+// back) in one step and a reader never sees it in neither.
+struct alignas(8) jqCounts {
+    int32_t Queued;
+    int32_t Running;
+};
+static_assert(std::atomic<jqCounts>::is_always_lock_free, "64-bit compare-and-swap is required");
+
 struct alignas(8) jqBatchGroup {
-    std::atomic<uint64_t> Counts; // low word: queued batches, high word: running batches
+    std::atomic<jqCounts> Counts;
 };
 static_assert(sizeof(jqBatchGroup) == 8);
+
+struct jqNode;
+
+// A node pointer with the change count of the link it was read from.
+struct alignas(8) jqTaggedNode {
+    jqNode *Node;
+    uint32_t Tag;
+    bool operator==(const jqTaggedNode &) const = default;
+};
+static_assert(sizeof(jqTaggedNode) == 8);
+static_assert(std::atomic<jqTaggedNode>::is_always_lock_free, "64-bit compare-and-swap is required");
 
 struct jqBatch;
 typedef int (*jqBatchCallback)(jqBatch *batch);
@@ -57,8 +79,8 @@ static_assert(std::is_trivially_copyable_v<jqBatch>);
 // A lock-free FIFO of batch nodes. Consumers work at the head and producers at the tail, so
 // each end has a cache line of its own.
 struct jqQueue {
-    alignas(JQ_CACHE_LINE) std::atomic<uint64_t> Head; // tagged node pointers: low word pointer, high word change count
-    alignas(JQ_CACHE_LINE) std::atomic<uint64_t> Tail;
+    alignas(JQ_CACHE_LINE) std::atomic<jqTaggedNode> Head;
+    alignas(JQ_CACHE_LINE) std::atomic<jqTaggedNode> Tail;
     alignas(JQ_CACHE_LINE) std::atomic<int32_t> QueuedBatchCount;
     uint32_t ProcessorMask; // processor bits of the workers that serve this queue
 };
@@ -122,10 +144,10 @@ void jqFreeToBatchPool(void *address);
 
 inline int32_t jqGetQueuedBatchCount(const jqBatchGroup *group)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(group->Counts.load()));
+    return group->Counts.load().Queued;
 }
 
 inline int32_t jqGetExecutingBatchCount(const jqBatchGroup *group)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(group->Counts.load() >> 32));
+    return group->Counts.load().Running;
 }

@@ -17,7 +17,7 @@ static_assert(sizeof(jqBatch) % 4 == 0);
 
 // A queue node: the tagged link and the batch.
 struct jqNode {
-    std::atomic<uint64_t> Next;
+    std::atomic<jqTaggedNode> Next;
     uint32_t Words[JQ_BATCH_WORDS];
 };
 
@@ -38,7 +38,7 @@ struct jqState {
     bool SecondQueueExists;
     // Counters every thread changes each get a cache line of their own.
     alignas(JQ_CACHE_LINE) jqBatchGroup Pool; // every batch: queued and running
-    alignas(JQ_CACHE_LINE) std::atomic<uint64_t> FreeNodes; // tagged head of the node free list
+    alignas(JQ_CACHE_LINE) std::atomic<jqTaggedNode> FreeNodes; // head of the node free list
     alignas(JQ_CACHE_LINE) std::atomic<int32_t> WaitingThreads;
     std::atomic<bool> PulsePending; // a wake is on its way to the waiting threads
     alignas(JQ_CACHE_LINE) std::atomic<bool> StopRequested;
@@ -66,7 +66,7 @@ void jqQueuePush(jqQueue *queue, const jqBatch *batch);
 bool jqQueuePop(jqQueue *queue, jqBatch *batch);
 
 // Adds to both counters of a group in one step; returns the new pair.
-uint64_t jqGroupAdd(jqBatchGroup *group, int32_t queued, int32_t running);
+jqCounts jqGroupAdd(jqBatchGroup *group, int32_t queued, int32_t running);
 bool jqCheckGroupAlignment(const jqBatchGroup *group);
 bool jqGroupIdle(const jqBatchGroup *group);
 

@@ -21,13 +21,13 @@ static jqBatchGroup *jqFilterGroupOf(const jqBatch *batch)
 static void jqMarkTaken(const jqBatch *batch, jqQueue *queue)
 {
     if (batch->GroupID) {
-        const uint64_t counts = jqGroupAdd(batch->GroupID, -1, 1);
-        ZK_ASSERT_MSG(static_cast<int32_t>(counts) >= 0, "PoppedBatch->GroupID->QueuedBatchCount >= 0",
+        const jqCounts counts = jqGroupAdd(batch->GroupID, -1, 1);
+        ZK_ASSERT_MSG(counts.Queued >= 0, "PoppedBatch->GroupID->QueuedBatchCount >= 0",
                       "Group queued count went negative.");
     }
     jqGroupAdd(&batch->Module->Group, -1, 1);
-    const uint64_t pool = jqGroupAdd(&g_jq.Pool, -1, 1);
-    ZK_ASSERT_MSG(static_cast<int32_t>(pool) >= 0, "jqGetPool()->QueuedBatchCount >= 0", "Pool queued count went negative.");
+    const jqCounts pool = jqGroupAdd(&g_jq.Pool, -1, 1);
+    ZK_ASSERT_MSG(pool.Queued >= 0, "jqGetPool()->QueuedBatchCount >= 0", "Pool queued count went negative.");
     const int32_t left = queue->QueuedBatchCount.fetch_sub(1) - 1;
     ZK_ASSERT_MSG(left >= 0, "Queue->QueuedBatchCount >= 0", "Queue count went negative.");
 }

@@ -1,0 +1,49 @@
+#pragma once
+// The part every fuzz target shares. libFuzzer calls the harness, which brings the engine core
+// up once with no assertion handler (a failed assertion ends the process), runs each input
+// under a recovery point (a Com_Error drop is the parser's normal refusal) and keeps the
+// engine's prints off the terminal (VRN_FUZZ_PRINTS=1 lets them through). An engine that ends
+// the process while an input runs (an assertion, Sys_Error, out of memory) is a finding: the
+// harness prints the input's prints and a stack and keeps the input as libFuzzer keeps a crash.
+//
+// A target is one file, fuzz/<name>.cpp, that defines the three functions below, and one line
+// vrn_fuzz_target(<name>) in fuzz/CMakeLists.txt. "<name> -write_seeds=DIR" writes its seeds.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using FuzzBytes = std::vector<uint8_t>;
+
+// Set-up the target needs beyond the engine core, once per process.
+void Fuzz_Init();
+// Feeds one input through the program's entry point. Runs under a recovery point: what the input
+// leaves behind (zone memory, a file, a search path) is released by guards that an unwinding
+// drop runs too.
+void Fuzz_One(const uint8_t *data, size_t size);
+// The seed inputs, made with the fixture writers of tests/support.
+std::vector<FuzzBytes> Fuzz_Seeds();
+
+FuzzBytes Fuzz_Bytes(const std::string &text);
+
+// An input made of parts, each a 2-byte little-endian length and that many bytes; a length
+// beyond the end takes what is left. Fuzz_Join writes the same form, the last part as the rest.
+std::vector<FuzzBytes> Fuzz_Split(const uint8_t *data, size_t size);
+FuzzBytes Fuzz_Join(const std::vector<FuzzBytes> &parts);
+
+class FilesTempDir;
+
+// The file system started once over a fresh folder below /tmp (its base and home folder, removed
+// at exit), for targets whose entry point reads files; looseFiles turns fast files off, so that
+// files are read from the folder (the first call decides). Returns the folder.
+const FilesTempDir &Fuzz_StartFileSystem(bool looseFiles = false);
+// Writes a file below that folder.
+void Fuzz_WriteFile(const std::string &relative, const uint8_t *data, size_t size);
+// The path of a file below that folder.
+std::string Fuzz_FilePath(const std::string &relative);
+
+// Loose files load onto the hunk: an input starts from an empty one and leaves it so.
+struct FuzzHunk {
+    FuzzHunk();
+    ~FuzzHunk();
+};
