@@ -1,11 +1,13 @@
 #include "bgame/bg_services_game.h"
 
+#include "universal/assertive.h"
 #include "universal/q_shared.h"
 
 thread_local bgs_t *bgs;
 
 enum : int {
     EVENT_RING_MASK = 3,
+    SOLID_BRUSH_MODEL_MARKER = 0xFFFFFF,
 };
 
 void BG_AddEntityStateEvent(int event, unsigned int eventParm, entity_state_t *es)
@@ -48,4 +50,12 @@ bool BG_IsNightVisionOn(const player_state_t *ps)
 bool PM_IsSprinting(const player_state_t *ps)
 {
     return false;
+}
+
+bool BG_IsEntityNonBrushSolid(const entity_state_t *es)
+{
+    ASSERT(es);
+    if (es->eType == ET_VEHICLE || es->eType == ET_VEHICLE_CORPSE || es->lerp.u.anonymous.data[1] == 1)
+        return true;
+    return es->solid != SOLID_BRUSH_MODEL_MARKER && es->eType != ET_ACTOR && es->eType != ET_PLAYER;
 }

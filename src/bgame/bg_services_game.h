@@ -1,7 +1,8 @@
 #pragma once
 // What the server game asks of the shared game before it is built: the shared-game record of a
 // side with its thread-local pointer, the event rings of the networked records, the entity type
-// names and the weapon and movement queries of a player state. No weapon definition is loaded.
+// names, the solid test of an entity state and the weapon and movement queries of a player
+// state. No weapon definition is loaded.
 #include <cstdint>
 
 #include "bgame/bg_entity_state.h"
@@ -24,6 +25,8 @@ void BG_AddEntityStateEvent(int event, unsigned int eventParm, entity_state_t *e
 void BG_AddPredictableEventToPlayerstate(int event, unsigned int eventParm, player_state_t *ps);
 // Forgets the mover position history of an entity.
 void BG_MoverHistoryRemove(game_entity_t *ent);
+// An entity that is solid and no brush model: traces use its model's physics collision map.
+bool BG_IsEntityNonBrushSolid(const entity_state_t *es);
 
 // The weapon's internal name followed by its attachments.
 void BG_GetWeaponName(Weapon weapon, char *buffer, int size);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_services_game.h"
 #include "cgame/cg_services_trace.h"
 #include "game/g_local.h"
 #include "game/g_dobj.h"
@@ -449,7 +450,7 @@ static bool SV_BoxClipModel(const game_entity_t *ent, int contentmask, bool skip
                             bool *rotates)
 {
     const DObj *obj = Com_GetServerDObj(ent->s.number);
-    if (SV_IsEntityNonBrushSolid(ent) && obj) {
+    if (BG_IsEntityNonBrushSolid(&ent->s) && obj) {
         *rotates = true;
         return SV_DObjCollmapClipHandle(obj, contentmask, handle);
     }

@@ -101,5 +101,3 @@ bool SV_MapFileExists(const char *name);
 clipHandle_t SV_ClipHandleForEntity(const game_entity_t *ent);
 // The brush model an entity's s.index names, or -1 when it names none of the map's models.
 int SV_BrushModelForEntity(const game_entity_t *ent);
-// An entity that is solid and no brush model: traced through its model's physics collision map.
-bool SV_IsEntityNonBrushSolid(const game_entity_t *ent);

@@ -14,7 +14,6 @@
 
 enum : int {
     MAP_FILE_NAME_SIZE = 64,
-    SOLID_BRUSH_MODEL_MARKER = 0xFFFFFF,
 };
 
 bool SV_MapFileExists(const char *name)
@@ -45,12 +44,4 @@ clipHandle_t SV_ClipHandleForEntity(const game_entity_t *ent)
             return CM_TempCollmapModel(XModelGetPhysCollmap(model, 0));
     }
     return CM_TempBoxModel(ent->r.mins, ent->r.maxs, ent->r.contents);
-}
-
-bool SV_IsEntityNonBrushSolid(const game_entity_t *ent)
-{
-    const entity_state_t *es = &ent->s;
-    if (es->eType == ET_VEHICLE || es->eType == ET_VEHICLE_CORPSE || es->lerp.u.anonymous.data[1] == 1)
-        return true;
-    return es->solid != SOLID_BRUSH_MODEL_MARKER && es->eType != ET_ACTOR && es->eType != ET_PLAYER;
 }
