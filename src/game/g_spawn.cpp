@@ -373,6 +373,11 @@ void G_CopyEntityFields(game_entity_t *to, const game_entity_t *from)
     }
 }
 
+void G_CopyScriptVariables(game_entity_t *to, const game_entity_t *from)
+{
+    Scr_CopyEntityNum(SCRIPTINSTANCE_SERVER, from->s.number, to->s.number, SCRIPT_CLASS_ENTITY);
+}
+
 void G_SetDestructibleIndex(game_entity_t *ent, const char *name)
 {
     for (int i = 0; i < MAX_DESTRUCTIBLES; ++i) {

@@ -51,6 +51,8 @@ void G_ParseEntityFields(const SpawnVar *spawnVar, game_entity_t *ent, bool prec
 // Pushes the value for the script field the key names; the field's id, or 0 when there is none.
 unsigned int G_SetEntityScriptVariableInternal(const char *key, const char *value);
 void G_CopyEntityFields(game_entity_t *to, const game_entity_t *from);
+// The variables of the source entity's script object join the destination's.
+void G_CopyScriptVariables(game_entity_t *to, const game_entity_t *from);
 void G_SetDestructibleIndex(game_entity_t *ent, const char *name);
 
 const ent_field_t *G_FindEntityField(const char *name);

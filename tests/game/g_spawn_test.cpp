@@ -221,6 +221,31 @@ TEST_F(SpawnTest, FieldsAndUnknownClassesSpawnEntitiesScriptsFind)
     EXPECT_FALSE(GetEnt("mystery", "origin")) << "not a string field";
 }
 
+TEST_F(SpawnTest, CopyingAnEntityTakesItsFieldsAndItsScriptVariables)
+{
+    game_entity_t *from = G_Spawn();
+    game_entity_t *to = G_Spawn();
+    from->kind.count = 4;
+    const unsigned int source = SL_GetString("source", 0);
+    Scr_SetString(&from->targetname, source);
+    SL_RemoveRefToString(source);
+    const unsigned int fromId = GetEntityId(kServer, from->s.number, 0, 0);
+    const unsigned int name = SL_GetString("mood", 0);
+    VariableValue mood = Str("calm");
+    SetVariableValue(kServer, GetNewVariable(kServer, fromId, name), &mood);
+
+    G_CopyEntityFields(to, from);
+    G_CopyScriptVariables(to, from);
+    EXPECT_EQ(4, to->kind.count);
+    EXPECT_EQ(from->targetname, to->targetname);
+    VariableValue copied = Scr_GetObjectFieldValue(kServer, GetEntityId(kServer, to->s.number, 0, 0), name);
+    EXPECT_EQ("calm", Text(copied));
+    Scr_RemoveRefToValue(kServer, &copied);
+    SL_RemoveRefToString(name);
+    G_FreeEntity(from);
+    G_FreeEntity(to);
+}
+
 TEST_F(SpawnTest, BrushModelNumbersAreReadWithoutRegisteringAModel)
 {
     ASSERT_EQ("", Spawn(World().Entity("misc_unknown_thing").Key("model", "*3")));
