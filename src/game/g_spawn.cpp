@@ -505,11 +505,24 @@ static bool G_IsClientSideEntity(const SpawnVar *spawnVar, const char *classname
     if (!std::strcmp(classname, "script_model")) {
         if (SpawnVar_GetString(spawnVar, "destructibledef", "", &text) && G_IsClientSideDestructibleDef(text))
             return true;
-        if (clientFlag && SpawnVar_GetString(spawnVar, "model", "", &text))
-            G_ModelIndex(text);
         return clientFlag;
     }
     return clientFlag && std::strcmp(classname, "script_origin");
+}
+
+bool G_IsClientSideObject(const SpawnVar *spawnVar)
+{
+    const char *classname;
+    SpawnVar_GetString(spawnVar, "classname", "", &classname);
+    return G_IsClientSideEntity(spawnVar, classname);
+}
+
+// A client-side script model's model is registered all the same, so that clients can load it.
+static void G_RegisterClientSideModel(const SpawnVar *spawnVar, const char *classname)
+{
+    const char *model;
+    if (!std::strcmp(classname, "script_model") && SpawnVar_GetString(spawnVar, "model", "", &model))
+        G_ModelIndex(model);
 }
 
 static bool G_IsIgnoredClass(const SpawnVar *spawnVar, const char *classname)
@@ -526,7 +539,7 @@ static bool G_IsIgnoredClass(const SpawnVar *spawnVar, const char *classname)
     return false;
 }
 
-static game_entity_t *G_SpawnWithFields(SpawnVar *spawnVar, bool precachedModelsOnly)
+static game_entity_t *G_SpawnWithFields(const SpawnVar *spawnVar, bool precachedModelsOnly)
 {
     game_entity_t *ent = G_Spawn();
     G_ParseEntityFields(spawnVar, ent, precachedModelsOnly);
@@ -534,7 +547,7 @@ static game_entity_t *G_SpawnWithFields(SpawnVar *spawnVar, bool precachedModels
 }
 
 // The prefixed kinds; true when the class was one of them (ent receives what was spawned).
-static bool G_CallPrefixedSpawn(SpawnVar *spawnVar, const char *classname, bool precachedModelsOnly,
+static bool G_CallPrefixedSpawn(const SpawnVar *spawnVar, const char *classname, bool precachedModelsOnly,
                                 game_entity_t **ent)
 {
     *ent = nullptr;
@@ -568,7 +581,7 @@ static bool G_CallPrefixedSpawn(SpawnVar *spawnVar, const char *classname, bool 
     return false;
 }
 
-game_entity_t *G_CallSpawn(SpawnVar *spawnVar)
+game_entity_t *G_CallSpawn(const SpawnVar *spawnVar)
 {
     const char *classname;
     if (!SpawnVar_GetString(spawnVar, "classname", "", &classname)) {
@@ -579,7 +592,11 @@ game_entity_t *G_CallSpawn(SpawnVar *spawnVar)
     game_entity_t *ent;
     if (G_CallPrefixedSpawn(spawnVar, classname, precachedModelsOnly, &ent))
         return ent;
-    if (G_IsClientSideEntity(spawnVar, classname) || G_IsIgnoredClass(spawnVar, classname))
+    if (G_IsClientSideEntity(spawnVar, classname)) {
+        G_RegisterClientSideModel(spawnVar, classname);
+        return nullptr;
+    }
+    if (G_IsIgnoredClass(spawnVar, classname))
         return nullptr;
     const spawn_t *spawn = G_FindSpawn(s_dynamicSpawns, classname);
     if (!spawn && level.spawnVar.spawnVarsValid)

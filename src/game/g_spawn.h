@@ -45,7 +45,10 @@ const char *G_FormatIntVector(const vec3_t v);
 
 void G_SpawnEntitiesFromString();
 void SP_worldspawn(const SpawnVar *spawnVar);
-game_entity_t *G_CallSpawn(SpawnVar *spawnVar);
+// Spawns one entity from a block of the map or of the level-editor link; null when none is made.
+game_entity_t *G_CallSpawn(const SpawnVar *spawnVar);
+// The block describes an entity only clients show (a client-side script model, for one).
+bool G_IsClientSideObject(const SpawnVar *spawnVar);
 bool G_CallSpawnEntity(game_entity_t *ent);
 void G_ParseEntityFields(const SpawnVar *spawnVar, game_entity_t *ent, bool precachedModelsOnly);
 // Pushes the value for the script field the key names; the field's id, or 0 when there is none.

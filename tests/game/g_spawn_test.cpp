@@ -332,7 +332,7 @@ TEST_F(SpawnTest, DestructibleNamesTakeSlotsWhileTheyLast)
 TEST_F(SpawnTest, EditorIdsRegisterTheSpawnedEntity)
 {
     ASSERT_EQ("", Spawn(World().Entity("info_notnull").Key("guid", "1F")));
-    EXPECT_EQ(reinterpret_cast<gentity_t *>(&g_entities[m_first]), Velmoor_FindEntity(0x1F));
+    EXPECT_EQ(&g_entities[m_first], Velmoor_FindEntity(0x1F));
     Velmoor_ClearRegisteredObjects();
 }
 
