@@ -221,6 +221,54 @@ TEST_F(SpawnTest, FieldsAndUnknownClassesSpawnEntitiesScriptsFind)
     EXPECT_FALSE(GetEnt("mystery", "origin")) << "not a string field";
 }
 
+TEST_F(SpawnTest, KeysOutsideTheTableBecomeScriptFieldsOfTheirDeclaredTypes)
+{
+    // The editor's field declarations as a script load leaves them: each name, its field id in two
+    // bytes and its type.
+    enum : unsigned int { kSpeed = 900, kLabel, kOffset, kLaps };
+    std::string declarations;
+    const auto declare = [&](const char *name, unsigned int id, int type) {
+        declarations += name;
+        declarations += '\0';
+        declarations += static_cast<char>(id & 0xFF);
+        declarations += static_cast<char>(id >> 8);
+        declarations += static_cast<char>(type);
+    };
+    declare("speed", kSpeed, VAR_FLOAT);
+    declare("label", kLabel, VAR_STRING);
+    declare("offset", kOffset, VAR_VECTOR);
+    declare("laps", kLaps, VAR_INTEGER);
+    gScrVarPub[kServer].fieldBuffer = declarations.data();
+    const std::string error = Spawn(World()
+                                        .Entity("info_notnull")
+                                        .Key("targetname", "probe")
+                                        .Key("SPEED", "2.5")
+                                        .Key("label", "fast")
+                                        .Key("offset", "1 2")
+                                        .Key("laps", "3")
+                                        .Key("undeclared", "x"));
+    gScrVarPub[kServer].fieldBuffer = nullptr;
+    ASSERT_EQ("", error);
+    game_entity_t *probe = GetEnt("probe", "targetname");
+    ASSERT_TRUE(probe);
+    const unsigned int object = GetEntityId(kServer, probe->s.number, 0, 0);
+    VariableValue value = Scr_GetObjectFieldValue(kServer, object, kSpeed);
+    EXPECT_EQ(VAR_FLOAT, value.type);
+    EXPECT_EQ(2.5f, value.u.floatValue);
+    value = Scr_GetObjectFieldValue(kServer, object, kLaps);
+    EXPECT_EQ(VAR_INTEGER, value.type);
+    EXPECT_EQ(3, value.u.intValue);
+    value = Scr_GetObjectFieldValue(kServer, object, kLabel);
+    EXPECT_EQ("fast", Text(value));
+    Scr_RemoveRefToValue(kServer, &value);
+    value = Scr_GetObjectFieldValue(kServer, object, kOffset);
+    ASSERT_EQ(VAR_VECTOR, value.type);
+    EXPECT_EQ(1.0f, value.u.vectorValue[0]);
+    EXPECT_EQ(2.0f, value.u.vectorValue[1]);
+    EXPECT_EQ(0.0f, value.u.vectorValue[2]) << "a missing component is 0";
+    Scr_RemoveRefToValue(kServer, &value);
+}
+
 TEST_F(SpawnTest, CopyingAnEntityTakesItsFieldsAndItsScriptVariables)
 {
     game_entity_t *from = G_Spawn();
