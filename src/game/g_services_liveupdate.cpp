@@ -45,10 +45,6 @@ unsigned int G_Scr_CreateStructFromSpawnVars(const SpawnVar *spawnVar)
     return 0;
 }
 
-void G_SetEntityScriptVariableInternal(unsigned int structId, const char *key, const char *value)
-{
-}
-
 void G_DebugCircleEx(const float *center, float radius, const float *normal, const float *color, bool depthTest,
                      int duration)
 {

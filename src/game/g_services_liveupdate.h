@@ -25,8 +25,6 @@ bool G_Scr_HasFindStruct();
 // The struct at the origin (0: none).
 unsigned int G_Scr_FindStruct(const float *origin);
 unsigned int G_Scr_CreateStructFromSpawnVars(const SpawnVar *spawnVar);
-// One key of the struct, converted by the field's type.
-void G_SetEntityScriptVariableInternal(unsigned int structId, const char *key, const char *value);
 
 void G_DebugCircleEx(const float *center, float radius, const float *normal, const float *color, bool depthTest,
                      int duration);

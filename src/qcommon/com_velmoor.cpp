@@ -8,6 +8,7 @@
 #include "cgame/cg_services_liveupdate.h"
 #include "cgame/cscr_services_liveupdate.h"
 #include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/actor_services_liveupdate.h"
 #include "game/g_dobj.h"
@@ -447,6 +448,13 @@ struct VelmoorStructSide {
     bool saves;
 };
 
+// A key of the block as a field of the server struct, converted by the field's declared type.
+static void Velmoor_SetServerStructField(unsigned int structId, const char *key, const char *value)
+{
+    if (const unsigned int field = G_SetEntityScriptVariableInternal(key, value))
+        Scr_SetStructField(SCRIPTINSTANCE_SERVER, structId, field);
+}
+
 static void Velmoor_NotifyServerLevel()
 {
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER))
@@ -461,7 +469,7 @@ static void Velmoor_NotifyClientLevel()
 static const VelmoorStructSide s_serverStructs = {G_Scr_HasFindStruct,
                                                   G_Scr_FindStruct,
                                                   G_Scr_CreateStructFromSpawnVars,
-                                                  G_SetEntityScriptVariableInternal,
+                                                  Velmoor_SetServerStructField,
                                                   Velmoor_NotifyServerLevel,
                                                   &s_selectedServerStruct,
                                                   "server script_struct",
