@@ -51,7 +51,7 @@ bool G_StringToFilter(const char *text, ipFilter_t *filter)
         int digits = 0;
         for (; std::isdigit(static_cast<unsigned char>(*s)); ++s) {
             if (++digits > MAX_OCTET_DIGITS)
-                return G_BadFilter(s);
+                return false;
             value = (value * 10 + static_cast<unsigned int>(*s - '0')) & 0xFF;
         }
         filter->compare[octet] = static_cast<uint8_t>(value);

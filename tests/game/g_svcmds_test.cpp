@@ -84,7 +84,11 @@ TEST_F(IpFilterTest, BadPatternsAndMissingArgumentsAreRefused)
     Command("addip abc");
     EXPECT_TRUE(m_prints.Saw("Bad filter address: abc\n"));
     const std::string longOctet = "addip 2." + std::string(200, '9');
-    Command(longOctet.c_str());
+    {
+        CmdPrintCapture quiet;
+        Command(longOctet.c_str());
+        EXPECT_FALSE(quiet.Saw("Bad filter address")) << "an overlong octet is refused without the message";
+    }
     EXPECT_EQ("1.1.1.1 ", Bans()) << "bad patterns leave no entry";
     Command("addip");
     EXPECT_TRUE(m_prints.Saw("Usage:  addip <ip-mask>\n"));
