@@ -25,16 +25,16 @@ std::string Block(const char *classname, const char *more = "")
     return std::string("{ \"classname\" \"") + classname + "\" " + more + " }";
 }
 
-// Stand-ins for spawned entities: the game's own records are opaque here.
-int g_entityA;
-int g_entityB;
+// Entities the editor finds by id: plain records with no model, owned by no started game.
+game_entity_t g_entityA;
+game_entity_t g_entityB;
 game_entity_t *EntityA()
 {
-    return reinterpret_cast<game_entity_t *>(&g_entityA);
+    return &g_entityA;
 }
 game_entity_t *EntityB()
 {
-    return reinterpret_cast<game_entity_t *>(&g_entityB);
+    return &g_entityB;
 }
 
 class VelmoorTest : public ::testing::Test {
