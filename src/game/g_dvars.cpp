@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <climits>
 
+#include "bgame/bg_dvars.h"
 #include "game/g_dobj.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
@@ -196,6 +197,7 @@ void G_RegisterDvars()
     G_RegisterDvarRows(s_gameDvarRowsAfterAvoid);
     G_RegisterVehicleCollisionDvar();
     G_RegisterPathDvars();
+    BG_RegisterDvars();
     G_RegisterDvarRows(s_gameDvarRowsLast);
 }
 

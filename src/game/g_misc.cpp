@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bgame/bg_services_game.h"
 #include "game/g_spawn.h"
 #include "game/g_team.h"
 #include "game/g_utils.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_world.h"
@@ -165,4 +167,13 @@ int G_GetSavePersist()
 void G_SetSavePersist(int savePersist)
 {
     level.savePersist = savePersist;
+}
+
+bool G_DebugPrintTimePrefix(int clientNum)
+{
+    const dvar_t *debugDvar = Dvar_FindVar("g_debugPlayerAnimScript");
+    if (!debugDvar || !BG_IsServerState() || Dvar_GetInt(debugDvar) != clientNum)
+        return false;
+    Com_Printf(CON_CHANNEL_ANIM, "(%i) ", level.time);
+    return true;
 }

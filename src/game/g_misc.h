@@ -21,5 +21,8 @@ void SP_info_notnull(game_entity_t *ent, const SpawnVar *spawnVar);
 void SP_info_volume(game_entity_t *ent, const SpawnVar *spawnVar);
 void SP_light(game_entity_t *ent, const SpawnVar *spawnVar);
 void G_CalculateSortedClients();
+// True, after printing "(time) " on the animation channel, when the shared code runs for the
+// server and the dvar g_debugPlayerAnimScript names this client (the animation-script debug lines).
+bool G_DebugPrintTimePrefix(int clientNum);
 int G_GetSavePersist();
 void G_SetSavePersist(int savePersist);

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "game/g_services_clientthink.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_stringlist.h"
@@ -141,6 +142,8 @@ void G_RunClient(game_entity_t *ent)
 
 void ClientEndFrame(game_entity_t *ent)
 {
+    if (ent->client->sess.connected == CON_CONNECTED)
+        G_WriteClientEntityState(ent);
 }
 
 void G_UpdateHudElemsToClients()

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "bgame/bg_services_game.h"
+#include "bgame/bg_events.h"
 #include "cgame/cg_services_trace.h"
 #include "game/g_local.h"
 #include "game/g_dobj.h"
