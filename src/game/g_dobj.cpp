@@ -12,7 +12,7 @@
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
 #include "server/sv_game.h"
-#include "xanim/xanim_services_skel.h"
+#include "xanim/dobj_skel.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/com_vector.h"

@@ -196,10 +196,6 @@ void G_ClearEntityAnimTree(game_entity_t *ent)
 {
 }
 
-void G_DisplayEntityAnims(game_entity_t *ent, const char *header)
-{
-}
-
 // Combat, bots and weapons: no bot, turret, vehicle or destructible exists.
 
 void G_BotThink(game_entity_t *ent, user_cmd_t *cmd)

@@ -58,7 +58,6 @@ void G_RunMover(game_entity_t *ent);
 void G_ClearMovers();
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
-void G_DisplayEntityAnims(game_entity_t *ent, const char *header);
 
 // Combat, bots, weapons.
 void G_BotThink(game_entity_t *ent, user_cmd_t *cmd);

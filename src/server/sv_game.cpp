@@ -37,8 +37,8 @@
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
+#include "xanim/dobj_skel.h"
 #include "xanim/xanim.h"
-#include "xanim/xanim_services_skel.h"
 #include "xanim/xmodel.h"
 
 enum : int {
@@ -442,15 +442,10 @@ int SV_DObjGetBoneIndex(const game_entity_t *ent, unsigned int tagName)
     return DObjGetBoneIndex(obj, tagName, &index) ? index : -1;
 }
 
-int SV_DObjCreateSkelForBones(DObj *obj, const uint32_t *partBits)
+void SV_DObjDisplayAnim(game_entity_t *ent, const char *header)
 {
-    if (obj->skel.mat && obj->skel.timeStamp == SV_GetSkelGeneration())
-        return DObjSkelAreBonesUpToDate(obj, partBits) ? 1 : 0;
-    void *mats = SV_AllocSkelMemory(static_cast<int>(sizeof(DObjAnimMat)) * obj->numBones);
-    std::memset(&obj->skel.partBits, 0, sizeof(obj->skel.partBits));
-    obj->skel.mat = static_cast<DObjAnimMat *>(mats);
-    obj->skel.timeStamp = SV_GetSkelGeneration();
-    return 0;
+    if (const DObj *obj = Com_GetServerDObj(ent->s.number))
+        XAnimDisplay(obj, header);
 }
 
 // Skeleton memory
@@ -494,6 +489,16 @@ int SV_GetSkelGeneration()
 int SV_GetSkelMemoryUsed()
 {
     return g_sv_skel_used;
+}
+
+bool SV_DObjCreateSkelForBones(DObj *obj, const uint32_t *partBits)
+{
+    if (DObjSkelExists(obj, g_sv_skel_generation))
+        return DObjSkelAreBonesUpToDate(obj, partBits);
+    // A full skeleton memory starts a new generation: take the block first.
+    DObjAnimMat *mat = static_cast<DObjAnimMat *>(SV_AllocSkelMemory(DObjGetAllocSkelSize(obj)));
+    DObjCreateSkel(obj, mat, g_sv_skel_generation);
+    return false;
 }
 
 // Model precache

@@ -64,15 +64,18 @@ bool SV_EntityHasDObj(const game_entity_t *ent);
 void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag);
 // The bone index of a tag in the entity's model instance; -1 without an instance or such a bone.
 int SV_DObjGetBoneIndex(const game_entity_t *ent, unsigned int tagName);
-// Non-zero when the instance's skeleton of this pass already holds every bone asked for;
-// otherwise 0, with skeleton memory of the current pass attached when it had none.
-int SV_DObjCreateSkelForBones(DObj *obj, const uint32_t *partBits);
+// Prints the anim tree of the entity's model instance under the header; nothing without one.
+void SV_DObjDisplayAnim(game_entity_t *ent, const char *header);
 
 // The server's skeleton memory: one block per request, rewound at every new generation.
 void *SV_AllocSkelMemory(int size);
 void SV_ResetSkelCache();
 int SV_GetSkelGeneration();
 int SV_GetSkelMemoryUsed();
+// True when every bone of the set is final in the instance's skeleton of the current generation;
+// otherwise a stale skeleton is replaced by a fresh one from the skeleton memory and false tells
+// the caller to compute the bones.
+bool SV_DObjCreateSkelForBones(DObj *obj, const uint32_t *partBits);
 
 // The model through the model precache, its memory from the server's hunk allocators.
 XModel *SV_XModelGet(const char *name);

@@ -19,7 +19,8 @@
 #include "qcommon/com_dobj.h"
 #include "server/server.h"
 #include "server/sv_game.h"
-#include "xanim/xanim_services_skel.h"
+#include "xanim/dobj_skel.h"
+#include "xanim/dobj_utils.h"
 #include "universal/assertive.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
@@ -186,7 +187,7 @@ static void SV_SetWorldBounds(game_entity_t *ent)
 // instance is traced, else its world bounds.
 static void SV_LinkBounds(const game_entity_t *ent, vec3_t mins, vec3_t maxs)
 {
-    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    DObj *obj = Com_GetServerDObj(ent->s.number);
     if (obj && (ent->r.svFlags & SVF_HITBOXES)) {
         Vec3Add(ent->r.currentOrigin, SV_ENTITY_HITBOX_MINS, mins);
         Vec3Add(ent->r.currentOrigin, SV_ENTITY_HITBOX_MAXS, maxs);
@@ -435,7 +436,7 @@ bool SV_SightTracePoint(int *hit, const vec3_t start, const vec3_t end, const Ig
 
 // The model instance's first physics collision map as the thread's temporary clip model; false
 // when it has none or no model of the instance has contents that meet the mask.
-static bool SV_DObjCollmapClipHandle(const DObj *obj, int contentmask, clipHandle_t *handle)
+static bool SV_DObjCollmapClipHandle(DObj *obj, int contentmask, clipHandle_t *handle)
 {
     const XModel *model = DObjGetModel(obj, 0);
     if (!model || !XModelHasPhysCollmap(model) || !DObjHasContents(obj, contentmask))
@@ -449,7 +450,7 @@ static bool SV_DObjCollmapClipHandle(const DObj *obj, int contentmask, clipHandl
 static bool SV_BoxClipModel(const game_entity_t *ent, int contentmask, bool skipScriptMovers, clipHandle_t *handle,
                             bool *rotates)
 {
-    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    DObj *obj = Com_GetServerDObj(ent->s.number);
     if (BG_IsEntityNonBrushSolid(&ent->s) && obj) {
         *rotates = true;
         return SV_DObjCollmapClipHandle(obj, contentmask, handle);
@@ -513,7 +514,7 @@ static bool SV_PointTracePasses(const IgnoreEntity *ignore, const game_entity_t 
 
 // Whether the hit-location pass applies to the entity; its model instance through obj.
 static bool SV_UsesHitLocations(const game_entity_t *ent, int hitLocations, const void *priorityMap,
-                                const DObj **obj)
+                                DObj **obj)
 {
     if (!hitLocations || !(ent->r.svFlags & (SVF_HITBOXES | SVF_DOBJ_GEOMETRY)))
         return false;
@@ -533,8 +534,8 @@ static void SV_FixedHitBox(const game_entity_t *ent, vec3_t mins, vec3_t maxs)
 
 // The line in the entity's frame traced against its model instance's geometry (server flag 2)
 // or hit boxes, from the current best fraction; the result is in model space.
-static void SV_TraceEntityModel(game_entity_t *ent, const DObj *obj, const TraceExtents *extents, int contentmask,
-                                const void *priorityMap, TraceResults *modelTrace)
+static void SV_TraceEntityModel(game_entity_t *ent, DObj *obj, const TraceExtents *extents, int contentmask,
+                                const void *priorityMap, DObjTrace *modelTrace)
 {
     mat4x3_t frame;
     AnglesToAxis(ent->r.currentAngles, frame);
@@ -551,18 +552,18 @@ static void SV_TraceEntityModel(game_entity_t *ent, const DObj *obj, const Trace
     } else {
         DObjTracelinePartBits(obj, partBits);
         G_DObjCalcPose(ent, partBits);
-        DObjTraceline(obj, localStart, localEnd, priorityMap, modelTrace);
+        DObjTraceline(obj, localStart, localEnd, static_cast<const uint8_t *>(priorityMap), modelTrace);
     }
 }
 
-static void SV_TakeModelHit(const game_entity_t *ent, const TraceResults *modelTrace, TraceResults *results)
+static void SV_TakeModelHit(const game_entity_t *ent, const DObjTrace *modelTrace, TraceResults *results)
 {
     ASSERT(modelTrace->fraction >= 0.0f && modelTrace->fraction < 1.0f);
     results->fraction = modelTrace->fraction;
     results->sflags = modelTrace->sflags;
     results->modelIndex = modelTrace->modelIndex;
     results->partName = modelTrace->partName;
-    results->partIndex = modelTrace->partIndex;
+    results->partIndex = static_cast<uint16_t>(modelTrace->partIndex);
     results->partGroup = modelTrace->partGroup;
     vec3_t axis[3];
     AnglesToAxis(ent->r.currentAngles, axis);
@@ -575,7 +576,7 @@ static void SV_TakeModelHit(const game_entity_t *ent, const TraceResults *modelT
 }
 
 // The hit-location pass of a point trace: the entity is done after it either way.
-static void SV_PointTraceToEntityModel(const pointtrace_t *clip, game_entity_t *ent, const DObj *obj,
+static void SV_PointTraceToEntityModel(const pointtrace_t *clip, game_entity_t *ent, DObj *obj,
                                        TraceResults *results)
 {
     vec3_t mins;
@@ -591,8 +592,7 @@ static void SV_PointTraceToEntityModel(const pointtrace_t *clip, game_entity_t *
     }
     if (!CM_TraceBox(&clip->extents, mins, maxs, results->fraction))
         return;
-    TraceResults modelTrace;
-    std::memset(&modelTrace, 0, sizeof(modelTrace));
+    DObjTrace modelTrace = {};
     modelTrace.fraction = results->fraction;
     modelTrace.partIndex = TRACE_PART_INDEX_NONE;
     SV_TraceEntityModel(ent, obj, &clip->extents, clip->contentmask, clip->priorityMap, &modelTrace);
@@ -605,7 +605,7 @@ void SV_PointTraceToEntity(const pointtrace_t *clip, const svEntity_t *svEnt, Tr
     game_entity_t *ent = SV_GEntityForSvEntity(svEnt);
     if (!(ent->r.contents & clip->contentmask) || SV_PointTracePasses(clip->ignoreEntity, ent))
         return;
-    const DObj *obj = nullptr;
+    DObj *obj = nullptr;
     if (SV_UsesHitLocations(ent, clip->hitLocations, clip->priorityMap, &obj)) {
         SV_PointTraceToEntityModel(clip, ent, obj, results);
         return;
@@ -642,7 +642,7 @@ static bool SV_SightIgnores(const int32_t ignoreEntityNum[2], const game_entity_
 }
 
 // The hit-location pass of a sight test: the entity is done after it either way.
-static int SV_SightTraceToEntityModel(const pointtrace_t *clip, game_entity_t *ent, const DObj *obj)
+static int SV_SightTraceToEntityModel(const pointtrace_t *clip, game_entity_t *ent, DObj *obj)
 {
     vec3_t mins;
     vec3_t maxs;
@@ -657,8 +657,7 @@ static int SV_SightTraceToEntityModel(const pointtrace_t *clip, game_entity_t *e
     }
     if (!CM_TraceBox(&clip->extents, mins, maxs, 1.0f))
         return 0;
-    TraceResults modelTrace;
-    std::memset(&modelTrace, 0, sizeof(modelTrace));
+    DObjTrace modelTrace = {};
     modelTrace.fraction = 1.0f;
     modelTrace.partIndex = TRACE_PART_INDEX_NONE;
     SV_TraceEntityModel(ent, obj, &clip->extents, clip->contentmask, clip->priorityMap, &modelTrace);
@@ -669,7 +668,7 @@ static int SV_SightTraceToEntityModel(const pointtrace_t *clip, game_entity_t *e
 // map, else a brush model's own; false when the entity cannot block.
 static bool SV_SightClipModel(const game_entity_t *ent, int contentmask, clipHandle_t *handle)
 {
-    if (const DObj *obj = Com_GetServerDObj(ent->s.number))
+    if (DObj *obj = Com_GetServerDObj(ent->s.number))
         return SV_DObjCollmapClipHandle(obj, contentmask, handle);
     if (!ent->r.isBrushModel)
         return false;
@@ -703,7 +702,7 @@ int SV_SightTraceToEntity(const pointtrace_t *clip, int entityNum)
     game_entity_t *ent = SV_GentityNum(entityNum);
     if (!(ent->r.contents & clip->contentmask) || SV_SightIgnores(clip->ignoreEntityNum, ent))
         return 0;
-    const DObj *obj = nullptr;
+    DObj *obj = nullptr;
     if (SV_UsesHitLocations(ent, clip->hitLocations, clip->priorityMap, &obj))
         return SV_SightTraceToEntityModel(clip, ent, obj);
     return SV_SightTraceToClipModel(&clip->extents, s_zeroVec, s_zeroVec, clip->contentmask, ent);

@@ -8,7 +8,9 @@
 GameTestModel::GameTestModel(const char *name) : m_model(2, name)
 {
     m_model.NameBones({"tag_origin", "tag_upper"});
+    // The upper tag's place in the base pose and as the local pose the skeleton is built from.
     m_model.Pose()[1].trans[2] = kUpperTagHeight;
+    m_model.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, kUpperTagHeight});
     XModel *model = m_model.Get();
     for (int bone = 0; bone < 2; ++bone) {
         XBoneBounds *box = &model->boneBounds[bone];
