@@ -11,6 +11,7 @@
 #include "bgame/bg_services_game.h"
 #include "client/cl_services_server.h"
 #include "clientscript/scr_services_core.h"
+#include "clientscript/scr_debugger.h"
 #include "clientscript/scr_services_server.h"
 #include "client_mp/party_services_server.h"
 #include "clientscript/scr_variable.h"
@@ -581,7 +582,7 @@ void SV_RunGameFrame()
     const unsigned int profileState = Scr_ProfileGetState(SCRIPTINSTANCE_SERVER);
     if (!(profileState & 1) && (profileState & 0xE))
         Scr_ProfileStartFrameTimer(SCRIPTINSTANCE_SERVER);
-    Scr_DebuggerFrame(SCRIPTINSTANCE_SERVER);
+    Scr_UpdateDebugger(SCRIPTINSTANCE_SERVER);
     const int start = Sys_Milliseconds();
     SV_ResetSkelCache();
     G_ClearMovers();
