@@ -160,6 +160,10 @@ enum sessionState_t : int32_t {
     SESS_STATE_INTERMISSION = 3,
 };
 
+enum : int {
+    SESSION_SCORE_STAT_COUNT = 23,
+};
+
 enum clientConnected_t : int32_t {
     CON_DISCONNECTED = 0,
     CON_CONNECTING = 1,
@@ -184,6 +188,8 @@ struct clientSession_t {
     client_state_t cs;
     int32_t psOffsetTime;
     int32_t sortedPlace; // 1-based place in the level's sorted clients
+    // One score statistic per scoreboard column type 3 to 25.
+    int32_t scoreStats[SESSION_SCORE_STAT_COUNT];
 };
 
 // One per client slot; the client's entity points at it while the slot is connected.
@@ -206,6 +212,15 @@ struct game_client_t {
     bool nightVision;
     bool diveToProne;
     bool sprinting;
+    // What the connection, spawn and command run keep per player.
+    EntHandle crosshairTarget;
+    EntHandle useHoldEntity;
+    uint64_t buttons;
+    uint64_t oldbuttons;
+    uint64_t latched_button_bits;
+    uint64_t button_bitsSinceLastFrame;
+    int32_t inactivityTime;
+    int32_t inactivityWarned;
 };
 
 // A touch of a trigger collected for the next trigger pass.

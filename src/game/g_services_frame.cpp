@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "bgame/bg_movers.h"
 #include "game/g_services_clientthink.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_variable.h"
@@ -12,6 +13,9 @@
 #include "game/g_enthandle.h"
 #include "game/g_services_sentient.h"
 #include "game/g_spawn.h"
+#include "server/sv_client_gamestate.h"
+#include "server/sv_game.h"
+#include "universal/assertive.h"
 
 // Scripts: none is loaded, so no callback, game type or saved record exists. The script classes
 // of the server's objects (entity, HUD element, path node, vehicle node) are set up as a script
@@ -64,6 +68,9 @@ void G_ClearRestartMarker()
 
 void G_ReleaseClientScriptPers()
 {
+    // No game-type script keeps a table of the players' persistent records: the clients get
+    // fresh ones.
+    SV_FreeClientScriptPers();
 }
 
 void G_RunDeleteScript(game_entity_t *ent)
@@ -115,12 +122,7 @@ void SaveRegisteredItems()
 {
 }
 
-// Clients: no client connects yet; a connection is never refused.
-
-const char *G_ClientConnect(int clientNum, uint16_t scriptPersId)
-{
-    return nullptr;
-}
+// Clients: their touches and frames.
 
 void G_CheckEntityTouches(game_entity_t *ent)
 {
@@ -180,12 +182,29 @@ void G_RunZBarrier(game_entity_t *ent)
 {
 }
 
+static int sv_movers[MAX_MOVERS];
+static int sv_moversCount;
+
+// No mover trajectory runs yet: a mover stays where it is, and one that keeps a position history
+// joins the list and records its placement.
 void G_RunMover(game_entity_t *ent)
 {
+    if (!(ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY))
+        return;
+    if (sv_moversCount < MAX_MOVERS)
+        sv_movers[sv_moversCount++] = static_cast<int>(ent - g_entities);
+    BG_RecordEntityPosition(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
 }
 
 void G_ClearMovers()
 {
+    sv_moversCount = 0;
+}
+
+int G_GetMovers(const int **outList)
+{
+    *outList = sv_movers;
+    return sv_moversCount;
 }
 
 void G_ProcessNoteTracks(game_entity_t *ent)
@@ -277,13 +296,6 @@ void G_FreeActor(game_entity_t *ent)
 
 void G_FreeAllActors()
 {
-}
-
-void G_FreeSentient(game_entity_t *ent)
-{
-    EntHandle_FreeSentient(ent->sentient);
-    ent->sentient->ent = nullptr;
-    ent->sentient = nullptr;
 }
 
 void G_ClearActorCorpseSlot(game_entity_t *ent)

@@ -38,7 +38,6 @@ void SaveRegisteredWeapons();
 void SaveRegisteredItems();
 
 // Clients.
-const char *G_ClientConnect(int clientNum, uint16_t scriptPersId);
 void G_CheckEntityTouches(game_entity_t *ent);
 float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
@@ -56,6 +55,8 @@ void G_MissileDropTarget(game_entity_t *ent);
 void G_RunZBarrier(game_entity_t *ent);
 void G_RunMover(game_entity_t *ent);
 void G_ClearMovers();
+// The server's mover list: the count (the list holds 64) and the entity numbers.
+int G_GetMovers(const int **outList);
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
 
@@ -80,7 +81,6 @@ void G_ResetPathNodes();
 void G_ConnectPaths();
 void G_FreeActor(game_entity_t *ent);
 void G_FreeAllActors();
-void G_FreeSentient(game_entity_t *ent);
 void G_ClearActorCorpseSlot(game_entity_t *ent);
 void G_RemoveFromEventListeners(game_entity_t *ent);
 void G_ReleaseMovingPath(game_entity_t *ent);

@@ -40,6 +40,10 @@
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_init.h"
+#include "server/sv_client.h"
+#include "server/sv_client_gamestate.h"
+#include "server/sv_connlog.h"
+#include "server/sv_query.h"
 #include "server/sv_services_frame.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_startup.h"
@@ -98,11 +102,6 @@ int SV_GetLevelTime()
 static bool SV_IsRunning()
 {
     return sv_running && Dvar_GetBool(sv_running);
-}
-
-static int SV_MaxClients()
-{
-    return com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
 }
 
 const netadr_t *SV_GetClientRemoteAddress(const server_client_t *client)

@@ -18,6 +18,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_dobj.h"
 #include "server/server.h"
+#include "server/sv_client.h"
 #include "server/sv_game.h"
 #include "xanim/dobj_skel.h"
 #include "xanim/dobj_utils.h"
@@ -54,13 +55,6 @@ int SV_SvEntityNum(const svEntity_t *svEnt)
     const int num = static_cast<int>(svEnt - sv.svEntities);
     ASSERT(static_cast<unsigned>(num) < static_cast<unsigned>(MAX_GENTITIES));
     return num;
-}
-
-svEntity_t *SV_SvEntityForGentity(const game_entity_t *ent)
-{
-    if (!ent || static_cast<unsigned>(ent->s.number) >= static_cast<unsigned>(MAX_GENTITIES))
-        Com_Error(ERR_DROP, "SV_SvEntityForGentity: bad gEnt %d", ent ? ent->s.number : -1);
-    return &sv.svEntities[ent->s.number];
 }
 
 game_entity_t *SV_GEntityForSvEntity(const svEntity_t *svEnt)

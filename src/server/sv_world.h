@@ -53,8 +53,8 @@ inline constexpr float SV_CLIENT_HITBOX_MAXS[3] = {54.0f, 54.0f, 72.0f};
 inline constexpr float SV_ENTITY_HITBOX_MINS[3] = {-36.0f, -36.0f, -10.0f};
 inline constexpr float SV_ENTITY_HITBOX_MAXS[3] = {36.0f, 36.0f, 72.0f};
 
-// The server record of an entity; a bad entity number ends the map.
-svEntity_t *SV_SvEntityForGentity(const game_entity_t *ent);
+// The server record of an entity number (SV_SvEntityForGentity, which refuses a bad entity, is
+// the connection code's).
 svEntity_t *SV_SvEntityForNum(int num);
 int SV_SvEntityNum(const svEntity_t *svEnt);
 game_entity_t *SV_GEntityForSvEntity(const svEntity_t *svEnt);
