@@ -35,3 +35,18 @@ bool PM_IsSprinting(const player_state_t *ps)
 {
     return false;
 }
+
+bool BG_WeaponHasDualMag(Weapon weapon)
+{
+    return false;
+}
+
+uint32_t BG_GetClientFieldsHash()
+{
+    return 0;
+}
+
+uint32_t BG_GetClientFieldsHighestVersion()
+{
+    return 0;
+}

@@ -27,6 +27,7 @@
 #include "server/sv_game.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
+#include "server/sv_reliable.h"
 #include "server/sv_services_frame.h"
 #include "server/sv_services_world.h"
 #include "universal/assertive.h"

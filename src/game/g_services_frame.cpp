@@ -11,6 +11,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
+#include "server/sv_client_gamestate.h"
 #include "server/sv_game.h"
 #include "universal/assertive.h"
 #include "universal/com_random.h"
@@ -100,6 +101,9 @@ void G_ClearRestartMarker()
 
 void G_ReleaseClientScriptPers()
 {
+    // No game-type script keeps a table of the players' persistent records: the clients get
+    // fresh ones.
+    SV_FreeClientScriptPers();
 }
 
 void GScr_AddEntity(game_entity_t *ent)
@@ -214,12 +218,7 @@ void G_PublishPrecachedLeaderboards()
 {
 }
 
-// Clients: no client connects yet; a connection is never refused.
-
-const char *G_ClientConnect(int clientNum, uint16_t scriptPersId)
-{
-    return nullptr;
-}
+// Clients: their touches and frames.
 
 void G_CheckEntityTouches(game_entity_t *ent)
 {
@@ -402,10 +401,6 @@ void G_FreeActor(game_entity_t *ent)
 }
 
 void G_FreeAllActors()
-{
-}
-
-void G_FreeSentient(game_entity_t *ent)
 {
 }
 

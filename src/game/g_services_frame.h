@@ -62,7 +62,6 @@ void SaveRegisteredItems();
 void G_PublishPrecachedLeaderboards();
 
 // Clients.
-const char *G_ClientConnect(int clientNum, uint16_t scriptPersId);
 void G_CheckEntityTouches(game_entity_t *ent);
 float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
@@ -113,7 +112,6 @@ void G_ResetPathNodes();
 void G_ConnectPaths();
 void G_FreeActor(game_entity_t *ent);
 void G_FreeAllActors();
-void G_FreeSentient(game_entity_t *ent);
 void G_ClearActorCorpseSlot(game_entity_t *ent);
 void G_RemoveFromEventListeners(game_entity_t *ent);
 void G_ReleaseMovingPath(game_entity_t *ent);

@@ -9,6 +9,7 @@
 #include "bgame/bg_services_netfields.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_main.h"
+#include "game/g_services_client.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_scrvm.h"
 #include "physics/phys_services_server.h"

@@ -27,6 +27,8 @@
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
+#include "server/sv_client_gamestate.h"
+#include "server/sv_reliable.h"
 #include "server/sv_services_frame.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_world.h"
@@ -66,11 +68,6 @@ static int g_sv_skel_warnedGeneration;
 void TRACK_sv_main()
 {
     track_static_alloc(g_sv_skel_memory, sizeof(g_sv_skel_memory), "g_sv_skel_memory", TRACK_ANIMATION);
-}
-
-static int SV_MaxClients()
-{
-    return com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
 }
 
 game_entity_t *SV_GentityNum(int num)
