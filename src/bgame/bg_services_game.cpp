@@ -10,12 +10,6 @@ bool BG_IsServerState()
     return bgs == &level_bgs;
 }
 
-void BG_GetWeaponName(Weapon weapon, char *buffer, int size)
-{
-    // No weapon table is loaded: every weapon value is nameless.
-    I_strlcpy(buffer, "", size);
-}
-
 bool BG_IsWeaponRaising(const player_state_t *ps)
 {
     return false;
@@ -27,11 +21,6 @@ bool BG_IsNightVisionOn(const player_state_t *ps)
 }
 
 bool PM_IsSprinting(const player_state_t *ps)
-{
-    return false;
-}
-
-bool BG_WeaponHasDualMag(Weapon weapon)
 {
     return false;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What the server game asks of the shared game before the shared-game state and the animation
 // data are built: the shared-game record of a side with its thread-local pointer, and the weapon
-// and movement queries of a player state. No weapon definition is loaded. The event rings and
-// the entity type names are the shared game's own (bg_events.h).
+// and movement queries of a player state. The event rings and the entity type names are the shared
+// game's own (bg_events.h), the weapon names the weapon table's (bg_weapons.h).
 #include <cstdint>
 
 #include "bgame/bg_clientfields.h"
@@ -10,6 +10,7 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapons.h"
 
 struct game_entity_t;
 struct XAnimTree_s;
@@ -56,17 +57,12 @@ struct bgs_t {
     ClientFieldHooks clientFieldHooks = {};
 };
 
-// Whether a weapon carries two magazines; false while no weapon definition is loaded.
-bool BG_WeaponHasDualMag(Weapon weapon);
-
 // Set only while game code runs.
 extern thread_local bgs_t *bgs;
 
 // Whether the calling thread runs the server's shared-game state.
 bool BG_IsServerState();
 
-// The weapon's internal name followed by its attachments.
-void BG_GetWeaponName(Weapon weapon, char *buffer, int size);
 bool BG_IsWeaponRaising(const player_state_t *ps);
 bool BG_IsNightVisionOn(const player_state_t *ps);
 bool PM_IsSprinting(const player_state_t *ps);

@@ -70,21 +70,15 @@ uint32_t Com_HashPackName(const char *name)
     return c;
 }
 
-void BG_ReleaseWeaponDefs()
-{
-    // No weapon definition is loaded, so there is nothing to free.
-}
-
 int BG_UnlockablesGetItemIndexFromRef(const char *reference)
 {
     (void)reference;
     return -1;
 }
 
-int BG_GetAttachmentIndexFromName(const char *name)
+bool BG_UnlockablesAllItemsUnlocked()
 {
-    (void)name;
-    return ATTACHMENT_NONE_INDEX;
+    return false;
 }
 
 void BG_UnlockablesSetDefaultClassLoadout(const ddlState_t *root, uint8_t *buffer, int loadoutIndex, int classSlot,

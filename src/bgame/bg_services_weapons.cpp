@@ -49,11 +49,6 @@ bool BG_WeaponsDisabledInVehicle(int eFlags)
     return (eFlags & EF_VEHICLE) && Dvar_GetBool(player_disableWeaponsOnVehicle);
 }
 
-int BG_GetCurrentClipAmmo(const player_state_t *ps)
-{
-    return 0;
-}
-
 bool BG_WeaponOverheated(const player_state_t *ps, Weapon weapon)
 {
     return false;
@@ -62,60 +57,4 @@ bool BG_WeaponOverheated(const player_state_t *ps, Weapon weapon)
 bool BG_WeaponTimeRunning(const player_state_t *ps, bool left)
 {
     return left ? ps->weaponTimeLeft > 0 : ps->weaponTime > 0;
-}
-
-Weapon BG_GetDualWieldWeapon(Weapon weapon)
-{
-    return Weapon{0};
-}
-
-PlayerHeldWeapon *BG_GetHeldWeapon(player_state_t *ps, Weapon weapon)
-{
-    if (BG_GetWeaponIndex(weapon) == 0)
-        return nullptr;
-    for (PlayerHeldWeapon &held : ps->heldWeapons) {
-        if (held.weapon.weaponData == weapon.weaponData)
-            return &held;
-    }
-    return nullptr;
-}
-
-void BG_GetWeaponPerks(Weapon weapon, uint32_t perks[2])
-{
-}
-
-float BG_GetAdsMoveSpeedScale(Weapon weapon)
-{
-    return 1.0f;
-}
-
-bool BG_WeaponCanAimDownSight(Weapon weapon)
-{
-    return false;
-}
-
-bool BG_WeaponFreezesMovementWhenFiring(Weapon weapon)
-{
-    return false;
-}
-
-bool BG_WeaponHasUnlimitedAmmo(Weapon weapon)
-{
-    return false;
-}
-
-float BG_GetWeaponMoveSpeedScale(Weapon weapon)
-{
-    return 1.0f;
-}
-
-// No weapon table is loaded: every weapon fires as a plain bullet weapon.
-int BG_GetWeaponFireType(Weapon weapon)
-{
-    return 0;
-}
-
-int BG_GetWeaponInventoryType(Weapon weapon)
-{
-    return 0;
 }

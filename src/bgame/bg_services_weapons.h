@@ -1,12 +1,13 @@
 #pragma once
 // What movement and the entity-state copy ask of the weapon parts not built yet: the weapon
-// state machine, aiming, spread and switching, and the few definition queries movement reads.
-// No weapon definition is loaded, so every weapon reads as the empty weapon: no perks, no sight,
-// nothing freezes movement, full move speed, no ammunition in the clip; the weapon passes change
-// nothing.
+// state machine, aiming, spread and switching. The weapon passes change nothing; the definition
+// queries are the real ones (bg_weapons.h, bg_weapon_ammo.h, bg_weapon_props.h).
 #include <cstdint>
 
 #include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons.h"
 
 struct pmove_t;
 struct pml_t;
@@ -88,16 +89,6 @@ enum : uint64_t {
     PWF_BREAKDOWN_REQUEST = 0x2000,
 };
 
-enum : int {
-    WEAPINVENTORY_ALTMODE = 3,
-};
-
-// The index byte of a packed weapon value.
-inline int BG_GetWeaponIndex(Weapon weapon)
-{
-    return static_cast<int>(weapon.weaponData & 0xFF);
-}
-
 // The weapon state machine and aiming.
 void PM_UpdateWeapon(pmove_t *pm, pml_t *pml);
 void PM_UpdateAdsFlag(pmove_t *pm, pml_t *pml);
@@ -113,21 +104,6 @@ bool PM_CanLowerWeaponForMovement(const player_state_t *ps);
 
 // Weapon queries.
 bool BG_WeaponsDisabledInVehicle(int eFlags);
-int BG_GetCurrentClipAmmo(const player_state_t *ps);
 bool BG_WeaponOverheated(const player_state_t *ps, Weapon weapon);
 // Whether the timer of the right (left false) or left gun runs.
 bool BG_WeaponTimeRunning(const player_state_t *ps, bool left);
-Weapon BG_GetDualWieldWeapon(Weapon weapon);
-// The held-weapon slot holding exactly this weapon; null for weapon 0 or a weapon not held.
-PlayerHeldWeapon *BG_GetHeldWeapon(player_state_t *ps, Weapon weapon);
-// The two perk words of the weapon's variant and attachments, ORed into perks.
-void BG_GetWeaponPerks(Weapon weapon, uint32_t perks[2]);
-float BG_GetAdsMoveSpeedScale(Weapon weapon);
-
-// Definition fields.
-bool BG_WeaponCanAimDownSight(Weapon weapon);
-bool BG_WeaponFreezesMovementWhenFiring(Weapon weapon);
-bool BG_WeaponHasUnlimitedAmmo(Weapon weapon);
-float BG_GetWeaponMoveSpeedScale(Weapon weapon);
-int BG_GetWeaponFireType(Weapon weapon);
-int BG_GetWeaponInventoryType(Weapon weapon);

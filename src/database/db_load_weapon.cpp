@@ -16,14 +16,14 @@ FootstepFXTable **varFootstepFXTablePtr;
 
 // ---- weapon definitions -----------------------------------------------------------------------
 
-static void Load_WeaponMaterialGroupRef(WeaponMaterialGroup **field)
+static void Load_flameTableRef(flameTable **field)
 {
-    if (!Load_FullRecordPtr(DB_Field(field), 3, 1, sizeof(WeaponMaterialGroup), DB_KIND_WEAPON_MATERIAL_GROUP))
+    if (!Load_FullRecordPtr(DB_Field(field), 3, 1, sizeof(flameTable), DB_KIND_WEAPON_MATERIAL_GROUP))
         return;
-    WeaponMaterialGroup *group = *field;
-    Load_XStringField(&group->string432);
-    Load_AssetRefs(ASSET_TYPE_MATERIAL, group->materials, 8);
-    Load_XStringFields(group->strings468, 4);
+    flameTable *group = *field;
+    Load_XStringField(&group->name);
+    Load_AssetRefs(ASSET_TYPE_MATERIAL, &group->fire, 8);
+    Load_XStringFields(&group->flameOffLoopSound, 4);
 }
 
 static void Load_WeaponPairs(void **field, int32_t count)
@@ -34,71 +34,71 @@ static void Load_WeaponPairs(void **field, int32_t count)
 // Rows 1 to 7 of the definition: names, models, texts, effects and materials.
 static void Load_WeaponDefLooks(WeaponDef *def)
 {
-    Load_XStringField(&def->string0);
-    Load_AssetRefArrayPtr(ASSET_TYPE_XMODEL, &def->models4, WEAPON_DEF_MODELS, true);
-    Load_AssetRef(ASSET_TYPE_XMODEL, &def->model8);
-    Load_XStringField(&def->string12);
-    Load_ScriptStringArrayPtr(&def->scriptStrings16, 1, WEAPON_DEF_SCRIPT_STRINGS, true);
-    Load_ScriptStringArrayPtr(&def->scriptStrings20, 1, WEAPON_DEF_SCRIPT_STRINGS, true);
-    Load_XStringField(&def->string64);
-    Load_AssetRefs(ASSET_TYPE_FX, def->effects108, 3);
-    Load_XStringFields(def->strings148, 72);
-    Load_XStringArrayPtr(&def->strings436, WEAPON_DEF_STRING_LIST, true);
-    Load_XStringFields(def->strings440, 3);
-    Load_AssetRefs(ASSET_TYPE_FX, def->effects464, 4);
-    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->material528);
-    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->material532);
-    Load_AssetRefArrayPtr(ASSET_TYPE_XMODEL, &def->models916, WEAPON_DEF_MODELS, true);
-    Load_AssetRefs(ASSET_TYPE_XMODEL, def->models920, 4);
-    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->material936);
-    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->material940);
-    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->material956);
-    Load_XStringField(&def->string980);
-    Load_ScriptStringRemap(&def->scriptString1068);
-    Load_XStringFields(def->strings1100, 6);
-    Load_XStringField(&def->string1388);
+    Load_XStringField(&def->AIOverlayDescription);
+    Load_AssetRefArrayPtr(ASSET_TYPE_XMODEL, &def->gunModel, WEAPON_DEF_MODELS, true);
+    Load_AssetRef(ASSET_TYPE_XMODEL, &def->handModel);
+    Load_XStringField(&def->modeName);
+    Load_ScriptStringArrayPtr(&def->notetrackSoundMapKeys, 1, WEAPON_DEF_SCRIPT_STRINGS, true);
+    Load_ScriptStringArrayPtr(&def->notetrackSoundMapValues, 1, WEAPON_DEF_SCRIPT_STRINGS, true);
+    Load_XStringField(&def->parentWeaponName);
+    Load_AssetRefs(ASSET_TYPE_FX, &def->viewFlashEffect, 3);
+    Load_XStringFields(&def->pickupSound, 72);
+    Load_XStringArrayPtr(&def->bounceSound, WEAPON_DEF_STRING_LIST, true);
+    Load_XStringFields(&def->standMountedWeapdef, 3);
+    Load_AssetRefs(ASSET_TYPE_FX, &def->viewShellEjectEffect, 4);
+    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->reticleCenter);
+    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->reticleSide);
+    Load_AssetRefArrayPtr(ASSET_TYPE_XMODEL, &def->worldModel, WEAPON_DEF_MODELS, true);
+    Load_AssetRefs(ASSET_TYPE_XMODEL, &def->worldClipModel, 4);
+    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->fireTypeIcon);
+    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->hudIcon);
+    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->ammoCounterIcon);
+    Load_XStringField(&def->sharedAmmoCapName);
+    Load_ScriptStringRemap(&def->explosionTag);
+    Load_XStringFields(&def->spinLoopSound, 6);
+    Load_XStringField(&def->stackSound);
     // These two are read in this order, not by offset.
-    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->material1632);
-    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->material948);
-    Load_XStringField(&def->string1652);
-    Load_XStringField(&def->string1656);
-    Load_AssetRef(ASSET_TYPE_XMODEL, &def->model1768);
-    for (FxEffectDef **effect : {&def->effect1776, &def->effect1784, &def->effect1792, &def->effect1800,
-                                 &def->effect1808, &def->effect1816})
+    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->killIcon);
+    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->indicatorIcon);
+    Load_XStringField(&def->grenadeWeapon);
+    Load_XStringField(&def->DualWieldWeapon);
+    Load_AssetRef(ASSET_TYPE_XMODEL, &def->projectileModel);
+    for (FxEffectDef **effect : {&def->projExplosionEffect, &def->projExplosionEffect2, &def->projExplosionEffect3, &def->projExplosionEffect4,
+                                 &def->projExplosionEffect5, &def->projDudEffect})
         Load_AssetRef(ASSET_TYPE_FX, effect);
-    Load_XStringFields(def->strings1820, 4);
+    Load_XStringFields(&def->projExplosionSound, 4);
 }
 
 // Rows 8 to 13: data blocks, more effects and texts, tracers, material groups, the camouflage.
 static void Load_WeaponDefData(WeaponDef *def)
 {
-    Load_FullDataPtr(&def->data1880, 3, WEAPON_DATA1880_BYTES);
-    Load_FullDataPtr(&def->data1884, 3, WEAPON_DATA1880_BYTES);
-    Load_AssetRef(ASSET_TYPE_FX, &def->effect1888);
-    Load_AssetRef(ASSET_TYPE_FX, &def->effect1916);
-    Load_XStringField(&def->string1920);
-    Load_XStringField(&def->string2124);
-    Load_WeaponPairs(&def->pairs2132, def->pairCount2148);
-    Load_WeaponPairs(&def->pairs2140, def->pairCount2148);
-    Load_XStringField(&def->string2128);
-    Load_WeaponPairs(&def->pairs2136, def->pairCount2152);
-    Load_WeaponPairs(&def->pairs2144, def->pairCount2152);
-    Load_XStringField(&def->string2236);
-    Load_XStringField(&def->string2240);
-    Load_XStringField(&def->string2284);
-    Load_FullDataPtr(&def->data2300, 3, WEAPON_DATA2300_BYTES);
-    Load_XStringFields(def->strings2304, 4);
-    Load_AssetRef(ASSET_TYPE_TRACER, &def->tracer2320);
-    Load_AssetRef(ASSET_TYPE_TRACER, &def->tracer2324);
-    Load_XStringField(&def->string2356);
-    Load_XStringField(&def->string2360);
-    Load_WeaponMaterialGroupRef(&def->materialGroup2364);
-    Load_WeaponMaterialGroupRef(&def->materialGroup2368);
-    Load_AssetRef(ASSET_TYPE_FX, &def->effect2372);
-    Load_AssetRef(ASSET_TYPE_FX, &def->effect2376);
-    Load_AssetRefs(ASSET_TYPE_FX, def->effects2404, 3);
-    Load_XStringField(&def->string2416);
-    Load_AssetRef(ASSET_TYPE_WEAPON_CAMO, &def->camo2420);
+    Load_FullDataPtr(reinterpret_cast<void **>(&def->parallelBounce), 3, WEAPON_DATA1880_BYTES);
+    Load_FullDataPtr(reinterpret_cast<void **>(&def->perpendicularBounce), 3, WEAPON_DATA1880_BYTES);
+    Load_AssetRef(ASSET_TYPE_FX, &def->projTrailEffect);
+    Load_AssetRef(ASSET_TYPE_FX, &def->projIgnitionEffect);
+    Load_XStringField(&def->projIgnitionSound);
+    Load_XStringField(&def->aiVsAiAccuracyGraph);
+    Load_WeaponPairs(&def->aiVsAiAccuracyGraphKnots, def->aiVsAiAccuracyGraphKnotCount);
+    Load_WeaponPairs(&def->originalAiVsAiAccuracyGraphKnots, def->aiVsAiAccuracyGraphKnotCount);
+    Load_XStringField(&def->aiVsPlayerAccuracyGraph);
+    Load_WeaponPairs(&def->aiVsPlayerAccuracyGraphKnots, def->aiVsPlayerAccuracyGraphKnotCount);
+    Load_WeaponPairs(&def->originalAiVsPlayerAccuracyGraphKnots, def->aiVsPlayerAccuracyGraphKnotCount);
+    Load_XStringField(&def->useHintString);
+    Load_XStringField(&def->dropHintString);
+    Load_XStringField(&def->script);
+    Load_FullDataPtr(reinterpret_cast<void **>(&def->locationDamageMultipliers), 3, WEAPON_DATA2300_BYTES);
+    Load_XStringFields(&def->fireRumble, 4);
+    Load_AssetRef(ASSET_TYPE_TRACER, &def->tracerType);
+    Load_AssetRef(ASSET_TYPE_TRACER, &def->enemyTracerType);
+    Load_XStringField(&def->flameTableFirstPerson);
+    Load_XStringField(&def->flameTableThirdPerson);
+    Load_flameTableRef(&def->flameTableFirstPersonDef);
+    Load_flameTableRef(&def->flameTableThirdPersonDef);
+    Load_AssetRef(ASSET_TYPE_FX, &def->tagFx_preparationEffect);
+    Load_AssetRef(ASSET_TYPE_FX, &def->tagFlash_preparationEffect);
+    Load_AssetRefs(ASSET_TYPE_FX, &def->meleeSwipeEffect, 3);
+    Load_XStringField(&def->throwBackType);
+    Load_AssetRef(ASSET_TYPE_WEAPON_CAMO, &def->camo);
 }
 
 // A definition shared by several variants is read once; later variants name it by offset.
@@ -112,23 +112,23 @@ static void Load_WeaponDefRef(WeaponDef **field)
 
 static void Load_WeaponVariantDefFields(WeaponVariantDef *variant)
 {
-    Load_XStringField(&variant->internalName);
+    Load_XStringField(&variant->szInternalName);
     Load_WeaponDefRef(&variant->weapDef);
-    Load_XStringField(&variant->displayName);
-    Load_XStringField(&variant->altWeaponName);
-    Load_XStringField(&variant->attachmentUniqueName);
+    Load_XStringField(&variant->szDisplayName);
+    Load_XStringField(&variant->altWeapon);
+    Load_XStringField(&variant->attachmentUnique);
     Load_AssetRefArrayPtr(ASSET_TYPE_ATTACHMENT, &variant->attachments, WEAPON_VARIANT_ATTACHMENTS, true);
     Load_AssetRefArrayPtr(ASSET_TYPE_ATTACHMENT_UNIQUE, &variant->attachmentUniques, WEAPON_VARIANT_UNIQUES, true);
-    Load_XStringArrayPtr(&variant->strings32, WEAPON_VARIANT_STRING_LIST, true);
-    Load_ScriptStringArrayPtr(&variant->scriptStrings36, 1, WEAPON_VARIANT_SCRIPT_STRINGS, true);
-    Load_AssetRefArrayPtr(ASSET_TYPE_XMODEL, &variant->models40, WEAPON_VARIANT_MODELS, true);
-    Load_AssetRefArrayPtr(ASSET_TYPE_XMODEL, &variant->models44, WEAPON_VARIANT_MODELS, true);
-    Load_XStringArrayPtr(&variant->strings48, WEAPON_VARIANT_MODELS, true);
-    Load_XStringArrayPtr(&variant->strings52, WEAPON_VARIANT_MODELS, true);
-    Load_XStringField(&variant->string508);
-    Load_XStringField(&variant->string512);
-    Load_XStringField(&variant->string520);
-    Load_AssetRefs(ASSET_TYPE_MATERIAL, variant->materials596, 3);
+    Load_XStringArrayPtr(&variant->szXAnims, WEAPON_VARIANT_STRING_LIST, true);
+    Load_ScriptStringArrayPtr(&variant->hideTags, 1, WEAPON_VARIANT_SCRIPT_STRINGS, true);
+    Load_AssetRefArrayPtr(ASSET_TYPE_XMODEL, &variant->attachViewModel, WEAPON_VARIANT_MODELS, true);
+    Load_AssetRefArrayPtr(ASSET_TYPE_XMODEL, &variant->attachWorldModel, WEAPON_VARIANT_MODELS, true);
+    Load_XStringArrayPtr(&variant->attachViewModelTag, WEAPON_VARIANT_MODELS, true);
+    Load_XStringArrayPtr(&variant->attachWorldModelTag, WEAPON_VARIANT_MODELS, true);
+    Load_XStringField(&variant->ammoDisplayName);
+    Load_XStringField(&variant->ammoName);
+    Load_XStringField(&variant->clipName);
+    Load_AssetRefs(ASSET_TYPE_MATERIAL, &variant->adsOverlayShader, 3);
 }
 
 void Load_WeaponVariantDefPtr(bool atStreamStart)
@@ -140,7 +140,7 @@ void Load_WeaponVariantDefPtr(bool atStreamStart)
 
 static void Load_WeaponAttachmentFields(WeaponAttachment *attachment)
 {
-    Load_XStringField(&attachment->name);
+    Load_XStringField(&attachment->szInternalName);
     Load_XStringField(&attachment->displayName);
 }
 
@@ -151,23 +151,23 @@ void Load_WeaponAttachmentPtr(bool atStreamStart)
 
 static void Load_WeaponAttachmentUniqueFields(WeaponAttachmentUnique *unique)
 {
-    Load_XStringField(&unique->name);
-    Load_XStringField(&unique->string20);
-    Load_XStringField(&unique->string28);
-    Load_ScriptStringArrayPtr(&unique->scriptStrings36, 1, WEAPON_UNIQUE_SCRIPT_STRINGS, true);
-    Load_AssetRefs(ASSET_TYPE_XMODEL, unique->models40, 5);
-    Load_XStringField(&unique->string60);
-    Load_XStringField(&unique->string64);
-    Load_AssetRef(ASSET_TYPE_WEAPON_CAMO, &unique->camo164);
-    Load_AssetRef(ASSET_TYPE_MATERIAL, &unique->material196);
-    Load_AssetRef(ASSET_TYPE_MATERIAL, &unique->material200);
-    Load_XStringArrayPtr(&unique->strings232, WEAPON_UNIQUE_STRING_LIST, true);
-    Load_FullDataPtr(&unique->data248, 3, WEAPON_UNIQUE_DATA_BYTES);
-    Load_XStringFields(unique->strings256, 14);
-    Load_AssetRef(ASSET_TYPE_FX, &unique->effect316);
-    Load_AssetRef(ASSET_TYPE_FX, &unique->effect320);
-    Load_AssetRef(ASSET_TYPE_TRACER, &unique->tracer324);
-    Load_AssetRef(ASSET_TYPE_TRACER, &unique->tracer328);
+    Load_XStringField(&unique->szInternalName);
+    Load_XStringField(&unique->altWeapon);
+    Load_XStringField(&unique->DualWieldWeapon);
+    Load_ScriptStringArrayPtr(&unique->hideTags, 1, WEAPON_UNIQUE_SCRIPT_STRINGS, true);
+    Load_AssetRefs(ASSET_TYPE_XMODEL, &unique->viewModel, 5);
+    Load_XStringField(&unique->viewModelTag);
+    Load_XStringField(&unique->worldModelTag);
+    Load_AssetRef(ASSET_TYPE_WEAPON_CAMO, &unique->camo);
+    Load_AssetRef(ASSET_TYPE_MATERIAL, &unique->adsOverlayShader);
+    Load_AssetRef(ASSET_TYPE_MATERIAL, &unique->adsOverlayShaderLowRes);
+    Load_XStringArrayPtr(&unique->szXAnims, WEAPON_UNIQUE_STRING_LIST, true);
+    Load_FullDataPtr(reinterpret_cast<void **>(&unique->locationDamageMultipliers), 3, WEAPON_UNIQUE_DATA_BYTES);
+    Load_XStringFields(&unique->fireSound, 14);
+    Load_AssetRef(ASSET_TYPE_FX, &unique->viewFlashEffect);
+    Load_AssetRef(ASSET_TYPE_FX, &unique->worldFlashEffect);
+    Load_AssetRef(ASSET_TYPE_TRACER, &unique->tracerType);
+    Load_AssetRef(ASSET_TYPE_TRACER, &unique->enemyTracerType);
 }
 
 void Load_WeaponAttachmentUniquePtr(bool atStreamStart)

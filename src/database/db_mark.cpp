@@ -297,37 +297,38 @@ void Mark_WeaponCamo(const WeaponCamo *camo)
 
 void Mark_WeaponDefModelsAndStrings(const WeaponDef *def)
 {
-    Mark_Refs(ASSET_TYPE_XMODEL, def->models4, WEAPON_DEF_MODELS);
-    Mark_Ref(ASSET_TYPE_XMODEL, def->model8);
-    Mark_Refs(ASSET_TYPE_XMODEL, def->models916, WEAPON_DEF_MODELS);
-    Mark_Refs(ASSET_TYPE_XMODEL, def->models920, 4);
-    Mark_Ref(ASSET_TYPE_XMODEL, def->model1768);
-    Mark_Strings(def->scriptStrings16, WEAPON_DEF_SCRIPT_STRINGS);
-    Mark_Strings(def->scriptStrings20, WEAPON_DEF_SCRIPT_STRINGS);
-    Mark_String(def->scriptString1068);
+    Mark_Refs(ASSET_TYPE_XMODEL, def->gunModel, WEAPON_DEF_MODELS);
+    Mark_Ref(ASSET_TYPE_XMODEL, def->handModel);
+    Mark_Refs(ASSET_TYPE_XMODEL, def->worldModel, WEAPON_DEF_MODELS);
+    Mark_Refs(ASSET_TYPE_XMODEL, &def->worldClipModel, 4);
+    Mark_Ref(ASSET_TYPE_XMODEL, def->projectileModel);
+    Mark_Strings(def->notetrackSoundMapKeys, WEAPON_DEF_SCRIPT_STRINGS);
+    Mark_Strings(def->notetrackSoundMapValues, WEAPON_DEF_SCRIPT_STRINGS);
+    Mark_String(def->explosionTag);
 }
 
 void Mark_WeaponDefEffectsAndMaterials(const WeaponDef *def)
 {
-    Mark_Refs(ASSET_TYPE_FX, def->effects108, 3);
-    Mark_Refs(ASSET_TYPE_FX, def->effects464, 4);
-    for (const FxEffectDef *effect : {def->effect1776, def->effect1784, def->effect1792, def->effect1800,
-                                      def->effect1808, def->effect1816, def->effect1888, def->effect1916,
-                                      def->effect2372, def->effect2376})
+    Mark_Refs(ASSET_TYPE_FX, &def->viewFlashEffect, 3);
+    Mark_Refs(ASSET_TYPE_FX, &def->viewShellEjectEffect, 4);
+    for (const FxEffectDef *effect : {def->projExplosionEffect, def->projExplosionEffect2, def->projExplosionEffect3, def->projExplosionEffect4,
+                                      def->projExplosionEffect5, def->projDudEffect, def->projTrailEffect, def->projIgnitionEffect,
+                                      def->tagFx_preparationEffect, def->tagFlash_preparationEffect})
         Mark_Ref(ASSET_TYPE_FX, effect);
-    Mark_Refs(ASSET_TYPE_FX, def->effects2404, 3);
-    for (const Material *material : {def->material528, def->material532, def->material936, def->material940,
-                                     def->material956, def->material1632, def->material948})
+    Mark_Refs(ASSET_TYPE_FX, &def->meleeSwipeEffect, 3);
+    for (const Material *material : {def->reticleCenter, def->reticleSide, def->fireTypeIcon, def->hudIcon,
+                                     def->ammoCounterIcon, def->killIcon, def->indicatorIcon})
         Mark_Ref(ASSET_TYPE_MATERIAL, material);
-    Mark_Ref(ASSET_TYPE_TRACER, def->tracer2320);
-    Mark_Ref(ASSET_TYPE_TRACER, def->tracer2324);
-    for (const WeaponMaterialGroup *group : {def->materialGroup2364, def->materialGroup2368}) {
+    Mark_Ref(ASSET_TYPE_TRACER, def->tracerType);
+    Mark_Ref(ASSET_TYPE_TRACER, def->enemyTracerType);
+    for (const flameTable *group : {def->flameTableFirstPersonDef, def->flameTableThirdPersonDef}) {
         if (!group)
             continue;
-        for (const Material *material : group->materials)
+        for (const Material *material : {group->fire, group->smoke, group->heat, group->drips, group->streamFuel,
+                                         group->streamFuel2, group->streamFlame, group->streamFlame2})
             Mark_Only(ASSET_TYPE_MATERIAL, material);
     }
-    Mark_Ref(ASSET_TYPE_WEAPON_CAMO, def->camo2420);
+    Mark_Ref(ASSET_TYPE_WEAPON_CAMO, def->camo);
 }
 
 void Mark_WeaponVariantDef(const WeaponVariantDef *variant)
@@ -341,23 +342,23 @@ void Mark_WeaponVariantDef(const WeaponVariantDef *variant)
             Mark_Only(ASSET_TYPE_ATTACHMENT, variant->attachments[i]);
     }
     Mark_Refs(ASSET_TYPE_ATTACHMENT_UNIQUE, variant->attachmentUniques, WEAPON_VARIANT_UNIQUES);
-    Mark_Strings(variant->scriptStrings36, WEAPON_VARIANT_SCRIPT_STRINGS);
-    Mark_Refs(ASSET_TYPE_XMODEL, variant->models40, WEAPON_VARIANT_MODELS);
-    Mark_Refs(ASSET_TYPE_XMODEL, variant->models44, WEAPON_VARIANT_MODELS);
-    Mark_Refs(ASSET_TYPE_MATERIAL, variant->materials596, 3);
+    Mark_Strings(variant->hideTags, WEAPON_VARIANT_SCRIPT_STRINGS);
+    Mark_Refs(ASSET_TYPE_XMODEL, variant->attachViewModel, WEAPON_VARIANT_MODELS);
+    Mark_Refs(ASSET_TYPE_XMODEL, variant->attachWorldModel, WEAPON_VARIANT_MODELS);
+    Mark_Refs(ASSET_TYPE_MATERIAL, &variant->adsOverlayShader, 3);
 }
 
 void Mark_WeaponAttachmentUnique(const WeaponAttachmentUnique *unique)
 {
-    Mark_Strings(unique->scriptStrings36, WEAPON_UNIQUE_SCRIPT_STRINGS);
-    Mark_Refs(ASSET_TYPE_XMODEL, unique->models40, 5);
-    Mark_Ref(ASSET_TYPE_WEAPON_CAMO, unique->camo164);
-    Mark_Ref(ASSET_TYPE_MATERIAL, unique->material196);
-    Mark_Ref(ASSET_TYPE_MATERIAL, unique->material200);
-    Mark_Ref(ASSET_TYPE_FX, unique->effect316);
-    Mark_Ref(ASSET_TYPE_FX, unique->effect320);
-    Mark_Ref(ASSET_TYPE_TRACER, unique->tracer324);
-    Mark_Ref(ASSET_TYPE_TRACER, unique->tracer328);
+    Mark_Strings(unique->hideTags, WEAPON_UNIQUE_SCRIPT_STRINGS);
+    Mark_Refs(ASSET_TYPE_XMODEL, &unique->viewModel, 5);
+    Mark_Ref(ASSET_TYPE_WEAPON_CAMO, unique->camo);
+    Mark_Ref(ASSET_TYPE_MATERIAL, unique->adsOverlayShader);
+    Mark_Ref(ASSET_TYPE_MATERIAL, unique->adsOverlayShaderLowRes);
+    Mark_Ref(ASSET_TYPE_FX, unique->viewFlashEffect);
+    Mark_Ref(ASSET_TYPE_FX, unique->worldFlashEffect);
+    Mark_Ref(ASSET_TYPE_TRACER, unique->tracerType);
+    Mark_Ref(ASSET_TYPE_TRACER, unique->enemyTracerType);
 }
 
 void Mark_VehicleDef(const VehicleDef *def)

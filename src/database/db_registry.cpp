@@ -6,6 +6,7 @@
 
 #include "EffectsCore/fx_services_assets.h"
 #include "bgame/bg_services_assets.h"
+#include "bgame/bg_weapons.h"
 #include "client/cl_services_sockets.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_commands.h"
@@ -854,6 +855,8 @@ void DB_UnarchiveAssets()
     g_archiveBuf = false;
     FX_UnarchiveAssets();
     BG_RefreshWeaponDefs();
+    // The restored weapons take their ammo, clip and cap registrations again.
+    BG_ReregisterAllWeaponAmmo();
 }
 
 void DB_SyncAndCheckArchive()

@@ -9,6 +9,7 @@
 #include "bgame/bg_movers.h"
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "database/db_registry.h"
@@ -335,6 +336,7 @@ void ShutdownGame(int freeScripts)
     bgs = &level_bgs;
     BG_ShutdownClientFields();
     bgs = nullptr;
+    BG_ClearWeaponDefs();
     if (freeScripts) {
         GScr_FreeScripts();
         GScr_FreeGameConsts();

@@ -3,7 +3,9 @@
 #include <cstdarg>
 
 #include "bgame/bg_movers.h"
+#include "bgame/bg_weapons.h"
 #include "game/g_services_clientthink.h"
+#include "qcommon/com_print.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_stringlist.h"
@@ -112,6 +114,11 @@ void G_ClearClientEntityHandles()
 
 void G_SetupWeaponDef()
 {
+    if (bg_lastParsedWeaponIndex != 0)
+        return;
+    Com_Printf(CON_CHANNEL_SERVER, "Game: G_SetupWeaponDef\n");
+    BG_InitWeaponDefs();
+    BG_GetWeaponForName("defaultweapon_mp", [](const char *name) { return BG_GetWeaponIndexForName(name); });
 }
 
 void SaveRegisteredWeapons()

@@ -598,7 +598,7 @@ static void Com_GametypeSettings_RestrictAttachment_f()
         return;
     }
     const int attachmentIndex = BG_GetAttachmentIndexFromName(Cmd_Argv(1));
-    if (attachmentIndex == ATTACHMENT_NONE_INDEX) {
+    if (attachmentIndex == ATTACHMENT_INVALID) {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "%s: No attachment found for reference %s\n", Cmd_Argv(0), Cmd_Argv(1));
         return;
     }

@@ -1,6 +1,13 @@
 #include "sound/snd_services_server.h"
 
+#include "sound/snd_services_stream.h"
+
 int SND_GetAliasId(const SndAlias *alias)
 {
     return 0;
+}
+
+uint32_t SND_GetAliasId(const char *name)
+{
+    return SND_HashName(name);
 }

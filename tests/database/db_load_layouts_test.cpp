@@ -215,8 +215,8 @@ TEST_F(AssetLayouts, WeaponDefinitionByOffsetIsSharedAndItsMaterialsReadInOrder)
     const WeaponVariantDef *b = Record<WeaponVariantDef>(ASSET_TYPE_WEAPON, "weapon_second");
     ASSERT_TRUE(a && b && a->weapDef);
     EXPECT_EQ(b->weapDef, a->weapDef);
-    EXPECT_STREQ(a->weapDef->material1632->info.name, "mtl_at_1632");
-    EXPECT_STREQ(a->weapDef->material948->info.name, "mtl_at_948");
+    EXPECT_STREQ(a->weapDef->killIcon->info.name, "mtl_at_1632");
+    EXPECT_STREQ(a->weapDef->indicatorIcon->info.name, "mtl_at_948");
 }
 
 // An item of type 17 has no type data: its set pointer reads nothing, and the next item's text

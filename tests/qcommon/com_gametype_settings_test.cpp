@@ -147,8 +147,8 @@ TEST_F(GametypeSettingsTest, GtsCommandReadsAndSets)
         EXPECT_TRUE(prints.Saw("USAGE: gts <variable> [<value>]\n"));
         Command("restrict_item smg_mp\n");
         EXPECT_TRUE(prints.Saw("restrict_item: No item index found for reference smg_mp\n"));
-        Command("restrict_attachment silencer\n");
-        EXPECT_TRUE(prints.Saw("restrict_attachment: No attachment found for reference silencer\n"));
+        Command("restrict_attachment silencers\n");
+        EXPECT_TRUE(prints.Saw("restrict_attachment: No attachment found for reference silencers\n"));
     }
 }
 

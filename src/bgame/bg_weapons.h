@@ -1,0 +1,85 @@
+#pragma once
+// The packed weapon value and the weapon table: up to 256 registered variants (entry 0 is "none"),
+// found by name through a sorted hash table, with the alternate, dual-wield and mounted weapons
+// each variant names resolved at registration.
+#include <cstdint>
+
+#include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapons_def.h"
+
+enum : int {
+    MAX_WEAPONS = 256,
+    WEAPON_ATTACHMENT_BITS = 6,
+    WEAPON_MAX_ATTACHMENTS = 3,
+    WEAPON_NAME_COMPONENTS = 8,
+    WEAPON_NAME_COMPONENT_LENGTH = 64,
+};
+
+struct WeaponNameHash {
+    int32_t hash;
+    int32_t index;
+};
+
+struct WeaponTableRange {
+    int32_t first;
+    int32_t last;
+};
+
+extern WeaponVariantDef *bg_weaponVariantDefs[MAX_WEAPONS];
+extern int bg_lastParsedWeaponIndex;
+extern WeaponNameHash bg_weaponVariantNameHashTable[MAX_WEAPONS];
+extern WeaponTableRange bg_weaponTableRange;
+extern WeaponAttachment *bg_weaponAttachmentDefault;
+
+typedef void (*WeaponRegisterCallback)(int index);
+typedef int (*WeaponIndexLookup)(const char *name);
+
+// Attachment field n (1..3) of a weapon value: bits 8-13, 14-19 and 20-25.
+inline int BG_GetWeaponAttachmentField(Weapon weapon, int n)
+{
+    return static_cast<int>((weapon.weaponData >> (8 + WEAPON_ATTACHMENT_BITS * (n - 1))) & 0x3F);
+}
+
+inline Weapon BG_SetWeaponAttachmentField(Weapon weapon, int n, int attachment)
+{
+    const int shift = 8 + WEAPON_ATTACHMENT_BITS * (n - 1);
+    weapon.weaponData = (weapon.weaponData & ~(0x3Fu << shift)) | ((static_cast<uint32_t>(attachment) & 0x3F) << shift);
+    return weapon;
+}
+
+inline Weapon BG_SetWeaponIndex(Weapon weapon, int index)
+{
+    weapon.weaponData = (weapon.weaponData & ~0xFFu) | (static_cast<uint32_t>(index) & 0xFF);
+    return weapon;
+}
+
+// The index byte of a packed weapon value.
+inline int BG_GetWeaponIndex(Weapon weapon)
+{
+    return static_cast<int>(weapon.weaponData & 0xFF);
+}
+
+inline Weapon BG_MakeWeapon(int index)
+{
+    return Weapon{static_cast<uint32_t>(index) & 0xFF};
+}
+
+int BG_GetNumWeapons();
+WeaponVariantDef *BG_GetWeaponVariantDef(Weapon weapon);
+WeaponDef *BG_GetWeaponDef(Weapon weapon);
+int BG_FindWeaponIndexForName(const char *name);
+int BG_GetWeaponIndexForName(const char *name, WeaponRegisterCallback callback = nullptr);
+Weapon BG_GetWeaponForName(const char *name, WeaponIndexLookup lookup);
+int BG_RegisterWeaponVariantDef(WeaponVariantDef *variant, WeaponRegisterCallback callback = nullptr);
+Weapon BG_NormalizeWeaponAttachmentOrder(Weapon weapon);
+int BG_GetWeaponAttachmentCount(Weapon weapon);
+int BG_GetBaseWeaponIndex(Weapon weapon);
+int BG_GetWeaponItemIndex(Weapon weapon);
+void BG_InitWeaponDefs();
+void BG_ClearWeaponDefs();
+void BG_ResolveAllWeaponLinks();
+void BG_ReregisterAllWeaponAmmo();
+// Frees the loaded weapon definitions: the table is cleared.
+void BG_ReleaseWeaponDefs();
+// Writes the variant's name and a "+" with each attachment's short name.
+void BG_GetWeaponName(Weapon weapon, char *buffer, int size);

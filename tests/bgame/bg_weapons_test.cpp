@@ -1,0 +1,600 @@
+// Weapon definitions from text, the weapon table, attachments, held-weapon ammo and the property
+// accessors, over records parsed through the real field tables.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bgame/bg_event_numbers.h"
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_services_weapons.h"
+#include "bgame/bg_test_support.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_fields.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons.h"
+#include "qcommon/com_error.h"
+#include "qcommon/dvar_table.h"
+#include "sound/snd_services_stream.h"
+#include "support/loc_test_support.h"
+#include "support/weapon_def_writer.h"
+#include "universal/com_hunk.h"
+
+namespace {
+
+// Scales an attachment leaves alone are 1, as the game data writes them.
+const WeaponFields kNeutralAttachment = {
+    {"fireTimeScale", "1"}, {"reloadTimeScale", "1"}, {"clipSizeScale", "1"},       {"damageRangeScale", "1"},
+    {"adsTransInTimeScale", "1"}, {"adsTransOutTimeScale", "1"}, {"hipSpreadMinScale", "1"},
+    {"hipSpreadMaxScale", "1"}, {"adsViewKickCenterSpeedScale", "1"}, {"adsIdleAmountScale", "1"},
+};
+
+class BgWeaponsTest : public BgTest {
+protected:
+    void SetUp() override
+    {
+        BgTest::SetUp();
+        m_hunkMark = Hunk_GetMarkHigh();
+        LocTest_SetFastFiles(false);
+        BG_InitWeaponDefs();
+    }
+    void TearDown() override
+    {
+        BG_ClearWeaponDefs();
+        LocTest_SetFastFiles(true);
+        Hunk_ClearToMarkHigh(m_hunkMark);
+        BgTest::TearDown();
+    }
+
+    WeaponFullDef *Parse(const std::string &name, const WeaponFields &fields)
+    {
+        m_weapons.push_back(std::make_unique<WeaponFullDef>());
+        WeaponFullDef *full = m_weapons.back().get();
+        BG_InitWeaponFullDef(full);
+        EXPECT_TRUE(BG_ParseWeaponDefFromString(full, name.c_str(), WeaponDef_ConfigString(fields).c_str()));
+        return full;
+    }
+    int Register(const std::string &name, const WeaponFields &fields)
+    {
+        return BG_RegisterWeaponVariantDef(&Parse(name, fields)->weapVariantDef);
+    }
+    WeaponAttachment *Attachment(const std::string &name, const WeaponFields &fields)
+    {
+        m_attachments.push_back(std::make_unique<WeaponAttachment>());
+        WeaponAttachment *attachment = m_attachments.back().get();
+        std::memset(attachment, 0, sizeof(*attachment));
+        attachment->szInternalName = "test_attachment";
+        // The first of two equal keys counts: the given fields go first.
+        WeaponFields all = fields;
+        all.push_back({"attachmentType", name});
+        all.insert(all.end(), kNeutralAttachment.begin(), kNeutralAttachment.end());
+        EXPECT_TRUE(BG_ParseAttachmentFromString(attachment, WeaponDef_ConfigString(all).c_str()));
+        return attachment;
+    }
+    // Gives a parsed weapon a run-time attachment table with these attachments.
+    void Attach(WeaponFullDef *full, const std::vector<WeaponAttachment *> &attachments)
+    {
+        full->attachments[0] = bg_weaponAttachmentDefault;
+        for (WeaponAttachment *attachment : attachments)
+            full->attachments[attachment->attachmentType] = attachment;
+    }
+    WeaponAttachmentUnique *Unique(WeaponFullDef *full, int slot, const WeaponFields &fields)
+    {
+        m_uniques.push_back(std::make_unique<WeaponAttachmentUniqueFull>());
+        WeaponAttachmentUniqueFull *unique = m_uniques.back().get();
+        std::memset(unique, 0, sizeof(*unique));
+        unique->attachment.szInternalName = "test_unique";
+        EXPECT_TRUE(BG_ParseAttachmentUniqueFromString(unique, WeaponDef_ConfigString(fields).c_str()));
+        full->attachmentUniques[slot] = &unique->attachment;
+        return &unique->attachment;
+    }
+    static Weapon With(int index, int a1, int a2 = 0, int a3 = 0)
+    {
+        Weapon weapon = BG_MakeWeapon(index);
+        weapon = BG_SetWeaponAttachmentField(weapon, 1, a1);
+        weapon = BG_SetWeaponAttachmentField(weapon, 2, a2);
+        return BG_SetWeaponAttachmentField(weapon, 3, a3);
+    }
+    static void Hold(player_state_t *ps, int slot, Weapon weapon, int clip, int reserve)
+    {
+        ps->heldWeapons[slot].weapon = weapon;
+        ps->ammoInClip[slot] = clip;
+        ps->ammoNotInClip[slot] = reserve;
+    }
+
+    int m_hunkMark = 0;
+    std::vector<std::unique_ptr<WeaponFullDef>> m_weapons;
+    std::vector<std::unique_ptr<WeaponAttachment>> m_attachments;
+    std::vector<std::unique_ptr<WeaponAttachmentUniqueFull>> m_uniques;
+};
+
+int FakeLookup(const char *name)
+{
+    return BG_FindWeaponIndexForName(name);
+}
+
+} // namespace
+
+// ---- definitions from text --------------------------------------------------------------------
+
+TEST_F(BgWeaponsTest, FieldTablesCoverTheRecords)
+{
+    EXPECT_EQ(121, flameTableFieldCount);
+    EXPECT_EQ(76, attachmentFieldCount);
+    EXPECT_GT(weaponDefFieldCount, 1000);
+    EXPECT_EQ(203, attachmentUniqueFieldCount);
+}
+
+TEST_F(BgWeaponsTest, EnumerationsMatchWholeNamesInAnyCase)
+{
+    EXPECT_EQ(1, Parse("w_a", {{"fireType", "sINGLE sHOT"}})->weapDef.fireType);
+    EXPECT_EQ(3, Parse("w_b", {{"fireType", "3-Round Burst"}, {"weaponType", "projectile"}, {"projectileSpeed", "10"}})
+                     ->weapDef.fireType);
+    EXPECT_TRUE(EngineEnv_Raises([&] { Parse("w_c", {{"fireType", "Single"}}); }));
+    EXPECT_STREQ("Unknown weapon fire type \"Single\" in \"w_c\"\n", com_errorMessage);
+    EXPECT_TRUE(EngineEnv_Raises([&] { Parse("w_d", {{"hudIconRatio", "3:1"}}); }));
+    EXPECT_STREQ("Unknown icon ratio type \"3:1\" in \"w_d\"\n", com_errorMessage);
+}
+
+TEST_F(BgWeaponsTest, HideTagsNotetracksAndCamo)
+{
+    std::string tags;
+    for (int i = 0; i < 32; ++i)
+        tags += "tag_" + std::to_string(i) + " ";
+    WeaponFullDef *full = Parse("w_tags", {{"hideTags", tags}, {"notetrackSoundMap", "Bolt snd_bolt dangling"},
+                                           {"camo", "camo_gold"}});
+    EXPECT_NE(0, full->hideTags[31]);
+    EXPECT_STREQ("camo_gold", full->weaponCamo);
+    EXPECT_EQ(nullptr, full->weapDef.camo);
+    EXPECT_NE(0, full->notetrackSoundMapKeys[0]);
+    EXPECT_EQ(0, full->notetrackSoundMapKeys[1]) << "a name without a sound stores nothing";
+    EXPECT_TRUE(EngineEnv_Raises([&] { Parse("w_many", {{"hideTags", tags + "tag_extra"}}); }));
+    EXPECT_STREQ("maximum hide tags (tag_extra) exceeded: 33 > 32", com_errorMessage);
+}
+
+TEST_F(BgWeaponsTest, DerivedValuesAndRangeChecks)
+{
+    WeaponFullDef *full = Parse("w_rates", {{"adsTransInTime", "0.25"}, {"ammoName", "AmmO_Big"}});
+    EXPECT_FLOAT_EQ(1.0f / 250.0f, full->weapVariantDef.adsTransInRate);
+    EXPECT_FLOAT_EQ(0.002f, full->weapVariantDef.adsTransOutRate);
+    EXPECT_STREQ("ammo_big", full->weapVariantDef.ammoName);
+    EXPECT_FLOAT_EQ(999999.0f, full->weapDef.maxDamageRange);
+
+    Parse("w_tiny", {{"maxDamageRange", "100"}, {"damageRange2", "200"}, {"damageRange3", "0.001"}});
+    EXPECT_TRUE(EngineEnv_Raises(
+        [&] { Parse("w_back", {{"maxDamageRange", "100"}, {"damageRange2", "200"}, {"damageRange3", "150"}}); }));
+    EXPECT_STREQ("Damage range distances went backwards for weapon w_back ", com_errorMessage);
+    EXPECT_TRUE(EngineEnv_Raises([&] { Parse("w_proj", {{"weaponType", "projectile"}, {"displayName", "Proj"}}); }));
+    EXPECT_STREQ("Projectile speed for WeapType Proj must be greater than 0.0", com_errorMessage);
+}
+
+TEST_F(BgWeaponsTest, AttachmentAndUniqueRecords)
+{
+    EXPECT_EQ(12, Attachment("grip", {})->attachmentType);
+    EXPECT_EQ(12, Attachment("GRIP", {})->attachmentType);
+    EXPECT_TRUE(EngineEnv_Raises([&] { Attachment("gripper", {}); }));
+    EXPECT_STREQ("Unknown attachment type \"gripper\" in \"test_attachment\"\n", com_errorMessage);
+    WeaponFullDef *full = Parse("w_u", {});
+    WeaponAttachmentUnique *unique = Unique(full, 0, {{"camo", "anything"}, {"hideTags", "a b"}, {"fireAnim", "f"}});
+    EXPECT_EQ(nullptr, unique->camo);
+    EXPECT_NE(0, unique->hideTags[1]);
+    EXPECT_STREQ("f", unique->szXAnims[4]);
+}
+
+TEST_F(BgWeaponsTest, WeaponFileBuffersAreCheckedBeforeParsing)
+{
+    WeaponFullDef full;
+    const std::string good = WeaponDef_WeaponFile({{"clipSize", "30"}});
+    EXPECT_TRUE(BG_ParseWeaponFileBuffer(&full, "w_file", good.data(), static_cast<int>(good.size())));
+    EXPECT_EQ(30, full.weapVariantDef.clipSize);
+    const struct {
+        std::string text;
+        const char *warning;
+    } bad[] = {
+        {"WEAPONFIL", "does not appear to be a weapon file"},
+        {"WEAPONFILE\\clipSize\\3;0", "is not a valid weapon file"},
+        {"WEAPONFILE" + std::string(WEAPON_FILE_BUFFER_SIZE, 'x'), "Is too long of a weapon file to parse"},
+    };
+    for (const auto &c : bad) {
+        EnginePrintCapture prints;
+        EXPECT_FALSE(BG_ParseWeaponFileBuffer(&full, "w_bad", c.text.data(), static_cast<int>(c.text.size())));
+        EXPECT_TRUE(prints.Saw(c.warning)) << c.warning;
+    }
+    flameTable table;
+    const std::string flame = WeaponDef_FlameTableFile({{"name", "ft"}, {"flameVar_fireLife", "2.5"}});
+    EXPECT_TRUE(BG_ParseFlameTableFileBuffer(&table, "ft", flame.data(), static_cast<int>(flame.size())));
+    EXPECT_FLOAT_EQ(2.5f, table.flameVar_fireLife);
+}
+
+// ---- the weapon value and the table -----------------------------------------------------------
+
+TEST_F(BgWeaponsTest, NamesGivePackedValuesInCanonicalOrder)
+{
+    WeaponFullDef *full = Parse("smg_test", {});
+    Attach(full, {Attachment("grip", {}), Attachment("acog", {}), Attachment("silencer", {}),
+                  Attachment("extclip", {})});
+    const int index = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
+    for (const char *name : {"smg_test+grip+acog", "smg_test+acog+grip", "smg_test+acog+notattach+grip"})
+        EXPECT_EQ(With(index, 1, 12).weaponData, BG_GetWeaponForName(name, FakeLookup).weaponData) << name;
+    EXPECT_EQ(index, static_cast<int>(BG_GetWeaponForName("smg_test+fmj", FakeLookup).weaponData));
+
+    EnginePrintCapture prints;
+    const Weapon four = BG_GetWeaponForName("smg_test+silencer+grip+acog+extclip", FakeLookup);
+    EXPECT_EQ(With(index, 1, 12, 23).weaponData, four.weaponData);
+    EXPECT_EQ(1, prints.Count("More than 3 attachments on weapon named smg_test+silencer+grip+acog+extclip\n"));
+
+    EXPECT_EQ(With(0, 3, 5).weaponData, BG_NormalizeWeaponAttachmentOrder(With(0, 0, 5, 3)).weaponData);
+    EXPECT_EQ(With(0, 2, 7).weaponData, BG_NormalizeWeaponAttachmentOrder(With(0, 7, 0, 2)).weaponData);
+    EXPECT_EQ(3, BG_GetWeaponAttachmentCount(With(index, 1, 12, 23)));
+}
+
+TEST_F(BgWeaponsTest, NoneAndEmptyNamesLeaveTheTableAlone)
+{
+    for (const char *name : {static_cast<const char *>("none"), "NONE", "", static_cast<const char *>(nullptr)})
+        EXPECT_EQ(0, BG_GetWeaponIndexForName(name));
+    EXPECT_EQ(0, bg_lastParsedWeaponIndex);
+    EXPECT_EQ(0, BG_GetWeaponIndexForName("not_loaded_mp")) << "nothing loads without weapon files";
+}
+
+TEST_F(BgWeaponsTest, LookupsConfirmTheNameBehindTheHash)
+{
+    // "waaar" and "waac0" have one hash.
+    const int index = Register("waaar", {});
+    EXPECT_EQ(index, BG_FindWeaponIndexForName("WAAAR"));
+    EXPECT_EQ(0, BG_FindWeaponIndexForName("waac0"));
+    const int other = Register("waac0", {});
+    EXPECT_EQ(other, BG_FindWeaponIndexForName("waac0"));
+    EXPECT_EQ(index, BG_FindWeaponIndexForName("waaar"));
+    // "grk." shares the hash of "grip".
+    EXPECT_EQ(ATTACHMENT_INVALID, BG_GetAttachmentIndexFromName("grk."));
+    EXPECT_EQ(ATTACHMENT_GRIP, BG_GetAttachmentIndexFromName("Grip"));
+    EXPECT_EQ(ATTACHMENT_INVALID, BG_GetAttachmentIndexFromName(""));
+    EXPECT_EQ(ATTACHMENT_NONE, BG_GetAttachmentIndexFromName("none"));
+}
+
+TEST_F(BgWeaponsTest, AFullTableRefusesRegistrationAndStrayIndicesReadTheDefault)
+{
+    WeaponFullDef *full = Parse("w_full", {});
+    for (int i = 1; i < MAX_WEAPONS; ++i)
+        ASSERT_EQ(i, BG_RegisterWeaponVariantDef(&full->weapVariantDef));
+    EnginePrintCapture prints;
+    EXPECT_EQ(0, BG_RegisterWeaponVariantDef(&full->weapVariantDef));
+    EXPECT_TRUE(prints.Saw("bg_lastParsedWeaponIndex doesn't index ARRAY_COUNT( bg_weaponVariantDefs )"));
+    EXPECT_EQ(255, bg_lastParsedWeaponIndex);
+    EXPECT_STREQ("none", BG_GetWeaponVariantDef(BG_MakeWeapon(0))->szInternalName);
+
+    BG_ClearWeaponDefs();
+    BG_InitWeaponDefs();
+    Register("w_one", {});
+    EXPECT_STREQ("none", BG_GetWeaponVariantDef(BG_MakeWeapon(7))->szInternalName);
+    EXPECT_EQ(BG_GetWeaponDef(BG_MakeWeapon(0)), BG_GetWeaponDef(BG_MakeWeapon(200)));
+}
+
+TEST_F(BgWeaponsTest, AFullAmmoRegistryRefusesTheNextType)
+{
+    WeaponFullDef *full = Parse("w_ammo", {});
+    const int index = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
+    EnginePrintCapture prints;
+    while (bg_numAmmoTypes < MAX_AMMO_TYPES) {
+        full->weapVariantDef.ammoIndex = -1;
+        BG_SetupWeaponAmmo(index);
+    }
+    full->weapVariantDef.ammoIndex = -1;
+    BG_SetupWeaponAmmo(index);
+    EXPECT_EQ(MAX_AMMO_TYPES, bg_numAmmoTypes);
+    EXPECT_EQ(0, full->weapVariantDef.ammoIndex);
+    EXPECT_TRUE(prints.Saw("bg_numAmmoTypes doesn't index ARRAY_COUNT( bg_weapAmmoTypes )"));
+}
+
+// ---- attachments ------------------------------------------------------------------------------
+
+class BgAttachmentTableTest : public BgWeaponsTest {
+protected:
+    // Loaded tables stay cached on the hunk under their name: each test starts from an empty hunk.
+    void SetUp() override
+    {
+        Hunk_Clear();
+        BgWeaponsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        BgWeaponsTest::TearDown();
+        Hunk_Clear();
+    }
+    void Load(const std::vector<AttachmentTableRow> &rows)
+    {
+        m_fs.Write("main_shared/mp/attachmenttable.csv", WeaponDef_AttachmentTableCsv(rows));
+        m_fs.Start();
+        BG_LoadAttachmentTable();
+    }
+    LocFileSystem m_fs;
+};
+
+TEST_F(BgAttachmentTableTest, TableRowsGiveEntriesCompatibilityAndOptions)
+{
+    EnginePrintCapture prints;
+    Load({{0, "none", "none", ""},
+          {5, "muzzle", "extbarrel", "extclip fastads"},
+          {6, "bottom", "extclip", "extbarrel fastads"},
+          {8, "gunperk", "fastads", "extbarrel extclip"},
+          {1, "top", "wrongnumber", ""},
+          {0, "lens", "lens_red", "", "weaponoption"},
+          {1, "LENS", "lens_blue", "", "weaponoption"},
+          {2, "lensy", "lens_odd", "", "weaponoption"}});
+    EXPECT_EQ(4, BG_GetNumAttachmentEntries());
+    EXPECT_TRUE(prints.Saw("attachment ordering in attachmenttable.csv is incorrect - attachment wrongnumber"));
+    EXPECT_TRUE(BG_AttachmentsAreCompatible(5, 6));
+    EXPECT_TRUE(BG_AttachmentsAreCompatible(0, 12));
+    EXPECT_FALSE(BG_AttachmentsAreCompatible(0, 30));
+    EXPECT_FALSE(BG_AttachmentsAreCompatible(5, 9));
+    EXPECT_EQ(4, BG_GetAttachmentPoint(5));
+    EXPECT_STREQ("display_extclip", BG_GetAttachmentDisplayName(2));
+    EXPECT_EQ(WEAPONOPTION_GROUP_LENS, BG_GetWeaponOptionGroup(1));
+    EXPECT_EQ(1, BG_GetWeaponOptionGroupIndex(1));
+    EXPECT_EQ(1, BG_GetWeaponOptionForGroupIndex(WEAPONOPTION_GROUP_LENS, 1));
+    EXPECT_EQ(-1, BG_GetWeaponOptionGroupIndex(2));
+    EXPECT_TRUE(prints.Saw("Unrecognized weaponoption name 'lens_odd' in mp/attachmenttable.csv row 7.\n"));
+    EXPECT_EQ(4, BG_GetWeaponOptionUnlockLevel(0));
+    EXPECT_EQ(2, BG_GetWeaponOptionUnlockPLevel(0));
+    EXPECT_EQ(1, BG_GetWeaponOptionFlag(0));
+    EXPECT_EQ(1, BG_GetWeaponOptionFromName("LENS_BLUE"));
+}
+
+TEST_F(BgAttachmentTableTest, OneSidedCompatibilityAndMissingReferencesAreSkipped)
+{
+    EnginePrintCapture prints;
+    Load({{5, "muzzle", "extbarrel", "extclip"}, {6, "bottom", "extclip", ""}, {7, "bottom", "", ""}});
+    EXPECT_TRUE(prints.Saw("compatable attachments don't match for attachments extbarrel extclip"));
+    EXPECT_TRUE(prints.Saw("missing reference in attachmenttable.csv displayname display_"));
+    EXPECT_FALSE(BG_AttachmentsAreCompatible(5, 6));
+    EXPECT_EQ(2, BG_GetNumAttachmentEntries());
+}
+
+TEST_F(BgAttachmentTableTest, AnEmptyTableDropsTheLoad)
+{
+    m_fs.Write("main_shared/mp/attachmenttable.csv", "");
+    m_fs.Start();
+    EXPECT_TRUE(EngineEnv_Raises([] { BG_LoadAttachmentTable(); }));
+    EXPECT_STREQ("Couldn't load file or file is invalid 'mp/attachmenttable.csv'", com_errorMessage);
+}
+
+TEST_F(BgAttachmentTableTest, SanitisingRepairsCombinations)
+{
+    SetBool(tu5_check_unique_attachments_enabled, true);
+    Load({{5, "muzzle", "extbarrel", "extclip fastreload"},
+          {6, "bottom", "extclip", "extbarrel"},
+          {9, "trigger", "fastreload", "extbarrel extclip"}});
+    const int index = Register("w_san", {});
+    const struct {
+        int in[3];
+        int out[3];
+    } cases[] = {
+        {{5, 5, 0}, {5, 0, 0}},
+        {{5, 6, 6}, {5, 6, 0}},
+        {{5, 6, 9}, {5, 6, 0}},
+    };
+    for (const auto &c : cases) {
+        Weapon weapon = With(index, c.in[0], c.in[1], c.in[2]);
+        BG_SanitizeWeaponAttachments(&weapon);
+        EXPECT_EQ(With(index, c.out[0], c.out[1], c.out[2]).weaponData, weapon.weaponData) << c.in[2];
+    }
+}
+
+TEST_F(BgAttachmentTableTest, IncompatiblePairTakesTheThirdCompatibleWithBoth)
+{
+    SetBool(tu5_check_unique_attachments_enabled, true);
+    Load({{5, "muzzle", "extbarrel", "fastreload"}, {6, "bottom", "extclip", "fastreload"},
+          {9, "trigger", "fastreload", "extbarrel extclip"}});
+    const int index = Register("w_san2", {});
+    Weapon weapon = With(index, 5, 6, 9);
+    BG_SanitizeWeaponAttachments(&weapon);
+    EXPECT_EQ(With(index, 5, 9).weaponData, weapon.weaponData);
+}
+
+TEST_F(BgWeaponsTest, UniquesCombinationsAndStrayAttachmentNumbers)
+{
+    WeaponFullDef *full = Parse("w_combo", {});
+    Attach(full, {Attachment("acog", {}), Attachment("grip", {})});
+    WeaponAttachmentUnique *base = Unique(full, 0, {});
+    WeaponAttachmentUnique *acog = Unique(full, 1, {});
+    WeaponAttachmentUnique *combo = Unique(full, 64, {});
+    acog->firstComboUniqueIndex = 64;
+    combo->comboAttachmentMask = 1u << 12;
+    combo->nextComboUniqueIndex = 64; // a loop in the asset
+    const int index = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
+    EXPECT_EQ(64, BG_GetAttachmentUniqueIndex(With(index, 1, 12), &full->weapVariantDef, 1));
+    combo->comboAttachmentMask = 0;
+    EXPECT_EQ(1, BG_GetAttachmentUniqueIndex(With(index, 1, 12), &full->weapVariantDef, 1)) << "the loop ends";
+    combo->nextComboUniqueIndex = 200;
+    EXPECT_EQ(1, BG_GetAttachmentUniqueIndex(With(index, 1, 12), &full->weapVariantDef, 1));
+
+    WeaponAttachmentUnique *uniques[3];
+    BG_GetWeaponAttachmentUniques(With(index, 1, 12), uniques);
+    EXPECT_EQ(acog, uniques[0]);
+    EXPECT_EQ(base, uniques[1]) << "a missing unique falls back to the base";
+    WeaponAttachment *attachments[3];
+    BG_GetWeaponAttachments(With(index, 45), attachments);
+    EXPECT_EQ(nullptr, attachments[0]) << "number 45 reads as the invalid attachment";
+    char name[64];
+    BG_GetWeaponName(With(index, 1, 12), name, sizeof(name));
+    EXPECT_STREQ("w_combo+acog+grip", name);
+}
+
+// ---- ammo -------------------------------------------------------------------------------------
+
+TEST_F(BgWeaponsTest, ClipSizesFollowScalesAndStackFire)
+{
+    const struct {
+        const char *clipSize;
+        const char *scale;
+        int expected;
+    } cases[] = {{"30", "1.5", 45}, {"2", "0.25", 1}, {"1", "4", 1}, {"10", "0.01", 1}};
+    for (const auto &c : cases) {
+        WeaponFullDef *full = Parse(std::string("w_clip") + c.clipSize + c.scale, {{"clipSize", c.clipSize}});
+        Attach(full, {Attachment("extclip", {{"clipSizeScale", c.scale}})});
+        const int index = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
+        EXPECT_EQ(c.expected, BG_GetClipSize(With(index, 6))) << c.clipSize << " x " << c.scale;
+    }
+    WeaponFullDef *stack = Parse("w_stack", {{"clipSize", "30"}});
+    Attach(stack, {Attachment("extclip", {{"clipSizeScale", "2"}}),
+                   Attachment("stackfire", {{"clipSize", "7"}, {"fireType", "Stacked Fire"}})});
+    const int index = BG_RegisterWeaponVariantDef(&stack->weapVariantDef);
+    EXPECT_EQ(7, BG_GetClipSize(With(index, 6, 24)));
+    EXPECT_EQ(6, BG_GetWeaponFireType(With(index, 6, 24)));
+}
+
+TEST_F(BgWeaponsTest, OneCapNameSharesOnePool)
+{
+    const int a = Register("w_cap_a", {{"sharedAmmoCapName", "launchers"}, {"sharedAmmoCap", "10"}, {"ammoName", "a"}});
+    const int b = Register("w_cap_b", {{"sharedAmmoCapName", "LAUNCHERS"}, {"sharedAmmoCap", "10"}, {"ammoName", "b"}});
+    EXPECT_EQ(BG_GetWeaponDef(BG_MakeWeapon(a))->sharedAmmoCapIndex, BG_GetWeaponDef(BG_MakeWeapon(b))->sharedAmmoCapIndex);
+    player_state_t ps{};
+    Hold(&ps, 0, BG_MakeWeapon(a), 1, 3);
+    Hold(&ps, 4, BG_MakeWeapon(b), 1, 4);
+    EXPECT_EQ(3, BG_GetAmmoRoomLeft(&ps, BG_MakeWeapon(a)));
+    EXPECT_EQ(7, BG_GetSharedAmmoTotal(&ps, BG_MakeWeapon(b)));
+    EXPECT_EQ(10, BG_GetMaxPoolAmmo(&ps, BG_MakeWeapon(b), Weapon{0}));
+
+    EXPECT_TRUE(EngineEnv_Raises(
+        [&] { Register("w_cap_c", {{"sharedAmmoCapName", "launchers"}, {"sharedAmmoCap", "12"}}); }));
+    EXPECT_STREQ("Shared ammo cap mismatch for \"launchers\" shared ammo cap: 'w_cap_c\" set it to 12, but \"w_cap_a\" "
+                 "already set it to 10.\n",
+                 com_errorMessage);
+}
+
+TEST_F(BgWeaponsTest, ReloadTransfersOneRoundOrAllInAVehicle)
+{
+    const int index = Register("w_shotgun", {{"clipSize", "6"}, {"reloadAmmoAdd", "1"}});
+    player_state_t ps{};
+    ps.weapon = BG_MakeWeapon(index);
+    ps.weaponstate = WEAPON_RELOADING;
+    Hold(&ps, 2, ps.weapon, 2, 20);
+    ps.eFlags2 = 0x400;
+    EXPECT_TRUE(BG_ReloadAmmo(&ps));
+    EXPECT_EQ(3, BG_GetAmmoInClip(&ps, ps.weapon));
+    EXPECT_EQ(19, BG_GetAmmoNotInClip(&ps, ps.weapon));
+    EXPECT_EQ(0, ps.eFlags2 & 0x400);
+    EXPECT_EQ(EV_RELOAD_ADDAMMO, ps.predictableEvents[(ps.predictableEventSequence - 1) & (MAX_PS_EVENTS - 1)]);
+
+    ps.eFlags |= EF_VEHICLE;
+    SetBool(player_disableWeaponsOnVehicle, false);
+    EXPECT_TRUE(BG_ReloadAmmo(&ps));
+    EXPECT_EQ(6, BG_GetAmmoInClip(&ps, ps.weapon));
+    EXPECT_FALSE(BG_ReloadAmmo(&ps)) << "a full clip takes nothing";
+}
+
+TEST_F(BgWeaponsTest, AmmoOnAWeaponNotHeldWritesNothing)
+{
+    const int index = Register("w_loose", {{"clipSize", "5"}});
+    player_state_t ps{};
+    EnginePrintCapture prints;
+    BG_SetAmmoInClip(&ps, BG_MakeWeapon(index), 4);
+    BG_AddAmmoToClip(&ps, BG_MakeWeapon(index), 4);
+    BG_AddAmmoToPool(&ps, BG_MakeWeapon(index), 4);
+    EXPECT_EQ(nullptr, BG_SetAmmoInPool(&ps, BG_MakeWeapon(index), 4));
+    EXPECT_TRUE(prints.Saw("Tried to set ammo but we are not holding the weapon w_loose\n"));
+    for (int slot = 0; slot < MAX_HELD_WEAPONS; ++slot)
+        EXPECT_EQ(0, ps.ammoInClip[slot] + ps.ammoNotInClip[slot]);
+    EXPECT_EQ(0, BG_GetAmmoInClip(&ps, BG_MakeWeapon(index)));
+
+    Hold(&ps, 0, BG_MakeWeapon(index), 1, 0);
+    EXPECT_EQ(0, BG_AddAmmoToClip(&ps, BG_MakeWeapon(index), -1));
+    EXPECT_EQ(0, BG_AddAmmoToClip(&ps, BG_MakeWeapon(index), -1));
+}
+
+// ---- property accessors -----------------------------------------------------------------------
+
+TEST_F(BgWeaponsTest, AccessorsCombineAttachmentsByTheirRules)
+{
+    WeaponFullDef *full = Parse("w_props", {{"fireTime", "0.1"}, {"adsZoomFov1", "50"}, {"adsZoomInFrac", "0.5"}});
+    Attach(full, {Attachment("acog", {{"fireTimeScale", "0.9"}, {"adsZoomFov1", "30"}, {"adsZoomInFrac", "0.2"}}),
+                  Attachment("grip", {{"fireTimeScale", "0.9"}, {"adsZoomFov1", "20"}, {"adsZoomInFrac", "0.7"}}),
+                  Attachment("fmj", {{"fireTimeScale", "0.333"}})});
+    const int index = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
+    EXPECT_EQ(81, BG_GetFireTime(With(index, 1, 12)));
+    EXPECT_EQ(33, BG_GetFireTime(With(index, 10)));
+    float fov[3];
+    BG_GetAdsZoomFov(With(index, 1, 12), fov);
+    EXPECT_FLOAT_EQ(20.0f, fov[0]);
+    EXPECT_FLOAT_EQ(0.2f, BG_GetAdsZoomInFrac(With(index, 1, 12)));
+    EXPECT_FLOAT_EQ(0.5f, BG_GetAdsZoomInFrac(BG_MakeWeapon(index)));
+}
+
+TEST_F(BgWeaponsTest, DamageFallsOffBetweenRanges)
+{
+    const int index = Register("w_range", {{"damage", "50"}, {"damage2", "30"}, {"minDamage", "10"},
+                                           {"maxDamageRange", "100"}, {"damageRange2", "200"},
+                                           {"minDamageRange", "300"}});
+    const float origin[3] = {0, 0, 0};
+    const float at[][3] = {{100, 0, 0}, {150, 0, 0}, {301, 0, 0}};
+    EXPECT_EQ(50, BG_GetWeaponDamageForRange(BG_MakeWeapon(index), origin, at[0]));
+    EXPECT_EQ(40, BG_GetWeaponDamageForRange(BG_MakeWeapon(index), origin, at[1]));
+    EXPECT_EQ(10, BG_GetWeaponDamageForRange(BG_MakeWeapon(index), origin, at[2]));
+}
+
+TEST_F(BgWeaponsTest, BurstsCompleteByFireType)
+{
+    const int burst = Register("w_burst", {{"fireType", "3-Round Burst"}});
+    const int full = Register("w_auto", {{"fireType", "Full Auto"}});
+    EXPECT_FALSE(BG_IsBurstComplete(BG_MakeWeapon(burst), 2));
+    EXPECT_TRUE(BG_IsBurstComplete(BG_MakeWeapon(burst), 3));
+    for (int shots : {0, 1, 50})
+        EXPECT_FALSE(BG_IsBurstComplete(BG_MakeWeapon(full), shots));
+    EXPECT_TRUE(BG_IsBurstFireType(8));
+    EXPECT_FALSE(BG_IsBurstFireType(6));
+}
+
+TEST_F(BgWeaponsTest, HideTagsKeepVariantTagsEveryUniqueHolds)
+{
+    WeaponFullDef *full = Parse("w_hide", {{"hideTags", "tag_a tag_b"}});
+    Attach(full, {Attachment("acog", {}), Attachment("grip", {})});
+    Unique(full, 0, {});
+    Unique(full, 1, {{"hideTags", "tag_a tag_c"}});
+    Unique(full, 12, {{"hideTags", "tag_a tag_d"}});
+    const int index = BG_RegisterWeaponVariantDef(&full->weapVariantDef);
+    uint16_t tags[WEAP_HIDE_TAGS_OUT];
+    EXPECT_EQ(3, BG_GetWeaponHideTags(With(index, 1, 12), tags));
+    EXPECT_EQ(full->hideTags[0], tags[0]) << "tag_a is on both uniques";
+    EXPECT_EQ(0, tags[3]);
+}
+
+// ---- end to end -------------------------------------------------------------------------------
+
+TEST_F(BgWeaponsTest, AWeaponFileWithAnAlternateRegistersBothAndFeedsAHeldWeapon)
+{
+    WeaponFullDef alt;
+    const std::string altText = WeaponDef_WeaponFile({{"inventoryType", "altmode"}, {"clipSize", "1"}});
+    ASSERT_TRUE(BG_ParseWeaponFileBuffer(&alt, "gl_test_mp", altText.data(), static_cast<int>(altText.size())));
+    const int altIndex = BG_RegisterWeaponVariantDef(&alt.weapVariantDef);
+
+    WeaponFullDef rifle;
+    const std::string text = WeaponDef_WeaponFile({{"displayName", "Rifle"}, {"altWeapon", "gl_test_mp"},
+                                                   {"clipSize", "30"}, {"reloadAmmoAdd", "0"},
+                                                   {"fireSound", "wpn_rifle_fire"}, {"maxAmmo", "90"}});
+    ASSERT_TRUE(BG_ParseWeaponFileBuffer(&rifle, "rifle_test_mp", text.data(), static_cast<int>(text.size())));
+    const int index = BG_RegisterWeaponVariantDef(&rifle.weapVariantDef);
+    EXPECT_EQ(altIndex, rifle.weapVariantDef.altWeaponIndex);
+    EXPECT_EQ(index, BG_GetWeaponIndexForName("RIFLE_TEST_MP"));
+    EXPECT_EQ(altIndex, BG_GetWeaponIndex(BG_GetAltWeapon(BG_MakeWeapon(index))));
+
+    player_state_t ps{};
+    ps.weapon = BG_MakeWeapon(index);
+    ps.weaponstate = WEAPON_RELOADING;
+    Hold(&ps, 0, ps.weapon, 5, 40);
+    EXPECT_EQ(30, BG_GetClipSize(ps.weapon));
+    EXPECT_TRUE(BG_ReloadAmmo(&ps));
+    EXPECT_EQ(30, BG_GetCurrentClipAmmo(&ps));
+    EXPECT_EQ(15, BG_GetAmmoNotInClip(&ps, ps.weapon));
+    EXPECT_EQ(SND_HashName("wpn_rifle_fire"), BG_GetWeaponFireSound(ps.weapon));
+}
+
+TEST_F(BgWeaponsTest, AMissingAlternateDropsTheRegistration)
+{
+    WeaponFullDef *full = Parse("w_lonely", {{"altWeapon", "gl_missing_mp"}});
+    EXPECT_TRUE(EngineEnv_Raises([&] { BG_RegisterWeaponVariantDef(&full->weapVariantDef); }));
+    EXPECT_STREQ("could not find altWeapon 'gl_missing_mp' for weapon 'w_lonely'", com_errorMessage);
+}
