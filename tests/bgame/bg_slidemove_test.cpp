@@ -10,6 +10,7 @@
 #include "bgame/bg_test_support.h"
 #include "physics/phys_gjk_geoms.h"
 #include "qcommon/cm_trace.h"
+#include "qcommon/dvar_table.h"
 #include "qcommon/cm_world.h"
 #include "server/sv_services_world.h"
 #include "support/engine_env.h"
@@ -438,6 +439,30 @@ TEST_F(ConvexSlideTest, NoOtherPlayerNearbyPushesNothing)
                              0.05f, pushed);
     GjkCollision_End(&m_client, pushed);
     EXPECT_TRUE(VecNCompareEpsilon(pushed, m_ps.origin, 0.0f, 3));
+}
+
+TEST_F(ConvexSlideTest, TheGroundProbeStandsOnPlayersOnlyWhenStepOnActorsIsSet)
+{
+    m_world.AddFloor(-100.0f);
+    Load();
+    LinkPlayer(1, 0.0f, 0.0f, -90.0f);
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.0f);
+    const vec3_t below = {0.0f, 0.0f, -100.0f};
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    TraceResults onHead, throughHead;
+    float hitFraction = 0.0f;
+    GjkCollision_GroundTrace(&m_client, &onHead, m_ps.origin, below, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK,
+                             &hitFraction);
+    EXPECT_EQ(1, onHead.hitId);
+    EXPECT_FLOAT_EQ(onHead.fraction, hitFraction);
+    // His head is 20 units below: the capsules' spheres meet a little lower than the tips.
+    EXPECT_LT(hitFraction * 100.0f, 21.0f);
+    SetBool(phys_player_step_on_actors, false);
+    GjkCollision_GroundTrace(&m_client, &throughHead, m_ps.origin, below, m_pm.mins, m_pm.maxs, 0,
+                             FAKE_PLAYER_TRACEMASK, &hitFraction);
+    GjkCollision_End(&m_client, m_ps.origin);
+    EXPECT_EQ(ENTITYNUM_WORLD, throughHead.hitId);
+    EXPECT_NEAR(0.9975f, throughHead.fraction, 0.001f);
 }
 
 } // namespace
