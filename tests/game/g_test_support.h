@@ -19,6 +19,9 @@ protected:
     virtual std::vector<uint8_t> BuildMap() const;
 
     static constexpr int kStartTime = 1000;
+    // Called once the game and the map are down, before the script system checks that every
+    // string of the test was released: fixtures holding strings release them here.
+    virtual void ReleaseTestData() {}
 
 private:
     std::optional<BspLoadScope> m_map;
