@@ -13,7 +13,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_print.h"
-#include "server/sv_services_world.h"
+#include "server/sv_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -554,15 +554,16 @@ static void GjkCollision_GatherCharacters(gjk_collision_client_info_t *info, con
         const int entityNum = list[i];
         if (entityNum == client->passEntityNum || entityNum >= maxClients)
             continue;
-        const SvGameEntityLinkFields *link = &sv_gameEntityLinkFields[entityNum];
+        const float *absmin = SV_EntityAbsMin(entityNum);
+        const float *absmax = SV_EntityAbsMax(entityNum);
         gjk_character_t *character = &info->characters[info->characterCount++];
         character->entityNum = entityNum;
-        character->origin[0] = (link->absmin[0] + link->absmax[0]) * 0.5f;
-        character->origin[1] = (link->absmin[1] + link->absmax[1]) * 0.5f;
-        character->origin[2] = link->absmin[2];
+        character->origin[0] = (absmin[0] + absmax[0]) * 0.5f;
+        character->origin[1] = (absmin[1] + absmax[1]) * 0.5f;
+        character->origin[2] = absmin[2];
         vec3_t localMins, localMaxs;
-        Vec3Sub(link->absmin, character->origin, localMins);
-        Vec3Sub(link->absmax, character->origin, localMaxs);
+        Vec3Sub(absmin, character->origin, localMins);
+        Vec3Sub(absmax, character->origin, localMaxs);
         GjkCollision_CreateCharacterShape(localMins, localMaxs, GJK_SURFACE_TYPE_CHARACTER, &character->shape);
     }
 }

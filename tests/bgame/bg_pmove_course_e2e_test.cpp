@@ -60,6 +60,7 @@ protected:
         game_entity_t *ent = &g_entities[0];
         ASSERT_NE(nullptr, ent->client);
         ent->client->sess.connected = CON_CONNECTED;
+        ent->r.inuse = 1;
         ent->s.number = 0;
         m_mover = G_Spawn();
         m_mover->s.eType = ET_SCRIPTMOVER;

@@ -12,7 +12,10 @@
 #include "qcommon/cm_trace.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/cm_world.h"
-#include "server/sv_services_world.h"
+#include "game/g_local.h"
+#include "server/server.h"
+#include "server/sv_game.h"
+#include "server/sv_world.h"
 #include "support/engine_env.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
@@ -261,16 +264,16 @@ protected:
     {
         SlideMoveTest::SetUp();
         BG_InitPmoveTraceContext(&m_pm, &m_client);
-        std::memset(sv_svEntities, 0, sizeof(sv_svEntities));
-        std::memset(sv_gameEntityLinkFields, 0, sizeof(sv_gameEntityLinkFields));
+        ClearOtherPlayer();
+        SV_SetGameData(g_entities, MAX_GENTITY_COUNT, sizeof(game_entity_t), nullptr, 0, nullptr, 0);
     }
 
     void TearDown() override
     {
         if (m_loaded)
             m_world.UnloadCollision();
-        std::memset(sv_svEntities, 0, sizeof(sv_svEntities));
-        std::memset(sv_gameEntityLinkFields, 0, sizeof(sv_gameEntityLinkFields));
+        ClearOtherPlayer();
+        SV_SetGameData(nullptr, 0, 0, nullptr, 0, nullptr, 0);
         GjkCollision_ClearServer();
         SlideMoveTest::TearDown();
     }
@@ -281,15 +284,23 @@ protected:
         m_loaded = true;
     }
 
-    // Another player standing at origin with the standing box, linked into the world.
-    static void LinkPlayer(int entityNum, float x, float y, float z)
+    static constexpr int kOtherPlayer = 1;
+
+    static void ClearOtherPlayer()
     {
-        SvGameEntityLinkFields *link = &sv_gameEntityLinkFields[entityNum];
+        std::memset(&sv.svEntities[kOtherPlayer], 0, sizeof(sv.svEntities[kOtherPlayer]));
+        std::memset(&g_entities[kOtherPlayer], 0, sizeof(g_entities[kOtherPlayer]));
+    }
+
+    // The other player standing at x, y, z with the standing box, linked into the world.
+    static void LinkPlayer(float x, float y, float z)
+    {
+        entityShared_t *link = &g_entities[kOtherPlayer].r;
         link->contents = 0x2000000;
         Vec3Set(link->absmin, x - 15.0f, y - 15.0f, z);
         Vec3Set(link->absmax, x + 15.0f, y + 15.0f, z + 70.0f);
         const clipHandle_t box = CM_TempBoxModel(link->absmin, link->absmax, link->contents);
-        CM_LinkEntity(&sv_svEntities[entityNum], link->absmin, link->absmax, box);
+        CM_LinkEntity(&sv.svEntities[kOtherPlayer], link->absmin, link->absmax, box);
     }
 
     // One step of the shape at velocity for frameTime, without gravity.
@@ -409,7 +420,7 @@ TEST_F(ConvexSlideTest, OverlappingPlayersArePartedByAtMostThePushDistance)
     m_world.AddFloor(0.0f);
     Load();
     m_ps.clientNum = 0;
-    LinkPlayer(1, 10.0f, 0.0f, 0.0f);
+    LinkPlayer(10.0f, 0.0f, 0.0f);
     Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.125f);
     Vec3Set(m_ps.velocity, 50.0f, 20.0f, 0.0f);
     GjkCollision_Begin(&m_client, m_ps.origin);
@@ -431,7 +442,7 @@ TEST_F(ConvexSlideTest, NoOtherPlayerNearbyPushesNothing)
 {
     m_world.AddFloor(0.0f);
     Load();
-    LinkPlayer(1, 200.0f, 0.0f, 0.0f);
+    LinkPlayer(200.0f, 0.0f, 0.0f);
     Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.125f);
     GjkCollision_Begin(&m_client, m_ps.origin);
     vec3_t pushed;
@@ -445,7 +456,7 @@ TEST_F(ConvexSlideTest, TheGroundProbeStandsOnPlayersOnlyWhenStepOnActorsIsSet)
 {
     m_world.AddFloor(-100.0f);
     Load();
-    LinkPlayer(1, 0.0f, 0.0f, -90.0f);
+    LinkPlayer(0.0f, 0.0f, -90.0f);
     Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.0f);
     const vec3_t below = {0.0f, 0.0f, -100.0f};
     GjkCollision_Begin(&m_client, m_ps.origin);
@@ -453,7 +464,7 @@ TEST_F(ConvexSlideTest, TheGroundProbeStandsOnPlayersOnlyWhenStepOnActorsIsSet)
     float hitFraction = 0.0f;
     GjkCollision_GroundTrace(&m_client, &onHead, m_ps.origin, below, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK,
                              &hitFraction);
-    EXPECT_EQ(1, onHead.hitId);
+    EXPECT_EQ(kOtherPlayer, onHead.hitId);
     EXPECT_FLOAT_EQ(onHead.fraction, hitFraction);
     // His head is 20 units below: the capsules' spheres meet a little lower than the tips.
     EXPECT_LT(hitFraction * 100.0f, 21.0f);
