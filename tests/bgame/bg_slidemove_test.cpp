@@ -3,6 +3,7 @@
 // rule and a timed knock through a collision.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "bgame/bg_pmove.h"
@@ -474,6 +475,33 @@ TEST_F(ConvexSlideTest, TheGroundProbeStandsOnPlayersOnlyWhenStepOnActorsIsSet)
     GjkCollision_End(&m_client, m_ps.origin);
     EXPECT_EQ(ENTITYNUM_WORLD, throughHead.hitId);
     EXPECT_NEAR(0.9975f, throughHead.fraction, 0.001f);
+}
+
+TEST_F(ConvexSlideTest, TheGroundProbePrefersAWalkableHitWithinHalfAUnitOfTheFirst)
+{
+    // Another player beside and below: the lower sphere of the shape (in capsule mode against
+    // him) meets the corner of his top ring on a 30 degree slant, not walkable, 0.3 units before
+    // the shape reaches the floor.
+    m_world.AddFloor(0.0f);
+    Load();
+    const float reach = 15.125f + GJK_CHARACTER_MARGIN + GJK_SKIN;
+    // The corner radius of the 12-sided ring.
+    const float ringRadius = -(TouchingX(0.0f) + GJK_CHARACTER_MARGIN + GJK_SKIN);
+    const float onHead = 0.55f;
+    const float ringAboveFeet = 70.0f - 0.375f - 10.0f;
+    LinkPlayer(ringRadius + reach * 0.8660254f, 0.0f, onHead + 15.0f - reach * 0.5f - ringAboveFeet);
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 10.0f);
+    const vec3_t below = {0.0f, 0.0f, -10.0f};
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    TraceResults ground;
+    float hitFraction = 0.0f;
+    GjkCollision_GroundTrace(&m_client, &ground, m_ps.origin, below, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK,
+                             &hitFraction);
+    GjkCollision_End(&m_client, m_ps.origin);
+    EXPECT_NEAR((10.0f - onHead) / 20.0f, hitFraction, 0.002f);
+    EXPECT_EQ(ENTITYNUM_WORLD, ground.hitId);
+    EXPECT_TRUE(ground.walkable);
+    EXPECT_NEAR((10.0f - 0.25f) / 20.0f, ground.fraction, 0.002f);
 }
 
 } // namespace
