@@ -198,19 +198,6 @@ void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
     outContext->queryKind = GJK_QUERY_KIND_PLAYER;
 }
 
-int GjkCollision_PlayerSlideMove(pmove_t *pm, pml_t *pml, int gravity)
-{
-    const int pushedOut = GjkCollision_PushOut(pm->playerCollision, pm->ps->origin, pm->mins, pm->maxs, pm->tracemask);
-    return PM_SlideMoveTraced(pm, pml, gravity) | pushedOut;
-}
-
-void GjkCollision_PushPlayers(pmove_t *pm, const vec3_t origin, const vec3_t mins, const vec3_t maxs, int contentMask,
-                              int passEntityNum, gjk_collision_client_t *context, float maxPush, float frameTime,
-                              vec3_t resultOrigin)
-{
-    Vec3Copy(origin, resultOrigin);
-}
-
 void Jump_RegisterDvars()
 {
 }

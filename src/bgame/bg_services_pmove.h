@@ -1,11 +1,9 @@
 #pragma once
 // What player movement asks of the movement parts not built yet: stance and view angles, sprint
 // and the melee charge, landing, footsteps and the animation script, the dive to prone, jumping,
-// mantling, the prone fit, the convex-shape collision, shell shock, vehicles and the dvar tables
+// mantling, the prone fit, the convex-shape collision's client record, shell shock, vehicles and the dvar tables
 // of those parts. Until they exist each does nothing (a scale is 1, a check refuses nothing, no
-// jump or dive starts), except the convex-shape queries, which sweep the player's box through
-// the side's trace (walkable where the surface faces up by 0.7) so that collision mode 1 still
-// walks, slides and finds the ground.
+// jump or dive starts).
 #include <cstdint>
 
 #include "qcommon/cm_traceresults.h"
@@ -97,14 +95,6 @@ void BG_ClipFreeCamToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t o
 
 // The convex-shape collision of players.
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);
-// The slide move of collision mode 1: the shape pushed out of what it penetrates, then the box
-// sweep's slide algorithm over the convex traces.
-int GjkCollision_PlayerSlideMove(pmove_t *pm, pml_t *pml, int gravity);
-// Separates the player from overlapping players; no other player's shape is gathered yet.
-void GjkCollision_PushPlayers(pmove_t *pm, const vec3_t origin, const vec3_t mins, const vec3_t maxs, int contentMask,
-                              int passEntityNum, gjk_collision_client_t *context, float maxPush, float frameTime,
-                              vec3_t resultOrigin);
-
 // Dvars the shared-game registration takes from these parts.
 void Jump_RegisterDvars();
 void Mantle_RegisterDvars();

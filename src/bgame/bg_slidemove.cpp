@@ -11,6 +11,9 @@
 #include "bgame/bg_pmove.h"
 #include "physics/phys_gjk_geoms.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/cm_world.h"
+#include "qcommon/com_print.h"
+#include "server/sv_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -33,6 +36,8 @@ static bool PM_UsesConvexCollision()
 {
     return Dvar_GetInt(phys_player_collision_mode) == 1;
 }
+
+static int PM_SlideMoveConvex(pmove_t *pm, pml_t *pml, int gravity);
 
 float PM_SortClipPlanes(const vec3_t velocity, int planeCount, const vec3_t *planes, int *permutation)
 {
@@ -171,7 +176,7 @@ int PM_SlideMoveTraced(pmove_t *pm, pml_t *pml, int gravity)
 int PM_SlideMove(pmove_t *pm, pml_t *pml, int gravity)
 {
     if (PM_UsesConvexCollision())
-        return GjkCollision_PlayerSlideMove(pm, pml, gravity);
+        return PM_SlideMoveConvex(pm, pml, gravity);
     return PM_SlideMoveTraced(pm, pml, gravity);
 }
 
@@ -399,12 +404,22 @@ enum : int {
     GJK_LOCK_FREE = 0,
     GJK_LOCK_HELD = 1,
     GJK_MAX_CANDIDATES = 256,
+    GJK_MAX_CHARACTERS = 32,
+    // The contents of a player's body.
+    GJK_CHARACTER_CONTENTS = 0x2000000,
     // The contents of every player clip: what a command gathers.
     GJK_GATHER_CONTENTS = 0x3818813,
 };
 
 // How far around the origin a command gathers geometry.
 constexpr float GJK_GATHER_REACH = 512.0f;
+
+// Another player met by the moving shape: a polygonal cylinder built from his linked bounds.
+struct gjk_character_t {
+    int entityNum;
+    vec3_t origin;
+    gjk_polygon_cylinder_t shape;
+};
 
 struct gjk_collision_client_info_t {
     phys_avl_node<gjk_collision_client_info_t> node;
@@ -417,6 +432,8 @@ struct gjk_collision_client_info_t {
     vec3_t lastOrigin;
     uint16_t candidates[GJK_MAX_CANDIDATES];
     int candidateCount;
+    gjk_character_t characters[GJK_MAX_CHARACTERS];
+    int characterCount;
     gjk_collision_client_info_t *nextFree;
 };
 
@@ -517,6 +534,40 @@ static void GjkCollision_GatherProximity(gjk_collision_client_info_t *info, cons
     }
 }
 
+// The other players linked around the origin (server side), each as a character shape built from
+// his bounds: centred on them horizontally, standing on their bottom.
+static void GjkCollision_GatherCharacters(gjk_collision_client_info_t *info, const gjk_collision_client_t *client,
+                                          const vec3_t origin)
+{
+    info->characterCount = 0;
+    if (!client->isServer)
+        return;
+    vec3_t mins, maxs;
+    for (int axis = 0; axis < 3; ++axis) {
+        mins[axis] = origin[axis] - GJK_GATHER_REACH;
+        maxs[axis] = origin[axis] + GJK_GATHER_REACH;
+    }
+    int list[GJK_MAX_CHARACTERS * 2];
+    const int count = CM_AreaEntities(mins, maxs, list, GJK_MAX_CHARACTERS * 2, GJK_CHARACTER_CONTENTS);
+    const int maxClients = Dvar_GetInt(com_maxclients);
+    for (int i = 0; i < count && info->characterCount < GJK_MAX_CHARACTERS; ++i) {
+        const int entityNum = list[i];
+        if (entityNum == client->passEntityNum || entityNum >= maxClients)
+            continue;
+        const float *absmin = SV_EntityAbsMin(entityNum);
+        const float *absmax = SV_EntityAbsMax(entityNum);
+        gjk_character_t *character = &info->characters[info->characterCount++];
+        character->entityNum = entityNum;
+        character->origin[0] = (absmin[0] + absmax[0]) * 0.5f;
+        character->origin[1] = (absmin[1] + absmax[1]) * 0.5f;
+        character->origin[2] = absmin[2];
+        vec3_t localMins, localMaxs;
+        Vec3Sub(absmin, character->origin, localMins);
+        Vec3Sub(absmax, character->origin, localMaxs);
+        GjkCollision_CreateCharacterShape(localMins, localMaxs, GJK_SURFACE_TYPE_CHARACTER, &character->shape);
+    }
+}
+
 void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
 {
     ASSERT((client));
@@ -530,6 +581,7 @@ void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
         const bool locked = info->lock.compare_exchange_strong(expected, GJK_LOCK_HELD);
         ASSERT((locked));
         GjkCollision_GatherProximity(info, origin);
+        GjkCollision_GatherCharacters(info, client, origin);
     }
     GjkCollision_LeaveMap(map);
 }
@@ -589,12 +641,74 @@ int GjkCollision_GetContextCount(int isServer)
 
 // ---- the convex-shape queries ----
 
+namespace {
+
+// Seconds within which contacts after the first are taken together.
+constexpr float GJK_TIME_SLICE = 0.016666668f;
+// A separated contact closer than this still counts when the shape moves towards it.
+constexpr float GJK_SEPARATED_DISTANCE = 0.0625f;
+constexpr float GJK_CONVERGED_SQ = 0.0001f;
+constexpr float GJK_SNAP_REACH = 30.0f;
+constexpr float GJK_SNAP_THRESHOLD = 0.1f;
+constexpr float GJK_SNAP_PARALLEL_DOT = 0.001f;
+constexpr float GJK_PUSHOUT_DONE = 0.001f;
+constexpr float GJK_PUSHOUT_REFINED_SQ = 0.010000001f;
+constexpr float GJK_PUSHOUT_MAX_VIOLATION = 5.0f;
+constexpr float GJK_PUSH_SPEED_FACTOR = 29.999998f;
+constexpr float GJK_PUSH_FRAME_TIME = 0.033333335f;
+constexpr float GJK_PROBE_PREFERENCE = 0.5f;
+
+enum : int {
+    GJK_SLIDE_MAX_ROUNDS = 128,
+    GJK_PUSHOUT_PASSES = 5,
+    GJK_PUSHOUT_REFINEMENTS = 5,
+    GJK_MAX_HITS = GJK_CONTACT_PLANES_MAX,
+};
+
+struct gjk_query_t {
+    vec3_t start;
+    vec3_t move;
+    int contentMask;
+    float window;
+    bool reportSeparated;
+    bool skipCharacters;
+};
+
+// One contact of a sweep with the candidate it came from: brushes first, then characters.
+struct gjk_hit_t {
+    float time;
+    gjk_distance_t contact;
+    int candidate;
+    bool footContact;
+    bool walkable;
+};
+
+// One candidate's geometry placed in the world.
+struct gjk_candidate_geom_t {
+    gjk_brush_t brush{nullptr};
+    const gjk_base_t *geom;
+    const float *origin;
+    int entityNum;
+    bool character;
+};
+
+} // namespace
+
+static const vec3_t s_worldOrigin = {0.0f, 0.0f, 0.0f};
+static const vec3_t s_up = {0.0f, 0.0f, 1.0f};
+
 static gjk_collision_client_info_t *GjkCollision_LockedContext(const gjk_collision_client_t *client)
 {
     if (!client)
         return nullptr;
     gjk_collision_client_info_t *info = GjkCollision_Find(client);
     return info && info->lock.load() == GJK_LOCK_HELD ? info : nullptr;
+}
+
+void GjkCollision_CreateCharacterShape(const vec3_t mins, const vec3_t maxs, int stype, gjk_polygon_cylinder_t *out)
+{
+    Phys_GjkBuildPolygonCylinderFromBounds(mins, maxs, GJK_CHARACTER_MARGIN, out);
+    out->stype = stype;
 }
 
 // Rebuilds the shape when a query asks for other bounds than it was built from.
@@ -605,6 +719,140 @@ static void GjkCollision_SetupShape(gjk_collision_client_info_t *info, const vec
     Vec3Copy(mins, info->shapeMins);
     Vec3Copy(maxs, info->shapeMaxs);
     Phys_GjkBuildPolygonCylinderFromBounds(mins, maxs, GJK_CHARACTER_MARGIN, &info->shape);
+}
+
+static int GjkCollision_CandidateCount(const gjk_collision_client_info_t *info)
+{
+    return info->candidateCount + info->characterCount;
+}
+
+static const CollisionBrush *GjkCollision_CandidateBrush(const gjk_collision_client_info_t *info, int candidate)
+{
+    return candidate < info->candidateCount ? &cm.info.brushes[info->candidates[candidate]] : nullptr;
+}
+
+// The candidate's geometry; the moving shape takes polygon mode against brushes, capsule mode
+// against everything else.
+static void GjkCollision_PlaceCandidate(gjk_collision_client_info_t *info, int candidate, gjk_candidate_geom_t *out)
+{
+    if (candidate < info->candidateCount) {
+        out->brush.m_brush = GjkCollision_CandidateBrush(info, candidate);
+        out->geom = &out->brush;
+        out->origin = s_worldOrigin;
+        out->entityNum = ENTITYNUM_WORLD;
+        out->character = false;
+    } else {
+        const gjk_character_t *character = &info->characters[candidate - info->candidateCount];
+        out->geom = &character->shape;
+        out->origin = character->origin;
+        out->entityNum = character->entityNum;
+        out->character = true;
+    }
+    info->shape.m_mode =
+        out->geom->get_brush_data() ? gjk_polygon_cylinder_t::MODE_POLYGON : gjk_polygon_cylinder_t::MODE_CAPSULE;
+}
+
+static bool GjkCollision_CandidateMatches(const gjk_collision_client_info_t *info, int candidate,
+                                          const gjk_query_t *query)
+{
+    if (candidate >= info->candidateCount)
+        return !query->skipCharacters && (query->contentMask & GJK_CHARACTER_CONTENTS);
+    return (GjkCollision_CandidateBrush(info, candidate)->contents & query->contentMask) != 0;
+}
+
+// Foot contact and walkable test of a hit, with the shape where the hit found it.
+static void GjkCollision_JudgeHit(const gjk_collision_client_info_t *info, const gjk_candidate_geom_t *placed,
+                                  const vec3_t shapeOrigin, gjk_hit_t *hit)
+{
+    vec3_t local;
+    Vec3Sub(hit->contact.pointA, shapeOrigin, local);
+    hit->footContact = info->shape.is_bottom_contact(local);
+    if (!hit->footContact) {
+        hit->walkable = false;
+        return;
+    }
+    if (hit->contact.normal[2] >= GJK_WALKABLE_UP_DOT) {
+        hit->walkable = true;
+        return;
+    }
+    vec3_t onGeom;
+    Vec3Sub(hit->contact.pointB, placed->origin, onGeom);
+    hit->walkable = placed->geom->is_walkable_face(onGeom, s_up);
+}
+
+// The contact of one candidate, when it counts as a hit.
+static bool GjkCollision_HitCandidate(gjk_collision_client_info_t *info, int candidate, const gjk_query_t *query,
+                                      gjk_hit_t *hit)
+{
+    gjk_candidate_geom_t placed;
+    GjkCollision_PlaceCandidate(info, candidate, &placed);
+    if (query->reportSeparated) {
+        PhysGjk_Distance(&info->shape, query->start, placed.geom, placed.origin, &hit->contact);
+        if (hit->contact.distance - GJK_SKIN > GJK_SEPARATED_DISTANCE)
+            return false;
+        hit->time = 0.0f;
+    } else {
+        gjk_sweep_t sweep;
+        if (!PhysGjk_Sweep(&info->shape, query->start, query->move, placed.geom, placed.origin, GJK_SKIN, &sweep))
+            return false;
+        if (sweep.contact.distance < 0.0f && sweep.fraction > 0.0f)
+            Com_PrintError(CON_CHANNEL_PHYS, "bad hit_time, hit_dist:%f, %f\n", sweep.fraction,
+                           sweep.contact.distance);
+        hit->time = sweep.fraction;
+        hit->contact = sweep.contact;
+    }
+    hit->candidate = candidate;
+    vec3_t at;
+    Vec3Mad(query->start, hit->time, query->move, at);
+    GjkCollision_JudgeHit(info, &placed, at, hit);
+    return true;
+}
+
+static bool GjkCollision_HitBefore(const gjk_hit_t *a, const gjk_hit_t *b)
+{
+    if (a->time != b->time)
+        return a->time < b->time;
+    return a->time == 0.0f && a->contact.distance < b->contact.distance;
+}
+
+// Every hit of the query up to the window after the first, the first hit first, in order of time;
+// hits past the list's size are dropped.
+static int GjkCollision_Collide(gjk_collision_client_info_t *info, const gjk_query_t *query, gjk_hit_t *hits)
+{
+    int count = 0;
+    const int candidates = GjkCollision_CandidateCount(info);
+    for (int i = 0; i < candidates && count < GJK_MAX_HITS; ++i) {
+        if (!GjkCollision_CandidateMatches(info, i, query))
+            continue;
+        gjk_hit_t hit;
+        if (!GjkCollision_HitCandidate(info, i, query, &hit))
+            continue;
+        int at = count++;
+        while (at > 0 && GjkCollision_HitBefore(&hit, &hits[at - 1])) {
+            hits[at] = hits[at - 1];
+            --at;
+        }
+        hits[at] = hit;
+    }
+    info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
+    if (!count)
+        return 0;
+    const float last = std::fmin(1.0f, hits[0].time + query->window);
+    int kept = 1;
+    while (kept < count && hits[kept].time <= last)
+        ++kept;
+    return kept;
+}
+
+static void GjkCollision_BeginQuery(gjk_collision_client_info_t *info, gjk_query_t *query, const vec3_t start,
+                                    const vec3_t move, int contentMask)
+{
+    Vec3Copy(start, query->start);
+    Vec3Copy(move, query->move);
+    query->contentMask = contentMask;
+    query->window = 0.0f;
+    query->reportSeparated = false;
+    query->skipCharacters = false;
 }
 
 // The surface flags of the brush face a contact normal points out of.
@@ -628,69 +876,25 @@ static int GjkCollision_BrushSurfaceFlags(const CollisionBrush *brush, const vec
     return bestSide >= 0 ? brush->sides[bestSide].surfaceFlags : 0;
 }
 
-struct gjk_trace_hit_t {
-    gjk_sweep_t sweep;
-    const CollisionBrush *brush;
-};
-
-// The first contact of the shape swept over the gathered brushes of the mask: the smallest time,
-// the deeper of two at time 0.
-static bool GjkCollision_Sweep(gjk_collision_client_info_t *info, const vec3_t start, const vec3_t end,
-                               int contentMask, gjk_trace_hit_t *first)
+static int GjkCollision_HitEntity(const gjk_collision_client_info_t *info, const gjk_hit_t *hit)
 {
-    vec3_t move;
-    Vec3Sub(end, start, move);
-    const vec3_t brushOrigin = {0.0f, 0.0f, 0.0f};
-    bool hit = false;
-    info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
-    for (int i = 0; i < info->candidateCount; ++i) {
-        const CollisionBrush *brush = &cm.info.brushes[info->candidates[i]];
-        if (!(brush->contents & contentMask))
-            continue;
-        const gjk_brush_t geom(brush);
-        gjk_sweep_t sweep;
-        if (!PhysGjk_Sweep(&info->shape, start, move, &geom, brushOrigin, GJK_SKIN, &sweep))
-            continue;
-        const bool better = !hit || sweep.fraction < first->sweep.fraction ||
-                            (sweep.fraction == 0.0f && first->sweep.fraction == 0.0f &&
-                             sweep.contact.distance < first->sweep.contact.distance);
-        if (better) {
-            first->sweep = sweep;
-            first->brush = brush;
-            hit = true;
-        }
-    }
-    return hit;
+    if (hit->candidate < info->candidateCount)
+        return ENTITYNUM_WORLD;
+    return info->characters[hit->candidate - info->candidateCount].entityNum;
 }
 
-// A contact is walkable when it lies at the foot of the shape and its normal or the touched face
-// faces up enough.
-static bool GjkCollision_IsWalkableContact(const gjk_collision_client_info_t *info, const gjk_trace_hit_t *hit,
-                                           const vec3_t start, const vec3_t end)
+static void GjkCollision_HitToTrace(const gjk_collision_client_info_t *info, const gjk_hit_t *hit,
+                                    TraceResults *result)
 {
-    vec3_t at, local;
-    Vec3Sub(end, start, at);
-    Vec3Mad(start, hit->sweep.fraction, at, at);
-    Vec3Sub(hit->sweep.contact.pointA, at, local);
-    if (!info->shape.is_bottom_contact(local))
-        return false;
-    if (hit->sweep.contact.normal[2] >= GJK_WALKABLE_UP_DOT)
-        return true;
-    const vec3_t up = {0.0f, 0.0f, 1.0f};
-    return Phys_GjkBrushFaceWalkable(hit->brush, hit->sweep.contact.pointB, up);
-}
-
-static void GjkCollision_ContactToTrace(const gjk_collision_client_info_t *info, const gjk_trace_hit_t *hit,
-                                        const vec3_t start, const vec3_t end, TraceResults *result)
-{
-    result->fraction = hit->sweep.fraction;
-    Vec3Copy(hit->sweep.contact.normal, result->normal);
-    result->contents = static_cast<uint32_t>(hit->brush->contents);
-    result->sflags = GjkCollision_BrushSurfaceFlags(hit->brush, hit->sweep.contact.normal);
+    result->fraction = hit->time;
+    Vec3Copy(hit->contact.normal, result->normal);
+    const CollisionBrush *brush = GjkCollision_CandidateBrush(info, hit->candidate);
+    result->contents = static_cast<uint32_t>(brush ? brush->contents : GJK_CHARACTER_CONTENTS);
+    result->sflags = brush ? GjkCollision_BrushSurfaceFlags(brush, hit->contact.normal) : 0;
     result->hitType = TRACE_HITTYPE_ENTITY;
-    result->hitId = ENTITYNUM_WORLD;
-    result->startsolid = hit->sweep.fraction == 0.0f && hit->sweep.contact.distance < 0.0f;
-    result->walkable = GjkCollision_IsWalkableContact(info, hit, start, end);
+    result->hitId = static_cast<uint16_t>(GjkCollision_HitEntity(info, hit));
+    result->startsolid = hit->time == 0.0f && hit->contact.distance < 0.0f;
+    result->walkable = hit->walkable;
 }
 
 static void GjkCollision_ClearTrace(TraceResults *result)
@@ -701,25 +905,376 @@ static void GjkCollision_ClearTrace(TraceResults *result)
     result->partIndex = TRACE_PART_INDEX_NONE;
 }
 
-void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start, const vec3_t end,
-                        const vec3_t mins, const vec3_t maxs, int passEntityNum, int contentMask)
+// The cleared result and the query of a trace from start to end; null outside a command.
+static gjk_collision_client_info_t *GjkCollision_StartTrace(gjk_collision_client_t *context, TraceResults *result,
+                                                            const vec3_t start, const vec3_t end, const vec3_t mins,
+                                                            const vec3_t maxs, int contentMask, gjk_query_t *query)
 {
     GjkCollision_ClearTrace(result);
     gjk_collision_client_info_t *info = GjkCollision_LockedContext(context);
     if (!info)
-        return;
+        return nullptr;
     GjkCollision_SetupShape(info, mins, maxs);
-    gjk_trace_hit_t hit;
-    if (GjkCollision_Sweep(info, start, end, contentMask, &hit))
-        GjkCollision_ContactToTrace(info, &hit, start, end, result);
+    vec3_t move;
+    Vec3Sub(end, start, move);
+    GjkCollision_BeginQuery(info, query, start, move, contentMask);
+    return info;
+}
+
+void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start, const vec3_t end,
+                        const vec3_t mins, const vec3_t maxs, int passEntityNum, int contentMask)
+{
+    gjk_query_t query;
+    gjk_collision_client_info_t *info =
+        GjkCollision_StartTrace(context, result, start, end, mins, maxs, contentMask, &query);
+    if (!info)
+        return;
+    gjk_hit_t hits[GJK_MAX_HITS];
+    if (GjkCollision_Collide(info, &query, hits))
+        GjkCollision_HitToTrace(info, &hits[0], result);
+}
+
+// Of the hits as deep as the first within half a unit, the walkable one, the earlier of equals.
+static int GjkCollision_ChooseGroundHit(const gjk_hit_t *hits, int count, float probeLength)
+{
+    const float firstDepth = hits[0].time * probeLength;
+    int chosen = 0;
+    for (int i = 1; i < count; ++i) {
+        if (std::fabs(hits[i].time * probeLength - firstDepth) > GJK_PROBE_PREFERENCE)
+            continue;
+        const bool moreWalkable = hits[i].walkable && !hits[chosen].walkable;
+        const bool asWalkableEarlier = hits[i].walkable >= hits[chosen].walkable && hits[i].time < hits[chosen].time;
+        if (moreWalkable || asWalkableEarlier)
+            chosen = i;
+    }
+    return chosen;
 }
 
 void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start,
                               const vec3_t end, const vec3_t mins, const vec3_t maxs, int passEntityNum,
                               int contentMask, float *hitFraction)
 {
-    GjkCollision_Trace(context, result, start, end, mins, maxs, passEntityNum, contentMask);
-    *hitFraction = result->fraction;
+    *hitFraction = 1.0f;
+    gjk_query_t query;
+    gjk_collision_client_info_t *info =
+        GjkCollision_StartTrace(context, result, start, end, mins, maxs, contentMask, &query);
+    if (!info)
+        return;
+    query.skipCharacters = !Dvar_GetBool(phys_player_step_on_actors);
+    const float length = Vec3Length(query.move);
+    query.window = length > GJK_PROBE_PREFERENCE ? GJK_PROBE_PREFERENCE / length : 1.0f;
+    gjk_hit_t hits[GJK_MAX_HITS];
+    const int count = GjkCollision_Collide(info, &query, hits);
+    if (!count)
+        return;
+    *hitFraction = hits[0].time;
+    GjkCollision_HitToTrace(info, &hits[GjkCollision_ChooseGroundHit(hits, count, length)], result);
+}
+
+// ---- the slide move ----
+
+namespace {
+
+// A slide of one step: the planes met, their candidates and the targets being solved for.
+struct gjk_slide_t {
+    gjk_contact_plane_set_t set;
+    int planeCandidate[GJK_CONTACT_PLANES_MAX];
+    vec3_t start;
+    vec3_t origin;
+    float limitSq;
+    bool penetrationMode;
+};
+
+} // namespace
+
+static float GjkCollision_PlaneSeparation(const gjk_contact_plane_t *plane, const vec3_t origin)
+{
+    vec3_t point;
+    Vec3Add(origin, plane->point, point);
+    return Vec3Dot(plane->normal, point) - plane->planeConst - GJK_SKIN;
+}
+
+static void GjkCollision_ComputeGaps(gjk_contact_plane_set_t *set, const vec3_t origin, bool clampAll)
+{
+    for (int i = 0; i < set->count; ++i) {
+        gjk_contact_plane_t *plane = &set->planes[i];
+        plane->gap = -GjkCollision_PlaneSeparation(plane, origin);
+        if ((clampAll || plane->soft) && plane->gap > 0.0f)
+            plane->gap = 0.0f;
+    }
+}
+
+static void GjkCollision_FillPlane(gjk_contact_plane_t *plane, const gjk_hit_t *hit, const vec3_t shapeOrigin,
+                                   bool character, bool penetrationMode)
+{
+    Vec3Copy(hit->contact.normal, plane->normal);
+    Vec3Sub(hit->contact.pointA, shapeOrigin, plane->point);
+    if (penetrationMode && hit->contact.distance < 0.0f)
+        Vec3Mad(plane->point, -hit->contact.distance, hit->contact.normal, plane->point);
+    plane->planeConst = Vec3Dot(hit->contact.normal, hit->contact.pointB);
+    plane->active = 1;
+    plane->walkable = hit->walkable;
+    plane->soft = character;
+}
+
+// Adds the hit's plane (or refreshes the plane its candidate already has); contacts past a full
+// set are ignored. True when a new plane entered the set.
+static bool GjkCollision_AddContactPlane(gjk_collision_client_info_t *info, gjk_slide_t *slide, const gjk_hit_t *hit,
+                                         const vec3_t shapeOrigin)
+{
+    const bool character = hit->candidate >= info->candidateCount;
+    for (int i = 0; i < slide->set.count; ++i) {
+        if (slide->planeCandidate[i] == hit->candidate &&
+            Vec3Dot(slide->set.planes[i].normal, hit->contact.normal) > SLIDE_SAME_PLANE_DOT) {
+            GjkCollision_FillPlane(&slide->set.planes[i], hit, shapeOrigin, character, slide->penetrationMode);
+            return false;
+        }
+    }
+    gjk_contact_plane_t *plane = slide->set.Add();
+    if (!plane)
+        return false;
+    slide->planeCandidate[slide->set.count - 1] = hit->candidate;
+    GjkCollision_FillPlane(plane, hit, shapeOrigin, character, slide->penetrationMode);
+    return true;
+}
+
+// The closest move to target keeping clear of every plane, gaps taken at the origin.
+static void GjkCollision_SolveMove(gjk_slide_t *slide, const vec3_t target, bool clampAll, vec3_t out)
+{
+    GjkCollision_ComputeGaps(&slide->set, slide->origin, clampAll || slide->penetrationMode);
+    Phys_GjkSolvePlanes(target, &slide->set, out);
+}
+
+// Drops the shape onto the nearest walkable plane of the step when it floats above them.
+static void GjkCollision_GroundSnap(gjk_slide_t *slide, vec3_t velocity)
+{
+    gjk_contact_plane_set_t *set = &slide->set;
+    float lowest = 0.0f;
+    bool anyWalkable = false;
+    for (int i = 0; i < set->count; ++i) {
+        if (!set->planes[i].walkable)
+            continue;
+        const float above = GjkCollision_PlaneSeparation(&set->planes[i], slide->origin);
+        if (!anyWalkable || above < lowest)
+            lowest = above;
+        anyWalkable = true;
+    }
+    if (!anyWalkable || lowest <= GJK_SNAP_THRESHOLD)
+        return;
+    uint8_t used[GJK_CONTACT_PLANES_MAX] = {};
+    vec3_t dir = {0.0f, 0.0f, -GJK_SNAP_REACH};
+    for (int round = 0; round < set->count; ++round) {
+        int reached = -1;
+        float fraction = 1.0f;
+        for (int i = 0; i < set->count; ++i) {
+            const float approach = -Vec3Dot(set->planes[i].normal, dir);
+            if (used[i] || approach < GJK_SNAP_PARALLEL_DOT)
+                continue;
+            const float f = GjkCollision_PlaneSeparation(&set->planes[i], slide->origin) / approach;
+            if (f < fraction) {
+                fraction = f;
+                reached = i;
+            }
+        }
+        if (reached < 0)
+            return;
+        used[reached] = 1;
+        vec3_t point;
+        Vec3Mad(slide->origin, fraction, dir, point);
+        int ground = set->planes[reached].walkable ? reached : -1;
+        float closest = GJK_SNAP_THRESHOLD;
+        for (int i = 0; i < set->count && ground < 0; ++i) {
+            const float above = GjkCollision_PlaneSeparation(&set->planes[i], point);
+            if (set->planes[i].walkable && std::fabs(above) <= closest) {
+                closest = std::fabs(above);
+                ground = i;
+            }
+        }
+        if (ground >= 0 && fraction > 0.0f) {
+            Vec3Copy(point, slide->origin);
+            PM_ProjectVelocity(velocity, set->planes[ground].normal, velocity);
+            return;
+        }
+        gjk_contact_plane_set_t usedSet;
+        usedSet.count = 0;
+        for (int i = 0; i < set->count; ++i) {
+            if (used[i])
+                *usedSet.Add() = set->planes[i];
+        }
+        GjkCollision_ComputeGaps(&usedSet, slide->origin, true);
+        const vec3_t wanted = {0.0f, 0.0f, -GJK_SNAP_REACH};
+        Phys_GjkSolvePlanes(wanted, &usedSet, dir);
+    }
+}
+
+// Where the contacts of this round enter the plane set; the origin advances to the first contact
+// when it lies more than a time slice ahead. False when neither happened: the move already keeps
+// clear of every plane it touches.
+static bool GjkCollision_TakeContacts(gjk_collision_client_info_t *info, gjk_slide_move_input_t *input,
+                                      gjk_slide_t *slide, const gjk_hit_t *hits, int count, float timeLeft,
+                                      vec3_t move, vec3_t target, vec3_t velocityTarget, const vec3_t velocityMove,
+                                      float *timeUsed)
+{
+    float advanced = 0.0f;
+    if (hits[0].time * timeLeft > GJK_TIME_SLICE) {
+        advanced = hits[0].time;
+        Vec3Mad(slide->origin, advanced, move, slide->origin);
+        Vec3Copy(velocityMove, velocityTarget);
+        Vec3Scale(move, 1.0f - advanced, target);
+        *timeUsed += advanced * timeLeft;
+    }
+    bool stored = false;
+    for (int i = 0; i < count; ++i) {
+        if ((hits[i].time - advanced) * timeLeft > GJK_TIME_SLICE)
+            break;
+        vec3_t shapeOrigin;
+        Vec3Mad(slide->origin, hits[i].time - advanced, move, shapeOrigin);
+        if (GjkCollision_AddContactPlane(info, slide, &hits[i], shapeOrigin)) {
+            stored = true;
+            input->OnContact(GjkCollision_HitEntity(info, &hits[i]));
+        }
+    }
+    return stored || advanced > 0.0f;
+}
+
+// One step of the shape: false when the solved move would take it past the displacement limit.
+static bool GjkCollision_RunSlide(gjk_collision_client_info_t *info, gjk_slide_move_input_t *input,
+                                  bool penetrationMode, gjk_slide_move_result_t *result, int *storedPlanes)
+{
+    static thread_local gjk_slide_t slide;
+    slide.set.count = 0;
+    slide.penetrationMode = penetrationMode;
+    Vec3Copy(input->origin, slide.start);
+    Vec3Copy(input->origin, slide.origin);
+    const float frameTime = input->frameTime;
+    vec3_t endVelocity;
+    Vec3Copy(input->velocity, endVelocity);
+    if (input->applyGravity)
+        endVelocity[2] -= static_cast<float>(input->gravity) * frameTime;
+    vec3_t move, target, velocityMove, velocityTarget;
+    Vec3Add(input->velocity, endVelocity, move);
+    Vec3Scale(move, frameTime * 0.5f, move);
+    Vec3Copy(move, target);
+    Vec3Scale(endVelocity, frameTime, velocityTarget);
+    Vec3Copy(velocityTarget, velocityMove);
+    slide.limitSq = std::fmax(400.0f, 16.0f * Vec3LengthSq(move));
+    float timeUsed = 0.0f;
+    for (int round = 0; round < GJK_SLIDE_MAX_ROUNDS; ++round) {
+        const float timeLeft = frameTime - timeUsed;
+        gjk_query_t query;
+        GjkCollision_BeginQuery(info, &query, slide.origin, move, input->contentMask);
+        query.window = timeLeft > GJK_TIME_SLICE ? GJK_TIME_SLICE / timeLeft : 1.0f;
+        gjk_hit_t hits[GJK_MAX_HITS];
+        const int count = GjkCollision_Collide(info, &query, hits);
+        if (!count) {
+            Vec3Add(slide.origin, move, slide.origin);
+            break;
+        }
+        if (!GjkCollision_TakeContacts(info, input, &slide, hits, count, timeLeft, move, target, velocityTarget,
+                                       velocityMove, &timeUsed)) {
+            Vec3Add(slide.origin, move, slide.origin);
+            break;
+        }
+        vec3_t displacement, reached, fromStart;
+        GjkCollision_SolveMove(&slide, target, false, displacement);
+        Vec3Add(slide.origin, displacement, reached);
+        Vec3Sub(reached, slide.start, fromStart);
+        if (Vec3LengthSq(fromStart) > slide.limitSq)
+            return false;
+        GjkCollision_SolveMove(&slide, velocityTarget, true, velocityMove);
+        if (Vec3LengthSq(displacement) < GJK_CONVERGED_SQ)
+            break;
+        Vec3Copy(displacement, move);
+        Vec3Copy(displacement, target);
+    }
+    Vec3Scale(velocityMove, 1.0f / frameTime, result->velocity);
+    if (input->onGround)
+        GjkCollision_GroundSnap(&slide, result->velocity);
+    Vec3Copy(slide.origin, result->origin);
+    *storedPlanes = slide.set.count > 0;
+    return true;
+}
+
+// ---- the push-out ----
+
+// The contacts at the origin as planes, every one of them; false when none is left.
+static bool GjkCollision_PushOutPlanes(gjk_collision_client_info_t *info, gjk_slide_move_input_t *input,
+                                       gjk_slide_t *slide, bool skipCharacters)
+{
+    gjk_query_t query;
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    GjkCollision_BeginQuery(info, &query, slide->origin, still, input->contentMask);
+    query.reportSeparated = true;
+    query.window = 1.0f;
+    query.skipCharacters = skipCharacters;
+    gjk_hit_t hits[GJK_MAX_HITS];
+    const int count = GjkCollision_Collide(info, &query, hits);
+    slide->set.count = 0;
+    for (int i = 0; i < count; ++i) {
+        if (GjkCollision_AddContactPlane(info, slide, &hits[i], slide->origin))
+            input->OnContact(GjkCollision_HitEntity(info, &hits[i]));
+    }
+    return count > 0;
+}
+
+// The smallest displacement out of every plane; false when one stays violated by too much.
+static bool GjkCollision_SolvePushOut(gjk_slide_t *slide, vec3_t displacement)
+{
+    const vec3_t stay = {0.0f, 0.0f, 0.0f};
+    GjkCollision_SolveMove(slide, stay, false, displacement);
+    for (int i = 0; i < slide->set.count; ++i) {
+        const gjk_contact_plane_t *plane = &slide->set.planes[i];
+        if (plane->gap - Vec3Dot(plane->normal, displacement) > GJK_PUSHOUT_MAX_VIOLATION)
+            return false;
+    }
+    return true;
+}
+
+// Refreshes every plane's contact with the shape moved by the displacement.
+static void GjkCollision_RefreshPlanes(gjk_collision_client_info_t *info, gjk_slide_t *slide, const vec3_t at)
+{
+    for (int i = 0; i < slide->set.count; ++i) {
+        gjk_candidate_geom_t placed;
+        GjkCollision_PlaceCandidate(info, slide->planeCandidate[i], &placed);
+        gjk_hit_t hit;
+        hit.time = 0.0f;
+        hit.candidate = slide->planeCandidate[i];
+        PhysGjk_Distance(&info->shape, at, placed.geom, placed.origin, &hit.contact);
+        GjkCollision_JudgeHit(info, &placed, at, &hit);
+        GjkCollision_FillPlane(&slide->set.planes[i], &hit, at, placed.character, false);
+    }
+    info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
+}
+
+static bool GjkCollision_RunPushOut(gjk_collision_client_info_t *info, gjk_slide_move_input_t *input, bool skipCharacters,
+                                    vec3_t origin)
+{
+    static thread_local gjk_slide_t slide;
+    slide.penetrationMode = false;
+    Vec3Copy(origin, slide.origin);
+    for (int pass = 0; pass < GJK_PUSHOUT_PASSES; ++pass) {
+        if (!GjkCollision_PushOutPlanes(info, input, &slide, skipCharacters))
+            break;
+        vec3_t displacement;
+        if (!GjkCollision_SolvePushOut(&slide, displacement))
+            return false;
+        if (Vec3Length(displacement) <= GJK_PUSHOUT_DONE)
+            break;
+        for (int refinement = 0; refinement < GJK_PUSHOUT_REFINEMENTS; ++refinement) {
+            vec3_t at, refined, change;
+            Vec3Add(slide.origin, displacement, at);
+            GjkCollision_RefreshPlanes(info, &slide, at);
+            if (!GjkCollision_SolvePushOut(&slide, refined))
+                return false;
+            Vec3Sub(refined, displacement, change);
+            Vec3Copy(refined, displacement);
+            if (Vec3LengthSq(change) < GJK_PUSHOUT_REFINED_SQ)
+                break;
+        }
+        Vec3Add(slide.origin, displacement, slide.origin);
+    }
+    Vec3Copy(slide.origin, origin);
+    return true;
 }
 
 int GjkCollision_PushOut(gjk_collision_client_t *context, vec3_t origin, const vec3_t mins, const vec3_t maxs,
@@ -729,32 +1284,155 @@ int GjkCollision_PushOut(gjk_collision_client_t *context, vec3_t origin, const v
     if (!info)
         return 0;
     GjkCollision_SetupShape(info, mins, maxs);
-    info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
-    static thread_local gjk_contact_plane_set_t set;
-    set.count = 0;
-    const vec3_t brushOrigin = {0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < info->candidateCount; ++i) {
-        const CollisionBrush *brush = &cm.info.brushes[info->candidates[i]];
-        if (!(brush->contents & contentMask))
+    gjk_slide_move_input_t input;
+    input.contentMask = contentMask;
+    vec3_t pushed;
+    Vec3Copy(origin, pushed);
+    if (!GjkCollision_RunPushOut(info, &input, false, pushed) && !GjkCollision_RunPushOut(info, &input, true, pushed))
+        return 0;
+    const bool moved = !VecNCompareEpsilon(pushed, origin, 0.0f, 3);
+    Vec3Copy(pushed, origin);
+    return moved;
+}
+
+int GjkCollision_SlideMove(gjk_collision_client_t *context, gjk_slide_move_input_t *input,
+                           gjk_slide_move_result_t *result)
+{
+    ASSERT((input->frameTime > 0.0f));
+    result->expensive = false;
+    result->pushOutFailed = false;
+    Vec3Copy(input->origin, result->origin);
+    Vec3Copy(input->velocity, result->velocity);
+    gjk_collision_client_info_t *info = GjkCollision_LockedContext(context);
+    if (!info)
+        return 0;
+    GjkCollision_SetupShape(info, input->mins, input->maxs);
+    int stored = 0;
+    if (GjkCollision_RunSlide(info, input, false, result, &stored))
+        return stored;
+    result->expensive = true;
+    vec3_t origin;
+    Vec3Copy(input->origin, origin);
+    if (GjkCollision_RunPushOut(info, input, false, origin) || GjkCollision_RunPushOut(info, input, true, origin)) {
+        Vec3Copy(origin, result->origin);
+        Vec3Copy(input->velocity, result->velocity);
+        return 1;
+    }
+    Com_PrintWarning(CON_CHANNEL_PHYS, "expensive push out failed (%6.2f,%6.2f,%6.2f).\n", input->origin[0],
+                     input->origin[1], input->origin[2]);
+    result->pushOutFailed = true;
+    if (!GjkCollision_RunSlide(info, input, true, result, &stored)) {
+        Vec3Copy(input->origin, result->origin);
+        Vec3Clear(result->velocity);
+    }
+    return 1;
+}
+
+// ---- the player's inputs ----
+
+namespace {
+
+// The player's slide: contacts touch their entities.
+class player_gjk_slide_move_input_t : public gjk_slide_move_input_t {
+public:
+    explicit player_gjk_slide_move_input_t(pmove_t *pm) : m_pm(pm) {}
+    void OnContact(int entityNum) override { PM_AddTouchEnt(m_pm, entityNum); }
+
+private:
+    pmove_t *m_pm;
+};
+
+// The push away from other players: contacts touch nothing.
+class player_push_slide_move_input_t : public gjk_slide_move_input_t {};
+
+} // namespace
+
+static int PM_SlideMoveConvex(pmove_t *pm, pml_t *pml, int gravity)
+{
+    player_state_t *ps = pm->ps;
+    player_gjk_slide_move_input_t input(pm);
+    input.origin = ps->origin;
+    input.velocity = ps->velocity;
+    input.gravity = ps->gravity;
+    input.applyGravity = gravity != 0;
+    input.mins = pm->mins;
+    input.maxs = pm->maxs;
+    input.contentMask = pm->tracemask;
+    input.passEntityNum = ps->clientNum;
+    input.frameTime = pml->frametime;
+    input.onGround = !gravity && pml->groundPlane && !(ps->pm_flags & PMF_LADDER);
+    gjk_slide_move_result_t result;
+    const int clipped = GjkCollision_SlideMove(pm->playerCollision, &input, &result);
+    Vec3Copy(result.origin, ps->origin);
+    Vec3Copy(result.velocity, ps->velocity);
+    return clipped;
+}
+
+// The planes pushing away from every other player within reach; false when there is none.
+static bool GjkCollision_PlayerPushPlanes(const gjk_collision_client_info_t *info, const vec3_t origin, float maxPush,
+                                          gjk_contact_plane_set_t *set)
+{
+    set->count = 0;
+    for (int i = 0; i < info->characterCount; ++i) {
+        const gjk_character_t *other = &info->characters[i];
+        vec3_t away = {origin[0] - other->origin[0], origin[1] - other->origin[1], 0.0f};
+        const float distanceSq = Vec3LengthSq(away);
+        const float otherRadius = other->shape.m_capsule_radius + other->shape.m_margin;
+        const float reach = otherRadius + maxPush + s_playerBoxMaxs[0];
+        if (distanceSq <= GJK_PUSHOUT_DONE || distanceSq >= (reach + 2.0f) * (reach + 2.0f))
             continue;
-        const gjk_brush_t geom(brush);
-        gjk_distance_t contact;
-        PhysGjk_Distance(&info->shape, origin, &geom, brushOrigin, &contact);
-        if (contact.distance >= 0.0f)
-            continue;
-        gjk_contact_plane_t *plane = set.Add();
+        gjk_contact_plane_t *plane = set->Add();
         if (!plane)
             break;
-        Vec3Copy(contact.normal, plane->normal);
-        Vec3Copy(contact.pointA, plane->point);
-        plane->planeConst = Vec3Dot(contact.normal, contact.pointB);
-        plane->gap = -contact.distance;
+        const float distance = std::sqrt(distanceSq);
+        Vec3Scale(away, 1.0f / distance, plane->normal);
+        Vec3Clear(plane->point);
+        plane->planeConst = 0.0f;
+        plane->gap = reach - distance;
+        plane->active = 1;
+        plane->walkable = 0;
+        plane->soft = 1;
     }
-    if (!set.count)
-        return 0;
+    return set->count > 0;
+}
+
+void GjkCollision_PushPlayers(pmove_t *pm, const vec3_t origin, const vec3_t mins, const vec3_t maxs, int contentMask,
+                              int passEntityNum, gjk_collision_client_t *context, float maxPush, float frameTime,
+                              vec3_t resultOrigin)
+{
+    ASSERT((frameTime > 0.0f));
+    vec3_t start;
+    Vec3Copy(origin, start);
+    Vec3Copy(start, resultOrigin);
+    gjk_collision_client_info_t *info = GjkCollision_LockedContext(context);
+    if (!info)
+        return;
+    static thread_local gjk_contact_plane_set_t planes;
+    if (!GjkCollision_PlayerPushPlanes(info, start, maxPush, &planes))
+        return;
     const vec3_t stay = {0.0f, 0.0f, 0.0f};
     vec3_t push;
-    Phys_GjkSolvePlanes(stay, &set, push);
-    Vec3Add(origin, push, origin);
-    return 1;
+    Phys_GjkSolvePlanes(stay, &planes, push);
+    const float length = Vec3Length(push);
+    if (length > maxPush)
+        Vec3Scale(push, maxPush / length, push);
+    player_push_slide_move_input_t input;
+    vec3_t pushOrigin, pushVelocity;
+    Vec3Copy(start, pushOrigin);
+    Vec3Scale(push, GJK_PUSH_SPEED_FACTOR, pushVelocity);
+    input.origin = pushOrigin;
+    input.velocity = pushVelocity;
+    input.mins = mins;
+    input.maxs = maxs;
+    input.contentMask = contentMask;
+    input.passEntityNum = passEntityNum;
+    input.frameTime = GJK_PUSH_FRAME_TIME;
+    input.onGround = true;
+    gjk_slide_move_result_t result;
+    GjkCollision_SlideMove(context, &input, &result);
+    Vec3Copy(result.origin, resultOrigin);
+    // He does not walk back into the others.
+    for (int i = 0; i < planes.count; ++i)
+        planes.planes[i].gap = std::fmin(planes.planes[i].gap, 0.0f);
+    Phys_GjkSolvePlanes(pm->ps->velocity, &planes, pm->ps->velocity);
 }

@@ -35,9 +35,44 @@ void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, c
 void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start,
                               const vec3_t end, const vec3_t mins, const vec3_t maxs, int passEntityNum,
                               int contentMask, float *hitFraction);
-// Moves the origin out of the gathered geometry the shape penetrates (beyond its skin), by the
-// smallest move that satisfies every contact plane; contacts past the plane set's 128 are
-// ignored. 1 when it moved the origin.
+// What one slide of a character's shape moves and how: filled by its owner.
+struct gjk_slide_move_input_t {
+    virtual ~gjk_slide_move_input_t() = default;
+    // Once for every contact that enters the plane set, with the entity it touched.
+    virtual void OnContact(int entityNum) {}
+
+    float *origin = nullptr;
+    float *velocity = nullptr;
+    int gravity = 0;
+    bool applyGravity = false;
+    const float *mins = nullptr;
+    const float *maxs = nullptr;
+    int contentMask = 0;
+    int passEntityNum = 0;
+    float frameTime = 0.0f; // above 0
+    bool onGround = false;  // snap to the ground at the end of the move
+};
+
+struct gjk_slide_move_result_t {
+    vec3_t origin;
+    vec3_t velocity;
+    bool expensive;     // the slide failed and the shape was pushed out
+    bool pushOutFailed; // the push out failed too and the shape moved in penetration mode
+};
+
+// The shape through one step, sliding along every contact plane at once; 1 when a plane was
+// stored or a push out was needed.
+int GjkCollision_SlideMove(gjk_collision_client_t *context, gjk_slide_move_input_t *input,
+                           gjk_slide_move_result_t *result);
+// Parts the player from the other players his shape overlaps, by at most maxPush.
+void GjkCollision_PushPlayers(pmove_t *pm, const vec3_t origin, const vec3_t mins, const vec3_t maxs, int contentMask,
+                              int passEntityNum, gjk_collision_client_t *context, float maxPush, float frameTime,
+                              vec3_t resultOrigin);
+// Another character as the moving shape meets it: a polygonal cylinder from its box.
+void GjkCollision_CreateCharacterShape(const vec3_t mins, const vec3_t maxs, int stype, gjk_polygon_cylinder_t *out);
+// Moves the origin out of the gathered geometry the shape touches or penetrates, in passes of the
+// smallest move that satisfies every contact plane, characters included and then without them;
+// contacts past the plane set's 128 are ignored. 1 when it moved the origin.
 int GjkCollision_PushOut(gjk_collision_client_t *context, vec3_t origin, const vec3_t mins, const vec3_t maxs,
                          int contentMask);
 // The character's shape while its context is locked; null outside its command.

@@ -1,5 +1,6 @@
 #include "game/g_services_frame.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "bgame/bg_movers.h"
@@ -198,8 +199,11 @@ void G_RunMover(game_entity_t *ent)
 {
     if (!(ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY))
         return;
-    if (sv_moversCount < MAX_MOVERS)
-        sv_movers[sv_moversCount++] = static_cast<int>(ent - g_entities);
+    // Listed once: a mover listed twice would be saved after its own rewind and restored to it.
+    const int entnum = static_cast<int>(ent - g_entities);
+    if (std::find(sv_movers, sv_movers + sv_moversCount, entnum) == sv_movers + sv_moversCount &&
+        sv_moversCount < MAX_MOVERS)
+        sv_movers[sv_moversCount++] = entnum;
     BG_RecordEntityPosition(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
 }
 

@@ -327,7 +327,11 @@ namespace {
 enum : int {
     GJK_MAX_ITERATIONS = 64,
     GJK_SWEEP_ITERATIONS = 32,
+    GJK_SWEEP_BACKOFF_STEPS = 12,
 };
+
+constexpr float GJK_SWEEP_TOLERANCE = 0.001f;
+constexpr float GJK_FLAT_HEIGHT = 1.0e-4f;
 
 // One vertex of the simplex: the Minkowski point a - b and the two support points.
 struct GjkVertex {
@@ -374,44 +378,66 @@ void Gjk_ClosestOnSegment(GjkSimplex *s, int i, int j)
         Gjk_Keep(s, {i, j}, {1.0f - t, t});
 }
 
-// The closest point of triangle (i, j, k) to the origin, by its Voronoi regions.
+struct GjkVec {
+    double x, y, z;
+};
+
+GjkVec Gjk_Sub(const float *a, const float *b)
+{
+    return {static_cast<double>(a[0]) - b[0], static_cast<double>(a[1]) - b[1], static_cast<double>(a[2]) - b[2]};
+}
+
+GjkVec Gjk_Neg(const float *a)
+{
+    return {-static_cast<double>(a[0]), -static_cast<double>(a[1]), -static_cast<double>(a[2])};
+}
+
+double Gjk_Dot(const GjkVec &a, const GjkVec &b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+GjkVec Gjk_Cross(const GjkVec &a, const GjkVec &b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// The closest point of triangle (i, j, k) to the origin, by its Voronoi regions; in double, as
+// the Minkowski points of long brushes are large and their products cancel.
 void Gjk_ClosestOnTriangle(GjkSimplex *s, int i, int j, int k)
 {
     const float *a = s->v[i].w;
     const float *b = s->v[j].w;
     const float *c = s->v[k].w;
-    vec3_t ab, ac, ap, bp, cp;
-    Vec3Sub(b, a, ab);
-    Vec3Sub(c, a, ac);
-    Vec3Negate(a, ap);
-    const float d1 = Vec3Dot(ab, ap), d2 = Vec3Dot(ac, ap);
-    if (d1 <= 0.0f && d2 <= 0.0f)
+    const GjkVec ab = Gjk_Sub(b, a), ac = Gjk_Sub(c, a), ap = Gjk_Neg(a);
+    const double d1 = Gjk_Dot(ab, ap), d2 = Gjk_Dot(ac, ap);
+    if (d1 <= 0.0 && d2 <= 0.0)
         return Gjk_Keep(s, {i}, {1.0f});
-    Vec3Negate(b, bp);
-    const float d3 = Vec3Dot(ab, bp), d4 = Vec3Dot(ac, bp);
-    if (d3 >= 0.0f && d4 <= d3)
+    const GjkVec bp = Gjk_Neg(b);
+    const double d3 = Gjk_Dot(ab, bp), d4 = Gjk_Dot(ac, bp);
+    if (d3 >= 0.0 && d4 <= d3)
         return Gjk_Keep(s, {j}, {1.0f});
-    const float vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) {
-        const float t = d1 / (d1 - d3);
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) {
+        const float t = static_cast<float>(d1 / (d1 - d3));
         return Gjk_Keep(s, {i, j}, {1.0f - t, t});
     }
-    Vec3Negate(c, cp);
-    const float d5 = Vec3Dot(ab, cp), d6 = Vec3Dot(ac, cp);
-    if (d6 >= 0.0f && d5 <= d6)
+    const GjkVec cp = Gjk_Neg(c);
+    const double d5 = Gjk_Dot(ab, cp), d6 = Gjk_Dot(ac, cp);
+    if (d6 >= 0.0 && d5 <= d6)
         return Gjk_Keep(s, {k}, {1.0f});
-    const float vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) {
-        const float t = d2 / (d2 - d6);
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) {
+        const float t = static_cast<float>(d2 / (d2 - d6));
         return Gjk_Keep(s, {i, k}, {1.0f - t, t});
     }
-    const float va = d3 * d6 - d5 * d4;
-    if (va <= 0.0f && (d4 - d3) >= 0.0f && (d5 - d6) >= 0.0f) {
-        const float t = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0) {
+        const float t = static_cast<float>((d4 - d3) / ((d4 - d3) + (d5 - d6)));
         return Gjk_Keep(s, {j, k}, {1.0f - t, t});
     }
-    const float denom = 1.0f / (va + vb + vc);
-    const float v = vb * denom, w = vc * denom;
+    const double denom = 1.0 / (va + vb + vc);
+    const float v = static_cast<float>(vb * denom), w = static_cast<float>(vc * denom);
     Gjk_Keep(s, {i, j, k}, {1.0f - v - w, v, w});
 }
 
@@ -426,18 +452,15 @@ float Gjk_SimplexPointDistSq(const GjkSimplex *s, vec3_t p)
 // The origin lies on the far side of the face (i, j, k) from the fourth vertex l.
 bool Gjk_OriginOutsideFace(const GjkSimplex *s, int i, int j, int k, int l)
 {
-    vec3_t ab, ac, n;
-    Vec3Sub(s->v[j].w, s->v[i].w, ab);
-    Vec3Sub(s->v[k].w, s->v[i].w, ac);
-    Vec3Cross(ab, ac, n);
-    vec3_t al;
-    Vec3Sub(s->v[l].w, s->v[i].w, al);
-    const float signL = Vec3Dot(al, n);
-    const float signO = -Vec3Dot(s->v[i].w, n);
-    // A flat tetrahedron has no inside: every face is a candidate.
-    if (std::fabs(signL) <= 1.0e-6f * (Vec3LengthSq(n) + 1.0f))
+    const GjkVec n = Gjk_Cross(Gjk_Sub(s->v[j].w, s->v[i].w), Gjk_Sub(s->v[k].w, s->v[i].w));
+    const double signL = Gjk_Dot(Gjk_Sub(s->v[l].w, s->v[i].w), n);
+    const double signO = Gjk_Dot(Gjk_Neg(s->v[i].w), n);
+    // A flat tetrahedron (the fourth vertex within a hair of the face's plane, whatever the size
+    // of the face) has no inside: every face is a candidate.
+    const double area = std::sqrt(Gjk_Dot(n, n));
+    if (area == 0.0 || std::fabs(signL) <= GJK_FLAT_HEIGHT * area)
         return true;
-    return signO * signL < 0.0f;
+    return signO * signL < 0.0;
 }
 
 // Reduces the simplex to the sub-simplex nearest the origin; false when the origin is inside.
@@ -557,7 +580,9 @@ void PhysGjk_Distance(const gjk_base_t *a, const vec3_t originA, const gjk_base_
             inside = true;
             break;
         }
-        Gjk_SimplexPointDistSq(&s, v);
+        // No nearer point: the simplex would only turn round.
+        if (Gjk_SimplexPointDistSq(&s, v) >= vv)
+            break;
     }
     Vec3Clear(out->pointA);
     Vec3Clear(out->pointB);
@@ -582,17 +607,44 @@ void PhysGjk_Distance(const gjk_base_t *a, const vec3_t originA, const gjk_base_
     out->distance = core - margins;
 }
 
+// Backs an advance that went past the contact (the distance query's tolerance) off to the last
+// time still clear of b, by halving the step.
+static float Gjk_SweepBackOff(const gjk_base_t *a, const vec3_t originA, const vec3_t translation,
+                              const gjk_base_t *b, const vec3_t originB, float skin, float clear, float past,
+                              gjk_sweep_t *out)
+{
+    gjk_distance_t contact;
+    vec3_t at;
+    for (int i = 0; i < GJK_SWEEP_BACKOFF_STEPS; ++i) {
+        const float mid = (clear + past) * 0.5f;
+        Vec3Mad(originA, mid, translation, at);
+        PhysGjk_Distance(a, at, b, originB, &contact);
+        if (contact.distance - skin < 0.0f) {
+            past = mid;
+        } else {
+            clear = mid;
+            out->contact = contact;
+        }
+    }
+    return clear;
+}
+
 bool PhysGjk_Sweep(const gjk_base_t *a, const vec3_t originA, const vec3_t translation, const gjk_base_t *b,
                    const vec3_t originB, float skin, gjk_sweep_t *out)
 {
     float t = 0.0f;
+    float clear = 0.0f;
     vec3_t at;
     Vec3Copy(originA, at);
     for (int iteration = 0; iteration < GJK_SWEEP_ITERATIONS; ++iteration) {
         PhysGjk_Distance(a, at, b, originB, &out->contact);
         const float gap = out->contact.distance - skin;
         const float approach = -Vec3Dot(translation, out->contact.normal);
-        if (gap <= 0.001f) {
+        if (gap < -GJK_SWEEP_TOLERANCE && t > 0.0f) {
+            out->fraction = Gjk_SweepBackOff(a, originA, translation, b, originB, skin, clear, t, out);
+            return true;
+        }
+        if (gap <= GJK_SWEEP_TOLERANCE) {
             // A contact the shape slides along or leaves is no hit.
             if (approach <= 0.0f)
                 return false;
@@ -601,6 +653,7 @@ bool PhysGjk_Sweep(const gjk_base_t *a, const vec3_t originA, const vec3_t trans
         }
         if (approach <= 0.0f)
             return false;
+        clear = t;
         t += gap / approach;
         if (t > 1.0f)
             return false;

@@ -162,14 +162,24 @@ TEST_F(MoverTest, AdjustPutsListedMoversAtTheirPastPlacementAndRestoreBringsThem
 
 TEST_F(MoverTest, TheListHoldsAtMost64MoversAndTheWalkStaysInIt)
 {
-    // The list takes the same mover past its 64 slots; the walk stops at the saved arrays' end.
-    for (int i = 0; i < MAX_MOVERS + 10; ++i)
-        G_RunMover(m_mover);
+    // A mover is listed once however often it runs.
+    G_RunMover(m_mover);
+    G_RunMover(m_mover);
     const int *list = nullptr;
+    EXPECT_EQ(1, G_GetMovers(&list));
+    // More movers than the list's 64 slots: the walk stops at the saved arrays' end.
+    for (int i = 1; i < MAX_MOVERS + 10; ++i) {
+        game_entity_t *mover = &g_entities[kMoverNum + i];
+        memset(mover, 0, sizeof(*mover));
+        mover->r.inuse = 1;
+        mover->s.lerp.eFlags2 = EF2_POSITION_HISTORY;
+        G_RunMover(mover);
+    }
     EXPECT_EQ(MAX_MOVERS, G_GetMovers(&list));
     AdjustMovers(MOVER_SIDE_SERVER, 0, 1000, 0);
     RestoreMovers(MOVER_SIDE_SERVER, 0, 0);
-    EXPECT_EQ(1, BG_GetPositionHistoryCount(MOVER_SIDE_SERVER));
+    for (int i = 1; i < MAX_MOVERS + 10; ++i)
+        memset(&g_entities[kMoverNum + i], 0, sizeof(g_entities[0]));
 }
 
 TEST_F(MoverTest, EntityAdjustmentMovesAPointWithItsMoverAndPutsItBack)

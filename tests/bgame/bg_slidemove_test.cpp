@@ -3,12 +3,21 @@
 // rule and a timed knock through a collision.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_test_support.h"
 #include "physics/phys_gjk_geoms.h"
+#include "qcommon/cm_trace.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/cm_world.h"
+#include "game/g_local.h"
+#include "server/server.h"
+#include "server/sv_game.h"
+#include "server/sv_world.h"
+#include "support/engine_env.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
 
@@ -237,11 +246,262 @@ TEST_F(ConvexCollisionTest, APlayerTwoUnitsInsideAWallIsPushedOut)
     Vec3Set(m_ps.origin, touching + 2.0f, 0.0f, 10.0f);
     GjkCollision_Begin(&m_client, m_ps.origin);
     EXPECT_EQ(1, GjkCollision_PushOut(&m_client, m_ps.origin, m_pm.mins, m_pm.maxs, FAKE_PLAYER_TRACEMASK));
-    EXPECT_NEAR(touching, m_ps.origin[0], 0.01f);
-    EXPECT_EQ(10.0f, m_ps.origin[2]);
+    // Out to the skin.
+    EXPECT_NEAR(touching - GJK_SKIN, m_ps.origin[0], 0.01f);
+    EXPECT_NEAR(10.0f, m_ps.origin[2], 0.001f);
     // Out of it, nothing moves.
     EXPECT_EQ(0, GjkCollision_PushOut(&m_client, m_ps.origin, m_pm.mins, m_pm.maxs, FAKE_PLAYER_TRACEMASK));
     GjkCollision_End(&m_client, m_ps.origin);
+}
+
+} // namespace
+
+namespace {
+
+// The slide of the convex shape itself, in a world each test builds before loading it.
+class ConvexSlideTest : public SlideMoveTest {
+protected:
+    void SetUp() override
+    {
+        SlideMoveTest::SetUp();
+        BG_InitPmoveTraceContext(&m_pm, &m_client);
+        ClearOtherPlayer();
+        SV_SetGameData(g_entities, MAX_GENTITY_COUNT, sizeof(game_entity_t), nullptr, 0, nullptr, 0);
+    }
+
+    void TearDown() override
+    {
+        if (m_loaded)
+            m_world.UnloadCollision();
+        ClearOtherPlayer();
+        SV_SetGameData(nullptr, 0, 0, nullptr, 0, nullptr, 0);
+        GjkCollision_ClearServer();
+        SlideMoveTest::TearDown();
+    }
+
+    void Load()
+    {
+        m_world.LoadCollision();
+        m_loaded = true;
+    }
+
+    static constexpr int kOtherPlayer = 1;
+
+    static void ClearOtherPlayer()
+    {
+        std::memset(&sv.svEntities[kOtherPlayer], 0, sizeof(sv.svEntities[kOtherPlayer]));
+        std::memset(&g_entities[kOtherPlayer], 0, sizeof(g_entities[kOtherPlayer]));
+    }
+
+    // The other player standing at x, y, z with the standing box, linked into the world.
+    static void LinkPlayer(float x, float y, float z)
+    {
+        entityShared_t *link = &g_entities[kOtherPlayer].r;
+        link->contents = 0x2000000;
+        Vec3Set(link->absmin, x - 15.0f, y - 15.0f, z);
+        Vec3Set(link->absmax, x + 15.0f, y + 15.0f, z + 70.0f);
+        const clipHandle_t box = CM_TempBoxModel(link->absmin, link->absmax, link->contents);
+        CM_LinkEntity(&sv.svEntities[kOtherPlayer], link->absmin, link->absmax, box);
+    }
+
+    // One step of the shape at velocity for frameTime, without gravity.
+    int Slide(const vec3_t velocity, float frameTime, gjk_slide_move_result_t *result)
+    {
+        Vec3Copy(velocity, m_ps.velocity);
+        gjk_slide_move_input_t input;
+        input.origin = m_ps.origin;
+        input.velocity = m_ps.velocity;
+        input.mins = m_pm.mins;
+        input.maxs = m_pm.maxs;
+        input.contentMask = FAKE_PLAYER_TRACEMASK;
+        input.frameTime = frameTime;
+        GjkCollision_Begin(&m_client, m_ps.origin);
+        const int clipped = GjkCollision_SlideMove(&m_client, &input, result);
+        GjkCollision_End(&m_client, result->origin);
+        return clipped;
+    }
+
+    static float TouchingX(float wallX)
+    {
+        gjk_polygon_cylinder_t shape;
+        const vec3_t mins = {-15.0f, -15.0f, 0.0f};
+        const vec3_t maxs = {15.0f, 15.0f, 70.0f};
+        Phys_GjkBuildPolygonCylinderFromBounds(mins, maxs, GJK_CHARACTER_MARGIN, &shape);
+        return wallX - shape.m_polygon_cylinder_radius - GJK_CHARACTER_MARGIN - GJK_SKIN;
+    }
+
+    gjk_collision_client_t m_client;
+    bool m_loaded = false;
+};
+
+TEST_F(ConvexSlideTest, APlayerTwoUnitsInsideAWallSlidesOutAlongIt)
+{
+    m_world.AddWallAtX(64.0f);
+    Load();
+    Vec3Set(m_ps.origin, TouchingX(64.0f) + 2.0f, 0.0f, 10.0f);
+    const vec3_t along = {50.0f, 100.0f, 0.0f};
+    gjk_slide_move_result_t result;
+    EXPECT_EQ(1, Slide(along, 0.1f, &result));
+    EXPECT_FALSE(result.expensive);
+    EXPECT_NEAR(TouchingX(64.0f), result.origin[0], 0.01f);
+    EXPECT_NEAR(10.0f, result.origin[1], 0.01f);
+    EXPECT_NEAR(10.0f, result.origin[2], 0.01f);
+    // Nothing into the wall is left of the velocity.
+    EXPECT_NEAR(0.0f, result.velocity[0], 0.01f);
+    EXPECT_NEAR(100.0f, result.velocity[1], 0.01f);
+}
+
+TEST_F(ConvexSlideTest, ACornerStoresBothWallsAndSlidesAlongTheCornerLine)
+{
+    m_world.AddWallAtX(64.0f);
+    const vec3_t wallMins = {-1024.0f, 64.0f, -512.0f};
+    const vec3_t wallMaxs = {1024.0f, 1024.0f, 512.0f};
+    m_world.AddBox(wallMins, wallMaxs);
+    Load();
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 10.0f);
+    const vec3_t intoCorner = {400.0f, 400.0f, -50.0f};
+    gjk_slide_move_result_t result;
+    EXPECT_EQ(1, Slide(intoCorner, 0.2f, &result));
+    EXPECT_NEAR(TouchingX(64.0f), result.origin[0], 0.05f);
+    EXPECT_NEAR(TouchingX(64.0f), result.origin[1], 0.05f);
+    // Down the crease.
+    EXPECT_NEAR(10.0f - 50.0f * 0.2f, result.origin[2], 0.05f);
+    EXPECT_NEAR(0.0f, result.velocity[0], 0.01f);
+    EXPECT_NEAR(0.0f, result.velocity[1], 0.01f);
+    EXPECT_NEAR(-50.0f, result.velocity[2], 0.1f);
+}
+
+TEST_F(ConvexSlideTest, ACorrectionPastTheLimitFallsBackToThePushOutWhichKeepsTheVelocity)
+{
+    // 45 units inside a block along x: more than 20 units, and more than 4 times the wanted move.
+    const vec3_t blockMins = {-1024.0f, -1024.0f, -1024.0f};
+    const vec3_t blockMaxs = {30.0f, 1024.0f, 1024.0f};
+    m_world.AddBox(blockMins, blockMaxs);
+    Load();
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 10.0f);
+    const vec3_t velocity = {-20.0f, 0.0f, 0.0f};
+    EnginePrintCapture prints;
+    gjk_slide_move_result_t result;
+    EXPECT_EQ(1, Slide(velocity, 0.1f, &result));
+    EXPECT_TRUE(result.expensive);
+    EXPECT_FALSE(result.pushOutFailed);
+    EXPECT_FALSE(prints.Saw("expensive push out failed"));
+    EXPECT_NEAR(30.0f - TouchingX(0.0f), result.origin[0], 0.05f);
+    EXPECT_NEAR(0.0f, result.origin[1], 0.01f);
+    EXPECT_NEAR(10.0f, result.origin[2], 0.01f);
+    EXPECT_FLOAT_EQ(-20.0f, result.velocity[0]);
+}
+
+TEST_F(ConvexSlideTest, AWedgedPlayerMovesInPenetrationModeAfterTheWarning)
+{
+    // Inside two overlapping blocks whose ways out point against each other.
+    const vec3_t leftMins = {-1024.0f, -1024.0f, -1024.0f};
+    const vec3_t leftMaxs = {30.0f, 1024.0f, 1024.0f};
+    const vec3_t rightMins = {-30.0f, -1024.0f, -1024.0f};
+    const vec3_t rightMaxs = {1024.0f, 1024.0f, 1024.0f};
+    m_world.AddBox(leftMins, leftMaxs);
+    m_world.AddBox(rightMins, rightMaxs);
+    Load();
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 10.0f);
+    const vec3_t velocity = {20.0f, 20.0f, 0.0f};
+    EnginePrintCapture prints;
+    gjk_slide_move_result_t result;
+    EXPECT_EQ(1, Slide(velocity, 0.1f, &result));
+    EXPECT_TRUE(result.expensive);
+    EXPECT_TRUE(result.pushOutFailed);
+    EXPECT_TRUE(prints.Saw("expensive push out failed (  0.00,  0.00, 10.00).")) << prints.Text();
+    // No deeper into either block, free along them.
+    EXPECT_NEAR(0.0f, result.origin[0], 0.01f);
+    EXPECT_NEAR(2.0f, result.origin[1], 0.01f);
+    EXPECT_NEAR(10.0f, result.origin[2], 0.01f);
+}
+
+TEST_F(ConvexSlideTest, OverlappingPlayersArePartedByAtMostThePushDistance)
+{
+    m_world.AddFloor(0.0f);
+    Load();
+    m_ps.clientNum = 0;
+    LinkPlayer(10.0f, 0.0f, 0.0f);
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.125f);
+    Vec3Set(m_ps.velocity, 50.0f, 20.0f, 0.0f);
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    vec3_t pushed;
+    GjkCollision_PushPlayers(&m_pm, m_ps.origin, m_pm.mins, m_pm.maxs, FAKE_PLAYER_TRACEMASK, 0, &m_client, 4.0f,
+                             0.05f, pushed);
+    GjkCollision_End(&m_client, pushed);
+    // Straight away from him, the push distance at most, and on the ground still.
+    EXPECT_LT(pushed[0], -1.0f);
+    EXPECT_GE(pushed[0], -4.0f - 0.01f);
+    EXPECT_NEAR(0.0f, pushed[1], 0.01f);
+    EXPECT_NEAR(0.125f, pushed[2], 0.01f);
+    // He keeps walking beside the other player but not back into him.
+    EXPECT_NEAR(0.0f, m_ps.velocity[0], 0.01f);
+    EXPECT_NEAR(20.0f, m_ps.velocity[1], 0.01f);
+}
+
+TEST_F(ConvexSlideTest, NoOtherPlayerNearbyPushesNothing)
+{
+    m_world.AddFloor(0.0f);
+    Load();
+    LinkPlayer(200.0f, 0.0f, 0.0f);
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.125f);
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    vec3_t pushed;
+    GjkCollision_PushPlayers(&m_pm, m_ps.origin, m_pm.mins, m_pm.maxs, FAKE_PLAYER_TRACEMASK, 0, &m_client, 4.0f,
+                             0.05f, pushed);
+    GjkCollision_End(&m_client, pushed);
+    EXPECT_TRUE(VecNCompareEpsilon(pushed, m_ps.origin, 0.0f, 3));
+}
+
+TEST_F(ConvexSlideTest, TheGroundProbeStandsOnPlayersOnlyWhenStepOnActorsIsSet)
+{
+    m_world.AddFloor(-100.0f);
+    Load();
+    LinkPlayer(0.0f, 0.0f, -90.0f);
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 0.0f);
+    const vec3_t below = {0.0f, 0.0f, -100.0f};
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    TraceResults onHead, throughHead;
+    float hitFraction = 0.0f;
+    GjkCollision_GroundTrace(&m_client, &onHead, m_ps.origin, below, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK,
+                             &hitFraction);
+    EXPECT_EQ(kOtherPlayer, onHead.hitId);
+    EXPECT_FLOAT_EQ(onHead.fraction, hitFraction);
+    // His head is 20 units below: the capsules' spheres meet a little lower than the tips.
+    EXPECT_LT(hitFraction * 100.0f, 21.0f);
+    SetBool(phys_player_step_on_actors, false);
+    GjkCollision_GroundTrace(&m_client, &throughHead, m_ps.origin, below, m_pm.mins, m_pm.maxs, 0,
+                             FAKE_PLAYER_TRACEMASK, &hitFraction);
+    GjkCollision_End(&m_client, m_ps.origin);
+    EXPECT_EQ(ENTITYNUM_WORLD, throughHead.hitId);
+    EXPECT_NEAR(0.9975f, throughHead.fraction, 0.001f);
+}
+
+TEST_F(ConvexSlideTest, TheGroundProbePrefersAWalkableHitWithinHalfAUnitOfTheFirst)
+{
+    // Another player beside and below: the lower sphere of the shape (in capsule mode against
+    // him) meets the corner of his top ring on a 30 degree slant, not walkable, 0.3 units before
+    // the shape reaches the floor.
+    m_world.AddFloor(0.0f);
+    Load();
+    const float reach = 15.125f + GJK_CHARACTER_MARGIN + GJK_SKIN;
+    // The corner radius of the 12-sided ring.
+    const float ringRadius = -(TouchingX(0.0f) + GJK_CHARACTER_MARGIN + GJK_SKIN);
+    const float onHead = 0.55f;
+    const float ringAboveFeet = 70.0f - 0.375f - 10.0f;
+    LinkPlayer(ringRadius + reach * 0.8660254f, 0.0f, onHead + 15.0f - reach * 0.5f - ringAboveFeet);
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 10.0f);
+    const vec3_t below = {0.0f, 0.0f, -10.0f};
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    TraceResults ground;
+    float hitFraction = 0.0f;
+    GjkCollision_GroundTrace(&m_client, &ground, m_ps.origin, below, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK,
+                             &hitFraction);
+    GjkCollision_End(&m_client, m_ps.origin);
+    EXPECT_NEAR((10.0f - onHead) / 20.0f, hitFraction, 0.002f);
+    EXPECT_EQ(ENTITYNUM_WORLD, ground.hitId);
+    EXPECT_TRUE(ground.walkable);
+    EXPECT_NEAR((10.0f - 0.25f) / 20.0f, ground.fraction, 0.002f);
 }
 
 } // namespace

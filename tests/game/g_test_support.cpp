@@ -29,11 +29,16 @@ void GameTest::SetUp()
     gScrVmPub[SCRIPTINSTANCE_SERVER].abort_on_error = false;
     gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
     m_map.emplace();
-    m_map->LoadMap(SampleMap_Build());
+    m_map->LoadMap(BuildMap());
     SV_InitConfigstrings();
     // As the server's game start does: the entity text is parsed from its start.
     G_ResetEntityParsePoint();
     G_InitGame(kStartTime, 1234, 0, 1, 0);
+}
+
+std::vector<uint8_t> GameTest::BuildMap() const
+{
+    return SampleMap_Build();
 }
 
 void GameTest::TearDown()

@@ -2,7 +2,9 @@
 // A started game for the game tests: the sample map's collision, the config strings of a level,
 // the server script system's variables and G_InitGame at a level time; TearDown shuts the game
 // down to a clean state.
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "clientscript/scr_var_test_support.h"
 #include "support/bsp_writer.h"
@@ -12,6 +14,9 @@ protected:
     static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
+
+    // The map the game starts on: the sample map unless a fixture gives its own.
+    virtual std::vector<uint8_t> BuildMap() const;
 
     static constexpr int kStartTime = 1000;
     // Called once the game and the map are down, before the script system checks that every

@@ -3,6 +3,7 @@
 // and partitions, the contact-plane set's limit and the plane solver.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "bgame/bg_test_support.h"
@@ -230,6 +231,28 @@ TEST_F(GjkGeomsTest, DistanceFromTheStandingShapeToAWallAndAFloorCountsBothMargi
         EXPECT_NEAR(9.875f, d.distance, 0.001f) << mode;
         EXPECT_NEAR(1.0f, d.normal[2], 0.001f) << mode;
         EXPECT_NEAR(0.0f, d.pointB[2], 0.001f) << mode;
+    }
+}
+
+TEST_F(GjkGeomsTest, DistanceToTheEdgeOfALongStairMeetsTheBottomPyramid)
+{
+    // The bottom pyramid's face over the stair's front edge, the stair 2048 units long: the closest
+    // pair is the edge and the face, 0.01 apart, not the top face and a point of the shape.
+    const gjk_polygon_cylinder_t shape = StandingShape();
+    const vec3_t stairMins = {200.0f, -1024.0f, -16.0f};
+    const vec3_t stairMaxs = {400.0f, 1024.0f, 16.0f};
+    CollisionBrush stairBrush = BoxBrush(stairMins, stairMaxs);
+    const gjk_brush_t stair(&stairBrush);
+    const vec3_t world = {0.0f, 0.0f, 0.0f};
+    const float offset = 200.0f - 193.267f;
+    for (float z : {15.25f, 16.0f}) {
+        const vec3_t origin = {193.267f, 0.0f, z};
+        gjk_distance_t d;
+        PhysGjk_Distance(&shape, origin, &stair, world, &d);
+        const float faceRise = shape.m_foot_offset / shape.m_polygon_cylinder_radius;
+        const float coreAbove = z + 0.375f + offset * faceRise - 16.0f;
+        EXPECT_NEAR(coreAbove / std::sqrt(1.0f + faceRise * faceRise) - 0.5f, d.distance, 0.002f) << z;
+        EXPECT_NEAR(-faceRise, d.normal[0] / d.normal[2], 0.002f) << z;
     }
 }
 
