@@ -1,9 +1,10 @@
 #pragma once
 // Collision geometries for tests and benchmarks: a box (its corners are the core, an optional
-// margin around them) and a capsule (a segment along local z with its radius as margin), with
-// the geometry operations the physics library calls. Header-only, so the benchmarks share it.
+// margin around them), a capsule (a segment along local z with its radius as margin) and a
+// smooth ellipsoid core, with the geometry operations the physics library calls. Header-only, so the benchmarks share it.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "zk/physics/include/collision/phys_contact_manifold.h"
 #include "zk/physics/include/collision/phys_gjk_geom.h"
@@ -127,6 +128,47 @@ public:
 
     float m_half_height;
     float m_radius;
+};
+
+// A smooth ellipsoid core (semi-axes m_radii): every direction has its own support point, so
+// GJK closes in on a curved surface only step by step. The vertex info holds the point's bits.
+class Ellipsoid : public phys_gjk_geom {
+public:
+    explicit Ellipsoid(const phys_vec3 &radii) : m_radii(radii) {}
+
+    void support(const phys_vec3 &dir, phys_vec3 *vert, phys_gjk_vertex_id *info) const override
+    {
+        const phys_vec3 s(m_radii.x * m_radii.x * dir.x, m_radii.y * m_radii.y * dir.y, m_radii.z * m_radii.z * dir.z);
+        const float len = std::sqrt(s.x * dir.x + s.y * dir.y + s.z * dir.z);
+        *vert = len > 0.0f ? s * (1.0f / len) : phys_vec3(m_radii.x, 0.0f, 0.0f);
+        std::memcpy(info->m_id, vert, sizeof(info->m_id));
+    }
+    void recompute_verts(const phys_gjk_vertex_id *infos, int32_t count, phys_vec3 *verts,
+                         phys_gjk_vertex_id *out_infos) const override
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            verts[i] = phys_vec3(0.0f, 0.0f, 0.0f);
+            std::memcpy(&verts[i], infos[i].m_id, sizeof(infos[i].m_id));
+            out_infos[i] = infos[i];
+        }
+    }
+    phys_vec3 local_centre() const override { return {0.0f, 0.0f, 0.0f}; }
+    void visit_verts(contact_manifold *manifold) const override
+    {
+        phys_vec3 vert;
+        phys_gjk_vertex_id info;
+        support(-manifold->m_normal, &vert, &info);
+        manifold->add_mesh_point(vert);
+    }
+    void world_box(const phys_transform &xf, phys_vec3 *mins, phys_vec3 *maxs) const override
+    {
+        const float r = std::fmax(m_radii.x, std::fmax(m_radii.y, m_radii.z));
+        *mins = xf.m_origin - phys_vec3(r, r, r);
+        *maxs = xf.m_origin + phys_vec3(r, r, r);
+    }
+    bool ray_test(const phys_vec3 &, const phys_vec3 &, float, float *, phys_vec3 *) const override { return false; }
+
+    phys_vec3 m_radii;
 };
 
 inline phys_transform PoseAt(const phys_vec3 &origin)

@@ -54,8 +54,8 @@ TEST_F(PhysCollision, ABoxDroppedFlatRestsOnItsFaceAndSleeps)
     }
     EXPECT_EQ(points, 4);
     EXPECT_NEAR(box->m_rb->m_xform.m_axes.z.z, 1.0f, 1e-3f);
-    EXPECT_GE(Bottom(box), -0.1f);
-    EXPECT_LE(Bottom(box), 0.68f + 0.1f);
+    // Each shape meets the other 0.34 outside its own surface, so the faces rest 0.68 apart.
+    EXPECT_NEAR(Bottom(box), 0.68f, 0.02f);
     ASSERT_GT(settled_at, 0.0f);
     ASSERT_GT(rest_at, 0.0f);
     EXPECT_NEAR(rest_at - settled_at, 0.5f, 0.11f);
@@ -63,18 +63,37 @@ TEST_F(PhysCollision, ABoxDroppedFlatRestsOnItsFaceAndSleeps)
     EXPECT_TRUE(capture.fatals.empty()) << capture.fatals.front();
 }
 
-TEST_F(PhysCollision, ThreeStackedBoxesStayStanding)
+TEST_F(PhysCollision, ThreeStackedBoxesStayStandingAndSleep)
 {
-    Body *boxes[3];
-    for (int i = 0; i < 3; ++i)
-        boxes[i] = world.AddBox({0.0f, 0.0f, 11.0f + 21.0f * static_cast<float>(i)}, {10.0f, 10.0f, 10.0f}, 10.0f, 4);
-    Run(3.0f);
-    for (Body *b : boxes) {
-        const phys_vec3 p = b->m_rb->position();
-        EXPECT_LT(std::sqrt(p.x * p.x + p.y * p.y), 5.0f); // a quarter of the width
-        EXPECT_NEAR(b->m_rb->m_xform.m_axes.z.z, 1.0f, 1e-2f);
+    // Run twice: the workers' timing must not change where the stack ends.
+    phys_vec3 first_run[3];
+    for (int run = 0; run < 2; ++run) {
+        if (run) {
+            world.Stop();
+            PhysMemoryTest::TearDown();
+            PhysMemoryTest::SetUp();
+            world.Start();
+        }
+        Body *boxes[3];
+        for (int i = 0; i < 3; ++i)
+            boxes[i] =
+                world.AddBox({0.0f, 0.0f, 11.0f + 21.0f * static_cast<float>(i)}, {10.0f, 10.0f, 10.0f}, 10.0f, 4);
+        Run(12.0f);
+        for (int i = 0; i < 3; ++i) {
+            const rigid_body *rb = boxes[i]->m_rb;
+            const phys_vec3 p = rb->position();
+            EXPECT_LT(std::sqrt(p.x * p.x + p.y * p.y), 5.0f); // a quarter of the width
+            EXPECT_NEAR(rb->m_xform.m_axes.z.z, 1.0f, 1e-2f);
+            EXPECT_NEAR(p.z, 10.68f + 20.68f * static_cast<float>(i), 0.1f);
+            EXPECT_TRUE(rb->get_flag(rigid_body::FLAG_ISLAND_ASLEEP)) << "box " << i;
+            if (run) {
+                EXPECT_EQ(p.x, first_run[i].x);
+                EXPECT_EQ(p.y, first_run[i].y);
+                EXPECT_EQ(p.z, first_run[i].z);
+            }
+            first_run[i] = p;
+        }
     }
-    EXPECT_GT(boxes[2]->m_rb->position().z, 50.0f);
     EXPECT_TRUE(capture.fatals.empty()) << capture.fatals.front();
 }
 

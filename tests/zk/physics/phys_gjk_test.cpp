@@ -8,6 +8,7 @@
 #include "zk/zk_test_support.h"
 
 using phys_geoms::Box;
+using phys_geoms::Ellipsoid;
 using phys_geoms::PoseAt;
 
 namespace {
@@ -139,6 +140,33 @@ TEST_F(PhysGjkTest, SweepStopsWhereTheMarginsMeet)
     EXPECT_EQ(gjk.m_continuous_collision_lambda, 0.0f);
     q.m_motion_a = phys_vec3(5.0f, 0.0f, 0.0f);
     EXPECT_FALSE(gjk.compute(q));
+}
+
+TEST_F(PhysGjkTest, ASweepThatNeverClosesInStopsAtTheIterationLimit)
+{
+    // Two large round cores overlapping a little: every support point is new, and near the
+    // curved boundary the search wanders without enclosing the origin or settling.
+    const Ellipsoid a(phys_vec3(1144.8678f, 1341.1803f, 1265.01465f));
+    const Ellipsoid b(phys_vec3(1279.50012f, 1242.04102f, 1394.86414f));
+    const phys_transform xa = PoseAt({0.0f, 0.0f, 0.0f}), xb = PoseAt({-526.627075f, -2455.2146f, 595.878479f});
+    phys_gjk_query q = Query(a, xa, b, xb);
+    q.m_continuous = true;
+    q.m_motion_a = phys_vec3(-0.00204056432f, -0.00951341633f, 0.00230889814f);
+    phys_gjk gjk;
+    gjk.compute(q);
+    EXPECT_EQ(Count(capture.prints, "gjk reached the maximum number of iterations.\n"), 1);
+    EXPECT_EQ(gjk.get_flag(phys_gjk::FLAG_PROBLEM), phys_gjk::FLAG_PROBLEM);
+    EXPECT_EQ(gjk.get_flag(0x40), 0x40u);
+    EXPECT_TRUE(capture.fatals.empty());
+
+    // The same shapes well apart converge long before the limit.
+    const phys_transform apart = PoseAt({-600.0f, -2800.0f, 700.0f});
+    phys_gjk_query far = Query(a, xa, b, apart);
+    far.m_continuous = true;
+    phys_gjk calm;
+    calm.compute(far);
+    EXPECT_EQ(calm.get_flag(phys_gjk::FLAG_PROBLEM), 0u);
+    EXPECT_EQ(Count(capture.prints, "gjk reached the maximum number of iterations.\n"), 1);
 }
 
 } // namespace

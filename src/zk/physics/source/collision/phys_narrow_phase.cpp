@@ -419,6 +419,41 @@ static int phys_gjk_collide_jq(jqBatch *batch)
 
 static jqModule phys_gjk_collide_jq_module = {"phys_gjk_collide_jq", 0, phys_gjk_collide_jq, 0, {}};
 
+// The key that fixes where a record merges: its pair's geometry ids, higher id first.
+static uint64_t np_pair_key(const contact_point_info *cpi)
+{
+    const uint32_t a = static_cast<const broad_phase_info *>(cpi->m_pcp->m_bpb1)->m_geom_id;
+    const uint32_t b = static_cast<const broad_phase_info *>(cpi->m_pcp->m_bpb2)->m_geom_id;
+    return a > b ? (static_cast<uint64_t>(a) << 32) | b : (static_cast<uint64_t>(b) << 32) | a;
+}
+
+// The workers splice their records in whatever order they finish, and the merge order decides
+// which contacts are created first, so the order the island solver meets them in. A stable
+// merge sort by pair key, highest first, makes that order the same on every run: with new
+// geometries above older ones (a stack built upwards) the top contacts are solved first.
+static contact_point_info *np_sort_by_pair(contact_point_info *list)
+{
+    if (!list || !list->m_next)
+        return list;
+    contact_point_info *slow = list, *fast = list->m_next;
+    while (fast && fast->m_next) {
+        slow = slow->m_next;
+        fast = fast->m_next->m_next;
+    }
+    contact_point_info *second = slow->m_next;
+    slow->m_next = nullptr;
+    contact_point_info *a = np_sort_by_pair(list), *b = np_sort_by_pair(second);
+    contact_point_info *head = nullptr, **tail = &head;
+    while (a && b) {
+        contact_point_info **take = np_pair_key(b) > np_pair_key(a) ? &b : &a;
+        *tail = *take;
+        tail = &(*take)->m_next;
+        *take = (*take)->m_next;
+    }
+    *tail = a ? a : b;
+    return head;
+}
+
 void phys_collide_pairs(phys_collision_pair *pairs, int32_t count)
 {
     if (count <= 0 || !g_physics_system)
@@ -432,7 +467,7 @@ void phys_collide_pairs(phys_collision_pair *pairs, int32_t count)
     phys_gjk_collide_param *param = new (storage) phys_gjk_collide_param{&output, &input};
     phys_task_manager_submit(&phys_gjk_collide_jq_module, param, count);
     phys_task_manager_wait();
-    phys_merge_contact_infos(output.load());
+    phys_merge_contact_infos(np_sort_by_pair(output.load()));
 }
 
 void phys_merge_contact_infos(contact_point_info *list)
