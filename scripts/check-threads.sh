@@ -23,5 +23,6 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target vrn_tests
 
-valgrind --tool="$tool" --fair-sched=yes --error-exitcode=1 --suppressions="$root/tests/zk/valgrind_atomics.supp" \
+# 32-bit valgrind hands out 8-byte aligned blocks; the physics records need 16.
+valgrind --tool="$tool" --fair-sched=yes --alignment=16 --error-exitcode=1 --suppressions="$root/tests/zk/valgrind_atomics.supp" \
   "$@" "$build/vrn_tests" --gtest_filter="$filter"
