@@ -324,6 +324,7 @@ AlignedImage::AlignedImage(const std::vector<uint8_t> &bytes)
     : m_storage(new uint8_t[bytes.size() + 64]), m_size(static_cast<int>(bytes.size()))
 {
     m_data = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(m_storage.get()) + 31) & ~uintptr_t{31});
-    std::memcpy(m_data, bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(m_data, bytes.data(), bytes.size());
     m_data[bytes.size()] = 0;
 }
