@@ -5,7 +5,7 @@ known_file="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/known-findings.txt"
 # The entries of the given kinds: kind, pattern or report text, owner, what.
 known_entries() {
   local kind pattern owner what want
-  grep -v '^\s*\(#\|$\)' "$known_file" | while read -r kind pattern owner what; do
+  { grep -v '^\s*\(#\|$\)' "$known_file" || true; } | while read -r kind pattern owner what; do
     for want in "$@"; do
       if [ "$kind" = "$want" ]; then
         printf '%s\t%s\t%s\t%s\n' "$kind" "$pattern" "$owner" "$what"

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${BUILD_DIR:-build-threads}
 tool=${TOOL:-drd}
-filter=${GTEST_FILTER:-'JqQueue.*:JqLockFreeQueue.*:JqAtomicHeap.Concurrent*:ComWorkerCmds.*:WinWorkers.*:PhysSlotPool.Stress*:PhysTransient.Stress*:PhysTaskManager.*'}
+filter=${GTEST_FILTER:-'JqQueue.*:JqLockFreeQueue.*:JqAtomicHeap.Concurrent*:ComWorkerCmds.*:WinWorkers.*:PhysSlotPool.Stress*:PhysTransient.Stress*:PhysTaskManager.*:PhysSolve.Stress*:PhysStep.MoreIslands*'}
 
 ./scripts/setup.sh
 if ! command -v valgrind >/dev/null; then

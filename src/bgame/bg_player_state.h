@@ -203,6 +203,8 @@ struct player_state_t {
     int32_t adsPrevZoomSelect;
     int32_t adsPrevZoomSelectTime;
     uint8_t adsZoomLatchState;
+    // Set by movement while the weapon machine runs for the left gun; not networked.
+    uint8_t leftGunPass;
     int32_t weapLockFlags;
     int32_t weapLockedEntnum;
     int32_t offhandPrimary;

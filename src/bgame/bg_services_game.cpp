@@ -1,27 +1,13 @@
 #include "bgame/bg_services_game.h"
 
+#include "game/g_main.h"
 #include "universal/q_shared.h"
 
 thread_local bgs_t *bgs;
 
-enum : int {
-    EVENT_RING_MASK = 3,
-};
-
-void BG_AddEntityStateEvent(int event, unsigned int eventParm, entity_state_t *es)
+bool BG_IsServerState()
 {
-    const int slot = es->eventSequence & EVENT_RING_MASK;
-    es->events[slot] = static_cast<uint8_t>(event);
-    es->eventParms[slot] = static_cast<int32_t>(eventParm);
-    es->eventSequence = static_cast<int16_t>((es->eventSequence + 1) & 0xFF);
-}
-
-void BG_AddPredictableEventToPlayerstate(int event, unsigned int eventParm, player_state_t *ps)
-{
-    const int slot = ps->predictableEventSequence & EVENT_RING_MASK;
-    ps->predictableEvents[slot] = event;
-    ps->predictableEventParms[slot] = eventParm;
-    ps->predictableEventSequence = static_cast<int16_t>((ps->predictableEventSequence + 1) & 0xFF);
+    return bgs == &level_bgs;
 }
 
 void BG_MoverHistoryRemove(game_entity_t *ent)

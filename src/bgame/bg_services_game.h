@@ -1,27 +1,47 @@
 #pragma once
-// What the server game asks of the shared game before it is built: the shared-game record of a
-// side with its thread-local pointer, the event rings of the networked records, the entity type
-// names and the weapon and movement queries of a player state. No weapon definition is loaded.
+// What the server game asks of the shared game before the shared-game state and the animation
+// data are built: the shared-game record of a side with its thread-local pointer, and the weapon
+// and movement queries of a player state. No weapon definition is loaded. The event rings and
+// the entity type names are the shared game's own (bg_events.h).
 #include <cstdint>
 
+#include "bgame/bg_clientfields.h"
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_events.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_cmd.h"
 
 struct game_entity_t;
 
+enum : int {
+    BG_MAX_CLIENTS = 18,
+};
+
+// What the shared game keeps of one client of a side.
+struct clientinfo_t {
+    // The player state's moveType, copied by the player-state-to-entity-state copy.
+    int64_t moveType;
+};
+
 // The shared-game state of one side; the server's is level_bgs.
 struct bgs_t {
-    int32_t time;
+    int32_t time; // milliseconds
+    // On a goal change: the caller's argument, the info and the time the blend ends; on freeing an
+    // info: -1, the info and the state's time. The server sets neither hook.
+    void (*animGoalHook)(int hookArg, unsigned int infoIndex, int endTimeMs);
+    // On XAnimSetTime: the caller's argument and the info.
+    void (*animTimeHook)(int hookArg, unsigned int infoIndex);
+    clientinfo_t clientinfo[BG_MAX_CLIENTS] = {};
+    ClientFieldRegistry clientFields = {};
+    ClientFieldHooks clientFieldHooks = {};
 };
 
 // Set only while game code runs.
 extern thread_local bgs_t *bgs;
 
-// Stores the event in slot (sequence & 3) of the entity's event ring and advances the sequence.
-void BG_AddEntityStateEvent(int event, unsigned int eventParm, entity_state_t *es);
-// The same for the player state's predictable ring.
-void BG_AddPredictableEventToPlayerstate(int event, unsigned int eventParm, player_state_t *ps);
+// Whether the calling thread runs the server's shared-game state.
+bool BG_IsServerState();
+
 // Forgets the mover position history of an entity.
 void BG_MoverHistoryRemove(game_entity_t *ent);
 

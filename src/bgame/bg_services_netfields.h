@@ -1,6 +1,8 @@
 #pragma once
-// Shared-game services the network protocol uses.
+// Shared-game services the network protocol uses: the entity type names (bg_events.h) and two
+// weapon queries.
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_events.h"
 #include "bgame/bg_services_cmd.h"
 
 enum : int {
@@ -8,8 +10,6 @@ enum : int {
     WEAPTYPE_MELEE = 7,
 };
 
-// Display name of an entity type; an event entity reads "Event <name> (<event>)".
-const char *BG_GetEntityTypeName(int eType);
 // The weapon type of the weapon's definition (BG_GetWeaponDef(weapon)->weapType). With no weapon
 // definitions loaded every weapon is the default weapon, a bullet weapon.
 int BG_GetWeaponType(Weapon weapon);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bgame/bg_clientfields.h"
 #include "bgame/bg_services_game.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
@@ -13,6 +14,7 @@
 #include "demo/demo_services_core.h"
 #include "demo/demo_services_server.h"
 #include "game/g_services_frame.h"
+#include "game/g_services_pmove.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_sockets.h"
 #include "game/g_team.h"
@@ -267,8 +269,11 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     Scr_InitSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME);
     // The dvar's domain lets configuration set 0; the game keeps at least one corpse.
     level.actorCorpseCount = std::clamp(DvarIntOr("ai_corpseCount", MAX_ACTOR_CORPSES), 1, static_cast<int>(MAX_ACTOR_CORPSES));
+    G_InitPmoveHandlers();
     ASSERT(!bgs);
     bgs = &level_bgs;
+    if (!savegame)
+        BG_InitClientFields();
     G_LoadGameScripts(restart, savegame);
     G_SetGameInfoWinner();
     G_SetupEntityArrays();
@@ -280,6 +285,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
         return;
     }
     G_StartGameScripts();
+    BG_FinalizeClientFields();
     ASSERT(bgs == &level_bgs);
     bgs = nullptr;
     level.initializing = 0;
@@ -301,6 +307,9 @@ void ShutdownGame(int freeScripts)
         G_ReleaseClientScriptPers();
         Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
     }
+    bgs = &level_bgs;
+    BG_ShutdownClientFields();
+    bgs = nullptr;
     if (freeScripts) {
         GScr_FreeScripts();
         GScr_FreeGameConsts();

@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+#include "bgame/bg_dvars.h"
+#include "game/g_services_clientthink.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_stringlist.h"
@@ -19,6 +21,7 @@ void G_RegisterDvars()
     Dvar_RegisterBool("g_listEntity", false, 0, "List the entities");
     Dvar_RegisterBool("g_redCrosshairs", true, 0x21, "Whether red crosshairs are enabled");
     Dvar_RegisterInt("g_dumpAnims", -1, -1, 1023, 0x80, "Animation debugging info for the given character number");
+    BG_RegisterDvars();
 }
 
 void G_OpenGameLog()
@@ -234,6 +237,8 @@ void G_RunClient(game_entity_t *ent)
 
 void ClientEndFrame(game_entity_t *ent)
 {
+    if (ent->client->sess.connected == CON_CONNECTED)
+        G_WriteClientEntityState(ent);
 }
 
 void G_UpdateHudElemsToClients()

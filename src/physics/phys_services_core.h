@@ -6,10 +6,13 @@
 
 extern void *G_PHYSICS_TOTAL_MEMORY_BUFFER;
 
-// Sets the physics world up once: the library's memory and its task manager. Later calls do
-// nothing.
+// Sets the physics world up once: the library's memory, its task manager and the system with
+// the game's settings. Every call sets the physics time back to 0.
 void Phys_Init();
-// Advances the physics worlds to the given server time.
+// Returns the world, the library's memory and its task manager, so that Phys_Init can run again.
+void Phys_Shutdown();
+// Advances the physics world to the given game time (milliseconds): a step of the time passed,
+// clamped to 1..100 ms.
 void Phys_RunToTime(int time);
-// The time the physics worlds have been run to.
+// The time the physics world has been run to.
 int Phys_GetTime();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/g_services_clientthink.h"
 #include "server/sv_main.h"
 #include "universal/q_shared.h"
 
@@ -76,6 +77,8 @@ void SV_FreeClients()
 void SV_ClientThink(server_client_t *cl, user_cmd_t *cmd)
 {
     cl->lastUsercmd = *cmd;
+    if (cl->header.state == CS_ACTIVE)
+        G_ClientThink(static_cast<int>(cl - svs.clients));
 }
 
 void SV_ReconnectTestClient(server_client_t *cl)

@@ -352,13 +352,14 @@ TEST_F(bdNATTravClientTest, SimulationSendsOnlyWhereTheNATTypesAllowIt)
         bdArray<bdAddr> ownAddrs;
         ownAddrs.pushBack(own.addr());
         bdServiceBandwidthArbitrator arbitrator;
+        // Outlives the client, whose destruction reports the traversals still pending.
+        CountingListener listener;
         bdNATTravClient client;
         ASSERT_TRUE(client.init(&own.socket(), &arbitrator,
                                 bdReference<bdCommonAddr>(new bdCommonAddr(ownAddrs, own.addr(), c.local))));
         client.enableNATSimulation(true);
         bdArray<bdAddr> peerAddrs;
         peerAddrs.pushBack(peer.addr());
-        CountingListener listener;
         ASSERT_TRUE(client.connect(bdReference<bdCommonAddr>(new bdCommonAddr(peerAddrs, bdAddr(), c.remote)), &listener));
         if (c.sent) {
             EXPECT_TRUE(bdTest_WaitReadable({&peer.socket()})) << c.local << c.remote;

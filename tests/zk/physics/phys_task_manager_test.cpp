@@ -25,7 +25,7 @@ protected:
     {
         phys_task_manager_shutdown();
         EXPECT_FALSE(g_phys_task_manager_inited);
-        jqStop();
+        Sys_ShutdownWorkerThreads();
         Sys_SetTestLogicalCpuCount(0);
         Sys_InitProcessors();
         PhysMemoryTest::TearDown();

@@ -33,6 +33,10 @@ inline phys_vec3 operator*(const phys_vec3 &a, float s)
 {
     return {a.x * s, a.y * s, a.z * s};
 }
+inline float phys_sqr(float v)
+{
+    return v * v;
+}
 inline float phys_dot(const phys_vec3 &a, const phys_vec3 &b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
@@ -65,8 +69,12 @@ struct alignas(16) phys_transform {
 static_assert(sizeof(phys_transform) == 64);
 
 phys_mat33 phys_mat33_identity();
-// The rotation applied to a vector.
+// The rotation applied to a vector. For a body's axis rows this takes a world vector into the
+// body's frame.
 phys_vec3 phys_mat33_apply(const phys_mat33 &rotation, const phys_vec3 &v);
+// The vector turned by axis rows: x * axes.x + y * axes.y + z * axes.z. For a body's axes this
+// takes a vector of the body's frame into world space.
+phys_vec3 phys_mat33_transpose_apply(const phys_mat33 &axes, const phys_vec3 &v);
 // Each output row is the rotation applied to the matching input row; out may be axes.
 void phys_mat33_mul(phys_mat33 *out, const phys_mat33 &rotation, const phys_mat33 &axes);
 
@@ -79,9 +87,18 @@ phys_vec3 phys_perpendicular_unit(const phys_vec3 &n);
 bool phys_check_unit(const phys_vec3 &v);
 bool phys_check_perpendicular(const phys_vec3 &a, const phys_vec3 &b);
 bool phys_check_orthonormal(const phys_mat33 &axes);
+// The same tests without a report, for values that come from outside: the text of the first
+// failed test, or null when all pass.
+const char *phys_unit_failure(const phys_vec3 &v);
+const char *phys_perpendicular_failure(const phys_vec3 &a, const phys_vec3 &b);
+const char *phys_orthonormal_failure(const phys_mat33 &axes);
 
 // The rotation of angle min(clamp, |w| * t) about w / |w|; false with the identity when |w| < 1e-5.
 bool RotationFromAngularVelocity(phys_mat33 *out, const phys_vec3 &w, float t, float clamp);
+
+// The shortest-arc rotation taking the unit vector a onto the unit vector b; the identity when
+// |a x b|^2 < 1e-5 (a and b parallel or opposite).
+void phys_rotation_between(phys_mat33 *out, const phys_vec3 &a, const phys_vec3 &b);
 
 // The box covering a box moved by t.
 void phys_swept_box(const phys_vec3 &mins, const phys_vec3 &maxs, const phys_vec3 &t, phys_vec3 *out_mins,

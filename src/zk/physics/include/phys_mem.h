@@ -192,7 +192,8 @@ public:
         teardown([](T *) {});
     }
 
-    void copy_to_array(T **ptr_array, int32_t ptr_array_size) const
+    // Any array indexed by int (plain or chunked).
+    template <class Array> void copy_to_array(Array &&ptr_array, int32_t ptr_array_size) const
     {
         PHYS_ASSERT(ptr_array_size == m_list_count, "ptr_array_size == m_list_count");
         int32_t i = 0;
@@ -201,7 +202,7 @@ public:
     }
 
     // Relinks the objects so that list order equals array order.
-    void relink_from_array(T *const *ptr_array, int32_t ptr_array_size)
+    template <class Array> void relink_from_array(const Array &ptr_array, int32_t ptr_array_size)
     {
         PHYS_ASSERT(ptr_array_size == m_list_count, "ptr_array_size == m_list_count");
         if (ptr_array_size != m_list_count)
@@ -287,6 +288,8 @@ public:
     void *allocate(uint32_t size, uint32_t alignment, bool no_error, const char *message);
     // Safe from several threads at once; reset and rewind must not run meanwhile.
     void *allocate_concurrent(uint32_t size, uint32_t alignment, bool no_error, const char *message);
+    // Takes a first block now, so that a mark set next keeps it; false when none can be had.
+    bool ensure_block() { return m_first_block || add_block(); }
     // Returns every block to the pool.
     void reset();
     phys_transient_mark get_mark() const;
@@ -298,4 +301,38 @@ private:
     char *bump(uint32_t size, uint32_t alignment);
     bool add_block();
     void report_failure(void *ptr, bool no_error, const char *message);
+};
+
+// An array of pointers in transient memory, one block per chunk of CHUNK entries, so that its
+// length is not bounded by the block size.
+template <class T> struct phys_transient_ptr_array {
+    static constexpr int32_t CHUNK = static_cast<int32_t>(PHYS_TRANSIENT_BLOCK_USABLE / sizeof(T *));
+
+    T ***m_chunks = nullptr;
+    int32_t m_count = 0;
+
+    // False (and an empty array) when the allocator cannot supply every chunk.
+    bool allocate(phys_transient_allocator *allocator, int32_t count, const char *message)
+    {
+        m_chunks = nullptr;
+        m_count = 0;
+        if (count <= 0)
+            return true;
+        const int32_t chunks = (count + CHUNK - 1) / CHUNK;
+        T ***directory =
+            static_cast<T ***>(allocator->allocate(static_cast<uint32_t>(chunks * sizeof(T **)), 4, true, message));
+        if (!directory)
+            return false;
+        for (int32_t i = 0; i < chunks; ++i) {
+            const int32_t entries = count - i * CHUNK < CHUNK ? count - i * CHUNK : CHUNK;
+            directory[i] =
+                static_cast<T **>(allocator->allocate(static_cast<uint32_t>(entries * sizeof(T *)), 4, true, message));
+            if (!directory[i])
+                return false;
+        }
+        m_chunks = directory;
+        m_count = count;
+        return true;
+    }
+    T *&operator[](int32_t i) const { return m_chunks[i / CHUNK][i % CHUNK]; }
 };

@@ -3,6 +3,8 @@
 // whose values went bad, and rate-limited warning records, one per reporting site.
 #include <atomic>
 
+#include "zk/physics/include/phys_math.h"
+
 struct rigid_body;
 
 typedef void (*phys_debug_callback)(rigid_body *rb);
@@ -38,6 +40,15 @@ void phys_limited_warning_report(phys_limited_warning *warning, const char *file
 
 // "%s(%d) - '%s' \"%s\"\n", cut to 512 bytes, through the zk warning hook.
 void phys_warning_print(const char *file, int line, const char *expression, const char *message);
+
+// A check on a value that came from outside the library's own code (game data, console text):
+// a failure is printed as a warning instead of raising the assertion, so the caller can refuse
+// the value. True when the check passed.
+bool phys_input_check(bool ok, const char *file, int line, const char *expression, const char *message);
+#define PHYS_INPUT_CHECK(cond, condText, msg) phys_input_check((cond), __FILE__, __LINE__, condText, msg)
+// v / |v| for a vector from outside: a zero or non-finite one is refused ("na > 0.0f").
+bool phys_input_normalize(phys_vec3 *out, const phys_vec3 &v, const char *file, int line, const char *message);
+#define PHYS_INPUT_NORMALIZE(out, v, msg) phys_input_normalize(out, v, __FILE__, __LINE__, msg)
 
 #define PHYS_LIMITED_WARNING(warning, file, cond, condText, msg)                          \
     do {                                                                                  \

@@ -17,8 +17,12 @@ struct phys_pulse_sum_node;
 
 struct alignas(16) rigid_body {
     enum : uint32_t {
+        FLAG_AT_REST = 0x4, // slow for long enough (the island solver's rest test)
+        FLAG_ISLAND_ASLEEP = 0x8, // every body of its island is at rest
         FLAG_ENVIRONMENT_RIGID_BODY = 0x10,
         FLAG_USER_RIGID_BODY = 0x20,
+        FLAG_KEEP_AWAKE = 0x40, // set by the game: the body's island never falls asleep
+        FLAG_TOO_FAST = 0x80, // |a_vel|^2 + |t_vel|^2 went above 1e10
         FLAG_HAS_CONTACT = 0x100,
         FLAG_QUERY_PROBLEM = 0x200,
     };
@@ -56,6 +60,7 @@ struct alignas(16) rigid_body {
     int32_t m_island_weight;
 
     bool get_flag(uint32_t flag) const { return (m_flags & flag) != 0; }
+    float get_inv_mass() const { return m_inv_mass; }
     bool is_user_rigid_body() const { return get_flag(FLAG_USER_RIGID_BODY); }
     const phys_vec3 &position() const { return m_xform.m_origin; }
 };
@@ -65,6 +70,10 @@ struct alignas(16) user_rigid_body : rigid_body {
     const phys_transform *m_dictator;
     phys_transform m_user_pose; // the pose rigid_body_set_user_pose points the dictator at
 };
+
+// Hands the body to the debug callback when a component of v is NaN or beyond 100000; the
+// values stay as they are.
+void rigid_body_check_value(rigid_body *rb, const phys_vec3 &v);
 
 // Mass and inertia must be above 0.000001; a value failing its check is reported and leaves the
 // inverse at 0.

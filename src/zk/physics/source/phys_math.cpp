@@ -19,6 +19,11 @@ phys_vec3 phys_mat33_apply(const phys_mat33 &rotation, const phys_vec3 &v)
     return {phys_dot(rotation.x, v), phys_dot(rotation.y, v), phys_dot(rotation.z, v)};
 }
 
+phys_vec3 phys_mat33_transpose_apply(const phys_mat33 &axes, const phys_vec3 &v)
+{
+    return axes.x * v.x + axes.y * v.y + axes.z * v.z;
+}
+
 void phys_mat33_mul(phys_mat33 *out, const phys_mat33 &rotation, const phys_mat33 &axes)
 {
     const phys_mat33 in = axes;
@@ -48,23 +53,30 @@ phys_vec3 phys_perpendicular_unit(const phys_vec3 &n)
     return {1.0f, 0.0f, 0.0f};
 }
 
-bool phys_check_unit(const phys_vec3 &v)
+static bool phys_is_unit(const phys_vec3 &v)
 {
     const float nv = Vec3Length(v);
-    const bool unit = std::fabs(nv - 1.0f) < 0.001f;
-    PHYS_ASSERT(unit, "fabsf(nv - 1.0f) < 0.001f");
-    return unit;
+    return std::fabs(nv - 1.0f) < 0.001f;
 }
 
-bool phys_check_perpendicular(const phys_vec3 &a, const phys_vec3 &b)
+static bool phys_is_perpendicular(const phys_vec3 &a, const phys_vec3 &b)
 {
     const float d = phys_dot(a, b);
-    const bool perpendicular = std::fabs(d) < 0.001f;
-    PHYS_ASSERT(perpendicular, "fabsf(d) < 0.001f");
-    return perpendicular;
+    return std::fabs(d) < 0.001f;
 }
 
-bool phys_check_orthonormal(const phys_mat33 &axes)
+const char *phys_unit_failure(const phys_vec3 &v)
+{
+    return phys_is_unit(v) ? nullptr : "fabsf(nv - 1.0f) < 0.001f";
+}
+
+const char *phys_perpendicular_failure(const phys_vec3 &a, const phys_vec3 &b)
+{
+    return phys_is_perpendicular(a, b) ? nullptr : "fabsf(d) < 0.001f";
+}
+
+// The six tests of a rotation's rows, in the order they are reported.
+static int phys_orthonormal_tests(const phys_mat33 &axes, phys_check *checks)
 {
     const float nx = Vec3Length(axes.x);
     const float ny = Vec3Length(axes.y);
@@ -72,14 +84,44 @@ bool phys_check_orthonormal(const phys_mat33 &axes)
     const float dxy = phys_dot(axes.x, axes.y);
     const float dxz = phys_dot(axes.x, axes.z);
     const float dyz = phys_dot(axes.y, axes.z);
-    const phys_check checks[] = {
-        {std::fabs(nx - 1.0f) < 0.001f, "fabsf(nx - 1.0f) < 0.001f"},
-        {std::fabs(ny - 1.0f) < 0.001f, "fabsf(ny - 1.0f) < 0.001f"},
-        {std::fabs(nz - 1.0f) < 0.001f, "fabsf(nz - 1.0f) < 0.001f"},
-        {std::fabs(dxy) < 0.001f, "fabsf(dxy) < 0.001f"},
-        {std::fabs(dxz) < 0.001f, "fabsf(dxz) < 0.001f"},
-        {std::fabs(dyz) < 0.001f, "fabsf(dyz) < 0.001f"},
-    };
+    checks[0] = {std::fabs(nx - 1.0f) < 0.001f, "fabsf(nx - 1.0f) < 0.001f"};
+    checks[1] = {std::fabs(ny - 1.0f) < 0.001f, "fabsf(ny - 1.0f) < 0.001f"};
+    checks[2] = {std::fabs(nz - 1.0f) < 0.001f, "fabsf(nz - 1.0f) < 0.001f"};
+    checks[3] = {std::fabs(dxy) < 0.001f, "fabsf(dxy) < 0.001f"};
+    checks[4] = {std::fabs(dxz) < 0.001f, "fabsf(dxz) < 0.001f"};
+    checks[5] = {std::fabs(dyz) < 0.001f, "fabsf(dyz) < 0.001f"};
+    return 6;
+}
+
+const char *phys_orthonormal_failure(const phys_mat33 &axes)
+{
+    phys_check checks[6];
+    const int count = phys_orthonormal_tests(axes, checks);
+    for (int i = 0; i < count; ++i) {
+        if (!checks[i].ok)
+            return checks[i].text;
+    }
+    return nullptr;
+}
+
+bool phys_check_unit(const phys_vec3 &v)
+{
+    const bool unit = phys_is_unit(v);
+    PHYS_ASSERT(unit, "fabsf(nv - 1.0f) < 0.001f");
+    return unit;
+}
+
+bool phys_check_perpendicular(const phys_vec3 &a, const phys_vec3 &b)
+{
+    const bool perpendicular = phys_is_perpendicular(a, b);
+    PHYS_ASSERT(perpendicular, "fabsf(d) < 0.001f");
+    return perpendicular;
+}
+
+bool phys_check_orthonormal(const phys_mat33 &axes)
+{
+    phys_check checks[6];
+    phys_orthonormal_tests(axes, checks);
     return PHYS_CHECKS(checks);
 }
 
@@ -100,6 +142,22 @@ bool RotationFromAngularVelocity(phys_mat33 *out, const phys_vec3 &w, float t, f
     out->y = {k.y * k.x * ic + k.z * s, c + k.y * k.y * ic, k.y * k.z * ic - k.x * s};
     out->z = {k.z * k.x * ic - k.y * s, k.z * k.y * ic + k.x * s, c + k.z * k.z * ic};
     return true;
+}
+
+void phys_rotation_between(phys_mat33 *out, const phys_vec3 &a, const phys_vec3 &b)
+{
+    const phys_vec3 v = phys_cross(a, b);
+    const float s2 = phys_dot(v, v);
+    if (s2 < 1e-5f) {
+        *out = phys_mat33_identity();
+        return;
+    }
+    // R = I + [v]x + [v]x^2 (1 - c) / s^2 with c = a.b and s = |a x b|.
+    const float c = phys_dot(a, b);
+    const float k = (1.0f - c) / s2;
+    out->x = {1.0f - k * (v.y * v.y + v.z * v.z), k * v.x * v.y - v.z, k * v.x * v.z + v.y};
+    out->y = {k * v.x * v.y + v.z, 1.0f - k * (v.x * v.x + v.z * v.z), k * v.y * v.z - v.x};
+    out->z = {k * v.x * v.z - v.y, k * v.y * v.z + v.x, 1.0f - k * (v.x * v.x + v.y * v.y)};
 }
 
 void phys_swept_box(const phys_vec3 &mins, const phys_vec3 &maxs, const phys_vec3 &t, phys_vec3 *out_mins,

@@ -1,5 +1,6 @@
 #include "zk/physics/include/phys_warning.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "zk/zk_system.h"
@@ -62,4 +63,20 @@ void phys_warning_print(const char *file, int line, const char *expression, cons
     char text[512];
     std::snprintf(text, sizeof(text), "%s(%d) - '%s' \"%s\"\n", file, line, expression, message);
     zkWarning("%s", text);
+}
+
+bool phys_input_check(bool ok, const char *file, int line, const char *expression, const char *message)
+{
+    if (!ok)
+        phys_warning_print(file, line, expression, message);
+    return ok;
+}
+
+bool phys_input_normalize(phys_vec3 *out, const phys_vec3 &v, const char *file, int line, const char *message)
+{
+    const float na = Vec3Length(v);
+    if (!phys_input_check(na > 0.0f && std::isfinite(na), file, line, "na > 0.0f", message))
+        return false;
+    *out = v * (1.0f / na);
+    return true;
 }

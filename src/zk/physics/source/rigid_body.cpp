@@ -17,8 +17,7 @@ static bool phys_value_bad(float value)
     return value != value || std::fabs(value) > PHYS_MAX_SANE_VALUE;
 }
 
-// Hands the body to the debug callback when a component went bad; the values stay as they are.
-static void rigid_body_check_value(rigid_body *rb, const phys_vec3 &v)
+void rigid_body_check_value(rigid_body *rb, const phys_vec3 &v)
 {
     if (phys_value_bad(v.x) || phys_value_bad(v.y) || phys_value_bad(v.z))
         phys_invoke_debug_callback(rb);

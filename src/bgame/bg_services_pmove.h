@@ -1,0 +1,120 @@
+#pragma once
+// What player movement asks of the movement parts not built yet: the movement modes, stance and
+// view angles, sprint and the melee charge, landing, footsteps and the animation script, the
+// dive to prone, the slide moves, jumping, mantling, movers, the convex-shape collision, shell
+// shock, vehicles and the dvar tables of those parts. Until they exist each does nothing (a mode
+// moves nothing, a scale is 1, a check refuses nothing), except the convex-shape traces, which
+// sweep the player's box through the side's trace so that collision mode 1 still finds the
+// ground.
+#include <cstdint>
+
+#include "qcommon/cm_traceresults.h"
+#include "universal/q_shared.h"
+
+struct pmove_t;
+struct pml_t;
+struct player_state_t;
+struct user_cmd_t;
+
+enum : int {
+    // Events of the animation script.
+    ANIM_ET_JUMP = 3,
+    // The convex-shape collision's query kind of players.
+    GJK_QUERY_KIND_PLAYER = 3,
+};
+
+// The convex-shape collision's description of one moving character (for players: its pmove
+// record), filled per command.
+struct gjk_collision_client_t {
+    const void *key;
+    int32_t isServer;
+    int32_t contentMask;
+    int32_t passEntityNum;
+    int32_t queryKind;
+};
+
+// Shell-shock parameters; no shock is precached, so every record is clear.
+struct shellshock_look_control_t {
+    float speedScale;
+};
+struct shellshock_parms_t {
+    shellshock_look_control_t lookControl;
+};
+const shellshock_parms_t *BG_GetShellshockParms(int index);
+
+// Movement modes.
+void PM_WalkMove(pmove_t *pm, pml_t *pml);
+void PM_AirMove(pmove_t *pm, pml_t *pml);
+void PM_WaterMove(pmove_t *pm, pml_t *pml);
+void PM_LadderMove(pml_t *pml, pmove_t *pm);
+void PM_NoclipMove(pmove_t *pm, pml_t *pml);
+void PM_UfoMove(pmove_t *pm, pml_t *pml);
+void PM_SpectatorMove(pml_t *pml, pmove_t *pm);
+void PM_CheckLadderMove(pml_t *pml, pmove_t *pm);
+void PM_LastStandSlide(player_state_t *ps, pml_t *pml);
+void PM_JetgunPush(pmove_t *pm, pml_t *pml);
+void PM_PlayerPush(pmove_t *pm, pml_t *pml);
+
+// Stance, view height and view angles.
+void PM_CheckDuck(pmove_t *pm, pml_t *pml);
+void PM_UpdateProneOrientation(pmove_t *pm, pml_t *pml);
+void PM_UpdateViewAngles(int localClientNum, player_state_t *ps, int msec, const user_cmd_t *cmd, uint8_t handler);
+// Milliseconds of a view-height lerp: 600 to prone, 200 down and 400 up to crouch, 200 to stand.
+int PM_GetViewHeightLerpTime(const player_state_t *ps, int target, int down);
+
+// Sprint and the melee charge.
+void PM_UpdateSprint(pmove_t *pm);
+void PM_MeleeLungeStart(pmove_t *pm);
+void PM_MeleeChargeMove(pmove_t *pm, pml_t *pml);
+void PM_UpdateMeleeCharge(pmove_t *pm, pml_t *pml);
+
+// Landing, footsteps, leg animation and the animation script.
+void PM_CrashLand(pmove_t *pm, pml_t *pml);
+void PM_Footsteps(pmove_t *pm, pml_t *pml);
+void PM_SetIdleAnim(pmove_t *pm, pml_t *pml, int allowFlinch);
+void PM_UpdateScriptedAnim(pmove_t *pm, pml_t *pml);
+void PM_UpdateShellshockAnim(pmove_t *pm, pml_t *pml);
+void PM_FoliageSounds(pmove_t *pm);
+void BG_UpdatePlayerConditions(pmove_t *pm);
+int BG_RunAnimScriptEvent(pmove_t *pm, int event, int isContinue, int force, int32_t *seed);
+
+// Dive to prone.
+int32_t PM_DtpSurfaceClass(pmove_t *pm, pml_t *pml);
+bool PM_DtpAllowsMovement(pmove_t *pm);
+void PM_DtpCancel(pmove_t *pm);
+void PM_DtpCheckMinSpeed(pmove_t *pm);
+float PM_DtpSlideFrictionScale(pmove_t *pm, player_state_t *ps);
+
+// Slide moves, jumping and mantling.
+void PM_StepSlideMove(pmove_t *pm, pml_t *pml, int gravity);
+void Jump_ClearState(player_state_t *ps);
+float Jump_GetFrictionScale(player_state_t *ps);
+void Mantle_Check(pmove_t *pm, pml_t *pml);
+void Mantle_Move(pmove_t *pm, player_state_t *ps, pml_t *pml);
+void Mantle_ClearHintFlags(player_state_t *ps);
+
+// Movers, vehicles and the free camera.
+void BG_EvaluateMoverPosition(int side, int localClientNum, int moverNum, int fromTime, int toTime, vec3_t inoutOrigin,
+                              vec3_t inoutAngles);
+void AdjustMovers(int side, int localClientNum, int time, int relink);
+void RestoreMovers(int side, int localClientNum, int relink);
+void BG_VehicleMove(pmove_t *pm, pml_t *pml);
+void BG_ClipFreeCamToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t outVelocity, const vec3_t fallbackPos);
+
+// The convex-shape collision of players.
+void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);
+void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin);
+void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin);
+void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start, const vec3_t end,
+                        const vec3_t mins, const vec3_t maxs, int passEntityNum, int contentMask);
+void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start,
+                              const vec3_t end, const vec3_t mins, const vec3_t maxs, int passEntityNum,
+                              int contentMask, float *hitFraction);
+
+// Dvars the shared-game registration takes from these parts.
+void Jump_RegisterDvars();
+void Mantle_RegisterDvars();
+void BG_RegisterDtpDvars();
+void BG_RegisterRiotShieldDvars();
+void BG_RegisterVehicleAnimDvars();
+void BG_RegisterWindDvars();
