@@ -13,5 +13,4 @@ public:
     using ScriptLoadTest::AddRawFile;
     using ScriptLoadTest::AddScript;
     using ScriptLoadTest::LoadAll;
-    using ScriptLoadTest::SetLevelField;
 };

@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include "clientscript/scr_objfile.h"
+
 void PutU32(std::vector<uint8_t> &bytes, size_t at, uint32_t value)
 {
     std::memcpy(&bytes[at], &value, 4);
@@ -318,6 +320,29 @@ std::vector<uint8_t> AtrRawFile_Build(const std::string &text)
         throw std::runtime_error("deflate");
     bytes.insert(bytes.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(stream.total_out));
     return bytes;
+}
+
+std::vector<uint8_t> GscObj_FullFile(const std::string &name, const std::string &include)
+{
+    GscObjWriter w(name);
+    w.Include(include);
+    ScrAssembler &a = w.Code();
+    const auto main = w.Export("main");
+    a.Op(OP_CheckParams);
+    w.PushString("text");
+    a.Op(OP_Pop);
+    a.Op(OP_PushCallMarker);
+    w.Import(GSC_IMPORT_FUNCTION_CALL, "main", "", 0);
+    a.Op(OP_Pop);
+    a.Op(OP_PushFunction);
+    w.Fixup(main);
+    a.Op(OP_Pop);
+    w.ProfileStart("block");
+    a.Op(OP_Pop);
+    a.Op(OP_ProfileStop);
+    a.Op(OP_Pop);
+    a.Op(OP_End);
+    return w.Build();
 }
 
 AlignedImage::AlignedImage(const std::vector<uint8_t> &bytes)
