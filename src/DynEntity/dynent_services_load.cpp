@@ -3,3 +3,7 @@
 void DynEnt_LoadEntities()
 {
 }
+
+void DynEnt_WriteGameState(msg_t *msg)
+{
+}

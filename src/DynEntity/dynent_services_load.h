@@ -70,3 +70,7 @@ static_assert(offsetof(DynEntityDef, targetname) == 80);
 
 // Loads the map's dynamic entities from the BSP entity text into the clip map; there are none.
 void DynEnt_LoadEntities();
+
+struct msg_t;
+// The game-state block of the dynamic entities: nothing while none is loaded.
+void DynEnt_WriteGameState(msg_t *msg);

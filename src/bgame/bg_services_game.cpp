@@ -10,11 +10,6 @@ bool BG_IsServerState()
     return bgs == &level_bgs;
 }
 
-void BG_MoverHistoryRemove(game_entity_t *ent)
-{
-    // No mover keeps a position history before the movers exist.
-}
-
 void BG_GetWeaponName(Weapon weapon, char *buffer, int size)
 {
     // No weapon table is loaded: every weapon value is nameless.
@@ -34,4 +29,19 @@ bool BG_IsNightVisionOn(const player_state_t *ps)
 bool PM_IsSprinting(const player_state_t *ps)
 {
     return false;
+}
+
+bool BG_WeaponHasDualMag(Weapon weapon)
+{
+    return false;
+}
+
+uint32_t BG_GetClientFieldsHash()
+{
+    return 0;
+}
+
+uint32_t BG_GetClientFieldsHighestVersion()
+{
+    return 0;
 }

@@ -12,13 +12,33 @@
 #include "bgame/bg_services_cmd.h"
 
 struct game_entity_t;
+struct XAnimTree_s;
+
+// The slots of player_state_t::stats.
+enum : int {
+    PS_STAT_HEALTH = 0,
+    PS_STAT_MAX_HEALTH = 2,
+    PS_STAT_SPAWN_COUNT = 3,
+};
 
 enum : int {
     BG_MAX_CLIENTS = 18,
+    BG_CLIENT_ATTACHMENTS = 6,
+    BG_CLIENT_MODEL_NAME_SIZE = 64,
 };
 
-// What the shared game keeps of one client of a side.
+// What the shared game keeps of one client of a side: its looks (name, team, model and
+// attachments) and the movement state copied from its player state.
 struct clientinfo_t {
+    int32_t infoValid;
+    int32_t nextValid;
+    int32_t clientNum;
+    char name[32];
+    int32_t team;
+    char model[BG_CLIENT_MODEL_NAME_SIZE];
+    char attachModelNames[BG_CLIENT_ATTACHMENTS][BG_CLIENT_MODEL_NAME_SIZE];
+    char attachTagNames[BG_CLIENT_ATTACHMENTS][BG_CLIENT_MODEL_NAME_SIZE];
+    XAnimTree_s *pXAnimTree; // made once per slot when the game starts
     // The player state's moveType, copied by the player-state-to-entity-state copy.
     int64_t moveType;
 };
@@ -36,17 +56,21 @@ struct bgs_t {
     ClientFieldHooks clientFieldHooks = {};
 };
 
+// Whether a weapon carries two magazines; false while no weapon definition is loaded.
+bool BG_WeaponHasDualMag(Weapon weapon);
+
 // Set only while game code runs.
 extern thread_local bgs_t *bgs;
 
 // Whether the calling thread runs the server's shared-game state.
 bool BG_IsServerState();
 
-// Forgets the mover position history of an entity.
-void BG_MoverHistoryRemove(game_entity_t *ent);
-
 // The weapon's internal name followed by its attachments.
 void BG_GetWeaponName(Weapon weapon, char *buffer, int size);
 bool BG_IsWeaponRaising(const player_state_t *ps);
 bool BG_IsNightVisionOn(const player_state_t *ps);
 bool PM_IsSprinting(const player_state_t *ps);
+
+// The client-field registration's hash and highest version; no client field is registered.
+uint32_t BG_GetClientFieldsHash();
+uint32_t BG_GetClientFieldsHighestVersion();

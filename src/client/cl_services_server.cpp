@@ -23,3 +23,8 @@ void CL_InitGameType()
 void CL_ResetServerConnection()
 {
 }
+
+unsigned int Voice_GetSessionHostConnectivityBits()
+{
+    return 0;
+}

@@ -31,6 +31,9 @@ ClientConnection *CL_GetLocalClientConnections();
 void CL_KeyEvent(int localClientNum, int key, int down, unsigned int time);
 void CL_CharEvent(int localClientNum, int key);
 bool CL_PacketEvent(int localClientNum, netadr_t from, msg_t *msg, int time, bool connectionlessOnly);
+// The main thread's dispatch of a connectionless packet the server deferred: without a client
+// connection only the remote console is answered.
+bool CL_ConnectionlessPacket(int localClientNum, netadr_t from, msg_t *msg);
 
 // Rebuilds the key bindings of a local client for its current input device.
 void CL_RebuildKeyBindings(int localClientNum);

@@ -35,3 +35,51 @@ const char *Party_GetCustomTeamName(int team)
 void Party_ClearBans()
 {
 }
+
+int Party_FindMember(netadr_t address)
+{
+    return -1;
+}
+
+int Party_FindMemberByXuid(uint64_t xuid)
+{
+    return -1;
+}
+
+uint32_t Party_GetMemberConnectivityBits(int memberIndex)
+{
+    return 0;
+}
+
+uint32_t Party_GetMemberPublicIPv4(int memberIndex)
+{
+    return 0;
+}
+
+int Party_CountMembersEvenIfInactive(int party)
+{
+    return 0;
+}
+
+int Playlist_GetVersion()
+{
+    return 0;
+}
+
+void PartyHost_SetRoundScores(int memberIndex, int score, int second)
+{
+}
+
+bool Party_IsGameLobbyInParty()
+{
+    return false;
+}
+
+bool Party_IsHostMessageWord(const char *wordFromSecondCharacter)
+{
+    return false;
+}
+
+void PartyHost_RemoveMembersAtAddress(netadr_t address, const char *reason)
+{
+}

@@ -3,6 +3,8 @@
 // challenge response, teams by xuid, custom team names and the ban list. No member has joined.
 #include <cstdint>
 
+#include "qcommon/netadr.h"
+
 // The part of a lobby member slot the server reads.
 struct PartyMemberChallenge {
     uint8_t status; // above 2: joined
@@ -22,3 +24,19 @@ bool Party_SetTeamForXuid(uint64_t xuid, int team);
 // The name of a custom team; null when none is set.
 const char *Party_GetCustomTeamName(int team);
 void Party_ClearBans();
+
+// The lobby's member lookups, counts and round results; no member has joined, so nothing is
+// found and nothing is kept.
+int Party_FindMember(netadr_t address);
+int Party_FindMemberByXuid(uint64_t xuid);
+uint32_t Party_GetMemberConnectivityBits(int memberIndex);
+uint32_t Party_GetMemberPublicIPv4(int memberIndex);
+// Present members (status above 2) of a party, active or not.
+int Party_CountMembersEvenIfInactive(int party);
+int Playlist_GetVersion();
+void PartyHost_SetRoundScores(int memberIndex, int score, int second);
+// The game lobby's inParty flag.
+bool Party_IsGameLobbyInParty();
+// A word of the lobby host's out-of-band message table, compared from its second character.
+bool Party_IsHostMessageWord(const char *wordFromSecondCharacter);
+void PartyHost_RemoveMembersAtAddress(netadr_t address, const char *reason);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "clientscript/scr_evaluate.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_stringlist.h"
@@ -55,13 +56,7 @@ bool IsWordChar(char c)
 // A valid tree name consists of word characters only.
 bool IsTreeName(const char *name)
 {
-    if (!*name)
-        return false;
-    for (; *name; ++name) {
-        if (!IsWordChar(*name))
-            return false;
-    }
-    return true;
+    return *name && Scr_IsIdentifier(name);
 }
 
 bool IsIdentifier(const std::string &piece)

@@ -7,7 +7,7 @@
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_objcheck.h"
 #include "clientscript/scr_objfile.h"
-#include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_debugger.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_print.h"
@@ -26,10 +26,6 @@ namespace {
 const uint8_t kGdbMagic[8] = {0x80, 0x47, 0x44, 0x42, 0x0D, 0x0A, 0x00, 0x06};
 
 enum : int {
-    DEBUG_MESSAGE_LOADED_FILES = 31,
-    DEBUG_MESSAGE_PROFILE = 41,
-    DEBUG_MESSAGE_UNUSED_CODE = 42,
-    DEBUG_MESSAGE_TEXT = 43,
     SOURCE_LINE_SIZE = 1024,
 };
 
@@ -103,13 +99,6 @@ void ZeroProfileRecords(scriptInstance_t inst)
             info->callCount = 0;
         }
     }
-}
-
-void SendText(const char *text)
-{
-    Sys_BeginDebugSocketMessage(DEBUG_MESSAGE_TEXT);
-    Sys_WriteDebugSocketString(text);
-    Sys_EndDebugSocketMessage();
 }
 
 // The name of a function or profile point that a record of a file counts for.
@@ -506,7 +495,7 @@ void Scr_RegisterDebugInfoDvars()
 
 void Scr_SendLoadedFiles(scriptInstance_t inst)
 {
-    Sys_BeginDebugSocketMessage(DEBUG_MESSAGE_LOADED_FILES);
+    Sys_BeginDebugSocketMessage(DEBUG_MSG_LOADED_FILES);
     Sys_WriteDebugSocketInt(inst);
     Sys_WriteDebugSocketInt(gObjFileInfoCount[inst]);
     for (int i = 0; i < gObjFileInfoCount[inst]; ++i) {
@@ -612,7 +601,7 @@ void Scr_SendProfileReport(scriptInstance_t inst)
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_DEBUGGER);
     const ProfileState &p = s_profile[inst];
     const double total = TicksToMs(p.timeInScript);
-    SendText(va("Profile %s:  Total Time=%f  Time In Script=%f\n", InstanceName(inst), TicksToMs(p.duration), total));
+    Scr_DebuggerSendText(va("Profile %s:  Total Time=%f  Time In Script=%f\n", InstanceName(inst), TicksToMs(p.duration), total));
     int rows = 0;
     for (int i = 0; i < gObjFileInfoCount[inst]; ++i) {
         const objFileInfo_t &file = gObjFileInfo[inst][i];
@@ -623,7 +612,7 @@ void Scr_SendProfileReport(scriptInstance_t inst)
         for (const BuiltinProfileInfo *info = Scr_GetBuiltinProfiles(inst, methods); info; info = info->next)
             rows += info->callCount || info->inclusiveTime ? 1 : 0;
     }
-    Sys_BeginDebugSocketMessage(DEBUG_MESSAGE_PROFILE);
+    Sys_BeginDebugSocketMessage(DEBUG_MSG_PROFILE);
     Sys_WriteDebugSocketInt(inst);
     Sys_WriteDebugSocketInt(rows);
     for (int i = 0; i < gObjFileInfoCount[inst]; ++i) {
@@ -699,7 +688,7 @@ void Scr_SendUnusedCode(scriptInstance_t inst)
         unused += fileUnused;
         unusedFiles += h.exportCount && fileUnused == h.exportCount ? 1 : 0;
     }
-    Sys_BeginDebugSocketMessage(DEBUG_MESSAGE_UNUSED_CODE);
+    Sys_BeginDebugSocketMessage(DEBUG_MSG_UNUSED_CODE);
     Sys_WriteDebugSocketInt(inst);
     Sys_WriteDebugSocketInt(unused);
     for (int i = 0; i < gObjFileInfoCount[inst]; ++i) {
@@ -717,25 +706,25 @@ void Scr_SendUnusedCode(scriptInstance_t inst)
     Sys_EndDebugSocketMessage();
 
     const char *name = InstanceName(inst);
-    SendText(va("Total unused %s functions: %d\n", name, unused));
-    SendText(va("Total unused %s files: %d (", name, unusedFiles));
+    Scr_DebuggerSendText(va("Total unused %s functions: %d\n", name, unused));
+    Scr_DebuggerSendText(va("Total unused %s files: %d (", name, unusedFiles));
     bool first = true;
     for (int i = 0; i < gObjFileInfoCount[inst]; ++i) {
         const char *buffer = gObjFileInfo[inst][i].activeVersion;
         if (Scr_GetObjHeader(buffer).exportCount && !UsedExportCount(buffer)) {
-            SendText(va(first ? "%s" : ",%s", gObjFileInfo[inst][i].name));
+            Scr_DebuggerSendText(va(first ? "%s" : ",%s", gObjFileInfo[inst][i].name));
             first = false;
         }
     }
-    SendText(")\n");
-    SendText(va("Removing all dead %s functions would save at least %d bytes\n", name, savedBytes));
-    SendText("Percentage utilized:\n");
+    Scr_DebuggerSendText(")\n");
+    Scr_DebuggerSendText(va("Removing all dead %s functions would save at least %d bytes\n", name, savedBytes));
+    Scr_DebuggerSendText("Percentage utilized:\n");
     for (int i = 0; i < gObjFileInfoCount[inst]; ++i) {
         const char *buffer = gObjFileInfo[inst][i].activeVersion;
         const GscObjHeader h = Scr_GetObjHeader(buffer);
         const int used = UsedExportCount(buffer);
         if (h.exportCount && used < h.exportCount)
-            SendText(va("%s:%0.2f\n", gObjFileInfo[inst][i].name, 100.0 * used / h.exportCount));
+            Scr_DebuggerSendText(va("%s:%0.2f\n", gObjFileInfo[inst][i].name, 100.0 * used / h.exportCount));
     }
 }
 
@@ -778,7 +767,7 @@ void Scr_RelinkObjFile(scriptInstance_t inst)
     int gdbSize = 0;
     Sys_ReadDebugSocketData(&obj, &objSize);
     Sys_ReadDebugSocketData(&gdb, &gdbSize);
-    SendText(Scr_QueueRelinkObjFile(inst, obj, objSize, gdb, gdbSize));
+    Scr_DebuggerSendText(Scr_QueueRelinkObjFile(inst, obj, objSize, gdb, gdbSize));
 }
 
 const char *Scr_ProcessRelinkQueue(scriptInstance_t inst)
@@ -789,7 +778,7 @@ const char *Scr_ProcessRelinkQueue(scriptInstance_t inst)
     const char *reply = gObjFileInfoCount[inst] ? ApplyQueuedBuild(inst, queue)
                                                  : "Updated object failed due to linking errors\n";
     FreeQueued(queue);
-    SendText(reply);
+    Scr_DebuggerSendText(reply);
     return reply;
 }
 

@@ -5,7 +5,8 @@
 #include "clientscript/scr_animtree.h"
 #include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_objfile.h"
-#include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_compiler.h"
+#include "clientscript/scr_debugger.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_native.h"
@@ -461,4 +462,6 @@ int Scr_ReadLine(scriptInstance_t inst, char *buffer, int size)
 void TRACK_scr_compiler()
 {
     track_static_alloc(gScrCompilePub, sizeof(gScrCompilePub), "gScrCompilePub", TRACK_SCRIPT);
+    TRACK_scr_compiler_glob();
+    TRACK_scr_debugger();
 }

@@ -20,7 +20,16 @@ struct scrCompilePub_t {
     // The text the scanner reads line by line, and the one it goes on with after it.
     const char *sourcePos;
     const char *nextSourceBuf;
-    uint32_t loadChecksum; // part of the loaded scripts' checksum
+    int value_count;         // constants the compiler holds back (0..32)
+    int developer_statement; // SCR_DEV_* of the code being compiled
+    uint32_t loadChecksum;   // part of the loaded scripts' checksum
+};
+
+enum : int {
+    SCR_DEV_NO = 0,
+    SCR_DEV_YES = 1,
+    SCR_DEV_IGNORE = 2,
+    SCR_DEV_EVALUATE = 3,
 };
 
 extern scrCompilePub_t gScrCompilePub[SCRIPT_INSTANCE_MAX];

@@ -1,9 +1,5 @@
 #include "clientscript/scr_services_server.h"
 
-void Scr_ClearStepMarker(int inst, int value)
-{
-}
-
-void Scr_DebuggerFrame(int inst)
+void Scr_ClearStepMarker(int, int)
 {
 }

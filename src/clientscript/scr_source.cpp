@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_debugger.h"
 #include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_linker.h"
+#include "clientscript/scr_parsetree.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
 #include "database/db_registry.h"
@@ -265,6 +266,7 @@ void CompileError(scriptInstance_t inst, unsigned int sourcePos, const char *for
         return;
     }
     CompileErrorBanner(inst);
+    Scr_ShutdownAllocNode(inst);
     Com_Printf(CON_CHANNEL_SCRIPT, "%s\n", text);
     Com_Printf(CON_CHANNEL_SCRIPT, "************************************\n");
     Com_Error(ERR_SCRIPT_COMPILE, "\x15 %s script compile error\n%s\n%s\n(see console for details)\n",

@@ -611,3 +611,8 @@ int Scr_GetThreadWaitNotifies(scriptInstance_t inst, unsigned int thread, unsign
     }
     return count;
 }
+
+std::vector<const VariableStackBuffer *> Scr_GetSavedStacks(scriptInstance_t inst)
+{
+    return SavedStacks(inst);
+}

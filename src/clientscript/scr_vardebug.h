@@ -3,6 +3,8 @@
 // second count of every object's holders): the usage dump, the thread dump with usage estimates,
 // the leak report at shutdown, the data-cycle report and the inspection the script debugger uses
 // to list an object's fields and threads. None of it changes script behaviour.
+#include <vector>
+
 #include "clientscript/scr_variable.h"
 
 void Scr_DumpScriptVariables(scriptInstance_t inst, bool spreadsheet, bool summary, bool total, bool functionSummary,
@@ -24,4 +26,6 @@ int Scr_GetThreadWaitNotifies(scriptInstance_t inst, unsigned int thread, unsign
 float Scr_GetObjectUsage(scriptInstance_t inst, unsigned int object);
 float Scr_GetEntryUsage(scriptInstance_t inst, const VariableValue *value);
 float Scr_GetEndonUsage(scriptInstance_t inst, unsigned int thread);
+// Every saved thread stack of the instance, in child-id order.
+std::vector<const VariableStackBuffer *> Scr_GetSavedStacks(scriptInstance_t inst);
 float Scr_GetThreadUsage(scriptInstance_t inst, const struct VariableStackBuffer *stack, float *endonUsage);

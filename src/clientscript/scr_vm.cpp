@@ -9,7 +9,7 @@
 #include "clientscript/scr_arrays.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_operators.h"
-#include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_debugger.h"
 #include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_source.h"
@@ -57,7 +57,8 @@ void Scr_InitVmState(scriptInstance_t inst)
     vm.stack[0].type = VAR_CODEPOS;
     vm.stack[0].u.codePosValue = nullptr;
     Scr_SetRunningFrame(inst, 0);
-    vm.localVars = glob.localVarsStack - 1;
+    // One below the first entry, formed without indexing the array out of its bounds.
+    vm.localVars = reinterpret_cast<unsigned int *>(reinterpret_cast<uintptr_t>(glob.localVarsStack) - sizeof(unsigned int));
     vm.debugCode = false;
     vm.unrecoverable_error = false;
     vm.inparamcount = 0;

@@ -8,7 +8,7 @@
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_operators.h"
-#include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_debugger.h"
 #include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_vardebug.h"
@@ -928,7 +928,7 @@ static unsigned int Scr_ExecThreadInternal(scriptInstance_t inst, const char *ha
     scrVmPub_t &vm = gScrVmPub[inst];
     scrVarPub_t &pub = gScrVarPub[inst];
     if (!vm.function_count) {
-        ASSERT(vm.localVars == gScrVmGlob[inst].localVarsStack - 1);
+        ASSERT(vm.localVars + 1 == gScrVmGlob[inst].localVarsStack);
         gScrVmGlob[inst].starttime = Sys_Milliseconds();
     }
     ASSERT(Scr_IsSystemRunning(inst));

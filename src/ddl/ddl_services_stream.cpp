@@ -15,6 +15,8 @@ enum : int {
 
 static const ddlRoot_t *s_ddlRoots[DDL_MAX_ROOTS];
 
+static uint64_t DDL_ReadRawBits(const uint8_t *buffer, int offset, int bits);
+
 void DDL_AddRoot(const ddlRoot_t *root)
 {
     ASSERT(root && root->name);
@@ -74,13 +76,36 @@ void DDL_InitBuffer(uint8_t *buffer, int size, const ddlDef_t *ddlDef)
     WriteBigEndian(buffer + 6, DDL_MAGIC, 2);
 }
 
+// The header the definition writes: its version, the code version and the magic.
+static bool DDL_HeaderMatches(const uint8_t *buffer, int size, const ddlDef_t *ddlDef)
+{
+    return size >= DDL_GetBufferSize(ddlDef) && ReadBigEndian(buffer, 4) == static_cast<uint32_t>(ddlDef->version) &&
+           ReadBigEndian(buffer + 4, 2) == DDL_CODE_VERSION && ReadBigEndian(buffer + 6, 2) == DDL_MAGIC;
+}
+
+bool DDL_CheckBuffer(const uint8_t *buffer, int size, const ddlDef_t *ddlDef)
+{
+    return ddlDef && buffer && DDL_HeaderMatches(buffer, size, ddlDef);
+}
+
+int DDL_GetBufferVersion(const uint8_t *buffer)
+{
+    return static_cast<int>(ReadBigEndian(buffer, 4));
+}
+
+uint32_t DDL_ReadBits(const uint8_t *buffer, int bitOffset, int bitCount)
+{
+    ASSERT(bitOffset >= 0 && bitCount >= 0 && bitCount <= 32);
+    if (bitOffset < 0 || bitCount <= 0 || bitCount > 32)
+        return 0;
+    return static_cast<uint32_t>(DDL_ReadRawBits(buffer, bitOffset, bitCount));
+}
+
 bool DDL_ValidateOrResetBuffer(uint8_t *buffer, int size, const ddlDef_t *ddlDef, const char *name, void *extra)
 {
     (void)extra;
     const int required = DDL_GetBufferSize(ddlDef);
-    const bool valid = size >= required && ReadBigEndian(buffer, 4) == static_cast<uint32_t>(ddlDef->version) &&
-                       ReadBigEndian(buffer + 4, 2) == DDL_CODE_VERSION && ReadBigEndian(buffer + 6, 2) == DDL_MAGIC;
-    if (valid)
+    if (DDL_HeaderMatches(buffer, size, ddlDef))
         return true;
     Com_PrintWarning(CON_CHANNEL_DDL, "DDL: buffer of '%s' does not match its definition, resetting it\n",
                      name ? name : "");
@@ -192,7 +217,7 @@ static const ddlMemberDef_t *DDL_ValueMember(const ddlState_t *state)
     return member;
 }
 
-static uint64_t DDL_ReadBits(const uint8_t *buffer, int offset, int bits)
+static uint64_t DDL_ReadRawBits(const uint8_t *buffer, int offset, int bits)
 {
     uint64_t value = 0;
     for (int i = 0; i < bits; ++i) {
@@ -231,7 +256,7 @@ uint32_t DDL_GetUInt(const ddlState_t *state, const uint8_t *buffer)
     const ddlMemberDef_t *member = DDL_ValueMember(state);
     if (!member || !DDL_IsIntegerType(member->type))
         return 0;
-    return static_cast<uint32_t>(DDL_ReadBits(buffer, state->absoluteOffset, member->size));
+    return static_cast<uint32_t>(DDL_ReadRawBits(buffer, state->absoluteOffset, member->size));
 }
 
 bool DDL_SetUInt(const ddlState_t *state, uint32_t value, uint8_t *buffer)
@@ -248,7 +273,7 @@ int64_t DDL_GetInt64(const ddlState_t *state, const uint8_t *buffer)
     const ddlMemberDef_t *member = DDL_ValueMember(state);
     if (!member || !DDL_IsIntegerType(member->type))
         return 0;
-    return static_cast<int64_t>(DDL_ReadBits(buffer, state->absoluteOffset, member->size));
+    return static_cast<int64_t>(DDL_ReadRawBits(buffer, state->absoluteOffset, member->size));
 }
 
 bool DDL_SetInt64(const ddlState_t *state, int64_t value, uint8_t *buffer)
@@ -266,7 +291,7 @@ float DDL_GetFloat(const ddlState_t *state, const uint8_t *buffer)
     const ddlMemberDef_t *member = DDL_ValueMember(state);
     if (!member || member->type != DDL_FLOAT_TYPE || member->size != 32)
         return 0.0f;
-    return std::bit_cast<float>(static_cast<uint32_t>(DDL_ReadBits(buffer, state->absoluteOffset, 32)));
+    return std::bit_cast<float>(static_cast<uint32_t>(DDL_ReadRawBits(buffer, state->absoluteOffset, 32)));
 }
 
 bool DDL_SetFloat(const ddlState_t *state, float value, uint8_t *buffer)
@@ -283,7 +308,7 @@ float DDL_GetFixedPoint(const ddlState_t *state, const uint8_t *buffer)
     const ddlMemberDef_t *member = DDL_ValueMember(state);
     if (!member || member->type != DDL_FIXEDPOINT_TYPE)
         return 0.0f;
-    const uint64_t raw = DDL_ReadBits(buffer, state->absoluteOffset, member->size);
+    const uint64_t raw = DDL_ReadRawBits(buffer, state->absoluteOffset, member->size);
     return static_cast<float>(static_cast<double>(raw) / static_cast<double>(1u << member->fractionBits));
 }
 

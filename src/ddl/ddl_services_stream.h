@@ -74,6 +74,12 @@ const ddlDef_t *DDL_FindDef(const char *name);
 
 // Bytes of a buffer for the definition: its bits plus the header, rounded up.
 int DDL_GetBufferSize(const ddlDef_t *ddlDef);
+// Whether a buffer's header matches the definition (nothing is changed).
+bool DDL_CheckBuffer(const uint8_t *buffer, int size, const ddlDef_t *ddlDef);
+// The definition version stored in a buffer's header.
+int DDL_GetBufferVersion(const uint8_t *buffer);
+// The unsigned value of bitCount (1..32) bits from bitOffset, least significant first.
+uint32_t DDL_ReadBits(const uint8_t *buffer, int bitOffset, int bitCount);
 // Zeroes the buffer and writes the header; a buffer too small is an ERR_DROP.
 void DDL_InitBuffer(uint8_t *buffer, int size, const ddlDef_t *ddlDef);
 // False (after re-initialising the buffer) when its header does not match the definition.

@@ -3,3 +3,16 @@
 void Demo_StartRecording()
 {
 }
+
+bool Demo_IsRecording()
+{
+    return false;
+}
+
+void Demo_RecordGameState(const msg_t *msg, int sequence)
+{
+}
+
+void Demo_ResetClient(int clientNum)
+{
+}

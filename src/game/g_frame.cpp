@@ -15,6 +15,8 @@
 #include "game/g_services_scrvm.h"
 #include "game/g_utils.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_devhost.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
@@ -25,6 +27,7 @@
 #include "server/sv_game.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
+#include "server/sv_reliable.h"
 #include "server/sv_services_frame.h"
 #include "server/sv_services_world.h"
 #include "universal/assertive.h"
@@ -278,13 +281,23 @@ static void G_ListEntitiesOnRequest()
     Dvar_SetBool(listEntity, false);
 }
 
+// One entity's anim tree on the console, or every server model instance's to the developer host
+// tool when it follows the game frames.
 static void G_DumpAnimsOnRequest()
 {
     const dvar_t *dumpAnims = Dvar_FindByName("g_dumpAnims");
     const int entnum = dumpAnims ? Dvar_GetInt(dumpAnims) : -1;
     if (entnum >= 0) {
         ASSERT(entnum < MAX_DUMP_ANIM_ENTITY);
-        G_DisplayEntityAnims(&level.gentities[entnum], "server:\n");
+        SV_DObjDisplayAnim(&level.gentities[entnum], "server:\n");
+        return;
+    }
+    if (!Com_DevHost_IsSystemEnabled(COM_DEVHOST_SYSTEM_GAME_FRAME))
+        return;
+    XAnimDevHostSendFrame(COM_DEVHOST_SYSTEM_GAME_FRAME, level.time);
+    for (int handle = 0; handle < DOBJ_SERVER_HANDLE_MAX; ++handle) {
+        if (const DObj *obj = Com_GetServerDObj(handle))
+            XAnimDevHostSendTree(obj, COM_DEVHOST_SYSTEM_GAME_FRAME, handle);
     }
 }
 

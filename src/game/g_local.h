@@ -139,6 +139,10 @@ enum sessionState_t : int32_t {
     SESS_STATE_INTERMISSION = 3,
 };
 
+enum : int {
+    SESSION_SCORE_STAT_COUNT = 23,
+};
+
 enum clientConnected_t : int32_t {
     CON_DISCONNECTED = 0,
     CON_CONNECTING = 1,
@@ -162,6 +166,8 @@ struct clientSession_t {
     float moveSpeedScaleMultiplier;
     client_state_t cs;
     int32_t psOffsetTime;
+    // One score statistic per scoreboard column type 3 to 25.
+    int32_t scoreStats[SESSION_SCORE_STAT_COUNT];
 };
 
 // One per client slot; the client's entity points at it while the slot is connected.
@@ -184,6 +190,15 @@ struct game_client_t {
     bool nightVision;
     bool diveToProne;
     bool sprinting;
+    // What the connection, spawn and command run keep per player.
+    EntHandle crosshairTarget;
+    EntHandle useHoldEntity;
+    uint64_t buttons;
+    uint64_t oldbuttons;
+    uint64_t latched_button_bits;
+    uint64_t button_bitsSinceLastFrame;
+    int32_t inactivityTime;
+    int32_t inactivityWarned;
 };
 
 // A touch of a trigger collected for the next trigger pass.

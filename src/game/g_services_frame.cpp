@@ -3,14 +3,20 @@
 #include <cstdarg>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_movers.h"
 #include "game/g_services_clientthink.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
+#include "server/sv_client_gamestate.h"
+#include "server/sv_game.h"
+#include "universal/assertive.h"
 #include "universal/com_random.h"
+#include "xanim/dobj_skel.h"
 
 // Game dvars and the game log: of the game's dvars only those the game's start and frame read
 // are registered, and nothing is logged.
@@ -96,6 +102,9 @@ void G_ClearRestartMarker()
 
 void G_ReleaseClientScriptPers()
 {
+    // No game-type script keeps a table of the players' persistent records: the clients get
+    // fresh ones.
+    SV_FreeClientScriptPers();
 }
 
 void GScr_AddEntity(game_entity_t *ent)
@@ -210,12 +219,7 @@ void G_PublishPrecachedLeaderboards()
 {
 }
 
-// Clients: no client connects yet; a connection is never refused.
-
-const char *G_ClientConnect(int clientNum, uint16_t scriptPersId)
-{
-    return nullptr;
-}
+// Clients: their touches and frames.
 
 void G_CheckEntityTouches(game_entity_t *ent)
 {
@@ -275,12 +279,29 @@ void G_RunZBarrier(game_entity_t *ent)
 {
 }
 
+static int sv_movers[MAX_MOVERS];
+static int sv_moversCount;
+
+// No mover trajectory runs yet: a mover stays where it is, and one that keeps a position history
+// joins the list and records its placement.
 void G_RunMover(game_entity_t *ent)
 {
+    if (!(ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY))
+        return;
+    if (sv_moversCount < MAX_MOVERS)
+        sv_movers[sv_moversCount++] = static_cast<int>(ent - g_entities);
+    BG_RecordEntityPosition(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
 }
 
 void G_ClearMovers()
 {
+    sv_moversCount = 0;
+}
+
+int G_GetMovers(const int **outList)
+{
+    *outList = sv_movers;
+    return sv_moversCount;
 }
 
 void G_GeneralLink(game_entity_t *ent)
@@ -312,8 +333,12 @@ void G_FreeEntityDObj(int entnum)
 {
 }
 
-void G_DisplayEntityAnims(game_entity_t *ent, const char *header)
+void G_DObjCalcPose(game_entity_t *ent, const uint32_t *partBits)
 {
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    ASSERT(obj);
+    if (!SV_DObjCreateSkelForBones(obj, partBits))
+        DObjCalcSkel(obj, partBits);
 }
 
 // Combat, bots and weapons: no bot, turret, vehicle or destructible exists.
@@ -394,10 +419,6 @@ void G_FreeActor(game_entity_t *ent)
 }
 
 void G_FreeAllActors()
-{
-}
-
-void G_FreeSentient(game_entity_t *ent)
 {
 }
 

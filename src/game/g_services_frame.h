@@ -62,7 +62,6 @@ void SaveRegisteredItems();
 void G_PublishPrecachedLeaderboards();
 
 // Clients.
-const char *G_ClientConnect(int clientNum, uint16_t scriptPersId);
 void G_CheckEntityTouches(game_entity_t *ent);
 float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
@@ -80,6 +79,8 @@ void G_MissileDropTarget(game_entity_t *ent);
 void G_RunZBarrier(game_entity_t *ent);
 void G_RunMover(game_entity_t *ent);
 void G_ClearMovers();
+// The server's mover list: the count (the list holds 64) and the entity numbers.
+int G_GetMovers(const int **outList);
 void G_GeneralLink(game_entity_t *ent);
 game_entity_t *G_GetLinkParent(game_entity_t *ent);
 void G_UpdateTagLinkInfo(game_entity_t *ent);
@@ -87,7 +88,10 @@ void G_UnlinkEntityFromTags(game_entity_t *ent);
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
 void G_FreeEntityDObj(int entnum);
-void G_DisplayEntityAnims(game_entity_t *ent, const char *header);
+// The bones of the set computed in the skeleton of the entity's server model instance (which it
+// must have) for the server's current skeleton pass; no entity handler is here to adjust bones
+// before.
+void G_DObjCalcPose(game_entity_t *ent, const uint32_t *partBits);
 
 // Combat, bots, weapons.
 void G_BotThink(game_entity_t *ent, user_cmd_t *cmd);
@@ -110,7 +114,6 @@ void G_ResetPathNodes();
 void G_ConnectPaths();
 void G_FreeActor(game_entity_t *ent);
 void G_FreeAllActors();
-void G_FreeSentient(game_entity_t *ent);
 void G_ClearActorCorpseSlot(game_entity_t *ent);
 void G_RemoveFromEventListeners(game_entity_t *ent);
 void G_ReleaseMovingPath(game_entity_t *ent);

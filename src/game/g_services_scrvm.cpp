@@ -54,6 +54,7 @@ const ConstName s_gameConstNames[] = {
     {&scr_const_t::dtp_end, "dtp_end"},
     {&scr_const_t::sprint_begin, "sprint_begin"},
     {&scr_const_t::sprint_end, "sprint_end"},
+    {&scr_const_t::jumpcut, "jumpcut"},
 };
 } // namespace
 

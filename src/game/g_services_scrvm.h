@@ -42,6 +42,7 @@ struct scr_const_t {
     uint16_t dtp_end;
     uint16_t sprint_begin;
     uint16_t sprint_end;
+    uint16_t jumpcut;
 };
 extern scr_const_t scr_const;
 

@@ -39,3 +39,60 @@ void LiveSteamServer_Frame()
 void LiveSteamServer_Shutdown()
 {
 }
+
+bool HostDelegate_IsReady()
+{
+    return true;
+}
+
+void Session_GetKeys(XNKID *id, XNKEY *key)
+{
+    *id = {};
+    *key = {};
+}
+
+bool Session_GetClientAddress(int clientNum, netadr_t *address)
+{
+    return false;
+}
+
+void Session_UnregisterUser(int clientNum)
+{
+}
+
+void Live_ReleasePeerConnection(netadr_t address)
+{
+}
+
+void Live_DedicatedLB_ClientConnected(int clientNum)
+{
+}
+
+void Live_DedicatedLB_ClientDisconnected(int clientNum)
+{
+}
+
+void MatchRecord_PlayerLeft(int clientNum, const char *reason)
+{
+}
+
+void LiveSteamServer_AuthenticateClient(uint64_t steamId, netadr_t address, const uint8_t *ticket, int length)
+{
+}
+
+void LiveSteamServer_RemoveClient(uint64_t steamId)
+{
+}
+
+void nbRecordBinaryEvent(int category, int type, const void *data, int size)
+{
+}
+
+uint32_t Live_GetLocalPublicIPv4()
+{
+    return 0;
+}
+
+void SVGetGroupCounts_Start(int firstGroup, int count)
+{
+}

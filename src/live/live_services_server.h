@@ -4,6 +4,7 @@
 // registered with a session and no address record can be built while nothing is signed in.
 #include <cstdint>
 
+#include "qcommon/net_oob.h"
 #include "qcommon/netadr.h"
 
 enum : int {
@@ -23,3 +24,25 @@ void LiveSteamServer_Init(const char *mapName);
 // Server thread only.
 void LiveSteamServer_Frame();
 void LiveSteamServer_Shutdown();
+
+// What the connection, the drops and the operations ask of the online layer: host delegation is
+// not in use, no user is registered with a session, no dedicated leaderboard, match record,
+// event log or group service is reachable and no peer connection is held.
+bool HostDelegate_IsReady();
+// The online session's id and key (zero while no session exists).
+void Session_GetKeys(XNKID *id, XNKEY *key);
+// The address under which a slot's user is registered; false when none.
+bool Session_GetClientAddress(int clientNum, netadr_t *address);
+void Session_UnregisterUser(int clientNum);
+void Live_ReleasePeerConnection(netadr_t address);
+void Live_DedicatedLB_ClientConnected(int clientNum);
+void Live_DedicatedLB_ClientDisconnected(int clientNum);
+void MatchRecord_PlayerLeft(int clientNum, const char *reason);
+void LiveSteamServer_AuthenticateClient(uint64_t steamId, netadr_t address, const uint8_t *ticket, int length);
+void LiveSteamServer_RemoveClient(uint64_t steamId);
+// One binary event in the online event log.
+void nbRecordBinaryEvent(int category, int type, const void *data, int size);
+// The server's public IPv4 address from its online address record (0 when unknown).
+uint32_t Live_GetLocalPublicIPv4();
+// Asks the group service for the member counts of count groups from firstGroup.
+void SVGetGroupCounts_Start(int firstGroup, int count);

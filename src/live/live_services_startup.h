@@ -4,6 +4,9 @@
 #include "qcommon/dvar.h"
 
 void Live_Base_Init();
+// The Steam glue's start-up, first of the online layer's: the application id file, in the build
+// with the Steam game server.
+void LiveSteam_Init();
 // Services the base layer's connection work between long start-up steps; the first pump
 // after NET_Init starts the peer stack offline.
 void Live_Base_Pump();

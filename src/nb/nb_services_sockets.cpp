@@ -13,6 +13,13 @@ static constexpr int MAX_ADDR_HANDLES = 256;
 static constexpr uint32_t INVALID_ADDR_HANDLE = 0;
 // The 2-byte length of the protected part in front of every game datagram: the whole datagram.
 static constexpr int PROTECTED_LENGTH_SIZE = 2;
+// The game's own regional hosts of the NAT-discovery service.
+static const char *const NB_NAT_DISCOVERY_SERVERS[] = {
+    "nb-natdisc-na.online.nimbrel.net",
+    "nb-natdisc-eu.online.nimbrel.net",
+    "nb-natdisc-as.online.nimbrel.net",
+    "nb-natdisc-oc.online.nimbrel.net",
+};
 
 // The game names a peer by the 1-based index of its address handle in this table, carried in
 // the first 4 bytes of a netadr_t.
@@ -60,9 +67,14 @@ void nbNetStart(bool online)
     s_nbNetStartState = NB_NET_NOT_STARTED;
 
     bdNetStartParams params;
-    if (NET_SetPeerBindAddress(&params) != 0 || params.m_localAddressCount == 0)
-        params.addLocalAddress(bdInAddr("127.0.0.1"));
+    if (NET_SetPeerBindAddress(&params) != 0 || params.m_localAddresses.isEmpty())
+        params.m_localAddresses.pushBack(bdInAddr("127.0.0.1"));
+    params.m_natDiscoveryServers.clear();
+    for (const char *server : NB_NAT_DISCOVERY_SERVERS)
+        params.m_natDiscoveryServers.pushBack(bdString(server));
     params.m_useDiscovery = online;
+    params.m_upnpConfig.m_discoveryTimeout = 1.0f;
+    params.m_upnpConfig.m_discoveryRetries = 3;
     if (!netImpl->start(params)) {
         Com_PrintError(CON_CHANNEL_NETWORK, "Failed to start network system - error %u!\n",
                        static_cast<unsigned>(netImpl->getStatus()));

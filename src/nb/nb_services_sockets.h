@@ -5,7 +5,7 @@
 
 #include "Nimbrel/bdCore/bdCommonAddr.h"
 #include "Nimbrel/bdCore/bdSecurityID.h"
-#include "Nimbrel/bdNet/bdnet_services_sockets.h"
+#include "Nimbrel/bdNet/bdNetImpl.h"
 #include "qcommon/net_oob.h"
 #include "qcommon/netadr.h"
 

@@ -21,3 +21,11 @@ void Phys_ObjDestroy(int physObjId)
 void G_ClearVehicleInputs()
 {
 }
+
+void Destructible_WriteGameState(msg_t *msg)
+{
+}
+
+void Rope_WriteGameState(msg_t *msg)
+{
+}

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "clientscript/scr_services_cmd.h"
+#include "clientscript/scr_debugger.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_localclients.h"
@@ -69,7 +69,7 @@ void Cbuf_AddText(int localClientNum, const char *text)
     if (cmdText->data && static_cast<int64_t>(cmdText->cmdsize) + length < cmdText->maxsize) {
         std::memcpy(cmdText->data + cmdText->cmdsize, text, static_cast<size_t>(length) + 1);
         cmdText->cmdsize += length;
-        Scr_DebuggerCheckMapRestart(text, 0);
+        Scr_DebuggerNoteCommand(text, 0);
     } else {
         Com_Printf(CON_CHANNEL_SYSTEM, "Cbuf_AddText: overflow\n");
     }

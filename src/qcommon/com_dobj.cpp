@@ -10,7 +10,7 @@
 #include "win32/win_critsect.h"
 #include "win32/win_critsect_scope.h"
 #include "xanim/dobj.h"
-#include "xanim/xanim_services_skel.h"
+#include "xanim/dobj_skel.h"
 
 static DObj objBuf[DOBJ_HANDLE_MAX];
 static uint8_t objAlloced[DOBJ_HANDLE_MAX];

@@ -28,7 +28,7 @@
 #include "qcommon/live_alloc.h"
 #include "qcommon/net_oob.h"
 #include "server/sv_main.h"
-#include "server/sv_services_core.h"
+#include "server/sv_query.h"
 #include "stringed/stringed_hooks.h"
 #include "ui/ui_services_core.h"
 #include "universal/blackbox.h"
@@ -413,8 +413,8 @@ void Sys_Error(const char *format, ...)
     Com_PrintError(CON_CHANNEL_SYSTEM, "\nSys_Error: %s\n\n", text);
     Blackbox_Alert("win32/win_main", 426, "sys_error", text);
 
-    SysLog_Print(0, text);
-    SysLog_Flush();
+    SV_Syslog(0, text);
+    SV_SyslogFlush();
 
     // With no main thread recorded nobody would take the request: end here.
     if (Sys_IsMainThread() || !Sys_GetThreadIdForContext(THREAD_CONTEXT_MAIN)) {

@@ -7,7 +7,7 @@
 #include "qcommon/com_services_netproto.h"
 #include "qcommon/msg.h"
 #include "qcommon/net_oob.h"
-#include "server/sv_services_sockets.h"
+#include "server/sv_net.h"
 #include "universal/com_largelocal.h"
 #include "universal/com_memory.h"
 #include "win32/win_critsect.h"

@@ -11,7 +11,7 @@
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
-#include "server/sv_services_core.h"
+#include "server/sv_query.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
@@ -221,7 +221,7 @@ void Sys_Print(const char *text)
     std::fputs(text, stdout);
     std::fflush(stdout);
     Sys_AppendToConsole(text);
-    SysLog_Print(0, text);
+    SV_Syslog(0, text);
 }
 
 void Com_OpenLogFile()

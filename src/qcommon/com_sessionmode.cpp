@@ -5,7 +5,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
-#include "server/sv_services_sockets.h"
+#include "server/server.h"
 #include "game/g_services_sockets.h"
 
 int32_t sSessionModeState;

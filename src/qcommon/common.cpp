@@ -16,7 +16,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob_reliable.h"
 #include "server/sv_main.h"
-#include "server/sv_services_core.h"
+#include "server/sv_services_clientmsg.h"
 #include "universal/q_shared.h"
 #include "universal/taskmanager2.h"
 #include "win32/win_critsect.h"

@@ -14,7 +14,7 @@
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"
 #include "server/sv_services_netfields.h"
-#include "server/sv_services_sockets.h"
+#include "server/server.h"
 #include "universal/assertive.h"
 
 namespace {

@@ -275,7 +275,8 @@ void MSG_WriteReliableCommandToBuffer(const char *text, char **slot, char *buffe
     char *copy = buffer + *position;
     for (int i = 0; i < length; ++i) {
         const char c = I_CleanChar(text[i]);
-        copy[i] = c == '%' ? '.' : c;
+        // The first character is the command code: '%' there starts a long config string.
+        copy[i] = c == '%' && i > 0 ? '.' : c;
     }
     copy[length] = 0;
     *slot = copy;

@@ -43,6 +43,25 @@ enum : int {
     NUM_CACHED_SNAPSHOT_ENTITIES = 5400,
     NUM_ARCHIVED_FRAMES = 1200,
     MAX_USERINFO_CHARS = 1024,
+    MAX_CLIENT_COMMAND_CHARS = 1024,
+    SV_STATS_BUFFER_SIZE = 50176,
+    SV_STAT_PACKET_COUNT = 41,
+    MAX_CHALLENGES = 1024,
+};
+
+// All 41 chunks of a stats upload received.
+constexpr uint64_t SV_STAT_PACKETS_COMPLETE = (1ull << SV_STAT_PACKET_COUNT) - 1;
+
+// One address that asked for a challenge.
+struct connect_challenge_t {
+    netadr_t adr;
+    int32_t challenge;
+    int32_t firstTime; // never 0: the smallest is the oldest record
+    int32_t lastReplyTime;
+    int32_t createTime;
+    int32_t ping;
+    int32_t connected; // a connect used it: no longer reused for its address
+    int32_t guid;
 };
 
 enum serverState_t : int32_t {
@@ -130,6 +149,47 @@ struct server_client_t {
     int32_t pingMax;
     int32_t pingUnacked;
     client_snapshot_t frames[PACKET_BACKUP];
+    // The connection's own fields: prediction extras, acknowledgements, identity, flood budget,
+    // channel buffers and the uploaded stats.
+    uint8_t hasPredictedState;
+    vec3_t predictedVelocity;
+    float predictedExtra[9];
+    int32_t predictedStateServerTime;
+    int32_t reliableSent;
+    int32_t messageAcknowledge;
+    int32_t gamestateMessageNum; // -1: none
+    int32_t challenge;
+    int32_t lastClientCommand;
+    char lastClientCommandString[MAX_CLIENT_COMMAND_CHARS];
+    char clanAbbrev[5];
+    int32_t clanAbbrevZuvanValidated;
+    uint64_t teamId;
+    int32_t xPGroupMask;
+    int32_t nextReliableTime;
+    int32_t nextReliableCount;
+    int8_t reservedSlot; // -1: none; kept when a connection clears the slot
+    int32_t lastConnectTime;
+    int32_t nextSnapshotTime;
+    int32_t rate;
+    int32_t pureAuthentic;
+    uint8_t netchanOutgoingBuffer[MAX_MSGLEN];
+    uint8_t netchanIncomingBuffer[NETCHAN_ACK_BUFFER];
+    uint8_t sharedAddress;
+    uint8_t secondScreenClient;
+    int32_t serverId;
+    int32_t natType;
+    uint8_t statsBuffer[SV_STATS_BUFFER_SIZE];
+    uint8_t unlockedItems[32];
+    uint8_t itemAttachments[256];
+    uint8_t bonusCards[10];
+    uint8_t statModifiedBits[SV_STATS_BUFFER_SIZE / 8];
+    int32_t statsModified;
+    int32_t statsSentIndex;
+    uint64_t statPacketsReceived;
+    int32_t statsBufferChecked;
+    uint64_t steamId;
+    uint8_t steamStatus[2];
+    int32_t rateBoostTimes[2];
 };
 
 // A frame of the decoded-archive cache.
@@ -202,6 +262,7 @@ struct serverStatic_t {
     uint64_t sessionXuids[MAX_CLIENTS];
     int32_t snapFlagServerBit;
     int32_t nextHeartbeatTime;
+    connect_challenge_t challenges[MAX_CHALLENGES];
     vec3_t mapCenter;
     vec3_t mapBoundsMin;
     vec3_t mapBoundsMax;

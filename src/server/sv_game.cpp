@@ -27,6 +27,8 @@
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
+#include "server/sv_client_gamestate.h"
+#include "server/sv_reliable.h"
 #include "server/sv_services_frame.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_world.h"
@@ -35,6 +37,7 @@
 #include "universal/memtrack.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
+#include "xanim/dobj_skel.h"
 #include "xanim/xanim.h"
 #include "xanim/xmodel.h"
 
@@ -65,11 +68,6 @@ static int g_sv_skel_warnedGeneration;
 void TRACK_sv_main()
 {
     track_static_alloc(g_sv_skel_memory, sizeof(g_sv_skel_memory), "g_sv_skel_memory", TRACK_ANIMATION);
-}
-
-static int SV_MaxClients()
-{
-    return com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
 }
 
 game_entity_t *SV_GentityNum(int num)
@@ -409,6 +407,12 @@ void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag)
         XAnimUpdateObj(obj, dtime, notifyFlag);
 }
 
+void SV_DObjDisplayAnim(game_entity_t *ent, const char *header)
+{
+    if (const DObj *obj = Com_GetServerDObj(ent->s.number))
+        XAnimDisplay(obj, header);
+}
+
 // Skeleton memory
 
 static void SV_AdvanceSkelGeneration()
@@ -450,6 +454,16 @@ int SV_GetSkelGeneration()
 int SV_GetSkelMemoryUsed()
 {
     return g_sv_skel_used;
+}
+
+bool SV_DObjCreateSkelForBones(DObj *obj, const uint32_t *partBits)
+{
+    if (DObjSkelExists(obj, g_sv_skel_generation))
+        return DObjSkelAreBonesUpToDate(obj, partBits);
+    // A full skeleton memory starts a new generation: take the block first.
+    DObjAnimMat *mat = static_cast<DObjAnimMat *>(SV_AllocSkelMemory(DObjGetAllocSkelSize(obj)));
+    DObjCreateSkel(obj, mat, g_sv_skel_generation);
+    return false;
 }
 
 // Model precache

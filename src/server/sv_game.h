@@ -9,6 +9,7 @@
 
 struct XModel;
 struct game_entity_t;
+struct DObj;
 struct game_client_t;
 struct server_client_t;
 
@@ -61,12 +62,18 @@ bool SV_EntityTouchesBox(const vec3_t mins, const vec3_t maxs, const game_entity
 bool SV_EntityHasDObj(const game_entity_t *ent);
 // Advances the animation of the entity's model instance; nothing without one.
 void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag);
+// Prints the anim tree of the entity's model instance under the header; nothing without one.
+void SV_DObjDisplayAnim(game_entity_t *ent, const char *header);
 
 // The server's skeleton memory: one block per request, rewound at every new generation.
 void *SV_AllocSkelMemory(int size);
 void SV_ResetSkelCache();
 int SV_GetSkelGeneration();
 int SV_GetSkelMemoryUsed();
+// True when every bone of the set is final in the instance's skeleton of the current generation;
+// otherwise a stale skeleton is replaced by a fresh one from the skeleton memory and false tells
+// the caller to compute the bones.
+bool SV_DObjCreateSkelForBones(DObj *obj, const uint32_t *partBits);
 
 // The model through the model precache, its memory from the server's hunk allocators.
 XModel *SV_XModelGet(const char *name);

@@ -15,6 +15,7 @@
 #include "database/db_registry.h"
 #include "database/db_zones.h"
 #include "demo/demo_services_core.h"
+#include "game/g_client.h"
 #include "game/g_main.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_sockets.h"
@@ -43,8 +44,11 @@
 #include "server/sv_ccmds.h"
 #include "server/sv_game.h"
 #include "server/sv_main.h"
+#include "server/sv_client_gamestate.h"
+#include "server/sv_connlog.h"
+#include "server/sv_query.h"
+#include "server/sv_reliable.h"
 #include "server/sv_services_frame.h"
-#include "server/sv_services_core.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_startup.h"
 #include "server/sv_services_world.h"
@@ -288,6 +292,29 @@ static void SV_RegisterDvarRows(const EngineDvarRow *rows, int count)
     }
 }
 
+const char *SV_DvarTextByName(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    if (!dvar)
+        return "";
+    return Dvar_GetType(dvar) == DVAR_TYPE_STRING ? Dvar_GetString(dvar) : Dvar_DisplayableValue(dvar);
+}
+
+int SV_DvarIntByName(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    if (!dvar)
+        return 0;
+    switch (Dvar_GetType(dvar)) {
+    case DVAR_TYPE_BOOL:
+        return Dvar_GetBool(dvar) ? 1 : 0;
+    case DVAR_TYPE_INT:
+        return Dvar_GetInt(dvar);
+    default:
+        return std::atoi(Dvar_DisplayableValue(dvar));
+    }
+}
+
 void SV_RegisterServerDvars()
 {
     SV_AddOperatorCommands();
@@ -303,7 +330,8 @@ void SV_RegisterServerDvars()
     Dvar_RegisterInt("migration_minclientcount", Com_SessionMode_IsZombiesGame() ? 1 : 3, 1, 18, DVAR_CONFIG,
                      "Minimum real client count, below which the host will not migrate.\n");
     SV_MigrationInit();
-    SV_AutoShutdownInit();
+    SV_AutoShutdown_Init();
+    SV_AddOperationsCommands();
     SV_ConnectionLogInit();
 }
 
@@ -459,7 +487,7 @@ static void SV_ReleaseConfigstrings()
 
 // User info and server info
 
-static int SV_MaxClients()
+int SV_MaxClients()
 {
     return com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
 }
@@ -630,6 +658,8 @@ void SV_AllocClientArrays(int clientCount)
     svs.archivedSnapshotBuffer =
         SV_AllocClientArray<uint8_t>(sv_archivedSnapshotBufferSize, 4, "svs.archivedSnapshotBuffer");
     std::memset(svs.clients, 0, n * sizeof(server_client_t));
+    for (int i = 0; i < n; ++i)
+        svs.clients[i].reservedSlot = -1;
     svs.numSnapshotEntities = n * (backup / 4) * MAX_SNAPSHOT_ENTITIES;
     svs.numSnapshotClients = n * backup * n;
     svs.numSnapshotActors = n * backup * MAX_SNAPSHOT_ACTORS;
@@ -892,7 +922,7 @@ static void SV_FinalMessage(const char *reason)
             if (!I_stricmp(reason, "hostquit") && cl->header.state > CS_ZOMBIE &&
                 cl->netchan.remoteAddress.type != NA_BOT)
                 RMsg_SendReliableText(NS_SERVER, cl->netchan.remoteAddress, reason);
-            SV_SendDisconnect(cl, reason);
+            SV_SendDisconnect(cl, cl->header.state, reason);
         }
     }
     for (int i = 0; i < svs.clientCount; ++i) {
@@ -916,7 +946,7 @@ static void SV_DropAllClients()
 void SV_Shutdown(const char *reason)
 {
     ASSERT(Sys_IsMainThread());
-    SysLog_Print(5, va("shutting down: %s", reason));
+    SV_Syslog(5, va("shutting down: %s", reason));
     if (!SV_IsRunning())
         return;
     Com_SyncThreads();
@@ -930,7 +960,7 @@ void SV_Shutdown(const char *reason)
     SV_ShutdownGameProgs();
     SV_DropAllClients();
     SV_StopSteamGameServer();
-    SV_FreeClients();
+    SV_ReleaseAllClients();
     SV_ClearServer();
     Dvar_SetBool(sv_running, false);
     if (!com_quitting)

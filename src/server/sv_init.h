@@ -29,6 +29,13 @@ extern const dvar_t *perf_pingThrottle;
 // The server id: a byte advanced by 16 at every spawn, skipping 0; kept across spawns.
 extern int sv_serverId;
 
+// A dvar's value by name as text (the string of a string dvar) or as an integer; "" and 0 while
+// no such dvar is registered.
+const char *SV_DvarTextByName(const char *name);
+int SV_DvarIntByName(const char *name);
+// The number of client slots ("com_maxclients"); 0 before the common dvars exist.
+int SV_MaxClients();
+
 // Registers the server's commands, dvars and the dvars of its services (main thread, start-up).
 void SV_RegisterServerDvars();
 

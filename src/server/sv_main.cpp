@@ -11,6 +11,7 @@
 #include "bgame/bg_services_game.h"
 #include "client/cl_services_server.h"
 #include "clientscript/scr_services_core.h"
+#include "clientscript/scr_debugger.h"
 #include "clientscript/scr_services_server.h"
 #include "client_mp/party_services_server.h"
 #include "clientscript/scr_variable.h"
@@ -39,6 +40,10 @@
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_init.h"
+#include "server/sv_client.h"
+#include "server/sv_client_gamestate.h"
+#include "server/sv_connlog.h"
+#include "server/sv_query.h"
 #include "server/sv_services_frame.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_startup.h"
@@ -97,11 +102,6 @@ int SV_GetLevelTime()
 static bool SV_IsRunning()
 {
     return sv_running && Dvar_GetBool(sv_running);
-}
-
-static int SV_MaxClients()
-{
-    return com_maxclients ? Dvar_GetInt(com_maxclients) : 0;
 }
 
 const netadr_t *SV_GetClientRemoteAddress(const server_client_t *client)
@@ -581,7 +581,7 @@ void SV_RunGameFrame()
     const unsigned int profileState = Scr_ProfileGetState(SCRIPTINSTANCE_SERVER);
     if (!(profileState & 1) && (profileState & 0xE))
         Scr_ProfileStartFrameTimer(SCRIPTINSTANCE_SERVER);
-    Scr_DebuggerFrame(SCRIPTINSTANCE_SERVER);
+    Scr_UpdateDebugger(SCRIPTINSTANCE_SERVER);
     const int start = Sys_Milliseconds();
     SV_ResetSkelCache();
     G_ClearMovers();

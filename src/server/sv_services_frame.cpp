@@ -1,78 +1,22 @@
 #include "server/sv_services_frame.h"
 
-#include <cstdarg>
-#include <cstdio>
-
-#include <algorithm>
 #include <cstring>
 
 #include "game/g_services_clientthink.h"
+#include "qcommon/huffman.h"
+#include "qcommon/net_chan.h"
+#include "server/sv_client_gamestate.h"
 #include "server/sv_main.h"
-#include "universal/q_shared.h"
+#include "server/sv_query.h"
+#include "server/sv_reliable.h"
+#include "universal/assertive.h"
+#include "win32/win_critsect.h"
 
 enum : int {
-    SERVER_COMMAND_TEXT_SIZE = 65536,
-    HEARTBEAT_NOW = -9999999,
+    SVC_SERVERCOMMAND = 10,
+    TRANSMIT_BUFFER_SIZE = 65536,
+    MESSAGE_HEADER_BYTES = 4,
 };
-
-static char s_serverCommandText[SERVER_COMMAND_TEXT_SIZE];
-
-// Queues the text as it is in the client's ring of reliable commands (the queue's replacement,
-// culling and overflow rules come with the reliable commands).
-static void SV_AddServerCommand(server_client_t *cl, svscmdType_t type, const char *text)
-{
-    ++cl->reliableSequence;
-    reliableCommandInfo_t *info = &cl->reliableCommandInfo[cl->reliableSequence & (MAX_RELIABLE_COMMANDS - 1)];
-    const int length = std::min(static_cast<int>(std::strlen(text)), RELIABLE_COMMAND_BUFFER_SIZE - 1);
-    if (cl->reliableCommandBufferPos + length >= RELIABLE_COMMAND_BUFFER_SIZE)
-        cl->reliableCommandBufferPos = 0;
-    info->cmd = cl->reliableCommandBuffer + cl->reliableCommandBufferPos;
-    std::memcpy(info->cmd, text, length);
-    info->cmd[length] = 0;
-    cl->reliableCommandBufferPos += length + 1;
-    info->time = SV_GetServerTime();
-    info->type = type;
-}
-
-void SV_SendServerCommand(server_client_t *cl, svscmdType_t type, const char *format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(s_serverCommandText, sizeof(s_serverCommandText), format, ap);
-    va_end(ap);
-    if (cl) {
-        SV_AddServerCommand(cl, type, s_serverCommandText);
-        return;
-    }
-    for (int i = 0; i < svs.clientCount; ++i) {
-        server_client_t *client = &svs.clients[i];
-        if (client->header.state >= CS_CLIENTLOADING)
-            SV_AddServerCommand(client, type, s_serverCommandText);
-    }
-}
-
-void SV_DropClientWithReason(server_client_t *cl, const char *reason, bool tellThem)
-{
-    // The slot stays blocked as a zombie until the time-out sweep frees it.
-    if (cl->header.state == CS_FREE || cl->header.state == CS_ZOMBIE)
-        return;
-    if (!cl->dropReason)
-        cl->dropReason = reason;
-    cl->header.state = cl->header.state == CS_RECONNECTING ? CS_FREE : CS_ZOMBIE;
-    cl->lastPacketTime = svs.time;
-}
-
-void SV_RemoveClientFromSession(server_client_t *cl, const char *reason)
-{
-}
-
-void SV_SendDisconnect(server_client_t *cl, const char *reason)
-{
-}
-
-void SV_FreeClients()
-{
-}
 
 void SV_ClientThink(server_client_t *cl, user_cmd_t *cmd)
 {
@@ -81,12 +25,17 @@ void SV_ClientThink(server_client_t *cl, user_cmd_t *cmd)
         G_ClientThink(static_cast<int>(cl - svs.clients));
 }
 
-void SV_ReconnectTestClient(server_client_t *cl)
-{
-}
-
 void SV_SendClientMessages()
 {
+    // No snapshot is built: a send pass goes on with the fragments of earlier messages and keeps
+    // the traffic records.
+    for (int i = 0; i < svs.clientCount; ++i) {
+        server_client_t *cl = &svs.clients[i];
+        if (cl->header.state >= CS_CONNECTED && cl->netchan.unsentFragments && !cl->netchan.unsentOnLoan)
+            SV_SendNextFragment(cl, &cl->netchan);
+    }
+    SV_LogClientPings();
+    SV_AccumulateRateStats(0);
 }
 
 void SV_WriteFinalSnapshot(server_client_t *cl)
@@ -95,6 +44,61 @@ void SV_WriteFinalSnapshot(server_client_t *cl)
 
 void SV_ResetSnapshotStatistics()
 {
+}
+
+void SV_SetupSvsHeader()
+{
+}
+
+void SV_ReleaseSvsHeader()
+{
+}
+
+void SV_WritePendingServerCommands(server_client_t *cl, msg_t *msg)
+{
+    for (int i = cl->reliableAcknowledge + 1; i <= cl->reliableSequence; ++i) {
+        MSG_WriteByte(msg, SVC_SERVERCOMMAND);
+        MSG_WriteLong(msg, i);
+        MSG_WriteString(msg, SV_GetReliableCommandText(cl, i));
+    }
+    cl->reliableSent = cl->reliableSequence;
+    if (cl->netchan.remoteAddress.type == NA_BOT)
+        cl->reliableAcknowledge = cl->reliableSequence;
+}
+
+bool SV_SendNextFragment(server_client_t *cl, netchan_t *chan)
+{
+    return Netchan_TransmitNextFragment(chan);
+}
+
+void SV_TransmitClientMessage(msg_t *msg, server_client_t *cl, bool resendFragments)
+{
+    ASSERT(msg->cursize >= MESSAGE_HEADER_BYTES);
+    static uint8_t s_compressed[TRANSMIT_BUFFER_SIZE];
+    std::memcpy(s_compressed, msg->data, MESSAGE_HEADER_BYTES);
+    const int compressed =
+        MSG_WriteBitsCompress(cl->header.state == CS_ACTIVE, msg->data + MESSAGE_HEADER_BYTES,
+                              msg->cursize - MESSAGE_HEADER_BYTES, s_compressed + MESSAGE_HEADER_BYTES,
+                              TRANSMIT_BUFFER_SIZE - MESSAGE_HEADER_BYTES);
+    Netchan_ReturnUnsentBuffer(&cl->netchan, msg->data);
+    if (cl->dropReason) {
+        SV_DropClientWithReason(cl, cl->dropReason, true);
+        ASSERT(!cl->dropReason && cl->header.state == CS_ZOMBIE);
+    }
+    const int length = compressed + MESSAGE_HEADER_BYTES;
+    client_snapshot_t *frame = &cl->frames[cl->netchan.outgoingSequence & svs.packetBackupMask];
+    frame->messageSize = length;
+    frame->messageSent = Sys_Milliseconds();
+    frame->messageAcked = -1;
+    Netchan_Transmit(&cl->netchan, length, s_compressed, resendFragments);
+    // A large message goes out in one pass of its fragments at once.
+    const int round = cl->netchan.fragmentRound;
+    while (cl->netchan.unsentFragments && cl->header.state != CS_FREE &&
+           (!resendFragments || cl->netchan.fragmentRound == round)) {
+        if (!SV_SendNextFragment(cl, &cl->netchan))
+            break;
+    }
+    cl->nextSnapshotTime = svs.time - 1;
 }
 
 bool SV_IsMigrating()
@@ -119,29 +123,13 @@ void SV_MigrationEnd()
 {
 }
 
-void SV_ConnectionLogInit()
+bool SV_IsMigrationMessageWord(const char *word)
 {
+    return false;
 }
 
-void SV_ConnectionLogSample(int clientNum, uint64_t xuid, int ping, int pingMin, int pingMax, int unacked)
+void SV_HandleMigrationMessage(netadr_t from, msg_t *msg)
 {
-}
-
-void SV_ConnectionLogFlush()
-{
-}
-
-void SV_PerfCounterAdd(int type, int value)
-{
-}
-
-void SV_AutoShutdownInit()
-{
-}
-
-void SV_ForceHeartbeat()
-{
-    svs.nextHeartbeatTime = HEARTBEAT_NOW;
 }
 
 void SV_FX_ClearVisBlocker(game_entity_t *ent)

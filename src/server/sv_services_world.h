@@ -6,7 +6,8 @@
 // keeps its bounds but enters no sector; the clip records the server hands to the sector walks;
 // and the server's tests of one entity against such a clip. No entity has a clip model of its
 // own to trace against: an entity the sector walks reach collides as the temporary box of its
-// world bounds (the capsule inscribed in it).
+// world bounds (the capsule inscribed in it), except that a point trace asking for hit locations
+// is finished against the hit boxes or hit-trace triangles of the entity's server model instance.
 #include <cstdint>
 
 #include "qcommon/cm_trace.h"
@@ -70,7 +71,10 @@ struct pointtrace_t {
 // entity and its owner, and those the filter rejects are skipped; a hit nearer than the trace's
 // fraction lowers it and names the entity.
 void SV_ClipMoveToEntity(const moveclip_t *clip, const svEntity_t *ent, TraceResults *trace);
-// The clip's point path against one linked entity (the caller has applied any filter).
+// The clip's point path against one linked entity (the caller has applied any filter); with
+// hit locations asked for and a server model instance whose entity has server flag 0x2 (hit
+// boxes, with the clip's priority map) or 0x4 (triangles), against that instance in the
+// entity's frame, the hit part and the world normal in the result.
 void SV_ClipTraceToEntities(const pointtrace_t *clip, const svEntity_t *ent, TraceResults *trace);
 // Non-zero when the entity blocks the clip's box or point path.
 int SV_ClipSightToEntity(const moveclip_t *clip, int entityNum);

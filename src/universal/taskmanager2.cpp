@@ -8,7 +8,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "server/sv_services_tasks.h"
+#include "server/sv_query.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
 #include "universal/com_filters.h"
@@ -381,8 +381,8 @@ static void TaskManager2_RemoteDone(TaskRecord *task)
     if (!TaskManager2_RunCallback(task, true))
         return;
     const int elapsed = TaskManager2_Elapsed(task);
-    SV_AddPerfValue(TASK_PERF_COMPLETED, 1);
-    SV_AddPerfValue(TASK_PERF_COMPLETION_MS, elapsed);
+    SV_PerfCounterAdd(TASK_PERF_COMPLETED, 1);
+    SV_PerfCounterAdd(TASK_PERF_COMPLETION_MS, elapsed);
     Com_Printf(CON_CHANNEL_TASK, "Nimbrel task '%s'(%d) for controller %d completed in %dms (transaction ID: %llu)\n",
                task->definition->name, task->startTime, task->controllerIndex, elapsed,
                static_cast<unsigned long long>(TaskManager2_TransactionId(task)));
@@ -396,7 +396,7 @@ static void TaskManager2_RemoteFailed(TaskRecord *task)
     if (!TaskManager2_RunCallback(task, false))
         return;
     TaskManager2_Finish(task, false);
-    SV_AddPerfValue(TASK_PERF_FAILED, 1);
+    SV_PerfCounterAdd(TASK_PERF_FAILED, 1);
     const char *format = "Nimbrel task '%s'(%d) for controller %d failed [%s (%d)] after %dms (transaction ID: %llu)\n";
     const unsigned long long transactionId = TaskManager2_TransactionId(task);
     if (errorCode == TASK_ERROR_CODE_QUIET)
@@ -412,7 +412,7 @@ static void TaskManager2_RemoteTimedOut(TaskRecord *task)
 {
     if (!TaskManager2_RunCallback(task, false))
         return;
-    SV_AddPerfValue(TASK_PERF_TIMED_OUT, 1);
+    SV_PerfCounterAdd(TASK_PERF_TIMED_OUT, 1);
     Com_PrintError(CON_CHANNEL_TASK, "Nimbrel task '%s' for controller %d timed out after %dms (transaction ID: %llu)\n",
                    task->definition->name, task->controllerIndex, TaskManager2_Elapsed(task),
                    static_cast<unsigned long long>(TaskManager2_TransactionId(task)));

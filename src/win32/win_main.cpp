@@ -220,6 +220,7 @@ int WinMain(void *instance, void *previousInstance, const char *commandLine, int
     }
     Sys_ApplyLiveEnvArgument(commandLine);
 
+    LiveSteam_Init();
     Live_Base_Init();
     Live_Base_Pump();
 

@@ -15,7 +15,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_buildinfo.h"
 #include "qcommon/com_error.h"
-#include "server/sv_services_core.h"
+#include "server/sv_query.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
 #include "universal/q_shared.h"
@@ -146,8 +146,8 @@ void Sys_ShowCrashMessage(const char *text)
 {
     s_dumpRecord.exceptionPointers = exception;
     Sys_BuildDumpPath(time(nullptr), s_dumpRecord.dumpPath, sizeof(s_dumpRecord.dumpPath));
-    SysLog_Print(0, s_dumpRecord.dumpPath);
-    SysLog_Flush();
+    SV_Syslog(0, s_dumpRecord.dumpPath);
+    SV_SyslogFlush();
     char text[SYS_DUMP_PATH_SIZE + 256];
     if (s_dumpRecord.askUser) {
         I_snprintf(text, sizeof(text), "There was an unexpected error:\n\nWould you like to create a mini-dump file?\n\n%s ",
@@ -194,7 +194,7 @@ static void Sys_ClaimDumpWriter()
 static void Sys_MinidumpFilter(const SysException *exception)
 {
     Sys_ClaimDumpWriter();
-    SysLog_Flush();
+    SV_SyslogFlush();
     Sys_WriteMinidump(exception);
 }
 

@@ -16,7 +16,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/sv_services_netproto.h"
-#include "server/sv_services_sockets.h"
+#include "server/sv_query.h"
 #include "universal/com_endian.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
@@ -222,7 +222,7 @@ void NET_Init()
         s_winsockInitialized = true;
     }
     Com_Printf(CON_CHANNEL_SYSTEM, "Winsock Initialized\n");
-    SysLog_Init();
+    SV_SyslogInit();
     NET_GetDvars();
     NET_Config(true);
     SV_Query_Init();

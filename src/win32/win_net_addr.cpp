@@ -6,7 +6,7 @@
 #include <netdb.h>
 #include <unistd.h>
 
-#include "Nimbrel/bdNet/bdnet_services_sockets.h"
+#include "Nimbrel/bdNet/bdNetImpl.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -257,6 +257,6 @@ int NET_SetPeerBindAddress(bdNetStartParams *config)
     char text[16];
     bindAddr.toString(text, sizeof(text));
     Com_Printf(CON_CHANNEL_DONT_FILTER, "Binding to %s:%u\n", text, config->m_port);
-    config->addLocalAddress(bindAddr);
+    config->m_localAddresses.pushBack(bindAddr);
     return 0;
 }

@@ -489,6 +489,23 @@ static unsigned int DObjBoneNameAt(const DObj *obj, int bone, int *modelIndex = 
     return 0;
 }
 
+const XModel *DObjModelOfBone(const DObj *obj, int bone, int *modelIndex, int *offset)
+{
+    int first = 0;
+    for (int i = 0; i < obj->numModels; ++i) {
+        const XModel *model = obj->models[i];
+        if (bone < first + model->numBones) {
+            if (modelIndex)
+                *modelIndex = i;
+            *offset = first;
+            return model;
+        }
+        first += model->numBones;
+    }
+    ASSERT_MSG(false, "bone %d past the object's models", bone);
+    return nullptr;
+}
+
 const char *DObjGetBoneName(const DObj *obj, int bone)
 {
     ASSERT(obj);

@@ -101,6 +101,25 @@ inline void DObjPartBitsSet(uint32_t *partBits, int bone)
     partBits[bone >> 5] |= 0x80000000u >> (bone & 31);
 }
 
+// Calls f(bone) for every bone in [first, end) whose bit is set, in increasing order; a word at a
+// time with a leading-zero count, so sparse sets cost little.
+template <class F> void DObjPartBitsForEach(const uint32_t *partBits, int first, int end, F f)
+{
+    for (int w = first >> 5; (w << 5) < end; ++w) {
+        const int base = w << 5;
+        uint32_t word = partBits[w];
+        if (first > base)
+            word &= 0xFFFFFFFFu >> (first - base);
+        if (end < base + 32)
+            word &= ~(0xFFFFFFFFu >> (end - base));
+        while (word) {
+            const int lz = __builtin_clz(word);
+            f(base + lz);
+            word &= ~(0x80000000u >> lz);
+        }
+    }
+}
+
 // The rotation of a bone matrix built with scale transWeight; rows applied to column vectors.
 void DObjAnimMatRotation(const DObjAnimMat *mat, float rotation[3][3]);
 
@@ -137,6 +156,8 @@ void DObjGetRootModelBounds(const DObj *obj, float *mins, float *maxs);
 float DObjGetRadius(const DObj *obj);
 void DObjGetRadiusBox(const DObj *obj, float *mins, float *maxs);
 void DObjGetBounds(const DObj *obj, float *mins, float *maxs);
+// The model holding object bone `bone`, with its index (when asked) and its first object bone.
+const XModel *DObjModelOfBone(const DObj *obj, int bone, int *modelIndex, int *offset);
 // The name of object bone `bone`; null past the last model.
 const char *DObjGetBoneName(const DObj *obj, int bone);
 const char *DObjGetModelParentBoneName(const DObj *obj, int modelIndex);

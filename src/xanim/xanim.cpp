@@ -9,8 +9,10 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
+#include "win32/win_threads.h"
 #include "xanim/xanim_local.h"
 #include "xanim/xmodel.h"
 
@@ -61,6 +63,17 @@ void XAnim_Shutdown()
 unsigned int XAnimGetEndNoteName()
 {
     return s_endNoteName;
+}
+
+XAnimProfileEvent::XAnimProfileEvent(const char *name)
+{
+    PIXBeginNamedEvent(0xFFFFFFFF, name);
+}
+
+XAnimProfileEvent::~XAnimProfileEvent()
+{
+    if (Sys_IsRenderThread())
+        PIXEndNamedEvent();
 }
 
 // ---- hooks of the shared-game state ------------------------------------------------------------

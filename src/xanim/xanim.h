@@ -457,3 +457,90 @@ bool XAnimIsDefault(const XAnimParts *parts);
 void XAnimFreePartsStrings(XAnimParts *parts);
 // The allocator of animations found for animtrees: hunk memory, alignment 4, "XAnimPrecache".
 void *Hunk_AllocXAnimPrecache(int size);
+
+// ---- evaluation into bone matrices ---------------------------------------------------------
+
+enum : int {
+    XANIM_CALC_BUFFER_MATS = 6 * DOBJ_MAX_PARTS,
+};
+
+// The temporaries of one evaluation: the node areas carved from the buffer by a running index,
+// the bones that need no base pose afterwards (calcPartBits), the bones no step may touch
+// (ignorePartBits, and evalPartBits its complement), and whether an animation marks the object.
+struct XAnimCalcContext {
+    alignas(16) DObjAnimMat buffer[XANIM_CALC_BUFFER_MATS];
+    uint32_t calcPartBits[DOBJ_PART_BITS_WORDS];
+    uint32_t ignorePartBits[DOBJ_PART_BITS_WORDS];
+    uint32_t evalPartBits[DOBJ_PART_BITS_WORDS];
+    bool markDObj;
+};
+
+// Writes the local matrices of the requested bones not animated before into the skeleton: the
+// tree's weighted animations where they drive a bone, the base pose elsewhere.
+void XAnimEvalSkeleton(DObj *obj, const uint32_t *partBits);
+// One info of the tree into mat: bClear replaces mat; bNormQuat blends the normalised result
+// with the weight (only the top of the tree, with bClear, leaves it unnormalised).
+void XAnimCalc(DObj *obj, unsigned int infoIndex, float weight, bool bClear, bool bNormQuat, XAnimCalcContext *context,
+               int calcBufferIndex, DObjAnimMat *mat);
+// Root motion at a time in [0, 1]: the rotation in raw key units, (z, w) or (x, y, z, w), and the
+// translation followed by a 0.
+void XAnimSampleDelta2D(const XAnimParts *parts, float time, float *rot, float *trans);
+void XAnimSampleDelta3D(const XAnimParts *parts, float time, float *rot, float *trans);
+
+// ---- root motion and delta queries ---------------------------------------------------------
+
+// A weighted sum of deltas: yaw-only deltas fill rot[2] and rot[3] alone.
+struct XAnimRotPos {
+    float rot[4];
+    float weight; // of the contributions that gave a translation
+    float pos[3];
+};
+static_assert(sizeof(XAnimRotPos) == 32);
+
+struct XAnimDeltaOptions {
+    bool bClear;         // start the accumulator from zero
+    bool bNormQuat;      // nested below a blend: normalise into the caller's accumulator
+    bool bAbs;           // the delta at the current time instead of the motion of the last update
+    bool bUseGoalWeight; // blend by goal weights
+};
+
+void XAnimCalcRelDeltaParts(XAnimRotPos *acc, const XAnimParts *parts, float weight, float time1, float time2,
+                            bool frameOfTime2);
+void XAnimCalcAbsDeltaParts(XAnimRotPos *acc, const XAnimParts *parts, float weight, float time);
+void XAnimCalcDeltaTree(const DObj *obj, unsigned int infoIndex, float weight, XAnimDeltaOptions options,
+                        XAnimRotPos *acc);
+// The yaw (z, w) and translation the anim's subtree moved by in the last update; (0, 1) and 0
+// when it is not playing.
+void XAnimCalcDelta(const DObj *obj, unsigned int animIndex, float *rot, float *pos, bool bUseGoalWeight);
+// Where the anim's subtree puts the origin now; identity and 0 when it is not playing.
+void XAnimCalcAbsDelta(const DObj *obj, unsigned int animIndex, float *quat, float *pos);
+// The same for one animation of a list between two times, or at one time.
+void XAnimGetRelDelta(const XAnim_s *anims, unsigned int animIndex, float *rot, float *pos, float time1, float time2);
+void XAnimGetDeltaAtTime(const XAnim_s *anims, unsigned int animIndex, float *quat, float *pos, float time);
+// The last key of a delta translation list, then a 0; (0, 0, 0, 0) without a list.
+void XAnimGetLastDeltaTrans(const XAnimPartTrans *trans, float *out);
+
+// ---- display, copy and restore --------------------------------------------------------------
+
+struct MemoryFile;
+
+enum : int {
+    XANIM_DISPLAY_BUFFER_SIZE = 2048,
+    XANIM_DEVHOST_INFO_RECORD_SIZE = 20,
+};
+
+// The playing infos, one line each, on the "anim" channel.
+void XAnimDisplay(const DObj *obj, const char *header);
+void XAnimDisplayTree(const DObj *obj, const char *header, char *buffer, int bufferSize);
+void XAnimDisplayInfo(const XAnimTree *tree, unsigned int infoIndex, int depth, char *buffer, int bufferSize,
+                      int *position);
+// The same to the developer host tool.
+void XAnimDevHostSendFrame(int system, int time);
+void XAnimDevHostSendTree(const DObj *obj, int system, int entity);
+void XAnimDevHostSendInfo(const DObj *obj, unsigned int infoIndex, int depth, int system);
+// Copies what plays in from onto to, which uses the same list.
+void XAnimCloneAnimTree(const XAnimTree *from, XAnimTree *to);
+void XAnimCloneInfoTree(const XAnimTree *from, XAnimTree *to, unsigned int infoIndex, unsigned int toParent);
+// Reads a saved tree into the object's empty tree. A stream it cannot take leaves the tree
+// empty with an error printed.
+void XAnimLoadAnimTree(DObj *obj, MemoryFile *memFile);

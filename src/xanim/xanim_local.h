@@ -1,6 +1,11 @@
 #pragma once
 // What the animation modules share among themselves: the hooks of the shared-game state, the
 // flags an info answers to, sibling walks and the release of an info's notify.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "universal/assertive.h"
 #include "xanim/xanim.h"
 
 // Set by XAnim_Init and never cleared: lists keep the names of their entries.
@@ -31,3 +36,50 @@ unsigned int XAnimFirstSibling(const XAnimTree *tree, const XAnimInfo *info);
 
 // Drops the notify name's reference and marks the notify index unset.
 void XAnimReleaseNotify(XAnimInfo *info);
+
+// A node whose children blend additively onto what its earlier siblings give.
+inline bool XAnimIsInfoAdditive(const XAnimInfo *info)
+{
+    return !XAnimInfoIsLeaf(info) && (info->u.animParent.flags & XANIM_ADDITIVE);
+}
+
+// Fast reciprocal square root: the bit-pattern guess and one Newton step. x is neither NaN nor 0.
+inline float XAnimRSqrt(float x)
+{
+    ASSERT(!std::isnan(x));
+    ASSERT(x != 0.0f);
+    const float y = std::bit_cast<float>(0x5F3759DFu - (std::bit_cast<uint32_t>(x) >> 1));
+    return y * (1.5f - 0.5f * x * y * y);
+}
+
+inline float XAnimQuatLengthSq(const float *q)
+{
+    return q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+}
+
+// A blended rotation, translation sum and translation weight made into a rotation of length
+// weight and the average translation times weight (bone matrices and root-motion sums alike).
+inline void XAnimNormalizeAndWeightSum(float weight, float *quat, float *trans, float *transWeight)
+{
+    const float s = XAnimQuatLengthSq(quat);
+    if (s != 0.0f) {
+        const float scale = weight * XAnimRSqrt(s);
+        for (int i = 0; i < 4; ++i)
+            quat[i] *= scale;
+    }
+    if (*transWeight != 0.0f) {
+        const float scale = weight / *transWeight;
+        for (int i = 0; i < 3; ++i)
+            trans[i] *= scale;
+        *transWeight = weight;
+    }
+}
+
+// Opens a named profiler event for its scope.
+class XAnimProfileEvent {
+public:
+    explicit XAnimProfileEvent(const char *name);
+    ~XAnimProfileEvent();
+    XAnimProfileEvent(const XAnimProfileEvent &) = delete;
+    XAnimProfileEvent &operator=(const XAnimProfileEvent &) = delete;
+};

@@ -8,10 +8,9 @@
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
-#include "universal/com_filters.h"
 #include "universal/com_hunk.h"
 #include "universal/com_vector.h"
-#include "win32/win_threads.h"
+#include "xanim/xanim_local.h"
 
 // ---- getters -------------------------------------------------------------------------------
 
@@ -389,16 +388,13 @@ int XModelTraceLine(const XModel *model, TraceResults *results, const float *sta
 int XModelTraceLineAnimated(const DObj *obj, int modelIndex, int baseBoneIndex, TraceResults *results,
                             const DObjAnimMat *boneMatrices, const float *start, const float *end, int contentMask)
 {
-    PIXBeginNamedEvent(0xFFFFFFFF, "xmodeltracelineanimated");
+    XAnimProfileEvent event("xmodeltracelineanimated");
     const XModel *model = DObjGetModel(obj, modelIndex);
     ASSERT(model);
     uint32_t hidePartBits[DOBJ_PART_BITS_WORDS];
     DObjGetHidePartBits(obj, hidePartBits);
     const XModelTracePose pose = {hidePartBits, baseBoneIndex, boneMatrices};
-    const int hitBone = XModelTraceSurfaces(model, &pose, results, start, end, contentMask);
-    if (Sys_IsRenderThread())
-        PIXEndNamedEvent();
-    return hitBone;
+    return XModelTraceSurfaces(model, &pose, results, start, end, contentMask);
 }
 
 void XModelGetTraceParts(const DObj *obj, int modelIndex, int baseBoneIndex, int contentMask, uint32_t *partBits)

@@ -7,7 +7,7 @@
 
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_debuginfo.h"
-#include "clientscript/scr_services_scrvm.h"
+#include "clientscript/scr_debugger.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_native.h"

@@ -13,10 +13,16 @@
 #include "game/g_services_scrvm.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/server.h"
 #include "server/sv_init.h"
+#include "support/engine_env.h"
 #include "support/engine_test_env.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
+#include "xanim/xmodel_test_support.h"
 
 namespace {
 
@@ -59,6 +65,35 @@ TEST_F(GameStartTest, StartHandsTheServerTheArraysAndShutdownFreesEverything)
 }
 
 using GameFrameTest = GameTest;
+
+TEST_F(GameFrameTest, DumpAnimsPrintsTheEntitysAnimTreeUnderTheServerHeader)
+{
+    // The engine's start-up brings the animation system and the instance registry up.
+    XAnim_Init();
+    XAnim_InitStrings();
+    Com_InitDObj();
+    InMemoryModel model(2, "dumped");
+    model.NameBones({"root", "tip"});
+    DObjModel dobjModel = {};
+    dobjModel.model = model.Get();
+    const int entnum = G_Spawn()->s.number;
+    ASSERT_NE(Com_ServerDObjCreate(&dobjModel, 1, nullptr, entnum), nullptr);
+    const dvar_t *dumpAnims = Dvar_FindByName("g_dumpAnims");
+    Dvar_SetInt(dumpAnims, entnum);
+    EnginePrintCapture prints;
+    G_RunFrame(kStartTime + 50);
+    EXPECT_TRUE(prints.Saw("server:\nNO TREE\n\n")) << prints.Text();
+    Dvar_SetInt(dumpAnims, entnum + 1);
+    prints.Clear();
+    G_RunFrame(kStartTime + 100);
+    EXPECT_FALSE(prints.Saw("server:")) << "an entity without a model instance prints nothing";
+    Dvar_SetInt(dumpAnims, -1);
+    Com_SafeServerDObjFree(entnum);
+    model.ReleaseNames();
+    Com_ShutdownDObj();
+    XAnim_Shutdown();
+    DObj_ShutdownStrings();
+}
 
 TEST_F(GameFrameTest, FrameAdvancesTheLevelTime)
 {

@@ -4,7 +4,7 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/netproto_test_support.h"
-#include "server/sv_services_sockets.h"
+#include "server/server.h"
 
 namespace {
 class ComSessionModeTest : public ::testing::Test {

@@ -12,7 +12,7 @@
 #include "bgame/bg_player_state.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/netfields_test_support.h"
-#include "server/sv_services_sockets.h"
+#include "server/server.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Nimbrel/bdNet/bdnet_services_sockets.h"
+#include "Nimbrel/bdNet/bdNetImpl.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/net_chan.h"
 #include "qcommon/netproto_test_support.h"

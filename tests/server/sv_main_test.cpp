@@ -15,36 +15,13 @@
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
+#include "server/sv_thread_test_support.h"
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
 #include "support/sample_map.h"
 #include "win32/win_threads.h"
 
 namespace {
-
-// The child's side: runs the body, reports its failures on stderr (the parent shows them) and
-// ends with a status that tells.
-[[noreturn]] void RunChild(const std::function<void()> &body)
-{
-    body();
-    const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-    for (int i = 0; i < result->total_part_count(); ++i) {
-        const ::testing::TestPartResult &part = result->GetTestPartResult(i);
-        if (part.failed())
-            std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "", part.line_number(),
-                         part.summary());
-    }
-    const bool failed = ::testing::Test::HasFailure();
-    std::fprintf(stderr, failed ? "server thread test failed\n" : "server thread test passed\n");
-    std::fflush(nullptr);
-    std::_Exit(failed ? 1 : 0);
-}
-
-void InChild(const std::function<void()> &body)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunChild(body), ::testing::ExitedWithCode(0), "server thread test passed");
-}
 
 // Whether the main thread woke the server since the last look; the wake is taken back.
 bool TakeWake()
@@ -92,31 +69,6 @@ TEST(ServerFrameTiming, RealTimeTurnsIntoFiftyMillisecondStepsAndOneWake)
             EXPECT_EQ(c.added, sv.timeResidual) << c.behind << " behind, " << c.msec << " ms";
         }
     });
-}
-
-// The engine as the start-up leaves it for a map: commands, dvars, hunk, scripts, a file
-// system over a folder with the sample map, the server's dvars and its thread.
-void StartServerWithSampleMap(FilesTestFileSystem &fs)
-{
-    EngineEnv_InitHunk();
-    Com_InitDvars();
-    Com_LocalClients_Init();
-    Com_LocalClient_SetControllerIndex(0, 0);
-    Com_LocalClients_SetPrimary(0, true);
-    Com_LocalClient_SetBeingUsed(0, true);
-    FilesTestFsOptions options;
-    options.looseFiles = true;
-    fs.Prepare(options);
-    const std::vector<uint8_t> map = SampleMap_Build();
-    fs.Write(kSampleMapPath, std::string(map.begin(), map.end()));
-    fs.Start();
-    Scr_InitVariables(SCRIPTINSTANCE_SERVER);
-    Scr_Init(SCRIPTINSTANCE_SERVER);
-    SV_RegisterServerDvars();
-    SV_StartServerThread();
-    ASSERT_TRUE(Sys_WaitServer(10000));
-    Cmd_ExecuteLineNoItem(0, 0, "map mp_room");
-    Cbuf_Execute(0, 0);
 }
 
 TEST(ServerThread, RunsDueTicksBackToBackAndRestartsBeforeTheTimeWraps)

@@ -49,9 +49,10 @@ TEST_F(ServerTimeoutTest, OwnIdentityIsSkippedAndLaterSlotsStillTimeOut)
         SV_SweepTimeouts(own);
     EXPECT_EQ(CS_ACTIVE, svs.clients[0].header.state);
     EXPECT_EQ(5, svs.clients[2].timeoutCount);
+    EnginePrintCapture prints;
     SV_SweepTimeouts(own);
     EXPECT_EQ(CS_ZOMBIE, svs.clients[0].header.state);
-    EXPECT_STREQ("EXE_TIMEDOUT", svs.clients[0].dropReason);
+    EXPECT_TRUE(prints.Saw("0: EXE_TIMEDOUT\n")) << prints.Text();
     EXPECT_EQ(CS_ACTIVE, svs.clients[1].header.state);
     EXPECT_EQ(0, svs.clients[1].timeoutCount);
     EXPECT_EQ(CS_ZOMBIE, svs.clients[2].header.state);

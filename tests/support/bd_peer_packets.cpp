@@ -198,3 +198,97 @@ bdSecurityKey bdTest_SecurityKey(uint8_t seed)
         key.ab[i] = static_cast<uint8_t>(seed * 7 + i * 13);
     return key;
 }
+
+bdTestBytes bdTestPacket::IPDiscoveryReply(uint8_t type, const bdAddr &addr, bool oldLayout, uint16_t version)
+{
+    Writer writer;
+    writer.value(type);
+    if (oldLayout)
+        writer.value(static_cast<uint8_t>(0));
+    writer.value(version).addr(addr);
+    if (oldLayout)
+        writer.value(static_cast<uint16_t>(0));
+    return writer.bytes;
+}
+
+bdTestBytes bdTestPacket::NATTypeReply(uint8_t type, const bdAddr &mapped, const bdAddr &secondary, bool oldLayout,
+                                       uint16_t version)
+{
+    Writer writer;
+    writer.value(type);
+    if (oldLayout)
+        writer.value(static_cast<uint8_t>(0));
+    writer.value(version).addr(mapped);
+    if (oldLayout)
+        writer.value(static_cast<uint16_t>(0));
+    writer.addr(secondary);
+    return writer.bytes;
+}
+
+bdTestBytes bdTestPacket::Connection(uint32_t tag, const bdTestBytes &chunks, const bdTestBytes &tail, int dataSection)
+{
+    Writer writer;
+    writer.value(static_cast<uint16_t>(dataSection >= 0 ? dataSection : 4 + static_cast<int>(chunks.size())));
+    writer.value(tag).raw(chunks).raw(tail);
+    return writer.bytes;
+}
+
+bdTestBytes bdTestPacket::ControlChunk(uint8_t type)
+{
+    Writer writer;
+    writer.value(type).value(static_cast<uint8_t>(0)).value(static_cast<uint16_t>(0));
+    return writer.bytes;
+}
+
+bdTestBytes bdTestPacket::InitChunk(uint32_t initTag)
+{
+    Writer writer;
+    writer.value(static_cast<uint8_t>(3)).value(static_cast<uint8_t>(0)).value(static_cast<uint16_t>(0));
+    writer.value(initTag);
+    return writer.bytes;
+}
+
+bdTestBytes bdTestPacket::SAckChunk(uint16_t cumulative, uint32_t window,
+                                    const std::vector<std::pair<uint16_t, uint16_t>> &blocks, int blockCount)
+{
+    Writer writer;
+    writer.value(static_cast<uint8_t>(5)).value(static_cast<uint8_t>(0)).value(static_cast<uint16_t>(0));
+    writer.value(static_cast<uint8_t>(0)).value(cumulative).value(window);
+    writer.value(static_cast<uint16_t>(blockCount >= 0 ? blockCount : static_cast<int>(blocks.size())));
+    writer.value(static_cast<uint16_t>(0));
+    for (const auto &block : blocks)
+        writer.value(block.first).value(block.second);
+    return writer.bytes;
+}
+
+static void bdTestPacket_Encoded(Writer &writer, uint16_t value)
+{
+    if (value < 0x80)
+        writer.value(static_cast<uint8_t>(value));
+    else
+        writer.value(static_cast<uint8_t>((value >> 8) | 0x80)).value(static_cast<uint8_t>(value & 0xFF));
+}
+
+bdTestBytes bdTestPacket::DataChunk(uint8_t flags, uint8_t type, uint16_t sequence, uint16_t bitLength,
+                                    uint16_t byteLength, const bdTestBytes &bits)
+{
+    Writer writer;
+    writer.value(static_cast<uint8_t>(2)).value(flags).value(type).value(sequence);
+    if (flags & 0x02)
+        bdTestPacket_Encoded(writer, bitLength);
+    if (flags & 0x04)
+        bdTestPacket_Encoded(writer, byteLength);
+    writer.raw(bits);
+    return writer.bytes;
+}
+
+bdTestBytes bdTestPacket::CookieChunk(uint8_t type, uint32_t initTag, const bdTestBytes &cookie, int declaredLength)
+{
+    Writer writer;
+    writer.value(type).value(static_cast<uint8_t>(0));
+    writer.value(static_cast<uint16_t>(declaredLength >= 0 ? declaredLength : static_cast<int>(cookie.size())));
+    if (type == 4)
+        writer.value(initTag);
+    writer.raw(cookie);
+    return writer.bytes;
+}

@@ -30,18 +30,26 @@ bool bdTestSocket::receive(bdTestBytes &bytes, bdAddr *from)
     return true;
 }
 
-std::vector<bdTestBytes> bdTestSocket::drain()
+std::vector<std::pair<bdAddr, bdTestBytes>> bdTest_Drain(bdSocket &socket)
 {
-    std::vector<bdTestBytes> datagrams;
+    std::vector<std::pair<bdAddr, bdTestBytes>> datagrams;
     for (;;) {
         uint8_t buffer[2048];
         bdAddr sender;
-        const int32_t received = m_socket.receiveFrom(sender, buffer, sizeof(buffer));
+        const int32_t received = socket.receiveFrom(sender, buffer, sizeof(buffer));
         if (received == BD_NET_WOULD_BLOCK)
             return datagrams;
         if (received >= 0)
-            datagrams.emplace_back(buffer, buffer + received);
+            datagrams.emplace_back(sender, bdTestBytes(buffer, buffer + received));
     }
+}
+
+std::vector<bdTestBytes> bdTestSocket::drain()
+{
+    std::vector<bdTestBytes> datagrams;
+    for (auto &datagram : bdTest_Drain(m_socket))
+        datagrams.push_back(std::move(datagram.second));
+    return datagrams;
 }
 
 bool bdTestSocket::hasDatagram() const

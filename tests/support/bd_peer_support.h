@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "Nimbrel/bdCore/bdSocket.h"
@@ -34,6 +35,9 @@ private:
     bdSocket m_socket;
     uint16_t m_port = 0;
 };
+
+// Every datagram waiting on the socket, with its sender.
+std::vector<std::pair<bdAddr, bdTestBytes>> bdTest_Drain(bdSocket &socket);
 
 // Waits (at most a second) until one of the sockets has a datagram.
 bool bdTest_WaitReadable(std::initializer_list<const bdSocket *> sockets);

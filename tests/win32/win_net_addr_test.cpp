@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Nimbrel/bdNet/bdnet_services_sockets.h"
+#include "Nimbrel/bdNet/bdNetImpl.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_error.h"
@@ -116,7 +116,7 @@ TEST_F(WinNetAddrTest, PeerBindsToTheDottedNetIp)
     ASSERT_EQ(0, NET_SetPeerBindAddress(&params));
     EXPECT_FALSE(params.m_bindToAnyAddr);
     EXPECT_EQ(28960, params.m_port);
-    ASSERT_EQ(1, params.m_localAddressCount);
+    ASSERT_EQ(1u, params.m_localAddresses.getSize());
     EXPECT_EQ(inet_addr("192.168.1.20"), params.m_localAddresses[0].toUInt());
     EXPECT_TRUE(prints.Saw("Binding to 192.168.1.20:28960\n"));
 }
@@ -130,17 +130,17 @@ TEST_F(WinNetAddrTest, PeerBindsToAnyAddressForLocalhost)
     ASSERT_EQ(0, NET_SetPeerBindAddress(&params));
     EXPECT_TRUE(params.m_bindToAnyAddr);
     EXPECT_EQ(3074, params.m_port); // the peer stack's own default stays
-    ASSERT_EQ(1, params.m_localAddressCount);
+    ASSERT_EQ(1u, params.m_localAddresses.getSize());
     EXPECT_EQ(inet_addr("10.0.0.5"), params.m_localAddresses[0].toUInt());
 
     // A specific address with an empty list cannot be bound.
     bdNetImpl impl;
     bdNetStartParams empty;
     empty.m_bindToAnyAddr = false;
-    NetPrintCapture prints;
+    bdLogCapture log;
     EXPECT_FALSE(impl.start(empty));
     EXPECT_EQ(bdNetImpl::BD_NET_STATUS_BIND_ADDR_FAILED, impl.getStatus());
-    EXPECT_TRUE(prints.Saw("When binding to a specific IP, m_localAddresses should not be empty"));
+    EXPECT_TRUE(log.contains("When binding to a specific IP, m_localAddresses should not be empty"));
 }
 
 TEST_F(WinNetAddrTest, PlatformAddressesMapToGameAddresses)

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Nimbrel/bdNet/bdnet_services_sockets.h"
+#include "Nimbrel/bdNet/bdNetImpl.h"
 #include "nb/nb_services_sockets.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/netproto_test_support.h"

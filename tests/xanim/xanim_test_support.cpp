@@ -34,13 +34,8 @@ void XAnimTestEnv::Begin()
 
 void XAnimTestEnv::End()
 {
-    for (DObj *obj : m_objects) {
-        XAnimTree *tree = obj->tree;
-        DObjFree(obj);
-        if (tree)
-            XAnimFreeTree(tree, XAnimTestTreeFree);
-        delete obj;
-    }
+    for (DObj *obj : m_objects)
+        FreeObject(obj);
     m_objects.clear();
     EXPECT_EQ(InfosInUse(), 0) << "infos left in the pool";
     // The hunk clear releases the lists' debug data and the animations' and models' names.
@@ -98,6 +93,15 @@ XAnim_s *XAnimTestEnv::FlatList(const std::vector<std::string> &leaves, unsigned
         XAnimCreate(anims, i, leaves[i - 1].c_str());
     XAnimProcessListFlags(anims);
     return anims;
+}
+
+void XAnimTestEnv::FreeObject(DObj *obj)
+{
+    XAnimTree *tree = obj->tree;
+    DObjFree(obj);
+    if (tree)
+        XAnimFreeTree(tree, XAnimTestTreeFree);
+    delete obj;
 }
 
 DObj *XAnimTestEnv::Object(XModel *model, XAnim_s *anims, int entnum)

@@ -32,6 +32,8 @@ public:
     XAnim_s *FlatList(const std::vector<std::string> &leaves, unsigned int rootFlags = 0);
     // An object of the model over the list's tree; freed at the end.
     DObj *Object(XModel *model, XAnim_s *anims, int entnum = 0);
+    // Frees an object made with new, with its tree.
+    static void FreeObject(DObj *obj);
 
     FilesTestFileSystem m_fs;
 

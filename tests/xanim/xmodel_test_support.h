@@ -1,6 +1,7 @@
 #pragma once
 // Model tests: a file system over a fresh folder with useFastFile off, the files written below
 // its game folder, hunk allocators for the loaders, and model records built in memory.
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "support/files_test_support.h"
+#include "support/xmodel_in_memory.h"
 #include "support/xmodel_writer.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
@@ -33,112 +35,4 @@ protected:
     void WriteTwoBoneModel() { XModelFixture::WriteTwoBoneModel(m_fs, "main_shared/"); }
 
     FilesTestFileSystem m_fs;
-};
-
-// A model record built in memory: bones with base poses, LODs and hit-trace surfaces. Bones named
-// with NameBones hold interned names, released with the model.
-class InMemoryModel {
-public:
-    explicit InMemoryModel(int numBones = 2, const char *name = "memory")
-    {
-        memset(&m_model, 0, sizeof(m_model));
-        m_model.name = name;
-        m_model.numBones = static_cast<uint8_t>(numBones);
-        m_model.numRootBones = 1;
-        m_names.resize(numBones);
-        m_parents.resize(numBones, 1);
-        m_pose.resize(numBones);
-        m_bounds.resize(numBones);
-        for (DObjAnimMat &mat : m_pose) {
-            memset(&mat, 0, sizeof(mat));
-            mat.quat[3] = 1.0f;
-            mat.transWeight = 2.0f;
-        }
-        m_model.boneNames = m_names.data();
-        m_model.parentList = m_parents.data();
-        m_model.basePose = m_pose.data();
-        m_model.boneBounds = m_bounds.data();
-        m_model.numLods = 1;
-    }
-    ~InMemoryModel() { ReleaseNames(); }
-    // Drops the bone names' references (a fixture's model, before the fixture counts them).
-    void ReleaseNames()
-    {
-        for (uint16_t name : m_interned)
-            SL_RemoveRefToString(name);
-        m_interned.clear();
-    }
-    InMemoryModel(const InMemoryModel &) = delete;
-    InMemoryModel &operator=(const InMemoryModel &) = delete;
-
-    // One name per bone; parents[i] is the parent of non-root bone numRootBones + i (before it),
-    // the previous bone when not given.
-    void NameBones(const std::vector<std::string> &names, int numRootBones = 1, const std::vector<int> &parents = {})
-    {
-        for (size_t i = 0; i < names.size() && i < m_names.size(); ++i) {
-            m_names[i] = static_cast<uint16_t>(SL_GetString(names[i].c_str(), 0));
-            m_interned.push_back(m_names[i]);
-        }
-        m_model.numRootBones = static_cast<uint8_t>(numRootBones);
-        for (size_t i = 0; i < parents.size(); ++i)
-            m_parents[i] = static_cast<uint8_t>(numRootBones + static_cast<int>(i) - parents[i]);
-    }
-    // Bones named prefix0, prefix1, ... in a chain.
-    void NameBonesInChain(const std::string &prefix)
-    {
-        std::vector<std::string> names;
-        for (int i = 0; i < m_model.numBones; ++i)
-            names.push_back(prefix + std::to_string(i));
-        NameBones(names);
-    }
-    void Lods(std::initializer_list<float> dists)
-    {
-        m_model.numLods = static_cast<int16_t>(dists.size());
-        int i = 0;
-        for (float dist : dists)
-            m_model.lodInfo[i++].dist = dist;
-    }
-    // A surface of the spec's triangles; its box grown as the loader does.
-    void Surface(const XModelSurfaceSpec &spec, int contents = 1, int surfFlags = 0)
-    {
-        m_triangles.emplace_back();
-        std::vector<XCollTriangle> &tris = m_triangles.back();
-        for (const XModelTriangleSpec &tri : spec.triangles) {
-            XCollTriangle out;
-            memcpy(out.plane, tri.plane, sizeof(out.plane));
-            memcpy(out.sAxis, tri.sAxis, sizeof(out.sAxis));
-            memcpy(out.tAxis, tri.tAxis, sizeof(out.tAxis));
-            tris.push_back(out);
-        }
-        XCollSurface surf = {};
-        surf.numCollTris = static_cast<int>(tris.size());
-        const float mins[3] = {spec.mins.x, spec.mins.y, spec.mins.z};
-        const float maxs[3] = {spec.maxs.x, spec.maxs.y, spec.maxs.z};
-        for (int axis = 0; axis < 3; ++axis) {
-            surf.mins[axis] = mins[axis] - 0.001f;
-            surf.maxs[axis] = maxs[axis] + 0.001f;
-        }
-        surf.boneIdx = spec.bone;
-        surf.contents = contents;
-        surf.surfFlags = surfFlags;
-        m_surfaces.push_back(surf);
-        for (size_t i = 0; i < m_surfaces.size(); ++i)
-            m_surfaces[i].collTris = m_triangles[i].data();
-        m_model.collSurfs = m_surfaces.data();
-        m_model.collSurfCount = static_cast<int>(m_surfaces.size());
-        m_model.contents |= contents;
-    }
-    XModel *Get() { return &m_model; }
-    DObjAnimMat *Pose() { return m_pose.data(); }
-    uint16_t *Names() { return m_names.data(); }
-
-private:
-    XModel m_model;
-    std::vector<uint16_t> m_names;
-    std::vector<uint16_t> m_interned;
-    std::vector<uint8_t> m_parents;
-    std::vector<DObjAnimMat> m_pose;
-    std::vector<XBoneBounds> m_bounds;
-    std::vector<std::vector<XCollTriangle>> m_triangles;
-    std::vector<XCollSurface> m_surfaces;
 };

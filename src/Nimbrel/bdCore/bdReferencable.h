@@ -41,10 +41,12 @@ public:
 
     bdReference &operator=(const bdReference &other)
     {
-        if (other.m_ptr)
-            other.m_ptr->addRef();
+        // Taken before the release, which clears other too when it is this reference.
+        T *object = other.m_ptr;
+        if (object)
+            object->addRef();
         release();
-        m_ptr = other.m_ptr;
+        m_ptr = object;
         return *this;
     }
     void release()

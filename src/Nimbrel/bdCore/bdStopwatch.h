@@ -7,6 +7,7 @@ class bdStopwatch {
 public:
     void start();
     void stop() { m_start = 0; }
+    bool isStarted() const { return m_start != 0; }
     // 0 while stopped.
     float getElapsedSeconds() const;
 

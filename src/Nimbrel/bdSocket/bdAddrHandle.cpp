@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Nimbrel/bdPlatform/bdPlatformLog.h"
+
 bdAddrHandle::bdAddrHandle(const bdReference<bdCommonAddr> &commonAddr, const bdSecurityID &secID)
     : m_endpoint(commonAddr, secID)
 {
@@ -44,4 +46,19 @@ bdCommonAddrText::bdCommonAddrText(const bdReference<bdCommonAddr> &addr)
     text[0] = 0;
     if (addr.notNull())
         addr->toString(text, sizeof(text));
+}
+
+bool bdAddrHandleRefWrapper::operator==(const bdAddrHandleRefWrapper &other) const
+{
+    if (m_handle.isNull() || other.m_handle.isNull()) {
+        bdLogWarn("bdSocket/bdAddrHandle", "Unexpected Null addrHandle.");
+        return false;
+    }
+    return *m_handle == *other.m_handle;
+}
+
+uint32_t bdAddrHandleRefWrapperHashing::getHash(const bdAddrHandleRefWrapper &wrapper)
+{
+    const bdReference<bdAddrHandle> &handle = wrapper.getHandle();
+    return handle.isNull() ? 0 : bdEndpointHashingClass::getHash(handle->getEndpoint());
 }

@@ -36,6 +36,25 @@ private:
     bdAddr m_realAddr;
 };
 
+// A handle as the key of a map of connections: equal when both hold handles naming one
+// endpoint; a null handle equals nothing.
+class bdAddrHandleRefWrapper {
+public:
+    bdAddrHandleRefWrapper() = default;
+    explicit bdAddrHandleRefWrapper(const bdReference<bdAddrHandle> &handle) : m_handle(handle) {}
+    bool operator==(const bdAddrHandleRefWrapper &other) const;
+    const bdReference<bdAddrHandle> &getHandle() const { return m_handle; }
+
+private:
+    bdReference<bdAddrHandle> m_handle;
+};
+
+class bdAddrHandleRefWrapperHashing {
+public:
+    // The hash of the handle's endpoint; 0 for a null handle.
+    static uint32_t getHash(const bdAddrHandleRefWrapper &wrapper);
+};
+
 // Log texts of the peer transport's records, sized as its log lines print them.
 struct bdAddrText {
     explicit bdAddrText(const bdAddr &addr) { addr.toString(text, sizeof(text)); }

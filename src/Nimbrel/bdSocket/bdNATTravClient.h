@@ -99,6 +99,8 @@ public:
 
     bool init(bdSocket *socket, bdServiceBandwidthArbitrator *arbitrator, const bdReference<bdCommonAddr> &localAddr);
     void setupIntroducers(const bdArray<bdAddr> &introducers);
+    // Introductions go through the first.
+    const bdArray<bdAddr> &getIntroducers() const { return m_introducers; }
     // True when a traversal was started or joined (or answered at once from the success cache).
     bool connect(const bdReference<bdCommonAddr> &remote, bdNATTravListener *listener);
     // Ends a pending traversal with a failure report.

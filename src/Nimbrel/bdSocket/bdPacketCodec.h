@@ -17,6 +17,12 @@ public:
             m_ok = bdBytePacker::appendBuffer(m_buffer, m_size, m_offset, &m_offset, data, n);
     }
     template <class T> void value(T v) { bytes(&v, sizeof(v)); }
+    // One byte below 128, else two with bit 7 of the first set.
+    void encodedUInt16(uint16_t v)
+    {
+        if (m_ok)
+            m_ok = bdBytePacker::appendEncodedUInt16(m_buffer, m_size, m_offset, &m_offset, v);
+    }
     void addr(const bdAddr &address)
     {
         if (m_ok)
@@ -44,6 +50,16 @@ public:
             m_ok = m_buffer && bdBytePacker::removeBuffer(m_buffer, m_size, m_offset, &m_offset, data, n);
     }
     template <class T> void value(T &v) { bytes(&v, sizeof(v)); }
+    void encodedUInt16(uint16_t &v)
+    {
+        if (m_ok)
+            m_ok = m_buffer && bdBytePacker::removeEncodedUInt16(m_buffer, m_size, m_offset, &m_offset, &v);
+    }
+    void skip(uint32_t n)
+    {
+        if (m_ok)
+            m_ok = bdBytePacker::skipBytes(m_buffer, m_size, m_offset, &m_offset, n);
+    }
     void addr(bdAddr &address)
     {
         if (m_ok)

@@ -60,6 +60,7 @@ public:
     bool registerInterceptor(bdPacketInterceptor *interceptor);
     void unregisterInterceptor(bdPacketInterceptor *interceptor);
     bool setupIntroducers(const bdArray<bdAddr> &introducers);
+    const bdArray<bdAddr> &getIntroducers() const { return m_natTrav.getIntroducers(); }
 
     bdQoSProbe *getQoSProbe() { return &m_qosProbe; }
     bdAddressMap *getAddressMap() { return &m_addressMap; }

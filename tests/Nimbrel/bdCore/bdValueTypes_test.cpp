@@ -227,3 +227,14 @@ TEST_F(bdValueTypesTest, TextAndByteHelpers)
     EXPECT_EQ(bdPlatformRandom::getInstance(), bdPlatformRandom::getInstance());
     EXPECT_NE(bdRandomUInt32(), bdRandomUInt32());
 }
+
+// A reference assigned to itself (through another name for it) keeps its object and its count.
+TEST_F(bdValueTypesTest, AReferenceAssignedToItselfKeepsItsObject)
+{
+    bdReference<bdCommonAddr> held(new bdCommonAddr());
+    const bdReference<bdCommonAddr> &alias = held;
+    bdCommonAddr *object = held.get();
+    held = alias;
+    ASSERT_EQ(object, held.get());
+    EXPECT_EQ(1, held->getRefCount());
+}

@@ -1,0 +1,558 @@
+#include "clientscript/scr_savegame.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_linker.h"
+#include "clientscript/scr_memorytree.h"
+#include "clientscript/scr_objfile.h"
+#include "clientscript/scr_debugger.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_threads.h"
+#include "qcommon/com_print.h"
+#include "universal/assertive.h"
+#include "universal/com_filenames.h"
+#include "universal/memfile.h"
+
+namespace {
+
+enum : int {
+    RESTORE_RING_SIZE = 16,
+    RESTORE_NAME_SIZE = 64,
+    RESTORE_FILE_NAME_MAX = 256,
+};
+
+thread_local uint16_t s_recentIds[RESTORE_RING_SIZE];
+thread_local int s_recentPos;
+
+// A refused stream: the reason is printed and the restore ends.
+struct RestoreRefused {
+    std::string reason;
+};
+
+[[noreturn]] void Refuse(const std::string &reason)
+{
+    throw RestoreRefused{reason};
+}
+
+ObjectVariableValue *Obj(scriptInstance_t inst, unsigned int id)
+{
+    return &gScrVarGlob[inst].objectVariableValue[id];
+}
+
+void RaiseRootCount(scriptInstance_t inst, unsigned int id)
+{
+    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst])
+        debug->rootRefCount[id] = static_cast<uint16_t>(debug->rootRefCount[id] + 1);
+}
+
+// One pass over the stream. The checking pass changes nothing of the instance; the restoring
+// pass reads the same stream again and builds the objects.
+class Restorer {
+public:
+    Restorer(scriptInstance_t inst, MemoryFile *file, bool apply) : m_inst(inst), m_file(file), m_apply(apply) {}
+    void Run();
+    const char *ReadCodePos();
+
+private:
+    void Read(void *out, int size);
+    uint8_t U8();
+    uint16_t U16();
+    uint32_t U32();
+    std::string Text(int maxChars, const char *what);
+    unsigned int ReadString();
+    unsigned int ReadOptionalString();
+    unsigned int ObjectRef(uint8_t tag);
+    unsigned int RootRef(const char *what);
+    VariableValue ReadValue();
+    VariableStackBuffer *ReadStack();
+    // The object's type.
+    int ReadObjectKind(unsigned int id);
+    void ReadChildren(unsigned int id);
+    unsigned int ReadArrayKey(VariableValue *keyRef);
+    unsigned int ReadFieldName();
+    void StoreChild(unsigned int parent, unsigned int name, const VariableValue &value);
+    void Release(const VariableValue &value);
+    void SetObject(unsigned int id, uint32_t typeAndPayload, uint16_t word);
+    static void CheckPayload(uint32_t value, const char *what);
+
+    scriptInstance_t m_inst;
+    MemoryFile *m_file;
+    bool m_apply;
+    unsigned int m_count = 0;
+    bool m_array = false; // the object whose children are read is an array
+};
+
+void Restorer::Read(void *out, int size)
+{
+    MemFile_ReadData(m_file, size, out);
+    if (m_file->memoryOverflow)
+        Refuse("the state ends early");
+}
+
+uint8_t Restorer::U8()
+{
+    uint8_t v;
+    Read(&v, 1);
+    return v;
+}
+
+uint16_t Restorer::U16()
+{
+    uint8_t b[2];
+    Read(b, 2);
+    return static_cast<uint16_t>(b[0] | b[1] << 8);
+}
+
+uint32_t Restorer::U32()
+{
+    uint8_t b[4];
+    Read(b, 4);
+    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+std::string Restorer::Text(int maxChars, const char *what)
+{
+    std::string text;
+    for (;;) {
+        const char c = static_cast<char>(U8());
+        if (!c)
+            return text;
+        if (static_cast<int>(text.size()) >= maxChars)
+            Refuse(std::string(what) + " too long");
+        text += c;
+    }
+}
+
+unsigned int Restorer::ReadString()
+{
+    const std::string text = Text(SL_MAX_STRING_LEN - 1, "string");
+    if (!m_apply)
+        return 0;
+    return SL_GetStringOfSize(text.c_str(), 0, static_cast<int>(text.size()) + 1, MT_TYPE_SCRIPT_STRING);
+}
+
+unsigned int Restorer::ReadOptionalString()
+{
+    return U8() ? ReadString() : 0;
+}
+
+void Restorer::CheckPayload(uint32_t value, const char *what)
+{
+    if (value & VAR_NAME_HIGH_MASK)
+        Refuse(std::string(what) + " out of range");
+}
+
+unsigned int Restorer::ObjectRef(uint8_t tag)
+{
+    ASSERT(tag & 7);
+    unsigned int saved;
+    if (tag < 8) {
+        saved = U16();
+    } else {
+        const int back = ((tag >> 3) + 1) / 2;
+        saved = s_recentIds[(s_recentPos + back) % RESTORE_RING_SIZE] + ((tag >> 3) & 1);
+    }
+    if (saved > m_count)
+        Refuse("object id " + std::to_string(saved) + " not in the state");
+    s_recentIds[s_recentPos] = static_cast<uint16_t>(saved);
+    s_recentPos = (s_recentPos + RESTORE_RING_SIZE - 1) % RESTORE_RING_SIZE;
+    if (!m_apply || !saved)
+        return saved;
+    const unsigned int live = gScrVarPub[m_inst].saveIdMapRev[saved];
+    Scr_AddRefToObject(m_inst, live);
+    return live;
+}
+
+unsigned int Restorer::RootRef(const char *what)
+{
+    const uint8_t tag = U8();
+    if (!tag)
+        return 0;
+    if (!(tag & 7))
+        Refuse(std::string(what) + " is no object");
+    return ObjectRef(tag);
+}
+
+// Code positions
+
+const char *Restorer::ReadCodePos()
+{
+    const std::string path = Text(RESTORE_FILE_NAME_MAX - 1, "file name");
+    char file[RESTORE_FILE_NAME_MAX];
+    Com_StripExtension(path.c_str(), file);
+    if (std::strlen(file) >= RESTORE_NAME_SIZE)
+        Refuse("file name too long");
+    const std::string function = Text(RESTORE_NAME_SIZE - 1, "function name");
+    U32();
+    const int32_t offset = static_cast<int32_t>(U32());
+    if (offset < -1)
+        Refuse("bad code offset");
+    if (offset == -1)
+        return nullptr;
+    unsigned int key;
+    const char *start = Scr_GetFunctionHandle(m_inst, file, function.c_str(), &key, false);
+    if (!start)
+        Refuse(std::string("no script ") + file);
+    const char *end = start + 1;
+    for (int i = 0; i < gObjFileInfoCount[m_inst]; ++i) {
+        const objFileInfo_t &record = gObjFileInfo[m_inst][i];
+        if (start >= record.codeStart && start < record.codeEnd)
+            end = record.codeEnd;
+    }
+    if (offset >= end - start)
+        Refuse("code offset outside its file");
+    return start + offset;
+}
+
+// Values
+
+VariableValue Restorer::ReadValue()
+{
+    VariableValue value;
+    value.u.intValue = 0;
+    const uint8_t tag = U8();
+    if (tag & 7) {
+        value.type = VAR_POINTER;
+        value.u.pointerValue = ObjectRef(tag);
+        if (!value.u.pointerValue)
+            Refuse("reference to no object");
+        return value;
+    }
+    value.type = tag >> 3;
+    switch (value.type) {
+    case VAR_UNDEFINED:
+    case VAR_PRECODEPOS: break;
+    case VAR_STRING:
+    case VAR_LOCALIZED_STRING: value.u.stringValue = ReadString(); break;
+    case VAR_VECTOR: {
+        float v[3];
+        for (float &f : v) {
+            const uint32_t bits = U32();
+            std::memcpy(&f, &bits, 4);
+            if (std::isnan(f))
+                Refuse("vector component is not a number");
+        }
+        if (m_apply)
+            value.u.vectorValue = Scr_AllocVectorFromVec3(m_inst, v);
+        break;
+    }
+    case VAR_FLOAT:
+    case VAR_INTEGER:
+    case VAR_ANIMATION: value.u.uintValue = U32(); break;
+    case VAR_CODEPOS:
+    case VAR_FUNCTION: value.u.codePosValue = ReadCodePos(); break;
+    case VAR_STACK: value.u.stackValue = ReadStack(); break;
+    default: Refuse("unknown type " + std::to_string(value.type));
+    }
+    return value;
+}
+
+void Restorer::Release(const VariableValue &value)
+{
+    if (m_apply && value.type != VAR_STACK)
+        Scr_RemoveRefToValue(m_inst, &value);
+}
+
+VariableStackBuffer *Restorer::ReadStack()
+{
+    const unsigned int size = U16();
+    const unsigned int bufLen = SCR_STACK_ARCHIVE_HEADER_SIZE + SCR_STACK_ARCHIVE_SLOT_SIZE * size;
+    if (bufLen >= 0x10000)
+        Refuse("saved stack too large");
+    VariableStackBuffer *stack = nullptr;
+    if (m_apply) {
+        stack = static_cast<VariableStackBuffer *>(MT_Alloc(static_cast<int>(bufLen), MT_TYPE_THREAD));
+        ++gScrVarPub[m_inst].numScriptThreads;
+        stack->size = static_cast<uint16_t>(size);
+        stack->bufLen = static_cast<uint16_t>(bufLen);
+        stack->callSitePos = nullptr;
+    }
+    const char *pos = ReadCodePos();
+    const uint8_t tag = U8();
+    if (!(tag & 7))
+        Refuse("saved stack without a thread");
+    const unsigned int localId = ObjectRef(tag);
+    const int waitMs = static_cast<int>(U32());
+    if (stack) {
+        stack->pos = pos;
+        stack->localId = static_cast<uint16_t>(localId);
+        stack->waitMs = waitMs;
+    }
+    char *slot = stack ? reinterpret_cast<char *>(stack) + SCR_STACK_ARCHIVE_HEADER_SIZE : nullptr;
+    for (unsigned int i = 0; i < size; ++i) {
+        const VariableValue value = ReadValue();
+        if (value.type == VAR_STACK)
+            Refuse("stack inside a stack");
+        if (slot) {
+            slot[0] = static_cast<char>(value.type);
+            std::memcpy(slot + 1, &value.u, 4);
+            slot += SCR_STACK_ARCHIVE_SLOT_SIZE;
+        }
+    }
+    return stack;
+}
+
+// Objects
+
+void Restorer::SetObject(unsigned int id, uint32_t typeAndPayload, uint16_t word)
+{
+    if (!m_apply)
+        return;
+    ObjectVariableValue *entry = Obj(m_inst, id);
+    entry->w = (entry->w & VAR_STAT_HAS_CHILDREN) | typeAndPayload;
+    entry->u.o.u.self = word;
+}
+
+int Restorer::ReadObjectKind(unsigned int id)
+{
+    const uint8_t d = U8();
+    const unsigned int kind = d & 7;
+    if (kind >= 1 && kind <= 4) {
+        const unsigned int self = ObjectRef(d);
+        uint32_t payload = 0;
+        if (kind == 2)
+            payload = ReadOptionalString();
+        else if (kind == 3)
+            payload = U32();
+        else if (kind == 4) {
+            const uint8_t parentTag = U8();
+            if (!(parentTag & 7))
+                Refuse("child thread without a parent");
+            payload = ObjectRef(parentTag);
+        }
+        CheckPayload(payload, "thread word");
+        const int type = VAR_THREAD + static_cast<int>(kind) - 1;
+        SetObject(id, static_cast<uint32_t>(type) | payload << VAR_NAME_BIT_SHIFT, static_cast<uint16_t>(self));
+        return type;
+    }
+    if (kind == 5) {
+        SetObject(id, VAR_DEAD_ENTITY, static_cast<uint16_t>(ObjectRef(d)));
+        return VAR_DEAD_ENTITY;
+    }
+    if (kind)
+        Refuse("bad object tag");
+    const int type = d >> 3;
+    if (type == VAR_ENTITY) {
+        const uint16_t entnum = U16();
+        const uint16_t classnum = U16();
+        if (classnum >= CLASS_NUM_COUNT)
+            Refuse("bad entity class");
+        SetObject(id, VAR_ENTITY | static_cast<uint32_t>(classnum) << VAR_NAME_BIT_SHIFT, entnum);
+        return type;
+    }
+    if (type != VAR_STRUCT && type != VAR_ARRAY && type != VAR_DEAD_ENTITY && type != VAR_DEAD_THREAD)
+        Refuse("bad object type " + std::to_string(type));
+    SetObject(id, static_cast<uint32_t>(type), 0);
+    return type;
+}
+
+unsigned int Restorer::ReadArrayKey(VariableValue *keyRef)
+{
+    keyRef->type = VAR_UNDEFINED;
+    const uint8_t b = U8();
+    int index;
+    switch (b & 7) {
+    case 0: index = b >> 3; break;
+    case 1: index = (b >> 3) << 8 | U8(); break;
+    case 2: index = (b >> 3) << 16 | U16(); break;
+    case 3: index = static_cast<int>(U32()); break;
+    case 4: {
+        const unsigned int name = ReadString();
+        keyRef->type = VAR_STRING;
+        keyRef->u.stringValue = name;
+        return name;
+    }
+    case 5: {
+        const unsigned int id = ObjectRef(b);
+        if (!id)
+            Refuse("array key of no object");
+        keyRef->type = VAR_POINTER;
+        keyRef->u.pointerValue = id;
+        return OBJECT_KEY_BASE + id;
+    }
+    default: Refuse("bad array key");
+    }
+    if (!IsValidArrayIndex(m_inst, index))
+        Refuse("array index out of range");
+    return GetInternalVariableIndex(m_inst, index);
+}
+
+unsigned int Restorer::ReadFieldName()
+{
+    const uint8_t b = U8();
+    unsigned int name = b >> 2;
+    static const int shifts[3] = {6, 14, 22};
+    for (int i = 0; i < (b & 3); ++i)
+        name |= static_cast<unsigned int>(U8()) << shifts[i];
+    if (!name || name > Scr_GetCanonicalStringCount())
+        Refuse("unknown field name " + std::to_string(name));
+    return name;
+}
+
+void Restorer::StoreChild(unsigned int parent, unsigned int name, const VariableValue &value)
+{
+    if (!m_apply)
+        return;
+    const unsigned int child = GetVariable(m_inst, parent, name);
+    // A key saved twice keeps its first value.
+    if (GetValueType(m_inst, child) != VAR_UNDEFINED) {
+        Release(value);
+        return;
+    }
+    SetNewVariableValue(m_inst, child, &value);
+}
+
+void Restorer::ReadChildren(unsigned int id)
+{
+    const unsigned int count = U16();
+    for (unsigned int i = 0; i < count; ++i) {
+        const VariableValue value = ReadValue();
+        if (value.type == VAR_STACK && m_array)
+            Refuse("saved stack in an array");
+        if (m_array) {
+            VariableValue keyRef;
+            const unsigned int name = ReadArrayKey(&keyRef);
+            StoreChild(id, name, value);
+            Release(keyRef);
+        } else {
+            StoreChild(id, ReadFieldName(), value);
+        }
+    }
+}
+
+void Restorer::Run()
+{
+    scrVarPub_t &pub = gScrVarPub[m_inst];
+    const uint32_t time = U32();
+    m_count = U16();
+    if (m_count >= static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(m_inst)))
+        Refuse("too many objects");
+    std::memset(s_recentIds, 0, sizeof(s_recentIds));
+    s_recentPos = 0;
+    if (m_apply) {
+        pub.time = static_cast<int>(time);
+        pub.savecount = m_count;
+        std::memset(pub.saveIdMap, 0, sizeof(uint16_t) * VARIABLELIST_PARENT_SIZE(m_inst));
+        std::memset(pub.saveIdMapRev, 0, sizeof(uint16_t) * VARIABLELIST_PARENT_SIZE(m_inst));
+        for (unsigned int saved = 1; saved <= m_count; ++saved) {
+            const unsigned int id = AllocObject(m_inst);
+            pub.saveIdMapRev[saved] = static_cast<uint16_t>(id);
+            pub.saveIdMap[id] = static_cast<uint16_t>(saved);
+        }
+    }
+    for (unsigned int saved = 1; saved <= m_count; ++saved) {
+        const unsigned int id = m_apply ? pub.saveIdMapRev[saved] : 0;
+        // Arrays take keys, every other object field names.
+        m_array = ReadObjectKind(id) == VAR_ARRAY;
+        ReadChildren(id);
+    }
+    if (pub.gameId)
+        Refuse("the game variable exists");
+    const VariableValue game = ReadValue();
+    if (m_apply) {
+        pub.gameId = AllocValue(m_inst);
+        SetNewVariableValue(m_inst, pub.gameId, &game);
+    }
+    uint32_t *const roots[] = {&pub.levelId, &pub.animId, &pub.timeArrayId, &pub.pauseArrayId, &pub.freeEntList};
+    for (uint32_t *root : roots) {
+        if (*root)
+            Refuse("a root object exists");
+        const unsigned int id = RootRef("root");
+        if (m_apply) {
+            *root = id;
+            RaiseRootCount(m_inst, id);
+        }
+    }
+    for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
+        scr_classStruct_t &cls = gScrClassMap[m_inst][classnum];
+        if (cls.id || cls.entArrayId)
+            Refuse("the class map exists");
+        const unsigned int classId = RootRef("class object");
+        const unsigned int entArray = RootRef("entity array");
+        if (m_apply) {
+            cls.id = static_cast<uint16_t>(classId);
+            cls.entArrayId = static_cast<uint16_t>(entArray);
+            RaiseRootCount(m_inst, entArray);
+        }
+    }
+}
+
+} // namespace
+
+bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memFile)
+{
+    ASSERT(sys == SCR_SYS_GAME);
+    scrVarPub_t &pub = gScrVarPub[inst];
+    ASSERT(!pub.varUsagePos);
+    // The check reads a copy of the reader, so the restore starts where it started.
+    auto checkFile = std::make_unique<MemoryFile>(*memFile);
+    try {
+        Restorer(inst, checkFile.get(), false).Run();
+    } catch (const RestoreRefused &refused) {
+        Com_PrintError(CON_CHANNEL_SCRIPT, "Scr_LoadGameState: bad saved script state: %s\n", refused.reason.c_str());
+        return false;
+    }
+    pub.varUsagePos = "<save game variable>";
+    try {
+        Restorer(inst, memFile, true).Run();
+    } catch (const RestoreRefused &refused) {
+        // The check read the same bytes; only a code position can resolve differently now.
+        Com_PrintError(CON_CHANNEL_SCRIPT, "Scr_LoadGameState: bad saved script state: %s\n", refused.reason.c_str());
+        pub.varUsagePos = nullptr;
+        return false;
+    }
+    return true;
+}
+
+unsigned int Scr_ConvertSavedId(scriptInstance_t inst, unsigned int savedId)
+{
+    if (!savedId)
+        return 0;
+    scrVarPub_t &pub = gScrVarPub[inst];
+    ASSERT(savedId < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)));
+    unsigned int id = pub.saveIdMapRev[savedId];
+    if (!id) {
+        id = AllocObject(inst);
+        pub.saveIdMapRev[savedId] = static_cast<uint16_t>(id);
+        pub.saveIdMap[id] = static_cast<uint16_t>(savedId);
+    } else {
+        Scr_AddRefToObject(inst, id);
+    }
+    return id;
+}
+
+unsigned int Scr_GetRestoredId(scriptInstance_t inst, unsigned int savedId)
+{
+    scrVarPub_t &pub = gScrVarPub[inst];
+    const unsigned int id = pub.saveIdMapRev[savedId];
+    ASSERT_MSG(id, "gScrVarPub[inst].saveIdMapRev[handle]");
+    Scr_AddRefToObject(inst, id);
+    return id;
+}
+
+const char *Scr_ReadCodePos(scriptInstance_t inst, MemoryFile *memFile, bool *ok)
+{
+    try {
+        const char *pos = Restorer(inst, memFile, true).ReadCodePos();
+        *ok = true;
+        return pos;
+    } catch (const RestoreRefused &refused) {
+        Com_PrintError(CON_CHANNEL_SCRIPT, "Scr_ReadCodePos: %s\n", refused.reason.c_str());
+        *ok = false;
+        return nullptr;
+    }
+}
+
+void Scr_ReleaseRestoredObjects(scriptInstance_t inst)
+{
+    scrVarPub_t &pub = gScrVarPub[inst];
+    for (unsigned int saved = 1; saved <= pub.savecount; ++saved)
+        Scr_RemoveRefToObject(inst, pub.saveIdMapRev[saved]);
+    pub.savecount = 0;
+    Scr_DebuggerMarkRefresh(inst);
+    pub.varUsagePos = nullptr;
+}

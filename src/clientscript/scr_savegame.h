@@ -1,0 +1,18 @@
+#pragma once
+// The restore of a saved script state into the server instance: every saved object with its
+// fields and array entries, the suspended threads with their stacks and code positions, and the
+// roots of the instance. The stream is read twice: once to check it (types, ids, sizes, code
+// positions) without touching the instance, then to restore it.
+#include "clientscript/scr_variable.h"
+
+struct MemoryFile;
+
+// False (with a printed reason) when the stream is refused; nothing was restored then.
+bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memFile);
+// The live object of a saved id (0 for 0): a new struct when the stream did not hold it.
+unsigned int Scr_ConvertSavedId(scriptInstance_t inst, unsigned int savedId);
+unsigned int Scr_GetRestoredId(scriptInstance_t inst, unsigned int savedId);
+// A saved code position; null for none, and for a position that does not resolve (with ok false).
+const char *Scr_ReadCodePos(scriptInstance_t inst, MemoryFile *memFile, bool *ok);
+// Ends the restore: drops the restore's reference on every saved object.
+void Scr_ReleaseRestoredObjects(scriptInstance_t inst);

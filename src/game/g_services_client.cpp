@@ -1,0 +1,149 @@
+#include "game/g_services_client.h"
+
+#include <cstring>
+
+#include "qcommon/com_print.h"
+
+// Sentients: a pool as large as the game's, each taken by one entity.
+static sentient_t s_sentients[MAX_SENTIENTS];
+
+sentient_t *Sentient_Alloc(game_entity_t *ent)
+{
+    for (sentient_t &sentient : s_sentients) {
+        if (sentient.inuse)
+            continue;
+        sentient = {};
+        sentient.inuse = true;
+        sentient.ent = ent;
+        ent->sentient = &sentient;
+        return &sentient;
+    }
+    Com_Printf(CON_CHANNEL_SERVER, "Sentient allocation failed\n");
+    return nullptr;
+}
+
+void G_FreeSentient(game_entity_t *ent)
+{
+    if (ent->sentient)
+        *ent->sentient = {};
+    ent->sentient = nullptr;
+}
+
+void Path_InitPaths()
+{
+}
+
+uint8_t Avoid_Register(game_entity_t *ent, const vec3_t origin, float radius, float timeHorizon, float maxSpeed,
+                       bool cooperating)
+{
+    return AVOID_HANDLE_NONE;
+}
+
+void Avoid_Unregister(game_entity_t *ent)
+{
+    ent->avoidHandle = AVOID_HANDLE_NONE;
+}
+
+// No game-type script is loaded, so no player callback exists to start.
+
+void GScr_PlayerConnect(game_entity_t *ent)
+{
+}
+
+void GScr_PlayerDisconnect(game_entity_t *ent)
+{
+}
+
+void GScr_PlayerMigrated(game_entity_t *ent)
+{
+}
+
+bool G_IsManualClientNameMode()
+{
+    return false;
+}
+
+void G_CalculateSortedClients()
+{
+}
+
+void StopFollowing(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    client->sess.spectatorClient = -1;
+    client->sess.killCamEntity = -1;
+    client->sess.killCamTargetEntity = ent->s.number;
+    client->currentSpectatingClient = -1;
+}
+
+void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason)
+{
+}
+
+void Turret_ReleaseUser(game_entity_t *turret)
+{
+}
+
+void HudElem_ClientDisconnect(game_entity_t *ent)
+{
+}
+
+void G_DetachEntity(game_entity_t *ent)
+{
+}
+
+void G_UpdatePlayerContents(game_entity_t *ent)
+{
+}
+
+void SetClientViewAngle(game_entity_t *ent, const vec3_t angle)
+{
+    for (int i = 0; i < 3; ++i)
+        ent->client->ps.viewangles[i] = angle[i];
+}
+
+int G_ModelIndex(const char *name)
+{
+    return 0;
+}
+
+int G_TagIndex(const char *name)
+{
+    return 0;
+}
+
+void EntHandle_Clear(EntHandle *handle)
+{
+    *handle = {};
+}
+
+game_entity_t *EntHandle_Get(const EntHandle *handle)
+{
+    return handle->number ? &g_entities[handle->number - 1] : nullptr;
+}
+
+uint32_t G_GetMatchFlags()
+{
+    return 0;
+}
+
+bool G_FilterAddress(netadr_t address)
+{
+    return false;
+}
+
+// The fixed list of bot names, taken in turn.
+const char *Bot_NextName()
+{
+    static const char *const names[] = {"Bot0", "Bot1", "Bot2", "Bot3", "Bot4", "Bot5", "Bot6", "Bot7"};
+    static unsigned int s_next;
+    return names[s_next++ % (sizeof(names) / sizeof(names[0]))];
+}
+
+void Bot_ResolveNameClash(const char *name)
+{
+}
+
+void Bot_FreeClientData(int clientNum)
+{
+}

@@ -1,0 +1,5 @@
+#include "glass/glass_services_server.h"
+
+void Glass_WriteGameState(msg_t *msg)
+{
+}

@@ -1,0 +1,205 @@
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_objfile.h"
+#include "clientscript/scr_savegame.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_var_test_support.h"
+#include "support/scr_savegame_writer.h"
+#include "universal/memfile.h"
+
+namespace {
+
+class ScriptSaveGameTest : public ScriptVarTest {
+protected:
+    void SetUp() override
+    {
+        ScriptVarTest::SetUp();
+        // A restore rebuilds the class map itself.
+        for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
+            Scr_RemoveClassMap(kServer, classnum);
+    }
+    void TearDown() override
+    {
+        for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
+            if (!gScrClassMap[kServer][classnum].id)
+                Scr_SetClassMap(kServer, classnum);
+        }
+        ScriptVarTest::TearDown();
+    }
+
+    static unsigned int Canon(const char *name) { return Scr_GetCanonicalStringIndex(name, false); }
+    // The value of a child without the reference reading takes.
+    static VariableValue Value(unsigned int child)
+    {
+        VariableValue value = Scr_EvalVariable(kServer, child);
+        Scr_RemoveRefToValue(kServer, &value);
+        return value;
+    }
+    static VariableValue Field(unsigned int object, const char *name)
+    {
+        return Value(FindVariable(kServer, object, Canon(name)));
+    }
+
+    // The head: time and object count.
+    static ScrSaveWriter Head(uint16_t count)
+    {
+        ScrSaveWriter w;
+        w.U32(100).U16(count);
+        return w;
+    }
+    // The tail: the game variable, the roots (level = levelRef) and an empty class map.
+    static void Tail(ScrSaveWriter &w, uint16_t levelRef)
+    {
+        w.Undefined();
+        if (levelRef)
+            w.Ref(levelRef);
+        else
+            w.NoRef();
+        for (int i = 0; i < 4; ++i)
+            w.NoRef();
+        for (int i = 0; i < 2 * CLASS_NUM_COUNT; ++i)
+            w.NoRef();
+    }
+    bool Restore(ScrSaveWriter &w)
+    {
+        // A memory file starts with its length word.
+        const uint32_t length = static_cast<uint32_t>(w.Bytes().size());
+        w.Bytes().insert(w.Bytes().begin(), {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), 0});
+        m_file = std::make_unique<MemoryFile>();
+        MemFile_InitForReading(m_file.get(), static_cast<int>(w.Bytes().size()), w.Bytes().data(), false);
+        m_file->errorOnOverflow = false;
+        CmdPrintCapture prints;
+        const bool ok = Scr_LoadGameState(kServer, SCR_SYS_GAME, m_file.get());
+        m_prints = prints.Text();
+        return ok;
+    }
+    // Ends the restore and drops what the roots hold.
+    static void Finish()
+    {
+        scrVarPub_t &pub = gScrVarPub[kServer];
+        Scr_ReleaseRestoredObjects(kServer);
+        if (pub.levelId) {
+            if (scrVarDebugPub_t *debug = gScrVarDebugPub[kServer])
+                --debug->rootRefCount[pub.levelId];
+            Scr_RemoveRefToObject(kServer, pub.levelId);
+            pub.levelId = 0;
+        }
+        if (pub.gameId) {
+            FreeValue(kServer, pub.gameId);
+            pub.gameId = 0;
+        }
+    }
+
+    std::unique_ptr<MemoryFile> m_file;
+    std::string m_prints;
+};
+
+TEST_F(ScriptSaveGameTest, ArrayKeysFieldsAndCodePositionsComeBack)
+{
+    ScrSaveWriter w = Head(3);
+    // 1: the level, with a field x and a field arr pointing at 2
+    w.Struct().U16(3);
+    w.Int(7).FieldName(Canon("x"));
+    w.Ref(2).FieldName(Canon("arr"));
+    w.CodePos("maps/mp/x.gsc", "main", -1).FieldName(Canon("pos"));
+    // 2: an array with integer keys of every width and a string key
+    w.Array().U16(4);
+    w.Int(1).IntKey(5);
+    w.Int(2).IntKey(300);
+    w.Int(3).IntKey(70000);
+    w.String("s").StringKey("k");
+    // 3: held only by the restore
+    w.Struct().U16(0);
+    Tail(w, 1);
+
+    ASSERT_TRUE(Restore(w)) << m_prints;
+    const unsigned int level = gScrVarPub[kServer].levelId;
+    ASSERT_NE(level, 0u);
+    EXPECT_EQ(gScrVarPub[kServer].time, 100);
+    VariableValue x = Field(level, "x");
+    EXPECT_EQ(x.type, VAR_INTEGER);
+    EXPECT_EQ(x.u.intValue, 7);
+    VariableValue pos = Field(level, "pos");
+    EXPECT_EQ(pos.type, VAR_CODEPOS);
+    EXPECT_EQ(pos.u.codePosValue, nullptr);
+
+    const VariableValue arr = Field(level, "arr");
+    ASSERT_EQ(arr.type, VAR_POINTER);
+    ASSERT_EQ(GetObjectType(kServer, arr.u.pointerValue), VAR_ARRAY);
+    EXPECT_EQ(GetArraySize(kServer, arr.u.pointerValue), 4u);
+    const int keys[] = {5, 300, 70000};
+    for (int i = 0; i < 3; ++i) {
+        const unsigned int child = FindArrayVariable(kServer, arr.u.pointerValue, keys[i]);
+        ASSERT_NE(child, 0u) << keys[i];
+        VariableValue v = Value(child);
+        EXPECT_EQ(v.u.intValue, i + 1);
+    }
+    const unsigned int k = SL_FindString("k");
+    ASSERT_NE(k, 0u);
+    VariableValue s = Value(FindVariable(kServer, arr.u.pointerValue, k));
+    ASSERT_EQ(s.type, VAR_STRING);
+    EXPECT_STREQ(SL_ConvertToString(s.u.stringValue), "s");
+    Finish();
+}
+
+TEST_F(ScriptSaveGameTest, RingReferencesResolveToTheSameObject)
+{
+    ScrSaveWriter w = Head(2);
+    w.Struct().U16(2);
+    w.Ref(2).FieldName(Canon("a"));
+    // ring tag 2 << 3: one back from the position, no added one: the id just written
+    w.U8(2 << 3 | 1).FieldName(Canon("b"));
+    w.Struct().U16(0);
+    Tail(w, 1);
+    ASSERT_TRUE(Restore(w)) << m_prints;
+    const unsigned int level = gScrVarPub[kServer].levelId;
+    const VariableValue a = Field(level, "a");
+    const VariableValue b = Field(level, "b");
+    ASSERT_EQ(a.type, VAR_POINTER);
+    EXPECT_EQ(a.u.pointerValue, b.u.pointerValue);
+    // two references from the fields and the restore's own (counted as holders less one)
+    EXPECT_EQ(Scr_GetRefCount(kServer, a.u.pointerValue), 2u);
+    Finish();
+}
+
+TEST_F(ScriptSaveGameTest, BadStatesAreRefusedBeforeAnythingIsRestored)
+{
+    struct Case {
+        const char *what;
+        void (*body)(ScrSaveWriter &);
+        uint16_t count;
+    } cases[] = {
+        {"truncated", [](ScrSaveWriter &w) { w.Struct().U16(1); }, 1},
+        {"unknown type", [](ScrSaveWriter &w) { w.Struct().U16(1).U8(30 << 3).FieldName(Canon("x")); }, 1},
+        {"bad object kind", [](ScrSaveWriter &w) { w.U8(6); }, 1},
+        {"unknown object id", [](ScrSaveWriter &w) { w.Struct().U16(1).Ref(9).FieldName(Canon("x")); }, 1},
+        {"not a number",
+         [](ScrSaveWriter &w) {
+             w.Struct().U16(1).Vector(std::numeric_limits<float>::quiet_NaN(), 0, 0).FieldName(Canon("x"));
+         },
+         1},
+        {"field name out of the table", [](ScrSaveWriter &w) { w.Struct().U16(1).Int(1).FieldName(16000); }, 1},
+        {"array index out of range", [](ScrSaveWriter &w) { w.Array().U16(1).Int(1).IntKey(0x7FFFFFF0); }, 1},
+        {"offset below -1", [](ScrSaveWriter &w) { w.Struct().U16(1).CodePos("a", "b", -2).FieldName(Canon("x")); }, 1},
+    };
+    const int objectsBefore = gScrVarPub[kServer].numScriptObjects;
+    for (const Case &c : cases) {
+        ScrSaveWriter w = Head(c.count);
+        c.body(w);
+        if (std::string(c.what) != "truncated")
+            Tail(w, 0);
+        EXPECT_FALSE(Restore(w)) << c.what;
+        EXPECT_EQ(gScrVarPub[kServer].numScriptObjects, objectsBefore) << c.what;
+        EXPECT_EQ(gScrVarPub[kServer].levelId, 0u) << c.what;
+        EXPECT_EQ(gScrVarPub[kServer].varUsagePos, nullptr) << c.what;
+    }
+    ScrSaveWriter tooMany = Head(30000);
+    EXPECT_FALSE(Restore(tooMany));
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// End to end: the server started as the run script starts it answers a client written in test
+// code on its game port (status, challenge, connect, the stats upload, the game state and the
+// disconnect) and on its query socket, drops hostile and truncated packets with their messages
+// and goes on answering. The client's road is the console platform's, with the test as the shim
+// relay: the PC road's router lets only peers of a lobby session through, and no lobby runs here.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qcommon/net_fields.h"
+#include "support/engine_test_env.h"
+#include "universal/com_endian.h"
+#include "support/server_process.h"
+#include "support/test_client.h"
+#include "win32/win_identity.h"
+
+namespace {
+
+using testclient::Bytes;
+using testclient::TestClient;
+
+const int STARTUP_TIMEOUT_MS = 30000;
+const int REPLY_TIMEOUT_MS = 5000;
+const int QUIT_TIMEOUT_MS = 10000;
+const char *const QUERY_CHALLENGE = "TESTQRY";
+// The peer the shim speaks for: an address on this machine, only ever written into headers.
+const std::array<uint8_t, 4> SHIM_PEER_IP = {127, 0, 0, 2};
+const uint16_t SHIM_PEER_PORT = 28960;
+
+// A query request: -1, the type, the challenge with its zero and the payload.
+Bytes QueryRequest(int type, const Bytes &payload = {})
+{
+    Bytes request = {0xFF, 0xFF, 0xFF, 0xFF, static_cast<uint8_t>(type)};
+    for (char c : std::string(QUERY_CHALLENGE))
+        request.push_back(static_cast<uint8_t>(c));
+    request.push_back(0);
+    request.insert(request.end(), payload.begin(), payload.end());
+    return request;
+}
+
+// A plain UDP exchange with the query socket.
+Bytes QueryExchange(uint16_t port, const Bytes &request)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr *>(&addr), sizeof(addr));
+    Bytes reply(65536);
+    pollfd pfd = {fd, POLLIN, 0};
+    const ssize_t got = poll(&pfd, 1, REPLY_TIMEOUT_MS) == 1 ? recv(fd, reply.data(), reply.size(), 0) : -1;
+    close(fd);
+    reply.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return reply;
+}
+
+class ConnectEndToEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitMessages();
+        // This process plays the console client: its message coder and net-field checksum take
+        // that platform's byte order.
+        m_platform = sys_clientPlatform;
+        sys_clientPlatform = CLIENT_PLATFORM_XENON;
+        Endian_Init();
+        MSG_InitNetFieldChecksum();
+        ASSERT_FALSE(m_folder.Path().empty());
+        ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, m_folder.Path()));
+    }
+
+    void TearDown() override
+    {
+        sys_clientPlatform = m_platform;
+        Endian_Init();
+        MSG_InitNetFieldChecksum();
+    }
+
+    TempFolder m_folder{"vrn_connect_e2e"};
+    int m_platform = CLIENT_PLATFORM_PC;
+};
+
+TEST_F(ConnectEndToEnd, StatusQueriesConnectionGameStateAndDisconnectOverLoopback)
+{
+    const int gamePort = FreeLoopbackUdpPort();
+    const int queryPort = FreeLoopbackUdpPort();
+    auto road = std::make_unique<testclient::ShimRoad>(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
+    const uint16_t shimPort = road->ShimPort();
+    testclient::ShimRoad *shim = road.get();
+    // The run script's command line with the console platform's identity words in place of its identity.
+    std::vector<std::string> args = RunScriptArguments();
+    args.erase(args.begin());
+    args.insert(args.begin(), {"license:KEY", "env:dev", "clientPlatform:xenon", "serverid:e2econnect"});
+    for (const std::string &set : {"net_port " + std::to_string(gamePort), "query_port " + std::to_string(queryPort),
+                                   std::string("query_address 127.0.0.1"),
+                                   std::string("query_challenge ") + QUERY_CHALLENGE,
+                                   std::string("shim_addr 127.0.0.1"), "shim_port " + std::to_string(shimPort)})
+        args.push_back("+set " + set);
+    ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", STARTUP_TIMEOUT_MS)) << server.Output();
+
+    TestClient client(std::move(road));
+    ASSERT_TRUE(client.SendText("getstatus xyz"));
+    const std::optional<std::string> status = client.ReceiveTextStartingWith("statusResponse\n", REPLY_TIMEOUT_MS);
+    ASSERT_TRUE(status) << server.Output();
+    EXPECT_NE(std::string::npos, status->find("\\mapname\\mp_room")) << *status;
+    EXPECT_NE(std::string::npos, status->find("\\challenge\\xyz")) << *status;
+
+    // The query socket: the information string, and an echo of a request without its value.
+    const Bytes info = QueryExchange(static_cast<uint16_t>(queryPort), QueryRequest(0));
+    ASSERT_GT(info.size(), 5u) << server.Output();
+    EXPECT_EQ(100, info[4]);
+    EXPECT_NE(std::string::npos, std::string(info.begin() + 5, info.end()).find("\\mapname\\mp_room"));
+    const Bytes echo = QueryExchange(static_cast<uint16_t>(queryPort), QueryRequest(3));
+    EXPECT_EQ((Bytes{0xFF, 0xFF, 0xFF, 0xFF, 103, 0xFF, 0xFF, 0xFF, 0xFF}), echo);
+
+    // Hostile and truncated packets are dropped and answered only as the protocol says.
+    ASSERT_TRUE(client.SendPayload({0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ("disconnect", client.ReceiveText(REPLY_TIMEOUT_MS).value_or(""));
+    ASSERT_TRUE(client.SendPayload({0xFF, 0xFF, 0xFF, 0xFF}));
+    ASSERT_TRUE(client.SendText("connect"));
+    ASSERT_TRUE(client.SendText("connect \"\\protocol\\2077\""));
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<std::string> version = client.ReceiveText(REPLY_TIMEOUT_MS);
+        ASSERT_TRUE(version);
+        EXPECT_EQ(0u, version->find("error\nEXE_SERVER_IS_DIFFERENT_VER\x15")) << *version;
+    }
+    // A datagram too short for its handle field and ids, and one from a sender that is not the shim.
+    ASSERT_TRUE(shim->SendRaw({SHIM_PEER_IP[0], SHIM_PEER_IP[1], SHIM_PEER_IP[2], SHIM_PEER_IP[3], 0x71, 0x20, 1, 0, 0}));
+    EXPECT_TRUE(server.WaitFor("Invalid packet size 1 from ", REPLY_TIMEOUT_MS)) << server.Output();
+    testclient::LoopbackSocket stranger;
+    ASSERT_TRUE(stranger.SendTo(static_cast<uint16_t>(gamePort),
+                                testclient::FrameShimDatagram(SHIM_PEER_IP, SHIM_PEER_PORT, testclient::OutOfBandText("getstatus"))));
+    EXPECT_TRUE(server.WaitFor("Only expecting packets from shim adr 127.0.0.1:" + std::to_string(shimPort), REPLY_TIMEOUT_MS))
+        << server.Output();
+
+    const std::optional<int> challenge = client.GetChallenge(REPLY_TIMEOUT_MS);
+    ASSERT_TRUE(challenge) << server.Output();
+    EXPECT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), REPLY_TIMEOUT_MS))
+        << server.Output();
+    ASSERT_TRUE(client.UploadStats(REPLY_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(client.SendMessage());
+    testclient::GameState state;
+    ASSERT_TRUE(client.ReceiveGameState(&state, REPLY_TIMEOUT_MS)) << server.Output();
+    EXPECT_EQ("mp_room", state.mapName);
+    EXPECT_EQ(0, state.clientNum);
+    EXPECT_NE(std::string::npos, state.configStrings[0].find("\\mapname\\mp_room"));
+
+    ASSERT_TRUE(client.Disconnect());
+    EXPECT_EQ("disconnect EXE_DISCONNECTED", client.ReceiveTextStartingWith("disconnect", REPLY_TIMEOUT_MS).value_or(""));
+    ASSERT_TRUE(server.WaitFor("0:tester EXE_DISCONNECTED\n", REPLY_TIMEOUT_MS)) << server.Output();
+
+    // Still answering.
+    ASSERT_TRUE(client.SendText("getstatus"));
+    EXPECT_TRUE(client.ReceiveTextStartingWith("statusResponse\n", REPLY_TIMEOUT_MS));
+
+    ASSERT_TRUE(server.Type("quit"));
+    ASSERT_TRUE(server.WaitForExit(QUIT_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
+    EXPECT_EQ(std::string::npos, server.Output().find("ASSERTION FAILURE")) << server.Output();
+}
+
+} // namespace

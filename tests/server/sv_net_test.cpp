@@ -1,0 +1,194 @@
+// Packet intake: the datagrams of the game port on the server thread (sequenced packets of
+// unknown senders, acknowledgements out of range, the status reply), the port fix-up of a client
+// behind a router, and the remote console with its throttle and secret password.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "qcommon/cmd.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_events.h"
+#include "qcommon/com_localclients.h"
+#include "qcommon/dvar.h"
+#include "qcommon/net_oob.h"
+#include "server/server.h"
+#include "server/sv_init.h"
+#include "server/sv_net.h"
+#include "server/sv_thread_test_support.h"
+#include "support/engine_test_env.h"
+#include "support/files_test_support.h"
+#include "support/test_client_peer.h"
+#include "universal/info_string.h"
+
+namespace {
+
+using testclient::TestClient;
+
+const int REPLY_TIMEOUT_MS = 2000;
+
+// The server on the sample map with its router, and a client on the PC road to it.
+std::unique_ptr<TestClient> StartServerWithPeerClient(FilesTestFileSystem &fs)
+{
+    StartServerWithSampleMap(fs, true);
+    return testclient::NewPeerClient();
+}
+
+TEST(PacketIntake, UnknownSendersAcknowledgementsAndStatusOnTheServerThread)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        const std::unique_ptr<TestClient> peerClient = StartServerWithPeerClient(fs);
+        ASSERT_TRUE(testclient::PeerOf(*peerClient).Connected());
+        TestClient &client = *peerClient;
+        client.SetBeforeReceive(RunServerFrame);
+
+        // Three bytes of 0xFF are no connectionless packet: a sequenced one of nobody.
+        ASSERT_TRUE(client.SendPayload({0xFF, 0xFF, 0xFF}));
+        EXPECT_EQ("disconnect", client.ReceiveText(REPLY_TIMEOUT_MS).value_or(""));
+
+        ASSERT_TRUE(client.SendText("GETSTATUS"));
+        const std::string status = client.ReceiveText(REPLY_TIMEOUT_MS).value_or("");
+        ASSERT_EQ(0u, status.find("statusResponse\n")) << status;
+        const std::string info = status.substr(std::strlen("statusResponse\n"), status.find('\n', 15) - 15);
+        EXPECT_STREQ("", Info_ValueForKey(info.c_str(), "challenge")) << info;
+        EXPECT_STREQ("0", Info_ValueForKey(info.c_str(), "pswrd"));
+
+        const std::optional<int> challenge = client.GetChallenge(REPLY_TIMEOUT_MS);
+        ASSERT_TRUE(challenge);
+        ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), REPLY_TIMEOUT_MS));
+        ASSERT_TRUE(client.UploadStats(REPLY_TIMEOUT_MS));
+        ASSERT_TRUE(client.SendMessage());
+        testclient::GameState state;
+        ASSERT_TRUE(client.ReceiveGameState(&state, REPLY_TIMEOUT_MS));
+        server_client_t *cl = &svs.clients[0];
+        EXPECT_EQ(CS_CLIENTLOADING, cl->header.state);
+
+        // A difference of 128 is out of range, 127 is not; so is a command never sent.
+        EnginePrintCapture prints;
+        struct Case {
+            int acknowledge;
+            int stored;
+            bool outOfRange;
+        };
+        for (const Case &c : {Case{72, 200, true}, Case{73, 73, false}, Case{201, 200, true}}) {
+            cl->reliableSequence = 200;
+            cl->reliableAcknowledge = 150;
+            prints.Clear();
+            client.SetReliableAcknowledge(c.acknowledge);
+            ASSERT_TRUE(client.SendMessage());
+            RunServerFrame();
+            EXPECT_EQ(c.stored, cl->reliableAcknowledge) << c.acknowledge;
+            const std::string line = "Out of range reliableAcknowledge message from tester - cl->reliableSequence is "
+                                     "200, reliableAcknowledge is " +
+                                     std::to_string(c.acknowledge) + "\n";
+            EXPECT_EQ(c.outOfRange, prints.Saw(line)) << prints.Text();
+        }
+        cl->reliableSequence = cl->reliableAcknowledge = 0;
+        client.SetReliableAcknowledge(0);
+        ASSERT_TRUE(client.Disconnect());
+        RunServerFrame();
+        EXPECT_EQ(CS_ZOMBIE, cl->header.state);
+    });
+}
+
+TEST(PacketIntake, TheRemoteConsoleIsDeferredToTheMainThread)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        const std::unique_ptr<TestClient> peerClient = StartServerWithPeerClient(fs);
+        ASSERT_TRUE(testclient::PeerOf(*peerClient).Connected());
+        TestClient &client = *peerClient;
+        Dvar_SetString(Dvar_FindVar("rcon_password"), "sesame");
+        EnginePrintCapture prints;
+        ASSERT_TRUE(client.SendText("rcon sesame set rconProbe 1"));
+        RunServerFrame();
+        // The main thread's event loop hands the deferred packet to the client-side dispatch.
+        Com_ClientPacketEvent();
+        EXPECT_TRUE(prints.Saw("Rcon from ")) << prints.Text();
+        EXPECT_FALSE(prints.Saw("sesame"));
+        const dvar_t *probe = Dvar_FindVar("rconProbe");
+        ASSERT_NE(nullptr, probe);
+        EXPECT_STREQ("1", Dvar_DisplayableValue(probe));
+    });
+}
+
+class RemoteConsoleTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (!Dvar_FindVar("rcon_password"))
+            Dvar_RegisterString("rcon_password", "", DVAR_NOFLAG, "test");
+        SV_ResetRemoteCommandThrottle();
+        m_clock.Set(100000);
+        NET_SetLoopbackAddress(&m_from);
+        // The remote console runs its line for the primary local client.
+        Com_LocalClients_Init();
+        Com_LocalClient_SetControllerIndex(0, 0);
+        Com_LocalClients_SetPrimary(0, true);
+    }
+    void TearDown() override
+    {
+        Com_LocalClients_Init();
+        Dvar_SetString(Dvar_FindVar("rcon_password"), "");
+        SV_ResetRemoteCommandThrottle();
+        EngineTest::TearDown();
+    }
+    // Runs one remote-console line as the main thread's dispatch does; what it printed.
+    std::string Rcon(const std::string &line)
+    {
+        EnginePrintCapture prints;
+        Cmd_PushArgs(line.c_str());
+        SV_RemoteCommand(m_from);
+        Cmd_PopArgs();
+        return prints.Text();
+    }
+
+    EngineTestClock m_clock{100000};
+    netadr_t m_from = {};
+};
+
+TEST_F(RemoteConsoleTest, PasswordsAreCheckedWithoutShowingThemAndOnePacketPerHalfSecondIsTaken)
+{
+    EXPECT_NE(std::string::npos, Rcon("rcon x status").find("Bad rcon from loopback:\nstatus\n"));
+    m_clock.Advance(500);
+    Dvar_SetString(Dvar_FindVar("rcon_password"), "right");
+    const std::string bad = Rcon("rcon wrong status");
+    EXPECT_NE(std::string::npos, bad.find("Bad rcon from loopback:\nstatus\n")) << bad;
+    EXPECT_EQ(std::string::npos, bad.find("wrong"));
+    m_clock.Advance(499);
+    EXPECT_EQ("", Rcon("rcon right set rconProbe 2"));
+    m_clock.Advance(1);
+    const std::string good = Rcon("rcon right set rconProbe 2");
+    EXPECT_NE(std::string::npos, good.find("Rcon from loopback:\nset\n")) << good;
+    EXPECT_EQ(std::string::npos, good.find("right"));
+    ASSERT_NE(nullptr, Dvar_FindVar("rconProbe"));
+    EXPECT_STREQ("2", Dvar_DisplayableValue(Dvar_FindVar("rconProbe")));
+}
+
+TEST(PacketIntake, AClientBehindARouterIsFoundByItsQportAndItsPortTakenOver)
+{
+    EngineEnv_InitCore();
+    if (!com_maxclients)
+        com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO, "test");
+    SV_AllocClientArrays(MAX_CLIENTS);
+    server_client_t *cl = &svs.clients[3];
+    cl->header.state = CS_ACTIVE;
+    cl->netchan.remoteAddress.type = NA_IP;
+    cl->netchan.remoteAddress.ip[0] = 10;
+    cl->netchan.remoteAddress.port = 1000;
+    cl->netchan.remoteAddress.localNetID = NS_SERVER;
+    cl->netchan.qport = 0x1234;
+    netadr_t from = cl->netchan.remoteAddress;
+    from.port = 2000;
+    EXPECT_EQ(nullptr, SV_ReadPackets(from, 0x1235));
+    EnginePrintCapture prints;
+    EXPECT_EQ(cl, SV_ReadPackets(from, 0x1234));
+    EXPECT_TRUE(prints.Saw("SV_ReadPackets: fixing up a translated port\n"));
+    EXPECT_EQ(2000, cl->netchan.remoteAddress.port);
+    SV_FreeClientArrays();
+    std::memset(&svs, 0, sizeof(svs));
+}
+
+} // namespace

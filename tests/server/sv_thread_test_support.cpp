@@ -1,0 +1,142 @@
+#include "server/sv_thread_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <cstdlib>
+
+#include "Nimbrel/bdNet/bdNetImpl.h"
+#include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm.h"
+#include "nb/nb_services_sockets.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_localclients.h"
+#include "server/server.h"
+#include "server/sv_init.h"
+#include "server/sv_main.h"
+#include "support/engine_test_env.h"
+#include "support/files_test_support.h"
+#include "support/sample_map.h"
+#include "support/server_process.h"
+#include "win32/win_net_addr.h"
+#include "win32/win_threads.h"
+
+namespace {
+
+// The child's side: runs the body, reports its failures on stderr (the parent shows them) and
+// ends with a status that tells.
+[[noreturn]] void RunChild(const std::function<void()> &body)
+{
+    body();
+    const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result->total_part_count(); ++i) {
+        const ::testing::TestPartResult &part = result->GetTestPartResult(i);
+        if (part.failed())
+            std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "", part.line_number(),
+                         part.summary());
+    }
+    const bool failed = ::testing::Test::HasFailure();
+    std::fprintf(stderr, failed ? "server thread test failed\n" : "server thread test passed\n");
+    std::fflush(nullptr);
+    std::_Exit(failed ? 1 : 0);
+}
+
+uint16_t StartRouter()
+{
+    const char *addresses[] = {"127.0.0.1"};
+    NET_SetTestHost("testhost", addresses, 1);
+    Dvar_RegisterString("net_ip", "localhost", DVAR_LATCH, "Network IP Address");
+    const dvar_t *port = Dvar_RegisterInt("net_port", 4976, 0, 65535, DVAR_LATCH, "Network port");
+    EngineEnv_SetDvar(port, FreeLoopbackUdpPort());
+    nbNetStart(false);
+    nbNetPump();
+    return nbGetNetImpl()->getParams().m_port;
+}
+
+} // namespace
+
+void InChild(const std::function<void()> &body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunChild(body), ::testing::ExitedWithCode(0), "server thread test passed");
+}
+
+void RegisterServerCommonDvars()
+{
+    // A dvar an earlier test registered stays as it is.
+    const auto orFind = [](const char *name, auto registerIt) {
+        const dvar_t *dvar = Dvar_FindVar(name);
+        return dvar ? dvar : registerIt(name);
+    };
+    com_maxclients = orFind("com_maxclients", [](const char *name) {
+        return Dvar_RegisterInt(name, 18, 1, 18, DVAR_SERVERINFO, "Maximum amount of clients on the server");
+    });
+    developer = orFind("developer", [](const char *name) {
+        return Dvar_RegisterInt(name, 0, 0, 2, DVAR_NOFLAG, "Enable development options");
+    });
+    developer_script = orFind("developer_script", [](const char *name) {
+        return Dvar_RegisterBool(name, false, DVAR_NOFLAG, "Enable developer script comments");
+    });
+    sv_paused = orFind("sv_paused", [](const char *name) {
+        return Dvar_RegisterInt(name, 0, 0, 2, DVAR_READ_ONLY, "Pause the server");
+    });
+    cl_paused = orFind("cl_paused", [](const char *name) {
+        return Dvar_RegisterInt(name, 0, 0, 2, DVAR_NOFLAG, "Pause the client");
+    });
+    sv_running = orFind("sv_running", [](const char *name) {
+        return Dvar_RegisterBool(name, false, DVAR_READ_ONLY, "Server is running");
+    });
+}
+
+uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork)
+{
+    EngineEnv_InitHunk();
+    if (withNetwork) {
+        EngineEnv_InitNetProto();
+        EngineEnv_InitMessages();
+    }
+    Com_InitDvars();
+    Com_LocalClients_Init();
+    Com_LocalClient_SetControllerIndex(0, 0);
+    Com_LocalClients_SetPrimary(0, true);
+    Com_LocalClient_SetBeingUsed(0, true);
+    FilesTestFsOptions options;
+    options.looseFiles = true;
+    fs.Prepare(options);
+    const std::vector<uint8_t> map = SampleMap_Build();
+    fs.Write(kSampleMapPath, std::string(map.begin(), map.end()));
+    fs.Start();
+    Scr_InitVariables(SCRIPTINSTANCE_SERVER);
+    Scr_Init(SCRIPTINSTANCE_SERVER);
+    SV_RegisterServerDvars();
+    const uint16_t routerPort = withNetwork ? StartRouter() : 0;
+    SV_StartServerThread();
+    EXPECT_TRUE(Sys_WaitServer(10000));
+    Cmd_ExecuteLineNoItem(0, 0, "map mp_room");
+    Cbuf_Execute(0, 0);
+    return routerPort;
+}
+
+// The server thread takes the router's datagrams on its wakes while the frame lets packets in.
+static bool RouterHasDatagrams()
+{
+    bdSocketRouter *router = nbGetNetImpl()->getSocketRouter();
+    if (!router || !router->getSocket())
+        return false;
+    pollfd pfd = {router->getSocket()->getHandle(), POLLIN, 0};
+    return poll(&pfd, 1, 0) == 1;
+}
+
+void RunServerFrame()
+{
+    SV_AccumulateFrameTime(SV_FRAME_MSEC);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (RouterHasDatagrams() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    SV_WaitServer();
+}

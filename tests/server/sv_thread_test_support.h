@@ -1,0 +1,21 @@
+#pragma once
+// The server thread can be created once per process: tests that need it run in a child process,
+// with the engine brought up as start-up leaves it for a map, optionally with the peer stack's
+// router on a loopback port so that test clients reach the game port.
+#include <cstdint>
+#include <functional>
+
+class FilesTestFileSystem;
+
+// Runs the body in a child process; its failures are reported by the parent.
+void InChild(const std::function<void()> &body);
+// Commands, dvars, hunk, scripts, a file system over a folder with the sample map, the server's
+// dvars and its thread, then "map mp_room". With the network the router is started first and its
+// port returned (0 without).
+uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork = false);
+// One 50 ms server frame; the packets waiting at the router are handled before its tick.
+void RunServerFrame();
+// The common dvars the server reads, with the common layer's defaults, for tests in this
+// process. The rest of the common table stays out: other tests register some of its dvars with
+// defaults of their own, and a registration must keep an earlier one's default.
+void RegisterServerCommonDvars();

@@ -1,0 +1,536 @@
+#include "support/test_client.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "qcommon/huffman.h"
+#include "qcommon/msg.h"
+#include "qcommon/net_fields.h"
+#include "support/stats_upload_writer.h"
+#include "universal/com_endian.h"
+
+namespace testclient {
+
+namespace {
+
+constexpr uint16_t DATAGRAM_MARKER = 1111;
+constexpr size_t SHIM_OUT_HEADER = 10;
+constexpr uint32_t FRAGMENT_BIT = 0x80000000u;
+constexpr uint32_t ACK_REQUEST_BIT = 0x40000000u;
+constexpr uint32_t FRAGMENT_ACK_BIT = 0x20000000u;
+constexpr uint32_t SEQUENCE_MASK = 0x1FFFFFFFu;
+constexpr int FRAGMENT_SIZE = 1232;
+constexpr int MAX_FRAGMENTS = 128;
+constexpr int MESSAGE_BUFFER = 0x10000;
+constexpr int STATS_SIZE = 50176;
+constexpr int STATS_CHUNK = 1224;
+constexpr int STATS_LAST_CHUNK = 1216;
+constexpr int STATS_CHUNK_COUNT = 41;
+constexpr int CLC_CLIENTCOMMAND = 2;
+constexpr int CLC_EOF = 3;
+constexpr int CLC_MOVE = 0;
+constexpr int SVC_SERVERCOMMAND = 10;
+constexpr int GAMESTATE_END_MARKER = 3188211;
+
+// Framing fields are little-endian on every road.
+void PutRawShort(Bytes &out, int value)
+{
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+int GetRawShort(const uint8_t *data)
+{
+    return data[0] | data[1] << 8;
+}
+
+// Message fields are in the byte order of the client platform, as the message coder writes them.
+void PutShort(Bytes &out, int value)
+{
+    PutRawShort(out, static_cast<uint16_t>(Endian_ClientShort(static_cast<int16_t>(value))));
+}
+
+void PutLong(Bytes &out, uint32_t value)
+{
+    const uint32_t ordered = static_cast<uint32_t>(Endian_ClientLong(static_cast<int32_t>(value)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(ordered >> (8 * i)));
+}
+
+uint32_t GetLong(const uint8_t *data)
+{
+    const uint32_t raw = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                         static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+    return static_cast<uint32_t>(Endian_ClientLong(static_cast<int32_t>(raw)));
+}
+
+int GetShort(const uint8_t *data)
+{
+    return static_cast<uint16_t>(Endian_ClientShort(static_cast<int16_t>(GetRawShort(data))));
+}
+
+bool IsConnectionless(const Bytes &payload)
+{
+    return payload.size() >= 4 && GetLong(payload.data()) == 0xFFFFFFFFu;
+}
+
+// A zero stats blob as the client uploads it.
+Bytes CompressedZeroStats()
+{
+    return StatsUpload_Deflate(Bytes(STATS_SIZE, 0));
+}
+
+} // namespace
+
+uint16_t PayloadChecksum(const uint8_t *data, int length)
+{
+    uint32_t sum = 0;
+    int i = 0;
+    for (; i + 1 < length; i += 2)
+        sum += static_cast<uint32_t>(data[i]) << 8 | data[i + 1];
+    if (i < length)
+        sum += data[i];
+    while (sum > 0xFFFF)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<uint16_t>(~sum);
+}
+
+static uint8_t NetIds(int targetNetId, int sourceNetId)
+{
+    return static_cast<uint8_t>((targetNetId & 15) << 4 | (sourceNetId & 15));
+}
+
+Bytes FrameDatagram(const Bytes &payload, int targetNetId, int sourceNetId)
+{
+    Bytes out;
+    PutRawShort(out, DATAGRAM_MARKER);
+    out.push_back(NetIds(targetNetId, sourceNetId));
+    out.insert(out.end(), payload.begin(), payload.end());
+    PutRawShort(out, PayloadChecksum(payload.data(), static_cast<int>(payload.size())));
+    return out;
+}
+
+bool UnframeDatagram(const Bytes &datagram, Bytes *payload)
+{
+    if (datagram.size() < 5 || GetRawShort(&datagram[0]) != DATAGRAM_MARKER)
+        return false;
+    const int length = static_cast<int>(datagram.size()) - 5;
+    const uint8_t *body = datagram.data() + 3;
+    if (GetRawShort(body + length) != PayloadChecksum(body, length))
+        return false;
+    payload->assign(body, body + length);
+    return true;
+}
+
+Bytes FrameShimDatagram(const std::array<uint8_t, 4> &peerIp, uint16_t peerPort, const Bytes &payload)
+{
+    Bytes out(peerIp.begin(), peerIp.end());
+    // The port as it stands in an address: network order.
+    out.push_back(static_cast<uint8_t>(peerPort >> 8));
+    out.push_back(static_cast<uint8_t>(peerPort));
+    PutRawShort(out, static_cast<int>(payload.size()) + 3);
+    PutRawShort(out, 0);
+    out.push_back(NetIds(NET_ID_SERVER, NET_ID_CLIENT));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+bool UnframeShimDatagram(const Bytes &datagram, Bytes *payload)
+{
+    if (datagram.size() < SHIM_OUT_HEADER + 1 ||
+        GetRawShort(&datagram[6]) != static_cast<int>(datagram.size() - SHIM_OUT_HEADER + 2))
+        return false;
+    payload->assign(datagram.begin() + SHIM_OUT_HEADER + 1, datagram.end());
+    return true;
+}
+
+Bytes OutOfBandText(const std::string &text)
+{
+    Bytes out;
+    PutLong(out, 0xFFFFFFFFu);
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+}
+
+Bytes OutOfBandData(const std::string &word, const Bytes &data)
+{
+    Bytes out = OutOfBandText(word);
+    out.push_back(0);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// The socket
+
+LoopbackSocket::LoopbackSocket()
+{
+    m_fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (m_fd < 0)
+        return;
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(addr);
+    if (bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) < 0 ||
+        getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &length) < 0) {
+        close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    m_port = ntohs(addr.sin_port);
+}
+
+LoopbackSocket::~LoopbackSocket()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+bool LoopbackSocket::SendTo(uint16_t port, const Bytes &datagram)
+{
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    return sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) ==
+           static_cast<ssize_t>(datagram.size());
+}
+
+bool LoopbackSocket::Receive(Bytes *datagram, int timeoutMs)
+{
+    pollfd pfd = {m_fd, POLLIN, 0};
+    if (poll(&pfd, 1, timeoutMs) != 1)
+        return false;
+    datagram->resize(MESSAGE_BUFFER);
+    const ssize_t got = recv(m_fd, datagram->data(), datagram->size(), 0);
+    if (got < 0)
+        return false;
+    datagram->resize(static_cast<size_t>(got));
+    return true;
+}
+
+// The shim's road
+
+ShimRoad::ShimRoad(uint16_t serverPort, const std::array<uint8_t, 4> &peerIp, uint16_t peerPort)
+    : m_serverPort(serverPort), m_peerIp(peerIp), m_peerPort(peerPort)
+{
+}
+
+bool ShimRoad::Send(const Bytes &payload)
+{
+    return m_socket.SendTo(m_serverPort, FrameShimDatagram(m_peerIp, m_peerPort, payload));
+}
+
+bool ShimRoad::Receive(Bytes *payload, int timeoutMs)
+{
+    Bytes datagram;
+    while (m_socket.Receive(&datagram, timeoutMs)) {
+        if (UnframeShimDatagram(datagram, payload))
+            return true;
+    }
+    return false;
+}
+
+// The client
+
+TestClient::TestClient(std::unique_ptr<Road> road, int qport) : m_road(std::move(road)), m_qport(qport)
+{
+}
+
+void TestClient::PutQport(Bytes &out) const
+{
+    if (m_road->CarriesQport())
+        PutShort(out, m_qport);
+}
+
+bool TestClient::SendPayload(const Bytes &payload)
+{
+    return m_road->Send(payload);
+}
+
+bool TestClient::ReceivePayload(Bytes *payload, int timeoutMs)
+{
+    if (m_beforeReceive)
+        m_beforeReceive();
+    return m_road->Receive(payload, timeoutMs);
+}
+
+std::optional<std::string> TestClient::ReceiveText(int timeoutMs)
+{
+    Bytes payload;
+    while (ReceivePayload(&payload, timeoutMs)) {
+        if (!IsConnectionless(payload)) {
+            m_pendingSequenced.push_back(payload);
+            continue;
+        }
+        std::string text(payload.begin() + 4, payload.end());
+        const size_t end = text.find('\0');
+        return end == std::string::npos ? text : text.substr(0, end);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> TestClient::ReceiveTextStartingWith(const std::string &prefix, int timeoutMs)
+{
+    while (std::optional<std::string> text = ReceiveText(timeoutMs)) {
+        if (text->compare(0, prefix.size(), prefix) == 0)
+            return text;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> TestClient::GetChallenge(int timeoutMs)
+{
+    if (!SendText("getchallenge"))
+        return std::nullopt;
+    const std::optional<std::string> reply = ReceiveTextStartingWith("challengeResponse ", timeoutMs);
+    if (!reply)
+        return std::nullopt;
+    return std::atoi(reply->c_str() + std::strlen("challengeResponse "));
+}
+
+uint32_t NetFieldChecksum()
+{
+    // Both ends compute it from the protocol's net-field tables.
+    if (!MSG_GetNetFieldChecksum())
+        MSG_InitNetFieldChecksum();
+    return MSG_GetNetFieldChecksum();
+}
+
+std::string TestClient::ConnectUserinfo(int challenge, const std::string &name) const
+{
+    return "\\name\\" + name + "\\protocol\\" + std::to_string(GAME_PROTOCOL) + "\\netfieldchk\\" +
+           std::to_string(NetFieldChecksum()) + "\\challenge\\" + std::to_string(challenge) + "\\qport\\" +
+           std::to_string(m_qport) + "\\rate\\25000\\cg_predictItems\\1";
+}
+
+std::string TestClient::Connect(const std::string &userinfo, int timeoutMs)
+{
+    if (!SendText("connect \"" + userinfo + "\""))
+        return "";
+    while (std::optional<std::string> reply = ReceiveText(timeoutMs)) {
+        if (*reply == "connectResponse" || reply->compare(0, 6, "error\n") == 0)
+            return *reply;
+    }
+    return "";
+}
+
+bool TestClient::UploadStats(int timeoutMs)
+{
+    const Bytes compressed = CompressedZeroStats();
+    const int count = static_cast<int>((compressed.size() + STATS_CHUNK - 1) / STATS_CHUNK);
+    for (int index = 0; index < count; ++index) {
+        Bytes chunk;
+        PutQport(chunk);
+        chunk.push_back(static_cast<uint8_t>(index));
+        chunk.push_back(static_cast<uint8_t>(count));
+        const size_t begin = static_cast<size_t>(index) * STATS_CHUNK;
+        const size_t size = index == STATS_CHUNK_COUNT - 1 ? STATS_LAST_CHUNK : STATS_CHUNK;
+        Bytes data(size, 0);
+        for (size_t i = 0; i < size && begin + i < compressed.size(); ++i)
+            data[i] = compressed[begin + i];
+        chunk.insert(chunk.end(), data.begin(), data.end());
+        if (!SendPayload(OutOfBandData("stats", chunk)))
+            return false;
+        const std::optional<std::string> reply = ReceiveTextStartingWith("statresponse ", timeoutMs);
+        if (!reply)
+            return false;
+        if (index == count - 1)
+            return *reply == "statresponse 0";
+    }
+    return false;
+}
+
+bool TestClient::SendMessage(const std::vector<std::string> &commands, bool move)
+{
+    Bytes packet;
+    PutLong(packet, static_cast<uint32_t>(m_outgoingSequence++));
+    PutQport(packet);
+    packet.push_back(static_cast<uint8_t>(m_serverId));
+    PutLong(packet, static_cast<uint32_t>(m_incomingSequence));
+    PutLong(packet, static_cast<uint32_t>(m_reliableAcknowledge));
+    static uint8_t s_body[MESSAGE_BUFFER];
+    msg_t body;
+    MSG_Init(&body, s_body, sizeof(s_body));
+    for (const std::string &command : commands) {
+        MSG_WriteBits(&body, CLC_CLIENTCOMMAND, 3);
+        MSG_WriteBits(&body, ++m_commandSequence, 32);
+        MSG_WriteString(&body, command.c_str());
+    }
+    MSG_WriteBits(&body, move ? CLC_MOVE : CLC_EOF, 3);
+    packet.push_back(0); // stored, not compressed
+    packet.insert(packet.end(), body.data, body.data + body.cursize);
+    return SendPayload(packet);
+}
+
+bool TestClient::HandleFragment(const uint8_t *data, int size, uint32_t header, Bytes *message)
+{
+    if (size < 10)
+        return false;
+    const int sequence = static_cast<int>(header & SEQUENCE_MASK);
+    const int index = data[4];
+    const int lastIndex = data[5];
+    const int fragmentSize = GetShort(data + 6);
+    const int length = GetShort(data + 8);
+    if (fragmentSize != FRAGMENT_SIZE || index > lastIndex || lastIndex >= MAX_FRAGMENTS || length > size - 10 ||
+        sequence <= m_incomingSequence)
+        return false;
+    if (sequence != m_fragmentSequence) {
+        m_fragmentSequence = sequence;
+        m_fragmentLastIndex = lastIndex;
+        std::memset(m_fragmentBits, 0, sizeof(m_fragmentBits));
+        m_fragments.assign(static_cast<size_t>(lastIndex + 1) * FRAGMENT_SIZE, 0);
+    }
+    m_fragmentBits[index >> 5] |= 1u << (index & 31);
+    std::memcpy(m_fragments.data() + index * FRAGMENT_SIZE, data + 10, length);
+    if (index == lastIndex)
+        m_fragments.resize(static_cast<size_t>(index) * FRAGMENT_SIZE + length);
+    if (header & ACK_REQUEST_BIT) {
+        Bytes ack;
+        PutLong(ack, static_cast<uint32_t>(sequence) | FRAGMENT_BIT | FRAGMENT_ACK_BIT);
+        PutQport(ack);
+        ack.push_back(static_cast<uint8_t>(index));
+        ack.push_back(static_cast<uint8_t>(lastIndex));
+        PutShort(ack, FRAGMENT_SIZE);
+        PutShort(ack, length);
+        for (uint32_t word : m_fragmentBits)
+            PutLong(ack, word);
+        SendPayload(ack);
+    }
+    for (int i = 0; i <= m_fragmentLastIndex; ++i) {
+        if (!(m_fragmentBits[i >> 5] & (1u << (i & 31))))
+            return false;
+    }
+    m_incomingSequence = sequence;
+    *message = m_fragments;
+    return true;
+}
+
+bool TestClient::ReceiveMessage(Bytes *message, int timeoutMs)
+{
+    for (;;) {
+        Bytes payload;
+        if (!m_pendingSequenced.empty()) {
+            payload = m_pendingSequenced.front();
+            m_pendingSequenced.erase(m_pendingSequenced.begin());
+        } else if (!ReceivePayload(&payload, timeoutMs)) {
+            return false;
+        }
+        if (IsConnectionless(payload) || payload.size() < 4)
+            continue;
+        const uint32_t header = GetLong(payload.data());
+        Bytes raw;
+        if (header & FRAGMENT_BIT) {
+            if (!HandleFragment(payload.data(), static_cast<int>(payload.size()), header, &raw))
+                continue;
+        } else {
+            if (static_cast<int>(header) <= m_incomingSequence)
+                continue;
+            m_incomingSequence = static_cast<int>(header);
+            raw.assign(payload.begin() + 4, payload.end());
+        }
+        if (raw.size() < 4)
+            continue;
+        static uint8_t s_body[MESSAGE_BUFFER];
+        const int size = MSG_DecompressBody(raw.data() + 4, static_cast<int>(raw.size()) - 4, s_body, sizeof(s_body));
+        message->assign(raw.begin(), raw.begin() + 4);
+        message->insert(message->end(), s_body, s_body + size);
+        return true;
+    }
+}
+
+bool ReadConfigStrings(msg_t *msg, const ConstantConfigStrings &table, std::vector<std::string> *out)
+{
+    out->assign(CONFIG_STRING_COUNT, "");
+    int previousRow = 0;
+    const auto row = [&](int r) { return table ? table(r) : std::string(); };
+    for (int index = 0; index < CONFIG_STRING_COUNT && !msg->overflowed;) {
+        if (MSG_ReadBit(msg) == 1) {
+            previousRow += MSG_ReadSignedGamma(msg);
+            (*out)[index++] = row(previousRow);
+        } else if (MSG_ReadBit(msg) == 1) {
+            index += static_cast<int>(MSG_ReadGamma(msg)) + 1;
+        } else if (MSG_ReadBit(msg) == 1) {
+            char text[20480];
+            MSG_ReadString(msg, text, sizeof(text));
+            (*out)[index++] = text;
+        } else {
+            for (int n = static_cast<int>(MSG_ReadGamma(msg)) + 1; n > 0 && index < CONFIG_STRING_COUNT; --n)
+                (*out)[index++] = row(++previousRow);
+        }
+    }
+    return !msg->overflowed;
+}
+
+// The blocks after the config strings, up to the end marker.
+static bool ReadGameStateWorld(msg_t *msg, GameState *state)
+{
+    if (MSG_ReadByte(msg) != 3)
+        return false;
+    state->matchFlags = static_cast<uint32_t>(MSG_ReadLong(msg));
+    if (MSG_ReadByte(msg) != 14)
+        return false;
+    state->clientNum = MSG_ReadLong(msg);
+    state->checksumFeed = MSG_ReadLong(msg);
+    // The entity blocks of a map without dynamic entities, destructibles, ropes or glass.
+    for (int block : {6, 7, 8, 9}) {
+        if (MSG_ReadByte(msg) != block)
+            return false;
+    }
+    MSG_ReadInt64(msg);
+    state->gametypeSettingsSize = MSG_ReadShort(msg);
+    static uint8_t s_settings[MESSAGE_BUFFER];
+    if (state->gametypeSettingsSize < 0 || state->gametypeSettingsSize > 3072)
+        return false;
+    MSG_ReadData(msg, s_settings, state->gametypeSettingsSize);
+    return MSG_ReadLong(msg) == GAMESTATE_END_MARKER && MSG_ReadByte(msg) == 14 && !msg->overflowed;
+}
+
+bool TestClient::ReceiveGameState(GameState *state, int timeoutMs, const ConstantConfigStrings &table)
+{
+    Bytes message;
+    if (!ReceiveMessage(&message, timeoutMs))
+        return false;
+    msg_t msg;
+    MSG_InitReadOnly(&msg, message.data(), static_cast<int>(message.size()));
+    MSG_BeginReading(&msg);
+    state->lastClientCommand = MSG_ReadLong(&msg);
+    int op = MSG_ReadByte(&msg);
+    char text[1024];
+    while (op == SVC_SERVERCOMMAND && !msg.overflowed) {
+        const int sequence = MSG_ReadLong(&msg);
+        MSG_ReadString(&msg, text, sizeof(text));
+        state->serverCommands.emplace_back(sequence, text);
+        op = MSG_ReadByte(&msg);
+    }
+    if (op != 1)
+        return false;
+    state->reliableSequence = MSG_ReadLong(&msg);
+    MSG_ReadString(&msg, text, sizeof(text));
+    state->mapName = text;
+    MSG_ReadString(&msg, text, sizeof(text));
+    state->gameType = text;
+    for (uint32_t &checksum : state->scriptChecksums)
+        checksum = static_cast<uint32_t>(MSG_ReadLong(&msg));
+    state->assetChecksum = static_cast<uint32_t>(MSG_ReadLong(&msg));
+    for (uint32_t &word : state->clientFieldWords)
+        word = static_cast<uint32_t>(MSG_ReadLong(&msg));
+    state->constantConfigStringsChecksum = MSG_ReadLong(&msg);
+    if (MSG_ReadByte(&msg) != 2 || !ReadConfigStrings(&msg, table, &state->configStrings))
+        return false;
+    state->complete = ReadGameStateWorld(&msg, state);
+    m_reliableAcknowledge = state->reliableSequence;
+    m_serverId = std::atoi(state->configStrings[3].c_str());
+    return state->complete;
+}
+
+bool TestClient::Disconnect()
+{
+    return SendMessage({"disconnect"});
+}
+
+} // namespace testclient

@@ -1,0 +1,186 @@
+#pragma once
+// A game client written in test code from the protocol alone: the datagram framing of the PC
+// road and of the console road behind the shim relay, connectionless texts, the challenge and connect handshake, the stats upload, the client
+// end of the net channel with fragment reassembly and acknowledgements, reliable client commands
+// and the game state. Its datagrams take a road (a loopback socket of its own) to the server:
+// the shim's road to a server process on the console platform, or the PC road through the peer
+// stack's router (test_client_peer.h) of an in-process server. Message bodies are read and written with
+// the protocol's own bit-message coder; nothing of the server is called.
+#include <cstdint>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct msg_t;
+
+namespace testclient {
+
+using Bytes = std::vector<uint8_t>;
+
+enum : int {
+    GAME_PROTOCOL = 2078,
+    CONFIG_STRING_COUNT = 2806,
+    NET_ID_CLIENT = 0,
+    NET_ID_SERVER = 4,
+};
+
+// The framing of one game datagram on the PC road (inside the router's association): the 16-bit
+// marker 1111, the byte of target and source network ids, the payload and its 16-bit checksum.
+Bytes FrameDatagram(const Bytes &payload, int targetNetId = NET_ID_SERVER, int sourceNetId = NET_ID_CLIENT);
+// The payload of a framed datagram; false when the framing or the checksum is wrong.
+bool UnframeDatagram(const Bytes &datagram, Bytes *payload);
+// The shim's framing toward the server: the peer's address and port, the length of what follows,
+// the 16-bit handle field and the byte of network ids, then the payload (no checksum).
+Bytes FrameShimDatagram(const std::array<uint8_t, 4> &peerIp, uint16_t peerPort, const Bytes &payload);
+// The payload of a datagram the server sent to the shim for a peer; false when it is no such datagram.
+bool UnframeShimDatagram(const Bytes &datagram, Bytes *payload);
+uint16_t PayloadChecksum(const uint8_t *data, int length);
+// -1 then the text (no terminator), or -1, a word, a zero byte and binary data.
+Bytes OutOfBandText(const std::string &text);
+Bytes OutOfBandData(const std::string &word, const Bytes &data);
+
+// A UDP socket bound to 127.0.0.1 on a port of the system's choosing.
+class LoopbackSocket {
+public:
+    LoopbackSocket();
+    ~LoopbackSocket();
+    LoopbackSocket(const LoopbackSocket &) = delete;
+    LoopbackSocket &operator=(const LoopbackSocket &) = delete;
+    bool Valid() const { return m_fd >= 0; }
+    uint16_t Port() const { return m_port; }
+    bool SendTo(uint16_t port, const Bytes &datagram);
+    // The next datagram within the time (socket readiness, no sleeping); false when none came.
+    bool Receive(Bytes *datagram, int timeoutMs);
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+};
+
+// The way a client's datagrams go to the server and back.
+class Road {
+public:
+    virtual ~Road() = default;
+    // Frames and sends one payload.
+    virtual bool Send(const Bytes &payload) = 0;
+    // The payload of the next datagram from the server within the time; false when none came.
+    virtual bool Receive(Bytes *payload, int timeoutMs) = 0;
+    // Whether sequenced packets and stats chunks carry the qport (the PC road's do).
+    virtual bool CarriesQport() const = 0;
+};
+
+// The console road: the test is the shim relay in front of the server's socket on serverPort and
+// speaks for one peer (peerIp:peerPort, the address the server knows the client by).
+class ShimRoad : public Road {
+public:
+    ShimRoad(uint16_t serverPort, const std::array<uint8_t, 4> &peerIp, uint16_t peerPort);
+    uint16_t ShimPort() const { return m_socket.Port(); }
+    // A datagram of any shape to the server's socket.
+    bool SendRaw(const Bytes &datagram) { return m_socket.SendTo(m_serverPort, datagram); }
+    bool Send(const Bytes &payload) override;
+    bool Receive(Bytes *payload, int timeoutMs) override;
+    bool CarriesQport() const override { return false; }
+
+private:
+    LoopbackSocket m_socket;
+    uint16_t m_serverPort;
+    std::array<uint8_t, 4> m_peerIp;
+    uint16_t m_peerPort;
+};
+
+// The game state as the client reads it.
+struct GameState {
+    int lastClientCommand = 0;
+    std::vector<std::pair<int, std::string>> serverCommands;
+    int reliableSequence = 0;
+    std::string mapName;
+    std::string gameType;
+    uint32_t scriptChecksums[3] = {};
+    uint32_t assetChecksum = 0;
+    uint32_t clientFieldWords[2] = {};
+    int constantConfigStringsChecksum = 0;
+    std::vector<std::string> configStrings;
+    uint32_t matchFlags = 0;
+    int clientNum = -1;
+    int checksumFeed = 0;
+    int gametypeSettingsSize = 0;
+    bool complete = false; // every block was read and the end marker was found
+};
+
+// The checksum of the net-field tables a connect carries.
+uint32_t NetFieldChecksum();
+
+// The rows of the constant config-string table the client holds; "" for a row it does not know.
+using ConstantConfigStrings = std::function<std::string(int row)>;
+
+// Decodes the config-string block of a game state (from a bit message at the block).
+bool ReadConfigStrings(msg_t *msg, const ConstantConfigStrings &table, std::vector<std::string> *out);
+
+class TestClient {
+public:
+    explicit TestClient(std::unique_ptr<Road> road, int qport = 0x2345);
+
+    Road &GetRoad() { return *m_road; }
+    int Qport() const { return m_qport; }
+
+    // Connectionless packets.
+    bool SendPayload(const Bytes &payload);
+    bool SendText(const std::string &text) { return SendPayload(OutOfBandText(text)); }
+    // The text of the next connectionless reply within the time (sequenced packets are kept for
+    // the channel).
+    std::optional<std::string> ReceiveText(int timeoutMs);
+    // Waits for a reply that begins with the prefix; other replies are skipped.
+    std::optional<std::string> ReceiveTextStartingWith(const std::string &prefix, int timeoutMs);
+
+    // The handshake.
+    std::optional<int> GetChallenge(int timeoutMs);
+    std::string ConnectUserinfo(int challenge, const std::string &name = "tester") const;
+    // "connectResponse" or the error reply.
+    std::string Connect(const std::string &userinfo, int timeoutMs);
+    // Sends a zero stats blob in its compressed chunks; true once "statresponse 0" came.
+    bool UploadStats(int timeoutMs);
+
+    // The sequenced channel.
+    // One message: the server id byte, the acknowledgements, the reliable commands (each sent
+    // once) and an end or a move op.
+    bool SendMessage(const std::vector<std::string> &commands = {}, bool move = false);
+    // Reassembles the next complete server message (acknowledging fragments when asked); the
+    // message body after its 4-byte command acknowledgement is decompressed.
+    bool ReceiveMessage(Bytes *message, int timeoutMs);
+    bool ReceiveGameState(GameState *state, int timeoutMs, const ConstantConfigStrings &table = nullptr);
+    // The client command "disconnect".
+    bool Disconnect();
+
+    // Runs before every wait for a reply: a test that drives the server's frames itself hands them
+    // over here.
+    void SetBeforeReceive(std::function<void()> step) { m_beforeReceive = std::move(step); }
+    void SetReliableAcknowledge(int acknowledge) { m_reliableAcknowledge = acknowledge; }
+
+    int ServerId() const { return m_serverId; }
+    void SetServerId(int serverId) { m_serverId = serverId; }
+    int IncomingSequence() const { return m_incomingSequence; }
+
+private:
+    bool ReceivePayload(Bytes *payload, int timeoutMs);
+    bool HandleFragment(const uint8_t *data, int size, uint32_t header, Bytes *message);
+    void PutQport(Bytes &out) const;
+
+    std::unique_ptr<Road> m_road;
+    int m_qport;
+    std::vector<Bytes> m_pendingSequenced;
+    int m_outgoingSequence = 1;
+    int m_incomingSequence = 0;
+    int m_serverId = 0;
+    int m_reliableAcknowledge = 0;
+    int m_commandSequence = 0;
+    int m_fragmentSequence = -1;
+    int m_fragmentLastIndex = -1;
+    uint32_t m_fragmentBits[4] = {};
+    Bytes m_fragments;
+    std::function<void()> m_beforeReceive;
+};
+
+} // namespace testclient
