@@ -9,12 +9,12 @@
 #include "Nimbrel/bdCore/bdMemory.h"
 #include "Nimbrel/bdLobby/bdEventLog/bdEventLog.h"
 #include "Nimbrel/bdLobby/bdLobbyEventHandler.h"
+#include "Nimbrel/bdLobby/bdLobbyResults.h"
 #include "Nimbrel/bdLobby/bdLobbyService.h"
 #include "Nimbrel/bdLobby/bdMatchMaking/bdMatchMakingInfo.h"
 #include "Nimbrel/bdLobby/bdNotification.h"
 #include "Nimbrel/bdLobby/bdRemoteTaskManager/bdRemoteTask.h"
 #include "Nimbrel/bdLobby/bdSessionID.h"
-#include "Nimbrel/bdLobby/bdlobby_services_results.h"
 #include "support/bd_lobby_server.h"
 
 static bdLobbyService *s_service;
