@@ -9,7 +9,7 @@
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "server/sv_game.h"
-#include "server/sv_services_world.h"
+#include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
