@@ -168,30 +168,6 @@ TEST_F(ScriptObjFile, StringsReachEveryLocation)
     EXPECT_STREQ(Scr_GetCanonicalString(id), "abs");
 }
 
-// A file with every table, for the layout checks to spoil.
-std::vector<uint8_t> FullFile(const std::string &name, const std::string &include = "maps/mp/common")
-{
-    GscObjWriter w(name);
-    w.Include(include);
-    ScrAssembler &a = w.Code();
-    const auto main = w.Export("main");
-    a.Op(OP_CheckParams);
-    w.PushString("text");
-    a.Op(OP_Pop);
-    a.Op(OP_PushCallMarker);
-    w.Import(GSC_IMPORT_FUNCTION_CALL, "main", "", 0);
-    a.Op(OP_Pop);
-    a.Op(OP_PushFunction);
-    w.Fixup(main);
-    a.Op(OP_Pop);
-    w.ProfileStart("block");
-    a.Op(OP_Pop);
-    a.Op(OP_ProfileStop);
-    a.Op(OP_Pop);
-    a.Op(OP_End);
-    return w.Build();
-}
-
 // The first location of the first entry of a table that starts with a header of headerSize.
 size_t FirstLocation(const std::vector<uint8_t> &bytes, size_t tableField, size_t headerSize)
 {
@@ -238,7 +214,7 @@ TEST_F(ScriptObjFile, BadLayoutsAreRefusedBeforeAnythingIsPatched)
     int n = 0;
     for (const auto &c : cases) {
         const std::string name = "maps/mp/spoiled" + std::to_string(n++);
-        std::vector<uint8_t> bytes = FullFile(name + ".gsc");
+        std::vector<uint8_t> bytes = GscObj_FullFile(name + ".gsc");
         c.spoil(bytes);
         const ScriptParseTree *tree = AddScript(name + ".gsc", bytes);
         const std::vector<uint8_t> before(tree->buffer, tree->buffer + tree->len);
@@ -254,11 +230,11 @@ TEST_F(ScriptObjFile, BadLayoutsAreRefusedBeforeAnythingIsPatched)
 TEST_F(ScriptObjFile, AnOverlongIncludeNameIsRefused)
 {
     const std::string longName(MAX_SCRIPT_NAME_CHARS, 'i');
-    AddScript("maps/mp/long.gsc", FullFile("maps/mp/long.gsc", longName));
+    AddScript("maps/mp/long.gsc", GscObj_FullFile("maps/mp/long.gsc", longName));
     EXPECT_NE(LoadAll({"maps/mp/long"}).find("an include name is longer than a script name may be"), std::string::npos);
     const std::string fits(MAX_SCRIPT_NAME_CHARS - 1, 'i');
     AddScript(fits + ".gsc", SetterFile(fits + ".gsc", "fits", 1));
-    AddScript("maps/mp/fits.gsc", FullFile("maps/mp/fits.gsc", fits));
+    AddScript("maps/mp/fits.gsc", GscObj_FullFile("maps/mp/fits.gsc", fits));
     Scr_FreeScripts(kServer, SCR_SYS_GAME, true);
     EXPECT_EQ(LoadAll({"maps/mp/fits"}), "");
 }

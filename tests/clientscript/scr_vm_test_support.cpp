@@ -73,7 +73,7 @@ void ScriptVmTest::TearDown()
         EXPECT_EQ(gScrVarPub[inst].numScriptThreads, 0) << "instance " << inst;
         EXPECT_EQ(gScrVarPub[inst].ext_threadcount, 0) << "instance " << inst;
         EXPECT_EQ(gScrVmPub[inst].function_count, 0) << "instance " << inst;
-        EXPECT_EQ(gScrVmPub[inst].localVars, gScrVmGlob[inst].localVarsStack - 1) << "instance " << inst;
+        EXPECT_EQ(gScrVmPub[inst].localVars + 1, gScrVmGlob[inst].localVarsStack) << "instance " << inst;
     }
     for (unsigned int s : m_strings)
         SL_RemoveRefToString(s);

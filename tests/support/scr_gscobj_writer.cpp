@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include "clientscript/scr_objfile.h"
+
 void PutU32(std::vector<uint8_t> &bytes, size_t at, uint32_t value)
 {
     std::memcpy(&bytes[at], &value, 4);
@@ -320,10 +322,34 @@ std::vector<uint8_t> AtrRawFile_Build(const std::string &text)
     return bytes;
 }
 
+std::vector<uint8_t> GscObj_FullFile(const std::string &name, const std::string &include)
+{
+    GscObjWriter w(name);
+    w.Include(include);
+    ScrAssembler &a = w.Code();
+    const auto main = w.Export("main");
+    a.Op(OP_CheckParams);
+    w.PushString("text");
+    a.Op(OP_Pop);
+    a.Op(OP_PushCallMarker);
+    w.Import(GSC_IMPORT_FUNCTION_CALL, "main", "", 0);
+    a.Op(OP_Pop);
+    a.Op(OP_PushFunction);
+    w.Fixup(main);
+    a.Op(OP_Pop);
+    w.ProfileStart("block");
+    a.Op(OP_Pop);
+    a.Op(OP_ProfileStop);
+    a.Op(OP_Pop);
+    a.Op(OP_End);
+    return w.Build();
+}
+
 AlignedImage::AlignedImage(const std::vector<uint8_t> &bytes)
     : m_storage(new uint8_t[bytes.size() + 64]), m_size(static_cast<int>(bytes.size()))
 {
     m_data = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(m_storage.get()) + 31) & ~uintptr_t{31});
-    std::memcpy(m_data, bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(m_data, bytes.data(), bytes.size());
     m_data[bytes.size()] = 0;
 }

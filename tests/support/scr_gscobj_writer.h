@@ -113,6 +113,10 @@ inline constexpr size_t kCodeSize = 44;
 inline constexpr size_t kName = 48;
 } // namespace GscObjHeaderOffset
 
+// A file with every table (an include, a string, an import, a fixup and a profile point) whose
+// main calls itself by import, for checks to spoil.
+std::vector<uint8_t> GscObj_FullFile(const std::string &name, const std::string &include = "maps/mp/common");
+
 // The debug line table of a file: the code offset of the first instruction of each line.
 std::vector<uint8_t> GscGdb_Build(const std::vector<uint32_t> &lineOffsets);
 

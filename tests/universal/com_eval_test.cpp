@@ -5,68 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/eval_text.h"
 #include "universal/com_eval.h"
 
 namespace {
-
-bool IsTwoCharacterOperator(EvalOperator op)
-{
-    switch (op) {
-    case EVAL_OP_LSHIFT:
-    case EVAL_OP_RSHIFT:
-    case EVAL_OP_LOGICAL_AND:
-    case EVAL_OP_LOGICAL_OR:
-    case EVAL_OP_EQUALS:
-    case EVAL_OP_NOT_EQUAL:
-    case EVAL_OP_LESS_EQUAL:
-    case EVAL_OP_GREATER_EQUAL:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Feeds the text to a fresh evaluation the way the menu parser does: integers and numbers (a
-// '.' or an exponent makes a number), operators through Eval_ParseOperator. The result is
-// "INT v" or "FLOAT v", the text of the error thrown, or "refused" when a push said no.
-std::string Evaluate(const char *text)
-{
-    static Eval eval;
-    memset(&eval, 0, sizeof(eval));
-    try {
-        for (const char *p = text; *p;) {
-            if (*p == ' ') {
-                ++p;
-                continue;
-            }
-            EvalOperator op;
-            if (*p >= '0' && *p <= '9') {
-                char *end;
-                const double number = strtod(p, &end);
-                const bool isFloat = std::string(p, static_cast<const char *>(end)).find_first_of(".e") != std::string::npos;
-                const bool pushed = isFloat ? Eval_PushNumber(&eval, number)
-                                            : Eval_PushInteger(&eval, static_cast<int>(strtol(p, nullptr, 10)));
-                if (!pushed)
-                    return "refused";
-                p = end;
-            } else if (Eval_ParseOperator(p, &op)) {
-                if (!Eval_PushOperator(&eval, op))
-                    return "refused";
-                p += IsTwoCharacterOperator(op) ? 2 : 1;
-            } else {
-                return "bad text";
-            }
-        }
-        const EvalValue value = Eval_Finish(&eval);
-        if (value.type == EVAL_VALUE_INT)
-            return "INT " + std::to_string(value.u.intValue);
-        char buffer[64];
-        snprintf(buffer, sizeof(buffer), "FLOAT %g", value.u.floatValue);
-        return buffer;
-    } catch (const char *message) {
-        return message;
-    }
-}
 
 struct EvalCase {
     const char *text;
@@ -106,7 +48,7 @@ TEST(EvalTest, ExpressionsFollowCPrecedenceAndTypes)
         {"", "FLOAT 0"},
     };
     for (const EvalCase &c : cases)
-        EXPECT_EQ(Evaluate(c.text), c.expected) << c.text;
+        EXPECT_EQ(EvalText_Evaluate(c.text), c.expected) << c.text;
 }
 
 // Integer arithmetic wraps as two's complement and never traps; conversions saturate.
@@ -128,7 +70,7 @@ TEST(EvalTest, IntegerArithmeticNeverTraps)
         {"(0.0 * 1e309) & 5", "INT 0"},
     };
     for (const EvalCase &c : cases)
-        EXPECT_EQ(Evaluate(c.text), c.expected) << c.text;
+        EXPECT_EQ(EvalText_Evaluate(c.text), c.expected) << c.text;
 }
 
 TEST(EvalTest, ErrorsAreThrownAsTheirTexts)
@@ -151,19 +93,19 @@ TEST(EvalTest, ErrorsAreThrownAsTheirTexts)
         {"1 = 2", "bad text"},
     };
     for (const EvalCase &c : cases)
-        EXPECT_EQ(Evaluate(c.text), c.expected) << c.text;
+        EXPECT_EQ(EvalText_Evaluate(c.text), c.expected) << c.text;
 }
 
 TEST(EvalTest, StacksOverflowAtTheirSizeAndFinishEmptiesThemOnError)
 {
     std::string operators(EVAL_STACK_SIZE, '(');
-    EXPECT_EQ(Evaluate(operators.c_str()), EVAL_ERROR_MISSING_PAREN) << "1,024 pending operators fit";
-    EXPECT_EQ(Evaluate((operators + "(").c_str()), EVAL_ERROR_STACK_OVERFLOW);
+    EXPECT_EQ(EvalText_Evaluate(operators.c_str()), EVAL_ERROR_MISSING_PAREN) << "1,024 pending operators fit";
+    EXPECT_EQ(EvalText_Evaluate((operators + "(").c_str()), EVAL_ERROR_STACK_OVERFLOW);
 
     std::string operands = "1";
     for (int i = 0; i < EVAL_STACK_SIZE; ++i)
         operands += "?1";
-    EXPECT_EQ(Evaluate(operands.c_str()), EVAL_ERROR_STACK_OVERFLOW) << "the 1,025th pending operand";
+    EXPECT_EQ(EvalText_Evaluate(operands.c_str()), EVAL_ERROR_STACK_OVERFLOW) << "the 1,025th pending operand";
 
     static Eval eval;
     memset(&eval, 0, sizeof(eval));
