@@ -12,7 +12,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_main.h"
 #include "game/g_services_client.h"
-#include "game/g_services_clientthink.h"
+#include "game/g_client_think.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_sockets.h"

@@ -3,7 +3,7 @@
 #include <cstdarg>
 
 #include "bgame/bg_dvars.h"
-#include "game/g_services_clientthink.h"
+#include "game/g_client_think.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_stringlist.h"
@@ -232,10 +232,6 @@ float G_ClientSprintSpeed(const game_client_t *client)
 float G_SprintThreshold()
 {
     return 0.0f;
-}
-
-void G_RunClient(game_entity_t *ent)
-{
 }
 
 void ClientEndFrame(game_entity_t *ent)

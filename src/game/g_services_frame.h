@@ -65,7 +65,6 @@ void G_PublishPrecachedLeaderboards();
 void G_CheckEntityTouches(game_entity_t *ent);
 float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
-void G_RunClient(game_entity_t *ent);
 void ClientEndFrame(game_entity_t *ent);
 void G_UpdateHudElemsToClients();
 

@@ -34,6 +34,7 @@ constexpr int CLC_CLIENTCOMMAND = 2;
 constexpr int CLC_EOF = 3;
 constexpr int CLC_MOVE = 0;
 constexpr int SVC_SERVERCOMMAND = 10;
+constexpr int SVC_EOF_OP = 14;
 constexpr int GAMESTATE_END_MARKER = 3188211;
 
 // Framing fields are little-endian on every road.
@@ -492,23 +493,30 @@ static bool ReadGameStateWorld(msg_t *msg, GameState *state)
 
 bool TestClient::ReceiveGameState(GameState *state, int timeoutMs, const ConstantConfigStrings &table)
 {
+    // Messages before the game state (a connected client's empty ones) are skipped.
     Bytes message;
-    if (!ReceiveMessage(&message, timeoutMs))
-        return false;
     msg_t msg;
-    MSG_InitReadOnly(&msg, message.data(), static_cast<int>(message.size()));
-    MSG_BeginReading(&msg);
-    state->lastClientCommand = MSG_ReadLong(&msg);
-    int op = MSG_ReadByte(&msg);
-    char text[1024];
-    while (op == SVC_SERVERCOMMAND && !msg.overflowed) {
-        const int sequence = MSG_ReadLong(&msg);
-        MSG_ReadString(&msg, text, sizeof(text));
-        state->serverCommands.emplace_back(sequence, text);
+    int op = 0;
+    for (int tries = 0; tries < 32; ++tries) {
+        if (!ReceiveMessage(&message, timeoutMs))
+            return false;
+        MSG_InitReadOnly(&msg, message.data(), static_cast<int>(message.size()));
+        MSG_BeginReading(&msg);
+        state->lastClientCommand = MSG_ReadLong(&msg);
         op = MSG_ReadByte(&msg);
+        char text[1024];
+        while (op == SVC_SERVERCOMMAND && !msg.overflowed) {
+            const int sequence = MSG_ReadLong(&msg);
+            MSG_ReadString(&msg, text, sizeof(text));
+            state->serverCommands.emplace_back(sequence, text);
+            op = MSG_ReadByte(&msg);
+        }
+        if (op != SVC_EOF_OP)
+            break;
     }
     if (op != 1)
         return false;
+    char text[1024];
     state->reliableSequence = MSG_ReadLong(&msg);
     MSG_ReadString(&msg, text, sizeof(text));
     state->mapName = text;
