@@ -73,10 +73,9 @@ void G_SetClientLastServerTime(int clientNum, int serverTime)
 }
 
 // False when the client was dropped for inactivity.
-static bool ClientInactivityTimer(game_client_t *client, int clientNum)
+static bool ClientInactivityTimer(game_client_t *client, int clientNum, const user_cmd_t *cmd)
 {
     const int inactivity = Dvar_GetInt(g_inactivity);
-    const user_cmd_t *cmd = &client->sess.cmd;
     const bool idle = !cmd->forwardmove && !cmd->rightmove &&
                       !(cmd->buttons[0] & (G_Button(BUTTON_ACTIVITY_A) | G_Button(BUTTON_ACTIVITY_B)));
     if (inactivity <= 0 || !idle) {
@@ -178,7 +177,7 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
         SpectatorThink(ent, cmd);
         return;
     }
-    if (!ClientInactivityTimer(client, ent->s.number))
+    if (!ClientInactivityTimer(client, ent->s.number, cmd))
         return;
     uint64_t pressed = 0;
     G_UpdateButtons(client, cmd, &pressed);
