@@ -276,7 +276,7 @@ void SV_SendClientMessages()
     const int maxclients = std::min(SV_MaxClients(), svs.clientCount);
     if (maxclients <= 0)
         return;
-    const int budget = Dvar_GetInt(band_dedicated) / BANDWIDTH_TO_FRAME_BUDGET;
+    const int budget = Com_GetDedicatedBandwidth() / BANDWIDTH_TO_FRAME_BUDGET;
     const int start = (s_traffic.lastClientServed + 1) % maxclients;
     bool due[MAX_CLIENTS] = {};
     bool withinBudget = SV_BuildDueSnapshots(start, maxclients, budget, due);
