@@ -3,7 +3,7 @@
 # everything is present it only checks and returns.
 set -euo pipefail
 
-PKGS=(g++-multilib cmake ninja-build ccache pkg-config
+PKGS=(g++-multilib cmake ninja-build ccache pkg-config openssl
       zlib1g-dev:i386 libminizip-dev:i386 libcurl4-openssl-dev:i386 libtomcrypt-dev:i386
       libspeex-dev:i386 liblzo2-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386)
 # "setup.sh fuzz": also clang and its runtimes with libFuzzer, for the fuzz targets.

@@ -9,20 +9,6 @@
 
 namespace {
 
-// The job-queue workers live for the benchmark process.
-void StartWorkersOnce()
-{
-    static const bool started = [] {
-        if (jqNWorkers == 0) {
-            Sys_InitMainThread();
-            Sys_InitProcessors();
-            Sys_InitWorkerThreads();
-        }
-        return true;
-    }();
-    (void)started;
-}
-
 // Bodies put back where they started, so that falling bodies never leave the range the finite
 // checks accept.
 struct Start {
@@ -51,7 +37,7 @@ void Restore(const std::vector<Start> &starts)
 
 template <class Build> void RunWorld(benchmark::State &state, Build build)
 {
-    StartWorkersOnce();
+    phys_world::StartWorkersOnce();
     phys_world::PhysWorld world;
     world.Start(0);
     build(world);

@@ -13,6 +13,8 @@
 #include "bgame/bg_random.h"
 #include "bgame/bg_services_netfields.h"
 #include "bgame/bg_services_weapons.h"
+#include "bgame/bg_movers.h"
+#include "bgame/bg_slidemove.h"
 #include "game/g_services_pmove.h"
 #include "glass/glass_services_trace.h"
 #include "physics/phys_services_pmove.h"
@@ -56,7 +58,7 @@ enum : int {
 
 // ---- command buttons: button k is bit 0x80000000 >> (k % 32) of word k / 32 ----
 
-static bool PM_ButtonDown(const user_cmd_t *cmd, int button)
+bool PM_ButtonDown(const user_cmd_t *cmd, int button)
 {
     return (cmd->buttons[button >> 5] & (0x80000000u >> (button & 31))) != 0;
 }

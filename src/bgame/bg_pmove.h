@@ -79,6 +79,11 @@ enum : int {
     PMF_ICE = 0x40000000,
 };
 
+// otherFlags: the zombies after-life, which lowers gravity in the air.
+enum : int {
+    POF_AFTERLIFE = 0x20,
+};
+
 // eFlags and eFlags2 bits movement reads and writes.
 enum : int {
     EF_CROUCHING = 0x4,
@@ -202,6 +207,9 @@ void PM_UpdateSlowWalkFlag(pmove_t *pm);
 // When on a ladder: off it, with no re-grab.
 void PM_LeaveLadder(player_state_t *ps);
 
+// Button k of the command: bit 0x80000000 >> (k % 32) of word k / 32.
+bool PM_ButtonDown(const user_cmd_t *cmd, int button);
+bool PM_PlayerOrWeaponHasPerk(const player_state_t *ps, int perkIndex);
 void PM_AddEvent(player_state_t *ps, int newEvent);
 // The world, duplicates and entries past the 32nd are not added.
 void PM_AddTouchEnt(pmove_t *pm, int entityNum);
@@ -240,3 +248,19 @@ float PM_CmdScaleWalk(pmove_t *pm, const user_cmd_t *cmd);
 float PM_GetStanceSpeedScale(pmove_t *pm);
 float PM_GetWeaponMoveSpeedScale(pmove_t *pm, Weapon weapon);
 float PM_DamageScale(int damageTimer);
+
+// Movement modes.
+void PM_WalkMove(pmove_t *pm, pml_t *pml);
+void PM_AirMove(pmove_t *pm, pml_t *pml);
+void PM_WaterMove(pmove_t *pm, pml_t *pml);
+void PM_LadderMove(pml_t *pml, pmove_t *pm);
+void PM_NoclipMove(pmove_t *pm, pml_t *pml);
+void PM_UfoMove(pmove_t *pm, pml_t *pml);
+void PM_SpectatorMove(pml_t *pml, pmove_t *pm);
+// Grabs or leaves ladders before the move.
+void PM_CheckLadderMove(pml_t *pml, pmove_t *pm);
+// movementDir for the animations.
+void PM_SetMovementDir(pmove_t *pm, pml_t *pml);
+void PM_LastStandSlide(player_state_t *ps, pml_t *pml);
+void PM_JetgunPush(pmove_t *pm, pml_t *pml);
+void PM_PlayerPush(pmove_t *pm, pml_t *pml);

@@ -9,6 +9,7 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_weapons.h"
+#include "bgame/bg_slidemove.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
@@ -465,7 +466,7 @@ float PM_CmdScale3D(const player_state_t *ps, float forward, float right, float 
     return scale;
 }
 
-static bool PM_PlayerOrWeaponHasPerk(const player_state_t *ps, int perkIndex)
+bool PM_PlayerOrWeaponHasPerk(const player_state_t *ps, int perkIndex)
 {
     return BG_HasPerk(ps->perks, perkIndex) || BG_WeaponHasPerk(ps->weapon, perkIndex);
 }

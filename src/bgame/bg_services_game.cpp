@@ -10,11 +10,6 @@ bool BG_IsServerState()
     return bgs == &level_bgs;
 }
 
-void BG_MoverHistoryRemove(game_entity_t *ent)
-{
-    // No mover keeps a position history before the movers exist.
-}
-
 void BG_GetWeaponName(Weapon weapon, char *buffer, int size)
 {
     // No weapon table is loaded: every weapon value is nameless.

@@ -65,9 +65,6 @@ extern thread_local bgs_t *bgs;
 // Whether the calling thread runs the server's shared-game state.
 bool BG_IsServerState();
 
-// Forgets the mover position history of an entity.
-void BG_MoverHistoryRemove(game_entity_t *ent);
-
 // The weapon's internal name followed by its attachments.
 void BG_GetWeaponName(Weapon weapon, char *buffer, int size);
 bool BG_IsWeaponRaising(const player_state_t *ps);

@@ -1,6 +1,8 @@
 #include "bgame/bg_services_pmove.h"
 
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_slidemove.h"
+#include "universal/com_vector.h"
 #include "universal/assertive.h"
 
 enum : int {
@@ -15,50 +17,6 @@ const shellshock_parms_t *BG_GetShellshockParms(int index)
     if (index < 0 || index >= SHELLSHOCK_PARMS_COUNT)
         index = 0;
     return &s_shellshockParms[index];
-}
-
-void PM_WalkMove(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_AirMove(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_WaterMove(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_LadderMove(pml_t *pml, pmove_t *pm)
-{
-}
-
-void PM_NoclipMove(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_UfoMove(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_SpectatorMove(pml_t *pml, pmove_t *pm)
-{
-}
-
-void PM_CheckLadderMove(pml_t *pml, pmove_t *pm)
-{
-}
-
-void PM_LastStandSlide(player_state_t *ps, pml_t *pml)
-{
-}
-
-void PM_JetgunPush(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_PlayerPush(pmove_t *pm, pml_t *pml)
-{
 }
 
 void PM_CheckDuck(pmove_t *pm, pml_t *pml)
@@ -104,6 +62,15 @@ void PM_CrashLand(pmove_t *pm, pml_t *pml)
 
 void PM_Footsteps(pmove_t *pm, pml_t *pml)
 {
+}
+
+void PM_FootstepEvent(pmove_t *pm, pml_t *pml, int oldBob, int newBob, int allowed)
+{
+}
+
+int PM_FootstepsAudible(pmove_t *pm, pml_t *pml)
+{
+    return 0;
 }
 
 void PM_SetIdleAnim(pmove_t *pm, pml_t *pml, int allowFlinch)
@@ -155,11 +122,40 @@ float PM_DtpSlideFrictionScale(pmove_t *pm, player_state_t *ps)
     return 1.0f;
 }
 
-void PM_StepSlideMove(pmove_t *pm, pml_t *pml, int gravity)
+bool PM_DtpCheck(pmove_t *pm, pml_t *pml)
+{
+    return false;
+}
+
+void PM_DtpAirMove(player_state_t *ps, pmove_t *pm)
 {
 }
 
 void Jump_ClearState(player_state_t *ps)
+{
+}
+
+bool Jump_Check(pmove_t *pm, pml_t *pml)
+{
+    return false;
+}
+
+bool Jump_ApplyLandingSlowdown(player_state_t *ps)
+{
+    return false;
+}
+
+bool Jump_GetStepHeight(player_state_t *ps, const vec3_t startOrigin, float *stepHeight)
+{
+    return false;
+}
+
+bool Jump_ReachedMaxHeight(const player_state_t *ps)
+{
+    return false;
+}
+
+void Jump_ClampVelocity(player_state_t *ps, const vec3_t plainOrigin)
 {
 }
 
@@ -180,18 +176,9 @@ void Mantle_ClearHintFlags(player_state_t *ps)
 {
 }
 
-void BG_EvaluateMoverPosition(int side, int localClientNum, int moverNum, int fromTime, int toTime, vec3_t inoutOrigin,
-                              vec3_t inoutAngles)
+bool PM_PlayerFitsProne(pmove_t *pm, const vec3_t origin)
 {
-    // No mover keeps a position history yet: nothing moves.
-}
-
-void AdjustMovers(int side, int localClientNum, int time, int relink)
-{
-}
-
-void RestoreMovers(int side, int localClientNum, int relink)
-{
+    return true;
 }
 
 void BG_VehicleMove(pmove_t *pm, pml_t *pml)
@@ -211,45 +198,17 @@ void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
     outContext->queryKind = GJK_QUERY_KIND_PLAYER;
 }
 
-void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
+int GjkCollision_PlayerSlideMove(pmove_t *pm, pml_t *pml, int gravity)
 {
+    const int pushedOut = GjkCollision_PushOut(pm->playerCollision, pm->ps->origin, pm->mins, pm->maxs, pm->tracemask);
+    return PM_SlideMoveTraced(pm, pml, gravity) | pushedOut;
 }
 
-void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin)
+void GjkCollision_PushPlayers(pmove_t *pm, const vec3_t origin, const vec3_t mins, const vec3_t maxs, int contentMask,
+                              int passEntityNum, gjk_collision_client_t *context, float maxPush, float frameTime,
+                              vec3_t resultOrigin)
 {
-}
-
-// The player's pmove record behind a description; none outside a command.
-static pmove_t *GjkCollision_GetPmove(gjk_collision_client_t *context)
-{
-    return context ? static_cast<pmove_t *>(const_cast<void *>(context->key)) : nullptr;
-}
-
-static void GjkCollision_SweepBox(gjk_collision_client_t *context, TraceResults *result, const vec3_t start,
-                                  const vec3_t end, const vec3_t mins, const vec3_t maxs, int passEntityNum,
-                                  int contentMask)
-{
-    pmove_t *pm = GjkCollision_GetPmove(context);
-    if (!pm) {
-        *result = {};
-        result->fraction = 1.0f;
-        return;
-    }
-    PM_trace(pm, result, start, mins, maxs, end, passEntityNum, contentMask);
-}
-
-void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start, const vec3_t end,
-                        const vec3_t mins, const vec3_t maxs, int passEntityNum, int contentMask)
-{
-    GjkCollision_SweepBox(context, result, start, end, mins, maxs, passEntityNum, contentMask);
-}
-
-void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start,
-                              const vec3_t end, const vec3_t mins, const vec3_t maxs, int passEntityNum,
-                              int contentMask, float *hitFraction)
-{
-    GjkCollision_SweepBox(context, result, start, end, mins, maxs, passEntityNum, contentMask);
-    *hitFraction = result->fraction;
+    Vec3Copy(origin, resultOrigin);
 }
 
 void Jump_RegisterDvars()

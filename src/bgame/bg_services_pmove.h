@@ -1,11 +1,11 @@
 #pragma once
-// What player movement asks of the movement parts not built yet: the movement modes, stance and
-// view angles, sprint and the melee charge, landing, footsteps and the animation script, the
-// dive to prone, the slide moves, jumping, mantling, movers, the convex-shape collision, shell
-// shock, vehicles and the dvar tables of those parts. Until they exist each does nothing (a mode
-// moves nothing, a scale is 1, a check refuses nothing), except the convex-shape traces, which
-// sweep the player's box through the side's trace so that collision mode 1 still finds the
-// ground.
+// What player movement asks of the movement parts not built yet: stance and view angles, sprint
+// and the melee charge, landing, footsteps and the animation script, the dive to prone, jumping,
+// mantling, the prone fit, the convex-shape collision, shell shock, vehicles and the dvar tables
+// of those parts. Until they exist each does nothing (a scale is 1, a check refuses nothing, no
+// jump or dive starts), except the convex-shape queries, which sweep the player's box through
+// the side's trace (walkable where the surface faces up by 0.7) so that collision mode 1 still
+// walks, slides and finds the ground.
 #include <cstdint>
 
 #include "qcommon/cm_traceresults.h"
@@ -42,19 +42,6 @@ struct shellshock_parms_t {
 };
 const shellshock_parms_t *BG_GetShellshockParms(int index);
 
-// Movement modes.
-void PM_WalkMove(pmove_t *pm, pml_t *pml);
-void PM_AirMove(pmove_t *pm, pml_t *pml);
-void PM_WaterMove(pmove_t *pm, pml_t *pml);
-void PM_LadderMove(pml_t *pml, pmove_t *pm);
-void PM_NoclipMove(pmove_t *pm, pml_t *pml);
-void PM_UfoMove(pmove_t *pm, pml_t *pml);
-void PM_SpectatorMove(pml_t *pml, pmove_t *pm);
-void PM_CheckLadderMove(pml_t *pml, pmove_t *pm);
-void PM_LastStandSlide(player_state_t *ps, pml_t *pml);
-void PM_JetgunPush(pmove_t *pm, pml_t *pml);
-void PM_PlayerPush(pmove_t *pm, pml_t *pml);
-
 // Stance, view height and view angles.
 void PM_CheckDuck(pmove_t *pm, pml_t *pml);
 void PM_UpdateProneOrientation(pmove_t *pm, pml_t *pml);
@@ -71,6 +58,8 @@ void PM_UpdateMeleeCharge(pmove_t *pm, pml_t *pml);
 // Landing, footsteps, leg animation and the animation script.
 void PM_CrashLand(pmove_t *pm, pml_t *pml);
 void PM_Footsteps(pmove_t *pm, pml_t *pml);
+void PM_FootstepEvent(pmove_t *pm, pml_t *pml, int oldBob, int newBob, int allowed);
+int PM_FootstepsAudible(pmove_t *pm, pml_t *pml);
 void PM_SetIdleAnim(pmove_t *pm, pml_t *pml, int allowFlinch);
 void PM_UpdateScriptedAnim(pmove_t *pm, pml_t *pml);
 void PM_UpdateShellshockAnim(pmove_t *pm, pml_t *pml);
@@ -84,32 +73,37 @@ bool PM_DtpAllowsMovement(pmove_t *pm);
 void PM_DtpCancel(pmove_t *pm);
 void PM_DtpCheckMinSpeed(pmove_t *pm);
 float PM_DtpSlideFrictionScale(pmove_t *pm, player_state_t *ps);
+// No dive starts: false, and the air rule never runs.
+bool PM_DtpCheck(pmove_t *pm, pml_t *pml);
+void PM_DtpAirMove(player_state_t *ps, pmove_t *pm);
 
-// Slide moves, jumping and mantling.
-void PM_StepSlideMove(pmove_t *pm, pml_t *pml, int gravity);
+// Jumping and mantling. No jump starts, so the jump state never holds a height.
 void Jump_ClearState(player_state_t *ps);
+bool Jump_Check(pmove_t *pm, pml_t *pml);
+bool Jump_ApplyLandingSlowdown(player_state_t *ps);
+bool Jump_GetStepHeight(player_state_t *ps, const vec3_t startOrigin, float *stepHeight);
+bool Jump_ReachedMaxHeight(const player_state_t *ps);
+void Jump_ClampVelocity(player_state_t *ps, const vec3_t plainOrigin);
 float Jump_GetFrictionScale(player_state_t *ps);
 void Mantle_Check(pmove_t *pm, pml_t *pml);
 void Mantle_Move(pmove_t *pm, player_state_t *ps, pml_t *pml);
 void Mantle_ClearHintFlags(player_state_t *ps);
 
-// Movers, vehicles and the free camera.
-void BG_EvaluateMoverPosition(int side, int localClientNum, int moverNum, int fromTime, int toTime, vec3_t inoutOrigin,
-                              vec3_t inoutAngles);
-void AdjustMovers(int side, int localClientNum, int time, int relink);
-void RestoreMovers(int side, int localClientNum, int relink);
+// Vehicles, the prone fit and the free camera.
+// The prone body fits wherever the player is: nothing is traced for it yet.
+bool PM_PlayerFitsProne(pmove_t *pm, const vec3_t origin);
 void BG_VehicleMove(pmove_t *pm, pml_t *pml);
 void BG_ClipFreeCamToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t outVelocity, const vec3_t fallbackPos);
 
 // The convex-shape collision of players.
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);
-void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin);
-void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin);
-void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start, const vec3_t end,
-                        const vec3_t mins, const vec3_t maxs, int passEntityNum, int contentMask);
-void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *result, const vec3_t start,
-                              const vec3_t end, const vec3_t mins, const vec3_t maxs, int passEntityNum,
-                              int contentMask, float *hitFraction);
+// The slide move of collision mode 1: the shape pushed out of what it penetrates, then the box
+// sweep's slide algorithm over the convex traces.
+int GjkCollision_PlayerSlideMove(pmove_t *pm, pml_t *pml, int gravity);
+// Separates the player from overlapping players; no other player's shape is gathered yet.
+void GjkCollision_PushPlayers(pmove_t *pm, const vec3_t origin, const vec3_t mins, const vec3_t maxs, int contentMask,
+                              int passEntityNum, gjk_collision_client_t *context, float maxPush, float frameTime,
+                              vec3_t resultOrigin);
 
 // Dvars the shared-game registration takes from these parts.
 void Jump_RegisterDvars();

@@ -109,6 +109,12 @@ float BG_GetWeaponMoveSpeedScale(Weapon weapon)
     return 1.0f;
 }
 
+// No weapon table is loaded: every weapon fires as a plain bullet weapon.
+int BG_GetWeaponFireType(Weapon weapon)
+{
+    return 0;
+}
+
 int BG_GetWeaponInventoryType(Weapon weapon)
 {
     return 0;

@@ -129,4 +129,5 @@ bool BG_WeaponCanAimDownSight(Weapon weapon);
 bool BG_WeaponFreezesMovementWhenFiring(Weapon weapon);
 bool BG_WeaponHasUnlimitedAmmo(Weapon weapon);
 float BG_GetWeaponMoveSpeedScale(Weapon weapon);
+int BG_GetWeaponFireType(Weapon weapon);
 int BG_GetWeaponInventoryType(Weapon weapon);

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "bgame/bg_clientfields.h"
+#include "bgame/bg_movers.h"
+#include "bgame/bg_slidemove.h"
 #include "bgame/bg_services_game.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
@@ -254,6 +256,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     Endian_Init();
     EntHandle_Init();
     G_BeginLevelRecord(levelTime);
+    BG_ClearServerPositionHistories();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
     G_ResetDvarsForGame(restart, registerDvars);
@@ -302,6 +305,9 @@ void ShutdownGame(int freeScripts)
     G_CloseGameLog();
     bgs = nullptr;
     G_FreeEntities(true);
+    BG_ClearServerPositionHistories();
+    G_ClearMovers();
+    GjkCollision_ClearServer();
     G_FreeMapSystems();
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
         G_ReleaseClientScriptPers();

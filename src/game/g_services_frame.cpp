@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_movers.h"
 #include "game/g_client_think.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_variable.h"
@@ -274,12 +275,29 @@ void G_RunZBarrier(game_entity_t *ent)
 {
 }
 
+static int sv_movers[MAX_MOVERS];
+static int sv_moversCount;
+
+// No mover trajectory runs yet: a mover stays where it is, and one that keeps a position history
+// joins the list and records its placement.
 void G_RunMover(game_entity_t *ent)
 {
+    if (!(ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY))
+        return;
+    if (sv_moversCount < MAX_MOVERS)
+        sv_movers[sv_moversCount++] = static_cast<int>(ent - g_entities);
+    BG_RecordEntityPosition(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
 }
 
 void G_ClearMovers()
 {
+    sv_moversCount = 0;
+}
+
+int G_GetMovers(const int **outList)
+{
+    *outList = sv_movers;
+    return sv_moversCount;
 }
 
 void G_GeneralLink(game_entity_t *ent)

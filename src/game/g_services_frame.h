@@ -78,6 +78,8 @@ void G_MissileDropTarget(game_entity_t *ent);
 void G_RunZBarrier(game_entity_t *ent);
 void G_RunMover(game_entity_t *ent);
 void G_ClearMovers();
+// The server's mover list: the count (the list holds 64) and the entity numbers.
+int G_GetMovers(const int **outList);
 void G_GeneralLink(game_entity_t *ent);
 game_entity_t *G_GetLinkParent(game_entity_t *ent);
 void G_UpdateTagLinkInfo(game_entity_t *ent);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_movers.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_services_netfields.h"
 #include "clientscript/scr_stringlist.h"
@@ -207,7 +208,7 @@ static void G_FreeEntityRefs(game_entity_t *ent)
 static void G_ReleaseWorldState(game_entity_t *ent)
 {
     G_ReleaseMovingPath(ent);
-    BG_MoverHistoryRemove(ent);
+    BG_FreeEntityPositionHistory(ent);
     G_UnlinkEntityFromTags(ent);
     SV_UnlinkEntity(ent);
     if (ent->pAnimTree && SV_EntityHasDObj(ent))

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "physics/phys_services_collision.h"
 #include "universal/assertive.h"
 #include "zk/physics/include/phys_mem.h"
 #include "zk/physics/include/phys_task_manager.h"
@@ -31,8 +32,7 @@ void Phys_Init()
     phys_mem_init(G_PHYSICS_TOTAL_MEMORY_BUFFER, PHYS_TOTAL_MEMORY_BUFFER_SIZE);
     phys_task_manager_init();
     phys_system_create();
-    // The game's collision pass arrives with the game's physics objects; until then nothing can
-    // touch, so the world steps without one.
+    Phys_CollisionInit();
     phys_set_max_delta_t(PHYS_MAX_SUB_STEP_SECONDS);
     phys_set_first_pass_iterations(8);
 }
@@ -41,6 +41,7 @@ void Phys_Shutdown()
 {
     if (!physInited)
         return;
+    Phys_CollisionShutdown();
     phys_system_destroy();
     phys_task_manager_shutdown();
     phys_mem_shutdown();

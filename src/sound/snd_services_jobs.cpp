@@ -1,5 +1,6 @@
 #include "sound/snd_services_jobs.h"
 
+#include <atomic>
 #include <thread>
 
 #include "win32/win_threads.h"
@@ -19,4 +20,18 @@ void RecursiveSpinLock_Enter(RecursiveSpinLock *lock)
     }
     ZK_HAPPENS_AFTER(lock);
     lock->recursionCount = 1;
+}
+
+void phys_recursive_lock_acquire(RecursiveSpinLock *lock)
+{
+    RecursiveSpinLock_Enter(lock);
+}
+
+void phys_recursive_lock_release(RecursiveSpinLock *lock)
+{
+    if (--lock->recursionCount == 0) {
+        ZK_HAPPENS_BEFORE(lock);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        lock->ownerThreadId.store(0, std::memory_order_release);
+    }
 }

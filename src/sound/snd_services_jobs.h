@@ -12,3 +12,9 @@ struct RecursiveSpinLock {
 // Leaving is the caller's: decrement the count and clear the owner at 0 (after ZK_HAPPENS_BEFORE
 // on the lock for the thread checkers).
 void RecursiveSpinLock_Enter(RecursiveSpinLock *lock);
+
+// The same lock as the physics library takes it (its manager lock and the broad phase's merge
+// lock): re-entered by its owner, otherwise spun for. Release lowers the count and, at zero,
+// publishes with a full fence and frees the owner word.
+void phys_recursive_lock_acquire(RecursiveSpinLock *lock);
+void phys_recursive_lock_release(RecursiveSpinLock *lock);

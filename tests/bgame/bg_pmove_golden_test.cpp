@@ -2,10 +2,13 @@
 // times, plain, slick and water ground) run from one player state through the client's and the
 // server's rows over the same world gives the bytes recorded in tests/data/bgame/pmove_golden.txt
 // on every run. Off slick ground both sides give the same bytes; on it the server alone adds the
-// slide announcements. VRN_UPDATE_GOLDEN=1 rewrites the file after a deliberate change of
-// movement.
+// slide announcements. A second run walks a course (a stair, a ledge drop, a two-wall corner,
+// water 45 and 55 deep) in both collision modes and rides a mover on the server, recorded in
+// tests/data/bgame/pmove_course_golden.txt. VRN_UPDATE_GOLDEN=1 rewrites the files after a
+// deliberate change of movement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +17,12 @@
 #include <sstream>
 #include <string>
 
+#include "bgame/bg_movers.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_test_support.h"
+#include "game/g_local.h"
 #include "qcommon/crc.h"
+#include "qcommon/dvar_table.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
 
@@ -59,6 +65,48 @@ const RecordedCommand kCommands[] = {
     {18, 0, 0, 100, 0, 0, GROUND_PLAIN},
 };
 
+void AppendHex(std::ostringstream &out, const void *data, size_t size)
+{
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    char text[4];
+    for (size_t i = 0; i < size; ++i) {
+        snprintf(text, sizeof(text), "%02x", bytes[i]);
+        out << text;
+        if (i % 64 == 63 || i + 1 == size)
+            out << "\n";
+    }
+}
+
+// The line of one command: the player state's CRC-32 and its predictable event ring.
+std::string StepLine(int time, const player_state_t &ps)
+{
+    char line[160];
+    snprintf(line, sizeof(line), "step %d crc %08" PRIx32 " seq %d events", time, CRC32_Update(&ps, sizeof(ps), 0),
+             ps.predictableEventSequence);
+    std::ostringstream out;
+    out << line;
+    for (int i = 0; i < MAX_PS_EVENTS; ++i)
+        out << " " << ps.predictableEvents[i] << ":" << ps.predictableEventParms[i];
+    out << "\n";
+    return out.str();
+}
+
+// The recorded text of a golden file, or "" after VRN_UPDATE_GOLDEN=1 rewrote it with runs.
+bool ReadOrUpdateGolden(const char *name, const std::string &runs, std::string *golden)
+{
+    const std::string path = std::string(VRN_TEST_DATA_DIR) + "/bgame/" + name;
+    const char *update = getenv("VRN_UPDATE_GOLDEN");
+    if (update && !strcmp(update, "1")) {
+        std::ofstream(path, std::ios::binary) << runs;
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    *golden = text.str();
+    return true;
+}
+
 class PmoveGoldenTest : public BgTest {
 protected:
     void SetUp() override
@@ -84,18 +132,6 @@ protected:
         return 0;
     }
 
-    static void AppendHex(std::ostringstream &out, const void *data, size_t size)
-    {
-        const auto *bytes = static_cast<const uint8_t *>(data);
-        char text[4];
-        for (size_t i = 0; i < size; ++i) {
-            snprintf(text, sizeof(text), "%02x", bytes[i]);
-            out << text;
-            if (i % 64 == 63 || i + 1 == size)
-                out << "\n";
-        }
-    }
-
     // The run of every recorded command through one side's row: a line a command with the
     // player state's CRC-32 and its predictable event ring, then the last player state in full.
     std::string Run(int handler, bool slick = true)
@@ -119,13 +155,7 @@ protected:
             pm.cmd.forwardmove = static_cast<int8_t>(recorded.forward);
             pm.cmd.rightmove = static_cast<int8_t>(recorded.right);
             BG_PlayerMove(&pm);
-            char line[160];
-            snprintf(line, sizeof(line), "step %d crc %08" PRIx32 " seq %d events", time,
-                     CRC32_Update(&ps, sizeof(ps), 0), ps.predictableEventSequence);
-            out << line;
-            for (int i = 0; i < MAX_PS_EVENTS; ++i)
-                out << " " << ps.predictableEvents[i] << ":" << ps.predictableEventParms[i];
-            out << "\n";
+            out << StepLine(time, ps);
         }
         out << "final\n";
         AppendHex(out, &ps, sizeof(ps));
@@ -163,17 +193,145 @@ TEST_F(PmoveGoldenTest, BothSidesGiveTheRecordedBytesOnEveryRun)
     const std::string runs = "client\n" + Run(PMOVE_HANDLER_CLIENT) + "server\n" + Run(PMOVE_HANDLER_SERVER);
     EXPECT_EQ("", FirstDifference(runs, "client\n" + Run(PMOVE_HANDLER_CLIENT) + "server\n" + Run(PMOVE_HANDLER_SERVER)));
 
-    const std::string path = std::string(VRN_TEST_DATA_DIR) + "/bgame/pmove_golden.txt";
-    const char *update = getenv("VRN_UPDATE_GOLDEN");
-    if (update && !strcmp(update, "1")) {
-        std::ofstream(path, std::ios::binary) << runs;
-        GTEST_SKIP() << "rewrote " << path;
+    std::string golden;
+    if (!ReadOrUpdateGolden("pmove_golden.txt", runs, &golden))
+        GTEST_SKIP() << "rewrote the golden file";
+    EXPECT_EQ("", FirstDifference(golden, runs));
+}
+
+// The course along +x: a 16-unit stair from x 200 to 400 and its 16-unit drop, a pool of water
+// 45 deep, then 55 deep, and a corner of the walls at x 800 and y 150, pressed into at the end
+// by running forward and left.
+class PmoveCourseGoldenTest : public BgTest {
+protected:
+    void SetUp() override
+    {
+        BgTest::SetUp();
+        m_world.AddFloor(0.0f);
+        m_world.AddStep(200.0f, 400.0f, 0.0f, 16.0f);
+        const vec3_t shallowMins = {550.0f, -1024.0f, 0.0f};
+        const vec3_t shallowMaxs = {600.0f, 1024.0f, 45.0f};
+        const vec3_t deepMins = {600.0f, -1024.0f, 0.0f};
+        const vec3_t deepMaxs = {650.0f, 1024.0f, 55.0f};
+        m_world.AddWater(shallowMins, shallowMaxs);
+        m_world.AddWater(deepMins, deepMaxs);
+        m_world.AddWallAtX(800.0f);
+        const vec3_t wallMins = {-1024.0f, 150.0f, -512.0f};
+        const vec3_t wallMaxs = {800.0f, 1174.0f, 512.0f};
+        m_world.AddBox(wallMins, wallMaxs);
+        m_world.LoadCollision();
     }
-    std::ifstream file(path, std::ios::binary);
-    ASSERT_TRUE(file.good()) << path;
-    std::ostringstream golden;
-    golden << file.rdbuf();
-    EXPECT_EQ("", FirstDifference(golden.str(), runs));
+
+    void TearDown() override
+    {
+        m_world.UnloadCollision();
+        BgTest::TearDown();
+    }
+
+    static void Command(pmove_t *pm, int time, int forward, int right)
+    {
+        pm->oldcmd = pm->cmd;
+        pm->cmd.serverTime = time;
+        pm->cmd.forwardmove = static_cast<int8_t>(forward);
+        pm->cmd.rightmove = static_cast<int8_t>(right);
+    }
+
+    struct CourseMarks {
+        float highestZ = -1000.0f;
+        int deepestWater = 0;
+        vec3_t end = {};
+    };
+
+    // The course in one collision mode through one side's row.
+    std::string Walk(int handler, int mode, CourseMarks *marks = nullptr)
+    {
+        SetInt(phys_player_collision_mode, mode);
+        const vec3_t origin = {0.0f, 0.0f, 1.0f};
+        pmove_t pm;
+        player_state_t ps;
+        PmoveFakeWorld::InitPlayer(&pm, &ps, handler, origin, 10000);
+        std::ostringstream out;
+        int time = ps.commandTime;
+        for (int i = 0; i < 200; ++i) {
+            time += 50 + i % 3;
+            Command(&pm, time, 127, i < 160 ? 0 : -127);
+            BG_PlayerMove(&pm);
+            out << StepLine(time, ps);
+            if (marks) {
+                marks->highestZ = std::max(marks->highestZ, ps.origin[2]);
+                marks->deepestWater = std::max(marks->deepestWater, ps.waterLevel);
+            }
+        }
+        if (marks)
+            Vec3Copy(ps.origin, marks->end);
+        out << "final\n";
+        AppendHex(out, &ps, sizeof(ps));
+        return out.str();
+    }
+
+    // The server's player standing on mover 300, which slides along +y and turns while he waits.
+    std::string RideMover()
+    {
+        SetInt(phys_player_collision_mode, 0);
+        game_entity_t *mover = &g_entities[kMoverNum];
+        memset(mover, 0, sizeof(*mover));
+        mover->r.inuse = 1;
+        mover->s.lerp.eFlags2 = EF2_POSITION_HISTORY;
+        const vec3_t deckMins = {-100.0f, -100.0f, 0.0f};
+        const vec3_t deckMaxs = {100.0f, 100.0f, 8.0f};
+        m_world.AddBox(deckMins, deckMaxs, 0, FAKE_CONTENTS_SOLID, kMoverNum);
+        const vec3_t origin = {0.0f, 0.0f, 8.0f};
+        pmove_t pm;
+        player_state_t ps;
+        PmoveFakeWorld::InitPlayer(&pm, &ps, PMOVE_HANDLER_SERVER, origin, 10000);
+        std::ostringstream out;
+        int time = ps.commandTime;
+        for (int i = 0; i < 12; ++i) {
+            const vec3_t place = {0.0f, static_cast<float>(i) * 2.0f, 0.0f};
+            const vec3_t angles = {0.0f, static_cast<float>(i) * 5.0f, 0.0f};
+            time += 50;
+            BG_RecordEntityPosition(mover, place, angles, time);
+            Command(&pm, time, 0, 0);
+            BG_PlayerMove(&pm);
+            out << StepLine(time, ps);
+        }
+        // Carried along +y with the deck, his view turned with it.
+        EXPECT_EQ(kMoverNum, ps.moverEntityNum);
+        EXPECT_NEAR(22.0f, ps.origin[1], 0.5f);
+        EXPECT_NE(0, ps.delta_angles[1]);
+        BG_ClearServerPositionHistories();
+        memset(mover, 0, sizeof(*mover));
+        out << "final\n";
+        AppendHex(out, &ps, sizeof(ps));
+        return out.str();
+    }
+
+    static constexpr int kMoverNum = 300;
+    PmoveFakeWorld m_world;
+};
+
+TEST_F(PmoveCourseGoldenTest, BothSidesAndBothModesWalkTheCourseAsRecorded)
+{
+    std::string runs;
+    for (int mode : {0, 1}) {
+        const std::string client = Walk(PMOVE_HANDLER_CLIENT, mode);
+        CourseMarks marks;
+        const std::string server = Walk(PMOVE_HANDLER_SERVER, mode, &marks);
+        // Up the stair, through both depths of water, into the corner.
+        EXPECT_NEAR(16.0f, marks.highestZ, 0.5f) << "mode " << mode;
+        EXPECT_GE(marks.deepestWater, 2) << "mode " << mode;
+        EXPECT_NEAR(785.0f, marks.end[0], 1.0f) << "mode " << mode;
+        EXPECT_NEAR(135.0f, marks.end[1], 1.0f) << "mode " << mode;
+        EXPECT_EQ("", FirstDifference(client, server)) << "mode " << mode;
+        EXPECT_EQ("", FirstDifference(server, Walk(PMOVE_HANDLER_SERVER, mode))) << "mode " << mode;
+        runs += "mode " + std::to_string(mode) + "\n" + server;
+    }
+    runs += "mover\n" + RideMover();
+
+    std::string golden;
+    if (!ReadOrUpdateGolden("pmove_course_golden.txt", runs, &golden))
+        GTEST_SKIP() << "rewrote the golden file";
+    EXPECT_EQ("", FirstDifference(golden, runs));
 }
 
 } // namespace

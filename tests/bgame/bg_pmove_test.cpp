@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -94,8 +95,8 @@ TEST_F(PmoveTest, PmoveStartsAtMost150MsBackAndCopiesEachStepIntoOldcmd)
     EXPECT_EQ(5, m_pm.oldcmd.forwardmove);
     // The floor is the world, which never joins the touch list.
     EXPECT_EQ(0, m_pm.numtouch);
-    // Three steps of three ground traces each in the normal move.
-    EXPECT_EQ(6, m_world.TraceCount());
+    // Three steps, each with its ground traces and the walk move's sweeps and step probes.
+    EXPECT_EQ(19, m_world.TraceCount());
 }
 
 TEST_F(PmoveTest, OldOrCurrentCommandChangesNothing)
@@ -113,10 +114,11 @@ TEST_F(PmoveTest, OldOrCurrentCommandChangesNothing)
 TEST_F(PmoveTest, StepLengthIsClampedTo1And200)
 {
     m_ps.velocity[0] = 100.0f;
-    // A step of 0 ms counts as 1 ms; the player stands still, so his velocity is what he moved.
+    // A step of 0 ms counts as 1 ms: the player walks a tenth of a unit.
     m_pm.cmd.serverTime = m_ps.commandTime;
     PmoveStep(&m_pm);
-    EXPECT_EQ(0.0f, m_ps.velocity[0]);
+    EXPECT_GT(m_ps.origin[0], 0.09f);
+    EXPECT_LT(m_ps.origin[0], 0.1f);
     m_pm.cmd.serverTime = m_ps.commandTime + 500;
     PmoveStep(&m_pm);
     EXPECT_EQ(kStartTime + 500, m_ps.commandTime);
@@ -312,13 +314,17 @@ TEST_F(PmoveTest, ProneWeaponRaisedClearsWhenStandingOrWhenMovementGrows)
 
 TEST_F(PmoveTest, BlockedMoveTakesTheTravelledVelocityTruncated)
 {
-    // The player did not move although his velocity says 300: he ran into something.
+    // Against a wall a knock keeps its velocity through the collision, so the velocity still
+    // says 300 although the player did not move: the velocity becomes what he travelled.
+    m_world.AddWallAtX(16.0f);
     m_ps.velocity[0] = 300.0f;
     m_ps.velocity[1] = -2.7f;
+    m_ps.pm_time = 500;
     m_pm.cmd.serverTime = kStartTime + 50;
     PmoveStep(&m_pm);
-    EXPECT_EQ(0.0f, m_ps.velocity[0]);
-    EXPECT_EQ(0.0f, m_ps.velocity[1]);
+    EXPECT_LT(m_ps.origin[0], 1.0f);
+    EXPECT_EQ(std::trunc(m_ps.origin[0] / 0.05f), m_ps.velocity[0]);
+    EXPECT_EQ(std::trunc(m_ps.origin[1] / 0.05f), m_ps.velocity[1]);
 }
 
 TEST_F(PmoveTest, FrozenPlayerKeepsOriginVelocityAndViewAngles)

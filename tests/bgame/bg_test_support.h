@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_pmove.h"
 #include "support/engine_test_env.h"
 
 class BgTest : public EngineTest {
@@ -16,4 +17,17 @@ protected:
 
 private:
     std::vector<const dvar_t *> m_changed;
+};
+
+// One movement step of the server's standing player (box -15 -15 0 to 15 15 70) at the origin,
+// from commandTime to serverTime, facing +x, with the server's client count the step probe reads.
+class PmoveStepTest : public BgTest {
+protected:
+    void InitStep(int commandTime, int serverTime, float frametime);
+    // Walking on flat world ground.
+    void StandOnGround();
+
+    pmove_t m_pm;
+    player_state_t m_ps;
+    pml_t m_pml;
 };

@@ -22,6 +22,7 @@ constexpr uint8_t TAG_UINT64 = 10;
 constexpr uint8_t TAG_STRING = 16;
 constexpr uint8_t TAG_BLOB = 19;
 constexpr uint8_t TAG_NAN = 20;
+constexpr uint8_t ARRAY_TAG_OFFSET = 100;
 constexpr uint32_t TICKET_SIZE = 128;
 constexpr uint32_t USER_TICKET_SESSION_KEY_OFFSET = 97;
 constexpr uint32_t USER_TICKET_TITLE_OFFSET = 5;
@@ -170,6 +171,36 @@ bdTestTypedWriter &bdTestTypedWriter::blob(const void *data, uint32_t size)
     return raw(data, size);
 }
 
+// An array: its element tag plus 100, a tagged UInt32 byte size, an untagged UInt32 count, then
+// the untagged elements (strings up to their NUL). The elements are kept as text, comma-separated.
+static bool ReadArray(const bdTestBytes &bytes, size_t &offset, bdTestTypedValue &value)
+{
+    if (offset + 9 > bytes.size() || bytes[offset] != TAG_UINT32)
+        return false;
+    const uint32_t count = GetUInt32(&bytes[offset + 5]);
+    offset += 9;
+    value.number = count;
+    const uint8_t element = static_cast<uint8_t>(value.tag - ARRAY_TAG_OFFSET);
+    const size_t size = element == TAG_UINT64 ? 8 : element == TAG_UINT32 ? 4 : element == TAG_UINT16 ? 2 : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string item;
+        if (element == TAG_STRING) {
+            const size_t nul = std::find(bytes.begin() + offset, bytes.end(), 0) - bytes.begin();
+            if (nul >= bytes.size())
+                return false;
+            item.assign(reinterpret_cast<const char *>(&bytes[offset]), nul - offset);
+            offset = nul + 1;
+        } else {
+            if (size == 0 || offset + size > bytes.size())
+                return false;
+            item = std::to_string(GetLE(&bytes[offset], size));
+            offset += size;
+        }
+        value.text += (i ? "," : "") + item;
+    }
+    return true;
+}
+
 bool bdTest_ReadTypedValues(const bdTestBytes &bytes, size_t offset, std::vector<bdTestTypedValue> &values,
                             size_t *end)
 {
@@ -226,7 +257,7 @@ bool bdTest_ReadTypedValues(const bdTestBytes &bytes, size_t offset, std::vector
             break;
         }
         default:
-            ok = false;
+            ok = value.tag > ARRAY_TAG_OFFSET && ReadArray(bytes, offset, value);
             break;
         }
         if (!ok)
@@ -538,6 +569,15 @@ bool bdTestLobbyServer::readRequest(Request &request)
     return bdTest_ReadTypedValues(frame.body, 1, request.values, &end) && end == frame.body.size();
 }
 
+bool bdTestLobbyServer::readRawRequest(bdTestBytes &body)
+{
+    bdTestFrame frame;
+    if (!takeFrame(frame) || frame.flag == 1)
+        return false;
+    body = frame.body;
+    return true;
+}
+
 void bdTestLobbyServer::sendMessage(const bdTestBytes &payload, bool encipher)
 {
     if (encipher)
@@ -603,7 +643,10 @@ std::string bdTest_DescribeRequest(const bdTestLobbyServer::Request &request)
             text += " blob" + std::to_string(value.number);
             break;
         default:
-            text += " tag" + std::to_string(value.tag);
+            if (value.tag > ARRAY_TAG_OFFSET)
+                text += " arr" + std::to_string(value.tag - ARRAY_TAG_OFFSET) + "[" + value.text + "]";
+            else
+                text += " tag" + std::to_string(value.tag);
             break;
         }
     }

@@ -213,6 +213,8 @@ public:
 
     bool readGreeting(Greeting &greeting);
     bool readRequest(Request &request);
+    // An untyped request's frame body: service id, task id and the payload.
+    bool readRawRequest(bdTestBytes &body);
     // Counters of the client's enciphered frames in arrival order.
     const std::vector<uint32_t> &clientCounters() const { return m_clientCounters; }
 

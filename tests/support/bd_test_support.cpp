@@ -56,11 +56,19 @@ bdLogCapture::bdLogCapture()
 void bdLogCapture::logMessage(bdLogMessageType type, const char *channel, const char *, const char *, uint32_t,
                               const char *message)
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     m_messages.push_back({type, channel, message});
+}
+
+void bdLogCapture::clear()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_messages.clear();
 }
 
 int bdLogCapture::count(const std::string &text) const
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     int found = 0;
     for (const bdLoggedMessage &logged : m_messages)
         found += logged.message == text ? 1 : 0;
@@ -69,6 +77,7 @@ int bdLogCapture::count(const std::string &text) const
 
 bool bdLogCapture::contains(const std::string &text) const
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     for (const bdLoggedMessage &logged : m_messages) {
         if (logged.message.find(text) != std::string::npos)
             return true;
@@ -118,9 +127,9 @@ std::vector<uint8_t> bdTest_Bytes(const char *hex)
     return bytes;
 }
 
-uint16_t bdTest_FreeUdpPort()
+static uint16_t FreePort(int type)
 {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    const int fd = socket(AF_INET, type, 0);
     sockaddr_in sa;
     std::memset(&sa, 0, sizeof(sa));
     sa.sin_family = AF_INET;
@@ -133,6 +142,16 @@ uint16_t bdTest_FreeUdpPort()
     if (fd >= 0)
         close(fd);
     return port;
+}
+
+uint16_t bdTest_FreeUdpPort()
+{
+    return FreePort(SOCK_DGRAM);
+}
+
+uint16_t bdTest_FreeTcpPort()
+{
+    return FreePort(SOCK_STREAM);
 }
 
 uint16_t bdTest_BindLoopback(bdSocket &socket)

@@ -3,6 +3,7 @@
 // records every message, and a test base that starts the library as the game does and checks
 // that each test gives back every block it took.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,11 @@ public:
     int count(const std::string &text) const;
     // Whether any message contains the text.
     bool contains(const std::string &text) const;
-    void clear() { m_messages.clear(); }
+    void clear();
 
 private:
+    // The HTTP thread logs while the test reads.
+    mutable std::mutex m_lock;
     std::vector<bdLoggedMessage> m_messages;
 };
 
@@ -64,8 +67,9 @@ private:
 // Installs the default allocation hooks whatever state an earlier test left.
 void bdTest_InstallDefaultAllocator();
 
-// A loopback UDP port nobody is bound to at the time of the call.
+// A loopback UDP or TCP port nobody is bound to at the time of the call.
 uint16_t bdTest_FreeUdpPort();
+uint16_t bdTest_FreeTcpPort();
 // Creates the socket (non-blocking) and binds it to a free loopback port; the port, or 0.
 uint16_t bdTest_BindLoopback(bdSocket &socket);
 

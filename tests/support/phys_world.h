@@ -39,6 +39,20 @@ inline float PointSpeedBoundSq(const rigid_body *rb)
     return speed * speed;
 }
 
+// The job-queue workers, started once for a process that keeps them (the benchmarks).
+inline void StartWorkersOnce()
+{
+    static const bool started = [] {
+        if (jqNWorkers == 0) {
+            Sys_InitMainThread();
+            Sys_InitProcessors();
+            Sys_InitWorkerThreads();
+        }
+        return true;
+    }();
+    (void)started;
+}
+
 class PhysWorld {
 public:
     // Uses the physics memory already set up, or sets up the game's buffer of its own; starts

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "support/bsp_writer.h"
 #include "universal/com_vector.h"
@@ -53,6 +54,15 @@ int PmoveFakeWorld::AddBox(const vec3_t mins, const vec3_t maxs, int sflags, int
     brush.contents = contents;
     brush.entityNum = entityNum;
     m_brushes.push_back(brush);
+    if (contents == FAKE_CONTENTS_SOLID && entityNum == PMOVE_ENTITYNUM_WORLD) {
+        SolidBox box;
+        Vec3Copy(mins, box.mins);
+        Vec3Copy(maxs, box.maxs);
+        box.sflags = sflags;
+        m_solidBoxes.push_back(box);
+        if (m_collision)
+            LoadCollision();
+    }
     return static_cast<int>(m_brushes.size()) - 1;
 }
 
@@ -116,6 +126,22 @@ void PmoveFakeWorld::LoadCollision()
     for (const WaterBox &box : m_water) {
         brushes.push_back(map.AddBrush({box.mins[0], box.mins[1], box.mins[2]}, {box.maxs[0], box.maxs[1], box.maxs[2]},
                                        water));
+    }
+    // The world's solid boxes, for the convex-shape collision, one material a set of surface flags.
+    std::vector<std::pair<int, int>> materials;
+    for (const SolidBox &box : m_solidBoxes) {
+        int material = -1;
+        for (const auto &known : materials) {
+            if (known.first == box.sflags)
+                material = known.second;
+        }
+        if (material < 0) {
+            const std::string name = "fake_solid_" + std::to_string(box.sflags);
+            material = map.AddMaterial(name.c_str(), static_cast<uint32_t>(box.sflags), FAKE_CONTENTS_SOLID);
+            materials.emplace_back(box.sflags, material);
+        }
+        brushes.push_back(map.AddBrush({box.mins[0], box.mins[1], box.mins[2]}, {box.maxs[0], box.maxs[1], box.maxs[2]},
+                                       material));
     }
     map.AddOneLeafWorld(brushes);
     m_collision = std::make_unique<BspLoadScope>();

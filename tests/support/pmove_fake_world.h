@@ -3,7 +3,8 @@
 // surface flags, contents and an entity number each, swept by the box trace that both rows of
 // pmoveHandlers use, with the entity origins, the stand-on rule and the player events of a side.
 // The world installs itself as rows 0 and 1 while it lives and puts the previous rows back.
-// The water query reads the collision model, so the water boxes also go into a small loaded map.
+// The water query and the convex-shape collision read the collision model, so the water boxes and
+// the world's solid boxes also go into a small loaded map.
 #include <memory>
 #include <utility>
 #include <vector>
@@ -115,6 +116,12 @@ private:
 
     std::vector<FakeBrush> m_brushes;
     std::vector<WaterBox> m_water;
+    struct SolidBox {
+        vec3_t mins;
+        vec3_t maxs;
+        int sflags;
+    };
+    std::vector<SolidBox> m_solidBoxes;
     std::unique_ptr<BspLoadScope> m_collision;
     std::vector<EntityPlacement> m_placements;
     std::vector<std::pair<int, int>> m_playerEvents;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Nimbrel/bdLobby/bdSessionID.h"
-#include "Nimbrel/bdLobby/bdlobby_services_results.h"
+#include "Nimbrel/bdLobby/bdLobbyResults.h"
 
 class bdLobbyEventHandler {
 public:

@@ -12,7 +12,14 @@
 #include "Nimbrel/bdLobby/bdTeams/bdTeams.h"
 #include "Nimbrel/bdLobby/bdTitleUtilities/bdTitleUtilities.h"
 #include "Nimbrel/bdLobby/bdTwitch/bdTwitch.h"
-#include "Nimbrel/bdLobby/bdlobby_services_interfaces.h"
+#include "Nimbrel/bdLobby/bdContentStreaming/bdContentStreaming.h"
+#include "Nimbrel/bdLobby/bdContentStreaming/bdPooledStorage.h"
+#include "Nimbrel/bdLobby/bdStorage/bdStorage.h"
+#include "Nimbrel/bdLobby/bdDML/bdDML.h"
+#include "Nimbrel/bdLobby/bdGroup/bdGroup.h"
+#include "Nimbrel/bdLobby/bdLeague/bdLeague.h"
+#include "Nimbrel/bdLobby/bdVoteRank/bdVoteRank.h"
+#include "Nimbrel/bdLobby/bdYouTube/bdYouTube.h"
 
 static constexpr const char *LOG_CHANNEL = "lobby service";
 static constexpr const char *NOT_CONNECTED = "Not connected.";

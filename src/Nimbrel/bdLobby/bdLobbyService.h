@@ -65,6 +65,8 @@ public:
     void pump();
     void handlePushMessage(bdReference<bdByteBuffer> message);
     uint32_t getLastLSGErrorCode() const { return m_lastLSGErrorCode; }
+    // Null until the connection is up.
+    bdRemoteTaskManager *getTaskManager() const { return m_taskManager; }
 
     // Each created on first use with the task manager; null while not connected.
     bdMessaging *getMessaging();

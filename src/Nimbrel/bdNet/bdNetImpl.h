@@ -10,7 +10,7 @@
 #include "Nimbrel/bdCore/bdCommonAddr.h"
 #include "Nimbrel/bdCore/bdString.h"
 #include "Nimbrel/bdNet/bdGetHostByName.h"
-#include "Nimbrel/bdNet/bdnet_services_upnp.h"
+#include "Nimbrel/bdNet/bdUPnP.h"
 #include "Nimbrel/bdSocket/bdIPDiscoveryClient.h"
 #include "Nimbrel/bdSocket/bdNATTypeDiscoveryClient.h"
 #include "Nimbrel/bdSocket/bdSocketRouter.h"

@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "Nimbrel/bdLobby/bdDML/bdDML.h"
 #include "Nimbrel/bdLobby/bdEventLog/bdEventLog.h"
+#include "Nimbrel/bdLobby/bdGroup/bdGroup.h"
+#include "Nimbrel/bdLobby/bdLeague/bdLeague.h"
+#include "Nimbrel/bdLobby/bdVoteRank/bdVoteRank.h"
+#include "Nimbrel/bdLobby/bdYouTube/bdYouTube.h"
 #include "Nimbrel/bdLobby/bdKeyArchive/bdKeyArchive.h"
 #include "Nimbrel/bdLobby/bdMatchMaking/bdMatchMaking.h"
 #include "Nimbrel/bdLobby/bdMessaging/bdMessaging.h"
@@ -200,4 +205,43 @@ TEST_F(bdLobbyServicesTest, SmallServicesWriteTheirRequests)
     EXPECT_EQ("31: u8=1 str=account end", nextRequest(lobby));
     twitch->unlinkAccount(task);
     EXPECT_EQ("31: u8=2 end", nextRequest(lobby));
+}
+
+TEST_F(bdLobbyServicesTest, LocationRatingLeagueAndGroupCallsWriteTheirRequests)
+{
+    bdTestConnectedLobby lobby;
+    ASSERT_TRUE(lobby.ready());
+    bdReference<bdRemoteTask> task;
+    lobby.service.getDML()->recordIP(task, 0x0100007F);
+    EXPECT_EQ("27: u8=1 u32=16777343 end", nextRequest(lobby));
+
+    bdRatingInfo ratings[2];
+    ratings[0].m_entityID = 4;
+    ratings[0].m_rating = 1;
+    ratings[1].m_entityID = 5;
+    lobby.service.getVoteRank()->submitRatings(task, ratings, 2);
+    EXPECT_EQ("55: u8=1 u64=4 u8=1 u64=5 u8=0 end", nextRequest(lobby));
+
+    bdLeague *league = lobby.service.getLeague();
+    const uint64_t teams[] = {11, 12};
+    bdLeagueTeamMemberInfo members[2];
+    league->getTeamMemberInfos(task, teams, 2, members);
+    EXPECT_EQ("81: u8=8 arr10[11,12] end", nextRequest(lobby));
+    bdLeagueStatsInfo rows[3];
+    league->readStatsByPivot(task, 7, 11, rows, 3);
+    EXPECT_EQ("82: u8=4 u64=7 u64=11 u32=3 end", nextRequest(lobby));
+
+    const uint32_t groups[] = {3, 4};
+    bdGroupCount counts[2];
+    lobby.service.getGroup()->getGroupCounts(task, groups, 2, counts, 2);
+    EXPECT_EQ("28: u8=4 arr8[3,4] u32=2 end", nextRequest(lobby));
+
+    // A missing tag writes nothing and starts nothing.
+    const char *tags[] = {"a", nullptr};
+    lobby.service.getYouTube()->uploadVideo(task, 9, true, 2, tags);
+    EXPECT_TRUE(task.isNull());
+    EXPECT_EQ(1, m_log.count("Failed to write param into buffer"));
+    const char *goodTags[] = {"a", "b"};
+    lobby.service.getYouTube()->uploadVideo(task, 9, true, 2, goodTags);
+    EXPECT_EQ("33: u8=4 u64=9 bool=1 u32=2 str=a str=b end", nextRequest(lobby));
 }

@@ -9,12 +9,17 @@
 #include "Nimbrel/bdSocket/bdNATTravClient.h"
 #include "support/bd_net_support.h"
 #include "support/bd_test_support.h"
+#include "support/bd_upnp_gateway.h"
 
 namespace {
 class bdNetImplTest : public bdLibraryTest {
 protected:
     void TearDown() override
     {
+        if (HasFailure()) {
+            for (const bdLoggedMessage &m : m_log.messages())
+                printf("log: %s\n", m.message.c_str());
+        }
         m_net.reset();
         m_busy.clear();
         bdNATTravClient::clearSuccessCache();
@@ -83,6 +88,28 @@ protected:
             }
         }
         return false;
+    }
+
+    // The test clock moves faster than the gateway's threads answer: its waits must not run out.
+    static void GatewayTimeouts(bdUPnPConfig &config)
+    {
+        config.m_discoveryTimeout = 600.0f;
+        config.m_responseTimeout = 600.0f;
+        config.m_connectTimeout = 600.0f;
+    }
+
+    // Pumps the starting stack while the stand-ins answer on their threads (bounded in real
+    // time); the clock moves 10 ms a round once a name was looked up.
+    void PumpWithGateway()
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Net().getStatus() == bdNetImpl::BD_NET_STATUS_STARTING && std::chrono::steady_clock::now() < giveUp) {
+            Net().pump();
+            m_server.serve();
+            std::this_thread::yield();
+            if (HostsLookedUp() > 0)
+                m_clock.advanceMilliseconds(10);
+        }
     }
 
     // Binds sockets on 127.0.0.1 at count consecutive ports; the first port, or 0.
@@ -258,4 +285,52 @@ TEST_F(bdNetImplTest, AnOverriddenPublicAddressSkipsDiscovery)
     EXPECT_TRUE(Net().getLocalCommonAddr()->getPublicAddr() == params.m_publicAddr);
     EXPECT_EQ(BD_NAT_MODERATE, Net().getLocalCommonAddr()->getNATType());
     EXPECT_EQ(1, m_log.count("Public IP overriding specified. Disabling STUN. Public address: 10.20.30.40:5000."));
+}
+
+// With UPnP against the gateway stand-in: the port is mapped before the stack is ready, and the
+// mapping goes on stop.
+TEST_F(bdNetImplTest, DiscoveryMapsThePortOnTheGatewayAndUnmapsItOnStop)
+{
+    ASSERT_TRUE(m_server.started());
+    bdTestUPnPGateway gateway;
+    ASSERT_TRUE(gateway.ready());
+    bdNetStartParams params = DiscoveryParams({"127.0.0.1"});
+    params.m_upnpConfig.m_disabled = false;
+    params.m_upnpConfig.m_discoveryAddr = gateway.discoveryAddr();
+    params.m_upnpConfig.m_gatewayAddr = bdInAddr("127.0.0.1");
+    GatewayTimeouts(params.m_upnpConfig);
+    ASSERT_TRUE(Net().start(params));
+    PumpWithGateway();
+    ASSERT_EQ(bdNetImpl::BD_NET_STATUS_READY, Net().getStatus());
+    EXPECT_EQ(1, m_log.count("Port successfully mapped. UPnP device configuration complete"));
+    const uint16_t port = Net().getParams().m_port;
+    EXPECT_TRUE(gateway.hasMapping(port));
+
+    Net().stop();
+    EXPECT_FALSE(gateway.hasMapping(port));
+    EXPECT_EQ("DeletePortMapping", gateway.actions().back());
+}
+
+// Every port forwarded to another host: the stack restarts on the next port each time, and after
+// the 20th restart starts once more on 3074 learning only the external address.
+TEST_F(bdNetImplTest, PortCollisionsRestartOnTheNextPortUntilTheLimit)
+{
+    ASSERT_TRUE(m_server.started());
+    bdTestUPnPGateway gateway;
+    ASSERT_TRUE(gateway.ready());
+    gateway.setAllPortsTaken(true);
+    bdNetStartParams params = DiscoveryParams({"127.0.0.1"});
+    params.m_upnpConfig.m_disabled = false;
+    params.m_upnpConfig.m_discoveryAddr = gateway.discoveryAddr();
+    params.m_upnpConfig.m_gatewayAddr = bdInAddr("127.0.0.1");
+    GatewayTimeouts(params.m_upnpConfig);
+    const uint16_t first = params.m_port;
+    ASSERT_TRUE(Net().start(params));
+    PumpWithGateway();
+    ASSERT_EQ(bdNetImpl::BD_NET_STATUS_READY, Net().getStatus());
+    EXPECT_EQ(1, m_log.count("UPnP Mapping collision found. New port Selected: " + std::to_string(first + 1)));
+    EXPECT_EQ(1, m_log.count("UPnP Mapping collision found. New port Selected: " + std::to_string(first + 20)));
+    EXPECT_EQ(1, m_log.count("UPnP stopping after 21 port collisions. "));
+    EXPECT_EQ(1, Net().getParams().m_upnpConfig.m_runMode);
+    EXPECT_GE(Net().getParams().m_port, 3074);
 }

@@ -11,13 +11,19 @@ using phys_world::PoseAt;
 
 class PhysStep : public PhysWorldTest {};
 
-// A record of this sub-step's collision pass with `points` points.
+// A record of this sub-step's collision pass with `points` points at the bodies' centres, on a
+// frictionless surface.
 contact_point_info PointRecord(int32_t points, uint32_t order_class = 0)
 {
+    static phys_vec3 s_points[5];
+    static float s_impulses[15];
     contact_point_info cpi{};
     cpi.m_normal = phys_vec3(0.0f, 0.0f, 1.0f);
     cpi.m_point_pair_count = points;
     cpi.m_flags = order_class;
+    cpi.m_list_b1_r_loc = s_points;
+    cpi.m_list_b2_r_loc = s_points;
+    cpi.m_list_pulse_sum_cache_info = s_impulses;
     return cpi;
 }
 

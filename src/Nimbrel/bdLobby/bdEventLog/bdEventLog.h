@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Nimbrel/bdLobby/bdRemoteTaskManager/bdRemoteTaskManager.h"
-#include "Nimbrel/bdLobby/bdlobby_services_results.h"
+#include "Nimbrel/bdLobby/bdLobbyResults.h"
 
 // One event: UInt32 category, Bool binary flag, then the data as a Blob of dataLength bytes
 // (binary) or as a string bounded by dataLength.

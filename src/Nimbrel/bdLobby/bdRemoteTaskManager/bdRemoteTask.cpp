@@ -51,6 +51,13 @@ void bdRemoteTask::fail(bdLobbyErrorCode errorCode)
     m_status = BD_FAILED;
 }
 
+void bdRemoteTask::complete(uint32_t numResults)
+{
+    m_errorCode = BD_NO_ERROR;
+    m_numResults = numResults;
+    m_status = BD_DONE;
+}
+
 void bdRemoteTask::handleTaskReply(bdReference<bdByteBuffer> reply)
 {
     uint32_t errorCode = 0;

@@ -48,6 +48,8 @@ public:
     void handleTaskReply(bdReference<bdByteBuffer> reply);
     // Ends the task with an error of the library.
     void fail(bdLobbyErrorCode errorCode);
+    // Ends a task its owner completes itself (no reply of its own): done with its result count.
+    void complete(uint32_t numResults);
 
 private:
     void deserializeRecords(bdReference<bdByteBuffer> reply);

@@ -53,6 +53,10 @@ public:
         return request;
     }
 
+    // An array of untagged values between its header and end.
+    static bool writeUInt64Array(bdByteBuffer &buffer, const uint64_t *values, uint32_t count);
+    static bool writeUInt32Array(bdByteBuffer &buffer, const uint32_t *values, uint32_t count);
+
     // Starts the task in the caller's reference; false (with the warning on the channel) when
     // it did not start.
     static bool start(bdRemoteTaskManager *manager, bdReference<bdRemoteTask> &task,

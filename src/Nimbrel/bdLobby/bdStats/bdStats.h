@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Nimbrel/bdLobby/bdRemoteTaskManager/bdRemoteTaskManager.h"
-#include "Nimbrel/bdLobby/bdlobby_services_results.h"
+#include "Nimbrel/bdLobby/bdLobbyResults.h"
 
 class bdStats : public bdAllocatable {
 public:

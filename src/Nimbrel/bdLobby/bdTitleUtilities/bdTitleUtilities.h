@@ -1,7 +1,7 @@
 #pragma once
 // Title-wide utilities (service 12): the server's time.
 #include "Nimbrel/bdLobby/bdRemoteTaskManager/bdRemoteTaskManager.h"
-#include "Nimbrel/bdLobby/bdlobby_services_results.h"
+#include "Nimbrel/bdLobby/bdLobbyResults.h"
 
 class bdEventLog;
 

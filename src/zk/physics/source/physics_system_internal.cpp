@@ -251,7 +251,7 @@ void physics_system_internal::merge_islands(rigid_body *b1, rigid_body *b2)
 template <class T> static void phys_unsolved_constraint(T *rbc)
 {
     if constexpr (std::is_same_v<T, rbc_contact>)
-        rbc_contact_after_step(nullptr, rbc);
+        rbc_contact_shift_chains(rbc);
 }
 
 // Each constraint goes to the front of its island's chain of its kind: the first body's island,

@@ -39,3 +39,6 @@ inline int32_t contact_point_info_chain_points(const contact_point_info *cpi)
         points += cpi->m_point_pair_count;
     return points;
 }
+
+// The game's check of the coefficients its contact callback set.
+void contact_point_info_check(const contact_point_info *cpi);

@@ -7,10 +7,12 @@
 
 #include "zk/jobqueue/jobqueue.h"
 #include "zk/physics/include/constraint_solver/pulse_sum.h"
+#include "zk/physics/include/constraint_solver/pulse_sum_contact.h"
 #include "zk/physics/include/phys_avl_tree.h"
 #include "zk/physics/include/phys_mem.h"
 
 struct physics_system_internal;
+struct rbc_contact;
 
 // Equal sub-steps no longer than max_delta_t that cover step: none for no time, one when the
 // limit is not positive.
@@ -89,6 +91,7 @@ struct pulse_sum_constraint_solver {
     pulse_sum_list<pulse_sum_point> m_points;
     pulse_sum_list<pulse_sum_angular> m_angulars;
     pulse_sum_list<pulse_sum_wheel> m_wheels;
+    pulse_sum_list<pulse_sum_contact> m_contacts;
     uint32_t m_high_water; // most transient bytes one island held
     int32_t m_sub_steps; // of the island solved last
     int32_t m_first_passes; // passes the last sub-step's iterations ran
@@ -134,6 +137,8 @@ struct pulse_sum_constraint_solver {
     // A wheel row with its suspension set up as a normal row; no friction rows yet.
     pulse_sum_wheel *add_wheel(rigid_body *b1, const phys_vec3 &r1, rigid_body *b2, const phys_vec3 &r2,
                                const phys_vec3 &n, float *cache, const phys_vec3 &e);
+    // The block of one contact-point record, linked at the tail of the contact blocks.
+    pulse_sum_contact *add_contact(const contact_point_info *cpi, rigid_body *b1, rigid_body *b2, float h);
 
 private:
     // Every row of the sub-step, list by list: normal, point, angular, wheel.
@@ -146,6 +151,8 @@ private:
         for (pulse_sum_angular *row = m_angulars.m_head; row; row = row->m_next)
             visit(row);
         for (pulse_sum_wheel *row = m_wheels.m_head; row; row = row->m_next)
+            visit(row);
+        for (pulse_sum_contact *row = m_contacts.m_head; row; row = row->m_next)
             visit(row);
     }
     void *allocate(uint32_t size, uint32_t alignment);
@@ -201,4 +208,7 @@ void rbc_custom_orientation_build_rows(pulse_sum_constraint_solver *solver, rbc_
 void rbc_custom_orientation_zero_warm_start(rbc_base *rbc);
 void rbc_custom_path_build_rows(pulse_sum_constraint_solver *solver, rbc_base *rbc, float h);
 void rbc_custom_path_zero_warm_start(rbc_base *rbc);
-void rbc_contact_after_step(pulse_sum_constraint_solver *solver, rbc_base *rbc);
+void rbc_contact_build_rows(pulse_sum_constraint_solver *solver, rbc_base *rbc, float h);
+void rbc_contact_post_step(pulse_sum_constraint_solver *solver, rbc_base *rbc);
+// This step's records become the previous ones.
+void rbc_contact_shift_chains(rbc_contact *rbc);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "zk/physics/include/collision/contact_point_info.h"
 #include "zk/physics/include/phys_assert.h"
 #include "zk/physics/include/phys_task_manager.h"
 #include "zk/physics/include/phys_warning.h"
@@ -19,7 +20,7 @@ static phys_limited_warning s_solver_inv_mass(0, 2, true);
 static const phys_vec3 k_zero(0.0f, 0.0f, 0.0f);
 
 // In island-chain order: point, hinge, dist, ragdoll, wheel, angular actuator, upright, custom
-// orientation, custom path, contact. Contacts build their rows with the contact definition.
+// orientation, custom path, contact.
 static const rbc_solver_ops s_rbc_solver_ops[PHYS_CONSTRAINT_KIND_COUNT] = {
     {rbc_point_build_rows, rbc_point_zero_warm_start, nullptr, rbc_point_after_step},
     {rbc_hinge_build_rows, rbc_hinge_zero_warm_start, nullptr, nullptr},
@@ -30,7 +31,7 @@ static const rbc_solver_ops s_rbc_solver_ops[PHYS_CONSTRAINT_KIND_COUNT] = {
     {rbc_upright_build_rows, rbc_upright_zero_warm_start, nullptr, rbc_upright_after_step},
     {rbc_custom_orientation_build_rows, rbc_custom_orientation_zero_warm_start, nullptr, nullptr},
     {rbc_custom_path_build_rows, rbc_custom_path_zero_warm_start, nullptr, nullptr},
-    {nullptr, nullptr, nullptr, rbc_contact_after_step},
+    {rbc_contact_build_rows, nullptr, nullptr, rbc_contact_post_step},
 };
 
 pulse_sum_constraint_solver::pulse_sum_constraint_solver(float step, int32_t first_pass_budget,
@@ -127,6 +128,31 @@ pulse_sum_wheel *pulse_sum_constraint_solver::add_wheel(rigid_body *b1, const ph
     row->m_friction_cap = 0.0f;
     m_wheels.push(row);
     return row;
+}
+
+// A record's block, at most twice per physics run reported when the solver memory is spent.
+static phys_limited_warning s_contact_out_of_memory(0, 2, true);
+
+pulse_sum_contact *pulse_sum_constraint_solver::add_contact(const contact_point_info *cpi, rigid_body *b1,
+                                                            rigid_body *b2, float h)
+{
+    const phys_check checks[] = {{b1 != NULL, "b1"}, {b2 != NULL, "b2"}, {b1 != b2, "b1 != b2"}};
+    if (!PHYS_CHECKS(checks) || !pulse_sum_row_bodies_valid(b1, b2))
+        return nullptr;
+    void *block = m_solver_memory_allocator.allocate(pulse_sum_contact_size(cpi->m_point_pair_count), 16, true,
+                                                     "transient allocation too large, increase block_size.");
+    const bool no_error = (cpi->m_flags & contact_point_info::FLAG_NO_OVERFLOW_ERROR) != 0;
+    PHYS_LIMITED_WARNING(s_contact_out_of_memory, __FILE__, block || no_error,
+                         "psc || cpi->get_flag(contact_point_info::FLAG_NO_OVERFLOW_ERROR)", PHYS_SOLVER_OUT_OF_MEMORY);
+    if (!block)
+        return nullptr;
+    pulse_sum_contact *psc = static_cast<pulse_sum_contact *>(block);
+    psc->m_points = reinterpret_cast<pulse_sum_contact_point *>(static_cast<char *>(block) + 96);
+    if (!psc->setup(cpi, b1, b2, h))
+        return nullptr;
+    PHYS_ASSERT(psc->m_list_pscp_count == cpi->m_point_pair_count, "m_list_pscp_count == cpi->m_point_pair_count");
+    m_contacts.push(psc);
+    return psc;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -479,6 +505,7 @@ void pulse_sum_constraint_solver::clear_rows()
     m_points.clear();
     m_angulars.clear();
     m_wheels.clear();
+    m_contacts.clear();
 }
 
 bool pulse_sum_constraint_solver::build_sub_step(rigid_body *head)

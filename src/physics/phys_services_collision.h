@@ -1,0 +1,15 @@
+#pragma once
+// The game's side of the physics library's collision stage: the collision pass run before each
+// sub-step, the terrain query, the contact callback that gives each new contact its surface
+// coefficients, and the broad-phase services the library relies on (declared with the broad
+// phase). Without game objects the terrain query finds nothing and every surface is the default.
+struct contact_point_info;
+struct phys_collision_pair;
+
+// Sets up the broad phase with the game's settings and installs the game's callbacks.
+void Phys_CollisionInit();
+void Phys_CollisionShutdown();
+// The physics system's pre-step callback: the broad phase update (which runs the narrow phase),
+// then the step's collision memory goes back.
+void Phys_CollisionPass();
+void Phys_ContactInfoCallback(contact_point_info *cpi, phys_collision_pair *pcp);
