@@ -11,7 +11,7 @@
 #include "bgame/bg_player_state.h"
 #include "qcommon/msg.h"
 #include "qcommon/msg_netfields.h"
-#include "server/sv_services_sockets.h"
+#include "server/server.h"
 #include "support/engine_env.h"
 
 namespace {

@@ -720,6 +720,9 @@ void SV_WriteFinalSnapshot(server_client_t *cl)
 
 void SV_SendClientSnapshotNow(server_client_t *cl)
 {
+    // The channel's buffer is still taken by the fragments of a large message.
+    if (cl->netchan.unsentFragments)
+        return;
     SV_BuildClientSnapshot(cl);
     SV_SetupSvsHeader();
     msg_t msg;
