@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bgame/bg_services_game.h"
+#include "cgame/cg_quickprint.h"
 #include "cgame/cg_services_server.h"
 #include "client/cl_services_server.h"
 #include "clientscript/scr_stringlist.h"
@@ -963,6 +964,7 @@ void SV_Shutdown(const char *reason)
     Com_SyncThreads();
     Demo_Stop(false);
     SV_ConnectionLogFlush();
+    QuickPrint_Shutdown();
     Com_Printf(CON_CHANNEL_SERVER, "----- Server Shutdown -----\n");
     if (SV_IsMigrating())
         SV_MigrationEnd();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cgame/cg_quickprint.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -11,6 +12,8 @@
 #include "server/sv_client_gamestate.h"
 #include "server/sv_init.h"
 #include "server/sv_query.h"
+#include "server/sv_services_netfields.h"
+#include "universal/q_shared.h"
 #include "server/sv_snapshot.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
@@ -118,13 +121,17 @@ void SV_RecordMessageSize(int compressed, int uncompressed)
     }
 }
 
+// The size line of a message, on the console and into the quick-print log with the analysis.
 static void SV_PrintMessageSize(const server_client_t *cl, int compressed, int uncompressed)
 {
-    if (!Dvar_GetInt(sv_printMessageSize))
+    if (!Dvar_GetInt(sv_printMessageSize) && SV_DebugPacketContentsQuick() <= 0)
         return;
     const float saving = uncompressed ? 100.0f * (1.0f - static_cast<float>(compressed) / uncompressed) : 0.0f;
-    Com_Printf(CON_CHANNEL_NETWORK, ">>> MESSAGE: %d %s %d/%d %2.2f%% %d/%d <<<\n", svs.time, cl->name, compressed,
-               uncompressed, saving, uncompressed * 8, uncompressed * 8);
+    const char *line = va(">>> MESSAGE: %d %s %d/%d %2.2f%% %d/%d <<<\n", svs.time, cl->name, compressed,
+                          uncompressed, saving, uncompressed * 8, uncompressed * 8);
+    Com_Printf(CON_CHANNEL_NETWORK, "%s", line);
+    QuickPrint("%s", line);
+    QuickPrint_Flush();
 }
 
 // Sends the fragments of a large message now: each once, or one complete pass when resent.
