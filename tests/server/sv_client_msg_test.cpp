@@ -40,22 +40,6 @@ protected:
         ServerClientTest::TearDown();
     }
 
-    // A client through the handshake, its game state and its first move: in the game.
-    server_client_t *Active(testclient::TestClient &client, const std::string &name = "tester")
-    {
-        EXPECT_EQ("connectResponse", ChallengeAndConnect(client, "", name));
-        server_client_t *cl = SlotOf(client);
-        if (!cl)
-            return nullptr;
-        cl->statPacketsReceived = SV_STAT_PACKETS_COMPLETE;
-        SV_SendClientGameState(cl);
-        testclient::GameState state;
-        EXPECT_TRUE(client.ReceiveGameState(&state, kReplyTimeoutMs));
-        const user_cmd_t cmd = {};
-        SV_ClientEnterActive(cl, &cmd);
-        return cl;
-    }
-
     // One packet of reliable commands read as the server reads them.
     void SendCommands(server_client_t *cl, const std::vector<std::string> &texts)
     {
@@ -81,7 +65,7 @@ protected:
 TEST_F(ClientMessageTest, AFifthCommandWithinTheFloodWindowIsNotGivenToTheGameButTeamCommandsAre)
 {
     testclient::TestClient &client = NewClient();
-    server_client_t *cl = Active(client);
+    server_client_t *cl = ActivateClient(client);
     ASSERT_NE(nullptr, cl);
     const int clientNum = static_cast<int>(cl - svs.clients);
     EngineEnv_SetDvar(sv_floodprotect, 4);
@@ -110,7 +94,7 @@ TEST_F(ClientMessageTest, AFifthCommandWithinTheFloodWindowIsNotGivenToTheGameBu
 TEST_F(ClientMessageTest, ACommandGapDropsTheClient)
 {
     testclient::TestClient &client = NewClient();
-    server_client_t *cl = Active(client);
+    server_client_t *cl = ActivateClient(client);
     ASSERT_NE(nullptr, cl);
     m_sequence = 5;
     uint8_t data[256];
@@ -130,7 +114,7 @@ TEST_F(ClientMessageTest, ACommandGapDropsTheClient)
 TEST_F(ClientMessageTest, AMoveBlockOutsideOneToThirtyTwoCommandsIsIgnoredWhole)
 {
     testclient::TestClient &client = NewClient();
-    server_client_t *cl = Active(client);
+    server_client_t *cl = ActivateClient(client);
     ASSERT_NE(nullptr, cl);
     struct Case {
         int count;
@@ -154,7 +138,7 @@ TEST_F(ClientMessageTest, AMoveBlockOutsideOneToThirtyTwoCommandsIsIgnoredWhole)
 TEST_F(ClientMessageTest, NewerMovesRunInOrderAndACommandFromTheFutureIsNot)
 {
     testclient::TestClient &client = NewClient();
-    server_client_t *cl = Active(client);
+    server_client_t *cl = ActivateClient(client);
     ASSERT_NE(nullptr, cl);
     svs.time = 8000;
     cl->lastUsercmd.serverTime = 7000;
@@ -193,9 +177,9 @@ TEST_F(ClientMessageTest, NewerMovesRunInOrderAndACommandFromTheFutureIsNot)
 TEST_F(ClientMessageTest, UserInfoNamesRatesAndFallbacks)
 {
     testclient::TestClient &first = NewClient();
-    server_client_t *a = Active(first, "Player");
+    server_client_t *a = ActivateClient(first, "Player");
     testclient::TestClient &second = NewClient();
-    server_client_t *b = Active(second, "other");
+    server_client_t *b = ActivateClient(second, "other");
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
     const int bNum = static_cast<int>(b - svs.clients);
@@ -223,7 +207,7 @@ TEST_F(ClientMessageTest, UserInfoNamesRatesAndFallbacks)
 TEST_F(ClientMessageTest, ACommandFiveSecondsAheadRunsAtLevelTimePlusTwoHundred)
 {
     testclient::TestClient &client = NewClient();
-    server_client_t *cl = Active(client);
+    server_client_t *cl = ActivateClient(client);
     ASSERT_NE(nullptr, cl);
     game_entity_t *ent = &g_entities[cl - svs.clients];
     bgs = &level_bgs;
@@ -238,7 +222,7 @@ TEST_F(ClientMessageTest, ACommandFiveSecondsAheadRunsAtLevelTimePlusTwoHundred)
 TEST_F(ClientMessageTest, AnIdlePlayerIsWarnedAtTwentySecondsAndDroppedAfterThirty)
 {
     testclient::TestClient &client = NewClient();
-    server_client_t *cl = Active(client);
+    server_client_t *cl = ActivateClient(client);
     ASSERT_NE(nullptr, cl);
     EngineEnv_SetDvar(g_inactivity, 30);
     game_entity_t *ent = &g_entities[cl - svs.clients];

@@ -33,16 +33,9 @@ protected:
 
     server_client_t *Active(testclient::TestClient &client)
     {
-        EXPECT_EQ("connectResponse", ChallengeAndConnect(client));
-        server_client_t *cl = SlotOf(client);
+        server_client_t *cl = ActivateClient(client);
         if (!cl)
             return nullptr;
-        cl->statPacketsReceived = SV_STAT_PACKETS_COMPLETE;
-        SV_SendClientGameState(cl);
-        testclient::GameState state;
-        EXPECT_TRUE(client.ReceiveGameState(&state, kReplyTimeoutMs));
-        const user_cmd_t cmd = {};
-        SV_ClientEnterActive(cl, &cmd);
         // The game state's last fragment goes once more in the next pass; the client takes it.
         SendPass();
         testclient::Bytes repeat;

@@ -357,7 +357,7 @@ bool TestClient::UploadStats(int timeoutMs)
     return false;
 }
 
-bool TestClient::SendMessage(const std::vector<std::string> &commands, bool move)
+Bytes TestClient::SequencedHeader()
 {
     Bytes packet;
     PutLong(packet, static_cast<uint32_t>(m_outgoingSequence++));
@@ -365,6 +365,12 @@ bool TestClient::SendMessage(const std::vector<std::string> &commands, bool move
     packet.push_back(static_cast<uint8_t>(m_serverId));
     PutLong(packet, static_cast<uint32_t>(m_incomingSequence));
     PutLong(packet, static_cast<uint32_t>(m_reliableAcknowledge));
+    return packet;
+}
+
+bool TestClient::SendMessage(const std::vector<std::string> &commands, bool move)
+{
+    Bytes packet = SequencedHeader();
     static uint8_t s_body[MESSAGE_BUFFER];
     msg_t body;
     MSG_Init(&body, s_body, sizeof(s_body));
@@ -571,12 +577,7 @@ struct TestClient::DecodedFrame {
 
 bool TestClient::SendMoves(const std::vector<int> &serverTimes, bool delta, int count)
 {
-    Bytes packet;
-    PutLong(packet, static_cast<uint32_t>(m_outgoingSequence++));
-    PutQport(packet);
-    packet.push_back(static_cast<uint8_t>(m_serverId));
-    PutLong(packet, static_cast<uint32_t>(m_incomingSequence));
-    PutLong(packet, static_cast<uint32_t>(m_reliableAcknowledge));
+    Bytes packet = SequencedHeader();
     static uint8_t s_body[MESSAGE_BUFFER];
     msg_t body;
     MSG_Init(&body, s_body, sizeof(s_body));

@@ -190,6 +190,8 @@ public:
 
 private:
     bool ReceivePayload(Bytes *payload, int timeoutMs);
+    // The sequence, qport, server id and acknowledgements that begin a sequenced packet.
+    Bytes SequencedHeader();
     bool HandleFragment(const uint8_t *data, int size, uint32_t header, Bytes *message);
     void PutQport(Bytes &out) const;
 
