@@ -15,6 +15,7 @@
 #include "server/sv_reliable.h"
 #include "server/sv_send.h"
 #include "server/sv_services_archive.h"
+#include "server/sv_services_netfields.h"
 #include "server/sv_stats.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
@@ -208,6 +209,8 @@ static void SV_SetClientFramePlayerState(server_client_t *cl, client_snapshot_t 
 {
     if (cl->gentity && cl->header.state != CS_ZOMBIE && sv.state == SS_GAME) {
         frame->ps = *G_GetPlayerState(clientNum);
+        Blackbox_UpdateHighWater(Blackbox_RegisterHighWater("snapshot_entities"),
+                                 static_cast<uint32_t>(frame->entityCount));
         return;
     }
     std::memset(&frame->ps, 0, sizeof(frame->ps));
@@ -339,17 +342,42 @@ void SV_ReleaseSvsHeader()
 
 // Reliable commands
 
+// The bytes the unacknowledged commands take in the client's text ring.
+static int SV_UnacknowledgedCommandBytes(const server_client_t *cl)
+{
+    const char *oldest = cl->reliableCommandInfo[(cl->reliableAcknowledge + 1) & (MAX_RELIABLE_COMMANDS - 1)].cmd;
+    if (!oldest)
+        return 0;
+    const int start = static_cast<int>(oldest - cl->reliableCommandBuffer);
+    const int distance = cl->reliableCommandBufferPos - start;
+    return distance >= 0 ? distance : distance + RELIABLE_COMMAND_BUFFER_SIZE;
+}
+
 void SV_WritePendingServerCommands(server_client_t *cl, msg_t *msg)
 {
+    const bool debug = Dvar_GetBool(sv_debugReliableCmds);
+    const int quick = SV_DebugPacketContentsQuick();
+    if (debug && cl->reliableSequence - cl->reliableAcknowledge > 1)
+        Com_Printf(CON_CHANNEL_SERVER, "Client %s has the following un-ack'd reliable commands:\n", cl->name);
+    const int startBits = MSG_GetUsedBitCount(msg);
     for (int i = cl->reliableAcknowledge + 1; i <= cl->reliableSequence; ++i) {
-        if (Dvar_GetBool(sv_debugReliableCmds))
-            Com_Printf(CON_CHANNEL_SERVER, "Sending %s un-ack'd cmd %i: time: %i %s\n", cl->name, i,
-                       cl->reliableCommandInfo[i & (MAX_RELIABLE_COMMANDS - 1)].time, SV_GetReliableCommandText(cl, i));
+        const char *text = SV_GetReliableCommandText(cl, i);
+        const int position = i - cl->reliableAcknowledge;
+        if (debug)
+            Com_Printf(CON_CHANNEL_SERVER, "Sending %s un-ack'd cmd %i: time: %i %s\n", cl->name, position,
+                       cl->reliableCommandInfo[i & (MAX_RELIABLE_COMMANDS - 1)].time, text);
+        if (quick > 1)
+            Com_Printf(CON_CHANNEL_SERVER, "ServerCmd: %i: %s\n", position, text);
         MSG_WriteByte(msg, SVC_SERVERCOMMAND);
         MSG_WriteLong(msg, i);
-        MSG_WriteString(msg, SV_GetReliableCommandText(cl, i));
+        MSG_WriteString(msg, text);
     }
+    if (quick > 0)
+        Com_Printf(CON_CHANNEL_SERVER, "ServerCmd bits %d\n", MSG_GetUsedBitCount(msg) - startBits);
     cl->reliableSent = cl->reliableSequence;
+    if (cl->reliableSequence > cl->reliableAcknowledge)
+        Blackbox_UpdateHighWater(Blackbox_RegisterHighWater("reliable_cmd_bytes"),
+                                 static_cast<uint32_t>(SV_UnacknowledgedCommandBytes(cl)));
     if (cl->netchan.remoteAddress.type == NA_BOT)
         cl->reliableAcknowledge = cl->reliableSequence;
 }
@@ -379,9 +407,37 @@ void SV_PrintServerCommandsForClient(server_client_t *cl)
 
 // The message
 
+static bool s_debugThisSnapshot;
+
+// sv_debugPacketContentsForClientThisFrame turns the full print on for the next snapshot only.
+static void SV_BeginSnapshotDebug(const server_client_t *cl)
+{
+    const dvar_t *once = Dvar_FindVar("sv_debugPacketContentsForClientThisFrame");
+    if (once && Dvar_GetBool(once)) {
+        Dvar_SetBool(once, false);
+        Dvar_SetBool(sv_debugPacketContents, true);
+        s_debugThisSnapshot = true;
+    }
+    if (Dvar_GetBool(sv_debugPacketContents))
+        Com_Printf(CON_CHANNEL_NETWORK, "Starting snapshot for %s\n", cl->name);
+    if (SV_DebugPacketContentsQuick() > 0)
+        Com_Printf(CON_CHANNEL_NETWORK, "-- Quick Packet Inspect Start Snap --\n");
+}
+
+static void SV_EndSnapshotDebug(const server_client_t *cl)
+{
+    if (!Dvar_GetBool(sv_debugPacketContents))
+        return;
+    Com_Printf(CON_CHANNEL_NETWORK, "Snapshot finished for %s\n", cl->name);
+    if (s_debugThisSnapshot)
+        Dvar_SetBool(sv_debugPacketContents, false);
+    s_debugThisSnapshot = false;
+}
+
 void SV_BeginClientSnapshot(server_client_t *cl, msg_t *msg, uint8_t *buffer, int bufferSize)
 {
     const int clientNum = static_cast<int>(cl - svs.clients);
+    SV_BeginSnapshotDebug(cl);
     SV_SendStatsChanges(clientNum);
     if (!buffer) {
         buffer = Netchan_GetUnsentBuffer(&cl->netchan, MAX_MSGLEN);
@@ -700,8 +756,7 @@ void SV_EndClientSnapshot(server_client_t *cl, msg_t *msg)
         SV_DropClientWithReason(cl, "EXE_SERVERMESSAGEOVERFLOW", true);
         return;
     }
-    if (Dvar_GetBool(sv_debugPacketContents))
-        Com_Printf(CON_CHANNEL_NETWORK, "Snapshot finished for %s\n", cl->name);
+    SV_EndSnapshotDebug(cl);
     SV_TransmitClientMessage(msg, cl, false);
 }
 

@@ -16,8 +16,10 @@
 #include "server/server.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_client_test_support.h"
+#include "server/sv_init.h"
 #include "server/sv_send.h"
 #include "server/sv_snapshot.h"
+#include "support/engine_env.h"
 #include "support/test_client.h"
 
 namespace {
@@ -200,6 +202,24 @@ TEST_F(SnapshotTest, TheIntervalBacksOffPastSevenUnacknowledgedMessages)
     cl->header.state = CS_CONNECTED;
     EXPECT_EQ(1000, SV_GetClientSnapshotMsec(cl, -1));
     cl->header.state = CS_ACTIVE;
+}
+
+TEST_F(SnapshotTest, TheOneShotDebugDvarPrintsTheNextSnapshotOnly)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = ActivateClient(client);
+    ASSERT_NE(nullptr, cl);
+    const dvar_t *once = Dvar_FindVar("sv_debugPacketContentsForClientThisFrame");
+    ASSERT_NE(nullptr, once);
+    Dvar_SetBool(once, true);
+    EnginePrintCapture prints;
+    SendPass();
+    EXPECT_EQ(1, prints.Count("Starting snapshot for tester"));
+    EXPECT_EQ(1, prints.Count("Snapshot finished for tester"));
+    EXPECT_FALSE(Dvar_GetBool(once));
+    EXPECT_FALSE(Dvar_GetBool(sv_debugPacketContents));
+    SendPass();
+    EXPECT_EQ(1, prints.Count("Starting snapshot for tester"));
 }
 
 } // namespace
