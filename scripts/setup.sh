@@ -4,11 +4,15 @@
 set -euo pipefail
 
 PKGS=(g++-multilib cmake ninja-build ccache pkg-config openssl
-      zlib1g-dev:i386 libminizip-dev:i386 libcurl4-openssl-dev:i386 libtomcrypt-dev:i386
+      zlib1g-dev:i386 libdeflate-dev:i386 libminizip-dev:i386 libcurl4-openssl-dev:i386 libtomcrypt-dev:i386
       libspeex-dev:i386 liblzo2-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386)
 # "setup.sh fuzz": also clang and its runtimes with libFuzzer, for the fuzz targets.
 if [ "${1:-}" = fuzz ]; then
   PKGS+=(clang-14 libclang-rt-14-dev)
+fi
+# "setup.sh bench": also Lua 5.4, the script interpreter's reference in the benchmarks.
+if [ "${1:-}" = bench ]; then
+  PKGS+=(liblua5.4-dev:i386)
 fi
 
 SUDO=""

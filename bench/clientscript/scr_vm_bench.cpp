@@ -1,5 +1,5 @@
 // Interpreter throughput in instructions per second: a loop of arithmetic and a loop of script
-// function calls in bytecode, each beside the same loop compiled natively; the cost of one
+// function calls in bytecode, each beside the same loop compiled natively and in Lua 5.4; the cost of one
 // notify that resumes 10,000 waiting threads, beside calling 10,000 native callbacks; and one
 // notify that N waittillmatch threads do not match and N waiting threads wake on, for 1,000 and
 // 4,000 (linear in the waiters: the second within 5x of the first).
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <lua.hpp>
 
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_stringlist.h"
@@ -247,6 +248,40 @@ void BM_NativeCallLoop(benchmark::State &state)
         static_cast<double>(state.iterations()) * kLoopCount * 16, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NativeCallLoop);
+
+// The same two loops in Lua 5.4, compiled once, run in the same process.
+void RunLua(benchmark::State &state, const char *source)
+{
+    lua_State *L = luaL_newstate();
+    luaL_openlibs(L);
+    if (luaL_loadstring(L, source) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) {
+        state.SkipWithError(lua_tostring(L, -1));
+        lua_close(L);
+        return;
+    }
+    const int run = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, run);
+        lua_pushinteger(L, kLoopCount);
+        lua_call(L, 1, 1);
+        benchmark::DoNotOptimize(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+}
+
+void BM_LuaArithmeticLoop(benchmark::State &state)
+{
+    RunLua(state, "return function(n) local s = 0 for i = 0, n - 1 do s = (s + i * 3) ~ 5 end return s end");
+}
+BENCHMARK(BM_LuaArithmeticLoop);
+
+void BM_LuaCallLoop(benchmark::State &state)
+{
+    RunLua(state, "local function add(x, y) return x + y end "
+                  "return function(n) local s = 0 for i = 0, n - 1 do s = add(s, i) end return s end");
+}
+BENCHMARK(BM_LuaCallLoop);
 
 void BM_NotifyResumes10000Waiters(benchmark::State &state)
 {

@@ -81,7 +81,8 @@ void InitOnce()
     if (!g_physicalMemory.buf)
         PMem_Init();
     Stream_Init();
-    Sys_InitWorkerThreads();
+    if (!jqNWorkers)
+        Sys_InitWorkerThreads();
 }
 
 void BM_DB_LoadXFile(benchmark::State &state)

@@ -49,13 +49,19 @@ void BM_DvarFindVar(benchmark::State &state)
 }
 BENCHMARK(BM_DvarFindVar);
 
-void BM_CbufExecuteConfig(benchmark::State &state)
+std::string Config()
 {
-    InitEngine();
     std::string config;
     const std::vector<std::string> &names = DvarNames();
     for (int line = 0; line < 1000; ++line)
         config += names[line] + " " + std::to_string(line) + "\n";
+    return config;
+}
+
+void BM_CbufExecuteConfig(benchmark::State &state)
+{
+    InitEngine();
+    const std::string config = Config();
     for (auto _ : state) {
         Cbuf_AddText(0, config.c_str());
         Cbuf_Execute(0, 0);
@@ -63,5 +69,25 @@ void BM_CbufExecuteConfig(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_CbufExecuteConfig);
+
+// The reference: the same text split at newlines and spaces, each dvar set by name from its value.
+void BM_PlainSplitAndLookup(benchmark::State &state)
+{
+    InitEngine();
+    const std::string config = Config();
+    for (auto _ : state) {
+        size_t start = 0;
+        while (start < config.size()) {
+            const size_t end = config.find('\n', start);
+            const size_t space = config.find(' ', start);
+            const std::string name = config.substr(start, space - start);
+            const std::string value = config.substr(space + 1, end - space - 1);
+            Dvar_SetFromStringByName(name.c_str(), value.c_str());
+            start = end + 1;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_PlainSplitAndLookup);
 
 } // namespace

@@ -38,12 +38,12 @@ int SmallBatch(jqBatch *batch)
 jqModule s_emptyModule = {"bench_empty", 0, EmptyBatch, 0, {}};
 jqModule s_smallModule = {"bench_small", 0, SmallBatch, 0, {}};
 
+// The workers run for the rest of the process; another benchmark (the fast-file load) may have
+// started them already through the program's own start-up.
 void StartWorkersOnce()
 {
-    static bool started = false;
-    if (started)
+    if (jqNWorkers)
         return;
-    started = true;
     jqInit();
     jqSetProcessorMask(Sys_GetWorkerProcessorMask(6)); // five worker threads, as on a large machine
     jqSetBatchPoolSize(16384, 16);

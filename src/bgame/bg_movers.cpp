@@ -8,7 +8,7 @@
 #include "cgame/cg_services_movers.h"
 #include "game/g_local.h"
 #include "game/g_services_frame.h"
-#include "server/sv_services_world.h"
+#include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "universal/com_matrix.h"

@@ -15,6 +15,7 @@
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_slidemove.h"
+#include "game/g_misc.h"
 #include "game/g_services_pmove.h"
 #include "glass/glass_services_trace.h"
 #include "physics/phys_services_pmove.h"
@@ -269,7 +270,7 @@ static void PM_DropAnimTimer(const player_state_t *ps, int *timer, int msec, con
     *timer -= msec;
     if (*timer < 0) {
         *timer = 0;
-        if (G_WeaponDebugPrefix(ps->clientNum))
+        if (G_DebugPrintTimePrefix(ps->clientNum))
             Com_Printf(CON_CHANNEL_ANIM, "%s", endText);
     }
 }

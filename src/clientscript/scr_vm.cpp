@@ -30,6 +30,12 @@
 #include "clientscript/scr_animtree.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
+
+#ifdef VRN_CHECKING_BUILD
+constexpr bool VM_CHECKING_BUILD = true;
+#else
+constexpr bool VM_CHECKING_BUILD = false;
+#endif
 #include "win32/win_critsect.h"
 #include "win32/win_services_core.h"
 
@@ -395,6 +401,7 @@ struct VmInvocation {
     bool fieldIsObjectOrArray = false;
     int errorCount = 0;
     int entryTime = 0;
+    uint32_t longCallChecks = 0; // backward jumps and calls since entry
     bool longCallReported = false;
     bool recovered = false;
     uint32_t profileStamp = 0;
@@ -1005,6 +1012,17 @@ unsigned int VM_Execute(scriptInstance_t inst)
 
 // Runs instructions from gFs until the invocation ends; every register that an instruction that
 // can fail changes is stored in gFs first, so a recovery can reload them.
+// A script that runs long loops or calls: the clock is read on every 64th backward jump or call.
+static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, const char *pos)
+{
+    if (inv.longCallReported || (++inv.longCallChecks & 63))
+        return;
+    if (Sys_Milliseconds() - inv.entryTime > 1000) {
+        inv.longCallReported = true;
+        Scr_ReportLongCall(inst, pos);
+    }
+}
+
 static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
 {
     scrVmPub_t &vm = gScrVmPub[inst];
@@ -1051,6 +1069,8 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         const char *const to = (target);                                                                           \
         if (!VM_InFunction(inst, inv, fs.pos, to, 1))                                                              \
             VM_BAD_CODE("jump outside the function");                                                              \
+        if (to < pos)                                                                                              \
+            VM_CheckLongCall(inst, inv, pos);                                                                      \
         pos = to;                                                                                                  \
     } while (0)
 
@@ -1084,8 +1104,11 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
 
     VM_SYNC();
     for (;;) {
-        ASSERT(!pub.error_message && !pub.error_index);
-        ASSERT(!vm.outparamcount && !vm.inparamcount);
+        // The per-instruction checks run in checking builds and under the debugger.
+        if (VM_CHECKING_BUILD || g_scrDebuggerActive[inst]) {
+            ASSERT(!pub.error_message && !pub.error_index);
+            ASSERT(!vm.outparamcount && !vm.inparamcount);
+        }
         if (g_scrDebuggerActive[inst]) {
             if (Scr_IsDebuggerBreakRequested(inst))
                 Scr_DebuggerBreakRequested(inst, pos);
@@ -1102,11 +1125,6 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         fs.localId = localId;
         fs.localVarCount = localVarCount;
         pub.varUsagePos = pos;
-
-        if (!inv.longCallReported && !(g_vmOpcodeCount[inst] & 63) && Sys_Milliseconds() - inv.entryTime > 1000) {
-            inv.longCallReported = true;
-            Scr_ReportLongCall(inst, pos);
-        }
 
         switch (opcode) {
         case OP_End:
@@ -1395,6 +1413,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             break;
         case OP_CallBuiltin:
         case OP_CallBuiltinMethod: {
+            VM_CheckLongCall(inst, inv, pos);
             VM_ROOM(BUILTIN_STACK_ROOM);
             const unsigned int argc = ReadU8(pos);
             const void *record = ReadAligned<const void *>(pos);
@@ -1542,6 +1561,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_ThreadPointer:
         case OP_MethodThread:
         case OP_MethodThreadPointer: {
+            VM_CheckLongCall(inst, inv, pos);
             const int count = ReadU8(pos);
             const char *target = nullptr;
             unsigned int self = 0;

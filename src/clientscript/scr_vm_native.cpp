@@ -495,18 +495,50 @@ VariableValue Scr_GetEntityField(scriptInstance_t inst, unsigned int entnum, uns
     return glob.eval_stack[1];
 }
 
-void Scr_SetDynamicEntityField(scriptInstance_t inst, int entnum, unsigned int classnum, unsigned int name)
+namespace {
+
+// Variables made while it lives carry the level editor's usage label.
+struct EditorFieldUsage {
+    scrVarPub_t &pub;
+    const char *saved;
+    explicit EditorFieldUsage(scriptInstance_t inst) : pub(gScrVarPub[inst]), saved(pub.varUsagePos)
+    {
+        pub.varUsagePos = "<velmoor field variable>";
+    }
+    ~EditorFieldUsage() { pub.varUsagePos = saved; }
+};
+
+} // namespace
+
+// The one pushed value into the variable.
+static void Scr_PopIntoVariable(scriptInstance_t inst, unsigned int id)
 {
     scrVmPub_t &vm = gScrVmPub[inst];
-    scrVarPub_t &pub = gScrVarPub[inst];
-    const char *saved = pub.varUsagePos;
-    pub.varUsagePos = "<velmoor field variable>";
-    const unsigned int entId = GetEntityId(inst, entnum, classnum, 0);
-    ASSERT(GetObjectType(inst, entId) == VAR_ENTITY);
-    const unsigned int id = GetVariable(inst, entId, name);
-    pub.varUsagePos = saved;
     ASSERT(vm.inparamcount == 1);
     vm.inparamcount = 0;
     SetVariableValue(inst, id, vm.top);
     --vm.top;
+}
+
+void Scr_SetDynamicEntityField(scriptInstance_t inst, int entnum, unsigned int classnum, unsigned int name)
+{
+    unsigned int id;
+    {
+        const EditorFieldUsage usage(inst);
+        const unsigned int entId = GetEntityId(inst, entnum, classnum, 0);
+        ASSERT(GetObjectType(inst, entId) == VAR_ENTITY);
+        id = GetVariable(inst, entId, name);
+    }
+    Scr_PopIntoVariable(inst, id);
+}
+
+void Scr_SetStructField(scriptInstance_t inst, unsigned int structId, unsigned int name)
+{
+    unsigned int id;
+    {
+        const EditorFieldUsage usage(inst);
+        ASSERT(GetObjectType(inst, structId) == VAR_STRUCT);
+        id = GetVariable(inst, structId, name);
+    }
+    Scr_PopIntoVariable(inst, id);
 }

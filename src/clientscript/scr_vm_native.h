@@ -70,3 +70,5 @@ bool Scr_SetEntityField(scriptInstance_t inst, unsigned int entnum, unsigned int
 VariableValue Scr_GetEntityField(scriptInstance_t inst, unsigned int entnum, unsigned int classnum, int clientNum,
                                  unsigned int offset);
 void Scr_SetDynamicEntityField(scriptInstance_t inst, int entnum, unsigned int classnum, unsigned int name);
+// The one pushed value becomes the field of a script struct (the level editor's struct keys).
+void Scr_SetStructField(scriptInstance_t inst, unsigned int structId, unsigned int name);

@@ -1,5 +1,6 @@
 #include "database/db_file_load.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -34,6 +35,8 @@ struct DBInflateSlot {
     int32_t readPos;
     std::atomic<bool> busy;
     std::atomic<bool> failed; // the block did not inflate to a complete stream
+    ThreadEventHandle done;   // set whenever the slot is not busy
+    libdeflate_decompressor *decompressor;
 };
 
 struct DBQuarter {
@@ -93,6 +96,10 @@ void DB_InitReadEvents()
         return;
     for (DBQuarter &quarter : s_quarters)
         Sys_CreateEvent(true, false, &quarter.event);
+    for (DBInflateSlot &slot : s_slots) {
+        Sys_CreateEvent(true, true, &slot.done);
+        slot.decompressor = libdeflate_alloc_decompressor();
+    }
     s_readEventsCreated = true;
 }
 
@@ -104,6 +111,12 @@ void DB_ShutdownReadEvents()
         // A read still in flight would signal a released event.
         ASSERT(!quarter.pending.load());
         Sys_DestroyEvent(&quarter.event);
+    }
+    for (DBInflateSlot &slot : s_slots) {
+        ASSERT(!slot.busy.load());
+        Sys_DestroyEvent(&slot.done);
+        libdeflate_free_decompressor(slot.decompressor);
+        slot.decompressor = nullptr;
     }
     s_readEventsCreated = false;
 }
@@ -365,40 +378,64 @@ static void DB_UpdateReads()
 
 // ---- inflate ----------------------------------------------------------------------------------
 
+// A block that wraps past the ring's end goes on from the ring's start with the same stream.
+static bool DB_InflateWrapped(DBInflateSlot *slot, int pos, int first, int *produced)
+{
+    z_stream stream = {};
+    if (inflateInit2(&stream, -15) != Z_OK)
+        return false;
+    stream.next_out = slot->output;
+    stream.avail_out = DB_INFLATE_SLOT_SIZE;
+    stream.next_in = g_load.ioBuffer + pos;
+    stream.avail_in = static_cast<uInt>(first);
+    int result = inflate(&stream, Z_FINISH);
+    if (result != Z_STREAM_END && (result == Z_OK || result == Z_BUF_ERROR) && stream.avail_in == 0) {
+        stream.next_in = g_load.ioBuffer;
+        stream.avail_in = static_cast<uInt>(slot->inputLen - first);
+        result = inflate(&stream, Z_FINISH);
+    } else {
+        stream.avail_in += static_cast<uInt>(slot->inputLen - first);
+    }
+    const bool ok = result == Z_STREAM_END && stream.avail_in < 4;
+    *produced = static_cast<int>(DB_INFLATE_SLOT_SIZE - stream.avail_out);
+    inflateEnd(&stream);
+    return ok;
+}
+
+// A block in one piece of the ring inflates whole; a few bytes may follow its stream.
+static bool DB_InflateWhole(DBInflateSlot *slot, int pos, int *produced)
+{
+    size_t in = 0;
+    size_t out = 0;
+    const libdeflate_result result =
+        libdeflate_deflate_decompress_ex(slot->decompressor, g_load.ioBuffer + pos, static_cast<size_t>(slot->inputLen),
+                                         slot->output, DB_INFLATE_SLOT_SIZE, &in, &out);
+    *produced = static_cast<int>(out);
+    return result == LIBDEFLATE_SUCCESS && static_cast<size_t>(slot->inputLen) - in < 4;
+}
+
+static void DB_FinishSlot(DBInflateSlot *slot)
+{
+    slot->busy.store(false);
+    Sys_SetEvent(slot->done);
+}
+
 static void DB_InflateSlot(DBInflateSlot *slot)
 {
     slot->available = 0;
     slot->readPos = 0;
     if (slot->inputLen == 0) {
-        slot->busy.store(false);
+        DB_FinishSlot(slot);
         return;
     }
-    z_stream stream = {};
-    bool ok = inflateInit2(&stream, -15) == Z_OK;
-    int result = Z_OK;
-    stream.next_out = slot->output;
-    stream.avail_out = DB_INFLATE_SLOT_SIZE;
     const int pos = static_cast<int>(slot->inputRel % DB_RING_SIZE);
     const int first = slot->inputLen < DB_RING_SIZE - pos ? slot->inputLen : DB_RING_SIZE - pos;
-    if (ok) {
-        stream.next_in = g_load.ioBuffer + pos;
-        stream.avail_in = static_cast<uInt>(first);
-        result = inflate(&stream, Z_FINISH);
-        if (result != Z_STREAM_END && first < slot->inputLen && (result == Z_OK || result == Z_BUF_ERROR) &&
-            stream.avail_in == 0) {
-            // The block wraps past the ring's end: go on from the ring's start with the same stream.
-            stream.next_in = g_load.ioBuffer;
-            stream.avail_in = static_cast<uInt>(slot->inputLen - first);
-            result = inflate(&stream, Z_FINISH);
-        } else if (first < slot->inputLen) {
-            stream.avail_in += static_cast<uInt>(slot->inputLen - first);
-        }
-        ok = result == Z_STREAM_END && stream.avail_in < 4;
-        inflateEnd(&stream);
-    }
-    slot->available = ok ? static_cast<int>(DB_INFLATE_SLOT_SIZE - stream.avail_out) : 0;
+    int produced = 0;
+    const bool ok = first == slot->inputLen && slot->decompressor ? DB_InflateWhole(slot, pos, &produced)
+                                            : DB_InflateWrapped(slot, pos, first, &produced);
+    slot->available = ok ? produced : 0;
     slot->failed.store(!ok);
-    slot->busy.store(false);
+    DB_FinishSlot(slot);
 }
 
 static int DB_InflateWorker(jqBatch *batch)
@@ -444,6 +481,7 @@ static void DB_ScheduleBlocks()
         slot->inputRel = inputRel;
         slot->inputLen = length;
         slot->failed.store(false);
+        Sys_ResetEvent(slot->done);
         slot->busy.store(true);
         ++g_load.blocksScheduled;
         g_load.compressData = inputRel + length;
@@ -492,9 +530,10 @@ static DBInflateSlot *DB_WaitInflateSlot()
             DB_LoadCorrupt();
     }
     DBInflateSlot *slot = &s_slots[g_load.blocksConsumed % DB_INFLATE_SLOTS];
+    // Reads that complete meanwhile are followed up at least every millisecond.
     while (slot->busy.load()) {
         DB_UpdateReads();
-        Sys_Sleep(0);
+        Sys_WaitForSingleObjectTimeout(slot->done, 1);
     }
     if (slot->inputRel >= 0) {
         slot->inputRel = -1;
@@ -558,8 +597,7 @@ int DB_LoadXFileString(char *dst)
 static void DB_FinishPendingWork()
 {
     for (DBInflateSlot &slot : s_slots) {
-        while (slot.busy.load())
-            Sys_Sleep(0);
+        Sys_WaitForSingleObject(slot.done);
         slot.inputRel = -1;
     }
     for (DBQuarter &quarter : s_quarters)

@@ -1,6 +1,6 @@
 #include "game/actor_services_liveupdate.h"
 
-actor_t *Actor_Get(gentity_t *ent)
+actor_t *Actor_Get(game_entity_t *ent)
 {
     return nullptr;
 }

@@ -6,10 +6,10 @@
 struct SpawnVar;
 struct VelmoorCommand;
 struct actor_t;
-struct gentity_t;
+struct game_entity_t;
 
 // The entity's actor, null when it has none.
-actor_t *Actor_Get(gentity_t *ent);
+actor_t *Actor_Get(game_entity_t *ent);
 void Actor_Init(actor_t *actor);
 // Applies changed spawn vars to a running actor.
 void Actor_Refresh(actor_t *actor);

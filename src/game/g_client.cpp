@@ -10,12 +10,16 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_csindex.h"
 #include "game/g_main.h"
+#include "game/g_misc.h"
 #include "game/g_services_client.h"
 #include "game/g_client_think.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_sockets.h"
+#include "game/g_spawn.h"
+#include "game/g_tagging.h"
 #include "game/g_team.h"
 #include "game/g_utils.h"
 #include "qcommon/com_error.h"
@@ -25,7 +29,7 @@
 #include "qcommon/net_oob.h"
 #include "server/sv_game.h"
 #include "server/sv_init.h"
-#include "server/sv_services_world.h"
+#include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
@@ -48,7 +52,6 @@ enum : int {
     WEAPON_ANIM_MOVETYPE_LIMIT = 10,
     SVF_PLAYER = 0x1,
     PLAYER_CLIP_MASK = 0x2818011,
-    FL_SUPPORTS_LINKTO = 0x1000,
     VEH_UNLINK_DISCONNECT = 2,
     BUTTON_BIT_22 = 1 << 22,
     BUTTON_BIT_23 = 1 << 23,
@@ -77,8 +80,8 @@ static game_client_t *G_ClientRecord(int clientNum)
 
 static void G_ClearClientHandles(game_client_t *client)
 {
-    EntHandle_Clear(&client->crosshairTarget);
-    EntHandle_Clear(&client->useHoldEntity);
+    client->crosshairTarget.setEnt(nullptr);
+    client->useHoldEntity.setEnt(nullptr);
 }
 
 static netUInt64_t G_SplitUInt64(uint64_t value)
@@ -338,12 +341,12 @@ static void G_LeaveSeatsForSpawn(game_entity_t *ent)
         return;
     if ((ps->eFlags & EF_TURRET_BITS) && static_cast<unsigned>(ps->viewlocked_entNum) < MAX_GENTITY_COUNT) {
         game_entity_t *turret = &g_entities[ps->viewlocked_entNum];
-        ASSERT(EntHandle_Get(&turret->r.ownerNum) == ent);
+        ASSERT(turret->r.ownerNum.ent() == ent);
         Turret_ReleaseUser(turret);
     }
     if (ps->vehicleState.entity != ENTITY_NUM_NONE &&
         static_cast<unsigned>(ps->vehicleState.entity) < static_cast<unsigned>(MAX_GENTITY_COUNT))
-        EntHandle_Clear(&g_entities[ps->vehicleState.entity].r.ownerNum);
+        g_entities[ps->vehicleState.entity].r.ownerNum.setEnt(nullptr);
 }
 
 static void G_SetPlayerEntityShape(game_entity_t *ent)
@@ -494,7 +497,7 @@ static void G_UpdateClientVehicleInfo(game_entity_t *ent)
     player_state_t *ps = &ent->client->ps;
     client_state_t *cs = &ent->client->sess.cs;
     if ((ps->eFlags & EF_VEHICLE) && ps->viewlocked_entNum != ENTITY_NUM_NONE) {
-        const game_entity_t *owner = EntHandle_Get(&ent->r.ownerNum);
+        const game_entity_t *owner = ent->r.ownerNum.ent();
         if (owner) {
             ASSERT(owner->s.number == ps->viewlocked_entNum);
             cs->attachedVehEntNum = owner->s.number;
@@ -517,7 +520,7 @@ bool G_UpdateClientInfo(game_entity_t *ent)
     clientinfo_t *info = &level_bgs.clientinfo[ent->s.number];
     ASSERT(info->infoValid);
     client->sess.cs.modelindex = ent->model;
-    bool changed = G_CopyIfChanged(info->model, G_ModelName(ent->model), sizeof(info->model));
+    bool changed = G_CopyIfChanged(info->model, SL_ConvertToString(G_ModelName(ent->model)), sizeof(info->model));
     for (int slot = 0; slot < CLIENT_STATE_ATTACHMENTS; ++slot)
         changed |= G_UpdateClientAttachment(ent, info, slot);
     G_UpdateClientVehicleInfo(ent);

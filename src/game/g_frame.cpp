@@ -13,6 +13,8 @@
 #include "game/g_main.h"
 #include "ik/ik_services_server.h"
 #include "game/g_services_frame.h"
+#include "game/g_spawn.h"
+#include "game/g_tagging.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_utils.h"
 #include "qcommon/cmd.h"
@@ -23,6 +25,7 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_velmoor.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/sv_game.h"
@@ -30,7 +33,7 @@
 #include "server/sv_main.h"
 #include "server/sv_reliable.h"
 #include "server/sv_services_frame.h"
-#include "server/sv_services_world.h"
+#include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "xanim/xanim.h"
 
@@ -331,6 +334,7 @@ void G_RunFrame(int levelTime)
     if (level.registerItems)
         SaveRegisteredItems();
     G_RunLevelSystems();
+    Velmoor_RunPendingCommands();
     G_DumpAnimsOnRequest();
     ASSERT(bgs == &level_bgs);
     bgs = nullptr;

@@ -9,7 +9,7 @@
 #include "game/g_client_state.h"
 #include "game/g_match_state.h"
 #include "game/g_objective.h"
-#include "game/g_services_spawnvars.h"
+#include "game/g_spawnvars.h"
 #include "universal/q_shared.h"
 
 struct XAnimTree_s;
@@ -45,11 +45,32 @@ enum : int {
     AVOID_HANDLE_NONE = 97,
 };
 
+struct game_entity_t;
+
 // A reference to an entity: its number + 1 (0 = none) and its row in the target's reference ring.
+// Every defined handle is registered with its target, so freeing the target clears it; a handle
+// must be cleared with setEnt(nullptr) before the memory holding it is reused.
 struct EntHandle {
     uint16_t number;
     uint16_t infoIndex;
+
+    bool isDefined() const;
+    game_entity_t *ent() const;
+    int entnum() const;
+    void setEnt(game_entity_t *ent);
 };
+static_assert(sizeof(EntHandle) == 4);
+
+// The same for a sentient: its index + 1.
+struct SentientHandle {
+    uint16_t number;
+    uint16_t infoIndex;
+
+    bool isDefined() const;
+    sentient_t *sentient() const;
+    void setSentient(sentient_t *sentient);
+};
+static_assert(sizeof(SentientHandle) == 4);
 
 // The server's part of an entity: linking, bounds and the owner.
 struct entityShared_t {
@@ -166,6 +187,7 @@ struct clientSession_t {
     float moveSpeedScaleMultiplier;
     client_state_t cs;
     int32_t psOffsetTime;
+    int32_t sortedPlace; // 1-based place in the level's sorted clients
     // One score statistic per scoreboard column type 3 to 25.
     int32_t scoreStats[SESSION_SCORE_STAT_COUNT];
 };
@@ -249,6 +271,11 @@ struct game_level_t {
     int32_t voteNo;
     match_state_t matchState;
     SpawnVar spawnVar;
+    float compassNorth[2]; // the map's north on the compass: cos and sin of its yaw
+    int32_t savePersist;   // "map_restart" keeps the clients' persistent script data
+    int32_t numConnectedClients;
+    int32_t sortedClients[MAX_GENTITY_CLIENTS];
+    int32_t sortedClientsValid;
 };
 
 enum entHandler_t : uint8_t {

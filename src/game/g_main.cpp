@@ -15,8 +15,16 @@
 #include "database/db_zones.h"
 #include "demo/demo_services_core.h"
 #include "demo/demo_services_server.h"
+#include "game/g_csindex.h"
+#include "game/g_dobj.h"
+#include "game/g_dvars.h"
+#include "game/g_enthandle.h"
+#include "game/g_log.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_pmove.h"
+#include "game/g_services_sentient.h"
+#include "game/g_spawn.h"
+#include "game/g_svcmds.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_sockets.h"
 #include "game/g_team.h"
@@ -26,6 +34,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/com_velmoor.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_cmds.h"
 #include "qcommon/dvar_table.h"
@@ -33,7 +42,7 @@
 #include "server/sv_game.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
-#include "server/sv_services_world.h"
+#include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_endian.h"
 #include "universal/com_hunk.h"
@@ -135,8 +144,10 @@ void G_RegisterStaticData()
     track_static_alloc(const_cast<entityHandler_t *>(entityHandlers), sizeof(entityHandlers), "entityHandlers",
                        TRACK_MISC);
     track_static_alloc(g_entinfoNames, sizeof(g_entinfoNames), "g_entinfoNames", TRACK_MISC);
+    track_static_alloc(g_sentients, sizeof(g_sentients), "g_sentients", TRACK_MISC);
     track_set_source_label("g_utils");
     track_static_alloc(g_entities, sizeof(g_entities), "g_entities", TRACK_MISC);
+    EntHandle_RegisterStaticData();
 }
 
 void TRACK_game()
@@ -233,6 +244,8 @@ static void G_SetupEntityArrays()
 static void G_SpawnMap(int restart)
 {
     G_ResetMapSystems(restart);
+    // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
+    Velmoor_ClearRegisteredObjects();
     G_SpawnEntitiesFromString();
     G_FinishMapSpawn(restart);
     SV_SetConfigstring(CS_RED_CROSSHAIRS, va("%i", DvarBoolOr("g_redCrosshairs", false) ? 1 : 0));
@@ -255,6 +268,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     Com_Printf(CON_CHANNEL_SERVER, "gamedate: %s\n", "Mar 11 2013");
     Endian_Init();
     EntHandle_Init();
+    EntHandle_ClearSentients();
     G_BeginLevelRecord(levelTime);
     BG_ClearServerPositionHistories();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
@@ -262,7 +276,9 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_ResetDvarsForGame(restart, registerDvars);
     GScr_LoadConsts();
     GScr_LoadGameConsts();
+    G_ClearPrecachedLeaderboards();
     G_SetupWeaponDef();
+    G_ProcessIPBans();
     CM_LinkWorld();
     level.startTime = levelTime;
     if (G_IsDemoRecordingAllowed() && Demo_IsIdle())
@@ -295,6 +311,9 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     SaveRegisteredWeapons();
     SaveRegisteredItems();
     G_PublishPrecachedLeaderboards();
+    if (!restart)
+        Velmoor_ClearSavedCommands();
+    Velmoor_ReplaySavedCommands();
 }
 
 // Game shutdown
@@ -331,11 +350,6 @@ void ExitLevel()
             g_clients[i].sess.connected = CON_CONNECTING;
     }
     G_LogPrintf("ExitLevel: executed\n");
-}
-
-int G_GetSavePersist()
-{
-    return G_GetScriptSavePersist();
 }
 
 // Accessors

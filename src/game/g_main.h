@@ -15,8 +15,6 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
 void G_RunFrame(int levelTime);
 void ShutdownGame(int freeScripts);
 void ExitLevel();
-// The persistent save the next spawn keeps (set by the script's "map_restart").
-int G_GetSavePersist();
 
 // Accessors for the server.
 client_state_t *G_GetClientState(int clientNum);

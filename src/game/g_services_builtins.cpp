@@ -5,6 +5,7 @@
 #include <span>
 
 #include "clientscript/scr_arrays.h"
+#include "game/g_spawn.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ const BuiltinDef s_mpFunctions[] = {
     {"setdebugsideswitch", 0, 1, 1, {GScr_EmptyFunction}, BUILTIN_DEVELOPER_ONLY},
 };
 
-// Common functions.
+// Common functions: among them the array builtins of the script system and the entity lookups
+// of the spawn code.
 const BuiltinDef s_commonFunctions[] = {
     {"getarraykeys", 0, 1, 1, {GScr_GetArrayKeys}, BUILTIN_ANY},
     {"getfirstarraykey", 0, 1, 1, {GScr_GetFirstArrayKey}, BUILTIN_ANY},
@@ -92,6 +94,9 @@ const BuiltinDef s_commonFunctions[] = {
     {"arrayremoveindex", 0, 2, 3, {GScr_ArrayRemoveIndex}, BUILTIN_ANY},
     {"arraycombine", 0, 4, 4, {GScr_ArrayCombine}, BUILTIN_ANY},
     {"isinarray", 0, 2, 2, {GScr_IsInArray}, BUILTIN_ANY},
+    {"getent", 0, 2, 2, {GScr_GetEnt}, BUILTIN_ANY},
+    {"getentarray", 0, 0, 2, {GScr_GetEntArray}, BUILTIN_ANY},
+    {"getdamageableentarray", 0, 0, 2, {GScr_GetDamageableEntArray}, BUILTIN_ANY},
     {"logstring", 0, 1, 1, {GScr_EmptyFunction}, BUILTIN_ANY},
     {"profilelog_begintiming", 0, 1, 2, {GScr_EmptyFunction}, BUILTIN_ANY},
     {"profilelog_endtiming", 0, 1, 2, {GScr_EmptyFunction}, BUILTIN_ANY},

@@ -1,7 +1,8 @@
 #pragma once
 // The server game's builtin tables before the game's own builtins exist: the rows of the common
-// function table whose handlers the script system provides (the array builtins) and the rows
-// whose handler is the empty handler, found by name as the script linker looks builtins up.
+// function table whose handlers the script system provides (the array builtins), the entity
+// lookups of the spawn code and the rows whose handler is the empty handler, found by name as
+// the script linker looks builtins up.
 #include <cstdint>
 
 #include "clientscript/scr_vm.h"

@@ -2,14 +2,13 @@
 
 #include <cstring>
 
+#include "game/g_enthandle.h"
 #include "qcommon/com_print.h"
 
-// Sentients: a pool as large as the game's, each taken by one entity.
-static sentient_t s_sentients[MAX_SENTIENTS];
-
+// Sentients: the game's pool, each taken by one entity.
 sentient_t *Sentient_Alloc(game_entity_t *ent)
 {
-    for (sentient_t &sentient : s_sentients) {
+    for (sentient_t &sentient : g_sentients) {
         if (sentient.inuse)
             continue;
         sentient = {};
@@ -24,8 +23,10 @@ sentient_t *Sentient_Alloc(game_entity_t *ent)
 
 void G_FreeSentient(game_entity_t *ent)
 {
-    if (ent->sentient)
+    if (ent->sentient) {
+        EntHandle_FreeSentient(ent->sentient);
         *ent->sentient = {};
+    }
     ent->sentient = nullptr;
 }
 
@@ -63,10 +64,6 @@ bool G_IsManualClientNameMode()
     return false;
 }
 
-void G_CalculateSortedClients()
-{
-}
-
 void StopFollowing(game_entity_t *ent)
 {
     game_client_t *client = ent->client;
@@ -88,10 +85,6 @@ void HudElem_ClientDisconnect(game_entity_t *ent)
 {
 }
 
-void G_DetachEntity(game_entity_t *ent)
-{
-}
-
 void G_UpdatePlayerContents(game_entity_t *ent)
 {
 }
@@ -102,34 +95,9 @@ void SetClientViewAngle(game_entity_t *ent, const vec3_t angle)
         ent->client->ps.viewangles[i] = angle[i];
 }
 
-int G_ModelIndex(const char *name)
-{
-    return 0;
-}
-
-int G_TagIndex(const char *name)
-{
-    return 0;
-}
-
-void EntHandle_Clear(EntHandle *handle)
-{
-    *handle = {};
-}
-
-game_entity_t *EntHandle_Get(const EntHandle *handle)
-{
-    return handle->number ? &g_entities[handle->number - 1] : nullptr;
-}
-
 uint32_t G_GetMatchFlags()
 {
     return 0;
-}
-
-bool G_FilterAddress(netadr_t address)
-{
-    return false;
 }
 
 // The fixed list of bot names, taken in turn.

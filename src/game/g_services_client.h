@@ -8,20 +8,9 @@
 #include <cstdint>
 
 #include "game/g_local.h"
+#include "game/g_services_sentient.h"
 #include "qcommon/netadr.h"
 
-// The least a sentient holds before AI exists: the entity and its team.
-struct sentient_t {
-    game_entity_t *ent;
-    int32_t team;
-    bool inuse;
-};
-
-// Takes one of the sentients, clears it and links it with the entity; null (printed) when all
-// are in use.
-sentient_t *Sentient_Alloc(game_entity_t *ent);
-// Gives the entity's sentient back.
-void G_FreeSentient(game_entity_t *ent);
 // The map's path-node set-up (with the connection pass when connecting paths).
 void Path_InitPaths();
 
@@ -37,8 +26,6 @@ void GScr_PlayerMigrated(game_entity_t *ent);
 // The client-name mode set by the script's setclientnamemode: true for "manual_change".
 bool G_IsManualClientNameMode();
 
-// Re-sorts the connected clients after the connected set changed.
-void G_CalculateSortedClients();
 // A spectator stops following anyone.
 void StopFollowing(game_entity_t *ent);
 // Takes a player out of its vehicle seat.
@@ -47,22 +34,12 @@ void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason);
 void Turret_ReleaseUser(game_entity_t *turret);
 // Frees the HUD elements shown to one client.
 void HudElem_ClientDisconnect(game_entity_t *ent);
-// Detaches the entity from its tag parent.
-void G_DetachEntity(game_entity_t *ent);
 // The contents of a player entity by its state.
 void G_UpdatePlayerContents(game_entity_t *ent);
 void SetClientViewAngle(game_entity_t *ent, const vec3_t angle);
-// The config-string indices of a model and of a tag name (0 for none).
-int G_ModelIndex(const char *name);
-int G_TagIndex(const char *name);
-// Clears a handle (unregistering it from its target).
-void EntHandle_Clear(EntHandle *handle);
-game_entity_t *EntHandle_Get(const EntHandle *handle);
 
 // The game's two match-flag words (set by scripts) ORed together.
 uint32_t G_GetMatchFlags();
-// True when the address matches the IP ban list (none is kept yet).
-bool G_FilterAddress(netadr_t address);
 // Bots: the next name of the bot-name list, the rename of a bot that carries a new player's name
 // and the release of a bot's data.
 const char *Bot_NextName();

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 
-#include "bgame/bg_dvars.h"
 #include "bgame/bg_movers.h"
 #include "game/g_client_think.h"
 #include "clientscript/scr_entity.h"
@@ -10,42 +9,13 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
-#include "qcommon/com_dobj.h"
 #include "qcommon/dvar.h"
+#include "game/g_enthandle.h"
+#include "game/g_services_sentient.h"
+#include "game/g_spawn.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_game.h"
 #include "universal/assertive.h"
-#include "universal/com_random.h"
-#include "xanim/dobj_skel.h"
-
-// Game dvars and the game log: of the game's dvars only those the game's start and frame read
-// are registered, and nothing is logged.
-
-void G_RegisterDvars()
-{
-    Dvar_RegisterInt("ai_corpseCount", 8, 0, 8, 0x2001, "Maximum number of AI corpses");
-    Dvar_RegisterBool("g_listEntity", false, 0, "List the entities");
-    Dvar_RegisterBool("g_redCrosshairs", true, 0x21, "Whether red crosshairs are enabled");
-    Dvar_RegisterInt("g_dumpAnims", -1, -1, 1023, 0x80, "Animation debugging info for the given character number");
-    BG_RegisterDvars();
-}
-
-void G_OpenGameLog()
-{
-}
-
-void G_CloseGameLog()
-{
-}
-
-void G_LogPrintf(const char *format, ...)
-{
-}
-
-bool G_ConsoleCommand()
-{
-    return false;
-}
 
 // Scripts: none is loaded, so no callback, game type or saved record exists. The script classes
 // of the server's objects (entity, HUD element, path node, vehicle node) are set up as a script
@@ -61,6 +31,7 @@ void GScr_LoadCallbacks(int inst, int savegame)
         if (!gScrClassMap[inst][classnum].entArrayId)
             Scr_SetClassMap(inst, classnum);
     }
+    GScr_AddEntityFields();
 }
 
 void GScr_LoadScriptsForEntities()
@@ -91,11 +62,6 @@ bool G_IsHostMigrationStatusSet()
     return false;
 }
 
-int G_GetScriptSavePersist()
-{
-    return 0;
-}
-
 void G_ClearRestartMarker()
 {
 }
@@ -107,38 +73,13 @@ void G_ReleaseClientScriptPers()
     SV_FreeClientScriptPers();
 }
 
-void GScr_AddEntity(game_entity_t *ent)
-{
-    Scr_AddEntityNum(SCRIPTINSTANCE_SERVER, ent->s.number, 0, 0);
-}
-
-void GScr_Notify(game_entity_t *ent, unsigned int stringValue, unsigned int paramcount)
-{
-    Scr_NotifyNum(ent->s.number, 0, stringValue, paramcount);
-}
-
 void G_RunDeleteScript(game_entity_t *ent)
 {
 }
 
-void G_FreeEntityScriptData(game_entity_t *ent)
-{
-    Scr_SetString(&ent->classname, 0);
-    Scr_SetString(&ent->target, 0);
-    Scr_SetString(&ent->targetname, 0);
-    Scr_SetString(&ent->script_noteworthy, 0);
-    for (uint16_t &tag : ent->attachTagNames)
-        Scr_SetString(&tag, 0);
-    Scr_FreeEntityNum(SCRIPTINSTANCE_SERVER, ent->s.number, 0);
-}
-
-// The map's entities: the entity text is not spawned yet, nor the systems around it.
+// The systems around the map's entities: none of them is loaded.
 
 void G_ResetMapSystems(int restart)
-{
-}
-
-void G_SpawnEntitiesFromString()
 {
 }
 
@@ -162,45 +103,11 @@ void G_TargetForgetEntity(game_entity_t *ent)
 {
 }
 
-// Handles and config-string indices: no handle is registered and no model index is in use.
-
-void EntHandle_Init()
-{
-}
-
-void EntHandle_Shutdown()
-{
-}
-
-void EntHandle_ClearReferencesTo(game_entity_t *ent)
-{
-}
+// The clients' entity handles, weapons and items: no client keeps a handle and no weapon is
+// registered.
 
 void G_ClearClientEntityHandles()
 {
-}
-
-int G_ModelIndexToBrushModel(int modelIndex)
-{
-    return -1;
-}
-
-const char *G_ModelName(int modelIndex)
-{
-    return "";
-}
-
-// The game's shared generator over the program's 15-bit generator.
-static int s_gameRandomSeed;
-
-void G_SeedRandom(uint32_t seed)
-{
-    s_gameRandomSeed = static_cast<int>(seed);
-}
-
-int G_Random()
-{
-    return RandWithSeed(&s_gameRandomSeed);
 }
 
 void G_SetupWeaponDef()
@@ -212,10 +119,6 @@ void SaveRegisteredWeapons()
 }
 
 void SaveRegisteredItems()
-{
-}
-
-void G_PublishPrecachedLeaderboards()
 {
 }
 
@@ -245,7 +148,7 @@ void G_UpdateHudElemsToClients()
 {
 }
 
-// Entity kinds and links: none of them is spawned.
+// Entity kinds: none of them is spawned.
 
 void G_RunCorpse(game_entity_t *ent)
 {
@@ -300,41 +203,12 @@ int G_GetMovers(const int **outList)
     return sv_moversCount;
 }
 
-void G_GeneralLink(game_entity_t *ent)
-{
-}
-
-game_entity_t *G_GetLinkParent(game_entity_t *ent)
-{
-    return nullptr;
-}
-
-void G_UpdateTagLinkInfo(game_entity_t *ent)
-{
-}
-
-void G_UnlinkEntityFromTags(game_entity_t *ent)
-{
-}
-
 void G_ProcessNoteTracks(game_entity_t *ent)
 {
 }
 
 void G_ClearEntityAnimTree(game_entity_t *ent)
 {
-}
-
-void G_FreeEntityDObj(int entnum)
-{
-}
-
-void G_DObjCalcPose(game_entity_t *ent, const uint32_t *partBits)
-{
-    DObj *obj = Com_GetServerDObj(ent->s.number);
-    ASSERT(obj);
-    if (!SV_DObjCreateSkelForBones(obj, partBits))
-        DObjCalcSkel(obj, partBits);
 }
 
 // Combat, bots and weapons: no bot, turret, vehicle or destructible exists.
@@ -378,9 +252,11 @@ void G_FreeDestructible(game_entity_t *ent)
 
 // AI, paths and the spawn system: no actor, sentient, path node or influencer exists.
 
+sentient_t g_sentients[MAX_SENTIENTS];
+
 sentient_t *G_GetSentients()
 {
-    return nullptr;
+    return g_sentients;
 }
 
 actor_t *G_GetActors()

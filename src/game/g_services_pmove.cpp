@@ -1,24 +1,10 @@
 #include "game/g_services_pmove.h"
 
 #include "bgame/bg_pmove.h"
-#include "bgame/bg_services_game.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
-#include "qcommon/cm_trace.h"
-#include "qcommon/com_print.h"
-#include "qcommon/dvar.h"
+#include "server/sv_world.h"
 #include "universal/com_vector.h"
-
-void G_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
-                    int passEntityNum, int contentMask, IgnoreEntParams *params)
-{
-    CM_BoxTrace(results, start, end, mins, maxs, contentMask, params);
-    // The world is all a trace meets yet.
-    if (results->fraction < 1.0f || results->startsolid) {
-        results->hitType = TRACE_HITTYPE_ENTITY;
-        results->hitId = ENTITYNUM_WORLD;
-    }
-}
 
 static bool G_PmoveGetEntityOrigin(int localClientNum, int entityNum, vec3_t outOrigin, vec3_t outAngles)
 {
@@ -62,13 +48,4 @@ void G_InitPmoveHandlers()
     handler->getViewWeapon = G_PmoveGetViewWeapon;
     handler->setVehDriverInputs = G_PmoveSetVehDriverInputs;
     handler->canStandOn = G_PmoveCanStandOn;
-}
-
-bool G_WeaponDebugPrefix(int clientNum)
-{
-    const dvar_t *debugDvar = Dvar_FindVar("g_debugPlayerAnimScript");
-    if (!debugDvar || !BG_IsServerState() || Dvar_GetInt(debugDvar) != clientNum)
-        return false;
-    Com_Printf(CON_CHANNEL_ANIM, "(%i) ", G_GetTime());
-    return true;
 }

@@ -4,15 +4,6 @@
 
 scr_const_t scr_const;
 
-bool GScr_SetEntityFieldValue(unsigned int, int, unsigned int)
-{
-    return false;
-}
-
-void GScr_GetEntityFieldValue(unsigned int, int, unsigned int)
-{
-}
-
 namespace {
 struct ConstName {
     uint16_t scr_const_t::*field;

@@ -2,12 +2,6 @@
 
 const dvar_t *bot_enemies;
 
-bool G_IsConnectingPaths()
-{
-    const dvar_t *connectPaths = Dvar_FindByName("g_connectpaths");
-    return connectPaths && Dvar_GetInt(connectPaths) >= 2;
-}
-
 void Bot_RegisterDvars()
 {
     bot_enemies = Dvar_RegisterInt("bot_enemies", 0, 0, 17, DVAR_NOFLAG, "Number of enemies allowed in basic training");

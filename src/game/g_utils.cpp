@@ -10,8 +10,13 @@
 #include "bgame/bg_services_netfields.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_main.h"
+#include "game/g_csindex.h"
+#include "game/g_dobj.h"
+#include "game/g_enthandle.h"
 #include "game/g_services_client.h"
 #include "game/g_services_frame.h"
+#include "game/g_spawn.h"
+#include "game/g_tagging.h"
 #include "game/g_services_scrvm.h"
 #include "physics/phys_services_server.h"
 #include "qcommon/com_print.h"
@@ -22,7 +27,7 @@
 #include "server/sv_game.h"
 #include "server/sv_main.h"
 #include "server/sv_services_frame.h"
-#include "server/sv_services_world.h"
+#include "server/sv_world.h"
 #include "sound/snd_services_server.h"
 #include "universal/assertive.h"
 
@@ -217,7 +222,7 @@ static void G_ReleaseWorldState(game_entity_t *ent)
         G_FreeActor(ent);
         ASSERT(!ent->actor);
     }
-    G_FreeEntityDObj(ent->s.number);
+    G_FreeEntityDObj(ent);
     if (ent->flags & FL_DYNAMIC_PATH_BLOCKER) {
         G_RemoveDynamicPathBlocker(ent);
         ASSERT(!ent->disconnectedLinks);
@@ -267,7 +272,7 @@ static void G_ReleaseGameState(game_entity_t *ent)
     if (type == ET_PLAYER || type == ET_MISSILE || type == ET_SCRIPTMOVER || type == ET_HELICOPTER ||
         type == ET_VEHICLE || type == ET_ACTOR)
         SpawnSystem_RemoveInfluencers(ent);
-    EntHandle_ClearReferencesTo(ent);
+    EntHandle_FreeEntity(ent);
 }
 
 void G_FreeEntity(game_entity_t *ent)
@@ -276,9 +281,9 @@ void G_FreeEntity(game_entity_t *ent)
     G_ReleaseGameState(ent);
     if (ent->client)
         Com_Printf(CON_CHANNEL_CLIENT, "G_FreeEntity: Player %i is being freed.\n", ent->s.number);
-    ent->r.ownerNum = {};
-    ent->parent = {};
-    ent->missileTargetEnt = {};
+    ent->r.ownerNum.setEnt(nullptr);
+    ent->parent.setEnt(nullptr);
+    ent->missileTargetEnt.setEnt(nullptr);
     ASSERT(ent->r.inuse);
     // A sound-finished notification still pending never comes for a freed entity.
     if (ent->soundNotifyString)
@@ -527,7 +532,7 @@ void G_PrintEntities()
         G_AppendStringField(line, sizeof(line), ", Target: '%s'", ent->target);
         G_AppendStringField(line, sizeof(line), ", Script_noteworthy: '%s'", ent->script_noteworthy);
         if (ent->classname == scr_const.script_model && ent->model)
-            I_strncat(line, sizeof(line), va(", Model: '%s'", G_ModelName(ent->model)));
+            I_strncat(line, sizeof(line), va(", Model: '%s'", SL_ConvertToString(G_ModelName(ent->model))));
         I_strncat(line, sizeof(line), "\n");
         Com_Printf(CON_CHANNEL_SERVER, "%s", line);
     }

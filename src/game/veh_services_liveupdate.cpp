@@ -13,11 +13,11 @@ void VEH_ClearLiveUpdateSelection()
 {
 }
 
-bool G_EntityHasVehicle(const gentity_t *ent)
+bool G_EntityHasVehicle(const game_entity_t *ent)
 {
     return false;
 }
 
-void G_ReinitEntityVehicle(gentity_t *ent)
+void G_ReinitEntityVehicle(game_entity_t *ent)
 {
 }

@@ -5,10 +5,10 @@
 
 struct SpawnVar;
 struct VelmoorCommand;
-struct gentity_t;
+struct game_entity_t;
 
 bool VEH_LiveUpdateVehicle(const char *assetName, const char *text);
 void VEH_LiveUpdateNode(const VelmoorCommand *command, const SpawnVar *spawnVar);
 void VEH_ClearLiveUpdateSelection();
-bool G_EntityHasVehicle(const gentity_t *ent);
-void G_ReinitEntityVehicle(gentity_t *ent);
+bool G_EntityHasVehicle(const game_entity_t *ent);
+void G_ReinitEntityVehicle(game_entity_t *ent);

@@ -7,7 +7,7 @@
 
 #include "DynEntity/dynent_services_load.h"
 #include "database/db_registry.h"
-#include "game/g_services_spawnvars.h"
+#include "game/g_spawnvars.h"
 #include "physics/phys_services_ropes.h"
 #include "qcommon/cm_load_obj.h"
 #include "qcommon/cm_staticmodel_load_obj.h"

@@ -8,7 +8,7 @@
 #include "qcommon/cm_test.h"
 #include "qcommon/cm_tracebox.h"
 #include "qcommon/dvar.h"
-#include "server/sv_services_world.h"
+#include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_services_heightlock.h"
@@ -161,7 +161,7 @@ static const svEntity_t *CM_WaterBrushEntity()
     const int entityNum = Dvar_GetInt(dvar);
     if (entityNum <= 0 || entityNum >= MAX_GENTITIES)
         return nullptr;
-    return &sv_svEntities[entityNum];
+    return SV_SvEntityForNum(entityNum);
 }
 
 static float CM_HitHeight(const vec3_t start, const vec3_t end, float fraction)
@@ -182,7 +182,7 @@ float CM_GetWaterHeight(const vec3_t point, float up, float down)
         CM_CalcTraceExtents(&clip.extents);
         clip.contentmask = -1;
         TraceResults trace = CM_ClearedResult();
-        SV_ClipTraceToEntities(&clip, ent, &trace);
+        SV_PointTraceToEntity(&clip, ent, &trace);
         if (trace.fraction < 1.0f) {
             const float hit = CM_HitHeight(start, end, trace.fraction);
             if (hit > height)

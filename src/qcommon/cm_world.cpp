@@ -4,7 +4,7 @@
 
 #include "qcommon/com_print.h"
 #include "qcommon/com_profilemapload.h"
-#include "server/sv_services_world.h"
+#include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
@@ -20,13 +20,13 @@ void TRACK_cm_world()
 
 static int CM_EntityNum(const svEntity_t *ent)
 {
-    return static_cast<int>(ent - sv_svEntities);
+    return SV_SvEntityNum(ent);
 }
 
 // What an entity contributes to the contents of its sector and those above it.
 static int32_t CM_EntitySectorContents(int entnum)
 {
-    return sv_gameEntityLinkFields[entnum].contents | sv_svEntities[entnum].linkcontents;
+    return SV_EntityContents(entnum) | SV_SvEntityForNum(entnum)->linkcontents;
 }
 
 namespace {
@@ -35,12 +35,12 @@ namespace {
 // models; both hold index + 1 and end with 0.
 struct EntityList {
     static uint16_t &Head(WorldSector *sector) { return sector->contents.entities; }
-    static uint16_t &Next(int i) { return sv_svEntities[i].nextEntityInWorldSector; }
-    static const float *Mins(int i) { return sv_svEntities[i].linkmin; }
-    static const float *Maxs(int i) { return sv_svEntities[i].linkmax; }
+    static uint16_t &Next(int i) { return SV_SvEntityForNum(i)->nextEntityInWorldSector; }
+    static const float *Mins(int i) { return SV_SvEntityForNum(i)->linkmin; }
+    static const float *Maxs(int i) { return SV_SvEntityForNum(i)->linkmax; }
     static void MovedTo(int i, uint16_t sector)
     {
-        sv_svEntities[i].worldSector = sector;
+        SV_SvEntityForNum(i)->worldSector = sector;
         cm_world.sectors[sector].contents.contentsEntities |= CM_EntitySectorContents(i);
     }
 };
@@ -212,7 +212,7 @@ void CM_LinkEntity(svEntity_t *ent, const vec3_t absmin, const vec3_t absmax, cl
 {
     const CollisionModel *model = CM_ClipHandleToModel(clipHandle);
     const int entnum = CM_EntityNum(ent);
-    const int32_t entContents = sv_gameEntityLinkFields[entnum].contents;
+    const int32_t entContents = SV_EntityContents(entnum);
     ASSERT(entContents);
     const int32_t linkContents = model->leaf.brushContents | model->leaf.terrainContents;
     if (!linkContents) {
@@ -249,7 +249,7 @@ static int32_t CM_SectorEntityContents(const WorldSector *sector)
 {
     int32_t contents = cm_world.sectors[sector->tree.child[0]].contents.contentsEntities |
                        cm_world.sectors[sector->tree.child[1]].contents.contentsEntities;
-    for (uint16_t num = sector->contents.entities; num; num = sv_svEntities[num - 1].nextEntityInWorldSector)
+    for (uint16_t num = sector->contents.entities; num; num = SV_SvEntityForNum(num - 1)->nextEntityInWorldSector)
         contents |= CM_EntitySectorContents(num - 1);
     return contents;
 }
@@ -345,9 +345,9 @@ static bool CM_BoxesTouch(const float *mins1, const float *maxs1, const float *m
 // False when the list is full.
 static bool CM_AreaSectorEntities(const WorldSector *sector, AreaParms *ap)
 {
-    for (uint16_t num = sector->contents.entities; num; num = sv_svEntities[num - 1].nextEntityInWorldSector) {
-        const SvGameEntityLinkFields *gent = &sv_gameEntityLinkFields[num - 1];
-        if (!(gent->contents & ap->contentmask) || !CM_BoxesTouch(gent->absmin, gent->absmax, ap->mins, ap->maxs))
+    for (uint16_t num = sector->contents.entities; num; num = SV_SvEntityForNum(num - 1)->nextEntityInWorldSector) {
+        if (!(SV_EntityContents(num - 1) & ap->contentmask) ||
+            !CM_BoxesTouch(SV_EntityAbsMin(num - 1), SV_EntityAbsMax(num - 1), ap->mins, ap->maxs))
             continue;
         if (ap->count == ap->maxcount) {
             Com_DPrintf(CON_CHANNEL_SYSTEM, "CM_AreaEntities: MAXCOUNT\n");

@@ -5,7 +5,7 @@
 #include "qcommon/cm_staticmodel_load_obj.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/cm_world.h"
-#include "server/sv_services_world.h"
+#include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "universal/com_vector.h"
@@ -140,8 +140,8 @@ struct ClipMoveWalk : EntityWalk {
     TraceResults *trace;
     int Test(const WorldSector *sector) const
     {
-        for (uint16_t num = sector->contents.entities; num; num = sv_svEntities[num - 1].nextEntityInWorldSector) {
-            const svEntity_t *ent = &sv_svEntities[num - 1];
+        for (uint16_t num = sector->contents.entities; num; num = SV_SvEntityForNum(num - 1)->nextEntityInWorldSector) {
+            const svEntity_t *ent = SV_SvEntityForNum(num - 1);
             if (ent->linkcontents & clip->contentmask)
                 SV_ClipMoveToEntity(clip, ent, trace);
         }
@@ -154,8 +154,8 @@ struct ClipSightWalk : EntityWalk {
     const moveclip_t *clip;
     int Test(const WorldSector *sector) const
     {
-        for (uint16_t num = sector->contents.entities; num; num = sv_svEntities[num - 1].nextEntityInWorldSector) {
-            if (const int result = SV_ClipSightToEntity(clip, num - 1))
+        for (uint16_t num = sector->contents.entities; num; num = SV_SvEntityForNum(num - 1)->nextEntityInWorldSector) {
+            if (const int result = SV_SightTraceToEntity(clip, num - 1))
                 return result;
         }
         return 0;
@@ -169,9 +169,9 @@ struct PointTraceWalk : EntityWalk {
     int32_t (*filter)(int32_t entityNum);
     int Test(const WorldSector *sector) const
     {
-        for (uint16_t num = sector->contents.entities; num; num = sv_svEntities[num - 1].nextEntityInWorldSector) {
+        for (uint16_t num = sector->contents.entities; num; num = SV_SvEntityForNum(num - 1)->nextEntityInWorldSector) {
             if (!filter || filter(num - 1))
-                SV_ClipTraceToEntities(clip, &sv_svEntities[num - 1], trace);
+                SV_PointTraceToEntity(clip, SV_SvEntityForNum(num - 1), trace);
         }
         return 0;
     }
@@ -294,8 +294,8 @@ static int CM_PointSightTraceToEntities_r(const pointtrace_t *clip, uint16_t ind
         if (const int result = CM_PointSightTraceToEntities_r(clip, sector->tree.child[1 - startSide], split, p2))
             return result;
     }
-    for (uint16_t num = sector->contents.entities; num; num = sv_svEntities[num - 1].nextEntityInWorldSector) {
-        if (const int result = SV_PointSightTraceToEntity(clip, num - 1))
+    for (uint16_t num = sector->contents.entities; num; num = SV_SvEntityForNum(num - 1)->nextEntityInWorldSector) {
+        if (const int result = SV_SightTraceToEntity(clip, num - 1))
             return result;
     }
     return 0;

@@ -21,6 +21,28 @@ CmdText sv_cmd_text;
 bool cmd_insideCBufExecute[MAX_LOCAL_CLIENTS];
 int cmd_wait;
 
+// Cbuf_Execute takes lines by a read offset and moves the rest to the front once, when it
+// stops: the text before the offset is spent. Adding and inserting honour the offset.
+static int cmd_textRead[MAX_LOCAL_CLIENTS];
+static int sv_cmd_textRead;
+
+static int *Cbuf_ReadOffset(CmdText *cmdText)
+{
+    return cmdText == &sv_cmd_text ? &sv_cmd_textRead : &cmd_textRead[cmdText - cmd_textArray];
+}
+
+// Drops the spent text before the read offset.
+static void Cbuf_Compact(CmdText *cmdText)
+{
+    int *read = Cbuf_ReadOffset(cmdText);
+    if (*read == 0)
+        return;
+    cmdText->cmdsize -= *read;
+    if (cmdText->cmdsize > 0)
+        std::memmove(cmdText->data, cmdText->data + *read, static_cast<size_t>(cmdText->cmdsize));
+    *read = 0;
+}
+
 // The dvars the command layer consults belong to the common layer; they are read by name
 // so that a line runs the same before and after their owner registers them.
 static bool Cmd_IsDvarTrue(const char *name)
@@ -38,6 +60,8 @@ void Cbuf_Init()
     sv_cmd_text.data = sv_cmd_text_buf;
     sv_cmd_text.maxsize = CMD_BUFFER_SIZE;
     sv_cmd_text.cmdsize = 0;
+    cmd_textRead[0] = 0;
+    sv_cmd_textRead = 0;
     cmd_insideCBufExecute[0] = false;
     Sys_LeaveCriticalSection(CRITSECT_CBUF);
 }
@@ -66,7 +90,10 @@ void Cbuf_AddText(int localClientNum, const char *text)
         text += 2;
     CmdText *cmdText = &cmd_textArray[localClientNum];
     const int length = static_cast<int>(std::strlen(text));
-    if (cmdText->data && static_cast<int64_t>(cmdText->cmdsize) + length < cmdText->maxsize) {
+    const int pending = cmdText->cmdsize - cmd_textRead[localClientNum];
+    if (cmdText->data && static_cast<int64_t>(pending) + length < cmdText->maxsize) {
+        if (static_cast<int64_t>(cmdText->cmdsize) + length >= cmdText->maxsize)
+            Cbuf_Compact(cmdText);
         std::memcpy(cmdText->data + cmdText->cmdsize, text, static_cast<size_t>(length) + 1);
         cmdText->cmdsize += length;
         Scr_DebuggerNoteCommand(text, 0);
@@ -85,6 +112,8 @@ void Cbuf_InsertText(int localClientNum, const char *text)
         return;
     Sys_EnterCriticalSection(CRITSECT_CBUF);
     CmdText *cmdText = &cmd_textArray[localClientNum];
+    if (cmdText->data)
+        Cbuf_Compact(cmdText);
     const int length = static_cast<int>(std::strlen(text));
     if (!cmdText->data || cmdText->maxsize < static_cast<int64_t>(cmdText->cmdsize) + length + 1) {
         Com_PrintError(CON_CHANNEL_ERROR, "Cbuf_InsertText overflowed\n");
@@ -118,16 +147,21 @@ static int Cmd_NextLineLength(const uint8_t *text, int size, int *consumed)
     return i;
 }
 
-// Cuts the first line off a command buffer into line (MAX_CMD_LINE characters).
+static bool Cbuf_HasText(CmdText *cmdText)
+{
+    return cmdText->data && cmdText->cmdsize > *Cbuf_ReadOffset(cmdText);
+}
+
+// Takes the next line of a command buffer into line (MAX_CMD_LINE characters).
 static void Cbuf_TakeLine(CmdText *cmdText, char *line)
 {
+    int *read = Cbuf_ReadOffset(cmdText);
+    const uint8_t *text = cmdText->data + *read;
     int consumed;
-    const int length = Cmd_NextLineLength(cmdText->data, cmdText->cmdsize, &consumed);
-    std::memcpy(line, cmdText->data, static_cast<size_t>(length));
+    const int length = Cmd_NextLineLength(text, cmdText->cmdsize - *read, &consumed);
+    std::memcpy(line, text, static_cast<size_t>(length));
     line[length] = 0;
-    cmdText->cmdsize -= consumed;
-    if (cmdText->cmdsize > 0)
-        std::memmove(cmdText->data, cmdText->data + consumed, static_cast<size_t>(cmdText->cmdsize));
+    *read += consumed;
 }
 
 static void SV_Cmd_ExecuteLineWhenPaused(const char *line)
@@ -151,7 +185,7 @@ void Cbuf_Execute(int localClientNum, int controllerIndex)
     char line[MAX_CMD_LINE];
     CmdText *cmdText = &cmd_textArray[localClientNum];
     Sys_EnterCriticalSection(CRITSECT_CBUF);
-    while (cmdText->data && cmdText->cmdsize > 0) {
+    while (Cbuf_HasText(cmdText)) {
         if (cmd_wait > 0) {
             --cmd_wait;
             break;
@@ -161,13 +195,17 @@ void Cbuf_Execute(int localClientNum, int controllerIndex)
         Cmd_ExecuteLine(localClientNum, controllerIndex, nullptr, line, true);
         Sys_EnterCriticalSection(CRITSECT_CBUF);
     }
+    if (cmdText->data)
+        Cbuf_Compact(cmdText);
     Sys_LeaveCriticalSection(CRITSECT_CBUF);
     cmd_insideCBufExecute[localClientNum] = false;
 
-    while (sv_cmd_text.data && sv_cmd_text.cmdsize > 0) {
+    while (Cbuf_HasText(&sv_cmd_text)) {
         Cbuf_TakeLine(&sv_cmd_text, line);
         SV_Cmd_ExecuteLineWhenPaused(line);
     }
+    if (sv_cmd_text.data)
+        Cbuf_Compact(&sv_cmd_text);
 }
 
 // Handles a client prefix: strips it, switches to that client and takes its controller.

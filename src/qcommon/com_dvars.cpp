@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "game/g_services_config.h"
+#include "game/g_dvars.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/sv_services_netproto.h"
 
@@ -200,7 +200,7 @@ void Com_InitDvars()
     Dvar_SetInt(debugShowViewpos, 1);
 
     Com_RegisterBandwidthDvars(zombies);
-    G_RegisterSharedDvars();
+    G_RegisterPathDvars();
     missingCommandWillError = Dvar_RegisterBool("missingCommandWillError", false, DVAR_CONFIG,
                                                 "When true a missing command or config file will cause an ERR_DROP.");
 }

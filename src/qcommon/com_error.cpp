@@ -12,7 +12,7 @@
 #include "client/cl_services_core.h"
 #include "clientscript/scr_services_core.h"
 #include "demo/demo_services_core.h"
-#include "game/g_services_core.h"
+#include "game/g_dvars.h"
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_core.h"
 #include "live/live_services_core.h"
@@ -237,7 +237,7 @@ void Com_Error(errorCode_t code, const char *format, ...)
     Com_Printf(CON_CHANNEL_SYSTEM, "Com_ERROR: %s", com_errorMessage);
     Com_Printf(CON_CHANNEL_SYSTEM, "\n====================================================\n\n");
 
-    if (G_ShouldExitOnError(code)) {
+    if (G_IsPathConnectErrorFatal(code)) {
         std::printf("Fatal Error: %s\n", com_errorMessage);
         LiveSteam_Shutdown();
         std::fflush(stdout);

@@ -8,10 +8,14 @@
 #include "cgame/cg_services_liveupdate.h"
 #include "cgame/cscr_services_liveupdate.h"
 #include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/actor_services_liveupdate.h"
+#include "game/g_dobj.h"
 #include "game/g_services_liveupdate.h"
-#include "game/g_services_spawnvars.h"
+#include "game/g_spawn.h"
+#include "game/g_spawnvars.h"
+#include "game/g_utils.h"
 #include "game/veh_services_liveupdate.h"
 #include "gfx_d3d/r_services_liveupdate.h"
 #include "qcommon/com_localclients.h"
@@ -57,7 +61,7 @@ static bool s_replaying;
 static VelmoorRegistration s_registered[VELMOOR_REGISTERED_MAX];
 static int s_registeredCount;
 
-static gentity_t *s_selectedEntity;
+static game_entity_t *s_selectedEntity;
 static int s_selectedStaticModel = -1;
 static int s_selectedCorona = -1;
 static unsigned int s_selectedServerStruct;
@@ -178,11 +182,11 @@ void *Velmoor_FindRegistered(int id, VelmoorObjectKind *kind)
     return nullptr;
 }
 
-gentity_t *Velmoor_FindEntity(int id)
+game_entity_t *Velmoor_FindEntity(int id)
 {
     VelmoorObjectKind kind;
     void *object = Velmoor_FindRegistered(id, &kind);
-    return object && kind == VELMOOR_OBJECT_ENTITY ? static_cast<gentity_t *>(object) : nullptr;
+    return object && kind == VELMOOR_OBJECT_ENTITY ? static_cast<game_entity_t *>(object) : nullptr;
 }
 
 // A freed object must never be found again.
@@ -201,7 +205,7 @@ void Velmoor_ClearRegisteredObjects()
     s_registeredCount = 0;
 }
 
-gentity_t *Velmoor_GetSelectedEntity()
+game_entity_t *Velmoor_GetSelectedEntity()
 {
     return s_selectedEntity;
 }
@@ -257,7 +261,7 @@ static void Velmoor_ClearEntity()
 
 static void Velmoor_AddEntity(const VelmoorCommand *command, const SpawnVar *spawnVar, const char *classname)
 {
-    gentity_t *ent = G_CallSpawn(spawnVar);
+    game_entity_t *ent = G_CallSpawn(spawnVar);
     if (!ent)
         return;
     Velmoor_RegisterObject(command->id, VELMOOR_OBJECT_ENTITY, ent);
@@ -271,7 +275,7 @@ static void Velmoor_AddEntity(const VelmoorCommand *command, const SpawnVar *spa
 
 static void Velmoor_DeleteEntity(const VelmoorCommand *command, const char *classname)
 {
-    gentity_t *ent = Velmoor_FindEntity(command->id);
+    game_entity_t *ent = Velmoor_FindEntity(command->id);
     if (!ent)
         return;
     Velmoor_SaveCommand(command);
@@ -289,7 +293,7 @@ static void Velmoor_DeleteEntity(const VelmoorCommand *command, const char *clas
         G_RunSpawnPointCallback();
 }
 
-static void Velmoor_ApplyToEntity(gentity_t *ent, const VelmoorCommand *command, const SpawnVar *spawnVar,
+static void Velmoor_ApplyToEntity(game_entity_t *ent, const VelmoorCommand *command, const SpawnVar *spawnVar,
                                   const char *classname)
 {
     G_ApplySpawnVarsToEntity(ent, spawnVar, !std::strncmp(classname, "actor_", 6));
@@ -312,7 +316,7 @@ static void Velmoor_ApplyToEntity(gentity_t *ent, const VelmoorCommand *command,
 static void Velmoor_UpdateEntity(const VelmoorCommand *command, const SpawnVar *spawnVar)
 {
     const char *classname = Velmoor_GetClassname(spawnVar);
-    gentity_t *ent = nullptr;
+    game_entity_t *ent = nullptr;
     switch (command->kind) {
     case VELMOOR_CMD_SELECT:
         ent = Velmoor_FindEntity(command->id);
@@ -444,6 +448,13 @@ struct VelmoorStructSide {
     bool saves;
 };
 
+// A key of the block as a field of the server struct, converted by the field's declared type.
+static void Velmoor_SetServerStructField(unsigned int structId, const char *key, const char *value)
+{
+    if (const unsigned int field = G_SetEntityScriptVariableInternal(key, value))
+        Scr_SetStructField(SCRIPTINSTANCE_SERVER, structId, field);
+}
+
 static void Velmoor_NotifyServerLevel()
 {
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER))
@@ -458,7 +469,7 @@ static void Velmoor_NotifyClientLevel()
 static const VelmoorStructSide s_serverStructs = {G_Scr_HasFindStruct,
                                                   G_Scr_FindStruct,
                                                   G_Scr_CreateStructFromSpawnVars,
-                                                  G_SetEntityScriptVariableInternal,
+                                                  Velmoor_SetServerStructField,
                                                   Velmoor_NotifyServerLevel,
                                                   &s_selectedServerStruct,
                                                   "server script_struct",

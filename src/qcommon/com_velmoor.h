@@ -8,7 +8,7 @@
 
 struct Material;
 struct SpawnVar;
-struct gentity_t;
+struct game_entity_t;
 
 enum VelmoorCommandKind : int32_t {
     VELMOOR_CMD_SELECT = 0,
@@ -67,10 +67,10 @@ int Velmoor_GetClientCommandCount();
 // Editor ids of spawned objects (the spawn code registers those with a "guid" key).
 void Velmoor_RegisterObject(int id, VelmoorObjectKind kind, void *object);
 void *Velmoor_FindRegistered(int id, VelmoorObjectKind *kind);
-gentity_t *Velmoor_FindEntity(int id);
+game_entity_t *Velmoor_FindEntity(int id);
 // Forgets every registration, so that objects of an earlier spawn are never found.
 void Velmoor_ClearRegisteredObjects();
-gentity_t *Velmoor_GetSelectedEntity();
+game_entity_t *Velmoor_GetSelectedEntity();
 
 const char *Velmoor_GetSpawnValue(const SpawnVar *spawnVar, const char *key);
 bool Velmoor_IsUpdatableEntity(const SpawnVar *spawnVar);

@@ -21,6 +21,7 @@
 #include "universal/q_shared.h"
 #include "universal/taskmanager2.h"
 #include "win32/win_critsect.h"
+#include "win32/win_net.h"
 #include "win32/win_threads.h"
 
 int com_lastFrameTime;
@@ -283,7 +284,7 @@ void Com_Frame()
         msec = now - com_lastFrameTime;
         if (msec >= minMsec)
             break;
-        Sys_Sleep(1);
+        NET_Sleep(minMsec - msec);
     }
     com_lastFrameTime = now;
     if (msec < 1)

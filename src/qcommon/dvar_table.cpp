@@ -1328,15 +1328,19 @@ const EngineDvarRow g_engineDvarRows[ENGINE_DVAR_COUNT] = {
     {"allClientDvarsEnabled", DVAR_TYPE_BOOL, DvarValue{.enabled = false}, NO_DOMAIN, 0x20000, "Allow host to set all client dvars", &allClientDvarsEnabled},
 };
 
+void Dvar_RegisterRow(const EngineDvarRow &row)
+{
+    if (row.type == DVAR_TYPE_COLOR) {
+        *row.handle = Dvar_RegisterColor(row.name, row.value.color[0] / 255.0f, row.value.color[1] / 255.0f,
+                                         row.value.color[2] / 255.0f, row.value.color[3] / 255.0f, row.flags,
+                                         row.description);
+    } else {
+        *row.handle = Dvar_RegisterVariant(row.name, row.type, row.flags, row.value, row.domain, row.description);
+    }
+}
+
 void Dvar_RegisterEngineDvars()
 {
-    for (const EngineDvarRow &row : g_engineDvarRows) {
-        if (row.type == DVAR_TYPE_COLOR) {
-            *row.handle = Dvar_RegisterColor(row.name, row.value.color[0] / 255.0f, row.value.color[1] / 255.0f,
-                                             row.value.color[2] / 255.0f, row.value.color[3] / 255.0f, row.flags,
-                                             row.description);
-        } else {
-            *row.handle = Dvar_RegisterVariant(row.name, row.type, row.flags, row.value, row.domain, row.description);
-        }
-    }
+    for (const EngineDvarRow &row : g_engineDvarRows)
+        Dvar_RegisterRow(row);
 }

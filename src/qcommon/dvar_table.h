@@ -24,6 +24,8 @@ extern const EngineDvarRow g_engineDvarRows[ENGINE_DVAR_COUNT];
 
 // Registers every row and stores its handle (part of Dvar_Init).
 void Dvar_RegisterEngineDvars();
+// Registers one row and stores its handle (the game's dvar tables use the same rows).
+void Dvar_RegisterRow(const EngineDvarRow &row);
 
 extern const dvar_t *ai_accu_player_lateral_speed;
 extern const dvar_t *ai_badPathSpam;

@@ -175,27 +175,31 @@ void MSG_InitHuffman()
     MSG_CheckNetFieldTables();
 }
 
-// Huffman body of data at out; -1 once it would pass limit bytes.
+// Huffman body of data at out; -1 once it would pass limit bytes. Codes gather in a word that
+// is flushed 16 bits at a time.
 static int MSG_HuffmanBody(const uint8_t *data, int length, uint8_t *out, int limit)
 {
-    uint64_t acc = 0;
+    uint32_t acc = 0;
     int accBits = 0;
     int written = 0;
     for (int i = 0; i < length; ++i) {
-        acc |= static_cast<uint64_t>(s_codeBits[data[i]]) << accBits;
+        acc |= static_cast<uint32_t>(s_codeBits[data[i]]) << accBits;
         accBits += s_codeLength[data[i]];
-        while (accBits >= 8) {
-            if (written >= limit)
+        if (accBits >= 16) {
+            if (written + 2 > limit)
                 return -1;
-            out[written++] = static_cast<uint8_t>(acc);
-            acc >>= 8;
-            accBits -= 8;
+            out[written] = static_cast<uint8_t>(acc);
+            out[written + 1] = static_cast<uint8_t>(acc >> 8);
+            written += 2;
+            acc >>= 16;
+            accBits -= 16;
         }
     }
-    if (accBits > 0) {
+    for (; accBits > 0; accBits -= 8) {
         if (written >= limit)
             return -1;
         out[written++] = static_cast<uint8_t>(acc);
+        acc >>= 8;
     }
     return written;
 }
@@ -233,19 +237,27 @@ int MSG_WriteBitsCompress(bool countSymbols, const uint8_t *data, int length, ui
     return rawSize;
 }
 
+// The next 11 input bits at offset, zero past the end of the input: one load while 4 bytes remain.
+static inline uint32_t MSG_HuffmanWindow(const uint8_t *in, int inBytes, int offset)
+{
+    const int byte = offset >> 3;
+    uint32_t window = 0;
+    if (inBytes - byte >= 4) {
+        memcpy(&window, in + byte, 4);
+    } else {
+        for (int k = 0; k < 3 && byte + k < inBytes; ++k)
+            window |= static_cast<uint32_t>(in[byte + k]) << (8 * k);
+    }
+    return (window >> (offset & 7)) & ((1u << HUFF_TABLE_BITS) - 1);
+}
+
 static int MSG_HuffmanDecode(const uint8_t *in, int inBytes, uint8_t *out, int outSize)
 {
     const int totalBits = inBytes * 8;
     int offset = 0;
     int produced = 0;
     while (offset < totalBits && produced < outSize) {
-        // Next 11 bits, zero past the end of the input.
-        int byte = offset >> 3;
-        uint32_t window = 0;
-        for (int k = 0; k < 3 && byte + k < inBytes; ++k)
-            window |= static_cast<uint32_t>(in[byte + k]) << (8 * k);
-        window = (window >> (offset & 7)) & ((1u << HUFF_TABLE_BITS) - 1);
-        uint16_t entry = s_decodeTable[window];
+        const uint16_t entry = s_decodeTable[MSG_HuffmanWindow(in, inBytes, offset)];
         out[produced++] = static_cast<uint8_t>(entry & 0xFF);
         offset += entry >> 8;
     }

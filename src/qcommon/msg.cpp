@@ -152,19 +152,28 @@ void MSG_WriteBits(msg_t *msg, int value, unsigned int bits)
     ASSERT(bits <= 32);
     if (!MSG_HasRoom(msg, 4))
         return;
-    // One bit at a time, with the position kept in locals.
+    // The open bit byte takes what it has room for; whole bytes follow at the end of the stream
+    // (no byte write can come between within one call), then a last open byte.
     uint32_t v = static_cast<uint32_t>(value);
     int bit = msg->bit;
     int cursize = msg->cursize;
     uint8_t *data = msg->data;
-    for (unsigned int i = 0; i < bits; ++i) {
-        if ((bit & 7) == 0) {
-            bit = cursize * 8;
-            data[cursize++] = 0;
-        }
-        data[bit >> 3] |= static_cast<uint8_t>((v & 1) << (bit & 7));
-        v >>= 1;
-        bit++;
+    if ((bit & 7) != 0 && bits > 0) {
+        const unsigned int room = 8u - static_cast<unsigned int>(bit & 7);
+        const unsigned int n = bits < room ? bits : room;
+        data[bit >> 3] |= static_cast<uint8_t>((v & kbitmask[n]) << (bit & 7));
+        v >>= n;
+        bits -= n;
+        bit += static_cast<int>(n);
+    }
+    for (; bits >= 8; bits -= 8) {
+        data[cursize++] = static_cast<uint8_t>(v);
+        bit = cursize * 8;
+        v >>= 8;
+    }
+    if (bits > 0) {
+        bit = cursize * 8 + static_cast<int>(bits);
+        data[cursize++] = static_cast<uint8_t>(v & kbitmask[bits]);
     }
     msg->bit = bit;
     msg->cursize = cursize;
@@ -199,29 +208,46 @@ int MSG_ReadBit(msg_t *msg)
     return b;
 }
 
+// The next byte of the read view for the bit stream, or -1 (overflowed) past its end.
+static inline int MSG_OpenBitByte(msg_t *msg, int *bit, int *readcount)
+{
+    if (*readcount >= msg->cursize + msg->splitSize) {
+        msg->bit = *bit;
+        msg->readcount = *readcount;
+        msg->overflowed = 1;
+        return -1;
+    }
+    const int at = (*readcount)++;
+    *bit = at * 8;
+    return at < msg->cursize ? msg->data[at] : MSG_ViewByte(msg, at);
+}
+
 int MSG_ReadBits(msg_t *msg, unsigned int bits)
 {
     ASSERT(bits <= 32);
-    // The same bit rule as MSG_ReadBit, with the position kept in locals.
+    // The same bit rule as MSG_ReadBit, a byte at a time: the rest of the open bit byte, whole
+    // bytes from the read position, then the low bits of one more.
     uint32_t value = 0;
+    unsigned int got = 0;
     int bit = msg->bit;
     int readcount = msg->readcount;
-    const int total = msg->cursize + msg->splitSize;
-    for (unsigned int i = 0; i < bits; ++i) {
-        if ((bit & 7) == 0) {
-            if (readcount >= total) {
-                msg->bit = bit;
-                msg->readcount = readcount;
-                msg->overflowed = 1;
-                return -1;
-            }
-            bit = readcount * 8;
-            readcount++;
-        }
+    if ((bit & 7) != 0 && bits > 0) {
+        const unsigned int room = 8u - static_cast<unsigned int>(bit & 7);
+        const unsigned int n = bits < room ? bits : room;
         const int at = bit >> 3;
         const uint8_t byte = at < msg->cursize ? msg->data[at] : MSG_ViewByte(msg, at);
-        value |= static_cast<uint32_t>((byte >> (bit & 7)) & 1) << i;
-        bit++;
+        value = (static_cast<uint32_t>(byte) >> (bit & 7)) & kbitmask[n];
+        got = n;
+        bit += static_cast<int>(n);
+    }
+    while (got < bits) {
+        const int byte = MSG_OpenBitByte(msg, &bit, &readcount);
+        if (byte < 0)
+            return -1;
+        const unsigned int n = bits - got < 8 ? bits - got : 8;
+        value |= (static_cast<uint32_t>(byte) & kbitmask[n]) << got;
+        got += n;
+        bit += static_cast<int>(n);
     }
     msg->bit = bit;
     msg->readcount = readcount;

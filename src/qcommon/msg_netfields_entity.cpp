@@ -104,7 +104,12 @@ void MSG_GetEntityChangedSet(const SnapshotWriteInfo *info, const entity_state_t
         const NetField *field = &list->array[i];
         const int kind = field->bits;
         bool set;
-        if (kind == MSG_FIELD_ANGLE_TRDURATION && !info->fromBaseline && !baseAposMoving && aposMoving)
+        // The trajectory and origin kinds (one range) have rules of their own; any other field is
+        // settled by its bytes, and only a changed one asks the kind's rule.
+        if (kind < MSG_FIELD_ANGLE_TRDURATION || kind > MSG_FIELD_ES_ANGLE_DELTA)
+            set = !RawFieldEqual(field, from, to) &&
+                  !MSG_ValuesAreEqual(kind, field->size, FieldPtr(from, field), FieldPtr(to, field));
+        else if (kind == MSG_FIELD_ANGLE_TRDURATION && !info->fromBaseline && !baseAposMoving && aposMoving)
             set = true;
         else if (kind == MSG_FIELD_POS_TRDURATION && !info->fromBaseline && !basePosMoving && posMoving)
             set = true;

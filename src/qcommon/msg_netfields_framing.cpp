@@ -377,7 +377,12 @@ int MSG_GetBitFieldIndex(const uint32_t *changed, const NetFieldBitFields *bitFi
         return 0;
     }
     for (int r = 0; r < bitFields->count; ++r) {
-        if (memcmp(&bitFields->rows[r * words], changed, words * sizeof(uint32_t)) == 0) {
+        // Rows are a few words: most differ in the first, so no library call per row.
+        const uint32_t *row = &bitFields->rows[r * words];
+        int w = 0;
+        while (w < words && row[w] == changed[w])
+            ++w;
+        if (w == words) {
             *exact = true;
             return r;
         }

@@ -12,6 +12,7 @@
 #include "game/g_match_state.h"
 #include "qcommon/net_chan.h"
 #include "server/sv_archived_entity.h"
+#include "server/sv_world.h"
 #include "universal/q_shared.h"
 
 struct game_entity_t;
@@ -323,6 +324,7 @@ struct server_t {
     uint8_t lagSamples[SV_LAG_SAMPLE_COUNT];
     int32_t lagSampleIndex;
     int32_t bytesSentThisFrame;
+    svEntity_t svEntities[MAX_GENTITIES];
 };
 
 extern server_t sv;

@@ -12,6 +12,7 @@
 #include "qcommon/files.h"
 #include "server/sv_game.h"
 #include "server/sv_init.h"
+#include "server/sv_world.h"
 #include "universal/q_shared.h"
 
 enum : int {
@@ -45,12 +46,7 @@ static bool SV_MapIsAvailable(const char *baseName)
 {
     if (IsFastFileLoad())
         return DB_FastFileExists(baseName);
-    if (SV_MapExists(baseName))
-        return true;
-    char bspName[MAX_QPATH];
-    Com_GetBspFilename(bspName, sizeof(bspName), baseName);
-    Com_Printf(CON_CHANNEL_SERVER, "Can't find map %s\n", bspName);
-    return false;
+    return SV_MapFileExists(baseName);
 }
 
 void SV_MapCommand()

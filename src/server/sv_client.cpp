@@ -14,9 +14,11 @@
 #include "ddl/livestats.h"
 #include "demo/demo_services_server.h"
 #include "game/g_client.h"
+#include "game/g_dobj.h"
 #include "game/g_main.h"
 #include "game/g_services_client.h"
 #include "game/g_services_frame.h"
+#include "game/g_svcmds.h"
 #include "live/live_services_server.h"
 #include "live/live_services_voice.h"
 #include "qcommon/cmd.h"
@@ -43,7 +45,7 @@
 #include "server/sv_services_frame.h"
 #include "server/sv_snapshot.h"
 #include "server/sv_services_netproto.h"
-#include "server/sv_services_world.h"
+#include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
@@ -291,7 +293,7 @@ static connect_challenge_t *SV_FindChallenge(netadr_t from, int challengeValue)
 // limits. A reject after the challenge check still uses the challenge up.
 static bool SV_CheckRemoteConnect(ConnectRequest &request)
 {
-    if (G_FilterAddress(request.from)) {
+    if (G_FilterAddress(request.from.ip)) {
         SV_Reply(request.from, "error\nEXE_PLAYERKICKED_BAN");
         Com_DPrintf(CON_CHANNEL_SERVER, "    rejected connect from %s: address is banned\n",
                     NET_AdrToString(request.from));
@@ -760,7 +762,7 @@ svEntity_t *SV_SvEntityForGentity(const game_entity_t *ent)
 {
     if (!ent || ent->s.number >= MAX_GENTITIES)
         Com_Error(ERR_DROP, "SV_SvEntityForGentity: bad gEnt %d", ent ? ent->s.number : 0);
-    return &sv_svEntities[ent->s.number];
+    return &sv.svEntities[ent->s.number];
 }
 
 // Steam authentication

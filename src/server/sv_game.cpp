@@ -10,11 +10,13 @@
 #include "clientscript/scr_variable.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
+#include "game/g_svcmds.h"
 #include "game/g_services_frame.h"
-#include "game/g_services_spawnvars.h"
+#include "game/g_spawnvars.h"
 #include "live/live_services_core.h"
 #include "live/live_services_server.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/cm_tracequery.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/com_print.h"
@@ -34,7 +36,7 @@
 #include "server/sv_services_frame.h"
 #include "server/sv_snapshot.h"
 #include "server/sv_services_netproto.h"
-#include "server/sv_services_world.h"
+#include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
 #include "universal/memtrack.h"
@@ -333,7 +335,7 @@ static int SV_ClipModelContents(int handle)
 bool SV_SetBrushModel(game_entity_t *ent)
 {
     ASSERT(ent->r.inuse);
-    const int handle = G_ModelIndexToBrushModel(ent->model);
+    const int handle = SV_BrushModelForEntity(ent);
     if (handle < 0)
         return false;
     CM_ModelBounds(static_cast<clipHandle_t>(handle), ent->r.mins, ent->r.maxs);
@@ -389,12 +391,33 @@ static bool SV_BoxTouchesOrientedBox(const vec3_t mins, const vec3_t maxs, const
     return true;
 }
 
+// The box, without movement, against the entity's own clip model at its origin and angles.
+static bool SV_BoxStartsInClipModel(const vec3_t mins, const vec3_t maxs, const game_entity_t *ent,
+                                    clipHandle_t handle)
+{
+    vec3_t centre;
+    vec3_t boxMins;
+    vec3_t boxMaxs;
+    for (int i = 0; i < 3; ++i) {
+        centre[i] = (mins[i] + maxs[i]) * 0.5f;
+        boxMins[i] = mins[i] - centre[i];
+        boxMaxs[i] = maxs[i] - centre[i];
+    }
+    TraceResults results;
+    std::memset(&results, 0, sizeof(results));
+    results.fraction = 1.0f;
+    CM_TransformedBoxTraceInternal(&results, centre, centre, boxMins, boxMaxs, handle, -1, ent->r.currentOrigin,
+                                   ent->r.currentAngles);
+    return results.startsolid != 0;
+}
+
 bool SV_EntityTouchesBox(const vec3_t mins, const vec3_t maxs, const game_entity_t *ent)
 {
     if (ent->r.svFlags & (SVF_CYLINDER | SVF_RING))
         return SV_BoxTouchesCylinder(mins, maxs, ent);
-    if (SV_EntityHasClipModel(ent))
-        return SV_EntityClipModelTouchesBox(mins, maxs, ent);
+    const clipHandle_t handle = SV_ClipHandleForEntity(ent);
+    if (handle != CLIPHANDLE_TEMP_BOX)
+        return SV_BoxStartsInClipModel(mins, maxs, ent, handle);
     return SV_BoxTouchesOrientedBox(mins, maxs, ent);
 }
 
@@ -408,6 +431,15 @@ void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag)
     DObj *obj = Com_GetServerDObj(ent->s.number);
     if (obj)
         XAnimUpdateObj(obj, dtime, notifyFlag);
+}
+
+int SV_DObjGetBoneIndex(const game_entity_t *ent, unsigned int tagName)
+{
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (!obj)
+        return -1;
+    uint8_t index = DOBJ_BONE_NOT_LOOKED_UP;
+    return DObjGetBoneIndex(obj, tagName, &index) ? index : -1;
 }
 
 void SV_DObjDisplayAnim(game_entity_t *ent, const char *header)

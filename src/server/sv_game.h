@@ -7,9 +7,9 @@
 #include "bgame/bg_user_cmd.h"
 #include "universal/q_shared.h"
 
+struct DObj;
 struct XModel;
 struct game_entity_t;
-struct DObj;
 struct game_client_t;
 struct server_client_t;
 
@@ -62,6 +62,8 @@ bool SV_EntityTouchesBox(const vec3_t mins, const vec3_t maxs, const game_entity
 bool SV_EntityHasDObj(const game_entity_t *ent);
 // Advances the animation of the entity's model instance; nothing without one.
 void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag);
+// The bone index of a tag in the entity's model instance; -1 without an instance or such a bone.
+int SV_DObjGetBoneIndex(const game_entity_t *ent, unsigned int tagName);
 // Prints the anim tree of the entity's model instance under the header; nothing without one.
 void SV_DObjDisplayAnim(game_entity_t *ent, const char *header);
 

@@ -17,7 +17,10 @@
 #include "database/db_zones.h"
 #include "demo/demo_services_core.h"
 #include "game/g_client.h"
+#include "game/g_csindex.h"
+#include "game/g_dobj.h"
 #include "game/g_main.h"
+#include "game/g_misc.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_server.h"
@@ -55,7 +58,7 @@
 #include "server/sv_snapshot.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_startup.h"
-#include "server/sv_services_world.h"
+#include "server/sv_world.h"
 #include "server/sv_variant.h"
 #include "universal/assertive.h"
 #include "universal/com_constantconfigstrings.h"
@@ -880,6 +883,7 @@ static void SV_LoadLevel(const char *mapName, int keepFiles)
             Cmd_ExecuteLineNoItem(0, 0, "loadzone mychanges\n");
     }
     SV_InitConfigstrings();
+    G_ClearModelCache();
     SV_ClearSnapshotCounters();
     SV_EnterGameState();
     svs.snapFlagServerBit ^= 4;

@@ -113,6 +113,9 @@ void SV_ResetSnapshotFrames()
     std::memset(svs.snapshotFrames, 0, sizeof(svs.snapshotFrames));
     std::memset(svs.snapshotFrameTimes, 0, sizeof(svs.snapshotFrameTimes));
     svs.nextSnapshotFrame = 0;
+    // The ring heads of the last pass belong to the rings just emptied.
+    ASSERT(!svsHeaderValid);
+    std::memset(&svsHeader, 0, sizeof(svsHeader));
     svs.numNoDeltaEntities = NUM_NODELTA_ENTITIES;
     svs.lastSnapshotEntityCount = 0;
     SV_ResetBaseline();

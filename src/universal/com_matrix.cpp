@@ -3,11 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-static bool IsAligned16(const void *p)
-{
-    return (reinterpret_cast<uintptr_t>(p) & 15) == 0;
-}
-
 // ---- 3 x 3 axes ----
 
 void AxisClear(vec3_t axis[3])
@@ -38,15 +33,6 @@ void AxisTranspose(const vec3_t in[3], vec3_t out[3])
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
             out[i][j] = in[j][i];
-    }
-}
-
-void AxisMultiply(const vec3_t in1[3], const vec3_t in2[3], vec3_t out[3])
-{
-    ASSERT(in1 != out && in2 != out);
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            out[i][j] = in1[i][0] * in2[0][j] + in1[i][1] * in2[1][j] + in1[i][2] * in2[2][j];
     }
 }
 
@@ -111,13 +97,6 @@ void Mat4x3InvertOrthonormal(const mat4x3_t in, mat4x3_t out)
         out[3][i] = -Vec3Dot(in[3], in[i]);
 }
 
-void Mat4x3TransformPoint(const vec3_t p, const mat4x3_t m, vec3_t out)
-{
-    ASSERT(p != out);
-    for (int j = 0; j < 3; ++j)
-        out[j] = p[0] * m[0][j] + p[1] * m[1][j] + p[2] * m[2][j] + m[3][j];
-}
-
 void Mat4x3TransformPointInPlace(vec3_t p, const mat4x3_t m)
 {
     vec3_t in;
@@ -153,22 +132,6 @@ void Mat4x4Transpose(const mat4x4_t in, mat4x4_t out)
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j)
             t[i][j] = in[j][i];
-    }
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j)
-            out[i][j] = t[i][j];
-    }
-}
-
-void Mat4x4Multiply(const mat4x4_t in1, const mat4x4_t in2, mat4x4_t out)
-{
-    ASSERT(IsAligned16(in1));
-    ASSERT(IsAligned16(in2));
-    ASSERT(IsAligned16(out));
-    float t[4][4];
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j)
-            t[i][j] = in1[i][0] * in2[0][j] + in1[i][1] * in2[1][j] + in1[i][2] * in2[2][j] + in1[i][3] * in2[3][j];
     }
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j)

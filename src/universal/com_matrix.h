@@ -1,5 +1,8 @@
 #pragma once
 // Axes and matrices. Points are row vectors multiplied on the left of a matrix.
+#include <cstdint>
+
+#include "universal/assertive.h"
 #include "universal/com_vector.h"
 
 // Axis rows followed by the origin row: p maps to p.x*m[0] + p.y*m[1] + p.z*m[2] + m[3].
@@ -13,8 +16,16 @@ void AxisClear(vec3_t axis[3]);
 void MatrixIdentity33(vec3_t out[3]);
 void AxisCopy(const vec3_t in[3], vec3_t out[3]);
 void AxisTranspose(const vec3_t in[3], vec3_t out[3]);
-// out = in1 * in2: the rows of in1 transformed by in2.
-void AxisMultiply(const vec3_t in1[3], const vec3_t in2[3], vec3_t out[3]);
+// out = in1 * in2: the rows of in1 transformed by in2. Inline, like the other small products
+// here: called per bone and per trace, the call would cost more than the arithmetic.
+inline void AxisMultiply(const vec3_t in1[3], const vec3_t in2[3], vec3_t out[3])
+{
+    ASSERT(in1 != out && in2 != out);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            out[i][j] = in1[i][0] * in2[0][j] + in1[i][1] * in2[1][j] + in1[i][2] * in2[2][j];
+    }
+}
 // out = v.x * axis[0] + v.y * axis[1] + v.z * axis[2] (local to world)
 void AxisTransformVector(const vec3_t axis[3], const vec3_t v, vec3_t out);
 // out = (axis[0] . v, axis[1] . v, axis[2] . v) (world to local)
@@ -26,15 +37,40 @@ void AxisInverse(const vec3_t in[3], vec3_t out[3]);
 // in1 first, then in2.
 void Mat4x3Multiply(const mat4x3_t in1, const mat4x3_t in2, mat4x3_t out);
 void Mat4x3InvertOrthonormal(const mat4x3_t in, mat4x3_t out);
-void Mat4x3TransformPoint(const vec3_t p, const mat4x3_t m, vec3_t out);
+inline void Mat4x3TransformPoint(const vec3_t p, const mat4x3_t m, vec3_t out)
+{
+    ASSERT(p != out);
+    for (int j = 0; j < 3; ++j)
+        out[j] = p[0] * m[0][j] + p[1] * m[1][j] + p[2] * m[2][j] + m[3][j];
+}
 void Mat4x3TransformPointInPlace(vec3_t p, const mat4x3_t m);
 void Mat4x3InverseTransformPoint(const vec3_t p, const mat4x3_t m, vec3_t out);
 
 // ---- 4 x 4 ----
 
+inline bool IsAligned16(const void *p)
+{
+    return (reinterpret_cast<uintptr_t>(p) & 15) == 0;
+}
+
 void Mat4x4Identity(mat4x4_t out);                                         // aligned
 void Mat4x4Transpose(const mat4x4_t in, mat4x4_t out);                     // aligned
-void Mat4x4Multiply(const mat4x4_t in1, const mat4x4_t in2, mat4x4_t out); // aligned
+// aligned
+inline void Mat4x4Multiply(const mat4x4_t in1, const mat4x4_t in2, mat4x4_t out)
+{
+    ASSERT(IsAligned16(in1));
+    ASSERT(IsAligned16(in2));
+    ASSERT(IsAligned16(out));
+    float t[4][4];
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            t[i][j] = in1[i][0] * in2[0][j] + in1[i][1] * in2[1][j] + in1[i][2] * in2[2][j] + in1[i][3] * in2[3][j];
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            out[i][j] = t[i][j];
+    }
+}
 void Mat4x4TransformVec4(const vec4_t v, const mat4x4_t m, vec4_t out);    // aligned matrix
 void Mat4x4Inverse(const mat4x4_t in, mat4x4_t out);                       // aligned
 // (p, 1) * m divided by its w.

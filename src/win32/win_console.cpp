@@ -39,6 +39,8 @@ struct WinConData {
 static WinConData s_wcd;
 // A fatal error replaces the input line with the error text.
 static bool s_inputLineGone;
+// Standard input reached its end: waits for input leave it out (it would always poll ready).
+static bool s_stdinEnded;
 static int s_totalChars;
 static char s_log[CONSOLE_CLEAN_BUFFER_SIZE];
 static int s_logLength;
@@ -60,6 +62,7 @@ void Sys_CreateConsole(void *instance)
     std::memset(&s_wcd, 0, sizeof(s_wcd));
     s_wcd.created = true;
     s_inputLineGone = false;
+    s_stdinEnded = false;
     s_wcd.windowWidth = CONSOLE_CLIENT_WIDTH + 1;
     s_wcd.windowHeight = CONSOLE_CLIENT_HEIGHT + 1;
     s_totalChars = 0;
@@ -183,6 +186,8 @@ static void Sys_ReadConsoleInput()
             return;
         char chunk[256];
         const ssize_t got = read(STDIN_FILENO, chunk, sizeof(chunk));
+        if (got == 0)
+            s_stdinEnded = true;
         if (got <= 0)
             return;
         for (ssize_t i = 0; i < got; ++i) {
@@ -200,6 +205,11 @@ static void Sys_ReadConsoleInput()
                 s_inputLine[s_inputLength++] = c;
         }
     }
+}
+
+int Sys_ConsoleInputWaitFd()
+{
+    return s_stdinOpenAtStart && !s_inputLineGone && !s_stdinEnded ? STDIN_FILENO : -1;
 }
 
 const char *Sys_ConsoleInput()

@@ -18,6 +18,8 @@ void Conbuf_AppendText(const char *text);
 int Conbuf_CleanText(char *out, const char *text, int size);
 // The typed lines, each ending in "\n", or null when nothing was typed.
 const char *Sys_ConsoleInput();
+// The descriptor a wait for typed input can poll, or -1 once standard input is closed or ended.
+int Sys_ConsoleInputWaitFd();
 // Takes one typed line as the input line's Enter does.
 void Sys_ConsoleTypeLine(const char *line);
 // Keeps the fatal-error text and shows it.

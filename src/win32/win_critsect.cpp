@@ -129,6 +129,11 @@ void Sys_SetTestClock(int (*clock)())
     s_testClock.store(clock);
 }
 
+bool Sys_HasTestClock()
+{
+    return s_testClock.load() != nullptr;
+}
+
 void Sys_Sleep(int msec)
 {
     // Under a test clock time only moves when the test moves it.

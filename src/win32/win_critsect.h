@@ -68,4 +68,5 @@ double Sys_GetMsecPerRawTimerTick();
 double Sys_GetUsecPerRawTimerTick();
 // Test-only: when set, Sys_Milliseconds returns this function's value instead of the clock.
 void Sys_SetTestClock(int (*clock)());
+bool Sys_HasTestClock();
 void Sys_Sleep(int msec);

@@ -42,7 +42,6 @@ bool sys_noSound;
 enum : int {
     LIVE_ENV_WORD_SIZE = 32,
     EXE_PATH_SIZE = 1024,
-    MAIN_LOOP_SLEEP_MSEC = 5,
 };
 
 static cmd_function_t NET_Restart_f_VAR;
@@ -239,8 +238,8 @@ int WinMain(void *instance, void *previousInstance, const char *commandLine, int
         std::_Exit(SCRIPT_DEBUGGER_SMOKE_TEST_EXIT);
     }
 
+    // Each frame sleeps once, in the frame's own wait for its start (on the sockets and console).
     for (;;) {
-        Sys_Sleep(MAIN_LOOP_SLEEP_MSEC);
         if (sys_quitRequested.load() && Sys_IsMainThread())
             break;
         Com_RunFrameWithRecovery();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "universal/com_endian.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
+#include "win32/win_console.h"
 #include "win32/win_critsect.h"
 #include "win32/win_debugsocket.h"
 #include "win32/win_dm.h"
@@ -638,4 +640,21 @@ void NET_CheckSocketPoolTimeouts()
         }
         entry->done = true;
     }
+}
+
+bool NET_Sleep(int msec)
+{
+    pollfd fds[2];
+    int count = 0;
+    if (ip_socket > 0)
+        fds[count++] = {ip_socket, POLLIN, 0};
+    const int console = Sys_ConsoleInputWaitFd();
+    if (console >= 0)
+        fds[count++] = {console, POLLIN, 0};
+    const int timeout = Sys_HasTestClock() || msec < 0 ? 0 : msec;
+    int ready;
+    do {
+        ready = poll(fds, static_cast<nfds_t>(count), timeout);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
 }

@@ -92,5 +92,8 @@ bool NET_ReceiveDatagram(netadr_t *from, msg_t *msg);
 // One reply waiting on the server browser's socket pool (main thread only); game datagrams
 // come through NET_ReceiveDatagram.
 bool NET_GetPacket(netadr_t *from, msg_t *msg);
+// Waits up to msec for a datagram on the server's socket or typed console input, so an idle
+// frame loop sleeps instead of polling. Under a test clock it only looks. True when input waits.
+bool NET_Sleep(int msec);
 void NET_CheckSocketPoolTimeouts();
 const char *NET_ErrorString();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "clientscript/scr_entity.h"
 #include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_source.h"
 #include "clientscript/scr_stringlist.h"
@@ -84,6 +85,21 @@ TEST_F(ScriptVmTest, PushersBuildValuesAndArrays)
     Scr_RemoveRefToValue(kServer, vm.top);
     --vm.top;
     vm.inparamcount = 0;
+}
+
+TEST_F(ScriptVmTest, APushedValueBecomesAStructField)
+{
+    scrVmPub_t &vm = gScrVmPub[kServer];
+    const unsigned int structId = AllocObject(kServer);
+    const VariableValue *const before = vm.top;
+    Scr_AddFloat(kServer, 2.5f);
+    Scr_SetStructField(kServer, structId, 77);
+    EXPECT_EQ(before, vm.top) << "the value was taken off the stack";
+    EXPECT_EQ(0u, vm.inparamcount);
+    const VariableValue field = Scr_GetObjectFieldValue(kServer, structId, 77);
+    EXPECT_EQ(VAR_FLOAT, field.type);
+    EXPECT_EQ(2.5f, field.u.floatValue);
+    Scr_RemoveRefToObject(kServer, structId);
 }
 
 TEST_F(ScriptVmTest, ImmediateOperandsFollowTheAlignmentRules)

@@ -15,6 +15,7 @@
 #include "clientscript/scr_vm_test_support.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_services_scrvm.h"
+#include "win32/win_critsect.h"
 
 using Strings = std::vector<std::string>;
 
@@ -50,7 +51,60 @@ void EmitNotifyLevel(ScrAssembler &a, unsigned int name)
     a.Op(OP_Notify);
 }
 
+// The long-call check reads the clock on backward jumps: a builtin that moves the test clock
+// 20 ms a call keeps a loop going for 300 turns (6 s of script time).
+int s_loopClock;
+int s_loopTurns;
+
+int LoopClock()
+{
+    return s_loopClock;
+}
+
+void AdvanceClockBuiltin()
+{
+    s_loopClock += 20;
+    Scr_AddInt(SCRIPTINSTANCE_SERVER, ++s_loopTurns < 300 ? 1 : 0);
+}
+
+BuiltinProfileInfo s_advanceClock{{AdvanceClockBuiltin}, "advanceclock", 0, 0, 0, nullptr};
+
 } // namespace
+
+TEST_F(ScriptVmTest, LoopPastOneSecondIsReportedOnceAsALongCall)
+{
+    ScrAssembler a;
+    const auto main = a.NewLabel();
+    const auto loop = a.NewLabel();
+    const auto done = a.NewLabel();
+    a.Function(main);
+    EmitCheckParams(a);
+    a.Bind(loop);
+    a.Op(OP_PushCallMarker);
+    a.CallBuiltin(0, &s_advanceClock);
+    a.Op(OP_JumpIfFalse);
+    a.Jump16(done);
+    a.Op(OP_Jump);
+    a.Jump16(loop);
+    a.Bind(done);
+    EmitRec(a, "after");
+    a.Op(OP_End);
+    a.Finish();
+
+    s_loopClock = 1000;
+    s_loopTurns = 0;
+    Sys_SetTestClock(LoopClock);
+    CmdPrintCapture quiet;
+    MarkPrints();
+    Run(a.Pos(main));
+    Sys_SetTestClock(nullptr);
+    const std::string prints = PrintsSinceMark();
+    const std::string report = "Very long script function call time";
+    EXPECT_NE(prints.find(report), std::string::npos) << prints;
+    EXPECT_EQ(prints.find(report), prints.rfind(report));
+    EXPECT_EQ(s_loopTurns, 300);
+    EXPECT_EQ(Log(), Strings{"after"});
+}
 
 TEST_F(ScriptVmTest, NestedCallsStopAtTheFrameLimitAndTooManyArgumentsRaise)
 {

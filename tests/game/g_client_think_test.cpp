@@ -17,6 +17,7 @@
 #include "game/g_client_think.h"
 #include "game/g_services_pmove.h"
 #include "game/g_test_support.h"
+#include "server/sv_world.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
 
@@ -31,6 +32,8 @@ protected:
         m_client = m_ent->client;
         ASSERT_NE(nullptr, m_client);
         m_client->sess.connected = CON_CONNECTED;
+        // A connected client's entity is in use, as linking it requires.
+        m_ent->r.inuse = 1;
         const vec3_t origin = {-64.5f, 64.5f, 0.125f};
         PmoveFakeWorld::InitPlayerState(&m_client->ps, origin, kStartTime);
         m_ent->s.number = 0;

@@ -20,6 +20,7 @@
 #include "server/sv_init.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
+#include "support/sample_map.h"
 #include "xanim/dobj.h"
 #include "xanim/xanim.h"
 #include "xanim/xmodel_test_support.h"
@@ -38,7 +39,7 @@ using GameStartTest = GameTest;
 TEST_F(GameStartTest, StartHandsTheServerTheArraysAndShutdownFreesEverything)
 {
     EXPECT_EQ(0, level.initializing);
-    EXPECT_EQ(MAX_STATIC_ENTITIES, level.num_entities);
+    EXPECT_EQ(MAX_STATIC_ENTITIES + kSampleMapSpawnedEntities, level.num_entities);
     EXPECT_EQ(kStartTime, level.time);
     EXPECT_EQ(kStartTime, level.startTime);
     EXPECT_EQ(-1, level.currentEntityThink);
@@ -46,7 +47,7 @@ TEST_F(GameStartTest, StartHandsTheServerTheArraysAndShutdownFreesEverything)
     EXPECT_EQ(&g_clients[3], g_entities[3].client);
     EXPECT_TRUE(g_entities[ENTITY_NUM_NONE].flags & 0x4000000);
     EXPECT_EQ(g_entities, sv.gentities);
-    EXPECT_EQ(MAX_STATIC_ENTITIES, sv.num_entities);
+    EXPECT_EQ(MAX_STATIC_ENTITIES + kSampleMapSpawnedEntities, sv.num_entities);
     EXPECT_EQ(static_cast<int>(sizeof(game_entity_t)), sv.gentitySize);
     EXPECT_EQ(static_cast<int>(sizeof(game_client_t)), sv.gclientSize);
     EXPECT_EQ("0 0 0 1", Configstring(14));
@@ -61,7 +62,7 @@ TEST_F(GameStartTest, StartHandsTheServerTheArraysAndShutdownFreesEverything)
         ASSERT_FALSE(ent.r.inuse);
     // The fixture's shutdown finds nothing left; the next start begins from zero again.
     G_InitGame(kStartTime, 1, 0, 1, 0);
-    EXPECT_EQ(MAX_STATIC_ENTITIES, level.num_entities);
+    EXPECT_EQ(MAX_STATIC_ENTITIES + kSampleMapSpawnedEntities, level.num_entities);
 }
 
 using GameFrameTest = GameTest;

@@ -4,7 +4,8 @@
 
 #include "clientscript/scr_vm.h"
 #include "game/g_main.h"
-#include "game/g_services_frame.h"
+#include "game/g_spawnvars.h"
+#include "game/g_dvars.h"
 #include "qcommon/com_dvars.h"
 #include "server/server.h"
 #include "server/sv_init.h"
@@ -17,6 +18,9 @@ void GameTest::SetUpTestSuite()
     if (!com_maxclients)
         com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO, "test");
     G_RegisterDvars();
+    // No file system runs here: the game log is off. String dvars are set outside the tests'
+    // fresh memory tree, whose strings go with it.
+    Dvar_SetString(g_log, "");
 }
 
 void GameTest::SetUp()
@@ -27,6 +31,8 @@ void GameTest::SetUp()
     m_map.emplace();
     m_map->LoadMap(SampleMap_Build());
     SV_InitConfigstrings();
+    // As the server's game start does: the entity text is parsed from its start.
+    G_ResetEntityParsePoint();
     G_InitGame(kStartTime, 1234, 0, 1, 0);
 }
 
@@ -36,5 +42,6 @@ void GameTest::TearDown()
     SV_ClearServer();
     std::memset(&level, 0, sizeof(level));
     m_map.reset();
+    ReleaseTestData();
     ScriptVarTest::TearDown();
 }

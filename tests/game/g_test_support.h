@@ -14,6 +14,9 @@ protected:
     void TearDown() override;
 
     static constexpr int kStartTime = 1000;
+    // Called once the game and the map are down, before the script system checks that every
+    // string of the test was released: fixtures holding strings release them here.
+    virtual void ReleaseTestData() {}
 
 private:
     std::optional<BspLoadScope> m_map;

@@ -40,9 +40,10 @@ TEST_F(GameEntityTest, YoungFreedHeadWaitsUntilTheSlotsRunOut)
 
 TEST_F(GameEntityTest, FreedSlotComesBackAfterHalfASecondWithTheNextUseCount)
 {
+    const int first = level.num_entities;
     game_entity_t *ent = G_Spawn();
-    ASSERT_EQ(&g_entities[MAX_STATIC_ENTITIES], ent);
-    EXPECT_EQ(MAX_STATIC_ENTITIES, ent->s.number);
+    ASSERT_EQ(&g_entities[first], ent);
+    EXPECT_EQ(first, ent->s.number);
     EXPECT_EQ(kStartTime, ent->birthtime);
     EXPECT_EQ(AVOID_HANDLE_NONE, ent->avoidHandle);
     G_FreeEntity(ent);

@@ -8,7 +8,8 @@
 #include "qcommon/cm_trace_test_support.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/dvar.h"
-#include "server/sv_services_world.h"
+#include "server/server.h"
+#include "support/game_entity_table.h"
 #include "vehicle/vehicle_services_heightlock.h"
 
 namespace {
@@ -135,12 +136,16 @@ TEST(CmGetWaterHeight, TheHigherOfTheWaterAndTheWaterBrushEntity)
     const float water = 100.0f + (59.875f * (1.0f / 200.0f)) * -200.0f;
     EXPECT_EQ(water, CM_GetWaterHeight(middle, 100, -100));
 
-    // Entity 5, a box whose capsule tops out at z = top, moves the level when it is higher.
-    SvGameEntityLinkFields *gent = &sv_gameEntityLinkFields[5];
+    // Entity 5, a linked box whose capsule tops out at z = top, moves the level when it is higher.
+    GameEntityTableScope entities;
+    game_entity_t *gent = entities.Entity(5);
+    sv.svEntities[5].linkcontents = kCmTestWater;
     for (const float top : {70.0f, 20.0f}) {
-        gent->contents = kCmTestWater;
-        Vec3Set(gent->absmin, -32, -32, top - 70);
-        Vec3Set(gent->absmax, 32, 32, top);
+        gent->r.contents = kCmTestWater;
+        Vec3Set(gent->r.mins, -32, -32, top - 70);
+        Vec3Set(gent->r.maxs, 32, 32, top);
+        Vec3Set(gent->r.absmin, -32, -32, top - 70);
+        Vec3Set(gent->r.absmax, 32, 32, top);
         Dvar_SetInt(dvar, 5);
         const float height = CM_GetWaterHeight(middle, 100, -100);
         if (top > 40)
@@ -152,7 +157,6 @@ TEST(CmGetWaterHeight, TheHigherOfTheWaterAndTheWaterBrushEntity)
     Dvar_SetInt(dvar, 1024);
     EXPECT_EQ(water, CM_GetWaterHeight(middle, 100, -100));
     Dvar_SetInt(dvar, -1);
-    std::memset(gent, 0, sizeof(*gent));
 }
 
 TEST(CmTraceBrushModelsVertical, TheNearestEnabledPatchGivesTheHeight)

@@ -6,7 +6,9 @@
 #include "qcommon/cm_trace.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/dvar.h"
-#include "server/sv_services_world.h"
+#include "game/g_local.h"
+#include "server/server.h"
+#include "server/sv_game.h"
 #include "support/bsp_writer.h"
 
 namespace {
@@ -24,22 +26,28 @@ protected:
         m_scope.LoadMap(map.Write());
     }
     void SetUp() override { ClearEntities(); }
-    void TearDown() override { ClearEntities(); }
+    void TearDown() override
+    {
+        ClearEntities();
+        SV_SetGameData(nullptr, 0, 0, nullptr, 0, nullptr, 0);
+    }
+    // The sectors read the game entities through the server's record of the game's array.
     static void ClearEntities()
     {
-        std::memset(sv_svEntities, 0, sizeof(sv_svEntities));
-        std::memset(sv_gameEntityLinkFields, 0, sizeof(sv_gameEntityLinkFields));
+        std::memset(sv.svEntities, 0, sizeof(sv.svEntities));
+        std::memset(g_entities, 0, sizeof(g_entities));
+        SV_SetGameData(g_entities, MAX_GENTITY_COUNT, sizeof(game_entity_t), nullptr, 0, nullptr, 0);
     }
 
     // Links entity num with the box x0..x1, y0..y1 (z -10..10) through the temporary box model.
     static svEntity_t *Link(int num, float x0, float y0, float x1, float y1, int contents = kEntityContents)
     {
-        SvGameEntityLinkFields *gent = &sv_gameEntityLinkFields[num];
+        entityShared_t *gent = &g_entities[num].r;
         gent->contents = contents;
         Vec3Set(gent->absmin, x0, y0, -10);
         Vec3Set(gent->absmax, x1, y1, 10);
-        CM_LinkEntity(&sv_svEntities[num], gent->absmin, gent->absmax, CLIPHANDLE_TEMP_BOX);
-        return &sv_svEntities[num];
+        CM_LinkEntity(&sv.svEntities[num], gent->absmin, gent->absmax, CLIPHANDLE_TEMP_BOX);
+        return &sv.svEntities[num];
     }
 
     static std::vector<int> Area(float x0, float y0, float x1, float y1, int mask = kEntityContents, int max = 64)
@@ -79,9 +87,9 @@ TEST_F(CmWorld, EntitiesSinkToTheDeepestSectorTheyFitAndUnlinkFreesIt)
 
     // Relinked in place, still straddling: stored without touching the list.
     Link(9, 101, -9, 199, 9);
-    EXPECT_EQ(1, sv_svEntities[9].worldSector);
-    EXPECT_EQ(101.0f, sv_svEntities[9].linkmin[0]);
-    EXPECT_EQ(10, sv_svEntities[8].nextEntityInWorldSector);
+    EXPECT_EQ(1, sv.svEntities[9].worldSector);
+    EXPECT_EQ(101.0f, sv.svEntities[9].linkmin[0]);
+    EXPECT_EQ(10, sv.svEntities[8].nextEntityInWorldSector);
 
     // One wholly above y 0 goes one level down each time it is linked, until the regions get too
     // small to split.
@@ -111,8 +119,8 @@ TEST_F(CmWorld, EntitiesSinkToTheDeepestSectorTheyFitAndUnlinkFreesIt)
     EXPECT_EQ(0, Sector(1).tree.child[1]);
     EXPECT_EQ(first, cm_world.freeHead) << "the first sector made is freed last";
     EXPECT_EQ(-1, Sector(1).contents.contentsEntities) << "9 and 8 remain";
-    CM_UnlinkEntity(&sv_svEntities[9]);
-    CM_UnlinkEntity(&sv_svEntities[8]);
+    CM_UnlinkEntity(&sv.svEntities[9]);
+    CM_UnlinkEntity(&sv.svEntities[8]);
     EXPECT_EQ(0, Sector(1).contents.contentsEntities);
     EXPECT_EQ(0, Sector(1).contents.entities);
     CM_UnlinkEntity(ent);
@@ -149,8 +157,8 @@ TEST_F(CmWorld, AreaQueriesListEachSectorThenItsChildren)
     EXPECT_TRUE(Area(-2000, -2000, 2000, 2000, 0x4).empty());
 
     // The game entity's bounds decide, not the bounds it was linked with.
-    sv_gameEntityLinkFields[3].absmin[0] = 500;
-    sv_gameEntityLinkFields[3].absmax[0] = 510;
+    g_entities[3].r.absmin[0] = 500;
+    g_entities[3].r.absmax[0] = 510;
     EXPECT_TRUE(Area(90, 90, 130, 130).empty());
     EXPECT_EQ((std::vector<int>{3}), Area(500, 100, 500, 100));
 }
@@ -185,14 +193,14 @@ TEST_F(CmWorld, UnlinkingRecomputesTheContentsAbove)
     box->leaf.brushContents = 0x200;
     Link(4, -10, -10, 10, 10, 0x20);
     EXPECT_EQ(0x330, Sector(1).contents.contentsEntities);
-    CM_UnlinkEntity(&sv_svEntities[4]);
+    CM_UnlinkEntity(&sv.svEntities[4]);
     EXPECT_EQ(0x110, Sector(1).contents.contentsEntities);
 
     // A clip model without contents unlinks the entity.
     box->leaf.brushContents = 0;
     Link(3, -10, -10, 10, 10, 0x10);
     box->leaf.brushContents = -1;
-    EXPECT_EQ(0, sv_svEntities[3].worldSector);
+    EXPECT_EQ(0, sv.svEntities[3].worldSector);
     EXPECT_EQ(0, Sector(1).contents.contentsEntities);
     EXPECT_TRUE(Area(-2000, -2000, 2000, 2000, -1).empty());
 }

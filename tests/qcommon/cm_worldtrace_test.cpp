@@ -6,7 +6,9 @@
 #include "qcommon/cm_trace_test_support.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/cm_worldtrace.h"
-#include "server/sv_services_world.h"
+#include "server/server.h"
+#include "server/sv_world.h"
+#include "support/game_entity_table.h"
 
 namespace {
 
@@ -28,14 +30,18 @@ int32_t RecordVisit(int32_t entityNum)
     return g_accept;
 }
 
-// A world 4,098 units wide whose root splits at y = 0, with the three entities linked.
+// A world 4,098 units wide whose root splits at y = 0, with the three entities linked: each a
+// brush model, the map's 20-unit cube, at the centre of its linked bounds.
 class CmWorldTrace : public testing::Test {
 protected:
     void SetUp() override
     {
         Clear();
         BspMapBuilder map;
+        const int solid = map.AddMaterial("solid", 0, kEntityContents);
+        const int cube = map.AddBrush({-10, -10, -10}, {10, 10, 10}, solid);
         map.AddOneLeafWorld({}, 0, 0, {-2048, -2048, -256}, {2048, 2048, 256});
+        map.AddModel({-10, -10, -10}, {10, 10, 10}, cube, 1);
         m_scope.LoadMap(map.Write());
         Link(kRoot, -10, -10, 10, 10);
         Link(kAbove, 900, 100, 950, 150);
@@ -45,20 +51,21 @@ protected:
     void TearDown() override { Clear(); }
     static void Clear()
     {
-        std::memset(sv_svEntities, 0, sizeof(sv_svEntities));
-        std::memset(sv_gameEntityLinkFields, 0, sizeof(sv_gameEntityLinkFields));
         g_visits.clear();
         g_accept = 0;
     }
-    static void Link(int num, float x0, float y0, float x1, float y1)
+    void Link(int num, float x0, float y0, float x1, float y1)
     {
-        SvGameEntityLinkFields *gent = &sv_gameEntityLinkFields[num];
-        gent->contents = kEntityContents;
-        Vec3Set(gent->absmin, x0, y0, -10);
-        Vec3Set(gent->absmax, x1, y1, 10);
-        CM_LinkEntity(&sv_svEntities[num], gent->absmin, gent->absmax, CLIPHANDLE_TEMP_BOX);
+        game_entity_t *gent = m_entities.Entity(num);
+        gent->r.contents = kEntityContents;
+        gent->r.isBrushModel = 1;
+        gent->s.index = kCubeModel;
+        Vec3Set(gent->r.absmin, x0, y0, -10);
+        Vec3Set(gent->r.absmax, x1, y1, 10);
+        Vec3Set(gent->r.currentOrigin, (x0 + x1) * 0.5f, (y0 + y1) * 0.5f, 0);
+        CM_LinkEntity(&sv.svEntities[num], gent->r.absmin, gent->r.absmax, kCubeModel);
     }
-    // The parts both clip records share: the path, the entities' contents and the recording filter.
+    // The parts both clip records share: the path and the entities' contents.
     template <class Clip> static Clip ClipOf(const BspVec3 &start, const BspVec3 &end)
     {
         Clip clip;
@@ -67,15 +74,20 @@ protected:
         Vec3Copy(end.data(), clip.extents.end);
         CM_CalcTraceExtents(&clip.extents);
         clip.contentmask = kEntityContents;
-        clip.filter = RecordVisit;
+        clip.ignoreEntityNum[0] = ENTITYNUM_NONE;
+        clip.ignoreEntityNum[1] = ENTITYNUM_NONE;
         return clip;
     }
+    // Box traces go through the recording filter.
     static moveclip_t MoveClip(const BspVec3 &start, const BspVec3 &end, float half = 8)
     {
         moveclip_t clip = ClipOf<moveclip_t>(start, end);
         Vec3Set(clip.mins, -half, -half, -half);
         Vec3Set(clip.maxs, half, half, half);
         Vec3Set(clip.outerSize, half + 1, half + 1, half + 1);
+        clip.passEntityNum = ENTITYNUM_NONE;
+        clip.passOwnerNum = -1;
+        clip.filter = RecordVisit;
         return clip;
     }
     static pointtrace_t PointClip(const BspVec3 &start, const BspVec3 &end)
@@ -89,6 +101,8 @@ protected:
         return visits;
     }
 
+    static constexpr clipHandle_t kCubeModel = 1;
+    GameEntityTableScope m_entities;
     BspLoadScope m_scope;
 };
 
@@ -98,10 +112,10 @@ using Visits = std::vector<int>;
 
 TEST_F(CmWorldTrace, APathInTheSplitPlaneGoesAboveForPointsAndBothWaysWholeForBoxes)
 {
-    ASSERT_EQ(1, sv_svEntities[kRoot].worldSector);
-    ASSERT_EQ(cm_world.sectors[1].tree.child[0], sv_svEntities[kAbove].worldSector);
+    ASSERT_EQ(1, sv.svEntities[kRoot].worldSector);
+    ASSERT_EQ(cm_world.sectors[1].tree.child[0], sv.svEntities[kAbove].worldSector);
     const uint16_t below = cm_world.sectors[1].tree.child[1];
-    ASSERT_EQ(cm_world.sectors[below].tree.child[1], sv_svEntities[kBelow].worldSector);
+    ASSERT_EQ(cm_world.sectors[below].tree.child[1], sv.svEntities[kBelow].worldSector);
     const BspVec3 start = {-1000, 0, 0};
     const BspVec3 end = {1000, 0, 0};
 
@@ -160,21 +174,19 @@ TEST_F(CmWorldTrace, TracesHitTheEntitiesTheyReach)
 
 TEST_F(CmWorldTrace, SightWalksReturnTheFirstBlocker)
 {
-    g_accept = 1;
-    // Through the root's entity: the box walk tests the root's own entities first and stops.
-    moveclip_t through = MoveClip({-1000, 0, 0}, {1000, 0, 0});
+    // Through the root's entity, and past it through the one above the split.
+    const moveclip_t through = MoveClip({-1000, 0, 0}, {1000, 0, 0});
     EXPECT_EQ(-1, CM_ClipSightTraceToEntities(&through));
-    EXPECT_EQ((Visits{kRoot}), TakeVisits());
-    // Past it: the root's entity is tested and clear, then the one above blocks.
     const moveclip_t past = MoveClip({-1000, 125, 0}, {1000, 125, 0});
     EXPECT_EQ(-1, CM_ClipSightTraceToEntities(&past));
-    EXPECT_EQ((Visits{kRoot, kAbove}), TakeVisits());
+    const moveclip_t clearBox = MoveClip({-1000, 300, 0}, {1000, 300, 0});
+    EXPECT_EQ(0, CM_ClipSightTraceToEntities(&clearBox));
+    EXPECT_TRUE(TakeVisits().empty()) << "sight tests take no filter";
 
-    // The point sight walk tests below a sector before the sector itself.
     const pointtrace_t point = PointClip({-1000, 125, 0}, {1000, 125, 0});
     EXPECT_EQ(-1, CM_PointSightTraceToEntities(&point));
-    EXPECT_EQ((Visits{kAbove}), TakeVisits());
+    const pointtrace_t below = PointClip({-1000, -125, 0}, {-800, -125, 0});
+    EXPECT_EQ(-1, CM_PointSightTraceToEntities(&below));
     const pointtrace_t clear = PointClip({-1000, 300, 0}, {1000, 300, 0});
     EXPECT_EQ(0, CM_PointSightTraceToEntities(&clear));
-    EXPECT_EQ((Visits{kAbove, kRoot}), TakeVisits());
 }

@@ -368,6 +368,42 @@ TEST_F(CmdFixture, CommandsMayQueueMoreText)
     EXPECT_EQ(g_runs[0][1], "queued");
 }
 
+// Lines are taken by a read offset: text a command inserts or adds while the buffer runs keeps
+// its place, and what a wait leaves is moved to the front of the buffer.
+TEST_F(CmdFixture, TextQueuedWhileRunningKeepsItsOrder)
+{
+    static cmd_function_t insertCmd;
+    static cmd_function_t appendCmd;
+    static cmd_function_t bigCmd;
+    if (!Cmd_FindCommand("testinsert"))
+        Cmd_AddCommand("testinsert", [] { Cbuf_InsertText(0, "testrec inserted"); }, &insertCmd);
+    if (!Cmd_FindCommand("testappend"))
+        Cmd_AddCommand("testappend", [] { Cbuf_AddText(0, "testrec appended\n"); }, &appendCmd);
+    Cbuf_AddText(0, "testrec a;testinsert;testrec b;testappend;wait;testrec c\n");
+    Cbuf_Execute(0, 0);
+    ASSERT_EQ(g_runs.size(), 3u);
+    EXPECT_EQ(g_runs[1][1], "inserted");
+    EXPECT_EQ(g_runs[2][1], "b");
+    const std::string rest = "testrec c\ntestrec appended\n";
+    ASSERT_EQ(cmd_textArray[0].cmdsize, static_cast<int>(rest.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(cmd_textArray[0].data), rest.size()), rest);
+    Cbuf_Execute(0, 0);
+    ASSERT_EQ(g_runs.size(), 5u);
+    EXPECT_EQ(g_runs[4][1], "appended");
+
+    // Text that fits beside what is pending, but not behind the spent lines, still goes in.
+    if (!Cmd_FindCommand("testbig"))
+        Cmd_AddCommand("testbig", [] { Cbuf_AddText(0, ("wait\ntestrec " + std::string(CMD_BUFFER_SIZE - 100, 'z')).c_str()); },
+                       &bigCmd);
+    CmdPrintCapture prints;
+    Cbuf_AddText(0, ("testrec " + std::string(3000, 'x') + ";testbig").c_str());
+    Cbuf_Execute(0, 0);
+    EXPECT_FALSE(prints.Saw("Cbuf_AddText: overflow\n"));
+    ASSERT_EQ(cmd_textArray[0].cmdsize, CMD_BUFFER_SIZE - 100 + 8);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(cmd_textArray[0].data), 9), "testrec z");
+    Cbuf_Init();
+}
+
 TEST_F(CmdFixture, NestedExecuteAsserts)
 {
     CmdAssertCapture asserts;

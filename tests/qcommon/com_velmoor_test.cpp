@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "game/g_services_spawnvars.h"
+#include "game/g_local.h"
+#include "game/g_spawnvars.h"
+#include "game/g_test_support.h"
 #include "qcommon/com_velmoor.h"
 #include "support/engine_test_env.h"
 
@@ -23,16 +25,16 @@ std::string Block(const char *classname, const char *more = "")
     return std::string("{ \"classname\" \"") + classname + "\" " + more + " }";
 }
 
-// Stand-ins for spawned entities: the game's own records are opaque here.
-int g_entityA;
-int g_entityB;
-gentity_t *EntityA()
+// Entities the editor finds by id: plain records with no model, owned by no started game.
+game_entity_t g_entityA;
+game_entity_t g_entityB;
+game_entity_t *EntityA()
 {
-    return reinterpret_cast<gentity_t *>(&g_entityA);
+    return &g_entityA;
 }
-gentity_t *EntityB()
+game_entity_t *EntityB()
 {
-    return reinterpret_cast<gentity_t *>(&g_entityB);
+    return &g_entityB;
 }
 
 class VelmoorTest : public ::testing::Test {
@@ -102,6 +104,12 @@ TEST_F(VelmoorTest, CommandsAreSortedToTheirSides)
             EXPECT_EQ("", prints.Text()) << c.classname;
         }
     }
+    // A script model only clients show goes to the client alone.
+    EnginePrintCapture prints;
+    const int before = Velmoor_GetClientCommandCount();
+    Process(VELMOOR_CMD_SELECT, 6, Block("script_model", "\"clientside\" \"1\""));
+    EXPECT_EQ(before + 1, Velmoor_GetClientCommandCount());
+    EXPECT_EQ("", prints.Text());
 }
 
 TEST_F(VelmoorTest, SelectingAnotherClassClearsTheEntitySelection)
@@ -179,15 +187,38 @@ TEST_F(VelmoorTest, AMapRestartReplaysTheSessionInOrder)
     EXPECT_EQ("", prints.Text());
 }
 
-TEST_F(VelmoorTest, ADeletedEntityIsNeverFoundAgain)
+// On a started game: entities are spawned and freed by the game's own code.
+class VelmoorGameTest : public GameTest {
+protected:
+    void TearDown() override
+    {
+        Velmoor_Shutdown();
+        GameTest::TearDown();
+    }
+    static void Process(int kind, int id, const std::string &text)
+    {
+        const VelmoorCommand command = Command(kind, id, text);
+        Velmoor_ProcessCommand(&command);
+    }
+};
+
+TEST_F(VelmoorGameTest, AnAddedEntitySpawnsAndADeletedOneIsFreedAndNeverFoundAgain)
 {
-    Velmoor_RegisterObject(3, VELMOOR_OBJECT_ENTITY, EntityA());
+    Process(VELMOOR_CMD_ADD, 3, Block("script_origin", "\"targetname\" \"marker\" \"origin\" \"1 2 3\""));
+    game_entity_t *ent = Velmoor_FindEntity(3);
+    ASSERT_TRUE(ent);
+    EXPECT_TRUE(ent->r.inuse);
+    EXPECT_EQ(2.0f, ent->r.currentOrigin[1]);
+    EXPECT_EQ(ent, Velmoor_GetSelectedEntity());
+
     Velmoor_RegisterObject(4, VELMOOR_OBJECT_PATH_NODE, EntityB());
-    Process(VELMOOR_CMD_SELECT, 3, Block("script_model"));
-    Process(VELMOOR_CMD_DELETE, 3, Block("script_model"));
+    Process(VELMOOR_CMD_DELETE, 3, Block("script_origin"));
+    EXPECT_FALSE(ent->r.inuse) << "the game freed it";
     EXPECT_EQ(nullptr, Velmoor_FindEntity(3));
     EXPECT_EQ(nullptr, Velmoor_GetSelectedEntity());
-    EXPECT_EQ(2, SavedCount()) << "the delete is saved beside the select";
+    int count;
+    Velmoor_GetSavedCommands(&count);
+    EXPECT_EQ(2, count) << "the delete is saved beside the add";
     VelmoorObjectKind kind;
     EXPECT_EQ(static_cast<void *>(EntityB()), Velmoor_FindRegistered(4, &kind));
     EXPECT_EQ(VELMOOR_OBJECT_PATH_NODE, kind);

@@ -98,6 +98,65 @@ TEST_F(MsgTest, BitsAndBytesInterleaveAsTheBitByteIsOpened)
     EXPECT_NE(MSG_ReadByte(&in), 0xAB);
 }
 
+// The bit coders move whole bytes where they can: the stream, the cursor and the overflow state
+// are those of the one-bit coders, on mixed widths (values carrying stray high bits) with byte
+// writes between, read back through a split view up to and past its end.
+TEST_F(MsgTest, MultiBitCodersMatchTheOneBitCoders)
+{
+    std::mt19937 rng(777);
+    for (int round = 0; round < 50; ++round) {
+        uint8_t reference[512];
+        msg_t ref;
+        MSG_Init(&msg, buffer, 512);
+        MSG_Init(&ref, reference, sizeof(reference));
+        std::vector<std::pair<int, uint32_t>> ops; // width (-1: a byte) and value
+        for (int i = 0; i < 60; ++i) {
+            const int width = rng() % 5 == 0 ? -1 : static_cast<int>(rng() % 33);
+            const uint32_t value = static_cast<uint32_t>(rng());
+            ops.push_back({width, value});
+            if (width < 0) {
+                MSG_WriteByte(&msg, static_cast<int>(value & 0xFF));
+                MSG_WriteByte(&ref, static_cast<int>(value & 0xFF));
+                continue;
+            }
+            MSG_WriteBits(&msg, static_cast<int>(value), static_cast<unsigned>(width));
+            for (int b = 0; b < width; ++b)
+                (value >> b) & 1 ? MSG_WriteBit1(&ref) : MSG_WriteBit0(&ref);
+        }
+        ASSERT_EQ(msg.cursize, ref.cursize);
+        ASSERT_EQ(msg.bit, ref.bit);
+        ASSERT_EQ(0, memcmp(buffer, reference, static_cast<size_t>(ref.cursize)));
+
+        const int cut = static_cast<int>(rng() % static_cast<unsigned>(msg.cursize + 1));
+        msg_t fast;
+        msg_t slow;
+        MSG_InitReadOnlySplit(&fast, buffer, cut, buffer + cut, msg.cursize - cut);
+        MSG_InitReadOnlySplit(&slow, reference, cut, reference + cut, msg.cursize - cut);
+        MSG_BeginReading(&fast);
+        MSG_BeginReading(&slow);
+        ops.push_back({32, 0}); // reads past the end
+        for (const auto &[width, value] : ops) {
+            if (width < 0) {
+                ASSERT_EQ(MSG_ReadByte(&fast), MSG_ReadByte(&slow));
+                continue;
+            }
+            uint32_t expected = 0;
+            bool past = false;
+            for (int b = 0; b < width && !past; ++b) {
+                const int bit = MSG_ReadBit(&slow);
+                past = bit < 0;
+                expected |= static_cast<uint32_t>(bit & 1) << b;
+            }
+            const int got = MSG_ReadBits(&fast, static_cast<unsigned>(width));
+            ASSERT_EQ(got, past ? -1 : static_cast<int>(expected));
+            ASSERT_EQ(fast.bit, slow.bit);
+            ASSERT_EQ(fast.readcount, slow.readcount);
+            ASSERT_EQ(fast.overflowed, slow.overflowed);
+        }
+        EXPECT_TRUE(fast.overflowed);
+    }
+}
+
 // Every coder, in a random mix, reads back what it wrote.
 TEST_F(MsgTest, RandomMixOfCodersRoundTrips)
 {

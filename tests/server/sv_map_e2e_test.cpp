@@ -1,6 +1,6 @@
-// End to end: the server started as the run script starts it loads the sample map, runs game
-// frames on its server thread for as long as it runs, refuses an unknown map and goes on, and
-// shuts the map and itself down cleanly on "quit".
+// End to end: the server started as the run script starts it loads the sample map and spawns its
+// entities, runs game frames on its server thread for as long as it runs, refuses an unknown map
+// and goes on, and shuts the map and itself down cleanly on "quit".
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -53,8 +53,17 @@ TEST_F(MapEndToEnd, RunsFramesOnTheSampleMapRefusesAnUnknownMapAndQuitsCleanly)
     size_t at = ListEntitiesFrom(server, out.find("------- Game Initialization -------"));
     at = ListEntitiesFrom(server, at);
 
+    // The map's entities spawned at the map start: the game's own listing shows them.
+    ASSERT_TRUE(server.Type("entitylist"));
+    ASSERT_TRUE(server.WaitFor(", 'mp_dm_spawn'\n", FRAME_TIMEOUT_MS, at)) << server.Output();
+    EXPECT_NE(std::string::npos, server.Output().find(", 'script_brushmodel'\n", at)) << server.Output();
+    EXPECT_NE(std::string::npos, server.Output().find(", 'mp_tdm_spawn'\n", at)) << server.Output();
+    EXPECT_NE(std::string::npos, server.Output().find("'Primary Light'", at)) << server.Output();
+
     ASSERT_TRUE(server.Type("map no_such_map"));
     ASSERT_TRUE(server.WaitFor("Can't find map \"no_such_map\".\n", FRAME_TIMEOUT_MS, at)) << server.Output();
+    EXPECT_NE(std::string::npos, server.Output().find("Can't find map maps/mp/no_such_map.d3dbsp\n", at))
+        << server.Output();
     at = server.Output().find("Can't find map \"no_such_map\".\n", at);
     ListEntitiesFrom(server, at);
 

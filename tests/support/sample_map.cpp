@@ -7,7 +7,8 @@ std::vector<uint8_t> SampleMap_Build()
     BspMapBuilder map = BspMapBuilder::Room();
     // Spawn points in the four corners, clear of the crate and the ramp, facing the middle.
     map.entities = "{\n\"classname\" \"worldspawn\"\n}\n"
-                   "{\n\"classname\" \"script_brushmodel\"\n\"model\" \"*1\"\n}\n";
+                   "{\n\"classname\" \"script_brushmodel\"\n\"model\" \"*1\"\n\"targetname\" \"crate\"\n}\n"
+                   "{\n\"classname\" \"light\"\n\"pl#\" \"1\"\n\"spawnflags\" \"20\"\n}\n";
     static const char *const kSpawns[] = {
         "\"origin\" \"-96 -96 0\"\n\"angles\" \"0 45 0\"\n",
         "\"origin\" \"-96 96 0\"\n\"angles\" \"0 -45 0\"\n",

@@ -1,11 +1,15 @@
 #pragma once
-// The sample map of the game folder: the closed room of the BSP writer with a few spawn points,
-// as the run command's server loads it.
+// The sample map of the game folder: the closed room of the BSP writer with its crate as a named
+// script brush model, a primary light scripts may change and a few spawn points, as the run
+// command's server loads it.
 #include <cstdint>
 #include <vector>
 
 inline constexpr char kSampleMapName[] = "mp_room";
 inline constexpr char kSampleMapPath[] = "main_shared/maps/mp/mp_room.d3dbsp";
+// The entities the map's text spawns besides the world: the crate, a primary light and eight
+// spawn points.
+inline constexpr int kSampleMapSpawnedEntities = 10;
 
 // The map's BSP file.
 std::vector<uint8_t> SampleMap_Build();

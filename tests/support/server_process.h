@@ -17,6 +17,7 @@ public:
     ServerProcess &operator=(const ServerProcess &) = delete;
 
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     // Reads the output until it holds text (after position from) or the time is up.
     bool WaitFor(const std::string &text, int timeoutMs, size_t from = 0);
     // Sends the signal and waits for the process to end; false when it did not end in time

@@ -455,6 +455,8 @@ TEST_F(WinNetTest, ShimRoadFramesWithTheShimHeader)
     std::memset(&from, 0xA5, sizeof(from)); // what an earlier packet or the stack left there
     shim.SendTo(ownPort, {10, 1, 2, 3, 0x71, 0x20, 5, 0, 0x12, 0x34, 0x40, 1, 2});
     ASSERT_TRUE(WaitReadable(ip_socket));
+    // The idle frame wait watches the server's socket: a waiting datagram ends it.
+    EXPECT_TRUE(NET_Sleep(1000));
     MSG_Init(&msg, buffer, sizeof(buffer));
     ASSERT_TRUE(NET_ReceiveDatagram(&from, &msg));
     netadr_t expectedFrom;

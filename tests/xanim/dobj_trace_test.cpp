@@ -10,7 +10,7 @@
 #include "qcommon/com_dobj.h"
 #include "server/server.h"
 #include "server/sv_game.h"
-#include "server/sv_services_world.h"
+#include "server/sv_world.h"
 #include "xanim/dobj_utils.h"
 #include "xanim/xmodel_utils.h"
 #include "xanim_pose_test_support.h"
@@ -244,14 +244,12 @@ protected:
         ent->r.svFlags = 0x2;
         ent->r.contents = 0x2000001;
         ent->r.currentOrigin[0] = 100.0f;
-        sv_gameEntityLinkFields[kEntity].contents = ent->r.contents;
         m_map[1] = 5;
     }
     void TearDown() override
     {
         Com_SafeServerDObjFree(kEntity);
         Com_ShutdownDObj();
-        sv_gameEntityLinkFields[kEntity] = {};
         sv.gentities = m_savedEntities;
         sv.gentitySize = m_savedEntitySize;
         for (XAnimTree *tree : m_trees)
@@ -275,12 +273,12 @@ protected:
         memcpy(clip.extents.end, end, sizeof(end));
         CM_CalcTraceExtents(&clip.extents);
         clip.contentmask = contentmask;
-        clip.traceEntityModels = 1;
+        clip.hitLocations = 1;
         clip.priorityMap = m_map;
         TraceResults results = {};
         results.fraction = 1.0f;
         results.partIndex = TRACE_PART_INDEX_NONE;
-        SV_ClipTraceToEntities(&clip, &sv_svEntities[kEntity], &results);
+        SV_PointTraceToEntity(&clip, &sv.svEntities[kEntity], &results);
         return results;
     }
 

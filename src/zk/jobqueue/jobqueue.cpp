@@ -200,11 +200,13 @@ void jqPulseEvent()
     // Waiters count themselves before they look at the pool, so a producer that sees none needs no wake.
     if (!g_jq.WakeEvent || g_jq.WaitingThreads.load() == 0)
         return;
-    // One wake per round of waiters: adds that follow before they are up need no second one.
+    // One wake per round of waiters: an add whose pulse is skipped here comes before the clear
+    // below, so a waiter that notes the new generation sees that add in the pool.
     if (g_jq.PulsePending.exchange(true))
         return;
     std::lock_guard<std::mutex> lock(g_jq.WakeEvent->Mutex);
     ++g_jq.WakeEvent->Generation;
+    g_jq.PulsePending.store(false);
     g_jq.WakeEvent->Cond.notify_all();
 }
 
@@ -218,16 +220,17 @@ static void jqSetEvent(bool signalled)
         g_jq.WakeEvent->Cond.notify_all();
 }
 
-void jqWaitEvent(int msec)
+uint32_t jqEventGeneration()
+{
+    std::lock_guard<std::mutex> lock(g_jq.WakeEvent->Mutex);
+    return g_jq.WakeEvent->Generation;
+}
+
+void jqWaitEvent(uint32_t generation)
 {
     jqEvent *event = g_jq.WakeEvent;
     std::unique_lock<std::mutex> lock(event->Mutex);
-    if (event->Signalled)
-        return;
-    const uint32_t generation = event->Generation;
-    event->Cond.wait_for(lock, std::chrono::milliseconds(msec),
-                         [event, generation] { return event->Signalled || event->Generation != generation; });
-    g_jq.PulsePending.store(false);
+    event->Cond.wait(lock, [event, generation] { return event->Signalled || event->Generation != generation; });
 }
 
 // ---- Identity ------------------------------------------------------------------------------------

@@ -71,7 +71,10 @@ bool jqCheckGroupAlignment(const jqBatchGroup *group);
 bool jqGroupIdle(const jqBatchGroup *group);
 
 void jqPulseEvent();
-void jqWaitEvent(int msec);
+// A waiter notes the generation before it looks at the pool, then blocks until a pulse moves it
+// on or the stop path sets the event.
+uint32_t jqEventGeneration();
+void jqWaitEvent(uint32_t generation);
 void jqYield();
 void jqNameCurrentThread(const char *name);
 

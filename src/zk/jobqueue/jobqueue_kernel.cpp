@@ -150,11 +150,12 @@ void jqWorkerThreadLoop(jqWorker *worker)
         jqRunBatches(worker, nullptr);
         while (!g_jq.StopRequested.load()) {
             g_jq.WaitingThreads.fetch_add(1);
+            const uint32_t generation = jqEventGeneration();
             if (jqGetQueuedBatchCount(&g_jq.Pool) != 0) {
                 g_jq.WaitingThreads.fetch_sub(1);
                 break;
             }
-            jqWaitEvent(1);
+            jqWaitEvent(generation);
             g_jq.WaitingThreads.fetch_sub(1);
         }
         jqYield();

@@ -1,0 +1,118 @@
+// An idle dedicated server: the built executable on the sample map with no clients, its use of
+// a core and its thread wake-ups over 10 s, beside a plain loop that sleeps once per 50 ms frame.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/server_process.h"
+
+namespace {
+
+constexpr int kMeasureSeconds = 10;
+constexpr int kStartupTimeoutMs = 60000;
+
+// User and system time of every thread of the process, in clock ticks.
+long ProcessTicks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    long utime = 0;
+    long stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14)
+            utime = std::stol(field);
+        if (i == 15)
+            stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+// Context switches of every thread of the process: each is a wake-up after a wait or a preemption.
+long ProcessSwitches(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    long total = 0;
+    DIR *dir = opendir(tasks.c_str());
+    if (!dir)
+        return 0;
+    while (dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream status(tasks + "/" + entry->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    closedir(dir);
+    return total;
+}
+
+void ReportUse(benchmark::State &state, long ticks, long switches, double seconds)
+{
+    const double tickSeconds = static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    state.counters["core_percent"] = 100.0 * tickSeconds / seconds;
+    state.counters["wakes_per_s"] = static_cast<double>(switches) / seconds;
+}
+
+void BM_IdleServer10s(benchmark::State &state)
+{
+    TempFolder folder("vrn_idle_bench");
+    if (!CopyGameFiles(VRN_GAME_DIR, folder.Path())) {
+        state.SkipWithError("cannot copy the game files");
+        return;
+    }
+    std::vector<std::string> args = RunScriptArguments();
+    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
+    ServerProcess server(VRN_SERVER_EXE, args, folder.Path(), true);
+    if (!server.Started() || !server.WaitFor("------- Game Initialization -------", kStartupTimeoutMs)) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    // Start-up work (map load, first frames) is over before the measure begins.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const pid_t pid = server.Pid();
+    for (auto _ : state) {
+        const long ticks = ProcessTicks(pid);
+        const long switches = ProcessSwitches(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(kMeasureSeconds));
+        ReportUse(state, ProcessTicks(pid) - ticks, ProcessSwitches(pid) - switches, kMeasureSeconds);
+    }
+    server.Type("quit");
+    server.WaitForExit(10000);
+}
+BENCHMARK(BM_IdleServer10s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The reference: a thread that sleeps until each 50 ms frame is due and does nothing else.
+void BM_SleepPerFrame10s(benchmark::State &state)
+{
+    for (auto _ : state) {
+        timespec start{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        for (int frame = 0; frame < kMeasureSeconds * 20; ++frame)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        timespec end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        const double cpu = static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec);
+        state.counters["core_percent"] = 100.0 * cpu / kMeasureSeconds;
+        state.counters["wakes_per_s"] = 20;
+    }
+}
+BENCHMARK(BM_SleepPerFrame10s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace

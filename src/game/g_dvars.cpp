@@ -1,0 +1,225 @@
+// The server game's dvars: one registration row a line, in registration order.
+#include "game/g_dvars.h"
+
+#include <cfloat>
+#include <climits>
+
+#include "bgame/bg_dvars.h"
+#include "game/g_dobj.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar_table.h"
+
+const dvar_t *g_erroronpathsnotconnected;
+const dvar_t *g_gamename;
+const dvar_t *g_gamedate;
+const dvar_t *g_gametype;
+const dvar_t *g_synchronousClients;
+const dvar_t *g_log;
+const dvar_t *g_logTimeStampInSeconds;
+const dvar_t *g_logSync;
+const dvar_t *g_password;
+const dvar_t *g_banIPs;
+const dvar_t *g_speed;
+const dvar_t *g_knockback;
+const dvar_t *g_maxDroppedWeapons;
+const dvar_t *g_ai;
+const dvar_t *g_spawnai;
+const dvar_t *ai_corpseCount;
+const dvar_t *ai_disableSpawn;
+const dvar_t *g_entinfo;
+const dvar_t *g_entinfo_type;
+const dvar_t *g_entinfo_AItext;
+const dvar_t *g_entinfo_maxdist;
+const dvar_t *g_entinfo_scale;
+const dvar_t *g_motd;
+const dvar_t *g_allowVote;
+const dvar_t *g_listEntity;
+const dvar_t *g_listEntityCounts;
+const dvar_t *g_entsInSnapshot;
+const dvar_t *g_maxEntsInSnapshot;
+const dvar_t *g_TeamIcon_Allies;
+const dvar_t *g_TeamIcon_Axis;
+const dvar_t *g_TeamName_Allies;
+const dvar_t *g_TeamName_Axis;
+const dvar_t *g_TeamName_Three;
+const dvar_t *g_useholdspawndelay;
+const dvar_t *g_redCrosshairs;
+const dvar_t *g_mantleBlockTimeBuffer;
+const dvar_t *g_dumpAnims;
+const dvar_t *g_dumpAnimsCommands;
+const dvar_t *player_useRadius;
+const dvar_t *player_useRadius_zm;
+const dvar_t *player_MGUseRadius;
+const dvar_t *vehicle_useRadius;
+const dvar_t *g_avoidEnabled;
+const dvar_t *g_actorAndVehicleAntilag;
+const dvar_t *g_broadcastLocalSound;
+const dvar_t *g_lagged_damage_threshold;
+const dvar_t *tu_dontDropKillstreakOnDeath;
+const dvar_t *g_fogColorReadOnly;
+const dvar_t *g_fogStartDistReadOnly;
+const dvar_t *g_fogHalfDistReadOnly;
+
+const dvar_t *g_connectpaths;
+const dvar_t *g_removeRedundantLinks;
+const dvar_t *g_ignoreVisData;
+const dvar_t *g_loadScripts;
+
+namespace {
+
+constexpr DvarLimits NO_DOMAIN = {.integer = {0, 0}};
+
+constexpr DvarValue Bool(bool value)
+{
+    return {.enabled = value};
+}
+constexpr DvarValue Int(int value)
+{
+    return {.integer = value};
+}
+constexpr DvarValue Float(float value)
+{
+    return {.value = value};
+}
+constexpr DvarValue String(const char *value)
+{
+    return {.string = value};
+}
+constexpr DvarLimits IntRange(int min, int max)
+{
+    return {.integer = {min, max}};
+}
+constexpr DvarLimits FloatRange(float min, float max)
+{
+    return {.value = {min, max}};
+}
+
+const char *s_entinfoNames[] = {"off",
+                                "all ents / draw lines / draw info",
+                                "selected ent / draw lines / draw info",
+                                "selected ent / draw info",
+                                "all ents / draw goal lines and radii",
+                                "selected ent / draw goal lines and radii",
+                                "script models considered for network",
+                                "selected ent / animation tree",
+                                nullptr};
+const char *s_entinfoTypeNames[] = {"all", "AI only", "vehicle only", nullptr};
+const char *s_entinfoAITextNames[] = {"all", "brief", "combat", "movement", "state", nullptr};
+const char *s_listEntityCountsNames[] = {"off",
+                                         "basic entity statistics",
+                                         "client entities by type",
+                                         "all server entities",
+                                         "entities in server snapshot (NO_CLIENT unset)",
+                                         "entities considered for delta (NO_CLIENT and CLIENT_ONCE unset)",
+                                         "delta compared script_model breakdown",
+                                         "entities in server snapshot by eType",
+                                         nullptr};
+
+template <size_t N> constexpr DvarLimits Enum(const char *(&names)[N])
+{
+    return {.enumeration = {static_cast<int32_t>(N - 1), names}};
+}
+
+// Up to g_avoidEnabled, whose default depends on the session mode.
+const EngineDvarRow s_gameDvarRows[] = {
+    {"g_erroronpathsnotconnected", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x80, "Errors out during load if paths are not connected.", &g_erroronpathsnotconnected},
+    {"gamename", DVAR_TYPE_STRING, String("Varnholt\256"), NO_DOMAIN, 0x44, "The name of the game", &g_gamename},
+    {"gamedate", DVAR_TYPE_STRING, String("Mar 11 2013"), NO_DOMAIN, 0x40, "The date compiled", &g_gamedate},
+    {"g_gametype", DVAR_TYPE_STRING, String("tdm"), NO_DOMAIN, 0x24, "The current campaign", &g_gametype},
+    {"g_synchronousClients", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x100, "Call 'client think' exactly once for each server frame to make smooth demos", &g_synchronousClients},
+    {"g_log", DVAR_TYPE_STRING, String("games_mp.log"), NO_DOMAIN, 0x1, "Log file name", &g_log},
+    {"g_logTimeStampInSeconds", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x1, "Enable logging with time stamps in seconds since UTC 1/1/1970", &g_logTimeStampInSeconds},
+    {"g_logSync", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x1, "Enable synchronous logging", &g_logSync},
+    {"g_password", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0, "Password", &g_password},
+    {"g_banIPs", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x1, "IP addresses to ban from playing", &g_banIPs},
+    {"g_speed", DVAR_TYPE_INT, Int(190), IntRange(INT_MIN, INT_MAX), 0, "Player speed", &g_speed},
+    {"g_knockback", DVAR_TYPE_FLOAT, Float(1000.0f), FloatRange(-FLT_MAX, FLT_MAX), 0, "Maximum knockback", &g_knockback},
+    {"g_maxDroppedWeapons", DVAR_TYPE_INT, Int(16), IntRange(2, 32), 0, "Maximum number of dropped weapons", &g_maxDroppedWeapons},
+    {"g_ai", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x2080, "Enable AI", &g_ai},
+    {"g_spawnai", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x20A0, "Enable AI spawning", &g_spawnai},
+    {"ai_corpseCount", DVAR_TYPE_INT, Int(8), IntRange(0, 8), 0x2001, "Maximum number of AI corpses", &ai_corpseCount},
+    {"ai_disableSpawn", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x2080, "Do not spawn AI", &ai_disableSpawn},
+    {"g_entinfo", DVAR_TYPE_ENUM, Int(0), Enum(s_entinfoNames), 0x80, "Display entity information", &g_entinfo},
+    {"g_entinfo_type", DVAR_TYPE_ENUM, Int(1), Enum(s_entinfoTypeNames), 0x80, "Type of entities to display information", &g_entinfo_type},
+    {"g_entinfo_AItext", DVAR_TYPE_ENUM, Int(1), Enum(s_entinfoAITextNames), 0x80, "Type of text information for AI entinfo", &g_entinfo_AItext},
+    {"g_entinfo_maxdist", DVAR_TYPE_FLOAT, Float(2048.0f), FloatRange(0.0f, FLT_MAX), 0x80, "Maximum distance of an entity from the camera at which to show entity information", &g_entinfo_maxdist},
+    {"g_entinfo_scale", DVAR_TYPE_FLOAT, Float(1.2f), FloatRange(0.0f, 10.0f), 0x80, "Scale of the entity information text", &g_entinfo_scale},
+    {"g_motd", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0, "The message of the day", &g_motd},
+    {"g_allowVote", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0, "Enable voting on this server", &g_allowVote},
+    {"g_listEntity", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "List the entities", &g_listEntity},
+    {"g_listEntityCounts", DVAR_TYPE_ENUM, Int(0), Enum(s_listEntityCountsNames), 0x80, "list all of the current entities counts", &g_listEntityCounts},
+    {"g_entsInSnapshot", DVAR_TYPE_INT, Int(0), IntRange(0, INT_MAX), 0x80, "the number of ents in the snapshot (read only)", &g_entsInSnapshot},
+    {"g_maxEntsInSnapshot", DVAR_TYPE_INT, Int(0), IntRange(0, INT_MAX), 0x80, "the high water mark number of ents in all snapshots (read only)", &g_maxEntsInSnapshot},
+    {"g_TeamIcon_Allies", DVAR_TYPE_STRING, String("faction_128_usmc"), NO_DOMAIN, 0x100, "Shader name for the allied scores banner", &g_TeamIcon_Allies},
+    {"g_TeamIcon_Axis", DVAR_TYPE_STRING, String("faction_128_arab"), NO_DOMAIN, 0x100, "Shader name for the axis scores banner", &g_TeamIcon_Axis},
+    {"g_TeamName_Allies", DVAR_TYPE_STRING, String("GAME_ALLIES"), NO_DOMAIN, 0x100, "Allied team name", &g_TeamName_Allies},
+    {"g_TeamName_Axis", DVAR_TYPE_STRING, String("GAME_AXIS"), NO_DOMAIN, 0x100, "Axis team name", &g_TeamName_Axis},
+    {"g_TeamName_Three", DVAR_TYPE_STRING, String("GAME_THREE"), NO_DOMAIN, 0x80, "Three team name", &g_TeamName_Three},
+    {"player_useRadius", DVAR_TYPE_FLOAT, Float(128.0f), FloatRange(0.0f, FLT_MAX), 0x3080, "The radius within which a player can use things", &player_useRadius},
+    {"player_useRadius_zm", DVAR_TYPE_FLOAT, Float(72.0f), FloatRange(0.0f, FLT_MAX), 0x3080, "The radius within which a player can use things in zombiemode", &player_useRadius_zm},
+    {"player_MGUseRadius", DVAR_TYPE_FLOAT, Float(128.0f), FloatRange(0.0f, FLT_MAX), 0x80, "The radius within which a player can mount a machine gun", &player_MGUseRadius},
+    {"vehicle_useRadius", DVAR_TYPE_FLOAT, Float(256.0f), FloatRange(0.0f, FLT_MAX), 0x80, "The radius within which a player can enter a vehicle", &vehicle_useRadius},
+    {"g_dumpAnims", DVAR_TYPE_INT, Int(-1), IntRange(-1, 1023), 0x80, "Animation debugging info for the given character number", &g_dumpAnims},
+    {"g_dumpAnimsCommands", DVAR_TYPE_INT, Int(-1), IntRange(-1, 1023), 0x4080, "Write animation commands debug info for this entity", &g_dumpAnimsCommands},
+    {"g_useholdspawndelay", DVAR_TYPE_INT, Int(500), IntRange(0, 1000), 0x80, "Time in milliseconds that the player is unable to 'use' after spawning", &g_useholdspawndelay},
+    {"g_redCrosshairs", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x21, "Whether red crosshairs are enabled", &g_redCrosshairs},
+    {"g_mantleBlockTimeBuffer", DVAR_TYPE_INT, Int(500), IntRange(0, 60000), 0x80, "Time that the client think is delayed after mantling", &g_mantleBlockTimeBuffer},
+};
+
+// From g_avoidEnabled on.
+const EngineDvarRow s_gameDvarRowsAfterAvoid[] = {
+    {"g_actorAndVehicleAntilag", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x2080, "Enable singleplayer/co-op antilag", &g_actorAndVehicleAntilag},
+    {"g_broadcastLocalSound", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x20000, "Broadcast local sound commands to spectators", &g_broadcastLocalSound},
+};
+
+// After the sub-sets of the other modules.
+const EngineDvarRow s_gameDvarRowsLast[] = {
+    {"g_fogColorReadOnly", DVAR_TYPE_COLOR, {.color = {255, 0, 0, 255}}, NO_DOMAIN, 0x10C0, "Fog color that was set in the most recent call to \"setexpfog\"", &g_fogColorReadOnly},
+    {"g_fogStartDistReadOnly", DVAR_TYPE_FLOAT, Float(0.0f), FloatRange(0.0f, FLT_MAX), 0x10C0, "Fog start distance that was set in the most recent call to \"setexpfog\"", &g_fogStartDistReadOnly},
+    {"g_fogHalfDistReadOnly", DVAR_TYPE_FLOAT, Float(0.1f), FloatRange(0.0f, FLT_MAX), 0x10C0, "Fog start distance that was set in the most recent call to \"setexpfog\"", &g_fogHalfDistReadOnly},
+    {"tu_dontDropKillstreakOnDeath", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x20000, "", &tu_dontDropKillstreakOnDeath},
+    {"g_lagged_damage_threshold", DVAR_TYPE_INT, Int(500), IntRange(0, INT_MAX), 0x20000, "Threshold (ms) beyond which we will report a damaged lagged client to the tracker leaderboards.", &g_lagged_damage_threshold},
+};
+
+template <size_t N> void G_RegisterDvarRows(const EngineDvarRow (&rows)[N])
+{
+    for (const EngineDvarRow &row : rows)
+        Dvar_RegisterRow(row);
+}
+
+} // namespace
+
+void G_RegisterDvars()
+{
+    G_RegisterDvarRows(s_gameDvarRows);
+    g_avoidEnabled = Dvar_RegisterBool("g_avoidEnabled", !Com_SessionMode_IsZombiesGame(), 0x80,
+                                       "Disable the vehicle avoidance");
+    G_RegisterDvarRows(s_gameDvarRowsAfterAvoid);
+    G_RegisterVehicleCollisionDvar();
+    G_RegisterPathDvars();
+    BG_RegisterDvars();
+    G_RegisterDvarRows(s_gameDvarRowsLast);
+}
+
+void G_RegisterPathDvars()
+{
+    g_connectpaths = Dvar_RegisterInt("g_connectpaths", 0, 0, 3, DVAR_NOFLAG, "Connect paths");
+    g_removeRedundantLinks =
+        Dvar_RegisterBool("g_removeRedundantLinks", true, DVAR_NOFLAG, "Remove redundant links from path graph");
+    g_ignoreVisData =
+        Dvar_RegisterBool("g_ignoreVisData", false, DVAR_NOFLAG, "Do not generate or save the vis data on the nodes");
+    g_loadScripts = Dvar_RegisterBool("g_loadScripts", !G_IsConnectingPaths(), DVAR_NOFLAG, "Disable scripts from loading");
+}
+
+bool G_IsConnectingPaths()
+{
+    return g_connectpaths && Dvar_GetInt(g_connectpaths) >= 2;
+}
+
+bool G_IsPathConnectErrorFatal(int code)
+{
+    if (!g_connectpaths)
+        return false;
+    const int mode = Dvar_GetInt(g_connectpaths);
+    return (mode == 3 && (code == 0 || code == 1)) || (mode == 2 && code == 1);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The server game's dvars, the path-connection dvars the engine registers at start-up, and the
+// path-connection mode tests.
+#include "qcommon/dvar.h"
+
+extern const dvar_t *g_erroronpathsnotconnected;
+extern const dvar_t *g_gamename;
+extern const dvar_t *g_gamedate;
+extern const dvar_t *g_gametype;
+extern const dvar_t *g_synchronousClients;
+extern const dvar_t *g_log;
+extern const dvar_t *g_logTimeStampInSeconds;
+extern const dvar_t *g_logSync;
+extern const dvar_t *g_password;
+extern const dvar_t *g_banIPs;
+extern const dvar_t *g_speed;
+extern const dvar_t *g_knockback;
+extern const dvar_t *g_maxDroppedWeapons;
+extern const dvar_t *g_ai;
+extern const dvar_t *g_spawnai;
+extern const dvar_t *ai_corpseCount;
+extern const dvar_t *ai_disableSpawn;
+extern const dvar_t *g_entinfo;
+extern const dvar_t *g_entinfo_type;
+extern const dvar_t *g_entinfo_AItext;
+extern const dvar_t *g_entinfo_maxdist;
+extern const dvar_t *g_entinfo_scale;
+extern const dvar_t *g_motd;
+extern const dvar_t *g_allowVote;
+extern const dvar_t *g_listEntity;
+extern const dvar_t *g_listEntityCounts;
+extern const dvar_t *g_entsInSnapshot;
+extern const dvar_t *g_maxEntsInSnapshot;
+extern const dvar_t *g_TeamIcon_Allies;
+extern const dvar_t *g_TeamIcon_Axis;
+extern const dvar_t *g_TeamName_Allies;
+extern const dvar_t *g_TeamName_Axis;
+extern const dvar_t *g_TeamName_Three;
+extern const dvar_t *g_useholdspawndelay;
+extern const dvar_t *g_redCrosshairs;
+extern const dvar_t *g_mantleBlockTimeBuffer;
+extern const dvar_t *g_dumpAnims;
+extern const dvar_t *g_dumpAnimsCommands;
+extern const dvar_t *player_useRadius;
+extern const dvar_t *player_useRadius_zm;
+extern const dvar_t *player_MGUseRadius;
+extern const dvar_t *vehicle_useRadius;
+extern const dvar_t *g_avoidEnabled;
+extern const dvar_t *g_actorAndVehicleAntilag;
+extern const dvar_t *g_broadcastLocalSound;
+extern const dvar_t *g_lagged_damage_threshold;
+extern const dvar_t *tu_dontDropKillstreakOnDeath;
+extern const dvar_t *g_fogColorReadOnly;
+extern const dvar_t *g_fogStartDistReadOnly;
+extern const dvar_t *g_fogHalfDistReadOnly;
+
+extern const dvar_t *g_connectpaths;
+extern const dvar_t *g_removeRedundantLinks;
+extern const dvar_t *g_ignoreVisData;
+extern const dvar_t *g_loadScripts;
+
+void G_RegisterDvars();
+void G_RegisterPathDvars();
+// An offline path-connection run: g_connectpaths is 2 or more.
+bool G_IsConnectingPaths();
+// Whether an error of this code ends a path-connection run.
+bool G_IsPathConnectErrorFatal(int code);

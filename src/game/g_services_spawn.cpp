@@ -1,0 +1,63 @@
+#include "game/g_services_spawn.h"
+
+#include "game/g_dobj.h"
+#include "game/g_utils.h"
+#include "server/sv_game.h"
+#include "server/sv_world.h"
+
+void SP_FieldsOnly(game_entity_t *ent, const SpawnVar *spawnVar)
+{
+}
+
+void SP_script_model(game_entity_t *ent, const SpawnVar *spawnVar)
+{
+    ent->s.eType = ET_SCRIPTMOVER;
+    G_UpdateEntityDObj(ent);
+    SV_LinkEntity(ent);
+}
+
+void SP_script_origin(game_entity_t *ent, const SpawnVar *spawnVar)
+{
+    SV_LinkEntity(ent);
+}
+
+void SP_script_brushmodel(game_entity_t *ent, const SpawnVar *spawnVar)
+{
+    ent->s.eType = ET_SCRIPTMOVER;
+    if (!SV_SetBrushModel(ent))
+        G_FreeEntity(ent);
+}
+
+void G_SpawnActorFromSpawner(game_entity_t *ent)
+{
+}
+
+void G_SpawnPathNode(const SpawnVar *spawnVar)
+{
+}
+
+void G_SpawnZBarrier(game_entity_t *ent)
+{
+}
+
+void G_AddVehicleNode(const SpawnVar *spawnVar, bool rotate)
+{
+}
+
+void G_AddHeliHeightLockPatch(const SpawnVar *spawnVar)
+{
+}
+
+int G_GetWeaponIndexForName(const char *name)
+{
+    return 0;
+}
+
+void G_SpawnItem(game_entity_t *ent, int weaponIndex)
+{
+}
+
+bool G_IsClientSideDestructibleDef(const char *name)
+{
+    return false;
+}

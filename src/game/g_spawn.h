@@ -1,0 +1,76 @@
+#pragma once
+// Spawning from the map: the parser of the entity text into spawn variables (one block at a
+// time, continued by the addon entity text), the world entity, the spawn dispatch by class name,
+// the entity field table that spawn variables and scripts read and write, and the helpers by
+// which game code hands entities to the script system.
+#include <cstdint>
+
+#include "clientscript/scr_variable.h"
+#include "game/g_local.h"
+#include "game/g_spawnvars.h"
+
+enum : int {
+    G_NEWSTRING_MAX = 16384,
+    CS_WORLD_GAME_NAME = 2,
+    CS_MESSAGE = 4,
+    CS_MOTD = 11,
+    CS_AMBIENT_TRACK = 1009,
+    CS_NORTH_YAW = 1058,
+    CS_DESTRUCTIBLES = 2722,
+    MAX_DESTRUCTIBLES = 64,
+    ENTITY_FIELD_COUNT = 15,
+};
+
+// Field types of the entity field table.
+enum fieldtype_t : int32_t {
+    F_INT = 0,
+    F_FLOAT = 3,
+    F_STRING = 5,
+    F_VECTOR = 6,
+    F_MODEL = 17,
+};
+
+struct ent_field_t {
+    const char *name;
+    int32_t ofs;
+    int32_t size;
+    fieldtype_t type;
+    void (*setter)(game_entity_t *ent, int offset);
+};
+
+// The text as a script string: "\n" becomes a line break, a backslash before anything else is
+// dropped. The caller owns one reference.
+unsigned int G_NewString(const char *text);
+const char *G_FormatIntVector(const vec3_t v);
+
+void G_SpawnEntitiesFromString();
+void SP_worldspawn(const SpawnVar *spawnVar);
+// Spawns one entity from a block of the map or of the level-editor link; null when none is made.
+game_entity_t *G_CallSpawn(const SpawnVar *spawnVar);
+// The block describes an entity only clients show (a client-side script model, for one).
+bool G_IsClientSideObject(const SpawnVar *spawnVar);
+bool G_CallSpawnEntity(game_entity_t *ent);
+void G_ParseEntityFields(const SpawnVar *spawnVar, game_entity_t *ent, bool precachedModelsOnly);
+// Pushes the value for the script field the key names; the field's id, or 0 when there is none.
+unsigned int G_SetEntityScriptVariableInternal(const char *key, const char *value);
+void G_CopyEntityFields(game_entity_t *to, const game_entity_t *from);
+// The variables of the source entity's script object join the destination's.
+void G_CopyScriptVariables(game_entity_t *to, const game_entity_t *from);
+void G_SetDestructibleIndex(game_entity_t *ent, const char *name);
+
+const ent_field_t *G_FindEntityField(const char *name);
+const ent_field_t *G_GetEntityFieldTable();
+// Registers the table's names as the fields of the script's entity class.
+void GScr_AddEntityFields();
+
+void GScr_AddEntity(game_entity_t *ent);
+game_entity_t *GScr_GetEntity(unsigned int index);
+game_entity_t *GScr_GetEntityIfDefined(scriptInstance_t inst, unsigned int index);
+unsigned short GScr_ExecEntThread(game_entity_t *ent, const char *handle, unsigned int paramcount);
+void GScr_Notify(game_entity_t *ent, unsigned int stringValue, unsigned int paramcount);
+void G_FreeEntityScriptData(game_entity_t *ent);
+
+// Script builtins of the entity lookups.
+void GScr_GetEnt();
+void GScr_GetEntArray();
+void GScr_GetDamageableEntArray();

@@ -1,0 +1,29 @@
+#pragma once
+// The spawn variables of one entity block of the map's entity text, and the parser that reads
+// the text block by block (the collision loader and the level-editor link read it too).
+#include <cstdint>
+
+enum : int {
+    MAX_SPAWN_VARS = 64,
+    MAX_SPAWN_VARS_CHARS = 2048,
+};
+
+// One parsed entity block.
+struct SpawnVar {
+    bool spawnVarsValid; // true once a block was parsed completely
+    int32_t numSpawnVars;
+    const char *spawnVars[MAX_SPAWN_VARS][2]; // key, value: into spawnVarChars
+    int32_t numSpawnVarChars;
+    char spawnVarChars[MAX_SPAWN_VARS_CHARS];
+};
+
+// The next "{ key value ... }" block; false when the text is exhausted. Malformed text is a drop
+// error. The map's entity text reaches the game only through this entry point.
+bool G_ParseSpawnVars(SpawnVar *spawnVar);
+// The value of a key (case-insensitive), or the default; whether the key was present.
+bool SpawnVar_GetString(const SpawnVar *spawnVar, const char *key, const char *defaultString, const char **out);
+// The parse point at the start of the map's entity text (the addon text may follow it).
+void G_ResetEntityParsePoint();
+const char *G_GetEntityParsePoint();
+// Parsing goes on in another text; the addon text does not follow it.
+void G_SetEntityParsePoint(const char *text);

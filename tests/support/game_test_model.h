@@ -1,0 +1,25 @@
+#pragma once
+// A model for the game and server tests, built in memory and served by the loose model lookup
+// under its name: the root bone "tag_origin" and "tag_upper" 32 units above it, a hit box of
+// -8..8 per bone, a hit-trace quad per bone facing -x at x = -8 (contents 1), and a physics
+// collision map of one box of half size 8 (contents 1). Build it inside the test's string pool
+// and destroy it before the pool is checked; the lookup's entry goes with the hunk's high end.
+#include "xanim/xmodel.h"
+#include "xanim/xmodel_test_support.h"
+
+class GameTestModel {
+public:
+    static constexpr const char *kName = "test_twotag";
+    static constexpr float kUpperTagHeight = 32.0f;
+
+    explicit GameTestModel(const char *name = kName);
+    GameTestModel(const GameTestModel &) = delete;
+    GameTestModel &operator=(const GameTestModel &) = delete;
+    XModel *Get() { return m_model.Get(); }
+
+private:
+    InMemoryModel m_model;
+    CollmapGeom m_geom;
+    CollmapGeomList m_collmap;
+    CollmapGeomList *m_collmaps[1];
+};
