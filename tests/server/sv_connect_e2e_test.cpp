@@ -220,7 +220,8 @@ TEST_F(ConnectEndToEnd, MovesForTenSecondsGetDeltaSnapshotsAndASilentClientIsDro
         serverTime += SNAPSHOT_STEP_MS;
         ASSERT_TRUE(client.SendMoves({serverTime}));
         testclient::Snapshot snapshot;
-        ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, REPLY_TIMEOUT_MS)) << server.Output();
+        ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, REPLY_TIMEOUT_MS))
+            << client.DecodeError() << " after " << snapshots << " snapshots\n" << server.Output();
         ++snapshots;
         deltas += snapshot.deltaNum != 0;
         EXPECT_EQ(0, snapshot.serverTime % SERVER_FRAME_MS) << snapshot.serverTime;

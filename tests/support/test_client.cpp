@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "bgame/bg_entity_state.h"
@@ -680,12 +682,17 @@ bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *sn
             m_reliableAcknowledge = commandSequence;
         op = MSG_ReadByte(&msg);
     }
+    m_decodeError.clear();
     if (op == SVC_EOF_OP) {
         snapshot->complete = !msg.overflowed;
+        if (!snapshot->complete)
+            m_decodeError = "overflowed in the commands";
         return snapshot->complete;
     }
-    if (op != 12)
+    if (op != 12) {
+        m_decodeError = "operation " + std::to_string(op);
         return false;
+    }
     snapshot->hasSnapshot = true;
     snapshot->serverTime = MSG_ReadLong(&msg);
     snapshot->physicsTime = MSG_ReadLong(&msg);
@@ -694,8 +701,11 @@ bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *sn
     std::shared_ptr<DecodedFrame> base;
     if (snapshot->deltaNum) {
         base = m_frames[(sequence - snapshot->deltaNum) & 15];
-        if (!base || base->sequence != sequence - snapshot->deltaNum)
+        if (!base || base->sequence != sequence - snapshot->deltaNum) {
+            m_decodeError = "no base " + std::to_string(sequence - snapshot->deltaNum) + " for " +
+                            std::to_string(sequence);
             return false;
+        }
     }
     auto frame = std::make_shared<DecodedFrame>();
     frame->sequence = sequence;
@@ -720,12 +730,16 @@ bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *sn
     const bool psDelta = MSG_ReadBit(&msg) == 1;
     MSG_ReadDeltaPlayerstate(0, &msg, time, psDelta && base ? &base->ps : nullptr, &frame->ps, true);
     MSG_ClearLastReferencedEntity(&msg);
-    if (msg.overflowed || !ReadEntityList(&msg, time, &frame->entities))
+    if (msg.overflowed || !ReadEntityList(&msg, time, &frame->entities)) {
+        m_decodeError = "entity list";
         return false;
+    }
     std::map<int, actorState_t> actors;
     if (!ReadNumberedList(&msg, time, &frame->clients, MSG_ReadDeltaClient, &snapshot->clients) ||
-        !ReadNumberedList(&msg, time, &actors, MSG_ReadDeltaActorState, &snapshot->actors) || !ReadServerInfo(&msg))
+        !ReadNumberedList(&msg, time, &actors, MSG_ReadDeltaActorState, &snapshot->actors) || !ReadServerInfo(&msg)) {
+        m_decodeError = "client, actor or server information";
         return false;
+    }
     for (const auto &entry : frame->entities)
         snapshot->entities.push_back(entry.first);
     snapshot->playerClientNum = frame->ps.clientNum;
@@ -733,6 +747,8 @@ bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *sn
     while (!msg.overflowed && (op = MSG_ReadByte(&msg)) == 0) {
     }
     snapshot->complete = !msg.overflowed && op == SVC_EOF_OP;
+    if (!snapshot->complete)
+        m_decodeError = "no end after the snapshot";
     if (snapshot->complete)
         m_frames[sequence & 15] = frame;
     return snapshot->complete;
@@ -740,17 +756,21 @@ bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *sn
 
 bool TestClient::ReceiveSnapshot(Snapshot *snapshot, int timeoutMs)
 {
-    for (int tries = 0; tries < 8; ++tries) {
+    // Messages without a snapshot (those of a loading client) are decoded and passed over.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         Bytes message;
-        if (!ReceiveMessage(&message, timeoutMs))
+        if (!ReceiveMessage(&message, static_cast<int>(std::max<int64_t>(0, left.count())))) {
+            m_decodeError = "no message";
             return false;
+        }
         *snapshot = Snapshot{};
         if (!DecodeSnapshot(message, m_incomingSequence, snapshot))
             return false;
         if (snapshot->hasSnapshot)
             return true;
     }
-    return false;
 }
 
 } // namespace testclient

@@ -178,6 +178,8 @@ public:
     bool ReceiveSnapshot(Snapshot *snapshot, int timeoutMs);
     // Decodes one message; false when it is not readable or names a base this client lacks.
     bool DecodeSnapshot(const Bytes &message, int sequence, Snapshot *snapshot);
+    // Why the last decode failed ("" after a success).
+    const std::string &DecodeError() const { return m_decodeError; }
 
     // Runs before every wait for a reply: a test that drives the server's frames itself hands them
     // over here.
@@ -204,6 +206,7 @@ private:
     int m_reliableAcknowledge = 0;
     int m_commandSequence = 0;
     int m_checksumFeed = 0;
+    std::string m_decodeError;
     std::string m_serverCommandTexts[128];
     // The last snapshots decoded, by incoming sequence modulo 16, for later deltas.
     struct DecodedFrame;
