@@ -17,7 +17,6 @@
 #include "qcommon/net_oob_reliable.h"
 #include "server/sv_main.h"
 #include "server/sv_client_msg.h"
-#include "server/sv_stats.h"
 #include "universal/q_shared.h"
 #include "universal/taskmanager2.h"
 #include "win32/win_critsect.h"
