@@ -14,7 +14,7 @@
 #include "game/g_main.h"
 #include "game/g_misc.h"
 #include "game/g_services_client.h"
-#include "game/g_services_clientthink.h"
+#include "game/g_client_think.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_sockets.h"

@@ -9,6 +9,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_client_think.h"
 #include "game/g_main.h"
 #include "ik/ik_services_server.h"
 #include "game/g_services_frame.h"
@@ -436,7 +437,7 @@ static void G_RunEntityByType(game_entity_t *ent)
         break;
     }
     if (ent->client) {
-        G_RunClient(ent);
+        G_RunClientFrame(ent);
         return;
     }
     switch (ent->s.eType) {

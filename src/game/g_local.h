@@ -217,6 +217,8 @@ struct game_client_t {
     EntHandle useHoldEntity;
     uint64_t buttons;
     uint64_t oldbuttons;
+    // While 0 the use buttons never count as held from the previous command.
+    int32_t buttonHoldFlag;
     uint64_t latched_button_bits;
     uint64_t button_bitsSinceLastFrame;
     int32_t inactivityTime;

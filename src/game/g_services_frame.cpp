@@ -5,7 +5,7 @@
 
 #include "bgame/bg_movers.h"
 #include "bgame/bg_weapons.h"
-#include "game/g_services_clientthink.h"
+#include "game/g_client_think.h"
 #include "qcommon/com_print.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_variable.h"
@@ -144,10 +144,6 @@ float G_ClientSprintSpeed(const game_client_t *client)
 float G_SprintThreshold()
 {
     return 0.0f;
-}
-
-void G_RunClient(game_entity_t *ent)
-{
 }
 
 void ClientEndFrame(game_entity_t *ent)

@@ -41,7 +41,6 @@ void SaveRegisteredItems();
 void G_CheckEntityTouches(game_entity_t *ent);
 float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
-void G_RunClient(game_entity_t *ent);
 void ClientEndFrame(game_entity_t *ent);
 void G_UpdateHudElemsToClients();
 

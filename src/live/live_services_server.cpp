@@ -60,6 +60,10 @@ void Session_UnregisterUser(int clientNum)
 {
 }
 
+void Session_RegisterUser(int clientNum, uint64_t xuid, bool privateSlot, int natType, netadr_t address)
+{
+}
+
 void Live_ReleasePeerConnection(netadr_t address)
 {
 }

@@ -34,6 +34,8 @@ void Session_GetKeys(XNKID *id, XNKEY *key);
 // The address under which a slot's user is registered; false when none.
 bool Session_GetClientAddress(int clientNum, netadr_t *address);
 void Session_UnregisterUser(int clientNum);
+// Registers a slot's user with the host session (nothing is registered while no session exists).
+void Session_RegisterUser(int clientNum, uint64_t xuid, bool privateSlot, int natType, netadr_t address);
 void Live_ReleasePeerConnection(netadr_t address);
 void Live_DedicatedLB_ClientConnected(int clientNum);
 void Live_DedicatedLB_ClientDisconnected(int clientNum);

@@ -16,7 +16,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob_reliable.h"
 #include "server/sv_main.h"
-#include "server/sv_services_clientmsg.h"
+#include "server/sv_client_msg.h"
 #include "universal/q_shared.h"
 #include "universal/taskmanager2.h"
 #include "win32/win_critsect.h"
@@ -313,7 +313,7 @@ void Com_Frame()
     s_lastFrameGameMsec = gameMsec;
 
     Demo_Frame(msec, gameMsec);
-    SV_SyncSessionMembers();
+    SV_SyncSessionPlayers();
     const int serverFrameResult = SV_MainThreadFrame(gameMsec);
     Phys_RunToTime(SV_GetServerTime());
     Live_Frame(serverFrameResult);

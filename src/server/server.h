@@ -193,6 +193,25 @@ struct server_client_t {
     int32_t rateBoostTimes[2];
 };
 
+// One server frame: the slice of the snapshot rings that a copy of the world took.
+struct snapshotFrame_t {
+    int32_t entityCount;
+    int32_t clientCount;
+    int32_t actorCount;
+    int32_t firstEntityIndex;
+    int32_t firstClientIndex;
+    int32_t firstActorIndex;
+    int32_t matchStateIndex;
+};
+
+enum : int {
+    NUM_SNAPSHOT_FRAMES = 16,
+    MAX_SERVER_FRAME_ENTITIES = 1024,
+    NUM_NODELTA_ENTITIES = 1024,
+    // The first entity index of a baseline snapshot's frame.
+    BASELINE_FIRST_ENTITY = -10000000,
+};
+
 // A frame of the decoded-archive cache.
 struct cachedSnapshot_t {
     int32_t archivedFrame;
@@ -262,6 +281,15 @@ struct serverStatic_t {
     // The xuid under which each slot is registered with the online session (0: none).
     uint64_t sessionXuids[MAX_CLIENTS];
     int32_t snapFlagServerBit;
+    snapshotFrame_t snapshotFrames[NUM_SNAPSHOT_FRAMES];
+    int32_t snapshotFrameTimes[NUM_SNAPSHOT_FRAMES]; // 0: slot invalid
+    int32_t nextSnapshotFrame;
+    int32_t numNoDeltaEntities;
+    int32_t nextNoDeltaEntity;
+    int32_t baselineBuilt; // noDeltaEntities holds this map's baseline
+    int32_t lastSnapshotEntityCount;
+    int32_t archivedChangedEntityCount;
+    int32_t earliestArchivedClientInfoTime;
     int32_t nextHeartbeatTime;
     connect_challenge_t challenges[MAX_CHALLENGES];
     vec3_t mapCenter;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bgame/bg_services_game.h"
+#include "cgame/cg_quickprint.h"
 #include "cgame/cg_services_server.h"
 #include "client/cl_services_server.h"
 #include "clientscript/scr_stringlist.h"
@@ -51,7 +52,10 @@
 #include "server/sv_connlog.h"
 #include "server/sv_query.h"
 #include "server/sv_reliable.h"
+#include "server/sv_client_msg.h"
+#include "server/sv_send.h"
 #include "server/sv_services_frame.h"
+#include "server/sv_snapshot.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_services_startup.h"
 #include "server/sv_world.h"
@@ -82,6 +86,13 @@ const dvar_t *sv_timeout;
 const dvar_t *sv_connectTimeout;
 const dvar_t *sv_zombietime;
 const dvar_t *sv_pure;
+const dvar_t *sv_noname;
+const dvar_t *sv_floodprotect;
+const dvar_t *sv_showCommands;
+const dvar_t *sv_debugMessageKey;
+const dvar_t *sv_debugPacketContents;
+const dvar_t *sv_onlineHostSnapshotRateThrottled;
+const dvar_t *sv_rateBoostingEnabled;
 const dvar_t *sv_network_fps;
 const dvar_t *sv_externalEventLoop;
 const dvar_t *sv_assistWorkers;
@@ -153,7 +164,7 @@ static const EngineDvarRow s_serverDvars[] = {
     {"sv_hostname", DVAR_TYPE_STRING, String("LydtuxwuLfpqut"), NO_DOMAIN, 0x5, "Host name of the server",
      &sv_hostname},
     {"sv_noname", DVAR_TYPE_STRING, String("Unknown Soldier"), NO_DOMAIN, 0,
-     "Player name assigned to players that fail name validation", &sv_unusedDvar},
+     "Player name assigned to players that fail name validation", &sv_noname},
     {"sv_privateClients", DVAR_TYPE_INT, Int(0), IntRange(0, 18), 0x4,
      "Maximum number of private clients allowed on the server", &sv_unusedDvar},
     {"sv_privateClientsForClients", DVAR_TYPE_INT, Int(0), IntRange(0, 18), 0x4,
@@ -173,7 +184,7 @@ static const EngineDvarRow s_serverDvars[] = {
     {"sv_floodprotect", DVAR_TYPE_INT, Int(4), IntRange(0, INT32_MAX), 0x1,
      "Prevent malicious lagging by flooding the server with commands.  Is the number of client commands the "
      "server will process per 800ms.  0 means no flood protection.",
-     &sv_unusedDvar},
+     &sv_floodprotect},
     {"sv_pure", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x4, "Cannot use modified XQD files", &sv_pure},
     {"sv_cheats", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x18, "Enable cheats on the server", &sv_unusedDvar},
     {"sv_keywords", DVAR_TYPE_STRING, String(""), NO_DOMAIN, 0x4, "Server keywords", &sv_unusedDvar},
@@ -244,11 +255,11 @@ static const EngineDvarRow s_serverDvars[] = {
     {"sv_nblsgerror", DVAR_TYPE_INT, Int(0), IntRange(INT32_MIN, INT32_MAX), 0, "", &sv_unusedDvar},
     {"sv_authenticating", DVAR_TYPE_INT, Int(0), IntRange(0, 2), 0, "", &sv_unusedDvar},
     {"sv_botsoak", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
-    {"sv_showCommands", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
+    {"sv_showCommands", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_showCommands},
     {"sv_writeConfigStrings", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
     {"scr_writeConfigStrings", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
-    {"sv_debugMessageKey", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
-    {"sv_debugPacketContents", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
+    {"sv_debugMessageKey", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_debugMessageKey},
+    {"sv_debugPacketContents", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_debugPacketContents},
     {"sv_debugPacketContentsForClientThisFrame", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
     {"sv_showHuffmanData", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
     {"sv_debugConstantConfigStrings", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
@@ -256,9 +267,9 @@ static const EngineDvarRow s_serverDvars[] = {
     {"sv_debugPlayerstate", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
     {"sv_debugPacketContentsQuick", DVAR_TYPE_INT, Int(0), IntRange(0, 2), 0, "", &sv_unusedDvar},
     {"sv_bitfieldTracking", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
-    {"sv_onlineHostSnapshotRateThrottled", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
+    {"sv_onlineHostSnapshotRateThrottled", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_onlineHostSnapshotRateThrottled},
     // Snapshot rate boosting.
-    {"sv_rateBoostingEnabled", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_unusedDvar},
+    {"sv_rateBoostingEnabled", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "", &sv_rateBoostingEnabled},
     {"sv_rateBoostingMinUploadScale", DVAR_TYPE_FLOAT, Float(1.8f), FloatRange(1.0f, 20.0f), 0, "", &sv_unusedDvar},
     {"sv_rateBoostingMaxUploadUsage", DVAR_TYPE_FLOAT, Float(0.8f), FloatRange(0.0f, 1.0f), 0, "", &sv_unusedDvar},
     {"sv_rateBoostingSuspendedMaxUploadUsage", DVAR_TYPE_FLOAT, Float(0.5f), FloatRange(0.0f, 1.0f), 0, "",
@@ -706,6 +717,7 @@ static void SV_ClearSnapshotCounters()
     svs.nextCachedSnapshotFrames = 0;
     svs.nextArchivedSnapshotFrames = 0;
     svs.nextArchivedSnapshotBuffer = 0;
+    SV_ResetSnapshotFrames();
 }
 
 // Map spawn
@@ -956,6 +968,7 @@ void SV_Shutdown(const char *reason)
     Com_SyncThreads();
     Demo_Stop(false);
     SV_ConnectionLogFlush();
+    QuickPrint_Shutdown();
     Com_Printf(CON_CHANNEL_SERVER, "----- Server Shutdown -----\n");
     if (SV_IsMigrating())
         SV_MigrationEnd();

@@ -5,3 +5,6 @@
 void UI_SetActiveMenu(int localClientNum, int menu);
 // True once the menus have started.
 bool UI_IsStarted();
+
+// Clan tags reserved for the studio: "vqz3", or three characters that read as "Vrn".
+bool UI_IsRestrictedClanTag(const char *tag);

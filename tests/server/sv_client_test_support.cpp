@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "Nimbrel/bdCore/bdAddr.h"
 #include "Nimbrel/bdNet/bdNetImpl.h"
 #include "nb/nb_services_sockets.h"
@@ -114,4 +116,19 @@ server_client_t *ServerClientTest::SlotOf(testclient::TestClient &client)
             return cl;
     }
     return nullptr;
+}
+
+server_client_t *ServerClientTest::ActivateClient(testclient::TestClient &client, const std::string &name)
+{
+    EXPECT_EQ("connectResponse", ChallengeAndConnect(client, "", name));
+    server_client_t *cl = SlotOf(client);
+    if (!cl)
+        return nullptr;
+    cl->statPacketsReceived = SV_STAT_PACKETS_COMPLETE;
+    SV_SendClientGameState(cl);
+    testclient::GameState state;
+    EXPECT_TRUE(client.ReceiveGameState(&state, kReplyTimeoutMs));
+    const user_cmd_t cmd = {};
+    SV_ClientEnterActive(cl, &cmd);
+    return cl;
 }

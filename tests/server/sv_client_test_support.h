@@ -30,6 +30,9 @@ protected:
     // A connect with a fresh challenge; the reply.
     std::string ChallengeAndConnect(testclient::TestClient &client, const std::string &extraUserinfo = "",
                                     const std::string &name = "tester");
+    // A client through the handshake with its stats taken as uploaded, its game state read and
+    // the game entered; its slot.
+    server_client_t *ActivateClient(testclient::TestClient &client, const std::string &name = "tester");
     // The slot whose channel address is the client's, or null.
     server_client_t *SlotOf(testclient::TestClient &client);
 

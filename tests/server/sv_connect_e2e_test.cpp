@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -33,6 +35,9 @@ const int STARTUP_TIMEOUT_MS = 30000;
 const int REPLY_TIMEOUT_MS = 5000;
 const int QUIT_TIMEOUT_MS = 10000;
 const char *const QUERY_CHALLENGE = "TESTQRY";
+const int MOVE_SECONDS = 10;
+const int SNAPSHOT_STEP_MS = 100;
+const int SERVER_FRAME_MS = 50;
 // The peer the shim speaks for: an address on this machine, only ever written into headers.
 const std::array<uint8_t, 4> SHIM_PEER_IP = {127, 0, 0, 2};
 const uint16_t SHIM_PEER_PORT = 28960;
@@ -87,6 +92,26 @@ protected:
         MSG_InitNetFieldChecksum();
     }
 
+    // The run script's command line with the console platform's identity words in place of its
+    // identity, on the test's ports.
+    static std::vector<std::string> ServerArguments(int gamePort, int queryPort, int shimPort,
+                                                    const std::vector<std::string> &extraSets = {})
+    {
+        std::vector<std::string> args = RunScriptArguments();
+        args.erase(args.begin());
+        args.insert(args.begin(), {"license:KEY", "env:dev", "clientPlatform:xenon", "serverid:e2econnect"});
+        std::vector<std::string> sets = {"net_port " + std::to_string(gamePort),
+                                         "query_port " + std::to_string(queryPort),
+                                         std::string("query_address 127.0.0.1"),
+                                         std::string("query_challenge ") + QUERY_CHALLENGE,
+                                         std::string("shim_addr 127.0.0.1"),
+                                         "shim_port " + std::to_string(shimPort)};
+        sets.insert(sets.end(), extraSets.begin(), extraSets.end());
+        for (const std::string &set : sets)
+            args.push_back("+set " + set);
+        return args;
+    }
+
     TempFolder m_folder{"vrn_connect_e2e"};
     int m_platform = CLIENT_PLATFORM_PC;
 };
@@ -98,16 +123,7 @@ TEST_F(ConnectEndToEnd, StatusQueriesConnectionGameStateAndDisconnectOverLoopbac
     auto road = std::make_unique<testclient::ShimRoad>(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
     const uint16_t shimPort = road->ShimPort();
     testclient::ShimRoad *shim = road.get();
-    // The run script's command line with the console platform's identity words in place of its identity.
-    std::vector<std::string> args = RunScriptArguments();
-    args.erase(args.begin());
-    args.insert(args.begin(), {"license:KEY", "env:dev", "clientPlatform:xenon", "serverid:e2econnect"});
-    for (const std::string &set : {"net_port " + std::to_string(gamePort), "query_port " + std::to_string(queryPort),
-                                   std::string("query_address 127.0.0.1"),
-                                   std::string("query_challenge ") + QUERY_CHALLENGE,
-                                   std::string("shim_addr 127.0.0.1"), "shim_port " + std::to_string(shimPort)})
-        args.push_back("+set " + set);
-    ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
+    ServerProcess server(VRN_SERVER_EXE, ServerArguments(gamePort, queryPort, shimPort), m_folder.Path(), true);
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", STARTUP_TIMEOUT_MS)) << server.Output();
 
@@ -166,6 +182,58 @@ TEST_F(ConnectEndToEnd, StatusQueriesConnectionGameStateAndDisconnectOverLoopbac
     ASSERT_TRUE(client.SendText("getstatus"));
     EXPECT_TRUE(client.ReceiveTextStartingWith("statusResponse\n", REPLY_TIMEOUT_MS));
 
+    ASSERT_TRUE(server.Type("quit"));
+    ASSERT_TRUE(server.WaitForExit(QUIT_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
+    EXPECT_EQ(std::string::npos, server.Output().find("ASSERTION FAILURE")) << server.Output();
+}
+
+// A player's whole job: moves for ten seconds, every snapshot decoded against the one it names
+// as its base (each one the client acknowledged), the server's frames 50 ms apart; then the
+// client goes silent and is dropped when its time-out passes.
+TEST_F(ConnectEndToEnd, MovesForTenSecondsGetDeltaSnapshotsAndASilentClientIsDropped)
+{
+    const int gamePort = FreeLoopbackUdpPort();
+    const int queryPort = FreeLoopbackUdpPort();
+    auto road = std::make_unique<testclient::ShimRoad>(static_cast<uint16_t>(gamePort), SHIM_PEER_IP, SHIM_PEER_PORT);
+    const uint16_t shimPort = road->ShimPort();
+    ServerProcess server(VRN_SERVER_EXE, ServerArguments(gamePort, queryPort, shimPort, {"sv_timeout 2"}),
+                         m_folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", STARTUP_TIMEOUT_MS)) << server.Output();
+
+    TestClient client(std::move(road));
+    const std::optional<int> challenge = client.GetChallenge(REPLY_TIMEOUT_MS);
+    ASSERT_TRUE(challenge) << server.Output();
+    ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), REPLY_TIMEOUT_MS));
+    ASSERT_TRUE(client.UploadStats(REPLY_TIMEOUT_MS)) << server.Output();
+    ASSERT_TRUE(client.SendMessage());
+    testclient::GameState state;
+    ASSERT_TRUE(client.ReceiveGameState(&state, REPLY_TIMEOUT_MS)) << server.Output();
+
+    const auto start = std::chrono::steady_clock::now();
+    int snapshots = 0;
+    int deltas = 0;
+    int lastServerTime = 0;
+    int serverTime = 1;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(MOVE_SECONDS)) {
+        serverTime += SNAPSHOT_STEP_MS;
+        ASSERT_TRUE(client.SendMoves({serverTime}));
+        testclient::Snapshot snapshot;
+        ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, REPLY_TIMEOUT_MS))
+            << client.DecodeError() << " after " << snapshots << " snapshots\n" << server.Output();
+        ++snapshots;
+        deltas += snapshot.deltaNum != 0;
+        EXPECT_EQ(0, snapshot.serverTime % SERVER_FRAME_MS) << snapshot.serverTime;
+        EXPECT_GT(snapshot.serverTime, lastServerTime);
+        lastServerTime = snapshot.serverTime;
+        serverTime = std::max(serverTime, snapshot.serverTime);
+    }
+    // 10 snapshots a second, nearly all of them deltas.
+    EXPECT_GE(snapshots, MOVE_SECONDS * 8);
+    EXPECT_GE(deltas, snapshots - 3);
+
+    EXPECT_TRUE(server.WaitFor("0:tester EXE_TIMEDOUT", 3 * REPLY_TIMEOUT_MS)) << server.Output();
     ASSERT_TRUE(server.Type("quit"));
     ASSERT_TRUE(server.WaitForExit(QUIT_TIMEOUT_MS)) << server.Output();
     EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();

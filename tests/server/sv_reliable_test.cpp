@@ -13,7 +13,10 @@
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_reliable.h"
+#include "server/sv_client_msg.h"
+#include "server/sv_send.h"
 #include "server/sv_services_frame.h"
+#include "server/sv_snapshot.h"
 #include "support/engine_test_env.h"
 
 namespace {

@@ -7,7 +7,20 @@
 
 #include <cstring>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_player_state.h"
+#include "bgame/bg_user_cmd.h"
+#include "game/actor_state.h"
+#include "game/g_client_state.h"
+#include "game/g_match_state.h"
 #include "qcommon/huffman.h"
+#include "qcommon/msg_netfields.h"
+#include "qcommon/msg_usercmd.h"
+#include "universal/com_filters.h"
 #include "qcommon/msg.h"
 #include "qcommon/net_fields.h"
 #include "support/stats_upload_writer.h"
@@ -34,6 +47,7 @@ constexpr int CLC_CLIENTCOMMAND = 2;
 constexpr int CLC_EOF = 3;
 constexpr int CLC_MOVE = 0;
 constexpr int SVC_SERVERCOMMAND = 10;
+constexpr int SVC_EOF_OP = 14;
 constexpr int GAMESTATE_END_MARKER = 3188211;
 
 // Framing fields are little-endian on every road.
@@ -345,7 +359,7 @@ bool TestClient::UploadStats(int timeoutMs)
     return false;
 }
 
-bool TestClient::SendMessage(const std::vector<std::string> &commands, bool move)
+Bytes TestClient::SequencedHeader()
 {
     Bytes packet;
     PutLong(packet, static_cast<uint32_t>(m_outgoingSequence++));
@@ -353,6 +367,12 @@ bool TestClient::SendMessage(const std::vector<std::string> &commands, bool move
     packet.push_back(static_cast<uint8_t>(m_serverId));
     PutLong(packet, static_cast<uint32_t>(m_incomingSequence));
     PutLong(packet, static_cast<uint32_t>(m_reliableAcknowledge));
+    return packet;
+}
+
+bool TestClient::SendMessage(const std::vector<std::string> &commands, bool move)
+{
+    Bytes packet = SequencedHeader();
     static uint8_t s_body[MESSAGE_BUFFER];
     msg_t body;
     MSG_Init(&body, s_body, sizeof(s_body));
@@ -492,23 +512,30 @@ static bool ReadGameStateWorld(msg_t *msg, GameState *state)
 
 bool TestClient::ReceiveGameState(GameState *state, int timeoutMs, const ConstantConfigStrings &table)
 {
+    // Messages before the game state (a connected client's empty ones) are skipped.
     Bytes message;
-    if (!ReceiveMessage(&message, timeoutMs))
-        return false;
     msg_t msg;
-    MSG_InitReadOnly(&msg, message.data(), static_cast<int>(message.size()));
-    MSG_BeginReading(&msg);
-    state->lastClientCommand = MSG_ReadLong(&msg);
-    int op = MSG_ReadByte(&msg);
-    char text[1024];
-    while (op == SVC_SERVERCOMMAND && !msg.overflowed) {
-        const int sequence = MSG_ReadLong(&msg);
-        MSG_ReadString(&msg, text, sizeof(text));
-        state->serverCommands.emplace_back(sequence, text);
+    int op = 0;
+    for (int tries = 0; tries < 32; ++tries) {
+        if (!ReceiveMessage(&message, timeoutMs))
+            return false;
+        MSG_InitReadOnly(&msg, message.data(), static_cast<int>(message.size()));
+        MSG_BeginReading(&msg);
+        state->lastClientCommand = MSG_ReadLong(&msg);
         op = MSG_ReadByte(&msg);
+        char text[1024];
+        while (op == SVC_SERVERCOMMAND && !msg.overflowed) {
+            const int sequence = MSG_ReadLong(&msg);
+            MSG_ReadString(&msg, text, sizeof(text));
+            state->serverCommands.emplace_back(sequence, text);
+            op = MSG_ReadByte(&msg);
+        }
+        if (op != SVC_EOF_OP)
+            break;
     }
     if (op != 1)
         return false;
+    char text[1024];
     state->reliableSequence = MSG_ReadLong(&msg);
     MSG_ReadString(&msg, text, sizeof(text));
     state->mapName = text;
@@ -524,6 +551,9 @@ bool TestClient::ReceiveGameState(GameState *state, int timeoutMs, const Constan
         return false;
     state->complete = ReadGameStateWorld(&msg, state);
     m_reliableAcknowledge = state->reliableSequence;
+    m_checksumFeed = state->checksumFeed;
+    for (const auto &command : state->serverCommands)
+        m_serverCommandTexts[command.first & 127] = command.second;
     m_serverId = std::atoi(state->configStrings[3].c_str());
     return state->complete;
 }
@@ -531,6 +561,216 @@ bool TestClient::ReceiveGameState(GameState *state, int timeoutMs, const Constan
 bool TestClient::Disconnect()
 {
     return SendMessage({"disconnect"});
+}
+
+} // namespace testclient
+
+namespace testclient {
+
+// What a decoded snapshot leaves for the snapshots coded against it.
+struct TestClient::DecodedFrame {
+    int sequence = -1;
+    bool baseline = false;
+    match_state_t matchState = {};
+    player_state_t ps = {};
+    std::map<int, entity_state_t> entities;
+    std::map<int, client_state_t> clients;
+};
+
+bool TestClient::SendMoves(const std::vector<int> &serverTimes, bool delta, int count)
+{
+    Bytes packet = SequencedHeader();
+    static uint8_t s_body[MESSAGE_BUFFER];
+    msg_t body;
+    MSG_Init(&body, s_body, sizeof(s_body));
+    MSG_WriteBits(&body, delta ? CLC_MOVE : CLC_MOVE + 1, 3);
+    MSG_WriteByte(&body, count >= 0 ? count : static_cast<int>(serverTimes.size()));
+    const std::string &acknowledged = m_serverCommandTexts[m_reliableAcknowledge & 127];
+    const int key = m_checksumFeed ^ m_incomingSequence ^ Com_HashKey(acknowledged.c_str(), 32);
+    user_cmd_t previous = {};
+    for (int serverTime : serverTimes) {
+        user_cmd_t cmd = {};
+        cmd.serverTime = serverTime;
+        MSG_WriteDeltaUsercmdKey(&body, key, &previous, &cmd, false);
+        previous = cmd;
+    }
+    for (int i = 0; i < 3; ++i)
+        MSG_WriteLong(&body, 0);
+    MSG_WriteLong(&body, serverTimes.empty() ? 0 : serverTimes.back());
+    MSG_WriteBit0(&body);
+    packet.push_back(0); // stored, not compressed
+    packet.insert(packet.end(), body.data, body.data + body.cursize);
+    return SendPayload(packet);
+}
+
+// A list of numbered records, each led by a 1 bit, ended by a 0 bit; the new set replaces *records.
+template <class Record, class Read>
+static bool ReadNumberedList(msg_t *msg, int time, std::map<int, Record> *records, Read read, std::vector<int> *numbers)
+{
+    MSG_ClearLastReferencedEntity(msg);
+    std::map<int, Record> result = *records;
+    for (int i = 0; i < 32 && MSG_ReadBit(msg) == 1 && !msg->overflowed; ++i) {
+        const int number = MSG_ReadEntityIndex(msg, 5);
+        if (msg->overflowed)
+            return false;
+        const auto found = records->find(number);
+        Record from = found != records->end() ? found->second : Record{};
+        Record to = from;
+        if (read(msg, time, found != records->end() ? &from : nullptr, &to, number) == 1)
+            result.erase(number);
+        else
+            result[number] = to;
+    }
+    *records = result;
+    numbers->clear();
+    for (const auto &entry : result)
+        numbers->push_back(entry.first);
+    return !msg->overflowed;
+}
+
+static bool ReadEntityList(msg_t *msg, int time, std::map<int, entity_state_t> *entities)
+{
+    for (int i = 0; i < MAX_GENTITIES; ++i) {
+        const int number = MSG_ReadEntityIndex(msg, GENTITYNUM_INDEX_BITS);
+        if (msg->overflowed)
+            return false;
+        if (number == ENTITYNUM_NONE)
+            return true;
+        entity_state_t from = {};
+        from.number = number;
+        const auto found = entities->find(number);
+        if (found != entities->end())
+            from = found->second;
+        entity_state_t to = from;
+        if (MSG_ReadDeltaEntity(msg, time, &from, &to, number, MAX_ENTITY_DELTA_FIELDS) == 1)
+            entities->erase(number);
+        else
+            (*entities)[number] = to;
+    }
+    return false;
+}
+
+static bool ReadServerInfo(msg_t *msg)
+{
+    if (MSG_ReadBit(msg) != 1)
+        return false;
+    MSG_ReadBits(msg, 6);
+    MSG_ReadByte(msg);
+    MSG_ReadBits(msg, 10);
+    MSG_ReadBits(msg, 10);
+    MSG_ReadLong(msg);
+    MSG_ReadBit(msg);
+    MSG_ReadByte(msg);
+    MSG_ReadByte(msg);
+    return !msg->overflowed;
+}
+
+bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *snapshot)
+{
+    msg_t msg;
+    MSG_InitReadOnly(&msg, const_cast<uint8_t *>(message.data()), static_cast<int>(message.size()));
+    MSG_BeginReading(&msg);
+    snapshot->lastClientCommand = MSG_ReadLong(&msg);
+    int op = MSG_ReadByte(&msg);
+    char text[1024];
+    while (op == SVC_SERVERCOMMAND && !msg.overflowed) {
+        const int commandSequence = MSG_ReadLong(&msg);
+        MSG_ReadString(&msg, text, sizeof(text));
+        snapshot->serverCommands.emplace_back(commandSequence, text);
+        m_serverCommandTexts[commandSequence & 127] = text;
+        if (commandSequence > m_reliableAcknowledge)
+            m_reliableAcknowledge = commandSequence;
+        op = MSG_ReadByte(&msg);
+    }
+    m_decodeError.clear();
+    if (op == SVC_EOF_OP) {
+        snapshot->complete = !msg.overflowed;
+        if (!snapshot->complete)
+            m_decodeError = "overflowed in the commands";
+        return snapshot->complete;
+    }
+    if (op != 12) {
+        m_decodeError = "operation " + std::to_string(op);
+        return false;
+    }
+    snapshot->hasSnapshot = true;
+    snapshot->serverTime = MSG_ReadLong(&msg);
+    snapshot->physicsTime = MSG_ReadLong(&msg);
+    snapshot->deltaNum = MSG_ReadByte(&msg);
+    snapshot->flags = MSG_ReadByte(&msg);
+    std::shared_ptr<DecodedFrame> base;
+    if (snapshot->deltaNum) {
+        base = m_frames[(sequence - snapshot->deltaNum) & 15];
+        if (!base || base->sequence != sequence - snapshot->deltaNum) {
+            m_decodeError = "no base " + std::to_string(sequence - snapshot->deltaNum) + " for " +
+                            std::to_string(sequence);
+            return false;
+        }
+    }
+    auto frame = std::make_shared<DecodedFrame>();
+    frame->sequence = sequence;
+    frame->baseline = (snapshot->flags & 16) != 0;
+    if (base) {
+        frame->entities = base->entities;
+        frame->clients = base->clients;
+    } else if (!frame->baseline) {
+        for (const auto &kept : m_frames) {
+            if (kept && kept->baseline && (!base || kept->sequence > base->sequence))
+                base = kept;
+        }
+        if (base)
+            frame->entities = base->entities;
+        base = nullptr;
+    }
+    const int time = snapshot->serverTime;
+    MSG_ClearLastReferencedEntity(&msg);
+    const bool matchDelta = MSG_ReadBit(&msg) == 1;
+    MSG_ReadDeltaMatchState(&msg, time, matchDelta && base ? &base->matchState : nullptr, &frame->matchState);
+    MSG_ClearLastReferencedEntity(&msg);
+    const bool psDelta = MSG_ReadBit(&msg) == 1;
+    MSG_ReadDeltaPlayerstate(0, &msg, time, psDelta && base ? &base->ps : nullptr, &frame->ps, true);
+    MSG_ClearLastReferencedEntity(&msg);
+    if (msg.overflowed || !ReadEntityList(&msg, time, &frame->entities)) {
+        m_decodeError = "entity list";
+        return false;
+    }
+    std::map<int, actorState_t> actors;
+    if (!ReadNumberedList(&msg, time, &frame->clients, MSG_ReadDeltaClient, &snapshot->clients) ||
+        !ReadNumberedList(&msg, time, &actors, MSG_ReadDeltaActorState, &snapshot->actors) || !ReadServerInfo(&msg)) {
+        m_decodeError = "client, actor or server information";
+        return false;
+    }
+    for (const auto &entry : frame->entities)
+        snapshot->entities.push_back(entry.first);
+    snapshot->playerClientNum = frame->ps.clientNum;
+    snapshot->playerCommandTime = frame->ps.commandTime;
+    while (!msg.overflowed && (op = MSG_ReadByte(&msg)) == 0) {
+    }
+    snapshot->complete = !msg.overflowed && op == SVC_EOF_OP;
+    if (!snapshot->complete)
+        m_decodeError = "no end after the snapshot";
+    if (snapshot->complete)
+        m_frames[sequence & 15] = frame;
+    return snapshot->complete;
+}
+
+bool TestClient::ReceiveSnapshot(Snapshot *snapshot, int timeoutMs)
+{
+    // Messages without a snapshot (those of a loading client) are decoded and passed over.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        Bytes message;
+        if (!ReceiveMessage(&message, static_cast<int>(std::max<int64_t>(0, left.count())))) {
+            m_decodeError = "no message";
+            return false;
+        }
+        *snapshot = Snapshot{};
+        if (!DecodeSnapshot(message, m_incomingSequence, snapshot))
+            return false;
+        if (snapshot->hasSnapshot)
+            return true;
+    }
 }
 
 } // namespace testclient

@@ -110,6 +110,23 @@ struct GameState {
     bool complete = false; // every block was read and the end marker was found
 };
 
+// One snapshot as the client decodes it, against the base it names.
+struct Snapshot {
+    int lastClientCommand = 0;
+    std::vector<std::pair<int, std::string>> serverCommands;
+    bool hasSnapshot = false; // the message carried a snapshot block
+    int serverTime = 0;
+    int physicsTime = 0;
+    int deltaNum = 0;
+    int flags = 0;
+    std::vector<int> entities; // entity numbers, ascending
+    std::vector<int> clients;  // client numbers, ascending
+    std::vector<int> actors;
+    int playerClientNum = -1;
+    int playerCommandTime = 0;
+    bool complete = false; // every block was read and svc_EOF was found
+};
+
 // The checksum of the net-field tables a connect carries.
 uint32_t NetFieldChecksum();
 
@@ -153,6 +170,16 @@ public:
     bool ReceiveGameState(GameState *state, int timeoutMs, const ConstantConfigStrings &table = nullptr);
     // The client command "disconnect".
     bool Disconnect();
+    // One move packet: the commands keyed for the server, each against the one before (the first
+    // against an empty command), and an empty prediction block. delta asks for delta snapshots.
+    bool SendMoves(const std::vector<int> &serverTimes, bool delta = true, int count = -1);
+    // Decodes the next message with a snapshot against its base (kept from earlier snapshots);
+    // false when none came or it cannot be decoded.
+    bool ReceiveSnapshot(Snapshot *snapshot, int timeoutMs);
+    // Decodes one message; false when it is not readable or names a base this client lacks.
+    bool DecodeSnapshot(const Bytes &message, int sequence, Snapshot *snapshot);
+    // Why the last decode failed ("" after a success).
+    const std::string &DecodeError() const { return m_decodeError; }
 
     // Runs before every wait for a reply: a test that drives the server's frames itself hands them
     // over here.
@@ -165,6 +192,8 @@ public:
 
 private:
     bool ReceivePayload(Bytes *payload, int timeoutMs);
+    // The sequence, qport, server id and acknowledgements that begin a sequenced packet.
+    Bytes SequencedHeader();
     bool HandleFragment(const uint8_t *data, int size, uint32_t header, Bytes *message);
     void PutQport(Bytes &out) const;
 
@@ -176,6 +205,12 @@ private:
     int m_serverId = 0;
     int m_reliableAcknowledge = 0;
     int m_commandSequence = 0;
+    int m_checksumFeed = 0;
+    std::string m_decodeError;
+    std::string m_serverCommandTexts[128];
+    // The last snapshots decoded, by incoming sequence modulo 16, for later deltas.
+    struct DecodedFrame;
+    std::vector<std::shared_ptr<DecodedFrame>> m_frames = std::vector<std::shared_ptr<DecodedFrame>>(16);
     int m_fragmentSequence = -1;
     int m_fragmentLastIndex = -1;
     uint32_t m_fragmentBits[4] = {};

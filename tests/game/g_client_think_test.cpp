@@ -14,7 +14,7 @@
 #include "bgame/bg_trajectory.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
-#include "game/g_services_clientthink.h"
+#include "game/g_client_think.h"
 #include "game/g_services_pmove.h"
 #include "game/g_test_support.h"
 #include "server/sv_world.h"

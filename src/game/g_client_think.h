@@ -1,0 +1,25 @@
+#pragma once
+// The game's run of a client's user commands: the newest command taken from the server, clamped
+// to the level time, the inactivity timer, the button sets, the reduced runs of spectators and
+// players at intermission, and the shared movement with its result written into the client's
+// entity. g_synchronousClients moves the run to once per server frame.
+#include "bgame/bg_user_cmd.h"
+
+struct game_entity_t;
+
+enum : int {
+    // A command may run at most this far ahead of the level time, and this far behind it.
+    CLIENT_COMMAND_AHEAD_MSEC = 200,
+    CLIENT_COMMAND_BEHIND_MSEC = 1000,
+    INACTIVITY_WARNING_MSEC = 10000,
+};
+
+// The server thread's entry for one client's new command; bgs must be null on entry.
+void G_ClientThink(int clientNum);
+// The server time of the newest command read for the client, at most 1,000 ms behind the level.
+void G_SetClientLastServerTime(int clientNum, int serverTime);
+void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd);
+// Once per server frame for every connected client.
+void G_RunClientFrame(game_entity_t *ent);
+// The player state into the client's entity, snapped (the form without g_smoothClients).
+void G_WriteClientEntityState(game_entity_t *ent);

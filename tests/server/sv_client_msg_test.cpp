@@ -1,0 +1,255 @@
+// A connected client's packets: reliable commands under flood protection, the move block with its
+// count checks, commands from the future, the user info's rules, and the game's command run
+// (clamping and the inactivity timer) on an active client.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bgame/bg_services_game.h"
+#include "game/g_client_think.h"
+#include "game/g_local.h"
+#include "game/g_main.h"
+#include "qcommon/msg_usercmd.h"
+#include "universal/com_filters.h"
+#include "game/g_services_cmds.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/msg.h"
+#include "server/server.h"
+#include "server/sv_client_gamestate.h"
+#include "server/sv_client_msg.h"
+#include "server/sv_client_test_support.h"
+#include "server/sv_init.h"
+#include "server/sv_reliable.h"
+#include "support/engine_env.h"
+#include "support/engine_test_env.h"
+#include "support/test_client.h"
+#include "universal/info_string.h"
+
+namespace {
+
+class ClientMessageTest : public ServerClientTest {
+protected:
+    void TearDown() override
+    {
+        G_ClearClientCommands();
+        EngineEnv_SetDvar(sv_floodprotect, 4);
+        EngineEnv_SetDvar(g_inactivity, 0);
+        ServerClientTest::TearDown();
+    }
+
+    // One packet of reliable commands read as the server reads them.
+    void SendCommands(server_client_t *cl, const std::vector<std::string> &texts)
+    {
+        uint8_t data[4096];
+        msg_t msg;
+        MSG_Init(&msg, data, sizeof(data));
+        for (const std::string &text : texts) {
+            MSG_WriteBits(&msg, CLC_CLIENTCOMMAND, CLC_OP_BITS);
+            MSG_WriteBits(&msg, ++m_sequence, 32);
+            MSG_WriteString(&msg, text.c_str());
+        }
+        MSG_WriteBits(&msg, CLC_EOF, CLC_OP_BITS);
+        msg_t read = msg;
+        MSG_BeginReading(&read);
+        int op = -1;
+        EXPECT_TRUE(SV_ReadClientCommands(&read, cl, false, &op));
+        EXPECT_EQ(CLC_EOF, op);
+    }
+
+    int m_sequence = 0;
+};
+
+TEST_F(ClientMessageTest, AFifthCommandWithinTheFloodWindowIsNotGivenToTheGameButTeamCommandsAre)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = ActivateClient(client);
+    ASSERT_NE(nullptr, cl);
+    const int clientNum = static_cast<int>(cl - svs.clients);
+    EngineEnv_SetDvar(sv_floodprotect, 4);
+    svs.time = 10000;
+    SendCommands(cl, {"c1", "c2", "c3", "c4"});
+    EXPECT_STREQ("c4", G_GetLastClientCommand(clientNum));
+    SendCommands(cl, {"c5"});
+    EXPECT_STREQ("c4", G_GetLastClientCommand(clientNum));
+    EXPECT_EQ("c5", std::string(cl->lastClientCommandString));
+    SendCommands(cl, {"team axis"});
+    EXPECT_STREQ("team", G_GetLastClientCommand(clientNum));
+    SendCommands(cl, {"c6"});
+    EXPECT_STREQ("team", G_GetLastClientCommand(clientNum));
+    // 800 ms later the budget is whole again.
+    svs.time += FLOOD_WINDOW_MSEC;
+    SendCommands(cl, {"c7"});
+    EXPECT_STREQ("c7", G_GetLastClientCommand(clientNum));
+
+    // The server's own table still runs a flooded command.
+    SendCommands(cl, {"c8", "c9", "c10", "c11"});
+    SendCommands(cl, {"userinfo \"\\name\\renamed player\\rate\\200000\""});
+    EXPECT_STREQ("renamed player", cl->name);
+    EXPECT_EQ(90000, cl->rate);
+}
+
+TEST_F(ClientMessageTest, ACommandGapDropsTheClient)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = ActivateClient(client);
+    ASSERT_NE(nullptr, cl);
+    m_sequence = 5;
+    uint8_t data[256];
+    msg_t msg;
+    MSG_Init(&msg, data, sizeof(data));
+    MSG_WriteBits(&msg, CLC_CLIENTCOMMAND, CLC_OP_BITS);
+    MSG_WriteBits(&msg, 3, 32);
+    MSG_WriteString(&msg, "score");
+    MSG_BeginReading(&msg);
+    int op = 0;
+    EnginePrintCapture prints;
+    EXPECT_FALSE(SV_ReadClientCommands(&msg, cl, false, &op));
+    EXPECT_TRUE(prints.Saw("Client tester lost 2 clientCommands"));
+    EXPECT_EQ(CS_ZOMBIE, cl->header.state);
+}
+
+TEST_F(ClientMessageTest, AMoveBlockOutsideOneToThirtyTwoCommandsIsIgnoredWhole)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = ActivateClient(client);
+    ASSERT_NE(nullptr, cl);
+    struct Case {
+        int count;
+        const char *print;
+    };
+    const Case cases[] = {{33, "cmdCount > MAX_PACKET_USERCMDS\n"}, {0, "cmdCount < 1\n"}};
+    for (const Case &c : cases) {
+        uint8_t data[256];
+        msg_t msg;
+        MSG_Init(&msg, data, sizeof(data));
+        MSG_WriteByte(&msg, c.count);
+        MSG_BeginReading(&msg);
+        const int before = cl->lastUsercmd.serverTime;
+        EnginePrintCapture prints;
+        SV_UserMove(cl, &msg, true);
+        EXPECT_TRUE(prints.Saw(c.print)) << c.count;
+        EXPECT_EQ(before, cl->lastUsercmd.serverTime);
+    }
+}
+
+TEST_F(ClientMessageTest, NewerMovesRunInOrderAndACommandFromTheFutureIsNot)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = ActivateClient(client);
+    ASSERT_NE(nullptr, cl);
+    svs.time = 8000;
+    cl->lastUsercmd.serverTime = 7000;
+    uint8_t data[1024];
+    msg_t msg;
+    MSG_Init(&msg, data, sizeof(data));
+    const int times[] = {6900, 7050, 7100};
+    MSG_WriteByte(&msg, 3);
+    const char *acknowledged = cl->reliableCommandInfo[cl->reliableAcknowledge & 127].cmd;
+    const int key =
+        sv.checksumFeed ^ cl->messageAcknowledge ^ Com_HashKey(acknowledged ? acknowledged : "", 32);
+    user_cmd_t previous = {};
+    MSG_PlayerStateToUsercmd(G_GetPlayerState(static_cast<int>(cl - svs.clients)), &previous);
+    for (int time : times) {
+        user_cmd_t cmd = previous;
+        cmd.serverTime = time;
+        MSG_WriteDeltaUsercmdKey(&msg, key, &previous, &cmd, false);
+        previous = cmd;
+    }
+    for (int i = 0; i < 4; ++i)
+        MSG_WriteLong(&msg, 0);
+    MSG_WriteBit0(&msg);
+    MSG_BeginReading(&msg);
+    SV_UserMove(cl, &msg, true);
+    EXPECT_EQ(7100, cl->lastUsercmd.serverTime);
+    EXPECT_EQ(cl->messageAcknowledge, cl->deltaMessage);
+
+    EnginePrintCapture prints;
+    user_cmd_t future = {};
+    future.serverTime = svs.time + MAX_USERCMD_AHEAD_MSEC + 1;
+    SV_ClientThink(cl, &future);
+    EXPECT_EQ(7100, cl->lastUsercmd.serverTime);
+    EXPECT_TRUE(prints.Saw("Invalid command time"));
+}
+
+TEST_F(ClientMessageTest, UserInfoNamesRatesAndFallbacks)
+{
+    testclient::TestClient &first = NewClient();
+    server_client_t *a = ActivateClient(first, "Player");
+    testclient::TestClient &second = NewClient();
+    server_client_t *b = ActivateClient(second, "other");
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    const int bNum = static_cast<int>(b - svs.clients);
+    struct Case {
+        const char *name;
+        const char *rate;
+        std::string expectName;
+        int expectRate;
+    };
+    const Case cases[] = {
+        {"   ab", "", "Unknown Soldier " + std::to_string(bNum), 5000},
+        {"player", "200000", "player " + std::to_string(bNum), 90000},
+        {"Someone", "10", "Someone", 1000},
+    };
+    for (const Case &c : cases) {
+        std::strcpy(b->userinfo, "");
+        Info_SetValueForKey(b->userinfo, "name", c.name);
+        Info_SetValueForKey(b->userinfo, "rate", c.rate);
+        SV_UserinfoChanged(b);
+        EXPECT_EQ(c.expectName, std::string(b->name)) << c.name;
+        EXPECT_EQ(c.expectRate, b->rate) << c.name;
+    }
+}
+
+TEST_F(ClientMessageTest, ACommandFiveSecondsAheadRunsAtLevelTimePlusTwoHundred)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = ActivateClient(client);
+    ASSERT_NE(nullptr, cl);
+    game_entity_t *ent = &g_entities[cl - svs.clients];
+    bgs = &level_bgs;
+    user_cmd_t cmd = {};
+    cmd.serverTime = level.time + 5000;
+    G_RunClientCommand(ent, &cmd);
+    bgs = nullptr;
+    EXPECT_EQ(level.time + CLIENT_COMMAND_AHEAD_MSEC, cmd.serverTime);
+    EXPECT_EQ(level.time + CLIENT_COMMAND_AHEAD_MSEC, ent->client->ps.commandTime);
+}
+
+TEST_F(ClientMessageTest, AnIdlePlayerIsWarnedAtTwentySecondsAndDroppedAfterThirty)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = ActivateClient(client);
+    ASSERT_NE(nullptr, cl);
+    EngineEnv_SetDvar(g_inactivity, 30);
+    game_entity_t *ent = &g_entities[cl - svs.clients];
+    ent->client->sess.sessionState = SESS_STATE_PLAYING;
+    const int start = std::max(level.time, ent->client->ps.commandTime) + 1000;
+    const auto run = [&](int time, int forward) {
+        level.time = time;
+        user_cmd_t cmd = {};
+        cmd.serverTime = time;
+        cmd.forwardmove = static_cast<int8_t>(forward);
+        bgs = &level_bgs;
+        G_RunClientCommand(ent, &cmd);
+        bgs = nullptr;
+    };
+    const auto lastCommand = [&] {
+        const char *text = cl->reliableCommandInfo[cl->reliableSequence & 127].cmd;
+        return std::string(text ? text : "");
+    };
+    run(start + 50, 127);
+    run(start + 20000, 0);
+    EXPECT_EQ(std::string::npos, lastCommand().find("GAME_INACTIVEDROPWARNING"));
+    run(start + 20100, 0);
+    EXPECT_EQ(") \"GAME_INACTIVEDROPWARNING\"", lastCommand());
+    run(start + 30050, 0);
+    EXPECT_EQ(CS_ACTIVE, cl->header.state);
+    run(start + 30100, 0);
+    EXPECT_EQ(CS_ZOMBIE, cl->header.state);
+}
+
+} // namespace

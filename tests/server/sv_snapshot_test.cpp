@@ -1,0 +1,225 @@
+// Snapshots as a client decodes them with the protocol's readers: the first one is a baseline
+// snapshot, acknowledged ones become delta bases, entities attached to a player are filtered for
+// that player, a client too far behind gets a full snapshot, and the interval backs off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "bgame/bg_entity_state.h"
+#include "game/g_local.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar.h"
+#include "qcommon/net_chan.h"
+#include "server/server.h"
+#include "server/sv_client_gamestate.h"
+#include "server/sv_client_test_support.h"
+#include "server/sv_init.h"
+#include "server/sv_send.h"
+#include "server/sv_snapshot.h"
+#include "support/engine_env.h"
+#include "support/test_client.h"
+
+namespace {
+
+class SnapshotTest : public ServerClientTest {
+protected:
+    void SetUp() override
+    {
+        ServerClientTest::SetUp();
+        if (!band_dedicated)
+            band_dedicated = Dvar_RegisterInt("band_dedicated", 2048000, 0, INT_MAX, 0, "test");
+    }
+
+    server_client_t *Active(testclient::TestClient &client)
+    {
+        server_client_t *cl = ActivateClient(client);
+        if (!cl)
+            return nullptr;
+        // The game state's last fragment goes once more in the next pass; the client takes it.
+        SendPass();
+        testclient::Bytes repeat;
+        EXPECT_TRUE(client.ReceiveMessage(&repeat, kReplyTimeoutMs));
+        return cl;
+    }
+
+    // One send pass a frame later, every client due.
+    void SendPass()
+    {
+        svs.time += SV_FRAME_MSEC;
+        for (int i = 0; i < svs.clientCount; ++i)
+            svs.clients[i].nextSnapshotTime = 0;
+        SV_SendClientMessages();
+    }
+
+    // The client acknowledges the last message it got.
+    static void Acknowledge(server_client_t *cl)
+    {
+        cl->messageAcknowledge = cl->netchan.outgoingSequence - 1;
+        cl->deltaMessage = cl->messageAcknowledge;
+    }
+
+    // An entity of the map attached to a player.
+    static void Attach(int number, int eType, int parent)
+    {
+        game_entity_t *ent = &g_entities[number];
+        ent->s.number = number;
+        ent->s.eType = static_cast<int16_t>(eType);
+        ent->s.clientLinkInfo = parent + 1;
+        ent->r.linked = 1;
+        sv.num_entities = std::max(sv.num_entities, number + 1);
+    }
+
+    static void Detach(int number)
+    {
+        g_entities[number].r.linked = 0;
+        g_entities[number].s.clientLinkInfo = 0;
+    }
+
+    static bool Has(const std::vector<int> &list, int number)
+    {
+        return std::find(list.begin(), list.end(), number) != list.end();
+    }
+};
+
+TEST_F(SnapshotTest, TheFirstSnapshotIsABaselineThenAcknowledgedFramesBecomeDeltaBases)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = Active(client);
+    ASSERT_NE(nullptr, cl);
+    SendPass();
+    testclient::Snapshot first;
+    ASSERT_TRUE(client.ReceiveSnapshot(&first, kReplyTimeoutMs));
+    EXPECT_TRUE(first.flags & SNAPFLAG_BASELINE);
+    EXPECT_EQ(0, first.deltaNum);
+    EXPECT_TRUE(first.clients.empty());
+    EXPECT_TRUE(first.actors.empty());
+    EXPECT_EQ(svs.time, first.serverTime);
+
+    // Acknowledging the baseline: a full snapshot coded against the baseline entities.
+    Acknowledge(cl);
+    SendPass();
+    testclient::Snapshot second;
+    ASSERT_TRUE(client.ReceiveSnapshot(&second, kReplyTimeoutMs));
+    EXPECT_FALSE(second.flags & SNAPFLAG_BASELINE);
+    EXPECT_EQ(0, second.deltaNum);
+    EXPECT_TRUE(Has(second.clients, static_cast<int>(cl - svs.clients)));
+    EXPECT_EQ(1, cl->hasAckedBaselineData);
+
+    Acknowledge(cl);
+    SendPass();
+    testclient::Snapshot third;
+    ASSERT_TRUE(client.ReceiveSnapshot(&third, kReplyTimeoutMs));
+    EXPECT_EQ(1, third.deltaNum);
+    EXPECT_EQ(second.clients, third.clients);
+    EXPECT_EQ(second.entities, third.entities);
+    EXPECT_STREQ("", SV_GetNoDeltaReason(static_cast<int>(cl - svs.clients)));
+}
+
+TEST_F(SnapshotTest, AWeaponModelOnPlayerThreeIsHiddenFromPlayerThreeAndAGrenadeOnItIsNot)
+{
+    std::vector<testclient::TestClient *> clients;
+    std::vector<server_client_t *> slots;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(&NewClient(0x100 + i));
+        slots.push_back(Active(*clients.back()));
+        ASSERT_NE(nullptr, slots.back());
+    }
+    ASSERT_EQ(3, slots[3] - svs.clients);
+    Attach(40, ET_GENERAL, 3);
+    Attach(41, ET_MISSILE, 3);
+    // The snapshots the first ones got while the others joined.
+    for (testclient::TestClient *client : clients) {
+        testclient::Snapshot earlier;
+        while (client->ReceiveSnapshot(&earlier, 0)) {
+        }
+    }
+    // The first snapshots hold the map's baseline, taken before the two were attached; the
+    // live frames after it carry them through each player's filter.
+    for (int pass = 0; pass < 3; ++pass) {
+        SendPass();
+        for (int i = 0; i < 4; ++i) {
+            testclient::Snapshot snapshot;
+            ASSERT_TRUE(clients[i]->ReceiveSnapshot(&snapshot, kReplyTimeoutMs)) << i;
+            const bool baseline = (snapshot.flags & SNAPFLAG_BASELINE) != 0;
+            EXPECT_EQ(pass == 0, baseline) << i;
+            EXPECT_EQ(!baseline && i != 3, Has(snapshot.entities, 40)) << i << " pass " << pass;
+            EXPECT_EQ(!baseline, Has(snapshot.entities, 41)) << i << " pass " << pass;
+            EXPECT_FALSE(Has(snapshot.entities, i)) << i;
+            Acknowledge(slots[i]);
+        }
+    }
+    Detach(40);
+    Detach(41);
+}
+
+TEST_F(SnapshotTest, FifteenUnacknowledgedMessagesGiveAFullSnapshotOutOfBackup)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = Active(client);
+    ASSERT_NE(nullptr, cl);
+    const int clientNum = static_cast<int>(cl - svs.clients);
+    SendPass();
+    testclient::Snapshot snapshot;
+    ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, kReplyTimeoutMs));
+    Acknowledge(cl);
+    SendPass();
+    ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, kReplyTimeoutMs));
+    const int acknowledged = cl->netchan.outgoingSequence - 1;
+    for (int i = 0; i < 14; ++i) {
+        SendPass();
+        ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, kReplyTimeoutMs));
+        cl->deltaMessage = acknowledged;
+        cl->messageAcknowledge = acknowledged;
+    }
+    EXPECT_EQ(cl->netchan.outgoingSequence - acknowledged, 15);
+    SendPass();
+    ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, kReplyTimeoutMs));
+    EXPECT_EQ(0, snapshot.deltaNum);
+    EXPECT_STREQ("out_of_backup", SV_GetNoDeltaReason(clientNum));
+}
+
+TEST_F(SnapshotTest, TheIntervalBacksOffPastSevenUnacknowledgedMessages)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = Active(client);
+    ASSERT_NE(nullptr, cl);
+    cl->netchan.outgoingSequence = 100;
+    const int outgoing = cl->netchan.outgoingSequence;
+    struct Case {
+        int unacknowledged;
+        int msec;
+    };
+    const Case cases[] = {{0, 100}, {7, 100}, {8, 150}, {12, 350}, {25, 1000}, {40, 1000}};
+    for (const Case &c : cases) {
+        cl->deltaMessage = outgoing - c.unacknowledged;
+        EXPECT_EQ(c.msec, SV_GetClientSnapshotMsec(cl, -1)) << c.unacknowledged;
+    }
+    cl->deltaMessage = -1;
+    EXPECT_EQ(100, SV_GetClientSnapshotMsec(cl, -1));
+    cl->header.state = CS_CONNECTED;
+    EXPECT_EQ(1000, SV_GetClientSnapshotMsec(cl, -1));
+    cl->header.state = CS_ACTIVE;
+}
+
+TEST_F(SnapshotTest, TheOneShotDebugDvarPrintsTheNextSnapshotOnly)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = ActivateClient(client);
+    ASSERT_NE(nullptr, cl);
+    const dvar_t *once = Dvar_FindVar("sv_debugPacketContentsForClientThisFrame");
+    ASSERT_NE(nullptr, once);
+    Dvar_SetBool(once, true);
+    EnginePrintCapture prints;
+    SendPass();
+    EXPECT_EQ(1, prints.Count("Starting snapshot for tester"));
+    EXPECT_EQ(1, prints.Count("Snapshot finished for tester"));
+    EXPECT_FALSE(Dvar_GetBool(once));
+    EXPECT_FALSE(Dvar_GetBool(sv_debugPacketContents));
+    SendPass();
+    EXPECT_EQ(1, prints.Count("Starting snapshot for tester"));
+}
+
+} // namespace
