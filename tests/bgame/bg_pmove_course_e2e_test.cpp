@@ -19,6 +19,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/server.h"
+#include "server/sv_client_msg.h"
 #include "server/sv_services_frame.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
