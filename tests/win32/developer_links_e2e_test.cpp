@@ -38,7 +38,9 @@ TEST(DeveloperLinksEndToEnd, HostLinkAndDebugMonitorServeTools)
     TempFolder folder("vrn_devlinks_e2e");
     ASSERT_FALSE(folder.Path().empty());
     const int monitorPort = FreeLoopbackTcpPort();
-    const int hostPort = FreeLoopbackTcpPort();
+    int hostPort = FreeLoopbackTcpPort();
+    while (hostPort == monitorPort)
+        hostPort = FreeLoopbackTcpPort();
     ServerProcess server(VRN_SERVER_EXE,
                          {"license:KEY", "env:dev", "clientPlatform:pc", "serverid:e2elinks", "+set", "net_port",
                           std::to_string(FreeLoopbackUdpPort()), "+set", "net_debugMonitor", "1", "+set",
