@@ -5,6 +5,7 @@
 #include <span>
 
 #include "clientscript/scr_arrays.h"
+#include "game/g_scr_main.h"
 #include "game/g_spawn.h"
 
 namespace {
@@ -100,6 +101,46 @@ const BuiltinDef s_commonFunctions[] = {
     {"logstring", 0, 1, 1, {GScr_EmptyFunction}, BUILTIN_ANY},
     {"profilelog_begintiming", 0, 1, 2, {GScr_EmptyFunction}, BUILTIN_ANY},
     {"profilelog_endtiming", 0, 1, 2, {GScr_EmptyFunction}, BUILTIN_ANY},
+    {"randomint", 0, 1, 1, {GScr_RandomInt}, BUILTIN_ANY},
+    {"randomfloat", 0, 1, 1, {GScr_RandomFloat}, BUILTIN_ANY},
+    {"randomintrange", 0, 2, 2, {GScr_RandomIntRange}, BUILTIN_ANY},
+    {"randomfloatrange", 0, 2, 2, {GScr_RandomFloatRange}, BUILTIN_ANY},
+    {"log", 0, 1, 1, {GScr_Log}, BUILTIN_ANY},
+    {"sin", 0, 1, 1, {GScr_Sin}, BUILTIN_ANY},
+    {"cos", 0, 1, 1, {GScr_Cos}, BUILTIN_ANY},
+    {"tan", 0, 1, 1, {GScr_Tan}, BUILTIN_ANY},
+    {"asin", 0, 1, 1, {GScr_ASin}, BUILTIN_ANY},
+    {"acos", 0, 1, 1, {GScr_ACos}, BUILTIN_ANY},
+    {"atan", 0, 1, 1, {GScr_ATan}, BUILTIN_ANY},
+    {"min", 0, 2, 2, {GScr_Min}, BUILTIN_ANY},
+    {"max", 0, 2, 2, {GScr_Max}, BUILTIN_ANY},
+    {"floor", 0, 1, 1, {GScr_Floor}, BUILTIN_ANY},
+    {"ceil", 0, 1, 1, {GScr_Ceil}, BUILTIN_ANY},
+    {"sqrt", 0, 1, 1, {GScr_Sqrt}, BUILTIN_ANY},
+    {"pow", 0, 2, 2, {GScr_Pow}, BUILTIN_ANY},
+    {"lerpfloat", 0, 3, 3, {GScr_LerpFloat}, BUILTIN_ANY},
+    {"lerpvector", 0, 3, 3, {GScr_LerpVector}, BUILTIN_ANY},
+    {"difftrack", 0, 4, 4, {GScr_DiffTrack}, BUILTIN_ANY},
+    {"difftrackangle", 0, 4, 4, {GScr_DiffTrackAngle}, BUILTIN_ANY},
+    {"getminbitcountfornum", 0, 1, 1, {GScr_GetMinBitCountForNum}, BUILTIN_ANY},
+    {"vectorfromlinetopoint", 0, 3, 3, {GScr_VectorFromLineToPoint}, BUILTIN_ANY},
+    {"pointonsegmentnearesttopoint", 0, 3, 3, {GScr_PointOnSegmentNearestToPoint}, BUILTIN_ANY},
+    {"distance", 0, 2, 2, {GScr_Distance}, BUILTIN_ANY},
+    {"distance2d", 0, 2, 2, {GScr_Distance2D}, BUILTIN_ANY},
+    {"distance2dsquared", 0, 2, 2, {GScr_Distance2DSquared}, BUILTIN_ANY},
+    {"distancesquared", 0, 2, 2, {GScr_DistanceSquared}, BUILTIN_ANY},
+    {"length", 0, 1, 1, {GScr_Length}, BUILTIN_ANY},
+    {"lengthsquared", 0, 1, 1, {GScr_LengthSquared}, BUILTIN_ANY},
+    {"closer", 0, 3, 3, {GScr_Closer}, BUILTIN_ANY},
+    {"vectordot", 0, 2, 2, {GScr_VectorDot}, BUILTIN_ANY},
+    {"vectorcross", 0, 2, 2, {GScr_VectorCross}, BUILTIN_ANY},
+    {"vectornormalize", 0, 1, 1, {GScr_VectorNormalize}, BUILTIN_ANY},
+    {"vectorlerp", 0, 3, 3, {GScr_VectorLerp}, BUILTIN_ANY},
+    {"combineangles", 0, 2, 2, {GScr_CombineAngles}, BUILTIN_ANY},
+    {"absangleclamp180", 0, 1, 1, {GScr_AbsAngleClamp180}, BUILTIN_ANY},
+    {"absangleclamp360", 0, 1, 1, {GScr_AbsAngleClamp360}, BUILTIN_ANY},
+    {"anglelerp", 0, 3, 3, {GScr_AngleLerp}, BUILTIN_ANY},
+    {"rotatepoint", 0, 2, 2, {GScr_RotatePoint}, BUILTIN_ANY},
 };
 
 // Common methods.

@@ -1,0 +1,88 @@
+// The common builtin functions as game-type scripts call them.
+#include "clientscript/scr_builtin_call_support.h"
+
+using GScrMainTest = ScriptBuiltinCallTest;
+
+TEST_F(GScrMainTest, AnglesAndTrigonometry)
+{
+    EXPECT_EQ(Dumps({Call("sin", {Int(90)}), Call("cos", {Int(0)}), Call("asin", {Int(1)}), Call("atan", {Int(1)}),
+                     Call("anglelerp", {Int(350), Int(10), Float(0.5f)}), Call("absangleclamp180", {Int(-90)}),
+                     Call("absangleclamp180", {Int(270)}), Call("absangleclamp360", {Int(-90)}),
+                     Call("combineangles", {Vec(0, 90, 0), Vec(0, 0, 0)}),
+                     Call("rotatepoint", {Vec(1, 0, 0), Vec(0, 90, 0)})}),
+              (Strings{"1f", "1f", "90f", "45f", "360f", "90f", "90f", "270f", "(-0, 90, 0)", "(5.96046e-08, 1, 0)"}));
+}
+
+// 90 degrees in single-precision radians lies just past a right angle: no exact zero cosine.
+TEST_F(GScrMainTest, TanOfNinetyIsLargeAndNegativeWithoutError)
+{
+    const Strings result = Dumps({Call("tan", {Int(90)})});
+    ASSERT_EQ(result.size(), 1u);
+    const float value = std::stof(result[0]);
+    EXPECT_LT(value, -2.2e7f);
+    EXPECT_GT(value, -2.4e7f);
+    EXPECT_EQ(m_prints.find("divide by 0"), std::string::npos) << m_prints;
+}
+
+TEST_F(GScrMainTest, NumbersAndVectors)
+{
+    EXPECT_EQ(Dumps({Call("min", {Int(3), Float(3.0f)}), Call("max", {Int(2), Int(7)}), Call("floor", {Float(-1.5f)}),
+                     Call("ceil", {Float(1.2f)}), Call("sqrt", {Int(16)}), Call("pow", {Int(2), Int(10)}),
+                     Call("lerpfloat", {Int(0), Int(10), Float(1.5f)}),
+                     Call("lerpvector", {Vec(0, 0, 0), Vec(2, 4, 6), Float(-1.0f)}),
+                     Call("vectorlerp", {Vec(0, 0, 0), Vec(2, 4, 6), Float(1.5f)}),
+                     Call("getminbitcountfornum", {Int(255)}), Call("getminbitcountfornum", {Int(256)}),
+                     Call("distance", {Vec(0, 0, 0), Vec(3, 4, 12)}), Call("distance2d", {Vec(0, 0, 0), Vec(3, 4, 12)}),
+                     Call("distance2dsquared", {Vec(0, 0, 0), Vec(3, 4, 12)}),
+                     Call("distancesquared", {Vec(0, 0, 0), Vec(3, 4, 12)}), Call("length", {Vec(3, 4, 0)}),
+                     Call("lengthsquared", {Vec(3, 4, 0)}), Call("closer", {Vec(0, 0, 0), Vec(1, 0, 0), Vec(2, 0, 0)}),
+                     Call("closer", {Vec(0, 0, 0), Vec(1, 0, 0), Vec(-1, 0, 0)}),
+                     Call("vectordot", {Vec(1, 2, 3), Vec(4, 5, 6)}), Call("vectorcross", {Vec(1, 0, 0), Vec(0, 1, 0)}),
+                     Call("vectornormalize", {Vec(0, 0, 0)}), Call("vectornormalize", {Vec(0, 3, 4)}),
+                     Call("vectorfromlinetopoint", {Vec(0, 0, 0), Vec(10, 0, 0), Vec(5, 3, 0)}),
+                     Call("pointonsegmentnearesttopoint", {Vec(0, 0, 0), Vec(10, 0, 0), Vec(15, 3, 0)}),
+                     Call("pointonsegmentnearesttopoint", {Vec(0, 0, 0), Vec(10, 0, 0), Vec(4, 3, 0)}),
+                     Call("difftrack", {Int(0), Int(10), Int(1), Float(0.5f)}),
+                     Call("difftrack", {Float(9.9995f), Int(10), Int(1), Float(0.5f)})}),
+              (Strings{"3f", "7f", "-2f", "2f", "4f", "1024f", "10f", "(0, 0, 0)", "(3, 6, 9)", "8", "9", "13f",
+                       "5f", "25f", "169f", "5f", "25f", "1", "0", "32f", "(0, 0, 1)", "(0, 0, 0)", "(0, 0.6, 0.8)",
+                       "(0, 3, 0)", "(10, 0, 0)", "(4, 0, 0)", "5f", "10f"}));
+}
+
+TEST_F(GScrMainTest, RandomNumbersStayInTheirRange)
+{
+    EXPECT_EQ(Dumps({Call("randomint", {Int(1)}), Call("randomintrange", {Int(4), Int(5)})}), (Strings{"0", "4"}));
+    for (const std::string &text : Dumps({Call("randomfloat", {Int(2)}), Call("randomfloatrange", {Int(-2), Int(-1)})})) {
+        const float value = std::stof(text);
+        EXPECT_TRUE((value >= 0.0f && value < 2.0f) || (value >= -2.0f && value < -1.0f)) << text;
+    }
+}
+
+// Each misuse ends the call with its script error; the thread goes on with the next statement.
+TEST_F(GScrMainTest, MathErrors)
+{
+    struct Case {
+        Emit call;
+        const char *message;
+    };
+    const Case cases[] = {
+        {Call("randomint", {Int(0)}), "RandomInt parm must be positive integer.\n"},
+        {Call("randomintrange", {Int(3), Int(3)}), "RandomIntRange's second parameter must be greater than the first.\n"},
+        {Call("randomfloatrange", {Int(3), Int(3)}),
+         "Scr_RandomFloatRange's second parameter must be greater than the first.\n"},
+        {Call("asin", {Int(2)}), "2 out of range"},
+        {Call("acos", {Float(-1.5f)}), "-1.5 out of range"},
+        {Call("getminbitcountfornum", {Int(0)}), "GScr_GetMinBitCountForNum: parm must be positive integer.\n"},
+        {Call("vectorfromlinetopoint", {Vec(1, 1, 1), Vec(1, 1, 1), Vec(0, 0, 0)}),
+         "The two points on the line must be different from each other"},
+        {Call("pointonsegmentnearesttopoint", {Vec(1, 1, 1), Vec(1, 1, 1), Vec(0, 0, 0)}),
+         "Line segment must not have zero length"},
+        {Call("randomint", {Float(2.0f)}), "type float is not an int"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Dumps({c.call, Int(7)}), (Strings{"undefined", "7"})) << c.message;
+        EXPECT_NE(m_prints.find(c.message), std::string::npos) << m_prints;
+    }
+    Dumps({Call("randomint", {Int(-3)})});
+    EXPECT_NE(m_prints.find("RandomInt parm: -3  "), std::string::npos) << m_prints;
+}
