@@ -44,3 +44,23 @@ void GScr_AbsAngleClamp180();
 void GScr_AbsAngleClamp360();
 void GScr_AngleLerp();
 void GScr_RotatePoint();
+
+// Substring and string functions.
+void GScr_IsSubStr();
+void GScr_GetSubStr();
+void GScr_ToLower();
+void GScr_ToUpper();
+void GScr_StrTok();
+
+// Array functions.
+void GScr_Array();
+void GScr_ArraySort();
+
+// The developer script file slot (files under "scriptdata") and developer config execution.
+void GScr_OpenFile();
+void GScr_CloseFile();
+void GScr_FPrintln();
+void GScr_FPrintFields();
+void GScr_FReadLn();
+void GScr_FGetArg();
+void GScr_ExecDevGui();

@@ -141,6 +141,20 @@ const BuiltinDef s_commonFunctions[] = {
     {"absangleclamp360", 0, 1, 1, {GScr_AbsAngleClamp360}, BUILTIN_ANY},
     {"anglelerp", 0, 3, 3, {GScr_AngleLerp}, BUILTIN_ANY},
     {"rotatepoint", 0, 2, 2, {GScr_RotatePoint}, BUILTIN_ANY},
+    {"issubstr", 0, 2, 2, {GScr_IsSubStr}, BUILTIN_ANY},
+    {"getsubstr", 0, 2, 0x7FFFFFFF, {GScr_GetSubStr}, BUILTIN_ANY},
+    {"tolower", 0, 1, 1, {GScr_ToLower}, BUILTIN_ANY},
+    {"toupper", 0, 1, 1, {GScr_ToUpper}, BUILTIN_ANY},
+    {"strtok", 0, 2, 2, {GScr_StrTok}, BUILTIN_ANY},
+    {"array", 0, 0, 0x7FFFFFFF, {GScr_Array}, BUILTIN_ANY},
+    {"arraysort", 0, 2, 5, {GScr_ArraySort}, BUILTIN_ANY},
+    {"openfile", 0, 2, 2, {GScr_OpenFile}, BUILTIN_DEVELOPER_ONLY},
+    {"closefile", 0, 1, 1, {GScr_CloseFile}, BUILTIN_DEVELOPER_ONLY},
+    {"fprintln", 0, 2, 2, {GScr_FPrintln}, BUILTIN_DEVELOPER_ONLY},
+    {"fprintfields", 0, 2, 2, {GScr_FPrintFields}, BUILTIN_DEVELOPER_ONLY},
+    {"freadln", 0, 1, 1, {GScr_FReadLn}, BUILTIN_DEVELOPER_ONLY},
+    {"fgetarg", 0, 2, 2, {GScr_FGetArg}, BUILTIN_DEVELOPER_ONLY},
+    {"execdevgui", 0, 1, 1, {GScr_ExecDevGui}, BUILTIN_DEVELOPER_ONLY},
 };
 
 // Common methods.

@@ -86,3 +86,54 @@ TEST_F(GScrMainTest, MathErrors)
     Dumps({Call("randomint", {Int(-3)})});
     EXPECT_NE(m_prints.find("RandomInt parm: -3  "), std::string::npos) << m_prints;
 }
+
+TEST_F(GScrMainTest, SubstringsAndCase)
+{
+    EXPECT_EQ(Dumps({Call("getsubstr", {Str("abcde"), Int(2), Int(4)}), Call("getsubstr", {Str("abcde"), Int(2)}),
+                     Call("getsubstr", {Str("abcde"), Int(3), Int(3)}), Call("getsubstr", {Str("abcde"), Int(5)}),
+                     Call("getsubstr", {Str("abcde"), Int(3), Int(99)}), Call("getsubstr", {Str("abcde"), Int(-2), Int(3)}),
+                     Call("getsubstr", {Str("abcde"), Int(9)}), Call("issubstr", {Str("abc"), Str("bc")}),
+                     Call("issubstr", {Str("abc"), Str("B")}), Call("issubstr", {Str("abc"), Str("")}),
+                     Call("toupper", {Str("aBc1")}), Call("tolower", {Str("AbC1")})}),
+              (Strings{"\"cd\"", "\"cde\"", "\"\"", "\"\"", "\"de\"", "\"\"", "\"\"", "1", "0", "1", "\"ABC1\"",
+                       "\"abc1\""}));
+}
+
+TEST_F(GScrMainTest, TextsLongerThan1023CharactersAreRefused)
+{
+    const std::string fits(1023, 'a'), tooLong(1024, 'a');
+    EXPECT_EQ(Dumps({Call("toupper", {Str(fits.c_str())}), Int(1)}),
+              (Strings{"\"" + std::string(1023, 'A') + "\"", "1"}));
+    for (const char *name : {"toupper", "tolower"}) {
+        EXPECT_EQ(Dumps({Call(name, {Str(tooLong.c_str())}), Int(1)}), (Strings{"undefined", "1"})) << name;
+        EXPECT_NE(m_prints.find("string too long"), std::string::npos) << name;
+    }
+    EXPECT_EQ(Dumps({Call("getsubstr", {Str((tooLong + "b").c_str()), Int(1), Int(1025)})}), Strings{"undefined"});
+    EXPECT_NE(m_prints.find("string too long"), std::string::npos);
+    EXPECT_EQ(Dumps({Call("strtok", {Str(("x," + tooLong).c_str()), Str(",")})}), Strings{"undefined"});
+    EXPECT_NE(m_prints.find("string too long"), std::string::npos);
+}
+
+TEST_F(GScrMainTest, StrTokSkipsEmptyPieces)
+{
+    EXPECT_EQ(Dumps({Call("strtok", {Str("a,,b"), Str(",")}), Call("strtok", {Str(",;,"), Str(",;")}),
+                     Call("strtok", {Str(""), Str(",")}), Call("strtok", {Str(" one two;three "), Str(" ;")})}),
+              (Strings{"{0:\"a\", 1:\"b\"}", "{}", "{}", "{0:\"one\", 1:\"two\", 2:\"three\"}"}));
+}
+
+TEST_F(GScrMainTest, ArrayStopsAtTheFirstUndefined)
+{
+    EXPECT_EQ(Dumps({Call("array", {Int(1), Undefined(), Int(3)}), Call("array", {}),
+                     Call("array", {Str("a"), Float(2.5f), Int(3)})}),
+              (Strings{"{0:1}", "{}", "{0:\"a\", 1:2.5f, 2:3}"}));
+}
+
+TEST_F(GScrMainTest, ArraySortOfNoEntitiesAndOfOtherValues)
+{
+    EXPECT_EQ(Dumps({Call("arraysort", {List({}), Vec(0, 0, 0)}),
+                     Call("arraysort", {List({}), Vec(0, 0, 0), Int(1), Int(0)}),
+                     Call("arraysort", {List({Int(4)}), Vec(0, 0, 0)}), Call("arraysort", {Int(4), Vec(0, 0, 0)})}),
+              (Strings{"{}", "{}", "undefined", "undefined"}));
+    EXPECT_NE(m_prints.find("ArraySort: array can only contain entities"), std::string::npos) << m_prints;
+    EXPECT_NE(m_prints.find("Parameter (int) must be an array"), std::string::npos) << m_prints;
+}
