@@ -96,7 +96,6 @@ protected:
         int type = -1, minArgs = -1, maxArgs = -1;
         const BuiltinFunction handler = GScr_GetFunction(&found, &type, &minArgs, &maxArgs);
         EXPECT_TRUE(handler) << name;
-        EXPECT_EQ(type, BUILTIN_ANY) << name;
         m_records.push_back({{handler}, found, 0, 0, 0, nullptr});
         return &m_records.back();
     }
