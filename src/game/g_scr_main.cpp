@@ -9,6 +9,8 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/g_dobj.h"
 #include "qcommon/com_print.h"
+#include "server/server.h"
+#include "server/sv_game.h"
 #include "universal/com_filters.h"
 #include "universal/com_matrix.h"
 #include "universal/com_quat.h"
@@ -417,4 +419,13 @@ void GScr_RotatePoint()
     for (int i = 0; i < 3; ++i)
         out[i] = point[0] * axis[0][i] + point[1] * axis[1][i] + point[2] * axis[2][i];
     ReturnVector(out);
+}
+
+// Every client fades its sound to the level over the time (seconds, sent as whole milliseconds).
+void GScr_SoundFade()
+{
+    const float fadeLevel = Scr_GetFloat(kInst, 0);
+    const float fadeTime = Scr_GetNumParam(kInst) > 1 ? Scr_GetFloat(kInst, 1) : 0.0f;
+    SV_SendGameCommandToClient(-1, SV_CMD_RELIABLE,
+                               va("%c %f %i\n", 'b', fadeLevel, static_cast<int>(fadeTime * 1000.0f)));
 }

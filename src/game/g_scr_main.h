@@ -45,6 +45,9 @@ void GScr_AbsAngleClamp360();
 void GScr_AngleLerp();
 void GScr_RotatePoint();
 
+// Sound.
+void GScr_SoundFade();
+
 // Substring and string functions.
 void GScr_IsSubStr();
 void GScr_GetSubStr();

@@ -141,6 +141,7 @@ const BuiltinDef s_commonFunctions[] = {
     {"absangleclamp360", 0, 1, 1, {GScr_AbsAngleClamp360}, BUILTIN_ANY},
     {"anglelerp", 0, 3, 3, {GScr_AngleLerp}, BUILTIN_ANY},
     {"rotatepoint", 0, 2, 2, {GScr_RotatePoint}, BUILTIN_ANY},
+    {"soundfade", 0, 1, 2, {GScr_SoundFade}, BUILTIN_ANY},
     {"issubstr", 0, 2, 2, {GScr_IsSubStr}, BUILTIN_ANY},
     {"getsubstr", 0, 2, 0x7FFFFFFF, {GScr_GetSubStr}, BUILTIN_ANY},
     {"tolower", 0, 1, 1, {GScr_ToLower}, BUILTIN_ANY},

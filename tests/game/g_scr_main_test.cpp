@@ -1,5 +1,10 @@
 // The common builtin functions as game-type scripts call them.
 #include "clientscript/scr_builtin_call_support.h"
+#include <memory>
+
+#include "qcommon/com_dvars.h"
+#include "server/server.h"
+#include "support/engine_env.h"
 
 using GScrMainTest = ScriptBuiltinCallTest;
 
@@ -136,4 +141,52 @@ TEST_F(GScrMainTest, ArraySortOfNoEntitiesAndOfOtherValues)
               (Strings{"{}", "{}", "undefined", "undefined"}));
     EXPECT_NE(m_prints.find("ArraySort: array can only contain entities"), std::string::npos) << m_prints;
     EXPECT_NE(m_prints.find("Parameter (int) must be an array"), std::string::npos) << m_prints;
+}
+
+// Game commands reach the clients that are loading or in the game.
+class GScrSoundTest : public ScriptBuiltinCallTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        EngineEnv_InitCore();
+        if (!com_maxclients)
+            com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO, "test");
+    }
+    void SetUp() override
+    {
+        ScriptBuiltinCallTest::SetUp();
+        m_savedCount = svs.clientCount;
+        m_savedClients = svs.clients;
+        m_clients = std::make_unique<server_client_t[]>(2);
+        svs.clients = m_clients.get();
+        svs.clientCount = 2;
+        svs.clients[1].header.state = CS_CLIENTLOADING;
+    }
+    void TearDown() override
+    {
+        svs.clients = m_savedClients;
+        svs.clientCount = m_savedCount;
+        ScriptBuiltinCallTest::TearDown();
+    }
+    static std::vector<std::string> Commands(int clientNum)
+    {
+        std::vector<std::string> texts;
+        const server_client_t *cl = &svs.clients[clientNum];
+        for (int seq = 1; seq <= cl->reliableSequence; ++seq)
+            texts.emplace_back(cl->reliableCommandInfo[seq & (MAX_RELIABLE_COMMANDS - 1)].cmd);
+        return texts;
+    }
+    int m_savedCount = 0;
+    server_client_t *m_savedClients = nullptr;
+    std::unique_ptr<server_client_t[]> m_clients;
+};
+
+TEST_F(GScrSoundTest, SoundFadeSendsTheLevelAndTheTimeInMilliseconds)
+{
+    Dumps({Call("soundfade", {Float(0.5f)})});
+    EXPECT_EQ(Commands(1), std::vector<std::string>{"b 0.500000 0\n"});
+    // A newer fade replaces the one not yet sent.
+    Dumps({Call("soundfade", {Int(1), Float(2.5f)})});
+    EXPECT_EQ(Commands(1).back(), "b 1.000000 2500\n");
+    EXPECT_TRUE(Commands(0).empty());
 }
