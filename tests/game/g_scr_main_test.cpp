@@ -5,6 +5,7 @@
 #include "qcommon/com_dvars.h"
 #include "server/server.h"
 #include "support/engine_env.h"
+#include "support/server_commands.h"
 
 using GScrMainTest = ScriptBuiltinCallTest;
 
@@ -168,14 +169,7 @@ protected:
         svs.clientCount = m_savedCount;
         ScriptBuiltinCallTest::TearDown();
     }
-    static std::vector<std::string> Commands(int clientNum)
-    {
-        std::vector<std::string> texts;
-        const server_client_t *cl = &svs.clients[clientNum];
-        for (int seq = 1; seq <= cl->reliableSequence; ++seq)
-            texts.emplace_back(cl->reliableCommandInfo[seq & (MAX_RELIABLE_COMMANDS - 1)].cmd);
-        return texts;
-    }
+    static std::vector<std::string> Commands(int clientNum) { return ServerTest_ReliableCommands(clientNum); }
     int m_savedCount = 0;
     server_client_t *m_savedClients = nullptr;
     std::unique_ptr<server_client_t[]> m_clients;
