@@ -14,6 +14,7 @@
 #include "ik/ik_services_server.h"
 #include "game/g_services_frame.h"
 #include "game/g_spawn.h"
+#include "game/g_spawnsystem_mp.h"
 #include "game/g_tagging.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_utils.h"
@@ -333,6 +334,7 @@ void G_RunFrame(int levelTime)
         SaveRegisteredWeapons();
     if (level.registerItems)
         SaveRegisteredItems();
+    SpawnSystem_Frame();
     G_RunLevelSystems();
     Velmoor_RunPendingCommands();
     G_DumpAnimsOnRequest();

@@ -25,6 +25,7 @@
 #include "game/g_services_pmove.h"
 #include "game/g_services_sentient.h"
 #include "game/g_spawn.h"
+#include "game/g_spawnsystem_mp.h"
 #include "game/g_svcmds.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_sockets.h"
@@ -289,6 +290,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     Scr_InitSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME);
     // The dvar's domain lets configuration set 0; the game keeps at least one corpse.
     level.actorCorpseCount = std::clamp(DvarIntOr("ai_corpseCount", MAX_ACTOR_CORPSES), 1, static_cast<int>(MAX_ACTOR_CORPSES));
+    SpawnSystem_Init(restart == 1);
     G_InitPmoveHandlers();
     ASSERT(!bgs);
     bgs = &level_bgs;

@@ -7,6 +7,7 @@
 #include "clientscript/scr_arrays.h"
 #include "game/g_scr_main.h"
 #include "game/g_spawn.h"
+#include "game/g_spawnsystem_mp_script.h"
 
 namespace {
 
@@ -79,6 +80,17 @@ const BuiltinDef s_mpFunctions[] = {
     {"setarchive", 0, -1, -1, {GScr_EmptyFunction}, BUILTIN_ANY},
     {"matchend", 0, -1, -1, {GScr_EmptyFunction}, BUILTIN_ANY},
     {"setdebugsideswitch", 0, 1, 1, {GScr_EmptyFunction}, BUILTIN_DEVELOPER_ONLY},
+    {"clearspawnpoints", 0, 0, 0, {GScr_ClearSpawnPoints}, BUILTIN_ANY},
+    {"addspawnpoints", 0, 2, 2, {GScr_AddSpawnPoints}, BUILTIN_ANY},
+    {"clearspawnpointsbaseweight", 0, 1, 1, {GScr_ClearSpawnPointsBaseWeight}, BUILTIN_ANY},
+    {"setspawnpointsbaseweight", 0, 4, 4, {GScr_SetSpawnPointsBaseWeight}, BUILTIN_ANY},
+    {"getsortedspawnpoints", 0, 3, 5, {GScr_GetSortedSpawnPoints}, BUILTIN_ANY},
+    {"isspawnpointvisible", 0, 3, 4, {GScr_IsSpawnPointVisible}, BUILTIN_ANY},
+    {"addsphereinfluencer", 0, 6, 9, {GScr_AddSphereInfluencer}, BUILTIN_ANY},
+    {"addcylinderinfluencer", 0, 9, 12, {GScr_AddCylinderInfluencer}, BUILTIN_ANY},
+    {"removeinfluencer", 0, 1, 1, {GScr_RemoveInfluencer}, BUILTIN_ANY},
+    {"enableinfluencer", 0, 2, 2, {GScr_EnableInfluencer}, BUILTIN_ANY},
+    {"setinfluencerteammask", 0, 2, 2, {GScr_SetInfluencerTeamMask}, BUILTIN_ANY},
 };
 
 // Common functions: among them the array builtins of the script system and the entity lookups

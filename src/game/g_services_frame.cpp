@@ -342,10 +342,6 @@ void G_ReleaseAvoidance(game_entity_t *ent)
 {
 }
 
-void SpawnSystem_RemoveInfluencers(game_entity_t *ent)
-{
-}
-
 void G_RunLevelSystems()
 {
 }

@@ -72,7 +72,7 @@ void G_FreeTurret(game_entity_t *ent);
 void G_FreeVehicle(game_entity_t *ent);
 void G_FreeDestructible(game_entity_t *ent);
 
-// AI, sentients, paths and the spawn system.
+// AI, sentients and paths.
 sentient_t *G_GetSentients();
 actor_t *G_GetActors();
 bot_t *G_GetBots();
@@ -88,9 +88,8 @@ void G_ReleaseMovingPath(game_entity_t *ent);
 void G_RemoveDynamicPathBlocker(game_entity_t *ent);
 void G_ReleasePathNodeEntityLinks();
 void G_ReleaseAvoidance(game_entity_t *ent);
-void SpawnSystem_RemoveInfluencers(game_entity_t *ent);
 
-// The level's systems after the entity pass: spawn system, match-state history, actor corpses,
+// The level's systems after the entity pass and the spawn system: match-state history, actor corpses,
 // bad places, the bots' frame and vehicle paths; then entity information, the bullet-hit grid
 // and breakable glass.
 void G_RunLevelSystems();

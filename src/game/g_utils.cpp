@@ -16,6 +16,7 @@
 #include "game/g_services_client.h"
 #include "game/g_services_frame.h"
 #include "game/g_spawn.h"
+#include "game/g_spawnsystem_mp.h"
 #include "game/g_tagging.h"
 #include "game/g_services_scrvm.h"
 #include "physics/phys_services_server.h"
@@ -269,9 +270,7 @@ static void G_ReleaseGameState(game_entity_t *ent)
         PlayerCorpse_Free(ent);
     if (type == ET_GENERAL)
         SV_FX_ClearVisBlocker(ent);
-    if (type == ET_PLAYER || type == ET_MISSILE || type == ET_SCRIPTMOVER || type == ET_HELICOPTER ||
-        type == ET_VEHICLE || type == ET_ACTOR)
-        SpawnSystem_RemoveInfluencers(ent);
+    SpawnSystem_EntityFreed(ent);
     EntHandle_FreeEntity(ent);
 }
 
