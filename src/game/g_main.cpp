@@ -16,6 +16,7 @@
 #include "database/db_zones.h"
 #include "demo/demo_services_core.h"
 #include "demo/demo_services_server.h"
+#include "game/g_avoid.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
@@ -245,6 +246,7 @@ static void G_SetupEntityArrays()
 // The map's entities and what is set up around them.
 static void G_SpawnMap(int restart)
 {
+    Avoid_Init();
     G_ResetMapSystems(restart);
     // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
     Velmoor_ClearRegisteredObjects();

@@ -338,10 +338,6 @@ void G_ReleasePathNodeEntityLinks()
 {
 }
 
-void G_ReleaseAvoidance(game_entity_t *ent)
-{
-}
-
 void G_RunLevelSystems()
 {
 }

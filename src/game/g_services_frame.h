@@ -87,7 +87,6 @@ void G_RemoveFromEventListeners(game_entity_t *ent);
 void G_ReleaseMovingPath(game_entity_t *ent);
 void G_RemoveDynamicPathBlocker(game_entity_t *ent);
 void G_ReleasePathNodeEntityLinks();
-void G_ReleaseAvoidance(game_entity_t *ent);
 
 // The level's systems after the entity pass and the spawn system: match-state history, actor corpses,
 // bad places, the bots' frame and vehicle paths; then entity information, the bullet-hit grid

@@ -10,6 +10,7 @@
 #include "bgame/bg_services_netfields.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_main.h"
+#include "game/g_avoid.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_enthandle.h"
@@ -244,7 +245,7 @@ static void G_ReleaseWorldState(game_entity_t *ent)
 static void G_ReleaseGameState(game_entity_t *ent)
 {
     if (ent->avoidHandle != AVOID_HANDLE_NONE && ent->s.number != ENTITY_NUM_WORLD) {
-        G_ReleaseAvoidance(ent);
+        Avoid_Unregister(ent->avoidHandle);
         ent->avoidHandle = AVOID_HANDLE_NONE;
     }
     if (ent->pTurretInfo) {
