@@ -22,12 +22,14 @@
 #include "game/g_dvars.h"
 #include "game/g_enthandle.h"
 #include "game/g_log.h"
+#include "game/g_means_of_death.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_pmove.h"
 #include "game/g_services_sentient.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
 #include "game/g_svcmds.h"
+#include "game/g_trigger.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_sockets.h"
 #include "game/g_team.h"
@@ -70,10 +72,6 @@ enum : int {
     ENTITY_FLAG_WORLD_NONE = 0x4000000,
     FL_CONTENTS_THINK = 0x10,
     CONTENTS_THINK_CONTENTS = 0x4000000,
-    MOD_GRENADE = 3,
-    MOD_GRENADE_SPLASH = 4,
-    MOD_PROJECTILE = 5,
-    MOD_PROJECTILE_SPLASH = 6,
     GAME_MODE_PRIVATE_MATCH = 1,
     MIN_CLIENT_RANK = 1,
     MAX_CLIENT_RANK = 256,
@@ -106,10 +104,11 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {},                                                                                       // ACTOR_NO_THINK
     {},                                                                                       // ACTOR
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR_CORPSE
-    {},                                                                                       // TRIGGER_MULTIPLE
-    {},                                                                                       // TRIGGER_HURT
-    {},                                                                                       // TRIGGER_HURT_TOUCH
-    {},                                                                                       // TRIGGER_DAMAGE
+    {nullptr, nullptr, nullptr, Touch_Multi, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_MULTIPLE
+    {nullptr, nullptr, nullptr, nullptr, Use_Trigger_Hurt, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_HURT
+    {nullptr, nullptr, nullptr, Touch_Trigger_Hurt, Use_Trigger_Hurt, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_HURT_TOUCH
+    {nullptr, nullptr, nullptr, nullptr, Use_Trigger_Damage, Pain_Trigger_Damage, nullptr, Die_Trigger_Damage, nullptr,
+     nullptr, 0, 0},                                                                          // TRIGGER_DAMAGE
     {},                                                                                       // SCRIPT_MOVER
     {},                                                                                       // SCRIPT_MODEL
     {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_GRENADE,
@@ -133,8 +132,8 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {},                                                                                       // VEHICLE
     {},                                                                                       // VEHICLE_CORPSE
     {},                                                                                       // HELICOPTER
-    {},                                                                                       // TRIGGER_IK_TERRAIN
-    {},                                                                                       // TRIGGER_MARK
+    {nullptr, nullptr, nullptr, Touch_Trigger_IKTerrain, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_IK_TERRAIN
+    {nullptr, nullptr, nullptr, Touch_Trigger_Mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_MARK
     {},                                                                                       // ACTOR_SPAWNER
     {},                                                                                       // ZBARRIER
 };
