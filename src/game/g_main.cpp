@@ -29,6 +29,7 @@
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
 #include "game/g_svcmds.h"
+#include "game/g_target.h"
 #include "game/g_trigger.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_sockets.h"
@@ -258,7 +259,7 @@ static void G_SpawnMap(int restart)
 // The game-type scripts' start: structs, path nodes, the level and game-type mains.
 static void G_StartGameScripts()
 {
-    G_ResetTargets();
+    G_InitTargets();
     if (DvarBoolOr("g_loadScripts", true))
         GScr_StartGameTypeScripts();
 }

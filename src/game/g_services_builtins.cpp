@@ -8,6 +8,7 @@
 #include "game/g_scr_main.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp_script.h"
+#include "game/g_target.h"
 
 namespace {
 
@@ -91,6 +92,20 @@ const BuiltinDef s_mpFunctions[] = {
     {"removeinfluencer", 0, 1, 1, {GScr_RemoveInfluencer}, BUILTIN_ANY},
     {"enableinfluencer", 0, 2, 2, {GScr_EnableInfluencer}, BUILTIN_ANY},
     {"setinfluencerteammask", 0, 2, 2, {GScr_SetInfluencerTeamMask}, BUILTIN_ANY},
+    {"target_set", 0, 1, 2, {GScr_Target_Set}, BUILTIN_ANY},
+    {"target_remove", 0, 1, 1, {GScr_Target_Remove}, BUILTIN_ANY},
+    {"target_istarget", 0, 1, 1, {GScr_Target_IsTarget}, BUILTIN_ANY},
+    {"target_getarray", 0, 0, 0, {GScr_Target_GetArray}, BUILTIN_ANY},
+    {"target_setshader", 0, 2, 2, {GScr_Target_SetShader}, BUILTIN_ANY},
+    {"target_setoffscreenshader", 0, 2, 2, {GScr_Target_SetOffscreenShader}, BUILTIN_ANY},
+    {"target_setattackmode", 0, 2, 2, {GScr_Target_SetAttackMode}, BUILTIN_ANY},
+    {"target_setjavelinonly", 0, 2, 2, {GScr_Target_SetJavelinOnly}, BUILTIN_ANY},
+    {"target_setturretaquire", 0, 1, 2, {GScr_Target_SetTurretAquire}, BUILTIN_ANY},
+    {"target_getoffset", 0, 1, 1, {GScr_Target_GetOffset}, BUILTIN_ANY},
+    {"target_isincircle", 0, 4, 5, {GScr_Target_IsInCircle}, BUILTIN_ANY},
+    {"target_isinrect", 0, 5, 5, {GScr_Target_IsInRect}, BUILTIN_ANY},
+    {"target_startreticlelockon", 0, 2, 2, {GScr_Target_StartReticleLockOn}, BUILTIN_ANY},
+    {"target_clearreticlelockon", 0, 0, 0, {GScr_Target_ClearReticleLockOn}, BUILTIN_ANY},
 };
 
 // Common functions: among them the array builtins of the script system and the entity lookups

@@ -98,18 +98,6 @@ void G_FreeMapSystems()
 {
 }
 
-void G_ResetTargets()
-{
-}
-
-void G_FreeTargets()
-{
-}
-
-void G_TargetForgetEntity(game_entity_t *ent)
-{
-}
-
 // The clients' entity handles, weapons and items: no client keeps a handle and no weapon is
 // registered.
 

@@ -22,13 +22,10 @@ void G_ClearRestartMarker();
 void G_ReleaseClientScriptPers();
 void G_RunDeleteScript(game_entity_t *ent);
 
-// The map: the systems reset and finished around its entities, targets.
+// The map: the systems reset and finished around its entities.
 void G_ResetMapSystems(int restart);
 void G_FinishMapSpawn(int restart);
 void G_FreeMapSystems();
-void G_ResetTargets();
-void G_FreeTargets();
-void G_TargetForgetEntity(game_entity_t *ent);
 
 // The clients' entity handles, weapons and items.
 void G_ClearClientEntityHandles();

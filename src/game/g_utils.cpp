@@ -19,6 +19,7 @@
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
 #include "game/g_tagging.h"
+#include "game/g_target.h"
 #include "game/g_services_scrvm.h"
 #include "physics/phys_services_server.h"
 #include "qcommon/com_print.h"
@@ -208,7 +209,7 @@ static void G_FreeEntityRefs(game_entity_t *ent)
     if (ent->flags & FL_MISSILE_TARGET)
         G_MissileDropTarget(ent);
     if (ent->flags & FL_TARGET_SYSTEM)
-        G_TargetForgetEntity(ent);
+        G_RemoveTarget(ent);
 }
 
 // Steps 1 to 11 of the release: what the entity holds in paths, links, the world and the AI.
@@ -318,7 +319,7 @@ void G_FreeEntities(bool freeTargets)
     if (level.gentities[ENTITY_NUM_WORLD].r.inuse)
         G_FreeEntity(&level.gentities[ENTITY_NUM_WORLD]);
     if (freeTargets)
-        G_FreeTargets();
+        G_FreeAllTargets();
     G_FreeAllActors();
     G_ClearClientEntityHandles();
     ASSERT(!level.gentities[ENTITY_NUM_NONE].r.inuse);
