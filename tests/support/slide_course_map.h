@@ -1,0 +1,14 @@
+#pragma once
+// A flat course for box moves and spawns: a floor with an 18-unit and a 19-unit ledge in two
+// lanes, a 10-unit and a 20-unit wall, spawn points and a radius trigger in its entity text.
+#include <cstdint>
+#include <vector>
+
+inline constexpr float kCourseLedgeX = 64.0f;  // both ledges start here along +x
+inline constexpr float kCourseLowLaneY = 0.0f; // lane of the 18-unit ledge
+inline constexpr float kCourseHighLaneY = 200.0f; // lane of the 19-unit ledge
+inline constexpr float kCourseWallLaneY = 400.0f; // lane of the 10-unit wall, then the 20-unit one
+inline constexpr float kCourseLowWallX = 64.0f;
+inline constexpr float kCourseHighWallX = 192.0f;
+
+std::vector<uint8_t> SlideCourseMap_Build();
