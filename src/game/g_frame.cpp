@@ -11,6 +11,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_client_think.h"
 #include "game/g_main.h"
+#include "game/g_mover.h"
 #include "ik/ik_services_server.h"
 #include "game/g_services_frame.h"
 #include "game/g_spawn.h"
@@ -433,7 +434,7 @@ static void G_RunEntityByType(game_entity_t *ent)
     case ET_SCRIPTMOVER:
     case ET_PRIMARY_LIGHT:
     case ET_PLANE:
-        G_RunMover(ent);
+        G_MoverRunFrame(ent);
         return;
     default:
         break;

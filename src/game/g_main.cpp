@@ -22,6 +22,7 @@
 #include "game/g_dvars.h"
 #include "game/g_enthandle.h"
 #include "game/g_log.h"
+#include "game/g_mover.h"
 #include "game/g_means_of_death.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_pmove.h"

@@ -187,34 +187,6 @@ void G_RunZBarrier(game_entity_t *ent)
 {
 }
 
-static int sv_movers[MAX_MOVERS];
-static int sv_moversCount;
-
-// No mover trajectory runs yet: a mover stays where it is, and one that keeps a position history
-// joins the list and records its placement.
-void G_RunMover(game_entity_t *ent)
-{
-    if (!(ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY))
-        return;
-    // Listed once: a mover listed twice would be saved after its own rewind and restored to it.
-    const int entnum = static_cast<int>(ent - g_entities);
-    if (std::find(sv_movers, sv_movers + sv_moversCount, entnum) == sv_movers + sv_moversCount &&
-        sv_moversCount < MAX_MOVERS)
-        sv_movers[sv_moversCount++] = entnum;
-    BG_RecordEntityPosition(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
-}
-
-void G_ClearMovers()
-{
-    sv_moversCount = 0;
-}
-
-int G_GetMovers(const int **outList)
-{
-    *outList = sv_movers;
-    return sv_moversCount;
-}
-
 void G_ProcessNoteTracks(game_entity_t *ent)
 {
 }

@@ -51,10 +51,6 @@ void Touch_Item(game_entity_t *self, game_entity_t *other, int touched);
 void G_RunMissile(game_entity_t *ent);
 void G_MissileDropTarget(game_entity_t *ent);
 void G_RunZBarrier(game_entity_t *ent);
-void G_RunMover(game_entity_t *ent);
-void G_ClearMovers();
-// The server's mover list: the count (the list holds 64) and the entity numbers.
-int G_GetMovers(const int **outList);
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
 

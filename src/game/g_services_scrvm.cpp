@@ -51,6 +51,7 @@ const ConstName s_gameConstNames[] = {
     {&scr_const_t::trigger_use, "trigger_use"},
     {&scr_const_t::stationary, "stationary"},
     {&scr_const_t::player, "player"},
+    {&scr_const_t::script_brushmodel, "script_brushmodel"},
     {&scr_const_t::top, "top"},
     {&scr_const_t::direct, "direct"},
 };

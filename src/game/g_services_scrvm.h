@@ -49,6 +49,7 @@ struct scr_const_t {
     uint16_t trigger_use;
     uint16_t stationary;
     uint16_t player;
+    uint16_t script_brushmodel;
     uint16_t top;
     uint16_t direct;
 };

@@ -18,6 +18,21 @@ void Phys_ObjDestroy(int physObjId)
 {
 }
 
+int Phys_ObjCreate(const vec3_t, const vec4_t, const vec3_t, int)
+{
+    return 0;
+}
+
+bool Phys_ObjAtRest(int)
+{
+    return true;
+}
+
+// No body exists: the pose asked for stays as the caller holds it.
+void Phys_ObjGetInterpolatedState(int, vec3_t, vec4_t)
+{
+}
+
 void G_ClearVehicleInputs()
 {
 }
