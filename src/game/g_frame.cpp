@@ -10,6 +10,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_client_think.h"
+#include "game/g_corpse.h"
 #include "game/g_main.h"
 #include "game/g_mover.h"
 #include "ik/ik_services_server.h"

@@ -17,6 +17,7 @@
 #include "demo/demo_services_core.h"
 #include "demo/demo_services_server.h"
 #include "game/g_avoid.h"
+#include "game/g_corpse.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
@@ -248,6 +249,7 @@ static void G_SetupEntityArrays()
 static void G_SpawnMap(int restart)
 {
     Avoid_Init();
+    PlayerCorpse_Init();
     G_ResetMapSystems(restart);
     // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
     Velmoor_ClearRegisteredObjects();

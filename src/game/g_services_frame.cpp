@@ -159,14 +159,6 @@ void G_UpdateHudElemsToClients()
 
 // Entity kinds: none of them is spawned.
 
-void G_RunCorpse(game_entity_t *ent)
-{
-}
-
-void PlayerCorpse_Free(game_entity_t *ent)
-{
-}
-
 void G_RunItem(game_entity_t *ent)
 {
 }

@@ -44,8 +44,6 @@ void ClientEndFrame(game_entity_t *ent);
 void G_UpdateHudElemsToClients();
 
 // Entities by kind and animations.
-void G_RunCorpse(game_entity_t *ent);
-void PlayerCorpse_Free(game_entity_t *ent);
 void G_RunItem(game_entity_t *ent);
 void Touch_Item(game_entity_t *self, game_entity_t *other, int touched);
 void G_RunMissile(game_entity_t *ent);

@@ -11,6 +11,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "game/g_main.h"
 #include "game/g_avoid.h"
+#include "game/g_corpse.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_enthandle.h"
