@@ -10,6 +10,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_client_think.h"
+#include "game/bullet.h"
 #include "game/g_corpse.h"
 #include "game/g_main.h"
 #include "game/g_mover.h"
@@ -343,6 +344,7 @@ void G_RunFrame(int levelTime)
     ASSERT(bgs == &level_bgs);
     bgs = nullptr;
     G_RunLevelSystemsAfterFrame();
+    Bullet_FlushHitGrid(level.time);
 }
 
 // One entity's frame
