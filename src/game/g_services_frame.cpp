@@ -5,6 +5,7 @@
 
 #include "bgame/bg_movers.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_weapons_configstring.h"
 #include "game/g_client_think.h"
 #include "qcommon/com_print.h"
 #include "clientscript/scr_entity.h"
@@ -114,8 +115,10 @@ void G_SetupWeaponDef()
     BG_GetWeaponForName("defaultweapon_mp", [](const char *name) { return BG_GetWeaponIndexForName(name); });
 }
 
+// No weapon strings are written yet; the client game's check still runs over the block.
 void SaveRegisteredWeapons()
 {
+    CG_SetupWeaponConfigString(0);
 }
 
 void SaveRegisteredItems()
