@@ -657,6 +657,8 @@ constexpr float GJK_PUSHOUT_MAX_VIOLATION = 5.0f;
 constexpr float GJK_PUSH_SPEED_FACTOR = 29.999998f;
 constexpr float GJK_PUSH_FRAME_TIME = 0.033333335f;
 constexpr float GJK_PROBE_PREFERENCE = 0.5f;
+// How far a push out's refinement follows a plane's geometry.
+constexpr float GJK_REFRESH_REACH = 64.0f;
 
 enum : int {
     GJK_SLIDE_MAX_ROUNDS = 128,
@@ -787,8 +789,8 @@ static bool GjkCollision_HitCandidate(gjk_collision_client_info_t *info, int can
     gjk_candidate_geom_t placed;
     GjkCollision_PlaceCandidate(info, candidate, &placed);
     if (query->reportSeparated) {
-        PhysGjk_Distance(&info->shape, query->start, placed.geom, placed.origin, &hit->contact);
-        if (hit->contact.distance - GJK_SKIN > GJK_SEPARATED_DISTANCE)
+        if (!PhysGjk_Distance(&info->shape, query->start, placed.geom, placed.origin, GJK_SKIN + GJK_SEPARATED_DISTANCE,
+                              &hit->contact))
             return false;
         hit->time = 0.0f;
     } else {
@@ -1239,7 +1241,8 @@ static void GjkCollision_RefreshPlanes(gjk_collision_client_info_t *info, gjk_sl
         gjk_hit_t hit;
         hit.time = 0.0f;
         hit.candidate = slide->planeCandidate[i];
-        PhysGjk_Distance(&info->shape, at, placed.geom, placed.origin, &hit.contact);
+        if (!PhysGjk_Distance(&info->shape, at, placed.geom, placed.origin, GJK_REFRESH_REACH, &hit.contact))
+            continue;
         GjkCollision_JudgeHit(info, &placed, at, &hit);
         GjkCollision_FillPlane(&slide->set.planes[i], &hit, at, placed.character, false);
     }

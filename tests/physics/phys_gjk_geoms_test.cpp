@@ -216,7 +216,7 @@ TEST_F(GjkGeomsTest, DistanceFromTheStandingShapeToAWallAndAFloorCountsBothMargi
     const gjk_brush_t wall(&wallBrush);
     const vec3_t origin = {0.0f, 0.0f, 0.0f};
     gjk_distance_t d;
-    PhysGjk_Distance(&shape, origin, &wall, origin, &d);
+    ASSERT_TRUE(PhysGjk_Distance(&shape, origin, &wall, origin, 100.0f, &d));
     EXPECT_NEAR(64.0f - shape.m_polygon_cylinder_radius - 0.5f, d.distance, 0.001f);
     EXPECT_NEAR(-1.0f, d.normal[0], 0.001f);
 
@@ -227,7 +227,7 @@ TEST_F(GjkGeomsTest, DistanceFromTheStandingShapeToAWallAndAFloorCountsBothMargi
     const vec3_t above = {0.0f, 0.0f, 10.0f};
     for (gjk_polygon_cylinder_t::mode_t mode : {gjk_polygon_cylinder_t::MODE_POLYGON, gjk_polygon_cylinder_t::MODE_CAPSULE}) {
         shape.m_mode = mode;
-        PhysGjk_Distance(&shape, above, &floor, origin, &d);
+        ASSERT_TRUE(PhysGjk_Distance(&shape, above, &floor, origin, 100.0f, &d));
         EXPECT_NEAR(9.875f, d.distance, 0.001f) << mode;
         EXPECT_NEAR(1.0f, d.normal[2], 0.001f) << mode;
         EXPECT_NEAR(0.0f, d.pointB[2], 0.001f) << mode;
@@ -248,7 +248,7 @@ TEST_F(GjkGeomsTest, DistanceToTheEdgeOfALongStairMeetsTheBottomPyramid)
     for (float z : {15.25f, 16.0f}) {
         const vec3_t origin = {193.267f, 0.0f, z};
         gjk_distance_t d;
-        PhysGjk_Distance(&shape, origin, &stair, world, &d);
+        ASSERT_TRUE(PhysGjk_Distance(&shape, origin, &stair, world, 100.0f, &d));
         const float faceRise = shape.m_foot_offset / shape.m_polygon_cylinder_radius;
         const float coreAbove = z + 0.375f + offset * faceRise - 16.0f;
         EXPECT_NEAR(coreAbove / std::sqrt(1.0f + faceRise * faceRise) - 0.5f, d.distance, 0.002f) << z;
