@@ -19,6 +19,7 @@
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "zk/physics/include/collision/phys_gjk_cache.h"
 #include "zk/physics/include/phys_avl_tree.h"
 
 enum : int {
@@ -405,6 +406,8 @@ enum : int {
     GJK_LOCK_HELD = 1,
     GJK_MAX_CANDIDATES = 256,
     GJK_MAX_CHARACTERS = 32,
+    // GJK pair data kept per context; pairs past it run without.
+    GJK_PAIR_CACHE_SIZE = 96,
     // The contents of a player's body.
     GJK_CHARACTER_CONTENTS = 0x2000000,
     // The contents of every player clip: what a command gathers.
@@ -434,6 +437,9 @@ struct gjk_collision_client_info_t {
     int candidateCount;
     gjk_character_t characters[GJK_MAX_CHARACTERS];
     int characterCount;
+    // The shape's GJK pair data with each candidate, kept across commands while touched.
+    phys_gjk_cache_system pairCache;
+    phys_gjk_cache_info pairRecords[GJK_PAIR_CACHE_SIZE];
     gjk_collision_client_info_t *nextFree;
 };
 
@@ -501,6 +507,7 @@ static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *ma
     Vec3Copy(s_playerBoxMins, info->shapeMins);
     Vec3Copy(s_playerBoxMaxs, info->shapeMaxs);
     Phys_GjkBuildPolygonCylinderFromBounds(s_playerBoxMins, s_playerBoxMaxs, GJK_CHARACTER_MARGIN, &info->shape);
+    phys_gjk_cache_use_block(&info->pairCache, info->pairRecords, GJK_PAIR_CACHE_SIZE);
     if (!map->tree.insert(GjkCollision_Key(client->key), info)) {
         info->nextFree = s_gjkContextFree;
         s_gjkContextFree = info;
@@ -595,6 +602,7 @@ void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin)
     ASSERT((info));
     if (info) {
         ASSERT((info->lock.load() == GJK_LOCK_HELD));
+        phys_gjk_cache_purge(&info->pairCache);
         Vec3Copy(origin, info->lastOrigin);
         info->lock.store(GJK_LOCK_FREE);
     }
@@ -604,6 +612,7 @@ void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin)
 static void GjkCollision_FreeContext(GjkContextMap *map, gjk_collision_client_info_t *info)
 {
     ASSERT((info->lock.load() == GJK_LOCK_FREE));
+    phys_gjk_cache_destroy(&info->pairCache);
     --map->count;
     info->nextFree = s_gjkContextFree;
     s_gjkContextFree = info;
@@ -637,6 +646,12 @@ const gjk_polygon_cylinder_t *GjkCollision_GetShape(const gjk_collision_client_t
 int GjkCollision_GetContextCount(int isServer)
 {
     return GjkCollision_Map(isServer)->count;
+}
+
+int GjkCollision_GetPairCount(const gjk_collision_client_t *client)
+{
+    const gjk_collision_client_info_t *info = GjkCollision_Find(client);
+    return info ? info->pairCache.get_count() : 0;
 }
 
 // ---- the convex-shape queries ----
@@ -733,6 +748,33 @@ static const CollisionBrush *GjkCollision_CandidateBrush(const gjk_collision_cli
     return candidate < info->candidateCount ? &cm.info.brushes[info->candidates[candidate]] : nullptr;
 }
 
+// The pair-cache key of the moving shape and of each candidate: brushes by index, characters by
+// entity.
+enum : uint32_t {
+    GJK_SHAPE_GEOM_ID = 1,
+    GJK_BRUSH_GEOM_ID = 2,
+    GJK_CHARACTER_GEOM_ID = 0x40000000,
+};
+
+static uint32_t GjkCollision_CandidateGeomId(const gjk_collision_client_info_t *info, int candidate)
+{
+    if (candidate < info->candidateCount)
+        return GJK_BRUSH_GEOM_ID + info->candidates[candidate];
+    return GJK_CHARACTER_GEOM_ID + static_cast<uint32_t>(info->characters[candidate - info->candidateCount].entityNum);
+}
+
+// The pair-cache entry of the shape and a candidate, touched by the query that uses it; none when
+// the context's entries are all taken.
+static gjk_ci *GjkCollision_FindPair(gjk_collision_client_info_t *info, int candidate)
+{
+    phys_gjk_cache_system *cache = &info->pairCache;
+    const uint32_t geomId = GjkCollision_CandidateGeomId(info, candidate);
+    if (!phys_gjk_cache_find(cache->m_search_tree, {GJK_SHAPE_GEOM_ID, geomId}) &&
+        cache->get_count() >= cache->m_max_num_gjk_ci)
+        return nullptr;
+    return phys_gjk_cache_find_or_create(cache, GJK_SHAPE_GEOM_ID, geomId);
+}
+
 // The candidate's geometry; the moving shape takes polygon mode against brushes, capsule mode
 // against everything else.
 static void GjkCollision_PlaceCandidate(gjk_collision_client_info_t *info, int candidate, gjk_candidate_geom_t *out)
@@ -790,12 +832,13 @@ static bool GjkCollision_HitCandidate(gjk_collision_client_info_t *info, int can
     GjkCollision_PlaceCandidate(info, candidate, &placed);
     if (query->reportSeparated) {
         if (!PhysGjk_Distance(&info->shape, query->start, placed.geom, placed.origin, GJK_SKIN + GJK_SEPARATED_DISTANCE,
-                              &hit->contact))
+                              &hit->contact, nullptr, GjkCollision_FindPair(info, candidate)))
             return false;
         hit->time = 0.0f;
     } else {
         gjk_sweep_t sweep;
-        if (!PhysGjk_Sweep(&info->shape, query->start, query->move, placed.geom, placed.origin, GJK_SKIN, &sweep))
+        if (!PhysGjk_Sweep(&info->shape, query->start, query->move, placed.geom, placed.origin, GJK_SKIN, &sweep,
+                           nullptr, GjkCollision_FindPair(info, candidate)))
             return false;
         if (sweep.contact.distance < 0.0f && sweep.fraction > 0.0f)
             Com_PrintError(CON_CHANNEL_PHYS, "bad hit_time, hit_dist:%f, %f\n", sweep.fraction,
@@ -1241,7 +1284,8 @@ static void GjkCollision_RefreshPlanes(gjk_collision_client_info_t *info, gjk_sl
         gjk_hit_t hit;
         hit.time = 0.0f;
         hit.candidate = slide->planeCandidate[i];
-        if (!PhysGjk_Distance(&info->shape, at, placed.geom, placed.origin, GJK_REFRESH_REACH, &hit.contact))
+        if (!PhysGjk_Distance(&info->shape, at, placed.geom, placed.origin, GJK_REFRESH_REACH, &hit.contact, nullptr,
+                              GjkCollision_FindPair(info, hit.candidate)))
             continue;
         GjkCollision_JudgeHit(info, &placed, at, &hit);
         GjkCollision_FillPlane(&slide->set.planes[i], &hit, at, placed.character, false);

@@ -78,3 +78,5 @@ int GjkCollision_PushOut(gjk_collision_client_t *context, vec3_t origin, const v
 // The character's shape while its context is locked; null outside its command.
 const gjk_polygon_cylinder_t *GjkCollision_GetShape(const gjk_collision_client_t *client);
 int GjkCollision_GetContextCount(int isServer);
+// The GJK pair entries the character's context keeps (0 without a context).
+int GjkCollision_GetPairCount(const gjk_collision_client_t *client);

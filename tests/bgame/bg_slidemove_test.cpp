@@ -236,6 +236,30 @@ TEST_F(ConvexCollisionTest, FloorContactsAreWalkableAndWallContactsAreNot)
     GjkCollision_End(&m_client, m_ps.origin);
 }
 
+TEST_F(ConvexCollisionTest, PairDataLastsWhileTouchedAndIsPrunedAtTheEnd)
+{
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 10.0f);
+    const vec3_t forward = {100.0f, 0.0f, 10.0f};
+    TraceResults cold, warm;
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    GjkCollision_Trace(&m_client, &cold, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_End(&m_client, m_ps.origin);
+    // The floor and the wall.
+    EXPECT_EQ(2, GjkCollision_GetPairCount(&m_client));
+
+    // The pair data starts the next command's sweep and gives the same contact.
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    GjkCollision_Trace(&m_client, &warm, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_End(&m_client, m_ps.origin);
+    EXPECT_NEAR(cold.fraction, warm.fraction, 0.0001f);
+    EXPECT_EQ(2, GjkCollision_GetPairCount(&m_client));
+
+    // A command that queries nothing leaves them untouched: its end frees them.
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    GjkCollision_End(&m_client, m_ps.origin);
+    EXPECT_EQ(0, GjkCollision_GetPairCount(&m_client));
+}
+
 TEST_F(ConvexCollisionTest, APlayerTwoUnitsInsideAWallIsPushedOut)
 {
     gjk_polygon_cylinder_t shape;
