@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "bgame/bg_pmove.h"
+#include "game/g_local.h"
 #include "physics/phys_gjk_geoms.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_print.h"
+#include "server/sv_game.h"
 #include "server/sv_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
@@ -406,6 +409,7 @@ enum : int {
     GJK_LOCK_HELD = 1,
     GJK_MAX_CANDIDATES = 256,
     GJK_MAX_CHARACTERS = 32,
+    GJK_MAX_PLACEMENTS = 32,
     // GJK pair data kept per context; pairs past it run without.
     GJK_PAIR_CACHE_SIZE = 96,
     // The contents of a player's body.
@@ -424,6 +428,14 @@ struct gjk_character_t {
     gjk_polygon_cylinder_t shape;
 };
 
+// An entity's brush model as the shape meets it: the entity's place and axes (its brushes lie in
+// the model's own frame).
+struct gjk_placement_t {
+    int entityNum;
+    vec3_t origin;
+    vec3_t axis[3];
+};
+
 struct gjk_collision_client_info_t {
     phys_avl_node<gjk_collision_client_info_t> node;
     phys_avl_key key;
@@ -433,8 +445,11 @@ struct gjk_collision_client_info_t {
     vec3_t shapeMins;
     vec3_t shapeMaxs;
     vec3_t lastOrigin;
-    uint16_t candidates[GJK_MAX_CANDIDATES];
+    uint16_t candidates[GJK_MAX_CANDIDATES]; // brushes: the world's, then entities'
+    int8_t candidatePlacement[GJK_MAX_CANDIDATES]; // -1: the world's frame
     int candidateCount;
+    gjk_placement_t placements[GJK_MAX_PLACEMENTS];
+    int placementCount;
     gjk_character_t characters[GJK_MAX_CHARACTERS];
     int characterCount;
     // The shape's GJK pair data with each candidate, kept across commands while touched.
@@ -522,22 +537,114 @@ static gjk_collision_client_info_t *GjkCollision_Find(const gjk_collision_client
     return GjkCollision_Map(client->isServer)->tree.find(GjkCollision_Key(client->key));
 }
 
-// The world brushes of the gather contents around the origin, for the whole command.
+static bool GjkCollision_BoundsNear(const vec3_t mins, const vec3_t maxs, const vec3_t origin)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (mins[axis] > origin[axis] + GJK_GATHER_REACH || maxs[axis] < origin[axis] - GJK_GATHER_REACH)
+            return false;
+    }
+    return true;
+}
+
+// Every brush of a model's brush tree.
+template <class Visit> static void GjkCollision_ForEachModelBrush(const LeafBrushNode *node, Visit &&visit)
+{
+    for (;;) {
+        if (node->leafBrushCount > 0) {
+            for (int i = 0; i < node->leafBrushCount; ++i)
+                visit(node->data.leaf.brushes[i]);
+            return;
+        }
+        if (node->leafBrushCount < 0)
+            GjkCollision_ForEachModelBrush(node + 1, visit);
+        const uint16_t *child = node->data.children.childOffset;
+        if (!child[0] || !child[1])
+            return;
+        GjkCollision_ForEachModelBrush(node + child[0], visit);
+        node += child[1];
+    }
+}
+
+template <class Visit> static void GjkCollision_ForEachSubmodelBrush(uint32_t submodel, Visit &&visit)
+{
+    const int root = cm.cmodels[submodel].leaf.leafBrushNode;
+    if (root)
+        GjkCollision_ForEachModelBrush(&cm.info.leafbrushNodes[root], visit);
+}
+
+static bool GjkCollision_AddCandidate(gjk_collision_client_info_t *info, uint16_t brush, int placement)
+{
+    if (info->candidateCount >= GJK_MAX_CANDIDATES)
+        return false;
+    info->candidates[info->candidateCount] = brush;
+    info->candidatePlacement[info->candidateCount] = static_cast<int8_t>(placement);
+    ++info->candidateCount;
+    return true;
+}
+
+// The world brushes of the gather contents around the origin, for the whole command; the brushes
+// of the map's brush models belong to their entities.
 static void GjkCollision_GatherProximity(gjk_collision_client_info_t *info, const vec3_t origin)
 {
     info->candidateCount = 0;
+    info->placementCount = 0;
     if (!cm.info.brushes)
         return;
-    for (int i = 0; i < cm.info.numBrushes && info->candidateCount < GJK_MAX_CANDIDATES; ++i) {
+    static thread_local std::vector<uint8_t> modelBrush;
+    modelBrush.assign(cm.info.numBrushes, 0);
+    for (uint32_t submodel = 1; submodel < cm.numSubModels; ++submodel) {
+        GjkCollision_ForEachSubmodelBrush(submodel, [](uint16_t brush) {
+            if (brush < modelBrush.size())
+                modelBrush[brush] = 1;
+        });
+    }
+    for (int i = 0; i < cm.info.numBrushes; ++i) {
         const CollisionBrush *brush = &cm.info.brushes[i];
-        if (!(brush->contents & GJK_GATHER_CONTENTS))
+        if (modelBrush[i] || !(brush->contents & GJK_GATHER_CONTENTS))
             continue;
-        bool near = true;
-        for (int axis = 0; axis < 3 && near; ++axis)
-            near = brush->mins[axis] <= origin[axis] + GJK_GATHER_REACH &&
-                   brush->maxs[axis] >= origin[axis] - GJK_GATHER_REACH;
-        if (near)
-            info->candidates[info->candidateCount++] = static_cast<uint16_t>(i);
+        if (GjkCollision_BoundsNear(brush->mins, brush->maxs, origin) &&
+            !GjkCollision_AddCandidate(info, static_cast<uint16_t>(i), -1))
+            return;
+    }
+}
+
+// The linked entities of the contents within the gather reach of the origin.
+static int GjkCollision_AreaEntities(const vec3_t origin, int contents, int *list, int maxCount)
+{
+    vec3_t mins, maxs;
+    for (int axis = 0; axis < 3; ++axis) {
+        mins[axis] = origin[axis] - GJK_GATHER_REACH;
+        maxs[axis] = origin[axis] + GJK_GATHER_REACH;
+    }
+    return CM_AreaEntities(mins, maxs, list, maxCount, contents);
+}
+
+// The brushes of the brush-model entities linked around the origin (server side: movers and the
+// map's other brush models), each entity at its current place and turn.
+static void GjkCollision_GatherEntityBrushes(gjk_collision_client_info_t *info, const gjk_collision_client_t *client,
+                                             const vec3_t origin)
+{
+    if (!client->isServer || !cm.info.brushes)
+        return;
+    int list[GJK_MAX_PLACEMENTS * 2];
+    const int count =
+        GjkCollision_AreaEntities(origin, GJK_GATHER_CONTENTS & ~GJK_CHARACTER_CONTENTS, list, GJK_MAX_PLACEMENTS * 2);
+    for (int i = 0; i < count && info->placementCount < GJK_MAX_PLACEMENTS; ++i) {
+        const game_entity_t *ent = SV_GentityNum(list[i]);
+        if (list[i] == client->passEntityNum || !ent->r.isBrushModel)
+            continue;
+        const uint32_t submodel = static_cast<uint16_t>(SV_ClipHandleForEntity(ent));
+        if (!submodel || submodel >= cm.numSubModels)
+            continue;
+        const int placement = info->placementCount++;
+        gjk_placement_t *place = &info->placements[placement];
+        place->entityNum = list[i];
+        Vec3Copy(ent->r.currentOrigin, place->origin);
+        AnglesToAxis(ent->r.currentAngles, place->axis);
+        GjkCollision_ForEachSubmodelBrush(submodel, [&](uint16_t brush) {
+            if (brush < cm.info.numBrushes && (cm.info.brushes[brush].contents & GJK_GATHER_CONTENTS))
+                GjkCollision_AddCandidate(info, brush, placement);
+        });
     }
 }
 
@@ -549,13 +656,8 @@ static void GjkCollision_GatherCharacters(gjk_collision_client_info_t *info, con
     info->characterCount = 0;
     if (!client->isServer)
         return;
-    vec3_t mins, maxs;
-    for (int axis = 0; axis < 3; ++axis) {
-        mins[axis] = origin[axis] - GJK_GATHER_REACH;
-        maxs[axis] = origin[axis] + GJK_GATHER_REACH;
-    }
     int list[GJK_MAX_CHARACTERS * 2];
-    const int count = CM_AreaEntities(mins, maxs, list, GJK_MAX_CHARACTERS * 2, GJK_CHARACTER_CONTENTS);
+    const int count = GjkCollision_AreaEntities(origin, GJK_CHARACTER_CONTENTS, list, GJK_MAX_CHARACTERS * 2);
     const int maxClients = Dvar_GetInt(com_maxclients);
     for (int i = 0; i < count && info->characterCount < GJK_MAX_CHARACTERS; ++i) {
         const int entityNum = list[i];
@@ -588,6 +690,7 @@ void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
         const bool locked = info->lock.compare_exchange_strong(expected, GJK_LOCK_HELD);
         ASSERT((locked));
         GjkCollision_GatherProximity(info, origin);
+        GjkCollision_GatherEntityBrushes(info, client, origin);
         GjkCollision_GatherCharacters(info, client, origin);
     }
     GjkCollision_LeaveMap(map);
@@ -700,11 +803,13 @@ struct gjk_hit_t {
     bool walkable;
 };
 
-// One candidate's geometry placed in the world.
+// One candidate's geometry placed in the world: unrotated at its origin, or turned by the axis
+// rows of its entity.
 struct gjk_candidate_geom_t {
     gjk_brush_t brush{nullptr};
     const gjk_base_t *geom;
     const float *origin;
+    const vec3_t *axis;
     int entityNum;
     bool character;
 };
@@ -758,8 +863,11 @@ enum : uint32_t {
 
 static uint32_t GjkCollision_CandidateGeomId(const gjk_collision_client_info_t *info, int candidate)
 {
-    if (candidate < info->candidateCount)
-        return GJK_BRUSH_GEOM_ID + info->candidates[candidate];
+    if (candidate < info->candidateCount) {
+        // One brush model may stand in several entities: their pairs are kept apart.
+        const uint32_t placement = static_cast<uint32_t>(info->candidatePlacement[candidate] + 1);
+        return GJK_BRUSH_GEOM_ID + info->candidates[candidate] + (placement << 16);
+    }
     return GJK_CHARACTER_GEOM_ID + static_cast<uint32_t>(info->characters[candidate - info->candidateCount].entityNum);
 }
 
@@ -779,12 +887,20 @@ static gjk_ci *GjkCollision_FindPair(gjk_collision_client_info_t *info, int cand
 // against everything else.
 static void GjkCollision_PlaceCandidate(gjk_collision_client_info_t *info, int candidate, gjk_candidate_geom_t *out)
 {
+    out->axis = nullptr;
     if (candidate < info->candidateCount) {
         out->brush.m_brush = GjkCollision_CandidateBrush(info, candidate);
         out->geom = &out->brush;
         out->origin = s_worldOrigin;
         out->entityNum = ENTITYNUM_WORLD;
         out->character = false;
+        const int placement = info->candidatePlacement[candidate];
+        if (placement >= 0) {
+            const gjk_placement_t *place = &info->placements[placement];
+            out->origin = place->origin;
+            out->axis = place->axis;
+            out->entityNum = place->entityNum;
+        }
     } else {
         const gjk_character_t *character = &info->characters[candidate - info->candidateCount];
         out->geom = &character->shape;
@@ -804,6 +920,14 @@ static bool GjkCollision_CandidateMatches(const gjk_collision_client_info_t *inf
     return (GjkCollision_CandidateBrush(info, candidate)->contents & query->contentMask) != 0;
 }
 
+// A world vector turned into a frame of axis rows.
+static void GjkCollision_IntoFrame(const vec3_t *axis, vec3_t v)
+{
+    const vec3_t world = {v[0], v[1], v[2]};
+    for (int i = 0; i < 3; ++i)
+        v[i] = Vec3Dot(world, axis[i]);
+}
+
 // Foot contact and walkable test of a hit, with the shape where the hit found it.
 static void GjkCollision_JudgeHit(const gjk_collision_client_info_t *info, const gjk_candidate_geom_t *placed,
                                   const vec3_t shapeOrigin, gjk_hit_t *hit)
@@ -819,9 +943,14 @@ static void GjkCollision_JudgeHit(const gjk_collision_client_info_t *info, const
         hit->walkable = true;
         return;
     }
-    vec3_t onGeom;
+    vec3_t onGeom, up;
     Vec3Sub(hit->contact.pointB, placed->origin, onGeom);
-    hit->walkable = placed->geom->is_walkable_face(onGeom, s_up);
+    Vec3Copy(s_up, up);
+    if (placed->axis) {
+        GjkCollision_IntoFrame(placed->axis, onGeom);
+        GjkCollision_IntoFrame(placed->axis, up);
+    }
+    hit->walkable = placed->geom->is_walkable_face(onGeom, up);
 }
 
 // The contact of one candidate, when it counts as a hit.
@@ -832,13 +961,13 @@ static bool GjkCollision_HitCandidate(gjk_collision_client_info_t *info, int can
     GjkCollision_PlaceCandidate(info, candidate, &placed);
     if (query->reportSeparated) {
         if (!PhysGjk_Distance(&info->shape, query->start, placed.geom, placed.origin, GJK_SKIN + GJK_SEPARATED_DISTANCE,
-                              &hit->contact, nullptr, GjkCollision_FindPair(info, candidate)))
+                              &hit->contact, placed.axis, GjkCollision_FindPair(info, candidate)))
             return false;
         hit->time = 0.0f;
     } else {
         gjk_sweep_t sweep;
         if (!PhysGjk_Sweep(&info->shape, query->start, query->move, placed.geom, placed.origin, GJK_SKIN, &sweep,
-                           nullptr, GjkCollision_FindPair(info, candidate)))
+                           placed.axis, GjkCollision_FindPair(info, candidate)))
             return false;
         if (sweep.contact.distance < 0.0f && sweep.fraction > 0.0f)
             Com_PrintError(CON_CHANNEL_PHYS, "bad hit_time, hit_dist:%f, %f\n", sweep.fraction,
@@ -923,8 +1052,10 @@ static int GjkCollision_BrushSurfaceFlags(const CollisionBrush *brush, const vec
 
 static int GjkCollision_HitEntity(const gjk_collision_client_info_t *info, const gjk_hit_t *hit)
 {
-    if (hit->candidate < info->candidateCount)
-        return ENTITYNUM_WORLD;
+    if (hit->candidate < info->candidateCount) {
+        const int placement = info->candidatePlacement[hit->candidate];
+        return placement >= 0 ? info->placements[placement].entityNum : ENTITYNUM_WORLD;
+    }
     return info->characters[hit->candidate - info->candidateCount].entityNum;
 }
 
@@ -935,7 +1066,12 @@ static void GjkCollision_HitToTrace(const gjk_collision_client_info_t *info, con
     Vec3Copy(hit->contact.normal, result->normal);
     const CollisionBrush *brush = GjkCollision_CandidateBrush(info, hit->candidate);
     result->contents = static_cast<uint32_t>(brush ? brush->contents : GJK_CHARACTER_CONTENTS);
-    result->sflags = brush ? GjkCollision_BrushSurfaceFlags(brush, hit->contact.normal) : 0;
+    vec3_t localNormal;
+    Vec3Copy(hit->contact.normal, localNormal);
+    const int placement = brush ? info->candidatePlacement[hit->candidate] : -1;
+    if (placement >= 0)
+        GjkCollision_IntoFrame(info->placements[placement].axis, localNormal);
+    result->sflags = brush ? GjkCollision_BrushSurfaceFlags(brush, localNormal) : 0;
     result->hitType = TRACE_HITTYPE_ENTITY;
     result->hitId = static_cast<uint16_t>(GjkCollision_HitEntity(info, hit));
     result->startsolid = hit->time == 0.0f && hit->contact.distance < 0.0f;
@@ -1284,7 +1420,7 @@ static void GjkCollision_RefreshPlanes(gjk_collision_client_info_t *info, gjk_sl
         gjk_hit_t hit;
         hit.time = 0.0f;
         hit.candidate = slide->planeCandidate[i];
-        if (!PhysGjk_Distance(&info->shape, at, placed.geom, placed.origin, GJK_REFRESH_REACH, &hit.contact, nullptr,
+        if (!PhysGjk_Distance(&info->shape, at, placed.geom, placed.origin, GJK_REFRESH_REACH, &hit.contact, placed.axis,
                               GjkCollision_FindPair(info, hit.candidate)))
             continue;
         GjkCollision_JudgeHit(info, &placed, at, &hit);

@@ -256,6 +256,37 @@ TEST_F(GjkGeomsTest, DistanceToTheEdgeOfALongStairMeetsTheBottomPyramid)
     }
 }
 
+TEST_F(GjkGeomsTest, ABrushTurnedByItsEntityMeetsTheShapeAtItsTurnedCorner)
+{
+    // A 20-unit box brush of an entity at x 100 turned 45 degrees about z: its corner points at
+    // the shape, 10 * sqrt(2) from the entity's origin; the shape's first ring corner lies on +x.
+    const gjk_polygon_cylinder_t shape = StandingShape();
+    const vec3_t boxMins = {-10.0f, -10.0f, 0.0f};
+    const vec3_t boxMaxs = {10.0f, 10.0f, 10.0f};
+    CollisionBrush boxBrush = BoxBrush(boxMins, boxMaxs);
+    const gjk_brush_t box(&boxBrush);
+    const vec3_t angles = {0.0f, 45.0f, 0.0f};
+    vec3_t axis[3];
+    AnglesToAxis(angles, axis);
+    const vec3_t place = {100.0f, 0.0f, 0.0f};
+    const vec3_t origin = {0.0f, 0.0f, 0.0f};
+    gjk_distance_t d;
+    ASSERT_TRUE(PhysGjk_Distance(&shape, origin, &box, place, 200.0f, &d, axis));
+    EXPECT_NEAR(100.0f - 10.0f * std::sqrt(2.0f) - shape.m_polygon_cylinder_radius - 0.5f, d.distance, 0.01f);
+    EXPECT_NEAR(-1.0f, d.normal[0], 0.01f);
+    EXPECT_NEAR(100.0f - 10.0f * std::sqrt(2.0f), d.pointB[0], 0.01f);
+    // Unturned, the face is nearer.
+    ASSERT_TRUE(PhysGjk_Distance(&shape, origin, &box, place, 200.0f, &d));
+    EXPECT_NEAR(90.0f - shape.m_polygon_cylinder_radius - 0.5f, d.distance, 0.01f);
+
+    // The sweep towards it stops at the turned corner.
+    const vec3_t toward = {100.0f, 0.0f, 0.0f};
+    gjk_sweep_t sweep;
+    ASSERT_TRUE(PhysGjk_Sweep(&shape, origin, toward, &box, place, GJK_SKIN, &sweep, axis));
+    const float travel = 100.0f - 10.0f * std::sqrt(2.0f) - shape.m_polygon_cylinder_radius - 0.5f - GJK_SKIN;
+    EXPECT_NEAR(travel / 100.0f, sweep.fraction, 0.0005f);
+}
+
 TEST_F(GjkGeomsTest, SweepStopsWithinTheSkinOfWhatItMeetsAndMissesWhatItLeaves)
 {
     const gjk_polygon_cylinder_t shape = StandingShape();
