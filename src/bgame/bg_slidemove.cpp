@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
 #include "game/g_local.h"
 #include "physics/phys_gjk_geoms.h"
+#include "physics/phys_services_debug.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_print.h"
@@ -476,6 +478,8 @@ struct GjkContextMap {
 
 } // namespace
 
+static void GjkCollision_DrawProximity(gjk_collision_client_info_t *info);
+
 static gjk_collision_client_info_t s_gjkContextPool[GJK_CONTEXT_POOL_SIZE];
 static gjk_collision_client_info_t *s_gjkContextFree;
 static int s_gjkContextPoolUsed;
@@ -692,6 +696,8 @@ void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
         GjkCollision_GatherProximity(info, origin);
         GjkCollision_GatherEntityBrushes(info, client, origin);
         GjkCollision_GatherCharacters(info, client, origin);
+        if (!client->isServer && Dvar_GetBool(bg_drawProximity))
+            GjkCollision_DrawProximity(info);
     }
     GjkCollision_LeaveMap(map);
 }
@@ -1152,6 +1158,107 @@ void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *res
     GjkCollision_HitToTrace(info, &hits[GjkCollision_ChooseGroundHit(hits, count, length)], result);
 }
 
+// ---- debug drawing ----
+
+static const vec4_t s_debugGathered = {0.0f, 0.75f, 0.0f, 1.0f};
+static const vec4_t s_debugPushOut = {1.0f, 0.0f, 0.0f, 1.0f};
+static const vec4_t s_debugPlayer = {1.0f, 1.0f, 1.0f, 1.0f};
+// How far the line over a pushed-out start reaches.
+constexpr float GJK_DEBUG_PUSHOUT_LINE = 100.0f;
+
+// The client side's gathered geometry of the last command, for the debug display's counts.
+static int s_proximityBrushCount;
+static int s_proximityPartitionCount;
+
+static void GjkCollision_DebugGeom(gjk_collision_client_info_t *info, int candidate, gjk_candidate_geom_t *placed,
+                                   phys_debug_geom_t *out)
+{
+    GjkCollision_PlaceCandidate(info, candidate, placed);
+    *out = {placed->geom, placed->origin, placed->axis};
+}
+
+static void GjkCollision_DrawProximity(gjk_collision_client_info_t *info)
+{
+    static thread_local gjk_candidate_geom_t placed[GJK_MAX_CANDIDATES + GJK_MAX_CHARACTERS];
+    static thread_local phys_debug_geom_t geoms[GJK_MAX_CANDIDATES + GJK_MAX_CHARACTERS];
+    const int count = GjkCollision_CandidateCount(info);
+    for (int i = 0; i < count; ++i)
+        GjkCollision_DebugGeom(info, i, &placed[i], &geoms[i]);
+    info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
+    PhysDebug_DrawProximitySet(geoms, count);
+    // The world's partitions are not gathered: every candidate is a brush or a character.
+    s_proximityBrushCount = info->candidateCount;
+    s_proximityPartitionCount = 0;
+}
+
+void GjkCollision_GetProximityCounts(int *brushes, int *partitions)
+{
+    *brushes = s_proximityBrushCount;
+    *partitions = s_proximityPartitionCount;
+}
+
+static void GjkCollision_DrawContacts(gjk_collision_client_info_t *info, const gjk_hit_t *hits, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        gjk_candidate_geom_t placed;
+        phys_debug_geom_t geom;
+        GjkCollision_DebugGeom(info, hits[i].candidate, &placed, &geom);
+        PhysDebug_DrawGeom(&geom);
+    }
+    info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
+}
+
+// The shape's box at the start of a slide that needed the push out, and a line up from it.
+static void GjkCollision_DrawExpensivePushOut(const gjk_collision_client_info_t *info, const vec3_t start)
+{
+    vec3_t mins, maxs, above;
+    Vec3Add(start, info->shapeMins, mins);
+    Vec3Add(start, info->shapeMaxs, maxs);
+    PhysDebug_Box(mins, maxs, s_debugPushOut);
+    Vec3Copy(start, above);
+    above[2] += GJK_DEBUG_PUSHOUT_LINE;
+    PhysDebug_Line(start, above, s_debugPushOut);
+}
+
+// A corner of the polygonal cylinder's ring at a height, in the world.
+static void GjkCollision_RingCorner(const gjk_polygon_cylinder_t *shape, const vec3_t origin, int corner, float z,
+                                    vec3_t out)
+{
+    const float angle = DegToRad(static_cast<float>(corner) * 30.0f);
+    out[0] = origin[0] + shape->m_centre[0] + shape->m_polygon_cylinder_radius * std::cos(angle);
+    out[1] = origin[1] + shape->m_centre[1] + shape->m_polygon_cylinder_radius * std::sin(angle);
+    out[2] = origin[2] + z;
+}
+
+void GjkCollision_DrawPlayer(const pmove_t *pm)
+{
+    if (!Dvar_GetBool(render_player_collision))
+        return;
+    gjk_polygon_cylinder_t shape;
+    Phys_GjkBuildPolygonCylinderFromBounds(pm->mins, pm->maxs, GJK_CHARACTER_MARGIN, &shape);
+    const float *origin = pm->ps->origin;
+    const float topZ = shape.m_centre[2] + shape.m_half_height - shape.m_head_offset;
+    const float bottomZ = shape.m_centre[2] - shape.m_half_height + shape.m_foot_offset;
+    vec3_t apexes[2];
+    for (int end = 0; end < 2; ++end) {
+        Vec3Add(origin, shape.m_centre, apexes[end]);
+        apexes[end][2] += end ? -shape.m_half_height : shape.m_half_height;
+    }
+    // The 12 sides: both rings, the edges between them and the pyramids to the apexes.
+    for (int corner = 0; corner < 12; ++corner) {
+        vec3_t top, bottom, nextTop, nextBottom;
+        GjkCollision_RingCorner(&shape, origin, corner, topZ, top);
+        GjkCollision_RingCorner(&shape, origin, corner, bottomZ, bottom);
+        GjkCollision_RingCorner(&shape, origin, corner + 1, topZ, nextTop);
+        GjkCollision_RingCorner(&shape, origin, corner + 1, bottomZ, nextBottom);
+        PhysDebug_Line(top, nextTop, s_debugPlayer);
+        PhysDebug_Line(bottom, nextBottom, s_debugPlayer);
+        PhysDebug_Line(top, bottom, s_debugPlayer);
+        PhysDebug_Line(top, apexes[0], s_debugPlayer);
+        PhysDebug_Line(bottom, apexes[1], s_debugPlayer);
+    }
+}
+
 // ---- the slide move ----
 
 namespace {
@@ -1351,6 +1458,8 @@ static bool GjkCollision_RunSlide(gjk_collision_client_info_t *info, gjk_slide_m
             Vec3Add(slide.origin, move, slide.origin);
             break;
         }
+        if (Dvar_GetBool(debugRenderPlayerCollision))
+            GjkCollision_DrawContacts(info, hits, count);
         if (!GjkCollision_TakeContacts(info, input, &slide, hits, count, timeLeft, move, target, velocityTarget,
                                        velocityMove, &timeUsed)) {
             Vec3Add(slide.origin, move, slide.origin);
@@ -1494,6 +1603,8 @@ int GjkCollision_SlideMove(gjk_collision_client_t *context, gjk_slide_move_input
     if (GjkCollision_RunSlide(info, input, false, result, &stored))
         return stored;
     result->expensive = true;
+    if (Dvar_GetBool(phys_debugExpensivePushout))
+        GjkCollision_DrawExpensivePushOut(info, input->origin);
     vec3_t origin;
     Vec3Copy(input->origin, origin);
     if (GjkCollision_RunPushOut(info, input, false, origin) || GjkCollision_RunPushOut(info, input, true, origin)) {

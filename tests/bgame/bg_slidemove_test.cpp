@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_test_support.h"
 #include "physics/phys_gjk_geoms.h"
 #include "qcommon/cm_trace.h"
+#include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/cm_world.h"
 #include "game/g_local.h"
@@ -258,6 +260,38 @@ TEST_F(ConvexCollisionTest, PairDataLastsWhileTouchedAndIsPrunedAtTheEnd)
     GjkCollision_Begin(&m_client, m_ps.origin);
     GjkCollision_End(&m_client, m_ps.origin);
     EXPECT_EQ(0, GjkCollision_GetPairCount(&m_client));
+}
+
+TEST_F(ConvexCollisionTest, DebugDrawingChangesNoQueryAndCountsTheClientSidesGather)
+{
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 10.0f);
+    const vec3_t forward = {100.0f, 0.0f, 10.0f};
+    // The client side's context of the same player.
+    gjk_collision_client_t clientSide = m_client;
+    clientSide.isServer = 0;
+    TraceResults plain, drawn;
+    GjkCollision_Begin(&clientSide, m_ps.origin);
+    GjkCollision_Trace(&clientSide, &plain, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_End(&clientSide, m_ps.origin);
+
+    const dvar_t *const debugDvars[] = {bg_drawProximity, debugRenderPlayerCollision, render_player_collision};
+    for (const dvar_t *dvar : debugDvars)
+        Dvar_SetBoolFromSource(dvar, true, DVAR_SOURCE_INTERNAL);
+    GjkCollision_Begin(&clientSide, m_ps.origin);
+    GjkCollision_Trace(&clientSide, &drawn, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_DrawPlayer(&m_pm);
+    GjkCollision_End(&clientSide, m_ps.origin);
+    for (const dvar_t *dvar : debugDvars)
+        Dvar_SetBoolFromSource(dvar, false, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(plain.fraction, drawn.fraction);
+    EXPECT_TRUE(VecNCompareEpsilon(plain.normal, drawn.normal, 0.0f, 3));
+    int brushes = -1, partitions = -1;
+    GjkCollision_GetProximityCounts(&brushes, &partitions);
+    // The floor and the wall.
+    EXPECT_EQ(2, brushes);
+    EXPECT_EQ(0, partitions);
+    GjkCollision_ClearLocalClient(0);
+    EXPECT_EQ(0, GjkCollision_GetContextCount(0));
 }
 
 TEST_F(ConvexCollisionTest, APlayerTwoUnitsInsideAWallIsPushedOut)
