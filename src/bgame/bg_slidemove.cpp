@@ -1177,15 +1177,21 @@ static void GjkCollision_DebugGeom(gjk_collision_client_info_t *info, int candid
     *out = {placed->geom, placed->origin, placed->axis};
 }
 
+// In batches on the stack: the thread's static storage is kept small for the threads that run
+// with small stacks.
 static void GjkCollision_DrawProximity(gjk_collision_client_info_t *info)
 {
-    static thread_local gjk_candidate_geom_t placed[GJK_MAX_CANDIDATES + GJK_MAX_CHARACTERS];
-    static thread_local phys_debug_geom_t geoms[GJK_MAX_CANDIDATES + GJK_MAX_CHARACTERS];
+    enum : int { BATCH = 16 };
     const int count = GjkCollision_CandidateCount(info);
-    for (int i = 0; i < count; ++i)
-        GjkCollision_DebugGeom(info, i, &placed[i], &geoms[i]);
+    for (int first = 0; first < count; first += BATCH) {
+        gjk_candidate_geom_t placed[BATCH];
+        phys_debug_geom_t geoms[BATCH];
+        const int batch = count - first < BATCH ? count - first : BATCH;
+        for (int i = 0; i < batch; ++i)
+            GjkCollision_DebugGeom(info, first + i, &placed[i], &geoms[i]);
+        PhysDebug_DrawProximitySet(geoms, batch);
+    }
     info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
-    PhysDebug_DrawProximitySet(geoms, count);
     // The world's partitions are not gathered: every candidate is a brush or a character.
     s_proximityBrushCount = info->candidateCount;
     s_proximityPartitionCount = 0;
@@ -1429,7 +1435,7 @@ static bool GjkCollision_TakeContacts(gjk_collision_client_info_t *info, gjk_sli
 static bool GjkCollision_RunSlide(gjk_collision_client_info_t *info, gjk_slide_move_input_t *input,
                                   bool penetrationMode, gjk_slide_move_result_t *result, int *storedPlanes)
 {
-    static thread_local gjk_slide_t slide;
+    gjk_slide_t slide;
     slide.set.count = 0;
     slide.penetrationMode = penetrationMode;
     Vec3Copy(input->origin, slide.start);
@@ -1541,7 +1547,7 @@ static void GjkCollision_RefreshPlanes(gjk_collision_client_info_t *info, gjk_sl
 static bool GjkCollision_RunPushOut(gjk_collision_client_info_t *info, gjk_slide_move_input_t *input, bool skipCharacters,
                                     vec3_t origin)
 {
-    static thread_local gjk_slide_t slide;
+    gjk_slide_t slide;
     slide.penetrationMode = false;
     Vec3Copy(origin, slide.origin);
     for (int pass = 0; pass < GJK_PUSHOUT_PASSES; ++pass) {
@@ -1701,7 +1707,7 @@ void GjkCollision_PushPlayers(pmove_t *pm, const vec3_t origin, const vec3_t min
     gjk_collision_client_info_t *info = GjkCollision_LockedContext(context);
     if (!info)
         return;
-    static thread_local gjk_contact_plane_set_t planes;
+    gjk_contact_plane_set_t planes;
     if (!GjkCollision_PlayerPushPlanes(info, start, maxPush, &planes))
         return;
     const vec3_t stay = {0.0f, 0.0f, 0.0f};
