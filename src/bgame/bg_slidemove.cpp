@@ -3,6 +3,7 @@
 // move raised by a step, keeps whichever gets further and presses the player back onto the ground.
 #include "bgame/bg_slidemove.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -427,6 +428,8 @@ constexpr float GJK_GATHER_REACH = 512.0f;
 struct gjk_character_t {
     int entityNum;
     vec3_t origin;
+    vec3_t mins; // his box about the origin
+    vec3_t maxs;
     gjk_polygon_cylinder_t shape;
 };
 
@@ -674,10 +677,10 @@ static void GjkCollision_GatherCharacters(gjk_collision_client_info_t *info, con
         character->origin[0] = (absmin[0] + absmax[0]) * 0.5f;
         character->origin[1] = (absmin[1] + absmax[1]) * 0.5f;
         character->origin[2] = absmin[2];
-        vec3_t localMins, localMaxs;
-        Vec3Sub(absmin, character->origin, localMins);
-        Vec3Sub(absmax, character->origin, localMaxs);
-        GjkCollision_CreateCharacterShape(localMins, localMaxs, GJK_SURFACE_TYPE_CHARACTER, &character->shape);
+        Vec3Sub(absmin, character->origin, character->mins);
+        Vec3Sub(absmax, character->origin, character->maxs);
+        GjkCollision_CreateCharacterShape(character->mins, character->maxs, GJK_SURFACE_TYPE_CHARACTER,
+                                          &character->shape);
     }
 }
 
@@ -781,6 +784,9 @@ constexpr float GJK_PUSHOUT_MAX_VIOLATION = 5.0f;
 constexpr float GJK_PUSH_SPEED_FACTOR = 29.999998f;
 constexpr float GJK_PUSH_FRAME_TIME = 0.033333335f;
 constexpr float GJK_PROBE_PREFERENCE = 0.5f;
+// How far the shape's box is widened for the candidates' bounds: past its margin, skin and the
+// reach of a separated contact.
+constexpr float GJK_BOUNDS_WIDENING = 1.0f;
 // How far a push out's refinement follows a plane's geometry.
 constexpr float GJK_REFRESH_REACH = 64.0f;
 
@@ -797,7 +803,14 @@ struct gjk_query_t {
     int contentMask;
     float window;
     bool reportSeparated;
+    bool stopAtPenetration;
     bool skipCharacters;
+};
+
+// A candidate the query's swept bounds reach, with the fraction at which they enter its bounds.
+struct gjk_entry_t {
+    float time;
+    int candidate;
 };
 
 // One contact of a sweep with the candidate it came from: brushes first, then characters.
@@ -995,17 +1008,93 @@ static bool GjkCollision_HitBefore(const gjk_hit_t *a, const gjk_hit_t *b)
     return a->time == 0.0f && a->contact.distance < b->contact.distance;
 }
 
-// Every hit of the query up to the window after the first, the first hit first, in order of time;
-// hits past the list's size are dropped.
-static int GjkCollision_Collide(gjk_collision_client_info_t *info, const gjk_query_t *query, gjk_hit_t *hits)
+// The world bounds of a candidate: a brush's, turned with its entity, or a character's box.
+static void GjkCollision_CandidateBounds(const gjk_collision_client_info_t *info, int candidate, vec3_t mins,
+                                         vec3_t maxs)
+{
+    if (candidate >= info->candidateCount) {
+        const gjk_character_t *character = &info->characters[candidate - info->candidateCount];
+        Vec3Add(character->origin, character->mins, mins);
+        Vec3Add(character->origin, character->maxs, maxs);
+        return;
+    }
+    const CollisionBrush *brush = GjkCollision_CandidateBrush(info, candidate);
+    const int placement = info->candidatePlacement[candidate];
+    if (placement < 0) {
+        Vec3Copy(brush->mins, mins);
+        Vec3Copy(brush->maxs, maxs);
+        return;
+    }
+    const gjk_placement_t *place = &info->placements[placement];
+    for (int axis = 0; axis < 3; ++axis) {
+        // The box's extent along a world axis: its centre turned, and its half sizes projected.
+        float centre = place->origin[axis], half = 0.0f;
+        for (int row = 0; row < 3; ++row) {
+            centre += (brush->mins[row] + brush->maxs[row]) * 0.5f * place->axis[row][axis];
+            half += (brush->maxs[row] - brush->mins[row]) * 0.5f * std::fabs(place->axis[row][axis]);
+        }
+        mins[axis] = centre - half;
+        maxs[axis] = centre + half;
+    }
+}
+
+// The fraction of the query's move at which the shape's widened box enters the candidate's
+// bounds; false when it never does within the move.
+static bool GjkCollision_EntryTime(const gjk_collision_client_info_t *info, int candidate, const gjk_query_t *query,
+                                   float *entry)
+{
+    vec3_t mins, maxs;
+    GjkCollision_CandidateBounds(info, candidate, mins, maxs);
+    float enter = 0.0f, exit = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        // The displacements along the axis for which the boxes overlap.
+        const float lo = mins[axis] - (query->start[axis] + info->shapeMaxs[axis]) - GJK_BOUNDS_WIDENING;
+        const float hi = maxs[axis] - (query->start[axis] + info->shapeMins[axis]) + GJK_BOUNDS_WIDENING;
+        const float d = query->move[axis];
+        if (d == 0.0f) {
+            if (lo > 0.0f || hi < 0.0f)
+                return false;
+            continue;
+        }
+        const float t0 = lo / d, t1 = hi / d;
+        enter = std::fmax(enter, std::fmin(t0, t1));
+        exit = std::fmin(exit, std::fmax(t0, t1));
+        if (enter > exit)
+            return false;
+    }
+    *entry = enter;
+    return true;
+}
+
+// The candidates the query's swept bounds reach, in the order their bounds are entered (of equal
+// times, the gathered order).
+static int GjkCollision_SortedCandidates(const gjk_collision_client_info_t *info, const gjk_query_t *query,
+                                         gjk_entry_t *entries)
 {
     int count = 0;
     const int candidates = GjkCollision_CandidateCount(info);
-    for (int i = 0; i < candidates && count < GJK_MAX_HITS; ++i) {
-        if (!GjkCollision_CandidateMatches(info, i, query))
-            continue;
+    for (int i = 0; i < candidates; ++i) {
+        float entry;
+        if (GjkCollision_CandidateMatches(info, i, query) && GjkCollision_EntryTime(info, i, query, &entry))
+            entries[count++] = {entry, i};
+    }
+    std::stable_sort(entries, entries + count,
+                     [](const gjk_entry_t &a, const gjk_entry_t &b) { return a.time < b.time; });
+    return count;
+}
+
+// Every hit of the query up to the window after the first, the first hit first, in order of time.
+// Candidates whose bounds the sweep enters after the window are not tested; hits past the list's
+// size are dropped.
+static int GjkCollision_Collide(gjk_collision_client_info_t *info, const gjk_query_t *query, gjk_hit_t *hits)
+{
+    gjk_entry_t entries[GJK_MAX_CANDIDATES + GJK_MAX_CHARACTERS];
+    const int candidates = GjkCollision_SortedCandidates(info, query, entries);
+    int count = 0;
+    float best = 1.0f;
+    for (int i = 0; i < candidates && entries[i].time <= best && count < GJK_MAX_HITS; ++i) {
         gjk_hit_t hit;
-        if (!GjkCollision_HitCandidate(info, i, query, &hit))
+        if (!GjkCollision_HitCandidate(info, entries[i].candidate, query, &hit))
             continue;
         int at = count++;
         while (at > 0 && GjkCollision_HitBefore(&hit, &hits[at - 1])) {
@@ -1013,6 +1102,10 @@ static int GjkCollision_Collide(gjk_collision_client_info_t *info, const gjk_que
             --at;
         }
         hits[at] = hit;
+        if (hit.time < best)
+            best = std::fmin(1.0f, hit.time + query->window);
+        if (query->stopAtPenetration && hits[0].contact.distance < 0.0f)
+            break;
     }
     info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
     if (!count)
@@ -1032,6 +1125,7 @@ static void GjkCollision_BeginQuery(gjk_collision_client_info_t *info, gjk_query
     query->contentMask = contentMask;
     query->window = 0.0f;
     query->reportSeparated = false;
+    query->stopAtPenetration = true;
     query->skipCharacters = false;
 }
 
@@ -1501,6 +1595,7 @@ static bool GjkCollision_PushOutPlanes(gjk_collision_client_info_t *info, gjk_sl
     const vec3_t still = {0.0f, 0.0f, 0.0f};
     GjkCollision_BeginQuery(info, &query, slide->origin, still, input->contentMask);
     query.reportSeparated = true;
+    query.stopAtPenetration = false;
     query.window = 1.0f;
     query.skipCharacters = skipCharacters;
     gjk_hit_t hits[GJK_MAX_HITS];

@@ -246,15 +246,15 @@ TEST_F(ConvexCollisionTest, PairDataLastsWhileTouchedAndIsPrunedAtTheEnd)
     GjkCollision_Begin(&m_client, m_ps.origin);
     GjkCollision_Trace(&m_client, &cold, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
     GjkCollision_End(&m_client, m_ps.origin);
-    // The floor and the wall.
-    EXPECT_EQ(2, GjkCollision_GetPairCount(&m_client));
+    // The wall: the floor lies below the sweep's bounds, so no query met it.
+    EXPECT_EQ(1, GjkCollision_GetPairCount(&m_client));
 
     // The pair data starts the next command's sweep and gives the same contact.
     GjkCollision_Begin(&m_client, m_ps.origin);
     GjkCollision_Trace(&m_client, &warm, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
     GjkCollision_End(&m_client, m_ps.origin);
     EXPECT_NEAR(cold.fraction, warm.fraction, 0.0001f);
-    EXPECT_EQ(2, GjkCollision_GetPairCount(&m_client));
+    EXPECT_EQ(1, GjkCollision_GetPairCount(&m_client));
 
     // A command that queries nothing leaves them untouched: its end frees them.
     GjkCollision_Begin(&m_client, m_ps.origin);
@@ -407,6 +407,27 @@ TEST_F(ConvexSlideTest, APlayerTwoUnitsInsideAWallSlidesOutAlongIt)
     // Nothing into the wall is left of the velocity.
     EXPECT_NEAR(0.0f, result.velocity[0], 0.01f);
     EXPECT_NEAR(100.0f, result.velocity[1], 0.01f);
+}
+
+TEST_F(ConvexSlideTest, ASweepTestsOnlyWhatItsBoundsReachBeforeItsFirstContact)
+{
+    // A near wall, a far wall behind it and a block off to the side.
+    const vec3_t nearMins = {64.0f, -64.0f, 0.0f}, nearMaxs = {80.0f, 64.0f, 128.0f};
+    const vec3_t farMins = {200.0f, -64.0f, 0.0f}, farMaxs = {216.0f, 64.0f, 128.0f};
+    const vec3_t sideMins = {100.0f, 300.0f, 0.0f}, sideMaxs = {116.0f, 316.0f, 128.0f};
+    m_world.AddBox(nearMins, nearMaxs);
+    m_world.AddBox(farMins, farMaxs);
+    m_world.AddBox(sideMins, sideMaxs);
+    Load();
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 10.0f);
+    const vec3_t end = {300.0f, 0.0f, 10.0f};
+    TraceResults trace;
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    GjkCollision_Trace(&m_client, &trace, m_ps.origin, end, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_End(&m_client, m_ps.origin);
+    EXPECT_NEAR((TouchingX(64.0f)) / 300.0f, trace.fraction, 0.001f);
+    // Only the near wall had a query.
+    EXPECT_EQ(1, GjkCollision_GetPairCount(&m_client));
 }
 
 TEST_F(ConvexSlideTest, ACornerStoresBothWallsAndSlidesAlongTheCornerLine)
