@@ -441,6 +441,15 @@ struct gjk_placement_t {
     vec3_t axis[3];
 };
 
+// A gathered brush or world partition.
+struct gjk_candidate_t {
+    int32_t index;     // the brush, or the partition
+    int32_t treeNode;  // partitions: the collision tree leaf that holds it
+    int32_t contents;
+    int8_t placement;  // brushes of entities: their placement; -1: the world's frame
+    bool partition;
+};
+
 struct gjk_collision_client_info_t {
     phys_avl_node<gjk_collision_client_info_t> node;
     phys_avl_key key;
@@ -450,8 +459,7 @@ struct gjk_collision_client_info_t {
     vec3_t shapeMins;
     vec3_t shapeMaxs;
     vec3_t lastOrigin;
-    uint16_t candidates[GJK_MAX_CANDIDATES]; // brushes: the world's, then entities'
-    int8_t candidatePlacement[GJK_MAX_CANDIDATES]; // -1: the world's frame
+    gjk_candidate_t candidates[GJK_MAX_CANDIDATES]; // the world's, then entities' brushes
     int candidateCount;
     gjk_placement_t placements[GJK_MAX_PLACEMENTS];
     int placementCount;
@@ -579,14 +587,53 @@ template <class Visit> static void GjkCollision_ForEachSubmodelBrush(uint32_t su
         GjkCollision_ForEachModelBrush(&cm.info.leafbrushNodes[root], visit);
 }
 
-static bool GjkCollision_AddCandidate(gjk_collision_client_info_t *info, uint16_t brush, int placement)
+static bool GjkCollision_AddCandidate(gjk_collision_client_info_t *info, const gjk_candidate_t &candidate)
 {
     if (info->candidateCount >= GJK_MAX_CANDIDATES)
         return false;
-    info->candidates[info->candidateCount] = brush;
-    info->candidatePlacement[info->candidateCount] = static_cast<int8_t>(placement);
-    ++info->candidateCount;
+    info->candidates[info->candidateCount++] = candidate;
     return true;
+}
+
+static bool GjkCollision_AddBrush(gjk_collision_client_info_t *info, uint16_t brush, int placement)
+{
+    return GjkCollision_AddCandidate(info, {brush, -1, cm.info.brushes[brush].contents, static_cast<int8_t>(placement), false});
+}
+
+// The world partitions under the collision trees of the world's leafs around the origin, each once.
+static void GjkCollision_GatherPartitions(gjk_collision_client_info_t *info, const vec3_t origin)
+{
+    if (!cm.aabbTrees || !cm.partitions)
+        return;
+    static thread_local std::vector<uint8_t> gathered;
+    gathered.assign(cm.partitionCount, 0);
+    const auto visit = [&](auto &self, int nodeIndex) -> void {
+        if (nodeIndex < 0 || static_cast<uint32_t>(nodeIndex) >= cm.aabbTreeCount)
+            return;
+        const CollisionAabbTree *node = &cm.aabbTrees[nodeIndex];
+        vec3_t mins, maxs;
+        Vec3Sub(node->midPoint, node->halfSize, mins);
+        Vec3Add(node->midPoint, node->halfSize, maxs);
+        if (!GjkCollision_BoundsNear(mins, maxs, origin))
+            return;
+        if (node->childCount) {
+            for (int child = 0; child < node->childCount; ++child)
+                self(self, node->u.firstChildIndex + child);
+            return;
+        }
+        const int partition = node->u.partitionIndex;
+        const int contents = cm.info.materials[node->materialIndex].contents;
+        if (partition < 0 || static_cast<uint32_t>(partition) >= cm.partitionCount || gathered[partition] ||
+            !(contents & GJK_GATHER_CONTENTS))
+            return;
+        gathered[partition] = 1;
+        GjkCollision_AddCandidate(info, {partition, nodeIndex, contents, -1, true});
+    };
+    for (uint32_t leaf = 0; leaf < cm.numLeafs; ++leaf) {
+        const CollisionLeaf *in = &cm.leafs[leaf];
+        for (int root = 0; root < in->collAabbCount; ++root)
+            visit(visit, in->firstCollAabbIndex + root);
+    }
 }
 
 // The world brushes of the gather contents around the origin, for the whole command; the brushes
@@ -610,9 +657,10 @@ static void GjkCollision_GatherProximity(gjk_collision_client_info_t *info, cons
         if (modelBrush[i] || !(brush->contents & GJK_GATHER_CONTENTS))
             continue;
         if (GjkCollision_BoundsNear(brush->mins, brush->maxs, origin) &&
-            !GjkCollision_AddCandidate(info, static_cast<uint16_t>(i), -1))
+            !GjkCollision_AddBrush(info, static_cast<uint16_t>(i), -1))
             return;
     }
+    GjkCollision_GatherPartitions(info, origin);
 }
 
 // The linked entities of the contents within the gather reach of the origin.
@@ -650,7 +698,7 @@ static void GjkCollision_GatherEntityBrushes(gjk_collision_client_info_t *info, 
         AnglesToAxis(ent->r.currentAngles, place->axis);
         GjkCollision_ForEachSubmodelBrush(submodel, [&](uint16_t brush) {
             if (brush < cm.info.numBrushes && (cm.info.brushes[brush].contents & GJK_GATHER_CONTENTS))
-                GjkCollision_AddCandidate(info, brush, placement);
+                GjkCollision_AddBrush(info, brush, placement);
         });
     }
 }
@@ -784,6 +832,7 @@ constexpr float GJK_PUSHOUT_MAX_VIOLATION = 5.0f;
 constexpr float GJK_PUSH_SPEED_FACTOR = 29.999998f;
 constexpr float GJK_PUSH_FRAME_TIME = 0.033333335f;
 constexpr float GJK_PROBE_PREFERENCE = 0.5f;
+constexpr float GJK_PARTITION_TIME_BIAS = 0.001f;
 // How far the shape's box is widened for the candidates' bounds: past its margin, skin and the
 // reach of a separated contact.
 constexpr float GJK_BOUNDS_WIDENING = 1.0f;
@@ -826,6 +875,7 @@ struct gjk_hit_t {
 // rows of its entity.
 struct gjk_candidate_geom_t {
     gjk_brush_t brush{nullptr};
+    gjk_partition_t partition{nullptr};
     const gjk_base_t *geom;
     const float *origin;
     const vec3_t *axis;
@@ -869,7 +919,9 @@ static int GjkCollision_CandidateCount(const gjk_collision_client_info_t *info)
 
 static const CollisionBrush *GjkCollision_CandidateBrush(const gjk_collision_client_info_t *info, int candidate)
 {
-    return candidate < info->candidateCount ? &cm.info.brushes[info->candidates[candidate]] : nullptr;
+    if (candidate >= info->candidateCount || info->candidates[candidate].partition)
+        return nullptr;
+    return &cm.info.brushes[info->candidates[candidate].index];
 }
 
 // The pair-cache key of the moving shape and of each candidate: brushes by index, characters by
@@ -877,15 +929,19 @@ static const CollisionBrush *GjkCollision_CandidateBrush(const gjk_collision_cli
 enum : uint32_t {
     GJK_SHAPE_GEOM_ID = 1,
     GJK_BRUSH_GEOM_ID = 2,
+    GJK_PARTITION_GEOM_ID = 0x20000000,
     GJK_CHARACTER_GEOM_ID = 0x40000000,
 };
 
 static uint32_t GjkCollision_CandidateGeomId(const gjk_collision_client_info_t *info, int candidate)
 {
     if (candidate < info->candidateCount) {
+        const gjk_candidate_t *ref = &info->candidates[candidate];
+        if (ref->partition)
+            return GJK_PARTITION_GEOM_ID + static_cast<uint32_t>(ref->index);
         // One brush model may stand in several entities: their pairs are kept apart.
-        const uint32_t placement = static_cast<uint32_t>(info->candidatePlacement[candidate] + 1);
-        return GJK_BRUSH_GEOM_ID + info->candidates[candidate] + (placement << 16);
+        const uint32_t placement = static_cast<uint32_t>(ref->placement + 1);
+        return GJK_BRUSH_GEOM_ID + static_cast<uint32_t>(ref->index) + (placement << 16);
     }
     return GJK_CHARACTER_GEOM_ID + static_cast<uint32_t>(info->characters[candidate - info->candidateCount].entityNum);
 }
@@ -908,12 +964,18 @@ static void GjkCollision_PlaceCandidate(gjk_collision_client_info_t *info, int c
 {
     out->axis = nullptr;
     if (candidate < info->candidateCount) {
-        out->brush.m_brush = GjkCollision_CandidateBrush(info, candidate);
-        out->geom = &out->brush;
+        const gjk_candidate_t *ref = &info->candidates[candidate];
+        if (ref->partition) {
+            out->partition.m_partition = &cm.partitions[ref->index];
+            out->geom = &out->partition;
+        } else {
+            out->brush.m_brush = GjkCollision_CandidateBrush(info, candidate);
+            out->geom = &out->brush;
+        }
         out->origin = s_worldOrigin;
         out->entityNum = ENTITYNUM_WORLD;
         out->character = false;
-        const int placement = info->candidatePlacement[candidate];
+        const int placement = ref->placement;
         if (placement >= 0) {
             const gjk_placement_t *place = &info->placements[placement];
             out->origin = place->origin;
@@ -936,7 +998,7 @@ static bool GjkCollision_CandidateMatches(const gjk_collision_client_info_t *inf
 {
     if (candidate >= info->candidateCount)
         return !query->skipCharacters && (query->contentMask & GJK_CHARACTER_CONTENTS);
-    return (GjkCollision_CandidateBrush(info, candidate)->contents & query->contentMask) != 0;
+    return (info->candidates[candidate].contents & query->contentMask) != 0;
 }
 
 // A world vector turned into a frame of axis rows.
@@ -1018,8 +1080,15 @@ static void GjkCollision_CandidateBounds(const gjk_collision_client_info_t *info
         Vec3Add(character->origin, character->maxs, maxs);
         return;
     }
+    const gjk_candidate_t *ref = &info->candidates[candidate];
+    if (ref->partition) {
+        const CollisionAabbTree *node = &cm.aabbTrees[ref->treeNode];
+        Vec3Sub(node->midPoint, node->halfSize, mins);
+        Vec3Add(node->midPoint, node->halfSize, maxs);
+        return;
+    }
     const CollisionBrush *brush = GjkCollision_CandidateBrush(info, candidate);
-    const int placement = info->candidatePlacement[candidate];
+    const int placement = ref->placement;
     if (placement < 0) {
         Vec3Copy(brush->mins, mins);
         Vec3Copy(brush->maxs, maxs);
@@ -1153,10 +1222,32 @@ static int GjkCollision_BrushSurfaceFlags(const CollisionBrush *brush, const vec
 static int GjkCollision_HitEntity(const gjk_collision_client_info_t *info, const gjk_hit_t *hit)
 {
     if (hit->candidate < info->candidateCount) {
-        const int placement = info->candidatePlacement[hit->candidate];
+        const int placement = info->candidates[hit->candidate].placement;
         return placement >= 0 ? info->placements[placement].entityNum : ENTITYNUM_WORLD;
     }
     return info->characters[hit->candidate - info->candidateCount].entityNum;
+}
+
+// The contents and surface flags of what a hit touched: a brush's face the normal points out of,
+// a partition's material, a character's body.
+static void GjkCollision_HitSurface(const gjk_collision_client_info_t *info, const gjk_hit_t *hit, TraceResults *result)
+{
+    if (hit->candidate >= info->candidateCount) {
+        result->contents = GJK_CHARACTER_CONTENTS;
+        result->sflags = 0;
+        return;
+    }
+    const gjk_candidate_t *ref = &info->candidates[hit->candidate];
+    result->contents = static_cast<uint32_t>(ref->contents);
+    if (ref->partition) {
+        result->sflags = cm.info.materials[cm.aabbTrees[ref->treeNode].materialIndex].surfaceFlags;
+        return;
+    }
+    vec3_t localNormal;
+    Vec3Copy(hit->contact.normal, localNormal);
+    if (ref->placement >= 0)
+        GjkCollision_IntoFrame(info->placements[ref->placement].axis, localNormal);
+    result->sflags = GjkCollision_BrushSurfaceFlags(GjkCollision_CandidateBrush(info, hit->candidate), localNormal);
 }
 
 static void GjkCollision_HitToTrace(const gjk_collision_client_info_t *info, const gjk_hit_t *hit,
@@ -1164,14 +1255,7 @@ static void GjkCollision_HitToTrace(const gjk_collision_client_info_t *info, con
 {
     result->fraction = hit->time;
     Vec3Copy(hit->contact.normal, result->normal);
-    const CollisionBrush *brush = GjkCollision_CandidateBrush(info, hit->candidate);
-    result->contents = static_cast<uint32_t>(brush ? brush->contents : GJK_CHARACTER_CONTENTS);
-    vec3_t localNormal;
-    Vec3Copy(hit->contact.normal, localNormal);
-    const int placement = brush ? info->candidatePlacement[hit->candidate] : -1;
-    if (placement >= 0)
-        GjkCollision_IntoFrame(info->placements[placement].axis, localNormal);
-    result->sflags = brush ? GjkCollision_BrushSurfaceFlags(brush, localNormal) : 0;
+    GjkCollision_HitSurface(info, hit, result);
     result->hitType = TRACE_HITTYPE_ENTITY;
     result->hitId = static_cast<uint16_t>(GjkCollision_HitEntity(info, hit));
     result->startsolid = hit->time == 0.0f && hit->contact.distance < 0.0f;
@@ -1216,7 +1300,16 @@ void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, c
 }
 
 // Of the hits as deep as the first within half a unit, the walkable one, the earlier of equals.
-static int GjkCollision_ChooseGroundHit(const gjk_hit_t *hits, int count, float probeLength)
+// The time a ground hit is compared by: a world partition's a little earlier, so that of a
+// partition and a brush met together the partition counts first.
+static float GjkCollision_GroundHitTime(const gjk_collision_client_info_t *info, const gjk_hit_t *hit)
+{
+    const bool partition = hit->candidate < info->candidateCount && info->candidates[hit->candidate].partition;
+    return partition ? hit->time - GJK_PARTITION_TIME_BIAS : hit->time;
+}
+
+static int GjkCollision_ChooseGroundHit(const gjk_collision_client_info_t *info, const gjk_hit_t *hits, int count,
+                                        float probeLength)
 {
     const float firstDepth = hits[0].time * probeLength;
     int chosen = 0;
@@ -1224,7 +1317,9 @@ static int GjkCollision_ChooseGroundHit(const gjk_hit_t *hits, int count, float 
         if (std::fabs(hits[i].time * probeLength - firstDepth) > GJK_PROBE_PREFERENCE)
             continue;
         const bool moreWalkable = hits[i].walkable && !hits[chosen].walkable;
-        const bool asWalkableEarlier = hits[i].walkable >= hits[chosen].walkable && hits[i].time < hits[chosen].time;
+        const bool asWalkableEarlier = hits[i].walkable >= hits[chosen].walkable &&
+                                       GjkCollision_GroundHitTime(info, &hits[i]) <
+                                           GjkCollision_GroundHitTime(info, &hits[chosen]);
         if (moreWalkable || asWalkableEarlier)
             chosen = i;
     }
@@ -1249,7 +1344,7 @@ void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *res
     if (!count)
         return;
     *hitFraction = hits[0].time;
-    GjkCollision_HitToTrace(info, &hits[GjkCollision_ChooseGroundHit(hits, count, length)], result);
+    GjkCollision_HitToTrace(info, &hits[GjkCollision_ChooseGroundHit(info, hits, count, length)], result);
 }
 
 // ---- debug drawing ----
@@ -1286,9 +1381,10 @@ static void GjkCollision_DrawProximity(gjk_collision_client_info_t *info)
         PhysDebug_DrawProximitySet(geoms, batch);
     }
     info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
-    // The world's partitions are not gathered: every candidate is a brush or a character.
-    s_proximityBrushCount = info->candidateCount;
+    s_proximityBrushCount = 0;
     s_proximityPartitionCount = 0;
+    for (int i = 0; i < info->candidateCount; ++i)
+        ++(info->candidates[i].partition ? s_proximityPartitionCount : s_proximityBrushCount);
 }
 
 void GjkCollision_GetProximityCounts(int *brushes, int *partitions)

@@ -19,6 +19,7 @@
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_world.h"
+#include "support/bsp_writer.h"
 #include "support/engine_env.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
@@ -236,6 +237,37 @@ TEST_F(ConvexCollisionTest, FloorContactsAreWalkableAndWallContactsAreNot)
     EXPECT_NEAR(-1.0f, ahead.normal[0], 0.001f);
     EXPECT_FALSE(ahead.walkable);
     GjkCollision_End(&m_client, m_ps.origin);
+}
+
+TEST_F(SlideMoveTest, ConvexTracesStandOnAWorldPartitionAndLeaveBrushModelsToTheirEntities)
+{
+    // The room: its ramp is a world partition rising along y over x 16..80, 16 high at y 0; its
+    // crate at the middle is brush model 1, whose entity is not linked here.
+    BspLoadScope scope;
+    scope.LoadMap(BspMapBuilder::Room().Write());
+    gjk_collision_client_t client;
+    BG_InitPmoveTraceContext(&m_pm, &client);
+    const vec3_t above = {48.0f, 0.0f, 60.0f};
+    const vec3_t below = {48.0f, 0.0f, -10.0f};
+    GjkCollision_Begin(&client, above);
+    TraceResults down;
+    GjkCollision_Trace(&client, &down, above, below, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    // The capsule's lower sphere (15 above the origin, 15.125 round) rests the skin off the slope.
+    const float slopeZ = 1.0f / std::sqrt(1.0f + 0.25f * 0.25f);
+    const float restZ = 16.0f - 15.0f + (15.125f + GJK_SKIN) / slopeZ;
+    EXPECT_NEAR((60.0f - restZ) / 70.0f, down.fraction, 0.001f);
+    EXPECT_NEAR(slopeZ, down.normal[2], 0.001f);
+    EXPECT_TRUE(down.walkable);
+    EXPECT_EQ(ENTITYNUM_WORLD, down.hitId);
+    EXPECT_EQ(0x100000, down.sflags);
+    // Through the crate's place: nothing there without its entity.
+    const vec3_t west = {-60.0f, 0.0f, 10.0f};
+    const vec3_t middle = {0.0f, 0.0f, 10.0f};
+    TraceResults across;
+    GjkCollision_Trace(&client, &across, west, middle, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    EXPECT_EQ(1.0f, across.fraction);
+    GjkCollision_End(&client, above);
+    GjkCollision_ClearServer();
 }
 
 TEST_F(ConvexCollisionTest, PairDataLastsWhileTouchedAndIsPrunedAtTheEnd)
