@@ -16,6 +16,7 @@
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_services_debug.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/cm_test.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_print.h"
 #include "server/sv_game.h"
@@ -413,6 +414,7 @@ enum : int {
     GJK_MAX_CANDIDATES = 256,
     GJK_MAX_CHARACTERS = 32,
     GJK_MAX_PLACEMENTS = 32,
+    GJK_MAX_GATHER_LEAFS = 1024,
     // GJK pair data kept per context; pairs past it run without.
     GJK_PAIR_CACHE_SIZE = 96,
     // The contents of a player's body.
@@ -561,8 +563,8 @@ static bool GjkCollision_BoundsNear(const vec3_t mins, const vec3_t maxs, const 
     return true;
 }
 
-// Every brush of a model's brush tree.
-template <class Visit> static void GjkCollision_ForEachModelBrush(const LeafBrushNode *node, Visit &&visit)
+// Every brush of a leaf's or a model's brush tree.
+template <class Visit> static void GjkCollision_ForEachTreeBrush(const LeafBrushNode *node, Visit &&visit)
 {
     for (;;) {
         if (node->leafBrushCount > 0) {
@@ -571,11 +573,11 @@ template <class Visit> static void GjkCollision_ForEachModelBrush(const LeafBrus
             return;
         }
         if (node->leafBrushCount < 0)
-            GjkCollision_ForEachModelBrush(node + 1, visit);
+            GjkCollision_ForEachTreeBrush(node + 1, visit);
         const uint16_t *child = node->data.children.childOffset;
         if (!child[0] || !child[1])
             return;
-        GjkCollision_ForEachModelBrush(node + child[0], visit);
+        GjkCollision_ForEachTreeBrush(node + child[0], visit);
         node += child[1];
     }
 }
@@ -584,7 +586,7 @@ template <class Visit> static void GjkCollision_ForEachSubmodelBrush(uint32_t su
 {
     const int root = cm.cmodels[submodel].leaf.leafBrushNode;
     if (root)
-        GjkCollision_ForEachModelBrush(&cm.info.leafbrushNodes[root], visit);
+        GjkCollision_ForEachTreeBrush(&cm.info.leafbrushNodes[root], visit);
 }
 
 static bool GjkCollision_AddCandidate(gjk_collision_client_info_t *info, const gjk_candidate_t &candidate)
@@ -600,8 +602,9 @@ static bool GjkCollision_AddBrush(gjk_collision_client_info_t *info, uint16_t br
     return GjkCollision_AddCandidate(info, {brush, -1, cm.info.brushes[brush].contents, static_cast<int8_t>(placement), false});
 }
 
-// The world partitions under the collision trees of the world's leafs around the origin, each once.
-static void GjkCollision_GatherPartitions(gjk_collision_client_info_t *info, const vec3_t origin)
+// The world partitions under the collision trees of the leafs around the origin, each once.
+static void GjkCollision_GatherPartitions(gjk_collision_client_info_t *info, const vec3_t origin, const uint16_t *leafs,
+                                          int leafCount)
 {
     if (!cm.aabbTrees || !cm.partitions)
         return;
@@ -629,38 +632,49 @@ static void GjkCollision_GatherPartitions(gjk_collision_client_info_t *info, con
         gathered[partition] = 1;
         GjkCollision_AddCandidate(info, {partition, nodeIndex, contents, -1, true});
     };
-    for (uint32_t leaf = 0; leaf < cm.numLeafs; ++leaf) {
-        const CollisionLeaf *in = &cm.leafs[leaf];
-        for (int root = 0; root < in->collAabbCount; ++root)
-            visit(visit, in->firstCollAabbIndex + root);
+    for (int i = 0; i < leafCount; ++i) {
+        const CollisionLeaf *leaf = &cm.leafs[leafs[i]];
+        for (int root = 0; root < leaf->collAabbCount; ++root)
+            visit(visit, leaf->firstCollAabbIndex + root);
     }
 }
 
-// The world brushes of the gather contents around the origin, for the whole command; the brushes
-// of the map's brush models belong to their entities.
+// The world's brushes and partitions of the gather contents in the leafs around the origin, for the
+// whole command; the brushes of the map's brush models belong to their entities.
 static void GjkCollision_GatherProximity(gjk_collision_client_info_t *info, const vec3_t origin)
 {
     info->candidateCount = 0;
     info->placementCount = 0;
-    if (!cm.info.brushes)
+    if (!cm.info.brushes || !cm.numNodes)
         return;
-    static thread_local std::vector<uint8_t> modelBrush;
-    modelBrush.assign(cm.info.numBrushes, 0);
-    for (uint32_t submodel = 1; submodel < cm.numSubModels; ++submodel) {
-        GjkCollision_ForEachSubmodelBrush(submodel, [](uint16_t brush) {
-            if (brush < modelBrush.size())
-                modelBrush[brush] = 1;
+    uint16_t leafs[GJK_MAX_GATHER_LEAFS];
+    LeafList list;
+    list.count = 0;
+    list.maxcount = GJK_MAX_GATHER_LEAFS;
+    list.overflowed = 0;
+    list.list = leafs;
+    list.lastLeaf = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        list.bounds[0][axis] = origin[axis] - GJK_GATHER_REACH;
+        list.bounds[1][axis] = origin[axis] + GJK_GATHER_REACH;
+    }
+    CM_BoxLeafnums_r(&list, 0);
+    static thread_local std::vector<uint8_t> seen;
+    seen.assign(cm.info.numBrushes, 0);
+    for (int i = 0; i < list.count; ++i) {
+        const CollisionLeaf *leaf = &cm.leafs[leafs[i]];
+        if (!leaf->leafBrushNode)
+            continue;
+        GjkCollision_ForEachTreeBrush(&cm.info.leafbrushNodes[leaf->leafBrushNode], [&](uint16_t index) {
+            if (index >= seen.size() || seen[index])
+                return;
+            seen[index] = 1;
+            const CollisionBrush *brush = &cm.info.brushes[index];
+            if ((brush->contents & GJK_GATHER_CONTENTS) && GjkCollision_BoundsNear(brush->mins, brush->maxs, origin))
+                GjkCollision_AddBrush(info, index, -1);
         });
     }
-    for (int i = 0; i < cm.info.numBrushes; ++i) {
-        const CollisionBrush *brush = &cm.info.brushes[i];
-        if (modelBrush[i] || !(brush->contents & GJK_GATHER_CONTENTS))
-            continue;
-        if (GjkCollision_BoundsNear(brush->mins, brush->maxs, origin) &&
-            !GjkCollision_AddBrush(info, static_cast<uint16_t>(i), -1))
-            return;
-    }
-    GjkCollision_GatherPartitions(info, origin);
+    GjkCollision_GatherPartitions(info, origin, leafs, list.count);
 }
 
 // The linked entities of the contents within the gather reach of the origin.
