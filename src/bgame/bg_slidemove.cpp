@@ -1,6 +1,9 @@
 // The player's box through the world for one movement step: the slide move clips the velocity
 // against every surface it runs into (four bumps at most), and the step slide move tries the same
 // move raised by a step, keeps whichever gets further and presses the player back onto the ground.
+// In collision mode 1 the player is a convex shape instead: each command gathers the world's
+// brushes and partitions, the brush-model entities and the other players around him, and the
+// slide, the traces and the push out sweep the shape against them.
 #include "bgame/bg_slidemove.h"
 
 #include <algorithm>

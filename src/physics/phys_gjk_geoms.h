@@ -2,8 +2,9 @@
 // The convex geometries the player's convex-shape collision meets, as the game physics layer
 // builds them: the player's polygonal cylinder (a 12-sided prism with pyramid ends, or in capsule
 // mode a segment, both inside a 0.5 margin), world brushes and world partitions; with the bottom
-// test of a contact point on the moving shape, the walkable test of a touched face, and the
-// solver that finds the move closest to a target against a set of contact planes.
+// test of a contact point on the moving shape, the walkable test of a touched face, the solver
+// that finds the move closest to a target against a set of contact planes, and their distance and
+// sweep queries, which the physics library's GJK answers.
 #include <cstdint>
 
 #include "universal/q_shared.h"
