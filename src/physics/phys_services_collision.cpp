@@ -44,30 +44,16 @@ void Phys_ContactInfoCallback(contact_point_info *cpi, phys_collision_pair *pcp)
 
 void Phys_CollisionInit()
 {
-    broad_phase_settings settings;
-    broad_phase_settings_clear(&settings);
-    settings.m_max_num_cached_pairs = 2048;
-    settings.m_max_num_active_pairs = 2048;
-    settings.m_max_num_surface_types = 35;
-    broad_phase_init(&settings, nullptr);
     if (G_BPM)
         G_BPM->m_terrain_query = &s_standard_query;
     phys_set_contact_info_callback(Phys_ContactInfoCallback);
-    phys_set_pre_step_callback(Phys_CollisionPass);
 }
 
 void Phys_CollisionShutdown()
 {
     phys_set_contact_info_callback(nullptr);
-    broad_phase_shutdown();
-}
-
-void Phys_CollisionPass()
-{
-    if (!G_BPM)
-        return;
-    broad_phase_update();
-    broad_phase_release_collision_memory();
+    if (G_BPM)
+        G_BPM->m_terrain_query = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

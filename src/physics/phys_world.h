@@ -1,0 +1,83 @@
+#pragma once
+// The one physics world of the process: its memory, broad phase, console variables, stepping to
+// the game time every main-thread frame, and the physics lock other threads take before they
+// touch physics objects.
+#include <cstdint>
+
+struct broad_phase_base;
+struct dvar_t;
+
+// The physics memory block handed whole to the physics library.
+#define PHYS_TOTAL_MEMORY_BUFFER_SIZE 0x380000
+
+extern void *G_PHYSICS_TOTAL_MEMORY_BUFFER;
+
+// Surface types of the broad phase's contact table: the 32 world types (surface flags >> 20),
+// then the type every physics object carries and a second body class.
+enum : int {
+    PHYS_SURFACE_TYPE_WORLD_COUNT = 32,
+    PHYS_SURFACE_TYPE_OBJECT = 32,
+    PHYS_SURFACE_TYPE_OBJECT2 = 33,
+    PHYS_SURFACE_TYPE_COUNT = 35,
+};
+
+// One entry of the contact table, per unordered pair of surface types.
+struct phys_surface_type_pair {
+    float friction;
+    float bounce;
+    int32_t word;
+    bool flag;
+};
+static_assert(sizeof(phys_surface_type_pair) == 16);
+
+// The table entry of types (a, b), in either order; null before the world exists.
+const phys_surface_type_pair *Phys_GetSurfaceTypePair(int a, int b);
+int Phys_SurfaceTypePairIndex(int a, int b);
+
+// Registered by Phys_Init.
+extern const dvar_t *phys_gravity;
+extern const dvar_t *phys_gravity_dir;
+extern const dvar_t *phys_vehicleGravityMultiplier;
+extern const dvar_t *phys_vehicleDamageFroceScale;
+extern const dvar_t *phys_vehicleWheelEntityCollision;
+extern const dvar_t *phys_maxFloatTime;
+extern const dvar_t *phys_buoyancyDistanceCutoff;
+extern const dvar_t *phys_piecesSpawnDistanceCutoff;
+extern const dvar_t *phys_buoyancyFloatHeightOffset;
+extern const dvar_t *phys_buoyancy;
+extern const dvar_t *phys_ragdoll_buoyancy;
+extern const dvar_t *phys_disableEntsAndDynEntsCollision;
+extern const dvar_t *debug_trace;
+extern const dvar_t *debug_litBrushes;
+extern const dvar_t *debugRenderMask;
+extern const dvar_t *debugRenderCollisionDistance;
+extern const dvar_t *enable_moving_paths;
+extern const dvar_t *enable_new_prone_check;
+extern const dvar_t *tu8_script_mover_workaround;
+
+// Sets the physics world up once; every call sets both physics times back to 0.
+void Phys_Init();
+// Returns the world, its broad phase, the library's memory and its task manager, so that
+// Phys_Init can run again and the process ends clean.
+void Phys_Shutdown();
+// The broad phase with the game's pair filter, surface table, sub-step callback, terrain query
+// and contact callback, over a created system; and its removal.
+void Phys_InitBroadPhase();
+void Phys_ShutdownBroadPhase();
+// Advances the world to the given game time (milliseconds): a step of the time passed, clamped
+// to 1..100 ms, then the ragdolls and xdolls. Main thread only.
+void Phys_RunToTime(int time);
+// The time the physics world has been run to.
+int Phys_GetTime();
+
+// Critical section 4 (off the main thread), then 3.
+void Phys_Lock();
+void Phys_Unlock();
+
+// The verbose line "(thread): text" on the physics channel while phys_verbose is set.
+void Phys_Print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The broad phase's pair filter over the owners' pair-filter words.
+bool Phys_BroadPhasePairFilter(broad_phase_base *a, broad_phase_base *b);
+// The library's per-sub-step callback.
+void Phys_SubstepCallback();
