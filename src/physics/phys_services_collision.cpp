@@ -62,12 +62,7 @@ void Phys_CollisionShutdown()
 void broad_phase_info_update(broad_phase_info *bpi)
 {
     if (bpi->get_flag(broad_phase_base::FLAG_COMPOSE_XFORM) && bpi->m_rb_xform && bpi->m_local_xform) {
-        phys_transform &out = *bpi->m_geom_xform;
-        const phys_transform &body = *bpi->m_rb_xform, &local = *bpi->m_local_xform;
-        out.m_axes.x = phys_mat33_transpose_apply(body.m_axes, local.m_axes.x);
-        out.m_axes.y = phys_mat33_transpose_apply(body.m_axes, local.m_axes.y);
-        out.m_axes.z = phys_mat33_transpose_apply(body.m_axes, local.m_axes.z);
-        out.m_origin = phys_xform_point(body, local.m_origin);
+        phys_transform_compose(bpi->m_geom_xform, *bpi->m_rb_xform, *bpi->m_local_xform);
     }
     const phys_vec3 grow(PHYS_BOX_GROWTH, PHYS_BOX_GROWTH, PHYS_BOX_GROWTH);
     bpi->m_geom->world_box(*bpi->m_geom_xform, &bpi->m_box_min, &bpi->m_box_max);
