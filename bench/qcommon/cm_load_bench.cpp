@@ -1,7 +1,5 @@
 // Loading a generated map of 50,000 brushes (the BSP file read, its clip map with leaf-brush
 // trees and triangle mesh, and its world) beside reading the same file into memory.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -9,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../support/stdout_silenced.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_bsp_load_obj.h"
@@ -130,27 +129,6 @@ void InitLooseEngine()
     EngineEnv_InitHunk();
 }
 
-// The conversion step reports its missing library on every load; the timing loop runs silent.
-class StdoutSilenced {
-public:
-    StdoutSilenced()
-    {
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~StdoutSilenced()
-    {
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-    }
-
-private:
-    int m_saved;
-};
 
 void BM_ReadMapFile(benchmark::State &state)
 {

@@ -1,13 +1,11 @@
 // Point, box and capsule traces through a generated map of 10,000 brushes (BSP, leaf brush trees,
 // slanted sides), beside a scan of every brush with the same brush tests.
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "../support/stdout_silenced.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/dvar.h"
 #include "support/bsp_writer.h"
@@ -50,27 +48,6 @@ const std::vector<uint8_t> &MapImage()
     return image;
 }
 
-// The loader reports its missing conversion library on every load; loads run silent.
-class StdoutSilenced {
-public:
-    StdoutSilenced()
-    {
-        std::fflush(stdout);
-        m_saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~StdoutSilenced()
-    {
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-    }
-
-private:
-    int m_saved;
-};
 
 // The map loaded while it lives, in loose-file mode from the engine's start so the hunk has its
 // loose-file size.

@@ -14,6 +14,7 @@ enum : int {
     // BG_GetPerkIndexForName's answer for no perk.
     PERK_NONE = 63,
     PERK_LONGERSPRINT = 37,
+    PERK_MOVEFASTER = 40,
     PERK_NONAME = 42,
     PERK_STALKER = 59,
 };

@@ -24,13 +24,3 @@ bool PM_IsSprinting(const player_state_t *ps)
 {
     return false;
 }
-
-uint32_t BG_GetClientFieldsHash()
-{
-    return 0;
-}
-
-uint32_t BG_GetClientFieldsHighestVersion()
-{
-    return 0;
-}

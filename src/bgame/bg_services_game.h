@@ -66,7 +66,3 @@ bool BG_IsServerState();
 bool BG_IsWeaponRaising(const player_state_t *ps);
 bool BG_IsNightVisionOn(const player_state_t *ps);
 bool PM_IsSprinting(const player_state_t *ps);
-
-// The client-field registration's hash and highest version; no client field is registered.
-uint32_t BG_GetClientFieldsHash();
-uint32_t BG_GetClientFieldsHighestVersion();

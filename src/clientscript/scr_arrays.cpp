@@ -554,8 +554,7 @@ static void ArrayParamError(scriptInstance_t inst, unsigned int index)
     Scr_ParamError(inst, index, va("Parameter (%s) must be an array", Scr_GetTypeName(inst, index)));
 }
 
-// Argument index, which must be an array.
-static unsigned int ArrayParam(scriptInstance_t inst, unsigned int index)
+unsigned int Scr_ArrayParam(scriptInstance_t inst, unsigned int index)
 {
     if (Scr_GetType(inst, index) != VAR_POINTER || Scr_GetPointerType(inst, index) != VAR_ARRAY)
         ArrayParamError(inst, index);
@@ -626,7 +625,7 @@ void Scr_BuiltinGetPrevArrayKey(scriptInstance_t inst)
 
 void Scr_BuiltinArrayCopy(scriptInstance_t inst)
 {
-    const unsigned int from = ArrayParam(inst, 0);
+    const unsigned int from = Scr_ArrayParam(inst, 0);
     const unsigned int to = AllocScriptArray(inst);
     Scr_ArrayCopy(inst, from, to);
     Scr_AddObject(inst, to);
@@ -635,29 +634,29 @@ void Scr_BuiltinArrayCopy(scriptInstance_t inst)
 
 void Scr_BuiltinArrayInsert(scriptInstance_t inst)
 {
-    const unsigned int id = ArrayParam(inst, 0);
+    const unsigned int id = Scr_ArrayParam(inst, 0);
     const int index = Scr_GetInt(inst, 2);
     Scr_ArrayInsert(inst, id, static_cast<unsigned int>(index), Scr_GetValue(inst, 1));
 }
 
 void Scr_BuiltinArrayRemoveValue(scriptInstance_t inst)
 {
-    const unsigned int id = ArrayParam(inst, 0);
+    const unsigned int id = Scr_ArrayParam(inst, 0);
     const bool keepKeys = KeepKeysParam(inst);
     Scr_ArrayRemoveValue(inst, id, Scr_GetValue(inst, 1), keepKeys);
 }
 
 void Scr_BuiltinArrayRemoveIndex(scriptInstance_t inst)
 {
-    const unsigned int id = ArrayParam(inst, 0);
+    const unsigned int id = Scr_ArrayParam(inst, 0);
     const int index = Scr_GetInt(inst, 1);
     Scr_ArrayRemoveIndex(inst, id, index, KeepKeysParam(inst));
 }
 
 void Scr_BuiltinArrayCombine(scriptInstance_t inst)
 {
-    const unsigned int id1 = ArrayParam(inst, 0);
-    const unsigned int id2 = ArrayParam(inst, 1);
+    const unsigned int id1 = Scr_ArrayParam(inst, 0);
+    const unsigned int id2 = Scr_ArrayParam(inst, 1);
     const bool allowDuplicates = Scr_GetInt(inst, 2) != 0;
     const bool stringKeys = Scr_GetInt(inst, 3) != 0;
     Scr_ArrayCombine(inst, id1, id2, allowDuplicates, stringKeys);
@@ -665,6 +664,6 @@ void Scr_BuiltinArrayCombine(scriptInstance_t inst)
 
 void Scr_BuiltinIsInArray(scriptInstance_t inst)
 {
-    const unsigned int id = ArrayParam(inst, 0);
+    const unsigned int id = Scr_ArrayParam(inst, 0);
     Scr_AddBool(inst, Scr_IsInArray(inst, id, Scr_GetValue(inst, 1)));
 }

@@ -29,6 +29,9 @@ void Scr_ArrayCombine(scriptInstance_t inst, unsigned int id1, unsigned int id2,
                       bool stringKeys);
 bool Scr_RemoveCodeValuesFromArray(scriptInstance_t inst, unsigned int id);
 
+// Argument index of the running builtin, which must be an array: its object id.
+unsigned int Scr_ArrayParam(scriptInstance_t inst, unsigned int index);
+
 // Handlers of the array builtins, as the builtin tables of the server game and the client game
 // call them for their instance: each reads its arguments (argument 0, and for arraycombine 1,
 // must be an array: "Parameter (%s) must be an array") and runs the operation above.

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "bgame/bg_events.h"
+#include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
 #include "game/g_local.h"
+#include "game/g_dvars.h"
 #include "game/g_main.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -149,6 +151,9 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
     player_state_t *ps = &client->ps;
     pmove_t pm;
     G_SetupPmove(&pm, client, cmd, ps->pm_type >= PM_DEAD ? PLAYER_TRACEMASK_DEAD : PLAYER_TRACEMASK_ALIVE);
+    ps->speed = Dvar_GetInt(g_speed);
+    if (PM_PlayerOrWeaponHasPerk(ps, PERK_MOVEFASTER))
+        ps->speed = static_cast<int>(static_cast<float>(ps->speed) * Dvar_GetFloat(perk_speedMultiplier));
     BG_PlayerMove(&pm);
     G_WriteClientEntityState(ent);
     Vec3Copy(ent->s.lerp.pos.trBase, ent->r.currentOrigin);

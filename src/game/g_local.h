@@ -10,6 +10,7 @@
 #include "game/g_match_state.h"
 #include "game/g_objective.h"
 #include "game/g_spawnvars.h"
+#include "universal/q_parse.h"
 #include "universal/q_shared.h"
 
 struct XAnimTree_s;
@@ -263,6 +264,7 @@ struct game_level_t {
     int32_t currentTriggerListSize;
     int32_t openScriptIOFileHandles;
     char *openScriptIOFileBuffers;
+    com_parse_mark_t currentScriptIOLineMark; // reading position of the script file slot
     int32_t numVotingClients;
     char voteString[1024];
     int32_t voteTime;

@@ -26,6 +26,10 @@
 
 enum : unsigned int {
     SERVER_SCRIPT_CLASS_COUNT = 4,
+    SVF_NOCLIENT = 0x1,
+    SVF_HITBOXES = 0x2,
+    OTHER_FLAG_IN_PLAY = 0x4,
+    OTHER_FLAGS_OUT_OF_PLAY = 0x18,
 };
 
 void GScr_LoadCallbacks(int inst, int savegame)
@@ -148,8 +152,17 @@ float G_SprintThreshold()
 
 void ClientEndFrame(game_entity_t *ent)
 {
-    if (ent->client->sess.connected == CON_CONNECTED)
-        G_WriteClientEntityState(ent);
+    game_client_t *client = ent->client;
+    // The session's speed scale reaches the movement through the player state.
+    client->ps.moveSpeedScaleMultiplier = client->sess.moveSpeedScaleMultiplier;
+    if (client->sess.connected != CON_CONNECTED)
+        return;
+    // A player in play is in snapshots, traced by its hit boxes and shown as a player.
+    if (client->sess.sessionState == SESS_STATE_PLAYING) {
+        ent->r.svFlags = static_cast<uint8_t>((ent->r.svFlags & ~SVF_NOCLIENT) | SVF_HITBOXES);
+        client->ps.otherFlags = (client->ps.otherFlags | OTHER_FLAG_IN_PLAY) & ~OTHER_FLAGS_OUT_OF_PLAY;
+    }
+    G_WriteClientEntityState(ent);
 }
 
 void G_UpdateHudElemsToClients()

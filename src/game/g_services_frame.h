@@ -41,6 +41,8 @@ void SaveRegisteredItems();
 void G_CheckEntityTouches(game_entity_t *ent);
 float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
+// The end of a client's frame: the session's speed scale, a player in play put in snapshots as
+// a player, and its entity state.
 void ClientEndFrame(game_entity_t *ent);
 void G_UpdateHudElemsToClients();
 

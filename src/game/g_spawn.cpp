@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bgame/bg_services_game.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
@@ -205,6 +206,7 @@ static void G_ParseVector(const char *value, float *out)
 static void G_SetOriginField(game_entity_t *ent, int offset);
 static void G_SetAnglesField(game_entity_t *ent, int offset);
 static void G_ReadOnlyField(game_entity_t *ent, int offset);
+static void G_SetHealthField(game_entity_t *ent, int offset);
 
 #define ENT_FIELD(name, member, type, setter)                                                                   \
     {name, static_cast<int32_t>(offsetof(game_entity_t, member)),                                                \
@@ -219,7 +221,7 @@ static const ent_field_t fields[ENTITY_FIELD_COUNT] = {
     ENT_FIELD("targetname", targetname, F_STRING, nullptr),
     ENT_FIELD("script_noteworthy", script_noteworthy, F_STRING, nullptr),
     ENT_FIELD("count", kind.count, F_INT, nullptr),
-    ENT_FIELD("health", health, F_INT, nullptr),
+    ENT_FIELD("health", health, F_INT, G_SetHealthField),
     ENT_FIELD("dmg", dmg, F_INT, nullptr),
     ENT_FIELD("angles", r.currentAngles, F_VECTOR, G_SetAnglesField),
     ENT_FIELD("birthtime", birthtime, F_INT, G_ReadOnlyField),
@@ -700,11 +702,25 @@ static void G_SetOriginField(game_entity_t *ent, int offset)
         SV_LinkEntity(ent);
 }
 
+// Angles driven by angular trajectory type 10 belong to that motion: a script write is ignored.
 static void G_SetAnglesField(game_entity_t *ent, int offset)
 {
     vec3_t angles;
     Scr_GetVector(SCRIPTINSTANCE_SERVER, 0, angles);
+    if (ent->s.lerp.apos.trType == 10)
+        return;
     G_SetEntityAngles(ent, angles);
+}
+
+// A player's health is also its client's; any other entity's health is also its maximum.
+static void G_SetHealthField(game_entity_t *ent, int offset)
+{
+    const int health = Scr_GetInt(SCRIPTINSTANCE_SERVER, 0);
+    ent->health = health;
+    if (ent->client)
+        ent->client->ps.stats[PS_STAT_HEALTH] = health;
+    else
+        ent->maxhealth = health;
 }
 
 static void G_StoreScriptValue(game_entity_t *ent, const ent_field_t *field)

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "bgame/bg_clientfields.h"
 #include "bgame/bg_services_game.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
@@ -259,8 +260,8 @@ static void SV_WriteGameStateChecksums(server_client_t *cl, msg_t *msg)
     } else {
         ASSERT(!bgs);
         bgs = &level_bgs;
-        MSG_WriteLong(msg, static_cast<int>(BG_GetClientFieldsHash()));
-        MSG_WriteLong(msg, static_cast<int>(BG_GetClientFieldsHighestVersion()));
+        MSG_WriteLong(msg, static_cast<int>(BG_GetClientFieldHash()));
+        MSG_WriteLong(msg, static_cast<int>(BG_GetClientFieldHighestVersion()));
         bgs = nullptr;
     }
     MSG_WriteLong(msg, CCS_GetChecksum());

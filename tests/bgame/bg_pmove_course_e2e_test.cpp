@@ -61,6 +61,8 @@ protected:
         game_entity_t *ent = &g_entities[0];
         ASSERT_NE(nullptr, ent->client);
         ent->client->sess.connected = CON_CONNECTED;
+        // As a connect leaves it: the end of each frame copies it into the player state.
+        ent->client->sess.moveSpeedScaleMultiplier = 1.0f;
         ent->r.inuse = 1;
         ent->s.number = 0;
         m_mover = G_Spawn();

@@ -76,6 +76,13 @@ TEST_F(ScriptLinker, BuiltinArgumentBoundsAndDeveloperBlocks)
          "**** Dev only calls must be wrapped in a devblock /#...#/ : \"setdebugsideswitch\" with 1 parameters in "
          "\"maps/mp/devout.gsc\" at line 1 ****\n"},
         {"maps/mp/devin", "setdebugsideswitch", 1, true, "", ""},
+        {"maps/mp/fileout", "openfile", 2, false, "",
+         "**** Dev only calls must be wrapped in a devblock /#...#/ : \"openfile\" with 2 parameters in "
+         "\"maps/mp/fileout.gsc\" at line 1 ****\n"},
+        {"maps/mp/randomunder", "randomintrange", 1, false,
+         "\"randomintrange\" with 1 parameters in \"maps/mp/randomunder.gsc\" at line 1 ****\n",
+         "**** 1 script error(s):\n**** Unresolved external : \"randomintrange\" with 1 parameters in "
+         "\"maps/mp/randomunder.gsc\" at line 1 ****\n"},
         {"maps/mp/unbounded", "setarchive", 0, false,
          "**** Too many parameters: \"setarchive\" with 0 parameters in \"maps/mp/unbounded.gsc\"\n", ""},
     };

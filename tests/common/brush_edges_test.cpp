@@ -10,13 +10,13 @@
 
 namespace {
 
-struct PlaneSpec {
+struct PlaneDesc {
     float normal[3];
     float dist;
 };
 
 // The corners of the convex brush: every point where three planes meet inside the others.
-std::vector<BrushCorner> BrushCorners(const std::vector<PlaneSpec> &planes)
+std::vector<BrushCorner> BrushCorners(const std::vector<PlaneDesc> &planes)
 {
     std::vector<BrushCorner> corners;
     const int count = static_cast<int>(planes.size());
@@ -47,16 +47,16 @@ std::vector<BrushCorner> BrushCorners(const std::vector<PlaneSpec> &planes)
     return corners;
 }
 
-std::vector<PlaneSpec> BoxPlanes(float half)
+std::vector<PlaneDesc> BoxPlanes(float half)
 {
     return {{{-1, 0, 0}, half}, {{1, 0, 0}, half}, {{0, -1, 0}, half},
             {{0, 1, 0}, half},  {{0, 0, -1}, half}, {{0, 0, 1}, half}};
 }
 
 // A prism of n sides around z, capped at z = 0 and z = 8; the caps are planes n and n + 1.
-std::vector<PlaneSpec> PrismPlanes(int sides)
+std::vector<PlaneDesc> PrismPlanes(int sides)
 {
-    std::vector<PlaneSpec> planes;
+    std::vector<PlaneDesc> planes;
     for (int i = 0; i < sides; ++i) {
         const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(sides);
         planes.push_back({{std::cos(angle), std::sin(angle), 0.0f}, 16.0f});
@@ -66,7 +66,7 @@ std::vector<PlaneSpec> PrismPlanes(int sides)
     return planes;
 }
 
-bool Wind(const std::vector<PlaneSpec> &planes, const std::vector<BrushCorner> &corners, int face,
+bool Wind(const std::vector<PlaneDesc> &planes, const std::vector<BrushCorner> &corners, int face,
           BrushWinding *winding, int limit = 12)
 {
     const float plane[4] = {planes[face].normal[0], planes[face].normal[1], planes[face].normal[2], planes[face].dist};
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(BrushFaceWindingsTest, BoxFaceWindsToItsFourSidesAroundTheNormal)
 {
-    const std::vector<PlaneSpec> planes = BoxPlanes(8.0f);
+    const std::vector<PlaneDesc> planes = BoxPlanes(8.0f);
     const std::vector<BrushCorner> corners = BrushCorners(planes);
     ASSERT_EQ(corners.size(), 8u);
     for (int face = 0; face < 6; ++face) {
@@ -112,7 +112,7 @@ TEST_F(BrushFaceWindingsTest, PyramidApexOfFourFacesIsOneCorner)
 {
     // A square pyramid: four faces meet at the apex, so each face holds three apex records.
     const float s = 0.70710678f;
-    const std::vector<PlaneSpec> planes = {
+    const std::vector<PlaneDesc> planes = {
         {{0, 0, -1}, 0}, {{s, 0, s}, 8 * s}, {{-s, 0, s}, 8 * s}, {{0, s, s}, 8 * s}, {{0, -s, s}, 8 * s}};
     const std::vector<BrushCorner> corners = BrushCorners(planes);
     int apexRecords = 0;
@@ -146,7 +146,7 @@ TEST_F(BrushFaceWindingsTest, FacesWithoutAnOutlineHaveNoWinding)
 
 TEST_F(BrushFaceWindingsTest, MoreSidesThanTheLimitIsRefused)
 {
-    const std::vector<PlaneSpec> planes = PrismPlanes(13);
+    const std::vector<PlaneDesc> planes = PrismPlanes(13);
     const std::vector<BrushCorner> corners = BrushCorners(planes);
     ASSERT_EQ(corners.size(), 26u);
     BrushWinding winding;

@@ -9,6 +9,7 @@
 
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_native.h"
 #include "game/g_spawn.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
@@ -402,3 +403,46 @@ TEST_F(SpawnTest, NewStringsTurnEscapesAndRefuseLongText)
 }
 
 } // namespace
+
+namespace {
+
+// A script write of one native entity field, the value standing where the VM holds it.
+void WriteEntityField(game_entity_t *ent, const char *name, const VariableValue &value)
+{
+    const ent_field_t *table = G_GetEntityFieldTable();
+    unsigned int row = 0;
+    while (std::strcmp(table[row].name, name))
+        ++row;
+    VariableValue *slot = gScrVmPub[SCRIPTINSTANCE_SERVER].top + 1;
+    *slot = value;
+    EXPECT_TRUE(Scr_SetEntityField(SCRIPTINSTANCE_SERVER, ent->s.number, 0, 0, row, slot)) << name;
+}
+
+} // namespace
+
+TEST_F(SpawnTest, HealthWritesSetTheMaximumOfNonPlayersAndAnglesFollowTheirMotion)
+{
+    game_entity_t *ent = G_Spawn();
+    VariableValue health{};
+    health.type = VAR_INTEGER;
+    health.u.intValue = 50;
+    WriteEntityField(ent, "health", health);
+    EXPECT_EQ(ent->health, 50);
+    EXPECT_EQ(ent->maxhealth, 50);
+
+    // The write takes the vector's reference.
+    const vec3_t turned = {0.0f, 90.0f, 0.0f};
+    const auto angles = [&turned] {
+        VariableValue value{};
+        value.type = VAR_VECTOR;
+        value.u.vectorValue = Scr_AllocVectorFromVec3(SCRIPTINSTANCE_SERVER, turned);
+        return value;
+    };
+    ent->s.lerp.apos.trType = 10;
+    WriteEntityField(ent, "angles", angles());
+    EXPECT_EQ(ent->r.currentAngles[1], 0.0f);
+    ent->s.lerp.apos.trType = 0;
+    WriteEntityField(ent, "angles", angles());
+    EXPECT_EQ(ent->r.currentAngles[1], 90.0f);
+    G_FreeEntity(ent);
+}

@@ -14,6 +14,7 @@
 #include "server/sv_init.h"
 #include "server/sv_main.h"
 #include "support/engine_test_env.h"
+#include "support/server_commands.h"
 
 namespace {
 
@@ -39,14 +40,7 @@ protected:
     }
 
     // The commands queued for a client since the test began, oldest first.
-    static std::vector<std::string> Commands(int clientNum)
-    {
-        std::vector<std::string> texts;
-        const server_client_t *cl = &svs.clients[clientNum];
-        for (int seq = 1; seq <= cl->reliableSequence; ++seq)
-            texts.emplace_back(cl->reliableCommandInfo[seq & (MAX_RELIABLE_COMMANDS - 1)].cmd);
-        return texts;
-    }
+    static std::vector<std::string> Commands(int clientNum) { return ServerTest_ReliableCommands(clientNum); }
     static std::string Configstring(int index)
     {
         char text[8192];

@@ -251,10 +251,10 @@ std::string bdTestHTTPServer::respond(const Request &request)
         return Reply(405, "");
     if (range == request.headers.end())
         return Reply(200, found->second);
-    const std::string spec = range->second.substr(strlen("bytes="));
-    const size_t dash = spec.find('-');
-    const size_t first = std::stoul(spec.substr(0, dash));
-    const size_t last = dash + 1 < spec.size() ? std::stoul(spec.substr(dash + 1)) : found->second.size() - 1;
+    const std::string rangeText = range->second.substr(strlen("bytes="));
+    const size_t dash = rangeText.find('-');
+    const size_t first = std::stoul(rangeText.substr(0, dash));
+    const size_t last = dash + 1 < rangeText.size() ? std::stoul(rangeText.substr(dash + 1)) : found->second.size() - 1;
     if (first >= found->second.size())
         return Reply(416, "");
     return Reply(206, found->second.substr(first, last - first + 1));

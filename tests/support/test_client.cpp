@@ -577,7 +577,7 @@ struct TestClient::DecodedFrame {
     std::map<int, client_state_t> clients;
 };
 
-bool TestClient::SendMoves(const std::vector<int> &serverTimes, bool delta, int count)
+bool TestClient::SendMoves(const std::vector<int> &serverTimes, bool delta, int count, int forwardmove)
 {
     Bytes packet = SequencedHeader();
     static uint8_t s_body[MESSAGE_BUFFER];
@@ -591,6 +591,7 @@ bool TestClient::SendMoves(const std::vector<int> &serverTimes, bool delta, int 
     for (int serverTime : serverTimes) {
         user_cmd_t cmd = {};
         cmd.serverTime = serverTime;
+        cmd.forwardmove = static_cast<int8_t>(forwardmove);
         MSG_WriteDeltaUsercmdKey(&body, key, &previous, &cmd, false);
         previous = cmd;
     }
@@ -742,8 +743,10 @@ bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *sn
     }
     for (const auto &entry : frame->entities)
         snapshot->entities.push_back(entry.first);
+    snapshot->entityStates = frame->entities;
     snapshot->playerClientNum = frame->ps.clientNum;
     snapshot->playerCommandTime = frame->ps.commandTime;
+    std::copy(frame->ps.origin, frame->ps.origin + 3, snapshot->playerOrigin);
     while (!msg.overflowed && (op = MSG_ReadByte(&msg)) == 0) {
     }
     snapshot->complete = !msg.overflowed && op == SVC_EOF_OP;

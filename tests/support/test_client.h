@@ -12,7 +12,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <map>
 #include <vector>
+
+#include "bgame/bg_entity_state.h"
 
 struct msg_t;
 
@@ -124,6 +127,8 @@ struct Snapshot {
     std::vector<int> actors;
     int playerClientNum = -1;
     int playerCommandTime = 0;
+    float playerOrigin[3] = {};
+    std::map<int, entity_state_t> entityStates; // the decoded states of `entities`
     bool complete = false; // every block was read and svc_EOF was found
 };
 
@@ -171,8 +176,9 @@ public:
     // The client command "disconnect".
     bool Disconnect();
     // One move packet: the commands keyed for the server, each against the one before (the first
-    // against an empty command), and an empty prediction block. delta asks for delta snapshots.
-    bool SendMoves(const std::vector<int> &serverTimes, bool delta = true, int count = -1);
+    // against an empty command), and an empty prediction block. delta asks for delta snapshots;
+    // forwardmove is each command's forward key (127 full forward).
+    bool SendMoves(const std::vector<int> &serverTimes, bool delta = true, int count = -1, int forwardmove = 0);
     // Decodes the next message with a snapshot against its base (kept from earlier snapshots);
     // false when none came or it cannot be decoded.
     bool ReceiveSnapshot(Snapshot *snapshot, int timeoutMs);

@@ -99,7 +99,7 @@ XAnimFileWriter &XAnimFileWriter::RootMotion(const XAnimRotKeys &rot, const XAni
     return *this;
 }
 
-XAnimFileWriter &XAnimFileWriter::Part(const XAnimPartSpec &part)
+XAnimFileWriter &XAnimFileWriter::Part(const XAnimPartDesc &part)
 {
     m_parts.push_back(part);
     return *this;
@@ -204,9 +204,9 @@ std::string XAnimFileWriter::Bytes() const
                 simple[i >> 3] = static_cast<char>(simple[i >> 3] | (1 << (i & 7)));
         }
         out.Raw(flip).Raw(simple);
-        for (const XAnimPartSpec &part : m_parts)
+        for (const XAnimPartDesc &part : m_parts)
             out.Str(part.name);
-        for (const XAnimPartSpec &part : m_parts) {
+        for (const XAnimPartDesc &part : m_parts) {
             WriteRot(&out, part.rot);
             WriteTrans(&out, part.trans);
         }

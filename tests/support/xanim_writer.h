@@ -45,7 +45,7 @@ struct XAnimTransKeys {
                                const std::vector<std::array<uint16_t, 3>> &keys, const std::vector<int> &frames = {});
 };
 
-struct XAnimPartSpec {
+struct XAnimPartDesc {
     std::string name;
     XAnimRotKeys rot = XAnimRotKeys::None();
     XAnimTransKeys trans = XAnimTransKeys::None();
@@ -65,7 +65,7 @@ public:
     // Root motion: z-only rotations (flag bit 1) or full ones (bit 2); both sets both bits and
     // writes rot as z-only keys.
     XAnimFileWriter &RootMotion(const XAnimRotKeys &rot, const XAnimTransKeys &trans, bool bothFlags = false);
-    XAnimFileWriter &Part(const XAnimPartSpec &part);
+    XAnimFileWriter &Part(const XAnimPartDesc &part);
     XAnimFileWriter &Note(const std::string &name, int frame);
     // Counts written in place of the real ones.
     XAnimFileWriter &PartCount(int count);
@@ -91,7 +91,7 @@ private:
     bool m_rootBothFlags = false;
     XAnimRotKeys m_rootRot;
     XAnimTransKeys m_rootTrans;
-    std::vector<XAnimPartSpec> m_parts;
+    std::vector<XAnimPartDesc> m_parts;
     std::vector<std::pair<std::string, int>> m_notes;
     std::optional<int> m_partCount;
     std::optional<int> m_noteCount;

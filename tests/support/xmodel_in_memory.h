@@ -81,12 +81,12 @@ public:
         for (float dist : dists)
             m_model.lodInfo[i++].dist = dist;
     }
-    // A surface of the spec's triangles; its box grown as the loader does.
-    void Surface(const XModelSurfaceSpec &spec, int contents = 1, int surfFlags = 0)
+    // A surface made of the given triangles; its box grown as the loader does.
+    void Surface(const XModelSurfaceDesc &desc, int contents = 1, int surfFlags = 0)
     {
         m_triangles.emplace_back();
         std::vector<XCollTriangle> &tris = m_triangles.back();
-        for (const XModelTriangleSpec &tri : spec.triangles) {
+        for (const XModelTriangleDesc &tri : desc.triangles) {
             XCollTriangle out;
             memcpy(out.plane, tri.plane, sizeof(out.plane));
             memcpy(out.sAxis, tri.sAxis, sizeof(out.sAxis));
@@ -95,13 +95,13 @@ public:
         }
         XCollSurface surf = {};
         surf.numCollTris = static_cast<int>(tris.size());
-        const float mins[3] = {spec.mins.x, spec.mins.y, spec.mins.z};
-        const float maxs[3] = {spec.maxs.x, spec.maxs.y, spec.maxs.z};
+        const float mins[3] = {desc.mins.x, desc.mins.y, desc.mins.z};
+        const float maxs[3] = {desc.maxs.x, desc.maxs.y, desc.maxs.z};
         for (int axis = 0; axis < 3; ++axis) {
             surf.mins[axis] = mins[axis] - 0.001f;
             surf.maxs[axis] = maxs[axis] + 0.001f;
         }
-        surf.boneIdx = spec.bone;
+        surf.boneIdx = desc.bone;
         surf.contents = contents;
         surf.surfFlags = surfFlags;
         m_surfaces.push_back(surf);

@@ -136,19 +136,19 @@ std::string XModelPartsWriter::Bytes() const
     out.I16(m_version);
     out.I16(m_nonRootCount.value_or(static_cast<int>(m_bones.size())));
     out.I16(m_rootCount.value_or(static_cast<int>(m_roots.size())));
-    for (const BoneSpec &bone : m_bones) {
+    for (const BoneDesc &bone : m_bones) {
         out.Raw(std::string(1, static_cast<char>(bone.parent)));
         out.Vec(bone.trans);
         out.I16(bone.quat[0]).I16(bone.quat[1]).I16(bone.quat[2]);
     }
-    for (const BoneSpec &bone : m_roots)
+    for (const BoneDesc &bone : m_roots)
         out.Str(bone.name);
-    for (const BoneSpec &bone : m_bones)
+    for (const BoneDesc &bone : m_bones)
         out.Str(bone.name);
     std::string classes;
-    for (const BoneSpec &bone : m_roots)
+    for (const BoneDesc &bone : m_roots)
         classes.push_back(static_cast<char>(bone.partClass));
-    for (const BoneSpec &bone : m_bones)
+    for (const BoneDesc &bone : m_bones)
         classes.push_back(static_cast<char>(bone.partClass));
     out.Raw(classes);
     if (m_translationsFlag >= 0)
@@ -158,14 +158,14 @@ std::string XModelPartsWriter::Bytes() const
 
 // ---- models --------------------------------------------------------------------------------
 
-XModelTriangleSpec XModelTriangle(const XModelVec3 &a, const XModelVec3 &b, const XModelVec3 &c)
+XModelTriangleDesc XModelTriangle(const XModelVec3 &a, const XModelVec3 &b, const XModelVec3 &c)
 {
     const XModelVec3 e1 = Sub(b, a);
     const XModelVec3 e2 = Sub(c, a);
     const XModelVec3 n = Cross(e1, e2);
     const float areaSq = Dot(n, n);
     const float length = std::sqrt(areaSq);
-    XModelTriangleSpec tri;
+    XModelTriangleDesc tri;
     const XModelVec3 normal = Scale(n, 1.0f / length);
     // The dual basis of the two edges within the plane.
     const XModelVec3 s = Scale(Cross(e2, n), 1.0f / areaSq);
@@ -179,10 +179,10 @@ XModelTriangleSpec XModelTriangle(const XModelVec3 &a, const XModelVec3 &b, cons
     return tri;
 }
 
-XModelSurfaceSpec XModelQuadSurface(const XModelVec3 &a, const XModelVec3 &b, const XModelVec3 &c,
+XModelSurfaceDesc XModelQuadSurface(const XModelVec3 &a, const XModelVec3 &b, const XModelVec3 &c,
                                     const XModelVec3 &d, int bone, const std::string &material)
 {
-    XModelSurfaceSpec surface;
+    XModelSurfaceDesc surface;
     surface.triangles = {XModelTriangle(a, b, c), XModelTriangle(a, c, d)};
     surface.mins = {std::fmin(std::fmin(a.x, b.x), std::fmin(c.x, d.x)),
                     std::fmin(std::fmin(a.y, b.y), std::fmin(c.y, d.y)),
@@ -247,7 +247,7 @@ XModelFileWriter &XModelFileWriter::CollLod(int lod)
     return *this;
 }
 
-XModelFileWriter &XModelFileWriter::Surface(const XModelSurfaceSpec &surface)
+XModelFileWriter &XModelFileWriter::Surface(const XModelSurfaceDesc &surface)
 {
     m_surfaces.push_back(surface);
     return *this;
@@ -272,13 +272,13 @@ std::string XModelFileWriter::Bytes() const
     out.Str(m_collMap).Str(m_physPreset).Str(m_physConstraints);
     for (int i = 0; i < 5; ++i)
         out.F32(static_cast<float>(i));
-    for (const LodSpec &lod : m_lods)
+    for (const LodDesc &lod : m_lods)
         out.F32(lod.dist).U32(0).Str(lod.name);
     out.I32(m_collLod);
     out.I32(m_surfaceCount.value_or(static_cast<int>(m_surfaces.size())));
-    for (const XModelSurfaceSpec &surface : m_surfaces) {
+    for (const XModelSurfaceDesc &surface : m_surfaces) {
         out.I32(static_cast<int>(surface.triangles.size()));
-        for (const XModelTriangleSpec &tri : surface.triangles) {
+        for (const XModelTriangleDesc &tri : surface.triangles) {
             for (float v : tri.plane)
                 out.F32(v);
             for (float v : tri.sAxis)
@@ -288,7 +288,7 @@ std::string XModelFileWriter::Bytes() const
         }
         out.Vec(surface.mins).Vec(surface.maxs).I32(surface.bone).Str(surface.material);
     }
-    for (const LodSpec &lod : m_lods) {
+    for (const LodDesc &lod : m_lods) {
         if (lod.name.empty())
             continue;
         out.U16(static_cast<int>(lod.surfaceNames.size()));

@@ -50,15 +50,15 @@ public:
     std::string Bytes() const;
 
 private:
-    struct BoneSpec {
+    struct BoneDesc {
         std::string name;
         int parent;
         XModelVec3 trans;
         int16_t quat[3];
         uint8_t partClass;
     };
-    std::vector<BoneSpec> m_roots;
-    std::vector<BoneSpec> m_bones;
+    std::vector<BoneDesc> m_roots;
+    std::vector<BoneDesc> m_bones;
     int m_version = 64;
     int m_translationsFlag = 1;
     std::optional<int> m_nonRootCount;
@@ -67,15 +67,15 @@ private:
 
 // One hit-trace triangle: the plane and the two axes that give (s, t) = (0, 0), (1, 0), (0, 1)
 // at a, b and c.
-struct XModelTriangleSpec {
+struct XModelTriangleDesc {
     float plane[4];
     float sAxis[4];
     float tAxis[4];
 };
-XModelTriangleSpec XModelTriangle(const XModelVec3 &a, const XModelVec3 &b, const XModelVec3 &c);
+XModelTriangleDesc XModelTriangle(const XModelVec3 &a, const XModelVec3 &b, const XModelVec3 &c);
 
-struct XModelSurfaceSpec {
-    std::vector<XModelTriangleSpec> triangles;
+struct XModelSurfaceDesc {
+    std::vector<XModelTriangleDesc> triangles;
     XModelVec3 mins;
     XModelVec3 maxs;
     int bone;
@@ -83,7 +83,7 @@ struct XModelSurfaceSpec {
 };
 // Two triangles covering the rectangle a, b, c, d (in order around it), facing by the right
 // hand rule; the surface's box is the rectangle's.
-XModelSurfaceSpec XModelQuadSurface(const XModelVec3 &a, const XModelVec3 &b, const XModelVec3 &c,
+XModelSurfaceDesc XModelQuadSurface(const XModelVec3 &a, const XModelVec3 &b, const XModelVec3 &c,
                                     const XModelVec3 &d, int bone, const std::string &material = "");
 
 // "xmodel/%s": the header, LODs 0..3 (a LOD names the parts file of the skeleton), hit-trace
@@ -100,14 +100,14 @@ public:
     XModelFileWriter &Lod(int lod, float dist, const std::string &partsName,
                           const std::vector<std::string> &surfaceNames = {});
     XModelFileWriter &CollLod(int lod);
-    XModelFileWriter &Surface(const XModelSurfaceSpec &surface);
+    XModelFileWriter &Surface(const XModelSurfaceDesc &surface);
     // A surface count written in place of the real one.
     XModelFileWriter &SurfaceCount(int count);
     XModelFileWriter &BoneBox(const XModelVec3 &mins, const XModelVec3 &maxs);
     std::string Bytes() const;
 
 private:
-    struct LodSpec {
+    struct LodDesc {
         float dist = 0.0f;
         std::string name;
         std::vector<std::string> surfaceNames;
@@ -119,9 +119,9 @@ private:
     std::string m_collMap;
     std::string m_physPreset;
     std::string m_physConstraints;
-    LodSpec m_lods[4];
+    LodDesc m_lods[4];
     int m_collLod = 0;
-    std::vector<XModelSurfaceSpec> m_surfaces;
+    std::vector<XModelSurfaceDesc> m_surfaces;
     std::optional<int> m_surfaceCount;
     std::vector<std::pair<XModelVec3, XModelVec3>> m_boneBoxes;
 };

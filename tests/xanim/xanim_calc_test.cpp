@@ -41,11 +41,11 @@ protected:
         models[1].boneName = static_cast<uint16_t>(Intern("bone0"));
         return Compose({models[0], models[1]}, anims);
     }
-    static XAnimPartSpec Slide(const std::string &bone, const XModelVec3 &to)
+    static XAnimPartDesc Slide(const std::string &bone, const XModelVec3 &to)
     {
         return {bone, XAnimRotKeys::None(), XAnimTransKeys::Const(to)};
     }
-    static XAnimPartSpec Turn(const std::string &bone, const std::array<int16_t, 3> &xyz, bool flip = false,
+    static XAnimPartDesc Turn(const std::string &bone, const std::array<int16_t, 3> &xyz, bool flip = false,
                               const XModelVec3 &to = {0, 0, 0})
     {
         return {bone, XAnimRotKeys::Full({xyz}), XAnimTransKeys::Const(to), flip};

@@ -314,12 +314,12 @@ TEST_F(XAnimLoadTest, RefusedFilesPrintAnErrorAndAllocateNothing)
     std::string unterminated = XAnimFileWriter().Frames(2).PartCount(1).Bytes().substr(0, 10);
     unterminated += std::string("\0\0tag", 5);
     const std::string valid = XAnimFileWriter().Frames(2).Bytes();
-    std::vector<XAnimPartSpec> bigTables;
+    std::vector<XAnimPartDesc> bigTables;
     for (int i = 0; i < 70; ++i)
         bigTables.push_back({"p" + std::to_string(i), XAnimRotKeys::ZOnly(ZRamp(255))});
     XAnimFileWriter oversized;
     oversized.Frames(256);
-    for (const XAnimPartSpec &part : bigTables)
+    for (const XAnimPartDesc &part : bigTables)
         oversized.Part(part);
     std::vector<std::array<uint16_t, 3>> manyKeys(30000, {1, 2, 3});
 

@@ -25,7 +25,7 @@ protected:
 XModelFileWriter ModelWithBounds(const XModelVec3 &mins, const XModelVec3 &maxs)
 {
     XModelFileWriter model;
-    XModelSurfaceSpec surface = XModelQuadSurface({mins.x, mins.y, mins.z}, {mins.x, maxs.y, mins.z},
+    XModelSurfaceDesc surface = XModelQuadSurface({mins.x, mins.y, mins.z}, {mins.x, maxs.y, mins.z},
                                                   {mins.x, maxs.y, maxs.z}, {mins.x, mins.y, maxs.z}, 0);
     surface.mins = mins;
     surface.maxs = maxs;
@@ -122,17 +122,17 @@ TEST_F(XModelLoadTest, SkeletonOfTooManyBonesIsRefused)
 TEST_F(XModelLoadTest, BadModelFilesAreRefused)
 {
     Write("xmodelparts/twobone_parts", XModelFixture::TwoBoneParts().Bytes());
-    XModelTriangleSpec stretched = XModelTriangle({0, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    XModelTriangleDesc stretched = XModelTriangle({0, 0, 0}, {0, 1, 0}, {0, 0, 1});
     stretched.plane[0] *= 2.0f;
-    XModelSurfaceSpec longPlane = XModelQuadSurface({-8, 8, 0}, {-8, -8, 0}, {-8, -8, 16}, {-8, 8, 16}, 0);
+    XModelSurfaceDesc longPlane = XModelQuadSurface({-8, 8, 0}, {-8, -8, 0}, {-8, -8, 16}, {-8, 8, 16}, 0);
     longPlane.triangles[1] = stretched;
-    XModelSurfaceSpec noTriangles = longPlane;
+    XModelSurfaceDesc noTriangles = longPlane;
     noTriangles.triangles.clear();
-    XModelSurfaceSpec onNoBone = XModelQuadSurface({-8, 8, 0}, {-8, -8, 0}, {-8, -8, 16}, {-8, 8, 16}, -1);
-    XModelSurfaceSpec nanBox = onNoBone;
+    XModelSurfaceDesc onNoBone = XModelQuadSurface({-8, 8, 0}, {-8, -8, 0}, {-8, -8, 16}, {-8, 8, 16}, -1);
+    XModelSurfaceDesc nanBox = onNoBone;
     nanBox.bone = 0;
     nanBox.mins.y = NAN;
-    XModelSurfaceSpec onMissingBone = onNoBone;
+    XModelSurfaceDesc onMissingBone = onNoBone;
     onMissingBone.bone = 2;
 
     XModelFileWriter oneBox = XModelFileWriter().Lod(0, 0.0f, "twobone_parts").BoneBox({}, {});

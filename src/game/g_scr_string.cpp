@@ -1,0 +1,221 @@
+// The substring, string and array builtins of the common function table.
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <climits>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "clientscript/scr_arrays.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "game/g_local.h"
+#include "game/g_scr_main.h"
+#include "game/g_spawn.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
+// Texts built here hold at most 1,023 characters and the terminating NUL.
+constexpr int kMaxStringChars = 1023;
+constexpr int kMaxSortedEntities = 1024;
+
+[[noreturn]] void StringTooLong()
+{
+    Scr_Error(kInst, "string too long", false);
+    __builtin_unreachable();
+}
+
+// Argument 0 with every character mapped, returned as a new string.
+void ReturnMapped(int (*map)(int))
+{
+    const char *text = Scr_GetString(kInst, 0);
+    char buffer[kMaxStringChars + 1];
+    int length = 0;
+    for (; text[length]; ++length) {
+        if (length >= kMaxStringChars)
+            StringTooLong();
+        buffer[length] = static_cast<char>(map(static_cast<unsigned char>(text[length])));
+    }
+    buffer[length] = 0;
+    Scr_AddString(kInst, buffer);
+}
+
+} // namespace
+
+void GScr_IsSubStr()
+{
+    const char *text = Scr_GetString(kInst, 0);
+    const char *part = Scr_GetString(kInst, 1);
+    Scr_AddBool(kInst, std::strstr(text, part) != nullptr);
+}
+
+// A start outside the text gives the empty string: nothing outside it is read.
+void GScr_GetSubStr()
+{
+    const char *text = Scr_GetString(kInst, 0);
+    const int start = Scr_GetInt(kInst, 1);
+    const int end = Scr_GetNumParam(kInst) > 2 ? Scr_GetInt(kInst, 2) : INT_MAX;
+    const int textLength = static_cast<int>(std::strlen(text));
+    char buffer[kMaxStringChars + 1];
+    int length = 0;
+    if (start >= 0 && start < textLength) {
+        for (int i = start; i < end && text[i]; ++i) {
+            if (length >= kMaxStringChars)
+                StringTooLong();
+            buffer[length++] = text[i];
+        }
+    }
+    buffer[length] = 0;
+    Scr_AddString(kInst, buffer);
+}
+
+void GScr_ToLower()
+{
+    ReturnMapped(std::tolower);
+}
+
+void GScr_ToUpper()
+{
+    ReturnMapped(std::toupper);
+}
+
+// The pieces between delimiter characters; empty pieces are skipped. Every piece is checked
+// before the array is built, so an over-long piece leaves nothing behind.
+void GScr_StrTok()
+{
+    // Copies: pushing the result releases the arguments.
+    const std::string textCopy = Scr_GetString(kInst, 0);
+    const std::string delimiterCopy = Scr_GetString(kInst, 1);
+    const char *text = textCopy.c_str();
+    const char *delimiters = delimiterCopy.c_str();
+    const auto pieceLength = [delimiters](const char *piece) {
+        return static_cast<int>(std::strcspn(piece, delimiters));
+    };
+    for (const char *c = text; *c; ++c) {
+        if (!std::strchr(delimiters, *c) && pieceLength(c) > kMaxStringChars)
+            StringTooLong();
+    }
+    Scr_MakeArray(kInst);
+    const char *c = text;
+    while (*c) {
+        const int length = pieceLength(c);
+        if (length) {
+            char piece[kMaxStringChars + 1];
+            std::memcpy(piece, c, length);
+            piece[length] = 0;
+            Scr_AddString(kInst, piece);
+            Scr_AddArray(kInst);
+            c += length;
+        } else {
+            ++c;
+        }
+    }
+}
+
+// The values are held before the result is pushed: pushing releases the arguments.
+void GScr_Array()
+{
+    VariableValue values[256];
+    unsigned int count = 0;
+    for (const unsigned int params = Scr_GetNumParam(kInst); count < params && count < std::size(values); ++count) {
+        if (Scr_GetType(kInst, count) == VAR_UNDEFINED)
+            break;
+        values[count] = *Scr_GetValue(kInst, count);
+        Scr_AddRefToValue(kInst, &values[count]);
+    }
+    Scr_MakeArray(kInst);
+    for (unsigned int i = 0; i < count; ++i) {
+        Scr_AddValue(kInst, &values[i]);
+        Scr_AddArray(kInst);
+        Scr_RemoveRefToValue(kInst, &values[i]);
+    }
+}
+
+namespace {
+
+struct SortCandidate {
+    int entnum;
+    float distanceSq;
+};
+
+struct SortRequest {
+    unsigned int array;
+    vec3_t origin;
+    bool ascending;
+    int maxCount;
+    float maxDistanceSq;
+};
+
+SortRequest ReadSortRequest()
+{
+    SortRequest request;
+    const unsigned int count = Scr_GetNumParam(kInst);
+    request.array = Scr_ArrayParam(kInst, 0);
+    Scr_GetVector(kInst, 1, request.origin);
+    request.ascending = count <= 2 || Scr_GetInt(kInst, 2) != 0;
+    request.maxCount = count > 3 ? Scr_GetInt(kInst, 3) : INT_MAX;
+    if (count > 4) {
+        const float maxDistance = Scr_GetFloat(kInst, 4);
+        request.maxDistanceSq = maxDistance * maxDistance;
+    } else {
+        request.maxDistanceSq = FLT_MAX;
+    }
+    return request;
+}
+
+// The entity of one array entry, or -1 when the entry is no entity.
+int EntryEntityNum(unsigned int entry)
+{
+    VariableValue value = Scr_EvalVariable(kInst, entry);
+    int entnum = -1;
+    if (value.type == VAR_POINTER && GetObjectType(kInst, value.u.pointerValue) == VAR_ENTITY) {
+        const scr_entref_t ref = Scr_GetEntityIdRef(kInst, value.u.pointerValue);
+        if (ref.classnum == 0 && ref.client == 0)
+            entnum = ref.entnum;
+    }
+    Scr_RemoveRefToValue(kInst, &value);
+    return entnum;
+}
+
+// The array's entities within range, in the array's order.
+int CollectCandidates(const SortRequest &request, SortCandidate *candidates)
+{
+    int count = 0;
+    for (unsigned int entry = Scr_GetLastChildId(kInst, request.array); entry;
+         entry = Scr_GetPrevChildId(kInst, entry)) {
+        if (count == kMaxSortedEntities)
+            Scr_Error(kInst, va("ArraySort: array contains more than %d entities", kMaxSortedEntities), false);
+        const int entnum = EntryEntityNum(entry);
+        if (entnum < 0)
+            Scr_Error(kInst, "ArraySort: array can only contain entities", false);
+        const float distanceSq = Vec3DistanceSq(g_entities[entnum].r.currentOrigin, request.origin);
+        if (distanceSq <= request.maxDistanceSq)
+            candidates[count++] = {entnum, distanceSq};
+    }
+    return count;
+}
+
+} // namespace
+
+// The array's entities ordered by distance from the origin, optionally limited in count and
+// range; entities at the same distance come in no particular order.
+void GScr_ArraySort()
+{
+    const SortRequest request = ReadSortRequest();
+    SortCandidate candidates[kMaxSortedEntities];
+    int count = CollectCandidates(request, candidates);
+    std::sort(candidates, candidates + count, [&request](const SortCandidate &a, const SortCandidate &b) {
+        return request.ascending ? a.distanceSq < b.distanceSq : a.distanceSq > b.distanceSq;
+    });
+    count = std::clamp(request.maxCount, 0, count);
+    Scr_MakeArray(kInst);
+    for (int i = 0; i < count; ++i) {
+        GScr_AddEntity(&g_entities[candidates[i].entnum]);
+        Scr_AddArray(kInst);
+    }
+}
