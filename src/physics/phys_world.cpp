@@ -4,8 +4,10 @@
 #include <cfloat>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "demo/demo_services_core.h"
+#include "physics/phys_objects.h"
 #include "physics/phys_services_collision.h"
 #include "physics/phys_services_xdoll.h"
 #include "qcommon/com_print.h"
@@ -20,6 +22,7 @@
 #include "win32/win_workers.h"
 #include "zk/physics/include/collision/broad_phase.h"
 #include "zk/physics/include/phys_mem.h"
+#include "zk/physics/include/phys_warning.h"
 #include "zk/physics/include/phys_task_manager.h"
 #include "zk/physics/include/physics_system.h"
 #include "zk/zk_system.h"
@@ -35,6 +38,9 @@ static int s_previousPhysicsTime;
 static uint64_t s_runToTimeCalls;
 static int64_t s_runToTimeStartTick;
 static int64_t s_runToTimeTicks;
+
+static phys_free_list<phys_user_data> s_physUserDataList;
+static phys_user_data *s_userRigidBodies[PHYS_USER_RIGID_BODY_SLOTS];
 
 // Set while render_bpi_env_collision asks for drawing this process cannot do.
 static bool s_envCollisionRefused;
@@ -147,6 +153,66 @@ static void Phys_InitSurfaceTypePairs()
 }
 
 // ---------------------------------------------------------------------------------------------
+// The physics object list
+
+phys_user_data *Phys_ObjListAdd()
+{
+    phys_user_data *userData = s_physUserDataList.create(true, "phys_free_list error: out of memory.");
+    if (userData)
+        memset(userData, 0, sizeof(*userData));
+    return userData;
+}
+
+void Phys_ObjListRemove(phys_user_data *userData)
+{
+    s_physUserDataList.destroy(userData);
+}
+
+int Phys_ObjListCount()
+{
+    return s_physUserDataList.get_count();
+}
+
+phys_user_data *Phys_ObjListFirst()
+{
+    return s_physUserDataList.first();
+}
+
+phys_user_data *Phys_ObjListNext(const phys_user_data *userData)
+{
+    return s_physUserDataList.next(userData);
+}
+
+int Phys_ObjListTableIndex(const phys_user_data *userData)
+{
+    return phys_free_list<phys_user_data>::ptr_list_index(userData);
+}
+
+void Phys_UserRigidBodyListAdd(phys_user_data *userData)
+{
+    for (phys_user_data *&slot : s_userRigidBodies) {
+        if (!slot) {
+            slot = userData;
+            return;
+        }
+    }
+}
+
+void Phys_UserRigidBodyListRemove(phys_user_data *userData)
+{
+    for (phys_user_data *&slot : s_userRigidBodies) {
+        if (slot == userData)
+            slot = nullptr;
+    }
+}
+
+phys_user_data *Phys_UserRigidBodyListGet(int slot)
+{
+    ASSERT(slot >= 0 && slot < PHYS_USER_RIGID_BODY_SLOTS);
+    return s_userRigidBodies[slot];
+}
+
+// ---------------------------------------------------------------------------------------------
 // Start-up
 
 enum : uint32_t {
@@ -207,6 +273,8 @@ void Phys_Shutdown()
 {
     if (!physInited)
         return;
+    s_physUserDataList.teardown();
+    memset(s_userRigidBodies, 0, sizeof(s_userRigidBodies));
     Phys_ShutdownBroadPhase();
     phys_system_destroy();
     phys_task_manager_shutdown();
@@ -250,8 +318,11 @@ static void Phys_FrameAdvance(float seconds)
 {
     Sys_EnterCriticalSection(CRITSECT_PHYSICS_JOB);
     PIXBeginNamedEvent(0, "phys_frame_advance");
-    phys_run(seconds < PHYS_MAX_FRAME_SECONDS ? seconds : PHYS_MAX_FRAME_SECONDS);
+    const float dt = seconds < PHYS_MAX_FRAME_SECONDS ? seconds : PHYS_MAX_FRAME_SECONDS;
+    phys_run(dt);
     PIXEndNamedEvent();
+    for (phys_user_data *userData = Phys_ObjListFirst(); userData; userData = Phys_ObjListNext(userData))
+        Phys_ObjPostStepUpdate(userData, dt);
     Sys_LeaveCriticalSection(CRITSECT_PHYSICS_JOB);
 }
 

@@ -6,6 +6,7 @@
 
 struct broad_phase_base;
 struct dvar_t;
+struct phys_user_data;
 
 // The physics memory block handed whole to the physics library.
 #define PHYS_TOTAL_MEMORY_BUFFER_SIZE 0x380000
@@ -76,6 +77,24 @@ void Phys_Unlock();
 
 // The verbose line "(thread): text" on the physics channel while phys_verbose is set.
 void Phys_Print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The physics object list: records in the physics slot pool, newest first, the first 256 also in
+// a pointer table. Add gives a zeroed record, or null when the pool has no slot left.
+phys_user_data *Phys_ObjListAdd();
+void Phys_ObjListRemove(phys_user_data *userData);
+int Phys_ObjListCount();
+phys_user_data *Phys_ObjListFirst();
+phys_user_data *Phys_ObjListNext(const phys_user_data *userData);
+// The record's pointer-table index, -1 when the table was full when it was added.
+int Phys_ObjListTableIndex(const phys_user_data *userData);
+
+// The 16 user rigid bodies of players and actors; a seventeenth simply is not listed.
+enum : int {
+    PHYS_USER_RIGID_BODY_SLOTS = 16,
+};
+void Phys_UserRigidBodyListAdd(phys_user_data *userData);
+void Phys_UserRigidBodyListRemove(phys_user_data *userData);
+phys_user_data *Phys_UserRigidBodyListGet(int slot);
 
 // The broad phase's pair filter over the owners' pair-filter words.
 bool Phys_BroadPhasePairFilter(broad_phase_base *a, broad_phase_base *b);

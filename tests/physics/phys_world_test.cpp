@@ -8,6 +8,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "support/engine_env.h"
+#include "support/phys_game_world.h"
 #include "support/phys_world.h"
 #include "win32/win_critsect.h"
 #include "zk/physics/include/collision/broad_phase.h"
@@ -25,28 +26,20 @@ void RecordSubStep()
 // The world the client start-up sets up, stepped by the main loop's frames on the real workers.
 class PhysFrame : public testing::Test {
 protected:
-    ZkCapture capture;
+    PhysGameWorld world;
+    ZkCapture &capture = world.Capture();
 
     void SetUp() override
     {
-        EngineEnv_InitCore();
-        capture.Install();
-        Sys_InitMainThread();
-        Sys_SetTestLogicalCpuCount(8);
-        Sys_InitProcessors();
-        Sys_InitWorkerThreads();
-        Phys_Init();
+        world.Start();
         phys_set_pre_step_callback(RecordSubStep);
         g_subSteps.clear();
     }
     void TearDown() override
     {
-        Phys_Shutdown();
+        world.Stop();
         EXPECT_EQ(G_PHYSICS_TOTAL_MEMORY_BUFFER, nullptr);
         EXPECT_EQ(g_physics_system, nullptr);
-        Sys_ShutdownWorkerThreads();
-        Sys_SetTestLogicalCpuCount(0);
-        Sys_InitProcessors();
     }
     // The sub-steps one frame at `time` ran.
     std::vector<float> FrameAt(int time)
