@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "demo/demo_services_core.h"
+#include "physics/phys_geom_ids.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_collision.h"
 #include "physics/phys_services_xdoll.h"
@@ -317,6 +318,7 @@ void Phys_SubstepCallback()
 static void Phys_FrameAdvance(float seconds)
 {
     Sys_EnterCriticalSection(CRITSECT_PHYSICS_JOB);
+    Phys_FlushGjkCachesAfterIdWrap();
     PIXBeginNamedEvent(0, "phys_frame_advance");
     const float dt = seconds < PHYS_MAX_FRAME_SECONDS ? seconds : PHYS_MAX_FRAME_SECONDS;
     phys_run(dt);
