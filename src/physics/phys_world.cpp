@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cgame/cg_services_physics.h"
+#include "client/cl_services_sockets.h"
 #include "demo/demo_services_core.h"
+#include "qcommon/com_localclients.h"
 #include "physics/phys_geom_ids.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_collision.h"
@@ -369,6 +372,18 @@ void Phys_RunToTime(int time)
     XDoll_Update(msec);
     PIXEndNamedEvent();
     PIXEndNamedEvent();
+}
+
+// Connection states from "connecting" on.
+#define PHYS_CLIENT_STATE_CONNECTING 4
+
+void Phys_RunClientFrame()
+{
+    if (!CG_IsClientGameInitialised(0) || !Com_LocalClient_IsBeingUsed(0))
+        return;
+    if (CL_GetLocalClientState(0)->connectionState < PHYS_CLIENT_STATE_CONNECTING)
+        return;
+    Phys_RunToTime(CG_GetClientGameTime(0));
 }
 
 int Phys_GetTime()

@@ -195,3 +195,13 @@ TEST_F(PhysFrame, VerbosePrintsNameTheThreadOnlyWhenAskedFor)
 }
 
 } // namespace
+
+// The client game's hook never steps the world of a process with no client game.
+TEST_F(PhysFrame, TheClientFrameHookLeavesADedicatedServersWorldAlone)
+{
+    Phys_RunToTime(500);
+    g_subSteps.clear();
+    Phys_RunClientFrame();
+    EXPECT_EQ(Phys_GetTime(), 500);
+    EXPECT_TRUE(g_subSteps.empty());
+}
