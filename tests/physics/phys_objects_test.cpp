@@ -38,35 +38,16 @@ protected:
     }
     void TearDown() override
     {
-        for (phys_user_data *userData : m_objects) {
-            phys_destroy_rigid_body(userData->body);
-            Phys_ObjListRemove(userData);
-        }
+        for (physObjId id : m_objects)
+            PhysTest_DestroyBodyObject(id);
         phys_set_debug_callback(nullptr);
         world.Stop();
     }
 
-    // An object of mass 1 whose origin lies centreOffset from its centre of mass, at origin.
     physObjId MakeObject(const phys_vec3 &origin, const phys_vec3 &centreOffset = {0.0f, 0.0f, 0.0f})
     {
-        phys_user_data *userData = Phys_ObjListAdd();
-        rigid_body *body = phys_create_rigid_body(true);
-        phys_transform identity;
-        phys_transform_identity(&identity);
-        userData->centerOfMassOffset = identity;
-        userData->centerOfMassOffset.m_origin = -centreOffset;
-        userData->objectTransform = identity;
-        userData->objectTransform.m_origin = origin;
-        phys_transform pose = identity;
-        pose.m_origin = origin + centreOffset;
-        rigid_body_init(body, 1.0f, phys_vec3(1.0f, 1.0f, 1.0f), pose, phys_vec3(0.0f, 0.0f, 0.0f),
-                        phys_vec3(0.0f, 0.0f, 0.0f), 3);
-        body->m_user_data = userData;
-        userData->body = body;
-        userData->refCount = 1;
-        userData->sharedId = -1;
-        m_objects.push_back(userData);
-        return userData;
+        m_objects.push_back(PhysTest_MakeBodyObject(origin, centreOffset));
+        return m_objects.back();
     }
 };
 
