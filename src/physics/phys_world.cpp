@@ -10,6 +10,7 @@
 #include "client/cl_services_sockets.h"
 #include "demo/demo_services_core.h"
 #include "qcommon/com_localclients.h"
+#include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_geom_ids.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_collision.h"
@@ -421,4 +422,19 @@ void Phys_Print(const char *fmt, ...)
     vsnprintf(text, sizeof(text), fmt, args);
     va_end(args);
     Com_Printf(CON_CHANNEL_PHYS, "(%s): %s\n", Sys_GetCurrentThreadName(), text);
+}
+
+void Phys_UpdateSweptGeomCache(colgeom_visitor_t *visitor, const vec3_t start, const vec3_t end, const vec3_t mins,
+                               const vec3_t maxs, int contents)
+{
+    vec3_t boxMins, boxMaxs;
+    for (int i = 0; i < 3; ++i) {
+        const float centre = (mins[i] + maxs[i]) * 0.5f;
+        const float half = maxs[i] - centre;
+        const float a = start[i] + centre, b = end[i] + centre;
+        boxMins[i] = (a < b ? a : b) - half - 1.0f;
+        boxMaxs[i] = (a > b ? a : b) + half + 1.0f;
+    }
+    const vec3_t margin = {70.0f, 70.0f, 20.0f};
+    visitor->update_box(boxMins, boxMaxs, contents, margin);
 }

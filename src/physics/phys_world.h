@@ -4,9 +4,12 @@
 // touch physics objects.
 #include <cstdint>
 
+#include "universal/q_shared.h"
+
 struct broad_phase_base;
 struct dvar_t;
 struct phys_user_data;
+class colgeom_visitor_t;
 
 // The physics memory block handed whole to the physics library.
 #define PHYS_TOTAL_MEMORY_BUFFER_SIZE 0x380000
@@ -103,3 +106,8 @@ phys_user_data *Phys_UserRigidBodyListGet(int slot);
 bool Phys_BroadPhasePairFilter(broad_phase_base *a, broad_phase_base *b);
 // The library's per-sub-step callback.
 void Phys_SubstepCallback();
+
+// The box a mover's sweep from start to end with bounds mins..maxs covers, one unit larger all
+// round, handed to the visitor's update_box with the margin (70, 70, 20).
+void Phys_UpdateSweptGeomCache(colgeom_visitor_t *visitor, const vec3_t start, const vec3_t end, const vec3_t mins,
+                               const vec3_t maxs, int contents);
