@@ -264,3 +264,25 @@ TEST(PhysPresetDefaults, SurfaceAndSizeCompleteAPreset)
     EXPECT_FLOAT_EQ(given.mass, 0.5f);
     EXPECT_EQ(given.friction, 0.3f);
 }
+
+// The body turns with the object and sits at its centre of mass in the new frame.
+TEST_F(PhysObjects, ATransformTurnsTheBodyAboutTheObjectsOrigin)
+{
+    const physObjId id = MakeObject({0.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f});
+    const vec3_t position = {100.0f, 0.0f, 0.0f}, yaw90 = {0.0f, 90.0f, 0.0f};
+    Phys_ObjSetTransform(id, position, yaw90);
+    vec3_t center;
+    Phys_ObjGetCenterOfMass(id, center);
+    EXPECT_NEAR(center[0], 100.0f, 1e-4f);
+    EXPECT_NEAR(center[1], 10.0f, 1e-4f);
+    EXPECT_EQ(id->body->m_last_position.y, id->body->position().y);
+    vec3_t matrix[4];
+    Phys_ObjGetMatrix(id, matrix);
+    EXPECT_EQ(matrix[3][0], 100.0f);
+    EXPECT_NEAR(matrix[0][1], 1.0f, 1e-6f);
+    vec3_t origin;
+    vec4_t quat;
+    Phys_ObjGetInterpolatedState(id, origin, quat);
+    EXPECT_NEAR(quat[2], 0.70710677f, 1e-5f);
+    EXPECT_NEAR(quat[3], 0.70710677f, 1e-5f);
+}
