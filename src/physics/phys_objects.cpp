@@ -5,7 +5,6 @@
 
 #include "DynEntity/dynent_services_forces.h"
 #include "physics/phys_assets.h"
-#include "physics/phys_world.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
