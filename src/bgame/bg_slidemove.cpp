@@ -701,9 +701,14 @@ static void GjkCollision_GatherEntityBrushes(gjk_collision_client_info_t *info, 
     int list[GJK_MAX_PLACEMENTS * 2];
     const int count =
         GjkCollision_AreaEntities(origin, GJK_GATHER_CONTENTS & ~GJK_CHARACTER_CONTENTS, list, GJK_MAX_PLACEMENTS * 2);
+    if (!count)
+        return;
+    // The pass entity and its owner are skipped.
+    IgnoreEntity pass;
+    SV_SetupTracePassEntity(&pass, client->passEntityNum);
     for (int i = 0; i < count && info->placementCount < GJK_MAX_PLACEMENTS; ++i) {
         const game_entity_t *ent = SV_GentityNum(list[i]);
-        if (list[i] == client->passEntityNum || !ent->r.isBrushModel)
+        if (list[i] == pass.baseEntity || list[i] == pass.parentEntity || !ent->r.isBrushModel)
             continue;
         const uint32_t submodel = static_cast<uint16_t>(SV_ClipHandleForEntity(ent));
         if (!submodel || submodel >= cm.numSubModels)
