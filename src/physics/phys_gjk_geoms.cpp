@@ -405,13 +405,15 @@ void Gjk_Placement(const float *origin, const vec3_t *axis, phys_transform *out)
 }
 
 // One library query of the moving shape a (unrotated) against b; the contact in world space with
-// a taken where the query left it (moved by lambda along its motion for a sweep).
+// a taken where the query left it (moved by lambda along its motion for a sweep), measured to b's
+// own margin when the query widened it.
 struct GjkPair {
     gjk_geom_view_t viewA;
     gjk_geom_view_t viewB;
     phys_transform xformA;
     phys_transform xformB;
     phys_gjk_query query;
+    float widenedB = 0.0f;
 
     GjkPair(const gjk_base_t *a, const vec3_t originA, const gjk_base_t *b, const vec3_t originB, const vec3_t *axisB,
             gjk_ci *cache)
@@ -433,7 +435,7 @@ struct GjkPair {
     {
         const phys_vec3 moved = xformA.m_origin + query.m_motion_a * lambda;
         const phys_vec3 a = gjk.m_closest_a + moved;
-        const phys_vec3 b = gjk.m_closest_b + xformA.m_origin;
+        const phys_vec3 b = gjk.m_closest_b - gjk.m_normal * widenedB + xformA.m_origin;
         Vec3Set(out->normal, gjk.m_normal.x, gjk.m_normal.y, gjk.m_normal.z);
         Vec3Set(out->pointA, a.x, a.y, a.z);
         Vec3Set(out->pointB, b.x, b.y, b.z);
@@ -499,6 +501,25 @@ void Gjk_OverlapAlongOrigins(const gjk_base_t *a, const vec3_t originA, const gj
 
 } // namespace
 
+// The contact a finished query leaves: none when the shapes lie apart; for cores deep in a brush
+// the brush's face the shape sticks out of least; for cores the library could not part, the way
+// back along the origins.
+static bool Gjk_QueryContact(const GjkPair &pair, const phys_gjk &gjk, bool found, float lambda, const gjk_base_t *a,
+                             const gjk_base_t *b, const vec3_t originB, const vec3_t *axisB, gjk_distance_t *out)
+{
+    if (gjk.m_result == GJK_SEPARATED)
+        return false;
+    const phys_vec3 moved = pair.xformA.m_origin + pair.query.m_motion_a * lambda;
+    const vec3_t at = {moved.x, moved.y, moved.z};
+    if (gjk.m_result != GJK_VALID && Gjk_BrushPenetration(a, at, b, originB, axisB, out))
+        return true;
+    if (!found)
+        Gjk_OverlapAlongOrigins(a, at, b, originB, out);
+    else
+        pair.Contact(gjk, lambda, out);
+    return true;
+}
+
 bool PhysGjk_Distance(const gjk_base_t *a, const vec3_t originA, const gjk_base_t *b, const vec3_t originB,
                       float reach, gjk_distance_t *out, const vec3_t *axisB, gjk_ci *cache)
 {
@@ -506,17 +527,7 @@ bool PhysGjk_Distance(const gjk_base_t *a, const vec3_t originA, const gjk_base_
     pair.query.m_extra_separation = reach;
     phys_gjk gjk;
     const bool found = gjk.compute(pair.query);
-    if (gjk.m_result == GJK_SEPARATED)
-        return false;
-    // Cores deep in a brush: its face the shape sticks out of least is the way out.
-    if (gjk.m_result != GJK_VALID && Gjk_BrushPenetration(a, originA, b, originB, axisB, out))
-        return true;
-    if (!found) {
-        Gjk_OverlapAlongOrigins(a, originA, b, originB, out);
-        return true;
-    }
-    pair.Contact(gjk, 0.0f, out);
-    return out->distance <= reach;
+    return Gjk_QueryContact(pair, gjk, found, 0.0f, a, b, originB, axisB, out) && out->distance <= reach;
 }
 
 bool PhysGjk_Sweep(const gjk_base_t *a, const vec3_t originA, const vec3_t translation, const gjk_base_t *b,
@@ -527,15 +538,14 @@ bool PhysGjk_Sweep(const gjk_base_t *a, const vec3_t originA, const vec3_t trans
     pair.query.m_motion_a = Gjk_Vec(translation);
     // The sweep stops where the shapes come within the skin.
     pair.query.m_margin_b += skin;
+    pair.widenedB = skin;
     pair.query.m_extra_separation = GJK_SWEEP_TOLERANCE;
     for (int resume = 0; resume < GJK_SWEEP_RESUMES; ++resume) {
         phys_gjk gjk;
-        if (!gjk.compute(pair.query))
-            return false;
+        const bool found = gjk.compute(pair.query);
         const float lambda = gjk.m_continuous_collision_lambda;
-        pair.Contact(gjk, lambda, &out->contact);
-        out->contact.distance += skin;
-        Vec3Mad(out->contact.pointB, -skin, out->contact.normal, out->contact.pointB);
+        if (!Gjk_QueryContact(pair, gjk, found, lambda, a, b, originB, axisB, &out->contact))
+            return false;
         out->fraction = lambda;
         const float gap = out->contact.distance - skin;
         // A contact the shape slides along or leaves is no hit.
