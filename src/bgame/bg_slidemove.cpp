@@ -961,9 +961,9 @@ static uint32_t GjkCollision_CandidateGeomId(const gjk_collision_client_info_t *
         const gjk_candidate_t *ref = &info->candidates[candidate];
         if (ref->partition)
             return GJK_PARTITION_GEOM_ID + static_cast<uint32_t>(ref->index);
-        // One brush model may stand in several entities: their pairs are kept apart.
-        const uint32_t placement = static_cast<uint32_t>(ref->placement + 1);
-        return GJK_BRUSH_GEOM_ID + static_cast<uint32_t>(ref->index) + (placement << 16);
+        // One brush model may stand in several entities: their pairs are kept apart by entity.
+        const uint32_t owner = ref->placement >= 0 ? static_cast<uint32_t>(info->placements[ref->placement].entityNum) + 1 : 0;
+        return GJK_BRUSH_GEOM_ID + static_cast<uint32_t>(ref->index) + (owner << 16);
     }
     return GJK_CHARACTER_GEOM_ID + static_cast<uint32_t>(info->characters[candidate - info->candidateCount].entityNum);
 }
