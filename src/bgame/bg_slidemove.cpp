@@ -602,7 +602,8 @@ static bool GjkCollision_AddCandidate(gjk_collision_client_info_t *info, const g
 
 static bool GjkCollision_AddBrush(gjk_collision_client_info_t *info, uint16_t brush, int placement)
 {
-    return GjkCollision_AddCandidate(info, {brush, -1, cm.info.brushes[brush].contents, static_cast<int8_t>(placement), false});
+    const int contents = cm.info.brushes[brush].contents;
+    return GjkCollision_AddCandidate(info, {brush, -1, contents, static_cast<int8_t>(placement), false});
 }
 
 // The world partitions under the collision trees of the leafs around the origin, each once.
@@ -962,7 +963,8 @@ static uint32_t GjkCollision_CandidateGeomId(const gjk_collision_client_info_t *
         if (ref->partition)
             return GJK_PARTITION_GEOM_ID + static_cast<uint32_t>(ref->index);
         // One brush model may stand in several entities: their pairs are kept apart by entity.
-        const uint32_t owner = ref->placement >= 0 ? static_cast<uint32_t>(info->placements[ref->placement].entityNum) + 1 : 0;
+        const uint32_t owner =
+            ref->placement >= 0 ? static_cast<uint32_t>(info->placements[ref->placement].entityNum) + 1 : 0;
         return GJK_BRUSH_GEOM_ID + static_cast<uint32_t>(ref->index) + (owner << 16);
     }
     return GJK_CHARACTER_GEOM_ID + static_cast<uint32_t>(info->characters[candidate - info->candidateCount].entityNum);

@@ -359,7 +359,8 @@ public:
     float margin() const override { return m_geom->get_margin(); }
     void world_box(const phys_transform &xform, phys_vec3 *mins, phys_vec3 *maxs) const override
     {
-        const phys_vec3 axes[3] = {phys_vec3(1.0f, 0.0f, 0.0f), phys_vec3(0.0f, 1.0f, 0.0f), phys_vec3(0.0f, 0.0f, 1.0f)};
+        const phys_vec3 axes[3] = {phys_vec3(1.0f, 0.0f, 0.0f), phys_vec3(0.0f, 1.0f, 0.0f),
+                                   phys_vec3(0.0f, 0.0f, 1.0f)};
         float lo[3], hi[3];
         for (int i = 0; i < 3; ++i) {
             phys_vec3 far, near;
