@@ -13,6 +13,7 @@
 #include "game/g_csindex.h"
 #include "game/g_main.h"
 #include "game/g_misc.h"
+#include "game/g_client_endframe.h"
 #include "game/g_services_client.h"
 #include "game/g_client_think.h"
 #include "game/g_services_frame.h"

@@ -150,21 +150,6 @@ float G_SprintThreshold()
     return 0.0f;
 }
 
-void ClientEndFrame(game_entity_t *ent)
-{
-    game_client_t *client = ent->client;
-    // The session's speed scale reaches the movement through the player state.
-    client->ps.moveSpeedScaleMultiplier = client->sess.moveSpeedScaleMultiplier;
-    if (client->sess.connected != CON_CONNECTED)
-        return;
-    // A player in play is in snapshots, traced by its hit boxes and shown as a player.
-    if (client->sess.sessionState == SESS_STATE_PLAYING) {
-        ent->r.svFlags = static_cast<uint8_t>((ent->r.svFlags & ~SVF_NOCLIENT) | SVF_HITBOXES);
-        client->ps.otherFlags = (client->ps.otherFlags | OTHER_FLAG_IN_PLAY) & ~OTHER_FLAGS_OUT_OF_PLAY;
-    }
-    G_WriteClientEntityState(ent);
-}
-
 void G_UpdateHudElemsToClients()
 {
 }
