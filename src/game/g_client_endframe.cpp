@@ -10,6 +10,7 @@
 #include "bgame/bg_services_game.h"
 #include "game/g_client.h"
 #include "game/g_client_think.h"
+#include "game/g_client_view.h"
 #include "game/g_dobj.h"
 #include "game/g_main.h"
 #include "game/g_player_link.h"
@@ -158,8 +159,7 @@ void UpdateCompass(game_entity_t *ent)
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
     vec3_t eye;
-    Vec3Copy(ps->origin, eye);
-    eye[2] += ps->viewHeightCurrent;
+    G_GetPlayerEyeOrigin(ps, eye);
     ps->iCompassPlayerInfo = G_GetCompassPlayerInfo(ent, eye, client->lastCompassClient);
     if (!ps->iCompassPlayerInfo) {
         client->lastCompassClient = ENTITY_NUM_NONE;

@@ -5,6 +5,7 @@
 
 #include "bgame/bg_movers.h"
 #include "bgame/bg_weapons.h"
+#include "game/g_client_fields.h"
 #include "game/g_client_think.h"
 #include "qcommon/com_print.h"
 #include "clientscript/scr_entity.h"
@@ -39,6 +40,7 @@ void GScr_LoadCallbacks(int inst, int savegame)
             Scr_SetClassMap(inst, classnum);
     }
     GScr_AddEntityFields();
+    GScr_AddClientFields();
 }
 
 void GScr_LoadScriptsForEntities()
