@@ -522,6 +522,17 @@ void SV_WriteArchivedSnapshot(msg_t *msg)
     WriteArchivedEntities(&w);
 }
 
+void SV_ResetSnapshotArchive()
+{
+    svs.nextCachedSnapshotEntities = 0;
+    svs.nextCachedSnapshotClients = 0;
+    svs.nextCachedSnapshotActors = 0;
+    svs.nextCachedSnapshotMatchStates = 0;
+    svs.nextCachedSnapshotFrames = 0;
+    svs.nextArchivedSnapshotFrames = 0;
+    svs.nextArchivedSnapshotBuffer = 0;
+}
+
 void SV_StoreArchivedSnapshot(msg_t *msg)
 {
     // Without the engine's archive sizes (a server run without the engine start) nothing is kept.

@@ -16,6 +16,9 @@ enum : int {
 // Writes this frame's archived snapshot (a key frame also goes into the cache); the send pass
 // calls it while the snapshot header is valid.
 void SV_WriteArchivedSnapshot(msg_t *msg);
+// Forgets the archive and the cache (map spawn and restart). The cached actor counter is reset
+// with the others, so a long uptime never runs it into its wrap limit.
+void SV_ResetSnapshotArchive();
 // Appends the written message to the archive buffer (dropped when it overflowed).
 void SV_StoreArchivedSnapshot(msg_t *msg);
 // The live player state as archived: false and zeroed while the client is not in play; the
