@@ -201,9 +201,10 @@ void SV_ArchiveClientPositions()
     s_nextPosition = (s_nextPosition + 1) % CLIENT_POSITION_ARCHIVE_FRAMES;
 }
 
-const clientPositionArchive_t *SV_GetClientPositionArchive(int index)
+void SV_ClearClientPositionArchive()
 {
-    return &s_positions[index % CLIENT_POSITION_ARCHIVE_FRAMES];
+    std::memset(s_positions, 0, sizeof(s_positions));
+    s_nextPosition = 0;
 }
 
 bool SV_GetClientPositionsFromArchive(int t, vec3_t *origins, vec3_t *angles, bool *found)

@@ -34,5 +34,5 @@ bool SV_GetClientPositionsFromSnapshots(int time, vec3_t *origins, vec3_t *angle
 // becomes the offset obtained. ps, clientState and origin may be null.
 bool SV_GetArchivedClientInfo(int clientNum, bool allowLastFrame, int *archiveTime, player_state_t *ps,
                               client_state_t *clientState, float *origin, int *health, int *otherFlags);
-// The position ring, for tests.
-const clientPositionArchive_t *SV_GetClientPositionArchive(int index);
+// The position ring is never cleared by the server; tests start it empty.
+void SV_ClearClientPositionArchive();

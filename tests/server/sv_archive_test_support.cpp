@@ -16,10 +16,12 @@ void SnapshotArchiveTest::SetUp()
     SV_SetSnapshotArchiveSizes(kBufferSize, kWrapSize);
     ServerClientTest::SetUp();
     SV_ResetSnapshotArchive();
+    SV_ClearClientPositionArchive();
 }
 
 void SnapshotArchiveTest::TearDown()
 {
+    SV_ClearClientPositionArchive();
     ServerClientTest::TearDown();
     SV_SetSnapshotArchiveSizes(m_savedBufferSize, m_savedWrapSize);
 }
