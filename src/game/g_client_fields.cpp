@@ -52,11 +52,6 @@ const char *const s_scoreboardColumnNames[SCOREBOARD_COLUMN_TYPE_COUNT] = {
     "agrkills",   "hacks",   "pointstowin", "killsconfirmed", "killsdenied",
 };
 
-// Team names as scripts write them, by team number.
-const char *const s_teamNames[TEAM_NUM_TEAMS] = {
-    "free", "allies", "axis", "team3", "team4", "team5", "team6", "team7", "team8", "spectator",
-};
-
 const char *const s_sessionStateNames[] = {"playing", "dead", "spectator", "intermission"};
 
 game_entity_t *EntityOf(game_client_t *client)
@@ -72,27 +67,6 @@ template <class T> T *Member(game_client_t *client, const client_field_t *field)
 void FieldError(const char *format, const char *text)
 {
     Scr_Error(kInst, va(format, text), false);
-}
-
-// The team a script names: "none" counts as free; -1 when unknown.
-int ScriptTeam(const char *name)
-{
-    if (!I_stricmp(name, "none"))
-        return TEAM_FREE;
-    for (int team = 0; team < TEAM_NUM_TEAMS; ++team) {
-        if (!I_stricmp(name, s_teamNames[team]))
-            return team;
-    }
-    return -1;
-}
-
-int ScriptTeamArg()
-{
-    const char *name = Scr_GetString(kInst, 0);
-    const int team = ScriptTeam(name);
-    if (team < 0)
-        FieldError("'%s' is an illegal team string.", name);
-    return team;
 }
 
 // Setters
@@ -114,7 +88,7 @@ void GenericSetter(game_client_t *client, const client_field_t *field)
 
 void TeamSetter(game_client_t *client, const client_field_t *)
 {
-    const int team = ScriptTeamArg();
+    const int team = Scr_GetTeam(kInst, 0);
     if (client < level.clients || client >= level.clients + MAX_GENTITY_CLIENTS) {
         Scr_Error(kInst, "client is not pointing to the level.clients array", false);
         return;
@@ -160,7 +134,7 @@ void MaxHealthSetter(game_client_t *client, const client_field_t *)
 
 void HeadIconTeamSetter(game_client_t *client, const client_field_t *)
 {
-    const int team = ScriptTeamArg();
+    const int team = Scr_GetTeam(kInst, 0);
     uint16_t *faction = &EntityOf(client)->s.lerp.faction.teamAndOwnerIndex;
     *faction = static_cast<uint16_t>((*faction & 0xFF00) | (team & 0xFF));
 }
@@ -301,8 +275,7 @@ void GenericGetter(game_client_t *client, const client_field_t *field)
 
 void TeamNameGetter(game_client_t *client, const client_field_t *)
 {
-    const int team = client->sess.cs.team;
-    Scr_AddString(kInst, team == TEAM_FREE ? "none" : s_teamNames[team]);
+    Scr_AddTeam(kInst, client->sess.cs.team);
 }
 
 void FfaTeamGetter(game_client_t *client, const client_field_t *)
@@ -321,7 +294,10 @@ void NameGetter(game_client_t *client, const client_field_t *)
 void HeadIconTeamGetter(game_client_t *client, const client_field_t *)
 {
     const int team = EntityOf(client)->s.lerp.faction.teamAndOwnerIndex & 0xFF;
-    Scr_AddString(kInst, team >= TEAM_ALLIES && team <= TEAM_EIGHT ? s_teamNames[team] : "none");
+    if (team >= TEAM_ALLIES && team <= TEAM_EIGHT)
+        Scr_AddTeam(kInst, team);
+    else
+        Scr_AddString(kInst, "none");
 }
 
 void SessionStateGetter(game_client_t *client, const client_field_t *)
