@@ -16,6 +16,10 @@
 #include "game/g_player_link.h"
 #include "game/g_services_client.h"
 #include "game/g_tagging.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_threads.h"
+#include "game/g_spawn.h"
+#include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -290,7 +294,95 @@ void ShowNothing(game_entity_t *ent)
         ps->otherFlags |= OTHER_FLAG_CAN_CYCLE;
 }
 
+// Touches
+
+enum : int {
+    TOUCH_CONTENTS_VEHICLE = 0x8,
+    TOUCH_CONTENTS_CLIENT = 0x40000000,
+    TOUCH_CONTENTS_SENTIENT = 0x1C0000,
+    TOUCH_CONTENTS_OTHER = 0x400000,
+};
+
+constexpr float TOUCH_GATHER_MARGIN = 20.0f;
+
+int TouchContentsMask(const game_entity_t *ent)
+{
+    if (ent->vehicle)
+        return TOUCH_CONTENTS_VEHICLE;
+    if (ent->client)
+        return TOUCH_CONTENTS_CLIENT;
+    return ent->sentient ? TOUCH_CONTENTS_SENTIENT : TOUCH_CONTENTS_OTHER;
+}
+
+// The toucher's box, its height raised to its width.
+void TouchBox(const game_entity_t *ent, vec3_t mins, vec3_t maxs)
+{
+    const float *origin = ent->client ? ent->client->ps.origin : ent->r.currentOrigin;
+    Vec3Add(origin, ent->r.mins, mins);
+    Vec3Add(origin, ent->r.maxs, maxs);
+    const float width = maxs[0] - mins[0];
+    if (maxs[2] - mins[2] < width)
+        maxs[2] = mins[2] + width;
+}
+
+bool HasTouch(const game_entity_t *ent)
+{
+    return entityHandlers[ent->handler].touch != nullptr;
+}
+
+bool IsHiddenFromToucher(const game_entity_t *toucher, const game_entity_t *hit)
+{
+    return toucher->client && ((hit->s.clientMask[0] >> toucher->s.number) & 1);
+}
+
+// Both entities hear "touch" with the other one.
+void NotifyTouch(game_entity_t *a, game_entity_t *b)
+{
+    if (!Scr_IsSystemActive(SCRIPTINSTANCE_SERVER))
+        return;
+    // A string no script ever named has nobody waiting on it.
+    const unsigned int touch = SL_FindString("touch");
+    if (!touch)
+        return;
+    GScr_AddEntity(b);
+    GScr_Notify(a, touch, 1);
+    GScr_AddEntity(a);
+    GScr_Notify(b, touch, 1);
+}
+
 } // namespace
+
+void G_CheckEntityTouches(game_entity_t *ent)
+{
+    if (ent->client && ent->client->ps.pm_type > PM_NORMAL_LINKED &&
+        (ent->client->ps.pm_type < PM_LASTSTAND || ent->client->ps.pm_type > PM_LASTSTAND_TRANSITION))
+        return;
+    const int mask = TouchContentsMask(ent);
+    vec3_t gatherMins, gatherMaxs;
+    for (int k = 0; k < 3; ++k) {
+        gatherMins[k] = ent->r.absmin[k] - TOUCH_GATHER_MARGIN;
+        gatherMaxs[k] = ent->r.absmax[k] + TOUCH_GATHER_MARGIN;
+    }
+    static int touched[MAX_GENTITY_COUNT];
+    const int count = CM_AreaEntities(gatherMins, gatherMaxs, touched, MAX_GENTITY_COUNT, mask);
+    vec3_t mins, maxs;
+    TouchBox(ent, mins, maxs);
+    for (int i = 0; i < count; ++i) {
+        game_entity_t *hit = &level.gentities[touched[i]];
+        if (hit == ent || !(hit->r.contents & mask) || hit->s.eType == ET_MISSILE)
+            continue;
+        if ((!HasTouch(hit) && !HasTouch(ent)) || IsHiddenFromToucher(ent, hit))
+            continue;
+        // Items are picked up through their own touch box test, which needs the item frame.
+        if (hit->s.eType == ET_ITEM || !SV_EntityTouchesBox(mins, maxs, hit))
+            continue;
+        NotifyTouch(hit, ent);
+        if (HasTouch(hit))
+            entityHandlers[hit->handler].touch(hit, ent, 1);
+        if (ent->actor && HasTouch(ent))
+            entityHandlers[ent->handler].touch(ent, hit, 1);
+    }
+}
 
 game_entity_t *G_GetEntityForClient(int clientNum)
 {

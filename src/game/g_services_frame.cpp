@@ -136,11 +136,7 @@ void SaveRegisteredItems()
 {
 }
 
-// Clients: their touches and frames.
-
-void G_CheckEntityTouches(game_entity_t *ent)
-{
-}
+// Clients: their sprint speeds.
 
 float G_ClientSprintSpeed(const game_client_t *client)
 {

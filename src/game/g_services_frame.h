@@ -39,7 +39,6 @@ void SaveRegisteredWeapons();
 void SaveRegisteredItems();
 
 // Clients.
-void G_CheckEntityTouches(game_entity_t *ent);
 float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
 void G_UpdateHudElemsToClients();
