@@ -1,5 +1,6 @@
 #include "game/g_client_endframe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -381,6 +382,21 @@ void G_CheckEntityTouches(game_entity_t *ent)
             entityHandlers[hit->handler].touch(hit, ent, 1);
         if (ent->actor && HasTouch(ent))
             entityHandlers[ent->handler].touch(ent, hit, 1);
+    }
+}
+
+void ClientImpacts(game_entity_t *ent, int touchCount, const int *touchList)
+{
+    for (int i = 0; i < touchCount; ++i) {
+        const int number = touchList[i];
+        if (number < 0 || number >= MAX_GENTITY_COUNT || std::find(touchList, touchList + i, number) != touchList + i)
+            continue;
+        game_entity_t *other = &level.gentities[number];
+        NotifyTouch(other, ent);
+        if (HasTouch(ent))
+            entityHandlers[ent->handler].touch(ent, other, 1);
+        if (HasTouch(other))
+            entityHandlers[other->handler].touch(other, ent, 1);
     }
 }
 

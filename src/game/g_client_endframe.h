@@ -40,3 +40,5 @@ game_entity_t *G_GetEntityForClient(int clientNum);
 // The touch pass of a client, actor or vehicle: the touch callbacks and "touch" notifies of what
 // its box meets.
 void G_CheckEntityTouches(game_entity_t *ent);
+// The entities a player's move touched, each once: the touch notifies and both touch callbacks.
+void ClientImpacts(game_entity_t *ent, int touchCount, const int *touchList);

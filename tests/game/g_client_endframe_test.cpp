@@ -102,6 +102,26 @@ TEST_F(ClientEndFrameTest, TwoPlayersInsideEachOtherAreBothPushed)
     EXPECT_LT(a[0] * b[0] + a[1] * b[1], 0.0f);
 }
 
+TEST_F(ClientEndFrameTest, TheCompassPacksATeammateLeftOutOfSnapshotsAndEnemiesOnlyWhenShown)
+{
+    for (int i = 0; i < 2; ++i)
+        Client(i)->sess.cs.team = TEAM_ALLIES;
+    Vec3Set(g_entities[1].r.currentOrigin, 100.0f, -40.0f, 0.0f);
+    Client(1)->ps.viewangles[1] = 90.0f;
+    const vec3_t eye = {0.0f, 0.0f, 60.0f};
+    const int expected = 1 | (((100 + 2) / 4 + 255) << 6) | (((-39 + 2) / 4 + 255) << 15) | (64 << 24);
+    // A teammate the snapshots carry is drawn from them; the compass names one they leave out.
+    EXPECT_EQ(0, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+    g_entities[1].r.svFlags |= 0x1;
+    EXPECT_EQ(expected, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+    Client(1)->sess.cs.team = TEAM_AXIS;
+    EXPECT_EQ(0, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+    Client(0)->hasSatellite = 1;
+    EXPECT_EQ(expected, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+    Client(0)->sess.cs.team = TEAM_SPECTATOR;
+    EXPECT_EQ(0, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+}
+
 TEST_F(ClientEndFrameTest, AForcedFollowOfAPlayerNeverArchivedWalksBackToZeroThenSpectatesFreely)
 {
     // Two seconds of archive in which player 0 is never in play.

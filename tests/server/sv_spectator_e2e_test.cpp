@@ -10,12 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "bgame/bg_services_game.h"
-#include "game/g_client.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "server/server.h"
 #include "server/sv_antilag.h"
+#include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
 #include "support/files_test_support.h"
 #include "support/test_client.h"
@@ -25,43 +24,8 @@ namespace {
 
 using testclient::TestClient;
 
-const int REPLY_TIMEOUT_MS = 2000;
 const int FRAMES = 80; // 4 s of game time
 const int ARCHIVE_MSEC = 2000;
-
-void Join(TestClient &client)
-{
-    testclient::GameState state;
-    client.SetBeforeReceive(RunServerFrame);
-    const std::optional<int> challenge = client.GetChallenge(REPLY_TIMEOUT_MS);
-    ASSERT_TRUE(challenge);
-    ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), REPLY_TIMEOUT_MS));
-    ASSERT_TRUE(client.UploadStats(REPLY_TIMEOUT_MS));
-    ASSERT_TRUE(client.SendMessage());
-    ASSERT_TRUE(client.ReceiveGameState(&state, REPLY_TIMEOUT_MS));
-    ASSERT_TRUE(client.SendMoves({svs.time}));
-    RunServerFrame();
-    client.SetBeforeReceive(nullptr);
-}
-
-std::vector<testclient::Snapshot> Drain(TestClient &client)
-{
-    std::vector<testclient::Snapshot> snapshots;
-    testclient::Snapshot snapshot;
-    while (client.ReceiveSnapshot(&snapshot, 0))
-        snapshots.push_back(snapshot);
-    return snapshots;
-}
-
-void Spawn(int clientNum, const vec3_t origin)
-{
-    game_entity_t *ent = &g_entities[clientNum];
-    ent->client->sess.sessionState = SESS_STATE_PLAYING;
-    const vec3_t angles = {0.0f, 0.0f, 0.0f};
-    bgs = &level_bgs;
-    ClientSpawn(ent, origin, angles);
-    bgs = nullptr;
-}
 
 TEST(SpectatorEndToEnd, AForcedFollowWithArchiveTimeShowsThePlayerTwoSecondsBack)
 {
@@ -71,13 +35,15 @@ TEST(SpectatorEndToEnd, AForcedFollowWithArchiveTimeShowsThePlayerTwoSecondsBack
         const std::unique_ptr<TestClient> walker = testclient::NewPeerClient(0x3401);
         const std::unique_ptr<TestClient> other = testclient::NewPeerClient(0x3402);
         const std::unique_ptr<TestClient> watcher = testclient::NewPeerClient(0x3403);
-        for (TestClient *client : {walker.get(), other.get(), watcher.get()})
-            Join(*client);
+        for (TestClient *client : {walker.get(), other.get(), watcher.get()}) {
+            testclient::GameState state;
+            JoinGame(*client, &state);
+        }
         ASSERT_EQ(CS_ACTIVE, svs.clients[2].header.state);
         const vec3_t start = {-96.0f, -96.0f, 0.0f};
         const vec3_t aside = {96.0f, 96.0f, 0.0f};
-        Spawn(0, start);
-        Spawn(1, aside);
+        SpawnPlayer(0, start);
+        SpawnPlayer(1, aside);
         // What script sets for a delayed spectator: "spectatorclient" 0, "archivetime" 2.
         game_client_t *spectator = &g_clients[2];
         spectator->sess.sessionState = SESS_STATE_SPECTATOR;
@@ -95,9 +61,9 @@ TEST(SpectatorEndToEnd, AForcedFollowWithArchiveTimeShowsThePlayerTwoSecondsBack
             RunServerFrame();
             const player_state_t *ps = G_GetPlayerState(0);
             origins[svs.time] = {ps->origin[0], ps->origin[1], ps->origin[2]};
-            Drain(*walker);
-            Drain(*other);
-            for (testclient::Snapshot &snapshot : Drain(*watcher))
+            DrainSnapshots(*walker);
+            DrainSnapshots(*other);
+            for (testclient::Snapshot &snapshot : DrainSnapshots(*watcher))
                 watched.push_back(snapshot);
         }
         ASSERT_GT(origins.rbegin()->second[0] - start[0], 50.0f);
