@@ -638,8 +638,8 @@ void ClientEndFrame(game_entity_t *ent)
 {
     game_client_t *client = ent->client;
     BeginClientEndFrame(ent);
-    const bool changed = G_UpdateClientInfo(ent);
-    (void)changed;
+    // Players' model instances are built by the client code from their client information.
+    G_UpdateClientInfo(ent);
     if (client->sess.connected == CON_CONNECTED) {
         if (client->sess.sessionState == SESS_STATE_INTERMISSION) {
             IntermissionClientEndFrame(ent);
