@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "game/g_local.h"
+#include "qcommon/com_error.h"
+#include "support/engine_env.h"
 #include "server/server.h"
 #include "server/sv_archive_test_support.h"
 #include "server/sv_snapshot.h"
@@ -122,6 +124,15 @@ TEST_F(SnapshotArchiveTest, AvailabilityAgreesWithDecodingForEveryFrameAndAtTheC
         EXPECT_EQ(has, SV_GetCachedSnapshotInternal(n, 0, false) != nullptr) << shift;
         EXPECT_EQ(shift == 1, svs.nextCachedSnapshotFrames == before) << shift;
     }
+}
+
+TEST_F(SnapshotArchiveTest, ATruncatedArchivedMessageIsADropError)
+{
+    FillArchive(3, [](int i) { PlaceEntity(kMover, static_cast<float>(i)); });
+    svs.archivedSnapshotFrames[2].size = 6;
+    svs.nextCachedSnapshotEntities += NUM_CACHED_SNAPSHOT_ENTITIES;
+    EXPECT_TRUE(EngineEnv_Raises([] { SV_GetCachedSnapshotInternal(2, 0, false); }));
+    EXPECT_STREQ("\x15SV_GetCachedSnapshot: end of message", com_errorMessage);
 }
 
 TEST_F(SnapshotArchiveTest, AnOverflowedMessageIsNotStoredAndTheResetClearsEveryCounter)
