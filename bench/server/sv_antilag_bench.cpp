@@ -1,6 +1,6 @@
 // Antilag's question, where were all 18 players one second ago, answered from the client-position
-// ring and, beside it in the same run, from the decoded snapshot archive
-// (sv_archiveClientsPositions off) over three seconds of archived frames.
+// ring and, beside it in the same run, from the snapshot archive (sv_archiveClientsPositions off)
+// over three seconds of archived frames: with its decoded frames cached, and decoded every time.
 #include <cstring>
 
 #include <benchmark/benchmark.h>
@@ -91,7 +91,8 @@ void TearDownArchive()
     SV_SetSnapshotArchiveSizes(0, 0);
 }
 
-void PositionsOneSecondBack(benchmark::State &state, bool fromRing)
+// decodeEachTime: the cache is left behind before every lookup, so the frames decode again.
+void PositionsOneSecondBack(benchmark::State &state, bool fromRing, bool decodeEachTime = false)
 {
     StdoutSilenced quiet;
     SetUpArchive();
@@ -100,6 +101,8 @@ void PositionsOneSecondBack(benchmark::State &state, bool fromRing)
     vec3_t angles[kClients];
     bool found[kClients];
     for (auto _ : state) {
+        if (decodeEachTime)
+            svs.nextCachedSnapshotEntities += NUM_CACHED_SNAPSHOT_ENTITIES;
         const bool answered = SV_GetClientPositionsAtTime(svs.time - 1000 + 25, origins, angles, found);
         benchmark::DoNotOptimize(answered);
         benchmark::DoNotOptimize(origins);
@@ -124,5 +127,12 @@ void BM_ClientPositionsFromSnapshotArchive(benchmark::State &state)
     PositionsOneSecondBack(state, false);
 }
 BENCHMARK(BM_ClientPositionsFromSnapshotArchive)->Unit(benchmark::kMicrosecond);
+
+void BM_ClientPositionsFromSnapshotArchiveDecoded(benchmark::State &state)
+{
+    PositionsOneSecondBack(state, false, true);
+}
+// Bounded: each lookup moves the cache counters on by a whole ring.
+BENCHMARK(BM_ClientPositionsFromSnapshotArchiveDecoded)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
 } // namespace
