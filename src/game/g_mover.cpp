@@ -14,6 +14,7 @@
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
 #include "physics/phys_services_server.h"
+#include "physics/phys_world.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_print.h"
@@ -28,6 +29,11 @@
 #include "xanim/xmodel.h"
 
 namespace {
+
+void SetPhysObj(game_entity_t *ent, physObjId id)
+{
+    ent->physObjId = static_cast<int32_t>(reinterpret_cast<intptr_t>(id));
+}
 
 constexpr int PUSH_CONTENTS = 0x6008180;
 constexpr int SLIDE_CLIP_MASK = 0x2810011;
@@ -169,7 +175,7 @@ void StopPhysics(game_entity_t *ent, int groundEntityNum)
     Phys_Lock();
     Phys_ObjDestroy(ent->physObjId);
     Phys_Unlock();
-    ent->physObjId = PHYS_OBJ_ID_NULL;
+    SetPhysObj(ent, PHYS_OBJ_ID_NULL);
     ent->s.lerp.pos.trType = TR_STATIONARY;
     ent->s.lerp.apos.trType = TR_STATIONARY;
     ent->s.groundEntityNum = static_cast<int16_t>(groundEntityNum);
@@ -314,12 +320,12 @@ void G_MoverSlideMove(game_entity_t *ent)
 void G_RunPhysicsEntity(game_entity_t *ent)
 {
     ASSERT(ent->s.lerp.pos.trType == TR_PHYSICS && ent->s.lerp.apos.trType == TR_PHYSICS);
-    if (ent->physObjId == PHYS_OBJ_ID_NULL) {
+    if (G_EntityPhysObj(ent) == PHYS_OBJ_ID_NULL) {
         G_PhysEntCreate(ent);
-        if (ent->physObjId != PHYS_OBJ_ID_DEAD)
+        if (G_EntityPhysObj(ent) != PHYS_OBJ_ID_DEAD)
             ent->s.lerp.pos.trDuration = 0;
     }
-    if (ent->physObjId == PHYS_OBJ_ID_DEAD) {
+    if (G_EntityPhysObj(ent) == PHYS_OBJ_ID_DEAD) {
         ent->s.lerp.pos.trType = TR_STATIONARY;
         ent->s.lerp.apos.trType = TR_STATIONARY;
         NotifyStationary(ent);
@@ -356,7 +362,7 @@ void G_PhysEntCreate(game_entity_t *ent)
     if (!brushModel && !SV_EntityHasDObj(ent)) {
         Com_PrintWarning(CON_CHANNEL_PHYS, "Trying to put an entity (%d) in physics with no model (no dobj).\n",
                          ent->s.number);
-        ent->physObjId = PHYS_OBJ_ID_DEAD;
+        SetPhysObj(ent, PHYS_OBJ_ID_DEAD);
         return;
     }
     Phys_Lock();
@@ -366,7 +372,10 @@ void G_PhysEntCreate(game_entity_t *ent)
     vec4_t quat;
     AnglesToQuat(ent->s.lerp.apos.trBase, quat);
     const int id = Phys_ObjCreate(ent->s.lerp.pos.trBase, quat, velocity, ent->s.number);
-    ent->physObjId = id ? id : PHYS_OBJ_ID_DEAD;
+    if (id)
+        ent->physObjId = id;
+    else
+        SetPhysObj(ent, PHYS_OBJ_ID_DEAD);
     Phys_Unlock();
     if (!id)
         Com_PrintWarning(CON_CHANNEL_PHYS, "Failed to create physics object for '%s'.\n", PhysicsEntityName(ent));
@@ -374,12 +383,18 @@ void G_PhysEntCreate(game_entity_t *ent)
 
 void G_PhysEntReadState(game_entity_t *ent)
 {
-    ASSERT(ent->physObjId != PHYS_OBJ_ID_NULL && ent->physObjId != PHYS_OBJ_ID_DEAD);
+    ASSERT(G_EntityPhysObj(ent) != PHYS_OBJ_ID_NULL && G_EntityPhysObj(ent) != PHYS_OBJ_ID_DEAD);
     vec4_t quat;
-    AnglesToQuat(ent->r.currentAngles, quat);
-    Phys_ObjGetInterpolatedState(ent->physObjId, ent->r.currentOrigin, quat);
+    Phys_Lock();
+    Phys_ObjGetInterpolatedState(G_EntityPhysObj(ent), ent->r.currentOrigin, quat);
+    Phys_Unlock();
     Vec3Copy(ent->r.currentOrigin, ent->s.lerp.pos.trBase);
     QuatToAngles(quat, ent->r.currentAngles);
+}
+
+physObjId G_EntityPhysObj(const game_entity_t *ent)
+{
+    return reinterpret_cast<physObjId>(static_cast<intptr_t>(ent->physObjId));
 }
 
 bool G_EntInLinkChain(const game_entity_t *self, const game_entity_t *other)

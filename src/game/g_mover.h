@@ -3,13 +3,16 @@
 // vehicles) and carry what stands on them, and entities a rigid body drives (TR_PHYSICS).
 #include "bgame/bg_movers.h"
 #include "game/g_local.h"
+#include "physics/phys_objects.h"
 
 enum : int {
     FL_MOVER_SLIDE = static_cast<int>(0x80000000u),
-    PHYS_OBJ_ID_NULL = 0,
-    PHYS_OBJ_ID_DEAD = -1,
     PHYSICS_MISSILE_LIFETIME = 2000,
 };
+
+// The entity's physics object: PHYS_OBJ_ID_NULL before its first physics frame,
+// PHYS_OBJ_ID_DEAD when none could be made.
+physObjId G_EntityPhysObj(const game_entity_t *ent);
 
 void G_MoverRunFrame(game_entity_t *ent);
 void G_MoverAdvance(game_entity_t *ent);

@@ -23,6 +23,7 @@
 #include "game/g_target.h"
 #include "game/g_services_scrvm.h"
 #include "physics/phys_services_server.h"
+#include "physics/phys_world.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_dvars.h"

@@ -104,7 +104,7 @@ TEST_F(MoverFrameTest, PhysicsEntityWithoutABodyStopsAtOnce)
     ent->s.lerp.pos.trType = TR_PHYSICS;
     ent->s.lerp.apos.trType = TR_PHYSICS;
     G_MoverStep(ent, nullptr);
-    EXPECT_EQ(ent->physObjId, PHYS_OBJ_ID_DEAD);
+    EXPECT_EQ(G_EntityPhysObj(ent), PHYS_OBJ_ID_DEAD);
     EXPECT_EQ(ent->s.lerp.pos.trType, TR_STATIONARY);
     EXPECT_EQ(ent->s.lerp.apos.trType, TR_STATIONARY);
 }
