@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "demo/demo_services_core.h"
 #include "game/g_dobj.h"
@@ -730,9 +732,35 @@ template <typename T> T ReadValue(MemoryFile *memFile)
     return value;
 }
 
+bool AllFinite(std::initializer_list<std::pair<const float *, int>> spans)
+{
+    for (const auto &[values, count] : spans) {
+        for (int i = 0; i < count; ++i) {
+            if (!std::isfinite(values[i]))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Positions that traces and sorts take: a saved NaN or infinity would reach them unchecked.
+bool HasFinitePlacement(const spawn_point_t &point)
+{
+    return AllFinite({{point.origin, 3}, {point.targetOrigin, 3}, {&point.yaw, 1}, {point.score, MAX_SPAWNPOINT_TEAM},
+                      {point.baseWeight, MAX_SPAWNPOINT_TEAM}});
+}
+
+bool HasFinitePlacement(const spawn_influencer_t &influencer)
+{
+    return AllFinite({{&influencer.extent, 1}, {&influencer.sortMin, 1}, {&influencer.sortMax, 1},
+                      {&influencer.length, 1}, {influencer.origin, 3}, {influencer.forward, 3}, {influencer.up, 3},
+                      {influencer.baseQuat, 4}, {influencer.quat, 4}, {influencer.center, 3}});
+}
+
 bool IsUsablePreset(const spawn_influencer_preset_t &preset)
 {
-    return static_cast<unsigned>(preset.type) < static_cast<unsigned>(MAX_INFLUENCER_TYPE) &&
+    return std::isfinite(preset.originalLength) && std::isfinite(preset.score) &&
+           static_cast<unsigned>(preset.type) < static_cast<unsigned>(MAX_INFLUENCER_TYPE) &&
            static_cast<unsigned>(preset.shape) <= static_cast<unsigned>(INFLUENCER_SHAPE_NONE) &&
            preset.radius * preset.radius > 0.001f;
 }
@@ -745,7 +773,7 @@ bool LoadSpawnPoints(MemoryFile *memFile)
     for (int i = 0; i < count; ++i) {
         spawn_point_t &point = spawnSystem.spawnPoints[i];
         MemFile_ReadData(memFile, sizeof(point), &point);
-        if (point.entNum >= MAX_GENTITY_COUNT)
+        if (point.entNum >= MAX_GENTITY_COUNT || !HasFinitePlacement(point))
             return false;
         spawnSystem.spawnPointCount = i + 1;
     }
@@ -796,7 +824,7 @@ bool LoadInfluencer(MemoryFile *memFile, int slot, const bool presetPresent[MAX_
     influencer.preset = nullptr;
     game_entity_t *followed = nullptr;
     const bool valid = presetIndex >= 0 && presetIndex < MAX_INFLUENCER_PRESETS && presetPresent[presetIndex] &&
-                       influencer.used && SavedFollowedEntity(entNum, &followed);
+                       influencer.used && HasFinitePlacement(influencer) && SavedFollowedEntity(entNum, &followed);
     if (!valid) {
         influencer.used = 0;
         return false;

@@ -1,5 +1,6 @@
 // The player spawn system: scoring by influencers, culling, the choice among the best points and
 // the restore of its saved state.
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -394,6 +395,9 @@ TEST_F(SpawnSystemLoadTest, RefusesABadSection)
         {"entity number", [](Section &s) { s.influencers[0].entNum = 1500; }},
         {"entity not in use", [](Section &s) { s.influencers[0].entNum = 900; }},
         {"unused record", [](Section &s) { s.influencers[0].record.used = 0; }},
+        {"point origin", [](Section &s) { s.points[1].origin[2] = std::nanf(""); }},
+        {"influencer origin", [](Section &s) { s.influencers[0].record.origin[0] = INFINITY; }},
+        {"preset score", [](Section &s) { s.presets[0].second.score = std::nanf(""); }},
     };
     for (const Case &c : cases) {
         Section section = Valid();
