@@ -1,8 +1,8 @@
 #pragma once
 // What the game's start, frame and entity release and the server ask of the parts of the
-// server game not built yet: the systems around the map's entities, triggers and targets,
-// movers, items, missiles, clients, corpses, HUD elements, the spawn system, the script
-// callbacks, combat and bots, vehicles, AI actors, sentients and paths. A dedicated server with
+// server game not built yet: the systems around the map's entities, items, missiles, clients,
+// HUD elements, the script callbacks, combat and bots, vehicles, AI actors, sentients and
+// paths, and the weapon registration writers. A dedicated server with
 // nothing of them loaded: no script is loaded, no actor, vehicle, turret or path node exists,
 // and none of their records appears on an entity.
 #include <cstdint>
