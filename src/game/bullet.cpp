@@ -9,6 +9,7 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "game/g_antilag.h"
 #include "game/g_client.h"
 #include "game/g_means_of_death.h"
 #include "game/g_services_combat.h"
@@ -376,6 +377,8 @@ void Bullet_Fire(game_entity_t *attacker, float spreadDegrees, const weaponParms
     const WeaponDef *def = wp->weapDef;
     if (attacker->client)
         AdjustMovers(MOVER_SIDE_SERVER, 0, gameTime, 1);
+    antilagClientStore clients;
+    G_AntiLagRewindClientPos(gameTime, &clients);
     const bool spread = IsSpreadWeapon(def);
     const int count = spread ? def->shotCount : 1;
     const float range = spread ? def->minDamageRange * BG_GetDamageRangeScale(wp->weapon)
@@ -391,6 +394,7 @@ void Bullet_Fire(game_entity_t *attacker, float spreadDegrees, const weaponParms
         else
             Bullet_FireExtended(attacker, &bp, wp, gameTime, &seed);
     }
+    G_AntiLagRestoreClientPos(&clients);
     if (attacker->client)
         RestoreMovers(MOVER_SIDE_SERVER, 0, 1);
 }
