@@ -5,20 +5,6 @@
 #include "universal/com_vector.h"
 #include "universal/assertive.h"
 
-enum : int {
-    SHELLSHOCK_PARMS_COUNT = 16,
-};
-
-static const shellshock_parms_t s_shellshockParms[SHELLSHOCK_PARMS_COUNT] = {};
-
-const shellshock_parms_t *BG_GetShellshockParms(int index)
-{
-    ASSERT_MSG((index >= 0 && index < 16), "(index) = %i", index);
-    if (index < 0 || index >= SHELLSHOCK_PARMS_COUNT)
-        index = 0;
-    return &s_shellshockParms[index];
-}
-
 void PM_CheckDuck(pmove_t *pm, pml_t *pml)
 {
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What player movement asks of the movement parts not built yet: stance and view angles, sprint
 // and the melee charge, landing, footsteps and the animation script, the dive to prone, jumping,
-// mantling, the prone fit, the convex-shape collision's client record, shell shock, vehicles and the dvar tables
+// mantling, the prone fit, the convex-shape collision's client record, vehicles and the dvar tables
 // of those parts. Until they exist each does nothing (a scale is 1, a check refuses nothing, no
 // jump or dive starts).
 #include <cstdint>
@@ -16,6 +16,7 @@ struct user_cmd_t;
 
 enum : int {
     // Events of the animation script.
+    ANIM_ET_FIREWEAPON = 2,
     ANIM_ET_JUMP = 3,
     // The convex-shape collision's query kind of players.
     GJK_QUERY_KIND_PLAYER = 3,
@@ -30,15 +31,6 @@ struct gjk_collision_client_t {
     int32_t passEntityNum;
     int32_t queryKind;
 };
-
-// Shell-shock parameters; no shock is precached, so every record is clear.
-struct shellshock_look_control_t {
-    float speedScale;
-};
-struct shellshock_parms_t {
-    shellshock_look_control_t lookControl;
-};
-const shellshock_parms_t *BG_GetShellshockParms(int index);
 
 // Stance, view height and view angles.
 void PM_CheckDuck(pmove_t *pm, pml_t *pml);
