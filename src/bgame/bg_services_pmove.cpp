@@ -113,6 +113,11 @@ bool PM_DtpCheck(pmove_t *pm, pml_t *pml)
     return false;
 }
 
+bool BG_IsDtpSliding(const player_state_t *ps)
+{
+    return false;
+}
+
 void PM_DtpAirMove(player_state_t *ps, pmove_t *pm)
 {
 }
@@ -162,16 +167,7 @@ void Mantle_ClearHintFlags(player_state_t *ps)
 {
 }
 
-bool PM_PlayerFitsProne(pmove_t *pm, const vec3_t origin)
-{
-    return true;
-}
-
 void BG_VehicleMove(pmove_t *pm, pml_t *pml)
-{
-}
-
-void BG_ClipFreeCamToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t outVelocity, const vec3_t fallbackPos)
 {
 }
 

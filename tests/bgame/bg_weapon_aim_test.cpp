@@ -15,20 +15,8 @@ const WeaponFields kScopedRifle = {{"clipSize", "30"},       {"fireTime", "0.1"}
                                    {"adsTransInTime", "0.25"}, {"adsTransOutTime", "0.1"}, {"hipSpreadDecayRate", "1"},
                                    {"hipSpreadStandMin", "1"}, {"hipSpreadMax", "5"}};
 
-class WeaponAimTest : public BgTest {
+class WeaponAimTest : public WeaponScenarioTest {
 protected:
-    void SetUp() override
-    {
-        BgTest::SetUp();
-        m_scenario = std::make_unique<WeaponScenario>();
-    }
-    void TearDown() override
-    {
-        m_scenario.reset();
-        BgTest::TearDown();
-    }
-    WeaponScenario &S() { return *m_scenario; }
-    player_state_t &Ps() { return m_scenario->Ps(); }
     Weapon HoldRifle(const WeaponFields &extra = {})
     {
         WeaponFields fields = extra;
@@ -37,8 +25,6 @@ protected:
         S().Hold(rifle, 30, 0);
         return rifle;
     }
-
-    std::unique_ptr<WeaponScenario> m_scenario;
 };
 
 } // namespace
@@ -186,8 +172,9 @@ TEST_F(WeaponAimTest, ZeroChargeQueueTimeGivesTheFullLevelAtOnce)
     const std::vector<WeaponEvent> fired = S().Run(20);
     ASSERT_EQ(1, WeaponScenario::Count(fired, EV_FIRE_WEAPON));
     for (const WeaponEvent &e : fired) {
-        if (e.event == EV_FIRE_WEAPON)
+        if (e.event == EV_FIRE_WEAPON) {
             EXPECT_EQ(3u, e.parm) << "the charge level";
+        }
     }
     EXPECT_EQ(7, S().Clip(charge));
 }

@@ -14,20 +14,8 @@ namespace {
 
 const WeaponFields kRifle = {{"clipSize", "30"}, {"fireTime", "0.1"}, {"fireType", "Full Auto"}};
 
-class WeaponStateTest : public BgTest {
+class WeaponStateTest : public WeaponScenarioTest {
 protected:
-    void SetUp() override
-    {
-        BgTest::SetUp();
-        m_scenario = std::make_unique<WeaponScenario>();
-    }
-    void TearDown() override
-    {
-        m_scenario.reset();
-        BgTest::TearDown();
-    }
-    WeaponScenario &S() { return *m_scenario; }
-    player_state_t &Ps() { return m_scenario->Ps(); }
     static void GivePerk(player_state_t *ps, int perk) { ps->perks[perk / 32] |= 1u << (perk % 32); }
     // Puts a box of this surface type under the player, its top at z (above the earlier ones), in
     // the traces and in the loaded map.
@@ -39,8 +27,6 @@ protected:
         S().World().AddBox(mins, maxs, FakeSurfaceType(surfaceType));
         S().World().LoadCollision();
     }
-
-    std::unique_ptr<WeaponScenario> m_scenario;
 };
 
 int Shots(const std::vector<WeaponEvent> &events)
