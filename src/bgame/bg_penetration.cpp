@@ -68,10 +68,15 @@ void BG_LoadPenetrationTables()
     LargeLocal buffer(INFO_STRING_FILE_BUFFER_SIZE);
     const char *text = Com_LoadInfoString("info/bullet_penetration_mp", "bullet penetration table",
                                           "BULLET_PEN_TABLE", static_cast<char *>(buffer.GetBuf()));
+    BG_ParsePenetrationTable(text);
+    s_penetrationTablesLoaded = true;
+}
+
+void BG_ParsePenetrationTable(const char *text)
+{
     std::memset(s_penetrationDepthTable, 0, sizeof(s_penetrationDepthTable));
     for (int type = PENETRATE_TYPE_SMALL; type < PENETRATE_TYPE_COUNT; ++type)
         BG_ParsePenetrationRow(text, s_penetrationRowNames[type], s_penetrationDepthTable[type]);
-    s_penetrationTablesLoaded = true;
 }
 
 void BG_ClearPenetrationTables()
