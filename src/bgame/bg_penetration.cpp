@@ -68,6 +68,13 @@ void BG_LoadPenetrationTables()
     LargeLocal buffer(INFO_STRING_FILE_BUFFER_SIZE);
     const char *text = Com_LoadInfoString("info/bullet_penetration_mp", "bullet penetration table",
                                           "BULLET_PEN_TABLE", static_cast<char *>(buffer.GetBuf()));
+    BG_LoadPenetrationTablesFromText(text);
+}
+
+void BG_LoadPenetrationTablesFromText(const char *text)
+{
+    if (s_penetrationTablesLoaded)
+        return;
     BG_ParsePenetrationTable(text);
     s_penetrationTablesLoaded = true;
 }

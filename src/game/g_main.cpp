@@ -7,6 +7,7 @@
 
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_movers.h"
+#include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_weapons.h"
@@ -297,6 +298,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_LoadGameScripts(restart, savegame);
     G_SetGameInfoWinner();
     G_SetupEntityArrays();
+    BG_LoadPenetrationTables();
     G_SpawnMap(restart);
     if (savegame) {
         ASSERT(bgs == &level_bgs);
