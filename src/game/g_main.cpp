@@ -31,6 +31,7 @@
 #include "game/g_services_sockets.h"
 #include "game/g_team.h"
 #include "game/g_utils.h"
+#include "game/g_weapon_recoil.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
@@ -331,6 +332,7 @@ void ShutdownGame(int freeScripts)
     G_ClearMovers();
     GjkCollision_ClearServer();
     G_FreeMapSystems();
+    G_ClearWeaponRecoilStates();
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
         G_ReleaseClientScriptPers();
         Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);

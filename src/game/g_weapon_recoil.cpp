@@ -1,0 +1,46 @@
+#include "game/g_weapon_recoil.h"
+
+#include <cstring>
+
+#include "bgame/bg_event_numbers.h"
+#include "bgame/bg_random.h"
+#include "bgame/bg_weapon_aim.h"
+#include "game/g_local.h"
+#include "universal/assertive.h"
+
+static WeaponRecoilState s_weaponRecoil[MAX_GENTITY_CLIENTS];
+
+static bool G_IsWeaponFireEvent(int event)
+{
+    return (event >= EV_FIRE_WEAPON && event <= EV_FIRE_WEAPON_LASTSHOT_LEFT) || event == EV_FIRE_WEAPON_MOUNTED_TURRET;
+}
+
+void G_ApplyWeaponRecoilEvent(game_client_t *client, int event)
+{
+    if (!G_IsWeaponFireEvent(event))
+        return;
+    player_state_t *ps = &client->ps;
+    const int clientNum = ps->clientNum;
+    ASSERT((clientNum >= 0 && clientNum < MAX_GENTITY_CLIENTS));
+    if (clientNum < 0 || clientNum >= MAX_GENTITY_CLIENTS)
+        return;
+    WeaponRecoilState *recoil = &s_weaponRecoil[clientNum];
+    // The seed of the command, as the client's prediction draws it.
+    int32_t seed = ps->commandTime;
+    BG_SeedRandom(&seed);
+    BG_CalcWeaponRecoil(ps, recoil->gunKick, recoil->viewKick, &recoil->lastKickTime, true, &recoil->recoilReduction,
+                        &seed);
+    for (int i = 0; i < 3; ++i)
+        ps->delta_angles[i] += recoil->viewKick[i];
+}
+
+const WeaponRecoilState *G_GetWeaponRecoilState(int clientNum)
+{
+    ASSERT((clientNum >= 0 && clientNum < MAX_GENTITY_CLIENTS));
+    return &s_weaponRecoil[clientNum];
+}
+
+void G_ClearWeaponRecoilStates()
+{
+    std::memset(s_weaponRecoil, 0, sizeof(s_weaponRecoil));
+}
