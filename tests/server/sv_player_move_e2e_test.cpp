@@ -1,7 +1,9 @@
 // End to end on the server thread with the sample map: a loopback client's game state carries the
 // running game's client-field layout, its keyed forward moves go through the server's client think
 // into the shared movement, and its decoded snapshots show the player walking; a second client
-// sees the first one's entity with the state copied from its player state.
+// sees the first one's entity with the state copied from its player state. A client holding a
+// fixture rifle presses attack: the weapon machine's fire events and the falling clip come back in
+// its snapshots.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,7 +17,11 @@
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapon_fields.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
 #include "game/g_client.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
@@ -27,6 +33,7 @@
 #include "support/files_test_support.h"
 #include "support/test_client.h"
 #include "support/test_client_peer.h"
+#include "support/weapon_def_writer.h"
 
 namespace {
 
@@ -192,6 +199,77 @@ TEST(PlayerMoveEndToEnd, ForwardMovesWalkThePlayerAndItsEntityCarriesTheCopiedSt
                 EXPECT_EQ(std::round(es.lerp.pos.trBase[i]), es.lerp.pos.trBase[i]) << snapshot.serverTime;
         }
         EXPECT_GE(withPlayer, MOVE_FRAMES / 2 - 2);
+    });
+}
+
+// A 3-round burst rifle registered from its weapon file, held with a full clip.
+Weapon GiveFixtureRifle(player_state_t *ps)
+{
+    static WeaponFullDef rifle;
+    BG_InitWeaponFullDef(&rifle);
+    const std::string text = WeaponDef_WeaponFile(
+        {{"clipSize", "30"}, {"fireTime", "0.1"}, {"fireType", "3-Round Burst"}, {"burstFireDelay", "0.3"}});
+    EXPECT_TRUE(BG_ParseWeaponFileBuffer(&rifle, "e2e_rifle_mp", text.data(), static_cast<int>(text.size())));
+    const Weapon weapon = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&rifle.weapVariantDef));
+    ps->heldWeapons[0].weapon = weapon;
+    ps->ammoInClip[0] = 30;
+    ps->ammoNotInClip[0] = 60;
+    ps->weapon = weapon;
+    return weapon;
+}
+
+TEST(PlayerMoveEndToEnd, AttackWithAHeldRifleFiresAndTheSnapshotsCarryTheShots)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs, true);
+        const std::unique_ptr<TestClient> shooter = testclient::NewPeerClient(0x2347);
+        testclient::GameState state;
+        Join(*shooter, &state);
+        ASSERT_EQ(0, state.clientNum);
+        const vec3_t start = {0.0f, 0.0f, 0.0f};
+        SpawnPlayer(0, start);
+        const Weapon rifle = GiveFixtureRifle(G_GetPlayerState(0));
+        Drain(*shooter);
+
+        testclient::MoveInput attack;
+        attack.buttons[0] = BUTTON_ATTACK;
+        attack.weapon = rifle;
+        // A spawned player fires only after a command with the trigger up.
+        testclient::MoveInput idle;
+        idle.weapon = rifle;
+        ASSERT_TRUE(shooter->SendMoves({svs.time + SV_FRAME_MSEC}, idle));
+        RunServerFrame();
+        Drain(*shooter);
+        // The events by their sequence number, as the snapshots' player states carry them.
+        std::map<int, std::pair<int, unsigned int>> events;
+        std::vector<int> clips;
+        for (int frame = 0; frame < 12; ++frame) {
+            ASSERT_TRUE(shooter->SendMoves({svs.time + SV_FRAME_MSEC}, attack));
+            RunServerFrame();
+            for (const testclient::Snapshot &snapshot : Drain(*shooter)) {
+                const player_state_t &ps = snapshot.playerState;
+                for (int seq = std::max(0, ps.predictableEventSequence - MAX_PS_EVENTS);
+                     seq < ps.predictableEventSequence; ++seq)
+                    events[seq] = {ps.predictableEvents[seq & 3], ps.predictableEventParms[seq & 3]};
+                clips.push_back(ps.ammoInClip[0]);
+            }
+        }
+        {
+            const player_state_t *p = G_GetPlayerState(0);
+        }
+        std::vector<unsigned int> shotCounts;
+        for (const auto &[seq, event] : events) {
+            if (event.first == EV_FIRE_WEAPON)
+                shotCounts.push_back(event.second);
+        }
+        // One burst of three (then the trigger must be let go), numbered by the pull's shot count.
+        EXPECT_EQ((std::vector<unsigned int>{1, 2, 3}), shotCounts);
+        ASSERT_FALSE(clips.empty());
+        for (size_t i = 1; i < clips.size(); ++i)
+            EXPECT_LE(clips[i], clips[i - 1]);
+        EXPECT_EQ(27, clips.back()) << "a round per shot";
+        EXPECT_EQ(27, G_GetPlayerState(0)->ammoInClip[0]);
     });
 }
 

@@ -579,6 +579,13 @@ struct TestClient::DecodedFrame {
 
 bool TestClient::SendMoves(const std::vector<int> &serverTimes, bool delta, int count, int forwardmove)
 {
+    MoveInput input;
+    input.forwardmove = forwardmove;
+    return SendMoves(serverTimes, input, delta, count);
+}
+
+bool TestClient::SendMoves(const std::vector<int> &serverTimes, const MoveInput &input, bool delta, int count)
+{
     Bytes packet = SequencedHeader();
     static uint8_t s_body[MESSAGE_BUFFER];
     msg_t body;
@@ -591,7 +598,10 @@ bool TestClient::SendMoves(const std::vector<int> &serverTimes, bool delta, int 
     for (int serverTime : serverTimes) {
         user_cmd_t cmd = {};
         cmd.serverTime = serverTime;
-        cmd.forwardmove = static_cast<int8_t>(forwardmove);
+        cmd.forwardmove = static_cast<int8_t>(input.forwardmove);
+        cmd.buttons[0] = input.buttons[0];
+        cmd.buttons[1] = input.buttons[1];
+        cmd.weapon = input.weapon;
         MSG_WriteDeltaUsercmdKey(&body, key, &previous, &cmd, false);
         previous = cmd;
     }
@@ -747,6 +757,7 @@ bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *sn
     snapshot->playerClientNum = frame->ps.clientNum;
     snapshot->playerCommandTime = frame->ps.commandTime;
     std::copy(frame->ps.origin, frame->ps.origin + 3, snapshot->playerOrigin);
+    snapshot->playerState = frame->ps;
     while (!msg.overflowed && (op = MSG_ReadByte(&msg)) == 0) {
     }
     snapshot->complete = !msg.overflowed && op == SVC_EOF_OP;
