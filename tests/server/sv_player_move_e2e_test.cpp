@@ -28,6 +28,7 @@
 #include "game/g_main.h"
 #include "qcommon/dvar.h"
 #include "server/server.h"
+#include "server/sv_peer_game_support.h"
 #include "server/sv_snapshot.h"
 #include "server/sv_thread_test_support.h"
 #include "support/files_test_support.h"
@@ -39,7 +40,6 @@ namespace {
 
 using testclient::TestClient;
 
-const int REPLY_TIMEOUT_MS = 2000;
 const int MOVE_FRAMES = 12; // 600 ms of game time
 
 // A field of the level's scripts, as the game start registers it: the layout the game state names.
@@ -49,43 +49,6 @@ void RegisterLevelClientField()
     level_bgs.clientFields.finalized = 0;
     BG_RegisterClientField(CLIENT_FIELD_SET_WORLD, "move_e2e_flag", 7, 4, CLIENT_FIELD_TYPE_INT, 0, false, false);
     BG_FinalizeClientFields();
-    bgs = nullptr;
-}
-
-// Through the handshake and the game state to the first move, which enters the game.
-void Join(TestClient &client, testclient::GameState *state)
-{
-    client.SetBeforeReceive(RunServerFrame);
-    const std::optional<int> challenge = client.GetChallenge(REPLY_TIMEOUT_MS);
-    ASSERT_TRUE(challenge);
-    ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), REPLY_TIMEOUT_MS));
-    ASSERT_TRUE(client.UploadStats(REPLY_TIMEOUT_MS));
-    ASSERT_TRUE(client.SendMessage());
-    ASSERT_TRUE(client.ReceiveGameState(state, REPLY_TIMEOUT_MS));
-    ASSERT_TRUE(client.SendMoves({svs.time}));
-    RunServerFrame();
-    client.SetBeforeReceive(nullptr);
-}
-
-// The snapshots that came so far.
-std::vector<testclient::Snapshot> Drain(TestClient &client)
-{
-    std::vector<testclient::Snapshot> snapshots;
-    testclient::Snapshot snapshot;
-    while (client.ReceiveSnapshot(&snapshot, 0))
-        snapshots.push_back(snapshot);
-    EXPECT_EQ("no message", client.DecodeError());
-    return snapshots;
-}
-
-// What a gametype script's spawn does: the player plays, standing at the origin facing +x.
-void SpawnPlayer(int clientNum, const vec3_t origin)
-{
-    game_entity_t *ent = &g_entities[clientNum];
-    ent->client->sess.sessionState = SESS_STATE_PLAYING;
-    const vec3_t angles = {0.0f, 0.0f, 0.0f};
-    bgs = &level_bgs;
-    ClientSpawn(ent, origin, angles);
     bgs = nullptr;
 }
 
@@ -105,8 +68,8 @@ TEST(PlayerMoveEndToEnd, ForwardMovesWalkThePlayerAndItsEntityCarriesTheCopiedSt
         const std::unique_ptr<TestClient> walker = testclient::NewPeerClient(0x2345);
         const std::unique_ptr<TestClient> watcher = testclient::NewPeerClient(0x2346);
         testclient::GameState walkerState, watcherState;
-        Join(*walker, &walkerState);
-        Join(*watcher, &watcherState);
+        JoinGame(*walker, &walkerState);
+        JoinGame(*watcher, &watcherState);
         EXPECT_EQ(hash, walkerState.clientFieldWords[0]);
         EXPECT_EQ(highestVersion, walkerState.clientFieldWords[1]);
         ASSERT_EQ(0, walkerState.clientNum);
@@ -116,8 +79,8 @@ TEST(PlayerMoveEndToEnd, ForwardMovesWalkThePlayerAndItsEntityCarriesTheCopiedSt
 
         const vec3_t start = {-96.0f, -96.0f, 0.0f};
         SpawnPlayer(0, start);
-        Drain(*walker);
-        Drain(*watcher);
+        DrainSnapshots(*walker);
+        DrainSnapshots(*watcher);
         // The player's origin by command time: the spawn's, then the one after each frame.
         std::map<int, std::array<float, 3>> origins;
         origins[G_GetPlayerState(0)->commandTime] = {start[0], start[1], start[2]};
@@ -133,9 +96,9 @@ TEST(PlayerMoveEndToEnd, ForwardMovesWalkThePlayerAndItsEntityCarriesTheCopiedSt
             // The server's trace row found the room's floor under the player.
             EXPECT_EQ(PMOVE_ENTITYNUM_WORLD, ps->groundEntityNum) << frame;
             origins[svs.time] = {ps->origin[0], ps->origin[1], ps->origin[2]};
-            for (testclient::Snapshot &snapshot : Drain(*walker))
+            for (testclient::Snapshot &snapshot : DrainSnapshots(*walker))
                 own.push_back(snapshot);
-            for (testclient::Snapshot &snapshot : Drain(*watcher))
+            for (testclient::Snapshot &snapshot : DrainSnapshots(*watcher))
                 seen.push_back(snapshot);
         }
 
@@ -225,38 +188,38 @@ TEST(PlayerMoveEndToEnd, AttackWithAHeldRifleFiresAndTheSnapshotsCarryTheShots)
         StartServerWithSampleMap(fs, true);
         const std::unique_ptr<TestClient> shooter = testclient::NewPeerClient(0x2347);
         testclient::GameState state;
-        Join(*shooter, &state);
+        JoinGame(*shooter, &state);
         ASSERT_EQ(0, state.clientNum);
         const vec3_t start = {0.0f, 0.0f, 0.0f};
         SpawnPlayer(0, start);
         const Weapon rifle = GiveFixtureRifle(G_GetPlayerState(0));
-        Drain(*shooter);
+        DrainSnapshots(*shooter);
 
-        testclient::MoveInput attack;
-        attack.buttons[0] = BUTTON_ATTACK;
-        attack.weapon = rifle;
+        // A command for the next frame, the rifle selected.
+        const auto command = [&](uint32_t buttons) {
+            user_cmd_t cmd = {};
+            cmd.serverTime = svs.time + SV_FRAME_MSEC;
+            cmd.buttons[0] = buttons;
+            cmd.weapon = rifle;
+            return cmd;
+        };
         // A spawned player fires only after a command with the trigger up.
-        testclient::MoveInput idle;
-        idle.weapon = rifle;
-        ASSERT_TRUE(shooter->SendMoves({svs.time + SV_FRAME_MSEC}, idle));
+        ASSERT_TRUE(shooter->SendCommands({command(0)}));
         RunServerFrame();
-        Drain(*shooter);
+        DrainSnapshots(*shooter);
         // The events by their sequence number, as the snapshots' player states carry them.
         std::map<int, std::pair<int, unsigned int>> events;
         std::vector<int> clips;
         for (int frame = 0; frame < 12; ++frame) {
-            ASSERT_TRUE(shooter->SendMoves({svs.time + SV_FRAME_MSEC}, attack));
+            ASSERT_TRUE(shooter->SendCommands({command(BUTTON_ATTACK)}));
             RunServerFrame();
-            for (const testclient::Snapshot &snapshot : Drain(*shooter)) {
+            for (const testclient::Snapshot &snapshot : DrainSnapshots(*shooter)) {
                 const player_state_t &ps = snapshot.playerState;
                 for (int seq = std::max(0, ps.predictableEventSequence - MAX_PS_EVENTS);
                      seq < ps.predictableEventSequence; ++seq)
                     events[seq] = {ps.predictableEvents[seq & 3], ps.predictableEventParms[seq & 3]};
                 clips.push_back(ps.ammoInClip[0]);
             }
-        }
-        {
-            const player_state_t *p = G_GetPlayerState(0);
         }
         std::vector<unsigned int> shotCounts;
         for (const auto &[seq, event] : events) {

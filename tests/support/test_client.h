@@ -17,6 +17,7 @@
 
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
+#include "bgame/bg_user_cmd.h"
 
 struct msg_t;
 
@@ -134,13 +135,6 @@ struct Snapshot {
     bool complete = false; // every block was read and svc_EOF was found
 };
 
-// What a move packet's commands carry besides their times.
-struct MoveInput {
-    int forwardmove = 0;
-    uint32_t buttons[2] = {0, 0};
-    Weapon weapon = {};
-};
-
 // The checksum of the net-field tables a connect carries.
 uint32_t NetFieldChecksum();
 
@@ -188,8 +182,8 @@ public:
     // against an empty command), and an empty prediction block. delta asks for delta snapshots;
     // forwardmove is each command's forward key (127 full forward).
     bool SendMoves(const std::vector<int> &serverTimes, bool delta = true, int count = -1, int forwardmove = 0);
-    // The same with buttons and a selected weapon in every command.
-    bool SendMoves(const std::vector<int> &serverTimes, const MoveInput &input, bool delta = true, int count = -1);
+    // The same with whole commands (keys, moves and view angles of each).
+    bool SendCommands(const std::vector<user_cmd_t> &cmds, bool delta = true, int count = -1);
     // Decodes the next message with a snapshot against its base (kept from earlier snapshots);
     // false when none came or it cannot be decoded.
     bool ReceiveSnapshot(Snapshot *snapshot, int timeoutMs);
