@@ -178,3 +178,43 @@ TEST_F(WeaponAimTest, ZeroChargeQueueTimeGivesTheFullLevelAtOnce)
     }
     EXPECT_EQ(7, S().Clip(charge));
 }
+
+TEST_F(WeaponAimTest, HoldingBreathTooLongForcesAGasp)
+{
+    SetFloat(player_breath_hold_time, 0.2f);
+    SetFloat(player_breath_gasp_time, 0.3f);
+    HoldRifle({{"holdBreathToSteady", "1"}});
+    for (int i = 0; i < 5; ++i)
+        S().Run(50, {WEAP_BUTTON_ADS});
+    ASSERT_EQ(1.0f, Ps().fWeaponPosFrac);
+    S().Run(50, {WEAP_BUTTON_ADS, WEAP_BUTTON_HOLD_BREATH});
+    EXPECT_TRUE(Ps().weapFlags & PWF_HOLD_BREATH);
+    for (int i = 0; i < 4; ++i)
+        S().Run(50, {WEAP_BUTTON_ADS, WEAP_BUTTON_HOLD_BREATH});
+    // Past 200 ms: the breath goes, the clock jumps to hold + gasp.
+    EXPECT_FALSE(Ps().weapFlags & PWF_HOLD_BREATH);
+    EXPECT_EQ(500, Ps().holdBreathTimer);
+    // Still pressing: no new breath until the clock ran back to 0.
+    for (int i = 0; i < 9; ++i) {
+        S().Run(50, {WEAP_BUTTON_ADS, WEAP_BUTTON_HOLD_BREATH});
+        EXPECT_FALSE(Ps().weapFlags & PWF_HOLD_BREATH) << i;
+    }
+    S().Run(50, {WEAP_BUTTON_ADS, WEAP_BUTTON_HOLD_BREATH});
+    S().Run(50, {WEAP_BUTTON_ADS, WEAP_BUTTON_HOLD_BREATH});
+    EXPECT_TRUE(Ps().weapFlags & PWF_HOLD_BREATH);
+}
+
+TEST_F(WeaponAimTest, AntiQuickScopeScaleRisesWhileTheSightIsNew)
+{
+    HoldRifle({{"antiQuickScope", "1"}, {"antiQuickScopeTime", "0.5"}, {"antiQuickScopeScale", "3"}});
+    for (int i = 0; i < 5; ++i)
+        S().Run(50, {WEAP_BUTTON_ADS});
+    ASSERT_EQ(1.0f, Ps().fWeaponPosFrac);
+    EXPECT_GT(Ps().quickScopeScale, 1.0f);
+    EXPECT_EQ(500 - 50, Ps().quickScopeTimer) << "counting down once fully aimed";
+    for (int i = 0; i < 20; ++i)
+        S().Run(50, {WEAP_BUTTON_ADS});
+    EXPECT_EQ(0, Ps().quickScopeTimer);
+    S().Run(50);
+    EXPECT_EQ(0, Ps().quickScopeTimer) << "the sight going down resets it";
+}
