@@ -251,3 +251,42 @@ TEST_F(WeaponStateTest, JamButtonKeepsTheWeaponUnusableForTwoSeconds)
     EXPECT_EQ(WEAPON_READY, Ps().weaponstate);
 }
 
+
+TEST_F(WeaponStateTest, HeatOverheatsAtAHundredAndCoolsBelowTheEndValue)
+{
+    const Weapon hot = S().Register("w_hot", {{"clipSize", "100"}, {"fireTime", "0.05"}, {"overheatWeapon", "1"},
+                                              {"overheatEndVal", "25"}});
+    S().Hold(hot, 100, 0);
+    BG_AddWeaponHeat(&Ps(), hot, 60.0f);
+    EXPECT_FALSE(BG_WeaponOverheated(&Ps(), hot));
+    BG_AddWeaponHeat(&Ps(), hot, 60.0f);
+    EXPECT_FLOAT_EQ(100.0f, BG_GetWeaponHeat(&Ps(), hot));
+    EXPECT_TRUE(BG_WeaponOverheated(&Ps(), hot));
+    EXPECT_EQ(0, Shots(S().Run(20, {WEAP_BUTTON_ATTACK}))) << "an overheated weapon does not fire";
+    BG_AddWeaponHeat(&Ps(), hot, -50.0f);
+    EXPECT_TRUE(BG_WeaponOverheated(&Ps(), hot)) << "still above the end value";
+    BG_AddWeaponHeat(&Ps(), hot, -40.0f);
+    EXPECT_FALSE(BG_WeaponOverheated(&Ps(), hot));
+    BG_AddWeaponHeat(&Ps(), hot, -40.0f);
+    EXPECT_FLOAT_EQ(0.0f, BG_GetWeaponHeat(&Ps(), hot));
+}
+
+TEST(WeaponBarrels, RangeByBarrelType)
+{
+    struct Case {
+        int type;
+        int shot;
+        int first;
+        int count;
+    } const cases[] = {{0, 3, 0, 1}, {1, 3, 0, 2}, {3, 3, 0, 4}, {2, 0, 1, 1}, {2, 1, 0, 1},
+                       {4, 2, 3, 1}, {4, 3, 0, 1}, {5, 1, 2, 2}};
+    for (const Case &c : cases) {
+        WeaponDef def{};
+        def.barrelType = c.type;
+        int first = -1;
+        int count = -1;
+        BG_GetBarrelRange(&def, c.shot, &first, &count);
+        EXPECT_EQ(c.first, first) << c.type << " " << c.shot;
+        EXPECT_EQ(c.count, count) << c.type << " " << c.shot;
+    }
+}
