@@ -51,7 +51,10 @@ void BG_ParsePenetrationRow(const char *text, const char *rowName, float *row)
         const char *surfaceName = Com_SurfaceTypeToName(i);
         const int length = I_snprintf(keys[i], kPenetrationKeySize, "%s_%s", rowName, surfaceName);
         if (length < 0)
-            Com_Error(ERR_DROP, "\x15" "Bullet penetration table param name [%s_%s] is to long.\n", rowName, surfaceName);
+            Com_Error(ERR_DROP,
+                      "\x15"
+                      "Bullet penetration table param name [%s_%s] is to long.\n",
+                      rowName, surfaceName);
         fields[i] = {keys[i], static_cast<int32_t>(i * sizeof(float)), CSPFT_FLOAT};
     }
     if (!ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(row), fields, SURF_TYPE_COUNT, text,

@@ -269,8 +269,8 @@ bool PM_IsOverHeliPatch(const vec3_t point, float *height)
 } // namespace
 
 bool BG_CheckProne(const player_state_t *ps, int passEntityNum, const vec3_t origin, float radius, float height,
-                   float yaw, float *outTorsoPitch, float *outWaistPitch, bool alreadyProne, bool onGround, bool groundOk,
-                   int side, bool altMask, float feetDist)
+                   float yaw, float *outTorsoPitch, float *outWaistPitch, bool alreadyProne, bool onGround,
+                   bool groundOk, int side, bool altMask, float feetDist)
 {
     ProneBody body;
     body.ps = ps;

@@ -135,7 +135,8 @@ void AssertParms(const shellshock_parms_t *parms)
                parms->screenBlend.blurredEffectTime);
     ASSERT_MSG(((parms->sound.fadeInTime >= 0)), "((parms->sound.fadeInTime >= 0))\n\t%i", parms->sound.fadeInTime);
     ASSERT_MSG(((parms->sound.fadeOutTime >= 0)), "((parms->sound.fadeOutTime >= 0))\n\t%i", parms->sound.fadeOutTime);
-    ASSERT_MSG(((parms->sound.loopFadeTime >= 0)), "((parms->sound.loopFadeTime >= 0))\n\t%i", parms->sound.loopFadeTime);
+    ASSERT_MSG(((parms->sound.loopFadeTime >= 0)), "((parms->sound.loopFadeTime >= 0))\n\t%i",
+               parms->sound.loopFadeTime);
     ASSERT_MSG(((parms->sound.drylevel >= 0 && parms->sound.drylevel <= 1)),
                "((parms->sound.drylevel >= 0 && parms->sound.drylevel <= 1))\n\t%g", parms->sound.drylevel);
     ASSERT_MSG(((parms->sound.wetlevel >= 0 && parms->sound.wetlevel <= 1)),

@@ -79,7 +79,8 @@ bool AdsBlockedByState(const player_state_t *ps, Weapon weapon)
 {
     const int state = ps->weaponstate;
     if (BG_IsWeaponStateIn(state, WEAPON_OFFHAND_INIT, WEAPON_RIOTSHIELD_END) || state == WEAPON_RAISING ||
-        state == WEAPON_DROPPING || state == WEAPON_DROPPING_QUICK || BG_IsWeaponStateIn(state, WEAPON_DTP_IN, WEAPON_DTP_OUT))
+        state == WEAPON_DROPPING || state == WEAPON_DROPPING_QUICK ||
+        BG_IsWeaponStateIn(state, WEAPON_DTP_IN, WEAPON_DTP_OUT))
         return true;
     return (state == WEAPON_RAISING_ALTSWITCH || state == WEAPON_DROPPING_ALTSWITCH) && !BG_WeaponAltIsAdsOnly(weapon);
 }
@@ -100,7 +101,8 @@ bool AdsBlockedByReload(const player_state_t *ps, const WeaponDef *def, Weapon w
 
 bool AdsWantedByAimBit(const player_state_t *ps, const WeaponDef *def)
 {
-    if (!def->rechamberWhileAds && (ps->weaponstate == WEAPON_RECHAMBER_START || ps->weaponstate == WEAPON_RECHAMBERING))
+    if (!def->rechamberWhileAds &&
+        (ps->weaponstate == WEAPON_RECHAMBER_START || ps->weaponstate == WEAPON_RECHAMBERING))
         return false;
     if (InVehicle(ps) && BG_IsWeaponStateIn(ps->vehiclePos, 1, 4) && ps->leanf > 0.0f)
         return false;
@@ -112,7 +114,8 @@ bool IsSniperAnimType(const WeaponDef *def)
     const int type = def->playerAnimType;
     if (type < 0 || type >= g_playerAnimTypeNamesCount || !g_playerAnimTypeNames[type])
         return false;
-    return !I_stricmp(g_playerAnimTypeNames[type], "sniper") || !I_stricmp(g_playerAnimTypeNames[type], "rearclipsniper");
+    return !I_stricmp(g_playerAnimTypeNames[type], "sniper") ||
+           !I_stricmp(g_playerAnimTypeNames[type], "rearclipsniper");
 }
 
 float AdsRatePerMs(const player_state_t *ps, Weapon weapon, const WeaponDef *def, bool in)
@@ -265,8 +268,9 @@ float AdsRecoilReduction(const player_state_t *ps, Weapon weapon, const WeaponDe
     BG_GetAdsRecoilReduction(weapon, rate, &limit);
     if (*rate <= 0.0f)
         return 0.0f;
-    float reduction = newShot ? previous + *rate
-                              : previous - static_cast<float>(ps->commandTime - lastKickTime) * 0.001f * def->adsRecoilReturnRate;
+    float reduction =
+        newShot ? previous + *rate
+                : previous - static_cast<float>(ps->commandTime - lastKickTime) * 0.001f * def->adsRecoilReturnRate;
     reduction = std::min(std::max(reduction, 0.0f), limit);
     ASSERT((reduction >= 0));
     return std::max(reduction, 0.0f);
@@ -305,7 +309,8 @@ void PM_UpdateAdsFlag(pmove_t *pm, pml_t *pml)
     bool can = BG_CanAimDownSight(pm, pml);
     const bool ads = PM_ButtonDown(&pm->cmd, WEAP_BUTTON_ADS);
     const Weapon weapon = PM_ViewWeapon(pm);
-    if (!Com_IsConsoleClientPlatform() && PM_ButtonDown(&pm->cmd, 1) && !PM_ButtonDown(&pm->cmd, WEAP_BUTTON_LEFT_ATTACK) &&
+    if (!Com_IsConsoleClientPlatform() && PM_ButtonDown(&pm->cmd, 1) &&
+        !PM_ButtonDown(&pm->cmd, WEAP_BUTTON_LEFT_ATTACK) &&
         (!HasOverlayReticle(weapon) || !PM_ButtonDown(&pm->cmd, WEAP_BUTTON_HOLD_BREATH))) {
         PM_AddEvent(ps, EV_RESET_ADS);
         can = false;
@@ -482,9 +487,11 @@ void PM_UpdateQuickScope(pmove_t *pm, pml_t *pml, float fractionBefore)
         ps->quickScopeTimer = full;
     else
         ps->quickScopeTimer = std::max(0, ps->quickScopeTimer - pml->msec);
-    const float goal =
-        (static_cast<float>(ps->quickScopeTimer) / static_cast<float>(full)) * (def->antiQuickScopeScale - 1.0f) * fraction + 1.0f;
-    ps->quickScopeScale = ProportionalApproach(goal, ps->quickScopeScale, Dvar_GetFloat(player_breath_gasp_lerp), pml->frametime);
+    const float goal = (static_cast<float>(ps->quickScopeTimer) / static_cast<float>(full)) *
+                           (def->antiQuickScopeScale - 1.0f) * fraction +
+                       1.0f;
+    ps->quickScopeScale =
+        ProportionalApproach(goal, ps->quickScopeScale, Dvar_GetFloat(player_breath_gasp_lerp), pml->frametime);
     if (ps->quickScopeScale < 1.0f)
         ps->quickScopeScale = 1.0f;
 }
@@ -636,8 +643,8 @@ void BG_CalcWeaponRecoil(const player_state_t *ps, float gunKick[2], vec3_t view
         float rate = 0.0f;
         reduction = AdsRecoilReduction(ps, weapon, def, *lastKickTime, newShot, *recoilReduction, &rate);
         const float keep = 1.0f - reduction;
-        pitch = ChargeShotKickPitch(ps, weapon,
-                                    RandomInRange(def->adsViewKickPitchMin * keep, def->adsViewKickPitchMax * keep, seed));
+        pitch = ChargeShotKickPitch(
+            ps, weapon, RandomInRange(def->adsViewKickPitchMin * keep, def->adsViewKickPitchMax * keep, seed));
         yaw = RandomInRange(def->adsViewKickYawMin * keep, def->adsViewKickYawMax * keep, seed);
         RaiseToMinMagnitude(&pitch, &yaw, (1.0f - rate) * def->adsViewKickMinMagnitude);
     } else {
@@ -664,6 +671,7 @@ float BG_ChargeShotCenterSpeed(const player_state_t *ps, Weapon weapon)
     const float center = BG_GetAdsViewKickCenterSpeed(weapon);
     if (ps->chargeShotLevel < 2)
         return center;
-    const float reduction = Dvar_GetFloat(bg_chargeShotCenterSpeedReductionPerBullet) * static_cast<float>(ps->chargeShotLevel);
+    const float reduction =
+        Dvar_GetFloat(bg_chargeShotCenterSpeedReductionPerBullet) * static_cast<float>(ps->chargeShotLevel);
     return std::max(Dvar_GetFloat(bg_chargeShotMinCenterSpeed), center - reduction * center);
 }

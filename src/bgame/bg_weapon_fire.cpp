@@ -288,7 +288,8 @@ bool ChargeStateAllowed(int state)
 {
     return !(BG_IsWeaponStateIn(state, WEAPON_RAISING, WEAPON_DROPPING_ALTSWITCH) || state == WEAPON_RECHAMBER_START ||
              state == WEAPON_RECHAMBERING || BG_IsWeaponStateIn(state, WEAPON_RELOADING, WEAPON_RELOAD_QUICK_EMPTY) ||
-             BG_IsWeaponStateIn(state, WEAPON_DTP_IN, WEAPON_DTP_OUT) || BG_IsWeaponStateIn(state, WEAPON_CRAWL_IN, WEAPON_CRAWL_OUT));
+             BG_IsWeaponStateIn(state, WEAPON_DTP_IN, WEAPON_DTP_OUT) ||
+             BG_IsWeaponStateIn(state, WEAPON_CRAWL_IN, WEAPON_CRAWL_OUT));
 }
 
 void PM_ClearChargeShot(player_state_t *ps)
@@ -391,8 +392,8 @@ bool BG_BurstInProgress(const player_state_t *ps)
 bool BG_TriggerHeldAfterPull(int state, const pmove_t *pm, const WeaponDef *weapDef, Weapon weapon)
 {
     const player_state_t *ps = pm->ps;
-    if (BG_IsWeaponStateIn(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END) || BG_IsWeaponStateIn(state, WEAPON_CRAWL_IN, WEAPON_CRAWL_LEFT) ||
-        (ps->weapFlags & PWF_OFFHAND_PENDING))
+    if (BG_IsWeaponStateIn(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END) ||
+        BG_IsWeaponStateIn(state, WEAPON_CRAWL_IN, WEAPON_CRAWL_LEFT) || (ps->weapFlags & PWF_OFFHAND_PENDING))
         return false;
     const bool pullDone = (!BG_FireButtonNewlyPressed(ps) && BG_BurstComplete(ps, weapon)) ||
                           (BG_IsGrenadeOrMine(weapon) && weapDef->holdButtonToThrow);
@@ -493,7 +494,8 @@ void PM_StartFiring(pmove_t *pm, pml_t *pml, bool delayExpired)
         }
         if (*state != WEAPON_FIRING && *state != WEAPON_CONT_FIRE_LOOP) {
             *PassDelay(ps) = def->fireDelay;
-            const int bullets = BG_IsFullyAds(ps) ? def->adsGunKickReducedKickBullets : def->hipGunKickReducedKickBullets;
+            const int bullets =
+                BG_IsFullyAds(ps) ? def->adsGunKickReducedKickBullets : def->hipGunKickReducedKickBullets;
             ps->weaponRestrictKickTime = BG_GetFireTime(weapon) * bullets + def->fireDelay;
         }
         if (def->adsFire && BG_GetWeaponFireType(weapon) != FIRETYPE_MINIGUN)
@@ -712,7 +714,8 @@ void PM_Weapon_CheckForFuelTank(pmove_t *pm, pml_t *pml)
     const Weapon weapon = ps->weapon;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     const int state = ps->weaponstate;
-    if (!def->fuelTankWeapon || !(BG_IsWeaponStateIn(state, WEAPON_FIRING, WEAPON_RECHAMBERING) || state == WEAPON_CONT_FIRE_LOOP))
+    if (!def->fuelTankWeapon ||
+        !(BG_IsWeaponStateIn(state, WEAPON_FIRING, WEAPON_RECHAMBERING) || state == WEAPON_CONT_FIRE_LOOP))
         return;
     BG_AddWeaponFuel(ps, weapon, pml->msec);
     if (BG_GetWeaponFuel(ps, weapon) <= def->tankLifeTime)
@@ -732,7 +735,8 @@ void PM_Weapon_CheckForContinuousFire(pmove_t *pm, pml_t *pml)
     if (ps->waterLevel >= 4 && Dvar_GetBool(player_disableWeaponsInWater))
         return;
     const int state = ps->weaponstate;
-    if (BG_IsWeaponStateIn(state, WEAPON_RAISING, WEAPON_RECHAMBERING) || BG_IsWeaponStateIn(state, WEAPON_MELEE_INIT, WEAPON_DETONATING) ||
+    if (BG_IsWeaponStateIn(state, WEAPON_RAISING, WEAPON_RECHAMBERING) ||
+        BG_IsWeaponStateIn(state, WEAPON_MELEE_INIT, WEAPON_DETONATING) ||
         BG_IsWeaponStateIn(state, WEAPON_DTP_IN, WEAPON_DTP_OUT))
         return;
     const bool firing = PM_CheckFireButton(pm, false, true, false) && !BG_WeaponOverheated(ps, weapon);

@@ -71,8 +71,8 @@ int PM_ScaledWeaponTime(const player_state_t *ps, const WeaponPass &pass, int ms
         const float multiplier = Dvar_GetFloat(perk_weapRateMultiplier);
         return multiplier == 0.0f ? longest : PM_ScaleTime(msec, multiplier);
     }
-    if (BG_IsWeaponStateIn(state, WEAPON_RAISING, WEAPON_DROPPING_ALTSWITCH) && BG_HasPerk(perks, PERK_FASTWEAPONSWITCH) &&
-        !PM_OffhandSlotIs(ps->weapon, 4)) {
+    if (BG_IsWeaponStateIn(state, WEAPON_RAISING, WEAPON_DROPPING_ALTSWITCH) &&
+        BG_HasPerk(perks, PERK_FASTWEAPONSWITCH) && !PM_OffhandSlotIs(ps->weapon, 4)) {
         const float multiplier = Dvar_GetFloat(perk_weapSwitchMultiplier);
         ASSERT_MSG(((multiplier > 0.f)), "((weapSwitchMultiplier > 0.f))\n\tweapSwitchMultiplier = %g", multiplier);
         return PM_ScaleTime(msec, multiplier);
@@ -122,8 +122,8 @@ bool PM_WeaponTimeout(pmove_t *pm, const WeaponPass &pass)
     }
     if (BG_TriggerHeldAfterPull(state, pm, BG_GetWeaponDef(weapon), weapon)) {
         *pass.time = 1;
-        if (state == WEAPON_FIRING || state == WEAPON_RECHAMBER_START || BG_IsWeaponStateIn(state, WEAPON_MELEE_INIT, WEAPON_MELEE_END) ||
-            state == WEAPON_CONT_FIRE_LOOP) {
+        if (state == WEAPON_FIRING || state == WEAPON_RECHAMBER_START ||
+            BG_IsWeaponStateIn(state, WEAPON_MELEE_INIT, WEAPON_MELEE_END) || state == WEAPON_CONT_FIRE_LOOP) {
             BG_SetWeaponAnim(ps, WEAP_ANIM_IDLE, left);
             *pass.state = WEAPON_READY;
         } else if (state == WEAPON_RECHAMBERING) {
@@ -188,7 +188,8 @@ bool PM_UpdateWeaponInWater(pmove_t *pm, pml_t *pml)
         ps->weapFlags &= ~static_cast<uint64_t>(PWF_ENTERED_WATER);
         return true;
     }
-    if (BG_IsWeaponStateIn(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_FORCE_END) || BG_IsWeaponStateIn(state, WEAPON_MELEE_INIT, WEAPON_MELEE_FIRE))
+    if (BG_IsWeaponStateIn(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_FORCE_END) ||
+        BG_IsWeaponStateIn(state, WEAPON_MELEE_INIT, WEAPON_MELEE_FIRE))
         return true;
     ps->weapFlags |= PWF_ENTERED_WATER;
     ps->weaponstate = WEAPON_SWIM_IN;
@@ -390,7 +391,8 @@ bool PM_WeaponUpdateApplies(player_state_t *ps)
 {
     if (ps->leftGunPass && !BG_IsDualWieldWeapon(ps->weapon))
         return false;
-    if ((ps->weapFlags & PWF_USING_OFFHAND) && !BG_IsWeaponStateIn(ps->weaponstate, WEAPON_RAISING, WEAPON_DROPPING_ALTSWITCH) &&
+    if ((ps->weapFlags & PWF_USING_OFFHAND) &&
+        !BG_IsWeaponStateIn(ps->weaponstate, WEAPON_RAISING, WEAPON_DROPPING_ALTSWITCH) &&
         !BG_IsWeaponStateIn(ps->weaponstate, WEAPON_OFFHAND_PREPARE, WEAPON_OFFHAND_FORCE_END))
         ASSERT_MSG(false, "PWF_USING_OFFHAND set during non-offhand weapon state [%d]\n", ps->weaponstate);
     if (ps->pm_type >= PM_DEAD && !(ps->linkFlags & kLinkFlagUseWeapons) && !(ps->eFlags2 & EF2_MOVEMENT_FROZEN)) {
@@ -427,13 +429,15 @@ void PM_UpdateWeapon(pmove_t *pm, pml_t *pml)
             return;
     }
     const bool proneMoving = (ps->pm_flags & PMF_PRONE) && (pm->cmd.forwardmove || pm->cmd.rightmove);
-    if ((proneMoving && ps->fWeaponPosFrac < 1.0f) || BG_IsWeaponStateIn(ps->weaponstate, WEAPON_MELEE_INIT, WEAPON_MELEE_END))
+    if ((proneMoving && ps->fWeaponPosFrac < 1.0f) ||
+        BG_IsWeaponStateIn(ps->weaponstate, WEAPON_MELEE_INIT, WEAPON_MELEE_END))
         ps->aimSpreadScale = 255.0f;
     PM_AssertWeaponTimers(ps);
     const WeaponPass pass = PM_CurrentPass(ps);
     if (!delayExpired && (*pass.time || *pass.delay))
         return;
-    const bool firePath = ps->leftGunPass ? PM_DispatchLeftState(pm, pml) : PM_DispatchRightState(pm, pml, delayExpired);
+    const bool firePath =
+        ps->leftGunPass ? PM_DispatchLeftState(pm, pml) : PM_DispatchRightState(pm, pml, delayExpired);
     if (firePath)
         PM_WeaponFirePath(pm, pml, delayExpired);
 }
@@ -504,11 +508,13 @@ int *BG_WeaponStateField(player_state_t *ps, bool left)
 
 Weapon BG_GetViewmodelWeapon(const player_state_t *ps)
 {
-    if ((ps->weapFlags & PWF_USING_OFFHAND) && BG_IsWeaponStateIn(ps->weaponstate, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END)) {
+    if ((ps->weapFlags & PWF_USING_OFFHAND) &&
+        BG_IsWeaponStateIn(ps->weaponstate, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END)) {
         ASSERT((BG_GetWeaponIndex(ps->offHandWeapon) != 0));
         return ps->offHandWeapon;
     }
-    if (BG_IsWeaponStateIn(ps->weaponstate, WEAPON_MELEE_INIT, WEAPON_MELEE_FIRE) && !BG_WeaponIsMeleeCapable(ps->weapon))
+    if (BG_IsWeaponStateIn(ps->weaponstate, WEAPON_MELEE_INIT, WEAPON_MELEE_FIRE) &&
+        !BG_WeaponIsMeleeCapable(ps->weapon))
         return ps->meleeWeapon;
     return ps->weapon;
 }
@@ -518,16 +524,31 @@ Weapon BG_GetCurrentHandWeapon(const player_state_t *ps)
     return ps->leftGunPass ? BG_GetDualWieldWeapon(ps->weapon) : ps->weapon;
 }
 
+// The states in which the left gun is put away whatever the weapon.
+static bool BG_LeftGunHiddenInState(int state)
+{
+    switch (state) {
+    case WEAPON_OFFHAND_PREPARE:
+    case WEAPON_OFFHAND_START:
+    case WEAPON_OFFHAND_HOLD:
+    case WEAPON_OFFHAND:
+        return true;
+    default:
+        return BG_IsWeaponStateIn(state, WEAPON_RAISING, WEAPON_DROPPING_ALTSWITCH) ||
+               BG_IsWeaponStateIn(state, WEAPON_RELOADING_INTERUPT, WEAPON_RELOAD_END) ||
+               BG_IsWeaponStateIn(state, WEAPON_DETONATING, WEAPON_CONT_FIRE_OUT) ||
+               BG_IsWeaponStateIn(state, WEAPON_DTP_IN, WEAPON_DTP_OUT) ||
+               BG_IsWeaponStateIn(state, WEAPON_CRAWL_IN, WEAPON_CRAWL_OUT);
+    }
+}
+
 bool BG_LeftGunActive(const player_state_t *ps)
 {
     if (Com_SessionMode_IsZombiesGame() &&
         (BG_HasPerk(ps->perks, PERK_NONAME) || BG_WeaponHasPerk(BG_GetViewmodelWeapon(ps), PERK_NONAME)))
         return true;
     const int state = ps->weaponstate;
-    if (BG_IsWeaponStateIn(state, WEAPON_RAISING, WEAPON_DROPPING_ALTSWITCH) || BG_IsWeaponStateIn(state, WEAPON_RELOADING_INTERUPT, WEAPON_RELOAD_END) ||
-        state == WEAPON_OFFHAND_PREPARE || state == WEAPON_OFFHAND_START || state == WEAPON_OFFHAND_HOLD ||
-        state == WEAPON_OFFHAND || BG_IsWeaponStateIn(state, WEAPON_DETONATING, WEAPON_CONT_FIRE_OUT) ||
-        BG_IsWeaponStateIn(state, WEAPON_DTP_IN, WEAPON_DTP_OUT) || BG_IsWeaponStateIn(state, WEAPON_CRAWL_IN, WEAPON_CRAWL_LEFT))
+    if (BG_LeftGunHiddenInState(state))
         return false;
     if (BG_IsWeaponStateIn(state, WEAPON_MELEE_INIT, WEAPON_MELEE_END))
         return BG_GetWeaponDef(ps->weapon)->weaponType == WEAPTYPE_MELEE && BG_IsDualWieldWeapon(ps->weapon);

@@ -100,7 +100,9 @@ TEST_F(WeaponAimTest, SpreadOverrideWithEqualEndsStopsInsteadOfDividing)
 
 TEST_F(WeaponAimTest, WeaponSpreadFollowsTheViewHeightAndTheOverride)
 {
-    const Weapon rifle = HoldRifle({{"hipSpreadDuckedMin", "2"}, {"hipSpreadDuckedMax", "6"}, {"hipSpreadProneMin", "3"},
+    const Weapon rifle = HoldRifle({{"hipSpreadDuckedMin", "2"},
+                                    {"hipSpreadDuckedMax", "6"},
+                                    {"hipSpreadProneMin", "3"},
                                     {"hipSpreadProneMax", "7"}});
     float min;
     float max;
@@ -163,7 +165,8 @@ TEST_F(WeaponAimTest, ZeroChargeQueueTimeGivesTheFullLevelAtOnce)
     SetInt(bg_chargeShotMaxBulletsInQueue, 3);
     SetBool(bg_chargeShotFireWhenQueueReachesMax, false);
     SetBool(bg_chargeShotUseOneAmmoForMultipleBullets, false);
-    const Weapon charge = S().Register("w_charge", {{"clipSize", "10"}, {"fireTime", "0.1"}, {"fireType", "Charge Shot"}});
+    const Weapon charge =
+        S().Register("w_charge", {{"clipSize", "10"}, {"fireTime", "0.1"}, {"fireType", "Charge Shot"}});
     S().Hold(charge, 10, 0);
     const std::vector<WeaponEvent> events = S().Run(20, {WEAP_BUTTON_ATTACK});
     EXPECT_EQ(3u, Ps().chargeShotLevel);

@@ -20,9 +20,9 @@ struct GoldenCommand {
     std::vector<int> buttons;
 };
 
-const WeaponFields kBurstRifle = {{"clipSize", "5"},          {"fireTime", "0.06"},        {"fireType", "3-Round Burst"},
-                                  {"burstFireDelay", "0.15"}, {"hipSpreadDecayRate", "2"}, {"hipSpreadFireAdd", "0.1"},
-                                  {"hipSpreadMax", "4"}};
+const WeaponFields kBurstRifle = {
+    {"clipSize", "5"},           {"fireTime", "0.06"},        {"fireType", "3-Round Burst"}, {"burstFireDelay", "0.15"},
+    {"hipSpreadDecayRate", "2"}, {"hipSpreadFireAdd", "0.1"}, {"hipSpreadMax", "4"}};
 const WeaponFields kChargeRifle = {{"clipSize", "8"}, {"fireTime", "0.1"}, {"fireType", "Charge Shot"}};
 const WeaponFields kScope = {{"clipSize", "10"},           {"fireTime", "0.2"},         {"aimDownSight", "1"},
                              {"adsTransInTime", "0.2"},    {"adsTransOutTime", "0.15"}, {"fireType", "Single Shot"},
@@ -41,11 +41,39 @@ const std::vector<GoldenScenario> &Scenarios()
     const int A = WEAP_BUTTON_ATTACK;
     const int S = WEAP_BUTTON_ADS;
     static const std::vector<GoldenScenario> scenarios = {
-        {"burst", &kBurstRifle, 5, 10,
-         {{33, {A}}, {50, {A}}, {66, {A}}, {17, {A}}, {120, {A}}, {40, {}}, {50, {A}}, {66, {A}}, {66, {A}}, {200, {}}}},
-        {"charge", &kChargeRifle, 8, 0, {{20, {A}}, {100, {A}}, {150, {A}}, {66, {A}}, {30, {}}, {66, {}}, {16, {A}}, {50, {}}}},
-        {"aim", &kScope, 2, 0,
-         {{50, {S}}, {66, {S}}, {66, {S}}, {10, {S, A}}, {50, {S}}, {66, {S}}, {66, {S, A}}, {40, {}}, {66, {}}, {66, {}}}},
+        {"burst",
+         &kBurstRifle,
+         5,
+         10,
+         {{33, {A}},
+          {50, {A}},
+          {66, {A}},
+          {17, {A}},
+          {120, {A}},
+          {40, {}},
+          {50, {A}},
+          {66, {A}},
+          {66, {A}},
+          {200, {}}}},
+        {"charge",
+         &kChargeRifle,
+         8,
+         0,
+         {{20, {A}}, {100, {A}}, {150, {A}}, {66, {A}}, {30, {}}, {66, {}}, {16, {A}}, {50, {}}}},
+        {"aim",
+         &kScope,
+         2,
+         0,
+         {{50, {S}},
+          {66, {S}},
+          {66, {S}},
+          {10, {S, A}},
+          {50, {S}},
+          {66, {S}},
+          {66, {S, A}},
+          {40, {}},
+          {66, {}},
+          {66, {}}}},
     };
     return scenarios;
 }

@@ -149,7 +149,8 @@ TEST_F(WeaponStateTest, ThreeRoundBurstFiresThreeWaitsAndNeedsANewPress)
 
 TEST_F(WeaponStateTest, HeldSingleShotFiresOnce)
 {
-    const Weapon pistol = S().Register("w_pistol", {{"clipSize", "8"}, {"fireTime", "0.1"}, {"fireType", "Single Shot"}});
+    const Weapon pistol =
+        S().Register("w_pistol", {{"clipSize", "8"}, {"fireTime", "0.1"}, {"fireType", "Single Shot"}});
     S().Hold(pistol, 8, 0);
     int shots = 0;
     for (int i = 0; i < 10; ++i)
@@ -190,7 +191,8 @@ TEST_F(WeaponStateTest, MinigunFiresOnlyOnceSpunUp)
 
 TEST_F(WeaponStateTest, ZeroSpinTimesMoveTheSpinAtOnce)
 {
-    const Weapon minigun = S().Register("w_instant", {{"clipSize", "100"}, {"fireTime", "0.05"}, {"fireType", "Minigun"}});
+    const Weapon minigun =
+        S().Register("w_instant", {{"clipSize", "100"}, {"fireTime", "0.05"}, {"fireType", "Minigun"}});
     S().Hold(minigun, 100, 0);
     EXPECT_EQ(1, Shots(S().Run(10, {WEAP_BUTTON_ATTACK})));
     EXPECT_FLOAT_EQ(1.0f, Ps().weaponSpinLerp);
