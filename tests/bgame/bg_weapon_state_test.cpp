@@ -292,3 +292,60 @@ TEST(WeaponBarrels, RangeByBarrelType)
         EXPECT_EQ(c.count, count) << c.type << " " << c.shot;
     }
 }
+
+TEST_F(WeaponStateTest, LockOnWeaponsSayWhyTheyHoldFire)
+{
+    const Weapon launcher = S().Register("w_lockon", {{"clipSize", "2"}, {"fireTime", "0.5"}, {"requireLockonToFire", "1"}});
+    S().Hold(launcher, 2, 0);
+    struct Case {
+        int lockFlags;
+        int hint; // 0: fires
+    } const cases[] = {{0, EV_LOCKON_REQUIRED_HINT},
+                       {(1 << 1) | (1 << 4), EV_TARGET_TOO_CLOSE_HINT},
+                       {(1 << 1) | (1 << 5), EV_TARGET_NOT_ENOUGH_CLEARANCE},
+                       {1 << 1, 0}};
+    for (const Case &c : cases) {
+        Ps().weapLockFlags = c.lockFlags;
+        Ps().weaponTime = 0;
+        Ps().weaponstate = WEAPON_READY;
+        S().Run(10);
+        const std::vector<WeaponEvent> events = S().Run(10, {WEAP_BUTTON_ATTACK});
+        if (c.hint) {
+            EXPECT_EQ(1, WeaponScenario::Count(events, c.hint)) << c.lockFlags;
+        }
+        EXPECT_EQ(c.hint ? 0 : 1, Shots(events)) << c.lockFlags;
+    }
+}
+
+TEST_F(WeaponStateTest, ContinuousFireRunsInLoopAndOut)
+{
+    const Weapon flamer = S().Register("w_cont", {{"clipSize", "50"}, {"fireTime", "0.1"}, {"continuousFire", "1"},
+                                                 {"contFireInTime", "0.1"}, {"contFireOutTime", "0.2"}});
+    S().Hold(flamer, 50, 0);
+    EXPECT_EQ(0, Shots(S().Run(50, {WEAP_BUTTON_ATTACK})));
+    EXPECT_EQ(WEAPON_CONT_FIRE_IN, Ps().weaponstate);
+    int shots = 0;
+    for (int i = 0; i < 6; ++i)
+        shots += Shots(S().Run(50, {WEAP_BUTTON_ATTACK}));
+    EXPECT_EQ(WEAPON_CONT_FIRE_LOOP, Ps().weaponstate);
+    EXPECT_GE(shots, 2) << "the loop fires through the fire path";
+    S().Run(50);
+    EXPECT_EQ(WEAPON_CONT_FIRE_OUT, Ps().weaponstate);
+    EXPECT_EQ(WEAP_ANIM_CONT_FIRE_OUT, Ps().weapAnim & ~WEAP_ANIM_TOGGLEBIT);
+}
+
+TEST_F(WeaponStateTest, FuelTankEmptiesTheClipWhenItsLifeIsUsed)
+{
+    const Weapon tank = S().Register("w_tank", {{"clipSize", "100"}, {"fireTime", "0.05"}, {"fuelTankWeapon", "1"},
+                                               {"tankLifeTime", "0.2"}});
+    S().Hold(tank, 100, 0);
+    int shots = 0;
+    for (int i = 0; i < 3; ++i)
+        shots += Shots(S().Run(50, {WEAP_BUTTON_ATTACK}));
+    EXPECT_GT(shots, 0);
+    EXPECT_EQ(100, S().Clip(tank)) << "a fuel tank burns fuel, not rounds";
+    for (int i = 0; i < 5; ++i)
+        S().Run(50, {WEAP_BUTTON_ATTACK});
+    EXPECT_EQ(200, BG_GetWeaponFuel(&Ps(), tank));
+    EXPECT_EQ(0, S().Clip(tank));
+}
