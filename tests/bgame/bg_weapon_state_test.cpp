@@ -349,3 +349,28 @@ TEST_F(WeaponStateTest, FuelTankEmptiesTheClipWhenItsLifeIsUsed)
     EXPECT_EQ(200, BG_GetWeaponFuel(&Ps(), tank));
     EXPECT_EQ(0, S().Clip(tank));
 }
+
+TEST_F(WeaponStateTest, LeftGunPassFiresOnlyADualWieldWeapon)
+{
+    const Weapon rifle = S().Register("w_single_hand", kRifle);
+    S().Hold(rifle, 30, 0);
+    S().Run(20, {WEAP_BUTTON_ATTACK, WEAP_BUTTON_LEFT_ATTACK});
+    EXPECT_EQ(WEAPON_READY, Ps().weaponstateLeft) << "the left pass leaves a one-handed weapon alone";
+    EXPECT_EQ(0, Ps().weapAnimLeft);
+
+    const Weapon left = S().Register("w_dw_left", {{"clipSize", "10"}, {"fireTime", "0.1"}, {"inventoryType", "dwlefthand"}});
+    const Weapon right = S().Register("w_dw_right", {{"clipSize", "10"},
+                                                     {"fireTime", "0.1"},
+                                                     {"dualWield", "1"},
+                                                     {"DualWieldWeapon", "w_dw_left"}});
+    ASSERT_EQ(left.weaponData, BG_GetDualWieldWeapon(right).weaponData);
+    S().Hold(right, 10, 0);
+    S().Hold(left, 10, 0);
+    Ps().weapon = right;
+    const std::vector<WeaponEvent> events = S().Run(20, {WEAP_BUTTON_LEFT_ATTACK});
+    EXPECT_EQ(1, WeaponScenario::Count(events, EV_FIRE_WEAPON_LEFT));
+    EXPECT_EQ(0, Shots(events));
+    EXPECT_EQ(WEAPON_FIRING, Ps().weaponstateLeft);
+    EXPECT_EQ(9, S().Clip(left));
+    EXPECT_EQ(10, S().Clip(right));
+}
