@@ -295,7 +295,8 @@ TEST(WeaponBarrels, RangeByBarrelType)
 
 TEST_F(WeaponStateTest, LockOnWeaponsSayWhyTheyHoldFire)
 {
-    const Weapon launcher = S().Register("w_lockon", {{"clipSize", "2"}, {"fireTime", "0.5"}, {"requireLockonToFire", "1"}});
+    const Weapon launcher =
+        S().Register("w_lockon", {{"clipSize", "2"}, {"fireTime", "0.5"}, {"requireLockonToFire", "1"}});
     S().Hold(launcher, 2, 0);
     struct Case {
         int lockFlags;
@@ -358,7 +359,8 @@ TEST_F(WeaponStateTest, LeftGunPassFiresOnlyADualWieldWeapon)
     EXPECT_EQ(WEAPON_READY, Ps().weaponstateLeft) << "the left pass leaves a one-handed weapon alone";
     EXPECT_EQ(0, Ps().weapAnimLeft);
 
-    const Weapon left = S().Register("w_dw_left", {{"clipSize", "10"}, {"fireTime", "0.1"}, {"inventoryType", "dwlefthand"}});
+    const Weapon left =
+        S().Register("w_dw_left", {{"clipSize", "10"}, {"fireTime", "0.1"}, {"inventoryType", "dwlefthand"}});
     const Weapon right = S().Register("w_dw_right", {{"clipSize", "10"},
                                                      {"fireTime", "0.1"},
                                                      {"dualWield", "1"},
