@@ -328,11 +328,6 @@ bool BG_CheckProne(const player_state_t *ps, int passEntityNum, const vec3_t ori
     return true;
 }
 
-void BG_ResetProneBodyDirection()
-{
-    s_proneBodyDirection = -0.75f;
-}
-
 bool PM_PlayerFitsProne(pmove_t *pm, const vec3_t origin)
 {
     player_state_t *ps = pm->ps;

@@ -26,5 +26,3 @@ void BG_GetViewDirection(float pitch, float yaw, vec3_t forward, vec3_t right, v
 void BG_SetLinkedViewRoll(const vec3_t parentAngles, vec3_t inoutAngles);
 void BG_ApplyStickToAngles(vec3_t inoutAngles, const user_cmd_t *cmd, int msec);
 int BG_GetMaxSprintTime(const player_state_t *ps);
-// Puts the process-wide body-direction factor back to its start value.
-void BG_ResetProneBodyDirection();
