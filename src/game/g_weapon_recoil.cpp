@@ -1,5 +1,6 @@
 #include "game/g_weapon_recoil.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bgame/bg_event_numbers.h"
@@ -32,6 +33,16 @@ void G_ApplyWeaponRecoilEvent(game_client_t *client, int event)
                         &seed);
     for (int i = 0; i < 3; ++i)
         ps->delta_angles[i] += recoil->viewKick[i];
+}
+
+void G_ApplyWeaponRecoilEvents(game_client_t *client, int oldEventSequence)
+{
+    const player_state_t *ps = &client->ps;
+    const int sequence = ps->predictableEventSequence;
+    // The ring keeps the last MAX_PS_EVENTS events; the counter wraps at 256.
+    const int count = std::min((sequence - oldEventSequence) & 0xFF, static_cast<int>(MAX_PS_EVENTS));
+    for (int i = sequence - count; i < sequence; ++i)
+        G_ApplyWeaponRecoilEvent(client, ps->predictableEvents[i & (MAX_PS_EVENTS - 1)]);
 }
 
 const WeaponRecoilState *G_GetWeaponRecoilState(int clientNum)

@@ -18,5 +18,7 @@ struct WeaponRecoilState {
 // On the fire events (EV_FIRE_WEAPON and its last-shot and left-hand forms, and the mounted
 // turret's) turns the client's view by the shot's kick; other events pass unchanged.
 void G_ApplyWeaponRecoilEvent(game_client_t *client, int event);
+// The same for each event a movement step added since oldEventSequence.
+void G_ApplyWeaponRecoilEvents(game_client_t *client, int oldEventSequence);
 const WeaponRecoilState *G_GetWeaponRecoilState(int clientNum);
 void G_ClearWeaponRecoilStates();

@@ -26,6 +26,7 @@
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
+#include "game/g_weapon_recoil.h"
 #include "qcommon/dvar.h"
 #include "server/server.h"
 #include "server/sv_peer_game_support.h"
@@ -171,7 +172,12 @@ Weapon GiveFixtureRifle(player_state_t *ps)
     static WeaponFullDef rifle;
     BG_InitWeaponFullDef(&rifle);
     const std::string text = WeaponDef_WeaponFile(
-        {{"clipSize", "30"}, {"fireTime", "0.1"}, {"fireType", "3-Round Burst"}, {"burstFireDelay", "0.3"}});
+        {{"clipSize", "30"},
+         {"fireTime", "0.1"},
+         {"fireType", "3-Round Burst"},
+         {"burstFireDelay", "0.3"},
+         {"hipViewKickPitchMin", "1"},
+         {"hipViewKickPitchMax", "2"}});
     EXPECT_TRUE(BG_ParseWeaponFileBuffer(&rifle, "e2e_rifle_mp", text.data(), static_cast<int>(text.size())));
     const Weapon weapon = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&rifle.weapVariantDef));
     ps->heldWeapons[0].weapon = weapon;
@@ -233,6 +239,10 @@ TEST(PlayerMoveEndToEnd, AttackWithAHeldRifleFiresAndTheSnapshotsCarryTheShots)
             EXPECT_LE(clips[i], clips[i - 1]);
         EXPECT_EQ(27, clips.back()) << "a round per shot";
         EXPECT_EQ(27, G_GetPlayerState(0)->ammoInClip[0]);
+        // Each shot's recoil kicked the view up (the rifle's hip kick pitches 1 to 2 degrees).
+        EXPECT_LE(G_GetPlayerState(0)->delta_angles[0], -3.0f);
+        EXPECT_GE(G_GetPlayerState(0)->delta_angles[0], -6.0f);
+        EXPECT_GT(G_GetWeaponRecoilState(0)->lastKickTime, 0) << "the last kick's time is kept";
     });
 }
 
