@@ -1,15 +1,20 @@
 #include "game/g_client_think.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_events.h"
+#include "bgame/bg_movers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_trajectory.h"
 #include "bgame/bg_services_game.h"
 #include "game/g_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
+#include "game/g_services_combat.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/sv_game.h"
@@ -30,6 +35,14 @@ enum : int {
     // Buttons that count as activity for the inactivity timer (low word).
     BUTTON_ACTIVITY_A = 21,
     BUTTON_ACTIVITY_B = 31,
+    // The head is under water from this water level on.
+    WATER_LEVEL_UNDER = 5,
+    EXTRAPOLATE_DURATION_MSEC = 50,
+    LINK_FLAG_VIEW_LOCKED = 0x4,
+    EF_KEEP_ANGLES = 0x10000000,
+    EF2_CONTROLLED_SEAT = 0x10000000,
+    VEHICLE_SEAT_FIRST_PASSENGER = 1,
+    VEHICLE_SEAT_LAST_PASSENGER = 4,
 };
 
 static uint64_t G_CommandButtons(const user_cmd_t *cmd)
@@ -145,22 +158,101 @@ static void SpectatorThink(game_entity_t *ent, user_cmd_t *cmd)
     SV_UnlinkEntity(ent);
 }
 
+// Drowning: once the head has been under water for player_swimTime, damage every interval.
+void P_DrownDamage(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    if (client->ps.waterLevel < WATER_LEVEL_UNDER) {
+        client->lastBreathTime = level.time;
+        return;
+    }
+    if (static_cast<float>(level.time - client->lastBreathTime) <= Dvar_GetFloat(player_swimTime) * 1000.0f)
+        return;
+    client->lastBreathTime += static_cast<int>(Dvar_GetFloat(player_swimDamagerInterval) * 1000.0f);
+    const vec3_t down = {0.0f, 0.0f, -1.0f};
+    G_DamageEntity(ent, nullptr, nullptr, down, ent->r.currentOrigin, Dvar_GetInt(player_swimDamage),
+                   DAMAGE_NO_ARMOR | DAMAGE_NO_KNOCKBACK, MOD_DROWN, Weapon{}, 0);
+}
+
+void G_PlayerStateToEntityStateExtrapolate(game_entity_t *ent, player_state_t *ps, int time, int snap)
+{
+    ASSERT(!std::isnan(ps->velocity[0]) && !std::isnan(ps->velocity[1]) && !std::isnan(ps->velocity[2]));
+    // The copy resets the trajectory to an interpolated one, so the extrapolation goes on after it.
+    BG_PlayerStateToEntityStateEx(ps, &ent->s, snap, BG_SIDE_SERVER);
+    Vec3Copy(ps->velocity, ent->s.lerp.pos.trDelta);
+    ent->s.lerp.pos.trTime = time;
+    ent->s.lerp.pos.trDuration = EXTRAPOLATE_DURATION_MSEC;
+    ent->s.lerp.pos.trType = TR_LINEAR_STOP;
+}
+
+// The extrapolated state of a player riding a mover is placed where the mover is at the level
+// time, on whole units.
+static void G_SmoothClientEntityState(game_entity_t *ent)
+{
+    player_state_t *ps = &ent->client->ps;
+    G_PlayerStateToEntityStateExtrapolate(ent, ps, ps->commandTime, 1);
+    if (!G_EntNumHasEFlag2Bit31(ps->groundEntityNum, level.num_entities))
+        return;
+    BG_EvaluateMoverPosition(BG_SIDE_SERVER, 0, ps->groundEntityNum, ps->commandTime, level.time,
+                             ent->s.lerp.pos.trBase, ent->s.lerp.apos.trBase);
+    for (int i = 0; i < 3; ++i) {
+        ent->s.lerp.pos.trBase[i] = std::round(ent->s.lerp.pos.trBase[i]);
+        ent->s.lerp.apos.trBase[i] = std::round(ent->s.lerp.apos.trBase[i]);
+    }
+}
+
+static bool G_InPassengerSeat(const player_state_t *ps)
+{
+    return (ps->eFlags & EF_VEHICLE) && ps->vehiclePos >= VEHICLE_SEAT_FIRST_PASSENGER &&
+           ps->vehiclePos <= VEHICLE_SEAT_LAST_PASSENGER;
+}
+
+static bool G_ClientCanBeUpright(const game_entity_t *ent)
+{
+    const player_state_t *ps = &ent->client->ps;
+    if ((ps->linkFlags & LINK_FLAG_VIEW_LOCKED) || (ps->eFlags & (EF_TURRET_PRONE | EF_TURRET_DUCK)))
+        return false;
+    return !G_InPassengerSeat(ps) && !(ps->eFlags2 & EF2_CONTROLLED_SEAT);
+}
+
+// The move's result in the player's entity: its state, bounds, link and angles.
+static void G_ApplyMoveToEntity(game_entity_t *ent, const pmove_t *pm, int oldEventSequence)
+{
+    player_state_t *ps = &ent->client->ps;
+    if (ps->predictableEventSequence != oldEventSequence) {
+        ent->eventTime = level.time;
+        ent->r.eventTime = level.time;
+    }
+    if (Dvar_GetBool(g_smoothClients))
+        G_SmoothClientEntityState(ent);
+    else
+        G_WriteClientEntityState(ent);
+    Vec3Copy(ent->s.lerp.pos.trBase, ent->r.currentOrigin);
+    Vec3Copy(pm->mins, ent->r.mins);
+    Vec3Copy(pm->maxs, ent->r.maxs);
+    if ((ent->s.lerp.eFlags & EF_KEEP_ANGLES) || (ps->linkFlags & LINK_FLAG_VIEW_LOCKED))
+        Vec3Copy(ent->r.currentAngles, ent->s.lerp.apos.trBase);
+    SV_LinkEntity(ent);
+    Vec3Copy(ps->origin, ent->r.currentOrigin);
+    if (G_ClientCanBeUpright(ent))
+        Vec3Set(ent->r.currentAngles, 0.0f, ps->viewangles[1], 0.0f);
+}
+
 static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
 {
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
+    const int oldEventSequence = ps->predictableEventSequence;
     pmove_t pm;
     G_SetupPmove(&pm, client, cmd, ps->pm_type >= PM_DEAD ? PLAYER_TRACEMASK_DEAD : PLAYER_TRACEMASK_ALIVE);
     ps->speed = Dvar_GetInt(g_speed);
     if (PM_PlayerOrWeaponHasPerk(ps, PERK_MOVEFASTER))
         ps->speed = static_cast<int>(static_cast<float>(ps->speed) * Dvar_GetFloat(perk_speedMultiplier));
     BG_PlayerMove(&pm);
-    G_WriteClientEntityState(ent);
-    Vec3Copy(ent->s.lerp.pos.trBase, ent->r.currentOrigin);
-    Vec3Copy(pm.mins, ent->r.mins);
-    Vec3Copy(pm.maxs, ent->r.maxs);
-    SV_LinkEntity(ent);
-    Vec3Copy(ps->origin, ent->r.currentOrigin);
+    G_ApplyMoveToEntity(ent, &pm, oldEventSequence);
+    P_DrownDamage(ent);
+    if (ps->predictableEventSequence != oldEventSequence)
+        ent->eventTime = level.time;
 }
 
 void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)

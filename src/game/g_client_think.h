@@ -6,6 +6,7 @@
 #include "bgame/bg_user_cmd.h"
 
 struct game_entity_t;
+struct player_state_t;
 
 enum : int {
     // A command may run at most this far ahead of the level time, and this far behind it.
@@ -23,3 +24,7 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd);
 void G_RunClientFrame(game_entity_t *ent);
 // The player state into the client's entity, snapped (the form without g_smoothClients).
 void G_WriteClientEntityState(game_entity_t *ent);
+// The player state into the entity with its velocity as a 50 ms linear trajectory from time.
+void G_PlayerStateToEntityStateExtrapolate(game_entity_t *ent, player_state_t *ps, int time, int snap);
+// Drowning damage while the movement reports the head under water; out of it the breath returns.
+void P_DrownDamage(game_entity_t *ent);

@@ -224,6 +224,8 @@ struct game_client_t {
     uint64_t button_bitsSinceLastFrame;
     int32_t inactivityTime;
     int32_t inactivityWarned;
+    // When the player last had air: drowning starts player_swimTime seconds after it.
+    int32_t lastBreathTime;
 };
 
 // A touch of a trigger collected for the next trigger pass.

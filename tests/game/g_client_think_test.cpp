@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bgame/bg_clientfields.h"
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_pmove.h"
@@ -17,7 +18,9 @@
 #include "game/g_client_think.h"
 #include "game/g_services_pmove.h"
 #include "game/g_test_support.h"
+#include "qcommon/dvar_table.h"
 #include "server/sv_world.h"
+#include "support/engine_env.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
 
@@ -64,19 +67,67 @@ TEST_F(GameClientThinkTest, GameStartInstallsTheServerRowAndFinalizesTheClientFi
     EXPECT_TRUE(level_bgs.clientFields.finalized);
 }
 
-TEST_F(GameClientThinkTest, ACommandMovesThePlayerAndWritesItsEntity)
+TEST_F(GameClientThinkTest, ACommandMovesThePlayerAndWritesItsEntityExtrapolatedOnlyWhenSmoothed)
 {
-    level.time = kStartTime + 50;
-    Run(kStartTime + 50);
-    const player_state_t *ps = &m_client->ps;
-    EXPECT_EQ(kStartTime + 50, ps->commandTime);
-    // The room's floor is the world's ground.
-    EXPECT_EQ(PMOVE_ENTITYNUM_WORLD, ps->groundEntityNum);
-    EXPECT_EQ(TR_INTERPOLATE, m_ent->s.lerp.pos.trType);
-    EXPECT_EQ(std::trunc(ps->origin[0] - 0.5f), m_ent->s.lerp.pos.trBase[0]);
-    EXPECT_EQ(std::trunc(ps->origin[1] + 0.5f), m_ent->s.lerp.pos.trBase[1]);
-    EXPECT_EQ(ps->origin[0], m_ent->r.currentOrigin[0]);
-    EXPECT_EQ(ps->origin[2], m_ent->r.currentOrigin[2]);
+    struct Case {
+        bool smooth;
+        int trType;
+    };
+    const Case cases[] = {{true, TR_LINEAR_STOP}, {false, TR_INTERPOLATE}};
+    int time = kStartTime;
+    for (const Case &c : cases) {
+        EngineEnv_SetDvar(g_smoothClients, c.smooth ? 1 : 0);
+        time += 50;
+        level.time = time;
+        m_client->ps.velocity[0] = 30.0f;
+        Run(time);
+        const player_state_t *ps = &m_client->ps;
+        EXPECT_EQ(time, ps->commandTime);
+        // The room's floor is the world's ground.
+        EXPECT_EQ(PMOVE_ENTITYNUM_WORLD, ps->groundEntityNum);
+        EXPECT_EQ(c.trType, m_ent->s.lerp.pos.trType) << c.smooth;
+        EXPECT_EQ(std::trunc(ps->origin[1] + 0.5f), m_ent->s.lerp.pos.trBase[1]);
+        EXPECT_EQ(ps->origin[0], m_ent->r.currentOrigin[0]);
+        EXPECT_EQ(ps->origin[2], m_ent->r.currentOrigin[2]);
+        // A player standing free faces its view's yaw only.
+        EXPECT_EQ(0.0f, m_ent->r.currentAngles[0]);
+        EXPECT_EQ(ps->viewangles[1], m_ent->r.currentAngles[1]);
+        if (c.smooth) {
+            EXPECT_EQ(ps->velocity[0], m_ent->s.lerp.pos.trDelta[0]);
+            EXPECT_EQ(time, m_ent->s.lerp.pos.trTime);
+            EXPECT_EQ(50, m_ent->s.lerp.pos.trDuration);
+        }
+    }
+    EngineEnv_SetDvar(g_smoothClients, 1);
+}
+
+TEST_F(GameClientThinkTest, AHeadUnderWaterDrownsAfterTheSwimTimeOnceEachInterval)
+{
+    m_ent->takedamage = 1;
+    m_ent->health = 100;
+    m_client->lastBreathTime = kStartTime;
+    // player_swimTime and player_swimDamagerInterval are whole seconds here.
+    const int swimMs = static_cast<int>(Dvar_GetFloat(player_swimTime) * 1000.0f);
+    const int intervalMs = static_cast<int>(Dvar_GetFloat(player_swimDamagerInterval) * 1000.0f);
+    const int damage = Dvar_GetInt(player_swimDamage);
+    // The movement sets the water level; the drowning step reads it after the move.
+    auto under = [&](int time) {
+        level.time = time;
+        m_client->ps.waterLevel = 5;
+        P_DrownDamage(m_ent);
+    };
+    under(kStartTime + swimMs);
+    EXPECT_EQ(100, m_ent->health);
+    under(kStartTime + swimMs + 50);
+    EXPECT_EQ(100 - damage, m_ent->health);
+    EXPECT_EQ(kStartTime + intervalMs, m_client->lastBreathTime);
+    under(kStartTime + swimMs + 100);
+    EXPECT_EQ(100 - damage, m_ent->health);
+    // Out of the water the breath comes back at once.
+    level.time = kStartTime + swimMs + 150;
+    m_client->ps.waterLevel = 0;
+    P_DrownDamage(m_ent);
+    EXPECT_EQ(level.time, m_client->lastBreathTime);
 }
 
 TEST_F(GameClientThinkTest, CommandTimesAreClampedToTheLevelTimeAndStaleOnesDropped)
