@@ -10,6 +10,7 @@
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"
 #include "qcommon/net_oob.h"
+#include "glass/glass_server.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_init.h"
 #include "server/sv_reliable.h"
@@ -699,10 +700,12 @@ static void SV_WriteSnapshotBlock(server_client_t *cl, msg_t *msg, const Snapsho
         if (!SV_EmitPacketClients(cl, &info, msg, pair))
             return;
         SV_EmitPacketActors(msg);
+        GlassSv_WriteSnapshot(msg, pair.base ? pair.base->serverTime : 0);
     } else {
         MSG_ClearLastReferencedEntity(msg);
         MSG_WriteBit0(msg);
         MSG_WriteBit0(msg);
+        GlassSv_WriteNoChange(msg);
     }
     SV_WriteSnapshotServerInfo(msg);
     for (int i = 0; i < Dvar_GetInt(sv_padPackets); ++i)
