@@ -43,6 +43,9 @@ enum : int {
     EF2_CONTROLLED_SEAT = 0x10000000,
     VEHICLE_SEAT_FIRST_PASSENGER = 1,
     VEHICLE_SEAT_LAST_PASSENGER = 4,
+    OTHER_FLAG_FOLLOWING = 0x2,
+    NO_VEHICLE_DEF = 32,
+    CLIENT_FLAG_NOCLIP = 0x1,
 };
 
 static uint64_t G_CommandButtons(const user_cmd_t *cmd)
@@ -149,7 +152,11 @@ static void SpectatorThink(game_entity_t *ent, user_cmd_t *cmd)
 {
     game_client_t *client = ent->client;
     G_UpdateButtons(client, cmd, nullptr);
+    // A spectator following a player moves with that player's state.
+    if (client->ps.otherFlags & OTHER_FLAG_FOLLOWING)
+        return;
     client->ps.pm_type = PM_SPECTATOR;
+    client->ps.viewmodelIndex = 0;
     client->ps.speed = SPECTATOR_SPEED;
     pmove_t pm;
     G_SetupPmove(&pm, client, cmd, PLAYER_TRACEMASK_SPECTATOR);
@@ -248,6 +255,10 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
     ps->speed = Dvar_GetInt(g_speed);
     if (PM_PlayerOrWeaponHasPerk(ps, PERK_MOVEFASTER))
         ps->speed = static_cast<int>(static_cast<float>(ps->speed) * Dvar_GetFloat(perk_speedMultiplier));
+    if (ps->shellshockTime + ps->shellshockDuration < level.time)
+        ps->pm_flags &= ~PMF_SHELLSHOCKED;
+    // No vehicle carries a definition of its own here.
+    ps->vehicleDefIndex = NO_VEHICLE_DEF;
     BG_PlayerMove(&pm);
     G_ApplyMoveToEntity(ent, &pm, oldEventSequence);
     P_DrownDamage(ent);
@@ -282,13 +293,34 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
     G_MovePlayer(ent, cmd);
 }
 
+// A player linked to a tag moves in the linked forms of its movement type, unless only its view is
+// locked.
+static void G_UpdateLinkedMoveType(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    player_state_t *ps = &client->ps;
+    if (client->clientFlags & CLIENT_FLAG_NOCLIP)
+        return;
+    if (!ent->tagInfo || (ps->linkFlags & LINK_FLAG_VIEW_LOCKED)) {
+        if (ps->pm_type == PM_NORMAL_LINKED)
+            ps->pm_type = PM_NORMAL;
+        else if (ps->pm_type == PM_DEAD_LINKED)
+            ps->pm_type = PM_DEAD;
+        return;
+    }
+    ps->pm_type = client->sess.sessionState == SESS_STATE_DEAD ? PM_DEAD_LINKED : PM_NORMAL_LINKED;
+}
+
 void G_RunClientFrame(game_entity_t *ent)
 {
     game_client_t *client = ent->client;
-    if (!client || client->sess.connected != CON_CONNECTED || !G_SynchronousClients())
+    if (!client || client->sess.connected != CON_CONNECTED)
         return;
-    client->sess.cmd.serverTime = level.time;
-    G_RunClientCommand(ent, &client->sess.cmd);
+    if (G_SynchronousClients()) {
+        client->sess.cmd.serverTime = level.time;
+        G_RunClientCommand(ent, &client->sess.cmd);
+    }
+    G_UpdateLinkedMoveType(ent);
 }
 
 void G_WriteClientEntityState(game_entity_t *ent)

@@ -80,7 +80,12 @@ TEST_F(GameClientThinkTest, ACommandMovesThePlayerAndWritesItsEntityExtrapolated
         time += 50;
         level.time = time;
         m_client->ps.velocity[0] = 30.0f;
+        // A shell shock that has run out no longer marks the movement.
+        m_client->ps.pm_flags |= PMF_SHELLSHOCKED;
+        m_client->ps.shellshockTime = time - 500;
+        m_client->ps.shellshockDuration = 400;
         Run(time);
+        EXPECT_FALSE(m_client->ps.pm_flags & PMF_SHELLSHOCKED);
         const player_state_t *ps = &m_client->ps;
         EXPECT_EQ(time, ps->commandTime);
         // The room's floor is the world's ground.
@@ -128,6 +133,59 @@ TEST_F(GameClientThinkTest, AHeadUnderWaterDrownsAfterTheSwimTimeOnceEachInterva
     m_client->ps.waterLevel = 0;
     P_DrownDamage(m_ent);
     EXPECT_EQ(level.time, m_client->lastBreathTime);
+}
+
+TEST_F(GameClientThinkTest, EachFrameAPlayerLinkedToATagTakesTheLinkedMoveTypes)
+{
+    tagInfo_s *const someTag = reinterpret_cast<tagInfo_s *>(&m_client->ps);
+    struct Case {
+        bool linked;
+        int linkFlags;
+        int sessionState;
+        int before;
+        int after;
+    };
+    const Case cases[] = {
+        {false, 0, SESS_STATE_PLAYING, PM_NORMAL_LINKED, PM_NORMAL},
+        {false, 0, SESS_STATE_DEAD, PM_DEAD_LINKED, PM_DEAD},
+        {true, 0x4, SESS_STATE_PLAYING, PM_NORMAL_LINKED, PM_NORMAL},
+        {true, 0, SESS_STATE_PLAYING, PM_NORMAL, PM_NORMAL_LINKED},
+        {true, 0, SESS_STATE_DEAD, PM_DEAD, PM_DEAD_LINKED},
+    };
+    for (const Case &c : cases) {
+        m_ent->tagInfo = c.linked ? someTag : nullptr;
+        m_client->ps.linkFlags = c.linkFlags;
+        m_client->sess.sessionState = static_cast<sessionState_t>(c.sessionState);
+        m_client->ps.pm_type = c.before;
+        G_RunClientFrame(m_ent);
+        EXPECT_EQ(c.after, m_client->ps.pm_type) << c.linked << " " << c.linkFlags << " " << c.sessionState;
+    }
+    // Noclip keeps whatever type the player has.
+    m_client->clientFlags = 1;
+    m_client->ps.pm_type = PM_NORMAL;
+    G_RunClientFrame(m_ent);
+    EXPECT_EQ(PM_NORMAL, m_client->ps.pm_type);
+    m_client->clientFlags = 0;
+    m_ent->tagInfo = nullptr;
+    m_client->sess.sessionState = SESS_STATE_PLAYING;
+}
+
+TEST_F(GameClientThinkTest, AFollowingSpectatorDoesNotMoveAndAFreeOneFliesWithoutAViewModel)
+{
+    m_client->sess.sessionState = SESS_STATE_SPECTATOR;
+    m_client->ps.viewmodelIndex = 5;
+    m_client->ps.otherFlags = 0x2;
+    level.time = kStartTime + 50;
+    Run(kStartTime + 50);
+    EXPECT_EQ(kStartTime, m_client->ps.commandTime);
+    EXPECT_EQ(5, m_client->ps.viewmodelIndex);
+    m_client->ps.otherFlags = 0;
+    Run(kStartTime + 50);
+    EXPECT_EQ(kStartTime + 50, m_client->ps.commandTime);
+    EXPECT_EQ(PM_SPECTATOR, m_client->ps.pm_type);
+    EXPECT_EQ(0, m_client->ps.viewmodelIndex);
+    EXPECT_EQ(400, m_client->ps.speed);
+    m_client->sess.sessionState = SESS_STATE_PLAYING;
 }
 
 TEST_F(GameClientThinkTest, CommandTimesAreClampedToTheLevelTimeAndStaleOnesDropped)
