@@ -263,6 +263,11 @@ void SV_TransmitClientMessage(msg_t *msg, server_client_t *cl, bool resendFragme
     const int length = compressed + MESSAGE_HEADER_BYTES;
     if (!SV_IsLoopbackClient(cl))
         SV_RecordMessageSize(length, uncompressed);
+    const dvar_t *showHuffmanData = SV_SendDvar("sv_showHuffmanData");
+    if (Dvar_GetBool(showHuffmanData)) {
+        MSG_PrintHuffmanTable();
+        Dvar_SetBool(showHuffmanData, false);
+    }
     SV_PrintMessageSize(cl, length, uncompressed);
     if (cl->dropReason) {
         SV_DropClientWithReason(cl, cl->dropReason, true);

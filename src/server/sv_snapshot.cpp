@@ -12,6 +12,7 @@
 #include "qcommon/net_oob.h"
 #include "demo/demo_services_server.h"
 #include "glass/glass_server.h"
+#include "qcommon/com_ntp.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_init.h"
@@ -702,6 +703,9 @@ static void SV_WriteSnapshotBlock(server_client_t *cl, msg_t *msg, const Snapsho
     MSG_WriteByte(msg, SVC_SNAPSHOT);
     MSG_WriteLong(msg, svsHeader.time);
     MSG_WriteLong(msg, svsHeader.physicsTime);
+    if (Dvar_GetBool(net_logSnapshotTiming))
+        Blackbox_Print(0, "mpsnaptiming_serversent", "client %d sequence %d serverTime %d ntp_ms %d", info.clientNum,
+                       cl->netchan.outgoingSequence, svsHeader.time, static_cast<int>(NTP_GetTimeMs()));
     MSG_WriteByte(msg, pair.deltaNum);
     MSG_WriteByte(msg, SV_SnapshotFlags(cl, pair.frame));
     MSG_ClearLastReferencedEntity(msg);

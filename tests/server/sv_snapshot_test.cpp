@@ -252,7 +252,7 @@ TEST_F(SnapshotTest, OnTheBoostedRateAnOnlineSnapshotMayBeCodedAgainstTheOneJust
     Com_SessionMode_SetOnlineGame(false);
 }
 
-TEST_F(SnapshotTest, TheOneShotDebugDvarPrintsTheNextSnapshotOnly)
+TEST_F(SnapshotTest, TheOneShotDebugDvarsPrintTheNextSnapshotOnly)
 {
     testclient::TestClient &client = NewClient();
     server_client_t *cl = ActivateClient(client);
@@ -268,6 +268,13 @@ TEST_F(SnapshotTest, TheOneShotDebugDvarPrintsTheNextSnapshotOnly)
     EXPECT_FALSE(Dvar_GetBool(sv_debugPacketContents));
     SendPass();
     EXPECT_EQ(1, prints.Count("Starting snapshot for tester"));
+    // The Huffman table is printed with the next message only.
+    const dvar_t *huffman = Dvar_FindVar("sv_showHuffmanData");
+    ASSERT_NE(nullptr, huffman);
+    Dvar_SetBool(huffman, true);
+    SendPass();
+    EXPECT_FALSE(Dvar_GetBool(huffman));
+    EXPECT_TRUE(prints.Saw("\t\t// 255\n"));
 }
 
 } // namespace
