@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_perks.h"
@@ -15,6 +16,7 @@
 #include "game/g_dvars.h"
 #include "game/g_main.h"
 #include "game/g_services_combat.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/sv_game.h"
@@ -46,7 +48,13 @@ enum : int {
     OTHER_FLAG_FOLLOWING = 0x2,
     NO_VEHICLE_DEF = 32,
     CLIENT_FLAG_NOCLIP = 0x1,
+    // Landing pain parms are hundredths of the maximum health; 100 or more hurts a tenth more.
+    FALL_DAMAGE_FULL_PARM = 100,
+    EVENT_SEQUENCE_WRAP = 256,
+    EVENT_SEQUENCE_LATE = EVENT_SEQUENCE_WRAP - 4,
 };
+
+static constexpr float FALL_DAMAGE_ABOVE_FULL = 1.1f;
 
 static uint64_t G_CommandButtons(const user_cmd_t *cmd)
 {
@@ -222,6 +230,36 @@ static bool G_ClientCanBeUpright(const game_entity_t *ent)
     return !G_InPassengerSeat(ps) && !(ps->eFlags2 & EF2_CONTROLLED_SEAT);
 }
 
+static void G_FallingDamage(game_entity_t *ent, unsigned int parm)
+{
+    const player_state_t *ps = &ent->client->ps;
+    const float fraction = parm < FALL_DAMAGE_FULL_PARM ? static_cast<float>(parm) / 100.0f : FALL_DAMAGE_ABOVE_FULL;
+    if (Com_SessionMode_IsZombiesGame() && (ps->pm_flags & PMF_SLIDING))
+        return;
+    if (fraction == 0.0f)
+        return;
+    const int damage = static_cast<int>(static_cast<float>(ps->stats[PS_STAT_MAX_HEALTH]) * fraction);
+    G_DamageEntity(ent, nullptr, nullptr, nullptr, nullptr, damage, 0, MOD_FALLING, Weapon{}, 0);
+}
+
+void ClientEvents(game_entity_t *ent, int oldEventSequence)
+{
+    const player_state_t *ps = &ent->client->ps;
+    const int sequence = ps->predictableEventSequence;
+    int start = std::max(oldEventSequence, sequence - MAX_PS_EVENTS);
+    if (start >= EVENT_SEQUENCE_LATE && sequence < MAX_PS_EVENTS)
+        start -= EVENT_SEQUENCE_WRAP;
+    for (int i = start; i < sequence; ++i) {
+        const int event = ps->predictableEvents[i & (MAX_PS_EVENTS - 1)];
+        const unsigned int parm = ps->predictableEventParms[i & (MAX_PS_EVENTS - 1)];
+        if (event >= EV_LANDING_PAIN_DEFAULT && event <= EV_LANDING_PAIN_RIOTSHIELD) {
+            if (ent->s.eType != ET_PLAYER)
+                return;
+            G_FallingDamage(ent, parm);
+        }
+    }
+}
+
 // The move's result in the player's entity: its state, bounds, link and angles.
 static void G_ApplyMoveToEntity(game_entity_t *ent, const pmove_t *pm, int oldEventSequence)
 {
@@ -239,6 +277,7 @@ static void G_ApplyMoveToEntity(game_entity_t *ent, const pmove_t *pm, int oldEv
     Vec3Copy(pm->maxs, ent->r.maxs);
     if ((ent->s.lerp.eFlags & EF_KEEP_ANGLES) || (ps->linkFlags & LINK_FLAG_VIEW_LOCKED))
         Vec3Copy(ent->r.currentAngles, ent->s.lerp.apos.trBase);
+    ClientEvents(ent, oldEventSequence);
     SV_LinkEntity(ent);
     Vec3Copy(ps->origin, ent->r.currentOrigin);
     if (G_ClientCanBeUpright(ent))

@@ -8,6 +8,7 @@
 
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_pmove.h"
@@ -186,6 +187,33 @@ TEST_F(GameClientThinkTest, AFollowingSpectatorDoesNotMoveAndAFreeOneFliesWithou
     EXPECT_EQ(0, m_client->ps.viewmodelIndex);
     EXPECT_EQ(400, m_client->ps.speed);
     m_client->sess.sessionState = SESS_STATE_PLAYING;
+}
+
+TEST_F(GameClientThinkTest, LandingPainDealsItsShareOfTheMaximumHealth)
+{
+    m_ent->takedamage = 1;
+    m_ent->s.eType = ET_PLAYER;
+    m_client->ps.stats[PS_STAT_MAX_HEALTH] = 100;
+    struct Case {
+        unsigned int parm;
+        int damage;
+    };
+    // Hundredths of the maximum health; 100 and above is a tenth more than all of it.
+    const Case cases[] = {{0, 0}, {30, 30}, {99, 99}, {100, 110}, {250, 110}};
+    for (const Case &c : cases) {
+        m_ent->health = 1000;
+        const int before = m_client->ps.predictableEventSequence;
+        BG_AddPredictableEventToPlayerstate(EV_LANDING_PAIN_DEFAULT, c.parm, &m_client->ps);
+        ClientEvents(m_ent, before);
+        EXPECT_EQ(1000 - c.damage, m_ent->health) << c.parm;
+    }
+    // Only a player entity takes it.
+    m_ent->s.eType = ET_INVISIBLE;
+    m_ent->health = 1000;
+    const int before = m_client->ps.predictableEventSequence;
+    BG_AddPredictableEventToPlayerstate(EV_LANDING_PAIN_DIRT, 50, &m_client->ps);
+    ClientEvents(m_ent, before);
+    EXPECT_EQ(1000, m_ent->health);
 }
 
 TEST_F(GameClientThinkTest, CommandTimesAreClampedToTheLevelTimeAndStaleOnesDropped)
