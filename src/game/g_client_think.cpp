@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
-#include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_perks.h"
@@ -16,6 +15,7 @@
 #include "game/g_dvars.h"
 #include "game/g_main.h"
 #include "game/g_services_combat.h"
+#include "game/g_utils.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -48,8 +48,13 @@ enum : int {
     OTHER_FLAG_FOLLOWING = 0x2,
     NO_VEHICLE_DEF = 32,
     CLIENT_FLAG_NOCLIP = 0x1,
+    // The mantle's end stays blocked to other movers while the player climbs.
+    MANTLE_BLOCK_SVFLAGS = 0x21,
+    MANTLE_BLOCK_CONTENTS = 0x10000,
     // Landing pain parms are hundredths of the maximum health; 100 or more hurts a tenth more.
     FALL_DAMAGE_FULL_PARM = 100,
+    EV_LANDING_PAIN_DEFAULT = 169,
+    EV_LANDING_PAIN_RIOTSHIELD = 200,
     EVENT_SEQUENCE_WRAP = 256,
     EVENT_SEQUENCE_LATE = EVENT_SEQUENCE_WRAP - 4,
 };
@@ -284,6 +289,24 @@ static void G_ApplyMoveToEntity(game_entity_t *ent, const pmove_t *pm, int oldEv
         Vec3Set(ent->r.currentAngles, 0.0f, ps->viewangles[1], 0.0f);
 }
 
+void G_AddPlayerMantleBlockage(game_entity_t *player, const pmove_t *pm, const vec3_t endPos, int duration)
+{
+    game_entity_t *block = G_Spawn();
+    block->parent.setEnt(player);
+    block->r.ownerNum.setEnt(player);
+    block->r.svFlags = MANTLE_BLOCK_SVFLAGS;
+    block->handler = ENT_HANDLER_TIMED_FREE;
+    block->r.contents = MANTLE_BLOCK_CONTENTS;
+    block->clipmask = MANTLE_BLOCK_CONTENTS;
+    block->s.eType = ET_INVISIBLE;
+    Vec3Copy(pm->mins, block->r.mins);
+    Vec3Copy(pm->maxs, block->r.maxs);
+    Vec3Copy(endPos, block->r.currentOrigin);
+    Vec3Copy(endPos, block->s.lerp.pos.trBase);
+    SV_LinkEntity(block);
+    block->thinkTime = level.time + Dvar_GetInt(g_mantleBlockTimeBuffer) + duration;
+}
+
 static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
 {
     game_client_t *client = ent->client;
@@ -298,7 +321,12 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
         ps->pm_flags &= ~PMF_SHELLSHOCKED;
     // No vehicle carries a definition of its own here.
     ps->vehicleDefIndex = NO_VEHICLE_DEF;
+    ASSERT(!pm.mantleStarted);
     BG_PlayerMove(&pm);
+    if (pm.mantleStarted) {
+        ASSERT(ps->pm_flags & PMF_MANTLE);
+        G_AddPlayerMantleBlockage(ent, &pm, pm.mantleEndPos, pm.mantleDuration);
+    }
     G_ApplyMoveToEntity(ent, &pm, oldEventSequence);
     P_DrownDamage(ent);
     if (ps->predictableEventSequence != oldEventSequence)

@@ -16,6 +16,7 @@
 #include "bgame/bg_trajectory.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
+#include "game/g_dvars.h"
 #include "game/g_client_think.h"
 #include "game/g_services_pmove.h"
 #include "game/g_test_support.h"
@@ -214,6 +215,28 @@ TEST_F(GameClientThinkTest, LandingPainDealsItsShareOfTheMaximumHealth)
     BG_AddPredictableEventToPlayerstate(EV_LANDING_PAIN_DIRT, 50, &m_client->ps);
     ClientEvents(m_ent, before);
     EXPECT_EQ(1000, m_ent->health);
+}
+
+TEST_F(GameClientThinkTest, AMantleLeavesAnInvisibleBlockAtItsEndForTheClimbAndTheBuffer)
+{
+    level.time = kStartTime + 100;
+    pmove_t pm = {};
+    Vec3Set(pm.mins, -15.0f, -15.0f, 0.0f);
+    Vec3Set(pm.maxs, 15.0f, 15.0f, 70.0f);
+    const vec3_t end = {10.0f, 20.0f, 48.0f};
+    G_AddPlayerMantleBlockage(m_ent, &pm, end, 300);
+    game_entity_t *block = &g_entities[level.num_entities - 1];
+    ASSERT_TRUE(block->r.inuse);
+    EXPECT_EQ(m_ent, block->r.ownerNum.ent());
+    EXPECT_EQ(m_ent, block->parent.ent());
+    EXPECT_EQ(0x21, block->r.svFlags);
+    EXPECT_EQ(0x10000, block->r.contents);
+    EXPECT_EQ(ET_INVISIBLE, block->s.eType);
+    EXPECT_EQ(48.0f, block->r.currentOrigin[2]);
+    EXPECT_EQ(70.0f, block->r.maxs[2]);
+    EXPECT_TRUE(block->r.linked);
+    EXPECT_EQ(level.time + Dvar_GetInt(g_mantleBlockTimeBuffer) + 300, block->thinkTime);
+    EXPECT_EQ(ENT_HANDLER_TIMED_FREE, block->handler);
 }
 
 TEST_F(GameClientThinkTest, CommandTimesAreClampedToTheLevelTimeAndStaleOnesDropped)
