@@ -82,11 +82,10 @@ struct RateBoost {
 
 static RateBoost s_rateBoost;
 
+// A server dvar by name; null (read as false or 0) where the server's dvars are not registered.
 static const dvar_t *SV_SendDvar(const char *name)
 {
-    const dvar_t *dvar = Dvar_FindVar(name);
-    ASSERT(dvar);
-    return dvar;
+    return Dvar_FindVar(name);
 }
 
 static void SV_SuspendRateBoost(int msec)
