@@ -41,7 +41,9 @@ void GlassSv_BindPanes(const Glasses *set)
 {
     if (s_glasses.numGlasses || !set)
         return;
-    ASSERT(set->numGlasses < MAX_GLASSES);
+    // The set comes from the map's fast file: a count past the records is refused, not trusted.
+    if (set->numGlasses >= MAX_GLASSES)
+        Com_Error(ERR_DROP, "(glss->numGlasses < MAX_GLASSES)");
     s_glasses.numGlasses = set->numGlasses;
     for (uint32_t i = 0; i < set->numGlasses; ++i) {
         GlassServer *glass = &s_glasses.glasses[i];

@@ -172,12 +172,16 @@ TEST_F(GlassServerTest, TheSmallerListIsWrittenByItsCostInBits)
     }
 }
 
-TEST_F(GlassServerTest, APaneIndexPastThePanesIsADropError)
+TEST_F(GlassServerTest, APaneIndexPastThePanesAndASetOfAThousandPanesAreDropErrors)
 {
     Bind(2);
     EXPECT_THROW(GlassSv_GetPane(2), ComErrorUnwind);
     com_errorEntered = 0;
     EXPECT_EQ(ERR_DROP, Com_GetErrorCode());
+    GlassSv_Shutdown();
+    EXPECT_THROW(Bind(MAX_GLASSES), ComErrorUnwind);
+    com_errorEntered = 0;
+    EXPECT_EQ(0u, GlassSv_NumGlasses());
 }
 
 } // namespace
