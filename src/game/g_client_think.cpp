@@ -11,6 +11,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_services_game.h"
+#include "game/g_client_endframe.h"
 #include "game/g_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
@@ -328,6 +329,7 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
         G_AddPlayerMantleBlockage(ent, &pm, pm.mantleEndPos, pm.mantleDuration);
     }
     G_ApplyMoveToEntity(ent, &pm, oldEventSequence);
+    ClientImpacts(ent, pm.numtouch, pm.touchents);
     P_DrownDamage(ent);
     if (ps->predictableEventSequence != oldEventSequence)
         ent->eventTime = level.time;

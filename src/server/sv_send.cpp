@@ -22,6 +22,8 @@
 #include "server/sv_services_netfields.h"
 #include "universal/q_shared.h"
 #include "server/sv_snapshot.h"
+#include "server/sv_snapshot_archive.h"
+#include "server/sv_antilag.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
 
@@ -413,10 +415,17 @@ void SV_SendClientMessages()
         s_traffic.lastClientServed = -1;
     if (Demo_IsRecording() && Demo_IsSnapshotDue())
         Demo_WriteSnapshot();
+    SV_ArchiveClientPositions();
     Demo_SetServerUpload(sv.bytesSentThisFrame, budget);
     SV_UpdateTrafficWindow();
     SV_CountBadCpuFrame();
+    static uint8_t s_archiveBuffer[ARCHIVED_SNAPSHOT_MSG_SIZE];
+    msg_t archive;
+    MSG_Init(&archive, s_archiveBuffer, sizeof(s_archiveBuffer));
+    if (sv.state == SS_GAME)
+        SV_WriteArchivedSnapshot(&archive);
     SV_ReleaseSvsHeader();
+    SV_StoreArchivedSnapshot(&archive);
     SV_LogClientPings();
     SV_AccumulateRateStats(0);
 }

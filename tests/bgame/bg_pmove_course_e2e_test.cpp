@@ -12,6 +12,7 @@
 #include "bgame/bg_movers.h"
 #include "bgame/bg_pmove.h"
 #include "game/g_local.h"
+#include "bgame/bg_services_game.h"
 #include "game/g_main.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
@@ -63,6 +64,7 @@ protected:
         ent->client->sess.connected = CON_CONNECTED;
         // As a connect leaves it: the end of each frame copies it into the player state.
         ent->client->sess.moveSpeedScaleMultiplier = 1.0f;
+        level_bgs.clientinfo[0].infoValid = 1;
         ent->r.inuse = 1;
         ent->s.number = 0;
         m_mover = G_Spawn();
