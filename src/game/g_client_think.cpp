@@ -21,6 +21,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/sv_game.h"
+#include "server/sv_services_netproto.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -49,6 +50,7 @@ enum : int {
     OTHER_FLAG_FOLLOWING = 0x2,
     NO_VEHICLE_DEF = 32,
     CLIENT_FLAG_NOCLIP = 0x1,
+    CLIENT_PLATFORM_POINTER_AIM = 3,
     // The mantle's end stays blocked to other movers while the player climbs.
     MANTLE_BLOCK_SVFLAGS = 0x21,
     MANTLE_BLOCK_CONTENTS = 0x10000,
@@ -308,6 +310,24 @@ void G_AddPlayerMantleBlockage(game_entity_t *player, const pmove_t *pm, const v
     block->thinkTime = level.time + Dvar_GetInt(g_mantleBlockTimeBuffer) + duration;
 }
 
+// The aim of the command: a pointer-aiming client sends its own angles; any other aims along its
+// view (the weapon sway offset is not applied).
+static void G_SetClientAim(game_client_t *client, const user_cmd_t *cmd)
+{
+    player_state_t *ps = &client->ps;
+    if (Com_GetClientPlatform() == CLIENT_PLATFORM_POINTER_AIM) {
+        client->aimAngles[0] = static_cast<float>(cmd->wiiuPlatformValues[0]) * (360.0f / 65536.0f);
+        client->aimAngles[1] = static_cast<float>(cmd->wiiuPlatformValues[1]) * (360.0f / 65536.0f);
+        ps->wiiumoteAimX = cmd->wiiumoteAimX;
+        ps->wiiumoteAimY = cmd->wiiumoteAimY;
+        ps->wiiuControllerType = cmd->wiiuControllerType;
+        return;
+    }
+    ASSERT(!std::isnan(ps->viewangles[0]) && !std::isnan(ps->viewangles[1]));
+    client->aimAngles[0] = ps->viewangles[0];
+    client->aimAngles[1] = ps->viewangles[1];
+}
+
 static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
 {
     game_client_t *client = ent->client;
@@ -320,6 +340,7 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
         ps->speed = static_cast<int>(static_cast<float>(ps->speed) * Dvar_GetFloat(perk_speedMultiplier));
     if (ps->shellshockTime + ps->shellshockDuration < level.time)
         ps->pm_flags &= ~PMF_SHELLSHOCKED;
+    G_SetClientAim(client, cmd);
     // No vehicle carries a definition of its own here.
     ps->vehicleDefIndex = NO_VEHICLE_DEF;
     ASSERT(!pm.mantleStarted);

@@ -83,6 +83,9 @@ TEST_F(GameClientThinkTest, ACommandMovesThePlayerAndWritesItsEntityExtrapolated
         time += 50;
         level.time = time;
         m_client->ps.velocity[0] = 30.0f;
+        // The weapons aim along the view the command starts from.
+        m_client->ps.viewangles[0] = 10.0f;
+        m_client->ps.viewangles[1] = 45.0f;
         // A shell shock that has run out no longer marks the movement.
         m_client->ps.pm_flags |= PMF_SHELLSHOCKED;
         m_client->ps.shellshockTime = time - 500;
@@ -100,6 +103,8 @@ TEST_F(GameClientThinkTest, ACommandMovesThePlayerAndWritesItsEntityExtrapolated
         // A player standing free faces its view's yaw only.
         EXPECT_EQ(0.0f, m_ent->r.currentAngles[0]);
         EXPECT_EQ(ps->viewangles[1], m_ent->r.currentAngles[1]);
+        EXPECT_EQ(10.0f, m_client->aimAngles[0]);
+        EXPECT_EQ(45.0f, m_client->aimAngles[1]);
         if (c.smooth) {
             EXPECT_EQ(ps->velocity[0], m_ent->s.lerp.pos.trDelta[0]);
             EXPECT_EQ(time, m_ent->s.lerp.pos.trTime);
