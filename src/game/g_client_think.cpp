@@ -15,6 +15,7 @@
 #include "game/g_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
+#include "game/g_services_client.h"
 #include "game/g_services_combat.h"
 #include "game/g_utils.h"
 #include "qcommon/com_sessionmode.h"
@@ -39,6 +40,10 @@ enum : int {
     // Buttons that count as activity for the inactivity timer (low word).
     BUTTON_ACTIVITY_A = 21,
     BUTTON_ACTIVITY_B = 31,
+    // A spectator's follow buttons.
+    BUTTON_FOLLOW_NEXT = 18,
+    BUTTON_SPECTATOR_STOP_FOLLOW = 29,
+    BUTTON_FOLLOW_PREVIOUS = 30,
     // The head is under water from this water level on.
     WATER_LEVEL_UNDER = 5,
     EXTRAPOLATE_DURATION_MSEC = 50,
@@ -47,7 +52,6 @@ enum : int {
     EF2_CONTROLLED_SEAT = 0x10000000,
     VEHICLE_SEAT_FIRST_PASSENGER = 1,
     VEHICLE_SEAT_LAST_PASSENGER = 4,
-    OTHER_FLAG_FOLLOWING = 0x2,
     NO_VEHICLE_DEF = 32,
     CLIENT_FLAG_NOCLIP = 0x1,
     CLIENT_PLATFORM_POINTER_AIM = 3,
@@ -164,16 +168,33 @@ static void G_SetupPmove(pmove_t *pm, game_client_t *client, user_cmd_t *cmd, in
     pm->localClientNum = -1;
 }
 
+// A spectator free to look around stops following when it toggles the follow button, and cycles
+// through the players it may watch with the next and previous buttons.
+static void G_SpectatorFollowButtons(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    const bool mayFreeLook = !(client->sess.noSpectate & NO_SPECTATE_FREELOOK);
+    if (client->sess.spectatorClient < 0 && mayFreeLook && client->currentSpectatingClient >= 0 &&
+        ((client->buttons ^ client->oldbuttons) & G_Button(BUTTON_SPECTATOR_STOP_FOLLOW)))
+        StopFollowing(ent);
+    const uint64_t pressed = client->buttons & ~client->oldbuttons;
+    if (pressed & G_Button(BUTTON_FOLLOW_NEXT))
+        Cmd_FollowCycle_f(ent, 1);
+    else if (pressed & G_Button(BUTTON_FOLLOW_PREVIOUS))
+        Cmd_FollowCycle_f(ent, -1);
+}
+
 static void SpectatorThink(game_entity_t *ent, user_cmd_t *cmd)
 {
     game_client_t *client = ent->client;
     G_UpdateButtons(client, cmd, nullptr);
+    G_SpectatorFollowButtons(ent);
     // A spectator following a player moves with that player's state.
-    if (client->ps.otherFlags & OTHER_FLAG_FOLLOWING)
+    if (client->ps.otherFlags & OTHER_FLAG_SHOWING_OTHER)
         return;
     client->ps.pm_type = PM_SPECTATOR;
     client->ps.viewmodelIndex = 0;
-    client->ps.speed = SPECTATOR_SPEED;
+    client->ps.speed = (client->sess.noSpectate & NO_SPECTATE_FREELOOK) ? 0 : SPECTATOR_SPEED;
     pmove_t pm;
     G_SetupPmove(&pm, client, cmd, PLAYER_TRACEMASK_SPECTATOR);
     BG_PlayerMove(&pm);

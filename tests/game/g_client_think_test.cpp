@@ -245,6 +245,29 @@ TEST_F(GameClientThinkTest, AMantleLeavesAnInvisibleBlockAtItsEndForTheClimbAndT
     EXPECT_EQ(ENT_HANDLER_TIMED_FREE, block->handler);
 }
 
+TEST_F(GameClientThinkTest, AFreeSpectatorStopsFollowingWhenItTogglesTheFollowButton)
+{
+    m_client->sess.sessionState = SESS_STATE_SPECTATOR;
+    m_client->sess.spectatorClient = -1;
+    m_client->currentSpectatingClient = 3;
+    level.time = kStartTime + 50;
+    user_cmd_t cmd = {};
+    cmd.serverTime = level.time;
+    cmd.buttons[0] = 1u << 29;
+    // Forbidden to look around freely: it keeps following, and cannot fly either.
+    m_client->sess.noSpectate = 1 << 10;
+    G_RunClientCommand(m_ent, &cmd);
+    EXPECT_EQ(3, m_client->currentSpectatingClient);
+    EXPECT_EQ(0, m_client->ps.speed);
+    m_client->sess.noSpectate = 0;
+    cmd.buttons[0] = 0;
+    cmd.serverTime = level.time = kStartTime + 100;
+    G_RunClientCommand(m_ent, &cmd);
+    EXPECT_EQ(-1, m_client->currentSpectatingClient);
+    EXPECT_EQ(m_ent->s.number, m_client->sess.killCamTargetEntity);
+    m_client->sess.sessionState = SESS_STATE_PLAYING;
+}
+
 TEST_F(GameClientThinkTest, CommandTimesAreClampedToTheLevelTimeAndStaleOnesDropped)
 {
     level.time = kStartTime + 100;
