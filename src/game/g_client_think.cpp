@@ -12,15 +12,18 @@
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_services_game.h"
 #include "game/g_client_endframe.h"
+#include "game/g_avoid.h"
 #include "game/g_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
 #include "game/g_services_client.h"
+#include "game/g_means_of_death.h"
 #include "game/g_services_combat.h"
 #include "game/g_utils.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "server/sv_client.h"
 #include "server/sv_game.h"
 #include "server/sv_services_netproto.h"
 #include "server/sv_world.h"
@@ -55,6 +58,9 @@ enum : int {
     NO_VEHICLE_DEF = 32,
     CLIENT_FLAG_NOCLIP = 0x1,
     CLIENT_PLATFORM_POINTER_AIM = 3,
+    // Drowning damage passes armour and pushes nobody.
+    DAMAGE_NO_ARMOR = 0x2,
+    DAMAGE_NO_KNOCKBACK = 0x4,
     // The mantle's end stays blocked to other movers while the player climbs.
     MANTLE_BLOCK_SVFLAGS = 0x21,
     MANTLE_BLOCK_CONTENTS = 0x10000,
@@ -349,6 +355,20 @@ static void G_SetClientAim(game_client_t *client, const user_cmd_t *cmd)
     client->aimAngles[1] = ps->viewangles[1];
 }
 
+// Other agents steer around a walking player; bots keep their own agents up to date.
+static void G_UpdateClientAvoidance(game_entity_t *ent)
+{
+    if (SV_IsTestClient(ent->s.number))
+        return;
+    const player_state_t *ps = &ent->client->ps;
+    if (ps->pm_type == PM_NORMAL) {
+        const vec2_t velocity = {ps->velocity[0], ps->velocity[1]};
+        Avoid_UpdateAgent(ent->avoidHandle, ps->origin, velocity);
+    } else {
+        Avoid_SetInactive(ent->avoidHandle);
+    }
+}
+
 static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
 {
     game_client_t *client = ent->client;
@@ -375,6 +395,7 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
     P_DrownDamage(ent);
     if (ps->predictableEventSequence != oldEventSequence)
         ent->eventTime = level.time;
+    G_UpdateClientAvoidance(ent);
 }
 
 void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)

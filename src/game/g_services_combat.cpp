@@ -1,11 +1,8 @@
 #include "game/g_services_combat.h"
 
-#include "game/g_local.h"
-
-void G_DamageEntity(game_entity_t *targ, game_entity_t *, game_entity_t *, const vec3_t, const vec3_t, int damage,
+void G_DamageEntity(game_entity_t *target, game_entity_t *, game_entity_t *, const vec3_t, const vec3_t, int damage,
                     int, int, Weapon, int)
 {
-    if (!targ->takedamage || targ->health <= 0 || damage <= 0)
-        return;
-    targ->health -= damage;
+    if (target->takedamage)
+        target->health -= damage;
 }

@@ -14,6 +14,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_trajectory.h"
+#include "game/g_avoid.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_dvars.h"
@@ -21,6 +22,8 @@
 #include "game/g_services_pmove.h"
 #include "game/g_test_support.h"
 #include "qcommon/dvar_table.h"
+#include "server/server.h"
+#include "server/sv_init.h"
 #include "server/sv_world.h"
 #include "support/engine_env.h"
 #include "support/pmove_fake_world.h"
@@ -33,6 +36,8 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
+        // The game asks the server about its clients (whether one is a bot).
+        SV_AllocClientArrays(MAX_CLIENTS);
         m_ent = &g_entities[0];
         m_client = m_ent->client;
         ASSERT_NE(nullptr, m_client);
@@ -50,6 +55,8 @@ protected:
     {
         bgs = nullptr;
         GameTest::TearDown();
+        SV_FreeClientArrays();
+        std::memset(&svs, 0, sizeof(svs));
     }
 
     void Run(int serverTime)
@@ -266,6 +273,21 @@ TEST_F(GameClientThinkTest, AFreeSpectatorStopsFollowingWhenItTogglesTheFollowBu
     EXPECT_EQ(-1, m_client->currentSpectatingClient);
     EXPECT_EQ(m_ent->s.number, m_client->sess.killCamTargetEntity);
     m_client->sess.sessionState = SESS_STATE_PLAYING;
+}
+
+TEST_F(GameClientThinkTest, AWalkingPlayerReportsItsAvoidanceAgentAndADeadOneTurnsItOff)
+{
+    const int handle = Avoid_Register(m_ent->s.number, m_client->ps.origin, 15.0f, 0.5f, 190.0f, true);
+    ASSERT_NE(AVOID_HANDLE_NONE, handle);
+    m_ent->avoidHandle = static_cast<uint8_t>(handle);
+    level.time = kStartTime + 50;
+    Run(level.time);
+    EXPECT_EQ(m_client->ps.origin[0], g_avoids[handle].position[0]);
+    EXPECT_FALSE(g_avoids[handle].flags & AVOID_FLAG_INACTIVE);
+    m_client->ps.pm_type = PM_DEAD;
+    level.time = kStartTime + 100;
+    Run(level.time);
+    EXPECT_TRUE(g_avoids[handle].flags & AVOID_FLAG_INACTIVE);
 }
 
 TEST_F(GameClientThinkTest, CommandTimesAreClampedToTheLevelTimeAndStaleOnesDropped)
