@@ -20,6 +20,7 @@
 #include "game/g_means_of_death.h"
 #include "game/g_services_combat.h"
 #include "game/g_utils.h"
+#include "glass/glass_server.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -392,6 +393,8 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
     }
     G_ApplyMoveToEntity(ent, &pm, oldEventSequence);
     ClientImpacts(ent, pm.numtouch, pm.touchents);
+    for (int i = 0; i < pm.numglasstouch; ++i)
+        GlassSv_EntityTouch(static_cast<uint32_t>(pm.glasstouch[i]), ent);
     P_DrownDamage(ent);
     if (ps->predictableEventSequence != oldEventSequence)
         ent->eventTime = level.time;

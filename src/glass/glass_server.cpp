@@ -2,7 +2,10 @@
 
 #include <bit>
 
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_pmove.h"
 #include "database/db_assettypes.h"
+#include "game/g_local.h"
 #include "database/db_registry.h"
 #include "glass/glass_assets.h"
 #include "qcommon/com_error.h"
@@ -91,6 +94,29 @@ void GlassSv_SetState(GlassServer *glass, GlassState state, int levelTime, const
         Vec3Copy(impactPos, glass->impactPos);
         Vec3Copy(impactDir, glass->impactDir);
     }
+}
+
+// Touches
+
+// A pane broken in one go by something passing through it.
+static void Glass_ShatterAtOnce(GlassServer *glass, const vec3_t impactPos, const vec3_t impactDir)
+{
+    if (glass->health <= 0.0f)
+        return;
+    glass->health = 0.0f;
+    if (GlassSv_GetState(glass) != GLASS_SHATTERED)
+        GlassSv_SetState(glass, GLASS_SHATTERED, level.time, impactPos, impactDir);
+}
+
+void GlassSv_EntityTouch(uint32_t glassId, game_entity_t *ent)
+{
+    GlassServer *glass = GlassSv_GetPane(glassId);
+    if (ent->s.eType != ET_PLAYER || !ent->client || !(ent->client->ps.pm_flags & PMF_DIVING))
+        return;
+    const player_state_t *ps = &ent->client->ps;
+    vec3_t dir;
+    Vec3NormalizeTo(ps->velocity, dir);
+    Glass_ShatterAtOnce(glass, ps->origin, dir);
 }
 
 // Writing

@@ -8,6 +8,7 @@
 
 struct GlassPane;
 struct Glasses;
+struct game_entity_t;
 struct msg_t;
 
 enum GlassState : uint32_t {
@@ -60,6 +61,9 @@ GlassState GlassSv_GetState(const GlassServer *glass);
 // Sets the state at the level time; a shattered pane keeps the hit.
 void GlassSv_SetState(GlassServer *glass, GlassState state, int levelTime, const vec3_t impactPos,
                       const vec3_t impactDir);
+
+// A pane the entity's move touched: a player diving to prone breaks through it.
+void GlassSv_EntityTouch(uint32_t glassId, game_entity_t *ent);
 
 // The panes changed at or after baseTime (a full list for 0 or less), in the smaller of the two
 // forms; nothing at all when the map has no panes.

@@ -6,10 +6,14 @@
 #include <bit>
 #include <vector>
 
+#include "bgame/bg_entity_state.h"
+#include "bgame/bg_pmove.h"
+#include "game/g_local.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_server.h"
 #include "qcommon/com_error.h"
 #include "qcommon/msg.h"
+#include "universal/com_vector.h"
 
 namespace {
 
@@ -170,6 +174,33 @@ TEST_F(GlassServerTest, TheSmallerListIsWrittenByItsCostInBits)
             EXPECT_EQ(c.shatteredBefore, block.panes[0].index) << c.panes;
         }
     }
+}
+
+TEST_F(GlassServerTest, APlayerDivingToProneBreaksThroughAPaneAndAWalkingOneDoesNot)
+{
+    Bind(2);
+    static game_client_t client;
+    client = game_client_t{};
+    static game_entity_t player;
+    player = game_entity_t{};
+    player.client = &client;
+    player.s.eType = ET_PLAYER;
+    Vec3Set(client.ps.origin, 5.0f, 6.0f, 7.0f);
+    Vec3Set(client.ps.velocity, 0.0f, 200.0f, 0.0f);
+    const int savedTime = level.time;
+    level.time = 4000;
+    GlassSv_EntityTouch(0, &player);
+    EXPECT_EQ(GLASS_PRISTINE, GlassSv_GetState(GlassSv_GetPane(0)));
+    client.ps.pm_flags = PMF_DIVING;
+    GlassSv_EntityTouch(0, &player);
+    const GlassServer *glass = GlassSv_GetPane(0);
+    EXPECT_EQ(GLASS_SHATTERED, GlassSv_GetState(glass));
+    EXPECT_EQ(4000, glass->changeTime);
+    EXPECT_EQ(0.0f, glass->health);
+    EXPECT_EQ(6.0f, glass->impactPos[1]);
+    EXPECT_EQ(1.0f, glass->impactDir[1]);
+    EXPECT_EQ(GLASS_PRISTINE, GlassSv_GetState(GlassSv_GetPane(1)));
+    level.time = savedTime;
 }
 
 TEST_F(GlassServerTest, APaneIndexPastThePanesAndASetOfAThousandPanesAreDropErrors)
