@@ -22,6 +22,7 @@
 #include "game/g_utils.h"
 #include "glass/glass_server.h"
 #include "qcommon/com_sessionmode.h"
+#include "game/g_weapon_recoil.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/sv_client.h"
@@ -387,6 +388,7 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
     ps->vehicleDefIndex = NO_VEHICLE_DEF;
     ASSERT(!pm.mantleStarted);
     BG_PlayerMove(&pm);
+    G_ApplyWeaponRecoilEvents(client, oldEventSequence);
     if (pm.mantleStarted) {
         ASSERT(ps->pm_flags & PMF_MANTLE);
         G_AddPlayerMantleBlockage(ent, &pm, pm.mantleEndPos, pm.mantleDuration);
