@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_geom_ids.h"
 #include "physics/phys_gjk_geoms.h"
 #include "qcommon/cm_local.h"
@@ -310,4 +311,30 @@ TEST_F(GeomShapesTest, APlayerBoxGivesTheStandingShapeAndItsBounds)
     shape->world_box(Identity(), &lo, &hi);
     EXPECT_FLOAT_EQ(hi.z - lo.z, 2.0f * (34.625f + 0.5f));
     EXPECT_FLOAT_EQ(hi.x, shape->m_polygon_cylinder_radius + 0.5f);
+}
+
+// A brush model's brushes become geometries of their surface type, for the brushes the
+// allocator still wants.
+TEST_F(GeomShapesTest, TheBrushModelVisitorBuildsTheBrushesItsAllocatorWants)
+{
+    // Wants only what lies above z = 0.
+    class AboveGround : public create_gjk_geom_collision_visitor {
+    public:
+        using create_gjk_geom_collision_visitor::create_gjk_geom_collision_visitor;
+        bool test_bounds(const phys_vec3 &mins, const phys_vec3 &, const void *) override { return mins.z >= 0.0f; }
+    };
+    AboveGround allocator(&list);
+    query_brush_model_gjk_geom_visitor visitor(&allocator);
+    CollisionBrush high = {};
+    Vec3Set(high.mins, 0.0f, 0.0f, 8.0f);
+    Vec3Set(high.maxs, 8.0f, 8.0f, 16.0f);
+    high.contents = 1;
+    high.axialSurfaceFlags[0][0] = (5 << 20) | 0x3;
+    CollisionBrush low = high;
+    low.mins[2] = -8.0f;
+    visitor.visit_brush(&high);
+    visitor.visit_brush(&low);
+    ASSERT_EQ(list.get_geom_count(), 1);
+    EXPECT_EQ(list.m_head->stype, 5);
+    EXPECT_EQ(list.m_head->get_brush(), &high);
 }
