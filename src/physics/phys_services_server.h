@@ -1,6 +1,7 @@
 #pragma once
-// What the server and the game ask of the game physics before it is built: bodies and the
-// driverless vehicles. No physics body or vehicle exists.
+// What the server and the game ask of the game physics by an entity's stored id, and of the
+// parts not built yet: entity bodies from their models and the driverless vehicles. No entity
+// body or vehicle is made.
 
 #include "universal/q_shared.h"
 
