@@ -338,3 +338,66 @@ TEST_F(GeomShapesTest, TheBrushModelVisitorBuildsTheBrushesItsAllocatorWants)
     EXPECT_EQ(list.m_head->stype, 5);
     EXPECT_EQ(list.m_head->get_brush(), &high);
 }
+
+// A partition leaf gives its partition's unique vertices, with the surface type and contents of
+// the leaf's material; the farthest vertex wins, the first of equal ones.
+TEST_F(GeomShapesTest, APartitionLeafGivesItsUniqueVerticesAndItsMaterialsTypeAndContents)
+{
+    vec3_t verts[] = {{0.0f, 0.0f, 0.0f}, {9.0f, 9.0f, 9.0f}, {4.0f, 0.0f, 0.0f}, {0.0f, 4.0f, 2.0f}, {4.0f, 1.0f, 0.0f}};
+    uint16_t uinds[] = {1, 0, 2, 3, 4};
+    CollisionPartition partitions[] = {{1, 0, 4, 1}};
+    CollisionMaterial materials[] = {{"floor", (12 << 20) | 0x1, 0x10001}};
+    vec3_t *savedVerts = cm.verts;
+    uint16_t *savedUinds = cm.info.uinds;
+    CollisionPartition *savedPartitions = cm.partitions;
+    CollisionMaterial *savedMaterials = cm.info.materials;
+    cm.verts = verts;
+    cm.info.uinds = uinds;
+    cm.partitions = partitions;
+    cm.info.materials = materials;
+    CollisionAabbTree leaf = {};
+    leaf.materialIndex = 0;
+    leaf.u.partitionIndex = 0;
+    gjk_partition_t *geom = gjk_partition_create(&leaf, &builder);
+    ASSERT_NE(geom, nullptr);
+    builder.push_geom(geom);
+    EXPECT_EQ(geom->stype, 12);
+    EXPECT_EQ(geom->get_contents(), 0x10001u);
+    EXPECT_EQ(geom->m_num_uinds, 4);
+    phys_vec3 vert;
+    phys_gjk_vertex_id id;
+    geom->support({1.0f, 0.0f, 0.0f}, &vert, &id);
+    EXPECT_EQ(id.m_id[0], 1u); // index-list position 1 is vertex 2, (4, 0, 0): before (4, 1, 0)
+    EXPECT_EQ(vert.x, 4.0f);
+    EXPECT_EQ(vert.y, 0.0f);
+    phys_vec3 lo, hi;
+    geom->world_box(Identity(), &lo, &hi);
+    EXPECT_EQ(hi.x, 4.0f);
+    EXPECT_EQ(hi.z, 2.0f); // vertex 1 is not one of this partition's
+    cm.verts = savedVerts;
+    cm.info.uinds = savedUinds;
+    cm.partitions = savedPartitions;
+    cm.info.materials = savedMaterials;
+}
+
+TEST_F(GeomShapesTest, AnOrientedBoxTakesTheCornerAlongItsOwnAxes)
+{
+    // Turned a quarter about z: its x half extent of 4 lies along world y.
+    phys_transform xf;
+    xf.m_axes = {phys_vec3(0.0f, 1.0f, 0.0f), phys_vec3(-1.0f, 0.0f, 0.0f), phys_vec3(0.0f, 0.0f, 1.0f)};
+    xf.m_origin = {10.0f, 0.0f, 0.0f};
+    const vec3_t half = {4.0f, 1.0f, 2.0f};
+    gjk_obb_t *box = gjk_obb_create(&xf, half, 0, &builder);
+    ASSERT_NE(box, nullptr);
+    builder.push_geom(box);
+    phys_vec3 vert;
+    phys_gjk_vertex_id id;
+    box->support({0.0f, 1.0f, 1.0f}, &vert, &id);
+    EXPECT_FLOAT_EQ(vert.y, 4.0f);
+    EXPECT_FLOAT_EQ(vert.z, 2.0f);
+    EXPECT_EQ(IdFloat(id, 0), 1.0f);
+    phys_vec3 lo, hi;
+    box->world_box(Identity(), &lo, &hi);
+    EXPECT_FLOAT_EQ(lo.x, 9.0f);
+    EXPECT_FLOAT_EQ(hi.y, 4.0f);
+}
