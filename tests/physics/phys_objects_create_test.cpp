@@ -102,6 +102,13 @@ TEST_F(PhysObjCreate, TheNodeIsSingleForOneGeometryAndAGroupForMore)
     // The body sits at the middle of the three boxes.
     EXPECT_FLOAT_EQ(grouped->body->position().x, 16.0f);
     EXPECT_FLOAT_EQ(grouped->centerOfMassOffset.m_origin.x, -16.0f);
+    // The collision flags change the members' masks; the group keeps its own.
+    Phys_ObjRemoveCollisionFlags(grouped, PHYS_COLLISION_MASK_ENTITIES);
+    Phys_ObjAddCollisionFlags(grouped, 0x1000);
+    for (const broad_phase_info *member = group->m_list_bpi_head; member;
+         member = static_cast<const broad_phase_info *>(member->m_list_bpb_next))
+        EXPECT_EQ(member->m_contents, 0x11C5u);
+    EXPECT_EQ(group->m_contents, PHYS_COLLISION_MASK_DEFAULT);
     Phys_ObjDestroy(single);
     Phys_ObjDestroy(grouped);
     EXPECT_EQ(Phys_ObjListCount(), 0);

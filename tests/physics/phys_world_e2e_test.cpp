@@ -6,8 +6,6 @@
 #include <thread>
 
 #include "client/cl_services_startup.h"
-#include "physics/phys_assets.h"
-#include "physics/phys_gjk_geoms.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
 #include "qcommon/common.h"
@@ -15,6 +13,7 @@
 #include "server/sv_thread_test_support.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
+#include "support/phys_game_world.h"
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 
@@ -34,18 +33,8 @@ TEST(PhysWorldEndToEnd, MainLoopFramesStepTheWorldToTheServerTime)
         // Made off the main thread, as game code on the server thread makes objects.
         physObjId box = PHYS_OBJ_ID_NULL;
         std::thread maker([&box] {
-            PhysPreset preset = {};
-            preset.mass = 1.0f;
-            gjk_geom_list list = {nullptr, 0};
-            create_gjk_geom_collision_visitor builder(&list);
-            const vec3_t mins = {-8.0f, -8.0f, -8.0f};
-            const vec3_t maxs = {8.0f, 8.0f, 8.0f};
-            builder.push_geom(gjk_aabb_create_from_bounds(mins, maxs, 0, &builder));
-            const vec3_t origin = {0.0f, 0.0f, 1000.0f};
-            const vec4_t quat = {0.0f, 0.0f, 0.0f, 1.0f};
-            const vec3_t still = {0.0f, 0.0f, 0.0f};
             Phys_Lock();
-            box = Phys_ObjCreate(origin, quat, still, &preset, &list, -1, 0, PHYS_OBJ_TYPE_ENTITY);
+            box = PhysTest_MakeBodyObject({0.0f, 0.0f, 1000.0f}); // by Phys_ObjCreate
             Phys_Unlock();
         });
         maker.join();
