@@ -276,7 +276,6 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
     G_ResetDvarsForGame(restart, registerDvars);
     GScr_LoadConsts();
-    GScr_LoadGameConsts();
     G_ClearPrecachedLeaderboards();
     G_SetupWeaponDef();
     G_ProcessIPBans();
@@ -339,7 +338,6 @@ void ShutdownGame(int freeScripts)
     BG_ClearWeaponDefs();
     if (freeScripts) {
         GScr_FreeScripts();
-        GScr_FreeGameConsts();
         GScr_FreeConsts();
     }
     EntHandle_Shutdown();
