@@ -21,6 +21,7 @@
 #include "game/g_dvars.h"
 #include "game/g_enthandle.h"
 #include "game/g_log.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_pmove.h"
 #include "game/g_services_sentient.h"
@@ -257,8 +258,12 @@ static void G_SpawnMap(int restart)
 static void G_StartGameScripts()
 {
     G_ResetTargets();
-    if (DvarBoolOr("g_loadScripts", true))
-        GScr_StartGameTypeScripts();
+    if (!DvarBoolOr("g_loadScripts", true))
+        return;
+    GScr_LoadGameTypeScript();
+    GScr_LoadLevelScript();
+    GScr_StartupGameType();
+    GScr_FinalizeInitialization();
 }
 
 void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, int savegame)

@@ -306,6 +306,8 @@ static void G_ParseField(const ent_field_t *field, const char *value, game_entit
     case F_MODEL:
         G_SetModelField(ent, value, precachedModelsOnly);
         break;
+    default:
+        break;
     }
 }
 
@@ -741,6 +743,8 @@ static void G_StoreScriptValue(game_entity_t *ent, const ent_field_t *field)
     case F_MODEL:
         G_ReadOnlyField(ent, field->ofs);
         break;
+    default:
+        break;
     }
 }
 
@@ -763,6 +767,8 @@ static void G_PushFieldValue(const game_entity_t *ent, const ent_field_t *field)
     case F_MODEL:
         if (const int model = *G_FieldPtr<uint16_t>(ent, field))
             Scr_AddConstString(SCRIPTINSTANCE_SERVER, G_ModelName(model));
+        break;
+    default:
         break;
     }
 }
