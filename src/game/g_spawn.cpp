@@ -15,11 +15,13 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "database/db_registry.h"
+#include "game/g_client_fields.h"
 #include "game/g_csindex.h"
 #include "game/g_dvars.h"
 #include "game/g_misc.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_spawn.h"
+#include "game/g_trigger.h"
 #include "game/g_utils.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_error.h"
@@ -418,11 +420,11 @@ static const spawn_t s_dynamicSpawns[] = {
     {"info_notnull", SP_info_notnull},
     {"info_notnull_big", SP_info_notnull},
     {"info_volume", SP_info_volume},
-    {"trigger_radius", SP_FieldsOnly},
-    {"trigger_box", SP_FieldsOnly},
-    {"trigger_box_use", SP_FieldsOnly},
-    {"trigger_radius_use", SP_FieldsOnly},
-    {"trigger_damage", SP_FieldsOnly},
+    {"trigger_radius", SP_trigger_radius},
+    {"trigger_box", SP_trigger_box},
+    {"trigger_box_use", SP_trigger_box_use},
+    {"trigger_radius_use", SP_trigger_radius_use},
+    {"trigger_damage", SP_trigger_damage},
     {"script_model", SP_script_model},
     {"script_origin", SP_script_origin},
 };
@@ -430,12 +432,12 @@ static const spawn_t s_dynamicSpawns[] = {
 static const spawn_t s_mapSpawns[] = {
     {"trigger_use", SP_FieldsOnly},
     {"trigger_use_touch", SP_FieldsOnly},
-    {"trigger_multiple", SP_FieldsOnly},
-    {"trigger_disk", SP_FieldsOnly},
-    {"trigger_hurt", SP_FieldsOnly},
-    {"trigger_once", SP_FieldsOnly},
-    {"trigger_lookat", SP_FieldsOnly},
-    {"trigger_ik_playerclip_terrain", SP_FieldsOnly},
+    {"trigger_multiple", SP_trigger_multiple},
+    {"trigger_disk", SP_trigger_disk},
+    {"trigger_hurt", SP_trigger_hurt},
+    {"trigger_once", SP_trigger_once},
+    {"trigger_lookat", SP_trigger_lookat},
+    {"trigger_ik_playerclip_terrain", SP_trigger_ik_playerclip_terrain},
     {"light", SP_light},
     {"misc_turret", SP_FieldsOnly},
     {"script_brushmodel", SP_script_brushmodel},
@@ -785,6 +787,18 @@ static const ent_field_t *G_EntityFieldForOffset(int entnum, unsigned int offset
     return &fields[offset & ENTITY_FIELD_ROW_MASK];
 }
 
+// The client of a player whose client field the offset names, with the field's row; null for
+// other offsets and entities, whose fields the script's own variables then hold.
+static game_client_t *G_ClientForFieldOffset(int entnum, unsigned int offset, int *row)
+{
+    ASSERT(static_cast<unsigned>(entnum) < static_cast<unsigned>(MAX_GENTITY_COUNT));
+    game_entity_t *ent = &g_entities[entnum];
+    if (!ent->r.inuse || !ent->client || (offset & ENTITY_FIELD_RECORD_MASK) != CLIENT_FIELD_ID_BITS)
+        return nullptr;
+    *row = static_cast<int>(offset & ENTITY_FIELD_ROW_MASK);
+    return *row < static_cast<int>(CLIENT_FIELD_COUNT) ? ent->client : nullptr;
+}
+
 bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int offset)
 {
     ASSERT_MSG(classnum <= SCRIPT_CLASS_VEHICLENODE, "bad class num %u", classnum);
@@ -794,6 +808,11 @@ bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
     }
     if (classnum != SCRIPT_CLASS_ENTITY)
         return false;
+    int row;
+    if (game_client_t *client = G_ClientForFieldOffset(entnum, offset, &row)) {
+        Scr_SetClientField(client, row);
+        return true;
+    }
     game_entity_t *ent;
     const ent_field_t *field = G_EntityFieldForOffset(entnum, offset, &ent);
     if (!field)
@@ -810,6 +829,11 @@ void GScr_GetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
     ASSERT_MSG(classnum <= SCRIPT_CLASS_VEHICLENODE, "bad class num %u", classnum);
     if (classnum != SCRIPT_CLASS_ENTITY)
         return;
+    int row;
+    if (game_client_t *client = G_ClientForFieldOffset(entnum, offset, &row)) {
+        Scr_GetClientField(client, row);
+        return;
+    }
     game_entity_t *ent;
     if (const ent_field_t *field = G_EntityFieldForOffset(entnum, offset, &ent))
         G_PushFieldValue(ent, field);

@@ -1,21 +1,17 @@
 #include "physics/phys_services_server.h"
 
-#include <mutex>
-
-static std::recursive_mutex s_physicsLock;
-
-void Phys_Lock()
-{
-    s_physicsLock.lock();
-}
-
-void Phys_Unlock()
-{
-    s_physicsLock.unlock();
-}
-
 void Phys_ObjDestroy(int physObjId)
 {
+}
+
+int Phys_ObjCreate(const vec3_t, const vec4_t, const vec3_t, int)
+{
+    return 0;
+}
+
+bool Phys_ObjAtRest(int)
+{
+    return true;
 }
 
 void G_ClearVehicleInputs()

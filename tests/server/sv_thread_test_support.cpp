@@ -96,6 +96,11 @@ void RegisterServerCommonDvars()
 
 uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork)
 {
+    return StartServerWithMap(fs, SampleMap_Build(), withNetwork);
+}
+
+uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> &map, bool withNetwork)
+{
     EngineEnv_InitHunk();
     if (withNetwork) {
         EngineEnv_InitNetProto();
@@ -109,7 +114,6 @@ uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork)
     FilesTestFsOptions options;
     options.looseFiles = true;
     fs.Prepare(options);
-    const std::vector<uint8_t> map = SampleMap_Build();
     fs.Write(kSampleMapPath, std::string(map.begin(), map.end()));
     // The game type the folder lists and the scripts the game start loads.
     fs.Write("main_shared/maps/mp/gametypes/tdm.gsc", "");
