@@ -9,6 +9,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_scr_main.h"
+#include "game/g_scr_player_weapons.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp_script.h"
 #include "game/g_target.h"
@@ -688,7 +689,7 @@ const BuiltinDef s_playerMethods[] = {
     {"canplaceriotshield", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setriotshieldfailhint", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setplacementhint", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setheldweaponmodel", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"setheldweaponmodel", 0, 1, 1, {.method = PlayerCmd_SetHeldWeaponModel}, BUILTIN_ANY},
     {"clientsyssetstate", 0, 2, 2, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getperks", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"unsetperk", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
@@ -712,7 +713,7 @@ const BuiltinDef s_playerMethods[] = {
     {"getsnapshotackindex", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getleagueteamid", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"giveweapon", 0, 1, 3, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"updateweaponoptions", 0, 1, 2, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"updateweaponoptions", 0, 1, 2, {.method = PlayerCmd_UpdateWeaponOptions}, BUILTIN_ANY},
     {"giveweaponnextattachment", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"usebuttonpressed", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"changeseatbuttonpressed", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
@@ -750,7 +751,7 @@ const BuiltinDef s_playerMethods[] = {
     {"setoffhandprimaryclass", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setoffhandsecondaryclass", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getoffhandsecondaryclass", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setblockweaponpickup", 0, 2, 2, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"setblockweaponpickup", 0, 2, 2, {.method = PlayerCmd_SetBlockWeaponPickup}, BUILTIN_ANY},
     {"givenextbaseweapon", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"dropitem", 0, 1, 2, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"dropscavengeritem", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
@@ -779,8 +780,8 @@ const BuiltinDef s_playerMethods[] = {
     {"isthrowinggrenade", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"hasagrenadepulledback", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"forcegrenadethrow", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"isusingoffhand", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"forceoffhandend", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"isusingoffhand", 0, 0, 0, {.method = PlayerCmd_IsUsingOffhand}, BUILTIN_ANY},
+    {"forceoffhandend", 0, 0, 0, {.method = PlayerCmd_ForceOffhandEnd}, BUILTIN_ANY},
     {"getcurrentweaponspinlerp", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setcurrentweaponspinlerp", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"isweaponoverheating", 0, 0, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
