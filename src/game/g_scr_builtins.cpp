@@ -552,7 +552,7 @@ const BuiltinDef s_commonFunctions[] = {
     {"toupper", 0, 1, 1, {GScr_ToUpper}, BUILTIN_ANY},
     {"strtok", 0, 2, 2, {GScr_StrTok}, BUILTIN_ANY},
     {"soundfade", 0, 1, 2, {GScr_SoundFade}, BUILTIN_ANY},
-    {"playsoundatposition", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"playsoundatposition", 0, 2, 2, {GScr_PlaySoundAtPosition}, BUILTIN_ANY},
     {"getlocalprofileint", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getlocalprofilefloat", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getlocalprofilearrayint", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},

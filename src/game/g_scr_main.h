@@ -47,6 +47,9 @@ void GScr_RotatePoint();
 
 // Sound.
 void GScr_SoundFade();
+void GScr_PlaySoundAtPosition();
+// The script error of a spawn (or sound) at an origin outside what positions can be sent.
+void Scr_ReportSpawnOutsideMapError(const char *what, const float *origin);
 
 // Substring and string functions.
 void GScr_IsSubStr();

@@ -15,6 +15,9 @@
 #include "game/g_local.h"
 #include "game/g_scr_main.h"
 #include "game/g_spawn.h"
+#include "game/g_utils.h"
+#include "server/sv_game.h"
+#include "sound/snd_services_server.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
@@ -327,4 +330,47 @@ void Scr_ConstructMessageString(int firstIndex, int lastIndex, const char *conte
             buffer[length++] = IsMessageControl(c) ? '.' : c;
     }
     buffer[length] = 0;
+}
+
+// Sounds at a place
+
+namespace {
+
+// Whether a point lies where entity positions can be sent: the map centre +/-16384 in x and y,
+// +/-32768 in z.
+bool IsInNetworkableMapRange(const vec3_t origin)
+{
+    const float *center = SV_GetMapCenter();
+    const float extent[3] = {16384.0f, 16384.0f, 32768.0f};
+    for (int i = 0; i < 3; ++i) {
+        if (origin[i] < center[i] - extent[i] || origin[i] > center[i] + extent[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void Scr_ReportSpawnOutsideMapError(const char *what, const vec3_t origin)
+{
+    const float *c = SV_GetMapCenter();
+    Scr_Error(kInst,
+              va("Trying to spawn %s at position (%0.2f, %0.2f, %0.2f) will place it outside of map ranges that can "
+                 "be sent across the network.\n Which given a map center (%0.2f, %0.2f, %0.2f) should be between "
+                 "(%0.2f, %0.2f, %0.2f) to (%0.2f, %0.2f, %0.2f)\n",
+                 what, origin[0], origin[1], origin[2], c[0], c[1], c[2], c[0] - 16384.0f, c[1] - 16384.0f,
+                 c[2] - 32768.0f, c[0] + 16384.0f, c[1] + 16384.0f, c[2] + 32768.0f),
+              false);
+}
+
+void GScr_PlaySoundAtPosition()
+{
+    const char *alias = Scr_GetString(kInst, 0);
+    vec3_t origin;
+    Scr_GetVector(kInst, 1, origin);
+    if (!IsInNetworkableMapRange(origin)) {
+        Scr_ReportSpawnOutsideMapError("sound", origin);
+        return;
+    }
+    G_PlaySoundAtPosition(origin, static_cast<int>(SND_GetAliasId(alias)));
 }

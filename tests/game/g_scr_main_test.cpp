@@ -274,3 +274,15 @@ TEST_F(GScrMessageTest, BadArgumentsAreArgumentErrors)
               std::string::npos);
     EXPECT_NE(prints.find("bad escape character (21) present in string"), std::string::npos);
 }
+
+TEST_F(GScrMainTest, SoundsOutsideTheNetworkableMapRangeAreRefused)
+{
+    MarkPrints();
+    EXPECT_EQ(Dumps({Call("playsoundatposition", {Str("no_alias"), Vec(16385, 0, 0)})}), (Strings{"undefined"}));
+    const std::string prints = PrintsSinceMark();
+    EXPECT_NE(prints.find("Trying to spawn sound at position (16385.00, 0.00, 0.00) will place it outside of map "
+                          "ranges that can be sent across the network.\n Which given a map center (0.00, 0.00, 0.00) "
+                          "should be between (-16384.00, -16384.00, -32768.00) to (16384.00, 16384.00, "),
+              std::string::npos)
+        << prints;
+}
