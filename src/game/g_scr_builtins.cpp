@@ -89,6 +89,30 @@ void GScr_IsPregameEnabled()
     Scr_AddBool(inst, false);
 }
 
+// The platform and contract questions with one answer on this server.
+void GScr_ReturnTrue()
+{
+    Scr_AddInt(inst, 1);
+}
+
+void GScr_ReturnFalse()
+{
+    Scr_AddInt(inst, 0);
+}
+
+// Entity N when it is in use; nothing otherwise.
+void GScr_GetEntByNum()
+{
+    const int entnum = Scr_GetInt(inst, 0);
+    if (entnum >= 0 && entnum < MAX_GENTITY_COUNT && g_entities[entnum].r.inuse)
+        GScr_AddEntity(&g_entities[entnum]);
+}
+
+void ScrCmd_GetEntNum(scr_entref_t entref)
+{
+    Scr_AddInt(inst, entref.entnum);
+}
+
 // Rows whose handlers come with the game systems they drive (HUD elements, vehicles, actors,
 // stats, combat...). Until those exist here the server behaves as one with none of them loaded:
 // the call returns undefined; a method still checks its self as its table requires.
@@ -112,8 +136,8 @@ void ScrCmd_AwaitedMethod(scr_entref_t entref)
 
 // MP functions.
 const BuiltinDef s_mpFunctions[] = {
-    {"getmaxactivecontracts", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"ispregamegamestarted", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"getmaxactivecontracts", 0, 0, 0, {GScr_ReturnFalse}, BUILTIN_ANY},
+    {"ispregamegamestarted", 0, 0, 0, {GScr_ReturnFalse}, BUILTIN_ANY},
     {"spawn", 0, 2, 7, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"spawncollision", 0, 4, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"spawnvehicle", 0, 5, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
@@ -122,7 +146,7 @@ const BuiltinDef s_mpFunctions[] = {
     {"spawntimedfx", 0, 2, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getplayers", 0, 0, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"countplayers", 0, 0, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getentbynum", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_DEVELOPER_ONLY},
+    {"getentbynum", 0, 1, 1, {GScr_GetEntByNum}, BUILTIN_DEVELOPER_ONLY},
     {"worldentnumber", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getbrushmodelcenter", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"gettouchingvolume", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
@@ -311,7 +335,7 @@ const BuiltinDef s_mpFunctions[] = {
     {"getvehicletriggerflags", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"disablezombies", 0, 0, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"enablezombies", 0, 0, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"ispregameenabled", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"ispregameenabled", 0, 0, 0, {GScr_IsPregameEnabled}, BUILTIN_ANY},
     {"registerclientfield", 0, 5, 7, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"codesetclientfield", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"codesetplayerstateclientfield", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
@@ -479,11 +503,11 @@ const BuiltinDef s_commonFunctions[] = {
     {"isspawner", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"issentient", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"isgodmode", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"ismp", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"is_pc", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"is_ps3", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"is_xenon", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"is_wiiu", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"ismp", 0, 0, 0, {GScr_ReturnTrue}, BUILTIN_ANY},
+    {"is_pc", 0, 0, 0, {GScr_ReturnTrue}, BUILTIN_ANY},
+    {"is_ps3", 0, 0, 0, {GScr_ReturnFalse}, BUILTIN_ANY},
+    {"is_xenon", 0, 0, 0, {GScr_ReturnFalse}, BUILTIN_ANY},
+    {"is_wiiu", 0, 0, 0, {GScr_ReturnFalse}, BUILTIN_ANY},
     {"gettime", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"int", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"float", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
@@ -1584,7 +1608,7 @@ const BuiltinDef s_mpMethods[] = {
     {"getshootatpos", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"gettagorigin", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"gettagangles", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getentnum", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_DEVELOPER_ONLY},
+    {"getentnum", 0, 0, 0, {.method = ScrCmd_GetEntNum}, BUILTIN_DEVELOPER_ONLY},
     {"localtoworldcoords", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setrightarc", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setleftarc", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},

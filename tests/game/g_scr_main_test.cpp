@@ -286,3 +286,11 @@ TEST_F(GScrMainTest, SoundsOutsideTheNetworkableMapRangeAreRefused)
               std::string::npos)
         << prints;
 }
+
+TEST_F(GScrMainTest, FixedAnswersOfThisServer)
+{
+    EXPECT_EQ(Dumps({Call("ismp", {}), Call("is_pc", {}), Call("is_xenon", {}), Call("ispregameenabled", {}),
+                     Call("reloadonwiiumote", {}), Call("getmaxactivecontracts", {}), Call("getentbynum", {Int(1024)}),
+                     Call("getentbynum", {Int(5)})}),
+              (Strings{"1", "1", "0", "0", "0", "0", "undefined", "undefined"}));
+}
