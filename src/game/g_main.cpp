@@ -154,6 +154,7 @@ void G_RegisterStaticData()
     track_set_source_label("g_utils");
     track_static_alloc(g_entities, sizeof(g_entities), "g_entities", TRACK_MISC);
     EntHandle_RegisterStaticData();
+    GScr_RegisterConstStringsStorage();
 }
 
 void TRACK_game()

@@ -22,6 +22,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
+#include "universal/memtrack.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
 #include "win32/win_shared.h"
@@ -552,6 +553,13 @@ void GScr_GlassSmash(const float *position, const float *direction)
         Scr_AddVector(kInst, position);
         return 2u;
     });
+}
+
+void GScr_RegisterConstStringsStorage()
+{
+    track_set_source_label("g_scr_main");
+    track_static_alloc(&scr_const, sizeof(scr_const), "scr_const", TRACK_MISC);
+    track_static_alloc(&g_scr_data, sizeof(g_scr_data), "g_scr_data", TRACK_MISC);
 }
 
 void GScr_AddEntityOrUndefined(game_entity_t *ent)

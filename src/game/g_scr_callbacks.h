@@ -140,6 +140,9 @@ void GScr_VehicleDamage(game_entity_t *self, const GScrDamage &d, bool underneat
                         unsigned int partName);
 void GScr_GlassSmash(const float *position, const float *direction);
 
+// Registers the constant-string registry and g_scr_data with memory tracking (start-up).
+void GScr_RegisterConstStringsStorage();
+
 // Pushes the entity, or undefined for null.
 void GScr_AddEntityOrUndefined(game_entity_t *ent);
 // Pushes the means-of-death name a callback receives ("badMOD" above 20).
