@@ -16,11 +16,6 @@ namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
-enum : uint64_t {
-    PWF_USING_OFFHAND = 0x2,
-    PWF_OFFHAND_PENDING = 0x40000,
-};
-
 enum : int {
     MAX_MODEL_VARIANT = 15,
 };
