@@ -746,6 +746,8 @@ static void VM_RepairAfterError(scriptInstance_t inst, int opcode, VmInvocation 
     case OP_LocalArrayRef:
     case OP_ArrayRef:
     case OP_LocalRefByName:
+        // The recovery resumes after the operands, not inside them.
+        pos = SkipOperands(opcode, pos);
         ClearVariableValue(inst, pub.tempVariable);
         inv.fieldValueId = pub.tempVariable;
         inv.fieldIsObjectOrArray = false;
@@ -768,14 +770,17 @@ static void VM_RepairAfterError(scriptInstance_t inst, int opcode, VmInvocation 
             --top;
         break;
     case OP_PushField:
+        pos = SkipOperands(opcode, pos);
         *++top = Scr_UndefinedValue();
         break;
     case OP_FieldRef:
+        pos = SkipOperands(opcode, pos);
         ClearVariableValue(inst, pub.tempVariable);
         inv.fieldValueId = pub.tempVariable;
         inv.fieldIsObjectOrArray = false;
         break;
     case OP_ClearField:
+        pos = SkipOperands(opcode, pos);
         ASSERT(vm.outparamcount <= 1);
         vm.outparamcount = 0;
         break;
