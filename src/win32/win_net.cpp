@@ -658,3 +658,18 @@ bool NET_Sleep(int msec)
     } while (ready < 0 && errno == EINTR);
     return ready > 0;
 }
+
+void NET_WaitForServerInput(int msec)
+{
+    pollfd fds[2];
+    int count = 0;
+    if (ip_socket > 0)
+        fds[count++] = {ip_socket, POLLIN, 0};
+    const int wake = Sys_ServerWakeFd();
+    if (wake >= 0)
+        fds[count++] = {wake, POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(fds, static_cast<nfds_t>(count), msec);
+    } while (ready < 0 && errno == EINTR);
+}
