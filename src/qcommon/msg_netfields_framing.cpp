@@ -366,7 +366,9 @@ int MSG_WriteDeltaList(SnapshotWriteInfo *info, msg_t *msg, int time, const void
     return MSG_GetUsedBitCount(msg) - start;
 }
 
-int MSG_GetBitFieldIndex(const uint32_t *changed, const NetFieldBitFields *bitFields, bool *exact, int entNum)
+namespace {
+
+int SearchBitFieldRows(const uint32_t *changed, const NetFieldBitFields *bitFields, bool *exact)
 {
     const int words = bitFields->rowSize;
     if (bitFields->count == 0) {
@@ -403,6 +405,51 @@ int MSG_GetBitFieldIndex(const uint32_t *changed, const NetFieldBitFields *bitFi
         }
     }
     return best;
+}
+
+// The search is a pure function of the set, and a frame's entities repeat a few sets per list:
+// each thread keeps its latest answers for the entity lists' own (constant) rows.
+struct RowSearchMemo {
+    const NetFieldBitFields *bitFields;
+    uint32_t set[NET_ENTITY_ROW_WORDS];
+    int row;
+    bool exact;
+};
+
+constexpr int kRowSearchMemoSize = 256;
+thread_local RowSearchMemo t_rowSearchMemo[kRowSearchMemoSize];
+
+bool IsEntityListRows(const NetFieldBitFields *bitFields)
+{
+    for (const NetFieldDescriptor &list : g_entityStateFieldDescriptors) {
+        if (&list.bitFields == bitFields)
+            return bitFields->rowSize == NET_ENTITY_ROW_WORDS;
+    }
+    return false;
+}
+
+RowSearchMemo *RowSearchMemoSlot(const uint32_t *changed, const NetFieldBitFields *bitFields)
+{
+    uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bitFields)) * 0x9E3779B1u;
+    for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w)
+        h = (h ^ changed[w]) * 0x85EBCA77u;
+    return &t_rowSearchMemo[(h ^ (h >> 15)) % kRowSearchMemoSize];
+}
+
+} // namespace
+
+int MSG_GetBitFieldIndex(const uint32_t *changed, const NetFieldBitFields *bitFields, bool *exact, int entNum)
+{
+    if (!IsEntityListRows(bitFields))
+        return SearchBitFieldRows(changed, bitFields, exact);
+    RowSearchMemo *memo = RowSearchMemoSlot(changed, bitFields);
+    if (memo->bitFields != bitFields || memcmp(memo->set, changed, sizeof(memo->set)) != 0) {
+        memo->bitFields = bitFields;
+        memcpy(memo->set, changed, sizeof(memo->set));
+        memo->row = SearchBitFieldRows(changed, bitFields, &memo->exact);
+    }
+    *exact = memo->exact;
+    return memo->row;
 }
 
 void MSG_WriteBitFieldRow(msg_t *msg, const uint32_t *changed, const NetFieldBitFields *bitFields, int entNum)
