@@ -179,21 +179,14 @@ void MSG_WriteBits(msg_t *msg, int value, unsigned int bits)
     msg->cursize = cursize;
 }
 
-void MSG_WriteBit0(msg_t *msg)
+void MSG_WriteBitChecked(msg_t *msg, uint32_t b)
 {
     if (!MSG_HasRoom(msg, 1))
         return;
-    MSG_PutBit(msg, 0);
+    MSG_PutBit(msg, b);
 }
 
-void MSG_WriteBit1(msg_t *msg)
-{
-    if (!MSG_HasRoom(msg, 1))
-        return;
-    MSG_PutBit(msg, 1);
-}
-
-int MSG_ReadBit(msg_t *msg)
+int MSG_ReadBitChecked(msg_t *msg)
 {
     if ((msg->bit & 7) == 0) {
         if (msg->readcount >= msg->cursize + msg->splitSize) {

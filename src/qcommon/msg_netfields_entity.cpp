@@ -163,8 +163,15 @@ struct EntityWordTable {
     uint8_t always[MAX_ENTITY_DELTA_FIELDS];
 };
 
+void CheckTypeFieldFirst(const NetFieldDescriptor *list)
+{
+    ASSERT_MSG(strcmp(list->array[0].name, "eType") == 0, "(strcmp( entityStateFields[0].name, \"eType\" ) == 0)");
+    ASSERT_MSG(list->array[0].bits == MSG_FIELD_ETYPE, "(entityStateFields[0].bits == (-58))");
+}
+
 void BuildWordTable(const NetFieldDescriptor *list, EntityWordTable *table)
 {
+    CheckTypeFieldFirst(list);
     ASSERT(list->count <= MAX_ENTITY_DELTA_FIELDS);
     int next = 0;
     table->alwaysCount = 0;
@@ -419,8 +426,9 @@ int MSG_ReadDeltaEntity(msg_t *msg, int time, const entity_state_t *from, entity
         return 0;
 
     const NetFieldDescriptor *list = MSG_GetStateFieldList(eType, Demo_IsPlaying());
-    ASSERT_MSG(strcmp(list->array[0].name, "eType") == 0, "(strcmp( entityStateFields[0].name, \"eType\" ) == 0)");
-    ASSERT_MSG(list->array[0].bits == MSG_FIELD_ETYPE, "(entityStateFields[0].bits == (-58))");
+    // The program's own lists had their first field checked when their word tables were built.
+    if (!WordTableFor(list))
+        CheckTypeFieldFirst(list);
     ASSERT(list->count <= maxFields);
     uint32_t changed[NET_ENTITY_ROW_WORDS];
     if (!MSG_ReadBitFieldRow(msg, changed, &list->bitFields, list->count))
@@ -429,19 +437,19 @@ int MSG_ReadDeltaEntity(msg_t *msg, int time, const entity_state_t *from, entity
         Com_Printf(CON_CHANNEL_CLIENT, "%3i: changed ent, eType %s\n", number, BG_GetEntityTypeName(eType));
 
     changed[0] &= ~1u;
-    int totalBitsSet = 0;
-    for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w)
-        totalBitsSet += std::popcount(changed[w]);
-    int totalFieldsRead = 0;
-    for (int i = 1; i < list->count; ++i) {
-        if (!IsBitSet(changed, i))
-            continue;
-        const NetField *field = &list->array[i];
-        MSG_ReadDeltaField(msg, time, from, to, field, false, originsAbsolute && IsAbsoluteOriginKind(field->bits));
-        ++totalFieldsRead;
+    for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w) {
+        for (uint32_t bits = changed[w]; bits; bits &= bits - 1) {
+            const int i = w * 32 + std::countr_zero(bits);
+            // Hint rows name only fields of their list, and the reader refuses differences past it.
+            ASSERT(i < list->count);
+            if (i >= list->count)
+                break;
+            const NetField *field = &list->array[i];
+            MSG_ReadDeltaField(msg, time, from, to, field, false,
+                               originsAbsolute && IsAbsoluteOriginKind(field->bits));
+        }
     }
     to->eType = static_cast<int16_t>(eType);
-    ASSERT(totalFieldsRead == totalBitsSet);
     return 0;
 }
 
