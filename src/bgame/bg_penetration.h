@@ -1,0 +1,50 @@
+#pragma once
+// Bullet penetration: the depth table read from "info/bullet_penetration_mp" (how far each
+// penetration type goes through each surface type), the step that carries a bullet through the
+// surface it hit, and the names of the impact types.
+#include <cstdint>
+
+#include "qcommon/cm_traceresults.h"
+#include "universal/q_shared.h"
+
+struct game_entity_t;
+
+enum PenetrateType : int32_t {
+    PENETRATE_TYPE_NONE = 0,
+    PENETRATE_TYPE_SMALL = 1,
+    PENETRATE_TYPE_MEDIUM = 2,
+    PENETRATE_TYPE_LARGE = 3,
+    PENETRATE_TYPE_COUNT = 4,
+};
+
+// One pellet of a hitscan shot.
+struct BulletFireParams {
+    int32_t weaponEntIndex;
+    int32_t ignoreEntIndex;
+    float damageMultiplier;
+    int32_t methodOfDeath;
+    vec3_t origStart;
+    vec3_t start;
+    vec3_t end;
+    vec3_t dir;
+};
+
+// What one trace of a pellet hit.
+struct BulletTraceResults {
+    TraceResults trace;
+    game_entity_t *hitEnt;
+    vec3_t hitPos;
+    bool ignoreHitEnt;
+    int32_t depthSurfaceType;
+};
+
+// Reads the table once per process; a missing or malformed file is an ERR_DROP.
+void BG_LoadPenetrationTables();
+// Forgets the table so the next load reads the file again.
+void BG_ClearPenetrationTables();
+// The depth of a penetration type through a surface type; 0 for the default surface and for
+// any pair outside the table (trace surface types are six bits wide).
+float BG_GetPenetrationDepth(int penetrateType, int surfaceType);
+// Moves the pellet's start past the surface of br; false when it only grazed a world surface.
+bool BG_AdvanceBulletThroughSurface(BulletFireParams *bp, const BulletTraceResults *br, float depth);
+const char *BG_GetImpactTypeName(int impactType);
