@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "clientscript/scr_arrays.h"
 #include "clientscript/scr_opcodes.h"
@@ -701,6 +702,18 @@ static VariableValue *VmGetDvarArgument(scriptInstance_t inst, VariableValue *to
     return top;
 }
 
+// A value returned by an evaluation was stored as two 4-byte halves; copying it half by half
+// spares the 8-byte reload that would wait for both stores to retire.
+static inline void StoreEvaluated(VariableValue *slot, const VariableValue &value)
+{
+    int32_t type = value.type;
+    int32_t bits;
+    std::memcpy(&bits, &value.u, 4);
+    __asm__("" : "+r"(type), "+r"(bits));
+    slot->type = type;
+    std::memcpy(&slot->u, &bits, 4);
+}
+
 static void SetFloat(VariableValue *value, float f)
 {
     value->type = VAR_FLOAT;
@@ -1102,6 +1115,23 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         fs.startTop = startTop;                                                                                    \
     } while (0)
 
+    // The opcode in hand and the count of instructions run stay in registers; the error recovery
+    // reads the opcode from the history, so it is recorded there when an error unwinds the loop.
+    int opcode = 0;
+    int executed = 0;
+    struct UnwindRecord {
+        int &opcode;
+        int &executed;
+        int &history;
+        int &count;
+        ~UnwindRecord()
+        {
+            count += executed;
+            if (std::uncaught_exceptions())
+                history = opcode;
+        }
+    } unwindRecord{opcode, executed, g_opcodeHistory[inst][depth], g_vmOpcodeCount[inst]};
+
     VM_SYNC();
     for (;;) {
         // The per-instruction checks run in checking builds and under the debugger.
@@ -1116,10 +1146,9 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             pos = Scr_GetDebuggerResumePos(inst, pos);
         }
 
-        int opcode = static_cast<uint8_t>(*pos++);
+        opcode = static_cast<uint8_t>(*pos++);
     dispatch:
-        g_opcodeHistory[inst][depth] = opcode;
-        ++g_vmOpcodeCount[inst];
+        ++executed;
         fs.pos = pos;
         fs.top = top;
         fs.localId = localId;
@@ -1236,7 +1265,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_PushGame:
             VM_PUSH();
-            *top = Scr_EvalVariable(inst, pub.gameId);
+            StoreEvaluated(top, Scr_EvalVariable(inst, pub.gameId));
             break;
         case OP_PushAnimation:
             VM_PUSH();
@@ -1294,7 +1323,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_PushLocal: {
             const unsigned int id = VM_LOCAL_OPERAND();
             VM_PUSH();
-            *top = Scr_EvalVariable(inst, id);
+            StoreEvaluated(top, Scr_EvalVariable(inst, id));
             break;
         }
         case OP_EvalArray:
@@ -2154,7 +2183,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_PushLocalByName:
             VM_PUSH();
-            *top = Scr_EvalVariable(inst, FindVariable(inst, localId, ReadAligned<uint16_t>(pos)));
+            StoreEvaluated(top, Scr_EvalVariable(inst, FindVariable(inst, localId, ReadAligned<uint16_t>(pos))));
             break;
         case OP_LocalRefByName: {
             const unsigned int id = FindVariable(inst, localId, ReadAligned<uint16_t>(pos));
