@@ -714,6 +714,35 @@ static inline void StoreEvaluated(VariableValue *slot, const VariableValue &valu
     std::memcpy(&slot->u, &bits, 4);
 }
 
+// Integers and floats hold no reference: the interpreter reads and writes such a variable in
+// place, and leaves every other value to the counting forms.
+static inline bool IsPlainType(int type)
+{
+    return type == VAR_INTEGER || type == VAR_FLOAT;
+}
+
+static inline void PushVariable(scriptInstance_t inst, unsigned int id, VariableValue *slot)
+{
+    const ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
+    if (id && IsPlainType(child.type)) {
+        slot->type = child.type;
+        slot->u = child.value.u;
+        return;
+    }
+    StoreEvaluated(slot, Scr_EvalVariable(inst, id));
+}
+
+static inline void AssignVariable(scriptInstance_t inst, unsigned int id, const VariableValue *value)
+{
+    ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
+    if (IsPlainType(child.type) && IsPlainType(value->type)) {
+        child.type = static_cast<uint8_t>(value->type);
+        child.value.u = value->u;
+        return;
+    }
+    SetVariableValue(inst, id, value);
+}
+
 static void SetFloat(VariableValue *value, float f)
 {
     value->type = VAR_FLOAT;
@@ -1323,7 +1352,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_PushLocal: {
             const unsigned int id = VM_LOCAL_OPERAND();
             VM_PUSH();
-            StoreEvaluated(top, Scr_EvalVariable(inst, id));
+            PushVariable(inst, id, top);
             break;
         }
         case OP_EvalArray:
@@ -1436,7 +1465,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                     VM_BAD_CODE("assignment to no variable");
                 RemoveVariableValue(inst, objectId, fieldValueId);
             } else {
-                SetVariableValue(inst, fieldValueId, top);
+                AssignVariable(inst, fieldValueId, top);
             }
             --top;
             break;
@@ -1726,6 +1755,11 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_Dec: {
             VM_ROOM(1);
             VM_FIELD_REF();
+            ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[fieldValueId];
+            if (fieldValueId && child.type == VAR_INTEGER) {
+                child.value.u.intValue += opcode == OP_Inc ? 1 : -1;
+                break;
+            }
             VariableValue value = Scr_EvalVariableField(inst, fieldValueId);
             if (value.type != VAR_INTEGER) {
                 Release(inst, &value);
@@ -1735,7 +1769,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             }
             value.u.intValue += opcode == OP_Inc ? 1 : -1;
             if (fieldValueId) {
-                SetVariableValue(inst, fieldValueId, &value);
+                AssignVariable(inst, fieldValueId, &value);
             } else {
                 top[1] = value;
                 SetEntityFieldValue(inst, top + 1);
