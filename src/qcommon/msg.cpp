@@ -215,7 +215,7 @@ static inline int MSG_OpenBitByte(msg_t *msg, int *bit, int *readcount)
     return at < msg->cursize ? msg->data[at] : MSG_ViewByte(msg, at);
 }
 
-int MSG_ReadBits(msg_t *msg, unsigned int bits)
+int MSG_ReadBitsChecked(msg_t *msg, unsigned int bits)
 {
     ASSERT(bits <= 32);
     // The same bit rule as MSG_ReadBit, a byte at a time: the rest of the open bit byte, whole

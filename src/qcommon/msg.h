@@ -75,7 +75,19 @@ inline int MSG_ReadBit(msg_t *msg)
     }
     return MSG_ReadBitChecked(msg);
 }
-int MSG_ReadBits(msg_t *msg, unsigned int bits);
+int MSG_ReadBitsChecked(msg_t *msg, unsigned int bits);
+
+// Reads that stay inside the open bit byte (most small codes) inline; the rest byte by byte.
+inline int MSG_ReadBits(msg_t *msg, unsigned int bits)
+{
+    const int bit = msg->bit;
+    const unsigned int offset = static_cast<unsigned int>(bit & 7);
+    if (offset != 0 && bits <= 8u - offset && (bit >> 3) < msg->cursize) {
+        msg->bit = bit + static_cast<int>(bits);
+        return static_cast<int>((static_cast<uint32_t>(msg->data[bit >> 3]) >> offset) & ((1u << bits) - 1u));
+    }
+    return MSG_ReadBitsChecked(msg, bits);
+}
 void MSG_WriteBits64(msg_t *msg, uint64_t value, unsigned int bits);
 uint64_t MSG_ReadBits64(msg_t *msg, unsigned int bits);
 
