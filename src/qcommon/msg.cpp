@@ -147,7 +147,7 @@ static inline void MSG_PutBit(msg_t *msg, uint32_t b)
     msg->bit++;
 }
 
-void MSG_WriteBits(msg_t *msg, int value, unsigned int bits)
+void MSG_WriteBitsChecked(msg_t *msg, int value, unsigned int bits)
 {
     ASSERT(bits <= 32);
     if (!MSG_HasRoom(msg, 4))

@@ -39,7 +39,20 @@ int MSG_GetUsedBitCount(const msg_t *msg);
 int MSG_GetReadBitCount(const msg_t *msg);
 
 // Bit stream.
-void MSG_WriteBits(msg_t *msg, int value, unsigned int bits);
+void MSG_WriteBitsChecked(msg_t *msg, int value, unsigned int bits);
+
+// Writes that fit the open bit byte (most small codes) inline; the rest byte by byte.
+inline void MSG_WriteBits(msg_t *msg, int value, unsigned int bits)
+{
+    const int bit = msg->bit;
+    const unsigned int offset = static_cast<unsigned int>(bit & 7);
+    if (offset != 0 && bits <= 8u - offset && !msg->readOnly && msg->maxsize - msg->cursize >= 4) {
+        msg->data[bit >> 3] |= static_cast<uint8_t>((static_cast<uint32_t>(value) & ((1u << bits) - 1u)) << offset);
+        msg->bit = bit + static_cast<int>(bits);
+        return;
+    }
+    MSG_WriteBitsChecked(msg, value, bits);
+}
 // One bit; the common case (a bit byte is open and in the buffer) inline, the rest through the
 // checked forms.
 void MSG_WriteBitChecked(msg_t *msg, uint32_t b);
