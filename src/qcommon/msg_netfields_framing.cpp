@@ -416,16 +416,15 @@ struct RowSearchMemo {
     bool exact;
 };
 
-constexpr int kRowSearchMemoSize = 256;
+constexpr int kRowSearchMemoSize = 1024;
 thread_local RowSearchMemo t_rowSearchMemo[kRowSearchMemoSize];
 
 bool IsEntityListRows(const NetFieldBitFields *bitFields)
 {
-    for (const NetFieldDescriptor &list : g_entityStateFieldDescriptors) {
-        if (&list.bitFields == bitFields)
-            return bitFields->rowSize == NET_ENTITY_ROW_WORDS;
-    }
-    return false;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(&g_entityStateFieldDescriptors[0].bitFields);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(bitFields) - first;
+    return at % sizeof(NetFieldDescriptor) == 0 && at / sizeof(NetFieldDescriptor) < NET_ENTITY_TYPE_SLOTS &&
+           bitFields->rowSize == NET_ENTITY_ROW_WORDS;
 }
 
 RowSearchMemo *RowSearchMemoSlot(const uint32_t *changed, const NetFieldBitFields *bitFields)
@@ -443,7 +442,10 @@ int MSG_GetBitFieldIndex(const uint32_t *changed, const NetFieldBitFields *bitFi
     if (!IsEntityListRows(bitFields))
         return SearchBitFieldRows(changed, bitFields, exact);
     RowSearchMemo *memo = RowSearchMemoSlot(changed, bitFields);
-    if (memo->bitFields != bitFields || memcmp(memo->set, changed, sizeof(memo->set)) != 0) {
+    bool same = memo->bitFields == bitFields;
+    for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w)
+        same = same && memo->set[w] == changed[w];
+    if (!same) {
         memo->bitFields = bitFields;
         memcpy(memo->set, changed, sizeof(memo->set));
         memo->row = SearchBitFieldRows(changed, bitFields, &memo->exact);
