@@ -1,7 +1,7 @@
 #include "client/cl_services_startup.h"
 
 #include "gfx_d3d/r_services_zones.h"
-#include "physics/phys_services_core.h"
+#include "physics/phys_world.h"
 #include "qcommon/cmd.h"
 #include "universal/assertive.h"
 

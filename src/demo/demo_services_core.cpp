@@ -15,6 +15,16 @@ bool Demo_IsRenderMovieMode()
     return false;
 }
 
+bool Demo_IsPaused()
+{
+    return false;
+}
+
+bool Demo_IsWaitingForSnapshotReset()
+{
+    return false;
+}
+
 void Demo_Stop(bool flag)
 {
 }

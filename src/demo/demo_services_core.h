@@ -4,5 +4,8 @@
 bool Demo_IsIdle();
 bool Demo_IsPlaying();
 bool Demo_IsRenderMovieMode();
+// Playback paused, or waiting for the next snapshot after a jump or a reset.
+bool Demo_IsPaused();
+bool Demo_IsWaitingForSnapshotReset();
 void Demo_Stop(bool flag);
 void Demo_Frame(int realMsec, int gameMsec);

@@ -13,6 +13,8 @@
 #include "game/g_csindex.h"
 #include "game/g_main.h"
 #include "game/g_misc.h"
+#include "game/g_client_endframe.h"
+#include "game/g_player_link.h"
 #include "game/g_services_client.h"
 #include "game/g_client_think.h"
 #include "game/g_services_frame.h"
@@ -428,6 +430,9 @@ void ClientSpawn(game_entity_t *ent, const vec3_t origin, const vec3_t angles)
         SV_UnlinkEntity(ent);
     G_SetPlayerEntityShape(ent);
     G_ResetClientForSpawn(client);
+    G_PlayerLinkClampInit(&client->linkViewClamp);
+    G_PlayerLinkClampSetImmediate(&client->linkViewClamp);
+    client->lastCompassClient = ENTITY_NUM_NONE;
 
     player_state_t *ps = &client->ps;
     ps->stats[PS_STAT_MAX_HEALTH] = client->sess.maxHealth;

@@ -7,6 +7,7 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
+#include "game/g_client_endframe.h"
 #include "game/g_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
@@ -155,6 +156,7 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
     if (PM_PlayerOrWeaponHasPerk(ps, PERK_MOVEFASTER))
         ps->speed = static_cast<int>(static_cast<float>(ps->speed) * Dvar_GetFloat(perk_speedMultiplier));
     BG_PlayerMove(&pm);
+    ClientImpacts(ent, pm.numtouch, pm.touchents);
     G_WriteClientEntityState(ent);
     Vec3Copy(ent->s.lerp.pos.trBase, ent->r.currentOrigin);
     Vec3Copy(pm.mins, ent->r.mins);

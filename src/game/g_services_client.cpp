@@ -85,7 +85,8 @@ void HudElem_ClientDisconnect(game_entity_t *ent)
 {
 }
 
-void G_UpdatePlayerContents(game_entity_t *ent)
+// With no follow command built, a spectator asked to cycle keeps looking where it is.
+void Cmd_FollowCycle_f(game_entity_t *ent, int dir)
 {
 }
 

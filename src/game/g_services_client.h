@@ -34,8 +34,8 @@ void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason);
 void Turret_ReleaseUser(game_entity_t *turret);
 // Frees the HUD elements shown to one client.
 void HudElem_ClientDisconnect(game_entity_t *ent);
-// The contents of a player entity by its state.
-void G_UpdatePlayerContents(game_entity_t *ent);
+// A spectator follows the next (dir 1) or previous (-1) player it may watch.
+void Cmd_FollowCycle_f(game_entity_t *ent, int dir);
 void SetClientViewAngle(game_entity_t *ent, const vec3_t angle);
 
 // The game's two match-flag words (set by scripts) ORed together.

@@ -5,6 +5,7 @@
 
 #include "bgame/bg_movers.h"
 #include "bgame/bg_weapons.h"
+#include "game/g_client_fields.h"
 #include "game/g_client_think.h"
 #include "qcommon/com_print.h"
 #include "clientscript/scr_entity.h"
@@ -39,6 +40,7 @@ void GScr_LoadCallbacks(int inst, int savegame)
             Scr_SetClassMap(inst, classnum);
     }
     GScr_AddEntityFields();
+    GScr_AddClientFields();
 }
 
 void GScr_LoadScriptsForEntities()
@@ -134,11 +136,7 @@ void SaveRegisteredItems()
 {
 }
 
-// Clients: their touches and frames.
-
-void G_CheckEntityTouches(game_entity_t *ent)
-{
-}
+// Clients: their sprint speeds.
 
 float G_ClientSprintSpeed(const game_client_t *client)
 {
@@ -148,21 +146,6 @@ float G_ClientSprintSpeed(const game_client_t *client)
 float G_SprintThreshold()
 {
     return 0.0f;
-}
-
-void ClientEndFrame(game_entity_t *ent)
-{
-    game_client_t *client = ent->client;
-    // The session's speed scale reaches the movement through the player state.
-    client->ps.moveSpeedScaleMultiplier = client->sess.moveSpeedScaleMultiplier;
-    if (client->sess.connected != CON_CONNECTED)
-        return;
-    // A player in play is in snapshots, traced by its hit boxes and shown as a player.
-    if (client->sess.sessionState == SESS_STATE_PLAYING) {
-        ent->r.svFlags = static_cast<uint8_t>((ent->r.svFlags & ~SVF_NOCLIENT) | SVF_HITBOXES);
-        client->ps.otherFlags = (client->ps.otherFlags | OTHER_FLAG_IN_PLAY) & ~OTHER_FLAGS_OUT_OF_PLAY;
-    }
-    G_WriteClientEntityState(ent);
 }
 
 void G_UpdateHudElemsToClients()

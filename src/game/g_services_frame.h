@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "bgame/bg_user_cmd.h"
+#include "game/g_client_endframe.h"
 #include "game/g_local.h"
 
 // Scripts: loading, callbacks, constant strings, the saved-record table and game types.
@@ -38,12 +39,8 @@ void SaveRegisteredWeapons();
 void SaveRegisteredItems();
 
 // Clients.
-void G_CheckEntityTouches(game_entity_t *ent);
 float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
-// The end of a client's frame: the session's speed scale, a player in play put in snapshots as
-// a player, and its entity state.
-void ClientEndFrame(game_entity_t *ent);
 void G_UpdateHudElemsToClients();
 
 // Entities by kind and animations.

@@ -19,6 +19,7 @@
 #include "game/g_tagging.h"
 #include "game/g_services_scrvm.h"
 #include "physics/phys_services_server.h"
+#include "physics/phys_world.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/com_dvars.h"

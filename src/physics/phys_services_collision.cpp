@@ -44,30 +44,16 @@ void Phys_ContactInfoCallback(contact_point_info *cpi, phys_collision_pair *pcp)
 
 void Phys_CollisionInit()
 {
-    broad_phase_settings settings;
-    broad_phase_settings_clear(&settings);
-    settings.m_max_num_cached_pairs = 2048;
-    settings.m_max_num_active_pairs = 2048;
-    settings.m_max_num_surface_types = 35;
-    broad_phase_init(&settings, nullptr);
     if (G_BPM)
         G_BPM->m_terrain_query = &s_standard_query;
     phys_set_contact_info_callback(Phys_ContactInfoCallback);
-    phys_set_pre_step_callback(Phys_CollisionPass);
 }
 
 void Phys_CollisionShutdown()
 {
     phys_set_contact_info_callback(nullptr);
-    broad_phase_shutdown();
-}
-
-void Phys_CollisionPass()
-{
-    if (!G_BPM)
-        return;
-    broad_phase_update();
-    broad_phase_release_collision_memory();
+    if (G_BPM)
+        G_BPM->m_terrain_query = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -76,12 +62,7 @@ void Phys_CollisionPass()
 void broad_phase_info_update(broad_phase_info *bpi)
 {
     if (bpi->get_flag(broad_phase_base::FLAG_COMPOSE_XFORM) && bpi->m_rb_xform && bpi->m_local_xform) {
-        phys_transform &out = *bpi->m_geom_xform;
-        const phys_transform &body = *bpi->m_rb_xform, &local = *bpi->m_local_xform;
-        out.m_axes.x = phys_mat33_transpose_apply(body.m_axes, local.m_axes.x);
-        out.m_axes.y = phys_mat33_transpose_apply(body.m_axes, local.m_axes.y);
-        out.m_axes.z = phys_mat33_transpose_apply(body.m_axes, local.m_axes.z);
-        out.m_origin = phys_xform_point(body, local.m_origin);
+        phys_transform_compose(bpi->m_geom_xform, *bpi->m_rb_xform, *bpi->m_local_xform);
     }
     const phys_vec3 grow(PHYS_BOX_GROWTH, PHYS_BOX_GROWTH, PHYS_BOX_GROWTH);
     bpi->m_geom->world_box(*bpi->m_geom_xform, &bpi->m_box_min, &bpi->m_box_max);

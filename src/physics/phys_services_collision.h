@@ -6,10 +6,7 @@
 struct contact_point_info;
 struct phys_collision_pair;
 
-// Sets up the broad phase with the game's settings and installs the game's callbacks.
+// Installs the terrain query and the contact callback in the world's broad phase and system.
 void Phys_CollisionInit();
 void Phys_CollisionShutdown();
-// The physics system's pre-step callback: the broad phase update (which runs the narrow phase),
-// then the step's collision memory goes back.
-void Phys_CollisionPass();
 void Phys_ContactInfoCallback(contact_point_info *cpi, phys_collision_pair *pcp);

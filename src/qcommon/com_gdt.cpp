@@ -8,7 +8,7 @@
 #include "game/veh_services_liveupdate.h"
 #include "gfx_d3d/r_services_liveupdate.h"
 #include "gfx_d3d/r_services_loc.h"
-#include "physics/phys_services_liveupdate.h"
+#include "physics/phys_info_files.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
 #include "ragdoll/tracer_services_liveupdate.h"
@@ -118,7 +118,7 @@ static const GdtHandlerEntry s_gdtHandlers[] = {
     {"vehicle", GDT_AssetUpdate<VEH_LiveUpdateVehicle>, true},
     {"physpreset", GDT_Succeed, true},
     {"rumble", GDT_Succeed, true},
-    {"physconstraints", GDT_AssetUpdateAlwaysOk<Phys_LiveUpdateConstraints>, true},
+    {"physconstraints", GDT_AssetUpdateAlwaysOk<PhysConstraints_UpdateFromString>, true},
     {"xmodel", GDT_UpdateModelLod, true},
     {"material", GDT_UpdateMaterialConstant, false},
     {"flametable", GDT_Fail, true},

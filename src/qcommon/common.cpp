@@ -4,7 +4,7 @@
 #include "database/db_zones.h"
 #include "demo/demo_services_core.h"
 #include "live/live_services_core.h"
-#include "physics/phys_services_core.h"
+#include "physics/phys_world.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_devhost.h"

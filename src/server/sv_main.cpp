@@ -19,7 +19,7 @@
 #include "game/g_services_frame.h"
 #include "live/live_services_cmd.h"
 #include "live/live_services_server.h"
-#include "physics/phys_services_core.h"
+#include "physics/phys_world.h"
 #include "physics/phys_services_server.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"

@@ -5,7 +5,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_services_stream.h"
-#include "physics/phys_services_stream.h"
+#include "physics/phys_info_files.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "ragdoll/ragdoll_services_stream.h"
@@ -77,7 +77,7 @@ bool ParseConfigStringToStructField(uint8_t *record, const cspField_t *field, co
     case CSPFT_PHYS_PRESET: {
         char name[245];
         I_strlcpy(name, value, sizeof(name));
-        StoreField<PhysPreset *>(record, offset, PhysPresetPrecache(name));
+        StoreField<PhysPreset *>(record, offset, PhysPreset_FindByName(name));
         return true;
     }
     case CSPFT_SCRIPT_STRING:

@@ -8,7 +8,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_services_stream.h"
 #include "gfx_d3d/r_services_xmodel.h"
-#include "physics/phys_services_xmodel.h"
+#include "physics/phys_info_files.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"

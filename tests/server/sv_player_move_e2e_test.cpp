@@ -22,6 +22,7 @@
 #include "game/g_main.h"
 #include "qcommon/dvar.h"
 #include "server/server.h"
+#include "server/sv_peer_game_support.h"
 #include "server/sv_snapshot.h"
 #include "server/sv_thread_test_support.h"
 #include "support/files_test_support.h"
@@ -32,7 +33,6 @@ namespace {
 
 using testclient::TestClient;
 
-const int REPLY_TIMEOUT_MS = 2000;
 const int MOVE_FRAMES = 12; // 600 ms of game time
 
 // A field of the level's scripts, as the game start registers it: the layout the game state names.
@@ -42,43 +42,6 @@ void RegisterLevelClientField()
     level_bgs.clientFields.finalized = 0;
     BG_RegisterClientField(CLIENT_FIELD_SET_WORLD, "move_e2e_flag", 7, 4, CLIENT_FIELD_TYPE_INT, 0, false, false);
     BG_FinalizeClientFields();
-    bgs = nullptr;
-}
-
-// Through the handshake and the game state to the first move, which enters the game.
-void Join(TestClient &client, testclient::GameState *state)
-{
-    client.SetBeforeReceive(RunServerFrame);
-    const std::optional<int> challenge = client.GetChallenge(REPLY_TIMEOUT_MS);
-    ASSERT_TRUE(challenge);
-    ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), REPLY_TIMEOUT_MS));
-    ASSERT_TRUE(client.UploadStats(REPLY_TIMEOUT_MS));
-    ASSERT_TRUE(client.SendMessage());
-    ASSERT_TRUE(client.ReceiveGameState(state, REPLY_TIMEOUT_MS));
-    ASSERT_TRUE(client.SendMoves({svs.time}));
-    RunServerFrame();
-    client.SetBeforeReceive(nullptr);
-}
-
-// The snapshots that came so far.
-std::vector<testclient::Snapshot> Drain(TestClient &client)
-{
-    std::vector<testclient::Snapshot> snapshots;
-    testclient::Snapshot snapshot;
-    while (client.ReceiveSnapshot(&snapshot, 0))
-        snapshots.push_back(snapshot);
-    EXPECT_EQ("no message", client.DecodeError());
-    return snapshots;
-}
-
-// What a gametype script's spawn does: the player plays, standing at the origin facing +x.
-void SpawnPlayer(int clientNum, const vec3_t origin)
-{
-    game_entity_t *ent = &g_entities[clientNum];
-    ent->client->sess.sessionState = SESS_STATE_PLAYING;
-    const vec3_t angles = {0.0f, 0.0f, 0.0f};
-    bgs = &level_bgs;
-    ClientSpawn(ent, origin, angles);
     bgs = nullptr;
 }
 
@@ -98,8 +61,8 @@ TEST(PlayerMoveEndToEnd, ForwardMovesWalkThePlayerAndItsEntityCarriesTheCopiedSt
         const std::unique_ptr<TestClient> walker = testclient::NewPeerClient(0x2345);
         const std::unique_ptr<TestClient> watcher = testclient::NewPeerClient(0x2346);
         testclient::GameState walkerState, watcherState;
-        Join(*walker, &walkerState);
-        Join(*watcher, &watcherState);
+        JoinGame(*walker, &walkerState);
+        JoinGame(*watcher, &watcherState);
         EXPECT_EQ(hash, walkerState.clientFieldWords[0]);
         EXPECT_EQ(highestVersion, walkerState.clientFieldWords[1]);
         ASSERT_EQ(0, walkerState.clientNum);
@@ -109,8 +72,8 @@ TEST(PlayerMoveEndToEnd, ForwardMovesWalkThePlayerAndItsEntityCarriesTheCopiedSt
 
         const vec3_t start = {-96.0f, -96.0f, 0.0f};
         SpawnPlayer(0, start);
-        Drain(*walker);
-        Drain(*watcher);
+        DrainSnapshots(*walker);
+        DrainSnapshots(*watcher);
         // The player's origin by command time: the spawn's, then the one after each frame.
         std::map<int, std::array<float, 3>> origins;
         origins[G_GetPlayerState(0)->commandTime] = {start[0], start[1], start[2]};
@@ -126,9 +89,9 @@ TEST(PlayerMoveEndToEnd, ForwardMovesWalkThePlayerAndItsEntityCarriesTheCopiedSt
             // The server's trace row found the room's floor under the player.
             EXPECT_EQ(PMOVE_ENTITYNUM_WORLD, ps->groundEntityNum) << frame;
             origins[svs.time] = {ps->origin[0], ps->origin[1], ps->origin[2]};
-            for (testclient::Snapshot &snapshot : Drain(*walker))
+            for (testclient::Snapshot &snapshot : DrainSnapshots(*walker))
                 own.push_back(snapshot);
-            for (testclient::Snapshot &snapshot : Drain(*watcher))
+            for (testclient::Snapshot &snapshot : DrainSnapshots(*watcher))
                 seen.push_back(snapshot);
         }
 

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "physics/phys_services_collision.h"
+#include "physics/phys_world.h"
+#include "support/engine_env.h"
 #include "support/phys_geoms.h"
 #include "support/phys_world.h"
 #include "zk/physics/include/collision/broad_phase.h"
@@ -76,8 +78,9 @@ public:
 
     void Start(int logical_cpus = 8)
     {
+        EngineEnv_InitCore(); // the sub-step reads the physics dvars
         m_world.Start(logical_cpus);
-        Phys_CollisionInit();
+        Phys_InitBroadPhase();
         phys_set_contact_info_callback(ContactCallback);
         m_ground.Make(phys_get_world_rigid_body());
         G_BPM->m_terrain_query = &m_ground;
@@ -87,7 +90,7 @@ public:
         for (Body &b : m_bodies)
             broad_phase_free_info(b.m_bpi);
         m_bodies.clear();
-        Phys_CollisionShutdown();
+        Phys_ShutdownBroadPhase();
         m_world.Stop();
     }
 
@@ -127,7 +130,7 @@ public:
         bpi->m_list_bpb_next = nullptr;
         bpi->m_bpb_cluster_next = nullptr;
         bpi->m_sap_node = nullptr;
-        bpi->m_reserved = 0;
+        bpi->m_pair_filter_flags = 0;
         bpi->m_contents = 1;
         bpi->m_second_mask = 0;
         bpi->m_rb = rb;

@@ -85,3 +85,47 @@ TEST(PhysMath, RotationFromAngularVelocityClampsTheAngle)
 }
 
 } // namespace
+
+TEST(PhysMath, ATransformComposedWithItsInverseIsTheIdentity)
+{
+    // 0.6 radians about z then a shift, packed as three axis rows and an origin.
+    const float c = std::cos(0.6f), s = std::sin(0.6f);
+    const float packed[12] = {c, s, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 1.0f, 10.0f, -4.0f, 2.5f};
+    phys_transform t;
+    phys_transform_unpack(packed, &t);
+    EXPECT_EQ(t.m_axes.y.x, -s);
+    EXPECT_EQ(t.m_origin.z, 2.5f);
+
+    phys_transform inverse = t;
+    phys_transform_invert(&inverse, inverse);
+    phys_transform both;
+    phys_transform_compose(&both, t, inverse);
+    phys_transform identity;
+    phys_transform_identity(&identity);
+    const phys_vec3 *got[4] = {&both.m_axes.x, &both.m_axes.y, &both.m_axes.z, &both.m_origin};
+    const phys_vec3 *want[4] = {&identity.m_axes.x, &identity.m_axes.y, &identity.m_axes.z, &identity.m_origin};
+    for (int row = 0; row < 4; ++row)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR((*got[row])[i], (*want[row])[i], 1e-5f) << row << " " << i;
+
+    // Composing in place: b's origin (1, 0, 0) lands on a's origin plus a's x axis.
+    phys_transform a = t, b;
+    phys_transform_identity(&b);
+    b.m_origin = {1.0f, 0.0f, 0.0f};
+    phys_transform_compose(&a, a, b);
+    EXPECT_NEAR(a.m_origin.x, 10.0f + c, 1e-6f);
+    EXPECT_NEAR(a.m_origin.y, -4.0f + s, 1e-6f);
+}
+
+TEST(PhysMath, CopyingATransformLeavesTheFourthLanes)
+{
+    phys_transform in, out;
+    phys_transform_identity(&in);
+    in.m_origin = {1.0f, 2.0f, 3.0f};
+    in.m_origin.w = 9.0f;
+    phys_transform_identity(&out);
+    out.m_origin.w = 5.0f;
+    phys_transform_copy(&out, in);
+    EXPECT_EQ(out.m_origin.z, 3.0f);
+    EXPECT_EQ(out.m_origin.w, 5.0f);
+}

@@ -165,6 +165,20 @@ TEST_F(RigidBody, AccumulatorPast100000CallsTheDebugCallbackAndKeepsTheValue)
     EXPECT_TRUE(capture.fatals.empty());
 }
 
+TEST_F(RigidBody, TorqueAddsToItsAccumulatorAndReportsASumPast100000)
+{
+    rigid_body *rb = NewBody();
+    phys_rigid_body_add_torque(rb, {0, 0, 60000});
+    EXPECT_EQ(rb->m_torque_accum.z, 60000.0f);
+    EXPECT_EQ(g_debugCalls, 0);
+    phys_rigid_body_add_torque(rb, {1, 0, 60000});
+    EXPECT_EQ(rb->m_torque_accum.x, 1.0f);
+    EXPECT_EQ(rb->m_torque_accum.z, 120000.0f);
+    EXPECT_EQ(g_debugCalls, 1);
+    EXPECT_EQ(g_debugBody, rb);
+    EXPECT_EQ(rb->m_force_accum.z, 0.0f);
+}
+
 TEST_F(RigidBody, VelocityBetweenPoses)
 {
     phys_vec3 t_vel, a_vel;

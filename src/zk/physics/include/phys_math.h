@@ -78,6 +78,18 @@ phys_vec3 phys_mat33_transpose_apply(const phys_mat33 &axes, const phys_vec3 &v)
 // Each output row is the rotation applied to the matching input row; out may be axes.
 void phys_mat33_mul(phys_mat33 *out, const phys_mat33 &rotation, const phys_mat33 &axes);
 
+// Transforms in the row layout. Compose: out's axis rows are b's rows expressed in a's axes,
+// and (for the whole transform) out's origin is b's origin placed by a; out may be a or b.
+void phys_rotate_compose(phys_mat33 *out, const phys_mat33 &a, const phys_mat33 &b);
+void phys_transform_compose(phys_transform *out, const phys_transform &a, const phys_transform &b);
+// The three axis rows and the origin, three floats each: the fourth lanes of out stay.
+void phys_transform_copy(phys_transform *out, const phys_transform &in);
+void phys_transform_identity(phys_transform *out);
+// The transform that undoes in; out may be in.
+void phys_transform_invert(phys_transform *out, const phys_transform &in);
+// A packed 3 x 4 matrix (axis rows, then the origin, three floats each) into the row layout.
+void phys_transform_unpack(const float packed[12], phys_transform *out);
+
 // v / |v|; a zero vector is reported ("na > 0.0f") and gives zero.
 void phys_normalize(phys_vec3 *out, const phys_vec3 &v);
 // A unit vector perpendicular to the unit vector n.

@@ -87,6 +87,8 @@ void rigid_body_init_user(user_rigid_body *rb, const phys_transform *dictator);
 void rigid_body_init_environment(rigid_body *rb);
 void rigid_body_set_user_pose(user_rigid_body *rb, const phys_transform &pose);
 void rigid_body_add_force(rigid_body *rb, const phys_vec3 &force, const phys_vec3 &point, float torque_mult);
+// Adds to the torque accumulator; a sum that is not a number or beyond 100000 is reported.
+void phys_rigid_body_add_torque(rigid_body *rb, const phys_vec3 &torque);
 
 // Per-step treatment (the system's step calls these).
 void rigid_body_prepare_substep(rigid_body *rb, float h);

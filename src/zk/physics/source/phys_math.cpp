@@ -32,6 +32,60 @@ void phys_mat33_mul(phys_mat33 *out, const phys_mat33 &rotation, const phys_mat3
     out->z = phys_mat33_apply(rotation, in.z);
 }
 
+void phys_rotate_compose(phys_mat33 *out, const phys_mat33 &a, const phys_mat33 &b)
+{
+    const phys_mat33 axes = a;
+    const phys_mat33 rows = b;
+    out->x = phys_mat33_transpose_apply(axes, rows.x);
+    out->y = phys_mat33_transpose_apply(axes, rows.y);
+    out->z = phys_mat33_transpose_apply(axes, rows.z);
+}
+
+void phys_transform_compose(phys_transform *out, const phys_transform &a, const phys_transform &b)
+{
+    const phys_vec3 origin = a.m_origin + phys_mat33_transpose_apply(a.m_axes, b.m_origin);
+    phys_rotate_compose(&out->m_axes, a.m_axes, b.m_axes);
+    out->m_origin = origin;
+}
+
+static void phys_vec3_copy3(phys_vec3 *out, const phys_vec3 &in)
+{
+    out->x = in.x;
+    out->y = in.y;
+    out->z = in.z;
+}
+
+void phys_transform_copy(phys_transform *out, const phys_transform &in)
+{
+    phys_vec3_copy3(&out->m_axes.x, in.m_axes.x);
+    phys_vec3_copy3(&out->m_axes.y, in.m_axes.y);
+    phys_vec3_copy3(&out->m_axes.z, in.m_axes.z);
+    phys_vec3_copy3(&out->m_origin, in.m_origin);
+}
+
+void phys_transform_identity(phys_transform *out)
+{
+    out->m_axes = phys_mat33_identity();
+    out->m_origin = phys_vec3(0.0f, 0.0f, 0.0f);
+}
+
+void phys_transform_invert(phys_transform *out, const phys_transform &in)
+{
+    const phys_transform source = in;
+    const phys_mat33 &m = source.m_axes;
+    out->m_axes.x = {m.x.x, m.y.x, m.z.x};
+    out->m_axes.y = {m.x.y, m.y.y, m.z.y};
+    out->m_axes.z = {m.x.z, m.y.z, m.z.z};
+    out->m_origin = -phys_mat33_apply(m, source.m_origin);
+}
+
+void phys_transform_unpack(const float packed[12], phys_transform *out)
+{
+    phys_vec3 *rows[4] = {&out->m_axes.x, &out->m_axes.y, &out->m_axes.z, &out->m_origin};
+    for (int i = 0; i < 4; ++i)
+        *rows[i] = phys_vec3(packed[i * 3], packed[i * 3 + 1], packed[i * 3 + 2]);
+}
+
 void phys_normalize(phys_vec3 *out, const phys_vec3 &v)
 {
     const float na = Vec3Length(v);

@@ -207,6 +207,15 @@ void rigid_body_add_force(rigid_body *rb, const phys_vec3 &force, const phys_vec
     rigid_body_check_value(rb, rb->m_torque_accum);
 }
 
+void phys_rigid_body_add_torque(rigid_body *rb, const phys_vec3 &torque)
+{
+    PHYS_ASSERT_MSG(phys_vec_is_number(torque),
+                    "(torque.GetX() == torque.GetX() && torque.GetY() == torque.GetY() && torque.GetZ() == torque.GetZ())",
+                    "invalid vector");
+    rb->m_torque_accum = rb->m_torque_accum + torque;
+    rigid_body_check_value(rb, rb->m_torque_accum);
+}
+
 void rigid_body_prepare_substep(rigid_body *rb, float h)
 {
     rb->m_sweep = (rb->m_xform.m_origin + rb->t_vel * h) - rb->m_last_position;

@@ -53,7 +53,7 @@ struct alignas(16) broad_phase_base {
         sap_node *m_sap_node;
         phys_auto_activate_callback *m_auto_activate; // environment infos with FLAG_HAS_AUTO_ACTIVATE
     };
-    uint32_t m_reserved;
+    uint32_t m_pair_filter_flags; // set by the node's owner, read by the game's pair filter
     uint32_t m_contents;
     uint32_t m_second_mask;
 

@@ -1,0 +1,70 @@
+#pragma once
+// Walks of the static world for the physics code: the clip map brushes and partitions (triangle
+// sets of the collision AABB trees) that a box touches, each handed once per walk to a hook of
+// the visitor. The static visitor keeps what it found for as long as its box holds.
+#include <cstdint>
+
+#include "universal/q_shared.h"
+
+struct CollisionAabbTree;
+struct CollisionBrush;
+struct CollisionLeaf;
+struct LeafBrushNode;
+struct TraceCheckCount;
+
+class visitor_base_t {
+public:
+    virtual ~visitor_base_t() = default;
+};
+
+class colgeom_visitor_t : public visitor_base_t {
+public:
+    enum : int {
+        LEAF_LIST_MAX = 2048,
+    };
+
+    virtual void clear() {}
+    virtual void visit_brush(const CollisionBrush *brush) = 0;
+    virtual void visit_partition_leaf(const CollisionAabbTree *leaf) = 0;
+    virtual void update_box(const vec3_t mins, const vec3_t maxs, int contents, const vec3_t margin) = 0;
+
+    // Every brush and partition of the world in the box whose contents meet the mask.
+    void intersect_box(const vec3_t mins, const vec3_t maxs, int contents);
+    // One leaf's brushes (a brush model's leaf), without de-duplication.
+    void visit_leaf(const CollisionLeaf *leaf);
+
+    vec3_t m_mins = {};
+    vec3_t m_maxs = {};
+    int m_contents = 0;
+    // The walking thread's marks; null: nothing is skipped.
+    TraceCheckCount *m_checkcount = nullptr;
+
+private:
+    bool box_overlaps(const float *mins, const float *maxs) const;
+    bool first_visit(uint16_t *marks, int index) const;
+    void walk_leaf(const CollisionLeaf *leaf);
+    void walk_brush_node(const LeafBrushNode *node);
+    void visit_node_brushes(const LeafBrushNode *node);
+    void walk_aabb_tree(const CollisionAabbTree *tree);
+};
+
+// Collects up to 512 brushes and 512 partition leaves; the surplus is dropped.
+class static_colgeom_visitor_t : public colgeom_visitor_t {
+public:
+    enum : int {
+        MAX_BRUSHES = 512,
+        MAX_PARTITION_LEAVES = 512,
+    };
+
+    void clear() override;
+    void visit_brush(const CollisionBrush *brush) override;
+    void visit_partition_leaf(const CollisionAabbTree *leaf) override;
+    // Keeps the lists while the contents stay and the box lies strictly inside the last one;
+    // otherwise walks the box grown by the margin.
+    void update_box(const vec3_t mins, const vec3_t maxs, int contents, const vec3_t margin) override;
+
+    const CollisionAabbTree *m_partition_leaves[MAX_PARTITION_LEAVES];
+    int m_partition_leaf_count = 0;
+    const CollisionBrush *m_brushes[MAX_BRUSHES];
+    int m_brush_count = 0;
+};

@@ -1,8 +1,0 @@
-#include "physics/phys_services_stream.h"
-
-PhysPreset *PhysPresetPrecache(const char *name)
-{
-    // No zone and no raw preset definition is loaded.
-    (void)name;
-    return nullptr;
-}

@@ -1,0 +1,62 @@
+// End to end on the sample map: the main loop's frames run the server thread's 50 ms steps and
+// then the physics world to the server time; an object the server thread makes under the
+// physics lock falls under the world's gravity in the post-step updates.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "client/cl_services_startup.h"
+#include "physics/phys_objects.h"
+#include "physics/phys_world.h"
+#include "qcommon/common.h"
+#include "server/sv_main.h"
+#include "server/sv_thread_test_support.h"
+#include "support/engine_env.h"
+#include "support/files_test_support.h"
+#include "support/phys_game_world.h"
+#include "win32/win_threads.h"
+#include "win32/win_workers.h"
+
+TEST(PhysWorldEndToEnd, MainLoopFramesStepTheWorldToTheServerTime)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        Sys_SetTestLogicalCpuCount(8);
+        Sys_InitProcessors();
+        Sys_InitWorkerThreads();
+        CL_Init();
+        EngineEnv_SetInt("com_maxfps", 20);
+        EngineEnv_InstallFreshClock();
+        Com_InitFrameTiming();
+
+        // Made off the main thread, as game code on the server thread makes objects.
+        physObjId box = PHYS_OBJ_ID_NULL;
+        std::thread maker([&box] {
+            Phys_Lock();
+            box = PhysTest_MakeBodyObject({0.0f, 0.0f, 1000.0f});
+            Phys_Unlock();
+        });
+        maker.join();
+        ASSERT_NE(box, PHYS_OBJ_ID_NULL);
+
+        int stepsSeen = 0;
+        for (int frame = 0; frame < 8; ++frame) {
+            EngineEnv_SetNow(EngineEnv_Now() + 50);
+            const int before = Phys_GetTime();
+            Com_Frame();
+            SV_WaitServer();
+            EXPECT_LE(Phys_GetTime(), SV_GetServerTime());
+            stepsSeen += Phys_GetTime() != before;
+        }
+        EXPECT_GE(stepsSeen, 6);
+        EXPECT_GE(Phys_GetTime(), 300);
+
+        vec3_t origin, axis[3], velocity, angular;
+        Phys_ObjGetTransform(box, origin, axis);
+        Phys_ObjGetVelocity(box, velocity, angular);
+        EXPECT_LT(origin[2], 950.0f);
+        EXPECT_LT(velocity[2], -200.0f);
+        EXPECT_EQ(origin[0], 0.0f);
+    });
+}

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "physics/phys_world.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "support/engine_env.h"
+#include "support/phys_game_world.h"
+#include "support/phys_world.h"
+#include "win32/win_critsect.h"
+#include "zk/physics/include/collision/broad_phase.h"
+#include "zk/zk_test_support.h"
+
+namespace {
+
+std::vector<float> g_subSteps;
+
+void RecordSubStep()
+{
+    g_subSteps.push_back(g_physics_system->m_delta_t);
+}
+
+// The world the client start-up sets up, stepped by the main loop's frames on the real workers.
+class PhysFrame : public testing::Test {
+protected:
+    PhysGameWorld world;
+    ZkCapture &capture = world.Capture();
+
+    void SetUp() override
+    {
+        world.Start();
+        phys_set_pre_step_callback(RecordSubStep);
+        g_subSteps.clear();
+    }
+    void TearDown() override
+    {
+        world.Stop();
+        EXPECT_EQ(G_PHYSICS_TOTAL_MEMORY_BUFFER, nullptr);
+        EXPECT_EQ(g_physics_system, nullptr);
+    }
+    // The sub-steps one frame at `time` ran.
+    std::vector<float> FrameAt(int time)
+    {
+        g_subSteps.clear();
+        Phys_RunToTime(time);
+        return g_subSteps;
+    }
+};
+
+TEST_F(PhysFrame, EachFrameRunsTheWorldByTheTimePassedAtMostATenthOfASecond)
+{
+    EXPECT_EQ(phys_get_max_delta_t(), 0.05f);
+    int32_t iterations;
+    phys_get_first_pass_iterations(&iterations);
+    EXPECT_EQ(iterations, 8);
+    rigid_body *rb = phys_world::PhysWorld().AddBody({0, 0, 0});
+
+    EXPECT_EQ(FrameAt(250), (std::vector<float>{0.05f, 0.05f}));
+    EXPECT_EQ(Phys_GetTime(), 250);
+    EXPECT_EQ(rb->t_vel.z, -80.0f);
+    EXPECT_TRUE(FrameAt(250).empty());
+    EXPECT_EQ(FrameAt(260), (std::vector<float>{10.0f * 0.001f}));
+    // Time going back steps one millisecond and follows it.
+    EXPECT_EQ(FrameAt(230), (std::vector<float>{0.001f}));
+    EXPECT_EQ(Phys_GetTime(), 230);
+
+    // A second start-up keeps the world and starts the time again.
+    Phys_Init();
+    EXPECT_EQ(Phys_GetTime(), 0);
+    EXPECT_EQ(phys_get_rigid_body_count(), 1);
+    EXPECT_EQ(FrameAt(5000).size(), 2u);
+    EXPECT_TRUE(capture.fatals.empty());
+}
+
+TEST_F(PhysFrame, TheStartUpRegistersThePhysicsDvars)
+{
+    EXPECT_EQ(Dvar_GetFloat(phys_gravity), -800.0f);
+    EXPECT_EQ(Dvar_GetInt(phys_maxFloatTime), 30000);
+    EXPECT_TRUE(Dvar_GetBool(tu8_script_mover_workaround));
+    EXPECT_STREQ(Dvar_GetString(debugRenderMask), "All");
+    EXPECT_EQ(debugRenderMask->domain.enumeration.stringCount, 12);
+    EXPECT_STREQ(debugRenderMask->domain.enumeration.strings[11], "Spawn Visibility");
+}
+
+TEST_F(PhysFrame, TheContactTableGivesPhysicsObjectsTheirSurfaceMultipliers)
+{
+    const phys_surface_type_pair *objects = Phys_GetSurfaceTypePair(32, 32);
+    ASSERT_NE(objects, nullptr);
+    EXPECT_EQ(objects->friction, 0.4f);
+    EXPECT_EQ(objects->bounce, 0.1f);
+    EXPECT_TRUE(objects->flag);
+    EXPECT_EQ(Phys_GetSurfaceTypePair(33, 32)->friction, 0.5f);
+    struct Row {
+        int type;
+        float friction, bounce;
+    };
+    const Row rows[] = {
+        {5, 1.0f, 1.0f},   // concrete
+        {6, 0.9f, 0.3f},   // dirt
+        {12, 0.75f, 1.0f}, // ice
+        {14, 0.8f, 0.1f},  // mud
+        {19, 0.8f, 0.2f},  // snow
+        {31, 1.0f, 1.0f},  // riotshield
+    };
+    for (const Row &row : rows) {
+        for (int body : {32, 33}) {
+            const phys_surface_type_pair *pair = Phys_GetSurfaceTypePair(row.type, body);
+            EXPECT_EQ(pair, Phys_GetSurfaceTypePair(body, row.type));
+            EXPECT_EQ(pair->friction, row.friction) << row.type;
+            EXPECT_EQ(pair->bounce, row.bounce) << row.type;
+            EXPECT_EQ(pair->word, 1);
+            EXPECT_FALSE(pair->flag);
+        }
+    }
+    EXPECT_EQ(Phys_SurfaceTypePairIndex(34, 34), 629);
+}
+
+TEST_F(PhysFrame, ThePairFilterKeepsMarkedClassesApart)
+{
+    struct Row {
+        uint32_t a, b;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {0, 0, true},         {0x40, 0x04, false},  {0x04, 0x40, false}, {0x40, 0x40, true},
+        {0x04, 0x04, true},   {0x400, 0x400, false}, {0x400, 0, true},   {0x44, 0x04, false},
+        {0x40, 0x400, true},
+    };
+    broad_phase_base a{}, b{};
+    for (const Row &row : rows) {
+        a.m_pair_filter_flags = row.a;
+        b.m_pair_filter_flags = row.b;
+        EXPECT_EQ(Phys_BroadPhasePairFilter(&a, &b), row.accepted) << std::hex << row.a << " " << row.b;
+    }
+}
+
+// A server-thread lock asked for during a step is granted once the step has ended.
+std::atomic<bool> g_lockWanted, g_lockHeld;
+std::atomic<bool> g_heldDuringStep;
+std::thread g_locker;
+
+void LockFromAnotherThread()
+{
+    if (!g_locker.joinable()) {
+        g_locker = std::thread([] {
+            g_lockWanted = true;
+            Phys_Lock();
+            g_lockHeld = true;
+            Phys_Unlock();
+        });
+        while (!g_lockWanted)
+            std::this_thread::yield();
+    }
+    g_heldDuringStep = g_heldDuringStep || g_lockHeld;
+}
+
+TEST_F(PhysFrame, AnotherThreadGetsThePhysicsLockOnlyBetweenSteps)
+{
+    g_lockWanted = g_lockHeld = g_heldDuringStep = false;
+    phys_set_pre_step_callback(LockFromAnotherThread);
+    Phys_RunToTime(100);
+    EXPECT_FALSE(g_heldDuringStep);
+    g_locker.join();
+    EXPECT_TRUE(g_lockHeld);
+    // The main thread takes only section 3 and never waits on the step section.
+    Phys_Lock();
+    EXPECT_TRUE(Sys_TryEnterCriticalSection(CRITSECT_PHYSICS_JOB));
+    Sys_LeaveCriticalSection(CRITSECT_PHYSICS_JOB);
+    Phys_Unlock();
+}
+
+TEST_F(PhysFrame, EnvironmentCollisionDrawingWithNoLocalClientSaysSoOnce)
+{
+    Phys_SubstepCallback();
+    EnginePrintCapture prints;
+    EngineEnv_SetDvar(render_bpi_env_collision, 200);
+    Phys_SubstepCallback();
+    Phys_SubstepCallback();
+    EngineEnv_SetDvar(render_bpi_env_collision, 0);
+    EXPECT_EQ(prints.Count("render_bpi_env_collision: no local client to draw for\n"), 1);
+}
+
+TEST_F(PhysFrame, VerbosePrintsNameTheThreadOnlyWhenAskedFor)
+{
+    EnginePrintCapture prints;
+    Phys_Print("created %d", 7);
+    EngineEnv_SetDvar(phys_verbose, 1);
+    Phys_Print("created %d", 8);
+    EngineEnv_SetDvar(phys_verbose, 0);
+    EXPECT_FALSE(prints.Saw("created 7"));
+    EXPECT_TRUE(prints.Saw("(Main): created 8\n"));
+}
+
+} // namespace
+
+// The client game's hook never steps the world of a process with no client game.
+TEST_F(PhysFrame, TheClientFrameHookLeavesADedicatedServersWorldAlone)
+{
+    Phys_RunToTime(500);
+    g_subSteps.clear();
+    Phys_RunClientFrame();
+    EXPECT_EQ(Phys_GetTime(), 500);
+    EXPECT_TRUE(g_subSteps.empty());
+}
