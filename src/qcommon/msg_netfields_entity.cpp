@@ -157,6 +157,8 @@ static_assert(sizeof(entity_state_t) % 4 == 0 && kEntityWords <= 64);
 // the fields whose bytes alone cannot settle them (sizes other than 1, 2 and 4), so a delta
 // looks only at the fields of the words that differ.
 struct EntityWordTable {
+    const NetField *array; // the list the table was built from
+    int count;
     uint16_t wordStart[kEntityWords + 1];
     uint8_t wordFields[MAX_ENTITY_DELTA_FIELDS * 3];
     uint8_t alwaysCount;
@@ -173,6 +175,8 @@ void BuildWordTable(const NetFieldDescriptor *list, EntityWordTable *table)
 {
     CheckTypeFieldFirst(list);
     ASSERT(list->count <= MAX_ENTITY_DELTA_FIELDS);
+    table->array = list->array;
+    table->count = list->count;
     int next = 0;
     table->alwaysCount = 0;
     for (int w = 0; w < kEntityWords; ++w) {
@@ -192,7 +196,8 @@ void BuildWordTable(const NetFieldDescriptor *list, EntityWordTable *table)
     }
 }
 
-// The tables of this program's entity lists; null for another list (the demo tables).
+// The tables of this program's entity lists; null for another list (the demo tables, or a list a
+// test swapped in).
 const EntityWordTable *WordTableFor(const NetFieldDescriptor *list)
 {
     struct Tables {
@@ -205,7 +210,10 @@ const EntityWordTable *WordTableFor(const NetFieldDescriptor *list)
         return built;
     }();
     const ptrdiff_t slot = list - g_entityStateFieldDescriptors;
-    return slot >= 0 && slot < NET_ENTITY_TYPE_SLOTS ? &tables.bySlot[slot] : nullptr;
+    if (slot < 0 || slot >= NET_ENTITY_TYPE_SLOTS)
+        return nullptr;
+    const EntityWordTable *table = &tables.bySlot[slot];
+    return table->array == list->array && table->count == list->count ? table : nullptr;
 }
 
 // Bit w set for each 32-bit word w that differs between the records, four words a compare.

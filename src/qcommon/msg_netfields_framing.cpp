@@ -1,4 +1,5 @@
 // Record framing: changed-field lists with skip counts, record numbers, removal and hint rows.
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -419,12 +420,22 @@ struct RowSearchMemo {
 constexpr int kRowSearchMemoSize = 1024;
 thread_local RowSearchMemo t_rowSearchMemo[kRowSearchMemoSize];
 
+// An entity list's hint rows as the program defines them (a test may swap in rows of its own).
 bool IsEntityListRows(const NetFieldBitFields *bitFields)
 {
+    static const auto defined = [] {
+        std::array<NetFieldBitFields, NET_ENTITY_TYPE_SLOTS> rows;
+        for (int slot = 0; slot < NET_ENTITY_TYPE_SLOTS; ++slot)
+            rows[slot] = g_entityStateFieldDescriptors[slot].bitFields;
+        return rows;
+    }();
     const uintptr_t first = reinterpret_cast<uintptr_t>(&g_entityStateFieldDescriptors[0].bitFields);
     const uintptr_t at = reinterpret_cast<uintptr_t>(bitFields) - first;
-    return at % sizeof(NetFieldDescriptor) == 0 && at / sizeof(NetFieldDescriptor) < NET_ENTITY_TYPE_SLOTS &&
-           bitFields->rowSize == NET_ENTITY_ROW_WORDS;
+    if (at % sizeof(NetFieldDescriptor) != 0 || at / sizeof(NetFieldDescriptor) >= NET_ENTITY_TYPE_SLOTS)
+        return false;
+    const NetFieldBitFields &own = defined[at / sizeof(NetFieldDescriptor)];
+    return bitFields->rows == own.rows && bitFields->count == own.count && bitFields->rowSize == own.rowSize &&
+           own.rowSize == NET_ENTITY_ROW_WORDS;
 }
 
 RowSearchMemo *RowSearchMemoSlot(const uint32_t *changed, const NetFieldBitFields *bitFields)
