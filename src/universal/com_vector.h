@@ -246,6 +246,7 @@ inline void AnglesToAxis(const vec3_t angles, vec3_t axis[3])
     axis[2][1] = cr * sp * sy - sr * cy;
     axis[2][2] = cr * cp;
 }
+
 void AxisToAngles(const vec3_t axis[3], vec3_t angles);
 void AxisToSignedAngles(const vec3_t axis[3], vec3_t angles);
 // The same rule on an axis stored as rows of four floats.
