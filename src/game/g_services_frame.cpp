@@ -5,6 +5,7 @@
 
 #include "bgame/bg_movers.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_weapons_configstring.h"
 #include "game/g_client_fields.h"
 #include "game/g_client_think.h"
 #include "qcommon/com_print.h"
@@ -100,18 +101,6 @@ void G_FreeMapSystems()
 {
 }
 
-void G_ResetTargets()
-{
-}
-
-void G_FreeTargets()
-{
-}
-
-void G_TargetForgetEntity(game_entity_t *ent)
-{
-}
-
 // The clients' entity handles, weapons and items: no client keeps a handle and no weapon is
 // registered.
 
@@ -128,8 +117,10 @@ void G_SetupWeaponDef()
     BG_GetWeaponForName("defaultweapon_mp", [](const char *name) { return BG_GetWeaponIndexForName(name); });
 }
 
+// No weapon strings are written yet; the client game's check still runs over the block.
 void SaveRegisteredWeapons()
 {
+    CG_SetupWeaponConfigString(0);
 }
 
 void SaveRegisteredItems()
@@ -154,14 +145,6 @@ void G_UpdateHudElemsToClients()
 
 // Entity kinds: none of them is spawned.
 
-void G_RunCorpse(game_entity_t *ent)
-{
-}
-
-void PlayerCorpse_Free(game_entity_t *ent)
-{
-}
-
 void G_RunItem(game_entity_t *ent)
 {
 }
@@ -180,34 +163,6 @@ void G_MissileDropTarget(game_entity_t *ent)
 
 void G_RunZBarrier(game_entity_t *ent)
 {
-}
-
-static int sv_movers[MAX_MOVERS];
-static int sv_moversCount;
-
-// No mover trajectory runs yet: a mover stays where it is, and one that keeps a position history
-// joins the list and records its placement.
-void G_RunMover(game_entity_t *ent)
-{
-    if (!(ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY))
-        return;
-    // Listed once: a mover listed twice would be saved after its own rewind and restored to it.
-    const int entnum = static_cast<int>(ent - g_entities);
-    if (std::find(sv_movers, sv_movers + sv_moversCount, entnum) == sv_movers + sv_moversCount &&
-        sv_moversCount < MAX_MOVERS)
-        sv_movers[sv_moversCount++] = entnum;
-    BG_RecordEntityPosition(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
-}
-
-void G_ClearMovers()
-{
-    sv_moversCount = 0;
-}
-
-int G_GetMovers(const int **outList)
-{
-    *outList = sv_movers;
-    return sv_moversCount;
 }
 
 void G_ProcessNoteTracks(game_entity_t *ent)
@@ -318,14 +273,6 @@ void G_RemoveDynamicPathBlocker(game_entity_t *ent)
 }
 
 void G_ReleasePathNodeEntityLinks()
-{
-}
-
-void G_ReleaseAvoidance(game_entity_t *ent)
-{
-}
-
-void SpawnSystem_RemoveInfluencers(game_entity_t *ent)
 {
 }
 
