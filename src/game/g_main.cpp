@@ -7,6 +7,7 @@
 
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_movers.h"
+#include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_weapons.h"
@@ -37,6 +38,7 @@
 #include "game/g_services_sockets.h"
 #include "game/g_team.h"
 #include "game/g_utils.h"
+#include "game/g_weapon_recoil.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
@@ -304,6 +306,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_LoadGameScripts(restart, savegame);
     G_SetGameInfoWinner();
     G_SetupEntityArrays();
+    BG_LoadPenetrationTables();
     G_SpawnMap(restart);
     if (savegame) {
         ASSERT(bgs == &level_bgs);
@@ -336,6 +339,7 @@ void ShutdownGame(int freeScripts)
     G_ClearMovers();
     GjkCollision_ClearServer();
     G_FreeMapSystems();
+    G_ClearWeaponRecoilStates();
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
         G_ReleaseClientScriptPers();
         Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
