@@ -8,6 +8,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/g_animscripted.h"
 #include "game/g_helicopter.h"
 #include "game/g_scr_main.h"
 #include "game/g_scr_player_weapons.h"
@@ -1647,7 +1648,7 @@ const BuiltinDef s_mpMethods[] = {
     {"useanimtree", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"animscripted", 0, 3, 5, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"animscriptedskiprestart", 0, 3, 5, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"animrelative", 0, 4, 6, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"animrelative", 0, 4, 6, {.method = ScrCmd_animrelative}, BUILTIN_ANY},
     {"stopanimscripted", 0, 0, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setentityanimrate", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getentityanimrate", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
