@@ -4,9 +4,11 @@
 // down to a clean state.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "clientscript/scr_var_test_support.h"
+#include "clientscript/scr_vm.h"
 #include "support/bsp_writer.h"
 
 class GameTest : public ScriptVarTest {
@@ -19,10 +21,38 @@ protected:
     virtual std::vector<uint8_t> BuildMap() const;
 
     static constexpr int kStartTime = 1000;
+
+    // Runs fn as a native call of the server's scripts with the arguments; the script error it
+    // raised, "" when none.
+    template <class Fn> static std::string AsNative(const std::vector<VariableValue> &args, Fn &&fn)
+    {
+        BeginNative(args);
+        std::string error;
+        try {
+            fn();
+        } catch (const ScrErrorUnwind &) {
+            error = TakeScriptError();
+        }
+        EndNative();
+        return error;
+    }
+    // The value fn pushed on the server's script stack, taken off it; undefined when none.
+    template <class Fn> static VariableValue Pushed(Fn &&fn)
+    {
+        const VariableValue *before = StackTop();
+        fn();
+        return PopPushed(before);
+    }
     // Called once the game and the map are down, before the script system checks that every
     // string of the test was released: fixtures holding strings release them here.
     virtual void ReleaseTestData() {}
 
 private:
+    static void BeginNative(const std::vector<VariableValue> &args);
+    static std::string TakeScriptError();
+    static void EndNative();
+    static const VariableValue *StackTop();
+    static VariableValue PopPushed(const VariableValue *before);
+
     std::optional<BspLoadScope> m_map;
 };
