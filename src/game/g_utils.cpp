@@ -273,7 +273,7 @@ static void G_ReleaseGameState(game_entity_t *ent)
     if (type == ET_PLAYER_CORPSE)
         PlayerCorpse_Free(ent);
     if (type == ET_GENERAL)
-        SV_FX_ClearVisBlocker(ent);
+        SV_FX_FreeVisBlocker(ent);
     SpawnSystem_EntityFreed(ent);
     EntHandle_FreeEntity(ent);
 }
