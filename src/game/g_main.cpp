@@ -1,6 +1,7 @@
 // The level record, the entity handler table, the game's start on a map, its shutdown and the
 // accessors the server reads the game through.
 #include "game/g_main.h"
+#include "game/g_save_image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -281,6 +282,9 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
     G_ResetDvarsForGame(restart, registerDvars);
+    SaveGame *save = nullptr;
+    if (savegame)
+        G_LoadGame(&save);
     GScr_LoadConsts();
     GScr_LoadGameConsts();
     G_ClearPrecachedLeaderboards();
@@ -306,6 +310,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_SetupEntityArrays();
     G_SpawnMap(restart);
     if (savegame) {
+        G_LoadGameState(save, true, save->header.keepConnections != 0);
         ASSERT(bgs == &level_bgs);
         bgs = nullptr;
         level.initializing = 0;

@@ -67,6 +67,10 @@ bool Scr_IsValidGameType(const char *name)
     return false;
 }
 
+void GScr_HostMigration()
+{
+}
+
 bool G_IsHostMigrationStatusSet()
 {
     return false;

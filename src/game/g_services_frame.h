@@ -19,6 +19,8 @@ void GScr_FreeScripts();
 void Scr_ClearSavedRecordTable();
 bool Scr_IsValidGameType(const char *name);
 bool G_IsHostMigrationStatusSet();
+// Starts the game type's "CodeCallback_HostMigration" after a migrated level has loaded.
+void GScr_HostMigration();
 void G_ClearRestartMarker();
 void G_ReleaseClientScriptPers();
 void G_RunDeleteScript(game_entity_t *ent);
