@@ -8,6 +8,7 @@
 
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_movers.h"
+#include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_weapons.h"
@@ -38,6 +39,8 @@
 #include "game/g_services_sockets.h"
 #include "game/g_team.h"
 #include "game/g_utils.h"
+#include "game/g_weapon_recoil.h"
+#include "glass/glass_server.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
@@ -252,6 +255,7 @@ static void G_SpawnMap(int restart)
     Avoid_Init();
     PlayerCorpse_Init();
     G_ResetMapSystems(restart);
+    GlassSv_Init();
     // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
     Velmoor_ClearRegisteredObjects();
     G_SpawnEntitiesFromString();
@@ -308,6 +312,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_LoadGameScripts(restart, savegame);
     G_SetGameInfoWinner();
     G_SetupEntityArrays();
+    BG_LoadPenetrationTables();
     G_SpawnMap(restart);
     if (savegame) {
         G_LoadGameState(save, true, save->header.keepConnections != 0);
@@ -333,6 +338,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
 
 void ShutdownGame(int freeScripts)
 {
+    GlassSv_Shutdown();
     Com_Printf(CON_CHANNEL_SERVER, "==== ShutdownGame (%d) ====\n", freeScripts);
     G_CloseGameLog();
     bgs = nullptr;
@@ -341,6 +347,7 @@ void ShutdownGame(int freeScripts)
     G_ClearMovers();
     GjkCollision_ClearServer();
     G_FreeMapSystems();
+    G_ClearWeaponRecoilStates();
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
         G_ReleaseClientScriptPers();
         Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
