@@ -8,6 +8,7 @@
 #include "game/g_scr_main.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp_script.h"
+#include "game/g_scr_fxblocksight.h"
 #include "game/g_target.h"
 
 namespace {
@@ -106,6 +107,7 @@ const BuiltinDef s_mpFunctions[] = {
     {"target_isinrect", 0, 5, 5, {GScr_Target_IsInRect}, BUILTIN_ANY},
     {"target_startreticlelockon", 0, 2, 2, {GScr_Target_StartReticleLockOn}, BUILTIN_ANY},
     {"target_clearreticlelockon", 0, 0, 0, {GScr_Target_ClearReticleLockOn}, BUILTIN_ANY},
+    {"fxblocksight", 0, 2, 2, {GScr_FXBlockSight}, BUILTIN_ANY},
 };
 
 // Common functions: among them the array builtins of the script system and the entity lookups
