@@ -34,8 +34,9 @@ protected:
     // A migration message: its name, the sender's qport and what follows.
     static Bytes Message(const std::string &name, int qport, const Bytes &rest = {})
     {
-        Bytes bytes = {0xFF, 0xFF, 0xFF, 0xFF};
-        bytes.insert(bytes.end(), name.begin(), name.end());
+        Bytes bytes(4, 0xFF);
+        for (char c : name)
+            bytes.push_back(static_cast<uint8_t>(c));
         bytes.push_back(0);
         bytes.push_back(static_cast<uint8_t>(qport));
         bytes.push_back(static_cast<uint8_t>(qport >> 8));
