@@ -314,6 +314,9 @@ void G_ScriptDeleteEntity(game_entity_t *ent)
 
 void G_FreeEntities(bool freeTargets)
 {
+    // A level start refused before its entity arrays were set up has no entities to free.
+    if (!level.gentities)
+        return;
     for (int i = 0; i < level.num_entities; ++i) {
         if (level.gentities[i].r.inuse)
             G_FreeEntity(&level.gentities[i]);

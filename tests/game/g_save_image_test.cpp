@@ -2,6 +2,7 @@
 // between the sections, the bounds on what the image holds, and the full load in G_InitGame.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "clientscript/scr_variable.h"
@@ -153,6 +154,29 @@ TEST_F(SaveImageTest, GameInitStartsTheLevelFromAWriterImage)
     EXPECT_TRUE(prints.Saw("Save data is aligned at : 110\n"));
     EXPECT_EQ("saved", Configstring(2500));
     EXPECT_EQ(0, level.initializing);
+}
+
+} // namespace
+
+namespace {
+
+// The server ends the game after the drop; nothing of the level had been set up yet.
+TEST_F(SaveImageTest, ARefusedImageEndsTheGameCleanly)
+{
+    ShutdownGame(1);
+    std::memset(&level, 0, sizeof(level));
+    SaveImageWriter writer = Writer();
+    writer.header.version = 1;
+    writer.Finish();
+    writer.Install();
+    G_ResetEntityParsePoint();
+    const std::string error = DropErrorOf([] { G_InitGame(kStartTime, 1234, 0, 0, 1); });
+    EXPECT_EQ(0u, error.find("\x15G_PreLoadGame: savegame is wrong version")) << error;
+    ShutdownGame(1);
+    // The fixture's game again, for its own shutdown.
+    Migration_ClearBuffer();
+    G_ResetEntityParsePoint();
+    G_InitGame(kStartTime, 1234, 0, 1, 0);
 }
 
 } // namespace
