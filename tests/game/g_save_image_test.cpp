@@ -41,20 +41,6 @@ protected:
         return SaveImageWriter(Dvar_GetInt(com_maxclients), {{CS_GAME_INFO_FOR_TEST, "\\winner\\0"}, {2500, "saved"}});
     }
 
-    // Runs fn and returns the drop error's text, or "" when none was raised.
-    template <class Fn> std::string DropErrorOf(Fn &&fn)
-    {
-        std::string message;
-        try {
-            fn();
-        } catch (const ComErrorUnwind &) {
-            message = Com_GetErrorMessage();
-            EXPECT_EQ(Com_GetErrorCode(), ERR_DROP);
-            com_errorEntered = 0;
-        }
-        return message;
-    }
-
     std::string Configstring(int index)
     {
         char text[1024];
