@@ -6,6 +6,7 @@
 #include "clientscript/scr_savegame.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_save_image.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_spawn.h"
 #include "game/g_spawnsystem_mp.h"
@@ -115,9 +116,9 @@ void G_LoadScriptMoverAnims(MemoryFile *memFile)
 void G_LoadGameState(SaveGame *save, bool full, bool keepClients)
 {
     MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
-    // The saved script state replaces the one the level start made.
+    // The saved script state (with its class maps) replaces the one the level start made.
     if (full && Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
-        GScr_FreeScripts();
+        GScr_FreeClassMaps(SCRIPTINSTANCE_SERVER);
         Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
     }
     MemFile_StartSegment(memFile, SAVE_SEGMENT_SCRIPT);
