@@ -175,6 +175,22 @@ void SuppressInfluencersFollowing(const game_entity_t *victim)
     }
 }
 
+// The points of the current registration, once, at the first instance after it.
+void WriteSpawnPointList()
+{
+    if (spawnSystem.spawnPointListWritten)
+        return;
+    spawnSystem.spawnPointListWritten = true;
+    for (int i = 0; i < spawnSystem.spawnPointCount; ++i) {
+        const spawn_point_t &point = spawnSystem.spawnPoints[i];
+        Blackbox_Print(-1, "mpspawnpoints",
+                       "spawnpointid %d originx %f originy %f originz %f yaw %f baseweightfree %f baseweightaxis %f "
+                       "baseweightallies %f",
+                       point.id + spawnSystem.spawnPointIdBase, point.origin[0], point.origin[1], point.origin[2],
+                       point.yaw, point.baseWeight[0], point.baseWeight[1], point.baseWeight[2]);
+    }
+}
+
 } // namespace
 
 void SpawnSystem_RegisterTelemetryDvars()
@@ -198,6 +214,7 @@ void SpawnSystem_BeginSpawnInstance(const game_entity_t *player, bool manual)
 {
     if (!IsFullyConnected(player))
         return;
+    WriteSpawnPointList();
     spawn_instance_t &instance = s_instances[ClientNum(player)];
     instance.instanceId = ++spawnSystem.nextSpawnInstanceId;
     instance.spawnTime = level.time;

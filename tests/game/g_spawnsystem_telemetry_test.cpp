@@ -40,6 +40,7 @@ TEST_F(SpawnTelemetryTest, DamageRightAfterSpawningIsReportedOncePerLifeNotFromA
     game_entity_t *mate = Player(1, 1);
     game_entity_t *enemy = Player(2, 2);
     SpawnSystem_BeginSpawnInstance(victim, false);
+    EXPECT_TRUE(spawnSystem.spawnPointListWritten);
     const int spawned = level.time;
     EXPECT_EQ(spawned, SpawnSystem_GetSpawnInstance(0)->spawnTime);
 
