@@ -16,7 +16,6 @@ migration_glob_t migGlob;
 
 namespace {
 
-cmd_function_t s_hostMigrationStartCmd;
 const dvar_t *migration_notifyRecipient;
 
 enum class StrayForm { Short, WithStates };
@@ -100,11 +99,6 @@ const migration_message_t *SV_FindMigrationMessage(const char *name)
     return nullptr;
 }
 
-void SV_MigrationStart_f()
-{
-    SV_MigrationStart(Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr);
-}
-
 void SV_ClearMigrationRecord()
 {
     std::memset(&migGlob, 0, sizeof(migGlob));
@@ -121,8 +115,6 @@ void SV_MigrationInit()
     SV_ClearMigrationRecord();
     migration_notifyRecipient = Dvar_RegisterString("migration_notifyRecipient", "", 0,
                                                      "address told when a migration is asked of this server");
-    if (!Cmd_FindCommand("hostmigration_start"))
-        Cmd_AddCommand("hostmigration_start", SV_MigrationStart_f, &s_hostMigrationStartCmd);
 }
 
 void SV_MigrationStart(const char *reason)

@@ -54,7 +54,7 @@ struct migration_glob_t {
 
 extern migration_glob_t migGlob;
 
-// Clears the record at server start and adds "hostmigration_start".
+// Clears the record at server start.
 void SV_MigrationInit();
 void SV_MigrationStart(const char *reason);
 void SV_MigrationFrame();

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "qcommon/cmd.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "server/sv_client_test_support.h"
 #include "server/sv_migration.h"
@@ -23,11 +25,20 @@ protected:
     {
         ServerClientTest::SetUp();
         SV_MigrationInit();
+        // A running public online session: the operator's command asks the migration for it.
+        m_sessionModes = sSessionModeState;
+        Com_SessionMode_SetOnlineGame(true);
+        Com_SessionMode_SetMode(SESSIONMODE_PRIVATE, false);
+        ASSERT_TRUE(sv_running);
+        m_running = Dvar_GetBool(sv_running);
+        EngineEnv_SetDvar(sv_running, 1);
     }
     void TearDown() override
     {
         SV_MigrationEnd();
         EngineEnv_RemoveClock();
+        EngineEnv_SetDvar(sv_running, m_running);
+        sSessionModeState = m_sessionModes;
         ServerClientTest::TearDown();
     }
 
@@ -43,6 +54,9 @@ protected:
         bytes.insert(bytes.end(), rest.begin(), rest.end());
         return bytes;
     }
+
+    int32_t m_sessionModes = 0;
+    bool m_running = false;
 };
 
 TEST_F(MigrationTest, TheDedicatedServerRefusesToHandItsMatchOver)
