@@ -494,6 +494,11 @@ static bool BG_ReadDefinitionText(const char *fileName, const char *buffer, int 
     return true;
 }
 
+bool BG_ReadWeaponFileText(const char *fileName, const char *buffer, int length, char *text, int textSize)
+{
+    return BG_ReadDefinitionText(fileName, buffer, length, "WEAPONFILE", text, textSize, "weapon file");
+}
+
 bool BG_ParseWeaponFileBuffer(WeaponFullDef *full, const char *fileName, const char *buffer, int length)
 {
     static char text[WEAPON_FILE_BUFFER_SIZE];

@@ -1,9 +1,12 @@
 #include "game/g_services_frame.h"
 
+#include "bgame/bg_weapon_load.h"
+
 #include <algorithm>
 #include <cstdarg>
 
 #include "bgame/bg_movers.h"
+#include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_client_think.h"
 #include "qcommon/com_print.h"
@@ -123,7 +126,11 @@ void G_SetupWeaponDef()
         return;
     Com_Printf(CON_CHANNEL_SERVER, "Game: G_SetupWeaponDef\n");
     BG_InitWeaponDefs();
-    BG_GetWeaponForName("defaultweapon_mp", [](const char *name) { return BG_GetWeaponIndexForName(name); });
+    const Weapon defaultWeapon =
+        BG_GetWeaponForName("defaultweapon_mp", [](const char *name) { return BG_GetWeaponIndexForName(name); });
+    // Without a default weapon (no file system yet) there is no table to load after it.
+    if (BG_GetWeaponIndex(defaultWeapon))
+        BG_LoadWeaponTable(BG_GetWeaponNameSuffix(), nullptr);
 }
 
 void SaveRegisteredWeapons()

@@ -110,6 +110,7 @@ uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork)
     fs.Prepare(options);
     const std::vector<uint8_t> map = SampleMap_Build();
     fs.Write(kSampleMapPath, std::string(map.begin(), map.end()));
+    fs.Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
     fs.Start();
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);
     Scr_Init(SCRIPTINSTANCE_SERVER);

@@ -21,3 +21,9 @@ std::vector<uint8_t> SampleMap_Build()
     }
     return map.Write();
 }
+
+std::string SampleMap_DefaultWeaponFile()
+{
+    return "WEAPONFILE\\displayName\\WEAPON_DEFAULTWEAPON\\weaponType\\bullet\\weaponClass\\rifle"
+           "\\inventoryType\\primary\\fireType\\Full Auto\\clipSize\\30\\maxAmmo\\90";
+}

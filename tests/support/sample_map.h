@@ -3,6 +3,7 @@
 // script brush model, a primary light scripts may change and a few spawn points, as the run
 // command's server loads it.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 inline constexpr char kSampleMapName[] = "mp_room";
@@ -13,3 +14,8 @@ inline constexpr int kSampleMapSpawnedEntities = 10;
 
 // The map's BSP file.
 std::vector<uint8_t> SampleMap_Build();
+
+// The weapon file of the default weapon every map start registers first, served loose from
+// main_shared as the map is.
+inline constexpr char kDefaultWeaponPath[] = "main_shared/weapons/mp/defaultweapon_mp";
+std::string SampleMap_DefaultWeaponFile();
