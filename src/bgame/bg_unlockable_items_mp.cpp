@@ -251,7 +251,7 @@ void LinkDualWield(itemInfo *info)
     info->dualWieldBaseIndex = -1;
     info->dualWieldCost = -1;
     const char *name = RowColumn(info, COL_NAME);
-    if (!Com_WildcardMatch("*_DW", name))
+    if (Com_WildcardMatch("*_DW", name) != 0)
         return;
     char base[256];
     I_strlcpy(base, name, sizeof(base));
