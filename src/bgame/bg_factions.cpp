@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_unlockable_items_mp.h"
 #include "game/g_team.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_gametype_settings.h"
@@ -37,9 +38,7 @@ ScriptMoverTrees s_scriptMoverTrees[2];
 
 const StringTable *FactionTable()
 {
-    const StringTable *table = nullptr;
-    StringTable_GetAsset(Com_SessionMode_IsZombiesGame() ? "zm/factiontable.csv" : "mp/factiontable.csv", &table);
-    return table;
+    return BG_UnlockablesFindTable(Com_SessionMode_IsZombiesGame() ? "zm/factiontable.csv" : "mp/factiontable.csv");
 }
 
 const char *TreeName(const XAnim_s *tree)
@@ -85,8 +84,7 @@ const char *BG_GetFactionForTeam(int team, const char *mapName)
     const bool mainTeam = team == TEAM_ALLIES || team == TEAM_AXIS;
     if (Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_TEAM_COUNT) > 2 || !mainTeam)
         return StringTable_Lookup(FactionTable(), 1, BG_GetTeamName(team), 0);
-    const StringTable *maps = nullptr;
-    StringTable_GetAsset(UI_GetMapsTableName(), &maps);
+    const StringTable *maps = BG_UnlockablesFindTable(UI_GetMapsTableName());
     int row = StringTable_FindRowForValue(maps, 0, mapName ? mapName : "");
     if (row == -1)
         row = StringTable_FindRowForValue(maps, 0, "default");

@@ -526,8 +526,7 @@ void BG_UnlockablesLoadUnlockMapping(const char *tableName)
     std::memset(shared.unlocks, 0, sizeof(shared.unlocks));
     for (int &unlock : shared.itemGroupToUnlock)
         unlock = -1;
-    const StringTable *table = nullptr;
-    StringTable_GetAsset(tableName, &table);
+    const StringTable *table = BG_UnlockablesFindTable(tableName);
     if (!table)
         return;
     for (int i = 0; i < UNLOCK_ENTRY_COUNT; ++i) {

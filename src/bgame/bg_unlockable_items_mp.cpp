@@ -11,6 +11,7 @@
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapons.h"
 #include "client/cl_services_hash.h"
+#include "database/db_registry.h"
 #include "demo/demo_services_core.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -116,8 +117,12 @@ int s_lastNameLookup = -1;
 
 const StringTable *StatsTable()
 {
+    const bool zombies = Com_SessionMode_IsZombiesGame();
+    if (Dvar_GetBool(useFastFile) &&
+        !DB_XAssetExists(ASSET_TYPE_STRINGTABLE, zombies ? "zm/zm_statstable.csv" : "mp/statstable.csv"))
+        return nullptr;
     const StringTable *table = nullptr;
-    StringTable_GetCoreTable(Com_SessionMode_IsZombiesGame() ? CORE_TABLE_STATS_ZM : CORE_TABLE_STATS_MP, &table);
+    StringTable_GetCoreTable(zombies ? CORE_TABLE_STATS_ZM : CORE_TABLE_STATS_MP, &table);
     return table;
 }
 
@@ -474,6 +479,15 @@ void RegisterUnlockableDvars()
 }
 
 } // namespace
+
+const StringTable *BG_UnlockablesFindTable(const char *name)
+{
+    if (Dvar_GetBool(useFastFile) && !DB_XAssetExists(ASSET_TYPE_STRINGTABLE, name))
+        return nullptr;
+    const StringTable *table = nullptr;
+    StringTable_GetAsset(name, &table);
+    return table;
+}
 
 // ---- vocabularies ----
 

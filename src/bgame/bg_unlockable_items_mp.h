@@ -107,6 +107,11 @@ struct UnlockableItemTable {
 
 extern UnlockableItemTable s_unlockableItems;
 
+struct StringTable;
+// A table the unlockables read: null while fast files are in use and no loaded zone holds it, so
+// a missing table reads as empty instead of as the database's default asset.
+const StringTable *BG_UnlockablesFindTable(const char *name);
+
 // Vocabularies.
 const itemInfo *BG_UnlockablesGetItemInfo(int itemIndex);
 bool BG_UnlockablesIsItemAvailable(int itemIndex);
