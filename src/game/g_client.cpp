@@ -10,9 +10,12 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_avoid.h"
 #include "game/g_csindex.h"
 #include "game/g_main.h"
 #include "game/g_misc.h"
+#include "game/g_client_endframe.h"
+#include "game/g_player_link.h"
 #include "game/g_services_client.h"
 #include "game/g_client_think.h"
 #include "game/g_services_frame.h"
@@ -198,8 +201,8 @@ static void G_SetupClientEntity(game_entity_t *ent, game_client_t *client, int c
     client->ps.moveSpeedScaleMultiplier = 1.0f;
     if (!Sentient_Alloc(ent))
         Com_Error(ERR_DROP, "\x15No sentient for player.\n");
-    ent->avoidHandle = Avoid_Register(ent, client->ps.origin, AVOID_PLAYER_RADIUS, AVOID_PLAYER_TIME_HORIZON,
-                                      AVOID_PLAYER_MAX_SPEED, false);
+    ent->avoidHandle = static_cast<uint8_t>(Avoid_Register(ent->s.number, client->ps.origin, AVOID_PLAYER_RADIUS,
+                                                           AVOID_PLAYER_TIME_HORIZON, AVOID_PLAYER_MAX_SPEED, true));
     client->sess.cs.team = SV_GetAssignedTeam(clientNum);
     ent->sentient->team = client->sess.cs.team;
 }
@@ -428,6 +431,9 @@ void ClientSpawn(game_entity_t *ent, const vec3_t origin, const vec3_t angles)
         SV_UnlinkEntity(ent);
     G_SetPlayerEntityShape(ent);
     G_ResetClientForSpawn(client);
+    G_PlayerLinkClampInit(&client->linkViewClamp);
+    G_PlayerLinkClampSetImmediate(&client->linkViewClamp);
+    client->lastCompassClient = ENTITY_NUM_NONE;
 
     player_state_t *ps = &client->ps;
     ps->stats[PS_STAT_MAX_HEALTH] = client->sess.maxHealth;

@@ -10,6 +10,7 @@
 #include "game/g_match_state.h"
 #include "game/g_objective.h"
 #include "game/g_spawnvars.h"
+#include "game/g_team.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
 
@@ -99,6 +100,20 @@ struct entityKindState_t {
     float lerp_to_darker;
 };
 
+// What a damage or hurt trigger keeps.
+struct entityTriggerState_t {
+    int32_t threshold;
+    int32_t accumulate;
+    int32_t timeStamp; // a hurt trigger's next hurt
+};
+
+// The box and velocity of a mover that slides instead of following its trajectory.
+struct entityMoverSlide_t {
+    vec3_t mins;
+    vec3_t maxs;
+    vec3_t velocity;
+};
+
 struct game_client_t;
 
 struct game_entity_t {
@@ -135,6 +150,8 @@ struct game_entity_t {
     int32_t maxhealth;
     int32_t dmg;
     entityKindState_t kind;
+    entityTriggerState_t trigger;
+    entityMoverSlide_t moverSlide;
     EntHandle missileTargetEnt;
     uint16_t soundNotifyString;
     int32_t soundNotifyAlias;
@@ -191,6 +208,35 @@ struct clientSession_t {
     int32_t sortedPlace; // 1-based place in the level's sorted clients
     // One score statistic per scoreboard column type 3 to 25.
     int32_t scoreStats[SESSION_SCORE_STAT_COUNT];
+    // Bit t forbids watching team t; bit 10 free look, bit 11 players on the same machine.
+    int32_t noSpectate;
+    int32_t viewmodelIndex;
+};
+
+// The limits of a linked player's view around its base angles, changed smoothly over time:
+// offsets in degrees (minimum <= 0 <= maximum), pitch at index 0 and yaw at 1.
+struct playerLinkViewClamp_t {
+    float start[2][2]; // [min, max][pitch, yaw]
+    float current[2][2];
+    float goal[2][2];
+    float accelTime;
+    float decelTime;
+    float lerpTime;
+    float startTime; // level time in seconds
+};
+
+// A link that blends into place from where the player was when it was made.
+struct playerLinkBlend_t {
+    vec3_t startOrigin;
+    vec3_t startVelocity;
+    vec4_t startViewQuat;
+    float posAccel;
+    float posDecel;
+    float angAccel;
+    float angDecel;
+    float posTime;
+    float angTime;
+    float startTime; // level time in seconds
 };
 
 // One per client slot; the client's entity points at it while the slot is connected.
@@ -224,6 +270,30 @@ struct game_client_t {
     uint64_t button_bitsSinceLastFrame;
     int32_t inactivityTime;
     int32_t inactivityWarned;
+    // What the end of the player's frame settles: damage feedback, spread, compass, highlights.
+    int32_t damageCount;
+    vec3_t damageDir;
+    int32_t damageFromWorld;
+    int32_t kickTime;
+    float kickAngles[2];
+    float spreadScale;
+    int32_t spreadScaleFired; // cleared every frame; both are read by the weapon fire code
+    int32_t lastCompassClient;
+    int32_t pingEndTime;
+    int32_t lastStandFlag;
+    int32_t reviveeFlag;
+    int32_t hasSpyplane;
+    int32_t hasSatellite;
+    int32_t disallowVehicleUsage;
+    vec3_t aimAngles;
+    // Links to tags: the view clamp, the tag rotation seen last frame and the link's kind.
+    playerLinkViewClamp_t linkViewClamp;
+    vec4_t linkTagQuatInverse;
+    uint8_t linkTagQuatValid;
+    uint8_t linkAnglesAbsolute;
+    uint8_t linkBaseAngleForViewClamp;
+    float linkViewFraction;
+    playerLinkBlend_t linkBlend;
 };
 
 // A touch of a trigger collected for the next trigger pass.
@@ -278,6 +348,9 @@ struct game_level_t {
     int32_t numConnectedClients;
     int32_t sortedClients[MAX_GENTITY_CLIENTS];
     int32_t sortedClientsValid;
+    // Set by script per team: the satellite and spy plane states players of the team see.
+    int32_t teamSatelliteType[TEAM_NUM_TEAMS];
+    int32_t teamSpyplaneType[TEAM_NUM_TEAMS];
 };
 
 enum entHandler_t : uint8_t {

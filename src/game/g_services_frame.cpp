@@ -8,6 +8,8 @@
 #include "bgame/bg_movers.h"
 #include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_weapons_configstring.h"
+#include "game/g_client_fields.h"
 #include "game/g_client_think.h"
 #include "qcommon/com_print.h"
 #include "clientscript/scr_entity.h"
@@ -42,6 +44,7 @@ void GScr_LoadCallbacks(int inst, int savegame)
             Scr_SetClassMap(inst, classnum);
     }
     GScr_AddEntityFields();
+    GScr_AddClientFields();
 }
 
 void GScr_LoadScriptsForEntities()
@@ -101,18 +104,6 @@ void G_FreeMapSystems()
 {
 }
 
-void G_ResetTargets()
-{
-}
-
-void G_FreeTargets()
-{
-}
-
-void G_TargetForgetEntity(game_entity_t *ent)
-{
-}
-
 // The clients' entity handles, weapons and items: no client keeps a handle and no weapon is
 // registered.
 
@@ -133,19 +124,17 @@ void G_SetupWeaponDef()
         BG_LoadWeaponTable(BG_GetWeaponNameSuffix(), nullptr);
 }
 
+// No weapon strings are written yet; the client game's check still runs over the block.
 void SaveRegisteredWeapons()
 {
+    CG_SetupWeaponConfigString(0);
 }
 
 void SaveRegisteredItems()
 {
 }
 
-// Clients: their touches and frames.
-
-void G_CheckEntityTouches(game_entity_t *ent)
-{
-}
+// Clients: their sprint speeds.
 
 float G_ClientSprintSpeed(const game_client_t *client)
 {
@@ -157,34 +146,11 @@ float G_SprintThreshold()
     return 0.0f;
 }
 
-void ClientEndFrame(game_entity_t *ent)
-{
-    game_client_t *client = ent->client;
-    // The session's speed scale reaches the movement through the player state.
-    client->ps.moveSpeedScaleMultiplier = client->sess.moveSpeedScaleMultiplier;
-    if (client->sess.connected != CON_CONNECTED)
-        return;
-    // A player in play is in snapshots, traced by its hit boxes and shown as a player.
-    if (client->sess.sessionState == SESS_STATE_PLAYING) {
-        ent->r.svFlags = static_cast<uint8_t>((ent->r.svFlags & ~SVF_NOCLIENT) | SVF_HITBOXES);
-        client->ps.otherFlags = (client->ps.otherFlags | OTHER_FLAG_IN_PLAY) & ~OTHER_FLAGS_OUT_OF_PLAY;
-    }
-    G_WriteClientEntityState(ent);
-}
-
 void G_UpdateHudElemsToClients()
 {
 }
 
 // Entity kinds: none of them is spawned.
-
-void G_RunCorpse(game_entity_t *ent)
-{
-}
-
-void PlayerCorpse_Free(game_entity_t *ent)
-{
-}
 
 void G_RunItem(game_entity_t *ent)
 {
@@ -204,34 +170,6 @@ void G_MissileDropTarget(game_entity_t *ent)
 
 void G_RunZBarrier(game_entity_t *ent)
 {
-}
-
-static int sv_movers[MAX_MOVERS];
-static int sv_moversCount;
-
-// No mover trajectory runs yet: a mover stays where it is, and one that keeps a position history
-// joins the list and records its placement.
-void G_RunMover(game_entity_t *ent)
-{
-    if (!(ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY))
-        return;
-    // Listed once: a mover listed twice would be saved after its own rewind and restored to it.
-    const int entnum = static_cast<int>(ent - g_entities);
-    if (std::find(sv_movers, sv_movers + sv_moversCount, entnum) == sv_movers + sv_moversCount &&
-        sv_moversCount < MAX_MOVERS)
-        sv_movers[sv_moversCount++] = entnum;
-    BG_RecordEntityPosition(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
-}
-
-void G_ClearMovers()
-{
-    sv_moversCount = 0;
-}
-
-int G_GetMovers(const int **outList)
-{
-    *outList = sv_movers;
-    return sv_moversCount;
 }
 
 void G_ProcessNoteTracks(game_entity_t *ent)
@@ -342,14 +280,6 @@ void G_RemoveDynamicPathBlocker(game_entity_t *ent)
 }
 
 void G_ReleasePathNodeEntityLinks()
-{
-}
-
-void G_ReleaseAvoidance(game_entity_t *ent)
-{
-}
-
-void SpawnSystem_RemoveInfluencers(game_entity_t *ent)
 {
 }
 

@@ -189,6 +189,9 @@ void SV_GetUsercmd(int clientNum, user_cmd_t *cmd)
 
 int SV_GetClientPing(int clientNum)
 {
+    // A game run without the server's client slots (no map spawned) has no pings.
+    if (!svs.clients)
+        return 0;
     return SV_Client(clientNum)->ping;
 }
 

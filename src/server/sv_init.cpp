@@ -2,6 +2,8 @@
 // arrays, the map spawn and the server shutdown.
 #include "server/sv_init.h"
 
+#include "server/sv_snapshot_archive.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -710,13 +712,7 @@ static void SV_ClearSnapshotCounters()
     svs.nextSnapshotClients = 0;
     svs.nextSnapshotActors = 0;
     svs.nextSnapshotMatchStates = 0;
-    svs.nextCachedSnapshotEntities = 0;
-    svs.nextCachedSnapshotClients = 0;
-    svs.nextCachedSnapshotActors = 0;
-    svs.nextCachedSnapshotMatchStates = 0;
-    svs.nextCachedSnapshotFrames = 0;
-    svs.nextArchivedSnapshotFrames = 0;
-    svs.nextArchivedSnapshotBuffer = 0;
+    SV_ResetSnapshotArchive();
     SV_ResetSnapshotFrames();
 }
 

@@ -15,6 +15,8 @@
 #include "server/sv_services_netfields.h"
 #include "universal/q_shared.h"
 #include "server/sv_snapshot.h"
+#include "server/sv_snapshot_archive.h"
+#include "server/sv_antilag.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
 
@@ -291,8 +293,15 @@ void SV_SendClientMessages()
     withinBudget = SV_SendDueSnapshots(start, maxclients, budget, due) && withinBudget;
     if (withinBudget)
         s_traffic.lastClientServed = -1;
+    SV_ArchiveClientPositions();
     SV_UpdateTrafficWindow();
+    static uint8_t s_archiveBuffer[ARCHIVED_SNAPSHOT_MSG_SIZE];
+    msg_t archive;
+    MSG_Init(&archive, s_archiveBuffer, sizeof(s_archiveBuffer));
+    if (sv.state == SS_GAME)
+        SV_WriteArchivedSnapshot(&archive);
     SV_ReleaseSvsHeader();
+    SV_StoreArchivedSnapshot(&archive);
     SV_LogClientPings();
     SV_AccumulateRateStats(0);
 }

@@ -14,7 +14,7 @@
 #include "server/sv_init.h"
 #include "server/sv_reliable.h"
 #include "server/sv_send.h"
-#include "server/sv_services_archive.h"
+#include "server/sv_snapshot_archive.h"
 #include "server/sv_services_netfields.h"
 #include "server/sv_stats.h"
 #include "universal/assertive.h"

@@ -32,6 +32,7 @@ protected:
         m_client = m_ent->client;
         ASSERT_NE(nullptr, m_client);
         m_client->sess.connected = CON_CONNECTED;
+        level_bgs.clientinfo[0].infoValid = 1;
         // A connected client's entity is in use, as linking it requires.
         m_ent->r.inuse = 1;
         const vec3_t origin = {-64.5f, 64.5f, 0.125f};

@@ -112,6 +112,8 @@ TEST_F(LevelZonesTest, UiZonesAndUiLevel)
     EXPECT_TRUE(Com_IsUiLevelRunning(nullptr));
     EXPECT_FALSE(Com_IsUiLevelRunning("mp_map1"));
     Dvar_SetBool(running, false);
+    // The text lives in this test's string pool: later tests set the dvar again.
+    FilesTest_SetDvarText("mapname", "");
 }
 
 TEST_F(LevelZonesTest, ResetFrameTimeReadsTheClock)

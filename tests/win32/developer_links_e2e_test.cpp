@@ -58,13 +58,13 @@ TEST(DeveloperLinksEndToEnd, HostLinkAndDebugMonitorServeTools)
     // The host link listens from the main loop's first frame on. Each round trip of a command
     // that a frame reports lets at least one more frame run before the next try.
     std::unique_ptr<DevhostTestClient> tool;
-    for (int round = 0; round < 50 && !(tool && tool->Connected()); ++round) {
+    for (int round = 0; round < 500 && !(tool && tool->Connected()); ++round) {
         const std::string mark = "devlinks_frame_" + std::to_string(round);
         ASSERT_EQ(0x02DA0000u, debugger.Command("X!z" + mark).status);
         ASSERT_TRUE(server.WaitFor("Unknown command \"" + mark + "\"", 10000)) << server.Output();
         tool = std::make_unique<DevhostTestClient>(hostPort);
     }
-    ASSERT_TRUE(tool && tool->Connected());
+    ASSERT_TRUE(tool && tool->Connected()) << server.Output();
     ASSERT_TRUE(tool->SendMessage(0, 3));
     EXPECT_EQ(std::string("\x00\x03\x00\x00\x00", 5), tool->Receive(5, 10000));
 

@@ -1,0 +1,23 @@
+#pragma once
+// Where a player's eye is and where the player looks, for every state a player can be in, and
+// the small client utilities used across the game.
+#include "bgame/bg_player_state.h"
+#include "game/g_local.h"
+
+enum : int {
+    MOD_PISTOL_BULLET = 1,
+    MOD_RIFLE_BULLET = 2,
+    MOD_HEAD_SHOT = 9,
+    MOD_NUM = 21,
+};
+
+void G_GetPlayerViewOrigin(const player_state_t *ps, vec3_t out, bool ignoreLinkTag);
+void G_GetPlayerEyeOrigin(const player_state_t *ps, vec3_t out);
+void G_GetPlayerViewOriginIgnoringLink(const player_state_t *ps, vec3_t out);
+void G_GetPlayerViewDirection(const game_entity_t *ent, vec3_t forward, vec3_t right, vec3_t up);
+void G_GetPlayerGunDirection(const game_entity_t *ent, vec3_t forward, vec3_t right, vec3_t up);
+bool G_IsBulletMeansOfDeath(int meansOfDeath);
+void BG_SetPerk(uint32_t *perks, int perkIndex);
+void BG_UnsetPerk(uint32_t *perks, int perkIndex);
+// The distance from b to a; out is the unit vector from b to a (zero for coinciding points).
+float Vec3DirectionAndDistance(const vec3_t a, const vec3_t b, vec3_t out);

@@ -1,0 +1,210 @@
+// The end of a player's frame: damage feedback, the connection-interrupted bit, players pushed
+// apart, a forced follow that walks back through the archive, the cycle bit, and linked players'
+// view clamps and turns.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "bgame/bg_services_game.h"
+#include "game/g_client_endframe.h"
+#include "game/g_client_view.h"
+#include "game/g_local.h"
+#include "game/g_main.h"
+#include "game/g_player_link.h"
+#include "server/server.h"
+#include "server/sv_archive_test_support.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+class ClientEndFrameTest : public SnapshotArchiveTest {
+protected:
+    void SetUp() override
+    {
+        SnapshotArchiveTest::SetUp();
+        for (int i = 0; i < 2; ++i)
+            MakePlayer(i);
+        bgs = &level_bgs;
+    }
+
+    void TearDown() override
+    {
+        bgs = nullptr;
+        for (int i = 0; i < 2; ++i)
+            svs.clients[i].header.state = CS_FREE;
+        SnapshotArchiveTest::TearDown();
+    }
+
+    static void MakePlayer(int i)
+    {
+        game_entity_t *ent = &g_entities[i];
+        game_client_t *client = &level.clients[i];
+        ent->client = client;
+        ent->r.inuse = 1;
+        ent->s.number = i;
+        ent->health = 100;
+        client->sess.connected = CON_CONNECTED;
+        client->sess.sessionState = SESS_STATE_PLAYING;
+        client->sess.maxHealth = 100;
+        client->ps.clientNum = i;
+        client->lastCmdTime = level.time;
+        level_bgs.clientinfo[i].infoValid = 1;
+        svs.clients[i].header.state = CS_ACTIVE;
+        svs.clients[i].gentity = ent;
+    }
+
+    static game_client_t *Client(int i) { return &level.clients[i]; }
+};
+
+TEST_F(ClientEndFrameTest, DamageFeedbackCountsAtMost127)
+{
+    game_client_t *client = Client(0);
+    client->damageCount = 300;
+    client->kickTime = level.time;
+    Vec3Set(client->damageDir, 1.0f, 0.0f, 0.0f);
+    const int events = client->ps.damageEvent;
+    P_DamageFeedback(&g_entities[0]);
+    EXPECT_EQ(127, client->ps.damageCount);
+    EXPECT_EQ(0, client->damageCount);
+    EXPECT_EQ(events + 1, client->ps.damageEvent);
+    EXPECT_EQ(127.0f, client->ps.aimSpreadScale);
+}
+
+TEST_F(ClientEndFrameTest, APlayerSilentForASecondShowsTheConnectionInterrupted)
+{
+    Client(0)->lastCmdTime = level.time - 1001;
+    ClientEndFrame(&g_entities[0]);
+    EXPECT_TRUE(g_entities[0].s.lerp.eFlags & (1 << 7));
+    EXPECT_TRUE(Client(0)->ps.otherFlags & OTHER_FLAG_PLAYING);
+    EXPECT_EQ(ENT_HANDLER_CLIENT, g_entities[0].handler);
+    Client(0)->lastCmdTime = level.time;
+    ClientEndFrame(&g_entities[0]);
+    EXPECT_FALSE(g_entities[0].s.lerp.eFlags & (1 << 7));
+}
+
+TEST_F(ClientEndFrameTest, TwoPlayersInsideEachOtherAreBothPushed)
+{
+    for (int i = 0; i < 2; ++i) {
+        game_entity_t *ent = &g_entities[i];
+        ent->r.contents = PLAYER_CONTENTS;
+        Vec3Set(ent->r.maxs, 15.0f, 15.0f, 70.0f);
+        Vec3Set(ent->r.absmin, -15.0f, -15.0f, 0.0f);
+        Vec3Set(ent->r.absmax, 15.0f, 15.0f, 70.0f);
+        Client(i)->ps.otherFlags |= OTHER_FLAG_PLAYING;
+        Client(i)->ps.speed = 190;
+    }
+    G_ClientPushPlayers(&g_entities[0]);
+    EXPECT_EQ(PLAYER_PUSH_MSEC, Client(0)->ps.pm_time);
+    EXPECT_EQ(PLAYER_PUSH_MSEC, Client(1)->ps.pm_time);
+    const float *a = Client(0)->ps.velocity;
+    const float *b = Client(1)->ps.velocity;
+    EXPECT_FLOAT_EQ(190.0f, std::sqrt(a[0] * a[0] + a[1] * a[1]));
+    EXPECT_LT(a[0] * b[0] + a[1] * b[1], 0.0f);
+}
+
+TEST_F(ClientEndFrameTest, TheCompassPacksATeammateLeftOutOfSnapshotsAndEnemiesOnlyWhenShown)
+{
+    for (int i = 0; i < 2; ++i)
+        Client(i)->sess.cs.team = TEAM_ALLIES;
+    Vec3Set(g_entities[1].r.currentOrigin, 100.0f, -40.0f, 0.0f);
+    Client(1)->ps.viewangles[1] = 90.0f;
+    const vec3_t eye = {0.0f, 0.0f, 60.0f};
+    const int expected = 1 | (((100 + 2) / 4 + 255) << 6) | (((-39 + 2) / 4 + 255) << 15) | (64 << 24);
+    // A teammate the snapshots carry is drawn from them; the compass names one they leave out.
+    EXPECT_EQ(0, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+    g_entities[1].r.svFlags |= 0x1;
+    EXPECT_EQ(expected, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+    Client(1)->sess.cs.team = TEAM_AXIS;
+    EXPECT_EQ(0, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+    Client(0)->hasSatellite = 1;
+    EXPECT_EQ(expected, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+    Client(0)->sess.cs.team = TEAM_SPECTATOR;
+    EXPECT_EQ(0, G_GetCompassPlayerInfo(&g_entities[0], eye, ENTITY_NUM_NONE));
+}
+
+TEST_F(ClientEndFrameTest, AForcedFollowOfAPlayerNeverArchivedWalksBackToZeroThenSpectatesFreely)
+{
+    // Two seconds of archive in which player 0 is never in play.
+    FillArchive(100);
+    game_client_t *spectator = Client(1);
+    spectator->sess.sessionState = SESS_STATE_SPECTATOR;
+    spectator->sess.spectatorClient = 0;
+    spectator->sess.killCamEntity = -1;
+    spectator->sess.archiveTime = 1000;
+    for (int forbidden : {0, 0x7}) {
+        spectator->sess.noSpectate = forbidden;
+        spectator->sess.spectatorClient = 0;
+        spectator->sess.archiveTime = 1000;
+        ClientEndFrame(&g_entities[1]);
+        EXPECT_EQ(0, spectator->sess.archiveTime);
+        EXPECT_EQ(-1, spectator->sess.spectatorClient);
+        EXPECT_EQ(-1, spectator->currentSpectatingClient);
+        EXPECT_FALSE(spectator->ps.otherFlags & OTHER_FLAG_PLAYING);
+        // Teams 0, 1 and 2 all forbidden: nobody to cycle through.
+        EXPECT_EQ(forbidden == 0, (spectator->ps.otherFlags & OTHER_FLAG_CAN_CYCLE) != 0) << forbidden;
+    }
+    EXPECT_EQ(ET_INVISIBLE, g_entities[1].s.eType);
+}
+
+TEST_F(ClientEndFrameTest, LinkLerpsAndClampsFollowTheirProfiles)
+{
+    level.time = 10000;
+    // Halfway through a change with acceleration and deceleration of half the time each.
+    EXPECT_FLOAT_EQ(0.5f, G_LerpFractionAccelDecel(1.0f, 2.0f, 1.0f, 9.0f));
+    EXPECT_EQ(1.0f, G_LerpFractionAccelDecel(0.0f, 0.001f, 0.0f, 10.0f));
+    EXPECT_FLOAT_EQ(0.25f, G_LerpFractionAccelDecel(0.0f, 4.0f, 0.0f, 9.0f));
+
+    game_client_t *client = Client(0);
+    G_PlayerLinkClampInit(&client->linkViewClamp);
+    G_PlayerLinkClampSetImmediate(&client->linkViewClamp);
+    const float base[2] = {30.0f, 400.0f};
+    G_UpdatePlayerViewClamp(client, base);
+    EXPECT_FLOAT_EQ(180.0f, client->ps.viewAngleClampRange[0]);
+    EXPECT_FLOAT_EQ(180.0f, client->ps.viewAngleClampRange[1]);
+    EXPECT_FLOAT_EQ(30.0f, client->ps.viewAngleClampBase[0]);
+    EXPECT_NEAR(40.0f, client->ps.viewAngleClampBase[1], 0.001f);
+}
+
+TEST_F(ClientEndFrameTest, TheFirstFrameAfterALinkDoesNotTurnTheViewAndLaterOnesFollowTheTag)
+{
+    game_client_t *client = Client(0);
+    G_PlayerLinkClampInit(&client->linkViewClamp);
+    G_PlayerLinkClampSetImmediate(&client->linkViewClamp);
+    client->linkViewFraction = 1.0f;
+    client->linkTagQuatValid = 0;
+    Vec3Set(client->ps.viewangles, 0.0f, 20.0f, 0.0f);
+    mat4x3_t frame;
+    const vec3_t tagAngles = {0.0f, 50.0f, 0.0f};
+    AnglesToAxis(tagAngles, frame);
+    Vec3Clear(frame[3]);
+    G_UpdatePlayerLinkAngles(&g_entities[0], frame, 1.0f);
+    EXPECT_NEAR(20.0f, client->ps.viewangles[1], 0.01f);
+    const vec3_t turned = {0.0f, 80.0f, 0.0f};
+    AnglesToAxis(turned, frame);
+    G_UpdatePlayerLinkAngles(&g_entities[0], frame, 1.0f);
+    EXPECT_NEAR(50.0f, client->ps.viewangles[1], 0.01f);
+    EXPECT_NEAR(30.0f, client->ps.delta_angles[1], 0.01f);
+}
+
+TEST(PlayerViewHelpersTest, DirectionAndDistanceAndBulletMeansOfDeath)
+{
+    const vec3_t a = {3.0f, 4.0f, 0.0f};
+    const vec3_t origin = {0.0f, 0.0f, 0.0f};
+    vec3_t dir;
+    EXPECT_EQ(5.0f, Vec3DirectionAndDistance(a, origin, dir));
+    EXPECT_FLOAT_EQ(0.6f, dir[0]);
+    EXPECT_FLOAT_EQ(0.8f, dir[1]);
+    EXPECT_EQ(0.0f, dir[2]);
+    EXPECT_EQ(0.0f, Vec3DirectionAndDistance(a, a, dir));
+    EXPECT_EQ(0.0f, dir[0]);
+    EXPECT_EQ(0.0f, dir[1]);
+    EXPECT_TRUE(G_IsBulletMeansOfDeath(MOD_HEAD_SHOT));
+    EXPECT_FALSE(G_IsBulletMeansOfDeath(3));
+    uint32_t perks[2] = {};
+    BG_SetPerk(perks, 40);
+    EXPECT_EQ(1u << 8, perks[1]);
+    BG_UnsetPerk(perks, 40);
+    EXPECT_EQ(0u, perks[1]);
+}
+
+} // namespace

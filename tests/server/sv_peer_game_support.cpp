@@ -1,0 +1,50 @@
+#include "server/sv_peer_game_support.h"
+
+#include <gtest/gtest.h>
+
+#include "bgame/bg_services_game.h"
+#include "game/g_client.h"
+#include "game/g_local.h"
+#include "game/g_main.h"
+#include "server/server.h"
+#include "server/sv_thread_test_support.h"
+
+namespace {
+
+const int REPLY_TIMEOUT_MS = 2000;
+
+} // namespace
+
+void JoinGame(testclient::TestClient &client, testclient::GameState *state)
+{
+    client.SetBeforeReceive(RunServerFrame);
+    const std::optional<int> challenge = client.GetChallenge(REPLY_TIMEOUT_MS);
+    ASSERT_TRUE(challenge);
+    ASSERT_EQ("connectResponse", client.Connect(client.ConnectUserinfo(*challenge), REPLY_TIMEOUT_MS));
+    ASSERT_TRUE(client.UploadStats(REPLY_TIMEOUT_MS));
+    ASSERT_TRUE(client.SendMessage());
+    ASSERT_TRUE(client.ReceiveGameState(state, REPLY_TIMEOUT_MS));
+    ASSERT_TRUE(client.SendMoves({svs.time}));
+    RunServerFrame();
+    client.SetBeforeReceive(nullptr);
+}
+
+std::vector<testclient::Snapshot> DrainSnapshots(testclient::TestClient &client)
+{
+    std::vector<testclient::Snapshot> snapshots;
+    testclient::Snapshot snapshot;
+    while (client.ReceiveSnapshot(&snapshot, 0))
+        snapshots.push_back(snapshot);
+    EXPECT_EQ("no message", client.DecodeError());
+    return snapshots;
+}
+
+void SpawnPlayer(int clientNum, const vec3_t origin)
+{
+    game_entity_t *ent = &g_entities[clientNum];
+    ent->client->sess.sessionState = SESS_STATE_PLAYING;
+    const vec3_t angles = {0.0f, 0.0f, 0.0f};
+    bgs = &level_bgs;
+    ClientSpawn(ent, origin, angles);
+    bgs = nullptr;
+}

@@ -1,0 +1,160 @@
+// The snapshot archive as the server fills it frame by frame: key frames and the delta frames
+// against them decode back to what was archived, requests far back clamp to the oldest frame, a
+// message across the buffer's end reads whole, and the availability test agrees with decoding.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/g_local.h"
+#include "qcommon/com_error.h"
+#include "support/engine_env.h"
+#include "server/server.h"
+#include "server/sv_archive_test_support.h"
+#include "server/sv_snapshot.h"
+#include "server/sv_snapshot_archive.h"
+
+namespace {
+
+constexpr int kMover = 200;
+constexpr int kLeaver = 201;
+
+bool IsKeyFrame(int n)
+{
+    const archivedSnapshot_t *frame = &svs.archivedSnapshotFrames[n % NUM_ARCHIVED_FRAMES];
+    const int offset = frame->start % SnapshotArchiveTest::kBufferSize;
+    return svs.archivedSnapshotBuffer[offset] & 1;
+}
+
+TEST_F(SnapshotArchiveTest, KeyAndDeltaFramesDecodeWhatWasArchivedAndAnEntityGoneIsAbsent)
+{
+    const int start = svs.time;
+    PlaceEntity(kLeaver, -5.0f);
+    FillArchive(30, [](int i) {
+        PlaceEntity(kMover, static_cast<float>(i) * 10.0f);
+        if (i == 5)
+            RemoveEntity(kLeaver);
+    });
+    ASSERT_EQ(30, svs.nextArchivedSnapshotFrames);
+    // The first frame after the archive was reset has no base.
+    EXPECT_TRUE(IsKeyFrame(0));
+    EXPECT_FALSE(IsKeyFrame(1));
+    for (int n : {0, 1, 4, 5, 12, 20, 21, 29}) {
+        const cachedSnapshot_t *frame = SV_GetCachedSnapshotInternal(n, 0, false);
+        ASSERT_NE(nullptr, frame) << n;
+        EXPECT_EQ(n, frame->archivedFrame);
+        EXPECT_EQ(start + SV_FRAME_MSEC * (n + 1), frame->time) << n;
+        EXPECT_EQ(static_cast<float>(n) * 10.0f, CachedEntityX(frame, kMover)) << n;
+        // No removal is written: a delta frame simply lacks the entity.
+        EXPECT_EQ(n < 5, !std::isnan(CachedEntityX(frame, kLeaver))) << n;
+    }
+}
+
+TEST_F(SnapshotArchiveTest, RequestsByTimeClampToTheArchiveAndReportTheOffsetObtained)
+{
+    FillArchive(10, [](int i) { PlaceEntity(kMover, static_cast<float>(i)); });
+    int offset = 5000;
+    const cachedSnapshot_t *frame = SV_GetCachedSnapshot(&offset);
+    ASSERT_NE(nullptr, frame);
+    EXPECT_EQ(0, frame->archivedFrame);
+    EXPECT_EQ(500, offset);
+    offset = 0;
+    EXPECT_EQ(nullptr, SV_GetCachedSnapshot(&offset));
+
+    // Key frames fall on every 21st frame: with 1,263 frames the oldest of the last 1,200 is one.
+    FillArchive(NUM_ARCHIVED_FRAMES + 63 - 10, [](int i) { PlaceEntity(kMover, static_cast<float>(i)); });
+    const int next = svs.nextArchivedSnapshotFrames;
+    ASSERT_TRUE(IsKeyFrame(next - NUM_ARCHIVED_FRAMES));
+    offset = 70000;
+    frame = SV_GetCachedSnapshot(&offset);
+    ASSERT_NE(nullptr, frame);
+    EXPECT_EQ(60000, offset);
+    EXPECT_EQ(next - NUM_ARCHIVED_FRAMES, frame->archivedFrame);
+    offset = 100;
+    frame = SV_GetCachedSnapshot(&offset);
+    ASSERT_NE(nullptr, frame);
+    EXPECT_EQ(next - 2, frame->archivedFrame);
+    EXPECT_EQ(100, offset);
+    EXPECT_EQ(NUM_ARCHIVED_FRAMES * 50, SV_GetEarliestArchivedClientInfoTime());
+}
+
+TEST_F(SnapshotArchiveTest, AMessageAcrossTheBuffersEndDecodesTheSame)
+{
+    svs.nextArchivedSnapshotBuffer = kBufferSize - 7;
+    FillArchive(3, [](int i) { PlaceEntity(kMover, 100.0f + static_cast<float>(i)); });
+    const archivedSnapshot_t *first = &svs.archivedSnapshotFrames[0];
+    ASSERT_GT(first->start + first->size, kBufferSize);
+    for (int n = 0; n < 3; ++n) {
+        // Decoded again from the buffer, not taken from the cache the writer filled.
+        svs.nextCachedSnapshotEntities += NUM_CACHED_SNAPSHOT_ENTITIES;
+        const cachedSnapshot_t *frame = SV_GetCachedSnapshotInternal(n, 0, false);
+        ASSERT_NE(nullptr, frame) << n;
+        EXPECT_EQ(100.0f + static_cast<float>(n), CachedEntityX(frame, kMover)) << n;
+    }
+}
+
+TEST_F(SnapshotArchiveTest, AvailabilityAgreesWithDecodingForEveryFrameAndAtTheCacheMargin)
+{
+    FillArchive(45, [](int i) { PlaceEntity(kMover, static_cast<float>(i)); });
+    // The buffer moved on past frame 30: older data is gone, and delta frames lose their bases.
+    svs.nextArchivedSnapshotBuffer = svs.archivedSnapshotFrames[30].start + kBufferSize;
+    int available = 0;
+    for (int n = 0; n < 45; ++n) {
+        const bool has = SV_HasCachedSnapshotInternal(n, 0);
+        EXPECT_EQ(has, SV_GetCachedSnapshotInternal(n, 0, false) != nullptr) << n;
+        available += has;
+    }
+    EXPECT_GT(available, 0);
+    EXPECT_LT(available, 15);
+
+    // A cached frame whose first entity lies exactly at the margin is decoded again; one past it is taken.
+    const cachedSnapshot_t *frame = SV_GetCachedSnapshotInternal(44, 0, false);
+    ASSERT_NE(nullptr, frame);
+    const cachedSnapshot_t *cached = nullptr;
+    for (int i = svs.nextCachedSnapshotFrames - 1; i >= 0 && !cached; --i) {
+        const cachedSnapshot_t *c = &svs.cachedSnapshotFrames[i % NUM_CACHED_SNAPSHOT_FRAMES];
+        if (!c->usesDelta)
+            cached = c;
+    }
+    ASSERT_NE(nullptr, cached);
+    for (int shift : {0, 1}) {
+        svs.nextCachedSnapshotEntities = cached->firstEntityIndex + NUM_CACHED_SNAPSHOT_ENTITIES - shift;
+        const int n = cached->archivedFrame;
+        const bool has = SV_HasCachedSnapshotInternal(n, 0);
+        const int before = svs.nextCachedSnapshotFrames;
+        EXPECT_EQ(has, SV_GetCachedSnapshotInternal(n, 0, false) != nullptr) << shift;
+        EXPECT_EQ(shift == 1, svs.nextCachedSnapshotFrames == before) << shift;
+    }
+}
+
+TEST_F(SnapshotArchiveTest, ATruncatedArchivedMessageIsADropError)
+{
+    FillArchive(3, [](int i) { PlaceEntity(kMover, static_cast<float>(i)); });
+    svs.archivedSnapshotFrames[2].size = 6;
+    svs.nextCachedSnapshotEntities += NUM_CACHED_SNAPSHOT_ENTITIES;
+    EXPECT_TRUE(EngineEnv_Raises([] { SV_GetCachedSnapshotInternal(2, 0, false); }));
+    EXPECT_STREQ("\x15SV_GetCachedSnapshot: end of message", com_errorMessage);
+}
+
+TEST_F(SnapshotArchiveTest, AnOverflowedMessageIsNotStoredAndTheResetClearsEveryCounter)
+{
+    uint8_t buffer[4];
+    msg_t msg;
+    MSG_Init(&msg, buffer, sizeof(buffer));
+    SV_SetupSvsHeader();
+    SV_WriteArchivedSnapshot(&msg);
+    SV_ReleaseSvsHeader();
+    ASSERT_TRUE(msg.overflowed);
+    SV_StoreArchivedSnapshot(&msg);
+    EXPECT_EQ(0, svs.nextArchivedSnapshotFrames);
+
+    FillArchive(3);
+    svs.nextCachedSnapshotActors = 0x7FFFF000;
+    SV_ResetSnapshotArchive();
+    EXPECT_EQ(0, svs.nextCachedSnapshotActors);
+    EXPECT_EQ(0, svs.nextCachedSnapshotEntities);
+    EXPECT_EQ(0, svs.nextCachedSnapshotFrames);
+    EXPECT_EQ(0, svs.nextArchivedSnapshotFrames);
+    EXPECT_EQ(0, svs.nextArchivedSnapshotBuffer);
+}
+
+} // namespace
