@@ -562,8 +562,9 @@ bool BG_LoadWeaponTable(const char *suffix, WeaponRegisterCallback callback)
         }
     }
     bg_weaponTableRange.last = bg_lastParsedWeaponIndex;
+    // The range is inclusive: its length is the count (an empty table loads 0, not -1).
     Com_DPrintf(CON_CHANNEL_SYSTEM, "BG_LoadWeaponTable: Loaded %d weapons from table\n",
-                bg_weaponTableRange.last - bg_weaponTableRange.first);
+                bg_weaponTableRange.last - bg_weaponTableRange.first + 1);
     return true;
 }
 

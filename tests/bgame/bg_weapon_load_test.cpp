@@ -97,7 +97,7 @@ TEST_F(BgWeaponLoadTest, MapStartRegistersTheDefaultWeaponThenTheTablesWeaponsAn
     EnginePrintCapture print;
     G_SetupWeaponDef();
     EXPECT_EQ(1, BG_FindWeaponIndexForName("defaultweapon_mp"));
-    EXPECT_TRUE(print.Saw("BG_LoadWeaponTable: Loaded 2 weapons from table\n")) << print.Text();
+    EXPECT_TRUE(print.Saw("BG_LoadWeaponTable: Loaded 3 weapons from table\n")) << print.Text();
     EXPECT_EQ(4, bg_lastParsedWeaponIndex);
     EXPECT_EQ(1, gun->weapDef.itemIndex);
     const int gunIndex = BG_FindWeaponIndexForName("gun_mp");
