@@ -55,12 +55,13 @@ protected:
         BG_UnlockablesLoadTables();
     }
     // A weapon asset of that name in the registry; runTime gives it a run-time attachment table.
-    WeaponFullDef *Asset(const char *name, bool runTime = false)
+    WeaponFullDef *Asset(const char *name, bool runTime = false, const char *altWeapon = "")
     {
         m_weapons.push_back(std::make_unique<WeaponFullDef>());
         WeaponFullDef *full = m_weapons.back().get();
         BG_InitWeaponFullDef(full);
         full->weapVariantDef.szInternalName = name;
+        full->weapVariantDef.altWeapon = altWeapon;
         if (runTime)
             full->attachments[0] = &m_attachment;
         WeaponAssetTest_Link(&full->weapVariantDef);
@@ -121,6 +122,26 @@ TEST_F(BgWeaponLoadTest, MapStartRegistersTheDefaultWeaponThenTheTablesWeaponsAn
     EXPECT_EQ(4, bg_lastParsedWeaponIndex);
 }
 
+TEST_F(BgWeaponLoadTest, AnAlternateRingStopsAfterTenSteps)
+{
+    Items({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+           {1, "GUN", "gun", "weapon_smg", "primary", "acog", ""}});
+    m_attachment.szInternalName = "defaultattachment";
+    WeaponAssetTest_LinkAttachment(&m_attachment);
+    Asset("none");
+    Asset("defaultweapon_mp");
+    Asset("gun_mp");
+    Asset("gun_acog_mp", false, "ring_a_mp");
+    Asset("ring_a_mp", false, "ring_b_mp");
+    Asset("ring_b_mp", false, "ring_a_mp");
+    EnginePrintCapture print;
+    G_SetupWeaponDef();
+    EXPECT_EQ(1, print.Count("Possible infinite loop while processing altweapon variants.\n"));
+    const int gun = BG_FindWeaponIndexForName("gun_mp");
+    EXPECT_EQ(-gun, bg_weaponVariantDefs[BG_FindWeaponIndexForName("ring_b_mp")]->variantCount);
+    EXPECT_EQ(3, bg_weaponVariantDefs[gun]->variantCount) << "the variant and its two alternates";
+}
+
 TEST_F(BgWeaponLoadTest, AMissingBaseWeaponDropsTheMap)
 {
     Items({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
@@ -144,9 +165,11 @@ protected:
 
 TEST_F(BgWeaponFileTest, AMergedNameOutOfPointOrderLoadsUnderTheCorrectedName)
 {
-    Write("gun_mp", {{"displayName", "Gun"}, {"clipSize", "30"}, {"maxAmmo", "90"}});
-    Write("gun_acog_mp", {{"displayName", "Gun Acog"}, {"clipSize", "30"}, {"maxAmmo", "120"}});
-    Write("gun_grip_mp", {{"displayName", "Gun Grip"}, {"clipSize", "40"}, {"maxAmmo", "90"}});
+    Write("gun_mp", {{"displayName", "Gun"}, {"clipSize", "30"}, {"maxAmmo", "90"}, {"clipName", "clip_gun"}});
+    Write("gun_acog_mp",
+          {{"displayName", "Gun Acog"}, {"clipSize", "30"}, {"maxAmmo", "120"}, {"clipName", "clip_acog"}});
+    Write("gun_grip_mp",
+          {{"displayName", "Gun Grip"}, {"clipSize", "40"}, {"maxAmmo", "90"}, {"clipName", "big_gun_grip"}});
     m_fs.Start();
     EnginePrintCapture print;
     WeaponVariantDef *merged = BG_LoadWeaponVariantDefInternal("mp", "gun_grip_acog_mp", "_mp");
@@ -157,10 +180,28 @@ TEST_F(BgWeaponFileTest, AMergedNameOutOfPointOrderLoadsUnderTheCorrectedName)
     EXPECT_STREQ("Gun_DUAL_ATTACH", merged->szDisplayName);
     EXPECT_EQ(40, merged->clipSize) << "only the grip changed it";
     EXPECT_EQ(120, merged->weapDef->maxAmmo) << "only the sight changed it";
+    // Part by part: each side's changed part, then the base's; parts past the base's are dropped.
+    EXPECT_STREQ("big_clip_acog_gun", merged->clipName);
 
     EXPECT_EQ(nullptr, BG_LoadWeaponVariantDefInternal("mp", "gun_acog_mp_x", "_mp"));
     // One attachment alone is no merge; the name is reordered first, the other parts descending.
     EXPECT_TRUE(print.Saw("Can not find weapon gun_acog_x_mp binary file.  Make sure it has been converted.\n"));
+}
+
+TEST_F(BgWeaponFileTest, AMapHoldsAtMostEightFlameTables)
+{
+    for (int i = 0; i < MAX_FLAME_TABLES + 1; ++i)
+        m_fs.Write("main_shared/weapons/mp/flame" + std::to_string(i),
+                   WeaponDef_FlameTableFile({{"name", "flame" + std::to_string(i)}}));
+    m_fs.Start();
+    BG_ResetWeaponLoadLists();
+    EnginePrintCapture print;
+    for (int i = 0; i < MAX_FLAME_TABLES; ++i)
+        ASSERT_NE(nullptr, BG_LoadFlameTable("mp", ("flame" + std::to_string(i)).c_str())) << i;
+    EXPECT_EQ(BG_LoadFlameTable("mp", "flame0"), BG_LoadFlameTable("mp", "FLAME0")) << "found by name";
+    EXPECT_EQ(nullptr, BG_LoadFlameTable("mp", "flame8"));
+    EXPECT_TRUE(print.Saw("Too many flame tables, flame8 is not loaded\n"));
+    EXPECT_EQ(MAX_FLAME_TABLES, BG_GetNumFlameTables());
 }
 
 TEST_F(BgWeaponFileTest, NamesThatWouldLeaveTheWeaponFolderReadNoFile)
