@@ -316,6 +316,49 @@ int BG_UnlockablesGetUsedAllocation(const cacRoot *root, int classIndex)
     return used;
 }
 
+// The weapon-option group a camo, reticle, reticle colour, lens or emblem slot holds; -1 otherwise.
+static int OptionGroupOfSlot(int slot)
+{
+    switch (slot) {
+    case 4: case 14: case 20: return WEAPONOPTION_GROUP_CAMO;
+    case 5: case 15: return 3;
+    case 6: case 16: return 5;
+    case 7: case 17: return WEAPONOPTION_GROUP_LENS;
+    case 8: case 18: return 2;
+    default: return -1;
+    }
+}
+
+static const char *AttachmentSlotRef(const cacRoot *root, int classIndex, int slot, int value)
+{
+    const int weapon = Read(root, classIndex, slot <= 3 ? LOADOUTSLOT_PRIMARY : LOADOUTSLOT_SECONDARY);
+    if (value <= 0 || !BG_UnlockablesGetItemInfo(weapon))
+        return nullptr;
+    // An attachment number past the weapon's list is warned about and names nothing.
+    if (!BG_UnlockablesGetItemAttachment(weapon, value))
+        return nullptr;
+    return BG_UnlockablesGetItemAttachmentName(weapon, value);
+}
+
+const char *BG_UnlockablesGetClassSlotRef(const cacRoot *root, int classIndex, int slot)
+{
+    const int value = Read(root, classIndex, slot);
+    const bool itemSlot = slot == LOADOUTSLOT_PRIMARY || slot == LOADOUTSLOT_SECONDARY ||
+                          slot == LOADOUTSLOT_PRIMARYGRENADE || slot == LOADOUTSLOT_SPECIALGRENADE ||
+                          (slot >= LOADOUTSLOT_FIRST_GLOBAL && slot <= LOADOUTSLOT_GLOBAL_ITEMS_END);
+    if (itemSlot)
+        return ValidNonNull(value) ? BG_UnlockablesGetItemRef(value) : nullptr;
+    if ((slot >= 1 && slot <= 3) || (slot >= 11 && slot <= 13))
+        return AttachmentSlotRef(root, classIndex, slot, value);
+    if (OptionGroupOfSlot(slot) >= 0)
+        return value < 0 ? nullptr : BG_GetWeaponOptionName(BG_GetWeaponOptionForGroupIndex(OptionGroupOfSlot(slot), value));
+    if (slot >= LOADOUTSLOT_FIRST_SPECIALTY && slot <= LOADOUTSLOT_LAST_SPECIALTY)
+        return ValidNonNull(value) ? BG_UnlockablesGetItemImage(value) : nullptr;
+    Com_PrintWarning(CON_CHANNEL_ERROR, "Add reference lookup for loadoutslot %s\n",
+                     BG_UnlockablesGetLoadoutSlotName(slot) ? BG_UnlockablesGetLoadoutSlotName(slot) : "");
+    return nullptr;
+}
+
 // ---- bonus cards ----
 
 int BG_UnlockablesGetBonusCardSet(int controller, int classIndex)

@@ -25,6 +25,9 @@ bool BG_UnlockablesIsItemEquipped(int controller, int classIndex, int item);
 void BG_UnlockablesEquipItem(int item, int controller, int classIndex);
 void BG_UnlockablesEquipDefaultClass(const cacRoot *root, int classIndex, int defaultClass, bool withGlobals);
 int BG_UnlockablesGetUsedAllocation(const cacRoot *root, int classIndex);
+// The reference text of what a slot holds: an item's reference, an attachment's short name, a
+// weapon option's name or a perk's image; null when the slot holds nothing that has one.
+const char *BG_UnlockablesGetClassSlotRef(const cacRoot *root, int classIndex, int slot);
 
 // ---- bonus cards ----
 int BG_UnlockablesGetBonusCardSet(int controller, int classIndex);

@@ -270,6 +270,24 @@ TEST_F(BgUnlockablesTest, DefaultClassesEquipIntoARootAndCountTheirAllocation)
     EXPECT_EQ(6, BG_UnlockablesGetUsedAllocation(&root, 4));
 }
 
+TEST_F(BgUnlockablesTest, SlotReferencesNameWhatTheSlotsHold)
+{
+    Load();
+    GiveStats();
+    cacRoot root;
+    LiveStats_GetCACRoot(&root, 0, STATS_LOCATION_NORMAL);
+    BG_UnlockablesEquipDefaultClass(&root, 1, BG_UnlockablesGetClassFromName("CLASS_SMG"), false);
+    EXPECT_STREQ("smg_one", BG_UnlockablesGetClassSlotRef(&root, 1, LOADOUTSLOT_PRIMARY));
+    EXPECT_STREQ("grip", BG_UnlockablesGetClassSlotRef(&root, 1, 2));
+    EXPECT_STREQ("image_PERK_B", BG_UnlockablesGetClassSlotRef(&root, 1, 24));
+    EXPECT_EQ(nullptr, BG_UnlockablesGetClassSlotRef(&root, 1, 25)) << "an empty perk slot";
+    EXPECT_EQ(nullptr, BG_UnlockablesGetClassSlotRef(&root, 1, LOADOUTSLOT_SECONDARY)) << "weapon_null holds nothing";
+    EnginePrintCapture print;
+    BG_UnlockablesSetLoadoutItem(&root, 1, 3, 9);
+    EXPECT_EQ(nullptr, BG_UnlockablesGetClassSlotRef(&root, 1, 3));
+    EXPECT_TRUE(print.Saw("Item SMG_ONE does not have attachment number 9 it only has 5 attachments\n"));
+}
+
 TEST_F(BgUnlockablesTest, ClassSetsOutsideTheTenAreRefused)
 {
     Load();
