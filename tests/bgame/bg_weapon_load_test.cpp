@@ -15,6 +15,7 @@
 #include "bgame/bg_weapons.h"
 #include "game/g_services_frame.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "support/loc_test_support.h"
 #include "support/unlockables_tables.h"
@@ -152,6 +153,17 @@ TEST_F(BgWeaponLoadTest, AMissingBaseWeaponDropsTheMap)
     Asset("defaultweapon_mp");
     EXPECT_TRUE(EngineEnv_Raises([] { G_SetupWeaponDef(); }));
     EXPECT_STREQ("Could not load base weapon 'lost_gun_mp' defined in the weapon table", com_errorMessage);
+
+    // In zombies the item is skipped with a warning.
+    BG_ClearWeaponDefs();
+    m_tables.Stats({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+                    {1, "LOST", "lost_gun", "weapon_smg", "primary", "", ""}},
+                   "zm/zm_statstable.csv");
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    EnginePrintCapture print;
+    EXPECT_FALSE(EngineEnv_Raises([] { G_SetupWeaponDef(); }));
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    EXPECT_TRUE(print.Saw("Could not load base weapon 'lost_gun_zm' defined in the weapon table\n")) << print.Text();
 }
 
 class BgWeaponFileTest : public BgWeaponLoadTest {
