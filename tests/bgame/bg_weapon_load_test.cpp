@@ -69,6 +69,16 @@ protected:
         return full;
     }
 
+    // What every map start asks of the database first: the "none" and default weapons and the
+    // default attachment.
+    void DefaultAssets()
+    {
+        m_attachment.szInternalName = "defaultattachment";
+        WeaponAssetTest_LinkAttachment(&m_attachment);
+        Asset("none");
+        Asset("defaultweapon_mp");
+    }
+
     int m_hunkMark = 0;
     UnlockablesTables m_tables;
     std::vector<std::unique_ptr<WeaponFullDef>> m_weapons;
@@ -85,10 +95,7 @@ const std::vector<StatsItemRow> kWeaponItems = {
 TEST_F(BgWeaponLoadTest, MapStartRegistersTheDefaultWeaponThenTheTablesWeaponsAndVariants)
 {
     Items(kWeaponItems);
-    m_attachment.szInternalName = "defaultattachment";
-    WeaponAssetTest_LinkAttachment(&m_attachment);
-    Asset("none");
-    Asset("defaultweapon_mp");
+    DefaultAssets();
     WeaponFullDef *gun = Asset("gun_mp");
     Asset("gun_acog_mp");
     WeaponFullDef *runTime = Asset("rtgun_mp", true);
@@ -127,10 +134,7 @@ TEST_F(BgWeaponLoadTest, AnAlternateRingStopsAfterTenSteps)
 {
     Items({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
            {1, "GUN", "gun", "weapon_smg", "primary", "acog", ""}});
-    m_attachment.szInternalName = "defaultattachment";
-    WeaponAssetTest_LinkAttachment(&m_attachment);
-    Asset("none");
-    Asset("defaultweapon_mp");
+    DefaultAssets();
     Asset("gun_mp");
     Asset("gun_acog_mp", false, "ring_a_mp");
     Asset("ring_a_mp", false, "ring_b_mp");
@@ -147,10 +151,7 @@ TEST_F(BgWeaponLoadTest, AMissingBaseWeaponDropsTheMap)
 {
     Items({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
            {1, "LOST", "lost_gun", "weapon_smg", "primary", "", ""}});
-    m_attachment.szInternalName = "defaultattachment";
-    WeaponAssetTest_LinkAttachment(&m_attachment);
-    Asset("none");
-    Asset("defaultweapon_mp");
+    DefaultAssets();
     EXPECT_TRUE(EngineEnv_Raises([] { G_SetupWeaponDef(); }));
     EXPECT_STREQ("Could not load base weapon 'lost_gun_mp' defined in the weapon table", com_errorMessage);
 
