@@ -443,6 +443,13 @@ static void BG_FinishWeaponDef(WeaponFullDef *full)
     def->camo = nullptr;
 }
 
+void BG_RefreshUpdatedWeaponDef(WeaponVariantDef *variant)
+{
+    variant->adsTransInRate = BG_TransitionRate(variant->adsTransInTime, 0.0033333334f);
+    variant->adsTransOutRate = BG_TransitionRate(variant->adsTransOutTime, 0.002f);
+    BG_CheckDamageRanges(variant->weapDef, variant->szInternalName);
+}
+
 bool BG_ParseWeaponDefFromString(WeaponFullDef *full, const char *name, const char *configString)
 {
     BG_SetConfigStringField(&full->weapVariantDef.szInternalName, name);

@@ -105,5 +105,8 @@ bool BG_ReadWeaponFileText(const char *fileName, const char *buffer, int length,
 bool BG_ParseFlameTableFileBuffer(flameTable *table, const char *fileName, const char *buffer, int length);
 bool BG_ParseAttachmentFromString(WeaponAttachment *attachment, const char *configString);
 bool BG_ParseAttachmentUniqueFromString(WeaponAttachmentUniqueFull *full, const char *configString);
+// After a live update of a parsed definition: the aim transition rates again and the damage-range
+// checks.
+void BG_RefreshUpdatedWeaponDef(WeaponVariantDef *variant);
 // Registers the static weapon tables with memory tracking.
 void BG_TrackWeaponFieldTables();

@@ -12,6 +12,7 @@
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapon_props.h"
+#include "cgame/cg_services_weaponupdate.h"
 #include "database/db_registry.h"
 #include "game/g_dvars.h"
 #include "qcommon/com_error.h"
@@ -723,4 +724,93 @@ void BG_ResetWeaponLoadLists()
 {
     s_surfaceSoundListCount = 0;
     bg_flameTableCount = 0;
+}
+
+// ---- live updates ----
+
+bool BG_UpdateWeaponDefFromString(const char *name, const char *configString)
+{
+    const int index = BG_FindWeaponIndexForName(name);
+    if (!index)
+        return false;
+    WeaponVariantDef *variant = bg_weaponVariantDefs[index];
+    WeaponDef *def = variant->weapDef;
+    // The records and the arrays the weapon owns are parsed in a scratch block, then copied back.
+    static WeaponFullDef scratch;
+    BG_InitWeaponFullDef(&scratch);
+    scratch.weapVariantDef = *variant;
+    scratch.weapDef = *def;
+    scratch.weapVariantDef.weapDef = &scratch.weapDef;
+    auto copyIn = [](float *to, const float *from, int count) {
+        if (from)
+            std::memcpy(to, from, sizeof(float) * count);
+    };
+    copyIn(scratch.parallelBounce, def->parallelBounce, WEAPON_SURFACE_TYPES);
+    copyIn(scratch.perpendicularBounce, def->perpendicularBounce, WEAPON_SURFACE_TYPES);
+    copyIn(scratch.locationDamageMultipliers, def->locationDamageMultipliers, WEAPON_HIT_LOCATIONS);
+    scratch.weapDef.parallelBounce = scratch.parallelBounce;
+    scratch.weapDef.perpendicularBounce = scratch.perpendicularBounce;
+    scratch.weapDef.locationDamageMultipliers = scratch.locationDamageMultipliers;
+    if (!ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(&scratch), weaponDefFields, weaponDefFieldCount,
+                                   configString, WFT_NUM_FIELD_TYPES, BG_ParseWeaponDefSpecificFieldType,
+                                   BG_SetConfigStringField))
+        return false;
+    float *parallel = def->parallelBounce;
+    float *perpendicular = def->perpendicularBounce;
+    float *multipliers = def->locationDamageMultipliers;
+    copyIn(parallel, parallel ? scratch.parallelBounce : nullptr, WEAPON_SURFACE_TYPES);
+    copyIn(perpendicular, perpendicular ? scratch.perpendicularBounce : nullptr, WEAPON_SURFACE_TYPES);
+    copyIn(multipliers, multipliers ? scratch.locationDamageMultipliers : nullptr, WEAPON_HIT_LOCATIONS);
+    *def = scratch.weapDef;
+    def->parallelBounce = parallel;
+    def->perpendicularBounce = perpendicular;
+    def->locationDamageMultipliers = multipliers;
+    *variant = scratch.weapVariantDef;
+    variant->weapDef = def;
+    BG_RefreshUpdatedWeaponDef(variant);
+    for (int n = 1; variant->attachments && n < WEAPON_VARIANT_ATTACHMENTS; ++n) {
+        if (variant->attachments[n])
+            variant->defaultAttachmentMask |= 1u << (n % 32);
+    }
+    CG_RefreshWeaponAfterUpdate();
+    return true;
+}
+
+bool BG_UpdateAttachmentFromString(const char *name, const char *configString)
+{
+    if (!name || !*name || !DB_XAssetExists(ASSET_TYPE_ATTACHMENT, name))
+        return false;
+    WeaponAttachment *attachment = DB_FindXAssetHeader(ASSET_TYPE_ATTACHMENT, name, false, -1).attachment;
+    if (!attachment || !BG_ParseAttachmentFromString(attachment, configString))
+        return false;
+    CG_RefreshWeaponAfterUpdate();
+    return true;
+}
+
+bool BG_UpdateAttachmentUniqueFromString(const char *name, const char *configString)
+{
+    if (!name || !*name || !DB_XAssetExists(ASSET_TYPE_ATTACHMENT_UNIQUE, name))
+        return false;
+    WeaponAttachmentUnique *unique = DB_FindXAssetHeader(ASSET_TYPE_ATTACHMENT_UNIQUE, name, false, -1).attachmentUnique;
+    if (!unique)
+        return false;
+    // Animation names parsed into the scratch block are not kept: the unique keeps its own list.
+    static WeaponAttachmentUniqueFull scratch;
+    std::memset(&scratch, 0, sizeof(scratch));
+    scratch.attachment = *unique;
+    if (unique->locationDamageMultipliers)
+        std::memcpy(scratch.locationDamageMultipliers, unique->locationDamageMultipliers, sizeof(scratch.locationDamageMultipliers));
+    if (!BG_ParseAttachmentUniqueFromString(&scratch, configString))
+        return false;
+    float *multipliers = unique->locationDamageMultipliers;
+    const char **anims = unique->szXAnims;
+    uint16_t *hideTags = unique->hideTags;
+    *unique = scratch.attachment;
+    unique->szXAnims = anims;
+    unique->hideTags = hideTags;
+    unique->locationDamageMultipliers = multipliers;
+    if (multipliers)
+        std::memcpy(multipliers, scratch.locationDamageMultipliers, sizeof(scratch.locationDamageMultipliers));
+    CG_RefreshWeaponAfterUpdate();
+    return true;
 }

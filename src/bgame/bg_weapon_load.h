@@ -31,6 +31,12 @@ const char *BG_GetPlayerAnimTypeName(int index);
 // 0 revivee, 1 sniper, 2 rearclipsniper, 3 briefcase; -1 for any other kind.
 int BG_GetSpecialPlayerAnimType(int kind);
 const char *const *BG_RegisterSurfaceTypeSounds(const char *baseName);
+// Live updates of loaded definitions from a configuration string; false when the named definition
+// is not loaded or a field fails.
+bool BG_UpdateWeaponDefFromString(const char *name, const char *configString);
+bool BG_UpdateAttachmentFromString(const char *name, const char *configString);
+bool BG_UpdateAttachmentUniqueFromString(const char *name, const char *configString);
+
 // Forgets the surface-sound lists and the flame tables (the weapon table is set up anew).
 void BG_ResetWeaponLoadLists();
 int BG_GetNumFlameTables();

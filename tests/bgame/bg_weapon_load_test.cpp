@@ -128,6 +128,13 @@ TEST_F(BgWeaponLoadTest, MapStartRegistersTheDefaultWeaponThenTheTablesWeaponsAn
 
     EXPECT_TRUE(BG_LoadWeaponTable("_mp", nullptr)) << "once per map";
     EXPECT_EQ(4, bg_lastParsedWeaponIndex);
+
+    // A live update changes the loaded definition in place.
+    EXPECT_TRUE(BG_UpdateWeaponDefFromString("gun_mp", "\\clipSize\\45\\maxAmmo\\200"));
+    EXPECT_EQ(45, bg_weaponVariantDefs[gunIndex]->clipSize);
+    EXPECT_EQ(200, gun->weapDef.maxAmmo);
+    EXPECT_FALSE(BG_UpdateWeaponDefFromString("not_loaded_mp", "\\clipSize\\1"));
+    EXPECT_FALSE(BG_UpdateAttachmentFromString("not_an_attachment", "\\clipSize\\1"));
 }
 
 TEST_F(BgWeaponLoadTest, AnAlternateRingStopsAfterTenSteps)
