@@ -28,6 +28,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
     if (parts.size() < 4)
         return;
     FuzzHunk hunk;
+    BG_ResetWeaponLoadLists();
     const char *const files[3] = {"gun_mp", "gun_acog_mp", "gun_grip_mp"};
     for (int i = 0; i < 3; ++i)
         Fuzz_WriteFile(std::string("main_shared/weapons/mp/") + files[i], parts[i + 1].data(), parts[i + 1].size());

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapon_props.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_error.h"
@@ -247,9 +248,13 @@ static bool BG_ParseWeaponSpecialField(WeaponFullDef *full, uint8_t *record, con
         std::memcpy(record + offset, &index, sizeof(index));
         return true;
     }
-    case WFT_BOUNCE_SOUND:
-        // The surface-sound lists are the loader's; until one is made the field stays empty.
+    case WFT_BOUNCE_SOUND: {
+        // One list of 32 surface names per base name, shared by every weapon that names it.
+        const char *const *list = BG_RegisterSurfaceTypeSounds(value);
+        const char **names = const_cast<const char **>(list);
+        std::memcpy(record + offset, &names, sizeof(names));
         return true;
+    }
     case WFT_HIDETAGS:
         BG_ParseHideTags(reinterpret_cast<uint16_t *>(record + offset), value);
         return true;

@@ -242,6 +242,12 @@ TEST_F(BgWeaponFileTest, SurfaceSoundListsAreKeptPerBaseName)
     EXPECT_EQ(first, BG_RegisterSurfaceTypeSounds("fly_step"));
     EXPECT_NE(nullptr, std::strstr(first[0], "fly_step_"));
     EXPECT_EQ(nullptr, BG_RegisterSurfaceTypeSounds(""));
+
+    // A weapon's bounce sound is the list of its base name.
+    WeaponFullDef grenade;
+    BG_InitWeaponFullDef(&grenade);
+    ASSERT_TRUE(BG_ParseWeaponDefFromString(&grenade, "frag_mp", WeaponDef_ConfigString({{"bounceSound", "fly_step"}}).c_str()));
+    EXPECT_EQ(first, grenade.weapDef.bounceSound);
 }
 
 } // namespace
