@@ -384,6 +384,22 @@ TEST_F(BgUnlockablesTest, SystemLinkCountsEverythingBoughtAndUnlocked)
     Com_SessionMode_SetMode(SESSIONMODE_SYSTEMLINK, false);
 }
 
+TEST_F(BgUnlockablesTest, NewFlagsClearOnceSeen)
+{
+    Load();
+    GiveStats();
+    EXPECT_TRUE(BG_UnlockablesIsItemNew(0, 9));
+    EXPECT_FALSE(BG_UnlockablesIsItemNew(0, 8)) << "a locked item is not new";
+    EXPECT_TRUE(BG_UnlockablesIsItemGroupNew(0, "weapon_pistol", "secondary"));
+    EXPECT_FALSE(BG_UnlockablesIsItemGroupNew(0, "weapon_pistol", "primary"));
+    BG_UnlockablesClearItemNew(0, 9);
+    EXPECT_EQ(1u, Stat({"itemStats", "9", "markedOld"}));
+    EXPECT_FALSE(BG_UnlockablesIsItemNew(0, 9));
+    EnginePrintCapture print;
+    EXPECT_FALSE(BG_UnlockablesIsItemGroupNew(0, "weapon_nothing", ""));
+    EXPECT_TRUE(print.Saw("Item Group weapon_nothing not found\n"));
+}
+
 TEST_F(BgUnlockablesTest, PrestigeTokensAreSpentOncePerLevel)
 {
     Load();
