@@ -11,13 +11,9 @@
 #include "game/g_client_endframe.h"
 #include "game/g_local.h"
 
-// Scripts: loading, callbacks, constant strings, the saved-record table and game types.
-void GScr_LoadCallbacks(int inst, int savegame);
+// Scripts: the entity-class scripts of a restart, the saved-record table, host migration.
 void GScr_LoadScriptsForEntities();
-void GScr_StartGameTypeScripts();
-void GScr_FreeScripts();
 void Scr_ClearSavedRecordTable();
-bool Scr_IsValidGameType(const char *name);
 bool G_IsHostMigrationStatusSet();
 void G_ClearRestartMarker();
 void G_ReleaseClientScriptPers();
