@@ -159,6 +159,11 @@ TEST_F(BgWeaponLoadTest, AMissingBaseWeaponDropsTheMap)
     Items({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
            {1, "LOST", "lost_gun", "weapon_smg", "primary", "", ""}});
     DefaultAssets();
+    // What the database answers for a weapon no zone has: its default placeholder.
+    WeaponFullDef placeholder;
+    BG_InitWeaponFullDef(&placeholder);
+    placeholder.weapVariantDef.szInternalName = "lost_gun_mp";
+    WeaponAssetTest_LinkPlaceholder(&placeholder.weapVariantDef);
     EXPECT_TRUE(EngineEnv_Raises([] { G_SetupWeaponDef(); }));
     EXPECT_STREQ("Could not load base weapon 'lost_gun_mp' defined in the weapon table", com_errorMessage);
 
@@ -167,6 +172,8 @@ TEST_F(BgWeaponLoadTest, AMissingBaseWeaponDropsTheMap)
     m_tables.Stats({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
                     {1, "LOST", "lost_gun", "weapon_smg", "primary", "", ""}},
                    "zm/zm_statstable.csv");
+    placeholder.weapVariantDef.szInternalName = "lost_gun_zm";
+    WeaponAssetTest_LinkPlaceholder(&placeholder.weapVariantDef);
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
     EnginePrintCapture print;
     EXPECT_FALSE(EngineEnv_Raises([] { G_SetupWeaponDef(); }));

@@ -21,8 +21,6 @@
 #include "qcommon/dvar_table.h"
 #include "sound/snd_services_stream.h"
 #include "support/loc_test_support.h"
-#include "support/string_table_builder.h"
-#include "support/weapon_asset_link.h"
 #include "support/weapon_def_writer.h"
 #include "universal/com_hunk.h"
 
@@ -597,11 +595,6 @@ TEST_F(BgWeaponsTest, AWeaponFileWithAnAlternateRegistersBothAndFeedsAHeldWeapon
 TEST_F(BgWeaponsTest, AMissingAlternateDropsTheRegistration)
 {
     WeaponFullDef *full = Parse("w_lonely", {{"altWeapon", "gl_missing_mp"}});
-    // From fast files a missing weapon is the database's default asset, which registers nothing.
-    StringTableTest_ForgetTables();
-    WeaponAssetTest_Link(&Parse("defaultweapon_mp", {})->weapVariantDef);
-    LocTest_SetFastFiles(true);
     EXPECT_TRUE(EngineEnv_Raises([&] { BG_RegisterWeaponVariantDef(&full->weapVariantDef); }));
     EXPECT_STREQ("could not find altWeapon 'gl_missing_mp' for weapon 'w_lonely'", com_errorMessage);
-    StringTableTest_ForgetTables();
 }

@@ -8,3 +8,5 @@ struct WeaponVariantDef;
 void WeaponAssetTest_Link(WeaponVariantDef *variant);
 // The attachment's szInternalName is the asset name.
 void WeaponAssetTest_LinkAttachment(WeaponAttachment *attachment);
+// Links the variant as the database's default placeholder for its name (no zone holds it).
+void WeaponAssetTest_LinkPlaceholder(WeaponVariantDef *variant);
