@@ -17,6 +17,7 @@
 #include "game/g_enthandle.h"
 #include "game/g_services_sentient.h"
 #include "game/g_spawn.h"
+#include "game/g_weapon_register.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_game.h"
 #include "universal/assertive.h"
@@ -124,16 +125,10 @@ void G_SetupWeaponDef()
     if (bg_lastParsedWeaponIndex != 0)
         return;
     Com_Printf(CON_CHANNEL_SERVER, "Game: G_SetupWeaponDef\n");
+    G_ResetItemRegistry();
     BG_InitWeaponDefs();
-    BG_GetWeaponForName("defaultweapon_mp", [](const char *name) { return BG_GetWeaponIndexForName(name); });
-}
-
-void SaveRegisteredWeapons()
-{
-}
-
-void SaveRegisteredItems()
-{
+    BG_GetWeaponForName("defaultweapon_mp",
+                        [](const char *name) { return BG_GetWeaponIndexForName(name, G_RegisterWeaponItem); });
 }
 
 // Clients: their sprint speeds.

@@ -10,6 +10,7 @@
 #include "bgame/bg_user_cmd.h"
 #include "game/g_client_endframe.h"
 #include "game/g_local.h"
+#include "game/g_weapon_register.h"
 
 // Scripts: loading, callbacks, constant strings, the saved-record table and game types.
 void GScr_LoadCallbacks(int inst, int savegame);
@@ -34,9 +35,6 @@ void G_TargetForgetEntity(game_entity_t *ent);
 // The clients' entity handles, weapons and items.
 void G_ClearClientEntityHandles();
 void G_SetupWeaponDef();
-// The registered weapons and items in their config strings.
-void SaveRegisteredWeapons();
-void SaveRegisteredItems();
 
 // Clients.
 float G_ClientSprintSpeed(const game_client_t *client);
