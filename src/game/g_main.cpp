@@ -1,5 +1,6 @@
 // The level record, the entity handler table, the game's start on a map, its shutdown and the
 // accessors the server reads the game through.
+#include "game/g_hudelem.h"
 #include "game/g_main.h"
 
 #include <algorithm>
@@ -269,6 +270,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     Com_Printf(CON_CHANNEL_SERVER, "gamedate: %s\n", "Mar 11 2013");
     Endian_Init();
     EntHandle_Init();
+    HudElem_Init();
     EntHandle_ClearSentients();
     G_BeginLevelRecord(levelTime);
     BG_ClearServerPositionHistories();
@@ -325,6 +327,7 @@ void ShutdownGame(int freeScripts)
     G_CloseGameLog();
     bgs = nullptr;
     G_FreeEntities(true);
+    HudElem_DestroyAll();
     BG_ClearServerPositionHistories();
     G_ClearMovers();
     GjkCollision_ClearServer();

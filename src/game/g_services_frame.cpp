@@ -41,6 +41,7 @@ void GScr_LoadCallbacks(int inst, int savegame)
             Scr_SetClassMap(inst, classnum);
     }
     GScr_AddEntityFields();
+    GScr_AddFieldsForHudElems();
     GScr_AddClientFields();
 }
 
@@ -141,10 +142,6 @@ float G_ClientSprintSpeed(const game_client_t *client)
 float G_SprintThreshold()
 {
     return 0.0f;
-}
-
-void G_UpdateHudElemsToClients()
-{
 }
 
 // Entity kinds: none of them is spawned.

@@ -10,6 +10,7 @@
 #include "bgame/bg_user_cmd.h"
 #include "game/g_client_endframe.h"
 #include "game/g_local.h"
+#include "game/g_hudelem.h"
 #include "game/g_weapon_register.h"
 
 // Scripts: loading, callbacks, constant strings, the saved-record table and game types.
@@ -39,7 +40,6 @@ void G_SetupWeaponDef();
 // Clients.
 float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
-void G_UpdateHudElemsToClients();
 
 // Entities by kind and animations.
 void G_RunCorpse(game_entity_t *ent);

@@ -1,5 +1,6 @@
 // Spawning the map's entities: the entity text is parsed block by block into spawn variables;
 // the first block is the world, every other one goes to the spawn function of its class name.
+#include "game/g_hudelem.h"
 #include "game/g_spawn.h"
 
 #include <cmath>
@@ -786,6 +787,10 @@ bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
         Scr_Error(SCRIPTINSTANCE_SERVER, "vehicle node is read-only", false);
         return true;
     }
+    if (classnum == SCRIPT_CLASS_HUDELEM) {
+        Scr_SetHudElemField(entnum, static_cast<int>(offset));
+        return true;
+    }
     if (classnum != SCRIPT_CLASS_ENTITY)
         return false;
     game_entity_t *ent;
@@ -802,6 +807,10 @@ bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
 void GScr_GetEntityFieldValue(unsigned int classnum, int entnum, unsigned int offset)
 {
     ASSERT_MSG(classnum <= SCRIPT_CLASS_VEHICLENODE, "bad class num %u", classnum);
+    if (classnum == SCRIPT_CLASS_HUDELEM) {
+        Scr_GetHudElemField(entnum, static_cast<int>(offset));
+        return;
+    }
     if (classnum != SCRIPT_CLASS_ENTITY)
         return;
     game_entity_t *ent;
