@@ -1,24 +1,35 @@
 // The player's box through the world for one movement step: the slide move clips the velocity
 // against every surface it runs into (four bumps at most), and the step slide move tries the same
 // move raised by a step, keeps whichever gets further and presses the player back onto the ground.
+// In collision mode 1 the player is a convex shape instead: each command gathers the world's
+// brushes and partitions, the brush-model entities and the other players around him, and the
+// slide, the traces and the push out sweep the shape against them.
 #include "bgame/bg_slidemove.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
+#include "game/g_local.h"
 #include "physics/phys_gjk_geoms.h"
+#include "physics/phys_services_debug.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/cm_test.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_print.h"
+#include "server/sv_game.h"
 #include "server/sv_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "zk/physics/include/collision/phys_gjk_cache.h"
 #include "zk/physics/include/phys_avl_tree.h"
 
 enum : int {
@@ -405,6 +416,10 @@ enum : int {
     GJK_LOCK_HELD = 1,
     GJK_MAX_CANDIDATES = 256,
     GJK_MAX_CHARACTERS = 32,
+    GJK_MAX_PLACEMENTS = 32,
+    GJK_MAX_GATHER_LEAFS = 1024,
+    // GJK pair data kept per context; pairs past it run without.
+    GJK_PAIR_CACHE_SIZE = 96,
     // The contents of a player's body.
     GJK_CHARACTER_CONTENTS = 0x2000000,
     // The contents of every player clip: what a command gathers.
@@ -418,7 +433,26 @@ constexpr float GJK_GATHER_REACH = 512.0f;
 struct gjk_character_t {
     int entityNum;
     vec3_t origin;
+    vec3_t mins; // his box about the origin
+    vec3_t maxs;
     gjk_polygon_cylinder_t shape;
+};
+
+// An entity's brush model as the shape meets it: the entity's place and axes (its brushes lie in
+// the model's own frame).
+struct gjk_placement_t {
+    int entityNum;
+    vec3_t origin;
+    vec3_t axis[3];
+};
+
+// A gathered brush or world partition.
+struct gjk_candidate_t {
+    int32_t index;     // the brush, or the partition
+    int32_t treeNode;  // partitions: the collision tree leaf that holds it
+    int32_t contents;
+    int8_t placement;  // brushes of entities: their placement; -1: the world's frame
+    bool partition;
 };
 
 struct gjk_collision_client_info_t {
@@ -430,10 +464,15 @@ struct gjk_collision_client_info_t {
     vec3_t shapeMins;
     vec3_t shapeMaxs;
     vec3_t lastOrigin;
-    uint16_t candidates[GJK_MAX_CANDIDATES];
+    gjk_candidate_t candidates[GJK_MAX_CANDIDATES]; // the world's, then entities' brushes
     int candidateCount;
+    gjk_placement_t placements[GJK_MAX_PLACEMENTS];
+    int placementCount;
     gjk_character_t characters[GJK_MAX_CHARACTERS];
     int characterCount;
+    // The shape's GJK pair data with each candidate, kept across commands while touched.
+    phys_gjk_cache_system pairCache;
+    phys_gjk_cache_info pairRecords[GJK_PAIR_CACHE_SIZE];
     gjk_collision_client_info_t *nextFree;
 };
 
@@ -454,6 +493,8 @@ struct GjkContextMap {
 };
 
 } // namespace
+
+static void GjkCollision_DrawProximity(gjk_collision_client_info_t *info);
 
 static gjk_collision_client_info_t s_gjkContextPool[GJK_CONTEXT_POOL_SIZE];
 static gjk_collision_client_info_t *s_gjkContextFree;
@@ -501,6 +542,7 @@ static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *ma
     Vec3Copy(s_playerBoxMins, info->shapeMins);
     Vec3Copy(s_playerBoxMaxs, info->shapeMaxs);
     Phys_GjkBuildPolygonCylinderFromBounds(s_playerBoxMins, s_playerBoxMaxs, GJK_CHARACTER_MARGIN, &info->shape);
+    phys_gjk_cache_use_block(&info->pairCache, info->pairRecords, GJK_PAIR_CACHE_SIZE);
     if (!map->tree.insert(GjkCollision_Key(client->key), info)) {
         info->nextFree = s_gjkContextFree;
         s_gjkContextFree = info;
@@ -515,22 +557,172 @@ static gjk_collision_client_info_t *GjkCollision_Find(const gjk_collision_client
     return GjkCollision_Map(client->isServer)->tree.find(GjkCollision_Key(client->key));
 }
 
-// The world brushes of the gather contents around the origin, for the whole command.
+static bool GjkCollision_BoundsNear(const vec3_t mins, const vec3_t maxs, const vec3_t origin)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (mins[axis] > origin[axis] + GJK_GATHER_REACH || maxs[axis] < origin[axis] - GJK_GATHER_REACH)
+            return false;
+    }
+    return true;
+}
+
+// Every brush of a leaf's or a model's brush tree.
+template <class Visit> static void GjkCollision_ForEachTreeBrush(const LeafBrushNode *node, Visit &&visit)
+{
+    for (;;) {
+        if (node->leafBrushCount > 0) {
+            for (int i = 0; i < node->leafBrushCount; ++i)
+                visit(node->data.leaf.brushes[i]);
+            return;
+        }
+        if (node->leafBrushCount < 0)
+            GjkCollision_ForEachTreeBrush(node + 1, visit);
+        const uint16_t *child = node->data.children.childOffset;
+        if (!child[0] || !child[1])
+            return;
+        GjkCollision_ForEachTreeBrush(node + child[0], visit);
+        node += child[1];
+    }
+}
+
+template <class Visit> static void GjkCollision_ForEachSubmodelBrush(uint32_t submodel, Visit &&visit)
+{
+    const int root = cm.cmodels[submodel].leaf.leafBrushNode;
+    if (root)
+        GjkCollision_ForEachTreeBrush(&cm.info.leafbrushNodes[root], visit);
+}
+
+static bool GjkCollision_AddCandidate(gjk_collision_client_info_t *info, const gjk_candidate_t &candidate)
+{
+    if (info->candidateCount >= GJK_MAX_CANDIDATES)
+        return false;
+    info->candidates[info->candidateCount++] = candidate;
+    return true;
+}
+
+static bool GjkCollision_AddBrush(gjk_collision_client_info_t *info, uint16_t brush, int placement)
+{
+    const int contents = cm.info.brushes[brush].contents;
+    return GjkCollision_AddCandidate(info, {brush, -1, contents, static_cast<int8_t>(placement), false});
+}
+
+// The world partitions under the collision trees of the leafs around the origin, each once.
+static void GjkCollision_GatherPartitions(gjk_collision_client_info_t *info, const vec3_t origin, const uint16_t *leafs,
+                                          int leafCount)
+{
+    if (!cm.aabbTrees || !cm.partitions)
+        return;
+    static thread_local std::vector<uint8_t> gathered;
+    gathered.assign(cm.partitionCount, 0);
+    const auto visit = [&](auto &self, int nodeIndex) -> void {
+        if (nodeIndex < 0 || static_cast<uint32_t>(nodeIndex) >= cm.aabbTreeCount)
+            return;
+        const CollisionAabbTree *node = &cm.aabbTrees[nodeIndex];
+        vec3_t mins, maxs;
+        Vec3Sub(node->midPoint, node->halfSize, mins);
+        Vec3Add(node->midPoint, node->halfSize, maxs);
+        if (!GjkCollision_BoundsNear(mins, maxs, origin))
+            return;
+        if (node->childCount) {
+            for (int child = 0; child < node->childCount; ++child)
+                self(self, node->u.firstChildIndex + child);
+            return;
+        }
+        const int partition = node->u.partitionIndex;
+        const int contents = cm.info.materials[node->materialIndex].contents;
+        if (partition < 0 || static_cast<uint32_t>(partition) >= cm.partitionCount || gathered[partition] ||
+            !(contents & GJK_GATHER_CONTENTS))
+            return;
+        gathered[partition] = 1;
+        GjkCollision_AddCandidate(info, {partition, nodeIndex, contents, -1, true});
+    };
+    for (int i = 0; i < leafCount; ++i) {
+        const CollisionLeaf *leaf = &cm.leafs[leafs[i]];
+        for (int root = 0; root < leaf->collAabbCount; ++root)
+            visit(visit, leaf->firstCollAabbIndex + root);
+    }
+}
+
+// The world's brushes and partitions of the gather contents in the leafs around the origin, for the
+// whole command; the brushes of the map's brush models belong to their entities.
 static void GjkCollision_GatherProximity(gjk_collision_client_info_t *info, const vec3_t origin)
 {
     info->candidateCount = 0;
-    if (!cm.info.brushes)
+    info->placementCount = 0;
+    if (!cm.info.brushes || !cm.numNodes)
         return;
-    for (int i = 0; i < cm.info.numBrushes && info->candidateCount < GJK_MAX_CANDIDATES; ++i) {
-        const CollisionBrush *brush = &cm.info.brushes[i];
-        if (!(brush->contents & GJK_GATHER_CONTENTS))
+    uint16_t leafs[GJK_MAX_GATHER_LEAFS];
+    LeafList list;
+    list.count = 0;
+    list.maxcount = GJK_MAX_GATHER_LEAFS;
+    list.overflowed = 0;
+    list.list = leafs;
+    list.lastLeaf = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        list.bounds[0][axis] = origin[axis] - GJK_GATHER_REACH;
+        list.bounds[1][axis] = origin[axis] + GJK_GATHER_REACH;
+    }
+    CM_BoxLeafnums_r(&list, 0);
+    static thread_local std::vector<uint8_t> seen;
+    seen.assign(cm.info.numBrushes, 0);
+    for (int i = 0; i < list.count; ++i) {
+        const CollisionLeaf *leaf = &cm.leafs[leafs[i]];
+        if (!leaf->leafBrushNode)
             continue;
-        bool near = true;
-        for (int axis = 0; axis < 3 && near; ++axis)
-            near = brush->mins[axis] <= origin[axis] + GJK_GATHER_REACH &&
-                   brush->maxs[axis] >= origin[axis] - GJK_GATHER_REACH;
-        if (near)
-            info->candidates[info->candidateCount++] = static_cast<uint16_t>(i);
+        GjkCollision_ForEachTreeBrush(&cm.info.leafbrushNodes[leaf->leafBrushNode], [&](uint16_t index) {
+            if (index >= seen.size() || seen[index])
+                return;
+            seen[index] = 1;
+            const CollisionBrush *brush = &cm.info.brushes[index];
+            if ((brush->contents & GJK_GATHER_CONTENTS) && GjkCollision_BoundsNear(brush->mins, brush->maxs, origin))
+                GjkCollision_AddBrush(info, index, -1);
+        });
+    }
+    GjkCollision_GatherPartitions(info, origin, leafs, list.count);
+}
+
+// The linked entities of the contents within the gather reach of the origin.
+static int GjkCollision_AreaEntities(const vec3_t origin, int contents, int *list, int maxCount)
+{
+    vec3_t mins, maxs;
+    for (int axis = 0; axis < 3; ++axis) {
+        mins[axis] = origin[axis] - GJK_GATHER_REACH;
+        maxs[axis] = origin[axis] + GJK_GATHER_REACH;
+    }
+    return CM_AreaEntities(mins, maxs, list, maxCount, contents);
+}
+
+// The brushes of the brush-model entities linked around the origin (server side: movers and the
+// map's other brush models), each entity at its current place and turn.
+static void GjkCollision_GatherEntityBrushes(gjk_collision_client_info_t *info, const gjk_collision_client_t *client,
+                                             const vec3_t origin)
+{
+    if (!client->isServer || !cm.info.brushes)
+        return;
+    int list[GJK_MAX_PLACEMENTS * 2];
+    const int count =
+        GjkCollision_AreaEntities(origin, GJK_GATHER_CONTENTS & ~GJK_CHARACTER_CONTENTS, list, GJK_MAX_PLACEMENTS * 2);
+    if (!count)
+        return;
+    // The pass entity and its owner are skipped.
+    IgnoreEntity pass;
+    SV_SetupTracePassEntity(&pass, client->passEntityNum);
+    for (int i = 0; i < count && info->placementCount < GJK_MAX_PLACEMENTS; ++i) {
+        const game_entity_t *ent = SV_GentityNum(list[i]);
+        if (list[i] == pass.baseEntity || list[i] == pass.parentEntity || !ent->r.isBrushModel)
+            continue;
+        const uint32_t submodel = static_cast<uint16_t>(SV_ClipHandleForEntity(ent));
+        if (!submodel || submodel >= cm.numSubModels)
+            continue;
+        const int placement = info->placementCount++;
+        gjk_placement_t *place = &info->placements[placement];
+        place->entityNum = list[i];
+        Vec3Copy(ent->r.currentOrigin, place->origin);
+        AnglesToAxis(ent->r.currentAngles, place->axis);
+        GjkCollision_ForEachSubmodelBrush(submodel, [&](uint16_t brush) {
+            if (brush < cm.info.numBrushes && (cm.info.brushes[brush].contents & GJK_GATHER_CONTENTS))
+                GjkCollision_AddBrush(info, brush, placement);
+        });
     }
 }
 
@@ -542,13 +734,8 @@ static void GjkCollision_GatherCharacters(gjk_collision_client_info_t *info, con
     info->characterCount = 0;
     if (!client->isServer)
         return;
-    vec3_t mins, maxs;
-    for (int axis = 0; axis < 3; ++axis) {
-        mins[axis] = origin[axis] - GJK_GATHER_REACH;
-        maxs[axis] = origin[axis] + GJK_GATHER_REACH;
-    }
     int list[GJK_MAX_CHARACTERS * 2];
-    const int count = CM_AreaEntities(mins, maxs, list, GJK_MAX_CHARACTERS * 2, GJK_CHARACTER_CONTENTS);
+    const int count = GjkCollision_AreaEntities(origin, GJK_CHARACTER_CONTENTS, list, GJK_MAX_CHARACTERS * 2);
     const int maxClients = Dvar_GetInt(com_maxclients);
     for (int i = 0; i < count && info->characterCount < GJK_MAX_CHARACTERS; ++i) {
         const int entityNum = list[i];
@@ -561,10 +748,10 @@ static void GjkCollision_GatherCharacters(gjk_collision_client_info_t *info, con
         character->origin[0] = (absmin[0] + absmax[0]) * 0.5f;
         character->origin[1] = (absmin[1] + absmax[1]) * 0.5f;
         character->origin[2] = absmin[2];
-        vec3_t localMins, localMaxs;
-        Vec3Sub(absmin, character->origin, localMins);
-        Vec3Sub(absmax, character->origin, localMaxs);
-        GjkCollision_CreateCharacterShape(localMins, localMaxs, GJK_SURFACE_TYPE_CHARACTER, &character->shape);
+        Vec3Sub(absmin, character->origin, character->mins);
+        Vec3Sub(absmax, character->origin, character->maxs);
+        GjkCollision_CreateCharacterShape(character->mins, character->maxs, GJK_SURFACE_TYPE_CHARACTER,
+                                          &character->shape);
     }
 }
 
@@ -581,7 +768,10 @@ void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
         const bool locked = info->lock.compare_exchange_strong(expected, GJK_LOCK_HELD);
         ASSERT((locked));
         GjkCollision_GatherProximity(info, origin);
+        GjkCollision_GatherEntityBrushes(info, client, origin);
         GjkCollision_GatherCharacters(info, client, origin);
+        if (!client->isServer && Dvar_GetBool(bg_drawProximity))
+            GjkCollision_DrawProximity(info);
     }
     GjkCollision_LeaveMap(map);
 }
@@ -595,6 +785,7 @@ void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin)
     ASSERT((info));
     if (info) {
         ASSERT((info->lock.load() == GJK_LOCK_HELD));
+        phys_gjk_cache_purge(&info->pairCache);
         Vec3Copy(origin, info->lastOrigin);
         info->lock.store(GJK_LOCK_FREE);
     }
@@ -604,6 +795,7 @@ void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin)
 static void GjkCollision_FreeContext(GjkContextMap *map, gjk_collision_client_info_t *info)
 {
     ASSERT((info->lock.load() == GJK_LOCK_FREE));
+    phys_gjk_cache_destroy(&info->pairCache);
     --map->count;
     info->nextFree = s_gjkContextFree;
     s_gjkContextFree = info;
@@ -639,6 +831,12 @@ int GjkCollision_GetContextCount(int isServer)
     return GjkCollision_Map(isServer)->count;
 }
 
+int GjkCollision_GetPairCount(const gjk_collision_client_t *client)
+{
+    const gjk_collision_client_info_t *info = GjkCollision_Find(client);
+    return info ? info->pairCache.get_count() : 0;
+}
+
 // ---- the convex-shape queries ----
 
 namespace {
@@ -657,6 +855,12 @@ constexpr float GJK_PUSHOUT_MAX_VIOLATION = 5.0f;
 constexpr float GJK_PUSH_SPEED_FACTOR = 29.999998f;
 constexpr float GJK_PUSH_FRAME_TIME = 0.033333335f;
 constexpr float GJK_PROBE_PREFERENCE = 0.5f;
+constexpr float GJK_PARTITION_TIME_BIAS = 0.001f;
+// How far the shape's box is widened for the candidates' bounds: past its margin, skin and the
+// reach of a separated contact.
+constexpr float GJK_BOUNDS_WIDENING = 1.0f;
+// How far a push out's refinement follows a plane's geometry.
+constexpr float GJK_REFRESH_REACH = 64.0f;
 
 enum : int {
     GJK_SLIDE_MAX_ROUNDS = 128,
@@ -671,7 +875,14 @@ struct gjk_query_t {
     int contentMask;
     float window;
     bool reportSeparated;
+    bool stopAtPenetration;
     bool skipCharacters;
+};
+
+// A candidate the query's swept bounds reach, with the fraction at which they enter its bounds.
+struct gjk_entry_t {
+    float time;
+    int candidate;
 };
 
 // One contact of a sweep with the candidate it came from: brushes first, then characters.
@@ -683,11 +894,14 @@ struct gjk_hit_t {
     bool walkable;
 };
 
-// One candidate's geometry placed in the world.
+// One candidate's geometry placed in the world: unrotated at its origin, or turned by the axis
+// rows of its entity.
 struct gjk_candidate_geom_t {
     gjk_brush_t brush{nullptr};
+    gjk_partition_t partition{nullptr};
     const gjk_base_t *geom;
     const float *origin;
+    const vec3_t *axis;
     int entityNum;
     bool character;
 };
@@ -728,19 +942,70 @@ static int GjkCollision_CandidateCount(const gjk_collision_client_info_t *info)
 
 static const CollisionBrush *GjkCollision_CandidateBrush(const gjk_collision_client_info_t *info, int candidate)
 {
-    return candidate < info->candidateCount ? &cm.info.brushes[info->candidates[candidate]] : nullptr;
+    if (candidate >= info->candidateCount || info->candidates[candidate].partition)
+        return nullptr;
+    return &cm.info.brushes[info->candidates[candidate].index];
+}
+
+// The pair-cache key of the moving shape and of each candidate: brushes by index, characters by
+// entity.
+enum : uint32_t {
+    GJK_SHAPE_GEOM_ID = 1,
+    GJK_BRUSH_GEOM_ID = 2,
+    GJK_PARTITION_GEOM_ID = 0x20000000,
+    GJK_CHARACTER_GEOM_ID = 0x40000000,
+};
+
+static uint32_t GjkCollision_CandidateGeomId(const gjk_collision_client_info_t *info, int candidate)
+{
+    if (candidate < info->candidateCount) {
+        const gjk_candidate_t *ref = &info->candidates[candidate];
+        if (ref->partition)
+            return GJK_PARTITION_GEOM_ID + static_cast<uint32_t>(ref->index);
+        // One brush model may stand in several entities: their pairs are kept apart by entity.
+        const uint32_t owner =
+            ref->placement >= 0 ? static_cast<uint32_t>(info->placements[ref->placement].entityNum) + 1 : 0;
+        return GJK_BRUSH_GEOM_ID + static_cast<uint32_t>(ref->index) + (owner << 16);
+    }
+    return GJK_CHARACTER_GEOM_ID + static_cast<uint32_t>(info->characters[candidate - info->candidateCount].entityNum);
+}
+
+// The pair-cache entry of the shape and a candidate, touched by the query that uses it; none when
+// the context's entries are all taken.
+static gjk_ci *GjkCollision_FindPair(gjk_collision_client_info_t *info, int candidate)
+{
+    phys_gjk_cache_system *cache = &info->pairCache;
+    const uint32_t geomId = GjkCollision_CandidateGeomId(info, candidate);
+    if (!phys_gjk_cache_find(cache->m_search_tree, {GJK_SHAPE_GEOM_ID, geomId}) &&
+        cache->get_count() >= cache->m_max_num_gjk_ci)
+        return nullptr;
+    return phys_gjk_cache_find_or_create(cache, GJK_SHAPE_GEOM_ID, geomId);
 }
 
 // The candidate's geometry; the moving shape takes polygon mode against brushes, capsule mode
 // against everything else.
 static void GjkCollision_PlaceCandidate(gjk_collision_client_info_t *info, int candidate, gjk_candidate_geom_t *out)
 {
+    out->axis = nullptr;
     if (candidate < info->candidateCount) {
-        out->brush.m_brush = GjkCollision_CandidateBrush(info, candidate);
-        out->geom = &out->brush;
+        const gjk_candidate_t *ref = &info->candidates[candidate];
+        if (ref->partition) {
+            out->partition.m_partition = &cm.partitions[ref->index];
+            out->geom = &out->partition;
+        } else {
+            out->brush.m_brush = GjkCollision_CandidateBrush(info, candidate);
+            out->geom = &out->brush;
+        }
         out->origin = s_worldOrigin;
         out->entityNum = ENTITYNUM_WORLD;
         out->character = false;
+        const int placement = ref->placement;
+        if (placement >= 0) {
+            const gjk_placement_t *place = &info->placements[placement];
+            out->origin = place->origin;
+            out->axis = place->axis;
+            out->entityNum = place->entityNum;
+        }
     } else {
         const gjk_character_t *character = &info->characters[candidate - info->candidateCount];
         out->geom = &character->shape;
@@ -757,7 +1022,15 @@ static bool GjkCollision_CandidateMatches(const gjk_collision_client_info_t *inf
 {
     if (candidate >= info->candidateCount)
         return !query->skipCharacters && (query->contentMask & GJK_CHARACTER_CONTENTS);
-    return (GjkCollision_CandidateBrush(info, candidate)->contents & query->contentMask) != 0;
+    return (info->candidates[candidate].contents & query->contentMask) != 0;
+}
+
+// A world vector turned into a frame of axis rows.
+static void GjkCollision_IntoFrame(const vec3_t *axis, vec3_t v)
+{
+    const vec3_t world = {v[0], v[1], v[2]};
+    for (int i = 0; i < 3; ++i)
+        v[i] = Vec3Dot(world, axis[i]);
 }
 
 // Foot contact and walkable test of a hit, with the shape where the hit found it.
@@ -775,9 +1048,14 @@ static void GjkCollision_JudgeHit(const gjk_collision_client_info_t *info, const
         hit->walkable = true;
         return;
     }
-    vec3_t onGeom;
+    vec3_t onGeom, up;
     Vec3Sub(hit->contact.pointB, placed->origin, onGeom);
-    hit->walkable = placed->geom->is_walkable_face(onGeom, s_up);
+    Vec3Copy(s_up, up);
+    if (placed->axis) {
+        GjkCollision_IntoFrame(placed->axis, onGeom);
+        GjkCollision_IntoFrame(placed->axis, up);
+    }
+    hit->walkable = placed->geom->is_walkable_face(onGeom, up);
 }
 
 // The contact of one candidate, when it counts as a hit.
@@ -787,13 +1065,14 @@ static bool GjkCollision_HitCandidate(gjk_collision_client_info_t *info, int can
     gjk_candidate_geom_t placed;
     GjkCollision_PlaceCandidate(info, candidate, &placed);
     if (query->reportSeparated) {
-        PhysGjk_Distance(&info->shape, query->start, placed.geom, placed.origin, &hit->contact);
-        if (hit->contact.distance - GJK_SKIN > GJK_SEPARATED_DISTANCE)
+        if (!PhysGjk_Distance(&info->shape, query->start, placed.geom, placed.origin, GJK_SKIN + GJK_SEPARATED_DISTANCE,
+                              &hit->contact, placed.axis, GjkCollision_FindPair(info, candidate)))
             return false;
         hit->time = 0.0f;
     } else {
         gjk_sweep_t sweep;
-        if (!PhysGjk_Sweep(&info->shape, query->start, query->move, placed.geom, placed.origin, GJK_SKIN, &sweep))
+        if (!PhysGjk_Sweep(&info->shape, query->start, query->move, placed.geom, placed.origin, GJK_SKIN, &sweep,
+                           placed.axis, GjkCollision_FindPair(info, candidate)))
             return false;
         if (sweep.contact.distance < 0.0f && sweep.fraction > 0.0f)
             Com_PrintError(CON_CHANNEL_PHYS, "bad hit_time, hit_dist:%f, %f\n", sweep.fraction,
@@ -815,17 +1094,100 @@ static bool GjkCollision_HitBefore(const gjk_hit_t *a, const gjk_hit_t *b)
     return a->time == 0.0f && a->contact.distance < b->contact.distance;
 }
 
-// Every hit of the query up to the window after the first, the first hit first, in order of time;
-// hits past the list's size are dropped.
-static int GjkCollision_Collide(gjk_collision_client_info_t *info, const gjk_query_t *query, gjk_hit_t *hits)
+// The world bounds of a candidate: a brush's, turned with its entity, or a character's box.
+static void GjkCollision_CandidateBounds(const gjk_collision_client_info_t *info, int candidate, vec3_t mins,
+                                         vec3_t maxs)
+{
+    if (candidate >= info->candidateCount) {
+        const gjk_character_t *character = &info->characters[candidate - info->candidateCount];
+        Vec3Add(character->origin, character->mins, mins);
+        Vec3Add(character->origin, character->maxs, maxs);
+        return;
+    }
+    const gjk_candidate_t *ref = &info->candidates[candidate];
+    if (ref->partition) {
+        const CollisionAabbTree *node = &cm.aabbTrees[ref->treeNode];
+        Vec3Sub(node->midPoint, node->halfSize, mins);
+        Vec3Add(node->midPoint, node->halfSize, maxs);
+        return;
+    }
+    const CollisionBrush *brush = GjkCollision_CandidateBrush(info, candidate);
+    const int placement = ref->placement;
+    if (placement < 0) {
+        Vec3Copy(brush->mins, mins);
+        Vec3Copy(brush->maxs, maxs);
+        return;
+    }
+    const gjk_placement_t *place = &info->placements[placement];
+    for (int axis = 0; axis < 3; ++axis) {
+        // The box's extent along a world axis: its centre turned, and its half sizes projected.
+        float centre = place->origin[axis], half = 0.0f;
+        for (int row = 0; row < 3; ++row) {
+            centre += (brush->mins[row] + brush->maxs[row]) * 0.5f * place->axis[row][axis];
+            half += (brush->maxs[row] - brush->mins[row]) * 0.5f * std::fabs(place->axis[row][axis]);
+        }
+        mins[axis] = centre - half;
+        maxs[axis] = centre + half;
+    }
+}
+
+// The fraction of the query's move at which the shape's widened box enters the candidate's
+// bounds; false when it never does within the move.
+static bool GjkCollision_EntryTime(const gjk_collision_client_info_t *info, int candidate, const gjk_query_t *query,
+                                   float *entry)
+{
+    vec3_t mins, maxs;
+    GjkCollision_CandidateBounds(info, candidate, mins, maxs);
+    float enter = 0.0f, exit = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        // The displacements along the axis for which the boxes overlap.
+        const float lo = mins[axis] - (query->start[axis] + info->shapeMaxs[axis]) - GJK_BOUNDS_WIDENING;
+        const float hi = maxs[axis] - (query->start[axis] + info->shapeMins[axis]) + GJK_BOUNDS_WIDENING;
+        const float d = query->move[axis];
+        if (d == 0.0f) {
+            if (lo > 0.0f || hi < 0.0f)
+                return false;
+            continue;
+        }
+        const float t0 = lo / d, t1 = hi / d;
+        enter = std::fmax(enter, std::fmin(t0, t1));
+        exit = std::fmin(exit, std::fmax(t0, t1));
+        if (enter > exit)
+            return false;
+    }
+    *entry = enter;
+    return true;
+}
+
+// The candidates the query's swept bounds reach, in the order their bounds are entered (of equal
+// times, the gathered order).
+static int GjkCollision_SortedCandidates(const gjk_collision_client_info_t *info, const gjk_query_t *query,
+                                         gjk_entry_t *entries)
 {
     int count = 0;
     const int candidates = GjkCollision_CandidateCount(info);
-    for (int i = 0; i < candidates && count < GJK_MAX_HITS; ++i) {
-        if (!GjkCollision_CandidateMatches(info, i, query))
-            continue;
+    for (int i = 0; i < candidates; ++i) {
+        float entry;
+        if (GjkCollision_CandidateMatches(info, i, query) && GjkCollision_EntryTime(info, i, query, &entry))
+            entries[count++] = {entry, i};
+    }
+    std::stable_sort(entries, entries + count,
+                     [](const gjk_entry_t &a, const gjk_entry_t &b) { return a.time < b.time; });
+    return count;
+}
+
+// Every hit of the query up to the window after the first, the first hit first, in order of time.
+// Candidates whose bounds the sweep enters after the window are not tested; hits past the list's
+// size are dropped.
+static int GjkCollision_Collide(gjk_collision_client_info_t *info, const gjk_query_t *query, gjk_hit_t *hits)
+{
+    gjk_entry_t entries[GJK_MAX_CANDIDATES + GJK_MAX_CHARACTERS];
+    const int candidates = GjkCollision_SortedCandidates(info, query, entries);
+    int count = 0;
+    float best = 1.0f;
+    for (int i = 0; i < candidates && entries[i].time <= best && count < GJK_MAX_HITS; ++i) {
         gjk_hit_t hit;
-        if (!GjkCollision_HitCandidate(info, i, query, &hit))
+        if (!GjkCollision_HitCandidate(info, entries[i].candidate, query, &hit))
             continue;
         int at = count++;
         while (at > 0 && GjkCollision_HitBefore(&hit, &hits[at - 1])) {
@@ -833,6 +1195,10 @@ static int GjkCollision_Collide(gjk_collision_client_info_t *info, const gjk_que
             --at;
         }
         hits[at] = hit;
+        if (hit.time < best)
+            best = std::fmin(1.0f, hit.time + query->window);
+        if (query->stopAtPenetration && hits[0].contact.distance < 0.0f)
+            break;
     }
     info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
     if (!count)
@@ -852,6 +1218,7 @@ static void GjkCollision_BeginQuery(gjk_collision_client_info_t *info, gjk_query
     query->contentMask = contentMask;
     query->window = 0.0f;
     query->reportSeparated = false;
+    query->stopAtPenetration = true;
     query->skipCharacters = false;
 }
 
@@ -878,9 +1245,33 @@ static int GjkCollision_BrushSurfaceFlags(const CollisionBrush *brush, const vec
 
 static int GjkCollision_HitEntity(const gjk_collision_client_info_t *info, const gjk_hit_t *hit)
 {
-    if (hit->candidate < info->candidateCount)
-        return ENTITYNUM_WORLD;
+    if (hit->candidate < info->candidateCount) {
+        const int placement = info->candidates[hit->candidate].placement;
+        return placement >= 0 ? info->placements[placement].entityNum : ENTITYNUM_WORLD;
+    }
     return info->characters[hit->candidate - info->candidateCount].entityNum;
+}
+
+// The contents and surface flags of what a hit touched: a brush's face the normal points out of,
+// a partition's material, a character's body.
+static void GjkCollision_HitSurface(const gjk_collision_client_info_t *info, const gjk_hit_t *hit, TraceResults *result)
+{
+    if (hit->candidate >= info->candidateCount) {
+        result->contents = GJK_CHARACTER_CONTENTS;
+        result->sflags = 0;
+        return;
+    }
+    const gjk_candidate_t *ref = &info->candidates[hit->candidate];
+    result->contents = static_cast<uint32_t>(ref->contents);
+    if (ref->partition) {
+        result->sflags = cm.info.materials[cm.aabbTrees[ref->treeNode].materialIndex].surfaceFlags;
+        return;
+    }
+    vec3_t localNormal;
+    Vec3Copy(hit->contact.normal, localNormal);
+    if (ref->placement >= 0)
+        GjkCollision_IntoFrame(info->placements[ref->placement].axis, localNormal);
+    result->sflags = GjkCollision_BrushSurfaceFlags(GjkCollision_CandidateBrush(info, hit->candidate), localNormal);
 }
 
 static void GjkCollision_HitToTrace(const gjk_collision_client_info_t *info, const gjk_hit_t *hit,
@@ -888,9 +1279,7 @@ static void GjkCollision_HitToTrace(const gjk_collision_client_info_t *info, con
 {
     result->fraction = hit->time;
     Vec3Copy(hit->contact.normal, result->normal);
-    const CollisionBrush *brush = GjkCollision_CandidateBrush(info, hit->candidate);
-    result->contents = static_cast<uint32_t>(brush ? brush->contents : GJK_CHARACTER_CONTENTS);
-    result->sflags = brush ? GjkCollision_BrushSurfaceFlags(brush, hit->contact.normal) : 0;
+    GjkCollision_HitSurface(info, hit, result);
     result->hitType = TRACE_HITTYPE_ENTITY;
     result->hitId = static_cast<uint16_t>(GjkCollision_HitEntity(info, hit));
     result->startsolid = hit->time == 0.0f && hit->contact.distance < 0.0f;
@@ -935,7 +1324,16 @@ void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, c
 }
 
 // Of the hits as deep as the first within half a unit, the walkable one, the earlier of equals.
-static int GjkCollision_ChooseGroundHit(const gjk_hit_t *hits, int count, float probeLength)
+// The time a ground hit is compared by: a world partition's a little earlier, so that of a
+// partition and a brush met together the partition counts first.
+static float GjkCollision_GroundHitTime(const gjk_collision_client_info_t *info, const gjk_hit_t *hit)
+{
+    const bool partition = hit->candidate < info->candidateCount && info->candidates[hit->candidate].partition;
+    return partition ? hit->time - GJK_PARTITION_TIME_BIAS : hit->time;
+}
+
+static int GjkCollision_ChooseGroundHit(const gjk_collision_client_info_t *info, const gjk_hit_t *hits, int count,
+                                        float probeLength)
 {
     const float firstDepth = hits[0].time * probeLength;
     int chosen = 0;
@@ -943,7 +1341,9 @@ static int GjkCollision_ChooseGroundHit(const gjk_hit_t *hits, int count, float 
         if (std::fabs(hits[i].time * probeLength - firstDepth) > GJK_PROBE_PREFERENCE)
             continue;
         const bool moreWalkable = hits[i].walkable && !hits[chosen].walkable;
-        const bool asWalkableEarlier = hits[i].walkable >= hits[chosen].walkable && hits[i].time < hits[chosen].time;
+        const bool asWalkableEarlier = hits[i].walkable >= hits[chosen].walkable &&
+                                       GjkCollision_GroundHitTime(info, &hits[i]) <
+                                           GjkCollision_GroundHitTime(info, &hits[chosen]);
         if (moreWalkable || asWalkableEarlier)
             chosen = i;
     }
@@ -968,7 +1368,115 @@ void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *res
     if (!count)
         return;
     *hitFraction = hits[0].time;
-    GjkCollision_HitToTrace(info, &hits[GjkCollision_ChooseGroundHit(hits, count, length)], result);
+    GjkCollision_HitToTrace(info, &hits[GjkCollision_ChooseGroundHit(info, hits, count, length)], result);
+}
+
+// ---- debug drawing ----
+
+static const vec4_t s_debugGathered = {0.0f, 0.75f, 0.0f, 1.0f};
+static const vec4_t s_debugPushOut = {1.0f, 0.0f, 0.0f, 1.0f};
+static const vec4_t s_debugPlayer = {1.0f, 1.0f, 1.0f, 1.0f};
+// How far the line over a pushed-out start reaches.
+constexpr float GJK_DEBUG_PUSHOUT_LINE = 100.0f;
+
+// The client side's gathered geometry of the last command, for the debug display's counts.
+static int s_proximityBrushCount;
+static int s_proximityPartitionCount;
+
+static void GjkCollision_DebugGeom(gjk_collision_client_info_t *info, int candidate, gjk_candidate_geom_t *placed,
+                                   phys_debug_geom_t *out)
+{
+    GjkCollision_PlaceCandidate(info, candidate, placed);
+    *out = {placed->geom, placed->origin, placed->axis};
+}
+
+// In batches on the stack: the thread's static storage is kept small for the threads that run
+// with small stacks.
+static void GjkCollision_DrawProximity(gjk_collision_client_info_t *info)
+{
+    enum : int { BATCH = 16 };
+    const int count = GjkCollision_CandidateCount(info);
+    for (int first = 0; first < count; first += BATCH) {
+        gjk_candidate_geom_t placed[BATCH];
+        phys_debug_geom_t geoms[BATCH];
+        const int batch = count - first < BATCH ? count - first : BATCH;
+        for (int i = 0; i < batch; ++i)
+            GjkCollision_DebugGeom(info, first + i, &placed[i], &geoms[i]);
+        PhysDebug_DrawProximitySet(geoms, batch);
+    }
+    info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
+    s_proximityBrushCount = 0;
+    s_proximityPartitionCount = 0;
+    for (int i = 0; i < info->candidateCount; ++i)
+        ++(info->candidates[i].partition ? s_proximityPartitionCount : s_proximityBrushCount);
+}
+
+void GjkCollision_GetProximityCounts(int *brushes, int *partitions)
+{
+    *brushes = s_proximityBrushCount;
+    *partitions = s_proximityPartitionCount;
+}
+
+static void GjkCollision_DrawContacts(gjk_collision_client_info_t *info, const gjk_hit_t *hits, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        gjk_candidate_geom_t placed;
+        phys_debug_geom_t geom;
+        GjkCollision_DebugGeom(info, hits[i].candidate, &placed, &geom);
+        PhysDebug_DrawGeom(&geom);
+    }
+    info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
+}
+
+// The shape's box at the start of a slide that needed the push out, and a line up from it.
+static void GjkCollision_DrawExpensivePushOut(const gjk_collision_client_info_t *info, const vec3_t start)
+{
+    vec3_t mins, maxs, above;
+    Vec3Add(start, info->shapeMins, mins);
+    Vec3Add(start, info->shapeMaxs, maxs);
+    PhysDebug_Box(mins, maxs, s_debugPushOut);
+    Vec3Copy(start, above);
+    above[2] += GJK_DEBUG_PUSHOUT_LINE;
+    PhysDebug_Line(start, above, s_debugPushOut);
+}
+
+// A corner of the polygonal cylinder's ring at a height, in the world.
+static void GjkCollision_RingCorner(const gjk_polygon_cylinder_t *shape, const vec3_t origin, int corner, float z,
+                                    vec3_t out)
+{
+    const float angle = DegToRad(static_cast<float>(corner) * 30.0f);
+    out[0] = origin[0] + shape->m_centre[0] + shape->m_polygon_cylinder_radius * std::cos(angle);
+    out[1] = origin[1] + shape->m_centre[1] + shape->m_polygon_cylinder_radius * std::sin(angle);
+    out[2] = origin[2] + z;
+}
+
+void GjkCollision_DrawPlayer(const pmove_t *pm)
+{
+    if (!Dvar_GetBool(render_player_collision))
+        return;
+    gjk_polygon_cylinder_t shape;
+    Phys_GjkBuildPolygonCylinderFromBounds(pm->mins, pm->maxs, GJK_CHARACTER_MARGIN, &shape);
+    const float *origin = pm->ps->origin;
+    const float topZ = shape.m_centre[2] + shape.m_half_height - shape.m_head_offset;
+    const float bottomZ = shape.m_centre[2] - shape.m_half_height + shape.m_foot_offset;
+    vec3_t apexes[2];
+    for (int end = 0; end < 2; ++end) {
+        Vec3Add(origin, shape.m_centre, apexes[end]);
+        apexes[end][2] += end ? -shape.m_half_height : shape.m_half_height;
+    }
+    // The 12 sides: both rings, the edges between them and the pyramids to the apexes.
+    for (int corner = 0; corner < 12; ++corner) {
+        vec3_t top, bottom, nextTop, nextBottom;
+        GjkCollision_RingCorner(&shape, origin, corner, topZ, top);
+        GjkCollision_RingCorner(&shape, origin, corner, bottomZ, bottom);
+        GjkCollision_RingCorner(&shape, origin, corner + 1, topZ, nextTop);
+        GjkCollision_RingCorner(&shape, origin, corner + 1, bottomZ, nextBottom);
+        PhysDebug_Line(top, nextTop, s_debugPlayer);
+        PhysDebug_Line(bottom, nextBottom, s_debugPlayer);
+        PhysDebug_Line(top, bottom, s_debugPlayer);
+        PhysDebug_Line(top, apexes[0], s_debugPlayer);
+        PhysDebug_Line(bottom, apexes[1], s_debugPlayer);
+    }
 }
 
 // ---- the slide move ----
@@ -1141,7 +1649,7 @@ static bool GjkCollision_TakeContacts(gjk_collision_client_info_t *info, gjk_sli
 static bool GjkCollision_RunSlide(gjk_collision_client_info_t *info, gjk_slide_move_input_t *input,
                                   bool penetrationMode, gjk_slide_move_result_t *result, int *storedPlanes)
 {
-    static thread_local gjk_slide_t slide;
+    gjk_slide_t slide;
     slide.set.count = 0;
     slide.penetrationMode = penetrationMode;
     Vec3Copy(input->origin, slide.start);
@@ -1170,6 +1678,8 @@ static bool GjkCollision_RunSlide(gjk_collision_client_info_t *info, gjk_slide_m
             Vec3Add(slide.origin, move, slide.origin);
             break;
         }
+        if (Dvar_GetBool(debugRenderPlayerCollision))
+            GjkCollision_DrawContacts(info, hits, count);
         if (!GjkCollision_TakeContacts(info, input, &slide, hits, count, timeLeft, move, target, velocityTarget,
                                        velocityMove, &timeUsed)) {
             Vec3Add(slide.origin, move, slide.origin);
@@ -1205,6 +1715,7 @@ static bool GjkCollision_PushOutPlanes(gjk_collision_client_info_t *info, gjk_sl
     const vec3_t still = {0.0f, 0.0f, 0.0f};
     GjkCollision_BeginQuery(info, &query, slide->origin, still, input->contentMask);
     query.reportSeparated = true;
+    query.stopAtPenetration = false;
     query.window = 1.0f;
     query.skipCharacters = skipCharacters;
     gjk_hit_t hits[GJK_MAX_HITS];
@@ -1239,7 +1750,9 @@ static void GjkCollision_RefreshPlanes(gjk_collision_client_info_t *info, gjk_sl
         gjk_hit_t hit;
         hit.time = 0.0f;
         hit.candidate = slide->planeCandidate[i];
-        PhysGjk_Distance(&info->shape, at, placed.geom, placed.origin, &hit.contact);
+        if (!PhysGjk_Distance(&info->shape, at, placed.geom, placed.origin, GJK_REFRESH_REACH, &hit.contact, placed.axis,
+                              GjkCollision_FindPair(info, hit.candidate)))
+            continue;
         GjkCollision_JudgeHit(info, &placed, at, &hit);
         GjkCollision_FillPlane(&slide->set.planes[i], &hit, at, placed.character, false);
     }
@@ -1249,7 +1762,7 @@ static void GjkCollision_RefreshPlanes(gjk_collision_client_info_t *info, gjk_sl
 static bool GjkCollision_RunPushOut(gjk_collision_client_info_t *info, gjk_slide_move_input_t *input, bool skipCharacters,
                                     vec3_t origin)
 {
-    static thread_local gjk_slide_t slide;
+    gjk_slide_t slide;
     slide.penetrationMode = false;
     Vec3Copy(origin, slide.origin);
     for (int pass = 0; pass < GJK_PUSHOUT_PASSES; ++pass) {
@@ -1311,6 +1824,8 @@ int GjkCollision_SlideMove(gjk_collision_client_t *context, gjk_slide_move_input
     if (GjkCollision_RunSlide(info, input, false, result, &stored))
         return stored;
     result->expensive = true;
+    if (Dvar_GetBool(phys_debugExpensivePushout))
+        GjkCollision_DrawExpensivePushOut(info, input->origin);
     vec3_t origin;
     Vec3Copy(input->origin, origin);
     if (GjkCollision_RunPushOut(info, input, false, origin) || GjkCollision_RunPushOut(info, input, true, origin)) {
@@ -1407,7 +1922,7 @@ void GjkCollision_PushPlayers(pmove_t *pm, const vec3_t origin, const vec3_t min
     gjk_collision_client_info_t *info = GjkCollision_LockedContext(context);
     if (!info)
         return;
-    static thread_local gjk_contact_plane_set_t planes;
+    gjk_contact_plane_set_t planes;
     if (!GjkCollision_PlayerPushPlanes(info, start, maxPush, &planes))
         return;
     const vec3_t stay = {0.0f, 0.0f, 0.0f};

@@ -78,3 +78,9 @@ int GjkCollision_PushOut(gjk_collision_client_t *context, vec3_t origin, const v
 // The character's shape while its context is locked; null outside its command.
 const gjk_polygon_cylinder_t *GjkCollision_GetShape(const gjk_collision_client_t *client);
 int GjkCollision_GetContextCount(int isServer);
+// Draws the player's polygonal cylinder (12 sides) with render_player_collision set.
+void GjkCollision_DrawPlayer(const pmove_t *pm);
+// The brushes and world partitions the client side's last command gathered (bg_drawProximity).
+void GjkCollision_GetProximityCounts(int *brushes, int *partitions);
+// The GJK pair entries the character's context keeps (0 without a context).
+int GjkCollision_GetPairCount(const gjk_collision_client_t *client);

@@ -1,7 +1,7 @@
 #include "physics/phys_gjk_geoms.h"
 
+#include <bit>
 #include <cmath>
-#include <initializer_list>
 
 #include "qcommon/cm_local.h"
 #include "qcommon/com_print.h"
@@ -9,6 +9,7 @@
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "zk/physics/include/collision/phys_gjk.h"
 
 // sin 30 degrees times the margin: the bottom ring's allowance in polygon mode.
 static constexpr float GJK_POLYGON_BOTTOM_ALLOWANCE = 0.25f;
@@ -320,210 +321,148 @@ bool Phys_GjkSolvePlanes(const vec3_t target, const gjk_contact_plane_set_t *set
     return !Gjk_MostViolated(set, out);
 }
 
-// ---- distance and sweep ----
+// ---- distance and sweep, by the physics library's GJK ----
 
 namespace {
 
-enum : int {
-    GJK_MAX_ITERATIONS = 64,
-    GJK_SWEEP_ITERATIONS = 32,
-    GJK_SWEEP_BACKOFF_STEPS = 12,
+// A game geometry as the library's GJK sees it. A vertex is named by the direction that found it,
+// so a cached simplex is re-found on the geometry as it is now.
+class gjk_geom_view_t final : public phys_gjk_geom {
+public:
+    explicit gjk_geom_view_t(const gjk_base_t *geom) : m_geom(geom) {}
+
+    void support(const phys_vec3 &dir, phys_vec3 *vert, phys_gjk_vertex_id *info) const override
+    {
+        SupportAlong(dir, vert);
+        *info = {{std::bit_cast<uint32_t>(dir.x), std::bit_cast<uint32_t>(dir.y), std::bit_cast<uint32_t>(dir.z)}};
+    }
+    void recompute_verts(const phys_gjk_vertex_id *infos, int32_t count, phys_vec3 *verts,
+                         phys_gjk_vertex_id *out_infos) const override
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            const phys_vec3 dir(std::bit_cast<float>(infos[i].m_id[0]), std::bit_cast<float>(infos[i].m_id[1]),
+                                std::bit_cast<float>(infos[i].m_id[2]));
+            SupportAlong(dir, &verts[i]);
+            out_infos[i] = infos[i];
+        }
+    }
+    // The middle of the core's extent along the axes.
+    phys_vec3 local_centre() const override
+    {
+        phys_vec3 lo, hi;
+        SupportAlong(phys_vec3(-1.0f, -1.0f, -1.0f), &lo);
+        SupportAlong(phys_vec3(1.0f, 1.0f, 1.0f), &hi);
+        return (lo + hi) * 0.5f;
+    }
+    // The game's geometries never enter a rigid-body contact manifold.
+    void visit_verts(contact_manifold *) const override {}
+    float margin() const override { return m_geom->get_margin(); }
+    void world_box(const phys_transform &xform, phys_vec3 *mins, phys_vec3 *maxs) const override
+    {
+        const phys_vec3 axes[3] = {phys_vec3(1.0f, 0.0f, 0.0f), phys_vec3(0.0f, 1.0f, 0.0f),
+                                   phys_vec3(0.0f, 0.0f, 1.0f)};
+        float lo[3], hi[3];
+        for (int i = 0; i < 3; ++i) {
+            phys_vec3 far, near;
+            SupportAlong(phys_mat33_apply(xform.m_axes, axes[i]), &far);
+            SupportAlong(phys_mat33_apply(xform.m_axes, -axes[i]), &near);
+            hi[i] = phys_xform_point(xform, far)[i] + margin();
+            lo[i] = phys_xform_point(xform, near)[i] - margin();
+        }
+        *mins = phys_vec3(lo[0], lo[1], lo[2]);
+        *maxs = phys_vec3(hi[0], hi[1], hi[2]);
+    }
+    bool ray_test(const phys_vec3 &, const phys_vec3 &, float, float *, phys_vec3 *) const override { return false; }
+
+private:
+    void SupportAlong(const phys_vec3 &dir, phys_vec3 *vert) const
+    {
+        const vec3_t d = {dir.x, dir.y, dir.z};
+        vec3_t out;
+        m_geom->support(d, out);
+        *vert = phys_vec3(out[0], out[1], out[2]);
+    }
+
+    const gjk_base_t *m_geom;
 };
 
 constexpr float GJK_SWEEP_TOLERANCE = 0.001f;
-constexpr float GJK_FLAT_HEIGHT = 1.0e-4f;
+// A sweep the library left short of the contact (its advances are few) goes on from there.
+constexpr int GJK_SWEEP_RESUMES = 8;
 
-// One vertex of the simplex: the Minkowski point a - b and the two support points.
-struct GjkVertex {
-    vec3_t w;
-    vec3_t a;
-    vec3_t b;
+phys_vec3 Gjk_Vec(const float *v)
+{
+    return phys_vec3(v[0], v[1], v[2]);
+}
+
+void Gjk_Placement(const float *origin, const vec3_t *axis, phys_transform *out)
+{
+    if (axis) {
+        out->m_axes = {Gjk_Vec(axis[0]), Gjk_Vec(axis[1]), Gjk_Vec(axis[2])};
+    } else {
+        out->m_axes = phys_mat33_identity();
+    }
+    out->m_origin = Gjk_Vec(origin);
+}
+
+// One library query of the moving shape a (unrotated) against b; the contact in world space with
+// a taken where the query left it (moved by lambda along its motion for a sweep), measured to b's
+// own margin when the query widened it.
+struct GjkPair {
+    gjk_geom_view_t viewA;
+    gjk_geom_view_t viewB;
+    phys_transform xformA;
+    phys_transform xformB;
+    phys_gjk_query query;
+    float widenedB = 0.0f;
+
+    GjkPair(const gjk_base_t *a, const vec3_t originA, const gjk_base_t *b, const vec3_t originB, const vec3_t *axisB,
+            gjk_ci *cache)
+        : viewA(a), viewB(b), query{}
+    {
+        Gjk_Placement(originA, nullptr, &xformA);
+        Gjk_Placement(originB, axisB, &xformB);
+        query.m_end_time = 1.0f;
+        query.m_geom_a = &viewA;
+        query.m_geom_b = &viewB;
+        query.m_xform_a = &xformA;
+        query.m_xform_b = &xformB;
+        query.m_cache = cache;
+        query.m_margin_a = a->get_margin();
+        query.m_margin_b = b->get_margin();
+    }
+
+    void Contact(const phys_gjk &gjk, float lambda, gjk_distance_t *out) const
+    {
+        const phys_vec3 moved = xformA.m_origin + query.m_motion_a * lambda;
+        const phys_vec3 a = gjk.m_closest_a + moved;
+        const phys_vec3 b = gjk.m_closest_b - gjk.m_normal * widenedB + xformA.m_origin;
+        Vec3Set(out->normal, gjk.m_normal.x, gjk.m_normal.y, gjk.m_normal.z);
+        Vec3Set(out->pointA, a.x, a.y, a.z);
+        Vec3Set(out->pointB, b.x, b.y, b.z);
+        vec3_t apart;
+        Vec3Sub(out->pointA, out->pointB, apart);
+        out->distance = Vec3Dot(apart, out->normal);
+    }
 };
-
-struct GjkSimplex {
-    GjkVertex v[4];
-    float bary[4];
-    int count;
-};
-
-void Gjk_Keep(GjkSimplex *s, std::initializer_list<int> kept, std::initializer_list<float> weights)
-{
-    GjkVertex v[4];
-    float bary[4];
-    int n = 0;
-    auto weight = weights.begin();
-    for (int index : kept) {
-        v[n] = s->v[index];
-        bary[n] = *weight++;
-        ++n;
-    }
-    for (int i = 0; i < n; ++i) {
-        s->v[i] = v[i];
-        s->bary[i] = bary[i];
-    }
-    s->count = n;
-}
-
-void Gjk_ClosestOnSegment(GjkSimplex *s, int i, int j)
-{
-    vec3_t ab;
-    Vec3Sub(s->v[j].w, s->v[i].w, ab);
-    const float denom = Vec3Dot(ab, ab);
-    float t = denom > 0.0f ? -Vec3Dot(s->v[i].w, ab) / denom : 0.0f;
-    if (t <= 0.0f)
-        Gjk_Keep(s, {i}, {1.0f});
-    else if (t >= 1.0f)
-        Gjk_Keep(s, {j}, {1.0f});
-    else
-        Gjk_Keep(s, {i, j}, {1.0f - t, t});
-}
-
-struct GjkVec {
-    double x, y, z;
-};
-
-GjkVec Gjk_Sub(const float *a, const float *b)
-{
-    return {static_cast<double>(a[0]) - b[0], static_cast<double>(a[1]) - b[1], static_cast<double>(a[2]) - b[2]};
-}
-
-GjkVec Gjk_Neg(const float *a)
-{
-    return {-static_cast<double>(a[0]), -static_cast<double>(a[1]), -static_cast<double>(a[2])};
-}
-
-double Gjk_Dot(const GjkVec &a, const GjkVec &b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-GjkVec Gjk_Cross(const GjkVec &a, const GjkVec &b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-// The closest point of triangle (i, j, k) to the origin, by its Voronoi regions; in double, as
-// the Minkowski points of long brushes are large and their products cancel.
-void Gjk_ClosestOnTriangle(GjkSimplex *s, int i, int j, int k)
-{
-    const float *a = s->v[i].w;
-    const float *b = s->v[j].w;
-    const float *c = s->v[k].w;
-    const GjkVec ab = Gjk_Sub(b, a), ac = Gjk_Sub(c, a), ap = Gjk_Neg(a);
-    const double d1 = Gjk_Dot(ab, ap), d2 = Gjk_Dot(ac, ap);
-    if (d1 <= 0.0 && d2 <= 0.0)
-        return Gjk_Keep(s, {i}, {1.0f});
-    const GjkVec bp = Gjk_Neg(b);
-    const double d3 = Gjk_Dot(ab, bp), d4 = Gjk_Dot(ac, bp);
-    if (d3 >= 0.0 && d4 <= d3)
-        return Gjk_Keep(s, {j}, {1.0f});
-    const double vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) {
-        const float t = static_cast<float>(d1 / (d1 - d3));
-        return Gjk_Keep(s, {i, j}, {1.0f - t, t});
-    }
-    const GjkVec cp = Gjk_Neg(c);
-    const double d5 = Gjk_Dot(ab, cp), d6 = Gjk_Dot(ac, cp);
-    if (d6 >= 0.0 && d5 <= d6)
-        return Gjk_Keep(s, {k}, {1.0f});
-    const double vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) {
-        const float t = static_cast<float>(d2 / (d2 - d6));
-        return Gjk_Keep(s, {i, k}, {1.0f - t, t});
-    }
-    const double va = d3 * d6 - d5 * d4;
-    if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0) {
-        const float t = static_cast<float>((d4 - d3) / ((d4 - d3) + (d5 - d6)));
-        return Gjk_Keep(s, {j, k}, {1.0f - t, t});
-    }
-    const double denom = 1.0 / (va + vb + vc);
-    const float v = static_cast<float>(vb * denom), w = static_cast<float>(vc * denom);
-    Gjk_Keep(s, {i, j, k}, {1.0f - v - w, v, w});
-}
-
-float Gjk_SimplexPointDistSq(const GjkSimplex *s, vec3_t p)
-{
-    Vec3Clear(p);
-    for (int i = 0; i < s->count; ++i)
-        Vec3Mad(p, s->bary[i], s->v[i].w, p);
-    return Vec3LengthSq(p);
-}
-
-// The origin lies on the far side of the face (i, j, k) from the fourth vertex l.
-bool Gjk_OriginOutsideFace(const GjkSimplex *s, int i, int j, int k, int l)
-{
-    const GjkVec n = Gjk_Cross(Gjk_Sub(s->v[j].w, s->v[i].w), Gjk_Sub(s->v[k].w, s->v[i].w));
-    const double signL = Gjk_Dot(Gjk_Sub(s->v[l].w, s->v[i].w), n);
-    const double signO = Gjk_Dot(Gjk_Neg(s->v[i].w), n);
-    // A flat tetrahedron (the fourth vertex within a hair of the face's plane, whatever the size
-    // of the face) has no inside: every face is a candidate.
-    const double area = std::sqrt(Gjk_Dot(n, n));
-    if (area == 0.0 || std::fabs(signL) <= GJK_FLAT_HEIGHT * area)
-        return true;
-    return signO * signL < 0.0;
-}
-
-// Reduces the simplex to the sub-simplex nearest the origin; false when the origin is inside.
-bool Gjk_Reduce(GjkSimplex *s)
-{
-    if (s->count == 1) {
-        s->bary[0] = 1.0f;
-        return true;
-    }
-    if (s->count == 2) {
-        Gjk_ClosestOnSegment(s, 0, 1);
-        return true;
-    }
-    if (s->count == 3) {
-        Gjk_ClosestOnTriangle(s, 0, 1, 2);
-        return true;
-    }
-    static const int faces[4][4] = {{0, 1, 2, 3}, {0, 1, 3, 2}, {0, 2, 3, 1}, {1, 2, 3, 0}};
-    float bestDist = 1.0e30f;
-    GjkSimplex best = *s;
-    bool outside = false;
-    for (const int *f : faces) {
-        if (!Gjk_OriginOutsideFace(s, f[0], f[1], f[2], f[3]))
-            continue;
-        outside = true;
-        GjkSimplex trial = *s;
-        Gjk_ClosestOnTriangle(&trial, f[0], f[1], f[2]);
-        vec3_t p;
-        const float d = Gjk_SimplexPointDistSq(&trial, p);
-        if (d < bestDist) {
-            bestDist = d;
-            best = trial;
-        }
-    }
-    if (!outside)
-        return false;
-    *s = best;
-    return true;
-}
-
-void Gjk_SupportVertex(const gjk_base_t *a, const vec3_t originA, const gjk_base_t *b, const vec3_t originB,
-                       const vec3_t dir, GjkVertex *out)
-{
-    vec3_t negated;
-    Vec3Negate(dir, negated);
-    a->support(negated, out->a);
-    Vec3Add(out->a, originA, out->a);
-    b->support(dir, out->b);
-    Vec3Add(out->b, originB, out->b);
-    Vec3Sub(out->a, out->b, out->w);
-}
 
 // Overlapping cores against a brush: the brush face the shape sticks out of least gives the
-// normal and the (negative) distance.
+// normal and the (negative) distance. The faces are turned by the brush's axes.
 bool Gjk_BrushPenetration(const gjk_base_t *a, const vec3_t originA, const gjk_base_t *b, const vec3_t originB,
-                          gjk_distance_t *out)
+                          const vec3_t *axisB, gjk_distance_t *out)
 {
     const CollisionBrush *brush = b->get_brush_data();
     if (!brush)
         return false;
     float best = -1.0e30f;
-    auto tryFace = [&](const vec3_t normal, float dist) {
-        vec3_t negated, deepest;
+    auto tryFace = [&](const vec3_t localNormal, float dist) {
+        vec3_t normal, negated, deepest;
+        if (axisB) {
+            for (int i = 0; i < 3; ++i)
+                normal[i] = localNormal[0] * axisB[0][i] + localNormal[1] * axisB[1][i] + localNormal[2] * axisB[2][i];
+        } else {
+            Vec3Copy(localNormal, normal);
+        }
         Vec3Negate(normal, negated);
         a->support(negated, deepest);
         Vec3Add(deepest, originA, deepest);
@@ -549,116 +488,75 @@ bool Gjk_BrushPenetration(const gjk_base_t *a, const vec3_t originA, const gjk_b
     return true;
 }
 
-} // namespace
-
-void PhysGjk_Distance(const gjk_base_t *a, const vec3_t originA, const gjk_base_t *b, const vec3_t originB,
-                      gjk_distance_t *out)
+// Cores the library could not part: a goes back against the way it came from b.
+void Gjk_OverlapAlongOrigins(const gjk_base_t *a, const vec3_t originA, const gjk_base_t *b, const vec3_t originB,
+                             gjk_distance_t *out)
 {
-    GjkSimplex s = {};
-    vec3_t dir;
-    Vec3Sub(originB, originA, dir);
-    if (Vec3LengthSq(dir) == 0.0f)
-        Vec3Set(dir, 1.0f, 0.0f, 0.0f);
-    Gjk_SupportVertex(a, originA, b, originB, dir, &s.v[0]);
-    s.count = 1;
-    s.bary[0] = 1.0f;
-    vec3_t v;
-    Vec3Copy(s.v[0].w, v);
-    bool inside = false;
-    for (int iteration = 0; iteration < GJK_MAX_ITERATIONS; ++iteration) {
-        const float vv = Vec3LengthSq(v);
-        if (vv <= 1.0e-12f) {
-            inside = true;
-            break;
-        }
-        GjkVertex w;
-        Gjk_SupportVertex(a, originA, b, originB, v, &w);
-        if (vv - Vec3Dot(v, w.w) <= vv * 1.0e-6f + 1.0e-9f)
-            break;
-        s.v[s.count++] = w;
-        if (!Gjk_Reduce(&s)) {
-            inside = true;
-            break;
-        }
-        // No nearer point: the simplex would only turn round.
-        if (Gjk_SimplexPointDistSq(&s, v) >= vv)
-            break;
-    }
-    Vec3Clear(out->pointA);
-    Vec3Clear(out->pointB);
-    for (int i = 0; i < s.count; ++i) {
-        Vec3Mad(out->pointA, s.bary[i], s.v[i].a, out->pointA);
-        Vec3Mad(out->pointB, s.bary[i], s.v[i].b, out->pointB);
-    }
-    const float margins = a->get_margin() + b->get_margin();
-    const float core = inside ? 0.0f : Vec3Length(v);
-    if (core > 0.0f) {
-        Vec3Scale(v, 1.0f / core, out->normal);
-    } else if (Gjk_BrushPenetration(a, originA, b, originB, out)) {
-        return;
-    } else {
-        // Overlapping cores: push a back against the way it came from b.
-        Vec3Sub(originA, originB, out->normal);
-        if (Vec3Normalize(out->normal) == 0.0f)
-            Vec3Set(out->normal, 0.0f, 0.0f, 1.0f);
-    }
-    Vec3Mad(out->pointA, -a->get_margin(), out->normal, out->pointA);
-    Vec3Mad(out->pointB, b->get_margin(), out->normal, out->pointB);
-    out->distance = core - margins;
+    Vec3Sub(originA, originB, out->normal);
+    if (Vec3Normalize(out->normal) == 0.0f)
+        Vec3Set(out->normal, 0.0f, 0.0f, 1.0f);
+    Vec3Mad(originA, -a->get_margin(), out->normal, out->pointA);
+    Vec3Mad(originB, b->get_margin(), out->normal, out->pointB);
+    out->distance = -(a->get_margin() + b->get_margin());
 }
 
-// Backs an advance that went past the contact (the distance query's tolerance) off to the last
-// time still clear of b, by halving the step.
-static float Gjk_SweepBackOff(const gjk_base_t *a, const vec3_t originA, const vec3_t translation,
-                              const gjk_base_t *b, const vec3_t originB, float skin, float clear, float past,
-                              gjk_sweep_t *out)
+} // namespace
+
+// The contact a finished query leaves: none when the shapes lie apart; for cores deep in a brush
+// the brush's face the shape sticks out of least; for cores the library could not part, the way
+// back along the origins.
+static bool Gjk_QueryContact(const GjkPair &pair, const phys_gjk &gjk, bool found, float lambda, const gjk_base_t *a,
+                             const gjk_base_t *b, const vec3_t originB, const vec3_t *axisB, gjk_distance_t *out)
 {
-    gjk_distance_t contact;
-    vec3_t at;
-    for (int i = 0; i < GJK_SWEEP_BACKOFF_STEPS; ++i) {
-        const float mid = (clear + past) * 0.5f;
-        Vec3Mad(originA, mid, translation, at);
-        PhysGjk_Distance(a, at, b, originB, &contact);
-        if (contact.distance - skin < 0.0f) {
-            past = mid;
-        } else {
-            clear = mid;
-            out->contact = contact;
-        }
-    }
-    return clear;
+    if (gjk.m_result == GJK_SEPARATED)
+        return false;
+    const phys_vec3 moved = pair.xformA.m_origin + pair.query.m_motion_a * lambda;
+    const vec3_t at = {moved.x, moved.y, moved.z};
+    if (gjk.m_result != GJK_VALID && Gjk_BrushPenetration(a, at, b, originB, axisB, out))
+        return true;
+    if (!found)
+        Gjk_OverlapAlongOrigins(a, at, b, originB, out);
+    else
+        pair.Contact(gjk, lambda, out);
+    return true;
+}
+
+bool PhysGjk_Distance(const gjk_base_t *a, const vec3_t originA, const gjk_base_t *b, const vec3_t originB,
+                      float reach, gjk_distance_t *out, const vec3_t *axisB, gjk_ci *cache)
+{
+    GjkPair pair(a, originA, b, originB, axisB, cache);
+    pair.query.m_extra_separation = reach;
+    phys_gjk gjk;
+    const bool found = gjk.compute(pair.query);
+    return Gjk_QueryContact(pair, gjk, found, 0.0f, a, b, originB, axisB, out) && out->distance <= reach;
 }
 
 bool PhysGjk_Sweep(const gjk_base_t *a, const vec3_t originA, const vec3_t translation, const gjk_base_t *b,
-                   const vec3_t originB, float skin, gjk_sweep_t *out)
+                   const vec3_t originB, float skin, gjk_sweep_t *out, const vec3_t *axisB, gjk_ci *cache)
 {
-    float t = 0.0f;
-    float clear = 0.0f;
-    vec3_t at;
-    Vec3Copy(originA, at);
-    for (int iteration = 0; iteration < GJK_SWEEP_ITERATIONS; ++iteration) {
-        PhysGjk_Distance(a, at, b, originB, &out->contact);
+    GjkPair pair(a, originA, b, originB, axisB, cache);
+    pair.query.m_continuous = true;
+    pair.query.m_motion_a = Gjk_Vec(translation);
+    // The sweep stops where the shapes come within the skin.
+    pair.query.m_margin_b += skin;
+    pair.widenedB = skin;
+    pair.query.m_extra_separation = GJK_SWEEP_TOLERANCE;
+    for (int resume = 0; resume < GJK_SWEEP_RESUMES; ++resume) {
+        phys_gjk gjk;
+        const bool found = gjk.compute(pair.query);
+        const float lambda = gjk.m_continuous_collision_lambda;
+        if (!Gjk_QueryContact(pair, gjk, found, lambda, a, b, originB, axisB, &out->contact))
+            return false;
+        out->fraction = lambda;
         const float gap = out->contact.distance - skin;
-        const float approach = -Vec3Dot(translation, out->contact.normal);
-        if (gap < -GJK_SWEEP_TOLERANCE && t > 0.0f) {
-            out->fraction = Gjk_SweepBackOff(a, originA, translation, b, originB, skin, clear, t, out);
-            return true;
-        }
-        if (gap <= GJK_SWEEP_TOLERANCE) {
-            // A contact the shape slides along or leaves is no hit.
-            if (approach <= 0.0f)
-                return false;
-            out->fraction = t;
-            return true;
-        }
-        if (approach <= 0.0f)
+        // A contact the shape slides along or leaves is no hit.
+        if (-Vec3Dot(translation, out->contact.normal) <= 0.0f)
             return false;
-        clear = t;
-        t += gap / approach;
-        if (t > 1.0f)
+        if (gap <= GJK_SWEEP_TOLERANCE)
+            return true;
+        if (lambda >= 1.0f)
             return false;
-        Vec3Mad(originA, t, translation, at);
+        pair.query.m_start_time = lambda;
     }
-    out->fraction = t;
     return true;
 }

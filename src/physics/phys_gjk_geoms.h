@@ -2,11 +2,13 @@
 // The convex geometries the player's convex-shape collision meets, as the game physics layer
 // builds them: the player's polygonal cylinder (a 12-sided prism with pyramid ends, or in capsule
 // mode a segment, both inside a 0.5 margin), world brushes and world partitions; with the bottom
-// test of a contact point on the moving shape, the walkable test of a touched face, and the
-// solver that finds the move closest to a target against a set of contact planes.
+// test of a contact point on the moving shape, the walkable test of a touched face, the solver
+// that finds the move closest to a target against a set of contact planes, and their distance and
+// sweep queries, which the physics library's GJK answers.
 #include <cstdint>
 
 #include "universal/q_shared.h"
+#include "zk/physics/include/collision/phys_gjk_cache.h"
 
 struct CollisionBrush;
 struct CollisionPartition;
@@ -126,17 +128,19 @@ struct gjk_contact_plane_set_t {
 // such vector was found (out then holds the last estimate).
 bool Phys_GjkSolvePlanes(const vec3_t target, const gjk_contact_plane_set_t *set, vec3_t out);
 
-// The distance between two convex geometries placed without rotation at their origins: the
-// signed distance between the shapes with their margins (negative when they overlap), the unit
-// normal pointing from b towards a, and the witness points on both (world).
+// The distance between two convex geometries by the physics library's GJK: a unrotated at its
+// origin, b at its origin turned by its axis rows (null: unrotated). The signed distance between
+// the shapes with their margins (negative when they overlap), the unit normal pointing from b
+// towards a, and the witness points on both (world). False when b lies farther than reach. A pair
+// cache record, when given, starts the query where the pair's last one ended.
 struct gjk_distance_t {
     float distance;
     vec3_t normal;
     vec3_t pointA;
     vec3_t pointB;
 };
-void PhysGjk_Distance(const gjk_base_t *a, const vec3_t originA, const gjk_base_t *b, const vec3_t originB,
-                      gjk_distance_t *out);
+bool PhysGjk_Distance(const gjk_base_t *a, const vec3_t originA, const gjk_base_t *b, const vec3_t originB,
+                      float reach, gjk_distance_t *out, const vec3_t *axisB = nullptr, gjk_ci *cache = nullptr);
 
 // Sweeps a by translation from originA; true with the fraction of the first approach to within
 // skin of b, and the contact there. A sweep that starts within skin reports fraction 0 unless it
@@ -146,4 +150,5 @@ struct gjk_sweep_t {
     gjk_distance_t contact;
 };
 bool PhysGjk_Sweep(const gjk_base_t *a, const vec3_t originA, const vec3_t translation, const gjk_base_t *b,
-                   const vec3_t originB, float skin, gjk_sweep_t *out);
+                   const vec3_t originB, float skin, gjk_sweep_t *out, const vec3_t *axisB = nullptr,
+                   gjk_ci *cache = nullptr);

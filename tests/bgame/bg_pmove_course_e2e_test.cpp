@@ -22,32 +22,19 @@
 #include "server/server.h"
 #include "server/sv_client_msg.h"
 #include "server/sv_services_frame.h"
+#include "support/pmove_course_map.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
 
 namespace {
 
-constexpr uint32_t kSolid = 1;
-constexpr uint32_t kWater = 0x20;
-
 class PlayerCourseEndToEndTest : public GameTest {
 protected:
-    // The floor, the stair from x 200 to 400, water 45 deep from x 500 to 560 and 55 deep from
-    // 560 to 620, and the walls x >= 800 and y >= 150 meeting in a corner.
+    // The course: the stair, the two depths of water and the corner.
     std::vector<uint8_t> BuildMap() const override
     {
         BspMapBuilder map;
-        const int solid = map.AddMaterial("caulk", 0, kSolid);
-        const int water = map.AddMaterial("water", 20u << 20, kWater);
-        std::vector<int> brushes = {
-            map.AddBrush({-1024, -1024, -16}, {1024, 1024, 0}, solid),
-            map.AddBrush({200, -1024, 0}, {400, 1024, 16}, solid),
-            map.AddBrush({500, -1024, 0}, {560, 1024, 45}, water),
-            map.AddBrush({560, -1024, 0}, {620, 1024, 55}, water),
-            map.AddBrush({800, -1024, 0}, {1024, 1024, 256}, solid),
-            map.AddBrush({-1024, 150, 0}, {800, 1024, 256}, solid),
-        };
-        map.AddOneLeafWorld(brushes, 0, 0, {-1024, -1024, -16}, {1024, 1024, 256});
+        PmoveCourse_AddWorld(map, PmoveCourse_AddWorldBrushes(map, PmoveCourse_AddMaterials(map)));
         map.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
         return map.Write();
     }

@@ -6,17 +6,20 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_test_support.h"
 #include "physics/phys_gjk_geoms.h"
 #include "qcommon/cm_trace.h"
+#include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/cm_world.h"
 #include "game/g_local.h"
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_world.h"
+#include "support/bsp_writer.h"
 #include "support/engine_env.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
@@ -236,6 +239,93 @@ TEST_F(ConvexCollisionTest, FloorContactsAreWalkableAndWallContactsAreNot)
     GjkCollision_End(&m_client, m_ps.origin);
 }
 
+TEST_F(SlideMoveTest, ConvexTracesStandOnAWorldPartitionAndLeaveBrushModelsToTheirEntities)
+{
+    // The room: its ramp is a world partition rising along y over x 16..80, 16 high at y 0; its
+    // crate at the middle is brush model 1, whose entity is not linked here.
+    BspLoadScope scope;
+    scope.LoadMap(BspMapBuilder::Room().Write());
+    gjk_collision_client_t client;
+    BG_InitPmoveTraceContext(&m_pm, &client);
+    const vec3_t above = {48.0f, 0.0f, 60.0f};
+    const vec3_t below = {48.0f, 0.0f, -10.0f};
+    GjkCollision_Begin(&client, above);
+    TraceResults down;
+    GjkCollision_Trace(&client, &down, above, below, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    // The capsule's lower sphere (15 above the origin, 15.125 round) rests the skin off the slope.
+    const float slopeZ = 1.0f / std::sqrt(1.0f + 0.25f * 0.25f);
+    const float restZ = 16.0f - 15.0f + (15.125f + GJK_SKIN) / slopeZ;
+    EXPECT_NEAR((60.0f - restZ) / 70.0f, down.fraction, 0.001f);
+    EXPECT_NEAR(slopeZ, down.normal[2], 0.001f);
+    EXPECT_TRUE(down.walkable);
+    EXPECT_EQ(ENTITYNUM_WORLD, down.hitId);
+    EXPECT_EQ(0x100000, down.sflags);
+    // Through the crate's place: nothing there without its entity.
+    const vec3_t west = {-60.0f, 0.0f, 10.0f};
+    const vec3_t middle = {0.0f, 0.0f, 10.0f};
+    TraceResults across;
+    GjkCollision_Trace(&client, &across, west, middle, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    EXPECT_EQ(1.0f, across.fraction);
+    GjkCollision_End(&client, above);
+    GjkCollision_ClearServer();
+}
+
+TEST_F(ConvexCollisionTest, PairDataLastsWhileTouchedAndIsPrunedAtTheEnd)
+{
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 10.0f);
+    const vec3_t forward = {100.0f, 0.0f, 10.0f};
+    TraceResults cold, warm;
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    GjkCollision_Trace(&m_client, &cold, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_End(&m_client, m_ps.origin);
+    // The wall: the floor lies below the sweep's bounds, so no query met it.
+    EXPECT_EQ(1, GjkCollision_GetPairCount(&m_client));
+
+    // The pair data starts the next command's sweep and gives the same contact.
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    GjkCollision_Trace(&m_client, &warm, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_End(&m_client, m_ps.origin);
+    EXPECT_NEAR(cold.fraction, warm.fraction, 0.0001f);
+    EXPECT_EQ(1, GjkCollision_GetPairCount(&m_client));
+
+    // A command that queries nothing leaves them untouched: its end frees them.
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    GjkCollision_End(&m_client, m_ps.origin);
+    EXPECT_EQ(0, GjkCollision_GetPairCount(&m_client));
+}
+
+TEST_F(ConvexCollisionTest, DebugDrawingChangesNoQueryAndCountsTheClientSidesGather)
+{
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 10.0f);
+    const vec3_t forward = {100.0f, 0.0f, 10.0f};
+    // The client side's context of the same player.
+    gjk_collision_client_t clientSide = m_client;
+    clientSide.isServer = 0;
+    TraceResults plain, drawn;
+    GjkCollision_Begin(&clientSide, m_ps.origin);
+    GjkCollision_Trace(&clientSide, &plain, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_End(&clientSide, m_ps.origin);
+
+    const dvar_t *const debugDvars[] = {bg_drawProximity, debugRenderPlayerCollision, render_player_collision};
+    for (const dvar_t *dvar : debugDvars)
+        Dvar_SetBoolFromSource(dvar, true, DVAR_SOURCE_INTERNAL);
+    GjkCollision_Begin(&clientSide, m_ps.origin);
+    GjkCollision_Trace(&clientSide, &drawn, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_DrawPlayer(&m_pm);
+    GjkCollision_End(&clientSide, m_ps.origin);
+    for (const dvar_t *dvar : debugDvars)
+        Dvar_SetBoolFromSource(dvar, false, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(plain.fraction, drawn.fraction);
+    EXPECT_TRUE(VecNCompareEpsilon(plain.normal, drawn.normal, 0.0f, 3));
+    int brushes = -1, partitions = -1;
+    GjkCollision_GetProximityCounts(&brushes, &partitions);
+    // The floor and the wall.
+    EXPECT_EQ(2, brushes);
+    EXPECT_EQ(0, partitions);
+    GjkCollision_ClearLocalClient(0);
+    EXPECT_EQ(0, GjkCollision_GetContextCount(0));
+}
+
 TEST_F(ConvexCollisionTest, APlayerTwoUnitsInsideAWallIsPushedOut)
 {
     gjk_polygon_cylinder_t shape;
@@ -349,6 +439,27 @@ TEST_F(ConvexSlideTest, APlayerTwoUnitsInsideAWallSlidesOutAlongIt)
     // Nothing into the wall is left of the velocity.
     EXPECT_NEAR(0.0f, result.velocity[0], 0.01f);
     EXPECT_NEAR(100.0f, result.velocity[1], 0.01f);
+}
+
+TEST_F(ConvexSlideTest, ASweepTestsOnlyWhatItsBoundsReachBeforeItsFirstContact)
+{
+    // A near wall, a far wall behind it and a block off to the side.
+    const vec3_t nearMins = {64.0f, -64.0f, 0.0f}, nearMaxs = {80.0f, 64.0f, 128.0f};
+    const vec3_t farMins = {200.0f, -64.0f, 0.0f}, farMaxs = {216.0f, 64.0f, 128.0f};
+    const vec3_t sideMins = {100.0f, 300.0f, 0.0f}, sideMaxs = {116.0f, 316.0f, 128.0f};
+    m_world.AddBox(nearMins, nearMaxs);
+    m_world.AddBox(farMins, farMaxs);
+    m_world.AddBox(sideMins, sideMaxs);
+    Load();
+    Vec3Set(m_ps.origin, 0.0f, 0.0f, 10.0f);
+    const vec3_t end = {300.0f, 0.0f, 10.0f};
+    TraceResults trace;
+    GjkCollision_Begin(&m_client, m_ps.origin);
+    GjkCollision_Trace(&m_client, &trace, m_ps.origin, end, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
+    GjkCollision_End(&m_client, m_ps.origin);
+    EXPECT_NEAR((TouchingX(64.0f)) / 300.0f, trace.fraction, 0.001f);
+    // Only the near wall had a query.
+    EXPECT_EQ(1, GjkCollision_GetPairCount(&m_client));
 }
 
 TEST_F(ConvexSlideTest, ACornerStoresBothWallsAndSlidesAlongTheCornerLine)

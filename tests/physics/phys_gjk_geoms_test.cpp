@@ -216,7 +216,7 @@ TEST_F(GjkGeomsTest, DistanceFromTheStandingShapeToAWallAndAFloorCountsBothMargi
     const gjk_brush_t wall(&wallBrush);
     const vec3_t origin = {0.0f, 0.0f, 0.0f};
     gjk_distance_t d;
-    PhysGjk_Distance(&shape, origin, &wall, origin, &d);
+    ASSERT_TRUE(PhysGjk_Distance(&shape, origin, &wall, origin, 100.0f, &d));
     EXPECT_NEAR(64.0f - shape.m_polygon_cylinder_radius - 0.5f, d.distance, 0.001f);
     EXPECT_NEAR(-1.0f, d.normal[0], 0.001f);
 
@@ -227,7 +227,7 @@ TEST_F(GjkGeomsTest, DistanceFromTheStandingShapeToAWallAndAFloorCountsBothMargi
     const vec3_t above = {0.0f, 0.0f, 10.0f};
     for (gjk_polygon_cylinder_t::mode_t mode : {gjk_polygon_cylinder_t::MODE_POLYGON, gjk_polygon_cylinder_t::MODE_CAPSULE}) {
         shape.m_mode = mode;
-        PhysGjk_Distance(&shape, above, &floor, origin, &d);
+        ASSERT_TRUE(PhysGjk_Distance(&shape, above, &floor, origin, 100.0f, &d));
         EXPECT_NEAR(9.875f, d.distance, 0.001f) << mode;
         EXPECT_NEAR(1.0f, d.normal[2], 0.001f) << mode;
         EXPECT_NEAR(0.0f, d.pointB[2], 0.001f) << mode;
@@ -248,12 +248,43 @@ TEST_F(GjkGeomsTest, DistanceToTheEdgeOfALongStairMeetsTheBottomPyramid)
     for (float z : {15.25f, 16.0f}) {
         const vec3_t origin = {193.267f, 0.0f, z};
         gjk_distance_t d;
-        PhysGjk_Distance(&shape, origin, &stair, world, &d);
+        ASSERT_TRUE(PhysGjk_Distance(&shape, origin, &stair, world, 100.0f, &d));
         const float faceRise = shape.m_foot_offset / shape.m_polygon_cylinder_radius;
         const float coreAbove = z + 0.375f + offset * faceRise - 16.0f;
         EXPECT_NEAR(coreAbove / std::sqrt(1.0f + faceRise * faceRise) - 0.5f, d.distance, 0.002f) << z;
         EXPECT_NEAR(-faceRise, d.normal[0] / d.normal[2], 0.002f) << z;
     }
+}
+
+TEST_F(GjkGeomsTest, ABrushTurnedByItsEntityMeetsTheShapeAtItsTurnedCorner)
+{
+    // A 20-unit box brush of an entity at x 100 turned 45 degrees about z: its corner points at
+    // the shape, 10 * sqrt(2) from the entity's origin; the shape's first ring corner lies on +x.
+    const gjk_polygon_cylinder_t shape = StandingShape();
+    const vec3_t boxMins = {-10.0f, -10.0f, 0.0f};
+    const vec3_t boxMaxs = {10.0f, 10.0f, 10.0f};
+    CollisionBrush boxBrush = BoxBrush(boxMins, boxMaxs);
+    const gjk_brush_t box(&boxBrush);
+    const vec3_t angles = {0.0f, 45.0f, 0.0f};
+    vec3_t axis[3];
+    AnglesToAxis(angles, axis);
+    const vec3_t place = {100.0f, 0.0f, 0.0f};
+    const vec3_t origin = {0.0f, 0.0f, 0.0f};
+    gjk_distance_t d;
+    ASSERT_TRUE(PhysGjk_Distance(&shape, origin, &box, place, 200.0f, &d, axis));
+    EXPECT_NEAR(100.0f - 10.0f * std::sqrt(2.0f) - shape.m_polygon_cylinder_radius - 0.5f, d.distance, 0.01f);
+    EXPECT_NEAR(-1.0f, d.normal[0], 0.01f);
+    EXPECT_NEAR(100.0f - 10.0f * std::sqrt(2.0f), d.pointB[0], 0.01f);
+    // Unturned, the face is nearer.
+    ASSERT_TRUE(PhysGjk_Distance(&shape, origin, &box, place, 200.0f, &d));
+    EXPECT_NEAR(90.0f - shape.m_polygon_cylinder_radius - 0.5f, d.distance, 0.01f);
+
+    // The sweep towards it stops at the turned corner.
+    const vec3_t toward = {100.0f, 0.0f, 0.0f};
+    gjk_sweep_t sweep;
+    ASSERT_TRUE(PhysGjk_Sweep(&shape, origin, toward, &box, place, GJK_SKIN, &sweep, axis));
+    const float travel = 100.0f - 10.0f * std::sqrt(2.0f) - shape.m_polygon_cylinder_radius - 0.5f - GJK_SKIN;
+    EXPECT_NEAR(travel / 100.0f, sweep.fraction, 0.0005f);
 }
 
 TEST_F(GjkGeomsTest, SweepStopsWithinTheSkinOfWhatItMeetsAndMissesWhatItLeaves)

@@ -95,6 +95,11 @@ void RegisterServerCommonDvars()
 
 uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork)
 {
+    return StartServerWithMap(fs, SampleMap_Build(), withNetwork);
+}
+
+uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> &map, bool withNetwork)
+{
     EngineEnv_InitHunk();
     if (withNetwork) {
         EngineEnv_InitNetProto();
@@ -108,7 +113,6 @@ uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork)
     FilesTestFsOptions options;
     options.looseFiles = true;
     fs.Prepare(options);
-    const std::vector<uint8_t> map = SampleMap_Build();
     fs.Write(kSampleMapPath, std::string(map.begin(), map.end()));
     fs.Start();
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);

@@ -4,6 +4,7 @@
 // router on a loopback port so that test clients reach the game port.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class FilesTestFileSystem;
 
@@ -13,6 +14,8 @@ void InChild(const std::function<void()> &body);
 // dvars and its thread, then "map mp_room". With the network the router is started first and its
 // port returned (0 without).
 uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork = false);
+// The same with another map in the sample map's place.
+uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> &map, bool withNetwork = false);
 // One 50 ms server frame; the packets waiting at the router are handled before its tick.
 void RunServerFrame();
 // The common dvars the server reads, with the common layer's defaults, for tests in this

@@ -579,25 +579,34 @@ struct TestClient::DecodedFrame {
 
 bool TestClient::SendMoves(const std::vector<int> &serverTimes, bool delta, int count, int forwardmove)
 {
+    std::vector<user_cmd_t> cmds;
+    for (int serverTime : serverTimes) {
+        user_cmd_t cmd = {};
+        cmd.serverTime = serverTime;
+        cmd.forwardmove = static_cast<int8_t>(forwardmove);
+        cmds.push_back(cmd);
+    }
+    return SendCommands(cmds, delta, count);
+}
+
+bool TestClient::SendCommands(const std::vector<user_cmd_t> &cmds, bool delta, int count)
+{
     Bytes packet = SequencedHeader();
     static uint8_t s_body[MESSAGE_BUFFER];
     msg_t body;
     MSG_Init(&body, s_body, sizeof(s_body));
     MSG_WriteBits(&body, delta ? CLC_MOVE : CLC_MOVE + 1, 3);
-    MSG_WriteByte(&body, count >= 0 ? count : static_cast<int>(serverTimes.size()));
+    MSG_WriteByte(&body, count >= 0 ? count : static_cast<int>(cmds.size()));
     const std::string &acknowledged = m_serverCommandTexts[m_reliableAcknowledge & 127];
     const int key = m_checksumFeed ^ m_incomingSequence ^ Com_HashKey(acknowledged.c_str(), 32);
     user_cmd_t previous = {};
-    for (int serverTime : serverTimes) {
-        user_cmd_t cmd = {};
-        cmd.serverTime = serverTime;
-        cmd.forwardmove = static_cast<int8_t>(forwardmove);
+    for (const user_cmd_t &cmd : cmds) {
         MSG_WriteDeltaUsercmdKey(&body, key, &previous, &cmd, false);
         previous = cmd;
     }
     for (int i = 0; i < 3; ++i)
         MSG_WriteLong(&body, 0);
-    MSG_WriteLong(&body, serverTimes.empty() ? 0 : serverTimes.back());
+    MSG_WriteLong(&body, cmds.empty() ? 0 : cmds.back().serverTime);
     MSG_WriteBit0(&body);
     packet.push_back(0); // stored, not compressed
     packet.insert(packet.end(), body.data, body.data + body.cursize);

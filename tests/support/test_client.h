@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_user_cmd.h"
 
 struct msg_t;
 
@@ -179,6 +180,8 @@ public:
     // against an empty command), and an empty prediction block. delta asks for delta snapshots;
     // forwardmove is each command's forward key (127 full forward).
     bool SendMoves(const std::vector<int> &serverTimes, bool delta = true, int count = -1, int forwardmove = 0);
+    // The same with whole commands (keys, moves and view angles of each).
+    bool SendCommands(const std::vector<user_cmd_t> &cmds, bool delta = true, int count = -1);
     // Decodes the next message with a snapshot against its base (kept from earlier snapshots);
     // false when none came or it cannot be decoded.
     bool ReceiveSnapshot(Snapshot *snapshot, int timeoutMs);

@@ -65,6 +65,7 @@ public:
     float m_v_sq;
     float m_best_lower_bound;
     float m_weights[16][4];
+    phys_gjk_result m_result; // of the last query's solve
 
     bool compute(const phys_gjk_query &query);
     uint32_t get_flag(uint32_t mask) const { return m_flags & mask; }
@@ -84,7 +85,7 @@ private:
     void support_pair(int32_t slot, const phys_vec3 &v);
     int32_t free_slot() const;
     int32_t sub_simplex(int32_t newest, int32_t set, bool restart);
-    bool near_last_set(const phys_vec3 &w) const;
+    bool near_last_set(const phys_vec3 &w, int32_t slot) const;
     bool lower_bound_separates(float vw, float q);
     void closest_points_on_shapes();
     void cache_invalidate();

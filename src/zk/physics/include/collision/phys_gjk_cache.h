@@ -51,9 +51,16 @@ struct phys_gjk_cache_system {
     phys_gjk_cache_tree m_search_tree;
     int32_t m_max_num_gjk_ci = 0;
     phys_gjk_cache_info *m_list_head = nullptr; // newest first
+    // Records from an owner's block instead of the library's slot pool (null: the pool).
+    phys_gjk_cache_info *m_block = nullptr;
+    phys_gjk_cache_info *m_block_free = nullptr;
 
     int32_t get_count() const { return m_count.load(); }
 };
+
+// Hands the system an owner's block of records to take its records from; the system must be
+// empty. The limit becomes the block's size.
+void phys_gjk_cache_use_block(phys_gjk_cache_system *system, phys_gjk_cache_info *records, int32_t count);
 
 // For a caller that has the system to itself.
 phys_gjk_cache_info *phys_gjk_cache_find_or_create(phys_gjk_cache_system *system, uint32_t a, uint32_t b);

@@ -81,6 +81,32 @@ void phys_gjk::cache_store_result()
 // ---------------------------------------------------------------------------------------------
 // Simplex
 
+// The sub-simplex tests run in double: the Minkowski points of long geometry (a brush thousands
+// of units across) are large, and their products cancel in float.
+struct phys_gjk_dvec {
+    double x, y, z;
+};
+
+static phys_gjk_dvec phys_gjk_dsub(const phys_vec3 &a, const phys_vec3 &b)
+{
+    return {static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y, static_cast<double>(a.z) - b.z};
+}
+
+static phys_gjk_dvec phys_gjk_dneg(const phys_vec3 &a)
+{
+    return {-static_cast<double>(a.x), -static_cast<double>(a.y), -static_cast<double>(a.z)};
+}
+
+static double phys_gjk_ddot(const phys_gjk_dvec &a, const phys_gjk_dvec &b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+static phys_gjk_dvec phys_gjk_dcross(const phys_gjk_dvec &a, const phys_gjk_dvec &b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
 phys_vec3 phys_gjk::closest_point_of_set(int32_t w_set) const
 {
     PHYS_ASSERT(w_set > 0 && w_set < 15, "w_set > 0 && w_set < 15");
@@ -100,10 +126,12 @@ phys_vec3 phys_gjk::closest_point_of_set(int32_t w_set) const
             return w[0];
         return w[0] - e * (phys_dot(w[0], e) / ne1_sq);
     }
-    const phys_vec3 m = phys_cross(w[1] - w[0], w[2] - w[0]);
-    const float nm_sq = phys_dot(m, m);
-    if (nm_sq > 0.010000001f)
-        return m * (phys_dot(m, w[0]) / nm_sq);
+    const phys_gjk_dvec m = phys_gjk_dcross(phys_gjk_dsub(w[1], w[0]), phys_gjk_dsub(w[2], w[0]));
+    const double nm_sq = phys_gjk_ddot(m, m);
+    if (nm_sq > 0.010000001) {
+        const double k = phys_gjk_ddot(m, phys_gjk_dvec{w[0].x, w[0].y, w[0].z}) / nm_sq;
+        return phys_vec3(static_cast<float>(m.x * k), static_cast<float>(m.y * k), static_cast<float>(m.z * k));
+    }
     const phys_vec3 sides[3] = {w[1] - w[0], w[2] - w[1], w[0] - w[2]};
     const phys_vec3 *firsts[3] = {&w[0], &w[1], &w[2]};
     int32_t longest = 0;
@@ -134,55 +162,68 @@ struct phys_gjk_candidate {
     }
 };
 
+static float phys_gjk_dist_sq_at(const phys_vec3 *w, const float *weights)
+{
+    double p[3] = {0.0, 0.0, 0.0};
+    for (int32_t i = 0; i < 4; ++i) {
+        if (weights[i] == 0.0f)
+            continue; // a slot outside the sub-simplex may hold anything
+        p[0] += static_cast<double>(weights[i]) * w[i].x;
+        p[1] += static_cast<double>(weights[i]) * w[i].y;
+        p[2] += static_cast<double>(weights[i]) * w[i].z;
+    }
+    return static_cast<float>(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+}
+
 static void phys_gjk_offer_edge(phys_gjk_candidate *best, const phys_vec3 *w, int32_t a, int32_t i)
 {
-    const phys_vec3 d = w[i] - w[a];
-    const float dd = phys_dot(d, d);
-    if (!(dd > 9.9999994e-11f))
+    const phys_gjk_dvec d = phys_gjk_dsub(w[i], w[a]);
+    const double dd = phys_gjk_ddot(d, d);
+    if (!(dd > 9.9999994e-11))
         return;
-    const float t = -phys_dot(w[a], d) / dd;
-    if (!(t > 0.0f && t < 1.0f))
+    const double t = phys_gjk_ddot(phys_gjk_dneg(w[a]), d) / dd;
+    if (!(t > 0.0 && t < 1.0))
         return;
-    const phys_vec3 p = w[a] + d * t;
     float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    weights[a] = 1.0f - t;
-    weights[i] = t;
-    best->offer(phys_dot(p, p), (1 << a) | (1 << i), weights);
+    weights[a] = static_cast<float>(1.0 - t);
+    weights[i] = static_cast<float>(t);
+    best->offer(phys_gjk_dist_sq_at(w, weights), (1 << a) | (1 << i), weights);
 }
 
 static void phys_gjk_offer_triangle(phys_gjk_candidate *best, const phys_vec3 *w, int32_t n, int32_t i, int32_t j)
 {
-    const phys_vec3 di = w[i] - w[n];
-    const phys_vec3 dj = w[j] - w[n];
-    const float ii = phys_dot(di, di), jj = phys_dot(dj, dj), ij = phys_dot(di, dj);
-    const float det = ii * jj - ij * ij;
-    if (!(det > 0.00001f))
+    const phys_gjk_dvec di = phys_gjk_dsub(w[i], w[n]);
+    const phys_gjk_dvec dj = phys_gjk_dsub(w[j], w[n]);
+    const double ii = phys_gjk_ddot(di, di), jj = phys_gjk_ddot(dj, dj), ij = phys_gjk_ddot(di, dj);
+    const double det = ii * jj - ij * ij;
+    if (!(det > 0.00001))
         return;
-    const float ni = phys_dot(w[n], di), nj = phys_dot(w[n], dj);
-    const float s = (-ni * jj + nj * ij) / det;
-    const float t = (-nj * ii + ni * ij) / det;
-    if (!(s > 0.0f && t > 0.0f && 1.0f - s - t > 0.0f))
+    const phys_gjk_dvec wn = {w[n].x, w[n].y, w[n].z};
+    const double ni = phys_gjk_ddot(wn, di), nj = phys_gjk_ddot(wn, dj);
+    const double s = (-ni * jj + nj * ij) / det;
+    const double t = (-nj * ii + ni * ij) / det;
+    if (!(s > 0.0 && t > 0.0 && 1.0 - s - t > 0.0))
         return;
-    const phys_vec3 p = w[n] + di * s + dj * t;
     float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    weights[i] = s;
-    weights[j] = t;
-    weights[n] = 1.0f - s - t;
-    best->offer(phys_dot(p, p), (1 << i) | (1 << j) | (1 << n), weights);
+    weights[i] = static_cast<float>(s);
+    weights[j] = static_cast<float>(t);
+    weights[n] = static_cast<float>(1.0 - s - t);
+    best->offer(phys_gjk_dist_sq_at(w, weights), (1 << i) | (1 << j) | (1 << n), weights);
 }
 
 // True when the origin lies in the tetrahedron (a coordinate of exactly 0 counts as inside).
 static bool phys_gjk_origin_in_tetra(const phys_vec3 *w, int32_t n, const int32_t *others)
 {
-    const phys_vec3 d1 = w[others[0]] - w[n], d2 = w[others[1]] - w[n], d3 = w[others[2]] - w[n];
-    const float det = phys_dot(d1, phys_cross(d2, d3));
-    if (!(std::fabs(det) > 0.00001f))
+    const phys_gjk_dvec d1 = phys_gjk_dsub(w[others[0]], w[n]), d2 = phys_gjk_dsub(w[others[1]], w[n]),
+                        d3 = phys_gjk_dsub(w[others[2]], w[n]);
+    const double det = phys_gjk_ddot(d1, phys_gjk_dcross(d2, d3));
+    if (!(std::fabs(det) > 0.00001))
         return false;
-    const phys_vec3 p = -w[n];
-    const float a = phys_dot(p, phys_cross(d2, d3)) / det;
-    const float b = phys_dot(d1, phys_cross(p, d3)) / det;
-    const float c = phys_dot(d1, phys_cross(d2, p)) / det;
-    return a >= 0.0f && b >= 0.0f && c >= 0.0f && 1.0f - a - b - c >= 0.0f;
+    const phys_gjk_dvec p = phys_gjk_dneg(w[n]);
+    const double a = phys_gjk_ddot(p, phys_gjk_dcross(d2, d3)) / det;
+    const double b = phys_gjk_ddot(d1, phys_gjk_dcross(p, d3)) / det;
+    const double c = phys_gjk_ddot(d1, phys_gjk_dcross(d2, p)) / det;
+    return a >= 0.0 && b >= 0.0 && c >= 0.0 && 1.0 - a - b - c >= 0.0;
 }
 
 int32_t phys_gjk::sub_simplex(int32_t n, int32_t set, bool restart)
@@ -256,10 +297,12 @@ int32_t phys_gjk::free_slot() const
     return 3;
 }
 
-bool phys_gjk::near_last_set(const phys_vec3 &w) const
+// The new vertex, just written into its slot, is not compared with itself: the slot may have held
+// a vertex of the last set that the last reduction dropped.
+bool phys_gjk::near_last_set(const phys_vec3 &w, int32_t slot) const
 {
     for (int32_t i = 0; i < 4; ++i) {
-        if (!(m_last_w_set & (1 << i)))
+        if (i == slot || !(m_last_w_set & (1 << i)))
             continue;
         const phys_vec3 d = w - m_w[i];
         if (phys_dot(d, d) < 1.0000001e-6f)
@@ -357,7 +400,7 @@ phys_gjk_result phys_gjk::plain_iteration(const phys_vec3 &start, bool cont)
         if (vw > 0.0f && q > 0.0f && lower_bound_separates(vw, q))
             return GJK_SEPARATED;
         if (m_iteration > 0 && m_best_lower_bound > 0.0f &&
-            (phys_sqr(1.0f - GJK_EPSILON) * q < m_best_lower_bound || near_last_set(w)))
+            (phys_sqr(1.0f - GJK_EPSILON) * q < m_best_lower_bound || near_last_set(w, slot)))
             return GJK_VALID;
         m_last_w_set = m_w_set | (1 << slot);
         m_w_set = sub_simplex(slot, m_last_w_set, false);
@@ -409,7 +452,7 @@ phys_gjk_result phys_gjk::sweep_iteration(const phys_vec3 &start)
                 return GJK_SEPARATED;
         }
         const bool converged = m_iteration > 0 && m_best_lower_bound > 0.0f &&
-                               (phys_sqr(1.0f - GJK_EPSILON) * q < m_best_lower_bound || near_last_set(w));
+                               (phys_sqr(1.0f - GJK_EPSILON) * q < m_best_lower_bound || near_last_set(w, slot));
         if (!(m_flags & FLAG_ADVANCEMENT_FINISHED) && vw > 0.0f && vw * vw >= margin * margin * q) {
             const float nv = std::sqrt(q);
             PHYS_ASSERT(nv > 0.0f, "nsupport_dir > 0.0f");
@@ -566,6 +609,7 @@ bool phys_gjk::compute(const phys_gjk_query &d)
         m_gjk_pen_thresh_sq = GJK_TOUCH_TOLERANCE_SQ;
     }
     const phys_gjk_result result = solve();
+    m_result = result;
     if (result == GJK_INVALID) {
         PHYS_ASSERT_MSG(false, "result != GJK_INVALID", "phys_gjk failed");
         cache_invalidate();

@@ -27,17 +27,41 @@ static bool phys_gjk_cache_request(uint32_t a, uint32_t b, phys_gjk_request *req
     return true;
 }
 
-static phys_gjk_cache_info *phys_gjk_cache_slot_alloc()
+static phys_gjk_cache_info *phys_gjk_cache_slot_alloc(phys_gjk_cache_system *system)
 {
+    if (system->m_block) {
+        phys_gjk_cache_info *ci = system->m_block_free;
+        if (ci)
+            system->m_block_free = ci->m_list_next;
+        return ci;
+    }
     return static_cast<phys_gjk_cache_info *>(phys_slot_alloc(sizeof(phys_gjk_cache_info), alignof(phys_gjk_cache_info)));
 }
 
 static void phys_gjk_cache_slot_free(phys_gjk_cache_system *system, phys_gjk_cache_info *ci)
 {
+    if (system->m_block) {
+        ci->m_list_next = system->m_block_free;
+        system->m_block_free = ci;
+        system->m_count.fetch_sub(1);
+        return;
+    }
     if (!phys_slot_validate(ci, sizeof(phys_gjk_cache_info), alignof(phys_gjk_cache_info)))
         return;
     phys_slot_free(ci, sizeof(phys_gjk_cache_info), alignof(phys_gjk_cache_info));
     system->m_count.fetch_sub(1);
+}
+
+void phys_gjk_cache_use_block(phys_gjk_cache_system *system, phys_gjk_cache_info *records, int32_t count)
+{
+    PHYS_ASSERT(system->get_count() == 0, "m_list_phys_gjk_cache_info_internal.get_count() == 0");
+    system->m_block = records;
+    system->m_block_free = nullptr;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        records[i].m_list_next = system->m_block_free;
+        system->m_block_free = &records[i];
+    }
+    system->m_max_num_gjk_ci = count;
 }
 
 // A new record for the request, in the tree and at the list head; null (reported) at the limit
@@ -49,7 +73,7 @@ static phys_gjk_cache_info *phys_gjk_cache_create(phys_gjk_cache_system *system,
                          "m_list_phys_gjk_cache_info_internal.get_count() < m_max_num_gjk_ci", "max num gjk_ci reached.");
     if (!room)
         return nullptr;
-    phys_gjk_cache_info *gjk_ci = phys_gjk_cache_slot_alloc();
+    phys_gjk_cache_info *gjk_ci = phys_gjk_cache_slot_alloc(system);
     PHYS_LIMITED_WARNING(s_gjk_ci_alloc_failed, PHYS_GJK_CACHE_SOURCE, gjk_ci, "gjk_ci", "gjk_ci memory allocation failed.");
     if (!gjk_ci)
         return nullptr;
@@ -152,7 +176,7 @@ void phys_gjk_cache_destroy(phys_gjk_cache_system *system)
 
 phys_gjk_cache_info *phys_gjk_cache_alloc_owned(phys_gjk_cache_system *system)
 {
-    phys_gjk_cache_info *ci = phys_gjk_cache_slot_alloc();
+    phys_gjk_cache_info *ci = phys_gjk_cache_slot_alloc(system);
     if (!ci)
         return nullptr;
     system->m_count.fetch_add(1);

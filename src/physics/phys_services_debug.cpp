@@ -1,0 +1,17 @@
+#include "physics/phys_services_debug.h"
+
+void PhysDebug_Line(const vec3_t start, const vec3_t end, const vec4_t color)
+{
+}
+
+void PhysDebug_Box(const vec3_t mins, const vec3_t maxs, const vec4_t color)
+{
+}
+
+void PhysDebug_DrawGeom(const phys_debug_geom_t *geom)
+{
+}
+
+void PhysDebug_DrawProximitySet(const phys_debug_geom_t *geoms, int count)
+{
+}
