@@ -122,8 +122,8 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // CLIENT_SCRIPT
     {},                                                                                       // TURRET_INIT
     {},                                                                                       // TURRET
-    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // DROPPED_ITEM
-    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM_INIT
+    {DroppedItemThink, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // DROPPED_ITEM
+    {FinishSpawningItem, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM_INIT
     {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM
     {},                                                                                       // TRIGGER_USE
     {},                                                                                       // PRIMARY_LIGHT

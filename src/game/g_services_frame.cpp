@@ -154,14 +154,6 @@ void PlayerCorpse_Free(game_entity_t *ent)
 {
 }
 
-void G_RunItem(game_entity_t *ent)
-{
-}
-
-void Touch_Item(game_entity_t *self, game_entity_t *other, int touched)
-{
-}
-
 void G_RunMissile(game_entity_t *ent)
 {
 }

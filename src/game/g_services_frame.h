@@ -11,6 +11,8 @@
 #include "game/g_client_endframe.h"
 #include "game/g_local.h"
 #include "game/g_hudelem.h"
+#include "game/g_item_drop.h"
+#include "game/g_items.h"
 #include "game/g_weapon_register.h"
 
 // Scripts: loading, callbacks, constant strings, the saved-record table and game types.
@@ -44,8 +46,6 @@ float G_SprintThreshold();
 // Entities by kind and animations.
 void G_RunCorpse(game_entity_t *ent);
 void PlayerCorpse_Free(game_entity_t *ent);
-void G_RunItem(game_entity_t *ent);
-void Touch_Item(game_entity_t *self, game_entity_t *other, int touched);
 void G_RunMissile(game_entity_t *ent);
 void G_MissileDropTarget(game_entity_t *ent);
 void G_RunZBarrier(game_entity_t *ent);

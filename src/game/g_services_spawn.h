@@ -21,7 +21,5 @@ void G_SpawnZBarrier(game_entity_t *ent);
 void G_AddVehicleNode(const SpawnVar *spawnVar, bool rotate);
 void G_AddHeliHeightLockPatch(const SpawnVar *spawnVar);
 // The weapon of a name, registered on first use; 0 when there is none.
-int G_GetWeaponIndexForName(const char *name);
-void G_SpawnItem(game_entity_t *ent, int weaponIndex);
 // Whether a destructible definition of that name exists and lives on the client only.
 bool G_IsClientSideDestructibleDef(const char *name);

@@ -1,5 +1,6 @@
 // Spawning the map's entities: the entity text is parsed block by block into spawn variables;
 // the first block is the world, every other one goes to the spawn function of its class name.
+#include "game/g_items.h"
 #include "game/g_hudelem.h"
 #include "game/g_spawn.h"
 
