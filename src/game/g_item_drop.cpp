@@ -109,7 +109,7 @@ void PlaceAtTag(game_entity_t *item, game_entity_t *ent, unsigned int tag)
     for (int i = 0; i < 3; ++i)
         start[i] = ent->r.currentOrigin[i] + (ent->r.mins[i] + ent->r.maxs[i]) * 0.5f;
     TraceResults trace;
-    G_TraceCapsule(&trace, start, item->r.mins, item->r.maxs, tagPos, ent->s.number, G_ItemClipMask(item), nullptr);
+    G_ItemTrace(&trace, start, item->r.mins, item->r.maxs, tagPos, ent->s.number, G_ItemClipMask(item));
     LerpPoint(start, tagPos, trace.fraction, item->s.lerp.pos.trBase);
     Vec3Copy(item->s.lerp.pos.trBase, item->r.currentOrigin);
     item->s.lerp.pos.trTime = level.time;
@@ -140,7 +140,7 @@ void LandItem(game_entity_t *item, const TraceResults &trace, const vec3_t end)
 bool StartFall(game_entity_t *item)
 {
     const int ground = item->s.groundEntityNum;
-    if (ground != ENTITY_NUM_NONE && g_entities[ground].s.lerp.pos.trType == TR_STATIONARY)
+    if (ground != ENTITY_NUM_NONE && g_entities[ground].r.inuse && g_entities[ground].s.lerp.pos.trType == TR_STATIONARY)
         return true;
     trajectory_t &pos = item->s.lerp.pos;
     if (pos.trType == TR_GRAVITY || pos.trType == TR_RAGDOLL_GRAVITY_FALL)
@@ -208,8 +208,8 @@ game_entity_t *LaunchItem(const vec3_t angles, Weapon weapon, const vec3_t origi
     Vec3Copy(kItemMins, item->r.mins);
     Vec3Copy(kItemMaxs, item->r.maxs);
     item->r.contents = ITEM_CONTENTS;
-    if (owner < level.maxclients)
-        item->s.clientNum = static_cast<uint8_t>(owner);
+    // Without a dropping client anybody may take it at once.
+    item->s.clientNum = static_cast<uint8_t>(owner < level.maxclients ? owner : ITEM_NO_DROPPER);
     const XModel *model = DroppedModel(BG_GetWeaponDef(weapon));
     if (model) {
         G_EntitySetModelIndex(item, model->name);
@@ -225,6 +225,7 @@ game_entity_t *LaunchItem(const vec3_t angles, Weapon weapon, const vec3_t origi
         item->s.lerp.pos.trDelta[i] = std::trunc(velocity[i]);
     item->flags = FL_DROPPED_ITEM;
     item->thinkTime = level.time + kDroppedItemThinkDelay;
+    item->s.groundEntityNum = ENTITY_NUM_NONE;
     if (owner < MAX_GENTITY_COUNT && g_entities[owner].r.inuse) {
         const int ground = g_entities[owner].s.groundEntityNum;
         if (ground != ENTITY_NUM_NONE && (g_entities[ground].s.lerp.eFlags2 & EF2_CARRIES_DROPPED_ITEMS))
@@ -340,7 +341,7 @@ void G_RunItem(game_entity_t *item)
     if (Vec3DistanceSq(item->r.currentOrigin, target) < 0.1f)
         target[2] -= 1.0f;
     TraceResults trace;
-    G_TraceCapsule(&trace, item->r.currentOrigin, item->r.mins, item->r.maxs, target, OwnerNumber(item), mask, nullptr);
+    G_ItemTrace(&trace, item->r.currentOrigin, item->r.mins, item->r.maxs, target, OwnerNumber(item), mask);
     vec3_t end;
     if (trace.fraction < 1.0f) {
         LerpPoint(item->r.currentOrigin, target, trace.fraction, end);
@@ -350,7 +351,7 @@ void G_RunItem(game_entity_t *item)
             vec3_t target2;
             Vec3Mad(target, 1.0f - Vec3Dot(trace.normal, move), trace.normal, target2);
             TraceResults slide;
-            G_TraceCapsule(&slide, end, item->r.mins, item->r.maxs, target2, OwnerNumber(item), mask, nullptr);
+            G_ItemTrace(&slide, end, item->r.mins, item->r.maxs, target2, OwnerNumber(item), mask);
             vec3_t slid;
             LerpPoint(end, target2, slide.fraction, slid);
             Vec3Copy(slid, end);

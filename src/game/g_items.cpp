@@ -131,12 +131,22 @@ void G_GetWeaponItemClassname(Weapon weapon, uint16_t *field)
     char classname[264];
     BG_GetWeaponName(weapon, name, sizeof(name));
     std::snprintf(classname, sizeof(classname), "weapon_%s", name);
-    Scr_SetString(field, SL_GetString(classname, 0));
+    const unsigned int text = SL_GetString(classname, 0);
+    Scr_SetString(field, text);
+    SL_RemoveRefToString(text);
 }
 
 int G_ItemClipMask(const game_entity_t *item)
 {
     return item->clipmask ? item->clipmask : ITEM_DEFAULT_CLIPMASK;
+}
+
+void G_ItemTrace(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
+                 int passEntityNum, int mask)
+{
+    IgnoreEntParams params;
+    IgnoreEntParams_InitWithBase(&params, static_cast<uint32_t>(mask));
+    G_TraceCapsule(results, start, mins, maxs, end, passEntityNum, mask, &params);
 }
 
 void G_SetItemHideParts(game_entity_t *item, Weapon weapon)
@@ -280,10 +290,10 @@ void FinishSpawningItem(game_entity_t *ent)
     Vec3Copy(ent->r.currentOrigin, end);
     end[2] -= 4096.0f;
     TraceResults trace;
-    G_TraceCapsule(&trace, start, kItemMins, kItemMaxs, end, ent->s.number, G_ItemClipMask(ent), nullptr);
+    G_ItemTrace(&trace, start, kItemMins, kItemMaxs, end, ent->s.number, G_ItemClipMask(ent));
     if (trace.startsolid) {
         start[2] -= 15.0f;
-        G_TraceCapsule(&trace, start, kItemMins, kItemMaxs, end, ent->s.number, G_ItemClipMask(ent), nullptr);
+        G_ItemTrace(&trace, start, kItemMins, kItemMaxs, end, ent->s.number, G_ItemClipMask(ent));
         if (trace.startsolid) {
             Com_Printf(CON_CHANNEL_SERVER, "FinishSpawningItem: %s startsolid at (%i %i %i)\n",
                        SL_ConvertToString(ent->classname), static_cast<int>(ent->r.currentOrigin[0]),
@@ -444,16 +454,15 @@ void PlaceExchangedWeapon(game_entity_t *dropped, game_entity_t *item)
     up[2] += 2.0f;
     const int owner = dropped->r.ownerNum.isDefined() ? dropped->r.ownerNum.entnum() : ENTITY_NUM_NONE;
     TraceResults trace;
-    G_TraceCapsule(&trace, item->r.currentOrigin, dropped->r.mins, dropped->r.maxs, up, owner, G_ItemClipMask(item),
-                   nullptr);
+    G_ItemTrace(&trace, item->r.currentOrigin, dropped->r.mins, dropped->r.maxs, up, owner, G_ItemClipMask(item));
     vec3_t origin;
     if (trace.allsolid) {
         Vec3Copy(item->r.currentOrigin, origin);
     } else {
         vec3_t reached;
         LerpPoint(item->r.currentOrigin, up, trace.fraction, reached);
-        G_TraceCapsule(&trace, reached, dropped->r.mins, dropped->r.maxs, item->r.currentOrigin, owner,
-                       G_ItemClipMask(item), nullptr);
+        G_ItemTrace(&trace, reached, dropped->r.mins, dropped->r.maxs, item->r.currentOrigin, owner,
+                    G_ItemClipMask(item));
         LerpPoint(reached, item->r.currentOrigin, trace.fraction, origin);
     }
     G_SetEntityOrigin(dropped, origin);
@@ -564,6 +573,8 @@ void G_PrintCantPickUpMessage(game_entity_t *player, game_entity_t *item, int to
 
 void LogWeaponPickup(game_entity_t *player, Weapon weapon)
 {
+    if (!level.logFile)
+        return;
     char name[64];
     std::snprintf(name, sizeof(name), "%s", player->client->sess.cs.name);
     I_StripColorCodes(name);

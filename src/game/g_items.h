@@ -22,6 +22,10 @@ void G_GetWeaponItemClassname(Weapon weapon, uint16_t *field);
 void G_SpawnItem(game_entity_t *ent, int weapon);
 void FinishSpawningItem(game_entity_t *ent);
 int G_ItemClipMask(const game_entity_t *item);
+struct TraceResults;
+// A box trace of the item code: everything but passEntityNum, against the mask.
+void G_ItemTrace(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
+                 int passEntityNum, int mask);
 void G_SetItemAmmoFromCount(game_entity_t *item, Weapon weapon);
 void G_SetItemRandomDropAmmo(game_entity_t *item, Weapon weapon);
 // The hide tags of the item's weapon into its part bits and model instance.
