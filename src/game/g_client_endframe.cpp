@@ -1,3 +1,4 @@
+#include "game/g_use.h"
 #include "game/g_client_endframe.h"
 
 #include <algorithm>
@@ -191,6 +192,7 @@ void PlayingClientEndFrame(game_entity_t *ent)
     if (ent->health > 0)
         G_ClientPushPlayers(ent);
     UpdateCompass(ent);
+    G_UpdateCursorHint(ent);
     if (ent->s.eType == ET_PLAYER)
         ent->handler = ent->health <= 0 ? ENT_HANDLER_CLIENT_DEAD : ENT_HANDLER_CLIENT;
     client->lastFramePs = *ps;

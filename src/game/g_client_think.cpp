@@ -11,6 +11,7 @@
 #include "game/g_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
+#include "game/g_use.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/sv_game.h"
@@ -189,6 +190,7 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
     uint64_t pressed = 0;
     G_UpdateButtons(client, cmd, &pressed);
     client->latched_button_bits = pressed;
+    G_ProcessUseButton(ent);
     G_MovePlayer(ent, cmd);
 }
 

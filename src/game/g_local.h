@@ -255,6 +255,7 @@ struct game_client_t {
     // What the connection, spawn and command run keep per player.
     EntHandle crosshairTarget;
     EntHandle useHoldEntity;
+    int32_t useHoldTime; // when the held use began
     uint64_t buttons;
     uint64_t oldbuttons;
     // While 0 the use buttons never count as held from the previous command.

@@ -1,5 +1,6 @@
 // Spawning the map's entities: the entity text is parsed block by block into spawn variables;
 // the first block is the world, every other one goes to the spawn function of its class name.
+#include "game/g_use.h"
 #include "game/g_items.h"
 #include "game/g_hudelem.h"
 #include "game/g_spawn.h"
@@ -428,8 +429,8 @@ static const spawn_t s_dynamicSpawns[] = {
 };
 
 static const spawn_t s_mapSpawns[] = {
-    {"trigger_use", SP_FieldsOnly},
-    {"trigger_use_touch", SP_FieldsOnly},
+    {"trigger_use", SP_trigger_use},
+    {"trigger_use_touch", SP_trigger_use},
     {"trigger_multiple", SP_FieldsOnly},
     {"trigger_disk", SP_FieldsOnly},
     {"trigger_hurt", SP_FieldsOnly},
