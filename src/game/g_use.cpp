@@ -168,8 +168,7 @@ bool InSight(const vec3_t eye, const game_entity_t *candidate)
     IgnoreEntParams_InitWithBase(&params, SIGHT_MASK);
     params.entityNum = candidate->s.number;
     int hit = 0;
-    SV_SightTracePoint(&hit, eye, target, &params);
-    return !hit;
+    return SV_SightTracePoint(&hit, eye, target, &params);
 }
 
 void SortUseList(useList_t *list, int count)
@@ -331,7 +330,7 @@ int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
         vec3_t center, dir;
         for (int k = 0; k < 3; ++k)
             center[k] = (candidate->r.absmin[k] + candidate->r.absmax[k]) * 0.5f;
-        const float dist = Vec3DirectionAndDistance(eye, center, dir);
+        const float dist = Vec3DirectionAndDistance(center, eye, dir);
         const float dot = Vec3Dot(forward, dir);
         if (dist > RangeFor(candidate))
             continue;

@@ -24,6 +24,9 @@ std::vector<uint8_t> ItemTestMap_Build()
             vertex.xyz[2] = 0.0f;
     }
     map.AddOneLeafWorld(brushes);
+    // Brush model 1: the volume of a use trigger.
+    const int trigger = map.AddMaterial("trigger", 0, 0x200000u);
+    map.AddModel({-600, 300, 0}, {-500, 400, 64}, map.AddBrush({-600, 300, 0}, {-500, 400, 64}, trigger), 1);
     map.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
     return map.Write();
 }
