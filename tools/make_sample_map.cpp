@@ -1,4 +1,5 @@
-// Writes the sample map of the game folder: make_sample_map <output .d3dbsp path>.
+// Writes the sample map of the game folder and the bullet penetration table beside it:
+// make_sample_map <output .d3dbsp path> (the table goes to info/ of the same game folder).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,16 @@ int main(int argc, char **argv)
     file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file) {
         std::fprintf(stderr, "could not write %s\n", argv[1]);
+        return 1;
+    }
+    // <game>/main_shared/maps/mp/<map> -> <game>/main_shared/info/bullet_penetration_mp
+    const std::filesystem::path table = path.parent_path().parent_path().parent_path() / "info" / "bullet_penetration_mp";
+    std::filesystem::create_directories(table.parent_path(), error);
+    const std::string text = SampleMap_PenetrationTable();
+    std::ofstream tableFile(table, std::ios::binary | std::ios::trunc);
+    tableFile.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!tableFile) {
+        std::fprintf(stderr, "could not write %s\n", table.string().c_str());
         return 1;
     }
     return 0;

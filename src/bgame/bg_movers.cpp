@@ -7,6 +7,7 @@
 #include "cgame/cg_services_cmd.h"
 #include "cgame/cg_services_movers.h"
 #include "game/g_local.h"
+#include "game/g_mover.h"
 #include "game/g_services_frame.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"

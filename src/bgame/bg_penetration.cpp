@@ -51,7 +51,10 @@ void BG_ParsePenetrationRow(const char *text, const char *rowName, float *row)
         const char *surfaceName = Com_SurfaceTypeToName(i);
         const int length = I_snprintf(keys[i], kPenetrationKeySize, "%s_%s", rowName, surfaceName);
         if (length < 0)
-            Com_Error(ERR_DROP, "\x15" "Bullet penetration table param name [%s_%s] is to long.\n", rowName, surfaceName);
+            Com_Error(ERR_DROP,
+                      "\x15"
+                      "Bullet penetration table param name [%s_%s] is to long.\n",
+                      rowName, surfaceName);
         fields[i] = {keys[i], static_cast<int32_t>(i * sizeof(float)), CSPFT_FLOAT};
     }
     if (!ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(row), fields, SURF_TYPE_COUNT, text,
@@ -68,10 +71,22 @@ void BG_LoadPenetrationTables()
     LargeLocal buffer(INFO_STRING_FILE_BUFFER_SIZE);
     const char *text = Com_LoadInfoString("info/bullet_penetration_mp", "bullet penetration table",
                                           "BULLET_PEN_TABLE", static_cast<char *>(buffer.GetBuf()));
+    BG_LoadPenetrationTablesFromText(text);
+}
+
+void BG_LoadPenetrationTablesFromText(const char *text)
+{
+    if (s_penetrationTablesLoaded)
+        return;
+    BG_ParsePenetrationTable(text);
+    s_penetrationTablesLoaded = true;
+}
+
+void BG_ParsePenetrationTable(const char *text)
+{
     std::memset(s_penetrationDepthTable, 0, sizeof(s_penetrationDepthTable));
     for (int type = PENETRATE_TYPE_SMALL; type < PENETRATE_TYPE_COUNT; ++type)
         BG_ParsePenetrationRow(text, s_penetrationRowNames[type], s_penetrationDepthTable[type]);
-    s_penetrationTablesLoaded = true;
 }
 
 void BG_ClearPenetrationTables()

@@ -40,6 +40,10 @@ struct BulletTraceResults {
 
 // Reads the table once per process; a missing or malformed file is an ERR_DROP.
 void BG_LoadPenetrationTables();
+// The same from the file's key/value text (after its header), once per process.
+void BG_LoadPenetrationTablesFromText(const char *text);
+// Fills the table from the key/value text after the file's header.
+void BG_ParsePenetrationTable(const char *text);
 // Forgets the table so the next load reads the file again.
 void BG_ClearPenetrationTables();
 // The depth of a penetration type through a surface type; 0 for the default surface and for

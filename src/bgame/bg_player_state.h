@@ -209,6 +209,8 @@ struct player_state_t {
     int32_t weapLockedEntnum;
     int32_t offhandPrimary;
     int32_t offhandSecondary;
+    // The range an airburst weapon's shot bursts at, set by the command; not networked.
+    int32_t airburstDistance;
 
     // Hints, slots, view and client-side effects.
     int32_t cursorHint;
@@ -260,4 +262,4 @@ struct player_state_t {
     objective_t objective[MAX_OBJECTIVES];
     PlayerHudElems hud;
 };
-static_assert(sizeof(player_state_t) == 10700);
+static_assert(sizeof(player_state_t) == 10704);

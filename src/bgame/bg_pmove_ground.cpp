@@ -9,6 +9,7 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_weapons.h"
+#include "bgame/bg_shellshock.h"
 #include "bgame/bg_slidemove.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/com_sessionmode.h"
@@ -498,8 +499,10 @@ static float PM_CmdScaleWalkFactors(pmove_t *pm, bool proneAim)
             scale *= PM_GetWeaponMoveSpeedScale(pm, ps->weapon);
     }
     scale *= ps->moveSpeedScaleMultiplier;
-    if (ps->pm_flags & PMF_SHELLSHOCKED)
-        scale *= BG_GetShellshockParms(ps->shellshockIndex)->lookControl.speedScale;
+    if (ps->pm_flags & PMF_SHELLSHOCKED) {
+        if (const shellshock_parms_t *shock = BG_GetPlayerShellshockParms(ps))
+            scale *= shock->lookControl.speedScale;
+    }
     return scale;
 }
 

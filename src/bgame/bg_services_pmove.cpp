@@ -5,20 +5,6 @@
 #include "universal/com_vector.h"
 #include "universal/assertive.h"
 
-enum : int {
-    SHELLSHOCK_PARMS_COUNT = 16,
-};
-
-static const shellshock_parms_t s_shellshockParms[SHELLSHOCK_PARMS_COUNT] = {};
-
-const shellshock_parms_t *BG_GetShellshockParms(int index)
-{
-    ASSERT_MSG((index >= 0 && index < 16), "(index) = %i", index);
-    if (index < 0 || index >= SHELLSHOCK_PARMS_COUNT)
-        index = 0;
-    return &s_shellshockParms[index];
-}
-
 void PM_CheckDuck(pmove_t *pm, pml_t *pml)
 {
 }
@@ -127,6 +113,11 @@ bool PM_DtpCheck(pmove_t *pm, pml_t *pml)
     return false;
 }
 
+bool BG_IsDtpSliding(const player_state_t *ps)
+{
+    return false;
+}
+
 void PM_DtpAirMove(player_state_t *ps, pmove_t *pm)
 {
 }
@@ -176,16 +167,7 @@ void Mantle_ClearHintFlags(player_state_t *ps)
 {
 }
 
-bool PM_PlayerFitsProne(pmove_t *pm, const vec3_t origin)
-{
-    return true;
-}
-
 void BG_VehicleMove(pmove_t *pm, pml_t *pml)
-{
-}
-
-void BG_ClipFreeCamToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t outVelocity, const vec3_t fallbackPos)
 {
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // What player movement asks of the movement parts not built yet: stance and view angles, sprint
 // and the melee charge, landing, footsteps and the animation script, the dive to prone, jumping,
-// mantling, the prone fit, the convex-shape collision's client record, shell shock, vehicles and the dvar tables
+// mantling, the convex-shape collision's client record, vehicles and the dvar tables
 // of those parts. Until they exist each does nothing (a scale is 1, a check refuses nothing, no
 // jump or dive starts).
 #include <cstdint>
 
+#include "bgame/bg_player_view.h"
 #include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"
 
@@ -16,6 +17,7 @@ struct user_cmd_t;
 
 enum : int {
     // Events of the animation script.
+    ANIM_ET_FIREWEAPON = 2,
     ANIM_ET_JUMP = 3,
     // The convex-shape collision's query kind of players.
     GJK_QUERY_KIND_PLAYER = 3,
@@ -30,15 +32,6 @@ struct gjk_collision_client_t {
     int32_t passEntityNum;
     int32_t queryKind;
 };
-
-// Shell-shock parameters; no shock is precached, so every record is clear.
-struct shellshock_look_control_t {
-    float speedScale;
-};
-struct shellshock_parms_t {
-    shellshock_look_control_t lookControl;
-};
-const shellshock_parms_t *BG_GetShellshockParms(int index);
 
 // Stance, view height and view angles.
 void PM_CheckDuck(pmove_t *pm, pml_t *pml);
@@ -71,6 +64,8 @@ bool PM_DtpAllowsMovement(pmove_t *pm);
 void PM_DtpCancel(pmove_t *pm);
 void PM_DtpCheckMinSpeed(pmove_t *pm);
 float PM_DtpSlideFrictionScale(pmove_t *pm, player_state_t *ps);
+// Whether a dive has landed and slides; no dive starts, so never.
+bool BG_IsDtpSliding(const player_state_t *ps);
 // No dive starts: false, and the air rule never runs.
 bool PM_DtpCheck(pmove_t *pm, pml_t *pml);
 void PM_DtpAirMove(player_state_t *ps, pmove_t *pm);
@@ -87,11 +82,8 @@ void Mantle_Check(pmove_t *pm, pml_t *pml);
 void Mantle_Move(pmove_t *pm, player_state_t *ps, pml_t *pml);
 void Mantle_ClearHintFlags(player_state_t *ps);
 
-// Vehicles, the prone fit and the free camera.
-// The prone body fits wherever the player is: nothing is traced for it yet.
-bool PM_PlayerFitsProne(pmove_t *pm, const vec3_t origin);
+// Vehicles.
 void BG_VehicleMove(pmove_t *pm, pml_t *pml);
-void BG_ClipFreeCamToHeliPatches(vec3_t inoutPos, const vec3_t prevPos, vec3_t outVelocity, const vec3_t fallbackPos);
 
 // The convex-shape collision of players.
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);

@@ -1,30 +1,46 @@
 #include "bgame/bg_services_weapons.h"
 
 #include "bgame/bg_dvars.h"
-#include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"
 
-void PM_UpdateWeapon(pmove_t *pm, pml_t *pml)
+void PM_BeginWeaponReload(pmove_t *pm, pml_t *pml)
 {
 }
 
-void PM_UpdateAdsFlag(pmove_t *pm, pml_t *pml)
+void PM_Weapon_CheckForReload(pmove_t *pm, pml_t *pml)
 {
 }
 
-void PM_UpdateAdsFraction(pmove_t *pm, pml_t *pml)
+bool PM_Weapon_CheckForRechamber(pmove_t *pm, pml_t *pml, bool delayExpired)
+{
+    return false;
+}
+
+void PM_Weapon_FinishRechamber(pmove_t *pm)
 {
 }
 
-void PM_UpdateAimSpreadScale(pmove_t *pm, pml_t *pml)
+void PM_Weapon_FinishReload(pmove_t *pm, pml_t *pml)
 {
 }
 
-void PM_UpdateSpinLerp(pmove_t *pm, pml_t *pml)
+void PM_Weapon_FinishReloadStart(pmove_t *pm, pml_t *pml)
 {
 }
 
-void PM_ResetWeaponState(player_state_t *ps)
+void PM_Weapon_FinishReloadEnd(pmove_t *pm)
+{
+}
+
+void PM_Weapon_CheckForChangeWeapon(pmove_t *pm, pml_t *pml)
+{
+}
+
+void PM_Weapon_FinishWeaponRaise(pmove_t *pm)
+{
+}
+
+void PM_Weapon_FinishWeaponChange(pmove_t *pm, pml_t *pml)
 {
 }
 
@@ -32,10 +48,80 @@ void PM_CheckWeaponSwitchSpecial(pmove_t *pm, pml_t *pml)
 {
 }
 
-void PM_ExitAds(player_state_t *ps)
+bool PM_Weapon_CookGrenade(pmove_t *pm, pml_t *pml)
 {
-    PM_AddEvent(ps, EV_RESET_ADS);
-    ps->pm_flags &= ~PMF_SIGHT_AIMING;
+    return false;
+}
+
+void PM_Weapon_CheckForOffHand(pmove_t *pm, pml_t *pml)
+{
+}
+
+void PM_Weapon_CheckForDetonation(pmove_t *pm, pml_t *pml)
+{
+}
+
+void PM_Weapon_OffHandCancel(pmove_t *pm, pml_t *pml)
+{
+}
+
+bool PM_Weapon_GrenadeJustArmed(pmove_t *pm)
+{
+    return false;
+}
+
+bool BG_CanPlantWeapon(pmove_t *pm, Weapon weapon)
+{
+    // Nothing refuses a plant yet.
+    return true;
+}
+
+void PM_Weapon_OffHandStateStep(pmove_t *pm, pml_t *pml, int state, bool delayExpired)
+{
+}
+
+void PM_Weapon_CheckForNightVision(pmove_t *pm, pml_t *pml)
+{
+}
+
+void PM_Weapon_CheckForSprint(pmove_t *pm, pml_t *pml)
+{
+}
+
+void PM_Weapon_CheckForDtp(pmove_t *pm, pml_t *pml)
+{
+}
+
+void PM_Weapon_CheckForSlide(pmove_t *pm, pml_t *pml)
+{
+}
+
+void PM_Weapon_CheckForDeploy(pmove_t *pm, pml_t *pml)
+{
+}
+
+void PM_Weapon_CheckForRiotShield(pmove_t *pm, pml_t *pml)
+{
+}
+
+void PM_Weapon_CheckForMelee(pmove_t *pm, pml_t *pml, bool delayExpired)
+{
+}
+
+void PM_Weapon_CheckForMantle(pmove_t *pm, pml_t *pml)
+{
+}
+
+void PM_Weapon_CheckForCrawl(pmove_t *pm, pml_t *pml)
+{
+}
+
+void PM_Weapon_MovementStateStep(pmove_t *pm, pml_t *pml, int state)
+{
+}
+
+void BG_SetRiotShieldBlockedModel(player_state_t *ps, bool blocked)
+{
 }
 
 bool PM_CanLowerWeaponForMovement(const player_state_t *ps)
@@ -49,12 +135,11 @@ bool BG_WeaponsDisabledInVehicle(int eFlags)
     return (eFlags & EF_VEHICLE) && Dvar_GetBool(player_disableWeaponsOnVehicle);
 }
 
-bool BG_WeaponOverheated(const player_state_t *ps, Weapon weapon)
+void PM_UpdateWeaponIdleClock(pmove_t *pm, pml_t *pml)
 {
-    return false;
 }
 
-bool BG_WeaponTimeRunning(const player_state_t *ps, bool left)
+bool Mantle_IsWeaponUsable(const player_state_t *ps)
 {
-    return left ? ps->weaponTimeLeft > 0 : ps->weaponTime > 0;
+    return false;
 }

@@ -1,109 +1,72 @@
 #pragma once
-// What movement and the entity-state copy ask of the weapon parts not built yet: the weapon
-// state machine, aiming, spread and switching. The weapon passes change nothing; the definition
-// queries are the real ones (bg_weapons.h, bg_weapon_ammo.h, bg_weapon_props.h).
+// What the weapon machine and movement ask of the weapon families not built yet: reloading and
+// rechambering, switching and raising, off-hand weapons and detonators, melee, the riot shield
+// and the movement-driven states (sprint, dive, slide, crawl, swim, deploy, night vision), the
+// idle sway clock, and the mantle's weapon rule. Until they exist each leaves the player state as
+// it is: no check starts anything, no state step changes anything. The machine itself, firing
+// and aiming are in bg_weapon_state.h, bg_weapon_fire.h and bg_weapon_aim.h.
 #include <cstdint>
 
 #include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 
 struct pmove_t;
 struct pml_t;
 struct player_state_t;
-struct PlayerHeldWeapon;
 
-enum weaponstate_t : int {
-    WEAPON_READY = 0,
-    WEAPON_RAISING = 1,
-    WEAPON_RAISING_ALTSWITCH = 2,
-    WEAPON_DROPPING = 3,
-    WEAPON_DROPPING_QUICK = 4,
-    WEAPON_DROPPING_ALTSWITCH = 5,
-    WEAPON_FIRING = 6,
-    WEAPON_RECHAMBER_START = 7,
-    WEAPON_RECHAMBERING = 8,
-    WEAPON_RELOADING_RIGHT = 9,
-    WEAPON_RELOADING_LEFT = 10,
-    WEAPON_RELOADING = 11,
-    WEAPON_RELOADING_INTERUPT = 12,
-    WEAPON_RELOAD_START = 13,
-    WEAPON_RELOAD_START_RECHAMBER = 14,
-    WEAPON_RELOAD_START_INTERUPT = 15,
-    WEAPON_RELOAD_END = 16,
-    WEAPON_RELOAD_QUICK = 17,
-    WEAPON_RELOAD_QUICK_EMPTY = 18,
-    WEAPON_MELEE_INIT = 19,
-    WEAPON_MELEE_FIRE = 20,
-    WEAPON_MELEE_END = 21,
-    WEAPON_OFFHAND_INIT = 22,
-    WEAPON_OFFHAND_PREPARE = 23,
-    WEAPON_OFFHAND_START = 24,
-    WEAPON_OFFHAND_DETONATE = 25,
-    WEAPON_OFFHAND_HOLD = 26,
-    WEAPON_OFFHAND = 27,
-    WEAPON_OFFHAND_FORCE_END = 28,
-    WEAPON_OFFHAND_END = 29,
-    WEAPON_RIOTSHIELD_PREPARE = 30,
-    WEAPON_RIOTSHIELD_START = 31,
-    WEAPON_RIOTSHIELD_HOLD = 32,
-    WEAPON_RIOTSHIELD = 33,
-    WEAPON_RIOTSHIELD_END = 34,
-    WEAPON_DETONATING = 35,
-    WEAPON_SPRINT_RAISE = 36,
-    WEAPON_SPRINT_LOOP = 37,
-    WEAPON_SPRINT_DROP = 38,
-    WEAPON_CONT_FIRE_IN = 39,
-    WEAPON_CONT_FIRE_LOOP = 40,
-    WEAPON_CONT_FIRE_OUT = 41,
-    WEAPON_NIGHTVISION_WEAR = 42,
-    WEAPON_NIGHTVISION_REMOVE = 43,
-    WEAPON_DEPLOYING = 44,
-    WEAPON_DEPLOYED = 45,
-    WEAPON_BREAKING_DOWN = 46,
-    WEAPON_SWIM_IN = 47,
-    WEAPON_SWIM_OUT = 48,
-    WEAPON_DTP_IN = 49,
-    WEAPON_DTP_LOOP = 50,
-    WEAPON_DTP_OUT = 51,
-    WEAPON_SLIDE_IN = 52,
-    WEAPON_FIRING_LEFT = 53,
-    WEAPON_FIRING_BOTH = 54,
-    WEAPON_JAMMED = 55,
-    WEAPON_LOWREADY_RAISE = 56,
-    WEAPON_LOWREADY_LOOP = 57,
-    WEAPON_LOWREADY_DROP = 58,
-    WEAPON_CRAWL_IN = 59,
-    WEAPON_CRAWL_FORWARD = 60,
-    WEAPON_CRAWL_BACK = 61,
-    WEAPON_CRAWL_RIGHT = 62,
-    WEAPON_CRAWL_LEFT = 63,
-    WEAPON_CRAWL_OUT = 64,
-};
+// Reloading and rechambering.
+void PM_BeginWeaponReload(pmove_t *pm, pml_t *pml);
+void PM_Weapon_CheckForReload(pmove_t *pm, pml_t *pml);
+// True when it handled the step.
+bool PM_Weapon_CheckForRechamber(pmove_t *pm, pml_t *pml, bool delayExpired);
+void PM_Weapon_FinishRechamber(pmove_t *pm);
+void PM_Weapon_FinishReload(pmove_t *pm, pml_t *pml);
+void PM_Weapon_FinishReloadStart(pmove_t *pm, pml_t *pml);
+void PM_Weapon_FinishReloadEnd(pmove_t *pm);
 
-// weapFlags bits movement reads and writes.
-enum : uint64_t {
-    PWF_ZM_NO_ATTACK = 0x8,
-    PWF_NIGHTVISION = 0x40,
-    PWF_BREAKDOWN_REQUEST = 0x2000,
-};
-
-// The weapon state machine and aiming.
-void PM_UpdateWeapon(pmove_t *pm, pml_t *pml);
-void PM_UpdateAdsFlag(pmove_t *pm, pml_t *pml);
-void PM_UpdateAdsFraction(pmove_t *pm, pml_t *pml);
-void PM_UpdateAimSpreadScale(pmove_t *pm, pml_t *pml);
-void PM_UpdateSpinLerp(pmove_t *pm, pml_t *pml);
-void PM_ResetWeaponState(player_state_t *ps);
+// Switching and raising.
+void PM_Weapon_CheckForChangeWeapon(pmove_t *pm, pml_t *pml);
+void PM_Weapon_FinishWeaponRaise(pmove_t *pm);
+void PM_Weapon_FinishWeaponChange(pmove_t *pm, pml_t *pml);
 void PM_CheckWeaponSwitchSpecial(pmove_t *pm, pml_t *pml);
-// Leaves the sight: EV_RESET_ADS, and the aim bit of pm_flags cleared.
-void PM_ExitAds(player_state_t *ps);
+
+// Off-hand weapons, grenades and detonators.
+// True when a cooked grenade went off in the hand.
+bool PM_Weapon_CookGrenade(pmove_t *pm, pml_t *pml);
+void PM_Weapon_CheckForOffHand(pmove_t *pm, pml_t *pml);
+void PM_Weapon_CheckForDetonation(pmove_t *pm, pml_t *pml);
+void PM_Weapon_OffHandCancel(pmove_t *pm, pml_t *pml);
+// True when a grenade that fires on press was armed in this step.
+bool PM_Weapon_GrenadeJustArmed(pmove_t *pm);
+bool BG_CanPlantWeapon(pmove_t *pm, Weapon weapon);
+// The off-hand, detonator and riot-shield states' timeout steps (states 22 to 28, 30 to 32, 35).
+void PM_Weapon_OffHandStateStep(pmove_t *pm, pml_t *pml, int state, bool delayExpired);
+
+// Melee, the riot shield and the movement-driven states.
+void PM_Weapon_CheckForNightVision(pmove_t *pm, pml_t *pml);
+void PM_Weapon_CheckForSprint(pmove_t *pm, pml_t *pml);
+void PM_Weapon_CheckForDtp(pmove_t *pm, pml_t *pml);
+void PM_Weapon_CheckForSlide(pmove_t *pm, pml_t *pml);
+void PM_Weapon_CheckForDeploy(pmove_t *pm, pml_t *pml);
+void PM_Weapon_CheckForRiotShield(pmove_t *pm, pml_t *pml);
+void PM_Weapon_CheckForMelee(pmove_t *pm, pml_t *pml, bool delayExpired);
+void PM_Weapon_CheckForMantle(pmove_t *pm, pml_t *pml);
+void PM_Weapon_CheckForCrawl(pmove_t *pm, pml_t *pml);
+// The melee, sprint, swim, dive and crawl states' timeout steps (states 19, 20, 36, 47 to 50, 59
+// to 63), for the gun of the current pass.
+void PM_Weapon_MovementStateStep(pmove_t *pm, pml_t *pml, int state);
+void BG_SetRiotShieldBlockedModel(player_state_t *ps, bool blocked);
 // Whether the weapon in hand may be lowered when a prone player starts to crawl.
 bool PM_CanLowerWeaponForMovement(const player_state_t *ps);
-
-// Weapon queries.
 bool BG_WeaponsDisabledInVehicle(int eFlags);
-bool BG_WeaponOverheated(const player_state_t *ps, Weapon weapon);
-// Whether the timer of the right (left false) or left gun runs.
-bool BG_WeaponTimeRunning(const player_state_t *ps, bool left);
+
+// The weapon view state's idle sway clock.
+void PM_UpdateWeaponIdleClock(pmove_t *pm, pml_t *pml);
+
+// Mantling: whether the weapon stays usable while the player mantles.
+bool Mantle_IsWeaponUsable(const player_state_t *ps);

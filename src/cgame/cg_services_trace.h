@@ -7,3 +7,7 @@
 
 // Writes the hit type and the 16-bit hit id together.
 void Trace_SetHit(TraceResults *trace, TraceHitType hitType, uint16_t hitId);
+
+// The client game's capsule trace; the dedicated server runs no client game, so it meets nothing.
+void CG_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
+                     int passEntityNum, int contentmask);

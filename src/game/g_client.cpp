@@ -10,6 +10,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_avoid.h"
 #include "game/g_csindex.h"
 #include "game/g_main.h"
 #include "game/g_misc.h"
@@ -200,8 +201,8 @@ static void G_SetupClientEntity(game_entity_t *ent, game_client_t *client, int c
     client->ps.moveSpeedScaleMultiplier = 1.0f;
     if (!Sentient_Alloc(ent))
         Com_Error(ERR_DROP, "\x15No sentient for player.\n");
-    ent->avoidHandle = Avoid_Register(ent, client->ps.origin, AVOID_PLAYER_RADIUS, AVOID_PLAYER_TIME_HORIZON,
-                                      AVOID_PLAYER_MAX_SPEED, false);
+    ent->avoidHandle = static_cast<uint8_t>(Avoid_Register(ent->s.number, client->ps.origin, AVOID_PLAYER_RADIUS,
+                                                           AVOID_PLAYER_TIME_HORIZON, AVOID_PLAYER_MAX_SPEED, true));
     client->sess.cs.team = SV_GetAssignedTeam(clientNum);
     ent->sentient->team = client->sess.cs.team;
 }

@@ -12,6 +12,7 @@
 #include "game/g_dvars.h"
 #include "game/g_main.h"
 #include "game/g_use.h"
+#include "game/g_weapon_recoil.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/sv_game.h"
@@ -156,7 +157,9 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
     ps->speed = Dvar_GetInt(g_speed);
     if (PM_PlayerOrWeaponHasPerk(ps, PERK_MOVEFASTER))
         ps->speed = static_cast<int>(static_cast<float>(ps->speed) * Dvar_GetFloat(perk_speedMultiplier));
+    const int oldEventSequence = ps->predictableEventSequence;
     BG_PlayerMove(&pm);
+    G_ApplyWeaponRecoilEvents(client, oldEventSequence);
     ClientImpacts(ent, pm.numtouch, pm.touchents);
     G_WriteClientEntityState(ent);
     Vec3Copy(ent->s.lerp.pos.trBase, ent->r.currentOrigin);

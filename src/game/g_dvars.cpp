@@ -6,6 +6,8 @@
 
 #include "bgame/bg_dvars.h"
 #include "game/g_dobj.h"
+#include "game/g_dvar_rows.h"
+#include "game/g_spawnsystem_mp.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
 
@@ -68,32 +70,7 @@ const dvar_t *g_loadScripts;
 
 namespace {
 
-constexpr DvarLimits NO_DOMAIN = {.integer = {0, 0}};
-
-constexpr DvarValue Bool(bool value)
-{
-    return {.enabled = value};
-}
-constexpr DvarValue Int(int value)
-{
-    return {.integer = value};
-}
-constexpr DvarValue Float(float value)
-{
-    return {.value = value};
-}
-constexpr DvarValue String(const char *value)
-{
-    return {.string = value};
-}
-constexpr DvarLimits IntRange(int min, int max)
-{
-    return {.integer = {min, max}};
-}
-constexpr DvarLimits FloatRange(float min, float max)
-{
-    return {.value = {min, max}};
-}
+using namespace dvar_rows;
 
 const char *s_entinfoNames[] = {"off",
                                 "all ents / draw lines / draw info",
@@ -200,6 +177,7 @@ void G_RegisterDvars()
     G_RegisterVehicleCollisionDvar();
     G_RegisterPathDvars();
     BG_RegisterDvars();
+    SpawnSystem_RegisterDvars();
     G_RegisterDvarRows(s_gameDvarRowsLast);
 }
 

@@ -10,10 +10,14 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_client_think.h"
+#include "game/bullet.h"
+#include "game/g_corpse.h"
 #include "game/g_main.h"
+#include "game/g_mover.h"
 #include "ik/ik_services_server.h"
 #include "game/g_services_frame.h"
 #include "game/g_spawn.h"
+#include "game/g_spawnsystem_mp.h"
 #include "game/g_tagging.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_utils.h"
@@ -333,12 +337,14 @@ void G_RunFrame(int levelTime)
         SaveRegisteredWeapons();
     if (level.registerItems)
         SaveRegisteredItems();
+    SpawnSystem_Frame();
     G_RunLevelSystems();
     Velmoor_RunPendingCommands();
     G_DumpAnimsOnRequest();
     ASSERT(bgs == &level_bgs);
     bgs = nullptr;
     G_RunLevelSystemsAfterFrame();
+    Bullet_FlushHitGrid(level.time);
 }
 
 // One entity's frame
@@ -431,7 +437,7 @@ static void G_RunEntityByType(game_entity_t *ent)
     case ET_SCRIPTMOVER:
     case ET_PRIMARY_LIGHT:
     case ET_PLANE:
-        G_RunMover(ent);
+        G_MoverRunFrame(ent);
         return;
     default:
         break;

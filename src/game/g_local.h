@@ -109,6 +109,20 @@ struct entityKindState_t {
     item_ammo_t item[2];
 };
 
+// What a damage or hurt trigger keeps.
+struct entityTriggerState_t {
+    int32_t threshold;
+    int32_t accumulate;
+    int32_t timeStamp; // a hurt trigger's next hurt
+};
+
+// The box and velocity of a mover that slides instead of following its trajectory.
+struct entityMoverSlide_t {
+    vec3_t mins;
+    vec3_t maxs;
+    vec3_t velocity;
+};
+
 struct game_client_t;
 
 struct game_entity_t {
@@ -145,6 +159,8 @@ struct game_entity_t {
     int32_t maxhealth;
     int32_t dmg;
     entityKindState_t kind;
+    entityTriggerState_t trigger;
+    entityMoverSlide_t moverSlide;
     EntHandle missileTargetEnt;
     uint16_t soundNotifyString;
     int32_t soundNotifyAlias;

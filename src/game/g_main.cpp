@@ -8,6 +8,7 @@
 
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_movers.h"
+#include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_weapons.h"
@@ -17,20 +18,28 @@
 #include "database/db_zones.h"
 #include "demo/demo_services_core.h"
 #include "demo/demo_services_server.h"
+#include "game/g_avoid.h"
+#include "game/g_corpse.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_enthandle.h"
 #include "game/g_log.h"
+#include "game/g_mover.h"
+#include "game/g_means_of_death.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_pmove.h"
 #include "game/g_services_sentient.h"
 #include "game/g_spawn.h"
+#include "game/g_spawnsystem_mp.h"
 #include "game/g_svcmds.h"
+#include "game/g_target.h"
+#include "game/g_trigger.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_sockets.h"
 #include "game/g_team.h"
 #include "game/g_utils.h"
+#include "game/g_weapon_recoil.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
@@ -69,10 +78,6 @@ enum : int {
     ENTITY_FLAG_WORLD_NONE = 0x4000000,
     FL_CONTENTS_THINK = 0x10,
     CONTENTS_THINK_CONTENTS = 0x4000000,
-    MOD_GRENADE = 3,
-    MOD_GRENADE_SPLASH = 4,
-    MOD_PROJECTILE = 5,
-    MOD_PROJECTILE_SPLASH = 6,
     GAME_MODE_PRIVATE_MATCH = 1,
     MIN_CLIENT_RANK = 1,
     MAX_CLIENT_RANK = 256,
@@ -105,10 +110,11 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {},                                                                                       // ACTOR_NO_THINK
     {},                                                                                       // ACTOR
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR_CORPSE
-    {},                                                                                       // TRIGGER_MULTIPLE
-    {},                                                                                       // TRIGGER_HURT
-    {},                                                                                       // TRIGGER_HURT_TOUCH
-    {},                                                                                       // TRIGGER_DAMAGE
+    {nullptr, nullptr, nullptr, Touch_Multi, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_MULTIPLE
+    {nullptr, nullptr, nullptr, nullptr, Use_Trigger_Hurt, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_HURT
+    {nullptr, nullptr, nullptr, Touch_Trigger_Hurt, Use_Trigger_Hurt, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_HURT_TOUCH
+    {nullptr, nullptr, nullptr, nullptr, Use_Trigger_Damage, Pain_Trigger_Damage, nullptr, Die_Trigger_Damage, nullptr,
+     nullptr, 0, 0},                                                                          // TRIGGER_DAMAGE
     {},                                                                                       // SCRIPT_MOVER
     {},                                                                                       // SCRIPT_MODEL
     {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_GRENADE,
@@ -132,8 +138,8 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {},                                                                                       // VEHICLE
     {},                                                                                       // VEHICLE_CORPSE
     {},                                                                                       // HELICOPTER
-    {},                                                                                       // TRIGGER_IK_TERRAIN
-    {},                                                                                       // TRIGGER_MARK
+    {nullptr, nullptr, nullptr, Touch_Trigger_IKTerrain, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_IK_TERRAIN
+    {nullptr, nullptr, nullptr, Touch_Trigger_Mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_MARK
     {},                                                                                       // ACTOR_SPAWNER
     {},                                                                                       // ZBARRIER
 };
@@ -245,6 +251,8 @@ static void G_SetupEntityArrays()
 // The map's entities and what is set up around them.
 static void G_SpawnMap(int restart)
 {
+    Avoid_Init();
+    PlayerCorpse_Init();
     G_ResetMapSystems(restart);
     // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
     Velmoor_ClearRegisteredObjects();
@@ -257,7 +265,7 @@ static void G_SpawnMap(int restart)
 // The game-type scripts' start: structs, path nodes, the level and game-type mains.
 static void G_StartGameScripts()
 {
-    G_ResetTargets();
+    G_InitTargets();
     if (DvarBoolOr("g_loadScripts", true))
         GScr_StartGameTypeScripts();
 }
@@ -291,6 +299,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     Scr_InitSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME);
     // The dvar's domain lets configuration set 0; the game keeps at least one corpse.
     level.actorCorpseCount = std::clamp(DvarIntOr("ai_corpseCount", MAX_ACTOR_CORPSES), 1, static_cast<int>(MAX_ACTOR_CORPSES));
+    SpawnSystem_Init(restart == 1);
     G_InitPmoveHandlers();
     ASSERT(!bgs);
     bgs = &level_bgs;
@@ -299,6 +308,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_LoadGameScripts(restart, savegame);
     G_SetGameInfoWinner();
     G_SetupEntityArrays();
+    BG_LoadPenetrationTables();
     G_SpawnMap(restart);
     if (savegame) {
         ASSERT(bgs == &level_bgs);
@@ -332,6 +342,7 @@ void ShutdownGame(int freeScripts)
     G_ClearMovers();
     GjkCollision_ClearServer();
     G_FreeMapSystems();
+    G_ClearWeaponRecoilStates();
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
         G_ReleaseClientScriptPers();
         Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);

@@ -7,6 +7,8 @@
 #include "clientscript/scr_arrays.h"
 #include "game/g_scr_main.h"
 #include "game/g_spawn.h"
+#include "game/g_spawnsystem_mp_script.h"
+#include "game/g_target.h"
 
 namespace {
 
@@ -79,6 +81,31 @@ const BuiltinDef s_mpFunctions[] = {
     {"setarchive", 0, -1, -1, {GScr_EmptyFunction}, BUILTIN_ANY},
     {"matchend", 0, -1, -1, {GScr_EmptyFunction}, BUILTIN_ANY},
     {"setdebugsideswitch", 0, 1, 1, {GScr_EmptyFunction}, BUILTIN_DEVELOPER_ONLY},
+    {"clearspawnpoints", 0, 0, 0, {GScr_ClearSpawnPoints}, BUILTIN_ANY},
+    {"addspawnpoints", 0, 2, 2, {GScr_AddSpawnPoints}, BUILTIN_ANY},
+    {"clearspawnpointsbaseweight", 0, 1, 1, {GScr_ClearSpawnPointsBaseWeight}, BUILTIN_ANY},
+    {"setspawnpointsbaseweight", 0, 4, 4, {GScr_SetSpawnPointsBaseWeight}, BUILTIN_ANY},
+    {"getsortedspawnpoints", 0, 3, 5, {GScr_GetSortedSpawnPoints}, BUILTIN_ANY},
+    {"isspawnpointvisible", 0, 3, 4, {GScr_IsSpawnPointVisible}, BUILTIN_ANY},
+    {"addsphereinfluencer", 0, 6, 9, {GScr_AddSphereInfluencer}, BUILTIN_ANY},
+    {"addcylinderinfluencer", 0, 9, 12, {GScr_AddCylinderInfluencer}, BUILTIN_ANY},
+    {"removeinfluencer", 0, 1, 1, {GScr_RemoveInfluencer}, BUILTIN_ANY},
+    {"enableinfluencer", 0, 2, 2, {GScr_EnableInfluencer}, BUILTIN_ANY},
+    {"setinfluencerteammask", 0, 2, 2, {GScr_SetInfluencerTeamMask}, BUILTIN_ANY},
+    {"target_set", 0, 1, 2, {GScr_Target_Set}, BUILTIN_ANY},
+    {"target_remove", 0, 1, 1, {GScr_Target_Remove}, BUILTIN_ANY},
+    {"target_istarget", 0, 1, 1, {GScr_Target_IsTarget}, BUILTIN_ANY},
+    {"target_getarray", 0, 0, 0, {GScr_Target_GetArray}, BUILTIN_ANY},
+    {"target_setshader", 0, 2, 2, {GScr_Target_SetShader}, BUILTIN_ANY},
+    {"target_setoffscreenshader", 0, 2, 2, {GScr_Target_SetOffscreenShader}, BUILTIN_ANY},
+    {"target_setattackmode", 0, 2, 2, {GScr_Target_SetAttackMode}, BUILTIN_ANY},
+    {"target_setjavelinonly", 0, 2, 2, {GScr_Target_SetJavelinOnly}, BUILTIN_ANY},
+    {"target_setturretaquire", 0, 1, 2, {GScr_Target_SetTurretAquire}, BUILTIN_ANY},
+    {"target_getoffset", 0, 1, 1, {GScr_Target_GetOffset}, BUILTIN_ANY},
+    {"target_isincircle", 0, 4, 5, {GScr_Target_IsInCircle}, BUILTIN_ANY},
+    {"target_isinrect", 0, 5, 5, {GScr_Target_IsInRect}, BUILTIN_ANY},
+    {"target_startreticlelockon", 0, 2, 2, {GScr_Target_StartReticleLockOn}, BUILTIN_ANY},
+    {"target_clearreticlelockon", 0, 0, 0, {GScr_Target_ClearReticleLockOn}, BUILTIN_ANY},
 };
 
 // Common functions: among them the array builtins of the script system and the entity lookups

@@ -34,17 +34,6 @@ void Path_InitPaths()
 {
 }
 
-uint8_t Avoid_Register(game_entity_t *ent, const vec3_t origin, float radius, float timeHorizon, float maxSpeed,
-                       bool cooperating)
-{
-    return AVOID_HANDLE_NONE;
-}
-
-void Avoid_Unregister(game_entity_t *ent)
-{
-    ent->avoidHandle = AVOID_HANDLE_NONE;
-}
-
 // No game-type script is loaded, so no player callback exists to start.
 
 void GScr_PlayerConnect(game_entity_t *ent)

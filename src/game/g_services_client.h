@@ -1,6 +1,6 @@
 #pragma once
 // What the game clients ask of the parts of the server game not built yet: sentients and the
-// path set-up of AI and navigation, local avoidance, the script callbacks of the players and
+// path set-up of AI and navigation, the script callbacks of the players and
 // their name mode, the sorted client list, spectator follow, vehicle and turret seats, HUD
 // elements, tag links, player contents, the view angle and the command run, tag indices and
 // entity handles. A dedicated server with nothing of them loaded: no callback script is
@@ -14,11 +14,6 @@
 
 // The map's path-node set-up (with the connection pass when connecting paths).
 void Path_InitPaths();
-
-// Registers an avoidance agent; AVOID_HANDLE_NONE while avoidance does not run.
-uint8_t Avoid_Register(game_entity_t *ent, const vec3_t origin, float radius, float timeHorizon, float maxSpeed,
-                       bool cooperating);
-void Avoid_Unregister(game_entity_t *ent);
 
 // The game-type script callbacks of a player entity (none while no callback script is loaded).
 void GScr_PlayerConnect(game_entity_t *ent);

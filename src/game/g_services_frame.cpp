@@ -102,18 +102,6 @@ void G_FreeMapSystems()
 {
 }
 
-void G_ResetTargets()
-{
-}
-
-void G_FreeTargets()
-{
-}
-
-void G_TargetForgetEntity(game_entity_t *ent)
-{
-}
-
 // The clients' entity handles, weapons and items: no client keeps a handle and no weapon is
 // registered.
 
@@ -146,14 +134,6 @@ float G_SprintThreshold()
 
 // Entity kinds: none of them is spawned.
 
-void G_RunCorpse(game_entity_t *ent)
-{
-}
-
-void PlayerCorpse_Free(game_entity_t *ent)
-{
-}
-
 void G_RunMissile(game_entity_t *ent)
 {
 }
@@ -164,34 +144,6 @@ void G_MissileDropTarget(game_entity_t *ent)
 
 void G_RunZBarrier(game_entity_t *ent)
 {
-}
-
-static int sv_movers[MAX_MOVERS];
-static int sv_moversCount;
-
-// No mover trajectory runs yet: a mover stays where it is, and one that keeps a position history
-// joins the list and records its placement.
-void G_RunMover(game_entity_t *ent)
-{
-    if (!(ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY))
-        return;
-    // Listed once: a mover listed twice would be saved after its own rewind and restored to it.
-    const int entnum = static_cast<int>(ent - g_entities);
-    if (std::find(sv_movers, sv_movers + sv_moversCount, entnum) == sv_movers + sv_moversCount &&
-        sv_moversCount < MAX_MOVERS)
-        sv_movers[sv_moversCount++] = entnum;
-    BG_RecordEntityPosition(ent, ent->r.currentOrigin, ent->r.currentAngles, level.time);
-}
-
-void G_ClearMovers()
-{
-    sv_moversCount = 0;
-}
-
-int G_GetMovers(const int **outList)
-{
-    *outList = sv_movers;
-    return sv_moversCount;
 }
 
 void G_ProcessNoteTracks(game_entity_t *ent)
@@ -302,14 +254,6 @@ void G_RemoveDynamicPathBlocker(game_entity_t *ent)
 }
 
 void G_ReleasePathNodeEntityLinks()
-{
-}
-
-void G_ReleaseAvoidance(game_entity_t *ent)
-{
-}
-
-void SpawnSystem_RemoveInfluencers(game_entity_t *ent)
 {
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the game's start, frame and entity release and the server ask of the parts of the
-// server game not built yet: the systems around the map's entities, triggers and targets,
-// movers, items, missiles, clients, corpses, HUD elements, the spawn system, the script
-// callbacks, combat and bots, vehicles, AI actors, sentients and paths. A dedicated server with
+// server game not built yet: the systems around the map's entities, items, missiles, clients,
+// HUD elements, the script callbacks, combat and bots, vehicles, AI actors, sentients and
+// paths, and the weapon registration writers. A dedicated server with
 // nothing of them loaded: no script is loaded, no actor, vehicle, turret or path node exists,
 // and none of their records appears on an entity.
 #include <cstdint>
@@ -27,13 +27,10 @@ void G_ClearRestartMarker();
 void G_ReleaseClientScriptPers();
 void G_RunDeleteScript(game_entity_t *ent);
 
-// The map: the systems reset and finished around its entities, targets.
+// The map: the systems reset and finished around its entities.
 void G_ResetMapSystems(int restart);
 void G_FinishMapSpawn(int restart);
 void G_FreeMapSystems();
-void G_ResetTargets();
-void G_FreeTargets();
-void G_TargetForgetEntity(game_entity_t *ent);
 
 // The clients' entity handles, weapons and items.
 void G_ClearClientEntityHandles();
@@ -44,15 +41,9 @@ float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
 
 // Entities by kind and animations.
-void G_RunCorpse(game_entity_t *ent);
-void PlayerCorpse_Free(game_entity_t *ent);
 void G_RunMissile(game_entity_t *ent);
 void G_MissileDropTarget(game_entity_t *ent);
 void G_RunZBarrier(game_entity_t *ent);
-void G_RunMover(game_entity_t *ent);
-void G_ClearMovers();
-// The server's mover list: the count (the list holds 64) and the entity numbers.
-int G_GetMovers(const int **outList);
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
 
@@ -67,7 +58,7 @@ void G_FreeTurret(game_entity_t *ent);
 void G_FreeVehicle(game_entity_t *ent);
 void G_FreeDestructible(game_entity_t *ent);
 
-// AI, sentients, paths and the spawn system.
+// AI, sentients and paths.
 sentient_t *G_GetSentients();
 actor_t *G_GetActors();
 bot_t *G_GetBots();
@@ -82,10 +73,8 @@ void G_RemoveFromEventListeners(game_entity_t *ent);
 void G_ReleaseMovingPath(game_entity_t *ent);
 void G_RemoveDynamicPathBlocker(game_entity_t *ent);
 void G_ReleasePathNodeEntityLinks();
-void G_ReleaseAvoidance(game_entity_t *ent);
-void SpawnSystem_RemoveInfluencers(game_entity_t *ent);
 
-// The level's systems after the entity pass: spawn system, match-state history, actor corpses,
+// The level's systems after the entity pass and the spawn system: match-state history, actor corpses,
 // bad places, the bots' frame and vehicle paths; then entity information, the bullet-hit grid
 // and breakable glass.
 void G_RunLevelSystems();

@@ -46,6 +46,14 @@ const ConstName s_gameConstNames[] = {
     {&scr_const_t::sprint_begin, "sprint_begin"},
     {&scr_const_t::sprint_end, "sprint_end"},
     {&scr_const_t::jumpcut, "jumpcut"},
+    {&scr_const_t::damage, "damage"},
+    {&scr_const_t::trigger_damage, "trigger_damage"},
+    {&scr_const_t::trigger_use, "trigger_use"},
+    {&scr_const_t::stationary, "stationary"},
+    {&scr_const_t::player, "player"},
+    {&scr_const_t::script_brushmodel, "script_brushmodel"},
+    {&scr_const_t::top, "top"},
+    {&scr_const_t::direct, "direct"},
 };
 } // namespace
 

@@ -44,6 +44,14 @@ struct scr_const_t {
     uint16_t sprint_begin;
     uint16_t sprint_end;
     uint16_t jumpcut;
+    uint16_t damage;
+    uint16_t trigger_damage;
+    uint16_t trigger_use;
+    uint16_t stationary;
+    uint16_t player;
+    uint16_t script_brushmodel;
+    uint16_t top;
+    uint16_t direct;
 };
 extern scr_const_t scr_const;
 

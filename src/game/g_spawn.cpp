@@ -23,6 +23,7 @@
 #include "game/g_misc.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_spawn.h"
+#include "game/g_trigger.h"
 #include "game/g_utils.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_error.h"
@@ -419,11 +420,11 @@ static const spawn_t s_dynamicSpawns[] = {
     {"info_notnull", SP_info_notnull},
     {"info_notnull_big", SP_info_notnull},
     {"info_volume", SP_info_volume},
-    {"trigger_radius", SP_FieldsOnly},
-    {"trigger_box", SP_FieldsOnly},
-    {"trigger_box_use", SP_FieldsOnly},
-    {"trigger_radius_use", SP_FieldsOnly},
-    {"trigger_damage", SP_FieldsOnly},
+    {"trigger_radius", SP_trigger_radius},
+    {"trigger_box", SP_trigger_box},
+    {"trigger_box_use", SP_trigger_box_use},
+    {"trigger_radius_use", SP_trigger_radius_use},
+    {"trigger_damage", SP_trigger_damage},
     {"script_model", SP_script_model},
     {"script_origin", SP_script_origin},
 };
@@ -431,12 +432,12 @@ static const spawn_t s_dynamicSpawns[] = {
 static const spawn_t s_mapSpawns[] = {
     {"trigger_use", SP_trigger_use},
     {"trigger_use_touch", SP_trigger_use},
-    {"trigger_multiple", SP_FieldsOnly},
-    {"trigger_disk", SP_FieldsOnly},
-    {"trigger_hurt", SP_FieldsOnly},
-    {"trigger_once", SP_FieldsOnly},
-    {"trigger_lookat", SP_FieldsOnly},
-    {"trigger_ik_playerclip_terrain", SP_FieldsOnly},
+    {"trigger_multiple", SP_trigger_multiple},
+    {"trigger_disk", SP_trigger_disk},
+    {"trigger_hurt", SP_trigger_hurt},
+    {"trigger_once", SP_trigger_once},
+    {"trigger_lookat", SP_trigger_lookat},
+    {"trigger_ik_playerclip_terrain", SP_trigger_ik_playerclip_terrain},
     {"light", SP_light},
     {"misc_turret", SP_FieldsOnly},
     {"script_brushmodel", SP_script_brushmodel},

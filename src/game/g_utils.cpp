@@ -10,13 +10,17 @@
 #include "bgame/bg_services_netfields.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_main.h"
+#include "game/g_avoid.h"
+#include "game/g_corpse.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_enthandle.h"
 #include "game/g_services_client.h"
 #include "game/g_services_frame.h"
 #include "game/g_spawn.h"
+#include "game/g_spawnsystem_mp.h"
 #include "game/g_tagging.h"
+#include "game/g_target.h"
 #include "game/g_services_scrvm.h"
 #include "physics/phys_services_server.h"
 #include "physics/phys_world.h"
@@ -207,7 +211,7 @@ static void G_FreeEntityRefs(game_entity_t *ent)
     if (ent->flags & FL_MISSILE_TARGET)
         G_MissileDropTarget(ent);
     if (ent->flags & FL_TARGET_SYSTEM)
-        G_TargetForgetEntity(ent);
+        G_RemoveTarget(ent);
 }
 
 // Steps 1 to 11 of the release: what the entity holds in paths, links, the world and the AI.
@@ -244,7 +248,7 @@ static void G_ReleaseWorldState(game_entity_t *ent)
 static void G_ReleaseGameState(game_entity_t *ent)
 {
     if (ent->avoidHandle != AVOID_HANDLE_NONE && ent->s.number != ENTITY_NUM_WORLD) {
-        G_ReleaseAvoidance(ent);
+        Avoid_Unregister(ent->avoidHandle);
         ent->avoidHandle = AVOID_HANDLE_NONE;
     }
     if (ent->pTurretInfo) {
@@ -270,9 +274,7 @@ static void G_ReleaseGameState(game_entity_t *ent)
         PlayerCorpse_Free(ent);
     if (type == ET_GENERAL)
         SV_FX_ClearVisBlocker(ent);
-    if (type == ET_PLAYER || type == ET_MISSILE || type == ET_SCRIPTMOVER || type == ET_HELICOPTER ||
-        type == ET_VEHICLE || type == ET_ACTOR)
-        SpawnSystem_RemoveInfluencers(ent);
+    SpawnSystem_EntityFreed(ent);
     EntHandle_FreeEntity(ent);
 }
 
@@ -319,7 +321,7 @@ void G_FreeEntities(bool freeTargets)
     if (level.gentities[ENTITY_NUM_WORLD].r.inuse)
         G_FreeEntity(&level.gentities[ENTITY_NUM_WORLD]);
     if (freeTargets)
-        G_FreeTargets();
+        G_FreeAllTargets();
     G_FreeAllActors();
     G_ClearClientEntityHandles();
     ASSERT(!level.gentities[ENTITY_NUM_NONE].r.inuse);

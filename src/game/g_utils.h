@@ -11,6 +11,7 @@ struct SndAlias;
 enum : int {
     EV_SOUND_ALIAS = 4,
     EV_SOUND_ALIAS_NOTIFY = 5,
+    EV_FIRE_RICOCHET = 36,
     EV_BULLET_HIT = 62,
     EV_BULLET_HIT_CLIENT_SMALL = 67,
     EV_BULLET_HIT_CLIENT_LARGE = 68,

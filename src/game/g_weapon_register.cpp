@@ -116,7 +116,7 @@ void DumpWeaponConfigStrings()
     char text[1024];
     Com_Printf(CON_CHANNEL_SERVER, "Weapon Config Strings Dump\n");
     for (int i = 0; i < MAX_WEAPON_CONFIGSTRINGS; ++i) {
-        SV_GetConfigstring(CS_WEAPONS + i, text, sizeof(text));
+        SV_GetConfigstring(CS_WEAPONFILES + i, text, sizeof(text));
         Com_Printf(CON_CHANNEL_SERVER, "%i: %s\n", i, text);
     }
 }
@@ -139,8 +139,9 @@ void SaveRegisteredWeapons()
             std::snprintf(text, sizeof(text), "%i %s %i", index, variant->szInternalName, variant->variantCount);
         else
             std::snprintf(text, sizeof(text), "%i %s", index, variant->szInternalName);
-        SV_SetConfigstring(CS_WEAPONS + written++, text);
+        SV_SetConfigstring(CS_WEAPONFILES + written++, text);
     }
+    CG_SetupWeaponConfigString(0);
 }
 
 void SaveRegisteredItems()

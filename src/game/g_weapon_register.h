@@ -3,11 +3,11 @@
 // and rumbles; the weapon list and the registration bits reach clients in config strings.
 #include <cstdint>
 
+#include "cgame/cg_weapons_configstring.h"
+
 enum : int {
     CS_HINTSTRINGS = 392,
     MAX_HINTSTRINGS = 96,
-    CS_WEAPONS = 2346,
-    MAX_WEAPON_CONFIGSTRINGS = 256,
     CS_ITEMS_REGISTERED = 2689,
     MAX_REGISTERED_ITEMS = 256,
 };

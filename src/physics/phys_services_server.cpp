@@ -4,6 +4,16 @@ void Phys_ObjDestroy(int physObjId)
 {
 }
 
+int Phys_ObjCreate(const vec3_t, const vec4_t, const vec3_t, int)
+{
+    return 0;
+}
+
+bool Phys_ObjAtRest(int)
+{
+    return true;
+}
+
 void G_ClearVehicleInputs()
 {
 }

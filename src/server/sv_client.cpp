@@ -13,6 +13,7 @@
 #include "clientscript/scr_variable.h"
 #include "ddl/livestats.h"
 #include "demo/demo_services_server.h"
+#include "game/g_avoid.h"
 #include "game/g_client.h"
 #include "game/g_dobj.h"
 #include "game/g_main.h"
@@ -692,8 +693,8 @@ game_entity_t *SV_AddTestClient()
     std::memset(cl->statsBuffer, 0, sizeof(cl->statsBuffer));
     cl->statPacketsReceived = SV_STAT_PACKETS_COMPLETE;
     game_entity_t *ent = cl->gentity;
-    Avoid_Unregister(ent);
-    ent->avoidHandle = Avoid_Register(ent, ent->r.currentOrigin, 30.0f, 2.0f, 100.0f, true);
+    Avoid_Unregister(ent->avoidHandle);
+    ent->avoidHandle = static_cast<uint8_t>(Avoid_Register(ent->s.number, ent->r.currentOrigin, 30.0f, 2.0f, 100.0f, false));
     SV_SendClientGameState(cl);
     const user_cmd_t cmd = {};
     SV_ClientEnterActive(cl, &cmd);

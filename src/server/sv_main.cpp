@@ -16,6 +16,7 @@
 #include "client_mp/party_services_server.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_main.h"
+#include "game/g_mover.h"
 #include "game/g_services_frame.h"
 #include "live/live_services_cmd.h"
 #include "live/live_services_server.h"

@@ -7,7 +7,7 @@
 #include "bgame/bg_movers.h"
 #include "bgame/bg_test_support.h"
 #include "game/g_local.h"
-#include "game/g_services_frame.h"
+#include "game/g_mover.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -152,7 +152,7 @@ TEST_F(MoverTest, AdjustPutsListedMoversAtTheirPastPlacementAndRestoreBringsThem
     const vec3_t now = {64.0f, 0.0f, 0.0f};
     BG_RecordEntityPosition(m_mover, past, zero, 1000);
     Vec3Copy(now, m_mover->r.currentOrigin);
-    G_RunMover(m_mover);
+    G_MoverRunFrame(m_mover);
 
     AdjustMovers(MOVER_SIDE_SERVER, 0, 1000, 0);
     ExpectVec3Near(past, m_mover->r.currentOrigin, 0.0f);
@@ -163,8 +163,8 @@ TEST_F(MoverTest, AdjustPutsListedMoversAtTheirPastPlacementAndRestoreBringsThem
 TEST_F(MoverTest, TheListHoldsAtMost64MoversAndTheWalkStaysInIt)
 {
     // A mover is listed once however often it runs.
-    G_RunMover(m_mover);
-    G_RunMover(m_mover);
+    G_MoverRunFrame(m_mover);
+    G_MoverRunFrame(m_mover);
     const int *list = nullptr;
     EXPECT_EQ(1, G_GetMovers(&list));
     // More movers than the list's 64 slots: the walk stops at the saved arrays' end.
@@ -173,7 +173,7 @@ TEST_F(MoverTest, TheListHoldsAtMost64MoversAndTheWalkStaysInIt)
         memset(mover, 0, sizeof(*mover));
         mover->r.inuse = 1;
         mover->s.lerp.eFlags2 = EF2_POSITION_HISTORY;
-        G_RunMover(mover);
+        G_MoverRunFrame(mover);
     }
     EXPECT_EQ(MAX_MOVERS, G_GetMovers(&list));
     AdjustMovers(MOVER_SIDE_SERVER, 0, 1000, 0);

@@ -23,6 +23,7 @@
 #include "game/g_local.h"
 #include "qcommon/crc.h"
 #include "qcommon/dvar_table.h"
+#include "support/golden_file.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
 
@@ -64,48 +65,6 @@ const RecordedCommand kCommands[] = {
     {67, 0, 0, 100, 60, -60, GROUND_PLAIN},
     {18, 0, 0, 100, 0, 0, GROUND_PLAIN},
 };
-
-void AppendHex(std::ostringstream &out, const void *data, size_t size)
-{
-    const auto *bytes = static_cast<const uint8_t *>(data);
-    char text[4];
-    for (size_t i = 0; i < size; ++i) {
-        snprintf(text, sizeof(text), "%02x", bytes[i]);
-        out << text;
-        if (i % 64 == 63 || i + 1 == size)
-            out << "\n";
-    }
-}
-
-// The line of one command: the player state's CRC-32 and its predictable event ring.
-std::string StepLine(int time, const player_state_t &ps)
-{
-    char line[160];
-    snprintf(line, sizeof(line), "step %d crc %08" PRIx32 " seq %d events", time, CRC32_Update(&ps, sizeof(ps), 0),
-             ps.predictableEventSequence);
-    std::ostringstream out;
-    out << line;
-    for (int i = 0; i < MAX_PS_EVENTS; ++i)
-        out << " " << ps.predictableEvents[i] << ":" << ps.predictableEventParms[i];
-    out << "\n";
-    return out.str();
-}
-
-// The recorded text of a golden file, or "" after VRN_UPDATE_GOLDEN=1 rewrote it with runs.
-bool ReadOrUpdateGolden(const char *name, const std::string &runs, std::string *golden)
-{
-    const std::string path = std::string(VRN_TEST_DATA_DIR) + "/bgame/" + name;
-    const char *update = getenv("VRN_UPDATE_GOLDEN");
-    if (update && !strcmp(update, "1")) {
-        std::ofstream(path, std::ios::binary) << runs;
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    *golden = text.str();
-    return true;
-}
 
 class PmoveGoldenTest : public BgTest {
 protected:
@@ -155,10 +114,10 @@ protected:
             pm.cmd.forwardmove = static_cast<int8_t>(recorded.forward);
             pm.cmd.rightmove = static_cast<int8_t>(recorded.right);
             BG_PlayerMove(&pm);
-            out << StepLine(time, ps);
+            out << Golden_PlayerStateLine("step", time, ps);
         }
         out << "final\n";
-        AppendHex(out, &ps, sizeof(ps));
+        Golden_AppendHex(out, &ps, sizeof(ps));
         return out.str();
     }
 
@@ -166,37 +125,20 @@ protected:
     int m_floor = 0;
 };
 
-// The first line where two runs part, or "" when they agree.
-std::string FirstDifference(const std::string &a, const std::string &b)
-{
-    std::istringstream left(a);
-    std::istringstream right(b);
-    std::string lineA;
-    std::string lineB;
-    for (int line = 1;; ++line) {
-        const bool moreA = static_cast<bool>(std::getline(left, lineA));
-        const bool moreB = static_cast<bool>(std::getline(right, lineB));
-        if (!moreA && !moreB)
-            return "";
-        if (moreA != moreB || lineA != lineB)
-            return "line " + std::to_string(line) + ": " + lineA + " | " + lineB;
-    }
-}
-
 TEST_F(PmoveGoldenTest, BothSidesAgreeOffSlickGround)
 {
-    EXPECT_EQ("", FirstDifference(Run(PMOVE_HANDLER_CLIENT, false), Run(PMOVE_HANDLER_SERVER, false)));
+    EXPECT_EQ("", Golden_FirstDifference(Run(PMOVE_HANDLER_CLIENT, false), Run(PMOVE_HANDLER_SERVER, false)));
 }
 
 TEST_F(PmoveGoldenTest, BothSidesGiveTheRecordedBytesOnEveryRun)
 {
     const std::string runs = "client\n" + Run(PMOVE_HANDLER_CLIENT) + "server\n" + Run(PMOVE_HANDLER_SERVER);
-    EXPECT_EQ("", FirstDifference(runs, "client\n" + Run(PMOVE_HANDLER_CLIENT) + "server\n" + Run(PMOVE_HANDLER_SERVER)));
+    EXPECT_EQ("", Golden_FirstDifference(runs, "client\n" + Run(PMOVE_HANDLER_CLIENT) + "server\n" + Run(PMOVE_HANDLER_SERVER)));
 
     std::string golden;
-    if (!ReadOrUpdateGolden("pmove_golden.txt", runs, &golden))
+    if (!Golden_ReadOrUpdate("bgame/pmove_golden.txt", runs, &golden))
         GTEST_SKIP() << "rewrote the golden file";
-    EXPECT_EQ("", FirstDifference(golden, runs));
+    EXPECT_EQ("", Golden_FirstDifference(golden, runs));
 }
 
 // The course along +x: a 16-unit stair from x 200 to 400 and its 16-unit drop, a pool of water
@@ -256,7 +198,7 @@ protected:
             time += 50 + i % 3;
             Command(&pm, time, 127, i < 160 ? 0 : -127);
             BG_PlayerMove(&pm);
-            out << StepLine(time, ps);
+            out << Golden_PlayerStateLine("step", time, ps);
             if (marks) {
                 marks->highestZ = std::max(marks->highestZ, ps.origin[2]);
                 marks->deepestWater = std::max(marks->deepestWater, ps.waterLevel);
@@ -265,7 +207,7 @@ protected:
         if (marks)
             Vec3Copy(ps.origin, marks->end);
         out << "final\n";
-        AppendHex(out, &ps, sizeof(ps));
+        Golden_AppendHex(out, &ps, sizeof(ps));
         return out.str();
     }
 
@@ -293,7 +235,7 @@ protected:
             BG_RecordEntityPosition(mover, place, angles, time);
             Command(&pm, time, 0, 0);
             BG_PlayerMove(&pm);
-            out << StepLine(time, ps);
+            out << Golden_PlayerStateLine("step", time, ps);
         }
         // Carried along +y with the deck, his view turned with it.
         EXPECT_EQ(kMoverNum, ps.moverEntityNum);
@@ -302,7 +244,7 @@ protected:
         BG_ClearServerPositionHistories();
         memset(mover, 0, sizeof(*mover));
         out << "final\n";
-        AppendHex(out, &ps, sizeof(ps));
+        Golden_AppendHex(out, &ps, sizeof(ps));
         return out.str();
     }
 
@@ -322,16 +264,16 @@ TEST_F(PmoveCourseGoldenTest, BothSidesAndBothModesWalkTheCourseAsRecorded)
         EXPECT_GE(marks.deepestWater, 2) << "mode " << mode;
         EXPECT_NEAR(785.0f, marks.end[0], 1.0f) << "mode " << mode;
         EXPECT_NEAR(135.0f, marks.end[1], 1.0f) << "mode " << mode;
-        EXPECT_EQ("", FirstDifference(client, server)) << "mode " << mode;
-        EXPECT_EQ("", FirstDifference(server, Walk(PMOVE_HANDLER_SERVER, mode))) << "mode " << mode;
+        EXPECT_EQ("", Golden_FirstDifference(client, server)) << "mode " << mode;
+        EXPECT_EQ("", Golden_FirstDifference(server, Walk(PMOVE_HANDLER_SERVER, mode))) << "mode " << mode;
         runs += "mode " + std::to_string(mode) + "\n" + server;
     }
     runs += "mover\n" + RideMover();
 
     std::string golden;
-    if (!ReadOrUpdateGolden("pmove_course_golden.txt", runs, &golden))
+    if (!Golden_ReadOrUpdate("bgame/pmove_course_golden.txt", runs, &golden))
         GTEST_SKIP() << "rewrote the golden file";
-    EXPECT_EQ("", FirstDifference(golden, runs));
+    EXPECT_EQ("", Golden_FirstDifference(golden, runs));
 }
 
 } // namespace

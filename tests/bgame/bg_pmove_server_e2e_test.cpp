@@ -15,6 +15,7 @@
 
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_movers.h"
+#include "bgame/bg_trajectory.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
 #include "game/g_client.h"
@@ -162,6 +163,9 @@ TEST(PlayerCourseServerEndToEnd, ALoopbackClientWalksTheCourseAndRidesTheMoverIn
         game_entity_t *turntable = FindTurntable();
         ASSERT_NE(nullptr, turntable);
         turntable->s.lerp.eFlags2 |= EF2_POSITION_HISTORY;
+        // The test places the turntable each frame: a mover whose position others set.
+        turntable->s.lerp.pos.trType = TR_INTERPOLATE;
+        turntable->s.lerp.apos.trType = TR_INTERPOLATE;
         const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2345);
         Join(*client);
         ASSERT_EQ(CS_ACTIVE, svs.clients[0].header.state);

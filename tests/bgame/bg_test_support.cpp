@@ -6,6 +6,7 @@
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "support/pmove_fake_world.h"
+#include "support/weapon_scenario.h"
 #include "universal/com_vector.h"
 #include "qcommon/dvar_table.h"
 
@@ -66,4 +67,21 @@ void PmoveStepTest::StandOnGround()
     m_pml.groundPlane = 1;
     m_pml.walking = 1;
     Vec3Set(m_pml.groundTrace.normal, 0.0f, 0.0f, 1.0f);
+}
+
+void WeaponScenarioTest::SetUp()
+{
+    BgTest::SetUp();
+    m_scenario = std::make_unique<WeaponScenario>();
+}
+
+void WeaponScenarioTest::TearDown()
+{
+    m_scenario.reset();
+    BgTest::TearDown();
+}
+
+player_state_t &WeaponScenarioTest::Ps()
+{
+    return m_scenario->Ps();
 }

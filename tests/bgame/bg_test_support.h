@@ -1,6 +1,7 @@
 #pragma once
 // The shared-game test fixture: the engine core and hunk, the shared-game dvars registered, the
 // box collision mode, and every dvar a test sets put back to its reset value afterwards.
+#include <memory>
 #include <vector>
 
 #include "bgame/bg_dvars.h"
@@ -30,4 +31,19 @@ protected:
     pmove_t m_pm;
     player_state_t m_ps;
     pml_t m_pml;
+};
+
+class WeaponScenario;
+
+// A weapon scenario (fixture weapons in a standing player's hands, commands through
+// BG_PlayerMove) over the shared-game dvars.
+class WeaponScenarioTest : public BgTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    WeaponScenario &S() { return *m_scenario; }
+    player_state_t &Ps();
+
+private:
+    std::unique_ptr<WeaponScenario> m_scenario;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bgame/bg_penetration.h"
 #include "clientscript/scr_vm.h"
 #include "game/g_main.h"
 #include "game/g_spawnvars.h"
@@ -33,6 +34,9 @@ void GameTest::SetUp()
     SV_InitConfigstrings();
     // As the server's game start does: the entity text is parsed from its start.
     G_ResetEntityParsePoint();
+    // No file system runs here: the game start finds the penetration table already read.
+    const std::string table = SampleMap_PenetrationTable();
+    BG_LoadPenetrationTablesFromText(table.c_str() + std::strlen("BULLET_PEN_TABLE"));
     G_InitGame(kStartTime, 1234, 0, 1, 0);
 }
 

@@ -63,8 +63,8 @@ TEST_F(WeaponRegisterTest, TheWeaponListNamesEachWeaponAndTheFrameRewritesIt)
     EXPECT_TRUE(G_IsWeaponRegistered(m_weapons->rifle));
     G_RunFrame(kStartTime + 50);
     EXPECT_EQ(0, level.registerWeapons);
-    EXPECT_EQ(std::to_string(m_weapons->rifle) + " test_rifle_mp", Configstring(CS_WEAPONS + m_weapons->rifle - 1));
-    EXPECT_EQ(std::to_string(m_weapons->keeper) + " test_keeper_mp", Configstring(CS_WEAPONS + m_weapons->keeper - 1));
+    EXPECT_EQ(std::to_string(m_weapons->rifle) + " test_rifle_mp", Configstring(CS_WEAPONFILES + m_weapons->rifle - 1));
+    EXPECT_EQ(std::to_string(m_weapons->keeper) + " test_keeper_mp", Configstring(CS_WEAPONFILES + m_weapons->keeper - 1));
     // The rifle and the frag share one hint string.
     EXPECT_EQ("PLATFORM_PICKUP_RIFLE", Configstring(CS_HINTSTRINGS + G_GetWeaponUseHintStringIndex(m_weapons->rifle)));
     EXPECT_EQ(G_GetWeaponUseHintStringIndex(m_weapons->rifle), G_GetWeaponUseHintStringIndex(m_weapons->frag));

@@ -1,7 +1,9 @@
 // End to end on the server thread with the sample map: a loopback client's game state carries the
 // running game's client-field layout, its keyed forward moves go through the server's client think
 // into the shared movement, and its decoded snapshots show the player walking; a second client
-// sees the first one's entity with the state copied from its player state.
+// sees the first one's entity with the state copied from its player state. A client holding a
+// fixture rifle presses attack: the weapon machine's fire events and the falling clip come back in
+// its snapshots.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,11 +17,16 @@
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_event_numbers.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapon_fields.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
 #include "game/g_client.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
+#include "game/g_weapon_recoil.h"
 #include "qcommon/dvar.h"
 #include "server/server.h"
 #include "server/sv_peer_game_support.h"
@@ -28,6 +35,7 @@
 #include "support/files_test_support.h"
 #include "support/test_client.h"
 #include "support/test_client_peer.h"
+#include "support/weapon_def_writer.h"
 
 namespace {
 
@@ -155,6 +163,86 @@ TEST(PlayerMoveEndToEnd, ForwardMovesWalkThePlayerAndItsEntityCarriesTheCopiedSt
                 EXPECT_EQ(std::round(es.lerp.pos.trBase[i]), es.lerp.pos.trBase[i]) << snapshot.serverTime;
         }
         EXPECT_GE(withPlayer, MOVE_FRAMES / 2 - 2);
+    });
+}
+
+// A 3-round burst rifle registered from its weapon file, held with a full clip.
+Weapon GiveFixtureRifle(player_state_t *ps)
+{
+    static WeaponFullDef rifle;
+    BG_InitWeaponFullDef(&rifle);
+    const std::string text = WeaponDef_WeaponFile(
+        {{"clipSize", "30"},
+         {"fireTime", "0.1"},
+         {"fireType", "3-Round Burst"},
+         {"burstFireDelay", "0.3"},
+         {"hipViewKickPitchMin", "1"},
+         {"hipViewKickPitchMax", "2"}});
+    EXPECT_TRUE(BG_ParseWeaponFileBuffer(&rifle, "e2e_rifle_mp", text.data(), static_cast<int>(text.size())));
+    const Weapon weapon = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&rifle.weapVariantDef));
+    ps->heldWeapons[0].weapon = weapon;
+    ps->ammoInClip[0] = 30;
+    ps->ammoNotInClip[0] = 60;
+    ps->weapon = weapon;
+    return weapon;
+}
+
+TEST(PlayerMoveEndToEnd, AttackWithAHeldRifleFiresAndTheSnapshotsCarryTheShots)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs, true);
+        const std::unique_ptr<TestClient> shooter = testclient::NewPeerClient(0x2347);
+        testclient::GameState state;
+        JoinGame(*shooter, &state);
+        ASSERT_EQ(0, state.clientNum);
+        const vec3_t start = {0.0f, 0.0f, 0.0f};
+        SpawnPlayer(0, start);
+        const Weapon rifle = GiveFixtureRifle(G_GetPlayerState(0));
+        DrainSnapshots(*shooter);
+
+        // A command for the next frame, the rifle selected.
+        const auto command = [&](uint32_t buttons) {
+            user_cmd_t cmd = {};
+            cmd.serverTime = svs.time + SV_FRAME_MSEC;
+            cmd.buttons[0] = buttons;
+            cmd.weapon = rifle;
+            return cmd;
+        };
+        // A spawned player fires only after a command with the trigger up.
+        ASSERT_TRUE(shooter->SendCommands({command(0)}));
+        RunServerFrame();
+        DrainSnapshots(*shooter);
+        // The events by their sequence number, as the snapshots' player states carry them.
+        std::map<int, std::pair<int, unsigned int>> events;
+        std::vector<int> clips;
+        for (int frame = 0; frame < 12; ++frame) {
+            ASSERT_TRUE(shooter->SendCommands({command(BUTTON_ATTACK)}));
+            RunServerFrame();
+            for (const testclient::Snapshot &snapshot : DrainSnapshots(*shooter)) {
+                const player_state_t &ps = snapshot.playerState;
+                for (int seq = std::max(0, ps.predictableEventSequence - MAX_PS_EVENTS);
+                     seq < ps.predictableEventSequence; ++seq)
+                    events[seq] = {ps.predictableEvents[seq & 3], ps.predictableEventParms[seq & 3]};
+                clips.push_back(ps.ammoInClip[0]);
+            }
+        }
+        std::vector<unsigned int> shotCounts;
+        for (const auto &[seq, event] : events) {
+            if (event.first == EV_FIRE_WEAPON)
+                shotCounts.push_back(event.second);
+        }
+        // One burst of three (then the trigger must be let go), numbered by the pull's shot count.
+        EXPECT_EQ((std::vector<unsigned int>{1, 2, 3}), shotCounts);
+        ASSERT_FALSE(clips.empty());
+        for (size_t i = 1; i < clips.size(); ++i)
+            EXPECT_LE(clips[i], clips[i - 1]);
+        EXPECT_EQ(27, clips.back()) << "a round per shot";
+        EXPECT_EQ(27, G_GetPlayerState(0)->ammoInClip[0]);
+        // Each shot's recoil kicked the view up (the rifle's hip kick pitches 1 to 2 degrees).
+        EXPECT_LE(G_GetPlayerState(0)->delta_angles[0], -3.0f);
+        EXPECT_GE(G_GetPlayerState(0)->delta_angles[0], -6.0f);
+        EXPECT_GT(G_GetWeaponRecoilState(0)->lastKickTime, 0) << "the last kick's time is kept";
     });
 }
 

@@ -114,6 +114,7 @@ uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> 
     options.looseFiles = true;
     fs.Prepare(options);
     fs.Write(kSampleMapPath, std::string(map.begin(), map.end()));
+    fs.Write(kSamplePenetrationTablePath, SampleMap_PenetrationTable());
     fs.Start();
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);
     Scr_Init(SCRIPTINSTANCE_SERVER);

@@ -1,5 +1,7 @@
 #include "support/sample_map.h"
 
+#include "support/weapon_data_writers.h"
+
 #include "support/bsp_writer.h"
 
 std::vector<uint8_t> SampleMap_Build()
@@ -20,4 +22,16 @@ std::vector<uint8_t> SampleMap_Build()
             map.entities += std::string("{\n\"classname\" \"") + classname + "\"\n" + spawn + "}\n";
     }
     return map.Write();
+}
+
+std::string SampleMap_PenetrationTable()
+{
+    // Depths in units: larger rounds go further, soft surfaces let more through.
+    return PenetrationTable_Text({
+        {"small_wood", "6"},   {"small_plaster", "6"},  {"small_glass", "8"},    {"small_cloth", "10"},
+        {"small_metal", "1"},  {"small_concrete", "2"}, {"medium_wood", "12"},   {"medium_plaster", "12"},
+        {"medium_glass", "16"}, {"medium_cloth", "20"}, {"medium_metal", "2"},   {"medium_concrete", "4"},
+        {"large_wood", "24"},  {"large_plaster", "24"}, {"large_glass", "32"},   {"large_cloth", "40"},
+        {"large_metal", "4"},  {"large_concrete", "8"},
+    });
 }

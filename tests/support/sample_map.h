@@ -3,6 +3,7 @@
 // script brush model, a primary light scripts may change and a few spawn points, as the run
 // command's server loads it.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 inline constexpr char kSampleMapName[] = "mp_room";
@@ -13,3 +14,7 @@ inline constexpr int kSampleMapSpawnedEntities = 10;
 
 // The map's BSP file.
 std::vector<uint8_t> SampleMap_Build();
+
+// The bullet penetration table the game folder carries beside the map (a game start reads it).
+inline constexpr char kSamplePenetrationTablePath[] = "main_shared/info/bullet_penetration_mp";
+std::string SampleMap_PenetrationTable();

@@ -198,7 +198,7 @@ const std::vector<std::string> &TrackedGameFiles()
 
 const std::vector<std::string> &GeneratedGameFiles()
 {
-    static const std::vector<std::string> files = {kSampleMapPath};
+    static const std::vector<std::string> files = {kSampleMapPath, kSamplePenetrationTablePath};
     return files;
 }
 

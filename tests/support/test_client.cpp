@@ -756,6 +756,7 @@ bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *sn
     snapshot->playerClientNum = frame->ps.clientNum;
     snapshot->playerCommandTime = frame->ps.commandTime;
     std::copy(frame->ps.origin, frame->ps.origin + 3, snapshot->playerOrigin);
+    snapshot->playerState = frame->ps;
     while (!msg.overflowed && (op = MSG_ReadByte(&msg)) == 0) {
     }
     snapshot->complete = !msg.overflowed && op == SVC_EOF_OP;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bgame/bg_entity_state.h"
+#include "bgame/bg_player_state.h"
 #include "bgame/bg_user_cmd.h"
 
 struct msg_t;
@@ -130,6 +131,7 @@ struct Snapshot {
     int playerCommandTime = 0;
     float playerOrigin[3] = {};
     std::map<int, entity_state_t> entityStates; // the decoded states of `entities`
+    player_state_t playerState = {};              // the whole decoded player state
     bool complete = false; // every block was read and svc_EOF was found
 };
 

@@ -1,0 +1,289 @@
+#include "game/g_avoid.h"
+
+#include <cmath>
+
+#include "game/g_dvars.h"
+#include "qcommon/dvar.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+
+avoid_agent_t g_avoids[MAX_AVOID_AGENTS];
+int g_avoidCount;
+
+namespace {
+
+constexpr int MAX_ORCA_LINES = 32;
+constexpr float NEIGHBOUR_MAX_HEIGHT = 90.0f;
+
+struct orca_line_t {
+    vec2_t point;
+    vec2_t direction;
+};
+
+float Cross2(const float *a, const float *b)
+{
+    return a[0] * b[1] - a[1] * b[0];
+}
+
+float Dot2(const float *a, const float *b)
+{
+    return a[0] * b[0] + a[1] * b[1];
+}
+
+float LengthSq2(const float *v)
+{
+    return Dot2(v, v);
+}
+
+// The agent of a handle, or null for no handle and for a free slot.
+avoid_agent_t *AgentOf(int handle)
+{
+    if (handle < 0 || handle >= MAX_AVOID_AGENTS)
+        return nullptr;
+    avoid_agent_t *agent = &g_avoids[handle];
+    return agent->entnum == ENTITY_NUM_NONE ? nullptr : agent;
+}
+
+int TeamOfEntity(int entnum)
+{
+    const game_entity_t *ent = &g_entities[entnum];
+    if (ent->client)
+        return ent->client->sess.cs.team;
+    return ent->s.eType == ET_ACTOR ? ent->s.lerp.u.actor.team : 0;
+}
+
+bool IsNeighbour(const avoid_agent_t &agent, const avoid_agent_t &other, int teamFilter, float rangeSq)
+{
+    if (other.entnum == ENTITY_NUM_NONE || (other.flags & AVOID_FLAG_INACTIVE))
+        return false;
+    if (teamFilter != AVOID_TEAM_ANY && TeamOfEntity(other.entnum) != teamFilter)
+        return false;
+    const float dx = other.position[0] - agent.position[0];
+    const float dy = other.position[1] - agent.position[1];
+    return dx * dx + dy * dy < rangeSq && std::fabs(other.position[2] - agent.position[2]) < NEIGHBOUR_MAX_HEIGHT &&
+           other.priority >= agent.priority;
+}
+
+int FindNeighbours(const avoid_agent_t &agent, int teamFilter, const avoid_agent_t *neighbours[MAX_ORCA_LINES])
+{
+    const float range = (std::sqrt(LengthSq2(agent.preferredVelocity)) + agent.maxSpeed) * 0.5f * agent.timeHorizon;
+    int count = 0;
+    for (const avoid_agent_t &other : g_avoids) {
+        if (&other == &agent || !IsNeighbour(agent, other, teamFilter, range * range))
+            continue;
+        neighbours[count++] = &other;
+        if (count == MAX_ORCA_LINES)
+            break;
+    }
+    return count;
+}
+
+orca_line_t OrcaLine(const avoid_agent_t &a, const avoid_agent_t &b)
+{
+    const float inv = 1.0f / a.timeHorizon;
+    const vec2_t r = {b.position[0] - a.position[0], b.position[1] - a.position[1]};
+    const vec2_t dv = {b.velocity[0] - a.velocity[0], b.velocity[1] - a.velocity[1]};
+    const float combined = a.radius + b.radius;
+    const float share = (b.flags & AVOID_FLAG_NOT_COOPERATING) ? 1.0f : 0.5f;
+    const float distSq = LengthSq2(r);
+    orca_line_t line;
+    if (distSq < combined * combined) {
+        float length = std::sqrt(distSq);
+        if (length == 0.0f)
+            length = 1.0f;
+        line.direction[0] = -r[1] / length;
+        line.direction[1] = r[0] / length;
+        line.point[0] = a.velocity[0] + share * (b.velocity[0] - 3.0f * a.velocity[0]);
+        line.point[1] = a.velocity[1] + share * (b.velocity[1] - 3.0f * a.velocity[1]);
+        return line;
+    }
+    const vec2_t w = {dv[0] + r[0] * inv, dv[1] + r[1] * inv};
+    const float p = Dot2(r, w);
+    vec2_t u;
+    if (p >= 0.0f && p * p > combined * combined * LengthSq2(w)) {
+        const float wLength = std::sqrt(LengthSq2(w));
+        const vec2_t n = {w[0] / wLength, w[1] / wLength};
+        line.direction[0] = -n[1];
+        line.direction[1] = n[0];
+        u[0] = (combined * inv - wLength) * n[0];
+        u[1] = (combined * inv - wLength) * n[1];
+    } else {
+        const float leg = std::sqrt(distSq - combined * combined);
+        if (r[1] * w[0] - r[0] * w[1] >= 0.0f) {
+            line.direction[0] = (r[0] * leg - r[1] * combined) / distSq;
+            line.direction[1] = (r[0] * combined + r[1] * leg) / distSq;
+        } else {
+            line.direction[0] = (-r[0] * leg - r[1] * combined) / distSq;
+            line.direction[1] = (r[0] * combined - r[1] * leg) / distSq;
+        }
+        const float along = Dot2(dv, line.direction);
+        u[0] = along * line.direction[0] - dv[0];
+        u[1] = along * line.direction[1] - dv[1];
+    }
+    line.point[0] = a.velocity[0] - share * u[0];
+    line.point[1] = a.velocity[1] - share * u[1];
+    return line;
+}
+
+// Moves result onto line i within the speed disc and the lines before it; false when no such
+// velocity exists.
+bool ProjectOnLine(const orca_line_t *lines, int i, float maxSpeed, const vec2_t preferred, vec2_t result)
+{
+    const orca_line_t &line = lines[i];
+    const float dotp = Dot2(line.point, line.direction);
+    const float disc = dotp * dotp + maxSpeed * maxSpeed - LengthSq2(line.point);
+    if (disc < 0.0f)
+        return false;
+    float tLeft = -dotp - std::sqrt(disc);
+    float tRight = -dotp + std::sqrt(disc);
+    for (int j = 0; j < i; ++j) {
+        const float denominator = Cross2(line.direction, lines[j].direction);
+        const vec2_t between = {line.point[0] - lines[j].point[0], line.point[1] - lines[j].point[1]};
+        const float numerator = Cross2(lines[j].direction, between);
+        if (std::fabs(denominator) <= 0.001f) {
+            if (numerator < 0.0f)
+                return false;
+            continue;
+        }
+        const float t = numerator / denominator;
+        if (denominator >= 0.0f)
+            tRight = std::fmin(tRight, t);
+        else
+            tLeft = std::fmax(tLeft, t);
+        if (tLeft > tRight)
+            return false;
+    }
+    const vec2_t toPreferred = {preferred[0] - line.point[0], preferred[1] - line.point[1]};
+    float t = Dot2(line.direction, toPreferred);
+    t = t < tLeft ? tLeft : (t > tRight ? tRight : t);
+    result[0] = line.point[0] + t * line.direction[0];
+    result[1] = line.point[1] + t * line.direction[1];
+    return true;
+}
+
+void SolveVelocity(const orca_line_t *lines, int count, const avoid_agent_t &agent, vec2_t result)
+{
+    result[0] = agent.preferredVelocity[0];
+    result[1] = agent.preferredVelocity[1];
+    const float lengthSq = LengthSq2(result);
+    if (lengthSq > agent.maxSpeed * agent.maxSpeed) {
+        const float scale = agent.maxSpeed / std::sqrt(lengthSq);
+        result[0] *= scale;
+        result[1] *= scale;
+    }
+    for (int i = 0; i < count; ++i) {
+        const vec2_t toPoint = {lines[i].point[0] - result[0], lines[i].point[1] - result[1]};
+        if (Cross2(lines[i].direction, toPoint) > 0.0f &&
+            !ProjectOnLine(lines, i, agent.maxSpeed, agent.preferredVelocity, result))
+            return;
+    }
+}
+
+} // namespace
+
+void Avoid_Init()
+{
+    g_avoidCount = 0;
+    for (avoid_agent_t &agent : g_avoids)
+        agent.entnum = ENTITY_NUM_NONE;
+}
+
+int Avoid_Register(int entnum, const vec3_t position, float radius, float timeHorizon, float maxSpeed,
+                   bool notCooperating)
+{
+    ASSERT(entnum >= 0 && entnum < MAX_GENTITY_COUNT);
+    if (!Dvar_GetBool(g_avoidEnabled))
+        return AVOID_HANDLE_NONE;
+    ASSERT(radius > 0.0f && timeHorizon > 0.0f && maxSpeed > 0.0f);
+    // A full table leaves the agent without a handle: every later call on it does nothing.
+    for (int handle = 0; handle < MAX_AVOID_AGENTS; ++handle) {
+        avoid_agent_t &agent = g_avoids[handle];
+        if (agent.entnum != ENTITY_NUM_NONE)
+            continue;
+        ++g_avoidCount;
+        agent = {};
+        agent.entnum = entnum;
+        Vec3Copy(position, agent.position);
+        agent.radius = radius;
+        agent.maxSpeed = maxSpeed;
+        agent.timeHorizon = timeHorizon;
+        agent.priority = 1;
+        agent.flags = notCooperating ? AVOID_FLAG_NOT_COOPERATING : 0;
+        return handle;
+    }
+    return AVOID_HANDLE_NONE;
+}
+
+void Avoid_Unregister(int handle)
+{
+    avoid_agent_t *agent = AgentOf(handle);
+    if (!agent)
+        return;
+    --g_avoidCount;
+    agent->entnum = ENTITY_NUM_NONE;
+}
+
+void Avoid_UpdateAgent(int handle, const vec3_t position, const vec2_t velocity)
+{
+    avoid_agent_t *agent = AgentOf(handle);
+    if (!agent)
+        return;
+    Vec3Copy(position, agent->position);
+    agent->velocity[0] = agent->preferredVelocity[0] = velocity[0];
+    agent->velocity[1] = agent->preferredVelocity[1] = velocity[1];
+    agent->flags = (agent->flags | AVOID_FLAG_NOT_COOPERATING) & ~AVOID_FLAG_INACTIVE;
+}
+
+void Avoid_SetInactive(int handle)
+{
+    if (avoid_agent_t *agent = AgentOf(handle))
+        agent->flags |= AVOID_FLAG_INACTIVE;
+}
+
+void Avoid_SetRadius(int handle, float radius)
+{
+    if (avoid_agent_t *agent = AgentOf(handle))
+        agent->radius = radius;
+}
+
+void Avoid_SetPriority(int handle, int priority)
+{
+    if (avoid_agent_t *agent = AgentOf(handle))
+        agent->priority = priority;
+}
+
+void Avoid_ComputeVelocity(int handle, const vec3_t position, const vec2_t velocity, vec3_t goal, float *speed,
+                           int teamFilter)
+{
+    avoid_agent_t *agent = AgentOf(handle);
+    if (!agent)
+        return;
+    agent->flags &= ~(AVOID_FLAG_NOT_COOPERATING | AVOID_FLAG_INACTIVE);
+    Vec3Copy(position, agent->position);
+    vec2_t toGoal = {goal[0] - position[0], goal[1] - position[1]};
+    float dist = 0.0f;
+    if (LengthSq2(toGoal) > 1.0f) {
+        dist = std::sqrt(LengthSq2(toGoal));
+        toGoal[0] /= dist;
+        toGoal[1] /= dist;
+    }
+    agent->velocity[0] = velocity[0];
+    agent->velocity[1] = velocity[1];
+    agent->preferredVelocity[0] = toGoal[0] * *speed;
+    agent->preferredVelocity[1] = toGoal[1] * *speed;
+    const avoid_agent_t *neighbours[MAX_ORCA_LINES];
+    const int count = FindNeighbours(*agent, teamFilter, neighbours);
+    orca_line_t lines[MAX_ORCA_LINES];
+    for (int i = 0; i < count; ++i)
+        lines[i] = OrcaLine(*agent, *neighbours[i]);
+    vec2_t result;
+    SolveVelocity(lines, count, *agent, result);
+    const float length = std::sqrt(LengthSq2(result));
+    *speed = length;
+    if (length > 0.01f) {
+        goal[0] = position[0] + result[0] / length * dist;
+        goal[1] = position[1] + result[1] / length * dist;
+    }
+    agent->velocity[0] = velocity[0];
+    agent->velocity[1] = velocity[1];
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Player corpses: up to four copies of dead players' bodies in entities 18 to 21 that fall and
+// settle; a fifth one replaces the corpse farthest from the first player.
+#include "game/g_local.h"
+
+enum : int {
+    CLIENT_CORPSES = PLAYER_CLONE_FIRST,
+    MAX_CLIENT_CORPSES = PLAYER_CLONE_COUNT,
+};
+
+struct player_corpse_info_t {
+    int32_t entnum; // -1 while the slot is free
+    int32_t time;
+    bool falling;
+};
+
+extern player_corpse_info_t g_playerCorpseInfo[MAX_CLIENT_CORPSES];
+
+// Every slot free (game start).
+void PlayerCorpse_Init();
+// The corpse's slot; -1, after the corpse list is printed, for an entity that has none.
+int G_GetPlayerCorpseIndex(const game_entity_t *ent, const char *callerName);
+int G_GetFreePlayerCorpseIndex();
+void PlayerCorpse_Free(game_entity_t *ent);
+void G_RunCorpse(game_entity_t *ent);
+void G_RunCorpseMove(game_entity_t *ent);
+bool G_GetCorpseAnimDelta(const game_entity_t *ent, vec3_t delta);

@@ -1,0 +1,33 @@
+#pragma once
+// Movers: entities that move by a trajectory (script movers, planes, primary lights, script
+// vehicles) and carry what stands on them, and entities a rigid body drives (TR_PHYSICS).
+#include "bgame/bg_movers.h"
+#include "game/g_local.h"
+#include "physics/phys_objects.h"
+
+enum : int {
+    FL_MOVER_SLIDE = static_cast<int>(0x80000000u),
+    PHYSICS_MISSILE_LIFETIME = 2000,
+};
+
+// The entity's physics object: PHYS_OBJ_ID_NULL before its first physics frame,
+// PHYS_OBJ_ID_DEAD when none could be made.
+physObjId G_EntityPhysObj(const game_entity_t *ent);
+
+void G_MoverRunFrame(game_entity_t *ent);
+void G_MoverAdvance(game_entity_t *ent);
+void G_MoverStep(game_entity_t *ent, const PosHistory *history);
+void G_MoverPush(const PosHistory *history, game_entity_t *mover);
+void G_MoverSlideMove(game_entity_t *ent);
+// Moves one rider by the mover's last move and turns missiles and items with it.
+void G_MoverPushEntity(game_entity_t *ent, const game_entity_t *mover, const vec3_t move, const vec3_t amove,
+                       const PosHistory *history);
+void G_RunPhysicsEntity(game_entity_t *ent);
+void G_PhysEntCreate(game_entity_t *ent);
+void G_PhysEntReadState(game_entity_t *ent);
+// Whether self is a link ancestor of other: its parent, its parent's parent and so on.
+bool G_EntInLinkChain(const game_entity_t *self, const game_entity_t *other);
+
+// The frame's moved-movers list, emptied before each game frame.
+void G_ClearMovers();
+int G_GetMovers(const int **outList);

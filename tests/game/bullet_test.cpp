@@ -1,0 +1,194 @@
+// Bullets: the seeded pellet pattern, rifle bullets through people, and penetration of walls.
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "bgame/bg_penetration.h"
+#include "bgame/bg_weapons_def.h"
+#include "game/bullet.h"
+#include "game/g_test_support.h"
+#include "game/g_utils.h"
+#include "server/sv_world.h"
+#include "support/files_test_support.h"
+#include "support/slide_course_map.h"
+#include "support/weapon_data_writers.h"
+
+namespace {
+
+TEST(BulletEndposTest, OneGameTimeGivesOnePelletPattern)
+{
+    weaponParms wp{};
+    wp.forward[0] = 1.0f;
+    wp.right[1] = -1.0f;
+    wp.up[2] = 1.0f;
+    auto pattern = [&wp](int gameTime) {
+        std::vector<float> points;
+        int32_t seed = Bullet_SeedForTime(gameTime);
+        for (int i = 0; i < 4; ++i) {
+            vec3_t end;
+            vec3_t dir;
+            Bullet_Endpos(&seed, 5.0f, end, dir, &wp, 1000.0f, i, 4);
+            points.insert(points.end(), {end[1], end[2]});
+        }
+        return points;
+    };
+    const std::vector<float> first = pattern(123450);
+    EXPECT_EQ(first, pattern(123450));
+    EXPECT_NE(first, pattern(123500));
+    // Two pellets of one shot differ, and all lie within the spread cone.
+    EXPECT_NE(first[0], first[2]);
+    const float limit = std::tan(5.0f * static_cast<float>(M_PI) / 180.0f) * 1000.0f;
+    for (size_t i = 0; i < first.size(); i += 2)
+        EXPECT_LE(std::hypot(first[i], first[i + 1]), limit + 0.01f);
+    // The seed mixes the low byte of the time into the upper bytes.
+    EXPECT_EQ(Bullet_SeedForTime(0x12345678), static_cast<int32_t>(0x12345678 ^ 0x78787800));
+}
+
+class BulletTest : public GameTest {
+protected:
+    std::vector<uint8_t> BuildMap() const override { return SlideCourseMap_Build(); }
+
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        m_def = std::make_unique<WeaponDef>();
+        m_def->weaponType = 0;
+        m_def->damage = 40;
+        m_def->minDamage = 40;
+        m_wp.weapDef = m_def.get();
+        m_wp.forward[0] = 1.0f;
+        m_wp.right[1] = -1.0f;
+        m_wp.up[2] = 1.0f;
+        m_shooter = Body(0, 1, -200.0f, 0.0f);
+    }
+
+    void TearDown() override
+    {
+        for (game_entity_t *ent : m_bodies) {
+            SV_UnlinkEntity(ent);
+            ent->sentient = nullptr;
+            ent->client = ent->s.number < MAX_GENTITY_CLIENTS ? &g_clients[ent->s.number] : nullptr;
+        }
+        GameTest::TearDown();
+    }
+
+    // A damageable body standing at (x, y); a player of the team for client slots.
+    game_entity_t *Body(int slot, int team, float x, float y)
+    {
+        game_entity_t *ent = slot < MAX_GENTITY_CLIENTS ? &g_entities[slot] : G_Spawn();
+        ent->r.inuse = 1;
+        ent->s.number = static_cast<int>(ent - g_entities);
+        ent->s.eType = slot < MAX_GENTITY_CLIENTS ? ET_PLAYER : ET_GENERAL;
+        if (slot < MAX_GENTITY_CLIENTS) {
+            ent->client->sess.cs.team = team;
+            ent->sentient = reinterpret_cast<sentient_t *>(&m_fakeSentient);
+        }
+        ent->takedamage = 1;
+        ent->health = 100;
+        const vec3_t origin = {x, y, 0.0f}, mins = {-15, -15, 0}, maxs = {15, 15, 70};
+        Vec3Copy(origin, ent->r.currentOrigin);
+        Vec3Copy(mins, ent->r.mins);
+        Vec3Copy(maxs, ent->r.maxs);
+        ent->r.contents = 0x2000000;
+        SV_LinkEntity(ent);
+        m_bodies.push_back(ent);
+        return ent;
+    }
+
+    void Fire(float y)
+    {
+        const vec3_t muzzle = {-200.0f, y, 40.0f};
+        Vec3Copy(muzzle, m_wp.muzzleTrace);
+        Bullet_Fire(m_shooter, 0.0f, &m_wp, m_shooter, level.time);
+    }
+
+    std::unique_ptr<WeaponDef> m_def;
+    weaponParms m_wp{};
+    game_entity_t *m_shooter = nullptr;
+    std::vector<game_entity_t *> m_bodies;
+    int m_fakeSentient = 0;
+};
+
+TEST_F(BulletTest, RifleBulletHalvesThroughEachEnemyAndStopsAtATeammate)
+{
+    m_def->rifleBullet = 1;
+    game_entity_t *first = Body(1, 2, -100.0f, 0.0f);
+    game_entity_t *second = Body(2, 2, -50.0f, 0.0f);
+    game_entity_t *third = Body(3, 2, 0.0f, 0.0f);
+    game_entity_t *friendly = Body(4, 1, 50.0f, 0.0f);
+    game_entity_t *beyond = Body(5, 2, 100.0f, 0.0f);
+    Fire(0.0f);
+    EXPECT_EQ(first->health, 60);
+    EXPECT_EQ(second->health, 80);
+    EXPECT_EQ(third->health, 90);
+    EXPECT_EQ(friendly->health, 95);
+    EXPECT_EQ(beyond->health, 100);
+    EXPECT_EQ(m_shooter->health, 100);
+}
+
+TEST_F(BulletTest, PistolBulletStopsInTheFirstBody)
+{
+    game_entity_t *first = Body(1, 2, -100.0f, 0.0f);
+    game_entity_t *second = Body(2, 2, -50.0f, 0.0f);
+    Fire(0.0f);
+    EXPECT_EQ(first->health, 60);
+    EXPECT_EQ(second->health, 100);
+}
+
+class BulletWallTest : public BulletTest {
+protected:
+    // The table is read before the game starts, as the game's start reads it.
+    void SetUp() override
+    {
+        m_fs.Begin({.clearHunk = false, .looseFiles = true});
+        m_fs.Write("main_shared/info/bullet_penetration_mp", PenetrationTable_Text({{"small_wood", "20"}}));
+        BG_ClearPenetrationTables();
+        BG_LoadPenetrationTables();
+        BulletTest::SetUp();
+        m_def->penetrateType = PENETRATE_TYPE_SMALL;
+        m_def->damage = m_def->minDamage = 100;
+    }
+    void TearDown() override
+    {
+        BulletTest::TearDown();
+        BG_ClearPenetrationTables();
+        m_fs.Stop();
+    }
+    FilesTestFileSystem m_fs;
+};
+
+TEST_F(BulletWallTest, TenUnitsOfADepthTwentyWallKeepHalfTwentyStopIt)
+{
+    game_entity_t *behindThin = Body(200, 0, kCourseWoodWallX + 60.0f, kCourseThinWallLaneY);
+    game_entity_t *behindThick = Body(201, 0, kCourseWoodWallX + 60.0f, kCourseThickWallLaneY);
+    behindThin->health = behindThick->health = 100;
+    Fire(kCourseThinWallLaneY);
+    // Half of 100; the traces stop a little short of each face, so the wall measures a bit over 10.
+    EXPECT_NEAR(behindThin->health, 50, 3);
+    Fire(kCourseThickWallLaneY);
+    EXPECT_EQ(behindThick->health, 100);
+}
+
+// Along the wall at an incidence cosine just under 0.125 the bullet does not go through; past
+// the wall on its line stands a body it would reach otherwise.
+TEST_F(BulletWallTest, GrazingHitDoesNotPenetrate)
+{
+    game_entity_t *target = Body(200, 0, 125.0f, -200.0f);
+    const vec3_t muzzle = {99.0f, kCourseThinWallLaneY - 60.0f, 40.0f};
+    vec3_t forward = {0.1f, 1.0f, 0.0f};
+    Vec3Normalize(forward);
+    Vec3Copy(muzzle, m_wp.muzzleTrace);
+    Vec3Copy(forward, m_wp.forward);
+    Bullet_Fire(m_shooter, 0.0f, &m_wp, m_shooter, level.time);
+    EXPECT_EQ(target->health, 100);
+    // A plain shot reaches the body.
+    const vec3_t square = {1.0f, 0.0f, 0.0f};
+    const vec3_t start = {-50.0f, -200.0f, 40.0f};
+    Vec3Copy(square, m_wp.forward);
+    Vec3Copy(start, m_wp.muzzleTrace);
+    Bullet_Fire(m_shooter, 0.0f, &m_wp, m_shooter, level.time);
+    EXPECT_LT(target->health, 100);
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+// Player corpses: the four slots, the one a fifth corpse takes, and a corpse that falls and lies
+// on the floor.
+#include <gtest/gtest.h>
+
+#include "bgame/bg_trajectory.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
+#include "game/g_corpse.h"
+#include "game/g_services_scrvm.h"
+#include "game/g_test_support.h"
+#include "game/g_utils.h"
+#include "server/sv_world.h"
+#include "support/slide_course_map.h"
+
+namespace {
+
+class PlayerCorpseTest : public GameTest {
+protected:
+    std::vector<uint8_t> BuildMap() const override { return SlideCourseMap_Build(); }
+
+    game_entity_t *Corpse(int slot, float x, float z = 0.25f)
+    {
+        game_entity_t *ent = G_SpawnPlayerClone();
+        ent->s.eType = ET_PLAYER_CORPSE;
+        const vec3_t origin = {x, -200.0f, z}, mins = {-15, -15, 0}, maxs = {15, 15, 30};
+        Vec3Copy(origin, ent->r.currentOrigin);
+        Vec3Copy(mins, ent->r.mins);
+        Vec3Copy(maxs, ent->r.maxs);
+        ent->clipmask = 1;
+        ent->s.lerp.pos.trType = TR_GRAVITY;
+        ent->s.lerp.pos.trTime = level.time;
+        Vec3Copy(origin, ent->s.lerp.pos.trBase);
+        SV_LinkEntity(ent);
+        g_playerCorpseInfo[slot] = {ent->s.number, level.time, true};
+        return ent;
+    }
+};
+
+TEST_F(PlayerCorpseTest, FifthCorpseReplacesTheFarthestLowestSlotOnTies)
+{
+    game_entity_t *player = G_Spawn();
+    Scr_SetString(&player->classname, scr_const.player);
+    player->s.lerp.pos.trBase[1] = -200.0f;
+    game_entity_t *corpses[MAX_CLIENT_CORPSES] = {Corpse(0, 10), Corpse(1, 300), Corpse(2, -300), Corpse(3, 20)};
+    EXPECT_EQ(G_GetFreePlayerCorpseIndex(), 1);
+    EXPECT_FALSE(corpses[1]->r.inuse);
+    EXPECT_EQ(g_playerCorpseInfo[1].entnum, -1);
+    EXPECT_EQ(G_GetFreePlayerCorpseIndex(), 1);
+    EXPECT_TRUE(corpses[2]->r.inuse);
+}
+
+TEST_F(PlayerCorpseTest, CorpseWithoutASlotTouchesNone)
+{
+    game_entity_t *owned = Corpse(0, 0);
+    game_entity_t *stray = Corpse(1, 50);
+    g_playerCorpseInfo[1].entnum = -1;
+    G_FreeEntity(stray);
+    EXPECT_EQ(g_playerCorpseInfo[0].entnum, owned->s.number);
+    G_FreeEntity(owned);
+    EXPECT_EQ(g_playerCorpseInfo[0].entnum, -1);
+}
+
+TEST_F(PlayerCorpseTest, FallingCorpseLandsAndLies)
+{
+    game_entity_t *corpse = Corpse(0, -300.0f, 64.0f);
+    for (int frame = 0; frame < 20 && g_playerCorpseInfo[0].falling; ++frame) {
+        level.time += 50;
+        G_RunCorpse(corpse);
+    }
+    EXPECT_FALSE(g_playerCorpseInfo[0].falling);
+    EXPECT_NEAR(corpse->r.currentOrigin[2], 0.0f, 0.2f);
+    EXPECT_EQ(corpse->s.lerp.pos.trType, TR_INTERPOLATE);
+    EXPECT_EQ(corpse->s.groundEntityNum, ENTITY_NUM_WORLD);
+    EXPECT_NEAR(corpse->r.currentAngles[0], 0.0f, 0.01f);
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+// The entity slide move on the course map: steps up to 18 units, slides along walls and stops
+// at what it cannot climb.
+#include <gtest/gtest.h>
+
+#include "bgame/bg_pmove.h"
+#include "game/g_local.h"
+#include "game/g_slidemove.h"
+#include "game/g_test_support.h"
+#include "support/slide_course_map.h"
+
+namespace {
+
+class EntitySlideMoveTest : public GameTest {
+protected:
+    std::vector<uint8_t> BuildMap() const override { return SlideCourseMap_Build(); }
+
+    // One second of a 30 x 30 x 40 box moving at 100 along +x (unless told otherwise) in the lane.
+    struct Result {
+        vec3_t origin;
+        vec3_t velocity;
+        bool hit;
+        uint8_t stuck;
+    };
+    Result Move(float laneY, float z = 0.25f, const vec3_t velocity = nullptr, float x = 0.0f)
+    {
+        static const vec3_t mins = {-15, -15, 0}, maxs = {15, 15, 40};
+        Result result = {{x, laneY, z}, {100.0f, 0.0f, 0.0f}, false, 0};
+        if (velocity)
+            Vec3Copy(velocity, result.velocity);
+        stepslide_params_t params{};
+        params.frameTime = 1.0f;
+        params.mins = mins;
+        params.maxs = maxs;
+        params.origin = result.origin;
+        params.velocity = result.velocity;
+        params.stuckOut = &result.stuck;
+        params.passEntityNum = ENTITY_NUM_NONE;
+        params.clipMask = 1;
+        params.clipVelocity = PM_ClipVelocity;
+        result.hit = G_StepSlideMove(&params);
+        return result;
+    }
+};
+
+TEST_F(EntitySlideMoveTest, StepsUpEighteenUnitsButNotNineteen)
+{
+    const Result low = Move(kCourseLowLaneY);
+    EXPECT_TRUE(low.hit);
+    EXPECT_NEAR(low.origin[0], 100.0f, 0.2f);
+    EXPECT_NEAR(low.origin[2], 18.0f, 0.2f);
+    const Result high = Move(kCourseHighLaneY);
+    EXPECT_TRUE(high.hit);
+    EXPECT_NEAR(high.origin[0], kCourseLedgeX - 15.0f, 0.2f);
+    EXPECT_NEAR(high.origin[2], 0.25f, 0.01f);
+}
+
+TEST_F(EntitySlideMoveTest, SlidesAlongAWallAndStartsStuckInSolid)
+{
+    // Past the 10-unit wall, at an angle into the 20-unit one: x stops at the wall, y goes on.
+    const vec3_t diagonal = {100.0f, 50.0f, 0.0f};
+    const Result along = Move(kCourseWallLaneY, 0.25f, diagonal, kCourseLowWallX + 40.0f);
+    EXPECT_TRUE(along.hit);
+    EXPECT_NEAR(along.origin[0], kCourseHighWallX - 15.0f, 0.2f);
+    EXPECT_NEAR(along.origin[1], kCourseWallLaneY + 50.0f, 0.5f);
+    EXPECT_NEAR(along.origin[2], 0.25f, 0.01f);
+    // The 10-unit wall is stepped over.
+    const Result over = Move(kCourseWallLaneY, 0.25f, nullptr, kCourseLowWallX - 40.0f);
+    EXPECT_GT(over.origin[0], kCourseLowWallX + 8.0f);
+    // Deep in the floor: stuck, and the vertical speed is dropped.
+    const vec3_t rising = {0.0f, 0.0f, 50.0f};
+    const Result stuck = Move(kCourseLowLaneY, -50.0f, rising);
+    EXPECT_TRUE(stuck.hit);
+    EXPECT_EQ(stuck.stuck, 1);
+    EXPECT_EQ(stuck.velocity[2], 0.0f);
+}
+
+TEST_F(EntitySlideMoveTest, OpenGroundIsNoHit)
+{
+    const vec3_t backwards = {-100.0f, 0.0f, 0.0f};
+    const Result open = Move(kCourseLowLaneY, 0.25f, backwards);
+    EXPECT_FALSE(open.hit);
+    EXPECT_NEAR(open.origin[0], -100.0f, 0.01f);
+}
+
+} // namespace

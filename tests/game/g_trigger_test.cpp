@@ -1,0 +1,128 @@
+// Triggers: hurt triggers that switch themselves off, damage thresholds and accumulation, the
+// trigger queue and the sizes a map block must give.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "game/g_means_of_death.h"
+#include "game/g_spawn.h"
+#include "game/g_test_support.h"
+#include "game/g_trigger.h"
+#include "game/g_utils.h"
+#include "qcommon/com_error.h"
+
+namespace {
+
+class TriggerTest : public GameTest {
+protected:
+    game_entity_t *Victim()
+    {
+        game_entity_t *ent = G_Spawn();
+        ent->takedamage = 1;
+        ent->health = 100;
+        return ent;
+    }
+
+    game_entity_t *DamageTrigger(int threshold, int accumulate)
+    {
+        game_entity_t *ent = G_Spawn();
+        ent->handler = ENT_HANDLER_TRIGGER_DAMAGE;
+        ent->health = TRIGGER_HEALTH;
+        ent->trigger.threshold = threshold;
+        ent->trigger.accumulate = accumulate;
+        return ent;
+    }
+
+    void Hit(game_entity_t *trigger, game_entity_t *attacker, int damage)
+    {
+        entityHandlers[trigger->handler].pain(trigger, attacker, damage, nullptr, MOD_RIFLE_BULLET, Weapon{}, nullptr,
+                                              0, 0);
+    }
+
+    // The drop error of spawning one map block, "" when it spawns.
+    std::string SpawnBlockError(const char *text)
+    {
+        const char *saved = G_GetEntityParsePoint();
+        G_SetEntityParsePoint(text);
+        SpawnVar spawnVar{};
+        EXPECT_TRUE(G_ParseSpawnVars(&spawnVar));
+        G_SetEntityParsePoint(saved);
+        std::string message;
+        try {
+            G_CallSpawn(&spawnVar);
+        } catch (const ComErrorUnwind &) {
+            message = Com_GetErrorMessage();
+            com_errorEntered = 0;
+        }
+        return message;
+    }
+};
+
+TEST_F(TriggerTest, SlowOnceHurtTriggerHurtsOnceUntilUsed)
+{
+    game_entity_t *trigger = G_Spawn();
+    trigger->spawnflags = 0x10 | 0x20;
+    trigger->dmg = 7;
+    trigger->handler = ENT_HANDLER_TRIGGER_HURT_TOUCH;
+    game_entity_t *victim = Victim();
+    entityHandlers[trigger->handler].touch(trigger, victim, 1);
+    EXPECT_EQ(victim->health, 93);
+    EXPECT_EQ(level.pendingTriggerListSize, 1);
+    // Switched off: the off row has no touch; a use switches it back on.
+    EXPECT_EQ(trigger->handler, ENT_HANDLER_TRIGGER_HURT);
+    EXPECT_EQ(entityHandlers[trigger->handler].touch, nullptr);
+    entityHandlers[trigger->handler].use(trigger, victim, victim);
+    ASSERT_EQ(trigger->handler, ENT_HANDLER_TRIGGER_HURT_TOUCH);
+    // The slow flag waits a second before the next hurt.
+    entityHandlers[trigger->handler].touch(trigger, victim, 1);
+    EXPECT_EQ(victim->health, 93);
+    level.time += 1000;
+    entityHandlers[trigger->handler].touch(trigger, victim, 1);
+    EXPECT_EQ(victim->health, 86);
+}
+
+TEST_F(TriggerTest, DamageThresholdAndAccumulation)
+{
+    game_entity_t *attacker = Victim();
+    game_entity_t *threshold = DamageTrigger(50, 0);
+    Hit(threshold, attacker, 49);
+    EXPECT_EQ(level.pendingTriggerListSize, 0);
+    EXPECT_EQ(threshold->health, TRIGGER_HEALTH);
+    Hit(threshold, attacker, 50);
+    EXPECT_EQ(level.pendingTriggerListSize, 1);
+    EXPECT_EQ(threshold->health, TRIGGER_HEALTH);
+
+    game_entity_t *gathering = DamageTrigger(0, 100);
+    Hit(gathering, attacker, 60);
+    EXPECT_EQ(level.pendingTriggerListSize, 1);
+    EXPECT_EQ(gathering->health, TRIGGER_HEALTH - 60);
+    Hit(gathering, attacker, 40);
+    EXPECT_EQ(level.pendingTriggerListSize, 2);
+    EXPECT_EQ(gathering->health, TRIGGER_HEALTH);
+    EXPECT_EQ(level.pendingTriggerList[1].entnum, gathering->s.number);
+    EXPECT_EQ(level.pendingTriggerList[1].otherEntnum, attacker->s.number);
+}
+
+TEST_F(TriggerTest, DamageTriggerRefusesTheMeansItsFlagsExclude)
+{
+    game_entity_t *attacker = Victim();
+    game_entity_t *trigger = DamageTrigger(0, 0);
+    trigger->spawnflags = 2;
+    Hit(trigger, attacker, 10);
+    EXPECT_EQ(level.pendingTriggerListSize, 0);
+    entityHandlers[trigger->handler].pain(trigger, attacker, 10, nullptr, MOD_PISTOL_BULLET, Weapon{}, nullptr, 0, 0);
+    EXPECT_EQ(level.pendingTriggerListSize, 1);
+}
+
+TEST_F(TriggerTest, MapBlocksMustGiveTheirSizes)
+{
+    EXPECT_EQ(SpawnBlockError("{\n\"classname\" \"trigger_radius\"\n\"origin\" \"1 2 3\"\n\"height\" \"8\"\n}\n"),
+              "radius not specified for trigger_radius at (1 2 3)");
+    EXPECT_EQ(SpawnBlockError("{\n\"classname\" \"trigger_box\"\n\"origin\" \"4 5 6\"\n\"width\" \"8\"\n}\n"),
+              "length not specified for trigger_box at (4 5 6)");
+    EXPECT_EQ(SpawnBlockError("{\n\"classname\" \"trigger_radius\"\n\"origin\" \"0 0 0\"\n\"radius\" \"32\"\n"
+                              "\"height\" \"64\"\n}\n"),
+              "");
+}
+
+} // namespace
