@@ -40,14 +40,6 @@ constexpr float kLandingFraction = 0.01f;
 
 EntHandle droppedWeapons[MAX_DROPPED_WEAPONS];
 
-const vec3_t kItemMins = {-1.0f, -1.0f, -1.0f};
-const vec3_t kItemMaxs = {1.0f, 1.0f, 1.0f};
-
-void LerpPoint(const vec3_t from, const vec3_t to, float frac, vec3_t out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = from[i] + (to[i] - from[i]) * frac;
-}
 
 int OwnerNumber(const game_entity_t *ent)
 {
@@ -110,7 +102,7 @@ void PlaceAtTag(game_entity_t *item, game_entity_t *ent, unsigned int tag)
         start[i] = ent->r.currentOrigin[i] + (ent->r.mins[i] + ent->r.maxs[i]) * 0.5f;
     TraceResults trace;
     G_ItemTrace(&trace, start, item->r.mins, item->r.maxs, tagPos, ent->s.number, G_ItemClipMask(item));
-    LerpPoint(start, tagPos, trace.fraction, item->s.lerp.pos.trBase);
+    G_LerpPoint(start, tagPos, trace.fraction, item->s.lerp.pos.trBase);
     Vec3Copy(item->s.lerp.pos.trBase, item->r.currentOrigin);
     item->s.lerp.pos.trTime = level.time;
 }
@@ -344,7 +336,7 @@ void G_RunItem(game_entity_t *item)
     G_ItemTrace(&trace, item->r.currentOrigin, item->r.mins, item->r.maxs, target, OwnerNumber(item), mask);
     vec3_t end;
     if (trace.fraction < 1.0f) {
-        LerpPoint(item->r.currentOrigin, target, trace.fraction, end);
+        G_LerpPoint(item->r.currentOrigin, target, trace.fraction, end);
         if (!trace.startsolid && trace.fraction < kLandingFraction && trace.normal[2] < 0.5f) {
             vec3_t move;
             Vec3Sub(target, item->r.currentOrigin, move);
@@ -353,7 +345,7 @@ void G_RunItem(game_entity_t *item)
             TraceResults slide;
             G_ItemTrace(&slide, end, item->r.mins, item->r.maxs, target2, OwnerNumber(item), mask);
             vec3_t slid;
-            LerpPoint(end, target2, slide.fraction, slid);
+            G_LerpPoint(end, target2, slide.fraction, slid);
             Vec3Copy(slid, end);
             trace = slide;
         }

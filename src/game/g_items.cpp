@@ -49,8 +49,6 @@ enum : int {
     EV_CANT_EQUIP_PRONE = 214,
 };
 
-const vec3_t kItemMins = {-1.0f, -1.0f, -1.0f};
-const vec3_t kItemMaxs = {1.0f, 1.0f, 1.0f};
 
 int ClientNumOf(const game_entity_t *player)
 {
@@ -102,12 +100,6 @@ void NotifyByName(game_entity_t *ent, const char *name, unsigned int paramcount)
     SL_RemoveRefToString(notify);
 }
 
-void LerpPoint(const vec3_t from, const vec3_t to, float frac, vec3_t out)
-{
-    for (int i = 0; i < 3; ++i)
-        out[i] = from[i] + (to[i] - from[i]) * frac;
-}
-
 void NotifyTrigger(game_entity_t *item, game_entity_t *dropped, game_entity_t *player)
 {
     GScr_AddEntity(player);
@@ -134,6 +126,15 @@ void G_GetWeaponItemClassname(Weapon weapon, uint16_t *field)
     const unsigned int text = SL_GetString(classname, 0);
     Scr_SetString(field, text);
     SL_RemoveRefToString(text);
+}
+
+const vec3_t kItemMins = {-1.0f, -1.0f, -1.0f};
+const vec3_t kItemMaxs = {1.0f, 1.0f, 1.0f};
+
+void G_LerpPoint(const vec3_t from, const vec3_t to, float frac, vec3_t out)
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = from[i] + (to[i] - from[i]) * frac;
 }
 
 int G_ItemClipMask(const game_entity_t *item)
@@ -165,52 +166,50 @@ void G_SetItemHideParts(game_entity_t *item, Weapon weapon)
     DObjSetHidePartBits(obj, reinterpret_cast<const uint32_t *>(item->s.partBits));
 }
 
-void G_SetItemAmmoFromCount(game_entity_t *item, Weapon weapon)
+// Fills the item's records for the weapon and its partner: a weapon under a shared ammo cap
+// fills the first only, a record without a weapon is left alone.
+template <class Fill> void FillItemRecords(game_entity_t *item, Weapon weapon, Weapon partner, Fill fill)
 {
-    Weapon weapons[2] = {weapon, BG_GetAltWeapon(weapon)};
+    const Weapon weapons[2] = {weapon, partner};
     for (int i = 0; i < 2; ++i) {
-        item_ammo_t *record = &item->kind.item[i];
         if (i == 1 && BG_GetWeaponDef(weapon)->sharedAmmoCapIndex >= 0)
             break;
         if (!BG_GetWeaponIndex(weapons[i]))
             continue;
-        const WeaponDef *def = BG_GetWeaponDef(weapons[i]);
-        const int clipSize = BG_GetClipSize(weapons[i]);
+        item_ammo_t *record = &item->kind.item[i];
+        record->weapon = weapons[i];
+        record->ammoCount = record->clipAmmoCount = 0;
+        fill(record, weapons[i]);
+    }
+}
+
+void G_SetItemAmmoFromCount(game_entity_t *item, Weapon weapon)
+{
+    FillItemRecords(item, weapon, BG_GetAltWeapon(weapon), [item](item_ammo_t *record, Weapon w) {
+        const WeaponDef *def = BG_GetWeaponDef(w);
+        const int clipSize = BG_GetClipSize(w);
         const int cap = def->ammoCountClipRelative ? def->maxAmmo * clipSize : def->maxAmmo;
         const int total = std::min(item->kind.count, cap);
-        record->weapon = weapons[i];
-        if (total <= 0) {
-            record->ammoCount = record->clipAmmoCount = 0;
-            continue;
-        }
-        SplitAmmo(record, total, clipSize == 1 ? 1 : G_Random() % (clipSize + 1));
-    }
+        if (total > 0)
+            SplitAmmo(record, total, clipSize == 1 ? 1 : G_Random() % (clipSize + 1));
+    });
 }
 
 void G_SetItemRandomDropAmmo(game_entity_t *item, Weapon weapon)
 {
-    Weapon weapons[2] = {weapon, PartnerWeapon(weapon)};
-    for (int i = 0; i < 2; ++i) {
-        item_ammo_t *record = &item->kind.item[i];
-        if (i == 1 && BG_GetWeaponDef(weapon)->sharedAmmoCapIndex >= 0)
-            break;
-        if (!BG_GetWeaponIndex(weapons[i]))
-            continue;
-        record->weapon = weapons[i];
-        const WeaponDef *def = BG_GetWeaponDef(weapons[i]);
-        const int c = BG_GetClipSize(weapons[i]);
+    FillItemRecords(item, weapon, PartnerWeapon(weapon), [](item_ammo_t *record, Weapon w) {
+        const WeaponDef *def = BG_GetWeaponDef(w);
+        const int c = BG_GetClipSize(w);
         int max = def->ammoCountClipRelative ? def->dropAmmoMax * c : def->dropAmmoMax;
         int min = def->ammoCountClipRelative ? c * (def->dropAmmoMin - 1) + 1 : def->dropAmmoMin;
         if (max < min)
             std::swap(max, min);
         const int total = max < 0 ? 0 : RandomInRange(min, max);
-        if (total <= 0) {
-            record->ammoCount = record->clipAmmoCount = 0;
-            continue;
-        }
+        if (total <= 0)
+            return;
         if (c == 1) {
             SplitAmmo(record, total, 1);
-            continue;
+            return;
         }
         // A clip range given the wrong way round is taken as meant.
         int lo = std::max(0, std::min(def->dropClipAmmoMin, c));
@@ -218,7 +217,7 @@ void G_SetItemRandomDropAmmo(game_entity_t *item, Weapon weapon)
         if (hi < lo)
             std::swap(hi, lo);
         SplitAmmo(record, total, RandomInRange(lo, hi));
-    }
+    });
 }
 
 void G_SpawnItem(game_entity_t *ent, int weaponValue)
@@ -306,7 +305,7 @@ void FinishSpawningItem(game_entity_t *ent)
     ent->s.groundEntityNum = ground;
     g_entities[ground].flags |= FL_GROUND_ENTITY_OF_ITEMS;
     vec3_t origin;
-    LerpPoint(start, end, trace.fraction, origin);
+    G_LerpPoint(start, end, trace.fraction, origin);
     G_SetEntityOrigin(ent, origin);
     if (trace.fraction < 1.0f)
         G_OrientItemToSurface(ent, trace.normal);
@@ -460,10 +459,10 @@ void PlaceExchangedWeapon(game_entity_t *dropped, game_entity_t *item)
         Vec3Copy(item->r.currentOrigin, origin);
     } else {
         vec3_t reached;
-        LerpPoint(item->r.currentOrigin, up, trace.fraction, reached);
+        G_LerpPoint(item->r.currentOrigin, up, trace.fraction, reached);
         G_ItemTrace(&trace, reached, dropped->r.mins, dropped->r.maxs, item->r.currentOrigin, owner,
                     G_ItemClipMask(item));
-        LerpPoint(reached, item->r.currentOrigin, trace.fraction, origin);
+        G_LerpPoint(reached, item->r.currentOrigin, trace.fraction, origin);
     }
     G_SetEntityOrigin(dropped, origin);
     G_SetEntityAngles(dropped, item->r.currentAngles);

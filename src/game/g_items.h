@@ -17,7 +17,13 @@ enum : int {
     EF2_SCAVENGER_ITEM = 0x800000,
 };
 
+// An item's box.
+extern const vec3_t kItemMins;
+extern const vec3_t kItemMaxs;
+
 int G_GetWeaponIndexForName(const char *name);
+// The point frac of the way from `from` to `to`.
+void G_LerpPoint(const vec3_t from, const vec3_t to, float frac, vec3_t out);
 void G_GetWeaponItemClassname(Weapon weapon, uint16_t *field);
 void G_SpawnItem(game_entity_t *ent, int weapon);
 void FinishSpawningItem(game_entity_t *ent);
