@@ -174,6 +174,24 @@ TEST_F(ItemTest, DropAmmoIsRandomInItsRangesAndAReversedClipRangeIsTakenAsMeant)
     counted->kind.count = 1000;
     G_SpawnItem(counted, m_weapons->rifle);
     EXPECT_EQ(120, counted->kind.item[0].ammoCount + counted->kind.item[0].clipAmmoCount);
+    game_entity_t *uncounted = G_Spawn();
+    G_SpawnItem(uncounted, m_weapons->rifle);
+    const int total = uncounted->kind.item[0].ammoCount + uncounted->kind.item[0].clipAmmoCount;
+    EXPECT_GE(total, 10);
+    EXPECT_LE(total, 20);
+}
+
+TEST_F(ItemTest, AnItemCarryingMoreThanTheClipHoldsFillsTheClip)
+{
+    game_entity_t *player = Player(0, 0, 0, {m_weapons->rifle});
+    const Weapon smg = BG_MakeWeapon(m_weapons->smg);
+    game_entity_t *item = Launch(m_weapons->smg, 0, 0, 10);
+    item->kind.item[0] = {5, 50, smg};
+    item->active = 1;
+    G_ItemTouched(item, player, 0);
+    EXPECT_FALSE(item->r.inuse);
+    EXPECT_EQ(20, BG_GetAmmoInClip(&player->client->ps, smg));
+    EXPECT_EQ(5, BG_GetAmmoNotInClip(&player->client->ps, smg));
 }
 
 TEST_F(ItemTest, WalkingOverACarriedWeaponTakesItsAmmoWithTheClipAndFreesTheItem)
