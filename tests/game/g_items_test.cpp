@@ -9,6 +9,7 @@
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
+#include "game/g_client_endframe.h"
 #include "game/g_dvars.h"
 #include "game/g_item_drop.h"
 #include "game/g_items.h"
@@ -16,6 +17,8 @@
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "qcommon/dvar.h"
+#include "server/sv_world.h"
+#include "universal/com_vector.h"
 #include "support/engine_env.h"
 #include "support/engine_test_env.h"
 #include "support/game_test_weapons.h"
@@ -205,6 +208,28 @@ TEST_F(ItemTest, WalkingOverACarriedWeaponTakesItsAmmoWithTheClipAndFreesTheItem
     G_ItemTouched(item, player, 1);
     EXPECT_EQ(30, BG_GetAmmoInClip(ps, ps->weapon) + BG_GetAmmoNotInClip(ps, ps->weapon));
     EXPECT_FALSE(item->r.inuse);
+}
+
+TEST_F(ItemTest, APlayerWalkingOverAnItemTouchesItWithinItsBox)
+{
+    game_entity_t *player = Player(0, 0, 0, {m_weapons->rifle});
+    player_state_t *ps = &player->client->ps;
+    const vec3_t mins = {-15, -15, 0};
+    const vec3_t maxs = {15, 15, 70};
+    Vec3Copy(mins, player->r.mins);
+    Vec3Copy(maxs, player->r.maxs);
+    player->r.contents = 0x2000000;
+    SV_LinkEntity(player);
+    game_entity_t *far = Launch(m_weapons->rifle, 40, 0, 10);
+    game_entity_t *near = Launch(m_weapons->rifle, 30, 0, 10);
+    Settle(far);
+    Settle(near);
+    near->kind.item[0] = {15, 5, ps->weapon};
+    far->kind.item[0] = {15, 5, ps->weapon};
+    G_CheckEntityTouches(player);
+    EXPECT_FALSE(near->r.inuse) << "within 36 units";
+    EXPECT_TRUE(far->r.inuse);
+    EXPECT_EQ(20, BG_GetAmmoInClip(ps, ps->weapon) + BG_GetAmmoNotInClip(ps, ps->weapon));
 }
 
 TEST_F(ItemTest, TheDropperCannotTakeItsWeaponForASecond)
