@@ -541,7 +541,7 @@ static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *ma
     info->nextFree = nullptr;
     Vec3Copy(s_playerBoxMins, info->shapeMins);
     Vec3Copy(s_playerBoxMaxs, info->shapeMaxs);
-    Phys_GjkBuildPolygonCylinderFromBounds(s_playerBoxMins, s_playerBoxMaxs, GJK_CHARACTER_MARGIN, &info->shape);
+    gjk_polygon_cylinder_setup(s_playerBoxMins, s_playerBoxMaxs, GJK_CHARACTER_MARGIN, &info->shape);
     phys_gjk_cache_use_block(&info->pairCache, info->pairRecords, GJK_PAIR_CACHE_SIZE);
     if (!map->tree.insert(GjkCollision_Key(client->key), info)) {
         info->nextFree = s_gjkContextFree;
@@ -897,8 +897,9 @@ struct gjk_hit_t {
 // One candidate's geometry placed in the world: unrotated at its origin, or turned by the axis
 // rows of its entity.
 struct gjk_candidate_geom_t {
-    gjk_brush_t brush{nullptr};
-    gjk_partition_t partition{nullptr};
+    gjk_brush_t brush;
+    gjk_aabb_t box;
+    gjk_partition_t partition;
     const gjk_base_t *geom;
     const float *origin;
     const vec3_t *axis;
@@ -921,7 +922,7 @@ static gjk_collision_client_info_t *GjkCollision_LockedContext(const gjk_collisi
 
 void GjkCollision_CreateCharacterShape(const vec3_t mins, const vec3_t maxs, int stype, gjk_polygon_cylinder_t *out)
 {
-    Phys_GjkBuildPolygonCylinderFromBounds(mins, maxs, GJK_CHARACTER_MARGIN, out);
+    gjk_polygon_cylinder_setup(mins, maxs, GJK_CHARACTER_MARGIN, out);
     out->stype = stype;
 }
 
@@ -932,7 +933,7 @@ static void GjkCollision_SetupShape(gjk_collision_client_info_t *info, const vec
         return;
     Vec3Copy(mins, info->shapeMins);
     Vec3Copy(maxs, info->shapeMaxs);
-    Phys_GjkBuildPolygonCylinderFromBounds(mins, maxs, GJK_CHARACTER_MARGIN, &info->shape);
+    gjk_polygon_cylinder_setup(mins, maxs, GJK_CHARACTER_MARGIN, &info->shape);
 }
 
 static int GjkCollision_CandidateCount(const gjk_collision_client_info_t *info)
@@ -990,11 +991,10 @@ static void GjkCollision_PlaceCandidate(gjk_collision_client_info_t *info, int c
     if (candidate < info->candidateCount) {
         const gjk_candidate_t *ref = &info->candidates[candidate];
         if (ref->partition) {
-            out->partition.m_partition = &cm.partitions[ref->index];
+            out->partition = gjk_partition_t(&cm.partitions[ref->index], nullptr);
             out->geom = &out->partition;
         } else {
-            out->brush.m_brush = GjkCollision_CandidateBrush(info, candidate);
-            out->geom = &out->brush;
+            out->geom = gjk_brush_setup(GjkCollision_CandidateBrush(info, candidate), &out->brush, &out->box);
         }
         out->origin = s_worldOrigin;
         out->entityNum = ENTITYNUM_WORLD;
@@ -1014,7 +1014,7 @@ static void GjkCollision_PlaceCandidate(gjk_collision_client_info_t *info, int c
         out->character = true;
     }
     info->shape.m_mode =
-        out->geom->get_brush_data() ? gjk_polygon_cylinder_t::MODE_POLYGON : gjk_polygon_cylinder_t::MODE_CAPSULE;
+        out->geom->get_brush() ? gjk_polygon_cylinder_t::MODE_POLYGON : gjk_polygon_cylinder_t::MODE_CAPSULE;
 }
 
 static bool GjkCollision_CandidateMatches(const gjk_collision_client_info_t *info, int candidate,
@@ -1039,7 +1039,7 @@ static void GjkCollision_JudgeHit(const gjk_collision_client_info_t *info, const
 {
     vec3_t local;
     Vec3Sub(hit->contact.pointA, shapeOrigin, local);
-    hit->footContact = info->shape.is_bottom_contact(local);
+    hit->footContact = info->shape.is_bottom_point(local);
     if (!hit->footContact) {
         hit->walkable = false;
         return;
@@ -1055,7 +1055,7 @@ static void GjkCollision_JudgeHit(const gjk_collision_client_info_t *info, const
         GjkCollision_IntoFrame(placed->axis, onGeom);
         GjkCollision_IntoFrame(placed->axis, up);
     }
-    hit->walkable = placed->geom->is_walkable_face(onGeom, up);
+    hit->walkable = placed->geom->is_walkable_contact(onGeom, up);
 }
 
 // The contact of one candidate, when it counts as a hit.
@@ -1455,7 +1455,7 @@ void GjkCollision_DrawPlayer(const pmove_t *pm)
     if (!Dvar_GetBool(render_player_collision))
         return;
     gjk_polygon_cylinder_t shape;
-    Phys_GjkBuildPolygonCylinderFromBounds(pm->mins, pm->maxs, GJK_CHARACTER_MARGIN, &shape);
+    gjk_polygon_cylinder_setup(pm->mins, pm->maxs, GJK_CHARACTER_MARGIN, &shape);
     const float *origin = pm->ps->origin;
     const float topZ = shape.m_centre[2] + shape.m_half_height - shape.m_head_offset;
     const float bottomZ = shape.m_centre[2] - shape.m_half_height + shape.m_foot_offset;

@@ -39,6 +39,11 @@ int BG_GetNumWeapons()
     return bg_lastParsedWeaponIndex + 1;
 }
 
+bool BG_ValidateWeaponNumber(Weapon weapon)
+{
+    return BG_GetWeaponIndex(weapon) < BG_GetNumWeapons();
+}
+
 // The built-in default weapon: entry 0 until the table is set up, and whenever no asset gives one.
 static WeaponVariantDef *BG_BuiltInDefaultWeapon()
 {

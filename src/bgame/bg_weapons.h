@@ -65,6 +65,8 @@ inline Weapon BG_MakeWeapon(int index)
 }
 
 int BG_GetNumWeapons();
+// Whether the weapon's index names a registered weapon.
+bool BG_ValidateWeaponNumber(Weapon weapon);
 WeaponVariantDef *BG_GetWeaponVariantDef(Weapon weapon);
 WeaponDef *BG_GetWeaponDef(Weapon weapon);
 int BG_FindWeaponIndexForName(const char *name);

@@ -16,3 +16,25 @@ void Demo_RecordGameState(const msg_t *msg, int sequence)
 void Demo_ResetClient(int clientNum)
 {
 }
+
+void Demo_AddServerCommandBytes(int clientNum, int bytes)
+{
+}
+
+bool Demo_IsSnapshotDue()
+{
+    return false;
+}
+
+void Demo_WriteSnapshot()
+{
+}
+
+void Demo_SetServerUpload(int bytesSent, int budget)
+{
+}
+
+void Demo_AddDefaultBookmark(int type, int time, int clientNum, int otherClientNum, int entityType, int value0,
+                             int value1)
+{
+}

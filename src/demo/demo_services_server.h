@@ -10,3 +10,12 @@ void Demo_StartRecording();
 bool Demo_IsRecording();
 void Demo_RecordGameState(const msg_t *msg, int sequence);
 void Demo_ResetClient(int clientNum);
+
+// What the snapshot writing and sending ask of the demo recorder; with no demo recorded no
+// snapshot is ever due and nothing is counted.
+void Demo_AddServerCommandBytes(int clientNum, int bytes);
+bool Demo_IsSnapshotDue();
+void Demo_WriteSnapshot();
+void Demo_SetServerUpload(int bytesSent, int budget);
+void Demo_AddDefaultBookmark(int type, int time, int clientNum, int otherClientNum, int entityType, int value0,
+                             int value1);

@@ -1,21 +1,34 @@
 #include "game/g_client_think.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_events.h"
+#include "bgame/bg_movers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_trajectory.h"
 #include "bgame/bg_services_game.h"
 #include "game/g_client_endframe.h"
+#include "game/g_avoid.h"
 #include "game/g_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
+#include "game/g_services_client.h"
+#include "game/g_means_of_death.h"
+#include "game/g_services_combat.h"
 #include "game/g_use.h"
+#include "game/g_utils.h"
+#include "glass/glass_server.h"
+#include "qcommon/com_sessionmode.h"
 #include "game/g_weapon_recoil.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "server/sv_client.h"
 #include "server/sv_game.h"
+#include "server/sv_services_netproto.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -33,7 +46,36 @@ enum : int {
     // Buttons that count as activity for the inactivity timer (low word).
     BUTTON_ACTIVITY_A = 21,
     BUTTON_ACTIVITY_B = 31,
+    // A spectator's follow buttons.
+    BUTTON_FOLLOW_NEXT = 18,
+    BUTTON_SPECTATOR_STOP_FOLLOW = 29,
+    BUTTON_FOLLOW_PREVIOUS = 30,
+    // The head is under water from this water level on.
+    WATER_LEVEL_UNDER = 5,
+    EXTRAPOLATE_DURATION_MSEC = 50,
+    LINK_FLAG_VIEW_LOCKED = 0x4,
+    EF_KEEP_ANGLES = 0x10000000,
+    EF2_CONTROLLED_SEAT = 0x10000000,
+    VEHICLE_SEAT_FIRST_PASSENGER = 1,
+    VEHICLE_SEAT_LAST_PASSENGER = 4,
+    NO_VEHICLE_DEF = 32,
+    CLIENT_FLAG_NOCLIP = 0x1,
+    CLIENT_PLATFORM_POINTER_AIM = 3,
+    // Drowning damage passes armour and pushes nobody.
+    DAMAGE_NO_ARMOR = 0x2,
+    DAMAGE_NO_KNOCKBACK = 0x4,
+    // The mantle's end stays blocked to other movers while the player climbs.
+    MANTLE_BLOCK_SVFLAGS = 0x21,
+    MANTLE_BLOCK_CONTENTS = 0x10000,
+    // Landing pain parms are hundredths of the maximum health; 100 or more hurts a tenth more.
+    FALL_DAMAGE_FULL_PARM = 100,
+    EV_LANDING_PAIN_DEFAULT = 169,
+    EV_LANDING_PAIN_RIOTSHIELD = 200,
+    EVENT_SEQUENCE_WRAP = 256,
+    EVENT_SEQUENCE_LATE = EVENT_SEQUENCE_WRAP - 4,
 };
+
+static constexpr float FALL_DAMAGE_ABOVE_FULL = 1.1f;
 
 static uint64_t G_CommandButtons(const user_cmd_t *cmd)
 {
@@ -135,12 +177,33 @@ static void G_SetupPmove(pmove_t *pm, game_client_t *client, user_cmd_t *cmd, in
     pm->localClientNum = -1;
 }
 
+// A spectator free to look around stops following when it toggles the follow button, and cycles
+// through the players it may watch with the next and previous buttons.
+static void G_SpectatorFollowButtons(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    const bool mayFreeLook = !(client->sess.noSpectate & NO_SPECTATE_FREELOOK);
+    if (client->sess.spectatorClient < 0 && mayFreeLook && client->currentSpectatingClient >= 0 &&
+        ((client->buttons ^ client->oldbuttons) & G_Button(BUTTON_SPECTATOR_STOP_FOLLOW)))
+        StopFollowing(ent);
+    const uint64_t pressed = client->buttons & ~client->oldbuttons;
+    if (pressed & G_Button(BUTTON_FOLLOW_NEXT))
+        Cmd_FollowCycle_f(ent, 1);
+    else if (pressed & G_Button(BUTTON_FOLLOW_PREVIOUS))
+        Cmd_FollowCycle_f(ent, -1);
+}
+
 static void SpectatorThink(game_entity_t *ent, user_cmd_t *cmd)
 {
     game_client_t *client = ent->client;
     G_UpdateButtons(client, cmd, nullptr);
+    G_SpectatorFollowButtons(ent);
+    // A spectator following a player moves with that player's state.
+    if (client->ps.otherFlags & OTHER_FLAG_SHOWING_OTHER)
+        return;
     client->ps.pm_type = PM_SPECTATOR;
-    client->ps.speed = SPECTATOR_SPEED;
+    client->ps.viewmodelIndex = 0;
+    client->ps.speed = (client->sess.noSpectate & NO_SPECTATE_FREELOOK) ? 0 : SPECTATOR_SPEED;
     pmove_t pm;
     G_SetupPmove(&pm, client, cmd, PLAYER_TRACEMASK_SPECTATOR);
     BG_PlayerMove(&pm);
@@ -148,25 +211,197 @@ static void SpectatorThink(game_entity_t *ent, user_cmd_t *cmd)
     SV_UnlinkEntity(ent);
 }
 
+// Drowning: once the head has been under water for player_swimTime, damage every interval.
+void P_DrownDamage(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    if (client->ps.waterLevel < WATER_LEVEL_UNDER) {
+        client->lastBreathTime = level.time;
+        return;
+    }
+    if (static_cast<float>(level.time - client->lastBreathTime) <= Dvar_GetFloat(player_swimTime) * 1000.0f)
+        return;
+    client->lastBreathTime += static_cast<int>(Dvar_GetFloat(player_swimDamagerInterval) * 1000.0f);
+    const vec3_t down = {0.0f, 0.0f, -1.0f};
+    G_DamageEntity(ent, nullptr, nullptr, down, ent->r.currentOrigin, Dvar_GetInt(player_swimDamage),
+                   DAMAGE_NO_ARMOR | DAMAGE_NO_KNOCKBACK, MOD_DROWN, Weapon{}, 0);
+}
+
+void G_PlayerStateToEntityStateExtrapolate(game_entity_t *ent, player_state_t *ps, int time, int snap)
+{
+    ASSERT(!std::isnan(ps->velocity[0]) && !std::isnan(ps->velocity[1]) && !std::isnan(ps->velocity[2]));
+    // The copy resets the trajectory to an interpolated one, so the extrapolation goes on after it.
+    BG_PlayerStateToEntityStateEx(ps, &ent->s, snap, BG_SIDE_SERVER);
+    Vec3Copy(ps->velocity, ent->s.lerp.pos.trDelta);
+    ent->s.lerp.pos.trTime = time;
+    ent->s.lerp.pos.trDuration = EXTRAPOLATE_DURATION_MSEC;
+    ent->s.lerp.pos.trType = TR_LINEAR_STOP;
+}
+
+// The extrapolated state of a player riding a mover is placed where the mover is at the level
+// time, on whole units.
+static void G_SmoothClientEntityState(game_entity_t *ent)
+{
+    player_state_t *ps = &ent->client->ps;
+    G_PlayerStateToEntityStateExtrapolate(ent, ps, ps->commandTime, 1);
+    if (!G_EntNumHasEFlag2Bit31(ps->groundEntityNum, level.num_entities))
+        return;
+    BG_EvaluateMoverPosition(BG_SIDE_SERVER, 0, ps->groundEntityNum, ps->commandTime, level.time,
+                             ent->s.lerp.pos.trBase, ent->s.lerp.apos.trBase);
+    for (int i = 0; i < 3; ++i) {
+        ent->s.lerp.pos.trBase[i] = std::round(ent->s.lerp.pos.trBase[i]);
+        ent->s.lerp.apos.trBase[i] = std::round(ent->s.lerp.apos.trBase[i]);
+    }
+}
+
+static bool G_InPassengerSeat(const player_state_t *ps)
+{
+    return (ps->eFlags & EF_VEHICLE) && ps->vehiclePos >= VEHICLE_SEAT_FIRST_PASSENGER &&
+           ps->vehiclePos <= VEHICLE_SEAT_LAST_PASSENGER;
+}
+
+static bool G_ClientCanBeUpright(const game_entity_t *ent)
+{
+    const player_state_t *ps = &ent->client->ps;
+    if ((ps->linkFlags & LINK_FLAG_VIEW_LOCKED) || (ps->eFlags & (EF_TURRET_PRONE | EF_TURRET_DUCK)))
+        return false;
+    return !G_InPassengerSeat(ps) && !(ps->eFlags2 & EF2_CONTROLLED_SEAT);
+}
+
+static void G_FallingDamage(game_entity_t *ent, unsigned int parm)
+{
+    const player_state_t *ps = &ent->client->ps;
+    const float fraction = parm < FALL_DAMAGE_FULL_PARM ? static_cast<float>(parm) / 100.0f : FALL_DAMAGE_ABOVE_FULL;
+    if (Com_SessionMode_IsZombiesGame() && (ps->pm_flags & PMF_SLIDING))
+        return;
+    if (fraction == 0.0f)
+        return;
+    const int damage = static_cast<int>(static_cast<float>(ps->stats[PS_STAT_MAX_HEALTH]) * fraction);
+    G_DamageEntity(ent, nullptr, nullptr, nullptr, nullptr, damage, 0, MOD_FALLING, Weapon{}, 0);
+}
+
+void ClientEvents(game_entity_t *ent, int oldEventSequence)
+{
+    const player_state_t *ps = &ent->client->ps;
+    const int sequence = ps->predictableEventSequence;
+    int start = std::max(oldEventSequence, sequence - MAX_PS_EVENTS);
+    if (start >= EVENT_SEQUENCE_LATE && sequence < MAX_PS_EVENTS)
+        start -= EVENT_SEQUENCE_WRAP;
+    for (int i = start; i < sequence; ++i) {
+        const int event = ps->predictableEvents[i & (MAX_PS_EVENTS - 1)];
+        const unsigned int parm = ps->predictableEventParms[i & (MAX_PS_EVENTS - 1)];
+        if (event >= EV_LANDING_PAIN_DEFAULT && event <= EV_LANDING_PAIN_RIOTSHIELD) {
+            if (ent->s.eType != ET_PLAYER)
+                return;
+            G_FallingDamage(ent, parm);
+        }
+    }
+}
+
+// The move's result in the player's entity: its state, bounds, link and angles.
+static void G_ApplyMoveToEntity(game_entity_t *ent, const pmove_t *pm, int oldEventSequence)
+{
+    player_state_t *ps = &ent->client->ps;
+    if (ps->predictableEventSequence != oldEventSequence) {
+        ent->eventTime = level.time;
+        ent->r.eventTime = level.time;
+    }
+    if (Dvar_GetBool(g_smoothClients))
+        G_SmoothClientEntityState(ent);
+    else
+        G_WriteClientEntityState(ent);
+    Vec3Copy(ent->s.lerp.pos.trBase, ent->r.currentOrigin);
+    Vec3Copy(pm->mins, ent->r.mins);
+    Vec3Copy(pm->maxs, ent->r.maxs);
+    if ((ent->s.lerp.eFlags & EF_KEEP_ANGLES) || (ps->linkFlags & LINK_FLAG_VIEW_LOCKED))
+        Vec3Copy(ent->r.currentAngles, ent->s.lerp.apos.trBase);
+    ClientEvents(ent, oldEventSequence);
+    SV_LinkEntity(ent);
+    Vec3Copy(ps->origin, ent->r.currentOrigin);
+    if (G_ClientCanBeUpright(ent))
+        Vec3Set(ent->r.currentAngles, 0.0f, ps->viewangles[1], 0.0f);
+}
+
+void G_AddPlayerMantleBlockage(game_entity_t *player, const pmove_t *pm, const vec3_t endPos, int duration)
+{
+    game_entity_t *block = G_Spawn();
+    block->parent.setEnt(player);
+    block->r.ownerNum.setEnt(player);
+    block->r.svFlags = MANTLE_BLOCK_SVFLAGS;
+    block->handler = ENT_HANDLER_TIMED_FREE;
+    block->r.contents = MANTLE_BLOCK_CONTENTS;
+    block->clipmask = MANTLE_BLOCK_CONTENTS;
+    block->s.eType = ET_INVISIBLE;
+    Vec3Copy(pm->mins, block->r.mins);
+    Vec3Copy(pm->maxs, block->r.maxs);
+    Vec3Copy(endPos, block->r.currentOrigin);
+    Vec3Copy(endPos, block->s.lerp.pos.trBase);
+    SV_LinkEntity(block);
+    block->thinkTime = level.time + Dvar_GetInt(g_mantleBlockTimeBuffer) + duration;
+}
+
+// The aim of the command: a pointer-aiming client sends its own angles; any other aims along its
+// view (the weapon sway offset is not applied).
+static void G_SetClientAim(game_client_t *client, const user_cmd_t *cmd)
+{
+    player_state_t *ps = &client->ps;
+    if (Com_GetClientPlatform() == CLIENT_PLATFORM_POINTER_AIM) {
+        client->aimAngles[0] = static_cast<float>(cmd->wiiuPlatformValues[0]) * (360.0f / 65536.0f);
+        client->aimAngles[1] = static_cast<float>(cmd->wiiuPlatformValues[1]) * (360.0f / 65536.0f);
+        ps->wiiumoteAimX = cmd->wiiumoteAimX;
+        ps->wiiumoteAimY = cmd->wiiumoteAimY;
+        ps->wiiuControllerType = cmd->wiiuControllerType;
+        return;
+    }
+    ASSERT(!std::isnan(ps->viewangles[0]) && !std::isnan(ps->viewangles[1]));
+    client->aimAngles[0] = ps->viewangles[0];
+    client->aimAngles[1] = ps->viewangles[1];
+}
+
+// Other agents steer around a walking player; bots keep their own agents up to date.
+static void G_UpdateClientAvoidance(game_entity_t *ent)
+{
+    if (SV_IsTestClient(ent->s.number))
+        return;
+    const player_state_t *ps = &ent->client->ps;
+    if (ps->pm_type == PM_NORMAL) {
+        const vec2_t velocity = {ps->velocity[0], ps->velocity[1]};
+        Avoid_UpdateAgent(ent->avoidHandle, ps->origin, velocity);
+    } else {
+        Avoid_SetInactive(ent->avoidHandle);
+    }
+}
+
 static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
 {
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
+    const int oldEventSequence = ps->predictableEventSequence;
     pmove_t pm;
     G_SetupPmove(&pm, client, cmd, ps->pm_type >= PM_DEAD ? PLAYER_TRACEMASK_DEAD : PLAYER_TRACEMASK_ALIVE);
     ps->speed = Dvar_GetInt(g_speed);
     if (PM_PlayerOrWeaponHasPerk(ps, PERK_MOVEFASTER))
         ps->speed = static_cast<int>(static_cast<float>(ps->speed) * Dvar_GetFloat(perk_speedMultiplier));
-    const int oldEventSequence = ps->predictableEventSequence;
+    if (ps->shellshockTime + ps->shellshockDuration < level.time)
+        ps->pm_flags &= ~PMF_SHELLSHOCKED;
+    G_SetClientAim(client, cmd);
+    // No vehicle carries a definition of its own here.
+    ps->vehicleDefIndex = NO_VEHICLE_DEF;
+    ASSERT(!pm.mantleStarted);
     BG_PlayerMove(&pm);
     G_ApplyWeaponRecoilEvents(client, oldEventSequence);
+    if (pm.mantleStarted) {
+        ASSERT(ps->pm_flags & PMF_MANTLE);
+        G_AddPlayerMantleBlockage(ent, &pm, pm.mantleEndPos, pm.mantleDuration);
+    }
+    G_ApplyMoveToEntity(ent, &pm, oldEventSequence);
     ClientImpacts(ent, pm.numtouch, pm.touchents);
-    G_WriteClientEntityState(ent);
-    Vec3Copy(ent->s.lerp.pos.trBase, ent->r.currentOrigin);
-    Vec3Copy(pm.mins, ent->r.mins);
-    Vec3Copy(pm.maxs, ent->r.maxs);
-    SV_LinkEntity(ent);
-    Vec3Copy(ps->origin, ent->r.currentOrigin);
+    for (int i = 0; i < pm.numglasstouch; ++i)
+        GlassSv_EntityTouch(static_cast<uint32_t>(pm.glasstouch[i]), ent);
+    P_DrownDamage(ent);
+    if (ps->predictableEventSequence != oldEventSequence)
+        ent->eventTime = level.time;
+    G_UpdateClientAvoidance(ent);
 }
 
 void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
@@ -197,13 +432,34 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
     G_MovePlayer(ent, cmd);
 }
 
+// A player linked to a tag moves in the linked forms of its movement type, unless only its view is
+// locked.
+static void G_UpdateLinkedMoveType(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    player_state_t *ps = &client->ps;
+    if (client->clientFlags & CLIENT_FLAG_NOCLIP)
+        return;
+    if (!ent->tagInfo || (ps->linkFlags & LINK_FLAG_VIEW_LOCKED)) {
+        if (ps->pm_type == PM_NORMAL_LINKED)
+            ps->pm_type = PM_NORMAL;
+        else if (ps->pm_type == PM_DEAD_LINKED)
+            ps->pm_type = PM_DEAD;
+        return;
+    }
+    ps->pm_type = client->sess.sessionState == SESS_STATE_DEAD ? PM_DEAD_LINKED : PM_NORMAL_LINKED;
+}
+
 void G_RunClientFrame(game_entity_t *ent)
 {
     game_client_t *client = ent->client;
-    if (!client || client->sess.connected != CON_CONNECTED || !G_SynchronousClients())
+    if (!client || client->sess.connected != CON_CONNECTED)
         return;
-    client->sess.cmd.serverTime = level.time;
-    G_RunClientCommand(ent, &client->sess.cmd);
+    if (G_SynchronousClients()) {
+        client->sess.cmd.serverTime = level.time;
+        G_RunClientCommand(ent, &client->sess.cmd);
+    }
+    G_UpdateLinkedMoveType(ent);
 }
 
 void G_WriteClientEntityState(game_entity_t *ent)

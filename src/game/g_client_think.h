@@ -4,8 +4,11 @@
 // players at intermission, and the shared movement with its result written into the client's
 // entity. g_synchronousClients moves the run to once per server frame.
 #include "bgame/bg_user_cmd.h"
+#include "universal/q_shared.h"
 
 struct game_entity_t;
+struct player_state_t;
+struct pmove_t;
 
 enum : int {
     // A command may run at most this far ahead of the level time, and this far behind it.
@@ -23,3 +26,12 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd);
 void G_RunClientFrame(game_entity_t *ent);
 // The player state into the client's entity, snapped (the form without g_smoothClients).
 void G_WriteClientEntityState(game_entity_t *ent);
+// The player state into the entity with its velocity as a 50 ms linear trajectory from time.
+void G_PlayerStateToEntityStateExtrapolate(game_entity_t *ent, player_state_t *ps, int time, int snap);
+// Drowning damage while the movement reports the head under water; out of it the breath returns.
+void P_DrownDamage(game_entity_t *ent);
+// The player's events since oldEventSequence that the game acts on: falling damage.
+void ClientEvents(game_entity_t *ent, int oldEventSequence);
+// A short-lived invisible entity at the end of a player's mantle, freed after the climb's
+// duration and g_mantleBlockTimeBuffer.
+void G_AddPlayerMantleBlockage(game_entity_t *player, const pmove_t *pm, const vec3_t endPos, int duration);

@@ -280,6 +280,8 @@ struct game_client_t {
     uint64_t button_bitsSinceLastFrame;
     int32_t inactivityTime;
     int32_t inactivityWarned;
+    // When the player last had air: drowning starts player_swimTime seconds after it.
+    int32_t lastBreathTime;
     // What the end of the player's frame settles: damage feedback, spread, compass, highlights.
     int32_t damageCount;
     vec3_t damageDir;

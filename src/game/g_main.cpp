@@ -40,6 +40,7 @@
 #include "game/g_team.h"
 #include "game/g_utils.h"
 #include "game/g_weapon_recoil.h"
+#include "glass/glass_server.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
@@ -254,6 +255,7 @@ static void G_SpawnMap(int restart)
     Avoid_Init();
     PlayerCorpse_Init();
     G_ResetMapSystems(restart);
+    GlassSv_Init();
     // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
     Velmoor_ClearRegisteredObjects();
     G_SpawnEntitiesFromString();
@@ -333,6 +335,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
 
 void ShutdownGame(int freeScripts)
 {
+    GlassSv_Shutdown();
     Com_Printf(CON_CHANNEL_SERVER, "==== ShutdownGame (%d) ====\n", freeScripts);
     G_CloseGameLog();
     bgs = nullptr;

@@ -100,3 +100,8 @@ uint32_t Live_GetLocalPublicIPv4()
 void SVGetGroupCounts_Start(int firstGroup, int count)
 {
 }
+
+int Live_GetUploadBandwidth()
+{
+    return 0;
+}

@@ -1,9 +1,11 @@
 #include "physics/phys_colgeom_visitor.h"
 
+#include "physics/phys_gjk_geoms.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_test.h"
 #include "qcommon/cm_trace.h"
 #include "qcommon/com_print.h"
+#include "universal/assertive.h"
 
 // ---------------------------------------------------------------------------------------------
 // The walk
@@ -161,4 +163,18 @@ void static_colgeom_visitor_t::update_box(const vec3_t mins, const vec3_t maxs, 
     Vec3Sub(mins, margin, grownMins);
     Vec3Add(maxs, margin, grownMaxs);
     intersect_box(grownMins, grownMaxs, contents);
+}
+
+void query_brush_model_gjk_geom_visitor::visit_brush(const CollisionBrush *brush)
+{
+    ASSERT((m_allocator));
+    if (!m_allocator)
+        return;
+    const phys_vec3 mins(brush->mins[0], brush->mins[1], brush->mins[2]);
+    const phys_vec3 maxs(brush->maxs[0], brush->maxs[1], brush->maxs[2]);
+    if (!m_allocator->test_bounds(mins, maxs, brush))
+        return;
+    const int stype = (brush->axialSurfaceFlags[0][0] >> 20) & 0x3F;
+    if (gjk_base_t *geom = gjk_brush_create(brush, stype, m_allocator))
+        m_allocator->push_geom(geom);
 }

@@ -68,3 +68,18 @@ public:
     const CollisionBrush *m_brushes[MAX_BRUSHES];
     int m_brush_count = 0;
 };
+
+class gjk_collision_visitor;
+
+// Turns the brushes of a brush model's leaf into geometries handed to m_allocator, each brush
+// the allocator still wants (test_bounds). Partitions and box updates mean nothing to it.
+class query_brush_model_gjk_geom_visitor : public colgeom_visitor_t {
+public:
+    explicit query_brush_model_gjk_geom_visitor(gjk_collision_visitor *allocator) : m_allocator(allocator) {}
+
+    void visit_brush(const CollisionBrush *brush) override;
+    void visit_partition_leaf(const CollisionAabbTree *) override {}
+    void update_box(const vec3_t, const vec3_t, int, const vec3_t) override {}
+
+    gjk_collision_visitor *m_allocator;
+};

@@ -88,6 +88,17 @@ struct PhysObjState {
     int32_t objectType;
 };
 
+// Creation and destruction; each takes the object section itself. The geometry list passes to
+// the object (freed when the creation fails or finds the shared object). Null when no body or
+// record is left.
+physObjId Phys_ObjCreate(const vec3_t position, const vec4_t quat, const vec3_t velocity, const PhysPreset *physPreset,
+                         gjk_geom_list *list, int sharedId, int owner, int objectType);
+physObjId Phys_ObjCreateFromState(const PhysObjState *state, gjk_geom_list *list);
+// A kinematic body its owner moves (players and actors), shared by owner id; kind picks its shape.
+physObjId Phys_ObjCreateUserRigidBody(const vec3_t position, int ownerId, int kind);
+// Drops one reference; the last destroys the object, its node, body and geometries.
+void Phys_ObjDestroy(physObjId id);
+
 // The per-step follow-up the world runs for every object: transform and velocities back from
 // the body, drags and timers.
 void Phys_ObjPostStepUpdate(phys_user_data *userData, float dt);

@@ -1,7 +1,14 @@
 #include "physics/phys_services_server.h"
 
-void Phys_ObjDestroy(int physObjId)
+#include <cstdint>
+
+#include "physics/phys_objects.h"
+
+void Phys_ObjDestroy(int storedId)
 {
+    const physObjId id = reinterpret_cast<physObjId>(static_cast<intptr_t>(storedId));
+    if (id != PHYS_OBJ_ID_NULL && id != PHYS_OBJ_ID_DEAD)
+        Phys_ObjDestroy(id);
 }
 
 int Phys_ObjCreate(const vec3_t, const vec4_t, const vec3_t, int)

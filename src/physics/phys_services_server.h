@@ -1,13 +1,15 @@
 #pragma once
-// What the server and the game ask of the game physics before it is built: bodies and the
-// driverless vehicles. No physics body or vehicle exists.
+// What the server and the game ask of the game physics by an entity's stored id, and of the
+// parts not built yet: entity bodies from their models and the driverless vehicles. No entity
+// body or vehicle is made.
 
 #include "universal/q_shared.h"
 
 struct msg_t;
 
-void Phys_ObjDestroy(int physObjId);
-// A body for an entity; 0 when none can be made (no physics world runs, so none can).
+// The entity's stored id: drops one reference of a live object; nothing for null or dead.
+void Phys_ObjDestroy(int storedId);
+// A body for an entity from its model's geometry; 0 while no model geometry is built for it.
 int Phys_ObjCreate(const vec3_t position, const vec4_t quat, const vec3_t velocity, int ownerEntNum);
 bool Phys_ObjAtRest(int physObjId);
 // Clears the control inputs of every vehicle whose driver seat is empty.

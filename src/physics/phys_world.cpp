@@ -34,6 +34,11 @@
 void *G_PHYSICS_TOTAL_MEMORY_BUFFER;
 static bool physInited;
 
+bool Phys_IsInited()
+{
+    return physInited;
+}
+
 // Written by the main loop, read by the server thread after its game frame.
 static std::atomic<int> s_physicsTime{0};
 static int s_previousPhysicsTime;

@@ -59,6 +59,8 @@ extern const dvar_t *enable_moving_paths;
 extern const dvar_t *enable_new_prone_check;
 extern const dvar_t *tu8_script_mover_workaround;
 
+// Whether Phys_Init has set the world up.
+bool Phys_IsInited();
 // Sets the physics world up once; every call sets both physics times back to 0.
 void Phys_Init();
 // Returns the world, its broad phase, the library's memory and its task manager, so that

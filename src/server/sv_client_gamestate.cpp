@@ -15,7 +15,7 @@
 #include "game/g_client.h"
 #include "game/g_main.h"
 #include "game/g_services_client.h"
-#include "glass/glass_services_server.h"
+#include "glass/glass_server.h"
 #include "live/live_services_server.h"
 #include "physics/phys_services_server.h"
 #include "qcommon/com_dvars.h"
@@ -283,7 +283,7 @@ static void SV_WriteGameStateWorld(server_client_t *cl, msg_t *msg)
     MSG_WriteByte(msg, SVC_ROPES);
     Rope_WriteGameState(msg);
     MSG_WriteByte(msg, SVC_GLASS);
-    Glass_WriteGameState(msg);
+    GlassSv_WriteGamestate(msg);
     MSG_WriteInt64(msg, 0);
     Com_GametypeSettings_WriteToMsg(msg);
     MSG_WriteLong(msg, GAMESTATE_END_MARKER);

@@ -289,6 +289,24 @@ static void SV_KeepHeldWeapons(player_state_t *ps, user_cmd_t *cmd)
         cmd->offHandWeapon = ps->offHandWeapon;
 }
 
+// What a command that decoded into no weapon says of the keys both ends used.
+static void SV_PrintCorruptUsercmd(const server_client_t *cl, const user_cmd_t *cmd, int key)
+{
+    Com_Printf(CON_CHANNEL_SERVER, "###!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!###\n");
+    Com_Printf(CON_CHANNEL_SERVER, "Encountered corrupt user command. This means the client's write key and the "
+               "server read key for the net message were different\n");
+    Com_Printf(CON_CHANNEL_SERVER, "client %i '%s' svs.time %i\n", SV_ClientNum(cl), cl->name, svs.time);
+    Com_Printf(CON_CHANNEL_SERVER, "cmd serverTime %i buttons %u %u angles %i %i %i weapon %u offHandWeapon %u "
+               "forwardmove %i rightmove %i\n", cmd->serverTime, cmd->buttons[0], cmd->buttons[1], cmd->angles[0],
+               cmd->angles[1], cmd->angles[2], cmd->weapon.weaponData, cmd->offHandWeapon.weaponData,
+               cmd->forwardmove, cmd->rightmove);
+    Com_Printf(CON_CHANNEL_SERVER, "messageAcknowledge %i reliableAcknowledge %i reliableSequence %i "
+               "lastClientCommand %i\n", cl->messageAcknowledge, cl->reliableAcknowledge, cl->reliableSequence,
+               cl->lastClientCommand);
+    Com_Printf(CON_CHANNEL_SERVER, "key %i checksumFeed %i\n", key, sv.checksumFeed);
+    Com_Printf(CON_CHANNEL_SERVER, "###!#!#!#!#!#!#!#!#!#!#!#!#!#!#!#!###\n");
+}
+
 static void SV_ReadPrediction(server_client_t *cl, msg_t *msg)
 {
     for (int i = 0; i < 3; ++i)
@@ -322,6 +340,11 @@ static bool SV_ReadUsercmds(server_client_t *cl, msg_t *msg, int count, user_cmd
     for (int i = 0; i < count; ++i) {
         MSG_ReadDeltaUsercmdKey(msg, key, from, &cmds[i]);
         SV_KeepHeldWeapons(ps, &cmds[i]);
+        if (!BG_ValidateWeaponNumber(cmds[i].weapon) || !BG_ValidateWeaponNumber(cmds[i].offHandWeapon)) {
+            SV_PrintCorruptUsercmd(cl, &cmds[i], key);
+            SV_DropClientWithReason(cl, "Corrupted network messaging detected", true);
+            return false;
+        }
         from = &cmds[i];
     }
     return !msg->overflowed;

@@ -284,6 +284,11 @@ void SV_AccumulateRateStats(int otherBytes)
     }
 }
 
+void SV_ResetRateStats()
+{
+    s_rateStats = RateStats{};
+}
+
 void SV_PrintRateStats(bool boosting)
 {
     const RateStats &stats = s_rateStats;

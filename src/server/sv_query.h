@@ -74,6 +74,8 @@ void SV_StatsBreadcrumb(server_client_t *cl);
 void SV_LogClientPings();
 void SV_AccumulateRateStats(int otherBytes);
 void SV_PrintRateStats(bool boosting);
+// Starts the rate statistics over (rate boosting switched on or off).
+void SV_ResetRateStats();
 
 // Reserved slots: the index of the claimed slot or -1.
 int SV_ClaimReservedSlot(const char *password);

@@ -4,13 +4,20 @@
 #include <cstring>
 
 #include "cgame/cg_quickprint.h"
+#include "demo/demo_services_core.h"
+#include "demo/demo_services_server.h"
+#include "live/live_services_server.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/huffman.h"
+#include "universal/blackbox.h"
 #include "server/sv_client_gamestate.h"
+#include "server/sv_client.h"
 #include "server/sv_init.h"
+#include "server/sv_main.h"
 #include "server/sv_query.h"
 #include "server/sv_services_netfields.h"
 #include "universal/q_shared.h"
@@ -23,6 +30,11 @@
 enum : int {
     TRANSMIT_BUFFER_SIZE = 65536,
     MESSAGE_HEADER_BYTES = 4,
+    MESSAGE_SIZE_PERIOD_MESSAGES = 1000,
+    BANDWIDTH_BOOKMARK_MSEC = 2000,
+    DEMO_BOOKMARK_BANDWIDTH = 27,
+    RATE_BOOST_FORCED_PERIOD_MSEC = 10000,
+    RATE_BOOST_FORCED_SUSPENSION_MSEC = 5000,
 };
 
 namespace {
@@ -38,6 +50,7 @@ struct TrafficStats {
     int clientsServed;
     double ratioSum;
     int ratioCount;
+    int lastBookmarkTime;
 };
 
 struct MessageSizeStats {
@@ -60,18 +73,97 @@ static bool SV_IsLoopbackClient(const server_client_t *cl)
 
 // Intervals
 
+namespace {
+struct RateBoost {
+    bool boosting;
+    int suspendedUntil;
+    int badFrames;
+    int lastBadFrameTime;
+};
+} // namespace
+
+static RateBoost s_rateBoost;
+
+// A server dvar by name; null (read as false or 0) where the server's dvars are not registered.
+static const dvar_t *SV_SendDvar(const char *name)
+{
+    return Dvar_FindVar(name);
+}
+
+static void SV_SuspendRateBoost(int msec)
+{
+    s_rateBoost.suspendedUntil = svs.time + msec;
+}
+
+// Debug switching: boosting turns off for 5 s every 10 s, and each change is reported.
+static bool SV_ForceRateBoostSuspension(bool wasBoosting)
+{
+    if (svs.time - s_rateBoost.suspendedUntil > RATE_BOOST_FORCED_PERIOD_MSEC) {
+        SV_PrintRateStats(true);
+        SV_ResetRateStats();
+        SV_SuspendRateBoost(RATE_BOOST_FORCED_SUSPENSION_MSEC);
+        return true;
+    }
+    if (!wasBoosting) {
+        SV_PrintRateStats(false);
+        SV_ResetRateStats();
+    }
+    return false;
+}
+
 int SV_GetRateBoostMsec()
 {
-    // Boosting is decided only in online sessions, which a dedicated server without the online
-    // service never has.
-    return SNAPSHOT_MSEC;
+    if (!Dvar_GetBool(sv_rateBoostingEnabled))
+        return SNAPSHOT_MSEC;
+    const bool wasBoosting = s_rateBoost.boosting;
+    s_rateBoost.boosting = false;
+    const float upload = static_cast<float>(Live_GetUploadBandwidth());
+    if (static_cast<float>(Com_GetDedicatedBandwidth()) * Dvar_GetFloat(SV_SendDvar("sv_rateBoostingMinUploadScale")) >
+        upload)
+        return SNAPSHOT_MSEC;
+    const bool suspended = s_rateBoost.suspendedUntil > svs.time;
+    const float usage = Dvar_GetFloat(SV_SendDvar(suspended ? "sv_rateBoostingSuspendedMaxUploadUsage"
+                                                            : "sv_rateBoostingMaxUploadUsage"));
+    const int recoverMsec = Dvar_GetInt(SV_SendDvar("sv_rateBoostingRecoverTime")) * 1000;
+    if (static_cast<float>(s_traffic.bytesLastSecond) > upload * usage || SV_MostPlayersLagged() ||
+        s_rateBoost.badFrames > Dvar_GetInt(SV_SendDvar("sv_rateBoostingSuspendBadFramesCPU"))) {
+        SV_SuspendRateBoost(recoverMsec);
+        return SNAPSHOT_MSEC;
+    }
+    if (suspended)
+        return SNAPSHOT_MSEC;
+    if (Dvar_GetBool(SV_SendDvar("sv_rateBoostingDebugForceSuspend")) && SV_ForceRateBoostSuspension(wasBoosting))
+        return SNAPSHOT_MSEC;
+    s_rateBoost.boosting = true;
+    return BOOSTED_SNAPSHOT_MSEC;
+}
+
+// A server frame longer than the threshold counts as bad until none has come for the time-out.
+static void SV_CountBadCpuFrame()
+{
+    if (!Dvar_GetBool(sv_rateBoostingEnabled))
+        return;
+    if (svsHeader.lastFrameMsec > Dvar_GetInt(SV_SendDvar("sv_rateBoostingSuspendBadFramesCPUThreshold"))) {
+        ++s_rateBoost.badFrames;
+        s_rateBoost.lastBadFrameTime = svs.time;
+    }
+    if (svs.time - s_rateBoost.lastBadFrameTime > Dvar_GetInt(SV_SendDvar("sv_rateBoostingSuspendBadFramesCPUTimeout"))) {
+        s_rateBoost.badFrames = 0;
+        s_rateBoost.lastBadFrameTime = 0;
+    }
+}
+
+bool SV_IsRateBoosting()
+{
+    return s_rateBoost.boosting;
 }
 
 int SV_GetClientSnapshotMsec(server_client_t *cl, int requested)
 {
     if (cl->header.state < CS_CLIENTLOADING)
         return MAX_SNAPSHOT_MSEC;
-    if (SV_IsLoopbackClient(cl)) {
+    const bool throttledHost = Com_SessionMode_IsOnlineGame() && Dvar_GetBool(sv_onlineHostSnapshotRateThrottled);
+    if (Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK) || (SV_IsLoopbackClient(cl) && !throttledHost)) {
         cl->rateDelayed = 0;
         return requested;
     }
@@ -121,6 +213,17 @@ void SV_RecordMessageSize(int compressed, int uncompressed)
         s_messageSizes.largest = compressed;
         s_messageSizes.largestUncompressed = uncompressed;
     }
+    if (s_messageSizes.count < MESSAGE_SIZE_PERIOD_MESSAGES)
+        return;
+    Blackbox_Print(0, "message_size",
+                   "uncompressed %u compressed %u max_uncompressed %u max_compressed %u client_count %u count %u "
+                   "period %u",
+                   static_cast<unsigned>(s_messageSizes.uncompressed), static_cast<unsigned>(s_messageSizes.compressed),
+                   static_cast<unsigned>(s_messageSizes.largestUncompressed),
+                   static_cast<unsigned>(s_messageSizes.largest), static_cast<unsigned>(SV_CountActiveClients()),
+                   static_cast<unsigned>(s_messageSizes.count),
+                   static_cast<unsigned>(Sys_Milliseconds() - s_messageSizes.periodStart));
+    SV_ResetMessageSizeStats();
 }
 
 // The size line of a message, on the console and into the quick-print log with the analysis.
@@ -161,6 +264,11 @@ void SV_TransmitClientMessage(msg_t *msg, server_client_t *cl, bool resendFragme
     const int length = compressed + MESSAGE_HEADER_BYTES;
     if (!SV_IsLoopbackClient(cl))
         SV_RecordMessageSize(length, uncompressed);
+    const dvar_t *showHuffmanData = SV_SendDvar("sv_showHuffmanData");
+    if (Dvar_GetBool(showHuffmanData)) {
+        MSG_PrintHuffmanTable();
+        Dvar_SetBool(showHuffmanData, false);
+    }
     SV_PrintMessageSize(cl, length, uncompressed);
     if (cl->dropReason) {
         SV_DropClientWithReason(cl, cl->dropReason, true);
@@ -246,6 +354,17 @@ static bool SV_SendDueSnapshots(int start, int maxclients, int budget, const boo
     return true;
 }
 
+// A heavy second of traffic in an online match is marked in the demo, at most every 2 s.
+static void SV_AddBandwidthBookmark()
+{
+    if (svs.time - s_traffic.lastBookmarkTime < BANDWIDTH_BOOKMARK_MSEC && svs.time >= s_traffic.lastBookmarkTime)
+        return;
+    if (!Com_SessionMode_IsOnlineGame() || s_traffic.bytesLastSecond < Com_GetDedicatedBandwidth() / 8)
+        return;
+    s_traffic.lastBookmarkTime = svs.time;
+    Demo_AddDefaultBookmark(DEMO_BOOKMARK_BANDWIDTH, svs.time, -1, -1, 0, 0, 0);
+}
+
 static void SV_UpdateTrafficWindow()
 {
     std::memmove(s_traffic.window, s_traffic.window + 1, sizeof(int) * (TRAFFIC_WINDOW_FRAMES - 1));
@@ -264,6 +383,7 @@ static void SV_UpdateTrafficWindow()
     s_traffic.uncompressedPeak = std::max(s_traffic.uncompressedPeak, s_traffic.uncompressedThisFrame);
     if (++s_traffic.frames < TRAFFIC_WINDOW_FRAMES)
         return;
+    SV_AddBandwidthBookmark();
     if (Dvar_GetBool(sv_showAverageBPS)) {
         const float bps = sum * 0.05f;
         const float ubps = uncompressedSum * 0.05f;
@@ -293,8 +413,12 @@ void SV_SendClientMessages()
     withinBudget = SV_SendDueSnapshots(start, maxclients, budget, due) && withinBudget;
     if (withinBudget)
         s_traffic.lastClientServed = -1;
+    if (Demo_IsRecording() && Demo_IsSnapshotDue())
+        Demo_WriteSnapshot();
     SV_ArchiveClientPositions();
+    Demo_SetServerUpload(sv.bytesSentThisFrame, budget);
     SV_UpdateTrafficWindow();
+    SV_CountBadCpuFrame();
     static uint8_t s_archiveBuffer[ARCHIVED_SNAPSHOT_MSG_SIZE];
     msg_t archive;
     MSG_Init(&archive, s_archiveBuffer, sizeof(s_archiveBuffer));

@@ -24,6 +24,8 @@ bool SV_Netchan_Transmit(server_client_t *cl, const uint8_t *data, int length, b
 bool SV_SendNextFragment(server_client_t *cl, netchan_t *chan);
 int SV_GetClientSnapshotMsec(server_client_t *cl, int requested);
 int SV_GetRateBoostMsec();
+// Whether the last rate decision was the boosted one.
+bool SV_IsRateBoosting();
 void SV_ResetMessageSizeStats();
 void SV_RecordMessageSize(int compressed, int uncompressed);
 // Bytes sent in the last 20 frames, this one included.

@@ -10,6 +10,10 @@
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"
 #include "qcommon/net_oob.h"
+#include "demo/demo_services_server.h"
+#include "glass/glass_server.h"
+#include "qcommon/com_ntp.h"
+#include "qcommon/com_sessionmode.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_init.h"
 #include "server/sv_reliable.h"
@@ -31,6 +35,7 @@ enum : int {
     // Attachment: low 16 bits of clientLinkInfo hold the parent's number + 1.
     LINK_PARENT_MASK = 0xFFFF,
     LIST_EXHAUSTED = 9999,
+    UNACKED_DELTA_INTERVAL_MSEC = 100,
     FINAL_SNAPSHOT_BUFFER_SIZE = 65536,
     BASELINE_FIRST_CLIENT_ENTITY = MAX_CLIENTS,
 };
@@ -374,6 +379,8 @@ void SV_WritePendingServerCommands(server_client_t *cl, msg_t *msg)
         MSG_WriteByte(msg, SVC_SERVERCOMMAND);
         MSG_WriteLong(msg, i);
         MSG_WriteString(msg, text);
+        if (Demo_IsRecording())
+            Demo_AddServerCommandBytes(static_cast<int>(cl - svs.clients), static_cast<int>(std::strlen(text)) + 6);
     }
     if (quick > 0)
         Com_Printf(CON_CHANNEL_SERVER, "ServerCmd bits %d\n", MSG_GetUsedBitCount(msg) - startBits);
@@ -471,8 +478,25 @@ static void SV_RecordNoDelta(server_client_t *cl, const char *reason)
                    cl->deltaMessage, cl->netchan.outgoingSequence);
 }
 
-// The acknowledged frame the new one is coded against, or null.
-static const client_snapshot_t *SV_ChooseDeltaBase(server_client_t *cl, const client_snapshot_t *frame)
+// On the boosted rate, every other snapshot may be coded against the one just before it, which
+// the client has not acknowledged yet; the stored delta message stays as it is.
+static int SV_DeltaSequence(server_client_t *cl)
+{
+    if (!Com_SessionMode_IsOnlineGame() || !Dvar_GetBool(sv_rateBoostingEnabled) ||
+        !SV_DvarIntByName("sv_rateBoostingAllowUnackDeltas"))
+        return cl->deltaMessage;
+    int *lastUnackDelta = &cl->rateBoostTimes[0];
+    const int lastSnapshot = cl->rateBoostTimes[1];
+    if (svsHeader.time - *lastUnackDelta < UNACKED_DELTA_INTERVAL_MSEC ||
+        svsHeader.time - lastSnapshot != BOOSTED_SNAPSHOT_MSEC || cl->netchan.outgoingSequence <= 2)
+        return cl->deltaMessage;
+    *lastUnackDelta = svsHeader.time;
+    return cl->netchan.outgoingSequence - 1;
+}
+
+// The acknowledged frame the new one is coded against, or null; *sequence is its message.
+static const client_snapshot_t *SV_ChooseDeltaBase(server_client_t *cl, const client_snapshot_t *frame,
+                                                   int *sequence)
 {
     if (cl->deltaMessage <= 0 || cl->header.state != CS_ACTIVE) {
         SV_RecordNoDelta(cl, cl->header.state == CS_ACTIVE ? "no_delta" : "not_active");
@@ -483,7 +507,8 @@ static const client_snapshot_t *SV_ChooseDeltaBase(server_client_t *cl, const cl
         SV_RecordNoDelta(cl, "out_of_backup");
         return nullptr;
     }
-    const client_snapshot_t *base = &cl->frames[cl->deltaMessage & svsHeader.packetBackupMask];
+    *sequence = SV_DeltaSequence(cl);
+    const client_snapshot_t *base = &cl->frames[*sequence & svsHeader.packetBackupMask];
     if (base->firstEntityIndex == BASELINE_FIRST_ENTITY) {
         Com_DPrintf(CON_CHANNEL_SERVER, "%s: Delta against baseline snapshot (by client request)\n", cl->name);
         return nullptr;
@@ -678,6 +703,9 @@ static void SV_WriteSnapshotBlock(server_client_t *cl, msg_t *msg, const Snapsho
     MSG_WriteByte(msg, SVC_SNAPSHOT);
     MSG_WriteLong(msg, svsHeader.time);
     MSG_WriteLong(msg, svsHeader.physicsTime);
+    if (Dvar_GetBool(net_logSnapshotTiming))
+        Blackbox_Print(0, "mpsnaptiming_serversent", "client %d sequence %d serverTime %d ntp_ms %d", info.clientNum,
+                       cl->netchan.outgoingSequence, svsHeader.time, static_cast<int>(NTP_GetTimeMs()));
     MSG_WriteByte(msg, pair.deltaNum);
     MSG_WriteByte(msg, SV_SnapshotFlags(cl, pair.frame));
     MSG_ClearLastReferencedEntity(msg);
@@ -699,10 +727,12 @@ static void SV_WriteSnapshotBlock(server_client_t *cl, msg_t *msg, const Snapsho
         if (!SV_EmitPacketClients(cl, &info, msg, pair))
             return;
         SV_EmitPacketActors(msg);
+        GlassSv_WriteSnapshot(msg, pair.base ? pair.base->serverTime : 0);
     } else {
         MSG_ClearLastReferencedEntity(msg);
         MSG_WriteBit0(msg);
         MSG_WriteBit0(msg);
+        GlassSv_WriteNoChange(msg);
     }
     SV_WriteSnapshotServerInfo(msg);
     for (int i = 0; i < Dvar_GetInt(sv_padPackets); ++i)
@@ -718,9 +748,10 @@ void SV_WriteClientSnapshot(server_client_t *cl, msg_t *msg, bool sendEntities, 
         cl->activeForSnapshots = 1;
     else if (cl->header.state != CS_ZOMBIE)
         cl->activeForSnapshots = 0;
-    SnapshotPair pair = {frame, SV_ChooseDeltaBase(cl, frame), 0};
+    int baseSequence = cl->deltaMessage;
+    SnapshotPair pair = {frame, SV_ChooseDeltaBase(cl, frame, &baseSequence), 0};
     if (pair.base)
-        pair.deltaNum = cl->netchan.outgoingSequence - cl->deltaMessage;
+        pair.deltaNum = cl->netchan.outgoingSequence - baseSequence;
     if (pair.deltaNum == 0 && pair.base)
         return;
     if (!pair.base && cl->hasAckedBaselineData)
@@ -734,6 +765,7 @@ void SV_WriteClientSnapshot(server_client_t *cl, msg_t *msg, bool sendEntities, 
         return;
     }
     SV_WriteSnapshotBlock(cl, msg, pair, sendEntities, sendClientsAndActors);
+    cl->rateBoostTimes[1] = svsHeader.time;
 }
 
 // An overflowed message is rewritten with only the commands that fit; false when even that overflowed.

@@ -305,6 +305,9 @@ TEST_F(ConvexCollisionTest, DebugDrawingChangesNoQueryAndCountsTheClientSidesGat
     GjkCollision_Begin(&clientSide, m_ps.origin);
     GjkCollision_Trace(&clientSide, &plain, m_ps.origin, forward, m_pm.mins, m_pm.maxs, 0, FAKE_PLAYER_TRACEMASK);
     GjkCollision_End(&clientSide, m_ps.origin);
+    // A command without queries frees the pair data: the drawn trace starts cold as the plain one did.
+    GjkCollision_Begin(&clientSide, m_ps.origin);
+    GjkCollision_End(&clientSide, m_ps.origin);
 
     const dvar_t *const debugDvars[] = {bg_drawProximity, debugRenderPlayerCollision, render_player_collision};
     for (const dvar_t *dvar : debugDvars)
@@ -331,7 +334,7 @@ TEST_F(ConvexCollisionTest, APlayerTwoUnitsInsideAWallIsPushedOut)
     gjk_polygon_cylinder_t shape;
     const vec3_t mins = {-15.0f, -15.0f, 0.0f};
     const vec3_t maxs = {15.0f, 15.0f, 70.0f};
-    Phys_GjkBuildPolygonCylinderFromBounds(mins, maxs, GJK_CHARACTER_MARGIN, &shape);
+    gjk_polygon_cylinder_setup(mins, maxs, GJK_CHARACTER_MARGIN, &shape);
     const float touching = 64.0f - shape.m_polygon_cylinder_radius - GJK_CHARACTER_MARGIN;
     Vec3Set(m_ps.origin, touching + 2.0f, 0.0f, 10.0f);
     GjkCollision_Begin(&m_client, m_ps.origin);
@@ -416,7 +419,7 @@ protected:
         gjk_polygon_cylinder_t shape;
         const vec3_t mins = {-15.0f, -15.0f, 0.0f};
         const vec3_t maxs = {15.0f, 15.0f, 70.0f};
-        Phys_GjkBuildPolygonCylinderFromBounds(mins, maxs, GJK_CHARACTER_MARGIN, &shape);
+        gjk_polygon_cylinder_setup(mins, maxs, GJK_CHARACTER_MARGIN, &shape);
         return wallX - shape.m_polygon_cylinder_radius - GJK_CHARACTER_MARGIN - GJK_SKIN;
     }
 

@@ -7,17 +7,25 @@
 #include <cstring>
 
 #include "bgame/bg_clientfields.h"
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_trajectory.h"
+#include "game/g_avoid.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
+#include "game/g_dvars.h"
 #include "game/g_client_think.h"
 #include "game/g_services_pmove.h"
 #include "game/g_test_support.h"
+#include "qcommon/dvar_table.h"
+#include "server/server.h"
+#include "server/sv_init.h"
 #include "server/sv_world.h"
+#include "support/engine_env.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
 
@@ -28,6 +36,8 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
+        // The game asks the server about its clients (whether one is a bot).
+        SV_AllocClientArrays(MAX_CLIENTS);
         m_ent = &g_entities[0];
         m_client = m_ent->client;
         ASSERT_NE(nullptr, m_client);
@@ -45,6 +55,8 @@ protected:
     {
         bgs = nullptr;
         GameTest::TearDown();
+        SV_FreeClientArrays();
+        std::memset(&svs, 0, sizeof(svs));
     }
 
     void Run(int serverTime)
@@ -65,19 +77,217 @@ TEST_F(GameClientThinkTest, GameStartInstallsTheServerRowAndFinalizesTheClientFi
     EXPECT_TRUE(level_bgs.clientFields.finalized);
 }
 
-TEST_F(GameClientThinkTest, ACommandMovesThePlayerAndWritesItsEntity)
+TEST_F(GameClientThinkTest, ACommandMovesThePlayerAndWritesItsEntityExtrapolatedOnlyWhenSmoothed)
 {
+    struct Case {
+        bool smooth;
+        int trType;
+    };
+    const Case cases[] = {{true, TR_LINEAR_STOP}, {false, TR_INTERPOLATE}};
+    int time = kStartTime;
+    for (const Case &c : cases) {
+        EngineEnv_SetDvar(g_smoothClients, c.smooth ? 1 : 0);
+        time += 50;
+        level.time = time;
+        m_client->ps.velocity[0] = 30.0f;
+        // The weapons aim along the view the command starts from.
+        m_client->ps.viewangles[0] = 10.0f;
+        m_client->ps.viewangles[1] = 45.0f;
+        // A shell shock that has run out no longer marks the movement.
+        m_client->ps.pm_flags |= PMF_SHELLSHOCKED;
+        m_client->ps.shellshockTime = time - 500;
+        m_client->ps.shellshockDuration = 400;
+        Run(time);
+        EXPECT_FALSE(m_client->ps.pm_flags & PMF_SHELLSHOCKED);
+        const player_state_t *ps = &m_client->ps;
+        EXPECT_EQ(time, ps->commandTime);
+        // The room's floor is the world's ground.
+        EXPECT_EQ(PMOVE_ENTITYNUM_WORLD, ps->groundEntityNum);
+        EXPECT_EQ(c.trType, m_ent->s.lerp.pos.trType) << c.smooth;
+        EXPECT_EQ(std::trunc(ps->origin[1] + 0.5f), m_ent->s.lerp.pos.trBase[1]);
+        EXPECT_EQ(ps->origin[0], m_ent->r.currentOrigin[0]);
+        EXPECT_EQ(ps->origin[2], m_ent->r.currentOrigin[2]);
+        // A player standing free faces its view's yaw only.
+        EXPECT_EQ(0.0f, m_ent->r.currentAngles[0]);
+        EXPECT_EQ(ps->viewangles[1], m_ent->r.currentAngles[1]);
+        EXPECT_EQ(10.0f, m_client->aimAngles[0]);
+        EXPECT_EQ(45.0f, m_client->aimAngles[1]);
+        if (c.smooth) {
+            EXPECT_EQ(ps->velocity[0], m_ent->s.lerp.pos.trDelta[0]);
+            EXPECT_EQ(time, m_ent->s.lerp.pos.trTime);
+            EXPECT_EQ(50, m_ent->s.lerp.pos.trDuration);
+        }
+    }
+    EngineEnv_SetDvar(g_smoothClients, 1);
+}
+
+TEST_F(GameClientThinkTest, AHeadUnderWaterDrownsAfterTheSwimTimeOnceEachInterval)
+{
+    m_ent->takedamage = 1;
+    m_ent->health = 100;
+    m_client->lastBreathTime = kStartTime;
+    // player_swimTime and player_swimDamagerInterval are whole seconds here.
+    const int swimMs = static_cast<int>(Dvar_GetFloat(player_swimTime) * 1000.0f);
+    const int intervalMs = static_cast<int>(Dvar_GetFloat(player_swimDamagerInterval) * 1000.0f);
+    const int damage = Dvar_GetInt(player_swimDamage);
+    // The movement sets the water level; the drowning step reads it after the move.
+    auto under = [&](int time) {
+        level.time = time;
+        m_client->ps.waterLevel = 5;
+        P_DrownDamage(m_ent);
+    };
+    under(kStartTime + swimMs);
+    EXPECT_EQ(100, m_ent->health);
+    under(kStartTime + swimMs + 50);
+    EXPECT_EQ(100 - damage, m_ent->health);
+    EXPECT_EQ(kStartTime + intervalMs, m_client->lastBreathTime);
+    under(kStartTime + swimMs + 100);
+    EXPECT_EQ(100 - damage, m_ent->health);
+    // Out of the water the breath comes back at once.
+    level.time = kStartTime + swimMs + 150;
+    m_client->ps.waterLevel = 0;
+    P_DrownDamage(m_ent);
+    EXPECT_EQ(level.time, m_client->lastBreathTime);
+}
+
+TEST_F(GameClientThinkTest, EachFrameAPlayerLinkedToATagTakesTheLinkedMoveTypes)
+{
+    tagInfo_s *const someTag = reinterpret_cast<tagInfo_s *>(&m_client->ps);
+    struct Case {
+        bool linked;
+        int linkFlags;
+        int sessionState;
+        int before;
+        int after;
+    };
+    const Case cases[] = {
+        {false, 0, SESS_STATE_PLAYING, PM_NORMAL_LINKED, PM_NORMAL},
+        {false, 0, SESS_STATE_DEAD, PM_DEAD_LINKED, PM_DEAD},
+        {true, 0x4, SESS_STATE_PLAYING, PM_NORMAL_LINKED, PM_NORMAL},
+        {true, 0, SESS_STATE_PLAYING, PM_NORMAL, PM_NORMAL_LINKED},
+        {true, 0, SESS_STATE_DEAD, PM_DEAD, PM_DEAD_LINKED},
+    };
+    for (const Case &c : cases) {
+        m_ent->tagInfo = c.linked ? someTag : nullptr;
+        m_client->ps.linkFlags = c.linkFlags;
+        m_client->sess.sessionState = static_cast<sessionState_t>(c.sessionState);
+        m_client->ps.pm_type = c.before;
+        G_RunClientFrame(m_ent);
+        EXPECT_EQ(c.after, m_client->ps.pm_type) << c.linked << " " << c.linkFlags << " " << c.sessionState;
+    }
+    // Noclip keeps whatever type the player has.
+    m_client->clientFlags = 1;
+    m_client->ps.pm_type = PM_NORMAL;
+    G_RunClientFrame(m_ent);
+    EXPECT_EQ(PM_NORMAL, m_client->ps.pm_type);
+    m_client->clientFlags = 0;
+    m_ent->tagInfo = nullptr;
+    m_client->sess.sessionState = SESS_STATE_PLAYING;
+}
+
+TEST_F(GameClientThinkTest, AFollowingSpectatorDoesNotMoveAndAFreeOneFliesWithoutAViewModel)
+{
+    m_client->sess.sessionState = SESS_STATE_SPECTATOR;
+    m_client->ps.viewmodelIndex = 5;
+    m_client->ps.otherFlags = 0x2;
     level.time = kStartTime + 50;
     Run(kStartTime + 50);
-    const player_state_t *ps = &m_client->ps;
-    EXPECT_EQ(kStartTime + 50, ps->commandTime);
-    // The room's floor is the world's ground.
-    EXPECT_EQ(PMOVE_ENTITYNUM_WORLD, ps->groundEntityNum);
-    EXPECT_EQ(TR_INTERPOLATE, m_ent->s.lerp.pos.trType);
-    EXPECT_EQ(std::trunc(ps->origin[0] - 0.5f), m_ent->s.lerp.pos.trBase[0]);
-    EXPECT_EQ(std::trunc(ps->origin[1] + 0.5f), m_ent->s.lerp.pos.trBase[1]);
-    EXPECT_EQ(ps->origin[0], m_ent->r.currentOrigin[0]);
-    EXPECT_EQ(ps->origin[2], m_ent->r.currentOrigin[2]);
+    EXPECT_EQ(kStartTime, m_client->ps.commandTime);
+    EXPECT_EQ(5, m_client->ps.viewmodelIndex);
+    m_client->ps.otherFlags = 0;
+    Run(kStartTime + 50);
+    EXPECT_EQ(kStartTime + 50, m_client->ps.commandTime);
+    EXPECT_EQ(PM_SPECTATOR, m_client->ps.pm_type);
+    EXPECT_EQ(0, m_client->ps.viewmodelIndex);
+    EXPECT_EQ(400, m_client->ps.speed);
+    m_client->sess.sessionState = SESS_STATE_PLAYING;
+}
+
+TEST_F(GameClientThinkTest, LandingPainDealsItsShareOfTheMaximumHealth)
+{
+    m_ent->takedamage = 1;
+    m_ent->s.eType = ET_PLAYER;
+    m_client->ps.stats[PS_STAT_MAX_HEALTH] = 100;
+    struct Case {
+        unsigned int parm;
+        int damage;
+    };
+    // Hundredths of the maximum health; 100 and above is a tenth more than all of it.
+    const Case cases[] = {{0, 0}, {30, 30}, {99, 99}, {100, 110}, {250, 110}};
+    for (const Case &c : cases) {
+        m_ent->health = 1000;
+        const int before = m_client->ps.predictableEventSequence;
+        BG_AddPredictableEventToPlayerstate(EV_LANDING_PAIN_DEFAULT, c.parm, &m_client->ps);
+        ClientEvents(m_ent, before);
+        EXPECT_EQ(1000 - c.damage, m_ent->health) << c.parm;
+    }
+    // Only a player entity takes it.
+    m_ent->s.eType = ET_INVISIBLE;
+    m_ent->health = 1000;
+    const int before = m_client->ps.predictableEventSequence;
+    BG_AddPredictableEventToPlayerstate(EV_LANDING_PAIN_DIRT, 50, &m_client->ps);
+    ClientEvents(m_ent, before);
+    EXPECT_EQ(1000, m_ent->health);
+}
+
+TEST_F(GameClientThinkTest, AMantleLeavesAnInvisibleBlockAtItsEndForTheClimbAndTheBuffer)
+{
+    level.time = kStartTime + 100;
+    pmove_t pm = {};
+    Vec3Set(pm.mins, -15.0f, -15.0f, 0.0f);
+    Vec3Set(pm.maxs, 15.0f, 15.0f, 70.0f);
+    const vec3_t end = {10.0f, 20.0f, 48.0f};
+    G_AddPlayerMantleBlockage(m_ent, &pm, end, 300);
+    game_entity_t *block = &g_entities[level.num_entities - 1];
+    ASSERT_TRUE(block->r.inuse);
+    EXPECT_EQ(m_ent, block->r.ownerNum.ent());
+    EXPECT_EQ(m_ent, block->parent.ent());
+    EXPECT_EQ(0x21, block->r.svFlags);
+    EXPECT_EQ(0x10000, block->r.contents);
+    EXPECT_EQ(ET_INVISIBLE, block->s.eType);
+    EXPECT_EQ(48.0f, block->r.currentOrigin[2]);
+    EXPECT_EQ(70.0f, block->r.maxs[2]);
+    EXPECT_TRUE(block->r.linked);
+    EXPECT_EQ(level.time + Dvar_GetInt(g_mantleBlockTimeBuffer) + 300, block->thinkTime);
+    EXPECT_EQ(ENT_HANDLER_TIMED_FREE, block->handler);
+}
+
+TEST_F(GameClientThinkTest, AFreeSpectatorStopsFollowingWhenItTogglesTheFollowButton)
+{
+    m_client->sess.sessionState = SESS_STATE_SPECTATOR;
+    m_client->sess.spectatorClient = -1;
+    m_client->currentSpectatingClient = 3;
+    level.time = kStartTime + 50;
+    user_cmd_t cmd = {};
+    cmd.serverTime = level.time;
+    cmd.buttons[0] = 1u << 29;
+    // Forbidden to look around freely: it keeps following, and cannot fly either.
+    m_client->sess.noSpectate = 1 << 10;
+    G_RunClientCommand(m_ent, &cmd);
+    EXPECT_EQ(3, m_client->currentSpectatingClient);
+    EXPECT_EQ(0, m_client->ps.speed);
+    m_client->sess.noSpectate = 0;
+    cmd.buttons[0] = 0;
+    cmd.serverTime = level.time = kStartTime + 100;
+    G_RunClientCommand(m_ent, &cmd);
+    EXPECT_EQ(-1, m_client->currentSpectatingClient);
+    EXPECT_EQ(m_ent->s.number, m_client->sess.killCamTargetEntity);
+    m_client->sess.sessionState = SESS_STATE_PLAYING;
+}
+
+TEST_F(GameClientThinkTest, AWalkingPlayerReportsItsAvoidanceAgentAndADeadOneTurnsItOff)
+{
+    const int handle = Avoid_Register(m_ent->s.number, m_client->ps.origin, 15.0f, 0.5f, 190.0f, true);
+    ASSERT_NE(AVOID_HANDLE_NONE, handle);
+    m_ent->avoidHandle = static_cast<uint8_t>(handle);
+    level.time = kStartTime + 50;
+    Run(level.time);
+    EXPECT_EQ(m_client->ps.origin[0], g_avoids[handle].position[0]);
+    EXPECT_FALSE(g_avoids[handle].flags & AVOID_FLAG_INACTIVE);
+    m_client->ps.pm_type = PM_DEAD;
+    level.time = kStartTime + 100;
+    Run(level.time);
+    EXPECT_TRUE(g_avoids[handle].flags & AVOID_FLAG_INACTIVE);
 }
 
 TEST_F(GameClientThinkTest, CommandTimesAreClampedToTheLevelTimeAndStaleOnesDropped)

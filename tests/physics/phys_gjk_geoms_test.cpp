@@ -22,7 +22,7 @@ protected:
         const vec3_t mins = {-15.0f, -15.0f, 0.0f};
         const vec3_t maxs = {15.0f, 15.0f, 70.0f};
         gjk_polygon_cylinder_t shape;
-        Phys_GjkBuildPolygonCylinderFromBounds(mins, maxs, GJK_CHARACTER_MARGIN, &shape);
+        gjk_polygon_cylinder_setup(mins, maxs, GJK_CHARACTER_MARGIN, &shape);
         return shape;
     }
 };
@@ -59,8 +59,8 @@ TEST_F(GjkGeomsTest, FootContactsReach2Point125InPolygonModeAnd14InCapsuleMode)
         shape.m_mode = c.mode;
         const vec3_t at = {14.0f, 0.0f, c.limit};
         const vec3_t above = {14.0f, 0.0f, c.limit + 0.01f};
-        EXPECT_TRUE(shape.is_bottom_contact(at)) << c.adjust << " " << c.mode;
-        EXPECT_FALSE(shape.is_bottom_contact(above)) << c.adjust << " " << c.mode;
+        EXPECT_TRUE(shape.is_bottom_point(at)) << c.adjust << " " << c.mode;
+        EXPECT_FALSE(shape.is_bottom_point(above)) << c.adjust << " " << c.mode;
     }
 }
 
@@ -80,14 +80,14 @@ TEST_F(GjkGeomsTest, SupportPointsAreRingCornersApexesOrSegmentEnds)
     };
     for (const Case &c : cases) {
         vec3_t out;
-        shape.support(c.dir, out);
+        shape.support_point(c.dir, out);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(c.point[i], out[i], 0.0001f) << c.dir[0] << " " << c.dir[1] << " " << c.dir[2];
     }
     shape.m_mode = gjk_polygon_cylinder_t::MODE_CAPSULE;
     const vec3_t down = {0.3f, 0.0f, -1.0f};
     vec3_t out;
-    shape.support(down, out);
+    shape.support_point(down, out);
     EXPECT_FLOAT_EQ(15.0f, out[2]);
 }
 
@@ -115,9 +115,11 @@ TEST_F(GjkGeomsTest, BrushFacesAreWalkableOnTopAndAtItsEdgeButNotOnTheSide)
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.walkable, Phys_GjkBrushFaceWalkable(&brush, c.point, up)) << c.point[0] << " " << c.point[2];
-    const gjk_brush_t geom(&brush);
-    EXPECT_EQ(&brush, geom.get_brush_data());
-    EXPECT_TRUE(geom.is_walkable_face(cases[0].point, up));
+    gjk_brush_t geomAsBrush;
+    gjk_aabb_t geomAsBox;
+    const gjk_base_t &geom = *gjk_brush_setup(&brush, &geomAsBrush, &geomAsBox);
+    EXPECT_EQ(&brush, geom.get_brush());
+    EXPECT_TRUE(geom.is_walkable_contact(cases[0].point, up));
 }
 
 TEST_F(GjkGeomsTest, PartitionTrianglesDecideWalkabilityAndDegenerateOnesAreSkipped)
@@ -213,7 +215,9 @@ TEST_F(GjkGeomsTest, DistanceFromTheStandingShapeToAWallAndAFloorCountsBothMargi
     const vec3_t wallMins = {64.0f, -64.0f, 0.0f};
     const vec3_t wallMaxs = {128.0f, 64.0f, 64.0f};
     CollisionBrush wallBrush = BoxBrush(wallMins, wallMaxs);
-    const gjk_brush_t wall(&wallBrush);
+    gjk_brush_t wallAsBrush;
+    gjk_aabb_t wallAsBox;
+    const gjk_base_t &wall = *gjk_brush_setup(&wallBrush, &wallAsBrush, &wallAsBox);
     const vec3_t origin = {0.0f, 0.0f, 0.0f};
     gjk_distance_t d;
     ASSERT_TRUE(PhysGjk_Distance(&shape, origin, &wall, origin, 100.0f, &d));
@@ -223,7 +227,9 @@ TEST_F(GjkGeomsTest, DistanceFromTheStandingShapeToAWallAndAFloorCountsBothMargi
     const vec3_t floorMins = {-64.0f, -64.0f, -16.0f};
     const vec3_t floorMaxs = {64.0f, 64.0f, 0.0f};
     CollisionBrush floorBrush = BoxBrush(floorMins, floorMaxs);
-    const gjk_brush_t floor(&floorBrush);
+    gjk_brush_t floorAsBrush;
+    gjk_aabb_t floorAsBox;
+    const gjk_base_t &floor = *gjk_brush_setup(&floorBrush, &floorAsBrush, &floorAsBox);
     const vec3_t above = {0.0f, 0.0f, 10.0f};
     for (gjk_polygon_cylinder_t::mode_t mode : {gjk_polygon_cylinder_t::MODE_POLYGON, gjk_polygon_cylinder_t::MODE_CAPSULE}) {
         shape.m_mode = mode;
@@ -242,7 +248,9 @@ TEST_F(GjkGeomsTest, DistanceToTheEdgeOfALongStairMeetsTheBottomPyramid)
     const vec3_t stairMins = {200.0f, -1024.0f, -16.0f};
     const vec3_t stairMaxs = {400.0f, 1024.0f, 16.0f};
     CollisionBrush stairBrush = BoxBrush(stairMins, stairMaxs);
-    const gjk_brush_t stair(&stairBrush);
+    gjk_brush_t stairAsBrush;
+    gjk_aabb_t stairAsBox;
+    const gjk_base_t &stair = *gjk_brush_setup(&stairBrush, &stairAsBrush, &stairAsBox);
     const vec3_t world = {0.0f, 0.0f, 0.0f};
     const float offset = 200.0f - 193.267f;
     for (float z : {15.25f, 16.0f}) {
@@ -264,7 +272,9 @@ TEST_F(GjkGeomsTest, ABrushTurnedByItsEntityMeetsTheShapeAtItsTurnedCorner)
     const vec3_t boxMins = {-10.0f, -10.0f, 0.0f};
     const vec3_t boxMaxs = {10.0f, 10.0f, 10.0f};
     CollisionBrush boxBrush = BoxBrush(boxMins, boxMaxs);
-    const gjk_brush_t box(&boxBrush);
+    gjk_brush_t boxAsBrush;
+    gjk_aabb_t boxAsBox;
+    const gjk_base_t &box = *gjk_brush_setup(&boxBrush, &boxAsBrush, &boxAsBox);
     const vec3_t angles = {0.0f, 45.0f, 0.0f};
     vec3_t axis[3];
     AnglesToAxis(angles, axis);
@@ -293,7 +303,9 @@ TEST_F(GjkGeomsTest, SweepStopsWithinTheSkinOfWhatItMeetsAndMissesWhatItLeaves)
     const vec3_t wallMins = {64.0f, -64.0f, 0.0f};
     const vec3_t wallMaxs = {128.0f, 64.0f, 64.0f};
     CollisionBrush wallBrush = BoxBrush(wallMins, wallMaxs);
-    const gjk_brush_t wall(&wallBrush);
+    gjk_brush_t wallAsBrush;
+    gjk_aabb_t wallAsBox;
+    const gjk_base_t &wall = *gjk_brush_setup(&wallBrush, &wallAsBrush, &wallAsBox);
     const vec3_t origin = {0.0f, 0.0f, 0.0f};
     const vec3_t toward = {100.0f, 0.0f, 0.0f};
     gjk_sweep_t sweep;

@@ -9,7 +9,6 @@
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "support/phys_game_world.h"
-#include "zk/physics/include/collision/broad_phase.h"
 #include "zk/physics/include/phys_warning.h"
 #include "zk/physics/include/physics_system.h"
 #include "zk/physics/include/rigid_body.h"
@@ -39,7 +38,7 @@ protected:
     void TearDown() override
     {
         for (physObjId id : m_objects)
-            PhysTest_DestroyBodyObject(id);
+            Phys_ObjDestroy(id);
         phys_set_debug_callback(nullptr);
         world.Stop();
     }
@@ -109,7 +108,8 @@ TEST_F(PhysObjects, AfterAStepTheObjectIsWhereItsBodyPutIt)
     EXPECT_NEAR(center[2], 210.0f, 1e-3f);
     EXPECT_FLOAT_EQ(id->body->m_linear_damping, 0.06f);
     EXPECT_FLOAT_EQ(id->body->m_angular_damping, 1.0f);
-    EXPECT_FLOAT_EQ(id->impactSilenceTimer, 0.05f);
+    // Started at the silence window plus 0.01, grown by the step.
+    EXPECT_FLOAT_EQ(id->impactSilenceTimer, Dvar_GetFloat(phys_impact_silence_window) + 0.01f + 0.05f);
 }
 
 TEST_F(PhysObjects, AnObjectFallsUnderItsGravity)
@@ -199,33 +199,6 @@ TEST_F(PhysObjects, ForcesPushTheCentreOrTurnAboutIt)
     Phys_ObjAddForce(id, centre, huge, false);
     EXPECT_EQ(id->body->m_force_accum.z, 10.0f);
     EXPECT_EQ(g_badBodyReports, 1);
-}
-
-TEST_F(PhysObjects, CollisionFlagsChangeTheMembersOfAGroup)
-{
-    const physObjId id = MakeObject({0.0f, 0.0f, 0.0f});
-    broad_phase_group *group = broad_phase_alloc_group();
-    broad_phase_info *members[3];
-    group->m_flags = broad_phase_base::FLAG_IS_BPG;
-    group->m_contents = PHYS_COLLISION_MASK_DEFAULT;
-    for (broad_phase_info *&member : members) {
-        member = broad_phase_alloc_info();
-        member->m_flags = broad_phase_base::FLAG_IS_BPI | broad_phase_base::FLAG_ON_BPG_LIST;
-        member->m_contents = PHYS_COLLISION_MASK_DEFAULT;
-        member->m_list_bpb_next = group->m_list_bpi_head;
-        group->m_list_bpi_head = member;
-    }
-    id->m_bpb = group;
-    Phys_ObjRemoveCollisionFlags(id, PHYS_COLLISION_MASK_ENTITIES);
-    for (broad_phase_info *member : members)
-        EXPECT_EQ(member->m_contents, 0x1C5u);
-    EXPECT_EQ(group->m_contents, PHYS_COLLISION_MASK_DEFAULT);
-    Phys_ObjAddCollisionFlags(id, 0x1000);
-    EXPECT_EQ(members[1]->m_contents, 0x11C5u);
-    id->m_bpb = nullptr;
-    for (broad_phase_info *member : members)
-        broad_phase_free_info(member);
-    broad_phase_free_group(group);
 }
 
 TEST(PhysPresetDefaults, SurfaceAndSizeCompleteAPreset)

@@ -17,7 +17,7 @@ TEST_F(RoundedShapesTest, AFlatBoxGetsTheSmallestCapsuleAndSaysSo)
     const vec3_t maxs = {15.0f, 15.0f, 1.0f};
     EnginePrintCapture prints;
     gjk_polygon_cylinder_t shape;
-    Phys_GjkBuildPolygonCylinderFromBounds(mins, maxs, GJK_CHARACTER_MARGIN, &shape);
+    gjk_polygon_cylinder_setup(mins, maxs, GJK_CHARACTER_MARGIN, &shape);
     EXPECT_TRUE(prints.Saw("degenerate capsule1.\n")) << prints.Text();
     EXPECT_EQ(shape.m_half_height, 1.0f);
     EXPECT_EQ(shape.m_capsule_radius, 1.0f);

@@ -34,7 +34,7 @@ TEST(PhysWorldEndToEnd, MainLoopFramesStepTheWorldToTheServerTime)
         physObjId box = PHYS_OBJ_ID_NULL;
         std::thread maker([&box] {
             Phys_Lock();
-            box = PhysTest_MakeBodyObject({0.0f, 0.0f, 1000.0f});
+            box = PhysTest_MakeBodyObject({0.0f, 0.0f, 1000.0f}); // by Phys_ObjCreate
             Phys_Unlock();
         });
         maker.join();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_weapons.h"
 #include "game/g_client_think.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
@@ -135,6 +136,40 @@ TEST_F(ClientMessageTest, AMoveBlockOutsideOneToThirtyTwoCommandsIsIgnoredWhole)
     }
 }
 
+// A move block of commands at the given times, keyed as the client keys it; a weapon given
+// replaces the player state's in every command.
+static void WriteMoveBlock(server_client_t *cl, msg_t *msg, const std::vector<int> &times,
+                           const Weapon *weapon = nullptr)
+{
+    MSG_WriteByte(msg, static_cast<int>(times.size()));
+    const char *acknowledged = cl->reliableCommandInfo[cl->reliableAcknowledge & 127].cmd;
+    const int key = sv.checksumFeed ^ cl->messageAcknowledge ^ Com_HashKey(acknowledged ? acknowledged : "", 32);
+    user_cmd_t previous = {};
+    MSG_PlayerStateToUsercmd(G_GetPlayerState(static_cast<int>(cl - svs.clients)), &previous);
+    for (int time : times) {
+        user_cmd_t cmd = previous;
+        cmd.serverTime = time;
+        if (weapon)
+            cmd.weapon = *weapon;
+        MSG_WriteDeltaUsercmdKey(msg, key, &previous, &cmd, false);
+        previous = cmd;
+    }
+    for (int i = 0; i < 4; ++i)
+        MSG_WriteLong(msg, 0);
+    MSG_WriteBit0(msg);
+}
+
+// The block read as the server reads a client's moves.
+static void SendMoves(server_client_t *cl, const std::vector<int> &times, const Weapon *weapon = nullptr)
+{
+    uint8_t data[1024];
+    msg_t msg;
+    MSG_Init(&msg, data, sizeof(data));
+    WriteMoveBlock(cl, &msg, times, weapon);
+    MSG_BeginReading(&msg);
+    SV_UserMove(cl, &msg, true);
+}
+
 TEST_F(ClientMessageTest, NewerMovesRunInOrderAndACommandFromTheFutureIsNot)
 {
     testclient::TestClient &client = NewClient();
@@ -142,27 +177,7 @@ TEST_F(ClientMessageTest, NewerMovesRunInOrderAndACommandFromTheFutureIsNot)
     ASSERT_NE(nullptr, cl);
     svs.time = 8000;
     cl->lastUsercmd.serverTime = 7000;
-    uint8_t data[1024];
-    msg_t msg;
-    MSG_Init(&msg, data, sizeof(data));
-    const int times[] = {6900, 7050, 7100};
-    MSG_WriteByte(&msg, 3);
-    const char *acknowledged = cl->reliableCommandInfo[cl->reliableAcknowledge & 127].cmd;
-    const int key =
-        sv.checksumFeed ^ cl->messageAcknowledge ^ Com_HashKey(acknowledged ? acknowledged : "", 32);
-    user_cmd_t previous = {};
-    MSG_PlayerStateToUsercmd(G_GetPlayerState(static_cast<int>(cl - svs.clients)), &previous);
-    for (int time : times) {
-        user_cmd_t cmd = previous;
-        cmd.serverTime = time;
-        MSG_WriteDeltaUsercmdKey(&msg, key, &previous, &cmd, false);
-        previous = cmd;
-    }
-    for (int i = 0; i < 4; ++i)
-        MSG_WriteLong(&msg, 0);
-    MSG_WriteBit0(&msg);
-    MSG_BeginReading(&msg);
-    SV_UserMove(cl, &msg, true);
+    SendMoves(cl, {6900, 7050, 7100});
     EXPECT_EQ(7100, cl->lastUsercmd.serverTime);
     EXPECT_EQ(cl->messageAcknowledge, cl->deltaMessage);
 
@@ -172,6 +187,29 @@ TEST_F(ClientMessageTest, NewerMovesRunInOrderAndACommandFromTheFutureIsNot)
     SV_ClientThink(cl, &future);
     EXPECT_EQ(7100, cl->lastUsercmd.serverTime);
     EXPECT_TRUE(prints.Saw("Invalid command time"));
+}
+
+TEST_F(ClientMessageTest, AWeaponNotHeldBecomesTheHeldOneAndAnUnregisteredWeaponDropsTheClient)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = ActivateClient(client);
+    ASSERT_NE(nullptr, cl);
+    svs.time = 8000;
+    cl->lastUsercmd.serverTime = 7000;
+    player_state_t *ps = G_GetPlayerState(static_cast<int>(cl - svs.clients));
+    const Weapon notHeld = BG_MakeWeapon(7);
+    SendMoves(cl, {7050}, &notHeld);
+    EXPECT_EQ(7050, cl->lastUsercmd.serverTime);
+    EXPECT_EQ(ps->weapon.weaponData, cl->lastUsercmd.weapon.weaponData);
+
+    // A held slot naming a weapon that was never registered: the keys of the two ends disagree.
+    const Weapon unregistered = BG_MakeWeapon(BG_GetNumWeapons() + 1);
+    ps->heldWeapons[0].weapon = unregistered;
+    EnginePrintCapture prints;
+    SendMoves(cl, {7100}, &unregistered);
+    EXPECT_TRUE(prints.Saw("Encountered corrupt user command."));
+    EXPECT_EQ(CS_ZOMBIE, cl->header.state);
+    EXPECT_EQ(7050, cl->lastUsercmd.serverTime);
 }
 
 TEST_F(ClientMessageTest, UserInfoNamesRatesAndFallbacks)

@@ -206,6 +206,30 @@ TEST_F(ConnectTest, ALocalConnectNeedsNoChallenge)
     EXPECT_EQ("connectResponse", std::string(reinterpret_cast<char *>(data + 4), msg.cursize - 4));
 }
 
+TEST_F(ConnectTest, ASteamTicketLongerThanWhatThePacketHoldsIsRefused)
+{
+    const netadr_t from = AddressOf(NewClient());
+    struct Case {
+        int claimed;
+        int sent;
+        bool refused;
+    };
+    const Case cases[] = {{10, 10, false}, {100, 10, true}, {MAX_STEAM_TICKET_LENGTH, MAX_STEAM_TICKET_LENGTH, true}};
+    for (const Case &c : cases) {
+        std::vector<uint8_t> data(8 + 2 + MAX_STEAM_TICKET_LENGTH, 0);
+        msg_t msg;
+        MSG_Init(&msg, data.data(), static_cast<int>(data.size()));
+        MSG_WriteInt64(&msg, 0x1100001DEADBEEFll);
+        MSG_WriteShort(&msg, c.claimed);
+        for (int i = 0; i < c.sent; ++i)
+            MSG_WriteByte(&msg, i);
+        MSG_BeginReading(&msg);
+        EnginePrintCapture prints;
+        SV_SteamAuth(from, &msg);
+        EXPECT_EQ(c.refused, prints.Saw("Refusing steamAuth")) << c.claimed;
+    }
+}
+
 TEST_F(ConnectTest, GetinfoIsAnsweredOnlineOrOnASystemLinkAndCarriesTheSessionKeysOnlyThere)
 {
     TestClient &client = NewClient();

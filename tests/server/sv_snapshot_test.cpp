@@ -11,6 +11,7 @@
 #include "bgame/bg_entity_state.h"
 #include "game/g_local.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_chan.h"
 #include "server/server.h"
@@ -204,7 +205,54 @@ TEST_F(SnapshotTest, TheIntervalBacksOffPastSevenUnacknowledgedMessages)
     cl->header.state = CS_ACTIVE;
 }
 
-TEST_F(SnapshotTest, TheOneShotDebugDvarPrintsTheNextSnapshotOnly)
+TEST_F(SnapshotTest, BoostingNeedsAnUploadMeasureAboveTheBudgetAndSystemLinkClientsAreDueEveryFrame)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = Active(client);
+    ASSERT_NE(nullptr, cl);
+    cl->deltaMessage = cl->netchan.outgoingSequence;
+    // No bandwidth test has measured the upload: everyone stays at 10 snapshots a second.
+    EngineEnv_SetDvar(sv_rateBoostingEnabled, 1);
+    EXPECT_EQ(100, SV_GetRateBoostMsec());
+    EXPECT_EQ(100, SV_GetClientSnapshotMsec(cl, -1));
+    EXPECT_FALSE(SV_IsRateBoosting());
+    EngineEnv_SetDvar(sv_rateBoostingEnabled, 0);
+    cl->rateDelayed = 1;
+    Com_SessionMode_SetMode(SESSIONMODE_SYSTEMLINK, true);
+    EXPECT_EQ(-1, SV_GetClientSnapshotMsec(cl, -1));
+    EXPECT_EQ(0, cl->rateDelayed);
+    Com_SessionMode_SetMode(SESSIONMODE_SYSTEMLINK, false);
+    EXPECT_EQ(100, SV_GetClientSnapshotMsec(cl, -1));
+}
+
+TEST_F(SnapshotTest, OnTheBoostedRateAnOnlineSnapshotMayBeCodedAgainstTheOneJustBefore)
+{
+    testclient::TestClient &client = NewClient();
+    server_client_t *cl = Active(client);
+    ASSERT_NE(nullptr, cl);
+    testclient::Snapshot snapshot;
+    for (int pass = 0; pass < 2; ++pass) {
+        SendPass();
+        ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, kReplyTimeoutMs));
+        Acknowledge(cl);
+    }
+    Com_SessionMode_SetOnlineGame(true);
+    EngineEnv_SetDvar(sv_rateBoostingEnabled, 1);
+    // Nothing more is acknowledged. A snapshot 50 ms after the previous one is coded against that
+    // one, at most every 100 ms; the one between goes against the acknowledged message.
+    const int acknowledged = cl->deltaMessage;
+    const int deltaNums[] = {1, 2, 1};
+    for (int expected : deltaNums) {
+        SendPass();
+        ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, kReplyTimeoutMs));
+        EXPECT_EQ(expected, snapshot.deltaNum);
+        EXPECT_EQ(acknowledged, cl->deltaMessage);
+    }
+    EngineEnv_SetDvar(sv_rateBoostingEnabled, 0);
+    Com_SessionMode_SetOnlineGame(false);
+}
+
+TEST_F(SnapshotTest, TheOneShotDebugDvarsPrintTheNextSnapshotOnly)
 {
     testclient::TestClient &client = NewClient();
     server_client_t *cl = ActivateClient(client);
@@ -220,6 +268,13 @@ TEST_F(SnapshotTest, TheOneShotDebugDvarPrintsTheNextSnapshotOnly)
     EXPECT_FALSE(Dvar_GetBool(sv_debugPacketContents));
     SendPass();
     EXPECT_EQ(1, prints.Count("Starting snapshot for tester"));
+    // The Huffman table is printed with the next message only.
+    const dvar_t *huffman = Dvar_FindVar("sv_showHuffmanData");
+    ASSERT_NE(nullptr, huffman);
+    Dvar_SetBool(huffman, true);
+    SendPass();
+    EXPECT_FALSE(Dvar_GetBool(huffman));
+    EXPECT_TRUE(prints.Saw("\t\t// 255\n"));
 }
 
 } // namespace

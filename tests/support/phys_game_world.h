@@ -1,6 +1,8 @@
 #pragma once
 // The physics world as the client start-up makes it (Phys_Init), over the job-queue workers of
 // an eight-processor machine, with the library's prints captured; Stop takes it all down again.
+#include "physics/phys_assets.h"
+#include "physics/phys_gjk_geoms.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
 #include "qcommon/dvar.h"
@@ -37,36 +39,19 @@ private:
     ZkCapture m_capture;
 };
 
-// An object of mass 1 whose origin lies centreOffset from its centre of mass, placed at origin
-// with the world's gravity, as a creation leaves it: a record of the object list over a body
-// of the library.
+// An object of mass 1 made by Phys_ObjCreate at origin: one box of unit edges whose centre (the
+// centre of mass) lies centreOffset from the object's origin.
 inline physObjId PhysTest_MakeBodyObject(const phys_vec3 &origin, const phys_vec3 &centreOffset = {0.0f, 0.0f, 0.0f})
 {
-    phys_user_data *userData = Phys_ObjListAdd();
-    rigid_body *body = phys_create_rigid_body(true);
-    phys_transform identity;
-    phys_transform_identity(&identity);
-    userData->centerOfMassOffset = identity;
-    userData->centerOfMassOffset.m_origin = -centreOffset;
-    userData->objectTransform = identity;
-    userData->objectTransform.m_origin = origin;
-    phys_transform pose = identity;
-    pose.m_origin = origin + centreOffset;
-    rigid_body_init(body, 1.0f, phys_vec3(1.0f, 1.0f, 1.0f), pose, phys_vec3(0.0f, 0.0f, 0.0f),
-                    phys_vec3(0.0f, 0.0f, 0.0f), 3);
-    float dir[3];
-    Dvar_GetVec3(phys_gravity_dir, dir);
-    const float g = Dvar_GetFloat(phys_gravity);
-    body->m_gravity = phys_vec3(dir[0] * g, dir[1] * g, dir[2] * g);
-    body->m_user_data = userData;
-    userData->body = body;
-    userData->refCount = 1;
-    userData->sharedId = -1;
-    return userData;
-}
-
-inline void PhysTest_DestroyBodyObject(physObjId id)
-{
-    phys_destroy_rigid_body(id->body);
-    Phys_ObjListRemove(id);
+    PhysPreset preset = {};
+    preset.mass = 1.0f;
+    gjk_geom_list list = {nullptr, 0};
+    create_gjk_geom_collision_visitor builder(&list);
+    const vec3_t centre = {centreOffset.x, centreOffset.y, centreOffset.z};
+    const vec3_t half = {0.5f, 0.5f, 0.5f};
+    builder.push_geom(gjk_aabb_create(centre, half, 0, &builder));
+    const vec3_t at = {origin.x, origin.y, origin.z};
+    const vec4_t quat = {0.0f, 0.0f, 0.0f, 1.0f};
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    return Phys_ObjCreate(at, quat, still, &preset, &list, -1, 0, PHYS_OBJ_TYPE_ENTITY);
 }
