@@ -12,7 +12,7 @@
 #include "clientscript/scr_vm_code.h"
 #include "clientscript/scr_vm_threads.h"
 #include "database/db_registry.h"
-#include "game/g_services_builtins.h"
+#include "game/g_scr_builtins.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

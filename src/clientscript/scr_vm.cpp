@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "clientscript/scr_arrays.h"
 #include "clientscript/scr_opcodes.h"
@@ -701,6 +702,47 @@ static VariableValue *VmGetDvarArgument(scriptInstance_t inst, VariableValue *to
     return top;
 }
 
+// A value returned by an evaluation was stored as two 4-byte halves; copying it half by half
+// spares the 8-byte reload that would wait for both stores to retire.
+static inline void StoreEvaluated(VariableValue *slot, const VariableValue &value)
+{
+    int32_t type = value.type;
+    int32_t bits;
+    std::memcpy(&bits, &value.u, 4);
+    __asm__("" : "+r"(type), "+r"(bits));
+    slot->type = type;
+    std::memcpy(&slot->u, &bits, 4);
+}
+
+// Integers and floats hold no reference: the interpreter reads and writes such a variable in
+// place, and leaves every other value to the counting forms.
+static inline bool IsPlainType(int type)
+{
+    return type == VAR_INTEGER || type == VAR_FLOAT;
+}
+
+static inline void PushVariable(scriptInstance_t inst, unsigned int id, VariableValue *slot)
+{
+    const ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
+    if (id && IsPlainType(child.type)) {
+        slot->type = child.type;
+        slot->u = child.value.u;
+        return;
+    }
+    StoreEvaluated(slot, Scr_EvalVariable(inst, id));
+}
+
+static inline void AssignVariable(scriptInstance_t inst, unsigned int id, const VariableValue *value)
+{
+    ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
+    if (IsPlainType(child.type) && IsPlainType(value->type)) {
+        child.type = static_cast<uint8_t>(value->type);
+        child.value.u = value->u;
+        return;
+    }
+    SetVariableValue(inst, id, value);
+}
+
 static void SetFloat(VariableValue *value, float f)
 {
     value->type = VAR_FLOAT;
@@ -746,6 +788,8 @@ static void VM_RepairAfterError(scriptInstance_t inst, int opcode, VmInvocation 
     case OP_LocalArrayRef:
     case OP_ArrayRef:
     case OP_LocalRefByName:
+        // The recovery resumes after the operands, not inside them.
+        pos = SkipOperands(opcode, pos);
         ClearVariableValue(inst, pub.tempVariable);
         inv.fieldValueId = pub.tempVariable;
         inv.fieldIsObjectOrArray = false;
@@ -768,14 +812,17 @@ static void VM_RepairAfterError(scriptInstance_t inst, int opcode, VmInvocation 
             --top;
         break;
     case OP_PushField:
+        pos = SkipOperands(opcode, pos);
         *++top = Scr_UndefinedValue();
         break;
     case OP_FieldRef:
+        pos = SkipOperands(opcode, pos);
         ClearVariableValue(inst, pub.tempVariable);
         inv.fieldValueId = pub.tempVariable;
         inv.fieldIsObjectOrArray = false;
         break;
     case OP_ClearField:
+        pos = SkipOperands(opcode, pos);
         ASSERT(vm.outparamcount <= 1);
         vm.outparamcount = 0;
         break;
@@ -1102,6 +1149,23 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         fs.startTop = startTop;                                                                                    \
     } while (0)
 
+    // The opcode in hand and the count of instructions run stay in registers; the error recovery
+    // reads the opcode from the history, so it is recorded there when an error unwinds the loop.
+    int opcode = 0;
+    int executed = 0;
+    struct UnwindRecord {
+        int &opcode;
+        int &executed;
+        int &history;
+        int &count;
+        ~UnwindRecord()
+        {
+            count += executed;
+            if (std::uncaught_exceptions())
+                history = opcode;
+        }
+    } unwindRecord{opcode, executed, g_opcodeHistory[inst][depth], g_vmOpcodeCount[inst]};
+
     VM_SYNC();
     for (;;) {
         // The per-instruction checks run in checking builds and under the debugger.
@@ -1116,10 +1180,9 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             pos = Scr_GetDebuggerResumePos(inst, pos);
         }
 
-        int opcode = static_cast<uint8_t>(*pos++);
+        opcode = static_cast<uint8_t>(*pos++);
     dispatch:
-        g_opcodeHistory[inst][depth] = opcode;
-        ++g_vmOpcodeCount[inst];
+        ++executed;
         fs.pos = pos;
         fs.top = top;
         fs.localId = localId;
@@ -1236,7 +1299,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_PushGame:
             VM_PUSH();
-            *top = Scr_EvalVariable(inst, pub.gameId);
+            StoreEvaluated(top, Scr_EvalVariable(inst, pub.gameId));
             break;
         case OP_PushAnimation:
             VM_PUSH();
@@ -1294,7 +1357,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_PushLocal: {
             const unsigned int id = VM_LOCAL_OPERAND();
             VM_PUSH();
-            *top = Scr_EvalVariable(inst, id);
+            PushVariable(inst, id, top);
             break;
         }
         case OP_EvalArray:
@@ -1407,7 +1470,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                     VM_BAD_CODE("assignment to no variable");
                 RemoveVariableValue(inst, objectId, fieldValueId);
             } else {
-                SetVariableValue(inst, fieldValueId, top);
+                AssignVariable(inst, fieldValueId, top);
             }
             --top;
             break;
@@ -1697,6 +1760,11 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_Dec: {
             VM_ROOM(1);
             VM_FIELD_REF();
+            ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[fieldValueId];
+            if (fieldValueId && child.type == VAR_INTEGER) {
+                child.value.u.intValue += opcode == OP_Inc ? 1 : -1;
+                break;
+            }
             VariableValue value = Scr_EvalVariableField(inst, fieldValueId);
             if (value.type != VAR_INTEGER) {
                 Release(inst, &value);
@@ -1706,7 +1774,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             }
             value.u.intValue += opcode == OP_Inc ? 1 : -1;
             if (fieldValueId) {
-                SetVariableValue(inst, fieldValueId, &value);
+                AssignVariable(inst, fieldValueId, &value);
             } else {
                 top[1] = value;
                 SetEntityFieldValue(inst, top + 1);
@@ -2154,7 +2222,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_PushLocalByName:
             VM_PUSH();
-            *top = Scr_EvalVariable(inst, FindVariable(inst, localId, ReadAligned<uint16_t>(pos)));
+            StoreEvaluated(top, Scr_EvalVariable(inst, FindVariable(inst, localId, ReadAligned<uint16_t>(pos))));
             break;
         case OP_LocalRefByName: {
             const unsigned int id = FindVariable(inst, localId, ReadAligned<uint16_t>(pos));

@@ -34,6 +34,9 @@ struct DBInflateSlot {
     int32_t available;
     int32_t readPos;
     std::atomic<bool> busy;
+    // Taken by whoever inflates the scheduled block: its worker job, or the loading thread when
+    // it needs the block before a worker has started on it.
+    std::atomic<bool> claimed;
     std::atomic<bool> failed; // the block did not inflate to a complete stream
     ThreadEventHandle done;   // set whenever the slot is not busy
     libdeflate_decompressor *decompressor;
@@ -438,10 +441,17 @@ static void DB_InflateSlot(DBInflateSlot *slot)
     DB_FinishSlot(slot);
 }
 
+// Inflates the slot's scheduled block unless another thread has taken it.
+static void DB_InflateClaimedSlot(DBInflateSlot *slot)
+{
+    if (!slot->claimed.exchange(true))
+        DB_InflateSlot(slot);
+}
+
 static int DB_InflateWorker(jqBatch *batch)
 {
     DBInflateCmd *cmd = static_cast<DBInflateCmd *>(Com_WorkerCmdBegin(batch, "DB_DecompressIOStream"));
-    DB_InflateSlot(&s_slots[cmd->slotIndex]);
+    DB_InflateClaimedSlot(&s_slots[cmd->slotIndex]);
     Com_WorkerCmdEnd(batch, cmd, true);
     return JQ_BATCH_DONE;
 }
@@ -452,7 +462,7 @@ static void DB_StartInflate(int slotIndex)
         const DBInflateCmd cmd = {slotIndex};
         Com_AddWorkerCmd(&s_inflateCmdType, &cmd, nullptr);
     } else {
-        DB_InflateSlot(&s_slots[slotIndex]);
+        DB_InflateClaimedSlot(&s_slots[slotIndex]);
     }
 }
 
@@ -483,6 +493,7 @@ static void DB_ScheduleBlocks()
         slot->failed.store(false);
         Sys_ResetEvent(slot->done);
         slot->busy.store(true);
+        slot->claimed.store(false);
         ++g_load.blocksScheduled;
         g_load.compressData = inputRel + length;
         DB_StartInflate(slotIndex);
@@ -530,6 +541,9 @@ static DBInflateSlot *DB_WaitInflateSlot()
             DB_LoadCorrupt();
     }
     DBInflateSlot *slot = &s_slots[g_load.blocksConsumed % DB_INFLATE_SLOTS];
+    // A block no worker has started yet is inflated here rather than waited for; a worker job
+    // that finds it taken does nothing.
+    DB_InflateClaimedSlot(slot);
     // Reads that complete meanwhile are followed up at least every millisecond.
     while (slot->busy.load()) {
         DB_UpdateReads();
@@ -661,6 +675,7 @@ bool DB_LoadXFile(const char *filename, int f, XZoneMemory *zoneMem, void (*prog
         slot.available = 0;
         slot.readPos = 0;
         slot.busy.store(false);
+        slot.claimed.store(true);
         slot.failed.store(false);
     }
     DBLoadGuard guard;

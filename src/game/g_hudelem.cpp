@@ -11,7 +11,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_csindex.h"
 #include "game/g_local.h"
-#include "game/g_services_frame.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_spawn.h"
 #include "qcommon/com_print.h"

@@ -25,6 +25,7 @@
 #include "game/g_dvars.h"
 #include "game/g_enthandle.h"
 #include "game/g_log.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_mover.h"
 #include "game/g_means_of_death.h"
 #include "game/g_services_frame.h"
@@ -157,6 +158,7 @@ void G_RegisterStaticData()
     track_set_source_label("g_utils");
     track_static_alloc(g_entities, sizeof(g_entities), "g_entities", TRACK_MISC);
     EntHandle_RegisterStaticData();
+    GScr_RegisterConstStringsStorage();
 }
 
 void TRACK_game()
@@ -268,8 +270,12 @@ static void G_SpawnMap(int restart)
 static void G_StartGameScripts()
 {
     G_InitTargets();
-    if (DvarBoolOr("g_loadScripts", true))
-        GScr_StartGameTypeScripts();
+    if (!DvarBoolOr("g_loadScripts", true))
+        return;
+    GScr_LoadGameTypeScript();
+    GScr_LoadLevelScript();
+    GScr_StartupGameType();
+    GScr_FinalizeInitialization();
 }
 
 void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, int savegame)
@@ -288,7 +294,6 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
     G_ResetDvarsForGame(restart, registerDvars);
     GScr_LoadConsts();
-    GScr_LoadGameConsts();
     G_ClearPrecachedLeaderboards();
     G_SetupWeaponDef();
     G_ProcessIPBans();
@@ -356,7 +361,6 @@ void ShutdownGame(int freeScripts)
     BG_ClearWeaponDefs();
     if (freeScripts) {
         GScr_FreeScripts();
-        GScr_FreeGameConsts();
         GScr_FreeConsts();
     }
     EntHandle_Shutdown();

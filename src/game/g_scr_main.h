@@ -47,6 +47,9 @@ void GScr_RotatePoint();
 
 // Sound.
 void GScr_SoundFade();
+void GScr_PlaySoundAtPosition();
+// The script error of a spawn (or sound) at an origin outside what positions can be sent.
+void Scr_ReportSpawnOutsideMapError(const char *what, const float *origin);
 
 // Substring and string functions.
 void GScr_IsSubStr();
@@ -67,3 +70,15 @@ void GScr_FPrintFields();
 void GScr_FReadLn();
 void GScr_FGetArg();
 void GScr_ExecDevGui();
+
+// Message texts of the print and announcement builtins.
+enum : char {
+    MESSAGE_LOCALIZED_SEPARATOR = 0x14,
+    MESSAGE_TEXT_SEPARATOR = 0x15,
+};
+// The text of the arguments firstIndex to lastIndex of the running call: a localized reference
+// stands for itself (after 0x14 when not first), a player for its display name with "^7" and
+// anything else for its text (each after 0x15). Bad arguments are argument errors.
+void Scr_ConstructMessageString(int firstIndex, int lastIndex, const char *context, char *buffer, unsigned int size);
+// A localized reference of two or more characters holds only letters, digits and underscores.
+void Scr_ValidateLocalizedStringRef(unsigned int argIndex, const char *token, int length);

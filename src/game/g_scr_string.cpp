@@ -15,6 +15,13 @@
 #include "game/g_local.h"
 #include "game/g_scr_main.h"
 #include "game/g_spawn.h"
+#include "game/g_utils.h"
+#include "server/sv_game.h"
+#include "sound/snd_services_server.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_utils.h"
+#include "qcommon/dvar.h"
+#include "universal/q_shared.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -218,4 +225,152 @@ void GScr_ArraySort()
         GScr_AddEntity(&g_entities[candidates[i].entnum]);
         Scr_AddArray(kInst);
     }
+}
+
+// Message construction
+
+namespace {
+
+bool DvarOn(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    return dvar && Dvar_GetBool(dvar);
+}
+
+bool IsMessageControl(char c)
+{
+    return c == 0x14 || c == 0x15 || c == 0x16;
+}
+
+// A plain text piece: no control bytes; letters only as the localization warnings allow.
+void CheckPlainPiece(unsigned int argIndex, const char *text, const char *context, bool warnings, bool asErrors)
+{
+    for (const char *p = text; *p; ++p) {
+        if (IsMessageControl(*p))
+            Scr_ParamError(kInst, argIndex, va("bad escape character (%i) present in string", *p));
+    }
+    if (!warnings)
+        return;
+    for (const char *p = text; *p; ++p) {
+        if (!std::isalpha(static_cast<unsigned char>(*p)))
+            continue;
+        if (asErrors)
+            Scr_ParamError(kInst, argIndex,
+                           va("non-localized %s strings are not allowed to have letters in them: \"%s\"", context,
+                              text));
+        else
+            Com_Printf(CON_CHANNEL_PLAYERWEAP,
+                       "WARNING: Non-localized %s string is not allowed to have letters in it. Must be changed "
+                       "over to a localized string: \"%s\"\n",
+                       context, text);
+        return;
+    }
+}
+
+// The piece of one argument and the separator before it (0 for none).
+std::string MessagePiece(unsigned int argIndex, const char *context, bool firstPiece, bool warnings, bool asErrors,
+                         char *separator)
+{
+    *separator = 0;
+    const int type = Scr_GetType(kInst, argIndex);
+    if (type == VAR_LOCALIZED_STRING) {
+        const char *reference = Scr_GetIString(kInst, argIndex);
+        Scr_ValidateLocalizedStringRef(argIndex, reference, static_cast<int>(std::strlen(reference)));
+        if (!firstPiece)
+            *separator = MESSAGE_LOCALIZED_SEPARATOR;
+        return reference;
+    }
+    if (type == VAR_POINTER && Scr_GetPointerType(kInst, argIndex) == VAR_ENTITY) {
+        const game_entity_t *ent = GScr_GetEntity(argIndex);
+        if (!ent->client)
+            Scr_ParamError(kInst, argIndex, "Entity is not a player");
+        const client_state_t &cs = ent->client->sess.cs;
+        std::string name = Com_FormatPlayerNameWithClan(cs.name, cs.clanAbbrev, 3);
+        name += "^7";
+        *separator = MESSAGE_TEXT_SEPARATOR;
+        return name;
+    }
+    const char *text = Scr_GetString(kInst, argIndex);
+    CheckPlainPiece(argIndex, text, context, warnings, asErrors);
+    if (text[0])
+        *separator = MESSAGE_TEXT_SEPARATOR;
+    return text;
+}
+
+} // namespace
+
+void Scr_ValidateLocalizedStringRef(unsigned int argIndex, const char *token, int length)
+{
+    if (length < 2)
+        return;
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(token[i]);
+        if (!std::isalnum(c) && c != '_')
+            Scr_ParamError(kInst, argIndex,
+                           va("Illegal localized string reference: %s must contain only alpha-numeric characters and "
+                              "underscores",
+                              token));
+    }
+}
+
+void Scr_ConstructMessageString(int firstIndex, int lastIndex, const char *context, char *buffer, unsigned int size)
+{
+    const bool warnings = DvarOn("loc_warnings");
+    const bool asErrors = DvarOn("loc_warningsAsErrors");
+    unsigned int length = 0;
+    for (int index = firstIndex; index <= lastIndex; ++index) {
+        const unsigned int argIndex = static_cast<unsigned int>(index);
+        char separator;
+        const std::string piece = MessagePiece(argIndex, context, length == 0, warnings, asErrors, &separator);
+        if (piece.size() + length + 1 >= size)
+            Scr_ParamError(kInst, argIndex, va("%s is too long. Max length is %i\n", context, size));
+        if (separator)
+            buffer[length++] = separator;
+        for (char c : piece)
+            buffer[length++] = IsMessageControl(c) ? '.' : c;
+    }
+    buffer[length] = 0;
+}
+
+// Sounds at a place
+
+namespace {
+
+// Whether a point lies where entity positions can be sent: the map centre +/-16384 in x and y,
+// +/-32768 in z.
+bool IsInNetworkableMapRange(const vec3_t origin)
+{
+    const float *center = SV_GetMapCenter();
+    const float extent[3] = {16384.0f, 16384.0f, 32768.0f};
+    for (int i = 0; i < 3; ++i) {
+        if (origin[i] < center[i] - extent[i] || origin[i] > center[i] + extent[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void Scr_ReportSpawnOutsideMapError(const char *what, const vec3_t origin)
+{
+    const float *c = SV_GetMapCenter();
+    Scr_Error(kInst,
+              va("Trying to spawn %s at position (%0.2f, %0.2f, %0.2f) will place it outside of map ranges that can "
+                 "be sent across the network.\n Which given a map center (%0.2f, %0.2f, %0.2f) should be between "
+                 "(%0.2f, %0.2f, %0.2f) to (%0.2f, %0.2f, %0.2f)\n",
+                 what, origin[0], origin[1], origin[2], c[0], c[1], c[2], c[0] - 16384.0f, c[1] - 16384.0f,
+                 c[2] - 32768.0f, c[0] + 16384.0f, c[1] + 16384.0f, c[2] + 32768.0f),
+              false);
+}
+
+void GScr_PlaySoundAtPosition()
+{
+    const char *alias = Scr_GetString(kInst, 0);
+    vec3_t origin;
+    Scr_GetVector(kInst, 1, origin);
+    if (!IsInNetworkableMapRange(origin)) {
+        Scr_ReportSpawnOutsideMapError("sound", origin);
+        return;
+    }
+    G_PlaySoundAtPosition(origin, static_cast<int>(SND_GetAliasId(alias)));
 }

@@ -36,18 +36,6 @@ void Path_InitPaths()
 
 // No game-type script is loaded, so no player callback exists to start.
 
-void GScr_PlayerConnect(game_entity_t *ent)
-{
-}
-
-void GScr_PlayerDisconnect(game_entity_t *ent)
-{
-}
-
-void GScr_PlayerMigrated(game_entity_t *ent)
-{
-}
-
 bool G_IsManualClientNameMode()
 {
     return false;

@@ -1,24 +1,20 @@
 #pragma once
 // What the game clients ask of the parts of the server game not built yet: sentients and the
-// path set-up of AI and navigation, the script callbacks of the players and
-// their name mode, the sorted client list, spectator follow, vehicle and turret seats, HUD
-// elements, tag links, player contents, the view angle and the command run, tag indices and
-// entity handles. A dedicated server with nothing of them loaded: no callback script is
-// loaded, nobody rides a vehicle or a turret, no HUD element, tag link or handle exists.
+// path set-up of AI and navigation, the players' name mode, the sorted client list, spectator
+// follow, vehicle and turret seats, HUD elements, tag links, player contents, the view angle
+// and the command run, tag indices and entity handles. A dedicated server with nothing of them
+// loaded: nobody rides a vehicle or a turret, no HUD element, tag link or handle exists.
 #include <cstdint>
 
 #include "game/g_local.h"
 #include "game/g_hudelem.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_services_sentient.h"
 #include "qcommon/netadr.h"
 
 // The map's path-node set-up (with the connection pass when connecting paths).
 void Path_InitPaths();
 
-// The game-type script callbacks of a player entity (none while no callback script is loaded).
-void GScr_PlayerConnect(game_entity_t *ent);
-void GScr_PlayerDisconnect(game_entity_t *ent);
-void GScr_PlayerMigrated(game_entity_t *ent);
 // The client-name mode set by the script's setclientnamemode: true for "manual_change".
 bool G_IsManualClientNameMode();
 

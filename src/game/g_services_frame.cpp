@@ -22,50 +22,21 @@
 #include "server/sv_game.h"
 #include "universal/assertive.h"
 
-// Scripts: none is loaded, so no callback, game type or saved record exists. The script classes
-// of the server's objects (entity, HUD element, path node, vehicle node) are set up as a script
-// load sets them, so that notifies reach the objects of entities.
+// Scripts: no entity class brings scripts of its own and no saved record exists.
 
 enum : unsigned int {
-    SERVER_SCRIPT_CLASS_COUNT = 4,
     SVF_NOCLIENT = 0x1,
     SVF_HITBOXES = 0x2,
     OTHER_FLAG_IN_PLAY = 0x4,
     OTHER_FLAGS_OUT_OF_PLAY = 0x18,
 };
 
-void GScr_LoadCallbacks(int inst, int savegame)
-{
-    for (unsigned int classnum = 0; classnum < SERVER_SCRIPT_CLASS_COUNT; ++classnum) {
-        if (!gScrClassMap[inst][classnum].entArrayId)
-            Scr_SetClassMap(inst, classnum);
-    }
-    GScr_AddEntityFields();
-    GScr_AddFieldsForHudElems();
-    GScr_AddClientFields();
-}
-
 void GScr_LoadScriptsForEntities()
 {
 }
 
-void GScr_StartGameTypeScripts()
-{
-}
-
-void GScr_FreeScripts()
-{
-    for (unsigned int classnum = 0; classnum < SERVER_SCRIPT_CLASS_COUNT; ++classnum)
-        Scr_RemoveClassMap(SCRIPTINSTANCE_SERVER, classnum);
-}
-
 void Scr_ClearSavedRecordTable()
 {
-}
-
-bool Scr_IsValidGameType(const char *name)
-{
-    return false;
 }
 
 bool G_IsHostMigrationStatusSet()

@@ -15,13 +15,9 @@
 #include "game/g_items.h"
 #include "game/g_weapon_register.h"
 
-// Scripts: loading, callbacks, constant strings, the saved-record table and game types.
-void GScr_LoadCallbacks(int inst, int savegame);
+// Scripts: the entity-class scripts of a restart, the saved-record table, host migration.
 void GScr_LoadScriptsForEntities();
-void GScr_StartGameTypeScripts();
-void GScr_FreeScripts();
 void Scr_ClearSavedRecordTable();
-bool Scr_IsValidGameType(const char *name);
 bool G_IsHostMigrationStatusSet();
 void G_ClearRestartMarker();
 void G_ReleaseClientScriptPers();

@@ -6,6 +6,7 @@
 // destructible definitions. Nothing of them is loaded: no actor, node, barrier, weapon or
 // destructible definition exists.
 #include "game/g_local.h"
+#include "game/g_items.h"
 #include "game/g_spawnvars.h"
 
 // Spawn functions whose kinds keep only their fields until their code exists.

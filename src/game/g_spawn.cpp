@@ -18,6 +18,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "database/db_registry.h"
+#include "game/g_client_fields.h"
 #include "game/g_csindex.h"
 #include "game/g_dvars.h"
 #include "game/g_misc.h"
@@ -309,6 +310,8 @@ static void G_ParseField(const ent_field_t *field, const char *value, game_entit
         break;
     case F_MODEL:
         G_SetModelField(ent, value, precachedModelsOnly);
+        break;
+    default:
         break;
     }
 }
@@ -745,6 +748,8 @@ static void G_StoreScriptValue(game_entity_t *ent, const ent_field_t *field)
     case F_MODEL:
         G_ReadOnlyField(ent, field->ofs);
         break;
+    default:
+        break;
     }
 }
 
@@ -768,6 +773,8 @@ static void G_PushFieldValue(const game_entity_t *ent, const ent_field_t *field)
         if (const int model = *G_FieldPtr<uint16_t>(ent, field))
             Scr_AddConstString(SCRIPTINSTANCE_SERVER, G_ModelName(model));
         break;
+    default:
+        break;
     }
 }
 
@@ -783,6 +790,18 @@ static const ent_field_t *G_EntityFieldForOffset(int entnum, unsigned int offset
     return &fields[offset & ENTITY_FIELD_ROW_MASK];
 }
 
+// The client of a player whose client field the offset names, with the field's row; null for
+// other offsets and entities, whose fields the script's own variables then hold.
+static game_client_t *G_ClientForFieldOffset(int entnum, unsigned int offset, int *row)
+{
+    ASSERT(static_cast<unsigned>(entnum) < static_cast<unsigned>(MAX_GENTITY_COUNT));
+    game_entity_t *ent = &g_entities[entnum];
+    if (!ent->r.inuse || !ent->client || (offset & ENTITY_FIELD_RECORD_MASK) != CLIENT_FIELD_ID_BITS)
+        return nullptr;
+    *row = static_cast<int>(offset & ENTITY_FIELD_ROW_MASK);
+    return *row < static_cast<int>(CLIENT_FIELD_COUNT) ? ent->client : nullptr;
+}
+
 bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int offset)
 {
     ASSERT_MSG(classnum <= SCRIPT_CLASS_VEHICLENODE, "bad class num %u", classnum);
@@ -796,6 +815,11 @@ bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
     }
     if (classnum != SCRIPT_CLASS_ENTITY)
         return false;
+    int row;
+    if (game_client_t *client = G_ClientForFieldOffset(entnum, offset, &row)) {
+        Scr_SetClientField(client, row);
+        return true;
+    }
     game_entity_t *ent;
     const ent_field_t *field = G_EntityFieldForOffset(entnum, offset, &ent);
     if (!field)
@@ -816,6 +840,11 @@ void GScr_GetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
     }
     if (classnum != SCRIPT_CLASS_ENTITY)
         return;
+    int row;
+    if (game_client_t *client = G_ClientForFieldOffset(entnum, offset, &row)) {
+        Scr_GetClientField(client, row);
+        return;
+    }
     game_entity_t *ent;
     if (const ent_field_t *field = G_EntityFieldForOffset(entnum, offset, &ent))
         G_PushFieldValue(ent, field);

@@ -5,6 +5,7 @@
 // which game code hands entities to the script system.
 #include <cstdint>
 
+#include "clientscript/scr_main.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_local.h"
 #include "game/g_spawnvars.h"
@@ -19,15 +20,6 @@ enum : int {
     CS_DESTRUCTIBLES = 2722,
     MAX_DESTRUCTIBLES = 64,
     ENTITY_FIELD_COUNT = 15,
-};
-
-// Field types of the entity field table.
-enum fieldtype_t : int32_t {
-    F_INT = 0,
-    F_FLOAT = 3,
-    F_STRING = 5,
-    F_VECTOR = 6,
-    F_MODEL = 17,
 };
 
 struct ent_field_t {

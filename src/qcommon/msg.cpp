@@ -147,7 +147,7 @@ static inline void MSG_PutBit(msg_t *msg, uint32_t b)
     msg->bit++;
 }
 
-void MSG_WriteBits(msg_t *msg, int value, unsigned int bits)
+void MSG_WriteBitsChecked(msg_t *msg, int value, unsigned int bits)
 {
     ASSERT(bits <= 32);
     if (!MSG_HasRoom(msg, 4))
@@ -179,21 +179,14 @@ void MSG_WriteBits(msg_t *msg, int value, unsigned int bits)
     msg->cursize = cursize;
 }
 
-void MSG_WriteBit0(msg_t *msg)
+void MSG_WriteBitChecked(msg_t *msg, uint32_t b)
 {
     if (!MSG_HasRoom(msg, 1))
         return;
-    MSG_PutBit(msg, 0);
+    MSG_PutBit(msg, b);
 }
 
-void MSG_WriteBit1(msg_t *msg)
-{
-    if (!MSG_HasRoom(msg, 1))
-        return;
-    MSG_PutBit(msg, 1);
-}
-
-int MSG_ReadBit(msg_t *msg)
+int MSG_ReadBitChecked(msg_t *msg)
 {
     if ((msg->bit & 7) == 0) {
         if (msg->readcount >= msg->cursize + msg->splitSize) {
@@ -222,7 +215,7 @@ static inline int MSG_OpenBitByte(msg_t *msg, int *bit, int *readcount)
     return at < msg->cursize ? msg->data[at] : MSG_ViewByte(msg, at);
 }
 
-int MSG_ReadBits(msg_t *msg, unsigned int bits)
+int MSG_ReadBitsChecked(msg_t *msg, unsigned int bits)
 {
     ASSERT(bits <= 32);
     // The same bit rule as MSG_ReadBit, a byte at a time: the rest of the open bit byte, whole

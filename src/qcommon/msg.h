@@ -39,11 +39,68 @@ int MSG_GetUsedBitCount(const msg_t *msg);
 int MSG_GetReadBitCount(const msg_t *msg);
 
 // Bit stream.
-void MSG_WriteBits(msg_t *msg, int value, unsigned int bits);
-void MSG_WriteBit0(msg_t *msg);
-void MSG_WriteBit1(msg_t *msg);
-int MSG_ReadBit(msg_t *msg);
-int MSG_ReadBits(msg_t *msg, unsigned int bits);
+void MSG_WriteBitsChecked(msg_t *msg, int value, unsigned int bits);
+
+// Writes that fit the open bit byte (most small codes) inline; the rest byte by byte.
+inline void MSG_WriteBits(msg_t *msg, int value, unsigned int bits)
+{
+    const int bit = msg->bit;
+    const unsigned int offset = static_cast<unsigned int>(bit & 7);
+    if (offset != 0 && bits <= 8u - offset && !msg->readOnly && msg->maxsize - msg->cursize >= 4) {
+        msg->data[bit >> 3] |= static_cast<uint8_t>((static_cast<uint32_t>(value) & ((1u << bits) - 1u)) << offset);
+        msg->bit = bit + static_cast<int>(bits);
+        return;
+    }
+    MSG_WriteBitsChecked(msg, value, bits);
+}
+// One bit; the common case (a bit byte is open and in the buffer) inline, the rest through the
+// checked forms.
+void MSG_WriteBitChecked(msg_t *msg, uint32_t b);
+int MSG_ReadBitChecked(msg_t *msg);
+
+inline void MSG_WriteBitInline(msg_t *msg, uint32_t b)
+{
+    const int bit = msg->bit;
+    if ((bit & 7) != 0 && !msg->readOnly && msg->cursize < msg->maxsize) {
+        msg->data[bit >> 3] |= static_cast<uint8_t>(b << (bit & 7));
+        msg->bit = bit + 1;
+        return;
+    }
+    MSG_WriteBitChecked(msg, b);
+}
+
+inline void MSG_WriteBit0(msg_t *msg)
+{
+    MSG_WriteBitInline(msg, 0);
+}
+
+inline void MSG_WriteBit1(msg_t *msg)
+{
+    MSG_WriteBitInline(msg, 1);
+}
+
+inline int MSG_ReadBit(msg_t *msg)
+{
+    const int bit = msg->bit;
+    if ((bit & 7) != 0 && (bit >> 3) < msg->cursize) {
+        msg->bit = bit + 1;
+        return (msg->data[bit >> 3] >> (bit & 7)) & 1;
+    }
+    return MSG_ReadBitChecked(msg);
+}
+int MSG_ReadBitsChecked(msg_t *msg, unsigned int bits);
+
+// Reads that stay inside the open bit byte (most small codes) inline; the rest byte by byte.
+inline int MSG_ReadBits(msg_t *msg, unsigned int bits)
+{
+    const int bit = msg->bit;
+    const unsigned int offset = static_cast<unsigned int>(bit & 7);
+    if (offset != 0 && bits <= 8u - offset && (bit >> 3) < msg->cursize) {
+        msg->bit = bit + static_cast<int>(bits);
+        return static_cast<int>((static_cast<uint32_t>(msg->data[bit >> 3]) >> offset) & ((1u << bits) - 1u));
+    }
+    return MSG_ReadBitsChecked(msg, bits);
+}
 void MSG_WriteBits64(msg_t *msg, uint64_t value, unsigned int bits);
 uint64_t MSG_ReadBits64(msg_t *msg, unsigned int bits);
 

@@ -1,5 +1,7 @@
 // Entity states against their base: the list by entity type, forced and suppressed trajectory
 // fields, hint rows, removal and the killcam archive form.
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstring>
 
@@ -89,44 +91,183 @@ bool IsBitSet(const uint32_t *set, int i)
     return (set[i >> 5] >> (i & 31)) & 1;
 }
 
+// What decides one field of an entity against its base besides the field's own bytes.
+struct EntityChangeRule {
+    const SnapshotWriteInfo *info;
+    bool originsAbsolute;
+    bool linked;
+    bool posMoving;
+    bool aposMoving;
+    bool basePosMoving;
+    bool baseAposMoving;
+};
+
+EntityChangeRule MakeChangeRule(const SnapshotWriteInfo *info, const entity_state_t *from, const entity_state_t *to,
+                                bool originsAbsolute)
+{
+    return {info,
+            originsAbsolute,
+            IsLinked(to),
+            IsTrajectoryMoving(to->lerp.pos.trType),
+            IsTrajectoryMoving(to->lerp.apos.trType),
+            IsTrajectoryMoving(from->lerp.pos.trType),
+            IsTrajectoryMoving(from->lerp.apos.trType)};
+}
+
+// Forced trajectory fields, suppressed fields of linked or resting entities, and otherwise a
+// changed value.
+bool IsFieldSent(const EntityChangeRule &rule, const NetField *field, const entity_state_t *from,
+                 const entity_state_t *to)
+{
+    const int kind = field->bits;
+    // The trajectory and origin kinds (one range) have rules of their own; any other field is
+    // settled by its bytes, and only a changed one asks the kind's rule.
+    if (kind < MSG_FIELD_ANGLE_TRDURATION || kind > MSG_FIELD_ES_ANGLE_DELTA)
+        return !RawFieldEqual(field, from, to) &&
+               !MSG_ValuesAreEqual(kind, field->size, FieldPtr(from, field), FieldPtr(to, field));
+    if (kind == MSG_FIELD_ANGLE_TRDURATION && !rule.info->fromBaseline && !rule.baseAposMoving && rule.aposMoving)
+        return true;
+    if (kind == MSG_FIELD_POS_TRDURATION && !rule.info->fromBaseline && !rule.basePosMoving && rule.posMoving)
+        return true;
+    if (rule.originsAbsolute && IsAbsoluteOriginKind(kind))
+        return true;
+    if (kind == MSG_FIELD_ANGLE_TRDURATION && !rule.linked && !rule.aposMoving)
+        return false;
+    if (kind == MSG_FIELD_POS_TRDURATION && !rule.linked && !rule.posMoving)
+        return false;
+    if (rule.linked && (kind == MSG_FIELD_ES_ORIGINX || kind == MSG_FIELD_ES_ORIGINY ||
+                        kind == MSG_FIELD_ES_ORIGINZ || kind == MSG_FIELD_ES_ANGLE))
+        return false;
+    return !RawFieldEqual(field, from, to) &&
+           !MSG_ValuesAreEqual(kind, field->size, FieldPtr(from, field), FieldPtr(to, field));
+}
+
+// A field is sent without a change of its bytes only when forced: absolute origins, or a
+// trajectory that starts to move against a delta base.
+bool MayForceFields(const EntityChangeRule &rule)
+{
+    return rule.originsAbsolute || (!rule.info->fromBaseline && ((!rule.baseAposMoving && rule.aposMoving) ||
+                                                                 (!rule.basePosMoving && rule.posMoving)));
+}
+
+constexpr int kEntityWords = static_cast<int>(sizeof(entity_state_t) / 4);
+static_assert(sizeof(entity_state_t) % 4 == 0 && kEntityWords <= 64);
+
+// One entity field list by the 32-bit words of the record: the fields lying in each word, and
+// the fields whose bytes alone cannot settle them (sizes other than 1, 2 and 4), so a delta
+// looks only at the fields of the words that differ.
+struct EntityWordTable {
+    const NetField *array; // the list the table was built from
+    int count;
+    uint16_t wordStart[kEntityWords + 1];
+    uint8_t wordFields[MAX_ENTITY_DELTA_FIELDS * 3];
+    uint8_t alwaysCount;
+    uint8_t always[MAX_ENTITY_DELTA_FIELDS];
+};
+
+void CheckTypeFieldFirst(const NetFieldDescriptor *list)
+{
+    ASSERT_MSG(strcmp(list->array[0].name, "eType") == 0, "(strcmp( entityStateFields[0].name, \"eType\" ) == 0)");
+    ASSERT_MSG(list->array[0].bits == MSG_FIELD_ETYPE, "(entityStateFields[0].bits == (-58))");
+}
+
+void BuildWordTable(const NetFieldDescriptor *list, EntityWordTable *table)
+{
+    CheckTypeFieldFirst(list);
+    ASSERT(list->count <= MAX_ENTITY_DELTA_FIELDS);
+    table->array = list->array;
+    table->count = list->count;
+    int next = 0;
+    table->alwaysCount = 0;
+    for (int w = 0; w < kEntityWords; ++w) {
+        table->wordStart[w] = static_cast<uint16_t>(next);
+        for (int i = 0; i < list->count; ++i) {
+            const NetField *field = &list->array[i];
+            const bool bytesSettle = field->size == 1 || field->size == 2 || field->size == 4;
+            if (bytesSettle && field->offset / 4 <= w && (field->offset + field->size - 1) / 4 >= w)
+                table->wordFields[next++] = static_cast<uint8_t>(i);
+        }
+    }
+    table->wordStart[kEntityWords] = static_cast<uint16_t>(next);
+    for (int i = 0; i < list->count; ++i) {
+        const int size = list->array[i].size;
+        if (size != 1 && size != 2 && size != 4)
+            table->always[table->alwaysCount++] = static_cast<uint8_t>(i);
+    }
+}
+
+// The tables of this program's entity lists; null for another list (the demo tables, or a list a
+// test swapped in).
+const EntityWordTable *WordTableFor(const NetFieldDescriptor *list)
+{
+    struct Tables {
+        EntityWordTable bySlot[NET_ENTITY_TYPE_SLOTS];
+    };
+    static const Tables tables = [] {
+        Tables built;
+        for (int slot = 0; slot < NET_ENTITY_TYPE_SLOTS; ++slot)
+            BuildWordTable(&g_entityStateFieldDescriptors[slot], &built.bySlot[slot]);
+        return built;
+    }();
+    const ptrdiff_t slot = list - g_entityStateFieldDescriptors;
+    if (slot < 0 || slot >= NET_ENTITY_TYPE_SLOTS)
+        return nullptr;
+    const EntityWordTable *table = &tables.bySlot[slot];
+    return table->array == list->array && table->count == list->count ? table : nullptr;
+}
+
+// Bit w set for each 32-bit word w that differs between the records, four words a compare.
+uint64_t DifferingWords(const entity_state_t *from, const entity_state_t *to)
+{
+    const auto *a = reinterpret_cast<const uint8_t *>(from);
+    const auto *b = reinterpret_cast<const uint8_t *>(to);
+    uint64_t differ = 0;
+    int w = 0;
+    for (; w + 4 <= kEntityWords; w += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + w * 4));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + w * 4));
+        const int equal = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y)));
+        differ |= static_cast<uint64_t>(~equal & 0xF) << w;
+    }
+    for (; w < kEntityWords; ++w) {
+        if (memcmp(a + w * 4, b + w * 4, 4) != 0)
+            differ |= uint64_t{1} << w;
+    }
+    return differ;
+}
+
+void SetBit(uint32_t *set, int i)
+{
+    set[i >> 5] |= 1u << (i & 31);
+}
+
 // The fields an entity sends: forced trajectory fields, suppressed fields of linked or resting
 // entities, and every other field whose value changed.
 void MSG_GetEntityChangedSet(const SnapshotWriteInfo *info, const entity_state_t *from, const entity_state_t *to,
                              const NetFieldDescriptor *list, bool originsAbsolute, uint32_t *changed)
 {
     memset(changed, 0, NET_ENTITY_ROW_WORDS * sizeof(uint32_t));
-    const bool linked = IsLinked(to);
-    const bool posMoving = IsTrajectoryMoving(to->lerp.pos.trType);
-    const bool aposMoving = IsTrajectoryMoving(to->lerp.apos.trType);
-    const bool basePosMoving = IsTrajectoryMoving(from->lerp.pos.trType);
-    const bool baseAposMoving = IsTrajectoryMoving(from->lerp.apos.trType);
-    for (int i = 0; i < list->count; ++i) {
-        const NetField *field = &list->array[i];
-        const int kind = field->bits;
-        bool set;
-        // The trajectory and origin kinds (one range) have rules of their own; any other field is
-        // settled by its bytes, and only a changed one asks the kind's rule.
-        if (kind < MSG_FIELD_ANGLE_TRDURATION || kind > MSG_FIELD_ES_ANGLE_DELTA)
-            set = !RawFieldEqual(field, from, to) &&
-                  !MSG_ValuesAreEqual(kind, field->size, FieldPtr(from, field), FieldPtr(to, field));
-        else if (kind == MSG_FIELD_ANGLE_TRDURATION && !info->fromBaseline && !baseAposMoving && aposMoving)
-            set = true;
-        else if (kind == MSG_FIELD_POS_TRDURATION && !info->fromBaseline && !basePosMoving && posMoving)
-            set = true;
-        else if (originsAbsolute && IsAbsoluteOriginKind(kind))
-            set = true;
-        else if (kind == MSG_FIELD_ANGLE_TRDURATION && !linked && !aposMoving)
-            set = false;
-        else if (kind == MSG_FIELD_POS_TRDURATION && !linked && !posMoving)
-            set = false;
-        else if (linked && (kind == MSG_FIELD_ES_ORIGINX || kind == MSG_FIELD_ES_ORIGINY ||
-                            kind == MSG_FIELD_ES_ORIGINZ || kind == MSG_FIELD_ES_ANGLE))
-            set = false;
-        else
-            set = !RawFieldEqual(field, from, to) &&
-                  !MSG_ValuesAreEqual(kind, field->size, FieldPtr(from, field), FieldPtr(to, field));
-        if (set)
-            changed[i >> 5] |= 1u << (i & 31);
+    const EntityChangeRule rule = MakeChangeRule(info, from, to, originsAbsolute);
+    const EntityWordTable *table = WordTableFor(list);
+    if (!table || MayForceFields(rule)) {
+        for (int i = 0; i < list->count; ++i) {
+            if (IsFieldSent(rule, &list->array[i], from, to))
+                SetBit(changed, i);
+        }
+        return;
+    }
+    for (uint64_t differ = DifferingWords(from, to); differ; differ &= differ - 1) {
+        const int w = std::countr_zero(differ);
+        for (int k = table->wordStart[w]; k < table->wordStart[w + 1]; ++k) {
+            const int i = table->wordFields[k];
+            if (IsFieldSent(rule, &list->array[i], from, to))
+                SetBit(changed, i);
+        }
+    }
+    for (int k = 0; k < table->alwaysCount; ++k) {
+        const int i = table->always[k];
+        if (IsFieldSent(rule, &list->array[i], from, to))
+            SetBit(changed, i);
     }
 }
 
@@ -137,6 +278,15 @@ bool IsSetEmpty(const uint32_t *changed)
             return false;
     }
     return true;
+}
+
+void MSG_WriteEntityField(SnapshotWriteInfo *info, msg_t *msg, int time, const entity_state_t *from,
+                          const entity_state_t *to, const NetField *field, bool originsAbsolute)
+{
+    const bool zeroBase = originsAbsolute && IsAbsoluteOriginKind(field->bits);
+    const uint8_t *base = zeroBase ? s_zeroField : FieldPtr(from, field);
+    const bool written = MSG_WriteDeltaField(info, msg, time, field, base, FieldPtr(to, field));
+    ASSERT_MSG(written, "We expected to send a field and it didn't send!");
 }
 
 // After the number and the not-removed bit: changed, absolute, type, hint row and fields.
@@ -157,14 +307,10 @@ void MSG_WriteEntityFields(SnapshotWriteInfo *info, msg_t *msg, int time, const 
     }
     MSG_WriteBitFieldRow(msg, changed, &list->bitFields, to->number);
     changed[0] &= ~1u;
-    for (int i = 1; i < list->count; ++i) {
-        if (!IsBitSet(changed, i))
-            continue;
-        const NetField *field = &list->array[i];
-        const bool zeroBase = originsAbsolute && IsAbsoluteOriginKind(field->bits);
-        const uint8_t *base = zeroBase ? s_zeroField : FieldPtr(from, field);
-        const bool written = MSG_WriteDeltaField(info, msg, time, field, base, FieldPtr(to, field));
-        ASSERT_MSG(written, "We expected to send a field and it didn't send!");
+    for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w) {
+        for (uint32_t bits = changed[w]; bits; bits &= bits - 1)
+            MSG_WriteEntityField(info, msg, time, from, to, &list->array[w * 32 + std::countr_zero(bits)],
+                                 originsAbsolute);
     }
 }
 
@@ -288,8 +434,9 @@ int MSG_ReadDeltaEntity(msg_t *msg, int time, const entity_state_t *from, entity
         return 0;
 
     const NetFieldDescriptor *list = MSG_GetStateFieldList(eType, Demo_IsPlaying());
-    ASSERT_MSG(strcmp(list->array[0].name, "eType") == 0, "(strcmp( entityStateFields[0].name, \"eType\" ) == 0)");
-    ASSERT_MSG(list->array[0].bits == MSG_FIELD_ETYPE, "(entityStateFields[0].bits == (-58))");
+    // The program's own lists had their first field checked when their word tables were built.
+    if (!WordTableFor(list))
+        CheckTypeFieldFirst(list);
     ASSERT(list->count <= maxFields);
     uint32_t changed[NET_ENTITY_ROW_WORDS];
     if (!MSG_ReadBitFieldRow(msg, changed, &list->bitFields, list->count))
@@ -298,19 +445,19 @@ int MSG_ReadDeltaEntity(msg_t *msg, int time, const entity_state_t *from, entity
         Com_Printf(CON_CHANNEL_CLIENT, "%3i: changed ent, eType %s\n", number, BG_GetEntityTypeName(eType));
 
     changed[0] &= ~1u;
-    int totalBitsSet = 0;
-    for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w)
-        totalBitsSet += std::popcount(changed[w]);
-    int totalFieldsRead = 0;
-    for (int i = 1; i < list->count; ++i) {
-        if (!IsBitSet(changed, i))
-            continue;
-        const NetField *field = &list->array[i];
-        MSG_ReadDeltaField(msg, time, from, to, field, false, originsAbsolute && IsAbsoluteOriginKind(field->bits));
-        ++totalFieldsRead;
+    for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w) {
+        for (uint32_t bits = changed[w]; bits; bits &= bits - 1) {
+            const int i = w * 32 + std::countr_zero(bits);
+            // Hint rows name only fields of their list, and the reader refuses differences past it.
+            ASSERT(i < list->count);
+            if (i >= list->count)
+                break;
+            const NetField *field = &list->array[i];
+            MSG_ReadDeltaField(msg, time, from, to, field, false,
+                               originsAbsolute && IsAbsoluteOriginKind(field->bits));
+        }
     }
     to->eType = static_cast<int16_t>(eType);
-    ASSERT(totalFieldsRead == totalBitsSet);
     return 0;
 }
 

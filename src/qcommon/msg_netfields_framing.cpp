@@ -1,4 +1,5 @@
 // Record framing: changed-field lists with skip counts, record numbers, removal and hint rows.
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -366,7 +367,9 @@ int MSG_WriteDeltaList(SnapshotWriteInfo *info, msg_t *msg, int time, const void
     return MSG_GetUsedBitCount(msg) - start;
 }
 
-int MSG_GetBitFieldIndex(const uint32_t *changed, const NetFieldBitFields *bitFields, bool *exact, int entNum)
+namespace {
+
+int SearchBitFieldRows(const uint32_t *changed, const NetFieldBitFields *bitFields, bool *exact)
 {
     const int words = bitFields->rowSize;
     if (bitFields->count == 0) {
@@ -403,6 +406,63 @@ int MSG_GetBitFieldIndex(const uint32_t *changed, const NetFieldBitFields *bitFi
         }
     }
     return best;
+}
+
+// The search is a pure function of the set, and a frame's entities repeat a few sets per list:
+// each thread keeps its latest answers for the entity lists' own (constant) rows.
+struct RowSearchMemo {
+    const NetFieldBitFields *bitFields;
+    uint32_t set[NET_ENTITY_ROW_WORDS];
+    int row;
+    bool exact;
+};
+
+constexpr int kRowSearchMemoSize = 1024;
+thread_local RowSearchMemo t_rowSearchMemo[kRowSearchMemoSize];
+
+// An entity list's hint rows as the program defines them (a test may swap in rows of its own).
+bool IsEntityListRows(const NetFieldBitFields *bitFields)
+{
+    static const auto defined = [] {
+        std::array<NetFieldBitFields, NET_ENTITY_TYPE_SLOTS> rows;
+        for (int slot = 0; slot < NET_ENTITY_TYPE_SLOTS; ++slot)
+            rows[slot] = g_entityStateFieldDescriptors[slot].bitFields;
+        return rows;
+    }();
+    const uintptr_t first = reinterpret_cast<uintptr_t>(&g_entityStateFieldDescriptors[0].bitFields);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(bitFields) - first;
+    if (at % sizeof(NetFieldDescriptor) != 0 || at / sizeof(NetFieldDescriptor) >= NET_ENTITY_TYPE_SLOTS)
+        return false;
+    const NetFieldBitFields &own = defined[at / sizeof(NetFieldDescriptor)];
+    return bitFields->rows == own.rows && bitFields->count == own.count && bitFields->rowSize == own.rowSize &&
+           own.rowSize == NET_ENTITY_ROW_WORDS;
+}
+
+RowSearchMemo *RowSearchMemoSlot(const uint32_t *changed, const NetFieldBitFields *bitFields)
+{
+    uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bitFields)) * 0x9E3779B1u;
+    for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w)
+        h = (h ^ changed[w]) * 0x85EBCA77u;
+    return &t_rowSearchMemo[(h ^ (h >> 15)) % kRowSearchMemoSize];
+}
+
+} // namespace
+
+int MSG_GetBitFieldIndex(const uint32_t *changed, const NetFieldBitFields *bitFields, bool *exact, int entNum)
+{
+    if (!IsEntityListRows(bitFields))
+        return SearchBitFieldRows(changed, bitFields, exact);
+    RowSearchMemo *memo = RowSearchMemoSlot(changed, bitFields);
+    bool same = memo->bitFields == bitFields;
+    for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w)
+        same = same && memo->set[w] == changed[w];
+    if (!same) {
+        memo->bitFields = bitFields;
+        memcpy(memo->set, changed, sizeof(memo->set));
+        memo->row = SearchBitFieldRows(changed, bitFields, &memo->exact);
+    }
+    *exact = memo->exact;
+    return memo->row;
 }
 
 void MSG_WriteBitFieldRow(msg_t *msg, const uint32_t *changed, const NetFieldBitFields *bitFields, int entNum)

@@ -312,6 +312,9 @@ void NET_SendLoopPacket(netsrc_t sock, int length, const void *data, netadr_t to
     if (to.port >= NET_MAX_LOCAL_NET_IDS)
         return;
     NET_EnqueuePacket(&loopbackQueues[to.port], 0, sock, &to, length, data);
+    // The server thread sleeps on its socket between frames; a local packet wakes it the same way.
+    if (to.port == NS_SERVER)
+        Sys_InterruptServerWait();
 }
 
 static bool NET_DequeueIntoMessage(PacketQueue *queue, int *source, netadr_t *from, msg_t *msg)

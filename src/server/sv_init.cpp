@@ -23,6 +23,7 @@
 #include "game/g_dobj.h"
 #include "game/g_main.h"
 #include "game/g_misc.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_server.h"
@@ -840,6 +841,7 @@ static void SV_PrepareSpawn(const char *mapName, int keepFiles)
     SV_ResetSnapshotStatistics();
     ASSERT(!SV_GetServerThreadOwnsGame());
     const bool useFastFile = IsFastFileLoad();
+    Scr_LoadGameTypeList();
     SV_ValidateGameType();
     CL_MapLoading(mapName);
     CL_InitGameType();

@@ -58,6 +58,7 @@
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 #include "win32/win_identity.h"
+#include "win32/win_net.h"
 #include "win32/win_threads.h"
 
 int com_inServerFrame;
@@ -276,7 +277,8 @@ void SV_StopServerThread()
     if (!s_serverThreadStarted.load())
         return;
     s_serverThreadStopRequested.store(true);
-    // The thread looks at the request at least once per packet deadline.
+    // The thread looks at the request on its next wake or frame deadline.
+    Sys_InterruptServerWait();
     while (!s_serverThreadParked.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -389,6 +391,21 @@ static void SV_RunDueTicks(int *lastWake)
     SV_EndThreadOwnsGame();
 }
 
+// Between two packet reads: asleep on the socket and the start signal until the next frame is
+// due, so an idle server wakes only for its frames; then packets are read at most once per
+// interval. True when a frame was started.
+static bool SV_WaitForPacketsOrStart(int lastWake, int interval, bool assist)
+{
+    if (!assist) {
+        // A wake after the drain makes the descriptor readable again; one before it is seen here.
+        Sys_DrainServerWakeFd();
+        if (Sys_WaitStartServer(0))
+            return true;
+        NET_WaitForServerInput(std::max(lastWake + SV_FRAME_MSEC - Sys_Milliseconds(), interval));
+    }
+    return SV_WaitForStart(lastWake + interval, assist);
+}
+
 // The loop after the thread's recovery point: packets on every wake, ticks when started.
 static void SV_ServerThreadLoop()
 {
@@ -404,10 +421,11 @@ static void SV_ServerThreadLoop()
         if (s_serverThreadStopRequested.load())
             SV_ParkServerThread();
         const bool external = Dvar_GetBool(sv_externalEventLoop);
-        const int now = Sys_Milliseconds();
-        const int deadline =
-            external ? lastWake + interval : std::min(lastWake + SV_FRAME_MSEC, now + interval);
-        const bool started = SV_WaitForStart(deadline, assist);
+        // Without the external loop nothing is read between frames: only a start matters.
+        const bool started = external ? SV_WaitForPacketsOrStart(lastWake, interval, assist)
+                                      : SV_WaitForStart(std::max(lastWake + SV_FRAME_MSEC,
+                                                                 Sys_Milliseconds() + interval),
+                                                        assist);
         if (external) {
             G_ClearVehicleInputs();
             lastWake = Sys_Milliseconds();

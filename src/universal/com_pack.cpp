@@ -26,56 +26,20 @@ uint32_t Com_PackQuat(const vec4_t q)
             largest = i;
     }
     // The largest component last, the others in cyclic order after it.
-    vec4_t rotatedValue;
-    for (int i = 0; i < 4; ++i)
-        rotatedValue[i] = n[(largest + 1 + i) % 4];
+    const float rotatedValue[4] = {n[(largest + 1) & 3], n[(largest + 2) & 3], n[(largest + 3) & 3], n[largest]};
     ASSERT(rotatedValue[3]);
     if (rotatedValue[3] == 0.0f)
         return 0;
 
-    uint32_t packed = QuantizeRatio(rotatedValue[0] / rotatedValue[3], 255.0f, 0x1FFu);
-    packed |= QuantizeRatio(rotatedValue[1] / rotatedValue[3], 511.0f, 0x3FFu) << 9;
-    packed |= QuantizeRatio(rotatedValue[2] / rotatedValue[3], 511.0f, 0x3FFu) << 19;
+    const VecLanes4 ratio =
+        VecLanesDivide(VecLanes4{rotatedValue[0], rotatedValue[1], rotatedValue[2], 0.0f}, rotatedValue[3]);
+    uint32_t packed = QuantizeRatio(ratio[0], 255.0f, 0x1FFu);
+    packed |= QuantizeRatio(ratio[1], 511.0f, 0x3FFu) << 9;
+    packed |= QuantizeRatio(ratio[2], 511.0f, 0x3FFu) << 19;
     packed |= static_cast<uint32_t>(3 - largest) << 29;
     if (rotatedValue[3] < 0.0f)
         packed |= 0x80000000u;
     return packed;
-}
-
-static uint32_t PackHalf(float f)
-{
-    uint32_t bits = std::bit_cast<uint32_t>(f);
-    uint32_t t = (bits >> 13) & 0x3FFFFu;
-    uint32_t low;
-    if (t >= 0x23FFFu)
-        low = 0x3FFFu;
-    else if (t > 0x1C000u)
-        low = t & 0x3FFFu;
-    else
-        low = 0;
-    // The top exponent bit and the sign come straight across, so a flushed negative keeps
-    // its sign bit.
-    return low | ((bits >> 16) & 0xC000u);
-}
-
-static float UnpackHalf(uint32_t half)
-{
-    if (half == 0)
-        return 0.0f;
-    uint32_t bits = ((half & 0x7FFFu) << 13) + 0x38000000u;
-    bits |= (half & 0x8000u) << 16;
-    return std::bit_cast<float>(bits);
-}
-
-uint32_t Com_PackHalfFloat2(const vec2_t v)
-{
-    return PackHalf(v[0]) | (PackHalf(v[1]) << 16);
-}
-
-void Com_UnpackHalfFloat2(uint32_t packed, vec2_t out)
-{
-    out[0] = UnpackHalf(packed & 0xFFFFu);
-    out[1] = UnpackHalf(packed >> 16);
 }
 
 uint32_t Com_PackUnitVec2(const vec2_t uv)

@@ -181,37 +181,6 @@ static float Atan2Degrees(float y, float x)
     return RadToDeg(static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x))));
 }
 
-float Vec3Normalize(vec3_t v)
-{
-    float length = Vec3Length(v);
-    float divisor = length != 0.0f ? length : 1.0f;
-    v[0] /= divisor;
-    v[1] /= divisor;
-    v[2] /= divisor;
-    return length;
-}
-
-float Vec3NormalizeTo(const vec3_t v, vec3_t out)
-{
-    float length = Vec3Length(v);
-    float divisor = length != 0.0f ? length : 1.0f;
-    out[0] = v[0] / divisor;
-    out[1] = v[1] / divisor;
-    out[2] = v[2] / divisor;
-    return length;
-}
-
-float Vec4Normalize(vec4_t v)
-{
-    float length = Vec4Length(v);
-    float divisor = length != 0.0f ? length : 1.0f;
-    v[0] /= divisor;
-    v[1] /= divisor;
-    v[2] /= divisor;
-    v[3] /= divisor;
-    return length;
-}
-
 // ---- angles ----
 
 float AngleNormalize180(float angle)
@@ -327,29 +296,6 @@ void AnglesToVectors(const vec3_t angles, vec3_t forward, vec3_t right, vec3_t u
         up[1] = cr * sp * sy - sr * cy;
         up[2] = cr * cp;
     }
-}
-
-void AnglesToAxis(const vec3_t angles, vec3_t axis[3])
-{
-    float pitch = DegToRad(angles[0]);
-    float sp = std::sin(pitch);
-    float cp = std::cos(pitch);
-    float yaw = DegToRad(angles[1]);
-    float sy = std::sin(yaw);
-    float cy = std::cos(yaw);
-    float roll = DegToRad(angles[2]);
-    float sr = std::sin(roll);
-    float cr = std::cos(roll);
-
-    axis[0][0] = cp * cy;
-    axis[0][1] = cp * sy;
-    axis[0][2] = -sp;
-    axis[1][0] = sr * sp * cy - cr * sy;
-    axis[1][1] = sr * sp * sy + cr * cy;
-    axis[1][2] = sr * cp;
-    axis[2][0] = cr * sp * cy + sr * sy;
-    axis[2][1] = cr * sp * sy - sr * cy;
-    axis[2][2] = cr * cp;
 }
 
 // Roll of an axis whose forward row gave pitch and yaw: the left row is turned back by -yaw

@@ -169,12 +169,43 @@ inline bool Vec4IsNormalized(const vec4_t v)
     return std::fabs(Vec4LengthSq(v) - 1.0f) < 0.002f;
 }
 
+// Four floats in one SSE register: a packed division gives each lane the same IEEE quotient as
+// a scalar division, at the cost of one.
+typedef float VecLanes4 __attribute__((vector_size(16)));
+
+inline VecLanes4 VecLanesDivide(VecLanes4 v, float divisor)
+{
+    const VecLanes4 d = {divisor, divisor, divisor, divisor};
+    return v / d;
+}
+
 // Scales v to unit length in place and returns the old length; a zero vector stays zero.
-float Vec3Normalize(vec3_t v);
-// The same into out.
-float Vec3NormalizeTo(const vec3_t v, vec3_t out);
+inline float Vec3NormalizeTo(const vec3_t v, vec3_t out)
+{
+    const float length = Vec3Length(v);
+    const VecLanes4 q = VecLanesDivide(VecLanes4{v[0], v[1], v[2], 0.0f}, length != 0.0f ? length : 1.0f);
+    out[0] = q[0];
+    out[1] = q[1];
+    out[2] = q[2];
+    return length;
+}
+
+inline float Vec3Normalize(vec3_t v)
+{
+    return Vec3NormalizeTo(v, v);
+}
+
 // Four-component form (quaternions).
-float Vec4Normalize(vec4_t v);
+inline float Vec4Normalize(vec4_t v)
+{
+    const float length = Vec4Length(v);
+    const VecLanes4 q = VecLanesDivide(VecLanes4{v[0], v[1], v[2], v[3]}, length != 0.0f ? length : 1.0f);
+    v[0] = q[0];
+    v[1] = q[1];
+    v[2] = q[2];
+    v[3] = q[3];
+    return length;
+}
 
 // ---- angles and directions ----
 
@@ -193,7 +224,29 @@ void Vec3ToSignedAngles(const vec3_t v, vec3_t angles);
 
 // Each output may be null.
 void AnglesToVectors(const vec3_t angles, vec3_t forward, vec3_t right, vec3_t up);
-void AnglesToAxis(const vec3_t angles, vec3_t axis[3]);
+inline void AnglesToAxis(const vec3_t angles, vec3_t axis[3])
+{
+    float pitch = DegToRad(angles[0]);
+    float sp = std::sin(pitch);
+    float cp = std::cos(pitch);
+    float yaw = DegToRad(angles[1]);
+    float sy = std::sin(yaw);
+    float cy = std::cos(yaw);
+    float roll = DegToRad(angles[2]);
+    float sr = std::sin(roll);
+    float cr = std::cos(roll);
+
+    axis[0][0] = cp * cy;
+    axis[0][1] = cp * sy;
+    axis[0][2] = -sp;
+    axis[1][0] = sr * sp * cy - cr * sy;
+    axis[1][1] = sr * sp * sy + cr * cy;
+    axis[1][2] = sr * cp;
+    axis[2][0] = cr * sp * cy + sr * sy;
+    axis[2][1] = cr * sp * sy - sr * cy;
+    axis[2][2] = cr * cp;
+}
+
 void AxisToAngles(const vec3_t axis[3], vec3_t angles);
 void AxisToSignedAngles(const vec3_t axis[3], vec3_t angles);
 // The same rule on an axis stored as rows of four floats.

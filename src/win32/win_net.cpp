@@ -642,19 +642,28 @@ void NET_CheckSocketPoolTimeouts()
     }
 }
 
-bool NET_Sleep(int msec)
+// Up to msec for a datagram on the server's socket or input on other (-1: none).
+static bool PollSocketAnd(int other, int msec)
 {
     pollfd fds[2];
     int count = 0;
     if (ip_socket > 0)
         fds[count++] = {ip_socket, POLLIN, 0};
-    const int console = Sys_ConsoleInputWaitFd();
-    if (console >= 0)
-        fds[count++] = {console, POLLIN, 0};
-    const int timeout = Sys_HasTestClock() || msec < 0 ? 0 : msec;
+    if (other >= 0)
+        fds[count++] = {other, POLLIN, 0};
     int ready;
     do {
-        ready = poll(fds, static_cast<nfds_t>(count), timeout);
+        ready = poll(fds, static_cast<nfds_t>(count), msec);
     } while (ready < 0 && errno == EINTR);
     return ready > 0;
+}
+
+bool NET_Sleep(int msec)
+{
+    return PollSocketAnd(Sys_ConsoleInputWaitFd(), Sys_HasTestClock() || msec < 0 ? 0 : msec);
+}
+
+void NET_WaitForServerInput(int msec)
+{
+    PollSocketAnd(Sys_ServerWakeFd(), msec);
 }

@@ -95,5 +95,9 @@ bool NET_GetPacket(netadr_t *from, msg_t *msg);
 // Waits up to msec for a datagram on the server's socket or typed console input, so an idle
 // frame loop sleeps instead of polling. Under a test clock it only looks. True when input waits.
 bool NET_Sleep(int msec);
+// The server thread's wait between packet reads: up to msec for a datagram on the server's
+// socket or a server wake (Sys_ServerWakeFd, which it leaves readable), in real time even under
+// a test clock.
+void NET_WaitForServerInput(int msec);
 void NET_CheckSocketPoolTimeouts();
 const char *NET_ErrorString();

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -437,6 +438,31 @@ void Sys_WakeServer()
     // A done event left from the last frame would let a wait return before this frame ran.
     Sys_ResetEvent(s_serverDoneEvent);
     Sys_SetEvent(s_serverStartEvent);
+    Sys_InterruptServerWait();
+}
+
+int Sys_ServerWakeFd()
+{
+    static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return fd;
+}
+
+void Sys_InterruptServerWait()
+{
+    const uint64_t one = 1;
+    const int fd = Sys_ServerWakeFd();
+    if (fd >= 0 && write(fd, &one, sizeof(one)) < 0) {
+        // Full counter or no descriptor: the waiter is woken already or times out.
+    }
+}
+
+void Sys_DrainServerWakeFd()
+{
+    uint64_t count;
+    const int fd = Sys_ServerWakeFd();
+    if (fd >= 0 && read(fd, &count, sizeof(count)) < 0) {
+        // Nothing pending.
+    }
 }
 
 bool Sys_WaitStartServer(int msec)

@@ -52,6 +52,11 @@ bool Sys_IsEventSet(ThreadEventHandle handle);
 
 // Server hand-off and packets
 void Sys_WakeServer();
+// A descriptor that turns readable on every server wake or interrupt, so the server thread can
+// wait on it beside its socket; Sys_DrainServerWakeFd empties it after such a wait.
+int Sys_ServerWakeFd();
+void Sys_InterruptServerWait();
+void Sys_DrainServerWakeFd();
 bool Sys_WaitStartServer(int msec);
 void Sys_ClearServerStart();
 void Sys_ServerCompleted();

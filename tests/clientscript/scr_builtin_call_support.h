@@ -14,7 +14,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_test_support.h"
-#include "game/g_services_builtins.h"
+#include "game/g_scr_builtins.h"
 #include "universal/assertive.h"
 
 using Strings = std::vector<std::string>;

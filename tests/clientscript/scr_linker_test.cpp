@@ -9,7 +9,7 @@
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_objfile.h"
 #include "database/db_assettypes.h"
-#include "game/g_services_builtins.h"
+#include "game/g_scr_builtins.h"
 
 namespace {
 

@@ -12,7 +12,10 @@
 
 namespace {
 
-class ScrMemoryTree : public ScriptStringTest {};
+class ScrMemoryTree : public ScriptStringTest {
+protected:
+    ScrMemoryTree() : ScriptStringTest(true) {}
+};
 
 TEST_F(ScrMemoryTree, InitLeavesSixteenFreeBlocks)
 {

@@ -16,7 +16,7 @@ struct ScriptStringTest::Saved {
     scrStringDebugGlob_t debug;
 };
 
-ScriptStringTest::ScriptStringTest() = default;
+ScriptStringTest::ScriptStringTest(bool freshPool) : m_freshPool(freshPool) {}
 ScriptStringTest::~ScriptStringTest() = default;
 
 void ScriptStringTest::SetUp()
@@ -32,8 +32,10 @@ void ScriptStringTest::SetUp()
     s.debugPtr = gScrStringDebugGlob;
     if (s.debugPtr)
         s.debug = *s.debugPtr;
-    gScrStringGlob.inited = false;
-    SL_Init();
+    if (m_freshPool)
+        gScrStringGlob.inited = false;
+    if (!gScrStringGlob.inited)
+        SL_Init();
 }
 
 void ScriptStringTest::TearDown()

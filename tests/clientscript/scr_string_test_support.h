@@ -1,7 +1,8 @@
 #pragma once
-// Script memory tree and string list tests run on a fresh pool: the fixture sets the
-// process-wide state aside, initialises the string list anew and puts the old state back, so
-// strings other code holds (dvar values, CopyString texts) survive.
+// Script memory tree and string list tests: the fixture sets the process-wide state aside and
+// puts it back at the end. Memory tree tests run on a fresh pool; the others keep the running
+// one, so the strings other code holds (dvar names and values, CopyString texts) stay intact
+// while the test interns its own.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +13,7 @@
 
 class ScriptStringTest : public ::testing::Test {
 protected:
-    ScriptStringTest();
+    explicit ScriptStringTest(bool freshPool = false);
     ~ScriptStringTest() override;
     void SetUp() override;
     void TearDown() override;
@@ -30,6 +31,7 @@ protected:
 private:
     struct Saved;
     std::unique_ptr<Saved> m_saved;
+    bool m_freshPool;
     static std::string TakeError(bool raised);
 };
 

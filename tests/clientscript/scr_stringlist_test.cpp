@@ -13,6 +13,7 @@ namespace {
 
 class ScrStringList : public ScriptStringTest {
 protected:
+    ScrStringList() : ScriptStringTest(true) {}
     // A text of len characters (len + 1 with the terminator) whose hash depends on len alone.
     static std::string Long(int len, char fill) { return std::string(static_cast<size_t>(len), fill); }
     // The skip-th short text (counting from 0) with the given hash.

@@ -7,6 +7,8 @@
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_services_scrvm.h"
 #include "qcommon/com_print.h"
+#include "support/engine_env.h"
+#include "universal/com_hunk.h"
 
 namespace {
 
@@ -54,6 +56,9 @@ BuiltinProfileInfo s_capture{{CaptureBuiltin}, "capture", 0, 0, 0, nullptr};
 
 void ScriptVmTest::SetUp()
 {
+    // The constant strings build their bone map on the hunk; the test gives it back.
+EngineEnv_InitHunk();
+m_hunkMark = Hunk_GetMarkHigh();
     ScriptVarTest::SetUp();
     s_log.clear();
     s_captured.clear();
@@ -79,6 +84,7 @@ void ScriptVmTest::TearDown()
         SL_RemoveRefToString(s);
     m_strings.clear();
     GScr_FreeConsts();
+Hunk_ClearToMarkHigh(m_hunkMark);
     ScriptVarTest::TearDown();
 }
 

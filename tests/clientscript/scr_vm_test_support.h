@@ -14,6 +14,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    int m_hunkMark = 0;
+
     // What the recording builtins saw, in call order.
     static std::vector<std::string> &Log();
     static std::vector<VariableValue> &Captured();

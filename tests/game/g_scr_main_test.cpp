@@ -1,7 +1,11 @@
 // The common builtin functions as game-type scripts call them.
 #include "clientscript/scr_builtin_call_support.h"
+#include <cstdio>
 #include <memory>
 
+#include "clientscript/scr_entity.h"
+#include "game/g_local.h"
+#include "game/g_scr_main.h"
 #include "qcommon/com_dvars.h"
 #include "server/server.h"
 #include "support/engine_env.h"
@@ -183,4 +187,110 @@ TEST_F(GScrSoundTest, SoundFadeSendsTheLevelAndTheTimeInMilliseconds)
     Dumps({Call("soundfade", {Int(1), Float(2.5f)})});
     EXPECT_EQ(Commands(1).back(), "b 1.000000 2500\n");
     EXPECT_TRUE(Commands(0).empty());
+}
+
+namespace {
+
+// A builtin that returns the message built from all its arguments.
+void MessageBuiltin()
+{
+    char text[1024];
+    Scr_ConstructMessageString(0, static_cast<int>(Scr_GetNumParam(SCRIPTINSTANCE_SERVER)) - 1, "Game Message", text,
+                               sizeof(text));
+    Scr_AddString(SCRIPTINSTANCE_SERVER, text);
+}
+BuiltinProfileInfo s_message{{MessageBuiltin}, "message", 0, 0, 0, nullptr};
+
+} // namespace
+
+class GScrMessageTest : public ScriptBuiltinCallTest {
+protected:
+    void SetUp() override
+    {
+        ScriptBuiltinCallTest::SetUp();
+        g_entities[1].r.inuse = 1;
+        g_entities[1].client = &m_client;
+        std::snprintf(m_client.sess.cs.name, sizeof(m_client.sess.cs.name), "%s", "Bob");
+        g_entities[2].r.inuse = 1;
+        // The entities as a script load knows them.
+        Scr_SetClassMap(SCRIPTINSTANCE_SERVER, 0);
+        for (int entnum : {1, 2})
+            GetEntityId(SCRIPTINSTANCE_SERVER, entnum, 0, 0);
+    }
+    void TearDown() override
+    {
+        for (int entnum : {1, 2})
+            Scr_FreeEntityNum(SCRIPTINSTANCE_SERVER, entnum, 0);
+        Scr_RemoveClassMap(SCRIPTINSTANCE_SERVER, 0);
+        ScriptBuiltinCallTest::TearDown();
+        g_entities[1] = game_entity_t{};
+        g_entities[2] = game_entity_t{};
+    }
+    Emit Message(std::vector<Emit> args)
+    {
+        return [args](ScrAssembler &a) {
+            a.Op(OP_PushCallMarker);
+            for (auto arg = args.rbegin(); arg != args.rend(); ++arg)
+                (*arg)(a);
+            a.CallBuiltin(static_cast<unsigned int>(args.size()), &s_message);
+        };
+    }
+    Emit Loc(const char *reference)
+    {
+        const unsigned int s = Intern(reference);
+        return [s](ScrAssembler &a) {
+            a.Op(OP_PushLocString);
+            a.U16(s);
+        };
+    }
+    static Emit Entity(int entnum)
+    {
+        return [entnum](ScrAssembler &a) {
+            a.Op(OP_PushEntity);
+            a.U32(0);
+            a.U32(static_cast<uint32_t>(entnum));
+        };
+    }
+    game_client_t m_client{};
+};
+
+TEST_F(GScrMessageTest, PiecesAreSeparatedByTheirKind)
+{
+    EXPECT_EQ(Dumps({Message({Loc("MP_KILLED"), Int(5), Entity(1)}),
+                     Message({Loc("MP_A"), Loc("MP_B"), Str("")}),
+                     Message({Str("12"), Loc("X")})}),
+              (Strings{"\"MP_KILLED\x15" "5\x15" "Bob^7\"", "\"MP_A\x14MP_B\"", "\"\x15" "12\x14X\""}));
+}
+
+TEST_F(GScrMessageTest, BadArgumentsAreArgumentErrors)
+{
+    MarkPrints();
+    EXPECT_EQ(Dumps({Message({Entity(2)}), Message({Loc("MP BAD")}), Message({Str("a\x15")})}),
+              (Strings{"undefined", "undefined", "undefined"}));
+    const std::string prints = PrintsSinceMark();
+    EXPECT_NE(prints.find("Entity is not a player"), std::string::npos) << prints;
+    EXPECT_NE(prints.find("Illegal localized string reference: MP BAD must contain only alpha-numeric characters "
+                          "and underscores"),
+              std::string::npos);
+    EXPECT_NE(prints.find("bad escape character (21) present in string"), std::string::npos);
+}
+
+TEST_F(GScrMainTest, SoundsOutsideTheNetworkableMapRangeAreRefused)
+{
+    MarkPrints();
+    EXPECT_EQ(Dumps({Call("playsoundatposition", {Str("no_alias"), Vec(16385, 0, 0)})}), (Strings{"undefined"}));
+    const std::string prints = PrintsSinceMark();
+    EXPECT_NE(prints.find("Trying to spawn sound at position (16385.00, 0.00, 0.00) will place it outside of map "
+                          "ranges that can be sent across the network.\n Which given a map center (0.00, 0.00, 0.00) "
+                          "should be between (-16384.00, -16384.00, -32768.00) to (16384.00, 16384.00, "),
+              std::string::npos)
+        << prints;
+}
+
+TEST_F(GScrMainTest, FixedAnswersOfThisServer)
+{
+    EXPECT_EQ(Dumps({Call("ismp", {}), Call("is_pc", {}), Call("is_xenon", {}), Call("ispregameenabled", {}),
+                     Call("reloadonwiiumote", {}), Call("getmaxactivecontracts", {}), Call("getentbynum", {Int(1024)}),
+                     Call("getentbynum", {Int(5)})}),
+              (Strings{"1", "1", "0", "0", "0", "0", "undefined", "undefined"}));
 }

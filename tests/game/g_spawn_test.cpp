@@ -446,3 +446,21 @@ TEST_F(SpawnTest, HealthWritesSetTheMaximumOfNonPlayersAndAnglesFollowTheirMotio
     EXPECT_EQ(ent->r.currentAngles[1], 90.0f);
     G_FreeEntity(ent);
 }
+
+TEST_F(SpawnTest, ReadOnlyFieldsRefuseScriptWrites)
+{
+    game_entity_t *ent = G_Spawn();
+    const int spawnflags = ent->spawnflags;
+    for (const char *name : {"classname", "model", "spawnflags", "birthtime"}) {
+        VariableValue value{};
+        value.type = VAR_INTEGER;
+        value.u.intValue = 7;
+        // Outside running code the error waits for the interpreter.
+        WriteEntityField(ent, name, value);
+        const char *error = gScrVarPub[SCRIPTINSTANCE_SERVER].error_message;
+        EXPECT_STREQ(error ? error : "", "Tried to set a read only entity field") << name;
+        Scr_ClearErrorMessage(SCRIPTINSTANCE_SERVER);
+    }
+    EXPECT_EQ(ent->spawnflags, spawnflags);
+    G_FreeEntity(ent);
+}

@@ -10,6 +10,7 @@
 #include "qcommon/com_dvars.h"
 #include "server/server.h"
 #include "server/sv_init.h"
+#include "support/engine_env.h"
 #include "support/sample_map.h"
 
 void GameTest::SetUpTestSuite()
@@ -32,6 +33,8 @@ void GameTest::SetUp()
     m_map.emplace();
     m_map->LoadMap(BuildMap());
     SV_InitConfigstrings();
+    // No script tree is registered here: the game starts with its scripts off.
+    EngineEnv_SetBool("g_loadScripts", false);
     // As the server's game start does: the entity text is parsed from its start.
     G_ResetEntityParsePoint();
     // No file system runs here: the game start finds the penetration table already read.

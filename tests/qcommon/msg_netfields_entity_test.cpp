@@ -292,12 +292,20 @@ TEST_F(EntityDelta, OneUnitMoveInAnExactRowCostsTheFraming)
     // A row holding only lerp.pos.trBase[0] (field 6 of the general list).
     const uint32_t rows[1][3] = {{1u << 6, 0, 0}};
     NetFieldDescriptor *general = &g_entityStateFieldDescriptors[ET_GENERAL];
-    const NetFieldBitFields saved = general->bitFields;
-    general->bitFields = {&rows[0][0], 3, 1, 2};
     entity_state_t from = {};
     from.number = 5;
     entity_state_t to = from;
     to.lerp.pos.trBase[0] = 1.0f;
+    // The same delta against the list's own rows first: nothing remembered from it may decide
+    // the write against the swapped rows.
+    {
+        uint8_t scratch[256];
+        msg_t before;
+        MSG_Init(&before, scratch, sizeof(scratch));
+        MSG_WriteDeltaEntity(&info, &before, 0, 0, kTime, &from, &to, true);
+    }
+    const NetFieldBitFields saved = general->bitFields;
+    general->bitFields = {&rows[0][0], 3, 1, 2};
     MSG_ClearLastReferencedEntity(&m.out);
     const int bits = MSG_WriteDeltaEntity(&info, &m.out, 0, 0, kTime, &from, &to, true);
     // number (6), not removed, changed, absolute, same type, row 0 (3), closing 0, origin (7).

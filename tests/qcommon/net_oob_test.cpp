@@ -1,3 +1,5 @@
+#include <poll.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -6,6 +8,7 @@
 
 #include "qcommon/netproto_test_support.h"
 #include "win32/win_identity.h"
+#include "win32/win_threads.h"
 
 namespace {
 
@@ -238,6 +241,25 @@ TEST_F(NetOobTest, RoutingByAddressType)
     EXPECT_TRUE(NET_SendPacketForSource(NS_SERVER, 5, data, LoopAdr(NS_CLIENT3)));
     EXPECT_TRUE(print.Saw("[server] send packet    5\n"));
     EXPECT_EQ(Receive(NS_CLIENT3).size(), 5u);
+}
+
+// The server thread sleeps on its wake descriptor between frames: only a packet for the server
+// makes it readable.
+TEST_F(NetOobTest, LoopbackPacketForTheServerWakesItsWait)
+{
+    auto wakeReadable = [] {
+        pollfd fd = {Sys_ServerWakeFd(), POLLIN, 0};
+        return poll(&fd, 1, 0) == 1;
+    };
+    ASSERT_GE(Sys_ServerWakeFd(), 0);
+    Sys_DrainServerWakeFd();
+    const uint8_t data[] = {0xFF, 0xFF, 0xFF, 0xFF, 'x'};
+    NET_SendLoopPacket(NS_SERVER, 5, data, LoopAdr(NS_CLIENT3));
+    EXPECT_FALSE(wakeReadable());
+    NET_SendLoopPacket(NS_CLIENT3, 5, data, LoopAdr(NS_SERVER));
+    EXPECT_TRUE(wakeReadable());
+    Sys_DrainServerWakeFd();
+    EXPECT_FALSE(wakeReadable());
 }
 
 TEST_F(NetOobTest, LoggedConnectTextHidesThePassword)

@@ -36,10 +36,11 @@ void ServerClientTest::SetUpTestSuite()
 
 void ServerClientTest::SetUp()
 {
+    // The map name's text is interned: it changes outside the test's string counts.
+    Dvar_SetString(sv_mapname, "mp_room");
     GameTest::SetUp();
     SV_AllocClientArrays(MAX_CLIENTS);
     sv.state = SS_GAME;
-    Dvar_SetString(sv_mapname, "mp_room");
     const char *addresses[] = {"127.0.0.1"};
     NET_SetTestHost("testhost", addresses, 1);
     m_netPort = Dvar_FindVar("net_port");
@@ -59,8 +60,8 @@ void ServerClientTest::TearDown()
     nbNetStop();
     NET_SetTestHost(nullptr, nullptr, 0);
     EngineEnv_SetDvar(m_netPort, 4976);
-    Dvar_SetString(sv_mapname, "");
     GameTest::TearDown();
+    Dvar_SetString(sv_mapname, "");
     SV_FreeClientArrays();
     std::memset(&svs, 0, sizeof(svs));
 }

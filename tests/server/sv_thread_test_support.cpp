@@ -21,6 +21,7 @@
 #include "server/sv_main.h"
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
+#include "support/game_script_tree.h"
 #include "support/sample_map.h"
 #include "support/server_process.h"
 #include "win32/win_net_addr.h"
@@ -115,7 +116,12 @@ uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> 
     fs.Prepare(options);
     fs.Write(kSampleMapPath, std::string(map.begin(), map.end()));
     fs.Write(kSamplePenetrationTablePath, SampleMap_PenetrationTable());
+    // The game type the folder lists and the scripts the game start loads.
+    fs.Write("main_shared/maps/mp/gametypes/tdm.gsc", "");
+    fs.Write("main_shared/maps/mp/gametypes/tdm.txt", GameScriptTree_Description("MPUI_TDM", true));
+    fs.Write("main_shared/mp/mapsTable.csv", "mp_room,usa,\n");
     fs.Start();
+    GameScriptTree_Register();
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);
     Scr_Init(SCRIPTINSTANCE_SERVER);
     SV_RegisterServerDvars();

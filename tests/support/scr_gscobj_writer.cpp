@@ -44,6 +44,19 @@ GscObjWriter::Label GscObjWriter::Export(const std::string &name, int paramCount
 void GscObjWriter::StringOperand(int opcode, const std::string &text, uint8_t kind)
 {
     m_code.Op(opcode);
+    StringU16(text, kind);
+}
+
+void GscObjWriter::BindParams(const std::vector<std::string> &names)
+{
+    m_code.Op(OP_BindParams);
+    m_code.U8(static_cast<unsigned int>(names.size()));
+    for (const std::string &name : names)
+        StringU16(name, GSC_STRING_CANONICAL);
+}
+
+void GscObjWriter::StringU16(const std::string &text, uint8_t kind)
+{
     const uint32_t location = NextOperand(2);
     m_code.U16(0);
     for (StringRef &ref : m_strings) {

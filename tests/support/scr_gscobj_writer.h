@@ -31,6 +31,8 @@ public:
     // 1 canonical string).
     void StringOperand(int opcode, const std::string &text, uint8_t kind);
     void PushString(const std::string &text) { StringOperand(OP_PushString, text, 0); }
+    // OP_BindParams naming the parameters in order (the first receives the first argument).
+    void BindParams(const std::vector<std::string> &names);
     // A call site or function reference resolved by the linker (kind: 1 reference, 2 call,
     // 3 thread, 4 method, 5 method thread); file "" means no file.
     void Import(int kind, const std::string &function, const std::string &file, int argc, bool inDevBlock = false);
@@ -50,6 +52,9 @@ public:
     std::vector<uint8_t> Build();
 
 private:
+    // A u16 operand that receives a string of the file.
+    void StringU16(const std::string &text, uint8_t kind);
+
     struct Export_ {
         std::string name;
         Label label;

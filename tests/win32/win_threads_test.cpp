@@ -1,3 +1,5 @@
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -236,6 +238,25 @@ TEST_F(WinThreadsSpawnTest, ServerHandOff)
     EXPECT_TRUE(Sys_WaitServer(0));
     Sys_ClearServerStart();
     EXPECT_FALSE(Sys_WaitStartServer(0));
+}
+
+// The server thread sleeps on this descriptor beside its socket: a wake makes it readable until
+// drained.
+TEST_F(WinThreadsSpawnTest, ServerWakeMakesTheWakeDescriptorReadable)
+{
+    auto readable = [] {
+        pollfd fd = {Sys_ServerWakeFd(), POLLIN, 0};
+        return poll(&fd, 1, 0) == 1;
+    };
+    ASSERT_GE(Sys_ServerWakeFd(), 0);
+    Sys_DrainServerWakeFd();
+    EXPECT_FALSE(readable());
+    Sys_WakeServer();
+    EXPECT_TRUE(readable());
+    Sys_DrainServerWakeFd();
+    EXPECT_FALSE(readable());
+    EXPECT_TRUE(Sys_WaitStartServer(0));
+    Sys_ServerCompleted();
 }
 
 TEST_F(WinThreadsSpawnTest, ServerHoldBlocksNewFramesButStillResetsDone)

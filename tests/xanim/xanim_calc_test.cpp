@@ -243,12 +243,12 @@ TEST_F(XAnimCalcTest, AJumpCutHoldsTheFrameBeforeIt)
         return Eval(obj, Bits({1}))[1].trans[0];
     };
     EXPECT_NEAR(xAt(0.45f), 45.0f, 1e-3f) << "no cut before the game interns its constant";
-    GScr_LoadGameConsts();
+    GScr_LoadConsts();
     EXPECT_NEAR(xAt(0.45f), 40.0f, 1e-3f);
     EXPECT_NEAR(xAt(0.49f), 40.0f, 1e-3f);
     EXPECT_NEAR(xAt(0.55f), 55.0f, 1e-3f);
     EXPECT_NEAR(xAt(0.35f), 35.0f, 1e-3f);
-    GScr_FreeGameConsts();
+    GScr_FreeConsts();
     EXPECT_EQ(scr_const.jumpcut, 0u);
 }
 

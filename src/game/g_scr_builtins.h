@@ -1,0 +1,56 @@
+#pragma once
+// The server game's ten builtin tables and the two lookups through which the script linker
+// resolves builtin names, with the self checks that method handlers share.
+#include <cstdint>
+
+#include "clientscript/scr_vm.h"
+#include "game/g_local.h"
+
+enum : int {
+    BUILTIN_ANY = 0,
+    BUILTIN_DEVELOPER_ONLY = 1,
+};
+
+// One row of a builtin table.
+struct BuiltinDef {
+    const char *name;
+    uint32_t canonicalId; // 0: no canonical number
+    int minArgs;
+    int maxArgs;
+    union {
+        BuiltinFunction function;
+        BuiltinMethod method;
+    } handler;
+    int type;
+};
+static_assert(sizeof(BuiltinDef) == 24);
+
+// The handler of a builtin function by its exact name, or null: the MP functions, then the
+// common functions. On success the name pointer becomes the table's own text and the type and
+// argument bounds are filled.
+BuiltinFunction GScr_GetFunction(const char **pName, int *type, int *minArgs, int *maxArgs);
+BuiltinFunction GScr_GetCommonFunction(const char **pName, int *type, int *minArgs, int *maxArgs);
+
+// The handler of a builtin method: the type is set to 0 first, then the player, mover, vehicle,
+// HUD-element, helicopter, actor, common and MP method tables are searched in that order. The
+// first six report no type, so their rows count as callable anywhere.
+BuiltinMethod Scr_GetMethod(const char **pName, int *type, int *minArgs, int *maxArgs);
+BuiltinMethod Player_GetMethod(const char **pName, int *minArgs, int *maxArgs);
+BuiltinMethod ScriptMover_GetMethod(const char **pName, int *minArgs, int *maxArgs);
+BuiltinMethod Vehicle_GetMethod(const char **pName, int *minArgs, int *maxArgs);
+BuiltinMethod HudElem_GetMethod(const char **pName, int *minArgs, int *maxArgs);
+BuiltinMethod Helicopter_GetMethod(const char **pName, int *minArgs, int *maxArgs);
+BuiltinMethod Actor_GetMethod(const char **pName, int *minArgs, int *maxArgs);
+BuiltinMethod GScr_GetCommonMethod(const char **pName, int *type, int *minArgs, int *maxArgs);
+BuiltinMethod GScr_GetMPMethod(const char **pName, int *type, int *minArgs, int *maxArgs);
+
+// The row counts of the ten tables in search order (functions first, then methods).
+enum : int { BUILTIN_TABLE_COUNT = 10 };
+int GScr_GetBuiltinTableRowCount(int table);
+
+// Self checks of method handlers: the game entity of a reference of class entity (else the self
+// error "not an entity"); a player method's self must also have a game client.
+game_entity_t *GScr_GetEntityForMethod(scr_entref_t entref);
+game_entity_t *GScr_GetPlayerEntityForMethod(scr_entref_t entref);
+// A common method valid on players only: the script error names the entity when it has no client.
+game_entity_t *GScr_GetPlayerForMethod(scr_entref_t entref);

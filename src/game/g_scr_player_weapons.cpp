@@ -1,0 +1,116 @@
+#include "game/g_scr_player_weapons.h"
+
+#include "bgame/bg_services_weapons.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "game/g_local.h"
+#include "game/g_scr_builtins.h"
+#include "game/g_services_spawn.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
+
+enum : int {
+    MAX_MODEL_VARIANT = 15,
+};
+
+player_state_t *PlayerState(scr_entref_t entref)
+{
+    return &GScr_GetPlayerEntityForMethod(entref)->client->ps;
+}
+
+// The weapon a name gives, registering it on first use.
+Weapon RegisteredWeapon(const char *name)
+{
+    return BG_GetWeaponForName(name, G_GetWeaponIndexForName);
+}
+
+} // namespace
+
+void Scr_ReportWeaponNameError(bool valid, const char *weaponName)
+{
+    if (valid)
+        return;
+    if (!I_stricmp(weaponName, "none"))
+        Scr_ParamError(kInst, 0, va("Weapon name \"%s\" is not valid.\n", weaponName));
+    else
+        Scr_ParamError(kInst, 0,
+                       va("Unknown weapon name \"%s\": script may need to call PreCacheItem(\"%s\") during level init.\n",
+                          weaponName, weaponName));
+}
+
+void PlayerCmd_SetBlockWeaponPickup(scr_entref_t entref)
+{
+    player_state_t *ps = PlayerState(entref);
+    const char *name = Scr_GetString(kInst, 0);
+    const int blocked = Scr_GetInt(kInst, 1);
+    PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, RegisteredWeapon(name));
+    if (!held) {
+        Scr_Error(kInst, va("Cannot set blocked weapon pickup, player does not have %s", name), false);
+        return;
+    }
+    held->pickupBlocked = blocked != 0;
+}
+
+void PlayerCmd_SetHeldWeaponModel(scr_entref_t entref)
+{
+    player_state_t *ps = PlayerState(entref);
+    int variant = Scr_GetInt(kInst, 0);
+    if (variant < 0 || variant > MAX_MODEL_VARIANT) {
+        Scr_Error(kInst, va("SetHeldWeaponModel called with an invalid model variant: %i, valid is 0-15", variant),
+                  false);
+        return;
+    }
+    // A variant without its own view model shows the first one.
+    const WeaponDef *def = BG_GetWeaponDef(ps->weapon);
+    if (!def || !def->gunModel || !def->gunModel[variant])
+        variant = 0;
+    if (PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, ps->weapon))
+        held->modelVariant = static_cast<uint8_t>(variant);
+}
+
+void PlayerCmd_UpdateWeaponOptions(scr_entref_t entref)
+{
+    player_state_t *ps = PlayerState(entref);
+    const char *name = Scr_GetString(kInst, 0);
+    const uint32_t options = static_cast<uint32_t>(Scr_GetInt(kInst, 1));
+    const Weapon weapon = RegisteredWeapon(name);
+    Scr_ReportWeaponNameError(BG_GetWeaponIndex(weapon) != 0, name);
+    PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon);
+    if (!held) {
+        Scr_Error(kInst, va("updateWeaponOptions called on a weapon the player doesn't have: %s", name), false);
+        return;
+    }
+    held->options = options;
+    // The alternate modes the player holds share the options, up to the first not held; a chain
+    // that loops without the named weapon ends after as many steps as a player holds weapons.
+    Weapon alt = BG_GetAltWeapon(weapon);
+    for (int step = 0; step < MAX_HELD_WEAPONS && BG_GetWeaponIndex(alt) && alt.weaponData != weapon.weaponData;
+         ++step, alt = BG_GetAltWeapon(alt)) {
+        PlayerHeldWeapon *altHeld = BG_GetHeldWeapon(ps, alt);
+        if (!altHeld)
+            break;
+        altHeld->options = options;
+    }
+}
+
+void PlayerCmd_IsUsingOffhand(scr_entref_t entref)
+{
+    const player_state_t *ps = PlayerState(entref);
+    Scr_AddBool(kInst, (ps->weapFlags & (PWF_USING_OFFHAND | PWF_OFFHAND_PENDING)) != 0);
+}
+
+void PlayerCmd_ForceOffhandEnd(scr_entref_t entref)
+{
+    player_state_t *ps = PlayerState(entref);
+    ps->weapFlags |= PWF_USING_OFFHAND;
+    ps->weaponstate = WEAPON_OFFHAND_FORCE_END;
+    ps->weaponTime = 0;
+    ps->weaponDelay = 0;
+}

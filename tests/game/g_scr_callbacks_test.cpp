@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "clientscript/scr_linker.h"
+#include "clientscript/scr_load_test_support.h"
+#include "clientscript/scr_main.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/g_dvars.h"
+#include "game/g_scr_callbacks.h"
+#include "qcommon/dvar.h"
+#include "support/engine_env.h"
+#include "support/game_script_tree.h"
+#include "support/string_table_builder.h"
+
+namespace {
+
+class GScrCallbacksTest : public ScriptLoadTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        CmdTest_Init();
+        if (!g_loadScripts)
+            G_RegisterDvars();
+        if (!Dvar_FindByName("g_gametype"))
+            Dvar_RegisterString("g_gametype", "tdm", 0, "test");
+        if (!Dvar_FindByName("mapname"))
+            Dvar_RegisterString("mapname", "", 0, "test");
+        // String values are interned: they are set outside the tests' string counts.
+        s_gametypeBefore = Dvar_GetString(Dvar_FindByName("g_gametype"));
+        s_mapnameBefore = Dvar_GetString(Dvar_FindByName("mapname"));
+        Dvar_SetString(Dvar_FindByName("g_gametype"), "tdm");
+        Dvar_SetString(Dvar_FindByName("mapname"), "mp_room");
+    }
+    static void TearDownTestSuite()
+    {
+        Dvar_SetString(Dvar_FindByName("g_gametype"), s_gametypeBefore.c_str());
+        Dvar_SetString(Dvar_FindByName("mapname"), s_mapnameBefore.c_str());
+    }
+    void SetUp() override
+    {
+        ScriptLoadTest::SetUp();
+        m_loadScriptsBefore = Dvar_GetBool(g_loadScripts);
+        Dvar_SetBool(g_loadScripts, true);
+        for (const GameScriptFile &file : GameScriptTree_Files())
+            AddScript(file.first, file.second);
+        // The level editor's key names, as the archives hold them.
+        AddRawFile("velmoor/keys.txt", {'\n', 0});
+        // The map's factions: a team set for the allies only.
+        m_maps.emplace("mp/mapsTable.csv", std::vector<std::vector<std::string>>{{"default", "", ""},
+                                                                                 {"mp_room", "usa", ""}});
+        m_maps->Link();
+    }
+    void TearDown() override
+    {
+        GScr_FreeScripts();
+        Dvar_SetBool(g_loadScripts, m_loadScriptsBefore);
+        ScriptLoadTest::TearDown();
+        StringTableTest_ForgetTables();
+        m_maps.reset();
+    }
+    // The load as the game start runs it; "" when it loaded, else the raised error.
+    static std::string LoadCallbacks()
+    {
+        return RaisedError([] { GScr_LoadCallbacks(SCRIPTINSTANCE_SERVER, 0); });
+    }
+    static std::string LevelString(const char *name)
+    {
+        const VariableValue value = LevelField(name);
+        return value.type == VAR_STRING ? SL_ConvertToString(value.u.stringValue) : "<not a string>";
+    }
+
+    static inline std::string s_gametypeBefore, s_mapnameBefore;
+    bool m_loadScriptsBefore = true;
+    std::optional<StringTableBuilder> m_maps;
+};
+
+TEST_F(GScrCallbacksTest, TheLoadFindsEveryEntryPointAndAMissingGlassSmashKeepsTheDefaultStub)
+{
+    ASSERT_EQ(LoadCallbacks(), "");
+    const char *stub = Scr_GetDefaultStub(SCRIPTINSTANCE_SERVER);
+    for (const char *handle : {g_scr_data.delete_, g_scr_data.initstructs, g_scr_data.rankUp, g_scr_data.medal,
+                               g_scr_data.gametype.main, g_scr_data.gametype.startGameType,
+                               g_scr_data.gametype.playerConnect, g_scr_data.gametype.menuResponse,
+                               g_scr_data.levelMain, g_scr_data.dogAnimScripts.turn.func}) {
+        EXPECT_NE(handle, nullptr);
+        EXPECT_NE(handle, stub);
+    }
+    EXPECT_EQ(g_scr_data.gametype.glassSmash, stub);
+    EXPECT_NE(g_scr_data.teamSetMain[0], nullptr);
+    EXPECT_NE(g_scr_data.teamSetMain[0], stub);
+    EXPECT_EQ(g_scr_data.teamSetMain[1], nullptr);
+    // The map's level script has no game-mode setup: the starter skips it.
+    EXPECT_EQ(g_scr_data.levelCallbackSetup, stub);
+    EXPECT_STREQ(SL_ConvertToString(g_scr_data.dogAnimScripts.combat.name), "dog_combat");
+    EXPECT_EQ(g_scr_data.dogAnimScripts.scripted.name, 0u);
+    // The glass starter runs the stub like any callback.
+    const float position[3] = {1, 2, 3}, direction[3] = {0, 0, 0};
+    GScr_GlassSmash(position, direction);
+}
+
+TEST_F(GScrCallbacksTest, WithScriptsOffNoHandleIsSetAndTheLoadCycleStillRuns)
+{
+    Dvar_SetBool(g_loadScripts, false);
+    ASSERT_EQ(LoadCallbacks(), "");
+    EXPECT_EQ(g_scr_data.delete_, nullptr);
+    EXPECT_EQ(g_scr_data.gametype.startGameType, nullptr);
+    EXPECT_EQ(g_scr_data.levelMain, nullptr);
+    EXPECT_EQ(g_scr_data.dogAnimScripts.init.func, nullptr);
+    EXPECT_FALSE(gScrCompilePub[SCRIPTINSTANCE_SERVER].script_loading);
+    // Starters with no handle start nothing.
+    GScr_StartupGameType();
+    GScr_PlayerConnect(&g_entities[0]);
+}
+
+TEST_F(GScrCallbacksTest, DamageParametersArriveInOrderWithBadMeansOfDeathAndNoAttacker)
+{
+    ASSERT_EQ(LoadCallbacks(), "");
+    const float point[3] = {1, 2, 3}, dir[3] = {0, 0, 1};
+    GScrDamage d{nullptr, nullptr, 30, 0, 21, "defaultweapon_mp", point, dir, "head", 0};
+    GScr_PlayerDamage(&g_entities[0], d, 5);
+    EXPECT_EQ(LevelString("damage_mod"), "badMOD");
+    EXPECT_EQ(FieldInt("damage_attacker"), 0);
+    d.meansOfDeath = 7;
+    d.attacker = &g_entities[0];
+    g_entities[0].r.inuse = 1;
+    GScr_PlayerDamage(&g_entities[0], d, 5);
+    g_entities[0].r.inuse = 0;
+    EXPECT_EQ(LevelString("damage_mod"), "MOD_MELEE");
+    EXPECT_EQ(FieldInt("damage_attacker"), 1);
+}
+
+// The game type list from the archives: forty names keep the first 32 with one warning; names
+// are found in any case; a missing description falls back to the name.
+TEST_F(GScrCallbacksTest, TheGameTypeListKeepsThirtyTwoAndFindsNamesInAnyCase)
+{
+    std::vector<std::string> names = {"TDM", "dm"};
+    for (int i = 0; i < 38; ++i)
+        names.push_back("gt" + std::to_string(i));
+    const std::string list = GameScriptTree_GameTypeList(names);
+    AddRawFile("maps/mp/gametypes/_gametypes.txt", std::vector<uint8_t>(list.begin(), list.end() + 1));
+    const std::string tdm = GameScriptTree_Description("MPUI_TEAM_DEATHMATCH", true);
+    AddRawFile("maps/mp/gametypes/tdm.txt", std::vector<uint8_t>(tdm.begin(), tdm.end() + 1));
+    const std::string big(1100, 'x');
+    AddRawFile("maps/mp/gametypes/gt0.txt", std::vector<uint8_t>(big.begin(), big.end() + 1));
+    const dvar_t *before = Dvar_FindByName("useFastFile");
+    const bool fastFilesBefore = !before || Dvar_GetBool(before);
+    const dvar_t *useFastFile = EngineEnv_SetBool("useFastFile", true);
+    MarkPrints();
+    Scr_LoadGameTypeList();
+    const std::string prints = PrintsSinceMark();
+    Dvar_SetBool(useFastFile, fastFilesBefore);
+
+    EXPECT_EQ(g_scr_data.gametypeCount, 32);
+    const std::string warning = "Too many game type scripts found! Only loading the first 32\n";
+    EXPECT_NE(prints.find(warning), std::string::npos);
+    EXPECT_EQ(prints.find(warning), prints.rfind(warning));
+    const gameTypeInfo *info = Scr_GetGameTypeInfo("TDM");
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->name, "tdm");
+    EXPECT_STREQ(info->description, "MPUI_TEAM_DEATHMATCH");
+    EXPECT_EQ(info->isTeamBased, 1);
+    const gameTypeInfo *dm = Scr_GetGameTypeInfo("dm");
+    ASSERT_NE(dm, nullptr);
+    EXPECT_STREQ(dm->description, "dm");
+    EXPECT_NE(prints.find("WARNING: Could not load GameType description file maps/mp/gametypes/dm.txt for gametype dm\n"),
+              std::string::npos);
+    EXPECT_NE(prints.find("WARNING: GameType description file maps/mp/gametypes/gt0.txt is too big to load.\n"),
+              std::string::npos);
+    EXPECT_TRUE(Scr_IsValidGameType("gt29"));
+    EXPECT_FALSE(Scr_IsValidGameType("gt30"));
+}
+
+} // namespace

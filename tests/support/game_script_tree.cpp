@@ -1,0 +1,270 @@
+#include "support/game_script_tree.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "clientscript/scr_objfile.h"
+#include "clientscript/scr_opcodes.h"
+#include "database/db_assettypes.h"
+#include "database/db_registry.h"
+#include "database/db_zones.h"
+#include "support/scr_gscobj_writer.h"
+#include "win32/win_critsect.h"
+
+namespace {
+
+// A function that takes params and does nothing.
+void Empty(GscObjWriter &w, const std::string &name, const std::vector<std::string> &params = {})
+{
+    w.Export(name, static_cast<int>(params.size()));
+    if (params.empty())
+        w.Code().Op(OP_CheckParams);
+    else
+        w.BindParams(params);
+    w.Code().Op(OP_End);
+}
+
+GameScriptFile File(const std::string &name, const std::vector<std::string> &functions)
+{
+    GscObjWriter w(name);
+    for (const std::string &function : functions)
+        Empty(w, function);
+    return {name, w.Build()};
+}
+
+void CallBuiltin(GscObjWriter &w, const char *name, int argc)
+{
+    w.Import(GSC_IMPORT_FUNCTION_CALL, name, "", argc);
+}
+
+// <value on the stack> -> level.<crate field>
+void AssignToCrate(GscObjWriter &w, const char *field)
+{
+    w.Code().Op(OP_SelectLevel);
+    w.StringOperand(OP_PushField, "crate", GSC_STRING_CANONICAL);
+    w.Code().Op(OP_SelectObject);
+    w.StringOperand(OP_FieldRef, field, GSC_STRING_CANONICAL);
+    w.Code().Op(OP_Assign);
+}
+
+void AssignToLevel(GscObjWriter &w, const char *field)
+{
+    w.Code().Op(OP_SelectLevel);
+    w.StringOperand(OP_FieldRef, field, GSC_STRING_CANONICAL);
+    w.Code().Op(OP_Assign);
+}
+
+void PushCrates(GscObjWriter &w)
+{
+    w.Code().Op(OP_PushCallMarker);
+    w.PushString("targetname");
+    w.PushString("crate");
+}
+
+// getent("crate", "targetname").<field> = value;
+void SetCrateField(GscObjWriter &w, const char *field, int value)
+{
+    w.Code().PushInt(value);
+    PushCrates(w);
+    CallBuiltin(w, "getent", 2);
+    w.Code().Op(OP_SelectObject);
+    w.StringOperand(OP_FieldRef, field, GSC_STRING_CANONICAL);
+    w.Code().Op(OP_Assign);
+}
+
+void StartGameType(GscObjWriter &w)
+{
+    ScrAssembler &a = w.Code();
+    w.Export("CodeCallback_StartGameType");
+    a.Op(OP_CheckParams);
+    // thread failing();
+    a.Op(OP_PushCallMarker);
+    w.Import(GSC_IMPORT_THREAD_CALL, "failing", "", 0);
+    a.Op(OP_Pop);
+    // level.crate = getent("crate", "targetname");
+    PushCrates(w);
+    CallBuiltin(w, "getent", 2);
+    AssignToLevel(w, "crate");
+    // level.crate.health = randomintrange(40, 41);
+    a.Op(OP_PushCallMarker);
+    a.PushInt(41);
+    a.PushInt(40);
+    CallBuiltin(w, "randomintrange", 2);
+    AssignToCrate(w, "health");
+    // level.crate.targetname = toupper(getsubstr("xfixturey", 1, 8));
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushCallMarker);
+    a.PushInt(8);
+    a.PushInt(1);
+    w.PushString("xfixturey");
+    CallBuiltin(w, "getsubstr", 3);
+    CallBuiltin(w, "toupper", 1);
+    AssignToCrate(w, "targetname");
+    // level.crate.origin = (randomintrange(7, 8), strtok("b,,a", ",").size,
+    //                       arraysort(getentarray("script_brushmodel", "classname"), (0, 0, 0)).size);
+    // The vector takes its last component first.
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushZero);
+    a.Op(OP_PushZero);
+    a.Op(OP_PushZero);
+    a.Op(OP_MakeVector);
+    a.Op(OP_PushCallMarker);
+    w.PushString("classname");
+    w.PushString("script_brushmodel");
+    CallBuiltin(w, "getentarray", 2);
+    CallBuiltin(w, "arraysort", 2);
+    a.Op(OP_Size);
+    a.Op(OP_PushCallMarker);
+    w.PushString(",");
+    w.PushString("b,,a");
+    CallBuiltin(w, "strtok", 2);
+    a.Op(OP_Size);
+    a.Op(OP_PushCallMarker);
+    a.PushInt(8);
+    a.PushInt(7);
+    CallBuiltin(w, "randomintrange", 2);
+    a.Op(OP_MakeVector);
+    AssignToCrate(w, "origin");
+    a.Op(OP_End);
+
+    // failing(): the crate's count is 1, randomint(0) raises its error, then the crate's dmg is 1.
+    w.Export("failing");
+    a.Op(OP_CheckParams);
+    SetCrateField(w, "count", 1);
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushZero);
+    CallBuiltin(w, "randomint", 1);
+    a.Op(OP_Pop);
+    SetCrateField(w, "dmg", 1);
+    a.Op(OP_End);
+}
+
+void PlayerConnect(GscObjWriter &w)
+{
+    ScrAssembler &a = w.Code();
+    w.Export("CodeCallback_PlayerConnect");
+    a.Op(OP_CheckParams);
+    w.PushString("connected");
+    a.Op(OP_SelectSelf);
+    w.StringOperand(OP_FieldRef, "targetname", GSC_STRING_CANONICAL);
+    a.Op(OP_Assign);
+    a.Op(OP_End);
+}
+
+// The damage parameters in their order; the means of death is the fifth.
+const std::vector<std::string> kDamageParams = {"inflictor", "attacker", "damage", "dflags", "mod", "weapon",
+                                               "point", "dir", "hitloc", "timeoffset", "boneindex"};
+
+void PlayerDamage(GscObjWriter &w)
+{
+    ScrAssembler &a = w.Code();
+    w.Export("CodeCallback_PlayerDamage", static_cast<int>(kDamageParams.size()));
+    w.BindParams(kDamageParams);
+    // Locals count back from the last bound parameter.
+    const auto local = [&](const char *name) {
+        int index = 0;
+        for (size_t i = 0; i < kDamageParams.size(); ++i) {
+            if (kDamageParams[i] == name)
+                index = static_cast<int>(kDamageParams.size() - 1 - i);
+        }
+        a.Op(OP_PushLocal);
+        a.U8(static_cast<unsigned int>(index));
+    };
+    local("mod");
+    AssignToLevel(w, "damage_mod");
+    local("attacker");
+    a.Op(OP_IsDefined);
+    AssignToLevel(w, "damage_attacker");
+    a.Op(OP_End);
+}
+
+GameScriptFile CallbackSetup()
+{
+    GscObjWriter w("maps/mp/gametypes/_callbacksetup.gsc");
+    StartGameType(w);
+    PlayerConnect(w);
+    PlayerDamage(w);
+    const std::vector<std::string> killed = {"inflictor", "attacker", "damage", "mod", "weapon",
+                                             "dir", "hitloc", "timeoffset", "deathanimduration"};
+    Empty(w, "CodeCallback_PlayerDisconnect");
+    Empty(w, "CodeCallback_PlayerKilled", killed);
+    Empty(w, "CodeCallback_PlayerMelee", {"attacker", "damage", "weapon", "point", "dir", "part", "shield"});
+    Empty(w, "CodeCallback_ActorDamage", kDamageParams);
+    Empty(w, "CodeCallback_ActorKilled", {"inflictor", "attacker", "damage", "mod", "weapon", "dir", "hitloc",
+                                          "timeoffset"});
+    Empty(w, "CodeCallback_VehicleDamage", {"inflictor", "attacker", "damage", "dflags", "mod", "weapon", "point",
+                                            "dir", "hitloc", "timeoffset", "underneath", "model", "part"});
+    Empty(w, "CodeCallback_VehicleRadiusDamage");
+    Empty(w, "CodeCallback_PlayerLastStand", killed);
+    Empty(w, "CodeCallback_FinalizeInitialization");
+    Empty(w, "CodeCallback_PlayerMigrated");
+    Empty(w, "CodeCallback_HostMigration");
+    Empty(w, "CodeCallback_HostMigrationSave");
+    Empty(w, "CodeCallback_PreHostMigrationSave");
+    Empty(w, "CodeCallback_MenuResponse");
+    return {"maps/mp/gametypes/_callbacksetup.gsc", w.Build()};
+}
+
+} // namespace
+
+std::vector<GameScriptFile> GameScriptTree_Files()
+{
+    std::vector<GameScriptFile> files = {
+        File("codescripts/delete.gsc", {"main"}),
+        File("codescripts/struct.gsc", {"initstructs", "createstruct", "findstruct"}),
+        File("maps/mp/_destructible.gsc", {"CodeCallback_DestructibleEvent"}),
+        File("maps/mp/gametypes/_spawning.gsc", {"CodeCallback_UpdateSpawnPoints"}),
+        File("maps/mp/gametypes/_persistence.gsc",
+             {"CodeCallback_ChallengeComplete", "CodeCallback_GunChallengeComplete", "CodeCallback_OnAddPlayerStat",
+              "CodeCallback_OnAddWeaponStat", "giveContractRewards"}),
+        File("maps/mp/gametypes/_rank.gsc", {"CodeCallback_RankUp"}),
+        File("maps/mp/_medals.gsc", {"CodeCallback_Medal"}),
+        File("maps/mp/gametypes/tdm.gsc", {"main"}),
+        File("maps/mp/mp_room.gsc", {"main"}),
+        File("maps/mp/teams/_teamset_usa.gsc", {"main"}),
+        CallbackSetup(),
+    };
+    for (const char *member : {"combat", "death", "init", "pain", "move", "stop", "flashed", "jump", "turn"})
+        files.push_back(File(std::string("maps/mp/animscripts/dog_") + member + ".gsc", {"main"}));
+    return files;
+}
+
+std::string GameScriptTree_GameTypeList(const std::vector<std::string> &names)
+{
+    std::string text;
+    for (const std::string &name : names)
+        text += name + "\n";
+    return text;
+}
+
+std::string GameScriptTree_Description(const std::string &description, bool team)
+{
+    return "\"" + description + "\"" + (team ? " team\n" : "\n");
+}
+
+void GameScriptTree_Register()
+{
+    // The asset records keep pointers to the images and names: they stay for the process.
+    static std::vector<std::unique_ptr<AlignedImage>> s_images;
+    static std::vector<std::unique_ptr<std::string>> s_names;
+    Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+    DB_InitRegistry();
+    Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+    std::memset(g_zoneNames, 0, sizeof(g_zoneNames));
+    std::snprintf(g_zoneNames[1].name, sizeof(g_zoneNames[1].name), "%s", "gamescripts");
+    g_zoneNames[1].flags = 0x8000;
+    g_zoneNames[1].state = XZONE_LOADED;
+    g_zoneIndex = 1;
+    DB_SyncXAssets();
+    std::vector<GameScriptFile> files = GameScriptTree_Files();
+    files.push_back({"common_scripts/default.gsc", GscObjWriter("common_scripts/default.gsc").Build()});
+    for (const GameScriptFile &file : files) {
+        s_images.push_back(std::make_unique<AlignedImage>(file.second));
+        s_names.push_back(std::make_unique<std::string>(file.first));
+        ScriptParseTree tree = {s_names.back()->c_str(), s_images.back()->Size(), s_images.back()->Data()};
+        XAssetHeader header;
+        header.scriptParseTree = &tree;
+        DB_AddXAsset(ASSET_TYPE_SCRIPTPARSETREE, &header);
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The scripts a multiplayer map's game start loads, as compiled object files: the struct and
+// delete scripts, the game-mode scripts, the dog's animation scripts, the game type "tdm" with
+// its "_callbacksetup" (every callback but CodeCallback_GlassSmash), the sample map's level
+// script and the team set of the faction "usa". The callbacks leave traces the tests read natively:
+// - CodeCallback_StartGameType: the crate (getent "crate" by targetname) gets health
+//   randomintrange(40, 41), targetname toupper(getsubstr("xfixturey", 1, 8)) and origin
+//   (randomintrange(7, 8), size of strtok("b,,a", ","), size of arraysort of the script brush
+//   models). It first starts a thread that sets the crate's count to 1, calls randomint(0) and
+//   then sets the crate's dmg to 1.
+// - CodeCallback_PlayerConnect: the player's targetname becomes "connected".
+// - CodeCallback_PlayerDamage: level.damage_mod is its means-of-death parameter, level.damage_attacker
+//   whether its attacker is defined.
+// Also the game type list and description files, for either way the list is read.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+using GameScriptFile = std::pair<std::string, std::vector<uint8_t>>;
+
+// The object files by asset name ("maps/mp/gametypes/tdm.gsc").
+std::vector<GameScriptFile> GameScriptTree_Files();
+
+// The game type list "maps/mp/gametypes/_gametypes.txt" naming the types, and the description
+// file of one ("maps/mp/gametypes/<name>.txt").
+std::string GameScriptTree_GameTypeList(const std::vector<std::string> &names);
+std::string GameScriptTree_Description(const std::string &description, bool team);
+
+// Registers the files in the asset registry as a loaded zone (slot 1), with the registry's
+// default script for missing names: what a start-up that loaded the game's zones leaves.
+void GameScriptTree_Register();
