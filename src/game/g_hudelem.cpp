@@ -499,9 +499,8 @@ void GScr_NewDebugHudElem()
 // ---------------------------------------------------------------------------------------------
 // Methods
 
-namespace {
 
-game_hudelem_t *HudOf(scr_entref_t ref)
+static game_hudelem_t *HudOf(scr_entref_t ref)
 {
     if (ref.classnum != CLASS_NUM_HUDELEM) {
         Scr_ObjectError(kInst, "not a hud element");
@@ -511,20 +510,20 @@ game_hudelem_t *HudOf(scr_entref_t ref)
     return &g_hudelems[ref.entnum];
 }
 
-void ScrErrorF(const char *format, double value)
+static void ScrErrorF(const char *format, double value)
 {
     char text[256];
     std::snprintf(text, sizeof(text), format, value);
     Scr_Error(kInst, text, false);
 }
 
-int SecondsToMs(float seconds)
+static int SecondsToMs(float seconds)
 {
     return static_cast<int>(std::lround(seconds * 1000.0f));
 }
 
 // A timed change's duration: above 0 and at most 60 s, else the error with the kind's word.
-bool OverTimeMs(const char *word, int *ms)
+static bool OverTimeMs(const char *word, int *ms)
 {
     const float seconds = Scr_GetFloat(kInst, 0);
     char format[64];
@@ -543,7 +542,7 @@ bool OverTimeMs(const char *word, int *ms)
 }
 
 // A material and its optional size, from argument `first` on.
-void SetMaterial(hudelem_t *elem, unsigned int first)
+static void SetMaterial(hudelem_t *elem, unsigned int first)
 {
     elem->materialIndex = static_cast<uint8_t>(G_MaterialIndex(Scr_GetString(kInst, first)));
     int width = 0;
@@ -629,7 +628,7 @@ void HudClearTargetEnt(scr_entref_t ref)
         hud->elem.targetEntNum = ENTITY_NUM_NONE;
 }
 
-void SetTimer(scr_entref_t ref, int type, bool mustBePositive)
+static void SetTimer(scr_entref_t ref, int type, bool mustBePositive)
 {
     game_hudelem_t *hud = HudOf(ref);
     if (!hud)
@@ -650,7 +649,7 @@ void HudSetTimerUp(scr_entref_t ref) { SetTimer(ref, HE_TYPE_TIMER_UP, false); }
 void HudSetTenthsTimer(scr_entref_t ref) { SetTimer(ref, HE_TYPE_TENTHS_TIMER_DOWN, true); }
 void HudSetTenthsTimerUp(scr_entref_t ref) { SetTimer(ref, HE_TYPE_TENTHS_TIMER_UP, true); }
 
-void SetClock(scr_entref_t ref, int type, bool mustBePositive)
+static void SetClock(scr_entref_t ref, int type, bool mustBePositive)
 {
     game_hudelem_t *hud = HudOf(ref);
     if (!hud)
@@ -783,7 +782,7 @@ void HudDestroy(scr_entref_t ref)
 }
 
 // Effect times in ms from argument `first` on; each must be 0 or more.
-bool EffectTimes(unsigned int first, int count, uint16_t *out[])
+static bool EffectTimes(unsigned int first, int count, uint16_t *out[])
 {
     for (int i = 0; i < count; ++i) {
         const int ms = Scr_GetInt(kInst, first + i);
@@ -798,7 +797,7 @@ bool EffectTimes(unsigned int first, int count, uint16_t *out[])
     return true;
 }
 
-void SetLetterEffect(scr_entref_t ref, uint32_t flag)
+static void SetLetterEffect(scr_entref_t ref, uint32_t flag)
 {
     game_hudelem_t *hud = HudOf(ref);
     if (!hud)
@@ -929,61 +928,4 @@ void HudSetGameTypeString(scr_entref_t ref)
     hud->elem.value = static_cast<float>(CS_GAMETYPE);
 }
 
-void HudSetWarGameData(scr_entref_t)
-{
-}
 
-struct hud_method_t {
-    const char *name;
-    int minArgs;
-    int maxArgs;
-    HudElemMethod call;
-};
-
-const hud_method_t hudMethods[HUDELEM_METHOD_COUNT] = {
-    {"settext", 1, 255, HudSetText},
-    {"clearalltextafterhudelem", 0, 0, HudClearAllTextAfterHudElem},
-    {"setshader", 1, 3, HudSetShader},
-    {"settargetent", 1, 1, HudSetTargetEnt},
-    {"cleartargetent", 0, 0, HudClearTargetEnt},
-    {"settimer", 1, 1, HudSetTimer},
-    {"settimerup", 1, 1, HudSetTimerUp},
-    {"settenthstimer", 1, 1, HudSetTenthsTimer},
-    {"settenthstimerup", 1, 1, HudSetTenthsTimerUp},
-    {"setclock", 3, 5, HudSetClock},
-    {"setclockup", 3, 5, HudSetClockUp},
-    {"setvalue", 1, 1, HudSetValue},
-    {"setwaypoint", 1, 4, HudSetWaypoint},
-    {"fadeovertime", 1, 1, HudFadeOverTime},
-    {"scaleovertime", 3, 3, HudScaleOverTime},
-    {"moveovertime", 1, 1, HudMoveOverTime},
-    {"reset", 0, 0, HudReset},
-    {"destroy", 0, 0, HudDestroy},
-    {"setpulsefx", 3, 3, HudSetPulseFx},
-    {"setvrn7decodefx", 3, 3, HudSetDecodeFx},
-    {"setredactfx", 4, 4, HudSetRedactFx},
-    {"settypewriterfx", 3, 3, HudSetTypewriterFx},
-    {"gettextwidth", 0, 0, HudGetTextWidth},
-    {"setperks", 1, 1, HudSetPerks},
-    {"setplayernamestring", 1, 1, HudSetPlayerNameString},
-    {"setmapnamestring", 1, 1, HudSetMapNameString},
-    {"setgametypestring", 1, 1, HudSetGameTypeString},
-    {"setwargamedata", 1, 1, HudSetWarGameData},
-    {"changefontscaleovertime", 1, 1, HudChangeFontScaleOverTime},
-};
-
-} // namespace
-
-HudElemMethod Scr_GetHudElemMethod(const char **pName, int *type, int *minArgs, int *maxArgs)
-{
-    for (const hud_method_t &method : hudMethods) {
-        if (!std::strcmp(*pName, method.name)) {
-            *pName = method.name;
-            *type = 0;
-            *minArgs = method.minArgs;
-            *maxArgs = method.maxArgs;
-            return method.call;
-        }
-    }
-    return nullptr;
-}

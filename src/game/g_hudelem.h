@@ -104,7 +104,6 @@ enum : uint32_t {
 enum : int {
     MAX_GAME_HUDELEMS = 1308,
     HUDELEM_FIELD_COUNT = 30,
-    HUDELEM_METHOD_COUNT = 29,
 };
 
 // The server's element: what clients get, and who may see it.
@@ -118,7 +117,6 @@ struct game_hudelem_t {
 struct game_client_t;
 struct game_entity_t;
 struct scr_entref_t;
-using HudElemMethod = void (*)(scr_entref_t);
 
 extern game_hudelem_t g_hudelems[MAX_GAME_HUDELEMS];
 
@@ -137,7 +135,35 @@ void G_UpdateHudElemsToClients();
 void GScr_AddFieldsForHudElems();
 void Scr_GetHudElemField(int hudElemNum, int field);
 void Scr_SetHudElemField(int hudElemNum, int field);
-HudElemMethod Scr_GetHudElemMethod(const char **pName, int *type, int *minArgs, int *maxArgs);
+// The element methods, by the rows of the HUD-element method table.
+void HudSetText(scr_entref_t ref);
+void HudClearAllTextAfterHudElem(scr_entref_t ref);
+void HudSetShader(scr_entref_t ref);
+void HudSetTargetEnt(scr_entref_t ref);
+void HudClearTargetEnt(scr_entref_t ref);
+void HudSetTimer(scr_entref_t ref);
+void HudSetTimerUp(scr_entref_t ref);
+void HudSetTenthsTimer(scr_entref_t ref);
+void HudSetTenthsTimerUp(scr_entref_t ref);
+void HudSetClock(scr_entref_t ref);
+void HudSetClockUp(scr_entref_t ref);
+void HudSetValue(scr_entref_t ref);
+void HudSetWaypoint(scr_entref_t ref);
+void HudFadeOverTime(scr_entref_t ref);
+void HudScaleOverTime(scr_entref_t ref);
+void HudMoveOverTime(scr_entref_t ref);
+void HudReset(scr_entref_t ref);
+void HudDestroy(scr_entref_t ref);
+void HudSetPulseFx(scr_entref_t ref);
+void HudSetDecodeFx(scr_entref_t ref);
+void HudSetRedactFx(scr_entref_t ref);
+void HudSetTypewriterFx(scr_entref_t ref);
+void HudGetTextWidth(scr_entref_t ref);
+void HudSetPerks(scr_entref_t ref);
+void HudSetPlayerNameString(scr_entref_t ref);
+void HudSetMapNameString(scr_entref_t ref);
+void HudSetGameTypeString(scr_entref_t ref);
+void HudChangeFontScaleOverTime(scr_entref_t ref);
 void GScr_NewHudElem();
 void GScr_NewTeamHudElem();
 void GScr_NewClientHudElem();

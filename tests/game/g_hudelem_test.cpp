@@ -12,6 +12,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/g_hudelem.h"
 #include "game/g_local.h"
+#include "game/g_scr_builtins.h"
 #include "game/g_test_support.h"
 
 namespace {
@@ -60,8 +61,8 @@ protected:
     std::string Call(game_hudelem_t *hud, const char *method, const std::function<void()> &push)
     {
         const char *name = method;
-        int type, minArgs, maxArgs;
-        HudElemMethod call = Scr_GetHudElemMethod(&name, &type, &minArgs, &maxArgs);
+        int minArgs, maxArgs;
+        BuiltinMethod call = HudElem_GetMethod(&name, &minArgs, &maxArgs);
         EXPECT_TRUE(call) << method;
         scr_entref_t ref{static_cast<uint16_t>(hud - g_hudelems), CLASS_NUM_HUDELEM, 0};
         return AsNative(push, [&] { call(ref); });
