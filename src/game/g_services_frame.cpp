@@ -113,10 +113,6 @@ void G_MissileDropTarget(game_entity_t *ent)
 {
 }
 
-void G_RunZBarrier(game_entity_t *ent)
-{
-}
-
 void G_ProcessNoteTracks(game_entity_t *ent)
 {
 }

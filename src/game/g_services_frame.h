@@ -39,7 +39,6 @@ float G_SprintThreshold();
 // Entities by kind and animations.
 void G_RunMissile(game_entity_t *ent);
 void G_MissileDropTarget(game_entity_t *ent);
-void G_RunZBarrier(game_entity_t *ent);
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
 
