@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "clientscript/scr_var_test_support.h"
 #include "clientscript/scr_vm.h"
+#include "qcommon/com_error.h"
 #include "support/bsp_writer.h"
 
 class GameTest : public ScriptVarTest {
@@ -42,6 +45,19 @@ protected:
         const VariableValue *before = StackTop();
         fn();
         return PopPushed(before);
+    }
+    // Runs fn and returns the drop error's text, or "" when none was raised.
+    template <class Fn> std::string DropErrorOf(Fn &&fn)
+    {
+        std::string message;
+        try {
+            fn();
+        } catch (const ComErrorUnwind &) {
+            message = Com_GetErrorMessage();
+            EXPECT_EQ(Com_GetErrorCode(), ERR_DROP);
+            com_errorEntered = 0;
+        }
+        return message;
     }
     // Called once the game and the map are down, before the script system checks that every
     // string of the test was released: fixtures holding strings release them here.
