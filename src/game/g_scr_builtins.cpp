@@ -145,7 +145,7 @@ const BuiltinDef s_mpFunctions[] = {
     {"spawn", 0, 2, 7, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"spawncollision", 0, 4, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"spawnvehicle", 0, 5, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"spawnhelicopter", 0, 5, 5, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"spawnhelicopter", 0, 5, 5, {GScr_SpawnHelicopter}, BUILTIN_ANY},
     {"spawnturret", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"spawntimedfx", 0, 2, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getplayers", 0, 0, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
