@@ -6,6 +6,8 @@
 // slide, the traces and the push out sweep the shape against them.
 #include "bgame/bg_slidemove.h"
 
+#include <type_traits>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
 #include "game/g_local.h"
+#include "physics/phys_geom_build.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_services_debug.h"
 #include "qcommon/cm_local.h"
@@ -569,20 +572,9 @@ static bool GjkCollision_BoundsNear(const vec3_t mins, const vec3_t maxs, const 
 // Every brush of a leaf's or a model's brush tree.
 template <class Visit> static void GjkCollision_ForEachTreeBrush(const LeafBrushNode *node, Visit &&visit)
 {
-    for (;;) {
-        if (node->leafBrushCount > 0) {
-            for (int i = 0; i < node->leafBrushCount; ++i)
-                visit(node->data.leaf.brushes[i]);
-            return;
-        }
-        if (node->leafBrushCount < 0)
-            GjkCollision_ForEachTreeBrush(node + 1, visit);
-        const uint16_t *child = node->data.children.childOffset;
-        if (!child[0] || !child[1])
-            return;
-        GjkCollision_ForEachTreeBrush(node + child[0], visit);
-        node += child[1];
-    }
+    using visit_t = std::remove_reference_t<Visit>;
+    gjk_brush_tree_visit(
+        node, [](uint16_t brush, void *context) { (*static_cast<visit_t *>(context))(brush); }, &visit);
 }
 
 template <class Visit> static void GjkCollision_ForEachSubmodelBrush(uint32_t submodel, Visit &&visit)
