@@ -15,6 +15,7 @@
 #include "xanim/xmodel.h"
 #include "xanim/xmodel_utils.h"
 #include "zk/physics/include/collision/broad_phase.h"
+#include "zk/physics/include/collision/phys_gjk_cache.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ enum : int {
 
 constexpr float GJK_ORIENTED_ROW_MIN = 0.01f;
 constexpr float GJK_FLAT_BOUNDS_FALLBACK = 5.0f;
-constexpr float GJK_CHARACTER_WIDEN = 0.125f;
+constexpr float GJK_SLOPE_WIDEN = 0.125f;
 // The polygonal cylinder's corners reach past its box by the 12-gon's corner factor, 1/cos 15°.
-const float GJK_CHARACTER_CORNER_SCALE = 1.0f / std::cos(15.0f * static_cast<float>(M_PI) / 180.0f);
+const float GJK_SLOPE_SCALE = 1.0f / std::cos(0.2617994f);
 
 phys_vec3 Vec(const float *v)
 {
@@ -259,20 +260,33 @@ void gjk_brush_model_create(int brushModel, int contentsMask, gjk_collision_visi
     gjk_brush_tree_visit(&cm.info.leafbrushNodes[root], Gjk_PermanentBrush, &walk);
 }
 
+void gjk_expand_bounds_for_slope(vec3_t mins, vec3_t maxs)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        mins[axis] = (mins[axis] - GJK_SLOPE_WIDEN) * GJK_SLOPE_SCALE;
+        maxs[axis] = (maxs[axis] + GJK_SLOPE_WIDEN) * GJK_SLOPE_SCALE;
+    }
+}
+
 void gjk_character_create(const vec3_t mins, const vec3_t maxs, int contents, gjk_collision_visitor *allocator)
 {
-    phys_vec3 testMins, testMaxs;
-    const float *bounds[2] = {mins, maxs};
-    phys_vec3 *tests[2] = {&testMins, &testMaxs};
-    for (int side = 0; side < 2; ++side) {
-        const float widen = side ? GJK_CHARACTER_WIDEN : -GJK_CHARACTER_WIDEN;
-        *tests[side] = phys_vec3((bounds[side][0] + widen) * GJK_CHARACTER_CORNER_SCALE,
-                                 (bounds[side][1] + widen) * GJK_CHARACTER_CORNER_SCALE, bounds[side][2] + widen);
-    }
-    if (!allocator->test_bounds(testMins, testMaxs, mins))
+    vec3_t testMins, testMaxs;
+    Vec3Copy(mins, testMins);
+    Vec3Copy(maxs, testMaxs);
+    gjk_expand_bounds_for_slope(testMins, testMaxs);
+    if (!allocator->test_bounds(Vec(testMins), Vec(testMaxs), mins))
         return;
     Gjk_Deliver(gjk_polygon_cylinder_create(mins, maxs, GJK_CHARACTER_MARGIN, GJK_SURFACE_TYPE_CHARACTER, allocator),
                 contents, nullptr, allocator);
+}
+
+gjk_ci *gjk_cache_find_pair(phys_gjk_cache_system *system, const gjk_base_t *a, const gjk_base_t *b)
+{
+    if (!system)
+        return nullptr;
+    ASSERT_MSG(b->get_flag(gjk_base_t::FLAG_GEOM_ID_VALID), "get_flag(FLAG_GEOM_ID_VALID)");
+    ASSERT_MSG(a->get_flag(gjk_base_t::FLAG_GEOM_ID_VALID), "get_flag(FLAG_GEOM_ID_VALID)");
+    return phys_gjk_cache_find_or_create(system, a->m_unique_id, b->m_unique_id);
 }
 
 void gjk_gentity_create(const game_entity_t *ent, gjk_collision_visitor *allocator, int contentsMask,

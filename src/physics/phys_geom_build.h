@@ -12,6 +12,9 @@
 struct DObj;
 struct LeafBrushNode;
 struct XModel;
+struct phys_gjk_cache_info;
+struct phys_gjk_cache_system;
+using gjk_ci = phys_gjk_cache_info;
 struct game_entity_t;
 
 enum : int {
@@ -28,6 +31,8 @@ void create_gjk_geom(const DObj *obj, gjk_collision_visitor *allocator, int cont
                      int contents);
 // The brushes of a brush model: with a temporary allocator only those inside its query box.
 void gjk_brush_model_create(int brushModel, int contentsMask, gjk_collision_visitor *allocator);
+// Widens a character's box by the skin and the polygonal cylinder's corner factor.
+void gjk_expand_bounds_for_slope(vec3_t mins, vec3_t maxs);
 // A character as other shapes meet it: a polygonal cylinder from its box.
 void gjk_character_create(const vec3_t mins, const vec3_t maxs, int contents, gjk_collision_visitor *allocator);
 void gjk_gentity_create(const game_entity_t *ent, gjk_collision_visitor *allocator, int contentsMask,
@@ -35,6 +40,9 @@ void gjk_gentity_create(const game_entity_t *ent, gjk_collision_visitor *allocat
 
 // Every brush of a brush tree (a leaf's or a brush model's), in tree order.
 void gjk_brush_tree_visit(const LeafBrushNode *node, void (*visit)(uint16_t brush, void *context), void *context);
+
+// The pair cache entry of two geometries with ids, ordered for (a, b); null without a cache.
+gjk_ci *gjk_cache_find_pair(phys_gjk_cache_system *system, const gjk_base_t *a, const gjk_base_t *b);
 
 // The user boxes: permanent oriented boxes game code places (vehicle path planning).
 struct gjk_user_obb_query_t {

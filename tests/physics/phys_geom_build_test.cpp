@@ -152,3 +152,36 @@ TEST_F(GeomBuildTest, UserBoxesAreFoundBySweptBoxAndAQueryNeverExceedsItsMaximum
 }
 
 } // namespace
+
+#include "zk/physics/include/collision/phys_gjk_cache.h"
+
+namespace {
+
+TEST_F(GeomBuildTest, SlopeWideningScalesTheSkinnedBoxByTheCornerFactor)
+{
+    vec3_t mins = {-15.0f, -15.0f, 0.0f}, maxs = {15.0f, 15.0f, 72.0f};
+    gjk_expand_bounds_for_slope(mins, maxs);
+    EXPECT_NEAR(maxs[0], 15.125f * 1.0352762f, 1e-4f);
+    EXPECT_NEAR(mins[2], -0.125f * 1.0352762f, 1e-4f);
+    EXPECT_NEAR(maxs[2], 72.125f * 1.0352762f, 1e-4f);
+}
+
+TEST_F(GeomBuildTest, AGeometryPairFindsOneEntryInEitherOrder)
+{
+    const vec3_t half = {1.0f, 1.0f, 1.0f}, origin = {0.0f, 0.0f, 0.0f};
+    gjk_base_t *a = gjk_aabb_create(origin, half, 0, &builder);
+    gjk_base_t *b = gjk_aabb_create(origin, half, 0, &builder);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(gjk_cache_find_pair(nullptr, a, b), nullptr);
+    phys_gjk_cache_system cache;
+    phys_gjk_cache_info records[4];
+    phys_gjk_cache_use_block(&cache, records, 4);
+    gjk_ci *forward = gjk_cache_find_pair(&cache, a, b);
+    ASSERT_NE(forward, nullptr);
+    EXPECT_EQ(gjk_cache_find_pair(&cache, b, a), forward);
+    EXPECT_TRUE(forward->m_flags & phys_gjk_cache_info::FLAG_REVERSED);
+    EXPECT_EQ(cache.get_count(), 1);
+    phys_gjk_cache_destroy(&cache);
+}
+
+} // namespace
