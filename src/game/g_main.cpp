@@ -40,6 +40,7 @@
 #include "game/g_team.h"
 #include "game/g_utils.h"
 #include "game/g_weapon_recoil.h"
+#include "game/g_zbarrier.h"
 #include "glass/glass_server.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
@@ -142,7 +143,7 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {nullptr, nullptr, nullptr, Touch_Trigger_IKTerrain, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_IK_TERRAIN
     {nullptr, nullptr, nullptr, Touch_Trigger_Mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_MARK
     {},                                                                                       // ACTOR_SPAWNER
-    {},                                                                                       // ZBARRIER
+    {ZBarrierThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ZBARRIER
 };
 
 void G_RegisterStaticData()
@@ -260,6 +261,7 @@ static void G_SpawnMap(int restart)
     // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
     Velmoor_ClearRegisteredObjects();
     G_SpawnEntitiesFromString();
+    G_ZBarrier_FinishSpawningAll();
     G_FinishMapSpawn(restart);
     SV_SetConfigstring(CS_RED_CROSSHAIRS, va("%i", DvarBoolOr("g_redCrosshairs", false) ? 1 : 0));
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");

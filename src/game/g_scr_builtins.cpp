@@ -8,6 +8,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/g_helicopter.h"
 #include "game/g_scr_main.h"
 #include "game/g_scr_player_weapons.h"
 #include "game/g_spawn.h"
@@ -1180,11 +1181,11 @@ const BuiltinDef s_helicopterMethods[] = {
     {"setturrettargetent", 0, 1, 2, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
     {"clearturrettarget", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
     {"setheightlockoffset", 0, 1, 1, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
-    {"freehelicopter", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setdamagestage", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setheliheightlock", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"getheliheightlockheight", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"isinsideheliheightlock", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
+    {"freehelicopter", 0, 0, 0, {.method = HeliCmd_FreeHelicopter}, BUILTIN_ANY},
+    {"setdamagestage", 0, 1, 1, {.method = HeliCmd_SetDamageStage}, BUILTIN_ANY},
+    {"setheliheightlock", 0, 1, 1, {.method = HeliCmd_SetHeliHeightLock}, BUILTIN_ANY},
+    {"getheliheightlockheight", 0, 1, 1, {.method = HeliCmd_GetHeliHeightLockHeight}, BUILTIN_ANY},
+    {"isinsideheliheightlock", 0, 0, 0, {.method = HeliCmd_IsInsideHeliHeightLock}, BUILTIN_ANY},
 };
 static_assert(std::size(s_helicopterMethods) == 29);
 

@@ -41,7 +41,6 @@ void G_RunItem(game_entity_t *ent);
 void Touch_Item(game_entity_t *self, game_entity_t *other, int touched);
 void G_RunMissile(game_entity_t *ent);
 void G_MissileDropTarget(game_entity_t *ent);
-void G_RunZBarrier(game_entity_t *ent);
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
 

@@ -36,10 +36,6 @@ void G_SpawnPathNode(const SpawnVar *spawnVar)
 {
 }
 
-void G_SpawnZBarrier(game_entity_t *ent)
-{
-}
-
 void G_AddVehicleNode(const SpawnVar *spawnVar, bool rotate)
 {
 }

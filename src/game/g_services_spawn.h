@@ -17,7 +17,6 @@ void SP_script_brushmodel(game_entity_t *ent, const SpawnVar *spawnVar);
 
 void G_SpawnActorFromSpawner(game_entity_t *ent);
 void G_SpawnPathNode(const SpawnVar *spawnVar);
-void G_SpawnZBarrier(game_entity_t *ent);
 void G_AddVehicleNode(const SpawnVar *spawnVar, bool rotate);
 void G_AddHeliHeightLockPatch(const SpawnVar *spawnVar);
 // The weapon of a name, registered on first use; 0 when there is none.

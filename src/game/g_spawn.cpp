@@ -23,6 +23,7 @@
 #include "game/g_services_spawn.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
+#include "game/g_zbarrier.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -570,7 +571,7 @@ static bool G_CallPrefixedSpawn(const SpawnVar *spawnVar, const char *classname,
     }
     if (G_HasPrefix(classname, "zbarrier_")) {
         *ent = G_SpawnWithFields(spawnVar, true);
-        G_SpawnZBarrier(*ent);
+        G_ZBarrier_Spawn(*ent);
         return true;
     }
     if (!std::strcmp(classname, "info_vehicle_node") || !std::strcmp(classname, "info_vehicle_node_rotate")) {

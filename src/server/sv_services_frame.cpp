@@ -6,6 +6,10 @@ bool SV_IsMigrating()
     return false;
 }
 
+void SV_MigrationStart(const char *)
+{
+}
+
 void SV_MigrationInit()
 {
 }

@@ -11,6 +11,8 @@ void SV_MigrationInit();
 void SV_MigrationReset();
 void SV_MigrationFrame();
 void SV_MigrationEnd();
+// Starts handing the match to another host; reason may be null.
+void SV_MigrationStart(const char *reason);
 // The connectionless words of host migration and their handler.
 bool SV_IsMigrationMessageWord(const char *word);
 void SV_HandleMigrationMessage(netadr_t from, msg_t *msg);
