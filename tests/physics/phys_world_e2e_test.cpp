@@ -3,6 +3,7 @@
 // physics lock falls under the world's gravity in the post-step updates.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "client/cl_services_startup.h"
@@ -62,5 +63,40 @@ TEST(PhysWorldEndToEnd, MainLoopFramesStepTheWorldToTheServerTime)
         EXPECT_LT(origin[2], 950.0f);
         EXPECT_LT(velocity[2], -200.0f);
         EXPECT_EQ(origin[0], 0.0f);
+    });
+}
+
+TEST(PhysWorldEndToEnd, ABoxDroppedAboveTheFloorComesToRestOnIt)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        Sys_SetTestLogicalCpuCount(8);
+        Sys_InitProcessors();
+        Sys_InitWorkerThreads();
+        CL_Init();
+        EngineEnv_SetInt("com_maxfps", 20);
+        EngineEnv_InstallFreshClock();
+        Com_InitFrameTiming();
+
+        Phys_Lock();
+        const physObjId box = PhysTest_MakeBodyObject({-100.0f, 100.0f, 40.0f});
+        Phys_Unlock();
+        ASSERT_NE(box, PHYS_OBJ_ID_NULL);
+
+        // The floor's top face is z = 0: the unit box rests with its centre half a unit above it,
+        // plus the collision margins the two shapes keep apart.
+        const int serverStart = SV_GetServerTime();
+        for (int frame = 0; frame < 200 && SV_GetServerTime() - serverStart < 4000; ++frame) {
+            EngineEnv_SetNow(EngineEnv_Now() + 50);
+            Com_Frame();
+            SV_WaitServer();
+        }
+        vec3_t origin, axis[3], velocity, angular;
+        Phys_ObjGetTransform(box, origin, axis);
+        Phys_ObjGetVelocity(box, velocity, angular);
+        EXPECT_GT(origin[2], 0.5f);
+        EXPECT_LT(origin[2], 1.5f);
+        EXPECT_LT(std::fabs(velocity[2]), 5.0f);
     });
 }
