@@ -18,18 +18,28 @@
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 
+namespace {
+
+// The server on the sample map with the worker threads and the main loop's 20 frames a second.
+void StartMainLoopWithSampleMap(FilesTestFileSystem &fs)
+{
+    StartServerWithSampleMap(fs);
+    Sys_SetTestLogicalCpuCount(8);
+    Sys_InitProcessors();
+    Sys_InitWorkerThreads();
+    CL_Init();
+    EngineEnv_SetInt("com_maxfps", 20);
+    EngineEnv_InstallFreshClock();
+    Com_InitFrameTiming();
+}
+
+} // namespace
+
 TEST(PhysWorldEndToEnd, MainLoopFramesStepTheWorldToTheServerTime)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartServerWithSampleMap(fs);
-        Sys_SetTestLogicalCpuCount(8);
-        Sys_InitProcessors();
-        Sys_InitWorkerThreads();
-        CL_Init();
-        EngineEnv_SetInt("com_maxfps", 20);
-        EngineEnv_InstallFreshClock();
-        Com_InitFrameTiming();
+        StartMainLoopWithSampleMap(fs);
 
         // Made off the main thread, as game code on the server thread makes objects.
         physObjId box = PHYS_OBJ_ID_NULL;
@@ -70,14 +80,7 @@ TEST(PhysWorldEndToEnd, ABoxDroppedAboveTheFloorComesToRestOnIt)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartServerWithSampleMap(fs);
-        Sys_SetTestLogicalCpuCount(8);
-        Sys_InitProcessors();
-        Sys_InitWorkerThreads();
-        CL_Init();
-        EngineEnv_SetInt("com_maxfps", 20);
-        EngineEnv_InstallFreshClock();
-        Com_InitFrameTiming();
+        StartMainLoopWithSampleMap(fs);
 
         Phys_Lock();
         const physObjId box = PhysTest_MakeBodyObject({-100.0f, 100.0f, 40.0f});
