@@ -29,7 +29,7 @@ enum : int {
 };
 
 struct entity_body_preset_t {
-    PhysPreset preset;
+    PhysPreset preset = {};
     const PhysPreset *use = nullptr;
 };
 

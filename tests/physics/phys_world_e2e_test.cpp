@@ -7,7 +7,10 @@
 #include <thread>
 
 #include "client/cl_services_startup.h"
+#include "game/g_local.h"
+#include "game/g_scr_const.h"
 #include "physics/phys_objects.h"
+#include "physics/phys_services_server.h"
 #include "physics/phys_world.h"
 #include "qcommon/common.h"
 #include "server/sv_main.h"
@@ -101,5 +104,45 @@ TEST(PhysWorldEndToEnd, ABoxDroppedAboveTheFloorComesToRestOnIt)
         EXPECT_GT(origin[2], 0.5f);
         EXPECT_LT(origin[2], 1.5f);
         EXPECT_LT(std::fabs(velocity[2]), 5.0f);
+    });
+}
+
+TEST(PhysWorldEndToEnd, TheCrateTakesABodyFromItsBrushModelAndSettlesOnTheFloor)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartMainLoopWithSampleMap(fs);
+        const game_entity_t *crate = nullptr;
+        for (int i = 0; i < level.num_entities && !crate; ++i) {
+            if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
+                crate = &g_entities[i];
+        }
+        ASSERT_NE(crate, nullptr);
+
+        // The brush model's brush spans z 0..32 in its own frame; the body starts 40 units up,
+        // clear of the ramp that begins at x = 16.
+        const vec3_t start = {-60.0f, 0.0f, 40.0f};
+        const vec4_t quat = {0.0f, 0.0f, 0.0f, 1.0f};
+        const vec3_t still = {0.0f, 0.0f, 0.0f};
+        Phys_Lock();
+        const int stored = Phys_ObjCreate(start, quat, still, crate->s.number);
+        Phys_Unlock();
+        ASSERT_NE(stored, 0);
+        const physObjId body = reinterpret_cast<physObjId>(static_cast<intptr_t>(stored));
+
+        const int serverStart = SV_GetServerTime();
+        for (int frame = 0; frame < 200 && SV_GetServerTime() - serverStart < 4000; ++frame) {
+            EngineEnv_SetNow(EngineEnv_Now() + 50);
+            Com_Frame();
+            SV_WaitServer();
+        }
+        vec3_t origin, axis[3];
+        Phys_ObjGetTransform(body, origin, axis);
+        EXPECT_GT(origin[2], -0.5f);
+        EXPECT_LT(origin[2], 2.0f);
+        EXPECT_TRUE(Phys_ObjAtRest(stored));
+        Phys_Lock();
+        Phys_ObjDestroy(stored);
+        Phys_Unlock();
     });
 }
