@@ -6,12 +6,15 @@
 #include "physics/phys_geom_build.h"
 #include "physics/phys_geom_ids.h"
 #include "physics/phys_gjk_geoms.h"
+#include "physics/phys_objects.h"
+#include "physics/phys_world.h"
 #include "qcommon/cm_local.h"
 #include "universal/assertive.h"
 #include "zk/physics/include/phys_assert.h"
 #include "zk/physics/include/phys_avl_tree.h"
 #include "zk/physics/include/phys_mutex.h"
 #include "zk/physics/include/physics_system.h"
+#include "zk/physics/include/rigid_body.h"
 
 namespace {
 
@@ -19,6 +22,7 @@ enum : int {
     BPEI_POOL_SIZE = 8192,
     USER_BOX_QUERY_MAX = 128,
     COLLISION_KIND_WORLD = 1,
+    COLLISION_KIND_ENTITY = 2,
 };
 
 enum : uint32_t {
@@ -134,8 +138,23 @@ public:
     phys_vec3 m_maxs;
 };
 
-// An environment record of the world body for a geometry; pushed on the step's record list.
-broad_phase_info *Query_MakeRecord(gjk_base_t *geom, uint32_t id, int stype)
+// Where a record's geometry sits: its body, the body's world transform, the geometry frame's
+// world transform and the geometry frame within the body.
+struct query_placement_t {
+    rigid_body *rb;
+    const phys_transform *rbToWorld;
+    phys_transform *geomToWorld;
+    const phys_transform *geomToBody;
+    uint32_t kind;
+};
+
+query_placement_t Query_World()
+{
+    return {phys_get_world_rigid_body(), &s_identity, &s_identity, &s_identity, COLLISION_KIND_WORLD};
+}
+
+// A record for a geometry; pushed on the step's record list.
+broad_phase_info *Query_MakeRecord(gjk_base_t *geom, uint32_t id, int stype, const query_placement_t &place)
 {
     auto *bpi = static_cast<broad_phase_info *>(G_BPM->g_collision_memory_buffer.allocate_concurrent(
         sizeof(broad_phase_info), alignof(broad_phase_info), false, "broad phase collision out of memory."));
@@ -143,21 +162,21 @@ broad_phase_info *Query_MakeRecord(gjk_base_t *geom, uint32_t id, int stype)
         return nullptr;
     *bpi = {};
     bpi->m_flags = broad_phase_base::FLAG_IS_BPI | broad_phase_base::FLAG_IS_BPI_ENV;
-    bpi->m_contents = COLLISION_KIND_WORLD;
-    bpi->m_rb = phys_get_world_rigid_body();
-    bpi->m_rb_xform = &s_identity;
-    bpi->m_geom_xform = &s_identity;
-    bpi->m_local_xform = &s_identity;
+    bpi->m_contents = place.kind;
+    bpi->m_rb = place.rb;
+    bpi->m_rb_xform = place.rbToWorld;
+    bpi->m_geom_xform = place.geomToWorld;
+    bpi->m_local_xform = place.geomToBody;
     bpi->m_geom = geom;
     bpi->m_geom_id = id;
     bpi->m_game_word = static_cast<uint32_t>(stype);
     geom->m_unique_id = id;
     geom->m_flags |= gjk_base_t::FLAG_GEOM_ID_VALID;
-    geom->world_box(s_identity, &bpi->m_box_min, &bpi->m_box_max);
+    geom->world_box(*place.geomToWorld, &bpi->m_box_min, &bpi->m_box_max);
     const phys_vec3 grow(RECORD_GROWTH, RECORD_GROWTH, RECORD_GROWTH);
     bpi->m_box_min = bpi->m_box_min - grow;
     bpi->m_box_max = bpi->m_box_max + grow;
-    bpi->m_translation = phys_vec3(0.0f, 0.0f, 0.0f);
+    bpi->m_translation = place.rb ? place.rb->m_sweep : phys_vec3(0.0f, 0.0f, 0.0f);
     broad_phase_base *head = G_BPM->m_temp_env_head;
     do {
         bpi->m_list_bpb_next = head;
@@ -184,7 +203,7 @@ template <class Build> void Query_AddPiece(const void *piece, terrain_query_resu
         terrain_query_result_add(result, node->m_data);
 }
 
-void Query_World(const terrain_query *q, const vec3_t mins, const vec3_t maxs, uint32_t mask,
+void Query_WorldPieces(const terrain_query *q, const vec3_t mins, const vec3_t maxs, uint32_t mask,
                  terrain_query_result *result)
 {
     static_colgeom_visitor_t world;
@@ -200,7 +219,7 @@ void Query_World(const terrain_query *q, const vec3_t mins, const vec3_t maxs, u
         const int stype = (brush->axialSurfaceFlags[0][0] >> 20) & 0x3F;
         Query_AddPiece(brush, result, [&](uint32_t id) -> broad_phase_info * {
             gjk_base_t *geom = gjk_brush_create(brush, stype, &temp);
-            return geom ? Query_MakeRecord(geom, id, stype) : nullptr;
+            return geom ? Query_MakeRecord(geom, id, stype, Query_World()) : nullptr;
         });
     }
     for (int i = 0; i < world.m_partition_leaf_count; ++i) {
@@ -211,7 +230,7 @@ void Query_World(const terrain_query *q, const vec3_t mins, const vec3_t maxs, u
             continue;
         Query_AddPiece(leaf, result, [&](uint32_t id) -> broad_phase_info * {
             gjk_partition_t *geom = gjk_partition_create(leaf, &temp);
-            return geom ? Query_MakeRecord(geom, id, geom->stype) : nullptr;
+            return geom ? Query_MakeRecord(geom, id, geom->stype, Query_World()) : nullptr;
         });
     }
 }
@@ -227,7 +246,26 @@ void Query_UserBoxes(const terrain_query *q, terrain_query_result *result)
     for (int i = 0; i < count; ++i) {
         gjk_base_t *box = found[i];
         Query_AddPiece(box, result, [&](uint32_t) -> broad_phase_info * {
-            return Query_MakeRecord(box, box->m_unique_id, box->stype);
+            return Query_MakeRecord(box, box->m_unique_id, box->stype, Query_World());
+        });
+    }
+}
+
+// The players' and actors' kinematic bodies, each by its first geometry.
+void Query_UserRigidBodies(terrain_query_result *result)
+{
+    for (int slot = 0; slot < PHYS_USER_RIGID_BODY_SLOTS; ++slot) {
+        phys_user_data *userData = Phys_UserRigidBodyListGet(slot);
+        if (!userData || !userData->body)
+            continue;
+        PHYS_ASSERT(userData->m_gjk_geom_list.m_geom_count >= 0, "m_geom_count >= 0");
+        gjk_base_t *geom = userData->m_gjk_geom_list.m_head;
+        if (!geom)
+            continue;
+        Query_AddPiece(userData, result, [&](uint32_t) -> broad_phase_info * {
+            const query_placement_t place = {userData->body, &userData->body->m_xform, &userData->objectTransform,
+                                             &userData->centerOfMassOffset, COLLISION_KIND_ENTITY};
+            return Query_MakeRecord(geom, geom->get_unique_id(), geom->stype, place);
         });
     }
 }
@@ -254,8 +292,11 @@ void standard_query::query(const terrain_query *q, terrain_query_result *result)
             std::fmax(q->m_box_max.z, moved_max.z));
     const uint32_t mask = phys_query_contents_mask(q->m_contents);
     if ((q->m_contents & PHYS_QUERY_WORLD) && cm.info.numBrushes)
-        Query_World(q, mins, maxs, mask, result);
+        Query_WorldPieces(q, mins, maxs, mask, result);
     Query_UserBoxes(q, result);
+    const uint32_t userBodies = PHYS_QUERY_NO_DYNENTS | PHYS_QUERY_USER_BODIES;
+    if ((q->m_contents & userBodies) == userBodies && !(q->m_contents & PHYS_QUERY_ALL_DYNENTS))
+        Query_UserRigidBodies(result);
 }
 
 // End of step: entries used in the step keep their ids and lose their records; the others go.

@@ -1,6 +1,6 @@
 #pragma once
-// The game's answer to the physics library's terrain query: the world brushes and partitions and
-// the user boxes along a moving group's path, as environment records of the step. Each piece
+// The game's answer to the physics library's terrain query: the world brushes and partitions, the
+// user boxes and the players' and actors' kinematic bodies along a moving group's path, as environment records of the step. Each piece
 // keeps one entry across steps, so its geometry id stays while it is queried in every step.
 #include "zk/physics/include/collision/broad_phase.h"
 
@@ -17,6 +17,8 @@ enum : uint32_t {
     PHYS_QUERY_ALL_DYNENTS = 0x008,
     PHYS_QUERY_NO_DYNENTS = 0x010,
     PHYS_QUERY_FULL_MASK = 0x020,
+    PHYS_QUERY_GLASS = 0x040,
+    PHYS_QUERY_USER_BODIES = 0x100,
 };
 
 // The contents mask a query's collision flags select.

@@ -94,3 +94,27 @@ TEST_F(CollisionQueryTest, QueryFlagsChooseTheWorldAndTheContentsMask)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CollisionQueryTest, UserRigidBodiesAnswerOnlyQueriesThatAskForThem)
+{
+    const vec3_t at = {-100.0f, 0.0f, 40.0f};
+    Phys_Lock();
+    const physObjId player = Phys_ObjCreateUserRigidBody(at, 5, 0);
+    Phys_Unlock();
+    ASSERT_NE(player, PHYS_OBJ_ID_NULL);
+    const uint32_t userBodies = PHYS_QUERY_NO_DYNENTS | PHYS_QUERY_USER_BODIES;
+    const std::vector<broad_phase_info *> found = Query(-100.0f, 40.0f, 0.0f, userBodies);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->m_contents, 2u);
+    EXPECT_EQ(found[0]->m_rb, player->body);
+    EXPECT_TRUE(Query(-100.0f, 40.0f, 0.0f, userBodies | PHYS_QUERY_ALL_DYNENTS).empty());
+    EXPECT_TRUE(Query(-100.0f, 40.0f, 0.0f, PHYS_QUERY_USER_BODIES).empty());
+    EndStep();
+    Phys_Lock();
+    Phys_ObjDestroy(player);
+    Phys_Unlock();
+}
+
+} // namespace
