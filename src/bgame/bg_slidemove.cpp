@@ -20,6 +20,7 @@
 #include "game/g_local.h"
 #include "physics/phys_geom_build.h"
 #include "physics/phys_gjk_geoms.h"
+#include "physics/phys_slide_support.h"
 #include "physics/phys_services_debug.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_test.h"
@@ -1214,27 +1215,6 @@ static void GjkCollision_BeginQuery(gjk_collision_client_info_t *info, gjk_query
     query->skipCharacters = false;
 }
 
-// The surface flags of the brush face a contact normal points out of.
-static int GjkCollision_BrushSurfaceFlags(const CollisionBrush *brush, const vec3_t normal)
-{
-    for (int axis = 0; axis < 3; ++axis) {
-        if (normal[axis] > 0.999f)
-            return brush->axialSurfaceFlags[1][axis];
-        if (normal[axis] < -0.999f)
-            return brush->axialSurfaceFlags[0][axis];
-    }
-    int bestSide = -1;
-    float bestDot = -2.0f;
-    for (uint32_t i = 0; i < brush->numsides; ++i) {
-        const float dot = Vec3Dot(brush->sides[i].plane->normal, normal);
-        if (dot > bestDot) {
-            bestDot = dot;
-            bestSide = static_cast<int>(i);
-        }
-    }
-    return bestSide >= 0 ? brush->sides[bestSide].surfaceFlags : 0;
-}
-
 static int GjkCollision_HitEntity(const gjk_collision_client_info_t *info, const gjk_hit_t *hit)
 {
     if (hit->candidate < info->candidateCount) {
@@ -1244,8 +1224,8 @@ static int GjkCollision_HitEntity(const gjk_collision_client_info_t *info, const
     return info->characters[hit->candidate - info->candidateCount].entityNum;
 }
 
-// The contents and surface flags of what a hit touched: a brush's face the normal points out of,
-// a partition's material, a character's body.
+// The contents and surface flags of what a hit touched: the brush face it reports (its top unless
+// caulk), a partition's material, a character's body.
 static void GjkCollision_HitSurface(const gjk_collision_client_info_t *info, const gjk_hit_t *hit, TraceResults *result)
 {
     if (hit->candidate >= info->candidateCount) {
@@ -1259,11 +1239,7 @@ static void GjkCollision_HitSurface(const gjk_collision_client_info_t *info, con
         result->sflags = cm.info.materials[cm.aabbTrees[ref->treeNode].materialIndex].surfaceFlags;
         return;
     }
-    vec3_t localNormal;
-    Vec3Copy(hit->contact.normal, localNormal);
-    if (ref->placement >= 0)
-        GjkCollision_IntoFrame(info->placements[ref->placement].axis, localNormal);
-    result->sflags = GjkCollision_BrushSurfaceFlags(GjkCollision_CandidateBrush(info, hit->candidate), localNormal);
+    result->sflags = gjk_brush_pick_sflags(GjkCollision_CandidateBrush(info, hit->candidate));
 }
 
 static void GjkCollision_HitToTrace(const gjk_collision_client_info_t *info, const gjk_hit_t *hit,

@@ -1,6 +1,10 @@
 #include "physics/phys_slide_support.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "qcommon/cm_local.h"
 
 #include "universal/com_vector.h"
 #include "zk/physics/include/phys_assert.h"
@@ -201,3 +205,60 @@ void gjk_cylinder_fit_box(const vec3_t mins, const vec3_t maxs, float margin, gj
     shape->m_axes = phys_mat33_identity();
     shape->m_position = phys_vec3(0.0f, 0.0f, 0.5f * (mins[2] + maxs[2]));
 }
+
+namespace {
+
+constexpr int CAULK_ABSENT = 0x7FFFFFFE;
+constexpr float SIDE_BEST_START = -10.0f;
+
+// Looked up once for each clip map's material table: a later map may have its caulk elsewhere.
+struct caulk_cache_t {
+    const CollisionMaterial *materials;
+    int flags;
+};
+std::atomic<caulk_cache_t> s_caulk{{nullptr, CAULK_ABSENT}};
+
+int Caulk_Flags()
+{
+    const caulk_cache_t cached = s_caulk.load(std::memory_order_acquire);
+    if (cached.materials && cached.materials == cm.info.materials)
+        return cached.flags;
+    caulk_cache_t found = {cm.info.materials, CAULK_ABSENT};
+    for (uint32_t i = 0; i < cm.info.numMaterials; ++i) {
+        if (!std::strcmp(cm.info.materials[i].name, "caulk")) {
+            found.flags = cm.info.materials[i].surfaceFlags;
+            break;
+        }
+    }
+    s_caulk.store(found, std::memory_order_release);
+    return found.flags;
+}
+
+} // namespace
+
+int gjk_brush_pick_sflags(const CollisionBrush *brush)
+{
+    const int caulk = Caulk_Flags();
+    const int top = brush->axialSurfaceFlags[1][2];
+    if (top != caulk)
+        return top;
+    int best = -1;
+    float bestZ = SIDE_BEST_START;
+    for (uint32_t i = 0; i < brush->numsides; ++i) {
+        const CollisionBrushSide &side = brush->sides[i];
+        if (side.surfaceFlags != caulk && side.plane->normal[2] > bestZ) {
+            bestZ = side.plane->normal[2];
+            best = static_cast<int>(i);
+        }
+    }
+    if (best >= 0)
+        return brush->sides[best].surfaceFlags;
+    for (int sign = 0; sign < 2; ++sign) {
+        for (int axis = 0; axis < 3; ++axis) {
+            if (brush->axialSurfaceFlags[sign][axis] != caulk)
+                return brush->axialSurfaceFlags[sign][axis];
+        }
+    }
+    return caulk;
+}
+

@@ -12,3 +12,10 @@ void gjk_slide_solve_planes(const vec3_t w, const gjk_contact_plane_set_t *plane
 // Fit an existing shape to a mover's box with the given margin.
 void gjk_double_sphere_fit_box(const vec3_t mins, const vec3_t maxs, float margin, gjk_double_sphere_t *shape);
 void gjk_cylinder_fit_box(const vec3_t mins, const vec3_t maxs, float margin, gjk_cylinder_t *shape);
+
+struct CollisionBrush;
+
+// The surface flags a hit on the brush reports: its top face unless that is caulk, else its most
+// upward non-caulk extra side, else its first non-caulk axial face (-x, -y, -z, +x, +y, +z).
+// The caulk material's flags are looked up once for each clip map.
+int gjk_brush_pick_sflags(const CollisionBrush *brush);

@@ -96,3 +96,40 @@ TEST(SlideFitBox, DoubleSphereAndCylinderFollowTheBox)
     EXPECT_FLOAT_EQ(cylinder.m_geom_radius, 0.5f);
     EXPECT_FLOAT_EQ(cylinder.m_position.z, 36.0f);
 }
+
+#include "qcommon/cm_local.h"
+#include "support/bsp_writer.h"
+
+TEST(SlideBrushSurfaceFlags, TheTopFaceUnlessCaulkThenTheMostUpwardSideThenTheFirstAxialFace)
+{
+    // The room's caulk has no surface flags.
+    BspLoadScope scope;
+    scope.LoadMap(BspMapBuilder::Room().Write());
+    const int caulk = 0;
+
+    CollisionPlane steep = {}, gentle = {};
+    steep.normal[2] = 0.9f;
+    gentle.normal[2] = 0.5f;
+    CollisionBrushSide sides[3] = {{&gentle, 1, 0x200000}, {&steep, 1, 0x300000}, {&steep, 1, caulk}};
+    CollisionBrush brush = {};
+    for (int sign = 0; sign < 2; ++sign) {
+        for (int axis = 0; axis < 3; ++axis)
+            brush.axialSurfaceFlags[sign][axis] = caulk;
+    }
+    brush.axialSurfaceFlags[1][2] = 0x100000;
+    brush.sides = sides;
+    brush.numsides = 3;
+    EXPECT_EQ(gjk_brush_pick_sflags(&brush), 0x100000); // even with a side facing up more steeply
+
+    brush.axialSurfaceFlags[1][2] = caulk;
+    EXPECT_EQ(gjk_brush_pick_sflags(&brush), 0x300000);
+
+    brush.numsides = 0;
+    brush.axialSurfaceFlags[0][2] = 0x400000; // -z
+    brush.axialSurfaceFlags[1][0] = 0x500000; // +x
+    EXPECT_EQ(gjk_brush_pick_sflags(&brush), 0x400000);
+
+    brush.axialSurfaceFlags[0][2] = caulk;
+    brush.axialSurfaceFlags[1][0] = caulk;
+    EXPECT_EQ(gjk_brush_pick_sflags(&brush), caulk);
+}
