@@ -118,9 +118,11 @@ void Bpei_Release(bpei_node_t *node)
 // Temporary geometries of the step, from the library's collision memory.
 class gjk_physics_collision_visitor : public gjk_collision_visitor {
 public:
-    void *alloc(uint32_t size, uint32_t alignment, bool no_error) override
+    // Running out of the step's memory leaves the piece out (the allocator reports it) rather
+    // than ending the process.
+    void *alloc(uint32_t size, uint32_t alignment, bool) override
     {
-        return G_BPM->g_collision_memory_buffer.allocate_concurrent(size, alignment, no_error,
+        return G_BPM->g_collision_memory_buffer.allocate_concurrent(size, alignment, true,
                                                                     "gjk terrain query out of memory.");
     }
     bool is_temp_allocator() override { return true; }
@@ -157,7 +159,7 @@ query_placement_t Query_World()
 broad_phase_info *Query_MakeRecord(gjk_base_t *geom, uint32_t id, int stype, const query_placement_t &place)
 {
     auto *bpi = static_cast<broad_phase_info *>(G_BPM->g_collision_memory_buffer.allocate_concurrent(
-        sizeof(broad_phase_info), alignof(broad_phase_info), false, "broad phase collision out of memory."));
+        sizeof(broad_phase_info), alignof(broad_phase_info), true, "broad phase collision out of memory."));
     if (!bpi)
         return nullptr;
     *bpi = {};

@@ -5,6 +5,8 @@
 #include "physics/phys_collision_query.h"
 #include "physics/phys_objects.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 #include "qcommon/cm_local.h"
 #include "support/bsp_writer.h"
@@ -115,6 +117,27 @@ TEST_F(CollisionQueryTest, UserRigidBodiesAnswerOnlyQueriesThatAskForThem)
     Phys_Lock();
     Phys_ObjDestroy(player);
     Phys_Unlock();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CollisionQueryTest, WithTheStepsMemorySpentTheQueryFindsNothingAndCarriesOn)
+{
+    int blocks = 0;
+    while (blocks < 100000 && G_BPM->g_collision_memory_buffer.allocate(16000, 16, true, "test"))
+        ++blocks;
+    ASSERT_LT(blocks, 100000);
+    int cells = 0; // the rest of the last block
+    while (cells < 100000 && G_BPM->g_collision_memory_buffer.allocate(16, 16, true, "test"))
+        ++cells;
+    ASSERT_LT(cells, 100000);
+    EXPECT_TRUE(Query(-100.0f, 4.0f, -8.0f, PHYS_COLLISION_MASK_DEFAULT).empty());
+    const std::vector<std::string> &warnings = world.Capture().warnings;
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), "transient allocation too large, increase block_size."),
+              warnings.end());
+    EXPECT_TRUE(world.Capture().fatals.empty());
 }
 
 } // namespace
