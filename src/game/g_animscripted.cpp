@@ -387,3 +387,18 @@ void ScrCmd_animrelative(scr_entref_t entref)
     Scr_GetVector(SCRIPTINSTANCE_SERVER, 1, origin);
     G_AnimScripted_Start(ent, origin, angles, anim, rootAnim, mode, ANIMSCRIPTED_WEIGHT_BLEND_TIME, 0.0f);
 }
+
+void ScrCmd_stopanimscripted(scr_entref_t entref)
+{
+    game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    if (!ent)
+        return;
+    if (ent->s.eType == ET_SCRIPTMOVER)
+        ent->s.lerp.u.scriptMover.animScriptedAnim = 0;
+    const scr_animscripted_t *rec = ent->scrAnimScripted;
+    if (!rec)
+        return;
+    if (rec->anim && !G_GetEntAnimTree(ent))
+        return;
+    G_AnimScripted_Free(ent);
+}

@@ -251,4 +251,17 @@ TEST_F(AnimScriptedScriptTest, AnEntityWithoutATreeIsAScriptErrorNamingIt)
     EXPECT_FALSE(g_entities[1].scrAnimScripted);
 }
 
+TEST_F(AnimScriptedScriptTest, StopAnimScriptedFreesTheRecordAndClearsTheMoversAnimation)
+{
+    ScriptedAnims anims;
+    g_entities[1].pAnimTree = anims.Tree();
+    StartOnMethodEntity(scr_entref_t{1, 0, 0});
+    ASSERT_TRUE(g_entities[1].scrAnimScripted);
+    EXPECT_EQ(1, g_entities[1].s.lerp.u.scriptMover.animScriptedAnim);
+    Dumps({Method(ScrCmd_stopanimscripted)});
+    EXPECT_FALSE(g_entities[1].scrAnimScripted);
+    EXPECT_EQ(0, g_entities[1].s.lerp.u.scriptMover.animScriptedAnim);
+    g_entities[1].pAnimTree = nullptr;
+}
+
 } // namespace
