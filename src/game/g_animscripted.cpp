@@ -58,8 +58,11 @@ void G_AnimScripted_Free(game_entity_t *ent)
 static void G_AnimScripted_TraceCapsule(TraceResults *trace, const game_entity_t *ent, const vec3_t start,
                                         const vec3_t end)
 {
-    G_TraceCapsule(trace, start, CAPSULE_MINS, CAPSULE_MAXS, end, ent->s.number, ANIMSCRIPTED_TRACE_MASK,
-                   nullptr);
+    std::memset(trace, 0, sizeof(*trace));
+    trace->fraction = 1.0f;
+    IgnoreEntParams params;
+    IgnoreEntParams_Init(&params);
+    G_TraceCapsule(trace, start, CAPSULE_MINS, CAPSULE_MAXS, end, ent->s.number, ANIMSCRIPTED_TRACE_MASK, &params);
 }
 
 static void Vec3Lerp(const vec3_t from, const vec3_t to, float frac, vec3_t out)

@@ -181,6 +181,26 @@ TEST_F(AnimScriptedTest, TheGameFrameRunsTheMotionStep)
     EXPECT_FALSE(ent->scrAnimScripted);
 }
 
+TEST_F(AnimScriptedTest, DeathplantPlantsTheStartOnTheFloorBelowTheAlignmentPoint)
+{
+    game_entity_t *ent = Entity(0.0f, 0.0f);
+    const vec3_t origin = {-64.0f, -64.0f, 10.0f};
+    const vec3_t angles = {30.0f, 90.0f, 0.0f};
+    G_AnimScripted_Start(ent, origin, angles, ScriptedAnims::kOneShot, 0, ANIMSCRIPTED_MODE_DEATHPLANT, 0.0f, 0.0f);
+    const scr_animscripted_t *rec = ent->scrAnimScripted;
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(ANIMSCRIPTED_MODE_DEATHPLANT, rec->groundMode);
+    EXPECT_NEAR(-64.0f, rec->origin[0], 1e-3f);
+    EXPECT_NEAR(0.0f, rec->origin[2], 0.2f) << "the room's floor";
+    // The planted frame keeps the yaw and drops the pitch.
+    EXPECT_NEAR(0.0f, rec->axis[0][0], 1e-4f);
+    EXPECT_NEAR(1.0f, rec->axis[0][1], 1e-4f);
+    EXPECT_NEAR(0.0f, rec->axis[0][2], 1e-4f);
+    EXPECT_EQ(0.0f, rec->groundHeight);
+    EXPECT_EQ(0.0f, rec->groundOffsets[0]) << "a flat floor";
+    EXPECT_EQ(0.0f, rec->groundLerp) << "a one-second animation";
+}
+
 TEST_F(AnimScriptedTest, BlendAnglesStepsEachAxisAndSnapsTheLastStep)
 {
     vec3_t angles = {0.0f, 10.0f, 350.0f};
