@@ -199,6 +199,12 @@ TEST_F(AnimScriptedTest, DeathplantPlantsTheStartOnTheFloorBelowTheAlignmentPoin
     EXPECT_EQ(0.0f, rec->groundHeight);
     EXPECT_EQ(0.0f, rec->groundOffsets[0]) << "a flat floor";
     EXPECT_EQ(0.0f, rec->groundLerp) << "a one-second animation";
+    // The step keeps the entity on the ground and lerps the ground offsets in.
+    level.time += 50;
+    G_AnimScripted_Think(ent);
+    EXPECT_NEAR(0.0f, ent->r.currentOrigin[2], 0.2f);
+    EXPECT_NEAR(-64.0f, ent->r.currentOrigin[1], 1e-3f);
+    EXPECT_FLOAT_EQ(0.05f, rec->groundLerp);
 }
 
 TEST_F(AnimScriptedTest, BlendAnglesStepsEachAxisAndSnapsTheLastStep)
