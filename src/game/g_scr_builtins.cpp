@@ -11,6 +11,7 @@
 #include "game/g_helicopter.h"
 #include "game/g_scr_main.h"
 #include "game/g_scr_player_weapons.h"
+#include "game/g_scr_precache.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp_script.h"
 #include "game/g_target.h"
@@ -170,7 +171,7 @@ const BuiltinDef s_mpFunctions[] = {
     {"objective_setsize", 0, 2, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"artilleryiconlocation", 0, 2, 5, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"precachemodel", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"precacheshellshock", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"precacheshellshock", 0, 1, 1, {GScr_PrecacheShellShock}, BUILTIN_ANY},
     {"precacheitem", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"precacheturret", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"precacheshader", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},

@@ -78,6 +78,11 @@ void StartGameType(GscObjWriter &w)
     ScrAssembler &a = w.Code();
     w.Export("CodeCallback_StartGameType");
     a.Op(OP_CheckParams);
+    // precacheshellshock("fixture_shock");
+    a.Op(OP_PushCallMarker);
+    w.PushString("fixture_shock");
+    CallBuiltin(w, "precacheshellshock", 1);
+    a.Op(OP_Pop);
     // thread failing();
     a.Op(OP_PushCallMarker);
     w.Import(GSC_IMPORT_THREAD_CALL, "failing", "", 0);
