@@ -1,6 +1,10 @@
 #pragma once
-// The gamer profile's named settings as the script builtins read and write them for a
-// controller. A dedicated server has no profile loaded: no name is a setting.
+// What the shared game and the script builtins ask of the gamer profile: its class root and its
+// named settings for a controller. A dedicated server signs no profile in: the root has no
+// buffer and reads of it give -1, and no name is a setting.
+struct cacRoot;
+
+void GamerProfile_GetCACRoot(cacRoot *root, int controller);
 
 bool GamerProfile_IsValidSettingName(const char *name);
 // The setting's value; 0 or "" after a warning when the lookup fails.
