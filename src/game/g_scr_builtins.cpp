@@ -6,6 +6,7 @@
 #include <span>
 
 #include "clientscript/scr_arrays.h"
+#include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -16,7 +17,9 @@
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp_script.h"
 #include "game/g_target.h"
+#include "qcommon/com_print.h"
 #include "universal/q_shared.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -1834,4 +1837,14 @@ BuiltinMethod Scr_GetMethod(const char **pName, int *type, int *minArgs, int *ma
     if (BuiltinMethod handler = GScr_GetCommonMethod(pName, type, minArgs, maxArgs))
         return handler;
     return GScr_GetMPMethod(pName, type, minArgs, maxArgs);
+}
+
+void Scr_PrintAnimDebugInfo(const char *command, const XAnim_s *anims, unsigned int animIndex, float weight, float time,
+                            float rate)
+{
+    const char *fileName;
+    int line;
+    Scr_GetCallPosition(SCRIPTINSTANCE_SERVER, &fileName, &line);
+    Com_Printf(CON_CHANNEL_ANIM, "^3%s  ^7weight=^5%.2f ^7time=^5%.2f ^7rate=^5%.2f   ^7%s:%d   %s\n",
+               XAnimGetAnimDebugName(anims, animIndex), weight, time, rate, fileName, line, command);
 }
