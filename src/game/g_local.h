@@ -338,6 +338,7 @@ struct game_level_t {
     int32_t startTime;
     int32_t currentEntityThink;
     int32_t registerWeapons;
+    int32_t precacheAllowed; // until the level and game-type scripts first wait
     int32_t registerItems;
     int32_t scriptPrintChannel;
     trigger_info_t pendingTriggerList[MAX_TRIGGER_RECORDS];
