@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "clientscript/scr_vm_native.h"
 #include "bgame/bg_services_game.h"
 #include "game/g_client_endframe.h"
 #include "game/g_avoid.h"
@@ -18,6 +22,8 @@
 #include "game/g_main.h"
 #include "game/g_services_client.h"
 #include "game/g_means_of_death.h"
+#include "game/g_scr_const.h"
+#include "game/g_spawn.h"
 #include "game/g_services_combat.h"
 #include "game/g_utils.h"
 #include "glass/glass_server.h"
@@ -49,6 +55,7 @@ enum : int {
     BUTTON_FOLLOW_NEXT = 18,
     BUTTON_SPECTATOR_STOP_FOLLOW = 29,
     BUTTON_FOLLOW_PREVIOUS = 30,
+    BUTTON_DOUBLETAP_DETONATE = 45,
     // The head is under water from this water level on.
     WATER_LEVEL_UNDER = 5,
     EXTRAPOLATE_DURATION_MSEC = 50,
@@ -68,8 +75,7 @@ enum : int {
     MANTLE_BLOCK_CONTENTS = 0x10000,
     // Landing pain parms are hundredths of the maximum health; 100 or more hurts a tenth more.
     FALL_DAMAGE_FULL_PARM = 100,
-    EV_LANDING_PAIN_DEFAULT = 169,
-    EV_LANDING_PAIN_RIOTSHIELD = 200,
+    WEAPON_TYPE_RIOTSHIELD = 8,
     EVENT_SEQUENCE_WRAP = 256,
     EVENT_SEQUENCE_LATE = EVENT_SEQUENCE_WRAP - 4,
 };
@@ -279,6 +285,60 @@ static void G_FallingDamage(game_entity_t *ent, unsigned int parm)
     G_DamageEntity(ent, nullptr, nullptr, nullptr, nullptr, damage, 0, MOD_FALLING, Weapon{}, 0);
 }
 
+// A notify to the player's script object carrying the name of a weapon.
+static void G_NotifyWeaponName(game_entity_t *ent, unsigned int notify, Weapon weapon)
+{
+    char name[64];
+    BG_GetWeaponName(weapon, name, sizeof(name));
+    Scr_AddString(SCRIPTINSTANCE_SERVER, name);
+    GScr_Notify(ent, notify, 1);
+}
+
+static void G_NotifyRiotShieldDeploy(game_entity_t *ent, bool deployed)
+{
+    Scr_AddBool(SCRIPTINSTANCE_SERVER, deployed);
+    GScr_Notify(ent, scr_const.deploy_riotshield, 1);
+}
+
+// The events whose only effect is a notify to the player's script.
+static void G_NotifyClientEvent(game_entity_t *ent, int event, unsigned int parm)
+{
+    switch (event) {
+    case EV_STANCE_FORCE_CROUCH:
+        GScr_Notify(ent, scr_const.force_crouch, 0);
+        break;
+    case EV_RELOAD_START_NOTIFY:
+        GScr_Notify(ent, scr_const.reload_start, 0);
+        break;
+    case EV_RELOAD_ADDAMMO:
+        GScr_Notify(ent, scr_const.reload, 0);
+        break;
+    case EV_WEAPON_SWITCH_STARTED:
+        G_NotifyWeaponName(ent, scr_const.weapon_switch_started, Weapon{parm});
+        break;
+    case EV_PULLBACK_WEAPON:
+    case EV_PREP_OFFHAND:
+        if (parm)
+            G_NotifyWeaponName(ent, scr_const.grenade_pullback, Weapon{parm});
+        break;
+    case EV_PREP_RIOTSHIELD:
+        GScr_Notify(ent, scr_const.raise_riotshield, 0);
+        break;
+    case EV_DEPLOY_RIOTSHIELD:
+        G_NotifyRiotShieldDeploy(ent, true);
+        break;
+    case EV_LOWER_RIOTSHIELD:
+        if (BG_GetWeaponDef(ent->client->ps.weapon)->weaponType == WEAPON_TYPE_RIOTSHIELD)
+            G_NotifyRiotShieldDeploy(ent, false);
+        break;
+    case EV_DETONATE:
+        GScr_Notify(ent, scr_const.detonate, 0);
+        break;
+    default:
+        break;
+    }
+}
+
 void ClientEvents(game_entity_t *ent, int oldEventSequence)
 {
     const player_state_t *ps = &ent->client->ps;
@@ -293,7 +353,9 @@ void ClientEvents(game_entity_t *ent, int oldEventSequence)
             if (ent->s.eType != ET_PLAYER)
                 return;
             G_FallingDamage(ent, parm);
+            continue;
         }
+        G_NotifyClientEvent(ent, event, parm);
     }
 }
 
@@ -392,6 +454,8 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
     if (pm.mantleStarted) {
         ASSERT(ps->pm_flags & PMF_MANTLE);
         G_AddPlayerMantleBlockage(ent, &pm, pm.mantleEndPos, pm.mantleDuration);
+        Scr_AddInt(SCRIPTINSTANCE_SERVER, level.time + pm.mantleDuration);
+        GScr_Notify(ent, scr_const.mantle_start, 1);
     }
     G_ApplyMoveToEntity(ent, &pm, oldEventSequence);
     ClientImpacts(ent, pm.numtouch, pm.touchents);
@@ -427,6 +491,8 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
     uint64_t pressed = 0;
     G_UpdateButtons(client, cmd, &pressed);
     client->latched_button_bits = pressed;
+    if (pressed & G_Button(BUTTON_DOUBLETAP_DETONATE))
+        GScr_Notify(ent, scr_const.doubletap_detonate, 0);
     G_MovePlayer(ent, cmd);
 }
 

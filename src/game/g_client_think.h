@@ -30,7 +30,8 @@ void G_WriteClientEntityState(game_entity_t *ent);
 void G_PlayerStateToEntityStateExtrapolate(game_entity_t *ent, player_state_t *ps, int time, int snap);
 // Drowning damage while the movement reports the head under water; out of it the breath returns.
 void P_DrownDamage(game_entity_t *ent);
-// The player's events since oldEventSequence that the game acts on: falling damage.
+// The player's events since oldEventSequence that the game acts on: falling damage and the
+// notifies of reloads, weapon switches, grenade pullbacks, riot shields and detonations.
 void ClientEvents(game_entity_t *ent, int oldEventSequence);
 // A short-lived invisible entity at the end of a player's mantle, freed after the climb's
 // duration and g_mantleBlockTimeBuffer.

@@ -4,7 +4,9 @@
 // client fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_dvars.h"
@@ -14,11 +16,15 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_trajectory.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_threads.h"
 #include "game/g_avoid.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_dvars.h"
 #include "game/g_client_think.h"
+#include "game/g_scr_const.h"
 #include "game/g_services_pmove.h"
 #include "game/g_test_support.h"
 #include "qcommon/dvar_table.h"
@@ -228,6 +234,84 @@ TEST_F(GameClientThinkTest, LandingPainDealsItsShareOfTheMaximumHealth)
     BG_AddPredictableEventToPlayerstate(EV_LANDING_PAIN_DIRT, 50, &m_client->ps);
     ClientEvents(m_ent, before);
     EXPECT_EQ(1000, m_ent->health);
+}
+
+// The notifies the player's own script object receives, in order.
+struct PlayerNotifies {
+    static inline unsigned int object;
+    static inline std::vector<unsigned int> seen;
+    static void Listen(unsigned int objectId, unsigned int stringValue)
+    {
+        if (objectId == object)
+            seen.push_back(stringValue);
+    }
+};
+
+class GameClientNotifyTest : public GameClientThinkTest {
+protected:
+    void SetUp() override
+    {
+        GameClientThinkTest::SetUp();
+        PlayerNotifies::object = GetEntityId(SCRIPTINSTANCE_SERVER, m_ent->s.number, 0, 0);
+        PlayerNotifies::seen.clear();
+        Scr_RegisterNotifyListener(SCRIPTINSTANCE_SERVER, PlayerNotifies::Listen);
+    }
+    void TearDown() override
+    {
+        gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+        GameClientThinkTest::TearDown();
+    }
+};
+
+TEST_F(GameClientNotifyTest, PlayerEventsNotifyTheScriptOnce)
+{
+    struct Case {
+        int event;
+        unsigned int parm;
+        uint16_t scr_const_t::*notify; // null: the event notifies nothing
+    };
+    const Case cases[] = {
+        {EV_STANCE_FORCE_CROUCH, 0, &scr_const_t::force_crouch},
+        {EV_RELOAD_START_NOTIFY, 0, &scr_const_t::reload_start},
+        {EV_RELOAD_ADDAMMO, 0, &scr_const_t::reload},
+        {EV_WEAPON_SWITCH_STARTED, 0, &scr_const_t::weapon_switch_started},
+        {EV_PULLBACK_WEAPON, 1, &scr_const_t::grenade_pullback},
+        {EV_PREP_OFFHAND, 1, &scr_const_t::grenade_pullback},
+        {EV_PULLBACK_WEAPON, 0, nullptr},
+        {EV_PREP_RIOTSHIELD, 0, &scr_const_t::raise_riotshield},
+        {EV_DEPLOY_RIOTSHIELD, 0, &scr_const_t::deploy_riotshield},
+        // Lowering notifies only while the held weapon is a riot shield.
+        {EV_LOWER_RIOTSHIELD, 0, nullptr},
+        {EV_DETONATE, 0, &scr_const_t::detonate},
+        {EV_FOLIAGE_SOUND, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        PlayerNotifies::seen.clear();
+        const int before = m_client->ps.predictableEventSequence;
+        BG_AddPredictableEventToPlayerstate(c.event, c.parm, &m_client->ps);
+        ClientEvents(m_ent, before);
+        if (c.notify) {
+            ASSERT_EQ(1u, PlayerNotifies::seen.size()) << c.event;
+            EXPECT_EQ(scr_const.*c.notify, PlayerNotifies::seen[0]) << c.event;
+        } else {
+            EXPECT_TRUE(PlayerNotifies::seen.empty()) << c.event;
+        }
+    }
+}
+
+TEST_F(GameClientNotifyTest, PressingTheDetonateButtonNotifiesDoubletapOnlyOnThePress)
+{
+    const auto count = [] {
+        return std::count(PlayerNotifies::seen.begin(), PlayerNotifies::seen.end(), scr_const.doubletap_detonate);
+    };
+    user_cmd_t cmd = {};
+    cmd.buttons[1] = 1u << (45 - 32);
+    for (int i = 1; i <= 2; ++i) {
+        cmd.serverTime = kStartTime + 50 * i;
+        level.time = cmd.serverTime;
+        G_RunClientCommand(m_ent, &cmd);
+    }
+    EXPECT_EQ(1, count());
 }
 
 TEST_F(GameClientThinkTest, AMantleLeavesAnInvisibleBlockAtItsEndForTheClimbAndTheBuffer)
