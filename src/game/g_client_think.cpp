@@ -15,6 +15,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_vm_native.h"
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_services_pmove.h"
 #include "game/g_client_endframe.h"
 #include "game/g_avoid.h"
 #include "game/g_local.h"
@@ -25,6 +26,8 @@
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_services_combat.h"
+#include "game/g_services_frame.h"
+#include "game/g_services_vehicle.h"
 #include "game/g_utils.h"
 #include "glass/glass_server.h"
 #include "qcommon/com_sessionmode.h"
@@ -56,6 +59,12 @@ enum : int {
     BUTTON_SPECTATOR_STOP_FOLLOW = 29,
     BUTTON_FOLLOW_PREVIOUS = 30,
     BUTTON_DOUBLETAP_DETONATE = 45,
+    // A player in a vehicle uses it, and leaves one that lets it with either exit button.
+    BUTTON_VEHICLE_USE = 3,
+    VEHICLE_CONTENTS_EXITABLE = 0x200000,
+    EF_VEHICLE_ANIMATING = 0x10000,
+    VEHICLE_ANIM_FINISHED = 2,
+    VEHICLE_FLAG_PLAYER_DRIVES = 0x4,
     // The head is under water from this water level on.
     WATER_LEVEL_UNDER = 5,
     EXTRAPOLATE_DURATION_MSEC = 50,
@@ -359,6 +368,20 @@ void ClientEvents(game_entity_t *ent, int oldEventSequence)
     }
 }
 
+// A passenger sits where its vehicle puts it; anyone else stands where the move left it.
+static void G_PlacePlayerEntity(game_entity_t *ent, const pmove_t *pm)
+{
+    if (G_InPassengerSeat(&ent->client->ps)) {
+        game_entity_t *vehicle = ent->r.ownerNum.ent();
+        G_VehiclePositionPlayer(vehicle, ent);
+        Vec3Copy(ent->r.currentOrigin, ent->s.lerp.pos.trBase);
+        return;
+    }
+    Vec3Copy(ent->s.lerp.pos.trBase, ent->r.currentOrigin);
+    Vec3Copy(pm->mins, ent->r.mins);
+    Vec3Copy(pm->maxs, ent->r.maxs);
+}
+
 // The move's result in the player's entity: its state, bounds, link and angles.
 static void G_ApplyMoveToEntity(game_entity_t *ent, const pmove_t *pm, int oldEventSequence)
 {
@@ -371,9 +394,7 @@ static void G_ApplyMoveToEntity(game_entity_t *ent, const pmove_t *pm, int oldEv
         G_SmoothClientEntityState(ent);
     else
         G_WriteClientEntityState(ent);
-    Vec3Copy(ent->s.lerp.pos.trBase, ent->r.currentOrigin);
-    Vec3Copy(pm->mins, ent->r.mins);
-    Vec3Copy(pm->maxs, ent->r.maxs);
+    G_PlacePlayerEntity(ent, pm);
     if ((ent->s.lerp.eFlags & EF_KEEP_ANGLES) || (ps->linkFlags & LINK_FLAG_VIEW_LOCKED))
         Vec3Copy(ent->r.currentAngles, ent->s.lerp.apos.trBase);
     ClientEvents(ent, oldEventSequence);
@@ -433,7 +454,61 @@ static void G_UpdateClientAvoidance(game_entity_t *ent)
     }
 }
 
-static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
+// A player in a vehicle: a new use press goes to the vehicle unless the player aims down the
+// sight, and an exit press leaves a vehicle that lets it.
+void G_PlayerVehicleButtons(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    const player_state_t *ps = &client->ps;
+    if (!(ps->eFlags & EF_VEHICLE) || (ps->eFlags & EF_VEHICLE_ANIMATING) || ent->health <= 0)
+        return;
+    game_entity_t *vehicle = ent->r.ownerNum.ent();
+    if ((client->latched_button_bits & G_Button(BUTTON_VEHICLE_USE)) && ps->fWeaponPosFrac == 0.0f) {
+        G_VehicleUse(vehicle, ent);
+        client->latched_button_bits &= ~G_Button(BUTTON_VEHICLE_USE);
+    }
+    const uint64_t exit = G_Button(BUTTON_USE_HOLD_A) | G_Button(BUTTON_USE_HOLD_B);
+    if ((vehicle->r.contents & VEHICLE_CONTENTS_EXITABLE) && (client->latched_button_bits & exit))
+        VEH_UnlinkPlayer(ent, 0, "VEH_FinishedAnimating");
+}
+
+// The driver's state moves the vehicle; a vehicle that has gone leaves the player on foot.
+void G_PlayerDriveVehicle(game_entity_t *ent)
+{
+    player_state_t *ps = &ent->client->ps;
+    ASSERT(ps->vehicleState.entity >= 0 && ps->vehicleState.entity < ENTITY_NUM_WORLD);
+    game_entity_t *vehicle = &g_entities[ps->vehicleState.entity];
+    if (vehicle->vehicle) {
+        G_VehiclePlayerDrive(vehicle, ps);
+        return;
+    }
+    ent->r.ownerNum.setEnt(nullptr);
+    ps->vehicleState.entity = ENTITY_NUM_NONE;
+}
+
+// A steered missile turns with the command of the player steering it.
+static void G_SteerClientMissile(game_entity_t *ent, const user_cmd_t *cmd, int msec)
+{
+    if (!G_IsClientControlledMissile(ent))
+        return;
+    const int missileNum = ent->client->ps.viewlocked_entNum;
+    ASSERT(missileNum >= 0 && missileNum < ENTITY_NUM_WORLD);
+    game_entity_t *missile = &g_entities[missileNum];
+    BG_SteerMissileAngles(cmd, msec, missile->r.currentAngles);
+}
+
+// What the command does after the move: the use button, a steered missile and a driven vehicle,
+// and the avoidance agent.
+static void G_AfterClientMove(game_entity_t *ent, const user_cmd_t *cmd, int msec)
+{
+    const player_state_t *ps = &ent->client->ps;
+    G_SteerClientMissile(ent, cmd, msec);
+    if (ps->vehicleState.entity != ENTITY_NUM_NONE && (ps->vehicleState.flags & VEHICLE_FLAG_PLAYER_DRIVES))
+        G_PlayerDriveVehicle(ent);
+    G_UpdateClientAvoidance(ent);
+}
+
+static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd, int msec)
 {
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
@@ -457,6 +532,8 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
         Scr_AddInt(SCRIPTINSTANCE_SERVER, level.time + pm.mantleDuration);
         GScr_Notify(ent, scr_const.mantle_start, 1);
     }
+    if (pm.vehicleResult == VEHICLE_ANIM_FINISHED)
+        G_VehicleAnimFinished(ent);
     G_ApplyMoveToEntity(ent, &pm, oldEventSequence);
     ClientImpacts(ent, pm.numtouch, pm.touchents);
     for (int i = 0; i < pm.numglasstouch; ++i)
@@ -464,7 +541,7 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
     P_DrownDamage(ent);
     if (ps->predictableEventSequence != oldEventSequence)
         ent->eventTime = level.time;
-    G_UpdateClientAvoidance(ent);
+    G_AfterClientMove(ent, cmd, msec);
 }
 
 void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
@@ -493,7 +570,8 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
     client->latched_button_bits = pressed;
     if (pressed & G_Button(BUTTON_DOUBLETAP_DETONATE))
         GScr_Notify(ent, scr_const.doubletap_detonate, 0);
-    G_MovePlayer(ent, cmd);
+    G_PlayerVehicleButtons(ent);
+    G_MovePlayer(ent, cmd, std::min(msec, static_cast<int>(CLIENT_COMMAND_AHEAD_MSEC)));
 }
 
 // A player linked to a tag moves in the linked forms of its movement type, unless only its view is

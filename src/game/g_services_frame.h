@@ -41,6 +41,8 @@ void G_RunItem(game_entity_t *ent);
 void Touch_Item(game_entity_t *self, game_entity_t *other, int touched);
 void G_RunMissile(game_entity_t *ent);
 void G_MissileDropTarget(game_entity_t *ent);
+// Whether the player steers a missile it fired: no missile is steered by its player.
+bool G_IsClientControlledMissile(const game_entity_t *ent);
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
 

@@ -25,6 +25,7 @@
 #include "game/g_dvars.h"
 #include "game/g_client_think.h"
 #include "game/g_scr_const.h"
+#include "game/g_utils.h"
 #include "game/g_services_pmove.h"
 #include "game/g_test_support.h"
 #include "qcommon/dvar_table.h"
@@ -312,6 +313,41 @@ TEST_F(GameClientNotifyTest, PressingTheDetonateButtonNotifiesDoubletapOnlyOnThe
         G_RunClientCommand(m_ent, &cmd);
     }
     EXPECT_EQ(1, count());
+}
+
+TEST_F(GameClientThinkTest, AVehicleTakesANewUsePressUnlessThePlayerAimsDownTheSight)
+{
+    game_entity_t *vehicle = G_Spawn();
+    m_ent->r.ownerNum.setEnt(vehicle);
+    m_ent->health = 100;
+    m_client->ps.eFlags |= EF_VEHICLE;
+    const uint64_t use = 1ull << 3;
+    struct Case {
+        float adsFrac;
+        int eFlags;
+        uint64_t latchedAfter;
+    };
+    // Aiming down the sight keeps the press; so does a player still animating into its seat.
+    const Case cases[] = {{0.0f, 0, 0}, {0.5f, 0, use}, {0.0f, 0x10000, use}};
+    for (const Case &c : cases) {
+        m_client->ps.fWeaponPosFrac = c.adsFrac;
+        m_client->ps.eFlags = EF_VEHICLE | c.eFlags;
+        m_client->latched_button_bits = use;
+        G_PlayerVehicleButtons(m_ent);
+        EXPECT_EQ(c.latchedAfter, m_client->latched_button_bits) << c.adsFrac << " " << c.eFlags;
+    }
+    m_ent->r.ownerNum.setEnt(nullptr);
+}
+
+TEST_F(GameClientThinkTest, ADrivenEntityWithoutAVehicleRecordLeavesThePlayerOnFoot)
+{
+    game_entity_t *car = G_Spawn();
+    m_ent->r.ownerNum.setEnt(car);
+    m_client->ps.vehicleState.entity = car->s.number;
+    m_client->ps.vehicleState.flags = 0x4;
+    G_PlayerDriveVehicle(m_ent);
+    EXPECT_EQ(1023, m_client->ps.vehicleState.entity);
+    EXPECT_FALSE(m_ent->r.ownerNum.isDefined());
 }
 
 TEST_F(GameClientThinkTest, AMantleLeavesAnInvisibleBlockAtItsEndForTheClimbAndTheBuffer)
