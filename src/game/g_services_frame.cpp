@@ -1,9 +1,12 @@
 #include "game/g_services_frame.h"
 
+#include "bgame/bg_weapon_load.h"
+
 #include <algorithm>
 #include <cstdarg>
 
 #include "bgame/bg_movers.h"
+#include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_weapons_configstring.h"
 #include "game/g_client_fields.h"
@@ -86,7 +89,11 @@ void G_SetupWeaponDef()
         return;
     Com_Printf(CON_CHANNEL_SERVER, "Game: G_SetupWeaponDef\n");
     BG_InitWeaponDefs();
-    BG_GetWeaponForName("defaultweapon_mp", [](const char *name) { return BG_GetWeaponIndexForName(name); });
+    const Weapon defaultWeapon =
+        BG_GetWeaponForName("defaultweapon_mp", [](const char *name) { return BG_GetWeaponIndexForName(name); });
+    // Without a default weapon (no file system yet) there is no table to load after it.
+    if (BG_GetWeaponIndex(defaultWeapon))
+        BG_LoadWeaponTable(BG_GetWeaponNameSuffix(), nullptr);
 }
 
 // No weapon strings are written yet; the client game's check still runs over the block.

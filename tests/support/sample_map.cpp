@@ -35,3 +35,9 @@ std::string SampleMap_PenetrationTable()
         {"large_metal", "4"},  {"large_concrete", "8"},
     });
 }
+
+std::string SampleMap_DefaultWeaponFile()
+{
+    return "WEAPONFILE\\displayName\\WEAPON_DEFAULTWEAPON\\weaponType\\bullet\\weaponClass\\rifle"
+           "\\inventoryType\\primary\\fireType\\Full Auto\\clipSize\\30\\maxAmmo\\90";
+}

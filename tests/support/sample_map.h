@@ -18,3 +18,8 @@ std::vector<uint8_t> SampleMap_Build();
 // The bullet penetration table the game folder carries beside the map (a game start reads it).
 inline constexpr char kSamplePenetrationTablePath[] = "main_shared/info/bullet_penetration_mp";
 std::string SampleMap_PenetrationTable();
+
+// The weapon file of the default weapon every map start registers first, served loose from
+// main_shared as the map is.
+inline constexpr char kDefaultWeaponPath[] = "main_shared/weapons/mp/defaultweapon_mp";
+std::string SampleMap_DefaultWeaponFile();
