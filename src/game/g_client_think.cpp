@@ -65,6 +65,9 @@ enum : int {
     EF_VEHICLE_ANIMATING = 0x10000,
     VEHICLE_ANIM_FINISHED = 2,
     VEHICLE_FLAG_PLAYER_DRIVES = 0x4,
+    // Location selection: confirm and cancel, and the buttons that stay while selecting.
+    BUTTON_LOCATION_CANCEL = 14,
+    BUTTON_LOCATION_CONFIRM = 15,
     // The head is under water from this water level on.
     WATER_LEVEL_UNDER = 5,
     EXTRAPOLATE_DURATION_MSEC = 50,
@@ -454,6 +457,43 @@ static void G_UpdateClientAvoidance(game_entity_t *ent)
     }
 }
 
+// The point on the minimap that the command's two location bytes pick.
+static void G_SelectedLocation(const user_cmd_t *cmd, vec3_t point)
+{
+    const float u = static_cast<float>(cmd->selectedLocation[0] + 128) / 255.0f * level.compassMapWorldSize[0];
+    const float v = static_cast<float>(cmd->selectedLocation[1] + 128) / 255.0f * level.compassMapWorldSize[1];
+    const float *north = level.compassNorth;
+    point[0] = level.compassMapUpperLeft[0] + north[1] * u - north[0] * v;
+    point[1] = level.compassMapUpperLeft[1] - north[0] * u - north[1] * v;
+    point[2] = 0.0f;
+}
+
+// While the player picks a point on the map, its presses confirm or cancel the pick, and only the
+// buttons that may go on during it stay down.
+static void G_LocationSelectionButtons(game_entity_t *ent, const user_cmd_t *cmd)
+{
+    game_client_t *client = ent->client;
+    if (!client->ps.locationSelectionInfo)
+        return;
+    const uint64_t pressed = client->button_bitsSinceLastFrame;
+    if (pressed) {
+        if (pressed & G_Button(BUTTON_LOCATION_CONFIRM)) {
+            vec3_t point;
+            G_SelectedLocation(cmd, point);
+            Scr_AddInt(SCRIPTINSTANCE_SERVER, cmd->selectedYaw * 2);
+            Scr_AddVector(SCRIPTINSTANCE_SERVER, point);
+            GScr_Notify(ent, scr_const.confirm_location, 2);
+        }
+        if (pressed & G_Button(BUTTON_LOCATION_CANCEL))
+            GScr_Notify(ent, scr_const.cancel_location, 0);
+    }
+    const uint64_t kept = G_Button(19) | G_Button(22) | G_Button(23);
+    client->buttons &= kept;
+    client->oldbuttons &= kept;
+    client->latched_button_bits &= kept;
+    client->button_bitsSinceLastFrame &= kept;
+}
+
 // A player in a vehicle: a new use press goes to the vehicle unless the player aims down the
 // sight, and an exit press leaves a vehicle that lets it.
 void G_PlayerVehicleButtons(game_entity_t *ent)
@@ -571,6 +611,7 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
     if (pressed & G_Button(BUTTON_DOUBLETAP_DETONATE))
         GScr_Notify(ent, scr_const.doubletap_detonate, 0);
     G_PlayerVehicleButtons(ent);
+    G_LocationSelectionButtons(ent, cmd);
     G_MovePlayer(ent, cmd, std::min(msec, static_cast<int>(CLIENT_COMMAND_AHEAD_MSEC)));
 }
 

@@ -315,6 +315,35 @@ TEST_F(GameClientNotifyTest, PressingTheDetonateButtonNotifiesDoubletapOnlyOnThe
     EXPECT_EQ(1, count());
 }
 
+TEST_F(GameClientNotifyTest, ALocationPickIsConfirmedOrCancelledAndKeepsOnlyItsButtons)
+{
+    m_client->ps.locationSelectionInfo = 1;
+    struct Case {
+        int button;
+        uint16_t scr_const_t::*notify;
+    };
+    const Case cases[] = {{15, &scr_const_t::confirm_location}, {14, &scr_const_t::cancel_location}};
+    int time = kStartTime;
+    for (const Case &c : cases) {
+        PlayerNotifies::seen.clear();
+        m_client->button_bitsSinceLastFrame = 0;
+        user_cmd_t cmd = {};
+        cmd.buttons[0] = (1u << c.button) | (1u << 19) | (1u << 3);
+        time += 50;
+        cmd.serverTime = level.time = time;
+        G_RunClientCommand(m_ent, &cmd);
+        ASSERT_EQ(1u, PlayerNotifies::seen.size()) << c.button;
+        EXPECT_EQ(scr_const.*c.notify, PlayerNotifies::seen[0]);
+        EXPECT_EQ(1ull << 19, m_client->buttons);
+        EXPECT_EQ(1ull << 19, m_client->button_bitsSinceLastFrame);
+        // Released and pressed again next command, so each case starts from nothing held.
+        cmd.buttons[0] = 0;
+        time += 50;
+        cmd.serverTime = level.time = time;
+        G_RunClientCommand(m_ent, &cmd);
+    }
+}
+
 TEST_F(GameClientThinkTest, AVehicleTakesANewUsePressUnlessThePlayerAimsDownTheSight)
 {
     game_entity_t *vehicle = G_Spawn();
