@@ -28,6 +28,7 @@
 #include "game/g_services_combat.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_vehicle.h"
+#include "game/g_use.h"
 #include "game/g_utils.h"
 #include "glass/glass_server.h"
 #include "qcommon/com_sessionmode.h"
@@ -612,6 +613,7 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
         GScr_Notify(ent, scr_const.doubletap_detonate, 0);
     G_PlayerVehicleButtons(ent);
     G_LocationSelectionButtons(ent, cmd);
+    G_ProcessUseButton(ent);
     G_MovePlayer(ent, cmd, std::min(msec, static_cast<int>(CLIENT_COMMAND_AHEAD_MSEC)));
 }
 

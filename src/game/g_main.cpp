@@ -1,5 +1,6 @@
 // The level record, the entity handler table, the game's start on a map, its shutdown and the
 // accessors the server reads the game through.
+#include "game/g_hudelem.h"
 #include "game/g_main.h"
 
 #include <algorithm>
@@ -130,8 +131,8 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // CLIENT_SCRIPT
     {},                                                                                       // TURRET_INIT
     {},                                                                                       // TURRET
-    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // DROPPED_ITEM
-    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM_INIT
+    {DroppedItemThink, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // DROPPED_ITEM
+    {FinishSpawningItem, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM_INIT
     {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM
     {},                                                                                       // TRIGGER_USE
     {},                                                                                       // PRIMARY_LIGHT
@@ -287,6 +288,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     Com_Printf(CON_CHANNEL_SERVER, "gamedate: %s\n", "Mar 11 2013");
     Endian_Init();
     EntHandle_Init();
+    HudElem_Init();
     EntHandle_ClearSentients();
     G_BeginLevelRecord(levelTime);
     BG_ClearServerPositionHistories();
@@ -345,6 +347,7 @@ void ShutdownGame(int freeScripts)
     G_CloseGameLog();
     bgs = nullptr;
     G_FreeEntities(true);
+    HudElem_DestroyAll();
     BG_ClearServerPositionHistories();
     G_ClearMovers();
     GjkCollision_ClearServer();

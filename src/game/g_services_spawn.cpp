@@ -44,15 +44,6 @@ void G_AddHeliHeightLockPatch(const SpawnVar *spawnVar)
 {
 }
 
-int G_GetWeaponIndexForName(const char *name)
-{
-    return 0;
-}
-
-void G_SpawnItem(game_entity_t *ent, int weaponIndex)
-{
-}
-
 bool G_IsClientSideDestructibleDef(const char *name)
 {
     return false;
