@@ -2,6 +2,7 @@
 // accessors the server reads the game through.
 #include "game/g_hudelem.h"
 #include "game/g_main.h"
+#include "game/g_save_image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -295,6 +296,9 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
     G_ResetDvarsForGame(restart, registerDvars);
+    SaveGame *save = nullptr;
+    if (savegame)
+        G_LoadGame(&save);
     GScr_LoadConsts();
     G_ClearPrecachedLeaderboards();
     G_SetupWeaponDef();
@@ -320,6 +324,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     BG_LoadPenetrationTables();
     G_SpawnMap(restart);
     if (savegame) {
+        G_LoadGameState(save, true, save->header.keepConnections != 0);
         ASSERT(bgs == &level_bgs);
         bgs = nullptr;
         level.initializing = 0;

@@ -10,6 +10,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_helicopter.h"
+#include "game/g_scr_fxblocksight.h"
 #include "game/g_scr_main.h"
 #include "game/g_scr_player_weapons.h"
 #include "game/g_spawn.h"
@@ -374,7 +375,7 @@ const BuiltinDef s_mpFunctions[] = {
     {"playloopedfx", 0, 3, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"spawnfx", 0, 2, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"triggerfx", 0, 1, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"fxblocksight", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"fxblocksight", 0, 2, 2, {GScr_FXBlockSight}, BUILTIN_ANY},
     {"setexpfog", 0, 6, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"setvolfog", 0, 8, 18, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"setculldist", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
