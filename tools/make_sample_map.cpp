@@ -1,5 +1,6 @@
-// Writes the sample map of the game folder and the bullet penetration table beside it:
-// make_sample_map <output .d3dbsp path> (the table goes to info/ of the same game folder).
+// Writes the sample map of the game folder and the info tables beside it (bullet penetration,
+// hit-location damage): make_sample_map <output .d3dbsp path> (the tables go to info/ of the same
+// game folder).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,15 +23,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not write %s\n", argv[1]);
         return 1;
     }
-    // <game>/main_shared/maps/mp/<map> -> <game>/main_shared/info/bullet_penetration_mp
-    const std::filesystem::path table = path.parent_path().parent_path().parent_path() / "info" / "bullet_penetration_mp";
-    std::filesystem::create_directories(table.parent_path(), error);
-    const std::string text = SampleMap_PenetrationTable();
-    std::ofstream tableFile(table, std::ios::binary | std::ios::trunc);
-    tableFile.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!tableFile) {
-        std::fprintf(stderr, "could not write %s\n", table.string().c_str());
-        return 1;
+    // <game>/main_shared/maps/mp/<map> -> <game>/main_shared/info/<table>
+    const std::filesystem::path info = path.parent_path().parent_path().parent_path() / "info";
+    std::filesystem::create_directories(info, error);
+    const std::pair<const char *, std::string> tables[] = {
+        {"bullet_penetration_mp", SampleMap_PenetrationTable()},
+        {"mp_lochit_dmgtable", SampleMap_HitLocTable()},
+    };
+    for (const auto &[name, text] : tables) {
+        std::ofstream tableFile(info / name, std::ios::binary | std::ios::trunc);
+        tableFile.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (!tableFile) {
+            std::fprintf(stderr, "could not write %s\n", (info / name).string().c_str());
+            return 1;
+        }
     }
     return 0;
 }

@@ -18,7 +18,7 @@
 #include "game/g_main.h"
 #include "game/g_services_client.h"
 #include "game/g_means_of_death.h"
-#include "game/g_services_combat.h"
+#include "game/g_combat.h"
 #include "game/g_utils.h"
 #include "glass/glass_server.h"
 #include "qcommon/com_sessionmode.h"

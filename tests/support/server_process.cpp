@@ -198,7 +198,8 @@ const std::vector<std::string> &TrackedGameFiles()
 
 const std::vector<std::string> &GeneratedGameFiles()
 {
-    static const std::vector<std::string> files = {kSampleMapPath, kSamplePenetrationTablePath};
+    static const std::vector<std::string> files = {kSampleMapPath, kSamplePenetrationTablePath,
+                                                         kSampleHitLocTablePath};
     return files;
 }
 
