@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bgame/bg_weapon_fields.h"
+#include "bgame/bg_weapon_load.h"
 #include "clientscript/scr_stringlist.h"
 #include "support/engine_env.h"
 #include "support/weapon_def_writer.h"
@@ -54,6 +55,8 @@ void Fuzz_One(const uint8_t *input, size_t size)
     std::memset(&unique, 0, sizeof(unique));
     std::memset(&attachment, 0, sizeof(attachment));
     FuzzHunk hunk;
+    // Surface-sound lists live on the hunk, which each input empties: a map start forgets them too.
+    BG_ResetWeaponLoadLists();
     FuzzWeaponStrings strings{&weapon, &unique};
     switch (parts[0][0] % 4) {
     case 0:

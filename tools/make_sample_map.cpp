@@ -1,11 +1,26 @@
-// Writes the sample map of the game folder and the info tables beside it (bullet penetration,
-// hit-location damage): make_sample_map <output .d3dbsp path> (the tables go to info/ of the same
-// game folder).
+// Writes the sample map of the game folder and, beside it, the bullet penetration and hit-location
+// damage tables and the default weapon file: make_sample_map <output .d3dbsp path> (the others go
+// to info/ and weapons/mp/ of the same game folder).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "support/sample_map.h"
+
+// Writes one file, making its folder; false after saying which file failed.
+static bool WriteFile(const std::filesystem::path &path, const std::string &data)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!file) {
+        std::fprintf(stderr, "could not write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
 
 int main(int argc, char **argv)
 {
@@ -14,29 +29,12 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::filesystem::path path(argv[1]);
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
     const std::vector<uint8_t> bytes = SampleMap_Build();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file) {
-        std::fprintf(stderr, "could not write %s\n", argv[1]);
-        return 1;
-    }
-    // <game>/main_shared/maps/mp/<map> -> <game>/main_shared/info/<table>
-    const std::filesystem::path info = path.parent_path().parent_path().parent_path() / "info";
-    std::filesystem::create_directories(info, error);
-    const std::pair<const char *, std::string> tables[] = {
-        {"bullet_penetration_mp", SampleMap_PenetrationTable()},
-        {"mp_lochit_dmgtable", SampleMap_HitLocTable()},
-    };
-    for (const auto &[name, text] : tables) {
-        std::ofstream tableFile(info / name, std::ios::binary | std::ios::trunc);
-        tableFile.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!tableFile) {
-            std::fprintf(stderr, "could not write %s\n", (info / name).string().c_str());
-            return 1;
-        }
-    }
-    return 0;
+    // <game>/main_shared/maps/mp/<map> -> <game>/main_shared
+    const std::filesystem::path shared = path.parent_path().parent_path().parent_path();
+    const bool written = WriteFile(path, std::string(bytes.begin(), bytes.end())) &&
+                         WriteFile(shared / "info" / "bullet_penetration_mp", SampleMap_PenetrationTable()) &&
+                         WriteFile(shared / "info" / "mp_lochit_dmgtable", SampleMap_HitLocTable()) &&
+                         WriteFile(shared / "weapons" / "mp" / "defaultweapon_mp", SampleMap_DefaultWeaponFile());
+    return written ? 0 : 1;
 }

@@ -1,9 +1,5 @@
 #pragma once
-// What the asset editor's live updates ask of the shared game: weapons, attachments and
-// camouflages changed in place. Each takes the asset name and the rest of the command; the
-// dedicated server here loads no weapon definitions, so no asset is found and each fails.
+// What the asset editor's live updates ask of the shared game beyond the weapon loader's updates:
+// a weapon camouflage changed in place. No camouflage asset is loaded here, so each update fails.
 
-bool BG_LiveUpdateWeapon(const char *assetName, const char *text);
-bool BG_LiveUpdateAttachment(const char *assetName, const char *text);
-bool BG_LiveUpdateAttachmentUnique(const char *assetName, const char *text);
 bool BG_LiveUpdateWeaponCamo(const char *assetName, const char *text);

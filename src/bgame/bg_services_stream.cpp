@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-#include "universal/assertive.h"
 
 // One byte of the name as the pack directories hash it.
 static uint32_t PackNameByte(const char *name, size_t index)
@@ -68,33 +67,4 @@ uint32_t Com_HashPackName(const char *name)
     }
     LOOKUP2_MIX(a, b, c);
     return c;
-}
-
-int BG_UnlockablesGetItemIndexFromRef(const char *reference)
-{
-    (void)reference;
-    return -1;
-}
-
-bool BG_UnlockablesAllItemsUnlocked()
-{
-    return false;
-}
-
-void BG_UnlockablesSetDefaultClassLoadout(const ddlState_t *root, uint8_t *buffer, int loadoutIndex, int classSlot,
-                                          bool withExtras)
-{
-    ASSERT(classSlot >= 0 && classSlot < TOTAL_CLASS_COUNT);
-    // Without the unlockables table no class slot has default items to write.
-    (void)root;
-    (void)buffer;
-    (void)loadoutIndex;
-    (void)withExtras;
-}
-
-const char *BG_UnlockablesGetDefaultClassName(int classSlot)
-{
-    ASSERT(classSlot >= 0 && classSlot < TOTAL_CLASS_COUNT);
-    // The names come from the unlockables table, which is not loaded.
-    return "";
 }

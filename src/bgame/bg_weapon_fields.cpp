@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapon_props.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_error.h"
@@ -247,9 +248,13 @@ static bool BG_ParseWeaponSpecialField(WeaponFullDef *full, uint8_t *record, con
         std::memcpy(record + offset, &index, sizeof(index));
         return true;
     }
-    case WFT_BOUNCE_SOUND:
-        // The surface-sound lists are the loader's; until one is made the field stays empty.
+    case WFT_BOUNCE_SOUND: {
+        // One list of 32 surface names per base name, shared by every weapon that names it.
+        const char *const *list = BG_RegisterSurfaceTypeSounds(value);
+        const char **names = const_cast<const char **>(list);
+        std::memcpy(record + offset, &names, sizeof(names));
         return true;
+    }
     case WFT_HIDETAGS:
         BG_ParseHideTags(reinterpret_cast<uint16_t *>(record + offset), value);
         return true;
@@ -443,6 +448,13 @@ static void BG_FinishWeaponDef(WeaponFullDef *full)
     def->camo = nullptr;
 }
 
+void BG_RefreshUpdatedWeaponDef(WeaponVariantDef *variant)
+{
+    variant->adsTransInRate = BG_TransitionRate(variant->adsTransInTime, 0.0033333334f);
+    variant->adsTransOutRate = BG_TransitionRate(variant->adsTransOutTime, 0.002f);
+    BG_CheckDamageRanges(variant->weapDef, variant->szInternalName);
+}
+
 bool BG_ParseWeaponDefFromString(WeaponFullDef *full, const char *name, const char *configString)
 {
     BG_SetConfigStringField(&full->weapVariantDef.szInternalName, name);
@@ -492,6 +504,11 @@ static bool BG_ReadDefinitionText(const char *fileName, const char *buffer, int 
         return false;
     }
     return true;
+}
+
+bool BG_ReadWeaponFileText(const char *fileName, const char *buffer, int length, char *text, int textSize)
+{
+    return BG_ReadDefinitionText(fileName, buffer, length, "WEAPONFILE", text, textSize, "weapon file");
 }
 
 bool BG_ParseWeaponFileBuffer(WeaponFullDef *full, const char *fileName, const char *buffer, int length)

@@ -99,9 +99,14 @@ bool BG_ParseWeaponDefFromString(WeaponFullDef *full, const char *name, const ch
 // A weapon file read into memory: "WEAPONFILE" and a configuration string. Refusals print the
 // loader's warnings and give false.
 bool BG_ParseWeaponFileBuffer(WeaponFullDef *full, const char *fileName, const char *buffer, int length);
+// The configuration string of a weapon file read into memory (textSize bytes with its zero).
+bool BG_ReadWeaponFileText(const char *fileName, const char *buffer, int length, char *text, int textSize);
 // A flame-table file read into memory: "FLAMETABLEFILE" and a configuration string.
 bool BG_ParseFlameTableFileBuffer(flameTable *table, const char *fileName, const char *buffer, int length);
 bool BG_ParseAttachmentFromString(WeaponAttachment *attachment, const char *configString);
 bool BG_ParseAttachmentUniqueFromString(WeaponAttachmentUniqueFull *full, const char *configString);
+// After a live update of a parsed definition: the aim transition rates again and the damage-range
+// checks.
+void BG_RefreshUpdatedWeaponDef(WeaponVariantDef *variant);
 // Registers the static weapon tables with memory tracking.
 void BG_TrackWeaponFieldTables();

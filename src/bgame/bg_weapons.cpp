@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "bgame/bg_services_stream.h"
-#include "bgame/bg_services_weaponload.h"
+#include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_fields.h"
@@ -363,6 +363,7 @@ void BG_InitWeaponDefs()
     bg_weaponVariantNameHashTable[0] = {BG_WeaponNameHash(bg_weaponVariantDefs[0]->szInternalName), 0};
     s_weaponNameHashSorted = false;
     BG_InitWeaponAmmo();
+    BG_ResetWeaponLoadLists();
     BG_LoadWeaponMergeSupport();
 }
 
@@ -393,6 +394,7 @@ void BG_ClearWeaponDefs()
     }
     bg_lastParsedWeaponIndex = 0;
     bg_weaponTableRange = {0, 0};
+    BG_ResetWeaponLoadLists();
 }
 
 void BG_ResolveAllWeaponLinks()

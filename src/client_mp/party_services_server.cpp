@@ -1,10 +1,20 @@
 #include "client_mp/party_services_server.h"
 
+#include "win32/win_critsect.h"
+
 enum : int {
     PARTY_MEMBER_SLOTS = 18,
+    PARTY_BAN_SLOTS = 16,
+};
+
+struct PartyBan {
+    uint64_t xuid;
+    int32_t time;
 };
 
 static PartyMemberChallenge s_members[PARTY_MEMBER_SLOTS];
+static PartyBan s_bans[PARTY_BAN_SLOTS];
+static int s_nextBan;
 
 PartyMemberChallenge *Party_GetMemberChallenge(int memberIndex)
 {
@@ -34,6 +44,27 @@ const char *Party_GetCustomTeamName(int team)
 
 void Party_ClearBans()
 {
+    for (PartyBan &ban : s_bans)
+        ban = {};
+    s_nextBan = 0;
+}
+
+bool Party_IsBanned(uint64_t xuid)
+{
+    if (!xuid)
+        return false;
+    for (const PartyBan &ban : s_bans) {
+        if (ban.xuid == xuid)
+            return true;
+    }
+    return false;
+}
+
+// A full list gives the oldest entry's place to the new ban.
+void Party_AddBan(uint64_t xuid)
+{
+    s_bans[s_nextBan] = {xuid, Sys_Milliseconds()};
+    s_nextBan = (s_nextBan + 1) % PARTY_BAN_SLOTS;
 }
 
 int Party_FindMember(netadr_t address)

@@ -24,6 +24,9 @@ bool Party_SetTeamForXuid(uint64_t xuid, int team);
 // The name of a custom team; null when none is set.
 const char *Party_GetCustomTeamName(int team);
 void Party_ClearBans();
+// The ban list of 16 players: whether the id is banned (never id 0), and adding one with its time.
+bool Party_IsBanned(uint64_t xuid);
+void Party_AddBan(uint64_t xuid);
 
 // The lobby's member lookups, counts and round results; no member has joined, so nothing is
 // found and nothing is kept.

@@ -358,3 +358,71 @@ bool DDL_SetBool(const ddlState_t *state, bool value, uint8_t *buffer)
 {
     return DDL_SetUInt(state, value ? 1u : 0u, buffer);
 }
+
+// The bits a state covers: one element of an array when indexed, the whole member otherwise.
+static int DDL_StateBits(const ddlState_t *state)
+{
+    const ddlMemberDef_t *member = state->member;
+    if (!member)
+        return 0;
+    return DDL_IsUnindexedArray(state) ? member->size * member->arraySize : member->size;
+}
+
+bool DDL_MoveToNextIndex(const ddlState_t *from, ddlState_t *to)
+{
+    const ddlMemberDef_t *member = from->member;
+    if (!member || from->arrayIndex < 0 || from->arrayIndex + 1 >= member->arraySize)
+        return false;
+    ddlState_t next = *from;
+    ++next.arrayIndex;
+    next.absoluteOffset += member->size;
+    *to = next;
+    return true;
+}
+
+bool DDL_ZeroMember(const ddlState_t *state, uint8_t *buffer)
+{
+    const int bits = DDL_StateBits(state);
+    if (!bits)
+        return false;
+    for (int bit = 0; bit < bits; bit += 64)
+        DDL_WriteBits(buffer, state->absoluteOffset + bit, bits - bit < 64 ? bits - bit : 64, 0);
+    return true;
+}
+
+// Both states must stand at members of one type and size; an array with another of one length.
+static bool DDL_MembersMatch(const ddlState_t *from, const ddlState_t *to)
+{
+    const ddlMemberDef_t *a = from->member;
+    const ddlMemberDef_t *b = to->member;
+    if (!a || !b || a->type != b->type || a->size != b->size) {
+        Com_PrintError(CON_CHANNEL_DDL,
+                       "DDL: The members being copied do not match. They must of the same type and size.\n");
+        return false;
+    }
+    if (DDL_IsUnindexedArray(from) != DDL_IsUnindexedArray(to) ||
+        (DDL_IsUnindexedArray(from) && a->arraySize != b->arraySize)) {
+        Com_PrintError(CON_CHANNEL_DDL,
+                       "DDL: The array members being copied do not match. They must of the same type and size.\n");
+        return false;
+    }
+    return true;
+}
+
+bool DDL_CopyMember(const ddlState_t *from, const ddlState_t *to, const uint8_t *fromBuffer, uint8_t *toBuffer)
+{
+    if (!DDL_MembersMatch(from, to))
+        return false;
+    const int bits = DDL_StateBits(from);
+    for (int bit = 0; bit < bits; bit += 64) {
+        const int chunk = bits - bit < 64 ? bits - bit : 64;
+        DDL_WriteBits(toBuffer, to->absoluteOffset + bit, chunk,
+                      DDL_ReadRawBits(fromBuffer, from->absoluteOffset + bit, chunk));
+    }
+    return true;
+}
+
+bool DDL_CopyMemberInBuffer(const ddlState_t *from, const ddlState_t *to, uint8_t *buffer)
+{
+    return DDL_CopyMember(from, to, buffer, buffer);
+}

@@ -108,3 +108,11 @@ const char *DDL_GetString(const ddlState_t *state, const uint8_t *buffer);
 // Cuts a text longer than the member with a warning.
 bool DDL_SetString(const ddlState_t *state, const char *value, uint8_t *buffer);
 bool DDL_SetBool(const ddlState_t *state, bool value, uint8_t *buffer);
+
+// From an indexed array element to the next one; false at the last element.
+bool DDL_MoveToNextIndex(const ddlState_t *from, ddlState_t *to);
+// Clears every bit of the member (one element when the state stands at an element).
+bool DDL_ZeroMember(const ddlState_t *state, uint8_t *buffer);
+// Copies a member bit for bit; both must be of one type and size (arrays: of one length too).
+bool DDL_CopyMember(const ddlState_t *from, const ddlState_t *to, const uint8_t *fromBuffer, uint8_t *toBuffer);
+bool DDL_CopyMemberInBuffer(const ddlState_t *from, const ddlState_t *to, uint8_t *buffer);

@@ -10,6 +10,12 @@ bool Demo_IsPlaying()
     return false;
 }
 
+bool Demo_IsVersionAtLeast(int version)
+{
+    (void)version;
+    return !Demo_IsPlaying();
+}
+
 bool Demo_IsRenderMovieMode()
 {
     return false;

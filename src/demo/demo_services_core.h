@@ -3,6 +3,8 @@
 
 bool Demo_IsIdle();
 bool Demo_IsPlaying();
+// True when no demo is played, else whether the playing demo is at least that version.
+bool Demo_IsVersionAtLeast(int version);
 bool Demo_IsRenderMovieMode();
 // Playback paused, or waiting for the next snapshot after a jump or a reset.
 bool Demo_IsPaused();

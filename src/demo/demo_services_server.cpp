@@ -9,6 +9,11 @@ bool Demo_IsRecording()
     return false;
 }
 
+bool Demo_WriteToSpawnDebugBuffer(const void *data, int size)
+{
+    return false;
+}
+
 void Demo_RecordGameState(const msg_t *msg, int sequence)
 {
 }

@@ -8,6 +8,8 @@ void Demo_StartRecording();
 
 // No demo is recorded on this server.
 bool Demo_IsRecording();
+// Hands spawn-debug bytes to the demo being recorded; false when none takes them.
+bool Demo_WriteToSpawnDebugBuffer(const void *data, int size);
 void Demo_RecordGameState(const msg_t *msg, int sequence);
 void Demo_ResetClient(int clientNum);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_item_touch.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_perks.h"
@@ -17,6 +18,7 @@
 #include "game/g_player_link.h"
 #include "game/g_services_client.h"
 #include "game/g_tagging.h"
+#include "game/g_use.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_spawn.h"
@@ -191,6 +193,7 @@ void PlayingClientEndFrame(game_entity_t *ent)
     if (ent->health > 0)
         G_ClientPushPlayers(ent);
     UpdateCompass(ent);
+    G_UpdateCursorHint(ent);
     if (ent->s.eType == ET_PLAYER)
         ent->handler = ent->health <= 0 ? ENT_HANDLER_CLIENT_DEAD : ENT_HANDLER_CLIENT;
     client->lastFramePs = *ps;
@@ -374,8 +377,11 @@ void G_CheckEntityTouches(game_entity_t *ent)
             continue;
         if ((!HasTouch(hit) && !HasTouch(ent)) || IsHiddenFromToucher(ent, hit))
             continue;
-        // Items are picked up through their own touch box test, which needs the item frame.
-        if (hit->s.eType == ET_ITEM || !SV_EntityTouchesBox(mins, maxs, hit))
+        // Only players touch items, by the box around the item's position.
+        const bool touches = hit->s.eType == ET_ITEM
+                                 ? ent->client && BG_PlayerTouchesItemBox(&ent->client->ps, &hit->s, level.time)
+                                 : SV_EntityTouchesBox(mins, maxs, hit);
+        if (!touches)
             continue;
         NotifyTouch(hit, ent);
         if (HasTouch(hit))

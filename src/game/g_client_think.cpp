@@ -19,6 +19,7 @@
 #include "game/g_services_client.h"
 #include "game/g_means_of_death.h"
 #include "game/g_combat.h"
+#include "game/g_use.h"
 #include "game/g_utils.h"
 #include "glass/glass_server.h"
 #include "qcommon/com_sessionmode.h"
@@ -427,6 +428,7 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
     uint64_t pressed = 0;
     G_UpdateButtons(client, cmd, &pressed);
     client->latched_button_bits = pressed;
+    G_ProcessUseButton(ent);
     G_MovePlayer(ent, cmd);
 }
 

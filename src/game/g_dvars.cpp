@@ -24,6 +24,7 @@ const dvar_t *g_banIPs;
 const dvar_t *g_speed;
 const dvar_t *g_knockback;
 const dvar_t *g_maxDroppedWeapons;
+const dvar_t *pickupPrints;
 const dvar_t *g_ai;
 const dvar_t *g_spawnai;
 const dvar_t *ai_corpseCount;
@@ -136,6 +137,7 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"player_useRadius_zm", DVAR_TYPE_FLOAT, Float(72.0f), FloatRange(0.0f, FLT_MAX), 0x3080, "The radius within which a player can use things in zombiemode", &player_useRadius_zm},
     {"player_MGUseRadius", DVAR_TYPE_FLOAT, Float(128.0f), FloatRange(0.0f, FLT_MAX), 0x80, "The radius within which a player can mount a machine gun", &player_MGUseRadius},
     {"vehicle_useRadius", DVAR_TYPE_FLOAT, Float(256.0f), FloatRange(0.0f, FLT_MAX), 0x80, "The radius within which a player can enter a vehicle", &vehicle_useRadius},
+    {"pickupPrints", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "Print a message to the game window when picking up ammo, etc.", &pickupPrints},
     {"g_dumpAnims", DVAR_TYPE_INT, Int(-1), IntRange(-1, 1023), 0x80, "Animation debugging info for the given character number", &g_dumpAnims},
     {"g_dumpAnimsCommands", DVAR_TYPE_INT, Int(-1), IntRange(-1, 1023), 0x4080, "Write animation commands debug info for this entity", &g_dumpAnimsCommands},
     {"g_useholdspawndelay", DVAR_TYPE_INT, Int(500), IntRange(0, 1000), 0x80, "Time in milliseconds that the player is unable to 'use' after spawning", &g_useholdspawndelay},

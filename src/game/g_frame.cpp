@@ -9,6 +9,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_zbarrier.h"
 #include "game/g_client_think.h"
 #include "game/bullet.h"
 #include "game/g_corpse.h"
@@ -422,7 +423,7 @@ static void G_RunEntityByType(game_entity_t *ent)
             G_GeneralLink(ent);
         return;
     case ET_ZBARRIER:
-        G_RunZBarrier(ent);
+        G_ZBarrier_RunFrame(ent);
         if (tagLinked)
             G_GeneralLink(ent);
         return;

@@ -89,3 +89,84 @@ struct hudelem_t {
     uint8_t ui3dWindow;
 };
 static_assert(sizeof(hudelem_t) == 124);
+
+enum : uint32_t {
+    HUDELEM_FLAG_SHADOWED = 0x8,
+    HUDELEM_FLAG_SHADOWED_MORE = 0x10,
+    HUDELEM_FLAG_REDACT = 0x80,
+    HUDELEM_FLAG_DECODE = 0x800,
+    HUDELEM_FLAG_WAYPOINT = 0x1000,
+    HUDELEM_FLAG_TYPEWRITER = 0x4000,
+    HUDELEM_FLAG_SPECTATOR_SEES_TEAM = 0x20000,
+    HUDELEM_FLAG_DEBUG = 0x40000,
+};
+
+enum : int {
+    MAX_GAME_HUDELEMS = 1308,
+    HUDELEM_FIELD_COUNT = 30,
+};
+
+// The server's element: what clients get, and who may see it.
+struct game_hudelem_t {
+    hudelem_t elem;
+    int32_t clientNum; // the only player who sees it, 1023 for all
+    int32_t team;      // the only team that sees it, 0 for all
+    int32_t archived;  // nonzero: the archival array of the player state, else the current one
+};
+
+struct game_client_t;
+struct game_entity_t;
+struct scr_entref_t;
+
+extern game_hudelem_t g_hudelems[MAX_GAME_HUDELEMS];
+
+void HudElem_Init();
+game_hudelem_t *HudElem_Alloc(int clientNum, int team);
+void HudElem_Free(game_hudelem_t *hud);
+void HudElem_SetDefaults(game_hudelem_t *hud);
+void HudElem_ClientDisconnect(game_entity_t *ent);
+void HudElem_DestroyAll();
+// which: bit 0 the archival array, bit 1 the current one.
+void HudElem_UpdateClient(game_client_t *client, int clientNum, int which);
+void HudElem_ClearClientArrays(game_client_t *client, int which);
+void G_UpdateHudElemsToClients();
+
+// Script side: the fields of the HUD-element class, its methods and the creating functions.
+void GScr_AddFieldsForHudElems();
+void Scr_GetHudElemField(int hudElemNum, int field);
+void Scr_SetHudElemField(int hudElemNum, int field);
+// The element methods, by the rows of the HUD-element method table.
+void HudSetText(scr_entref_t ref);
+void HudClearAllTextAfterHudElem(scr_entref_t ref);
+void HudSetShader(scr_entref_t ref);
+void HudSetTargetEnt(scr_entref_t ref);
+void HudClearTargetEnt(scr_entref_t ref);
+void HudSetTimer(scr_entref_t ref);
+void HudSetTimerUp(scr_entref_t ref);
+void HudSetTenthsTimer(scr_entref_t ref);
+void HudSetTenthsTimerUp(scr_entref_t ref);
+void HudSetClock(scr_entref_t ref);
+void HudSetClockUp(scr_entref_t ref);
+void HudSetValue(scr_entref_t ref);
+void HudSetWaypoint(scr_entref_t ref);
+void HudFadeOverTime(scr_entref_t ref);
+void HudScaleOverTime(scr_entref_t ref);
+void HudMoveOverTime(scr_entref_t ref);
+void HudReset(scr_entref_t ref);
+void HudDestroy(scr_entref_t ref);
+void HudSetPulseFx(scr_entref_t ref);
+void HudSetDecodeFx(scr_entref_t ref);
+void HudSetRedactFx(scr_entref_t ref);
+void HudSetTypewriterFx(scr_entref_t ref);
+void HudGetTextWidth(scr_entref_t ref);
+void HudSetPerks(scr_entref_t ref);
+void HudSetPlayerNameString(scr_entref_t ref);
+void HudSetMapNameString(scr_entref_t ref);
+void HudSetGameTypeString(scr_entref_t ref);
+void HudChangeFontScaleOverTime(scr_entref_t ref);
+void GScr_NewHudElem();
+void GScr_NewTeamHudElem();
+void GScr_NewClientHudElem();
+void GScr_NewDamageIndicatorHudElem();
+void GScr_NewScoreHudElem();
+void GScr_NewDebugHudElem();

@@ -92,12 +92,21 @@ struct entityShared_t {
     int32_t eventTime;
 };
 
+// The ammo a weapon item holds for one weapon; clipAmmoCount -1 fills the clip from the reserve
+// when the weapon is given, a weapon index of 0 marks an unused record.
+struct item_ammo_t {
+    int32_t ammoCount;
+    int32_t clipAmmoCount;
+    Weapon weapon;
+};
+
 // The members a map light reads from its spawn keys; other kinds keep their state here too.
 struct entityKindState_t {
     int32_t count;
     int32_t index;
     float lerp_to_lighter;
     float lerp_to_darker;
+    item_ammo_t item[2];
 };
 
 // What a damage or hurt trigger keeps.
@@ -262,6 +271,7 @@ struct game_client_t {
     // What the connection, spawn and command run keep per player.
     EntHandle crosshairTarget;
     EntHandle useHoldEntity;
+    int32_t useHoldTime; // when the held use began
     uint64_t buttons;
     uint64_t oldbuttons;
     // While 0 the use buttons never count as held from the previous command.

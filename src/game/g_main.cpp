@@ -1,6 +1,8 @@
 // The level record, the entity handler table, the game's start on a map, its shutdown and the
 // accessors the server reads the game through.
+#include "game/g_hudelem.h"
 #include "game/g_main.h"
+#include "game/g_save_image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,6 +43,7 @@
 #include "game/g_team.h"
 #include "game/g_utils.h"
 #include "game/g_weapon_recoil.h"
+#include "game/g_zbarrier.h"
 #include "glass/glass_server.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
@@ -130,8 +133,8 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // CLIENT_SCRIPT
     {},                                                                                       // TURRET_INIT
     {},                                                                                       // TURRET
-    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // DROPPED_ITEM
-    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM_INIT
+    {DroppedItemThink, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // DROPPED_ITEM
+    {FinishSpawningItem, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM_INIT
     {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM
     {},                                                                                       // TRIGGER_USE
     {},                                                                                       // PRIMARY_LIGHT
@@ -143,7 +146,7 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {nullptr, nullptr, nullptr, Touch_Trigger_IKTerrain, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_IK_TERRAIN
     {nullptr, nullptr, nullptr, Touch_Trigger_Mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_MARK
     {},                                                                                       // ACTOR_SPAWNER
-    {},                                                                                       // ZBARRIER
+    {ZBarrierThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ZBARRIER
 };
 
 void G_RegisterStaticData()
@@ -262,6 +265,7 @@ static void G_SpawnMap(int restart)
     // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
     Velmoor_ClearRegisteredObjects();
     G_SpawnEntitiesFromString();
+    G_ZBarrier_FinishSpawningAll();
     G_FinishMapSpawn(restart);
     SV_SetConfigstring(CS_RED_CROSSHAIRS, va("%i", DvarBoolOr("g_redCrosshairs", false) ? 1 : 0));
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
@@ -287,12 +291,16 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     Com_Printf(CON_CHANNEL_SERVER, "gamedate: %s\n", "Mar 11 2013");
     Endian_Init();
     EntHandle_Init();
+    HudElem_Init();
     EntHandle_ClearSentients();
     G_BeginLevelRecord(levelTime);
     BG_ClearServerPositionHistories();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
     G_ResetDvarsForGame(restart, registerDvars);
+    SaveGame *save = nullptr;
+    if (savegame)
+        G_LoadGame(&save);
     GScr_LoadConsts();
     G_ClearPrecachedLeaderboards();
     G_SetupWeaponDef();
@@ -319,6 +327,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     BG_LoadPenetrationTables();
     G_SpawnMap(restart);
     if (savegame) {
+        G_LoadGameState(save, true, save->header.keepConnections != 0);
         ASSERT(bgs == &level_bgs);
         bgs = nullptr;
         level.initializing = 0;
@@ -346,6 +355,7 @@ void ShutdownGame(int freeScripts)
     G_CloseGameLog();
     bgs = nullptr;
     G_FreeEntities(true);
+    HudElem_DestroyAll();
     BG_ClearServerPositionHistories();
     G_ClearMovers();
     GjkCollision_ClearServer();

@@ -1,3 +1,4 @@
+#include "game/g_hudelem.h"
 #include "game/g_scr_builtins.h"
 
 #include <cstring>
@@ -8,6 +9,8 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/g_helicopter.h"
+#include "game/g_scr_fxblocksight.h"
 #include "game/g_scr_main.h"
 #include "game/g_scr_player_weapons.h"
 #include "game/g_spawn.h"
@@ -372,7 +375,7 @@ const BuiltinDef s_mpFunctions[] = {
     {"playloopedfx", 0, 3, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"spawnfx", 0, 2, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"triggerfx", 0, 1, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"fxblocksight", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"fxblocksight", 0, 2, 2, {GScr_FXBlockSight}, BUILTIN_ANY},
     {"setexpfog", 0, 6, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"setvolfog", 0, 8, 18, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"setculldist", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
@@ -445,12 +448,12 @@ const BuiltinDef s_mpFunctions[] = {
     {"incrementcounter", 0, 2, 2, {GScr_EmptyFunction}, BUILTIN_ANY},
     {"getcountertotal", 0, 1, 1, {GScr_EmptyFunction}, BUILTIN_ANY},
     {"pregamestartgame", 0, 0, 0, {GScr_EmptyFunction}, BUILTIN_ANY},
-    {"newhudelem", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"newclienthudelem", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"newdamageindicatorhudelem", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"newteamhudelem", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"newscorehudelem", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"newdebughudelem", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"newhudelem", 0, 0, 0, {GScr_NewHudElem}, BUILTIN_ANY},
+    {"newclienthudelem", 0, 1, 1, {GScr_NewClientHudElem}, BUILTIN_ANY},
+    {"newdamageindicatorhudelem", 0, 1, 1, {GScr_NewDamageIndicatorHudElem}, BUILTIN_ANY},
+    {"newteamhudelem", 0, 1, 1, {GScr_NewTeamHudElem}, BUILTIN_ANY},
+    {"newscorehudelem", 0, 1, 1, {GScr_NewScoreHudElem}, BUILTIN_ANY},
+    {"newdebughudelem", 0, 0, 0, {GScr_NewDebugHudElem}, BUILTIN_ANY},
     {"getdamageableentarray", 0, 0, 2, {GScr_GetDamageableEntArray}, BUILTIN_ANY},
     {"target_set", 0, 1, 2, {GScr_Target_Set}, BUILTIN_ANY},
     {"target_getoffset", 0, 1, 1, {GScr_Target_GetOffset}, BUILTIN_ANY},
@@ -1123,34 +1126,34 @@ static_assert(std::size(s_vehicleMethods) == 114);
 // HUD-element methods.
 const BuiltinDef s_hudElemMethods[] = {
     {"setwargamedata", 0, 1, 1, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
-    {"settext", 0, 1, 0x7FFFFFFF, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"clearalltextafterhudelem", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setshader", 0, 1, 3, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"settargetent", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"cleartargetent", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"settimer", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"settimerup", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"settenthstimer", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"settenthstimerup", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setclock", 0, 3, 5, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setclockup", 0, 3, 5, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setvalue", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setwaypoint", 0, 1, 4, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"fadeovertime", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"scaleovertime", 0, 3, 3, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"moveovertime", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"reset", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"destroy", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setpulsefx", 0, 3, 3, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setvrn7decodefx", 0, 3, 3, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setredactfx", 0, 4, 4, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"settypewriterfx", 0, 3, 3, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"gettextwidth", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setperks", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setplayernamestring", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setmapnamestring", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setgametypestring", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"changefontscaleovertime", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
+    {"settext", 0, 1, 0x7FFFFFFF, {.method = HudSetText}, BUILTIN_ANY},
+    {"clearalltextafterhudelem", 0, 0, 0, {.method = HudClearAllTextAfterHudElem}, BUILTIN_ANY},
+    {"setshader", 0, 1, 3, {.method = HudSetShader}, BUILTIN_ANY},
+    {"settargetent", 0, 1, 1, {.method = HudSetTargetEnt}, BUILTIN_ANY},
+    {"cleartargetent", 0, 0, 0, {.method = HudClearTargetEnt}, BUILTIN_ANY},
+    {"settimer", 0, 1, 1, {.method = HudSetTimer}, BUILTIN_ANY},
+    {"settimerup", 0, 1, 1, {.method = HudSetTimerUp}, BUILTIN_ANY},
+    {"settenthstimer", 0, 1, 1, {.method = HudSetTenthsTimer}, BUILTIN_ANY},
+    {"settenthstimerup", 0, 1, 1, {.method = HudSetTenthsTimerUp}, BUILTIN_ANY},
+    {"setclock", 0, 3, 5, {.method = HudSetClock}, BUILTIN_ANY},
+    {"setclockup", 0, 3, 5, {.method = HudSetClockUp}, BUILTIN_ANY},
+    {"setvalue", 0, 1, 1, {.method = HudSetValue}, BUILTIN_ANY},
+    {"setwaypoint", 0, 1, 4, {.method = HudSetWaypoint}, BUILTIN_ANY},
+    {"fadeovertime", 0, 1, 1, {.method = HudFadeOverTime}, BUILTIN_ANY},
+    {"scaleovertime", 0, 3, 3, {.method = HudScaleOverTime}, BUILTIN_ANY},
+    {"moveovertime", 0, 1, 1, {.method = HudMoveOverTime}, BUILTIN_ANY},
+    {"reset", 0, 0, 0, {.method = HudReset}, BUILTIN_ANY},
+    {"destroy", 0, 0, 0, {.method = HudDestroy}, BUILTIN_ANY},
+    {"setpulsefx", 0, 3, 3, {.method = HudSetPulseFx}, BUILTIN_ANY},
+    {"setvrn7decodefx", 0, 3, 3, {.method = HudSetDecodeFx}, BUILTIN_ANY},
+    {"setredactfx", 0, 4, 4, {.method = HudSetRedactFx}, BUILTIN_ANY},
+    {"settypewriterfx", 0, 3, 3, {.method = HudSetTypewriterFx}, BUILTIN_ANY},
+    {"gettextwidth", 0, 0, 0, {.method = HudGetTextWidth}, BUILTIN_ANY},
+    {"setperks", 0, 1, 1, {.method = HudSetPerks}, BUILTIN_ANY},
+    {"setplayernamestring", 0, 1, 1, {.method = HudSetPlayerNameString}, BUILTIN_ANY},
+    {"setmapnamestring", 0, 1, 1, {.method = HudSetMapNameString}, BUILTIN_ANY},
+    {"setgametypestring", 0, 1, 1, {.method = HudSetGameTypeString}, BUILTIN_ANY},
+    {"changefontscaleovertime", 0, 1, 1, {.method = HudChangeFontScaleOverTime}, BUILTIN_ANY},
 };
 static_assert(std::size(s_hudElemMethods) == 29);
 
@@ -1180,11 +1183,11 @@ const BuiltinDef s_helicopterMethods[] = {
     {"setturrettargetent", 0, 1, 2, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
     {"clearturrettarget", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
     {"setheightlockoffset", 0, 1, 1, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
-    {"freehelicopter", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setdamagestage", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setheliheightlock", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"getheliheightlockheight", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"isinsideheliheightlock", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
+    {"freehelicopter", 0, 0, 0, {.method = HeliCmd_FreeHelicopter}, BUILTIN_ANY},
+    {"setdamagestage", 0, 1, 1, {.method = HeliCmd_SetDamageStage}, BUILTIN_ANY},
+    {"setheliheightlock", 0, 1, 1, {.method = HeliCmd_SetHeliHeightLock}, BUILTIN_ANY},
+    {"getheliheightlockheight", 0, 1, 1, {.method = HeliCmd_GetHeliHeightLockHeight}, BUILTIN_ANY},
+    {"isinsideheliheightlock", 0, 0, 0, {.method = HeliCmd_IsInsideHeliHeightLock}, BUILTIN_ANY},
 };
 static_assert(std::size(s_helicopterMethods) == 29);
 

@@ -11,6 +11,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "database/db_registry.h"
+#include "game/g_hudelem.h"
 #include "game/g_client_fields.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_const.h"
@@ -219,6 +220,7 @@ void RegisterClassesAndFields(int inst)
             Scr_SetClassMap(static_cast<scriptInstance_t>(inst), classnum);
     }
     GScr_AddEntityFields();
+    GScr_AddFieldsForHudElems();
     GScr_AddClientFields();
     Scr_AddFieldsFromFolder(static_cast<scriptInstance_t>(inst), "velmoor", "txt");
     Scr_LoadGdbFile(static_cast<scriptInstance_t>(inst));

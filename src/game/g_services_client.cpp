@@ -58,10 +58,6 @@ void Turret_ReleaseUser(game_entity_t *turret)
 {
 }
 
-void HudElem_ClientDisconnect(game_entity_t *ent)
-{
-}
-
 // With no follow command built, a spectator asked to cycle keeps looking where it is.
 void Cmd_FollowCycle_f(game_entity_t *ent, int dir)
 {

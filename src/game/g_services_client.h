@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/g_local.h"
+#include "game/g_hudelem.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_services_sentient.h"
 #include "qcommon/netadr.h"
@@ -24,7 +25,6 @@ void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason);
 // Takes the user off a turret.
 void Turret_ReleaseUser(game_entity_t *turret);
 // Frees the HUD elements shown to one client.
-void HudElem_ClientDisconnect(game_entity_t *ent);
 // A spectator follows the next (dir 1) or previous (-1) player it may watch.
 void Cmd_FollowCycle_f(game_entity_t *ent, int dir);
 void SetClientViewAngle(game_entity_t *ent, const vec3_t angle);

@@ -4,8 +4,8 @@
 #include <cstdarg>
 
 #include "bgame/bg_movers.h"
+#include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapons.h"
-#include "cgame/cg_weapons_configstring.h"
 #include "game/g_client_fields.h"
 #include "game/g_client_think.h"
 #include "qcommon/com_print.h"
@@ -16,8 +16,10 @@
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/dvar.h"
 #include "game/g_enthandle.h"
+#include "game/g_items.h"
 #include "game/g_services_sentient.h"
 #include "game/g_spawn.h"
+#include "game/g_weapon_register.h"
 #include "server/sv_client_gamestate.h"
 #include "server/sv_game.h"
 #include "universal/assertive.h"
@@ -85,18 +87,12 @@ void G_SetupWeaponDef()
     if (bg_lastParsedWeaponIndex != 0)
         return;
     Com_Printf(CON_CHANNEL_SERVER, "Game: G_SetupWeaponDef\n");
+    G_ResetItemRegistry();
     BG_InitWeaponDefs();
-    BG_GetWeaponForName("defaultweapon_mp", [](const char *name) { return BG_GetWeaponIndexForName(name); });
-}
-
-// No weapon strings are written yet; the client game's check still runs over the block.
-void SaveRegisteredWeapons()
-{
-    CG_SetupWeaponConfigString(0);
-}
-
-void SaveRegisteredItems()
-{
+    const Weapon defaultWeapon = BG_GetWeaponForName("defaultweapon_mp", G_GetWeaponIndexForName);
+    // Without a default weapon (no file system yet) there is no table to load after it.
+    if (BG_GetWeaponIndex(defaultWeapon))
+        BG_LoadWeaponTable(BG_GetWeaponNameSuffix(), G_RegisterWeaponItem);
 }
 
 // Clients: their sprint speeds.
@@ -111,29 +107,13 @@ float G_SprintThreshold()
     return 0.0f;
 }
 
-void G_UpdateHudElemsToClients()
-{
-}
-
 // Entity kinds: none of them is spawned.
-
-void G_RunItem(game_entity_t *ent)
-{
-}
-
-void Touch_Item(game_entity_t *self, game_entity_t *other, int touched)
-{
-}
 
 void G_RunMissile(game_entity_t *ent)
 {
 }
 
 void G_MissileDropTarget(game_entity_t *ent)
-{
-}
-
-void G_RunZBarrier(game_entity_t *ent)
 {
 }
 

@@ -10,6 +10,10 @@
 #include "bgame/bg_user_cmd.h"
 #include "game/g_client_endframe.h"
 #include "game/g_local.h"
+#include "game/g_hudelem.h"
+#include "game/g_item_drop.h"
+#include "game/g_items.h"
+#include "game/g_weapon_register.h"
 
 // Scripts: the entity-class scripts of a restart, the saved-record table, host migration.
 void GScr_LoadScriptsForEntities();
@@ -27,21 +31,14 @@ void G_FreeMapSystems();
 // The clients' entity handles, weapons and items.
 void G_ClearClientEntityHandles();
 void G_SetupWeaponDef();
-// The registered weapons and items in their config strings.
-void SaveRegisteredWeapons();
-void SaveRegisteredItems();
 
 // Clients.
 float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
-void G_UpdateHudElemsToClients();
 
 // Entities by kind and animations.
-void G_RunItem(game_entity_t *ent);
-void Touch_Item(game_entity_t *self, game_entity_t *other, int touched);
 void G_RunMissile(game_entity_t *ent);
 void G_MissileDropTarget(game_entity_t *ent);
-void G_RunZBarrier(game_entity_t *ent);
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
 

@@ -36,24 +36,11 @@ void G_SpawnPathNode(const SpawnVar *spawnVar)
 {
 }
 
-void G_SpawnZBarrier(game_entity_t *ent)
-{
-}
-
 void G_AddVehicleNode(const SpawnVar *spawnVar, bool rotate)
 {
 }
 
 void G_AddHeliHeightLockPatch(const SpawnVar *spawnVar)
-{
-}
-
-int G_GetWeaponIndexForName(const char *name)
-{
-    return 0;
-}
-
-void G_SpawnItem(game_entity_t *ent, int weaponIndex)
 {
 }
 

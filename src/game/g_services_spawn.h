@@ -6,6 +6,7 @@
 // destructible definitions. Nothing of them is loaded: no actor, node, barrier, weapon or
 // destructible definition exists.
 #include "game/g_local.h"
+#include "game/g_items.h"
 #include "game/g_spawnvars.h"
 
 // Spawn functions whose kinds keep only their fields until their code exists.
@@ -17,11 +18,8 @@ void SP_script_brushmodel(game_entity_t *ent, const SpawnVar *spawnVar);
 
 void G_SpawnActorFromSpawner(game_entity_t *ent);
 void G_SpawnPathNode(const SpawnVar *spawnVar);
-void G_SpawnZBarrier(game_entity_t *ent);
 void G_AddVehicleNode(const SpawnVar *spawnVar, bool rotate);
 void G_AddHeliHeightLockPatch(const SpawnVar *spawnVar);
 // The weapon of a name, registered on first use; 0 when there is none.
-int G_GetWeaponIndexForName(const char *name);
-void G_SpawnItem(game_entity_t *ent, int weaponIndex);
 // Whether a destructible definition of that name exists and lives on the client only.
 bool G_IsClientSideDestructibleDef(const char *name);

@@ -1,5 +1,8 @@
 // Spawning the map's entities: the entity text is parsed block by block into spawn variables;
 // the first block is the world, every other one goes to the spawn function of its class name.
+#include "game/g_use.h"
+#include "game/g_items.h"
+#include "game/g_hudelem.h"
 #include "game/g_spawn.h"
 
 #include <cmath>
@@ -23,6 +26,7 @@
 #include "game/g_services_spawn.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
+#include "game/g_zbarrier.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -430,8 +434,8 @@ static const spawn_t s_dynamicSpawns[] = {
 };
 
 static const spawn_t s_mapSpawns[] = {
-    {"trigger_use", SP_FieldsOnly},
-    {"trigger_use_touch", SP_FieldsOnly},
+    {"trigger_use", SP_trigger_use},
+    {"trigger_use_touch", SP_trigger_use},
     {"trigger_multiple", SP_trigger_multiple},
     {"trigger_disk", SP_trigger_disk},
     {"trigger_hurt", SP_trigger_hurt},
@@ -570,7 +574,7 @@ static bool G_CallPrefixedSpawn(const SpawnVar *spawnVar, const char *classname,
     }
     if (G_HasPrefix(classname, "zbarrier_")) {
         *ent = G_SpawnWithFields(spawnVar, true);
-        G_SpawnZBarrier(*ent);
+        G_ZBarrier_Spawn(*ent);
         return true;
     }
     if (!std::strcmp(classname, "info_vehicle_node") || !std::strcmp(classname, "info_vehicle_node_rotate")) {
@@ -806,6 +810,10 @@ bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
         Scr_Error(SCRIPTINSTANCE_SERVER, "vehicle node is read-only", false);
         return true;
     }
+    if (classnum == SCRIPT_CLASS_HUDELEM) {
+        Scr_SetHudElemField(entnum, static_cast<int>(offset));
+        return true;
+    }
     if (classnum != SCRIPT_CLASS_ENTITY)
         return false;
     int row;
@@ -827,6 +835,10 @@ bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
 void GScr_GetEntityFieldValue(unsigned int classnum, int entnum, unsigned int offset)
 {
     ASSERT_MSG(classnum <= SCRIPT_CLASS_VEHICLENODE, "bad class num %u", classnum);
+    if (classnum == SCRIPT_CLASS_HUDELEM) {
+        Scr_GetHudElemField(entnum, static_cast<int>(offset));
+        return;
+    }
     if (classnum != SCRIPT_CLASS_ENTITY)
         return;
     int row;

@@ -1,4 +1,5 @@
 #include "game/g_spawnsystem_mp.h"
+#include "game/g_spawnsystem_telemetry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -850,6 +851,7 @@ void SpawnSystem_RegisterDvars()
 {
     for (const EngineDvarRow &row : s_spawnSystemDvarRows)
         Dvar_RegisterRow(row);
+    SpawnSystem_RegisterTelemetryDvars();
 }
 
 void SpawnSystem_Init(bool keepPresets)
@@ -865,6 +867,7 @@ void SpawnSystem_Init(bool keepPresets)
     std::memset(spawnSystem.demoClientBufferPos, 0, sizeof(spawnSystem.demoClientBufferPos));
     spawnSystem.demoRecordingEnabled = spawnsystem_demo_max_written && Dvar_GetInt(spawnsystem_demo_max_written) > 0;
     spawnSystem.demoBytesWritten = 0;
+    SpawnSystem_ResetTelemetry(!keepPresets);
     if (keepPresets) {
         spawnSystem.spawnPointIdBase += 1000;
         return;
@@ -1094,7 +1097,6 @@ int SpawnSystem_GetBestSpawnPoint(const game_entity_t *player, int pointTeam, in
     AssertTeam(pointTeam);
     AssertTeam(influencerTeam);
     ASSERT(!player || player->client);
-    (void)noLogging;
     const bool culling = Dvar_GetBool(spawnsystem_allow_culling);
     const bool nonTeamSpawns = Dvar_GetBool(spawnsystem_allow_non_team_spawns);
     bool allPoints = false;
@@ -1123,6 +1125,10 @@ int SpawnSystem_GetBestSpawnPoint(const game_entity_t *player, int pointTeam, in
             break;
         else
             secondPass = true;
+    }
+    if (player && !noLogging) {
+        SpawnSystem_BeginSpawnInstance(player, false);
+        SpawnSystem_LogSpawnInstance(player, pointTeam, influencerTeam);
     }
     return index < count ? index : 0;
 }

@@ -273,7 +273,7 @@ static void G_ReleaseGameState(game_entity_t *ent)
     if (type == ET_PLAYER_CORPSE)
         PlayerCorpse_Free(ent);
     if (type == ET_GENERAL)
-        SV_FX_ClearVisBlocker(ent);
+        SV_FX_FreeVisBlocker(ent);
     SpawnSystem_EntityFreed(ent);
     EntHandle_FreeEntity(ent);
 }
@@ -314,6 +314,9 @@ void G_ScriptDeleteEntity(game_entity_t *ent)
 
 void G_FreeEntities(bool freeTargets)
 {
+    // A level start refused before its entity arrays were set up has no entities to free.
+    if (!level.gentities)
+        return;
     for (int i = 0; i < level.num_entities; ++i) {
         if (level.gentities[i].r.inuse)
             G_FreeEntity(&level.gentities[i]);

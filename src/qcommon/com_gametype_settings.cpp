@@ -234,12 +234,13 @@ void Com_GametypeSettings_InitCustomClasses()
     for (const ddlState_t &root : s_ddlStateCACRoots) {
         for (int i = 0; i < GAMETYPE_SETTINGS_CUSTOM_CLASS_COUNT; ++i) {
             const int classSlot = GAMETYPE_SETTINGS_CLASS_SLOT_BASE + i;
-            BG_UnlockablesSetDefaultClassLoadout(&root, s_gametypeSettings, i, classSlot, true);
+            const cacRoot classRoot = {s_gametypeSettings, root};
+            BG_UnlockablesEquipDefaultClass(&classRoot, i, classSlot, true);
             char element[8];
             I_snprintf(element, sizeof(element), "%d", i);
             ddlState_t name;
             if (DDL_MoveToPath(&root, &name, 2, "customClassName", element))
-                DDL_SetString(&name, BG_UnlockablesGetDefaultClassName(classSlot), s_gametypeSettings);
+                DDL_SetString(&name, BG_UnlockablesGetClassName(classSlot), s_gametypeSettings);
         }
     }
 }

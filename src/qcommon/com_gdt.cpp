@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bgame/bg_services_liveupdate.h"
+#include "bgame/bg_weapon_load.h"
 #include "database/db_assettypes.h"
 #include "game/veh_services_liveupdate.h"
 #include "gfx_d3d/r_services_liveupdate.h"
@@ -108,13 +109,13 @@ static void GDT_UpdateZBarrier(const char *assetName, const char *text)
 }
 
 static const GdtHandlerEntry s_gdtHandlers[] = {
-    {"bulletweapon", GDT_AssetUpdate<BG_LiveUpdateWeapon>, true},
-    {"grenadeweapon", GDT_AssetUpdate<BG_LiveUpdateWeapon>, true},
-    {"projectileweapon", GDT_AssetUpdate<BG_LiveUpdateWeapon>, true},
-    {"gasweapon", GDT_AssetUpdate<BG_LiveUpdateWeapon>, true},
-    {"turretweapon", GDT_AssetUpdate<BG_LiveUpdateWeapon>, true},
-    {"meleeweapon", GDT_AssetUpdate<BG_LiveUpdateWeapon>, true},
-    {"dualwieldweapon", GDT_AssetUpdate<BG_LiveUpdateWeapon>, true},
+    {"bulletweapon", GDT_AssetUpdate<BG_UpdateWeaponDefFromString>, true},
+    {"grenadeweapon", GDT_AssetUpdate<BG_UpdateWeaponDefFromString>, true},
+    {"projectileweapon", GDT_AssetUpdate<BG_UpdateWeaponDefFromString>, true},
+    {"gasweapon", GDT_AssetUpdate<BG_UpdateWeaponDefFromString>, true},
+    {"turretweapon", GDT_AssetUpdate<BG_UpdateWeaponDefFromString>, true},
+    {"meleeweapon", GDT_AssetUpdate<BG_UpdateWeaponDefFromString>, true},
+    {"dualwieldweapon", GDT_AssetUpdate<BG_UpdateWeaponDefFromString>, true},
     {"vehicle", GDT_AssetUpdate<VEH_LiveUpdateVehicle>, true},
     {"physpreset", GDT_Succeed, true},
     {"rumble", GDT_Succeed, true},
@@ -124,8 +125,8 @@ static const GdtHandlerEntry s_gdtHandlers[] = {
     {"flametable", GDT_Fail, true},
     {"tracer", GDT_AssetUpdate<Tracer_LiveUpdate>, true},
     {"zbarrier", GDT_AssetUpdateAlwaysOk<GDT_UpdateZBarrier>, true},
-    {"attachment", GDT_AssetUpdate<BG_LiveUpdateAttachment>, true},
-    {"attachmentunique", GDT_AssetUpdate<BG_LiveUpdateAttachmentUnique>, true},
+    {"attachment", GDT_AssetUpdate<BG_UpdateAttachmentFromString>, true},
+    {"attachmentunique", GDT_AssetUpdate<BG_UpdateAttachmentUniqueFromString>, true},
     {"weaponcamo", GDT_AssetUpdate<BG_LiveUpdateWeaponCamo>, true},
 };
 static_assert(sizeof(s_gdtHandlers) / sizeof(s_gdtHandlers[0]) == 19);

@@ -14,6 +14,7 @@
 #include "database/db_file_load.h"
 #include "database/db_zones.h"
 #include "ddl/ddl_services_startup.h"
+#include "ddl/livestats_storage.h"
 #include "demo/demo_services_startup.h"
 #include "game/g_services_sockets.h"
 #include "game/g_services_startup.h"
@@ -472,6 +473,7 @@ void Com_Init(char *commandLine)
     Com_Pump();
 
     DDL_Init();
+    LiveStats_Init();
     Com_GametypeSettings_Init();
     Com_Pump();
 

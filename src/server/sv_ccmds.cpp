@@ -10,7 +10,9 @@
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/files.h"
+#include "server/sv_ccmds_clients.h"
 #include "server/sv_game.h"
+#include "server/sv_maprestart.h"
 #include "server/sv_init.h"
 #include "server/sv_world.h"
 #include "universal/q_shared.h"
@@ -18,11 +20,6 @@
 enum : int {
     MAP_BASE_NAME_SIZE = 64,
 };
-
-static cmd_function_t SV_Map_f_VAR;
-static cmd_function_t SV_Map_f_SERVER_VAR;
-static cmd_function_t SV_DevMap_f_VAR;
-static cmd_function_t SV_DevMap_f_SERVER_VAR;
 
 void SV_MapBaseName(const char *name, char *out, int outSize)
 {
@@ -70,16 +67,66 @@ void SV_MapCommand()
     SV_SpawnServer(Com_LocalClients_GetPrimary(), mapName, keepFiles, persist);
 }
 
+// One operator command: its two records, the main table's that passes it to the server and the
+// server table's that runs it.
+struct OperatorCommand {
+    const char *name;
+    xcommand_t function;
+    cmd_function_t mainRecord;
+    cmd_function_t serverRecord;
+};
+
+static void SV_MapRotate_f()
+{
+}
+
+static OperatorCommand s_operatorCommands[] = {
+    {"heartbeat", SV_Heartbeat_f, {}, {}},
+    {"onlykick", SV_OnlyKick_f, {}, {}},
+    {"banUser", SV_BanUser_f, {}, {}},
+    {"banClient", SV_BanNum_f, {}, {}},
+    {"kick", SV_Kick_f, {}, {}},
+    {"tempBanUser", SV_TempBanUser_f, {}, {}},
+    {"tempBanClient", SV_TempBanNum_f, {}, {}},
+    {"clientkick", SV_KickNum_f, {}, {}},
+    {"clientkick_for_reason", SV_KickNumForReason_f, {}, {}},
+    {"status", SV_Status_f, {}, {}},
+    {"teamstatus", SV_TeamStatus_f, {}, {}},
+    {"serverinfo", SV_Serverinfo_f, {}, {}},
+    {"systeminfo", SV_Systeminfo_f, {}, {}},
+    {"dumpuser", SV_DumpUser_f, {}, {}},
+    {"map_restart", SV_MapRestartCommand_f, {}, {}},
+    {"fast_restart", SV_FastRestart_f, {}, {}},
+    {"map", SV_MapCommand, {}, {}},
+    {"map_rotate", SV_MapRotate_f, {}, {}},
+    {"devmap", SV_MapCommand, {}, {}},
+    {"killserver", SV_KillServer_f, {}, {}},
+    {"say", SV_ConSay_f, {}, {}},
+    {"tell", SV_ConTell_f, {}, {}},
+    {"scriptUsage", SV_ScriptUsage_f, {}, {}},
+    {"scriptVarUsage", SV_ScriptVarUsage_f, {}, {}},
+    {"stringUsage", SV_StringUsage_f, {}, {}},
+    {"setPerk", SV_SetPerk_f, {}, {}},
+    {"hostmigration_start", SV_HostMigrationStart_f, {}, {}},
+    {"sendNoDelta", SV_SendNoDelta_f, {}, {}},
+    {"sendNewBaseline", SV_SendNewBaseline_f, {}, {}},
+};
+
 void SV_AddOperatorCommands()
 {
     static bool s_added;
     if (s_added)
         return;
     s_added = true;
-    Cmd_AddCommand("map", Cbuf_AddServerText_f, &SV_Map_f_VAR);
-    Cmd_AddServerCommand("map", SV_MapCommand, &SV_Map_f_SERVER_VAR);
+    for (OperatorCommand &command : s_operatorCommands) {
+        // The command table knows "say" as a client command this server ignores; the operator's
+        // chat takes its place.
+        cmd_function_t *known = Cmd_FindCommand(command.name);
+        if (known && known != &command.mainRecord)
+            Cmd_RemoveCommand(command.name);
+        Cmd_AddCommand(command.name, Cbuf_AddServerText_f, &command.mainRecord);
+        Cmd_AddServerCommand(command.name, command.function, &command.serverRecord);
+    }
     Cmd_SetAutoComplete("map", "maps/mp", "d3dbsp");
-    Cmd_AddCommand("devmap", Cbuf_AddServerText_f, &SV_DevMap_f_VAR);
-    Cmd_AddServerCommand("devmap", SV_MapCommand, &SV_DevMap_f_SERVER_VAR);
     Cmd_SetAutoComplete("devmap", "maps/mp", "d3dbsp");
 }

@@ -707,7 +707,7 @@ void SV_FreeClientArrays()
     svs.archivedSnapshotBuffer = nullptr;
 }
 
-static void SV_ClearSnapshotCounters()
+void SV_ClearSnapshotCounters()
 {
     svs.nextSnapshotEntities = 0;
     svs.nextSnapshotClients = 0;
@@ -858,6 +858,11 @@ static void SV_PrepareSpawn(const char *mapName, int keepFiles)
     SV_ClearServer();
     SV_SetupClientSlots();
     Dvar_SetInt(sv_privateClientsForClients, Com_GetPrivateClients());
+    SV_RecordRestartGametype();
+}
+
+void SV_RecordRestartGametype()
+{
     I_strlcpy(s_spawnGametype, Dvar_GetString(sv_gametype), sizeof(s_spawnGametype));
 }
 

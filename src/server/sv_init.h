@@ -72,6 +72,10 @@ void SV_GetUserinfo(int clientNum, char *buffer, int bufferSize);
 void SV_GetServerinfo(char *buffer, int bufferSize);
 void SV_SetClientXuidConfigStrings();
 void SV_ValidateGameType();
+// The game type the next validation falls back to: the current one.
+void SV_RecordRestartGametype();
+// The snapshot rings start empty, with the archive and the server frames.
+void SV_ClearSnapshotCounters();
 
 // "hunkusage.dat": the bytes of the first pair whose BSP path equals bspPath, or -1.
 int SV_ParseExpectedHunkUsage(const char *text, const char *bspPath);

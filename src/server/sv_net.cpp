@@ -259,10 +259,8 @@ static void SV_DispatchConnectionlessWord(const char *word, netadr_t from, msg_t
         SV_SteamAuth(from, msg);
         return;
     }
-    if (SV_IsMigrationMessageWord(word)) {
-        SV_HandleMigrationMessage(from, msg);
+    if (SV_MigrationPacket(word, from, msg))
         return;
-    }
     SV_DeferConnectionlessPacket(from, msg);
 }
 

@@ -237,7 +237,7 @@ TEST_F(BgWeaponsTest, NoneAndEmptyNamesLeaveTheTableAlone)
     for (const char *name : {static_cast<const char *>("none"), "NONE", "", static_cast<const char *>(nullptr)})
         EXPECT_EQ(0, BG_GetWeaponIndexForName(name));
     EXPECT_EQ(0, bg_lastParsedWeaponIndex);
-    EXPECT_EQ(0, BG_GetWeaponIndexForName("not_loaded_mp")) << "nothing loads without weapon files";
+    EXPECT_EQ(0, BG_GetWeaponIndexForName("not_loaded_mp")) << "nothing loads without a file system";
 }
 
 TEST_F(BgWeaponsTest, LookupsConfirmTheNameBehindTheHash)

@@ -11,6 +11,7 @@
 #include "game/g_utils.h"
 #include "server/sv_world.h"
 #include "support/files_test_support.h"
+#include "support/sample_map.h"
 #include "support/slide_course_map.h"
 #include "support/weapon_data_writers.h"
 
@@ -144,6 +145,7 @@ protected:
     {
         m_fs.Begin({.clearHunk = false, .looseFiles = true});
         m_fs.Write("main_shared/info/bullet_penetration_mp", PenetrationTable_Text({{"small_wood", "20"}}));
+        m_fs.Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
         BG_ClearPenetrationTables();
         BG_LoadPenetrationTables();
         BulletTest::SetUp();

@@ -7,6 +7,7 @@
 #include "clientscript/scr_entity.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
+#include "support/loc_test_support.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ protected:
     void SetUp() override
     {
         ScriptBuiltinCallTest::SetUp();
+        // Weapon names are looked up, and registered on first use, without a fast file to load from.
+        LocTest_SetFastFiles(false);
         m_client = std::make_unique<game_client_t>();
         g_entities[1].r.inuse = 1;
         g_entities[1].client = m_client.get();
@@ -33,6 +36,7 @@ protected:
             Scr_FreeEntityNum(SCRIPTINSTANCE_SERVER, entnum, 0);
         }
         Scr_RemoveClassMap(SCRIPTINSTANCE_SERVER, 0);
+        LocTest_SetFastFiles(true);
         ScriptBuiltinCallTest::TearDown();
         g_entities[1] = game_entity_t{};
         g_entities[2] = game_entity_t{};

@@ -90,20 +90,6 @@ protected:
         return PointOf(point).score[kTeam];
     }
 
-    // Runs fn and returns the drop error's text, or "" when none was raised.
-    template <class Fn> std::string DropErrorOf(Fn &&fn)
-    {
-        std::string message;
-        try {
-            fn();
-        } catch (const ComErrorUnwind &) {
-            message = Com_GetErrorMessage();
-            EXPECT_EQ(Com_GetErrorCode(), ERR_DROP);
-            com_errorEntered = 0;
-        }
-        return message;
-    }
-
     std::vector<game_entity_t *> m_players;
 };
 

@@ -3,10 +3,14 @@
 // physics lock falls under the world's gravity in the post-step updates.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "client/cl_services_startup.h"
+#include "game/g_local.h"
+#include "game/g_scr_const.h"
 #include "physics/phys_objects.h"
+#include "physics/phys_services_server.h"
 #include "physics/phys_world.h"
 #include "qcommon/common.h"
 #include "server/sv_main.h"
@@ -17,18 +21,28 @@
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 
+namespace {
+
+// The server on the sample map with the worker threads and the main loop's 20 frames a second.
+void StartMainLoopWithSampleMap(FilesTestFileSystem &fs)
+{
+    StartServerWithSampleMap(fs);
+    Sys_SetTestLogicalCpuCount(8);
+    Sys_InitProcessors();
+    Sys_InitWorkerThreads();
+    CL_Init();
+    EngineEnv_SetInt("com_maxfps", 20);
+    EngineEnv_InstallFreshClock();
+    Com_InitFrameTiming();
+}
+
+} // namespace
+
 TEST(PhysWorldEndToEnd, MainLoopFramesStepTheWorldToTheServerTime)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartServerWithSampleMap(fs);
-        Sys_SetTestLogicalCpuCount(8);
-        Sys_InitProcessors();
-        Sys_InitWorkerThreads();
-        CL_Init();
-        EngineEnv_SetInt("com_maxfps", 20);
-        EngineEnv_InstallFreshClock();
-        Com_InitFrameTiming();
+        StartMainLoopWithSampleMap(fs);
 
         // Made off the main thread, as game code on the server thread makes objects.
         physObjId box = PHYS_OBJ_ID_NULL;
@@ -62,5 +76,73 @@ TEST(PhysWorldEndToEnd, MainLoopFramesStepTheWorldToTheServerTime)
         EXPECT_LT(origin[2], 950.0f);
         EXPECT_LT(velocity[2], -200.0f);
         EXPECT_EQ(origin[0], 0.0f);
+    });
+}
+
+TEST(PhysWorldEndToEnd, ABoxDroppedAboveTheFloorComesToRestOnIt)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartMainLoopWithSampleMap(fs);
+
+        Phys_Lock();
+        const physObjId box = PhysTest_MakeBodyObject({-100.0f, 100.0f, 40.0f});
+        Phys_Unlock();
+        ASSERT_NE(box, PHYS_OBJ_ID_NULL);
+
+        // The floor's top face is z = 0: the unit box rests with its centre half a unit above it,
+        // plus the collision margins the two shapes keep apart.
+        const int serverStart = SV_GetServerTime();
+        for (int frame = 0; frame < 200 && SV_GetServerTime() - serverStart < 4000; ++frame) {
+            EngineEnv_SetNow(EngineEnv_Now() + 50);
+            Com_Frame();
+            SV_WaitServer();
+        }
+        vec3_t origin, axis[3], velocity, angular;
+        Phys_ObjGetTransform(box, origin, axis);
+        Phys_ObjGetVelocity(box, velocity, angular);
+        EXPECT_GT(origin[2], 0.5f);
+        EXPECT_LT(origin[2], 1.5f);
+        EXPECT_LT(std::fabs(velocity[2]), 5.0f);
+    });
+}
+
+TEST(PhysWorldEndToEnd, TheCrateTakesABodyFromItsBrushModelAndSettlesOnTheFloor)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartMainLoopWithSampleMap(fs);
+        const game_entity_t *crate = nullptr;
+        for (int i = 0; i < level.num_entities && !crate; ++i) {
+            if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
+                crate = &g_entities[i];
+        }
+        ASSERT_NE(crate, nullptr);
+
+        // The brush model's brush spans z 0..32 in its own frame; the body starts 40 units up,
+        // clear of the ramp that begins at x = 16.
+        const vec3_t start = {-60.0f, 0.0f, 40.0f};
+        const vec4_t quat = {0.0f, 0.0f, 0.0f, 1.0f};
+        const vec3_t still = {0.0f, 0.0f, 0.0f};
+        Phys_Lock();
+        const int stored = Phys_ObjCreate(start, quat, still, crate->s.number);
+        Phys_Unlock();
+        ASSERT_NE(stored, 0);
+        const physObjId body = reinterpret_cast<physObjId>(static_cast<intptr_t>(stored));
+
+        const int serverStart = SV_GetServerTime();
+        for (int frame = 0; frame < 200 && SV_GetServerTime() - serverStart < 4000; ++frame) {
+            EngineEnv_SetNow(EngineEnv_Now() + 50);
+            Com_Frame();
+            SV_WaitServer();
+        }
+        vec3_t origin, axis[3];
+        Phys_ObjGetTransform(body, origin, axis);
+        EXPECT_GT(origin[2], -0.5f);
+        EXPECT_LT(origin[2], 2.0f);
+        EXPECT_TRUE(Phys_ObjAtRest(stored));
+        Phys_Lock();
+        Phys_ObjDestroy(stored);
+        Phys_Unlock();
     });
 }

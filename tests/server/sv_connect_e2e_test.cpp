@@ -211,6 +211,11 @@ TEST_F(ConnectEndToEnd, MovesForTenSecondsGetDeltaSnapshotsAndASilentClientIsDro
     testclient::GameState state;
     ASSERT_TRUE(client.ReceiveGameState(&state, REPLY_TIMEOUT_MS)) << server.Output();
 
+    // What the server printed so far, read on a failure (waits only read up to their text).
+    const auto serverOutput = [&server] {
+        server.WaitFor("\x7f\x7f", 300);
+        return server.Output();
+    };
     const auto start = std::chrono::steady_clock::now();
     int snapshots = 0;
     int deltas = 0;
@@ -221,7 +226,7 @@ TEST_F(ConnectEndToEnd, MovesForTenSecondsGetDeltaSnapshotsAndASilentClientIsDro
         ASSERT_TRUE(client.SendMoves({serverTime}));
         testclient::Snapshot snapshot;
         ASSERT_TRUE(client.ReceiveSnapshot(&snapshot, REPLY_TIMEOUT_MS))
-            << client.DecodeError() << " after " << snapshots << " snapshots\n" << server.Output();
+            << client.DecodeError() << " after " << snapshots << " snapshots\n" << serverOutput();
         ++snapshots;
         deltas += snapshot.deltaNum != 0;
         EXPECT_EQ(0, snapshot.serverTime % SERVER_FRAME_MS) << snapshot.serverTime;

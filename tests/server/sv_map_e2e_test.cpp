@@ -77,4 +77,36 @@ TEST_F(MapEndToEnd, RunsFramesOnTheSampleMapRefusesAnUnknownMapAndQuitsCleanly)
     EXPECT_EQ(std::string::npos, final.find("ASSERTION FAILURE")) << final;
 }
 
+// The operator's commands typed at the running server's console: the status table, a fast
+// restart that restarts the game on the loaded map and a map restart that loads the map anew.
+TEST_F(MapEndToEnd, StatusAndBothRestartsRunFromTheConsole)
+{
+    std::vector<std::string> args = RunScriptArguments();
+    args.push_back("+set net_port " + std::to_string(FreeLoopbackUdpPort()));
+    ServerProcess server(VRN_SERVER_EXE, args, m_folder.Path(), true);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", STARTUP_TIMEOUT_MS)) << server.Output();
+    size_t at = ListEntitiesFrom(server, server.Output().find("------- Game Initialization -------"));
+
+    ASSERT_TRUE(server.Type("status"));
+    ASSERT_TRUE(server.WaitFor("map: mp_room\nnum score ping guid   name            lastmsg address", FRAME_TIMEOUT_MS,
+                               at))
+        << server.Output();
+
+    ASSERT_TRUE(server.Type("fast_restart"));
+    ASSERT_TRUE(server.WaitFor("------- Game Initialization -------", FRAME_TIMEOUT_MS, at)) << server.Output();
+    EXPECT_EQ(std::string::npos, server.Output().find("------ Server Initialization ------", at)) << server.Output();
+    at = ListEntitiesFrom(server, server.Output().find("------- Game Initialization -------", at));
+
+    ASSERT_TRUE(server.Type("map_restart"));
+    ASSERT_TRUE(server.WaitFor("------ Server Initialization ------", FRAME_TIMEOUT_MS, at)) << server.Output();
+    ASSERT_TRUE(server.WaitFor("Server: mp_room\n", FRAME_TIMEOUT_MS, at)) << server.Output();
+    ListEntitiesFrom(server, server.Output().find("Server: mp_room\n", at));
+
+    ASSERT_TRUE(server.Type("quit"));
+    ASSERT_TRUE(server.WaitForExit(QUIT_TIMEOUT_MS)) << server.Output();
+    EXPECT_TRUE(WIFEXITED(server.Status()) && WEXITSTATUS(server.Status()) == 0) << server.Output();
+    EXPECT_EQ(std::string::npos, server.Output().find("ASSERTION FAILURE")) << server.Output();
+}
+
 } // namespace

@@ -36,6 +36,12 @@ std::string SampleMap_PenetrationTable()
     });
 }
 
+std::string SampleMap_DefaultWeaponFile()
+{
+    return "WEAPONFILE\\displayName\\WEAPON_DEFAULTWEAPON\\weaponType\\bullet\\weaponClass\\rifle"
+           "\\inventoryType\\primary\\fireType\\Full Auto\\clipSize\\30\\maxAmmo\\90";
+}
+
 std::string HitLocTable_Text(const std::vector<std::pair<std::string, std::string>> &entries)
 {
     std::string text = "LOCDMGTABLE";

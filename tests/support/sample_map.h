@@ -25,3 +25,8 @@ inline constexpr char kSampleHitLocTablePath[] = "main_shared/info/mp_lochit_dmg
 std::string SampleMap_HitLocTable();
 // A hit-location table's file text: the leading word and one "\\<location>\\<multiplier>" pair each.
 std::string HitLocTable_Text(const std::vector<std::pair<std::string, std::string>> &entries);
+
+// The weapon file of the default weapon every map start registers first, served loose from
+// main_shared as the map is.
+inline constexpr char kDefaultWeaponPath[] = "main_shared/weapons/mp/defaultweapon_mp";
+std::string SampleMap_DefaultWeaponFile();

@@ -198,7 +198,7 @@ const std::vector<std::string> &TrackedGameFiles()
 
 const std::vector<std::string> &GeneratedGameFiles()
 {
-    static const std::vector<std::string> files = {kSampleMapPath, kSamplePenetrationTablePath,
+    static const std::vector<std::string> files = {kSampleMapPath, kSamplePenetrationTablePath, kDefaultWeaponPath,
                                                          kSampleHitLocTablePath};
     return files;
 }

@@ -1,0 +1,5 @@
+#include "cgame/cg_services_weaponupdate.h"
+
+void CG_RefreshWeaponAfterUpdate()
+{
+}

@@ -1,0 +1,199 @@
+#include "ddl/livestats_storage.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "bgame/bg_unlockable_items_mp.h"
+#include "ddl/livestats.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "universal/assertive.h"
+
+namespace {
+
+const char *const CLASS_SETS_DDL_NAME = "ddl_mp/class_sets.ddl";
+const char *const s_statNames[] = {"RANKXP", "PLEVEL", "RANK", "SCORE"};
+
+struct ControllerStats {
+    uint8_t stats[LIVESTATS_BUFFER_SIZE];
+    bool present;
+    std::vector<uint8_t> classSets;
+    bool classSetsChanged;
+};
+
+ControllerStats s_controllers[LIVESTATS_MAX_CONTROLLERS];
+
+ControllerStats *Controller(int controller)
+{
+    return controller >= 0 && controller < LIVESTATS_MAX_CONTROLLERS ? &s_controllers[controller] : nullptr;
+}
+
+const ddlDef_t *StatsDDL()
+{
+    return DDL_FindDef(Com_SessionMode_IsZombiesGame() ? "ddl_zm/stats.ddl" : LIVESTATS_DDL_NAME);
+}
+
+bool MoveToPlayerStat(ddlState_t *state, const char *stat)
+{
+    ddlState_t root;
+    return LiveStats_GetStatsDDLState(&root) && DDL_MoveToPath(&root, state, 3, "PlayerStatsList", stat, "statValue");
+}
+
+// "leagueCacLoadouts" in a league match, "customMatchCacLoadouts" in a private one, else
+// "CacLoadouts".
+const char *CACListName()
+{
+    if (Com_GameMode_IsMode(GAMEMODE_LEAGUE_MATCH))
+        return "leagueCacLoadouts";
+    if (Com_GameMode_IsMode(GAMEMODE_PRIVATE_MATCH))
+        return "customMatchCacLoadouts";
+    return "CacLoadouts";
+}
+
+void RootAt(cacRoot *root, uint8_t *buffer, const char *list)
+{
+    root->buffer = nullptr;
+    std::memset(&root->rootState, 0, sizeof(root->rootState));
+    ddlState_t stats;
+    if (!buffer || !LiveStats_GetStatsDDLState(&stats) || !DDL_MoveToPath(&stats, &root->rootState, 1, list))
+        return;
+    root->buffer = buffer;
+}
+
+} // namespace
+
+void LiveStats_Init()
+{
+    Dvar_RegisterBool("tu8_useClassSets", false, 0, "Keep the custom classes in class sets");
+    // The unlockables read the stats DDL's layout: without it nothing of them can be used.
+    if (StatsDDL())
+        BG_UnlockablesInit();
+}
+
+bool LiveStats_GetStatsDDLState(ddlState_t *state)
+{
+    const ddlDef_t *ddl = StatsDDL();
+    if (!ddl)
+        return false;
+    DDL_GetRootState(state, ddl);
+    return true;
+}
+
+bool LiveStorage_SetStats(int controller, const uint8_t *stats, int size)
+{
+    ControllerStats *c = Controller(controller);
+    const ddlDef_t *ddl = StatsDDL();
+    if (!c || !ddl || size > LIVESTATS_BUFFER_SIZE || !DDL_CheckBuffer(stats, size, ddl))
+        return false;
+    std::memset(c->stats, 0, sizeof(c->stats));
+    std::memcpy(c->stats, stats, size);
+    c->present = true;
+    return true;
+}
+
+void LiveStorage_ClearStats(int controller)
+{
+    if (ControllerStats *c = Controller(controller)) {
+        c->present = false;
+        c->classSets.clear();
+        c->classSetsChanged = false;
+    }
+}
+
+bool LiveStorage_DoWeHaveStats(int controller)
+{
+    const ControllerStats *c = Controller(controller);
+    return c && c->present;
+}
+
+uint8_t *LiveStorage_GetStatsBuffer(int controller, int statsLocation)
+{
+    ControllerStats *c = Controller(controller);
+    return c && c->present && statsLocation == STATS_LOCATION_NORMAL ? c->stats : nullptr;
+}
+
+int LiveStats_GetIntStat(int stat, const uint8_t *stats)
+{
+    ASSERT(stat >= STAT_RANKXP && stat <= STAT_SCORE);
+    ddlState_t state;
+    if (!stats || !MoveToPlayerStat(&state, s_statNames[stat]))
+        return 0;
+    return static_cast<int>(DDL_GetUInt(&state, stats));
+}
+
+int LiveStats_GetPrestigeLevel(int controller)
+{
+    return LiveStats_GetIntStat(STAT_PLEVEL, LiveStorage_GetStatsBuffer(controller, STATS_LOCATION_NORMAL));
+}
+
+bool LiveStats_MoveToUnlocks(ddlState_t *state, int unlockIndex)
+{
+    char index[16];
+    std::snprintf(index, sizeof(index), "%d", unlockIndex);
+    ddlState_t root;
+    return LiveStats_GetStatsDDLState(&root) && DDL_MoveToPath(&root, state, 2, "unlocks", index);
+}
+
+void LiveStats_AddCurrencySpent(int controller, int amount, int reason, int item)
+{
+    (void)reason;
+    (void)item;
+    uint8_t *stats = LiveStorage_GetStatsBuffer(controller, STATS_LOCATION_NORMAL);
+    ddlState_t state;
+    if (!stats || !MoveToPlayerStat(&state, "CURRENCYSPENT"))
+        return;
+    DDL_SetUInt(&state, DDL_GetUInt(&state, stats) + static_cast<uint32_t>(amount), stats);
+}
+
+void LiveStats_GetCACRoot(cacRoot *root, int controller, int statsLocation)
+{
+    RootAt(root, LiveStorage_GetStatsBuffer(controller, statsLocation), CACListName());
+}
+
+void LiveStats_GetCustomMatchCACRoot(cacRoot *root, int controller)
+{
+    RootAt(root, LiveStorage_GetStatsBuffer(controller, STATS_LOCATION_NORMAL), "customMatchCacLoadouts");
+}
+
+void LiveStats_GetLeagueCACRoot(cacRoot *root, int controller)
+{
+    RootAt(root, LiveStorage_GetStatsBuffer(controller, STATS_LOCATION_NORMAL), "leagueCacLoadouts");
+}
+
+void LiveStats_GetCACRootForBuffer(cacRoot *root, uint8_t *stats)
+{
+    RootAt(root, stats, CACListName());
+}
+
+const ddlDef_t *LiveStats_GetClassSetsDDL()
+{
+    return DDL_FindDef(CLASS_SETS_DDL_NAME);
+}
+
+uint8_t *LiveStats_GetClassSetsBuffer(int controller)
+{
+    ControllerStats *c = Controller(controller);
+    const ddlDef_t *ddl = LiveStats_GetClassSetsDDL();
+    if (!c || !ddl)
+        return nullptr;
+    const int size = DDL_GetBufferSize(ddl);
+    if (static_cast<int>(c->classSets.size()) != size) {
+        c->classSets.assign(size, 0);
+        DDL_InitBuffer(c->classSets.data(), size, ddl);
+    }
+    return c->classSets.data();
+}
+
+void LiveStats_SetClassSetsChanged(int controller, bool changed)
+{
+    if (ControllerStats *c = Controller(controller))
+        c->classSetsChanged = changed;
+}
+
+bool LiveStats_AreClassSetsChanged(int controller)
+{
+    const ControllerStats *c = Controller(controller);
+    return c && c->classSetsChanged;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The local controllers' stats and class-set buffers as the shared game reads and writes them: the
+// stats DDL's search states, the class roots of the create-a-class lists, the player stat values,
+// the unlock-token members and the spent-currency record. A dedicated server fetches no stats of
+// its own, so a controller has none until they are handed over.
+#include <cstdint>
+
+#include "ddl/ddl_services_stream.h"
+
+enum : int {
+    LIVESTATS_MAX_CONTROLLERS = 1,
+    STATS_LOCATION_NORMAL = 0,
+};
+
+enum statIndex_t : int {
+    STAT_RANKXP = 0,
+    STAT_PLEVEL = 1,
+    STAT_RANK = 2,
+    STAT_SCORE = 3,
+};
+
+// A class root: the DDL buffer and the state at the loadout list inside it.
+struct cacRoot {
+    uint8_t *buffer;
+    ddlState_t rootState;
+};
+
+// The stats module's start-up: its dvars, then the unlockable tables when the stats DDL is known.
+void LiveStats_Init();
+
+// The root state of the stats DDL ("ddl_mp/stats.ddl", or "ddl_zm/stats.ddl" for zombies); false
+// while that DDL is not loaded.
+bool LiveStats_GetStatsDDLState(ddlState_t *state);
+// Hands fetched stats to a controller (copied, checked against the stats DDL).
+bool LiveStorage_SetStats(int controller, const uint8_t *stats, int size);
+void LiveStorage_ClearStats(int controller);
+bool LiveStorage_DoWeHaveStats(int controller);
+uint8_t *LiveStorage_GetStatsBuffer(int controller, int statsLocation);
+
+int LiveStats_GetIntStat(int stat, const uint8_t *stats);
+int LiveStats_GetPrestigeLevel(int controller);
+bool LiveStats_MoveToUnlocks(ddlState_t *state, int unlockIndex);
+void LiveStats_AddCurrencySpent(int controller, int amount, int reason, int item);
+
+void LiveStats_GetCACRoot(cacRoot *root, int controller, int statsLocation);
+void LiveStats_GetCustomMatchCACRoot(cacRoot *root, int controller);
+void LiveStats_GetLeagueCACRoot(cacRoot *root, int controller);
+void LiveStats_GetCACRootForBuffer(cacRoot *root, uint8_t *stats);
+
+const ddlDef_t *LiveStats_GetClassSetsDDL();
+uint8_t *LiveStats_GetClassSetsBuffer(int controller);
+void LiveStats_SetClassSetsChanged(int controller, bool changed);
+bool LiveStats_AreClassSetsChanged(int controller);

@@ -1,0 +1,148 @@
+// The body of a migrated game state after its level header: the script state, the weapon list,
+// the spawn system, the server's clients and values, the script-mover animation records, and at
+// the end of a full load the game type's host-migration callback.
+#include <cstring>
+
+#include "clientscript/scr_savegame.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/g_save_image.h"
+#include "game/g_scr_callbacks.h"
+#include "game/g_services_frame.h"
+#include "game/g_services_spawn.h"
+#include "game/g_spawnsystem_mp.h"
+#include "clientscript/scr_vm_threads.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "server/server.h"
+
+namespace {
+
+enum : int {
+    SAVE_WEAPON_LIST_MAX = 256,
+    SAVE_CLIENT_STATE_MAX = CS_ACTIVE,
+    SAVE_CLIENT_RECORD_A = 8,
+    SAVE_CLIENT_RECORD_FLAGGED = 6272,
+    SAVE_CLIENT_RECORD_B = 32,
+    SAVE_CLIENT_RECORD_C = 256,
+    SAVE_CLIENT_RECORD_D = 10,
+    SAVE_SERVER_VALUES_TEXT = 128,
+    SAVE_MOVER_ANIM_RECORDS = 32,
+    SAVE_MOVER_ANIM_RECORD_SIZE = 4 * 4 + 32 + 64 + 384 + 384 + 4,
+    SAVE_MOVER_ANIM_TREES_MAX = 32,
+};
+
+void G_SaveSkip(MemoryFile *memFile, int size)
+{
+    static uint8_t scratch[SAVE_CLIENT_RECORD_FLAGGED];
+    while (size > 0) {
+        const int n = size < static_cast<int>(sizeof(scratch)) ? size : static_cast<int>(sizeof(scratch));
+        MemFile_ReadData(memFile, n, scratch);
+        size -= n;
+    }
+}
+
+// Each saved weapon must have the same index here; a mismatch stops the list and the next
+// sentinel refuses the image.
+void G_LoadWeaponList(MemoryFile *memFile)
+{
+    MemFile_StartSegment(memFile, SAVE_SEGMENT_GAME);
+    const int count = G_SaveReadBounded(memFile, SAVE_WEAPON_LIST_MAX + 1);
+    char name[SAVE_WEAPON_LIST_MAX];
+    for (int index = 1; index < count; ++index) {
+        G_SaveReadShortText(memFile, SAVE_WEAPON_LIST_MAX, name);
+        if (G_GetWeaponIndexForName(name) != index) {
+            Com_Printf(CON_CHANNEL_FILES, "Weapon index mismatch for '%s'\n", name);
+            return;
+        }
+    }
+}
+
+void G_LoadServerClient(MemoryFile *memFile, server_client_t *cl, bool keepClients)
+{
+    const int state = G_SaveReadByte(memFile);
+    if (state > SAVE_CLIENT_STATE_MAX)
+        G_SaveBad();
+    cl->header.state = static_cast<clientState_t>(state);
+    if (state <= CS_ZOMBIE + 1)
+        return;
+    cl->bIsTestClient = G_SaveReadByte(memFile) != 0;
+    uint16_t name = 0;
+    MemFile_ReadData(memFile, sizeof(name), &name);
+    if (keepClients)
+        return;
+    MemFile_ReadData(memFile, sizeof(cl->statsBuffer), cl->statsBuffer);
+    G_SaveSkip(memFile, SAVE_CLIENT_RECORD_A);
+    if (G_SaveReadByte(memFile))
+        G_SaveSkip(memFile, SAVE_CLIENT_RECORD_FLAGGED);
+    G_SaveSkip(memFile, SAVE_CLIENT_RECORD_B + SAVE_CLIENT_RECORD_C + SAVE_CLIENT_RECORD_D);
+}
+
+void G_LoadServerClients(MemoryFile *memFile, bool keepClients)
+{
+    const int count = Dvar_GetInt(com_maxclients);
+    for (int i = 0; i < svs.clientCount; ++i)
+        svs.clients[i].header.state = CS_FREE;
+    // Slots this server lacks are read and dropped.
+    static server_client_t unused;
+    for (int i = 0; i < count; ++i)
+        G_LoadServerClient(memFile, i < svs.clientCount ? &svs.clients[i] : &unused, keepClients);
+}
+
+void G_LoadServerValues(MemoryFile *memFile)
+{
+    G_SaveSkip(memFile, 2 * 4 + SAVE_SERVER_VALUES_TEXT + 3 * 12);
+}
+
+// No animation list is loaded on this server: only "none" can be restored.
+void G_LoadScriptMoverAnims(MemoryFile *memFile)
+{
+    G_SaveSkip(memFile, SAVE_MOVER_ANIM_RECORDS * SAVE_MOVER_ANIM_RECORD_SIZE);
+    const int count = G_SaveReadBounded(memFile, SAVE_MOVER_ANIM_TREES_MAX + 1);
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "Reading %i scriptmoveranim trees\n", count);
+    for (int i = 0; i < count; ++i) {
+        const int list = G_SaveReadInt(memFile);
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Reading scriptmoveranim tree index %i : ", i);
+        if (list != 0)
+            G_SaveBad();
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Not found.\n");
+    }
+}
+
+} // namespace
+
+void G_LoadGameState(SaveGame *save, bool full, bool keepClients)
+{
+    MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
+    // The saved script state (with its class maps) replaces the one the level start made.
+    if (full && Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
+        GScr_FreeClassMaps(SCRIPTINSTANCE_SERVER);
+        Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
+    }
+    MemFile_StartSegment(memFile, SAVE_SEGMENT_SCRIPT);
+    if (!Scr_LoadGameState(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, memFile))
+        G_SaveBad();
+    G_LoadWeaponList(memFile);
+    G_SaveReadSentinel(memFile, SAVE_SENTINEL_WEAPONS);
+    G_SaveReadSentinel(memFile, SAVE_SENTINEL_GAME_SCRIPT);
+    SpawnSystem_Load(memFile);
+    G_SaveReadSentinel(memFile, SAVE_SENTINEL_SPAWN_SYSTEM);
+    G_SaveReadSentinel(memFile, SAVE_SENTINEL_PATH_NODES);
+    G_LoadServerClients(memFile, keepClients);
+    G_SaveReadSentinel(memFile, SAVE_SENTINEL_SERVER_CLIENTS);
+    G_LoadServerValues(memFile);
+    if (full)
+        MemFile_StartSegment(memFile, SAVE_SEGMENT_HISTORY);
+    G_SaveReadSentinel(memFile, SAVE_SENTINEL_HISTORY);
+    G_LoadScriptMoverAnims(memFile);
+    G_SaveReadSentinel(memFile, SAVE_SENTINEL_MOVER_ANIMS);
+    MemFile_StartSegment(memFile, SAVE_SEGMENT_END);
+    G_SaveReadByte(memFile);
+    MemFile_StartSegment(memFile, -1);
+    G_SaveCheckOverflow(memFile);
+    Scr_ReleaseRestoredObjects(SCRIPTINSTANCE_SERVER);
+    if (full)
+        GScr_HostMigration();
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The game state of a migrated match: one save image (a header and a segmented body) that the
+// migration transfer gathered into the migration buffer. G_InitGame starts the level from it.
+// Every field of the image is outside input: a bad image is refused with a drop error.
+#include <cstddef>
+#include <cstdint>
+
+#include "universal/memfile.h"
+
+enum : int32_t {
+    SAVE_VERSION = 1073,
+    SAVE_PROTOCOL_MAJOR = 2078,
+    SAVE_PROTOCOL_MINOR = 0,
+    SAVE_SENTINEL_INTS = 256,
+    SAVE_HEADER_SIZE = 1152,
+    SAVE_HEADER_TEXT_SIZE = 400,
+    SAVE_CONFIGSTRING_MAX_LEN = 2048,
+    SAVE_CLIENT_FIELD_NAME_MAX = 128,
+    SAVE_MODEL_REMAP_SIZE = 512,
+};
+
+// Sentinel ids between the sections of the body, in reading order.
+enum saveSentinel_t : int32_t {
+    SAVE_SENTINEL_DVARS = 10,
+    SAVE_SENTINEL_CONFIGSTRINGS = 20,
+    SAVE_SENTINEL_CLIENT_FIELDS = 30,
+    SAVE_SENTINEL_WEAPONS = 50,
+    SAVE_SENTINEL_GAME_SCRIPT = 60,
+    SAVE_SENTINEL_SPAWN_SYSTEM = 70,
+    SAVE_SENTINEL_PATH_NODES = 80,
+    SAVE_SENTINEL_SERVER_CLIENTS = 90,
+    SAVE_SENTINEL_HISTORY = 100,
+    SAVE_SENTINEL_MOVER_ANIMS = 110,
+};
+
+// Body segments.
+enum saveSegment_t : int32_t {
+    SAVE_SEGMENT_LEVEL = 1,
+    SAVE_SEGMENT_GAME = 2,
+    SAVE_SEGMENT_HISTORY = 3,
+    SAVE_SEGMENT_SCRIPT = 4,
+    SAVE_SEGMENT_MODEL_STATES = 5,
+    SAVE_SEGMENT_END = 6,
+};
+
+struct save_header_t {
+    int32_t version;
+    int32_t unused4;
+    uint32_t checksum;
+    int32_t migrateCount;
+    uint8_t keepConnections; // the clients keep their connections
+    uint8_t pad17[288 - 17];
+    char text[SAVE_HEADER_TEXT_SIZE]; // ends every header error message
+    uint32_t networkProtocol; // low 16 bits major, high 16 bits minor
+    uint8_t pad692[1116 - 692];
+    int32_t bodySize;
+    uint8_t pad1120[SAVE_HEADER_SIZE - 1120];
+};
+static_assert(sizeof(save_header_t) == SAVE_HEADER_SIZE);
+static_assert(offsetof(save_header_t, checksum) == 8);
+static_assert(offsetof(save_header_t, migrateCount) == 12);
+static_assert(offsetof(save_header_t, keepConnections) == 16);
+static_assert(offsetof(save_header_t, text) == 288);
+static_assert(offsetof(save_header_t, networkProtocol) == 688);
+static_assert(offsetof(save_header_t, bodySize) == 1116);
+
+struct SaveGame {
+    save_header_t header;
+    MemoryFile memFile;
+};
+
+SaveGame *SaveMemory_GetSave(int index);
+MemoryFile *SaveMemory_GetMemoryFile(SaveGame *save);
+uint32_t SaveMemory_CalculateChecksum(const SaveGame *save);
+
+// The header checks: version, network protocol, checksum of the body.
+void G_PreLoadGame(const save_header_t *header, SaveGame *save);
+// Checks the image in the migration buffer and restores the saved dvars, the level header, the
+// config strings and the client fields; returns the saved level time.
+int G_LoadGame(SaveGame **saveOut);
+// Restores the rest of the body; a full load also runs "CodeCallback_HostMigration".
+void G_LoadGameState(SaveGame *save, bool full, bool keepClients);
+
+// Readers of the body shared by its sections; each refuses what the body cannot hold.
+int32_t G_SaveReadInt(MemoryFile *memFile);
+uint8_t G_SaveReadByte(MemoryFile *memFile);
+void G_SaveReadSentinel(MemoryFile *memFile, int id);
+// A count or index read from the image, refused outside 0..limit-1.
+int32_t G_SaveReadBounded(MemoryFile *memFile, int32_t limit);
+// A length-prefixed text (uint8 length) below the limit into the buffer.
+void G_SaveReadShortText(MemoryFile *memFile, int limit, char *buffer);
+// Drops the load with "GAME_ERR_SAVEGAME_BAD".
+void G_SaveBad();
+void G_SaveCheckOverflow(MemoryFile *memFile);
+// The model index of this server for a model index of the old host.
+int G_SaveRemapModel(int oldIndex);

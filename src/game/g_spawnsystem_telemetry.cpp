@@ -1,0 +1,313 @@
+#include "game/g_spawnsystem_telemetry.h"
+
+#include <cstring>
+
+#include "clientscript/scr_stringlist.h"
+#include "demo/demo_services_server.h"
+#include "game/g_spawnsystem_mp.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/com_sessionmode.h"
+#include "server/server.h"
+#include "universal/blackbox.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+enum : int {
+    SPAWN_ENT_NONE = 1023,
+    SPAWN_SUPPRESS_MS = 5000,
+    SPAWN_BOOKMARK_BAD_SPAWN = 25,
+    SPAWN_NOTIFY_WINDOW_MS = 1000,
+};
+
+struct spawn_archived_client_t {
+    bool inUse;
+    vec3_t origin;
+    float yaw;
+    int32_t team;
+};
+
+spawn_instance_t s_instances[MAX_GENTITY_CLIENTS];
+spawn_archived_client_t s_archive[MAX_GENTITY_CLIENTS][MAX_GENTITY_CLIENTS];
+uint8_t s_demoBuffers[MAX_GENTITY_CLIENTS][SPAWN_DEMO_CLIENT_BUFFER_SIZE];
+const dvar_t *spawnsystem_notifyRecipient;
+
+int DvarInt(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar ? Dvar_GetInt(dvar) : 0;
+}
+
+bool IsFullyConnected(const game_entity_t *ent)
+{
+    return ent && ent->client && ent->client->sess.connected == CON_CONNECTED;
+}
+
+int ClientNum(const game_entity_t *ent)
+{
+    return ent->s.number;
+}
+
+int TeamOf(const game_entity_t *ent)
+{
+    return ent->client->sess.cs.team;
+}
+
+// Every demo write goes through the budget; past it recording stops for the map.
+bool WriteDemoBytes(const void *data, int size)
+{
+    const int limit = DvarInt("spawnsystem_demo_max_written");
+    if (spawnSystem.demoBytesWritten + size >= limit) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Max bad spawn demo recording size exceeded. Stopped recording bad spawns.\n");
+        spawnSystem.demoRecordingEnabled = false;
+        return false;
+    }
+    if (!Demo_WriteToSpawnDebugBuffer(data, size))
+        return false;
+    spawnSystem.demoBytesWritten += size;
+    return true;
+}
+
+void WriteBadSpawnDemoRecord(int clientNum, int otherEnt, int team, const spawn_instance_t &instance)
+{
+    if (!spawnSystem.demoRecordingEnabled || !spawnSystem.demoClientBufferPos[clientNum])
+        return;
+    const uint8_t tag = SPAWN_DEMO_TAG_BAD_SPAWN;
+    uint8_t payload[8] = {};
+    const uint16_t client = static_cast<uint16_t>(clientNum), other = static_cast<uint16_t>(otherEnt);
+    std::memcpy(payload, &client, 2);
+    std::memcpy(payload + 2, &other, 2);
+    payload[4] = static_cast<uint8_t>(team);
+    payload[5] = static_cast<uint8_t>(instance.pointTeam);
+    payload[6] = static_cast<uint8_t>(instance.influencerTeam);
+    if (!WriteDemoBytes(&tag, 1) || !WriteDemoBytes(payload, sizeof(payload))) {
+        spawnSystem.demoRecordingEnabled = false;
+        return;
+    }
+    WriteDemoBytes(s_demoBuffers[clientNum], spawnSystem.demoClientBufferPos[clientNum]);
+    spawnSystem.demoClientBufferPos[clientNum] = 0;
+}
+
+void ArchiveOtherPlayers(const game_entity_t *player, spawn_instance_t &instance)
+{
+    const int self = ClientNum(player);
+    instance.archivedCount = 0;
+    for (int i = 0; i < level.maxclients && i < MAX_GENTITY_CLIENTS; ++i) {
+        spawn_archived_client_t &entry = s_archive[self][i];
+        const game_entity_t *other = &level.gentities[i];
+        entry.inUse = i != self && IsFullyConnected(other) && TeamOf(other) != TEAM_SPECTATOR &&
+                      other->client->sess.sessionState == SESS_STATE_PLAYING;
+        if (!entry.inUse)
+            continue;
+        for (int axis = 0; axis < 3; ++axis)
+            entry.origin[axis] = other->client->ps.origin[axis];
+        entry.yaw = other->client->ps.viewangles[1];
+        entry.team = TeamOf(other);
+        ++instance.archivedCount;
+    }
+}
+
+void WriteInstanceClients(int clientNum, spawn_instance_t &instance)
+{
+    if (instance.clientsWritten)
+        return;
+    instance.clientsWritten = true;
+    for (int i = 0; i < MAX_GENTITY_CLIENTS; ++i) {
+        const spawn_archived_client_t &entry = s_archive[clientNum][i];
+        if (entry.inUse)
+            Blackbox_Print(-1, "mpspawninstanceclients",
+                           "spawninstanceid %d clientnum %d originx %d originy %d originz %d yaw %f team %d",
+                           instance.instanceId, i, static_cast<int>(entry.origin[0]), static_cast<int>(entry.origin[1]),
+                           static_cast<int>(entry.origin[2]), entry.yaw, entry.team);
+    }
+}
+
+// One damage or aggression report for the reported player against the other one.
+void ReportBadSpawn(const game_entity_t *reported, const game_entity_t *other, const char *reason,
+                    const char *weaponName)
+{
+    const int clientNum = ClientNum(reported);
+    spawn_instance_t &instance = s_instances[clientNum];
+    const bool otherIsClient = other && other->client;
+    const char *otherName = otherIsClient ? other->client->sess.cs.name
+                            : other       ? SL_ConvertToString(other->classname)
+                                          : "(unknown)";
+    const float *otherOrigin = otherIsClient ? other->client->ps.origin : other ? other->r.currentOrigin : nullptr;
+    const char *weapon = weaponName && weaponName[0] ? weaponName : "(unknown)";
+    const int elapsed = level.time - instance.spawnTime;
+    Blackbox_Print(-1, "mpspawnbadspawns",
+                   "spawninstanceid %d reason %s spawnpointid %d playername %s playerentitynum %d elapsedtime %d "
+                   "gametime %d originx %d originy %d originz %d enemyname %s enemyentitynum %d enemypositionx %d "
+                   "enemypositiony %d enemypositionz %d enemyweapon %s spawnpointidshift %d",
+                   instance.instanceId, reason, instance.spawnPoint, reported->client->sess.cs.name, clientNum, elapsed,
+                   instance.spawnTime, static_cast<int>(reported->client->ps.origin[0]),
+                   static_cast<int>(reported->client->ps.origin[1]), static_cast<int>(reported->client->ps.origin[2]),
+                   otherName ? otherName : "", otherIsClient ? other->s.number : SPAWN_ENT_NONE,
+                   otherOrigin ? static_cast<int>(otherOrigin[0]) : 0, otherOrigin ? static_cast<int>(otherOrigin[1]) : 0,
+                   otherOrigin ? static_cast<int>(otherOrigin[2]) : 0, weapon, spawnSystem.spawnPointIdBase);
+    const char *recipient = spawnsystem_notifyRecipient ? Dvar_GetString(spawnsystem_notifyRecipient) : "";
+    const bool bot = clientNum < svs.clientCount && svs.clients[clientNum].bIsTestClient;
+    if (recipient[0] && elapsed < SPAWN_NOTIFY_WINDOW_MS && !bot && Com_SessionMode_IsPublicOnlineGame())
+        Blackbox_Notification(1, va("%s&BadSpawns", recipient),
+                              va("Badspawn: playername=%s, elapsed=%i, gametime=%i, weapon=%s",
+                                 reported->client->sess.cs.name, elapsed, instance.spawnTime, weapon),
+                              false);
+    WriteInstanceClients(clientNum, instance);
+    Demo_AddDefaultBookmark(SPAWN_BOOKMARK_BAD_SPAWN, instance.spawnTime, clientNum, -1, 0, 0, 0);
+    WriteBadSpawnDemoRecord(clientNum, otherIsClient ? other->s.number : SPAWN_ENT_NONE, other ? TeamOf(reported) : 0,
+                            instance);
+}
+
+bool OnSameNonZeroTeam(const game_entity_t *a, const game_entity_t *b)
+{
+    return b && b->client && TeamOf(a) != 0 && TeamOf(a) == TeamOf(b);
+}
+
+void SuppressInfluencersFollowing(const game_entity_t *victim)
+{
+    for (int i = 0; i < spawnSystem.sortedInfluencerCount; ++i) {
+        spawn_influencer_t *influencer = spawnSystem.sortedInfluencers[i];
+        if (!influencer->enabled || !influencer->ent.isDefined() || influencer->ent.ent() != victim)
+            continue;
+        if (influencer->preset && influencer->preset->score > 0.0f)
+            influencer->suppressUntil = level.time + SPAWN_SUPPRESS_MS;
+    }
+}
+
+// The points of the current registration, once, at the first instance after it.
+void WriteSpawnPointList()
+{
+    if (spawnSystem.spawnPointListWritten)
+        return;
+    spawnSystem.spawnPointListWritten = true;
+    for (int i = 0; i < spawnSystem.spawnPointCount; ++i) {
+        const spawn_point_t &point = spawnSystem.spawnPoints[i];
+        Blackbox_Print(-1, "mpspawnpoints",
+                       "spawnpointid %d originx %f originy %f originz %f yaw %f baseweightfree %f baseweightaxis %f "
+                       "baseweightallies %f",
+                       point.id + spawnSystem.spawnPointIdBase, point.origin[0], point.origin[1], point.origin[2],
+                       point.yaw, point.baseWeight[0], point.baseWeight[1], point.baseWeight[2]);
+    }
+}
+
+} // namespace
+
+void SpawnSystem_RegisterTelemetryDvars()
+{
+    spawnsystem_notifyRecipient = Dvar_RegisterString("spawnsystem_notifyRecipient", "", 0,
+                                                      "addresses told of bad spawns");
+}
+
+void SpawnSystem_ResetTelemetry(bool full)
+{
+    if (full)
+        std::memset(s_instances, 0, sizeof(s_instances));
+}
+
+const spawn_instance_t *SpawnSystem_GetSpawnInstance(int clientNum)
+{
+    return &s_instances[clientNum];
+}
+
+void SpawnSystem_BeginSpawnInstance(const game_entity_t *player, bool manual)
+{
+    if (!IsFullyConnected(player))
+        return;
+    WriteSpawnPointList();
+    spawn_instance_t &instance = s_instances[ClientNum(player)];
+    instance.instanceId = ++spawnSystem.nextSpawnInstanceId;
+    instance.spawnTime = level.time;
+    instance.flags = manual ? SPAWN_INSTANCE_MANUAL : 0;
+    instance.clientsWritten = false;
+}
+
+void SpawnSystem_LogSpawnInstance(const game_entity_t *player, int pointTeam, int influencerTeam)
+{
+    if (!IsFullyConnected(player))
+        return;
+    const int clientNum = ClientNum(player);
+    spawn_instance_t &instance = s_instances[clientNum];
+    spawnSystem.demoClientBufferPos[clientNum] = 0;
+    ArchiveOtherPlayers(player, instance);
+    instance.pointTeam = pointTeam;
+    instance.influencerTeam = influencerTeam;
+    instance.sortedInfluencerCount = spawnSystem.sortedInfluencerCount;
+    instance.presetCount = spawnSystem.influencerPresetCount;
+    instance.pointCount = SpawnSystem_GetSortedPointCount(pointTeam);
+    Blackbox_Print(-1, "mpspawninstances",
+                   "spawninstanceid %d time %d playername %s playerentitynum %d playerteam %d pointteam %d "
+                   "influencerteam %d",
+                   instance.instanceId, instance.spawnTime, player->client->sess.cs.name, clientNum, TeamOf(player),
+                   pointTeam, influencerTeam);
+    for (int order = 0; order < instance.pointCount; ++order) {
+        const spawn_point_t &point = spawnSystem.spawnPoints[spawnSystem.sortedTeamSpawnPoints[pointTeam].spawnPointsByIndex[order]];
+        Blackbox_Print(-1, "mpspawninstancepoints",
+                       "spawninstanceid %d spawnpointid %d weight %f baseweight0 %f baseweight1 %f baseweight2 %f "
+                       "ordernum %d",
+                       instance.instanceId, point.id + spawnSystem.spawnPointIdBase, point.score[pointTeam],
+                       point.baseWeight[0], point.baseWeight[1], point.baseWeight[2], order);
+        int16_t fields[11] = {};
+        const uint16_t id = static_cast<uint16_t>(point.id);
+        fields[1] = static_cast<int16_t>(point.yaw * 65536.0f / 360.0f);
+        for (int axis = 0; axis < 3; ++axis)
+            fields[2 + axis] = static_cast<int16_t>(point.origin[axis]);
+        for (int team = 0; team < 3; ++team)
+            fields[5 + team] = static_cast<int16_t>(point.baseWeight[team]);
+        fields[8] = static_cast<int16_t>(point.score[pointTeam]);
+        fields[9] = static_cast<int16_t>(order);
+        uint8_t payload[SPAWN_DEMO_RECORD_PAYLOAD];
+        std::memcpy(payload, fields, 20);
+        std::memcpy(payload, &id, 2);
+        payload[20] = point.dangerous ? 1 : 0;
+        payload[21] = 0;
+        SpawnSystem_AppendClientDebugRecord(clientNum, SPAWN_DEMO_TAG_POINT, payload);
+    }
+}
+
+void SpawnSystem_CheckBadSpawn(const game_entity_t *victim, const game_entity_t *attacker, const char *weaponName,
+                               int weaponClass)
+{
+    if (!IsFullyConnected(victim))
+        return;
+    const bool attackerIsClient = attacker && attacker->client;
+    if (attackerIsClient && !IsFullyConnected(attacker))
+        return;
+    SuppressInfluencersFollowing(victim);
+    spawn_instance_t &victimInstance = s_instances[ClientNum(victim)];
+    if (victimInstance.flags & SPAWN_INSTANCE_LOGGING_DISABLED)
+        return;
+    const int damageDelay = DvarInt("spawnsystem_badspawn_damage_delay");
+    if (victimInstance.spawnTime && !(victimInstance.flags & (SPAWN_INSTANCE_DAMAGE_REPORTED | SPAWN_INSTANCE_MANUAL)) &&
+        !OnSameNonZeroTeam(victim, attacker) && level.time - damageDelay < victimInstance.spawnTime) {
+        ReportBadSpawn(victim, attacker, "SpawnDamage", weaponName);
+        victimInstance.flags |= SPAWN_INSTANCE_DAMAGE_REPORTED;
+    }
+    if (!attackerIsClient)
+        return;
+    spawn_instance_t &attackerInstance = s_instances[ClientNum(attacker)];
+    const int aggressionDelay = DvarInt("spawnsystem_badspawn_aggression_delay");
+    if (attackerInstance.spawnTime &&
+        !(attackerInstance.flags & (SPAWN_INSTANCE_AGGRESSION_REPORTED | SPAWN_INSTANCE_MANUAL)) &&
+        !OnSameNonZeroTeam(attacker, victim) && level.time - aggressionDelay < attackerInstance.spawnTime &&
+        weaponClass != WEAPON_CLASS_GRENADE) {
+        ReportBadSpawn(attacker, victim, "SpawnAggression", weaponName);
+        attackerInstance.flags |= SPAWN_INSTANCE_AGGRESSION_REPORTED;
+    }
+}
+
+void SpawnSystem_SetClientFlag(int clientNum, int flags)
+{
+    s_instances[clientNum].flags |= flags;
+}
+
+bool SpawnSystem_AppendClientDebugRecord(int clientNum, uint8_t tag, const uint8_t *payload)
+{
+    int &pos = spawnSystem.demoClientBufferPos[clientNum];
+    if (!spawnSystem.demoRecordingEnabled || pos + SPAWN_DEMO_RECORD_PAYLOAD + 1 >= SPAWN_DEMO_CLIENT_BUFFER_SIZE)
+        return false;
+    s_demoBuffers[clientNum][pos] = tag;
+    std::memcpy(&s_demoBuffers[clientNum][pos + 1], payload, SPAWN_DEMO_RECORD_PAYLOAD);
+    pos += SPAWN_DEMO_RECORD_PAYLOAD + 1;
+    return true;
+}

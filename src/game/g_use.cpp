@@ -1,0 +1,420 @@
+#include "game/g_use.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_threads.h"
+#include "game/g_client_view.h"
+#include "game/g_dvars.h"
+#include "game/g_items.h"
+#include "game/g_services_scrvm.h"
+#include "game/g_spawn.h"
+#include "game/g_utils.h"
+#include "game/g_weapon_register.h"
+#include "qcommon/cm_world.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "server/sv_game.h"
+#include "server/sv_world.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+enum : int {
+    BUTTON_USE = 26,
+    BUTTON_USE_ALT = 27,
+    BUTTON_USE_HOLD = 28,
+    BUTTON_USE_DOUBLETAP = 32 + 13,
+    FL_HINTED = 0x200000,
+    FL_LOW_PRIORITY_HINT = 0x200,
+    EF_USE_TRIGGER = 0x1,
+    EF_NO_MODEL = 0x20,
+    SIGHT_MASK = 1,
+};
+
+constexpr uint64_t kUseRequest = 1ull | (1ull << 17);
+constexpr float kTouchTriggerScore = -256.0f;
+constexpr float UNUSABLE_SCORE = 10000.0f;
+
+constexpr uint64_t Button(int n)
+{
+    return 1ull << n;
+}
+
+const char *const hintStrings[] = {"", "HINT_NOICON", "HINT_SEAT", "HINT_ACTIVATE", "HINT_HEALTH", "HINT_SPECTATOR", "HINT_TEAMPOT"};
+
+const char *ClassName(const game_entity_t *ent)
+{
+    return ent->classname ? SL_ConvertToString(ent->classname) : "";
+}
+
+bool IsClass(const game_entity_t *ent, const char *name)
+{
+    return !std::strcmp(ClassName(ent), name);
+}
+
+bool IsUseTrigger(const game_entity_t *ent)
+{
+    return IsClass(ent, "trigger_use") || IsClass(ent, "trigger_use_touch") || IsClass(ent, "trigger_radius") ||
+           IsClass(ent, "trigger_box") || IsClass(ent, "trigger_radius_use");
+}
+
+void NotifyWithPlayer(game_entity_t *ent, const char *name, game_entity_t *player)
+{
+    const unsigned int notify = SL_GetString(name, 0);
+    GScr_AddEntity(player);
+    GScr_Notify(ent, notify, 1);
+    SL_RemoveRefToString(notify);
+}
+
+int ParseCursorHint(const SpawnVar *spawnVar)
+{
+    const char *name;
+    if (!SpawnVar_GetString(spawnVar, "cursorhint", "", &name) || !*name)
+        return HINT_ACTIVATE;
+    if (!I_stricmp(name, "HINT_INHERIT"))
+        return HINT_INHERIT;
+    for (int i = 1; i < static_cast<int>(sizeof(hintStrings) / sizeof(hintStrings[0])); ++i) {
+        if (!I_stricmp(name, hintStrings[i]))
+            return i;
+    }
+    return HINT_ACTIVATE;
+}
+
+void PlayerBox(const player_state_t *ps, vec3_t mins, vec3_t maxs)
+{
+    const vec3_t boxMins = {-15.0f, -15.0f, 0.0f};
+    const vec3_t boxMaxs = {15.0f, 15.0f, 70.0f};
+    Vec3Add(ps->origin, boxMins, mins);
+    Vec3Add(ps->origin, boxMaxs, maxs);
+}
+
+bool BoxesOverlap(const vec3_t aMins, const vec3_t aMaxs, const vec3_t bMins, const vec3_t bMaxs)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (aMins[i] > bMaxs[i] || aMaxs[i] < bMins[i])
+            return false;
+    }
+    return true;
+}
+
+float RangeFor(const game_entity_t *candidate)
+{
+    switch (candidate->s.eType) {
+    case ET_MISSILE: {
+        const dvar_t *outer = Dvar_FindVar("player_throwbackOuterRadius");
+        return outer ? Dvar_GetFloat(outer) : 160.0f;
+    }
+    case ET_TURRET:
+        return Dvar_GetFloat(player_MGUseRadius);
+    case ET_VEHICLE:
+        return Dvar_GetFloat(vehicle_useRadius);
+    default:
+        return Dvar_GetFloat(player_useRadius);
+    }
+}
+
+// The kind's share of the score: lower is better.
+float KindScore(const game_entity_t *candidate, float unit)
+{
+    if (candidate->flags & FL_LOW_PRIORITY_HINT)
+        return -0.55f * unit;
+    switch (candidate->s.eType) {
+    case ET_MISSILE:
+    case ET_VEHICLE:
+        return -2.0f * unit;
+    case ET_SCRIPTMOVER:
+        return -0.75f * unit;
+    case ET_TURRET:
+        return -0.5f * unit;
+    default:
+        break;
+    }
+    const bool radius = IsClass(candidate, "trigger_radius") || IsClass(candidate, "trigger_box") ||
+                        IsClass(candidate, "trigger_radius_use");
+    if (radius && candidate->s.un3 > 0)
+        return -1.5f * unit;
+    if (IsClass(candidate, "trigger_use") || radius)
+        return -unit;
+    return 0.0f;
+}
+
+bool ItemUnusable(const game_entity_t *item, game_entity_t *player)
+{
+    player_state_t *ps = &player->client->ps;
+    if (!BG_CanPickUpItem(&item->s, ps, 0))
+        return true;
+    const PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, ps->weapon);
+    return held && held->pickupBlocked;
+}
+
+bool InSight(const vec3_t eye, const game_entity_t *candidate)
+{
+    vec3_t target;
+    for (int i = 0; i < 3; ++i)
+        target[i] = (candidate->r.absmin[i] + candidate->r.absmax[i]) * 0.5f;
+    if (candidate->s.eType == ET_VEHICLE)
+        target[2] += candidate->r.maxs[2] * 0.5f;
+    IgnoreEntParams params;
+    IgnoreEntParams_InitWithBase(&params, SIGHT_MASK);
+    params.entityNum = candidate->s.number;
+    int hit = 0;
+    return SV_SightTracePoint(&hit, eye, target, &params);
+}
+
+void SortUseList(useList_t *list, int count)
+{
+    std::stable_sort(list, list + count, [](const useList_t &a, const useList_t &b) { return a.score < b.score; });
+}
+
+int CountUsable(const useList_t *list, int count)
+{
+    int unusable = 0;
+    for (int i = 0; i < count; ++i) {
+        if (list[i].score >= UNUSABLE_SCORE / 2)
+            ++unusable;
+    }
+    return count - unusable;
+}
+
+// The hint a candidate gives the player, HINT_NONE to skip it.
+int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintString)
+{
+    player_state_t *ps = &player->client->ps;
+    *hintString = -1;
+    switch (candidate->s.eType) {
+    case ET_GENERAL:
+        if (!IsUseTrigger(candidate))
+            return HINT_NONE;
+        if (candidate->s.un1 != HINTSTRING_NONE)
+            *hintString = candidate->s.un1;
+        return candidate->s.un3;
+    case ET_ITEM: {
+        if (candidate->s.lerp.eFlags2 & EF2_SCAVENGER_ITEM)
+            return HINT_NONE;
+        const Weapon weapon = candidate->kind.item[0].weapon;
+        if (BG_PlayerHasWeapon(ps, weapon))
+            return HINT_NONE;
+        const int index = G_GetWeaponUseHintStringIndex(BG_GetWeaponIndex(weapon));
+        if (index >= 0)
+            *hintString = index;
+        return HINT_WEAPON;
+    }
+    case ET_SCRIPTMOVER:
+        if (candidate->s.un1 != HINTSTRING_NONE)
+            *hintString = candidate->s.un1;
+        return candidate->s.un3;
+    default:
+        return HINT_NONE;
+    }
+}
+
+bool G_StartUseHold(game_entity_t *ent)
+{
+    if (!Scr_IsSystemActive(SCRIPTINSTANCE_SERVER))
+        return false;
+    game_client_t *client = ent->client;
+    player_state_t *ps = &client->ps;
+    client->useHoldEntity.setEnt(nullptr);
+    if (!ps->cursorHint)
+        return false;
+    if (ps->cursorHintEntIndex != ENTITY_NUM_NONE) {
+        game_entity_t *hinted = &g_entities[ps->cursorHintEntIndex];
+        ASSERT(hinted->r.inuse);
+        client->useHoldEntity.setEnt(hinted);
+    }
+    client->useHoldTime = level.time;
+    return true;
+}
+
+void G_UseHoldFrame(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    if (!Scr_IsSystemActive(SCRIPTINSTANCE_SERVER) || !client->useHoldEntity.isDefined())
+        return;
+    if (level.time - client->spawnTime < Dvar_GetInt(g_useholdspawndelay))
+        return;
+    if ((client->buttons & Button(BUTTON_USE)) && level.time - client->useHoldTime < Dvar_GetInt(g_useholdtime))
+        return;
+    if (G_CanPlayerUse(ent))
+        G_UseEntity(client->useHoldEntity.ent(), ent);
+}
+
+void G_UseDoubleTap(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    if (!Scr_IsSystemActive(SCRIPTINSTANCE_SERVER) || !client->useHoldEntity.isDefined())
+        return;
+    if (level.time - client->spawnTime < Dvar_GetInt(g_useholdspawndelay) || !G_CanPlayerUse(ent))
+        return;
+    game_entity_t *held = client->useHoldEntity.ent();
+    ASSERT(held->r.inuse);
+    NotifyWithPlayer(held, "trigger_use_doubletap", ent);
+}
+
+} // namespace
+
+void SP_trigger_use(game_entity_t *ent, const SpawnVar *spawnVar)
+{
+    ASSERT(ent->s.eType != ET_MISSILE);
+    if (!SV_SetBrushModel(ent)) {
+        Com_PrintError(CON_CHANNEL_SERVER,
+                       "Killing trigger_use_shared at (%f %f %f) because the brush model is invalid.\n",
+                       ent->s.lerp.pos.trBase[0], ent->s.lerp.pos.trBase[1], ent->s.lerp.pos.trBase[2]);
+        G_FreeEntity(ent);
+        return;
+    }
+    ent->r.contents = CONTENTS_USE;
+    ent->s.otherEntityNum = ENTITY_NUM_NONE;
+    SV_LinkEntity(ent);
+    G_SetEntityOrigin(ent, ent->r.currentOrigin);
+    ent->s.lerp.eFlags |= EF_USE_TRIGGER;
+    if (!ent->model)
+        ent->s.lerp.eFlags |= EF_NO_MODEL;
+    ent->r.svFlags = 1;
+    ent->handler = ENT_HANDLER_TRIGGER_USE;
+    ent->s.un3 = ParseCursorHint(spawnVar);
+    ent->s.un1 = HINTSTRING_NONE;
+    const char *hint;
+    if (SpawnVar_GetString(spawnVar, "hintstring", "", &hint) && *hint) {
+        const int index = G_FindHintStringIndex(hint);
+        if (index < 0)
+            Com_Error(ERR_DROP,
+                      "\x15Too many different hintstring key values on trigger_use entities. Max allowed is %i different strings",
+                      MAX_HINTSTRINGS);
+        ent->s.un1 = static_cast<uint8_t>(index);
+    }
+}
+
+int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
+{
+    player_state_t *ps = &ent->client->ps;
+    const float unit = 2.0f * 128.0f;
+    float s = 192.0f;
+    s = std::max({s, Dvar_GetFloat(player_MGUseRadius), Dvar_GetFloat(player_useRadius)});
+    vec3_t eye;
+    G_GetPlayerViewOrigin(ps, eye, false);
+    vec3_t forward;
+    G_GetPlayerViewDirection(ent, forward, nullptr, nullptr);
+    vec3_t playerMins, playerMaxs;
+    PlayerBox(ps, playerMins, playerMaxs);
+    const vec3_t half = {s, s, 96.0f};
+    vec3_t mins, maxs;
+    Vec3Sub(eye, half, mins);
+    Vec3Add(eye, half, maxs);
+    static int touched[MAX_USE_LIST];
+    const int count = CM_AreaEntities(mins, maxs, touched, MAX_USE_LIST, CONTENTS_USE);
+    int listed = 0;
+    for (int i = 0; i < count; ++i) {
+        game_entity_t *candidate = &g_entities[touched[i]];
+        if (candidate == ent || (candidate->s.eType != ET_ITEM && !(candidate->r.contents & CONTENTS_USE)))
+            continue;
+        if (IsClass(candidate, "trigger_use_touch")) {
+            if (BoxesOverlap(candidate->r.absmin, candidate->r.absmax, playerMins, playerMaxs) &&
+                SV_EntityTouchesBox(playerMins, playerMaxs, candidate)) {
+                list[listed++] = {candidate, kTouchTriggerScore};
+            }
+            continue;
+        }
+        if (candidate->s.eType == ET_MISSILE && candidate->s.number != heldThrowbackEnt)
+            continue;
+        vec3_t center, dir;
+        for (int k = 0; k < 3; ++k)
+            center[k] = (candidate->r.absmin[k] + candidate->r.absmax[k]) * 0.5f;
+        const float dist = Vec3DirectionAndDistance(center, eye, dir);
+        const float dot = Vec3Dot(forward, dir);
+        if (dist > RangeFor(candidate))
+            continue;
+        float score = (1.0f - (dot + 1.0f) / 2.0f) * unit + KindScore(candidate, unit);
+        if (candidate->s.eType == ET_ITEM && ItemUnusable(candidate, ent))
+            score += UNUSABLE_SCORE;
+        list[listed++] = {candidate, score + dist};
+    }
+    // The touch triggers skip the line of sight.
+    for (int i = 0; i < listed; ++i) {
+        if (list[i].score != kTouchTriggerScore && list[i].score < UNUSABLE_SCORE / 2 && !InSight(eye, list[i].ent))
+            list[i].score += UNUSABLE_SCORE;
+    }
+    SortUseList(list, listed);
+    return CountUsable(list, listed);
+}
+
+void G_UpdateCursorHint(game_entity_t *ent)
+{
+    player_state_t *ps = &ent->client->ps;
+    ps->cursorHint = HINT_NONE;
+    if (ent->health <= 0)
+        return;
+    static useList_t list[MAX_USE_LIST];
+    const int count = G_BuildUseList(ent, list, ps->cursorHintEntIndex);
+    for (int i = 0; i < count; ++i) {
+        int hintString;
+        const int hint = CandidateHint(ent, list[i].ent, &hintString);
+        if (hint == HINT_NONE)
+            continue;
+        ps->cursorHintEntIndex = list[i].ent->s.number;
+        ps->cursorHint = hint;
+        ps->cursorHintString = hintString;
+        ps->cursorHintWeapon = list[i].ent->s.eType == ET_ITEM ? static_cast<int>(list[i].ent->s.weapon.weaponData) : 0;
+        list[i].ent->flags |= FL_HINTED;
+        return;
+    }
+    ps->cursorHintEntIndex = ENTITY_NUM_NONE;
+}
+
+bool G_CanPlayerUse(const game_entity_t *ent)
+{
+    const int state = ent->client->ps.weaponstate;
+    return !(state >= 44 && state <= 46) && !(state >= 1 && state <= 5);
+}
+
+void G_UseEntity(game_entity_t *useEnt, game_entity_t *player)
+{
+    ASSERT(useEnt && player && useEnt->r.inuse);
+    if (useEnt->s.eType == ET_ITEM) {
+        NotifyWithPlayer(useEnt, "touch", player);
+        useEnt->active = 1;
+        if (entityHandlers[useEnt->handler].touch)
+            entityHandlers[useEnt->handler].touch(useEnt, player, 0);
+    } else {
+        NotifyWithPlayer(useEnt, "trigger", player);
+        if (entityHandlers[useEnt->handler].use)
+            entityHandlers[useEnt->handler].use(useEnt, player, player);
+    }
+    player->client->useHoldEntity.setEnt(nullptr);
+}
+
+void G_ProcessUseButton(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    player_state_t *ps = &client->ps;
+    ps->weapFlags &= ~kUseRequest;
+    if (client->buttons & Button(BUTTON_USE_DOUBLETAP)) {
+        G_UseDoubleTap(ent);
+        return;
+    }
+    const bool held = client->useHoldEntity.isDefined();
+    if (held && (client->oldbuttons & Button(BUTTON_USE)) && !(client->buttons & Button(BUTTON_USE))) {
+        ps->weapFlags |= kUseRequest;
+        return;
+    }
+    bool started = false;
+    if (client->latched_button_bits & (Button(BUTTON_USE) | Button(BUTTON_USE_ALT) | Button(BUTTON_USE_HOLD)))
+        started = G_StartUseHold(ent);
+    if (!client->useHoldEntity.isDefined() && !started) {
+        if (client->latched_button_bits & Button(BUTTON_USE))
+            ps->weapFlags |= kUseRequest;
+    } else if (client->buttons & (Button(BUTTON_USE) | Button(BUTTON_USE_HOLD))) {
+        G_UseHoldFrame(ent);
+        client->buttonHoldFlag = 1;
+    }
+}

@@ -1,0 +1,214 @@
+#include "game/g_zbarrier.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "bgame/bg_entity_state.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/g_dobj.h"
+#include "game/g_main.h"
+#include "game/g_tagging.h"
+#include "game/g_utils.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/com_error.h"
+#include "qcommon/msg_netfields.h"
+#include "server/sv_world.h"
+#include "universal/com_filedata.h"
+#include "universal/q_shared.h"
+#include "xanim/dobj.h"
+#include "xanim/xanim.h"
+
+enum : int {
+    ZBARRIER_THINK_MSEC = 50,
+    ZBARRIER_ANIM_DONE = 255,
+    ZBARRIER_CLASSNAME_SIZE = 256,
+};
+
+static constexpr float ZBARRIER_MIN_SCALAR = 0.1f;
+static constexpr float ZBARRIER_MAX_SCALAR = 2.0f;
+static constexpr float ZBARRIER_SCALAR_SPAN = 1.9f;
+static const char ZBARRIER_PREFIX[] = "zbarrier_";
+
+// The server part of each barrier entity: its type and its pieces.
+struct ZBarrierServerState {
+    const ZBarrierType *type;
+    ZBarrierPieceState pieces[ZBARRIER_MAX_PIECES];
+};
+
+static ZBarrierServerState s_barriers[MAX_GENTITIES];
+
+static ZBarrierServerState *G_ZBarrier_State(const game_entity_t *ent)
+{
+    return &s_barriers[ent - g_entities];
+}
+
+static int G_ZBarrier_PieceCount(const game_entity_t *ent)
+{
+    const ZBarrierType *type = G_ZBarrier_State(ent)->type;
+    return type && type->zbarrierDef ? type->zbarrierDef->numBoardsInBarrier : 0;
+}
+
+uint8_t G_ZBarrier_RateCode(float scalar)
+{
+    return static_cast<uint8_t>(std::lround((scalar - ZBARRIER_MIN_SCALAR) * 0.5263158f * 255.0f));
+}
+
+float G_ZBarrier_RateScalar(uint8_t rate)
+{
+    return rate / 255.0f * ZBARRIER_SCALAR_SPAN + ZBARRIER_MIN_SCALAR;
+}
+
+const ZBarrierPieceState *G_ZBarrier_GetPieceState(const game_entity_t *ent, int piece)
+{
+    return &G_ZBarrier_State(ent)->pieces[piece];
+}
+
+int G_ZBarrier_Spawn(game_entity_t *ent)
+{
+    ent->flags |= FL_SUPPORTS_LINKTO;
+    ent->thinkTime = level.time + ZBARRIER_THINK_MSEC;
+    ent->handler = ENT_HANDLER_ZBARRIER;
+    ent->s.eType = ET_ZBARRIER;
+    ent->s.lerp.useCount = static_cast<int16_t>(ent->useCount + 1);
+    G_SetEntityOrigin(ent, ent->r.currentOrigin);
+    G_SetEntityAngles(ent, ent->r.currentAngles);
+    G_UpdateEntityDObj(ent);
+    SV_LinkEntity(ent);
+    SL_AddRefToString(ent->classname);
+    *G_ZBarrier_State(ent) = {};
+    return 1;
+}
+
+// The map names a type that was not loaded with it: the level cannot run.
+static const ZBarrierType *G_ZBarrier_FindType(char *classname)
+{
+    I_strlwr(classname);
+    const size_t prefixLength = sizeof(ZBARRIER_PREFIX) - 1;
+    const ZBarrierType *type = nullptr;
+    if (!std::strncmp(classname, ZBARRIER_PREFIX, prefixLength))
+        type = static_cast<const ZBarrierType *>(Hunk_FindDataForFile(FILEDATA_ZBARRIER_TYPE, classname + prefixLength));
+    if (!type || !type->zbarrierDef)
+        Com_Error(ERR_DROP, "zombie barrier type of '%s' is not loaded", classname);
+    return type;
+}
+
+void G_ZBarrier_FinishSpawningAll()
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        game_entity_t *ent = &g_entities[i];
+        if (!ent->r.inuse || ent->s.eType != ET_ZBARRIER)
+            continue;
+        char classname[ZBARRIER_CLASSNAME_SIZE];
+        I_strlcpy(classname, SL_ConvertToString(ent->classname), sizeof(classname));
+        const ZBarrierType *type = G_ZBarrier_FindType(classname);
+        G_ZBarrier_State(ent)->type = type;
+        ent->s.lerp.u.zbarrier.barrierTypeIndex = type->serverIndex;
+        for (int piece = 0; piece < G_ZBarrier_PieceCount(ent); ++piece)
+            G_ZBarrier_SetPieceState(ent, piece, ZBARRIER_STATE_CLOSED, 1.0f);
+    }
+}
+
+static void G_ZBarrier_ShowPieceBone(game_entity_t *ent, int piece, bool show)
+{
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (!obj)
+        return;
+    char boneName[16];
+    I_snprintf(boneName, sizeof(boneName), "tag_board_%i", piece + 1);
+    const unsigned int name = SL_FindString(boneName);
+    uint8_t bone;
+    if (!name || !DObjGetBoneIndex(obj, name, &bone))
+        return;
+    const uint32_t bit = 0x80000000u >> (bone & 31);
+    if (show)
+        ent->s.partBits[bone >> 5] &= ~bit;
+    else
+        ent->s.partBits[bone >> 5] |= bit;
+    DObjSetHidePartBits(obj, reinterpret_cast<const uint32_t *>(ent->s.partBits));
+}
+
+void G_ZBarrier_SetPieceState(game_entity_t *ent, int piece, int state, float scalar)
+{
+    ASSERT(ent->s.eType == ET_ZBARRIER);
+    if (piece < 0 || piece >= G_ZBarrier_PieceCount(ent))
+        return;
+    if (scalar < ZBARRIER_MIN_SCALAR)
+        scalar = ZBARRIER_MIN_SCALAR;
+    if (scalar > ZBARRIER_MAX_SCALAR)
+        scalar = ZBARRIER_MAX_SCALAR;
+    ZBarrierPieceState &record = G_ZBarrier_State(ent)->pieces[piece];
+    record.state = static_cast<uint8_t>(state);
+    record.rate = G_ZBarrier_RateCode(scalar);
+    record.startTime = level.time;
+    LerpEntityStateZBarrierPiece &shown = ent->s.lerp.u.zbarrier.pieces[piece];
+    const bool autoHide = G_ZBarrier_State(ent)->type->zbarrierDef->autoHideOpenPieces != 0;
+    switch (state) {
+    case ZBARRIER_STATE_CLOSED:
+    case ZBARRIER_STATE_TARGETTED_BY_ZOMBIE:
+        shown.flags |= ZBARRIER_PIECE_IN_PLACE;
+        shown.animTime = ZBARRIER_ANIM_DONE;
+        G_ZBarrier_ShowPieceBone(ent, piece, true);
+        break;
+    case ZBARRIER_STATE_OPENING:
+        record.nextState = ZBARRIER_STATE_OPEN;
+        shown.flags &= ~ZBARRIER_PIECE_IN_PLACE;
+        shown.animTime = 0;
+        G_ZBarrier_ShowPieceBone(ent, piece, false);
+        break;
+    case ZBARRIER_STATE_OPEN:
+        shown.flags &= ~ZBARRIER_PIECE_IN_PLACE;
+        shown.animTime = ZBARRIER_ANIM_DONE;
+        if (autoHide)
+            shown.flags |= ZBARRIER_PIECE_AUTO_HIDDEN;
+        G_ZBarrier_ShowPieceBone(ent, piece, false);
+        break;
+    case ZBARRIER_STATE_CLOSING:
+        record.nextState = ZBARRIER_STATE_CLOSED;
+        shown.flags |= ZBARRIER_PIECE_IN_PLACE;
+        shown.animTime = 0;
+        if (autoHide)
+            shown.flags &= ~ZBARRIER_PIECE_AUTO_HIDDEN;
+        break;
+    default:
+        break;
+    }
+}
+
+// How far the piece's running animation is, 0..255; a zero-length animation is done at once.
+static uint8_t G_ZBarrier_AnimProgress(const game_entity_t *ent, int piece)
+{
+    const ZBarrierPieceState &record = G_ZBarrier_State(ent)->pieces[piece];
+    const XAnim_s *anims = G_ZBarrier_State(ent)->type->pieceAnims[piece];
+    const bool inPlace = ent->s.lerp.u.zbarrier.pieces[piece].flags & ZBARRIER_PIECE_IN_PLACE;
+    const int length = anims ? XAnimGetLengthMsec(anims, inPlace ? ZBARRIER_ANIM_CLOSE : ZBARRIER_ANIM_OPEN) : 0;
+    const int duration = static_cast<int>(length * G_ZBarrier_RateScalar(record.rate));
+    if (duration <= 0)
+        return ZBARRIER_ANIM_DONE;
+    float f = static_cast<float>(level.time - record.startTime) / static_cast<float>(duration);
+    if (f >= 1.0f)
+        f = 1.0f;
+    if (f <= 0.0f)
+        f = 0.0f;
+    return static_cast<uint8_t>(f * 255.0f);
+}
+
+void ZBarrierThink(game_entity_t *ent)
+{
+    for (int piece = 0; piece < G_ZBarrier_PieceCount(ent); ++piece) {
+        const ZBarrierPieceState &record = G_ZBarrier_State(ent)->pieces[piece];
+        if (record.state != ZBARRIER_STATE_OPENING && record.state != ZBARRIER_STATE_CLOSING)
+            continue;
+        const uint8_t progress = G_ZBarrier_AnimProgress(ent, piece);
+        ent->s.lerp.u.zbarrier.pieces[piece].animTime = progress;
+        if (progress == ZBARRIER_ANIM_DONE)
+            G_ZBarrier_SetPieceState(ent, piece, record.nextState, 1.0f);
+    }
+    ent->thinkTime = level.time + ZBARRIER_THINK_MSEC;
+}
+
+void G_ZBarrier_RunFrame(game_entity_t *ent)
+{
+    if (ent->tagInfo)
+        G_UpdateAttachedEntity(ent);
+    G_RunThink(ent);
+}

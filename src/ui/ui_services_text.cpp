@@ -1,0 +1,6 @@
+#include "ui/ui_services_text.h"
+
+int UI_TextWidth(const char *text, int maxChars, float fontScale, float scale)
+{
+    return 0;
+}

@@ -1,0 +1,260 @@
+// Loading the weapon table at map start from the item table: base weapons, their variants by
+// attachment point, the default weapon first; merged weapon files and refused names.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bgame/bg_test_support.h"
+#include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_fields.h"
+#include "bgame/bg_weapon_load.h"
+#include "bgame/bg_weapons.h"
+#include "game/g_services_frame.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "support/loc_test_support.h"
+#include "support/unlockables_tables.h"
+#include "support/weapon_asset_link.h"
+#include "universal/com_hunk.h"
+
+namespace {
+
+const std::vector<AttachmentTableRow> kAttachments = {
+    {1, "top", "acog", "grip rf dw"},
+    {4, "gunperk", "dw", "acog"},
+    {12, "bottom", "grip", "acog rf"},
+    {21, "gunperk", "rf", "acog grip"},
+};
+
+class BgWeaponLoadTest : public BgTest {
+protected:
+    void SetUp() override
+    {
+        BgTest::SetUp();
+        m_hunkMark = Hunk_GetMarkHigh();
+        StringTableTest_ForgetTables();
+        LocTest_SetFastFiles(true);
+        m_tables.Attachments(kAttachments);
+        BG_LoadAttachmentTable();
+    }
+    void TearDown() override
+    {
+        BG_ClearWeaponDefs();
+        std::memset(&s_unlockableItems, 0, sizeof(s_unlockableItems));
+        StringTableTest_ForgetTables();
+        Hunk_ClearToMarkHigh(m_hunkMark);
+        BgTest::TearDown();
+    }
+    void Items(const std::vector<StatsItemRow> &items)
+    {
+        m_tables.Stats(items);
+        BG_UnlockablesLoadTables();
+    }
+    // A weapon asset of that name in the registry; runTime gives it a run-time attachment table.
+    WeaponFullDef *Asset(const char *name, bool runTime = false, const char *altWeapon = "")
+    {
+        m_weapons.push_back(std::make_unique<WeaponFullDef>());
+        WeaponFullDef *full = m_weapons.back().get();
+        BG_InitWeaponFullDef(full);
+        full->weapVariantDef.szInternalName = name;
+        full->weapVariantDef.altWeapon = altWeapon;
+        if (runTime)
+            full->attachments[0] = &m_attachment;
+        WeaponAssetTest_Link(&full->weapVariantDef);
+        return full;
+    }
+
+    // What every map start asks of the database first: the "none" and default weapons and the
+    // default attachment.
+    void DefaultAssets()
+    {
+        m_attachment.szInternalName = "defaultattachment";
+        WeaponAssetTest_LinkAttachment(&m_attachment);
+        Asset("none");
+        Asset("defaultweapon_mp");
+    }
+
+    int m_hunkMark = 0;
+    UnlockablesTables m_tables;
+    std::vector<std::unique_ptr<WeaponFullDef>> m_weapons;
+    WeaponAttachment m_attachment = {};
+};
+
+const std::vector<StatsItemRow> kWeaponItems = {
+    {0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+    {1, "GUN", "gun", "weapon_smg", "primary", "acog grip rf dw", ""},
+    {2, "RTGUN", "rtgun", "weapon_assault", "primary", "acog grip", ""},
+    {3, "PERK", "specialty_movefaster", "specialty", "specialty1", "", ""},
+};
+
+TEST_F(BgWeaponLoadTest, MapStartRegistersTheDefaultWeaponThenTheTablesWeaponsAndVariants)
+{
+    Items(kWeaponItems);
+    DefaultAssets();
+    WeaponFullDef *gun = Asset("gun_mp");
+    Asset("gun_acog_mp");
+    WeaponFullDef *runTime = Asset("rtgun_mp", true);
+    Asset("rtgun_acog_mp");
+    const dvar_t *developer = Dvar_FindVar("developer");
+    SetInt(developer ? developer : Dvar_RegisterInt("developer", 0, 0, 2, 0, "Developer mode"), 1);
+
+    EnginePrintCapture print;
+    G_SetupWeaponDef();
+    EXPECT_EQ(1, BG_FindWeaponIndexForName("defaultweapon_mp"));
+    EXPECT_TRUE(print.Saw("BG_LoadWeaponTable: Loaded 3 weapons from table\n")) << print.Text();
+    EXPECT_EQ(4, bg_lastParsedWeaponIndex);
+    EXPECT_EQ(1, gun->weapDef.itemIndex);
+    const int gunIndex = BG_FindWeaponIndexForName("gun_mp");
+    EXPECT_EQ(1, bg_weaponVariantDefs[gunIndex]->variantCount);
+    EXPECT_EQ(-gunIndex, bg_weaponVariantDefs[BG_FindWeaponIndexForName("gun_acog_mp")]->variantCount)
+        << "a variant points at its base";
+    EXPECT_EQ(2, runTime->weapDef.itemIndex);
+    EXPECT_EQ(0, bg_weaponVariantDefs[BG_FindWeaponIndexForName("rtgun_mp")]->variantCount)
+        << "run-time attachments: the base alone";
+    EXPECT_EQ(0, BG_FindWeaponIndexForName("rtgun_acog_mp"));
+
+    // Top, bottom and gunperk each alone, top with bottom, the perk with either; never three,
+    // never the dual-wield attachment.
+    for (const char *tried : {"gun_grip", "gun_acog_grip", "gun_rf", "gun_acog_rf", "gun_grip_rf"})
+        EXPECT_EQ(1, print.Count(std::string("WARNING: Could not load weapon variant file '") + tried + "_mp'\n"))
+            << tried;
+    EXPECT_EQ(5, print.Count("Could not load weapon variant file"));
+    EXPECT_FALSE(print.Saw("_dw")) << print.Text();
+
+    EXPECT_TRUE(BG_LoadWeaponTable("_mp", nullptr)) << "once per map";
+    EXPECT_EQ(4, bg_lastParsedWeaponIndex);
+
+    // A live update changes the loaded definition in place.
+    EXPECT_TRUE(BG_UpdateWeaponDefFromString("gun_mp", "\\clipSize\\45\\maxAmmo\\200"));
+    EXPECT_EQ(45, bg_weaponVariantDefs[gunIndex]->clipSize);
+    EXPECT_EQ(200, gun->weapDef.maxAmmo);
+    EXPECT_FALSE(BG_UpdateWeaponDefFromString("not_loaded_mp", "\\clipSize\\1"));
+    EXPECT_FALSE(BG_UpdateAttachmentFromString("not_an_attachment", "\\clipSize\\1"));
+}
+
+TEST_F(BgWeaponLoadTest, AnAlternateRingStopsAfterTenSteps)
+{
+    Items({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+           {1, "GUN", "gun", "weapon_smg", "primary", "acog", ""}});
+    DefaultAssets();
+    Asset("gun_mp");
+    Asset("gun_acog_mp", false, "ring_a_mp");
+    Asset("ring_a_mp", false, "ring_b_mp");
+    Asset("ring_b_mp", false, "ring_a_mp");
+    EnginePrintCapture print;
+    G_SetupWeaponDef();
+    EXPECT_EQ(1, print.Count("Possible infinite loop while processing altweapon variants.\n"));
+    const int gun = BG_FindWeaponIndexForName("gun_mp");
+    EXPECT_EQ(-gun, bg_weaponVariantDefs[BG_FindWeaponIndexForName("ring_b_mp")]->variantCount);
+    EXPECT_EQ(3, bg_weaponVariantDefs[gun]->variantCount) << "the variant and its two alternates";
+}
+
+TEST_F(BgWeaponLoadTest, AMissingBaseWeaponDropsTheMap)
+{
+    Items({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+           {1, "LOST", "lost_gun", "weapon_smg", "primary", "", ""}});
+    DefaultAssets();
+    // What the database answers for a weapon no zone has: its default placeholder.
+    WeaponFullDef placeholder;
+    BG_InitWeaponFullDef(&placeholder);
+    placeholder.weapVariantDef.szInternalName = "lost_gun_mp";
+    WeaponAssetTest_LinkPlaceholder(&placeholder.weapVariantDef);
+    EXPECT_TRUE(EngineEnv_Raises([] { G_SetupWeaponDef(); }));
+    EXPECT_STREQ("Could not load base weapon 'lost_gun_mp' defined in the weapon table", com_errorMessage);
+
+    // In zombies the item is skipped with a warning.
+    BG_ClearWeaponDefs();
+    m_tables.Stats({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+                    {1, "LOST", "lost_gun", "weapon_smg", "primary", "", ""}},
+                   "zm/zm_statstable.csv");
+    placeholder.weapVariantDef.szInternalName = "lost_gun_zm";
+    WeaponAssetTest_LinkPlaceholder(&placeholder.weapVariantDef);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    EnginePrintCapture print;
+    EXPECT_FALSE(EngineEnv_Raises([] { G_SetupWeaponDef(); }));
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    EXPECT_TRUE(print.Saw("Could not load base weapon 'lost_gun_zm' defined in the weapon table\n")) << print.Text();
+}
+
+class BgWeaponFileTest : public BgWeaponLoadTest {
+protected:
+    void Write(const std::string &name, const WeaponFields &fields)
+    {
+        m_fs.Write("main_shared/weapons/mp/" + name, WeaponDef_WeaponFile(fields));
+    }
+    LocFileSystem m_fs;
+};
+
+TEST_F(BgWeaponFileTest, AMergedNameOutOfPointOrderLoadsUnderTheCorrectedName)
+{
+    Write("gun_mp", {{"displayName", "Gun"}, {"clipSize", "30"}, {"maxAmmo", "90"}, {"clipName", "clip_gun"}});
+    Write("gun_acog_mp",
+          {{"displayName", "Gun Acog"}, {"clipSize", "30"}, {"maxAmmo", "120"}, {"clipName", "clip_acog"}});
+    Write("gun_grip_mp",
+          {{"displayName", "Gun Grip"}, {"clipSize", "40"}, {"maxAmmo", "90"}, {"clipName", "big_gun_grip"}});
+    m_fs.Start();
+    EnginePrintCapture print;
+    WeaponVariantDef *merged = BG_LoadWeaponVariantDefInternal("mp", "gun_grip_acog_mp", "_mp");
+    ASSERT_NE(nullptr, merged) << print.Text();
+    EXPECT_EQ(1, print.Count("Weapon gun_grip_acog_mp attachments in the wrong order in name. Changing to "
+                             "gun_acog_grip_mp\n"));
+    EXPECT_STREQ("gun_acog_grip_mp", merged->szInternalName);
+    EXPECT_STREQ("Gun_DUAL_ATTACH", merged->szDisplayName);
+    EXPECT_EQ(40, merged->clipSize) << "only the grip changed it";
+    EXPECT_EQ(120, merged->weapDef->maxAmmo) << "only the sight changed it";
+    // Part by part: each side's changed part, then the base's; parts past the base's are dropped.
+    EXPECT_STREQ("big_clip_acog_gun", merged->clipName);
+
+    EXPECT_EQ(nullptr, BG_LoadWeaponVariantDefInternal("mp", "gun_acog_mp_x", "_mp"));
+    // One attachment alone is no merge; the name is reordered first, the other parts descending.
+    EXPECT_TRUE(print.Saw("Can not find weapon gun_acog_x_mp binary file.  Make sure it has been converted.\n"));
+}
+
+TEST_F(BgWeaponFileTest, AMapHoldsAtMostEightFlameTables)
+{
+    for (int i = 0; i < MAX_FLAME_TABLES + 1; ++i)
+        m_fs.Write("main_shared/weapons/mp/flame" + std::to_string(i),
+                   WeaponDef_FlameTableFile({{"name", "flame" + std::to_string(i)}}));
+    m_fs.Start();
+    BG_ResetWeaponLoadLists();
+    EnginePrintCapture print;
+    for (int i = 0; i < MAX_FLAME_TABLES; ++i)
+        ASSERT_NE(nullptr, BG_LoadFlameTable("mp", ("flame" + std::to_string(i)).c_str())) << i;
+    EXPECT_EQ(BG_LoadFlameTable("mp", "flame0"), BG_LoadFlameTable("mp", "FLAME0")) << "found by name";
+    EXPECT_EQ(nullptr, BG_LoadFlameTable("mp", "flame8"));
+    EXPECT_TRUE(print.Saw("Too many flame tables, flame8 is not loaded\n"));
+    EXPECT_EQ(MAX_FLAME_TABLES, BG_GetNumFlameTables());
+}
+
+TEST_F(BgWeaponFileTest, NamesThatWouldLeaveTheWeaponFolderReadNoFile)
+{
+    m_fs.Write("main_shared/weapons/secret", WeaponDef_WeaponFile({{"clipSize", "1"}}));
+    m_fs.Start();
+    EnginePrintCapture print;
+    for (const char *name : {"../secret", "..\\secret", "c:secret", "mp/../../secret"})
+        EXPECT_EQ(nullptr, BG_LoadWeaponVariantDefInternal("mp", name, "_mp")) << name;
+    EXPECT_EQ(4, print.Count("WARNING: Could not load weapon file '"));
+}
+
+TEST_F(BgWeaponFileTest, SurfaceSoundListsAreKeptPerBaseName)
+{
+    m_fs.Start();
+    const char *const *first = BG_RegisterSurfaceTypeSounds("fly_step");
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, BG_RegisterSurfaceTypeSounds("fly_step"));
+    EXPECT_NE(nullptr, std::strstr(first[0], "fly_step_"));
+    EXPECT_EQ(nullptr, BG_RegisterSurfaceTypeSounds(""));
+
+    // A weapon's bounce sound is the list of its base name.
+    WeaponFullDef grenade;
+    BG_InitWeaponFullDef(&grenade);
+    ASSERT_TRUE(BG_ParseWeaponDefFromString(&grenade, "frag_mp", WeaponDef_ConfigString({{"bounceSound", "fly_step"}}).c_str()));
+    EXPECT_EQ(first, grenade.weapDef.bounceSound);
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// The game state of a migrated match: the header checks before anything changes, the sentinels
+// between the sections, the bounds on what the image holds, and the full load in G_InitGame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "clientscript/scr_variable.h"
+#include "game/g_main.h"
+#include "game/g_save_image.h"
+#include "game/g_spawnvars.h"
+#include "game/g_test_support.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_error.h"
+#include "qcommon/dvar.h"
+#include "qcommon/net_oob.h"
+#include "server/server.h"
+#include "server/sv_init.h"
+#include "server/sv_migration.h"
+#include "support/engine_env.h"
+#include "support/save_image_writer.h"
+
+namespace {
+
+class SaveImageTest : public GameTest {
+protected:
+    void TearDown() override
+    {
+        Migration_ClearBuffer();
+        GameTest::TearDown();
+    }
+    // The restored game variable outlives the level, as it does across maps.
+    void ReleaseTestData() override
+    {
+        if (gScrVarPub[SCRIPTINSTANCE_SERVER].gameId)
+            Scr_FreeGameVariable(SCRIPTINSTANCE_SERVER, true);
+    }
+
+    SaveImageWriter Writer() const
+    {
+        return SaveImageWriter(Dvar_GetInt(com_maxclients), {{CS_GAME_INFO_FOR_TEST, "\\winner\\0"}, {2500, "saved"}});
+    }
+
+    std::string Configstring(int index)
+    {
+        char text[1024];
+        SV_GetConfigstring(index, text, sizeof(text));
+        return text;
+    }
+
+    std::string LoadHeaderAndLevel(SaveImageWriter &writer, bool keepChecksum = false)
+    {
+        writer.Finish(keepChecksum);
+        writer.Install();
+        return DropErrorOf([] {
+            SaveGame *save = nullptr;
+            G_LoadGame(&save);
+        });
+    }
+
+    static constexpr int CS_GAME_INFO_FOR_TEST = 21;
+};
+
+TEST_F(SaveImageTest, HeaderChecksRefuseTheImageBeforeAnyStateChanges)
+{
+    SV_SetConfigstring(1009, "live");
+    SV_SetMigrationCount(7);
+    struct Case {
+        int version;
+        uint32_t protocol;
+        bool badChecksum;
+        std::string error;
+    };
+    const Case cases[] = {
+        {1072, 2078, false,
+         "\x15G_PreLoadGame: savegame is wrong version (1072, should be 1073)\nfrom the writer"},
+        {1073, 2079, false,
+         "\x15G_PreLoadGame: savegame has wrong network protocol version (2079.0, should be 2078.0)\nfrom the "
+         "writer"},
+        {1073, 2078 | (1u << 16), false,
+         "\x15G_PreLoadGame: savegame has wrong network protocol version (2078.1, should be 2078.0)\nfrom the "
+         "writer"},
+        {1073, 2078, true, "\x15G_PreLoadGame: savegame has wrong checksum ("},
+    };
+    for (const Case &c : cases) {
+        SaveImageWriter writer = Writer();
+        writer.header.version = c.version;
+        writer.header.networkProtocol = c.protocol;
+        if (c.badChecksum) {
+            writer.Finish();
+            writer.header.checksum ^= 1;
+        }
+        const std::string error = LoadHeaderAndLevel(writer, c.badChecksum);
+        EXPECT_EQ(0u, error.find(c.error)) << error;
+        EXPECT_EQ("live", Configstring(1009));
+        EXPECT_EQ(7, SV_GetMigrationCount());
+    }
+}
+
+TEST_F(SaveImageTest, ABrokenSentinelReportsTheIntsReadBeforeIt)
+{
+    for (int id : {SAVE_SENTINEL_DVARS, SAVE_SENTINEL_CONFIGSTRINGS}) {
+        SaveImageWriter writer = Writer();
+        writer.BreakSentinel(id, 9);
+        EXPECT_EQ("Save data misalignment.  Read 9 ints from sentinel block " + std::to_string(id) + ".\n",
+                  LoadHeaderAndLevel(writer));
+    }
+}
+
+TEST_F(SaveImageTest, LengthsAndCountsBeyondTheirLimitsAreRefused)
+{
+    SaveImageWriter longText = Writer();
+    // The length of config string 0, the first after the three level ints.
+    longText.segments[SAVE_SEGMENT_LEVEL][12] = 0x00;
+    longText.segments[SAVE_SEGMENT_LEVEL][13] = 0x08;
+    EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", LoadHeaderAndLevel(longText));
+
+    SaveImageWriter bodySize = Writer();
+    bodySize.Finish();
+    bodySize.Install();
+    SaveMemory_GetSave(0)->header.bodySize = static_cast<int32_t>(bodySize.Body().size()) + 1;
+    EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([] {
+                  SaveGame *save = nullptr;
+                  G_LoadGame(&save);
+              }));
+    EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([] { G_SaveRemapModel(512); }));
+}
+
+TEST_F(SaveImageTest, GameInitStartsTheLevelFromAWriterImage)
+{
+    ShutdownGame(1);
+    SaveImageWriter writer = Writer();
+    writer.Finish();
+    writer.Install();
+    G_ResetEntityParsePoint();
+    EnginePrintCapture prints;
+    const std::string error = DropErrorOf([] { G_InitGame(kStartTime, 1234, 0, 0, 1); });
+    EXPECT_EQ("", error);
+    EXPECT_EQ(2, SV_GetMigrationCount());
+    EXPECT_TRUE(prints.Saw("Save data is aligned at : 110\n"));
+    EXPECT_EQ("saved", Configstring(2500));
+    EXPECT_EQ(0, level.initializing);
+}
+
+} // namespace
+
+namespace {
+
+// The server ends the game after the drop; nothing of the level had been set up yet.
+TEST_F(SaveImageTest, ARefusedImageEndsTheGameCleanly)
+{
+    ShutdownGame(1);
+    std::memset(&level, 0, sizeof(level));
+    SaveImageWriter writer = Writer();
+    writer.header.version = 1;
+    writer.Finish();
+    writer.Install();
+    G_ResetEntityParsePoint();
+    const std::string error = DropErrorOf([] { G_InitGame(kStartTime, 1234, 0, 0, 1); });
+    EXPECT_EQ(0u, error.find("\x15G_PreLoadGame: savegame is wrong version")) << error;
+    ShutdownGame(1);
+    // The fixture's game again, for its own shutdown.
+    Migration_ClearBuffer();
+    G_ResetEntityParsePoint();
+    G_InitGame(kStartTime, 1234, 0, 1, 0);
+}
+
+} // namespace

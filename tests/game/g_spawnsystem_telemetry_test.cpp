@@ -1,0 +1,107 @@
+// Bad-spawn reports and the spawn-debug buffers: one damage and one aggression report per life,
+// none between mates of a team or for grenades, and no demo records past the budget or the
+// buffer's end.
+#include <gtest/gtest.h>
+
+#include "game/g_local.h"
+#include "game/g_spawnsystem_mp.h"
+#include "game/g_spawnsystem_telemetry.h"
+#include "game/g_test_support.h"
+#include "qcommon/dvar.h"
+#include "support/engine_env.h"
+
+namespace {
+
+class SpawnTelemetryTest : public GameTest {
+protected:
+    game_entity_t *Player(int num, int team)
+    {
+        game_entity_t *ent = &g_entities[num];
+        ent->r.inuse = 1;
+        ent->s.number = num;
+        ent->client->sess.connected = CON_CONNECTED;
+        ent->client->sess.cs.team = team;
+        return ent;
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < 4; ++i) {
+            g_entities[i].r.inuse = 0;
+            g_entities[i].client->sess.connected = CON_DISCONNECTED;
+        }
+        GameTest::TearDown();
+    }
+    static int Flags(int clientNum) { return SpawnSystem_GetSpawnInstance(clientNum)->flags; }
+};
+
+TEST_F(SpawnTelemetryTest, DamageRightAfterSpawningIsReportedOncePerLifeNotFromAMate)
+{
+    game_entity_t *victim = Player(0, 1);
+    game_entity_t *mate = Player(1, 1);
+    game_entity_t *enemy = Player(2, 2);
+    SpawnSystem_BeginSpawnInstance(victim, false);
+    EXPECT_TRUE(spawnSystem.spawnPointListWritten);
+    const int spawned = level.time;
+    EXPECT_EQ(spawned, SpawnSystem_GetSpawnInstance(0)->spawnTime);
+
+    level.time = spawned + 2999;
+    SpawnSystem_CheckBadSpawn(victim, mate, "smg_mp", 1);
+    EXPECT_EQ(0, Flags(0) & SPAWN_INSTANCE_DAMAGE_REPORTED);
+    SpawnSystem_CheckBadSpawn(victim, enemy, "smg_mp", 1);
+    EXPECT_EQ(SPAWN_INSTANCE_DAMAGE_REPORTED, Flags(0));
+    EXPECT_TRUE(SpawnSystem_GetSpawnInstance(0)->clientsWritten);
+
+    // A new life clears the report; at 3000 ms it is too late.
+    SpawnSystem_BeginSpawnInstance(victim, false);
+    level.time += 3000;
+    SpawnSystem_CheckBadSpawn(victim, enemy, "smg_mp", 1);
+    EXPECT_EQ(0, Flags(0));
+
+    // Free-for-all (team 0): a player of the same team counts.
+    game_entity_t *loner = Player(3, 0);
+    game_entity_t *other = Player(1, 0);
+    SpawnSystem_BeginSpawnInstance(loner, false);
+    SpawnSystem_CheckBadSpawn(loner, other, "", 1);
+    EXPECT_EQ(SPAWN_INSTANCE_DAMAGE_REPORTED, Flags(3));
+}
+
+TEST_F(SpawnTelemetryTest, AggressionIsReportedButNotForGrenades)
+{
+    game_entity_t *victim = Player(0, 1);
+    game_entity_t *attacker = Player(1, 2);
+    SpawnSystem_BeginSpawnInstance(attacker, false);
+    level.time += 1500;
+    SpawnSystem_CheckBadSpawn(victim, attacker, "frag_grenade_mp", WEAPON_CLASS_GRENADE);
+    EXPECT_EQ(0, Flags(1));
+    SpawnSystem_CheckBadSpawn(victim, attacker, "smg_mp", 1);
+    EXPECT_EQ(SPAWN_INSTANCE_AGGRESSION_REPORTED, Flags(1));
+    // A manual spawn is never reported.
+    SpawnSystem_BeginSpawnInstance(attacker, true);
+    SpawnSystem_CheckBadSpawn(victim, attacker, "smg_mp", 1);
+    EXPECT_EQ(SPAWN_INSTANCE_MANUAL, Flags(1));
+}
+
+TEST_F(SpawnTelemetryTest, DemoRecordsStopAtTheBufferEndAndWithoutABudget)
+{
+    const uint8_t payload[SPAWN_DEMO_RECORD_PAYLOAD] = {};
+    ASSERT_TRUE(spawnSystem.demoRecordingEnabled);
+    spawnSystem.demoClientBufferPos[0] = 9976;
+    EXPECT_TRUE(SpawnSystem_AppendClientDebugRecord(0, SPAWN_DEMO_TAG_POINT, payload));
+    spawnSystem.demoClientBufferPos[0] = 9977;
+    EXPECT_FALSE(SpawnSystem_AppendClientDebugRecord(0, SPAWN_DEMO_TAG_INFLUENCER, payload));
+    EXPECT_EQ(9977, spawnSystem.demoClientBufferPos[0]);
+
+    const dvar_t *budget = Dvar_FindVar("spawnsystem_demo_max_written");
+    const int saved = Dvar_GetInt(budget);
+    EngineEnv_SetDvar(budget, 0);
+    SpawnSystem_Init(true);
+    EXPECT_FALSE(spawnSystem.demoRecordingEnabled);
+    EXPECT_FALSE(SpawnSystem_AppendClientDebugRecord(0, SPAWN_DEMO_TAG_POINT, payload));
+    game_entity_t *victim = Player(0, 1);
+    SpawnSystem_BeginSpawnInstance(victim, false);
+    SpawnSystem_CheckBadSpawn(victim, nullptr, "", 0);
+    EXPECT_EQ(0, spawnSystem.demoBytesWritten);
+    EngineEnv_SetDvar(budget, saved);
+}
+
+} // namespace

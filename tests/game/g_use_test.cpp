@@ -1,0 +1,183 @@
+// Using things on the item test map: which candidate the use list puts first, the cursor hint of
+// a weapon item, the spawn delay and hold time of the use button, and the hint strings of use
+// triggers.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_weapons.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/g_item_drop.h"
+#include "game/g_items.h"
+#include "game/g_local.h"
+#include "game/g_spawnvars.h"
+#include "universal/com_vector.h"
+#include "game/g_test_support.h"
+#include "game/g_use.h"
+#include "game/g_utils.h"
+#include "game/g_weapon_register.h"
+#include "qcommon/com_error.h"
+#include "server/sv_init.h"
+#include "server/sv_world.h"
+#include "support/engine_env.h"
+#include "support/game_test_weapons.h"
+#include "support/item_test_map.h"
+
+namespace {
+
+constexpr uint64_t kUse = 1ull << 26;
+
+class UseTest : public GameTest {
+protected:
+    std::vector<uint8_t> BuildMap() const override { return ItemTestMap_Build(); }
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        m_weapons.emplace();
+        m_player = &g_entities[0];
+        m_player->r.inuse = 1;
+        m_player->client = &g_clients[0];
+        m_player->health = 100;
+        game_client_t *client = m_player->client;
+        client->sess.connected = CON_CONNECTED;
+        client->ps.clientNum = 0;
+        client->ps.viewHeightCurrent = 60.0f;
+        client->ps.cursorHintEntIndex = ENTITY_NUM_NONE;
+        client->spawnTime = level.time;
+    }
+    void ReleaseTestData() override { m_weapons.reset(); }
+
+    // A use trigger of the class, a 16-unit box around the point.
+    game_entity_t *Trigger(const char *classname, float x, float y, float z)
+    {
+        game_entity_t *ent = G_Spawn();
+        const unsigned int name = SL_GetString(classname, 0);
+        Scr_SetString(&ent->classname, name);
+        SL_RemoveRefToString(name);
+        ent->s.eType = ET_GENERAL;
+        ent->r.contents = CONTENTS_USE;
+        ent->s.un3 = HINT_ACTIVATE;
+        ent->s.un1 = HINTSTRING_NONE;
+        const vec3_t origin = {x, y, z};
+        G_SetEntityOrigin(ent, origin);
+        for (int i = 0; i < 3; ++i) {
+            ent->r.mins[i] = -8.0f;
+            ent->r.maxs[i] = 8.0f;
+        }
+        SV_LinkEntity(ent);
+        return ent;
+    }
+
+    // Runs the use step of one command with these buttons at the level time.
+    void Command(uint64_t buttons)
+    {
+        game_client_t *client = m_player->client;
+        client->oldbuttons = client->buttons;
+        client->buttons = buttons;
+        client->latched_button_bits = buttons & ~client->oldbuttons;
+        G_ProcessUseButton(m_player);
+    }
+
+    std::optional<GameTestWeapons> m_weapons;
+    game_entity_t *m_player = nullptr;
+    useList_t m_list[MAX_USE_LIST];
+};
+
+TEST_F(UseTest, ATouchTriggerBeatsEverythingAndTheViewDirectionBreaksATie)
+{
+    // The eye is at (0, 0, 60) looking along +x; both triggers lie 60 units from it.
+    game_entity_t *ahead = Trigger("trigger_use", 60, 0, 60);
+    game_entity_t *aside = Trigger("trigger_use", 0, 60, 60);
+    ASSERT_EQ(2, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE));
+    EXPECT_EQ(ahead, m_list[0].ent);
+    EXPECT_EQ(aside, m_list[1].ent);
+    game_entity_t *touch = Trigger("trigger_use_touch", 0, -10, 20);
+    Trigger("trigger_use_touch", 0, 200, 20);
+    ASSERT_EQ(3, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE)) << "a touch trigger out of reach is dropped";
+    EXPECT_EQ(touch, m_list[0].ent);
+    EXPECT_EQ(-256.0f, m_list[0].score);
+}
+
+TEST_F(UseTest, UseWaitsForTheSpawnDelayAndAHoldOfAQuarterSecond)
+{
+    game_entity_t *trigger = Trigger("trigger_use", 60, 0, 60);
+    G_UpdateCursorHint(m_player);
+    ASSERT_EQ(HINT_ACTIVATE, m_player->client->ps.cursorHint);
+    ASSERT_EQ(trigger->s.number, m_player->client->ps.cursorHintEntIndex);
+    Command(kUse);
+    EXPECT_EQ(trigger, m_player->client->useHoldEntity.ent());
+    level.time += 450;
+    Command(kUse);
+    EXPECT_TRUE(m_player->client->useHoldEntity.isDefined()) << "still within the 500 ms after spawning";
+    level.time += 100;
+    Command(kUse);
+    EXPECT_FALSE(m_player->client->useHoldEntity.isDefined()) << "used once the delay and the hold passed";
+
+    // A new press must be held 250 ms.
+    Command(0);
+    G_UpdateCursorHint(m_player);
+    Command(kUse);
+    level.time += 200;
+    Command(kUse);
+    EXPECT_TRUE(m_player->client->useHoldEntity.isDefined());
+    level.time += 50;
+    Command(kUse);
+    EXPECT_FALSE(m_player->client->useHoldEntity.isDefined());
+}
+
+TEST_F(UseTest, ASettledWeaponItemIsHintedAndTakenByAHeldUse)
+{
+    game_entity_t *item = G_Spawn();
+    const vec3_t origin = {50, 0, 20};
+    G_SetEntityOrigin(item, origin);
+    Vec3Copy(origin, item->r.currentOrigin);
+    level.spawnVar.spawnVarsValid = true;
+    G_SpawnItem(item, m_weapons->rifle);
+    level.spawnVar.spawnVarsValid = false;
+    EXPECT_EQ(ENT_HANDLER_ITEM_INIT, item->handler);
+    level.time += 100;
+    G_RunItem(item);
+    EXPECT_EQ(ENT_HANDLER_ITEM, item->handler) << "settled 100 ms after spawning";
+    EXPECT_NEAR(1.0f, item->r.currentOrigin[2], 0.2f);
+
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_WEAPON, m_player->client->ps.cursorHint);
+    EXPECT_EQ(item->s.number, m_player->client->ps.cursorHintEntIndex);
+    EXPECT_EQ(G_GetWeaponUseHintStringIndex(m_weapons->rifle), m_player->client->ps.cursorHintString);
+    Command(kUse);
+    level.time += 600;
+    Command(kUse);
+    EXPECT_FALSE(item->r.inuse);
+    EXPECT_TRUE(BG_PlayerHasWeapon(&m_player->client->ps, BG_MakeWeapon(m_weapons->rifle)));
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_NONE, m_player->client->ps.cursorHint);
+}
+
+TEST_F(UseTest, TheNinetySeventhHintStringOfAUseTriggerEndsTheMap)
+{
+    for (int i = 0; i < MAX_HINTSTRINGS; ++i)
+        SV_SetConfigstring(CS_HINTSTRINGS + i, ("hint" + std::to_string(i)).c_str());
+    EXPECT_EQ(3, G_FindHintStringIndex("hint3"));
+    static SpawnVar spawnVar;
+    G_SetEntityParsePoint("{\n\"classname\" \"trigger_use\"\n\"hintstring\" \"hint7\"\n}\n"
+                          "{\n\"classname\" \"trigger_use\"\n\"hintstring\" \"new\"\n\"cursorhint\" \"hint_inherit\"\n}\n");
+    ASSERT_TRUE(G_ParseSpawnVars(&spawnVar));
+    game_entity_t *reused = G_Spawn();
+    reused->s.index = 1;
+    SP_trigger_use(reused, &spawnVar);
+    EXPECT_EQ(7, reused->s.un1);
+    EXPECT_EQ(HINT_ACTIVATE, reused->s.un3);
+    EXPECT_EQ(CONTENTS_USE, reused->r.contents);
+    ASSERT_TRUE(G_ParseSpawnVars(&spawnVar));
+    EXPECT_TRUE(EngineEnv_Raises([] {
+        game_entity_t *ent = G_Spawn();
+        ent->s.index = 1;
+        SP_trigger_use(ent, &spawnVar);
+    }));
+    EXPECT_STREQ("\x15Too many different hintstring key values on trigger_use entities. Max allowed is 96 different strings",
+                 com_errorMessage);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "support/ddl_builder.h"
+
+#include "bgame/bg_unlockable_items_mp.h"
+
+DdlBuilder::DdlBuilder()
+{
+    m_structs.push_back({"root", {}, 0});
+}
+
+int DdlBuilder::Struct(const std::string &name)
+{
+    m_structs.push_back({name, {}, 0});
+    return static_cast<int>(m_structs.size()) - 1;
+}
+
+void DdlBuilder::Member(int structIndex, const std::string &name, int type, int bits, int arraySize)
+{
+    PendingStruct &owner = m_structs[structIndex];
+    if (type == DDL_STRING_TYPE)
+        owner.size = (owner.size + 7) & ~7;
+    m_names.push_back(name);
+    owner.members.push_back({m_names.back().c_str(), bits, owner.size, type, 0, arraySize, 0});
+    owner.size += bits * arraySize;
+}
+
+void DdlBuilder::StructMember(int structIndex, const std::string &name, int memberStruct, int arraySize)
+{
+    PendingStruct &owner = m_structs[structIndex];
+    // Strings inside the struct stay byte-aligned only when the struct starts on a byte.
+    owner.size = (owner.size + 7) & ~7;
+    const int bits = (m_structs[memberStruct].size + 7) & ~7;
+    m_names.push_back(name);
+    owner.members.push_back({m_names.back().c_str(), bits, owner.size, DDL_STRUCT_TYPE, memberStruct, arraySize, 0});
+    owner.size += bits * arraySize;
+}
+
+const ddlDef_t *DdlBuilder::Register(const std::string &assetName, int version)
+{
+    m_structDefs.clear();
+    for (PendingStruct &pending : m_structs)
+        m_structDefs.push_back({pending.name.c_str(), (pending.size + 7) & ~7, static_cast<int32_t>(pending.members.size()),
+                                pending.members.data()});
+    m_def = {version, m_structDefs[0].size, m_structDefs.data(), static_cast<int32_t>(m_structDefs.size()), nullptr};
+    m_names.push_back(assetName);
+    m_root = {m_names.back().c_str(), &m_def};
+    DDL_AddRoot(&m_root);
+    return &m_def;
+}
+
+namespace {
+
+int CacListStruct(DdlBuilder &ddl)
+{
+    const int customClass = ddl.Struct("customClass");
+    for (int slot = 0; slot < LOADOUTSLOT_FIRST_GLOBAL; ++slot)
+        ddl.Member(customClass, BG_UnlockablesGetLoadoutSlotName(slot), DDL_UINT_TYPE, 8);
+    const int list = ddl.Struct("cacLoadouts");
+    ddl.StructMember(list, "customClass", customClass, CUSTOM_CLASS_COUNT);
+    ddl.Member(list, "customClassName", DDL_STRING_TYPE, 16 * 8, CUSTOM_CLASS_COUNT);
+    for (int slot = LOADOUTSLOT_FIRST_GLOBAL; slot < LOADOUTSLOT_COUNT; ++slot)
+        ddl.Member(list, BG_UnlockablesGetLoadoutSlotName(slot), DDL_UINT_TYPE, 8);
+    ddl.Member(list, "primarygrenadeStatus", DDL_UINT_TYPE, 1, CUSTOM_CLASS_COUNT);
+    ddl.Member(list, "specialgrenadeStatus", DDL_UINT_TYPE, 1, CUSTOM_CLASS_COUNT);
+    return list;
+}
+
+} // namespace
+
+const ddlDef_t *StatsDdlTest_Install()
+{
+    static DdlBuilder *ddl;
+    static const ddlDef_t *def;
+    if (def)
+        return def;
+    ddl = new DdlBuilder();
+    const int stat = ddl->Struct("stat");
+    ddl->Member(stat, "statValue", DDL_UINT_TYPE, 32);
+    const int playerStats = ddl->Struct("playerStats");
+    for (const char *name : {"RANKXP", "PLEVEL", "RANK", "SCORE", "CURRENCYSPENT"})
+        ddl->StructMember(playerStats, name, stat);
+    const int item = ddl->Struct("itemStat");
+    ddl->Member(item, "purchased", DDL_UINT_TYPE, 1);
+    ddl->Member(item, "markedOld", DDL_UINT_TYPE, 1);
+    const int tokenTypes = ddl->Struct("tokenTypes");
+    for (const char *name : {"PRESTIGE_RESPEC", "PRESTIGE_RESET_STATS", "PRESTIGE_EXTRA_CAC"})
+        ddl->Member(tokenTypes, name, DDL_UINT_TYPE, 1);
+    const int token = ddl->Struct("prestigeToken");
+    ddl->Member(token, "tokenSpent", DDL_UINT_TYPE, 1);
+    ddl->StructMember(token, "tokenType", tokenTypes);
+    ddl->Member(token, "itemUnlocked", DDL_UINT_TYPE, 8);
+    const int cacList = CacListStruct(*ddl);
+    ddl->StructMember(DdlBuilder::ROOT, "PlayerStatsList", playerStats);
+    ddl->StructMember(DdlBuilder::ROOT, "itemStats", item, 16);
+    ddl->Member(DdlBuilder::ROOT, "unlocks", DDL_UINT_TYPE, 8, 20);
+    ddl->StructMember(DdlBuilder::ROOT, "prestigeTokens", token, 16);
+    ddl->StructMember(DdlBuilder::ROOT, "CacLoadouts", cacList);
+    ddl->StructMember(DdlBuilder::ROOT, "customMatchCacLoadouts", cacList);
+    ddl->StructMember(DdlBuilder::ROOT, "leagueCacLoadouts", cacList);
+    def = ddl->Register("ddl_mp/stats.ddl");
+    return def;
+}
+
+const ddlDef_t *ClassSetsDdlTest_Install()
+{
+    static DdlBuilder *ddl;
+    static const ddlDef_t *def;
+    if (def)
+        return def;
+    ddl = new DdlBuilder();
+    const int customClass = ddl->Struct("customClass");
+    for (int slot = 0; slot < LOADOUTSLOT_FIRST_GLOBAL; ++slot)
+        ddl->Member(customClass, BG_UnlockablesGetLoadoutSlotName(slot), DDL_UINT_TYPE, 8);
+    const int set = ddl->Struct("classSet");
+    ddl->StructMember(set, "customclass", customClass, CUSTOM_CLASS_COUNT);
+    ddl->Member(set, "customClassName", DDL_STRING_TYPE, 16 * 8, CUSTOM_CLASS_COUNT);
+    ddl->Member(set, "classSetName", DDL_STRING_TYPE, 32 * 8);
+    for (const char *name : {"publicMatchClassSets", "customMatchClassSets", "leagueMatchClassSets"})
+        ddl->StructMember(DdlBuilder::ROOT, name, set, 10);
+    def = ddl->Register("ddl_mp/class_sets.ddl");
+    return def;
+}

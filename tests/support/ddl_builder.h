@@ -1,0 +1,43 @@
+#pragma once
+// Builds data definitions in memory: structs of members laid out one after another (strings
+// byte-aligned), struct 0 being the root, registered under a name as a loaded DDL asset is.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "ddl/ddl_services_stream.h"
+
+class DdlBuilder {
+public:
+    DdlBuilder();
+    DdlBuilder(const DdlBuilder &) = delete;
+    DdlBuilder &operator=(const DdlBuilder &) = delete;
+
+    // A struct other members may hold; add its members before any member of that struct's type.
+    int Struct(const std::string &name);
+    void Member(int structIndex, const std::string &name, int type, int bits, int arraySize = 1);
+    void StructMember(int structIndex, const std::string &name, int memberStruct, int arraySize = 1);
+    // Lays the root out and registers the definition (the last one of a name wins).
+    const ddlDef_t *Register(const std::string &assetName, int version = 1);
+    static constexpr int ROOT = 0;
+
+private:
+    struct PendingStruct {
+        std::string name;
+        std::vector<ddlMemberDef_t> members;
+        int size = 0;
+    };
+    std::deque<std::string> m_names;
+    std::deque<PendingStruct> m_structs;
+    std::vector<ddlStructDef_t> m_structDefs;
+    ddlDef_t m_def = {};
+    ddlRoot_t m_root = {};
+};
+
+// The stats DDL the unlockables read: player stats, item stats of items 0 to 15, unlock pools, prestige tokens and
+// the three create-a-class lists with ten classes of the 40 per-class slots, names and the four
+// killstreak slots. Registered once as "ddl_mp/stats.ddl".
+const ddlDef_t *StatsDdlTest_Install();
+// The class-sets DDL "ddl_mp/class_sets.ddl": three arrays of ten class sets.
+const ddlDef_t *ClassSetsDdlTest_Install();

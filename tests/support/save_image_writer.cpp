@@ -1,0 +1,135 @@
+#include "support/save_image_writer.h"
+
+#include <cstring>
+
+#include "bgame/bg_clientfields.h"
+#include "clientscript/scr_entity.h"
+#include "game/g_spawnsystem_mp.h"
+#include "qcommon/crc.h"
+#include "qcommon/net_oob.h"
+#include "server/server.h"
+#include "support/scr_savegame_writer.h"
+#include "universal/memfile.h"
+
+void SaveImageWriter::PutInt(Bytes &bytes, int32_t value)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(&value);
+    bytes.insert(bytes.end(), p, p + 4);
+}
+
+void SaveImageWriter::PutSentinel(Bytes &bytes, int id)
+{
+    for (int i = 0; i < SAVE_SENTINEL_INTS; ++i)
+        PutInt(bytes, id);
+}
+
+void SaveImageWriter::Sentinel(int segment, int id)
+{
+    m_sentinels.push_back({id, {segment, segments[segment].size()}});
+    PutSentinel(segments[segment], id);
+}
+
+SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std::string>> configStrings)
+{
+    header.version = SAVE_VERSION;
+    header.networkProtocol = SAVE_PROTOCOL_MAJOR | (SAVE_PROTOCOL_MINOR << 16);
+    header.migrateCount = 2;
+    std::strcpy(header.text, "from the writer");
+
+    Bytes &dvars = segments[0];
+    PutInt(dvars, -1);
+    Sentinel(0, SAVE_SENTINEL_DVARS);
+
+    Bytes &level = segments[SAVE_SEGMENT_LEVEL];
+    PutInt(level, 0);
+    PutInt(level, 0);
+    PutInt(level, 5000);
+    for (int index = 0; index < MAX_CONFIGSTRINGS; ++index) {
+        std::string text;
+        for (const auto &[i, t] : configStrings)
+            if (i == index)
+                text = t;
+        const uint16_t length = static_cast<uint16_t>(text.size());
+        level.push_back(static_cast<uint8_t>(length));
+        level.push_back(static_cast<uint8_t>(length >> 8));
+        level.insert(level.end(), text.begin(), text.end());
+    }
+    Sentinel(SAVE_SEGMENT_LEVEL, SAVE_SENTINEL_CONFIGSTRINGS);
+    for (int i = 0; i < 3; ++i)
+        PutInt(level, 0);
+    for (int set = 0; set < CLIENT_FIELD_SET_COUNT; ++set)
+        PutInt(level, 0);
+    PutInt(level, 0);
+    Sentinel(SAVE_SEGMENT_LEVEL, SAVE_SENTINEL_CLIENT_FIELDS);
+
+    Bytes &game = segments[SAVE_SEGMENT_GAME];
+    PutInt(game, 1);
+    Sentinel(SAVE_SEGMENT_GAME, SAVE_SENTINEL_WEAPONS);
+    Sentinel(SAVE_SEGMENT_GAME, SAVE_SENTINEL_GAME_SCRIPT);
+    PutInt(game, 0);
+    game.insert(game.end(), MAX_INFLUENCER_PRESETS + MAX_INFLUENCERS, 0);
+    Sentinel(SAVE_SEGMENT_GAME, SAVE_SENTINEL_SPAWN_SYSTEM);
+    Sentinel(SAVE_SEGMENT_GAME, SAVE_SENTINEL_PATH_NODES);
+    game.insert(game.end(), maxClients, CS_FREE);
+    Sentinel(SAVE_SEGMENT_GAME, SAVE_SENTINEL_SERVER_CLIENTS);
+    game.insert(game.end(), 2 * 4 + 128 + 3 * 12, 0);
+
+    Bytes &history = segments[SAVE_SEGMENT_HISTORY];
+    Sentinel(SAVE_SEGMENT_HISTORY, SAVE_SENTINEL_HISTORY);
+    history.insert(history.end(), 32 * (4 * 4 + 32 + 64 + 384 + 384 + 4), 0);
+    PutInt(history, 0);
+    Sentinel(SAVE_SEGMENT_HISTORY, SAVE_SENTINEL_MOVER_ANIMS);
+
+    // The script state: the level, animation and time objects, the pause array, the game
+    // variable's struct and an empty class map.
+    ScrSaveWriter script;
+    script.U32(100).U16(5);
+    script.Struct().U16(0).Struct().U16(0).Struct().U16(0).Array().U16(0).Struct().U16(0);
+    script.Ref(5).Ref(1).Ref(2).Ref(3).Ref(4).NoRef();
+    for (int i = 0; i < 2 * CLASS_NUM_COUNT; ++i)
+        script.NoRef();
+    segments[SAVE_SEGMENT_SCRIPT] = script.Bytes();
+
+    segments[SAVE_SEGMENT_END].push_back(0);
+}
+
+std::pair<int, size_t> SaveImageWriter::SentinelAt(int id) const
+{
+    for (const auto &[sentinel, place] : m_sentinels)
+        if (sentinel == id)
+            return place;
+    return {-1, 0};
+}
+
+void SaveImageWriter::BreakSentinel(int id, int intIndex)
+{
+    const auto [segment, offset] = SentinelAt(id);
+    segments[segment][offset + 4 * intIndex] ^= 0x7F;
+}
+
+void SaveImageWriter::Finish(bool keepChecksum)
+{
+    size_t total = 64;
+    for (const Bytes &segment : segments)
+        total += segment.size() + segment.size() / 8 + 256;
+    m_body.assign(total, 0);
+    static MemoryFile memFile;
+    MemFile_InitForWriting(&memFile, static_cast<int>(m_body.size()), m_body.data(), true, true);
+    for (int i = 0; i < SAVE_SEGMENT_COUNT; ++i) {
+        MemFile_StartSegment(&memFile, i);
+        if (!segments[i].empty())
+            MemFile_WriteData(&memFile, static_cast<int>(segments[i].size()), segments[i].data());
+    }
+    MemFile_StartSegment(&memFile, -1);
+    m_body.resize(memFile.bytesUsed);
+    header.bodySize = static_cast<int32_t>(m_body.size());
+    if (!keepChecksum)
+        header.checksum = CRC32_Update(m_body.data(), header.bodySize, 0);
+}
+
+void SaveImageWriter::Install()
+{
+    SaveMemory_GetSave(0)->header = header;
+    migrationGlob.buffer = m_body.data();
+    migrationGlob.len = static_cast<int>(m_body.size());
+}

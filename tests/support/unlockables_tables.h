@@ -1,0 +1,40 @@
+#pragma once
+// Writers of the string tables the unlockables and factions read, linked into the asset registry
+// as fast files give them: the stats table's item rows, the unlock mapping, the faction and maps
+// tables, and the attachment table's rows.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/string_table_builder.h"
+#include "support/weapon_def_writer.h"
+
+// One item of "mp/statstable.csv"; cells left empty read as 0.
+struct StatsItemRow {
+    int number;
+    std::string name;
+    std::string reference;
+    std::string group;
+    std::string slot;
+    std::string attachments;
+    std::string defaultClasses;
+    int cost = 0;
+    int unlockLevel = 0;
+    int unlockPLevel = 0;
+    int allocation = 1;
+    int count = 0;
+    int sortKey = 0;
+};
+
+class UnlockablesTables {
+public:
+    // Links every table given; the registry keeps pointers into this object until it is forgotten.
+    void Stats(const std::vector<StatsItemRow> &items, const std::string &name = "mp/statstable.csv");
+    // Rows of "mp/unlockmapping.csv": pool number, group names, pool name, string key.
+    void UnlockMapping(const std::vector<std::vector<std::string>> &rows);
+    void Attachments(const std::vector<AttachmentTableRow> &rows);
+    void Table(const std::string &name, const std::vector<std::vector<std::string>> &rows);
+
+private:
+    std::vector<std::unique_ptr<StringTableBuilder>> m_tables;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Links weapon definitions into the asset registry, where fast-file lookups find them by name. The
+// registry keeps a copy of the record (pointers inside it are shared), as a zone's asset.
+struct WeaponAttachment;
+struct WeaponVariantDef;
+
+// The variant's szInternalName is the asset name.
+void WeaponAssetTest_Link(WeaponVariantDef *variant);
+// The attachment's szInternalName is the asset name.
+void WeaponAssetTest_LinkAttachment(WeaponAttachment *attachment);
+// Links the variant as the database's default placeholder for its name (no zone holds it).
+void WeaponAssetTest_LinkPlaceholder(WeaponVariantDef *variant);
