@@ -179,3 +179,34 @@ TEST_F(CombatTest, AKillByATurretNamesItsOwnerAndTheBodyLiesDown)
 }
 
 } // namespace
+
+namespace {
+
+// Two overlapping bodies on the line: each takes the lethal hit once and the walk ends.
+TEST_F(CombatTest, MurderLineKillsOverlappingBodiesOnceEachAndEnds)
+{
+    game_entity_t *self = Damageable(100, 0, "script_model", ENT_HANDLER_SCRIPT_MODEL);
+    game_entity_t *bodies[2] = {Damageable(100, 0, "script_model", ENT_HANDLER_SCRIPT_MODEL),
+                                Damageable(100, 0, "script_model", ENT_HANDLER_SCRIPT_MODEL)};
+    for (int i = 0; i < 2; ++i) {
+        const vec3_t origin = {10.0f * static_cast<float>(i), 0.0f, 40.0f}, mins = {-15, -15, -15},
+                     maxs = {15, 15, 15};
+        Vec3Copy(origin, bodies[i]->r.currentOrigin);
+        Vec3Copy(mins, bodies[i]->r.mins);
+        Vec3Copy(maxs, bodies[i]->r.maxs);
+        bodies[i]->r.contents = 0x2000000;
+        SV_LinkEntity(bodies[i]);
+    }
+    const vec3_t start = {-100.0f, 0.0f, 40.0f}, end = {100.0f, 0.0f, 40.0f};
+    G_MurderLine(self, Weapon{}, start, end);
+    for (game_entity_t *body : bodies) {
+        EXPECT_EQ(-999, body->health);
+        EXPECT_EQ(1, Notifies(body, scr_const.death));
+        SV_UnlinkEntity(body);
+        G_FreeEntity(body);
+    }
+    EXPECT_EQ(100, self->health);
+    G_FreeEntity(self);
+}
+
+} // namespace
