@@ -176,6 +176,10 @@ void PlayerDamage(GscObjWriter &w)
     local("attacker");
     a.Op(OP_IsDefined);
     AssignToLevel(w, "damage_attacker");
+    local("damage");
+    AssignToLevel(w, "damage_amount");
+    local("hitloc");
+    AssignToLevel(w, "damage_hitloc");
     a.Op(OP_End);
 }
 
