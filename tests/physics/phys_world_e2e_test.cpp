@@ -8,6 +8,9 @@
 
 #include "client/cl_services_startup.h"
 #include "game/g_local.h"
+#include "bgame/bg_trajectory.h"
+#include "game/g_mover.h"
+#include "universal/com_vector.h"
 #include "game/g_scr_const.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_server.h"
@@ -146,3 +149,46 @@ TEST(PhysWorldEndToEnd, TheCrateTakesABodyFromItsBrushModelAndSettlesOnTheFloor)
         Phys_Unlock();
     });
 }
+
+TEST(PhysWorldEndToEnd, APhysicsGrenadeStopsTwoSecondsAfterItsLaunch)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartMainLoopWithSampleMap(fs);
+        game_entity_t *grenade = nullptr;
+        for (int i = 0; i < level.num_entities && !grenade; ++i) {
+            if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
+                grenade = &g_entities[i];
+        }
+        ASSERT_NE(grenade, nullptr);
+        // The crate's brush model thrown as a missile in physics, 40 units up and clear of the ramp.
+        SV_WaitServer();
+        grenade->s.eType = ET_MISSILE;
+        grenade->s.lerp.pos.trType = TR_PHYSICS;
+        grenade->s.lerp.apos.trType = TR_PHYSICS;
+        const vec3_t start = {-60.0f, 0.0f, 40.0f};
+        Vec3Copy(start, grenade->s.lerp.pos.trBase);
+        Vec3Set(grenade->s.lerp.pos.trDelta, 0.0f, 0.0f, 0.0f);
+        const int launch = level.time;
+        grenade->s.lerp.u.missile.launchTime = launch;
+
+        // The missile's frame (run here between server frames) keeps it in physics until 2000 ms
+        // have passed; the first frame after that stops it.
+        int stoppedAt = 0;
+        for (int frame = 0; frame < 200 && !stoppedAt && level.time - launch < 4000; ++frame) {
+            G_RunPhysicsEntity(grenade);
+            if (grenade->s.lerp.pos.trType != TR_PHYSICS)
+                stoppedAt = level.time;
+            EngineEnv_SetNow(EngineEnv_Now() + 50);
+            Com_Frame();
+            SV_WaitServer();
+        }
+        EXPECT_GT(stoppedAt - launch, 2000);
+        EXPECT_LE(stoppedAt - launch, 2100);
+        EXPECT_EQ(grenade->s.lerp.pos.trType, TR_STATIONARY);
+        EXPECT_EQ(G_EntityPhysObj(grenade), PHYS_OBJ_ID_NULL);
+        // It fell from where it was thrown.
+        EXPECT_LT(grenade->r.currentOrigin[2], start[2]);
+    });
+}
+
