@@ -1,6 +1,6 @@
-// Writes the sample map of the game folder and, beside it, the bullet penetration table and the
-// default weapon file: make_sample_map <output .d3dbsp path> (the others go to info/ and
-// weapons/mp/ of the same game folder).
+// Writes the sample map of the game folder and, beside it, the bullet penetration and hit-location
+// damage tables and the default weapon file: make_sample_map <output .d3dbsp path> (the others go
+// to info/ and weapons/mp/ of the same game folder).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +34,7 @@ int main(int argc, char **argv)
     const std::filesystem::path shared = path.parent_path().parent_path().parent_path();
     const bool written = WriteFile(path, std::string(bytes.begin(), bytes.end())) &&
                          WriteFile(shared / "info" / "bullet_penetration_mp", SampleMap_PenetrationTable()) &&
+                         WriteFile(shared / "info" / "mp_lochit_dmgtable", SampleMap_HitLocTable()) &&
                          WriteFile(shared / "weapons" / "mp" / "defaultweapon_mp", SampleMap_DefaultWeaponFile());
     return written ? 0 : 1;
 }

@@ -12,7 +12,7 @@
 #include "game/g_antilag.h"
 #include "game/g_client.h"
 #include "game/g_means_of_death.h"
-#include "game/g_services_combat.h"
+#include "game/g_combat.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
 #include "qcommon/dvar.h"

@@ -5,6 +5,7 @@
 
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_services_cmd.h"
+#include "game/g_hitloc.h"
 #include "game/g_local.h"
 
 struct WeaponDef;
@@ -23,9 +24,6 @@ struct weaponParms {
 };
 
 enum : int {
-    HITLOC_HELMET = 1,
-    HITLOC_HEAD = 2,
-    HITLOC_RIOTSHIELD = 20,
     BULLET_HIT_GRID_BUCKETS = 97,
     BULLET_HIT_GRID_ENTRIES = 10,
     BULLET_MAX_EXTENDED_SEGMENTS = 12,

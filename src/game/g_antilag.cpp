@@ -28,7 +28,9 @@ void G_AntiLagRewindClientPos(int gameTime, antilagClientStore *store)
     std::memset(store, 0, sizeof(*store));
     if (!g_antilag || !Dvar_GetBool(g_antilag))
         return;
-    ASSERT(gameTime > 0);
+    // The time comes from the client's command: a time at or before the start rewinds nothing.
+    if (gameTime <= 0)
+        return;
     const int target = std::max(gameTime, level.time - MAX_REWIND_MSEC);
     if (level.time - target <= MIN_REWIND_MSEC)
         return;

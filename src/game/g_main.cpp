@@ -21,6 +21,7 @@
 #include "demo/demo_services_server.h"
 #include "game/g_avoid.h"
 #include "game/g_corpse.h"
+#include "game/g_combat.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
@@ -161,6 +162,7 @@ void G_RegisterStaticData()
     track_static_alloc(g_entities, sizeof(g_entities), "g_entities", TRACK_MISC);
     EntHandle_RegisterStaticData();
     GScr_RegisterConstStringsStorage();
+    G_RegisterHitLocStorage();
 }
 
 void TRACK_game()
@@ -302,6 +304,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     GScr_LoadConsts();
     G_ClearPrecachedLeaderboards();
     G_SetupWeaponDef();
+    G_LoadHitLocDamageTable();
     G_ProcessIPBans();
     CM_LinkWorld();
     level.startTime = levelTime;

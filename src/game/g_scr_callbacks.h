@@ -4,6 +4,7 @@
 // game type list with its description files.
 #include <cstdint>
 
+#include "game/g_hitloc.h"
 #include "game/g_local.h"
 
 enum : int {
@@ -12,7 +13,6 @@ enum : int {
     GAMETYPE_DESCRIPTION_SIZE = 64,
     GAMETYPE_DESCRIPTION_FILE_MAX = 1024,
     MOD_COUNT = 21,
-    HITLOC_RIOTSHIELD = 20,
 };
 
 struct gameTypeInfo {

@@ -44,8 +44,3 @@ unsigned int G_Scr_CreateStructFromSpawnVars(const SpawnVar *spawnVar)
 {
     return 0;
 }
-
-void G_DebugCircleEx(const float *center, float radius, const float *normal, const float *color, bool depthTest,
-                     int duration)
-{
-}

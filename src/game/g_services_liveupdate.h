@@ -1,8 +1,8 @@
 #pragma once
 // What the level editor's live update asks of the server game beyond spawning, freeing and the
 // client-object test (which the game's spawn code answers): removing actors, changing entities
-// and their model instances, the server script structs and the debug circle. No actor exists,
-// no level script provides the struct functions and debug drawing goes nowhere.
+// and their model instances, and the server script structs. No actor exists and no level
+// script provides the struct functions.
 #include "game/g_spawnvars.h"
 
 struct game_entity_t;
@@ -25,6 +25,3 @@ bool G_Scr_HasFindStruct();
 // The struct at the origin (0: none).
 unsigned int G_Scr_FindStruct(const float *origin);
 unsigned int G_Scr_CreateStructFromSpawnVars(const SpawnVar *spawnVar);
-
-void G_DebugCircleEx(const float *center, float radius, const float *normal, const float *color, bool depthTest,
-                     int duration);

@@ -6,7 +6,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_means_of_death.h"
-#include "game/g_services_combat.h"
+#include "game/g_combat.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"

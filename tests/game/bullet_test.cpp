@@ -74,17 +74,17 @@ protected:
         GameTest::TearDown();
     }
 
-    // A damageable body standing at (x, y); a player of the team for client slots.
+    // A damageable body standing at (x, y), with a sentient so rifle rounds pass through it; a
+    // player of the team for client slots.
     game_entity_t *Body(int slot, int team, float x, float y)
     {
         game_entity_t *ent = slot < MAX_GENTITY_CLIENTS ? &g_entities[slot] : G_Spawn();
         ent->r.inuse = 1;
         ent->s.number = static_cast<int>(ent - g_entities);
         ent->s.eType = slot < MAX_GENTITY_CLIENTS ? ET_PLAYER : ET_GENERAL;
-        if (slot < MAX_GENTITY_CLIENTS) {
+        if (slot < MAX_GENTITY_CLIENTS)
             ent->client->sess.cs.team = team;
-            ent->sentient = reinterpret_cast<sentient_t *>(&m_fakeSentient);
-        }
+        ent->sentient = reinterpret_cast<sentient_t *>(&m_fakeSentient);
         ent->takedamage = 1;
         ent->health = 100;
         const vec3_t origin = {x, y, 0.0f}, mins = {-15, -15, 0}, maxs = {15, 15, 70};
@@ -111,27 +111,28 @@ protected:
     int m_fakeSentient = 0;
 };
 
+// Enemies are plain damageable bodies (they lose health natively); a player's damage is its game
+// type script's to apply, so the teammate shows the stop by what lies beyond it.
 TEST_F(BulletTest, RifleBulletHalvesThroughEachEnemyAndStopsAtATeammate)
 {
     m_def->rifleBullet = 1;
-    game_entity_t *first = Body(1, 2, -100.0f, 0.0f);
-    game_entity_t *second = Body(2, 2, -50.0f, 0.0f);
-    game_entity_t *third = Body(3, 2, 0.0f, 0.0f);
-    game_entity_t *friendly = Body(4, 1, 50.0f, 0.0f);
-    game_entity_t *beyond = Body(5, 2, 100.0f, 0.0f);
+    game_entity_t *first = Body(100, 2, -100.0f, 0.0f);
+    game_entity_t *second = Body(101, 2, -50.0f, 0.0f);
+    game_entity_t *third = Body(102, 2, 0.0f, 0.0f);
+    Body(4, 1, 50.0f, 0.0f);
+    game_entity_t *beyond = Body(103, 2, 100.0f, 0.0f);
     Fire(0.0f);
     EXPECT_EQ(first->health, 60);
     EXPECT_EQ(second->health, 80);
     EXPECT_EQ(third->health, 90);
-    EXPECT_EQ(friendly->health, 95);
     EXPECT_EQ(beyond->health, 100);
     EXPECT_EQ(m_shooter->health, 100);
 }
 
 TEST_F(BulletTest, PistolBulletStopsInTheFirstBody)
 {
-    game_entity_t *first = Body(1, 2, -100.0f, 0.0f);
-    game_entity_t *second = Body(2, 2, -50.0f, 0.0f);
+    game_entity_t *first = Body(100, 2, -100.0f, 0.0f);
+    game_entity_t *second = Body(101, 2, -50.0f, 0.0f);
     Fire(0.0f);
     EXPECT_EQ(first->health, 60);
     EXPECT_EQ(second->health, 100);

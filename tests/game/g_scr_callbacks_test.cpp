@@ -8,7 +8,9 @@
 #include "clientscript/scr_load_test_support.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_stringlist.h"
+#include "game/g_combat.h"
 #include "game/g_dvars.h"
+#include "game/g_means_of_death.h"
 #include "game/g_scr_callbacks.h"
 #include "qcommon/dvar.h"
 #include "support/engine_env.h"
@@ -130,6 +132,37 @@ TEST_F(GScrCallbacksTest, DamageParametersArriveInOrderWithBadMeansOfDeathAndNoA
     g_entities[0].r.inuse = 0;
     EXPECT_EQ(LevelString("damage_mod"), "MOD_MELEE");
     EXPECT_EQ(FieldInt("damage_attacker"), 1);
+}
+
+// The damage routine's player path: the location's multiplier truncates, then the minimum of 1.
+TEST_F(GScrCallbacksTest, AOnePointHeadHitAtHalfStillDoesOneThroughThePlayerCallback)
+{
+    ASSERT_EQ(LoadCallbacks(), "");
+    ASSERT_TRUE(G_ParseHitLocDamageTable("\\head\\0.5"));
+    game_entity_t *player = &g_entities[0];
+    player->client = &g_clients[0];
+    player->client->sess.connected = CON_CONNECTED;
+    player->takedamage = 1;
+    player->r.inuse = 1;
+    const vec3_t dir = {1.0f, 0.0f, 0.0f};
+    G_DamageEntity(player, nullptr, nullptr, dir, nullptr, 1, 0, MOD_PISTOL_BULLET, Weapon{}, HITLOC_HEAD);
+    EXPECT_EQ(FieldInt("damage_amount"), 1);
+    EXPECT_EQ(LevelString("damage_hitloc"), "head");
+    G_DamageEntity(player, nullptr, nullptr, dir, nullptr, 9, 0, MOD_PISTOL_BULLET, Weapon{}, HITLOC_HEAD);
+    EXPECT_EQ(FieldInt("damage_amount"), 4);
+    // Melee ignores the table; a riot-shield hit never reaches the callback by this path.
+    G_DamageEntity(player, nullptr, nullptr, dir, nullptr, 9, 0, MOD_MELEE, Weapon{}, HITLOC_HEAD);
+    EXPECT_EQ(FieldInt("damage_amount"), 9);
+    G_DamageEntity(player, nullptr, nullptr, dir, nullptr, 30, 0, MOD_PISTOL_BULLET, Weapon{}, HITLOC_RIOTSHIELD);
+    EXPECT_EQ(FieldInt("damage_amount"), 9);
+    G_DamageRiotShield(player, nullptr, nullptr, dir, nullptr, 30, 0x85, MOD_GRENADE_SPLASH, Weapon{}, 0);
+    EXPECT_EQ(FieldInt("damage_amount"), 30);
+    EXPECT_EQ(LevelString("damage_hitloc"), "riotshield");
+    player->r.inuse = 0;
+    player->takedamage = 0;
+    player->client->sess.connected = CON_DISCONNECTED;
+    player->client = nullptr;
+    G_ParseHitLocDamageTable("");
 }
 
 // The radius damage's thirteen values arrive in order; an unset weapon index is no weapon.

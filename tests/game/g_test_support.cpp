@@ -6,6 +6,7 @@
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/g_combat.h"
 #include "game/g_main.h"
 #include "game/g_spawnvars.h"
 #include "game/g_dvars.h"
@@ -42,6 +43,8 @@ void GameTest::SetUp()
     // No file system runs here: the game start finds the penetration table already read.
     const std::string table = SampleMap_PenetrationTable();
     BG_LoadPenetrationTablesFromText(table.c_str() + std::strlen("BULLET_PEN_TABLE"));
+    const std::string hitLocTable = SampleMap_HitLocTable();
+    G_LoadHitLocDamageTableFromText(hitLocTable.c_str() + std::strlen("LOCDMGTABLE"));
     G_InitGame(kStartTime, 1234, 0, 1, 0);
 }
 

@@ -117,6 +117,7 @@ uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> 
     fs.Prepare(options);
     fs.Write(kSampleMapPath, std::string(map.begin(), map.end()));
     fs.Write(kSamplePenetrationTablePath, SampleMap_PenetrationTable());
+    fs.Write(kSampleHitLocTablePath, SampleMap_HitLocTable());
     fs.Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
     // The game type the folder lists and the scripts the game start loads.
     fs.Write("main_shared/maps/mp/gametypes/tdm.gsc", "");

@@ -183,6 +183,10 @@ void PlayerDamage(GscObjWriter &w)
     PushParam(w, kDamageParams, "attacker");
     a.Op(OP_IsDefined);
     AssignToLevel(w, "damage_attacker");
+    PushParam(w, kDamageParams, "damage");
+    AssignToLevel(w, "damage_amount");
+    PushParam(w, kDamageParams, "hitloc");
+    AssignToLevel(w, "damage_hitloc");
     a.Op(OP_End);
 }
 

@@ -41,3 +41,19 @@ std::string SampleMap_DefaultWeaponFile()
     return "WEAPONFILE\\displayName\\WEAPON_DEFAULTWEAPON\\weaponType\\bullet\\weaponClass\\rifle"
            "\\inventoryType\\primary\\fireType\\Full Auto\\clipSize\\30\\maxAmmo\\90";
 }
+
+std::string HitLocTable_Text(const std::vector<std::pair<std::string, std::string>> &entries)
+{
+    std::string text = "LOCDMGTABLE";
+    for (const auto &[location, multiplier] : entries)
+        text += "\\" + location + "\\" + multiplier;
+    return text;
+}
+
+std::string SampleMap_HitLocTable()
+{
+    return HitLocTable_Text({
+        {"none", "1"},      {"helmet", "1.4"},   {"head", "1.4"},     {"neck", "1"},      {"torso_upper", "1"},
+        {"torso_mid", "1"}, {"torso_lower", "1"}, {"left_foot", "0.8"}, {"right_foot", "0.8"},
+    });
+}

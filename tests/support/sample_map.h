@@ -4,6 +4,7 @@
 // command's server loads it.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline constexpr char kSampleMapName[] = "mp_room";
@@ -18,6 +19,12 @@ std::vector<uint8_t> SampleMap_Build();
 // The bullet penetration table the game folder carries beside the map (a game start reads it).
 inline constexpr char kSamplePenetrationTablePath[] = "main_shared/info/bullet_penetration_mp";
 std::string SampleMap_PenetrationTable();
+
+// The hit-location damage table the game folder carries ("gun" left at its default).
+inline constexpr char kSampleHitLocTablePath[] = "main_shared/info/mp_lochit_dmgtable";
+std::string SampleMap_HitLocTable();
+// A hit-location table's file text: the leading word and one "\\<location>\\<multiplier>" pair each.
+std::string HitLocTable_Text(const std::vector<std::pair<std::string, std::string>> &entries);
 
 // The weapon file of the default weapon every map start registers first, served loose from
 // main_shared as the map is.

@@ -198,7 +198,8 @@ const std::vector<std::string> &TrackedGameFiles()
 
 const std::vector<std::string> &GeneratedGameFiles()
 {
-    static const std::vector<std::string> files = {kSampleMapPath, kSamplePenetrationTablePath, kDefaultWeaponPath};
+    static const std::vector<std::string> files = {kSampleMapPath, kSamplePenetrationTablePath, kDefaultWeaponPath,
+                                                         kSampleHitLocTablePath};
     return files;
 }
 

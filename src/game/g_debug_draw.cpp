@@ -1,0 +1,112 @@
+#include "game/g_debug_draw.h"
+
+#include <cmath>
+
+#include "client/cl_services_debug.h"
+#include "game/g_local.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292f;
+constexpr int kCirclePoints = 16;
+constexpr int kArcPoints = 16;
+
+} // namespace
+
+void G_DebugLine(const float *start, const float *end, const float *color, int depthTest)
+{
+    CL_AddDebugLine(start, end, color, depthTest, 0);
+}
+
+void G_DebugStarWithText(const float *point, const float *color, const float *textColor, const char *text,
+                         float scale)
+{
+    const float half = 5.0f * scale;
+    for (int axis = 0; axis < 3; ++axis) {
+        vec3_t a, b;
+        Vec3Copy(point, a);
+        Vec3Copy(point, b);
+        a[axis] -= half;
+        b[axis] += half;
+        CL_AddDebugLine(a, b, color, 0, 0);
+    }
+    if (text && *text)
+        CL_AddDebugStarWithText(point, color, textColor, text, scale, 0);
+}
+
+void G_DebugBox(const float *center, const float *mins, const float *maxs, float yaw, const float *color,
+                int depthTest, int duration)
+{
+    static const int edges[12][2] = {
+        {0, 1}, {0, 2}, {0, 4}, {1, 3}, {1, 5}, {2, 3}, {2, 6}, {3, 7}, {4, 5}, {4, 6}, {5, 7}, {6, 7},
+    };
+    const float c = std::cos(yaw * kDegToRad);
+    const float s = std::sin(yaw * kDegToRad);
+    vec3_t corners[8];
+    for (int i = 0; i < 8; ++i) {
+        const float x = (i & 1) ? maxs[0] : mins[0];
+        const float y = (i & 2) ? maxs[1] : mins[1];
+        const float z = (i & 4) ? maxs[2] : mins[2];
+        corners[i][0] = x * c - y * s + center[0];
+        corners[i][1] = x * s + y * c + center[1];
+        corners[i][2] = z + center[2];
+    }
+    for (const auto &edge : edges)
+        CL_AddDebugLine(corners[edge[0]], corners[edge[1]], color, depthTest, duration);
+}
+
+void G_DebugSphere(const float *center, float radius, const float *color, int depthTest, int duration)
+{
+    CL_AddDebugSphere(center, radius, color, depthTest, duration);
+}
+
+void G_DebugCircleEx(const float *center, float radius, const float *normal, const float *color, bool depthTest,
+                     int duration)
+{
+    vec3_t n, p, q;
+    Vec3NormalizeTo(normal, n);
+    Vec3Perpendicular(n, p);
+    Vec3Cross(n, p, q);
+    vec3_t points[kCirclePoints];
+    for (int k = 0; k < kCirclePoints; ++k) {
+        const float theta = static_cast<float>(k) * 0.3926991f;
+        for (int i = 0; i < 3; ++i)
+            points[k][i] = center[i] + q[i] * (std::sin(theta) * radius) + p[i] * (std::cos(theta) * radius);
+    }
+    for (int k = 0; k < kCirclePoints; ++k)
+        CL_AddDebugLine(points[k], points[(k + 1) % kCirclePoints], color, depthTest, duration);
+}
+
+void G_DebugCircle(const float *center, float radius, const float *color, int depthTest, bool faceUp,
+                   int duration)
+{
+    vec3_t normal = {0.0f, 0.0f, 1.0f};
+    if (!faceUp) {
+        const player_state_t &viewer = g_clients[0].ps;
+        vec3_t eye;
+        Vec3Copy(viewer.origin, eye);
+        eye[2] += viewer.viewHeightCurrent;
+        Vec3Sub(center, eye, normal);
+    }
+    G_DebugCircleEx(center, radius, normal, color, depthTest != 0, duration);
+}
+
+void G_DebugArc(const float *center, float radius, float startAngle, float endAngle, const float *color,
+                int depthTest, int duration)
+{
+    float step = (endAngle - startAngle) / 15.0f;
+    if (step < 0.0f) {
+        startAngle -= 360.0f;
+        step = (endAngle - startAngle) / 15.0f;
+    }
+    vec3_t points[kArcPoints];
+    for (int i = 0; i < kArcPoints; ++i) {
+        const float angle = (startAngle + step * static_cast<float>(i)) * kDegToRad;
+        points[i][0] = center[0] + std::cos(angle) * radius;
+        points[i][1] = center[1] + std::sin(angle) * radius;
+        points[i][2] = center[2];
+    }
+    for (int i = 0; i + 1 < kArcPoints; ++i)
+        CL_AddDebugLine(points[i], points[i + 1], color, depthTest, duration);
+}

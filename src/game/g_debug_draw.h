@@ -1,0 +1,19 @@
+#pragma once
+// Debug geometry of the server game, built as lines and spheres in the client's debug queues.
+
+struct game_entity_t;
+
+void G_DebugLine(const float *start, const float *end, const float *color, int depthTest);
+void G_DebugStarWithText(const float *point, const float *color, const float *textColor, const char *text,
+                         float scale);
+void G_DebugBox(const float *center, const float *mins, const float *maxs, float yaw, const float *color,
+                int depthTest, int duration);
+void G_DebugSphere(const float *center, float radius, const float *color, int depthTest, int duration);
+void G_DebugCircleEx(const float *center, float radius, const float *normal, const float *color, bool depthTest,
+                     int duration);
+// Faces up, or toward the first client's eye.
+void G_DebugCircle(const float *center, float radius, const float *color, int depthTest, bool faceUp,
+                   int duration);
+// Angles in degrees; an end below the start wraps through 360.
+void G_DebugArc(const float *center, float radius, float startAngle, float endAngle, const float *color,
+                int depthTest, int duration);
