@@ -203,3 +203,7 @@ void BG_RegisterVehicleAnimDvars()
 void BG_RegisterWindDvars()
 {
 }
+
+void BG_SteerMissileAngles(const user_cmd_t *, int, vec3_t)
+{
+}

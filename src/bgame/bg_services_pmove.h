@@ -94,3 +94,5 @@ void BG_RegisterDtpDvars();
 void BG_RegisterRiotShieldDvars();
 void BG_RegisterVehicleAnimDvars();
 void BG_RegisterWindDvars();
+// Turns a steered missile's angles by the command over msec: the angles stay as they are.
+void BG_SteerMissileAngles(const user_cmd_t *cmd, int msec, vec3_t angles);

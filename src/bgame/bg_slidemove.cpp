@@ -6,6 +6,8 @@
 // slide, the traces and the push out sweep the shape against them.
 #include "bgame/bg_slidemove.h"
 
+#include <type_traits>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -16,7 +18,9 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
 #include "game/g_local.h"
+#include "physics/phys_geom_build.h"
 #include "physics/phys_gjk_geoms.h"
+#include "physics/phys_slide_support.h"
 #include "physics/phys_services_debug.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_test.h"
@@ -569,20 +573,9 @@ static bool GjkCollision_BoundsNear(const vec3_t mins, const vec3_t maxs, const 
 // Every brush of a leaf's or a model's brush tree.
 template <class Visit> static void GjkCollision_ForEachTreeBrush(const LeafBrushNode *node, Visit &&visit)
 {
-    for (;;) {
-        if (node->leafBrushCount > 0) {
-            for (int i = 0; i < node->leafBrushCount; ++i)
-                visit(node->data.leaf.brushes[i]);
-            return;
-        }
-        if (node->leafBrushCount < 0)
-            GjkCollision_ForEachTreeBrush(node + 1, visit);
-        const uint16_t *child = node->data.children.childOffset;
-        if (!child[0] || !child[1])
-            return;
-        GjkCollision_ForEachTreeBrush(node + child[0], visit);
-        node += child[1];
-    }
+    using visit_t = std::remove_reference_t<Visit>;
+    gjk_brush_tree_visit(
+        node, [](uint16_t brush, void *context) { (*static_cast<visit_t *>(context))(brush); }, &visit);
 }
 
 template <class Visit> static void GjkCollision_ForEachSubmodelBrush(uint32_t submodel, Visit &&visit)
@@ -1222,27 +1215,6 @@ static void GjkCollision_BeginQuery(gjk_collision_client_info_t *info, gjk_query
     query->skipCharacters = false;
 }
 
-// The surface flags of the brush face a contact normal points out of.
-static int GjkCollision_BrushSurfaceFlags(const CollisionBrush *brush, const vec3_t normal)
-{
-    for (int axis = 0; axis < 3; ++axis) {
-        if (normal[axis] > 0.999f)
-            return brush->axialSurfaceFlags[1][axis];
-        if (normal[axis] < -0.999f)
-            return brush->axialSurfaceFlags[0][axis];
-    }
-    int bestSide = -1;
-    float bestDot = -2.0f;
-    for (uint32_t i = 0; i < brush->numsides; ++i) {
-        const float dot = Vec3Dot(brush->sides[i].plane->normal, normal);
-        if (dot > bestDot) {
-            bestDot = dot;
-            bestSide = static_cast<int>(i);
-        }
-    }
-    return bestSide >= 0 ? brush->sides[bestSide].surfaceFlags : 0;
-}
-
 static int GjkCollision_HitEntity(const gjk_collision_client_info_t *info, const gjk_hit_t *hit)
 {
     if (hit->candidate < info->candidateCount) {
@@ -1252,8 +1224,8 @@ static int GjkCollision_HitEntity(const gjk_collision_client_info_t *info, const
     return info->characters[hit->candidate - info->candidateCount].entityNum;
 }
 
-// The contents and surface flags of what a hit touched: a brush's face the normal points out of,
-// a partition's material, a character's body.
+// The contents and surface flags of what a hit touched: the brush face it reports (its top unless
+// caulk), a partition's material, a character's body.
 static void GjkCollision_HitSurface(const gjk_collision_client_info_t *info, const gjk_hit_t *hit, TraceResults *result)
 {
     if (hit->candidate >= info->candidateCount) {
@@ -1267,11 +1239,7 @@ static void GjkCollision_HitSurface(const gjk_collision_client_info_t *info, con
         result->sflags = cm.info.materials[cm.aabbTrees[ref->treeNode].materialIndex].surfaceFlags;
         return;
     }
-    vec3_t localNormal;
-    Vec3Copy(hit->contact.normal, localNormal);
-    if (ref->placement >= 0)
-        GjkCollision_IntoFrame(info->placements[ref->placement].axis, localNormal);
-    result->sflags = GjkCollision_BrushSurfaceFlags(GjkCollision_CandidateBrush(info, hit->candidate), localNormal);
+    result->sflags = gjk_brush_pick_sflags(GjkCollision_CandidateBrush(info, hit->candidate));
 }
 
 static void GjkCollision_HitToTrace(const gjk_collision_client_info_t *info, const gjk_hit_t *hit,

@@ -486,6 +486,14 @@ void Scr_GetCodePosInfo(scriptInstance_t inst, const char *pos, const char **fil
     }
 }
 
+void Scr_GetCallPosition(scriptInstance_t inst, const char **fileName, int *line)
+{
+    const char *sourceLine;
+    // The position is past the call's opcode.
+    Scr_GetCodePosInfo(inst, gFs[inst].pos ? gFs[inst].pos - 1 : nullptr, fileName, line, &sourceLine);
+    ++*line;
+}
+
 void Scr_RegisterDebugInfoDvars()
 {
     scr_dynamic_source_loading =

@@ -27,6 +27,8 @@ const char *Scr_GetCodePosForFileLine(scriptInstance_t inst, const char *fileNam
 // text stays valid until the thread's next call.
 void Scr_GetCodePosInfo(scriptInstance_t inst, const char *pos, const char **fileName, int *line,
                         const char **sourceLine);
+// The script file and 1-based line (0 unknown) of the native call in progress.
+void Scr_GetCallPosition(scriptInstance_t inst, const char **fileName, int *line);
 void Scr_LoadSourceFile(objFileInfo_t *record);
 // Releases a record's line table and source.
 void Scr_FreeDebugInfo(objFileInfo_t *record);

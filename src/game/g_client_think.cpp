@@ -5,12 +5,17 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "clientscript/scr_vm_native.h"
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_services_pmove.h"
 #include "game/g_client_endframe.h"
 #include "game/g_avoid.h"
 #include "game/g_local.h"
@@ -18,7 +23,11 @@
 #include "game/g_main.h"
 #include "game/g_services_client.h"
 #include "game/g_means_of_death.h"
+#include "game/g_scr_const.h"
+#include "game/g_spawn.h"
 #include "game/g_services_combat.h"
+#include "game/g_services_frame.h"
+#include "game/g_services_vehicle.h"
 #include "game/g_use.h"
 #include "game/g_utils.h"
 #include "glass/glass_server.h"
@@ -50,6 +59,16 @@ enum : int {
     BUTTON_FOLLOW_NEXT = 18,
     BUTTON_SPECTATOR_STOP_FOLLOW = 29,
     BUTTON_FOLLOW_PREVIOUS = 30,
+    BUTTON_DOUBLETAP_DETONATE = 45,
+    // A player in a vehicle uses it, and leaves one that lets it with either exit button.
+    BUTTON_VEHICLE_USE = 3,
+    VEHICLE_CONTENTS_EXITABLE = 0x200000,
+    EF_VEHICLE_ANIMATING = 0x10000,
+    VEHICLE_ANIM_FINISHED = 2,
+    VEHICLE_FLAG_PLAYER_DRIVES = 0x4,
+    // Location selection: confirm and cancel, and the buttons that stay while selecting.
+    BUTTON_LOCATION_CANCEL = 14,
+    BUTTON_LOCATION_CONFIRM = 15,
     // The head is under water from this water level on.
     WATER_LEVEL_UNDER = 5,
     EXTRAPOLATE_DURATION_MSEC = 50,
@@ -69,8 +88,7 @@ enum : int {
     MANTLE_BLOCK_CONTENTS = 0x10000,
     // Landing pain parms are hundredths of the maximum health; 100 or more hurts a tenth more.
     FALL_DAMAGE_FULL_PARM = 100,
-    EV_LANDING_PAIN_DEFAULT = 169,
-    EV_LANDING_PAIN_RIOTSHIELD = 200,
+    WEAPON_TYPE_RIOTSHIELD = 8,
     EVENT_SEQUENCE_WRAP = 256,
     EVENT_SEQUENCE_LATE = EVENT_SEQUENCE_WRAP - 4,
 };
@@ -280,6 +298,60 @@ static void G_FallingDamage(game_entity_t *ent, unsigned int parm)
     G_DamageEntity(ent, nullptr, nullptr, nullptr, nullptr, damage, 0, MOD_FALLING, Weapon{}, 0);
 }
 
+// A notify to the player's script object carrying the name of a weapon.
+static void G_NotifyWeaponName(game_entity_t *ent, unsigned int notify, Weapon weapon)
+{
+    char name[64];
+    BG_GetWeaponName(weapon, name, sizeof(name));
+    Scr_AddString(SCRIPTINSTANCE_SERVER, name);
+    GScr_Notify(ent, notify, 1);
+}
+
+static void G_NotifyRiotShieldDeploy(game_entity_t *ent, bool deployed)
+{
+    Scr_AddBool(SCRIPTINSTANCE_SERVER, deployed);
+    GScr_Notify(ent, scr_const.deploy_riotshield, 1);
+}
+
+// The events whose only effect is a notify to the player's script.
+static void G_NotifyClientEvent(game_entity_t *ent, int event, unsigned int parm)
+{
+    switch (event) {
+    case EV_STANCE_FORCE_CROUCH:
+        GScr_Notify(ent, scr_const.force_crouch, 0);
+        break;
+    case EV_RELOAD_START_NOTIFY:
+        GScr_Notify(ent, scr_const.reload_start, 0);
+        break;
+    case EV_RELOAD_ADDAMMO:
+        GScr_Notify(ent, scr_const.reload, 0);
+        break;
+    case EV_WEAPON_SWITCH_STARTED:
+        G_NotifyWeaponName(ent, scr_const.weapon_switch_started, Weapon{parm});
+        break;
+    case EV_PULLBACK_WEAPON:
+    case EV_PREP_OFFHAND:
+        if (parm)
+            G_NotifyWeaponName(ent, scr_const.grenade_pullback, Weapon{parm});
+        break;
+    case EV_PREP_RIOTSHIELD:
+        GScr_Notify(ent, scr_const.raise_riotshield, 0);
+        break;
+    case EV_DEPLOY_RIOTSHIELD:
+        G_NotifyRiotShieldDeploy(ent, true);
+        break;
+    case EV_LOWER_RIOTSHIELD:
+        if (BG_GetWeaponDef(ent->client->ps.weapon)->weaponType == WEAPON_TYPE_RIOTSHIELD)
+            G_NotifyRiotShieldDeploy(ent, false);
+        break;
+    case EV_DETONATE:
+        GScr_Notify(ent, scr_const.detonate, 0);
+        break;
+    default:
+        break;
+    }
+}
+
 void ClientEvents(game_entity_t *ent, int oldEventSequence)
 {
     const player_state_t *ps = &ent->client->ps;
@@ -294,8 +366,24 @@ void ClientEvents(game_entity_t *ent, int oldEventSequence)
             if (ent->s.eType != ET_PLAYER)
                 return;
             G_FallingDamage(ent, parm);
+            continue;
         }
+        G_NotifyClientEvent(ent, event, parm);
     }
+}
+
+// A passenger sits where its vehicle puts it; anyone else stands where the move left it.
+static void G_PlacePlayerEntity(game_entity_t *ent, const pmove_t *pm)
+{
+    if (G_InPassengerSeat(&ent->client->ps)) {
+        game_entity_t *vehicle = ent->r.ownerNum.ent();
+        G_VehiclePositionPlayer(vehicle, ent);
+        Vec3Copy(ent->r.currentOrigin, ent->s.lerp.pos.trBase);
+        return;
+    }
+    Vec3Copy(ent->s.lerp.pos.trBase, ent->r.currentOrigin);
+    Vec3Copy(pm->mins, ent->r.mins);
+    Vec3Copy(pm->maxs, ent->r.maxs);
 }
 
 // The move's result in the player's entity: its state, bounds, link and angles.
@@ -310,9 +398,7 @@ static void G_ApplyMoveToEntity(game_entity_t *ent, const pmove_t *pm, int oldEv
         G_SmoothClientEntityState(ent);
     else
         G_WriteClientEntityState(ent);
-    Vec3Copy(ent->s.lerp.pos.trBase, ent->r.currentOrigin);
-    Vec3Copy(pm->mins, ent->r.mins);
-    Vec3Copy(pm->maxs, ent->r.maxs);
+    G_PlacePlayerEntity(ent, pm);
     if ((ent->s.lerp.eFlags & EF_KEEP_ANGLES) || (ps->linkFlags & LINK_FLAG_VIEW_LOCKED))
         Vec3Copy(ent->r.currentAngles, ent->s.lerp.apos.trBase);
     ClientEvents(ent, oldEventSequence);
@@ -372,7 +458,98 @@ static void G_UpdateClientAvoidance(game_entity_t *ent)
     }
 }
 
-static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
+// The point on the minimap that the command's two location bytes pick.
+static void G_SelectedLocation(const user_cmd_t *cmd, vec3_t point)
+{
+    const float u = static_cast<float>(cmd->selectedLocation[0] + 128) / 255.0f * level.compassMapWorldSize[0];
+    const float v = static_cast<float>(cmd->selectedLocation[1] + 128) / 255.0f * level.compassMapWorldSize[1];
+    const float *north = level.compassNorth;
+    point[0] = level.compassMapUpperLeft[0] + north[1] * u - north[0] * v;
+    point[1] = level.compassMapUpperLeft[1] - north[0] * u - north[1] * v;
+    point[2] = 0.0f;
+}
+
+// While the player picks a point on the map, its presses confirm or cancel the pick, and only the
+// buttons that may go on during it stay down.
+static void G_LocationSelectionButtons(game_entity_t *ent, const user_cmd_t *cmd)
+{
+    game_client_t *client = ent->client;
+    if (!client->ps.locationSelectionInfo)
+        return;
+    const uint64_t pressed = client->button_bitsSinceLastFrame;
+    if (pressed) {
+        if (pressed & G_Button(BUTTON_LOCATION_CONFIRM)) {
+            vec3_t point;
+            G_SelectedLocation(cmd, point);
+            Scr_AddInt(SCRIPTINSTANCE_SERVER, cmd->selectedYaw * 2);
+            Scr_AddVector(SCRIPTINSTANCE_SERVER, point);
+            GScr_Notify(ent, scr_const.confirm_location, 2);
+        }
+        if (pressed & G_Button(BUTTON_LOCATION_CANCEL))
+            GScr_Notify(ent, scr_const.cancel_location, 0);
+    }
+    const uint64_t kept = G_Button(19) | G_Button(22) | G_Button(23);
+    client->buttons &= kept;
+    client->oldbuttons &= kept;
+    client->latched_button_bits &= kept;
+    client->button_bitsSinceLastFrame &= kept;
+}
+
+// A player in a vehicle: a new use press goes to the vehicle unless the player aims down the
+// sight, and an exit press leaves a vehicle that lets it.
+void G_PlayerVehicleButtons(game_entity_t *ent)
+{
+    game_client_t *client = ent->client;
+    const player_state_t *ps = &client->ps;
+    if (!(ps->eFlags & EF_VEHICLE) || (ps->eFlags & EF_VEHICLE_ANIMATING) || ent->health <= 0)
+        return;
+    game_entity_t *vehicle = ent->r.ownerNum.ent();
+    if ((client->latched_button_bits & G_Button(BUTTON_VEHICLE_USE)) && ps->fWeaponPosFrac == 0.0f) {
+        G_VehicleUse(vehicle, ent);
+        client->latched_button_bits &= ~G_Button(BUTTON_VEHICLE_USE);
+    }
+    const uint64_t exit = G_Button(BUTTON_USE_HOLD_A) | G_Button(BUTTON_USE_HOLD_B);
+    if ((vehicle->r.contents & VEHICLE_CONTENTS_EXITABLE) && (client->latched_button_bits & exit))
+        VEH_UnlinkPlayer(ent, 0, "VEH_FinishedAnimating");
+}
+
+// The driver's state moves the vehicle; a vehicle that has gone leaves the player on foot.
+void G_PlayerDriveVehicle(game_entity_t *ent)
+{
+    player_state_t *ps = &ent->client->ps;
+    ASSERT(ps->vehicleState.entity >= 0 && ps->vehicleState.entity < ENTITY_NUM_WORLD);
+    game_entity_t *vehicle = &g_entities[ps->vehicleState.entity];
+    if (vehicle->vehicle) {
+        G_VehiclePlayerDrive(vehicle, ps);
+        return;
+    }
+    ent->r.ownerNum.setEnt(nullptr);
+    ps->vehicleState.entity = ENTITY_NUM_NONE;
+}
+
+// A steered missile turns with the command of the player steering it.
+static void G_SteerClientMissile(game_entity_t *ent, const user_cmd_t *cmd, int msec)
+{
+    if (!G_IsClientControlledMissile(ent))
+        return;
+    const int missileNum = ent->client->ps.viewlocked_entNum;
+    ASSERT(missileNum >= 0 && missileNum < ENTITY_NUM_WORLD);
+    game_entity_t *missile = &g_entities[missileNum];
+    BG_SteerMissileAngles(cmd, msec, missile->r.currentAngles);
+}
+
+// What the command does after the move: the use button, a steered missile and a driven vehicle,
+// and the avoidance agent.
+static void G_AfterClientMove(game_entity_t *ent, const user_cmd_t *cmd, int msec)
+{
+    const player_state_t *ps = &ent->client->ps;
+    G_SteerClientMissile(ent, cmd, msec);
+    if (ps->vehicleState.entity != ENTITY_NUM_NONE && (ps->vehicleState.flags & VEHICLE_FLAG_PLAYER_DRIVES))
+        G_PlayerDriveVehicle(ent);
+    G_UpdateClientAvoidance(ent);
+}
+
+static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd, int msec)
 {
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
@@ -393,7 +570,11 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
     if (pm.mantleStarted) {
         ASSERT(ps->pm_flags & PMF_MANTLE);
         G_AddPlayerMantleBlockage(ent, &pm, pm.mantleEndPos, pm.mantleDuration);
+        Scr_AddInt(SCRIPTINSTANCE_SERVER, level.time + pm.mantleDuration);
+        GScr_Notify(ent, scr_const.mantle_start, 1);
     }
+    if (pm.vehicleResult == VEHICLE_ANIM_FINISHED)
+        G_VehicleAnimFinished(ent);
     G_ApplyMoveToEntity(ent, &pm, oldEventSequence);
     ClientImpacts(ent, pm.numtouch, pm.touchents);
     for (int i = 0; i < pm.numglasstouch; ++i)
@@ -401,7 +582,7 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd)
     P_DrownDamage(ent);
     if (ps->predictableEventSequence != oldEventSequence)
         ent->eventTime = level.time;
-    G_UpdateClientAvoidance(ent);
+    G_AfterClientMove(ent, cmd, msec);
 }
 
 void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
@@ -428,8 +609,12 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd)
     uint64_t pressed = 0;
     G_UpdateButtons(client, cmd, &pressed);
     client->latched_button_bits = pressed;
+    if (pressed & G_Button(BUTTON_DOUBLETAP_DETONATE))
+        GScr_Notify(ent, scr_const.doubletap_detonate, 0);
+    G_PlayerVehicleButtons(ent);
+    G_LocationSelectionButtons(ent, cmd);
     G_ProcessUseButton(ent);
-    G_MovePlayer(ent, cmd);
+    G_MovePlayer(ent, cmd, std::min(msec, static_cast<int>(CLIENT_COMMAND_AHEAD_MSEC)));
 }
 
 // A player linked to a tag moves in the linked forms of its movement type, unless only its view is

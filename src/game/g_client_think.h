@@ -28,9 +28,14 @@ void G_RunClientFrame(game_entity_t *ent);
 void G_WriteClientEntityState(game_entity_t *ent);
 // The player state into the entity with its velocity as a 50 ms linear trajectory from time.
 void G_PlayerStateToEntityStateExtrapolate(game_entity_t *ent, player_state_t *ps, int time, int snap);
+// A player in a vehicle: the new use press goes to the vehicle, an exit press leaves it.
+void G_PlayerVehicleButtons(game_entity_t *ent);
+// The player drives its vehicle; one that has no vehicle record any more leaves the player on foot.
+void G_PlayerDriveVehicle(game_entity_t *ent);
 // Drowning damage while the movement reports the head under water; out of it the breath returns.
 void P_DrownDamage(game_entity_t *ent);
-// The player's events since oldEventSequence that the game acts on: falling damage.
+// The player's events since oldEventSequence that the game acts on: falling damage and the
+// notifies of reloads, weapon switches, grenade pullbacks, riot shields and detonations.
 void ClientEvents(game_entity_t *ent, int oldEventSequence);
 // A short-lived invisible entity at the end of a player's mantle, freed after the climb's
 // duration and g_mantleBlockTimeBuffer.

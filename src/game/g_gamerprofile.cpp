@@ -538,59 +538,92 @@ void GamerProfile_CopySetting(int setting, int fromController, int toController)
         Com_Printf(CON_CHANNEL_USERPROFILE, "profile DDL lookup failed for %d buffer copy\n", setting);
 }
 
-int GamerProfile_GetIntByName(int controller, const char *name)
-{
-    return GamerProfile_GetIntArrayByName(controller, name, -1);
-}
-
-float GamerProfile_GetFloatByName(int controller, const char *name)
-{
-    return GamerProfile_GetFloatArrayByName(controller, name, -1);
-}
-
-const char *GamerProfile_GetStringByName(int controller, const char *name)
-{
-    return GamerProfile_GetStringArrayByName(controller, name, -1);
-}
-
 namespace {
 bool FindByName(int controller, const char *name, int index, ddlState_t *state, uint8_t **buffer)
 {
     const int setting = GamerProfile_FindSetting(name);
-    if (setting < 0) {
+    if (setting < 0)
         Com_Printf(CON_CHANNEL_USERPROFILE, "Gamerprofile Setting %s not found\n", name ? name : "");
-        return false;
-    }
-    if (FindElementState(setting, controller, index, state, buffer))
+    else if (FindElementState(setting, controller, index, state, buffer))
         return true;
     if (index >= 0)
-        Com_Printf(CON_CHANNEL_USERPROFILE, "profile DDL lookup failed for %s[%d]\n", name, index);
+        Com_Printf(CON_CHANNEL_USERPROFILE, "profile DDL lookup failed for %s[%d]\n", name ? name : "", index);
     else
-        Com_Printf(CON_CHANNEL_USERPROFILE, "profile DDL lookup failed for %s\n", name);
+        Com_Printf(CON_CHANNEL_USERPROFILE, "profile DDL lookup failed for %s\n", name ? name : "");
     return false;
+}
+
+bool SetFromText(const char *text, int controller, const char *name, int arrayIndex)
+{
+    ddlState_t state;
+    uint8_t *buffer;
+    if (!text || !FindByName(controller, name, arrayIndex, &state, &buffer))
+        return false;
+    const int type = DDL_GetType(&state);
+    if (type == DDL_FLOAT_TYPE || type == DDL_FIXEDPOINT_TYPE)
+        WriteFloat(&state, buffer, controller, static_cast<float>(std::atof(text)));
+    else if (type == DDL_STRING_TYPE)
+        WriteString(&state, buffer, text);
+    else
+        WriteUInt(&state, buffer, controller, static_cast<uint32_t>(std::atoi(text)));
+    return true;
 }
 } // namespace
 
-int GamerProfile_GetIntArrayByName(int controller, const char *name, int index)
+bool GamerProfile_IsValidSettingName(const char *name)
+{
+    return GamerProfile_FindSetting(name) >= 0;
+}
+
+int GamerProfile_GetIntByName(const char *name, int controller)
+{
+    return GamerProfile_GetArrayIntByName(name, controller, -1);
+}
+
+unsigned int GamerProfile_GetUIntByName(const char *name, int controller)
+{
+    return static_cast<unsigned int>(GamerProfile_GetArrayIntByName(name, controller, -1));
+}
+
+float GamerProfile_GetFloatByName(const char *name, int controller)
+{
+    return GamerProfile_GetArrayFloatByName(name, controller, -1);
+}
+
+const char *GamerProfile_GetStringByName(const char *name, int controller)
+{
+    return GamerProfile_GetArrayStringByName(name, controller, -1);
+}
+
+int GamerProfile_GetArrayIntByName(const char *name, int controller, int index)
 {
     ddlState_t state;
     uint8_t *buffer;
     return FindByName(controller, name, index, &state, &buffer) ? static_cast<int>(DDL_GetUInt(&state, buffer)) : 0;
 }
 
-float GamerProfile_GetFloatArrayByName(int controller, const char *name, int index)
+float GamerProfile_GetArrayFloatByName(const char *name, int controller, int index)
 {
     ddlState_t state;
     uint8_t *buffer;
     return FindByName(controller, name, index, &state, &buffer) ? DDL_GetFloat(&state, buffer) : 0.0f;
 }
 
-const char *GamerProfile_GetStringArrayByName(int controller, const char *name, int index)
+const char *GamerProfile_GetArrayStringByName(const char *name, int controller, int index)
 {
     ddlState_t state;
     uint8_t *buffer;
-    const char *text = FindByName(controller, name, index, &state, &buffer) ? DDL_GetString(&state, buffer) : nullptr;
-    return text ? text : "";
+    return FindByName(controller, name, index, &state, &buffer) ? DDL_GetString(&state, buffer) : "";
+}
+
+bool GamerProfile_SetByName(const char *name, int controller, const char *value)
+{
+    return SetFromText(value, controller, name, -1);
+}
+
+bool GamerProfile_SetArrayByName(const char *name, int controller, int index, const char *value)
+{
+    return index >= 0 && SetFromText(value, controller, name, index);
 }
 
 bool GamerProfile_GetAsText(int controller, const char *name, char *text, int size)
@@ -611,17 +644,7 @@ bool GamerProfile_GetAsText(int controller, const char *name, char *text, int si
 
 void GamerProfile_SetFromText(const char *text, int controller, const char *name, int arrayIndex)
 {
-    ddlState_t state;
-    uint8_t *buffer;
-    if (!text || !FindByName(controller, name, arrayIndex, &state, &buffer))
-        return;
-    const int type = DDL_GetType(&state);
-    if (type == DDL_FLOAT_TYPE || type == DDL_FIXEDPOINT_TYPE)
-        WriteFloat(&state, buffer, controller, static_cast<float>(std::atof(text)));
-    else if (type == DDL_STRING_TYPE)
-        WriteString(&state, buffer, text);
-    else
-        WriteUInt(&state, buffer, controller, static_cast<uint32_t>(std::atoi(text)));
+    SetFromText(text, controller, name, arrayIndex);
 }
 
 bool GamerProfile_GetGlobalBool(int setting)

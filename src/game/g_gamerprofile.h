@@ -45,12 +45,18 @@ void GamerProfile_SetFloat(int setting, int controller, float value);
 void GamerProfile_SetString(int setting, int controller, const char *value);
 void GamerProfile_CopySetting(int setting, int fromController, int toController);
 
-int GamerProfile_GetIntByName(int controller, const char *name);
-float GamerProfile_GetFloatByName(int controller, const char *name);
-const char *GamerProfile_GetStringByName(int controller, const char *name);
-int GamerProfile_GetIntArrayByName(int controller, const char *name, int index);
-float GamerProfile_GetFloatArrayByName(int controller, const char *name, int index);
-const char *GamerProfile_GetStringArrayByName(int controller, const char *name, int index);
+// By name (any case): the setting's value, 0 or "" after a warning when the lookup fails.
+bool GamerProfile_IsValidSettingName(const char *name);
+int GamerProfile_GetIntByName(const char *name, int controller);
+unsigned int GamerProfile_GetUIntByName(const char *name, int controller);
+float GamerProfile_GetFloatByName(const char *name, int controller);
+const char *GamerProfile_GetStringByName(const char *name, int controller);
+int GamerProfile_GetArrayIntByName(const char *name, int controller, int index);
+float GamerProfile_GetArrayFloatByName(const char *name, int controller, int index);
+const char *GamerProfile_GetArrayStringByName(const char *name, int controller, int index);
+// Stores the text converted to the setting's type; false when there is no such member.
+bool GamerProfile_SetByName(const char *name, int controller, const char *value);
+bool GamerProfile_SetArrayByName(const char *name, int controller, int index, const char *value);
 // The setting as text ("%f", the string, or "%i"); false when the profile is not initialized
 // or the setting is missing.
 bool GamerProfile_GetAsText(int controller, const char *name, char *text, int size);

@@ -338,6 +338,7 @@ struct game_level_t {
     int32_t startTime;
     int32_t currentEntityThink;
     int32_t registerWeapons;
+    int32_t precacheAllowed; // until the level and game-type scripts first wait
     int32_t registerItems;
     int32_t scriptPrintChannel;
     trigger_info_t pendingTriggerList[MAX_TRIGGER_RECORDS];
@@ -356,6 +357,9 @@ struct game_level_t {
     match_state_t matchState;
     SpawnVar spawnVar;
     float compassNorth[2]; // the map's north on the compass: cos and sin of its yaw
+    // The minimap's upper-left corner and its size along the compass axes, set by script.
+    float compassMapUpperLeft[2];
+    float compassMapWorldSize[2];
     int32_t savePersist;   // "map_restart" keeps the clients' persistent script data
     int32_t numConnectedClients;
     int32_t sortedClients[MAX_GENTITY_CLIENTS];

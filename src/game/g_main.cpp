@@ -330,7 +330,10 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
         level.initializing = 0;
         return;
     }
+    level.precacheAllowed = 1;
     G_StartGameScripts();
+    // The mains have run up to their first wait.
+    level.precacheAllowed = 0;
     BG_FinalizeClientFields();
     ASSERT(bgs == &level_bgs);
     bgs = nullptr;

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "clientscript/scr_arrays.h"
+#include "clientscript/scr_debuginfo.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -13,10 +14,13 @@
 #include "game/g_scr_fxblocksight.h"
 #include "game/g_scr_main.h"
 #include "game/g_scr_player_weapons.h"
+#include "game/g_scr_precache.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp_script.h"
 #include "game/g_target.h"
+#include "qcommon/com_print.h"
 #include "universal/q_shared.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -172,7 +176,7 @@ const BuiltinDef s_mpFunctions[] = {
     {"objective_setsize", 0, 2, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"artilleryiconlocation", 0, 2, 5, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"precachemodel", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"precacheshellshock", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"precacheshellshock", 0, 1, 1, {GScr_PrecacheShellShock}, BUILTIN_ANY},
     {"precacheitem", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"precacheturret", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"precacheshader", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
@@ -580,12 +584,12 @@ const BuiltinDef s_commonFunctions[] = {
     {"strtok", 0, 2, 2, {GScr_StrTok}, BUILTIN_ANY},
     {"soundfade", 0, 1, 2, {GScr_SoundFade}, BUILTIN_ANY},
     {"playsoundatposition", 0, 2, 2, {GScr_PlaySoundAtPosition}, BUILTIN_ANY},
-    {"getlocalprofileint", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getlocalprofilefloat", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getlocalprofilearrayint", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getlocalprofilestring", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"setlocalprofilevar", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"setlocalprofilearrayvar", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"getlocalprofileint", 0, 1, 1, {GScr_GetLocalProfileInt}, BUILTIN_ANY},
+    {"getlocalprofilefloat", 0, 1, 1, {GScr_GetLocalProfileFloat}, BUILTIN_ANY},
+    {"getlocalprofilearrayint", 0, 2, 2, {GScr_GetLocalProfileArrayInt}, BUILTIN_ANY},
+    {"getlocalprofilestring", 0, 1, 1, {GScr_GetLocalProfileString}, BUILTIN_ANY},
+    {"setlocalprofilevar", 0, 2, 2, {GScr_SetLocalProfileVar}, BUILTIN_ANY},
+    {"setlocalprofilearrayvar", 0, 3, 3, {GScr_SetLocalProfileArrayVar}, BUILTIN_ANY},
     {"openfile", 0, 2, 2, {GScr_OpenFile}, BUILTIN_DEVELOPER_ONLY},
     {"closefile", 0, 1, 1, {GScr_CloseFile}, BUILTIN_DEVELOPER_ONLY},
     {"fprintln", 0, 2, 2, {GScr_FPrintln}, BUILTIN_DEVELOPER_ONLY},
@@ -806,7 +810,7 @@ const BuiltinDef s_playerMethods[] = {
     {"isreloading", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"isthrowinggrenade", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"hasagrenadepulledback", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"forcegrenadethrow", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"forcegrenadethrow", 0, 0, 0, {.method = PlayerCmd_ForceGrenadeThrow}, BUILTIN_ANY},
     {"isusingoffhand", 0, 0, 0, {.method = PlayerCmd_IsUsingOffhand}, BUILTIN_ANY},
     {"forceoffhandend", 0, 0, 0, {.method = PlayerCmd_ForceOffhandEnd}, BUILTIN_ANY},
     {"getcurrentweaponspinlerp", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
@@ -1834,4 +1838,14 @@ BuiltinMethod Scr_GetMethod(const char **pName, int *type, int *minArgs, int *ma
     if (BuiltinMethod handler = GScr_GetCommonMethod(pName, type, minArgs, maxArgs))
         return handler;
     return GScr_GetMPMethod(pName, type, minArgs, maxArgs);
+}
+
+void Scr_PrintAnimDebugInfo(const char *command, const XAnim_s *anims, unsigned int animIndex, float weight, float time,
+                            float rate)
+{
+    const char *fileName;
+    int line;
+    Scr_GetCallPosition(SCRIPTINSTANCE_SERVER, &fileName, &line);
+    Com_Printf(CON_CHANNEL_ANIM, "^3%s  ^7weight=^5%.2f ^7time=^5%.2f ^7rate=^5%.2f   ^7%s:%d   %s\n",
+               XAnimGetAnimDebugName(anims, animIndex), weight, time, rate, fileName, line, command);
 }

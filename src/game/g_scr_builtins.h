@@ -54,3 +54,9 @@ game_entity_t *GScr_GetEntityForMethod(scr_entref_t entref);
 game_entity_t *GScr_GetPlayerEntityForMethod(scr_entref_t entref);
 // A common method valid on players only: the script error names the entity when it has no client.
 game_entity_t *GScr_GetPlayerForMethod(scr_entref_t entref);
+
+// The animation builtins' trace for the entity g_dumpAnimsCommands names: the animation, its
+// weight, time and rate, the script position of the call and the command text.
+struct XAnim_s;
+void Scr_PrintAnimDebugInfo(const char *command, const XAnim_s *anims, unsigned int animIndex, float weight, float time,
+                            float rate);

@@ -10,6 +10,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "bgame/bg_weapons.h"
 #include "database/db_registry.h"
 #include "game/g_hudelem.h"
 #include "game/g_client_fields.h"
@@ -545,6 +546,30 @@ void GScr_VehicleDamage(game_entity_t *self, const GScrDamage &d, bool underneat
         Scr_AddInt(kInst, modelIndex);
         Scr_AddBool(kInst, underneath);
         return PushDamage(d, true) + 3;
+    });
+}
+
+void GScr_VehicleRadiusDamage(game_entity_t *self, const GScrVehicleRadiusDamage &d)
+{
+    // A weapon whose index byte is unset is no weapon.
+    const Weapon weapon = BG_GetWeaponIndex(d.weapon) == 0xFF ? Weapon{0} : d.weapon;
+    char weaponName[64];
+    BG_GetWeaponName(weapon, weaponName, sizeof(weaponName));
+    StartCallback(self, g_scr_data.gametype.vehicleRadiusDamage, [&] {
+        Scr_AddInt(kInst, d.timeOffset);
+        AddVectorOrUndefined(d.coneDirection);
+        Scr_AddFloat(kInst, d.coneAngleCos);
+        Scr_AddFloat(kInst, d.radius);
+        AddVectorOrUndefined(d.origin);
+        Scr_AddString(kInst, weaponName);
+        GScr_AddMeansOfDeath(d.meansOfDeath);
+        Scr_AddInt(kInst, d.dflags);
+        Scr_AddFloat(kInst, d.outerDamage);
+        Scr_AddFloat(kInst, d.innerDamage);
+        Scr_AddInt(kInst, d.damage);
+        GScr_AddEntityOrUndefined(d.attacker);
+        GScr_AddEntityOrUndefined(d.inflictor);
+        return 13u;
     });
 }
 

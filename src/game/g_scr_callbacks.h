@@ -138,6 +138,23 @@ void GScr_PlayerMelee(game_entity_t *self, game_entity_t *attacker, int damage, 
                       const float *point, const float *direction, int partIndex, int hitLocation);
 void GScr_VehicleDamage(game_entity_t *self, const GScrDamage &d, bool underneath, int modelIndex,
                         unsigned int partName);
+// The radius damage a vehicle takes; origin and cone direction may be null (undefined).
+struct GScrVehicleRadiusDamage {
+    game_entity_t *inflictor;
+    game_entity_t *attacker;
+    int damage;
+    float innerDamage;
+    float outerDamage;
+    int dflags;
+    int meansOfDeath;
+    Weapon weapon;
+    const float *origin;
+    float radius;
+    float coneAngleCos;
+    const float *coneDirection;
+    int timeOffset;
+};
+void GScr_VehicleRadiusDamage(game_entity_t *self, const GScrVehicleRadiusDamage &d);
 void GScr_GlassSmash(const float *position, const float *direction);
 
 // Registers the constant-string registry and g_scr_data with memory tracking (start-up).

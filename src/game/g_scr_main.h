@@ -51,6 +51,14 @@ void GScr_PlaySoundAtPosition();
 // The script error of a spawn (or sound) at an origin outside what positions can be sent.
 void Scr_ReportSpawnOutsideMapError(const char *what, const float *origin);
 
+// Gamer-profile settings of the primary local controller.
+void GScr_GetLocalProfileInt();
+void GScr_GetLocalProfileFloat();
+void GScr_GetLocalProfileArrayInt();
+void GScr_GetLocalProfileString();
+void GScr_SetLocalProfileVar();
+void GScr_SetLocalProfileArrayVar();
+
 // Substring and string functions.
 void GScr_IsSubStr();
 void GScr_GetSubStr();

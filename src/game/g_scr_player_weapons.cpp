@@ -3,6 +3,7 @@
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_vm_errors.h"
@@ -104,6 +105,23 @@ void PlayerCmd_IsUsingOffhand(scr_entref_t entref)
 {
     const player_state_t *ps = PlayerState(entref);
     Scr_AddBool(kInst, (ps->weapFlags & (PWF_USING_OFFHAND | PWF_OFFHAND_PENDING)) != 0);
+}
+
+void G_ForceOffhandHold(player_state_t *ps)
+{
+    if (ps->weaponstate != WEAPON_OFFHAND_INIT && ps->weaponstate != WEAPON_OFFHAND_PREPARE &&
+        ps->weaponstate != WEAPON_OFFHAND_HOLD)
+        return;
+    ps->weaponstate = WEAPON_OFFHAND_START;
+    ps->weaponTime = BG_GetFireTime(ps->offHandWeapon);
+    ps->weaponDelay = BG_GetWeaponDef(ps->offHandWeapon)->fireDelay;
+    ps->weapFlags |= PWF_USING_OFFHAND;
+    BG_SetWeaponAnim(ps, WEAP_ANIM_FIRE, false);
+}
+
+void PlayerCmd_ForceGrenadeThrow(scr_entref_t entref)
+{
+    G_ForceOffhandHold(PlayerState(entref));
 }
 
 void PlayerCmd_ForceOffhandEnd(scr_entref_t entref)

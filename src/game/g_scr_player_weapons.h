@@ -3,11 +3,17 @@
 // render options, and the off-hand state.
 #include "clientscript/scr_entity.h"
 
+struct player_state_t;
+
 void PlayerCmd_SetBlockWeaponPickup(scr_entref_t entref);
 void PlayerCmd_SetHeldWeaponModel(scr_entref_t entref);
 void PlayerCmd_UpdateWeaponOptions(scr_entref_t entref);
 void PlayerCmd_IsUsingOffhand(scr_entref_t entref);
 void PlayerCmd_ForceOffhandEnd(scr_entref_t entref);
+void PlayerCmd_ForceGrenadeThrow(scr_entref_t entref);
+
+// A held or readying off-hand is let go at once: its throw starts with the off-hand's fire time.
+void G_ForceOffhandHold(player_state_t *ps);
 
 // Argument 0's weapon-name check: nothing when valid; else the argument error naming "none" as
 // not valid or any other name as not precached.

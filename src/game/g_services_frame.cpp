@@ -117,6 +117,11 @@ void G_MissileDropTarget(game_entity_t *ent)
 {
 }
 
+bool G_IsClientControlledMissile(const game_entity_t *)
+{
+    return false;
+}
+
 void G_ProcessNoteTracks(game_entity_t *ent)
 {
 }

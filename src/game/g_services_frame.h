@@ -39,6 +39,8 @@ float G_SprintThreshold();
 // Entities by kind and animations.
 void G_RunMissile(game_entity_t *ent);
 void G_MissileDropTarget(game_entity_t *ent);
+// Whether the player steers a missile it fired: no missile is steered by its player.
+bool G_IsClientControlledMissile(const game_entity_t *ent);
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
 

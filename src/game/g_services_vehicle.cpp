@@ -1,6 +1,38 @@
 #include "game/g_services_vehicle.h"
 
+#include "game/g_services_client.h"
+
+enum : int {
+    VEHICLE_ANIM_STAGE_EXIT = 8,
+    EF_VEHICLE_ANIMATING = 0x10000,
+};
+
 float G_VehicleCurrentSpeed(const game_entity_t *)
 {
     return 0.0f;
+}
+
+void G_VehicleUse(game_entity_t *, game_entity_t *)
+{
+}
+
+void G_VehicleAnimFinished(game_entity_t *player)
+{
+    player_state_t *ps = &player->client->ps;
+    if (ps->vehicleAnimStage >= VEHICLE_ANIM_STAGE_EXIT) {
+        VEH_UnlinkPlayer(player, 0, "VEH_FinishedAnimating");
+        return;
+    }
+    // With no vehicle record there is no seat to link into; the animation still ends.
+    ps->eFlags &= ~EF_VEHICLE_ANIMATING;
+    ps->vehicleAnimStage = 0;
+    ps->vehicleAnimBoneIndex = 0;
+}
+
+void G_VehiclePlayerDrive(game_entity_t *, player_state_t *)
+{
+}
+
+void G_VehiclePositionPlayer(game_entity_t *, game_entity_t *)
+{
 }

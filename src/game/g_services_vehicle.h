@@ -1,7 +1,16 @@
 #pragma once
 // What the server game asks of its vehicles before they exist: no vehicle record is ever made,
-// so an entity's vehicle, when asked, is standing still.
+// so an entity's vehicle, when asked, is standing still, takes no use and no driver's state.
 #include "game/g_local.h"
 
 // The current speed value of the entity's vehicle.
 float G_VehicleCurrentSpeed(const game_entity_t *ent);
+// A player in the vehicle pressed use.
+void G_VehicleUse(game_entity_t *vehicle, game_entity_t *player);
+// The end of the player's enter or exit animation: leaves the vehicle from the exit stages on,
+// otherwise takes its seat.
+void G_VehicleAnimFinished(game_entity_t *player);
+// The driver's movement step, applied to the vehicle that has a record.
+void G_VehiclePlayerDrive(game_entity_t *vehicle, player_state_t *ps);
+// The player into its passenger seat on the vehicle that owns it.
+void G_VehiclePositionPlayer(game_entity_t *vehicle, game_entity_t *player);

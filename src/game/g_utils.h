@@ -4,20 +4,12 @@
 // their per-kind limits and the sound events.
 #include <cstdint>
 
+#include "bgame/bg_event_numbers.h"
 #include "game/g_local.h"
 
 struct SndAlias;
 
 enum : int {
-    EV_SOUND_ALIAS = 4,
-    EV_SOUND_ALIAS_NOTIFY = 5,
-    EV_FIRE_RICOCHET = 36,
-    EV_BULLET_HIT = 62,
-    EV_BULLET_HIT_CLIENT_SMALL = 67,
-    EV_BULLET_HIT_CLIENT_LARGE = 68,
-    EV_PHYS_EXPLOSION_SPHERE = 88,
-    EV_CREATE_DYNENT = 93,
-    EV_ENT_SPAWNED_SENTINEL = 238,
     // A freed ordinary slot waits this long before G_Spawn reuses it.
     ENTITY_REUSE_DELAY_MSEC = 500,
     ENTITY_USE_COUNT_MODULO = 63,

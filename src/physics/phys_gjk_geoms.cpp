@@ -1,4 +1,5 @@
 #include "physics/phys_gjk_geoms.h"
+#include "physics/phys_slide_support.h"
 
 #include <bit>
 #include <cmath>
@@ -1010,52 +1011,7 @@ gjk_contact_plane_t *gjk_contact_plane_set_t::Add()
 
 namespace {
 
-enum : int {
-    GJK_SOLVER_MAX_ACTIVE = 3,
-    GJK_SOLVER_MAX_ROUNDS = 64,
-};
-
 constexpr float GJK_SOLVER_EPSILON = 0.0001f;
-
-// The closest point to target on the active planes' intersection: target + sum of lambda times
-// normal; false when the planes are dependent.
-bool Gjk_ProjectOnActive(const vec3_t target, const gjk_contact_plane_t *const *active, int count, float *lambda,
-                         vec3_t out)
-{
-    float g[GJK_SOLVER_MAX_ACTIVE][GJK_SOLVER_MAX_ACTIVE + 1];
-    for (int i = 0; i < count; ++i) {
-        for (int j = 0; j < count; ++j)
-            g[i][j] = Vec3Dot(active[i]->normal, active[j]->normal);
-        g[i][count] = active[i]->gap - Vec3Dot(active[i]->normal, target);
-    }
-    for (int col = 0; col < count; ++col) {
-        int pivot = col;
-        for (int row = col + 1; row < count; ++row) {
-            if (std::fabs(g[row][col]) > std::fabs(g[pivot][col]))
-                pivot = row;
-        }
-        if (std::fabs(g[pivot][col]) < 1.0e-6f)
-            return false;
-        for (int k = 0; k <= count; ++k) {
-            const float swap = g[col][k];
-            g[col][k] = g[pivot][k];
-            g[pivot][k] = swap;
-        }
-        for (int row = 0; row < count; ++row) {
-            if (row == col)
-                continue;
-            const float f = g[row][col] / g[col][col];
-            for (int k = col; k <= count; ++k)
-                g[row][k] -= f * g[col][k];
-        }
-    }
-    Vec3Copy(target, out);
-    for (int i = 0; i < count; ++i) {
-        lambda[i] = g[i][count] / g[i][i];
-        Vec3Mad(out, lambda[i], active[i]->normal, out);
-    }
-    return true;
-}
 
 const gjk_contact_plane_t *Gjk_MostViolated(const gjk_contact_plane_set_t *set, const vec3_t x)
 {
@@ -1078,41 +1034,9 @@ const gjk_contact_plane_t *Gjk_MostViolated(const gjk_contact_plane_set_t *set, 
 
 bool Phys_GjkSolvePlanes(const vec3_t target, const gjk_contact_plane_set_t *set, vec3_t out)
 {
-    const gjk_contact_plane_t *active[GJK_SOLVER_MAX_ACTIVE + 1];
-    int count = 0;
-    Vec3Copy(target, out);
-    for (int round = 0; round < GJK_SOLVER_MAX_ROUNDS; ++round) {
-        const gjk_contact_plane_t *worst = Gjk_MostViolated(set, out);
-        if (!worst)
-            return true;
-        if (count == GJK_SOLVER_MAX_ACTIVE) {
-            // Three planes fix a point: the oldest gives way.
-            active[0] = active[1];
-            active[1] = active[2];
-            count = 2;
-        }
-        active[count++] = worst;
-        float lambda[GJK_SOLVER_MAX_ACTIVE];
-        // Planes pulling the wrong way (negative multipliers) leave the active set.
-        while (count > 0) {
-            if (!Gjk_ProjectOnActive(target, active, count, lambda, out)) {
-                --count;
-                continue;
-            }
-            int negative = -1;
-            for (int i = 0; i < count; ++i) {
-                if (lambda[i] < 0.0f && (negative < 0 || lambda[i] < lambda[negative]))
-                    negative = i;
-            }
-            if (negative < 0)
-                break;
-            for (int i = negative; i + 1 < count; ++i)
-                active[i] = active[i + 1];
-            --count;
-        }
-        if (count == 0)
-            Vec3Copy(target, out);
-    }
+    vec3_t solved;
+    gjk_slide_solve_planes(target, set, solved);
+    Vec3Copy(solved, out);
     return !Gjk_MostViolated(set, out);
 }
 

@@ -1,5 +1,7 @@
 #include "physics/phys_services_collision.h"
 
+#include "physics/phys_collision_query.h"
+
 #include "zk/physics/include/collision/broad_phase.h"
 #include "zk/physics/include/collision/contact_point_info.h"
 #include "zk/physics/include/collision/phys_narrow_phase.h"
@@ -15,13 +17,6 @@
 // Every box the broad phase sees is grown by this on every side.
 #define PHYS_BOX_GROWTH 0.51f
 #define PHYS_SWEPT_EPSILON 0.00001f
-
-// The world and the game's entities, as far as the game has given them physics pieces: none
-// until its physics objects exist.
-class standard_query : public broad_phase_terrain_query_callback {
-public:
-    void query(const terrain_query *, terrain_query_result *) override {}
-};
 
 static standard_query s_standard_query;
 
@@ -140,9 +135,3 @@ bool phys_swept_box_test(const phys_vec3 &a_min, const phys_vec3 &a_max, const p
     return true;
 }
 
-void phys_geom_cache_purge(phys_geom_cache *cache)
-{
-    // The game keeps no query geometries until its physics objects exist.
-    cache->m_root = nullptr;
-    cache->m_count = 0;
-}

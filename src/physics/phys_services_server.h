@@ -1,7 +1,7 @@
 #pragma once
-// What the server and the game ask of the game physics by an entity's stored id, and of the
-// parts not built yet: entity bodies from their models and the driverless vehicles. No entity
-// body or vehicle is made.
+// What the server and the game ask of the game physics by an entity's stored id: entity bodies
+// built from their brush model or model geometry; and of the parts not built yet: the driverless
+// vehicles. No vehicle is made.
 
 #include "universal/q_shared.h"
 
@@ -9,7 +9,8 @@ struct msg_t;
 
 // The entity's stored id: drops one reference of a live object; nothing for null or dead.
 void Phys_ObjDestroy(int storedId);
-// A body for an entity from its model's geometry; 0 while no model geometry is built for it.
+// A body for an entity from its brush model's or model instance's geometry and preset; 0 when it
+// has neither.
 int Phys_ObjCreate(const vec3_t position, const vec4_t quat, const vec3_t velocity, int ownerEntNum);
 bool Phys_ObjAtRest(int physObjId);
 // Clears the control inputs of every vehicle whose driver seat is empty.

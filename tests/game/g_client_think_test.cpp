@@ -4,7 +4,9 @@
 // client fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_dvars.h"
@@ -14,11 +16,16 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_trajectory.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_threads.h"
 #include "game/g_avoid.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_dvars.h"
 #include "game/g_client_think.h"
+#include "game/g_scr_const.h"
+#include "game/g_utils.h"
 #include "game/g_services_pmove.h"
 #include "game/g_test_support.h"
 #include "qcommon/dvar_table.h"
@@ -228,6 +235,148 @@ TEST_F(GameClientThinkTest, LandingPainDealsItsShareOfTheMaximumHealth)
     BG_AddPredictableEventToPlayerstate(EV_LANDING_PAIN_DIRT, 50, &m_client->ps);
     ClientEvents(m_ent, before);
     EXPECT_EQ(1000, m_ent->health);
+}
+
+// The notifies the player's own script object receives, in order.
+struct PlayerNotifies {
+    static inline unsigned int object;
+    static inline std::vector<unsigned int> seen;
+    static void Listen(unsigned int objectId, unsigned int stringValue)
+    {
+        if (objectId == object)
+            seen.push_back(stringValue);
+    }
+};
+
+class GameClientNotifyTest : public GameClientThinkTest {
+protected:
+    void SetUp() override
+    {
+        GameClientThinkTest::SetUp();
+        PlayerNotifies::object = GetEntityId(SCRIPTINSTANCE_SERVER, m_ent->s.number, 0, 0);
+        PlayerNotifies::seen.clear();
+        Scr_RegisterNotifyListener(SCRIPTINSTANCE_SERVER, PlayerNotifies::Listen);
+    }
+    void TearDown() override
+    {
+        gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+        GameClientThinkTest::TearDown();
+    }
+};
+
+TEST_F(GameClientNotifyTest, PlayerEventsNotifyTheScriptOnce)
+{
+    struct Case {
+        int event;
+        unsigned int parm;
+        uint16_t scr_const_t::*notify; // null: the event notifies nothing
+    };
+    const Case cases[] = {
+        {EV_STANCE_FORCE_CROUCH, 0, &scr_const_t::force_crouch},
+        {EV_RELOAD_START_NOTIFY, 0, &scr_const_t::reload_start},
+        {EV_RELOAD_ADDAMMO, 0, &scr_const_t::reload},
+        {EV_WEAPON_SWITCH_STARTED, 0, &scr_const_t::weapon_switch_started},
+        {EV_PULLBACK_WEAPON, 1, &scr_const_t::grenade_pullback},
+        {EV_PREP_OFFHAND, 1, &scr_const_t::grenade_pullback},
+        {EV_PULLBACK_WEAPON, 0, nullptr},
+        {EV_PREP_RIOTSHIELD, 0, &scr_const_t::raise_riotshield},
+        {EV_DEPLOY_RIOTSHIELD, 0, &scr_const_t::deploy_riotshield},
+        // Lowering notifies only while the held weapon is a riot shield.
+        {EV_LOWER_RIOTSHIELD, 0, nullptr},
+        {EV_DETONATE, 0, &scr_const_t::detonate},
+        {EV_FOLIAGE_SOUND, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        PlayerNotifies::seen.clear();
+        const int before = m_client->ps.predictableEventSequence;
+        BG_AddPredictableEventToPlayerstate(c.event, c.parm, &m_client->ps);
+        ClientEvents(m_ent, before);
+        if (c.notify) {
+            ASSERT_EQ(1u, PlayerNotifies::seen.size()) << c.event;
+            EXPECT_EQ(scr_const.*c.notify, PlayerNotifies::seen[0]) << c.event;
+        } else {
+            EXPECT_TRUE(PlayerNotifies::seen.empty()) << c.event;
+        }
+    }
+}
+
+TEST_F(GameClientNotifyTest, PressingTheDetonateButtonNotifiesDoubletapOnlyOnThePress)
+{
+    const auto count = [] {
+        return std::count(PlayerNotifies::seen.begin(), PlayerNotifies::seen.end(), scr_const.doubletap_detonate);
+    };
+    user_cmd_t cmd = {};
+    cmd.buttons[1] = 1u << (45 - 32);
+    for (int i = 1; i <= 2; ++i) {
+        cmd.serverTime = kStartTime + 50 * i;
+        level.time = cmd.serverTime;
+        G_RunClientCommand(m_ent, &cmd);
+    }
+    EXPECT_EQ(1, count());
+}
+
+TEST_F(GameClientNotifyTest, ALocationPickIsConfirmedOrCancelledAndKeepsOnlyItsButtons)
+{
+    m_client->ps.locationSelectionInfo = 1;
+    struct Case {
+        int button;
+        uint16_t scr_const_t::*notify;
+    };
+    const Case cases[] = {{15, &scr_const_t::confirm_location}, {14, &scr_const_t::cancel_location}};
+    int time = kStartTime;
+    for (const Case &c : cases) {
+        PlayerNotifies::seen.clear();
+        m_client->button_bitsSinceLastFrame = 0;
+        user_cmd_t cmd = {};
+        cmd.buttons[0] = (1u << c.button) | (1u << 19) | (1u << 3);
+        time += 50;
+        cmd.serverTime = level.time = time;
+        G_RunClientCommand(m_ent, &cmd);
+        ASSERT_EQ(1u, PlayerNotifies::seen.size()) << c.button;
+        EXPECT_EQ(scr_const.*c.notify, PlayerNotifies::seen[0]);
+        EXPECT_EQ(1ull << 19, m_client->buttons);
+        EXPECT_EQ(1ull << 19, m_client->button_bitsSinceLastFrame);
+        // Released and pressed again next command, so each case starts from nothing held.
+        cmd.buttons[0] = 0;
+        time += 50;
+        cmd.serverTime = level.time = time;
+        G_RunClientCommand(m_ent, &cmd);
+    }
+}
+
+TEST_F(GameClientThinkTest, AVehicleTakesANewUsePressUnlessThePlayerAimsDownTheSight)
+{
+    game_entity_t *vehicle = G_Spawn();
+    m_ent->r.ownerNum.setEnt(vehicle);
+    m_ent->health = 100;
+    m_client->ps.eFlags |= EF_VEHICLE;
+    const uint64_t use = 1ull << 3;
+    struct Case {
+        float adsFrac;
+        int eFlags;
+        uint64_t latchedAfter;
+    };
+    // Aiming down the sight keeps the press; so does a player still animating into its seat.
+    const Case cases[] = {{0.0f, 0, 0}, {0.5f, 0, use}, {0.0f, 0x10000, use}};
+    for (const Case &c : cases) {
+        m_client->ps.fWeaponPosFrac = c.adsFrac;
+        m_client->ps.eFlags = EF_VEHICLE | c.eFlags;
+        m_client->latched_button_bits = use;
+        G_PlayerVehicleButtons(m_ent);
+        EXPECT_EQ(c.latchedAfter, m_client->latched_button_bits) << c.adsFrac << " " << c.eFlags;
+    }
+    m_ent->r.ownerNum.setEnt(nullptr);
+}
+
+TEST_F(GameClientThinkTest, ADrivenEntityWithoutAVehicleRecordLeavesThePlayerOnFoot)
+{
+    game_entity_t *car = G_Spawn();
+    m_ent->r.ownerNum.setEnt(car);
+    m_client->ps.vehicleState.entity = car->s.number;
+    m_client->ps.vehicleState.flags = 0x4;
+    G_PlayerDriveVehicle(m_ent);
+    EXPECT_EQ(1023, m_client->ps.vehicleState.entity);
+    EXPECT_FALSE(m_ent->r.ownerNum.isDefined());
 }
 
 TEST_F(GameClientThinkTest, AMantleLeavesAnInvisibleBlockAtItsEndForTheClimbAndTheBuffer)

@@ -88,12 +88,12 @@ TEST_F(GamerProfileTest, MapStartWritesTheDefaults)
     for (const IntCase &c : {IntCase{"gpad_rumble", 1}, IntCase{"cg_blood", 1}, IntCase{"session_rejoin", 0},
                              IntCase{"shoutcaster_minimap", 1}, IntCase{"com_first_time", 1},
                              IntCase{"party_maxplayers", 18}, IntCase{"zuvanRegistratonSigninCounter", 0}})
-        EXPECT_EQ(c.value, GamerProfile_GetIntByName(0, c.name)) << c.name;
+        EXPECT_EQ(c.value, GamerProfile_GetIntByName(c.name, 0)) << c.name;
     EXPECT_FLOAT_EQ(0.9f, GamerProfile_GetFloat(PROFILE_R_GAMMA, 0));
-    EXPECT_FLOAT_EQ(5.0f, GamerProfile_GetFloatByName(0, "mouseSensitivity"));
-    EXPECT_FLOAT_EQ(0.25f, GamerProfile_GetFloatByName(0, "snd_shoutcast_game"));
-    EXPECT_STREQ("0", GamerProfile_GetStringByName(0, "ui_menuCamoUnlocks"));
-    EXPECT_STREQ("PLATFORM_NOMOTD", GamerProfile_GetStringByName(0, "motd"));
+    EXPECT_FLOAT_EQ(5.0f, GamerProfile_GetFloatByName("mouseSensitivity", 0));
+    EXPECT_FLOAT_EQ(0.25f, GamerProfile_GetFloatByName("snd_shoutcast_game", 0));
+    EXPECT_STREQ("0", GamerProfile_GetStringByName("ui_menuCamoUnlocks", 0));
+    EXPECT_STREQ("PLATFORM_NOMOTD", GamerProfile_GetStringByName("motd", 0));
     EXPECT_TRUE(GamerProfile_GetGlobalBool(PROFILE_CG_BLOOD));
     EXPECT_FALSE(GamerProfile_GetGlobalBool(PROFILE_START_IN_3D));
     // The log-in runs the developer configuration and the loadout reset of a fresh profile.
@@ -177,7 +177,7 @@ TEST_F(GamerProfileTest, LookupsBeforeSetUpFailLikeMissingSettings)
 {
     EnginePrintCapture capture;
     EXPECT_EQ(0, GamerProfile_GetInt(PROFILE_CG_BLOOD, 0));
-    EXPECT_STREQ("", GamerProfile_GetStringByName(0, "motd"));
+    EXPECT_STREQ("", GamerProfile_GetStringByName("motd", 0));
     GamerProfile_SetFloat(PROFILE_R_GAMMA, 0, 2.0f);
     Run("setprofile r_gamma 2.0");
     EXPECT_TRUE(capture.Saw("Gamerprofile Setting cg_blood not found in common buffer\n"));
@@ -196,9 +196,9 @@ TEST_F(GamerProfileTest, ResetProfileRestoresDefaultsAndFirstTimeFlags)
     Run("setprofilelocclass 3 Sniper");
     EXPECT_STREQ("Sniper", ClassName(3));
     Run("resetprofile");
-    EXPECT_FLOAT_EQ(5.0f, GamerProfile_GetFloatByName(0, "mouseSensitivity"));
-    EXPECT_EQ(1, GamerProfile_GetIntByName(0, "com_first_time"));
-    EXPECT_EQ(1, GamerProfile_GetIntByName(0, "com_first_time_privategame_host_zm"));
+    EXPECT_FLOAT_EQ(5.0f, GamerProfile_GetFloatByName("mouseSensitivity", 0));
+    EXPECT_EQ(1, GamerProfile_GetIntByName("com_first_time", 0));
+    EXPECT_EQ(1, GamerProfile_GetIntByName("com_first_time_privategame_host_zm", 0));
 }
 
 TEST_F(GamerProfileTest, TheCipherKeyAndIvAreSettings)

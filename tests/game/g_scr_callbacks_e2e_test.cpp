@@ -1,13 +1,16 @@
 // End to end on the server thread with the sample map and the game's compiled scripts: the game
 // start loads the callbacks and starts the game type, whose script computes with the builtins
-// and leaves its results in the crate's fields; a thread's runtime error ends only that thread;
+// and leaves its results in the crate's fields; a builtin's runtime error is reported and its
+// thread goes on with the next instruction, the match with it;
 // a loopback client's connect starts the connect callback on its player.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
+#include "bgame/bg_shellshock.h"
 #include "clientscript/scr_stringlist.h"
+#include "game/g_csindex.h"
 #include "game/g_local.h"
 #include "game/g_scr_callbacks.h"
 #include "server/server.h"
@@ -45,6 +48,10 @@ TEST(GameScriptsEndToEnd, TheGameTypeStartsItsScriptsComputeAndAConnectStartsIts
         ASSERT_TRUE(Scr_IsValidGameType("TDM"));
         ASSERT_NE(g_scr_data.gametype.startGameType, nullptr);
 
+        // The shell shock precached before the first wait holds its file's settings.
+        const int shock = G_ShellShockIndex("fixture_shock");
+        EXPECT_FLOAT_EQ(BG_GetShellshockParms(shock)->lookControl.speedScale, 0.5f);
+
         // What CodeCallback_StartGameType left in the crate.
         const game_entity_t *crate = FindByClassname("script_brushmodel");
         ASSERT_NE(crate, nullptr);
@@ -54,8 +61,10 @@ TEST(GameScriptsEndToEnd, TheGameTypeStartsItsScriptsComputeAndAConnectStartsIts
         EXPECT_EQ(crate->r.currentOrigin[0], 7.0f);
         EXPECT_EQ(crate->r.currentOrigin[1], 2.0f);
         EXPECT_EQ(crate->r.currentOrigin[2], 1.0f);
-        // The thread whose builtin failed ran up to it, and the game type's start went on.
+        // The thread whose builtin failed ran up to it, went on past it, and the game type's
+        // start went on.
         EXPECT_EQ(crate->kind.count, 1);
+        EXPECT_EQ(crate->dmg, 1);
         RunServerFrame();
 
         const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2347);

@@ -132,6 +132,23 @@ TEST_F(GScrCallbacksTest, DamageParametersArriveInOrderWithBadMeansOfDeathAndNoA
     EXPECT_EQ(FieldInt("damage_attacker"), 1);
 }
 
+// The radius damage's thirteen values arrive in order; an unset weapon index is no weapon.
+TEST_F(GScrCallbacksTest, VehicleRadiusDamageParametersArriveInOrder)
+{
+    ASSERT_EQ(LoadCallbacks(), "");
+    const float origin[3] = {1, 2, 3};
+    GScrVehicleRadiusDamage d{nullptr, nullptr, 120, 90.0f, 15.5f, 4, 7, Weapon{0xFF}, origin, 256.0f, 0.5f,
+                              nullptr, 50};
+    GScr_VehicleRadiusDamage(&g_entities[0], d);
+    EXPECT_EQ(FieldInt("radius_damage"), 120);
+    EXPECT_EQ(LevelField("radius_outer").u.floatValue, 15.5f);
+    EXPECT_EQ(LevelString("radius_mod"), "MOD_MELEE");
+    EXPECT_EQ(LevelString("radius_weapon"), "none");
+    EXPECT_EQ(LevelField("radius_radius").u.floatValue, 256.0f);
+    EXPECT_EQ(FieldInt("radius_timeoffset"), 50);
+    EXPECT_EQ(FieldInt("radius_conedir"), 0);
+}
+
 // The game type list from the archives: forty names keep the first 32 with one warning; names
 // are found in any case; a missing description falls back to the name.
 TEST_F(GScrCallbacksTest, TheGameTypeListKeepsThirtyTwoAndFindsNamesInAnyCase)

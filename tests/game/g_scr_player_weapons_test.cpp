@@ -4,6 +4,10 @@
 #include <memory>
 
 #include "bgame/bg_services_weapons.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_entity.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
@@ -82,6 +86,31 @@ TEST_F(GScrPlayerWeaponsTest, TheOffhandEndIsForcedAndSeen)
     EXPECT_EQ(Ps().weaponDelay, 0);
     Ps().weapFlags = 0x40000;
     EXPECT_EQ(Dumps({Method(1, "isusingoffhand", {})}), (Strings{"1"}));
+}
+
+// Only a readying or held off-hand is thrown; its throw takes the off-hand's fire time and delay.
+TEST_F(GScrPlayerWeaponsTest, AForcedGrenadeThrowStartsFromTheReadyingAndHeldStates)
+{
+    Ps().offHandWeapon.weaponData = 3;
+    const int fireTime = BG_GetFireTime(Ps().offHandWeapon);
+    const int fireDelay = BG_GetWeaponDef(Ps().offHandWeapon)->fireDelay;
+    for (int state : {WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_PREPARE, WEAPON_OFFHAND_HOLD}) {
+        Ps().weaponstate = state;
+        Ps().weaponTime = 999;
+        Ps().weapFlags = 0;
+        Ps().weapAnim = WEAP_ANIM_TOGGLEBIT;
+        EXPECT_EQ(Dumps({Method(1, "forcegrenadethrow", {})}), (Strings{"undefined"}));
+        EXPECT_EQ(Ps().weaponstate, WEAPON_OFFHAND_START) << state;
+        EXPECT_EQ(Ps().weaponTime, fireTime);
+        EXPECT_EQ(Ps().weaponDelay, fireDelay);
+        EXPECT_EQ(Ps().weapFlags, PWF_USING_OFFHAND);
+        EXPECT_EQ(Ps().weapAnim, WEAP_ANIM_FIRE);
+    }
+    Ps().weaponstate = WEAPON_OFFHAND_DETONATE;
+    Ps().weaponTime = 999;
+    Dumps({Method(1, "forcegrenadethrow", {})});
+    EXPECT_EQ(Ps().weaponstate, WEAPON_OFFHAND_DETONATE);
+    EXPECT_EQ(Ps().weaponTime, 999);
 }
 
 TEST_F(GScrPlayerWeaponsTest, HeldWeaponRecordsAndTheirErrors)

@@ -74,6 +74,18 @@ TEST_F(EntitySlideMoveTest, SlidesAlongAWallAndStartsStuckInSolid)
     EXPECT_EQ(stuck.velocity[2], 0.0f);
 }
 
+TEST_F(EntitySlideMoveTest, ClimbsTheSlopeAlongItsSurface)
+{
+    const Result up = Move(kCourseSlopeLaneY);
+    EXPECT_TRUE(up.hit);
+    // The box moves as a capsule of its half width: its rounded bottom rests on the ramp, which
+    // puts the base 15 / 0.8 - 15 units above the ramp under its centre.
+    const float surface = kCourseSlopeRise * (up.origin[0] - kCourseSlopeX) + 15.0f / 0.8f - 15.0f;
+    EXPECT_GT(up.origin[0], kCourseSlopeX);
+    EXPECT_NEAR(up.origin[2], surface, 0.5f);
+    EXPECT_GT(up.velocity[2], 0.0f);
+}
+
 TEST_F(EntitySlideMoveTest, OpenGroundIsNoHit)
 {
     const vec3_t backwards = {-100.0f, 0.0f, 0.0f};

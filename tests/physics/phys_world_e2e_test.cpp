@@ -3,10 +3,17 @@
 // physics lock falls under the world's gravity in the post-step updates.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "client/cl_services_startup.h"
+#include "game/g_local.h"
+#include "bgame/bg_trajectory.h"
+#include "game/g_mover.h"
+#include "universal/com_vector.h"
+#include "game/g_scr_const.h"
 #include "physics/phys_objects.h"
+#include "physics/phys_services_server.h"
 #include "physics/phys_world.h"
 #include "qcommon/common.h"
 #include "server/sv_main.h"
@@ -17,18 +24,28 @@
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 
+namespace {
+
+// The server on the sample map with the worker threads and the main loop's 20 frames a second.
+void StartMainLoopWithSampleMap(FilesTestFileSystem &fs)
+{
+    StartServerWithSampleMap(fs);
+    Sys_SetTestLogicalCpuCount(8);
+    Sys_InitProcessors();
+    Sys_InitWorkerThreads();
+    CL_Init();
+    EngineEnv_SetInt("com_maxfps", 20);
+    EngineEnv_InstallFreshClock();
+    Com_InitFrameTiming();
+}
+
+} // namespace
+
 TEST(PhysWorldEndToEnd, MainLoopFramesStepTheWorldToTheServerTime)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartServerWithSampleMap(fs);
-        Sys_SetTestLogicalCpuCount(8);
-        Sys_InitProcessors();
-        Sys_InitWorkerThreads();
-        CL_Init();
-        EngineEnv_SetInt("com_maxfps", 20);
-        EngineEnv_InstallFreshClock();
-        Com_InitFrameTiming();
+        StartMainLoopWithSampleMap(fs);
 
         // Made off the main thread, as game code on the server thread makes objects.
         physObjId box = PHYS_OBJ_ID_NULL;
@@ -64,3 +81,114 @@ TEST(PhysWorldEndToEnd, MainLoopFramesStepTheWorldToTheServerTime)
         EXPECT_EQ(origin[0], 0.0f);
     });
 }
+
+TEST(PhysWorldEndToEnd, ABoxDroppedAboveTheFloorComesToRestOnIt)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartMainLoopWithSampleMap(fs);
+
+        Phys_Lock();
+        const physObjId box = PhysTest_MakeBodyObject({-100.0f, 100.0f, 40.0f});
+        Phys_Unlock();
+        ASSERT_NE(box, PHYS_OBJ_ID_NULL);
+
+        // The floor's top face is z = 0: the unit box rests with its centre half a unit above it,
+        // plus the collision margins the two shapes keep apart.
+        const int serverStart = SV_GetServerTime();
+        for (int frame = 0; frame < 200 && SV_GetServerTime() - serverStart < 4000; ++frame) {
+            EngineEnv_SetNow(EngineEnv_Now() + 50);
+            Com_Frame();
+            SV_WaitServer();
+        }
+        vec3_t origin, axis[3], velocity, angular;
+        Phys_ObjGetTransform(box, origin, axis);
+        Phys_ObjGetVelocity(box, velocity, angular);
+        EXPECT_GT(origin[2], 0.5f);
+        EXPECT_LT(origin[2], 1.5f);
+        EXPECT_LT(std::fabs(velocity[2]), 5.0f);
+    });
+}
+
+TEST(PhysWorldEndToEnd, TheCrateTakesABodyFromItsBrushModelAndSettlesOnTheFloor)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartMainLoopWithSampleMap(fs);
+        const game_entity_t *crate = nullptr;
+        for (int i = 0; i < level.num_entities && !crate; ++i) {
+            if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
+                crate = &g_entities[i];
+        }
+        ASSERT_NE(crate, nullptr);
+
+        // The brush model's brush spans z 0..32 in its own frame; the body starts 40 units up,
+        // clear of the ramp that begins at x = 16.
+        const vec3_t start = {-60.0f, 0.0f, 40.0f};
+        const vec4_t quat = {0.0f, 0.0f, 0.0f, 1.0f};
+        const vec3_t still = {0.0f, 0.0f, 0.0f};
+        Phys_Lock();
+        const int stored = Phys_ObjCreate(start, quat, still, crate->s.number);
+        Phys_Unlock();
+        ASSERT_NE(stored, 0);
+        const physObjId body = reinterpret_cast<physObjId>(static_cast<intptr_t>(stored));
+
+        const int serverStart = SV_GetServerTime();
+        for (int frame = 0; frame < 200 && SV_GetServerTime() - serverStart < 4000; ++frame) {
+            EngineEnv_SetNow(EngineEnv_Now() + 50);
+            Com_Frame();
+            SV_WaitServer();
+        }
+        vec3_t origin, axis[3];
+        Phys_ObjGetTransform(body, origin, axis);
+        EXPECT_GT(origin[2], -0.5f);
+        EXPECT_LT(origin[2], 2.0f);
+        EXPECT_TRUE(Phys_ObjAtRest(stored));
+        Phys_Lock();
+        Phys_ObjDestroy(stored);
+        Phys_Unlock();
+    });
+}
+
+TEST(PhysWorldEndToEnd, APhysicsGrenadeStopsTwoSecondsAfterItsLaunch)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartMainLoopWithSampleMap(fs);
+        game_entity_t *grenade = nullptr;
+        for (int i = 0; i < level.num_entities && !grenade; ++i) {
+            if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
+                grenade = &g_entities[i];
+        }
+        ASSERT_NE(grenade, nullptr);
+        // The crate's brush model thrown as a missile in physics, 40 units up and clear of the ramp.
+        SV_WaitServer();
+        grenade->s.eType = ET_MISSILE;
+        grenade->s.lerp.pos.trType = TR_PHYSICS;
+        grenade->s.lerp.apos.trType = TR_PHYSICS;
+        const vec3_t start = {-60.0f, 0.0f, 40.0f};
+        Vec3Copy(start, grenade->s.lerp.pos.trBase);
+        Vec3Set(grenade->s.lerp.pos.trDelta, 0.0f, 0.0f, 0.0f);
+        const int launch = level.time;
+        grenade->s.lerp.u.missile.launchTime = launch;
+
+        // The missile's frame (run here between server frames) keeps it in physics until 2000 ms
+        // have passed; the first frame after that stops it.
+        int stoppedAt = 0;
+        for (int frame = 0; frame < 200 && !stoppedAt && level.time - launch < 4000; ++frame) {
+            G_RunPhysicsEntity(grenade);
+            if (grenade->s.lerp.pos.trType != TR_PHYSICS)
+                stoppedAt = level.time;
+            EngineEnv_SetNow(EngineEnv_Now() + 50);
+            Com_Frame();
+            SV_WaitServer();
+        }
+        EXPECT_GT(stoppedAt - launch, 2000);
+        EXPECT_LE(stoppedAt - launch, 2100);
+        EXPECT_EQ(grenade->s.lerp.pos.trType, TR_STATIONARY);
+        EXPECT_EQ(G_EntityPhysObj(grenade), PHYS_OBJ_ID_NULL);
+        // It fell from where it was thrown.
+        EXPECT_LT(grenade->r.currentOrigin[2], start[2]);
+    });
+}
+

@@ -24,6 +24,7 @@
 #include "support/game_script_tree.h"
 #include "support/sample_map.h"
 #include "support/server_process.h"
+#include "support/weapon_data_writers.h"
 #include "win32/win_net_addr.h"
 #include "win32/win_threads.h"
 
@@ -121,6 +122,7 @@ uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> 
     fs.Write("main_shared/maps/mp/gametypes/tdm.gsc", "");
     fs.Write("main_shared/maps/mp/gametypes/tdm.txt", GameScriptTree_Description("MPUI_TDM", true));
     fs.Write("main_shared/mp/mapsTable.csv", "mp_room,usa,\n");
+    fs.Write("main_shared/shock/fixture_shock.shock", ShockFile_Text({{"bg_shock_movement", "0.5"}}));
     fs.Start();
     GameScriptTree_Register();
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);

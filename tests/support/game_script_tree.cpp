@@ -78,6 +78,11 @@ void StartGameType(GscObjWriter &w)
     ScrAssembler &a = w.Code();
     w.Export("CodeCallback_StartGameType");
     a.Op(OP_CheckParams);
+    // precacheshellshock("fixture_shock");
+    a.Op(OP_PushCallMarker);
+    w.PushString("fixture_shock");
+    CallBuiltin(w, "precacheshellshock", 1);
+    a.Op(OP_Pop);
     // thread failing();
     a.Op(OP_PushCallMarker);
     w.Import(GSC_IMPORT_THREAD_CALL, "failing", "", 0);
@@ -156,27 +161,47 @@ void PlayerConnect(GscObjWriter &w)
 const std::vector<std::string> kDamageParams = {"inflictor", "attacker", "damage", "dflags", "mod", "weapon",
                                                "point", "dir", "hitloc", "timeoffset", "boneindex"};
 
+// Pushes the bound parameter name of params; locals count back from the last bound parameter.
+void PushParam(GscObjWriter &w, const std::vector<std::string> &params, const char *name)
+{
+    int index = 0;
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (params[i] == name)
+            index = static_cast<int>(params.size() - 1 - i);
+    }
+    w.Code().Op(OP_PushLocal);
+    w.Code().U8(static_cast<unsigned int>(index));
+}
+
 void PlayerDamage(GscObjWriter &w)
 {
     ScrAssembler &a = w.Code();
     w.Export("CodeCallback_PlayerDamage", static_cast<int>(kDamageParams.size()));
     w.BindParams(kDamageParams);
-    // Locals count back from the last bound parameter.
-    const auto local = [&](const char *name) {
-        int index = 0;
-        for (size_t i = 0; i < kDamageParams.size(); ++i) {
-            if (kDamageParams[i] == name)
-                index = static_cast<int>(kDamageParams.size() - 1 - i);
-        }
-        a.Op(OP_PushLocal);
-        a.U8(static_cast<unsigned int>(index));
-    };
-    local("mod");
+    PushParam(w, kDamageParams, "mod");
     AssignToLevel(w, "damage_mod");
-    local("attacker");
+    PushParam(w, kDamageParams, "attacker");
     a.Op(OP_IsDefined);
     AssignToLevel(w, "damage_attacker");
     a.Op(OP_End);
+}
+
+// level.radius_<name> = <name> for a few of the radius damage's parameters; the cone direction
+// as whether it is defined.
+void VehicleRadiusDamage(GscObjWriter &w)
+{
+    const std::vector<std::string> params = {"inflictor", "attacker", "damage", "inner", "outer", "dflags", "mod",
+                                             "weapon", "origin", "radius", "conecos", "conedir", "timeoffset"};
+    w.Export("CodeCallback_VehicleRadiusDamage", static_cast<int>(params.size()));
+    w.BindParams(params);
+    for (const char *name : {"damage", "outer", "mod", "weapon", "radius", "timeoffset"}) {
+        PushParam(w, params, name);
+        AssignToLevel(w, (std::string("radius_") + name).c_str());
+    }
+    PushParam(w, params, "conedir");
+    w.Code().Op(OP_IsDefined);
+    AssignToLevel(w, "radius_conedir");
+    w.Code().Op(OP_End);
 }
 
 GameScriptFile CallbackSetup()
@@ -195,7 +220,7 @@ GameScriptFile CallbackSetup()
                                           "timeoffset"});
     Empty(w, "CodeCallback_VehicleDamage", {"inflictor", "attacker", "damage", "dflags", "mod", "weapon", "point",
                                             "dir", "hitloc", "timeoffset", "underneath", "model", "part"});
-    Empty(w, "CodeCallback_VehicleRadiusDamage");
+    VehicleRadiusDamage(w);
     Empty(w, "CodeCallback_PlayerLastStand", killed);
     Empty(w, "CodeCallback_FinalizeInitialization");
     Empty(w, "CodeCallback_PlayerMigrated");

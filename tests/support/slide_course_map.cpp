@@ -18,6 +18,10 @@ std::vector<uint8_t> SlideCourseMap_Build()
                      wood),
         map.AddBrush({kCourseWoodWallX, kCourseThickWallLaneY - 64, 0},
                      {kCourseWoodWallX + 20, kCourseThickWallLaneY + 64, 100}, wood),
+        // The ramp: its box cut by the sloped top through the foot at x = kCourseSlopeX.
+        map.AddBrush({kCourseSlopeX, kCourseSlopeLaneY - 64, 0},
+                     {kCourseSlopeX + 128, kCourseSlopeLaneY + 64, 128 * kCourseSlopeRise}, solid,
+                     {map.AddPlane({-0.6f, 0, 0.8f}, -0.6f * kCourseSlopeX)}),
     };
     map.AddOneLeafWorld(brushes);
     map.entities = "{\n\"classname\" \"worldspawn\"\n}\n"

@@ -1,0 +1,64 @@
+// The gamer-profile builtins of the common function table: settings of the primary local
+// controller's profile, read and written by name.
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "game/g_scr_main.h"
+#include "game/g_gamerprofile.h"
+#include "qcommon/com_localclients.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
+
+int Controller()
+{
+    return Com_LocalClients_GetPrimaryControllerIndex();
+}
+
+// Argument 0 names a setting of the profile, else the script error.
+const char *SettingName()
+{
+    const char *name = Scr_GetString(kInst, 0);
+    if (!GamerProfile_IsValidSettingName(name))
+        Scr_Error(kInst, va("Invalid profile variable name: %s\n", name), false);
+    return name;
+}
+
+} // namespace
+
+void GScr_GetLocalProfileInt()
+{
+    Scr_AddInt(kInst, static_cast<int>(GamerProfile_GetUIntByName(Scr_GetString(kInst, 0), Controller())));
+}
+
+void GScr_GetLocalProfileFloat()
+{
+    Scr_AddFloat(kInst, GamerProfile_GetFloatByName(Scr_GetString(kInst, 0), Controller()));
+}
+
+void GScr_GetLocalProfileArrayInt()
+{
+    const char *name = Scr_GetString(kInst, 0);
+    Scr_AddInt(kInst, GamerProfile_GetArrayIntByName(name, Controller(), Scr_GetInt(kInst, 1)));
+}
+
+void GScr_GetLocalProfileString()
+{
+    Scr_AddString(kInst, GamerProfile_GetStringByName(Scr_GetString(kInst, 0), Controller()));
+}
+
+void GScr_SetLocalProfileVar()
+{
+    const char *name = SettingName();
+    GamerProfile_SetByName(name, Controller(), Scr_GetString(kInst, 1));
+}
+
+void GScr_SetLocalProfileArrayVar()
+{
+    const char *name = SettingName();
+    const int index = Scr_GetInt(kInst, 1);
+    const char *value = Scr_GetString(kInst, 2);
+    if (!GamerProfile_SetArrayByName(name, Controller(), index, value))
+        Scr_Error(kInst, va("Failed to set profile variable %s[%d] <- %s\n", name, index, value), false);
+}

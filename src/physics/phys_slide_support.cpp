@@ -1,0 +1,264 @@
+#include "physics/phys_slide_support.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "qcommon/cm_local.h"
+
+#include "universal/com_vector.h"
+#include "zk/physics/include/phys_assert.h"
+
+namespace {
+
+enum : int {
+    SOLVE_SLOTS = 4,
+    SOLVE_FULL_SET = 15,
+};
+
+constexpr float SOLVE_START_SLACK = 1.0e13f;
+constexpr float SOLVE_DET_EPSILON = 0.00001f;
+
+// The active set: up to four planes in slots, with their targets measured from w and the dot
+// products of their normals.
+struct solve_state_t {
+    const gjk_contact_plane_t *plane[SOLVE_SLOTS];
+    float b[SOLVE_SLOTS];
+    float c[SOLVE_SLOTS][SOLVE_SLOTS];
+};
+
+struct solve_subset_t {
+    int mask = 0;
+    float lambda[SOLVE_SLOTS] = {};
+    float length = -1.0f; // squared length of the correction
+};
+
+void Solve_Consider(const solve_subset_t &candidate, solve_subset_t *best)
+{
+    if (candidate.length > best->length)
+        *best = candidate;
+}
+
+void Solve_Pair(const solve_state_t &s, int k, int i, solve_subset_t *best)
+{
+    const float c = s.c[k][i];
+    const float uk = s.b[k] - c * s.b[i];
+    const float ui = s.b[i] - c * s.b[k];
+    const float det = 1.0f - c * c;
+    if (uk < 0.0f || ui < 0.0f || det <= SOLVE_DET_EPSILON)
+        return;
+    solve_subset_t pair;
+    pair.mask = (1 << k) | (1 << i);
+    pair.lambda[k] = uk / det;
+    pair.lambda[i] = ui / det;
+    pair.length = (uk * uk + 2.0f * c * uk * ui + ui * ui) / (det * det);
+    Solve_Consider(pair, best);
+}
+
+void Solve_Triple(const solve_state_t &s, int k, int i, int j, solve_subset_t *best)
+{
+    const int idx[3] = {k, i, j};
+    float g[3][3];
+    for (int r = 0; r < 3; ++r) {
+        for (int col = 0; col < 3; ++col)
+            g[r][col] = r == col ? 1.0f : s.c[idx[r]][idx[col]];
+    }
+    const float cof00 = g[1][1] * g[2][2] - g[1][2] * g[2][1];
+    const float cof01 = g[1][2] * g[2][0] - g[1][0] * g[2][2];
+    const float cof02 = g[1][0] * g[2][1] - g[1][1] * g[2][0];
+    const float det = g[0][0] * cof00 + g[0][1] * cof01 + g[0][2] * cof02;
+    if (det <= SOLVE_DET_EPSILON)
+        return;
+    // Cramer's rule: the numerator of each multiplier is det G with its column replaced by b.
+    float num[3];
+    for (int col = 0; col < 3; ++col) {
+        float m[3][3];
+        for (int r = 0; r < 3; ++r) {
+            for (int q = 0; q < 3; ++q)
+                m[r][q] = q == col ? s.b[idx[r]] : g[r][q];
+        }
+        num[col] = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                   m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                   m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        if (num[col] < 0.0f)
+            return;
+    }
+    solve_subset_t triple;
+    triple.mask = (1 << k) | (1 << i) | (1 << j);
+    float length = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        triple.lambda[idx[a]] = num[a] / det;
+        length += triple.lambda[idx[a]] * triple.lambda[idx[a]];
+    }
+    for (int a = 0; a < 3; ++a) {
+        for (int q = a + 1; q < 3; ++q)
+            length += 2.0f * g[a][q] * triple.lambda[idx[a]] * triple.lambda[idx[q]];
+    }
+    triple.length = length;
+    Solve_Consider(triple, best);
+}
+
+// The best subset that holds the new plane k together with planes of the current set.
+solve_subset_t Solve_BestSubset(const solve_state_t &s, int set, int k)
+{
+    solve_subset_t best;
+    best.mask = 1 << k;
+    best.lambda[k] = s.b[k];
+    best.length = s.b[k] * s.b[k];
+    for (int i = 0; i < SOLVE_SLOTS; ++i) {
+        if (!(set & (1 << i)))
+            continue;
+        Solve_Pair(s, k, i, &best);
+        for (int j = i + 1; j < SOLVE_SLOTS; ++j) {
+            if (set & (1 << j))
+                Solve_Triple(s, k, i, j, &best);
+        }
+    }
+    return best;
+}
+
+// The enabled, unused plane with the smallest slack at v; null when none is violated.
+int Solve_MostViolated(const gjk_contact_plane_set_t *planes, const bool *used, const vec3_t v)
+{
+    int worst = -1;
+    float worstSlack = SOLVE_START_SLACK;
+    for (int i = 0; i < planes->count; ++i) {
+        const gjk_contact_plane_t &plane = planes->planes[i];
+        if (!plane.active || used[i])
+            continue;
+        const float slack = Vec3Dot(plane.normal, v) - plane.gap;
+        if (slack < worstSlack) {
+            worstSlack = slack;
+            worst = i;
+        }
+    }
+    return worst >= 0 && worstSlack < 0.0f ? worst : -1;
+}
+
+int Solve_FreeSlot(int set)
+{
+    for (int slot = 0; slot < SOLVE_SLOTS; ++slot) {
+        if (!(set & (1 << slot)))
+            return slot;
+    }
+    return -1;
+}
+
+} // namespace
+
+void gjk_slide_solve_planes(const vec3_t w, const gjk_contact_plane_set_t *planes, vec3_t out)
+{
+    bool used[GJK_CONTACT_PLANES_MAX] = {};
+    solve_state_t s = {};
+    vec3_t v;
+    Vec3Copy(w, v);
+    int set = 0;
+    float best = 0.0f;
+    for (int iteration = 0; iteration < planes->count; ++iteration) {
+        const int index = Solve_MostViolated(planes, used, v);
+        if (index < 0)
+            break;
+        used[index] = true;
+        const int k = Solve_FreeSlot(set);
+        PHYS_ASSERT(set >= 0 && set < SOLVE_FULL_SET, "(cur_set >= 0 && cur_set < 15)");
+        if (k < 0)
+            break;
+        const gjk_contact_plane_t *plane = &planes->planes[index];
+        s.plane[k] = plane;
+        s.b[k] = plane->gap - Vec3Dot(plane->normal, w);
+        for (int i = 0; i < SOLVE_SLOTS; ++i) {
+            if (set & (1 << i))
+                s.c[k][i] = s.c[i][k] = Vec3Dot(plane->normal, s.plane[i]->normal);
+        }
+        const solve_subset_t subset = Solve_BestSubset(s, set, k);
+        if (subset.length < best)
+            break;
+        best = subset.length;
+        set = subset.mask;
+        Vec3Copy(w, v);
+        for (int i = 0; i < SOLVE_SLOTS; ++i) {
+            if (set & (1 << i))
+                Vec3Mad(v, subset.lambda[i], s.plane[i]->normal, v);
+        }
+    }
+    Vec3Copy(v, out);
+}
+
+void gjk_double_sphere_fit_box(const vec3_t mins, const vec3_t maxs, float margin, gjk_double_sphere_t *shape)
+{
+    const float g = 0.5f * std::min(maxs[0] - mins[0], maxs[2] - mins[2]);
+    shape->m_center[0] = phys_vec3(maxs[0] - g, maxs[1] - g, maxs[2] - g);
+    shape->m_center[1] = phys_vec3(mins[0] + g, mins[1] + g, mins[2] + g);
+    shape->m_mid = (shape->m_center[0] + shape->m_center[1]) * 0.5f;
+    shape->m_radius[0] = shape->m_radius[1] = 0.0f;
+    shape->m_geom_radius = g + margin;
+    PHYS_ASSERT(shape->m_geom_radius > 0.0f, "(gjk_capsule->m_geom_radius > 0.0f)");
+    shape->m_count = 2;
+}
+
+void gjk_cylinder_fit_box(const vec3_t mins, const vec3_t maxs, float margin, gjk_cylinder_t *shape)
+{
+    shape->m_axis = 2;
+    shape->m_half_height = 0.5f * (maxs[2] - mins[2]);
+    shape->m_radius = 0.5f * std::min(maxs[0] - mins[0], maxs[2] - mins[2]);
+    shape->m_geom_radius = margin;
+    shape->m_axes = phys_mat33_identity();
+    shape->m_position = phys_vec3(0.0f, 0.0f, 0.5f * (mins[2] + maxs[2]));
+}
+
+namespace {
+
+constexpr int CAULK_ABSENT = 0x7FFFFFFE;
+constexpr float SIDE_BEST_START = -10.0f;
+
+// Looked up once for each clip map's material table: a later map may have its caulk elsewhere.
+struct caulk_cache_t {
+    const CollisionMaterial *materials;
+    int flags;
+};
+std::atomic<caulk_cache_t> s_caulk{{nullptr, CAULK_ABSENT}};
+
+int Caulk_Flags()
+{
+    const caulk_cache_t cached = s_caulk.load(std::memory_order_acquire);
+    if (cached.materials && cached.materials == cm.info.materials)
+        return cached.flags;
+    caulk_cache_t found = {cm.info.materials, CAULK_ABSENT};
+    for (uint32_t i = 0; i < cm.info.numMaterials; ++i) {
+        if (!std::strcmp(cm.info.materials[i].name, "caulk")) {
+            found.flags = cm.info.materials[i].surfaceFlags;
+            break;
+        }
+    }
+    s_caulk.store(found, std::memory_order_release);
+    return found.flags;
+}
+
+} // namespace
+
+int gjk_brush_pick_sflags(const CollisionBrush *brush)
+{
+    const int caulk = Caulk_Flags();
+    const int top = brush->axialSurfaceFlags[1][2];
+    if (top != caulk)
+        return top;
+    int best = -1;
+    float bestZ = SIDE_BEST_START;
+    for (uint32_t i = 0; i < brush->numsides; ++i) {
+        const CollisionBrushSide &side = brush->sides[i];
+        if (side.surfaceFlags != caulk && side.plane->normal[2] > bestZ) {
+            bestZ = side.plane->normal[2];
+            best = static_cast<int>(i);
+        }
+    }
+    if (best >= 0)
+        return brush->sides[best].surfaceFlags;
+    for (int sign = 0; sign < 2; ++sign) {
+        for (int axis = 0; axis < 3; ++axis) {
+            if (brush->axialSurfaceFlags[sign][axis] != caulk)
+                return brush->axialSurfaceFlags[sign][axis];
+        }
+    }
+    return caulk;
+}
+
