@@ -197,11 +197,15 @@ bool IsIntegerType(int type)
         || type == DDL_ENUM_TYPE;
 }
 
+// Runs "exec" for the controller's local client, when it has one.
 void ExecForController(int controller, const char *config)
 {
+    const int localClientNum = Com_ControllerIndex_GetLocalClientNum(controller);
+    if (localClientNum == INVALID_LOCAL_CLIENT)
+        return;
     char line[256];
     std::snprintf(line, sizeof(line), "exec %s\n", config);
-    Cmd_ExecuteLineForClient(controller, controller, line, false);
+    Cmd_ExecuteLineForClient(localClientNum, controller, line, false);
 }
 
 // Settings read from the profile stay trusted only inside the tables' ranges: anything else
@@ -771,7 +775,7 @@ void GamerProfile_ResetExeVarsToDefault(int controller)
     GamerProfile_SetString(66, controller, motd ? motd : "PLATFORM_NOMOTD");
     if (!Com_SessionMode_IsZombiesGame()) {
         if (!GamerProfile_GetInt(PROFILE_LOADOUT_INITIALIZED, controller))
-            Cmd_ExecuteLineForClient(controller, controller, "exec mp/reset_classes_offline.cfg\n", false);
+            ExecForController(controller, "mp/reset_classes_offline.cfg");
         ddlState_t version;
         const dvar_t *classVersion = Dvar_FindVar("classVersionNumber");
         if (s_gpGlob.hasCacLoadouts && DDL_MoveToName(&s_gpGlob.cacLoadouts, "loadoutVersion", &version))
@@ -792,7 +796,7 @@ void GamerProfile_LogIn(int controller)
     profile->wasErrorOnRead = 0;
     GamerProfile_ResetExeVarsToDefault(controller);
     GamerProfile_SetDefaults(controller);
-    Cmd_ExecuteLineForClient(controller, controller, "exec autoexec_dev_mp.cfg\n", false);
+    ExecForController(controller, "autoexec_dev_mp.cfg");
     const dvar_t *connectPaths = Dvar_FindVar("g_connectpaths");
     if (connectPaths && Dvar_GetInt(connectPaths))
         return;
