@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cstring>
 
+#include "cgame/cg_services_trace.h"
+#include "bgame/bg_entity_state.h"
+#include "game/g_local.h"
+#include "glass/glass_server.h"
 #include "qcommon/cm_local.h"
 
 #include "universal/com_vector.h"
@@ -262,3 +266,107 @@ int gjk_brush_pick_sflags(const CollisionBrush *brush)
     return caulk;
 }
 
+
+game_entity_t *gjk_ent_info_t::get_gent() const
+{
+    return is_gent() ? static_cast<game_entity_t *>(m_ent) : nullptr;
+}
+
+GlassServer *gjk_ent_info_t::get_glass() const
+{
+    return is_glass() ? static_cast<GlassServer *>(m_ent) : nullptr;
+}
+
+void gjk_trace_clear(TraceResults *result)
+{
+    *result = {};
+    result->fraction = 1.0f;
+    result->partIndex = TRACE_PART_INDEX_NONE;
+}
+
+namespace {
+
+// The entity number a hit reports: game entities by number; everything else is the world. The
+// dedicated server builds no client-entity infos, so they report the world too.
+uint16_t HitEntityNumber(const gjk_ent_info_t *info)
+{
+    if (info && info->is_gent() && info->m_ent)
+        return static_cast<uint16_t>(info->get_gent()->s.number);
+    return ENTITYNUM_WORLD;
+}
+
+uint16_t GlassPieceId(const GlassServer *glass)
+{
+    return static_cast<uint16_t>((glass->stateWord >> 4) & 0xFFFu);
+}
+
+void HitSurface(const gjk_base_t *geom, TraceResults *result)
+{
+    if (const CollisionBrush *brush = geom ? geom->get_brush() : nullptr) {
+        result->contents = static_cast<uint32_t>(brush->contents);
+        result->sflags = gjk_brush_pick_sflags(brush);
+        return;
+    }
+    const auto *partition = geom && geom->get_geom_type() == GJK_GEOM_PARTITION
+                                ? static_cast<const gjk_partition_t *>(geom)
+                                : nullptr;
+    if (partition && partition->m_leaf && partition->m_leaf->materialIndex < cm.info.numMaterials) {
+        const CollisionMaterial &material = cm.info.materials[partition->m_leaf->materialIndex];
+        result->sflags = material.surfaceFlags;
+        result->contents = static_cast<uint32_t>(material.contents);
+        return;
+    }
+    result->sflags = 0;
+    result->contents = 0;
+}
+
+} // namespace
+
+void gjk_trace_from_hit(const gjk_trace_output_t *hit, uint8_t walkable, TraceResults *result)
+{
+    result->allsolid = 0;
+    result->fraction = hit->m_hit_time;
+    result->startsolid = hit->m_hit_dist < 0.0f;
+    Vec3Copy(hit->m_normal, result->normal);
+    result->walkable = walkable;
+    const gjk_ent_info_t *info = hit->m_gi ? hit->m_gi->m_ent_info : nullptr;
+    Trace_SetHit(result, TRACE_HITTYPE_ENTITY, HitEntityNumber(info));
+    HitSurface(hit->m_gi ? hit->m_gi->m_geom : nullptr, result);
+    result->modelIndex = 0;
+    result->partName = 0;
+    result->partIndex = TRACE_PART_INDEX_NONE;
+    result->partGroup = 0;
+    result->reserved[1] = 0;
+}
+
+void gjk_trace_set_hit_ent(const gjk_trace_output_t *hit, TraceResults *result)
+{
+    const gjk_ent_info_t *info = hit->m_gi ? hit->m_gi->m_ent_info : nullptr;
+    if (info && info->is_glass() && info->m_ent) {
+        Trace_SetHit(result, TRACE_HITTYPE_GLASS, GlassPieceId(info->get_glass()));
+        return;
+    }
+    Trace_SetHit(result, TRACE_HITTYPE_ENTITY, HitEntityNumber(info));
+}
+
+bool gjk_hit_is_walkable(const gjk_trace_output_t *hit)
+{
+    if (!hit->m_is_bottom)
+        return false;
+    if (hit->m_normal[2] >= GJK_WALKABLE_UP_DOT)
+        return true;
+    const gjk_base_t *geom = hit->m_gi ? hit->m_gi->m_geom : nullptr;
+    if (!geom)
+        return false;
+    vec3_t point, up = {0.0f, 0.0f, 1.0f};
+    Vec3Copy(hit->m_point, point);
+    if (const gjk_ent_info_t *info = hit->m_gi->m_ent_info) {
+        vec3_t offset;
+        Vec3Sub(hit->m_point, info->m_origin, offset);
+        for (int i = 0; i < 3; ++i) {
+            point[i] = Vec3Dot(offset, info->m_axis[i]);
+            up[i] = info->m_axis[i][2];
+        }
+    }
+    return geom->is_walkable_contact(point, up);
+}

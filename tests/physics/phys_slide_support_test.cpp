@@ -1,4 +1,8 @@
 #include "physics/phys_slide_support.h"
+
+#include "bgame/bg_entity_state.h"
+#include "game/g_local.h"
+#include "glass/glass_server.h"
 #include <array>
 #include <initializer_list>
 
@@ -132,4 +136,92 @@ TEST(SlideBrushSurfaceFlags, TheTopFaceUnlessCaulkThenTheMostUpwardSideThenTheFi
     brush.axialSurfaceFlags[0][2] = caulk;
     brush.axialSurfaceFlags[1][0] = caulk;
     EXPECT_EQ(gjk_brush_pick_sflags(&brush), caulk);
+}
+
+namespace {
+
+// A face that is never walkable by its own test, so only the bottom flag and the normal decide.
+class never_walkable_geom_t : public gjk_aabb_t {
+public:
+    bool is_walkable_contact(const vec3_t, const vec3_t) const override { return false; }
+};
+
+} // namespace
+
+TEST(SlideTraceFromHit, FillsResultAndReportsOwners)
+{
+    TraceResults cleared;
+    gjk_trace_clear(&cleared);
+    EXPECT_EQ(cleared.fraction, 1.0f);
+    EXPECT_EQ(cleared.partIndex, TRACE_PART_INDEX_NONE);
+    EXPECT_EQ(cleared.hitType, TRACE_HITTYPE_NONE);
+    EXPECT_EQ(cleared.hitId, 0);
+
+    gjk_geom_info_t world = {};
+    gjk_trace_output_t hit = {};
+    hit.m_normal[0] = -1.0f;
+    hit.m_hit_time = 0.25f;
+    hit.m_gi = &world;
+    TraceResults r;
+    gjk_trace_clear(&r);
+    r.allsolid = 1;
+    gjk_trace_from_hit(&hit, 1, &r);
+    EXPECT_EQ(r.fraction, 0.25f);
+    EXPECT_EQ(r.startsolid, 0) << "a distance of exactly 0 is touching, not solid";
+    EXPECT_EQ(r.allsolid, 0);
+    EXPECT_EQ(r.walkable, 1);
+    EXPECT_EQ(r.normal[0], -1.0f);
+    EXPECT_EQ(r.hitType, TRACE_HITTYPE_ENTITY);
+    EXPECT_EQ(r.hitId, ENTITYNUM_WORLD);
+    EXPECT_EQ(r.partIndex, TRACE_PART_INDEX_NONE);
+
+    hit.m_hit_dist = -0.01f;
+    gjk_trace_from_hit(&hit, 0, &r);
+    EXPECT_EQ(r.startsolid, 1);
+
+    game_entity_t ent = {};
+    ent.s.number = 37;
+    gjk_ent_info_t gent = {};
+    gent.m_ent_type = ET_GENT;
+    gent.m_ent = &ent;
+    world.m_ent_info = &gent;
+    gjk_trace_from_hit(&hit, 0, &r);
+    EXPECT_EQ(r.hitId, 37);
+
+    GlassServer glass = {};
+    glass.stateWord = (5u << 4) | 1u;
+    gjk_ent_info_t glassInfo = {};
+    glassInfo.m_ent_type = ET_GLASS;
+    glassInfo.m_ent = &glass;
+    world.m_ent_info = &glassInfo;
+    gjk_trace_from_hit(&hit, 0, &r);
+    EXPECT_EQ(r.hitType, TRACE_HITTYPE_ENTITY);
+    EXPECT_EQ(r.hitId, ENTITYNUM_WORLD) << "glass reads as the world in a slide-move trace";
+    gjk_trace_set_hit_ent(&hit, &r);
+    EXPECT_EQ(r.hitType, TRACE_HITTYPE_GLASS);
+    EXPECT_EQ(r.hitId, 5);
+
+    gjk_ent_info_t odd = {};
+    odd.m_ent_type = static_cast<gjk_ent_type_t>(9);
+    world.m_ent_info = &odd;
+    gjk_trace_set_hit_ent(&hit, &r);
+    EXPECT_EQ(r.hitType, TRACE_HITTYPE_ENTITY);
+    EXPECT_EQ(r.hitId, ENTITYNUM_WORLD) << "an owner of unexpected type is the world";
+}
+
+TEST(SlideHitIsWalkable, NeedsBottomContactAndSteepEnoughNormal)
+{
+    never_walkable_geom_t face;
+    gjk_geom_info_t gi = {};
+    gi.m_geom = &face;
+    gjk_trace_output_t hit = {};
+    hit.m_gi = &gi;
+    hit.m_normal[2] = 0.7f;
+    hit.m_is_bottom = 1;
+    EXPECT_TRUE(gjk_hit_is_walkable(&hit));
+    hit.m_normal[2] = 0.69f;
+    EXPECT_FALSE(gjk_hit_is_walkable(&hit)) << "below 0.7 the face's own test decides";
+    hit.m_normal[2] = 1.0f;
+    hit.m_is_bottom = 0;
+    EXPECT_FALSE(gjk_hit_is_walkable(&hit)) << "a contact off the bottom is never walkable";
 }

@@ -1,0 +1,8 @@
+# Read by ctest after the discovered tests: tests that bind the online stack's fixed port 3074
+# (the peer stack's default and its restart port) take one lock, so parallel runs never meet
+# on it.
+foreach(test_name IN LISTS vrn_tests_TESTS)
+  if(test_name MATCHES "^(bdNetImplTest|bdUPnPTest|bdLobbyEndToEnd|WinNetTest|WinNetEndToEnd|DeveloperLinksEndToEnd|StartupEndToEnd|WorkersEndToEnd|MinidumpCrash)\\.")
+    set_tests_properties("${test_name}" PROPERTIES RESOURCE_LOCK online_port_3074)
+  endif()
+endforeach()
