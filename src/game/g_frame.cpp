@@ -9,6 +9,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_animscripted.h"
 #include "game/g_zbarrier.h"
 #include "game/g_client_think.h"
 #include "game/bullet.h"
@@ -474,6 +475,7 @@ void G_RunFrameForEntity(game_entity_t *ent)
     G_RunEntitySounds(ent);
     if (G_RunEventEnd(ent))
         return;
+    G_AnimScripted_Think(ent);
     G_RunEntityByType(ent);
 }
 

@@ -5,12 +5,16 @@
 #include "bgame/bg_entity_state.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/g_csindex.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
+#include "game/g_scr_const.h"
+#include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_tracequery.h"
 #include "vehicle/vehicle_services_heightlock.h"
+#include "vehicle/vehicle_services_spawn.h"
 
 enum : int {
     VEH_STATE_HEIGHT_LOCK = 0x2,
@@ -99,4 +103,62 @@ void HeliCmd_IsInsideHeliHeightLock(scr_entref_t entref)
         }
     }
     Scr_AddInt(SCRIPTINSTANCE_SERVER, 0);
+}
+
+enum : int {
+    HELICOPTER_CLIPMASK = 0x2800491,
+    HELICOPTER_HEALTH = 99999,
+    FACTION_OWNER_SHIFT = 4,
+    // Team 0 with the owner index of no client.
+    FACTION_NO_OWNER = MAX_GENTITY_CLIENTS << FACTION_OWNER_SHIFT,
+    SVF_HELICOPTER = 0x10,
+};
+
+static constexpr vec3_t HELICOPTER_MINS = {-50.0f, -50.0f, -50.0f};
+static constexpr vec3_t HELICOPTER_MAXS = {50.0f, 50.0f, 50.0f};
+
+static uint16_t G_HelicopterFaction(const game_entity_t *owner)
+{
+    if (!owner || !owner->client)
+        return FACTION_NO_OWNER;
+    const int team = owner->client->sess.cs.team;
+    const int ownerIndex = static_cast<int>(owner->client - level.clients);
+    ASSERT_MSG(team >= 0 && team < 16, "team doesn't index (1 << TEAM_NUM_BITS)\n\t%i not in [0, %i)", team, 16);
+    ASSERT_MSG(ownerIndex >= 0 && ownerIndex < level.maxclients,
+               "ownerIndex doesn't index level.maxclients\n\t%i not in [0, %i)", ownerIndex, level.maxclients);
+    return static_cast<uint16_t>(team | (ownerIndex << FACTION_OWNER_SHIFT));
+}
+
+bool G_SpawnHelicopter(game_entity_t *ent, game_entity_t *owner, const char *vehicleType, const char *model)
+{
+    G_EntitySetModelIndex(ent, model);
+    if (!G_VehicleSpawn(ent, vehicleType, true))
+        return false;
+    ent->clipmask = HELICOPTER_CLIPMASK;
+    ent->s.eType = ET_HELICOPTER;
+    Vec3Copy(HELICOPTER_MINS, ent->r.mins);
+    Vec3Copy(HELICOPTER_MAXS, ent->r.maxs);
+    ent->s.lerp.faction.teamAndOwnerIndex = G_HelicopterFaction(owner);
+    ent->handler = ENT_HANDLER_VEHICLE_INIT;
+    ent->r.svFlags |= SVF_HELICOPTER;
+    ent->health = HELICOPTER_HEALTH;
+    ent->thinkTime = level.time + 50;
+    return true;
+}
+
+void GScr_SpawnHelicopter()
+{
+    game_entity_t *owner = GScr_GetEntity(0);
+    vec3_t origin;
+    vec3_t angles;
+    Scr_GetVector(SCRIPTINSTANCE_SERVER, 1, origin);
+    Scr_GetVector(SCRIPTINSTANCE_SERVER, 2, angles);
+    const char *vehicleType = Scr_GetString(SCRIPTINSTANCE_SERVER, 3);
+    const char *model = Scr_GetString(SCRIPTINSTANCE_SERVER, 4);
+    game_entity_t *ent = G_SpawnVehicleEntity();
+    Scr_SetString(&ent->classname, scr_const.script_vehicle);
+    Vec3Copy(origin, ent->r.currentOrigin);
+    Vec3Copy(angles, ent->r.currentAngles);
+    G_SpawnHelicopter(ent, owner, vehicleType, model);
+    GScr_AddEntity(ent);
 }

@@ -21,6 +21,7 @@ struct sentient_t;
 struct TurretInfo;
 struct Destructible;
 struct scr_vehicle_t;
+struct scr_animscripted_t;
 struct bot_t;
 
 enum : int {
@@ -172,6 +173,7 @@ struct game_entity_t {
     uint16_t attachModelNames[ATTACHMENT_SLOT_COUNT];
     uint16_t attachTagNames[ATTACHMENT_SLOT_COUNT];
     XAnimTree_s *pAnimTree;
+    scr_animscripted_t *scrAnimScripted; // while a scripted animation moves the entity
     uint16_t disconnectedLinks;
     int32_t useCount; // reuse counter of the slot, 0-62; survives freeing
     int32_t physObjId;

@@ -10,6 +10,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/g_animscripted.h"
 #include "game/g_helicopter.h"
 #include "game/g_scr_fxblocksight.h"
 #include "game/g_scr_main.h"
@@ -148,7 +149,7 @@ const BuiltinDef s_mpFunctions[] = {
     {"spawn", 0, 2, 7, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"spawncollision", 0, 4, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"spawnvehicle", 0, 5, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"spawnhelicopter", 0, 5, 5, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"spawnhelicopter", 0, 5, 5, {GScr_SpawnHelicopter}, BUILTIN_ANY},
     {"spawnturret", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"spawntimedfx", 0, 2, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getplayers", 0, 0, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
@@ -1653,8 +1654,8 @@ const BuiltinDef s_mpMethods[] = {
     {"useanimtree", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"animscripted", 0, 3, 5, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"animscriptedskiprestart", 0, 3, 5, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"animrelative", 0, 4, 6, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"stopanimscripted", 0, 0, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"animrelative", 0, 4, 6, {.method = ScrCmd_animrelative}, BUILTIN_ANY},
+    {"stopanimscripted", 0, 0, 1, {.method = ScrCmd_stopanimscripted}, BUILTIN_ANY},
     {"setentityanimrate", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getentityanimrate", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"iszbarrier", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},

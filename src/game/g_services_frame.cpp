@@ -161,10 +161,6 @@ void G_FreeTurret(game_entity_t *ent)
 {
 }
 
-void G_FreeVehicle(game_entity_t *ent)
-{
-}
-
 void G_FreeDestructible(game_entity_t *ent)
 {
 }

@@ -52,7 +52,6 @@ bool G_IsGasWeaponActive(const game_entity_t *ent);
 void G_GasWeaponFrame(game_entity_t *ent);
 void G_UpdateWeaponHeat(game_entity_t *ent);
 void G_FreeTurret(game_entity_t *ent);
-void G_FreeVehicle(game_entity_t *ent);
 void G_FreeDestructible(game_entity_t *ent);
 
 // AI, sentients and paths.

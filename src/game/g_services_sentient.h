@@ -17,5 +17,10 @@ extern sentient_t g_sentients[MAX_SENTIENTS];
 // Takes one of the sentients, clears it and links it with the entity; null (printed) when all
 // are in use.
 sentient_t *Sentient_Alloc(game_entity_t *ent);
+// The team the sentient sees and is seen as.
+inline void Sentient_SetTeam(sentient_t *sentient, int team)
+{
+    sentient->team = team;
+}
 // Gives the entity's sentient back, with the handles that name it.
 void G_FreeSentient(game_entity_t *ent);

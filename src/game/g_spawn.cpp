@@ -26,6 +26,7 @@
 #include "game/g_services_spawn.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_fields.h"
 #include "game/g_zbarrier.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_error.h"
@@ -266,6 +267,7 @@ void GScr_AddEntityFields()
 {
     for (int row = 0; row < ENTITY_FIELD_COUNT; ++row)
         Scr_AddClassField(SCRIPTINSTANCE_SERVER, SCRIPT_CLASS_ENTITY, fields[row].name, static_cast<unsigned>(row));
+    GScr_AddVehicleFields();
 }
 
 // Spawn variables into fields
@@ -803,6 +805,24 @@ static game_client_t *G_ClientForFieldOffset(int entnum, unsigned int offset, in
     return *row < static_cast<int>(CLIENT_FIELD_COUNT) ? ent->client : nullptr;
 }
 
+// The entity whose vehicle field the offset names, with the field's row; null for other offsets
+// and for an entity no longer in use.
+static game_entity_t *G_VehicleFieldEntity(int entnum, unsigned int offset, int *row)
+{
+    ASSERT(static_cast<unsigned>(entnum) < static_cast<unsigned>(MAX_GENTITY_COUNT));
+    game_entity_t *ent = &g_entities[entnum];
+    if (!ent->r.inuse || (offset & ENTITY_FIELD_RECORD_MASK) != VEHICLE_FIELD_ID_BITS)
+        return nullptr;
+    *row = static_cast<int>(offset & ENTITY_FIELD_ROW_MASK);
+    ASSERT(*row < static_cast<int>(VEHICLE_FIELD_COUNT));
+    return ent;
+}
+
+static bool G_IsVehicleEntityType(int eType)
+{
+    return eType >= ET_HELICOPTER && eType <= ET_VEHICLE_CORPSE;
+}
+
 bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int offset)
 {
     ASSERT_MSG(classnum <= SCRIPT_CLASS_VEHICLENODE, "bad class num %u", classnum);
@@ -819,6 +839,11 @@ bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
     int row;
     if (game_client_t *client = G_ClientForFieldOffset(entnum, offset, &row)) {
         Scr_SetClientField(client, row);
+        return true;
+    }
+    if (game_entity_t *vehicleEnt = G_VehicleFieldEntity(entnum, offset, &row)) {
+        if (vehicleEnt->vehicle)
+            Scr_SetVehicleField(vehicleEnt, row);
         return true;
     }
     game_entity_t *ent;
@@ -844,6 +869,11 @@ void GScr_GetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
     int row;
     if (game_client_t *client = G_ClientForFieldOffset(entnum, offset, &row)) {
         Scr_GetClientField(client, row);
+        return;
+    }
+    if (game_entity_t *vehicleEnt = G_VehicleFieldEntity(entnum, offset, &row)) {
+        if (G_IsVehicleEntityType(vehicleEnt->s.eType))
+            Scr_GetVehicleField(vehicleEnt, row);
         return;
     }
     game_entity_t *ent;

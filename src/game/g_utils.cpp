@@ -2,6 +2,9 @@
 // events, temporary event entities and sound events.
 #include "game/g_utils.h"
 
+#include "game/g_animscripted.h"
+#include "vehicle/vehicle_services_spawn.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -255,6 +258,7 @@ static void G_ReleaseGameState(game_entity_t *ent)
         G_FreeTurret(ent);
         ASSERT(!ent->pTurretInfo);
     }
+    G_AnimScripted_Free(ent);
     if (ent->vehicle) {
         G_FreeVehicle(ent);
         ASSERT(!ent->vehicle);

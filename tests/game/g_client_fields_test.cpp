@@ -35,28 +35,6 @@ protected:
         Client()->sess.connected = CON_CONNECTED;
     }
 
-    // Runs fn as a native call with the arguments; the script error raised, "" when none.
-    template <class Fn> std::string AsNative(const std::vector<VariableValue> &args, Fn &&fn)
-    {
-        scrVmPub_t &vm = gScrVmPub[kServer];
-        for (auto it = args.rbegin(); it != args.rend(); ++it)
-            *++vm.top = *it;
-        vm.outparamcount = static_cast<unsigned int>(args.size());
-        ++vm.function_count;
-        ++g_script_error_level[kServer];
-        std::string error;
-        try {
-            fn();
-        } catch (const ScrErrorUnwind &) {
-            error = gScrVarPub[kServer].error_message;
-            Scr_ClearErrorMessage(kServer);
-        }
-        --g_script_error_level[kServer];
-        --vm.function_count;
-        Scr_ClearOutParams(kServer);
-        return error;
-    }
-
     std::string Set(const char *name, VariableValue value)
     {
         return AsNative({value}, [&] { Scr_SetClientField(Client(), FieldIndex(name)); });
@@ -65,17 +43,7 @@ protected:
     // The value a getter pushed, taken off the stack.
     VariableValue Get(const char *name)
     {
-        scrVmPub_t &vm = gScrVmPub[kServer];
-        const VariableValue *before = vm.top;
-        Scr_GetClientField(Client(), FieldIndex(name));
-        VariableValue value = {};
-        if (vm.top != before) {
-            value = *vm.top;
-            Scr_RemoveRefToValue(kServer, vm.top);
-            --vm.top;
-            vm.inparamcount = 0;
-        }
-        return value;
+        return Pushed([&] { Scr_GetClientField(Client(), FieldIndex(name)); });
     }
 
     static game_client_t *Client() { return &level.clients[0]; }

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "bgame/bg_penetration.h"
+#include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
+#include "clientscript/scr_vm_native.h"
 #include "game/g_main.h"
 #include "game/g_spawnvars.h"
 #include "game/g_dvars.h"
@@ -56,4 +58,46 @@ void GameTest::TearDown()
     m_map.reset();
     ReleaseTestData();
     ScriptVarTest::TearDown();
+}
+
+void GameTest::BeginNative(const std::vector<VariableValue> &args)
+{
+    scrVmPub_t &vm = gScrVmPub[SCRIPTINSTANCE_SERVER];
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        *++vm.top = *it;
+    vm.outparamcount = static_cast<unsigned int>(args.size());
+    ++vm.function_count;
+    ++g_script_error_level[SCRIPTINSTANCE_SERVER];
+}
+
+std::string GameTest::TakeScriptError()
+{
+    std::string error = gScrVarPub[SCRIPTINSTANCE_SERVER].error_message;
+    Scr_ClearErrorMessage(SCRIPTINSTANCE_SERVER);
+    return error;
+}
+
+void GameTest::EndNative()
+{
+    --g_script_error_level[SCRIPTINSTANCE_SERVER];
+    --gScrVmPub[SCRIPTINSTANCE_SERVER].function_count;
+    Scr_ClearOutParams(SCRIPTINSTANCE_SERVER);
+}
+
+const VariableValue *GameTest::StackTop()
+{
+    return gScrVmPub[SCRIPTINSTANCE_SERVER].top;
+}
+
+VariableValue GameTest::PopPushed(const VariableValue *before)
+{
+    scrVmPub_t &vm = gScrVmPub[SCRIPTINSTANCE_SERVER];
+    VariableValue value = {};
+    if (vm.top != before) {
+        value = *vm.top;
+        Scr_RemoveRefToValue(SCRIPTINSTANCE_SERVER, vm.top);
+        --vm.top;
+        vm.inparamcount = 0;
+    }
+    return value;
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "clientscript/scr_var_test_support.h"
+#include "clientscript/scr_vm.h"
 #include "qcommon/com_error.h"
 #include "support/bsp_writer.h"
 
@@ -24,6 +25,27 @@ protected:
 
     static constexpr int kStartTime = 1000;
 
+    // Runs fn as a native call of the server's scripts with the arguments; the script error it
+    // raised, "" when none.
+    template <class Fn> static std::string AsNative(const std::vector<VariableValue> &args, Fn &&fn)
+    {
+        BeginNative(args);
+        std::string error;
+        try {
+            fn();
+        } catch (const ScrErrorUnwind &) {
+            error = TakeScriptError();
+        }
+        EndNative();
+        return error;
+    }
+    // The value fn pushed on the server's script stack, taken off it; undefined when none.
+    template <class Fn> static VariableValue Pushed(Fn &&fn)
+    {
+        const VariableValue *before = StackTop();
+        fn();
+        return PopPushed(before);
+    }
     // Runs fn and returns the drop error's text, or "" when none was raised.
     template <class Fn> std::string DropErrorOf(Fn &&fn)
     {
@@ -42,5 +64,11 @@ protected:
     virtual void ReleaseTestData() {}
 
 private:
+    static void BeginNative(const std::vector<VariableValue> &args);
+    static std::string TakeScriptError();
+    static void EndNative();
+    static const VariableValue *StackTop();
+    static VariableValue PopPushed(const VariableValue *before);
+
     std::optional<BspLoadScope> m_map;
 };

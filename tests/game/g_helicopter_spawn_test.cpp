@@ -1,0 +1,80 @@
+// Helicopters spawned as scripts spawn them: a vehicle entity with a vehicle record of a loaded
+// type, its bounds, the owner packed into the faction (288 without a player owner), and a type
+// that is not loaded refused with the vehicle set-up's message.
+#include <gtest/gtest.h>
+
+#include "bgame/bg_entity_state.h"
+#include "game/g_helicopter.h"
+#include "game/g_local.h"
+#include "game/g_test_support.h"
+#include "game/g_utils.h"
+#include "support/engine_test_env.h"
+#include "vehicle/vehicle_record.h"
+#include "vehicle/vehicle_services_defs.h"
+
+namespace {
+
+class HelicopterSpawnTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        m_def.name = "heli_test";
+        g_vehicleDefs[0] = &m_def;
+        g_numVehicleDefs = 1;
+    }
+    void TearDown() override
+    {
+        g_vehicleDefs[0] = nullptr;
+        g_numVehicleDefs = 0;
+        GameTest::TearDown();
+    }
+
+    VehicleDef m_def = {};
+};
+
+TEST_F(HelicopterSpawnTest, AHelicopterWithoutAPlayerOwnerHasFaction288)
+{
+    game_entity_t *heli = G_SpawnVehicleEntity();
+    ASSERT_TRUE(G_SpawnHelicopter(heli, nullptr, "heli_test", ""));
+    EXPECT_EQ(ET_HELICOPTER, heli->s.eType);
+    EXPECT_EQ(288, heli->s.lerp.faction.teamAndOwnerIndex);
+    ASSERT_TRUE(heli->vehicle);
+    EXPECT_EQ(0, heli->vehicle->defIndex);
+    EXPECT_EQ(ENT_HANDLER_VEHICLE_INIT, heli->handler);
+    EXPECT_EQ(0x2800491, heli->clipmask);
+    EXPECT_EQ(0x10, heli->r.svFlags & 0x10);
+    EXPECT_EQ(99999, heli->health);
+    EXPECT_EQ(level.time + 50, heli->thinkTime);
+    EXPECT_EQ(-50.0f, heli->r.mins[0]);
+    EXPECT_EQ(50.0f, heli->r.maxs[2]);
+    G_FreeEntity(heli);
+    EXPECT_FALSE(heli->vehicle);
+}
+
+TEST_F(HelicopterSpawnTest, APlayerOwnerPacksItsTeamAndClientIndex)
+{
+    game_entity_t *owner = &g_entities[3];
+    game_client_t *client = &level.clients[3];
+    owner->client = client;
+    client->sess.cs.team = 2;
+    level.maxclients = 18;
+    game_entity_t *heli = G_SpawnVehicleEntity();
+    ASSERT_TRUE(G_SpawnHelicopter(heli, owner, "heli_test", ""));
+    EXPECT_EQ(2 | (3 << 4), heli->s.lerp.faction.teamAndOwnerIndex);
+    G_FreeEntity(heli);
+    owner->client = nullptr;
+    client->sess.cs.team = 0;
+}
+
+TEST_F(HelicopterSpawnTest, ATypeThatIsNotLoadedIsRefused)
+{
+    EnginePrintCapture prints;
+    game_entity_t *heli = G_SpawnVehicleEntity();
+    EXPECT_FALSE(G_SpawnHelicopter(heli, nullptr, "no_such_heli", ""));
+    EXPECT_TRUE(prints.Saw("Can't find info for script vehicle [no_such_heli]\n")) << prints.Text();
+    EXPECT_FALSE(heli->vehicle);
+    G_FreeEntity(heli);
+}
+
+} // namespace
