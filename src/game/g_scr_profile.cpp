@@ -3,7 +3,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_scr_main.h"
-#include "game/g_services_gamerprofile.h"
+#include "game/g_gamerprofile.h"
 #include "qcommon/com_localclients.h"
 #include "universal/q_shared.h"
 

@@ -5,11 +5,6 @@
 
 static char s_profileSettings[GAMERPROFILE_SETTING_COUNT][GAMERPROFILE_SETTING_SIZE];
 
-void GamerProfile_RegisterCommands()
-{
-    // The profile commands read and write the profile file, which comes with the game.
-}
-
 const char *GamerProfile_GetSetting(int setting)
 {
     ASSERT(static_cast<unsigned>(setting) < static_cast<unsigned>(GAMERPROFILE_SETTING_COUNT));

@@ -1,6 +1,6 @@
 #pragma once
-// What the start-up asks of the server game's gamer profile before it exists: its commands and
-// the numbered settings (48 holds a pending invite), kept in memory only.
+// What the start-up asks of the server game's gamer profile settings by number (48 holds a
+// pending invite), kept in memory only.
 
 enum : int {
     GAMERPROFILE_SETTING_COUNT = 64,
@@ -8,7 +8,6 @@ enum : int {
     GAMERPROFILE_SETTING_INVITE = 48,
 };
 
-void GamerProfile_RegisterCommands();
 // The setting's text; empty for an unknown setting or one never set.
 const char *GamerProfile_GetSetting(int setting);
 void GamerProfile_SetSetting(int setting, const char *text);

@@ -17,6 +17,7 @@
 #include "ddl/livestats_storage.h"
 #include "demo/demo_services_startup.h"
 #include "game/g_services_sockets.h"
+#include "game/g_gamerprofile.h"
 #include "game/g_services_startup.h"
 #include "gfx_d3d/r_services_startup.h"
 #include "gfx_d3d/r_services_stream.h"

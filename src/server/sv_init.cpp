@@ -21,6 +21,7 @@
 #include "game/g_client.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
+#include "game/g_gamerprofile.h"
 #include "game/g_main.h"
 #include "game/g_misc.h"
 #include "game/g_scr_callbacks.h"
@@ -909,6 +910,7 @@ void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int 
     if ((Com_SessionMode_IsOnlineGame() || Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK)) && !G_IsConnectingPaths())
         Live_CreateHostSession(MAX_CLIENTS, Com_GetPrivateClients());
     SV_SetClientXuidConfigStrings();
+    GamerProfile_MapStart();
     SV_InitGameProgs(persist);
     SV_ReconnectClients();
     if (Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK) || Com_GameMode_IsMode(2))

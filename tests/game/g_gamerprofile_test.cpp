@@ -1,0 +1,210 @@
+// The gamer profile: its defaults at map start, the console commands, writes with immediate
+// effects (and the ones that must not happen), lookups by any case and before set-up, and the
+// save that a server never logged in skips.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ddl/livestats_storage.h"
+#include "game/g_gamerprofile.h"
+#include "gfx_d3d/r_services_gamma.h"
+#include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
+#include "support/engine_test_env.h"
+#include "support/gamerprofile_ddl.h"
+
+namespace {
+
+std::vector<std::string> s_execs;
+
+void CaptureExec_f()
+{
+    s_execs.push_back(Cmd_Argv(1));
+}
+
+class GamerProfileTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        EngineEnv_InitCore();
+        // The profile's dumps go to the "userprofile" channel; tests that read them capture their own.
+        m_quiet = std::make_unique<EnginePrintCapture>();
+        GamerProfileDdlTest_Install();
+        GamerProfile_RegisterCommands();
+        // "exec" is watched, not run: the configurations it names are not files here.
+        m_exec = Cmd_FindCommand("exec");
+        if (m_exec)
+            Cmd_RemoveCommand("exec");
+        Cmd_AddCommand("exec", CaptureExec_f, &m_captureExec);
+        s_execs.clear();
+    }
+
+    void TearDown() override
+    {
+        Cmd_RemoveCommand("exec");
+        if (m_exec)
+            Cmd_AddCommand("exec", m_exec->function, m_exec);
+        for (const char *name : {"setprofile", "updategamerprofile", "setprofilelocclass", "resetprofile", "getprofile"})
+            Cmd_RemoveCommand(name);
+        GamerProfile_Shutdown();
+        R_SetGamma(0.9f);
+        s_execs.clear();
+        m_quiet.reset();
+        EngineTest::TearDown();
+    }
+
+    static void Run(const char *line) { Cmd_ExecuteLineNoItem(0, 0, line); }
+
+    static const char *ClassName(int index)
+    {
+        cacRoot root;
+        GamerProfile_GetCACRoot(&root, 0);
+        ddlState_t names, element;
+        if (!root.buffer || !DDL_MoveToName(&root.rootState, "customClassName", &names)
+            || !DDL_MoveToName(&names, std::to_string(index).c_str(), &element))
+            return "";
+        return DDL_GetString(&element, root.buffer);
+    }
+
+    std::unique_ptr<EnginePrintCapture> m_quiet;
+    cmd_function_t *m_exec = nullptr;
+    cmd_function_t m_captureExec = {};
+};
+
+TEST_F(GamerProfileTest, MapStartWritesTheDefaults)
+{
+    GamerProfile_MapStart();
+    ASSERT_TRUE(GamerProfile_IsProfileInitialized(0));
+    EXPECT_FALSE(GamerProfile_IsProfileLoggedIn(0));
+    struct IntCase {
+        const char *name;
+        int value;
+    };
+    for (const IntCase &c : {IntCase{"gpad_rumble", 1}, IntCase{"cg_blood", 1}, IntCase{"session_rejoin", 0},
+                             IntCase{"shoutcaster_minimap", 1}, IntCase{"com_first_time", 1},
+                             IntCase{"party_maxplayers", 18}, IntCase{"zuvanRegistratonSigninCounter", 0}})
+        EXPECT_EQ(c.value, GamerProfile_GetIntByName(c.name, 0)) << c.name;
+    EXPECT_FLOAT_EQ(0.9f, GamerProfile_GetFloat(PROFILE_R_GAMMA, 0));
+    EXPECT_FLOAT_EQ(5.0f, GamerProfile_GetFloatByName("mouseSensitivity", 0));
+    EXPECT_FLOAT_EQ(0.25f, GamerProfile_GetFloatByName("snd_shoutcast_game", 0));
+    EXPECT_STREQ("0", GamerProfile_GetStringByName("ui_menuCamoUnlocks", 0));
+    EXPECT_STREQ("PLATFORM_NOMOTD", GamerProfile_GetStringByName("motd", 0));
+    EXPECT_TRUE(GamerProfile_GetGlobalBool(PROFILE_CG_BLOOD));
+    EXPECT_FALSE(GamerProfile_GetGlobalBool(PROFILE_START_IN_3D));
+    // The log-in runs the developer configuration and the loadout reset of a fresh profile.
+    EXPECT_NE(s_execs.end(), std::find(s_execs.begin(), s_execs.end(), "autoexec_dev_mp.cfg"));
+    EXPECT_NE(s_execs.end(), std::find(s_execs.begin(), s_execs.end(), "mp/reset_classes_offline.cfg"));
+
+    cacRoot root;
+    GamerProfile_GetCACRoot(&root, 0);
+    EXPECT_EQ(GamerProfile_GetExeBuffer(0), root.buffer);
+    ASSERT_NE(nullptr, root.rootState.member);
+    EXPECT_STREQ("cacLoadouts", root.rootState.member->name);
+}
+
+TEST_F(GamerProfileTest, SetProfileGammaTakesEffectOnlyWhenTheValueChanges)
+{
+    GamerProfile_MapStart();
+    Run("setprofile r_gamma 1.2");
+    EXPECT_FLOAT_EQ(1.2f, R_GetGamma());
+    R_SetGamma(0.5f);
+    Run("setprofile r_gamma 1.2");
+    EXPECT_FLOAT_EQ(0.5f, R_GetGamma());
+    // Names are found in any case.
+    EXPECT_EQ(PROFILE_R_GAMMA, GamerProfile_FindSetting("R_GAMMA"));
+    Run("setprofile R_GAMMA 1.4");
+    EXPECT_FLOAT_EQ(1.4f, R_GetGamma());
+}
+
+TEST_F(GamerProfileTest, GetProfilePrintsTheValueAndItsDomain)
+{
+    GamerProfile_MapStart();
+    EnginePrintCapture capture;
+    Run("getprofile cg_blood");
+    Run("getprofile R_GAMMA");
+    Run("getprofile ui_menuCamoUnlocks");
+    Run("getprofile no_such_setting");
+    EXPECT_TRUE(capture.Saw("DDL: Domain is integer. Value is 1.\n"));
+    EXPECT_TRUE(capture.Saw("DDL: Domain is float. Value is 0.900000.\n"));
+    EXPECT_TRUE(capture.Saw("DDL: Domain is string. Value is 0.\n"));
+    EXPECT_TRUE(capture.Saw("DDL: Could not read value.\n"));
+}
+
+TEST_F(GamerProfileTest, UpdateGamerProfileWritesNothingWithoutALogIn)
+{
+    GamerProfile_MapStart();
+    Run("setprofile cg_blood 0");
+    EnginePrintCapture capture;
+    Run("updategamerprofile");
+    EXPECT_TRUE(capture.Saw("GamerProfile_SaveChanges(0):"));
+    EXPECT_TRUE(capture.Saw(" \"r_gamma\" = \"0.900000\".\n"));
+    EXPECT_FALSE(capture.Saw("Saving profile"));
+    EXPECT_FALSE(capture.Saw("Writing to profile"));
+}
+
+TEST_F(GamerProfileTest, GamepadConfigsOutsideTheirTablesRunNoExec)
+{
+    GamerProfile_MapStart();
+    s_execs.clear();
+    Run("setprofile gpad_buttonsConfig 2");
+    Run("setprofile gpad_sticksConfig 3");
+    EXPECT_EQ((std::vector<std::string>{"buttons_lefty", "thumbstick_legacysouthpaw"}), s_execs);
+    s_execs.clear();
+    Run("setprofile gpad_buttonsConfig 9");
+    Run("setprofile gpad_sticksConfig 4");
+    Run("setprofile gpad_buttonsConfig -1");
+    EXPECT_TRUE(s_execs.empty());
+}
+
+TEST_F(GamerProfileTest, GlobalBoolsFollowTheirSettings)
+{
+    GamerProfile_MapStart();
+    Run("setprofile cg_mature 0");
+    Run("setprofile start_in_3d 1");
+    EXPECT_FALSE(GamerProfile_GetGlobalBool(PROFILE_CG_MATURE));
+    EXPECT_TRUE(GamerProfile_GetGlobalBool(PROFILE_START_IN_3D));
+    EngineAssertCapture asserts;
+    EXPECT_FALSE(GamerProfile_GetGlobalBool(PROFILE_TEAM_INDICATOR));
+    EXPECT_TRUE(asserts.Saw("team_indicator is not a global profile bool"));
+}
+
+TEST_F(GamerProfileTest, LookupsBeforeSetUpFailLikeMissingSettings)
+{
+    EnginePrintCapture capture;
+    EXPECT_EQ(0, GamerProfile_GetInt(PROFILE_CG_BLOOD, 0));
+    EXPECT_STREQ("", GamerProfile_GetStringByName("motd", 0));
+    GamerProfile_SetFloat(PROFILE_R_GAMMA, 0, 2.0f);
+    Run("setprofile r_gamma 2.0");
+    EXPECT_TRUE(capture.Saw("Gamerprofile Setting cg_blood not found in common buffer\n"));
+    EXPECT_TRUE(capture.Saw("profile DDL lookup failed for motd\n"));
+    EXPECT_FLOAT_EQ(0.9f, R_GetGamma());
+    cacRoot root;
+    GamerProfile_GetCACRoot(&root, 0);
+    EXPECT_EQ(nullptr, root.buffer);
+}
+
+TEST_F(GamerProfileTest, ResetProfileRestoresDefaultsAndFirstTimeFlags)
+{
+    GamerProfile_MapStart();
+    Run("setprofile mouseSensitivity 2.5");
+    Run("setprofile com_first_time 0");
+    Run("setprofilelocclass 3 Sniper");
+    EXPECT_STREQ("Sniper", ClassName(3));
+    Run("resetprofile");
+    EXPECT_FLOAT_EQ(5.0f, GamerProfile_GetFloatByName("mouseSensitivity", 0));
+    EXPECT_EQ(1, GamerProfile_GetIntByName("com_first_time", 0));
+    EXPECT_EQ(1, GamerProfile_GetIntByName("com_first_time_privategame_host_zm", 0));
+}
+
+TEST_F(GamerProfileTest, TheCipherKeyAndIvAreSettings)
+{
+    EXPECT_STREQ("Tq4hWn7zRk2pXv9bLm3cJf6s", Dvar_GetString(Dvar_FindVar("gamerprofile_cipherKey")));
+    EXPECT_STREQ("8Gkv3Rt0Qh5Ln2Zw7Mb4Xc1D", Dvar_GetString(Dvar_FindVar("gamerprofile_cipherIV")));
+}
+
+} // namespace
