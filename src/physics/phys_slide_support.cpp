@@ -1,7 +1,6 @@
 #include "physics/phys_slide_support.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "cgame/cg_services_trace.h"
@@ -216,17 +215,17 @@ constexpr int CAULK_ABSENT = 0x7FFFFFFE;
 constexpr float SIDE_BEST_START = -10.0f;
 
 // Looked up once for each clip map's material table: a later map may have its caulk elsewhere.
+// Each thread that runs slide moves keeps its own answer, so no lock is needed.
 struct caulk_cache_t {
     const CollisionMaterial *materials;
     int flags;
 };
-std::atomic<caulk_cache_t> s_caulk{{nullptr, CAULK_ABSENT}};
+thread_local caulk_cache_t s_caulk{nullptr, CAULK_ABSENT};
 
 int Caulk_Flags()
 {
-    const caulk_cache_t cached = s_caulk.load(std::memory_order_acquire);
-    if (cached.materials && cached.materials == cm.info.materials)
-        return cached.flags;
+    if (s_caulk.materials && s_caulk.materials == cm.info.materials)
+        return s_caulk.flags;
     caulk_cache_t found = {cm.info.materials, CAULK_ABSENT};
     for (uint32_t i = 0; i < cm.info.numMaterials; ++i) {
         if (!std::strcmp(cm.info.materials[i].name, "caulk")) {
@@ -234,7 +233,7 @@ int Caulk_Flags()
             break;
         }
     }
-    s_caulk.store(found, std::memory_order_release);
+    s_caulk = found;
     return found.flags;
 }
 
