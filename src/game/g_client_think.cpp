@@ -299,14 +299,6 @@ static void G_FallingDamage(game_entity_t *ent, unsigned int parm)
 }
 
 // A notify to the player's script object carrying the name of a weapon.
-static void G_NotifyWeaponName(game_entity_t *ent, unsigned int notify, Weapon weapon)
-{
-    char name[64];
-    BG_GetWeaponName(weapon, name, sizeof(name));
-    Scr_AddString(SCRIPTINSTANCE_SERVER, name);
-    GScr_Notify(ent, notify, 1);
-}
-
 static void G_NotifyRiotShieldDeploy(game_entity_t *ent, bool deployed)
 {
     Scr_AddBool(SCRIPTINSTANCE_SERVER, deployed);
@@ -327,12 +319,12 @@ static void G_NotifyClientEvent(game_entity_t *ent, int event, unsigned int parm
         GScr_Notify(ent, scr_const.reload, 0);
         break;
     case EV_WEAPON_SWITCH_STARTED:
-        G_NotifyWeaponName(ent, scr_const.weapon_switch_started, Weapon{parm});
+        G_NotifyWeapon(ent, scr_const.weapon_switch_started, Weapon{parm});
         break;
     case EV_PULLBACK_WEAPON:
     case EV_PREP_OFFHAND:
         if (parm)
-            G_NotifyWeaponName(ent, scr_const.grenade_pullback, Weapon{parm});
+            G_NotifyWeapon(ent, scr_const.grenade_pullback, Weapon{parm});
         break;
     case EV_PREP_RIOTSHIELD:
         GScr_Notify(ent, scr_const.raise_riotshield, 0);

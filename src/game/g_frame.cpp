@@ -203,7 +203,7 @@ static void G_RunEntities()
 
 // Client weapon and state notifies
 
-static void G_NotifyWeapon(game_entity_t *ent, unsigned int notify, Weapon weapon)
+void G_NotifyWeapon(game_entity_t *ent, unsigned int notify, Weapon weapon)
 {
     char name[64];
     BG_GetWeaponName(weapon, name, sizeof(name));

@@ -36,6 +36,8 @@ void G_UpdateObjectiveToClient(int clientNum, player_state_t *ps);
 
 // The frame's steps of one entity (also used by the tag-linking code).
 void G_RunFrameForEntity(game_entity_t *ent);
+// Notifies the entity's script object with the weapon's name as the one argument.
+void G_NotifyWeapon(game_entity_t *ent, unsigned int notify, Weapon weapon);
 void G_UpdateClientLinkInfo(game_entity_t *ent);
 void G_RunThink(game_entity_t *ent);
 void G_UpdateObjectiveToClients();
