@@ -51,3 +51,13 @@ void UnlockablesTables::Attachments(const std::vector<AttachmentTableRow> &rows)
     }
     Table("mp/attachmenttable.csv", cells);
 }
+
+void UnlockablesTables::GunLevels(const std::vector<std::vector<std::string>> &rows)
+{
+    Table("mp/gunlevels.csv", rows);
+}
+
+void UnlockablesTables::ClanTagFeatures(const std::vector<std::vector<std::string>> &rows)
+{
+    Table("mp/clantagfeatures.csv", rows);
+}
