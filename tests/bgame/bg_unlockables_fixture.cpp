@@ -70,7 +70,7 @@ void UnlockablesTest::TearDown()
     BgTest::TearDown();
 }
 
-void UnlockablesTest::Load()
+void UnlockablesTest::Load(bool start)
 {
     m_tables.Attachments(kAttachments);
     m_tables.Stats(kItems);
@@ -78,7 +78,8 @@ void UnlockablesTest::Load()
     if (m_withGunLevels)
         m_tables.GunLevels(m_gunLevels);
     m_tables.ClanTagFeatures(kClanTagFeatures);
-    BG_UnlockablesInit();
+    if (start)
+        BG_UnlockablesInit();
 }
 
 uint8_t *UnlockablesTest::GiveStats()

@@ -29,8 +29,8 @@ class UnlockablesTest : public BgTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Links the fixture tables and runs the unlockables' start-up.
-    void Load();
+    // Links the fixture tables and, unless told otherwise, runs the unlockables' start-up.
+    void Load(bool start = true);
     // Controller 0's stats: an empty buffer (class version 0 is current).
     uint8_t *GiveStats();
     static bool At(std::initializer_list<const char *> path, ddlState_t *state);
