@@ -13,28 +13,8 @@
 
 namespace {
 
-// The values an icon entry carries after its image and name.
-struct IconValues {
-    float value;
-    int32_t cost;
-    int32_t levelRequirement;
-    int32_t prestigeRequirement;
-    int32_t classifiedThreshold;
-    int32_t sortKey;
-    uint16_t iconFlags;
-    uint16_t pad;
-};
-static_assert(sizeof(IconValues) == sizeof(EmblemIcon::body));
-
-// The values a background entry carries after its material and name.
-struct BackgroundValues {
-    int32_t cost;
-    int32_t levelRequirement;
-    int32_t prestigeRequirement;
-    int32_t classifiedThreshold;
-    int32_t reserved[2];
-};
-static_assert(sizeof(BackgroundValues) == sizeof(EmblemBackground::body));
+static_assert(sizeof(EmblemIconValues) == sizeof(EmblemIcon::body));
+static_assert(sizeof(EmblemBackgroundValues) == sizeof(EmblemBackground::body));
 
 struct DefaultEmblem {
     int minlevel;
@@ -97,17 +77,17 @@ EmblemBackground *Background(int16_t background)
     return background >= 0 && background < set->backgroundCount ? &set->backgrounds[background] : nullptr;
 }
 
-IconValues ValuesOf(const EmblemIcon *icon)
+EmblemIconValues ValuesOf(const EmblemIcon *icon)
 {
-    IconValues values = {};
+    EmblemIconValues values = {};
     if (icon)
         std::memcpy(&values, icon->body, sizeof(values));
     return values;
 }
 
-BackgroundValues ValuesOf(const EmblemBackground *background)
+EmblemBackgroundValues ValuesOf(const EmblemBackground *background)
 {
-    BackgroundValues values = {};
+    EmblemBackgroundValues values = {};
     if (background)
         std::memcpy(&values, background->body, sizeof(values));
     return values;
@@ -115,7 +95,7 @@ BackgroundValues ValuesOf(const EmblemBackground *background)
 
 void SetIconFlags(EmblemIcon *icon, uint16_t flags)
 {
-    IconValues values = ValuesOf(icon);
+    EmblemIconValues values = ValuesOf(icon);
     values.iconFlags = flags;
     std::memcpy(icon->body, &values, sizeof(values));
 }
@@ -194,7 +174,7 @@ EmblemIconList *LeastRecentlyUsedList()
 uint16_t ListFlagsOf(int controller, int16_t index, int currency)
 {
     EmblemIcon *icon = &s_emblems.set->icons[index];
-    const IconValues values = ValuesOf(icon);
+    const EmblemIconValues values = ValuesOf(icon);
     uint16_t flags = values.iconFlags ? values.iconFlags : 0x8000;
     if (BG_EmblemsIsIconLocked(controller, index)) {
         flags |= EMBLEM_ICONFLAG_LOCKED;
@@ -221,8 +201,8 @@ void FillIconList(EmblemIconList *list, int controller, uint16_t includeMask, ui
             list->icons[list->count++] = index;
     }
     std::stable_sort(list->icons, list->icons + list->count, [set](int16_t a, int16_t b) {
-        const IconValues va = ValuesOf(&set->icons[a]);
-        const IconValues vb = ValuesOf(&set->icons[b]);
+        const EmblemIconValues va = ValuesOf(&set->icons[a]);
+        const EmblemIconValues vb = ValuesOf(&set->icons[b]);
         const bool lockedA = va.iconFlags & EMBLEM_ICONFLAG_LOCKED;
         const bool lockedB = vb.iconFlags & EMBLEM_ICONFLAG_LOCKED;
         return lockedA != lockedB ? !lockedA : va.sortKey < vb.sortKey;
@@ -230,7 +210,7 @@ void FillIconList(EmblemIconList *list, int controller, uint16_t includeMask, ui
 }
 
 // -1 for an invalid index.
-int IconField(int16_t icon, int32_t IconValues::*field)
+int IconField(int16_t icon, int32_t EmblemIconValues::*field)
 {
     const EmblemIcon *entry = Icon(icon);
     return entry ? ValuesOf(entry).*field : -1;
@@ -296,7 +276,7 @@ bool BG_EmblemsIsIconLocked(int controller, int16_t icon)
     const EmblemIcon *entry = Icon(icon);
     if (!entry)
         return true;
-    const IconValues values = ValuesOf(entry);
+    const EmblemIconValues values = ValuesOf(entry);
     return BG_UnlockablesEmblemLockedByChallenge(controller, icon) ||
            LockedByRankOrPrestige(controller, values.levelRequirement, values.prestigeRequirement);
 }
@@ -313,7 +293,7 @@ bool BG_EmblemsIsIconPurchased(int controller, int16_t icon)
 bool BG_EmblemsIsIconClassified(int controller, int16_t icon)
 {
     CheckController(controller);
-    const IconValues values = ValuesOf(Icon(icon));
+    const EmblemIconValues values = ValuesOf(Icon(icon));
     return Prestige(controller) < values.prestigeRequirement || BoughtIconCount(controller) < values.classifiedThreshold;
 }
 
@@ -330,7 +310,7 @@ const char *BG_EmblemsGetIconName(int controller, int16_t icon)
 const char *BG_EmblemsGetIconLockText(int controller, int16_t icon)
 {
     CheckController(controller);
-    const IconValues values = ValuesOf(Icon(icon));
+    const EmblemIconValues values = ValuesOf(Icon(icon));
     return LockText(controller, BoughtIconCount(controller), values.classifiedThreshold, values.levelRequirement,
                     values.prestigeRequirement, "@MENU_EMBLEM_ICON_CLASSIFIED_TOOLTIP_SING",
                     "MENU_EMBLEM_ICON_CLASSIFIED_TOOLTIP");
@@ -338,22 +318,22 @@ const char *BG_EmblemsGetIconLockText(int controller, int16_t icon)
 
 int BG_EmblemsGetIconCost(int16_t icon)
 {
-    return IconField(icon, &IconValues::cost);
+    return IconField(icon, &EmblemIconValues::cost);
 }
 
 int BG_EmblemsGetIconLevelRequirement(int16_t icon)
 {
-    return IconField(icon, &IconValues::levelRequirement);
+    return IconField(icon, &EmblemIconValues::levelRequirement);
 }
 
 int BG_EmblemsGetIconPrestigeRequirement(int16_t icon)
 {
-    return IconField(icon, &IconValues::prestigeRequirement);
+    return IconField(icon, &EmblemIconValues::prestigeRequirement);
 }
 
 int BG_EmblemsGetIconClassifiedThreshold(int16_t icon)
 {
-    return IconField(icon, &IconValues::classifiedThreshold);
+    return IconField(icon, &EmblemIconValues::classifiedThreshold);
 }
 
 float BG_EmblemsGetIconValue(int16_t icon)
@@ -431,7 +411,7 @@ int BG_EmblemsGetPurchasedBackgroundCount(int controller)
 
 bool BG_EmblemsIsBackgroundClassified(int controller, int16_t background)
 {
-    const BackgroundValues values = ValuesOf(Background(background));
+    const EmblemBackgroundValues values = ValuesOf(Background(background));
     return Prestige(controller) < values.prestigeRequirement ||
            BG_EmblemsGetPurchasedBackgroundCount(controller) < values.classifiedThreshold;
 }
@@ -440,7 +420,7 @@ bool BG_EmblemsIsBackgroundLocked(int controller, int16_t background)
 {
     if (!Background(background))
         return true;
-    const BackgroundValues values = ValuesOf(Background(background));
+    const EmblemBackgroundValues values = ValuesOf(Background(background));
     return BG_EmblemsIsBackgroundClassified(controller, background) ||
            BG_UnlockablesEmblemBackingLockedByChallenge(controller, background, false) ||
            LockedByRankOrPrestige(controller, values.levelRequirement, values.prestigeRequirement);
@@ -458,7 +438,7 @@ const char *BG_EmblemsGetBackgroundName(int controller, int16_t background)
 
 const char *BG_EmblemsGetBackgroundLockText(int controller, int16_t background)
 {
-    const BackgroundValues values = ValuesOf(Background(background));
+    const EmblemBackgroundValues values = ValuesOf(Background(background));
     return LockText(controller, BG_EmblemsGetPurchasedBackgroundCount(controller), values.classifiedThreshold,
                     values.levelRequirement, values.prestigeRequirement,
                     "@MENU_EMBLEM_BACKGROUND_CLASSIFIED_TOOLTIP_SING", "MENU_EMBLEM_BACKGROUND_CLASSIFIED_TOOLTIP");

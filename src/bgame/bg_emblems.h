@@ -23,6 +23,30 @@ enum : uint16_t {
     EMBLEM_ICONFLAG_AFFORDABLE = 1 << 2,
 };
 
+// The values an icon entry carries after its image and name.
+struct EmblemIconValues {
+    float value;
+    int32_t cost;
+    int32_t levelRequirement;
+    int32_t prestigeRequirement;
+    int32_t classifiedThreshold;
+    int32_t sortKey;
+    uint16_t iconFlags;
+    uint16_t pad;
+};
+
+// The values a background entry carries after its material and name.
+struct EmblemBackgroundValues {
+    int32_t cost;
+    int32_t levelRequirement;
+    int32_t prestigeRequirement;
+    int32_t classifiedThreshold;
+    int32_t reserved[2];
+};
+
+static_assert(sizeof(EmblemIconValues) == 28);
+static_assert(sizeof(EmblemBackgroundValues) == 24);
+
 struct EmblemIconList {
     int controller;
     int statsVersion;
