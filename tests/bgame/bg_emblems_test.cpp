@@ -55,6 +55,7 @@ protected:
     void SetIcons(const std::vector<IconSpec> &specs)
     {
         m_icons.assign(specs.size(), EmblemIcon{});
+        m_names.clear();
         m_names.reserve(specs.size());
         for (size_t i = 0; i < specs.size(); ++i) {
             m_icons[i].image = reinterpret_cast<GfxImage *>(&m_icons);
@@ -138,6 +139,14 @@ TEST_F(EmblemsTest, IconListsSortUnlockedFirstAndEvictTheLeastRecentlyUsed)
     EXPECT_EQ(5, fifth->count);
     EXPECT_EQ(all, BG_EmblemsGetIconList(0, 0, 0));
     EXPECT_EQ(1, BG_EmblemsGetIconListEntry(0, 9, 0, 0)) << "positions wrap around the count";
+}
+
+TEST_F(EmblemsTest, AnIconListHoldsAtMost1024Icons)
+{
+    SetIcons(std::vector<IconSpec>(1100, IconSpec{0, 0, 0}));
+    BG_EmblemsSetEmblemSet(&m_set);
+    GiveStats();
+    EXPECT_EQ(EMBLEM_ICON_LIST_SIZE, BG_EmblemsGetIconListCount(0, 0, 0));
 }
 
 TEST_F(EmblemsTest, ChallengeLocksReadTheirStatAndRememberPurchases)
