@@ -24,14 +24,6 @@
 
 namespace {
 
-const std::vector<AttachmentTableRow> kAttachments = {
-    {1, "top", "acog", "grip silencer rf dw"},
-    {4, "gunperk", "dw", "acog"},
-    {12, "bottom", "grip", "acog silencer rf"},
-    {21, "gunperk", "rf", "acog grip"},
-    {23, "muzzle", "silencer", "acog grip"},
-};
-
 std::string ManyAcogs(int count)
 {
     std::string list;
@@ -67,7 +59,7 @@ protected:
     }
     void Load(const std::vector<StatsItemRow> &items = kItems)
     {
-        m_tables.Attachments(kAttachments);
+        m_tables.Attachments(kUnlockablesTestAttachments);
         m_tables.Stats(items);
         m_tables.UnlockMapping({{"0", "weapon_smg weapon_pistol", "pool_guns", "MPUI_GUNS"}});
         BG_UnlockablesInit();

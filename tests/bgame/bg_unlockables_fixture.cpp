@@ -9,15 +9,15 @@
 #include "support/ddl_builder.h"
 #include "support/loc_test_support.h"
 
-namespace {
-
-const std::vector<AttachmentTableRow> kAttachments = {
+const std::vector<AttachmentTableRow> kUnlockablesTestAttachments = {
     {1, "top", "acog", "grip silencer rf dw"},
     {4, "gunperk", "dw", "acog"},
     {12, "bottom", "grip", "acog silencer rf"},
     {21, "gunperk", "rf", "acog grip"},
     {23, "muzzle", "silencer", "acog grip"},
 };
+
+namespace {
 
 const std::vector<StatsItemRow> kItems = {
     {ITEM_NULL, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
@@ -72,7 +72,7 @@ void UnlockablesTest::TearDown()
 
 void UnlockablesTest::Load(bool start)
 {
-    m_tables.Attachments(kAttachments);
+    m_tables.Attachments(kUnlockablesTestAttachments);
     m_tables.Stats(kItems);
     m_tables.UnlockMapping({{"0", "weapon_smg weapon_pistol", "pool_guns", "MPUI_GUNS"}});
     if (m_withGunLevels)

@@ -25,6 +25,9 @@ enum FixtureItem : int {
     ITEM_GOLD_GUN = 11,
 };
 
+// acog, dw, grip, rapid fire and silencer; a silencer and rapid fire do not go together.
+extern const std::vector<AttachmentTableRow> kUnlockablesTestAttachments;
+
 class UnlockablesTest : public BgTest {
 protected:
     void SetUp() override;

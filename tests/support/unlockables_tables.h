@@ -42,3 +42,9 @@ public:
 private:
     std::vector<std::unique_ptr<StringTableBuilder>> m_tables;
 };
+
+// Comma-separated rows of text: at most maxRows rows of maxCells cells (a NUL ends a cell).
+std::vector<std::vector<std::string>> UnlockablesTables_CsvRows(const std::string &text, size_t maxRows,
+                                                                size_t maxCells);
+// Registers "useFastFile" when needed and turns it on: the unlockables read tables only then.
+void UnlockablesTables_UseFastFiles();
