@@ -9,7 +9,7 @@
 #include "game/g_local.h"
 #include "game/g_hudelem.h"
 #include "game/g_scr_callbacks.h"
-#include "game/g_services_sentient.h"
+#include "game/sentient.h"
 #include "qcommon/netadr.h"
 
 // The map's path-node set-up (with the connection pass when connecting paths).

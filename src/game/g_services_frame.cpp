@@ -17,7 +17,10 @@
 #include "qcommon/dvar.h"
 #include "game/g_enthandle.h"
 #include "game/g_items.h"
-#include "game/g_services_sentient.h"
+#include "game/actor.h"
+#include "game/actor_spawn.h"
+#include "game/g_utils.h"
+#include "game/sentient.h"
 #include "game/g_spawn.h"
 #include "game/g_weapon_register.h"
 #include "server/sv_client_gamestate.h"
@@ -165,9 +168,7 @@ void G_FreeDestructible(game_entity_t *ent)
 {
 }
 
-// AI, paths and the spawn system: no actor, sentient, path node or influencer exists.
-
-sentient_t g_sentients[MAX_SENTIENTS];
+// AI, paths and the spawn system: no path node or influencer exists.
 
 sentient_t *G_GetSentients()
 {
@@ -176,7 +177,7 @@ sentient_t *G_GetSentients()
 
 actor_t *G_GetActors()
 {
-    return nullptr;
+    return g_actors;
 }
 
 bot_t *G_GetBots()
@@ -186,7 +187,7 @@ bot_t *G_GetBots()
 
 int G_GetActorSize()
 {
-    return 0;
+    return sizeof(actor_t);
 }
 
 void G_ResetSentientsActorsAndBots()
@@ -203,10 +204,13 @@ void G_ConnectPaths()
 
 void G_FreeActor(game_entity_t *ent)
 {
+    Actor_Free(ent->actor);
 }
 
 void G_FreeAllActors()
 {
+    for (actor_t *actor = Actor_FirstActor(-1); actor; actor = Actor_NextActor(actor, -1))
+        G_FreeEntity(actor->ent);
 }
 
 void G_ClearActorCorpseSlot(game_entity_t *ent)

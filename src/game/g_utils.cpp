@@ -236,7 +236,7 @@ static void G_ReleaseWorldState(game_entity_t *ent)
         ASSERT(!ent->disconnectedLinks);
     }
     if (ent->sentient) {
-        G_FreeSentient(ent);
+        Sentient_Free(ent->sentient);
         ASSERT(!ent->sentient);
     } else {
         G_FreeEntityRefs(ent);

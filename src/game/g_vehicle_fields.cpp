@@ -10,7 +10,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
-#include "game/g_services_sentient.h"
+#include "game/sentient.h"
 #include "universal/q_shared.h"
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_record.h"
@@ -201,7 +201,7 @@ void TeamSetter(game_entity_t *ent, const veh_field_t *)
     const int team = Scr_GetTeam(kInst, 0);
     ent->vehicle->team = team;
     if (ent->sentient)
-        Sentient_SetTeam(ent->sentient, team);
+        ent->sentient->eTeam = team;
     uint16_t &faction = ent->s.lerp.faction.teamAndOwnerIndex;
     faction = static_cast<uint16_t>((faction & ~FACTION_TEAM_BITS) | (team & FACTION_TEAM_BITS));
 }
