@@ -522,10 +522,11 @@ void Actor_Free(actor_t *actor)
     ASSERT(actor >= level.actors && actor < level.actors + MAX_ACTORS);
     ASSERT((actor->flags & ACTOR_FLAG_INUSE) && actor->sentient);
     game_entity_t *ent = actor->ent;
-    if (ent->pAnimTree) {
-        Com_XAnimFreeTree(ent->pAnimTree);
+    if (XAnimTree_s *tree = ent->pAnimTree) {
+        // The model instance lets go of the tree before it is freed.
         ent->pAnimTree = nullptr;
         G_UpdateEntityDObj(ent);
+        Com_XAnimFreeTree(tree);
     }
     Actor_ClearPath(actor);
     for (actor_t *other = Actor_FirstActor(-1); other; other = Actor_NextActor(other, -1)) {
