@@ -409,6 +409,12 @@ client_state_t *G_GetClientState(int clientNum)
     return &G_Client(clientNum)->sess.cs;
 }
 
+actorState_t *G_GetActorState(int actorNum)
+{
+    ASSERT(actorNum >= 0 && actorNum < MAX_ACTORS);
+    return &level.actors[actorNum].actorState;
+}
+
 player_state_t *G_GetPlayerState(int clientNum)
 {
     return &G_Client(clientNum)->ps;
