@@ -431,9 +431,12 @@ bool SV_EntityHasDObj(const game_entity_t *ent)
 
 void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag)
 {
+    // The server thread runs the two passes itself: the combined update belongs to the main thread.
     DObj *obj = Com_GetServerDObj(ent->s.number);
-    if (obj)
-        XAnimUpdateObj(obj, dtime, notifyFlag);
+    if (!obj)
+        return;
+    XAnimUpdateWeightsObj(obj, dtime);
+    XAnimUpdateTimeObj(obj, dtime, notifyFlag != 0);
 }
 
 int SV_DObjGetBoneIndex(const game_entity_t *ent, unsigned int tagName)
