@@ -12,6 +12,7 @@
 #include "game/actor_services_animstate.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
@@ -423,9 +424,26 @@ void Actor_Init(actor_t *self)
     ent->r.svFlags = static_cast<uint8_t>((ent->r.svFlags & ~SVF_ACTOR_HITBOXES) | SVF_ACTOR_BIGDOG);
 }
 
+// The level's animation scripts of the species; null when the mode loads none for it.
+static const scr_animscript_t *Actor_AnimScriptSet(int species)
+{
+    switch (species) {
+    case AI_SPECIES_ZOMBIE:
+        return &g_scr_data.zombieAnimScripts;
+    case AI_SPECIES_ZOMBIE_DOG:
+        return &g_scr_data.zombieDogAnimScripts;
+    case AI_SPECIES_DOG:
+        return &g_scr_data.dogAnimScripts;
+    default:
+        return nullptr;
+    }
+}
+
 void Actor_Start(actor_t *self)
 {
     game_entity_t *ent = self->ent;
+    if (const scr_animscript_t *set = Actor_AnimScriptSet(self->species); set && set->init.func)
+        Actor_RunEntThread(ent, set->init.func);
     ASSERT(!self->state.stateLevel);
     const int state = self->state.eState[0];
     ASSERT(Actor_IsValidState(state));

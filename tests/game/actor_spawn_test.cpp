@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "game/actor_spawn.h"
@@ -195,6 +196,41 @@ TEST_F(ActorSpawnTest, AFreedActorLeavesNoReferenceInTheOthers)
     EXPECT_EQ(nullptr, freed->actor);
     EXPECT_EQ(nullptr, freed->sentient);
     EXPECT_EQ(1, Actor_CountActors());
+}
+
+class ActorTypeRefusalTest : public ZombieGameTest {
+protected:
+    std::string MoreEntities() const override
+    {
+        const float a[3] = {0.0f, -300.0f, 0.0f};
+        std::string text = ZombieTestMap_ActorEntity("actor_zombie_nomain", a);
+        // Types 2 to 255 take the remaining indices; the 256th type is refused.
+        for (int i = 2; i <= 256; ++i)
+            text += ZombieTestMap_ActorEntity(("actor_zombie_t" + std::to_string(i)).c_str(), a,
+                                              ACTOR_SPAWNFLAG_SPAWNER);
+        return text;
+    }
+    void BeforeGameStart() override
+    {
+        ZombieGameTest::BeforeGameStart();
+        for (int i = 2; i <= 256; ++i)
+            m_type->RegisterType(("zombie_t" + std::to_string(i)).c_str());
+        m_noMain = {nullptr, nullptr, nullptr, 0};
+        Actor_RegisterTypeScript("zombie_nomain", &m_noMain);
+        MarkPrints();
+    }
+
+    actor_type_script_t m_noMain = {};
+};
+
+TEST_F(ActorTypeRefusalTest, AClassWithoutMainAndThe256thTypeAreRefusedWithAPrintNamingThem)
+{
+    const std::string prints = PrintsSinceMark();
+    EXPECT_NE(std::string::npos, prints.find("actor_zombie_nomain")) << prints;
+    EXPECT_NE(std::string::npos, prints.find("actor_zombie_t256")) << prints;
+    EXPECT_EQ(255, Actor_FindTypeScript("actor_zombie_t255")->aiTypeIndex);
+    EXPECT_EQ(0, Actor_FindTypeScript("actor_zombie_t256")->aiTypeIndex);
+    EXPECT_EQ(1, Actor_CountActors()) << "only the map's actor of the test type";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "game/actor_test_support.h"
 #include "game/actor_think.h"
 #include "game/g_dvars.h"
+#include "game/g_scr_actor.h"
 #include "qcommon/dvar.h"
 
 namespace {
@@ -116,10 +117,10 @@ TEST_F(ActorThinkTest, DisabledZombiesStopThinkingUntilEnabled)
 {
     game_entity_t *ent = MapActor();
     CountThinks(0);
-    g_zombiesEnabled = 0;
+    GScr_DisableZombies();
     Think(ent);
     EXPECT_EQ(0, s_thinks);
-    g_zombiesEnabled = 1;
+    GScr_EnableZombies();
     Think(ent);
     EXPECT_EQ(1, s_thinks);
 }
