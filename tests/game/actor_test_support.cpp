@@ -11,12 +11,12 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/engine_env.h"
+#include "support/print_mark.h"
 #include "xanim/dobj.h"
 
 namespace {
 
 constexpr unsigned int kEntityClass = 0;
-constexpr const char *kPrintMark = "--- actor test print mark ---\n";
 std::map<std::string, int> s_notifies;
 
 } // namespace
@@ -113,17 +113,10 @@ int ZombieGameTest::NotifyCount(const char *name) const
 
 void ZombieGameTest::MarkPrints()
 {
-    Com_Printf(CON_CHANNEL_LOGFILEONLY, "%s", kPrintMark);
+    PrintMark_Set();
 }
 
 std::string ZombieGameTest::PrintsSinceMark()
 {
-    std::string text;
-    for (int age = 0; age < 100; ++age) {
-        const std::string entry = Com_GetPrintHistoryEntry(age);
-        if (entry == kPrintMark)
-            return text;
-        text = entry + text;
-    }
-    return text;
+    return PrintMark_TextSince();
 }
