@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/actor_services_behaviours.h"
+#include "game/g_dobj.h"
 #include "game/sentient.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -198,6 +199,16 @@ void Actor_GetTargetPosition(const actor_t *self, vec3_t out)
     const game_entity_t *target = Actor_GetTargetEntity(self);
     ASSERT(target);
     Vec3Copy(target->r.currentOrigin, out);
+}
+
+void Actor_GetTargetLookPosition(const actor_t *self, vec3_t out)
+{
+    const game_entity_t *target = Actor_GetTargetEntity(self);
+    ASSERT(target);
+    if (target->sentient)
+        Sentient_GetEyePosition(target->sentient, out);
+    else
+        G_EntityCentroid(target, out);
 }
 
 bool Actor_IsTargetInAllowedDirection(const actor_t *self)

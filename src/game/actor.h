@@ -142,8 +142,8 @@ struct actor_turn_lerp_t {
 
 struct actor_anim_t {
     int32_t AnimScriptHandle;
-    int32_t AnimScriptSpecificFunc;
-    int32_t pAnimScriptFunc;
+    ai_animscript_t AnimScriptSpecific;
+    const char *pAnimScriptFunc;
     uint8_t movemode;
     uint8_t usecombatscriptatcover;
     uint8_t safetochangescript;
@@ -345,6 +345,7 @@ game_entity_t *Actor_GetTargetEntity(const actor_t *self);
 sentient_t *Actor_GetTargetSentient(const actor_t *self);
 game_entity_t *Actor_GetScriptEnemy(const actor_t *self);
 void Actor_GetTargetPosition(const actor_t *self, vec3_t out);
+void Actor_GetTargetLookPosition(const actor_t *self, vec3_t out);
 bool Actor_IsTargetInAllowedDirection(const actor_t *self);
 bool Actor_IsTargetCloseAndWeak(const actor_t *self);
 bool Actor_EnemyWithinFightDist(const actor_t *self, const game_entity_t *enemy);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "clientscript/scr_stringlist.h"
 #include "game/actor.h"
 #include "game/actor_senses.h"
 #include "game/g_local.h"
@@ -316,6 +317,15 @@ int Path_GetAllowedStances(const path_t *path)
             return Path_GetNodeAllowedStances(node);
     }
     return 7;
+}
+
+void Path_GetNegotiationAnimScript(const path_t *path, ai_animscript_t *out)
+{
+    ASSERT(Path_HasNegotiationNode(path));
+    const pathnode_t *node = Path_NegotiationBeginNode(path);
+    out->func = node->constant.animscriptfunc;
+    out->param = 0;
+    Scr_SetString(&out->name, node->constant.animscript);
 }
 
 bool Path_IsLookaheadAtEnd(const path_t *path)

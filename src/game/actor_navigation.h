@@ -63,6 +63,13 @@ struct path_t {
     float fHeight;
 };
 
+// An animation script an actor runs: the function, a value its runner keeps, its name.
+struct ai_animscript_t {
+    const char *func;
+    int32_t param;
+    uint16_t name; // script string
+};
+
 // The incremental cut of a path at the first point from which a target is seen.
 struct PathTrim {
     int32_t iIndex;
@@ -92,6 +99,8 @@ void Path_SetLengthAndGrowLookahead(path_t *path, int len, float amount);
 // move back with it.
 void Path_MakeRoomForPoints(path_t *path, int count, pathpoint_t **pointRef, int *startIndex);
 int Path_GetAllowedStances(const path_t *path);
+// The traverse script of the negotiation begin node; out's name takes a reference.
+void Path_GetNegotiationAnimScript(const path_t *path, ai_animscript_t *out);
 
 bool Path_IsLookaheadAtEnd(const path_t *path);
 bool Path_IsLookaheadAtEndAlt(const path_t *path);

@@ -201,7 +201,7 @@ void TeamSetter(game_entity_t *ent, const veh_field_t *)
     const int team = Scr_GetTeam(kInst, 0);
     ent->vehicle->team = team;
     if (ent->sentient)
-        ent->sentient->eTeam = team;
+        Sentient_SetTeam(ent->sentient, team);
     uint16_t &faction = ent->s.lerp.faction.teamAndOwnerIndex;
     faction = static_cast<uint16_t>((faction & ~FACTION_TEAM_BITS) | (team & FACTION_TEAM_BITS));
 }

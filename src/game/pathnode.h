@@ -47,7 +47,7 @@ struct pathnode_constant_t {
     uint16_t target;
     uint16_t script_noteworthy;
     uint16_t animscript;
-    int32_t animscriptfunc;
+    const char *animscriptfunc; // the loaded traverse script of a negotiation begin node
     vec3_t vOrigin;
     float fAngle;
     float minUseDistSq;

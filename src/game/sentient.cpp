@@ -16,6 +16,8 @@ enum : int {
     SENTIENT_MOVE_NOTE_STAGGER = 50,
 };
 
+constexpr float ACTOR_EYE_HEIGHT = 64.0f;
+
 void Sentient_InitAll()
 {
     for (sentient_t &sentient : g_sentients)
@@ -105,6 +107,27 @@ bool Sentient_NoteMoved(sentient_t *self, bool moved)
 void Sentient_InvalidateNearestNode(sentient_t *self)
 {
     self->bNearestNodeValid = 0;
+}
+
+void Sentient_GetEyePosition(const sentient_t *sentient, vec3_t out)
+{
+    const game_entity_t *ent = sentient->ent;
+    ASSERT(ent->actor || ent->client || ent->vehicle);
+    Vec3Copy(ent->r.currentOrigin, out);
+    if (ent->actor) {
+        out[2] += ACTOR_EYE_HEIGHT;
+    } else if (ent->client) {
+        Vec3Copy(ent->client->ps.origin, out);
+        out[2] += ent->client->ps.viewHeightCurrent;
+    } else {
+        out[2] += (ent->r.mins[2] + ent->r.maxs[2]) * 0.5f;
+    }
+}
+
+void Sentient_SetTeam(sentient_t *sentient, int team)
+{
+    ASSERT(team >= 0 && team < TEAM_NUM_TEAMS);
+    sentient->eTeam = team;
 }
 
 static bool Sentient_OnTeams(const sentient_t *sentient, int teamMask)

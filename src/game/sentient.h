@@ -66,6 +66,10 @@ void Sentient_SetEnemy(sentient_t *self, game_entity_t *enemy);
 // after a move, so that the caller drops the cached nearest node.
 bool Sentient_NoteMoved(sentient_t *self, bool moved);
 void Sentient_InvalidateNearestNode(sentient_t *self);
+// Where the sentient sees from: an actor's eyes, a player's view, the middle of a vehicle's box.
+void Sentient_GetEyePosition(const sentient_t *sentient, vec3_t out);
+// The team the sentient sees and is seen as (0..9).
+void Sentient_SetTeam(sentient_t *sentient, int team);
 // The sentient's iteration by team mask (bit t for team t; team 0 always matches).
 sentient_t *Sentient_FirstOnTeams(int teamMask);
 sentient_t *Sentient_NextOnTeams(sentient_t *prev, int teamMask);

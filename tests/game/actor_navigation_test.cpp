@@ -7,7 +7,9 @@
 
 #include "game/actor_navigation.h"
 #include "game/actor_test_support.h"
+#include "clientscript/scr_stringlist.h"
 #include "game/pathnode.h"
+#include "game/sentient.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -160,6 +162,132 @@ TEST_F(PathRecordTest, GrowingTheLookaheadIsCappedAndTheCurrentSegmentMovesTheDo
     EXPECT_TRUE(m_path.flags & PATH_PROGRESS_MOVED_BACK);
     Path_SetLengthAndGrowLookahead(&m_path, 4, 100000.0f);
     EXPECT_EQ(65536.0f, m_path.fLookaheadAmount);
+}
+
+TEST_F(PathRecordTest, ABadPlaceOnALinkTrimsThePathBeforeItAndKeepsTheGoal)
+{
+    const int nodes[] = {3, 2, 1, 0};
+    Build(4, nodes);
+    const float goal = m_path.vFinalGoal[0] = 500.0f;
+    // The link from node 1 to node 2 (points 2 to 1) is a bad place for team 3.
+    pathnode_t *from = m_nodes->Node(1);
+    for (int i = 0; i < from->constant.totalLinkCount; ++i) {
+        if (from->constant.Links[i].nodeNum == 2)
+            from->constant.Links[i].ubBadPlaceCount[3] = 1;
+    }
+    Path_TrimAtBadPlace(&m_path, 2);
+    EXPECT_EQ(4, m_path.wPathLen) << "team 2 does not mind";
+    Path_TrimAtBadPlace(&m_path, 5);
+    EXPECT_EQ(2, m_path.wPathLen) << "teams above 3 count as team 3";
+    EXPECT_EQ(1, m_path.pts[0].iNodeNum);
+    EXPECT_EQ(goal, m_path.vFinalGoal[0]);
+}
+
+TEST_F(PathRecordTest, TheNextStanceNodeAndTheNegotiationScriptComeFromTheNodes)
+{
+    const int nodes[] = {3, 2, 1, 0};
+    Build(4, nodes);
+    EXPECT_EQ(7, Path_GetAllowedStances(&m_path));
+    m_nodes->Node(0)->constant.spawnflags = 0x4; // no stand, at the follower's start point
+    EXPECT_EQ(6, Path_GetAllowedStances(&m_path));
+    m_nodes->Node(1)->constant.spawnflags = 0x10; // no prone, the next node
+    m_path.vCurrPoint[0] += 4.0f;
+    EXPECT_EQ(3, Path_GetAllowedStances(&m_path)) << "past its start point the follower looks ahead";
+
+    pathnode_t *begin = m_nodes->Node(2);
+    const unsigned int name = SL_GetString("jump_across", 0);
+    begin->constant.animscript = static_cast<uint16_t>(name);
+    begin->constant.animscriptfunc = "code";
+    AddNegotiation(1);
+    ai_animscript_t script = {nullptr, 5, 0};
+    Path_GetNegotiationAnimScript(&m_path, &script);
+    EXPECT_STREQ("code", script.func);
+    EXPECT_EQ(0, script.param);
+    EXPECT_STREQ("jump_across", SL_ConvertToString(script.name));
+    Scr_SetString(&script.name, 0);
+    begin->constant.animscript = 0;
+    SL_RemoveRefToString(name);
+    Path_Clear(&m_path);
+}
+
+TEST_F(PathRecordTest, TheTrimToVisibleStopsAtTheFirstPointThatSeesTheTarget)
+{
+    // The target behind the wall at x = 256 is seen from no point: the actor's path is cleared.
+    actor_t *actor = &g_actors[0];
+    path_t *path = &actor->navigation.Path;
+    Build(5);
+    *path = m_path;
+    PathTrim trim = {};
+    Path_BeginTrimToVisible(path, &trim);
+    const vec3_t hidden = {400.0f, 0.0f, 32.0f};
+    int steps = 0;
+    while (Path_TrimToVisibleStep(path, &trim, actor, hidden, 0.0f, 0) && steps < 10)
+        ++steps;
+    EXPECT_FALSE(Path_Exists(path));
+
+    // A target in the open is seen from the start point already: the path ends there.
+    *path = m_path;
+    Path_BeginTrimToVisible(path, &trim);
+    const vec3_t open = {-64.0f, -200.0f, 32.0f};
+    steps = 0;
+    while (Path_TrimToVisibleStep(path, &trim, actor, open, 0.0f, 0) && steps < 10)
+        ++steps;
+    EXPECT_EQ(1, path->wPathLen);
+    Path_Clear(path);
+}
+
+TEST_F(PathRecordTest, TheLookaheadExtendsOnlyOverATouchedNodeSegment)
+{
+    const int nodes[] = {3, 2, 1, 0};
+    Build(4, nodes);
+    EXPECT_FALSE(Path_CanExtendLookahead(&m_path)) << "untouched";
+    m_path.vCurrPoint[0] += 4.0f;
+    EXPECT_TRUE(Path_CanExtendLookahead(&m_path));
+    m_path.fLookaheadAmount = 0.0005f;
+    EXPECT_TRUE(Path_IsLookaheadAmountSpent(&m_path));
+    EXPECT_FALSE(Path_CanExtendLookahead(&m_path));
+    EXPECT_TRUE(Path_LookaheadAmountOutOfRange(&m_path));
+}
+
+class ActorPoolTest : public ZombieGameTest {};
+
+TEST_F(ActorPoolTest, TheWalkSkipsOtherTeamsAndCountsByTeam)
+{
+    const float a[3] = {0.0f, -200.0f, 0.0f};
+    const float b[3] = {0.0f, 200.0f, 0.0f};
+    game_entity_t *second = SpawnActor(a);
+    game_entity_t *third = SpawnActor(b);
+    ASSERT_TRUE(second && third);
+    Sentient_SetTeam(g_actors[0].sentient, 3);
+    Sentient_SetTeam(second->sentient, 4);
+    Sentient_SetTeam(third->sentient, 3);
+    EXPECT_EQ(third->actor, Actor_NextActor(&g_actors[0], 1 << 3)) << "continues after the first";
+    EXPECT_EQ(nullptr, Actor_NextActor(third->actor, 1 << 3));
+    EXPECT_EQ(2, Actor_CountActorsOnTeams(1 << 3));
+    EXPECT_EQ(3, Actor_CountActorsOnTeams(-1));
+    EXPECT_EQ(3, Actor_CountActors());
+    EXPECT_TRUE(Actor_IsTargetInAllowedDirection(&g_actors[0])) << "no target";
+    actor_t *saved = level.actors;
+    level.actors = nullptr;
+    EXPECT_EQ(0, Actor_CountActorsOnTeams(-1)) << "before the pool exists";
+    level.actors = saved;
+}
+
+TEST_F(ActorPoolTest, OnlyTheStatesWithBehaviourHaveCallbacks)
+{
+    for (int species = 0; species < MAX_AI_SPECIES; ++species) {
+        for (const int state : {2, 3, 5, 8})
+            EXPECT_EQ(nullptr, AIFuncTable[species][state].pfnStart) << species << " " << state;
+        for (const int state : {AIS_EXPOSED, AIS_BADPLACE, AIS_DEATH, AIS_PAIN, AIS_NEGOTIATION})
+            EXPECT_NE(nullptr, AIFuncTable[species][state].pfnThink) << species << " " << state;
+        const bool zombie = species == AI_SPECIES_ZOMBIE;
+        EXPECT_EQ(zombie, AIFuncTable[species][AIS_SCRIPTEDANIM].pfnStart != nullptr) << species;
+        EXPECT_EQ(zombie, AIFuncTable[species][AIS_CUSTOMANIM].pfnStart != nullptr) << species;
+    }
+    EXPECT_STREQ("zombie_dog", Actor_SpeciesName(AI_SPECIES_ZOMBIE_DOG));
+    EXPECT_TRUE(Actor_IsDogSpecies(AI_SPECIES_ZOMBIE_DOG));
+    EXPECT_FALSE(Actor_IsDogSpecies(AI_SPECIES_BIGDOG));
+    EXPECT_EQ(190.0f, Actor_AssumedSpeed(AI_SPECIES_ZOMBIE));
 }
 
 } // namespace
