@@ -13,6 +13,8 @@
 #include "game/g_local.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
+#include "physics/phys_colgeom_visitor.h"
+#include "qcommon/cm_brush_point.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/sv_world.h"
@@ -40,6 +42,10 @@ constexpr float LEAVE_GROUND_SPEED = 10.0f;
 constexpr float SAME_PLANE_DOT = 0.99f;
 constexpr float CLIP_DOT = 0.1f;
 constexpr float STEP_CLEARED_HEIGHT = 0.1f;
+constexpr float DOG_HEAD_RADIUS = 27.0f;
+constexpr float DOG_HEAD_AHEAD = 40.0f;
+constexpr float DOG_HEAD_HEIGHT = 50.0f;
+constexpr float DOG_HEAD_QUERY = 60.0f;
 
 // The step in progress: zeroed at the start of every step, saved and restored with the record
 // around the trial step.
@@ -461,6 +467,38 @@ void Actor_BeginStep(actor_physics_t *phys)
     phys->fGroundNormalZ = 0.0f;
 }
 
+// A big dog's head is a sphere ahead of its body: the world's brushes it overlaps push the actor
+// back, each seeing the head where the ones before moved it.
+void Actor_DogHeadPushOut(actor_physics_t *phys)
+{
+    const game_entity_t *ent = &g_entities[phys->iEntNum];
+    vec3_t forward;
+    AnglesToVectors(ent->r.currentAngles, forward, nullptr, nullptr);
+    vec3_t centre;
+    Vec3Mad(phys->vOrigin, DOG_HEAD_AHEAD, forward, centre);
+    centre[2] += DOG_HEAD_HEIGHT;
+    const vec3_t mins = {centre[0] - DOG_HEAD_QUERY, centre[1] - DOG_HEAD_QUERY, centre[2] - DOG_HEAD_QUERY};
+    const vec3_t maxs = {centre[0] + DOG_HEAD_QUERY, centre[1] + DOG_HEAD_QUERY, centre[2] + DOG_HEAD_QUERY};
+    static_colgeom_visitor_t visitor;
+    visitor.clear();
+    visitor.intersect_box(mins, maxs, static_cast<int>(ACTOR_GEOM_CONTENTS));
+    vec3_t total = {};
+    for (int i = 0; i < visitor.m_brush_count; ++i) {
+        vec3_t nearest;
+        CM_BrushClosestPoint(centre, visitor.m_brushes[i], nearest);
+        vec3_t away;
+        Vec3Sub(centre, nearest, away);
+        const float dist = Vec3Length(away);
+        if (dist >= DOG_HEAD_RADIUS || dist <= 0.0f)
+            continue;
+        vec3_t push;
+        Vec3Scale(away, (DOG_HEAD_RADIUS - dist) / dist, push);
+        Vec3Add(centre, push, centre);
+        Vec3Add(total, push, total);
+    }
+    Vec3Add(phys->vOrigin, total, phys->vOrigin);
+}
+
 int Actor_MoveByMode(actor_physics_t *phys)
 {
     switch (phys->ePhysicsType) {
@@ -532,6 +570,11 @@ int Actor_Physics(actor_physics_t *phys)
 {
     Actor_BeginStep(phys);
     const int result = Actor_MoveByMode(phys);
+    // The noclip and no-gravity moves leave ground and push-out alone.
+    if (phys->ePhysicsType == AIPHYS_NOCLIP || phys->ePhysicsType == AIPHYS_NOGRAVITY)
+        return result;
+    if (const actor_t *actor = g_entities[phys->iEntNum].actor; actor && actor->species == AI_SPECIES_BIGDOG)
+        Actor_DogHeadPushOut(phys);
     if (g_apl.bGroundPlane && g_apl.groundTrace.normal[2] >= MIN_WALK_NORMAL) {
         phys->bOnGround = 1;
         phys->fGroundNormalZ = g_apl.groundTrace.normal[2];

@@ -129,3 +129,60 @@ TEST_F(ActorFootstepTest, TwelveHundredMillisecondsOnTheGroundGiveTwoFootsteps)
 }
 
 } // namespace
+
+namespace {
+
+class ActorModesTest : public ZombieGameTest {
+protected:
+    actor_physics_t *Phys(float x, float y, int mode)
+    {
+        actor_physics_t *phys = &g_actors[0].Physics;
+        phys->vOrigin[0] = x;
+        phys->vOrigin[1] = y;
+        phys->vOrigin[2] = 0.0f;
+        phys->ePhysicsType = mode;
+        phys->fGravity = 800.0f;
+        return phys;
+    }
+};
+
+TEST_F(ActorModesTest, NoclipMovesThroughTheWallAndNoGravityFloats)
+{
+    actor_physics_t *phys = Phys(kZombieWallX - 20.0f, 200.0f, AIPHYS_NOCLIP);
+    phys->prevanimdelta[0] = 40.0f;
+    EXPECT_EQ(1, Actor_RunPhysicsWithContext(phys));
+    EXPECT_EQ(kZombieWallX + 20.0f, phys->vOrigin[0]);
+
+    phys = Phys(0.0f, -200.0f, AIPHYS_NOGRAVITY);
+    phys->vOrigin[2] = 100.0f;
+    phys->prevanimdelta[0] = 0.0f;
+    phys->prevanimdelta[2] = 5.0f;
+    EXPECT_EQ(1, Actor_RunPhysicsWithContext(phys));
+    EXPECT_NEAR(105.0f, phys->vOrigin[2], 0.01f);
+}
+
+TEST_F(ActorModesTest, WalkingOffTheStepLeavesTheGroundAndFalls)
+{
+    actor_physics_t *phys = Phys(kZombieStepX + 40.0f, 0.0f, AIPHYS_NORMAL);
+    phys->vOrigin[2] = kZombieStepHeight;
+    phys->prevanimdelta[1] = -8.0f; // off the step's side at y = -64
+    for (int i = 0; i < 12; ++i)
+        Actor_RunPhysicsWithContext(phys);
+    EXPECT_LT(phys->vOrigin[1], -64.0f - 15.0f);
+    EXPECT_NEAR(0.0f, phys->vOrigin[2], 0.25f) << "down on the floor";
+}
+
+TEST_F(ActorModesTest, ABigDogsHeadInTheWallPushesItBack)
+{
+    actor_t *actor = &g_actors[0];
+    actor->species = AI_SPECIES_BIGDOG;
+    actor->ent->r.currentAngles[1] = 0.0f; // facing +x, the wall
+    actor_physics_t *phys = Phys(kZombieWallX - 50.0f, 200.0f, AIPHYS_NORMAL);
+    Vec3Clear(phys->prevanimdelta);
+    Actor_RunPhysicsWithContext(phys);
+    // The head's centre 40 ahead must end 27 from the wall's face.
+    EXPECT_NEAR(kZombieWallX - 27.0f - 40.0f, phys->vOrigin[0], 0.01f);
+    actor->species = AI_SPECIES_ZOMBIE;
+}
+
+} // namespace
