@@ -30,6 +30,22 @@ void Actor_Behaviour_Touch(actor_t *, game_entity_t *)
 {
 }
 
+void Actor_UpdateOriginAndAngles(actor_t *)
+{
+}
+
+void Actor_UpdateAnimState(actor_t *, actorInfo_t *)
+{
+}
+
+void Actor_AdvancePath(actor_t *)
+{
+}
+
+void Actor_UpdateNodeClaims(actor_t *)
+{
+}
+
 void Actor_UpdateSight(actor_t *)
 {
 }

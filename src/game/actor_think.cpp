@@ -8,6 +8,7 @@
 #include "game/g_client_endframe.h"
 #include "game/g_combat.h"
 #include "game/g_csindex.h"
+#include "game/g_debug_draw.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
@@ -187,6 +188,28 @@ void Actor_PreThink(actor_t *self)
     Actor_UpdateSight(self);
     Actor_UpdateThreat(self);
     Actor_UpdateLastEnemySightPos(self);
+}
+
+void Actor_DrawPath(const actor_t *self)
+{
+    static const float color[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    const path_t &path = self->navigation.Path;
+    for (int i = 0; i + 1 < path.wPathLen; ++i)
+        G_DebugLine(path.pts[i + 1].vOrigPoint, path.pts[i].vOrigPoint, color, 1);
+}
+
+void Actor_PostThink(actor_t *self)
+{
+    ASSERT(self->anim.eAnimMode != AI_ANIM_UNKNOWN);
+    Actor_UpdateOriginAndAngles(self);
+    Actor_UpdateAnimState(self, &g_actorInfo[Actor_GetIndex(self)]);
+    if (self->anim.eAnimMode != AI_ANIM_MOVE_CODE) {
+        if (Dvar_GetInt(ai_showPaths))
+            Actor_DrawPath(self);
+        if (Actor_HasPath(self))
+            Actor_AdvancePath(self);
+    }
+    Actor_UpdateNodeClaims(self);
 }
 
 actor_think_result_t Actor_ThinkState(actor_t *self)

@@ -6,6 +6,10 @@
 void ActorThink(game_entity_t *ent);
 void Actor_PreThink(actor_t *self);
 actor_think_result_t Actor_ThinkState(actor_t *self);
+// The end of a state think: the move, the animation, the path and the node claims.
+void Actor_PostThink(actor_t *self);
+// Draws the path's segments (ai_showPaths).
+void Actor_DrawPath(const actor_t *self);
 bool Actor_UpdateActorInfo(game_entity_t *ent);
 void Actor_RegisterMover(game_entity_t *ent);
 void Actor_UpdateGoalNotifies(actor_t *self);

@@ -8,6 +8,7 @@
 #include "game/actor_dvars.h"
 #include "game/actor_test_support.h"
 #include "game/actor_think.h"
+#include "client/cl_services_debug.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_actor.h"
 #include "qcommon/dvar.h"
@@ -168,6 +169,28 @@ TEST_F(ActorThinkTest, TheThinkPublishesTheActorStateAndItsTrajectories)
     EXPECT_STREQ("test_twotag", g_actorInfo[0].modelName);
     EXPECT_EQ(1, ent->s.lerp.pos.trType);
     EXPECT_EQ(ent->r.currentOrigin[0], ent->s.lerp.pos.trBase[0]);
+}
+
+TEST_F(ActorThinkTest, ThePostThinkDrawsThePathWhenAskedOutsideTheCodeMove)
+{
+    actor_t *actor = &g_actors[0];
+    path_t &path = actor->navigation.Path;
+    path.wPathLen = path.wOrigPathLen = 3;
+    for (int i = 0; i < 3; ++i) {
+        path.pts[i].vOrigPoint[0] = -16.0f * static_cast<float>(i);
+        path.pts[i].iNodeNum = -1;
+    }
+    Dvar_SetIntFromSource(ai_showPaths, 1, DVAR_SOURCE_INTERNAL);
+    CL_ClearServerDebugLines();
+    actor->anim.eAnimMode = AI_ANIM_MOVE_CODE;
+    Actor_PostThink(actor);
+    EXPECT_EQ(0, CL_GetServerDebugLineCount());
+    actor->anim.eAnimMode = AI_ANIM_USE_BOTH_DELTAS;
+    Actor_PostThink(actor);
+    EXPECT_EQ(2, CL_GetServerDebugLineCount());
+    CL_ClearServerDebugLines();
+    Dvar_SetIntFromSource(ai_showPaths, 0, DVAR_SOURCE_INTERNAL);
+    Path_Clear(&path);
 }
 
 } // namespace
