@@ -4,6 +4,7 @@
 
 #include "game/g_local.h"
 #include "game/g_main.h"
+#include "server/sv_game.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
@@ -156,17 +157,12 @@ static int SV_SaveSnapshotClients()
     return count;
 }
 
-// The in-use actors of the game's 32, in actor order (the in-use flag is bit 0 of a record's first
-// word).
+// The in-use actors of the game's 32, in actor order.
 static int SV_SaveSnapshotActors()
 {
-    if (!sv.gactors)
-        return 0;
     int count = 0;
     for (int i = 0; i < MAX_ACTORS; ++i) {
-        uint32_t flags;
-        std::memcpy(&flags, static_cast<const char *>(sv.gactors) + i * sv.gactorSize, sizeof(flags));
-        if (!(flags & 1))
+        if (!SV_GameActorInUse(i))
             continue;
         if (svs.nextSnapshotActors >= 0x7FFFFFFE)
             Com_Error(ERR_FATAL, "\x15svs.nextSnapshotActors wrapped");
