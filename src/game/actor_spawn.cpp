@@ -312,6 +312,27 @@ actor_type_script_t *Actor_FindTypeScript(const char *classname)
         Hunk_FindDataForFile(FILEDATA_ACTOR_TYPE_SCRIPT, classname + ACTOR_CLASS_PREFIX_LENGTH));
 }
 
+actor_t *G_GetActors()
+{
+    return g_actors;
+}
+
+int G_GetActorSize()
+{
+    return sizeof(actor_t);
+}
+
+void G_FreeActor(game_entity_t *ent)
+{
+    Actor_Free(ent->actor);
+}
+
+void G_FreeAllActors()
+{
+    for (actor_t *actor = Actor_FirstActor(-1); actor; actor = Actor_NextActor(actor, -1))
+        G_FreeEntity(actor->ent);
+}
+
 void Actor_ClearPool()
 {
     for (int i = 0; i < MAX_ACTORS; ++i)

@@ -31,6 +31,13 @@ struct actor_type_script_t {
 void Actor_RegisterTypeScript(const char *typeName, actor_type_script_t *record);
 actor_type_script_t *Actor_FindTypeScript(const char *classname);
 
+// The actor records and their size, handed to level.actors and to the server at game start.
+actor_t *G_GetActors();
+int G_GetActorSize();
+// The entity release's and the game shutdown's frees of actors.
+void G_FreeActor(game_entity_t *ent);
+void G_FreeAllActors();
+
 void Actor_ClearPool();
 void Actor_SetupTypes(bool precacheOnly);
 bool Actor_Spawn(game_entity_t *ent, const SpawnVar *spawnVar);

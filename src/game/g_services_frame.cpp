@@ -17,9 +17,6 @@
 #include "qcommon/dvar.h"
 #include "game/g_enthandle.h"
 #include "game/g_items.h"
-#include "game/actor.h"
-#include "game/actor_spawn.h"
-#include "game/g_utils.h"
 #include "game/sentient.h"
 #include "game/g_spawn.h"
 #include "game/g_weapon_register.h"
@@ -168,26 +165,11 @@ void G_FreeDestructible(game_entity_t *ent)
 {
 }
 
-// AI, paths and the spawn system: no path node or influencer exists.
-
-sentient_t *G_GetSentients()
-{
-    return g_sentients;
-}
-
-actor_t *G_GetActors()
-{
-    return g_actors;
-}
+// Bots, paths and the spawn system: no bot, path node or influencer exists.
 
 bot_t *G_GetBots()
 {
     return nullptr;
-}
-
-int G_GetActorSize()
-{
-    return sizeof(actor_t);
 }
 
 void G_ResetSentientsActorsAndBots()
@@ -200,17 +182,6 @@ void G_ResetPathNodes()
 
 void G_ConnectPaths()
 {
-}
-
-void G_FreeActor(game_entity_t *ent)
-{
-    Actor_Free(ent->actor);
-}
-
-void G_FreeAllActors()
-{
-    for (actor_t *actor = Actor_FirstActor(-1); actor; actor = Actor_NextActor(actor, -1))
-        G_FreeEntity(actor->ent);
 }
 
 void G_ClearActorCorpseSlot(game_entity_t *ent)

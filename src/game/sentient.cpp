@@ -18,6 +18,11 @@ enum : int {
 
 constexpr float ACTOR_EYE_HEIGHT = 64.0f;
 
+sentient_t *G_GetSentients()
+{
+    return g_sentients;
+}
+
 void Sentient_InitAll()
 {
     for (sentient_t &sentient : g_sentients)

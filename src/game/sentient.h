@@ -51,6 +51,9 @@ struct sentient_t {
 
 extern sentient_t g_sentients[MAX_SENTIENTS];
 
+// The level's pool, handed to level.sentients at game start.
+sentient_t *G_GetSentients();
+
 // Map start: every record free.
 void Sentient_InitAll();
 // The first free record, bound to the entity (team spectator); null, printed, when all are in use.
