@@ -185,4 +185,24 @@ TEST_F(ActorModesTest, ABigDogsHeadInTheWallPushesItBack)
     actor->species = AI_SPECIES_ZOMBIE;
 }
 
+TEST_F(ActorModesTest, MovingThroughFoliageSoundsAndStandingStillAwhileResetsIt)
+{
+    actor_physics_t *phys = Phys(-384.0f, -384.0f, AIPHYS_NORMAL);
+    level.time += 10000;
+    phys->vVelocity[0] = 200.0f; // past bg_foliagesnd_maxspeed: the fast interval
+    Actor_MovementNoise(phys);
+    EXPECT_EQ(level.time, phys->iFoliageSoundTime) << "in the foliage";
+    const int sounded = level.time;
+    level.time += 100;
+    Actor_MovementNoise(phys);
+    EXPECT_EQ(sounded, phys->iFoliageSoundTime) << "within the fast interval";
+    phys->vVelocity[0] = 0.0f;
+    level.time += 1000;
+    Actor_MovementNoise(phys);
+    EXPECT_EQ(0, phys->iFoliageSoundTime) << "still for longer than the reset interval";
+    Phys(0.0f, -200.0f, AIPHYS_NORMAL)->vVelocity[0] = 200.0f;
+    Actor_MovementNoise(phys);
+    EXPECT_EQ(0, phys->iFoliageSoundTime) << "no foliage there";
+}
+
 } // namespace

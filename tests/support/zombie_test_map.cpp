@@ -35,10 +35,13 @@ std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities)
 {
     BspMapBuilder map;
     const int solid = map.AddMaterial("caulk", 0, 1);
+    const int foliage = map.AddMaterial("foliage", 0, 2);
     std::vector<int> brushes = {
         map.AddBrush({-512, -512, -64}, {512, 512, 0}, solid),
         map.AddBrush({kZombieWallX, -512, 0}, {kZombieWallX + 16, 512, 128}, solid),
         map.AddBrush({kZombieStepX, -64, 0}, {kZombieWallX, 64, kZombieStepHeight}, solid),
+        map.AddBrush({kZombieFoliageMins[0], kZombieFoliageMins[1], kZombieFoliageMins[2]},
+                     {kZombieFoliageMaxs[0], kZombieFoliageMaxs[1], kZombieFoliageMaxs[2]}, foliage),
     };
     map.AddOneLeafWorld(brushes);
     const float spawnerOrigin[3] = {-128.0f, 128.0f, 0.0f};

@@ -2,7 +2,8 @@
 // The zombies-mode test map of the AI tests. Its world: a floor whose top is z = 0, a wall whose
 // near face is at x = kZombieWallX and a 16-unit step from x = kZombieStepX. Its entity text: an
 // "actor_zombie_test" above the floor at kZombieActorOrigin (the spawn drops it onto the floor)
-// and a spawner (spawn flag 1) of the same type; more entities may be appended.
+// and a spawner (spawn flag 1) of the same type; more entities may be appended. A patch of foliage
+// lies in a corner away from the lane.
 //
 // ZombieTestType registers what the type needs: its type script (main, precache and spawner,
 // assembled; the precache takes the AI type index), the model "test_twotag" and the animation
@@ -20,6 +21,9 @@ inline constexpr float kZombieWallX = 256.0f;
 inline constexpr float kZombieStepX = 64.0f;
 inline constexpr float kZombieStepHeight = 16.0f;
 inline constexpr float kZombieActorOrigin[3] = {-128.0f, 0.0f, 8.0f};
+// A foliage patch (contents 2, not solid to actors) standing on the floor.
+inline constexpr float kZombieFoliageMins[3] = {-448.0f, -448.0f, 0.0f};
+inline constexpr float kZombieFoliageMaxs[3] = {-320.0f, -320.0f, 64.0f};
 inline constexpr const char *kZombieTestClass = "actor_zombie_test";
 
 std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities = "");
