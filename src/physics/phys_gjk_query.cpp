@@ -215,11 +215,16 @@ gjk_query_output::gjk_query_output()
     set_reference_position(origin);
 }
 
-gjk_query_output::~gjk_query_output()
+// The owner frees the keys while the physics pools still exist (release_keys).
+gjk_query_output::~gjk_query_output() = default;
+
+void gjk_query_output::release_keys()
 {
     reset();
-    // Between frames only the keys remain: one more purge frees every one of them.
+    // After a reset no node has data: one more purge frees every one of them.
     purge_bpei_tree(&m_bpei_tree);
+    // The block pool lives in the physics memory, which may be made anew before the next use.
+    m_allocator.m_block_pool = nullptr;
 }
 
 void gjk_query_output::set_reference_position(const vec3_t position)

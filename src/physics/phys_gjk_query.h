@@ -141,6 +141,8 @@ public:
     void end_frame();
     void reset();
     void assert_reset() const;
+    // Between frames: frees every key, so the next use of each gets a new id.
+    void release_keys();
 
     void *alloc(uint32_t size, uint32_t alignment, bool no_error) override;
     bool is_temp_allocator() override { return true; }

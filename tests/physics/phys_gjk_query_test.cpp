@@ -45,8 +45,9 @@ TEST(GjkSweptEntry, EntersWithinTheSkinAndTouchesWithinHalfOfIt)
         const vec3_t d = {c.motion, 0.0f, 0.0f};
         float entry = -1.0f;
         EXPECT_EQ(gjk_swept_aabb_entry(p, d, lo, hi, &entry), c.passes) << c.gap << " " << c.motion;
-        if (c.passes)
+        if (c.passes) {
             EXPECT_FLOAT_EQ(entry, c.entry) << c.gap << " " << c.motion;
+        }
     }
 }
 
@@ -64,7 +65,7 @@ protected:
     }
     void TearDown() override
     {
-        output.reset();
+        output.release_keys();
         g_entities[kOwnerEntity].r.inuse = 0;
         world.Stop();
     }
