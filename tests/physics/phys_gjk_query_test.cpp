@@ -3,6 +3,8 @@
 // key is used in every frame; the entity filters; the swept box test's entry fraction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "physics/phys_gjk_query.h"
@@ -255,6 +257,35 @@ TEST_F(GjkQueryTest, EntitiesAreLeftOutForThePassEntityItsOwnedEntitiesAndTheirN
     EXPECT_EQ(output.m_ent_count, 1) << "one entity info for the frame";
     output.end_frame();
     CM_UnlinkEntity(&sv.svEntities[kCrateEntity]);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GjkQueryTest, OutOfFrameMemoryTheQueryReturnsNothingAndReportsWithoutEndingTheProcess)
+{
+    BeginFrame();
+    ASSERT_EQ(Query(Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD)).size(), 1u);
+    output.end_frame();
+
+    // Every block the physics memory can give is taken.
+    std::vector<void *> blocks;
+    while (void *block = phys_slot_alloc(PHYS_TRANSIENT_BLOCK_SIZE, PHYS_TRANSIENT_BLOCK_ALIGNMENT))
+        blocks.push_back(block);
+    BeginFrame();
+    EXPECT_TRUE(Query(Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD)).empty());
+    const std::vector<std::string> &warnings = world.Capture().warnings;
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), "transient allocation too large, increase block_size."),
+              warnings.end());
+    EXPECT_TRUE(world.Capture().fatals.empty());
+    output.end_frame();
+    for (void *block : blocks)
+        phys_slot_free(block, PHYS_TRANSIENT_BLOCK_SIZE, PHYS_TRANSIENT_BLOCK_ALIGNMENT);
+
+    BeginFrame();
+    EXPECT_EQ(Query(Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD)).size(), 1u);
+    output.end_frame();
 }
 
 } // namespace
