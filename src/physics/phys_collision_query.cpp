@@ -7,9 +7,13 @@
 #include "physics/phys_geom_ids.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_objects.h"
+#include "physics/phys_services_debug.h"
 #include "physics/phys_world.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
 #include "zk/physics/include/phys_assert.h"
 #include "zk/physics/include/phys_avl_tree.h"
 #include "zk/physics/include/phys_mutex.h"
@@ -272,6 +276,32 @@ void Query_UserRigidBodies(terrain_query_result *result)
     }
 }
 
+constexpr float BIG_QUERY_SWEEP = 500.0f;
+constexpr float BIG_QUERY_SKY_LINE = 10000.0f;
+const vec4_t kBigQueryBox = {0.0f, 0.0f, 1.0f, 1.0f};
+const vec4_t kBigQuerySweep = {1.0f, 0.0f, 0.0f, 1.0f};
+const vec4_t kBigQuerySky = {1.0f, 1.0f, 1.0f, 1.0f};
+std::atomic_flag s_bigQueryDrawing = ATOMIC_FLAG_INIT;
+
+// A query sweeping more than 500 units: its box, its sweep and a line to the sky, one query at a
+// time (the collision jobs query at once).
+void Query_DrawIfBig(const terrain_query *q)
+{
+    if (phys_dot(q->m_translation, q->m_translation) <= BIG_QUERY_SWEEP * BIG_QUERY_SWEEP)
+        return;
+    while (s_bigQueryDrawing.test_and_set(std::memory_order_acquire)) {
+    }
+    vec3_t mins, maxs, swept, sky;
+    Vec3Set(mins, q->m_box_min.x, q->m_box_min.y, q->m_box_min.z);
+    Vec3Set(maxs, q->m_box_max.x, q->m_box_max.y, q->m_box_max.z);
+    Vec3Set(swept, mins[0] + q->m_translation.x, mins[1] + q->m_translation.y, mins[2] + q->m_translation.z);
+    Vec3Set(sky, mins[0], mins[1], mins[2] + BIG_QUERY_SKY_LINE);
+    PhysDebug_Box(mins, maxs, kBigQueryBox);
+    PhysDebug_Line(mins, swept, kBigQuerySweep);
+    PhysDebug_Line(mins, sky, kBigQuerySky);
+    s_bigQueryDrawing.clear(std::memory_order_release);
+}
+
 } // namespace
 
 uint32_t phys_query_contents_mask(uint32_t flags)
@@ -292,9 +322,15 @@ void standard_query::query(const terrain_query *q, terrain_query_result *result)
             std::fmin(q->m_box_min.z, moved_min.z));
     Vec3Set(maxs, std::fmax(q->m_box_max.x, moved_max.x), std::fmax(q->m_box_max.y, moved_max.y),
             std::fmax(q->m_box_max.z, moved_max.z));
+    if (Dvar_GetBool(phys_debugBigQueries))
+        Query_DrawIfBig(q);
     const uint32_t mask = phys_query_contents_mask(q->m_contents);
     if ((q->m_contents & PHYS_QUERY_WORLD) && cm.info.numBrushes)
         Query_WorldPieces(q, mins, maxs, mask, result);
+    // Dynamic entities, client entities and glass pieces come through the client, which a
+    // dedicated server does not run: they give no candidates here.
+    if (!Dvar_GetBool(phys_entityCollision))
+        return;
     Query_UserBoxes(q, result);
     const uint32_t userBodies = PHYS_QUERY_NO_DYNENTS | PHYS_QUERY_USER_BODIES;
     if ((q->m_contents & userBodies) == userBodies && !(q->m_contents & PHYS_QUERY_ALL_DYNENTS))
