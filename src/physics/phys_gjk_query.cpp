@@ -24,12 +24,6 @@ const char *const GJK_GEOM_OOM = "gjk player trace out of memory.";
 constexpr uint32_t EF2_NO_COLLISION = 0x1000000;
 constexpr uint32_t EF_NO_COLLISION = 0x1;
 
-phys_avl_key Bpei_Key(const void *first, const void *second)
-{
-    return {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(first)),
-            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(second))};
-}
-
 phys_vec3 Vec(const vec3_t v)
 {
     return {v[0], v[1], v[2]};
@@ -121,25 +115,6 @@ bool gjk_geom_info_list_t::contains(const gjk_geom_info_t *gi) const
             return true;
     }
     return false;
-}
-
-// ---- the broad-phase entity info tree ----
-
-void purge_bpei_tree(bpei_tree_t *tree)
-{
-    bpei_node_t **link = &tree->m_head;
-    while (bpei_node_t *node = *link) {
-        if (node->m_data) {
-            node->m_data = nullptr;
-            link = &node->m_next;
-            continue;
-        }
-        *link = node->m_next;
-        tree->m_tree.remove(node->m_database_id);
-        --tree->m_count;
-        if (phys_slot_validate(node, sizeof(bpei_node_t), alignof(bpei_node_t)))
-            phys_slot_free(node, sizeof(bpei_node_t), alignof(bpei_node_t));
-    }
 }
 
 // ---- the swept box test and the ignore rules ----
@@ -437,7 +412,7 @@ void gjk_query_output::add_geom(gjk_base_t *geom)
         {geom != nullptr, "(gjk_geom)"},
         {m_local_bpei != nullptr, "(m_local_bpei)"},
         {m_local_bpei && !m_local_bpei->m_data, "(m_local_bpei->m_data == 0)"},
-        {m_local_bpei && m_local_bpei->m_database_id == Bpei_Key(m_local_database_id[0], m_local_database_id[1]),
+        {m_local_bpei && m_local_bpei->m_database_id == bpei_key(m_local_database_id[0], m_local_database_id[1]),
          "(m_local_bpei->m_database_id == m_local_database_id)"},
     };
     if (!PHYS_CHECKS(checks))
@@ -458,22 +433,7 @@ bool gjk_query_output::test_bounds(const phys_vec3 &mins, const phys_vec3 &maxs,
 
 bpei_node_t *gjk_query_output::find_bpei(const void *first, const void *second)
 {
-    const phys_avl_key key = Bpei_Key(first, second);
-    if (bpei_node_t *node = m_bpei_tree.m_tree.find(key))
-        return node;
-    auto *node = static_cast<bpei_node_t *>(phys_slot_alloc(sizeof(bpei_node_t), alignof(bpei_node_t)));
-    if (!node)
-        return nullptr;
-    *node = {};
-    if (!m_bpei_tree.m_tree.insert(key, node)) {
-        phys_slot_free(node, sizeof(bpei_node_t), alignof(bpei_node_t));
-        return nullptr;
-    }
-    ++m_bpei_tree.m_count;
-    node->m_unique_id = gjk_alloc_unique_id();
-    node->m_next = m_bpei_tree.m_head;
-    m_bpei_tree.m_head = node;
-    return node;
+    return bpei_tree_find_or_add(&m_bpei_tree, first, second);
 }
 
 // The geometry's world box: its own transform's, else its entity's placement, else as it lies.

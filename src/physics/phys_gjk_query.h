@@ -7,10 +7,10 @@
 // enters theirs, after the entity filters and the caller's skip list.
 #include <cstdint>
 
+#include "physics/phys_bpei_tree.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_query_records.h"
 #include "universal/q_shared.h"
-#include "zk/physics/include/phys_avl_tree.h"
 #include "zk/physics/include/phys_mem.h"
 
 struct CollisionAabbTree;
@@ -91,32 +91,6 @@ struct gjk_query_input_t {
 
     bool is_in_skip_list(const gjk_geom_info_t *gi) const { return m_skip_list.contains(gi); }
 };
-
-// One key of the output's broad-phase entity info tree: a world piece or an entity record, and a
-// geometry key within the entity (null for the entity itself and for world pieces).
-struct bpei_node_t {
-    void *m_data; // the entity info or geometry info built for the key this frame
-    uint32_t m_reserved;
-    uint32_t m_unique_id;
-    bpei_node_t *m_next;
-    phys_avl_node<bpei_node_t> m_avl;
-    phys_avl_key m_database_id;
-};
-
-struct bpei_accessor_t {
-    static phys_avl_node<bpei_node_t> *get_avl_node(bpei_node_t *node) { return &node->m_avl; }
-    static phys_avl_key get_avl_key(const bpei_node_t *node) { return node->m_database_id; }
-    static void set_avl_key(bpei_node_t *node, phys_avl_key key) { node->m_database_id = key; }
-};
-
-struct bpei_tree_t {
-    phys_avl_tree<bpei_node_t, bpei_accessor_t> m_tree;
-    uint32_t m_count = 0;
-    bpei_node_t *m_head = nullptr;
-};
-
-// Forgets the frame's data of every node; a node no one used this frame is removed and freed.
-void purge_bpei_tree(bpei_tree_t *tree);
 
 // The point p moving by d against [lo, hi]: true with the fraction at which it comes within the
 // contact skin of the box, 0 when it already lies within half the skin.

@@ -46,6 +46,7 @@ void Phys_CollisionInit()
 
 void Phys_CollisionShutdown()
 {
+    phys_collision_entries_release();
     phys_set_contact_info_callback(nullptr);
     if (G_BPM)
         G_BPM->m_terrain_query = nullptr;
