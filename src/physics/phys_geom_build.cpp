@@ -178,8 +178,8 @@ void create_gjk_geom(const XModel *model, gjk_collision_visitor *allocator, int 
                      bool boundsFallback, int contents, const phys_transform *xform)
 {
     ASSERT_MSG((allocator), "(allocator)");
-    ASSERT_MSG(boneIndex >= -1 && boneIndex < model->numBones, "bone_index >= -1 && bone_index < model->numBones",
-               "Bad param to create_gjk_geom xmodel version.");
+    ASSERT_MSG(boneIndex >= -1 && boneIndex < model->numBones, "%s: %s",
+               "bone_index >= -1 && bone_index < model->numBones", "Bad param to create_gjk_geom xmodel version.");
     const int stype = Gjk_ModelSurfaceType(model);
     const CollmapGeomList *map =
         boneIndex < 0 ? XModelGetPhysCollmap(model, 0) : XModelGetBonePhysCollmap(model, boneIndex);
