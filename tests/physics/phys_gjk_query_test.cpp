@@ -289,3 +289,89 @@ TEST_F(GjkQueryTest, OutOfFrameMemoryTheQueryReturnsNothingAndReportsWithoutEndi
 }
 
 } // namespace
+
+namespace {
+
+// A mover's list of nearby world primitives, refreshed on demand.
+class TestProximity : public gjk_proximity_data_t {
+public:
+    void refresh(const vec3_t, const vec3_t, uint32_t contents, const vec3_t extents) override
+    {
+        ++refreshes;
+        refreshContents = contents;
+        Vec3Copy(extents, refreshExtents);
+        m_mask = contents;
+    }
+
+    int refreshes = 0;
+    uint32_t refreshContents = 0;
+    vec3_t refreshExtents = {};
+};
+
+TEST_F(GjkQueryTest, AProximityListGivesTheWorldUnlessItOverflowedThenTheStaticQueryDoes)
+{
+    // Only the ceiling is listed: a query at the floor finds nothing through the list.
+    const gjk_proximity_prim_t prims[] = {{gjk_proximity_data_t::PRIM_BRUSH, &cm.info.brushes[1]}};
+    TestProximity proximity;
+    proximity.m_prims = prims;
+    proximity.m_prim_count = 1;
+    gjk_query_input_t input = Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD);
+    input.m_proximity_data = &proximity;
+    input.m_proximity_contents = kOtherContents;
+    BeginFrame();
+    EXPECT_TRUE(Query(input).empty());
+    EXPECT_EQ(proximity.refreshes, 1);
+    EXPECT_EQ(proximity.refreshContents, kSolid | kOtherContents);
+    EXPECT_FLOAT_EQ(proximity.refreshExtents[0], 70.0f);
+    EXPECT_FLOAT_EQ(proximity.refreshExtents[2], 20.0f);
+    output.end_frame();
+
+    proximity.overflow = true;
+    BeginFrame();
+    const std::vector<gjk_geom_info_t *> found = Query(input);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->m_geom->get_brush(), &cm.info.brushes[0]);
+    output.end_frame();
+}
+
+TEST_F(GjkQueryTest, EntitiesTurnWithTheirAnglesExceptPlayersAndTheClientSideFindsNone)
+{
+    game_entity_t *crate = LinkCrate(-60.0f);
+    Vec3Set(crate->r.currentAngles, 0.0f, 90.0f, 0.0f);
+    const gjk_query_input_t plain = Input(-60.0f, 40.0f, -16.0f, kSolid, GJK_QUERY_WORLD | GJK_QUERY_ENTITIES);
+    const auto entityInfo = [&](const gjk_query_input_t &input) -> const gjk_ent_info_t * {
+        for (const gjk_geom_info_t *gi : Query(input)) {
+            if (gi->m_ent_info)
+                return gi->m_ent_info;
+        }
+        return nullptr;
+    };
+    BeginFrame();
+    const gjk_ent_info_t *turned = entityInfo(plain);
+    ASSERT_NE(turned, nullptr);
+    EXPECT_NEAR(turned->m_axis[0][1], 1.0f, 1e-6f) << "forward turned to +y";
+    output.end_frame();
+
+    crate->s.eType = ET_PLAYER;
+    Vec3Set(crate->r.mins, -15.0f, -15.0f, 0.0f);
+    Vec3Set(crate->r.maxs, 15.0f, 15.0f, 70.0f);
+    BeginFrame();
+    const gjk_ent_info_t *upright = entityInfo(plain);
+    ASSERT_NE(upright, nullptr);
+    EXPECT_EQ(upright->m_axis[0][0], 1.0f);
+    EXPECT_EQ(upright->m_axis[1][1], 1.0f);
+    output.end_frame();
+
+    // No local client runs on the dedicated server: its client entities give nothing.
+    gjk_query_input_t clientSide = plain;
+    clientSide.m_is_server = 0;
+    output.begin_frame(false, nullptr, 0, plain.m_cg_position);
+    EXPECT_EQ(entityInfo(clientSide), nullptr);
+    gjk_query_input_t floor = Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD | GJK_QUERY_ENTITIES);
+    floor.m_is_server = 0;
+    EXPECT_EQ(Query(floor).size(), 1u) << "the world still answers";
+    output.end_frame();
+    CM_UnlinkEntity(&sv.svEntities[kCrateEntity]);
+}
+
+} // namespace
