@@ -101,8 +101,8 @@ void gjk_query_gather_world_proximity(const gjk_query_input_t &input, gjk_query_
 
 void gjk_query_gather_world_static(const gjk_query_input_t &input, gjk_query_output *output)
 {
-    static thread_local static_colgeom_visitor_t world;
-    world.clear();
+    // On the stack: thread-local storage this size would not fit the threads with small stacks.
+    static_colgeom_visitor_t world;
     world.intersect_box(output->m_query_min, output->m_query_max, static_cast<int>(input.m_contents));
     for (int i = 0; i < world.m_brush_count; ++i)
         World_TakeBrush(output, world.m_brushes[i]);
