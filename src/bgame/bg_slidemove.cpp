@@ -1166,6 +1166,17 @@ static bool GjkCollision_AddContactPlane(gjk_slide_t *slide, const gjk_hit_t *hi
     return true;
 }
 
+// What the contact touched, for the slide's owner: glass panes as glass hits.
+static void GjkCollision_ReportContact(gjk_slide_move_input_t *input, const gjk_hit_t *hit, const vec3_t shapeOrigin)
+{
+    gjk_trace_output_t out;
+    GjkCollision_TraceOutput(hit, shapeOrigin, &out);
+    TraceResults touched;
+    gjk_trace_clear(&touched);
+    gjk_trace_set_hit_ent(&out, &touched);
+    input->OnContact(touched);
+}
+
 // The closest move to target keeping clear of every plane, gaps taken at the origin.
 static void GjkCollision_SolveMove(gjk_slide_t *slide, const vec3_t target, bool clampAll, vec3_t out)
 {
@@ -1259,7 +1270,7 @@ static bool GjkCollision_TakeContacts(gjk_collision_client_info_t *info, gjk_sli
         Vec3Mad(slide->origin, hits[i].time - advanced, move, shapeOrigin);
         if (GjkCollision_AddContactPlane(slide, &hits[i], shapeOrigin)) {
             stored = true;
-            input->OnContact(GjkCollision_EntityNumber(hits[i].gi));
+            GjkCollision_ReportContact(input, &hits[i], shapeOrigin);
         }
     }
     return stored || advanced > 0.0f;
@@ -1343,7 +1354,7 @@ static bool GjkCollision_PushOutPlanes(gjk_collision_client_info_t *info, gjk_sl
     slide->set.count = 0;
     for (int i = 0; i < count; ++i) {
         if (GjkCollision_AddContactPlane(slide, &hits[i], slide->origin))
-            input->OnContact(GjkCollision_EntityNumber(hits[i].gi));
+            GjkCollision_ReportContact(input, &hits[i], slide->origin);
     }
     return count > 0;
 }
@@ -1467,11 +1478,17 @@ int GjkCollision_SlideMove(gjk_collision_client_t *context, gjk_slide_move_input
 
 namespace {
 
-// The player's slide: contacts touch their entities.
+// The player's slide: contacts touch their entities and glass panes.
 class player_gjk_slide_move_input_t : public gjk_slide_move_input_t {
 public:
     explicit player_gjk_slide_move_input_t(pmove_t *pm) : m_pm(pm) {}
-    void OnContact(int entityNum) override { PM_AddTouchEnt(m_pm, entityNum); }
+    void OnContact(const TraceResults &touched) override
+    {
+        if (touched.hitType == TRACE_HITTYPE_GLASS)
+            PM_AddTouchGlass(m_pm, touched.hitId);
+        else
+            PM_AddTouchEnt(m_pm, touched.hitId);
+    }
 
 private:
     pmove_t *m_pm;

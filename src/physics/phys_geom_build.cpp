@@ -6,6 +6,8 @@
 #include "game/g_dobj.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
+#include "glass/glass_assets.h"
+#include "glass/glass_server.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_dobj.h"
@@ -303,6 +305,12 @@ void gjk_gentity_create(const game_entity_t *ent, gjk_collision_visitor *allocat
         return;
     }
     create_gjk_geom(Com_GetServerDObj(ent->s.number), allocator, contentsMask, boundsFallback, contents);
+}
+
+void gjk_glass_create(const GlassServer *glass, gjk_collision_visitor *allocator, int contentsMask)
+{
+    ASSERT_MSG((allocator), "(allocator)");
+    gjk_brush_model_create(glass->pane->brushModel, contentsMask, allocator);
 }
 
 // ---- user boxes ----

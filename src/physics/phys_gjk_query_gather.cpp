@@ -11,6 +11,8 @@
 #include "game/g_dobj.h"
 #include "game/g_local.h"
 #include "game/g_mover.h"
+#include "glass/glass_assets.h"
+#include "glass/glass_server.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_geom_build.h"
 #include "qcommon/cm_local.h"
@@ -25,7 +27,10 @@ namespace {
 
 enum : int {
     GATHER_MAX_AREA_ENTITIES = 1024,
+    GATHER_MAX_GLASS = 1024,
 };
+
+constexpr uint32_t CONTENTS_GLASS = 0x10;
 
 const vec3_t kProximityExtents = {70.0f, 70.0f, 20.0f};
 const vec3_t kIdentityAxis[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
@@ -189,6 +194,35 @@ void gjk_query_gather_gents(const gjk_query_input_t &input, gjk_query_output *ou
         Gent_Consider(input, output, listed[i]);
 }
 
+void visit_glass(const gjk_query_input_t &input, gjk_query_output *output, GlassServer *glass)
+{
+    bool created;
+    gjk_ent_info_t *info = output->find_ent_info(glass, ET_GLASS, &created);
+    if (!info)
+        return;
+    if (created) {
+        AnglesToAxis(glass->pane->angles, info->m_axis);
+        Vec3Copy(glass->pane->origin, info->m_origin);
+    }
+    PHYS_ASSERT(info->is_glass(), "(ent_info->is_glass())");
+    if (!info->is_glass() || info->m_visitor_count == output->m_gent_query_visitor_count)
+        return;
+    info->m_visitor_count = output->m_gent_query_visitor_count;
+    output->begin_ent_visit(input, info);
+    gjk_glass_create(glass, output, static_cast<int>(input.m_contents));
+}
+
+// The server's panes still standing in the region.
+void gjk_query_gather_glass(const gjk_query_input_t &input, gjk_query_output *output)
+{
+    if (!(input.m_contents & CONTENTS_GLASS))
+        return;
+    GlassServer *listed[GATHER_MAX_GLASS];
+    const int count = GlassSv_AreaQuery(output->m_query_min, output->m_query_max, listed, GATHER_MAX_GLASS);
+    for (int i = 0; i < count; ++i)
+        visit_glass(input, output, listed[i]);
+}
+
 } // namespace
 
 void gjk_query_gather_dispatch(const gjk_query_input_t &input, gjk_query_output *output)
@@ -196,10 +230,12 @@ void gjk_query_gather_dispatch(const gjk_query_input_t &input, gjk_query_output 
     ++output->m_region_gathers;
     if (input.m_query_flags & GJK_QUERY_WORLD)
         gjk_query_gather_world(input, output);
-    // The dedicated server has no local client: client entities, and glass and dynamic entities,
-    // whose pieces only the client keeps, give no candidates.
-    if ((input.m_query_flags & GJK_QUERY_ENTITIES) && input.m_is_server)
+    // The dedicated server has no local client: its client entities and client glass, and the
+    // dynamic entities, which only the client keeps, give no candidates.
+    if ((input.m_query_flags & GJK_QUERY_ENTITIES) && input.m_is_server) {
         gjk_query_gather_gents(input, output);
+        gjk_query_gather_glass(input, output);
+    }
     if (input.m_query_flags & GJK_QUERY_DYNENTS)
         ++output->m_dent_query_visitor_count;
 }

@@ -11,6 +11,8 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_world.h"
 #include "game/g_scr_const.h"
+#include "glass/glass_assets.h"
+#include "glass/glass_server.h"
 #include "server/server.h"
 #include "support/bsp_writer.h"
 #include "support/game_entity_table.h"
@@ -372,6 +374,52 @@ TEST_F(GjkQueryTest, EntitiesTurnWithTheirAnglesExceptPlayersAndTheClientSideFin
     EXPECT_EQ(Query(floor).size(), 1u) << "the world still answers";
     output.end_frame();
     CM_UnlinkEntity(&sv.svEntities[kCrateEntity]);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GjkQueryTest, GlassPanesStillStandingAreGatheredWithGlassContentsOnly)
+{
+    // One pane over the room's crate brush model, turned a quarter.
+    GlassType type = {};
+    type.maxHealth = 10;
+    GlassPane pane = {};
+    pane.type = &type;
+    pane.brushModel = 1;
+    Vec3Set(pane.origin, -60.0f, 0.0f, 0.0f);
+    Vec3Set(pane.angles, 0.0f, 90.0f, 0.0f);
+    Vec3Set(pane.absmin, -76.0f, -16.0f, 0.0f);
+    Vec3Set(pane.absmax, -44.0f, 16.0f, 32.0f);
+    Glasses set = {};
+    set.numGlasses = 1;
+    set.glasses = &pane;
+    GlassSv_BindPanes(&set);
+    const auto glassInfo = [&](uint32_t contents) -> const gjk_ent_info_t * {
+        for (const gjk_geom_info_t *gi : Query(Input(-60.0f, 40.0f, -16.0f, contents, GJK_QUERY_ENTITIES))) {
+            if (gi->m_ent_info && gi->m_ent_info->is_glass())
+                return gi->m_ent_info;
+        }
+        return nullptr;
+    };
+
+    BeginFrame();
+    EXPECT_EQ(glassInfo(kSolid), nullptr) << "contents without the glass bit";
+    const gjk_ent_info_t *info = glassInfo(kSolid | 0x10);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->get_glass(), GlassSv_GetPane(0));
+    EXPECT_NEAR(info->m_axis[0][1], 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(info->m_origin[0], -60.0f);
+    output.end_frame();
+
+    const vec3_t hit = {-60.0f, 0.0f, 16.0f};
+    const vec3_t dir = {1.0f, 0.0f, 0.0f};
+    GlassSv_SetState(GlassSv_GetPane(0), GLASS_SHATTERED, 0, hit, dir);
+    BeginFrame();
+    EXPECT_EQ(glassInfo(kSolid | 0x10), nullptr) << "a shattered pane lets things through";
+    output.end_frame();
+    GlassSv_Shutdown();
 }
 
 } // namespace
