@@ -138,25 +138,52 @@ bool Gent_StaysUpright(const game_entity_t *ent)
     return (ent->s.eType == ET_PLAYER || ent->s.eType == ET_ACTOR) && !G_IsDogEntity(ent);
 }
 
-void visit_gent(const gjk_query_input_t &input, gjk_query_output *output, game_entity_t *ent)
+// The check a visit makes of its info's type.
+const char *EntInfo_TypeCheck(gjk_ent_type_t type)
+{
+    switch (type) {
+    case ET_GENT:
+        return "(ent_info->is_gent())";
+    case ET_CENT:
+        return "(ent_info->is_cent())";
+    case ET_DENT:
+        return "(ent_info->is_dent())";
+    default:
+        return "(ent_info->is_glass())";
+    }
+}
+
+// One entity's visit of a pass: its info (placed by place when new this frame), then its
+// geometries, built once per pass.
+template <class Place, class Build>
+void Visit_Entity(const gjk_query_input_t &input, gjk_query_output *output, void *ent, gjk_ent_type_t type,
+                  int32_t pass, Place &&place, Build &&build)
 {
     bool created;
-    gjk_ent_info_t *info = output->find_ent_info(ent, ET_GENT, &created);
+    gjk_ent_info_t *info = output->find_ent_info(ent, type, &created);
     if (!info)
         return;
-    if (created) {
+    if (created)
+        place(info);
+    PHYS_ASSERT(info->m_ent_type == type, EntInfo_TypeCheck(type));
+    if (info->m_ent_type != type || info->m_visitor_count == pass)
+        return;
+    info->m_visitor_count = pass;
+    output->begin_ent_visit(input, info);
+    build();
+}
+
+void visit_gent(const gjk_query_input_t &input, gjk_query_output *output, game_entity_t *ent)
+{
+    const auto place = [ent](gjk_ent_info_t *info) {
         if (Gent_StaysUpright(ent))
             std::copy(&kIdentityAxis[0][0], &kIdentityAxis[0][0] + 9, &info->m_axis[0][0]);
         else
             AnglesToAxis(ent->r.currentAngles, info->m_axis);
         Vec3Copy(ent->r.currentOrigin, info->m_origin);
-    }
-    PHYS_ASSERT(info->is_gent(), "(ent_info->is_gent())");
-    if (!info->is_gent() || info->m_visitor_count == output->m_gent_query_visitor_count)
-        return;
-    info->m_visitor_count = output->m_gent_query_visitor_count;
-    output->begin_ent_visit(input, info);
-    gjk_gentity_create(ent, output, static_cast<int>(input.m_contents), false);
+    };
+    Visit_Entity(input, output, ent, ET_GENT, output->m_gent_query_visitor_count, place,
+                 [&]() { gjk_gentity_create(ent, output, static_cast<int>(input.m_contents), false); });
 }
 
 // Non-brush-solid entities with a model count only through their model's physics collision maps.
@@ -196,20 +223,13 @@ void gjk_query_gather_gents(const gjk_query_input_t &input, gjk_query_output *ou
 
 void visit_glass(const gjk_query_input_t &input, gjk_query_output *output, GlassServer *glass)
 {
-    bool created;
-    gjk_ent_info_t *info = output->find_ent_info(glass, ET_GLASS, &created);
-    if (!info)
-        return;
-    if (created) {
+    const auto place = [glass](gjk_ent_info_t *info) {
         AnglesToAxis(glass->pane->angles, info->m_axis);
         Vec3Copy(glass->pane->origin, info->m_origin);
-    }
-    PHYS_ASSERT(info->is_glass(), "(ent_info->is_glass())");
-    if (!info->is_glass() || info->m_visitor_count == output->m_gent_query_visitor_count)
-        return;
-    info->m_visitor_count = output->m_gent_query_visitor_count;
-    output->begin_ent_visit(input, info);
-    gjk_glass_create(glass, output, static_cast<int>(input.m_contents));
+    };
+    // Glass shares the game entities' pass number.
+    Visit_Entity(input, output, glass, ET_GLASS, output->m_gent_query_visitor_count, place,
+                 [&]() { gjk_glass_create(glass, output, static_cast<int>(input.m_contents)); });
 }
 
 // The server's panes still standing in the region.
