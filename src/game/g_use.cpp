@@ -35,7 +35,6 @@ enum : int {
     BUTTON_USE_HOLD = 28,
     BUTTON_USE_DOUBLETAP = 32 + 13,
     FL_HINTED = 0x200000,
-    FL_LOW_PRIORITY_HINT = 0x200,
     EF_USE_TRIGGER = 0x1,
     EF_NO_MODEL = 0x20,
     SIGHT_MASK = 1,
