@@ -188,8 +188,9 @@ void RunTurretUser(game_entity_t *ent)
     if (!(ps->eFlags & EF_TURRET_BITS_MASK) || static_cast<unsigned>(ps->viewlocked_entNum) >= MAX_GENTITY_COUNT)
         return;
     game_entity_t *turret = &g_entities[ps->viewlocked_entNum];
-    ASSERT(turret->r.ownerNum.ent() == ent);
-    if (turret->pTurretInfo && turret->r.ownerNum.ent() == ent)
+    const bool owned = turret->r.ownerNum.isDefined() && turret->r.ownerNum.ent() == ent;
+    ASSERT(owned);
+    if (turret->pTurretInfo && owned)
         Turret_ClientFrame(turret);
 }
 

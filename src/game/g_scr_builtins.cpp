@@ -16,6 +16,7 @@
 #include "game/g_scr_main.h"
 #include "game/g_scr_player_weapons.h"
 #include "game/g_scr_precache.h"
+#include "game/g_scr_spawn.h"
 #include "game/g_scr_use.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp_script.h"
@@ -147,12 +148,12 @@ void ScrCmd_AwaitedMethod(scr_entref_t entref)
 const BuiltinDef s_mpFunctions[] = {
     {"getmaxactivecontracts", 0, 0, 0, {GScr_ReturnFalse}, BUILTIN_ANY},
     {"ispregamegamestarted", 0, 0, 0, {GScr_ReturnFalse}, BUILTIN_ANY},
-    {"spawn", 0, 2, 7, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"spawncollision", 0, 4, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"spawn", 0, 2, 7, {GScr_Spawn}, BUILTIN_ANY},
+    {"spawncollision", 0, 4, 4, {GScr_SpawnCollision}, BUILTIN_ANY},
     {"spawnvehicle", 0, 5, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"spawnhelicopter", 0, 5, 5, {GScr_SpawnHelicopter}, BUILTIN_ANY},
-    {"spawnturret", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"spawntimedfx", 0, 2, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"spawnturret", 0, 3, 3, {GScr_SpawnTurret}, BUILTIN_ANY},
+    {"spawntimedfx", 0, 2, 4, {GScr_SpawnTimedFx}, BUILTIN_ANY},
     {"getplayers", 0, 0, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"countplayers", 0, 0, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getentbynum", 0, 1, 1, {GScr_GetEntByNum}, BUILTIN_DEVELOPER_ONLY},
@@ -1413,12 +1414,12 @@ static_assert(std::size(s_commonMethods) == 94);
 // MP methods.
 const BuiltinDef s_mpMethods[] = {
     {"playsoundtoplayer", 0, 2, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"spawnnapalmgroundflame", 0, 3, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"delete", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setmodel", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setenemymodel", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"gib", 0, 2, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"shootup", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"spawnnapalmgroundflame", 0, 3, 4, {.method = ScrCmd_SpawnNapalmGroundFlame}, BUILTIN_ANY},
+    {"delete", 0, 0, 0, {.method = ScrCmd_Delete}, BUILTIN_ANY},
+    {"setmodel", 0, 1, 1, {.method = ScrCmd_SetModel}, BUILTIN_ANY},
+    {"setenemymodel", 0, 1, 1, {.method = ScrCmd_SetEnemyModel}, BUILTIN_ANY},
+    {"gib", 0, 2, 2, {.method = ScrCmd_Gib}, BUILTIN_ANY},
+    {"shootup", 0, 1, 1, {.method = ScrCmd_ShootUp}, BUILTIN_ANY},
     {"getentitynumber", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getentitytype", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getorigin", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},

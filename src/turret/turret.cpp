@@ -149,7 +149,7 @@ Weapon TurretWeapon(const char *weaponName)
     const Weapon weapon = BG_MakeWeapon(index);
     if (BG_GetWeaponDef(weapon)->weaponClass != WEAPCLASS_TURRET)
         Scr_Error(SCRIPTINSTANCE_SERVER, va("Could not load turret '%s'", weaponName), false);
-    if (!level.initializing && !G_IsWeaponRegistered(index))
+    if (!level.precacheAllowed && !G_IsWeaponRegistered(index))
         Scr_Error(SCRIPTINSTANCE_SERVER, va("turret '%s' not precached", weaponName), false);
     return weapon;
 }
@@ -313,7 +313,13 @@ game_entity_t *G_SpawnTurretEntity(unsigned int classname, const vec3_t origin, 
     game_entity_t *ent = G_SpawnTurretEntity();
     Scr_SetString(&ent->classname, classname);
     Vec3Copy(origin, ent->r.currentOrigin);
-    G_SpawnTurret(ent, weaponName, nullptr);
+    try {
+        G_SpawnTurret(ent, weaponName, nullptr);
+    } catch (const ScrErrorUnwind &) {
+        // A refused weapon leaves neither the slot nor the record taken.
+        G_FreeEntity(ent);
+        throw;
+    }
     return ent;
 }
 
@@ -407,7 +413,7 @@ void Turret_Fire(game_entity_t *user, game_entity_t *turret)
 
 void Turret_FireWeapon(game_entity_t *activator, game_entity_t *turret)
 {
-    if (activator->s.number == ENTITY_NUM_NONE)
+    if (activator == &g_entities[ENTITY_NUM_NONE])
         activator = turret;
     TurretInfo *info = turret->pTurretInfo;
     weaponParms wp = {};
@@ -597,6 +603,6 @@ bool Turret_IsMountedWeapon(const game_entity_t *turret)
 
 game_entity_t *Turret_GetUser(const game_entity_t *turret)
 {
-    game_entity_t *user = turret->r.ownerNum.ent();
+    game_entity_t *user = Turret_HandleEnt(turret->r.ownerNum);
     return user ? user : &g_entities[ENTITY_NUM_NONE];
 }

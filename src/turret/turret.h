@@ -165,5 +165,10 @@ void Turret_Deactivate(game_entity_t *turret);
 // The turret weapon's definition.
 const WeaponDef *Turret_GetWeaponDef(const game_entity_t *turret);
 bool Turret_IsMountedWeapon(const game_entity_t *turret);
+// The entity of a handle, null when the handle is empty.
+inline game_entity_t *Turret_HandleEnt(const EntHandle &handle)
+{
+    return handle.isDefined() ? handle.ent() : nullptr;
+}
 // The user of the turret (its owner handle), or the none entity.
 game_entity_t *Turret_GetUser(const game_entity_t *turret);

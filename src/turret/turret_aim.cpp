@@ -185,7 +185,7 @@ game_entity_t *KeptListTarget(game_entity_t *turret, bool *returnNow)
 {
     TurretInfo *info = Info(turret);
     *returnNow = false;
-    game_entity_t *current = info->currentTarget.ent();
+    game_entity_t *current = Turret_HandleEnt(info->currentTarget);
     if (!(info->flags & TURRET_HAS_TARGET_POS) || !current || !current->r.inuse)
         return nullptr;
     if (G_GetTargetIndex(current) == MAX_TARGETS)
@@ -244,7 +244,7 @@ bool PassOverCandidate(game_entity_t *turret, const sentient_t *candidate, float
 sentient_t *KeptSentryEnemy(game_entity_t *turret)
 {
     TurretInfo *info = Info(turret);
-    game_entity_t *current = info->currentTarget.ent();
+    game_entity_t *current = Turret_HandleEnt(info->currentTarget);
     if (!(info->flags & TURRET_HAS_TARGET_POS) || !current || !current->sentient)
         return nullptr;
     if (current->client && current->client->ps.pm_type >= PM_TYPE_DEAD)
@@ -484,7 +484,7 @@ bool Turret_AimAtPoint(game_entity_t *turret, const vec3_t point, bool lock, vec
 void Turret_SetTargetEntity(game_entity_t *turret, game_entity_t *target)
 {
     TurretInfo *info = Info(turret);
-    if (info->currentTarget.ent() == target) {
+    if (Turret_HandleEnt(info->currentTarget) == target) {
         if (Dvar_GetInt(turret_KillstreakTargetTime) + info->targetTime < level.time)
             info->targetTime = level.time;
         return;
@@ -631,7 +631,7 @@ void Turret_SentryThink(game_entity_t *turret, TurretInfo *info)
     }
     game_entity_t *target = Turret_FindSentryEntityTarget(turret);
     if (info->scriptTarget.isDefined())
-        target = info->scriptTarget.ent();
+        target = Turret_HandleEnt(info->scriptTarget);
     if (target && (!enemy || target != enemy->ent)) {
         if (target->sentient) {
             if (Turret_CanTarget(turret, target, nullptr) &&
@@ -655,7 +655,7 @@ void Turret_TowThink(game_entity_t *turret, TurretInfo *info)
 {
     game_entity_t *target = Turret_FindTowTarget(turret);
     if (info->scriptTarget.isDefined())
-        target = info->scriptTarget.ent();
+        target = Turret_HandleEnt(info->scriptTarget);
     if (target && Turret_TrackEntity(turret, target, true))
         return;
     Turret_ClearTarget(turret);

@@ -157,7 +157,7 @@ float LimitSide(game_entity_t *player, const game_entity_t *turret, const vec3_t
 
 game_entity_t *UserOf(game_entity_t *turret)
 {
-    game_entity_t *user = turret->r.ownerNum.ent();
+    game_entity_t *user = Turret_HandleEnt(turret->r.ownerNum);
     ASSERT(user && user->client);
     return user;
 }
@@ -229,7 +229,7 @@ void Turret_ClientFrame(game_entity_t *turret)
 
 void Turret_UpdateUser(game_entity_t *turret, game_entity_t *user)
 {
-    ASSERT(turret->active && turret->r.ownerNum.ent() == user);
+    ASSERT(turret->active && Turret_HandleEnt(turret->r.ownerNum) == user);
     TurretInfo *info = turret->pTurretInfo;
     Turret_UpdateUserAim(turret, user);
     if (!(turret->s.lerp.eFlags2 & EF2_TURRET_REMOTE))
@@ -363,7 +363,7 @@ void Turret_StartRemoteUse(game_entity_t *turret, game_entity_t *player)
 void Turret_StopRemoteUse(game_entity_t *turret, game_entity_t *player)
 {
     ASSERT(turret->s.eType == ET_TURRET && player->client && player->s.number < MAX_GENTITY_CLIENTS);
-    if (turret->r.ownerNum.ent() != player) {
+    if (Turret_HandleEnt(turret->r.ownerNum) != player) {
         Scr_Error(SCRIPTINSTANCE_SERVER, "Calling StopRemoteUse on a turret that's not owned by that player.", false);
         return;
     }

@@ -41,6 +41,17 @@ protected:
             Scr_AddVector(kInst, v);
         };
     }
+    // An array of the ints, in order.
+    static Arg Ints(std::vector<int> values)
+    {
+        return [values] {
+            Scr_MakeArray(kInst);
+            for (int value : values) {
+                Scr_AddInt(kInst, value);
+                Scr_AddArray(kInst);
+            }
+        };
+    }
     static Arg E(game_entity_t *ent)
     {
         return [ent] { GScr_AddEntity(ent); };
@@ -109,6 +120,12 @@ private:
         } catch (const ScrErrorUnwind &) {
             error = gScrVarPub[kInst].error_message;
             Scr_ClearErrorMessage(kInst);
+        } catch (...) {
+            // A drop error unwinds past the call: the call's frame is taken down first.
+            --g_script_error_level[kInst];
+            --vm.function_count;
+            Scr_ClearOutParams(kInst);
+            throw;
         }
         --g_script_error_level[kInst];
         --vm.function_count;

@@ -1,0 +1,83 @@
+// The spawning builtins: refused classes free what they took, the static turret slots end the
+// map when full, gib parameters, and deleting players.
+#include <gtest/gtest.h>
+
+#include "bgame/bg_event_numbers.h"
+#include "game/g_utils.h"
+#include "turret/turret.h"
+#include "turret/turret_support.h"
+
+namespace {
+
+using ScrSpawnTest = TurretGameTest;
+
+int EntitiesInUse()
+{
+    int count = 0;
+    for (const game_entity_t &ent : g_entities)
+        count += ent.r.inuse ? 1 : 0;
+    return count;
+}
+
+TEST_F(ScrSpawnTest, AClassThatCannotSpawnIsRefusedAndItsEntityFreed)
+{
+    const int before = EntitiesInUse();
+    EXPECT_EQ("unable to spawn \"no_such_class\" entity", Function("spawn", {S("no_such_class"), V(0, 0, 0)}));
+    EXPECT_EQ(before, EntitiesInUse());
+    EXPECT_EQ("", Function("spawn", {S("script_origin"), V(1, 2, 3)}));
+    game_entity_t *ent = ResultEntity();
+    ASSERT_TRUE(ent);
+    EXPECT_EQ(0, ent->spawnflags);
+    EXPECT_EQ(2.0f, ent->r.currentOrigin[1]);
+    EXPECT_EQ("", Method(ent, "delete", {}));
+    EXPECT_FALSE(ent->r.inuse);
+    EXPECT_EQ(before, EntitiesInUse());
+}
+
+TEST_F(ScrSpawnTest, TheThirtyThirdLiveTurretEndsTheMap)
+{
+    level.precacheAllowed = 1;
+    for (int i = 0; i < MAX_TURRETS; ++i)
+        ASSERT_EQ("", Function("spawnturret", {S("misc_turret"), V(0, 0, 0), S(kWeapon)})) << i;
+    game_entity_t *last = ResultEntity();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(0x04, last->r.svFlags);
+    EXPECT_EQ(1, last->takedamage);
+    EXPECT_EQ("\x15G_SpawnStaticEntity: no free turret entities\n",
+              DropErrorOf([&] { Function("spawnturret", {S("misc_turret"), V(0, 0, 0), S(kWeapon)}); }));
+    G_FreeEntity(last);
+    EXPECT_EQ("", Function("spawnturret", {S("misc_turret"), V(0, 0, 0), S(kWeapon)})) << "a freed slot serves again";
+    for (int i = TURRET_ENTITY_FIRST; i < TURRET_ENTITY_FIRST + TURRET_ENTITY_COUNT; ++i)
+        G_FreeEntity(&g_entities[i]);
+    EXPECT_EQ(0, G_CountTurrets());
+}
+
+TEST_F(ScrSpawnTest, GibSendsItsTypeAndTagBits)
+{
+    game_entity_t *ent = Spawned("script_model");
+    struct Case {
+        const char *type;
+        std::vector<int> tags;
+        unsigned int parm;
+    };
+    for (const Case &c : {Case{"freeze", {}, 256u}, Case{"torso", {0, 7}, 129u}, Case{"up", {1}, 514u}}) {
+        const int slot = ent->s.eventSequence & 3;
+        ASSERT_EQ("", Method(ent, "gib", {S(c.type), Ints(c.tags)})) << c.type;
+        EXPECT_EQ(EV_GIB, ent->s.events[slot]) << c.type;
+        EXPECT_EQ(c.parm, static_cast<unsigned int>(ent->s.eventParms[slot])) << c.type;
+    }
+    EXPECT_EQ("Gib tag array passed to 'Gib' contains value out of range 0 -> 7",
+              Method(ent, "gib", {S("x"), Ints({8})}));
+    EXPECT_EQ("Parameter (int) must be an array", Method(ent, "gib", {S("x"), I(3)}));
+    G_FreeEntity(ent);
+}
+
+TEST_F(ScrSpawnTest, APlayerCannotBeDeleted)
+{
+    const vec3_t spot = {0, 0, 0};
+    game_entity_t *player = Player(3, spot);
+    EXPECT_EQ("Cannot delete a client entity", Method(player, "delete", {}));
+    EXPECT_TRUE(player->r.inuse);
+}
+
+} // namespace
