@@ -129,7 +129,9 @@ float LimitSide(game_entity_t *player, const game_entity_t *turret, const vec3_t
         CG_DebugLine(point, top, color, 0, 1000);
     }
     TraceResults trace;
-    G_TraceCapsule(&trace, start, mins, maxs, point, player->s.number, mask, nullptr);
+    IgnoreEntParams params;
+    IgnoreEntParams_Init(&params);
+    G_TraceCapsule(&trace, start, mins, maxs, point, player->s.number, mask, &params);
     if (trace.fraction < 1.0f)
         a *= trace.fraction;
     const float step = -a / 3.0f;
@@ -140,7 +142,7 @@ float LimitSide(game_entity_t *player, const game_entity_t *turret, const vec3_t
         Vec3Mad(base, radius, dir, point);
         point[2] = start[2];
         const vec3_t below = {point[0], point[1], point[2] - 8.0f};
-        G_TraceCapsule(&trace, point, probeMins, probeMaxs, below, player->s.number, mask, nullptr);
+        G_TraceCapsule(&trace, point, probeMins, probeMaxs, below, player->s.number, mask, &params);
         const bool ground = trace.fraction < 1.0f;
         if (debug) {
             static const float green[4] = {0, 1, 0, 1};

@@ -3,15 +3,17 @@
 #include "server/sv_game.h"
 #include "universal/com_filedata.h"
 
-TurretTestModel::TurretTestModel() : m_model(5, kName)
+TurretTestModel::TurretTestModel() : m_model(6, kName)
 {
-    m_model.NameBones({"tag_origin", "tag_aim", "tag_flash", "tag_butt", "tag_aim_pitch"}, 1, {0, 1, 1, 1});
-    const float places[5][3] = {{0.0f, 0.0f, 0.0f},
+    m_model.NameBones({"tag_origin", "tag_aim", "tag_flash", "tag_butt", "tag_aim_pitch", "tag_player"}, 1,
+                     {0, 1, 1, 1, 1});
+    const float places[6][3] = {{0.0f, 0.0f, 0.0f},
                                 {0.0f, 0.0f, kAimHeight},
                                 {kFlashAhead, 0.0f, kAimHeight},
                                 {-kButtBehind, 0.0f, kAimHeight},
-                                {0.0f, 0.0f, kAimHeight}};
-    for (int bone = 1; bone < 5; ++bone) {
+                                {0.0f, 0.0f, kAimHeight},
+                                {-kButtBehind, 0.0f, kAimHeight}};
+    for (int bone = 1; bone < 6; ++bone) {
         for (int axis = 0; axis < 3; ++axis)
             m_model.Pose()[bone].trans[axis] = places[bone][axis];
         const float *parent = bone == 1 ? places[0] : places[1];

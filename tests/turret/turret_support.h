@@ -12,7 +12,7 @@
 #include "support/turret_test_model.h"
 
 class TurretGameTest : public ScrNativeGameTest {
-protected:
+public:
     using Keys = std::vector<std::pair<std::string, std::string>>;
 
     void SetUp() override;
