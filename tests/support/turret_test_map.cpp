@@ -23,7 +23,8 @@ std::vector<uint8_t> TurretTestMap_Build(bool turrets)
     if (!turrets)
         return map.Write();
     map.entities += "{\n\"classname\" \"misc_turret\"\n\"origin\" \"" + at + "\"\n\"angles\" \"0 0 0\"\n"
-                   "\"weaponinfo\" \"" + std::string(kTurretMapWeapon) + "\"\n\"targetname\" \"map_turret\"\n}\n"
+                   "\"weaponinfo\" \"" + std::string(kTurretMapWeapon) + "\"\n\"targetname\" \"map_turret\"\n"
+                   "\"model\" \"" + std::string(kTurretMapModel) + "\"\n}\n"
                    "{\n\"classname\" \"misc_turret\"\n\"origin\" \"-600 0 0\"\n\"angles\" \"0 180 0\"\n"
                    "\"weaponinfo\" \"" + std::string(kTurretMapWeapon) + "\"\n\"rightarc\" \"60\"\n\"leftarc\" \"30\"\n}\n";
     return map.Write();
