@@ -152,7 +152,7 @@ const BuiltinDef s_mpFunctions[] = {
     {"ispregamegamestarted", 0, 0, 0, {GScr_ReturnFalse}, BUILTIN_ANY},
     {"spawn", 0, 2, 7, {GScr_Spawn}, BUILTIN_ANY},
     {"spawncollision", 0, 4, 4, {GScr_SpawnCollision}, BUILTIN_ANY},
-    {"spawnvehicle", 0, 5, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"spawnvehicle", 0, 5, 6, {GScr_SpawnVehicle}, BUILTIN_ANY},
     {"spawnhelicopter", 0, 5, 5, {GScr_SpawnHelicopter}, BUILTIN_ANY},
     {"spawnturret", 0, 3, 3, {GScr_SpawnTurret}, BUILTIN_ANY},
     {"spawntimedfx", 0, 2, 4, {GScr_SpawnTimedFx}, BUILTIN_ANY},

@@ -14,10 +14,12 @@
 #include "game/g_items.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_const.h"
+#include "game/g_scr_main.h"
 #include "game/g_scr_player_weapons.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "server/sv_world.h"
+#include "vehicle/vehicle_services_spawn.h"
 #include "turret/turret.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
@@ -41,6 +43,8 @@ enum : int {
     TIMED_FX_HANDLER = 11,
     TIMED_FX_DEFAULT_LIFETIME = 10,
     SHOOTUP_DURATION = 1000000,
+    SPAWNFLAG_VEHICLE_USABLE = 0x1,
+    CONTENTS_USE_BIT = 0x200000,
 };
 
 void SetModelFromName(game_entity_t *ent, const char *name)
@@ -181,6 +185,41 @@ void GScr_SpawnCollision()
     G_CallSpawnEntity(ent);
     ent->s.lerp.eFlags |= EF_COLLISION_ONLY;
     GScr_AddEntity(ent);
+}
+
+void GScr_SpawnVehicle()
+{
+    const char *model = Scr_GetString(kInst, 0);
+    const unsigned int targetname = Scr_GetConstString(kInst, 1);
+    const char *vehicleType = Scr_GetString(kInst, 2);
+    vec3_t origin, angles;
+    Scr_GetVector(kInst, 3, origin);
+    Scr_GetVector(kInst, 4, angles);
+    if (!G_IsInNetworkableMapRange(origin)) {
+        Scr_ReportSpawnOutsideMapError("vehicle", origin);
+        return;
+    }
+    game_entity_t *ent = G_SpawnVehicleEntity();
+    Scr_SetString(&ent->classname, scr_const.script_vehicle);
+    SetModelFromName(ent, model);
+    if (!ent->model) {
+        G_FreeEntity(ent);
+        Scr_ParamError(kInst, 0, va("SpawnVehicle: Vehicle model name %s is not valid.", model));
+        return;
+    }
+    Scr_SetString(&ent->targetname, targetname);
+    Vec3Copy(origin, ent->r.currentOrigin);
+    Vec3Copy(angles, ent->r.currentAngles);
+    if (Scr_GetNumParam(kInst) > 5)
+        G_SetDestructibleIndex(ent, Scr_GetString(kInst, 5));
+    if (!G_VehicleSpawn(ent, vehicleType, false)) {
+        G_FreeEntity(ent);
+        Scr_Error(kInst, va("unable to spawn \"%s\" entity", "script_vehicle"), false);
+        return;
+    }
+    GScr_AddEntity(ent);
+    ent->spawnflags |= SPAWNFLAG_VEHICLE_USABLE;
+    ent->r.contents |= CONTENTS_USE_BIT;
 }
 
 void GScr_SpawnTurret()

@@ -10,6 +10,7 @@ void G_SetEntityModel(game_entity_t *ent, const char *modelName);
 
 void GScr_Spawn();
 void GScr_SpawnCollision();
+void GScr_SpawnVehicle();
 void GScr_SpawnTurret();
 void GScr_SpawnTimedFx();
 void ScrCmd_SpawnNapalmGroundFlame(scr_entref_t entref);

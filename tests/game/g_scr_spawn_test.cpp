@@ -81,3 +81,42 @@ TEST_F(ScrSpawnTest, APlayerCannotBeDeleted)
 }
 
 } // namespace
+
+#include "game/g_spawn.h"
+#include "server/sv_init.h"
+#include "support/turret_test_model.h"
+#include "vehicle/vehicle_record.h"
+#include "vehicle/vehicle_services_defs.h"
+
+namespace {
+
+TEST_F(ScrSpawnTest, ASixtyFifthDestructibleNameLeavesTheVehicleWithoutOne)
+{
+    VehicleDef def = {};
+    def.name = "test_jeep";
+    g_vehicleDefs[0] = &def;
+    g_numVehicleDefs = 1;
+    level.initializing = 1;
+    game_entity_t *holder = Spawned("script_origin");
+    for (int i = 0; i < MAX_DESTRUCTIBLES; ++i)
+        G_SetDestructibleIndex(holder, ("dest_" + std::to_string(i)).c_str());
+    G_FreeEntity(holder);
+    ASSERT_EQ("", Function("spawnvehicle", {S(TurretTestModel::kName), S("jeep"), S("test_jeep"), V(0, 0, 0), V(0, 90, 0),
+                                            S("one_too_many")}));
+    game_entity_t *vehicle = ResultEntity();
+    ASSERT_TRUE(vehicle);
+    EXPECT_EQ(0, vehicle->s.un1);
+    EXPECT_EQ(0, vehicle->s.lerp.eFlags & 0x20000);
+    char text[64];
+    SV_GetConfigstring(CS_DESTRUCTIBLES + MAX_DESTRUCTIBLES, text, sizeof(text));
+    EXPECT_STRNE("one_too_many", text) << "nothing past the range";
+    EXPECT_EQ(1, vehicle->spawnflags & 1) << "usable";
+    G_FreeEntity(vehicle);
+    EXPECT_EQ("SpawnVehicle: Vehicle model name  is not valid.",
+              Function("spawnvehicle", {S(""), S("jeep"), S("test_jeep"), V(0, 0, 0), V(0, 0, 0)}));
+    level.initializing = 0;
+    g_vehicleDefs[0] = nullptr;
+    g_numVehicleDefs = 0;
+}
+
+} // namespace
