@@ -120,3 +120,34 @@ TEST_F(ScrSpawnTest, ASixtyFifthDestructibleNameLeavesTheVehicleWithoutOne)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScrSpawnTest, ACollisionWithoutAModelIsRefusedAndFreed)
+{
+    int before = 0;
+    for (const game_entity_t &ent : g_entities)
+        before += ent.r.inuse ? 1 : 0;
+    EXPECT_EQ("SpawnCollision: Collision model name  is not valid.",
+              Function("spawncollision", {S(""), S("wall"), V(0, 0, 0), V(0, 0, 0)}));
+    int after = 0;
+    for (const game_entity_t &ent : g_entities)
+        after += ent.r.inuse ? 1 : 0;
+    EXPECT_EQ(before, after);
+}
+
+TEST_F(ScrSpawnTest, UseByRunsTheTurretsUseAndMountsThePlayer)
+{
+    const vec3_t origin = {-40.0f, -80.0f, 0.0f};
+    game_entity_t *turret = Turret(kWeapon, origin);
+    const vec3_t behind = {origin[0] - 30.0f, origin[1], 0.0f};
+    game_entity_t *player = Player(1, behind);
+    EXPECT_EQ("", Method(turret, "useby", {E(player)}));
+    EXPECT_EQ(1, turret->active);
+    EXPECT_EQ(turret->s.number, player->client->ps.viewlocked_entNum);
+    G_FreeEntity(turret);
+    EXPECT_EQ(0, player->active) << "freeing a used turret takes its user off";
+    EXPECT_EQ(ENTITY_NUM_NONE, player->client->ps.viewlocked_entNum);
+}
+
+} // namespace
