@@ -46,7 +46,6 @@ namespace {
 enum : int {
     WEAPCLASS_TURRET = 7,
     WEAPTYPE_GAS = 4,
-    DROP_PITCH_UNSET = -90,
     DROP_PITCH_STEPS = 31,
     DROP_PITCH_STEP = 3,
     DROP_PITCH_MASK = 0x800811,
@@ -54,7 +53,7 @@ enum : int {
     DEFAULT_TURRET_HEALTH = 100,
 };
 
-constexpr float kRestTurnSpeed = 200.0f;
+constexpr float kDropPitchUnset = -90.0f;
 
 TurretInfo s_turretInfo[MAX_TURRETS];
 
@@ -94,7 +93,8 @@ TurretInfo *TakeRecord()
             return &info;
     }
     Com_Error(ERR_DROP, "\x15G_SpawnTurret: max number of turrets (%d) exceeded", MAX_TURRETS);
-    return nullptr;
+    // The drop error unwinds: no caller sees this.
+    return &s_turretInfo[0];
 }
 
 void ReadSounds(TurretInfo *info, const WeaponDef *def)
@@ -291,7 +291,7 @@ void G_SpawnTurret(game_entity_t *ent, const char *weaponName, const SpawnVar *s
     ReadSounds(info, def);
     ReadArcs(info, def, spawnVar);
     ReadTimesAndRange(info, def, spawnVar);
-    info->dropPitch = DROP_PITCH_UNSET;
+    info->dropPitch = kDropPitchUnset;
     if (!ent->health)
         ent->health = DEFAULT_TURRET_HEALTH;
     info->flags = TURRET_MODE_AUTO_AI | TURRET_USABLE;
@@ -329,7 +329,7 @@ void G_FreeTurret(game_entity_t *ent)
     ASSERT(info && info->inuse);
     game_entity_t *user = Turret_GetUser(ent);
     if (user->client)
-        Turret_StopUse(ent);
+        Turret_StopUse(ent, false);
     Turret_Deactivate(ent);
     info->scriptTarget.setEnt(nullptr);
     info->currentTarget.setEnt(nullptr);
@@ -343,7 +343,7 @@ void Turret_InitThink(game_entity_t *ent)
     ent->thinkTime = level.time + TURRET_THINK_INTERVAL;
     ent->s.lerp.u.turret.gunAngles[2] = 0.0f;
     UpdateLink(ent);
-    if (ent->pTurretInfo->dropPitch == DROP_PITCH_UNSET)
+    if (ent->pTurretInfo->dropPitch == kDropPitchUnset)
         Turret_ComputeDropPitch(ent);
 }
 

@@ -284,7 +284,7 @@ void Turret_PlaceUser(game_entity_t *turret, game_entity_t *user)
     (void)user;
 }
 
-void Turret_StopUse(game_entity_t *turret)
+void Turret_StopUse(game_entity_t *turret, bool freeMountedWeapon)
 {
     game_entity_t *user = UserOf(turret);
     TurretInfo *info = turret->pTurretInfo;
@@ -308,7 +308,7 @@ void Turret_StopUse(game_entity_t *turret)
     turret->r.ownerNum.setEnt(nullptr);
     info->flags &= ~TURRET_JUST_MOUNTED;
     NotifyOwnerChange(turret, user);
-    if (Turret_IsMountedWeapon(turret))
+    if (freeMountedWeapon && Turret_IsMountedWeapon(turret))
         G_FreeEntity(turret);
 }
 

@@ -12,7 +12,8 @@ void Turret_ClientFrame(game_entity_t *turret);
 void Turret_UpdateUser(game_entity_t *turret, game_entity_t *user);
 void Turret_UpdateUserAim(game_entity_t *turret, game_entity_t *user);
 void Turret_PlaceUser(game_entity_t *turret, game_entity_t *user);
-void Turret_StopUse(game_entity_t *turret);
+// Ends the use; a mounted weapon is freed unless its entity is being freed already.
+void Turret_StopUse(game_entity_t *turret, bool freeMountedWeapon = true);
 // Takes the user off the turret (death, respawn, disconnect, last stand).
 void Turret_ReleaseUser(game_entity_t *turret);
 void Turret_LimitUserYawByWorld(game_entity_t *player, game_entity_t *turret);

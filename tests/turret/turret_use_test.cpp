@@ -133,6 +133,11 @@ TEST_F(WeaponMountTest, TheWallTopsHeightPicksTheVariant)
         EXPECT_EQ(stances[lane], turret->pTurretInfo->stance) << lane;
         EXPECT_EQ(scr_const.deployed_turret, turret->classname);
         EXPECT_FLOAT_EQ(0.0f, turret->r.currentAngles[1]);
+        if (lane == 3) {
+            G_FreeEntity(turret);
+            EXPECT_EQ(0, player->active) << "a freed mounted weapon lets its user go";
+            continue;
+        }
         Turret_StopUse(turret);
         EXPECT_FALSE(turret->r.inuse) << "a mounted weapon is freed when its user leaves";
     }
