@@ -171,3 +171,57 @@ TEST_F(TurretTest, ASentrySwitchesOnlyToAStrictlyNearerEnemy)
 }
 
 } // namespace
+
+#include "game/g_target.h"
+
+namespace {
+
+TEST_F(TurretTest, ATowTurretTakesListTargetsByTeamOwnerAndAcquireFlag)
+{
+    game_entity_t *turret = Turret(kWeapon, kTurretSpot);
+    TurretInfo *info = turret->pTurretInfo;
+    info->flags |= TURRET_TYPE_TOW;
+    info->team = 1;
+    turret->s.otherEntityNum = 5;
+    const auto target = [&](float x, int team, int owner) {
+        game_entity_t *ent = Spawned("script_model");
+        const vec3_t at = {x, -80.0f, 30.0f};
+        G_SetEntityOrigin(ent, at);
+        Vec3Copy(at, ent->r.currentOrigin);
+        ent->s.lerp.faction.teamAndOwnerIndex = static_cast<uint16_t>(team | (owner << 4));
+        EXPECT_TRUE(G_SetTarget(ent, nullptr));
+        return ent;
+    };
+    game_entity_t *ownTeam = target(40.0f, 1, 0);
+    game_entity_t *owned = target(50.0f, 2, 5);
+    EXPECT_EQ(nullptr, Turret_FindTowTarget(turret)) << "its own team and its owner's are never taken";
+    game_entity_t *enemy = target(60.0f, 2, 0);
+    ASSERT_EQ("", Function("target_setturretaquire", {E(enemy), I(0)}));
+    EXPECT_EQ(nullptr, Turret_FindTowTarget(turret)) << "a row turrets may not acquire";
+    ASSERT_EQ("", Function("target_setturretaquire", {E(enemy), I(1)}));
+    ASSERT_EQ(enemy, Turret_FindTowTarget(turret));
+    EXPECT_EQ(enemy, Turret_HandleEnt(info->currentTarget));
+    Turret_ClearTarget(turret);
+    for (game_entity_t *ent : {ownTeam, owned, enemy}) {
+        G_RemoveTarget(ent);
+        G_FreeEntity(ent);
+    }
+    G_FreeEntity(turret);
+}
+
+TEST_F(TurretTest, HeatWithoutAPlayerStaysWithinZeroAndAHundred)
+{
+    TurretWeapon("test_hot_turret_mp", {{"overheatWeapon", "1"}, {"overheatRate", "5000"}, {"cooldownRate", "5000"}});
+    game_entity_t *turret = Turret("test_hot_turret_mp", kTurretSpot);
+    level.previousTime = level.time - 50;
+    for (int shot = 0; shot < 3; ++shot)
+        Turret_Fire(&g_entities[ENTITY_NUM_NONE], turret);
+    EXPECT_EQ(100.0f, turret->pTurretInfo->heat);
+    for (int frame = 0; frame < 4; ++frame)
+        Think(turret);
+    EXPECT_EQ(0.0f, turret->pTurretInfo->heat);
+    EXPECT_EQ(0.0f, turret->s.lerp.u.turret.heatVal);
+    G_FreeEntity(turret);
+}
+
+} // namespace
