@@ -225,3 +225,34 @@ TEST_F(TurretTest, HeatWithoutAPlayerStaysWithinZeroAndAHundred)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TurretTest, AnAutomaticSentryTurnsOntoAnEnemyAndLocks)
+{
+    game_entity_t *turret = Turret(kWeapon, kTurretSpot, 0.0f, {{"convergencetime", "0.5"}});
+    TurretInfo *info = turret->pTurretInfo;
+    info->flags = (info->flags & ~TURRET_MODE_MASK) | TURRET_MODE_AUTO_NONAI | TURRET_TYPE_SENTRY;
+    info->team = 1;
+    const vec3_t ahead = {40.0f, -40.0f, 0.0f};
+    game_entity_t *enemy = Player(1, ahead, 2);
+    Think(turret); // the init think
+    for (int frame = 0; frame < 4; ++frame)
+        Think(turret);
+    EXPECT_EQ(enemy, Turret_HandleEnt(info->currentTarget));
+    EXPECT_NE(0u, info->flags & TURRET_MISS_DIR_CHOSEN) << "converging on a point beside the enemy";
+    EXPECT_LT(turret->s.lerp.u.turret.gunAngles[1], 0.0f) << "the miss point lies right of the line of fire";
+    EXPECT_NE(TURRET_LOCK_IDLE, info->lockState) << "locking once a quarter second has passed";
+    for (int frame = 0; frame < 12; ++frame)
+        Think(turret);
+    EXPECT_EQ(TURRET_LOCK_ON, info->lockState) << "locked on after the convergence time";
+    EXPECT_GT(turret->s.lerp.u.turret.gunAngles[1], 10.0f) << "then on the enemy itself, on the left";
+    enemy->client->ps.pm_type = 10;
+    for (int frame = 0; frame < 2; ++frame)
+        Think(turret);
+    EXPECT_FALSE(info->currentTarget.isDefined()) << "a dead enemy is dropped";
+    EXPECT_EQ(TURRET_LOCK_IDLE, info->lockState);
+    G_FreeEntity(turret);
+}
+
+} // namespace
