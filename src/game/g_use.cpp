@@ -367,7 +367,8 @@ void G_UpdateCursorHint(game_entity_t *ent)
     ps->cursorHint = HINT_NONE;
     if (ent->health <= 0)
         return;
-    if (ent->active && (ps->eFlags & EF_TURRET_BITS_MASK)) {
+    if (ent->active && (ps->eFlags & EF_TURRET_BITS_MASK) &&
+        static_cast<unsigned>(ps->viewlocked_entNum) < static_cast<unsigned>(MAX_GENTITY_COUNT)) {
         const game_entity_t *turret = &g_entities[ps->viewlocked_entNum];
         ASSERT(ps->viewlocked && turret->s.eType == ET_TURRET);
         const int hint = G_GetWeaponUseHintStringIndex(BG_GetWeaponIndex(turret->s.weapon));

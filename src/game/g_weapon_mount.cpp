@@ -216,8 +216,9 @@ void G_FitMountPoint(game_entity_t *ent, vec3_t out)
 {
     const player_state_t *ps = &ent->client->ps;
     const float *p = ps->mountOrigin;
-    vec3_t dir = {std::cos(ps->mountYaw * static_cast<float>(M_PI) / 180.0f),
-                  std::sin(ps->mountYaw * static_cast<float>(M_PI) / 180.0f), 0.0f};
+    const vec3_t mountAngles = {0.0f, ps->mountYaw, 0.0f};
+    vec3_t dir;
+    AnglesToVectors(mountAngles, dir, nullptr, nullptr);
     const float dx = p[0] - ps->origin[0], dy = p[1] - ps->origin[1];
     const float reach = std::sqrt(dx * dx + dy * dy) + kBand + 1.0f;
     const bool debug = Dvar_GetInt(cg_debugMounting) > 0;

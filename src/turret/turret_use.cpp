@@ -36,6 +36,8 @@ enum : int {
 
 constexpr uint64_t kWeapFlagsNoMount = 0x1000000ull | 0x2ull | 0x40000ull | 0x100000ull;
 constexpr float kAimThreshold = 0.05f;
+const float kBlue[4] = {0, 0, 1, 1};
+const float kYellow[4] = {1, 1, 0, 1};
 
 void ClampGunToView(game_entity_t *turret, const float *viewangles)
 {
@@ -87,10 +89,8 @@ void HorizontalDir(const vec3_t from, const vec3_t to, vec3_t out)
 
 void YawDir(float yaw, vec3_t out)
 {
-    const float rad = yaw * static_cast<float>(M_PI) / 180.0f;
-    out[0] = std::cos(rad);
-    out[1] = std::sin(rad);
-    out[2] = 0.0f;
+    const vec3_t angles = {0.0f, yaw, 0.0f};
+    AnglesToVectors(angles, out, nullptr, nullptr);
 }
 
 void NotifyOwnerChange(game_entity_t *turret, game_entity_t *player)
@@ -116,7 +116,7 @@ void MoveUserTo(game_entity_t *user, const vec3_t origin, const vec3_t angles)
 
 // One side's yaw limit narrowed by the sweep toward it and then by the ground probe under it.
 float LimitSide(game_entity_t *player, const game_entity_t *turret, const vec3_t start, float radius, float a,
-                const vec3_t mins, const vec3_t maxs, bool debug, const float *color)
+                const vec3_t mins, const vec3_t maxs, bool debug)
 {
     const float *base = turret->s.lerp.pos.trBase;
     const int mask = player->clipmask & ~CLIP_MASK_IGNORED;
@@ -124,10 +124,12 @@ float LimitSide(game_entity_t *player, const game_entity_t *turret, const vec3_t
     YawDir(turret->r.currentAngles[1] + 180.0f + a, dir);
     Vec3Mad(base, radius, dir, point);
     point[2] = start[2];
-    if (debug) {
-        const vec3_t top = {point[0], point[1], point[2] + 20.0f};
-        CG_DebugLine(point, top, color, 0, 1000);
-    }
+    vec3_t first;
+    Vec3Copy(point, first);
+    const vec3_t firstTop = {first[0], first[1], first[2] + 20.0f};
+    if (debug)
+        CG_DebugLine(first, firstTop, kBlue, 0, 1000);
+    const float original = a;
     TraceResults trace;
     IgnoreEntParams params;
     IgnoreEntParams_Init(&params);
@@ -154,6 +156,8 @@ float LimitSide(game_entity_t *player, const game_entity_t *turret, const vec3_t
         const float next = a + step;
         a = (next > 0.0f) != (a > 0.0f) ? 0.0f : next;
     }
+    if (debug && a != original)
+        CG_DebugLine(first, firstTop, kYellow, 0, 1000);
     return a;
 }
 
@@ -338,18 +342,12 @@ void Turret_LimitUserYawByWorld(game_entity_t *player, game_entity_t *turret)
         maxs[i] += 5.0f;
     }
     const bool debug = Dvar_GetInt(cg_debugMounting) > 1;
-    static const float blue[4] = {0, 0, 1, 1};
-    const float right = LimitSide(player, turret, start, radius, info->arcMinYaw, mins, maxs, debug, blue);
-    const float left = LimitSide(player, turret, start, radius, info->arcMaxYaw, mins, maxs, debug, blue);
+    const float right = LimitSide(player, turret, start, radius, info->arcMinYaw, mins, maxs, debug);
+    const float left = LimitSide(player, turret, start, radius, info->arcMaxYaw, mins, maxs, debug);
     if (right == info->arcMinYaw && left == info->arcMaxYaw)
         return;
     ps->viewAngleClampRange[1] = AngleDelta(left, right) * 0.5f;
     ps->viewAngleClampBase[1] += (left + right) * 0.5f;
-    if (debug) {
-        static const float yellow[4] = {1, 1, 0, 1};
-        const vec3_t top = {start[0], start[1], start[2] + 20.0f};
-        CG_DebugLine(start, top, yellow, 0, 1000);
-    }
 }
 
 void Turret_StartRemoteUse(game_entity_t *turret, game_entity_t *player)
