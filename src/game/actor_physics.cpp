@@ -528,15 +528,18 @@ int Actor_MoveByMode(actor_physics_t *phys)
 
 } // namespace
 
-void ai_gjk_slide_move_input_t::OnContact(int entityNum)
+void ai_gjk_slide_move_input_t::OnContact(const TraceResults &touched)
 {
     physics->bHitSomething = 1;
-    Actor_AddTouchEnt(physics, entityNum);
-    if (physics->iHitEntnum == ENTITY_NUM_NONE) {
-        physics->iHitEntnum = entityNum;
-        Vec3Copy(physics->vOrigin, physics->vHitPos);
-        Vec3Clear(physics->vHitNormal);
-    }
+    const int entnum = Trace_GetEntityHitId(&touched);
+    Actor_AddTouchEnt(physics, entnum);
+    if (physics->iHitEntnum != ENTITY_NUM_NONE)
+        return;
+    // The slide reports what a contact touched, not its point or normal: the actor's place
+    // stands for the point and the normal stays zero.
+    physics->iHitEntnum = entnum;
+    Vec3Copy(physics->vOrigin, physics->vHitPos);
+    Vec3Clear(physics->vHitNormal);
 }
 
 void Actor_InitPhysics(actor_physics_t *phys, int entnum, const vec3_t mins, const vec3_t maxs)

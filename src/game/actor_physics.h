@@ -68,7 +68,7 @@ struct actor_physics_t {
 
 // The convex-shape slide's input for an actor: contacts are recorded in its physics record.
 struct ai_gjk_slide_move_input_t : gjk_slide_move_input_t {
-    void OnContact(int entityNum) override;
+    void OnContact(const TraceResults &touched) override;
 
     actor_physics_t *physics = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "game/g_spawnsystem_mp.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
+#include "turret/turret.h"
 
 const dvar_t *g_erroronpathsnotconnected;
 const dvar_t *g_gamename;
@@ -169,6 +170,7 @@ void G_RegisterDvars()
                                        "Disable the vehicle avoidance");
     RegisterRows(s_gameDvarRowsAfterAvoid);
     G_RegisterVehicleCollisionDvar();
+    Turret_RegisterDvars();
     G_RegisterPathDvars();
     Actor_RegisterDvars();
     BG_RegisterDvars();

@@ -440,10 +440,10 @@ bool SV_EntityHasDObj(const game_entity_t *ent)
 
 void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag)
 {
-    // The server thread runs the two passes itself: the combined update belongs to the main thread.
     DObj *obj = Com_GetServerDObj(ent->s.number);
     if (!obj)
         return;
+    // The server thread runs the two passes itself: the whole update belongs to the main thread.
     XAnimUpdateWeightsObj(obj, dtime);
     XAnimUpdateTimeObj(obj, dtime, notifyFlag != 0);
 }

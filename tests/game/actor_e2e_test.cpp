@@ -52,12 +52,12 @@ TEST(ActorEndToEnd, TheMapsActorIsSentInSnapshotsWalksUpTheStepAndStopsWithAIOff
         Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
         FilesTestFileSystem fs;
         std::optional<ZombieTestType> type;
-        StartServerWithMap(fs, ZombieTestMap_Build(), true, [&] {
+        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(), {}, [&] {
             // The model instances' empty duplicate-parts string (the client's start-up makes it).
             DObj_InitStrings();
             type.emplace();
             AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = WalkForward;
-        });
+        }, true);
         ASSERT_EQ(1, Actor_CountActors());
         actor_t *actor = &g_actors[0];
         game_entity_t *ent = actor->ent;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
+#include "client/cl_services_startup.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "nb/nb_services_sockets.h"
@@ -101,8 +102,14 @@ uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork)
     return StartServerWithMap(fs, SampleMap_Build(), withNetwork);
 }
 
-uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> &map, bool withNetwork,
-                            const std::function<void()> &beforeMap)
+uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> &map, bool withNetwork)
+{
+    return StartServerWithMapAndFiles(fs, map, {}, {}, withNetwork);
+}
+
+uint16_t StartServerWithMapAndFiles(FilesTestFileSystem &fs, const std::vector<uint8_t> &map,
+                                    const std::vector<std::pair<std::string, std::string>> &files,
+                                    const std::function<void()> &beforeMap, bool withNetwork)
 {
     EngineEnv_InitHunk();
     if (withNetwork) {
@@ -110,6 +117,8 @@ uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> 
         EngineEnv_InitMessages();
     }
     Com_InitDvars();
+    // As start-up does: the physics world, whose pools the players' slide moves query through.
+    CL_Init();
     Com_LocalClients_Init();
     Com_LocalClient_SetControllerIndex(0, 0);
     Com_LocalClients_SetPrimary(0, true);
@@ -127,6 +136,8 @@ uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> 
     fs.Write("main_shared/maps/mp/" + folder + "/tdm.txt", GameScriptTree_Description("MPUI_TDM", true));
     fs.Write("main_shared/mp/mapsTable.csv", "mp_room,usa,\n");
     fs.Write("main_shared/shock/fixture_shock.shock", ShockFile_Text({{"bg_shock_movement", "0.5"}}));
+    for (const auto &[path, text] : files)
+        fs.Write(path, text);
     fs.Start();
     GameScriptTree_Register(Com_SessionMode_IsZombiesGame());
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);

@@ -252,6 +252,17 @@ void AddAnimScriptSet(std::vector<GameScriptFile> *files, const std::string &pre
 
 } // namespace
 
+static std::vector<GameScriptFile> &Overrides()
+{
+    static std::vector<GameScriptFile> s_overrides;
+    return s_overrides;
+}
+
+void GameScriptTree_Override(const GameScriptFile &file)
+{
+    Overrides().push_back(file);
+}
+
 std::vector<GameScriptFile> GameScriptTree_Files(bool zombies)
 {
     const std::string folder = zombies ? "gametypes_zm" : "gametypes";
@@ -275,6 +286,12 @@ std::vector<GameScriptFile> GameScriptTree_Files(bool zombies)
         AddAnimScriptSet(&files, "zm_dog_", false);
     } else {
         AddAnimScriptSet(&files, "dog_", false);
+    }
+    for (const GameScriptFile &override : Overrides()) {
+        for (GameScriptFile &file : files) {
+            if (file.first == override.first)
+                file.second = override.second;
+        }
     }
     return files;
 }
