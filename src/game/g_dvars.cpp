@@ -5,11 +5,13 @@
 #include <climits>
 
 #include "bgame/bg_dvars.h"
+#include "game/actor_dvars.h"
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
 #include "game/g_spawnsystem_mp.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
+#include "turret/turret.h"
 
 const dvar_t *g_erroronpathsnotconnected;
 const dvar_t *g_gamename;
@@ -58,6 +60,7 @@ const dvar_t *g_avoidEnabled;
 const dvar_t *g_actorAndVehicleAntilag;
 const dvar_t *g_broadcastLocalSound;
 const dvar_t *g_lagged_damage_threshold;
+const dvar_t *radius_damage_debug;
 const dvar_t *tu_dontDropKillstreakOnDeath;
 const dvar_t *g_fogColorReadOnly;
 const dvar_t *g_fogStartDistReadOnly;
@@ -93,10 +96,6 @@ const char *s_listEntityCountsNames[] = {"off",
                                          "entities in server snapshot by eType",
                                          nullptr};
 
-template <size_t N> constexpr DvarLimits Enum(const char *(&names)[N])
-{
-    return {.enumeration = {static_cast<int32_t>(N - 1), names}};
-}
 
 // Up to g_avoidEnabled, whose default depends on the session mode.
 const EngineDvarRow s_gameDvarRows[] = {
@@ -143,6 +142,7 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"g_useholdspawndelay", DVAR_TYPE_INT, Int(500), IntRange(0, 1000), 0x80, "Time in milliseconds that the player is unable to 'use' after spawning", &g_useholdspawndelay},
     {"g_redCrosshairs", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x21, "Whether red crosshairs are enabled", &g_redCrosshairs},
     {"g_mantleBlockTimeBuffer", DVAR_TYPE_INT, Int(500), IntRange(0, 60000), 0x80, "Time that the client think is delayed after mantling", &g_mantleBlockTimeBuffer},
+    {"radius_damage_debug", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Enable debug display for radius damage", &radius_damage_debug},
 };
 
 // From g_avoidEnabled on.
@@ -160,25 +160,22 @@ const EngineDvarRow s_gameDvarRowsLast[] = {
     {"g_lagged_damage_threshold", DVAR_TYPE_INT, Int(500), IntRange(0, INT_MAX), 0x20000, "Threshold (ms) beyond which we will report a damaged lagged client to the tracker leaderboards.", &g_lagged_damage_threshold},
 };
 
-template <size_t N> void G_RegisterDvarRows(const EngineDvarRow (&rows)[N])
-{
-    for (const EngineDvarRow &row : rows)
-        Dvar_RegisterRow(row);
-}
 
 } // namespace
 
 void G_RegisterDvars()
 {
-    G_RegisterDvarRows(s_gameDvarRows);
+    RegisterRows(s_gameDvarRows);
     g_avoidEnabled = Dvar_RegisterBool("g_avoidEnabled", !Com_SessionMode_IsZombiesGame(), 0x80,
                                        "Disable the vehicle avoidance");
-    G_RegisterDvarRows(s_gameDvarRowsAfterAvoid);
+    RegisterRows(s_gameDvarRowsAfterAvoid);
     G_RegisterVehicleCollisionDvar();
+    Turret_RegisterDvars();
     G_RegisterPathDvars();
+    Actor_RegisterDvars();
     BG_RegisterDvars();
     SpawnSystem_RegisterDvars();
-    G_RegisterDvarRows(s_gameDvarRowsLast);
+    RegisterRows(s_gameDvarRowsLast);
 }
 
 void G_RegisterPathDvars()

@@ -115,6 +115,8 @@ struct entityTriggerState_t {
     int32_t threshold;
     int32_t accumulate;
     int32_t timeStamp; // a hurt trigger's next hurt
+    uint8_t requireLookAt; // a use trigger hints only a player looking at it
+    uint8_t ignoreTeam;
 };
 
 // The box and velocity of a mover that slides instead of following its trajectory.
@@ -308,6 +310,7 @@ struct game_client_t {
     uint8_t linkBaseAngleForViewClamp;
     float linkViewFraction;
     playerLinkBlend_t linkBlend;
+    uint16_t riotShieldTagName; // the tag the player's shield hangs on; 0 without one
 };
 
 // A touch of a trigger collected for the next trigger pass.

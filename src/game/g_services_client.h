@@ -1,6 +1,6 @@
 #pragma once
-// What the game clients ask of the parts of the server game not built yet: sentients and the
-// path set-up of AI and navigation, the players' name mode, the sorted client list, spectator
+// What the game clients ask of the parts of the server game not built yet: the path set-up of
+// navigation, the players' name mode, the sorted client list, spectator
 // follow, vehicle and turret seats, HUD elements, tag links, player contents, the view angle
 // and the command run, tag indices and entity handles. A dedicated server with nothing of them
 // loaded: nobody rides a vehicle or a turret, no HUD element, tag link or handle exists.
@@ -9,7 +9,7 @@
 #include "game/g_local.h"
 #include "game/g_hudelem.h"
 #include "game/g_scr_callbacks.h"
-#include "game/g_services_sentient.h"
+#include "game/sentient.h"
 #include "qcommon/netadr.h"
 
 // The map's path-node set-up (with the connection pass when connecting paths).
@@ -22,8 +22,6 @@ bool G_IsManualClientNameMode();
 void StopFollowing(game_entity_t *ent);
 // Takes a player out of its vehicle seat.
 void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason);
-// Takes the user off a turret.
-void Turret_ReleaseUser(game_entity_t *turret);
 // Frees the HUD elements shown to one client.
 // A spectator follows the next (dir 1) or previous (-1) player it may watch.
 void Cmd_FollowCycle_f(game_entity_t *ent, int dir);

@@ -18,6 +18,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "database/db_registry.h"
+#include "game/actor_spawn.h"
 #include "game/g_client_fields.h"
 #include "game/g_csindex.h"
 #include "game/g_dvars.h"
@@ -39,6 +40,7 @@
 #include "universal/com_vector.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
+#include "turret/turret.h"
 
 enum : int {
     SPAWN_TOKEN_SIZE = 1024,
@@ -445,7 +447,7 @@ static const spawn_t s_mapSpawns[] = {
     {"trigger_lookat", SP_trigger_lookat},
     {"trigger_ik_playerclip_terrain", SP_trigger_ik_playerclip_terrain},
     {"light", SP_light},
-    {"misc_turret", SP_FieldsOnly},
+    {"misc_turret", SP_misc_turret},
     {"script_brushmodel", SP_script_brushmodel},
     {"script_struct", G_FreeEntityWrapper},
     {"script_vehicle", SP_FieldsOnly},
@@ -571,7 +573,8 @@ static bool G_CallPrefixedSpawn(const SpawnVar *spawnVar, const char *classname,
     }
     if (G_HasPrefix(classname, "actor_")) {
         *ent = G_SpawnWithFields(spawnVar, precachedModelsOnly);
-        G_SpawnActorFromSpawner(*ent);
+        if (!Actor_Spawn(*ent, spawnVar))
+            *ent = nullptr;
         return true;
     }
     if (G_HasPrefix(classname, "zbarrier_")) {

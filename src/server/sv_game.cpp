@@ -153,6 +153,15 @@ void SV_SetGameData(game_entity_t *gentities, int numEntities, int gentitySize, 
     sv.gactorSize = gactorSize;
 }
 
+bool SV_GameActorInUse(int actorNum)
+{
+    if (!sv.gactors)
+        return false;
+    uint32_t flags;
+    std::memcpy(&flags, static_cast<const char *>(sv.gactors) + actorNum * sv.gactorSize, sizeof(flags));
+    return (flags & 1) != 0;
+}
+
 int SV_GameCommand()
 {
     if (sv.state != SS_GAME)
@@ -432,8 +441,11 @@ bool SV_EntityHasDObj(const game_entity_t *ent)
 void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag)
 {
     DObj *obj = Com_GetServerDObj(ent->s.number);
-    if (obj)
-        XAnimUpdateObj(obj, dtime, notifyFlag);
+    if (!obj)
+        return;
+    // The server thread runs the two passes itself: the whole update belongs to the main thread.
+    XAnimUpdateWeightsObj(obj, dtime);
+    XAnimUpdateTimeObj(obj, dtime, notifyFlag != 0);
 }
 
 int SV_DObjGetBoneIndex(const game_entity_t *ent, unsigned int tagName)

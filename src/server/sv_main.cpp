@@ -366,6 +366,12 @@ static bool SV_WaitForStart(int deadline, bool assist)
 // The ticks of one wake: one per 50 ms step due, packets handled between them.
 static void SV_RunDueTicks(int *lastWake)
 {
+    // The main thread advances the level time before it signals the start, so a tick loop that
+    // already caught up with that step can see its start afterwards: nothing is due then.
+    if (svs.time - SV_GetLevelTime() >= 0) {
+        Sys_ClearServerStart();
+        return;
+    }
     int64_t tickStart = Sys_GetPerformanceCounter();
     SV_BeginThreadOwnsGame();
     for (;;) {

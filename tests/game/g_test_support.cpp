@@ -31,6 +31,7 @@ void GameTest::SetUpTestSuite()
 void GameTest::SetUp()
 {
     ScriptVarTest::SetUp();
+    m_physMemory.emplace();
     gScrVmPub[SCRIPTINSTANCE_SERVER].abort_on_error = false;
     gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
     m_map.emplace();
@@ -45,7 +46,8 @@ void GameTest::SetUp()
     BG_LoadPenetrationTablesFromText(table.c_str() + std::strlen("BULLET_PEN_TABLE"));
     const std::string hitLocTable = SampleMap_HitLocTable();
     G_LoadHitLocDamageTableFromText(hitLocTable.c_str() + std::strlen("LOCDMGTABLE"));
-    G_InitGame(kStartTime, 1234, 0, 1, 0);
+    BeforeGameStart();
+    G_InitGame(kStartTime, 1234, 0, RegistersDvarsAtStart() ? 1 : 0, 0);
 }
 
 std::vector<uint8_t> GameTest::BuildMap() const
@@ -59,6 +61,7 @@ void GameTest::TearDown()
     SV_ClearServer();
     std::memset(&level, 0, sizeof(level));
     m_map.reset();
+    m_physMemory.reset();
     ReleaseTestData();
     ScriptVarTest::TearDown();
 }

@@ -13,6 +13,7 @@
 #include "clientscript/scr_vm.h"
 #include "qcommon/com_error.h"
 #include "support/bsp_writer.h"
+#include "support/phys_memory_scope.h"
 
 class GameTest : public ScriptVarTest {
 protected:
@@ -59,6 +60,11 @@ protected:
         }
         return message;
     }
+    // Called with the map and the script system up, just before the game starts.
+    virtual void BeforeGameStart() {}
+    // Whether the game start registers the game's dvars (the suite registered them already, with
+    // the defaults of the multiplayer mode that a re-registration must keep).
+    virtual bool RegistersDvarsAtStart() const { return true; }
     // Called once the game and the map are down, before the script system checks that every
     // string of the test was released: fixtures holding strings release them here.
     virtual void ReleaseTestData() {}
@@ -71,4 +77,6 @@ private:
     static VariableValue PopPushed(const VariableValue *before);
 
     std::optional<BspLoadScope> m_map;
+    // The players' slide moves take their collision queries' memory from the physics pools.
+    std::optional<PhysMemoryScope> m_physMemory;
 };

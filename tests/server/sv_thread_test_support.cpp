@@ -10,10 +10,12 @@
 #include <cstdlib>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
+#include "client/cl_services_startup.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "nb/nb_services_sockets.h"
-#include "qcommon/cmd.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon//cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "server/server.h"
@@ -102,12 +104,21 @@ uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork)
 
 uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> &map, bool withNetwork)
 {
+    return StartServerWithMapAndFiles(fs, map, {}, {}, withNetwork);
+}
+
+uint16_t StartServerWithMapAndFiles(FilesTestFileSystem &fs, const std::vector<uint8_t> &map,
+                                    const std::vector<std::pair<std::string, std::string>> &files,
+                                    const std::function<void()> &beforeMap, bool withNetwork)
+{
     EngineEnv_InitHunk();
     if (withNetwork) {
         EngineEnv_InitNetProto();
         EngineEnv_InitMessages();
     }
     Com_InitDvars();
+    // As start-up does: the physics world, whose pools the players' slide moves query through.
+    CL_Init();
     Com_LocalClients_Init();
     Com_LocalClient_SetControllerIndex(0, 0);
     Com_LocalClients_SetPrimary(0, true);
@@ -120,18 +131,23 @@ uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> 
     fs.Write(kSampleHitLocTablePath, SampleMap_HitLocTable());
     fs.Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
     // The game type the folder lists and the scripts the game start loads.
-    fs.Write("main_shared/maps/mp/gametypes/tdm.gsc", "");
-    fs.Write("main_shared/maps/mp/gametypes/tdm.txt", GameScriptTree_Description("MPUI_TDM", true));
+    const std::string folder = Com_SessionMode_IsZombiesGame() ? "gametypes_zm" : "gametypes";
+    fs.Write("main_shared/maps/mp/" + folder + "/tdm.gsc", "");
+    fs.Write("main_shared/maps/mp/" + folder + "/tdm.txt", GameScriptTree_Description("MPUI_TDM", true));
     fs.Write("main_shared/mp/mapsTable.csv", "mp_room,usa,\n");
     fs.Write("main_shared/shock/fixture_shock.shock", ShockFile_Text({{"bg_shock_movement", "0.5"}}));
+    for (const auto &[path, text] : files)
+        fs.Write(path, text);
     fs.Start();
-    GameScriptTree_Register();
+    GameScriptTree_Register(Com_SessionMode_IsZombiesGame());
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);
     Scr_Init(SCRIPTINSTANCE_SERVER);
     SV_RegisterServerDvars();
     const uint16_t routerPort = withNetwork ? StartRouter() : 0;
     SV_StartServerThread();
     EXPECT_TRUE(Sys_WaitServer(10000));
+    if (beforeMap)
+        beforeMap();
     Cmd_ExecuteLineNoItem(0, 0, "map mp_room");
     Cbuf_Execute(0, 0);
     return routerPort;

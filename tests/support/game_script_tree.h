@@ -11,7 +11,7 @@
 // - CodeCallback_PlayerConnect: the player's targetname becomes "connected".
 // - CodeCallback_PlayerDamage: level.damage_mod is its means-of-death parameter, level.damage_attacker
 //   whether its attacker is defined, level.damage_amount its damage and level.damage_hitloc its
-//   hit-location name.
+//   hit-location name, level.damage_dflags its damage flags and level.damage_weapon its weapon name.
 // Also the game type list and description files, for either way the list is read.
 #include <cstdint>
 #include <string>
@@ -20,8 +20,13 @@
 
 using GameScriptFile = std::pair<std::string, std::vector<uint8_t>>;
 
-// The object files by asset name ("maps/mp/gametypes/tdm.gsc").
-std::vector<GameScriptFile> GameScriptTree_Files();
+// Puts a file of the same asset name in place of the tree's own (a fixture's level script).
+void GameScriptTree_Override(const GameScriptFile &file);
+
+// The object files by asset name ("maps/mp/gametypes/tdm.gsc"); the zombies mode's have its
+// folders ("gametypes_zm", "maps/mp/zombies/_zm.gsc") and the zombie and zombie-dog animation
+// scripts in place of the dog's.
+std::vector<GameScriptFile> GameScriptTree_Files(bool zombies = false);
 
 // The game type list "maps/mp/gametypes/_gametypes.txt" naming the types, and the description
 // file of one ("maps/mp/gametypes/<name>.txt").
@@ -30,4 +35,4 @@ std::string GameScriptTree_Description(const std::string &description, bool team
 
 // Registers the files in the asset registry as a loaded zone (slot 1), with the registry's
 // default script for missing names: what a start-up that loaded the game's zones leaves.
-void GameScriptTree_Register();
+void GameScriptTree_Register(bool zombies = false);
