@@ -2,6 +2,8 @@
 // accessors the server reads the game through.
 #include "game/g_hudelem.h"
 #include "game/g_main.h"
+
+#include "game/g_antilag.h"
 #include "game/g_save_image.h"
 
 #include <algorithm>
@@ -295,6 +297,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     EntHandle_ClearSentients();
     G_BeginLevelRecord(levelTime);
     BG_ClearServerPositionHistories();
+    G_AntiLagClearCaches();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
     G_ResetDvarsForGame(restart, registerDvars);

@@ -136,14 +136,6 @@ void G_BotThink(game_entity_t *ent, user_cmd_t *cmd)
 {
 }
 
-void G_AntiLagStoreActors()
-{
-}
-
-void G_AntiLagStoreVehicles()
-{
-}
-
 bool G_IsGasWeaponActive(const game_entity_t *ent)
 {
     return false;

@@ -46,8 +46,6 @@ void G_ClearEntityAnimTree(game_entity_t *ent);
 
 // Combat, bots, weapons.
 void G_BotThink(game_entity_t *ent, user_cmd_t *cmd);
-void G_AntiLagStoreActors();
-void G_AntiLagStoreVehicles();
 bool G_IsGasWeaponActive(const game_entity_t *ent);
 void G_GasWeaponFrame(game_entity_t *ent);
 void G_UpdateWeaponHeat(game_entity_t *ent);

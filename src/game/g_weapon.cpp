@@ -1,0 +1,322 @@
+#include "game/g_weapon.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bgame/bg_events.h"
+#include "bgame/bg_movers.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_aim.h"
+#include "bgame/bg_weapon_fire.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "clientscript/scr_vm_threads.h"
+#include "game/g_client_view.h"
+#include "game/g_debug_draw.h"
+#include "game/g_dobj.h"
+#include "game/g_main.h"
+#include "game/g_scr_const.h"
+#include "game/g_services_missile.h"
+#include "game/g_target.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+enum : int {
+    WEAPTYPE_GAS = 4,
+    WEAPCLASS_GRENADE = 5,
+    GUIDED_MISSILE_TV = 6,
+    EF_TURRET_ANY = 0x300,
+    EF_LINKED_VIEW = 0x4300,
+    LINK_WEAPONVIEW_ONLY = 0x4,
+    WEAPLOCK_LOCKED = 0x2,
+    EF_GRENADE_LAUNCHED = 0x20000,
+};
+
+constexpr float kStackSpreadHalf = 0.5f;
+constexpr float kRocketConeLength = 16.0f;
+constexpr float kRecoilPush = 64.0f;
+constexpr int kPlatformSampleMsec = 200;
+
+const float kDebugColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+
+// Projectiles of a stacked shot fan out in yaw.
+float StackedYawOffset(const game_entity_t *ent, const weaponParms *wp, int shotIndex)
+{
+    const int count = wp->weapDef->stackFire;
+    if (BG_GetWeaponFireType(wp->weapon) != FIRETYPE_STACKED || count <= 1)
+        return 0.0f;
+    const float spread = BG_GetStackFireSpread(wp->weapon);
+    if (count == 2) {
+        const bool first = static_cast<uint32_t>(shotIndex) == ent->client->ps.weaponShotCount;
+        return first ? spread * kStackSpreadHalf : -spread * kStackSpreadHalf;
+    }
+    return spread / static_cast<float>(count - 1) * static_cast<float>(shotIndex - 1) - spread * kStackSpreadHalf;
+}
+
+float ShotSpread(const game_entity_t *ent, const weaponParms *wp)
+{
+    const player_state_t &ps = ent->client->ps;
+    float minSpread = 0.0f, maxSpread = 0.0f;
+    BG_GetWeaponSpread(&ps, wp->weapon, &minSpread, &maxSpread);
+    const float scale = ent->client->spreadScale;
+    if (ps.fWeaponPosFrac == 1.0f)
+        return wp->weapDef->adsSpread + (maxSpread - wp->weapDef->adsSpread) * scale;
+    return minSpread + (maxSpread - minSpread) * scale;
+}
+
+// Charge Shot: from the second charge level on the alternate weapon fires.
+Weapon ChargedWeapon(Weapon weapon, int shotCount)
+{
+    if (BG_GetWeaponFireType(weapon) != FIRETYPE_CHARGESHOT || shotCount < 2)
+        return weapon;
+    const Weapon alt = BG_GetAltWeapon(weapon);
+    if (BG_GetWeaponIndex(alt) == 0)
+        return weapon;
+    return alt;
+}
+
+// The velocity of what the thrower stands on, when it keeps a position history.
+bool PlatformVelocity(const game_entity_t *ent, vec3_t out)
+{
+    const int ground = ent->client ? ent->client->ps.groundEntityNum : ENTITY_NUM_NONE;
+    if (!G_EntNumHasEFlag2Bit31(ground, level.num_entities))
+        return false;
+    vec3_t then, now;
+    Vec3Copy(ent->r.currentOrigin, then);
+    Vec3Copy(then, now);
+    BG_EvaluateMoverPosition(BG_SIDE_SERVER, 0, ground, level.time, level.time - kPlatformSampleMsec, then, nullptr);
+    vec3_t delta;
+    Vec3Sub(now, then, delta);
+    const float distance = Vec3Normalize(delta);
+    Vec3Scale(delta, distance / (kPlatformSampleMsec / 1000.0f), out);
+    if (Dvar_GetBool(missileDebugDraw)) {
+        vec3_t end;
+        Vec3Add(now, out, end);
+        G_DebugLine(now, end, kDebugColor, 1);
+        G_DebugStarWithText(end, kDebugColor, kDebugColor, "", 1.0f);
+    }
+    return true;
+}
+
+// What the thrower's own motion, its vehicle and its platform hand on to a launched grenade.
+void InheritThrowerMotion(const game_entity_t *ent, game_entity_t *grenade, const vec3_t velocity)
+{
+    if (!ent->client)
+        return;
+    const player_state_t &ps = ent->client->ps;
+    vec3_t dir;
+    Vec3NormalizeTo(velocity, dir);
+    float *delta = grenade->s.lerp.pos.trDelta;
+    Vec3Mad(delta, Vec3Dot(ps.velocity, dir), dir, delta);
+    if ((ps.eFlags & EF_VEHICLE) && ps.viewlocked_entNum) {
+        const game_entity_t *vehicle = &g_entities[ps.viewlocked_entNum];
+        Vec3Add(delta, vehicle->s.lerp.pos.trDelta, delta);
+    }
+    vec3_t platform;
+    if (PlatformVelocity(ent, platform))
+        Vec3Add(delta, platform, delta);
+}
+
+// A missile launched with a time offset catches up with the shooter's present at once.
+void CatchUpMissile(game_entity_t *missile, bool runScripts)
+{
+    if (!missile)
+        return;
+    const int timeOffset = G_MissileTimeOffset(missile);
+    if (!timeOffset)
+        return;
+    if (runScripts)
+        Scr_RunCurrentThreads(SCRIPTINSTANCE_SERVER);
+    AdjustMovers(BG_SIDE_SERVER, 0, level.time + timeOffset, 1);
+    G_MissileThink(missile);
+    RestoreMovers(BG_SIDE_SERVER, 0, 1);
+}
+
+// Camouflage lives in the low seven bits of a held weapon's options.
+int HeldWeaponCamo(player_state_t *ps, Weapon weapon)
+{
+    const PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon);
+    return held ? static_cast<int>(held->options & 0x7f) : 0;
+}
+
+int FuseFor(const game_entity_t *ent, const WeaponDef *def)
+{
+    return ent->client ? def->fuseTime : def->aifuseTime;
+}
+
+void RocketDirection(const weaponParms *wp, float spread, vec3_t dir)
+{
+    const float r = std::tan(spread * 0.017453292f) * kRocketConeLength;
+    const float theta = G_RandomFloat() * 360.0f * 0.017453292f;
+    const float rho = G_RandomFloat();
+    for (int i = 0; i < 3; ++i)
+        dir[i] = wp->forward[i] * kRocketConeLength + wp->right[i] * (std::cos(theta) * rho * r) +
+                 wp->up[i] * (std::sin(theta) * rho * r);
+    Vec3Normalize(dir);
+}
+
+void FireProjectile(game_entity_t *ent, const weaponParms *wp, float spread)
+{
+    if (wp->weapDef->weaponClass == WEAPCLASS_GRENADE) {
+        Weapon_GrenadeLauncher_Fire(ent, wp->weapon, ent->s.weaponModel, wp, true);
+        return;
+    }
+    const player_state_t &ps = ent->client->ps;
+    game_entity_t *target = nullptr;
+    vec3_t targetOffset = {0.0f, 0.0f, 0.0f};
+    if ((ps.weapLockFlags & WEAPLOCK_LOCKED) && ps.weapLockedEntnum >= 0 && ps.weapLockedEntnum < ENTITY_NUM_WORLD &&
+        g_entities[ps.weapLockedEntnum].r.inuse) {
+        target = &g_entities[ps.weapLockedEntnum];
+        G_GetTargetOffset(target, targetOffset);
+    }
+    const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    Weapon_RocketLauncher_Fire(ent, wp->weapon, spread, wp, zero, target, targetOffset, true);
+}
+
+} // namespace
+
+void G_SetupWeaponParms(weaponParms *wp, Weapon weapon)
+{
+    wp->weapon = weapon;
+    wp->weapDef = BG_GetWeaponDef(weapon);
+    wp->weapVariantDef = BG_GetWeaponVariantDef(weapon);
+    ASSERT(wp->weapDef && wp->weapVariantDef);
+}
+
+void G_CalcMuzzlePoints(const game_entity_t *ent, weaponParms *wp, int shotIndex)
+{
+    const game_client_t *client = ent->client;
+    ASSERT(client);
+    const player_state_t &ps = client->ps;
+    vec3_t angles;
+    Vec3Copy(ps.viewangles, angles);
+    angles[0] = client->aimAngles[0];
+    angles[1] = client->aimAngles[1] + StackedYawOffset(ent, wp, shotIndex);
+    AnglesToVectors(angles, wp->forward, wp->right, wp->up);
+    Vec3Copy(wp->forward, wp->gunForward);
+    if (((ps.linkFlags & LINK_WEAPONVIEW_ONLY) || (ps.eFlags & EF_LINKED_VIEW)) &&
+        wp->weapDef->weaponType == WEAPTYPE_BULLET)
+        Com_Printf(CON_CHANNEL_SERVER,
+                   "Client #%i: Bullet weapons are not supported for players linked with PLF_WEAPONVIEW_ONLY, on a "
+                   "vehicle, or a turret.\n",
+                   ent->s.number);
+    G_GetPlayerEyeOrigin(&ps, wp->muzzleTrace);
+}
+
+void FireWeapon(game_entity_t *ent, int gameTime, int shotCount)
+{
+    if ((ent->client->ps.eFlags & EF_TURRET_ANY) && ent->active)
+        return;
+    const Weapon weapon = ChargedWeapon(ent->s.weapon, shotCount);
+    G_NotifyWeapon(ent, scr_const.weapon_fired, weapon);
+    weaponParms wp;
+    G_SetupWeaponParms(&wp, weapon);
+    G_CalcMuzzlePoints(ent, &wp, shotCount);
+    const float spread = ShotSpread(ent, &wp);
+    switch (wp.weapDef->weaponType) {
+    case WEAPTYPE_BULLET:
+        Bullet_Fire(ent, spread, &wp, ent, gameTime);
+        return;
+    case WEAPTYPE_GRENADE:
+    case WEAPTYPE_MINE:
+        G_FireGrenadeFromParms(ent, weapon, ent->s.weaponModel, &wp, true);
+        return;
+    case WEAPTYPE_PROJECTILE:
+        FireProjectile(ent, &wp, spread);
+        return;
+    case WEAPTYPE_GAS:
+        return;
+    default:
+        Com_Error(ERR_DROP, "Unknown weapon type %i for %s\n", wp.weapDef->weaponType, wp.weapVariantDef->szInternalName);
+    }
+}
+
+void G_ThrowOffhandGrenade(game_entity_t *ent)
+{
+    player_state_t &ps = ent->client->ps;
+    const Weapon weapon = ps.offHandWeapon;
+    ASSERT(BG_GetWeaponIndex(weapon) != 0 && BG_IsGrenadeOrMine(weapon));
+    weaponParms wp;
+    G_SetupWeaponParms(&wp, weapon);
+    G_CalcMuzzlePoints(ent, &wp, 0);
+    ps.grenadeTimeLeft = 0;
+    G_FireGrenadeFromParms(ent, weapon, HeldWeaponCamo(&ps, weapon), &wp, true);
+}
+
+game_entity_t *G_FireGrenadeFromParms(game_entity_t *ent, Weapon weapon, int weaponModel, const weaponParms *wp,
+                                      bool runScripts)
+{
+    const WeaponDef *def = wp->weapDef;
+    vec3_t velocity;
+    Vec3Scale(wp->forward, static_cast<float>(def->projectileSpeed), velocity);
+    Vec3Mad(velocity, static_cast<float>(def->projectileSpeedRelativeUp), wp->up, velocity);
+    velocity[2] += static_cast<float>(def->projectileSpeedUp);
+    if (def->projectileSpeedForward) {
+        vec3_t flat = {wp->forward[0], wp->forward[1], 0.0f};
+        Vec3Normalize(flat);
+        Vec3Mad(velocity, static_cast<float>(def->projectileSpeedForward), flat, velocity);
+    }
+    game_entity_t *grenade =
+        G_FireGrenade(ent, wp->muzzleTrace, velocity, weapon, weaponModel, true, FuseFor(ent, def));
+    if (!grenade)
+        return nullptr;
+    InheritThrowerMotion(ent, grenade, velocity);
+    CatchUpMissile(grenade, runScripts);
+    return grenade;
+}
+
+game_entity_t *Weapon_GrenadeLauncher_Fire(game_entity_t *ent, Weapon weapon, int weaponModel,
+                                           const weaponParms *wp, bool runScripts)
+{
+    const WeaponDef *def = wp->weapDef;
+    vec3_t velocity;
+    Vec3Scale(wp->forward, static_cast<float>(def->projectileSpeed), velocity);
+    velocity[2] += static_cast<float>(def->projectileSpeedUp);
+    game_entity_t *grenade =
+        G_FireGrenade(ent, wp->muzzleTrace, velocity, weapon, weaponModel, false, FuseFor(ent, def));
+    if (!grenade)
+        return nullptr;
+    grenade->flags |= EF_GRENADE_LAUNCHED;
+    InheritThrowerMotion(ent, grenade, velocity);
+    CatchUpMissile(grenade, runScripts);
+    return grenade;
+}
+
+game_entity_t *Weapon_RocketLauncher_Fire(game_entity_t *ent, Weapon weapon, float spread, const weaponParms *wp,
+                                          const vec3_t initialVelocity, game_entity_t *target,
+                                          const vec3_t targetOffset, bool runScripts)
+{
+    vec3_t dir;
+    RocketDirection(wp, spread, dir);
+    vec3_t velocity;
+    Vec3Copy(initialVelocity, velocity);
+    vec3_t platform;
+    if (ent->client && wp->weapDef->guidedMissileType != GUIDED_MISSILE_TV && PlatformVelocity(ent, platform))
+        Vec3Add(velocity, platform, velocity);
+    game_entity_t *rocket = G_FireRocket(ent, weapon, wp->muzzleTrace, dir, velocity, target, targetOffset);
+    // The kick of a launcher that is not fully automatic pushes the shooter back, never up.
+    if (ent->client && BG_GetWeaponFireType(weapon) != FIRETYPE_FULLAUTO) {
+        float *v = ent->client->ps.velocity;
+        v[0] -= wp->forward[0] * kRecoilPush;
+        v[1] -= wp->forward[1] * kRecoilPush;
+        v[2] += std::min(-wp->forward[2], 0.0f) * kRecoilPush;
+    }
+    CatchUpMissile(rocket, runScripts);
+    return rocket;
+}
+
+game_entity_t *G_FireMissileWithSpread(game_entity_t *ent, Weapon weapon, float spread, const weaponParms *wp,
+                                       const vec3_t velocity, game_entity_t *target, const vec3_t targetOffset)
+{
+    vec3_t dir;
+    RocketDirection(wp, spread, dir);
+    return G_FireMissileWithVelocity(ent, weapon, wp->muzzleTrace, dir, velocity, target, targetOffset);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Weapon firing: the frame of one shot (muzzle point, axes, weapon), its spread, and the hand-off
+// to bullets, grenades and rockets; the thrower's motion handed on to what it launches.
+#include "bgame/bg_services_cmd.h"
+#include "game/bullet.h"
+#include "game/g_local.h"
+
+void G_SetupWeaponParms(weaponParms *wp, Weapon weapon);
+void G_CalcMuzzlePoints(const game_entity_t *ent, weaponParms *wp, int shotIndex);
+// The primary fire of a player event; gameTime is the time the shooter saw.
+void FireWeapon(game_entity_t *ent, int gameTime, int shotCount);
+void G_ThrowOffhandGrenade(game_entity_t *ent);
+game_entity_t *G_FireGrenadeFromParms(game_entity_t *ent, Weapon weapon, int weaponModel, const weaponParms *wp,
+                                      bool runScripts);
+game_entity_t *Weapon_GrenadeLauncher_Fire(game_entity_t *ent, Weapon weapon, int weaponModel,
+                                           const weaponParms *wp, bool runScripts);
+game_entity_t *Weapon_RocketLauncher_Fire(game_entity_t *ent, Weapon weapon, float spread, const weaponParms *wp,
+                                          const vec3_t initialVelocity, game_entity_t *target,
+                                          const vec3_t targetOffset, bool runScripts);
+game_entity_t *G_FireMissileWithSpread(game_entity_t *ent, Weapon weapon, float spread, const weaponParms *wp,
+                                       const vec3_t velocity, game_entity_t *target, const vec3_t targetOffset);
