@@ -145,10 +145,6 @@ void G_GasWeaponFrame(game_entity_t *ent)
 {
 }
 
-void G_UpdateWeaponHeat(game_entity_t *ent)
-{
-}
-
 void G_FreeTurret(game_entity_t *ent)
 {
 }

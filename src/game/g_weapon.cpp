@@ -320,3 +320,35 @@ game_entity_t *G_FireMissileWithSpread(game_entity_t *ent, Weapon weapon, float 
     RocketDirection(wp, spread, dir);
     return G_FireMissileWithVelocity(ent, weapon, wp->muzzleTrace, dir, velocity, target, targetOffset);
 }
+
+namespace {
+
+enum : int {
+    WEAPON_STATE_FIRING = 6,
+    WEAPON_STATE_FIRING_LOOP = 40,
+    DEEP_WATER_LEVEL = 4,
+};
+
+} // namespace
+
+// Turrets and vehicle seat guns keep their heat in their own records, which no turret or
+// vehicle of this server has: only the held weapons heat and cool.
+void G_UpdateWeaponHeat(game_entity_t *ent)
+{
+    player_state_t *ps = &ent->client->ps;
+    const int elapsed = std::max(level.time - level.previousTime, 0);
+    const bool firing = ps->weaponstate == WEAPON_STATE_FIRING || ps->weaponstate == WEAPON_STATE_FIRING_LOOP;
+    const bool shallow = ps->waterLevel < DEEP_WATER_LEVEL;
+    const int first = std::max(BG_GetHeldWeaponSlot(ps, ps->weapon), 0);
+    for (int i = 0; i < MAX_HELD_WEAPONS; ++i) {
+        const Weapon weapon = ps->heldWeapons[(first + i) % MAX_HELD_WEAPONS].weapon;
+        if (BG_GetWeaponIndex(weapon) == 0)
+            continue;
+        const WeaponDef *def = BG_GetWeaponDef(weapon);
+        const bool heating = firing && weapon.weaponData == ps->weapon.weaponData && shallow;
+        if (heating)
+            BG_AddWeaponHeat(ps, weapon, static_cast<float>(elapsed) * def->overheatRate / 1000.0f);
+        if (!heating || def->coolWhileFiring)
+            BG_AddWeaponHeat(ps, weapon, -static_cast<float>(elapsed) * def->cooldownRate / 1000.0f);
+    }
+}

@@ -19,3 +19,5 @@ game_entity_t *Weapon_RocketLauncher_Fire(game_entity_t *ent, Weapon weapon, flo
                                           const vec3_t targetOffset, bool runScripts);
 game_entity_t *G_FireMissileWithSpread(game_entity_t *ent, Weapon weapon, float spread, const weaponParms *wp,
                                        const vec3_t velocity, game_entity_t *target, const vec3_t targetOffset);
+// Once per client per game frame: the firing weapon heats, the others cool.
+void G_UpdateWeaponHeat(game_entity_t *ent);

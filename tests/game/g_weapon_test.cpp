@@ -119,6 +119,47 @@ TEST_F(WeaponFireTest, ASingleShotLauncherPushesTheShooterBackButNeverUp)
     }
 }
 
+// Heat per second of firing and of rest; deep water cools even the firing weapon.
+TEST_F(WeaponFireTest, TheFiringWeaponHeatsTheRestCoolAndDeepWaterCoolsAll)
+{
+    const WeaponFields hot = {{"weaponType", "bullet"}, {"overheatWeapon", "1"}, {"overheatRate", "100"},
+                              {"cooldownRate", "50"}};
+    WeaponFields coolWhileFiring = hot;
+    coolWhileFiring.push_back({"coolWhileFiring", "1"});
+    const int plain = m_weapons->Register("test_hot_mp", hot);
+    const int cooling = m_weapons->Register("test_cooling_mp", coolWhileFiring);
+    struct Case {
+        const char *what;
+        int weapon, state, waterLevel;
+        float wantHeld, wantOther;
+    };
+    const Case cases[] = {
+        {"firing", plain, 6, 0, 60.0f, 45.0f},
+        {"resting", plain, 0, 0, 45.0f, 45.0f},
+        {"cooling while firing", cooling, 40, 0, 55.0f, 45.0f},
+        {"firing under water", plain, 6, 4, 45.0f, 45.0f},
+    };
+    game_entity_t *player = Player();
+    player_state_t &ps = player->client->ps;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int other = c.weapon == plain ? cooling : plain;
+        ps.heldWeapons[0] = {};
+        ps.heldWeapons[1] = {};
+        ps.heldWeapons[0].weapon = BG_MakeWeapon(other);
+        ps.heldWeapons[1].weapon = BG_MakeWeapon(c.weapon);
+        ps.heldWeapons[0].heat = 50.0f;
+        ps.heldWeapons[1].heat = 50.0f;
+        ps.weapon = BG_MakeWeapon(c.weapon);
+        ps.weaponstate = c.state;
+        ps.waterLevel = c.waterLevel;
+        level.previousTime = level.time - 100;
+        G_UpdateWeaponHeat(player);
+        EXPECT_FLOAT_EQ(c.wantHeld, ps.heldWeapons[1].heat);
+        EXPECT_FLOAT_EQ(c.wantOther, ps.heldWeapons[0].heat);
+    }
+}
+
 class CachedAntiLagTest : public GameTest {
 protected:
     void SetUp() override
