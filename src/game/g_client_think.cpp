@@ -22,6 +22,7 @@
 #include "game/g_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
+#include "game/g_melee.h"
 #include "game/g_services_client.h"
 #include "game/g_means_of_death.h"
 #include "game/g_combat.h"
@@ -364,6 +365,9 @@ static bool G_WeaponClientEvent(game_entity_t *ent, int event, unsigned int parm
     case EV_FIRE_BARREL_1:
     case EV_FIRE_BARREL_2:
         FireWeapon(ent, G_ShotTime(ent), static_cast<int>(parm));
+        return true;
+    case EV_FIRE_MELEE:
+        G_PlayerMelee(ent, G_ShotTime(ent));
         return true;
     case EV_USE_OFFHAND:
         if (BG_IsGrenadeOrMine(ent->client->ps.offHandWeapon))

@@ -135,9 +135,9 @@ void CatchUpMissile(game_entity_t *missile, bool runScripts)
         return;
     if (runScripts)
         Scr_RunCurrentThreads(SCRIPTINSTANCE_SERVER);
-    AdjustMovers(BG_SIDE_SERVER, 0, level.time + timeOffset, 1);
+    AdjustMovers(MOVER_SIDE_SERVER, 0, level.time + timeOffset, 1);
     G_MissileThink(missile);
-    RestoreMovers(BG_SIDE_SERVER, 0, 1);
+    RestoreMovers(MOVER_SIDE_SERVER, 0, 1);
 }
 
 // Camouflage lives in the low seven bits of a held weapon's options.

@@ -212,6 +212,23 @@ void VehicleRadiusDamage(GscObjWriter &w)
     w.Code().Op(OP_End);
 }
 
+// level.melee_<name> = <name> for the damage and the weapon name; the attacker as whether it is
+// defined.
+void PlayerMelee(GscObjWriter &w)
+{
+    const std::vector<std::string> params = {"attacker", "damage", "weapon", "point", "dir", "part", "shield"};
+    w.Export("CodeCallback_PlayerMelee", static_cast<int>(params.size()));
+    w.BindParams(params);
+    for (const char *name : {"damage", "weapon", "shield"}) {
+        PushParam(w, params, name);
+        AssignToLevel(w, (std::string("melee_") + name).c_str());
+    }
+    PushParam(w, params, "attacker");
+    w.Code().Op(OP_IsDefined);
+    AssignToLevel(w, "melee_attacker");
+    w.Code().Op(OP_End);
+}
+
 GameScriptFile CallbackSetup()
 {
     GscObjWriter w("maps/mp/gametypes/_callbacksetup.gsc");
@@ -222,7 +239,7 @@ GameScriptFile CallbackSetup()
                                              "dir", "hitloc", "timeoffset", "deathanimduration"};
     Empty(w, "CodeCallback_PlayerDisconnect");
     Empty(w, "CodeCallback_PlayerKilled", killed);
-    Empty(w, "CodeCallback_PlayerMelee", {"attacker", "damage", "weapon", "point", "dir", "part", "shield"});
+    PlayerMelee(w);
     Empty(w, "CodeCallback_ActorDamage", kDamageParams);
     Empty(w, "CodeCallback_ActorKilled", {"inflictor", "attacker", "damage", "mod", "weapon", "dir", "hitloc",
                                           "timeoffset"});
