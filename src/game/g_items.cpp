@@ -17,7 +17,7 @@
 #include "game/g_item_drop.h"
 #include "game/g_log.h"
 #include "game/g_services_scrvm.h"
-#include "game/g_services_weapons.h"
+#include "game/g_weapon.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "game/g_weapon_register.h"
@@ -114,6 +114,9 @@ void NotifyTrigger(game_entity_t *item, game_entity_t *dropped, game_entity_t *p
 
 int G_GetWeaponIndexForName(const char *name)
 {
+    // Weapons are loaded only while the level spawns; afterwards an unknown name is no weapon.
+    if (!level.initializing)
+        return BG_FindWeaponIndexForName(name);
     return BG_GetWeaponIndexForName(name, G_RegisterWeaponItem);
 }
 
@@ -338,7 +341,7 @@ int G_AddAmmoToPlayer(game_entity_t *player, Weapon weapon, int count, int fillC
     BG_AddAmmoToPool(ps, weapon, count);
     if (BG_WeaponIsClipOnly(weapon)) {
         if (!BG_PlayerHasWeapon(ps, weapon))
-            G_GiveWeaponToPlayer(player, weapon, 0, 0);
+            G_GivePlayerWeapon(&player->client->ps, weapon, 0, 0);
         G_FillClipFromReserve(ps, weapon);
         BG_SetAmmoInPool(ps, weapon, 0);
     } else {
@@ -507,7 +510,7 @@ bool G_ExchangeWeapons(game_entity_t **dropped, game_entity_t *item, game_entity
                 PlaceExchangedWeapon(*dropped, item);
         }
     }
-    G_GiveWeaponToPlayer(player, weapon, 0, static_cast<uint32_t>(item->s.renderOptions));
+    G_GivePlayerWeapon(&player->client->ps, weapon, 0, static_cast<uint32_t>(item->s.renderOptions));
     return true;
 }
 

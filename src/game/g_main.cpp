@@ -4,6 +4,7 @@
 #include "game/g_main.h"
 
 #include "game/g_antilag.h"
+#include "game/g_weapon.h"
 #include "game/g_save_image.h"
 
 #include <algorithm>

@@ -30,7 +30,6 @@ void G_FreeMapSystems();
 
 // The clients' entity handles, weapons and items.
 void G_ClearClientEntityHandles();
-void G_SetupWeaponDef();
 
 // Clients.
 float G_ClientSprintSpeed(const game_client_t *client);

@@ -12,14 +12,20 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_weapon_load.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_client_view.h"
 #include "game/g_debug_draw.h"
 #include "game/g_dobj.h"
+#include "game/g_items.h"
 #include "game/g_main.h"
 #include "game/g_scr_const.h"
 #include "game/g_services_missile.h"
 #include "game/g_target.h"
+#include "game/g_weapon_register.h"
+#include "server/sv_game.h"
+#include "universal/q_shared.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -351,4 +357,141 @@ void G_UpdateWeaponHeat(game_entity_t *ent)
         if (!heating || def->coolWhileFiring)
             BG_AddWeaponHeat(ps, weapon, -static_cast<float>(elapsed) * def->cooldownRate / 1000.0f);
     }
+}
+
+namespace {
+
+enum : int {
+    WEAPCLASS_TURRET = 7,
+    WEAPCLASS_NON_PLAYER = 8,
+    WEAPCLASS_ITEM = 10,
+    WEAPINVENTORY_OFFHAND = 1,
+    WEAPINVENTORY_MELEE = 4,
+    GAMECMD_RELIABLE = 1,
+};
+
+bool HoldsWeapon(const player_state_t *ps, Weapon weapon)
+{
+    return BG_GetWeaponIndex(weapon) && BG_PlayerHasWeapon(ps, weapon);
+}
+
+// A free held-weapon slot takes the weapon; false (warned) when every slot is taken.
+bool AddHeldWeapon(player_state_t *ps, Weapon weapon, int camo, uint32_t options)
+{
+    for (PlayerHeldWeapon &held : ps->heldWeapons) {
+        if (BG_GetWeaponIndex(held.weapon))
+            continue;
+        held = PlayerHeldWeapon{};
+        held.weapon = weapon;
+        held.modelVariant = static_cast<uint8_t>(camo);
+        held.options = options;
+        return true;
+    }
+    char name[64];
+    BG_GetWeaponName(weapon, name, sizeof(name));
+    Com_Printf(CON_CHANNEL_PLAYERWEAP,
+               "WARNING: Trying to give the player a weapon %s when they have no held weapon slots free.\n", name);
+    return false;
+}
+
+// The offhand a new offhand weapon leaves the player with.
+Weapon ChooseOffhand(const player_state_t *ps, Weapon given)
+{
+    const Weapon current = ps->offHandWeapon;
+    if (!BG_GetWeaponIndex(current))
+        return given;
+    if (BG_GetTotalAmmo(ps, current) > 0)
+        return current;
+    const int slot = BG_GetWeaponDef(current)->offhandSlot;
+    for (const PlayerHeldWeapon &held : ps->heldWeapons) {
+        if (BG_GetWeaponIndex(held.weapon) && held.weapon.weaponData != current.weaponData &&
+            BG_GetWeaponDef(held.weapon)->inventoryType == WEAPINVENTORY_OFFHAND &&
+            BG_GetWeaponDef(held.weapon)->offhandSlot == slot)
+            return held.weapon;
+    }
+    return given;
+}
+
+bool Givable(const player_state_t *ps, Weapon weapon, int camo)
+{
+    const WeaponDef *def = BG_GetWeaponDef(weapon);
+    if (!def || HoldsWeapon(ps, weapon) || def->weaponClass == WEAPCLASS_TURRET ||
+        def->weaponClass == WEAPCLASS_NON_PLAYER)
+        return false;
+    return camo == 0 || (def->gunModel && def->gunModel[camo]);
+}
+
+void SendWeaponCommand(int clientNum, char command, Weapon weapon)
+{
+    SV_SendGameCommandToClient(clientNum, GAMECMD_RELIABLE,
+                             va("%c %i", command, static_cast<int>(weapon.weaponData)));
+}
+
+} // namespace
+
+int G_GivePlayerWeapon(player_state_t *ps, Weapon weapon, int camo, uint32_t options)
+{
+    // A script may ask while a client is being spawned: nothing is given then.
+    if (!Givable(ps, weapon, camo) || level.clientIsSpawning)
+        return 0;
+    weapon = BG_NormalizeWeaponAttachmentOrder(weapon);
+    if (!AddHeldWeapon(ps, weapon, camo, options))
+        return 0;
+    const WeaponDef *def = BG_GetWeaponDef(weapon);
+    if (def->weaponClass == WEAPCLASS_ITEM)
+        return 1;
+    if (def->inventoryType == WEAPINVENTORY_MELEE)
+        ps->meleeWeapon = weapon;
+    if (def->inventoryType == WEAPINVENTORY_OFFHAND) {
+        ps->offHandWeapon = ChooseOffhand(ps, weapon);
+        G_SelectOffhand(ps->clientNum, ps->offHandWeapon);
+        return 1;
+    }
+    const Weapon alt = BG_GetAltWeapon(weapon);
+    if (BG_GetWeaponIndex(alt) && !HoldsWeapon(ps, alt) && BG_GetWeaponFireType(weapon) != FIRETYPE_CHARGESHOT &&
+        !AddHeldWeapon(ps, alt, camo, options))
+        return 0;
+    const Weapon partner = BG_GetDualWieldWeapon(weapon);
+    if (BG_GetWeaponIndex(partner) && !HoldsWeapon(ps, partner))
+        AddHeldWeapon(ps, partner, camo, options);
+    return 1;
+}
+
+void G_SelectWeapon(int clientNum, Weapon weapon)
+{
+    SendWeaponCommand(clientNum, 'h', weapon);
+}
+
+void G_SelectOffhand(int clientNum, Weapon weapon)
+{
+    ASSERT_MSG(!BG_GetWeaponIndex(weapon) || BG_GetWeaponDef(weapon)->inventoryType == WEAPINVENTORY_OFFHAND,
+               va("Weapon #%d (%s) expected to be offhand weapon or no weapon at all, but is not.",
+                  BG_GetWeaponIndex(weapon), BG_GetWeaponVariantDef(weapon)->szInternalName));
+    SendWeaponCommand(clientNum, '\\', weapon);
+}
+
+void G_UpdateWeaponOptions(player_state_t *ps, Weapon weapon, uint32_t options)
+{
+    // The alternate-weapon chain loops back to the first weapon.
+    for (int i = 0; i < MAX_HELD_WEAPONS && BG_GetWeaponIndex(weapon); ++i) {
+        PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon);
+        if (!held)
+            return;
+        held->options = options;
+        weapon = BG_GetAltWeapon(weapon);
+    }
+}
+
+void G_SetupWeaponDef()
+{
+    Com_DPrintf(CON_CHANNEL_PLAYERWEAP, "----------------------\n");
+    Com_DPrintf(CON_CHANNEL_PLAYERWEAP, "Game: G_SetupWeaponDef\n");
+    if (bg_lastParsedWeaponIndex == 0) {
+        G_ResetItemRegistry();
+        BG_InitWeaponDefs();
+        // Without a default weapon (no file system yet) there is no table to load after it.
+        if (BG_GetWeaponIndexForName("defaultweapon_mp", G_RegisterWeaponItem))
+            BG_LoadWeaponTable(BG_GetWeaponNameSuffix(), G_RegisterWeaponItem);
+    }
+    Com_DPrintf(CON_CHANNEL_PLAYERWEAP, "----------------------\n");
 }

@@ -21,3 +21,12 @@ game_entity_t *G_FireMissileWithSpread(game_entity_t *ent, Weapon weapon, float 
                                        const vec3_t velocity, game_entity_t *target, const vec3_t targetOffset);
 // Once per client per game frame: the firing weapon heats, the others cool.
 void G_UpdateWeaponHeat(game_entity_t *ent);
+
+// Registration and giving.
+// At game start: the default weapon, then the weapon table, each weapon's item registered.
+void G_SetupWeaponDef();
+// 1 when given, 0 when the player holds it already or cannot take it.
+int G_GivePlayerWeapon(player_state_t *ps, Weapon weapon, int camo, uint32_t options);
+void G_SelectWeapon(int clientNum, Weapon weapon);
+void G_SelectOffhand(int clientNum, Weapon weapon);
+void G_UpdateWeaponOptions(player_state_t *ps, Weapon weapon, uint32_t options);

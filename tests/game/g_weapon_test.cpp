@@ -14,7 +14,10 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_threads.h"
+#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_weapon_ammo.h"
 #include "game/g_antilag.h"
+#include "game/g_items.h"
 #include "game/g_client_think.h"
 #include "game/g_scr_const.h"
 #include "game/g_test_support.h"
@@ -246,6 +249,65 @@ TEST_F(CachedAntiLagTest, AReusedActorSlotIsNotRewound)
     G_AntiLagRewindActors(level.time - 200, &actors);
     EXPECT_FALSE(actors.moved[0]);
     EXPECT_EQ(XAgo(0), m_actor->r.currentOrigin[0]);
+}
+
+} // namespace
+
+namespace {
+
+class WeaponGiveTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        m_weapons.emplace();
+        m_ps = &g_clients[0].ps;
+    }
+    void TearDown() override
+    {
+        std::memset(&g_clients[0], 0, sizeof(g_clients[0]));
+        GameTest::TearDown();
+    }
+    void ReleaseTestData() override { m_weapons.reset(); }
+    int HeldCount() const
+    {
+        int count = 0;
+        for (const PlayerHeldWeapon &held : m_ps->heldWeapons)
+            count += BG_GetWeaponIndex(held.weapon) != 0;
+        return count;
+    }
+
+    std::optional<GameTestWeapons> m_weapons;
+    player_state_t *m_ps = nullptr;
+};
+
+// A weapon comes with its alternate; one already held is not given again; an offhand becomes
+// the offhand.
+TEST_F(WeaponGiveTest, AWeaponComesWithItsAlternateOnceAndAnOffhandBecomesTheOffhand)
+{
+    EXPECT_EQ(1, G_GivePlayerWeapon(m_ps, BG_MakeWeapon(m_weapons->smg), 0, 7));
+    EXPECT_EQ(2, HeldCount());
+    EXPECT_TRUE(BG_PlayerHasWeapon(m_ps, BG_MakeWeapon(m_weapons->launcher)));
+    EXPECT_EQ(7u, BG_GetHeldWeapon(m_ps, BG_MakeWeapon(m_weapons->launcher))->options);
+    EXPECT_EQ(0, G_GivePlayerWeapon(m_ps, BG_MakeWeapon(m_weapons->smg), 0, 9));
+    EXPECT_EQ(2, HeldCount());
+    EXPECT_EQ(7u, BG_GetHeldWeapon(m_ps, BG_MakeWeapon(m_weapons->smg))->options);
+
+    EXPECT_EQ(1, G_GivePlayerWeapon(m_ps, BG_MakeWeapon(m_weapons->frag), 0, 0));
+    EXPECT_EQ(m_weapons->frag, BG_GetWeaponIndex(m_ps->offHandWeapon));
+
+    // The options of a weapon and its alternate change together.
+    G_UpdateWeaponOptions(m_ps, BG_MakeWeapon(m_weapons->smg), 3);
+    EXPECT_EQ(3u, BG_GetHeldWeapon(m_ps, BG_MakeWeapon(m_weapons->launcher))->options);
+}
+
+// Once the level has spawned a name never registered is no weapon, and stays unregistered.
+TEST_F(WeaponGiveTest, AfterSpawningAnUnknownNameIsNoWeapon)
+{
+    const int before = bg_lastParsedWeaponIndex;
+    EXPECT_EQ(0, G_GetWeaponIndexForName("never_registered_mp"));
+    EXPECT_EQ(before, bg_lastParsedWeaponIndex);
+    EXPECT_EQ(m_weapons->rifle, G_GetWeaponIndexForName("test_rifle_mp"));
 }
 
 } // namespace
