@@ -21,6 +21,7 @@ std::string GraphFile(int count, int pairs, float last)
 
 TEST(AccuracyGraphTest, SixteenKnotsEndingAtOneLoadAndEveryFaultIsNamed)
 {
+    EngineEnv_InitCore();
     struct Case {
         const char *what;
         std::string file;
