@@ -130,7 +130,7 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {G_ClearFlagThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // MISSILE_DEAD
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_PROJECTILE,
      MOD_PROJECTILE_SPLASH},                                                                  // ROCKET
-    {},                                                                                       // CLIENT
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, player_die, nullptr, nullptr, 0, 0}, // CLIENT
     {},                                                                                       // CLIENT_SPECTATOR
     {},                                                                                       // CLIENT_DEAD
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // CLIENT_SCRIPT

@@ -482,8 +482,16 @@ void G_UpdateWeaponOptions(player_state_t *ps, Weapon weapon, uint32_t options)
     }
 }
 
+namespace {
+
+// The missing-napalm hint is printed once a map.
+bool s_napalmHintPrinted;
+
+} // namespace
+
 void G_SetupWeaponDef()
 {
+    s_napalmHintPrinted = false;
     Com_DPrintf(CON_CHANNEL_PLAYERWEAP, "----------------------\n");
     Com_DPrintf(CON_CHANNEL_PLAYERWEAP, "Game: G_SetupWeaponDef\n");
     if (bg_lastParsedWeaponIndex == 0) {
@@ -494,4 +502,45 @@ void G_SetupWeaponDef()
             BG_LoadWeaponTable(BG_GetWeaponNameSuffix(), G_RegisterWeaponItem);
     }
     Com_DPrintf(CON_CHANNEL_PLAYERWEAP, "----------------------\n");
+}
+
+namespace {
+
+constexpr float kBlobSpread = 36.0f;
+
+int RegisteredWeaponIndex(const char *name)
+{
+    return BG_GetWeaponIndexForName(name, G_RegisterWeaponItem);
+}
+
+} // namespace
+
+void G_SpawnNapalmBlobs(game_entity_t *missile, int count)
+{
+    // The blob weapon comes from the level's weapon list: without it there is nothing to spawn,
+    // and the level's author is told once.
+    const Weapon blob = BG_GetWeaponForName("napalmblob_mp", RegisteredWeaponIndex);
+    if (!BG_GetWeaponIndex(blob) || !BG_IsGrenadeOrMine(blob)) {
+        if (!s_napalmHintPrinted)
+            Com_PrintError(CON_CHANNEL_SERVER, "Did you remember to add the napalmblob to the level csv?\n");
+        s_napalmHintPrinted = true;
+        return;
+    }
+    const WeaponDef *def = BG_GetWeaponDef(blob);
+    vec3_t forward;
+    AnglesToVectors(missile->r.currentAngles, forward, nullptr, nullptr);
+    game_entity_t *owner = missile->parent.isDefined() ? missile->parent.ent() : missile;
+    for (int i = 0; i < count; ++i) {
+        vec3_t origin, velocity;
+        for (int k = 0; k < 3; ++k)
+            origin[k] = missile->r.currentOrigin[k] + G_RandomFloatRange(-kBlobSpread, kBlobSpread);
+        const float speed = G_RandomFloatRange(def->projectileSpeed * 0.125f, def->projectileSpeed * 0.25f);
+        Vec3Scale(forward, -speed, velocity);
+        velocity[2] += static_cast<float>(def->projectileSpeedUp);
+        game_entity_t *grenade = G_FireGrenade(owner, origin, velocity, blob, 0, false, 0);
+        if (grenade && owner == missile) {
+            grenade->r.ownerNum.setEnt(nullptr);
+            grenade->parent.setEnt(nullptr);
+        }
+    }
 }

@@ -30,3 +30,5 @@ int G_GivePlayerWeapon(player_state_t *ps, Weapon weapon, int camo, uint32_t opt
 void G_SelectWeapon(int clientNum, Weapon weapon);
 void G_SelectOffhand(int clientNum, Weapon weapon);
 void G_UpdateWeaponOptions(player_state_t *ps, Weapon weapon, uint32_t options);
+// Burning blobs thrown back from where a napalm missile struck.
+void G_SpawnNapalmBlobs(game_entity_t *missile, int count);
