@@ -21,6 +21,7 @@
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_services_missile.h"
+#include "game/g_weapon.h"
 #include "game/g_means_of_death.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_callbacks.h"
@@ -516,12 +517,6 @@ Weapon CookedWeapon(const player_state_t &ps)
     return (ps.weapFlags & WEAPFLAG_OFFHAND_COOKING) ? ps.offHandWeapon : ps.weapon;
 }
 
-int HeldCamo(player_state_t *ps, Weapon weapon)
-{
-    const PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon);
-    return held ? static_cast<int>(held->modelVariant) : 0;
-}
-
 } // namespace
 
 // A player killed while cooking a grenade lets it fall, still live, with the fuse it had left.
@@ -544,7 +539,7 @@ void G_DropCookedGrenade(game_entity_t *ent)
     Vec3Copy(ent->r.currentOrigin, origin);
     if (def->stickiness != STICK_TO_ALL)
         origin[2] += kCookedDropHeight;
-    G_FireGrenade(ent, origin, velocity, weapon, HeldCamo(&ps, weapon), true, ps.grenadeTimeLeft);
+    G_FireGrenade(ent, origin, velocity, weapon, G_GetHeldWeaponCamo(&ps, weapon), true, ps.grenadeTimeLeft);
 }
 
 void player_die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *attacker, int damage, int mod,

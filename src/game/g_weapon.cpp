@@ -146,13 +146,6 @@ void CatchUpMissile(game_entity_t *missile, bool runScripts)
     RestoreMovers(MOVER_SIDE_SERVER, 0, 1);
 }
 
-// Camouflage lives in the low seven bits of a held weapon's options.
-int HeldWeaponCamo(player_state_t *ps, Weapon weapon)
-{
-    const PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon);
-    return held ? static_cast<int>(held->options & 0x7f) : 0;
-}
-
 int FuseFor(const game_entity_t *ent, const WeaponDef *def)
 {
     return ent->client ? def->fuseTime : def->aifuseTime;
@@ -188,6 +181,12 @@ void FireProjectile(game_entity_t *ent, const weaponParms *wp, float spread)
 }
 
 } // namespace
+
+int G_GetHeldWeaponCamo(player_state_t *ps, Weapon weapon)
+{
+    const PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon);
+    return held ? static_cast<int>(held->modelVariant) : 0;
+}
 
 void G_SetupWeaponParms(weaponParms *wp, Weapon weapon)
 {
@@ -254,7 +253,7 @@ void G_ThrowOffhandGrenade(game_entity_t *ent)
     G_SetupWeaponParms(&wp, weapon);
     G_CalcMuzzlePoints(ent, &wp, 0);
     ps.grenadeTimeLeft = 0;
-    G_FireGrenadeFromParms(ent, weapon, HeldWeaponCamo(&ps, weapon), &wp, true);
+    G_FireGrenadeFromParms(ent, weapon, G_GetHeldWeaponCamo(&ps, weapon), &wp, true);
 }
 
 game_entity_t *G_FireGrenadeFromParms(game_entity_t *ent, Weapon weapon, int weaponModel, const weaponParms *wp,

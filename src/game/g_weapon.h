@@ -5,6 +5,8 @@
 #include "game/bullet.h"
 #include "game/g_local.h"
 
+// The camo (model) index the player's held record keeps for the weapon; 0 when not held.
+int G_GetHeldWeaponCamo(player_state_t *ps, Weapon weapon);
 void G_SetupWeaponParms(weaponParms *wp, Weapon weapon);
 void G_CalcMuzzlePoints(const game_entity_t *ent, weaponParms *wp, int shotIndex);
 // The primary fire of a player event; gameTime is the time the shooter saw.
