@@ -31,10 +31,18 @@ bool NextNumber(const char **text, float *out)
     return end != token && !*end;
 }
 
+// The knot count; -1 when it is no whole number a graph could have.
+long KnotCount(const char **text)
+{
+    const char *token = Com_Parse(text);
+    char *end = nullptr;
+    const long count = std::strtol(token, &end, 10);
+    return end != token && !*end && count >= 0 && count <= ACCURACY_GRAPH_MAX_KNOTS + 1 ? count : -1;
+}
+
 bool ParseKnots(const char *fileName, const char *text, AccuracyGraph *graph)
 {
-    float count = 0.0f;
-    NextNumber(&text, &count);
+    const long count = KnotCount(&text);
     graph->knotCount = 0;
     for (;;) {
         float x = 0.0f, y = 0.0f;
@@ -48,7 +56,7 @@ bool ParseKnots(const char *fileName, const char *text, AccuracyGraph *graph)
         graph->knots[graph->knotCount][1] = y;
         ++graph->knotCount;
     }
-    if (graph->knotCount != static_cast<int>(count)) {
+    if (graph->knotCount != count) {
         Com_PrintError(CON_CHANNEL_SERVER, "ERROR: \"%s\" Error in parsing an ai weapon accuracy file\n", fileName);
         return false;
     }

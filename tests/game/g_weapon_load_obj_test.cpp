@@ -35,6 +35,8 @@ TEST(AccuracyGraphTest, SixteenKnotsEndingAtOneLoadAndEveryFaultIsNamed)
         {"no knot", GraphFile(0, 0, 1.0f), false, "ERROR: \"g\" Range must be 0.0 to 1.0\n"},
         {"a count that is not the pairs", GraphFile(5, 4, 1.0f), false,
          "ERROR: \"g\" Error in parsing an ai weapon accuracy file\n"},
+        {"a count past any int", "WEAPONACCUFILE 611111111111111111111111111111111111111111 0 0.5 1 0.5", false,
+         "ERROR: \"g\" Error in parsing an ai weapon accuracy file\n"},
         {"no header", "WEAPONFILE 1 1 1", false, "WARNING: \"g\" does not appear to be an ai weapon accuracy file\n"},
         {"too long", "WEAPONACCUFILE" + std::string(20480, ' '), false,
          "WARNING: \"g\" Is too long of an ai weapon accuracy file to parse\n"},
