@@ -131,10 +131,6 @@ void G_GasWeaponFrame(game_entity_t *ent)
 {
 }
 
-void G_FreeTurret(game_entity_t *ent)
-{
-}
-
 void G_FreeDestructible(game_entity_t *ent)
 {
 }

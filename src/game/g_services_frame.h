@@ -47,7 +47,6 @@ void G_ClearEntityAnimTree(game_entity_t *ent);
 void G_BotThink(game_entity_t *ent, user_cmd_t *cmd);
 bool G_IsGasWeaponActive(const game_entity_t *ent);
 void G_GasWeaponFrame(game_entity_t *ent);
-void G_FreeTurret(game_entity_t *ent);
 void G_FreeDestructible(game_entity_t *ent);
 
 // AI, sentients and paths.

@@ -102,6 +102,13 @@ uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork)
 
 uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> &map, bool withNetwork)
 {
+    return StartServerWithMapAndFiles(fs, map, {}, {}, withNetwork);
+}
+
+uint16_t StartServerWithMapAndFiles(FilesTestFileSystem &fs, const std::vector<uint8_t> &map,
+                                    const std::vector<std::pair<std::string, std::string>> &files,
+                                    const std::function<void()> &beforeMap, bool withNetwork)
+{
     EngineEnv_InitHunk();
     if (withNetwork) {
         EngineEnv_InitNetProto();
@@ -124,6 +131,8 @@ uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> 
     fs.Write("main_shared/maps/mp/gametypes/tdm.txt", GameScriptTree_Description("MPUI_TDM", true));
     fs.Write("main_shared/mp/mapsTable.csv", "mp_room,usa,\n");
     fs.Write("main_shared/shock/fixture_shock.shock", ShockFile_Text({{"bg_shock_movement", "0.5"}}));
+    for (const auto &[path, text] : files)
+        fs.Write(path, text);
     fs.Start();
     GameScriptTree_Register();
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);
@@ -132,6 +141,8 @@ uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> 
     const uint16_t routerPort = withNetwork ? StartRouter() : 0;
     SV_StartServerThread();
     EXPECT_TRUE(Sys_WaitServer(10000));
+    if (beforeMap)
+        beforeMap();
     Cmd_ExecuteLineNoItem(0, 0, "map mp_room");
     Cbuf_Execute(0, 0);
     return routerPort;
