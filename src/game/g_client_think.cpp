@@ -373,6 +373,9 @@ static bool G_WeaponClientEvent(game_entity_t *ent, int event, unsigned int parm
     case EV_FIRE_MELEE:
         G_PlayerMelee(ent, G_ShotTime(ent));
         return true;
+    case EV_WEAPON_BREAKING_DOWN:
+        G_ReleaseTurretOnEvent(ent);
+        return true;
     case EV_USE_OFFHAND:
         if (BG_IsGrenadeOrMine(ent->client->ps.offHandWeapon))
             G_ThrowOffhandGrenade(ent);

@@ -25,6 +25,7 @@
 #include "game/g_target.h"
 #include "game/g_weapon_register.h"
 #include "server/sv_game.h"
+#include "turret/turret_use.h"
 #include "universal/q_shared.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -542,4 +543,15 @@ void G_SpawnNapalmBlobs(game_entity_t *missile, int count)
             grenade->parent.setEnt(nullptr);
         }
     }
+}
+
+// A mounted weapon being broken down takes its user off the turret, unless the user is down.
+void G_ReleaseTurretOnEvent(game_entity_t *ent)
+{
+    const player_state_t &ps = ent->client->ps;
+    if (ps.pm_type == PM_LASTSTAND || ps.pm_type == PM_REVIVEE || !(ps.eFlags & EF_TURRET_ANY))
+        return;
+    game_entity_t *turret = &g_entities[ps.viewlocked_entNum];
+    if (turret->r.inuse && turret->pTurretInfo)
+        Turret_StopUse(turret);
 }

@@ -34,3 +34,5 @@ void G_SelectOffhand(int clientNum, Weapon weapon);
 void G_UpdateWeaponOptions(player_state_t *ps, Weapon weapon, uint32_t options);
 // Burning blobs thrown back from where a napalm missile struck.
 void G_SpawnNapalmBlobs(game_entity_t *missile, int count);
+// The break-down event of a mounted weapon.
+void G_ReleaseTurretOnEvent(game_entity_t *ent);
