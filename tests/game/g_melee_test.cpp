@@ -1,5 +1,5 @@
-// Melee on the slide course: the single trace and the sweep, the knife's damage on an entity and
-// through the game type's melee callback when a player strikes a player.
+// Melee and shots on the slide course: the single trace and the sweep, the knife's damage on an
+// entity and through the game type's melee callback, and a rifle shot's way to the damage callback.
 #include "game/g_melee.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +138,27 @@ TEST_F(MeleeTest, AKnifeDoesItsDamagePlusZeroToFour)
     EXPECT_EQ("test_knife_mp", LevelString("melee_weapon"));
     EXPECT_EQ(1, FieldInt("melee_attacker"));
     EXPECT_EQ(0, FieldInt("melee_shield"));
+}
+
+} // namespace
+
+namespace {
+
+// The fire event's whole road: the shot from the eye along the aim, the bullet, the damage
+// routine and the game type's damage callback with the means of death and the weapon's name.
+TEST_F(MeleeTest, AFiredRifleReachesTheDamageCallbackWithItsMeansAndName)
+{
+    const int rifle = m_weapons->Register("test_gun_mp", {{"weaponType", "bullet"}, {"damage", "40"},
+                                                          {"minDamage", "40"}, {"maxDamageRange", "4096"},
+                                                          {"rifleBullet", "1"}, {"locNone", "1"}});
+    game_entity_t *shooter = Player(0, -300.0f, -100.0f, 1);
+    shooter->s.weapon = BG_MakeWeapon(rifle);
+    Player(1, -100.0f, -100.0f, 2);
+    FireWeapon(shooter, level.time, 0);
+    EXPECT_EQ(40, FieldInt("damage_amount"));
+    EXPECT_EQ("MOD_RIFLE_BULLET", LevelString("damage_mod"));
+    EXPECT_EQ("test_gun_mp", LevelString("damage_weapon"));
+    EXPECT_EQ(1, FieldInt("damage_attacker"));
 }
 
 } // namespace
