@@ -472,13 +472,19 @@ void G_SelectOffhand(int clientNum, Weapon weapon)
 
 void G_UpdateWeaponOptions(player_state_t *ps, Weapon weapon, uint32_t options)
 {
-    // The alternate-weapon chain loops back to the first weapon.
-    for (int i = 0; i < MAX_HELD_WEAPONS && BG_GetWeaponIndex(weapon); ++i) {
-        PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon);
-        if (!held)
+    PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon);
+    if (!held)
+        return;
+    held->options = options;
+    // The alternate modes the player holds share the options, up to the first not held; a chain
+    // that loops without the named weapon ends after as many steps as a player holds weapons.
+    Weapon alt = BG_GetAltWeapon(weapon);
+    for (int step = 0; step < MAX_HELD_WEAPONS && BG_GetWeaponIndex(alt) && alt.weaponData != weapon.weaponData;
+         ++step, alt = BG_GetAltWeapon(alt)) {
+        PlayerHeldWeapon *altHeld = BG_GetHeldWeapon(ps, alt);
+        if (!altHeld)
             return;
-        held->options = options;
-        weapon = BG_GetAltWeapon(weapon);
+        altHeld->options = options;
     }
 }
 
