@@ -281,12 +281,7 @@ float G_GetHitLocationMultiplier(int hitLoc, Weapon weapon)
 
 Weapon G_GetWeaponForEntity(const game_entity_t *ent)
 {
-    if (!ent->client)
-        return ent->s.weapon;
-    const player_state_t &ps = ent->client->ps;
-    if (ps.eFlags & EF_TURRET_ACTIVE)
-        return g_entities[ps.viewlocked_entNum].s.weapon;
-    return BG_GetViewmodelWeapon(&ps);
+    return ent->client ? G_GetPlayerWeapon(&ent->client->ps) : ent->s.weapon;
 }
 
 int G_MeansOfDeathFromScriptParam(unsigned int paramIndex)

@@ -10,6 +10,7 @@
 #include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_services_inventory.h"
@@ -560,4 +561,13 @@ void G_ReleaseTurretOnEvent(game_entity_t *ent)
     game_entity_t *turret = &g_entities[ps.viewlocked_entNum];
     if (turret->r.inuse && turret->pTurretInfo)
         Turret_StopUse(turret);
+}
+
+// No vehicle of this server has seat guns: a player in a vehicle uses the weapon in hand.
+Weapon G_GetPlayerWeapon(const player_state_t *ps)
+{
+    Weapon weapon{};
+    if ((ps->eFlags & EF_TURRET_ANY) && ps->viewlocked_entNum >= 0 && ps->viewlocked_entNum < ENTITY_NUM_WORLD)
+        weapon = g_entities[ps->viewlocked_entNum].s.weapon;
+    return BG_GetWeaponIndex(weapon) ? weapon : BG_GetViewmodelWeapon(ps);
 }

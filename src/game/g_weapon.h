@@ -36,3 +36,5 @@ void G_UpdateWeaponOptions(player_state_t *ps, Weapon weapon, uint32_t options);
 void G_SpawnNapalmBlobs(game_entity_t *missile, int count);
 // The break-down event of a mounted weapon.
 void G_ReleaseTurretOnEvent(game_entity_t *ent);
+// The weapon a player is effectively using: a turret's, else the one in view.
+Weapon G_GetPlayerWeapon(const player_state_t *ps);

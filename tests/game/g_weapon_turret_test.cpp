@@ -3,6 +3,7 @@
 
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_weapons.h"
 #include "game/g_client_think.h"
 #include "game/g_utils.h"
 #include "game/g_weapon.h"
@@ -24,6 +25,7 @@ TEST_F(WeaponBreakDownTest, TheBreakDownEventTakesTheUserOffUnlessInLastStand)
     ps->pm_type = PM_LASTSTAND;
     G_ReleaseTurretOnEvent(player);
     EXPECT_EQ(1, turret->active) << "a player in last stand stays";
+    EXPECT_EQ(turret->s.weapon.weaponData, G_GetPlayerWeapon(ps).weaponData) << "the turret's weapon is in use";
     ps->pm_type = PM_NORMAL;
     const int sequence = ps->predictableEventSequence;
     ps->predictableEvents[sequence & 3] = EV_WEAPON_BREAKING_DOWN;
@@ -31,6 +33,7 @@ TEST_F(WeaponBreakDownTest, TheBreakDownEventTakesTheUserOffUnlessInLastStand)
     ClientEvents(player, sequence);
     EXPECT_EQ(0, turret->active);
     EXPECT_EQ(ENTITY_NUM_NONE, ps->viewlocked_entNum);
+    EXPECT_EQ(0, BG_GetWeaponIndex(G_GetPlayerWeapon(ps))) << "off it, the empty hand";
     G_FreeEntity(turret);
 }
 
