@@ -41,7 +41,6 @@ enum : int {
     OFFHAND_CLASS_NONE = 0,
     OFFHAND_CLASS_FRAG_GRENADE = 1,
     SERVER_COMMAND_IGNORABLE = 0,
-    SERVER_COMMAND_RELIABLE = 1,
     MAX_ITEM_HIDE_TAGS = 32,
     // The shared event numbers (their header clashes with the game's own event names).
     EV_ITEM_PICKUP = 11,
@@ -537,11 +536,8 @@ bool G_PickUpItemWeapon(game_entity_t *item, game_entity_t *player, Weapon weapo
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     const bool offhand = (def->weaponType == WEAPTYPE_GRENADE || def->weaponType == WEAPTYPE_MINE) &&
                          def->offhandClass != OFFHAND_CLASS_NONE;
-    if (!offhand) {
-        char text[32];
-        std::snprintf(text, sizeof(text), "%c %i", 'h', static_cast<int>(weapon.weaponData));
-        SV_SendGameCommandToClient(ClientNumOf(player), SERVER_COMMAND_RELIABLE, text);
-    }
+    if (!offhand)
+        G_SelectWeapon(ClientNumOf(player), weapon);
     return true;
 }
 
