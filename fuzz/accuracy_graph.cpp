@@ -3,6 +3,7 @@
 #include "fuzz_harness.h"
 
 #include "game/g_weapon_load_obj.h"
+#include "support/combat_fixtures.h"
 
 void Fuzz_Init()
 {
@@ -17,7 +18,8 @@ void Fuzz_One(const uint8_t *input, size_t size)
 std::vector<FuzzBytes> Fuzz_Seeds()
 {
     return {
-        Fuzz_Bytes("WEAPONACCUFILE\n3\n0 1\n0.5 0.8\n1 0.2\n}\n"),
-        Fuzz_Bytes("WEAPONACCUFILE 2 0 1 0.9 0.5"),
+        Fuzz_Bytes(AccuracyGraph_Text(3, 3, 1.0f)),
+        Fuzz_Bytes(AccuracyGraph_Text(16, 16, 1.0f)),
+        Fuzz_Bytes(AccuracyGraph_Text(2, 2, 0.9f)),
     };
 }

@@ -17,6 +17,7 @@
 #include "game/g_utils.h"
 #include "game/g_weapon.h"
 #include "server/sv_world.h"
+#include "support/combat_fixtures.h"
 #include "support/game_test_weapons.h"
 #include "support/slide_course_map.h"
 #include "universal/com_vector.h"
@@ -30,8 +31,7 @@ protected:
     {
         CallbackGameTest::SetUp();
         m_weapons.emplace(false);
-        m_knife = m_weapons->Register("test_knife_mp", {{"weaponType", "bullet"}, {"useAsMelee", "1"},
-                                                        {"meleeDamage", "135"}});
+        m_knife = m_weapons->Register("test_knife_mp", CombatWeapon_Knife());
     }
     void TearDown() override
     {
@@ -148,9 +148,7 @@ namespace {
 // routine and the game type's damage callback with the means of death and the weapon's name.
 TEST_F(MeleeTest, AFiredRifleReachesTheDamageCallbackWithItsMeansAndName)
 {
-    const int rifle = m_weapons->Register("test_gun_mp", {{"weaponType", "bullet"}, {"damage", "40"},
-                                                          {"minDamage", "40"}, {"maxDamageRange", "4096"},
-                                                          {"rifleBullet", "1"}, {"locNone", "1"}});
+    const int rifle = m_weapons->Register("test_gun_mp", CombatWeapon_Rifle());
     game_entity_t *shooter = Player(0, -300.0f, -100.0f, 1);
     shooter->s.weapon = BG_MakeWeapon(rifle);
     Player(1, -100.0f, -100.0f, 2);

@@ -4,20 +4,10 @@
 
 #include <string>
 
+#include "support/combat_fixtures.h"
 #include "support/engine_env.h"
 
 namespace {
-
-// A graph file: the header, the count, then the pairs.
-std::string GraphFile(int count, int pairs, float last)
-{
-    std::string text = "WEAPONACCUFILE\n" + std::to_string(count) + "\n";
-    for (int i = 0; i < pairs; ++i) {
-        const float x = i + 1 == pairs ? last : static_cast<float>(i) / static_cast<float>(pairs);
-        text += std::to_string(x) + " 0.5\n";
-    }
-    return text + "}\n";
-}
 
 TEST(AccuracyGraphTest, SixteenKnotsEndingAtOneLoadAndEveryFaultIsNamed)
 {
@@ -29,11 +19,13 @@ TEST(AccuracyGraphTest, SixteenKnotsEndingAtOneLoadAndEveryFaultIsNamed)
         const char *message;
     };
     const Case cases[] = {
-        {"sixteen knots", GraphFile(16, 16, 1.0f), true, nullptr},
-        {"a seventeenth pair", GraphFile(17, 17, 1.0f), false, "WARNING: \"g\" has too many graph knots\n"},
-        {"the last knot short of one", GraphFile(4, 4, 0.9f), false, "ERROR: \"g\" Range must be 0.0 to 1.0\n"},
-        {"no knot", GraphFile(0, 0, 1.0f), false, "ERROR: \"g\" Range must be 0.0 to 1.0\n"},
-        {"a count that is not the pairs", GraphFile(5, 4, 1.0f), false,
+        {"sixteen knots", AccuracyGraph_Text(16, 16, 1.0f), true, nullptr},
+        {"a seventeenth pair", AccuracyGraph_Text(17, 17, 1.0f), false,
+         "WARNING: \"g\" has too many graph knots\n"},
+        {"the last knot short of one", AccuracyGraph_Text(4, 4, 0.9f), false,
+         "ERROR: \"g\" Range must be 0.0 to 1.0\n"},
+        {"no knot", AccuracyGraph_Text(0, 0, 1.0f), false, "ERROR: \"g\" Range must be 0.0 to 1.0\n"},
+        {"a count that is not the pairs", AccuracyGraph_Text(5, 4, 1.0f), false,
          "ERROR: \"g\" Error in parsing an ai weapon accuracy file\n"},
         {"a count past any int", "WEAPONACCUFILE 611111111111111111111111111111111111111111 0 0.5 1 0.5", false,
          "ERROR: \"g\" Error in parsing an ai weapon accuracy file\n"},

@@ -22,6 +22,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_test_support.h"
 #include "server/sv_world.h"
+#include "support/combat_fixtures.h"
 #include "support/game_test_weapons.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_record.h"
@@ -92,10 +93,8 @@ TEST_F(WeaponFireTest, AChargeShotFromLevelTwoFiresTheAlternateWeapon)
 // A launcher that is not fully automatic kicks the shooter back along the aim, never upward.
 TEST_F(WeaponFireTest, ASingleShotLauncherPushesTheShooterBackButNeverUp)
 {
-    const int launcher = m_weapons->Register(
-        "test_rocket_mp", {{"weaponType", "projectile"}, {"fireType", "Single Shot"}, {"projectileSpeed", "1000"}});
-    const int autoLauncher = m_weapons->Register(
-        "test_autorocket_mp", {{"weaponType", "projectile"}, {"fireType", "Full Auto"}, {"projectileSpeed", "1000"}});
+    const int launcher = m_weapons->Register("test_rocket_mp", CombatWeapon_Launcher("Single Shot"));
+    const int autoLauncher = m_weapons->Register("test_autorocket_mp", CombatWeapon_Launcher("Full Auto"));
     game_entity_t *player = Player();
     struct Case {
         int weapon;
