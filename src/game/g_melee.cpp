@@ -22,7 +22,7 @@
 #include "game/g_main.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_const.h"
-#include "game/g_services_sentient.h"
+#include "game/sentient.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
 #include "game/g_weapon.h"
@@ -268,7 +268,7 @@ game_entity_t *G_MeleeHit(const weaponParms *wp, game_entity_t *attacker, float 
     game_entity_t *hit = &g_entities[Trace_GetEntityHitId(&trace)];
     const bool shieldHit = trace.partGroup == HITLOC_RIOTSHIELD;
     if (Com_SessionMode_IsZombiesGame() && !attacker->client && attacker->sentient && hit->sentient &&
-        hit->sentient->team == attacker->sentient->team)
+        hit->sentient->eTeam == attacker->sentient->eTeam)
         return nullptr;
     if (hit->client)
         ImpactRumble(hit, def);
