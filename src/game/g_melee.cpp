@@ -11,6 +11,7 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "game/actor_dvars.h"
 #include "game/g_antilag.h"
 #include "game/g_client.h"
 #include "game/g_client_view.h"
@@ -59,13 +60,6 @@ const float kTraceOffsets[9][2] = {
 const float kColorRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 const float kColorGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 const float kColorBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-
-// A dvar another part of the program registers, or its default before it is there.
-int IntDvarOr(const char *name, int fallback)
-{
-    const dvar_t *dvar = Dvar_FindByName(name);
-    return dvar ? Dvar_GetInt(dvar) : fallback;
-}
 
 bool MeleeDebug()
 {
@@ -153,7 +147,9 @@ bool DeservesBlood(const game_entity_t *attacker, const game_entity_t *hit, bool
     if (shieldHit)
         return false;
     const int team = attacker->client->sess.cs.team;
-    return team == TEAM_FREE || IntDvarOr("scr_hardcore", 0) || team != hit->client->sess.cs.team;
+    // The game type's scripts make "scr_hardcore"; before they do, the match is not hardcore.
+    const dvar_t *hardcore = Dvar_FindByName("scr_hardcore");
+    return team == TEAM_FREE || (hardcore && Dvar_GetInt(hardcore)) || team != hit->client->sess.cs.team;
 }
 
 bool IsDeployedShield(const game_entity_t *ent)
@@ -255,7 +251,7 @@ bool G_MeleeTrace(game_entity_t *attacker, vec3_t hitPoint, const weaponParms *w
 game_entity_t *G_MeleeHit(const weaponParms *wp, game_entity_t *attacker, float range, float width, float height)
 {
     const WeaponDef *def = wp->weapDef;
-    int damage = attacker->actor ? IntDvarOr("ai_meleeDamage", 100) : def->meleeDamage;
+    int damage = attacker->actor ? Dvar_GetInt(ai_meleeDamage) : def->meleeDamage;
     vec3_t hitPoint;
     TraceResults trace;
     if (!G_MeleeTrace(attacker, hitPoint, wp, damage, range, width, height, &trace))
