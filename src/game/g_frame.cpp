@@ -9,6 +9,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_csindex.h"
 #include "game/g_animscripted.h"
 #include "game/g_zbarrier.h"
 #include "game/g_client_think.h"
@@ -44,7 +45,6 @@
 #include "xanim/xanim.h"
 
 enum : int {
-    CS_VOTE_STRING = 15,
     VOTE_EXECUTE_DELAY_MSEC = 3000,
     EFLAG_LOOP_SOUND_EXPIRES = 0x4000,
     TOUCH_FADE_MSEC = 1000,
@@ -559,7 +559,7 @@ static void G_EndVote(bool passed)
         SV_SendServerCommand(nullptr, SV_CMD_RELIABLE, "%c \"GAME_VOTEFAILED\"", 'O');
     }
     level.voteTime = 0;
-    SV_SetConfigstring(CS_VOTE_STRING, "");
+    SV_SetConfigstring(CS_VOTE_TIME, "");
 }
 
 void G_CheckVote()

@@ -27,6 +27,7 @@
 #include "game/g_dvars.h"
 #include "game/g_enthandle.h"
 #include "game/g_log.h"
+#include "game/g_scr_print.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_mover.h"
 #include "game/g_means_of_death.h"
@@ -76,10 +77,7 @@ static const char *g_entinfoNames[] = {"off", "all", "all_brief", "actor", "vehi
                                         "script_model", "player", "turret", "item"};
 
 enum : int {
-    CS_GAME_CONFIG = 14,
-    CS_GAME_INFO = 21,
     CS_RED_CROSSHAIRS = 22,
-    SCRIPT_PRINT_CHANNEL_DEFAULT = 29,
     ENTITY_FLAG_WORLD_NONE = 0x4000000,
     FL_CONTENTS_THINK = 0x10,
     CONTENTS_THINK_CONTENTS = 0x4000000,
@@ -190,7 +188,7 @@ static void G_BeginLevelRecord(int levelTime)
     level.initializing = 1;
     level.currentEntityThink = -1;
     level.scriptPrintChannel = SCRIPT_PRINT_CHANNEL_DEFAULT;
-    SV_SetConfigstring(CS_GAME_CONFIG, va("%i %i %g %g", 0, 0, 0.0f, 1.0f));
+    SV_SetConfigstring(CS_SLOW_MOTION, va("%i %i %g %g", 0, 0, 0.0f, 1.0f));
     level.time = levelTime;
 }
 

@@ -12,6 +12,7 @@
 #include "clientscript/scr_services_loc.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "qcommon/com_error.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_test_support.h"
@@ -22,6 +23,7 @@ protected:
     struct Result {
         std::string error; // "" when the call raised none
         std::string value; // "undefined" when it returned nothing
+        bool terminal = false;
     };
 
     static constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
@@ -100,6 +102,13 @@ private:
         } catch (const ScrErrorUnwind &) {
             result.error = gScrVarPub[kInst].error_message;
             Scr_ClearErrorMessage(kInst);
+        } catch (const ComErrorUnwind &) {
+            // A terminal script error ends the script system's run: the message is kept.
+            result.terminal = true;
+            result.error = gScrVarPub[kInst].error_message ? gScrVarPub[kInst].error_message : Com_GetErrorMessage();
+            Scr_ClearErrorMessage(kInst);
+            gScrVmPub[kInst].unrecoverable_error = false;
+            com_errorEntered = 0;
         }
         --g_script_error_level[kInst];
         --vm.function_count;
