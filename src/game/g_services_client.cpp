@@ -41,25 +41,11 @@ bool G_IsManualClientNameMode()
     return false;
 }
 
-void StopFollowing(game_entity_t *ent)
-{
-    game_client_t *client = ent->client;
-    client->sess.spectatorClient = -1;
-    client->sess.killCamEntity = -1;
-    client->sess.killCamTargetEntity = ent->s.number;
-    client->currentSpectatingClient = -1;
-}
-
 void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason)
 {
 }
 
 void Turret_ReleaseUser(game_entity_t *turret)
-{
-}
-
-// With no follow command built, a spectator asked to cycle keeps looking where it is.
-void Cmd_FollowCycle_f(game_entity_t *ent, int dir)
 {
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the game clients ask of the parts of the server game not built yet: sentients and the
-// path set-up of AI and navigation, the players' name mode, the sorted client list, spectator
-// follow, vehicle and turret seats, HUD elements, tag links, player contents, the view angle
-// and the command run, tag indices and entity handles. A dedicated server with nothing of them
+// path set-up of AI and navigation, the players' name mode, the sorted client list, vehicle and
+// turret seats, HUD elements, tag links, player contents, the view angle and the command run,
+// tag indices and entity handles. A dedicated server with nothing of them
 // loaded: nobody rides a vehicle or a turret, no HUD element, tag link or handle exists.
 #include <cstdint>
 
@@ -18,15 +18,11 @@ void Path_InitPaths();
 // The client-name mode set by the script's setclientnamemode: true for "manual_change".
 bool G_IsManualClientNameMode();
 
-// A spectator stops following anyone.
-void StopFollowing(game_entity_t *ent);
 // Takes a player out of its vehicle seat.
 void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason);
 // Takes the user off a turret.
 void Turret_ReleaseUser(game_entity_t *turret);
 // Frees the HUD elements shown to one client.
-// A spectator follows the next (dir 1) or previous (-1) player it may watch.
-void Cmd_FollowCycle_f(game_entity_t *ent, int dir);
 void SetClientViewAngle(game_entity_t *ent, const vec3_t angle);
 
 // The game's two match-flag words (set by scripts) ORed together.
