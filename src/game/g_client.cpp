@@ -17,6 +17,7 @@
 #include "game/g_misc.h"
 #include "game/g_client_endframe.h"
 #include "game/g_player_link.h"
+#include "game/g_scr_match.h"
 #include "game/g_services_client.h"
 #include "game/g_client_think.h"
 #include "game/g_services_frame.h"

@@ -27,6 +27,7 @@
 #include "game/g_dvars.h"
 #include "game/g_enthandle.h"
 #include "game/g_log.h"
+#include "game/g_scr_objective.h"
 #include "game/g_scr_print.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_mover.h"
@@ -292,6 +293,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     HudElem_Init();
     EntHandle_ClearSentients();
     G_BeginLevelRecord(levelTime);
+    G_InitObjectives();
     BG_ClearServerPositionHistories();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));

@@ -36,11 +36,6 @@ void Path_InitPaths()
 
 // No game-type script is loaded, so no player callback exists to start.
 
-bool G_IsManualClientNameMode()
-{
-    return false;
-}
-
 void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason)
 {
 }
@@ -53,11 +48,6 @@ void SetClientViewAngle(game_entity_t *ent, const vec3_t angle)
 {
     for (int i = 0; i < 3; ++i)
         ent->client->ps.viewangles[i] = angle[i];
-}
-
-uint32_t G_GetMatchFlags()
-{
-    return 0;
 }
 
 // The fixed list of bot names, taken in turn.
