@@ -17,7 +17,7 @@
 #include "game/g_scr_builtins.h"
 #include "game/g_test_support.h"
 
-class GameBuiltinTest : public GameTest {
+template <class Base> class BuiltinCalls : public Base {
 protected:
     using Arg = std::function<void()>;
     struct Result {
@@ -61,7 +61,7 @@ protected:
     {
         for (int entnum : m_entityObjects)
             Scr_FreeEntityNum(kInst, entnum, CLASS_NUM_ENTITY);
-        GameTest::TearDown();
+        Base::TearDown();
     }
 
     Result Function(const char *name, std::vector<Arg> args)
@@ -122,3 +122,5 @@ private:
         return result;
     }
 };
+
+using GameBuiltinTest = BuiltinCalls<GameTest>;
