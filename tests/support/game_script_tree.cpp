@@ -131,6 +131,15 @@ void StartGameType(GscObjWriter &w)
     CallBuiltin(w, "randomintrange", 2);
     a.Op(OP_MakeVector);
     AssignToCrate(w, "origin");
+    // addspawnpoints("allies", getentarray("mp_tdm_spawn", "classname"));
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushCallMarker);
+    w.PushString("classname");
+    w.PushString("mp_tdm_spawn");
+    CallBuiltin(w, "getentarray", 2);
+    w.PushString("allies");
+    CallBuiltin(w, "addspawnpoints", 2);
+    a.Op(OP_Pop);
     a.Op(OP_End);
 
     // failing(): the crate's count is 1, randomint(0) raises its error, then the crate's dmg is 1.
@@ -153,6 +162,20 @@ void PlayerConnect(GscObjWriter &w)
     w.PushString("connected");
     a.Op(OP_SelectSelf);
     w.StringOperand(OP_FieldRef, "targetname", GSC_STRING_CANONICAL);
+    a.Op(OP_Assign);
+    // self.origin = getsortedspawnpoints("allies", "allies", 0, self)[0].origin;
+    a.Op(OP_PushZero);
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushSelf);
+    a.Op(OP_PushZero);
+    w.PushString("allies");
+    w.PushString("allies");
+    CallBuiltin(w, "getsortedspawnpoints", 4);
+    a.Op(OP_EvalArray);
+    a.Op(OP_SelectObject);
+    w.StringOperand(OP_PushField, "origin", GSC_STRING_CANONICAL);
+    a.Op(OP_SelectSelf);
+    w.StringOperand(OP_FieldRef, "origin", GSC_STRING_CANONICAL);
     a.Op(OP_Assign);
     a.Op(OP_End);
 }
