@@ -1,6 +1,7 @@
 #include "game/g_cmds.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,7 @@ enum : int {
     OTHER_FLAG_FOLLOWABLE = 0x4,
     GAME_MODE_OUT_OF_PLAY = PM_FROZEN,
     SOUND_ENTITY_COUNT = 1024,
+    SOUND_LENGTH_MAX_DEFAULT = 120000,
     FOLLOW_TRACE_MASK = 0x810011,
 };
 
@@ -62,6 +64,7 @@ constexpr float FOLLOW_BOX = 8.0f;
 constexpr float FOLLOW_YAW_TURN = 15.0f;
 
 char s_concatArgs[CONCAT_ARGS_SIZE];
+const dvar_t *g_maxSoundLength;
 
 int ClientNumOf(const game_entity_t *ent)
 {
@@ -81,14 +84,6 @@ const char *Arg(int index)
 int ArgCount()
 {
     return SV_CmdArgCount();
-}
-
-// "[tag]name" without colour codes, as chat and votes show a player.
-void TaggedName(const game_entity_t *ent, char *out, int size)
-{
-    const client_state_t *cs = &ent->client->sess.cs;
-    I_strlcpy(out, Com_FormatPlayerNameWithClan(cs->name, cs->clanAbbrev, 3), size);
-    I_StripColorCodes(out);
 }
 
 // Chat
@@ -196,6 +191,9 @@ void Cmd_SoundLength_f()
         return;
     game_entity_t *target = &g_entities[entnum];
     const int length = std::atoi(Arg(2));
+    // The length comes from the client: a negative or overlong one is not stored.
+    if (length < 0 || length > Dvar_GetInt(g_maxSoundLength))
+        return;
     if (length > target->soundNotifyLength) {
         target->soundNotifyLength = length;
         target->soundNotifyTime = level.time;
@@ -268,9 +266,22 @@ void G_MoveViewAwayFromFollowed(game_entity_t *ent)
 
 } // namespace
 
+void G_GetTaggedName(int clientNum, char *out, int size)
+{
+    const client_state_t *cs = &g_clients[clientNum].sess.cs;
+    I_strlcpy(out, Com_FormatPlayerNameWithClan(cs->name, cs->clanAbbrev, 3), size);
+    I_StripColorCodes(out);
+}
+
 void G_ReplyToClient(const game_entity_t *ent, const char *key)
 {
     Reply(ent, key);
+}
+
+void G_RegisterClientCommandDvars()
+{
+    g_maxSoundLength = Dvar_RegisterInt("g_maxSoundLength", SOUND_LENGTH_MAX_DEFAULT, 0, INT_MAX, DVAR_NOFLAG,
+                                        "Longest sound length in milliseconds a client may report");
 }
 
 bool G_IsSafeCommandArg(const char *text)
@@ -319,7 +330,7 @@ void G_Say(game_entity_t *ent, game_entity_t *target, int mode, const char *chat
     if (team < TEAM_ALLIES || team > TEAM_EIGHT)
         mode = SAY_ALL;
     char name[SAY_NAME_SIZE];
-    TaggedName(ent, name, sizeof(name));
+    G_GetTaggedName(ClientNumOf(ent), name, sizeof(name));
     char raw[CONCAT_ARGS_SIZE];
     I_strlcpy(raw, chatText, sizeof(raw));
     ReplaceControlCharacters(raw);

@@ -23,6 +23,10 @@ const char *G_ConcatArgs(int start);
 void Cmd_FollowCycle_f(game_entity_t *ent, int dir);
 void G_StopFollowing(game_entity_t *ent);
 void G_SendToFollowingSpectators(int clientNum, int type, const char *text);
+// The client commands' settings (game start, with the game dvars).
+void G_RegisterClientCommandDvars();
+// "[tag]name" without colour codes, as chat and votes show a player.
+void G_GetTaggedName(int clientNum, char *out, int size);
 // A reply: 'O' and the quoted localisation key (with its arguments after 0x15).
 void G_ReplyToClient(const game_entity_t *ent, const char *key);
 // Text that may stand in a console line: no control character, double quote or ';'.

@@ -10,7 +10,6 @@
 #include "game/g_scr_levelflow.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
-#include "qcommon/com_utils.h"
 #include "qcommon/dvar.h"
 #include "server/server.h"
 #include "server/sv_game.h"
@@ -51,13 +50,6 @@ int ConnectedClientCount()
     for (int i = 0; i < level.maxclients; ++i)
         count += g_clients[i].sess.connected != CON_DISCONNECTED;
     return count;
-}
-
-void TaggedNameOf(int clientNum, char *out, int size)
-{
-    const client_state_t *cs = &g_clients[clientNum].sess.cs;
-    I_strlcpy(out, Com_FormatPlayerNameWithClan(cs->name, cs->clanAbbrev, 3), size);
-    I_StripColorCodes(out);
 }
 
 // The refusals that come before the arguments are read; the reply key or null.
@@ -102,7 +94,7 @@ int ClientNameArg(const char *text)
     int found = -1;
     for (int i = 0; i < level.maxclients; ++i) {
         char name[VOTE_NAME_SIZE];
-        TaggedNameOf(i, name, sizeof(name));
+        G_GetTaggedName(i, name, sizeof(name));
         if (g_clients[i].sess.connected != CON_DISCONNECTED && !I_stricmp(name, text))
             found = i;
     }
@@ -119,7 +111,7 @@ const char *BuildKickVote(const VoteArgs &args, VoteText *vote)
     const char *command = (args.arg[0][0] == 't' || args.arg[0][0] == 'T') ? "tempBanClient" : "clientkick";
     I_snprintf(vote->command, sizeof(vote->command), "%s \"%d\"", command, clientNum);
     char name[VOTE_NAME_SIZE];
-    TaggedNameOf(clientNum, name, sizeof(name));
+    G_GetTaggedName(clientNum, name, sizeof(name));
     I_snprintf(vote->display, sizeof(vote->display), "GAME_VOTE_KICK\x15(%i)%s", clientNum, name);
     return nullptr;
 }
@@ -193,7 +185,7 @@ const char *BuildVote(const VoteArgs &args, VoteText *vote)
 void StartVote(game_entity_t *ent, const VoteText &vote)
 {
     char name[VOTE_NAME_SIZE];
-    TaggedNameOf(static_cast<int>(ent - g_entities), name, sizeof(name));
+    G_GetTaggedName(static_cast<int>(ent - g_entities), name, sizeof(name));
     SV_SendGameCommandToClient(-1, SV_CMD_RELIABLE, va("%c \"GAME_CALLEDAVOTE\x15%s\"", 'O', name));
     I_strlcpy(level.voteString, vote.command, sizeof(level.voteString));
     level.voteTime = level.time + VOTE_TIME_MSEC;

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "bgame/bg_dvars.h"
+#include "game/g_cmds.h"
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
 #include "game/g_spawnsystem_mp.h"
@@ -181,6 +182,7 @@ void G_RegisterDvars()
     BG_RegisterDvars();
     SpawnSystem_RegisterDvars();
     G_RegisterDvarRows(s_gameDvarRowsLast);
+    G_RegisterClientCommandDvars();
 }
 
 void G_RegisterPathDvars()

@@ -170,6 +170,39 @@ TEST_F(ClientCommandTest, VotesAreCheckedCalledAndCast)
     EXPECT_EQ(Last(m_first), Reply("GAME_MAXVOTESCALLED"));
 }
 
+TEST_F(ClientCommandTest, SoundLengthsVisionSetsAndUsage)
+{
+    Command(m_first, "sl 40 1500");
+    EXPECT_EQ(g_entities[40].soundNotifyLength, 1500);
+    EXPECT_EQ(g_entities[40].soundNotifyTime, level.time);
+    for (const char *bad : {"sl 40 -5", "sl 40 999999999", "sl 1024 2000", "sl 40"})
+        Command(m_first, bad);
+    EXPECT_EQ(g_entities[40].soundNotifyLength, 1500);
+    Command(m_first, "visionsetnaked mp_dusk 2.5");
+    // Info strings hold no double quotes: the name's quotes are dropped.
+    EXPECT_EQ(Cs(CS_VISION_NAKED), "\\0\\mp_dusk 2500");
+    Command(m_first, "setviewpos 1 2");
+    EXPECT_EQ(Last(m_first), Reply("GAME_USAGE\x15: setviewpos x y z yaw"));
+    Command(m_first, "setviewpos 10 20 30 90");
+    EXPECT_EQ(Client(0)->ps.origin[0], 10.0f);
+    EXPECT_EQ(Client(0)->ps.viewangles[1], 90.0f);
+}
+
+TEST_F(ClientCommandTest, SpectatorsCycleThroughPlayersTheyMayWatch)
+{
+    game_client_t *spectator = Client(1);
+    spectator->sess.sessionState = SESS_STATE_SPECTATOR;
+    spectator->sess.cs.team = TEAM_SPECTATOR;
+    spectator->sess.spectatorClient = -1;
+    spectator->sess.forceSpectatorClient = -1;
+    // Nobody has a followable archived state yet: nothing changes.
+    Command(m_second, "follownext");
+    EXPECT_EQ(spectator->sess.spectatorClient, -1);
+    spectator->sess.forceSpectatorClient = 0;
+    Command(m_second, "followprev");
+    EXPECT_EQ(spectator->sess.spectatorClient, -1);
+}
+
 TEST_F(ClientCommandTest, ConcatArgsStopsAtItsBuffer)
 {
     const std::string word(600, 'w');
