@@ -337,7 +337,7 @@ void G_Say(game_entity_t *ent, game_entity_t *target, int mode, const char *chat
     const int clientNum = ClientNumOf(ent);
     G_LogPrintf(mode == SAY_TEAM ? "sayteam;%d;%d;%s;%s\n" : "say;%d;%d;%s;%s\n", SV_GetGuid(clientNum), clientNum,
                 name, raw);
-    Com_Printf(CON_CHANNEL_GAMENOTIFY, "%s%s\n", name, raw);
+    Com_Printf(CON_CHANNEL_SERVER, "%s%s\n", name, raw);
     char text[SAY_TEXT_SIZE];
     I_strlcpy(text, raw, sizeof(text));
     I_StripColorCodes(text);
