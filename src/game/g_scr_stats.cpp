@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "bgame/bg_weapons.h"
 #include "client/cl_services_rank.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
@@ -345,6 +346,9 @@ void GScr_AddWeaponStat(scr_entref_t entref)
         return;
     if (Scr_GetType(INST, 0) != VAR_STRING)
         Scr_Error(INST, "addweaponstat: Expected strings or integers only.", false);
+    const char *weapon = Scr_GetString(INST, 0);
+    if (!BG_FindWeaponIndexForName(weapon))
+        Scr_Error(INST, va("addweaponstat: invalid weapon %s passed.", weapon), false);
     RequireStatName(1, "addweaponstat: Expected strings or integers only.");
 }
 

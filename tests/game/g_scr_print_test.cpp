@@ -1,8 +1,10 @@
 // The print, assertion and message functions of the scripts.
-#include "game/g_builtin_test_support.h"
+#include "server/sv_client_test_support.h"
 
 #include "client/con_channels.h"
+#include "game/g_builtin_test_support.h"
 #include "game/g_scr_print.h"
+#include "server/sv_reliable.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -55,6 +57,36 @@ TEST_F(PrintTest, PrintWritesEveryArgumentOnTheScriptChannel)
     EnginePrintCapture prints;
     Error("println", {S("a"), I(3), F(1.5f)});
     EXPECT_TRUE(prints.Saw("a31.5\n")) << prints.Text();
+}
+
+} // namespace
+
+namespace {
+
+// The messages the scripts send to connected players.
+class PlayerMessageTest : public BuiltinCalls<ServerClientTest> {
+protected:
+    void SetUp() override
+    {
+        BuiltinCalls<ServerClientTest>::SetUp();
+        m_cl = ActivateClient(NewClient());
+        ASSERT_TRUE(m_cl);
+    }
+    std::string Last() const { return SV_GetReliableCommandText(m_cl, m_cl->reliableSequence); }
+    server_client_t *m_cl = nullptr;
+};
+
+TEST_F(PlayerMessageTest, PrintsAndAnnouncementsReachEveryClient)
+{
+    EXPECT_EQ(Error("iprintlnbold", {IS("MP_CAPTURED"), I(3)}), "");
+    EXPECT_EQ(Last(), "< \"MP_CAPTURED\x15" "3\"");
+    EXPECT_EQ(Error("iprintln", {S("plain")}), "");
+    // Plain text follows the 0x15 separator, as every non-localized part does.
+    EXPECT_EQ(Last(), "; \"\x15plain\"");
+    EXPECT_EQ(Error("announcement", {S("hello"), I(5)}), "");
+    EXPECT_EQ(Last(), ") \"\x15hello\" 5");
+    EXPECT_EQ(Error("allclientsprint", {S("all")}), "");
+    EXPECT_EQ(Last(), "O \"all\"");
 }
 
 } // namespace

@@ -110,6 +110,13 @@ TEST_F(StatMethodsTest, ARestoredCountAboveTheTableIsBadSavedState)
     EXPECT_EQ(ScoreInfo_GetCount(), 0);
 }
 
+TEST_F(StatMethodsTest, WeaponStatsNameARealWeapon)
+{
+    EXPECT_EQ(Stat("addweaponstat", {S("nosuchgun_mp"), S("kills"), I(1)}).error,
+              "addweaponstat: invalid weapon nosuchgun_mp passed.");
+    EXPECT_EQ(Stat("addweaponstat", {I(3), S("kills"), I(1)}).error, "addweaponstat: Expected strings or integers only.");
+}
+
 TEST_F(StatMethodsTest, NothingIsRecordedOffline)
 {
     Com_SessionMode_SetOnlineGame(false);
