@@ -367,24 +367,29 @@ void GScr_AddBonusCardStat(scr_entref_t entref)
         Scr_Error(INST, va("AddBonusCardStat: Invalid loadoutClass %d.", loadoutClass), false);
 }
 
-void GScr_AddPlayerStat(scr_entref_t entref)
+// The stat name is the second-to-last argument, the delta the last.
+void AddPlayerStatFromArgs(scr_entref_t entref, const char *playerMessage, const char *typeMessage)
 {
-    game_entity_t *ent = StatPlayer(entref, "AddPlayerStat: entity must be a player entity");
+    game_entity_t *ent = StatPlayer(entref, playerMessage);
     if (!Ready("scr_disableStatTracking"))
         return;
     const unsigned int count = Scr_GetNumParam(INST);
-    RequireStatName(count - 2, "AddPlayerStat: Expected strings or integers only.");
+    RequireStatName(count - 2, typeMessage);
     AddPlayerStat(ent, Scr_GetString(INST, count - 2), count - 1, "AddPlayerStat: path not found.");
 }
 
+void GScr_AddPlayerStat(scr_entref_t entref)
+{
+    AddPlayerStatFromArgs(entref, "AddPlayerStat: entity must be a player entity",
+                          "AddPlayerStat: Expected strings or integers only.");
+}
+
+// The game-type stats and challenges come from the challenge table, which this server does not
+// load: the player stat is counted.
 void GScr_AddPlayerStatWithGameType(scr_entref_t entref)
 {
-    game_entity_t *ent = StatPlayer(entref, "AddPlayerStatWithGameType: entity must be a player entity");
-    if (!Ready("scr_disableStatTracking"))
-        return;
-    const unsigned int count = Scr_GetNumParam(INST);
-    RequireStatName(count - 2, "AddPlayerStatWithGameType: Expected strings or integers only.");
-    AddPlayerStat(ent, Scr_GetString(INST, count - 2), count - 1, "AddPlayerStat: path not found.");
+    AddPlayerStatFromArgs(entref, "AddPlayerStatWithGameType: entity must be a player entity",
+                          "AddPlayerStatWithGameType: Expected strings or integers only.");
 }
 
 void GScr_AddGameTypeStat(scr_entref_t entref)
