@@ -40,10 +40,6 @@ void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason)
 {
 }
 
-void Turret_ReleaseUser(game_entity_t *turret)
-{
-}
-
 void SetClientViewAngle(game_entity_t *ent, const vec3_t angle)
 {
     for (int i = 0; i < 3; ++i)

@@ -2,7 +2,8 @@
 // What the game clients ask of the parts of the server game not built yet: sentients and the
 // path set-up of AI and navigation, the sorted client list, vehicle and turret seats, HUD
 // elements, tag links, player contents, the view angle and the command run, tag indices and
-// entity handles. A dedicated server with nothing of them loaded: nobody rides a vehicle or a turret, no HUD element, tag link or handle exists.
+// entity handles. A dedicated server with nothing of them loaded: nobody rides a vehicle or a
+// turret, no HUD element, tag link or handle exists.
 #include <cstdint>
 
 #include "game/g_local.h"
@@ -16,8 +17,6 @@ void Path_InitPaths();
 
 // Takes a player out of its vehicle seat.
 void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason);
-// Takes the user off a turret.
-void Turret_ReleaseUser(game_entity_t *turret);
 // Frees the HUD elements shown to one client.
 void SetClientViewAngle(game_entity_t *ent, const vec3_t angle);
 
