@@ -1,6 +1,7 @@
 // End to end on the server thread with the sample map, the game's compiled scripts and two
-// loopback clients: the connect callback places each player at the point getsortedspawnpoints
-// chose; one player says a line the game log keeps and calls a vote, the other votes yes.
+// loopback clients: a menu response's callback places each player at the point
+// getsortedspawnpoints chose; one player says a line the game log keeps and calls a vote, the
+// other votes yes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,19 +30,14 @@ using testclient::TestClient;
 
 const int REPLY_TIMEOUT_MS = 2000;
 
-bool AtASpawnPoint(const game_entity_t *player);
-
-// The client through connect, stats, game state and its first moves: an active player. Whether
-// the connect callback placed the player at a spawn point is seen before the player enters.
-std::unique_ptr<TestClient> EnterGame(int qport, const std::string &name, int clientNum, bool *placed)
+// The client through connect, stats, game state and its first moves: an active player.
+std::unique_ptr<TestClient> EnterGame(int qport, const std::string &name)
 {
     std::unique_ptr<TestClient> client = testclient::NewPeerClient(qport);
     client->SetBeforeReceive(RunServerFrame);
     const std::optional<int> challenge = client->GetChallenge(REPLY_TIMEOUT_MS);
     EXPECT_TRUE(challenge);
     EXPECT_EQ("connectResponse", client->Connect(client->ConnectUserinfo(challenge.value_or(0), name), REPLY_TIMEOUT_MS));
-    RunServerFrame();
-    *placed = AtASpawnPoint(&g_entities[clientNum]);
     EXPECT_TRUE(client->UploadStats(REPLY_TIMEOUT_MS));
     EXPECT_TRUE(client->SendMessage());
     testclient::GameState state;
@@ -102,12 +98,15 @@ TEST(ClientCommandsEndToEnd, PlayersSpawnAtChosenPointsChatAndVote)
     InChild([] {
         FilesTestFileSystem fs;
         StartServerWithSampleMap(fs, true);
-        bool placed[2] = {};
-        const std::unique_ptr<TestClient> first = EnterGame(0x2351, "first", 0, &placed[0]);
-        const std::unique_ptr<TestClient> second = EnterGame(0x2352, "second", 1, &placed[1]);
+        const std::unique_ptr<TestClient> first = EnterGame(0x2351, "first");
+        const std::unique_ptr<TestClient> second = EnterGame(0x2352, "second");
         ASSERT_TRUE(g_entities[0].client && g_entities[1].client);
-        EXPECT_TRUE(placed[0]);
-        EXPECT_TRUE(placed[1]);
+        // A menu response starts the game type's callback, whose getsortedspawnpoints places the player.
+        ASSERT_TRUE(first->SendMessage({"mr"}, true));
+        ASSERT_TRUE(second->SendMessage({"mr"}, true));
+        RunServerFrame();
+        EXPECT_TRUE(AtASpawnPoint(&g_entities[0]));
+        EXPECT_TRUE(AtASpawnPoint(&g_entities[1]));
 
         ASSERT_TRUE(first->SendMessage({"say hello there", "callvote map_restart"}, true));
         RunServerFrame();

@@ -131,15 +131,6 @@ void StartGameType(GscObjWriter &w)
     CallBuiltin(w, "randomintrange", 2);
     a.Op(OP_MakeVector);
     AssignToCrate(w, "origin");
-    // addspawnpoints("allies", getentarray("mp_tdm_spawn", "classname"));
-    a.Op(OP_PushCallMarker);
-    a.Op(OP_PushCallMarker);
-    w.PushString("classname");
-    w.PushString("mp_tdm_spawn");
-    CallBuiltin(w, "getentarray", 2);
-    w.PushString("allies");
-    CallBuiltin(w, "addspawnpoints", 2);
-    a.Op(OP_Pop);
     a.Op(OP_End);
 
     // failing(): the crate's count is 1, randomint(0) raises its error, then the crate's dmg is 1.
@@ -163,6 +154,25 @@ void PlayerConnect(GscObjWriter &w)
     a.Op(OP_SelectSelf);
     w.StringOperand(OP_FieldRef, "targetname", GSC_STRING_CANONICAL);
     a.Op(OP_Assign);
+    a.Op(OP_End);
+}
+
+// CodeCallback_MenuResponse(menu, response): the map's "mp_tdm_spawn" points are the allies',
+// and the player stands at the one getsortedspawnpoints chooses for it.
+void MenuResponse(GscObjWriter &w)
+{
+    ScrAssembler &a = w.Code();
+    w.Export("CodeCallback_MenuResponse", 2);
+    w.BindParams({"menu", "response"});
+    // addspawnpoints("allies", getentarray("mp_tdm_spawn", "classname"));
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushCallMarker);
+    w.PushString("classname");
+    w.PushString("mp_tdm_spawn");
+    CallBuiltin(w, "getentarray", 2);
+    w.PushString("allies");
+    CallBuiltin(w, "addspawnpoints", 2);
+    a.Op(OP_Pop);
     // self.origin = getsortedspawnpoints("allies", "allies", 0, self)[0].origin;
     a.Op(OP_PushZero);
     a.Op(OP_PushCallMarker);
@@ -240,6 +250,7 @@ GameScriptFile CallbackSetup()
     GscObjWriter w("maps/mp/gametypes/_callbacksetup.gsc");
     StartGameType(w);
     PlayerConnect(w);
+    MenuResponse(w);
     PlayerDamage(w);
     const std::vector<std::string> killed = {"inflictor", "attacker", "damage", "mod", "weapon",
                                              "dir", "hitloc", "timeoffset", "deathanimduration"};
@@ -258,7 +269,6 @@ GameScriptFile CallbackSetup()
     Empty(w, "CodeCallback_HostMigration");
     Empty(w, "CodeCallback_HostMigrationSave");
     Empty(w, "CodeCallback_PreHostMigrationSave");
-    Empty(w, "CodeCallback_MenuResponse");
     return {"maps/mp/gametypes/_callbacksetup.gsc", w.Build()};
 }
 
