@@ -16,6 +16,7 @@
 #include "server/sv_reliable.h"
 #include "support/engine_env.h"
 #include "support/loc_test_support.h"
+#include "universal/q_shared.h"
 
 namespace {
 
@@ -201,6 +202,21 @@ TEST_F(ClientCommandTest, SpectatorsCycleThroughPlayersTheyMayWatch)
     spectator->sess.forceSpectatorClient = 0;
     Command(m_second, "followprev");
     EXPECT_EQ(spectator->sess.spectatorClient, -1);
+}
+
+TEST_F(ClientCommandTest, KickVotesNameTheLastMatchingPlayer)
+{
+    I_strlcpy(Client(1)->sess.cs.name, "FIRST", sizeof(Client(1)->sess.cs.name));
+    Command(m_second, "callvote kick first");
+    EXPECT_STREQ(level.voteString, "clientkick \"1\"");
+    EXPECT_EQ(Cs(CS_VOTE_STRING), "GAME_VOTE_KICK\x15(1)FIRST");
+    Command(m_first, "vote n");
+    EXPECT_EQ(Cs(CS_VOTE_NO), "1");
+    level.voteTime = 0;
+    Command(m_first, "callvote tempBanClient 7");
+    EXPECT_EQ(Last(m_first), Reply("GAME_CLIENTNOTONSERVER"));
+    Command(m_first, "callvote quit");
+    EXPECT_EQ(Last(m_first).rfind("O \"GAME_VOTECOMMANDSARE\x15 map_restart", 0), 0u);
 }
 
 TEST_F(ClientCommandTest, ConcatArgsStopsAtItsBuffer)
