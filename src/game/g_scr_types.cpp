@@ -12,6 +12,7 @@
 #include "clientscript/scr_services_loc.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/actor.h"
 #include "game/g_local.h"
 #include "game/g_scr_main.h"
 #include "game/g_spawn.h"
@@ -122,9 +123,14 @@ void GScr_IsArray()
     Scr_AddInt(INST, IsObjectOfType(VAR_ARRAY));
 }
 
+// An actor by its own alive state; any other entity by its health.
 void GScr_IsAlive()
 {
     const game_entity_t *ent = GScr_GetEntityValue(0);
+    if (ent && ent->actor) {
+        Scr_AddInt(INST, ent->actor->Physics.bIsAlive != 0);
+        return;
+    }
     Scr_AddInt(INST, ent && ent->health > 0);
 }
 

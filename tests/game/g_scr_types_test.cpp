@@ -1,6 +1,7 @@
 // The type tests, conversions, dvar functions and the score types scripts register.
 #include "game/g_builtin_test_support.h"
 
+#include "game/actor.h"
 #include "game/g_scr_scoreinfo.h"
 #include "qcommon/dvar.h"
 #include "support/loc_test_support.h"
@@ -87,6 +88,16 @@ TEST_F(TypesTest, TypeTestsAndConversions)
     for (const Case &c : cases)
         EXPECT_EQ(Value(c.name, c.args), c.value) << c.name;
     EXPECT_EQ(Value("isarray", {[] { Scr_AddStruct(kInst); }}), "0");
+    // A dead actor whose health is still above 0 is not alive.
+    actor_t actor = {};
+    g_entities[2].r.inuse = 1;
+    g_entities[2].health = 50;
+    g_entities[2].actor = &actor;
+    EXPECT_EQ(Value("isalive", {E(2)}), "0");
+    actor.Physics.bIsAlive = 1;
+    EXPECT_EQ(Value("isalive", {E(2)}), "1");
+    EXPECT_EQ(Value("isai", {E(2)}), "1");
+    g_entities[2].actor = nullptr;
     EXPECT_EQ(Error("int", {V(1, 2, 3)}), "cannot cast vector to int");
     EXPECT_EQ(Error("istring", {I(1)}), "cannot cast int to istring");
 }
