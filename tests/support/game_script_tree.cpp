@@ -273,7 +273,6 @@ GameScriptFile CallbackSetup(const std::string &folder)
     return {name, w.Build()};
 }
 
-
 // One animation-script set: a file per member, each with its main.
 void AddAnimScriptSet(std::vector<GameScriptFile> *files, const std::string &prefix, bool withScripted)
 {
