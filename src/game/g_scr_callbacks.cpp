@@ -480,6 +480,14 @@ void GScr_MenuResponse(game_entity_t *ent, const char *menu, const char *respons
     });
 }
 
+void GScr_Medal(game_entity_t *ent, int medalRow)
+{
+    StartCallback(ent, g_scr_data.medal, [&] {
+        Scr_AddInt(kInst, medalRow);
+        return 1u;
+    });
+}
+
 void GScr_PlayerDisconnect(game_entity_t *ent)
 {
     StartCallback(ent, g_scr_data.gametype.playerDisconnect, NoParams);

@@ -15,6 +15,7 @@
 #include "ddl/livestats_storage.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_scr_scoreinfo.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -441,11 +442,18 @@ void GScr_AddRankXP(scr_entref_t entref)
     const int percent = Scr_GetNumParam(INST) > 3 ? Scr_GetInt(INST, 3) : 0;
     if (percent > 0)
         xp = static_cast<int>(static_cast<float>(xp) * static_cast<float>(percent) * 0.01f);
+    const bool medal = (info->flags & SCORE_INFO_MEDAL) != 0;
+    if (xp > 0 && medal)
+        GScr_Medal(ent, static_cast<int>((info->flags >> SCORE_INFO_ROW_SHIFT) & SCORE_INFO_ROW_MASK));
     if (DvarOn("scr_disableSetDStat") || !LiveStats_AreStatsTracked() || Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES))
         return;
     if (info->flags & SCORE_INFO_XP_SCALED)
         xp = G_ScaleXP(xp, "scr_xpscale");
     G_AwardRankXP(ent, xp);
+    const int clientNum = ClientNumOf(ent);
+    Blackbox_Print(-1, "mpscorexp", "gametime %d clientnum %d xuid %llu name %s delta %d type %s medal %d", level.time,
+                   clientNum, static_cast<unsigned long long>(svs.sessionXuids[clientNum]), PlayerName(ent), xp, type,
+                   medal ? 1 : 0);
 }
 
 void GScr_AddRankXPValue(scr_entref_t entref)
