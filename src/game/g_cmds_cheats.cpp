@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_game.h"
@@ -99,9 +101,30 @@ void GiveAmmo(game_entity_t *ent, const CheatTarget &target)
     ForEachHeldWeapon(ps, [&](Weapon weapon) { G_AddAmmoToPlayer(ent, weapon, GIVE_AMMO_DEFAULT, 1); });
 }
 
-// A weapon by name: spawned as an item at the player and picked up, then filled.
+// Whether a "base+attachment+..." name names one attachment twice.
+bool HasRepeatedAttachment(const char *name)
+{
+    std::vector<std::string> attachments;
+    for (const char *plus = std::strchr(name, '+'); plus; plus = std::strchr(plus + 1, '+')) {
+        const char *end = std::strchr(plus + 1, '+');
+        attachments.emplace_back(plus + 1, end ? end - plus - 1 : std::strlen(plus + 1));
+    }
+    for (size_t i = 0; i < attachments.size(); ++i) {
+        for (size_t j = i + 1; j < attachments.size(); ++j) {
+            if (!I_stricmp(attachments[i].c_str(), attachments[j].c_str()))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A weapon by name, given and filled.
 void GiveNamedWeapon(game_entity_t *ent, const char *name)
 {
+    if (HasRepeatedAttachment(name)) {
+        Com_Printf(CON_CHANNEL_ERROR, "Weapon must have unique attachments, no duplicates. '%s'.\n", name);
+        return;
+    }
     const int index = G_GetWeaponIndexForName(name);
     if (!index)
         return;

@@ -102,6 +102,11 @@ TEST_F(ClientCommandTest, UnknownCommandsAndCheats)
     EXPECT_EQ(Last(m_first), Reply("GAME_GODMODE_ON"));
     Command(m_first, "GOD");
     EXPECT_EQ(Last(m_first), Reply("GAME_GODMODE_OFF"));
+    {
+        EnginePrintCapture prints;
+        Command(m_first, "give smg_mp+acog+ACOG");
+        EXPECT_TRUE(prints.Saw("Weapon must have unique attachments, no duplicates. 'smg_mp+acog+ACOG'.\n"));
+    }
     g_entities[0].health = 0;
     Command(m_first, "noclip");
     EXPECT_EQ(Last(m_first), Reply("GAME_MUSTBEALIVECOMMAND"));
