@@ -66,4 +66,15 @@ TEST_F(ObjectiveTest, EntityLinksAndTheHiddenMask)
     EXPECT_EQ(level.objectiveHiddenMask[1][0], ~1u);
 }
 
+TEST_F(ObjectiveTest, ArtilleryIconsAreFriendlyToTheTeamOrTheNamedPlayer)
+{
+    Error("artilleryiconlocation", {V(0, 0, 0), S("free"), I(1), I(1), I(1)});
+    EXPECT_EQ(g_clients[1].ps.artilleryInboundIconLocation & 0x70000, 0x10000 | 0x40000);
+    EXPECT_EQ(g_clients[0].ps.artilleryInboundIconLocation & 0x70000, 0x20000 | 0x40000);
+    g_clients[0].ps.artilleryInboundIconLocation |= 0x123;
+    Error("artilleryiconlocation", {V(0, 0, 0), S("free"), I(0)});
+    EXPECT_EQ(g_clients[0].ps.artilleryInboundIconLocation & 0x70000, 0);
+    EXPECT_EQ(g_clients[0].ps.artilleryInboundIconLocation & 0xFFFF, 0x123);
+}
+
 } // namespace
