@@ -237,6 +237,17 @@ float DistSq(const float *a, const float *b)
     return Dot(d, d);
 }
 
+// (1, distance squared from the base, squared reach along the radial direction), or zeros outside.
+std::array<float, 3> RadialResult(bool inside, const float *p, const float *base, const float *radial)
+{
+    if (!inside)
+        return {0.0f, 0.0f, 0.0f};
+    vec3_t d;
+    Sub(p, base, d);
+    const float reach = Dot(radial, d);
+    return {1.0f, Dot(d, d), reach * reach};
+}
+
 } // namespace
 
 std::vector<std::array<float, 3>> Scr_GetVectorArray(unsigned int index, int maxCount, const char *listName)
@@ -516,11 +527,7 @@ void GScr_CollisionTestPointsInPill()
         const bool inBound = DistSq(p.data(), shape.center) < bound * bound;
         const bool inside = inBound && (DistSq(shape.base, p.data()) < r2 || DistSq(top, p.data()) < r2 ||
                                         (InsideAxisSlab(shape, p.data(), &offAxisSq) && offAxisSq < r2));
-        vec3_t d;
-        Sub(p.data(), shape.base, d);
-        const float radialDot = Dot(radial, d);
-        results.push_back(inside ? std::array<float, 3>{1.0f, Dot(d, d), radialDot * radialDot}
-                                 : std::array<float, 3>{0.0f, 0.0f, 0.0f});
+        results.push_back(RadialResult(inside, p.data(), shape.base, radial));
     }
     PushPointResults(results);
 }
@@ -554,11 +561,7 @@ void GScr_CollisionTestPointsInCone()
         const float pointDot = Dot(fromApex, down);
         const bool inside = InsideAxisSlab(shape, p.data(), &offAxisSq) &&
                             pointDot * pointDot / std::max(Dot(fromApex, fromApex), 0.00001f) > limit;
-        vec3_t d;
-        Sub(p.data(), shape.base, d);
-        const float radialDot = Dot(radial, d);
-        results.push_back(inside ? std::array<float, 3>{1.0f, Dot(d, d), radialDot * radialDot}
-                                 : std::array<float, 3>{0.0f, 0.0f, 0.0f});
+        results.push_back(RadialResult(inside, p.data(), shape.base, radial));
     }
     PushPointResults(results);
 }
