@@ -27,6 +27,8 @@
 #include "game/g_dvars.h"
 #include "game/g_enthandle.h"
 #include "game/g_log.h"
+#include "game/g_scr_objective.h"
+#include "game/g_scr_print.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_mover.h"
 #include "game/g_means_of_death.h"
@@ -81,10 +83,7 @@ static const char *g_entinfoNames[] = {"off", "all", "all_brief", "actor", "vehi
                                         "script_model", "player", "turret", "item"};
 
 enum : int {
-    CS_GAME_CONFIG = 14,
-    CS_GAME_INFO = 21,
     CS_RED_CROSSHAIRS = 22,
-    SCRIPT_PRINT_CHANNEL_DEFAULT = 29,
     ENTITY_FLAG_WORLD_NONE = 0x4000000,
     FL_CONTENTS_THINK = 0x10,
     CONTENTS_THINK_CONTENTS = 0x4000000,
@@ -199,7 +198,7 @@ static void G_BeginLevelRecord(int levelTime)
     level.currentEntityThink = -1;
     level.scriptPrintChannel = SCRIPT_PRINT_CHANNEL_DEFAULT;
     G_InitTurrets();
-    SV_SetConfigstring(CS_GAME_CONFIG, va("%i %i %g %g", 0, 0, 0.0f, 1.0f));
+    SV_SetConfigstring(CS_SLOW_MOTION, va("%i %i %g %g", 0, 0, 0.0f, 1.0f));
     level.time = levelTime;
 }
 
@@ -305,6 +304,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     HudElem_Init();
     EntHandle_ClearSentients();
     G_BeginLevelRecord(levelTime);
+    G_InitObjectives();
     BG_ClearServerPositionHistories();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
