@@ -6,6 +6,7 @@
 // correction. The side (client 0, server 1) reaches its world through its row of pmoveHandlers.
 #include <cstdint>
 
+#include "bgame/bg_jump.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_pmove.h"
 #include "bgame/bg_user_cmd.h"
@@ -29,6 +30,30 @@ enum : int {
     PMOVE_ENTITYNUM_NONE = 1023,
     PMOVE_MAX_CLIENTS = 18,
     MOVER_RIDE_MSEC = 2000,
+};
+
+// Command buttons by number.
+enum : int {
+    BUTTON_NUM_ATTACK = 0,
+    BUTTON_NUM_SPRINT = 1,
+    BUTTON_NUM_MELEE = 2,
+    BUTTON_NUM_RELOAD = 4,
+    BUTTON_NUM_5 = 5,
+    BUTTON_NUM_LEAN_LEFT = 6,
+    BUTTON_NUM_LEAN_RIGHT = 7,
+    BUTTON_NUM_PRONE = 8,
+    BUTTON_NUM_CROUCH = 9,
+    BUTTON_NUM_JUMP = 10,
+    BUTTON_NUM_ADS = 11,
+    BUTTON_NUM_12 = 12,
+    BUTTON_NUM_14 = 14,
+    BUTTON_NUM_15 = 15,
+    BUTTON_NUM_NIGHTVISION = 18,
+    BUTTON_NUM_LEFT_ATTACK = 24,
+    BUTTON_NUM_LOCATION_SELECTION = 29,
+    BUTTON_NUM_VEHICLE_ATTACK = 34,
+    BUTTON_NUM_VEHICLE_ATTACK2 = 35,
+    BUTTON_NUM_DIVE = 44,
 };
 
 enum pmtype_t : int {
@@ -209,6 +234,8 @@ void PM_LeaveLadder(player_state_t *ps);
 
 // Button k of the command: bit 0x80000000 >> (k % 32) of word k / 32.
 bool PM_ButtonDown(const user_cmd_t *cmd, int button);
+void PM_ClearButton(user_cmd_t *cmd, int button);
+void PM_SetButton(user_cmd_t *cmd, int button);
 bool PM_PlayerOrWeaponHasPerk(const player_state_t *ps, int perkIndex);
 void PM_AddEvent(player_state_t *ps, int newEvent);
 // The world, duplicates and entries past the 32nd are not added.

@@ -122,39 +122,6 @@ void PM_DtpAirMove(player_state_t *ps, pmove_t *pm)
 {
 }
 
-void Jump_ClearState(player_state_t *ps)
-{
-}
-
-bool Jump_Check(pmove_t *pm, pml_t *pml)
-{
-    return false;
-}
-
-bool Jump_ApplyLandingSlowdown(player_state_t *ps)
-{
-    return false;
-}
-
-bool Jump_GetStepHeight(player_state_t *ps, const vec3_t startOrigin, float *stepHeight)
-{
-    return false;
-}
-
-bool Jump_ReachedMaxHeight(const player_state_t *ps)
-{
-    return false;
-}
-
-void Jump_ClampVelocity(player_state_t *ps, const vec3_t plainOrigin)
-{
-}
-
-float Jump_GetFrictionScale(player_state_t *ps)
-{
-    return 1.0f;
-}
-
 void Mantle_Check(pmove_t *pm, pml_t *pml)
 {
 }
@@ -178,10 +145,6 @@ void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
     outContext->contentMask = PLAYER_TRACE_CONTENTS_ALLOWED;
     outContext->passEntityNum = outContext->isServer ? pm->ps->clientNum : -1;
     outContext->queryKind = GJK_QUERY_KIND_PLAYER;
-}
-
-void Jump_RegisterDvars()
-{
 }
 
 void Mantle_RegisterDvars()

@@ -1,6 +1,6 @@
 #pragma once
 // What player movement asks of the movement parts not built yet: stance and view angles, sprint
-// and the melee charge, landing, footsteps and the animation script, the dive to prone, jumping,
+// and the melee charge, landing, footsteps and the animation script, the dive to prone,
 // mantling, the convex-shape collision's client record, vehicles and the dvar tables
 // of those parts. Until they exist each does nothing (a scale is 1, a check refuses nothing, no
 // jump or dive starts).
@@ -70,14 +70,7 @@ bool BG_IsDtpSliding(const player_state_t *ps);
 bool PM_DtpCheck(pmove_t *pm, pml_t *pml);
 void PM_DtpAirMove(player_state_t *ps, pmove_t *pm);
 
-// Jumping and mantling. No jump starts, so the jump state never holds a height.
-void Jump_ClearState(player_state_t *ps);
-bool Jump_Check(pmove_t *pm, pml_t *pml);
-bool Jump_ApplyLandingSlowdown(player_state_t *ps);
-bool Jump_GetStepHeight(player_state_t *ps, const vec3_t startOrigin, float *stepHeight);
-bool Jump_ReachedMaxHeight(const player_state_t *ps);
-void Jump_ClampVelocity(player_state_t *ps, const vec3_t plainOrigin);
-float Jump_GetFrictionScale(player_state_t *ps);
+// Mantling.
 void Mantle_Check(pmove_t *pm, pml_t *pml);
 void Mantle_Move(pmove_t *pm, player_state_t *ps, pml_t *pml);
 void Mantle_ClearHintFlags(player_state_t *ps);
@@ -88,7 +81,6 @@ void BG_VehicleMove(pmove_t *pm, pml_t *pml);
 // The convex-shape collision of players.
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);
 // Dvars the shared-game registration takes from these parts.
-void Jump_RegisterDvars();
 void Mantle_RegisterDvars();
 void BG_RegisterDtpDvars();
 void BG_RegisterRiotShieldDvars();
