@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "bgame/bg_dtp.h"
 #include "bgame/bg_jump.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_services_pmove.h"

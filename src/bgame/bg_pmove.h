@@ -6,6 +6,7 @@
 // correction. The side (client 0, server 1) reaches its world through its row of pmoveHandlers.
 #include <cstdint>
 
+#include "bgame/bg_dtp.h"
 #include "bgame/bg_jump.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_pmove.h"

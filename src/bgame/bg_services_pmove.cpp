@@ -85,43 +85,6 @@ int BG_RunAnimScriptEvent(pmove_t *pm, int event, int isContinue, int force, int
     return -1;
 }
 
-int32_t PM_DtpSurfaceClass(pmove_t *pm, pml_t *pml)
-{
-    return 0;
-}
-
-bool PM_DtpAllowsMovement(pmove_t *pm)
-{
-    return true;
-}
-
-void PM_DtpCancel(pmove_t *pm)
-{
-}
-
-void PM_DtpCheckMinSpeed(pmove_t *pm)
-{
-}
-
-float PM_DtpSlideFrictionScale(pmove_t *pm, player_state_t *ps)
-{
-    return 1.0f;
-}
-
-bool PM_DtpCheck(pmove_t *pm, pml_t *pml)
-{
-    return false;
-}
-
-bool BG_IsDtpSliding(const player_state_t *ps)
-{
-    return false;
-}
-
-void PM_DtpAirMove(player_state_t *ps, pmove_t *pm)
-{
-}
-
 void Mantle_Check(pmove_t *pm, pml_t *pml)
 {
 }
@@ -148,10 +111,6 @@ void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
 }
 
 void Mantle_RegisterDvars()
-{
-}
-
-void BG_RegisterDtpDvars()
 {
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // What player movement asks of the movement parts not built yet: stance and view angles, sprint
-// and the melee charge, landing, footsteps and the animation script, the dive to prone,
+// and the melee charge, landing, footsteps and the animation script,
 // mantling, the convex-shape collision's client record, vehicles and the dvar tables
 // of those parts. Until they exist each does nothing (a scale is 1, a check refuses nothing, no
-// jump or dive starts).
+// climb starts).
 #include <cstdint>
 
 #include "bgame/bg_player_view.h"
@@ -58,18 +58,6 @@ void PM_FoliageSounds(pmove_t *pm);
 void BG_UpdatePlayerConditions(pmove_t *pm);
 int BG_RunAnimScriptEvent(pmove_t *pm, int event, int isContinue, int force, int32_t *seed);
 
-// Dive to prone.
-int32_t PM_DtpSurfaceClass(pmove_t *pm, pml_t *pml);
-bool PM_DtpAllowsMovement(pmove_t *pm);
-void PM_DtpCancel(pmove_t *pm);
-void PM_DtpCheckMinSpeed(pmove_t *pm);
-float PM_DtpSlideFrictionScale(pmove_t *pm, player_state_t *ps);
-// Whether a dive has landed and slides; no dive starts, so never.
-bool BG_IsDtpSliding(const player_state_t *ps);
-// No dive starts: false, and the air rule never runs.
-bool PM_DtpCheck(pmove_t *pm, pml_t *pml);
-void PM_DtpAirMove(player_state_t *ps, pmove_t *pm);
-
 // Mantling.
 void Mantle_Check(pmove_t *pm, pml_t *pml);
 void Mantle_Move(pmove_t *pm, player_state_t *ps, pml_t *pml);
@@ -82,7 +70,6 @@ void BG_VehicleMove(pmove_t *pm, pml_t *pml);
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);
 // Dvars the shared-game registration takes from these parts.
 void Mantle_RegisterDvars();
-void BG_RegisterDtpDvars();
 void BG_RegisterRiotShieldDvars();
 void BG_RegisterVehicleAnimDvars();
 void BG_RegisterWindDvars();

@@ -22,8 +22,6 @@ protected:
         m_ps.jumpTime = 0;
         PM_SetButton(&m_pm.cmd, BUTTON_NUM_JUMP);
     }
-
-    int LastEvent() const { return m_ps.predictableEvents[(m_ps.predictableEventSequence - 1) & 3]; }
 };
 
 TEST_F(JumpTest, LaunchesAtTheSpeedOfTheJumpHeightAndAnnouncesTheSurface)
@@ -113,7 +111,7 @@ TEST_F(JumpTest, PushesOffALadderAwayFromIt)
     EXPECT_FLOAT_EQ(std::sqrt(62400.0f) * 0.75f, m_ps.velocity[2]);
     EXPECT_EQ(0, m_ps.pm_flags & PMF_LADDER);
     EXPECT_EQ(EV_JUMP, LastEvent());
-    EXPECT_EQ(static_cast<uint32_t>(JUMP_LADDER_SURFACE_TYPE), m_ps.predictableEventParms[(m_ps.predictableEventSequence - 1) & 3]);
+    EXPECT_EQ(static_cast<uint32_t>(JUMP_LADDER_SURFACE_TYPE), LastEventParm());
 }
 
 TEST_F(JumpTest, TheStepSlideMoveClimbsNoHigherThanTheJump)

@@ -27,6 +27,9 @@ protected:
     void InitStep(int commandTime, int serverTime, float frametime);
     // Walking on flat world ground.
     void StandOnGround();
+    // The newest predictable event of the player and its parameter.
+    int LastEvent() const { return m_ps.predictableEvents[(m_ps.predictableEventSequence - 1) & 3]; }
+    unsigned int LastEventParm() const { return m_ps.predictableEventParms[(m_ps.predictableEventSequence - 1) & 3]; }
 
     pmove_t m_pm;
     player_state_t m_ps;
