@@ -691,7 +691,7 @@ static void PM_Move(pmove_t *pm, pml_t *pml)
     PIXBeginNamedEvent(0xFFFFFFFF, "PM_Move");
     if (ps->pm_flags & PMF_LADDER)
         PM_LadderMove(pml, pm);
-    else if (ps->pm_flags & PMF_MELEE_CHARGE)
+    else if (PM_IsMeleeCharging(pm))
         PM_MeleeChargeMove(pm, pml);
     else if (ps->waterLevel < 4 && pml->walking)
         PM_WalkMove(pm, pml);

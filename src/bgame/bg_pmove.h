@@ -10,6 +10,7 @@
 #include "bgame/bg_jump.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_pmove.h"
+#include "bgame/bg_sprint.h"
 #include "bgame/bg_user_cmd.h"
 #include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"

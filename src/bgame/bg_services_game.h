@@ -10,6 +10,7 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_cmd.h"
+#include "bgame/bg_sprint.h"
 #include "bgame/bg_weapons.h"
 
 struct game_entity_t;
@@ -65,4 +66,3 @@ bool BG_IsServerState();
 
 bool BG_IsWeaponRaising(const player_state_t *ps);
 bool BG_IsNightVisionOn(const player_state_t *ps);
-bool PM_IsSprinting(const player_state_t *ps);

@@ -26,22 +26,6 @@ int PM_GetViewHeightLerpTime(const player_state_t *ps, int target, int down)
     return 200;
 }
 
-void PM_UpdateSprint(pmove_t *pm)
-{
-}
-
-void PM_MeleeLungeStart(pmove_t *pm)
-{
-}
-
-void PM_MeleeChargeMove(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_UpdateMeleeCharge(pmove_t *pm, pml_t *pml)
-{
-}
-
 void PM_CrashLand(pmove_t *pm, pml_t *pml)
 {
 }

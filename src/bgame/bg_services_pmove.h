@@ -1,6 +1,6 @@
 #pragma once
-// What player movement asks of the movement parts not built yet: stance and view angles, sprint
-// and the melee charge, landing, footsteps and the animation script,
+// What player movement asks of the movement parts not built yet: stance and view angles,
+// landing, footsteps and the animation script,
 // mantling, the convex-shape collision's client record, vehicles and the dvar tables
 // of those parts. Until they exist each does nothing (a scale is 1, a check refuses nothing, no
 // climb starts).
@@ -39,12 +39,6 @@ void PM_UpdateProneOrientation(pmove_t *pm, pml_t *pml);
 void PM_UpdateViewAngles(int localClientNum, player_state_t *ps, int msec, const user_cmd_t *cmd, uint8_t handler);
 // Milliseconds of a view-height lerp: 600 to prone, 200 down and 400 up to crouch, 200 to stand.
 int PM_GetViewHeightLerpTime(const player_state_t *ps, int target, int down);
-
-// Sprint and the melee charge.
-void PM_UpdateSprint(pmove_t *pm);
-void PM_MeleeLungeStart(pmove_t *pm);
-void PM_MeleeChargeMove(pmove_t *pm, pml_t *pml);
-void PM_UpdateMeleeCharge(pmove_t *pm, pml_t *pml);
 
 // Landing, footsteps, leg animation and the animation script.
 void PM_CrashLand(pmove_t *pm, pml_t *pml);
