@@ -171,7 +171,7 @@ static bool PM_IsFullyAimed(const player_state_t *ps)
     return BG_WeaponCanAimDownSight(ps->weapon) && ps->fWeaponPosFrac >= 1.0f;
 }
 
-static bool PM_WeaponFreezesMovement(const player_state_t *ps)
+bool PM_WeaponFreezesMovement(const player_state_t *ps)
 {
     switch (ps->weaponstate) {
     case WEAPON_FIRING:

@@ -11,6 +11,7 @@
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_pmove.h"
 #include "bgame/bg_sprint.h"
+#include "bgame/bg_stance.h"
 #include "bgame/bg_user_cmd.h"
 #include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"
@@ -247,6 +248,8 @@ void PM_ClipVelocity(const vec3_t in, const vec3_t normal, vec3_t out);
 // Turns a velocity along a ground plane keeping its length.
 void PM_ProjectVelocity(const vec3_t in, const vec3_t normal, vec3_t out);
 int PM_GetEffectiveStance(const player_state_t *ps);
+// The held weapon freezes movement while it fires or strikes.
+bool PM_WeaponFreezesMovement(const player_state_t *ps);
 
 // The player's sweep: the convex-shape trace in collision mode 1, otherwise the side's trace with
 // the player-clip retry and the breakable-glass clip.

@@ -5,27 +5,6 @@
 #include "universal/com_vector.h"
 #include "universal/assertive.h"
 
-void PM_CheckDuck(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_UpdateProneOrientation(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_UpdateViewAngles(int localClientNum, player_state_t *ps, int msec, const user_cmd_t *cmd, uint8_t handler)
-{
-}
-
-int PM_GetViewHeightLerpTime(const player_state_t *ps, int target, int down)
-{
-    if (target == PRONE_VIEWHEIGHT)
-        return 600;
-    if (target == CROUCH_VIEWHEIGHT)
-        return down ? 200 : 400;
-    return 200;
-}
-
 void PM_CrashLand(pmove_t *pm, pml_t *pml)
 {
 }
@@ -69,6 +48,11 @@ int BG_RunAnimScriptEvent(pmove_t *pm, int event, int isContinue, int force, int
     return -1;
 }
 
+void BG_StartBodyPartAnim(player_state_t *ps, int animIndex, int bodyPart, int duration, int setTimer, int isContinue,
+                          int force)
+{
+}
+
 void Mantle_Check(pmove_t *pm, pml_t *pml)
 {
 }
@@ -78,6 +62,10 @@ void Mantle_Move(pmove_t *pm, player_state_t *ps, pml_t *pml)
 }
 
 void Mantle_ClearHintFlags(player_state_t *ps)
+{
+}
+
+void Mantle_CapViewYaw(player_state_t *ps)
 {
 }
 

@@ -1,6 +1,5 @@
 #pragma once
-// What player movement asks of the movement parts not built yet: stance and view angles,
-// landing, footsteps and the animation script,
+// What player movement asks of the movement parts not built yet: landing, footsteps and the animation script,
 // mantling, the convex-shape collision's client record, vehicles and the dvar tables
 // of those parts. Until they exist each does nothing (a scale is 1, a check refuses nothing, no
 // climb starts).
@@ -19,6 +18,10 @@ enum : int {
     // Events of the animation script.
     ANIM_ET_FIREWEAPON = 2,
     ANIM_ET_JUMP = 3,
+    // Body parts of an animation command.
+    ANIM_BP_LEGS = 1,
+    ANIM_BP_TORSO = 2,
+    ANIM_BP_BOTH = 3,
     // The convex-shape collision's query kind of players.
     GJK_QUERY_KIND_PLAYER = 3,
 };
@@ -33,13 +36,6 @@ struct gjk_collision_client_t {
     int32_t queryKind;
 };
 
-// Stance, view height and view angles.
-void PM_CheckDuck(pmove_t *pm, pml_t *pml);
-void PM_UpdateProneOrientation(pmove_t *pm, pml_t *pml);
-void PM_UpdateViewAngles(int localClientNum, player_state_t *ps, int msec, const user_cmd_t *cmd, uint8_t handler);
-// Milliseconds of a view-height lerp: 600 to prone, 200 down and 400 up to crouch, 200 to stand.
-int PM_GetViewHeightLerpTime(const player_state_t *ps, int target, int down);
-
 // Landing, footsteps, leg animation and the animation script.
 void PM_CrashLand(pmove_t *pm, pml_t *pml);
 void PM_Footsteps(pmove_t *pm, pml_t *pml);
@@ -51,11 +47,16 @@ void PM_UpdateShellshockAnim(pmove_t *pm, pml_t *pml);
 void PM_FoliageSounds(pmove_t *pm);
 void BG_UpdatePlayerConditions(pmove_t *pm);
 int BG_RunAnimScriptEvent(pmove_t *pm, int event, int isContinue, int force, int32_t *seed);
+// Sets the animation of one body part (ANIM_BP_LEGS, ANIM_BP_TORSO or ANIM_BP_BOTH).
+void BG_StartBodyPartAnim(player_state_t *ps, int animIndex, int bodyPart, int duration, int setTimer, int isContinue,
+                          int force);
 
 // Mantling.
 void Mantle_Check(pmove_t *pm, pml_t *pml);
 void Mantle_Move(pmove_t *pm, player_state_t *ps, pml_t *pml);
 void Mantle_ClearHintFlags(player_state_t *ps);
+// Keeps the view within the yaw cap of the climb.
+void Mantle_CapViewYaw(player_state_t *ps);
 
 // Vehicles.
 void BG_VehicleMove(pmove_t *pm, pml_t *pml);
