@@ -8,6 +8,7 @@
 
 #include "bgame/bg_dtp.h"
 #include "bgame/bg_jump.h"
+#include "bgame/bg_landing.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_pmove.h"
 #include "bgame/bg_sprint.h"
@@ -277,6 +278,8 @@ void PM_SlickAccelerate(pml_t *pml, player_state_t *ps);
 float PM_CmdScale(const player_state_t *ps, const user_cmd_t *cmd);
 float PM_CmdScale3D(const player_state_t *ps, float forward, float right, float up);
 float PM_CmdScaleWalk(pmove_t *pm, const user_cmd_t *cmd);
+// The held weapon's share of the walk scale (the sight's scale while aiming, walking or aiming prone).
+float PM_WalkWeaponScale(pmove_t *pm, bool proneAim);
 float PM_GetStanceSpeedScale(pmove_t *pm);
 float PM_GetWeaponMoveSpeedScale(pmove_t *pm, Weapon weapon);
 float PM_DamageScale(int damageTimer);

@@ -492,18 +492,23 @@ static float PM_CmdScaleWalkFactors(pmove_t *pm, bool proneAim)
         else
             scale *= Dvar_GetFloat(player_zombieSpeedScale);
     }
-    if (BG_GetWeaponIndex(ps->weapon) != 0) {
-        if (BG_GetWeaponMoveSpeedScale(ps->weapon) <= 0.0f || (ps->pm_flags & PMF_WALKING) || proneAim)
-            scale *= BG_GetAdsMoveSpeedScale(ps->weapon);
-        else
-            scale *= PM_GetWeaponMoveSpeedScale(pm, ps->weapon);
-    }
+    scale *= PM_WalkWeaponScale(pm, proneAim);
     scale *= ps->moveSpeedScaleMultiplier;
     if (ps->pm_flags & PMF_SHELLSHOCKED) {
         if (const shellshock_parms_t *shock = BG_GetPlayerShellshockParms(ps))
             scale *= shock->lookControl.speedScale;
     }
     return scale;
+}
+
+float PM_WalkWeaponScale(pmove_t *pm, bool proneAim)
+{
+    const player_state_t *ps = pm->ps;
+    if (BG_GetWeaponIndex(ps->weapon) == 0)
+        return 1.0f;
+    if (BG_GetWeaponMoveSpeedScale(ps->weapon) <= 0.0f || (ps->pm_flags & PMF_WALKING) || proneAim)
+        return BG_GetAdsMoveSpeedScale(ps->weapon);
+    return PM_GetWeaponMoveSpeedScale(pm, ps->weapon);
 }
 
 float PM_CmdScaleWalk(pmove_t *pm, const user_cmd_t *cmd)

@@ -43,6 +43,11 @@ struct clientinfo_t {
     XAnimTree_s *pXAnimTree; // made once per slot when the game starts
     // The player state's moveType, copied by the player-state-to-entity-state copy.
     int64_t moveType;
+    // The idle turn animation: its end time on the side's clock (0 none) and its direction (1 right,
+    // 2 left); it plays while the legs swing toward the view yaw.
+    int32_t turnAnimEndTime;
+    int32_t turnAnimType;
+    bool legsYawing;
 };
 
 // The shared-game state of one side; the server's is level_bgs.

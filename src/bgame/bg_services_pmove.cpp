@@ -5,39 +5,6 @@
 #include "universal/com_vector.h"
 #include "universal/assertive.h"
 
-void PM_CrashLand(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_Footsteps(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_FootstepEvent(pmove_t *pm, pml_t *pml, int oldBob, int newBob, int allowed)
-{
-}
-
-int PM_FootstepsAudible(pmove_t *pm, pml_t *pml)
-{
-    return 0;
-}
-
-void PM_SetIdleAnim(pmove_t *pm, pml_t *pml, int allowFlinch)
-{
-}
-
-void PM_UpdateScriptedAnim(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_UpdateShellshockAnim(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_FoliageSounds(pmove_t *pm)
-{
-}
-
 void BG_UpdatePlayerConditions(pmove_t *pm)
 {
 }
@@ -46,6 +13,16 @@ int BG_RunAnimScriptEvent(pmove_t *pm, int event, int isContinue, int force, int
 {
     // No animation script is loaded: no command plays.
     return -1;
+}
+
+int BG_PlayMoveTypeAnim(pmove_t *pm, int state, int moveType, int force)
+{
+    return -1;
+}
+
+const anim_rule_cmd_t *BG_PickEventCommand(const player_state_t *ps, int event, int32_t *seed)
+{
+    return nullptr;
 }
 
 void BG_StartBodyPartAnim(player_state_t *ps, int animIndex, int bodyPart, int duration, int setTimer, int isContinue,

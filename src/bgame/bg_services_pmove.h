@@ -1,5 +1,5 @@
 #pragma once
-// What player movement asks of the movement parts not built yet: landing, footsteps and the animation script,
+// What player movement asks of the movement parts not built yet: the animation script,
 // mantling, the convex-shape collision's client record, vehicles and the dvar tables
 // of those parts. Until they exist each does nothing (a scale is 1, a check refuses nothing, no
 // climb starts).
@@ -22,8 +22,20 @@ enum : int {
     ANIM_BP_LEGS = 1,
     ANIM_BP_TORSO = 2,
     ANIM_BP_BOTH = 3,
+    // Set over the animation index of legsAnim and torsoAnim: flips whenever an animation is set.
+    ANIM_TOGGLEBIT = 0x400,
     // The convex-shape collision's query kind of players.
     GJK_QUERY_KIND_PLAYER = 3,
+};
+
+// One command of an animation script rule: two body-part animations, a sound and an attach tag.
+struct anim_rule_cmd_t {
+    uint16_t bodyPart[2];
+    uint16_t animIndex[2];
+    uint16_t duration[2];
+    uint32_t soundAlias;
+    uint16_t tagName;
+    uint16_t flags;
 };
 
 // The convex-shape collision's description of one moving character (for players: its pmove
@@ -36,17 +48,14 @@ struct gjk_collision_client_t {
     int32_t queryKind;
 };
 
-// Landing, footsteps, leg animation and the animation script.
-void PM_CrashLand(pmove_t *pm, pml_t *pml);
-void PM_Footsteps(pmove_t *pm, pml_t *pml);
-void PM_FootstepEvent(pmove_t *pm, pml_t *pml, int oldBob, int newBob, int allowed);
-int PM_FootstepsAudible(pmove_t *pm, pml_t *pml);
-void PM_SetIdleAnim(pmove_t *pm, pml_t *pml, int allowFlinch);
-void PM_UpdateScriptedAnim(pmove_t *pm, pml_t *pml);
-void PM_UpdateShellshockAnim(pmove_t *pm, pml_t *pml);
-void PM_FoliageSounds(pmove_t *pm);
+// The animation script.
 void BG_UpdatePlayerConditions(pmove_t *pm);
 int BG_RunAnimScriptEvent(pmove_t *pm, int event, int isContinue, int force, int32_t *seed);
+// 1 when a legs or whole-body animation of the move type started, 0 when a command ran without
+// starting one, -1 when no rule matched.
+int BG_PlayMoveTypeAnim(pmove_t *pm, int state, int moveType, int force);
+// The command the script would run for an event, or null.
+const anim_rule_cmd_t *BG_PickEventCommand(const player_state_t *ps, int event, int32_t *seed);
 // Sets the animation of one body part (ANIM_BP_LEGS, ANIM_BP_TORSO or ANIM_BP_BOTH).
 void BG_StartBodyPartAnim(player_state_t *ps, int animIndex, int bodyPart, int duration, int setTimer, int isContinue,
                           int force);
