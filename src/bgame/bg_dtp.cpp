@@ -33,8 +33,6 @@ enum : int {
     ANIM_ET_DTP_TAKEOFF = 26,
     ANIM_ET_DTP_LAND = 27,
     DTP_SURFACE_CLASS_COUNT = 32,
-    // The contents of surfaces one may mantle onto: a dive slides on them without friction.
-    CONTENTS_MANTLE = 0x1000000,
 };
 
 const bgDvarRow_t s_dtpDvarRows[] = {

@@ -4,6 +4,7 @@
 
 #include "bgame/bg_dtp.h"
 #include "bgame/bg_jump.h"
+#include "bgame/bg_mantle.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_services_pmove.h"
 #include "qcommon/com_sessionmode.h"

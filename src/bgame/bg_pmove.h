@@ -9,6 +9,7 @@
 #include "bgame/bg_dtp.h"
 #include "bgame/bg_jump.h"
 #include "bgame/bg_landing.h"
+#include "bgame/bg_mantle.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_pmove.h"
 #include "bgame/bg_sprint.h"
@@ -122,6 +123,7 @@ enum : int {
     EF_TURRET_DUCK = 0x200,
     EF_TURRET = EF_TURRET_PRONE | EF_TURRET_DUCK,
     EF_VEHICLE = 0x4000,
+    EF_MANTLE = 0x8000,
     EF_LOCATION_SELECTION = 0x200000,
     EF2_MOVEMENT_FROZEN = 0x10000000,
 };
@@ -268,6 +270,8 @@ int PM_GetTraceCount(int handler);
 void PM_SetWaterLevel(pmove_t *pm);
 int PM_GetWaterLevelForHeight(const player_state_t *ps, float waterHeight);
 int PM_GroundSurfaceType(const player_state_t *ps, const pml_t *pml);
+// Whether a hit surface counts as floor: marked so, or flat enough.
+bool PM_TraceWalkable(const TraceResults *trace);
 void PM_GroundTrace(pmove_t *pm, pml_t *pml);
 bool PM_CorrectAllSolid(TraceResults *trace, pmove_t *pm, pml_t *pml);
 void PM_GroundTraceMissed(pmove_t *pm, pml_t *pml);

@@ -66,6 +66,11 @@ static int PM_SurfaceTypeOfFlags(int sflags)
     return (sflags >> SURF_TYPE_SHIFT) & SURF_TYPE_MASK;
 }
 
+bool PM_TraceWalkable(const TraceResults *trace)
+{
+    return trace->walkable || trace->normal[2] >= 0.7f;
+}
+
 int PM_GroundSurfaceType(const player_state_t *ps, const pml_t *pml)
 {
     if (pml->groundTrace.sflags & SURF_NOSTEPS)
@@ -252,7 +257,7 @@ void PM_GroundTrace(pmove_t *pm, pml_t *pml)
     if (trace.startsolid && PM_GroundTraceStartedInSolid(pm, pml, &trace, end))
         return;
     const pmoveHandler_t *handler = &pmoveHandlers[pm->handler];
-    bool walkable = trace.walkable || trace.normal[2] >= 0.7f;
+    bool walkable = PM_TraceWalkable(&trace);
     if (handler->canStandOn && !handler->canStandOn(pm->localClientNum, Trace_GetEntityHitId(&trace)))
         walkable = false;
     if (trace.fraction == 1.0f) {

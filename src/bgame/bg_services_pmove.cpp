@@ -30,22 +30,6 @@ void BG_StartBodyPartAnim(player_state_t *ps, int animIndex, int bodyPart, int d
 {
 }
 
-void Mantle_Check(pmove_t *pm, pml_t *pml)
-{
-}
-
-void Mantle_Move(pmove_t *pm, player_state_t *ps, pml_t *pml)
-{
-}
-
-void Mantle_ClearHintFlags(player_state_t *ps)
-{
-}
-
-void Mantle_CapViewYaw(player_state_t *ps)
-{
-}
-
 void BG_VehicleMove(pmove_t *pm, pml_t *pml)
 {
 }
@@ -57,10 +41,6 @@ void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
     outContext->contentMask = PLAYER_TRACE_CONTENTS_ALLOWED;
     outContext->passEntityNum = outContext->isServer ? pm->ps->clientNum : -1;
     outContext->queryKind = GJK_QUERY_KIND_PLAYER;
-}
-
-void Mantle_RegisterDvars()
-{
 }
 
 void BG_RegisterRiotShieldDvars()

@@ -1,8 +1,7 @@
 #pragma once
 // What player movement asks of the movement parts not built yet: the animation script,
-// mantling, the convex-shape collision's client record, vehicles and the dvar tables
-// of those parts. Until they exist each does nothing (a scale is 1, a check refuses nothing, no
-// climb starts).
+// the convex-shape collision's client record, vehicles and the dvar tables
+// of those parts. Until they exist each does nothing (no script rule plays, no vehicle moves).
 #include <cstdint>
 
 #include "bgame/bg_player_view.h"
@@ -60,20 +59,12 @@ const anim_rule_cmd_t *BG_PickEventCommand(const player_state_t *ps, int event, 
 void BG_StartBodyPartAnim(player_state_t *ps, int animIndex, int bodyPart, int duration, int setTimer, int isContinue,
                           int force);
 
-// Mantling.
-void Mantle_Check(pmove_t *pm, pml_t *pml);
-void Mantle_Move(pmove_t *pm, player_state_t *ps, pml_t *pml);
-void Mantle_ClearHintFlags(player_state_t *ps);
-// Keeps the view within the yaw cap of the climb.
-void Mantle_CapViewYaw(player_state_t *ps);
-
 // Vehicles.
 void BG_VehicleMove(pmove_t *pm, pml_t *pml);
 
 // The convex-shape collision of players.
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);
 // Dvars the shared-game registration takes from these parts.
-void Mantle_RegisterDvars();
 void BG_RegisterRiotShieldDvars();
 void BG_RegisterVehicleAnimDvars();
 void BG_RegisterWindDvars();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bgame/bg_clientfields.h"
+#include "bgame/bg_mantle.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
@@ -295,6 +296,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     EntHandle_ClearSentients();
     G_BeginLevelRecord(levelTime);
     BG_ClearServerPositionHistories();
+    Mantle_ClearAnims();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
     G_ResetDvarsForGame(restart, registerDvars);
@@ -360,6 +362,7 @@ void ShutdownGame(int freeScripts)
     G_FreeEntities(true);
     HudElem_DestroyAll();
     BG_ClearServerPositionHistories();
+    Mantle_ClearAnims();
     G_ClearMovers();
     GjkCollision_ClearServer();
     G_FreeMapSystems();
