@@ -15,6 +15,7 @@
 
 struct game_entity_t;
 struct XAnimTree_s;
+struct anim_data_t;
 
 // The slots of player_state_t::stats.
 enum : int {
@@ -48,6 +49,8 @@ struct clientinfo_t {
     int32_t turnAnimEndTime;
     int32_t turnAnimType;
     bool legsYawing;
+    // The animation conditions: one bit of a bit-flag condition, else its value.
+    int32_t conditions[25];
 };
 
 // The shared-game state of one side; the server's is level_bgs.
@@ -58,6 +61,8 @@ struct bgs_t {
     void (*animGoalHook)(int hookArg, unsigned int infoIndex, int endTimeMs);
     // On XAnimSetTime: the caller's argument and the info.
     void (*animTimeHook)(int hookArg, unsigned int infoIndex);
+    // The side's animation data: the player animations and the compiled animation script.
+    anim_data_t *animData = nullptr;
     clientinfo_t clientinfo[BG_MAX_CLIENTS] = {};
     ClientFieldRegistry clientFields = {};
     ClientFieldHooks clientFieldHooks = {};

@@ -5,31 +5,6 @@
 #include "universal/com_vector.h"
 #include "universal/assertive.h"
 
-void BG_UpdatePlayerConditions(pmove_t *pm)
-{
-}
-
-int BG_RunAnimScriptEvent(pmove_t *pm, int event, int isContinue, int force, int32_t *seed)
-{
-    // No animation script is loaded: no command plays.
-    return -1;
-}
-
-int BG_PlayMoveTypeAnim(pmove_t *pm, int state, int moveType, int force)
-{
-    return -1;
-}
-
-const anim_rule_cmd_t *BG_PickEventCommand(const player_state_t *ps, int event, int32_t *seed)
-{
-    return nullptr;
-}
-
-void BG_StartBodyPartAnim(player_state_t *ps, int animIndex, int bodyPart, int duration, int setTimer, int isContinue,
-                          int force)
-{
-}
-
 void BG_VehicleMove(pmove_t *pm, pml_t *pml)
 {
 }

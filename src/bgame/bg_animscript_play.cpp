@@ -1,0 +1,539 @@
+#include <cmath>
+#include <cstdint>
+
+#include "bgame/bg_animscript.h"
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_perks.h"
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_random.h"
+#include "bgame/bg_services_game.h"
+#include "bgame/bg_weapon_load.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "demo/demo_services_core.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "universal/assertive.h"
+
+namespace {
+
+enum : int {
+    MOVESTATUS_STATIONARY = 0,
+    MOVESTATUS_WALK = 1,
+    MOVESTATUS_RUN = 2,
+    DIR_NONE = 0,
+    DIR_FORWARD = 1,
+    DIR_BACKWARD = 2,
+    DIR_LEFT = 3,
+    DIR_RIGHT = 4,
+    STANCE_STAND = 0,
+    STANCE_CROUCH = 1,
+    STANCE_PRONE = 2,
+    WEAPPOS_HIP = 0,
+    WEAPPOS_ADS = 1,
+    WEAPPOS_RAISED = 2,
+    PERKSTATE_LASTSTAND = 1,
+    PERKSTATE_FASTMANTLE = 3,
+    PERKSTATE_TURNED = 4,
+    PERKSTATE_FEMALE = 5,
+    PERK_FASTMANTLE = 18,
+    PERK_GPSJAMMER = 27,
+    VEHICLE_NAME_NONE = 255,
+    ANIM_LEGS_TIMER_LOCK = 50,
+    EF2_TURRET_PASSIVE = 0x10000000,
+    EF_USETURRET = 0x300,
+};
+
+float s_entityAnimRates[ANIM_SPEED_STORAGE_COUNT];
+float s_clientAnimRates[ANIM_SPEED_STORAGE_COUNT];
+
+clientinfo_t *ClientInfo(int client)
+{
+    ASSERT(bgs);
+    ASSERT(client >= 0 && client < BG_MAX_CLIENTS);
+    return &bgs->clientinfo[client];
+}
+
+const WeaponDef *AnimWeaponDef(Weapon weapon)
+{
+    return BG_GetWeaponDef(weapon);
+}
+
+// The command's weapon comes from the client: an index past the table counts as none.
+Weapon CommandWeapon(Weapon weapon)
+{
+    return BG_ValidateWeaponNumber(weapon) ? weapon : BG_MakeWeapon(0);
+}
+
+int PlayerAnimTypeOf(const player_state_t *ps, const WeaponDef *def)
+{
+    ASSERT(def);
+    if (ps->pm_type == PM_REVIVEE) {
+        const int revivee = BG_GetSpecialPlayerAnimType(0);
+        if (revivee >= 0)
+            return revivee;
+    }
+    return def->playerAnimType;
+}
+
+void SetBitCondition(int client, int condition, int bit)
+{
+    if (bit >= 0 && bit < 32)
+        BG_SetConditionFlag(client, condition, bit);
+}
+
+int MoveStatusOf(const pmove_t *pm)
+{
+    const player_state_t *ps = pm->ps;
+    const float s2 = ps->velocity[0] * ps->velocity[0] + ps->velocity[1] * ps->velocity[1];
+    const float knockback = Dvar_GetFloat(player_knockbackMoveThreshhold);
+    if ((ps->pm_flags & PMF_TIME_KNOCKBACK) && s2 < knockback * knockback)
+        return MOVESTATUS_STATIONARY;
+    const float run = Dvar_GetFloat(player_runThreshhold);
+    if (s2 > run * run)
+        return MOVESTATUS_RUN;
+    const float move = Dvar_GetFloat(player_moveThreshhold);
+    return s2 > move * move ? MOVESTATUS_WALK : MOVESTATUS_STATIONARY;
+}
+
+int DirectionOf(const pmove_t *pm)
+{
+    const float f = static_cast<float>(pm->cmd.forwardmove);
+    const float r = static_cast<float>(pm->cmd.rightmove);
+    float n = std::sqrt(f * f + r * r);
+    if (n == 0.0f)
+        n = 1.0f;
+    const float cosAngle = Dvar_GetFloat(player_strafeAnimCosAngle);
+    if (f / n > cosAngle)
+        return DIR_FORWARD;
+    if (f / n < -cosAngle)
+        return DIR_BACKWARD;
+    if (r > 0.0f)
+        return DIR_RIGHT;
+    return r < 0.0f ? DIR_LEFT : DIR_NONE;
+}
+
+int DamageTypeOf(int dmgType)
+{
+    switch (dmgType) {
+    case 1: return 1;
+    case 3: return 3;
+    case 2: return 6;
+    case 4: return 5;
+    case 5: return 2;
+    case 6: return 7;
+    case 7: return 4;
+    default: return 0;
+    }
+}
+
+int PerkStateOf(const player_state_t *ps)
+{
+    if (ps->pm_type == PM_LASTSTAND || ps->pm_type == PM_REVIVEE)
+        return PERKSTATE_LASTSTAND;
+    if (PM_PlayerOrWeaponHasPerk(ps, PERK_FASTMANTLE))
+        return PERKSTATE_FASTMANTLE;
+    if (Com_SessionMode_IsZombiesGame()) {
+        if (PM_PlayerOrWeaponHasPerk(ps, PERK_NONAME))
+            return PERKSTATE_TURNED;
+        if (PM_PlayerOrWeaponHasPerk(ps, PERK_GPSJAMMER))
+            return PERKSTATE_FEMALE;
+    }
+    return 0;
+}
+
+bool RidesVehicle(const player_state_t *ps)
+{
+    return (ps->eFlags & EF_VEHICLE) && !(ps->eFlags & 0x10000) && !(ps->eFlags2 & EF2_TURRET_PASSIVE);
+}
+
+int SlopeOf(const pmove_t *pm)
+{
+    if (!Dvar_GetBool(player_useSlopeAnims))
+        return 0;
+    const float angle = Dvar_GetFloat(player_slopeAnimAngle);
+    if (pm->slopeAverage > angle)
+        return 1;
+    return pm->slopeAverage < -angle ? 2 : 0;
+}
+
+void UpdateWeaponConditions(const pmove_t *pm, int client)
+{
+    const player_state_t *ps = pm->ps;
+    const WeaponDef *def = AnimWeaponDef(BG_GetAnimWeapon(pm));
+    SetBitCondition(client, ANIM_COND_PLAYERANIMTYPE, PlayerAnimTypeOf(ps, def));
+    SetBitCondition(client, ANIM_COND_WEAPONCLASS, def->weaponClass);
+    const WeaponDef *next = AnimWeaponDef(BG_GetNextAnimWeapon(pm));
+    SetBitCondition(client, ANIM_COND_NEXTPLAYERANIMTYPE, PlayerAnimTypeOf(ps, next));
+    SetBitCondition(client, ANIM_COND_NEXTWEAPONCLASS, next->weaponClass);
+    BG_SetConditionValue(client, ANIM_COND_ATTACHMENT, def->bayonet ? 1 : 0);
+}
+
+void UpdateMovementConditions(const pmove_t *pm, int client)
+{
+    const player_state_t *ps = pm->ps;
+    BG_SetConditionValue(client, ANIM_COND_MOUNTED, (ps->eFlags & EF_USETURRET) && !(ps->eFlags2 & EF2_TURRET_PASSIVE));
+    BG_SetConditionFlag(client, ANIM_COND_MOVESTATUS, MoveStatusOf(pm));
+    const int direction = ClientInfo(client)->conditions[ANIM_COND_DIRECTION];
+    if (direction != DIR_NONE)
+        BG_SetConditionValue(client, ANIM_COND_PREVDIRECTION, direction);
+    BG_SetConditionValue(client, ANIM_COND_DIRECTION, DirectionOf(pm));
+    BG_SetConditionValue(client, ANIM_COND_DMGDIRECTION, ps->dmgDirection >= 1 && ps->dmgDirection <= 4 ? ps->dmgDirection : 0);
+    BG_SetConditionValue(client, ANIM_COND_DMGTYPE, DamageTypeOf(ps->dmgType));
+    const int stance = PM_GetEffectiveStance(ps);
+    const int stanceValue = stance == PM_EFF_STANCE_PRONE || (ps->pm_flags & PMF_DIVING) ? STANCE_PRONE
+                            : stance == PM_EFF_STANCE_DUCKED                           ? STANCE_CROUCH
+                                                                                       : STANCE_STAND;
+    BG_SetConditionValue(client, ANIM_COND_STANCE, stanceValue);
+    BG_SetConditionValue(client, ANIM_COND_UNDERHAND, ps->viewangles[0] > 0.0f);
+    BG_SetConditionValue(client, ANIM_COND_FIRING, PM_ButtonDown(&pm->cmd, BUTTON_NUM_ATTACK));
+    const int position = (ps->pm_flags & PMF_SIGHT_AIMING) ? WEAPPOS_ADS
+                         : ps->weaponstate == WEAPON_RIOTSHIELD_HOLD ? WEAPPOS_RAISED
+                                                                     : WEAPPOS_HIP;
+    BG_SetConditionValue(client, ANIM_COND_WEAPON_POSITION, position);
+    BG_SetConditionValue(client, ANIM_COND_SLOPE, SlopeOf(pm));
+    BG_SetConditionFlag(client, ANIM_COND_PERK, PerkStateOf(ps));
+    BG_SetConditionValue(client, ANIM_COND_RIOTSHIELDNEXT, (ps->weapFlags & PWF_SWITCHING_TO_SHIELD) != 0);
+}
+
+void UpdateVehicleAndEventConditions(const pmove_t *pm, int client)
+{
+    const player_state_t *ps = pm->ps;
+    if (RidesVehicle(ps)) {
+        // The side names no vehicle types to the shared game: the name is unknown.
+        BG_SetConditionValue(client, ANIM_COND_VEHICLE_NAME, VEHICLE_NAME_NONE);
+        SetBitCondition(client, ANIM_COND_VEHICLE_SEAT_TO, ps->vehiclePos);
+    } else {
+        BG_SetConditionValue(client, ANIM_COND_VEHICLE_NAME, VEHICLE_NAME_NONE);
+    }
+    if ((ps->pm_flags & PMF_SCRIPTED_ANIM) && (ps->scriptedAnimEndTime == 0 || pm->cmd.serverTime < ps->scriptedAnimEndTime))
+        BG_SetConditionValue(client, ANIM_COND_EVENT, ps->scriptedAnim);
+}
+
+const player_anim_t *Animation(unsigned int index)
+{
+    return &BG_GetAnimData()->animScriptData.animations[index];
+}
+
+float BodyPartRate(const player_state_t *ps, const player_anim_t *anim)
+{
+    float rate = anim->forceAnimRate > 0.0f ? anim->forceAnimRate : 1.0f;
+    if (Com_SessionMode_IsZombiesGame())
+        rate *= BG_GetClientAnimRate(ps->clientNum);
+    return rate;
+}
+
+int ToggledAnim(int16_t old, int index)
+{
+    return ((old & ANIM_TOGGLEBIT) ^ ANIM_TOGGLEBIT) | index;
+}
+
+// The legs part; true when a new animation started.
+bool StartLegs(player_state_t *ps, int animIndex, int d, int setTimer, int isContinue, int force)
+{
+    const int current = ps->legsAnim & ~ANIM_TOGGLEBIT;
+    const bool same = current == animIndex;
+    if (!force && !same) {
+        if (Dvar_GetBool(bg_forceAnimOverrideTimerCheck) && ps->legsTimer >= ANIM_LEGS_TIMER_LOCK)
+            return false;
+        const player_anim_t *playing = Animation(static_cast<unsigned int>(current));
+        const player_anim_t *next = Animation(static_cast<unsigned int>(animIndex));
+        if ((playing->flags & ANIMFL_MOVEMENT_INTERRUPT) && (next->moveSpeed != 0.0f || next->rotSpeed != 0.0f)) {
+            const int allow = Dvar_GetInt(bg_playerAnimStanceAllowMovementInteruptTime);
+            const int limit = std::max(ps->legsAnimDuration - allow, static_cast<int>(ANIM_LEGS_TIMER_LOCK));
+            if (allow == 0 || ps->legsTimer < limit)
+                force = 1;
+        }
+    }
+    if (ps->legsTimer >= ANIM_LEGS_TIMER_LOCK && !force)
+        return false;
+    if (isContinue && same) {
+        if (setTimer && (Animation(static_cast<unsigned int>(animIndex))->flags & ANIMFL_LOOPING))
+            ps->legsTimer = d;
+        return false;
+    }
+    ps->legsAnimDuration = d;
+    ps->legsAnim = static_cast<int16_t>(ToggledAnim(ps->legsAnim, animIndex));
+    if (setTimer)
+        ps->legsTimer = d;
+    return true;
+}
+
+void StartTorso(player_state_t *ps, int animIndex, int bodyPart, int d, int setTimer, int isContinue, int force)
+{
+    const int current = ps->torsoAnim & ~ANIM_TOGGLEBIT;
+    const bool same = current == animIndex;
+    if (!force && !same) {
+        if (Dvar_GetBool(bg_forceAnimOverrideTimerCheck) && ps->torsoTimer >= ANIM_LEGS_TIMER_LOCK)
+            return;
+        if (bodyPart == ANIM_BP_TORSO && (Animation(static_cast<unsigned int>(current))->flags & ANIMFL_RELOAD) &&
+            (Animation(static_cast<unsigned int>(animIndex))->flags & ANIMFL_RELOAD_INTERRUPT))
+            force = 1;
+    }
+    if (ps->torsoTimer >= ANIM_LEGS_TIMER_LOCK && !force)
+        return;
+    if (isContinue && same) {
+        if (setTimer && (Animation(static_cast<unsigned int>(animIndex))->flags & ANIMFL_LOOPING))
+            ps->torsoTimer = d;
+        return;
+    }
+    ps->torsoAnim = static_cast<int16_t>(ToggledAnim(ps->torsoAnim, animIndex));
+    if (setTimer)
+        ps->torsoTimer = d;
+}
+
+bool StartBodyPart(player_state_t *ps, int animIndex, int bodyPart, int duration, int setTimer, int isContinue, int force)
+{
+    anim_data_t *data = BG_GetAnimData();
+    if (!data || animIndex < 0 || animIndex >= data->animScriptData.numAnimations)
+        return false;
+    const player_anim_t *anim = Animation(static_cast<unsigned int>(animIndex));
+    const float rate = BodyPartRate(ps, anim);
+    if (Dvar_GetInt(bg_forceDurationOverride) > 0)
+        duration = Dvar_GetInt(bg_forceDurationOverride);
+    const int d = duration ? static_cast<int>(static_cast<float>(duration) / rate)
+                           : static_cast<int>(static_cast<float>(anim->duration) / rate) + 50;
+    bool started = false;
+    if (bodyPart == ANIM_BP_LEGS || bodyPart == ANIM_BP_BOTH) {
+        started = StartLegs(ps, animIndex, d, setTimer, isContinue, force);
+        if (bodyPart == ANIM_BP_BOTH)
+            StartTorso(ps, 0, ANIM_BP_BOTH, d, setTimer, isContinue, force);
+    } else if (bodyPart == ANIM_BP_TORSO) {
+        StartTorso(ps, animIndex, bodyPart, d, setTimer, isContinue, force);
+    }
+    return started;
+}
+
+void ScaleToWeaponTime(const player_state_t *ps, const anim_rule_cmd_t *command)
+{
+    anim_data_t *data = BG_GetAnimData();
+    for (int part = 0; part < 2; ++part) {
+        if (!command->bodyPart[part])
+            continue;
+        player_anim_t *anim = &data->animScriptData.animations[command->animIndex[part]];
+        int weaponTime = 0;
+        if (anim->flags & ANIMFL_WEAPON_TIME_SCALE)
+            weaponTime = ps->weaponTime;
+        else if (anim->flags & ANIMFL_WEAPON_DELAY_SCALE)
+            weaponTime = ps->weaponDelay;
+        else
+            continue;
+        // A weapon timer of 0 gives no rate: the animation keeps its own.
+        if (weaponTime == 0)
+            continue;
+        float rate = static_cast<float>(anim->duration) / static_cast<float>(weaponTime);
+        const float maxScale = Dvar_GetFloat(bg_maxWeaponAnimScale);
+        if (std::fabs(rate - 1.0f) > maxScale)
+            rate = rate > 1.0f ? 1.0f + maxScale : 1.0f - maxScale;
+        anim->forceAnimRate = rate;
+    }
+}
+
+const anim_rule_cmd_t *PickCommand(const anim_rule_t *rule, int choice)
+{
+    if (!rule || rule->numCommands <= 0)
+        return nullptr;
+    return &rule->commands[choice % rule->numCommands];
+}
+
+} // namespace
+
+void BG_SetConditionFlag(int client, int condition, int bit)
+{
+    ASSERT(animConditionsTable[condition].type == ANIM_CONDTYPE_BITFLAGS);
+    ASSERT(bit < 32);
+    ClientInfo(client)->conditions[condition] = static_cast<int32_t>(1u << bit);
+}
+
+void BG_SetConditionValue(int client, int condition, int value)
+{
+    ASSERT(condition < NUM_ANIM_CONDITIONS && condition >= 0);
+    ClientInfo(client)->conditions[condition] = value;
+}
+
+int BG_GetConditionRaw(const clientinfo_t *ci, int condition)
+{
+    return ci->conditions[condition];
+}
+
+int BG_GetConditionFlagIndex(int condition, const clientinfo_t *ci)
+{
+    const uint32_t word = static_cast<uint32_t>(ci->conditions[condition]);
+    for (int bit = 0; bit < 32; ++bit)
+        if (word & (1u << bit))
+            return bit;
+    return 0;
+}
+
+Weapon BG_GetAnimWeapon(const pmove_t *pm)
+{
+    const player_state_t *ps = pm->ps;
+    if (ps->weapFlags & PWF_USING_OFFHAND) {
+        ASSERT(BG_GetWeaponIndex(ps->offHandWeapon) != 0);
+        return ps->offHandWeapon;
+    }
+    return ps->weapon;
+}
+
+Weapon BG_GetNextAnimWeapon(const pmove_t *pm)
+{
+    const Weapon offHand = CommandWeapon(pm->cmd.offHandWeapon);
+    if ((pm->ps->weapFlags & PWF_USING_OFFHAND) && BG_GetWeaponIndex(offHand) != 0)
+        return offHand;
+    return CommandWeapon(pm->cmd.weapon);
+}
+
+void BG_UpdatePlayerConditions(pmove_t *pm)
+{
+    if (!bgs)
+        return;
+    const int client = pm->ps->clientNum;
+    if (client < 0 || client >= BG_MAX_CLIENTS)
+        return;
+    UpdateWeaponConditions(pm, client);
+    UpdateMovementConditions(pm, client);
+    UpdateVehicleAndEventConditions(pm, client);
+}
+
+bool BG_ConditionsMatch(const clientinfo_t *ci, const anim_rule_t *rule)
+{
+    for (int i = 0; i < rule->numConditions; ++i) {
+        const anim_rule_cond_t &cond = rule->conditions[i];
+        const int word = ci->conditions[cond.index];
+        if (animConditionsTable[cond.index].type == ANIM_CONDTYPE_BITFLAGS) {
+            if (!(word & cond.value))
+                return false;
+        } else if (word != cond.value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const anim_rule_t *BG_FindMatchingRule(int client, const anim_rule_set_t *script)
+{
+    const clientinfo_t *ci = ClientInfo(client);
+    for (int i = 0; i < script->numRules; ++i)
+        if (BG_ConditionsMatch(ci, script->rules[i]))
+            return script->rules[i];
+    return nullptr;
+}
+
+void BG_StartBodyPartAnim(player_state_t *ps, int animIndex, int bodyPart, int duration, int setTimer, int isContinue,
+                          int force)
+{
+    StartBodyPart(ps, animIndex, bodyPart, duration, setTimer, isContinue, force);
+}
+
+int BG_RunAnimCommand(player_state_t *ps, const anim_rule_cmd_t *command, int setTimer, int isContinue, int force)
+{
+    if (Demo_IsPlaying())
+        return -1;
+    anim_data_t *data = BG_GetAnimData();
+    int result = -1;
+    for (int part = 0; part < 2; ++part) {
+        const int bodyPart = command->bodyPart[part];
+        if (!bodyPart)
+            continue;
+        const player_anim_t *anim = &data->animScriptData.animations[command->animIndex[part]];
+        const int duration = ((anim->flags & ANIMFL_LONG_DURATION) ? anim->duration : command->duration[part]) + 50;
+        const bool started = StartBodyPart(ps, command->animIndex[part], bodyPart, duration, setTimer, isContinue, force);
+        if ((bodyPart == ANIM_BP_LEGS || bodyPart == ANIM_BP_BOTH) && started)
+            result = duration;
+    }
+    if (command->soundAlias && data->playSound)
+        data->playSound(ps->clientNum, command->soundAlias);
+    return result;
+}
+
+int BG_PlayMoveTypeAnim(pmove_t *pm, int state, int moveType, int force)
+{
+    BG_UpdatePlayerConditions(pm);
+    player_state_t *ps = pm->ps;
+    if (ps->pm_type >= PM_DEAD || !bgs || !bgs->animData)
+        return -1;
+    anim_script_data_t &script = bgs->animData->animScriptData;
+    for (int s = state; s >= 0; --s) {
+        const anim_rule_set_t *set = &script.scriptAnims[s][moveType];
+        if (!set->numRules)
+            continue;
+        const anim_rule_t *rule = BG_FindMatchingRule(ps->clientNum, set);
+        if (!rule)
+            continue;
+        if (!rule->numCommands) {
+            if (Dvar_GetBool(xanim_debug))
+                Com_Printf(CON_CHANNEL_ANIM, "Animation has no commands associated, finding new animation\n");
+            return -1;
+        }
+        ps->moveType = moveType;
+        const anim_rule_cmd_t *command = PickCommand(rule, ps->clientNum);
+        return BG_RunAnimCommand(ps, command, 0, 1, force) != -1 ? 1 : 0;
+    }
+    if (Dvar_GetBool(xanim_debug))
+        Com_Printf(CON_CHANNEL_ANIM, "Failed playing animation, finding new animation\n");
+    return -1;
+}
+
+const anim_rule_cmd_t *BG_PickEventCommand(const player_state_t *ps, int event, int32_t *seed)
+{
+    if (!bgs || !bgs->animData || (event != ANIM_ET_DEATH && ps->pm_type >= PM_DEAD))
+        return nullptr;
+    const anim_rule_set_t *set = &bgs->animData->animScriptData.scriptEvents[event];
+    if (!set->numRules)
+        return nullptr;
+    const anim_rule_t *rule = BG_FindMatchingRule(ps->clientNum, set);
+    if (!rule || !rule->numCommands)
+        return nullptr;
+    return PickCommand(rule, BG_RandomInt(seed));
+}
+
+int BG_RunAnimScriptEvent(pmove_t *pm, int event, int isContinue, int force, int32_t *seed)
+{
+    BG_UpdatePlayerConditions(pm);
+    player_state_t *ps = pm->ps;
+    const anim_rule_cmd_t *command = BG_PickEventCommand(ps, event, seed);
+    if (!command)
+        return -1;
+    ScaleToWeaponTime(ps, command);
+    return BG_RunAnimCommand(ps, command, 1, isContinue, force);
+}
+
+void BG_SetEntityAnimRate(int handle, float rate)
+{
+    ASSERT_MSG(handle >= 0 && handle < ANIM_SPEED_STORAGE_COUNT, "handle doesn't index ANIM_SPEED_STORAGE_COUNT");
+    if (Com_SessionMode_IsZombiesGame())
+        s_entityAnimRates[handle] = rate;
+}
+
+float BG_GetEntityAnimRate(int handle)
+{
+    ASSERT_MSG(handle >= 0 && handle < ANIM_SPEED_STORAGE_COUNT, "handle doesn't index ANIM_SPEED_STORAGE_COUNT");
+    return Com_SessionMode_IsZombiesGame() ? s_entityAnimRates[handle] : 1.0f;
+}
+
+void BG_SetClientAnimRate(int handle, float rate)
+{
+    ASSERT_MSG(handle >= 0 && handle < ANIM_SPEED_STORAGE_COUNT, "handle doesn't index ANIM_SPEED_STORAGE_COUNT");
+    if (Com_SessionMode_IsZombiesGame())
+        s_clientAnimRates[handle] = rate;
+}
+
+float BG_GetClientAnimRate(int handle)
+{
+    ASSERT_MSG(handle >= 0 && handle < ANIM_SPEED_STORAGE_COUNT, "handle doesn't index ANIM_SPEED_STORAGE_COUNT");
+    if (!Com_SessionMode_IsZombiesGame())
+        return 1.0f;
+    // The script sets the rate: one at or below 0 plays at normal speed.
+    return s_clientAnimRates[handle] > 0.0f ? s_clientAnimRates[handle] : 1.0f;
+}
+
+void BG_ResetAnimSpeeds()
+{
+    for (int i = 0; i < ANIM_SPEED_STORAGE_COUNT; ++i) {
+        s_entityAnimRates[i] = 1.0f;
+        s_clientAnimRates[i] = 1.0f;
+    }
+}
