@@ -47,9 +47,6 @@ anim_name_t animPerkStateStr[] = {
 anim_name_t animAttachmentStateStr[] = {ANIM_NAME("** UNUSED **"), ANIM_NAME("BAYONET"), {nullptr, 0}};
 anim_name_t animVehicleEntryPosStr[] = {ANIM_NAME("SIDE_LEFT"), ANIM_NAME("SIDE_RIGHT"), ANIM_NAME("REAR"), {nullptr, 0}};
 
-// Filled by the script's #ADD_VEHICLE lines.
-anim_name_t animVehicleNameStr[17];
-
 bool AnimNameEquals(const char *a, const char *b)
 {
     for (; *a && *b; ++a, ++b)
@@ -90,6 +87,8 @@ anim_name_t animVehicleSeatStr[12] = {
     ANIM_NAME("PASSENGER5"), ANIM_NAME("PASSENGER6"), {nullptr, 0},
 };
 anim_name_t weaponStrings[ANIM_WEAPON_STRINGS_COUNT + 1];
+// Filled by the script's #ADD_VEHICLE lines.
+anim_name_t animVehicleNameStr[17];
 
 anim_name_t animConditionsStr[NUM_ANIM_CONDITIONS + 1] = {
     ANIM_NAME("PLAYERANIMTYPE"), ANIM_NAME("WEAPONCLASS"), ANIM_NAME("NEXTPLAYERANIMTYPE"), ANIM_NAME("NEXTWEAPONCLASS"),

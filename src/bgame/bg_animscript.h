@@ -170,6 +170,13 @@ struct anim_data_t {
     void (*playSound)(int clientNum, uint32_t soundHandle);
 };
 
+// One animation name the load pass collected, with its reference in the player anim tree.
+struct load_anim_t {
+    uint32_t anim;
+    int32_t nameHash;
+    char name[64];
+};
+
 struct anim_name_t {
     const char *string;
     int32_t hash;
@@ -189,6 +196,7 @@ extern anim_name_t animStateStr[2];
 extern anim_name_t animVehicleAnimTypeStr[3];
 extern anim_name_t animVehicleSeatStr[12];
 extern anim_name_t weaponStrings[ANIM_WEAPON_STRINGS_COUNT + 1];
+extern anim_name_t animVehicleNameStr[17];
 
 // The side's animation data (bgs must be set).
 anim_data_t *BG_GetAnimData();
@@ -201,6 +209,15 @@ void BG_RegisterAnimTables();
 void BG_AnimParseError(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // The script being parsed, or null.
 const char *BG_GetAnimScriptFileName();
+
+// Script loading: the load pass (a load list given) collects the animation names, the build pass
+// (none) compiles the rules. The text is parsed as the file fileName.
+void BG_AnimParseAnimScriptText(const char *text, const char *fileName, const char *mapName, anim_data_t *animData,
+                                load_anim_t *loadList, int *loadCount);
+// The file of the session's mode, loaded as raw text and parsed.
+void BG_AnimParseAnimScript(const char *mapName, anim_data_t *animData, load_anim_t *loadList, int *loadCount);
+int BG_AnimationIndexForString(const char *name);
+int BG_AnimVehicleIndexForName(const char *name);
 const char *BG_GetConditionString(int value, int condition);
 const player_anim_t *BG_GetAnimationForIndex(int client, unsigned int index);
 bool BG_AnimIsCrouched(int client, unsigned int index);
