@@ -287,7 +287,8 @@ void StartTorso(player_state_t *ps, int animIndex, int bodyPart, int d, int setT
 
 bool StartBodyPart(player_state_t *ps, int animIndex, int bodyPart, int duration, int setTimer, int isContinue, int force)
 {
-    anim_data_t *data = BG_GetAnimData();
+    // Movement without a side's animation data plays nothing.
+    anim_data_t *data = bgs ? bgs->animData : nullptr;
     if (!data || animIndex < 0 || animIndex >= data->animScriptData.numAnimations)
         return false;
     const player_anim_t *anim = Animation(static_cast<unsigned int>(animIndex));
@@ -430,9 +431,9 @@ void BG_StartBodyPartAnim(player_state_t *ps, int animIndex, int bodyPart, int d
 
 int BG_RunAnimCommand(player_state_t *ps, const anim_rule_cmd_t *command, int setTimer, int isContinue, int force)
 {
-    if (Demo_IsPlaying())
+    anim_data_t *data = bgs ? bgs->animData : nullptr;
+    if (Demo_IsPlaying() || !data)
         return -1;
-    anim_data_t *data = BG_GetAnimData();
     int result = -1;
     for (int part = 0; part < 2; ++part) {
         const int bodyPart = command->bodyPart[part];
