@@ -308,6 +308,7 @@ struct game_client_t {
     uint8_t linkBaseAngleForViewClamp;
     float linkViewFraction;
     playerLinkBlend_t linkBlend;
+    uint16_t riotShieldTagName; // the tag the player's shield hangs on; 0 without one
 };
 
 // A touch of a trigger collected for the next trigger pass.
