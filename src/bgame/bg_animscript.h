@@ -163,6 +163,10 @@ struct anim_script_data_t {
 struct anim_data_t {
     anim_script_data_t animScriptData;
     XAnim_s *animList;
+    // The tree references of "main", "torso" and "legs", and their indices in the list.
+    uint32_t rootAnimRef;
+    uint32_t torsoAnimRef;
+    uint32_t legsAnimRef;
     uint16_t rootAnimIndex;
     uint16_t torsoAnimIndex;
     uint16_t legsAnimIndex;
@@ -217,6 +221,11 @@ void BG_AnimParseAnimScriptText(const char *text, const char *fileName, const ch
 // The file of the session's mode, loaded as raw text and parsed.
 void BG_AnimParseAnimScript(const char *mapName, anim_data_t *animData, load_anim_t *loadList, int *loadCount);
 int BG_AnimationIndexForString(const char *name);
+// The load pass with the player anim tree's build, then the animation table and the build pass.
+void BG_LoadPlayerAnimScript(const char *mapName, bool online);
+void BG_BuildPlayerAnims(const char *mapName);
+// Fills the animation table from the player anim tree's list and the load pass's records.
+void BG_FillPlayerAnimations(const XAnim_s *anims, const load_anim_t *loads, int loadCount, anim_script_data_t *script);
 int BG_AnimVehicleIndexForName(const char *name);
 const char *BG_GetConditionString(int value, int condition);
 const player_anim_t *BG_GetAnimationForIndex(int client, unsigned int index);

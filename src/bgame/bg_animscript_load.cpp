@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,7 +9,11 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_rawfile.h"
 #include "qcommon/com_sessionmode.h"
+#include "clientscript/scr_animtree.h"
+#include "clientscript/scr_stringlist.h"
 #include "qcommon/dvar.h"
+#include "universal/com_vector.h"
+#include "xanim/xanim.h"
 #include "universal/assertive.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
@@ -952,4 +957,137 @@ void BG_AnimParseAnimScript(const char *mapName, anim_data_t *animData, load_ani
         ~TextScope() { Com_UnloadRawTextFile(text); }
     } scope{text};
     BG_AnimParseAnimScriptText(text, fileName, mapName, animData, loadList, loadCount);
+}
+
+namespace {
+
+const load_anim_t *FindLoadRecord(const load_anim_t *loads, int loadCount, unsigned int treeIndex)
+{
+    for (int i = 0; i < loadCount; ++i)
+        if (loads[i].anim == treeIndex)
+            return &loads[i];
+    return nullptr;
+}
+
+float TurnNoteValue(const XAnim_s *anims, unsigned int index)
+{
+    const XAnimParts *parts = anims->entries[index].u.parts;
+    for (int i = 0; parts && i < parts->notifyCount; ++i)
+        if (!I_stricmp(SL_ConvertToString(parts->notify[i].name), "turn"))
+            return parts->notify[i].time;
+    return 0.0f;
+}
+
+void FillLeaf(const XAnim_s *anims, unsigned int index, player_anim_t *anim)
+{
+    I_strlcpy(anim->name, XAnimGetAnimName(anims, index), static_cast<int>(sizeof(anim->name)));
+    anim->nameHash = static_cast<uint32_t>(BG_AnimNameHash(anim->name));
+    const float length = XAnimGetLength(anims, index);
+    if (length == 0.0f) {
+        anim->duration = 500;
+        anim->moveSpeed = 0.0f;
+    } else {
+        anim->duration = static_cast<int>(length * 1000.0f);
+        float rot[2];
+        vec3_t d;
+        XAnimGetRelDelta(anims, index, rot, d, 0.0f, 1.0f);
+        const float planar = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+        anim->moveSpeed = (d[0] + d[1] > 0.8f * d[2] ? planar : Vec3Length(d)) / length;
+        anim->rotSpeed = TurnNoteValue(anims, index) / length;
+        if (anim->duration < 500)
+            anim->duration = 500;
+    }
+    if (XAnimIsLooped(anims, index))
+        anim->flags |= ANIMFL_LOOPING;
+}
+
+void MarkReloadAnims(anim_script_data_t *script, int animUser)
+{
+    for (int i = 0; i < script->numAnimations; ++i)
+        script->animations[i].animNotifyFlags = 0;
+    if (animUser != 0)
+        return;
+    const anim_rule_set_t &reload = script->scriptEvents[ANIM_ET_RELOAD];
+    for (int r = 0; r < reload.numRules; ++r)
+        for (int c = 0; c < reload.rules[r]->numCommands; ++c)
+            for (int part = 0; part < 2; ++part)
+                if (reload.rules[r]->commands[c].bodyPart[part])
+                    script->animations[reload.rules[r]->commands[c].animIndex[part]].animNotifyFlags = 1;
+}
+
+const char *PlayerAnimTreeName()
+{
+    return Com_SessionMode_IsZombiesGame() ? "zombie_player" : "multiplayer";
+}
+
+load_anim_t s_loadAnims[MAX_MODEL_ANIMATIONS];
+int s_loadAnimCount;
+
+} // namespace
+
+void BG_FillPlayerAnimations(const XAnim_s *anims, const load_anim_t *loads, int loadCount, anim_script_data_t *script)
+{
+    const unsigned int count = anims->size;
+    // The tree comes from the map's data: a list too long for the table refuses the map.
+    if (count >= MAX_MODEL_ANIMATIONS)
+        BG_AnimParseError("BG_BuildPlayerAnims: too many player animations (%u)", count);
+    script->numAnimations = static_cast<int>(count);
+    player_anim_t &root = script->animations[0];
+    I_strlcpy(root.name, "root", static_cast<int>(sizeof(root.name)));
+    root.nameHash = 0;
+    root.flags |= ANIMFL_BLEND | ANIMFL_UNUSED;
+    for (unsigned int i = 1; i < count; ++i) {
+        player_anim_t *anim = &script->animations[i];
+        const load_anim_t *load = FindLoadRecord(loads, loadCount, i);
+        if (!load) {
+            anim->flags |= ANIMFL_UNUSED;
+            I_strlcpy(anim->name, "unused", static_cast<int>(sizeof(anim->name)));
+            anim->nameHash = 0;
+            continue;
+        }
+        if (anim->blendTime == 0)
+            anim->blendTime = -1;
+        anim->blendOutTime = -1;
+        anim->forceAnimRate = -1.0f;
+        if (XAnimIsLeaf(anims, i)) {
+            FillLeaf(anims, i, anim);
+        } else {
+            anim->flags |= ANIMFL_BLEND;
+            I_strlcpy(anim->name, load->name, static_cast<int>(sizeof(anim->name)));
+            anim->nameHash = static_cast<uint32_t>(load->nameHash);
+            anim->moveSpeed = 0.0f;
+            anim->rotSpeed = 0.0f;
+            anim->duration = 0;
+        }
+    }
+}
+
+void BG_LoadPlayerAnimScript(const char *mapName, bool online)
+{
+    anim_data_t *data = BG_GetAnimData();
+    const int user = bgs->animUser;
+    const char *tree = PlayerAnimTreeName();
+    s_loadAnimCount = 0;
+    Scr_FindAnim(SCRIPTINSTANCE_SERVER, tree, "main", &data->rootAnimRef, user);
+    Scr_FindAnim(SCRIPTINSTANCE_SERVER, tree, "torso", &data->torsoAnimRef, user);
+    Scr_FindAnim(SCRIPTINSTANCE_SERVER, tree, "legs", &data->legsAnimRef, user);
+    BG_AnimParseAnimScript(mapName, data, s_loadAnims, &s_loadAnimCount);
+    for (int i = 0; i < s_loadAnimCount; ++i)
+        Scr_FindAnim(SCRIPTINSTANCE_SERVER, tree, s_loadAnims[i].name, &s_loadAnims[i].anim, user);
+    Scr_PrecacheAnimTrees(SCRIPTINSTANCE_SERVER, bgs->animTreeAlloc, user, online && Com_SessionMode_IsOnlineGame());
+    data->animList = Scr_FindAnimTree(SCRIPTINSTANCE_SERVER, tree);
+    if (!data->animList)
+        Com_Error(ERR_DROP, "\x15" "Could not find animation tree '%s'", tree);
+    data->rootAnimIndex = static_cast<uint16_t>(data->rootAnimRef);
+    data->torsoAnimIndex = static_cast<uint16_t>(data->torsoAnimRef);
+    data->legsAnimIndex = static_cast<uint16_t>(data->legsAnimRef);
+}
+
+void BG_BuildPlayerAnims(const char *mapName)
+{
+    anim_data_t *data = BG_GetAnimData();
+    Scr_EndLoadAnimTrees(SCRIPTINSTANCE_SERVER);
+    BG_FillPlayerAnimations(data->animList, s_loadAnims, s_loadAnimCount, &data->animScriptData);
+    BG_AnimParseAnimScript(mapName, data, nullptr, nullptr);
+    MarkReloadAnims(&data->animScriptData, bgs->animUser);
 }

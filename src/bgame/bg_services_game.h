@@ -63,6 +63,10 @@ struct bgs_t {
     void (*animTimeHook)(int hookArg, unsigned int infoIndex);
     // The side's animation data: the player animations and the compiled animation script.
     anim_data_t *animData = nullptr;
+    // Which user of the script anim trees the side is (1 the server, 0 a client) and the allocator
+    // its trees are built with.
+    int32_t animUser = 0;
+    void *(*animTreeAlloc)(int size) = nullptr;
     clientinfo_t clientinfo[BG_MAX_CLIENTS] = {};
     ClientFieldRegistry clientFields = {};
     ClientFieldHooks clientFieldHooks = {};

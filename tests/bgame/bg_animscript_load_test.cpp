@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -9,6 +11,9 @@
 #include "bgame/bg_test_support.h"
 #include "qcommon/com_error.h"
 #include "support/engine_env.h"
+#include "support/xanim_writer.h"
+#include "xanim/xanim.h"
+#include "xanim/xanim_test_support.h"
 
 namespace {
 
@@ -156,6 +161,52 @@ TEST_F(AnimScriptParseTest, LimitsAndSyntaxFaultsRaiseParseErrors)
     for (int i = 0; i < 17; ++i)
         vehicles += "#ADD_VEHICLE v" + std::to_string(i) + " default drivers 1\n";
     EXPECT_NE(std::string::npos, Error(vehicles).find("exceeded maximum vehicles")) << "one vehicle too many";
+}
+
+} // namespace
+
+namespace {
+
+// A player anim tree of leaves: a 0.2 s walk moving 20 units, a still one-frame pose, and a
+// leaf no script line names.
+class PlayerAnimTableTest : public BgTest {
+protected:
+    void SetUp() override
+    {
+        BgTest::SetUp();
+        m_anims.Begin();
+    }
+    void TearDown() override
+    {
+        m_anims.End();
+        BgTest::TearDown();
+    }
+    XAnimTestEnv m_anims;
+};
+
+TEST_F(PlayerAnimTableTest, LeavesLastAtLeast500MsAndUnnamedOnesAreUnused)
+{
+    std::vector<std::array<uint16_t, 3>> keys = {{0, 0, 0}, {255, 0, 0}};
+    m_anims.Load("walk_short", XAnimFileWriter().Frames(7).RootMotion(XAnimRotKeys::None(),
+                                                                       XAnimTransKeys::Keys(true, {0, 0, 0}, {20.0f, 1.0f, 1.0f}, keys)));
+    m_anims.Load("pose", XAnimFileWriter().Frames(1));
+    m_anims.Load("spare", XAnimFileWriter().Frames(7));
+    XAnim_s *list = m_anims.FlatList({"walk_short", "pose", "spare"});
+    load_anim_t loads[2] = {{1, BG_AnimNameHash("walk_short"), "walk_short"}, {2, BG_AnimNameHash("pose"), "pose"}};
+    auto script = std::make_unique<anim_script_data_t>();
+    std::memset(script.get(), 0, sizeof(anim_script_data_t));
+    BG_FillPlayerAnimations(list, loads, 2, script.get());
+    EXPECT_EQ(4, script->numAnimations);
+    EXPECT_STREQ("root", script->animations[0].name);
+    const player_anim_t &walk = script->animations[1];
+    EXPECT_NEAR(0.2f, XAnimGetLength(list, 1), 1e-4f);
+    EXPECT_EQ(500, walk.duration) << "a 0.2 s leaf lasts 500 ms";
+    EXPECT_NEAR(100.0f, walk.moveSpeed, 0.5f);
+    EXPECT_EQ(-1.0f, walk.forceAnimRate);
+    EXPECT_EQ(500, script->animations[2].duration) << "a still pose";
+    EXPECT_EQ(0.0f, script->animations[2].moveSpeed);
+    EXPECT_STREQ("unused", script->animations[3].name);
+    EXPECT_TRUE(script->animations[3].flags & ANIMFL_UNUSED);
 }
 
 } // namespace
