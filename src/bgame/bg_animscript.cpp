@@ -128,6 +128,13 @@ anim_cond_def_t animConditionsTable[NUM_ANIM_CONDITIONS] = {
     {ANIM_CONDTYPE_FLAG, nullptr},
 };
 
+anim_data_t *BG_GetServerAnimData()
+{
+    // The server's record lives for the process.
+    static anim_data_t s_serverAnimData;
+    return &s_serverAnimData;
+}
+
 anim_data_t *BG_GetAnimData()
 {
     ASSERT(bgs);

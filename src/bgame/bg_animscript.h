@@ -202,6 +202,8 @@ extern anim_name_t animVehicleSeatStr[12];
 extern anim_name_t weaponStrings[ANIM_WEAPON_STRINGS_COUNT + 1];
 extern anim_name_t animVehicleNameStr[17];
 
+// The server side's animation data record.
+anim_data_t *BG_GetServerAnimData();
 // The side's animation data (bgs must be set).
 anim_data_t *BG_GetAnimData();
 

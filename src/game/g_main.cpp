@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_mantle.h"
 #include "bgame/bg_movers.h"
@@ -284,6 +285,16 @@ static void G_StartGameScripts()
     GScr_FinalizeInitialization();
 }
 
+// The server side's animation data: cleared at every start but a map restart.
+static void G_InitAnimData()
+{
+    anim_data_t *data = BG_GetServerAnimData();
+    memset(&data->animScriptData, 0, sizeof(data->animScriptData));
+    level_bgs.animData = data;
+    level_bgs.animUser = 1;
+    level_bgs.animTreeAlloc = Hunk_AllocXAnimServer;
+}
+
 void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, int savegame)
 {
     ASSERT(Sys_IsMainThread());
@@ -321,6 +332,8 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_InitPmoveHandlers();
     ASSERT(!bgs);
     bgs = &level_bgs;
+    if (restart == 0)
+        G_InitAnimData();
     if (!savegame)
         BG_InitClientFields();
     G_LoadGameScripts(restart, savegame);
