@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "bgame/bg_animscript.h"
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
@@ -421,6 +422,44 @@ const anim_rule_t *BG_FindMatchingRule(int client, const anim_rule_set_t *script
         if (BG_ConditionsMatch(ci, script->rules[i]))
             return script->rules[i];
     return nullptr;
+}
+
+void BG_UpdateConditionsFromEntityState(const entity_state_t *es, clientinfo_t *ci)
+{
+    const int client = es->clientNum;
+    const WeaponDef *def = AnimWeaponDef(es->weapon);
+    if (def) {
+        SetBitCondition(client, ANIM_COND_PLAYERANIMTYPE, def->playerAnimType);
+        SetBitCondition(client, ANIM_COND_WEAPONCLASS, def->weaponClass);
+    }
+    const int eFlags = es->lerp.eFlags;
+    BG_SetConditionValue(client, ANIM_COND_MOUNTED, (eFlags & EF_USETURRET) && !(es->lerp.eFlags2 & EF2_TURRET_PASSIVE));
+    const player_anim_t *legs = nullptr;
+    const anim_data_t *data = bgs ? bgs->animData : nullptr;
+    const int legsIndex = es->un2.anim.legsAnim & ~ANIM_TOGGLEBIT;
+    if (data && legsIndex >= 0 && legsIndex < data->animScriptData.numAnimations)
+        legs = &data->animScriptData.animations[legsIndex];
+    const uint32_t flags = legs ? legs->flags : 0;
+    BG_SetConditionFlag(client, ANIM_COND_MOVESTATUS,
+                        (flags & ANIMFL_RUN) ? MOVESTATUS_RUN : ((flags & ANIMFL_WALK) ? MOVESTATUS_WALK : MOVESTATUS_STATIONARY));
+    const int direction = (flags & ANIMFL_STRAFE_LEFT)    ? DIR_LEFT
+                          : (flags & ANIMFL_STRAFE_RIGHT) ? DIR_RIGHT
+                          : (flags & ANIMFL_BACKWARD)     ? DIR_BACKWARD
+                          : (flags & ANIMFL_FORWARD)      ? DIR_FORWARD
+                                                          : DIR_NONE;
+    BG_SetConditionValue(client, ANIM_COND_DIRECTION, direction);
+    const int damage = (flags & ANIMFL_DMG_LEFT)    ? 3
+                       : (flags & ANIMFL_DMG_RIGHT) ? 4
+                       : (flags & ANIMFL_DMG_BACK)  ? 2
+                       : (flags & ANIMFL_DMG_FRONT) ? 1
+                                                    : 0;
+    BG_SetConditionValue(client, ANIM_COND_DMGDIRECTION, damage);
+    BG_SetConditionValue(client, ANIM_COND_STANCE,
+                         (flags & ANIMFL_PRONE) ? STANCE_PRONE : ((flags & ANIMFL_CROUCH) ? STANCE_CROUCH : STANCE_STAND));
+    BG_SetConditionValue(client, ANIM_COND_UNDERHAND, ci->viewPitch > 0.0f);
+    BG_SetConditionValue(client, ANIM_COND_FIRING, (eFlags & EF_FIRING) != 0);
+    BG_SetConditionValue(client, ANIM_COND_WEAPON_POSITION, (eFlags & 0x80000) ? WEAPPOS_ADS : WEAPPOS_HIP);
+    BG_SetConditionValue(client, ANIM_COND_SLOPE, (flags & ANIMFL_SLOPE_UP) ? 1 : ((flags & ANIMFL_SLOPE_DOWN) ? 2 : 0));
 }
 
 void BG_StartBodyPartAnim(player_state_t *ps, int animIndex, int bodyPart, int duration, int setTimer, int isContinue,

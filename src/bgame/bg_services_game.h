@@ -51,6 +51,8 @@ struct clientinfo_t {
     bool legsYawing;
     // The animation conditions: one bit of a bit-flag condition, else its value.
     int32_t conditions[25];
+    // The view pitch the owning game copies in before an animation update.
+    float viewPitch;
 };
 
 // The shared-game state of one side; the server's is level_bgs.

@@ -157,6 +157,16 @@ TEST_F(AnimScriptParseTest, LimitsAndSyntaxFaultsRaiseParseErrors)
     for (int i = 0; i < 16; ++i)
         defines += "set WEAPONCLASS d" + std::to_string(i) + " = RIFLE\n";
     EXPECT_NE(std::string::npos, Error(defines).find("exceeded maximum defines for 'WEAPONCLASS' (15)")) << "a sixteenth define";
+    std::string names = "forceload\n{\n";
+    for (int i = 0; i < 1025; ++i)
+        names += "a" + std::to_string(i) + "\n";
+    names += "}\n";
+    load_anim_t loads[MAX_MODEL_ANIMATIONS];
+    int loadCount = 0;
+    EXPECT_TRUE(EngineEnv_Raises([&] {
+        BG_AnimParseAnimScriptText(names.c_str(), "mp/playeranim.script", "mp_test", m_data.get(), loads, &loadCount);
+    })) << "a 1,025th name";
+    EXPECT_EQ(MAX_MODEL_ANIMATIONS, loadCount);
     std::string vehicles = "defines\n";
     for (int i = 0; i < 17; ++i)
         vehicles += "#ADD_VEHICLE v" + std::to_string(i) + " default drivers 1\n";

@@ -4,6 +4,10 @@
 #include <memory>
 
 #include "bgame/bg_animscript.h"
+#include "bgame/bg_entity_state.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_test_support.h"
@@ -121,6 +125,48 @@ TEST_F(AnimPlaybackTest, ConditionsSelectTheFirstMatchingRule)
     BG_UpdatePlayerConditions(&m_pm);
     EXPECT_EQ(0, BG_GetConditionRaw(ci, ANIM_COND_DIRECTION)) << "NONE";
     EXPECT_EQ(nullptr, BG_FindMatchingRule(m_ps.clientNum, set)) << "DIRECTION LEFT does not match NONE";
+}
+
+TEST_F(AnimPlaybackTest, AnEntityStateGivesTheConditionsFromItsLegsAnimation)
+{
+    m_data->animScriptData.animations[1].flags = ANIMFL_RUN | ANIMFL_STRAFE_LEFT | ANIMFL_CROUCH;
+    entity_state_t es = {};
+    es.clientNum = 3;
+    es.un2.anim.legsAnim = 1 | ANIM_TOGGLEBIT;
+    es.lerp.eFlags = EF_FIRING;
+    clientinfo_t *ci = &m_state.clientinfo[3];
+    BG_UpdateConditionsFromEntityState(&es, ci);
+    EXPECT_EQ(1 << 2, ci->conditions[ANIM_COND_MOVESTATUS]);
+    EXPECT_EQ(3, ci->conditions[ANIM_COND_DIRECTION]) << "LEFT";
+    EXPECT_EQ(1, ci->conditions[ANIM_COND_STANCE]) << "CROUCH";
+    EXPECT_EQ(1, ci->conditions[ANIM_COND_FIRING]);
+}
+
+TEST_F(AnimPlaybackTest, ClientAnimRatesAtOrBelowZeroPlayAtNormalSpeed)
+{
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    BG_SetClientAnimRate(0, 0.0f);
+    EXPECT_EQ(1.0f, BG_GetClientAnimRate(0));
+    BG_SetClientAnimRate(0, 2.0f);
+    EXPECT_EQ(2.0f, BG_GetClientAnimRate(0));
+    BG_ResetAnimSpeeds();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    EXPECT_EQ(1.0f, BG_GetClientAnimRate(0));
+}
+
+TEST_F(AnimPlaybackTest, AWeaponTimeOfZeroKeepsTheForcedRate)
+{
+    m_data->animScriptData.animations[1].flags = ANIMFL_WEAPON_TIME_SCALE;
+    m_data->animScriptData.animations[1].forceAnimRate = -1.0f;
+    Rule(&m_data->animScriptData.scriptEvents[ANIM_ET_FIREWEAPON], 1, ANIM_BP_TORSO);
+    m_ps.weaponTime = 0;
+    int32_t seed = 1;
+    BG_RunAnimScriptEvent(&m_pm, ANIM_ET_FIREWEAPON, 0, 1, &seed);
+    EXPECT_EQ(-1.0f, m_data->animScriptData.animations[1].forceAnimRate);
+    m_ps.weaponTime = 500;
+    BG_RunAnimScriptEvent(&m_pm, ANIM_ET_FIREWEAPON, 0, 1, &seed);
+    EXPECT_FLOAT_EQ(1.0f + Dvar_GetFloat(bg_maxWeaponAnimScale), m_data->animScriptData.animations[1].forceAnimRate)
+        << "1000 ms over 500 is capped";
 }
 
 TEST_F(AnimPlaybackTest, NamesAreFoundIgnoringCaseAndHashEmptyToZero)
