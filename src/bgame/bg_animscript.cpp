@@ -226,6 +226,7 @@ const char *BG_GetConditionString(int value, int condition)
 
 void BG_RegisterAnimTables()
 {
+    track_set_source_label("bg_animscript");
     track_static_alloc(weaponStrings, sizeof(weaponStrings), "weaponStrings", TRACK_CLIENT_ANIMSCRIPT);
     track_static_alloc(animStateStr, sizeof(animStateStr), "animStateStr", TRACK_CLIENT_ANIMSCRIPT);
     track_static_alloc(animMoveTypesStr, sizeof(animMoveTypesStr), "animMoveTypesStr", TRACK_CLIENT_ANIMSCRIPT);

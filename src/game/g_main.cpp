@@ -165,6 +165,7 @@ void G_RegisterStaticData()
     EntHandle_RegisterStaticData();
     GScr_RegisterConstStringsStorage();
     G_RegisterHitLocStorage();
+    BG_RegisterAnimTables();
 }
 
 void TRACK_game()
