@@ -223,6 +223,8 @@ void BG_AnimParseAnimScriptText(const char *text, const char *fileName, const ch
 // The file of the session's mode, loaded as raw text and parsed.
 void BG_AnimParseAnimScript(const char *mapName, anim_data_t *animData, load_anim_t *loadList, int *loadCount);
 int BG_AnimationIndexForString(const char *name);
+// Copies text with its terminator at *position of the buffer and gives where it was put.
+const char *BG_CopyStringIntoBuffer(const char *text, char *buffer, int size, int *position);
 // The load pass with the player anim tree's build, then the animation table and the build pass.
 void BG_LoadPlayerAnimScript(const char *mapName, bool online);
 void BG_BuildPlayerAnims(const char *mapName);

@@ -107,18 +107,6 @@ bool Is(const char *token, const char *word)
     return !I_stricmp(token, word);
 }
 
-// Copies text into the define buffer and gives where it was put.
-const char *CopyStringIntoBuffer(const char *text)
-{
-    const int length = static_cast<int>(strlen(text));
-    if (s_parse.defineStringsPos + length + 1 >= DEFINE_STRINGS_SIZE)
-        BG_AnimParseError("BG_CopyStringIntoBuffer: out of buffer space");
-    char *out = s_parse.defineStrings + s_parse.defineStringsPos;
-    memcpy(out, text, static_cast<size_t>(length) + 1);
-    s_parse.defineStringsPos += length + 1;
-    return out;
-}
-
 int DefineIndex(int condition, const char *name)
 {
     return s_parse.numDefines[condition] ? BG_IndexForString(name, s_parse.defineStr[condition], true) : -1;
@@ -508,7 +496,7 @@ void ParseDefineSet()
     if (s_parse.numDefines[condition] >= MAX_ANIM_DEFINES - 1)
         BG_AnimParseError("BG_AnimParseAnimScript: exceeded maximum defines for '%s' (%i)", conditionName, MAX_ANIM_DEFINES - 1);
     const int row = s_parse.numDefines[condition]++;
-    s_parse.defineStr[condition][row] = {CopyStringIntoBuffer(defineName), BG_AnimNameHash(defineName)};
+    s_parse.defineStr[condition][row] = {BG_CopyStringIntoBuffer(defineName, s_parse.defineStrings, DEFINE_STRINGS_SIZE, &s_parse.defineStringsPos), BG_AnimNameHash(defineName)};
     s_parse.defineBits[condition][row] = ParseConditionBits(condition);
 }
 
@@ -890,6 +878,17 @@ void ParseScriptText()
 }
 
 } // namespace
+
+const char *BG_CopyStringIntoBuffer(const char *text, char *buffer, int size, int *position)
+{
+    const int length = static_cast<int>(strlen(text));
+    if (*position + length + 1 >= size)
+        BG_AnimParseError("BG_CopyStringIntoBuffer: out of buffer space");
+    char *out = buffer + *position;
+    memcpy(out, text, static_cast<size_t>(length) + 1);
+    *position += length + 1;
+    return out;
+}
 
 const char *BG_GetAnimScriptFileName()
 {

@@ -157,6 +157,12 @@ TEST_F(AnimScriptParseTest, LimitsAndSyntaxFaultsRaiseParseErrors)
     for (int i = 0; i < 16; ++i)
         defines += "set WEAPONCLASS d" + std::to_string(i) + " = RIFLE\n";
     EXPECT_NE(std::string::npos, Error(defines).find("exceeded maximum defines for 'WEAPONCLASS' (15)")) << "a sixteenth define";
+    static char buffer[10000];
+    int position = 9990;
+    EXPECT_TRUE(EngineEnv_Raises([&] { BG_CopyStringIntoBuffer("ninechars", buffer, 10000, &position); }));
+    position = 9989;
+    EXPECT_STREQ("ninechars", BG_CopyStringIntoBuffer("ninechars", buffer, 10000, &position));
+    EXPECT_EQ(9999, position);
     std::string names = "forceload\n{\n";
     for (int i = 0; i < 1025; ++i)
         names += "a" + std::to_string(i) + "\n";
