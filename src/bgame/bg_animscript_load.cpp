@@ -746,16 +746,27 @@ void ParseAnimationsToken(const char *token)
     }
 }
 
+// Inside a block: a rule line at depth 1, its command lines below it.
+void RuleOrCommands(const char *token)
+{
+    if (s_parse.depth == 1) {
+        ParseRuleLine(token);
+        s_parse.indexAtDepth[1] = 0;
+        return;
+    }
+    UngetToken();
+    CommandLines();
+}
+
 void ParseStateChangesToken(const char *token)
 {
     if (s_parse.depth == 0) {
         if (!Is(token, "statechange"))
             BG_AnimParseError("BG_AnimParseAnimScript: expected 'statechange', got '%s'", token);
         const char *from = NextToken();
-        const char *fromCopy = from;
-        if (!*fromCopy)
+        if (!*from)
             BG_AnimParseError("BG_AnimParseAnimScript: expected <state type>");
-        const int fromIndex = BG_IndexForString(fromCopy, animStateStr, false);
+        const int fromIndex = BG_IndexForString(from, animStateStr, false);
         const char *to = NextToken();
         if (!*to)
             BG_AnimParseError("BG_AnimParseAnimScript: expected <state type>");
@@ -765,12 +776,8 @@ void ParseStateChangesToken(const char *token)
         s_parse.currentScript = set;
         s_parse.indexAtDepth[0] = fromIndex;
         ExpectOpenBrace();
-    } else if (s_parse.depth == 1) {
-        ParseRuleLine(token);
-        s_parse.indexAtDepth[1] = 0;
     } else {
-        UngetToken();
-        CommandLines();
+        RuleOrCommands(token);
     }
 }
 
@@ -790,12 +797,8 @@ void ParseEventsToken(const char *token)
         s_parse.event = event;
         s_parse.indexAtDepth[0] = event;
         ExpectOpenBrace();
-    } else if (s_parse.depth == 1) {
-        ParseRuleLine(token);
-        s_parse.indexAtDepth[1] = 0;
     } else {
-        UngetToken();
-        CommandLines();
+        RuleOrCommands(token);
     }
 }
 

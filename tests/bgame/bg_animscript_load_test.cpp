@@ -108,8 +108,10 @@ TEST_F(AnimScriptParseTest, VehicleLoopsKeepTheRulesOfEachVehiclesSeats)
 TEST_F(AnimScriptParseTest, EventsCollectTheirBlocksAndDeathClearsTheSpeeds)
 {
     Build("events\nDEATH\n{\n  default\n  {\n    both die\n  }\n}\n"
-          "DEATH\n{\n  STANCE PRONE\n  {\n    both die sound step\n  }\n}\n");
+          "DEATH\n{\n  STANCE PRONE\n  {\n    both die sound step\n  }\n}\n"
+          "statechanges\nstatechange COMBAT COMBAT\n{\n  default\n  {\n    both idle\n  }\n}\n");
     EXPECT_EQ(2, Events(1).numRules);
+    EXPECT_EQ(1, m_data->animScriptData.scriptStateChange[0][0].numRules);
     const player_anim_t &die = m_data->animScriptData.animations[4];
     EXPECT_TRUE(die.flags & ANIMFL_DEATH);
     EXPECT_EQ(0.0f, die.moveSpeed);
