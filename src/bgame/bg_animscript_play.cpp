@@ -227,13 +227,44 @@ float BodyPartRate(const player_state_t *ps, const player_anim_t *anim)
     return rate;
 }
 
+const char *ConditionText(const clientinfo_t *ci, int condition)
+{
+    const bool bits = animConditionsTable[condition].type == ANIM_CONDTYPE_BITFLAGS;
+    const char *text = BG_GetConditionString(bits ? BG_GetConditionFlagIndex(condition, ci) : ci->conditions[condition], condition);
+    return text ? text : "";
+}
+
+// What a started animation prints while xanim_debug is on.
+void PrintPlaying(const player_state_t *ps, const player_anim_t *anim, bool legs, const char *part, int animIndex,
+                  int isContinue, int force, int setTimer, float rate)
+{
+    const clientinfo_t *ci = ClientInfo(ps->clientNum);
+    Com_Printf(CON_CHANNEL_ANIM, "\n[%s]%i: Playing (client %i) %s on %s (animNum=%d, isContinue=%i, force=%i, setTimer=%i, %s=%i)\n",
+               BG_IsServerState() ? "SV" : "CL", bgs->time, ps->clientNum, anim->name, part, animIndex, isContinue, force,
+               setTimer, legs ? "legsTimer" : "torsoTimer", legs ? ps->legsTimer : ps->torsoTimer);
+    Com_Printf(CON_CHANNEL_ANIM, "     MoveStatus: %s\n", ConditionText(ci, ANIM_COND_MOVESTATUS));
+    char weaponName[64];
+    BG_GetWeaponName(ps->weapon, weaponName, static_cast<int>(sizeof(weaponName)));
+    Com_Printf(CON_CHANNEL_ANIM, "     WeaponName: %s\n", weaponName);
+    Com_Printf(CON_CHANNEL_ANIM, "     WeaponClass: %s\n", ConditionText(ci, ANIM_COND_WEAPONCLASS));
+    Com_Printf(CON_CHANNEL_ANIM, "     PlayerAnimType: %s\n", ConditionText(ci, ANIM_COND_PLAYERANIMTYPE));
+    Com_Printf(CON_CHANNEL_ANIM, "     Stance: %s\n", ConditionText(ci, ANIM_COND_STANCE));
+    if (legs)
+        Com_Printf(CON_CHANNEL_ANIM, "     Prev Direction: %s\n", ConditionText(ci, ANIM_COND_PREVDIRECTION));
+    Com_Printf(CON_CHANNEL_ANIM, "     Direction: %s\n", ConditionText(ci, ANIM_COND_DIRECTION));
+    Com_Printf(CON_CHANNEL_ANIM, "     DmgDirection: %s\n", ConditionText(ci, ANIM_COND_DMGDIRECTION));
+    Com_Printf(CON_CHANNEL_ANIM, "     DmgType: %s\n", ConditionText(ci, ANIM_COND_DMGTYPE));
+    Com_Printf(CON_CHANNEL_ANIM, "     Slope: %s\n", ConditionText(ci, ANIM_COND_SLOPE));
+    Com_Printf(CON_CHANNEL_ANIM, "     Playback Rate: %.2f\n", rate);
+}
+
 int ToggledAnim(int16_t old, int index)
 {
     return ((old & ANIM_TOGGLEBIT) ^ ANIM_TOGGLEBIT) | index;
 }
 
 // The legs part; true when a new animation started.
-bool StartLegs(player_state_t *ps, int animIndex, int d, int setTimer, int isContinue, int force)
+bool StartLegs(player_state_t *ps, int animIndex, int d, int setTimer, int isContinue, int force, float rate, bool body)
 {
     const int current = ps->legsAnim & ~ANIM_TOGGLEBIT;
     const bool same = current == animIndex;
@@ -260,10 +291,13 @@ bool StartLegs(player_state_t *ps, int animIndex, int d, int setTimer, int isCon
     ps->legsAnim = static_cast<int16_t>(ToggledAnim(ps->legsAnim, animIndex));
     if (setTimer)
         ps->legsTimer = d;
+    if (Dvar_GetBool(xanim_debug))
+        PrintPlaying(ps, Animation(static_cast<unsigned int>(animIndex)), true, body ? "body" : "legs", animIndex,
+                     isContinue, force, setTimer, rate);
     return true;
 }
 
-void StartTorso(player_state_t *ps, int animIndex, int bodyPart, int d, int setTimer, int isContinue, int force)
+void StartTorso(player_state_t *ps, int animIndex, int bodyPart, int d, int setTimer, int isContinue, int force, float rate)
 {
     const int current = ps->torsoAnim & ~ANIM_TOGGLEBIT;
     const bool same = current == animIndex;
@@ -284,6 +318,9 @@ void StartTorso(player_state_t *ps, int animIndex, int bodyPart, int d, int setT
     ps->torsoAnim = static_cast<int16_t>(ToggledAnim(ps->torsoAnim, animIndex));
     if (setTimer)
         ps->torsoTimer = d;
+    if (Dvar_GetBool(xanim_debug))
+        PrintPlaying(ps, Animation(static_cast<unsigned int>(animIndex)), false, "torso", animIndex, isContinue, force,
+                     setTimer, rate);
 }
 
 bool StartBodyPart(player_state_t *ps, int animIndex, int bodyPart, int duration, int setTimer, int isContinue, int force)
@@ -300,11 +337,11 @@ bool StartBodyPart(player_state_t *ps, int animIndex, int bodyPart, int duration
                            : static_cast<int>(static_cast<float>(anim->duration) / rate) + 50;
     bool started = false;
     if (bodyPart == ANIM_BP_LEGS || bodyPart == ANIM_BP_BOTH) {
-        started = StartLegs(ps, animIndex, d, setTimer, isContinue, force);
+        started = StartLegs(ps, animIndex, d, setTimer, isContinue, force, rate, bodyPart == ANIM_BP_BOTH);
         if (bodyPart == ANIM_BP_BOTH)
-            StartTorso(ps, 0, ANIM_BP_BOTH, d, setTimer, isContinue, force);
+            StartTorso(ps, 0, ANIM_BP_BOTH, d, setTimer, isContinue, force, rate);
     } else if (bodyPart == ANIM_BP_TORSO) {
-        StartTorso(ps, animIndex, bodyPart, d, setTimer, isContinue, force);
+        StartTorso(ps, animIndex, bodyPart, d, setTimer, isContinue, force, rate);
     }
     return started;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "bgame/bg_animscript.h"
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_entity_state.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -64,6 +65,7 @@ protected:
 
 TEST_F(AnimPlaybackTest, TheLegsTimerLocksANewAnimationFrom50UnlessForced)
 {
+    SetBool(xanim_debug, true); // the started animations print what they play
     m_ps.legsAnim = 2;
     m_ps.legsTimer = 49;
     EXPECT_EQ(450, BG_RunAnimCommand(&m_ps, &Rule(&m_data->animScriptData.scriptAnims[0][ANIM_MT_RUN], 1, ANIM_BP_LEGS)->commands[0], 1, 0, 0));
