@@ -6,10 +6,12 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_services_game.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_rawfile.h"
 #include "qcommon/com_sessionmode.h"
 #include "clientscript/scr_animtree.h"
+#include "demo/demo_services_core.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
@@ -948,9 +950,30 @@ void BG_AnimParseAnimScriptText(const char *text, const char *fileName, const ch
     ParseScriptText();
 }
 
+namespace {
+
+struct AnimScriptFiles {
+    const char *script;
+    const char *tree;
+};
+
+// The script and tree of the session's mode; a played zombies demo keeps the files of its version.
+AnimScriptFiles ModeAnimScriptFiles()
+{
+    if (!Com_SessionMode_IsZombiesGame())
+        return {"mp/playeranim.script", "multiplayer"};
+    if (Demo_IsPlaying() && !Demo_IsVersionAtLeast(4))
+        return {"zm/playeranim_v1.script", "zombie_player_v1"};
+    if (Demo_IsPlaying() && !Demo_IsVersionAtLeast(5))
+        return {"zm/playeranim_v2.script", "zombie_player_v2"};
+    return {"zm/playeranim.script", "zombie_player"};
+}
+
+} // namespace
+
 void BG_AnimParseAnimScript(const char *mapName, anim_data_t *animData, load_anim_t *loadList, int *loadCount)
 {
-    const char *fileName = Com_SessionMode_IsZombiesGame() ? "zm/playeranim.script" : "mp/playeranim.script";
+    const char *fileName = ModeAnimScriptFiles().script;
     const char *text = Com_LoadRawTextFile(fileName);
     if (!text)
         Com_Error(ERR_DROP, "\x15" "Couldn't load player animation script %s\n", fileName);
@@ -1017,6 +1040,7 @@ void MarkReloadAnims(anim_script_data_t *script, int animUser)
                     script->animations[reload.rules[r]->commands[c].animIndex[part]].animNotifyFlags = 1;
 }
 
+// The tree the animation names are looked up in, whatever the demo version.
 const char *PlayerAnimTreeName()
 {
     return Com_SessionMode_IsZombiesGame() ? "zombie_player" : "multiplayer";
@@ -1076,10 +1100,12 @@ void BG_LoadPlayerAnimScript(const char *mapName, bool online)
     BG_AnimParseAnimScript(mapName, data, s_loadAnims, &s_loadAnimCount);
     for (int i = 0; i < s_loadAnimCount; ++i)
         Scr_FindAnim(SCRIPTINSTANCE_SERVER, tree, s_loadAnims[i].name, &s_loadAnims[i].anim, user);
-    Scr_PrecacheAnimTrees(SCRIPTINSTANCE_SERVER, bgs->animTreeAlloc, user, online && Com_SessionMode_IsOnlineGame());
-    data->animList = Scr_FindAnimTree(SCRIPTINSTANCE_SERVER, tree);
+    const bool serverSide = !sv_running || !Dvar_GetBool(sv_running) || BG_IsServerState();
+    Scr_PrecacheAnimTrees(SCRIPTINSTANCE_SERVER, bgs->animTreeAlloc, user, online && Com_SessionMode_IsOnlineGame() && serverSide);
+    const char *modeTree = ModeAnimScriptFiles().tree;
+    data->animList = Scr_FindAnimTree(SCRIPTINSTANCE_SERVER, modeTree);
     if (!data->animList)
-        Com_Error(ERR_DROP, "\x15" "Could not find animation tree '%s'", tree);
+        Com_Error(ERR_DROP, "\x15" "Could not find animation tree '%s'", modeTree);
     data->rootAnimIndex = static_cast<uint16_t>(data->rootAnimRef);
     data->torsoAnimIndex = static_cast<uint16_t>(data->torsoAnimRef);
     data->legsAnimIndex = static_cast<uint16_t>(data->legsAnimRef);
