@@ -1003,6 +1003,37 @@ float TurnNoteValue(const XAnim_s *anims, unsigned int index)
     return 0.0f;
 }
 
+const char kListSeparator[] = "\n===========================================================\n";
+
+// With anim_debugSpeeds on: how a leaf's root motion compares with the speed it plays at.
+void PrintAnimSpeed(const player_anim_t *anim, float length, float distance)
+{
+    if (distance / length <= 1.0f) {
+        Com_Printf(CON_CHANNEL_ANIM, "Anim '%s' moves %f units over %fms\n", anim->name, distance, length * 1000.0f);
+        return;
+    }
+    const dvar_t *speedDvar = Dvar_FindVar("g_speed");
+    float reference = speedDvar ? static_cast<float>(Dvar_GetInt(speedDvar)) : 190.0f;
+    const char *kind = "run";
+    if (I_stristr(anim->name, "crouch")) {
+        reference *= 0.65f;
+        kind = "crouch";
+    } else if (I_stristr(anim->name, "prone")) {
+        reference *= 0.15f;
+        kind = "prone";
+    } else if (I_stristr(anim->name, "walk")) {
+        reference *= 0.4f;
+        kind = "walk";
+    } else if (I_stristr(anim->name, "fast")) {
+        reference *= Dvar_GetFloat(player_sprintSpeedScale);
+        kind = "fast";
+    }
+    const float speed = distance / length;
+    Com_Printf(CON_CHANNEL_ANIM,
+               "Anim '%s' moves %f units over %ims (%f units/s), will play back at %.1f%% speed when player moves at full %s speed (%.0f units/sec)\n",
+               anim->name, distance, static_cast<int>(length * 1000.0f), speed, reference / speed * 100.0f, kind, reference);
+}
+
 void FillLeaf(const XAnim_s *anims, unsigned int index, player_anim_t *anim)
 {
     I_strlcpy(anim->name, XAnimGetAnimName(anims, index), static_cast<int>(sizeof(anim->name)));
@@ -1017,7 +1048,10 @@ void FillLeaf(const XAnim_s *anims, unsigned int index, player_anim_t *anim)
         vec3_t d;
         XAnimGetRelDelta(anims, index, rot, d, 0.0f, 1.0f);
         const float planar = std::sqrt(d[0] * d[0] + d[1] * d[1]);
-        anim->moveSpeed = (d[0] + d[1] > 0.8f * d[2] ? planar : Vec3Length(d)) / length;
+        const float distance = d[0] + d[1] > 0.8f * d[2] ? planar : Vec3Length(d);
+        anim->moveSpeed = distance / length;
+        if (Dvar_GetBool(anim_debugSpeeds) && distance != 0.0f)
+            PrintAnimSpeed(anim, length, distance);
         anim->rotSpeed = TurnNoteValue(anims, index) / length;
         if (anim->duration < 500)
             anim->duration = 500;
@@ -1058,6 +1092,9 @@ void BG_FillPlayerAnimations(const XAnim_s *anims, const load_anim_t *loads, int
     if (count >= MAX_MODEL_ANIMATIONS)
         BG_AnimParseError("BG_BuildPlayerAnims: too many player animations (%u)", count);
     script->numAnimations = static_cast<int>(count);
+    const bool list = Dvar_GetBool(animScript_listAnims);
+    if (list)
+        Com_Printf(CON_CHANNEL_ANIM, "%sListing playeranim.script animations...\n\n", kListSeparator);
     player_anim_t &root = script->animations[0];
     I_strlcpy(root.name, "root", static_cast<int>(sizeof(root.name)));
     root.nameHash = 0;
@@ -1077,6 +1114,8 @@ void BG_FillPlayerAnimations(const XAnim_s *anims, const load_anim_t *loads, int
         anim->forceAnimRate = -1.0f;
         if (XAnimIsLeaf(anims, i)) {
             FillLeaf(anims, i, anim);
+            if (list)
+                Com_Printf(CON_CHANNEL_ANIM, "%s\n", anim->name);
         } else {
             anim->flags |= ANIMFL_BLEND;
             I_strlcpy(anim->name, load->name, static_cast<int>(sizeof(anim->name)));
@@ -1086,6 +1125,8 @@ void BG_FillPlayerAnimations(const XAnim_s *anims, const load_anim_t *loads, int
             anim->duration = 0;
         }
     }
+    if (list)
+        Com_Printf(CON_CHANNEL_ANIM, "\n%i total player anims.\n%s", script->numAnimations, kListSeparator);
 }
 
 void BG_LoadPlayerAnimScript(const char *mapName, bool online)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bgame/bg_animscript.h"
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_test_support.h"
 #include "qcommon/com_error.h"
@@ -213,6 +214,8 @@ TEST_F(PlayerAnimTableTest, LeavesLastAtLeast500MsAndUnnamedOnesAreUnused)
     load_anim_t loads[2] = {{1, BG_AnimNameHash("walk_short"), "walk_short"}, {2, BG_AnimNameHash("pose"), "pose"}};
     auto script = std::make_unique<anim_script_data_t>();
     std::memset(script.get(), 0, sizeof(anim_script_data_t));
+    SetBool(animScript_listAnims, true);
+    SetBool(anim_debugSpeeds, true);
     BG_FillPlayerAnimations(list, loads, 2, script.get());
     EXPECT_EQ(4, script->numAnimations);
     EXPECT_STREQ("root", script->animations[0].name);
