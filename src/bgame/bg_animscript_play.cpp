@@ -13,6 +13,7 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "demo/demo_services_core.h"
+#include "game/g_misc.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -380,17 +381,31 @@ const anim_rule_cmd_t *PickCommand(const anim_rule_t *rule, int choice)
 
 } // namespace
 
+namespace {
+
+// The watched client's condition changes are printed.
+void StoreCondition(int client, int condition, int32_t word)
+{
+    clientinfo_t *ci = ClientInfo(client);
+    const bool changed = ci->conditions[condition] != word;
+    ci->conditions[condition] = word;
+    if (changed && condition != ANIM_COND_VEHICLE_ANIM_STAGE && G_DebugPrintTimePrefix(client))
+        Com_Printf(CON_CHANNEL_ANIM, "condition: %s: %s\n", animConditionsStr[condition].string, ConditionText(ci, condition));
+}
+
+} // namespace
+
 void BG_SetConditionFlag(int client, int condition, int bit)
 {
     ASSERT(animConditionsTable[condition].type == ANIM_CONDTYPE_BITFLAGS);
     ASSERT(bit < 32);
-    ClientInfo(client)->conditions[condition] = static_cast<int32_t>(1u << bit);
+    StoreCondition(client, condition, static_cast<int32_t>(1u << bit));
 }
 
 void BG_SetConditionValue(int client, int condition, int value)
 {
     ASSERT(condition < NUM_ANIM_CONDITIONS && condition >= 0);
-    ClientInfo(client)->conditions[condition] = value;
+    StoreCondition(client, condition, value);
 }
 
 int BG_GetConditionRaw(const clientinfo_t *ci, int condition)
@@ -558,6 +573,8 @@ const anim_rule_cmd_t *BG_PickEventCommand(const player_state_t *ps, int event, 
 {
     if (!bgs || !bgs->animData || (event != ANIM_ET_DEATH && ps->pm_type >= PM_DEAD))
         return nullptr;
+    if (G_DebugPrintTimePrefix(ps->clientNum))
+        Com_Printf(CON_CHANNEL_ANIM, "event: %s\n", animEventTypesStr[event].string);
     const anim_rule_set_t *set = &bgs->animData->animScriptData.scriptEvents[event];
     if (!set->numRules)
         return nullptr;
