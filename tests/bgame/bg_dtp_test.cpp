@@ -18,9 +18,7 @@ protected:
     void SetUp() override
     {
         PmoveStepTest::SetUp();
-        InitStep(19950, 20000, 0.05f);
-        StandOnGround();
-        m_pml.groundTrace.sflags = FakeSurfaceType(5);
+        StepOnConcrete(19950);
         Vec3Set(m_ps.velocity, 200.0f, 0.0f, 0.0f);
         m_ps.sprintState.lastSprintEnd = 20000;
         PM_SetButton(&m_pm.cmd, BUTTON_NUM_DIVE);

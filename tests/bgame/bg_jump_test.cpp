@@ -16,9 +16,7 @@ protected:
     void SetUp() override
     {
         PmoveStepTest::SetUp();
-        InitStep(10000, 10050, 0.05f);
-        StandOnGround();
-        m_pml.groundTrace.sflags = FakeSurfaceType(5);
+        StepOnConcrete(10000);
         m_ps.jumpTime = 0;
         PM_SetButton(&m_pm.cmd, BUTTON_NUM_JUMP);
     }

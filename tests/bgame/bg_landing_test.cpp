@@ -14,10 +14,7 @@ protected:
     void SetUp() override
     {
         PmoveStepTest::SetUp();
-        InitStep(10000, 10050, 0.05f);
-        StandOnGround();
-        m_pml.groundTrace.sflags = FakeSurfaceType(5);
-        m_pml.msec = 50;
+        StepOnConcrete(10000);
         m_world.AddFloor(0.0f);
         m_world.LoadCollision();
     }
