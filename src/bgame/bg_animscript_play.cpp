@@ -228,11 +228,16 @@ float BodyPartRate(const player_state_t *ps, const player_anim_t *anim)
     return rate;
 }
 
+const char *ConditionTextOf(int value, int condition)
+{
+    const char *text = condition == ANIM_COND_VEHICLE_ANIM_STAGE ? nullptr : BG_GetConditionString(value, condition);
+    return text ? text : "";
+}
+
 const char *ConditionText(const clientinfo_t *ci, int condition)
 {
     const bool bits = animConditionsTable[condition].type == ANIM_CONDTYPE_BITFLAGS;
-    const char *text = BG_GetConditionString(bits ? BG_GetConditionFlagIndex(condition, ci) : ci->conditions[condition], condition);
-    return text ? text : "";
+    return ConditionTextOf(bits ? BG_GetConditionFlagIndex(condition, ci) : ci->conditions[condition], condition);
 }
 
 // What a started animation prints while xanim_debug is on.
@@ -393,6 +398,90 @@ void StoreCondition(int client, int condition, int32_t word)
         Com_Printf(CON_CHANNEL_ANIM, "condition: %s: %s\n", animConditionsStr[condition].string, ConditionText(ci, condition));
 }
 
+const char *WeaponClassDisplayName(int weaponClass)
+{
+    switch (weaponClass) {
+    case 0: return "Rifle";
+    case 1: return "Machine Gun";
+    case 2: return "Submachine Gun";
+    case 4:
+    case 13: return "Pistol";
+    case 5: return "Grenade";
+    case 6: return "Rocket Launcher";
+    case 7: return "Turret";
+    case 8: return "Weapon that's not meant for use by the player";
+    case 9: return "Flamethrower";
+    case 10: return "Item";
+    default: return "Unknown";
+    }
+}
+
+int LowestBit(int32_t word)
+{
+    for (int bit = 0; bit < 32; ++bit)
+        if (static_cast<uint32_t>(word) & (1u << bit))
+            return bit;
+    return 0;
+}
+
+// The line animscript_debug prints for one condition of a rule.
+void PrintConditionCheck(const anim_rule_cond_t &cond)
+{
+    const int value = animConditionsTable[cond.index].type == ANIM_CONDTYPE_BITFLAGS ? LowestBit(cond.value) : cond.value;
+    const char *text = nullptr;
+    switch (cond.index) {
+    case ANIM_COND_PLAYERANIMTYPE:
+        Com_Printf(CON_CHANNEL_ANIM, "Checking to see if weapon animtype is %s...\n", ConditionTextOf(value, cond.index));
+        return;
+    case ANIM_COND_WEAPONCLASS:
+        Com_Printf(CON_CHANNEL_ANIM, "Checking to see if weapon type is %s...\n", WeaponClassDisplayName(value));
+        return;
+    case ANIM_COND_MOUNTED: text = "Checking to see if player is mounted status is %s...\n"; break;
+    case ANIM_COND_MOVESTATUS: text = "Checking to see if player movestatus is %s...\n"; break;
+    case ANIM_COND_DIRECTION: text = "Checking to see if player direction is %s...\n"; break;
+    case ANIM_COND_DMGDIRECTION: text = "Checking to see if player damage direction is %s...\n"; break;
+    case ANIM_COND_STANCE: text = "Checking to see if player stance is %s...\n"; break;
+    case ANIM_COND_UNDERHAND: Com_Printf(CON_CHANNEL_ANIM, "Checking to see if player using underhand...\n"); return;
+    case ANIM_COND_FIRING: Com_Printf(CON_CHANNEL_ANIM, "Checking to see if player is firing...\n"); return;
+    case ANIM_COND_WEAPON_POSITION: Com_Printf(CON_CHANNEL_ANIM, "Checking weapon position...\n"); return;
+    case ANIM_COND_RIOTSHIELDNEXT: Com_Printf(CON_CHANNEL_ANIM, "Checking to see if player is switching to riot shield...\n"); return;
+    case ANIM_COND_VEHICLE_NAME: Com_Printf(CON_CHANNEL_ANIM, "Checking for vehicle name...\n"); return;
+    case ANIM_COND_VEHICLE_SEAT_TO: Com_Printf(CON_CHANNEL_ANIM, "Checking for vehicle seat to...\n"); return;
+    case ANIM_COND_VEHICLE_SEAT_FROM: Com_Printf(CON_CHANNEL_ANIM, "Checking for vehicle seat from...\n"); return;
+    case ANIM_COND_EVENT: Com_Printf(CON_CHANNEL_ANIM, "Checking for script event...\n"); return;
+    case ANIM_COND_CAC: Com_Printf(CON_CHANNEL_ANIM, "Checking if Crate a Class...\n"); return;
+    default: return;
+    }
+    Com_Printf(CON_CHANNEL_ANIM, text, ConditionTextOf(value, cond.index));
+}
+
+const char *BodyPartDebugName(int bodyPart)
+{
+    switch (bodyPart) {
+    case ANIM_BP_LEGS: return "legs";
+    case ANIM_BP_TORSO: return "torso";
+    case ANIM_BP_BOTH: return "fullbody";
+    default: return "unknown body part";
+    }
+}
+
+void PrintRuleHeader(const anim_rule_t *rule)
+{
+    Com_Printf(CON_CHANNEL_ANIM, "Evaluating whether to play: ");
+    const anim_data_t *data = bgs->animData;
+    for (int c = 0; c < rule->numCommands; ++c)
+        for (int part = 0; part < 2; ++part) {
+            const anim_rule_cmd_t &command = rule->commands[c];
+            if (!command.bodyPart[part])
+                continue;
+            if (c || part)
+                Com_Printf(CON_CHANNEL_ANIM, ", ");
+            Com_Printf(CON_CHANNEL_ANIM, "%s on %s", data->animScriptData.animations[command.animIndex[part]].name,
+                       BodyPartDebugName(command.bodyPart[part]));
+        }
+    Com_Printf(CON_CHANNEL_ANIM, "\n");
+}
+
 } // namespace
 
 void BG_SetConditionFlag(int client, int condition, int bit)
@@ -454,17 +543,20 @@ void BG_UpdatePlayerConditions(pmove_t *pm)
 
 bool BG_ConditionsMatch(const clientinfo_t *ci, const anim_rule_t *rule)
 {
-    for (int i = 0; i < rule->numConditions; ++i) {
+    const bool debug = Dvar_GetBool(animscript_debug) && bgs && bgs->animData;
+    if (debug)
+        PrintRuleHeader(rule);
+    bool match = true;
+    for (int i = 0; i < rule->numConditions && match; ++i) {
         const anim_rule_cond_t &cond = rule->conditions[i];
         const int word = ci->conditions[cond.index];
-        if (animConditionsTable[cond.index].type == ANIM_CONDTYPE_BITFLAGS) {
-            if (!(word & cond.value))
-                return false;
-        } else if (word != cond.value) {
-            return false;
-        }
+        if (debug)
+            PrintConditionCheck(cond);
+        match = animConditionsTable[cond.index].type == ANIM_CONDTYPE_BITFLAGS ? (word & cond.value) != 0 : word == cond.value;
     }
-    return true;
+    if (debug)
+        Com_Printf(CON_CHANNEL_ANIM, match ? "Success\n" : "failed\n");
+    return match;
 }
 
 const anim_rule_t *BG_FindMatchingRule(int client, const anim_rule_set_t *script)

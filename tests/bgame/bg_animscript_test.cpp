@@ -111,6 +111,7 @@ TEST_F(AnimPlaybackTest, ADeadPlayerGetsOnlyTheDeathEvent)
 
 TEST_F(AnimPlaybackTest, ConditionsSelectTheFirstMatchingRule)
 {
+    SetBool(animscript_debug, true); // each evaluation prints its checks
     anim_rule_set_t *set = &m_data->animScriptData.scriptAnims[0][ANIM_MT_RUN];
     anim_rule_t *walkOrRun = Rule(set, 1, ANIM_BP_LEGS);
     walkOrRun->numConditions = 1;
