@@ -53,6 +53,8 @@ struct clientinfo_t {
     int32_t conditions[25];
     // The view pitch the owning game copies in before an animation update.
     float viewPitch;
+    // Set by the owning game to hold the prone body's turn limits off the view.
+    bool suspendProneYaw;
 };
 
 // The shared-game state of one side; the server's is level_bgs.

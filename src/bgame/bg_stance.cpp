@@ -8,6 +8,7 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_pmove.h"
+#include "bgame/bg_services_game.h"
 #include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_state.h"
 #include "qcommon/com_error.h"
@@ -906,7 +907,9 @@ void PM_UpdateViewAngles(int localClientNum, player_state_t *ps, int msec, const
     const float ladderCap = Dvar_GetFloat(bg_ladder_yawcap);
     if ((ps->pm_flags & PMF_LADDER) && ps->groundEntityNum == PMOVE_ENTITYNUM_NONE && ladderCap != 0.0f)
         CapAngle(ps, 1, Vec3ToYaw(ps->vLadderVec) + 180.0f, ladderCap, true);
-    if ((ps->pm_flags & PMF_PRONE) && ps->vehicleState.entity == PMOVE_ENTITYNUM_NONE)
+    const bool suspended = bgs && ps->clientNum >= 0 && ps->clientNum < BG_MAX_CLIENTS &&
+                           bgs->clientinfo[ps->clientNum].suspendProneYaw;
+    if ((ps->pm_flags & PMF_PRONE) && ps->vehicleState.entity == PMOVE_ENTITYNUM_NONE && !suspended)
         ProneViewRules(v, oldYaw);
     if (ps->pm_type != PM_SPECTATOR)
         PM_UpdateLean(ps, msec, cmd, handler);
