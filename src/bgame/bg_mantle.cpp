@@ -11,6 +11,7 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "game/g_debug_draw.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -259,7 +260,16 @@ void Mantle_CheckMount(pmove_t *pm, MantleResults *mr)
     const vec3_t mins = {-2.0f, -2.0f, 0.0f};
     const vec3_t maxs = {2.0f, 2.0f, 4.0f};
     PM_trace(pm, &trace, start, mins, maxs, end, ps->clientNum, Mantle_LedgeMask(pm));
-    if (trace.fraction < 1.0f)
+    const bool hit = trace.fraction < 1.0f;
+    if (pm->handler == PMOVE_HANDLER_SERVER && Dvar_GetInt(cg_debugMounting) >= 3) {
+        const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        vec3_t at, delta;
+        Vec3Sub(end, start, delta);
+        Vec3Mad(start, trace.fraction, delta, at);
+        G_DebugBox(at, mins, maxs, 0.0f, hit ? green : red, 1, 0);
+    }
+    if (hit)
         Mantle_SetMountSpot(ps, mr, mr->ledgePos, Vec3ToYaw(mr->dir), false);
 }
 
