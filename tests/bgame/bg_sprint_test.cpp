@@ -148,6 +148,14 @@ TEST_F(MeleeChargeTest, TheDefaultRuleLungesOverTheMeleeDelay)
     EXPECT_NEAR(0.0f, m_ps.velocity[1], 1e-3f);
     EXPECT_EQ(400, m_ps.meleeChargeTime);
     EXPECT_TRUE(PM_IsMeleeCharging(&m_pm));
+    m_pml.msec = 50;
+    m_pml.frametime = 0.05f;
+    m_pml.groundTrace.normal[2] = 1.0f;
+    for (int step = 0; step < 8 && (m_ps.pm_flags & PMF_MELEE_CHARGE); ++step)
+        PM_MeleeChargeMove(&m_pm, &m_pml);
+    EXPECT_FALSE(m_ps.pm_flags & PMF_MELEE_CHARGE) << "stops after 400 ms";
+    EXPECT_NEAR(80.0f, m_ps.origin[0], 1.0f) << "having covered the distance";
+    EXPECT_EQ(0.0f, m_ps.velocity[0]);
 }
 
 TEST_F(MeleeChargeTest, TheAlternativeRuleLaunchesFromTheFriction)
