@@ -11,6 +11,8 @@
 #include "qcommon/dvar_table.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "bgame/bg_test_support.h"
 #include "support/pmove_fake_world.h"
 #include "universal/com_vector.h"
@@ -170,6 +172,14 @@ TEST_F(AnimPlaybackTest, AWeaponTimeOfZeroKeepsTheForcedRate)
     BG_RunAnimScriptEvent(&m_pm, ANIM_ET_FIREWEAPON, 0, 1, &seed);
     EXPECT_FLOAT_EQ(1.0f + Dvar_GetFloat(bg_maxWeaponAnimScale), m_data->animScriptData.animations[1].forceAnimRate)
         << "1000 ms over 500 is capped";
+}
+
+TEST_F(AnimPlaybackTest, ACommandWeaponPastTheTableCountsAsNone)
+{
+    m_pm.cmd.weapon = BG_MakeWeapon(250);
+    BG_UpdatePlayerConditions(&m_pm);
+    const clientinfo_t *ci = &m_state.clientinfo[m_ps.clientNum];
+    EXPECT_EQ(1 << BG_GetWeaponDef(BG_MakeWeapon(0))->weaponClass, ci->conditions[ANIM_COND_NEXTWEAPONCLASS]);
 }
 
 TEST_F(AnimPlaybackTest, NamesAreFoundIgnoringCaseAndHashEmptyToZero)
