@@ -228,6 +228,11 @@ TEST_F(PlayerAnimTableTest, LeavesLastAtLeast500MsAndUnnamedOnesAreUnused)
     EXPECT_EQ(0.0f, script->animations[2].moveSpeed);
     EXPECT_STREQ("unused", script->animations[3].name);
     EXPECT_TRUE(script->animations[3].flags & ANIMFL_UNUSED);
+
+    XAnim_s tooLong = {};
+    tooLong.size = MAX_MODEL_ANIMATIONS;
+    EXPECT_TRUE(EngineEnv_Raises([&] { BG_FillPlayerAnimations(&tooLong, loads, 2, script.get()); }))
+        << "a tree of 1,024 animations";
 }
 
 } // namespace
