@@ -7,6 +7,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_test_support.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
 #include "support/engine_env.h"
 #include "support/pmove_fake_world.h"
 #include "support/xanim_writer.h"
@@ -126,6 +127,30 @@ TEST_F(MantleTest, AClimbAnimationWithTheWrongMotionDropsTheMap)
     EXPECT_TRUE(EngineEnv_Raises([] { Mantle_RegisterAnims(Hunk_AllocXAnimPrecache); }));
     EXPECT_NE(std::string(com_errorMessage).find("Mantle anim [mp_mantle_up_45] has X translation 20"), std::string::npos)
         << com_errorMessage;
+}
+
+TEST_F(MantleTest, AHatchClimbNeedsTheJumpButtonReleasedUnderIt)
+{
+    const vec3_t hatchMins = {-100.0f, -100.0f, 75.0f};
+    const vec3_t hatchMaxs = {100.0f, 100.0f, 85.0f};
+    m_world.AddBox(hatchMins, hatchMaxs, SURF_MANTLE_ON, static_cast<int>(FAKE_CONTENTS_SOLID) | static_cast<int>(CONTENTS_MANTLE));
+    m_world.LoadCollision();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    PM_SetButton(&m_pm.cmd, BUTTON_NUM_JUMP);
+    Mantle_Check(&m_pm, &m_pml);
+    const bool climbedWhileHeld = m_ps.pm_flags & PMF_MANTLE;
+    PM_ClearButton(&m_pm.cmd, BUTTON_NUM_JUMP);
+    Mantle_Check(&m_pm, &m_pml);
+    const int readyFlags = m_ps.mantleState.flags;
+    PM_SetButton(&m_pm.cmd, BUTTON_NUM_JUMP);
+    Mantle_Check(&m_pm, &m_pml);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    EXPECT_FALSE(climbedWhileHeld) << "holding the button under the hatch";
+    EXPECT_TRUE(readyFlags & MANTLE_FLAG_HATCH_READY);
+    ASSERT_TRUE(m_ps.pm_flags & PMF_MANTLE);
+    EXPECT_EQ(0, m_ps.mantleState.transIndex);
+    EXPECT_TRUE(m_ps.mantleState.flags & MANTLE_FLAG_HATCH);
+    EXPECT_EQ(EV_MANTLE, LastEvent());
 }
 
 TEST_F(MantleTest, TheViewYawIsHeldWithinTheCap)
