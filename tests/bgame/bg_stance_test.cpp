@@ -165,6 +165,30 @@ TEST_F(StanceTest, ZombiesWithEveryStanceRefusedDropsTheGame)
     EXPECT_EQ(CROUCH_VIEWHEIGHT, m_ps.viewHeightTarget);
 }
 
+TEST_F(StanceTest, AProneBodyPitchFollowsTheGroundAt70DegreesASecond)
+{
+    m_ps.pm_flags |= PMF_PRONE;
+    m_ps.viewHeightTarget = PRONE_VIEWHEIGHT;
+    m_ps.viewHeightCurrent = 11.0f;
+    m_ps.proneDirection = 0.0f;
+    m_pml.groundPlane = 1;
+    m_pml.groundTrace.walkable = 1;
+    // Ground rising 30 degrees along +x.
+    Vec3Set(m_pml.groundTrace.normal, -0.5f, 0.0f, 0.8660254f);
+    const float target = PitchForYawOnNormal(0.0f, m_pml.groundTrace.normal);
+    PM_UpdateProneOrientation(&m_pm, &m_pml);
+    EXPECT_NEAR(target < 0.0f ? -3.5f : 3.5f, m_ps.proneDirectionPitch, 1e-4f) << "70 degrees a second over 50 ms";
+    for (int i = 0; i < 20; ++i)
+        PM_UpdateProneOrientation(&m_pm, &m_pml);
+    EXPECT_NEAR(target, m_ps.proneDirectionPitch, 1e-4f);
+    EXPECT_NEAR(target, m_ps.proneTorsoPitch, 1e-4f);
+
+    m_pml.groundTrace.walkable = 0;
+    Vec3Set(m_pml.groundTrace.normal, -0.9f, 0.0f, 0.436f);
+    PM_UpdateProneOrientation(&m_pm, &m_pml);
+    EXPECT_EQ(EV_STANCE_FORCE_CROUCH, LastEvent()) << "ground too steep to lie on";
+}
+
 class ViewAnglesTest : public StanceTest {};
 
 TEST_F(ViewAnglesTest, PitchBeyondTheLimitGoesIntoTheDeltaAngles)
