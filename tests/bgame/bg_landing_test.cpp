@@ -87,6 +87,14 @@ TEST_F(LandingTest, SoftLandingsMakeFootstepsOrALandingEvent)
     EXPECT_FLOAT_EQ(67.0f, m_ps.velocity[0]);
 }
 
+TEST_F(LandingTest, WithoutGravityALandingChangesNothing)
+{
+    m_ps.gravity = 0;
+    LandFrom(400.0f);
+    EXPECT_EQ(0, m_ps.predictableEventSequence);
+    EXPECT_EQ(100.0f, m_ps.velocity[0]);
+}
+
 TEST_F(LandingTest, ASurfaceWithoutATypeStillReportsThePain)
 {
     m_pml.groundTrace.sflags = 0;
