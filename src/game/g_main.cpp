@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_clientfields.h"
+#include "bgame/bg_mantle.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
@@ -170,6 +172,7 @@ void G_RegisterStaticData()
     EntHandle_RegisterStaticData();
     GScr_RegisterConstStringsStorage();
     G_RegisterHitLocStorage();
+    BG_RegisterAnimTables();
 }
 
 void TRACK_game()
@@ -293,6 +296,16 @@ static void G_StartGameScripts()
     GScr_FinalizeInitialization();
 }
 
+// The server side's animation data: cleared at every start but a map restart.
+static void G_InitAnimData()
+{
+    anim_data_t *data = BG_GetServerAnimData();
+    memset(&data->animScriptData, 0, sizeof(data->animScriptData));
+    level_bgs.animData = data;
+    level_bgs.animUser = 1;
+    level_bgs.animTreeAlloc = Hunk_AllocXAnimServer;
+}
+
 void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, int savegame)
 {
     ASSERT(Sys_IsMainThread());
@@ -306,6 +319,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_BeginLevelRecord(levelTime);
     G_InitObjectives();
     BG_ClearServerPositionHistories();
+    Mantle_ClearAnims();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
     G_ResetDvarsForGame(restart, registerDvars);
@@ -330,6 +344,8 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_InitPmoveHandlers();
     ASSERT(!bgs);
     bgs = &level_bgs;
+    if (restart == 0)
+        G_InitAnimData();
     if (!savegame)
         BG_InitClientFields();
     G_LoadGameScripts(restart, savegame);
@@ -373,6 +389,7 @@ void ShutdownGame(int freeScripts)
     G_FreeEntities(true);
     HudElem_DestroyAll();
     BG_ClearServerPositionHistories();
+    Mantle_ClearAnims();
     G_ClearMovers();
     GjkCollision_ClearServer();
     G_FreeMapSystems();
