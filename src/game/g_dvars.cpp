@@ -7,6 +7,7 @@
 #include "bgame/bg_dvars.h"
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
+#include "game/g_missile.h"
 #include "game/g_spawnsystem_mp.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
@@ -178,6 +179,7 @@ void G_RegisterDvars()
     G_RegisterPathDvars();
     BG_RegisterDvars();
     SpawnSystem_RegisterDvars();
+    G_RegisterMissileDvars();
     G_RegisterDvarRows(s_gameDvarRowsLast);
 }
 

@@ -15,6 +15,7 @@
 #include "game/bullet.h"
 #include "game/g_corpse.h"
 #include "game/g_main.h"
+#include "game/g_missile.h"
 #include "game/g_mover.h"
 #include "ik/ik_services_server.h"
 #include "game/g_services_frame.h"
@@ -419,7 +420,7 @@ static void G_RunEntityByType(game_entity_t *ent)
         }
         return;
     case ET_MISSILE:
-        G_RunMissile(ent);
+        G_MissileThink(ent);
         if (tagLinked)
             G_GeneralLink(ent);
         return;

@@ -28,6 +28,7 @@
 #include "game/g_enthandle.h"
 #include "game/g_log.h"
 #include "game/g_scr_callbacks.h"
+#include "game/g_missile_impact.h"
 #include "game/g_mover.h"
 #include "game/g_scr_mover.h"
 #include "game/g_means_of_death.h"
@@ -123,10 +124,10 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
      nullptr, 0, 0},                                                                          // TRIGGER_DAMAGE
     {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // SCRIPT_MOVER
     {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // SCRIPT_MODEL
-    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_GRENADE,
-     MOD_GRENADE_SPLASH},                                                                     // GRENADE
+    {G_MissileExplode, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     MOD_GRENADE, MOD_GRENADE_SPLASH},                                                        // GRENADE
     {G_ClearFlagThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // MISSILE_DEAD
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_PROJECTILE,
+    {G_MissileExplode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_PROJECTILE,
      MOD_PROJECTILE_SPLASH},                                                                  // ROCKET
     {},                                                                                       // CLIENT
     {},                                                                                       // CLIENT_SPECTATOR
