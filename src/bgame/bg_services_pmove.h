@@ -91,7 +91,12 @@ void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);
 void Jump_RegisterDvars();
 void Mantle_RegisterDvars();
 void BG_RegisterDtpDvars();
+struct dvar_t;
 void BG_RegisterRiotShieldDvars();
+extern const dvar_t *shieldBlastDamageProtection_30;
+extern const dvar_t *shieldBlastDamageProtection_60;
+extern const dvar_t *shieldBlastDamageProtection_120;
+extern const dvar_t *shieldBlastDamageProtection_180;
 void BG_RegisterVehicleAnimDvars();
 void BG_RegisterWindDvars();
 // Turns a steered missile's angles by the command over msec: the angles stay as they are.

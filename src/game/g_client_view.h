@@ -3,13 +3,7 @@
 // the small client utilities used across the game.
 #include "bgame/bg_player_state.h"
 #include "game/g_local.h"
-
-enum : int {
-    MOD_PISTOL_BULLET = 1,
-    MOD_RIFLE_BULLET = 2,
-    MOD_HEAD_SHOT = 9,
-    MOD_NUM = 21,
-};
+#include "game/g_means_of_death.h"
 
 void G_GetPlayerViewOrigin(const player_state_t *ps, vec3_t out, bool ignoreLinkTag);
 void G_GetPlayerEyeOrigin(const player_state_t *ps, vec3_t out);

@@ -6,6 +6,7 @@
 
 enum : int {
     DAMAGE_RADIUS = 0x1,
+    DAMAGE_RADIUS_PASSED = 0x4, // set by radius damage with DAMAGE_RADIUS, carried through
     DAMAGE_KEEP_FULL_AMOUNT = 0x10,
     DAMAGE_RIOTSHIELD_ABSORBED = 0x80,
 };

@@ -59,6 +59,7 @@ const dvar_t *g_avoidEnabled;
 const dvar_t *g_actorAndVehicleAntilag;
 const dvar_t *g_broadcastLocalSound;
 const dvar_t *g_lagged_damage_threshold;
+const dvar_t *radius_damage_debug;
 const dvar_t *tu_dontDropKillstreakOnDeath;
 const dvar_t *g_fogColorReadOnly;
 const dvar_t *g_fogStartDistReadOnly;
@@ -144,6 +145,7 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"g_useholdspawndelay", DVAR_TYPE_INT, Int(500), IntRange(0, 1000), 0x80, "Time in milliseconds that the player is unable to 'use' after spawning", &g_useholdspawndelay},
     {"g_redCrosshairs", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x21, "Whether red crosshairs are enabled", &g_redCrosshairs},
     {"g_mantleBlockTimeBuffer", DVAR_TYPE_INT, Int(500), IntRange(0, 60000), 0x80, "Time that the client think is delayed after mantling", &g_mantleBlockTimeBuffer},
+    {"radius_damage_debug", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Enable debug display for radius damage", &radius_damage_debug},
 };
 
 // From g_avoidEnabled on.

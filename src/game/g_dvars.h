@@ -59,6 +59,7 @@ extern const dvar_t *g_connectpaths;
 extern const dvar_t *g_removeRedundantLinks;
 extern const dvar_t *g_ignoreVisData;
 extern const dvar_t *g_loadScripts;
+extern const dvar_t *radius_damage_debug;
 
 void G_RegisterDvars();
 void G_RegisterPathDvars();

@@ -349,8 +349,8 @@ struct game_client_t {
     // The camera a player's view is linked to (otherFlags 0x2000): its entity and tag index.
     int32_t cameraLinkEntNum;
     int32_t cameraLinkTagIndex;
-    // The tag of the attached riot shield model (held by its attachment slot), 0 when none.
-    uint16_t shieldAttachTag;
+    // The tag the player's shield hangs on (its reference is the attachment slot's); 0 without one.
+    uint16_t riotShieldTagName;
 };
 
 // A touch of a trigger collected for the next trigger pass.

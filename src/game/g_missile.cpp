@@ -20,6 +20,7 @@
 #include "game/g_missile_bounce.h"
 #include "game/g_missile_impact.h"
 #include "game/g_mover.h"
+#include "game/g_radius_damage.h"
 #include "game/g_scr_const.h"
 #include "game/g_scr_mover.h"
 #include "game/g_spawn.h"
@@ -647,7 +648,7 @@ void G_MissileGrenadeDanger(game_entity_t *ent, const WeaponDef *def)
         game_entity_t *player = &g_entities[i];
         if (!player->r.inuse || !player->client || player->client->sess.connected != CON_CONNECTED)
             continue;
-        if (Vec3DistanceSq(player->r.currentOrigin, ent->r.currentOrigin) > radius * radius)
+        if (!G_EntityWithinRadiusSq(ent->r.currentOrigin, radius * radius, player))
             continue;
         Scr_AddString(SCRIPTINSTANCE_SERVER, weaponName);
         if (ent->r.ownerNum.isDefined())

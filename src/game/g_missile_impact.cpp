@@ -11,6 +11,7 @@
 #include "game/g_means_of_death.h"
 #include "game/g_missile.h"
 #include "game/g_missile_bounce.h"
+#include "game/g_radius_damage.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
@@ -178,8 +179,12 @@ bool NoMarks(const game_entity_t *ent, const game_entity_t *hitEnt, const TraceR
     if (trace->partName)
         return true;
     const game_entity_t *owner = Owner(ent);
-    return hitEnt && hitEnt->client && hitEnt->health > 0 && owner && owner->client && owner != hitEnt &&
-           (!owner->client->sess.cs.team || owner->client->sess.cs.team != hitEnt->client->sess.cs.team);
+    return hitEnt && hitEnt->client && owner && G_IsDamageableEnemy(hitEnt, owner);
+}
+
+float ConeCosine(const WeaponDef *def)
+{
+    return def->damageConeAngle < 180.0f ? std::cos(DegToRad(def->damageConeAngle)) : -1.0f;
 }
 
 int ImpactEvent(int kind, bool noMarks)
@@ -299,14 +304,25 @@ void Splash(game_entity_t *ent, const WeaponDef *def, const vec3_t impactPoint, 
     game_entity_t *parent = ent->parent.isDefined() ? ent->parent.ent() : nullptr;
     if (!def->projImpactExplode || !def->explosionInnerDamage || !parent)
         return;
+    game_entity_t *ignore = hitEnt && !hitEnt->destructible ? hitEnt : nullptr;
+    vec3_t forward;
+    AnglesToVectors(ent->r.currentAngles, forward, nullptr, nullptr);
+    G_RadiusDamage(impactPoint, ent, parent, static_cast<float>(def->explosionInnerDamage),
+                   static_cast<float>(def->explosionOuterDamage), static_cast<float>(def->explosionRadius),
+                   ConeCosine(def), forward, ignore, G_MissileSplashMeansOfDeath(ent), ent->s.weapon);
     char weaponName[1024];
     BG_GetWeaponName(ent->s.weapon, weaponName, sizeof(weaponName));
-    (void)hitEnt;
     GScr_AddEntity(ent);
     Scr_AddInt(SCRIPTINSTANCE_SERVER, def->explosionRadius);
     Scr_AddVector(SCRIPTINSTANCE_SERVER, impactPoint);
     Scr_AddString(SCRIPTINSTANCE_SERVER, weaponName);
     GScr_Notify(parent, scr_const.projectile_impact, 4);
+}
+
+void Flashbang(game_entity_t *ent, const WeaponDef *def, const vec3_t origin)
+{
+    G_FlashbangEntities(origin, static_cast<float>(def->explosionRadius), static_cast<float>(def->explosionRadiusMin),
+                        Owner(ent), ent->missile.ownerTeam);
 }
 
 } // namespace
@@ -404,6 +420,8 @@ void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t i
     Splash(ent, def, impactPoint, hitEnt);
     if (!ent->r.inuse)
         return;
+    if (kind == PROJEXP_FLASHBANG)
+        Flashbang(ent, def, ent->r.currentOrigin);
     if (event)
         G_AddEntityEvent(ent, event, static_cast<unsigned int>(Vec3ToByteDir(normal)));
     G_SetFreeOnEventEnd(ent);
@@ -460,6 +478,17 @@ void G_MissileExplode(game_entity_t *ent)
             event->s.lerp.faction.teamAndOwnerIndex =
                 static_cast<uint16_t>(owner->s.number * 16 + (ent->missile.ownerTeam & 0xF));
     }
+    if (def->explosionInnerDamage) {
+        vec3_t forward;
+        AnglesToVectors(ent->r.currentAngles, forward, nullptr, nullptr);
+        G_RadiusDamage(origin, ent, Owner(ent), static_cast<float>(def->explosionInnerDamage),
+                       static_cast<float>(def->explosionOuterDamage), static_cast<float>(def->explosionRadius),
+                       ConeCosine(def), forward, ent, G_MissileSplashMeansOfDeath(ent), ent->s.weapon);
+    }
+    if (def->projExplosionType == PROJEXP_FLASHBANG)
+        Flashbang(ent, def, origin);
+    if (def->isLaserSensor)
+        G_SensorGrenadeDetonate(ent, def, Owner(ent));
     G_MissileNotifyDeath(ent);
     G_FreeEntity(ent);
 }

@@ -154,7 +154,7 @@ void SetPartHidden(scr_entref_t entref, bool hidden)
 
 void SetShieldTag(game_entity_t *ent, unsigned int tag, bool attached)
 {
-    ent->client->shieldAttachTag = static_cast<uint16_t>(tag);
+    ent->client->riotShieldTagName = static_cast<uint16_t>(tag);
     if (attached)
         ent->client->ps.otherFlags |= OTHER_FLAG_SHIELD_ATTACHED;
     else

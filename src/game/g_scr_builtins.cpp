@@ -12,6 +12,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/g_animscripted.h"
 #include "game/g_helicopter.h"
+#include "game/g_radius_damage.h"
 #include "game/g_scr_fxblocksight.h"
 #include "game/g_scr_main.h"
 #include "game/g_scr_link.h"
@@ -190,9 +191,9 @@ const BuiltinDef s_mpFunctions[] = {
     {"precachestatusicon", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"precacheheadicon", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"precachelocationselector", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"radiusdamage", 0, 4, 7, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"radiusdamage", 0, 4, 7, {GScr_RadiusDamage}, BUILTIN_ANY},
     {"glassradiusdamage", 0, 4, 5, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"setplayerignoreradiusdamage", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"setplayerignoreradiusdamage", 0, 1, 1, {GScr_SetPlayerIgnoreRadiusDamage}, BUILTIN_ANY},
     {"grenadeexplosioneffect", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"obituary", 0, 4, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"reviveobituary", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
@@ -1478,10 +1479,10 @@ const BuiltinDef s_mpMethods[] = {
     {"setnormalhealth", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setmaxhealth", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"dodamage", 0, 2, 8, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"radiusdamage", 0, 4, 7, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"radiusdamage", 0, 4, 7, {.method = ScrCmd_RadiusDamage}, BUILTIN_ANY},
     {"detonate", 0, 0, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"damageconetrace", 0, 1, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"sightconetrace", 0, 1, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"damageconetrace", 0, 1, 4, {.method = ScrCmd_DamageConeTrace}, BUILTIN_ANY},
+    {"sightconetrace", 0, 1, 4, {.method = ScrCmd_SightConeTrace}, BUILTIN_ANY},
     {"fakefire", 0, 4, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"ismartyrdomgrenade", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"needsrevive", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},

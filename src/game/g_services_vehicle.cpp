@@ -1,6 +1,7 @@
 #include "game/g_services_vehicle.h"
 
 #include "game/g_services_client.h"
+#include "universal/com_vector.h"
 
 enum : int {
     VEHICLE_ANIM_STAGE_EXIT = 8,
@@ -35,4 +36,14 @@ void G_VehiclePlayerDrive(game_entity_t *, player_state_t *)
 
 void G_VehiclePositionPlayer(game_entity_t *, game_entity_t *)
 {
+}
+
+bool G_VehicleFlashbangable(const game_entity_t *)
+{
+    return false;
+}
+
+void G_VehicleDriverViewAngles(const game_entity_t *vehicle, vec3_t angles)
+{
+    Vec3Copy(vehicle->r.currentAngles, angles);
 }

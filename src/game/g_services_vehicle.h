@@ -14,3 +14,8 @@ void G_VehicleAnimFinished(game_entity_t *player);
 void G_VehiclePlayerDrive(game_entity_t *vehicle, player_state_t *ps);
 // The player into its passenger seat on the vehicle that owns it.
 void G_VehiclePositionPlayer(game_entity_t *vehicle, game_entity_t *player);
+// Whether an occupied vehicle whose definition asks for it is flashed by flashbangs: nobody
+// rides one here.
+bool G_VehicleFlashbangable(const game_entity_t *vehicle);
+// The view angles of the vehicle's driver (seat 0): without one, the vehicle's own angles.
+void G_VehicleDriverViewAngles(const game_entity_t *vehicle, vec3_t angles);

@@ -209,3 +209,8 @@ int Com_GetDedicatedBandwidth()
 {
     return band_dedicated ? Dvar_GetInt(band_dedicated) : 0;
 }
+
+bool Com_IsServerRunning()
+{
+    return sv_running && Dvar_GetBool(sv_running);
+}

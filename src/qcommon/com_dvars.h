@@ -37,3 +37,6 @@ extern const dvar_t *missingCommandWillError;
 void Com_InitDvars();
 // The bandwidth a dedicated server needs ("band_dedicated").
 int Com_GetDedicatedBandwidth();
+
+// True while a map runs on the server (the read-only "sv_running").
+bool Com_IsServerRunning();

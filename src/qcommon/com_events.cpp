@@ -1,3 +1,4 @@
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_events.h"
 
 #include "client/cl_services_sockets.h"
@@ -24,11 +25,6 @@ sysEvent_t Com_GetEvent()
 void *Com_AllocEvent(int size)
 {
     return Z_Malloc(size, "Com_AllocEvent", EVENT_MEMORY_KIND);
-}
-
-static bool Com_IsServerRunning()
-{
-    return sv_running && Dvar_GetBool(sv_running);
 }
 
 void Com_EventLoop()

@@ -151,7 +151,7 @@ bool MayForceFields(const EntityChangeRule &rule)
 }
 
 constexpr int kEntityWords = static_cast<int>(sizeof(entity_state_t) / 4);
-static_assert(sizeof(entity_state_t) % 4 == 0 && kEntityWords <= 64);
+static_assert(sizeof(entity_state_t) % 4 == 0 && kEntityWords > 32 && kEntityWords <= 64);
 
 // One entity field list by the 32-bit words of the record: the fields lying in each word, and
 // the fields whose bytes alone cannot settle them (sizes other than 1, 2 and 4), so a delta
@@ -216,24 +216,41 @@ const EntityWordTable *WordTableFor(const NetFieldDescriptor *list)
     return table->array == list->array && table->count == list->count ? table : nullptr;
 }
 
-// Bit w set for each 32-bit word w that differs between the records, four words a compare.
-uint64_t DifferingWords(const entity_state_t *from, const entity_state_t *to)
+// Sixteen words compared at once: bit i set when word i of the two blocks is equal.
+uint32_t EqualWords16(const uint8_t *a, const uint8_t *b)
+{
+    const auto load = [](const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+    const __m128i eq0 = _mm_cmpeq_epi32(load(a), load(b));
+    const __m128i eq1 = _mm_cmpeq_epi32(load(a + 16), load(b + 16));
+    const __m128i eq2 = _mm_cmpeq_epi32(load(a + 32), load(b + 32));
+    const __m128i eq3 = _mm_cmpeq_epi32(load(a + 48), load(b + 48));
+    const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(eq0, eq1), _mm_packs_epi32(eq2, eq3));
+    return static_cast<uint32_t>(_mm_movemask_epi8(packed));
+}
+
+// Bit w of differ[w / 32] set for each 32-bit word w that differs between the records. Two
+// 32-bit halves, since 64-bit shifts and bit scans are slow on this target.
+void DifferingWords(const entity_state_t *from, const entity_state_t *to, uint32_t differ[2])
 {
     const auto *a = reinterpret_cast<const uint8_t *>(from);
     const auto *b = reinterpret_cast<const uint8_t *>(to);
-    uint64_t differ = 0;
+    uint32_t equal[2] = {0, 0};
     int w = 0;
+    for (; w + 16 <= kEntityWords; w += 16)
+        equal[w >> 5] |= EqualWords16(a + w * 4, b + w * 4) << (w & 31);
     for (; w + 4 <= kEntityWords; w += 4) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + w * 4));
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + w * 4));
-        const int equal = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y)));
-        differ |= static_cast<uint64_t>(~equal & 0xF) << w;
+        const auto eq = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y))));
+        equal[w >> 5] |= eq << (w & 31);
     }
     for (; w < kEntityWords; ++w) {
-        if (memcmp(a + w * 4, b + w * 4, 4) != 0)
-            differ |= uint64_t{1} << w;
+        if (memcmp(a + w * 4, b + w * 4, 4) == 0)
+            equal[w >> 5] |= 1u << (w & 31);
     }
-    return differ;
+    constexpr uint32_t kHighMask = kEntityWords >= 64 ? ~0u : (1u << (kEntityWords - 32)) - 1u;
+    differ[0] = ~equal[0];
+    differ[1] = ~equal[1] & kHighMask;
 }
 
 void SetBit(uint32_t *set, int i)
@@ -256,12 +273,16 @@ void MSG_GetEntityChangedSet(const SnapshotWriteInfo *info, const entity_state_t
         }
         return;
     }
-    for (uint64_t differ = DifferingWords(from, to); differ; differ &= differ - 1) {
-        const int w = std::countr_zero(differ);
-        for (int k = table->wordStart[w]; k < table->wordStart[w + 1]; ++k) {
-            const int i = table->wordFields[k];
-            if (IsFieldSent(rule, &list->array[i], from, to))
-                SetBit(changed, i);
+    uint32_t differ[2];
+    DifferingWords(from, to, differ);
+    for (int half = 0; half < 2; ++half) {
+        for (uint32_t bits = differ[half]; bits; bits &= bits - 1) {
+            const int w = half * 32 + std::countr_zero(bits);
+            for (int k = table->wordStart[w]; k < table->wordStart[w + 1]; ++k) {
+                const int i = table->wordFields[k];
+                if (IsFieldSent(rule, &list->array[i], from, to))
+                    SetBit(changed, i);
+            }
         }
     }
     for (int k = 0; k < table->alwaysCount; ++k) {

@@ -47,15 +47,10 @@ enum : int {
 
 static const char NOT_RUNNING_TEXT[] = "Server is not running.\n";
 
-static bool SV_IsServerRunning()
-{
-    return sv_running && Dvar_GetBool(sv_running);
-}
-
 // The commands that act on clients refuse to run without a server.
 static bool SV_RequireRunning()
 {
-    if (SV_IsServerRunning())
+    if (Com_IsServerRunning())
         return true;
     Com_Printf(CON_CHANNEL_DONT_FILTER, NOT_RUNNING_TEXT);
     return false;
@@ -75,7 +70,7 @@ static bool SV_IsHostClient(const server_client_t *cl)
 
 static bool SV_HasPlayerArgument()
 {
-    if (!SV_IsServerRunning())
+    if (!Com_IsServerRunning())
         return false;
     if (SV_CmdArgCount() < 2) {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "No player specified.\n");
@@ -546,7 +541,7 @@ void SV_StringUsage_f()
 
 void SV_SetPerk_f()
 {
-    if (!SV_IsServerRunning() || SV_CmdArgCount() < 3)
+    if (!Com_IsServerRunning() || SV_CmdArgCount() < 3)
         return;
     server_client_t *cl = SV_GetPlayerByName();
     if (!cl)
@@ -569,7 +564,7 @@ void SV_HostMigrationStart_f()
         SV_HostQuitMatch();
         return;
     }
-    if (!SV_IsServerRunning()) {
+    if (!Com_IsServerRunning()) {
         Com_Printf(CON_CHANNEL_SERVER, "No server running.\n");
         return;
     }

@@ -68,11 +68,6 @@ static int SV_ClientNum(const server_client_t *cl)
     return static_cast<int>(cl - svs.clients);
 }
 
-static bool SV_IsRunning()
-{
-    return sv_running && Dvar_GetBool(sv_running);
-}
-
 static void SV_Reply(netadr_t to, const char *text)
 {
     NET_OutOfBandPrint(NS_SERVER, to, text);
@@ -150,7 +145,7 @@ void SV_InfoResponse(netadr_t from, const char *challengeText, const char *hostN
     SV_SetInfoValueForKeyCut(info, "sessionmode", Com_SessionMode_IsZombiesGame() ? "1" : "0");
     SV_SetInfoValueForKeyCut(info, "hostname", hostName);
     SV_SetInfoValueForKeyCut(info, "mapname", mapName);
-    SV_SetInfoValueForKeyCut(info, "isInGame", SV_IsRunning() ? "1" : "0");
+    SV_SetInfoValueForKeyCut(info, "isInGame", Com_IsServerRunning() ? "1" : "0");
     SV_SetInfoKeyIfSet(info, "clients", connectedCount);
     const int partyMax = SV_DvarIntByName("party_maxplayers");
     if (partyMax > 0)
@@ -671,7 +666,7 @@ static bool SV_HasFreeSlot()
 
 game_entity_t *SV_AddTestClient()
 {
-    if (!SV_IsRunning())
+    if (!Com_IsServerRunning())
         return nullptr;
     SV_RemoveConnectingTestClients();
     if (!SV_HasFreeSlot())

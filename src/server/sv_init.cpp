@@ -928,11 +928,6 @@ void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int 
 
 // Shutdown
 
-static bool SV_IsRunning()
-{
-    return sv_running && Dvar_GetBool(sv_running);
-}
-
 static void SV_FinalMessage(const char *reason)
 {
     for (int pass = 0; pass < 2; ++pass) {
@@ -968,7 +963,7 @@ void SV_Shutdown(const char *reason)
 {
     ASSERT(Sys_IsMainThread());
     SV_Syslog(5, va("shutting down: %s", reason));
-    if (!SV_IsRunning())
+    if (!Com_IsServerRunning())
         return;
     Com_SyncThreads();
     Demo_Stop(false);

@@ -104,11 +104,6 @@ int SV_GetLevelTime()
     return SV_LoadTime(sv.levelTime);
 }
 
-static bool SV_IsRunning()
-{
-    return sv_running && Dvar_GetBool(sv_running);
-}
-
 const netadr_t *SV_GetClientRemoteAddress(const server_client_t *client)
 {
     return &client->netchan.remoteAddress;
@@ -127,7 +122,7 @@ int SV_MainThreadFrame(int msec)
         sv.killReason = nullptr;
         return msec;
     }
-    if (!SV_IsRunning())
+    if (!Com_IsServerRunning())
         return msec;
     if (!Dvar_GetBool(sv_pure))
         FS_ShutdownXqdPureCheckReferences();
@@ -202,7 +197,7 @@ void SV_WaitServer()
     if (!com_inServerFrame)
         return;
     com_inServerFrame = 0;
-    ASSERT(SV_IsRunning());
+    ASSERT(Com_IsServerRunning());
     SV_AllowPackets(false);
     for (;;) {
         const int timeout = Com_HasQueuedWorkerCmds() ? 0 : 1;
@@ -259,7 +254,7 @@ bool SV_CheckTimeWrap()
 
 void SV_RequestKillServer()
 {
-    if (SV_IsRunning())
+    if (Com_IsServerRunning())
         sv.killServer = true;
 }
 
@@ -371,6 +366,12 @@ static bool SV_WaitForStart(int deadline, bool assist)
 // The ticks of one wake: one per 50 ms step due, packets handled between them.
 static void SV_RunDueTicks(int *lastWake)
 {
+    // The main thread advances the level time before it signals the start, so a tick loop that
+    // already caught up with that step can see its start afterwards: nothing is due then.
+    if (svs.time - SV_GetLevelTime() >= 0) {
+        Sys_ClearServerStart();
+        return;
+    }
     int64_t tickStart = Sys_GetPerformanceCounter();
     SV_BeginThreadOwnsGame();
     for (;;) {
@@ -625,7 +626,7 @@ void SV_RunGameFrame()
 // Lobby members that took a slot but never answered the challenge are kicked.
 static void SV_KickSilentLobbyMembers()
 {
-    if (Com_GetClientPlatform() != CLIENT_PLATFORM_PC || !SV_IsRunning())
+    if (Com_GetClientPlatform() != CLIENT_PLATFORM_PC || !Com_IsServerRunning())
         return;
     const int now = Sys_Milliseconds();
     for (int i = 0; i < MAX_CLIENTS; ++i) {

@@ -32,11 +32,6 @@ int SV_NextRestartServerId(int serverId)
     return ((serverId + 1) & 15) | (serverId & 240);
 }
 
-static bool SV_IsServerRunning()
-{
-    return sv_running && Dvar_GetBool(sv_running);
-}
-
 static void SV_ReconnectClientToGame(server_client_t *cl, int keep)
 {
     const int clientNum = static_cast<int>(cl - svs.clients);
@@ -110,7 +105,7 @@ static void SV_RestartFast(int keep)
 void SV_MapRestart(bool fast)
 {
     Com_SyncThreads();
-    if (!SV_IsServerRunning()) {
+    if (!Com_IsServerRunning()) {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "Server is not running.\n");
         return;
     }

@@ -16,6 +16,7 @@
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "qcommon/com_print.h"
+#include "server/sv_world.h"
 #include "support/engine_env.h"
 #include "support/game_test_weapons.h"
 
@@ -286,9 +287,21 @@ TEST_F(MissileTest, ADudRocketRaisesTheDudImpact)
     EXPECT_FALSE(HasEvent(missile->s, EV_ROCKET_EXPLODE));
 }
 
-TEST_F(MissileTest, AGrenadeExplodesAtItsFuseAndIsFreed)
+TEST_F(MissileTest, AGrenadeExplodesAtItsFuseHurtsWhatIsNearAndIsFreed)
 {
-    const Weapon frag = Grenade("m_frag_mp", {{"fuseTime", "1"}, {"timedDetonation", "1"}});
+    const Weapon frag = Grenade("m_frag_mp", {{"fuseTime", "1"}, {"timedDetonation", "1"}, {"explosionRadius", "100"},
+                                              {"explosionInnerDamage", "50"}, {"explosionOuterDamage", "10"},
+                                              {"damageConeAngle", "180"}});
+    game_entity_t *target = G_Spawn();
+    const vec3_t near = {-30.0f, -100.0f, 8.0f};
+    const vec3_t mins = {-8.0f, -8.0f, -8.0f}, maxs = {8.0f, 8.0f, 8.0f};
+    G_SetEntityOrigin(target, near);
+    Vec3Copy(mins, target->r.mins);
+    Vec3Copy(maxs, target->r.maxs);
+    target->r.contents = 1;
+    target->takedamage = 1;
+    target->health = 100;
+    SV_LinkEntity(target);
     const vec3_t start = {-60.0f, -100.0f, 1.0f};
     const vec3_t still = {0.0f, 0.0f, 0.0f};
     game_entity_t *grenade = G_FireGrenade(m_thrower, start, still, frag, 0, false, 1000);
@@ -300,8 +313,10 @@ TEST_F(MissileTest, AGrenadeExplodesAtItsFuseAndIsFreed)
     EXPECT_FALSE(grenade->r.inuse);
     bool exploded = false;
     for (int i = MAX_STATIC_ENTITIES; i < level.num_entities; ++i)
-        exploded |= g_entities[i].r.inuse && g_entities[i].s.eType == static_cast<int>(ET_EVENTS) + static_cast<int>(EV_GRENADE_EXPLODE);
+        exploded |= g_entities[i].r.inuse &&
+                    g_entities[i].s.eType == static_cast<int>(ET_EVENTS) + static_cast<int>(EV_GRENADE_EXPLODE);
     EXPECT_TRUE(exploded);
+    EXPECT_LT(target->health, 100);
 }
 
 } // namespace

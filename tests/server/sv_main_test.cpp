@@ -88,6 +88,19 @@ TEST(ServerThread, RunsDueTicksBackToBackAndRestartsBeforeTheTimeWraps)
         EXPECT_EQ(3, level.framenum);
         EXPECT_EQ(start + 150, level.time);
 
+        // A start that comes after the ticks caught up with its step (the main thread advances the
+        // level time first, then signals) finds nothing due: no tick runs and the thread goes on.
+        for (int i = 0; i < 20; ++i) {
+            Sys_WakeServer();
+            EXPECT_TRUE(Sys_WaitServer(5000));
+        }
+        EXPECT_EQ(start + 150, svs.time);
+        EXPECT_EQ(3, level.framenum);
+        SV_AccumulateFrameTime(50);
+        SV_WaitServer();
+        EXPECT_EQ(start + 200, svs.time);
+        EXPECT_EQ(4, level.framenum);
+
         // Exactly 0x70000000 runs on; the step after it restarts the map.
         svs.time = sv.levelTime = 0x70000000;
         sv.timeResidual = 0;

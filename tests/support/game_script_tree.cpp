@@ -187,6 +187,10 @@ void PlayerDamage(GscObjWriter &w)
     AssignToLevel(w, "damage_amount");
     PushParam(w, kDamageParams, "hitloc");
     AssignToLevel(w, "damage_hitloc");
+    PushParam(w, kDamageParams, "dflags");
+    AssignToLevel(w, "damage_dflags");
+    PushParam(w, kDamageParams, "weapon");
+    AssignToLevel(w, "damage_weapon");
     a.Op(OP_End);
 }
 

@@ -11,7 +11,7 @@
 // - CodeCallback_PlayerConnect: the player's targetname becomes "connected".
 // - CodeCallback_PlayerDamage: level.damage_mod is its means-of-death parameter, level.damage_attacker
 //   whether its attacker is defined, level.damage_amount its damage and level.damage_hitloc its
-//   hit-location name.
+//   hit-location name, level.damage_dflags its damage flags and level.damage_weapon its weapon name.
 // Also the game type list and description files, for either way the list is read.
 #include <cstdint>
 #include <string>

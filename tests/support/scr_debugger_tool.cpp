@@ -1,6 +1,7 @@
 #include "support/scr_debugger_tool.h"
 
 #include <cstring>
+#include <thread>
 
 #include "win32/win_debugsocket.h"
 
@@ -11,9 +12,14 @@ ScrDebuggerTool::~ScrDebuggerTool()
 
 void ScrDebuggerTool::Attach()
 {
-    DM_CMDCONT cont{};
-    char response[256];
-    NET_DebugConsoleCmdProcessor("X!a", response, sizeof(response), &cont);
+    // The attach command makes its caller the title server's thread, as the debug socket's own
+    // thread is in the program; run it on a thread of its own so the test's thread keeps its
+    // context.
+    std::thread([] {
+        DM_CMDCONT cont{};
+        char response[256];
+        NET_DebugConsoleCmdProcessor("X!a", response, sizeof(response), &cont);
+    }).join();
     Sys_StartRemoteDebugServer();
 }
 
