@@ -421,7 +421,8 @@ static void G_RunEntityByType(game_entity_t *ent)
         return;
     case ET_MISSILE:
         G_MissileThink(ent);
-        if (tagLinked)
+        // The think may have exploded and freed a missile that rode a mover.
+        if (tagLinked && ent->r.inuse && ent->tagInfo)
             G_GeneralLink(ent);
         return;
     case ET_ZBARRIER:

@@ -75,9 +75,6 @@ enum : int {
     SVF_MISSILE = 0x4,
     PICKUP_CLIENT_NUM = 18,
     NO_CLIENT = 65535,
-    IMPACT_ROCKET_EXPLODE = 2,
-    IMPACT_ROCKET_EXPLODE_XTREME = 3,
-    IMPACT_MORTAR_SHELL = 5,
     TR_SERVER_INTEGRATED = TR_INTERPOLATE,
     DEBUG_LINE_MS = 500,
 };
@@ -634,6 +631,12 @@ void G_MissileNotifyDeath(game_entity_t *ent)
     GScr_Notify(ent, scr_const.death, 0);
 }
 
+bool G_MissileHasRocketImpact(const WeaponDef *def)
+{
+    return def->impactType == IMPACT_ROCKET_EXPLODE || def->impactType == IMPACT_ROCKET_EXPLODE_XTREME ||
+           def->impactType == IMPACT_MORTAR_SHELL;
+}
+
 const char *G_MissileSurfaceName(int surfType)
 {
     return Com_SurfaceTypeToName(surfType);
@@ -722,9 +725,7 @@ game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t s
     if (IsPlayer(parent))
         rocket->s.lerp.u.missile.launchTime += LaunchDelay(static_cast<float>(def->projectileSpeed));
     SetRocketOwner(rocket, parent);
-    const bool rocketImpact = def->impactType == IMPACT_ROCKET_EXPLODE ||
-                              def->impactType == IMPACT_ROCKET_EXPLODE_XTREME || def->impactType == IMPACT_MORTAR_SHELL;
-    rocket->clipmask = rocketImpact ? CLIP_MASK_ROCKET_IMPACT : CLIP_MASK;
+    rocket->clipmask = G_MissileHasRocketImpact(def) ? CLIP_MASK_ROCKET_IMPACT : CLIP_MASK;
     rocket->handler = ENT_HANDLER_ROCKET;
     rocket->thinkTime = std::min(level.time + static_cast<int>(def->projectileLifetime * 1000.0f),
                                  level.time + MISSILE_MAX_LIFE);
@@ -828,13 +829,14 @@ void G_MissileThink(game_entity_t *ent)
 {
     if (ent->s.eType != ET_MISSILE)
         return;
-    const WeaponDef *def = G_MissileWeaponDef(ent);
+    // A body in physics moves by its rigid body, whatever launched it.
     if (ent->s.lerp.pos.trType == TR_PHYSICS) {
         G_RunPhysicsEntity(ent);
         SV_LinkEntity(ent);
         G_RunThink(ent);
         return;
     }
+    const WeaponDef *def = G_MissileWeaponDef(ent);
     RestartFalling(ent, def);
     vec3_t oldOrigin;
     Vec3Copy(ent->r.currentOrigin, oldOrigin);

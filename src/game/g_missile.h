@@ -25,7 +25,8 @@ enum : int {
     HITLOC_RIOTSHIELD_INDEX = 20,
 };
 
-// weaponType, projExplosionType, stickiness and rotateType of the weapon files.
+// weaponType, projExplosionType, guidedMissileType, stickiness, rotateType and impactType of the
+// weapon files.
 enum : int {
     WEAPTYPE_GRENADE = 1,
     WEAPTYPE_PROJECTILE = 2,
@@ -59,6 +60,9 @@ enum : int {
     ROTATE_GRENADE = 0,
     ROTATE_BLADE = 1,
     ROTATE_CYLINDER = 2,
+    IMPACT_ROCKET_EXPLODE = 9,
+    IMPACT_ROCKET_EXPLODE_XTREME = 10,
+    IMPACT_MORTAR_SHELL = 12,
 };
 
 extern const dvar_t *grenadeRollingEnabled;
@@ -105,3 +109,5 @@ bool G_MissileInWater(const vec3_t origin);
 void G_MissileNotifyDeath(game_entity_t *ent);
 void G_MissileGrenadeDanger(game_entity_t *ent, const WeaponDef *def);
 const char *G_MissileSurfaceName(int surfType);
+// Rocket, extreme rocket and mortar impacts: they play their explosion in water too.
+bool G_MissileHasRocketImpact(const WeaponDef *def);

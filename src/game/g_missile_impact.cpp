@@ -28,9 +28,6 @@ enum : int {
     EF_USED = 0x20,
     DFLAGS_ARMOR_PIERCING = 2,
     DFLAGS_SHIELD_DIRECT = 32,
-    IMPACT_ROCKET_EXPLODE = 2,
-    IMPACT_ROCKET_EXPLODE_XTREME = 3,
-    IMPACT_MORTAR_SHELL = 5,
     SVF_EVENT_ENTITY = 8,
 };
 
@@ -166,12 +163,6 @@ WaterState Water(const vec3_t origin)
         water.inWater = G_MissileInWater(origin);
     }
     return water;
-}
-
-bool IsRocketImpact(const WeaponDef *def)
-{
-    return def->impactType == IMPACT_ROCKET_EXPLODE || def->impactType == IMPACT_ROCKET_EXPLODE_XTREME ||
-           def->impactType == IMPACT_MORTAR_SHELL;
 }
 
 bool NoMarks(const game_entity_t *ent, const game_entity_t *hitEnt, const TraceResults *trace)
@@ -402,7 +393,7 @@ void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t i
     bool muffled = false;
     bool eventInWater = false;
     if (water.inWater && kind != PROJEXP_FIRE) {
-        if (!IsRocketImpact(def) && (water.depth <= -1.0f || water.depth >= Dvar_GetFloat(missileWaterMaxDepth))) {
+        if (!G_MissileHasRocketImpact(def) && (water.depth <= -1.0f || water.depth >= Dvar_GetFloat(missileWaterMaxDepth))) {
             muffled = true;
         } else {
             eventInWater = true;

@@ -47,7 +47,8 @@ protected:
         WeaponFields fields = {{"weaponType", "grenade"},          {"inventoryType", "offhand"},
                                {"projExplosionType", "grenade"},   {"parallelDefaultBounce", "0.6"},
                                {"perpendicularDefaultBounce", "0.4"}};
-        fields.insert(fields.end(), extra.begin(), extra.end());
+        // The first value of a key counts: the test's own come first.
+        fields.insert(fields.begin(), extra.begin(), extra.end());
         return BG_MakeWeapon(m_weapons->Register(name, fields));
     }
     Weapon Rocket(const std::string &name, WeaponFields extra = {})
@@ -56,7 +57,8 @@ protected:
                                {"projExplosionType", "rocket"}, {"projImpactExplode", "1"},
                                {"projectileSpeed", "1000"},     {"projectileLifetime", "10"},
                                {"damage", "50"}};
-        fields.insert(fields.end(), extra.begin(), extra.end());
+        // The first value of a key counts: the test's own come first.
+        fields.insert(fields.begin(), extra.begin(), extra.end());
         return BG_MakeWeapon(m_weapons->Register(name, fields));
     }
     game_entity_t *Player()
@@ -69,6 +71,21 @@ protected:
         m_player->takedamage = 1;
         m_player->health = 100;
         return m_player;
+    }
+    // A solid 16-unit box with 100 health that explosions can reach.
+    static game_entity_t *Target(float x, float y, float z)
+    {
+        game_entity_t *target = G_Spawn();
+        const vec3_t origin = {x, y, z};
+        const vec3_t mins = {-8.0f, -8.0f, -8.0f}, maxs = {8.0f, 8.0f, 8.0f};
+        G_SetEntityOrigin(target, origin);
+        Vec3Copy(mins, target->r.mins);
+        Vec3Copy(maxs, target->r.maxs);
+        target->r.contents = 1;
+        target->takedamage = 1;
+        target->health = 100;
+        SV_LinkEntity(target);
+        return target;
     }
     // Runs missile frames until the missile rests, is gone, or the frames run out.
     void Fly(game_entity_t *missile, int frames)
@@ -292,16 +309,7 @@ TEST_F(MissileTest, AGrenadeExplodesAtItsFuseHurtsWhatIsNearAndIsFreed)
     const Weapon frag = Grenade("m_frag_mp", {{"fuseTime", "1"}, {"timedDetonation", "1"}, {"explosionRadius", "100"},
                                               {"explosionInnerDamage", "50"}, {"explosionOuterDamage", "10"},
                                               {"damageConeAngle", "180"}});
-    game_entity_t *target = G_Spawn();
-    const vec3_t near = {-30.0f, -100.0f, 8.0f};
-    const vec3_t mins = {-8.0f, -8.0f, -8.0f}, maxs = {8.0f, 8.0f, 8.0f};
-    G_SetEntityOrigin(target, near);
-    Vec3Copy(mins, target->r.mins);
-    Vec3Copy(maxs, target->r.maxs);
-    target->r.contents = 1;
-    target->takedamage = 1;
-    target->health = 100;
-    SV_LinkEntity(target);
+    game_entity_t *target = Target(-30.0f, -100.0f, 8.0f);
     const vec3_t start = {-60.0f, -100.0f, 1.0f};
     const vec3_t still = {0.0f, 0.0f, 0.0f};
     game_entity_t *grenade = G_FireGrenade(m_thrower, start, still, frag, 0, false, 1000);
@@ -317,6 +325,132 @@ TEST_F(MissileTest, AGrenadeExplodesAtItsFuseHurtsWhatIsNearAndIsFreed)
                     g_entities[i].s.eType == static_cast<int>(ET_EVENTS) + static_cast<int>(EV_GRENADE_EXPLODE);
     EXPECT_TRUE(exploded);
     EXPECT_LT(target->health, 100);
+}
+
+} // namespace
+
+#include "bgame/bg_movers.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_vm_threads.h"
+#include "game/g_scr_const.h"
+#include "game/g_scr_mover.h"
+#include "game/g_tagging.h"
+#include "support/missile_test_map.h"
+
+namespace {
+
+// The notifies one entity's script object receives.
+struct MoverNotifies {
+    static inline unsigned int object;
+    static inline int moveDone;
+    static void Listen(unsigned int objectId, unsigned int stringValue)
+    {
+        if (objectId == object && stringValue == scr_const.movedone)
+            ++moveDone;
+    }
+};
+
+class MissileMapTest : public MissileTest {
+protected:
+    std::vector<uint8_t> BuildMap() const override { return MissileTestMap_Build(); }
+    void TearDown() override
+    {
+        gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+        MissileTest::TearDown();
+    }
+
+    game_entity_t *Lift()
+    {
+        for (int i = MAX_STATIC_ENTITIES; i < level.num_entities; ++i) {
+            if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
+                return &g_entities[i];
+        }
+        return nullptr;
+    }
+    void Frame(std::initializer_list<game_entity_t *> ents)
+    {
+        ++level.framenum;
+        level.previousTime = level.time;
+        level.time += 50;
+        for (game_entity_t *ent : ents) {
+            if (ent->r.inuse)
+                G_RunFrameForEntity(ent);
+        }
+    }
+};
+
+TEST_F(MissileMapTest, AnImpactDeepUnderWaterIsMuffled)
+{
+    const Weapon frag = Grenade("m_impact_mp", {{"projImpactExplode", "1"}});
+    const Weapon rocket = Rocket("m_water_rocket_mp", {{"impactType", "rocket_explode"}});
+    const vec3_t up = {0.0f, 0.0f, 1.0f};
+    const vec3_t down = {0.0f, 0.0f, -1.0f};
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    struct Case {
+        Weapon weapon;
+        float depth;
+        int event;
+    };
+    const Case cases[] = {
+        {frag, 61.0f, EV_DUD_EXPLODE},
+        {frag, 30.0f, EV_GRENADE_EXPLODE},
+        {rocket, 61.0f, EV_ROCKET_EXPLODE},
+    };
+    for (const Case &c : cases) {
+        const vec3_t point = {kMissileMapPoolX, kMissileMapPoolY, kMissileMapWaterTop - c.depth};
+        game_entity_t *missile = BG_GetWeaponDef(c.weapon)->weaponType == 1
+                                     ? G_FireGrenade(m_thrower, point, still, c.weapon, 0, false, 3000)
+                                     : G_FireRocket(m_thrower, c.weapon, point, down, still, nullptr, nullptr);
+        ASSERT_TRUE(missile);
+        const TraceResults floor = Hit(ENTITY_NUM_WORLD, up);
+        MissileImpact(missile, &floor, point, down);
+        EXPECT_TRUE(HasEvent(missile->s, c.event)) << c.depth << " " << c.event;
+        G_FreeEntity(missile);
+    }
+}
+
+TEST_F(MissileMapTest, AGrenadeRestsOnTheLiftRidesItAndExplodes)
+{
+    game_entity_t *lift = Lift();
+    ASSERT_TRUE(lift);
+    lift->s.lerp.eFlags2 |= EF2_POSITION_HISTORY; // a lift carries what stands on it
+    MoverNotifies::object = GetEntityId(SCRIPTINSTANCE_SERVER, lift->s.number, 0, 0);
+    Scr_AddRefToObject(SCRIPTINSTANCE_SERVER, MoverNotifies::object); // as a script waiting on it would
+    MoverNotifies::moveDone = 0;
+    Scr_RegisterNotifyListener(SCRIPTINSTANCE_SERVER, MoverNotifies::Listen);
+    const scr_entref_t ref{static_cast<uint16_t>(lift->s.number), 0, 0};
+    ASSERT_EQ("", AsNative({Vec(kServer, 0.0f, 64.0f, 0.0f), Float(1.0f)}, [&] { ScrCmd_MoveTo(ref); }));
+
+    game_entity_t *target = Target(0.0f, 64.0f, 48.0f);
+
+    const Weapon frag = Grenade("m_lift_frag_mp", {{"fuseTime", "2"}, {"timedDetonation", "1"}, {"explosionRadius", "100"},
+                                                   {"explosionInnerDamage", "50"}, {"explosionOuterDamage", "10"},
+                                                   {"damageConeAngle", "180"},
+                                                   // a dead bounce: it stays where it lands
+                                                   {"parallelDefaultBounce", "0.1"},
+                                                   {"perpendicularDefaultBounce", "0.05"}});
+    const vec3_t start = {0.0f, 0.0f, 60.0f};
+    const vec3_t velocity = {0.0f, 0.0f, -10.0f};
+    game_entity_t *grenade = G_FireGrenade(m_thrower, start, velocity, frag, 0, false, 2000);
+    ASSERT_TRUE(grenade);
+    for (int i = 0; i < 10; ++i)
+        Frame({lift, grenade});
+    ASSERT_TRUE(grenade->r.inuse);
+    EXPECT_EQ(lift->s.number, grenade->s.groundEntityNum);
+    ASSERT_TRUE(grenade->tagInfo);
+    EXPECT_EQ(lift, grenade->tagInfo->parent);
+    const float offset = grenade->r.currentOrigin[1] - lift->r.currentOrigin[1];
+    for (int i = 0; i < 12; ++i) {
+        Frame({lift, grenade});
+    }
+    EXPECT_EQ(1, MoverNotifies::moveDone);
+    EXPECT_NEAR(64.0f, lift->r.currentOrigin[1], 0.01f);
+    EXPECT_NEAR(64.0f + offset, grenade->r.currentOrigin[1], 0.01f); // carried along
+    for (int i = 0; i < 20 && grenade->r.inuse; ++i)
+        Frame({lift, grenade});
+    EXPECT_FALSE(grenade->r.inuse);
+    EXPECT_LT(target->health, 100);
+    Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, MoverNotifies::object);
 }
 
 } // namespace
