@@ -25,6 +25,7 @@
 #include "game/g_scr_mover.h"
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
+#include "game/g_trigger.h"
 #include "game/g_utils.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/cm_world.h"
@@ -867,6 +868,10 @@ void G_MissileThink(game_entity_t *ent)
     SV_LinkEntity(ent);
     if (def->projectileActivateDist > 0 || def->airburstWeapon)
         ent->missile.distanceTravelled += Vec3Distance(oldOrigin, ent->r.currentOrigin);
+    if (entityHandlers[ent->handler].methodOfDeath == MOD_GRENADE) {
+        game_entity_t *owner = ent->r.ownerNum.isDefined() ? ent->r.ownerNum.ent() : nullptr;
+        G_CheckRadiusTriggerDamage(oldOrigin, ent->r.currentOrigin, owner, def->explosionInnerDamage, MOD_GRENADE);
+    }
     if (trace.fraction == 1.0f) {
         if (ent->s.lerp.pos.trDelta[0] || ent->s.lerp.pos.trDelta[1] || ent->s.lerp.pos.trDelta[2])
             ent->s.groundEntityNum = ENTITY_NUM_NONE;

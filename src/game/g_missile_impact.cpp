@@ -15,6 +15,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
+#include "qcommon/com_print.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/dvar.h"
 #include "server/sv_world.h"
@@ -29,6 +30,8 @@ enum : int {
     DFLAGS_ARMOR_PIERCING = 2,
     DFLAGS_SHIELD_DIRECT = 32,
     SVF_EVENT_ENTITY = 8,
+    EF_LINGERING = 0x4010, // bits 14 and 4: the effect lingers and starts next frame
+    LINGER_MS = 61000,
 };
 
 constexpr float kFloor = 0.7f;
@@ -316,6 +319,41 @@ void Flashbang(game_entity_t *ent, const WeaponDef *def, const vec3_t origin)
                         Owner(ent), ent->missile.ownerTeam);
 }
 
+// The entity clients play the explosion from; smoke and flash effects linger on it.
+void SpawnExplosionEvent(game_entity_t *ent, const WeaponDef *def, const vec3_t origin, int surfType)
+{
+    game_entity_t *event = G_Spawn();
+    event->s.eType = ET_GENERAL;
+    event->s.lerp.eFlags |= EF_USED;
+    event->s.weapon = ent->s.weapon;
+    event->model = ent->model;
+    event->r.contents = ent->r.contents;
+    event->r.svFlags |= SVF_EVENT_ENTITY;
+    event->s.surfType = static_cast<uint8_t>(surfType);
+    if (const game_entity_t *owner = Owner(ent); owner && owner->client)
+        event->s.lerp.faction.teamAndOwnerIndex =
+            static_cast<uint16_t>(owner->s.number * 16 + (ent->missile.ownerTeam & 0xF));
+    G_SetEntityOrigin(event, origin);
+    const vec3_t up = {0.0f, 0.0f, 1.0f};
+    const bool stuck = Vec3LengthSq(ent->missile.stuckNormal) > 0.0f;
+    const float *normal = def->projExplosionEffectForceNormalUp || !stuck ? up : ent->missile.stuckNormal;
+    G_AddEntityEvent(event, ExplodeEvent(def->projExplosionType), static_cast<unsigned int>(Vec3ToByteDir(normal)));
+    const int kind = def->projExplosionType;
+    if ((kind == PROJEXP_SMOKE || kind == PROJEXP_FLASHBANG) && def->projExplosionEffect) {
+        event->s.lerp.eFlags |= EF_LINGERING;
+        event->s.lerp.u.anonymous.data[0] = level.time;
+        event->s.time2 = level.time + LINGER_MS;
+        event->s.lerp.u.anonymous.data[1] = ent->missile.smokeParam;
+        event->handler = ENT_HANDLER_MISSILE_DEAD;
+        event->thinkTime = level.time + 50;
+        Com_Printf(CON_CHANNEL_SERVER, "Sending smoke grenade that starts at %i and is at ( %f, %f, %f )\n",
+                   level.time, origin[0], origin[1], origin[2]);
+    } else {
+        G_SetFreeOnEventEnd(event);
+    }
+    SV_LinkEntity(event);
+}
+
 } // namespace
 
 bool G_MissileIsDud(const WeaponDef *def, const game_entity_t *ent)
@@ -456,19 +494,8 @@ void G_MissileExplode(game_entity_t *ent)
         else
             Vec3Copy(water.point, eventOrigin);
     }
-    if (playEvent) {
-        game_entity_t *event = G_SpawnTempEntity(eventOrigin, ExplodeEvent(def->projExplosionType));
-        event->s.weapon = ent->s.weapon;
-        const vec3_t up = {0.0f, 0.0f, 1.0f};
-        const bool stuck = Vec3LengthSq(ent->missile.stuckNormal) > 0.0f;
-        event->s.eventParm = Vec3ToByteDir(def->projExplosionEffectForceNormalUp || !stuck ? up
-                                                                                          : ent->missile.stuckNormal);
-        event->s.surfType = static_cast<uint8_t>(surfType);
-        event->r.svFlags |= SVF_EVENT_ENTITY;
-        if (const game_entity_t *owner = Owner(ent); owner && owner->client)
-            event->s.lerp.faction.teamAndOwnerIndex =
-                static_cast<uint16_t>(owner->s.number * 16 + (ent->missile.ownerTeam & 0xF));
-    }
+    if (playEvent)
+        SpawnExplosionEvent(ent, def, eventOrigin, surfType);
     if (def->explosionInnerDamage) {
         vec3_t forward;
         AnglesToVectors(ent->r.currentAngles, forward, nullptr, nullptr);

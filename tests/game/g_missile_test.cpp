@@ -321,8 +321,8 @@ TEST_F(MissileTest, AGrenadeExplodesAtItsFuseHurtsWhatIsNearAndIsFreed)
     EXPECT_FALSE(grenade->r.inuse);
     bool exploded = false;
     for (int i = MAX_STATIC_ENTITIES; i < level.num_entities; ++i)
-        exploded |= g_entities[i].r.inuse &&
-                    g_entities[i].s.eType == static_cast<int>(ET_EVENTS) + static_cast<int>(EV_GRENADE_EXPLODE);
+        exploded |= g_entities[i].r.inuse && g_entities[i].s.eType == ET_GENERAL &&
+                    HasEvent(g_entities[i].s, EV_GRENADE_EXPLODE);
     EXPECT_TRUE(exploded);
     EXPECT_LT(target->health, 100);
 }
