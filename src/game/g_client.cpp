@@ -36,6 +36,8 @@
 #include "universal/assertive.h"
 #include "universal/info_string.h"
 #include "universal/q_shared.h"
+#include "turret/turret.h"
+#include "turret/turret_use.h"
 
 enum : int {
     EF_TELEPORT_BIT = 0x2,

@@ -34,6 +34,8 @@
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "turret/turret.h"
+#include "turret/turret_use.h"
 
 namespace {
 
@@ -179,6 +181,19 @@ void UpdateCompass(game_entity_t *ent)
     ps->eFlags = (ps->eFlags & ~EF_COMPASS_HIGHLIGHTED) | (highlighted ? EF_COMPASS_HIGHLIGHTED : 0);
 }
 
+// A player on a turret works it this frame.
+void RunTurretUser(game_entity_t *ent)
+{
+    const player_state_t *ps = &ent->client->ps;
+    if (!(ps->eFlags & EF_TURRET_BITS_MASK) || static_cast<unsigned>(ps->viewlocked_entNum) >= MAX_GENTITY_COUNT)
+        return;
+    game_entity_t *turret = &g_entities[ps->viewlocked_entNum];
+    const bool owned = turret->r.ownerNum.isDefined() && turret->r.ownerNum.ent() == ent;
+    ASSERT(owned);
+    if (turret->pTurretInfo && owned)
+        Turret_ClientFrame(turret);
+}
+
 // The in-play part of the frame (after the session checks).
 void PlayingClientEndFrame(game_entity_t *ent)
 {
@@ -196,6 +211,7 @@ void PlayingClientEndFrame(game_entity_t *ent)
     G_UpdateCursorHint(ent);
     if (ent->s.eType == ET_PLAYER)
         ent->handler = ent->health <= 0 ? ENT_HANDLER_CLIENT_DEAD : ENT_HANDLER_CLIENT;
+    RunTurretUser(ent);
     client->lastFramePs = *ps;
 }
 

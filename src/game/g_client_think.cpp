@@ -41,6 +41,7 @@
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "game/g_weapon_mount.h"
 
 enum : int {
     // Trace masks of the player's movement.
@@ -338,6 +339,9 @@ static void G_NotifyClientEvent(game_entity_t *ent, int event, unsigned int parm
         break;
     case EV_DETONATE:
         GScr_Notify(ent, scr_const.detonate, 0);
+        break;
+    case EV_WEAPON_FINISH_DEPLOYING:
+        G_MountWeaponOnEvent(ent);
         break;
     default:
         break;

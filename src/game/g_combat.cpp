@@ -35,6 +35,8 @@
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
+#include "turret/turret.h"
+#include "turret/turret_use.h"
 
 const char *g_HitLocNames[HITLOC_NUM] = {
     "none",           "helmet",          "head",           "neck",           "torso_upper",

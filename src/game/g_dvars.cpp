@@ -11,6 +11,7 @@
 #include "game/g_spawnsystem_mp.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
+#include "turret/turret.h"
 
 const dvar_t *g_erroronpathsnotconnected;
 const dvar_t *g_gamename;
@@ -178,6 +179,7 @@ void G_RegisterDvars()
                                        "Disable the vehicle avoidance");
     G_RegisterDvarRows(s_gameDvarRowsAfterAvoid);
     G_RegisterVehicleCollisionDvar();
+    Turret_RegisterDvars();
     G_RegisterPathDvars();
     BG_RegisterDvars();
     SpawnSystem_RegisterDvars();

@@ -115,6 +115,8 @@ struct entityTriggerState_t {
     int32_t threshold;
     int32_t accumulate;
     int32_t timeStamp; // a hurt trigger's next hurt
+    uint8_t requireLookAt; // a use trigger hints only a player looking at it
+    uint8_t ignoreTeam;
 };
 
 // The box and velocity of a mover that slides instead of following its trajectory.

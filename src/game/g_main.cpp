@@ -61,6 +61,8 @@
 #include "server/sv_init.h"
 #include "server/sv_main.h"
 #include "server/sv_world.h"
+#include "turret/turret.h"
+#include "turret/turret_use.h"
 #include "universal/assertive.h"
 #include "universal/com_endian.h"
 #include "universal/com_hunk.h"
@@ -133,8 +135,10 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {},                                                                                       // CLIENT_SPECTATOR
     {},                                                                                       // CLIENT_DEAD
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // CLIENT_SCRIPT
-    {},                                                                                       // TURRET_INIT
-    {},                                                                                       // TURRET
+    {Turret_InitThink, nullptr, nullptr, nullptr, Turret_Use, nullptr, nullptr, nullptr, nullptr, Turret_Controller, 0,
+     0},                                                                                      // TURRET_INIT
+    {Turret_think, nullptr, nullptr, nullptr, Turret_Use, nullptr, nullptr, nullptr, nullptr, Turret_Controller, 0,
+     0},                                                                                      // TURRET
     {DroppedItemThink, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // DROPPED_ITEM
     {FinishSpawningItem, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM_INIT
     {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ITEM
@@ -192,6 +196,7 @@ static void G_BeginLevelRecord(int levelTime)
     level.initializing = 1;
     level.currentEntityThink = -1;
     level.scriptPrintChannel = SCRIPT_PRINT_CHANNEL_DEFAULT;
+    G_InitTurrets();
     SV_SetConfigstring(CS_GAME_CONFIG, va("%i %i %g %g", 0, 0, 0.0f, 1.0f));
     level.time = levelTime;
 }

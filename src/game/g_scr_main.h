@@ -48,7 +48,9 @@ void GScr_RotatePoint();
 // Sound.
 void GScr_SoundFade();
 void GScr_PlaySoundAtPosition();
-// The script error of a spawn (or sound) at an origin outside what positions can be sent.
+// Whether entity positions at the point can be sent; the script error of a spawn (or sound)
+// outside that range.
+bool G_IsInNetworkableMapRange(const float *origin);
 void Scr_ReportSpawnOutsideMapError(const char *what, const float *origin);
 
 // Gamer-profile settings of the primary local controller.

@@ -334,11 +334,9 @@ void Scr_ConstructMessageString(int firstIndex, int lastIndex, const char *conte
 
 // Sounds at a place
 
-namespace {
-
 // Whether a point lies where entity positions can be sent: the map centre +/-16384 in x and y,
 // +/-32768 in z.
-bool IsInNetworkableMapRange(const vec3_t origin)
+bool G_IsInNetworkableMapRange(const vec3_t origin)
 {
     const float *center = SV_GetMapCenter();
     const float extent[3] = {16384.0f, 16384.0f, 32768.0f};
@@ -348,8 +346,6 @@ bool IsInNetworkableMapRange(const vec3_t origin)
     }
     return true;
 }
-
-} // namespace
 
 void Scr_ReportSpawnOutsideMapError(const char *what, const vec3_t origin)
 {
@@ -368,7 +364,7 @@ void GScr_PlaySoundAtPosition()
     const char *alias = Scr_GetString(kInst, 0);
     vec3_t origin;
     Scr_GetVector(kInst, 1, origin);
-    if (!IsInNetworkableMapRange(origin)) {
+    if (!G_IsInNetworkableMapRange(origin)) {
         Scr_ReportSpawnOutsideMapError("sound", origin);
         return;
     }

@@ -54,10 +54,6 @@ void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason)
 {
 }
 
-void Turret_ReleaseUser(game_entity_t *turret)
-{
-}
-
 // With no follow command built, a spectator asked to cycle keeps looking where it is.
 void Cmd_FollowCycle_f(game_entity_t *ent, int dir)
 {

@@ -22,8 +22,6 @@ bool G_IsManualClientNameMode();
 void StopFollowing(game_entity_t *ent);
 // Takes a player out of its vehicle seat.
 void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason);
-// Takes the user off a turret.
-void Turret_ReleaseUser(game_entity_t *turret);
 // Frees the HUD elements shown to one client.
 // A spectator follows the next (dir 1) or previous (-1) player it may watch.
 void Cmd_FollowCycle_f(game_entity_t *ent, int dir);

@@ -153,10 +153,6 @@ void G_UpdateWeaponHeat(game_entity_t *ent)
 {
 }
 
-void G_FreeTurret(game_entity_t *ent)
-{
-}
-
 void G_FreeDestructible(game_entity_t *ent)
 {
 }

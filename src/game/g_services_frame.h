@@ -50,7 +50,6 @@ void G_AntiLagStoreVehicles();
 bool G_IsGasWeaponActive(const game_entity_t *ent);
 void G_GasWeaponFrame(game_entity_t *ent);
 void G_UpdateWeaponHeat(game_entity_t *ent);
-void G_FreeTurret(game_entity_t *ent);
 void G_FreeDestructible(game_entity_t *ent);
 
 // AI, sentients and paths.

@@ -40,6 +40,7 @@
 #include "universal/com_vector.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
+#include "turret/turret.h"
 
 enum : int {
     SPAWN_TOKEN_SIZE = 1024,
@@ -446,7 +447,7 @@ static const spawn_t s_mapSpawns[] = {
     {"trigger_lookat", SP_trigger_lookat},
     {"trigger_ik_playerclip_terrain", SP_trigger_ik_playerclip_terrain},
     {"light", SP_light},
-    {"misc_turret", SP_FieldsOnly},
+    {"misc_turret", SP_misc_turret},
     {"script_brushmodel", SP_script_brushmodel},
     {"script_struct", G_FreeEntityWrapper},
     {"script_vehicle", SP_FieldsOnly},

@@ -220,6 +220,11 @@ bool G_IsJavelinOnlyTarget(const game_entity_t *ent)
     return target && (target->flags & TARGET_FLAG_JAVELIN_ONLY);
 }
 
+const target_t *G_GetTargetSlot(int index)
+{
+    return &s_targets[index];
+}
+
 int G_GetTargetIndex(const game_entity_t *ent)
 {
     for (int i = 0; i < MAX_TARGETS; ++i) {

@@ -28,6 +28,8 @@ bool G_RemoveTarget(game_entity_t *ent);
 bool G_GetTargetOffset(const game_entity_t *ent, vec3_t out);
 bool G_IsJavelinOnlyTarget(const game_entity_t *ent);
 int G_GetTargetIndex(const game_entity_t *ent);
+// The slot of a target index (0 to 31); its entity is null while the slot is free.
+const target_t *G_GetTargetSlot(int index);
 // Makes the entity a target (first free slot) and sets its offset, the default one when null;
 // false when all 32 slots are taken.
 bool G_SetTarget(game_entity_t *ent, const float *offset);

@@ -26,6 +26,8 @@
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
+#include "turret/turret.h"
+#include "turret/turret_use.h"
 
 namespace {
 
@@ -35,7 +37,6 @@ enum : int {
     BUTTON_USE_HOLD = 28,
     BUTTON_USE_DOUBLETAP = 32 + 13,
     FL_HINTED = 0x200000,
-    FL_LOW_PRIORITY_HINT = 0x200,
     EF_USE_TRIGGER = 0x1,
     EF_NO_MODEL = 0x20,
     SIGHT_MASK = 1,
@@ -213,6 +214,11 @@ int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintStri
         if (candidate->s.un1 != HINTSTRING_NONE)
             *hintString = candidate->s.un1;
         return candidate->s.un3;
+    case ET_TURRET:
+        if (!Turret_CanPlayerUse(candidate, player))
+            return HINT_NONE;
+        *hintString = G_GetWeaponUseHintStringIndex(BG_GetWeaponIndex(candidate->s.weapon));
+        return HINT_WEAPON;
     default:
         return HINT_NONE;
     }
@@ -225,6 +231,11 @@ bool G_StartUseHold(game_entity_t *ent)
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
     client->useHoldEntity.setEnt(nullptr);
+    // A press on a turret leaves it: the turret's next client frame ends the use.
+    if (ent->active) {
+        ent->active = (ps->eFlags & EF_TURRET_BITS_MASK) ? 2 : 0;
+        return true;
+    }
     if (!ps->cursorHint)
         return false;
     if (ps->cursorHintEntIndex != ENTITY_NUM_NONE) {
@@ -334,7 +345,9 @@ int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
         const float dot = Vec3Dot(forward, dir);
         if (dist > RangeFor(candidate))
             continue;
-        float score = (1.0f - (dot + 1.0f) / 2.0f) * unit + KindScore(candidate, unit);
+        const bool blockedTurret = candidate->s.eType == ET_TURRET && !Turret_CanPlayerUse(candidate, ent);
+        const float kind = blockedTurret ? static_cast<float>(UNUSABLE_SCORE) : KindScore(candidate, unit);
+        float score = (1.0f - (dot + 1.0f) / 2.0f) * unit + kind;
         if (candidate->s.eType == ET_ITEM && ItemUnusable(candidate, ent))
             score += UNUSABLE_SCORE;
         list[listed++] = {candidate, score + dist};
@@ -354,6 +367,18 @@ void G_UpdateCursorHint(game_entity_t *ent)
     ps->cursorHint = HINT_NONE;
     if (ent->health <= 0)
         return;
+    if (ent->active && (ps->eFlags & EF_TURRET_BITS_MASK) &&
+        static_cast<unsigned>(ps->viewlocked_entNum) < static_cast<unsigned>(MAX_GENTITY_COUNT)) {
+        const game_entity_t *turret = &g_entities[ps->viewlocked_entNum];
+        ASSERT(ps->viewlocked && turret->s.eType == ET_TURRET);
+        const int hint = G_GetWeaponUseHintStringIndex(BG_GetWeaponIndex(turret->s.weapon));
+        if (hint >= 0) {
+            ps->cursorHintEntIndex = ENTITY_NUM_NONE;
+            ps->cursorHint = HINT_WEAPON;
+            ps->cursorHintString = hint;
+        }
+        return;
+    }
     static useList_t list[MAX_USE_LIST];
     const int count = G_BuildUseList(ent, list, ps->cursorHintEntIndex);
     for (int i = 0; i < count; ++i) {
@@ -374,6 +399,8 @@ void G_UpdateCursorHint(game_entity_t *ent)
 bool G_CanPlayerUse(const game_entity_t *ent)
 {
     const int state = ent->client->ps.weaponstate;
+    if (ent->client->ps.eFlags & EF_TURRET_BITS_MASK)
+        return false;
     return !(state >= 44 && state <= 46) && !(state >= 1 && state <= 5);
 }
 

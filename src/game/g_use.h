@@ -12,6 +12,8 @@ enum : int {
     HINTSTRING_NONE = 255,
     CONTENTS_USE = 0x200000,
     MAX_USE_LIST = 1024,
+    FL_LOW_PRIORITY_HINT = 0x200,
+    FL_GRENADE_TOUCH_DAMAGE = 0x4000,
 };
 
 struct useList_t {

@@ -38,6 +38,8 @@
 #include "server/sv_world.h"
 #include "sound/snd_services_server.h"
 #include "universal/assertive.h"
+#include "turret/turret.h"
+#include "turret/turret_use.h"
 
 enum : int {
     TR_STATIONARY = 0,

@@ -432,8 +432,11 @@ bool SV_EntityHasDObj(const game_entity_t *ent)
 void SV_DObjUpdateServerTime(game_entity_t *ent, float dtime, int notifyFlag)
 {
     DObj *obj = Com_GetServerDObj(ent->s.number);
-    if (obj)
-        XAnimUpdateObj(obj, dtime, notifyFlag);
+    if (!obj)
+        return;
+    // The server thread runs the two passes itself: the whole update belongs to the main thread.
+    XAnimUpdateWeightsObj(obj, dtime);
+    XAnimUpdateTimeObj(obj, dtime, notifyFlag != 0);
 }
 
 int SV_DObjGetBoneIndex(const game_entity_t *ent, unsigned int tagName)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
+#include "client/cl_services_startup.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "nb/nb_services_sockets.h"
@@ -102,12 +103,21 @@ uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork)
 
 uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> &map, bool withNetwork)
 {
+    return StartServerWithMapAndFiles(fs, map, {}, {}, withNetwork);
+}
+
+uint16_t StartServerWithMapAndFiles(FilesTestFileSystem &fs, const std::vector<uint8_t> &map,
+                                    const std::vector<std::pair<std::string, std::string>> &files,
+                                    const std::function<void()> &beforeMap, bool withNetwork)
+{
     EngineEnv_InitHunk();
     if (withNetwork) {
         EngineEnv_InitNetProto();
         EngineEnv_InitMessages();
     }
     Com_InitDvars();
+    // As start-up does: the physics world, whose pools the players' slide moves query through.
+    CL_Init();
     Com_LocalClients_Init();
     Com_LocalClient_SetControllerIndex(0, 0);
     Com_LocalClients_SetPrimary(0, true);
@@ -124,6 +134,8 @@ uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> 
     fs.Write("main_shared/maps/mp/gametypes/tdm.txt", GameScriptTree_Description("MPUI_TDM", true));
     fs.Write("main_shared/mp/mapsTable.csv", "mp_room,usa,\n");
     fs.Write("main_shared/shock/fixture_shock.shock", ShockFile_Text({{"bg_shock_movement", "0.5"}}));
+    for (const auto &[path, text] : files)
+        fs.Write(path, text);
     fs.Start();
     GameScriptTree_Register();
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);
@@ -132,6 +144,8 @@ uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> 
     const uint16_t routerPort = withNetwork ? StartRouter() : 0;
     SV_StartServerThread();
     EXPECT_TRUE(Sys_WaitServer(10000));
+    if (beforeMap)
+        beforeMap();
     Cmd_ExecuteLineNoItem(0, 0, "map mp_room");
     Cbuf_Execute(0, 0);
     return routerPort;

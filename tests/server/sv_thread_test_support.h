@@ -4,6 +4,8 @@
 // router on a loopback port so that test clients reach the game port.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 class FilesTestFileSystem;
@@ -16,6 +18,10 @@ void InChild(const std::function<void()> &body);
 uint16_t StartServerWithSampleMap(FilesTestFileSystem &fs, bool withNetwork = false);
 // The same with another map in the sample map's place.
 uint16_t StartServerWithMap(FilesTestFileSystem &fs, const std::vector<uint8_t> &map, bool withNetwork = false);
+// The same with more files in the game folder and a step run just before the map command.
+uint16_t StartServerWithMapAndFiles(FilesTestFileSystem &fs, const std::vector<uint8_t> &map,
+                                    const std::vector<std::pair<std::string, std::string>> &files,
+                                    const std::function<void()> &beforeMap, bool withNetwork = false);
 // One 50 ms server frame; the packets waiting at the router are handled before its tick.
 void RunServerFrame();
 // The common dvars the server reads, with the common layer's defaults, for tests in this

@@ -241,6 +241,17 @@ GameScriptFile CallbackSetup()
 
 } // namespace
 
+static std::vector<GameScriptFile> &Overrides()
+{
+    static std::vector<GameScriptFile> s_overrides;
+    return s_overrides;
+}
+
+void GameScriptTree_Override(const GameScriptFile &file)
+{
+    Overrides().push_back(file);
+}
+
 std::vector<GameScriptFile> GameScriptTree_Files()
 {
     std::vector<GameScriptFile> files = {
@@ -260,6 +271,12 @@ std::vector<GameScriptFile> GameScriptTree_Files()
     };
     for (const char *member : {"combat", "death", "init", "pain", "move", "stop", "flashed", "jump", "turn"})
         files.push_back(File(std::string("maps/mp/animscripts/dog_") + member + ".gsc", {"main"}));
+    for (const GameScriptFile &override : Overrides()) {
+        for (GameScriptFile &file : files) {
+            if (file.first == override.first)
+                file.second = override.second;
+        }
+    }
     return files;
 }
 

@@ -20,6 +20,9 @@
 
 using GameScriptFile = std::pair<std::string, std::vector<uint8_t>>;
 
+// Puts a file of the same asset name in place of the tree's own (a fixture's level script).
+void GameScriptTree_Override(const GameScriptFile &file);
+
 // The object files by asset name ("maps/mp/gametypes/tdm.gsc").
 std::vector<GameScriptFile> GameScriptTree_Files();
 

@@ -1,0 +1,258 @@
+// Turrets: the spawn's keys over the weapon's values, the pool's limit, refused weapons, the
+// thinks' fire time and heat, a shot's events, the scan limits, locking and the sentry's choice.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "game/g_services_sentient.h"
+#include "game/g_utils.h"
+#include "game/g_weapon_register.h"
+#include "turret/turret.h"
+#include "turret/turret_aim.h"
+#include "turret/turret_support.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+using TurretTest = TurretGameTest;
+
+const vec3_t kTurretSpot = {-80.0f, -80.0f, 0.0f};
+
+TEST_F(TurretTest, SpawnKeysWinOverTheWeaponAndAreClamped)
+{
+    struct Case {
+        Keys keys;
+        float minYaw, maxYaw, minPitch;
+        int yawConvergence;
+    };
+    const Case cases[] = {
+        {{{"rightarc", "45"}}, -45.0f, 45.0f, -30.0f, 0},
+        {{{"rightarc", "-10"}, {"leftarc", "-10"}}, 0.0f, 0.0f, -30.0f, 0},
+        {{{"toparc", "30"}, {"convergencetime", "0.0004"}}, -45.0f, 45.0f, -30.0f, 0},
+        {{{"convergencetime", "0.0005"}}, -45.0f, 45.0f, -30.0f, 1},
+        {{{"yawconvergencetime", "2"}, {"convergencetime", "0.0005"}}, -45.0f, 45.0f, -30.0f, 2000},
+        {{{"convergencetime", "-3"}}, -45.0f, 45.0f, -30.0f, 0},
+    };
+    for (const Case &c : cases) {
+        game_entity_t *turret = Turret(kWeapon, kTurretSpot, 0.0f, c.keys);
+        const TurretInfo *info = turret->pTurretInfo;
+        EXPECT_EQ(c.minYaw, info->arcMinYaw);
+        EXPECT_EQ(c.maxYaw, info->arcMaxYaw);
+        EXPECT_EQ(c.minPitch, info->arcMinPitch);
+        EXPECT_EQ(c.yawConvergence, info->yawConvergenceTime);
+        EXPECT_EQ(0x1003u, info->flags);
+        EXPECT_EQ(100, turret->health);
+        EXPECT_EQ(ET_TURRET, turret->s.eType);
+        EXPECT_EQ(ENT_HANDLER_TURRET_INIT, turret->handler);
+        G_FreeEntity(turret);
+    }
+    game_entity_t *tough = G_SpawnTurretEntity();
+    tough->health = 5;
+    G_SpawnTurret(tough, kWeapon, nullptr);
+    EXPECT_EQ(5, tough->health);
+    EXPECT_EQ(FLT_MAX, tough->pTurretInfo->maxRangeSquared) << "no range: everything is in range";
+    G_FreeEntity(tough);
+    EXPECT_EQ(0, G_CountTurrets());
+}
+
+TEST_F(TurretTest, UnknownAndUnprecachedWeaponsAreRefused)
+{
+    game_entity_t *ent = G_SpawnTurretEntity();
+    EXPECT_EQ("\x15" "bad weaponinfo 'no_such_turret' specified for turret",
+              DropErrorOf([&] { G_SpawnTurret(ent, "no_such_turret", nullptr); }));
+    G_FreeEntity(ent);
+
+    G_ResetItemRegistry();
+    level.precacheAllowed = 0;
+    EXPECT_EQ("turret 'test_turret_mp' not precached", Function("spawnturret", {S("misc_turret"), V(0, 0, 0), S(kWeapon)}));
+    EXPECT_EQ(0, G_CountTurrets());
+}
+
+TEST_F(TurretTest, AnIdleTurretHoldsMinusFiftyAndAShotSetsTheFireTime)
+{
+    game_entity_t *turret = Turret(kWeapon, kTurretSpot);
+    Think(turret);
+    EXPECT_EQ(ENT_HANDLER_TURRET, turret->handler);
+    Think(turret);
+    EXPECT_EQ(-50, turret->pTurretInfo->fireTime);
+
+    const int before = turret->s.eventSequence;
+    Turret_Fire(&g_entities[ENTITY_NUM_NONE], turret);
+    EXPECT_EQ(100, turret->pTurretInfo->fireTime);
+    EXPECT_NE(0, turret->s.lerp.eFlags & EF_TURRET_FIRING);
+    EXPECT_EQ(before + 1, turret->s.eventSequence);
+    EXPECT_EQ(EV_FIRE_WEAPON_MOUNTED_TURRET, turret->s.events[before & 3]);
+    EXPECT_EQ(turret->s.number, turret->s.eventParms[before & 3]) << "a shot without a user comes from the turret";
+    Think(turret);
+    Think(turret);
+    EXPECT_NE(0, turret->s.lerp.eFlags & EF_TURRET_FIRING);
+    Think(turret);
+    EXPECT_EQ(0, turret->s.lerp.eFlags & EF_TURRET_FIRING) << "cleared once the fire time ran out";
+    G_FreeEntity(turret);
+}
+
+TEST_F(TurretTest, TheScanStopsFourDegreesInsideTheArcAndNeverPastNinety)
+{
+    TurretInfo info = {};
+    info.arcMaxYaw = 100.0f;
+    info.arcMinYaw = -10.0f;
+    EXPECT_EQ(90.0f, Turret_ScanLimit(&info, false));
+    EXPECT_EQ(-6.0f, Turret_ScanLimit(&info, true));
+    info.arcMaxYaw = 10.0f;
+    EXPECT_EQ(6.0f, Turret_ScanLimit(&info, false));
+}
+
+TEST_F(TurretTest, ATurretLocksAQuarterSecondAfterAcquiringWhateverItsAim)
+{
+    game_entity_t *turret = Turret(kWeapon, kTurretSpot, 0.0f, {{"convergencetime", "1"}});
+    TurretInfo *info = turret->pTurretInfo;
+    info->targetTime = level.time;
+    const vec3_t point = {80.0f, -80.0f, 40.0f};
+    const vec3_t wanted = {0.0f, 6.0f, 0.0f};
+    level.time += 249;
+    Turret_SetTargetPosition(turret, point, true, wanted);
+    EXPECT_EQ(TURRET_LOCK_IDLE, info->lockState);
+    level.time += 1;
+    Turret_SetTargetPosition(turret, point, true, wanted);
+    EXPECT_EQ(TURRET_LOCK_LOCKING, info->lockState);
+    EXPECT_NE(0, turret->s.lerp.u.turret.flags & TURRET_NET_ENGAGED);
+    level.time += 751;
+    Turret_SetTargetPosition(turret, point, true, wanted);
+    EXPECT_EQ(TURRET_LOCK_ON, info->lockState);
+    G_FreeEntity(turret);
+}
+
+TEST_F(TurretTest, PlayersAreAimedBelowTheirViewByStance)
+{
+    game_entity_t *turret = Turret(kWeapon, kTurretSpot);
+    const vec3_t spot = {40.0f, -80.0f, 0.0f};
+    game_entity_t *player = Player(1, spot);
+    struct Case {
+        int viewHeight;
+        float below;
+    };
+    for (const Case c : {Case{60, 10.0f}, Case{40, 5.0f}, Case{11, 0.0f}}) {
+        player->client->ps.viewHeightTarget = c.viewHeight;
+        player->client->ps.viewHeightCurrent = static_cast<float>(c.viewHeight);
+        vec3_t aim, tag, angles;
+        ASSERT_TRUE(Turret_GetAimPointForSentient(turret, player->sentient, aim, tag, angles)) << c.viewHeight;
+        EXPECT_FLOAT_EQ(static_cast<float>(c.viewHeight) - c.below, aim[2]) << c.viewHeight;
+    }
+    G_FreeEntity(turret);
+}
+
+TEST_F(TurretTest, ASentrySwitchesOnlyToAStrictlyNearerEnemy)
+{
+    game_entity_t *turret = Turret(kWeapon, kTurretSpot);
+    TurretInfo *info = turret->pTurretInfo;
+    info->team = 1;
+    const vec3_t farSpot = {60.0f, -80.0f, 0.0f};
+    const vec3_t nearSpot = {0.0f, -80.0f, 0.0f};
+    game_entity_t *kept = Player(1, farSpot, 2);
+    game_entity_t *other = Player(2, farSpot, 2);
+    auto keep = [&] {
+        info->currentTarget.setEnt(kept);
+        info->flags |= TURRET_HAS_TARGET_POS;
+        info->targetTime = level.time - 5000;
+        info->prevSentTarget = -1;
+    };
+    keep();
+    EXPECT_EQ(kept->sentient, Turret_FindSentryEnemy(turret)) << "the first of the round robin is the kept one";
+    keep();
+    info->prevSentTarget = static_cast<int>(kept->sentient - g_sentients);
+    EXPECT_EQ(kept->sentient, Turret_FindSentryEnemy(turret)) << "as near: kept";
+    Vec3Copy(nearSpot, other->r.currentOrigin);
+    Vec3Copy(nearSpot, other->client->ps.origin);
+    keep();
+    info->prevSentTarget = static_cast<int>(kept->sentient - g_sentients);
+    EXPECT_EQ(other->sentient, Turret_FindSentryEnemy(turret)) << "nearer: taken";
+    info->currentTarget.setEnt(nullptr);
+    G_FreeEntity(turret);
+}
+
+} // namespace
+
+#include "game/g_target.h"
+
+namespace {
+
+TEST_F(TurretTest, ATowTurretTakesListTargetsByTeamOwnerAndAcquireFlag)
+{
+    game_entity_t *turret = Turret(kWeapon, kTurretSpot);
+    TurretInfo *info = turret->pTurretInfo;
+    info->flags |= TURRET_TYPE_TOW;
+    info->team = 1;
+    turret->s.otherEntityNum = 5;
+    const auto target = [&](float x, int team, int owner) {
+        game_entity_t *ent = Spawned("script_model");
+        const vec3_t at = {x, -80.0f, 30.0f};
+        G_SetEntityOrigin(ent, at);
+        Vec3Copy(at, ent->r.currentOrigin);
+        ent->s.lerp.faction.teamAndOwnerIndex = static_cast<uint16_t>(team | (owner << 4));
+        EXPECT_TRUE(G_SetTarget(ent, nullptr));
+        return ent;
+    };
+    game_entity_t *ownTeam = target(40.0f, 1, 0);
+    game_entity_t *owned = target(50.0f, 2, 5);
+    EXPECT_EQ(nullptr, Turret_FindTowTarget(turret)) << "its own team and its owner's are never taken";
+    game_entity_t *enemy = target(60.0f, 2, 0);
+    ASSERT_EQ("", Function("target_setturretaquire", {E(enemy), I(0)}));
+    EXPECT_EQ(nullptr, Turret_FindTowTarget(turret)) << "a row turrets may not acquire";
+    ASSERT_EQ("", Function("target_setturretaquire", {E(enemy), I(1)}));
+    ASSERT_EQ(enemy, Turret_FindTowTarget(turret));
+    EXPECT_EQ(enemy, Turret_HandleEnt(info->currentTarget));
+    Turret_ClearTarget(turret);
+    for (game_entity_t *ent : {ownTeam, owned, enemy}) {
+        G_RemoveTarget(ent);
+        G_FreeEntity(ent);
+    }
+    G_FreeEntity(turret);
+}
+
+TEST_F(TurretTest, HeatWithoutAPlayerStaysWithinZeroAndAHundred)
+{
+    TurretWeapon("test_hot_turret_mp", {{"overheatWeapon", "1"}, {"overheatRate", "5000"}, {"cooldownRate", "5000"}});
+    game_entity_t *turret = Turret("test_hot_turret_mp", kTurretSpot);
+    level.previousTime = level.time - 50;
+    for (int shot = 0; shot < 3; ++shot)
+        Turret_Fire(&g_entities[ENTITY_NUM_NONE], turret);
+    EXPECT_EQ(100.0f, turret->pTurretInfo->heat);
+    for (int frame = 0; frame < 4; ++frame)
+        Think(turret);
+    EXPECT_EQ(0.0f, turret->pTurretInfo->heat);
+    EXPECT_EQ(0.0f, turret->s.lerp.u.turret.heatVal);
+    G_FreeEntity(turret);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TurretTest, AnAutomaticSentryTurnsOntoAnEnemyAndLocks)
+{
+    game_entity_t *turret = Turret(kWeapon, kTurretSpot, 0.0f, {{"convergencetime", "0.5"}});
+    TurretInfo *info = turret->pTurretInfo;
+    info->flags = (info->flags & ~TURRET_MODE_MASK) | TURRET_MODE_AUTO_NONAI | TURRET_TYPE_SENTRY;
+    info->team = 1;
+    const vec3_t ahead = {40.0f, -40.0f, 0.0f};
+    game_entity_t *enemy = Player(1, ahead, 2);
+    Think(turret); // the init think
+    for (int frame = 0; frame < 4; ++frame)
+        Think(turret);
+    EXPECT_EQ(enemy, Turret_HandleEnt(info->currentTarget));
+    EXPECT_NE(0u, info->flags & TURRET_MISS_DIR_CHOSEN) << "converging on a point beside the enemy";
+    EXPECT_LT(turret->s.lerp.u.turret.gunAngles[1], 0.0f) << "the miss point lies right of the line of fire";
+    EXPECT_NE(TURRET_LOCK_IDLE, info->lockState) << "locking once a quarter second has passed";
+    for (int frame = 0; frame < 12; ++frame)
+        Think(turret);
+    EXPECT_EQ(TURRET_LOCK_ON, info->lockState) << "locked on after the convergence time";
+    EXPECT_GT(turret->s.lerp.u.turret.gunAngles[1], 10.0f) << "then on the enemy itself, on the left";
+    enemy->client->ps.pm_type = 10;
+    for (int frame = 0; frame < 2; ++frame)
+        Think(turret);
+    EXPECT_FALSE(info->currentTarget.isDefined()) << "a dead enemy is dropped";
+    EXPECT_EQ(TURRET_LOCK_IDLE, info->lockState);
+    G_FreeEntity(turret);
+}
+
+} // namespace
