@@ -8,12 +8,14 @@
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_combat.h"
+#include "game/g_items.h"
 #include "game/g_means_of_death.h"
 #include "game/g_missile.h"
 #include "game/g_missile_bounce.h"
 #include "game/g_radius_damage.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "game/g_tagging.h"
 #include "game/g_utils.h"
 #include "qcommon/com_print.h"
 #include "qcommon/cm_tracequery.h"
@@ -319,6 +321,45 @@ void Flashbang(game_entity_t *ent, const WeaponDef *def, const vec3_t origin)
                         Owner(ent), ent->missile.ownerTeam);
 }
 
+// A bolt that names a grenade weapon leaves that grenade stuck where it hit.
+void BoltImpact(game_entity_t *ent, const WeaponDef *def, const TraceResults *trace, const vec3_t impactPoint,
+                game_entity_t *hitEnt, const vec3_t direction)
+{
+    ent->s.groundEntityNum = static_cast<int16_t>(hitEnt ? hitEnt->s.number : ENTITY_NUM_NONE);
+    if (!def->grenadeWeapon || !*def->grenadeWeapon || (hitEnt && !hitEnt->client && hitEnt->s.number == 0))
+        return;
+    const Weapon grenadeWeapon = BG_GetWeaponForName(def->grenadeWeapon, G_GetWeaponIndexForName);
+    if (!BG_GetWeaponIndex(grenadeWeapon))
+        return;
+    game_entity_t *parent = ent->parent.isDefined() ? ent->parent.ent() : nullptr;
+    vec3_t velocity;
+    Vec3Scale(direction, 1.0f, velocity);
+    game_entity_t *grenade = G_FireGrenade(parent, impactPoint, velocity, grenadeWeapon, 0, false,
+                                           BG_GetWeaponDef(grenadeWeapon)->fuseTime);
+    if (!grenade)
+        return;
+    Vec3Copy(trace->normal, grenade->missile.stuckNormal);
+    grenade->flags |= FL_SUPPORTS_LINKTO;
+    G_SetEntityOrigin(grenade, impactPoint);
+    const game_entity_t *owner = Owner(grenade);
+    grenade->s.lerp.faction.teamAndOwnerIndex =
+        static_cast<uint16_t>((owner && owner->client ? owner->s.number : 0) * 16 + (grenade->missile.ownerTeam & 0xF));
+    if (hitEnt && hitEnt->s.number != ENTITY_NUM_WORLD) {
+        const unsigned int tag = hitEnt->s.eType == ET_VEHICLE ? trace->partName : 0;
+        if (!G_EntLinkToParent(grenade, hitEnt, tag))
+            G_EntLinkToParent(grenade, hitEnt, 0);
+        if (hitEnt->client) {
+            GScr_AddEntity(hitEnt);
+            GScr_Notify(grenade, scr_const.stuck_to_player, 1);
+        }
+        GScr_AddEntity(grenade);
+        GScr_Notify(hitEnt, scr_const.grenade_stuck, 1);
+    }
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, trace->normal);
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, grenade->r.currentOrigin);
+    GScr_Notify(grenade, scr_const.stationary, 2);
+}
+
 // The entity clients play the explosion from; smoke and flash effects linger on it.
 void SpawnExplosionEvent(game_entity_t *ent, const WeaponDef *def, const vec3_t origin, int surfType)
 {
@@ -453,6 +494,8 @@ void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t i
         Flashbang(ent, def, ent->r.currentOrigin);
     if (event)
         G_AddEntityEvent(ent, event, static_cast<unsigned int>(Vec3ToByteDir(normal)));
+    if (kind == PROJEXP_BOLT)
+        BoltImpact(ent, def, trace, impactPoint, hitEnt, direction);
     G_SetFreeOnEventEnd(ent);
     SV_LinkEntity(ent);
 }

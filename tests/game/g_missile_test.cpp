@@ -1,5 +1,5 @@
 // Grenades and rockets: launch timing, fuses, the missile trace, leaving the world, bouncing,
-// resting, rolling, impacts on players and shields, and duds.
+// resting, rolling and riding a lift, impacts on players, shields and water, duds and bolts.
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -8,17 +8,24 @@
 #include <gtest/gtest.h>
 
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_movers.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_vm_threads.h"
 #include "game/g_main.h"
 #include "game/g_missile.h"
 #include "game/g_missile_impact.h"
+#include "game/g_scr_const.h"
+#include "game/g_scr_mover.h"
+#include "game/g_tagging.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "qcommon/com_print.h"
 #include "server/sv_world.h"
 #include "support/engine_env.h"
 #include "support/game_test_weapons.h"
+#include "support/missile_test_map.h"
 
 namespace {
 
@@ -304,6 +311,34 @@ TEST_F(MissileTest, ADudRocketRaisesTheDudImpact)
     EXPECT_FALSE(HasEvent(missile->s, EV_ROCKET_EXPLODE));
 }
 
+TEST_F(MissileTest, ABoltLeavesItsGrenadeStuckInWhatItHit)
+{
+    Grenade("m_bolt_charge_mp", {{"fuseTime", "2"}, {"timedDetonation", "1"}});
+    const Weapon bolt = Rocket("m_bolt_mp", {{"projExplosionType", "bolt"}, {"grenadeWeapon", "m_bolt_charge_mp"}});
+    game_entity_t *target = Target(60.0f, 0.0f, 40.0f);
+    target->flags |= FL_SUPPORTS_LINKTO;
+    const vec3_t start = {0.0f, 0.0f, 40.0f};
+    const vec3_t dir = {1.0f, 0.0f, 0.0f};
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    game_entity_t *missile = G_FireRocket(m_thrower, bolt, start, dir, still, nullptr, nullptr);
+    const vec3_t normal = {-1.0f, 0.0f, 0.0f};
+    const vec3_t point = {52.0f, 0.0f, 40.0f};
+    const TraceResults trace = Hit(target->s.number, normal);
+    MissileImpact(missile, &trace, point, dir);
+    EXPECT_TRUE(HasEvent(missile->s, EV_BOLT_IMPACT));
+    EXPECT_EQ(target->s.number, missile->s.groundEntityNum);
+    game_entity_t *charge = nullptr;
+    for (int i = MAX_STATIC_ENTITIES; i < level.num_entities; ++i) {
+        if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_MISSILE && &g_entities[i] != missile)
+            charge = &g_entities[i];
+    }
+    ASSERT_TRUE(charge);
+    EXPECT_EQ(TR_STATIONARY, charge->s.lerp.pos.trType);
+    ASSERT_TRUE(charge->tagInfo);
+    EXPECT_EQ(target, charge->tagInfo->parent);
+    G_FreeEntity(charge);
+}
+
 TEST_F(MissileTest, AGrenadeExplodesAtItsFuseHurtsWhatIsNearAndIsFreed)
 {
     const Weapon frag = Grenade("m_frag_mp", {{"fuseTime", "1"}, {"timedDetonation", "1"}, {"explosionRadius", "100"},
@@ -327,17 +362,6 @@ TEST_F(MissileTest, AGrenadeExplodesAtItsFuseHurtsWhatIsNearAndIsFreed)
     EXPECT_LT(target->health, 100);
 }
 
-} // namespace
-
-#include "bgame/bg_movers.h"
-#include "clientscript/scr_entity.h"
-#include "clientscript/scr_vm_threads.h"
-#include "game/g_scr_const.h"
-#include "game/g_scr_mover.h"
-#include "game/g_tagging.h"
-#include "support/missile_test_map.h"
-
-namespace {
 
 // The notifies one entity's script object receives.
 struct MoverNotifies {
