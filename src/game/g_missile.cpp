@@ -277,17 +277,23 @@ bool StandsOnVehicle(const game_entity_t *parent)
     return ground >= 0 && ground < ENTITY_NUM_WORLD && g_entities[ground].s.eType == ET_VEHICLE;
 }
 
-void NotifyWeaponFired(game_entity_t *parent, game_entity_t *missile, Weapon weapon, unsigned int name, int extra)
+// "grenade_fire" and kin: (missile, weapon name), and the target (or undefined) for rockets.
+void NotifyWeaponFired(game_entity_t *parent, game_entity_t *missile, Weapon weapon, unsigned int name,
+                       bool withTarget, game_entity_t *target)
 {
     if (!parent)
         return;
     char weaponName[1024];
     BG_GetWeaponName(weapon, weaponName, sizeof(weaponName));
-    if (extra)
-        Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
+    if (withTarget) {
+        if (target)
+            GScr_AddEntity(target);
+        else
+            Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
+    }
     Scr_AddString(SCRIPTINSTANCE_SERVER, weaponName);
     GScr_AddEntity(missile);
-    GScr_Notify(parent, name, extra ? 3 : 2);
+    GScr_Notify(parent, name, withTarget ? 3 : 2);
 }
 
 // Rocket launch steps
@@ -702,7 +708,8 @@ game_entity_t *G_FireGrenade(game_entity_t *parent, const vec3_t start, const ve
     }
     SV_LinkEntity(grenade);
     NotifyWeaponFired(parent, grenade, weapon,
-                      def->projectileActivateDist ? scr_const.grenade_launcher_fire : scr_const.grenade_fire, 0);
+                      def->projectileActivateDist ? scr_const.grenade_launcher_fire : scr_const.grenade_fire, false,
+                      nullptr);
     return grenade;
 }
 
@@ -760,7 +767,7 @@ game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t s
     rocket->r.contents = MISSILE_CONTENTS;
     SetModelAndBounds(rocket, def);
     SV_LinkEntity(rocket);
-    NotifyWeaponFired(parent, rocket, weapon, scr_const.missile_fire, 1);
+    NotifyWeaponFired(parent, rocket, weapon, scr_const.missile_fire, true, target);
     return rocket;
 }
 

@@ -121,8 +121,52 @@ void Roll(game_entity_t *ent, vec3_t velocity, const vec3_t normal)
     Vec3Set(apos.trDelta, speed / (5.0f * 3.14159f * 2.0f) * 360.0f, 0.0f, 0.0f);
 }
 
+float Wrap180(float angle)
+{
+    return AngleNormalize180(angle);
+}
+
+float Wrap360(float angle)
+{
+    return AngleNormalize360(angle);
+}
+
+// The spin a bounce leaves; angles receives the orientation at the impact.
+void SpinOnBounce(game_entity_t *ent, const WeaponDef *def, const vec3_t normal, int hitTime, vec3_t angles,
+                  bool settle, bool keepSpin)
+{
+    trajectory_t &apos = ent->s.lerp.apos;
+    BG_EvaluateTrajectoryFast(&apos, hitTime, angles);
+    if (Dvar_GetBool(grenadeRollingEnabled) && def->keepRolling && !ent->s.lerp.u.missile.forcedDud)
+        return;
+    if (normal[2] > 0.1f) {
+        const float yaw = DegToRad(angles[1]);
+        const float p = normal[2] == 0.0f
+                            ? 270.0f
+                            : RadToDeg(std::atan2((normal[0] * std::cos(yaw) + normal[1] * std::sin(yaw)) / normal[2], 1.0f));
+        const float delta = Wrap180(p - angles[0]);
+        if (!settle || keepSpin) {
+            Vec3Copy(angles, apos.trBase);
+            apos.trTime = hitTime;
+            const float scale = keepSpin ? 1.0f : 0.85f + 0.3f * G_RandomFloat();
+            apos.trDelta[0] *= std::fabs(delta) >= 80.0f ? scale : -scale;
+            angles[0] = Wrap180(angles[0]);
+            if (!settle && std::fabs(delta) >= 45.0f) {
+                angles[0] = std::fabs(delta) < 80.0f ? Wrap360(angles[0] + 0.25f * delta) : Wrap360(angles[0]);
+                return;
+            }
+        }
+        angles[0] = Wrap360(p + (std::fabs(angles[0]) > 90.0f ? 180.0f : 0.0f));
+    } else if (!settle && !keepSpin) {
+        apos.trDelta[0] = Wrap360(apos.trDelta[0] + static_cast<float>(G_RandomIntRange(-63, 65)));
+        return;
+    }
+    if (settle && (def->rotateType == ROTATE_CYLINDER || (def->rotateType == ROTATE_BLADE && !keepSpin)))
+        angles[2] = 90.0f;
+}
+
 // Orientation of a resting missile.
-void AlignAtRest(game_entity_t *ent, const WeaponDef *def, const vec3_t normal)
+void AlignAtRest(game_entity_t *ent, const WeaponDef *def, const vec3_t normal, int hitTime)
 {
     vec3_t angles;
     BG_EvaluateTrajectoryFast(&ent->s.lerp.apos, level.time, angles);
@@ -133,20 +177,18 @@ void AlignAtRest(game_entity_t *ent, const WeaponDef *def, const vec3_t normal)
         if (def->stickiness != STICK_GROUND)
             aligned[1] = angles[1];
         Vec3Copy(aligned, angles);
-    } else if (normal[2] > 0.1f) {
-        angles[0] = PitchForYawOnNormal(angles[1], normal);
-        if (def->rotateType == ROTATE_CYLINDER || def->rotateType == ROTATE_BLADE)
-            angles[2] = 90.0f;
+    } else {
+        SpinOnBounce(ent, def, normal, hitTime, angles, true, false);
     }
     G_SetEntityAngles(ent, angles);
 }
 
-void ComeToRest(game_entity_t *ent, const WeaponDef *def, const TraceResults *trace)
+void ComeToRest(game_entity_t *ent, const WeaponDef *def, const TraceResults *trace, int hitTime)
 {
     ASSERT(std::isfinite(ent->r.currentOrigin[0]) && std::isfinite(ent->r.currentOrigin[1]) &&
            std::isfinite(ent->r.currentOrigin[2]));
     G_SetEntityOrigin(ent, ent->r.currentOrigin);
-    AlignAtRest(ent, def, trace->normal);
+    AlignAtRest(ent, def, trace->normal, hitTime);
     Vec3Copy(trace->normal, ent->missile.stuckNormal);
     if (!def->timedDetonation)
         ent->thinkTime = 0;
@@ -195,7 +237,7 @@ bool G_MissileBounce(game_entity_t *ent, const TraceResults *trace)
                     ((speed < 1.0f || normal[2] > kFloor) &&
                      (stick == STICK_GROUND || stick == STICK_GROUND_KEEP_YAW ||
                       speed < Dvar_GetFloat(grenadeRestThreshold))))) {
-        ComeToRest(ent, def, trace);
+        ComeToRest(ent, def, trace, hitTime);
         return true;
     }
     // Off the surface, so the next trace does not start in it.
@@ -208,8 +250,11 @@ bool G_MissileBounce(game_entity_t *ent, const TraceResults *trace)
     pos.trTime = level.time;
     Vec3Copy(newVelocity, pos.trDelta);
     if (!rolling && std::fabs(Vec3Dot(newVelocity, normal)) > 25.0f && ent->s.lerp.apos.trType != TR_STATIONARY) {
+        vec3_t angles;
+        SpinOnBounce(ent, def, normal, hitTime, angles, def->rotateType == ROTATE_CYLINDER,
+                     def->rotateType == ROTATE_BLADE);
         trajectory_t &apos = ent->s.lerp.apos;
-        BG_EvaluateTrajectoryFast(&apos, level.time, apos.trBase);
+        Vec3Copy(angles, apos.trBase);
         apos.trTime = level.time;
     }
     if (inWater)
