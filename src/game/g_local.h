@@ -155,7 +155,7 @@ struct entityMissile_t {
     vec3_t curvature;
     float airburstDistance;
     vec3_t targetOffset;
-    int32_t lastPingTime; // of the last AI awareness post
+    vec3_t pathStart; // where this frame's move began
     int32_t smokeParam;
     uint8_t status;
 };

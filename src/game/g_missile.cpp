@@ -863,6 +863,7 @@ void G_MissileThink(game_entity_t *ent)
         Vec3ToAngles(direction, angles);
         Vec3Copy(angles, ent->r.currentAngles);
     }
+    Vec3Copy(oldOrigin, ent->missile.pathStart);
     TraceResults trace;
     TraceMove(ent, def, oldOrigin, newOrigin, length, &trace);
     Lerp(oldOrigin, newOrigin, trace.fraction, ent->r.currentOrigin);

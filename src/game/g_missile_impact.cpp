@@ -16,6 +16,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
+#include "game/g_trigger.h"
 #include "game/g_utils.h"
 #include "qcommon/com_print.h"
 #include "qcommon/cm_tracequery.h"
@@ -32,6 +33,7 @@ enum : int {
     DFLAGS_ARMOR_PIERCING = 2,
     DFLAGS_SHIELD_DIRECT = 32,
     SVF_EVENT_ENTITY = 8,
+    NO_ATTACKER = 65535,
     EF_LINGERING = 0x4010, // bits 14 and 4: the effect lingers and starts next frame
     LINGER_MS = 61000,
 };
@@ -360,6 +362,29 @@ void BoltImpact(game_entity_t *ent, const WeaponDef *def, const TraceResults *tr
     GScr_Notify(grenade, scr_const.stationary, 2);
 }
 
+// A charge stuck on a vehicle damages it directly; the vehicle then takes no splash. The entity
+// the splash leaves out.
+game_entity_t *DamageStuckVehicle(game_entity_t *ent, const WeaponDef *def, const vec3_t origin)
+{
+    const int ground = ent->s.groundEntityNum;
+    if ((def->stickiness != STICK_ALL && def->stickiness != STICK_ALL_BUT_AI_AND_CLIENTS) || ground < 0 ||
+        ground >= ENTITY_NUM_WORLD || g_entities[ground].s.eType != ET_VEHICLE)
+        return ent;
+    game_entity_t *vehicle = &g_entities[ground];
+    vec3_t end;
+    Vec3Mad(origin, -1.635f, ent->missile.stuckNormal, end);
+    TraceResults trace;
+    G_MissileTrace(&trace, origin, end, ent->s.number, ent->clipmask, ent->s.weapon);
+    vec3_t hit;
+    for (int i = 0; i < 3; ++i)
+        hit[i] = origin[i] + trace.fraction * (end[i] - origin[i]);
+    vec3_t dir;
+    Vec3Scale(ent->missile.stuckNormal, -1.0f, dir);
+    G_DamageEntity(vehicle, ent, Owner(ent), dir, hit, def->explosionInnerDamage, 0,
+                   entityHandlers[ent->handler].methodOfDeath, ent->s.weapon, 0, trace.modelIndex, trace.partName);
+    return vehicle;
+}
+
 // The entity clients play the explosion from; smoke and flash effects linger on it.
 void SpawnExplosionEvent(game_entity_t *ent, const WeaponDef *def, const vec3_t origin, int surfType)
 {
@@ -465,6 +490,10 @@ void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t i
     const WaterState water = Water(ent->r.currentOrigin);
     if (hitEnt && hitEnt->r.inuse && hitEnt->takedamage && !(water.inWater && kind == PROJEXP_FIRE))
         DamageHitEntity(ent, def, hitEnt, trace, mod, hitLoc, contactDone, d, kind);
+    if (def->damage) {
+        game_entity_t *attacker = Owner(ent) ? Owner(ent) : &g_entities[ENTITY_NUM_WORLD];
+        G_CheckHitTriggerDamage(ent->missile.pathStart, impactPoint, attacker, def->damage, mod);
+    }
     vec3_t normal;
     Vec3Copy(trace->normal, normal);
     if (def->projExplosionEffectForceNormalUp)
@@ -480,6 +509,10 @@ void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t i
         }
     }
     int event = muffled ? EV_DUD_EXPLODE : ImpactEvent(kind, NoMarks(ent, hitEnt, trace));
+    if (kind == PROJEXP_FIRE && !water.inWater) {
+        const game_entity_t *owner = Owner(ent);
+        ent->s.attackerEntityNum = static_cast<int16_t>(owner ? owner->s.number : NO_ATTACKER);
+    }
     if (!muffled && kind == PROJEXP_FIRE && water.inWater)
         event = EV_MOLOTOV_FLOAT;
     ent->s.surfType = static_cast<uint8_t>(water.inWater ? MISSILE_SURF_WATER : Com_SurfaceTypeFromFlags(trace->sflags));
@@ -539,12 +572,13 @@ void G_MissileExplode(game_entity_t *ent)
     }
     if (playEvent)
         SpawnExplosionEvent(ent, def, eventOrigin, surfType);
+    game_entity_t *excluded = DamageStuckVehicle(ent, def, origin);
     if (def->explosionInnerDamage) {
         vec3_t forward;
         AnglesToVectors(ent->r.currentAngles, forward, nullptr, nullptr);
         G_RadiusDamage(origin, ent, Owner(ent), static_cast<float>(def->explosionInnerDamage),
                        static_cast<float>(def->explosionOuterDamage), static_cast<float>(def->explosionRadius),
-                       ConeCosine(def), forward, ent, G_MissileSplashMeansOfDeath(ent), ent->s.weapon);
+                       ConeCosine(def), forward, excluded, G_MissileSplashMeansOfDeath(ent), ent->s.weapon);
     }
     if (def->projExplosionType == PROJEXP_FLASHBANG)
         Flashbang(ent, def, origin);
