@@ -14,7 +14,11 @@
 #include "game/g_scr_const.h"
 #include "game/g_scr_mover.h"
 #include "game/g_test_support.h"
+#include "game/g_spawn.h"
+#include "game/g_tagging.h"
 #include "game/g_utils.h"
+#include "support/engine_env.h"
+#include "support/entity_text.h"
 
 namespace {
 
@@ -223,6 +227,38 @@ TEST_F(ScriptMoverTest, SolidityAndFlags)
     EXPECT_TRUE(m_ent->s.lerp.eFlags & 0x2000);
     EXPECT_EQ("Can't put an entity with out a model into physics", Call(ScrCmd_PhysicsLaunch, {}));
     EXPECT_NE(TR_PHYSICS, m_ent->s.lerp.pos.trType);
+}
+
+TEST_F(ScriptMoverTest, MoverClassesSpawnAsScriptMoversAndABadBrushModelIsKilled)
+{
+    const std::string text = EntityText()
+                                 .Entity("worldspawn")
+                                 .Entity("script_brushmodel")
+                                 .Key("model", "*1")
+                                 .Entity("script_brushmodel")
+                                 .Key("model", "*9")
+                                 .Entity("script_origin")
+                                 .Text();
+    G_SetEntityParsePoint(text.c_str());
+    const int first = level.num_entities;
+    CmdPrintCapture printed;
+    ASSERT_FALSE(EngineEnv_Raises([] { G_SpawnEntitiesFromString(); }));
+    EXPECT_TRUE(printed.Saw("because the brush model is invalid.\n"));
+    std::vector<game_entity_t *> movers;
+    for (int i = first; i < level.num_entities; ++i) {
+        if (g_entities[i].r.inuse)
+            movers.push_back(&g_entities[i]);
+    }
+    ASSERT_EQ(2u, movers.size()); // the bad brush model is gone
+    for (const game_entity_t *ent : movers) {
+        EXPECT_EQ(ET_SCRIPTMOVER, ent->s.eType);
+        EXPECT_EQ(ENT_HANDLER_SCRIPT_MOVER, ent->handler);
+        EXPECT_TRUE(ent->flags & FL_SUPPORTS_LINKTO);
+        EXPECT_TRUE(ent->s.lerp.eFlags & 0x10);
+    }
+    EXPECT_TRUE(movers[0]->r.isBrushModel);
+    EXPECT_EQ(0, movers[1]->r.contents);
+    EXPECT_TRUE(movers[1]->r.svFlags & 0x1); // script origins are not sent
 }
 
 } // namespace
