@@ -152,6 +152,14 @@ void SetPartHidden(scr_entref_t entref, bool hidden)
 
 // Riot shield models
 
+game_entity_t *GetShieldPlayer(scr_entref_t entref)
+{
+    game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    if (!ent->client)
+        Scr_Error(inst, "This function only supports player entities.", false);
+    return ent;
+}
+
 void SetShieldTag(game_entity_t *ent, unsigned int tag, bool attached)
 {
     ent->client->riotShieldTagName = static_cast<uint16_t>(tag);
@@ -323,7 +331,7 @@ void ScrCmd_ShowAllParts(scr_entref_t entref)
 
 void ScrCmd_AttachShieldModel(scr_entref_t entref)
 {
-    game_entity_t *ent = GScr_GetPlayerForMethod(entref);
+    game_entity_t *ent = GetShieldPlayer(entref);
     const AttachArgs args = ReadAttachArgs();
     AttachModel(ent, args);
     SetShieldTag(ent, args.tag, true);
@@ -331,7 +339,7 @@ void ScrCmd_AttachShieldModel(scr_entref_t entref)
 
 void ScrCmd_DetachShieldModel(scr_entref_t entref)
 {
-    game_entity_t *ent = GScr_GetPlayerForMethod(entref);
+    game_entity_t *ent = GetShieldPlayer(entref);
     const char *model = Scr_GetString(inst, 0);
     const unsigned int tag = ReadDetachTag();
     SetShieldTag(ent, 0, false);
@@ -340,7 +348,7 @@ void ScrCmd_DetachShieldModel(scr_entref_t entref)
 
 void ScrCmd_RefreshShieldAttachment(scr_entref_t entref)
 {
-    game_entity_t *ent = GScr_GetPlayerForMethod(entref);
+    game_entity_t *ent = GetShieldPlayer(entref);
     const unsigned int tag = RefreshShieldModel(ent);
     SetShieldTag(ent, tag, tag != 0);
 }

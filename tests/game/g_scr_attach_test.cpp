@@ -13,6 +13,8 @@
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_csindex.h"
+#include "game/g_dobj.h"
+#include "xanim/dobj.h"
 #include "game/g_misc.h"
 #include "game/g_scr_attach.h"
 #include "game/g_scr_const.h"
@@ -60,7 +62,22 @@ protected:
         }));
         return result;
     }
-    void ReleaseTestData() override { m_models.clear(); }
+    void ReleaseTestData() override
+    {
+        m_models.clear();
+        if (m_dobjStrings) {
+            DObj_ShutdownStrings();
+            g_empty = m_savedEmpty;
+        }
+    }
+    // Model instances intern their empty duplicate-parts string in the test's string pool.
+    void UseModelInstances()
+    {
+        m_savedEmpty = g_empty;
+        g_empty = 0;
+        DObj_InitStrings();
+        m_dobjStrings = true;
+    }
 
     // Models get their indices while the level starts.
     std::string Attach(const std::string &model, const char *tag, int ignoreCollision = 0)
@@ -75,6 +92,8 @@ protected:
 
     game_entity_t *m_ent = nullptr;
     std::map<std::string, std::unique_ptr<GameTestModel>> m_models;
+    bool m_dobjStrings = false;
+    unsigned int m_savedEmpty = 0;
 };
 
 TEST_F(AttachMethodTest, NineteenSlotsAndATwentiethFails)
@@ -104,6 +123,24 @@ TEST_F(AttachMethodTest, RemovingSlotZeroShiftsTheRestWithTheirCollisionBits)
     EXPECT_EQ("failed to detach model 'a' from tag 'tag_a'", Call(ScrCmd_Detach, {Str("a"), Str("tag_a")}));
     EXPECT_NE(std::string::npos, printed.Text().find("model: 'b', tag: 'tag_b'\n"));
     EXPECT_EQ("entity has no model", Call(ScrCmd_HidePart, {Str("tag_a")}));
+    EXPECT_EQ("This function only supports player entities.", Call(ScrCmd_AttachShieldModel, {Str("c")}));
+    EXPECT_EQ("This function only supports player entities.", Call(ScrCmd_RefreshShieldAttachment, {}));
+}
+
+TEST_F(AttachMethodTest, HiddenPartsSetTheirBoneBitMostSignificantFirst)
+{
+    UseModelInstances();
+    m_models[GameTestModel::kName] = std::make_unique<GameTestModel>();
+    level.initializing = 1;
+    G_EntitySetModelIndex(m_ent, GameTestModel::kName);
+    level.initializing = 0;
+    G_UpdateEntityDObj(m_ent);
+    ASSERT_EQ("", Call(ScrCmd_HidePart, {Str("tag_upper")}));
+    EXPECT_EQ(0x40000000u, static_cast<uint32_t>(m_ent->s.partBits[0])); // bone 1
+    EXPECT_EQ("cannot find part 'tag_missing' in entity model", Call(ScrCmd_HidePart, {Str("tag_missing")}));
+    ASSERT_EQ("", Call(ScrCmd_ShowPart, {Str("tag_upper")}));
+    EXPECT_EQ(0u, static_cast<uint32_t>(m_ent->s.partBits[0]));
+    G_FreeEntityDObj(m_ent);
 }
 
 class LightMethodTest : public AttachMethodTest {
