@@ -9,10 +9,6 @@ void SP_FieldsOnly(game_entity_t *ent, const SpawnVar *spawnVar)
 {
 }
 
-void G_SpawnActorFromSpawner(game_entity_t *ent)
-{
-}
-
 void G_SpawnPathNode(const SpawnVar *spawnVar)
 {
 }
