@@ -1,9 +1,9 @@
 #pragma once
 // What spawning from the map asks of the parts of the server game and its neighbours not built
 // yet: the spawn functions of triggers, use triggers, turrets and script vehicles (an entity of
-// theirs keeps only its fields), and the actors, path nodes, zombie barriers, vehicle nodes,
-// height locks, weapon items and destructible definitions. Nothing of them is loaded: no actor, node, barrier, weapon or
-// destructible definition exists.
+// theirs keeps only its fields), and the path nodes, zombie barriers, vehicle nodes, height locks,
+// weapon items and destructible definitions. Nothing of them is loaded: no node, barrier, weapon
+// or destructible definition exists.
 #include "game/g_local.h"
 #include "game/g_items.h"
 #include "game/g_spawnvars.h"
