@@ -20,7 +20,7 @@
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
-#include "game/g_services_missile.h"
+#include "game/g_missile.h"
 #include "game/g_weapon.h"
 #include "game/g_means_of_death.h"
 #include "game/g_scr_builtins.h"
