@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bgame/bg_clientfields.h"
+#include "bgame/bg_misc.h"
 #include "bgame/bg_services_game.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
