@@ -212,10 +212,6 @@ void BG_RegisterVehicleAnimDvars()
 {
 }
 
-void BG_RegisterWindDvars()
-{
-}
-
 void BG_SteerMissileAngles(const user_cmd_t *, int, vec3_t)
 {
 }

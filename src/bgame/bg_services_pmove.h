@@ -98,6 +98,5 @@ extern const dvar_t *shieldBlastDamageProtection_60;
 extern const dvar_t *shieldBlastDamageProtection_120;
 extern const dvar_t *shieldBlastDamageProtection_180;
 void BG_RegisterVehicleAnimDvars();
-void BG_RegisterWindDvars();
 // Turns a steered missile's angles by the command over msec: the angles stay as they are.
 void BG_SteerMissileAngles(const user_cmd_t *cmd, int msec, vec3_t angles);
