@@ -82,9 +82,6 @@ void Mantle_Check(pmove_t *pm, pml_t *pml);
 void Mantle_Move(pmove_t *pm, player_state_t *ps, pml_t *pml);
 void Mantle_ClearHintFlags(player_state_t *ps);
 
-// Vehicles.
-void BG_VehicleMove(pmove_t *pm, pml_t *pml);
-
 // The convex-shape collision of players.
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);
 // Dvars the shared-game registration takes from these parts.
@@ -97,6 +94,5 @@ extern const dvar_t *shieldBlastDamageProtection_30;
 extern const dvar_t *shieldBlastDamageProtection_60;
 extern const dvar_t *shieldBlastDamageProtection_120;
 extern const dvar_t *shieldBlastDamageProtection_180;
-void BG_RegisterVehicleAnimDvars();
 // Turns a steered missile's angles by the command over msec: the angles stay as they are.
 void BG_SteerMissileAngles(const user_cmd_t *cmd, int msec, vec3_t angles);
