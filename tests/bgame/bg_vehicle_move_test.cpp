@@ -13,7 +13,15 @@
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_vehicle_move.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/g_local.h"
+#include "game/g_services_vehicle.h"
+#include "server/sv_init.h"
+#include "server/server.h"
+#include "support/files_test_support.h"
 #include "support/pmove_fake_world.h"
+#include "vehicle/vehicle_services_defs.h"
+#include "vehicle/vehicle_services_spawn.h"
 #include "support/vehicle_file_writer.h"
 #include "universal/com_vector.h"
 
@@ -329,4 +337,90 @@ TEST_F(VehicleMoveTest, TheVehicleStateReachesTheEntityState)
     EXPECT_EQ(es.lerp.u.vehicle.throttle, -3);
     EXPECT_EQ(es.lerp.u.vehicle.bodyRoll, 2.5f);
     EXPECT_EQ(es.un2.vehicleState.flags, 0x14);
+}
+
+TEST_F(VehicleMoveTest, AWheeledVehicleClimbsAStepAndStopsAtAWall)
+{
+    m_world.AddFloor(0.0f);
+    m_world.AddStep(10.0f, 200.0f, 0.0f, 6.0f);
+    Load(Small(VehicleFileWheeled()));
+    PlaceVehicle(0.0f, 0.0f, 0.0f);
+    m_pm.cmd.forwardmove = 127;
+    Steps(20);
+    EXPECT_GT(m_ps.vehicleState.origin[0], 14.0f);
+    EXPECT_NEAR(m_ps.vehicleState.origin[2], 6.0f, 0.5f);
+
+    m_world.AddWallAtX(60.0f);
+    Steps(40);
+    EXPECT_LE(m_ps.vehicleState.origin[0], 56.01f);
+}
+
+namespace {
+
+// A definition from a vehicle file, registered through the server's vehicle registration and
+// driven through BG_PlayerMove on the server's side.
+class VehicleDriveE2ETest : public BgTest {
+protected:
+    void SetUp() override
+    {
+        BgTest::SetUp();
+        m_fs.Begin({.looseFiles = true});
+        SV_InitConfigstrings();
+        level.precacheAllowed = 1;
+        // The map load takes the hunk back: the world is complete before definitions load.
+        m_world.AddFloor(0.0f);
+        m_world.LoadCollision();
+    }
+    void TearDown() override
+    {
+        if (g_entities[kVehicleEntity].vehicle)
+            G_FreeVehicle(&g_entities[kVehicleEntity]);
+        std::memset(&g_entities[kVehicleEntity], 0, sizeof(g_entities[kVehicleEntity]));
+        level.precacheAllowed = 0;
+        m_world.UnloadCollision();
+        BG_ClearVehicleDefs();
+        SV_ClearServer();
+        m_fs.Stop();
+        BgTest::TearDown();
+    }
+
+    FilesTestFileSystem m_fs;
+    PmoveFakeWorld m_world;
+};
+
+} // namespace
+
+TEST_F(VehicleDriveE2ETest, AFileVehicleIsRegisteredDrivenAndSent)
+{
+    m_fs.Write("main_shared/vehicles/test_car", VehicleFileText(VehicleFileWheeled()));
+    const int index = G_RegisterVehicleDef("test_car");
+    ASSERT_EQ(index, 0);
+    EXPECT_EQ(G_RegisterVehicleDef("TEST_CAR"), 0);
+    EXPECT_STREQ(SL_ConvertToString(sv.configstrings[CS_VEHICLE_DEFS]), "test_car");
+
+    game_entity_t *vehicle = &g_entities[kVehicleEntity];
+    vehicle->s.eType = ET_VEHICLE;
+    ASSERT_TRUE(G_VehicleSpawn(vehicle, "test_car", false));
+
+    pmove_t pm;
+    player_state_t ps;
+    const vec3_t origin = {0.0f, 0.0f, 0.0f};
+    PmoveFakeWorld::InitPlayer(&pm, &ps, PMOVE_HANDLER_SERVER, origin, 1000);
+    ps.vehicleState.entity = kVehicleEntity;
+    ps.vehicleState.flags = VEH_STATE_PLAYER_MOVED;
+    ps.eFlags |= 1 << 5;
+    Vec3Set(ps.vehicleState.origin, 0.0f, 0.0f, 0.0f);
+    pm.cmd.forwardmove = 127;
+    for (int time = 1050; time <= 1500; time += 50) {
+        pm.cmd.serverTime = time;
+        BG_PlayerMove(&pm);
+    }
+    EXPECT_GT(ps.vehicleState.velocity[0], 0.0f);
+    EXPECT_GT(ps.vehicleState.origin[0], 1.0f);
+
+    BG_VehicleStateToEntityState(0, &ps, &vehicle->s, PMOVE_HANDLER_SERVER);
+    EXPECT_EQ(vehicle->s.lerp.pos.trType, TR_INTERPOLATE);
+    EXPECT_EQ(vehicle->s.lerp.pos.trBase[0], ps.vehicleState.origin[0]);
+    EXPECT_EQ(vehicle->s.lerp.pos.trDelta[0], ps.vehicleState.velocity[0]);
+    EXPECT_EQ(vehicle->s.lerp.apos.trType, TR_INTERPOLATE);
 }
