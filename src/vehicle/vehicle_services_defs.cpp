@@ -1,6 +1,8 @@
 #include "vehicle/vehicle_services_defs.h"
 
 #include "bgame/bg_entity_state.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
 #include "game/g_items.h"
 #include "game/g_local.h"
 #include "qcommon/com_error.h"
@@ -60,4 +62,19 @@ int G_RegisterVehicleDef(const char *name)
     Com_PrintWarning(CON_CHANNEL_ERROR,
                      "WARNING: couldn't find vehicle info for '%s', attempting to use 'defaultvehicle'.\n", name);
     return G_RegisterVehicleDef("defaultvehicle_mp");
+}
+
+void GScr_PrecacheVehicle()
+{
+    if (!level.precacheAllowed)
+        Scr_Error(SCRIPTINSTANCE_SERVER, "precacheVehicle must be called before any wait statements in the level script\n",
+                  false);
+    const char *name = Scr_GetString(SCRIPTINSTANCE_SERVER, 0);
+    const VehicleDef *def = BG_GetVehicleDef(G_RegisterVehicleDef(name));
+    if (!def) {
+        Com_PrintError(CON_CHANNEL_ERROR, "Cannot find vehicle info for [%s]\n", name);
+        return;
+    }
+    if (def->turretWeapon && def->turretWeapon[0])
+        G_GetWeaponIndexForName(def->turretWeapon);
 }

@@ -13,6 +13,9 @@ enum : int {
 // The index of the named definition in the shared registry, loaded and registered while
 // precaching is open; after it the "defaultvehicle_mp" fallback, with the printed complaints.
 int G_RegisterVehicleDef(const char *name);
+// precachevehicle(name): before the level script first waits, registers the named definition
+// and its turret weapon.
+void GScr_PrecacheVehicle();
 // The definition of a helicopter, plane, vehicle or vehicle-corpse entity; null for other
 // entities and for an index no definition holds.
 const VehicleDef *G_GetVehicleDef(const game_entity_t *ent);
