@@ -18,6 +18,7 @@
 #include "game/g_services_vehicle.h"
 #include "server/sv_init.h"
 #include "server/server.h"
+#include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/pmove_fake_world.h"
 #include "vehicle/vehicle_services_defs.h"
@@ -423,4 +424,24 @@ TEST_F(VehicleDriveE2ETest, AFileVehicleIsRegisteredDrivenAndSent)
     EXPECT_EQ(vehicle->s.lerp.pos.trBase[0], ps.vehicleState.origin[0]);
     EXPECT_EQ(vehicle->s.lerp.pos.trDelta[0], ps.vehicleState.velocity[0]);
     EXPECT_EQ(vehicle->s.lerp.apos.trType, TR_INTERPOLATE);
+}
+
+TEST_F(VehicleDriveE2ETest, UnknownAndLateVehiclesFallBackToTheDefault)
+{
+    m_fs.Write("main_shared/vehicles/defaultvehicle_mp", VehicleFileText(VehicleFileTank()));
+    {
+        EnginePrintCapture prints;
+        EXPECT_EQ(G_RegisterVehicleDef("no_such_car"), 0);
+        EXPECT_TRUE(prints.Saw("ERROR: vehicle file 'no_such_car' not found\n")) << prints.Text();
+        EXPECT_TRUE(prints.Saw("WARNING: couldn't find vehicle info for 'no_such_car', attempting to use "
+                               "'defaultvehicle'.\n"));
+    }
+    EXPECT_STREQ(BG_GetVehicleDef(0)->name, "defaultvehicle_mp");
+    level.precacheAllowed = 0;
+    m_fs.Write("main_shared/vehicles/late_car", VehicleFileText(VehicleFileWheeled()));
+    EnginePrintCapture prints;
+    EXPECT_EQ(G_RegisterVehicleDef("late_car"), 0);
+    EXPECT_TRUE(prints.Saw("ERROR: Trying to load vehicle late_car inside the game. The vehicle needs to be "
+                           "precached.\n"));
+    EXPECT_EQ(bg_numVehicleDefs, 1);
 }
