@@ -242,12 +242,9 @@ void UpdateHeightDelta(const pmove_t *pm, vehicle_move_t *move)
 
 void StoreHelicopter(player_state_t *ps, const vehicle_move_t *move)
 {
+    BG_VehicleStoreMove(ps, move);
     PlayerVehicleState &vs = ps->vehicleState;
-    Vec3Copy(move->origin, vs.origin);
-    Vec3Copy(move->angles, vs.angles);
-    Vec3Copy(move->velocity, vs.velocity);
     Vec3Copy(move->angVelocity, vs.angVelocity);
-    Vec2Copy(move->tilt, vs.tilt);
     Vec2Copy(move->tiltVelocity, vs.tiltVelocity);
     vs.targetHeightDelta = move->targetHeightDelta;
     vs.lastGroundHeight = move->lastGroundHeight;

@@ -362,15 +362,6 @@ void WalkMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move, const ve
         StepSlideMove(pm, def, move, ground, gravity, time);
 }
 
-void StoreMove(player_state_t *ps, const vehicle_move_t *move)
-{
-    PlayerVehicleState &vs = ps->vehicleState;
-    Vec3Copy(move->origin, vs.origin);
-    Vec3Copy(move->angles, vs.angles);
-    Vec3Copy(move->velocity, vs.velocity);
-    Vec2Copy(move->tilt, vs.tilt);
-}
-
 // Prepares the move of a ground vehicle: record, bounds and ground trace.
 void BeginGroundMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move, vehicle_ground_trace_t *ground)
 {
@@ -389,6 +380,15 @@ void SetAirborne(player_state_t *ps, bool airborne)
         ps->vehicleState.flags |= VEH_STATE_AIRBORNE;
     else
         ps->vehicleState.flags &= ~VEH_STATE_AIRBORNE;
+}
+
+void CapHorizontalSpeed(vec3_t velocity, float maxSpeed)
+{
+    const float h = std::sqrt(velocity[0] * velocity[0] + velocity[1] * velocity[1]);
+    if (h > maxSpeed) {
+        velocity[0] *= maxSpeed / h;
+        velocity[1] *= maxSpeed / h;
+    }
 }
 
 // The wheeled speed control on the ground.
@@ -415,11 +415,7 @@ void WheeledGroundVelocity(const pmove_t *pm, const VehicleDef *def, vehicle_mov
     }
     move->velocity[0] += f[0] * change;
     move->velocity[1] += f[1] * change;
-    const float h = std::sqrt(move->velocity[0] * move->velocity[0] + move->velocity[1] * move->velocity[1]);
-    if (h > def->maxSpeed) {
-        move->velocity[0] *= def->maxSpeed / h;
-        move->velocity[1] *= def->maxSpeed / h;
-    }
+    CapHorizontalSpeed(move->velocity, def->maxSpeed);
     const vec3_t down = {0.0f, 0.0f, -1.0f};
     vec3_t a, b;
     Vec3Cross(n, down, a);
@@ -488,11 +484,7 @@ void TankGroundVelocity(const pmove_t *pm, const VehicleDef *def, vehicle_move_t
     }
     move->velocity[0] += d[0] * change;
     move->velocity[1] += d[1] * change;
-    const float h = std::sqrt(move->velocity[0] * move->velocity[0] + move->velocity[1] * move->velocity[1]);
-    if (h > def->maxSpeed) {
-        move->velocity[0] *= def->maxSpeed / h;
-        move->velocity[1] *= def->maxSpeed / h;
-    }
+    CapHorizontalSpeed(move->velocity, def->maxSpeed);
 }
 
 struct GroundContact {
@@ -693,6 +685,15 @@ void BG_VehicleLoadMove(const player_state_t *ps, vehicle_move_t *move, int cont
     Vec3Set(move->groundNormal, 0.0f, 0.0f, 1.0f);
 }
 
+void BG_VehicleStoreMove(player_state_t *ps, const vehicle_move_t *move)
+{
+    PlayerVehicleState &vs = ps->vehicleState;
+    Vec3Copy(move->origin, vs.origin);
+    Vec3Copy(move->angles, vs.angles);
+    Vec3Copy(move->velocity, vs.velocity);
+    Vec2Copy(move->tilt, vs.tilt);
+}
+
 void BG_VehicleGroundTrace(pmove_t *pm, vehicle_move_t *move, vehicle_ground_trace_t *out)
 {
     const float offset = DvarFloat(bg_vehicle_trace_offset);
@@ -753,7 +754,7 @@ void BG_WheeledVehicleMove(pmove_t *pm, pml_t *pml)
         SetAirborne(pm->ps, false);
     }
     BG_VehicleAlignToGround(pm, def, &move, &ground, dt);
-    StoreMove(pm->ps, &move);
+    BG_VehicleStoreMove(pm->ps, &move);
 }
 
 void BG_TankMove(pmove_t *pm, pml_t *pml)
@@ -774,7 +775,7 @@ void BG_TankMove(pmove_t *pm, pml_t *pml)
     }
     const bool aligned = BG_VehicleAlignToGround(pm, def, &move, &ground, dt);
     SetAirborne(pm->ps, !aligned && !ground.hit);
-    StoreMove(pm->ps, &move);
+    BG_VehicleStoreMove(pm->ps, &move);
 }
 
 void BG_VehicleStateToEntityState(int localClientNum, const player_state_t *ps, entity_state_t *es, uint8_t handler)

@@ -70,6 +70,8 @@ void BG_VehicleStateToEntityState(int localClientNum, const player_state_t *ps, 
 
 // Shared with the helicopter.
 void BG_VehicleLoadMove(const player_state_t *ps, vehicle_move_t *move, int contentMask);
+// Origin, angles, velocity and tilt back into the driver's vehicle state.
+void BG_VehicleStoreMove(player_state_t *ps, const vehicle_move_t *move);
 void BG_VehicleGroundTrace(pmove_t *pm, vehicle_move_t *move, vehicle_ground_trace_t *out);
 bool BG_VehicleSlideMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move,
                          const vehicle_ground_trace_t *ground, bool gravity, float time);
