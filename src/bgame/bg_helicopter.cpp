@@ -105,7 +105,9 @@ float MaintainHeightInput(pmove_t *pm, const VehicleDef *def, vehicle_move_t *mo
     return std::clamp(value, -1.0f, 1.0f);
 }
 
-int VerticalInput(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move)
+} // namespace
+
+int BG_HelicopterVerticalInput(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move)
 {
     if (pm->ps->vehicleState.flags & VEH_STATE_HOVER_GROUND)
         return static_cast<int>(std::lround(HoverHeightInput(pm, move)));
@@ -118,6 +120,8 @@ int VerticalInput(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move)
         v = MaintainHeightInput(pm, def, move);
     return static_cast<int>(std::lround(v * 127.0f));
 }
+
+namespace {
 
 struct HeliAccel {
     vec3_t body;      // forward, right, up
@@ -304,7 +308,7 @@ void BG_HelicopterMove(pmove_t *pm, pml_t *pml)
     BG_VehicleLoadMove(pm->ps, &move, VEHICLE_CONTENTS_HELICOPTER);
     BG_GetVehicleBounds(pm, def, move.mins, move.maxs);
     vec3_t stick = {static_cast<float>(pm->cmd.forwardmove), static_cast<float>(pm->cmd.rightmove),
-                    static_cast<float>(VerticalInput(pm, def, &move))};
+                    static_cast<float>(BG_HelicopterVerticalInput(pm, def, &move))};
     vec3_t forward, right, up;
     YawAxes(move.angles[1], forward, right, up);
     move.localVelocity[0] = Vec3Dot(move.velocity, forward);

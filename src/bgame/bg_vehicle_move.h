@@ -83,6 +83,8 @@ void BG_TankMove(pmove_t *pm, pml_t *pml);
 // Helicopters.
 void BG_HelicopterMove(pmove_t *pm, pml_t *pml);
 void BG_HelicopterScaleInput(float *forward, float *right, float *up);
+// The vertical stick -127..127: ground hugging, the up and down buttons, or the height keeper.
+int BG_HelicopterVerticalInput(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move);
 void BG_HelicopterUpdateQuadRotor(const player_state_t *ps, entity_state_t *es, const VehicleDef *def);
 void BG_HelicopterQuadRotorArms(const VehicleDef *def, const vec3_t velocity, const vec3_t angles,
                                 const vec3_t angVelocity, entity_state_t *es, float scale);

@@ -276,23 +276,18 @@ TEST_F(VehicleMoveTest, AHelicopterLookingStraightDownDescendsOnFullForward)
 TEST_F(VehicleMoveTest, GroundHuggingStrength)
 {
     m_world.AddFloor(0.0f);
-    Load(VehicleFileHelicopter());
+    const VehicleDef *def = Load(VehicleFileHelicopter());
     m_ps.vehicleState.flags = VEH_STATE_PLAYER_MOVED | VEH_STATE_HOVER_GROUND;
-    // The bottom of the bounds sits at -39 below the origin (offset -9, radius 30).
     const struct {
         float bottom;
-        float wantVelocityZ;
-    } cases[] = {{10.0f, 0.0f}, {30.0f, -0.6f * 127.0f}};
+        int input;
+    } cases[] = {{10.0f, 0}, {30.0f, -76}, {60.0f, -127}};
     for (const auto &c : cases) {
-        Vec3Set(m_ps.vehicleState.origin, 0.0f, 0.0f, c.bottom + 39.0f);
-        Vec3Clear(m_ps.vehicleState.velocity);
-        m_ps.vehicleState.tilt[0] = m_ps.vehicleState.tilt[1] = 0.0f;
-        Steps(1);
-        // The vertical wish of stick × maxSpeedVertical, approached at accelVertical.
-        if (c.wantVelocityZ == 0.0f)
-            EXPECT_EQ(m_ps.vehicleState.velocity[2], 0.0f);
-        else
-            EXPECT_LT(m_ps.vehicleState.velocity[2], 0.0f);
+        vehicle_move_t move;
+        BG_VehicleLoadMove(&m_ps, &move, VEHICLE_CONTENTS_HELICOPTER);
+        BG_GetVehicleBounds(&m_pm, def, move.mins, move.maxs);
+        Vec3Set(move.origin, 0.0f, 0.0f, c.bottom - move.mins[2]);
+        EXPECT_EQ(BG_HelicopterVerticalInput(&m_pm, def, &move), c.input) << c.bottom;
     }
 }
 
@@ -444,4 +439,19 @@ TEST_F(VehicleDriveE2ETest, UnknownAndLateVehiclesFallBackToTheDefault)
     EXPECT_TRUE(prints.Saw("ERROR: Trying to load vehicle late_car inside the game. The vehicle needs to be "
                            "precached.\n"));
     EXPECT_EQ(bg_numVehicleDefs, 1);
+}
+
+TEST_F(VehicleMoveTest, AHelicopterWithoutInputBrakesAndTurnsToTheView)
+{
+    Load(VehicleFileHelicopter());
+    Vec3Set(m_ps.vehicleState.origin, 0.0f, 0.0f, 500.0f);
+    Vec3Set(m_ps.vehicleState.velocity, 400.0f, 0.0f, 0.0f);
+    m_ps.viewangles[1] = 30.0f;
+    Steps(20);
+    EXPECT_LT(Speed2D(), 300.0f);
+    EXPECT_GT(m_ps.vehicleState.angles[1], 5.0f);
+    EXPECT_LE(m_ps.vehicleState.angles[1], 30.0f);
+    // Braking tilts the body.
+    EXPECT_NE(m_ps.vehicleState.tilt[0], 0.0f);
+    EXPECT_GT(m_ps.vehicleState.origin[0], 0.0f);
 }
