@@ -1,6 +1,6 @@
 #pragma once
-// What the weapon firing asks of missiles before they exist: no grenade, rocket or bomb entity
-// is made, so a launch returns none and nothing is stepped after it.
+// What the weapon firing asks of missiles: the launches and the think are the missile code's
+// (g_missile); the time offset of a launch stays here until the missile code gives it.
 #include "bgame/bg_services_cmd.h"
 #include "game/g_local.h"
 
