@@ -23,6 +23,7 @@
 #include "game/g_csindex.h"
 #include "game/g_dvars.h"
 #include "game/g_misc.h"
+#include "game/pathnode.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_spawn.h"
 #include "game/g_trigger.h"
@@ -568,7 +569,7 @@ static bool G_CallPrefixedSpawn(const SpawnVar *spawnVar, const char *classname,
     if (G_HasPrefix(classname, "dyn_"))
         return true;
     if (G_HasPrefix(classname, "node_")) {
-        G_SpawnPathNode(spawnVar);
+        G_SpawnPathNode(spawnVar, classname);
         return true;
     }
     if (G_HasPrefix(classname, "actor_")) {

@@ -5,7 +5,7 @@
 
 #include "game/g_local.h"
 
-struct pathnode_t;
+struct path_node_t;
 
 enum : int {
     SENTIENT_TEAM_SPECTATOR = 9,
@@ -37,9 +37,9 @@ struct sentient_t {
     float attackerAccuracy;
     uint8_t bIgnoreRandomBulletDamage;
     uint8_t turretInvulnerability;
-    pathnode_t *pClaimedNode;
-    pathnode_t *pPrevClaimedNode;
-    pathnode_t *pNearestNode;
+    path_node_t *pClaimedNode;
+    path_node_t *pPrevClaimedNode;
+    path_node_t *pNearestNode;
     uint8_t bNearestNodeValid;
     uint8_t bNearestNodeBad;
     vec3_t vNearestNodeCheckPos;
