@@ -280,6 +280,8 @@ static void G_SpawnMap(int restart)
     Path_Init(restart != 0);
     G_SpawnEntitiesFromString();
     Path_InitDynamicState();
+    if (!restart)
+        Path_DropNodesToFloor();
     Path_FinishSpawning();
     G_ZBarrier_FinishSpawningAll();
     G_FinishMapSpawn(restart);

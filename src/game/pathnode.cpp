@@ -3,10 +3,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
 #include "game/g_dvars.h"
+#include "game/g_local.h"
+#include "game/g_utils.h"
+#include "server/sv_world.h"
 #include "game/g_spawnvars.h"
 #include "game/path_graph.h"
 #include "qcommon/com_error.h"
@@ -149,6 +154,43 @@ void FinishNegotiationNode(path_node_t *node)
     // The traverse scripts are looked up when the game scripts load (Path_ForEachNode).
 }
 
+constexpr int PATH_FLOOR_CONTENTS = 0x820011;
+
+void PrintNodeError(const path_node_t *node, const char *what)
+{
+    const float *o = node->constant.origin;
+    Com_PrintError(CON_CHANNEL_AI, "ERROR: Pathnode (%s) at (%g %g %g) %s\n", Path_NodeTypeName(node->constant.type),
+                   o[0], o[1], o[2], what);
+}
+
+void TraceNodeCapsule(TraceResults *trace, const vec3_t start, const vec3_t end, float height)
+{
+    const vec3_t mins = {-15.0f, -15.0f, 0.0f};
+    const vec3_t maxs = {15.0f, 15.0f, height};
+    IgnoreEntParams params;
+    IgnoreEntParams_Init(&params);
+    G_TraceCapsule(trace, start, mins, maxs, end, ENTITYNUM_NONE, PATH_FLOOR_CONTENTS, &params);
+}
+
+void UpdateBaseNode(const path_node_t *node)
+{
+    if (!g_pathData.basenodes)
+        return;
+    path_base_node_t &base = g_pathData.basenodes[node - g_pathData.nodes];
+    Vec3Copy(node->constant.origin, base.origin);
+    base.type = (1u << node->constant.type) | ((node->constant.spawnflags & PNF_DONTLINK) ? static_cast<uint32_t>(PATH_BASENODE_DONTLINK) : 0u);
+}
+
+// Drops every node of the kind; dynamic path blockers take no part in the first pass.
+void DropNodesWithParentFlag(bool canParent)
+{
+    for (uint32_t i = 0; i < g_pathData.nodeCount; ++i) {
+        path_node_t *node = &g_pathData.nodes[i];
+        if (((node->constant.spawnflags & PNF_CAN_PARENT) != 0) == canParent)
+            Path_DropNodeToFloor(node);
+    }
+}
+
 } // namespace
 
 void Path_SetNodes(path_node_t *nodes, int count)
@@ -285,6 +327,53 @@ void Path_SpawnNode(const SpawnVar *spawnVar, path_node_t *given)
         FinishNegotiationNode(node);
     else if (node->constant.type == NODE_TURRET)
         node->dynamic.turretEntNum = -1;
+}
+
+void Path_DropNodeToFloor(path_node_t *node)
+{
+    TraceResults trace;
+    vec3_t start;
+    vec3_t end;
+    Vec3Copy(node->constant.origin, start);
+    Vec3Copy(node->constant.origin, end);
+    start[2] += 1.0f;
+    end[2] -= 256.0f;
+    TraceNodeCapsule(&trace, start, end, 30.0f);
+    if (trace.startsolid || trace.allsolid) {
+        PrintNodeError(node, "is in solid");
+        node->constant.type = NODE_BADNODE;
+    } else if (trace.fraction >= 1.0f) {
+        PrintNodeError(node, "is floating");
+        node->constant.type = NODE_BADNODE;
+    } else {
+        vec3_t hit;
+        for (int axis = 0; axis < 3; ++axis)
+            hit[axis] = start[axis] + trace.fraction * (end[axis] - start[axis]);
+        TraceNodeCapsule(&trace, hit, hit, 48.0f);
+        if (trace.startsolid || trace.allsolid) {
+            PrintNodeError(node, "is in solid");
+            node->constant.type = NODE_BADNODE;
+        } else {
+            Vec3Copy(hit, node->constant.origin);
+        }
+    }
+    UpdateBaseNode(node);
+}
+
+void Path_DropNodesToFloor()
+{
+    std::vector<std::pair<game_entity_t *, int>> blockers;
+    for (int i = 0; i < level.num_entities; ++i) {
+        game_entity_t *ent = &g_entities[i];
+        if (ent->r.inuse && (ent->flags & FL_DYNAMIC_PATH_BLOCKER)) {
+            blockers.emplace_back(ent, ent->r.contents);
+            ent->r.contents = 0;
+        }
+    }
+    DropNodesWithParentFlag(false);
+    for (const auto &[ent, contents] : blockers)
+        ent->r.contents = contents;
+    DropNodesWithParentFlag(true);
 }
 
 void Path_InitLinkCounts()

@@ -222,6 +222,9 @@ void Path_Init(bool restart);
 // A node entity of the entity string decorates the compiled node of its order (or the given one).
 void Path_SpawnNode(const SpawnVar *spawnVar, path_node_t *node);
 void Path_InitDynamicState();
+// Every node onto the floor below it; a node in solid or above no floor becomes a bad node.
+void Path_DropNodesToFloor();
+void Path_DropNodeToFloor(path_node_t *node);
 void Path_InitLinkCounts();
 void Path_FinishSpawning();
 void Path_Shutdown();
