@@ -47,6 +47,7 @@
 #include "game/g_utils.h"
 #include "game/g_weapon_recoil.h"
 #include "game/g_zbarrier.h"
+#include "game/path_claims.h"
 #include "game/path_graph.h"
 #include "game/pathnode.h"
 #include "glass/glass_server.h"
@@ -379,6 +380,7 @@ void ShutdownGame(int freeScripts)
     G_CloseGameLog();
     bgs = nullptr;
     G_FreeEntities(true);
+    Path_CheckNodeUsers();
     Path_Shutdown();
     HudElem_DestroyAll();
     BG_ClearServerPositionHistories();

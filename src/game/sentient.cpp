@@ -4,6 +4,7 @@
 
 #include "game/actor.h"
 #include "game/g_enthandle.h"
+#include "game/path_claims.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -14,6 +15,7 @@ enum : int {
     SENTIENT_DEFAULT_VISIBLE_DIST = 8192,
     SENTIENT_MOVE_NOTE_PERIOD = 1000,
     SENTIENT_MOVE_NOTE_STAGGER = 50,
+    SENTIENT_GIVE_UP_TIME = 5000,
 };
 
 constexpr float ACTOR_EYE_HEIGHT = 64.0f;
@@ -63,6 +65,8 @@ void Sentient_SetEnemy(sentient_t *self, game_entity_t *enemy)
 void Sentient_Dissociate(sentient_t *sentient)
 {
     Sentient_SetEnemy(sentient, nullptr);
+    if (sentient->pClaimedNode && sentient->pClaimedNode->dynamic.pOwner == sentient)
+        Path_RelinquishNodeNow(sentient);
     sentient->pClaimedNode = nullptr;
     sentient->eTeam = SENTIENT_TEAM_SPECTATOR;
     const int entnum = sentient->ent->s.number;
@@ -152,4 +156,33 @@ sentient_t *Sentient_NextOnTeams(sentient_t *prev, int teamMask)
 sentient_t *Sentient_FirstOnTeams(int teamMask)
 {
     return Sentient_NextOnTeams(nullptr, teamMask);
+}
+
+void Sentient_ClaimNode(sentient_t *self, path_node_t *node)
+{
+    if (node == self->pClaimedNode)
+        return;
+    self->pPrevClaimedNode = self->pClaimedNode;
+    if (self->pClaimedNode)
+        Path_RelinquishNodeNow(self);
+    if (!node)
+        return;
+    if ((node->constant.spawnflags & PNF_PRIORITY) && node->dynamic.iFreeTime >= level.time)
+        Path_ClaimNode(node, self);
+    else
+        Path_AssignNode(node, self);
+}
+
+void Sentient_GiveUpNode(sentient_t *self, path_node_t *node)
+{
+    ASSERT(node == self->pClaimedNode);
+    Path_MarkNodeInvalidForTeam(node, self->eTeam, SENTIENT_GIVE_UP_TIME);
+    ASSERT(!Path_IsNodeClaimedBy(node, self));
+}
+
+void Sentient_TakeClaimedNode(sentient_t *self, const sentient_t *other)
+{
+    ASSERT(other->ent && other->ent->actor);
+    if (other->pClaimedNode)
+        Path_ClaimNode(other->pClaimedNode, self);
 }

@@ -76,3 +76,10 @@ void Sentient_SetTeam(sentient_t *sentient, int team);
 // The sentient's iteration by team mask (bit t for team t; team 0 always matches).
 sentient_t *Sentient_FirstOnTeams(int teamMask);
 sentient_t *Sentient_NextOnTeams(sentient_t *prev, int teamMask);
+
+// Holds the node (none: gives the held one up at once); the previous one is remembered.
+void Sentient_ClaimNode(sentient_t *self, path_node_t *node);
+// Leaves the held node, marking it invalid for the sentient's team for five seconds.
+void Sentient_GiveUpNode(sentient_t *self, path_node_t *node);
+// Takes over the node that the other (an actor) holds.
+void Sentient_TakeClaimedNode(sentient_t *self, const sentient_t *other);

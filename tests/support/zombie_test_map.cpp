@@ -143,6 +143,7 @@ ZombieTestPathNodes::ZombieTestPathNodes()
     for (int i = 0; i < kCount; ++i) {
         path_node_t &node = m_nodes[i];
         node.constant.type = NODE_PATHNODE;
+        node.constant.wOverlapNode[0] = node.constant.wOverlapNode[1] = -1;
         node.constant.origin[0] = kNodeX[i];
         node.constant.Links = m_links[i];
         for (const int other : {i - 1, i + 1}) {
