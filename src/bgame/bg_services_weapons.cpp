@@ -139,7 +139,3 @@ void PM_UpdateWeaponIdleClock(pmove_t *pm, pml_t *pml)
 {
 }
 
-bool Mantle_IsWeaponUsable(const player_state_t *ps)
-{
-    return false;
-}

@@ -2,11 +2,12 @@
 // What the weapon machine and movement ask of the weapon families not built yet: reloading and
 // rechambering, switching and raising, off-hand weapons and detonators, melee, the riot shield
 // and the movement-driven states (sprint, dive, slide, crawl, swim, deploy, night vision), the
-// idle sway clock, and the mantle's weapon rule. Until they exist each leaves the player state as
+// idle sway clock. Until they exist each leaves the player state as
 // it is: no check starts anything, no state step changes anything. The machine itself, firing
 // and aiming are in bg_weapon_state.h, bg_weapon_fire.h and bg_weapon_aim.h.
 #include <cstdint>
 
+#include "bgame/bg_mantle.h"
 #include "bgame/bg_services_cmd.h"
 #include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_ammo.h"
@@ -68,5 +69,4 @@ bool BG_WeaponsDisabledInVehicle(int eFlags);
 // The weapon view state's idle sway clock.
 void PM_UpdateWeaponIdleClock(pmove_t *pm, pml_t *pml);
 
-// Mantling: whether the weapon stays usable while the player mantles.
-bool Mantle_IsWeaponUsable(const player_state_t *ps);
+

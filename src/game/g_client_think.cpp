@@ -18,6 +18,7 @@
 #include "bgame/bg_services_pmove.h"
 #include "game/g_client_endframe.h"
 #include "game/g_avoid.h"
+#include "game/g_cmds.h"
 #include "game/g_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
@@ -204,7 +205,7 @@ static void G_SpectatorFollowButtons(game_entity_t *ent)
     const bool mayFreeLook = !(client->sess.noSpectate & NO_SPECTATE_FREELOOK);
     if (client->sess.spectatorClient < 0 && mayFreeLook && client->currentSpectatingClient >= 0 &&
         ((client->buttons ^ client->oldbuttons) & G_Button(BUTTON_SPECTATOR_STOP_FOLLOW)))
-        StopFollowing(ent);
+        G_StopFollowing(ent);
     const uint64_t pressed = client->buttons & ~client->oldbuttons;
     if (pressed & G_Button(BUTTON_FOLLOW_NEXT))
         Cmd_FollowCycle_f(ent, 1);

@@ -6,6 +6,7 @@
 
 #include "bgame/bg_dvars.h"
 #include "game/actor_dvars.h"
+#include "game/g_cmds.h"
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
 #include "game/g_spawnsystem_mp.h"
@@ -176,6 +177,7 @@ void G_RegisterDvars()
     BG_RegisterDvars();
     SpawnSystem_RegisterDvars();
     RegisterRows(s_gameDvarRowsLast);
+    G_RegisterClientCommandDvars();
 }
 
 void G_RegisterPathDvars()

@@ -224,6 +224,9 @@ struct clientSession_t {
     // Bit t forbids watching team t; bit 10 free look, bit 11 players on the same machine.
     int32_t noSpectate;
     int32_t viewmodelIndex;
+    // The client a script made this spectator follow; negative when none.
+    int32_t forceSpectatorClient;
+    int32_t voteCount; // votes this client has called this level
 };
 
 // The limits of a linked player's view around its base angles, changed smoothly over time:
@@ -372,6 +375,17 @@ struct game_level_t {
     // Set by script per team: the satellite and spy plane states players of the team see.
     int32_t teamSatelliteType[TEAM_NUM_TEAMS];
     int32_t teamSpyplaneType[TEAM_NUM_TEAMS];
+    // The level's end asked for by script: 0 none, 1 restart, 2 map change, 3 exit.
+    int32_t exitLevel;
+    int32_t teamScores[TEAM_NUM_TEAMS];
+    int32_t teamScoresChanged;
+    int32_t teamHasMeat[TEAM_NUM_TEAMS];
+    // "manual_change": a connected client's new name waits until the script applies it.
+    int32_t manualClientNames;
+    int32_t hostMigrationActive;
+    int32_t hostMigrationStart;
+    // Per objective, one bit per client number that does not see it; stays on the server.
+    uint32_t objectiveHiddenMask[MAX_OBJECTIVES][2];
 };
 
 enum entHandler_t : uint8_t {

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_clientfields.h"
+#include "bgame/bg_mantle.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
@@ -27,6 +29,8 @@
 #include "game/g_dvars.h"
 #include "game/g_enthandle.h"
 #include "game/g_log.h"
+#include "game/g_scr_objective.h"
+#include "game/g_scr_print.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_mover.h"
 #include "game/g_means_of_death.h"
@@ -84,10 +88,7 @@ static const char *g_entinfoNames[] = {"off", "all", "all_brief", "actor", "vehi
                                         "script_model", "player", "turret", "item"};
 
 enum : int {
-    CS_GAME_CONFIG = 14,
-    CS_GAME_INFO = 21,
     CS_RED_CROSSHAIRS = 22,
-    SCRIPT_PRINT_CHANNEL_DEFAULT = 29,
     ENTITY_FLAG_WORLD_NONE = 0x4000000,
     FL_CONTENTS_THINK = 0x10,
     CONTENTS_THINK_CONTENTS = 0x4000000,
@@ -174,6 +175,7 @@ void G_RegisterStaticData()
     EntHandle_RegisterStaticData();
     GScr_RegisterConstStringsStorage();
     G_RegisterHitLocStorage();
+    BG_RegisterAnimTables();
 }
 
 void TRACK_game()
@@ -202,7 +204,7 @@ static void G_BeginLevelRecord(int levelTime)
     level.currentEntityThink = -1;
     level.scriptPrintChannel = SCRIPT_PRINT_CHANNEL_DEFAULT;
     G_InitTurrets();
-    SV_SetConfigstring(CS_GAME_CONFIG, va("%i %i %g %g", 0, 0, 0.0f, 1.0f));
+    SV_SetConfigstring(CS_SLOW_MOTION, va("%i %i %g %g", 0, 0, 0.0f, 1.0f));
     level.time = levelTime;
 }
 
@@ -303,6 +305,16 @@ static void G_StartGameScripts()
     GScr_FinalizeInitialization();
 }
 
+// The server side's animation data: cleared at every start but a map restart.
+static void G_InitAnimData()
+{
+    anim_data_t *data = BG_GetServerAnimData();
+    memset(&data->animScriptData, 0, sizeof(data->animScriptData));
+    level_bgs.animData = data;
+    level_bgs.animUser = 1;
+    level_bgs.animTreeAlloc = Hunk_AllocXAnimServer;
+}
+
 void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, int savegame)
 {
     ASSERT(Sys_IsMainThread());
@@ -314,7 +326,9 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     HudElem_Init();
     EntHandle_ClearSentients();
     G_BeginLevelRecord(levelTime);
+    G_InitObjectives();
     BG_ClearServerPositionHistories();
+    Mantle_ClearAnims();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
     G_ResetDvarsForGame(restart, registerDvars);
@@ -339,6 +353,8 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_InitPmoveHandlers();
     ASSERT(!bgs);
     bgs = &level_bgs;
+    if (restart == 0)
+        G_InitAnimData();
     if (!savegame)
         BG_InitClientFields();
     G_LoadGameScripts(restart, savegame);
@@ -384,6 +400,7 @@ void ShutdownGame(int freeScripts)
     Path_Shutdown();
     HudElem_DestroyAll();
     BG_ClearServerPositionHistories();
+    Mantle_ClearAnims();
     G_ClearMovers();
     GjkCollision_ClearServer();
     G_FreeMapSystems();

@@ -9,6 +9,8 @@
 //   models). It first starts a thread that sets the crate's count to 1, calls randomint(0) and
 //   then sets the crate's dmg to 1.
 // - CodeCallback_PlayerConnect: the player's targetname becomes "connected".
+// - CodeCallback_MenuResponse: the map's "mp_tdm_spawn" points become the allies' and the
+//   player's origin that of the point getsortedspawnpoints chooses for it.
 // - CodeCallback_PlayerDamage: level.damage_mod is its means-of-death parameter, level.damage_attacker
 //   whether its attacker is defined, level.damage_amount its damage and level.damage_hitloc its
 //   hit-location name, level.damage_dflags its damage flags and level.damage_weapon its weapon name.
