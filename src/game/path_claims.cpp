@@ -90,6 +90,22 @@ void MarkDanger(path_node_t *node, int team)
     mark = level.time + (mark > level.time ? kDangerRemarkTime : kDangerMarkTime);
 }
 
+enum TakeOver { TAKE_NO, TAKE_YES, TAKE_UNDECIDED };
+
+// What both take-overs decide before looking at the claimer: a free spot may be taken, a spot
+// covered twice or held by a non-actor may not.
+TakeOver OpeningTakeOverCheck(const path_node_t *node, const sentient_t **owner)
+{
+    *owner = Path_GetNodeOwner(node);
+    if (!*owner)
+        return TAKE_YES;
+    if (node->dynamic.wOverlapCount > 1) {
+        ASSERT(!node->dynamic.pOwner);
+        return TAKE_NO;
+    }
+    return IsActor(*owner) ? TAKE_UNDECIDED : TAKE_NO;
+}
+
 } // namespace
 
 sentient_t *Path_GetNodeOwner(const path_node_t *node)
@@ -126,14 +142,10 @@ bool Path_IsNodeClaimedBy(const path_node_t *node, const sentient_t *claimer)
 
 bool Path_CanTakeClaimedNode(const path_node_t *node, const sentient_t *claimer)
 {
-    const sentient_t *owner = Path_GetNodeOwner(node);
-    if (!owner)
-        return true;
-    if (node->dynamic.wOverlapCount > 1) {
-        ASSERT(!node->dynamic.pOwner);
-        return false;
-    }
-    if (!IsActor(owner) || !IsActor(claimer))
+    const sentient_t *owner = nullptr;
+    if (const TakeOver opening = OpeningTakeOverCheck(node, &owner); opening != TAKE_UNDECIDED)
+        return opening == TAKE_YES;
+    if (!IsActor(claimer))
         return false;
     if (owner == claimer)
         return true;
@@ -145,15 +157,9 @@ bool Path_CanTakeClaimedNode(const path_node_t *node, const sentient_t *claimer)
 bool Path_CanTakePriorityNode(const path_node_t *node, const sentient_t *claimer)
 {
     ASSERT(node->constant.spawnflags & PNF_PRIORITY);
-    const sentient_t *owner = Path_GetNodeOwner(node);
-    if (!owner)
-        return true;
-    if (node->dynamic.wOverlapCount > 1) {
-        ASSERT(!node->dynamic.pOwner);
-        return false;
-    }
-    if (!IsActor(owner))
-        return false;
+    const sentient_t *owner = nullptr;
+    if (const TakeOver opening = OpeningTakeOverCheck(node, &owner); opening != TAKE_UNDECIDED)
+        return opening == TAKE_YES;
     if (owner == claimer)
         return true;
     if (owner->eTeam != claimer->eTeam)

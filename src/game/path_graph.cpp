@@ -399,6 +399,32 @@ path_node_t *Path_AddMapNode(const SpawnVar *spawnVar, int type)
     return node;
 }
 
+path_node_t *Path_AddRuntimeNode(const SpawnVar *spawnVar, int type)
+{
+    ASSERT(type >= 0 && type < NODE_NUMTYPES);
+    uint32_t index = g_pathData.nodeCount;
+    if (g_pathData.nodeCount - g_pathData.originalNodeCount >= static_cast<uint32_t>(PATH_MAX_RUNTIME_NODES)) {
+        index = g_pathData.originalNodeCount;
+        while (index < g_pathData.nodeCount && g_pathData.nodes[index].constant.type != NODE_BADNODE)
+            ++index;
+        if (index == g_pathData.nodeCount) {
+            Com_Error(ERR_DROP, "Ran out of dynamically spawned pathnodes %d", PATH_MAX_RUNTIME_NODES);
+            return nullptr;
+        }
+    }
+    path_node_t *node = &g_pathData.nodes[index];
+    *node = path_node_t{};
+    Path_InitNodeFromSpawnVars(spawnVar, node, type);
+    if (index == g_pathData.nodeCount)
+        ++g_pathData.nodeCount;
+    return node;
+}
+
+path_node_t *Path_SpawnRuntimeNodeByClassname(const SpawnVar *spawnVar, const char *classname)
+{
+    return Path_AddRuntimeNode(spawnVar, Path_NodeTypeForClassname(classname));
+}
+
 void Path_InitNodeFromSpawnVars(const SpawnVar *spawnVar, path_node_t *node, int type)
 {
     pathnode_constant_t *c = &node->constant;

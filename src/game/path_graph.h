@@ -21,6 +21,9 @@ void Path_FreeGraph();
 int Path_NodeTypeForClassname(const char *classname);
 void Path_SpawnNodeByClassname(const SpawnVar *spawnVar, const char *classname);
 path_node_t *Path_AddMapNode(const SpawnVar *spawnVar, int type);
+// A node spawned by a script: a new record past the map's, or a deleted one reused.
+path_node_t *Path_AddRuntimeNode(const SpawnVar *spawnVar, int type);
+path_node_t *Path_SpawnRuntimeNodeByClassname(const SpawnVar *spawnVar, const char *classname);
 void Path_InitNodeFromSpawnVars(const SpawnVar *spawnVar, path_node_t *node, int type);
 
 // The first graph error of a map is kept and disconnects the whole graph.

@@ -5,6 +5,7 @@
 #include "game/actor.h"
 #include "game/g_enthandle.h"
 #include "game/path_claims.h"
+#include "game/path_query.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -16,6 +17,7 @@ enum : int {
     SENTIENT_MOVE_NOTE_PERIOD = 1000,
     SENTIENT_MOVE_NOTE_STAGGER = 50,
     SENTIENT_GIVE_UP_TIME = 5000,
+    SENTIENT_PLAYER_NODE_RECHECK_SQ = 100 * 100,
 };
 
 constexpr float ACTOR_EYE_HEIGHT = 64.0f;
@@ -185,4 +187,62 @@ void Sentient_TakeClaimedNode(sentient_t *self, const sentient_t *other)
     ASSERT(other->ent && other->ent->actor);
     if (other->pClaimedNode)
         Path_ClaimNode(other->pClaimedNode, self);
+}
+
+// The candidate nearest in 3-D to the point: the fallback when none could be reached.
+static path_node_t *Sentient_NearestCandidate(const vec3_t point, const path_query_result_t *candidates, int count)
+{
+    path_node_t *nearest = nullptr;
+    float nearestSq = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        const float *o = candidates[i].node->constant.origin;
+        const float distSq = (o[0] - point[0]) * (o[0] - point[0]) + (o[1] - point[1]) * (o[1] - point[1]) +
+                             (o[2] - point[2]) * (o[2] - point[2]);
+        if (!nearest || distSq < nearestSq) {
+            nearest = candidates[i].node;
+            nearestSq = distSq;
+        }
+    }
+    return nearest;
+}
+
+// One search: the node found (bad 0), else the nearest candidate (bad 1); false without candidates.
+static bool Sentient_SearchNearestNode(sentient_t *self, const vec3_t origin, float radius)
+{
+    const path_nearest_params_t params = {-2, radius, false, ENTITYNUM_NONE, 0.0f, 0.0f, 0};
+    int count = 0;
+    if (path_node_t *node = Path_NearestNode(origin, g_nearestNodes, PATH_NEAREST_NODES, params, &count)) {
+        self->pNearestNode = node;
+        self->bNearestNodeBad = 0;
+        return true;
+    }
+    if (!count)
+        return false;
+    self->pNearestNode = Sentient_NearestCandidate(origin, g_nearestNodes, count);
+    self->bNearestNodeBad = 1;
+    return true;
+}
+
+path_node_t *Sentient_NearestNode(sentient_t *self)
+{
+    const float *origin = self->ent->r.currentOrigin;
+    if (self->bNearestNodeValid && self->ent->client) {
+        const float dx = origin[0] - self->vNearestNodeCheckPos[0];
+        const float dy = origin[1] - self->vNearestNodeCheckPos[1];
+        const float dz = origin[2] - self->vNearestNodeCheckPos[2];
+        if (dx * dx + dy * dy + dz * dz > static_cast<float>(SENTIENT_PLAYER_NODE_RECHECK_SQ)) {
+            self->bNearestNodeValid = 0;
+            self->pNearestNode = nullptr;
+        }
+    }
+    if (self->bNearestNodeValid)
+        return self->pNearestNode;
+    if (!Sentient_SearchNearestNode(self, origin, 192.0f)) {
+        self->bNearestNodeBad = 1;
+        if (self->ent->client)
+            Sentient_SearchNearestNode(self, origin, 512.0f);
+    }
+    self->bNearestNodeValid = 1;
+    Vec3Copy(origin, self->vNearestNodeCheckPos);
+    return self->pNearestNode;
 }

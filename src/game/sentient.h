@@ -83,3 +83,5 @@ void Sentient_ClaimNode(sentient_t *self, path_node_t *node);
 void Sentient_GiveUpNode(sentient_t *self, path_node_t *node);
 // Takes over the node that the other (an actor) holds.
 void Sentient_TakeClaimedNode(sentient_t *self, const sentient_t *other);
+// The cached node nearest to the sentient, searched again when invalid (or a player moved 100 units).
+path_node_t *Sentient_NearestNode(sentient_t *self);

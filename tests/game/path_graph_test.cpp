@@ -9,7 +9,7 @@
 
 #include "game/g_dvars.h"
 #include "game/g_spawnvars.h"
-#include "game/g_test_support.h"
+#include "game/path_test_support.h"
 #include "game/path_graph.h"
 #include "game/pathnode.h"
 #include "qcommon/dvar.h"
@@ -17,46 +17,6 @@
 #include "support/print_mark.h"
 
 namespace {
-
-// A spawn-variable block of the pairs, as the entity parser leaves it.
-struct TestSpawnVars {
-    SpawnVar vars = {};
-    explicit TestSpawnVars(const std::vector<std::pair<const char *, const char *>> &pairs)
-    {
-        vars.spawnVarsValid = true;
-        for (const auto &[key, value] : pairs) {
-            vars.spawnVars[vars.numSpawnVars][0] = key;
-            vars.spawnVars[vars.numSpawnVars][1] = value;
-            ++vars.numSpawnVars;
-        }
-    }
-};
-
-std::vector<PathTestNode> LaneNodes(int n)
-{
-    std::vector<PathTestNode> nodes(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        nodes[static_cast<size_t>(i)].origin[0] = 64.0f * static_cast<float>(i);
-        nodes[static_cast<size_t>(i)].origin[2] = 8.0f;
-    }
-    return nodes;
-}
-
-class PathMapTest : public GameTest {
-protected:
-    std::vector<uint8_t> BuildMap() const override
-    {
-        const std::vector<uint8_t> lump = Lump();
-        return PathTestMap_Build(PathTestMap_EntityText(Nodes()), lump.empty() ? nullptr : &lump);
-    }
-    void SetUp() override
-    {
-        PrintMark_Set();
-        GameTest::SetUp();
-    }
-    virtual std::vector<PathTestNode> Nodes() const { return LaneNodes(4); }
-    virtual std::vector<uint8_t> Lump() const { return PathLump_Build(PathLump_Chain(4, 64.0f)); }
-};
 
 TEST_F(PathMapTest, MapStartCreatesTheNodesDropsThemAndLoadsTheirLinks)
 {
