@@ -24,6 +24,7 @@
 #include "game/g_dvars.h"
 #include "game/g_misc.h"
 #include "game/pathnode.h"
+#include "game/sentient_fields.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_spawn.h"
 #include "game/g_trigger.h"
@@ -271,6 +272,7 @@ void GScr_AddEntityFields()
     for (int row = 0; row < ENTITY_FIELD_COUNT; ++row)
         Scr_AddClassField(SCRIPTINSTANCE_SERVER, SCRIPT_CLASS_ENTITY, fields[row].name, static_cast<unsigned>(row));
     GScr_AddVehicleFields();
+    GScr_AddSentientFields();
 }
 
 // Spawn variables into fields
@@ -822,6 +824,17 @@ static game_entity_t *G_VehicleFieldEntity(int entnum, unsigned int offset, int 
     return ent;
 }
 
+// The sentient whose field the offset names, with the field's row; null for other offsets and for
+// an entity without a sentient.
+static sentient_t *G_SentientFieldRecord(int entnum, unsigned int offset, int *row)
+{
+    game_entity_t *ent = &g_entities[entnum];
+    if (!ent->r.inuse || (offset & ENTITY_FIELD_RECORD_MASK) != SENTIENT_FIELD_ID_BITS)
+        return nullptr;
+    *row = static_cast<int>(offset & ENTITY_FIELD_ROW_MASK);
+    return *row < static_cast<int>(SENTIENT_FIELD_COUNT) ? ent->sentient : nullptr;
+}
+
 static bool G_IsVehicleEntityType(int eType)
 {
     return eType >= ET_HELICOPTER && eType <= ET_VEHICLE_CORPSE;
@@ -848,6 +861,10 @@ bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
     if (game_entity_t *vehicleEnt = G_VehicleFieldEntity(entnum, offset, &row)) {
         if (vehicleEnt->vehicle)
             Scr_SetVehicleField(vehicleEnt, row);
+        return true;
+    }
+    if (sentient_t *sentient = G_SentientFieldRecord(entnum, offset, &row)) {
+        Scr_SetSentientField(sentient, row);
         return true;
     }
     game_entity_t *ent;
@@ -878,6 +895,10 @@ void GScr_GetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
     if (game_entity_t *vehicleEnt = G_VehicleFieldEntity(entnum, offset, &row)) {
         if (G_IsVehicleEntityType(vehicleEnt->s.eType))
             Scr_GetVehicleField(vehicleEnt, row);
+        return;
+    }
+    if (sentient_t *sentient = G_SentientFieldRecord(entnum, offset, &row)) {
+        Scr_GetSentientField(sentient, row);
         return;
     }
     game_entity_t *ent;
