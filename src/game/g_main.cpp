@@ -285,6 +285,9 @@ static void G_SpawnMap(int restart)
     Path_InitDynamicState();
     if (!restart)
         Path_DropNodesToFloor();
+    // Without fast files the links come with the graph after the scripts load.
+    if (!restart && !Com_SessionMode_IsZombiesGame() && IsFastFileLoad())
+        Path_CheckOneWayLinks();
     Path_FinishSpawning();
     G_ZBarrier_FinishSpawningAll();
     G_FinishMapSpawn(restart);

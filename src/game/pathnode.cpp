@@ -17,6 +17,7 @@
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 
 path_data_t g_pathData;
@@ -381,10 +382,58 @@ void Path_InitLinkCounts()
     for (uint32_t i = 0; i < g_pathData.nodeCount; ++i) {
         path_node_t &node = g_pathData.nodes[i];
         node.dynamic.wLinkCount = static_cast<int16_t>(node.constant.totalLinkCount);
+        if (ai_debug_dynamic_nodes && Dvar_GetBool(ai_debug_dynamic_nodes))
+            Com_Printf(CON_CHANNEL_PHYS, "Path_InitLinkCounts: links 0x%X: %d %d\n",
+                       static_cast<unsigned>(reinterpret_cast<uintptr_t>(&node)), node.dynamic.wLinkCount,
+                       node.constant.totalLinkCount);
         for (uint16_t l = 0; l < node.constant.totalLinkCount; ++l) {
             node.constant.Links[l].disconnectCount = 0;
             std::memset(node.constant.Links[l].ubBadPlaceCount, 0, sizeof(node.constant.Links[l].ubBadPlaceCount));
         }
+    }
+}
+
+// A link the two-way check counts: not ignored, to a node in use.
+static bool Path_IsCheckedLink(const pathlink_t &link)
+{
+    return !(link.flags & PLF_IGNORED) && g_pathData.nodes[link.nodeNum].constant.type != NODE_BADNODE;
+}
+
+static bool Path_LinksBack(const path_node_t *from, const path_node_t *to)
+{
+    const uint16_t index = static_cast<uint16_t>(from - g_pathData.nodes);
+    for (uint16_t l = 0; l < to->constant.totalLinkCount; ++l) {
+        const pathlink_t &back = to->constant.Links[l];
+        if (back.nodeNum == index && back.fDist >= 0.0f && !(back.flags & PLF_IGNORED))
+            return true;
+    }
+    return false;
+}
+
+static bool Path_HasTwoWayLink(const path_node_t *node)
+{
+    for (uint16_t l = 0; l < node->constant.totalLinkCount; ++l) {
+        const pathlink_t &link = node->constant.Links[l];
+        if (Path_IsCheckedLink(link) && Path_LinksBack(node, &g_pathData.nodes[link.nodeNum]))
+            return true;
+    }
+    return false;
+}
+
+void Path_CheckOneWayLinks()
+{
+    if (ConnectingPaths())
+        return;
+    for (uint32_t i = 0; i < g_pathData.nodeCount; ++i) {
+        path_node_t *node = &g_pathData.nodes[i];
+        const int type = node->constant.type;
+        if (type == NODE_BADNODE || type == NODE_NEGOTIATION_BEGIN || type == NODE_NEGOTIATION_END ||
+            Path_HasTwoWayLink(node))
+            continue;
+        const float *o = node->constant.origin;
+        Com_PrintError(CON_CHANNEL_AI, "ERROR: Pathnode (%s) index (%d) at (%g %g %g) has only one-way links\n",
+                       Path_NodeTypeName(type), static_cast<int>(i), o[0], o[1], o[2]);
+        node->constant.type = NODE_BADNODE;
     }
 }
 

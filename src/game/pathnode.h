@@ -225,6 +225,8 @@ void Path_InitDynamicState();
 // Every node onto the floor below it; a node in solid or above no floor becomes a bad node.
 void Path_DropNodesToFloor();
 void Path_DropNodeToFloor(path_node_t *node);
+// Multiplayer map start: a node without a two-way link becomes a bad node.
+void Path_CheckOneWayLinks();
 void Path_InitLinkCounts();
 void Path_FinishSpawning();
 void Path_Shutdown();

@@ -155,6 +155,18 @@ TEST_F(PathMapTest, SpawnKeysAnglesAndStanceFlags)
     EXPECT_EQ(2, Path_GetNodeAllowedStances(&turret));
 }
 
+TEST_F(PathMapTest, ANodeWithOnlyOneWayLinksBecomesABadNode)
+{
+    g_pathData.nodes[3].constant.Links[0].flags = PLF_IGNORED;
+    PrintMark_Set();
+    Path_CheckOneWayLinks();
+    EXPECT_NE(std::string::npos,
+              PrintMark_TextSince().find("ERROR: Pathnode (Path) index (3) at (192 0 0.125) has only one-way links\n"));
+    EXPECT_EQ(NODE_BADNODE, g_pathData.nodes[3].constant.type);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(NODE_PATHNODE, g_pathData.nodes[i].constant.type) << i;
+}
+
 TEST_F(PathMapTest, UnknownNodeClassIsADropError)
 {
     EXPECT_EQ("node_bogus doesn't have a spawn function", DropErrorOf([] { Path_NodeTypeForClassname("node_bogus"); }));
