@@ -26,6 +26,7 @@
 #include "game/pathnode.h"
 #include "game/sentient_fields.h"
 #include "game/g_services_scrvm.h"
+#include "game/g_scr_mover.h"
 #include "game/g_services_spawn.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"

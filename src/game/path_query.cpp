@@ -270,7 +270,9 @@ path_node_t *Path_NearestNodeFromRadius(const vec3_t point, int ignoreEntNum, fl
     return Path_NearestNode(point, g_nearestNodes, PATH_NEAREST_NODES, params, &count);
 }
 
-bool Path_NodesVisible(const path_node_t *node0, const path_node_t *node1)
+// A bit of the vis matrix for the pair: the node with itself is in both relations, a run-time
+// node in neither.
+static bool Path_VisRelation(const path_node_t *node0, const path_node_t *node1, bool second)
 {
     const uint32_t i = NodeIndex(node0);
     const uint32_t j = NodeIndex(node1);
@@ -281,21 +283,17 @@ bool Path_NodesVisible(const path_node_t *node0, const path_node_t *node1)
         return false;
     const uint32_t lo = std::min(i, j);
     const uint32_t hi = std::max(i, j);
-    return MatrixBit(g_pathData.pathVis, hi + lo * m);
+    return MatrixBit(g_pathData.pathVis, second ? lo + (hi - 1) * m : hi + lo * m);
+}
+
+bool Path_NodesVisible(const path_node_t *node0, const path_node_t *node1)
+{
+    return Path_VisRelation(node0, node1, false);
 }
 
 bool Path_NodesSecondRelation(const path_node_t *node0, const path_node_t *node1)
 {
-    const uint32_t i = NodeIndex(node0);
-    const uint32_t j = NodeIndex(node1);
-    if (i == j)
-        return true;
-    const uint32_t m = g_pathData.originalNodeCount;
-    if (i >= m || j >= m || !g_pathData.pathVis)
-        return false;
-    const uint32_t lo = std::min(i, j);
-    const uint32_t hi = std::max(i, j);
-    return MatrixBit(g_pathData.pathVis, lo + (hi - 1) * m);
+    return Path_VisRelation(node0, node1, true);
 }
 
 bool Path_NodesSmooth(const path_node_t *node0, const path_node_t *node1)
