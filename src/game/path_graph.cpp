@@ -12,6 +12,8 @@
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "server/sv_init.h"
 #include "universal/assertive.h"
 
 namespace {
@@ -584,10 +586,17 @@ bool Path_LoadPaths()
 {
     if (!g_pathData.nodeCount)
         return true;
-    if (!Com_IsBspLoaded())
-        return false;
     uint32_t size = 0;
-    const void *lump = Com_GetBspLump(LUMP_PATH_CONNECTIONS, 1, &size);
+    if (Com_IsBspLoaded()) {
+        const void *lump = Com_GetBspLump(LUMP_PATH_CONNECTIONS, 1, &size);
+        return Path_LoadPathsFromBuffer(static_cast<const uint8_t *>(lump), lump ? size : 0);
+    }
+    // Read from the map file; released on every way out, a drop error included.
+    struct LumpRelease {
+        ~LumpRelease() { Com_UnloadLump(LUMP_PATH_CONNECTIONS); }
+    };
+    const void *lump = Com_LoadLump(Dvar_GetString(sv_mapname), LUMP_PATH_CONNECTIONS, 1, &size);
+    const LumpRelease release;
     return Path_LoadPathsFromBuffer(static_cast<const uint8_t *>(lump), lump ? size : 0);
 }
 
@@ -633,8 +642,11 @@ void Path_SavePaths()
 
 void Path_InitGraph()
 {
-    if (!IsFastFileLoad()) {
-        Path_LoadPathsOrFail();
-        Path_InitLinkCounts();
-    }
+    if (IsFastFileLoad())
+        return;
+    Path_LoadPathsOrFail();
+    Path_InitLinkCounts();
+    // The map runs on, on a disconnected graph; the operator sees why once.
+    if (s_pathStatic.graphError)
+        Com_PrintError(CON_CHANNEL_AI, "%s", s_pathStatic.graphError);
 }
