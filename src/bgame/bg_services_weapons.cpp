@@ -3,35 +3,6 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
 
-void PM_BeginWeaponReload(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_Weapon_CheckForReload(pmove_t *pm, pml_t *pml)
-{
-}
-
-bool PM_Weapon_CheckForRechamber(pmove_t *pm, pml_t *pml, bool delayExpired)
-{
-    return false;
-}
-
-void PM_Weapon_FinishRechamber(pmove_t *pm)
-{
-}
-
-void PM_Weapon_FinishReload(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_Weapon_FinishReloadStart(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_Weapon_FinishReloadEnd(pmove_t *pm)
-{
-}
-
 void PM_Weapon_CheckForChangeWeapon(pmove_t *pm, pml_t *pml)
 {
 }

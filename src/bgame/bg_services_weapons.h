@@ -1,7 +1,6 @@
 #pragma once
-// What the weapon machine and movement ask of the weapon families not built yet: reloading and
-// rechambering, switching and raising, off-hand weapons and detonators, melee, the riot shield
-// and the movement-driven states (sprint, dive, slide, crawl, swim, deploy, night vision), the
+// What the weapon machine and movement ask of the weapon families not built yet: switching and
+// raising, off-hand weapons and detonators, melee, the riot shield and the movement-driven states (sprint, dive, slide, crawl, swim, deploy, night vision), the
 // idle sway clock, and the mantle's weapon rule. Until they exist each leaves the player state as
 // it is: no check starts anything, no state step changes anything. The machine itself, firing
 // and aiming are in bg_weapon_state.h, bg_weapon_fire.h and bg_weapon_aim.h.
@@ -12,22 +11,13 @@
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_reload.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 
 struct pmove_t;
 struct pml_t;
 struct player_state_t;
-
-// Reloading and rechambering.
-void PM_BeginWeaponReload(pmove_t *pm, pml_t *pml);
-void PM_Weapon_CheckForReload(pmove_t *pm, pml_t *pml);
-// True when it handled the step.
-bool PM_Weapon_CheckForRechamber(pmove_t *pm, pml_t *pml, bool delayExpired);
-void PM_Weapon_FinishRechamber(pmove_t *pm);
-void PM_Weapon_FinishReload(pmove_t *pm, pml_t *pml);
-void PM_Weapon_FinishReloadStart(pmove_t *pm, pml_t *pml);
-void PM_Weapon_FinishReloadEnd(pmove_t *pm);
 
 // Switching and raising.
 void PM_Weapon_CheckForChangeWeapon(pmove_t *pm, pml_t *pml);

@@ -9,6 +9,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_reload.h"
 #include "game/g_misc.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -127,7 +128,7 @@ bool PM_WeaponTimeout(pmove_t *pm, const WeaponPass &pass)
             BG_SetWeaponAnim(ps, WEAP_ANIM_IDLE, left);
             *pass.state = WEAPON_READY;
         } else if (state == WEAPON_RECHAMBERING) {
-            PM_Weapon_FinishRechamber(pm);
+            PM_CompleteRechamber(ps);
         } else if (BG_IsWeaponStateIn(state, WEAPON_RELOADING, WEAPON_RELOAD_QUICK_EMPTY)) {
             PM_WeaponDebugPrint(ps, "end weapon (timeout)\n");
             *pass.time = 0;
@@ -247,7 +248,7 @@ void PM_RunWeaponChecks(pmove_t *pm, pml_t *pml, bool delayExpired)
     PM_Weapon_CheckForOffHand(pm, pml);
     PM_Weapon_CheckForRiotShield(pm, pml);
     PM_Weapon_CheckForChangeWeapon(pm, pml);
-    PM_Weapon_CheckForReload(pm, pml);
+    PM_CheckReloadRequest(pm, pml);
     PM_Weapon_CheckForFuelTank(pm, pml);
     PM_Weapon_CheckForMelee(pm, pml, delayExpired);
     PM_Weapon_CheckForDetonation(pm, pml);
@@ -275,15 +276,15 @@ bool PM_DispatchRightState(pmove_t *pm, pml_t *pml, bool delayExpired)
         return false;
     case WEAPON_RELOADING:
     case WEAPON_RELOADING_INTERUPT:
-        PM_Weapon_FinishReload(pm, pml);
+        PM_CompleteReload(pm, delayExpired);
         return false;
     case WEAPON_RELOAD_START:
     case WEAPON_RELOAD_START_RECHAMBER:
     case WEAPON_RELOAD_START_INTERUPT:
-        PM_Weapon_FinishReloadStart(pm, pml);
+        PM_CompleteReloadStart(pm, delayExpired);
         return false;
     case WEAPON_RELOAD_END:
-        PM_Weapon_FinishReloadEnd(pm);
+        PM_CompleteReloadEnd(ps);
         return false;
     case WEAPON_MELEE_END:
     case WEAPON_OFFHAND_END:
@@ -346,12 +347,12 @@ bool PM_DispatchRightState(pmove_t *pm, pml_t *pml, bool delayExpired)
     }
 }
 
-bool PM_DispatchLeftState(pmove_t *pm, pml_t *pml)
+bool PM_DispatchLeftState(pmove_t *pm, pml_t *pml, bool delayExpired)
 {
     switch (pm->ps->weaponstateLeft) {
     case WEAPON_RELOADING:
     case WEAPON_RELOADING_INTERUPT:
-        PM_Weapon_FinishReload(pm, pml);
+        PM_CompleteReload(pm, delayExpired);
         return false;
     case WEAPON_MELEE_INIT:
     case WEAPON_MELEE_FIRE:
@@ -425,7 +426,7 @@ void PM_UpdateWeapon(pmove_t *pm, pml_t *pml)
     const bool delayExpired = PM_AdvanceWeaponTimers(pm, pml);
     if (!BG_BurstInProgress(ps)) {
         PM_RunWeaponChecks(pm, pml, delayExpired);
-        if (PM_Weapon_CheckForRechamber(pm, pml, delayExpired))
+        if (PM_UpdateRechamber(ps, delayExpired))
             return;
     }
     const bool proneMoving = (ps->pm_flags & PMF_PRONE) && (pm->cmd.forwardmove || pm->cmd.rightmove);
@@ -437,7 +438,7 @@ void PM_UpdateWeapon(pmove_t *pm, pml_t *pml)
     if (!delayExpired && (*pass.time || *pass.delay))
         return;
     const bool firePath =
-        ps->leftGunPass ? PM_DispatchLeftState(pm, pml) : PM_DispatchRightState(pm, pml, delayExpired);
+        ps->leftGunPass ? PM_DispatchLeftState(pm, pml, delayExpired) : PM_DispatchRightState(pm, pml, delayExpired);
     if (firePath)
         PM_WeaponFirePath(pm, pml, delayExpired);
 }
