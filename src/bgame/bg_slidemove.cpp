@@ -1,32 +1,28 @@
 // The player's box through the world for one movement step: the slide move clips the velocity
 // against every surface it runs into (four bumps at most), and the step slide move tries the same
 // move raised by a step, keeps whichever gets further and presses the player back onto the ground.
-// In collision mode 1 the player is a convex shape instead: each command gathers the world's
-// brushes and partitions, the brush-model entities and the other players around him, and the
-// slide, the traces and the push out sweep the shape against them.
+// In collision mode 1 the player is a convex shape instead: the slide, the traces and the push out
+// sweep the shape against what his context's collision query gathers for each of them (the
+// world's brushes and partitions and the entities around the sweep, shared by the command's
+// queries), and turn the nearest hits into trace results and contact planes.
 #include "bgame/bg_slidemove.h"
-
-#include <type_traits>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
 #include "game/g_local.h"
-#include "physics/phys_geom_build.h"
+#include "physics/phys_geom_ids.h"
+#include "physics/phys_gjk_query.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_slide_support.h"
 #include "physics/phys_services_debug.h"
-#include "qcommon/cm_local.h"
-#include "qcommon/cm_test.h"
-#include "qcommon/cm_world.h"
 #include "qcommon/com_print.h"
-#include "server/sv_game.h"
+#include "server/server.h"
 #include "server/sv_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
@@ -418,45 +414,10 @@ enum : int {
     GJK_CONTEXT_POOL_SIZE = 256,
     GJK_LOCK_FREE = 0,
     GJK_LOCK_HELD = 1,
-    GJK_MAX_CANDIDATES = 256,
-    GJK_MAX_CHARACTERS = 32,
-    GJK_MAX_PLACEMENTS = 32,
-    GJK_MAX_GATHER_LEAFS = 1024,
     // GJK pair data kept per context; pairs past it run without.
     GJK_PAIR_CACHE_SIZE = 96,
     // The contents of a player's body.
     GJK_CHARACTER_CONTENTS = 0x2000000,
-    // The contents of every player clip: what a command gathers.
-    GJK_GATHER_CONTENTS = 0x3818813,
-};
-
-// How far around the origin a command gathers geometry.
-constexpr float GJK_GATHER_REACH = 512.0f;
-
-// Another player met by the moving shape: a polygonal cylinder built from his linked bounds.
-struct gjk_character_t {
-    int entityNum;
-    vec3_t origin;
-    vec3_t mins; // his box about the origin
-    vec3_t maxs;
-    gjk_polygon_cylinder_t shape;
-};
-
-// An entity's brush model as the shape meets it: the entity's place and axes (its brushes lie in
-// the model's own frame).
-struct gjk_placement_t {
-    int entityNum;
-    vec3_t origin;
-    vec3_t axis[3];
-};
-
-// A gathered brush or world partition.
-struct gjk_candidate_t {
-    int32_t index;     // the brush, or the partition
-    int32_t treeNode;  // partitions: the collision tree leaf that holds it
-    int32_t contents;
-    int8_t placement;  // brushes of entities: their placement; -1: the world's frame
-    bool partition;
 };
 
 struct gjk_collision_client_info_t {
@@ -464,16 +425,15 @@ struct gjk_collision_client_info_t {
     phys_avl_key key;
     std::atomic<int> lock;
     int isServer;
+    int passEntityNum;
+    int passOwnerNum;
     gjk_polygon_cylinder_t shape;
+    uint32_t shapeId; // the shape's key in the pair cache: a geometry id of its own
     vec3_t shapeMins;
     vec3_t shapeMaxs;
     vec3_t lastOrigin;
-    gjk_candidate_t candidates[GJK_MAX_CANDIDATES]; // the world's, then entities' brushes
-    int candidateCount;
-    gjk_placement_t placements[GJK_MAX_PLACEMENTS];
-    int placementCount;
-    gjk_character_t characters[GJK_MAX_CHARACTERS];
-    int characterCount;
+    // The world and entity geometry the character's queries gather for its command.
+    gjk_query_output query;
     // The shape's GJK pair data with each candidate, kept across commands while touched.
     phys_gjk_cache_system pairCache;
     phys_gjk_cache_info pairRecords[GJK_PAIR_CACHE_SIZE];
@@ -542,10 +502,12 @@ static gjk_collision_client_info_t *GjkCollision_CreateContext(GjkContextMap *ma
     info->lock.store(GJK_LOCK_FREE);
     info->isServer = client->isServer;
     Vec3Clear(info->lastOrigin);
+    info->query.set_reference_position(info->lastOrigin);
     info->nextFree = nullptr;
     Vec3Copy(s_playerBoxMins, info->shapeMins);
     Vec3Copy(s_playerBoxMaxs, info->shapeMaxs);
     gjk_polygon_cylinder_setup(s_playerBoxMins, s_playerBoxMaxs, GJK_CHARACTER_MARGIN, &info->shape);
+    info->shapeId = gjk_alloc_unique_id();
     phys_gjk_cache_use_block(&info->pairCache, info->pairRecords, GJK_PAIR_CACHE_SIZE);
     if (!map->tree.insert(GjkCollision_Key(client->key), info)) {
         info->nextFree = s_gjkContextFree;
@@ -561,191 +523,15 @@ static gjk_collision_client_info_t *GjkCollision_Find(const gjk_collision_client
     return GjkCollision_Map(client->isServer)->tree.find(GjkCollision_Key(client->key));
 }
 
-static bool GjkCollision_BoundsNear(const vec3_t mins, const vec3_t maxs, const vec3_t origin)
+// The pass entity's owner on the server; none on the client, or before the game hands the
+// server its entities.
+static int GjkCollision_PassOwner(const gjk_collision_client_t *client)
 {
-    for (int axis = 0; axis < 3; ++axis) {
-        if (mins[axis] > origin[axis] + GJK_GATHER_REACH || maxs[axis] < origin[axis] - GJK_GATHER_REACH)
-            return false;
-    }
-    return true;
-}
-
-// Every brush of a leaf's or a model's brush tree.
-template <class Visit> static void GjkCollision_ForEachTreeBrush(const LeafBrushNode *node, Visit &&visit)
-{
-    using visit_t = std::remove_reference_t<Visit>;
-    gjk_brush_tree_visit(
-        node, [](uint16_t brush, void *context) { (*static_cast<visit_t *>(context))(brush); }, &visit);
-}
-
-template <class Visit> static void GjkCollision_ForEachSubmodelBrush(uint32_t submodel, Visit &&visit)
-{
-    const int root = cm.cmodels[submodel].leaf.leafBrushNode;
-    if (root)
-        GjkCollision_ForEachTreeBrush(&cm.info.leafbrushNodes[root], visit);
-}
-
-static bool GjkCollision_AddCandidate(gjk_collision_client_info_t *info, const gjk_candidate_t &candidate)
-{
-    if (info->candidateCount >= GJK_MAX_CANDIDATES)
-        return false;
-    info->candidates[info->candidateCount++] = candidate;
-    return true;
-}
-
-static bool GjkCollision_AddBrush(gjk_collision_client_info_t *info, uint16_t brush, int placement)
-{
-    const int contents = cm.info.brushes[brush].contents;
-    return GjkCollision_AddCandidate(info, {brush, -1, contents, static_cast<int8_t>(placement), false});
-}
-
-// The world partitions under the collision trees of the leafs around the origin, each once.
-static void GjkCollision_GatherPartitions(gjk_collision_client_info_t *info, const vec3_t origin, const uint16_t *leafs,
-                                          int leafCount)
-{
-    if (!cm.aabbTrees || !cm.partitions)
-        return;
-    static thread_local std::vector<uint8_t> gathered;
-    gathered.assign(cm.partitionCount, 0);
-    const auto visit = [&](auto &self, int nodeIndex) -> void {
-        if (nodeIndex < 0 || static_cast<uint32_t>(nodeIndex) >= cm.aabbTreeCount)
-            return;
-        const CollisionAabbTree *node = &cm.aabbTrees[nodeIndex];
-        vec3_t mins, maxs;
-        Vec3Sub(node->midPoint, node->halfSize, mins);
-        Vec3Add(node->midPoint, node->halfSize, maxs);
-        if (!GjkCollision_BoundsNear(mins, maxs, origin))
-            return;
-        if (node->childCount) {
-            for (int child = 0; child < node->childCount; ++child)
-                self(self, node->u.firstChildIndex + child);
-            return;
-        }
-        const int partition = node->u.partitionIndex;
-        const int contents = cm.info.materials[node->materialIndex].contents;
-        if (partition < 0 || static_cast<uint32_t>(partition) >= cm.partitionCount || gathered[partition] ||
-            !(contents & GJK_GATHER_CONTENTS))
-            return;
-        gathered[partition] = 1;
-        GjkCollision_AddCandidate(info, {partition, nodeIndex, contents, -1, true});
-    };
-    for (int i = 0; i < leafCount; ++i) {
-        const CollisionLeaf *leaf = &cm.leafs[leafs[i]];
-        for (int root = 0; root < leaf->collAabbCount; ++root)
-            visit(visit, leaf->firstCollAabbIndex + root);
-    }
-}
-
-// The world's brushes and partitions of the gather contents in the leafs around the origin, for the
-// whole command; the brushes of the map's brush models belong to their entities.
-static void GjkCollision_GatherProximity(gjk_collision_client_info_t *info, const vec3_t origin)
-{
-    info->candidateCount = 0;
-    info->placementCount = 0;
-    if (!cm.info.brushes || !cm.numNodes)
-        return;
-    uint16_t leafs[GJK_MAX_GATHER_LEAFS];
-    LeafList list;
-    list.count = 0;
-    list.maxcount = GJK_MAX_GATHER_LEAFS;
-    list.overflowed = 0;
-    list.list = leafs;
-    list.lastLeaf = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-        list.bounds[0][axis] = origin[axis] - GJK_GATHER_REACH;
-        list.bounds[1][axis] = origin[axis] + GJK_GATHER_REACH;
-    }
-    CM_BoxLeafnums_r(&list, 0);
-    static thread_local std::vector<uint8_t> seen;
-    seen.assign(cm.info.numBrushes, 0);
-    for (int i = 0; i < list.count; ++i) {
-        const CollisionLeaf *leaf = &cm.leafs[leafs[i]];
-        if (!leaf->leafBrushNode)
-            continue;
-        GjkCollision_ForEachTreeBrush(&cm.info.leafbrushNodes[leaf->leafBrushNode], [&](uint16_t index) {
-            if (index >= seen.size() || seen[index])
-                return;
-            seen[index] = 1;
-            const CollisionBrush *brush = &cm.info.brushes[index];
-            if ((brush->contents & GJK_GATHER_CONTENTS) && GjkCollision_BoundsNear(brush->mins, brush->maxs, origin))
-                GjkCollision_AddBrush(info, index, -1);
-        });
-    }
-    GjkCollision_GatherPartitions(info, origin, leafs, list.count);
-}
-
-// The linked entities of the contents within the gather reach of the origin.
-static int GjkCollision_AreaEntities(const vec3_t origin, int contents, int *list, int maxCount)
-{
-    vec3_t mins, maxs;
-    for (int axis = 0; axis < 3; ++axis) {
-        mins[axis] = origin[axis] - GJK_GATHER_REACH;
-        maxs[axis] = origin[axis] + GJK_GATHER_REACH;
-    }
-    return CM_AreaEntities(mins, maxs, list, maxCount, contents);
-}
-
-// The brushes of the brush-model entities linked around the origin (server side: movers and the
-// map's other brush models), each entity at its current place and turn.
-static void GjkCollision_GatherEntityBrushes(gjk_collision_client_info_t *info, const gjk_collision_client_t *client,
-                                             const vec3_t origin)
-{
-    if (!client->isServer || !cm.info.brushes)
-        return;
-    int list[GJK_MAX_PLACEMENTS * 2];
-    const int count =
-        GjkCollision_AreaEntities(origin, GJK_GATHER_CONTENTS & ~GJK_CHARACTER_CONTENTS, list, GJK_MAX_PLACEMENTS * 2);
-    if (!count)
-        return;
-    // The pass entity and its owner are skipped.
+    if (!client->isServer || !sv.gentities)
+        return -1;
     IgnoreEntity pass;
     SV_SetupTracePassEntity(&pass, client->passEntityNum);
-    for (int i = 0; i < count && info->placementCount < GJK_MAX_PLACEMENTS; ++i) {
-        const game_entity_t *ent = SV_GentityNum(list[i]);
-        if (list[i] == pass.baseEntity || list[i] == pass.parentEntity || !ent->r.isBrushModel)
-            continue;
-        const uint32_t submodel = static_cast<uint16_t>(SV_ClipHandleForEntity(ent));
-        if (!submodel || submodel >= cm.numSubModels)
-            continue;
-        const int placement = info->placementCount++;
-        gjk_placement_t *place = &info->placements[placement];
-        place->entityNum = list[i];
-        Vec3Copy(ent->r.currentOrigin, place->origin);
-        AnglesToAxis(ent->r.currentAngles, place->axis);
-        GjkCollision_ForEachSubmodelBrush(submodel, [&](uint16_t brush) {
-            if (brush < cm.info.numBrushes && (cm.info.brushes[brush].contents & GJK_GATHER_CONTENTS))
-                GjkCollision_AddBrush(info, brush, placement);
-        });
-    }
-}
-
-// The other players linked around the origin (server side), each as a character shape built from
-// his bounds: centred on them horizontally, standing on their bottom.
-static void GjkCollision_GatherCharacters(gjk_collision_client_info_t *info, const gjk_collision_client_t *client,
-                                          const vec3_t origin)
-{
-    info->characterCount = 0;
-    if (!client->isServer)
-        return;
-    int list[GJK_MAX_CHARACTERS * 2];
-    const int count = GjkCollision_AreaEntities(origin, GJK_CHARACTER_CONTENTS, list, GJK_MAX_CHARACTERS * 2);
-    const int maxClients = Dvar_GetInt(com_maxclients);
-    for (int i = 0; i < count && info->characterCount < GJK_MAX_CHARACTERS; ++i) {
-        const int entityNum = list[i];
-        if (entityNum == client->passEntityNum || entityNum >= maxClients)
-            continue;
-        const float *absmin = SV_EntityAbsMin(entityNum);
-        const float *absmax = SV_EntityAbsMax(entityNum);
-        gjk_character_t *character = &info->characters[info->characterCount++];
-        character->entityNum = entityNum;
-        character->origin[0] = (absmin[0] + absmax[0]) * 0.5f;
-        character->origin[1] = (absmin[1] + absmax[1]) * 0.5f;
-        character->origin[2] = absmin[2];
-        Vec3Sub(absmin, character->origin, character->mins);
-        Vec3Sub(absmax, character->origin, character->maxs);
-        GjkCollision_CreateCharacterShape(character->mins, character->maxs, GJK_SURFACE_TYPE_CHARACTER,
-                                          &character->shape);
-    }
+    return pass.parentEntity;
 }
 
 void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
@@ -760,11 +546,9 @@ void GjkCollision_Begin(gjk_collision_client_t *client, const vec3_t origin)
         int expected = GJK_LOCK_FREE;
         const bool locked = info->lock.compare_exchange_strong(expected, GJK_LOCK_HELD);
         ASSERT((locked));
-        GjkCollision_GatherProximity(info, origin);
-        GjkCollision_GatherEntityBrushes(info, client, origin);
-        GjkCollision_GatherCharacters(info, client, origin);
-        if (!client->isServer && Dvar_GetBool(bg_drawProximity))
-            GjkCollision_DrawProximity(info);
+        info->passEntityNum = client->passEntityNum;
+        info->passOwnerNum = GjkCollision_PassOwner(client);
+        info->query.begin_frame(client->isServer != 0, nullptr, 0, origin);
     }
     GjkCollision_LeaveMap(map);
 }
@@ -778,6 +562,9 @@ void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin)
     ASSERT((info));
     if (info) {
         ASSERT((info->lock.load() == GJK_LOCK_HELD));
+        if (!client->isServer && Dvar_GetBool(bg_drawProximity))
+            GjkCollision_DrawProximity(info);
+        info->query.end_frame();
         phys_gjk_cache_purge(&info->pairCache);
         Vec3Copy(origin, info->lastOrigin);
         info->lock.store(GJK_LOCK_FREE);
@@ -788,6 +575,7 @@ void GjkCollision_End(gjk_collision_client_t *client, const vec3_t origin)
 static void GjkCollision_FreeContext(GjkContextMap *map, gjk_collision_client_info_t *info)
 {
     ASSERT((info->lock.load() == GJK_LOCK_FREE));
+    info->query.release_keys();
     phys_gjk_cache_destroy(&info->pairCache);
     --map->count;
     info->nextFree = s_gjkContextFree;
@@ -852,8 +640,12 @@ constexpr float GJK_PARTITION_TIME_BIAS = 0.001f;
 // How far the shape's box is widened for the candidates' bounds: past its margin, skin and the
 // reach of a separated contact.
 constexpr float GJK_BOUNDS_WIDENING = 1.0f;
+// What the gathered region reaches past each query's swept box.
+constexpr float GJK_QUERY_MARGIN = 0.125f;
 // How far a push out's refinement follows a plane's geometry.
 constexpr float GJK_REFRESH_REACH = 64.0f;
+// Past the others' box, how far the push from other players looks.
+constexpr float GJK_PUSH_REACH_SLACK = 3.0f;
 
 enum : int {
     GJK_SLIDE_MAX_ROUNDS = 128,
@@ -867,22 +659,23 @@ struct gjk_query_t {
     vec3_t move;
     int contentMask;
     float window;
+    float widening; // of the shape's box, for the candidates' swept test
     bool reportSeparated;
     bool stopAtPenetration;
     bool skipCharacters;
 };
 
-// A candidate the query's swept bounds reach, with the fraction at which they enter its bounds.
+// A candidate of the query, with the fraction at which the swept box enters its bounds.
 struct gjk_entry_t {
     float time;
-    int candidate;
+    const gjk_geom_info_t *gi;
 };
 
-// One contact of a sweep with the candidate it came from: brushes first, then characters.
+// One contact of a sweep with the candidate it came from.
 struct gjk_hit_t {
     float time;
     gjk_distance_t contact;
-    int candidate;
+    const gjk_geom_info_t *gi;
     bool footContact;
     bool walkable;
 };
@@ -890,20 +683,15 @@ struct gjk_hit_t {
 // One candidate's geometry placed in the world: unrotated at its origin, or turned by the axis
 // rows of its entity.
 struct gjk_candidate_geom_t {
-    gjk_brush_t brush;
-    gjk_aabb_t box;
-    gjk_partition_t partition;
     const gjk_base_t *geom;
     const float *origin;
     const vec3_t *axis;
-    int entityNum;
     bool character;
 };
 
 } // namespace
 
 static const vec3_t s_worldOrigin = {0.0f, 0.0f, 0.0f};
-static const vec3_t s_up = {0.0f, 0.0f, 1.0f};
 
 static gjk_collision_client_info_t *GjkCollision_LockedContext(const gjk_collision_client_t *client)
 {
@@ -929,143 +717,84 @@ static void GjkCollision_SetupShape(gjk_collision_client_info_t *info, const vec
     gjk_polygon_cylinder_setup(mins, maxs, GJK_CHARACTER_MARGIN, &info->shape);
 }
 
-static int GjkCollision_CandidateCount(const gjk_collision_client_info_t *info)
+// Other players and actors meet the shape as polygonal cylinders.
+static bool GjkCollision_IsCharacter(const gjk_geom_info_t *gi)
 {
-    return info->candidateCount + info->characterCount;
+    return gi->m_ent_info && gi->m_geom->get_geom_type() == GJK_GEOM_POLYGON_CYLINDER;
 }
 
-static const CollisionBrush *GjkCollision_CandidateBrush(const gjk_collision_client_info_t *info, int candidate)
+// The entity a contact touches: a game entity by number, everything else the world.
+static int GjkCollision_EntityNumber(const gjk_geom_info_t *gi)
 {
-    if (candidate >= info->candidateCount || info->candidates[candidate].partition)
-        return nullptr;
-    return &cm.info.brushes[info->candidates[candidate].index];
-}
-
-// The pair-cache key of the moving shape and of each candidate: brushes by index, characters by
-// entity.
-enum : uint32_t {
-    GJK_SHAPE_GEOM_ID = 1,
-    GJK_BRUSH_GEOM_ID = 2,
-    GJK_PARTITION_GEOM_ID = 0x20000000,
-    GJK_CHARACTER_GEOM_ID = 0x40000000,
-};
-
-static uint32_t GjkCollision_CandidateGeomId(const gjk_collision_client_info_t *info, int candidate)
-{
-    if (candidate < info->candidateCount) {
-        const gjk_candidate_t *ref = &info->candidates[candidate];
-        if (ref->partition)
-            return GJK_PARTITION_GEOM_ID + static_cast<uint32_t>(ref->index);
-        // One brush model may stand in several entities: their pairs are kept apart by entity.
-        const uint32_t owner =
-            ref->placement >= 0 ? static_cast<uint32_t>(info->placements[ref->placement].entityNum) + 1 : 0;
-        return GJK_BRUSH_GEOM_ID + static_cast<uint32_t>(ref->index) + (owner << 16);
-    }
-    return GJK_CHARACTER_GEOM_ID + static_cast<uint32_t>(info->characters[candidate - info->candidateCount].entityNum);
+    const gjk_ent_info_t *ent = gi->m_ent_info;
+    return ent && ent->is_gent() ? ent->get_gent()->s.number : ENTITYNUM_WORLD;
 }
 
 // The pair-cache entry of the shape and a candidate, touched by the query that uses it; none when
 // the context's entries are all taken.
-static gjk_ci *GjkCollision_FindPair(gjk_collision_client_info_t *info, int candidate)
+static gjk_ci *GjkCollision_FindPair(gjk_collision_client_info_t *info, const gjk_geom_info_t *gi)
 {
     phys_gjk_cache_system *cache = &info->pairCache;
-    const uint32_t geomId = GjkCollision_CandidateGeomId(info, candidate);
-    if (!phys_gjk_cache_find(cache->m_search_tree, {GJK_SHAPE_GEOM_ID, geomId}) &&
-        cache->get_count() >= cache->m_max_num_gjk_ci)
+    const uint32_t geomId = gi->m_geom->m_unique_id;
+    const phys_avl_key key = info->shapeId < geomId ? phys_avl_key{info->shapeId, geomId}
+                                                    : phys_avl_key{geomId, info->shapeId};
+    if (!phys_gjk_cache_find(cache->m_search_tree, key) && cache->get_count() >= cache->m_max_num_gjk_ci)
         return nullptr;
-    return phys_gjk_cache_find_or_create(cache, GJK_SHAPE_GEOM_ID, geomId);
+    return phys_gjk_cache_find_or_create(cache, info->shapeId, geomId);
 }
 
 // The candidate's geometry; the moving shape takes polygon mode against brushes, capsule mode
 // against everything else.
-static void GjkCollision_PlaceCandidate(gjk_collision_client_info_t *info, int candidate, gjk_candidate_geom_t *out)
+static void GjkCollision_PlaceCandidate(gjk_collision_client_info_t *info, const gjk_geom_info_t *gi,
+                                        gjk_candidate_geom_t *out)
 {
-    out->axis = nullptr;
-    if (candidate < info->candidateCount) {
-        const gjk_candidate_t *ref = &info->candidates[candidate];
-        if (ref->partition) {
-            out->partition = gjk_partition_t(&cm.partitions[ref->index], nullptr);
-            out->geom = &out->partition;
-        } else {
-            out->geom = gjk_brush_setup(GjkCollision_CandidateBrush(info, candidate), &out->brush, &out->box);
-        }
-        out->origin = s_worldOrigin;
-        out->entityNum = ENTITYNUM_WORLD;
-        out->character = false;
-        const int placement = ref->placement;
-        if (placement >= 0) {
-            const gjk_placement_t *place = &info->placements[placement];
-            out->origin = place->origin;
-            out->axis = place->axis;
-            out->entityNum = place->entityNum;
-        }
-    } else {
-        const gjk_character_t *character = &info->characters[candidate - info->candidateCount];
-        out->geom = &character->shape;
-        out->origin = character->origin;
-        out->entityNum = character->entityNum;
-        out->character = true;
-    }
+    const gjk_ent_info_t *ent = gi->m_ent_info;
+    out->geom = gi->m_geom;
+    out->character = GjkCollision_IsCharacter(gi);
+    out->origin = ent ? ent->m_origin : s_worldOrigin;
+    out->axis = ent && !out->character ? ent->m_axis : nullptr;
     info->shape.m_mode =
         out->geom->get_brush() ? gjk_polygon_cylinder_t::MODE_POLYGON : gjk_polygon_cylinder_t::MODE_CAPSULE;
 }
 
-static bool GjkCollision_CandidateMatches(const gjk_collision_client_info_t *info, int candidate,
-                                          const gjk_query_t *query)
+// The hit as the slide support routines read it.
+static void GjkCollision_TraceOutput(const gjk_hit_t *hit, const vec3_t shapeOrigin, gjk_trace_output_t *out)
 {
-    if (candidate >= info->candidateCount)
-        return !query->skipCharacters && (query->contentMask & GJK_CHARACTER_CONTENTS);
-    return (info->candidates[candidate].contents & query->contentMask) != 0;
-}
-
-// A world vector turned into a frame of axis rows.
-static void GjkCollision_IntoFrame(const vec3_t *axis, vec3_t v)
-{
-    const vec3_t world = {v[0], v[1], v[2]};
-    for (int i = 0; i < 3; ++i)
-        v[i] = Vec3Dot(world, axis[i]);
+    Vec3Copy(hit->contact.normal, out->m_normal);
+    Vec3Copy(hit->contact.pointB, out->m_point);
+    Vec3Sub(hit->contact.pointA, shapeOrigin, out->m_shape_point);
+    out->m_hit_time = hit->time;
+    out->m_hit_dist = hit->contact.distance;
+    out->m_is_bottom = hit->footContact;
+    out->m_gi = hit->gi;
 }
 
 // Foot contact and walkable test of a hit, with the shape where the hit found it.
-static void GjkCollision_JudgeHit(const gjk_collision_client_info_t *info, const gjk_candidate_geom_t *placed,
-                                  const vec3_t shapeOrigin, gjk_hit_t *hit)
+static void GjkCollision_JudgeHit(const gjk_collision_client_info_t *info, const vec3_t shapeOrigin, gjk_hit_t *hit)
 {
     vec3_t local;
     Vec3Sub(hit->contact.pointA, shapeOrigin, local);
     hit->footContact = info->shape.is_bottom_point(local);
-    if (!hit->footContact) {
-        hit->walkable = false;
-        return;
-    }
-    if (hit->contact.normal[2] >= GJK_WALKABLE_UP_DOT) {
-        hit->walkable = true;
-        return;
-    }
-    vec3_t onGeom, up;
-    Vec3Sub(hit->contact.pointB, placed->origin, onGeom);
-    Vec3Copy(s_up, up);
-    if (placed->axis) {
-        GjkCollision_IntoFrame(placed->axis, onGeom);
-        GjkCollision_IntoFrame(placed->axis, up);
-    }
-    hit->walkable = placed->geom->is_walkable_contact(onGeom, up);
+    gjk_trace_output_t out;
+    GjkCollision_TraceOutput(hit, shapeOrigin, &out);
+    hit->walkable = gjk_hit_is_walkable(&out);
 }
 
 // The contact of one candidate, when it counts as a hit.
-static bool GjkCollision_HitCandidate(gjk_collision_client_info_t *info, int candidate, const gjk_query_t *query,
-                                      gjk_hit_t *hit)
+static bool GjkCollision_HitCandidate(gjk_collision_client_info_t *info, const gjk_geom_info_t *gi,
+                                      const gjk_query_t *query, gjk_hit_t *hit)
 {
     gjk_candidate_geom_t placed;
-    GjkCollision_PlaceCandidate(info, candidate, &placed);
+    GjkCollision_PlaceCandidate(info, gi, &placed);
     if (query->reportSeparated) {
         if (!PhysGjk_Distance(&info->shape, query->start, placed.geom, placed.origin, GJK_SKIN + GJK_SEPARATED_DISTANCE,
-                              &hit->contact, placed.axis, GjkCollision_FindPair(info, candidate)))
+                              &hit->contact, placed.axis, GjkCollision_FindPair(info, gi)))
             return false;
         hit->time = 0.0f;
     } else {
         gjk_sweep_t sweep;
         if (!PhysGjk_Sweep(&info->shape, query->start, query->move, placed.geom, placed.origin, GJK_SKIN, &sweep,
-                           placed.axis, GjkCollision_FindPair(info, candidate)))
+                           placed.axis, GjkCollision_FindPair(info, gi)))
             return false;
         if (sweep.contact.distance < 0.0f && sweep.fraction > 0.0f)
             Com_PrintError(CON_CHANNEL_PHYS, "bad hit_time, hit_dist:%f, %f\n", sweep.fraction,
@@ -1073,10 +802,10 @@ static bool GjkCollision_HitCandidate(gjk_collision_client_info_t *info, int can
         hit->time = sweep.fraction;
         hit->contact = sweep.contact;
     }
-    hit->candidate = candidate;
+    hit->gi = gi;
     vec3_t at;
     Vec3Mad(query->start, hit->time, query->move, at);
-    GjkCollision_JudgeHit(info, &placed, at, hit);
+    GjkCollision_JudgeHit(info, at, hit);
     return true;
 }
 
@@ -1087,84 +816,45 @@ static bool GjkCollision_HitBefore(const gjk_hit_t *a, const gjk_hit_t *b)
     return a->time == 0.0f && a->contact.distance < b->contact.distance;
 }
 
-// The world bounds of a candidate: a brush's, turned with its entity, or a character's box.
-static void GjkCollision_CandidateBounds(const gjk_collision_client_info_t *info, int candidate, vec3_t mins,
-                                         vec3_t maxs)
+// The query's candidates from the context's collision query, in the order their bounds are
+// entered (of equal times, the gathered order), in the query's scratch memory; 0 when there is
+// none or no memory for them.
+static int GjkCollision_SortedCandidates(gjk_collision_client_info_t *info, const gjk_query_t *query,
+                                         gjk_entry_t **entries)
 {
-    if (candidate >= info->candidateCount) {
-        const gjk_character_t *character = &info->characters[candidate - info->candidateCount];
-        Vec3Add(character->origin, character->mins, mins);
-        Vec3Add(character->origin, character->maxs, maxs);
-        return;
-    }
-    const gjk_candidate_t *ref = &info->candidates[candidate];
-    if (ref->partition) {
-        const CollisionAabbTree *node = &cm.aabbTrees[ref->treeNode];
-        Vec3Sub(node->midPoint, node->halfSize, mins);
-        Vec3Add(node->midPoint, node->halfSize, maxs);
-        return;
-    }
-    const CollisionBrush *brush = GjkCollision_CandidateBrush(info, candidate);
-    const int placement = ref->placement;
-    if (placement < 0) {
-        Vec3Copy(brush->mins, mins);
-        Vec3Copy(brush->maxs, maxs);
-        return;
-    }
-    const gjk_placement_t *place = &info->placements[placement];
+    if (!query->contentMask)
+        return 0;
+    gjk_query_input_t input = {};
     for (int axis = 0; axis < 3; ++axis) {
-        // The box's extent along a world axis: its centre turned, and its half sizes projected.
-        float centre = place->origin[axis], half = 0.0f;
-        for (int row = 0; row < 3; ++row) {
-            centre += (brush->mins[row] + brush->maxs[row]) * 0.5f * place->axis[row][axis];
-            half += (brush->maxs[row] - brush->mins[row]) * 0.5f * std::fabs(place->axis[row][axis]);
-        }
-        mins[axis] = centre - half;
-        maxs[axis] = centre + half;
+        input.m_shape_min[axis] = info->shapeMins[axis] - query->widening;
+        input.m_shape_max[axis] = info->shapeMaxs[axis] + query->widening;
+        input.m_query_margin[axis] = GJK_QUERY_MARGIN;
     }
-}
-
-// The fraction of the query's move at which the shape's widened box enters the candidate's
-// bounds; false when it never does within the move.
-static bool GjkCollision_EntryTime(const gjk_collision_client_info_t *info, int candidate, const gjk_query_t *query,
-                                   float *entry)
-{
-    vec3_t mins, maxs;
-    GjkCollision_CandidateBounds(info, candidate, mins, maxs);
-    float enter = 0.0f, exit = 1.0f;
-    for (int axis = 0; axis < 3; ++axis) {
-        // The displacements along the axis for which the boxes overlap.
-        const float lo = mins[axis] - (query->start[axis] + info->shapeMaxs[axis]) - GJK_BOUNDS_WIDENING;
-        const float hi = maxs[axis] - (query->start[axis] + info->shapeMins[axis]) + GJK_BOUNDS_WIDENING;
-        const float d = query->move[axis];
-        if (d == 0.0f) {
-            if (lo > 0.0f || hi < 0.0f)
-                return false;
-            continue;
-        }
-        const float t0 = lo / d, t1 = hi / d;
-        enter = std::fmax(enter, std::fmin(t0, t1));
-        exit = std::fmin(exit, std::fmax(t0, t1));
-        if (enter > exit)
-            return false;
-    }
-    *entry = enter;
-    return true;
-}
-
-// The candidates the query's swept bounds reach, in the order their bounds are entered (of equal
-// times, the gathered order).
-static int GjkCollision_SortedCandidates(const gjk_collision_client_info_t *info, const gjk_query_t *query,
-                                         gjk_entry_t *entries)
-{
+    Vec3Copy(query->start, input.m_cg_position);
+    Vec3Copy(query->move, input.m_motion);
+    input.m_contents = static_cast<uint32_t>(query->contentMask);
+    input.m_pass_entity = info->passEntityNum;
+    input.m_pass_owner = info->passOwnerNum;
+    input.m_is_server = info->isServer != 0;
+    input.m_query_flags = GJK_QUERY_WORLD | GJK_QUERY_ENTITIES;
+    input.m_skip_list.clear();
+    gjk_query_output *output = &info->query;
+    output->begin_query(input);
+    gjk_query_gather_geoms(input, output);
+    output->save_allocator_state();
+    const int listed = output->m_list_geom_info.m_count;
+    if (!listed)
+        return 0;
+    *entries = static_cast<gjk_entry_t *>(
+        output->alloc(static_cast<uint32_t>(sizeof(gjk_entry_t) * listed), alignof(gjk_entry_t), false));
+    if (!*entries)
+        return 0;
     int count = 0;
-    const int candidates = GjkCollision_CandidateCount(info);
-    for (int i = 0; i < candidates; ++i) {
-        float entry;
-        if (GjkCollision_CandidateMatches(info, i, query) && GjkCollision_EntryTime(info, i, query, &entry))
-            entries[count++] = {entry, i};
+    for (const gjk_geom_info_t *gi = output->m_list_geom_info.get_first(); gi; gi = gi->m_query_next) {
+        if (!query->skipCharacters || !GjkCollision_IsCharacter(gi))
+            (*entries)[count++] = {gi->m_entry_fraction, gi};
     }
-    std::stable_sort(entries, entries + count,
+    std::stable_sort(*entries, *entries + count,
                      [](const gjk_entry_t &a, const gjk_entry_t &b) { return a.time < b.time; });
     return count;
 }
@@ -1174,13 +864,13 @@ static int GjkCollision_SortedCandidates(const gjk_collision_client_info_t *info
 // size are dropped.
 static int GjkCollision_Collide(gjk_collision_client_info_t *info, const gjk_query_t *query, gjk_hit_t *hits)
 {
-    gjk_entry_t entries[GJK_MAX_CANDIDATES + GJK_MAX_CHARACTERS];
-    const int candidates = GjkCollision_SortedCandidates(info, query, entries);
+    gjk_entry_t *entries = nullptr;
+    const int candidates = GjkCollision_SortedCandidates(info, query, &entries);
     int count = 0;
     float best = 1.0f;
     for (int i = 0; i < candidates && entries[i].time <= best && count < GJK_MAX_HITS; ++i) {
         gjk_hit_t hit;
-        if (!GjkCollision_HitCandidate(info, entries[i].candidate, query, &hit))
+        if (!GjkCollision_HitCandidate(info, entries[i].gi, query, &hit))
             continue;
         int at = count++;
         while (at > 0 && GjkCollision_HitBefore(&hit, &hits[at - 1])) {
@@ -1203,63 +893,25 @@ static int GjkCollision_Collide(gjk_collision_client_info_t *info, const gjk_que
     return kept;
 }
 
-static void GjkCollision_BeginQuery(gjk_collision_client_info_t *info, gjk_query_t *query, const vec3_t start,
-                                    const vec3_t move, int contentMask)
+static void GjkCollision_BeginQuery(gjk_query_t *query, const vec3_t start, const vec3_t move, int contentMask)
 {
     Vec3Copy(start, query->start);
     Vec3Copy(move, query->move);
     query->contentMask = contentMask;
     query->window = 0.0f;
+    query->widening = GJK_BOUNDS_WIDENING;
     query->reportSeparated = false;
     query->stopAtPenetration = true;
     query->skipCharacters = false;
 }
 
-static int GjkCollision_HitEntity(const gjk_collision_client_info_t *info, const gjk_hit_t *hit)
+static void GjkCollision_HitToTrace(const gjk_hit_t *hit, const vec3_t start, const vec3_t move, TraceResults *result)
 {
-    if (hit->candidate < info->candidateCount) {
-        const int placement = info->candidates[hit->candidate].placement;
-        return placement >= 0 ? info->placements[placement].entityNum : ENTITYNUM_WORLD;
-    }
-    return info->characters[hit->candidate - info->candidateCount].entityNum;
-}
-
-// The contents and surface flags of what a hit touched: the brush face it reports (its top unless
-// caulk), a partition's material, a character's body.
-static void GjkCollision_HitSurface(const gjk_collision_client_info_t *info, const gjk_hit_t *hit, TraceResults *result)
-{
-    if (hit->candidate >= info->candidateCount) {
-        result->contents = GJK_CHARACTER_CONTENTS;
-        result->sflags = 0;
-        return;
-    }
-    const gjk_candidate_t *ref = &info->candidates[hit->candidate];
-    result->contents = static_cast<uint32_t>(ref->contents);
-    if (ref->partition) {
-        result->sflags = cm.info.materials[cm.aabbTrees[ref->treeNode].materialIndex].surfaceFlags;
-        return;
-    }
-    result->sflags = gjk_brush_pick_sflags(GjkCollision_CandidateBrush(info, hit->candidate));
-}
-
-static void GjkCollision_HitToTrace(const gjk_collision_client_info_t *info, const gjk_hit_t *hit,
-                                    TraceResults *result)
-{
-    result->fraction = hit->time;
-    Vec3Copy(hit->contact.normal, result->normal);
-    GjkCollision_HitSurface(info, hit, result);
-    result->hitType = TRACE_HITTYPE_ENTITY;
-    result->hitId = static_cast<uint16_t>(GjkCollision_HitEntity(info, hit));
-    result->startsolid = hit->time == 0.0f && hit->contact.distance < 0.0f;
-    result->walkable = hit->walkable;
-}
-
-static void GjkCollision_ClearTrace(TraceResults *result)
-{
-    *result = {};
-    result->fraction = 1.0f;
-    result->hitId = ENTITYNUM_NONE;
-    result->partIndex = TRACE_PART_INDEX_NONE;
+    vec3_t at;
+    Vec3Mad(start, hit->time, move, at);
+    gjk_trace_output_t out;
+    GjkCollision_TraceOutput(hit, at, &out);
+    gjk_trace_from_hit(&out, hit->walkable, result);
 }
 
 // The cleared result and the query of a trace from start to end; null outside a command.
@@ -1267,14 +919,14 @@ static gjk_collision_client_info_t *GjkCollision_StartTrace(gjk_collision_client
                                                             const vec3_t start, const vec3_t end, const vec3_t mins,
                                                             const vec3_t maxs, int contentMask, gjk_query_t *query)
 {
-    GjkCollision_ClearTrace(result);
+    gjk_trace_clear(result);
     gjk_collision_client_info_t *info = GjkCollision_LockedContext(context);
     if (!info)
         return nullptr;
     GjkCollision_SetupShape(info, mins, maxs);
     vec3_t move;
     Vec3Sub(end, start, move);
-    GjkCollision_BeginQuery(info, query, start, move, contentMask);
+    GjkCollision_BeginQuery(query, start, move, contentMask);
     return info;
 }
 
@@ -1288,20 +940,19 @@ void GjkCollision_Trace(gjk_collision_client_t *context, TraceResults *result, c
         return;
     gjk_hit_t hits[GJK_MAX_HITS];
     if (GjkCollision_Collide(info, &query, hits))
-        GjkCollision_HitToTrace(info, &hits[0], result);
+        GjkCollision_HitToTrace(&hits[0], query.start, query.move, result);
 }
 
 // Of the hits as deep as the first within half a unit, the walkable one, the earlier of equals.
 // The time a ground hit is compared by: a world partition's a little earlier, so that of a
 // partition and a brush met together the partition counts first.
-static float GjkCollision_GroundHitTime(const gjk_collision_client_info_t *info, const gjk_hit_t *hit)
+static float GjkCollision_GroundHitTime(const gjk_hit_t *hit)
 {
-    const bool partition = hit->candidate < info->candidateCount && info->candidates[hit->candidate].partition;
+    const bool partition = hit->gi->m_geom->get_geom_type() == GJK_GEOM_PARTITION;
     return partition ? hit->time - GJK_PARTITION_TIME_BIAS : hit->time;
 }
 
-static int GjkCollision_ChooseGroundHit(const gjk_collision_client_info_t *info, const gjk_hit_t *hits, int count,
-                                        float probeLength)
+static int GjkCollision_ChooseGroundHit(const gjk_hit_t *hits, int count, float probeLength)
 {
     const float firstDepth = hits[0].time * probeLength;
     int chosen = 0;
@@ -1310,8 +961,7 @@ static int GjkCollision_ChooseGroundHit(const gjk_collision_client_info_t *info,
             continue;
         const bool moreWalkable = hits[i].walkable && !hits[chosen].walkable;
         const bool asWalkableEarlier = hits[i].walkable >= hits[chosen].walkable &&
-                                       GjkCollision_GroundHitTime(info, &hits[i]) <
-                                           GjkCollision_GroundHitTime(info, &hits[chosen]);
+                                       GjkCollision_GroundHitTime(&hits[i]) < GjkCollision_GroundHitTime(&hits[chosen]);
         if (moreWalkable || asWalkableEarlier)
             chosen = i;
     }
@@ -1336,7 +986,7 @@ void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *res
     if (!count)
         return;
     *hitFraction = hits[0].time;
-    GjkCollision_HitToTrace(info, &hits[GjkCollision_ChooseGroundHit(info, hits, count, length)], result);
+    GjkCollision_HitToTrace(&hits[GjkCollision_ChooseGroundHit(hits, count, length)], query.start, query.move, result);
 }
 
 // ---- debug drawing ----
@@ -1351,32 +1001,35 @@ constexpr float GJK_DEBUG_PUSHOUT_LINE = 100.0f;
 static int s_proximityBrushCount;
 static int s_proximityPartitionCount;
 
-static void GjkCollision_DebugGeom(gjk_collision_client_info_t *info, int candidate, gjk_candidate_geom_t *placed,
-                                   phys_debug_geom_t *out)
+static void GjkCollision_DebugGeom(gjk_collision_client_info_t *info, const gjk_geom_info_t *gi,
+                                   gjk_candidate_geom_t *placed, phys_debug_geom_t *out)
 {
-    GjkCollision_PlaceCandidate(info, candidate, placed);
+    GjkCollision_PlaceCandidate(info, gi, placed);
     *out = {placed->geom, placed->origin, placed->axis};
 }
 
-// In batches on the stack: the thread's static storage is kept small for the threads that run
-// with small stacks.
+// The brushes and partitions the command gathered, in batches on the stack: the thread's static
+// storage is kept small for the threads that run with small stacks.
 static void GjkCollision_DrawProximity(gjk_collision_client_info_t *info)
 {
     enum : int { BATCH = 16 };
-    const int count = GjkCollision_CandidateCount(info);
-    for (int first = 0; first < count; first += BATCH) {
+    s_proximityBrushCount = 0;
+    s_proximityPartitionCount = 0;
+    const gjk_geom_info_t *gi = info->query.m_total_list_geom_info;
+    while (gi) {
         gjk_candidate_geom_t placed[BATCH];
         phys_debug_geom_t geoms[BATCH];
-        const int batch = count - first < BATCH ? count - first : BATCH;
-        for (int i = 0; i < batch; ++i)
-            GjkCollision_DebugGeom(info, first + i, &placed[i], &geoms[i]);
+        int batch = 0;
+        for (; gi && batch < BATCH; gi = gi->m_total_next) {
+            if (GjkCollision_IsCharacter(gi))
+                continue;
+            ++(gi->m_geom->get_geom_type() == GJK_GEOM_PARTITION ? s_proximityPartitionCount : s_proximityBrushCount);
+            GjkCollision_DebugGeom(info, gi, &placed[batch], &geoms[batch]);
+            ++batch;
+        }
         PhysDebug_DrawProximitySet(geoms, batch);
     }
     info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
-    s_proximityBrushCount = 0;
-    s_proximityPartitionCount = 0;
-    for (int i = 0; i < info->candidateCount; ++i)
-        ++(info->candidates[i].partition ? s_proximityPartitionCount : s_proximityBrushCount);
 }
 
 void GjkCollision_GetProximityCounts(int *brushes, int *partitions)
@@ -1390,7 +1043,7 @@ static void GjkCollision_DrawContacts(gjk_collision_client_info_t *info, const g
     for (int i = 0; i < count; ++i) {
         gjk_candidate_geom_t placed;
         phys_debug_geom_t geom;
-        GjkCollision_DebugGeom(info, hits[i].candidate, &placed, &geom);
+        GjkCollision_DebugGeom(info, hits[i].gi, &placed, &geom);
         PhysDebug_DrawGeom(&geom);
     }
     info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
@@ -1454,7 +1107,7 @@ namespace {
 // A slide of one step: the planes met, their candidates and the targets being solved for.
 struct gjk_slide_t {
     gjk_contact_plane_set_t set;
-    int planeCandidate[GJK_CONTACT_PLANES_MAX];
+    const gjk_geom_info_t *planeCandidate[GJK_CONTACT_PLANES_MAX];
     vec3_t start;
     vec3_t origin;
     float limitSq;
@@ -1495,12 +1148,11 @@ static void GjkCollision_FillPlane(gjk_contact_plane_t *plane, const gjk_hit_t *
 
 // Adds the hit's plane (or refreshes the plane its candidate already has); contacts past a full
 // set are ignored. True when a new plane entered the set.
-static bool GjkCollision_AddContactPlane(gjk_collision_client_info_t *info, gjk_slide_t *slide, const gjk_hit_t *hit,
-                                         const vec3_t shapeOrigin)
+static bool GjkCollision_AddContactPlane(gjk_slide_t *slide, const gjk_hit_t *hit, const vec3_t shapeOrigin)
 {
-    const bool character = hit->candidate >= info->candidateCount;
+    const bool character = GjkCollision_IsCharacter(hit->gi);
     for (int i = 0; i < slide->set.count; ++i) {
-        if (slide->planeCandidate[i] == hit->candidate &&
+        if (slide->planeCandidate[i] == hit->gi &&
             Vec3Dot(slide->set.planes[i].normal, hit->contact.normal) > SLIDE_SAME_PLANE_DOT) {
             GjkCollision_FillPlane(&slide->set.planes[i], hit, shapeOrigin, character, slide->penetrationMode);
             return false;
@@ -1509,9 +1161,20 @@ static bool GjkCollision_AddContactPlane(gjk_collision_client_info_t *info, gjk_
     gjk_contact_plane_t *plane = slide->set.Add();
     if (!plane)
         return false;
-    slide->planeCandidate[slide->set.count - 1] = hit->candidate;
+    slide->planeCandidate[slide->set.count - 1] = hit->gi;
     GjkCollision_FillPlane(plane, hit, shapeOrigin, character, slide->penetrationMode);
     return true;
+}
+
+// What the contact touched, for the slide's owner: glass panes as glass hits.
+static void GjkCollision_ReportContact(gjk_slide_move_input_t *input, const gjk_hit_t *hit, const vec3_t shapeOrigin)
+{
+    gjk_trace_output_t out;
+    GjkCollision_TraceOutput(hit, shapeOrigin, &out);
+    TraceResults touched;
+    gjk_trace_clear(&touched);
+    gjk_trace_set_hit_ent(&out, &touched);
+    input->OnContact(touched);
 }
 
 // The closest move to target keeping clear of every plane, gaps taken at the origin.
@@ -1605,9 +1268,9 @@ static bool GjkCollision_TakeContacts(gjk_collision_client_info_t *info, gjk_sli
             break;
         vec3_t shapeOrigin;
         Vec3Mad(slide->origin, hits[i].time - advanced, move, shapeOrigin);
-        if (GjkCollision_AddContactPlane(info, slide, &hits[i], shapeOrigin)) {
+        if (GjkCollision_AddContactPlane(slide, &hits[i], shapeOrigin)) {
             stored = true;
-            input->OnContact(GjkCollision_HitEntity(info, &hits[i]));
+            GjkCollision_ReportContact(input, &hits[i], shapeOrigin);
         }
     }
     return stored || advanced > 0.0f;
@@ -1638,7 +1301,7 @@ static bool GjkCollision_RunSlide(gjk_collision_client_info_t *info, gjk_slide_m
     for (int round = 0; round < GJK_SLIDE_MAX_ROUNDS; ++round) {
         const float timeLeft = frameTime - timeUsed;
         gjk_query_t query;
-        GjkCollision_BeginQuery(info, &query, slide.origin, move, input->contentMask);
+        GjkCollision_BeginQuery(&query, slide.origin, move, input->contentMask);
         query.window = timeLeft > GJK_TIME_SLICE ? GJK_TIME_SLICE / timeLeft : 1.0f;
         gjk_hit_t hits[GJK_MAX_HITS];
         const int count = GjkCollision_Collide(info, &query, hits);
@@ -1681,7 +1344,7 @@ static bool GjkCollision_PushOutPlanes(gjk_collision_client_info_t *info, gjk_sl
 {
     gjk_query_t query;
     const vec3_t still = {0.0f, 0.0f, 0.0f};
-    GjkCollision_BeginQuery(info, &query, slide->origin, still, input->contentMask);
+    GjkCollision_BeginQuery(&query, slide->origin, still, input->contentMask);
     query.reportSeparated = true;
     query.stopAtPenetration = false;
     query.window = 1.0f;
@@ -1690,8 +1353,8 @@ static bool GjkCollision_PushOutPlanes(gjk_collision_client_info_t *info, gjk_sl
     const int count = GjkCollision_Collide(info, &query, hits);
     slide->set.count = 0;
     for (int i = 0; i < count; ++i) {
-        if (GjkCollision_AddContactPlane(info, slide, &hits[i], slide->origin))
-            input->OnContact(GjkCollision_HitEntity(info, &hits[i]));
+        if (GjkCollision_AddContactPlane(slide, &hits[i], slide->origin))
+            GjkCollision_ReportContact(input, &hits[i], slide->origin);
     }
     return count > 0;
 }
@@ -1717,11 +1380,11 @@ static void GjkCollision_RefreshPlanes(gjk_collision_client_info_t *info, gjk_sl
         GjkCollision_PlaceCandidate(info, slide->planeCandidate[i], &placed);
         gjk_hit_t hit;
         hit.time = 0.0f;
-        hit.candidate = slide->planeCandidate[i];
+        hit.gi = slide->planeCandidate[i];
         if (!PhysGjk_Distance(&info->shape, at, placed.geom, placed.origin, GJK_REFRESH_REACH, &hit.contact, placed.axis,
-                              GjkCollision_FindPair(info, hit.candidate)))
+                              GjkCollision_FindPair(info, hit.gi)))
             continue;
-        GjkCollision_JudgeHit(info, &placed, at, &hit);
+        GjkCollision_JudgeHit(info, at, &hit);
         GjkCollision_FillPlane(&slide->set.planes[i], &hit, at, placed.character, false);
     }
     info->shape.m_mode = gjk_polygon_cylinder_t::MODE_POLYGON;
@@ -1815,11 +1478,17 @@ int GjkCollision_SlideMove(gjk_collision_client_t *context, gjk_slide_move_input
 
 namespace {
 
-// The player's slide: contacts touch their entities.
+// The player's slide: contacts touch their entities and glass panes.
 class player_gjk_slide_move_input_t : public gjk_slide_move_input_t {
 public:
     explicit player_gjk_slide_move_input_t(pmove_t *pm) : m_pm(pm) {}
-    void OnContact(int entityNum) override { PM_AddTouchEnt(m_pm, entityNum); }
+    void OnContact(const TraceResults &touched) override
+    {
+        if (touched.hitType == TRACE_HITTYPE_GLASS)
+            PM_AddTouchGlass(m_pm, touched.hitId);
+        else
+            PM_AddTouchEnt(m_pm, touched.hitId);
+    }
 
 private:
     pmove_t *m_pm;
@@ -1851,16 +1520,28 @@ static int PM_SlideMoveConvex(pmove_t *pm, pml_t *pml, int gravity)
     return clipped;
 }
 
-// The planes pushing away from every other player within reach; false when there is none.
-static bool GjkCollision_PlayerPushPlanes(const gjk_collision_client_info_t *info, const vec3_t origin, float maxPush,
+// The planes pushing away from every other player within reach, found by a still query for
+// bodies around the origin; false when there is none.
+static bool GjkCollision_PlayerPushPlanes(gjk_collision_client_info_t *info, const vec3_t origin, float maxPush,
                                           gjk_contact_plane_set_t *set)
 {
     set->count = 0;
-    for (int i = 0; i < info->characterCount; ++i) {
-        const gjk_character_t *other = &info->characters[i];
-        vec3_t away = {origin[0] - other->origin[0], origin[1] - other->origin[1], 0.0f};
+    gjk_query_t query;
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    GjkCollision_BeginQuery(&query, origin, still, GJK_CHARACTER_CONTENTS);
+    query.widening = maxPush + GJK_PUSH_REACH_SLACK;
+    gjk_entry_t *entries = nullptr;
+    const int candidates = GjkCollision_SortedCandidates(info, &query, &entries);
+    const int maxClients = Dvar_GetInt(com_maxclients);
+    for (int i = 0; i < candidates; ++i) {
+        const gjk_geom_info_t *gi = entries[i].gi;
+        if (!GjkCollision_IsCharacter(gi) || GjkCollision_EntityNumber(gi) >= maxClients)
+            continue;
+        const auto *shape = static_cast<const gjk_polygon_cylinder_t *>(gi->m_geom);
+        const float *otherOrigin = gi->m_ent_info->m_origin;
+        vec3_t away = {origin[0] - otherOrigin[0], origin[1] - otherOrigin[1], 0.0f};
         const float distanceSq = Vec3LengthSq(away);
-        const float otherRadius = other->shape.m_capsule_radius + other->shape.m_margin;
+        const float otherRadius = shape->m_capsule_radius + shape->m_margin;
         const float reach = otherRadius + maxPush + s_playerBoxMaxs[0];
         if (distanceSq <= GJK_PUSHOUT_DONE || distanceSq >= (reach + 2.0f) * (reach + 2.0f))
             continue;

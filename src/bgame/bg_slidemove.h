@@ -38,8 +38,9 @@ void GjkCollision_GroundTrace(gjk_collision_client_t *context, TraceResults *res
 // What one slide of a character's shape moves and how: filled by its owner.
 struct gjk_slide_move_input_t {
     virtual ~gjk_slide_move_input_t() = default;
-    // Once for every contact that enters the plane set, with the entity it touched.
-    virtual void OnContact(int entityNum) {}
+    // Once for every contact that enters the plane set, with what it touched (its hit type and
+    // id: an entity, the world, or a glass pane).
+    virtual void OnContact(const TraceResults &touched) {}
 
     float *origin = nullptr;
     float *velocity = nullptr;

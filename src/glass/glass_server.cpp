@@ -96,6 +96,26 @@ void GlassSv_SetState(GlassServer *glass, GlassState state, int levelTime, const
     }
 }
 
+static bool Glass_TouchesBox(const GlassPane *pane, const vec3_t mins, const vec3_t maxs)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (pane->absmin[i] > maxs[i] || pane->absmax[i] < mins[i])
+            return false;
+    }
+    return true;
+}
+
+int GlassSv_AreaQuery(const vec3_t mins, const vec3_t maxs, GlassServer **list, int maxCount)
+{
+    int count = 0;
+    for (uint32_t i = 0; i < s_glasses.numGlasses && count < maxCount; ++i) {
+        GlassServer *glass = &s_glasses.glasses[i];
+        if (GlassSv_GetState(glass) != GLASS_SHATTERED && Glass_TouchesBox(glass->pane, mins, maxs))
+            list[count++] = glass;
+    }
+    return count;
+}
+
 // Touches
 
 // A pane broken in one go by something passing through it.

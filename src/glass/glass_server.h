@@ -62,6 +62,10 @@ GlassState GlassSv_GetState(const GlassServer *glass);
 void GlassSv_SetState(GlassServer *glass, GlassState state, int levelTime, const vec3_t impactPos,
                       const vec3_t impactDir);
 
+// The panes still standing (not shattered) whose bounds touch the box, in pane order, at most
+// maxCount of them.
+int GlassSv_AreaQuery(const vec3_t mins, const vec3_t maxs, GlassServer **list, int maxCount);
+
 // A pane the entity's move touched: a player diving to prone breaks through it.
 void GlassSv_EntityTouch(uint32_t glassId, game_entity_t *ent);
 

@@ -2,14 +2,18 @@
 
 #include <atomic>
 
+#include "physics/phys_bpei_tree.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_geom_build.h"
-#include "physics/phys_geom_ids.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_objects.h"
+#include "physics/phys_services_debug.h"
 #include "physics/phys_world.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_vector.h"
 #include "zk/physics/include/phys_assert.h"
 #include "zk/physics/include/phys_avl_tree.h"
 #include "zk/physics/include/phys_mutex.h"
@@ -19,7 +23,6 @@
 namespace {
 
 enum : int {
-    BPEI_POOL_SIZE = 8192,
     USER_BOX_QUERY_MAX = 128,
     COLLISION_KIND_WORLD = 1,
     COLLISION_KIND_ENTITY = 2,
@@ -33,70 +36,25 @@ enum : uint32_t {
 
 constexpr float RECORD_GROWTH = 0.51f;
 
-// One queried piece: its key, its id, and the record built for it in the current step.
-struct bpei_node_t {
-    phys_avl_node<bpei_node_t> m_avl;
-    phys_avl_key m_database_id;
-    std::atomic<uint32_t> m_token{0};
-    broad_phase_info *m_data = nullptr;
-    uint32_t m_unique_id = 0;
-    bpei_node_t *m_next = nullptr;
-};
-
-struct bpei_accessor {
-    static phys_avl_node<bpei_node_t> *get_avl_node(bpei_node_t *node) { return &node->m_avl; }
-    static phys_avl_key get_avl_key(const bpei_node_t *node) { return node->m_database_id; }
-    static void set_avl_key(bpei_node_t *node, phys_avl_key key) { node->m_database_id = key; }
-};
-
+// The process's entries: one per queried piece, read by the collision jobs at once.
 struct bpei_map_t {
-    phys_avl_tree<bpei_node_t, bpei_accessor> tree;
-    bpei_node_t *head = nullptr; // newest first
-    bpei_node_t *free = nullptr;
-    int used = 0;
-    int count = 0;
+    bpei_tree_t tree;
     phys_rw_lock lock;
 };
 
-bpei_node_t s_bpeiPool[BPEI_POOL_SIZE];
 bpei_map_t s_bpeiMap;
 phys_transform s_identity = {phys_mat33_identity(), phys_vec3(0.0f, 0.0f, 0.0f)};
-
-phys_avl_key Bpei_Key(const void *piece)
-{
-    return {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(piece)), 0};
-}
-
-bpei_node_t *Bpei_Alloc()
-{
-    bpei_node_t *node = s_bpeiMap.free;
-    if (node)
-        s_bpeiMap.free = node->m_next;
-    else if (s_bpeiMap.used < BPEI_POOL_SIZE)
-        node = &s_bpeiPool[s_bpeiMap.used++];
-    return node;
-}
 
 // Readers share the map; a new entry is inserted under the writer lock after a second search.
 bpei_node_t *Bpei_FindOrMake(const void *piece)
 {
-    const phys_avl_key key = Bpei_Key(piece);
     phys_rw_lock_shared(&s_bpeiMap.lock);
-    bpei_node_t *node = s_bpeiMap.tree.find(key);
+    bpei_node_t *node = s_bpeiMap.tree.m_tree.find(bpei_key(piece, nullptr));
     phys_rw_lock_shared_release(&s_bpeiMap.lock);
     if (node)
         return node;
     phys_rw_lock_exclusive(&s_bpeiMap.lock);
-    node = s_bpeiMap.tree.find(key);
-    if (!node && (node = Bpei_Alloc()) != nullptr) {
-        node->m_data = nullptr;
-        node->m_token.store(0);
-        node->m_unique_id = gjk_alloc_unique_id();
-        s_bpeiMap.tree.insert(key, node);
-        node->m_next = s_bpeiMap.head;
-        s_bpeiMap.head = node;
-        ++s_bpeiMap.count;
-    }
+    node = bpei_tree_find_or_add(&s_bpeiMap.tree, piece, nullptr);
     phys_rw_lock_exclusive_release(&s_bpeiMap.lock);
     PHYS_ASSERT(node, "bpei");
     return node;
@@ -104,15 +62,22 @@ bpei_node_t *Bpei_FindOrMake(const void *piece)
 
 void Bpei_Take(bpei_node_t *node)
 {
+    std::atomic_ref<uint32_t> token(node->m_token);
     uint32_t expected = 0;
-    while (!node->m_token.compare_exchange_weak(expected, 1, std::memory_order_acquire))
+    while (!token.compare_exchange_weak(expected, 1, std::memory_order_acquire))
         expected = 0;
 }
 
 void Bpei_Release(bpei_node_t *node)
 {
-    PHYS_ASSERT(node->m_token.load() == 1, "GetStuff32(&m_token) == 1");
-    node->m_token.store(0, std::memory_order_release);
+    std::atomic_ref<uint32_t> token(node->m_token);
+    PHYS_ASSERT(token.load() == 1, "GetStuff32(&m_token) == 1");
+    token.store(0, std::memory_order_release);
+}
+
+broad_phase_info *Bpei_Record(const bpei_node_t *node)
+{
+    return static_cast<broad_phase_info *>(node->m_data);
 }
 
 // Temporary geometries of the step, from the library's collision memory.
@@ -202,7 +167,7 @@ template <class Build> void Query_AddPiece(const void *piece, terrain_query_resu
         Bpei_Release(node);
     }
     if (node->m_data)
-        terrain_query_result_add(result, node->m_data);
+        terrain_query_result_add(result, Bpei_Record(node));
 }
 
 void Query_WorldPieces(const terrain_query *q, const vec3_t mins, const vec3_t maxs, uint32_t mask,
@@ -272,6 +237,32 @@ void Query_UserRigidBodies(terrain_query_result *result)
     }
 }
 
+constexpr float BIG_QUERY_SWEEP = 500.0f;
+constexpr float BIG_QUERY_SKY_LINE = 10000.0f;
+const vec4_t kBigQueryBox = {0.0f, 0.0f, 1.0f, 1.0f};
+const vec4_t kBigQuerySweep = {1.0f, 0.0f, 0.0f, 1.0f};
+const vec4_t kBigQuerySky = {1.0f, 1.0f, 1.0f, 1.0f};
+std::atomic_flag s_bigQueryDrawing = ATOMIC_FLAG_INIT;
+
+// A query sweeping more than 500 units: its box, its sweep and a line to the sky, one query at a
+// time (the collision jobs query at once).
+void Query_DrawIfBig(const terrain_query *q)
+{
+    if (phys_dot(q->m_translation, q->m_translation) <= BIG_QUERY_SWEEP * BIG_QUERY_SWEEP)
+        return;
+    while (s_bigQueryDrawing.test_and_set(std::memory_order_acquire)) {
+    }
+    vec3_t mins, maxs, swept, sky;
+    Vec3Set(mins, q->m_box_min.x, q->m_box_min.y, q->m_box_min.z);
+    Vec3Set(maxs, q->m_box_max.x, q->m_box_max.y, q->m_box_max.z);
+    Vec3Set(swept, mins[0] + q->m_translation.x, mins[1] + q->m_translation.y, mins[2] + q->m_translation.z);
+    Vec3Set(sky, mins[0], mins[1], mins[2] + BIG_QUERY_SKY_LINE);
+    PhysDebug_Box(mins, maxs, kBigQueryBox);
+    PhysDebug_Line(mins, swept, kBigQuerySweep);
+    PhysDebug_Line(mins, sky, kBigQuerySky);
+    s_bigQueryDrawing.clear(std::memory_order_release);
+}
+
 } // namespace
 
 uint32_t phys_query_contents_mask(uint32_t flags)
@@ -292,9 +283,15 @@ void standard_query::query(const terrain_query *q, terrain_query_result *result)
             std::fmin(q->m_box_min.z, moved_min.z));
     Vec3Set(maxs, std::fmax(q->m_box_max.x, moved_max.x), std::fmax(q->m_box_max.y, moved_max.y),
             std::fmax(q->m_box_max.z, moved_max.z));
+    if (Dvar_GetBool(phys_debugBigQueries))
+        Query_DrawIfBig(q);
     const uint32_t mask = phys_query_contents_mask(q->m_contents);
     if ((q->m_contents & PHYS_QUERY_WORLD) && cm.info.numBrushes)
         Query_WorldPieces(q, mins, maxs, mask, result);
+    // Dynamic entities, client entities and glass pieces come through the client, which a
+    // dedicated server does not run: they give no candidates here.
+    if (!Dvar_GetBool(phys_entityCollision))
+        return;
     Query_UserBoxes(q, result);
     const uint32_t userBodies = PHYS_QUERY_NO_DYNENTS | PHYS_QUERY_USER_BODIES;
     if ((q->m_contents & userBodies) == userBodies && !(q->m_contents & PHYS_QUERY_ALL_DYNENTS))
@@ -305,31 +302,32 @@ void standard_query::query(const terrain_query *q, terrain_query_result *result)
 void phys_geom_cache_purge(phys_geom_cache *cache)
 {
     phys_rw_lock_exclusive(&s_bpeiMap.lock);
-    for (bpei_node_t **link = &s_bpeiMap.head; *link;) {
-        bpei_node_t *node = *link;
-        if (node->m_data) {
-            node->m_data = nullptr;
-            link = &node->m_next;
-            continue;
-        }
-        *link = node->m_next;
-        s_bpeiMap.tree.remove(node->m_database_id);
-        --s_bpeiMap.count;
-        node->m_next = s_bpeiMap.free;
-        s_bpeiMap.free = node;
-    }
-    cache->m_root = s_bpeiMap.head;
-    cache->m_count = s_bpeiMap.count;
+    purge_bpei_tree(&s_bpeiMap.tree);
+    cache->m_root = s_bpeiMap.tree.m_head;
+    cache->m_count = static_cast<int32_t>(s_bpeiMap.tree.m_count);
     phys_rw_lock_exclusive_release(&s_bpeiMap.lock);
 }
 
 int phys_collision_entry_count()
 {
-    return s_bpeiMap.count;
+    return static_cast<int>(s_bpeiMap.tree.m_count);
 }
 
 uint32_t phys_collision_entry_id(const void *piece)
 {
-    const bpei_node_t *node = s_bpeiMap.tree.find(Bpei_Key(piece));
+    const bpei_node_t *node = s_bpeiMap.tree.m_tree.find(bpei_key(piece, nullptr));
     return node ? node->m_unique_id : 0;
+}
+
+void phys_collision_entries_release()
+{
+    // The first purge forgets the step's records, the second frees every entry.
+    phys_rw_lock_exclusive(&s_bpeiMap.lock);
+    purge_bpei_tree(&s_bpeiMap.tree);
+    purge_bpei_tree(&s_bpeiMap.tree);
+    phys_rw_lock_exclusive_release(&s_bpeiMap.lock);
+    if (G_BPM) {
+        G_BPM->m_geom_cache.m_root = nullptr;
+        G_BPM->m_geom_cache.m_count = 0;
+    }
 }

@@ -27,3 +27,5 @@ uint32_t phys_query_contents_mask(uint32_t flags);
 int phys_collision_entry_count();
 // The id of a world piece's entry; 0 when it has none.
 uint32_t phys_collision_entry_id(const void *piece);
+// Frees every entry; the physics memory they come from goes next.
+void phys_collision_entries_release();

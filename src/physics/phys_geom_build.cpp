@@ -6,6 +6,8 @@
 #include "game/g_dobj.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
+#include "glass/glass_assets.h"
+#include "glass/glass_server.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_dobj.h"
@@ -178,8 +180,8 @@ void create_gjk_geom(const XModel *model, gjk_collision_visitor *allocator, int 
                      bool boundsFallback, int contents, const phys_transform *xform)
 {
     ASSERT_MSG((allocator), "(allocator)");
-    ASSERT_MSG(boneIndex >= -1 && boneIndex < model->numBones, "bone_index >= -1 && bone_index < model->numBones",
-               "Bad param to create_gjk_geom xmodel version.");
+    ASSERT_MSG(boneIndex >= -1 && boneIndex < model->numBones, "%s: %s",
+               "bone_index >= -1 && bone_index < model->numBones", "Bad param to create_gjk_geom xmodel version.");
     const int stype = Gjk_ModelSurfaceType(model);
     const CollmapGeomList *map =
         boneIndex < 0 ? XModelGetPhysCollmap(model, 0) : XModelGetBonePhysCollmap(model, boneIndex);
@@ -303,6 +305,12 @@ void gjk_gentity_create(const game_entity_t *ent, gjk_collision_visitor *allocat
         return;
     }
     create_gjk_geom(Com_GetServerDObj(ent->s.number), allocator, contentsMask, boundsFallback, contents);
+}
+
+void gjk_glass_create(const GlassServer *glass, gjk_collision_visitor *allocator, int contentsMask)
+{
+    ASSERT_MSG((allocator), "(allocator)");
+    gjk_brush_model_create(glass->pane->brushModel, contentsMask, allocator);
 }
 
 // ---- user boxes ----

@@ -16,6 +16,7 @@ struct phys_gjk_cache_info;
 struct phys_gjk_cache_system;
 using gjk_ci = phys_gjk_cache_info;
 struct game_entity_t;
+struct GlassServer;
 
 enum : int {
     // A model without collision surfaces.
@@ -37,6 +38,8 @@ void gjk_expand_bounds_for_slope(vec3_t mins, vec3_t maxs);
 void gjk_character_create(const vec3_t mins, const vec3_t maxs, int contents, gjk_collision_visitor *allocator);
 void gjk_gentity_create(const game_entity_t *ent, gjk_collision_visitor *allocator, int contentsMask,
                         bool boundsFallback);
+// A glass pane: the brushes of its brush model, in the pane's frame.
+void gjk_glass_create(const GlassServer *glass, gjk_collision_visitor *allocator, int contentsMask);
 
 // Every brush of a brush tree (a leaf's or a brush model's), in tree order.
 void gjk_brush_tree_visit(const LeafBrushNode *node, void (*visit)(uint16_t brush, void *context), void *context);

@@ -567,7 +567,7 @@ phys_vec3 gjk_polygon_cylinder_t::vertex(uint32_t id) const
                          z);
     }
     if (id != GJK_POLY_TOP_APEX)
-        ASSERT(id == 2 * s_poly_verts.get_num_verts() + 1);
+        ASSERT(id == static_cast<uint32_t>(2 * s_poly_verts.get_num_verts() + 1));
     const bool top = id == GJK_POLY_TOP_APEX;
     return phys_vec3(m_centre[0], m_centre[1], m_centre[2] + (top ? m_half_height : -m_half_height));
 }

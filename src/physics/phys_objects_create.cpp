@@ -164,7 +164,7 @@ static void PhysCreate_AddNode(phys_user_data *userData)
     userData->m_bpb = bpb;
     if (!bpb)
         return;
-    broad_phase_env_list_add(bpb);
+    phys_bpb_add_pending(bpb);
     broad_phase_add_to_sap(bpb);
 }
 
@@ -174,7 +174,7 @@ static void PhysCreate_RemoveNode(phys_user_data *userData)
     if (!bpb)
         return;
     if (bpb->get_flag(broad_phase_base::FLAG_ON_ENV_LIST))
-        broad_phase_env_list_remove(bpb);
+        phys_bpb_remove_pending(bpb);
     if (bpb->is_bpg()) {
         broad_phase_group *bpg = static_cast<broad_phase_group *>(bpb);
         broad_phase_remove_from_sap(bpg);

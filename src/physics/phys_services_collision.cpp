@@ -46,6 +46,7 @@ void Phys_CollisionInit()
 
 void Phys_CollisionShutdown()
 {
+    phys_collision_entries_release();
     phys_set_contact_info_callback(nullptr);
     if (G_BPM)
         G_BPM->m_terrain_query = nullptr;
@@ -78,7 +79,7 @@ static bool broad_phase_env_list_check(const broad_phase_base *bpb)
     return PHYS_CHECKS(checks);
 }
 
-void broad_phase_env_list_add(broad_phase_base *bpb)
+void phys_bpb_add_pending(broad_phase_base *bpb)
 {
     if (!broad_phase_env_list_check(bpb) || bpb->get_flag(broad_phase_base::FLAG_ON_ENV_LIST))
         return;
@@ -89,17 +90,24 @@ void broad_phase_env_list_add(broad_phase_base *bpb)
     bpb->m_flags |= broad_phase_base::FLAG_ON_ENV_LIST;
 }
 
-void broad_phase_env_list_remove(broad_phase_base *bpb)
+void phys_bpm_unlink_pending(broad_phase_base *bpb)
+{
+    broad_phase_base **link = &G_BPM->m_list_env_head;
+    while (*link != bpb) {
+        PHYS_ASSERT(*link, "bpb");
+        if (!*link)
+            return;
+        link = &(*link)->m_list_bpb_next;
+    }
+    *link = bpb->m_list_bpb_next;
+    --G_BPM->m_list_env_count;
+}
+
+void phys_bpb_remove_pending(broad_phase_base *bpb)
 {
     if (!broad_phase_env_list_check(bpb) || !bpb->get_flag(broad_phase_base::FLAG_ON_ENV_LIST))
         return;
-    for (broad_phase_base **link = &G_BPM->m_list_env_head; *link; link = &(*link)->m_list_bpb_next) {
-        if (*link == bpb) {
-            *link = bpb->m_list_bpb_next;
-            --G_BPM->m_list_env_count;
-            break;
-        }
-    }
+    phys_bpm_unlink_pending(bpb);
     bpb->m_flags &= ~broad_phase_base::FLAG_ON_ENV_LIST;
     bpb->m_list_bpb_next = nullptr;
 }

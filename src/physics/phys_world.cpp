@@ -26,6 +26,7 @@
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 #include "zk/physics/include/collision/broad_phase.h"
+#include "zk/physics/include/phys_assert.h"
 #include "zk/physics/include/phys_mem.h"
 #include "zk/physics/include/phys_task_manager.h"
 #include "zk/physics/include/physics_system.h"
@@ -142,22 +143,25 @@ const phys_surface_type_pair *Phys_GetSurfaceTypePair(int a, int b)
     return pairs ? &pairs[Phys_SurfaceTypePairIndex(a, b)] : nullptr;
 }
 
-static void Phys_SetSurfaceTypePair(int a, int b, const phys_surface_type_pair &entry)
+void phys_set_surface_pair_info(int a, int b, const phys_surface_type_pair &entry)
 {
-    Phys_SurfaceTypePairs()[Phys_SurfaceTypePairIndex(a, b)] = entry;
+    phys_surface_type_pair *pairs = Phys_SurfaceTypePairs();
+    PHYS_ASSERT(pairs, "G_BPM->g_surface_type_info_database");
+    if (pairs)
+        pairs[Phys_SurfaceTypePairIndex(a, b)] = entry;
 }
 
 static void Phys_InitSurfaceTypePairs()
 {
     static_assert(sizeof(phys_surface_type_pair) == BROAD_PHASE_SURFACE_TYPE_INFO_SIZE);
     ASSERT(Phys_SurfaceTypePairs() != nullptr);
-    Phys_SetSurfaceTypePair(PHYS_SURFACE_TYPE_OBJECT, PHYS_SURFACE_TYPE_OBJECT, {0.4f, 0.1f, 0, true});
-    Phys_SetSurfaceTypePair(PHYS_SURFACE_TYPE_OBJECT, PHYS_SURFACE_TYPE_OBJECT2, {0.5f, 0.1f, 0, true});
-    Phys_SetSurfaceTypePair(PHYS_SURFACE_TYPE_OBJECT2, PHYS_SURFACE_TYPE_OBJECT2, {0.5f, 0.1f, 0, true});
+    phys_set_surface_pair_info(PHYS_SURFACE_TYPE_OBJECT, PHYS_SURFACE_TYPE_OBJECT, {0.4f, 0.1f, 0, true});
+    phys_set_surface_pair_info(PHYS_SURFACE_TYPE_OBJECT, PHYS_SURFACE_TYPE_OBJECT2, {0.5f, 0.1f, 0, true});
+    phys_set_surface_pair_info(PHYS_SURFACE_TYPE_OBJECT2, PHYS_SURFACE_TYPE_OBJECT2, {0.5f, 0.1f, 0, true});
     for (int i = 0; i < PHYS_SURFACE_TYPE_WORLD_COUNT; ++i) {
         const phys_surface_type_pair world = {Phys_SurfaceTypeFriction(i), Phys_SurfaceTypeRestitution(i), 1, false};
-        Phys_SetSurfaceTypePair(PHYS_SURFACE_TYPE_OBJECT, i, world);
-        Phys_SetSurfaceTypePair(PHYS_SURFACE_TYPE_OBJECT2, i, world);
+        phys_set_surface_pair_info(PHYS_SURFACE_TYPE_OBJECT, i, world);
+        phys_set_surface_pair_info(PHYS_SURFACE_TYPE_OBJECT2, i, world);
     }
 }
 

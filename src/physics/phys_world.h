@@ -37,6 +37,8 @@ static_assert(sizeof(phys_surface_type_pair) == 16);
 // The table entry of types (a, b), in either order; null before the world exists.
 const phys_surface_type_pair *Phys_GetSurfaceTypePair(int a, int b);
 int Phys_SurfaceTypePairIndex(int a, int b);
+// Stores the entry of types (a, b); the broad phase must have its table.
+void phys_set_surface_pair_info(int a, int b, const phys_surface_type_pair &entry);
 
 // Registered by Phys_Init.
 extern const dvar_t *phys_gravity;

@@ -387,10 +387,17 @@ protected:
     }
 
     // The other player standing at x, y, z with the standing box, linked into the world.
+    // Another player standing at (x, y, z), as the server links him.
     static void LinkPlayer(float x, float y, float z)
     {
+        g_entities[kOtherPlayer].s.number = kOtherPlayer;
+        g_entities[kOtherPlayer].s.eType = ET_PLAYER;
         entityShared_t *link = &g_entities[kOtherPlayer].r;
+        link->inuse = 1;
         link->contents = 0x2000000;
+        Vec3Set(link->mins, -15.0f, -15.0f, 0.0f);
+        Vec3Set(link->maxs, 15.0f, 15.0f, 70.0f);
+        Vec3Set(link->currentOrigin, x, y, z);
         Vec3Set(link->absmin, x - 15.0f, y - 15.0f, z);
         Vec3Set(link->absmax, x + 15.0f, y + 15.0f, z + 70.0f);
         const clipHandle_t box = CM_TempBoxModel(link->absmin, link->absmax, link->contents);

@@ -13,6 +13,7 @@
 void BgTest::SetUp()
 {
     EngineTest::SetUp();
+    m_physMemory = std::make_unique<PhysMemoryScope>();
     BG_RegisterDvars();
     SetInt(phys_player_collision_mode, 0);
 }
@@ -24,6 +25,7 @@ void BgTest::TearDown()
     m_changed.clear();
     GjkCollision_ClearServer();
     GjkCollision_ClearLocalClient(0);
+    m_physMemory.reset();
     EngineTest::TearDown();
 }
 

@@ -7,6 +7,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
 #include "support/engine_test_env.h"
+#include "support/phys_memory_scope.h"
 
 class BgTest : public EngineTest {
 protected:
@@ -18,6 +19,8 @@ protected:
 
 private:
     std::vector<const dvar_t *> m_changed;
+    // The slide moves' collision queries take their keys and frame memory from the physics pools.
+    std::unique_ptr<PhysMemoryScope> m_physMemory;
 };
 
 // One movement step of the server's standing player (box -15 -15 0 to 15 15 70) at the origin,

@@ -31,6 +31,7 @@ void GameTest::SetUpTestSuite()
 void GameTest::SetUp()
 {
     ScriptVarTest::SetUp();
+    m_physMemory.emplace();
     gScrVmPub[SCRIPTINSTANCE_SERVER].abort_on_error = false;
     gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
     m_map.emplace();
@@ -59,6 +60,7 @@ void GameTest::TearDown()
     SV_ClearServer();
     std::memset(&level, 0, sizeof(level));
     m_map.reset();
+    m_physMemory.reset();
     ReleaseTestData();
     ScriptVarTest::TearDown();
 }

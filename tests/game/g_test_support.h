@@ -13,6 +13,7 @@
 #include "clientscript/scr_vm.h"
 #include "qcommon/com_error.h"
 #include "support/bsp_writer.h"
+#include "support/phys_memory_scope.h"
 
 class GameTest : public ScriptVarTest {
 protected:
@@ -71,4 +72,6 @@ private:
     static VariableValue PopPushed(const VariableValue *before);
 
     std::optional<BspLoadScope> m_map;
+    // The players' slide moves take their collision queries' memory from the physics pools.
+    std::optional<PhysMemoryScope> m_physMemory;
 };

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 #include "qcommon/cm_local.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "support/bsp_writer.h"
 #include "support/phys_game_world.h"
 
@@ -113,6 +115,10 @@ TEST_F(CollisionQueryTest, UserRigidBodiesAnswerOnlyQueriesThatAskForThem)
     EXPECT_EQ(found[0]->m_rb, player->body);
     EXPECT_TRUE(Query(-100.0f, 40.0f, 0.0f, userBodies | PHYS_QUERY_ALL_DYNENTS).empty());
     EXPECT_TRUE(Query(-100.0f, 40.0f, 0.0f, PHYS_QUERY_USER_BODIES).empty());
+    // With entity collision off only the world answers.
+    Dvar_SetBoolFromSource(phys_entityCollision, false, DVAR_SOURCE_INTERNAL);
+    EXPECT_TRUE(Query(-100.0f, 40.0f, 0.0f, userBodies).empty());
+    Dvar_Reset(phys_entityCollision, DVAR_SOURCE_INTERNAL);
     EndStep();
     Phys_Lock();
     Phys_ObjDestroy(player);

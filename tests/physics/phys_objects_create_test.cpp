@@ -130,8 +130,9 @@ TEST_F(PhysObjCreate, AFullBodyPoolSaysSoAndGivesNull)
     for (physObjId each : warm)
         Phys_ObjDestroy(each);
     const uint32_t remaining = phys_mem_arena_remaining();
-    if (remaining > 64)
+    if (remaining > 64) {
         ASSERT_NE(phys_mem_arena_alloc(remaining - 64, 16), nullptr);
+    }
     EnginePrintCapture prints;
     std::vector<physObjId> made;
     physObjId id;

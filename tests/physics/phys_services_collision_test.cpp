@@ -12,22 +12,22 @@ TEST(PhysPendingList, ANodeIsListedOnceAndAnUnlistedNodeIsLeftAlone)
     a.m_flags = b.m_flags = broad_phase_base::FLAG_IS_BPI;
     const int before = G_BPM->m_list_env_count;
 
-    broad_phase_env_list_remove(&a); // not listed: nothing changes
+    phys_bpb_remove_pending(&a); // not listed: nothing changes
     EXPECT_EQ(G_BPM->m_list_env_count, before);
 
-    broad_phase_env_list_add(&a);
-    broad_phase_env_list_add(&a);
-    broad_phase_env_list_add(&b);
+    phys_bpb_add_pending(&a);
+    phys_bpb_add_pending(&a);
+    phys_bpb_add_pending(&b);
     EXPECT_EQ(G_BPM->m_list_env_count, before + 2);
     EXPECT_EQ(G_BPM->m_list_env_head, &b);
     EXPECT_TRUE(a.get_flag(broad_phase_base::FLAG_ON_ENV_LIST));
 
-    broad_phase_env_list_remove(&a);
+    phys_bpb_remove_pending(&a);
     EXPECT_EQ(G_BPM->m_list_env_count, before + 1);
     EXPECT_FALSE(a.get_flag(broad_phase_base::FLAG_ON_ENV_LIST));
     EXPECT_EQ(a.m_list_bpb_next, nullptr);
     EXPECT_EQ(G_BPM->m_list_env_head, &b);
-    broad_phase_env_list_remove(&b);
+    phys_bpb_remove_pending(&b);
     EXPECT_EQ(G_BPM->m_list_env_count, before);
     world.Stop();
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "Nimbrel/bdNet/bdNetImpl.h"
+#include "client/cl_services_startup.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "nb/nb_services_sockets.h"
@@ -115,6 +116,8 @@ uint16_t StartServerWithMapAndFiles(FilesTestFileSystem &fs, const std::vector<u
         EngineEnv_InitMessages();
     }
     Com_InitDvars();
+    // As start-up does: the physics world, whose pools the players' slide moves query through.
+    CL_Init();
     Com_LocalClients_Init();
     Com_LocalClient_SetControllerIndex(0, 0);
     Com_LocalClients_SetPrimary(0, true);

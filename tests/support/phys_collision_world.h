@@ -115,7 +115,7 @@ public:
         b.m_geom_xform = phys_geoms::PoseAt(origin);
         b.m_local_xform = phys_geoms::PoseAt({0.0f, 0.0f, 0.0f});
         b.m_bpi = MakeInfo(rb, b.m_box.get(), &b.m_geom_xform, &b.m_local_xform);
-        broad_phase_env_list_add(b.m_bpi);
+        phys_bpb_add_pending(b.m_bpi);
         if (in_sap)
             broad_phase_add_to_sap(b.m_bpi);
         return &b;

@@ -2,6 +2,7 @@
 // The physics world as the client start-up makes it (Phys_Init), over the job-queue workers of
 // an eight-processor machine, with the library's prints captured; Stop takes it all down again.
 #include "physics/phys_assets.h"
+#include "physics/phys_geom_ids.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
@@ -29,6 +30,8 @@ public:
     void Stop()
     {
         Phys_Shutdown();
+        // No geometry outlives the world: ids start over as in a fresh process.
+        gjk_set_next_unique_id(1);
         Sys_ShutdownWorkerThreads();
         Sys_SetTestLogicalCpuCount(0);
         Sys_InitProcessors();

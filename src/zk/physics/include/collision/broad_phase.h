@@ -253,8 +253,10 @@ void broad_phase_unlock();
 
 // Game services the broad phase relies on.
 void broad_phase_info_update(broad_phase_info *bpi);
-void broad_phase_env_list_add(broad_phase_base *bpb);
-void broad_phase_env_list_remove(broad_phase_base *bpb);
+void phys_bpb_add_pending(broad_phase_base *bpb);
+void phys_bpb_remove_pending(broad_phase_base *bpb);
+// Unlinks a listed node from the pending list.
+void phys_bpm_unlink_pending(broad_phase_base *bpb);
 bool phys_swept_box_test(const phys_vec3 &a_min, const phys_vec3 &a_max, const phys_vec3 &d, const phys_vec3 &b_min,
                          const phys_vec3 &b_max, float *hit_time);
 void phys_geom_cache_purge(phys_geom_cache *cache);

@@ -128,7 +128,7 @@ void broad_phase_free_info(broad_phase_info *bpi)
         return;
     PHYS_ASSERT(!bpi->get_flag(broad_phase_base::FLAG_ON_BPG_LIST), "!bpi->get_flag(broad_phase_base::FLAG_ON_BPG_LIST)");
     if (bpi->get_flag(broad_phase_base::FLAG_ON_ENV_LIST))
-        broad_phase_env_list_remove(bpi);
+        phys_bpb_remove_pending(bpi);
     if (!bpi->get_flag(broad_phase_base::FLAG_HAS_AUTO_ACTIVATE))
         broad_phase_remove_from_sap(bpi);
     G_BPM->m_list_bpi.destroy(bpi);
@@ -155,7 +155,7 @@ void broad_phase_free_group(broad_phase_group *bpg)
     if (!bpg)
         return;
     if (bpg->get_flag(broad_phase_base::FLAG_ON_ENV_LIST))
-        broad_phase_env_list_remove(bpg);
+        phys_bpb_remove_pending(bpg);
     broad_phase_remove_from_sap(bpg);
     G_BPM->m_list_bpg.destroy(bpg);
 }

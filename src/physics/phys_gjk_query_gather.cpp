@@ -1,0 +1,261 @@
+// The gather passes of the query output: every world piece, game entity and dynamic entity the
+// output's query bounds reach becomes one record of the frame (an entity info per entity, a
+// geometry info per geometry), built through the entities' geometry builders with the output as
+// their collision visitor. The region passes run without a pass entity; the per-query filters
+// apply later.
+#include "physics/phys_gjk_query.h"
+
+#include <algorithm>
+
+#include "bgame/bg_events.h"
+#include "game/g_dobj.h"
+#include "game/g_local.h"
+#include "game/g_mover.h"
+#include "glass/glass_assets.h"
+#include "glass/glass_server.h"
+#include "physics/phys_colgeom_visitor.h"
+#include "physics/phys_geom_build.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/cm_world.h"
+#include "qcommon/com_dobj.h"
+#include "server/sv_game.h"
+#include "universal/com_vector.h"
+#include "xanim/dobj_utils.h"
+#include "zk/physics/include/phys_assert.h"
+
+namespace {
+
+enum : int {
+    GATHER_MAX_AREA_ENTITIES = 1024,
+    GATHER_MAX_GLASS = 1024,
+};
+
+constexpr uint32_t CONTENTS_GLASS = 0x10;
+
+const vec3_t kProximityExtents = {70.0f, 70.0f, 20.0f};
+const vec3_t kIdentityAxis[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+
+bool Box_Overlaps(const vec3_t mins, const vec3_t maxs, const gjk_query_output *output)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (mins[i] > output->m_query_max[i] || maxs[i] < output->m_query_min[i])
+            return false;
+    }
+    return true;
+}
+
+void Leaf_Box(const CollisionAabbTree *leaf, vec3_t mins, vec3_t maxs)
+{
+    Vec3Sub(leaf->midPoint, leaf->halfSize, mins);
+    Vec3Add(leaf->midPoint, leaf->halfSize, maxs);
+}
+
+// A world piece's node: built (with the node's id) and recorded with its box the first time this
+// frame.
+template <class Build>
+void World_TakePiece(gjk_query_output *output, const void *piece, const vec3_t mins, const vec3_t maxs,
+                     Build &&build)
+{
+    bpei_node_t *node = output->find_bpei(piece, nullptr);
+    if (!node || node->m_data)
+        return;
+    gjk_base_t *geom = build();
+    if (!geom)
+        return;
+    geom->m_unique_id = node->m_unique_id;
+    geom->m_flags |= gjk_base_t::FLAG_GEOM_ID_VALID;
+    node->m_data = output->add_geom_info(geom, nullptr, mins, maxs);
+}
+
+void World_TakeBrush(gjk_query_output *output, const CollisionBrush *brush)
+{
+    World_TakePiece(output, brush, brush->mins, brush->maxs, [&]() {
+        return gjk_brush_create(brush, (brush->axialSurfaceFlags[0][0] >> 20) & 0x3F, output);
+    });
+}
+
+void World_TakePartition(gjk_query_output *output, const CollisionAabbTree *leaf)
+{
+    vec3_t mins, maxs;
+    Leaf_Box(leaf, mins, maxs);
+    World_TakePiece(output, &cm.partitions[leaf->u.partitionIndex], mins, maxs,
+                    [&]() -> gjk_base_t * { return gjk_partition_create(leaf, output); });
+}
+
+void gjk_query_gather_world_proximity(const gjk_query_input_t &input, gjk_query_output *output)
+{
+    const gjk_proximity_data_t *proximity = input.m_proximity_data;
+    PHYS_ASSERT(proximity->overflow == 0, "(input.m_proximity_data->overflow == 0)");
+    for (int i = 0; i < proximity->m_prim_count; ++i) {
+        const gjk_proximity_prim_t *prim = &proximity->m_prims[i];
+        vec3_t mins, maxs;
+        if (prim->type == gjk_proximity_data_t::PRIM_PARTITION) {
+            const auto *leaf = static_cast<const CollisionAabbTree *>(prim->data);
+            Leaf_Box(leaf, mins, maxs);
+            if ((static_cast<uint32_t>(cm.info.materials[leaf->materialIndex].contents) & input.m_contents) &&
+                Box_Overlaps(mins, maxs, output))
+                World_TakePartition(output, leaf);
+            continue;
+        }
+        PHYS_ASSERT(prim->type == gjk_proximity_data_t::PRIM_BRUSH, "(prim->type == COL_BRUSH)");
+        const auto *brush = static_cast<const CollisionBrush *>(prim->data);
+        if ((static_cast<uint32_t>(brush->contents) & input.m_contents) && Box_Overlaps(brush->mins, brush->maxs, output))
+            World_TakeBrush(output, brush);
+    }
+}
+
+void gjk_query_gather_world_static(const gjk_query_input_t &input, gjk_query_output *output)
+{
+    // On the stack: thread-local storage this size would not fit the threads with small stacks.
+    static_colgeom_visitor_t world;
+    world.intersect_box(output->m_query_min, output->m_query_max, static_cast<int>(input.m_contents));
+    for (int i = 0; i < world.m_brush_count; ++i)
+        World_TakeBrush(output, world.m_brushes[i]);
+    for (int i = 0; i < world.m_partition_leaf_count; ++i)
+        World_TakePartition(output, world.m_partition_leaves[i]);
+}
+
+void gjk_query_gather_world(const gjk_query_input_t &input, gjk_query_output *output)
+{
+    gjk_proximity_data_t *proximity = input.m_proximity_data;
+    if (!proximity) {
+        gjk_query_gather_world_static(input, output);
+        return;
+    }
+    proximity->refresh(output->m_query_min, output->m_query_max, input.m_proximity_contents | input.m_contents,
+                       kProximityExtents);
+    PHYS_ASSERT((proximity->m_mask & input.m_contents) == input.m_contents,
+                "((input.m_proximity_data->m_mask & input.m_contents) == input.m_contents)");
+    if (!proximity->overflow)
+        gjk_query_gather_world_proximity(input, output);
+    else
+        gjk_query_gather_world_static(input, output);
+}
+
+// Players and actors other than dogs stay upright whatever their angles.
+bool Gent_StaysUpright(const game_entity_t *ent)
+{
+    return (ent->s.eType == ET_PLAYER || ent->s.eType == ET_ACTOR) && !G_IsDogEntity(ent);
+}
+
+// The check a visit makes of its info's type.
+const char *EntInfo_TypeCheck(gjk_ent_type_t type)
+{
+    switch (type) {
+    case ET_GENT:
+        return "(ent_info->is_gent())";
+    case ET_CENT:
+        return "(ent_info->is_cent())";
+    case ET_DENT:
+        return "(ent_info->is_dent())";
+    default:
+        return "(ent_info->is_glass())";
+    }
+}
+
+// One entity's visit of a pass: its info (placed by place when new this frame), then its
+// geometries, built once per pass.
+template <class Place, class Build>
+void Visit_Entity(const gjk_query_input_t &input, gjk_query_output *output, void *ent, gjk_ent_type_t type,
+                  int32_t pass, Place &&place, Build &&build)
+{
+    bool created;
+    gjk_ent_info_t *info = output->find_ent_info(ent, type, &created);
+    if (!info)
+        return;
+    if (created)
+        place(info);
+    PHYS_ASSERT(info->m_ent_type == type, EntInfo_TypeCheck(type));
+    if (info->m_ent_type != type || info->m_visitor_count == pass)
+        return;
+    info->m_visitor_count = pass;
+    output->begin_ent_visit(input, info);
+    build();
+}
+
+void visit_gent(const gjk_query_input_t &input, gjk_query_output *output, game_entity_t *ent)
+{
+    const auto place = [ent](gjk_ent_info_t *info) {
+        if (Gent_StaysUpright(ent))
+            std::copy(&kIdentityAxis[0][0], &kIdentityAxis[0][0] + 9, &info->m_axis[0][0]);
+        else
+            AnglesToAxis(ent->r.currentAngles, info->m_axis);
+        Vec3Copy(ent->r.currentOrigin, info->m_origin);
+    };
+    Visit_Entity(input, output, ent, ET_GENT, output->m_gent_query_visitor_count, place,
+                 [&]() { gjk_gentity_create(ent, output, static_cast<int>(input.m_contents), false); });
+}
+
+// Non-brush-solid entities with a model count only through their model's physics collision maps.
+bool Gent_Collides(const gjk_query_input_t &input, const game_entity_t *ent)
+{
+    if (!BG_IsEntityNonBrushSolid(&ent->s))
+        return true;
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    return !obj || (DObjHasPhysCollmap(obj) && DObjHasContents(obj, static_cast<int>(input.m_contents)));
+}
+
+void Gent_Consider(const gjk_query_input_t &input, gjk_query_output *output, int entnum)
+{
+    game_entity_t *ent = SV_GentityNum(entnum);
+    if (!ent || !ent->r.inuse)
+        return;
+    gjk_ent_info_t probe = {};
+    probe.m_ent_type = ET_GENT;
+    probe.m_ent = ent;
+    if (!gjk_query_is_ent_ignored(input, &probe) && Gent_Collides(input, ent))
+        visit_gent(input, output, ent);
+}
+
+void gjk_query_gather_gents(const gjk_query_input_t &input, gjk_query_output *output)
+{
+    ++output->m_gent_query_visitor_count;
+    int listed[GATHER_MAX_AREA_ENTITIES];
+    const int count = CM_AreaEntities(output->m_query_min, output->m_query_max, listed, GATHER_MAX_AREA_ENTITIES,
+                                      static_cast<int>(input.m_contents));
+    const int *movers = nullptr;
+    const int moverCount = G_GetMovers(&movers);
+    for (int i = 0; i < moverCount; ++i)
+        Gent_Consider(input, output, movers[i]);
+    for (int i = 0; i < count; ++i)
+        Gent_Consider(input, output, listed[i]);
+}
+
+void visit_glass(const gjk_query_input_t &input, gjk_query_output *output, GlassServer *glass)
+{
+    const auto place = [glass](gjk_ent_info_t *info) {
+        AnglesToAxis(glass->pane->angles, info->m_axis);
+        Vec3Copy(glass->pane->origin, info->m_origin);
+    };
+    // Glass shares the game entities' pass number.
+    Visit_Entity(input, output, glass, ET_GLASS, output->m_gent_query_visitor_count, place,
+                 [&]() { gjk_glass_create(glass, output, static_cast<int>(input.m_contents)); });
+}
+
+// The server's panes still standing in the region.
+void gjk_query_gather_glass(const gjk_query_input_t &input, gjk_query_output *output)
+{
+    if (!(input.m_contents & CONTENTS_GLASS))
+        return;
+    GlassServer *listed[GATHER_MAX_GLASS];
+    const int count = GlassSv_AreaQuery(output->m_query_min, output->m_query_max, listed, GATHER_MAX_GLASS);
+    for (int i = 0; i < count; ++i)
+        visit_glass(input, output, listed[i]);
+}
+
+} // namespace
+
+void gjk_query_gather_dispatch(const gjk_query_input_t &input, gjk_query_output *output)
+{
+    ++output->m_region_gathers;
+    if (input.m_query_flags & GJK_QUERY_WORLD)
+        gjk_query_gather_world(input, output);
+    // The dedicated server has no local client: its client entities and client glass, and the
+    // dynamic entities, which only the client keeps, give no candidates.
+    if ((input.m_query_flags & GJK_QUERY_ENTITIES) && input.m_is_server) {
+        gjk_query_gather_gents(input, output);
+        gjk_query_gather_glass(input, output);
+    }
+    if (input.m_query_flags & GJK_QUERY_DYNENTS)
+        ++output->m_dent_query_visitor_count;
+}

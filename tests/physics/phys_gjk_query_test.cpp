@@ -1,0 +1,425 @@
+// The slide moves' candidate gathering over the room map: one gather per region, grown by 10
+// around the swept box; queries inside it only filter the frame's list; ids that last while a
+// key is used in every frame; the entity filters; the swept box test's entry fraction.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "physics/phys_gjk_query.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/cm_world.h"
+#include "game/g_scr_const.h"
+#include "glass/glass_assets.h"
+#include "glass/glass_server.h"
+#include "server/server.h"
+#include "support/bsp_writer.h"
+#include "support/game_entity_table.h"
+#include "support/phys_game_world.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr uint32_t kSolid = BSP_ROOM_CONTENTS_SOLID;
+constexpr uint32_t kOtherContents = 0x10000;
+constexpr int kCrateEntity = 5;
+constexpr int kOwnerEntity = 7;
+
+TEST(GjkSweptEntry, EntersWithinTheSkinAndTouchesWithinHalfOfIt)
+{
+    struct Case {
+        float gap;    // start distance outside the box's +x face
+        float motion; // along x
+        bool passes;
+        float entry;
+    };
+    const Case cases[] = {
+        {1.0f, -2.0f, true, 0.4375f}, // (1 - 0.125) / 2
+        {0.07f, 0.0f, false, 0.0f},   // parallel, farther than half the skin
+        {0.07f, 1.0f, false, 0.0f},   // moving away
+        {0.07f, -1.0f, true, 0.0f},   // already within the skin
+        {0.05f, 1.0f, true, 0.0f},    // touching, moving away
+        {1.0f, -0.5f, false, 0.0f},   // stops short of the skin
+    };
+    const vec3_t lo = {-1.0f, -1.0f, -1.0f};
+    const vec3_t hi = {1.0f, 1.0f, 1.0f};
+    for (const Case &c : cases) {
+        const vec3_t p = {1.0f + c.gap, 0.0f, 0.0f};
+        const vec3_t d = {c.motion, 0.0f, 0.0f};
+        float entry = -1.0f;
+        EXPECT_EQ(gjk_swept_aabb_entry(p, d, lo, hi, &entry), c.passes) << c.gap << " " << c.motion;
+        if (c.passes) {
+            EXPECT_FLOAT_EQ(entry, c.entry) << c.gap << " " << c.motion;
+        }
+    }
+}
+
+class GjkQueryTest : public testing::Test {
+protected:
+    PhysGameWorld world;
+    GameEntityTableScope entities;
+    BspLoadScope scope;
+    gjk_query_output output;
+
+    void SetUp() override
+    {
+        world.Start();
+        scope.LoadMap(BspMapBuilder::Room().Write());
+    }
+    void TearDown() override
+    {
+        output.release_keys();
+        g_entities[kOwnerEntity].r.inuse = 0;
+        world.Stop();
+    }
+
+    static gjk_query_input_t Input(float x, float z, float dz, uint32_t contents, uint32_t flags)
+    {
+        gjk_query_input_t input = {};
+        Vec3Set(input.m_shape_min, -1.0f, -1.0f, -1.0f);
+        Vec3Set(input.m_shape_max, 1.0f, 1.0f, 1.0f);
+        Vec3Set(input.m_cg_position, x, 0.0f, z);
+        Vec3Set(input.m_motion, 0.0f, 0.0f, dz);
+        Vec3Set(input.m_query_margin, 0.125f, 0.125f, 0.125f);
+        input.m_contents = contents;
+        input.m_pass_entity = GJK_QUERY_NO_PASS_ENTITY;
+        input.m_pass_owner = GJK_QUERY_NO_PASS_ENTITY;
+        input.m_is_server = 1;
+        input.m_query_flags = flags;
+        input.m_skip_list.clear();
+        return input;
+    }
+
+    std::vector<gjk_geom_info_t *> Query(const gjk_query_input_t &input)
+    {
+        output.begin_query(input);
+        gjk_query_gather_geoms(input, &output);
+        output.save_allocator_state();
+        std::vector<gjk_geom_info_t *> found;
+        for (gjk_geom_info_t *gi = output.m_list_geom_info.get_first(); gi; gi = gi->m_query_next)
+            found.push_back(gi);
+        return found;
+    }
+
+    void BeginFrame(float x = 0.0f)
+    {
+        const vec3_t at = {x, 0.0f, 0.0f};
+        output.begin_frame(true, nullptr, 0, at);
+    }
+
+    uint32_t FloorId()
+    {
+        bpei_node_t *node = output.m_bpei_tree.m_tree.find(
+            {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&cm.info.brushes[0])), 0});
+        return node ? node->m_unique_id : 0;
+    }
+
+    // The room's crate brush model as entity 5 at x, linked where it stands.
+    game_entity_t *LinkCrate(float x)
+    {
+        game_entity_t *crate = entities.Entity(kCrateEntity);
+        crate->r.inuse = 1;
+        crate->r.isBrushModel = 1;
+        crate->r.contents = static_cast<int32_t>(kSolid);
+        crate->s.index = 1;
+        crate->classname = scr_const.script_brushmodel;
+        Vec3Set(crate->r.currentOrigin, x, 0.0f, 0.0f);
+        Vec3Set(crate->r.absmin, x - 16.0f, -16.0f, 0.0f);
+        Vec3Set(crate->r.absmax, x + 16.0f, 16.0f, 32.0f);
+        CM_LinkEntity(&sv.svEntities[kCrateEntity], crate->r.absmin, crate->r.absmax, 1);
+        return crate;
+    }
+};
+
+TEST_F(GjkQueryTest, TheFirstQueryGathersItsSweptBoxGrownByTenAndLaterOnesInsideItGatherNothingNew)
+{
+    BeginFrame();
+    const std::vector<gjk_geom_info_t *> first = Query(Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0]->m_geom->get_brush(), &cm.info.brushes[0]);
+    EXPECT_EQ(first[0]->m_ent_info, nullptr);
+    EXPECT_FLOAT_EQ(first[0]->m_entry_fraction, (3.0f - 0.125f) / 8.0f);
+    EXPECT_EQ(output.m_region_gathers, 1u);
+    const gjk_query_info_t &region = output.m_cached_query_info;
+    EXPECT_FLOAT_EQ(region.m_min[0], -101.125f - 10.0f);
+    EXPECT_FLOAT_EQ(region.m_max[0], -98.875f + 10.0f);
+    EXPECT_FLOAT_EQ(region.m_min[2], -5.125f - 10.0f);
+    EXPECT_FLOAT_EQ(region.m_max[2], 5.125f + 10.0f);
+    EXPECT_EQ(region.m_contents, kSolid);
+
+    // Inside the region with the same contents: no new gather, the same record.
+    EXPECT_EQ(Query(Input(-98.0f, 4.0f, -6.0f, kSolid, GJK_QUERY_WORLD)), first);
+    EXPECT_EQ(output.m_region_gathers, 1u);
+    const int32_t geoms = output.m_geom_count;
+
+    // A contents bit more extends the region and gathers it again; what was built is not rebuilt.
+    Query(Input(-98.0f, 4.0f, -6.0f, kSolid | kOtherContents, GJK_QUERY_WORLD));
+    EXPECT_EQ(output.m_region_gathers, 2u);
+    EXPECT_EQ(output.m_cached_query_info.m_contents, kSolid | kOtherContents);
+    EXPECT_EQ(output.m_geom_count, geoms);
+    // So does a query flag more.
+    Query(Input(-98.0f, 4.0f, -6.0f, kSolid, GJK_QUERY_WORLD | GJK_QUERY_DYNENTS));
+    EXPECT_EQ(output.m_region_gathers, 3u);
+    output.end_frame();
+    output.assert_reset();
+}
+
+TEST_F(GjkQueryTest, QueryFlagsFourAloneReturnOnlyDynamicEntitiesAndSkippedCandidatesNeverReturn)
+{
+    BeginFrame();
+    const std::vector<gjk_geom_info_t *> world = Query(Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD));
+    ASSERT_EQ(world.size(), 1u);
+    EXPECT_TRUE(Query(Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_DYNENTS)).empty())
+        << "the frame's world geometry is no dynamic entity";
+
+    gjk_query_input_t skipping = Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD);
+    skipping.m_skip_list.append(world[0]);
+    EXPECT_TRUE(Query(skipping).empty());
+    EXPECT_EQ(Query(Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD)), world);
+    output.end_frame();
+}
+
+TEST_F(GjkQueryTest, AKeyKeepsItsIdWhileUsedEveryFrameAndOneFrameWithoutItFreesIt)
+{
+    BeginFrame();
+    Query(Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD));
+    const uint32_t id = FloorId();
+    ASSERT_NE(id, 0u);
+    output.end_frame();
+
+    // The predicted region (the last frame's query) brings the floor back before any query.
+    BeginFrame();
+    EXPECT_EQ(output.m_region_gathers, 2u);
+    EXPECT_EQ(FloorId(), id);
+    Query(Input(-100.0f, 64.0f, 0.0f, kSolid, GJK_QUERY_WORLD));
+    output.end_frame();
+
+    BeginFrame();
+    EXPECT_TRUE(Query(Input(-100.0f, 64.0f, 0.0f, kSolid, GJK_QUERY_WORLD)).empty());
+    output.end_frame();
+    EXPECT_EQ(FloorId(), 0u) << "a frame without the floor frees its key";
+
+    BeginFrame();
+    Query(Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD));
+    EXPECT_NE(FloorId(), 0u);
+    EXPECT_NE(FloorId(), id);
+    output.end_frame();
+}
+
+TEST_F(GjkQueryTest, EntitiesAreLeftOutForThePassEntityItsOwnedEntitiesAndTheirNoCollisionFlags)
+{
+    game_entity_t *crate = LinkCrate(-60.0f);
+    g_entities[kOwnerEntity].r.inuse = 1;
+    const gjk_query_input_t plain = Input(-60.0f, 40.0f, -16.0f, kSolid, GJK_QUERY_WORLD | GJK_QUERY_ENTITIES);
+
+    BeginFrame();
+    std::vector<gjk_geom_info_t *> found = Query(plain);
+    const gjk_geom_info_t *onCrate = nullptr;
+    for (const gjk_geom_info_t *gi : found) {
+        if (gi->m_ent_info)
+            onCrate = gi;
+    }
+    ASSERT_NE(onCrate, nullptr);
+    EXPECT_EQ(onCrate->m_ent_info->get_gent(), crate);
+    EXPECT_EQ(onCrate->m_geom->get_brush(), &cm.info.brushes[BSP_ROOM_CRATE_BRUSH]);
+    EXPECT_FLOAT_EQ(onCrate->m_max[2], 32.0f);
+    EXPECT_FLOAT_EQ(onCrate->m_min[0], -76.0f) << "the brush in the entity's place";
+
+    const auto returnsCrate = [&](const gjk_query_input_t &input) {
+        for (const gjk_geom_info_t *gi : Query(input)) {
+            if (gi == onCrate)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(returnsCrate(Input(-60.0f, 40.0f, -16.0f, kSolid, GJK_QUERY_WORLD))) << "world only";
+
+    gjk_query_input_t pass = plain;
+    pass.m_pass_entity = kCrateEntity;
+    EXPECT_FALSE(returnsCrate(pass));
+
+    crate->r.ownerNum.number = kOwnerEntity + 1;
+    pass.m_pass_entity = kOwnerEntity;
+    EXPECT_FALSE(returnsCrate(pass)) << "owned by the pass entity";
+    pass.m_pass_entity = 3;
+    pass.m_pass_owner = kOwnerEntity;
+    EXPECT_FALSE(returnsCrate(pass)) << "owned by the pass entity's owner";
+    pass.m_pass_owner = -1;
+    EXPECT_TRUE(returnsCrate(pass));
+    crate->r.ownerNum.number = 0;
+
+    crate->s.lerp.eFlags = 1;
+    EXPECT_FALSE(returnsCrate(plain));
+    crate->s.lerp.eFlags = 0;
+    crate->s.lerp.eFlags2 = 0x1000000;
+    EXPECT_FALSE(returnsCrate(plain));
+    crate->s.lerp.eFlags2 = 0;
+    EXPECT_TRUE(returnsCrate(plain));
+    EXPECT_EQ(output.m_ent_count, 1) << "one entity info for the frame";
+    output.end_frame();
+    CM_UnlinkEntity(&sv.svEntities[kCrateEntity]);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GjkQueryTest, OutOfFrameMemoryTheQueryReturnsNothingAndReportsWithoutEndingTheProcess)
+{
+    BeginFrame();
+    ASSERT_EQ(Query(Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD)).size(), 1u);
+    output.end_frame();
+
+    // Every block the physics memory can give is taken.
+    std::vector<void *> blocks;
+    while (void *block = phys_slot_alloc(PHYS_TRANSIENT_BLOCK_SIZE, PHYS_TRANSIENT_BLOCK_ALIGNMENT))
+        blocks.push_back(block);
+    BeginFrame();
+    EXPECT_TRUE(Query(Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD)).empty());
+    const std::vector<std::string> &warnings = world.Capture().warnings;
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), "transient allocation too large, increase block_size."),
+              warnings.end());
+    EXPECT_TRUE(world.Capture().fatals.empty());
+    output.end_frame();
+    for (void *block : blocks)
+        phys_slot_free(block, PHYS_TRANSIENT_BLOCK_SIZE, PHYS_TRANSIENT_BLOCK_ALIGNMENT);
+
+    BeginFrame();
+    EXPECT_EQ(Query(Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD)).size(), 1u);
+    output.end_frame();
+}
+
+} // namespace
+
+namespace {
+
+// A mover's list of nearby world primitives, refreshed on demand.
+class TestProximity : public gjk_proximity_data_t {
+public:
+    void refresh(const vec3_t, const vec3_t, uint32_t contents, const vec3_t extents) override
+    {
+        ++refreshes;
+        refreshContents = contents;
+        Vec3Copy(extents, refreshExtents);
+        m_mask = contents;
+    }
+
+    int refreshes = 0;
+    uint32_t refreshContents = 0;
+    vec3_t refreshExtents = {};
+};
+
+TEST_F(GjkQueryTest, AProximityListGivesTheWorldUnlessItOverflowedThenTheStaticQueryDoes)
+{
+    // Only the ceiling is listed: a query at the floor finds nothing through the list.
+    const gjk_proximity_prim_t prims[] = {{gjk_proximity_data_t::PRIM_BRUSH, &cm.info.brushes[1]}};
+    TestProximity proximity;
+    proximity.m_prims = prims;
+    proximity.m_prim_count = 1;
+    gjk_query_input_t input = Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD);
+    input.m_proximity_data = &proximity;
+    input.m_proximity_contents = kOtherContents;
+    BeginFrame();
+    EXPECT_TRUE(Query(input).empty());
+    EXPECT_EQ(proximity.refreshes, 1);
+    EXPECT_EQ(proximity.refreshContents, kSolid | kOtherContents);
+    EXPECT_FLOAT_EQ(proximity.refreshExtents[0], 70.0f);
+    EXPECT_FLOAT_EQ(proximity.refreshExtents[2], 20.0f);
+    output.end_frame();
+
+    proximity.overflow = true;
+    BeginFrame();
+    const std::vector<gjk_geom_info_t *> found = Query(input);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->m_geom->get_brush(), &cm.info.brushes[0]);
+    output.end_frame();
+}
+
+TEST_F(GjkQueryTest, EntitiesTurnWithTheirAnglesExceptPlayersAndTheClientSideFindsNone)
+{
+    game_entity_t *crate = LinkCrate(-60.0f);
+    Vec3Set(crate->r.currentAngles, 0.0f, 90.0f, 0.0f);
+    const gjk_query_input_t plain = Input(-60.0f, 40.0f, -16.0f, kSolid, GJK_QUERY_WORLD | GJK_QUERY_ENTITIES);
+    const auto entityInfo = [&](const gjk_query_input_t &input) -> const gjk_ent_info_t * {
+        for (const gjk_geom_info_t *gi : Query(input)) {
+            if (gi->m_ent_info)
+                return gi->m_ent_info;
+        }
+        return nullptr;
+    };
+    BeginFrame();
+    const gjk_ent_info_t *turned = entityInfo(plain);
+    ASSERT_NE(turned, nullptr);
+    EXPECT_NEAR(turned->m_axis[0][1], 1.0f, 1e-6f) << "forward turned to +y";
+    output.end_frame();
+
+    crate->s.eType = ET_PLAYER;
+    Vec3Set(crate->r.mins, -15.0f, -15.0f, 0.0f);
+    Vec3Set(crate->r.maxs, 15.0f, 15.0f, 70.0f);
+    BeginFrame();
+    const gjk_ent_info_t *upright = entityInfo(plain);
+    ASSERT_NE(upright, nullptr);
+    EXPECT_EQ(upright->m_axis[0][0], 1.0f);
+    EXPECT_EQ(upright->m_axis[1][1], 1.0f);
+    output.end_frame();
+
+    // No local client runs on the dedicated server: its client entities give nothing.
+    gjk_query_input_t clientSide = plain;
+    clientSide.m_is_server = 0;
+    output.begin_frame(false, nullptr, 0, plain.m_cg_position);
+    EXPECT_EQ(entityInfo(clientSide), nullptr);
+    gjk_query_input_t floor = Input(-100.0f, 4.0f, -8.0f, kSolid, GJK_QUERY_WORLD | GJK_QUERY_ENTITIES);
+    floor.m_is_server = 0;
+    EXPECT_EQ(Query(floor).size(), 1u) << "the world still answers";
+    output.end_frame();
+    CM_UnlinkEntity(&sv.svEntities[kCrateEntity]);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GjkQueryTest, GlassPanesStillStandingAreGatheredWithGlassContentsOnly)
+{
+    // One pane over the room's crate brush model, turned a quarter.
+    GlassType type = {};
+    type.maxHealth = 10;
+    GlassPane pane = {};
+    pane.type = &type;
+    pane.brushModel = 1;
+    Vec3Set(pane.origin, -60.0f, 0.0f, 0.0f);
+    Vec3Set(pane.angles, 0.0f, 90.0f, 0.0f);
+    Vec3Set(pane.absmin, -76.0f, -16.0f, 0.0f);
+    Vec3Set(pane.absmax, -44.0f, 16.0f, 32.0f);
+    Glasses set = {};
+    set.numGlasses = 1;
+    set.glasses = &pane;
+    GlassSv_BindPanes(&set);
+    const auto glassInfo = [&](uint32_t contents) -> const gjk_ent_info_t * {
+        for (const gjk_geom_info_t *gi : Query(Input(-60.0f, 40.0f, -16.0f, contents, GJK_QUERY_ENTITIES))) {
+            if (gi->m_ent_info && gi->m_ent_info->is_glass())
+                return gi->m_ent_info;
+        }
+        return nullptr;
+    };
+
+    BeginFrame();
+    EXPECT_EQ(glassInfo(kSolid), nullptr) << "contents without the glass bit";
+    const gjk_ent_info_t *info = glassInfo(kSolid | 0x10);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->get_glass(), GlassSv_GetPane(0));
+    EXPECT_NEAR(info->m_axis[0][1], 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(info->m_origin[0], -60.0f);
+    output.end_frame();
+
+    const vec3_t hit = {-60.0f, 0.0f, 16.0f};
+    const vec3_t dir = {1.0f, 0.0f, 0.0f};
+    GlassSv_SetState(GlassSv_GetPane(0), GLASS_SHATTERED, 0, hit, dir);
+    BeginFrame();
+    EXPECT_EQ(glassInfo(kSolid | 0x10), nullptr) << "a shattered pane lets things through";
+    output.end_frame();
+    GlassSv_Shutdown();
+}
+
+} // namespace
