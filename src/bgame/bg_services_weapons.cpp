@@ -3,22 +3,6 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
 
-void PM_Weapon_CheckForChangeWeapon(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_Weapon_FinishWeaponRaise(pmove_t *pm)
-{
-}
-
-void PM_Weapon_FinishWeaponChange(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_CheckWeaponSwitchSpecial(pmove_t *pm, pml_t *pml)
-{
-}
-
 bool PM_Weapon_CookGrenade(pmove_t *pm, pml_t *pml)
 {
     return false;
@@ -101,16 +85,16 @@ bool PM_CanLowerWeaponForMovement(const player_state_t *ps)
     return true;
 }
 
-bool BG_WeaponsDisabledInVehicle(int eFlags)
-{
-    return (eFlags & EF_VEHICLE) && Dvar_GetBool(player_disableWeaponsOnVehicle);
-}
-
 void PM_UpdateWeaponIdleClock(pmove_t *pm, pml_t *pml)
 {
 }
 
 bool Mantle_IsWeaponUsable(const player_state_t *ps)
+{
+    return false;
+}
+
+bool Mantle_IsWeaponLowered(const player_state_t *ps)
 {
     return false;
 }

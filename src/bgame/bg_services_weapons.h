@@ -1,6 +1,6 @@
 #pragma once
-// What the weapon machine and movement ask of the weapon families not built yet: switching and
-// raising, off-hand weapons and detonators, melee, the riot shield and the movement-driven states (sprint, dive, slide, crawl, swim, deploy, night vision), the
+// What the weapon machine and movement ask of the weapon families not built yet: off-hand
+// weapons and detonators, melee, the riot shield and the movement-driven states (sprint, dive, slide, crawl, swim, deploy, night vision), the
 // idle sway clock, and the mantle's weapon rule. Until they exist each leaves the player state as
 // it is: no check starts anything, no state step changes anything. The machine itself, firing
 // and aiming are in bg_weapon_state.h, bg_weapon_fire.h and bg_weapon_aim.h.
@@ -12,18 +12,13 @@
 #include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_reload.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 
 struct pmove_t;
 struct pml_t;
 struct player_state_t;
-
-// Switching and raising.
-void PM_Weapon_CheckForChangeWeapon(pmove_t *pm, pml_t *pml);
-void PM_Weapon_FinishWeaponRaise(pmove_t *pm);
-void PM_Weapon_FinishWeaponChange(pmove_t *pm, pml_t *pml);
-void PM_CheckWeaponSwitchSpecial(pmove_t *pm, pml_t *pml);
 
 // Off-hand weapons, grenades and detonators.
 // True when a cooked grenade went off in the hand.
@@ -53,10 +48,11 @@ void PM_Weapon_MovementStateStep(pmove_t *pm, pml_t *pml, int state);
 void BG_SetRiotShieldBlockedModel(player_state_t *ps, bool blocked);
 // Whether the weapon in hand may be lowered when a prone player starts to crawl.
 bool PM_CanLowerWeaponForMovement(const player_state_t *ps);
-bool BG_WeaponsDisabledInVehicle(int eFlags);
 
 // The weapon view state's idle sway clock.
 void PM_UpdateWeaponIdleClock(pmove_t *pm, pml_t *pml);
 
 // Mantling: whether the weapon stays usable while the player mantles.
 bool Mantle_IsWeaponUsable(const player_state_t *ps);
+// Mantling: whether the weapon is put away while the player mantles.
+bool Mantle_IsWeaponLowered(const player_state_t *ps);

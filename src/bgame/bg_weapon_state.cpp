@@ -10,6 +10,7 @@
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_reload.h"
+#include "bgame/bg_weapon_switch.h"
 #include "game/g_misc.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -247,7 +248,7 @@ void PM_RunWeaponChecks(pmove_t *pm, pml_t *pml, bool delayExpired)
     PM_Weapon_CheckForDeploy(pm, pml);
     PM_Weapon_CheckForOffHand(pm, pml);
     PM_Weapon_CheckForRiotShield(pm, pml);
-    PM_Weapon_CheckForChangeWeapon(pm, pml);
+    PM_CheckWeaponSwitchRequest(pm, pml);
     PM_CheckReloadRequest(pm, pml);
     PM_Weapon_CheckForFuelTank(pm, pml);
     PM_Weapon_CheckForMelee(pm, pml, delayExpired);
@@ -267,12 +268,12 @@ bool PM_DispatchRightState(pmove_t *pm, pml_t *pml, bool delayExpired)
     switch (state) {
     case WEAPON_RAISING:
     case WEAPON_RAISING_ALTSWITCH:
-        PM_Weapon_FinishWeaponRaise(pm);
+        PM_CompleteRaise(ps);
         return false;
     case WEAPON_DROPPING:
     case WEAPON_DROPPING_QUICK:
     case WEAPON_DROPPING_ALTSWITCH:
-        PM_Weapon_FinishWeaponChange(pm, pml);
+        PM_CompleteWeaponSwitch(pm, pml);
         return false;
     case WEAPON_RELOADING:
     case WEAPON_RELOADING_INTERUPT:
