@@ -1,16 +1,13 @@
 #pragma once
-// What the level editor's live update asks of the AI: an entity's actor, its start, refresh,
-// shut-down and removal notify, and the path-node handler with its selection. No actor or path
-// node exists in the dedicated server here.
+// What the level editor's live update asks of the AI besides the actor of an entity and its
+// start: the refresh, shut-down and removal notify, and the path-node handler with its
+// selection. None of them changes a running actor here.
 
 struct SpawnVar;
 struct VelmoorCommand;
 struct actor_t;
 struct game_entity_t;
 
-// The entity's actor, null when it has none.
-actor_t *Actor_Get(game_entity_t *ent);
-void Actor_Init(actor_t *actor);
 // Applies changed spawn vars to a running actor.
 void Actor_Refresh(actor_t *actor);
 void Actor_Shutdown(actor_t *actor);

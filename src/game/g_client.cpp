@@ -176,7 +176,7 @@ void G_ClientUpdateUserinfo(int clientNum)
     info->team = client->sess.cs.team;
     game_entity_t *ent = &g_entities[clientNum];
     if (ent->sentient)
-        ent->sentient->team = client->sess.cs.team;
+        ent->sentient->eTeam = client->sess.cs.team;
 }
 
 // Connect
@@ -206,7 +206,7 @@ static void G_SetupClientEntity(game_entity_t *ent, game_client_t *client, int c
     ent->avoidHandle = static_cast<uint8_t>(Avoid_Register(ent->s.number, client->ps.origin, AVOID_PLAYER_RADIUS,
                                                            AVOID_PLAYER_TIME_HORIZON, AVOID_PLAYER_MAX_SPEED, true));
     client->sess.cs.team = SV_GetAssignedTeam(clientNum);
-    ent->sentient->team = client->sess.cs.team;
+    ent->sentient->eTeam = client->sess.cs.team;
 }
 
 const char *G_ClientConnect(int clientNum, uint16_t scriptPersId)

@@ -1,5 +1,6 @@
 #pragma once
 // Values and domains of the game's dvar registration rows.
+#include <cstddef>
 #include <cstdint>
 
 #include "qcommon/dvar_table.h"
@@ -31,6 +32,17 @@ constexpr DvarLimits IntRange(int min, int max)
 constexpr DvarLimits FloatRange(float min, float max)
 {
     return {.value = {min, max}};
+}
+
+template <size_t N> constexpr DvarLimits Enum(const char *(&names)[N])
+{
+    return {.enumeration = {static_cast<int32_t>(N - 1), names}};
+}
+
+template <size_t N> void RegisterRows(const EngineDvarRow (&rows)[N])
+{
+    for (const EngineDvarRow &row : rows)
+        Dvar_RegisterRow(row);
 }
 
 } // namespace dvar_rows

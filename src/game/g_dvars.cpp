@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "bgame/bg_dvars.h"
+#include "game/actor_dvars.h"
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
 #include "game/g_spawnsystem_mp.h"
@@ -95,10 +96,6 @@ const char *s_listEntityCountsNames[] = {"off",
                                          "entities in server snapshot by eType",
                                          nullptr};
 
-template <size_t N> constexpr DvarLimits Enum(const char *(&names)[N])
-{
-    return {.enumeration = {static_cast<int32_t>(N - 1), names}};
-}
 
 // Up to g_avoidEnabled, whose default depends on the session mode.
 const EngineDvarRow s_gameDvarRows[] = {
@@ -163,26 +160,22 @@ const EngineDvarRow s_gameDvarRowsLast[] = {
     {"g_lagged_damage_threshold", DVAR_TYPE_INT, Int(500), IntRange(0, INT_MAX), 0x20000, "Threshold (ms) beyond which we will report a damaged lagged client to the tracker leaderboards.", &g_lagged_damage_threshold},
 };
 
-template <size_t N> void G_RegisterDvarRows(const EngineDvarRow (&rows)[N])
-{
-    for (const EngineDvarRow &row : rows)
-        Dvar_RegisterRow(row);
-}
 
 } // namespace
 
 void G_RegisterDvars()
 {
-    G_RegisterDvarRows(s_gameDvarRows);
+    RegisterRows(s_gameDvarRows);
     g_avoidEnabled = Dvar_RegisterBool("g_avoidEnabled", !Com_SessionMode_IsZombiesGame(), 0x80,
                                        "Disable the vehicle avoidance");
-    G_RegisterDvarRows(s_gameDvarRowsAfterAvoid);
+    RegisterRows(s_gameDvarRowsAfterAvoid);
     G_RegisterVehicleCollisionDvar();
     Turret_RegisterDvars();
     G_RegisterPathDvars();
+    Actor_RegisterDvars();
     BG_RegisterDvars();
     SpawnSystem_RegisterDvars();
-    G_RegisterDvarRows(s_gameDvarRowsLast);
+    RegisterRows(s_gameDvarRowsLast);
 }
 
 void G_RegisterPathDvars()

@@ -4,7 +4,7 @@
 
 #include "bgame/bg_services_netfields.h"
 #include "clientscript/scr_stringlist.h"
-#include "game/g_services_sentient.h"
+#include "game/sentient.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

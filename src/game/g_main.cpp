@@ -32,7 +32,10 @@
 #include "game/g_means_of_death.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_pmove.h"
-#include "game/g_services_sentient.h"
+#include "game/actor.h"
+#include "game/actor_spawn.h"
+#include "game/actor_think.h"
+#include "game/sentient.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
 #include "game/g_svcmds.h"
@@ -114,8 +117,8 @@ static void G_ItemTouchAuto(game_entity_t *self, game_entity_t *other, int touch
 // think, reached, (unused), touch, use, pain, (unused), die, entinfo, controller, means of death.
 const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {},                                                                                       // ENT_HANDLER_NULL
-    {},                                                                                       // ACTOR_NO_THINK
-    {},                                                                                       // ACTOR
+    {nullptr, nullptr, nullptr, Actor_Touch, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR_NO_THINK
+    {ActorThink, nullptr, nullptr, Actor_Touch, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR_CORPSE
     {nullptr, nullptr, nullptr, Touch_Multi, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_MULTIPLE
     {nullptr, nullptr, nullptr, nullptr, Use_Trigger_Hurt, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_HURT
@@ -149,7 +152,7 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {},                                                                                       // HELICOPTER
     {nullptr, nullptr, nullptr, Touch_Trigger_IKTerrain, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_IK_TERRAIN
     {nullptr, nullptr, nullptr, Touch_Trigger_Mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_MARK
-    {},                                                                                       // ACTOR_SPAWNER
+    {ActorSpawner_Think, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR_SPAWNER
     {ZBarrierThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ZBARRIER
 };
 
@@ -162,6 +165,7 @@ void G_RegisterStaticData()
                        TRACK_MISC);
     track_static_alloc(g_entinfoNames, sizeof(g_entinfoNames), "g_entinfoNames", TRACK_MISC);
     track_static_alloc(g_sentients, sizeof(g_sentients), "g_sentients", TRACK_MISC);
+    Actor_RegisterStatics();
     track_set_source_label("g_utils");
     track_static_alloc(g_entities, sizeof(g_entities), "g_entities", TRACK_MISC);
     EntHandle_RegisterStaticData();
@@ -251,6 +255,8 @@ static void G_SetupEntityArrays()
     level.actors = G_GetActors();
     level.bots = G_GetBots();
     G_ResetSentientsActorsAndBots();
+    Sentient_InitAll();
+    Actor_ClearPool();
     for (int i = 0; i < level.maxclients; ++i)
         g_entities[i].client = &g_clients[i];
     level.num_entities = MAX_STATIC_ENTITIES;
@@ -330,6 +336,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_SetGameInfoWinner();
     G_SetupEntityArrays();
     BG_LoadPenetrationTables();
+    Actor_SetupTypes(true);
     G_SpawnMap(restart);
     if (savegame) {
         G_LoadGameState(save, true, save->header.keepConnections != 0);
@@ -340,6 +347,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     }
     level.precacheAllowed = 1;
     G_StartGameScripts();
+    Actor_SetupTypes(false);
     // The mains have run up to their first wait.
     level.precacheAllowed = 0;
     BG_FinalizeClientFields();
@@ -404,6 +412,12 @@ static game_client_t *G_Client(int clientNum)
 client_state_t *G_GetClientState(int clientNum)
 {
     return &G_Client(clientNum)->sess.cs;
+}
+
+actorState_t *G_GetActorState(int actorNum)
+{
+    ASSERT(actorNum >= 0 && actorNum < MAX_ACTORS);
+    return &level.actors[actorNum].actorState;
 }
 
 player_state_t *G_GetPlayerState(int clientNum)

@@ -3,6 +3,7 @@
 // shutdown, and the accessors the server reads the game's records through.
 #include <cstdint>
 
+#include "game/actor_state.h"
 #include "game/g_local.h"
 
 struct bgs_t;
@@ -18,6 +19,8 @@ void ExitLevel();
 
 // Accessors for the server.
 client_state_t *G_GetClientState(int clientNum);
+// The networked state inside actor record n.
+actorState_t *G_GetActorState(int actorNum);
 player_state_t *G_GetPlayerState(int clientNum);
 int G_GetClientSize();
 match_state_t *G_GetMatchState();

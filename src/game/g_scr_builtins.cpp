@@ -13,6 +13,7 @@
 #include "game/g_animscripted.h"
 #include "game/g_helicopter.h"
 #include "game/g_radius_damage.h"
+#include "game/g_scr_actor.h"
 #include "game/g_scr_fxblocksight.h"
 #include "game/g_scr_main.h"
 #include "game/g_scr_player_weapons.h"
@@ -345,8 +346,8 @@ const BuiltinDef s_mpFunctions[] = {
     {"getaitriggerflags", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getmaxvehicles", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getvehicletriggerflags", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"disablezombies", 0, 0, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"enablezombies", 0, 0, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"disablezombies", 0, 0, 1, {GScr_DisableZombies}, BUILTIN_ANY},
+    {"enablezombies", 0, 0, 1, {GScr_EnableZombies}, BUILTIN_ANY},
     {"ispregameenabled", 0, 0, 0, {GScr_IsPregameEnabled}, BUILTIN_ANY},
     {"registerclientfield", 0, 5, 7, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"codesetclientfield", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},

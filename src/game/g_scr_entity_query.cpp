@@ -8,7 +8,7 @@
 #include "game/g_dobj.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_const.h"
-#include "game/g_services_sentient.h"
+#include "game/sentient.h"
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "qcommon/cm_world.h"

@@ -5,31 +5,6 @@
 #include "game/g_enthandle.h"
 #include "qcommon/com_print.h"
 
-// Sentients: the game's pool, each taken by one entity.
-sentient_t *Sentient_Alloc(game_entity_t *ent)
-{
-    for (sentient_t &sentient : g_sentients) {
-        if (sentient.inuse)
-            continue;
-        sentient = {};
-        sentient.inuse = true;
-        sentient.ent = ent;
-        ent->sentient = &sentient;
-        return &sentient;
-    }
-    Com_Printf(CON_CHANNEL_SERVER, "Sentient allocation failed\n");
-    return nullptr;
-}
-
-void G_FreeSentient(game_entity_t *ent)
-{
-    if (ent->sentient) {
-        EntHandle_FreeSentient(ent->sentient);
-        *ent->sentient = {};
-    }
-    ent->sentient = nullptr;
-}
-
 void Path_InitPaths()
 {
 }

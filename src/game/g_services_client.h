@@ -1,6 +1,6 @@
 #pragma once
-// What the game clients ask of the parts of the server game not built yet: sentients and the
-// path set-up of AI and navigation, the players' name mode, the sorted client list, spectator
+// What the game clients ask of the parts of the server game not built yet: the path set-up of
+// navigation, the players' name mode, the sorted client list, spectator
 // follow, vehicle and turret seats, HUD elements, tag links, player contents, the view angle
 // and the command run, tag indices and entity handles. A dedicated server with nothing of them
 // loaded: nobody rides a vehicle or a turret, no HUD element, tag link or handle exists.
@@ -9,7 +9,7 @@
 #include "game/g_local.h"
 #include "game/g_hudelem.h"
 #include "game/g_scr_callbacks.h"
-#include "game/g_services_sentient.h"
+#include "game/sentient.h"
 #include "qcommon/netadr.h"
 
 // The map's path-node set-up (with the connection pass when connecting paths).

@@ -17,7 +17,7 @@
 #include "qcommon/dvar.h"
 #include "game/g_enthandle.h"
 #include "game/g_items.h"
-#include "game/g_services_sentient.h"
+#include "game/sentient.h"
 #include "game/g_spawn.h"
 #include "game/g_weapon_register.h"
 #include "server/sv_client_gamestate.h"
@@ -161,28 +161,11 @@ void G_FreeDestructible(game_entity_t *ent)
 {
 }
 
-// AI, paths and the spawn system: no actor, sentient, path node or influencer exists.
-
-sentient_t g_sentients[MAX_SENTIENTS];
-
-sentient_t *G_GetSentients()
-{
-    return g_sentients;
-}
-
-actor_t *G_GetActors()
-{
-    return nullptr;
-}
+// Bots, paths and the spawn system: no bot, path node or influencer exists.
 
 bot_t *G_GetBots()
 {
     return nullptr;
-}
-
-int G_GetActorSize()
-{
-    return 0;
 }
 
 void G_ResetSentientsActorsAndBots()
@@ -194,14 +177,6 @@ void G_ResetPathNodes()
 }
 
 void G_ConnectPaths()
-{
-}
-
-void G_FreeActor(game_entity_t *ent)
-{
-}
-
-void G_FreeAllActors()
 {
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // What the game's start, frame and entity release and the server ask of the parts of the
 // server game not built yet: the systems around the map's entities, items, missiles, clients,
-// HUD elements, the script callbacks, combat and bots, vehicles, AI actors, sentients and
-// paths, and the weapon registration writers. A dedicated server with
-// nothing of them loaded: no script is loaded, no actor, vehicle, turret or path node exists,
-// and none of their records appears on an entity.
+// HUD elements, the script callbacks, combat and bots, vehicles, the actors' corpses, events and
+// paths, and the weapon registration writers. A dedicated server with nothing of them loaded:
+// no script is loaded, no vehicle, turret, corpse or path node exists, and none of their records
+// appears on an entity.
 #include <cstdint>
 
 #include "bgame/bg_user_cmd.h"
@@ -54,15 +54,10 @@ void G_UpdateWeaponHeat(game_entity_t *ent);
 void G_FreeDestructible(game_entity_t *ent);
 
 // AI, sentients and paths.
-sentient_t *G_GetSentients();
-actor_t *G_GetActors();
 bot_t *G_GetBots();
-int G_GetActorSize();
 void G_ResetSentientsActorsAndBots();
 void G_ResetPathNodes();
 void G_ConnectPaths();
-void G_FreeActor(game_entity_t *ent);
-void G_FreeAllActors();
 void G_ClearActorCorpseSlot(game_entity_t *ent);
 void G_RemoveFromEventListeners(game_entity_t *ent);
 void G_ReleaseMovingPath(game_entity_t *ent);

@@ -28,10 +28,6 @@ void SP_script_brushmodel(game_entity_t *ent, const SpawnVar *spawnVar)
         G_FreeEntity(ent);
 }
 
-void G_SpawnActorFromSpawner(game_entity_t *ent)
-{
-}
-
 void G_SpawnPathNode(const SpawnVar *spawnVar)
 {
 }

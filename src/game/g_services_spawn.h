@@ -16,7 +16,6 @@ void SP_script_model(game_entity_t *ent, const SpawnVar *spawnVar);
 void SP_script_origin(game_entity_t *ent, const SpawnVar *spawnVar);
 void SP_script_brushmodel(game_entity_t *ent, const SpawnVar *spawnVar);
 
-void G_SpawnActorFromSpawner(game_entity_t *ent);
 void G_SpawnPathNode(const SpawnVar *spawnVar);
 void G_AddVehicleNode(const SpawnVar *spawnVar, bool rotate);
 void G_AddHeliHeightLockPatch(const SpawnVar *spawnVar);

@@ -18,6 +18,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "database/db_registry.h"
+#include "game/actor_spawn.h"
 #include "game/g_client_fields.h"
 #include "game/g_csindex.h"
 #include "game/g_dvars.h"
@@ -572,7 +573,8 @@ static bool G_CallPrefixedSpawn(const SpawnVar *spawnVar, const char *classname,
     }
     if (G_HasPrefix(classname, "actor_")) {
         *ent = G_SpawnWithFields(spawnVar, precachedModelsOnly);
-        G_SpawnActorFromSpawner(*ent);
+        if (!Actor_Spawn(*ent, spawnVar))
+            *ent = nullptr;
         return true;
     }
     if (G_HasPrefix(classname, "zbarrier_")) {

@@ -19,6 +19,7 @@
 #include "game/g_dobj.h"
 #include "game/g_enthandle.h"
 #include "game/g_services_client.h"
+#include "game/actor_spawn.h"
 #include "game/g_services_frame.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
@@ -238,7 +239,7 @@ static void G_ReleaseWorldState(game_entity_t *ent)
         ASSERT(!ent->disconnectedLinks);
     }
     if (ent->sentient) {
-        G_FreeSentient(ent);
+        Sentient_Free(ent->sentient);
         ASSERT(!ent->sentient);
     } else {
         G_FreeEntityRefs(ent);

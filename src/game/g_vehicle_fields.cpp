@@ -10,7 +10,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
-#include "game/g_services_sentient.h"
+#include "game/sentient.h"
 #include "universal/q_shared.h"
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_record.h"

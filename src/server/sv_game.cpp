@@ -153,6 +153,15 @@ void SV_SetGameData(game_entity_t *gentities, int numEntities, int gentitySize, 
     sv.gactorSize = gactorSize;
 }
 
+bool SV_GameActorInUse(int actorNum)
+{
+    if (!sv.gactors)
+        return false;
+    uint32_t flags;
+    std::memcpy(&flags, static_cast<const char *>(sv.gactors) + actorNum * sv.gactorSize, sizeof(flags));
+    return (flags & 1) != 0;
+}
+
 int SV_GameCommand()
 {
     if (sv.state != SS_GAME)

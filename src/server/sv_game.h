@@ -27,6 +27,8 @@ void SV_ShutdownGameProgs();
 bool SV_IsGameRunning();
 void SV_SetGameData(game_entity_t *gentities, int numEntities, int gentitySize, game_client_t *gclients,
                     int gclientSize, void *gactors, int gactorSize);
+// Whether actor record n of the game is in use (bit 0 of the record's first word).
+bool SV_GameActorInUse(int actorNum);
 // Offers the current command to the game's console commands while a level runs; 1 when taken.
 int SV_GameCommand();
 

@@ -4,6 +4,8 @@
 
 #include "game/g_local.h"
 #include "game/g_main.h"
+#include "server/sv_game.h"
+#include "qcommon/com_error.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -155,13 +157,28 @@ static int SV_SaveSnapshotClients()
     return count;
 }
 
+// The in-use actors of the game's 32, in actor order.
+static int SV_SaveSnapshotActors()
+{
+    int count = 0;
+    for (int i = 0; i < MAX_ACTORS; ++i) {
+        if (!SV_GameActorInUse(i))
+            continue;
+        if (svs.nextSnapshotActors >= 0x7FFFFFFE)
+            Com_Error(ERR_FATAL, "\x15svs.nextSnapshotActors wrapped");
+        svs.snapshotActors[svs.nextSnapshotActors % svs.numSnapshotActors] = *G_GetActorState(i);
+        ++svs.nextSnapshotActors;
+        ++count;
+    }
+    return count;
+}
+
 void SV_SaveSnapshotForTime(int time)
 {
     snapshotFrame_t *frame = SV_ClaimSnapshotFrame(time);
     frame->entityCount = SV_SaveSnapshotEntities();
     frame->clientCount = SV_SaveSnapshotClients();
-    // The multiplayer game has no actors: the actor list of a live frame is empty.
-    frame->actorCount = 0;
+    frame->actorCount = SV_SaveSnapshotActors();
     svs.snapshotMatchStates[svs.nextSnapshotMatchStates % svs.numSnapshotMatchStates] = *G_GetMatchState();
     ++svs.nextSnapshotMatchStates;
 }
@@ -635,35 +652,44 @@ static bool SV_CheckRemovalOrder(server_client_t *cl, msg_t *msg, int number, co
     return false;
 }
 
-// False when the lists disagreed and the client was dropped.
-static bool SV_EmitPacketClients(server_client_t *cl, SnapshotWriteInfo *info, msg_t *msg, const SnapshotPair &pair)
+// One numbered list of a snapshot (client or actor states): the ring with its size, the range of
+// the base and of the new frame, and the delta writer of one record.
+template <class T> struct SnapshotList {
+    const T *ring;
+    int ringSize;
+    int oldFirst;
+    int oldCount;
+    int newFirst;
+    int newCount;
+    void (*write)(SnapshotWriteInfo *info, msg_t *msg, int time, const T *from, const T *to, bool force);
+    int (*number)(const T *record);
+    const char *kind;
+};
+
+// Merges the base list and the new one by number; false when the lists disagreed and the client
+// was dropped.
+template <class T>
+static bool SV_EmitPacketList(server_client_t *cl, SnapshotWriteInfo *info, msg_t *msg, const SnapshotList<T> &list)
 {
     MSG_ClearLastReferencedEntity(msg);
-    const int oldCount = pair.base ? pair.base->clientCount : 0;
-    const int oldFirst = pair.base ? pair.base->firstClientIndex : 0;
-    const int newCount = pair.frame->clientCount;
     int oldIndex = 0;
     int newIndex = 0;
-    while (oldIndex < oldCount || newIndex < newCount) {
-        const client_state_t *from =
-            oldIndex < oldCount ? &svs.snapshotClients[(oldFirst + oldIndex) % svsHeader.numSnapshotClients] : nullptr;
-        const client_state_t *to =
-            newIndex < newCount
-                ? &svs.snapshotClients[(pair.frame->firstClientIndex + newIndex) % svsHeader.numSnapshotClients]
-                : nullptr;
-        const int oldNum = from ? from->clientIndex : LIST_EXHAUSTED;
-        const int newNum = to ? to->clientIndex : LIST_EXHAUSTED;
+    while (oldIndex < list.oldCount || newIndex < list.newCount) {
+        const T *from = oldIndex < list.oldCount ? &list.ring[(list.oldFirst + oldIndex) % list.ringSize] : nullptr;
+        const T *to = newIndex < list.newCount ? &list.ring[(list.newFirst + newIndex) % list.ringSize] : nullptr;
+        const int oldNum = from ? list.number(from) : LIST_EXHAUSTED;
+        const int newNum = to ? list.number(to) : LIST_EXHAUSTED;
         if (newNum == oldNum) {
-            MSG_WriteDeltaClient(info, msg, svsHeader.time, from, to, false);
+            list.write(info, msg, svsHeader.time, from, to, false);
             ++oldIndex;
             ++newIndex;
         } else if (newNum < oldNum) {
-            MSG_WriteDeltaClient(info, msg, svsHeader.time, nullptr, to, true);
+            list.write(info, msg, svsHeader.time, nullptr, to, true);
             ++newIndex;
         } else {
-            if (!SV_CheckRemovalOrder(cl, msg, oldNum, "Client"))
+            if (!SV_CheckRemovalOrder(cl, msg, oldNum, list.kind))
                 return false;
-            MSG_WriteDeltaClient(info, msg, svsHeader.time, from, nullptr, true);
+            list.write(info, msg, svsHeader.time, from, nullptr, true);
             ++oldIndex;
         }
     }
@@ -671,11 +697,22 @@ static bool SV_EmitPacketClients(server_client_t *cl, SnapshotWriteInfo *info, m
     return true;
 }
 
-// The multiplayer game keeps no actors, so the actor list carries only its end.
-static void SV_EmitPacketActors(msg_t *msg)
+static bool SV_EmitPacketClients(server_client_t *cl, SnapshotWriteInfo *info, msg_t *msg, const SnapshotPair &pair)
 {
-    MSG_ClearLastReferencedEntity(msg);
-    MSG_WriteBit0(msg);
+    const SnapshotList<client_state_t> list = {
+        svs.snapshotClients, svsHeader.numSnapshotClients, pair.base ? pair.base->firstClientIndex : 0,
+        pair.base ? pair.base->clientCount : 0, pair.frame->firstClientIndex, pair.frame->clientCount,
+        MSG_WriteDeltaClient, [](const client_state_t *s) { return static_cast<int>(s->clientIndex); }, "Client"};
+    return SV_EmitPacketList(cl, info, msg, list);
+}
+
+static bool SV_EmitPacketActors(server_client_t *cl, SnapshotWriteInfo *info, msg_t *msg, const SnapshotPair &pair)
+{
+    const SnapshotList<actorState_t> list = {
+        svs.snapshotActors, svs.numSnapshotActors, pair.base ? pair.base->firstActorIndex : 0,
+        pair.base ? pair.base->actorCount : 0, pair.frame->firstActorIndex, pair.frame->actorCount,
+        MSG_WriteDeltaActorState, [](const actorState_t *s) { return static_cast<int>(s->actorIndex); }, "Actor"};
+    return SV_EmitPacketList(cl, info, msg, list);
 }
 
 static void SV_WriteSnapshotServerInfo(msg_t *msg)
@@ -724,9 +761,8 @@ static void SV_WriteSnapshotBlock(server_client_t *cl, msg_t *msg, const Snapsho
         MSG_WriteEntityIndex(msg, ENTITYNUM_NONE, GENTITYNUM_INDEX_BITS);
     }
     if (sendClientsAndActors) {
-        if (!SV_EmitPacketClients(cl, &info, msg, pair))
+        if (!SV_EmitPacketClients(cl, &info, msg, pair) || !SV_EmitPacketActors(cl, &info, msg, pair))
             return;
-        SV_EmitPacketActors(msg);
         GlassSv_WriteSnapshot(msg, pair.base ? pair.base->serverTime : 0);
     } else {
         MSG_ClearLastReferencedEntity(msg);

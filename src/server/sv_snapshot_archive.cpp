@@ -233,10 +233,22 @@ void WriteArchivedClients(ArchiveWrite *w)
     MSG_WriteBit0(w->msg);
 }
 
-// The multiplayer game keeps no actors: the list is only closed.
+// The in-use actors, ascending, each against the base's actor of its number.
 void WriteArchivedActors(ArchiveWrite *w)
 {
     MSG_ClearLastReferencedEntity(w->msg);
+    int cursor = 0;
+    for (int i = 0; i < MAX_ACTORS; ++i) {
+        if (!SV_GameActorInUse(i))
+            continue;
+        const actorState_t *state = G_GetActorState(i);
+        const actorState_t *from = BaseActor(w->base, i, &cursor);
+        MSG_WriteDeltaActorState(&w->info, w->msg, w->time, from, state, true);
+        if (w->key) {
+            *CachedActor(NextCounter(&svs.nextCachedSnapshotActors, "svsHeader.nextCachedSnapshotActors")) = *state;
+            ++w->key->actorCount;
+        }
+    }
     MSG_WriteBit0(w->msg);
 }
 

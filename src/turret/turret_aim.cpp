@@ -11,7 +11,7 @@
 #include "game/g_dobj.h"
 #include "game/g_enthandle.h"
 #include "game/g_scr_const.h"
-#include "game/g_services_sentient.h"
+#include "game/sentient.h"
 #include "game/g_spawn.h"
 #include "game/g_target.h"
 #include "qcommon/com_sessionmode.h"
@@ -255,7 +255,7 @@ sentient_t *KeptSentryEnemy(game_entity_t *turret)
             return nullptr;
         return kept;
     }
-    return kept->team != info->team || kept->team == 0 ? kept : nullptr;
+    return kept->eTeam != info->team || kept->eTeam == 0 ? kept : nullptr;
 }
 
 // The next sentient of the round robin after the last index whose team the turret may engage.
@@ -264,7 +264,7 @@ sentient_t *NextSentient(TurretInfo *info)
     const int mask = Sentient_EnemyTeamMask(info->team);
     for (int i = info->prevSentTarget + 1; i < MAX_SENTIENTS; ++i) {
         sentient_t *s = &g_sentients[i];
-        if (s->inuse && s->ent && (s->team == 0 || (mask & (1 << s->team)))) {
+        if (s->inuse && s->ent && (s->eTeam == 0 || (mask & (1 << s->eTeam)))) {
             info->prevSentTarget = i;
             return s;
         }

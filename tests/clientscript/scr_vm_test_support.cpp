@@ -8,6 +8,7 @@
 #include "game/g_services_scrvm.h"
 #include "qcommon/com_print.h"
 #include "support/engine_env.h"
+#include "support/print_mark.h"
 #include "universal/com_hunk.h"
 
 namespace {
@@ -145,21 +146,12 @@ void ScriptVmTest::Frame(scriptInstance_t inst)
     Scr_IncTime(inst);
 }
 
-static const char kPrintMark[] = "-- script vm test mark --\n";
-
 void ScriptVmTest::MarkPrints()
 {
-    Com_Printf(CON_CHANNEL_LOGFILEONLY, "%s", kPrintMark);
+    PrintMark_Set();
 }
 
 std::string ScriptVmTest::PrintsSinceMark()
 {
-    std::string text;
-    for (int age = 0; age < 100; ++age) {
-        const std::string entry = Com_GetPrintHistoryEntry(age);
-        if (entry == kPrintMark)
-            return text;
-        text = entry + text;
-    }
-    return text;
+    return PrintMark_TextSince();
 }

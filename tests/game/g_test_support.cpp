@@ -46,7 +46,8 @@ void GameTest::SetUp()
     BG_LoadPenetrationTablesFromText(table.c_str() + std::strlen("BULLET_PEN_TABLE"));
     const std::string hitLocTable = SampleMap_HitLocTable();
     G_LoadHitLocDamageTableFromText(hitLocTable.c_str() + std::strlen("LOCDMGTABLE"));
-    G_InitGame(kStartTime, 1234, 0, 1, 0);
+    BeforeGameStart();
+    G_InitGame(kStartTime, 1234, 0, RegistersDvarsAtStart() ? 1 : 0, 0);
 }
 
 std::vector<uint8_t> GameTest::BuildMap() const

@@ -60,6 +60,11 @@ protected:
         }
         return message;
     }
+    // Called with the map and the script system up, just before the game starts.
+    virtual void BeforeGameStart() {}
+    // Whether the game start registers the game's dvars (the suite registered them already, with
+    // the defaults of the multiplayer mode that a re-registration must keep).
+    virtual bool RegistersDvarsAtStart() const { return true; }
     // Called once the game and the map are down, before the script system checks that every
     // string of the test was released: fixtures holding strings release them here.
     virtual void ReleaseTestData() {}

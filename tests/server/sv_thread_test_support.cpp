@@ -14,7 +14,8 @@
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "nb/nb_services_sockets.h"
-#include "qcommon/cmd.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon//cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
 #include "server/server.h"
@@ -130,14 +131,15 @@ uint16_t StartServerWithMapAndFiles(FilesTestFileSystem &fs, const std::vector<u
     fs.Write(kSampleHitLocTablePath, SampleMap_HitLocTable());
     fs.Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
     // The game type the folder lists and the scripts the game start loads.
-    fs.Write("main_shared/maps/mp/gametypes/tdm.gsc", "");
-    fs.Write("main_shared/maps/mp/gametypes/tdm.txt", GameScriptTree_Description("MPUI_TDM", true));
+    const std::string folder = Com_SessionMode_IsZombiesGame() ? "gametypes_zm" : "gametypes";
+    fs.Write("main_shared/maps/mp/" + folder + "/tdm.gsc", "");
+    fs.Write("main_shared/maps/mp/" + folder + "/tdm.txt", GameScriptTree_Description("MPUI_TDM", true));
     fs.Write("main_shared/mp/mapsTable.csv", "mp_room,usa,\n");
     fs.Write("main_shared/shock/fixture_shock.shock", ShockFile_Text({{"bg_shock_movement", "0.5"}}));
     for (const auto &[path, text] : files)
         fs.Write(path, text);
     fs.Start();
-    GameScriptTree_Register();
+    GameScriptTree_Register(Com_SessionMode_IsZombiesGame());
     Scr_InitVariables(SCRIPTINSTANCE_SERVER);
     Scr_Init(SCRIPTINSTANCE_SERVER);
     SV_RegisterServerDvars();

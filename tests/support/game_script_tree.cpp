@@ -212,9 +212,10 @@ void VehicleRadiusDamage(GscObjWriter &w)
     w.Code().Op(OP_End);
 }
 
-GameScriptFile CallbackSetup()
+GameScriptFile CallbackSetup(const std::string &folder)
 {
-    GscObjWriter w("maps/mp/gametypes/_callbacksetup.gsc");
+    const std::string name = "maps/mp/" + folder + "/_callbacksetup.gsc";
+    GscObjWriter w(name);
     StartGameType(w);
     PlayerConnect(w);
     PlayerDamage(w);
@@ -236,7 +237,17 @@ GameScriptFile CallbackSetup()
     Empty(w, "CodeCallback_HostMigrationSave");
     Empty(w, "CodeCallback_PreHostMigrationSave");
     Empty(w, "CodeCallback_MenuResponse");
-    return {"maps/mp/gametypes/_callbacksetup.gsc", w.Build()};
+    return {name, w.Build()};
+}
+
+
+// One animation-script set: a file per member, each with its main.
+void AddAnimScriptSet(std::vector<GameScriptFile> *files, const std::string &prefix, bool withScripted)
+{
+    for (const char *member : {"combat", "death", "init", "pain", "move", "stop", "flashed", "jump", "turn"})
+        files->push_back(File("maps/mp/animscripts/" + prefix + member + ".gsc", {"main"}));
+    if (withScripted)
+        files->push_back(File("maps/mp/animscripts/" + prefix + "scripted.gsc", {"main"}));
 }
 
 } // namespace
@@ -252,25 +263,30 @@ void GameScriptTree_Override(const GameScriptFile &file)
     Overrides().push_back(file);
 }
 
-std::vector<GameScriptFile> GameScriptTree_Files()
+std::vector<GameScriptFile> GameScriptTree_Files(bool zombies)
 {
+    const std::string folder = zombies ? "gametypes_zm" : "gametypes";
     std::vector<GameScriptFile> files = {
         File("codescripts/delete.gsc", {"main"}),
         File("codescripts/struct.gsc", {"initstructs", "createstruct", "findstruct"}),
-        File("maps/mp/_destructible.gsc", {"CodeCallback_DestructibleEvent"}),
-        File("maps/mp/gametypes/_spawning.gsc", {"CodeCallback_UpdateSpawnPoints"}),
-        File("maps/mp/gametypes/_persistence.gsc",
+        File(zombies ? "maps/mp/zombies/_zm.gsc" : "maps/mp/_destructible.gsc", {"CodeCallback_DestructibleEvent"}),
+        File("maps/mp/" + folder + "/_spawning.gsc", {"CodeCallback_UpdateSpawnPoints"}),
+        File("maps/mp/" + folder + "/_persistence.gsc",
              {"CodeCallback_ChallengeComplete", "CodeCallback_GunChallengeComplete", "CodeCallback_OnAddPlayerStat",
               "CodeCallback_OnAddWeaponStat", "giveContractRewards"}),
-        File("maps/mp/gametypes/_rank.gsc", {"CodeCallback_RankUp"}),
+        File("maps/mp/" + folder + "/_rank.gsc", {"CodeCallback_RankUp"}),
         File("maps/mp/_medals.gsc", {"CodeCallback_Medal"}),
-        File("maps/mp/gametypes/tdm.gsc", {"main"}),
+        File("maps/mp/" + folder + "/tdm.gsc", {"main"}),
         File("maps/mp/mp_room.gsc", {"main"}),
         File("maps/mp/teams/_teamset_usa.gsc", {"main"}),
-        CallbackSetup(),
+        CallbackSetup(folder),
     };
-    for (const char *member : {"combat", "death", "init", "pain", "move", "stop", "flashed", "jump", "turn"})
-        files.push_back(File(std::string("maps/mp/animscripts/dog_") + member + ".gsc", {"main"}));
+    if (zombies) {
+        AddAnimScriptSet(&files, "zm_", true);
+        AddAnimScriptSet(&files, "zm_dog_", false);
+    } else {
+        AddAnimScriptSet(&files, "dog_", false);
+    }
     for (const GameScriptFile &override : Overrides()) {
         for (GameScriptFile &file : files) {
             if (file.first == override.first)
@@ -293,7 +309,7 @@ std::string GameScriptTree_Description(const std::string &description, bool team
     return "\"" + description + "\"" + (team ? " team\n" : "\n");
 }
 
-void GameScriptTree_Register()
+void GameScriptTree_Register(bool zombies)
 {
     // The asset records keep pointers to the images and names: they stay for the process.
     static std::vector<std::unique_ptr<AlignedImage>> s_images;
@@ -307,7 +323,7 @@ void GameScriptTree_Register()
     g_zoneNames[1].state = XZONE_LOADED;
     g_zoneIndex = 1;
     DB_SyncXAssets();
-    std::vector<GameScriptFile> files = GameScriptTree_Files();
+    std::vector<GameScriptFile> files = GameScriptTree_Files(zombies);
     files.push_back({"common_scripts/default.gsc", GscObjWriter("common_scripts/default.gsc").Build()});
     for (const GameScriptFile &file : files) {
         s_images.push_back(std::make_unique<AlignedImage>(file.second));

@@ -23,8 +23,10 @@ using GameScriptFile = std::pair<std::string, std::vector<uint8_t>>;
 // Puts a file of the same asset name in place of the tree's own (a fixture's level script).
 void GameScriptTree_Override(const GameScriptFile &file);
 
-// The object files by asset name ("maps/mp/gametypes/tdm.gsc").
-std::vector<GameScriptFile> GameScriptTree_Files();
+// The object files by asset name ("maps/mp/gametypes/tdm.gsc"); the zombies mode's have its
+// folders ("gametypes_zm", "maps/mp/zombies/_zm.gsc") and the zombie and zombie-dog animation
+// scripts in place of the dog's.
+std::vector<GameScriptFile> GameScriptTree_Files(bool zombies = false);
 
 // The game type list "maps/mp/gametypes/_gametypes.txt" naming the types, and the description
 // file of one ("maps/mp/gametypes/<name>.txt").
@@ -33,4 +35,4 @@ std::string GameScriptTree_Description(const std::string &description, bool team
 
 // Registers the files in the asset registry as a loaded zone (slot 1), with the registry's
 // default script for missing names: what a start-up that loaded the game's zones leaves.
-void GameScriptTree_Register();
+void GameScriptTree_Register(bool zombies = false);

@@ -575,6 +575,7 @@ struct TestClient::DecodedFrame {
     player_state_t ps = {};
     std::map<int, entity_state_t> entities;
     std::map<int, client_state_t> clients;
+    std::map<int, actorState_t> actors;
 };
 
 bool TestClient::SendMoves(const std::vector<int> &serverTimes, bool delta, int count, int forwardmove)
@@ -723,6 +724,7 @@ bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *sn
     if (base) {
         frame->entities = base->entities;
         frame->clients = base->clients;
+        frame->actors = base->actors;
     } else if (!frame->baseline) {
         for (const auto &kept : m_frames) {
             if (kept && kept->baseline && (!base || kept->sequence > base->sequence))
@@ -744,15 +746,16 @@ bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *sn
         m_decodeError = "entity list";
         return false;
     }
-    std::map<int, actorState_t> actors;
     if (!ReadNumberedList(&msg, time, &frame->clients, MSG_ReadDeltaClient, &snapshot->clients) ||
-        !ReadNumberedList(&msg, time, &actors, MSG_ReadDeltaActorState, &snapshot->actors) || !ReadServerInfo(&msg)) {
+        !ReadNumberedList(&msg, time, &frame->actors, MSG_ReadDeltaActorState, &snapshot->actors) ||
+        !ReadServerInfo(&msg)) {
         m_decodeError = "client, actor or server information";
         return false;
     }
     for (const auto &entry : frame->entities)
         snapshot->entities.push_back(entry.first);
     snapshot->entityStates = frame->entities;
+    snapshot->actorStates = frame->actors;
     snapshot->playerClientNum = frame->ps.clientNum;
     snapshot->playerCommandTime = frame->ps.commandTime;
     std::copy(frame->ps.origin, frame->ps.origin + 3, snapshot->playerOrigin);

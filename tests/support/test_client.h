@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <map>
+
+#include "game/actor_state.h"
 #include <vector>
 
 #include "bgame/bg_entity_state.h"
@@ -131,6 +133,7 @@ struct Snapshot {
     int playerCommandTime = 0;
     float playerOrigin[3] = {};
     std::map<int, entity_state_t> entityStates; // the decoded states of `entities`
+    std::map<int, actorState_t> actorStates;    // the decoded states of `actors`
     player_state_t playerState = {};              // the whole decoded player state
     bool complete = false; // every block was read and svc_EOF was found
 };

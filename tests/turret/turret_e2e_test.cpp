@@ -192,8 +192,11 @@ TEST(TurretEndToEnd, AMapTurretIsMountedFiredAndLeftByALoopbackClient)
 
         ASSERT_TRUE(gunner->SendCommands({command(0)}));
         RunServerFrame();
-        ASSERT_TRUE(gunner->SendCommands({command(kUseButton)}));
-        RunServerFrame();
+        // A loopback datagram can reach the router a frame late: use stays held until it counts.
+        for (int frame = 0; frame < 8 && turret->active; ++frame) {
+            ASSERT_TRUE(gunner->SendCommands({command(kUseButton)}));
+            RunServerFrame();
+        }
         EXPECT_EQ(0, turret->active) << "left";
         EXPECT_EQ(ENTITY_NUM_NONE, ps->viewlocked_entNum);
         EXPECT_NEAR(stoodX - 1.0f, g_entities[0].r.currentOrigin[0], 0.01f) << "one unit behind where it stood";

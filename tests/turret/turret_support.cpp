@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "game/g_csindex.h"
-#include "game/g_services_sentient.h"
+#include "game/sentient.h"
 #include "game/g_spawnvars.h"
 #include "game/g_utils.h"
 #include "turret/turret.h"
@@ -26,7 +26,7 @@ void TurretGameTest::TearDown()
 {
     for (game_entity_t *ent : m_players) {
         if (ent->sentient)
-            G_FreeSentient(ent);
+            Sentient_Free(ent->sentient);
         ent->client = nullptr;
         ent->r.inuse = 0;
     }
@@ -112,7 +112,7 @@ game_entity_t *TurretGameTest::Player(int number, const vec3_t origin, int team)
     if (!ent->sentient)
         Sentient_Alloc(ent);
     m_players.push_back(ent);
-    ent->sentient->team = team;
+    Sentient_SetTeam(ent->sentient, team);
     return ent;
 }
 

@@ -4,7 +4,7 @@
 
 #include <cfloat>
 
-#include "game/g_services_sentient.h"
+#include "game/sentient.h"
 #include "game/g_utils.h"
 #include "game/g_weapon_register.h"
 #include "turret/turret.h"

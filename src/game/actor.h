@@ -1,0 +1,363 @@
+#pragma once
+// The zombies-mode AI actors: the actor record and its pool of 32, species, the per-species
+// table of state callbacks, the think results and animation modes, what an actor knows of each
+// sentient, and the small accessors the actor code shares.
+#include <cstdint>
+
+#include "game/actor_navigation.h"
+#include "game/actor_physics.h"
+#include "game/actor_state.h"
+#include "game/g_local.h"
+#include "universal/q_shared.h"
+
+struct pathnode_t;
+struct sentient_t;
+
+enum AISpecies : int32_t {
+    AI_SPECIES_DOG = 0,
+    AI_SPECIES_BIGDOG = 1,
+    AI_SPECIES_ZOMBIE = 2,
+    AI_SPECIES_ZOMBIE_DOG = 3,
+    MAX_AI_SPECIES = 4,
+};
+
+enum actor_think_result_t : int32_t {
+    ACTOR_THINK_DONE = 0,
+    ACTOR_THINK_REPEAT = 1,
+    ACTOR_THINK_MOVE_TO_BODY_QUEUE = 2,
+};
+
+enum ai_animmode_t : int32_t {
+    AI_ANIM_UNKNOWN = 0,
+    AI_ANIM_MOVE_CODE = 1,
+    AI_ANIM_USE_POS_DELTAS = 2,
+    AI_ANIM_USE_ANGLE_DELTAS = 3,
+    AI_ANIM_USE_BOTH_DELTAS = 4,
+    AI_ANIM_USE_BOTH_DELTAS_NOCLIP = 5,
+    AI_ANIM_USE_BOTH_DELTAS_NOGRAVITY = 6,
+    AI_ANIM_USE_BOTH_DELTAS_ZONLY_PHYSICS = 7,
+    AI_ANIM_NOPHYSICS = 8,
+    AI_ANIM_POINT_RELATIVE = 9,
+    AI_ANIM_SLIDE = 10,
+    AI_ANIM_MODE_COUNT = 11,
+};
+
+enum : uint32_t {
+    ACTOR_FLAG_INUSE = 0x1,
+    ACTOR_FLAG_IGNORE_TRIGGERS = 0x4,
+    ACTOR_FLAG_PUSHABLE = 0x8,
+    ACTOR_FLAG_IK_PRIORITY = 0x10,
+    ACTOR_FLAG_TALK_TO_SPECIES_SHIFT = 5,
+    ACTOR_FLAG_TALK_TO_ALL = 0x1f << ACTOR_FLAG_TALK_TO_SPECIES_SHIFT,
+};
+
+enum : int {
+    ACTOR_THINK_INTERVAL = 50,
+    ACTOR_STOP_TIME = 500,
+    ACTOR_INDEX_NONE = MAX_ACTORS,
+    ACTOR_MOVE_HISTORY = 10,
+    ACTOR_SCRATCH_SIZE = 96,
+    ACTOR_SIGHT_BLOCK_SIZE = 144,
+    ACTOR_INFO_NAME_LENGTH = 64,
+    ACTOR_MAX_TYPES = 255,
+    ACTOR_HEALTH = 100,
+};
+
+// What an actor knows of one other sentient.
+struct vis_cache_t {
+    int32_t bVisible;
+    int32_t iLastUpdateTime;
+    int32_t iLastVisTime;
+};
+
+struct sentient_info_t {
+    vis_cache_t VisCache;
+    int32_t iLastAttackMeTime;
+    int32_t lastKnownPosTime;
+    int32_t attackTime;
+    int32_t surprise;
+    vec3_t vLastKnownPos;
+    int32_t pLastKnownNode;
+    int32_t senses[2]; // kept by the senses and the threat selection
+};
+static_assert(sizeof(sentient_info_t) == 52);
+
+// A goal: the code goal or the script goal.
+struct actor_goal_t {
+    vec3_t pos;
+    vec3_t angle;
+    float radius;
+    float height;
+    pathnode_t *node;
+    game_entity_t *volume;
+};
+
+struct actor_orient_t {
+    float fDesiredYaw;
+    float fDesiredPitch;
+    float fDesiredLookYaw;
+    vec3_t vLookForward;
+    vec3_t vLookRight;
+    vec3_t vLookUp;
+    float fLookYawRate;
+    uint8_t bAllowPitch;
+    float fOrientValue;
+    float maxfaceenemydist; // squared
+    uint8_t relativedir;
+    uint8_t prevRelativeDir;
+    uint8_t facemotion;
+    uint8_t gunblockedbywall;
+    int32_t iNotifyOrientDone;
+    uint8_t bFixedLinkYawOnly;
+    int32_t codeOrientMode;
+    int32_t scriptOrientMode;
+};
+
+struct actor_damage_t {
+    uint8_t allowpain;
+    uint8_t blockingpain;
+    uint8_t allowdeath;
+    uint8_t delayeddeath;
+    int32_t damagetaken;
+    int32_t damageyaw;
+    vec3_t damagedir;
+    uint16_t damagelocation;
+    uint16_t damageweapon;
+    uint16_t damagemod;
+    uint32_t painSectionMask;
+    int32_t dropweapon;
+    uint8_t forceragdollimmediate;
+    int32_t minpaindamage;
+    uint8_t diequietly;
+    int32_t proneok;
+    vec3_t painVector;
+};
+
+struct actor_turn_lerp_t {
+    int32_t startTime;
+    int32_t duration;
+    float turnScale;
+    uint8_t blend;
+};
+
+struct actor_anim_t {
+    int32_t AnimScriptHandle;
+    ai_animscript_t AnimScriptSpecific;
+    const char *pAnimScriptFunc;
+    uint8_t movemode;
+    uint8_t usecombatscriptatcover;
+    uint8_t safetochangescript;
+    int32_t eAnimMode;
+    int32_t eScriptAnimMode;
+    float animtranslationscale;
+    float walkdist;
+    float walkdistFacingMotion;
+};
+
+struct actor_sight_t {
+    float fovcosine;
+    float maxsightdistsqrd;
+    uint8_t ignoreclosefoliage;
+    vec3_t lastenemysightpos;
+    float fovcosinebusy;
+    int32_t sightlatency;
+};
+
+struct actor_navigation_t {
+    path_t Path;
+    float interval;
+    int32_t iFindPathTime;
+    int32_t teammovewaittime;
+    int32_t iBlockedTime;
+    actor_t *pPileUpActor;
+    game_entity_t *pPileUpEnt;
+    int32_t iPileUpEntNum;
+    int32_t dontavoidplayer;
+    float sideOffset;
+    uint8_t nododgemove;
+    int32_t nodeOffsetType;
+    vec3_t nodeoffsetpos;
+    float leanDir[2];
+    float leanamount;
+    EntHandle pCloseEnt;
+};
+
+struct actor_combat_t {
+    int32_t exposedduration;
+    int32_t lastExposedTime;
+    float providecoveringfire;
+    float pathenemylookahead;
+    float pathenemyfightdist;
+    float meleeattackdist;
+    uint8_t useEnemyGoal;
+    vec3_t goodshootpos;
+    uint8_t goodshootposvalid;
+    uint8_t nogrenadereturnthrow;
+    int32_t alertlevel;
+    int32_t combatmode;
+    int32_t findPathThrottle[2];
+    float combatFactor;
+    uint8_t doingambush;
+    uint8_t noattackeraccuracymod;
+    uint8_t canflank;
+    uint8_t iswounded;
+    float newenemyreactiondistsq;
+    vec3_t newenemyreactionpos;
+    uint8_t newEnemyReaction;
+    uint8_t pacifist;
+    int32_t pacifistwait;
+    EntHandle favoriteenemy;
+    uint8_t drawoncompass;
+    uint8_t activatecrosshair;
+    float highlyawareradius;
+    uint8_t ignoreexplosionevents;
+    int32_t blockedDirCount;
+    uint8_t blockedDirs[2][20];
+    uint8_t goodenemyonly;
+    float grenadeawareness;
+    EntHandle grenade;
+    int32_t grenadeammo;
+    int32_t grenadethrowback;
+    int32_t flashBanged;
+    float flashBangStrength;
+    uint8_t flashbangimmunity;
+};
+
+struct actor_goals_t {
+    actor_goal_t codeGoal;
+    int32_t goalSource;
+    actor_goal_t scriptGoal;
+    EntHandle scriptGoalEnt;
+    uint8_t goalChanged;
+    uint8_t startMoveNotified;
+    uint8_t ignoreforfixednodesafecheck;
+    uint8_t fixednode;
+    float fixednodesaferadius;
+    float fixedNodeValue;
+    EntHandle fixedNodeSafeVolume;
+};
+
+struct actor_t {
+    uint32_t flags;
+    game_entity_t *ent;
+    sentient_t *sentient;
+    int32_t species;
+    ai_state_stack_t state;
+    actorState_t actorState;
+    float accuracy;
+    float accuracyFactor;
+    int32_t accuracyCount;
+    float finalaccuracy;
+    float weaponaccuracy;
+    actor_orient_t orientation;
+    actor_damage_t damage;
+    actor_turn_lerp_t turnLerp;
+    int32_t requestarrivalnotify;
+    uint8_t arrivalPending;
+    vec3_t arrivalPos;
+    int32_t coverSearchTime;
+    int32_t coversearchinterval;
+    uint8_t claimedOnPurpose;
+    uint8_t keepclaimednode;
+    uint8_t keepclaimednodeifvalid;
+    actor_sight_t sight;
+    uint16_t aiweapon;
+    uint16_t scriptstate;
+    uint16_t lastscriptstate;
+    uint16_t statechangereason;
+    int32_t eTraverseMode;
+    actor_anim_t anim;
+    float badplaceawareness;
+    actor_navigation_t navigation;
+    actor_combat_t combat;
+    actor_goals_t goal;
+    int32_t moveHistoryIndex;
+    float moveHistory[ACTOR_MOVE_HISTORY][2];
+    uint8_t ignoresuppression;
+    int32_t suppressionwait;
+    int32_t suppressionduration;
+    int32_t suppressionstarttime;
+    float suppressionmeter;
+    sentient_info_t sentientInfo[MAX_SENTIENTS];
+    actor_physics_t Physics;
+    gjk_slide_move_input_t *pSlideMoveInput;
+    const char *debugThinkName;
+    uint8_t scratch[ACTOR_SCRATCH_SIZE];
+    int32_t threatUpdateTime;
+};
+
+// What the actor shows of itself by name; refilled every think.
+struct actorInfo_t {
+    int32_t infoValid;
+    int32_t actorIndex;
+    int32_t entityNum;
+    char modelName[ACTOR_INFO_NAME_LENGTH];
+    char attachModelNames[ACTOR_STATE_ATTACHMENTS][ACTOR_INFO_NAME_LENGTH];
+    char attachTagNames[ACTOR_STATE_ATTACHMENTS][ACTOR_INFO_NAME_LENGTH];
+    uint32_t attachIgnoreCollision;
+    int32_t animScriptedAnim;
+};
+
+// One state's callbacks in a species' row.
+struct AIStateFuncs {
+    bool (*pfnStart)(actor_t *self, int prevState);
+    void (*pfnFinish)(actor_t *self, int nextState);
+    void (*pfnSuspend)(actor_t *self, int pushedState);
+    bool (*pfnResume)(actor_t *self, int poppedState);
+    actor_think_result_t (*pfnThink)(actor_t *self);
+    void (*pfnTouch)(actor_t *self, game_entity_t *other);
+    void (*pfnPain)(actor_t *self, game_entity_t *attacker, int damage, const float *point, int mod,
+                    const float *dir, int hitLoc);
+    void *unused;
+};
+
+extern AIStateFuncs AIFuncTable[MAX_AI_SPECIES][AIS_COUNT];
+extern actor_t g_actors[MAX_ACTORS];
+extern actorInfo_t g_actorInfo[MAX_ACTORS];
+extern int32_t g_zombiesEnabled;
+
+// The entity's actor, null when it has none.
+actor_t *Actor_Get(game_entity_t *ent);
+
+// Species.
+const char *Actor_SpeciesName(int species);
+float Actor_AssumedSpeed(int species);
+bool Actor_IsDogSpecies(int species);
+
+// Pool and index.
+int Actor_GetIndex(const actor_t *actor);
+actor_t *Actor_FirstActor(int teamMask);
+actor_t *Actor_NextActor(actor_t *prev, int teamMask);
+int Actor_CountActors();
+int Actor_CountActorsOnTeams(int teamMask);
+void **Actor_GetPerActorPointer(const actor_t *actor);
+void Actor_RegisterStatics();
+
+// Knowledge of other sentients.
+sentient_info_t *Actor_GetSentientInfo(actor_t *self, const sentient_t *other);
+void SentientInfo_Clear(sentient_info_t *info);
+void Actor_ClearSentientInfo(actor_t *self, const sentient_t *other);
+void VisCache_Update(vis_cache_t *cache, bool visible);
+void Actor_ShareSentientInfo(actor_t *to, const actor_t *from, int slot);
+
+// Target and enemy.
+game_entity_t *Actor_GetTargetEntity(const actor_t *self);
+sentient_t *Actor_GetTargetSentient(const actor_t *self);
+game_entity_t *Actor_GetScriptEnemy(const actor_t *self);
+void Actor_GetTargetPosition(const actor_t *self, vec3_t out);
+void Actor_GetTargetLookPosition(const actor_t *self, vec3_t out);
+bool Actor_IsTargetInAllowedDirection(const actor_t *self);
+bool Actor_IsTargetCloseAndWeak(const actor_t *self);
+bool Actor_EnemyWithinFightDist(const actor_t *self, const game_entity_t *enemy);
+
+// State queries.
+bool Actor_IsDying(const actor_t *self);
+bool Actor_InNoDelayedDeathState(const actor_t *self);
+bool Actor_HasPath(const actor_t *self);
+bool Actor_IsMoveModeAboveWalk(const actor_t *self);
+void Actor_ClearArrivalRequest(actor_t *self);
+void Actor_ClearPath(actor_t *self);
+// Inside the goal: 2-D radius, height and, when set, the goal volume.
+bool Actor_PointInGoal(const vec3_t point, const actor_goal_t *goal);
+// Clears every actor's pile-up on the entity (its sentient is going).
+void Actor_ClearPileUpsOn(const game_entity_t *ent);

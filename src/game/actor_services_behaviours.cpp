@@ -1,0 +1,63 @@
+#include "game/actor_services_behaviours.h"
+
+#include "game/actor_think.h"
+
+bool Actor_Behaviour_Start(actor_t *, int)
+{
+    return true;
+}
+
+void Actor_Behaviour_Finish(actor_t *, int)
+{
+}
+
+void Actor_Behaviour_Suspend(actor_t *, int)
+{
+}
+
+bool Actor_Behaviour_Resume(actor_t *, int)
+{
+    return true;
+}
+
+actor_think_result_t Actor_Behaviour_Think(actor_t *self)
+{
+    Actor_PreThink(self);
+    return ACTOR_THINK_DONE;
+}
+
+void Actor_Behaviour_Touch(actor_t *, game_entity_t *)
+{
+}
+
+void Actor_UpdateOriginAndAngles(actor_t *)
+{
+}
+
+void Actor_UpdateAnimState(actor_t *, actorInfo_t *)
+{
+}
+
+void Actor_AdvancePath(actor_t *)
+{
+}
+
+void Actor_UpdateNodeClaims(actor_t *)
+{
+}
+
+void Actor_UpdateSight(actor_t *)
+{
+}
+
+void Actor_UpdateThreat(actor_t *)
+{
+}
+
+void Actor_UpdateLastEnemySightPos(actor_t *)
+{
+}
+
+void Actor_BroadcastPointEvent(game_entity_t *, int, int, const float *, float)
+{
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The behaviours behind the per-species state table: exposed, bad place, death, pain, scripted
+// and custom animation and negotiation, and the senses the pre-think runs. Until they exist an
+// actor accepts every state, stands where it is and sees nobody.
+struct actor_t;
+struct game_entity_t;
+#include "game/actor.h"
+
+bool Actor_Behaviour_Start(actor_t *self, int prevState);
+void Actor_Behaviour_Finish(actor_t *self, int nextState);
+void Actor_Behaviour_Suspend(actor_t *self, int pushedState);
+bool Actor_Behaviour_Resume(actor_t *self, int poppedState);
+actor_think_result_t Actor_Behaviour_Think(actor_t *self);
+void Actor_Behaviour_Touch(actor_t *self, game_entity_t *other);
+
+// What the post-think asks of the motion, the animation, the path follower and the node claims.
+void Actor_UpdateOriginAndAngles(actor_t *self);
+void Actor_UpdateAnimState(actor_t *self, actorInfo_t *info);
+void Actor_AdvancePath(actor_t *self);
+void Actor_UpdateNodeClaims(actor_t *self);
+
+void Actor_UpdateSight(actor_t *self);
+void Actor_UpdateThreat(actor_t *self);
+void Actor_UpdateLastEnemySightPos(actor_t *self);
+// An AI event at a point for the listening actors of the teams (radius 0: the event's own).
+void Actor_BroadcastPointEvent(game_entity_t *originator, int eventType, int teamMask, const float *origin,
+                               float radius);

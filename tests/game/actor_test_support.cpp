@@ -1,0 +1,122 @@
+#include "game/actor_test_support.h"
+
+#include <map>
+
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm.h"
+#include "game/actor_spawn.h"
+#include "game/g_utils.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "support/engine_env.h"
+#include "support/print_mark.h"
+#include "xanim/dobj.h"
+
+namespace {
+
+constexpr unsigned int kEntityClass = 0;
+std::map<std::string, int> s_notifies;
+
+} // namespace
+
+void ZombieGameTest::SetUp()
+{
+    s_notifies.clear();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    GameTest::SetUp();
+    m_nodes.emplace();
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = CountNotify;
+}
+
+void ZombieGameTest::TearDown()
+{
+    gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+    for (unsigned int id : m_watched)
+        Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, id);
+    m_watched.clear();
+    m_nodes.reset();
+    GameTest::TearDown();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+}
+
+std::vector<uint8_t> ZombieGameTest::BuildMap() const
+{
+    return ZombieTestMap_Build(MoreEntities());
+}
+
+void ZombieGameTest::BeforeGameStart()
+{
+    // The model instances' empty duplicate-parts string, in the test's string pool.
+    m_savedEmpty = g_empty;
+    g_empty = 0;
+    DObj_InitStrings();
+    m_type.emplace();
+}
+
+void ZombieGameTest::ReleaseTestData()
+{
+    m_type.reset();
+    DObj_ShutdownStrings();
+    g_empty = m_savedEmpty;
+}
+
+game_entity_t *ZombieGameTest::NewActorEntity(const float *origin, int spawnflags, const char *classname)
+{
+    game_entity_t *ent = G_Spawn();
+    const unsigned int name = SL_GetString(classname, 0);
+    Scr_SetString(&ent->classname, name);
+    SL_RemoveRefToString(name);
+    ent->spawnflags = spawnflags;
+    vec3_t at = {origin[0], origin[1], origin[2]};
+    G_SetEntityOrigin(ent, at);
+    return ent;
+}
+
+game_entity_t *ZombieGameTest::SpawnActor(const float *origin, int spawnflags, bool withModel)
+{
+    game_entity_t *ent = NewActorEntity(origin, spawnflags);
+    if (!Actor_Spawn(ent, nullptr))
+        return nullptr;
+    Actor_Init(ent->actor);
+    Actor_Start(ent->actor);
+    if (withModel)
+        m_type->SetModel(ent);
+    return ent;
+}
+
+void ZombieGameTest::Think(game_entity_t *ent)
+{
+    level.currentEntityThink = ent->s.number;
+    entityHandlers[ent->handler].think(ent);
+    level.currentEntityThink = -1;
+}
+
+void ZombieGameTest::WatchNotifies(game_entity_t *ent)
+{
+    const unsigned int id = GetEntityId(SCRIPTINSTANCE_SERVER, ent->s.number, kEntityClass, 0);
+    Scr_AddRefToObject(SCRIPTINSTANCE_SERVER, id);
+    m_watched.push_back(id);
+}
+
+void ZombieGameTest::CountNotify(unsigned int, unsigned int stringValue)
+{
+    ++s_notifies[SL_ConvertToString(stringValue)];
+}
+
+int ZombieGameTest::NotifyCount(const char *name) const
+{
+    const auto it = s_notifies.find(name);
+    return it == s_notifies.end() ? 0 : it->second;
+}
+
+void ZombieGameTest::MarkPrints()
+{
+    PrintMark_Set();
+}
+
+std::string ZombieGameTest::PrintsSinceMark()
+{
+    return PrintMark_TextSince();
+}

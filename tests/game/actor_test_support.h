@@ -1,0 +1,45 @@
+#pragma once
+// A started zombies-mode game on the zombies test map, with the test type's scripts, model and
+// animation state definitions and the test path-node graph; the map's actor stands in slot 0.
+// Notifies on entities are counted by name, prints are read back since a mark.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/actor.h"
+#include "game/g_test_support.h"
+#include "support/zombie_test_map.h"
+
+class ZombieGameTest : public GameTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::vector<uint8_t> BuildMap() const override;
+    void BeforeGameStart() override;
+    bool RegistersDvarsAtStart() const override { return false; }
+    void ReleaseTestData() override;
+
+    // Entities the map text adds after the actor and the spawner.
+    virtual std::string MoreEntities() const { return ""; }
+
+    // A fresh "actor_zombie_test" entity at the origin, spawned as an actor (with its model);
+    // null when the spawn refused it.
+    game_entity_t *SpawnActor(const float *origin, int spawnflags = 0, bool withModel = true);
+    game_entity_t *NewActorEntity(const float *origin, int spawnflags, const char *classname = kZombieTestClass);
+    // Runs the entity's think as the frame would, at level.time.
+    void Think(game_entity_t *ent);
+    // Keeps the entity's script object so that notifies on it are delivered.
+    void WatchNotifies(game_entity_t *ent);
+    int NotifyCount(const char *name) const;
+
+    static void MarkPrints();
+    static std::string PrintsSinceMark();
+
+    std::optional<ZombieTestType> m_type;
+    std::optional<ZombieTestPathNodes> m_nodes;
+
+private:
+    static void CountNotify(unsigned int objectId, unsigned int stringValue);
+    std::vector<unsigned int> m_watched;
+    unsigned int m_savedEmpty = 0;
+};

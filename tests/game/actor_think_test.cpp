@@ -1,0 +1,196 @@
+// The actor think on the zombies test map: the AI settings it reads, g_ai 0, an actor without a
+// model, repeated state thinks after state changes, and the "goal" notify of an actor in its goal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "game/actor_dvars.h"
+#include "game/actor_test_support.h"
+#include "game/actor_think.h"
+#include "client/cl_services_debug.h"
+#include "game/g_dvars.h"
+#include "game/g_scr_actor.h"
+#include "qcommon/dvar.h"
+
+namespace {
+
+class ActorThinkTest : public ZombieGameTest {
+protected:
+    void SetUp() override
+    {
+        ZombieGameTest::SetUp();
+        m_saved = AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED];
+        s_thinks = 0;
+        s_stateChanges = 0;
+    }
+    void TearDown() override
+    {
+        AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED] = m_saved;
+        ZombieGameTest::TearDown();
+    }
+    game_entity_t *MapActor()
+    {
+        game_entity_t *ent = g_actors[0].ent;
+        m_type->SetModel(ent);
+        return ent;
+    }
+    // The exposed think counts its runs and changes the state on its first s_stateChanges runs.
+    static actor_think_result_t CountingThink(actor_t *self)
+    {
+        if (++s_thinks > s_stateChanges)
+            return ACTOR_THINK_DONE;
+        Actor_SetState(self, AIS_EXPOSED);
+        return ACTOR_THINK_REPEAT;
+    }
+    void CountThinks(int stateChanges)
+    {
+        s_stateChanges = stateChanges;
+        AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = CountingThink;
+    }
+
+    static int s_thinks;
+    static int s_stateChanges;
+    AIStateFuncs m_saved = {};
+};
+
+int ActorThinkTest::s_thinks;
+int ActorThinkTest::s_stateChanges;
+
+struct SettingRow {
+    const char *name;
+    dvarType_t type;
+    float value; // bool and int values as floats
+    uint32_t flags;
+};
+
+TEST_F(ActorThinkTest, TheAISettingsExistWithTheirDefaultsAndFlags)
+{
+    const SettingRow rows[] = {
+        {"g_ai", DVAR_TYPE_BOOL, 1, 0x2080},
+        {"g_spawnai", DVAR_TYPE_BOOL, 1, 0x20a0},
+        {"ai_turnRate", DVAR_TYPE_FLOAT, 0.3f, 0x4080},
+        {"ai_corpseCount", DVAR_TYPE_INT, 8, 0x2001},
+        {"ai_pathRandomPercent", DVAR_TYPE_INT, 50, 0x2080},
+        {"ai_pathMomentum", DVAR_TYPE_FLOAT, 0.78f, 0x2080},
+        {"ai_threatUpdateInterval", DVAR_TYPE_INT, 500, 0x2080},
+        {"ai_eventDistFootstep", DVAR_TYPE_FLOAT, 512, 0x3080},
+        {"ai_eventDistBadPlace", DVAR_TYPE_FLOAT, 256, 0x3080},
+        {"g_aiEventDump", DVAR_TYPE_INT, -1, 0x80},
+        {"ai_showPaths", DVAR_TYPE_INT, 0, 0x80},
+        {"ai_debugEntIndex", DVAR_TYPE_INT, -1, 0x0},
+        {"g_actorAndVehicleAntilagDebug", DVAR_TYPE_BOOL, 0, 0x2080},
+        {"phys_ai_collision_mode", DVAR_TYPE_INT, 1, 0x84000},
+    };
+    for (const SettingRow &row : rows) {
+        const dvar_t *dvar = Dvar_FindByName(row.name);
+        ASSERT_NE(nullptr, dvar) << row.name;
+        EXPECT_EQ(row.type, dvar->type) << row.name;
+        EXPECT_EQ(row.flags, dvar->flags & row.flags) << row.name;
+        const float reset = row.type == DVAR_TYPE_FLOAT ? dvar->reset.value
+                            : row.type == DVAR_TYPE_BOOL ? (dvar->reset.enabled ? 1.0f : 0.0f)
+                                                         : static_cast<float>(dvar->reset.integer);
+        EXPECT_EQ(row.value, reset) << row.name;
+    }
+    const dvar_t *orient = Dvar_FindByName("ai_moveOrientMode");
+    ASSERT_NE(nullptr, orient);
+    ASSERT_EQ(7, orient->domain.enumeration.stringCount);
+    EXPECT_STREQ("goal", orient->domain.enumeration.strings[6]);
+    EXPECT_EQ(3, Dvar_FindByName("ai_showNodeDrawType")->domain.enumeration.stringCount);
+}
+
+TEST_F(ActorThinkTest, WithAIOffOnlyTheNextThinkAdvances)
+{
+    game_entity_t *ent = MapActor();
+    CountThinks(0);
+    Dvar_SetBoolFromSource(g_ai, false, DVAR_SOURCE_INTERNAL);
+    const float x = ent->r.currentOrigin[0];
+    Think(ent);
+    EXPECT_EQ(0, s_thinks);
+    EXPECT_EQ(level.time + 50, ent->thinkTime);
+    EXPECT_EQ(x, ent->r.currentOrigin[0]);
+    Dvar_SetBoolFromSource(g_ai, true, DVAR_SOURCE_INTERNAL);
+    Think(ent);
+    EXPECT_EQ(1, s_thinks);
+}
+
+TEST_F(ActorThinkTest, DisabledZombiesStopThinkingUntilEnabled)
+{
+    game_entity_t *ent = MapActor();
+    CountThinks(0);
+    GScr_DisableZombies();
+    Think(ent);
+    EXPECT_EQ(0, s_thinks);
+    GScr_EnableZombies();
+    Think(ent);
+    EXPECT_EQ(1, s_thinks);
+}
+
+TEST_F(ActorThinkTest, AnActorWithoutAModelIsDeleted)
+{
+    game_entity_t *ent = g_actors[0].ent;
+    MarkPrints();
+    Think(ent);
+    EXPECT_NE(std::string::npos, PrintsSinceMark().find("^3Deleting AI without a model.\n"));
+    EXPECT_FALSE(ent->r.inuse);
+    EXPECT_EQ(0, Actor_CountActors());
+}
+
+TEST_F(ActorThinkTest, ThreeStateChangesInAFrameGiveFourThinks)
+{
+    game_entity_t *ent = MapActor();
+    CountThinks(3);
+    Think(ent);
+    EXPECT_EQ(4, s_thinks);
+    EXPECT_EQ(level.time + 50, ent->thinkTime);
+    EXPECT_EQ(0, ent->actor->state.transitionCount);
+}
+
+TEST_F(ActorThinkTest, GoalIsNotifiedOnEveryThinkInsideTheGoal)
+{
+    game_entity_t *ent = MapActor();
+    WatchNotifies(ent);
+    Think(ent);
+    Think(ent);
+    EXPECT_EQ(2, NotifyCount("goal"));
+    ent->actor->goal.scriptGoal.pos[0] += 100.0f;
+    Think(ent);
+    EXPECT_EQ(2, NotifyCount("goal")) << "outside its goal";
+}
+
+TEST_F(ActorThinkTest, TheThinkPublishesTheActorStateAndItsTrajectories)
+{
+    game_entity_t *ent = MapActor();
+    Think(ent);
+    const actorState_t &state = ent->actor->actorState;
+    EXPECT_EQ(0, state.actorIndex);
+    EXPECT_EQ(ent->s.number, state.entityNum);
+    EXPECT_EQ(ent->model, state.modelindex);
+    EXPECT_STREQ("test_twotag", g_actorInfo[0].modelName);
+    EXPECT_EQ(1, ent->s.lerp.pos.trType);
+    EXPECT_EQ(ent->r.currentOrigin[0], ent->s.lerp.pos.trBase[0]);
+}
+
+TEST_F(ActorThinkTest, ThePostThinkDrawsThePathWhenAskedOutsideTheCodeMove)
+{
+    actor_t *actor = &g_actors[0];
+    path_t &path = actor->navigation.Path;
+    path.wPathLen = path.wOrigPathLen = 3;
+    for (int i = 0; i < 3; ++i) {
+        path.pts[i].vOrigPoint[0] = -16.0f * static_cast<float>(i);
+        path.pts[i].iNodeNum = -1;
+    }
+    Dvar_SetIntFromSource(ai_showPaths, 1, DVAR_SOURCE_INTERNAL);
+    CL_ClearServerDebugLines();
+    actor->anim.eAnimMode = AI_ANIM_MOVE_CODE;
+    Actor_PostThink(actor);
+    EXPECT_EQ(0, CL_GetServerDebugLineCount());
+    actor->anim.eAnimMode = AI_ANIM_USE_BOTH_DELTAS;
+    Actor_PostThink(actor);
+    EXPECT_EQ(2, CL_GetServerDebugLineCount());
+    CL_ClearServerDebugLines();
+    Dvar_SetIntFromSource(ai_showPaths, 0, DVAR_SOURCE_INTERNAL);
+    Path_Clear(&path);
+}
+
+} // namespace
