@@ -3,35 +3,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
 
-bool PM_Weapon_CookGrenade(pmove_t *pm, pml_t *pml)
-{
-    return false;
-}
-
-void PM_Weapon_CheckForOffHand(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_Weapon_CheckForDetonation(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_Weapon_OffHandCancel(pmove_t *pm, pml_t *pml)
-{
-}
-
-bool PM_Weapon_GrenadeJustArmed(pmove_t *pm)
-{
-    return false;
-}
-
-bool BG_CanPlantWeapon(pmove_t *pm, Weapon weapon)
-{
-    // Nothing refuses a plant yet.
-    return true;
-}
-
-void PM_Weapon_OffHandStateStep(pmove_t *pm, pml_t *pml, int state, bool delayExpired)
+void PM_Weapon_RiotShieldStateStep(pmove_t *pm, pml_t *pml, int state, bool delayExpired)
 {
 }
 

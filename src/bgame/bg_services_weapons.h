@@ -1,6 +1,6 @@
 #pragma once
-// What the weapon machine and movement ask of the weapon families not built yet: off-hand
-// weapons and detonators, melee, the riot shield and the movement-driven states (sprint, dive, slide, crawl, swim, deploy, night vision), the
+// What the weapon machine and movement ask of the weapon families not built yet: melee, the
+// riot shield and the movement-driven states (sprint, dive, slide, crawl, swim, deploy, night vision), the
 // idle sway clock, and the mantle's weapon rule. Until they exist each leaves the player state as
 // it is: no check starts anything, no state step changes anything. The machine itself, firing
 // and aiming are in bg_weapon_state.h, bg_weapon_fire.h and bg_weapon_aim.h.
@@ -10,6 +10,7 @@
 #include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_fire.h"
+#include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_reload.h"
 #include "bgame/bg_weapon_switch.h"
@@ -20,17 +21,8 @@ struct pmove_t;
 struct pml_t;
 struct player_state_t;
 
-// Off-hand weapons, grenades and detonators.
-// True when a cooked grenade went off in the hand.
-bool PM_Weapon_CookGrenade(pmove_t *pm, pml_t *pml);
-void PM_Weapon_CheckForOffHand(pmove_t *pm, pml_t *pml);
-void PM_Weapon_CheckForDetonation(pmove_t *pm, pml_t *pml);
-void PM_Weapon_OffHandCancel(pmove_t *pm, pml_t *pml);
-// True when a grenade that fires on press was armed in this step.
-bool PM_Weapon_GrenadeJustArmed(pmove_t *pm);
-bool BG_CanPlantWeapon(pmove_t *pm, Weapon weapon);
-// The off-hand, detonator and riot-shield states' timeout steps (states 22 to 28, 30 to 32, 35).
-void PM_Weapon_OffHandStateStep(pmove_t *pm, pml_t *pml, int state, bool delayExpired);
+// The riot shield's timeout steps (states 30 to 32).
+void PM_Weapon_RiotShieldStateStep(pmove_t *pm, pml_t *pml, int state, bool delayExpired);
 
 // Melee, the riot shield and the movement-driven states.
 void PM_Weapon_CheckForNightVision(pmove_t *pm, pml_t *pml);

@@ -7,6 +7,7 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_weapons.h"
+#include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_weapon_reload.h"
 #include "bgame/bg_shellshock.h"
 #include "qcommon/cm_tracequery.h"
@@ -202,7 +203,7 @@ bool PM_WeaponMayFire(pmove_t *pm, pml_t *pml, Weapon weapon, const WeaponDef *d
         return false;
     if (def->weaponType == WEAPTYPE_MINE && !PM_MineGroundAllows(ps))
         return false;
-    if (def->weaponType == WEAPTYPE_GRENADE && !BG_CanPlantWeapon(pm, weapon)) {
+    if (def->weaponType == WEAPTYPE_GRENADE && !BG_CanPlantWeapon(pm, weapon, false)) {
         ps->weaponTime = kCannotPlantTime;
         BG_AddPredictableEventToPlayerstate(EV_CANNOTPLANT, weapon.weaponData, ps);
         return false;

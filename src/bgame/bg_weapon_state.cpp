@@ -9,6 +9,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_weapon_reload.h"
 #include "bgame/bg_weapon_switch.h"
 #include "game/g_misc.h"
@@ -246,14 +247,14 @@ void PM_RunWeaponChecks(pmove_t *pm, pml_t *pml, bool delayExpired)
     PM_Weapon_CheckForDtp(pm, pml);
     PM_Weapon_CheckForSlide(pm, pml);
     PM_Weapon_CheckForDeploy(pm, pml);
-    PM_Weapon_CheckForOffHand(pm, pml);
+    PM_CheckOffhandRequest(pm, pml);
     PM_Weapon_CheckForRiotShield(pm, pml);
     PM_CheckWeaponSwitchRequest(pm, pml);
     PM_CheckReloadRequest(pm, pml);
     PM_Weapon_CheckForFuelTank(pm, pml);
     PM_Weapon_CheckForMelee(pm, pml, delayExpired);
-    PM_Weapon_CheckForDetonation(pm, pml);
-    PM_Weapon_OffHandCancel(pm, pml);
+    PM_CheckDetonate(pm);
+    PM_CheckOffhandCancel(pm);
     PM_Weapon_CheckForMantle(pm, pml);
     PM_Weapon_CheckForContinuousFire(pm, pml);
     PM_Weapon_CheckForCrawl(pm, pml);
@@ -305,11 +306,13 @@ bool PM_DispatchRightState(pmove_t *pm, pml_t *pml, bool delayExpired)
     case WEAPON_OFFHAND_HOLD:
     case WEAPON_OFFHAND:
     case WEAPON_OFFHAND_FORCE_END:
+    case WEAPON_DETONATING:
+        PM_OffhandStateTimeout(pm, pml, state, delayExpired);
+        return false;
     case WEAPON_RIOTSHIELD_PREPARE:
     case WEAPON_RIOTSHIELD_START:
     case WEAPON_RIOTSHIELD_HOLD:
-    case WEAPON_DETONATING:
-        PM_Weapon_OffHandStateStep(pm, pml, state, delayExpired);
+        PM_Weapon_RiotShieldStateStep(pm, pml, state, delayExpired);
         return false;
     case WEAPON_MELEE_INIT:
     case WEAPON_MELEE_FIRE:
@@ -380,7 +383,7 @@ void PM_WeaponFirePath(pmove_t *pm, pml_t *pml, bool delayExpired)
         return;
     if (!PM_CheckFireButton(pm, delayExpired, false, ps->leftGunPass != 0))
         return;
-    if (PM_ZombiesFireBlocked(ps) || PM_Weapon_GrenadeJustArmed(pm))
+    if (PM_ZombiesFireBlocked(ps) || PM_GrenadePressStep(pm, delayExpired))
         return;
     if ((ps->pm_flags & PMF_FROZEN_HARD) || ps->weaponstate == WEAPON_DEPLOYING || (ps->otherFlags & 0x400))
         return;
@@ -421,7 +424,7 @@ void PM_UpdateWeapon(pmove_t *pm, pml_t *pml)
     PM_UpdateWeaponPerStep(pm, pml);
     if (ps->leftGunPass && !PM_UpdateLeftGunVisibility(ps))
         return;
-    if (PM_Weapon_CookGrenade(pm, pml))
+    if (PM_UpdateGrenadeCook(ps, pml))
         return;
     PM_LatchFireButtons(pm);
     const bool delayExpired = PM_AdvanceWeaponTimers(pm, pml);

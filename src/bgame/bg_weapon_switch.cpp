@@ -302,7 +302,7 @@ void PM_CheckWeaponSwitchRequest(pmove_t *pm, pml_t *pml)
         return;
     }
     if (ps->weapFlags & PWF_OFFHAND_PENDING) {
-        PM_StartWeaponSwitch(pm, pml, Weapon{}, true);
+        PutAway(pm, pml, true);
         return;
     }
     if (ps->weapFlags & PWF_WEAPONS_DISABLED) {
