@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "bgame/bg_player_view.h"
+#include "riotshield/bg_riotshield.h"
 #include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"
 
@@ -92,11 +93,6 @@ void Jump_RegisterDvars();
 void Mantle_RegisterDvars();
 void BG_RegisterDtpDvars();
 struct dvar_t;
-void BG_RegisterRiotShieldDvars();
-extern const dvar_t *shieldBlastDamageProtection_30;
-extern const dvar_t *shieldBlastDamageProtection_60;
-extern const dvar_t *shieldBlastDamageProtection_120;
-extern const dvar_t *shieldBlastDamageProtection_180;
 void BG_RegisterVehicleAnimDvars();
 void BG_RegisterWindDvars();
 // Turns a steered missile's angles by the command over msec: the angles stay as they are.

@@ -47,10 +47,6 @@ void PM_Weapon_MovementStateStep(pmove_t *pm, pml_t *pml, int state)
 {
 }
 
-void BG_SetRiotShieldBlockedModel(player_state_t *ps, bool blocked)
-{
-}
-
 bool PM_CanLowerWeaponForMovement(const player_state_t *ps)
 {
     // Nothing in hand keeps it raised.

@@ -16,6 +16,7 @@
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
+#include "riotshield/bg_riotshield.h"
 
 struct pmove_t;
 struct pml_t;
@@ -37,7 +38,6 @@ void PM_Weapon_CheckForCrawl(pmove_t *pm, pml_t *pml);
 // The melee, sprint, swim, dive and crawl states' timeout steps (states 19, 20, 36, 47 to 50, 59
 // to 63), for the gun of the current pass.
 void PM_Weapon_MovementStateStep(pmove_t *pm, pml_t *pml, int state);
-void BG_SetRiotShieldBlockedModel(player_state_t *ps, bool blocked);
 // Whether the weapon in hand may be lowered when a prone player starts to crawl.
 bool PM_CanLowerWeaponForMovement(const player_state_t *ps);
 
