@@ -3,18 +3,6 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_pmove.h"
 
-void PM_Weapon_RiotShieldStateStep(pmove_t *pm, pml_t *pml, int state, bool delayExpired)
-{
-}
-
-void PM_Weapon_CheckForNightVision(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_Weapon_CheckForSprint(pmove_t *pm, pml_t *pml)
-{
-}
-
 void PM_Weapon_CheckForDtp(pmove_t *pm, pml_t *pml)
 {
 }
@@ -27,19 +15,7 @@ void PM_Weapon_CheckForDeploy(pmove_t *pm, pml_t *pml)
 {
 }
 
-void PM_Weapon_CheckForRiotShield(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_Weapon_CheckForMelee(pmove_t *pm, pml_t *pml, bool delayExpired)
-{
-}
-
 void PM_Weapon_CheckForMantle(pmove_t *pm, pml_t *pml)
-{
-}
-
-void PM_Weapon_CheckForCrawl(pmove_t *pm, pml_t *pml)
 {
 }
 

@@ -9,6 +9,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_moves.h"
 #include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_weapon_reload.h"
 #include "bgame/bg_weapon_switch.h"
@@ -183,7 +184,7 @@ bool PM_UpdateWeaponInWater(pmove_t *pm, pml_t *pml)
         BG_SetRiotShieldBlockedModel(ps, false);
     const bool delayExpired = PM_AdvanceWeaponTimers(pm, pml);
     if (!BG_BurstInProgress(ps))
-        PM_Weapon_CheckForMelee(pm, pml, delayExpired);
+        PM_CheckMelee(pm, pml, delayExpired);
     const int state = ps->weaponstate;
     if (state == WEAPON_SWIM_IN) {
         if (!(ps->weapFlags & PWF_ENTERED_WATER))
@@ -242,22 +243,21 @@ bool PM_UpdateLeftGunVisibility(player_state_t *ps)
 
 void PM_RunWeaponChecks(pmove_t *pm, pml_t *pml, bool delayExpired)
 {
-    PM_Weapon_CheckForNightVision(pm, pml);
-    PM_Weapon_CheckForSprint(pm, pml);
+    PM_CheckSprint(pm);
     PM_Weapon_CheckForDtp(pm, pml);
     PM_Weapon_CheckForSlide(pm, pml);
     PM_Weapon_CheckForDeploy(pm, pml);
     PM_CheckOffhandRequest(pm, pml);
-    PM_Weapon_CheckForRiotShield(pm, pml);
+    PM_CheckRiotshieldStart(pm);
     PM_CheckWeaponSwitchRequest(pm, pml);
     PM_CheckReloadRequest(pm, pml);
     PM_Weapon_CheckForFuelTank(pm, pml);
-    PM_Weapon_CheckForMelee(pm, pml, delayExpired);
+    PM_CheckMelee(pm, pml, delayExpired);
     PM_CheckDetonate(pm);
     PM_CheckOffhandCancel(pm);
     PM_Weapon_CheckForMantle(pm, pml);
     PM_Weapon_CheckForContinuousFire(pm, pml);
-    PM_Weapon_CheckForCrawl(pm, pml);
+    PM_CheckCrawl(pm);
     PM_Weapon_CheckForAirburstDistance(pm);
 }
 
@@ -312,7 +312,7 @@ bool PM_DispatchRightState(pmove_t *pm, pml_t *pml, bool delayExpired)
     case WEAPON_RIOTSHIELD_PREPARE:
     case WEAPON_RIOTSHIELD_START:
     case WEAPON_RIOTSHIELD_HOLD:
-        PM_Weapon_RiotShieldStateStep(pm, pml, state, delayExpired);
+        PM_RiotshieldStateTimeout(pm, pml, state);
         return false;
     case WEAPON_MELEE_INIT:
     case WEAPON_MELEE_FIRE:
@@ -326,7 +326,7 @@ bool PM_DispatchRightState(pmove_t *pm, pml_t *pml, bool delayExpired)
     case WEAPON_CRAWL_BACK:
     case WEAPON_CRAWL_RIGHT:
     case WEAPON_CRAWL_LEFT:
-        PM_Weapon_MovementStateStep(pm, pml, state);
+        PM_MovementStateTimeout(pm, pml, state, delayExpired);
         return false;
     case WEAPON_CONT_FIRE_IN:
         PM_ContinuousFireLoop(pm);
@@ -360,7 +360,7 @@ bool PM_DispatchLeftState(pmove_t *pm, pml_t *pml, bool delayExpired)
         return false;
     case WEAPON_MELEE_INIT:
     case WEAPON_MELEE_FIRE:
-        PM_Weapon_MovementStateStep(pm, pml, pm->ps->weaponstateLeft);
+        PM_MovementStateTimeout(pm, pml, pm->ps->weaponstateLeft, delayExpired);
         return false;
     default:
         return true;
