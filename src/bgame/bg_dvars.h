@@ -8,6 +8,9 @@
 
 // One row of a shared-game dvar table. A row whose default or flags differ in the zombies
 // session mode carries the zombies values too; they are chosen when the row is registered.
+// The domain of a row that has none (booleans).
+inline constexpr DvarLimits BG_NO_DOMAIN = {.integer = {0, 0}};
+
 struct bgDvarRow_t {
     const char *name;
     dvarType_t type;

@@ -31,22 +31,6 @@ pmoveHandler_t pmoveHandlers[PMOVE_HANDLER_COUNT];
 static int s_pmTraceCount[PMOVE_HANDLER_COUNT];
 
 enum : int {
-    // Command buttons by number.
-    BUTTON_NUM_ATTACK = 0,
-    BUTTON_NUM_SPRINT = 1,
-    BUTTON_NUM_MELEE = 2,
-    BUTTON_NUM_LEAN_LEFT = 6,
-    BUTTON_NUM_LEAN_RIGHT = 7,
-    BUTTON_NUM_PRONE = 8,
-    BUTTON_NUM_CROUCH = 9,
-    BUTTON_NUM_JUMP = 10,
-    BUTTON_NUM_ADS = 11,
-    BUTTON_NUM_12 = 12,
-    BUTTON_NUM_NIGHTVISION = 18,
-    BUTTON_NUM_LEFT_ATTACK = 24,
-    BUTTON_NUM_LOCATION_SELECTION = 29,
-    BUTTON_NUM_VEHICLE_ATTACK = 34,
-    BUTTON_NUM_VEHICLE_ATTACK2 = 35,
     // The game-type setting that forbids prone.
     GAMETYPE_SETTING_DISALLOW_PRONE = 1,
     LINKFLAG_NO_MOVE = 0x4,
@@ -64,9 +48,14 @@ bool PM_ButtonDown(const user_cmd_t *cmd, int button)
     return (cmd->buttons[button >> 5] & (0x80000000u >> (button & 31))) != 0;
 }
 
-static void PM_ClearButton(user_cmd_t *cmd, int button)
+void PM_ClearButton(user_cmd_t *cmd, int button)
 {
     cmd->buttons[button >> 5] &= ~(0x80000000u >> (button & 31));
+}
+
+void PM_SetButton(user_cmd_t *cmd, int button)
+{
+    cmd->buttons[button >> 5] |= 0x80000000u >> (button & 31);
 }
 
 // Clears every button but the listed ones.
@@ -182,7 +171,7 @@ static bool PM_IsFullyAimed(const player_state_t *ps)
     return BG_WeaponCanAimDownSight(ps->weapon) && ps->fWeaponPosFrac >= 1.0f;
 }
 
-static bool PM_WeaponFreezesMovement(const player_state_t *ps)
+bool PM_WeaponFreezesMovement(const player_state_t *ps)
 {
     switch (ps->weaponstate) {
     case WEAPON_FIRING:
@@ -702,7 +691,7 @@ static void PM_Move(pmove_t *pm, pml_t *pml)
     PIXBeginNamedEvent(0xFFFFFFFF, "PM_Move");
     if (ps->pm_flags & PMF_LADDER)
         PM_LadderMove(pml, pm);
-    else if (ps->pm_flags & PMF_MELEE_CHARGE)
+    else if (PM_IsMeleeCharging(pm))
         PM_MeleeChargeMove(pm, pml);
     else if (ps->waterLevel < 4 && pml->walking)
         PM_WalkMove(pm, pml);

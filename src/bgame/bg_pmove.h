@@ -6,8 +6,14 @@
 // correction. The side (client 0, server 1) reaches its world through its row of pmoveHandlers.
 #include <cstdint>
 
+#include "bgame/bg_dtp.h"
+#include "bgame/bg_jump.h"
+#include "bgame/bg_landing.h"
+#include "bgame/bg_mantle.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_pmove.h"
+#include "bgame/bg_sprint.h"
+#include "bgame/bg_stance.h"
 #include "bgame/bg_user_cmd.h"
 #include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"
@@ -29,6 +35,30 @@ enum : int {
     PMOVE_ENTITYNUM_NONE = 1023,
     PMOVE_MAX_CLIENTS = 18,
     MOVER_RIDE_MSEC = 2000,
+};
+
+// Command buttons by number.
+enum : int {
+    BUTTON_NUM_ATTACK = 0,
+    BUTTON_NUM_SPRINT = 1,
+    BUTTON_NUM_MELEE = 2,
+    BUTTON_NUM_RELOAD = 4,
+    BUTTON_NUM_5 = 5,
+    BUTTON_NUM_LEAN_LEFT = 6,
+    BUTTON_NUM_LEAN_RIGHT = 7,
+    BUTTON_NUM_PRONE = 8,
+    BUTTON_NUM_CROUCH = 9,
+    BUTTON_NUM_JUMP = 10,
+    BUTTON_NUM_ADS = 11,
+    BUTTON_NUM_12 = 12,
+    BUTTON_NUM_14 = 14,
+    BUTTON_NUM_15 = 15,
+    BUTTON_NUM_NIGHTVISION = 18,
+    BUTTON_NUM_LEFT_ATTACK = 24,
+    BUTTON_NUM_LOCATION_SELECTION = 29,
+    BUTTON_NUM_VEHICLE_ATTACK = 34,
+    BUTTON_NUM_VEHICLE_ATTACK2 = 35,
+    BUTTON_NUM_DIVE = 44,
 };
 
 enum pmtype_t : int {
@@ -93,6 +123,7 @@ enum : int {
     EF_TURRET_DUCK = 0x200,
     EF_TURRET = EF_TURRET_PRONE | EF_TURRET_DUCK,
     EF_VEHICLE = 0x4000,
+    EF_MANTLE = 0x8000,
     EF_LOCATION_SELECTION = 0x200000,
     EF2_MOVEMENT_FROZEN = 0x10000000,
 };
@@ -209,6 +240,8 @@ void PM_LeaveLadder(player_state_t *ps);
 
 // Button k of the command: bit 0x80000000 >> (k % 32) of word k / 32.
 bool PM_ButtonDown(const user_cmd_t *cmd, int button);
+void PM_ClearButton(user_cmd_t *cmd, int button);
+void PM_SetButton(user_cmd_t *cmd, int button);
 bool PM_PlayerOrWeaponHasPerk(const player_state_t *ps, int perkIndex);
 void PM_AddEvent(player_state_t *ps, int newEvent);
 // The world, duplicates and entries past the 32nd are not added.
@@ -218,6 +251,8 @@ void PM_ClipVelocity(const vec3_t in, const vec3_t normal, vec3_t out);
 // Turns a velocity along a ground plane keeping its length.
 void PM_ProjectVelocity(const vec3_t in, const vec3_t normal, vec3_t out);
 int PM_GetEffectiveStance(const player_state_t *ps);
+// The held weapon freezes movement while it fires or strikes.
+bool PM_WeaponFreezesMovement(const player_state_t *ps);
 
 // The player's sweep: the convex-shape trace in collision mode 1, otherwise the side's trace with
 // the player-clip retry and the breakable-glass clip.
@@ -235,6 +270,8 @@ int PM_GetTraceCount(int handler);
 void PM_SetWaterLevel(pmove_t *pm);
 int PM_GetWaterLevelForHeight(const player_state_t *ps, float waterHeight);
 int PM_GroundSurfaceType(const player_state_t *ps, const pml_t *pml);
+// Whether a hit surface counts as floor: marked so, or flat enough.
+bool PM_TraceWalkable(const TraceResults *trace);
 void PM_GroundTrace(pmove_t *pm, pml_t *pml);
 bool PM_CorrectAllSolid(TraceResults *trace, pmove_t *pm, pml_t *pml);
 void PM_GroundTraceMissed(pmove_t *pm, pml_t *pml);
@@ -245,6 +282,8 @@ void PM_SlickAccelerate(pml_t *pml, player_state_t *ps);
 float PM_CmdScale(const player_state_t *ps, const user_cmd_t *cmd);
 float PM_CmdScale3D(const player_state_t *ps, float forward, float right, float up);
 float PM_CmdScaleWalk(pmove_t *pm, const user_cmd_t *cmd);
+// The held weapon's share of the walk scale (the sight's scale while aiming, walking or aiming prone).
+float PM_WalkWeaponScale(pmove_t *pm, bool proneAim);
 float PM_GetStanceSpeedScale(pmove_t *pm);
 float PM_GetWeaponMoveSpeedScale(pmove_t *pm, Weapon weapon);
 float PM_DamageScale(int damageTimer);

@@ -66,6 +66,11 @@ static int PM_SurfaceTypeOfFlags(int sflags)
     return (sflags >> SURF_TYPE_SHIFT) & SURF_TYPE_MASK;
 }
 
+bool PM_TraceWalkable(const TraceResults *trace)
+{
+    return trace->walkable || trace->normal[2] >= 0.7f;
+}
+
 int PM_GroundSurfaceType(const player_state_t *ps, const pml_t *pml)
 {
     if (pml->groundTrace.sflags & SURF_NOSTEPS)
@@ -252,7 +257,7 @@ void PM_GroundTrace(pmove_t *pm, pml_t *pml)
     if (trace.startsolid && PM_GroundTraceStartedInSolid(pm, pml, &trace, end))
         return;
     const pmoveHandler_t *handler = &pmoveHandlers[pm->handler];
-    bool walkable = trace.walkable || trace.normal[2] >= 0.7f;
+    bool walkable = PM_TraceWalkable(&trace);
     if (handler->canStandOn && !handler->canStandOn(pm->localClientNum, Trace_GetEntityHitId(&trace)))
         walkable = false;
     if (trace.fraction == 1.0f) {
@@ -492,18 +497,23 @@ static float PM_CmdScaleWalkFactors(pmove_t *pm, bool proneAim)
         else
             scale *= Dvar_GetFloat(player_zombieSpeedScale);
     }
-    if (BG_GetWeaponIndex(ps->weapon) != 0) {
-        if (BG_GetWeaponMoveSpeedScale(ps->weapon) <= 0.0f || (ps->pm_flags & PMF_WALKING) || proneAim)
-            scale *= BG_GetAdsMoveSpeedScale(ps->weapon);
-        else
-            scale *= PM_GetWeaponMoveSpeedScale(pm, ps->weapon);
-    }
+    scale *= PM_WalkWeaponScale(pm, proneAim);
     scale *= ps->moveSpeedScaleMultiplier;
     if (ps->pm_flags & PMF_SHELLSHOCKED) {
         if (const shellshock_parms_t *shock = BG_GetPlayerShellshockParms(ps))
             scale *= shock->lookControl.speedScale;
     }
     return scale;
+}
+
+float PM_WalkWeaponScale(pmove_t *pm, bool proneAim)
+{
+    const player_state_t *ps = pm->ps;
+    if (BG_GetWeaponIndex(ps->weapon) == 0)
+        return 1.0f;
+    if (BG_GetWeaponMoveSpeedScale(ps->weapon) <= 0.0f || (ps->pm_flags & PMF_WALKING) || proneAim)
+        return BG_GetAdsMoveSpeedScale(ps->weapon);
+    return PM_GetWeaponMoveSpeedScale(pm, ps->weapon);
 }
 
 float PM_CmdScaleWalk(pmove_t *pm, const user_cmd_t *cmd)

@@ -17,13 +17,9 @@
 #include "universal/com_vector.h"
 
 enum : int {
-    BUTTON_NUM_ATTACK = 0,
-    BUTTON_NUM_SPRINT = 1,
-    BUTTON_NUM_MELEE = 2,
-    BUTTON_NUM_DOWN = 6,
-    BUTTON_NUM_UP = 7,
-    BUTTON_NUM_ADS = 11,
-    BUTTON_NUM_LEFT_ATTACK = 24,
+    // The lean buttons steer up and down in free flight.
+    BUTTON_NUM_DOWN = BUTTON_NUM_LEAN_LEFT,
+    BUTTON_NUM_UP = BUTTON_NUM_LEAN_RIGHT,
     WEAPON_FIRETYPE_JETGUN = 9,
     PERK_FASTLADDERCLIMB = 17,
     LADDER_GRAB_AFTER_JUMP_MSEC = 300,

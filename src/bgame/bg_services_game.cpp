@@ -20,7 +20,3 @@ bool BG_IsNightVisionOn(const player_state_t *ps)
     return false;
 }
 
-bool PM_IsSprinting(const player_state_t *ps)
-{
-    return false;
-}

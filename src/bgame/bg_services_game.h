@@ -10,10 +10,12 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_services_cmd.h"
+#include "bgame/bg_sprint.h"
 #include "bgame/bg_weapons.h"
 
 struct game_entity_t;
 struct XAnimTree_s;
+struct anim_data_t;
 
 // The slots of player_state_t::stats.
 enum : int {
@@ -42,6 +44,17 @@ struct clientinfo_t {
     XAnimTree_s *pXAnimTree; // made once per slot when the game starts
     // The player state's moveType, copied by the player-state-to-entity-state copy.
     int64_t moveType;
+    // The idle turn animation: its end time on the side's clock (0 none) and its direction (1 right,
+    // 2 left); it plays while the legs swing toward the view yaw.
+    int32_t turnAnimEndTime;
+    int32_t turnAnimType;
+    bool legsYawing;
+    // The animation conditions: one bit of a bit-flag condition, else its value.
+    int32_t conditions[25];
+    // The view pitch the owning game copies in before an animation update.
+    float viewPitch;
+    // Set by the owning game to hold the prone body's turn limits off the view.
+    bool suspendProneYaw;
 };
 
 // The shared-game state of one side; the server's is level_bgs.
@@ -52,6 +65,12 @@ struct bgs_t {
     void (*animGoalHook)(int hookArg, unsigned int infoIndex, int endTimeMs);
     // On XAnimSetTime: the caller's argument and the info.
     void (*animTimeHook)(int hookArg, unsigned int infoIndex);
+    // The side's animation data: the player animations and the compiled animation script.
+    anim_data_t *animData = nullptr;
+    // Which user of the script anim trees the side is (1 the server, 0 a client) and the allocator
+    // its trees are built with.
+    int32_t animUser = 0;
+    void *(*animTreeAlloc)(int size) = nullptr;
     clientinfo_t clientinfo[BG_MAX_CLIENTS] = {};
     ClientFieldRegistry clientFields = {};
     ClientFieldHooks clientFieldHooks = {};
@@ -65,4 +84,3 @@ bool BG_IsServerState();
 
 bool BG_IsWeaponRaising(const player_state_t *ps);
 bool BG_IsNightVisionOn(const player_state_t *ps);
-bool PM_IsSprinting(const player_state_t *ps);

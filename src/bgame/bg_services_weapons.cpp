@@ -33,12 +33,3 @@ void PM_UpdateWeaponIdleClock(pmove_t *pm, pml_t *pml)
 {
 }
 
-bool Mantle_IsWeaponUsable(const player_state_t *ps)
-{
-    return false;
-}
-
-bool Mantle_IsWeaponLowered(const player_state_t *ps)
-{
-    return false;
-}

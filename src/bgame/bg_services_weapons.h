@@ -1,10 +1,11 @@
 #pragma once
 // What the weapon machine and movement ask of the weapon families not built yet: the dive,
-// slide, deploy and mantle weapon states, the idle sway clock, the prone-move rule and the
-// mantle's weapon rules. Until they exist each leaves the player state as it is. The machine
-// itself is in bg_weapon_state.h; the built families are in the bg_weapon_*.h files included here.
+// slide, deploy and mantle weapon states, the idle sway clock and the prone-move rule. Until
+// they exist each leaves the player state as it is. The machine itself is in bg_weapon_state.h;
+// the built families are in the bg_weapon_*.h files included here.
 #include <cstdint>
 
+#include "bgame/bg_mantle.h"
 #include "bgame/bg_services_cmd.h"
 #include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_ammo.h"
@@ -34,8 +35,3 @@ bool PM_CanLowerWeaponForMovement(const player_state_t *ps);
 
 // The weapon view state's idle sway clock.
 void PM_UpdateWeaponIdleClock(pmove_t *pm, pml_t *pml);
-
-// Mantling: whether the weapon stays usable while the player mantles.
-bool Mantle_IsWeaponUsable(const player_state_t *ps);
-// Mantling: whether the weapon is put away while the player mantles.
-bool Mantle_IsWeaponLowered(const player_state_t *ps);

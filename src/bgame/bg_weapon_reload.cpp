@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"

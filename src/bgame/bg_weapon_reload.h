@@ -9,9 +9,6 @@ struct pmove_t;
 struct pml_t;
 struct player_state_t;
 
-// The reload event of the animation script.
-enum : int { ANIM_ET_RELOAD = 8 };
-
 // The per-step check of the current pass.
 void PM_CheckReloadRequest(pmove_t *pm, pml_t *pml);
 bool BG_WeaponNeedsReload(player_state_t *ps);

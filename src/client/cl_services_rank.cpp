@@ -1,5 +1,7 @@
 #include "client/cl_services_rank.h"
 
+#include <climits>
+
 int CL_GetRankForXp(int xp)
 {
     (void)xp;
@@ -9,4 +11,9 @@ int CL_GetRankForXp(int xp)
 int CL_GetMaxPrestige()
 {
     return -1;
+}
+
+int CL_GetHighestRankXp()
+{
+    return INT_MAX;
 }

@@ -6,3 +6,5 @@
 int CL_GetRankForXp(int xp);
 // The highest prestige level; -1 while the rank icon table is not loaded, so no player has it.
 int CL_GetMaxPrestige();
+// The XP of the highest rank; with no rank data loaded no rank bounds the XP.
+int CL_GetHighestRankXp();

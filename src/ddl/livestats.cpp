@@ -8,6 +8,7 @@
 
 #include "ddl/ddl_services_stream.h"
 #include "qcommon/com_services_netproto.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/com_utils.h"
 #include "server/sv_services_netproto.h"
 #include "universal/com_stringtable.h"
@@ -88,4 +89,11 @@ bool LiveStorage_DoWeHavePlaylists()
 int LiveStorage_GetFFOTDVersion()
 {
     return 0;
+}
+
+bool LiveStats_AreStatsTracked()
+{
+    if (Com_SessionMode_IsZombiesGame())
+        return Com_SessionMode_IsOnlineGame() && !Com_GameMode_IsMode(GAMEMODE_THEATER);
+    return Com_SessionMode_IsPublicOnlineGame();
 }

@@ -27,6 +27,10 @@ int LiveStats_GetPrestige(const uint8_t *stats);
 // column 2.
 bool Live_IsAllowedClanTagUser(const char *name, uint64_t xuid);
 
+// Whether persistent stats are recorded: in a public online game; in the zombies session mode
+// in any online game while game mode 5 is not set.
+bool LiveStats_AreStatsTracked();
+
 // The online storage: the playlists and the fast file of the day (none on this server).
 bool LiveStorage_DoWeHavePlaylists();
 int LiveStorage_GetFFOTDVersion();

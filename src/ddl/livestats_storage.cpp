@@ -67,6 +67,8 @@ void RootAt(cacRoot *root, uint8_t *buffer, const char *list)
 void LiveStats_Init()
 {
     Dvar_RegisterBool("tu8_useClassSets", false, 0, "Keep the custom classes in class sets");
+    // An unsigned stat that would go below zero stops at zero.
+    Dvar_RegisterBool("fixNegativeLosses", true, 0, "Keep unsigned stats from wrapping below zero");
     // The unlockables read the stats DDL's layout: without it nothing of them can be used.
     if (StatsDDL())
         BG_UnlockablesInit();

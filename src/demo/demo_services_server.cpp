@@ -9,6 +9,14 @@ bool Demo_IsRecording()
     return false;
 }
 
+void Demo_PostStreamStatsForRound(int)
+{
+}
+
+void Demo_SetIntermissionView(const float *, const float *)
+{
+}
+
 bool Demo_WriteToSpawnDebugBuffer(const void *data, int size)
 {
     return false;

@@ -8,6 +8,10 @@ void Demo_StartRecording();
 
 // No demo is recorded on this server.
 bool Demo_IsRecording();
+// Writes the round's streaming statistics while a demo records; none does here.
+void Demo_PostStreamStatsForRound(int round);
+// The view the recorded demo shows at intermission, kept only while a demo records.
+void Demo_SetIntermissionView(const float *origin, const float *angles);
 // Hands spawn-debug bytes to the demo being recorded; false when none takes them.
 bool Demo_WriteToSpawnDebugBuffer(const void *data, int size);
 void Demo_RecordGameState(const msg_t *msg, int sequence);

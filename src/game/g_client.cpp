@@ -11,11 +11,13 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_avoid.h"
+#include "game/g_cmds.h"
 #include "game/g_csindex.h"
 #include "game/g_main.h"
 #include "game/g_misc.h"
 #include "game/g_client_endframe.h"
 #include "game/g_player_link.h"
+#include "game/g_scr_match.h"
 #include "game/g_services_client.h"
 #include "game/g_client_think.h"
 #include "game/g_services_frame.h"
@@ -279,7 +281,7 @@ static void G_StopSpectatorsFollowing(int clientNum)
             continue;
         if (other->currentSpectatingClient != clientNum || other->sess.archiveTime > 0)
             continue;
-        StopFollowing(&g_entities[i]);
+        G_StopFollowing(&g_entities[i]);
         other->sess.archiveTime = 0;
     }
 }
@@ -318,7 +320,7 @@ void ClientDisconnect(int clientNum)
         G_NotifyMenuDisconnect(ent);
     G_StopSpectatorsFollowing(clientNum);
     if (client->sess.sessionState == SESS_STATE_SPECTATOR)
-        StopFollowing(ent);
+        G_StopFollowing(ent);
     if (client->ps.eFlags & EF_VEHICLE)
         VEH_UnlinkPlayer(ent, VEH_UNLINK_DISCONNECT, "ClientDisconnect");
     HudElem_ClientDisconnect(ent);

@@ -13,6 +13,7 @@
 #include "game/g_client.h"
 #include "game/g_client_think.h"
 #include "game/g_client_view.h"
+#include "game/g_cmds.h"
 #include "game/g_dobj.h"
 #include "game/g_main.h"
 #include "game/g_player_link.h"
@@ -274,7 +275,7 @@ bool RunForcedFollow(game_entity_t *ent, player_state_t *shown)
             return true;
         }
         if (client->sess.archiveTime <= 0) {
-            StopFollowing(ent);
+            G_StopFollowing(ent);
             return false;
         }
         const int killCamTarget = client->sess.killCamTargetEntity >= 0 && client->sess.killCamTargetEntity < MAX_GENTITY_CLIENTS
@@ -304,7 +305,7 @@ void ShowNothing(game_entity_t *ent)
 {
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
-    StopFollowing(ent);
+    G_StopFollowing(ent);
     ps->otherFlags &= ~OTHER_FLAG_CAN_FREELOOK;
     const bool noTeam = !IsTeamWatchable(client, TEAM_FREE) && !IsTeamWatchable(client, TEAM_ALLIES) &&
                         !IsTeamWatchable(client, TEAM_AXIS);

@@ -9,6 +9,20 @@
 
 struct XModel;
 
+// The game's single config strings.
+enum : int {
+    CS_SLOW_MOTION = 14,
+    CS_VOTE_TIME = 15,
+    CS_VOTE_STRING = 16,
+    CS_VOTE_YES = 17,
+    CS_VOTE_NO = 18,
+    CS_GAME_INFO = 21,
+    CS_MINIMAP = 1059,
+    CS_VISION_NAKED = 1060,
+    CS_VISION_NIGHT = 1061,
+    CS_SCRIPT_MENUS = 2058,
+};
+
 enum : int {
     CS_LOCALIZED_STRINGS = 488,
     MAX_LOCALIZED_STRINGS = 512,

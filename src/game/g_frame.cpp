@@ -9,12 +9,15 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_csindex.h"
 #include "game/g_animscripted.h"
+#include "game/g_scr_match.h"
 #include "game/g_zbarrier.h"
 #include "game/g_client_think.h"
 #include "game/bullet.h"
 #include "game/g_corpse.h"
 #include "game/g_main.h"
+#include "game/g_missile.h"
 #include "game/g_mover.h"
 #include "ik/ik_services_server.h"
 #include "game/g_services_frame.h"
@@ -23,6 +26,7 @@
 #include "game/g_tagging.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_utils.h"
+#include "game/g_weapon.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_devhost.h"
 #include "qcommon/com_dobj.h"
@@ -44,7 +48,6 @@
 #include "xanim/xanim.h"
 
 enum : int {
-    CS_VOTE_STRING = 15,
     VOTE_EXECUTE_DELAY_MSEC = 3000,
     EFLAG_LOOP_SOUND_EXPIRES = 0x4000,
     TOUCH_FADE_MSEC = 1000,
@@ -57,7 +60,6 @@ enum : int {
     CLIENT_FLAG_UFO = 0x2,
     SVF_NO_NOTETRACKS = 0x2000,
     SVF_NOCLIENT = 0x1,
-    OBJECTIVE_VISIBLE_TO_ALL = 0xFFFF,
     MAX_DUMP_ANIM_ENTITY = 1024,
     DEVHOST_ANIM_CHANNEL = 6,
     // Movement types from here on are the dead ones.
@@ -331,6 +333,7 @@ void G_RunFrame(int levelTime)
     Scr_IncTime(SCRIPTINSTANCE_SERVER);
     G_RunEntities();
     G_UpdateObjectiveToClients();
+    G_UpdateMatchState();
     G_UpdateHudElemsToClients();
     G_EndClientFrames();
     G_CheckVote();
@@ -419,8 +422,9 @@ static void G_RunEntityByType(game_entity_t *ent)
         }
         return;
     case ET_MISSILE:
-        G_RunMissile(ent);
-        if (tagLinked)
+        G_MissileThink(ent);
+        // The think may have exploded and freed a missile that rode a mover.
+        if (tagLinked && ent->r.inuse && ent->tagInfo)
             G_GeneralLink(ent);
         return;
     case ET_ZBARRIER:
@@ -514,12 +518,12 @@ static bool G_ObjectiveVisibleTo(const objective_t *objective, const game_entity
 {
     if (objective->state == OBJST_EMPTY)
         return false;
-    if (objective->visibleTeams == OBJECTIVE_VISIBLE_TO_ALL)
-        return true;
     const int team = ent->client->sess.cs.team;
     if (objective->teamNum != 0 && objective->teamNum != team)
         return false;
-    return !(objective->clientUseMask[0] & (1u << ent->s.number));
+    const uint32_t *hidden = level.objectiveHiddenMask[objective - level.objectives];
+    const int clientNum = ent->s.number;
+    return !(hidden[clientNum >> 5] & (1u << (clientNum & 31)));
 }
 
 static void G_CopyObjectivesTo(const game_entity_t *ent, player_state_t *ps)
@@ -559,7 +563,7 @@ static void G_EndVote(bool passed)
         SV_SendServerCommand(nullptr, SV_CMD_RELIABLE, "%c \"GAME_VOTEFAILED\"", 'O');
     }
     level.voteTime = 0;
-    SV_SetConfigstring(CS_VOTE_STRING, "");
+    SV_SetConfigstring(CS_VOTE_TIME, "");
 }
 
 void G_CheckVote()

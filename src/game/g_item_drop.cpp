@@ -150,6 +150,11 @@ bool StartFall(game_entity_t *item)
 
 } // namespace
 
+game_entity_t *G_GetDroppedWeapon(int slot)
+{
+    return droppedWeapons[slot].isDefined() ? droppedWeapons[slot].ent() : nullptr;
+}
+
 int G_FreeDroppedWeaponSlot()
 {
     const int n = Dvar_GetInt(g_maxDroppedWeapons);

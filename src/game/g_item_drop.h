@@ -13,6 +13,8 @@ game_entity_t *Drop_WeaponDefault(game_entity_t *ent, Weapon weapon, unsigned in
 game_entity_t *Drop_WeaponItem(game_entity_t *ent, Weapon weapon, float yawOffset, bool noVelocity);
 game_entity_t *Drop_WeaponItemWithSpeed(game_entity_t *ent, Weapon weapon, float forwardSpeed, float upSpeed);
 game_entity_t *LaunchItem(const vec3_t angles, Weapon weapon, const vec3_t origin, const vec3_t velocity, int owner);
+// The dropped weapon of a ring slot, or null.
+game_entity_t *G_GetDroppedWeapon(int slot);
 // Frees the dropped weapon that matters least to the playing clients; the ring slot made free.
 int G_FreeDroppedWeaponSlot();
 bool G_PlayerHasDroppableAmmo(game_entity_t *player, Weapon weapon);

@@ -2,12 +2,17 @@
 // accessors the server reads the game through.
 #include "game/g_hudelem.h"
 #include "game/g_main.h"
+
+#include "game/g_antilag.h"
+#include "game/g_weapon.h"
 #include "game/g_save_image.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_clientfields.h"
+#include "bgame/bg_mantle.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
@@ -27,8 +32,12 @@
 #include "game/g_dvars.h"
 #include "game/g_enthandle.h"
 #include "game/g_log.h"
+#include "game/g_scr_objective.h"
+#include "game/g_scr_print.h"
 #include "game/g_scr_callbacks.h"
+#include "game/g_missile_impact.h"
 #include "game/g_mover.h"
+#include "game/g_scr_mover.h"
 #include "game/g_means_of_death.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_pmove.h"
@@ -81,10 +90,7 @@ static const char *g_entinfoNames[] = {"off", "all", "all_brief", "actor", "vehi
                                         "script_model", "player", "turret", "item"};
 
 enum : int {
-    CS_GAME_CONFIG = 14,
-    CS_GAME_INFO = 21,
     CS_RED_CROSSHAIRS = 22,
-    SCRIPT_PRINT_CHANNEL_DEFAULT = 29,
     ENTITY_FLAG_WORLD_NONE = 0x4000000,
     FL_CONTENTS_THINK = 0x10,
     CONTENTS_THINK_CONTENTS = 0x4000000,
@@ -125,14 +131,14 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {nullptr, nullptr, nullptr, Touch_Trigger_Hurt, Use_Trigger_Hurt, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_HURT_TOUCH
     {nullptr, nullptr, nullptr, nullptr, Use_Trigger_Damage, Pain_Trigger_Damage, nullptr, Die_Trigger_Damage, nullptr,
      nullptr, 0, 0},                                                                          // TRIGGER_DAMAGE
-    {},                                                                                       // SCRIPT_MOVER
-    {},                                                                                       // SCRIPT_MODEL
-    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_GRENADE,
-     MOD_GRENADE_SPLASH},                                                                     // GRENADE
+    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // SCRIPT_MOVER
+    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // SCRIPT_MODEL
+    {G_MissileExplode, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     MOD_GRENADE, MOD_GRENADE_SPLASH},                                                        // GRENADE
     {G_ClearFlagThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // MISSILE_DEAD
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_PROJECTILE,
+    {G_MissileExplode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_PROJECTILE,
      MOD_PROJECTILE_SPLASH},                                                                  // ROCKET
-    {},                                                                                       // CLIENT
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, player_die, nullptr, nullptr, 0, 0}, // CLIENT
     {},                                                                                       // CLIENT_SPECTATOR
     {},                                                                                       // CLIENT_DEAD
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // CLIENT_SCRIPT
@@ -171,6 +177,7 @@ void G_RegisterStaticData()
     EntHandle_RegisterStaticData();
     GScr_RegisterConstStringsStorage();
     G_RegisterHitLocStorage();
+    BG_RegisterAnimTables();
 }
 
 void TRACK_game()
@@ -199,7 +206,7 @@ static void G_BeginLevelRecord(int levelTime)
     level.currentEntityThink = -1;
     level.scriptPrintChannel = SCRIPT_PRINT_CHANNEL_DEFAULT;
     G_InitTurrets();
-    SV_SetConfigstring(CS_GAME_CONFIG, va("%i %i %g %g", 0, 0, 0.0f, 1.0f));
+    SV_SetConfigstring(CS_SLOW_MOTION, va("%i %i %g %g", 0, 0, 0.0f, 1.0f));
     level.time = levelTime;
 }
 
@@ -294,6 +301,16 @@ static void G_StartGameScripts()
     GScr_FinalizeInitialization();
 }
 
+// The server side's animation data: cleared at every start but a map restart.
+static void G_InitAnimData()
+{
+    anim_data_t *data = BG_GetServerAnimData();
+    memset(&data->animScriptData, 0, sizeof(data->animScriptData));
+    level_bgs.animData = data;
+    level_bgs.animUser = 1;
+    level_bgs.animTreeAlloc = Hunk_AllocXAnimServer;
+}
+
 void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, int savegame)
 {
     ASSERT(Sys_IsMainThread());
@@ -305,7 +322,10 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     HudElem_Init();
     EntHandle_ClearSentients();
     G_BeginLevelRecord(levelTime);
+    G_InitObjectives();
     BG_ClearServerPositionHistories();
+    G_AntiLagClearCaches();
+    Mantle_ClearAnims();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));
     G_ResetDvarsForGame(restart, registerDvars);
@@ -330,6 +350,8 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_InitPmoveHandlers();
     ASSERT(!bgs);
     bgs = &level_bgs;
+    if (restart == 0)
+        G_InitAnimData();
     if (!savegame)
         BG_InitClientFields();
     G_LoadGameScripts(restart, savegame);
@@ -373,6 +395,7 @@ void ShutdownGame(int freeScripts)
     G_FreeEntities(true);
     HudElem_DestroyAll();
     BG_ClearServerPositionHistories();
+    Mantle_ClearAnims();
     G_ClearMovers();
     GjkCollision_ClearServer();
     G_FreeMapSystems();

@@ -471,6 +471,23 @@ void GScr_PlayerConnect(game_entity_t *ent)
     StartCallback(ent, g_scr_data.gametype.playerConnect, NoParams);
 }
 
+void GScr_MenuResponse(game_entity_t *ent, const char *menu, const char *response)
+{
+    StartCallback(ent, g_scr_data.gametype.menuResponse, [&] {
+        Scr_AddString(kInst, response);
+        Scr_AddString(kInst, menu);
+        return 2u;
+    });
+}
+
+void GScr_Medal(game_entity_t *ent, int medalRow)
+{
+    StartCallback(ent, g_scr_data.medal, [&] {
+        Scr_AddInt(kInst, medalRow);
+        return 1u;
+    });
+}
+
 void GScr_PlayerDisconnect(game_entity_t *ent)
 {
     StartCallback(ent, g_scr_data.gametype.playerDisconnect, NoParams);

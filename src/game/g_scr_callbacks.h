@@ -111,7 +111,11 @@ void GScr_LoadLevelScript();
 void GScr_StartupGameType();
 void GScr_FinalizeInitialization();
 void GScr_PlayerConnect(game_entity_t *ent);
+// CodeCallback_MenuResponse on the player with the menu name and the response.
+void GScr_MenuResponse(game_entity_t *ent, const char *menu, const char *response);
 void GScr_PlayerDisconnect(game_entity_t *ent);
+// CodeCallback_Medal on the player with the medal's row.
+void GScr_Medal(game_entity_t *ent, int medalRow);
 void GScr_PlayerMigrated(game_entity_t *ent);
 void GScr_HostMigration();
 

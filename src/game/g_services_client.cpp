@@ -11,26 +11,7 @@ void Path_InitPaths()
 
 // No game-type script is loaded, so no player callback exists to start.
 
-bool G_IsManualClientNameMode()
-{
-    return false;
-}
-
-void StopFollowing(game_entity_t *ent)
-{
-    game_client_t *client = ent->client;
-    client->sess.spectatorClient = -1;
-    client->sess.killCamEntity = -1;
-    client->sess.killCamTargetEntity = ent->s.number;
-    client->currentSpectatingClient = -1;
-}
-
 void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason)
-{
-}
-
-// With no follow command built, a spectator asked to cycle keeps looking where it is.
-void Cmd_FollowCycle_f(game_entity_t *ent, int dir)
 {
 }
 
@@ -38,11 +19,6 @@ void SetClientViewAngle(game_entity_t *ent, const vec3_t angle)
 {
     for (int i = 0; i < 3; ++i)
         ent->client->ps.viewangles[i] = angle[i];
-}
-
-uint32_t G_GetMatchFlags()
-{
-    return 0;
 }
 
 // The fixed list of bot names, taken in turn.

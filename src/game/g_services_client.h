@@ -1,9 +1,9 @@
 #pragma once
 // What the game clients ask of the parts of the server game not built yet: the path set-up of
-// navigation, the players' name mode, the sorted client list, spectator
-// follow, vehicle and turret seats, HUD elements, tag links, player contents, the view angle
-// and the command run, tag indices and entity handles. A dedicated server with nothing of them
-// loaded: nobody rides a vehicle or a turret, no HUD element, tag link or handle exists.
+// navigation, the sorted client list, vehicle and turret seats, HUD elements, tag links, player
+// contents, the view angle and the command run, tag indices and entity handles. A dedicated
+// server with nothing of them loaded: nobody rides a vehicle or a turret, no HUD element, tag
+// link or handle exists.
 #include <cstdint>
 
 #include "game/g_local.h"
@@ -15,20 +15,11 @@
 // The map's path-node set-up (with the connection pass when connecting paths).
 void Path_InitPaths();
 
-// The client-name mode set by the script's setclientnamemode: true for "manual_change".
-bool G_IsManualClientNameMode();
-
-// A spectator stops following anyone.
-void StopFollowing(game_entity_t *ent);
 // Takes a player out of its vehicle seat.
 void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason);
 // Frees the HUD elements shown to one client.
-// A spectator follows the next (dir 1) or previous (-1) player it may watch.
-void Cmd_FollowCycle_f(game_entity_t *ent, int dir);
 void SetClientViewAngle(game_entity_t *ent, const vec3_t angle);
 
-// The game's two match-flag words (set by scripts) ORed together.
-uint32_t G_GetMatchFlags();
 // Bots: the next name of the bot-name list, the rename of a bot that carries a new player's name
 // and the release of a bot's data.
 const char *Bot_NextName();

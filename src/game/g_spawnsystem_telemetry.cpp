@@ -265,6 +265,42 @@ void SpawnSystem_LogSpawnInstance(const game_entity_t *player, int pointTeam, in
     }
 }
 
+// A player says the last spawn was bad.
+void SpawnSystem_RecordUserBadSpawn(const game_entity_t *player)
+{
+    const int clientNum = ClientNum(player);
+    const spawn_instance_t &instance = s_instances[clientNum];
+    const char *name = player->client->sess.cs.name;
+    if (instance.flags & SPAWN_INSTANCE_MANUAL) {
+        Com_Printf(CON_CHANNEL_SPAWN, "%s: cannot record badspawn, manual spawn last used (possibly tactical insertion).\n",
+                   name);
+        return;
+    }
+    if (!instance.spawnTime) {
+        Com_Printf(CON_CHANNEL_SPAWN, "%s: cannot record badspawn, not yet spawned using new spawn logic.\n", name);
+        return;
+    }
+    const int elapsed = level.time - instance.spawnTime;
+    const float *origin = player->client->ps.origin;
+    Blackbox_Print(-1, "mpspawnbadspawns",
+                   "spawninstanceid %d reason %s spawnpointid %d playername %s playerentitynum %d elapsedtime %d "
+                   "gametime %d originx %f originy %f originz %f enemyname %s enemyentitynum %d enemypositionx %f "
+                   "enemypositiony %f enemypositionz %f enemyweapon %s spawnpointidshift %d",
+                   instance.instanceId, "UserDefined", instance.spawnPoint, name, clientNum, elapsed, instance.spawnTime,
+                   origin[0], origin[1], origin[2], "(none)", SPAWN_ENT_NONE, 0.0, 0.0, 0.0, "(none)",
+                   spawnSystem.spawnPointIdBase);
+    const char *recipient = spawnsystem_notifyRecipient ? Dvar_GetString(spawnsystem_notifyRecipient) : "";
+    if (recipient[0])
+        Blackbox_Notification(1, va("%s&BadSpawns", recipient),
+                              va("USER Badspawn: playername=%s, elapsed=%i, gametime=%i, weapon=(unknown)", name,
+                                 elapsed, instance.spawnTime),
+                              false);
+    WriteInstanceClients(clientNum, s_instances[clientNum]);
+    Demo_AddDefaultBookmark(SPAWN_BOOKMARK_BAD_SPAWN, instance.spawnTime, clientNum, -1, 0, 0, 0);
+    WriteBadSpawnDemoRecord(clientNum, SPAWN_ENT_NONE, TeamOf(player), instance);
+    Com_Printf(CON_CHANNEL_SPAWN, "%s: Recorded bad spawn\n", name);
+}
+
 void SpawnSystem_CheckBadSpawn(const game_entity_t *victim, const game_entity_t *attacker, const char *weaponName,
                                int weaponClass)
 {

@@ -43,6 +43,8 @@ void SpawnSystem_LogSpawnInstance(const game_entity_t *player, int pointTeam, in
 // Every damage to a player; the attacker may be null. weaponName "" when unknown.
 void SpawnSystem_CheckBadSpawn(const game_entity_t *victim, const game_entity_t *attacker, const char *weaponName,
                                int weaponClass);
+// The report a player asks for ("spawndebug_user_badspawn", the menu response "badspawn").
+void SpawnSystem_RecordUserBadSpawn(const game_entity_t *player);
 void SpawnSystem_SetClientFlag(int clientNum, int flags);
 // Appends a tag 3 or tag 4 record to the client's demo buffer; false when it does not fit or
 // demo spawn recording is off.

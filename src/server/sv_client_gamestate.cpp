@@ -14,6 +14,7 @@
 #include "DynEntity/dynent_services_load.h"
 #include "game/g_client.h"
 #include "game/g_main.h"
+#include "game/g_scr_match.h"
 #include "game/g_services_client.h"
 #include "glass/glass_server.h"
 #include "live/live_services_server.h"

@@ -9,7 +9,7 @@
 #include "game/g_client.h"
 #include "game/g_client_think.h"
 #include "game/g_main.h"
-#include "game/g_services_cmds.h"
+#include "game/g_cmds.h"
 #include "live/live_services_cmd.h"
 #include "live/live_services_server.h"
 #include "qcommon/cmd.h"

@@ -10,6 +10,7 @@
 #include "clientscript/scr_variable.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
+#include "game/g_scr_scoreinfo.h"
 #include "game/g_svcmds.h"
 #include "game/g_services_frame.h"
 #include "game/g_spawnvars.h"
@@ -114,6 +115,8 @@ void SV_ShutdownGameVM(int freeScripts)
 {
     ASSERT(Sys_IsMainThread());
     ShutdownGame(freeScripts);
+    // A restart goes through SV_RestartGameVM and keeps the registered score types.
+    ScoreInfo_Reset();
 }
 
 void SV_RestartGameVM(int savegame)

@@ -25,6 +25,7 @@
 #include "game/g_main.h"
 #include "game/g_misc.h"
 #include "game/g_scr_callbacks.h"
+#include "game/g_scr_scoreinfo.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_server.h"
@@ -911,6 +912,7 @@ void SV_SpawnServer(int localClientNum, const char *mapName, int keepFiles, int 
         Live_CreateHostSession(MAX_CLIENTS, Com_GetPrivateClients());
     SV_SetClientXuidConfigStrings();
     GamerProfile_MapStart();
+    ScoreInfo_Reset();
     SV_InitGameProgs(persist);
     SV_ReconnectClients();
     if (Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK) || Com_GameMode_IsMode(2))

@@ -125,6 +125,12 @@ static server_client_t *SV_StatsClient(int clientNum)
     return cl;
 }
 
+uint8_t *SV_GetClientStatsBuffer(int clientNum)
+{
+    server_client_t *cl = SV_StatsClient(clientNum);
+    return cl ? cl->statsBuffer : nullptr;
+}
+
 void SV_MarkClientStatBytesModified(server_client_t *cl, int firstByte, int lastByte)
 {
     ASSERT(firstByte >= 0 && lastByte < SV_STATS_BUFFER_SIZE);

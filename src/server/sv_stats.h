@@ -31,6 +31,8 @@ bool SV_GetClientStat(int clientNum, const ddlState_t *state, int64_t *out);
 int SV_GetClientStatInt(int clientNum, const ddlState_t *state);
 float SV_GetClientStatFloat(int clientNum, const ddlState_t *state);
 void SV_MarkClientStatModified(int clientNum, const ddlState_t *state);
+// The client's whole stats blob once uploaded and checked; null before.
+uint8_t *SV_GetClientStatsBuffer(int clientNum);
 // Marks one byte range of the blob changed.
 void SV_MarkClientStatBytesModified(server_client_t *cl, int firstByte, int lastByte);
 void SV_RequestStatsUpload(int clientNum);

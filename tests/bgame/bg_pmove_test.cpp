@@ -95,8 +95,9 @@ TEST_F(PmoveTest, PmoveStartsAtMost150MsBackAndCopiesEachStepIntoOldcmd)
     EXPECT_EQ(5, m_pm.oldcmd.forwardmove);
     // The floor is the world, which never joins the touch list.
     EXPECT_EQ(0, m_pm.numtouch);
-    // Three steps, each with its ground traces and the walk move's sweeps and step probes.
-    EXPECT_EQ(19, m_world.TraceCount());
+    // Three steps, each with its ground traces, the mantle's surface probe and the walk move's
+    // sweeps and step probes.
+    EXPECT_EQ(22, m_world.TraceCount());
 }
 
 TEST_F(PmoveTest, OldOrCurrentCommandChangesNothing)

@@ -71,6 +71,14 @@ void PmoveStepTest::StandOnGround()
     Vec3Set(m_pml.groundTrace.normal, 0.0f, 0.0f, 1.0f);
 }
 
+void PmoveStepTest::StepOnConcrete(int commandTime)
+{
+    InitStep(commandTime, commandTime + 50, 0.05f);
+    StandOnGround();
+    m_pml.groundTrace.sflags = FakeSurfaceType(5);
+    m_pml.msec = 50;
+}
+
 void WeaponScenarioTest::SetUp()
 {
     BgTest::SetUp();

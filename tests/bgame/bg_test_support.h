@@ -30,6 +30,11 @@ protected:
     void InitStep(int commandTime, int serverTime, float frametime);
     // Walking on flat world ground.
     void StandOnGround();
+    // A 50 ms step from commandTime, walking on world ground of concrete (surface type 5).
+    void StepOnConcrete(int commandTime);
+    // The newest predictable event of the player and its parameter.
+    int LastEvent() const { return m_ps.predictableEvents[(m_ps.predictableEventSequence - 1) & 3]; }
+    unsigned int LastEventParm() const { return m_ps.predictableEventParms[(m_ps.predictableEventSequence - 1) & 3]; }
 
     pmove_t m_pm;
     player_state_t m_ps;

@@ -11,11 +11,11 @@
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_client_think.h"
+#include "game/g_cmds.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "qcommon/msg_usercmd.h"
 #include "universal/com_filters.h"
-#include "game/g_services_cmds.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg.h"
 #include "server/server.h"
@@ -35,7 +35,6 @@ class ClientMessageTest : public ServerClientTest {
 protected:
     void TearDown() override
     {
-        G_ClearClientCommands();
         EngineEnv_SetDvar(sv_floodprotect, 4);
         EngineEnv_SetDvar(g_inactivity, 0);
         ServerClientTest::TearDown();
@@ -60,6 +59,19 @@ protected:
         EXPECT_EQ(CLC_EOF, op);
     }
 
+    // The command the game last answered as unknown: the game saw it.
+    static std::string LastGameCommand(const server_client_t *cl)
+    {
+        const std::string key = "GAME_UNKNOWNCLIENTCOMMAND\x15";
+        for (int seq = cl->reliableSequence; seq > 0; --seq) {
+            const std::string text = SV_GetReliableCommandText(cl, seq);
+            const size_t at = text.find(key);
+            if (at != std::string::npos)
+                return text.substr(at + key.size(), text.find('"', at) - at - key.size());
+        }
+        return "";
+    }
+
     int m_sequence = 0;
 };
 
@@ -68,22 +80,21 @@ TEST_F(ClientMessageTest, AFifthCommandWithinTheFloodWindowIsNotGivenToTheGameBu
     testclient::TestClient &client = NewClient();
     server_client_t *cl = ActivateClient(client);
     ASSERT_NE(nullptr, cl);
-    const int clientNum = static_cast<int>(cl - svs.clients);
     EngineEnv_SetDvar(sv_floodprotect, 4);
     svs.time = 10000;
     SendCommands(cl, {"c1", "c2", "c3", "c4"});
-    EXPECT_STREQ("c4", G_GetLastClientCommand(clientNum));
+    EXPECT_EQ("c4", LastGameCommand(cl));
     SendCommands(cl, {"c5"});
-    EXPECT_STREQ("c4", G_GetLastClientCommand(clientNum));
+    EXPECT_EQ("c4", LastGameCommand(cl));
     EXPECT_EQ("c5", std::string(cl->lastClientCommandString));
     SendCommands(cl, {"team axis"});
-    EXPECT_STREQ("team", G_GetLastClientCommand(clientNum));
+    EXPECT_EQ("team", LastGameCommand(cl));
     SendCommands(cl, {"c6"});
-    EXPECT_STREQ("team", G_GetLastClientCommand(clientNum));
+    EXPECT_EQ("team", LastGameCommand(cl));
     // 800 ms later the budget is whole again.
     svs.time += FLOOD_WINDOW_MSEC;
     SendCommands(cl, {"c7"});
-    EXPECT_STREQ("c7", G_GetLastClientCommand(clientNum));
+    EXPECT_EQ("c7", LastGameCommand(cl));
 
     // The server's own table still runs a flooded command.
     SendCommands(cl, {"c8", "c9", "c10", "c11"});

@@ -157,6 +157,39 @@ void PlayerConnect(GscObjWriter &w)
     a.Op(OP_End);
 }
 
+// CodeCallback_MenuResponse(menu, response): the map's "mp_tdm_spawn" points are the allies',
+// and the player stands at the one getsortedspawnpoints chooses for it.
+void MenuResponse(GscObjWriter &w)
+{
+    ScrAssembler &a = w.Code();
+    w.Export("CodeCallback_MenuResponse", 2);
+    w.BindParams({"menu", "response"});
+    // addspawnpoints("allies", getentarray("mp_tdm_spawn", "classname"));
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushCallMarker);
+    w.PushString("classname");
+    w.PushString("mp_tdm_spawn");
+    CallBuiltin(w, "getentarray", 2);
+    w.PushString("allies");
+    CallBuiltin(w, "addspawnpoints", 2);
+    a.Op(OP_Pop);
+    // self.origin = getsortedspawnpoints("allies", "allies", 0, self)[0].origin;
+    a.Op(OP_PushZero);
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushSelf);
+    a.Op(OP_PushZero);
+    w.PushString("allies");
+    w.PushString("allies");
+    CallBuiltin(w, "getsortedspawnpoints", 4);
+    a.Op(OP_EvalArray);
+    a.Op(OP_SelectObject);
+    w.StringOperand(OP_PushField, "origin", GSC_STRING_CANONICAL);
+    a.Op(OP_SelectSelf);
+    w.StringOperand(OP_FieldRef, "origin", GSC_STRING_CANONICAL);
+    a.Op(OP_Assign);
+    a.Op(OP_End);
+}
+
 // The damage parameters in their order; the means of death is the fifth.
 const std::vector<std::string> kDamageParams = {"inflictor", "attacker", "damage", "dflags", "mod", "weapon",
                                                "point", "dir", "hitloc", "timeoffset", "boneindex"};
@@ -212,18 +245,36 @@ void VehicleRadiusDamage(GscObjWriter &w)
     w.Code().Op(OP_End);
 }
 
+// level.melee_<name> = <name> for the damage and the weapon name; the attacker as whether it is
+// defined.
+void PlayerMelee(GscObjWriter &w)
+{
+    const std::vector<std::string> params = {"attacker", "damage", "weapon", "point", "dir", "part", "shield"};
+    w.Export("CodeCallback_PlayerMelee", static_cast<int>(params.size()));
+    w.BindParams(params);
+    for (const char *name : {"damage", "weapon", "shield"}) {
+        PushParam(w, params, name);
+        AssignToLevel(w, (std::string("melee_") + name).c_str());
+    }
+    PushParam(w, params, "attacker");
+    w.Code().Op(OP_IsDefined);
+    AssignToLevel(w, "melee_attacker");
+    w.Code().Op(OP_End);
+}
+
 GameScriptFile CallbackSetup(const std::string &folder)
 {
     const std::string name = "maps/mp/" + folder + "/_callbacksetup.gsc";
     GscObjWriter w(name);
     StartGameType(w);
     PlayerConnect(w);
+    MenuResponse(w);
     PlayerDamage(w);
     const std::vector<std::string> killed = {"inflictor", "attacker", "damage", "mod", "weapon",
                                              "dir", "hitloc", "timeoffset", "deathanimduration"};
     Empty(w, "CodeCallback_PlayerDisconnect");
     Empty(w, "CodeCallback_PlayerKilled", killed);
-    Empty(w, "CodeCallback_PlayerMelee", {"attacker", "damage", "weapon", "point", "dir", "part", "shield"});
+    PlayerMelee(w);
     Empty(w, "CodeCallback_ActorDamage", kDamageParams);
     Empty(w, "CodeCallback_ActorKilled", {"inflictor", "attacker", "damage", "mod", "weapon", "dir", "hitloc",
                                           "timeoffset"});
@@ -236,10 +287,8 @@ GameScriptFile CallbackSetup(const std::string &folder)
     Empty(w, "CodeCallback_HostMigration");
     Empty(w, "CodeCallback_HostMigrationSave");
     Empty(w, "CodeCallback_PreHostMigrationSave");
-    Empty(w, "CodeCallback_MenuResponse");
     return {name, w.Build()};
 }
-
 
 // One animation-script set: a file per member, each with its main.
 void AddAnimScriptSet(std::vector<GameScriptFile> *files, const std::string &prefix, bool withScripted)

@@ -9,9 +9,13 @@
 //   models). It first starts a thread that sets the crate's count to 1, calls randomint(0) and
 //   then sets the crate's dmg to 1.
 // - CodeCallback_PlayerConnect: the player's targetname becomes "connected".
+// - CodeCallback_MenuResponse: the map's "mp_tdm_spawn" points become the allies' and the
+//   player's origin that of the point getsortedspawnpoints chooses for it.
 // - CodeCallback_PlayerDamage: level.damage_mod is its means-of-death parameter, level.damage_attacker
 //   whether its attacker is defined, level.damage_amount its damage and level.damage_hitloc its
 //   hit-location name, level.damage_dflags its damage flags and level.damage_weapon its weapon name.
+// - CodeCallback_PlayerMelee: level.melee_damage, level.melee_weapon and level.melee_shield its
+//   damage, weapon name and shield flag, level.melee_attacker whether its attacker is defined.
 // Also the game type list and description files, for either way the list is read.
 #include <cstdint>
 #include <string>

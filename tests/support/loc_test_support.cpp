@@ -29,6 +29,12 @@ void LocTest_SetDvar(const char *name, const char *value)
         Dvar_SetCommand(name, value);
 }
 
+std::string LocTest_GetDvar(const char *name)
+{
+    const dvar_t *dvar = Dvar_FindByName(name);
+    return dvar ? Dvar_GetString(dvar) : "";
+}
+
 void LocTest_SetFastFiles(bool on)
 {
     const dvar_t *dvar = Dvar_FindByName("useFastFile");

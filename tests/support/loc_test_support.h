@@ -8,6 +8,8 @@
 
 // Sets a dvar by name, creating it from the console when it does not exist.
 void LocTest_SetDvar(const char *name, const char *value);
+// A dvar's text, "" when it does not exist.
+std::string LocTest_GetDvar(const char *name);
 // Registers "useFastFile" (default on) when needed and sets it.
 void LocTest_SetFastFiles(bool on);
 // Sets loc_warnings and loc_warningsAsErrors.
@@ -31,3 +33,18 @@ public:
 private:
     FilesTestFileSystem m_fs;
 };
+
+// Runs fn with an empty folder as the file system; the paths it set go with it, so the dvars
+// keep the texts they had (start one LocFileSystem before the test to register its dvars).
+template <class Fn> void LocTest_WithEmptyFileSystem(Fn &&fn)
+{
+    const std::string base = LocTest_GetDvar("fs_basepath");
+    const std::string home = LocTest_GetDvar("fs_homepath");
+    {
+        LocFileSystem fs;
+        fs.Start();
+        fn();
+    }
+    LocTest_SetDvar("fs_basepath", base.c_str());
+    LocTest_SetDvar("fs_homepath", home.c_str());
+}

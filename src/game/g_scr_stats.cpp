@@ -1,0 +1,510 @@
+#include "game/g_scr_stats.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <climits>
+#include <cstdlib>
+
+#include "bgame/bg_weapons.h"
+#include "client/cl_services_rank.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "ddl/ddl_services_history.h"
+#include "ddl/ddl_services_stream.h"
+#include "ddl/livestats.h"
+#include "ddl/livestats_storage.h"
+#include "game/g_local.h"
+#include "game/g_scr_builtins.h"
+#include "game/g_scr_callbacks.h"
+#include "game/g_scr_scoreinfo.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "server/server.h"
+#include "server/sv_client.h"
+#include "server/sv_stats.h"
+#include "universal/blackbox.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+constexpr scriptInstance_t INST = SCRIPTINSTANCE_SERVER;
+
+enum : int {
+    MAX_STAT_PATH = 8,
+    GAME_MODE_LOCAL = 2,
+    GAME_MODE_NO_CHALLENGES = 6,
+};
+
+bool DvarOn(const char *name, bool fallback = false)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar ? Dvar_GetBool(dvar) : fallback;
+}
+
+int DvarInt(const char *name, int fallback)
+{
+    const dvar_t *dvar = Dvar_FindVar(name);
+    return dvar ? Dvar_GetInt(dvar) : fallback;
+}
+
+// The switch is off and persistent stats are recorded.
+bool Ready(const char *disableDvar)
+{
+    return !DvarOn(disableDvar) && LiveStats_AreStatsTracked();
+}
+
+game_entity_t *StatPlayer(scr_entref_t entref, const char *message)
+{
+    game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    if (!ent->client)
+        Scr_Error(INST, message, false);
+    return ent;
+}
+
+bool IsUnsigned(int type)
+{
+    return type == DDL_BYTE_TYPE || type == DDL_SHORT_TYPE || type == DDL_UINT_TYPE;
+}
+
+bool IsLeaf(const ddlState_t &state)
+{
+    return state.member && !(state.member->arraySize > 1 && state.arrayIndex < 0);
+}
+
+bool IsStringOrInt(unsigned int index)
+{
+    const int type = Scr_GetType(INST, index);
+    return type == VAR_STRING || type == VAR_INTEGER;
+}
+
+void RequireStatName(unsigned int index, const char *message)
+{
+    if (!IsStringOrInt(index))
+        Scr_Error(INST, message, false);
+}
+
+bool MoveToPlayerStat(const char *stat, ddlState_t *state)
+{
+    ddlState_t root;
+    return LiveStats_GetStatsDDLState(&root) && DDL_MoveToPath(&root, state, 3, "PlayerStatsList", stat, "statValue");
+}
+
+int64_t ReadInteger(const ddlState_t &state, const uint8_t *buffer)
+{
+    const int64_t raw = DDL_GetInt64(&state, buffer);
+    return state.member->type == DDL_INT_TYPE ? static_cast<int32_t>(raw) : raw;
+}
+
+float ReadFloat(const ddlState_t &state, const uint8_t *buffer)
+{
+    return state.member->type == DDL_FIXEDPOINT_TYPE ? DDL_GetFixedPoint(&state, buffer) : DDL_GetFloat(&state, buffer);
+}
+
+void WriteFloat(int clientNum, const ddlState_t &state, float value, uint8_t *buffer)
+{
+    if (state.member->type == DDL_FIXEDPOINT_TYPE)
+        DDL_SetFixedPoint(&state, value, buffer);
+    else
+        DDL_SetFloat(&state, value, buffer);
+    SV_MarkClientStatModified(clientNum, &state);
+}
+
+void WriteInteger(int clientNum, const ddlState_t &state, int64_t value, uint8_t *buffer)
+{
+    DDL_SetInt64(&state, value, buffer);
+    SV_MarkClientStatModified(clientNum, &state);
+}
+
+int ClientNumOf(const game_entity_t *ent)
+{
+    return ent->s.number;
+}
+
+int PlayerStatValue(int clientNum, const char *stat)
+{
+    ddlState_t state;
+    if (!MoveToPlayerStat(stat, &state))
+        Scr_Error(INST, "GetStatValue: path not found.", false);
+    return SV_GetClientStatInt(clientNum, &state);
+}
+
+void SetPlayerStat(int clientNum, const char *stat, int value)
+{
+    ddlState_t state;
+    if (MoveToPlayerStat(stat, &state))
+        SV_SetClientStat(clientNum, &state, value);
+}
+
+const char *PlayerName(const game_entity_t *ent)
+{
+    return ent->client->sess.cs.name;
+}
+
+// One player stat: its value grows by the delta argument.
+void AddPlayerStat(game_entity_t *ent, const char *stat, unsigned int deltaIndex, const char *missing)
+{
+    ddlState_t state;
+    if (!MoveToPlayerStat(stat, &state))
+        Scr_Error(INST, missing, false);
+    G_AddToStat(ClientNumOf(ent), &state, deltaIndex);
+}
+
+// A value at the path of all arguments but the last (or all of them).
+void MoveToArgsPath(unsigned int count, ddlState_t *state)
+{
+    MoveToStatPath(0, count, state);
+    if (!IsLeaf(*state))
+        Scr_Error(INST, "setdstat: trying to set a non leaf member of the ddl", false);
+}
+
+void SetStatFromString(int clientNum, const ddlState_t &state, const char *text, uint8_t *buffer)
+{
+    if (state.member->type == DDL_INT64_TYPE) {
+        WriteInteger(clientNum, state, static_cast<int64_t>(std::strtoull(text, nullptr, 10)), buffer);
+    } else if (state.member->type == DDL_STRING_TYPE) {
+        DDL_SetString(&state, text, buffer);
+        SV_MarkClientStatModified(clientNum, &state);
+    } else {
+        Scr_Error(INST, "setdstat: member expects a string or 64 bit integer only. For regular integers, don't use quotes.",
+                  false);
+    }
+}
+
+} // namespace
+
+void MoveToStatPath(unsigned int first, unsigned int count, ddlState_t *state)
+{
+    if (count > MAX_STAT_PATH)
+        Scr_Error(INST, "get/setdstat: path is too deep.", false);
+    ddlState_t at;
+    if (!LiveStats_GetStatsDDLState(&at))
+        Scr_Error(INST, "MoveToStatPath could not build stat path.", false);
+    for (unsigned int i = first; i < first + count; ++i) {
+        if (!IsStringOrInt(i))
+            Scr_Error(INST, "get/setdstat: Expected strings or integers only.", false);
+        const char *name = Scr_GetType(INST, i) == VAR_INTEGER ? va("%i", Scr_GetInt(INST, i)) : Scr_GetString(INST, i);
+        if (!DDL_MoveToName(&at, name, &at))
+            Scr_Error(INST, "MoveToStatPath could not build stat path.", false);
+    }
+    *state = at;
+}
+
+statAddResult_t G_AddToStat(int clientNum, const ddlState_t *state, unsigned int deltaIndex)
+{
+    const int deltaType = Scr_GetType(INST, deltaIndex);
+    if (deltaType != VAR_FLOAT && deltaType != VAR_INTEGER)
+        Scr_Error(INST, "addweaponstat: Expected floats or integers only.", false);
+    uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
+    if (!state->member || !buffer)
+        Scr_Error(INST, "AddWeaponStat: Invalid state.", false);
+    if (!IsLeaf(*state))
+        Scr_Error(INST, "AddWeaponStat: trying to set a non leaf member of the ddl", false);
+    const int type = state->member->type;
+    statAddResult_t result = {0, 0, type};
+    if (IsUnsigned(type) || type == DDL_INT_TYPE) {
+        const int64_t delta = Scr_GetInt(INST, deltaIndex);
+        result.before = ReadInteger(*state, buffer);
+        result.after = result.before + delta;
+        if (IsUnsigned(type) && DvarOn("fixNegativeLosses", true) && delta < 0 && -delta > result.before)
+            result.after = 0;
+        WriteInteger(clientNum, *state, result.after, buffer);
+        result.after = ReadInteger(*state, buffer);
+    } else if (type == DDL_FLOAT_TYPE || type == DDL_FIXEDPOINT_TYPE) {
+        const float before = ReadFloat(*state, buffer);
+        WriteFloat(clientNum, *state, before + Scr_GetFloat(INST, deltaIndex), buffer);
+        result.before = static_cast<int64_t>(before);
+        result.after = static_cast<int64_t>(ReadFloat(*state, buffer));
+    } else {
+        Scr_Error(INST, "AddWeaponStat: stat type undefined", false);
+    }
+    return result;
+}
+
+int G_ScaleXP(int amount, const char *factorDvar)
+{
+    const dvar_t *dvar = Dvar_FindVar(factorDvar);
+    const float factor = dvar ? Dvar_GetFloat(dvar) : 1.0f;
+    // No bonus-XP mask is given by the online layer here: a bonus factor of 1 or more applies to nobody.
+    if (factor >= 1.0f)
+        return amount;
+    return static_cast<int>(static_cast<float>(amount) * factor + 0.5f);
+}
+
+void G_AwardRankXP(game_entity_t *player, int xp)
+{
+    if (DvarOn("scr_disableSetDStat") || !LiveStats_AreStatsTracked())
+        return;
+    const int clientNum = ClientNumOf(player);
+    ddlState_t state;
+    if (!MoveToPlayerStat("RANKXP", &state))
+        return;
+    const int64_t old = SV_GetClientStatInt(clientNum, &state);
+    const int64_t cap = std::min<int64_t>(CL_GetHighestRankXp(), DvarInt("scr_rankXpCap", INT_MAX));
+    const int64_t next = std::min<int64_t>(old + xp, cap);
+    SV_SetClientStat(clientNum, &state, next);
+    Blackbox_Print(-1, "mpxp", "gametime %d clientnum %d xuid %llu name %s delta %d new %d", level.time, clientNum,
+                   static_cast<unsigned long long>(svs.sessionXuids[clientNum]), PlayerName(player), xp,
+                   static_cast<int>(next));
+    if (DvarOn("g_debugRankXP"))
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "RankXP: clientnum %d name %s delta %d new %d\n", clientNum,
+                   PlayerName(player), xp, static_cast<int>(next));
+    const int oldRank = CL_GetRankForXp(static_cast<int>(old));
+    const int newRank = CL_GetRankForXp(static_cast<int>(next));
+    if (newRank != oldRank) {
+        SetPlayerStat(clientNum, "RANK", newRank);
+        player->client->rank = newRank;
+    }
+}
+
+void GScr_GetDStat(scr_entref_t entref)
+{
+    const game_entity_t *ent = StatPlayer(entref, "getdstat: entity must be a player entity");
+    if (Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK) || Com_GameMode_IsMode(GAME_MODE_LOCAL)) {
+        Scr_AddInt(INST, 0);
+        return;
+    }
+    ddlState_t state;
+    MoveToStatPath(0, Scr_GetNumParam(INST), &state);
+    const uint8_t *buffer = SV_GetClientStatsBuffer(ClientNumOf(ent));
+    const int type = DDL_GetType(&state);
+    if (!buffer) {
+        Scr_AddInt(INST, 0);
+        return;
+    }
+    if (IsUnsigned(type) || type == DDL_INT_TYPE)
+        Scr_AddInt(INST, static_cast<int>(ReadInteger(state, buffer)));
+    else if (type == DDL_INT64_TYPE)
+        Scr_AddString(INST, va("%" PRIu64, static_cast<uint64_t>(DDL_GetInt64(&state, buffer))));
+    else if (type == DDL_FLOAT_TYPE || type == DDL_FIXEDPOINT_TYPE)
+        Scr_AddString(INST, va("%f", ReadFloat(state, buffer)));
+    else if (type == DDL_STRING_TYPE)
+        Scr_AddString(INST, DDL_GetString(&state, buffer));
+    else
+        Scr_Error(INST, "getdstat: stat type undefined", false);
+}
+
+void GScr_GetDStatArrayCount(scr_entref_t entref)
+{
+    StatPlayer(entref, "getdstat: entity must be a player entity");
+    if (Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK) || Com_GameMode_IsMode(GAME_MODE_LOCAL)) {
+        Scr_AddInt(INST, 0);
+        return;
+    }
+    ddlState_t state;
+    MoveToStatPath(0, Scr_GetNumParam(INST), &state);
+    Scr_AddInt(INST, state.member ? state.member->arraySize : 0);
+}
+
+void GScr_SetDStat(scr_entref_t entref)
+{
+    const game_entity_t *ent = StatPlayer(entref, "setdstat: entity must be a player entity");
+    if (!Ready("scr_disableSetDStat"))
+        return;
+    const unsigned int last = Scr_GetNumParam(INST) - 1;
+    ddlState_t state;
+    MoveToArgsPath(last, &state);
+    const int clientNum = ClientNumOf(ent);
+    uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
+    if (!state.member || !buffer)
+        Scr_Error(INST, "setdstat: Invalid state.", false);
+    const int type = state.member->type;
+    switch (Scr_GetType(INST, last)) {
+    case VAR_STRING:
+        SetStatFromString(clientNum, state, Scr_GetString(INST, last), buffer);
+        return;
+    case VAR_FLOAT:
+        if (type != DDL_FLOAT_TYPE && type != DDL_FIXEDPOINT_TYPE)
+            Scr_Error(INST, "setdstat: member does not accept float types.", false);
+        WriteFloat(clientNum, state, Scr_GetFloat(INST, last), buffer);
+        return;
+    case VAR_INTEGER:
+        if (!IsUnsigned(type) && type != DDL_INT_TYPE)
+            Scr_Error(INST, "setdstat: member expects a string or a 64 bit integer. Pass the value in quotes.", false);
+        WriteInteger(clientNum, state, Scr_GetInt(INST, last), buffer);
+        return;
+    default:
+        Scr_Error(INST, "setdstat: Only string, float or integer values are acceptable.", false);
+    }
+}
+
+void GScr_AddDStat(scr_entref_t entref)
+{
+    const game_entity_t *ent = StatPlayer(entref, "AddDStat: entity must be a player entity");
+    if (!Ready("scr_disableSetDStat"))
+        return;
+    const unsigned int last = Scr_GetNumParam(INST) - 1;
+    ddlState_t state;
+    MoveToStatPath(0, last, &state);
+    G_AddToStat(ClientNumOf(ent), &state, last);
+}
+
+// Weapon stats live in the online session's records: nothing counts them offline.
+void GScr_AddWeaponStat(scr_entref_t entref)
+{
+    StatPlayer(entref, "AddWeaponStat: entity must be a player entity");
+    if (!Com_SessionMode_IsOnlineGame())
+        return;
+    if (Scr_GetType(INST, 0) != VAR_STRING)
+        Scr_Error(INST, "addweaponstat: Expected strings or integers only.", false);
+    const char *weapon = Scr_GetString(INST, 0);
+    if (!BG_FindWeaponIndexForName(weapon))
+        Scr_Error(INST, va("addweaponstat: invalid weapon %s passed.", weapon), false);
+    RequireStatName(1, "addweaponstat: Expected strings or integers only.");
+}
+
+void GScr_AddBonusCardStat(scr_entref_t entref)
+{
+    const game_entity_t *ent = StatPlayer(entref, "AddBonusCardStat: entity must be a player entity");
+    if (!Com_SessionMode_IsOnlineGame() || SV_IsTestClient(ClientNumOf(ent)) ||
+        (Com_SessionMode_IsPrivateOnlineGame() && !Com_SessionMode_IsZombiesGame()))
+        return;
+    RequireStatName(1, "AddBonusCardStat: Expected strings or integers only.");
+    const int card = Scr_GetInt(INST, 0);
+    if (card < 0 || card > 7)
+        Scr_Error(INST, va("AddBonusCardStat: Invalid bonuscard %d.", card), false);
+    const int loadoutClass = Scr_GetInt(INST, 3);
+    if (loadoutClass < 0 || loadoutClass > 14)
+        Scr_Error(INST, va("AddBonusCardStat: Invalid loadoutClass %d.", loadoutClass), false);
+}
+
+// The stat name is the second-to-last argument, the delta the last.
+void AddPlayerStatFromArgs(scr_entref_t entref, const char *playerMessage, const char *typeMessage)
+{
+    game_entity_t *ent = StatPlayer(entref, playerMessage);
+    if (!Ready("scr_disableStatTracking"))
+        return;
+    const unsigned int count = Scr_GetNumParam(INST);
+    RequireStatName(count - 2, typeMessage);
+    AddPlayerStat(ent, Scr_GetString(INST, count - 2), count - 1, "AddPlayerStat: path not found.");
+}
+
+void GScr_AddPlayerStat(scr_entref_t entref)
+{
+    AddPlayerStatFromArgs(entref, "AddPlayerStat: entity must be a player entity",
+                          "AddPlayerStat: Expected strings or integers only.");
+}
+
+// The game-type stats and challenges come from the challenge table, which this server does not
+// load: the player stat is counted.
+void GScr_AddPlayerStatWithGameType(scr_entref_t entref)
+{
+    AddPlayerStatFromArgs(entref, "AddPlayerStatWithGameType: entity must be a player entity",
+                          "AddPlayerStatWithGameType: Expected strings or integers only.");
+}
+
+void GScr_AddGameTypeStat(scr_entref_t entref)
+{
+    StatPlayer(entref, "AddPlayerStatWithGameType: entity must be a player entity");
+    if (!Ready("scr_disableStatTracking"))
+        return;
+    RequireStatName(Scr_GetNumParam(INST) - 2, "AddPlayerStatWithGameType: Expected strings or integers only.");
+}
+
+void GScr_TrackWeaponFireNative(scr_entref_t entref)
+{
+    game_entity_t *ent = StatPlayer(entref, "trackweaponfirenative: entity must be a player entity");
+    if (!Com_SessionMode_IsOnlineGame() || Scr_GetNumParam(INST) != 4)
+        return;
+    if (!Scr_GetInt(INST, 3) || !Ready("scr_disableStatTracking"))
+        return;
+    const int shots = Scr_GetInt(INST, 1);
+    const int hits = Scr_GetInt(INST, 2);
+    const int clientNum = ClientNumOf(ent);
+    SetPlayerStat(clientNum, "total_shots", PlayerStatValue(clientNum, "total_shots") + shots);
+    SetPlayerStat(clientNum, "hits", PlayerStatValue(clientNum, "hits") + hits);
+    SetPlayerStat(clientNum, "misses", PlayerStatValue(clientNum, "misses") + std::max(shots - hits, 0));
+}
+
+void GScr_UpdateStatRatio(scr_entref_t entref)
+{
+    const game_entity_t *ent = StatPlayer(entref, "UpdateStatRatio: entity must be a player entity");
+    if (!Ready("scr_disableStatTracking"))
+        return;
+    for (unsigned int i = 0; i < 3; ++i)
+        RequireStatName(i, "UpdateStatRatio: Expected strings or integers only.");
+    const int clientNum = ClientNumOf(ent);
+    const int numerator = PlayerStatValue(clientNum, Scr_GetString(INST, 1));
+    const int denominator = std::max(PlayerStatValue(clientNum, Scr_GetString(INST, 2)), 1);
+    SetPlayerStat(clientNum, Scr_GetString(INST, 0), numerator * 1000 / denominator);
+}
+
+void GScr_AddRankXP(scr_entref_t entref)
+{
+    game_entity_t *ent = StatPlayer(entref, "AddRankXP: entity must be a player entity");
+    const char *type = Scr_GetString(INST, 0);
+    const score_info_t *info = ScoreInfo_Find(type);
+    if (!info)
+        Scr_Error(INST, va("AddRankXP: score type %s not found", type), false);
+    int xp = static_cast<int>(info->xp);
+    if (!xp)
+        return;
+    const int percent = Scr_GetNumParam(INST) > 3 ? Scr_GetInt(INST, 3) : 0;
+    if (percent > 0)
+        xp = static_cast<int>(static_cast<float>(xp) * static_cast<float>(percent) * 0.01f);
+    const bool medal = (info->flags & SCORE_INFO_MEDAL) != 0;
+    if (xp > 0 && medal)
+        GScr_Medal(ent, static_cast<int>((info->flags >> SCORE_INFO_ROW_SHIFT) & SCORE_INFO_ROW_MASK));
+    if (DvarOn("scr_disableSetDStat") || !LiveStats_AreStatsTracked() || Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES))
+        return;
+    if (info->flags & SCORE_INFO_XP_SCALED)
+        xp = G_ScaleXP(xp, "scr_xpscale");
+    G_AwardRankXP(ent, xp);
+    const int clientNum = ClientNumOf(ent);
+    Blackbox_Print(-1, "mpscorexp", "gametime %d clientnum %d xuid %llu name %s delta %d type %s medal %d", level.time,
+                   clientNum, static_cast<unsigned long long>(svs.sessionXuids[clientNum]), PlayerName(ent), xp, type,
+                   medal ? 1 : 0);
+}
+
+void GScr_AddRankXPValue(scr_entref_t entref)
+{
+    game_entity_t *ent = StatPlayer(entref, "AddRankXPValue: entity must be a player entity");
+    Scr_GetString(INST, 0);
+    const int xp = Scr_GetNumParam(INST) > 1 ? std::atoi(Scr_GetString(INST, 1)) : 0;
+    if (xp)
+        G_AwardRankXP(ent, G_ScaleXP(xp, "scr_xpscale"));
+}
+
+void GScr_GameHistoryStartMatch(scr_entref_t entref)
+{
+    const game_entity_t *ent = StatPlayer(entref, "setdstat: entity must be a player entity");
+    if (Ready("scr_disableSetDStat"))
+        LiveStats_GameHistoryStartMatch(ClientNumOf(ent), Scr_GetInt(INST, 0));
+}
+
+void GScr_GameHistoryFinishMatch(scr_entref_t entref)
+{
+    const game_entity_t *ent = StatPlayer(entref, "setdstat: entity must be a player entity");
+    if (!Ready("scr_disableSetDStat"))
+        return;
+    int values[5];
+    for (int i = 0; i < 5; ++i)
+        values[i] = Scr_GetInt(INST, i);
+    LiveStats_GameHistoryFinishMatch(ClientNumOf(ent), values, Scr_GetFloat(INST, 5));
+}
+
+// The campaign questions read the primary local controller's stats, which a dedicated server
+// never has.
+void GScr_GetNumChallengesComplete(scr_entref_t entref)
+{
+    GScr_GetEntityForMethod(entref);
+    if (Scr_GetNumParam(INST) > 1)
+        Scr_Error(INST, "getnumchallengescomplete: takes one parameter.", false);
+    Com_Printf(CON_CHANNEL_DDL, "DDL: Could not find challengesComplete for level %s\n", Scr_GetString(INST, 0));
+}
+
+void GScr_HasCompletedAllGameChallenges(scr_entref_t entref)
+{
+    GScr_GetEntityForMethod(entref);
+    Com_Printf(CON_CHANNEL_DDL, "DDL: Could not find PlayerLevelStats\n");
+    Scr_AddBool(INST, false);
+}
+
+void GScr_AreAllMissionsAtScore(scr_entref_t entref)
+{
+    StatPlayer(entref, "getdstat: entity must be a player entity");
+    if (Scr_GetNumParam(INST) > 1)
+        Scr_Error(INST, "AreAllMissionsAtScore: takes one parameter.", false);
+    Scr_GetInt(INST, 0);
+    Com_Printf(CON_CHANNEL_DDL, "DDL: Unable to find PlayerLevelStats\n");
+}

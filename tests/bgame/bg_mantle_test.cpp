@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bgame/bg_event_numbers.h"
+#include "bgame/bg_mantle.h"
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_test_support.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
+#include "support/engine_env.h"
+#include "support/pmove_fake_world.h"
+#include "support/xanim_writer.h"
+#include "universal/com_vector.h"
+#include "xanim/xanim.h"
+#include "xanim/xanim_test_support.h"
+
+namespace {
+
+// Root motion from the origin to `to` over 10 frames (a third of a second).
+XAnimFileWriter Climb(float x, float z)
+{
+    const float ex = x != 0.0f ? x : 1.0f;
+    const float ez = z != 0.0f ? std::fabs(z) : 1.0f;
+    const float bz = z < 0.0f ? z : 0.0f;
+    const uint16_t kz0 = z < 0.0f ? 255 : 0;
+    const uint16_t kz1 = z < 0.0f ? 0 : 255;
+    return XAnimFileWriter().Frames(11).RootMotion(
+        XAnimRotKeys::None(),
+        XAnimTransKeys::Keys(true, {0.0f, 0.0f, bz}, {ex, 1.0f, ez}, {{0, 0, kz0}, {255, 0, kz1}}));
+}
+
+// A standing player at the origin facing +x before a wall at x 20 whose top, 42 units up, one
+// may climb onto; the climb animations of the list written as loose files.
+class MantleTest : public PmoveStepTest {
+protected:
+    void SetUp() override
+    {
+        PmoveStepTest::SetUp();
+        m_anims.Begin();
+        const float heights[] = {57.0f, 51.0f, 45.0f, 39.0f, 33.0f, 27.0f, 21.0f};
+        for (int row = 0; row < 7; ++row)
+            m_anims.Write("xanim/mp_mantle_up_" + std::to_string(static_cast<int>(heights[row])),
+                          Climb(16.0f, heights[row]).Bytes());
+        for (const char *over : {"mp_mantle_over_high", "mp_mantle_over_mid", "player_mantle_over_low"})
+            m_anims.Write(std::string("xanim/") + over, Climb(31.0f, -18.0f).Bytes());
+        m_world.AddFloor(0.0f);
+        const vec3_t wallMins = {20.0f, -200.0f, 0.0f};
+        const vec3_t wallMaxs = {120.0f, 200.0f, 42.0f};
+        m_world.AddBox(wallMins, wallMaxs, SURF_MANTLE_ON, static_cast<int>(FAKE_CONTENTS_SOLID) | static_cast<int>(CONTENTS_MANTLE));
+        m_world.LoadCollision();
+        InitStep(10000, 10050, 0.05f);
+        StandOnGround();
+        m_ps.origin[2] = 0.125f;
+        m_pm.tracemask = 0x2818011;
+        m_pml.msec = 50;
+    }
+
+    void TearDown() override
+    {
+        Mantle_ClearAnims();
+        m_world.UnloadCollision();
+        m_anims.End();
+        PmoveStepTest::TearDown();
+    }
+
+    XAnimTestEnv m_anims;
+    PmoveFakeWorld m_world;
+};
+
+TEST_F(MantleTest, TheLedgeHeightPicksTheClosestRow)
+{
+    EXPECT_EQ(2, Mantle_FindTransition(42.0f));
+    EXPECT_EQ(1, Mantle_FindTransition(48.0f)) << "a tie takes the earlier row";
+    EXPECT_EQ(6, Mantle_FindTransition(10.0f));
+    EXPECT_EQ(0, Mantle_FindTransition(70.0f));
+}
+
+TEST_F(MantleTest, AJumpPressFacingTheLedgeClimbsOntoIt)
+{
+    Mantle_Check(&m_pm, &m_pml);
+    EXPECT_TRUE(m_ps.mantleState.flags & MANTLE_FLAG_AVAILABLE) << "the hint without the button";
+    EXPECT_FALSE(m_ps.pm_flags & PMF_MANTLE);
+
+    PM_SetButton(&m_pm.cmd, BUTTON_NUM_JUMP);
+    Mantle_Check(&m_pm, &m_pml);
+    ASSERT_TRUE(m_ps.pm_flags & PMF_MANTLE);
+    EXPECT_EQ(EV_MANTLE, LastEvent());
+    EXPECT_EQ(135, EV_MANTLE);
+    EXPECT_TRUE(m_pm.mantleStarted);
+    EXPECT_EQ(2, m_ps.mantleState.transIndex);
+    EXPECT_NEAR(42.0f, m_pm.mantleEndPos[2], 0.2f);
+    const int duration = m_pm.mantleDuration;
+    EXPECT_GT(duration, 0);
+
+    for (int t = 0; t < 20 && (m_ps.pm_flags & PMF_MANTLE); ++t) {
+        m_pm.cmd.serverTime += 50;
+        Mantle_Move(&m_pm, &m_ps, &m_pml);
+    }
+    EXPECT_FALSE(m_ps.pm_flags & PMF_MANTLE);
+    EXPECT_TRUE(m_ps.mantleState.flags & MANTLE_FLAG_DONE);
+    EXPECT_NEAR(m_pm.mantleEndPos[0], m_ps.origin[0], 0.5f);
+    EXPECT_NEAR(m_pm.mantleEndPos[2], m_ps.origin[2], 0.5f);
+    EXPECT_FALSE(m_pm.mantleStarted);
+}
+
+TEST_F(MantleTest, AStepWithoutTimeKeepsTheVelocityAndCrouchingPlayersNeverClimb)
+{
+    PM_SetButton(&m_pm.cmd, BUTTON_NUM_JUMP);
+    Mantle_Check(&m_pm, &m_pml);
+    ASSERT_TRUE(m_ps.pm_flags & PMF_MANTLE);
+    Vec3Set(m_ps.velocity, 1.0f, 2.0f, 3.0f);
+    m_pml.msec = 0;
+    Mantle_Move(&m_pm, &m_ps, &m_pml);
+    EXPECT_EQ(1.0f, m_ps.velocity[0]);
+    EXPECT_EQ(3.0f, m_ps.velocity[2]);
+
+    m_ps.pm_flags &= ~PMF_MANTLE;
+    m_ps.eFlags |= EF_CROUCHING;
+    Mantle_Check(&m_pm, &m_pml);
+    EXPECT_FALSE(m_ps.pm_flags & PMF_MANTLE);
+}
+
+TEST_F(MantleTest, AClimbAnimationWithTheWrongMotionDropsTheMap)
+{
+    m_anims.Write("xanim/mp_mantle_up_45", Climb(20.0f, 45.0f).Bytes());
+    EXPECT_TRUE(EngineEnv_Raises([] { Mantle_RegisterAnims(Hunk_AllocXAnimPrecache); }));
+    EXPECT_NE(std::string(com_errorMessage).find("Mantle anim [mp_mantle_up_45] has X translation 20"), std::string::npos)
+        << com_errorMessage;
+}
+
+TEST_F(MantleTest, AHatchClimbNeedsTheJumpButtonReleasedUnderIt)
+{
+    const vec3_t hatchMins = {-100.0f, -100.0f, 75.0f};
+    const vec3_t hatchMaxs = {100.0f, 100.0f, 85.0f};
+    m_world.AddBox(hatchMins, hatchMaxs, SURF_MANTLE_ON, static_cast<int>(FAKE_CONTENTS_SOLID) | static_cast<int>(CONTENTS_MANTLE));
+    m_world.LoadCollision();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    PM_SetButton(&m_pm.cmd, BUTTON_NUM_JUMP);
+    Mantle_Check(&m_pm, &m_pml);
+    const bool climbedWhileHeld = m_ps.pm_flags & PMF_MANTLE;
+    PM_ClearButton(&m_pm.cmd, BUTTON_NUM_JUMP);
+    Mantle_Check(&m_pm, &m_pml);
+    const int readyFlags = m_ps.mantleState.flags;
+    PM_SetButton(&m_pm.cmd, BUTTON_NUM_JUMP);
+    Mantle_Check(&m_pm, &m_pml);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    EXPECT_FALSE(climbedWhileHeld) << "holding the button under the hatch";
+    EXPECT_TRUE(readyFlags & MANTLE_FLAG_HATCH_READY);
+    ASSERT_TRUE(m_ps.pm_flags & PMF_MANTLE);
+    EXPECT_EQ(0, m_ps.mantleState.transIndex);
+    EXPECT_TRUE(m_ps.mantleState.flags & MANTLE_FLAG_HATCH);
+    EXPECT_EQ(EV_MANTLE, LastEvent());
+}
+
+TEST_F(MantleTest, TheViewYawIsHeldWithinTheCap)
+{
+    m_ps.mantleState.yaw = 0.0f;
+    m_ps.viewangles[1] = 100.0f;
+    Mantle_CapViewYaw(&m_ps);
+    EXPECT_FLOAT_EQ(60.0f, m_ps.viewangles[1]);
+    EXPECT_FLOAT_EQ(-40.0f, m_ps.delta_angles[1]);
+}
+
+} // namespace

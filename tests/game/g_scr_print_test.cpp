@@ -1,0 +1,92 @@
+// The print, assertion and message functions of the scripts.
+#include "server/sv_client_test_support.h"
+
+#include "client/con_channels.h"
+#include "game/g_builtin_test_support.h"
+#include "game/g_scr_print.h"
+#include "server/sv_reliable.h"
+#include "support/engine_env.h"
+
+namespace {
+
+class PrintTest : public GameBuiltinTest {
+protected:
+    void TearDown() override
+    {
+        // The channel table is the console's: put back what the process had.
+        const bool hadChannels = Con_IsChannelValid(0) && m_hadChannels;
+        Con_ShutdownChannels();
+        if (hadChannels)
+            Con_InitChannels();
+        GameBuiltinTest::TearDown();
+    }
+    bool m_hadChannels = Con_IsChannelValid(0);
+};
+
+TEST_F(PrintTest, PrintChannelsByNameOrNumber)
+{
+    EXPECT_EQ(Error("createprintchannel", {S("scrtest")}), "");
+    conChannel_t channel = -1;
+    ASSERT_TRUE(Con_GetChannel("scrtest", &channel));
+    EXPECT_EQ(Value("setprintchannel", {S("SCRTEST")}), std::to_string(SCRIPT_PRINT_CHANNEL_DEFAULT));
+    EXPECT_EQ(level.scriptPrintChannel, channel);
+    EXPECT_EQ(Value("setprintchannel", {I(channel)}), std::to_string(channel));
+    EXPECT_EQ(Error("setprintchannel", {S("nochannel")}), "Invalid Print Channel");
+    EXPECT_EQ(Error("setprintchannel", {I(256)}), "Invalid Print Channel");
+    EXPECT_EQ(Error("setprintchannel", {F(1)}), "Invalid Print Channel");
+    EXPECT_EQ(level.scriptPrintChannel, channel);
+}
+
+TEST_F(PrintTest, AssertionsAndForcedErrors)
+{
+    EXPECT_EQ(Error("assert", {I(1), S("x")}), "");
+    const Result failed = Function("assert", {I(0), S("x")});
+    EXPECT_EQ(failed.error, "assert fail: x");
+    // No remote debugger is attached: a failed assertion ends the scripts.
+    EXPECT_TRUE(failed.terminal);
+    EXPECT_EQ(Error("assert", {I(0)}), "assert fail");
+    EXPECT_EQ(Error("assertmsg", {S("why")}), "assert fail: why");
+    EXPECT_EQ(Error("throw", {}), "Forced script exception.");
+    EXPECT_EQ(Error("debugbreak", {}), "Debug Break");
+    EXPECT_EQ(Error("bbpostdemostreamstatsforround", {F(1)}),
+              "GScr_BBPostDemoStreamStatsForRound: Invalid round number, must be an integer");
+}
+
+TEST_F(PrintTest, PrintWritesEveryArgumentOnTheScriptChannel)
+{
+    EnginePrintCapture prints;
+    Error("println", {S("a"), I(3), F(1.5f)});
+    EXPECT_TRUE(prints.Saw("a31.5\n")) << prints.Text();
+}
+
+} // namespace
+
+namespace {
+
+// The messages the scripts send to connected players.
+class PlayerMessageTest : public BuiltinCalls<ServerClientTest> {
+protected:
+    void SetUp() override
+    {
+        BuiltinCalls<ServerClientTest>::SetUp();
+        m_cl = ActivateClient(NewClient());
+        ASSERT_TRUE(m_cl);
+    }
+    std::string Last() const { return SV_GetReliableCommandText(m_cl, m_cl->reliableSequence); }
+    server_client_t *m_cl = nullptr;
+};
+
+TEST_F(PlayerMessageTest, PrintsAndAnnouncementsReachEveryClient)
+{
+    EXPECT_EQ(Error("iprintlnbold", {IS("MP_CAPTURED"), I(3)}), "");
+    EXPECT_EQ(Last(), "< \"MP_CAPTURED\x15" "3\"");
+    EXPECT_EQ(Error("iprintln", {S("plain")}), "");
+    // Plain text follows the 0x15 separator, as every non-localized part does.
+    EXPECT_EQ(Last(), "; \"\x15plain\"");
+    EXPECT_EQ(Error("announcement", {S("hello"), I(5)}), "");
+    EXPECT_EQ(Last(), ") \"\x15hello\" 5");
+    EXPECT_EQ(Error("allclientsprint", {S("all")}), "");
+    EXPECT_EQ(Last(), "O \"all\"");
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// The stat methods on a connected player with uploaded stats: paths, additions, settings and rank XP.
+#include "server/sv_client_test_support.h"
+
+#include "ddl/ddl_services_stream.h"
+#include "game/g_builtin_test_support.h"
+#include "game/g_scr_scoreinfo.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "support/ddl_builder.h"
+#include "support/engine_env.h"
+#include "universal/memfile.h"
+
+#include <cstring>
+
+namespace {
+
+class StatMethodsTest : public BuiltinCalls<ServerClientTest> {
+protected:
+    static void SetUpTestSuite()
+    {
+        BuiltinCalls<ServerClientTest>::SetUpTestSuite();
+        StatsDdlTest_Install();
+        EngineEnv_SetBool("fixNegativeLosses", true);
+    }
+    void SetUp() override
+    {
+        BuiltinCalls<ServerClientTest>::SetUp();
+        m_cl = ActivateClient(NewClient());
+        ASSERT_TRUE(m_cl);
+        m_num = static_cast<int>(m_cl - svs.clients);
+        DDL_InitBuffer(m_cl->statsBuffer, SV_STATS_BUFFER_SIZE, StatsDdlTest_Install());
+        m_cl->statsBufferChecked = 0;
+        // Stats are recorded in a public online game.
+        Com_SessionMode_SetOnlineGame(true);
+        ScoreInfo_Reset();
+    }
+    void TearDown() override
+    {
+        Com_SessionMode_SetOnlineGame(false);
+        EngineEnv_SetBool("fixNegativeLosses", true);
+        EngineEnv_SetInt("scr_rankXpCap", 2147483647);
+        ScoreInfo_Reset();
+        BuiltinCalls<ServerClientTest>::TearDown();
+    }
+    // A memory file read starts after its 4-byte length word.
+    static constexpr size_t kLengthWord = 4;
+    // A saved game's score-info section: its length word, the count and the records.
+    static void RestoreScoreInfo(int32_t count, const std::vector<score_info_t> &records)
+    {
+        std::vector<uint8_t> bytes(kLengthWord + 4 + records.size() * sizeof(score_info_t));
+        std::memcpy(bytes.data() + kLengthWord, &count, 4);
+        if (!records.empty())
+            std::memcpy(bytes.data() + kLengthWord + 4, records.data(), records.size() * sizeof(score_info_t));
+        MemoryFile file;
+        MemFile_InitForReading(&file, static_cast<int>(bytes.size()), bytes.data(), false);
+        ScoreInfo_Restore(&file);
+    }
+    Result Stat(const char *name, std::vector<Arg> args) { return Method(m_num, name, std::move(args)); }
+
+    server_client_t *m_cl = nullptr;
+    int m_num = 0;
+};
+
+TEST_F(StatMethodsTest, AddingBelowZeroStopsAtZeroUnlessLossesMayWrap)
+{
+    Stat("setdstat", {S("PlayerStatsList"), S("SCORE"), S("statValue"), I(3)});
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("SCORE"), S("statValue")}).value, "3");
+    EXPECT_EQ(Stat("adddstat", {S("PlayerStatsList"), S("SCORE"), S("statValue"), I(-5)}).error, "");
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("SCORE"), S("statValue")}).value, "0");
+    Stat("setdstat", {S("PlayerStatsList"), S("SCORE"), S("statValue"), I(3)});
+    EngineEnv_SetBool("fixNegativeLosses", false);
+    Stat("adddstat", {S("PlayerStatsList"), S("SCORE"), S("statValue"), I(-5)});
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("SCORE"), S("statValue")}).value, "-2");
+}
+
+TEST_F(StatMethodsTest, PathsAndValueTypes)
+{
+    std::vector<Arg> nine(9, S("PlayerStatsList"));
+    EXPECT_EQ(Stat("getdstat", nine).error, "get/setdstat: path is too deep.");
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("NOSUCH")}).error, "MoveToStatPath could not build stat path.");
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), F(1)}).error, "get/setdstat: Expected strings or integers only.");
+    EXPECT_EQ(Stat("setdstat", {S("PlayerStatsList"), S("SCORE"), S("statValue"), S("12")}).error,
+              "setdstat: member expects a string or 64 bit integer only. For regular integers, don't use quotes.");
+    EXPECT_EQ(Stat("setdstat", {S("PlayerStatsList"), S("SCORE"), S("statValue"), F(1.5f)}).error,
+              "setdstat: member does not accept float types.");
+    EXPECT_EQ(Stat("setdstat", {S("unlocks"), I(2)}).error, "setdstat: trying to set a non leaf member of the ddl");
+    EXPECT_EQ(Stat("getdstatarraycount", {S("unlocks")}).value, "20");
+    EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(19)}).value, "0");
+    EXPECT_EQ(Method(ENTITY_NUM_WORLD, "getdstat", {S("unlocks")}).error, "getdstat: entity must be a player entity");
+}
+
+TEST_F(StatMethodsTest, RankXPStopsAtTheCapAndRatiosCountAZeroDenominatorAsOne)
+{
+    // The score types as a saved game holds them.
+    RestoreScoreInfo(1, {{ScoreInfo_HashName("kill"), 100.0f, 0}});
+    EngineEnv_SetInt("scr_rankXpCap", 250);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Stat("addrankxp", {S("kill")}).error, "");
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("RANKXP"), S("statValue")}).value, "250");
+    EXPECT_EQ(Stat("addrankxp", {S("nosuch")}).error, "AddRankXP: score type nosuch not found");
+    Stat("setdstat", {S("PlayerStatsList"), S("SCORE"), S("statValue"), I(7)});
+    EXPECT_EQ(Stat("updatestatratio", {S("PLEVEL"), S("SCORE"), S("CURRENCYSPENT")}).error, "");
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("PLEVEL"), S("statValue")}).value, "7000");
+    EXPECT_EQ(Stat("updatestatratio", {S("PLEVEL"), S("SCORE"), S("NOSUCH")}).error, "GetStatValue: path not found.");
+}
+
+TEST_F(StatMethodsTest, ARestoredCountAboveTheTableIsBadSavedState)
+{
+    EXPECT_EQ(DropErrorOf([&] { RestoreScoreInfo(MAX_SCORE_INFO + 1, {}); }), "GAME_ERR_SAVEGAME_BAD");
+    EXPECT_EQ(ScoreInfo_GetCount(), 0);
+}
+
+TEST_F(StatMethodsTest, WeaponStatsNameARealWeapon)
+{
+    EXPECT_EQ(Stat("addweaponstat", {S("nosuchgun_mp"), S("kills"), I(1)}).error,
+              "addweaponstat: invalid weapon nosuchgun_mp passed.");
+    EXPECT_EQ(Stat("addweaponstat", {I(3), S("kills"), I(1)}).error, "addweaponstat: Expected strings or integers only.");
+}
+
+TEST_F(StatMethodsTest, NothingIsRecordedOffline)
+{
+    Com_SessionMode_SetOnlineGame(false);
+    Stat("setdstat", {S("PlayerStatsList"), S("SCORE"), S("statValue"), I(9)});
+    Com_SessionMode_SetOnlineGame(true);
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("SCORE"), S("statValue")}).value, "0");
+}
+
+} // namespace
