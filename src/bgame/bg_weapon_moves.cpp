@@ -1,8 +1,10 @@
 #include "bgame/bg_weapon_moves.h"
 
+#include "bgame/bg_dtp.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
+#include "bgame/bg_mantle.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_pmove.h"
 #include "bgame/bg_services_weapons.h"
@@ -31,6 +33,13 @@ constexpr int kAnimSprintIn = 29;
 constexpr int kAnimSprintLoop = 30;
 constexpr int kAnimSprintOut = 31;
 constexpr int kAnimSprintEmptyShift = 3;
+constexpr int kAnimDeploy = 45;
+constexpr int kAnimBreakdown = 46;
+constexpr int kAnimDtpIn = 47;
+constexpr int kAnimDtpLoop = 48;
+constexpr int kAnimDtpOut = 49;
+constexpr int kAnimDtpEmptyShift = 3;
+constexpr int kAnimSlideIn = 53;
 constexpr int kAnimCrawlIn = 56;
 constexpr int kAnimCrawlForward = 57;
 constexpr int kAnimCrawlBack = 58;
@@ -162,7 +171,127 @@ void ChooseCrawlDirection(pmove_t *pm)
     BothHands(ps, state, 0, anim + CrawlEmptyShift(ps));
 }
 
+int DtpAnim(const player_state_t *ps, int anim)
+{
+    return anim + (ClipEmpty(ps) ? kAnimDtpEmptyShift : 0);
+}
+
+// The dive and slide poses start only from a quiet weapon.
+bool PoseBlocked(const pmove_t *pm)
+{
+    const player_state_t *ps = pm->ps;
+    const int state = ps->weaponstate;
+    if (InDeepWater(ps) || !HasWeapon(BG_CommandWeapon(&pm->cmd)))
+        return true;
+    return BG_IsWeaponStateIn(state, WEAPON_RAISING, WEAPON_RECHAMBERING) ||
+           BG_IsWeaponStateIn(state, WEAPON_MELEE_INIT, WEAPON_RIOTSHIELD_END) || state == WEAPON_CONT_FIRE_LOOP ||
+           BG_IsWeaponStateIn(state, WEAPON_DTP_IN, WEAPON_DTP_OUT);
+}
+
+bool DiveBeforeLanding(const player_state_t *ps)
+{
+    return (ps->pm_flags & PMF_DIVING) && !BG_IsDtpSliding(ps);
+}
+
 } // namespace
+
+void PM_CheckDtp(pmove_t *pm)
+{
+    if (!PoseBlocked(pm) && DiveBeforeLanding(pm->ps))
+        PM_StartDtpIn(pm->ps);
+}
+
+void PM_StartDtpIn(player_state_t *ps)
+{
+    ps->weaponstate = WEAPON_DTP_IN;
+    ps->weaponstateLeft = WEAPON_DTP_IN;
+    ps->weaponTime = BG_GetWeaponDef(ps->weapon)->dtpInTime;
+    ps->weaponDelay = 0;
+    BG_StartWeaponAnimIfNew(ps, DtpAnim(ps, kAnimDtpIn), false);
+}
+
+void PM_DtpLoop(player_state_t *ps)
+{
+    ps->weaponstate = WEAPON_DTP_LOOP;
+    ps->weaponstateLeft = WEAPON_DTP_LOOP;
+    ps->weaponTime = 0;
+    ps->weaponDelay = 0;
+    BG_StartWeaponAnimIfNew(ps, DtpAnim(ps, kAnimDtpLoop), false);
+    BG_StartWeaponAnimIfNew(ps, DtpAnim(ps, kAnimDtpLoop), true);
+}
+
+void PM_StartDtpOut(player_state_t *ps)
+{
+    ps->weaponstate = WEAPON_DTP_OUT;
+    ps->weaponstateLeft = WEAPON_DTP_OUT;
+    ps->weaponTime = BG_GetWeaponDef(ps->weapon)->dtpOutTime;
+    BG_StartWeaponAnimIfNew(ps, DtpAnim(ps, kAnimDtpOut), false);
+}
+
+void PM_CheckSlide(pmove_t *pm)
+{
+    player_state_t *ps = pm->ps;
+    if (PoseBlocked(pm) || ps->weaponstate == WEAPON_SLIDE_IN)
+        return;
+    if ((ps->pm_flags & PMF_SLIDING) && ps->slideTime == pm->cmd.serverTime)
+        PM_StartSlideIn(ps);
+}
+
+void PM_StartSlideIn(player_state_t *ps)
+{
+    ps->weaponstate = WEAPON_SLIDE_IN;
+    ps->weaponTime = BG_GetWeaponDef(ps->weapon)->slideInTime;
+    ps->weaponDelay = 0;
+    BG_StartWeaponAnimIfNew(ps, kAnimSlideIn, false);
+}
+
+void PM_CheckDeploy(pmove_t *pm)
+{
+    player_state_t *ps = pm->ps;
+    const int state = ps->weaponstate;
+    if (!HasWeapon(ps->weapon) || !BG_GetWeaponDef(ps->weapon)->mountableWeapon)
+        return;
+    if (BG_IsWeaponStateIn(state, WEAPON_RAISING, WEAPON_DROPPING_ALTSWITCH) ||
+        BG_IsWeaponStateIn(state, WEAPON_OFFHAND_INIT, WEAPON_RIOTSHIELD_END) ||
+        BG_IsWeaponStateIn(state, WEAPON_DTP_IN, WEAPON_DTP_OUT))
+        return;
+    if ((ps->weapFlags & PWF_DEPLOY_REQUEST) && !BG_IsWeaponStateIn(state, WEAPON_RELOADING, WEAPON_RELOAD_QUICK_EMPTY) &&
+        BG_GetAmmoInClip(ps, ps->weapon) > 0) {
+        ps->weapFlags &= ~static_cast<uint64_t>(PWF_DEPLOY_REQUEST);
+        if (ps->groundEntityNum != PMOVE_ENTITYNUM_NONE && ps->velocity[2] >= 0.0f)
+            PM_StartDeploy(ps);
+    } else if (ps->weapFlags & PWF_BREAKDOWN_REQUEST) {
+        ps->weapFlags &= ~static_cast<uint64_t>(PWF_BREAKDOWN_REQUEST);
+        PM_StartBreakdown(ps);
+    }
+}
+
+void PM_StartDeploy(player_state_t *ps)
+{
+    ps->weaponstate = WEAPON_DEPLOYING;
+    ps->weaponTime = BG_GetWeaponDef(ps->weapon)->deployTime;
+    BG_SetWeaponAnim(ps, kAnimDeploy, false);
+}
+
+void PM_StartBreakdown(player_state_t *ps)
+{
+    ps->weaponstate = WEAPON_BREAKING_DOWN;
+    ps->weaponTime = BG_GetWeaponDef(ps->weapon)->breakdownTime;
+    BG_SetWeaponAnim(ps, kAnimBreakdown, false);
+}
+
+void PM_CheckMantleWeapon(pmove_t *pm)
+{
+    player_state_t *ps = pm->ps;
+    if (Mantle_IsWeaponUsable(ps)) {
+        if (ps->weaponstate == WEAPON_SPRINT_DROP)
+            ps->weaponTime = 0;
+        BG_StartWeaponAnimIfNew(ps, WEAP_ANIM_MANTLE, false);
+        return;
+    }
+    if (!(ps->pm_flags & PMF_MANTLE) && (ps->weapAnim & ~WEAP_ANIM_TOGGLEBIT) == WEAP_ANIM_MANTLE)
+        PM_WeaponIdle(ps);
+}
 
 void PM_CheckMelee(pmove_t *pm, pml_t *pml, bool delayExpired)
 {
@@ -492,6 +621,13 @@ void PM_MovementStateTimeout(pmove_t *pm, pml_t *pml, int state, bool delayExpir
     case WEAPON_SPRINT_RAISE:
         PM_SprintLoop(ps);
         break;
+    case WEAPON_DTP_IN:
+        PM_DtpLoop(ps);
+        break;
+    case WEAPON_DTP_LOOP:
+        if (!DiveBeforeLanding(ps))
+            PM_StartDtpOut(ps);
+        break;
     case WEAPON_SWIM_IN:
         PM_SwimPutAway(ps);
         break;
@@ -508,7 +644,6 @@ void PM_MovementStateTimeout(pmove_t *pm, pml_t *pml, int state, bool delayExpir
         PM_CrawlMoveStep(pm, delayExpired);
         break;
     default:
-        PM_Weapon_MovementStateStep(pm, pml, state);
         break;
     }
 }

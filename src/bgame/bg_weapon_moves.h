@@ -1,6 +1,7 @@
 #pragma once
 // The weapon states that movement or a second action forces on the weapon in hand: the melee
-// swing, planting a riot shield, the sprint and prone-crawl poses, deep water, and
+// swing, planting a riot shield, the sprint, dive, slide and prone-crawl poses, deploying a
+// mountable weapon, mantling, deep water, and
 // whether prone movement may lower the weapon.
 struct pmove_t;
 struct pml_t;
@@ -23,6 +24,17 @@ void PM_CheckSprint(pmove_t *pm);
 void PM_StartSprintRaise(player_state_t *ps);
 void PM_SprintLoop(player_state_t *ps);
 void PM_StartSprintDrop(player_state_t *ps);
+
+void PM_CheckDtp(pmove_t *pm);
+void PM_StartDtpIn(player_state_t *ps);
+void PM_DtpLoop(player_state_t *ps);
+void PM_StartDtpOut(player_state_t *ps);
+void PM_CheckSlide(pmove_t *pm);
+void PM_StartSlideIn(player_state_t *ps);
+void PM_CheckDeploy(pmove_t *pm);
+void PM_StartDeploy(player_state_t *ps);
+void PM_StartBreakdown(player_state_t *ps);
+void PM_CheckMantleWeapon(pmove_t *pm);
 
 void PM_CheckCrawl(pmove_t *pm);
 void PM_StartCrawlIn(player_state_t *ps);

@@ -244,9 +244,9 @@ bool PM_UpdateLeftGunVisibility(player_state_t *ps)
 void PM_RunWeaponChecks(pmove_t *pm, pml_t *pml, bool delayExpired)
 {
     PM_CheckSprint(pm);
-    PM_Weapon_CheckForDtp(pm, pml);
-    PM_Weapon_CheckForSlide(pm, pml);
-    PM_Weapon_CheckForDeploy(pm, pml);
+    PM_CheckDtp(pm);
+    PM_CheckSlide(pm);
+    PM_CheckDeploy(pm);
     PM_CheckOffhandRequest(pm, pml);
     PM_CheckRiotshieldStart(pm);
     PM_CheckWeaponSwitchRequest(pm, pml);
@@ -255,7 +255,7 @@ void PM_RunWeaponChecks(pmove_t *pm, pml_t *pml, bool delayExpired)
     PM_CheckMelee(pm, pml, delayExpired);
     PM_CheckDetonate(pm);
     PM_CheckOffhandCancel(pm);
-    PM_Weapon_CheckForMantle(pm, pml);
+    PM_CheckMantleWeapon(pm);
     PM_Weapon_CheckForContinuousFire(pm, pml);
     PM_CheckCrawl(pm);
     PM_Weapon_CheckForAirburstDistance(pm);

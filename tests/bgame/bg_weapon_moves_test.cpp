@@ -7,6 +7,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_test_support.h"
 #include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_moves.h"
 #include "bgame/bg_weapon_state.h"
 #include "support/weapon_scenario.h"
 
@@ -138,4 +139,42 @@ TEST_F(WeaponMovesTest, RiotShieldHeldShowsThePlacementAndPlantsOnRelease)
     EXPECT_EQ(WEAPON_READY, Ps().weaponstate);
     if (deployed)
         EXPECT_EQ(0, S().Clip(shield));
+}
+
+TEST_F(WeaponMovesTest, ProneMoveLowersOnlyAQuietWeapon)
+{
+    SetUpRifleAndKnife();
+    const struct {
+        int state;
+        bool allowed;
+        int after;
+    } cases[] = {
+        {WEAPON_READY, true, WEAPON_READY},         {WEAPON_RELOADING, true, WEAPON_RELOADING},
+        {WEAPON_CRAWL_FORWARD, true, WEAPON_CRAWL_FORWARD}, {WEAPON_FIRING, false, WEAPON_FIRING},
+        {WEAPON_MELEE_FIRE, false, WEAPON_MELEE_FIRE},     {WEAPON_SPRINT_LOOP, true, WEAPON_READY},
+    };
+    for (const auto &c : cases) {
+        Ps().weaponstate = c.state;
+        EXPECT_EQ(c.allowed, BG_WeaponAllowsProneMove(&Ps())) << c.state;
+        EXPECT_EQ(c.after, Ps().weaponstate) << c.state;
+    }
+}
+
+TEST_F(WeaponMovesTest, ADiveLowersTheWeaponUntilItLands)
+{
+    SetUpRifleAndKnife();
+    Ps().pm_flags |= PMF_DIVING;
+    PM_CheckDtp(&S().Pm());
+    EXPECT_EQ(0, Ps().weaponstate) << "no command weapon yet";
+    S().Pm().cmd.weapon = rifle;
+    PM_CheckDtp(&S().Pm());
+    EXPECT_EQ(WEAPON_DTP_IN, Ps().weaponstate);
+    pml_t pml{};
+    PM_MovementStateTimeout(&S().Pm(), &pml, WEAPON_DTP_IN, false);
+    EXPECT_EQ(WEAPON_DTP_LOOP, Ps().weaponstate);
+    PM_MovementStateTimeout(&S().Pm(), &pml, WEAPON_DTP_LOOP, false);
+    EXPECT_EQ(WEAPON_DTP_LOOP, Ps().weaponstate) << "still diving";
+    Ps().pm_flags &= ~PMF_DIVING;
+    PM_MovementStateTimeout(&S().Pm(), &pml, WEAPON_DTP_LOOP, false);
+    EXPECT_EQ(WEAPON_DTP_OUT, Ps().weaponstate);
 }
