@@ -1,7 +1,7 @@
 #pragma once
-// What the weapon machine asks of the weapon family not built yet: the weapon view state's idle
-// sway clock, which leaves the player state as it is until it exists. The machine itself is in bg_weapon_state.h;
-// the built families are in the bg_weapon_*.h files included here.
+// The weapon families the weapon machine and movement call, in one include (reloading,
+// switching, off-hand, melee and movement states, the riot shield, the idle clock). None of them
+// stands in any more.
 #include <cstdint>
 
 #include "bgame/bg_mantle.h"
@@ -14,13 +14,8 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapon_reload.h"
 #include "bgame/bg_weapon_switch.h"
+#include "bgame/bg_weapon_view.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "riotshield/bg_riotshield.h"
 
-struct pmove_t;
-struct pml_t;
-struct player_state_t;
-
-// The weapon view state's idle sway clock.
-void PM_UpdateWeaponIdleClock(pmove_t *pm, pml_t *pml);

@@ -13,6 +13,7 @@
 #include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_weapon_reload.h"
 #include "bgame/bg_weapon_switch.h"
+#include "bgame/bg_weapon_view.h"
 #include "game/g_misc.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -215,7 +216,7 @@ void PM_UpdateWeaponPerStep(pmove_t *pm, pml_t *pml)
     PM_UpdateSpinLerp(pm, pml);
     PM_UpdateVariableZoom(pm);
     PM_UpdateHoldBreath(pm, pml);
-    PM_UpdateWeaponIdleClock(pm, pml);
+    PM_AdvanceIdleTime(ps, pml->frametime);
     PM_UpdateQuickScope(pm, pml, fractionBefore);
     PM_UpdateChargeShot(pm, pml);
     PM_UpdateAirburstRangeFinder(pm);

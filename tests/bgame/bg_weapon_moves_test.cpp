@@ -9,6 +9,7 @@
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_moves.h"
 #include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapon_view.h"
 #include "support/weapon_scenario.h"
 
 namespace {
@@ -177,4 +178,20 @@ TEST_F(WeaponMovesTest, ADiveLowersTheWeaponUntilItLands)
     Ps().pm_flags &= ~PMF_DIVING;
     PM_MovementStateTimeout(&S().Pm(), &pml, WEAPON_DTP_LOOP, false);
     EXPECT_EQ(WEAPON_DTP_OUT, Ps().weaponstate);
+}
+
+TEST_F(WeaponMovesTest, TheIdleClockRunsOnlyWhileAimingAndSlowsWithHeldBreath)
+{
+    const Weapon scope = S().Register("w_mv_scope", {{"clipSize", "5"}, {"aimDownSight", "1"},
+                                                     {"hipIdleSpeed", "1"}, {"adsIdleSpeed", "2"}});
+    S().Hold(scope, 5, 0);
+    Ps().holdBreathScale = 1.0f;
+    PM_AdvanceIdleTime(&Ps(), 0.05f);
+    EXPECT_EQ(0, Ps().weaponIdleTime) << "not aiming";
+    Ps().fWeaponPosFrac = 1.0f;
+    PM_AdvanceIdleTime(&Ps(), 0.05f);
+    EXPECT_EQ(100, Ps().weaponIdleTime);
+    Ps().holdBreathScale = 3.0f;
+    PM_AdvanceIdleTime(&Ps(), 0.05f);
+    EXPECT_EQ(300, Ps().weaponIdleTime) << "a scale above 1 counts half";
 }
