@@ -6,10 +6,6 @@
 #include "universal/com_vector.h"
 #include "universal/assertive.h"
 
-void BG_VehicleMove(pmove_t *pm, pml_t *pml)
-{
-}
-
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
 {
     outContext->key = pm;
@@ -17,14 +13,6 @@ void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
     outContext->contentMask = PLAYER_TRACE_CONTENTS_ALLOWED;
     outContext->passEntityNum = outContext->isServer ? pm->ps->clientNum : -1;
     outContext->queryKind = GJK_QUERY_KIND_PLAYER;
-}
-
-void BG_RegisterVehicleAnimDvars()
-{
-}
-
-void BG_RegisterWindDvars()
-{
 }
 
 void BG_SteerMissileAngles(const user_cmd_t *, int, vec3_t)

@@ -16,6 +16,7 @@
 #include "bgame/bg_movers.h"
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
@@ -335,6 +336,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     GScr_LoadConsts();
     G_ClearPrecachedLeaderboards();
     G_SetupWeaponDef();
+    BG_ClearVehicleDefs();
     G_LoadHitLocDamageTable();
     G_ProcessIPBans();
     CM_LinkWorld();

@@ -2,6 +2,7 @@
 // Grenades, rockets and bolts: entities of type ET_MISSILE that a launch creates and the game
 // frame moves once per 50 ms frame by their trajectory, tracing their path; a hit bounces, rolls,
 // rests, sticks or explodes them (the bounce and sticking, the impact and the explosion follow).
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons_def.h"
 #include "game/g_local.h"
 #include "qcommon/cm_traceresults.h"
@@ -25,14 +26,9 @@ enum : int {
     HITLOC_RIOTSHIELD_INDEX = 20,
 };
 
-// weaponType, projExplosionType, guidedMissileType, stickiness, rotateType and impactType of the
-// weapon files.
+// projExplosionType, guidedMissileType, stickiness, rotateType and impactType of the weapon files
+// (the weapon types are the weapon machine's).
 enum : int {
-    WEAPTYPE_GRENADE = 1,
-    WEAPTYPE_PROJECTILE = 2,
-    WEAPTYPE_BOMB = 5,
-    WEAPTYPE_MINE = 6,
-    WEAPTYPE_RIOTSHIELD = 8,
     PROJEXP_GRENADE = 0,
     PROJEXP_ROCKET = 1,
     PROJEXP_FLASHBANG = 2,

@@ -37,6 +37,7 @@
 #include "game/g_target.h"
 #include "qcommon/com_print.h"
 #include "universal/q_shared.h"
+#include "vehicle/vehicle_services_defs.h"
 #include "xanim/xanim.h"
 
 namespace {
@@ -668,7 +669,7 @@ const BuiltinDef s_commonFunctions[] = {
     {"allowcamerarotation", 0, 1, 1, {GScr_EmptyFunction}, BUILTIN_ANY},
     {"getent", 0, 2, 2, {GScr_GetEnt}, BUILTIN_ANY},
     {"getentarray", 0, 0, 2, {GScr_GetEntArray}, BUILTIN_ANY},
-    {"precachevehicle", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"precachevehicle", 0, 1, 1, {GScr_PrecacheVehicle}, BUILTIN_ANY},
     {"getvehiclenode", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"setvehiclenodeenabled", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getvehiclenodearray", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
