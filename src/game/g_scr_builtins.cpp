@@ -11,6 +11,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_animscripted.h"
+#include "game/g_combat.h"
 #include "game/g_helicopter.h"
 #include "game/g_radius_damage.h"
 #include "game/g_scr_actor.h"
@@ -18,7 +19,10 @@
 #include "game/g_scr_fxblocksight.h"
 #include "game/g_scr_levelflow.h"
 #include "game/g_scr_main.h"
+#include "game/g_scr_attach.h"
+#include "game/g_scr_link.h"
 #include "game/g_scr_match.h"
+#include "game/g_scr_mover.h"
 #include "game/g_scr_objective.h"
 #include "game/g_scr_player_weapons.h"
 #include "game/g_scr_precache.h"
@@ -33,6 +37,7 @@
 #include "game/g_target.h"
 #include "qcommon/com_print.h"
 #include "universal/q_shared.h"
+#include "vehicle/vehicle_services_defs.h"
 #include "xanim/xanim.h"
 
 namespace {
@@ -664,7 +669,7 @@ const BuiltinDef s_commonFunctions[] = {
     {"allowcamerarotation", 0, 1, 1, {GScr_EmptyFunction}, BUILTIN_ANY},
     {"getent", 0, 2, 2, {GScr_GetEnt}, BUILTIN_ANY},
     {"getentarray", 0, 0, 2, {GScr_GetEntArray}, BUILTIN_ANY},
-    {"precachevehicle", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"precachevehicle", 0, 1, 1, {GScr_PrecacheVehicle}, BUILTIN_ANY},
     {"getvehiclenode", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"setvehiclenodeenabled", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getvehiclenodearray", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
@@ -807,7 +812,7 @@ const BuiltinDef s_playerMethods[] = {
     {"enableweaponcycling", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setviewmodel", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getviewmodel", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"murderline", 0, 3, 3, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"murderline", 0, 3, 3, {.method = PlayerCmd_MurderLine}, BUILTIN_ANY},
     {"givestartammo", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"givemaxammo", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getfractionstartammo", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
@@ -996,28 +1001,28 @@ static_assert(std::size(s_playerMethods) == 275);
 
 // Mover methods.
 const BuiltinDef s_moverMethods[] = {
-    {"moveto", 0, 2, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"movex", 0, 2, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"movey", 0, 2, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"movez", 0, 2, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"movegravity", 0, 2, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"moveslide", 0, 3, 3, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"stopmoveslide", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"rotateto", 0, 2, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"rotatepitch", 0, 2, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"rotateyaw", 0, 2, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"rotateroll", 0, 2, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"devaddpitch", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_DEVELOPER_ONLY},
-    {"devaddyaw", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_DEVELOPER_ONLY},
-    {"devaddroll", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_DEVELOPER_ONLY},
-    {"vibrate", 0, 4, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"rotatevelocity", 0, 2, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"solid", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"notsolid", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setcandamage", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"physicslaunch", 0, 0, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setcheapflag", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"ignorecheapentityflag", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"moveto", 0, 2, 4, {.method = ScrCmd_MoveTo}, BUILTIN_ANY},
+    {"movex", 0, 2, 4, {.method = ScrCmd_MoveX}, BUILTIN_ANY},
+    {"movey", 0, 2, 4, {.method = ScrCmd_MoveY}, BUILTIN_ANY},
+    {"movez", 0, 2, 4, {.method = ScrCmd_MoveZ}, BUILTIN_ANY},
+    {"movegravity", 0, 2, 2, {.method = ScrCmd_MoveGravity}, BUILTIN_ANY},
+    {"moveslide", 0, 3, 3, {.method = ScrCmd_MoveSlide}, BUILTIN_ANY},
+    {"stopmoveslide", 0, 0, 0, {.method = ScrCmd_StopMoveSlide}, BUILTIN_ANY},
+    {"rotateto", 0, 2, 4, {.method = ScrCmd_RotateTo}, BUILTIN_ANY},
+    {"rotatepitch", 0, 2, 4, {.method = ScrCmd_RotatePitch}, BUILTIN_ANY},
+    {"rotateyaw", 0, 2, 4, {.method = ScrCmd_RotateYaw}, BUILTIN_ANY},
+    {"rotateroll", 0, 2, 4, {.method = ScrCmd_RotateRoll}, BUILTIN_ANY},
+    {"devaddpitch", 0, 1, 1, {.method = ScrCmd_DevAddPitch}, BUILTIN_DEVELOPER_ONLY},
+    {"devaddyaw", 0, 1, 1, {.method = ScrCmd_DevAddYaw}, BUILTIN_DEVELOPER_ONLY},
+    {"devaddroll", 0, 1, 1, {.method = ScrCmd_DevAddRoll}, BUILTIN_DEVELOPER_ONLY},
+    {"vibrate", 0, 4, 4, {.method = ScrCmd_Vibrate}, BUILTIN_ANY},
+    {"rotatevelocity", 0, 2, 4, {.method = ScrCmd_RotateVelocity}, BUILTIN_ANY},
+    {"solid", 0, 0, 0, {.method = ScrCmd_Solid}, BUILTIN_ANY},
+    {"notsolid", 0, 0, 0, {.method = ScrCmd_NotSolid}, BUILTIN_ANY},
+    {"setcandamage", 0, 1, 1, {.method = ScrCmd_SetCanDamage}, BUILTIN_ANY},
+    {"physicslaunch", 0, 0, 2, {.method = ScrCmd_PhysicsLaunch}, BUILTIN_ANY},
+    {"setcheapflag", 0, 1, 1, {.method = ScrCmd_SetCheapFlag}, BUILTIN_ANY},
+    {"ignorecheapentityflag", 0, 1, 1, {.method = ScrCmd_IgnoreCheapEntityFlag}, BUILTIN_ANY},
 };
 static_assert(std::size(s_moverMethods) == 22);
 
@@ -1325,46 +1330,46 @@ static_assert(std::size(s_actorMethods) == 109);
 // Common methods.
 const BuiltinDef s_commonMethods[] = {
     {"luinotifyevent", 0, 1, 9, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"attach", 0, 1, 3, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"detach", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"detachall", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getattachsize", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getattachmodelname", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getattachtagname", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getattachignorecollision", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"hidepart", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"showpart", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"showallparts", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"attachshieldmodel", 0, 1, 3, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"detachshieldmodel", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"refreshshieldattachment", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getlightcolor", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setlightcolor", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getlightintensity", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setlightintensity", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getlightradius", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setlightradius", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getlightfovinner", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getlightfovouter", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setlightfovrange", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getlightexponent", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setlightexponent", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"unlink", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"linkto", 0, 1, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"linktoblendtotag", 0, 1, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"enablelinkto", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"linktoupdateoffset", 0, 1, 3, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"playerlinkto", 0, 1, 8, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"playerlinktodelta", 0, 1, 10, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"playerlinkweaponviewtodelta", 0, 1, 7, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"playerlinktoblend", 0, 1, 8, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"playerlinktoabsolute", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"playercamlinkto", 0, 2, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"playercamunlink", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"lerpviewangleclamp", 0, 7, 7, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"playerlinkedoffsetenable", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"playerlinkedoffsetdisable", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"playerlinkedsetusebaseangleforviewclamp", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"attach", 0, 1, 3, {.method = ScrCmd_Attach}, BUILTIN_ANY},
+    {"detach", 0, 1, 2, {.method = ScrCmd_Detach}, BUILTIN_ANY},
+    {"detachall", 0, 0, 0, {.method = ScrCmd_DetachAll}, BUILTIN_ANY},
+    {"getattachsize", 0, 0, 0, {.method = ScrCmd_GetAttachSize}, BUILTIN_ANY},
+    {"getattachmodelname", 0, 1, 1, {.method = ScrCmd_GetAttachModelName}, BUILTIN_ANY},
+    {"getattachtagname", 0, 1, 1, {.method = ScrCmd_GetAttachTagName}, BUILTIN_ANY},
+    {"getattachignorecollision", 0, 1, 1, {.method = ScrCmd_GetAttachIgnoreCollision}, BUILTIN_ANY},
+    {"hidepart", 0, 1, 2, {.method = ScrCmd_HidePart}, BUILTIN_ANY},
+    {"showpart", 0, 1, 2, {.method = ScrCmd_ShowPart}, BUILTIN_ANY},
+    {"showallparts", 0, 0, 0, {.method = ScrCmd_ShowAllParts}, BUILTIN_ANY},
+    {"attachshieldmodel", 0, 1, 3, {.method = ScrCmd_AttachShieldModel}, BUILTIN_ANY},
+    {"detachshieldmodel", 0, 1, 2, {.method = ScrCmd_DetachShieldModel}, BUILTIN_ANY},
+    {"refreshshieldattachment", 0, 0, 0, {.method = ScrCmd_RefreshShieldAttachment}, BUILTIN_ANY},
+    {"getlightcolor", 0, 0, 0, {.method = ScrCmd_GetLightColor}, BUILTIN_ANY},
+    {"setlightcolor", 0, 1, 1, {.method = ScrCmd_SetLightColor}, BUILTIN_ANY},
+    {"getlightintensity", 0, 0, 0, {.method = ScrCmd_GetLightIntensity}, BUILTIN_ANY},
+    {"setlightintensity", 0, 1, 1, {.method = ScrCmd_SetLightIntensity}, BUILTIN_ANY},
+    {"getlightradius", 0, 0, 0, {.method = ScrCmd_GetLightRadius}, BUILTIN_ANY},
+    {"setlightradius", 0, 1, 1, {.method = ScrCmd_SetLightRadius}, BUILTIN_ANY},
+    {"getlightfovinner", 0, 0, 0, {.method = ScrCmd_GetLightFovInner}, BUILTIN_ANY},
+    {"getlightfovouter", 0, 0, 0, {.method = ScrCmd_GetLightFovOuter}, BUILTIN_ANY},
+    {"setlightfovrange", 0, 1, 1, {.method = ScrCmd_SetLightFovRange}, BUILTIN_ANY},
+    {"getlightexponent", 0, 0, 0, {.method = ScrCmd_GetLightExponent}, BUILTIN_ANY},
+    {"setlightexponent", 0, 1, 1, {.method = ScrCmd_SetLightExponent}, BUILTIN_ANY},
+    {"unlink", 0, 0, 0, {.method = ScrCmd_Unlink}, BUILTIN_ANY},
+    {"linkto", 0, 1, 4, {.method = ScrCmd_LinkTo}, BUILTIN_ANY},
+    {"linktoblendtotag", 0, 1, 4, {.method = ScrCmd_LinkToBlendToTag}, BUILTIN_ANY},
+    {"enablelinkto", 0, 0, 0, {.method = ScrCmd_EnableLinkTo}, BUILTIN_ANY},
+    {"linktoupdateoffset", 0, 1, 3, {.method = ScrCmd_LinkToUpdateOffset}, BUILTIN_ANY},
+    {"playerlinkto", 0, 1, 8, {.method = ScrCmd_PlayerLinkTo}, BUILTIN_ANY},
+    {"playerlinktodelta", 0, 1, 10, {.method = ScrCmd_PlayerLinkToDelta}, BUILTIN_ANY},
+    {"playerlinkweaponviewtodelta", 0, 1, 7, {.method = ScrCmd_PlayerLinkWeaponViewToDelta}, BUILTIN_ANY},
+    {"playerlinktoblend", 0, 1, 8, {.method = ScrCmd_PlayerLinkToBlend}, BUILTIN_ANY},
+    {"playerlinktoabsolute", 0, 1, 2, {.method = ScrCmd_PlayerLinkToAbsolute}, BUILTIN_ANY},
+    {"playercamlinkto", 0, 2, 2, {.method = ScrCmd_PlayerCamLinkTo}, BUILTIN_ANY},
+    {"playercamunlink", 0, 0, 0, {.method = ScrCmd_PlayerCamUnlink}, BUILTIN_ANY},
+    {"lerpviewangleclamp", 0, 7, 7, {.method = ScrCmd_LerpViewAngleClamp}, BUILTIN_ANY},
+    {"playerlinkedoffsetenable", 0, 0, 0, {.method = ScrCmd_PlayerLinkedOffsetEnable}, BUILTIN_ANY},
+    {"playerlinkedoffsetdisable", 0, 0, 0, {.method = ScrCmd_PlayerLinkedOffsetDisable}, BUILTIN_ANY},
+    {"playerlinkedsetusebaseangleforviewclamp", 0, 1, 1, {.method = ScrCmd_PlayerLinkedSetUseBaseAngleForViewClamp}, BUILTIN_ANY},
     {"getdstat", 0, 1, 8, {.method = GScr_GetDStat}, BUILTIN_ANY},
     {"getdstatarraycount", 0, 1, 8, {.method = GScr_GetDStatArrayCount}, BUILTIN_ANY},
     {"setdstat", 0, 1, 8, {.method = GScr_SetDStat}, BUILTIN_ANY},

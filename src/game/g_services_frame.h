@@ -30,14 +30,12 @@ void G_FreeMapSystems();
 
 // The clients' entity handles, weapons and items.
 void G_ClearClientEntityHandles();
-void G_SetupWeaponDef();
 
 // Clients.
 float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
 
 // Entities by kind and animations.
-void G_RunMissile(game_entity_t *ent);
 void G_MissileDropTarget(game_entity_t *ent);
 // Whether the player steers a missile it fired: no missile is steered by its player.
 bool G_IsClientControlledMissile(const game_entity_t *ent);
@@ -46,11 +44,8 @@ void G_ClearEntityAnimTree(game_entity_t *ent);
 
 // Combat, bots, weapons.
 void G_BotThink(game_entity_t *ent, user_cmd_t *cmd);
-void G_AntiLagStoreActors();
-void G_AntiLagStoreVehicles();
 bool G_IsGasWeaponActive(const game_entity_t *ent);
 void G_GasWeaponFrame(game_entity_t *ent);
-void G_UpdateWeaponHeat(game_entity_t *ent);
 void G_FreeDestructible(game_entity_t *ent);
 
 // AI, sentients and paths.
