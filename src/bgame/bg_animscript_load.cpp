@@ -988,8 +988,9 @@ namespace {
 
 const load_anim_t *FindLoadRecord(const load_anim_t *loads, int loadCount, unsigned int treeIndex)
 {
+    // A resolved reference carries its tree's number above the anim's index in that tree.
     for (int i = 0; i < loadCount; ++i)
-        if (loads[i].anim == treeIndex)
+        if ((loads[i].anim & 0xFFFFu) == treeIndex)
             return &loads[i];
     return nullptr;
 }

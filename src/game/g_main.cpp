@@ -1,5 +1,6 @@
 // The level record, the entity handler table, the game's start on a map, its shutdown and the
 // accessors the server reads the game through.
+#include "game/g_animscript.h"
 #include "game/g_hudelem.h"
 #include "game/g_main.h"
 
@@ -322,6 +323,7 @@ static void G_InitAnimData()
     level_bgs.animData = data;
     level_bgs.animUser = 1;
     level_bgs.animTreeAlloc = Hunk_AllocXAnimServer;
+    G_BindAnimScriptSounds(data);
 }
 
 void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, int savegame)

@@ -211,7 +211,9 @@ TEST_F(PlayerAnimTableTest, LeavesLastAtLeast500MsAndUnnamedOnesAreUnused)
     m_anims.Load("pose", XAnimFileWriter().Frames(1));
     m_anims.Load("spare", XAnimFileWriter().Frames(7));
     XAnim_s *list = m_anims.FlatList({"walk_short", "pose", "spare"});
-    load_anim_t loads[2] = {{1, BG_AnimNameHash("walk_short"), "walk_short"}, {2, BG_AnimNameHash("pose"), "pose"}};
+    // The references as the tree (the session's first) resolves them: its number above the index.
+    load_anim_t loads[2] = {{1u << 16 | 1, BG_AnimNameHash("walk_short"), "walk_short"},
+                            {1u << 16 | 2, BG_AnimNameHash("pose"), "pose"}};
     auto script = std::make_unique<anim_script_data_t>();
     std::memset(script.get(), 0, sizeof(anim_script_data_t));
     SetBool(animScript_listAnims, true);
