@@ -561,6 +561,7 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd, int msec)
     G_SetClientAim(client, cmd);
     // No vehicle carries a definition of its own here.
     ps->vehicleDefIndex = NO_VEHICLE_DEF;
+    G_UpdateUseBlockFlags(ent);
     ASSERT(!pm.mantleStarted);
     BG_PlayerMove(&pm);
     G_ApplyWeaponRecoilEvents(client, oldEventSequence);

@@ -7,6 +7,7 @@
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_client_view.h"
@@ -19,6 +20,7 @@
 #include "qcommon/cm_world.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/sv_game.h"
@@ -40,7 +42,15 @@ enum : int {
     EF_USE_TRIGGER = 0x1,
     EF_NO_MODEL = 0x20,
     SIGHT_MASK = 1,
+    PMF_HINT_BLOCK_BITS = (1 << 2) | (1 << 3),
+    PMF_HINT_BLOCK_MASK = 0x208000,
+    EF2_HINT_BLOCK_28 = 1 << 28,
+    EF2_HINT_BLOCK_4 = 1 << 4,
+    PM_HINT_NONE_TYPE = 7,
+    MANTLE_FLAG_NEAR_TURRET_USER = 1 << 9,
 };
+
+constexpr float kTurretUserRangeSq = 128.0f * 128.0f;
 
 constexpr uint64_t kUseRequest = 1ull | (1ull << 17);
 constexpr float kTouchTriggerScore = -256.0f;
@@ -224,6 +234,33 @@ int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintStri
     }
 }
 
+bool OnTurret(const game_entity_t *ent)
+{
+    return ent->active && (ent->client->ps.eFlags & EF_TURRET_BITS_MASK);
+}
+
+// The movement and weapon states in which no hint is shown at all.
+bool HintBlockedByState(const player_state_t *ps)
+{
+    if (ps->pm_flags & (PMF_HINT_BLOCK_BITS | PMF_HINT_BLOCK_MASK))
+        return true;
+    if (ps->eFlags2 & (EF2_HINT_BLOCK_28 | EF2_HINT_BLOCK_4))
+        return true;
+    if (ps->weapFlags & (1ull << 21))
+        return true;
+    return ps->weaponstate >= 22 && ps->weaponstate <= 27;
+}
+
+// Selecting a location or riding a vehicle shows no hint either.
+bool HintBlockedByMode(const player_state_t *ps)
+{
+    if (ps->weapFlags & (1ull << 24))
+        return true;
+    if (ps->locationSelectionInfo && (ps->locationSelectionInfo & 0xf) <= 14)
+        return true;
+    return (ps->eFlags & (1 << 14)) != 0;
+}
+
 bool G_StartUseHold(game_entity_t *ent)
 {
     if (!Scr_IsSystemActive(SCRIPTINSTANCE_SERVER))
@@ -379,6 +416,15 @@ void G_UpdateCursorHint(game_entity_t *ent)
         }
         return;
     }
+    if (HintBlockedByState(ps))
+        return;
+    const bool placing = ps->weaponstate >= 44 && ps->weaponstate <= 46;
+    if ((placing && !G_IsNearTurretUser(ent)) || ps->pm_type == PM_HINT_NONE_TYPE) {
+        ps->cursorHintEntIndex = ENTITY_NUM_NONE;
+        return;
+    }
+    if (HintBlockedByMode(ps))
+        return;
     static useList_t list[MAX_USE_LIST];
     const int count = G_BuildUseList(ent, list, ps->cursorHintEntIndex);
     for (int i = 0; i < count; ++i) {
@@ -444,4 +490,45 @@ void G_ProcessUseButton(game_entity_t *ent)
         G_UseHoldFrame(ent);
         client->buttonHoldFlag = 1;
     }
+}
+
+bool G_IsNearTurretUser(const game_entity_t *ent)
+{
+    for (int i = 0; i < level.maxclients; ++i) {
+        const game_entity_t *other = &g_entities[i];
+        if (other == ent || !other->r.inuse || !other->client || other->client->sess.connected != CON_CONNECTED)
+            continue;
+        const player_state_t *ps = &other->client->ps;
+        const bool user = OnTurret(other) || (ps->weapFlags & (1ull << 12)) || ps->weaponstate == 44;
+        if (user && Vec3DistanceSq(ps->origin, ent->client->ps.origin) <= kTurretUserRangeSq)
+            return true;
+    }
+    return false;
+}
+
+bool G_IsInUseBlockingTrigger(const game_entity_t *ent)
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        const game_entity_t *other = &g_entities[i];
+        if (other == ent || !other->r.inuse || !(other->flags & FL_USE_BLOCKING))
+            continue;
+        if (BoxesOverlap(other->r.absmin, other->r.absmax, ent->r.absmin, ent->r.absmax) &&
+            SV_EntityTouchesBox(ent->r.absmin, ent->r.absmax, other))
+            return true;
+    }
+    return false;
+}
+
+void G_UpdateUseBlockFlags(game_entity_t *ent)
+{
+    player_state_t *ps = &ent->client->ps;
+    if (G_IsNearTurretUser(ent))
+        ps->mantleState.flags |= MANTLE_FLAG_NEAR_TURRET_USER;
+    else
+        ps->mantleState.flags &= ~MANTLE_FLAG_NEAR_TURRET_USER;
+    if (Com_SessionMode_IsZombiesGame() || ps->weaponstate < 22 || ps->weaponstate > 29)
+        return;
+    const WeaponDef *def = BG_GetWeaponDef(ps->offHandWeapon);
+    if (def && def->isTacticalInsertion && G_IsInUseBlockingTrigger(ent))
+        ps->weapFlags |= 1ull << 25;
 }

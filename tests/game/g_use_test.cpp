@@ -180,4 +180,102 @@ TEST_F(UseTest, TheNinetySeventhHintStringOfAUseTriggerEndsTheMap)
                  com_errorMessage);
 }
 
+// A second connected player at x, standing in the given weapon state.
+static game_entity_t *OtherPlayer(float x, int weaponstate)
+{
+    game_entity_t *other = &g_entities[1];
+    other->r.inuse = 1;
+    other->client = &g_clients[1];
+    other->client->sess.connected = CON_CONNECTED;
+    other->client->ps.origin[0] = x;
+    other->client->ps.weaponstate = weaponstate;
+    return other;
+}
+
+TEST_F(UseTest, ATurretUserWithinOneHundredTwentyEightUnitsMarksThePlayerAndHidesTheHint)
+{
+    EXPECT_FALSE(G_IsNearTurretUser(m_player));
+    m_player->client->ps.weaponstate = 44;
+    EXPECT_FALSE(G_IsNearTurretUser(m_player)) << "the player is no turret user near itself";
+    game_entity_t *other = OtherPlayer(128.0f, 44);
+    EXPECT_TRUE(G_IsNearTurretUser(m_player));
+    other->client->ps.origin[0] = 128.5f;
+    EXPECT_FALSE(G_IsNearTurretUser(m_player));
+    other->client->ps.weaponstate = 0;
+    other->client->ps.weapFlags = 1ull << 12;
+    other->client->ps.origin[0] = 60.0f;
+    EXPECT_TRUE(G_IsNearTurretUser(m_player)) << "placing a turret counts";
+    G_UpdateUseBlockFlags(m_player);
+    EXPECT_EQ(0x200, m_player->client->ps.mantleState.flags & 0x200);
+    other->client->sess.connected = CON_DISCONNECTED;
+    G_UpdateUseBlockFlags(m_player);
+    EXPECT_EQ(0, m_player->client->ps.mantleState.flags & 0x200);
+
+    // In weapon state 44 without a turret user near, the hint is cleared to no entity.
+    game_entity_t *trigger = Trigger("trigger_use", 60, 0, 60);
+    m_player->client->ps.cursorHintEntIndex = trigger->s.number;
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_NONE, m_player->client->ps.cursorHint);
+    EXPECT_EQ(ENTITY_NUM_NONE, m_player->client->ps.cursorHintEntIndex);
+}
+
+TEST_F(UseTest, MovementAndWeaponStatesHideTheHint)
+{
+    Trigger("trigger_use", 60, 0, 60);
+    struct Case {
+        const char *what;
+        void (*set)(player_state_t *);
+    };
+    const Case cases[] = {
+        {"mantling", [](player_state_t *ps) { ps->pm_flags = 1 << 2; }},
+        {"movement flag 0x8000", [](player_state_t *ps) { ps->pm_flags = 0x8000; }},
+        {"eFlags2 bit 28", [](player_state_t *ps) { ps->eFlags2 = 1 << 28; }},
+        {"weapon flag 21", [](player_state_t *ps) { ps->weapFlags = 1ull << 21; }},
+        {"weapon state 22", [](player_state_t *ps) { ps->weaponstate = 22; }},
+        {"weapon state 27", [](player_state_t *ps) { ps->weaponstate = 27; }},
+        {"movement type 7", [](player_state_t *ps) { ps->pm_type = 7; }},
+        {"weapon flag 24", [](player_state_t *ps) { ps->weapFlags = 1ull << 24; }},
+        {"selecting a location", [](player_state_t *ps) { ps->locationSelectionInfo = 3; }},
+        {"in a vehicle", [](player_state_t *ps) { ps->eFlags = 1 << 14; }},
+    };
+    player_state_t *ps = &m_player->client->ps;
+    G_UpdateCursorHint(m_player);
+    ASSERT_EQ(HINT_ACTIVATE, ps->cursorHint);
+    for (const Case &c : cases) {
+        const player_state_t saved = *ps;
+        c.set(ps);
+        G_UpdateCursorHint(m_player);
+        EXPECT_EQ(HINT_NONE, ps->cursorHint) << c.what;
+        *ps = saved;
+    }
+    ps->weaponstate = 28;
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_ACTIVATE, ps->cursorHint) << "weapon state 28 keeps the hint";
+}
+
+TEST_F(UseTest, AUseBlockingEntityMarksATacticalInsertionInItsOffHandStates)
+{
+    const int insertion = m_weapons->Register("test_insertion_mp", {{"isTacticalInsertion", "1"}});
+    player_state_t *ps = &m_player->client->ps;
+    ps->offHandWeapon = BG_MakeWeapon(insertion);
+    ps->weaponstate = 25;
+    for (int i = 0; i < 3; ++i) {
+        m_player->r.mins[i] = -15.0f;
+        m_player->r.maxs[i] = i == 2 ? 70.0f : 15.0f;
+    }
+    m_player->r.contents = 0x2000000;
+    SV_LinkEntity(m_player);
+    game_entity_t *blocker = Trigger("trigger_multiple", 10, 0, 20);
+    G_UpdateUseBlockFlags(m_player);
+    EXPECT_EQ(0u, ps->weapFlags & (1ull << 25)) << "an unflagged trigger blocks nothing";
+    blocker->flags |= FL_USE_BLOCKING;
+    EXPECT_TRUE(G_IsInUseBlockingTrigger(m_player));
+    ps->weaponstate = 30;
+    G_UpdateUseBlockFlags(m_player);
+    EXPECT_EQ(0u, ps->weapFlags & (1ull << 25)) << "outside the off-hand states";
+    ps->weaponstate = 25;
+    G_UpdateUseBlockFlags(m_player);
+    EXPECT_NE(0u, ps->weapFlags & (1ull << 25));
+}
+
 } // namespace
