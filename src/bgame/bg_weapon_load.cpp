@@ -12,6 +12,7 @@
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapon_props.h"
+#include "game/g_weapon_load_obj.h"
 #include "cgame/cg_services_weaponupdate.h"
 #include "database/db_registry.h"
 #include "game/g_dvars.h"
@@ -598,7 +599,9 @@ WeaponVariantDef *BG_LoadWeaponVariantDefInternal(const char *folder, const char
     WeaponFullDef *full = AllocFullDef();
     const bool loaded =
         WeaponFileExists(folder, name) ? LoadWeaponFile(full, folder, name) : LoadMergedWeapon(full, folder, name);
-    return loaded ? &full->weapVariantDef : nullptr;
+    if (!loaded || !G_ParseWeaponAccurayGraphs(&full->weapDef))
+        return nullptr;
+    return &full->weapVariantDef;
 }
 
 flameTable *BG_LoadFlameTable(const char *folder, const char *name)

@@ -13,6 +13,7 @@
 #include "game/g_client.h"
 #include "game/g_means_of_death.h"
 #include "game/g_combat.h"
+#include "game/g_dvars.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
 #include "qcommon/dvar.h"
@@ -379,6 +380,14 @@ void Bullet_Fire(game_entity_t *attacker, float spreadDegrees, const weaponParms
         AdjustMovers(MOVER_SIDE_SERVER, 0, gameTime, 1);
     antilagClientStore clients;
     G_AntiLagRewindClientPos(gameTime, &clients);
+    // A shooter on another entity's tag saw actors and vehicles from there: they stay.
+    const bool rewindOthers = Dvar_GetBool(g_actorAndVehicleAntilag) && !attacker->tagInfo;
+    antilagActorStore actors;
+    antilagVehicleStore vehicles;
+    if (rewindOthers) {
+        G_AntiLagRewindActors(gameTime, &actors);
+        G_AntiLagRewindVehicles(gameTime, &vehicles);
+    }
     const bool spread = IsSpreadWeapon(def);
     const int count = spread ? def->shotCount : 1;
     const float range = spread ? def->minDamageRange * BG_GetDamageRangeScale(wp->weapon)
@@ -393,6 +402,10 @@ void Bullet_Fire(game_entity_t *attacker, float spreadDegrees, const weaponParms
             Bullet_FirePenetrate(attacker, &bp, wp, gameTime, &seed);
         else
             Bullet_FireExtended(attacker, &bp, wp, gameTime, &seed);
+    }
+    if (rewindOthers) {
+        G_AntiLagRestoreVehicles(&vehicles);
+        G_AntiLagRestoreActors(&actors);
     }
     G_AntiLagRestoreClientPos(&clients);
     if (attacker->client)

@@ -11,6 +11,7 @@
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapon_fire.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_vm_native.h"
@@ -22,6 +23,7 @@
 #include "game/g_local.h"
 #include "game/g_dvars.h"
 #include "game/g_main.h"
+#include "game/g_melee.h"
 #include "game/g_services_client.h"
 #include "game/g_means_of_death.h"
 #include "game/g_combat.h"
@@ -31,6 +33,7 @@
 #include "game/g_services_vehicle.h"
 #include "game/g_use.h"
 #include "game/g_utils.h"
+#include "game/g_weapon.h"
 #include "glass/glass_server.h"
 #include "qcommon/com_sessionmode.h"
 #include "game/g_weapon_recoil.h"
@@ -349,6 +352,40 @@ static void G_NotifyClientEvent(game_entity_t *ent, int event, unsigned int parm
     }
 }
 
+// The time a shot is fired at: what the client saw, with antilag.
+static int G_ShotTime(const game_entity_t *ent)
+{
+    return Dvar_GetBool(g_antilag) ? ent->client->lastServerTime : level.time;
+}
+
+// The weapon actions of the fire events; false for any other event.
+static bool G_WeaponClientEvent(game_entity_t *ent, int event, unsigned int parm)
+{
+    switch (event) {
+    case EV_FIRE_WEAPON:
+    case EV_FIRE_WEAPON_LASTSHOT:
+    case EV_FIRE_WEAPON_LEFT:
+    case EV_FIRE_WEAPON_LASTSHOT_LEFT:
+    case EV_FIRE_WEAPON_MOUNTED_TURRET:
+    case EV_FIRE_BARREL_1:
+    case EV_FIRE_BARREL_2:
+        FireWeapon(ent, G_ShotTime(ent), static_cast<int>(parm));
+        return true;
+    case EV_FIRE_MELEE:
+        G_PlayerMelee(ent, G_ShotTime(ent));
+        return true;
+    case EV_WEAPON_BREAKING_DOWN:
+        G_ReleaseTurretOnEvent(ent);
+        return true;
+    case EV_USE_OFFHAND:
+        if (BG_IsGrenadeOrMine(ent->client->ps.offHandWeapon))
+            G_ThrowOffhandGrenade(ent);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void ClientEvents(game_entity_t *ent, int oldEventSequence)
 {
     const player_state_t *ps = &ent->client->ps;
@@ -365,6 +402,8 @@ void ClientEvents(game_entity_t *ent, int oldEventSequence)
             G_FallingDamage(ent, parm);
             continue;
         }
+        if (G_WeaponClientEvent(ent, event, parm))
+            continue;
         G_NotifyClientEvent(ent, event, parm);
     }
 }

@@ -19,7 +19,7 @@
 #include "game/g_main.h"
 #include "game/g_means_of_death.h"
 #include "game/g_services_client.h"
-#include "game/g_services_weapons.h"
+#include "game/g_weapon.h"
 #include "game/g_utils.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
@@ -87,7 +87,7 @@ void GiveAllWeapons(game_entity_t *ent)
         if (BG_GetWeaponDef(weapon)->inventoryType == WEAPINVENTORY_ALTMODE)
             continue;
         BG_TakePlayerWeapon(ps, weapon);
-        G_GiveWeaponToPlayer(ent, weapon, 0, 0);
+        G_GivePlayerWeapon(&ent->client->ps, weapon, 0, 0);
     }
 }
 
@@ -136,7 +136,7 @@ void GiveNamedWeapon(game_entity_t *ent, const char *name)
                    name);
         return;
     }
-    G_GiveWeaponToPlayer(ent, weapon, 0, 0);
+    G_GivePlayerWeapon(&ent->client->ps, weapon, 0, 0);
     player_state_t *ps = &ent->client->ps;
     if (def->offhandClass == OFFHAND_CLASS_FLASH)
         ps->offhandSecondary = 1;

@@ -16,8 +16,14 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "bgame/bg_weapon_ammo.h"
 #include "game/g_csindex.h"
+#include "game/g_dobj.h"
+#include "game/g_dvars.h"
+#include "game/g_services_missile.h"
+#include "game/g_weapon.h"
 #include "game/g_means_of_death.h"
+#include "game/g_scr_builtins.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_main.h"
 #include "game/g_scr_const.h"
@@ -27,6 +33,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_rawfile.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "server/sv_init.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
@@ -274,12 +281,7 @@ float G_GetHitLocationMultiplier(int hitLoc, Weapon weapon)
 
 Weapon G_GetWeaponForEntity(const game_entity_t *ent)
 {
-    if (!ent->client)
-        return ent->s.weapon;
-    const player_state_t &ps = ent->client->ps;
-    if (ps.eFlags & EF_TURRET_ACTIVE)
-        return g_entities[ps.viewlocked_entNum].s.weapon;
-    return BG_GetViewmodelWeapon(&ps);
+    return ent->client ? G_GetPlayerWeapon(&ent->client->ps) : ent->s.weapon;
 }
 
 int G_MeansOfDeathFromScriptParam(unsigned int paramIndex)
@@ -496,7 +498,46 @@ void LayDownBody(game_entity_t *self)
     self->handler = ENT_HANDLER_CLIENT_DEAD;
 }
 
+enum : int {
+    STICK_TO_ALL = 1,
+    OFFHAND_SLOT_EQUIPMENT = 3,
+    WEAPINVENTORY_ITEM = 2,
+    WEAPFLAG_OFFHAND_COOKING = 0x2,
+};
+
+constexpr float kCookedDropHeight = 40.0f;
+constexpr float kCookedDropSpeed = 160.0f;
+
+// The weapon a cooking player holds: the offhand while an offhand is being cooked.
+Weapon CookedWeapon(const player_state_t &ps)
+{
+    return (ps.weapFlags & WEAPFLAG_OFFHAND_COOKING) ? ps.offHandWeapon : ps.weapon;
+}
+
 } // namespace
+
+// A player killed while cooking a grenade lets it fall, still live, with the fuse it had left.
+void G_DropCookedGrenade(game_entity_t *ent)
+{
+    player_state_t &ps = ent->client->ps;
+    if (!ps.grenadeTimeLeft || (ps.eFlags & EF_VEHICLE))
+        return;
+    const Weapon weapon = CookedWeapon(ps);
+    if (!BG_GetWeaponIndex(weapon))
+        return;
+    const WeaponDef *def = BG_GetWeaponDef(weapon);
+    if (def->offhandSlot == OFFHAND_SLOT_EQUIPMENT ||
+        (def->inventoryType == WEAPINVENTORY_ITEM && Dvar_GetBool(tu_dontDropKillstreakOnDeath)))
+        return;
+    vec3_t velocity;
+    for (float &axis : velocity)
+        axis = G_CRandomFloat() * kCookedDropSpeed;
+    vec3_t origin;
+    Vec3Copy(ent->r.currentOrigin, origin);
+    if (def->stickiness != STICK_TO_ALL)
+        origin[2] += kCookedDropHeight;
+    G_FireGrenade(ent, origin, velocity, weapon, G_GetHeldWeaponCamo(&ps, weapon), true, ps.grenadeTimeLeft);
+}
 
 void player_die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *attacker, int damage, int mod,
                 Weapon weapon, const float *dir, int hitLoc, int timeOffset)
@@ -526,6 +567,7 @@ void player_die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *at
                       CallbackDamage(inflictor, attacker, damage, 0, mod, weaponName, nullptr, dir, hitLoc,
                                      timeOffset),
                       deathAnimDuration);
+    G_DropCookedGrenade(self);
     self->takedamage = 1;
     self->r.contents = kCorpseContents;
     if (ps.eFlags2 & EF2_REMOTE_CONTROL) {
@@ -540,6 +582,8 @@ void player_die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *at
     self->r.currentAngles[2] = 0.0f;
     LookAtKiller(self, inflictor, attacker);
     Vec3Copy(self->r.currentAngles, ps.viewangles);
+    self->s.eventParm = 0;
+    self->s.loopSoundFade = 0;
     if (ps.eFlags & EF_VEHICLE)
         VEH_UnlinkPlayer(self, 0, "player_die");
     LayDownBody(self);
@@ -575,4 +619,19 @@ void G_MurderLine(game_entity_t *self, Weapon weapon, const vec3_t start, const 
         Vec3Copy(hitPoint, from);
         ignore = hitNum;
     }
+}
+
+void PlayerCmd_MurderLine(scr_entref_t entref)
+{
+    game_entity_t *self = GScr_GetPlayerEntityForMethod(entref);
+    vec3_t start, end;
+    Scr_GetVector(SCRIPTINSTANCE_SERVER, 0, start);
+    Scr_GetVector(SCRIPTINSTANCE_SERVER, 1, end);
+    const char *name = Scr_GetString(SCRIPTINSTANCE_SERVER, 2);
+    const Weapon weapon = BG_GetWeaponForName(name, BG_FindWeaponIndexForName);
+    if (!BG_GetWeaponIndex(weapon)) {
+        Scr_ParamError(SCRIPTINSTANCE_SERVER, 2, va("Unknown weapon name \"%s\".\n", name));
+        return;
+    }
+    G_MurderLine(self, weapon, start, end);
 }

@@ -4,6 +4,8 @@
 #include "game/g_hitloc.h"
 #include "game/g_local.h"
 
+struct scr_entref_t;
+
 enum : int {
     DAMAGE_RADIUS = 0x1,
     DAMAGE_RADIUS_PASSED = 0x4, // set by radius damage with DAMAGE_RADIUS, carried through
@@ -32,6 +34,7 @@ void G_DamageNotify(unsigned int notifyName, game_entity_t *target, game_entity_
                     const vec3_t point, int damage, int mod, int dflags, int modelIndex, unsigned int partName,
                     const char *weaponName, game_entity_t *inflictor);
 
+void G_DropCookedGrenade(game_entity_t *ent);
 void player_die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *attacker, int damage, int mod,
                 Weapon weapon, const float *dir, int hitLoc, int timeOffset);
 
@@ -50,6 +53,7 @@ int G_MeansOfDeathFromScriptParam(unsigned int paramIndex);
 
 // The murderline method: everything on the line from start to end takes lethal damage.
 void G_MurderLine(game_entity_t *self, Weapon weapon, const vec3_t start, const vec3_t end);
+void PlayerCmd_MurderLine(scr_entref_t entref);
 
 extern const char *g_HitLocNames[HITLOC_NUM];
 extern uint16_t g_HitLocConstNames[HITLOC_NUM];

@@ -61,6 +61,9 @@ const dvar_t *g_avoidEnabled;
 const dvar_t *g_actorAndVehicleAntilag;
 const dvar_t *g_broadcastLocalSound;
 const dvar_t *g_lagged_damage_threshold;
+const dvar_t *g_debugLocHit;
+const dvar_t *g_debugLocHitTime;
+const dvar_t *melee_debug;
 const dvar_t *radius_damage_debug;
 const dvar_t *tu_dontDropKillstreakOnDeath;
 const dvar_t *g_fogColorReadOnly;
@@ -143,6 +146,9 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"g_useholdspawndelay", DVAR_TYPE_INT, Int(500), IntRange(0, 1000), 0x80, "Time in milliseconds that the player is unable to 'use' after spawning", &g_useholdspawndelay},
     {"g_redCrosshairs", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x21, "Whether red crosshairs are enabled", &g_redCrosshairs},
     {"g_mantleBlockTimeBuffer", DVAR_TYPE_INT, Int(500), IntRange(0, 60000), 0x80, "Time that the client think is delayed after mantling", &g_mantleBlockTimeBuffer},
+    {"g_debugLocHit", DVAR_TYPE_INT, Int(0), IntRange(0, 2), 0x80, "Show the hit locations of damaged entities", &g_debugLocHit},
+    {"g_debugLocHitTime", DVAR_TYPE_INT, Int(500), IntRange(0, INT_MAX), 0x80, "How long hit locations are shown, in milliseconds", &g_debugLocHitTime},
+    {"melee_debug", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Turn on debug lines for melee traces", &melee_debug},
     {"radius_damage_debug", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Enable debug display for radius damage", &radius_damage_debug},
 };
 

@@ -59,6 +59,9 @@ extern const dvar_t *g_connectpaths;
 extern const dvar_t *g_removeRedundantLinks;
 extern const dvar_t *g_ignoreVisData;
 extern const dvar_t *g_loadScripts;
+extern const dvar_t *g_debugLocHit;
+extern const dvar_t *g_debugLocHitTime;
+extern const dvar_t *melee_debug;
 extern const dvar_t *radius_damage_debug;
 
 void G_RegisterDvars();

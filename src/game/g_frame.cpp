@@ -25,6 +25,7 @@
 #include "game/g_tagging.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_utils.h"
+#include "game/g_weapon.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_devhost.h"
 #include "qcommon/com_dobj.h"

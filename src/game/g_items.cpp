@@ -17,7 +17,7 @@
 #include "game/g_item_drop.h"
 #include "game/g_log.h"
 #include "game/g_services_scrvm.h"
-#include "game/g_services_weapons.h"
+#include "game/g_weapon.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "game/g_weapon_register.h"
@@ -41,7 +41,6 @@ enum : int {
     OFFHAND_CLASS_NONE = 0,
     OFFHAND_CLASS_FRAG_GRENADE = 1,
     SERVER_COMMAND_IGNORABLE = 0,
-    SERVER_COMMAND_RELIABLE = 1,
     MAX_ITEM_HIDE_TAGS = 32,
     // The shared event numbers (their header clashes with the game's own event names).
     EV_ITEM_PICKUP = 11,
@@ -114,6 +113,9 @@ void NotifyTrigger(game_entity_t *item, game_entity_t *dropped, game_entity_t *p
 
 int G_GetWeaponIndexForName(const char *name)
 {
+    // Weapons are loaded only while the level spawns; afterwards an unknown name is no weapon.
+    if (!level.initializing)
+        return BG_FindWeaponIndexForName(name);
     return BG_GetWeaponIndexForName(name, G_RegisterWeaponItem);
 }
 
@@ -338,7 +340,7 @@ int G_AddAmmoToPlayer(game_entity_t *player, Weapon weapon, int count, int fillC
     BG_AddAmmoToPool(ps, weapon, count);
     if (BG_WeaponIsClipOnly(weapon)) {
         if (!BG_PlayerHasWeapon(ps, weapon))
-            G_GiveWeaponToPlayer(player, weapon, 0, 0);
+            G_GivePlayerWeapon(&player->client->ps, weapon, 0, 0);
         G_FillClipFromReserve(ps, weapon);
         BG_SetAmmoInPool(ps, weapon, 0);
     } else {
@@ -507,7 +509,7 @@ bool G_ExchangeWeapons(game_entity_t **dropped, game_entity_t *item, game_entity
                 PlaceExchangedWeapon(*dropped, item);
         }
     }
-    G_GiveWeaponToPlayer(player, weapon, 0, static_cast<uint32_t>(item->s.renderOptions));
+    G_GivePlayerWeapon(&player->client->ps, weapon, 0, static_cast<uint32_t>(item->s.renderOptions));
     return true;
 }
 
@@ -534,11 +536,8 @@ bool G_PickUpItemWeapon(game_entity_t *item, game_entity_t *player, Weapon weapo
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     const bool offhand = (def->weaponType == WEAPTYPE_GRENADE || def->weaponType == WEAPTYPE_MINE) &&
                          def->offhandClass != OFFHAND_CLASS_NONE;
-    if (!offhand) {
-        char text[32];
-        std::snprintf(text, sizeof(text), "%c %i", 'h', static_cast<int>(weapon.weaponData));
-        SV_SendGameCommandToClient(ClientNumOf(player), SERVER_COMMAND_RELIABLE, text);
-    }
+    if (!offhand)
+        G_SelectWeapon(ClientNumOf(player), weapon);
     return true;
 }
 

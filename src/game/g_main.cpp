@@ -2,6 +2,9 @@
 // accessors the server reads the game through.
 #include "game/g_hudelem.h"
 #include "game/g_main.h"
+
+#include "game/g_antilag.h"
+#include "game/g_weapon.h"
 #include "game/g_save_image.h"
 
 #include <algorithm>
@@ -133,7 +136,7 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {G_ClearFlagThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // MISSILE_DEAD
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_PROJECTILE,
      MOD_PROJECTILE_SPLASH},                                                                  // ROCKET
-    {},                                                                                       // CLIENT
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, player_die, nullptr, nullptr, 0, 0}, // CLIENT
     {},                                                                                       // CLIENT_SPECTATOR
     {},                                                                                       // CLIENT_DEAD
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // CLIENT_SCRIPT
@@ -319,6 +322,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_BeginLevelRecord(levelTime);
     G_InitObjectives();
     BG_ClearServerPositionHistories();
+    G_AntiLagClearCaches();
     Mantle_ClearAnims();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
     Com_SetRandomSeed(static_cast<uint32_t>(randomSeed));

@@ -11,6 +11,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_animscripted.h"
+#include "game/g_combat.h"
 #include "game/g_helicopter.h"
 #include "game/g_radius_damage.h"
 #include "game/g_scr_actor.h"
@@ -807,7 +808,7 @@ const BuiltinDef s_playerMethods[] = {
     {"enableweaponcycling", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setviewmodel", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getviewmodel", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"murderline", 0, 3, 3, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"murderline", 0, 3, 3, {.method = PlayerCmd_MurderLine}, BUILTIN_ANY},
     {"givestartammo", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"givemaxammo", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getfractionstartammo", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},

@@ -11,6 +11,7 @@
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_services_spawn.h"
+#include "game/g_weapon.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -88,17 +89,7 @@ void PlayerCmd_UpdateWeaponOptions(scr_entref_t entref)
         Scr_Error(kInst, va("updateWeaponOptions called on a weapon the player doesn't have: %s", name), false);
         return;
     }
-    held->options = options;
-    // The alternate modes the player holds share the options, up to the first not held; a chain
-    // that loops without the named weapon ends after as many steps as a player holds weapons.
-    Weapon alt = BG_GetAltWeapon(weapon);
-    for (int step = 0; step < MAX_HELD_WEAPONS && BG_GetWeaponIndex(alt) && alt.weaponData != weapon.weaponData;
-         ++step, alt = BG_GetAltWeapon(alt)) {
-        PlayerHeldWeapon *altHeld = BG_GetHeldWeapon(ps, alt);
-        if (!altHeld)
-            break;
-        altHeld->options = options;
-    }
+    G_UpdateWeaponOptions(ps, weapon, options);
 }
 
 void PlayerCmd_IsUsingOffhand(scr_entref_t entref)

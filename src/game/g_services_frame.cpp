@@ -75,24 +75,10 @@ void G_FreeMapSystems()
 {
 }
 
-// The clients' entity handles, weapons and items: no client keeps a handle and no weapon is
-// registered.
+// The clients' entity handles: no client keeps a handle.
 
 void G_ClearClientEntityHandles()
 {
-}
-
-void G_SetupWeaponDef()
-{
-    if (bg_lastParsedWeaponIndex != 0)
-        return;
-    Com_Printf(CON_CHANNEL_SERVER, "Game: G_SetupWeaponDef\n");
-    G_ResetItemRegistry();
-    BG_InitWeaponDefs();
-    const Weapon defaultWeapon = BG_GetWeaponForName("defaultweapon_mp", G_GetWeaponIndexForName);
-    // Without a default weapon (no file system yet) there is no table to load after it.
-    if (BG_GetWeaponIndex(defaultWeapon))
-        BG_LoadWeaponTable(BG_GetWeaponNameSuffix(), G_RegisterWeaponItem);
 }
 
 // Clients: their sprint speeds.
@@ -136,24 +122,12 @@ void G_BotThink(game_entity_t *ent, user_cmd_t *cmd)
 {
 }
 
-void G_AntiLagStoreActors()
-{
-}
-
-void G_AntiLagStoreVehicles()
-{
-}
-
 bool G_IsGasWeaponActive(const game_entity_t *ent)
 {
     return false;
 }
 
 void G_GasWeaponFrame(game_entity_t *ent)
-{
-}
-
-void G_UpdateWeaponHeat(game_entity_t *ent)
 {
 }
 

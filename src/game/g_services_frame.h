@@ -30,7 +30,6 @@ void G_FreeMapSystems();
 
 // The clients' entity handles, weapons and items.
 void G_ClearClientEntityHandles();
-void G_SetupWeaponDef();
 
 // Clients.
 float G_ClientSprintSpeed(const game_client_t *client);
@@ -46,11 +45,8 @@ void G_ClearEntityAnimTree(game_entity_t *ent);
 
 // Combat, bots, weapons.
 void G_BotThink(game_entity_t *ent, user_cmd_t *cmd);
-void G_AntiLagStoreActors();
-void G_AntiLagStoreVehicles();
 bool G_IsGasWeaponActive(const game_entity_t *ent);
 void G_GasWeaponFrame(game_entity_t *ent);
-void G_UpdateWeaponHeat(game_entity_t *ent);
 void G_FreeDestructible(game_entity_t *ent);
 
 // AI, sentients and paths.

@@ -15,6 +15,7 @@
 #include "clientscript/scr_services_server.h"
 #include "client_mp/party_services_server.h"
 #include "clientscript/scr_variable.h"
+#include "game/g_antilag.h"
 #include "game/g_main.h"
 #include "game/g_mover.h"
 #include "game/g_services_frame.h"
@@ -614,8 +615,8 @@ void SV_RunGameFrame()
         G_RunFrame(svs.time);
         SV_RunSteamGameServerFrame();
     }
-    G_AntiLagStoreActors();
-    G_AntiLagStoreVehicles();
+    G_AntiLagCacheActors();
+    G_AntiLagCacheVehicles();
     sv.physicsTime = Phys_GetTime();
     SV_PerfCounterAdd(SV_PERF_COUNTER_FRAME_MSEC, Sys_Milliseconds() - start);
     const unsigned int profileStateAfter = Scr_ProfileGetState(SCRIPTINSTANCE_SERVER);

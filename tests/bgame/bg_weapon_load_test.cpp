@@ -13,7 +13,7 @@
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapons.h"
-#include "game/g_services_frame.h"
+#include "game/g_weapon.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"

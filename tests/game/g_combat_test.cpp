@@ -16,6 +16,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "game/g_weapon.h"
 #include "qcommon/com_print.h"
 #include "server/sv_world.h"
 #include "support/engine_env.h"
@@ -161,9 +162,13 @@ TEST_F(CombatTest, AKillByATurretNamesItsOwnerAndTheBodyLiesDown)
     // The body turns toward whoever is credited: the owner stands north, the turret east.
     owner->r.currentOrigin[1] = 100.0f;
     turret->r.currentOrigin[0] = 100.0f;
+    player->s.eventParm = 5;
+    player->s.loopSoundFade = 3;
     bgs = &level_bgs;
     player_die(player, turret, turret, 100, MOD_RIFLE_BULLET, Weapon{}, nullptr, HITLOC_NONE, 0);
     EXPECT_EQ(10, player->client->ps.pm_type);
+    EXPECT_EQ(0, player->s.eventParm);
+    EXPECT_EQ(0, player->s.loopSoundFade);
     EXPECT_EQ(0x4000000, player->r.contents);
     EXPECT_EQ(30.0f, player->r.maxs[2]);
     EXPECT_EQ(ENT_HANDLER_CLIENT_DEAD, player->handler);
@@ -207,6 +212,36 @@ TEST_F(CombatTest, MurderLineKillsOverlappingBodiesOnceEachAndEnds)
     }
     EXPECT_EQ(100, self->health);
     G_FreeEntity(self);
+}
+
+} // namespace
+
+namespace {
+
+// The script method: a weapon name that names no weapon is the third argument's error.
+TEST_F(CombatTest, TheMurderLineMethodRefusesAnUnknownWeapon)
+{
+    game_entity_t *player = &g_entities[0];
+    player->client = &g_clients[0];
+    player->r.inuse = 1;
+    const std::string error = AsNative({Vec(kServer, 0, 0, 0), Vec(kServer, 1, 0, 0), Str("nope")},
+                                       [] { PlayerCmd_MurderLine(scr_entref_t{0, 0, 0}); });
+    EXPECT_NE(std::string::npos, error.find("Unknown weapon name \"nope\".")) << error;
+    player->r.inuse = 0;
+    player->client = nullptr;
+}
+
+// Without a napalm blob weapon in the level nothing spawns and the author is told once a map.
+TEST_F(CombatTest, WithoutTheNapalmBlobWeaponNoBlobSpawnsAndTheHintIsPrintedOnce)
+{
+    game_entity_t *missile = G_Spawn();
+    const int before = level.num_entities;
+    EnginePrintCapture capture;
+    G_SpawnNapalmBlobs(missile, 3);
+    G_SpawnNapalmBlobs(missile, 3);
+    EXPECT_EQ(1, capture.Count("Did you remember to add the napalmblob to the level csv?\n"));
+    EXPECT_EQ(before, level.num_entities);
+    G_FreeEntity(missile);
 }
 
 } // namespace

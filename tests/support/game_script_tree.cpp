@@ -245,6 +245,23 @@ void VehicleRadiusDamage(GscObjWriter &w)
     w.Code().Op(OP_End);
 }
 
+// level.melee_<name> = <name> for the damage and the weapon name; the attacker as whether it is
+// defined.
+void PlayerMelee(GscObjWriter &w)
+{
+    const std::vector<std::string> params = {"attacker", "damage", "weapon", "point", "dir", "part", "shield"};
+    w.Export("CodeCallback_PlayerMelee", static_cast<int>(params.size()));
+    w.BindParams(params);
+    for (const char *name : {"damage", "weapon", "shield"}) {
+        PushParam(w, params, name);
+        AssignToLevel(w, (std::string("melee_") + name).c_str());
+    }
+    PushParam(w, params, "attacker");
+    w.Code().Op(OP_IsDefined);
+    AssignToLevel(w, "melee_attacker");
+    w.Code().Op(OP_End);
+}
+
 GameScriptFile CallbackSetup(const std::string &folder)
 {
     const std::string name = "maps/mp/" + folder + "/_callbacksetup.gsc";
@@ -257,7 +274,7 @@ GameScriptFile CallbackSetup(const std::string &folder)
                                              "dir", "hitloc", "timeoffset", "deathanimduration"};
     Empty(w, "CodeCallback_PlayerDisconnect");
     Empty(w, "CodeCallback_PlayerKilled", killed);
-    Empty(w, "CodeCallback_PlayerMelee", {"attacker", "damage", "weapon", "point", "dir", "part", "shield"});
+    PlayerMelee(w);
     Empty(w, "CodeCallback_ActorDamage", kDamageParams);
     Empty(w, "CodeCallback_ActorKilled", {"inflictor", "attacker", "damage", "mod", "weapon", "dir", "hitloc",
                                           "timeoffset"});

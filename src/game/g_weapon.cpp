@@ -1,0 +1,573 @@
+#include "game/g_weapon.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bgame/bg_events.h"
+#include "bgame/bg_movers.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_aim.h"
+#include "bgame/bg_weapon_fire.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_weapon_load.h"
+#include "clientscript/scr_vm_threads.h"
+#include "game/g_client_view.h"
+#include "game/g_debug_draw.h"
+#include "game/g_dobj.h"
+#include "game/g_items.h"
+#include "game/g_main.h"
+#include "game/g_scr_const.h"
+#include "game/g_services_missile.h"
+#include "game/g_target.h"
+#include "game/g_weapon_register.h"
+#include "server/sv_game.h"
+#include "turret/turret_use.h"
+#include "universal/q_shared.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+enum : int {
+    WEAPTYPE_GAS = 4,
+    WEAPCLASS_GRENADE = 5,
+    GUIDED_MISSILE_TV = 6,
+    EF_TURRET_ANY = 0x300,
+    EF_LINKED_VIEW = 0x4300,
+    LINK_WEAPONVIEW_ONLY = 0x4,
+    WEAPLOCK_LOCKED = 0x2,
+    EF_GRENADE_LAUNCHED = 0x20000,
+};
+
+constexpr float kStackSpreadHalf = 0.5f;
+constexpr float kRocketConeLength = 16.0f;
+constexpr float kRecoilPush = 64.0f;
+constexpr int kPlatformSampleMsec = 200;
+
+const float kDebugColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+
+// Projectiles of a stacked shot fan out in yaw.
+float StackedYawOffset(const game_entity_t *ent, const weaponParms *wp, int shotIndex)
+{
+    const int count = wp->weapDef->stackFire;
+    if (BG_GetWeaponFireType(wp->weapon) != FIRETYPE_STACKED || count <= 1)
+        return 0.0f;
+    const float spread = BG_GetStackFireSpread(wp->weapon);
+    if (count == 2) {
+        const bool first = static_cast<uint32_t>(shotIndex) == ent->client->ps.weaponShotCount;
+        return first ? spread * kStackSpreadHalf : -spread * kStackSpreadHalf;
+    }
+    return spread / static_cast<float>(count - 1) * static_cast<float>(shotIndex - 1) - spread * kStackSpreadHalf;
+}
+
+float ShotSpread(const game_entity_t *ent, const weaponParms *wp)
+{
+    const player_state_t &ps = ent->client->ps;
+    float minSpread = 0.0f, maxSpread = 0.0f;
+    BG_GetWeaponSpread(&ps, wp->weapon, &minSpread, &maxSpread);
+    const float scale = ent->client->spreadScale;
+    if (ps.fWeaponPosFrac == 1.0f)
+        return wp->weapDef->adsSpread + (maxSpread - wp->weapDef->adsSpread) * scale;
+    return minSpread + (maxSpread - minSpread) * scale;
+}
+
+// Charge Shot: from the second charge level on the alternate weapon fires.
+Weapon ChargedWeapon(Weapon weapon, int shotCount)
+{
+    if (BG_GetWeaponFireType(weapon) != FIRETYPE_CHARGESHOT || shotCount < 2)
+        return weapon;
+    const Weapon alt = BG_GetAltWeapon(weapon);
+    if (BG_GetWeaponIndex(alt) == 0)
+        return weapon;
+    return alt;
+}
+
+// The velocity of what the thrower stands on, when it keeps a position history.
+bool PlatformVelocity(const game_entity_t *ent, vec3_t out)
+{
+    const int ground = ent->client ? ent->client->ps.groundEntityNum : ENTITY_NUM_NONE;
+    if (!G_EntNumHasEFlag2Bit31(ground, level.num_entities))
+        return false;
+    vec3_t then, now;
+    Vec3Copy(ent->r.currentOrigin, then);
+    Vec3Copy(then, now);
+    BG_EvaluateMoverPosition(BG_SIDE_SERVER, 0, ground, level.time, level.time - kPlatformSampleMsec, then, nullptr);
+    vec3_t delta;
+    Vec3Sub(now, then, delta);
+    const float distance = Vec3Normalize(delta);
+    Vec3Scale(delta, distance / (kPlatformSampleMsec / 1000.0f), out);
+    if (Dvar_GetBool(missileDebugDraw)) {
+        vec3_t end;
+        Vec3Add(now, out, end);
+        G_DebugLine(now, end, kDebugColor, 1);
+        G_DebugStarWithText(end, kDebugColor, kDebugColor, "", 1.0f);
+    }
+    return true;
+}
+
+// What the thrower's own motion, its vehicle and its platform hand on to a launched grenade.
+void InheritThrowerMotion(const game_entity_t *ent, game_entity_t *grenade, const vec3_t velocity)
+{
+    if (!ent->client)
+        return;
+    const player_state_t &ps = ent->client->ps;
+    vec3_t dir;
+    Vec3NormalizeTo(velocity, dir);
+    float *delta = grenade->s.lerp.pos.trDelta;
+    Vec3Mad(delta, Vec3Dot(ps.velocity, dir), dir, delta);
+    if ((ps.eFlags & EF_VEHICLE) && ps.viewlocked_entNum) {
+        const game_entity_t *vehicle = &g_entities[ps.viewlocked_entNum];
+        Vec3Add(delta, vehicle->s.lerp.pos.trDelta, delta);
+    }
+    vec3_t platform;
+    if (PlatformVelocity(ent, platform))
+        Vec3Add(delta, platform, delta);
+}
+
+// A missile launched with a time offset catches up with the shooter's present at once.
+void CatchUpMissile(game_entity_t *missile, bool runScripts)
+{
+    if (!missile)
+        return;
+    const int timeOffset = G_MissileTimeOffset(missile);
+    if (!timeOffset)
+        return;
+    if (runScripts)
+        Scr_RunCurrentThreads(SCRIPTINSTANCE_SERVER);
+    AdjustMovers(MOVER_SIDE_SERVER, 0, level.time + timeOffset, 1);
+    G_MissileThink(missile);
+    RestoreMovers(MOVER_SIDE_SERVER, 0, 1);
+}
+
+int FuseFor(const game_entity_t *ent, const WeaponDef *def)
+{
+    return ent->client ? def->fuseTime : def->aifuseTime;
+}
+
+void RocketDirection(const weaponParms *wp, float spread, vec3_t dir)
+{
+    const float r = std::tan(spread * 0.017453292f) * kRocketConeLength;
+    const float theta = G_RandomFloat() * 360.0f * 0.017453292f;
+    const float rho = G_RandomFloat();
+    for (int i = 0; i < 3; ++i)
+        dir[i] = wp->forward[i] * kRocketConeLength + wp->right[i] * (std::cos(theta) * rho * r) +
+                 wp->up[i] * (std::sin(theta) * rho * r);
+    Vec3Normalize(dir);
+}
+
+void FireProjectile(game_entity_t *ent, const weaponParms *wp, float spread)
+{
+    if (wp->weapDef->weaponClass == WEAPCLASS_GRENADE) {
+        Weapon_GrenadeLauncher_Fire(ent, wp->weapon, ent->s.weaponModel, wp, true);
+        return;
+    }
+    const player_state_t &ps = ent->client->ps;
+    game_entity_t *target = nullptr;
+    vec3_t targetOffset = {0.0f, 0.0f, 0.0f};
+    if ((ps.weapLockFlags & WEAPLOCK_LOCKED) && ps.weapLockedEntnum >= 0 && ps.weapLockedEntnum < ENTITY_NUM_WORLD &&
+        g_entities[ps.weapLockedEntnum].r.inuse) {
+        target = &g_entities[ps.weapLockedEntnum];
+        G_GetTargetOffset(target, targetOffset);
+    }
+    const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    Weapon_RocketLauncher_Fire(ent, wp->weapon, spread, wp, zero, target, targetOffset, true);
+}
+
+} // namespace
+
+int G_GetHeldWeaponCamo(player_state_t *ps, Weapon weapon)
+{
+    const PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon);
+    return held ? static_cast<int>(held->modelVariant) : 0;
+}
+
+void G_SetupWeaponParms(weaponParms *wp, Weapon weapon)
+{
+    wp->weapon = weapon;
+    wp->weapDef = BG_GetWeaponDef(weapon);
+    wp->weapVariantDef = BG_GetWeaponVariantDef(weapon);
+    ASSERT(wp->weapDef && wp->weapVariantDef);
+}
+
+void G_CalcMuzzlePoints(const game_entity_t *ent, weaponParms *wp, int shotIndex)
+{
+    const game_client_t *client = ent->client;
+    ASSERT(client);
+    const player_state_t &ps = client->ps;
+    vec3_t angles;
+    Vec3Copy(ps.viewangles, angles);
+    angles[0] = client->aimAngles[0];
+    angles[1] = client->aimAngles[1] + StackedYawOffset(ent, wp, shotIndex);
+    AnglesToVectors(angles, wp->forward, wp->right, wp->up);
+    Vec3Copy(wp->forward, wp->gunForward);
+    if (((ps.linkFlags & LINK_WEAPONVIEW_ONLY) || (ps.eFlags & EF_LINKED_VIEW)) &&
+        wp->weapDef->weaponType == WEAPTYPE_BULLET)
+        Com_Printf(CON_CHANNEL_SERVER,
+                   "Client #%i: Bullet weapons are not supported for players linked with PLF_WEAPONVIEW_ONLY, on a "
+                   "vehicle, or a turret.\n",
+                   ent->s.number);
+    G_GetPlayerEyeOrigin(&ps, wp->muzzleTrace);
+}
+
+void FireWeapon(game_entity_t *ent, int gameTime, int shotCount)
+{
+    if ((ent->client->ps.eFlags & EF_TURRET_ANY) && ent->active)
+        return;
+    const Weapon weapon = ChargedWeapon(ent->s.weapon, shotCount);
+    G_NotifyWeapon(ent, scr_const.weapon_fired, weapon);
+    weaponParms wp;
+    G_SetupWeaponParms(&wp, weapon);
+    G_CalcMuzzlePoints(ent, &wp, shotCount);
+    const float spread = ShotSpread(ent, &wp);
+    switch (wp.weapDef->weaponType) {
+    case WEAPTYPE_BULLET:
+        Bullet_Fire(ent, spread, &wp, ent, gameTime);
+        return;
+    case WEAPTYPE_GRENADE:
+    case WEAPTYPE_MINE:
+        G_FireGrenadeFromParms(ent, weapon, ent->s.weaponModel, &wp, true);
+        return;
+    case WEAPTYPE_PROJECTILE:
+        FireProjectile(ent, &wp, spread);
+        return;
+    case WEAPTYPE_GAS:
+        return;
+    default:
+        Com_Error(ERR_DROP, "Unknown weapon type %i for %s\n", wp.weapDef->weaponType, wp.weapVariantDef->szInternalName);
+    }
+}
+
+void G_ThrowOffhandGrenade(game_entity_t *ent)
+{
+    player_state_t &ps = ent->client->ps;
+    const Weapon weapon = ps.offHandWeapon;
+    ASSERT(BG_GetWeaponIndex(weapon) != 0 && BG_IsGrenadeOrMine(weapon));
+    weaponParms wp;
+    G_SetupWeaponParms(&wp, weapon);
+    G_CalcMuzzlePoints(ent, &wp, 0);
+    ps.grenadeTimeLeft = 0;
+    G_FireGrenadeFromParms(ent, weapon, G_GetHeldWeaponCamo(&ps, weapon), &wp, true);
+}
+
+game_entity_t *G_FireGrenadeFromParms(game_entity_t *ent, Weapon weapon, int weaponModel, const weaponParms *wp,
+                                      bool runScripts)
+{
+    const WeaponDef *def = wp->weapDef;
+    vec3_t velocity;
+    Vec3Scale(wp->forward, static_cast<float>(def->projectileSpeed), velocity);
+    Vec3Mad(velocity, static_cast<float>(def->projectileSpeedRelativeUp), wp->up, velocity);
+    velocity[2] += static_cast<float>(def->projectileSpeedUp);
+    if (def->projectileSpeedForward) {
+        vec3_t flat = {wp->forward[0], wp->forward[1], 0.0f};
+        Vec3Normalize(flat);
+        Vec3Mad(velocity, static_cast<float>(def->projectileSpeedForward), flat, velocity);
+    }
+    game_entity_t *grenade =
+        G_FireGrenade(ent, wp->muzzleTrace, velocity, weapon, weaponModel, true, FuseFor(ent, def));
+    if (!grenade)
+        return nullptr;
+    InheritThrowerMotion(ent, grenade, velocity);
+    CatchUpMissile(grenade, runScripts);
+    return grenade;
+}
+
+game_entity_t *Weapon_GrenadeLauncher_Fire(game_entity_t *ent, Weapon weapon, int weaponModel,
+                                           const weaponParms *wp, bool runScripts)
+{
+    const WeaponDef *def = wp->weapDef;
+    vec3_t velocity;
+    Vec3Scale(wp->forward, static_cast<float>(def->projectileSpeed), velocity);
+    velocity[2] += static_cast<float>(def->projectileSpeedUp);
+    game_entity_t *grenade =
+        G_FireGrenade(ent, wp->muzzleTrace, velocity, weapon, weaponModel, false, FuseFor(ent, def));
+    if (!grenade)
+        return nullptr;
+    grenade->flags |= EF_GRENADE_LAUNCHED;
+    InheritThrowerMotion(ent, grenade, velocity);
+    CatchUpMissile(grenade, runScripts);
+    return grenade;
+}
+
+game_entity_t *Weapon_RocketLauncher_Fire(game_entity_t *ent, Weapon weapon, float spread, const weaponParms *wp,
+                                          const vec3_t initialVelocity, game_entity_t *target,
+                                          const vec3_t targetOffset, bool runScripts)
+{
+    vec3_t dir;
+    RocketDirection(wp, spread, dir);
+    vec3_t velocity;
+    Vec3Copy(initialVelocity, velocity);
+    vec3_t platform;
+    if (ent->client && wp->weapDef->guidedMissileType != GUIDED_MISSILE_TV && PlatformVelocity(ent, platform))
+        Vec3Add(velocity, platform, velocity);
+    game_entity_t *rocket = G_FireRocket(ent, weapon, wp->muzzleTrace, dir, velocity, target, targetOffset);
+    // The kick of a launcher that is not fully automatic pushes the shooter back, never up.
+    if (ent->client && BG_GetWeaponFireType(weapon) != FIRETYPE_FULLAUTO) {
+        float *v = ent->client->ps.velocity;
+        v[0] -= wp->forward[0] * kRecoilPush;
+        v[1] -= wp->forward[1] * kRecoilPush;
+        v[2] += std::min(-wp->forward[2], 0.0f) * kRecoilPush;
+    }
+    CatchUpMissile(rocket, runScripts);
+    return rocket;
+}
+
+game_entity_t *G_FireMissileWithSpread(game_entity_t *ent, Weapon weapon, float spread, const weaponParms *wp,
+                                       const vec3_t velocity, game_entity_t *target, const vec3_t targetOffset)
+{
+    vec3_t dir;
+    RocketDirection(wp, spread, dir);
+    return G_FireMissileWithVelocity(ent, weapon, wp->muzzleTrace, dir, velocity, target, targetOffset);
+}
+
+namespace {
+
+enum : int {
+    WEAPON_STATE_FIRING = 6,
+    WEAPON_STATE_FIRING_LOOP = 40,
+    DEEP_WATER_LEVEL = 4,
+};
+
+} // namespace
+
+// Turrets and vehicle seat guns keep their heat in their own records, which no turret or
+// vehicle of this server has: only the held weapons heat and cool.
+void G_UpdateWeaponHeat(game_entity_t *ent)
+{
+    player_state_t *ps = &ent->client->ps;
+    const int elapsed = std::max(level.time - level.previousTime, 0);
+    const bool firing = ps->weaponstate == WEAPON_STATE_FIRING || ps->weaponstate == WEAPON_STATE_FIRING_LOOP;
+    const bool shallow = ps->waterLevel < DEEP_WATER_LEVEL;
+    const int first = std::max(BG_GetHeldWeaponSlot(ps, ps->weapon), 0);
+    for (int i = 0; i < MAX_HELD_WEAPONS; ++i) {
+        const Weapon weapon = ps->heldWeapons[(first + i) % MAX_HELD_WEAPONS].weapon;
+        if (BG_GetWeaponIndex(weapon) == 0)
+            continue;
+        const WeaponDef *def = BG_GetWeaponDef(weapon);
+        const bool heating = firing && weapon.weaponData == ps->weapon.weaponData && shallow;
+        if (heating)
+            BG_AddWeaponHeat(ps, weapon, static_cast<float>(elapsed) * def->overheatRate / 1000.0f);
+        if (!heating || def->coolWhileFiring)
+            BG_AddWeaponHeat(ps, weapon, -static_cast<float>(elapsed) * def->cooldownRate / 1000.0f);
+    }
+}
+
+namespace {
+
+enum : int {
+    WEAPCLASS_TURRET = 7,
+    WEAPCLASS_NON_PLAYER = 8,
+    WEAPCLASS_ITEM = 10,
+    WEAPINVENTORY_OFFHAND = 1,
+    WEAPINVENTORY_MELEE = 4,
+    GAMECMD_RELIABLE = 1,
+};
+
+bool HoldsWeapon(const player_state_t *ps, Weapon weapon)
+{
+    return BG_GetWeaponIndex(weapon) && BG_PlayerHasWeapon(ps, weapon);
+}
+
+// A free held-weapon slot takes the weapon; false (warned) when every slot is taken.
+bool AddHeldWeapon(player_state_t *ps, Weapon weapon, int camo, uint32_t options)
+{
+    for (PlayerHeldWeapon &held : ps->heldWeapons) {
+        if (BG_GetWeaponIndex(held.weapon))
+            continue;
+        held = PlayerHeldWeapon{};
+        held.weapon = weapon;
+        held.modelVariant = static_cast<uint8_t>(camo);
+        held.options = options;
+        return true;
+    }
+    char name[64];
+    BG_GetWeaponName(weapon, name, sizeof(name));
+    Com_Printf(CON_CHANNEL_PLAYERWEAP,
+               "WARNING: Trying to give the player a weapon %s when they have no held weapon slots free.\n", name);
+    return false;
+}
+
+// The offhand a new offhand weapon leaves the player with.
+Weapon ChooseOffhand(const player_state_t *ps, Weapon given)
+{
+    const Weapon current = ps->offHandWeapon;
+    if (!BG_GetWeaponIndex(current))
+        return given;
+    if (BG_GetTotalAmmo(ps, current) > 0)
+        return current;
+    const int slot = BG_GetWeaponDef(current)->offhandSlot;
+    for (const PlayerHeldWeapon &held : ps->heldWeapons) {
+        if (BG_GetWeaponIndex(held.weapon) && held.weapon.weaponData != current.weaponData &&
+            BG_GetWeaponDef(held.weapon)->inventoryType == WEAPINVENTORY_OFFHAND &&
+            BG_GetWeaponDef(held.weapon)->offhandSlot == slot)
+            return held.weapon;
+    }
+    return given;
+}
+
+bool Givable(const player_state_t *ps, Weapon weapon, int camo)
+{
+    const WeaponDef *def = BG_GetWeaponDef(weapon);
+    if (!def || HoldsWeapon(ps, weapon) || def->weaponClass == WEAPCLASS_TURRET ||
+        def->weaponClass == WEAPCLASS_NON_PLAYER)
+        return false;
+    return camo == 0 || (def->gunModel && def->gunModel[camo]);
+}
+
+void SendWeaponCommand(int clientNum, char command, Weapon weapon)
+{
+    SV_SendGameCommandToClient(clientNum, GAMECMD_RELIABLE,
+                             va("%c %i", command, static_cast<int>(weapon.weaponData)));
+}
+
+} // namespace
+
+int G_GivePlayerWeapon(player_state_t *ps, Weapon weapon, int camo, uint32_t options)
+{
+    // A script may ask while a client is being spawned: nothing is given then.
+    if (!Givable(ps, weapon, camo) || level.clientIsSpawning)
+        return 0;
+    weapon = BG_NormalizeWeaponAttachmentOrder(weapon);
+    if (!AddHeldWeapon(ps, weapon, camo, options))
+        return 0;
+    const WeaponDef *def = BG_GetWeaponDef(weapon);
+    if (def->weaponClass == WEAPCLASS_ITEM)
+        return 1;
+    if (def->inventoryType == WEAPINVENTORY_MELEE)
+        ps->meleeWeapon = weapon;
+    if (def->inventoryType == WEAPINVENTORY_OFFHAND) {
+        ps->offHandWeapon = ChooseOffhand(ps, weapon);
+        G_SelectOffhand(ps->clientNum, ps->offHandWeapon);
+        return 1;
+    }
+    const Weapon alt = BG_GetAltWeapon(weapon);
+    if (BG_GetWeaponIndex(alt) && !HoldsWeapon(ps, alt) && BG_GetWeaponFireType(weapon) != FIRETYPE_CHARGESHOT &&
+        !AddHeldWeapon(ps, alt, camo, options))
+        return 0;
+    const Weapon partner = BG_GetDualWieldWeapon(weapon);
+    if (BG_GetWeaponIndex(partner) && !HoldsWeapon(ps, partner))
+        AddHeldWeapon(ps, partner, camo, options);
+    return 1;
+}
+
+void G_SelectWeapon(int clientNum, Weapon weapon)
+{
+    SendWeaponCommand(clientNum, 'h', weapon);
+}
+
+void G_SelectOffhand(int clientNum, Weapon weapon)
+{
+    ASSERT_MSG(!BG_GetWeaponIndex(weapon) || BG_GetWeaponDef(weapon)->inventoryType == WEAPINVENTORY_OFFHAND,
+               va("Weapon #%d (%s) expected to be offhand weapon or no weapon at all, but is not.",
+                  BG_GetWeaponIndex(weapon), BG_GetWeaponVariantDef(weapon)->szInternalName));
+    SendWeaponCommand(clientNum, '\\', weapon);
+}
+
+void G_UpdateWeaponOptions(player_state_t *ps, Weapon weapon, uint32_t options)
+{
+    PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon);
+    if (!held)
+        return;
+    held->options = options;
+    // The alternate modes the player holds share the options, up to the first not held; a chain
+    // that loops without the named weapon ends after as many steps as a player holds weapons.
+    Weapon alt = BG_GetAltWeapon(weapon);
+    for (int step = 0; step < MAX_HELD_WEAPONS && BG_GetWeaponIndex(alt) && alt.weaponData != weapon.weaponData;
+         ++step, alt = BG_GetAltWeapon(alt)) {
+        PlayerHeldWeapon *altHeld = BG_GetHeldWeapon(ps, alt);
+        if (!altHeld)
+            return;
+        altHeld->options = options;
+    }
+}
+
+namespace {
+
+// The missing-napalm hint is printed once a map.
+bool s_napalmHintPrinted;
+
+} // namespace
+
+void G_SetupWeaponDef()
+{
+    s_napalmHintPrinted = false;
+    Com_DPrintf(CON_CHANNEL_PLAYERWEAP, "----------------------\n");
+    Com_DPrintf(CON_CHANNEL_PLAYERWEAP, "Game: G_SetupWeaponDef\n");
+    if (bg_lastParsedWeaponIndex == 0) {
+        G_ResetItemRegistry();
+        BG_InitWeaponDefs();
+        // Without a default weapon (no file system yet) there is no table to load after it.
+        if (BG_GetWeaponIndexForName("defaultweapon_mp", G_RegisterWeaponItem))
+            BG_LoadWeaponTable(BG_GetWeaponNameSuffix(), G_RegisterWeaponItem);
+    }
+    Com_DPrintf(CON_CHANNEL_PLAYERWEAP, "----------------------\n");
+}
+
+namespace {
+
+constexpr float kBlobSpread = 36.0f;
+
+int RegisteredWeaponIndex(const char *name)
+{
+    return BG_GetWeaponIndexForName(name, G_RegisterWeaponItem);
+}
+
+} // namespace
+
+void G_SpawnNapalmBlobs(game_entity_t *missile, int count)
+{
+    // The blob weapon comes from the level's weapon list: without it there is nothing to spawn,
+    // and the level's author is told once.
+    const Weapon blob = BG_GetWeaponForName("napalmblob_mp", RegisteredWeaponIndex);
+    if (!BG_GetWeaponIndex(blob) || !BG_IsGrenadeOrMine(blob)) {
+        if (!s_napalmHintPrinted)
+            Com_PrintError(CON_CHANNEL_SERVER, "Did you remember to add the napalmblob to the level csv?\n");
+        s_napalmHintPrinted = true;
+        return;
+    }
+    const WeaponDef *def = BG_GetWeaponDef(blob);
+    vec3_t forward;
+    AnglesToVectors(missile->r.currentAngles, forward, nullptr, nullptr);
+    game_entity_t *owner = missile->parent.isDefined() ? missile->parent.ent() : missile;
+    for (int i = 0; i < count; ++i) {
+        vec3_t origin, velocity;
+        for (int k = 0; k < 3; ++k)
+            origin[k] = missile->r.currentOrigin[k] + G_RandomFloatRange(-kBlobSpread, kBlobSpread);
+        const float speed = G_RandomFloatRange(def->projectileSpeed * 0.125f, def->projectileSpeed * 0.25f);
+        Vec3Scale(forward, -speed, velocity);
+        velocity[2] += static_cast<float>(def->projectileSpeedUp);
+        game_entity_t *grenade = G_FireGrenade(owner, origin, velocity, blob, 0, false, 0);
+        if (grenade && owner == missile) {
+            grenade->r.ownerNum.setEnt(nullptr);
+            grenade->parent.setEnt(nullptr);
+        }
+    }
+}
+
+// A mounted weapon being broken down takes its user off the turret, unless the user is down.
+void G_ReleaseTurretOnEvent(game_entity_t *ent)
+{
+    const player_state_t &ps = ent->client->ps;
+    if (ps.pm_type == PM_LASTSTAND || ps.pm_type == PM_REVIVEE || !(ps.eFlags & EF_TURRET_ANY))
+        return;
+    game_entity_t *turret = &g_entities[ps.viewlocked_entNum];
+    if (turret->r.inuse && turret->pTurretInfo)
+        Turret_StopUse(turret);
+}
+
+// No vehicle of this server has seat guns: a player in a vehicle uses the weapon in hand.
+Weapon G_GetPlayerWeapon(const player_state_t *ps)
+{
+    Weapon weapon{};
+    if ((ps->eFlags & EF_TURRET_ANY) && ps->viewlocked_entNum >= 0 && ps->viewlocked_entNum < ENTITY_NUM_WORLD)
+        weapon = g_entities[ps->viewlocked_entNum].s.weapon;
+    return BG_GetWeaponIndex(weapon) ? weapon : BG_GetViewmodelWeapon(ps);
+}
