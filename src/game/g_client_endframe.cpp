@@ -23,6 +23,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_spawn.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
@@ -209,6 +210,8 @@ void PlayingClientEndFrame(game_entity_t *ent)
     if (ent->health > 0)
         G_ClientPushPlayers(ent);
     UpdateCompass(ent);
+    if (Com_SessionMode_IsZombiesGame())
+        G_UpdateCrosshairTarget(ent);
     G_UpdateCursorHint(ent);
     if (ent->s.eType == ET_PLAYER)
         ent->handler = ent->health <= 0 ? ENT_HANDLER_CLIENT_DEAD : ENT_HANDLER_CLIENT;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
@@ -15,6 +16,7 @@
 #include "game/g_items.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_spawn.h"
+#include "game/g_trigger.h"
 #include "game/g_utils.h"
 #include "game/g_weapon_register.h"
 #include "qcommon/cm_world.h"
@@ -51,6 +53,13 @@ enum : int {
 };
 
 constexpr float kTurretUserRangeSq = 128.0f * 128.0f;
+constexpr float kCrosshairTraceRange = 15000.0f;
+constexpr int kCrosshairMask = 0x2280E803;
+constexpr int kCrosshairMaskPastLookAt = 0x280E803;
+constexpr int kSurfaceNoCrosshair = 1 << 4;
+constexpr uint64_t kCrosshairFlags = (1ull << 3) | (1ull << 4) | (1ull << 30);
+constexpr uint64_t WF_FRIENDLY_IN_FIRE_RANGE = 1ull << 3;
+constexpr uint64_t WF_ENEMY_IN_CROSSHAIR_RANGE = 1ull << 4;
 
 constexpr uint64_t kUseRequest = 1ull | (1ull << 17);
 constexpr float kTouchTriggerScore = -256.0f;
@@ -259,6 +268,48 @@ bool HintBlockedByMode(const player_state_t *ps)
     if (ps->locationSelectionInfo && (ps->locationSelectionInfo & 0xf) <= 14)
         return true;
     return (ps->eFlags & (1 << 14)) != 0;
+}
+
+const WeaponDef *CrosshairWeaponDef(const game_entity_t *ent)
+{
+    const player_state_t *ps = &ent->client->ps;
+    if (OnTurret(ent) && static_cast<unsigned>(ps->viewlocked_entNum) < static_cast<unsigned>(MAX_GENTITY_COUNT)) {
+        ASSERT(ps->viewlocked);
+        return BG_GetWeaponDef(g_entities[ps->viewlocked_entNum].s.weapon);
+    }
+    return BG_GetWeaponDef(ps->weapon);
+}
+
+// The entity the crosshair trace hits, and how far along it lies; a look-at trigger on the way is
+// told and becomes the target, and the trace goes on past it.
+game_entity_t *CrosshairTrace(game_entity_t *ent, float *dist)
+{
+    game_client_t *client = ent->client;
+    vec3_t eye, forward, end;
+    G_GetPlayerViewOrigin(&client->ps, eye, false);
+    G_GetPlayerViewDirection(ent, forward, nullptr, nullptr);
+    Vec3Mad(eye, kCrosshairTraceRange, forward, end);
+    TraceResults trace;
+    G_TraceFiltered(&trace, eye, end, ent->s.number, kCrosshairMask, nullptr, nullptr);
+    if (trace.hitType == TRACE_HITTYPE_ENTITY) {
+        game_entity_t *hit = &g_entities[Trace_GetEntityHitId(&trace)];
+        if (IsClass(hit, "trigger_lookat")) {
+            client->crosshairTarget.setEnt(hit);
+            G_Trigger(hit, ent);
+            G_TraceFiltered(&trace, eye, end, ent->s.number, kCrosshairMaskPastLookAt, nullptr, nullptr);
+        }
+    }
+    if (trace.hitType != TRACE_HITTYPE_ENTITY || (trace.sflags & kSurfaceNoCrosshair))
+        return nullptr;
+    *dist = trace.fraction * kCrosshairTraceRange;
+    game_entity_t *hit = &g_entities[Trace_GetEntityHitId(&trace)];
+    return hit->s.eType == ET_PLAYER && hit->client ? hit : nullptr;
+}
+
+void SetCrosshairTarget(game_client_t *client, game_entity_t *target)
+{
+    if (!client->crosshairTarget.isDefined())
+        client->crosshairTarget.setEnt(target);
 }
 
 bool G_StartUseHold(game_entity_t *ent)
@@ -531,4 +582,29 @@ void G_UpdateUseBlockFlags(game_entity_t *ent)
     const WeaponDef *def = BG_GetWeaponDef(ps->offHandWeapon);
     if (def && def->isTacticalInsertion && G_IsInUseBlockingTrigger(ent))
         ps->weapFlags |= 1ull << 25;
+}
+
+void G_UpdateCrosshairTarget(game_entity_t *ent)
+{
+    if (Dvar_GetBool(disableLookAtEntityLogic))
+        return;
+    ASSERT(g_friendlyNameDist && g_friendlyfireDist);
+    game_client_t *client = ent->client;
+    client->ps.weapFlags &= ~kCrosshairFlags;
+    client->crosshairTarget.setEnt(nullptr);
+    const WeaponDef *def = CrosshairWeaponDef(ent);
+    float dist = 0.0f;
+    game_entity_t *hit = CrosshairTrace(ent, &dist);
+    if (!hit)
+        return;
+    const int team = client->sess.cs.team;
+    if (team != 0 && team == hit->client->sess.cs.team) {
+        if (dist <= Dvar_GetFloat(g_friendlyNameDist))
+            SetCrosshairTarget(client, hit);
+        if (dist <= Dvar_GetFloat(g_friendlyfireDist))
+            client->ps.weapFlags |= WF_FRIENDLY_IN_FIRE_RANGE;
+    } else if (def && dist <= def->enemyCrosshairRange) {
+        SetCrosshairTarget(client, hit);
+        client->ps.weapFlags |= WF_ENEMY_IN_CROSSHAIR_RANGE;
+    }
 }

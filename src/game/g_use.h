@@ -33,5 +33,8 @@ void G_UseEntity(game_entity_t *useEnt, game_entity_t *player);
 bool G_IsNearTurretUser(const game_entity_t *ent);
 // An in-use entity flagged as blocking use touches the player's box.
 bool G_IsInUseBlockingTrigger(const game_entity_t *ent);
+// What the player's crosshair rests on: a look-at trigger, a friendly or an enemy in range, with
+// the weapon flags that block firing at friendlies and colour the crosshair.
+void G_UpdateCrosshairTarget(game_entity_t *ent);
 // The command run's turret-user and use-blocking flags of the player state, before the move.
 void G_UpdateUseBlockFlags(game_entity_t *ent);

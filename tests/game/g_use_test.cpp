@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
@@ -19,6 +20,7 @@
 #include "game/g_utils.h"
 #include "game/g_weapon_register.h"
 #include "qcommon/com_error.h"
+#include "qcommon/dvar.h"
 #include "server/sv_init.h"
 #include "server/sv_world.h"
 #include "support/engine_env.h"
@@ -276,6 +278,51 @@ TEST_F(UseTest, AUseBlockingEntityMarksATacticalInsertionInItsOffHandStates)
     ps->weaponstate = 25;
     G_UpdateUseBlockFlags(m_player);
     EXPECT_NE(0u, ps->weapFlags & (1ull << 25));
+}
+
+TEST_F(UseTest, TheCrosshairTargetIsAFriendlyWithinNameRangeOrAnEnemyWithinTheWeaponsRange)
+{
+    const int gun = m_weapons->Register("test_crosshair_mp", {{"enemyCrosshairRange", "200"}});
+    player_state_t *ps = &m_player->client->ps;
+    ps->weapon = BG_MakeWeapon(gun);
+    m_player->client->sess.cs.team = 1;
+    ps->weapFlags = 1ull << 30;
+    G_UpdateCrosshairTarget(m_player);
+    EXPECT_EQ(1ull << 30, ps->weapFlags) << "switched off by default";
+    const bool before = Dvar_GetBool(disableLookAtEntityLogic);
+    Dvar_SetBool(disableLookAtEntityLogic, false);
+    game_entity_t *other = OtherPlayer(0.0f, 0);
+    other->s.eType = ET_PLAYER;
+    other->s.number = 1;
+    other->r.contents = 0x2000000;
+    for (int i = 0; i < 3; ++i) {
+        other->r.mins[i] = -15.0f;
+        other->r.maxs[i] = i == 2 ? 70.0f : 15.0f;
+    }
+    struct Case {
+        float x;
+        int team;
+        bool target;
+        uint64_t flags;
+    };
+    const Case cases[] = {
+        {150.0f, 1, true, 1ull << 3},  // a friendly within the fire-blocking range
+        {300.0f, 1, true, 0},          // a friendly whose name shows
+        {150.0f, 2, true, 1ull << 4},  // an enemy within the weapon's range
+        {300.0f, 2, false, 0},         // an enemy too far
+    };
+    for (const Case &c : cases) {
+        other->client->sess.cs.team = c.team;
+        const vec3_t origin = {c.x, 0.0f, 0.0f};
+        G_SetEntityOrigin(other, origin);
+        SV_LinkEntity(other);
+        ps->weapFlags = 1ull << 30;
+        G_UpdateCrosshairTarget(m_player);
+        EXPECT_EQ(c.target, m_player->client->crosshairTarget.isDefined()) << c.x << " team " << c.team;
+        EXPECT_EQ(c.flags, ps->weapFlags) << c.x << " team " << c.team;
+    }
+    SV_UnlinkEntity(other);
+    Dvar_SetBool(disableLookAtEntityLogic, before);
 }
 
 } // namespace
