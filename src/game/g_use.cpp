@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_perks.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
@@ -12,9 +13,11 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_client_view.h"
+#include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_items.h"
 #include "game/g_services_scrvm.h"
+#include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
@@ -49,10 +52,12 @@ enum : int {
     EF2_HINT_BLOCK_28 = 1 << 28,
     EF2_HINT_BLOCK_4 = 1 << 4,
     PM_HINT_NONE_TYPE = 7,
+    PMF_MANTLE_BIT = 1 << 2,
     MANTLE_FLAG_NEAR_TURRET_USER = 1 << 9,
 };
 
 constexpr float kTurretUserRangeSq = 128.0f * 128.0f;
+constexpr float kLookAtDot = 0.76f;
 constexpr float kCrosshairTraceRange = 15000.0f;
 constexpr int kCrosshairMask = 0x2280E803;
 constexpr int kCrosshairMaskPastLookAt = 0x280E803;
@@ -177,18 +182,67 @@ bool ItemUnusable(const game_entity_t *item, game_entity_t *player)
     return held && held->pickupBlocked;
 }
 
-bool InSight(const vec3_t eye, const game_entity_t *candidate)
+bool InSight(const vec3_t eye, game_entity_t *candidate)
 {
     vec3_t target;
     for (int i = 0; i < 3; ++i)
         target[i] = (candidate->r.absmin[i] + candidate->r.absmax[i]) * 0.5f;
     if (candidate->s.eType == ET_VEHICLE)
         target[2] += candidate->r.maxs[2] * 0.5f;
+    // A turret is seen at its aim tag when its model has one.
+    if (candidate->s.eType == ET_TURRET)
+        G_DObjGetWorldTagPos(candidate, scr_const.tag_aim, target);
     IgnoreEntParams params;
     IgnoreEntParams_InitWithBase(&params, SIGHT_MASK);
     params.entityNum = candidate->s.number;
     int hit = 0;
     return SV_SightTracePoint(&hit, eye, target, &params);
+}
+
+bool IsRadiusTrigger(const game_entity_t *ent)
+{
+    return IsClass(ent, "trigger_radius") || IsClass(ent, "trigger_box") || IsClass(ent, "trigger_radius_use");
+}
+
+// The box of a radius or box trigger, widened to a square footprint.
+void SquareTriggerBox(const game_entity_t *trigger, vec3_t mins, vec3_t maxs)
+{
+    const float half = std::max({-trigger->r.mins[0], -trigger->r.mins[1], trigger->r.maxs[0], trigger->r.maxs[1]});
+    for (int i = 0; i < 2; ++i) {
+        mins[i] = trigger->r.currentOrigin[i] - half;
+        maxs[i] = trigger->r.currentOrigin[i] + half;
+    }
+    mins[2] = trigger->r.currentOrigin[2] + trigger->r.mins[2];
+    maxs[2] = trigger->r.currentOrigin[2] + trigger->r.maxs[2];
+}
+
+// The look-at byte of the use triggers and the selector and reach of the radius and box ones.
+bool PassesTriggerTests(const game_entity_t *candidate, const game_entity_t *player, float dot,
+                        const vec3_t playerMins, const vec3_t playerMaxs)
+{
+    const bool radius = IsRadiusTrigger(candidate);
+    if ((radius || IsClass(candidate, "trigger_use")) && candidate->trigger.requireLookAt && dot < kLookAtDot)
+        return false;
+    if (!radius)
+        return true;
+    // The selector is compared with the player's team, and only once a script has set it.
+    if (candidate->triggerTeam && G_TriggerSelectorBlocks(candidate, player->client->sess.cs.team))
+        return false;
+    vec3_t mins, maxs;
+    SquareTriggerBox(candidate, mins, maxs);
+    return BoxesOverlap(mins, maxs, playerMins, playerMaxs);
+}
+
+// The team, perk and claim bytes that keep a player from a use trigger's hint.
+bool TriggerHiddenFrom(const game_entity_t *trigger, const game_entity_t *player)
+{
+    const game_client_t *client = player->client;
+    if (trigger->triggerTeam && G_TriggerTeamBlocks(trigger, client->sess.cs.team))
+        return true;
+    const int perk = trigger->trigger.requiredPerk - 1;
+    if (perk >= 0 && !BG_HasPerk(client->ps.perks, perk))
+        return true;
+    return trigger->trigger.claimant && trigger->trigger.claimant != player->s.number + 1;
 }
 
 void SortUseList(useList_t *list, int count)
@@ -213,7 +267,7 @@ int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintStri
     *hintString = -1;
     switch (candidate->s.eType) {
     case ET_GENERAL:
-        if (!IsUseTrigger(candidate))
+        if (!IsUseTrigger(candidate) || TriggerHiddenFrom(candidate, player))
             return HINT_NONE;
         if (candidate->s.un1 != HINTSTRING_NONE)
             *hintString = candidate->s.un1;
@@ -324,6 +378,10 @@ bool G_StartUseHold(game_entity_t *ent)
         ent->active = (ps->eFlags & EF_TURRET_BITS_MASK) ? 2 : 0;
         return true;
     }
+    if (ps->pm_flags & ((1 << 2) | (1 << 15)))
+        return true;
+    if (ps->weaponstate >= 22 && ps->weaponstate <= 34)
+        return true;
     if (!ps->cursorHint)
         return false;
     if (ps->cursorHintEntIndex != ENTITY_NUM_NONE) {
@@ -431,7 +489,7 @@ int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
             center[k] = (candidate->r.absmin[k] + candidate->r.absmax[k]) * 0.5f;
         const float dist = Vec3DirectionAndDistance(center, eye, dir);
         const float dot = Vec3Dot(forward, dir);
-        if (dist > RangeFor(candidate))
+        if (dist > RangeFor(candidate) || !PassesTriggerTests(candidate, ent, dot, playerMins, playerMaxs))
             continue;
         const bool blockedTurret = candidate->s.eType == ET_TURRET && !Turret_CanPlayerUse(candidate, ent);
         const float kind = blockedTurret ? static_cast<float>(UNUSABLE_SCORE) : KindScore(candidate, unit);
@@ -479,6 +537,8 @@ void G_UpdateCursorHint(game_entity_t *ent)
     static useList_t list[MAX_USE_LIST];
     const int count = G_BuildUseList(ent, list, ps->cursorHintEntIndex);
     for (int i = 0; i < count; ++i) {
+        if (list[i].ent->r.clientMask & (1u << ent->s.number))
+            continue;
         int hintString;
         const int hint = CandidateHint(ent, list[i].ent, &hintString);
         if (hint == HINT_NONE)
@@ -495,10 +555,12 @@ void G_UpdateCursorHint(game_entity_t *ent)
 
 bool G_CanPlayerUse(const game_entity_t *ent)
 {
-    const int state = ent->client->ps.weaponstate;
-    if (ent->client->ps.eFlags & EF_TURRET_BITS_MASK)
+    const player_state_t *ps = &ent->client->ps;
+    const int state = ps->weaponstate;
+    if ((state >= 44 && state <= 46) || (ps->eFlags & EF_TURRET_BITS_MASK) || (ps->pm_flags & PMF_MANTLE_BIT) ||
+        ps->viewlocked)
         return false;
-    return !(state >= 44 && state <= 46) && !(state >= 1 && state <= 5);
+    return !(state >= 1 && state <= 5);
 }
 
 void G_UseEntity(game_entity_t *useEnt, game_entity_t *player)
@@ -509,7 +571,7 @@ void G_UseEntity(game_entity_t *useEnt, game_entity_t *player)
         useEnt->active = 1;
         if (entityHandlers[useEnt->handler].touch)
             entityHandlers[useEnt->handler].touch(useEnt, player, 0);
-    } else {
+    } else if (useEnt->s.eType != ET_TURRET || Turret_CanPlayerUse(useEnt, player)) {
         NotifyWithPlayer(useEnt, "trigger", player);
         if (entityHandlers[useEnt->handler].use)
             entityHandlers[useEnt->handler].use(useEnt, player, player);
@@ -607,4 +669,20 @@ void G_UpdateCrosshairTarget(game_entity_t *ent)
         SetCrosshairTarget(client, hit);
         client->ps.weapFlags |= WF_ENEMY_IN_CROSSHAIR_RANGE;
     }
+}
+
+bool G_TriggerTeamBlocks(const game_entity_t *trigger, int team)
+{
+    if (trigger->trigger.excludeTeam)
+        return trigger->triggerTeam == team;
+    return trigger->triggerTeam != team;
+}
+
+bool G_TriggerSelectorBlocks(const game_entity_t *trigger, int v)
+{
+    if (trigger->trigger.ignoreTeam)
+        return false;
+    if (trigger->triggerTeam == 255)
+        return true;
+    return G_TriggerTeamBlocks(trigger, v);
 }

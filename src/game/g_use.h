@@ -36,5 +36,9 @@ bool G_IsInUseBlockingTrigger(const game_entity_t *ent);
 // What the player's crosshair rests on: a look-at trigger, a friendly or an enemy in range, with
 // the weapon flags that block firing at friendlies and colour the crosshair.
 void G_UpdateCrosshairTarget(game_entity_t *ent);
+// With the invert byte the trigger keeps the team out, else it keeps all other teams out.
+bool G_TriggerTeamBlocks(const game_entity_t *trigger, int team);
+// A radius or box trigger's selector: the override lets everyone in, 255 nobody.
+bool G_TriggerSelectorBlocks(const game_entity_t *trigger, int v);
 // The command run's turret-user and use-blocking flags of the player state, before the move.
 void G_UpdateUseBlockFlags(game_entity_t *ent);

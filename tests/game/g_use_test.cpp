@@ -325,4 +325,53 @@ TEST_F(UseTest, TheCrosshairTargetIsAFriendlyWithinNameRangeOrAnEnemyWithinTheWe
     Dvar_SetBool(disableLookAtEntityLogic, before);
 }
 
+TEST_F(UseTest, TheTeamPerkClaimAndMaskBytesOfAUseTriggerHideItsHint)
+{
+    game_entity_t *trigger = Trigger("trigger_use", 60, 0, 60);
+    m_player->client->sess.cs.team = 1;
+    struct Case {
+        const char *what;
+        void (*set)(game_entity_t *);
+        bool hinted;
+    };
+    const Case cases[] = {
+        {"nothing set", [](game_entity_t *) {}, true},
+        {"for the player's team", [](game_entity_t *t) { t->triggerTeam = 1; }, true},
+        {"for another team", [](game_entity_t *t) { t->triggerTeam = 2; }, false},
+        {"excluding the player's team", [](game_entity_t *t) { t->triggerTeam = 1; t->trigger.excludeTeam = 1; }, false},
+        {"excluding another team", [](game_entity_t *t) { t->triggerTeam = 2; t->trigger.excludeTeam = 1; }, true},
+        {"needing a perk", [](game_entity_t *t) { t->trigger.requiredPerk = 5 + 1; }, false},
+        {"claimed by another client", [](game_entity_t *t) { t->trigger.claimant = 3 + 1; }, false},
+        {"claimed by the player", [](game_entity_t *t) { t->trigger.claimant = 0 + 1; }, true},
+        {"hidden from the player", [](game_entity_t *t) { t->r.clientMask = 1; }, false},
+        {"looked past with the look-at byte", [](game_entity_t *t) { t->trigger.requireLookAt = 1; t->r.currentOrigin[1] = 60; }, false},
+    };
+    for (const Case &c : cases) {
+        const game_entity_t saved = *trigger;
+        c.set(trigger);
+        SV_LinkEntity(trigger);
+        G_UpdateCursorHint(m_player);
+        EXPECT_EQ(c.hinted ? HINT_ACTIVATE : HINT_NONE, m_player->client->ps.cursorHint) << c.what;
+        *trigger = saved;
+        SV_LinkEntity(trigger);
+    }
+    m_player->client->ps.perks[0] = 1u << 5;
+    trigger->trigger.requiredPerk = 5 + 1;
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_ACTIVATE, m_player->client->ps.cursorHint) << "the perk is held";
+}
+
+TEST_F(UseTest, TheSelectorOfARadiusTriggerHonoursItsOverrideAndKeepsEveryoneOutAt255)
+{
+    game_entity_t *trigger = Trigger("trigger_radius", 0, 0, 0);
+    trigger->triggerTeam = 255;
+    EXPECT_TRUE(G_TriggerSelectorBlocks(trigger, 1));
+    trigger->trigger.ignoreTeam = 1;
+    EXPECT_FALSE(G_TriggerSelectorBlocks(trigger, 1));
+    trigger->trigger.ignoreTeam = 0;
+    trigger->triggerTeam = 2;
+    EXPECT_TRUE(G_TriggerSelectorBlocks(trigger, 1));
+    EXPECT_FALSE(G_TriggerSelectorBlocks(trigger, 2));
+}
+
 } // namespace
