@@ -68,6 +68,7 @@ constexpr uint64_t WF_ENEMY_IN_CROSSHAIR_RANGE = 1ull << 4;
 
 constexpr uint64_t kUseRequest = 1ull | (1ull << 17);
 constexpr float kTouchTriggerScore = -256.0f;
+constexpr float kZombiesTouchTriggerScore = -144.0f;
 constexpr float UNUSABLE_SCORE = 10000.0f;
 
 constexpr uint64_t Button(int n)
@@ -136,7 +137,8 @@ float RangeFor(const game_entity_t *candidate)
 {
     switch (candidate->s.eType) {
     case ET_MISSILE: {
-        const dvar_t *outer = Dvar_FindVar("player_throwbackOuterRadius");
+        const dvar_t *outer = Dvar_FindVar(Com_SessionMode_IsZombiesGame() ? "player_throwbackOuterRadius_zm"
+                                                                           : "player_throwbackOuterRadius");
         return outer ? Dvar_GetFloat(outer) : 160.0f;
     }
     case ET_TURRET:
@@ -144,7 +146,7 @@ float RangeFor(const game_entity_t *candidate)
     case ET_VEHICLE:
         return Dvar_GetFloat(vehicle_useRadius);
     default:
-        return Dvar_GetFloat(player_useRadius);
+        return Dvar_GetFloat(Com_SessionMode_IsZombiesGame() ? player_useRadius_zm : player_useRadius);
     }
 }
 
@@ -202,6 +204,32 @@ bool InSight(const vec3_t eye, game_entity_t *candidate)
 bool IsRadiusTrigger(const game_entity_t *ent)
 {
     return IsClass(ent, "trigger_radius") || IsClass(ent, "trigger_box") || IsClass(ent, "trigger_radius_use");
+}
+
+// In the zombies mode radius and box triggers are touch triggers too.
+bool IsTouchTrigger(const game_entity_t *ent, bool zombies)
+{
+    return IsClass(ent, "trigger_use_touch") ||
+           (zombies && (IsClass(ent, "trigger_radius") || IsClass(ent, "trigger_box")));
+}
+
+bool TouchesPlayer(const game_entity_t *trigger, const vec3_t forward, const vec3_t eye, const vec3_t playerMins,
+                   const vec3_t playerMaxs, bool zombies)
+{
+    if (!BoxesOverlap(trigger->r.absmin, trigger->r.absmax, playerMins, playerMaxs) ||
+        !SV_EntityTouchesBox(playerMins, playerMaxs, trigger))
+        return false;
+    if (!zombies || IsClass(trigger, "trigger_use_touch"))
+        return true;
+    if (trigger->s.un3 <= 0)
+        return false;
+    if (!trigger->trigger.requireLookAt)
+        return true;
+    vec3_t center, dir;
+    for (int k = 0; k < 3; ++k)
+        center[k] = (trigger->r.absmin[k] + trigger->r.absmax[k]) * 0.5f;
+    Vec3DirectionAndDistance(center, eye, dir);
+    return Vec3Dot(forward, dir) >= kLookAtDot;
 }
 
 // The box of a radius or box trigger, widened to a square footprint.
@@ -455,9 +483,11 @@ void SP_trigger_use(game_entity_t *ent, const SpawnVar *spawnVar)
 int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
 {
     player_state_t *ps = &ent->client->ps;
-    const float unit = 2.0f * 128.0f;
-    float s = 192.0f;
-    s = std::max({s, Dvar_GetFloat(player_MGUseRadius), Dvar_GetFloat(player_useRadius)});
+    const bool zombies = Com_SessionMode_IsZombiesGame();
+    const float unit = 2.0f * (zombies ? 256.0f : 128.0f);
+    float s = zombies ? 384.0f : 192.0f;
+    if (!zombies)
+        s = std::max({s, Dvar_GetFloat(player_MGUseRadius), Dvar_GetFloat(player_useRadius)});
     vec3_t eye;
     G_GetPlayerViewOrigin(ps, eye, false);
     vec3_t forward;
@@ -475,11 +505,9 @@ int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
         game_entity_t *candidate = &g_entities[touched[i]];
         if (candidate == ent || (candidate->s.eType != ET_ITEM && !(candidate->r.contents & CONTENTS_USE)))
             continue;
-        if (IsClass(candidate, "trigger_use_touch")) {
-            if (BoxesOverlap(candidate->r.absmin, candidate->r.absmax, playerMins, playerMaxs) &&
-                SV_EntityTouchesBox(playerMins, playerMaxs, candidate)) {
-                list[listed++] = {candidate, kTouchTriggerScore};
-            }
+        if (IsTouchTrigger(candidate, zombies)) {
+            if (TouchesPlayer(candidate, forward, eye, playerMins, playerMaxs, zombies))
+                list[listed++] = {candidate, zombies ? kZombiesTouchTriggerScore : kTouchTriggerScore};
             continue;
         }
         if (candidate->s.eType == ET_MISSILE && candidate->s.number != heldThrowbackEnt)
@@ -500,7 +528,7 @@ int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
     }
     // The touch triggers skip the line of sight.
     for (int i = 0; i < listed; ++i) {
-        if (list[i].score != kTouchTriggerScore && list[i].score < UNUSABLE_SCORE / 2 && !InSight(eye, list[i].ent))
+        if (list[i].score != kTouchTriggerScore && list[i].score != kZombiesTouchTriggerScore && list[i].score < UNUSABLE_SCORE / 2 && !InSight(eye, list[i].ent))
             list[i].score += UNUSABLE_SCORE;
     }
     SortUseList(list, listed);

@@ -20,6 +20,7 @@
 #include "game/g_utils.h"
 #include "game/g_weapon_register.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "server/sv_init.h"
 #include "server/sv_world.h"
@@ -372,6 +373,22 @@ TEST_F(UseTest, TheSelectorOfARadiusTriggerHonoursItsOverrideAndKeepsEveryoneOut
     trigger->triggerTeam = 2;
     EXPECT_TRUE(G_TriggerSelectorBlocks(trigger, 1));
     EXPECT_FALSE(G_TriggerSelectorBlocks(trigger, 2));
+}
+
+TEST_F(UseTest, InTheZombiesModeARadiusTriggerIsATouchTriggerOnceItHasAHint)
+{
+    game_entity_t *radius = Trigger("trigger_radius", 0, -10, 20);
+    struct ZombiesMode {
+        ZombiesMode() { Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true); }
+        ~ZombiesMode() { Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false); }
+    } zombies;
+    radius->s.un3 = 0;
+    EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE)) << "no hint: dropped";
+    radius->s.un3 = HINT_ACTIVATE;
+    ASSERT_EQ(1, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE));
+    EXPECT_EQ(-144.0f, m_list[0].score);
+    radius->trigger.requireLookAt = 1;
+    EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE)) << "looked past";
 }
 
 } // namespace
