@@ -18,6 +18,7 @@
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_services_pmove.h"
 #include "game/g_client_endframe.h"
+#include "game/g_client_think_noise.h"
 #include "game/g_avoid.h"
 #include "game/g_cmds.h"
 #include "game/g_local.h"
@@ -348,6 +349,7 @@ static void G_NotifyClientEvent(game_entity_t *ent, int event, unsigned int parm
         G_MountWeaponOnEvent(ent);
         break;
     default:
+        G_BroadcastClientEventNoise(ent, event);
         break;
     }
 }
