@@ -4,7 +4,6 @@
 #include "fuzz_harness.h"
 
 #include <cstring>
-#include <sstream>
 
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_unlockable_items_mp.h"
@@ -14,25 +13,12 @@
 
 static std::vector<std::vector<std::string>> Fuzz_Rows(const FuzzBytes &bytes)
 {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream text(std::string(bytes.begin(), bytes.end()));
-    for (std::string line; std::getline(text, line) && rows.size() < 300;) {
-        std::vector<std::string> row;
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',') && row.size() < 24;)
-            row.push_back(cell.c_str());
-        rows.push_back(row);
-    }
-    return rows;
+    return UnlockablesTables_CsvRows(std::string(bytes.begin(), bytes.end()), 300, 24);
 }
 
-// Items load only from fast files.
 void Fuzz_Init()
 {
-    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
-    if (!useFastFile)
-        useFastFile = Dvar_RegisterBool("useFastFile", true, 0, "Enables loading data from fast files.");
-    Dvar_SetBool(useFastFile, true);
+    UnlockablesTables_UseFastFiles();
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)

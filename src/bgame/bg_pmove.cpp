@@ -15,6 +15,7 @@
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_slidemove.h"
+#include "bgame/bg_vehicle_move.h"
 #include "game/g_misc.h"
 #include "game/g_services_pmove.h"
 #include "glass/glass_services_trace.h"

@@ -6,10 +6,6 @@
 #include "universal/com_vector.h"
 #include "universal/assertive.h"
 
-void BG_VehicleMove(pmove_t *pm, pml_t *pml)
-{
-}
-
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext)
 {
     outContext->key = pm;
@@ -32,14 +28,6 @@ void BG_RegisterRiotShieldDvars()
     shieldBlastDamageProtection_60 = Dvar_RegisterFloat("shieldBlastDamageProtection_60", 0.2f, 0.0f, 1.0f, 0x2080, "How much protection a shield has against an explosion.  0.0 is none, 1.0 is full.  For explosions within a 60-degree arc of the shield.");
     shieldBlastDamageProtection_120 = Dvar_RegisterFloat("shieldBlastDamageProtection_120", 0.1f, 0.0f, 1.0f, 0x2080, "How much protection a shield has against an explosion.  0.0 is none, 1.0 is full.  For explosions within a 120-degree arc of the shield.");
     shieldBlastDamageProtection_180 = Dvar_RegisterFloat("shieldBlastDamageProtection_180", 0.0f, 0.0f, 1.0f, 0x2080, "How much protection a shield has against an explosion.  0.0 is none, 1.0 is full.  For explosions within a 180-degree arc of the shield.");
-}
-
-void BG_RegisterVehicleAnimDvars()
-{
-}
-
-void BG_RegisterWindDvars()
-{
 }
 
 void BG_SteerMissileAngles(const user_cmd_t *, int, vec3_t)

@@ -1,7 +1,6 @@
 #pragma once
 // What player movement asks of the movement parts not built yet: the convex-shape collision's
-// client record, vehicles and the dvar tables of those parts. Until they exist each does nothing
-// (no vehicle moves).
+// client record and the dvar tables of those parts.
 #include <cstdint>
 
 #include "bgame/bg_animscript.h"
@@ -29,9 +28,6 @@ struct gjk_collision_client_t {
     int32_t queryKind;
 };
 
-// Vehicles.
-void BG_VehicleMove(pmove_t *pm, pml_t *pml);
-
 // The convex-shape collision of players.
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);
 // Dvars the shared-game registration takes from these parts.
@@ -41,7 +37,5 @@ extern const dvar_t *shieldBlastDamageProtection_30;
 extern const dvar_t *shieldBlastDamageProtection_60;
 extern const dvar_t *shieldBlastDamageProtection_120;
 extern const dvar_t *shieldBlastDamageProtection_180;
-void BG_RegisterVehicleAnimDvars();
-void BG_RegisterWindDvars();
 // Turns a steered missile's angles by the command over msec: the angles stay as they are.
 void BG_SteerMissileAngles(const user_cmd_t *cmd, int msec, vec3_t angles);

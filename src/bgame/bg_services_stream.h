@@ -1,7 +1,7 @@
 #pragma once
 // What the streaming, level-zone and game-type-settings code ask of the shared weapons and
-// loadouts: the pack-name hash; the unlockables, the weapon definitions' release and the
-// attachment names are the real ones.
+// loadouts: the unlockables, the weapon definitions' release and the attachment names are the
+// real ones.
 #include <cstdint>
 
 #include "bgame/bg_weapon_attachments.h"
@@ -11,6 +11,4 @@
 
 struct ddlState_t;
 
-// lookup2 hash (initial value 0) over the lower-cased name with '\' read as '/'.
-uint32_t Com_HashPackName(const char *name);
 

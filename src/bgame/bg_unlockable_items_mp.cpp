@@ -7,6 +7,9 @@
 #include <iterator>
 
 #include "bgame/bg_perks.h"
+#include "bgame/bg_unlockable_clantags.h"
+#include "bgame/bg_unlockable_commands.h"
+#include "bgame/bg_unlockable_gunlevels.h"
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapons.h"
@@ -469,13 +472,6 @@ void HashBonusCards()
                                s_bonusCardNames[card]);
         }
     }
-}
-
-void RegisterUnlockableDvars()
-{
-    Dvar_RegisterBool("allItemsUnlocked", false, DVAR_CHEAT, "Every item may be bought in the item shop menu");
-    Dvar_RegisterBool("allItemsPurchased", false, DVAR_CHEAT, "Every item may be equipped in the class editor");
-    Dvar_RegisterBool("printCACValidationSuccesses", false, DVAR_CHEAT, "displays validation successes");
 }
 
 } // namespace
@@ -992,17 +988,15 @@ void BG_UnlockablesLoadTables()
     }
     BuildDefaultLoadouts(scratch);
     BuildDefaultSlotItems();
+    BG_UnlockablesLoadClanTagFeatures();
+    BG_UnlockablesLoadGunLevels();
     HashBonusCards();
     BG_UnlockablesLoadUnlockMapping("mp/unlockmapping.csv");
 }
 
 void BG_UnlockablesInit()
 {
-    static bool registered;
-    if (!registered) {
-        RegisterUnlockableDvars();
-        registered = true;
-    }
+    BG_UnlockablesRegisterCommandsAndDvars();
     BG_LoadAttachmentTable();
     // A menu's list survives the reload: its entries point into the table, which stays in place.
     const itemInfo *savedList[UNLOCKABLE_ITEM_COUNT];

@@ -46,6 +46,8 @@ enum : int {
     CUSTOM_CLASS_COUNT = 10,
     CORE_TABLE_STATS_MP = 0,
     CORE_TABLE_STATS_ZM = 15,
+    MAX_GUN_LEVEL_ROWS = 512,
+    CLAN_TAG_FEATURE_COUNT = 256,
 };
 
 enum : uint8_t {
@@ -54,6 +56,16 @@ enum : uint8_t {
     ITEMFLAG_VALID = 1 << 2,
     ITEMFLAG_COUNT_SHIFT = 3,
     ITEMFLAG_COUNT_MASK = 3 << 3,
+};
+
+// One row of "mp/gunlevels.csv": the weapon XP at which a level is reached and the attachment it
+// unlocks; value is handed on untouched to the game's level-up handling.
+struct gunLevelRow {
+    uint16_t xp;
+    uint16_t value;
+    uint8_t attachment;
+    uint8_t level;
+    uint8_t itemIndex;
 };
 
 struct itemInfo {
@@ -71,7 +83,7 @@ struct itemInfo {
     int16_t momentumCost;
     int32_t loadoutSlot;
     int32_t itemGroup;
-    const void *firstGunLevelRow;
+    const gunLevelRow *firstGunLevelRow;
     uint32_t nameHash;
     uint32_t refHash;
     uint32_t defaultClassMask;
@@ -103,6 +115,10 @@ struct UnlockableItemTable {
     SpecialtyCollection specialtyCollection[MAX_SPECIALTY_COLLECTIONS];
     int32_t numSpecialtyCollection;
     uint32_t bonusCardHashes[BONUSCARD_COUNT];
+    gunLevelRow gunLevels[MAX_GUN_LEVEL_ROWS];
+    int16_t gunLevelCount;
+    int16_t clanTagFeatureRows[CLAN_TAG_FEATURE_COUNT];
+    int32_t maxClanTagFeature;
 };
 
 extern UnlockableItemTable s_unlockableItems;

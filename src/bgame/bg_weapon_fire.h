@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bgame/bg_services_cmd.h"
+#include "bgame/bg_weapon_props.h"
 
 struct pmove_t;
 struct pml_t;
@@ -18,9 +19,6 @@ enum : int {
     FIRETYPE_MINIGUN = 7,
     FIRETYPE_CHARGESHOT = 8,
     FIRETYPE_JETGUN = 9,
-    WEAPTYPE_GRENADE = 1,
-    WEAPTYPE_MINE = 6,
-    WEAPTYPE_RIOTSHIELD = 8,
     // Shot counts stop here.
     MAX_WEAPON_SHOT_COUNT = 7,
 };

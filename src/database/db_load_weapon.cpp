@@ -211,54 +211,58 @@ void Load_WeaponCamoPtr(bool atStreamStart)
 static void Load_VehicleDefNames(VehicleDef *def)
 {
     Load_XStringField(&def->name);
-    Load_XStringField(&def->string364);
-    Load_XStringFields(def->strings412, 4);
-    Load_XStringFields(def->strings664, 2);
-    Load_XStringFields(def->strings680, 3);
-    Load_XStringField(&def->string700);
-    Load_XStringField(&def->string712);
-    Load_ScriptStringFields(def->scriptStrings736, 4);
-    Load_ScriptStringRemap(&def->scriptString744);
-    Load_AssetRefs(ASSET_TYPE_XMODEL, def->models748, 4);
-    Load_ScriptStringFields(def->scriptStrings764, 4);
-    Load_AssetRefs(ASSET_TYPE_XMODEL, def->models772, 4);
-    Load_ScriptStringFields(def->scriptStrings788, 4);
-    Load_AssetRefs(ASSET_TYPE_XMODEL, def->models804, 4);
+    Load_XStringField(&def->turretWeapon);
+    Load_XStringFields(def->gunnerWeapon, VEH_GUNNERS);
+    Load_XStringField(&def->turretSpinSnd);
+    Load_XStringField(&def->turretStopSnd);
+    Load_XStringField(&def->wheelRoadNoiseSnd);
+    Load_XStringField(&def->wheelSlidingSnd);
+    Load_XStringField(&def->wheelPeelingOutSnd);
+    Load_XStringField(&def->futzSnd);
+    Load_XStringField(&def->animSet);
+    Load_ScriptStringFields(&def->extraWheelLeft1, 4);
+    Load_ScriptStringRemap(&def->driverHideTag1);
+    Load_AssetRefs(ASSET_TYPE_XMODEL, def->attachmentModels, VEH_MODEL_SLOTS);
+    Load_ScriptStringFields(def->attachmentTags, VEH_MODEL_SLOTS);
+    Load_AssetRefs(ASSET_TYPE_XMODEL, def->deathAttachmentModels, VEH_MODEL_SLOTS);
+    Load_ScriptStringFields(def->deathAttachmentTags, VEH_MODEL_SLOTS);
+    Load_AssetRefs(ASSET_TYPE_XMODEL, &def->worldModel, 4);
 }
 
 static void Load_VehicleDefEffects(VehicleDef *def)
 {
-    Load_AssetRef(ASSET_TYPE_FX, &def->effect824);
-    Load_AssetRefs(ASSET_TYPE_FX, def->effects832, 32);
-    Load_AssetRef(ASSET_TYPE_FX, &def->effect960);
-    Load_ScriptStringRemap(&def->scriptString964);
-    Load_XStringField(&def->string968);
-    Load_AssetRefs(ASSET_TYPE_FX, def->effects972, 4);
-    Load_ScriptStringFields(def->scriptStrings988, 4);
-    Load_AssetRef(ASSET_TYPE_FX, &def->effect996);
-    Load_ScriptStringRemap(&def->scriptString1000);
-    Load_AssetRef(ASSET_TYPE_FX, &def->effect1004);
-    Load_ScriptStringRemap(&def->scriptString1008);
+    Load_AssetRef(ASSET_TYPE_FX, &def->exhaustFx);
+    Load_AssetRefs(ASSET_TYPE_FX, def->treadFx, VEH_TREAD_FX);
+    Load_AssetRef(ASSET_TYPE_FX, &def->deathFx);
+    Load_ScriptStringRemap(&def->deathFxTag);
+    Load_XStringField(&def->deathFxSound);
+    Load_AssetRefs(ASSET_TYPE_FX, def->lightFx, VEH_LIGHT_FX);
+    Load_ScriptStringFields(def->lightFxTag, VEH_LIGHT_FX);
+    Load_AssetRef(ASSET_TYPE_FX, &def->friendlyLightFx);
+    Load_ScriptStringRemap(&def->friendlyLightFxTag);
+    Load_AssetRef(ASSET_TYPE_FX, &def->enemyLightFx);
+    Load_ScriptStringRemap(&def->enemyLightFxTag);
 }
 
 static void Load_VehicleDefTexts(VehicleDef *def)
 {
-    Load_XStringField(&def->string1024);
-    Load_XStringField(&def->string1028);
-    Load_XStringField(&def->string1044);
-    Load_XStringField(&def->string1104);
-    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->material1108);
-    Load_XStringField(&def->string1112);
-    for (VehicleNamedValue &value : def->values1120)
-        Load_XStringField(&value.text);
-    Load_XStringField(&def->record1340.text);
-    for (VehicleRecord12 &record : def->records1600)
-        Load_XStringField(&record.text);
-    for (VehicleRecord28 &record : def->record2088.first)
-        Load_XStringField(&record.text);
-    for (VehicleRecord28 &record : def->record2088.second)
-        Load_XStringField(&record.text);
-    Load_XStringField(&def->string2576);
+    Load_XStringField(&def->shootShock);
+    Load_XStringField(&def->shootRumble);
+    Load_XStringField(&def->rumbleType);
+    Load_XStringField(&def->compassIcon);
+    Load_AssetRef(ASSET_TYPE_MATERIAL, &def->compassIconMaterial);
+    for (VehicleNamedValue &button : def->buttons)
+        Load_XStringField(&button.text);
+    Load_XStringField(&def->steerGraph.name);
+    Load_XStringField(&def->accelGraph.name);
+    Load_XStringField(&def->nitrousVehParams.unusedName);
+    for (VehicleDriveBySound &sound : def->driveBySounds)
+        Load_XStringField(&sound.name);
+    for (VehicleEngineSound &sound : def->engine.onload)
+        Load_XStringField(&sound.name);
+    for (VehicleEngineSound &sound : def->engine.offload)
+        Load_XStringField(&sound.name);
+    Load_XStringField(&def->csvInclude);
 }
 
 static void Load_VehicleDefFields(VehicleDef *def)

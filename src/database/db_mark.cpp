@@ -363,25 +363,25 @@ void Mark_WeaponAttachmentUnique(const WeaponAttachmentUnique *unique)
 
 void Mark_VehicleDef(const VehicleDef *def)
 {
-    Mark_Strings(def->scriptStrings736, 4);
-    Mark_String(def->scriptString744);
-    Mark_Strings(def->scriptStrings764, 4);
-    Mark_Strings(def->scriptStrings788, 4);
-    Mark_String(def->scriptString964);
-    Mark_Strings(def->scriptStrings988, 4);
-    Mark_String(def->scriptString1000);
-    Mark_String(def->scriptString1008);
-    for (const XModel *model : def->models748)
+    Mark_Strings(&def->extraWheelLeft1, 4);
+    Mark_String(def->driverHideTag1);
+    Mark_Strings(def->attachmentTags, VEH_MODEL_SLOTS);
+    Mark_Strings(def->deathAttachmentTags, VEH_MODEL_SLOTS);
+    Mark_String(def->deathFxTag);
+    Mark_Strings(def->lightFxTag, VEH_LIGHT_FX);
+    Mark_String(def->friendlyLightFxTag);
+    Mark_String(def->enemyLightFxTag);
+    for (const XModel *model : def->attachmentModels)
         Mark_Only(ASSET_TYPE_XMODEL, model);
-    for (const XModel *model : def->models772)
+    for (const XModel *model : def->deathAttachmentModels)
         Mark_Only(ASSET_TYPE_XMODEL, model);
-    for (const XModel *model : def->models804)
+    for (const XModel *model : {def->worldModel, def->viewModel, def->deathModel, def->enemyModel})
         Mark_Only(ASSET_TYPE_XMODEL, model);
-    for (const FxEffectDef *effect : {def->effect824, def->effect960, def->effect996, def->effect1004})
+    for (const FxEffectDef *effect : {def->exhaustFx, def->deathFx, def->friendlyLightFx, def->enemyLightFx})
         Mark_Ref(ASSET_TYPE_FX, effect);
-    Mark_Refs(ASSET_TYPE_FX, def->effects832, 32);
-    Mark_Refs(ASSET_TYPE_FX, def->effects972, 4);
-    Mark_Ref(ASSET_TYPE_MATERIAL, def->material1108);
+    Mark_Refs(ASSET_TYPE_FX, def->treadFx, VEH_TREAD_FX);
+    Mark_Refs(ASSET_TYPE_FX, def->lightFx, VEH_LIGHT_FX);
+    Mark_Ref(ASSET_TYPE_MATERIAL, def->compassIconMaterial);
 }
 
 void Mark_ZBarrier(const ZBarrier *barrier)

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "bgame/bg_emblems.h"
 #include "bgame/bg_unlockable_items_mp.h"
+#include "client/cl_services_rank.h"
 #include "ddl/livestats.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -62,7 +64,18 @@ void RootAt(cacRoot *root, uint8_t *buffer, const char *list)
     root->buffer = buffer;
 }
 
+bool MoveToStat(ddlState_t *state, const char *list, const char *key, const char *stat, const char *member)
+{
+    ddlState_t root;
+    if (!stat || !*stat || !LiveStats_GetStatsDDLState(&root))
+        return false;
+    return member ? DDL_MoveToPath(&root, state, 5, list, key, "stats", stat, member)
+                  : DDL_MoveToPath(&root, state, 4, list, key, "stats", stat);
+}
+
 } // namespace
+
+int g_statsVersion;
 
 void LiveStats_Init()
 {
@@ -92,6 +105,8 @@ bool LiveStorage_SetStats(int controller, const uint8_t *stats, int size)
     std::memset(c->stats, 0, sizeof(c->stats));
     std::memcpy(c->stats, stats, size);
     c->present = true;
+    ++g_statsVersion;
+    BG_EmblemsRefreshChallengeLocks(controller);
     return true;
 }
 
@@ -99,6 +114,7 @@ void LiveStorage_ClearStats(int controller)
 {
     if (ControllerStats *c = Controller(controller)) {
         c->present = false;
+        ++g_statsVersion;
         c->classSets.clear();
         c->classSetsChanged = false;
     }
@@ -128,6 +144,69 @@ int LiveStats_GetIntStat(int stat, const uint8_t *stats)
 int LiveStats_GetPrestigeLevel(int controller)
 {
     return LiveStats_GetIntStat(STAT_PLEVEL, LiveStorage_GetStatsBuffer(controller, STATS_LOCATION_NORMAL));
+}
+
+int LiveStats_GetXp(int controller)
+{
+    const uint8_t *stats = LiveStorage_GetStatsBuffer(controller, STATS_LOCATION_NORMAL);
+    return stats ? CL_GetRankForXp(LiveStats_GetIntStat(STAT_RANKXP, stats)) : 0;
+}
+
+int LiveStats_GetCurrency(int controller)
+{
+    const uint8_t *stats = LiveStorage_GetStatsBuffer(controller, STATS_LOCATION_NORMAL);
+    ddlState_t state;
+    if (!stats || !MoveToPlayerStat(&state, "VRNPOINTS"))
+        return 0;
+    return static_cast<int>(DDL_GetUInt(&state, stats));
+}
+
+bool LiveStats_CheckClassVersion(int controller)
+{
+    cacRoot root;
+    LiveStats_GetCACRoot(&root, controller, STATS_LOCATION_NORMAL);
+    ddlState_t version;
+    if (!root.buffer || !DDL_MoveToName(&root.rootState, "loadoutVersion", &version))
+        return false;
+    const dvar_t *current = Dvar_FindVar("classVersionNumber");
+    return DDL_GetUInt(&version, root.buffer) == static_cast<uint32_t>(current ? Dvar_GetInt(current) : 0);
+}
+
+bool LiveStats_MoveToPlayerStat(ddlState_t *state, const char *stat, const char *member)
+{
+    ddlState_t root;
+    if (!stat || !*stat || !LiveStats_GetStatsDDLState(&root))
+        return false;
+    return member ? DDL_MoveToPath(&root, state, 3, "PlayerStatsList", stat, member)
+                  : DDL_MoveToPath(&root, state, 2, "PlayerStatsList", stat);
+}
+
+bool LiveStats_MoveToItemStat(ddlState_t *state, int item, const char *stat, const char *member)
+{
+    char index[16];
+    std::snprintf(index, sizeof(index), "%d", item);
+    return MoveToStat(state, "ItemStats", index, stat, member);
+}
+
+bool LiveStats_MoveToAttachmentStat(ddlState_t *state, const char *attachment, const char *stat, const char *member)
+{
+    return attachment && MoveToStat(state, "Attachments", attachment, stat, member);
+}
+
+bool LiveStats_MoveToGroupStat(ddlState_t *state, const char *group, const char *stat, const char *member)
+{
+    return group && MoveToStat(state, "GroupStats", group, stat, member);
+}
+
+bool LiveStats_MoveToGameTypeStat(ddlState_t *state, const char *gameType, const char *stat, const char *member)
+{
+    return gameType && MoveToStat(state, "gametypeStats", gameType, stat, member);
+}
+
+void LiveStorage_UploadStats(int controller)
+{
+    // The dedicated server's platform has no storage service to write to.
+    (void)controller;
 }
 
 bool LiveStats_MoveToUnlocks(ddlState_t *state, int unlockIndex)

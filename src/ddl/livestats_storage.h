@@ -39,6 +39,22 @@ uint8_t *LiveStorage_GetStatsBuffer(int controller, int statsLocation);
 
 int LiveStats_GetIntStat(int stat, const uint8_t *stats);
 int LiveStats_GetPrestigeLevel(int controller);
+// The rank of the controller's rank XP; 0 without stats.
+int LiveStats_GetXp(int controller);
+// "VRNPOINTS" of the player stats; 0 without stats.
+int LiveStats_GetCurrency(int controller);
+// True when "loadoutVersion" of the controller's class list equals the dvar classVersionNumber.
+bool LiveStats_CheckClassVersion(int controller);
+// Stat paths of the stats DDL; member may be null for the stat itself.
+bool LiveStats_MoveToPlayerStat(ddlState_t *state, const char *stat, const char *member);
+bool LiveStats_MoveToItemStat(ddlState_t *state, int item, const char *stat, const char *member);
+bool LiveStats_MoveToAttachmentStat(ddlState_t *state, const char *attachment, const char *stat, const char *member);
+bool LiveStats_MoveToGroupStat(ddlState_t *state, const char *group, const char *stat, const char *member);
+bool LiveStats_MoveToGameTypeStat(ddlState_t *state, const char *gameType, const char *stat, const char *member);
+// Asks storage to write the controller's stats; a dedicated server's platform writes none.
+void LiveStorage_UploadStats(int controller);
+// Changes whenever a controller's stats change.
+extern int g_statsVersion;
 bool LiveStats_MoveToUnlocks(ddlState_t *state, int unlockIndex);
 void LiveStats_AddCurrencySpent(int controller, int amount, int reason, int item);
 

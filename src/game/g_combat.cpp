@@ -20,7 +20,7 @@
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
-#include "game/g_services_missile.h"
+#include "game/g_missile.h"
 #include "game/g_weapon.h"
 #include "game/g_means_of_death.h"
 #include "game/g_scr_builtins.h"
@@ -29,6 +29,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_services_client.h"
 #include "game/g_spawn.h"
+#include "game/g_spawnsystem_telemetry.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_rawfile.h"
@@ -338,8 +339,14 @@ void G_DamageClient(game_entity_t *target, game_entity_t *inflictor, game_entity
         return;
     if (!target->takedamage || damage <= 0 || hitLoc == HITLOC_RIOTSHIELD || ClientRefusesDamage(target))
         return;
+    weapon = ResolveWeapon(weapon, inflictor, attacker);
     StartScaledDamageCallback(GScr_PlayerDamage, target, inflictor, attacker, dir, point, damage, dflags, mod,
                               weapon, hitLoc, timeOffset, boneIndex);
+    // The spawn system judges every hit on a player for a bad spawn or a spawn-camping attacker.
+    char weaponName[64];
+    BG_GetWeaponName(weapon, weaponName, sizeof(weaponName));
+    SpawnSystem_CheckBadSpawn(target, attacker, weaponName,
+                              HasWeaponDef(weapon) ? BG_GetWeaponDef(weapon)->weaponClass : 0);
 }
 
 void G_DamageActor(game_entity_t *target, game_entity_t *inflictor, game_entity_t *attacker, const vec3_t dir,

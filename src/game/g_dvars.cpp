@@ -9,6 +9,7 @@
 #include "game/g_cmds.h"
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
+#include "game/g_missile.h"
 #include "game/g_spawnsystem_mp.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
@@ -186,6 +187,7 @@ void G_RegisterDvars()
     Actor_RegisterDvars();
     BG_RegisterDvars();
     SpawnSystem_RegisterDvars();
+    G_RegisterMissileDvars();
     RegisterRows(s_gameDvarRowsLast);
     G_RegisterClientCommandDvars();
 }

@@ -17,6 +17,7 @@
 #include "game/bullet.h"
 #include "game/g_corpse.h"
 #include "game/g_main.h"
+#include "game/g_missile.h"
 #include "game/g_mover.h"
 #include "ik/ik_services_server.h"
 #include "game/g_services_frame.h"
@@ -421,8 +422,9 @@ static void G_RunEntityByType(game_entity_t *ent)
         }
         return;
     case ET_MISSILE:
-        G_RunMissile(ent);
-        if (tagLinked)
+        G_MissileThink(ent);
+        // The think may have exploded and freed a missile that rode a mover.
+        if (tagLinked && ent->r.inuse && ent->tagInfo)
             G_GeneralLink(ent);
         return;
     case ET_ZBARRIER:

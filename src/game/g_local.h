@@ -129,6 +129,40 @@ struct entityMoverSlide_t {
     vec3_t velocity;
 };
 
+// One half (position or angles) of a script mover's planned move: the phases that follow the one
+// in the trajectory.
+struct entityMoveInfo_t {
+    float decelTime;
+    float speed;
+    float midTime;
+    vec3_t pos1; // end of acceleration
+    vec3_t pos2; // end of constant speed
+    vec3_t pos3; // final value
+};
+
+struct entityMover_t {
+    entityMoveInfo_t pos;
+    entityMoveInfo_t angle;
+};
+
+// What a grenade or rocket keeps beside its entity state.
+struct entityMissile_t {
+    int32_t timeOffset; // the thrower's last command time minus the level time at launch
+    int32_t launchServerTime;
+    float distanceTravelled;
+    vec3_t stuckNormal;
+    int32_t ownerTeam;
+    float rollPhase;
+    float rollCurve;
+    int32_t bounceNotifyCount;
+    vec3_t curvature;
+    float airburstDistance;
+    vec3_t targetOffset;
+    vec3_t pathStart; // where this frame's move began
+    int32_t smokeParam;
+    uint8_t status;
+};
+
 struct game_client_t;
 
 struct game_entity_t {
@@ -167,6 +201,8 @@ struct game_entity_t {
     entityKindState_t kind;
     entityTriggerState_t trigger;
     entityMoverSlide_t moverSlide;
+    entityMover_t mover;
+    entityMissile_t missile;
     EntHandle missileTargetEnt;
     uint16_t soundNotifyString;
     int32_t soundNotifyAlias;
@@ -316,7 +352,13 @@ struct game_client_t {
     uint8_t linkBaseAngleForViewClamp;
     float linkViewFraction;
     playerLinkBlend_t linkBlend;
-    uint16_t riotShieldTagName; // the tag the player's shield hangs on; 0 without one
+    int32_t linkState;   // bit 2 is cleared by every new link and unlink
+    uint8_t linkReset;   // cleared by every player link
+    // The camera a player's view is linked to (otherFlags 0x2000): its entity and tag index.
+    int32_t cameraLinkEntNum;
+    int32_t cameraLinkTagIndex;
+    // The tag the player's shield hangs on (its reference is the attachment slot's); 0 without one.
+    uint16_t riotShieldTagName;
 };
 
 // A touch of a trigger collected for the next trigger pass.

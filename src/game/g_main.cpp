@@ -16,6 +16,7 @@
 #include "bgame/bg_movers.h"
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_slidemove.h"
+#include "bgame/bg_vehicle_defs.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
@@ -35,7 +36,9 @@
 #include "game/g_scr_objective.h"
 #include "game/g_scr_print.h"
 #include "game/g_scr_callbacks.h"
+#include "game/g_missile_impact.h"
 #include "game/g_mover.h"
+#include "game/g_scr_mover.h"
 #include "game/g_means_of_death.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_pmove.h"
@@ -129,12 +132,12 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {nullptr, nullptr, nullptr, Touch_Trigger_Hurt, Use_Trigger_Hurt, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_HURT_TOUCH
     {nullptr, nullptr, nullptr, nullptr, Use_Trigger_Damage, Pain_Trigger_Damage, nullptr, Die_Trigger_Damage, nullptr,
      nullptr, 0, 0},                                                                          // TRIGGER_DAMAGE
-    {},                                                                                       // SCRIPT_MOVER
-    {},                                                                                       // SCRIPT_MODEL
-    {nullptr, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_GRENADE,
-     MOD_GRENADE_SPLASH},                                                                     // GRENADE
+    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // SCRIPT_MOVER
+    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // SCRIPT_MODEL
+    {G_MissileExplode, nullptr, nullptr, G_ItemTouchAuto, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     MOD_GRENADE, MOD_GRENADE_SPLASH},                                                        // GRENADE
     {G_ClearFlagThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // MISSILE_DEAD
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_PROJECTILE,
+    {G_MissileExplode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_PROJECTILE,
      MOD_PROJECTILE_SPLASH},                                                                  // ROCKET
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, player_die, nullptr, nullptr, 0, 0}, // CLIENT
     {},                                                                                       // CLIENT_SPECTATOR
@@ -333,6 +336,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     GScr_LoadConsts();
     G_ClearPrecachedLeaderboards();
     G_SetupWeaponDef();
+    BG_ClearVehicleDefs();
     G_LoadHitLocDamageTable();
     G_ProcessIPBans();
     CM_LinkWorld();

@@ -95,10 +95,6 @@ float G_SprintThreshold()
 
 // Entity kinds: none of them is spawned.
 
-void G_RunMissile(game_entity_t *ent)
-{
-}
-
 void G_MissileDropTarget(game_entity_t *ent)
 {
 }

@@ -9,25 +9,6 @@ void SP_FieldsOnly(game_entity_t *ent, const SpawnVar *spawnVar)
 {
 }
 
-void SP_script_model(game_entity_t *ent, const SpawnVar *spawnVar)
-{
-    ent->s.eType = ET_SCRIPTMOVER;
-    G_UpdateEntityDObj(ent);
-    SV_LinkEntity(ent);
-}
-
-void SP_script_origin(game_entity_t *ent, const SpawnVar *spawnVar)
-{
-    SV_LinkEntity(ent);
-}
-
-void SP_script_brushmodel(game_entity_t *ent, const SpawnVar *spawnVar)
-{
-    ent->s.eType = ET_SCRIPTMOVER;
-    if (!SV_SetBrushModel(ent))
-        G_FreeEntity(ent);
-}
-
 void G_SpawnPathNode(const SpawnVar *spawnVar)
 {
 }

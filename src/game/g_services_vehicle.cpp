@@ -1,6 +1,8 @@
 #include "game/g_services_vehicle.h"
 
+#include "bgame/bg_vehicle_move.h"
 #include "game/g_services_client.h"
+#include "server/sv_world.h"
 #include "universal/com_vector.h"
 
 enum : int {
@@ -30,8 +32,13 @@ void G_VehicleAnimFinished(game_entity_t *player)
     ps->vehicleAnimBoneIndex = 0;
 }
 
-void G_VehiclePlayerDrive(game_entity_t *, player_state_t *)
+// The driver's vehicle state is where player movement left the vehicle: the entity follows it.
+void G_VehiclePlayerDrive(game_entity_t *vehicle, player_state_t *ps)
 {
+    Vec3Copy(ps->vehicleState.origin, vehicle->r.currentOrigin);
+    Vec3Copy(ps->vehicleState.angles, vehicle->r.currentAngles);
+    BG_VehicleStateToEntityState(0, ps, &vehicle->s, PMOVE_HANDLER_SERVER);
+    SV_LinkEntity(vehicle);
 }
 
 void G_VehiclePositionPlayer(game_entity_t *, game_entity_t *)

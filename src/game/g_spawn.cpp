@@ -24,6 +24,7 @@
 #include "game/g_dvars.h"
 #include "game/g_misc.h"
 #include "game/g_services_scrvm.h"
+#include "game/g_scr_mover.h"
 #include "game/g_services_spawn.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"

@@ -21,18 +21,6 @@ namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
-// Members of the definition that its layout keeps inside unnamed runs.
-enum : int32_t {
-    VEHDEF_TYPE = 4,
-    VEHDEF_TURRET_WEAPON = offsetof(VehicleDef, string364),
-    VEHDEF_WORLD_MODEL = offsetof(VehicleDef, models804),
-    VEHDEF_VIEW_MODEL = VEHDEF_WORLD_MODEL + 4,
-    VEHDEF_DEATH_MODEL = VEHDEF_WORLD_MODEL + 8,
-    VEHDEF_ENEMY_MODEL = VEHDEF_WORLD_MODEL + 12,
-    VEHDEF_RADIUS_DAMAGE_MIN = 1012,
-    VEHDEF_RUMBLE_SCALE = 1048,
-    VEHDEF_HEALTH_DEFAULT = 1068,
-};
 
 const char *const s_vehicleClassNames[] = {"4 wheel", "motorcycle", "tank", "plane", "boat", "artillery",
                                            "helicopter"};
@@ -133,8 +121,7 @@ void ClassNameGetter(game_entity_t *ent, const veh_field_t *)
     const VehicleDef *def = DefinitionOf(ent);
     if (!def)
         return;
-    int16_t type;
-    std::memcpy(&type, reinterpret_cast<const uint8_t *>(def) + VEHDEF_TYPE, sizeof(type));
+    const int type = def->type;
     if (type >= 0 && type < static_cast<int>(std::size(s_vehicleClassNames)))
         Scr_AddString(kInst, s_vehicleClassNames[type]);
 }
@@ -160,7 +147,7 @@ void TreadEffectsGetter(game_entity_t *ent, const veh_field_t *)
     if (!def)
         return;
     for (const TreadSurface &surface : s_treadSurfaces) {
-        const FxEffectDef *effect = def->effects832[surface.surfaceType];
+        const FxEffectDef *effect = def->treadFx[surface.surfaceType];
         if (!effect)
             continue;
         Scr_AddString(kInst, effect->name);
@@ -176,7 +163,7 @@ void LightEffectsGetter(game_entity_t *ent, const veh_field_t *)
     const VehicleDef *def = DefinitionOf(ent);
     if (!def)
         return;
-    for (const FxEffectDef *effect : def->effects972) {
+    for (const FxEffectDef *effect : def->lightFx) {
         if (!effect)
             continue;
         Scr_AddString(kInst, effect->name);
@@ -247,43 +234,43 @@ const veh_field_t vehFields[VEHICLE_FIELD_COUNT + 1] = {
     {"vehspeed", VEH_MEMBER(speed), VF_FLOAT, 0, ReadOnlySetter, nullptr},
     {"velocity", VEH_MEMBER(velocity), VF_VECTOR, 0, ReadOnlySetter, nullptr},
     {"turretrotscale", VEH_MEMBER(turretRotScale), VF_FLOAT, 0, nullptr, nullptr},
-    {"vehmodel", VEHDEF_AT(VEHDEF_WORLD_MODEL, 4), VF_MODEL, 0, ReadOnlySetter, DefinitionGetter},
-    {"vehmodelenemy", VEHDEF_AT(VEHDEF_ENEMY_MODEL, 4), VF_MODEL, 0, ReadOnlySetter, DefinitionGetter},
-    {"deathmodel", VEHDEF_AT(VEHDEF_DEATH_MODEL, 4), VF_MODEL, 0, ReadOnlySetter, DefinitionGetter},
-    {"vehviewmodel", VEHDEF_AT(VEHDEF_VIEW_MODEL, 4), VF_MODEL, 0, ReadOnlySetter, DefinitionGetter},
+    {"vehmodel", VEHDEF_MEMBER(worldModel), VF_MODEL, 0, ReadOnlySetter, DefinitionGetter},
+    {"vehmodelenemy", VEHDEF_MEMBER(enemyModel), VF_MODEL, 0, ReadOnlySetter, DefinitionGetter},
+    {"deathmodel", VEHDEF_MEMBER(deathModel), VF_MODEL, 0, ReadOnlySetter, DefinitionGetter},
+    {"vehviewmodel", VEHDEF_MEMBER(viewModel), VF_MODEL, 0, ReadOnlySetter, DefinitionGetter},
     {"modelswapdelay", VEH_MEMBER(modelSwapDelay), VF_FLOAT, 0, ReadOnlySetter, nullptr},
-    {"treadfxnamearray", VEHDEF_MEMBER(effects832), VF_TEXT, 0, ReadOnlySetter, TreadEffectsGetter},
-    {"exhaustfxname", VEHDEF_MEMBER(effect824), VF_EFFECT, 0, ReadOnlySetter, DefinitionGetter},
+    {"treadfxnamearray", VEHDEF_MEMBER(treadFx), VF_TEXT, 0, ReadOnlySetter, TreadEffectsGetter},
+    {"exhaustfxname", VEHDEF_MEMBER(exhaustFx), VF_EFFECT, 0, ReadOnlySetter, DefinitionGetter},
     {"oneexhaust", VEH_MEMBER(oneExhaust), VF_INT, 0, ReadOnlySetter, nullptr},
-    {"deathfxname", VEHDEF_MEMBER(effect960), VF_EFFECT, 0, ReadOnlySetter, DefinitionGetter},
-    {"deathfxtag", VEHDEF_MEMBER(scriptString964), VF_SCRIPT_STRING, 0, ReadOnlySetter, DefinitionGetter},
-    {"deathfxsound", VEHDEF_MEMBER(string968), VF_TEXT, 0, ReadOnlySetter, DefinitionGetter},
-    {"lightfxnamearray", VEHDEF_MEMBER(effects972), VF_EFFECT, 0, ReadOnlySetter, LightEffectsGetter},
-    {"friendlylightfxname", VEHDEF_MEMBER(effect996), VF_EFFECT, 0, ReadOnlySetter, DefinitionGetter},
-    {"friendlylightfxtag", VEHDEF_MEMBER(scriptString1000), VF_SCRIPT_STRING, 0, ReadOnlySetter, DefinitionGetter},
-    {"enemylightfxname", VEHDEF_MEMBER(effect1004), VF_EFFECT, 0, ReadOnlySetter, DefinitionGetter},
-    {"enemylightfxtag", VEHDEF_MEMBER(scriptString1008), VF_SCRIPT_STRING, 0, ReadOnlySetter, DefinitionGetter},
-    {"radiusdamagemin", VEHDEF_AT(VEHDEF_RADIUS_DAMAGE_MIN, 4), VF_FLOAT, 0, ReadOnlySetter, DefinitionGetter},
-    {"radiusdamagemax", VEHDEF_AT(VEHDEF_RADIUS_DAMAGE_MIN + 4, 4), VF_FLOAT, 0, ReadOnlySetter, DefinitionGetter},
-    {"radiusdamageradius", VEHDEF_AT(VEHDEF_RADIUS_DAMAGE_MIN + 8, 4), VF_FLOAT, 0, ReadOnlySetter,
+    {"deathfxname", VEHDEF_MEMBER(deathFx), VF_EFFECT, 0, ReadOnlySetter, DefinitionGetter},
+    {"deathfxtag", VEHDEF_MEMBER(deathFxTag), VF_SCRIPT_STRING, 0, ReadOnlySetter, DefinitionGetter},
+    {"deathfxsound", VEHDEF_MEMBER(deathFxSound), VF_TEXT, 0, ReadOnlySetter, DefinitionGetter},
+    {"lightfxnamearray", VEHDEF_MEMBER(lightFx), VF_EFFECT, 0, ReadOnlySetter, LightEffectsGetter},
+    {"friendlylightfxname", VEHDEF_MEMBER(friendlyLightFx), VF_EFFECT, 0, ReadOnlySetter, DefinitionGetter},
+    {"friendlylightfxtag", VEHDEF_MEMBER(friendlyLightFxTag), VF_SCRIPT_STRING, 0, ReadOnlySetter, DefinitionGetter},
+    {"enemylightfxname", VEHDEF_MEMBER(enemyLightFx), VF_EFFECT, 0, ReadOnlySetter, DefinitionGetter},
+    {"enemylightfxtag", VEHDEF_MEMBER(enemyLightFxTag), VF_SCRIPT_STRING, 0, ReadOnlySetter, DefinitionGetter},
+    {"radiusdamagemin", VEHDEF_MEMBER(radiusDamageMin), VF_FLOAT, 0, ReadOnlySetter, DefinitionGetter},
+    {"radiusdamagemax", VEHDEF_MEMBER(radiusDamageMax), VF_FLOAT, 0, ReadOnlySetter, DefinitionGetter},
+    {"radiusdamageradius", VEHDEF_MEMBER(radiusDamageRadius), VF_FLOAT, 0, ReadOnlySetter,
      DefinitionGetter},
-    {"shootshock", VEHDEF_MEMBER(string1024), VF_TEXT, 0, ReadOnlySetter, DefinitionGetter},
-    {"shootrumble", VEHDEF_MEMBER(string1028), VF_TEXT, 0, ReadOnlySetter, DefinitionGetter},
+    {"shootshock", VEHDEF_MEMBER(shootShock), VF_TEXT, 0, ReadOnlySetter, DefinitionGetter},
+    {"shootrumble", VEHDEF_MEMBER(shootRumble), VF_TEXT, 0, ReadOnlySetter, DefinitionGetter},
     {"deathquakescale", VEH_MEMBER(deathQuakeScale), VF_FLOAT, 0, ReadOnlySetter, nullptr},
     {"deathquakeduration", VEH_MEMBER(deathQuakeDuration), VF_FLOAT, 0, ReadOnlySetter, nullptr},
     {"deathquakeradius", VEH_MEMBER(deathQuakeRadius), VF_FLOAT, 0, ReadOnlySetter, nullptr},
-    {"rumbletype", VEHDEF_MEMBER(string1044), VF_TEXT, 0, ReadOnlySetter, DefinitionGetter},
-    {"rumblescale", VEHDEF_AT(VEHDEF_RUMBLE_SCALE, 4), VF_FLOAT, 0, ReadOnlySetter, DefinitionGetter},
-    {"rumbleduration", VEHDEF_AT(VEHDEF_RUMBLE_SCALE + 4, 4), VF_FLOAT, 0, ReadOnlySetter, DefinitionGetter},
-    {"rumbleradius", VEHDEF_AT(VEHDEF_RUMBLE_SCALE + 8, 4), VF_FLOAT, 0, ReadOnlySetter, DefinitionGetter},
-    {"rumblebasetime", VEHDEF_AT(VEHDEF_RUMBLE_SCALE + 12, 4), VF_FLOAT, 0, ReadOnlySetter, DefinitionGetter},
-    {"rumbleadditionaltime", VEHDEF_AT(VEHDEF_RUMBLE_SCALE + 16, 4), VF_FLOAT, 0, ReadOnlySetter,
+    {"rumbletype", VEHDEF_MEMBER(rumbleType), VF_TEXT, 0, ReadOnlySetter, DefinitionGetter},
+    {"rumblescale", VEHDEF_MEMBER(rumbleScale), VF_FLOAT, 0, ReadOnlySetter, DefinitionGetter},
+    {"rumbleduration", VEHDEF_MEMBER(rumbleDuration), VF_FLOAT, 0, ReadOnlySetter, DefinitionGetter},
+    {"rumbleradius", VEHDEF_MEMBER(rumbleRadius), VF_FLOAT, 0, ReadOnlySetter, DefinitionGetter},
+    {"rumblebasetime", VEHDEF_MEMBER(rumbleBaseTime), VF_FLOAT, 0, ReadOnlySetter, DefinitionGetter},
+    {"rumbleadditionaltime", VEHDEF_MEMBER(rumbleAdditionalTime), VF_FLOAT, 0, ReadOnlySetter,
      DefinitionGetter},
-    {"healthdefault", VEHDEF_AT(VEHDEF_HEALTH_DEFAULT, 4), VF_INT, 0, ReadOnlySetter, DefinitionGetter},
-    {"healthmin", VEHDEF_AT(VEHDEF_HEALTH_DEFAULT + 4, 4), VF_INT, 0, ReadOnlySetter, DefinitionGetter},
-    {"healthmax", VEHDEF_AT(VEHDEF_HEALTH_DEFAULT + 8, 4), VF_INT, 0, ReadOnlySetter, DefinitionGetter},
+    {"healthdefault", VEHDEF_MEMBER(healthDefault), VF_INT, 0, ReadOnlySetter, DefinitionGetter},
+    {"healthmin", VEHDEF_MEMBER(healthMin), VF_INT, 0, ReadOnlySetter, DefinitionGetter},
+    {"healthmax", VEHDEF_MEMBER(healthMax), VF_INT, 0, ReadOnlySetter, DefinitionGetter},
     {"vteam", VEH_MEMBER(team), VF_INT, 0, TeamSetter, TeamGetter},
-    {"turretweapon", VEHDEF_AT(VEHDEF_TURRET_WEAPON, 4), VF_TEXT, 0, ReadOnlySetter, DefinitionGetter},
+    {"turretweapon", VEHDEF_MEMBER(turretWeapon), VF_TEXT, 0, ReadOnlySetter, DefinitionGetter},
     {"addtocompass", VEH_MEMBER(addToCompass), VF_INT, 0, ReadOnlySetter, nullptr},
     {"isphysicsvehicle", 0, 4, VF_INT, 0, ReadOnlySetter, PhysicsVehicleGetter},
     {"pathpos", VEH_MEMBER(pathPos), VF_VECTOR, 0, ReadOnlySetter, nullptr},

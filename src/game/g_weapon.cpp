@@ -22,7 +22,7 @@
 #include "game/g_items.h"
 #include "game/g_main.h"
 #include "game/g_scr_const.h"
-#include "game/g_services_missile.h"
+#include "game/g_missile.h"
 #include "game/g_target.h"
 #include "game/g_weapon_register.h"
 #include "server/sv_game.h"
@@ -138,7 +138,7 @@ void CatchUpMissile(game_entity_t *missile, bool runScripts)
 {
     if (!missile)
         return;
-    const int timeOffset = G_MissileTimeOffset(missile);
+    const int timeOffset = missile->missile.timeOffset;
     if (!timeOffset)
         return;
     if (runScripts)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bgame/bg_clientfields.h"
+#include "bgame/bg_misc.h"
 #include "bgame/bg_services_game.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
@@ -52,7 +53,6 @@ enum : int {
     SVC_GLASS = 9,
     SVC_CLIENTNUM = 14,
     SVC_GAMESTATE = 1,
-    GAMESTATE_END_MARKER = 3188211,
     CS_SYSTEMINFO = 1,
     DVAR_SYSTEMINFO = 0x8,
     MAX_LITERAL_CONFIGSTRING = 20479,
@@ -287,7 +287,7 @@ static void SV_WriteGameStateWorld(server_client_t *cl, msg_t *msg)
     GlassSv_WriteGamestate(msg);
     MSG_WriteInt64(msg, 0);
     Com_GametypeSettings_WriteToMsg(msg);
-    MSG_WriteLong(msg, GAMESTATE_END_MARKER);
+    MSG_WriteLong(msg, BG_GetSharedGameStamp());
     MSG_WriteByte(msg, SVC_CLIENTNUM);
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "bgame/bg_misc.h"
 #include "bgame/bg_services_stream.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -965,7 +966,7 @@ bool Stream_FindPackEntry(int fileId, const char *name, uint32_t *sizeOut)
             return false;
         }
     }
-    const int32_t hash = static_cast<int32_t>(Com_HashPackName(name));
+    const int32_t hash = static_cast<int32_t>(Com_HashPathName(name));
     bool found = false;
     for (const StreamPackDirEntry &entry : s_packCache.entries) {
         if (!entry.hash)

@@ -76,7 +76,7 @@ struct StreamRequest {
 
 // Pack directory entry: the first 16,384 bytes of a pack hold up to 1,024 of them.
 struct StreamPackDirEntry {
-    int32_t hash; // Com_HashPackName of the entry name; 0 ends the directory
+    int32_t hash; // Com_HashPathName of the entry name; 0 ends the directory
     int32_t offset; // in 4,096-byte units
     int32_t size; // bytes
     int32_t unused;

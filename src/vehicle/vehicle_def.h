@@ -1,131 +1,410 @@
 #pragma once
-// The vehicle definition (vehicle) as fast files store it (32-bit layout). The fields the zone
-// stream fills are named after their byte offsets until the vehicle code gives them their roles;
-// the bytes between them are the vehicle code's plain data.
+// The vehicle definition: the tuning record of one kind of vehicle, as fast files store it
+// (32-bit layout) and as the vehicle-file loader fills it. Member names are the vehicle file's keys.
 #include <cstddef>
 #include <cstdint>
 
 struct FxEffectDef;
+struct GraphFloat;
 struct Material;
 struct XModel;
 
-// A text and the value it stands for.
+enum : int {
+    VEH_TYPE_4_WHEEL = 0,
+    VEH_TYPE_MOTORCYCLE = 1,
+    VEH_TYPE_TANK = 2,
+    VEH_TYPE_PLANE = 3,
+    VEH_TYPE_BOAT = 4,
+    VEH_TYPE_ARTILLERY = 5,
+    VEH_TYPE_HELICOPTER = 6,
+    VEH_TYPE_COUNT = 7,
+    VEH_CAMERA_MODE_COUNT = 8,
+    VEH_TRACTION_TYPE_COUNT = 3,
+    VEH_SEAT_SWITCH_ORDERS = 11,
+    VEH_GUNNERS = 4,
+    VEH_PASSENGERS = 6,
+    VEH_MODEL_SLOTS = 4,
+    VEH_TREAD_FX = 32,
+    VEH_LIGHT_FX = 4,
+    VEH_CONTROL_BUTTONS = 9,
+    VEH_DRIVEBY_SOUNDS = 40,
+    VEH_ENGINE_SOUNDS = 5,
+    VEH_GEARS = 10,
+};
+
+// A text and the value it resolves to (a button's key number).
 struct VehicleNamedValue {
     const char *text;
     int32_t value;
 };
 static_assert(sizeof(VehicleNamedValue) == 8);
 
-struct VehicleRecord252 {
-    uint8_t data0[116];
-    const char *text;
-    uint8_t data120[132];
+struct VehicleGraph {
+    const char *name;
+    GraphFloat *graph;
 };
-static_assert(sizeof(VehicleRecord252) == 252);
-static_assert(offsetof(VehicleRecord252, text) == 116);
+static_assert(sizeof(VehicleGraph) == 8);
 
-struct VehicleRecord12 {
-    int32_t value0;
-    const char *text;
-    int32_t value8;
-};
-static_assert(sizeof(VehicleRecord12) == 12);
-
-struct VehicleRecord28 {
-    const char *text;
-    uint8_t data[24];
-};
-static_assert(sizeof(VehicleRecord28) == 28);
-
-enum : int {
-    VEHICLE_RECORD28_RUN = 5,
+struct VehiclePassengerView {
+    float horizSpanLeft;
+    float horizSpanRight;
+    float vertSpanUp;
+    float vertSpanDown;
 };
 
-struct VehicleRecord456 {
-    uint8_t data0[48];
-    VehicleRecord28 first[VEHICLE_RECORD28_RUN];
-    VehicleRecord28 second[VEHICLE_RECORD28_RUN];
-    uint8_t data328[128];
+// The block the physics vehicle reads.
+struct VehiclePhysDef {
+    float maxSpeed;
+    float accel;
+    float reverseScale;
+    float steerAngleMax;
+    float steerAngleSpeedScale;
+    float steerSpeed;
+    float wheelRadius;
+    float suspSpringK;
+    float suspDampK;
+    float suspAdj;
+    float suspHardLimit;
+    float suspMinHeight;
+    float tireFricFwd;
+    float tireFricSide;
+    float tireFricBrake;
+    float tireFricHandBrake;
+    float bodyMass;
+    float rollStability;
+    float pitchStability;
+    float rollResistance;
+    float yawResistance;
+    float uprightStrength;
+    float tiltFakey;
+    float peelOutMaxSpeed;
+    float tireDampCoast;
+    float tireDampBrake;
+    float tireDampHand;
+    float autoHandbrakeMinSpeed;
+    int32_t tractionType;
+    const char *unusedName; // no key; the zone stream carries a text here
+    float bboxMin[3];
+    float bboxMax[3];
+    float massCenterOffset[3];
+    float buoyancyBoxMin[3];
+    float buoyancyBoxMax[3];
+    float waterSpeedMax;
+    float waterAccelMax;
+    float waterTurnAccel;
+    float waterTurnSpeedMax;
+    float boatEbrakePower;
+    float boatMotorOffset[3];
+    float boatSpeedRise;
+    float boatSpeedTilt;
+    float boatSideFric;
+    float boatForwardFric;
+    float boatVerticalFric;
+    float jumpForce;
+    float tireFricSideMax;
+    uint8_t driveOnWalls;
+    uint8_t pad[3];
+    float linearDragScale;
+    float angularDragScale;
 };
-static_assert(sizeof(VehicleRecord456) == 456);
-static_assert(offsetof(VehicleRecord456, first) == 48 && offsetof(VehicleRecord456, second) == 188);
+static_assert(sizeof(VehiclePhysDef) == 252);
+static_assert(offsetof(VehiclePhysDef, unusedName) == 116);
+
+struct VehicleDriveBySound {
+    int32_t apex;
+    const char *name;
+    uint32_t alias;
+};
+static_assert(sizeof(VehicleDriveBySound) == 12);
+
+struct VehicleEngineSound {
+    const char *name;
+    uint32_t alias;
+    float fadeInStart;
+    float fadeInEnd;
+    float fadeOutStart;
+    float fadeOutEnd;
+    float pitchRef;
+};
+static_assert(sizeof(VehicleEngineSound) == 28);
+
+struct VehicleGear {
+    float minRPM;
+    float maxRPM;
+    float ratio;
+};
+
+struct VehicleEngine {
+    float idleRpms;
+    float maxRpms;
+    float maxTorque;
+    float brakingCoeff;
+    float onLoadFadeInStart;
+    float onLoadFadeInEnd;
+    float offLoadFadeOutStart;
+    float offLoadFadeOutEnd;
+    float loadScale;
+    float loadSmooting;
+    float throttleLag;
+    float pitchScale;
+    VehicleEngineSound onload[VEH_ENGINE_SOUNDS];
+    VehicleEngineSound offload[VEH_ENGINE_SOUNDS];
+    int32_t numGears;
+    uint8_t loopLastGear;
+    uint8_t pad[3];
+    VehicleGear gears[VEH_GEARS];
+};
+static_assert(sizeof(VehicleEngine) == 456);
+static_assert(offsetof(VehicleEngine, onload) == 48 && offsetof(VehicleEngine, offload) == 188);
+
+struct VehicleAntenna {
+    float springK;
+    float damp;
+    float length;
+    float gravity;
+};
 
 struct VehicleDef {
     const char *name;
-    uint8_t data4[360];
-    const char *string364;
-    uint8_t data368[44];
-    const char *strings412[4];
-    uint8_t data428[236];
-    const char *strings664[2];
-    uint8_t data672[8];
-    const char *strings680[3];
-    uint8_t data692[8];
-    const char *string700;
-    uint8_t data704[8];
-    const char *string712;
-    uint8_t data716[20];
-    uint16_t scriptStrings736[4];
-    uint16_t scriptString744;
-    uint8_t data746[2];
-    XModel *models748[4];
-    uint16_t scriptStrings764[4];
-    XModel *models772[4];
-    uint16_t scriptStrings788[4];
-    uint8_t data796[8];
-    XModel *models804[4];
-    uint8_t data820[4];
-    FxEffectDef *effect824;
-    uint8_t data828[4];
-    FxEffectDef *effects832[32];
-    FxEffectDef *effect960;
-    uint16_t scriptString964;
-    uint8_t data966[2];
-    const char *string968;
-    FxEffectDef *effects972[4];
-    uint16_t scriptStrings988[4];
-    FxEffectDef *effect996;
-    uint16_t scriptString1000;
-    uint8_t data1002[2];
-    FxEffectDef *effect1004;
-    uint16_t scriptString1008;
-    uint8_t data1010[14];
-    const char *string1024;
-    const char *string1028;
-    uint8_t data1032[12];
-    const char *string1044;
-    uint8_t data1048[56];
-    const char *string1104;
-    Material *material1108;
-    const char *string1112;
-    uint8_t data1116[4];
-    VehicleNamedValue values1120[10];
-    uint8_t data1200[140];
-    VehicleRecord252 record1340;
-    uint8_t data1592[8];
-    VehicleRecord12 records1600[40];
-    uint8_t data2080[8];
-    VehicleRecord456 record2088;
-    uint8_t data2544[32];
-    const char *string2576;
-    uint8_t data2580[24];
+    int16_t type;
+    int32_t remoteControl;
+    int32_t bulletDamage;
+    int32_t armorPiercingDamage;
+    int32_t grenadeDamage;
+    int32_t projectileDamage;
+    int32_t projectileSplashDamage;
+    int32_t heavyExplosiveDamage;
+    int16_t cameraMode;
+    int32_t autoRecenterOnAccel;
+    int32_t thirdPersonDriver;
+    int32_t thirdPersonUseVehicleRoll;
+    int32_t thirdPersonCameraPitchVehicleRelative;
+    int32_t thirdPersonCameraHeightWorldRelative;
+    float thirdPersonCameraRange;
+    float thirdPersonCameraMinPitchClamp;
+    float thirdPersonCameraMaxPitchClamp;
+    float thirdPersonCameraHeightMin;
+    float thirdPersonCameraHeight;
+    float thirdPersonCameraPitchMin;
+    float thirdPersonCameraPitch;
+    int32_t cameraAlwaysAutoCenter;
+    float cameraAutoCenterLerpRate;
+    float cameraAutoCenterMaxLerpRate;
+    float thirdPersonCameraSpringDistance;
+    float thirdPersonCameraSpringTime;
+    float thirdPersonCameraHandbrakeTurnRateInc;
+    float cameraFOV;
+    float cameraRollFraction;
+    float tagPlayerOffset[3];
+    int32_t killcamCollision;
+    float killcamDist;
+    float killcamZDist;
+    float killcamMinDist;
+    float killcamZTargetOffset;
+    float killcamFOV;
+    float killcamNearBlur;
+    float killcamNearBlurStart;
+    float killcamNearBlurEnd;
+    float killcamFarBlur;
+    float killcamFarBlurStart;
+    float killcamFarBlurEnd;
+    int32_t isDrivable;
+    int32_t numberOfSeats;
+    int32_t numberOfGunners;
+    int32_t seatSwitchOrder[VEH_SEAT_SWITCH_ORDERS];
+    int32_t driverControlledGunPos;
+    float enterRadiusDriver;
+    float enterRadiusGunner[VEH_GUNNERS];
+    float texureScrollScale;
+    float wheelRotRate;
+    float extraWheelRotScale;
+    int32_t wheelChildTakesSteerYaw;
+    float maxSpeed;
+    float maxSpeedVertical;
+    float accel;
+    float accelVertical;
+    float rotRate;
+    float rotAccel;
+    float maxBodyPitch;
+    float maxBodyRoll;
+    float collisionDamage;
+    float collisionSpeed;
+    float suspensionTravel;
+    float heliCollisionScalar;
+    float viewPitchOffset;
+    float viewInfluence;
+    float tiltFromAccelerationPitch;
+    float tiltFromAccelerationRoll;
+    float tiltFromDecelerationPitch;
+    float tiltFromDecelerationRoll;
+    float tiltFromVelocityPitch;
+    float tiltFromVelocityRoll;
+    float tiltSpeedPitch;
+    float tiltSpeedRoll;
+    const char *turretWeapon;
+    float turretHorizSpanLeft;
+    float turretHorizSpanRight;
+    float turretVertSpanUp;
+    float turretVertSpanDown;
+    float turretHorizResistLeft;
+    float turretHorizResistRight;
+    float turretVertResistUp;
+    float turretVertResistDown;
+    float turretRotRate;
+    int32_t turretClampPlayerView;
+    int32_t turretLockTurretToPlayerView;
+    const char *gunnerWeapon[VEH_GUNNERS];
+    int16_t gunnerWeaponIndex[VEH_GUNNERS];
+    float gunnerRotRate;
+    VehiclePassengerView passengerView[VEH_PASSENGERS];
+    uint8_t reserved536[128]; // unused by the loaders; keeps the stored layout
+    const char *turretSpinSnd;
+    const char *turretStopSnd;
+    uint32_t turretSpinSndAlias;
+    uint32_t turretStopSndAlias;
+    const char *wheelRoadNoiseSnd;
+    const char *wheelSlidingSnd;
+    const char *wheelPeelingOutSnd;
+    float skidSpeedMin;
+    float skidSpeedMax;
+    const char *futzSnd;
+    float futzBlend;
+    int32_t animType;
+    const char *animSet;
+    int32_t scriptedAnimationEntry;
+    float mantleAngleFront;
+    float mantleAngleBack;
+    float mantleAngleLeft;
+    float mantleAngleRight;
+    uint16_t extraWheelLeft1;
+    uint16_t extraWheelRight1;
+    uint16_t extraWheelLeft2;
+    uint16_t extraWheelRight2;
+    uint16_t driverHideTag1;
+    XModel *attachmentModels[VEH_MODEL_SLOTS];
+    uint16_t attachmentTags[VEH_MODEL_SLOTS];
+    XModel *deathAttachmentModels[VEH_MODEL_SLOTS];
+    uint16_t deathAttachmentTags[VEH_MODEL_SLOTS];
+    float tracerOffsetForward;
+    float tracerOffsetUp;
+    XModel *worldModel;
+    XModel *viewModel;
+    XModel *deathModel;
+    XModel *enemyModel;
+    float modelSwapDelay;
+    FxEffectDef *exhaustFx;
+    int32_t oneExhaust;
+    FxEffectDef *treadFx[VEH_TREAD_FX];
+    FxEffectDef *deathFx;
+    uint16_t deathFxTag;
+    const char *deathFxSound;
+    FxEffectDef *lightFx[VEH_LIGHT_FX];
+    uint16_t lightFxTag[VEH_LIGHT_FX];
+    FxEffectDef *friendlyLightFx;
+    uint16_t friendlyLightFxTag;
+    FxEffectDef *enemyLightFx;
+    uint16_t enemyLightFxTag;
+    float radiusDamageMin;
+    float radiusDamageMax;
+    float radiusDamageRadius;
+    const char *shootShock;
+    const char *shootRumble;
+    float deathQuakeScale;
+    float deathQuakeDuration;
+    float deathQuakeRadius;
+    const char *rumbleType;
+    float rumbleScale;
+    float rumbleDuration;
+    float rumbleRadius;
+    float rumbleBaseTime;
+    float rumbleAdditionalTime;
+    int32_t healthDefault;
+    int32_t healthMin;
+    int32_t healthMax;
+    int32_t team;
+    int32_t boostAccelMultiplier;
+    float boostDuration;
+    float boostSpeedIncrease;
+    int32_t addToCompass;
+    int32_t addToCompassEnemy;
+    const char *compassIcon;
+    Material *compassIconMaterial;
+    // gas, reverse/brake, hand brake, attack, secondary attack, boost, up, down, switch seat
+    VehicleNamedValue buttons[VEH_CONTROL_BUTTONS];
+    VehicleGraph steerGraph;
+    VehicleGraph accelGraph;
+    int32_t isNitrous;
+    int32_t isFourWheelSteering;
+    int32_t useCollmap;
+    float radius;
+    float minHeight;
+    float maxHeight;
+    float maxFricTiltAngle;
+    float maxFricTilt;
+    int32_t noDirectionalDamage;
+    int32_t fakeBodyStabilizer;
+    float vehHelicopterBoundsRadius;
+    float vehHelicopterDecelerationFwd;
+    float vehHelicopterDecelerationSide;
+    float vehHelicopterDecelerationUp;
+    float vehHelicopterTiltFromControllerAxes;
+    float vehHelicopterTiltFromFwdAndYaw;
+    float vehHelicopterTiltFromFwdAndYaw_VelAtMaxTilt;
+    float vehHelicopterTiltMomentum;
+    int32_t vehHelicopterQuadRotor;
+    int32_t vehHelicopterAccelTwardsView;
+    float maxRotorArmMovementAngle;
+    float maxRotorArmRotationAngle;
+    int32_t vehHelicopterMaintainHeight;
+    int32_t vehHelicopterMaintainMaxHeight;
+    float vehHelicopterMaintainHeightLimit;
+    float vehHelicopterMaintainHeightAccel;
+    float vehHelicopterMaintainHeightMinimum;
+    float vehHelicopterMaintainHeightMaximum;
+    float vehHelicopterMaintainCeilingMinimum;
+    int32_t joltVehicle;
+    int32_t joltVehicleDriver;
+    float joltMaxTime;
+    float joltTime;
+    float joltWaves;
+    float joltIntensity;
+    VehiclePhysDef nitrousVehParams;
+    float pDriveBySoundRadius;
+    float sDriveBySoundRadius;
+    VehicleDriveBySound driveBySounds[VEH_DRIVEBY_SOUNDS];
+    uint8_t doFootSteps;
+    uint8_t isSentient;
+    uint8_t reserved2082[6];
+    VehicleEngine engine;
+    VehicleAntenna antenna[2];
+    const char *csvInclude;
+    float customFloat0;
+    float customFloat1;
+    float customFloat2;
+    uint8_t customBool0;
+    uint8_t customBool1;
+    uint8_t customBool2;
+    uint8_t reserved2595[9];
 };
 static_assert(sizeof(VehicleDef) == 2604);
-static_assert(offsetof(VehicleDef, name) == 0 && offsetof(VehicleDef, string364) == 364);
-static_assert(offsetof(VehicleDef, strings412) == 412 && offsetof(VehicleDef, strings664) == 664);
-static_assert(offsetof(VehicleDef, strings680) == 680 && offsetof(VehicleDef, string700) == 700);
-static_assert(offsetof(VehicleDef, string712) == 712 && offsetof(VehicleDef, scriptStrings736) == 736);
-static_assert(offsetof(VehicleDef, scriptString744) == 744 && offsetof(VehicleDef, models748) == 748);
-static_assert(offsetof(VehicleDef, scriptStrings764) == 764 && offsetof(VehicleDef, models772) == 772);
-static_assert(offsetof(VehicleDef, scriptStrings788) == 788 && offsetof(VehicleDef, models804) == 804);
-static_assert(offsetof(VehicleDef, effect824) == 824 && offsetof(VehicleDef, effects832) == 832);
-static_assert(offsetof(VehicleDef, effect960) == 960 && offsetof(VehicleDef, scriptString964) == 964);
-static_assert(offsetof(VehicleDef, string968) == 968 && offsetof(VehicleDef, effects972) == 972);
-static_assert(offsetof(VehicleDef, scriptStrings988) == 988 && offsetof(VehicleDef, effect996) == 996);
-static_assert(offsetof(VehicleDef, scriptString1000) == 1000 && offsetof(VehicleDef, effect1004) == 1004);
-static_assert(offsetof(VehicleDef, scriptString1008) == 1008 && offsetof(VehicleDef, string1024) == 1024);
-static_assert(offsetof(VehicleDef, string1028) == 1028 && offsetof(VehicleDef, string1044) == 1044);
-static_assert(offsetof(VehicleDef, string1104) == 1104 && offsetof(VehicleDef, material1108) == 1108);
-static_assert(offsetof(VehicleDef, string1112) == 1112 && offsetof(VehicleDef, values1120) == 1120);
-static_assert(offsetof(VehicleDef, record1340) == 1340 && offsetof(VehicleDef, records1600) == 1600);
-static_assert(offsetof(VehicleDef, record2088) == 2088 && offsetof(VehicleDef, string2576) == 2576);
+static_assert(offsetof(VehicleDef, remoteControl) == 8 && offsetof(VehicleDef, cameraMode) == 36);
+static_assert(offsetof(VehicleDef, turretWeapon) == 364 && offsetof(VehicleDef, gunnerWeapon) == 412);
+static_assert(offsetof(VehicleDef, turretSpinSnd) == 664 && offsetof(VehicleDef, wheelRoadNoiseSnd) == 680);
+static_assert(offsetof(VehicleDef, futzSnd) == 700 && offsetof(VehicleDef, animSet) == 712);
+static_assert(offsetof(VehicleDef, extraWheelLeft1) == 736 && offsetof(VehicleDef, driverHideTag1) == 744);
+static_assert(offsetof(VehicleDef, attachmentModels) == 748 && offsetof(VehicleDef, attachmentTags) == 764);
+static_assert(offsetof(VehicleDef, deathAttachmentModels) == 772 && offsetof(VehicleDef, deathAttachmentTags) == 788);
+static_assert(offsetof(VehicleDef, worldModel) == 804 && offsetof(VehicleDef, exhaustFx) == 824);
+static_assert(offsetof(VehicleDef, treadFx) == 832 && offsetof(VehicleDef, deathFx) == 960);
+static_assert(offsetof(VehicleDef, deathFxTag) == 964 && offsetof(VehicleDef, deathFxSound) == 968);
+static_assert(offsetof(VehicleDef, lightFx) == 972 && offsetof(VehicleDef, lightFxTag) == 988);
+static_assert(offsetof(VehicleDef, friendlyLightFx) == 996 && offsetof(VehicleDef, friendlyLightFxTag) == 1000);
+static_assert(offsetof(VehicleDef, enemyLightFx) == 1004 && offsetof(VehicleDef, enemyLightFxTag) == 1008);
+static_assert(offsetof(VehicleDef, radiusDamageMin) == 1012 && offsetof(VehicleDef, shootShock) == 1024);
+static_assert(offsetof(VehicleDef, shootRumble) == 1028 && offsetof(VehicleDef, rumbleType) == 1044);
+static_assert(offsetof(VehicleDef, rumbleScale) == 1048 && offsetof(VehicleDef, healthDefault) == 1068);
+static_assert(offsetof(VehicleDef, compassIcon) == 1104 && offsetof(VehicleDef, compassIconMaterial) == 1108);
+static_assert(offsetof(VehicleDef, buttons) == 1112 && offsetof(VehicleDef, accelGraph) == 1192);
+static_assert(offsetof(VehicleDef, isNitrous) == 1200 && offsetof(VehicleDef, nitrousVehParams) == 1340);
+static_assert(offsetof(VehicleDef, driveBySounds) == 1600 && offsetof(VehicleDef, engine) == 2088);
+static_assert(offsetof(VehicleDef, antenna) == 2544 && offsetof(VehicleDef, csvInclude) == 2576);

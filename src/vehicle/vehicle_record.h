@@ -40,4 +40,6 @@ struct scr_vehicle_t {
     int32_t sightLatency;
     float highlyAwareRadius;
     int32_t ignoreCloseFoliage;
+    int16_t wheelBoneIndex[6]; // -1: no such wheel
+    void *physics;             // the physics vehicle part; none without the physics vehicle
 };

@@ -1,17 +1,21 @@
 #pragma once
-// The vehicle definitions of the level before the vehicle code loads them: a table of up to 32
-// that nothing fills on a dedicated server with no vehicles loaded.
-#include "vehicle/vehicle_def.h"
+// The server game's vehicle definitions before the vehicle code exists: registration by name into
+// the shared registry (loading, handle set-up, gunner weapons, config string) and the lookups
+// the script methods use.
+#include "bgame/bg_vehicle_defs.h"
 
 struct game_entity_t;
 
 enum : int {
-    MAX_VEHICLE_DEFS = 32,
+    CS_VEHICLE_DEFS = 2690,
 };
 
-extern VehicleDef *g_vehicleDefs[MAX_VEHICLE_DEFS];
-extern int g_numVehicleDefs;
-
+// The index of the named definition in the shared registry, loaded and registered while
+// precaching is open; after it the "defaultvehicle_mp" fallback, with the printed complaints.
+int G_RegisterVehicleDef(const char *name);
+// precachevehicle(name): before the level script first waits, registers the named definition
+// and its turret weapon.
+void GScr_PrecacheVehicle();
 // The definition of a helicopter, plane, vehicle or vehicle-corpse entity; null for other
 // entities and for an index no definition holds.
 const VehicleDef *G_GetVehicleDef(const game_entity_t *ent);

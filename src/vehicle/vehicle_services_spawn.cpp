@@ -39,6 +39,9 @@ bool G_VehicleSpawn(game_entity_t *ent, const char *vehicleType, bool)
         return false;
     }
     vehicle->defIndex = static_cast<int16_t>(defIndex);
+    // Wheel bones come from the vehicle's model tags, which the vehicle code looks up.
+    for (int16_t &bone : vehicle->wheelBoneIndex)
+        bone = -1;
     ent->vehicle = vehicle;
     ent->s.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(defIndex);
     return true;

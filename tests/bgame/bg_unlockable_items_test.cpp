@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "bgame/bg_test_support.h"
+#include "bgame/bg_unlockables_fixture.h"
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapon_attachments.h"
@@ -22,14 +23,6 @@
 #include "universal/com_hunk.h"
 
 namespace {
-
-const std::vector<AttachmentTableRow> kAttachments = {
-    {1, "top", "acog", "grip silencer rf dw"},
-    {4, "gunperk", "dw", "acog"},
-    {12, "bottom", "grip", "acog silencer rf"},
-    {21, "gunperk", "rf", "acog grip"},
-    {23, "muzzle", "silencer", "acog grip"},
-};
 
 std::string ManyAcogs(int count)
 {
@@ -54,68 +47,25 @@ const std::vector<StatsItemRow> kItems = {
     {10, "LEVEL5_FREE", "level5_free", "weapon_pistol", "secondary", "", "", 0, 5},
     {11, "killstreak_null", "killstreak_null", "killstreak", "killstreak1", "", ""},
     {12, "MANY", "many", "weapon_lmg", "primary", ManyAcogs(31), ""},
-    {20, "FAR_ITEM", "far_item", "weapon_smg", "primary", "", "", 2},
+    {100, "FAR_ITEM", "far_item", "weapon_smg", "primary", "", "", 2},
 };
 
-class BgUnlockablesTest : public BgTest {
+class BgUnlockablesTest : public UnlockablesTest {
 protected:
     void SetUp() override
     {
-        BgTest::SetUp();
-        StringTableTest_ForgetTables();
-        LocTest_SetFastFiles(true);
+        UnlockablesTest::SetUp();
         m_ddl = StatsDdlTest_Install();
-    }
-    void TearDown() override
-    {
-        std::memset(&s_unlockableItems, 0, sizeof(s_unlockableItems));
-        LiveStorage_ClearStats(0);
-        StringTableTest_ForgetTables();
-        BgTest::TearDown();
     }
     void Load(const std::vector<StatsItemRow> &items = kItems)
     {
-        m_tables.Attachments(kAttachments);
+        m_tables.Attachments(kUnlockablesTestAttachments);
         m_tables.Stats(items);
         m_tables.UnlockMapping({{"0", "weapon_smg weapon_pistol", "pool_guns", "MPUI_GUNS"}});
         BG_UnlockablesInit();
     }
-    // Controller 0's stats: an empty buffer of the stats DDL.
-    uint8_t *GiveStats()
-    {
-        m_stats.assign(DDL_GetBufferSize(m_ddl), 0);
-        DDL_InitBuffer(m_stats.data(), static_cast<int>(m_stats.size()), m_ddl);
-        EXPECT_TRUE(LiveStorage_SetStats(0, m_stats.data(), static_cast<int>(m_stats.size())));
-        return LiveStorage_GetStatsBuffer(0, STATS_LOCATION_NORMAL);
-    }
-    static bool At(std::initializer_list<const char *> path, ddlState_t *state)
-    {
-        ddlState_t at;
-        if (!LiveStats_GetStatsDDLState(&at))
-            return false;
-        for (const char *name : path) {
-            if (!DDL_MoveToName(&at, name, &at))
-                return false;
-        }
-        *state = at;
-        return true;
-    }
-    static void SetStat(std::initializer_list<const char *> path, uint32_t value)
-    {
-        ddlState_t state;
-        ASSERT_TRUE(At(path, &state));
-        ASSERT_TRUE(DDL_SetUInt(&state, value, LiveStorage_GetStatsBuffer(0, STATS_LOCATION_NORMAL)));
-    }
-    static uint32_t Stat(std::initializer_list<const char *> path)
-    {
-        ddlState_t state;
-        EXPECT_TRUE(At(path, &state));
-        return DDL_GetUInt(&state, LiveStorage_GetStatsBuffer(0, STATS_LOCATION_NORMAL));
-    }
 
     const ddlDef_t *m_ddl = nullptr;
-    UnlockablesTables m_tables;
-    std::vector<uint8_t> m_stats;
 };
 
 // ---- the item table ---------------------------------------------------------------------------
@@ -124,7 +74,7 @@ TEST_F(BgUnlockablesTest, RowsBecomeItemsWithTheirLinksAndLists)
 {
     EnginePrintCapture print;
     Load();
-    EXPECT_EQ(20, s_unlockableItems.maxItem);
+    EXPECT_EQ(100, s_unlockableItems.maxItem);
     EXPECT_EQ(static_cast<int>(kItems.size()), s_unlockableItems.rowCount);
     EXPECT_EQ(nullptr, BG_UnlockablesGetItemInfo(3)) << "a row without a name raises maxItem but stays invalid";
 
@@ -132,7 +82,7 @@ TEST_F(BgUnlockablesTest, RowsBecomeItemsWithTheirLinksAndLists)
     const int count = BG_UnlockablesGetItemsForSlot(LOADOUTSLOT_PRIMARY, slot, sizeof(slot));
     ASSERT_GT(count, 0);
     EXPECT_EQ(1, slot[0]) << "item 0 is never listed";
-    EXPECT_EQ(std::vector<uint8_t>({1, 2, 4, 7, 12, 20}), std::vector<uint8_t>(slot, slot + count));
+    EXPECT_EQ(std::vector<uint8_t>({1, 2, 4, 7, 12, 100}), std::vector<uint8_t>(slot, slot + count));
 
     EXPECT_EQ(2, BG_UnlockablesGetItemDualWieldIndex(1));
     EXPECT_EQ(2, s_unlockableItems.itemTable[1].dualWieldCost);
@@ -145,7 +95,7 @@ TEST_F(BgUnlockablesTest, RowsBecomeItemsWithTheirLinksAndLists)
     std::vector<int> listed;
     for (int n = 0; n < groupItems; ++n)
         listed.push_back(s_unlockableItems.itemsInSlot[n]->itemIndex);
-    EXPECT_EQ(std::vector<int>({0, 1, 7, 20}), listed) << "negative costs stay out of menu lists";
+    EXPECT_EQ(std::vector<int>({0, 1, 7, 100}), listed) << "negative costs stay out of menu lists";
     EXPECT_EQ(6, BG_UnlockablesBuildItemListForGroupForWeaponTable(0));
 
     EXPECT_EQ(7, BG_UnlockablesGetItemIndexFromName("smg"));
@@ -357,8 +307,8 @@ TEST_F(BgUnlockablesTest, PurchasesSpendTheirPoolsPriceOnlyForAWrittenFlag)
     EXPECT_TRUE(print.Saw("Item SMG costs 5 and you only have 0\n"));
 
     SetStat({"unlocks", "0"}, 4);
-    EXPECT_FALSE(BG_UnlockablesPurchaseItem(0, 20, 2)) << "item 20 has no purchased flag in these stats";
-    EXPECT_TRUE(print.Saw("DDL: Error could not find item 20\n"));
+    EXPECT_FALSE(BG_UnlockablesPurchaseItem(0, 100, 2)) << "item 100 has no purchased flag in these stats";
+    EXPECT_TRUE(print.Saw("DDL: Error could not find item 100\n"));
     EXPECT_EQ(4u, Stat({"unlocks", "0"})) << "the tokens are given back";
 
     BG_UnlockablesSpendUnlocks(0, 0, -5);

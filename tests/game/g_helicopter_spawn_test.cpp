@@ -20,13 +20,13 @@ protected:
     {
         GameTest::SetUp();
         m_def.name = "heli_test";
-        g_vehicleDefs[0] = &m_def;
-        g_numVehicleDefs = 1;
+        bg_vehicleDefs[0] = &m_def;
+        bg_numVehicleDefs = 1;
     }
     void TearDown() override
     {
-        g_vehicleDefs[0] = nullptr;
-        g_numVehicleDefs = 0;
+        bg_vehicleDefs[0] = nullptr;
+        bg_numVehicleDefs = 0;
         GameTest::TearDown();
     }
 

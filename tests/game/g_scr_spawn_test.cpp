@@ -94,8 +94,8 @@ TEST_F(ScrSpawnTest, ASixtyFifthDestructibleNameLeavesTheVehicleWithoutOne)
 {
     VehicleDef def = {};
     def.name = "test_jeep";
-    g_vehicleDefs[0] = &def;
-    g_numVehicleDefs = 1;
+    bg_vehicleDefs[0] = &def;
+    bg_numVehicleDefs = 1;
     level.initializing = 1;
     game_entity_t *holder = Spawned("script_origin");
     for (int i = 0; i < MAX_DESTRUCTIBLES; ++i)
@@ -115,8 +115,8 @@ TEST_F(ScrSpawnTest, ASixtyFifthDestructibleNameLeavesTheVehicleWithoutOne)
     EXPECT_EQ("SpawnVehicle: Vehicle model name  is not valid.",
               Function("spawnvehicle", {S(""), S("jeep"), S("test_jeep"), V(0, 0, 0), V(0, 0, 0)}));
     level.initializing = 0;
-    g_vehicleDefs[0] = nullptr;
-    g_numVehicleDefs = 0;
+    bg_vehicleDefs[0] = nullptr;
+    bg_numVehicleDefs = 0;
 }
 
 } // namespace

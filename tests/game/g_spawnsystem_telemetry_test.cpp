@@ -3,7 +3,9 @@
 // buffer's end.
 #include <gtest/gtest.h>
 
+#include "game/g_combat.h"
 #include "game/g_local.h"
+#include "game/g_means_of_death.h"
 #include "game/g_spawnsystem_mp.h"
 #include "game/g_spawnsystem_telemetry.h"
 #include "game/g_test_support.h"
@@ -63,6 +65,17 @@ TEST_F(SpawnTelemetryTest, DamageRightAfterSpawningIsReportedOncePerLifeNotFromA
     SpawnSystem_BeginSpawnInstance(loner, false);
     SpawnSystem_CheckBadSpawn(loner, other, "", 1);
     EXPECT_EQ(SPAWN_INSTANCE_DAMAGE_REPORTED, Flags(3));
+}
+
+TEST_F(SpawnTelemetryTest, EveryHitOnAPlayerIsJudgedForABadSpawn)
+{
+    game_entity_t *victim = Player(0, 1);
+    game_entity_t *enemy = Player(2, 2);
+    victim->takedamage = 1;
+    SpawnSystem_BeginSpawnInstance(victim, false);
+    level.time += 100;
+    G_DamageEntity(victim, enemy, enemy, nullptr, nullptr, 10, 0, MOD_RIFLE_BULLET, Weapon{}, 0, 0, 0, 0, 0);
+    EXPECT_EQ(SPAWN_INSTANCE_DAMAGE_REPORTED, Flags(0));
 }
 
 TEST_F(SpawnTelemetryTest, AggressionIsReportedButNotForGrenades)

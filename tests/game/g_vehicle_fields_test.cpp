@@ -38,11 +38,11 @@ protected:
         GameTest::SetUp();
         m_heliDef.name = "heli_test";
         const int16_t helicopterClass = 6;
-        std::memcpy(m_heliDef.data4, &helicopterClass, sizeof(helicopterClass));
+        m_heliDef.type = helicopterClass;
         m_tankDef.name = "tank_test";
-        g_vehicleDefs[0] = &m_tankDef;
-        g_vehicleDefs[1] = &m_heliDef;
-        g_numVehicleDefs = 2;
+        bg_vehicleDefs[0] = &m_tankDef;
+        bg_vehicleDefs[1] = &m_heliDef;
+        bg_numVehicleDefs = 2;
         m_ent = G_Spawn();
         m_ent->s.eType = ET_HELICOPTER;
         m_ent->s.un2.vehicleState.vehicleDefIndex = 1;
@@ -52,8 +52,8 @@ protected:
     {
         m_ent->vehicle = nullptr;
         G_FreeEntity(m_ent);
-        g_vehicleDefs[0] = g_vehicleDefs[1] = nullptr;
-        g_numVehicleDefs = 0;
+        bg_vehicleDefs[0] = bg_vehicleDefs[1] = nullptr;
+        bg_numVehicleDefs = 0;
         GameTest::TearDown();
     }
     std::string Set(const char *name, VariableValue value)
@@ -146,9 +146,9 @@ TEST_F(VehicleFieldsTest, EffectArraysListOnlyTheEffectsTheDefinitionSets)
     FxEffectDef light = {};
     light.name = "light_fx";
     EXPECT_EQ(0, ArraySize("treadfxnamearray"));
-    m_heliDef.effects832[6] = &dust; // dirt
-    m_heliDef.effects832[30] = &dust; // never listed
-    m_heliDef.effects972[2] = &light;
+    m_heliDef.treadFx[6] = &dust; // dirt
+    m_heliDef.treadFx[30] = &dust; // never listed
+    m_heliDef.lightFx[2] = &light;
     EXPECT_EQ(1, ArraySize("treadfxnamearray"));
     EXPECT_EQ(1, ArraySize("lightfxnamearray"));
     EXPECT_EQ("", GetString("exhaustfxname")) << "an effect the definition leaves out reads empty";

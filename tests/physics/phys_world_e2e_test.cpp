@@ -172,16 +172,15 @@ TEST(PhysWorldEndToEnd, APhysicsGrenadeStopsTwoSecondsAfterItsLaunch)
         const int launch = level.time;
         grenade->s.lerp.u.missile.launchTime = launch;
 
-        // The missile's frame (run here between server frames) keeps it in physics until 2000 ms
-        // have passed; the first frame after that stops it.
+        // The game frame's missile think keeps it in physics until 2000 ms have passed; the first
+        // frame after that stops it.
         int stoppedAt = 0;
         for (int frame = 0; frame < 200 && !stoppedAt && level.time - launch < 4000; ++frame) {
-            G_RunPhysicsEntity(grenade);
-            if (grenade->s.lerp.pos.trType != TR_PHYSICS)
-                stoppedAt = level.time;
             EngineEnv_SetNow(EngineEnv_Now() + 50);
             Com_Frame();
             SV_WaitServer();
+            if (grenade->s.lerp.pos.trType != TR_PHYSICS)
+                stoppedAt = level.time;
         }
         EXPECT_GT(stoppedAt - launch, 2000);
         EXPECT_LE(stoppedAt - launch, 2100);

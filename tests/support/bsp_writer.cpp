@@ -485,7 +485,7 @@ BspMapBuilder BspMapBuilder::BrushGrid(int grid, float cell, float margin, uint3
     return map;
 }
 
-BspMapBuilder BspMapBuilder::Room()
+BspMapBuilder BspMapBuilder::Room(const RoomPool *pool)
 {
     constexpr float h = BSP_ROOM_HALF_SIZE;
     constexpr float w = BSP_ROOM_WALL;
@@ -500,6 +500,13 @@ BspMapBuilder BspMapBuilder::Room()
     const int south = map.AddBrush({-h, -h - w, 0}, {h, -h, z}, caulk);
     const int north = map.AddBrush({-h, h, 0}, {h, h + w, z}, caulk);
     map.AddBrush({-16, -16, 0}, {16, 16, 32}, caulk);
+    std::vector<int> backBrushes = {floor, ceiling, west, south, north};
+    if (pool) {
+        constexpr uint32_t kWaterSurface = 20u << 20;
+        constexpr uint32_t kWaterContents = 0x20;
+        const int water = map.AddMaterial("water", kWaterSurface, kWaterContents);
+        backBrushes.push_back(map.AddBrush(pool->mins, pool->maxs, water));
+    }
 
     // The ramp: two triangles in one partition under one AABB tree.
     const int v0 = map.AddCollisionVert({16, -64, 0});
@@ -514,7 +521,7 @@ BspMapBuilder BspMapBuilder::Room()
 
     const int splitX = map.AddPlane({1, 0, 0}, 0);
     const int front = map.AddLeaf({floor, ceiling, east, south, north}, 0, 0, 1);
-    const int back = map.AddLeaf({floor, ceiling, west, south, north}, 0);
+    const int back = map.AddLeaf(backBrushes, 0);
     map.AddNode(splitX, LeafChild(front), LeafChild(back));
 
     map.AddModel({-h - w, -h - w, -w}, {h + w, h + w, z + w}, 0, 6);

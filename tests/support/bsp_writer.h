@@ -119,8 +119,13 @@ public:
 
     // A closed room of six axial walls, split by one node at x = 0 into two leafs, with a crate
     // as brush model 1, a two-triangle ramp in the leaf x >= 0, entity text and two primary
-    // lights.
-    static BspMapBuilder Room();
+    // lights. A pool adds a water brush (surface type water, contents 0x20) from mins to maxs
+    // to the leaf x < 0, after the crate's brush.
+    struct RoomPool {
+        BspVec3 mins;
+        BspVec3 maxs;
+    };
+    static BspMapBuilder Room(const RoomPool *pool = nullptr);
 
 private:
     // The bounds of every brush, by index, while a brush tree is built.

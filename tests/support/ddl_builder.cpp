@@ -61,6 +61,7 @@ int CacListStruct(DdlBuilder &ddl)
         ddl.Member(list, BG_UnlockablesGetLoadoutSlotName(slot), DDL_UINT_TYPE, 8);
     ddl.Member(list, "primarygrenadeStatus", DDL_UINT_TYPE, 1, CUSTOM_CLASS_COUNT);
     ddl.Member(list, "specialgrenadeStatus", DDL_UINT_TYPE, 1, CUSTOM_CLASS_COUNT);
+    ddl.Member(list, "loadoutVersion", DDL_UINT_TYPE, 8);
     return list;
 }
 
@@ -75,12 +76,18 @@ const ddlDef_t *StatsDdlTest_Install()
     ddl = new DdlBuilder();
     const int stat = ddl->Struct("stat");
     ddl->Member(stat, "statValue", DDL_UINT_TYPE, 32);
+    ddl->Member(stat, "challengeValue", DDL_UINT_TYPE, 32);
     const int playerStats = ddl->Struct("playerStats");
-    for (const char *name : {"RANKXP", "PLEVEL", "RANK", "SCORE", "CURRENCYSPENT"})
+    for (const char *name : {"RANKXP", "PLEVEL", "RANK", "SCORE", "CURRENCYSPENT", "VRNPOINTS", "kills"})
         ddl->StructMember(playerStats, name, stat);
+    const int itemChallengeStats = ddl->Struct("itemChallengeStats");
+    ddl->StructMember(itemChallengeStats, "kills", stat);
     const int item = ddl->Struct("itemStat");
     ddl->Member(item, "purchased", DDL_UINT_TYPE, 1);
     ddl->Member(item, "markedOld", DDL_UINT_TYPE, 1);
+    ddl->Member(item, "xp", DDL_UINT_TYPE, 32);
+    ddl->Member(item, "pLevel", DDL_UINT_TYPE, 8);
+    ddl->StructMember(item, "stats", itemChallengeStats);
     const int tokenTypes = ddl->Struct("tokenTypes");
     for (const char *name : {"PRESTIGE_RESPEC", "PRESTIGE_RESET_STATS", "PRESTIGE_EXTRA_CAC"})
         ddl->Member(tokenTypes, name, DDL_UINT_TYPE, 1);
@@ -88,11 +95,28 @@ const ddlDef_t *StatsDdlTest_Install()
     ddl->Member(token, "tokenSpent", DDL_UINT_TYPE, 1);
     ddl->StructMember(token, "tokenType", tokenTypes);
     ddl->Member(token, "itemUnlocked", DDL_UINT_TYPE, 8);
+    const int feature = ddl->Struct("clanTagFeature");
+    ddl->Member(feature, "purchased", DDL_UINT_TYPE, 1);
+    const int features = ddl->Struct("clanTagFeatures");
+    for (const char *name : {"tag_free", "tag_gold", "tag_prestige"})
+        ddl->StructMember(features, name, feature);
+    const int clanTag = ddl->Struct("clanTagStats");
+    ddl->Member(clanTag, "selectedFeature", DDL_UINT_TYPE, 8);
+    ddl->StructMember(clanTag, "features", features);
+    const int emblemEntry = ddl->Struct("emblemEntry");
+    ddl->Member(emblemEntry, "purchased", DDL_UINT_TYPE, 1);
+    ddl->Member(emblemEntry, "unlocked", DDL_UINT_TYPE, 1);
+    const int emblems = ddl->Struct("emblemStats");
+    ddl->Member(emblems, "layersPurchased", DDL_UINT_TYPE, 8);
+    ddl->StructMember(emblems, "icons", emblemEntry, 8);
+    ddl->StructMember(emblems, "backgrounds", emblemEntry, 8);
     const int cacList = CacListStruct(*ddl);
     ddl->StructMember(DdlBuilder::ROOT, "PlayerStatsList", playerStats);
-    ddl->StructMember(DdlBuilder::ROOT, "itemStats", item, 16);
+    ddl->StructMember(DdlBuilder::ROOT, "itemStats", item, STATS_DDL_TEST_ITEMS);
     ddl->Member(DdlBuilder::ROOT, "unlocks", DDL_UINT_TYPE, 8, 20);
     ddl->StructMember(DdlBuilder::ROOT, "prestigeTokens", token, 16);
+    ddl->StructMember(DdlBuilder::ROOT, "clanTagStats", clanTag);
+    ddl->StructMember(DdlBuilder::ROOT, "emblemStats", emblems);
     ddl->StructMember(DdlBuilder::ROOT, "CacLoadouts", cacList);
     ddl->StructMember(DdlBuilder::ROOT, "customMatchCacLoadouts", cacList);
     ddl->StructMember(DdlBuilder::ROOT, "leagueCacLoadouts", cacList);

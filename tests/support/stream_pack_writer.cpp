@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bgame/bg_misc.h"
 #include "bgame/bg_services_stream.h"
 #include "universal/com_stream.h"
 
@@ -12,7 +13,7 @@ std::string StreamPack_Build(const std::vector<StreamPackWriterEntry> &entries)
     for (size_t i = 0; i < entries.size() && i < STREAM_PACK_MAX_ENTRIES; ++i) {
         const size_t offset = pack.size();
         StreamPackDirEntry entry = {};
-        entry.hash = static_cast<int32_t>(Com_HashPackName(entries[i].name.c_str()));
+        entry.hash = static_cast<int32_t>(Com_HashPathName(entries[i].name.c_str()));
         entry.offset = static_cast<int32_t>(offset / STREAM_PACK_UNIT);
         entry.size = static_cast<int32_t>(entries[i].data.size());
         memcpy(&pack[i * sizeof(entry)], &entry, sizeof(entry));

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "qcommon/dvar.h"
+
 void UnlockablesTables::Table(const std::string &name, const std::vector<std::vector<std::string>> &rows)
 {
     m_tables.push_back(std::make_unique<StringTableBuilder>(name, rows));
@@ -50,4 +52,37 @@ void UnlockablesTables::Attachments(const std::vector<AttachmentTableRow> &rows)
         cells.push_back(row);
     }
     Table("mp/attachmenttable.csv", cells);
+}
+
+void UnlockablesTables::GunLevels(const std::vector<std::vector<std::string>> &rows)
+{
+    Table("mp/gunlevels.csv", rows);
+}
+
+void UnlockablesTables::ClanTagFeatures(const std::vector<std::vector<std::string>> &rows)
+{
+    Table("mp/clantagfeatures.csv", rows);
+}
+
+std::vector<std::vector<std::string>> UnlockablesTables_CsvRows(const std::string &text, size_t maxRows,
+                                                                size_t maxCells)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line) && rows.size() < maxRows;) {
+        std::vector<std::string> row;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',') && row.size() < maxCells;)
+            row.push_back(cell.c_str());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void UnlockablesTables_UseFastFiles()
+{
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    if (!useFastFile)
+        useFastFile = Dvar_RegisterBool("useFastFile", true, 0, "Enables loading data from fast files.");
+    Dvar_SetBool(useFastFile, true);
 }

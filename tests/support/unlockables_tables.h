@@ -1,7 +1,7 @@
 #pragma once
 // Writers of the string tables the unlockables and factions read, linked into the asset registry
 // as fast files give them: the stats table's item rows, the unlock mapping, the faction and maps
-// tables, and the attachment table's rows.
+// tables, the attachment table's rows, the gun levels and the clan tag features.
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,8 +33,18 @@ public:
     // Rows of "mp/unlockmapping.csv": pool number, group names, pool name, string key.
     void UnlockMapping(const std::vector<std::vector<std::string>> &rows);
     void Attachments(const std::vector<AttachmentTableRow> &rows);
+    // Rows of "mp/gunlevels.csv": level, XP, item reference, attachment, second value.
+    void GunLevels(const std::vector<std::vector<std::string>> &rows);
+    // Rows of "mp/clantagfeatures.csv": feature number, name, rank, prestige level, cost.
+    void ClanTagFeatures(const std::vector<std::vector<std::string>> &rows);
     void Table(const std::string &name, const std::vector<std::vector<std::string>> &rows);
 
 private:
     std::vector<std::unique_ptr<StringTableBuilder>> m_tables;
 };
+
+// Comma-separated rows of text: at most maxRows rows of maxCells cells (a NUL ends a cell).
+std::vector<std::vector<std::string>> UnlockablesTables_CsvRows(const std::string &text, size_t maxRows,
+                                                                size_t maxCells);
+// Registers "useFastFile" when needed and turns it on: the unlockables read tables only then.
+void UnlockablesTables_UseFastFiles();

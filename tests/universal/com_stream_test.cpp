@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bgame/bg_misc.h"
 #include "bgame/bg_services_stream.h"
 #include "qcommon/com_print.h"
 #include "support/files_test_support.h"
@@ -416,9 +417,9 @@ TEST_F(StreamTest, PackEntriesAreFoundByHashedName)
 
 TEST(StreamPackName, HashIgnoresCaseAndSeparator)
 {
-    EXPECT_EQ(Com_HashPackName("sound/a.snd"), Com_HashPackName("SOUND\\A.SND"));
-    EXPECT_NE(Com_HashPackName("sound/a.snd"), Com_HashPackName("sound/b.snd"));
+    EXPECT_EQ(Com_HashPathName("sound/a.snd"), Com_HashPathName("SOUND\\A.SND"));
+    EXPECT_NE(Com_HashPathName("sound/a.snd"), Com_HashPathName("sound/b.snd"));
     // Lengths around the 12-byte blocks of the hash.
-    EXPECT_NE(Com_HashPackName("abcdefghijkl"), Com_HashPackName("abcdefghijklm"));
-    EXPECT_NE(Com_HashPackName(""), Com_HashPackName("a"));
+    EXPECT_NE(Com_HashPathName("abcdefghijkl"), Com_HashPathName("abcdefghijklm"));
+    EXPECT_NE(Com_HashPathName(""), Com_HashPathName("a"));
 }

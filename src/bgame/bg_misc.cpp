@@ -1,10 +1,9 @@
-#include "bgame/bg_services_stream.h"
+#include "bgame/bg_misc.h"
 
 #include <cstddef>
 
-
-// One byte of the name as the pack directories hash it.
-static uint32_t PackNameByte(const char *name, size_t index)
+// One byte of the name as the path hash reads it.
+static uint32_t PathNameByte(const char *name, size_t index)
 {
     unsigned char c = static_cast<unsigned char>(name[index]);
     if (c == '\\')
@@ -27,7 +26,7 @@ static uint32_t PackNameByte(const char *name, size_t index)
         c -= a; c -= b; c ^= (b >> 15);                                                                                \
     } while (0)
 
-uint32_t Com_HashPackName(const char *name)
+uint32_t Com_HashPathName(const char *name)
 {
     size_t length = 0;
     while (name[length])
@@ -39,8 +38,8 @@ uint32_t Com_HashPackName(const char *name)
     size_t k = 0;
     size_t left = length;
     auto word = [&](size_t at) {
-        return PackNameByte(name, at) | (PackNameByte(name, at + 1) << 8) | (PackNameByte(name, at + 2) << 16) |
-               (PackNameByte(name, at + 3) << 24);
+        return PathNameByte(name, at) | (PathNameByte(name, at + 1) << 8) | (PathNameByte(name, at + 2) << 16) |
+               (PathNameByte(name, at + 3) << 24);
     };
     while (left >= 12) {
         a += word(k);
@@ -52,19 +51,24 @@ uint32_t Com_HashPackName(const char *name)
     }
     c += static_cast<uint32_t>(length);
     switch (left) {
-    case 11: c += PackNameByte(name, k + 10) << 24; [[fallthrough]];
-    case 10: c += PackNameByte(name, k + 9) << 16; [[fallthrough]];
-    case 9: c += PackNameByte(name, k + 8) << 8; [[fallthrough]];
-    case 8: b += PackNameByte(name, k + 7) << 24; [[fallthrough]];
-    case 7: b += PackNameByte(name, k + 6) << 16; [[fallthrough]];
-    case 6: b += PackNameByte(name, k + 5) << 8; [[fallthrough]];
-    case 5: b += PackNameByte(name, k + 4); [[fallthrough]];
-    case 4: a += PackNameByte(name, k + 3) << 24; [[fallthrough]];
-    case 3: a += PackNameByte(name, k + 2) << 16; [[fallthrough]];
-    case 2: a += PackNameByte(name, k + 1) << 8; [[fallthrough]];
-    case 1: a += PackNameByte(name, k); break;
+    case 11: c += PathNameByte(name, k + 10) << 24; [[fallthrough]];
+    case 10: c += PathNameByte(name, k + 9) << 16; [[fallthrough]];
+    case 9: c += PathNameByte(name, k + 8) << 8; [[fallthrough]];
+    case 8: b += PathNameByte(name, k + 7) << 24; [[fallthrough]];
+    case 7: b += PathNameByte(name, k + 6) << 16; [[fallthrough]];
+    case 6: b += PathNameByte(name, k + 5) << 8; [[fallthrough]];
+    case 5: b += PathNameByte(name, k + 4); [[fallthrough]];
+    case 4: a += PathNameByte(name, k + 3) << 24; [[fallthrough]];
+    case 3: a += PathNameByte(name, k + 2) << 16; [[fallthrough]];
+    case 2: a += PathNameByte(name, k + 1) << 8; [[fallthrough]];
+    case 1: a += PathNameByte(name, k); break;
     default: break;
     }
     LOOKUP2_MIX(a, b, c);
     return c;
+}
+
+int32_t BG_GetSharedGameStamp()
+{
+    return SHARED_GAME_STAMP;
 }

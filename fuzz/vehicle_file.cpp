@@ -1,0 +1,57 @@
+// Vehicle files ("VEHICLEFILE" and an info string) as the loader reads them into memory: header,
+// size and character checks, then the parse over the vehicle field table.
+#include "fuzz_harness.h"
+
+#include <string>
+
+#include "bgame/bg_vehicle_defs.h"
+#include "clientscript/scr_stringlist.h"
+#include "support/engine_env.h"
+#include "support/vehicle_file_writer.h"
+#include "universal/com_hunk.h"
+
+// Definitions and their texts go onto the hunk.
+void Fuzz_Init()
+{
+    EngineEnv_InitHunk();
+}
+
+static void *Fuzz_VehicleAlloc(int size)
+{
+    return Hunk_Alloc(size, "FuzzVehicleDef", 0);
+}
+
+// Script strings the parse made are released whether or not it raised.
+struct FuzzVehicleStrings {
+    VehicleDef *def = nullptr;
+    ~FuzzVehicleStrings()
+    {
+        if (!def)
+            return;
+        for (const cspField_t &field : s_vehicleFields) {
+            if (field.iFieldType != CSPFT_SCRIPT_STRING)
+                continue;
+            const uint16_t handle = *reinterpret_cast<const uint16_t *>(reinterpret_cast<const uint8_t *>(def) + field.iOffset);
+            if (handle)
+                SL_RemoveRefToString(handle);
+        }
+    }
+};
+
+void Fuzz_One(const uint8_t *input, size_t size)
+{
+    FuzzHunk hunk;
+    FuzzVehicleStrings strings;
+    strings.def = BG_ParseVehicleFileBuffer("fuzz", reinterpret_cast<const char *>(input), static_cast<int>(size),
+                                            Fuzz_VehicleAlloc);
+}
+
+std::vector<FuzzBytes> Fuzz_Seeds()
+{
+    return {
+        Fuzz_Bytes("VEHICLEFILE"),
+        Fuzz_Bytes(VehicleFileText(VehicleFileWheeled())),
+        Fuzz_Bytes(VehicleFileText(VehicleFileHelicopter())),
+        Fuzz_Bytes(VehicleFileText({{"type", "TANK"}, {"team", "Allies"}, {"tag0", "tag_turret"}})),
+    };
+}

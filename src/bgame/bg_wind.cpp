@@ -1,0 +1,191 @@
+#include "bgame/bg_wind.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "EffectsCore/fx_services_wind.h"
+#include "gfx_d3d/r_services_wind.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar.h"
+#include "universal/assertive.h"
+#include "universal/com_random.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr uint32_t kWindFlags = 0x1000;
+constexpr uint32_t kWindSeed = 32767;
+constexpr int kRetargetInterval = 30000;
+
+const dvar_t *enable_global_wind;
+const dvar_t *enable_grass_wind;
+const dvar_t *wind_global_vector;
+const dvar_t *wind_global_low_altitude;
+const dvar_t *wind_global_hi_altitude;
+const dvar_t *wind_global_low_strength_percent;
+const dvar_t *wind_leaf_scale;
+const dvar_t *wind_grass_gustinterval;
+const dvar_t *wind_grass_scale;
+const dvar_t *wind_grass_tension;
+const dvar_t *wind_grass_gust_speed;
+const dvar_t *wind_grass_gust_radius;
+const dvar_t *wind_grass_gust_strength;
+const dvar_t *wind_grass_gust_distance;
+const dvar_t *wind_debug_display;
+const dvar_t *tree_bend;
+const dvar_t *tree_random;
+const dvar_t *tree_frequency;
+
+WindSlot s_windSlots[WIND_SLOT_COUNT];
+float s_windJitter[WIND_JITTER_COUNT];
+vec3_t s_lastGlobalVector;
+int s_lastUpdateTime;
+
+float WindDraw()
+{
+    return static_cast<float>(I_rand() - 16383) / 32767.0f;
+}
+
+// The gust length of the interval; an interval below 2 has no random part (no modulo by 0).
+int WindGustLength(float interval)
+{
+    const int half = static_cast<int>(interval / 2.0f);
+    return half > 0 ? half + I_rand() % half : half;
+}
+
+void WindSeedSlot(int n, int time, const vec3_t global, float leafScale, float interval)
+{
+    WindSlot &slot = s_windSlots[n];
+    slot.nextRetargetTime = time - kRetargetInterval + 1875 * n;
+    slot.gustStartTime = time - static_cast<int>(interval / 16.0f) * (16 - n);
+    slot.gustLength = WindGustLength(interval);
+    for (int i = 0; i < 3; ++i)
+        slot.windVector[i] = (1.0f + s_windJitter[(n + i) % WIND_JITTER_COUNT]) * global[i];
+    // A leaf scale of 0 gives no oscillation.
+    const float k = leafScale != 0.0f ? 1.0f / (leafScale * leafScale) : 0.0f;
+    const float energy = (slot.windVector[0] * slot.windVector[0] + slot.windVector[1] * slot.windVector[1] +
+                          slot.windVector[2] * slot.windVector[2]) *
+                         k;
+    for (float &amplitude : slot.oscillationAmplitude)
+        amplitude = energy * WindDraw();
+    for (float &frequency : slot.oscillationFrequency)
+        frequency = energy * static_cast<float>(M_PI) * WindDraw();
+}
+
+void WindUpdateSlot(int n, int time, const vec3_t global)
+{
+    WindSlot &slot = s_windSlots[n];
+    if (time >= slot.nextRetargetTime) {
+        slot.nextRetargetTime = time + kRetargetInterval;
+        for (int i = 0; i < 3; ++i)
+            slot.windVector[i] = global[i] + global[i] * s_windJitter[(n + i) % WIND_JITTER_COUNT];
+    }
+    if (time >= slot.gustStartTime + slot.gustLength) {
+        slot.gustStartTime = time;
+        slot.gustLength = WindGustLength(Dvar_GetFloat(wind_grass_gustinterval));
+        const float q = slot.windVector[0] * slot.windVector[0] + slot.windVector[1] * slot.windVector[1] +
+                        slot.windVector[2] * slot.windVector[2];
+        const float u = RandomFloat();
+        slot.gustForce = std::log(q - u * q + 1.0f) / Dvar_GetFloat(wind_grass_scale);
+    }
+    slot.accumulatedForce += slot.gustForce;
+    slot.gustForce -= Dvar_GetFloat(wind_grass_tension) * slot.accumulatedForce;
+}
+
+void WindHandSlotToRenderer(int n, int time)
+{
+    const WindSlot &slot = s_windSlots[n];
+    vec3_t oscillation;
+    for (int i = 0; i < 3; ++i) {
+        const float phase = std::fmod(static_cast<float>(time) / 1000.0f * slot.oscillationFrequency[i],
+                                      2.0f * static_cast<float>(M_PI));
+        oscillation[i] = std::sin(phase) * slot.oscillationAmplitude[i];
+    }
+    R_SetWindSlot(n, oscillation);
+    R_SetWindSlotForce(n, slot.gustForce);
+}
+
+} // namespace
+
+void BG_RegisterWindDvars()
+{
+    enable_global_wind = Dvar_RegisterBool("enable_global_wind", false, kWindFlags, "enable wind effect");
+    enable_grass_wind = Dvar_RegisterBool("enable_grass_wind", false, kWindFlags, "enable grass wind effect");
+    wind_global_vector = Dvar_RegisterVec3("wind_global_vector", 1.0f, 0.0f, 0.0f, -1000.0f, 1000.0f, kWindFlags, "global wind force in units/sec. This is also the hi-level wind");
+    wind_global_low_altitude = Dvar_RegisterFloat("wind_global_low_altitude", 0.0f, -100000.0f, 100000.0f, kWindFlags, "altitude of global low-level wind");
+    wind_global_hi_altitude = Dvar_RegisterFloat("wind_global_hi_altitude", 0.0f, -100000.0f, 100000.0f, kWindFlags, "altitude of global hi-level wind");
+    wind_global_low_strength_percent = Dvar_RegisterFloat("wind_global_low_strength_percent", 1.0f, -20.0f, 20.0f, kWindFlags, "strength of global low-level wind, expressed as a percentage of wind_global_vector");
+    wind_leaf_scale = Dvar_RegisterFloat("wind_leaf_scale", 176.0f, 0.0f, 50000.0f, kWindFlags, "global wind grass tension (stiffness)");
+    wind_grass_gustinterval = Dvar_RegisterFloat("wind_grass_gustinterval", 250.0f, 1.0f, 50000.0f, kWindFlags, "global wind force gust interval");
+    wind_grass_scale = Dvar_RegisterFloat("wind_grass_scale", 10000.0f, 1.0f, 50000.0f, kWindFlags, "global wind force scaler");
+    wind_grass_tension = Dvar_RegisterFloat("wind_grass_tension", 0.001f, 0.0f, 1.0f, kWindFlags, "global wind grass tension (stiffness)");
+    wind_grass_gust_speed = Dvar_RegisterFloat("wind_grass_gust_speed", 1.0f, 0.0f, 10000.0f, kWindFlags, "speed multiplier for gusts");
+    wind_grass_gust_radius = Dvar_RegisterFloat("wind_grass_gust_radius", 400.0f, 0.0f, 10000.0f, kWindFlags, "size of global wind gust effector");
+    wind_grass_gust_strength = Dvar_RegisterFloat("wind_grass_gust_strength", 0.5f, 0.0f, 1.0f, kWindFlags, "percentage to bump the wind in a gust");
+    wind_grass_gust_distance = Dvar_RegisterFloat("wind_grass_gust_distance", 2000.0f, 0.0f, 100000.0f, kWindFlags, "max distance at which to place gusts");
+    wind_debug_display = Dvar_RegisterBool("wind_debug_display", false, 0x1080, "shows wind debug display");
+    tree_bend = Dvar_RegisterFloat("tree_bend", 1.0f, 0.0f, 5.0f, kWindFlags, "bend amount of tree trunk");
+    tree_random = Dvar_RegisterFloat("tree_random", 0.1f, 0.0f, 5.0f, kWindFlags, "random addition to bend amount of tree trunk");
+    tree_frequency = Dvar_RegisterFloat("tree_frequency", 2.0f, 0.0f, 20.0f, kWindFlags, "frequency of tree bend oscillation");
+}
+
+void BG_GetWind(int slot, vec3_t out)
+{
+    ASSERT(slot >= 0 && slot < WIND_SLOT_COUNT);
+    Vec3Copy(s_windSlots[slot].windVector, out);
+}
+
+void BG_SeedWind(uint32_t seed, int time)
+{
+    I_srand(seed);
+    for (float &jitter : s_windJitter)
+        jitter = static_cast<float>(I_rand() - 16383) * 0.1f / 32767.0f;
+    vec3_t global;
+    Dvar_GetVec3(wind_global_vector, global);
+    const float leafScale = Dvar_GetFloat(wind_leaf_scale);
+    const float interval = Dvar_GetFloat(wind_grass_gustinterval);
+    for (int n = 0; n < WIND_SLOT_COUNT; ++n)
+        WindSeedSlot(n, time, global, leafScale, interval);
+    for (WindSlot &slot : s_windSlots) {
+        slot.gustForce = 0.0f;
+        slot.accumulatedForce = 0.0f;
+    }
+}
+
+void CG_UpdateWind(int time)
+{
+    if (!Dvar_GetBool(enable_global_wind) || (cl_paused && Dvar_GetInt(cl_paused))) {
+        s_lastUpdateTime = time;
+        return;
+    }
+    vec3_t global;
+    Dvar_GetVec3(wind_global_vector, global);
+    if (global[0] != s_lastGlobalVector[0] || global[1] != s_lastGlobalVector[1] ||
+        global[2] != s_lastGlobalVector[2]) {
+        Vec3Copy(global, s_lastGlobalVector);
+        BG_SeedWind(kWindSeed, time);
+    }
+    for (int n = 0; n < WIND_SLOT_COUNT; ++n) {
+        WindUpdateSlot(n, time, global);
+        WindHandSlotToRenderer(n, time);
+    }
+    const float bend = Dvar_GetFloat(tree_bend) +
+                       Dvar_GetFloat(tree_random) * std::sin(Dvar_GetFloat(tree_frequency) * time * 0.001f);
+    R_SetTreeBend(global, bend);
+    FX_SetWindParams(global, Dvar_GetFloat(wind_global_low_altitude), Dvar_GetFloat(wind_global_hi_altitude),
+                     Dvar_GetFloat(wind_global_low_strength_percent));
+    s_lastUpdateTime = time;
+}
+
+void BG_ResetWindForTest()
+{
+    std::memset(s_windSlots, 0, sizeof(s_windSlots));
+    std::memset(s_windJitter, 0, sizeof(s_windJitter));
+    Vec3Clear(s_lastGlobalVector);
+    s_lastUpdateTime = 0;
+}
+
+const WindSlot &BG_GetWindSlotForTest(int slot)
+{
+    return s_windSlots[slot];
+}

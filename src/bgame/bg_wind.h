@@ -1,0 +1,33 @@
+#pragma once
+// The shared wind: 16 slots, each a slowly re-targeted wind vector with a three-axis oscillation
+// and a gust force, and the tree bend. The client game updates it each frame for the renderer; a
+// dedicated server only registers the settings, so every slot stays still.
+#include <cstdint>
+
+#include "universal/q_shared.h"
+
+enum : int {
+    WIND_SLOT_COUNT = 16,
+    WIND_JITTER_COUNT = 17,
+};
+
+struct WindSlot {
+    vec3_t windVector;
+    vec3_t oscillationFrequency;
+    vec3_t oscillationAmplitude;
+    float gustForce;
+    float accumulatedForce;
+    int32_t nextRetargetTime;
+    int32_t gustStartTime;
+    int32_t gustLength;
+};
+
+void BG_RegisterWindDvars();
+void BG_GetWind(int slot, vec3_t out);
+void BG_SeedWind(uint32_t seed, int time);
+// The client's per-frame update.
+void CG_UpdateWind(int time);
+// For tests: back to the state of a fresh start (no slot seeded, no vector remembered).
+void BG_ResetWindForTest();
+// For tests: a slot's whole record.
+const WindSlot &BG_GetWindSlotForTest(int slot);

@@ -1,0 +1,6 @@
+#include "client/cl_services_keys.h"
+
+int Key_StringToKeynum(int, const char *)
+{
+    return -1;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// A missile's hit that does not explode it: the bounce decides whether it bounces, rolls, comes to
+// rest (on a script mover it links to it) or aligns to the surface; sticking leaves it on the
+// player, actor or vehicle it hit.
+#include "bgame/bg_weapons_def.h"
+#include "game/g_local.h"
+#include "qcommon/cm_traceresults.h"
+
+// True when the bounce was noticeable: out of water, the velocity changed by more than 100 units/s.
+bool G_MissileBounce(game_entity_t *ent, const TraceResults *trace);
+// True when the missile stuck to the hit entity.
+bool G_MissileStickToEntity(game_entity_t *ent, game_entity_t *hitEnt, const WeaponDef *def,
+                            const TraceResults *trace, int hitLoc, const vec3_t velocity);

@@ -1,0 +1,589 @@
+#include "game/g_missile_impact.h"
+
+#include <cmath>
+
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_event_numbers.h"
+#include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapons.h"
+#include "clientscript/scr_vm_native.h"
+#include "game/g_combat.h"
+#include "game/g_items.h"
+#include "game/g_means_of_death.h"
+#include "game/g_missile.h"
+#include "game/g_missile_bounce.h"
+#include "game/g_radius_damage.h"
+#include "game/g_scr_const.h"
+#include "game/g_spawn.h"
+#include "game/g_tagging.h"
+#include "game/g_trigger.h"
+#include "game/g_utils.h"
+#include "qcommon/com_print.h"
+#include "qcommon/cm_tracequery.h"
+#include "qcommon/dvar.h"
+#include "server/sv_world.h"
+#include "universal/com_surfacetypes.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+enum : int {
+    EF_USED_TOGGLE = 0x2,
+    EF_USED = 0x20,
+    DFLAGS_ARMOR_PIERCING = 2,
+    DFLAGS_SHIELD_DIRECT = 32,
+    SVF_EVENT_ENTITY = 8,
+    NO_ATTACKER = 65535,
+    EF_LINGERING = 0x4010, // bits 14 and 4: the effect lingers and starts next frame
+    LINGER_MS = 61000,
+};
+
+constexpr float kFloor = 0.7f;
+
+game_entity_t *Owner(const game_entity_t *ent)
+{
+    return ent->r.ownerNum.isDefined() ? ent->r.ownerNum.ent() : nullptr;
+}
+
+void MotionDirection(const game_entity_t *ent, vec3_t d)
+{
+    if (ent->s.lerp.pos.trType == TR_INTERPOLATE) {
+        Vec3Copy(ent->s.lerp.pos.trDelta, d);
+        Vec3Normalize(d);
+    } else {
+        BG_EvaluateTrajectoryDelta(&ent->s.lerp.pos, level.time, d);
+    }
+}
+
+void DamageDirection(const game_entity_t *ent, vec3_t dir)
+{
+    BG_EvaluateTrajectoryDelta(&ent->s.lerp.pos, level.time, dir);
+    if (Vec3LengthSq(dir) < 0.001f)
+        Vec3Set(dir, 0.0f, 0.0f, 1.0f);
+}
+
+bool IsGrenadeKind(const WeaponDef *def)
+{
+    return def->weaponType == WEAPTYPE_GRENADE || def->weaponType == WEAPTYPE_MINE;
+}
+
+// A bouncing projectile that explodes anyway.
+bool ExplodesOnContact(const game_entity_t *ent, const WeaponDef *def, const TraceResults *trace,
+                       const vec3_t direction)
+{
+    if (ent->s.lerp.u.missile.forcedDud || def->weaponType != WEAPTYPE_PROJECTILE)
+        return false;
+    if (trace->sflags == SURF_FLAGS_FLESH)
+        return true;
+    if (def->noCrumpleMissile)
+        return false;
+    vec3_t velocity;
+    BG_EvaluateTrajectoryDelta(&ent->s.lerp.pos, level.time, velocity);
+    return Vec3Length(velocity) >= 500.0f && -Vec3Dot(direction, trace->normal) > 0.707f;
+}
+
+// tu_limitGrenadeImpacts: a grenade damages the entity it first hit only once.
+bool ImpactAllowed(game_entity_t *ent, const WeaponDef *def, game_entity_t *hitEnt)
+{
+    if (!tu_limitGrenadeImpacts || !Dvar_GetBool(tu_limitGrenadeImpacts) || !IsGrenadeKind(def))
+        return true;
+    if (ent->missileTargetEnt.isDefined() && ent->missileTargetEnt.ent() == hitEnt)
+        return false;
+    ent->missileTargetEnt.setEnt(hitEnt);
+    return true;
+}
+
+void NotifyBounce(game_entity_t *ent, const TraceResults *trace, const vec3_t impactPoint, game_entity_t *hitEnt)
+{
+    Scr_AddString(SCRIPTINSTANCE_SERVER, G_MissileSurfaceName(Com_SurfaceTypeFromFlags(trace->sflags)));
+    if (hitEnt && hitEnt->s.number != ENTITY_NUM_WORLD)
+        GScr_AddEntity(hitEnt);
+    else
+        Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, trace->normal);
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, impactPoint);
+    GScr_Notify(ent, scr_const.grenade_bounce, 4);
+}
+
+void NotifyStuck(game_entity_t *ent, const TraceResults *trace, const vec3_t impactPoint, game_entity_t *hitEnt)
+{
+    GScr_AddEntity(ent);
+    GScr_Notify(hitEnt, scr_const.grenade_stuck, 1);
+    Scr_AddString(SCRIPTINSTANCE_SERVER, G_MissileSurfaceName(Com_SurfaceTypeFromFlags(trace->sflags)));
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, trace->normal);
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, impactPoint);
+    GScr_Notify(ent, scr_const.stationary, 3);
+}
+
+void FreeWithDeath(game_entity_t *ent)
+{
+    G_MissileNotifyDeath(ent);
+    G_FreeEntity(ent);
+}
+
+// The bounce hand-off; true when the missile is done with this impact.
+void Bounce(game_entity_t *ent, const WeaponDef *def, TraceResults trace, const vec3_t impactPoint,
+            game_entity_t *hitEnt, bool dud)
+{
+    if (hitEnt && hitEnt->client && !trace.sflags)
+        trace.sflags = trace.partGroup == HITLOC_RIOTSHIELD_INDEX ? SURF_FLAGS_RIOTSHIELD : SURF_FLAGS_FLESH;
+    vec3_t velocity;
+    BG_EvaluateTrajectoryDelta(&ent->s.lerp.pos, level.time, velocity);
+    if (G_MissileBounce(ent, &trace) && !trace.startsolid) {
+        const int stick = def->stickiness;
+        bool stuck = false;
+        if (stick == STICK_ALL || stick == STICK_FLESH ||
+            (stick == STICK_ALL_BUT_AI_AND_CLIENTS && hitEnt && hitEnt->s.eType == ET_VEHICLE))
+            stuck = G_MissileStickToEntity(ent, hitEnt, def, &trace, trace.partGroup, velocity);
+        if (stuck)
+            NotifyStuck(ent, &trace, impactPoint, hitEnt);
+        else
+            NotifyBounce(ent, &trace, impactPoint, hitEnt);
+        if (hitEnt && hitEnt->sentient && !trace.sflags)
+            trace.sflags = SURF_FLAGS_FLESH;
+        const int surfType = Com_SurfaceTypeFromFlags(trace.sflags);
+        G_AddEntityEvent(ent, EV_GRENADE_BOUNCE, static_cast<unsigned int>(surfType));
+        ent->s.surfType = static_cast<uint8_t>(surfType);
+    }
+    if (dud && ent->s.lerp.pos.trType == TR_STATIONARY) {
+        G_AddEntityEvent(ent, EV_CHANGE_TO_DUD, static_cast<unsigned int>(Vec3ToByteDir(trace.normal)));
+        G_MissileNotifyDeath(ent);
+        G_SetFreeOnEventEnd(ent);
+    }
+}
+
+struct WaterState {
+    bool inWater = false;
+    vec3_t point{};
+    float depth = 0.0f; // of the impact below the surface
+};
+
+WaterState Water(const vec3_t origin)
+{
+    WaterState water;
+    const float height = CM_GetWaterHeight(origin, 1000.0f, -200.0f);
+    if (height != CM_NO_WATER_HEIGHT && height >= origin[2]) {
+        water.inWater = true;
+        Vec3Set(water.point, origin[0], origin[1], height);
+        water.depth = height - origin[2];
+    } else {
+        water.inWater = G_MissileInWater(origin);
+    }
+    return water;
+}
+
+bool NoMarks(const game_entity_t *ent, const game_entity_t *hitEnt, const TraceResults *trace)
+{
+    if (trace->partName)
+        return true;
+    const game_entity_t *owner = Owner(ent);
+    return hitEnt && hitEnt->client && owner && G_IsDamageableEnemy(hitEnt, owner);
+}
+
+float ConeCosine(const WeaponDef *def)
+{
+    return def->damageConeAngle < 180.0f ? std::cos(DegToRad(def->damageConeAngle)) : -1.0f;
+}
+
+int ImpactEvent(int kind, bool noMarks)
+{
+    switch (kind) {
+    case PROJEXP_GRENADE:
+    case PROJEXP_HEAVY_EXPLOSIVE:
+        return EV_GRENADE_EXPLODE;
+    case PROJEXP_ROCKET:
+        return noMarks ? EV_ROCKET_EXPLODE_NOMARKS : EV_ROCKET_EXPLODE;
+    case PROJEXP_NONE:
+        return noMarks ? EV_CUSTOM_EXPLODE_NOMARKS : EV_CUSTOM_EXPLODE;
+    case PROJEXP_FLASHBANG:
+        return EV_FLASHBANG_EXPLODE;
+    case PROJEXP_DUD:
+        return EV_DUD_IMPACT;
+    case PROJEXP_FIRE:
+    case PROJEXP_NAPALMBLOB:
+        return EV_FIRE_EXPLODE;
+    case PROJEXP_BOLT:
+        return EV_BOLT_IMPACT;
+    default:
+        return 0;
+    }
+}
+
+int ExplodeEvent(int kind)
+{
+    switch (kind) {
+    case PROJEXP_GRENADE:
+    case PROJEXP_HEAVY_EXPLOSIVE:
+        return EV_GRENADE_EXPLODE;
+    case PROJEXP_ROCKET:
+        return EV_ROCKET_EXPLODE;
+    case PROJEXP_FLASHBANG:
+        return EV_FLASHBANG_EXPLODE;
+    case PROJEXP_FIRE:
+        return EV_FIRE_EXPLODE;
+    default:
+        return EV_CUSTOM_EXPLODE;
+    }
+}
+
+void DamageHitEntity(game_entity_t *ent, const WeaponDef *def, game_entity_t *hitEnt, const TraceResults *trace,
+                     int mod, int hitLoc, bool contactDone, const vec3_t d, int kind)
+{
+    const int damage = def->damage;
+    game_entity_t *owner = Owner(ent);
+    vec3_t dir;
+    DamageDirection(ent, dir);
+    if (hitLoc == HITLOC_RIOTSHIELD_INDEX && mod == MOD_IMPACT) {
+        if (hitEnt->client)
+            G_DamageRiotShield(hitEnt, ent, owner, dir, ent->r.currentOrigin, damage, 0, mod, ent->s.weapon, 0);
+        return;
+    }
+    if (!damage)
+        return;
+    int dflags = 0;
+    // The shield is judged by where the trace hit, whatever location the damage carries.
+    if (trace->partGroup == HITLOC_RIOTSHIELD_INDEX && hitEnt->client) {
+        hitLoc = HITLOC_RIOTSHIELD_INDEX;
+        vec3_t forward;
+        AnglesToVectors(hitEnt->client->ps.viewangles, forward, nullptr, nullptr);
+        vec3_t unit;
+        Vec3Copy(d, unit);
+        Vec3Normalize(unit);
+        if (Vec3Dot(forward, unit) < 0.0f) {
+            dflags |= DFLAGS_SHIELD_DIRECT;
+            G_AddEntityEvent(hitEnt, EV_EXPLOSIVE_IMPACT_ON_SHIELD, 0);
+        } else {
+            hitLoc = 0;
+        }
+    }
+    if (hitEnt->client && hitLoc == HITLOC_RIOTSHIELD_INDEX) {
+        G_DamageRiotShield(hitEnt, ent, owner, dir, ent->r.currentOrigin, damage, dflags, mod, ent->s.weapon, 0);
+        return;
+    }
+    const float speed = Vec3LengthSq(d) > 0.0f ? Vec3Length(d) : 1.0f;
+    if ((!IsGrenadeKind(def) || kind == PROJEXP_FIRE || speed > Dvar_GetFloat(g_minGrenadeDamageSpeed)) &&
+        !contactDone) {
+        if (def->armorPiercing)
+            dflags |= DFLAGS_ARMOR_PIERCING;
+        G_DamageEntity(hitEnt, ent, owner, dir, ent->r.currentOrigin, damage, dflags, mod, ent->s.weapon, hitLoc,
+                       trace->modelIndex, trace->partName);
+    }
+}
+
+void NotifyImpactEnd(game_entity_t *ent, const WeaponDef *def, const vec3_t impactPoint, const TraceResults *trace,
+                     game_entity_t *hitEnt, const vec3_t d)
+{
+    game_entity_t *owner = Owner(ent);
+    if (!def->retrievable && !def->dieOnRespawn) {
+        if (owner)
+            GScr_AddEntity(owner);
+        GScr_Notify(ent, scr_const.death, owner ? 1 : 0);
+        return;
+    }
+    Scr_AddString(SCRIPTINSTANCE_SERVER, "");
+    if (def->stickiness && hitEnt && hitEnt->s.number != ENTITY_NUM_WORLD)
+        GScr_AddEntity(hitEnt);
+    else
+        Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
+    if (owner)
+        GScr_AddEntity(owner);
+    else
+        Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
+    vec3_t angles;
+    Vec3ToAngles(d, angles);
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, angles);
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, trace->normal);
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, impactPoint);
+    GScr_Notify(ent, scr_const.stationary, 6);
+}
+
+void Splash(game_entity_t *ent, const WeaponDef *def, const vec3_t impactPoint, game_entity_t *hitEnt)
+{
+    game_entity_t *parent = ent->parent.isDefined() ? ent->parent.ent() : nullptr;
+    if (!def->projImpactExplode || !def->explosionInnerDamage || !parent)
+        return;
+    game_entity_t *ignore = hitEnt && !hitEnt->destructible ? hitEnt : nullptr;
+    vec3_t forward;
+    AnglesToVectors(ent->r.currentAngles, forward, nullptr, nullptr);
+    G_RadiusDamage(impactPoint, ent, parent, static_cast<float>(def->explosionInnerDamage),
+                   static_cast<float>(def->explosionOuterDamage), static_cast<float>(def->explosionRadius),
+                   ConeCosine(def), forward, ignore, G_MissileSplashMeansOfDeath(ent), ent->s.weapon);
+    char weaponName[1024];
+    BG_GetWeaponName(ent->s.weapon, weaponName, sizeof(weaponName));
+    GScr_AddEntity(ent);
+    Scr_AddInt(SCRIPTINSTANCE_SERVER, def->explosionRadius);
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, impactPoint);
+    Scr_AddString(SCRIPTINSTANCE_SERVER, weaponName);
+    GScr_Notify(parent, scr_const.projectile_impact, 4);
+}
+
+void Flashbang(game_entity_t *ent, const WeaponDef *def, const vec3_t origin)
+{
+    G_FlashbangEntities(origin, static_cast<float>(def->explosionRadius), static_cast<float>(def->explosionRadiusMin),
+                        Owner(ent), ent->missile.ownerTeam);
+}
+
+// A bolt that names a grenade weapon leaves that grenade stuck where it hit.
+void BoltImpact(game_entity_t *ent, const WeaponDef *def, const TraceResults *trace, const vec3_t impactPoint,
+                game_entity_t *hitEnt, const vec3_t direction)
+{
+    ent->s.groundEntityNum = static_cast<int16_t>(hitEnt ? hitEnt->s.number : ENTITY_NUM_NONE);
+    if (!def->grenadeWeapon || !*def->grenadeWeapon || (hitEnt && !hitEnt->client && hitEnt->s.number == 0))
+        return;
+    const Weapon grenadeWeapon = BG_GetWeaponForName(def->grenadeWeapon, G_GetWeaponIndexForName);
+    if (!BG_GetWeaponIndex(grenadeWeapon))
+        return;
+    game_entity_t *parent = ent->parent.isDefined() ? ent->parent.ent() : nullptr;
+    vec3_t velocity;
+    Vec3Scale(direction, 1.0f, velocity);
+    game_entity_t *grenade = G_FireGrenade(parent, impactPoint, velocity, grenadeWeapon, 0, false,
+                                           BG_GetWeaponDef(grenadeWeapon)->fuseTime);
+    if (!grenade)
+        return;
+    Vec3Copy(trace->normal, grenade->missile.stuckNormal);
+    grenade->flags |= FL_SUPPORTS_LINKTO;
+    G_SetEntityOrigin(grenade, impactPoint);
+    const game_entity_t *owner = Owner(grenade);
+    grenade->s.lerp.faction.teamAndOwnerIndex =
+        static_cast<uint16_t>((owner && owner->client ? owner->s.number : 0) * 16 + (grenade->missile.ownerTeam & 0xF));
+    if (hitEnt && hitEnt->s.number != ENTITY_NUM_WORLD) {
+        const unsigned int tag = hitEnt->s.eType == ET_VEHICLE ? trace->partName : 0;
+        if (!G_EntLinkToParent(grenade, hitEnt, tag))
+            G_EntLinkToParent(grenade, hitEnt, 0);
+        if (hitEnt->client) {
+            GScr_AddEntity(hitEnt);
+            GScr_Notify(grenade, scr_const.stuck_to_player, 1);
+        }
+        GScr_AddEntity(grenade);
+        GScr_Notify(hitEnt, scr_const.grenade_stuck, 1);
+    }
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, trace->normal);
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, grenade->r.currentOrigin);
+    GScr_Notify(grenade, scr_const.stationary, 2);
+}
+
+// A charge stuck on a vehicle damages it directly; the vehicle then takes no splash. The entity
+// the splash leaves out.
+game_entity_t *DamageStuckVehicle(game_entity_t *ent, const WeaponDef *def, const vec3_t origin)
+{
+    const int ground = ent->s.groundEntityNum;
+    if ((def->stickiness != STICK_ALL && def->stickiness != STICK_ALL_BUT_AI_AND_CLIENTS) || ground < 0 ||
+        ground >= ENTITY_NUM_WORLD || g_entities[ground].s.eType != ET_VEHICLE)
+        return ent;
+    game_entity_t *vehicle = &g_entities[ground];
+    vec3_t end;
+    Vec3Mad(origin, -1.635f, ent->missile.stuckNormal, end);
+    TraceResults trace;
+    G_MissileTrace(&trace, origin, end, ent->s.number, ent->clipmask, ent->s.weapon);
+    vec3_t hit;
+    for (int i = 0; i < 3; ++i)
+        hit[i] = origin[i] + trace.fraction * (end[i] - origin[i]);
+    vec3_t dir;
+    Vec3Scale(ent->missile.stuckNormal, -1.0f, dir);
+    G_DamageEntity(vehicle, ent, Owner(ent), dir, hit, def->explosionInnerDamage, 0,
+                   entityHandlers[ent->handler].methodOfDeath, ent->s.weapon, 0, trace.modelIndex, trace.partName);
+    return vehicle;
+}
+
+// The entity clients play the explosion from; smoke and flash effects linger on it.
+void SpawnExplosionEvent(game_entity_t *ent, const WeaponDef *def, const vec3_t origin, int surfType)
+{
+    game_entity_t *event = G_Spawn();
+    event->s.eType = ET_GENERAL;
+    event->s.lerp.eFlags |= EF_USED;
+    event->s.weapon = ent->s.weapon;
+    event->model = ent->model;
+    event->r.contents = ent->r.contents;
+    event->r.svFlags |= SVF_EVENT_ENTITY;
+    event->s.surfType = static_cast<uint8_t>(surfType);
+    if (const game_entity_t *owner = Owner(ent); owner && owner->client)
+        event->s.lerp.faction.teamAndOwnerIndex =
+            static_cast<uint16_t>(owner->s.number * 16 + (ent->missile.ownerTeam & 0xF));
+    G_SetEntityOrigin(event, origin);
+    const vec3_t up = {0.0f, 0.0f, 1.0f};
+    const bool stuck = Vec3LengthSq(ent->missile.stuckNormal) > 0.0f;
+    const float *normal = def->projExplosionEffectForceNormalUp || !stuck ? up : ent->missile.stuckNormal;
+    G_AddEntityEvent(event, ExplodeEvent(def->projExplosionType), static_cast<unsigned int>(Vec3ToByteDir(normal)));
+    const int kind = def->projExplosionType;
+    if ((kind == PROJEXP_SMOKE || kind == PROJEXP_FLASHBANG) && def->projExplosionEffect) {
+        event->s.lerp.eFlags |= EF_LINGERING;
+        event->s.lerp.u.anonymous.data[0] = level.time;
+        event->s.time2 = level.time + LINGER_MS;
+        event->s.lerp.u.anonymous.data[1] = ent->missile.smokeParam;
+        event->handler = ENT_HANDLER_MISSILE_DEAD;
+        event->thinkTime = level.time + 50;
+        Com_Printf(CON_CHANNEL_SERVER, "Sending smoke grenade that starts at %i and is at ( %f, %f, %f )\n",
+                   level.time, origin[0], origin[1], origin[2]);
+    } else {
+        G_SetFreeOnEventEnd(event);
+    }
+    SV_LinkEntity(event);
+}
+
+} // namespace
+
+bool G_MissileIsDud(const WeaponDef *def, const game_entity_t *ent)
+{
+    if (ent->s.lerp.u.missile.forcedDud)
+        return true;
+    if (def->projectileActivateDist > 0 &&
+        ent->missile.distanceTravelled < static_cast<float>(def->projectileActivateDist))
+        return true;
+    if (def->airburstWeapon &&
+        (!ent->s.lerp.u.missile.autoDetonateTime || ent->missile.airburstDistance > ent->missile.distanceTravelled))
+        return true;
+    return false;
+}
+
+int G_MissileSplashMeansOfDeath(const game_entity_t *ent)
+{
+    const int mod = entityHandlers[ent->handler].splashMethodOfDeath;
+    if (mod == MOD_GRENADE_SPLASH && G_MissileWeaponDef(ent)->projExplosionType == PROJEXP_HEAVY_EXPLOSIVE)
+        return MOD_EXPLOSIVE;
+    return mod;
+}
+
+void MissileImpact(game_entity_t *ent, const TraceResults *trace, const vec3_t impactPoint, const vec3_t direction)
+{
+    const WeaponDef *def = G_MissileWeaponDef(ent);
+    game_entity_t *hitEnt = G_MissileHitEntity(trace);
+    bool impactExplode = def->projImpactExplode != 0;
+    int kind = def->projExplosionType;
+    if (ent->missile.status & MISSILE_STATUS_COASTING) {
+        FreeWithDeath(ent);
+        return;
+    }
+    if (trace->hitType == TRACE_HITTYPE_GLASS)
+        return;
+    ent->s.surfType = static_cast<uint8_t>(Com_SurfaceTypeFromFlags(trace->sflags));
+    const bool dud = G_MissileIsDud(def, ent);
+    int mod;
+    int hitLoc = trace->partGroup;
+    if (dud) {
+        kind = PROJEXP_DUD;
+        impactExplode = false;
+        ent->missile.distanceTravelled = -1e10f;
+        mod = MOD_IMPACT;
+    } else if (!impactExplode) {
+        mod = MOD_IMPACT;
+    } else {
+        mod = entityHandlers[ent->handler].methodOfDeath;
+        if (mod != MOD_IMPACT && kind != PROJEXP_BOLT)
+            hitLoc = 0;
+    }
+    bool contactDone = false;
+    if (hitEnt && hitEnt->takedamage && def->damage > 0) {
+        if (ImpactAllowed(ent, def, hitEnt)) {
+            vec3_t dir;
+            DamageDirection(ent, dir);
+            G_DamageEntity(hitEnt, ent, Owner(ent), dir, ent->r.currentOrigin, def->damage, 0, mod, ent->s.weapon,
+                           hitLoc, trace->modelIndex, trace->partName);
+        }
+        contactDone = true;
+    }
+    vec3_t d;
+    MotionDirection(ent, d);
+    if ((ent->s.lerp.eFlags & EF_MISSILE_BOUNCE) && !impactExplode && !ExplodesOnContact(ent, def, trace, direction)) {
+        Bounce(ent, def, *trace, impactPoint, hitEnt, dud);
+        return;
+    }
+    const WaterState water = Water(ent->r.currentOrigin);
+    if (hitEnt && hitEnt->r.inuse && hitEnt->takedamage && !(water.inWater && kind == PROJEXP_FIRE))
+        DamageHitEntity(ent, def, hitEnt, trace, mod, hitLoc, contactDone, d, kind);
+    if (def->damage) {
+        game_entity_t *attacker = Owner(ent) ? Owner(ent) : &g_entities[ENTITY_NUM_WORLD];
+        G_CheckHitTriggerDamage(ent->missile.pathStart, impactPoint, attacker, def->damage, mod);
+    }
+    vec3_t normal;
+    Vec3Copy(trace->normal, normal);
+    if (def->projExplosionEffectForceNormalUp)
+        Vec3Set(normal, 0.0f, 0.0f, 1.0f);
+    bool muffled = false;
+    bool eventInWater = false;
+    if (water.inWater && kind != PROJEXP_FIRE) {
+        if (!G_MissileHasRocketImpact(def) && (water.depth <= -1.0f || water.depth >= Dvar_GetFloat(missileWaterMaxDepth))) {
+            muffled = true;
+        } else {
+            eventInWater = true;
+            Vec3Set(normal, 0.0f, 0.0f, 1.0f);
+        }
+    }
+    int event = muffled ? EV_DUD_EXPLODE : ImpactEvent(kind, NoMarks(ent, hitEnt, trace));
+    if (kind == PROJEXP_FIRE && !water.inWater) {
+        const game_entity_t *owner = Owner(ent);
+        ent->s.attackerEntityNum = static_cast<int16_t>(owner ? owner->s.number : NO_ATTACKER);
+    }
+    if (!muffled && kind == PROJEXP_FIRE && water.inWater)
+        event = EV_MOLOTOV_FLOAT;
+    ent->s.surfType = static_cast<uint8_t>(water.inWater ? MISSILE_SURF_WATER : Com_SurfaceTypeFromFlags(trace->sflags));
+    NotifyImpactEnd(ent, def, impactPoint, trace, hitEnt, d);
+    ent->s.lerp.eFlags ^= EF_USED_TOGGLE;
+    ent->s.lerp.eFlags |= EF_USED;
+    G_SetEntityOrigin(ent, eventInWater ? water.point : impactPoint);
+    Splash(ent, def, impactPoint, hitEnt);
+    if (!ent->r.inuse)
+        return;
+    if (kind == PROJEXP_FLASHBANG)
+        Flashbang(ent, def, ent->r.currentOrigin);
+    if (event)
+        G_AddEntityEvent(ent, event, static_cast<unsigned int>(Vec3ToByteDir(normal)));
+    if (kind == PROJEXP_BOLT)
+        BoltImpact(ent, def, trace, impactPoint, hitEnt, direction);
+    G_SetFreeOnEventEnd(ent);
+    SV_LinkEntity(ent);
+}
+
+void G_MissileExplode(game_entity_t *ent)
+{
+    const WeaponDef *def = G_MissileWeaponDef(ent);
+    if (ent->missile.status & MISSILE_STATUS_COASTING) {
+        FreeWithDeath(ent);
+        return;
+    }
+    if ((def->explodeOnGround && ent->s.groundEntityNum == ENTITY_NUM_NONE) || ent->s.lerp.u.missile.forcedDud) {
+        if (level.time - ent->missile.launchServerTime < MISSILE_MAX_LIFE + 1) {
+            ent->thinkTime = level.time + 50;
+            return;
+        }
+    }
+    vec3_t origin;
+    BG_EvaluateTrajectoryFast(&ent->s.lerp.pos, level.time, origin);
+    if (ent->tagInfo)
+        Vec3Copy(ent->r.currentOrigin, origin);
+    for (float &c : origin)
+        c = std::trunc(c);
+    G_SetEntityOrigin(ent, origin);
+    const WaterState water = Water(origin);
+    ent->s.lerp.eFlags |= EF_USED;
+    int surfType = ent->s.surfType == MISSILE_SURF_WATER ? static_cast<int>(MISSILE_SURF_MUD) : ent->s.surfType;
+    if (water.inWater)
+        surfType = MISSILE_SURF_WATER;
+    Scr_AddString(SCRIPTINSTANCE_SERVER, G_MissileSurfaceName(surfType));
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, origin);
+    GScr_Notify(ent, scr_const.explode, 2);
+    bool playEvent = true;
+    vec3_t eventOrigin;
+    Vec3Copy(origin, eventOrigin);
+    if (water.inWater) {
+        if (water.depth > Dvar_GetFloat(missileWaterMaxDepth))
+            playEvent = false;
+        else
+            Vec3Copy(water.point, eventOrigin);
+    }
+    if (playEvent)
+        SpawnExplosionEvent(ent, def, eventOrigin, surfType);
+    game_entity_t *excluded = DamageStuckVehicle(ent, def, origin);
+    if (def->explosionInnerDamage) {
+        vec3_t forward;
+        AnglesToVectors(ent->r.currentAngles, forward, nullptr, nullptr);
+        G_RadiusDamage(origin, ent, Owner(ent), static_cast<float>(def->explosionInnerDamage),
+                       static_cast<float>(def->explosionOuterDamage), static_cast<float>(def->explosionRadius),
+                       ConeCosine(def), forward, excluded, G_MissileSplashMeansOfDeath(ent), ent->s.weapon);
+    }
+    if (def->projExplosionType == PROJEXP_FLASHBANG)
+        Flashbang(ent, def, origin);
+    if (def->isLaserSensor)
+        G_SensorGrenadeDetonate(ent, def, Owner(ent));
+    G_MissileNotifyDeath(ent);
+    G_FreeEntity(ent);
+}

@@ -1,0 +1,129 @@
+// Link methods: why a link failed, the arcs of a player link and the view clamp's times.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bgame/bg_pmove.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/g_csindex.h"
+#include "game/g_dobj.h"
+#include "game/g_player_link.h"
+#include "game/g_scr_link.h"
+#include "game/g_tagging.h"
+#include "game/g_test_support.h"
+#include "game/g_utils.h"
+#include "support/game_test_model.h"
+#include "xanim/dobj.h"
+
+namespace {
+
+class LinkMethodTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        m_savedEmpty = g_empty;
+        g_empty = 0;
+        DObj_InitStrings();
+        m_model.emplace();
+        m_parent = G_Spawn();
+        m_parent->s.eType = ET_SCRIPTMOVER;
+        level.initializing = 1;
+        G_EntitySetModelIndex(m_parent, GameTestModel::kName);
+        level.initializing = 0;
+        G_UpdateEntityDObj(m_parent);
+        m_player = &g_entities[0];
+        m_player->r.inuse = 1;
+        m_player->client = &g_clients[0];
+        m_player->flags |= FL_SUPPORTS_LINKTO; // as a spawned player has
+    }
+    void TearDown() override
+    {
+        G_DetachEntity(m_player);
+        m_player->client = nullptr;
+        m_player->r.inuse = 0;
+        GameTest::TearDown();
+    }
+    void ReleaseTestData() override
+    {
+        m_model.reset();
+        DObj_ShutdownStrings();
+        g_empty = m_savedEmpty;
+    }
+
+    std::string Call(game_entity_t *self, void (*method)(scr_entref_t), const std::vector<VariableValue> &args)
+    {
+        const scr_entref_t ref{static_cast<uint16_t>(self->s.number), 0, 0};
+        return AsNative(args, [&] { method(ref); });
+    }
+    std::vector<VariableValue> WithParent(std::vector<VariableValue> rest)
+    {
+        const unsigned int id = GetEntityId(SCRIPTINSTANCE_SERVER, m_parent->s.number, 0, 0);
+        Scr_AddRefToObject(SCRIPTINSTANCE_SERVER, id); // the argument's reference
+        rest.insert(rest.begin(), Pointer(id));
+        return rest;
+    }
+
+    std::optional<GameTestModel> m_model;
+    unsigned int m_savedEmpty = 0;
+    game_entity_t *m_parent = nullptr;
+    game_entity_t *m_player = nullptr;
+};
+
+TEST_F(LinkMethodTest, AFailedLinkSaysWhy)
+{
+    game_entity_t *child = G_Spawn();
+    EXPECT_EQ("entity (classname: 'noclass', type: 'General') does not currently support linkTo",
+              Call(child, ScrCmd_LinkTo, WithParent({Str("tag_upper")})));
+    EXPECT_EQ("", Call(child, ScrCmd_EnableLinkTo, {}));
+    EXPECT_EQ("failed to link entity since tag 'tag_missing' does not exist in parent model 'test_twotag'",
+              Call(child, ScrCmd_LinkTo, WithParent({Str("tag_missing")})));
+    EXPECT_FALSE(child->tagInfo);
+    EXPECT_EQ("", Call(child, ScrCmd_LinkTo, WithParent({Str("tag_upper")})));
+    ASSERT_TRUE(child->tagInfo);
+    EXPECT_EQ(m_parent, child->tagInfo->parent);
+    EXPECT_EQ("", Call(child, ScrCmd_Unlink, {}));
+    EXPECT_FALSE(child->tagInfo);
+    EXPECT_EQ("", Call(child, ScrCmd_LinkTo, WithParent({Str("")})));
+    ASSERT_TRUE(child->tagInfo);
+    EXPECT_EQ(0, child->tagInfo->name);
+    G_DetachEntity(child);
+}
+
+TEST_F(LinkMethodTest, PlayerLinkArcsAreClampedToZeroAnd180)
+{
+    ASSERT_EQ("", Call(m_player, ScrCmd_PlayerLinkTo,
+                       WithParent({Str("tag_origin"), Float(0.5f), Float(-10.0f), Float(500.0f), Float(30.0f),
+                                   Float(40.0f)})));
+    const playerLinkViewClamp_t &clamp = m_player->client->linkViewClamp;
+    EXPECT_EQ(0.0f, clamp.goal[0][1]);    // right arc -10: minimum yaw 0
+    EXPECT_EQ(180.0f, clamp.goal[1][1]);  // left arc 500: maximum yaw 180
+    EXPECT_EQ(-30.0f, clamp.goal[0][0]);
+    EXPECT_EQ(40.0f, clamp.goal[1][0]);
+    EXPECT_EQ(0.5f, m_player->client->linkViewFraction);
+    EXPECT_EQ("Player must be linked using PlayerLinkWeaponViewToDelta()",
+              Call(m_player, ScrCmd_PlayerLinkedSetUseBaseAngleForViewClamp, {Int(1)}));
+}
+
+TEST_F(LinkMethodTest, ViewClampTimesMayExceedTheTotalOnlyByARoundingStep)
+{
+    ASSERT_EQ("", Call(m_player, ScrCmd_PlayerLinkTo, WithParent({Str("tag_origin")})));
+    player_state_t &ps = m_player->client->ps;
+    const auto clamp = [&](float decel) {
+        return Call(m_player, ScrCmd_LerpViewAngleClamp,
+                    {Float(1.0f), Float(0.6f), Float(decel), Float(10.0f), Float(20.0f), Float(30.0f), Float(40.0f)});
+    };
+    ps.pm_type = PM_NORMAL;
+    EXPECT_EQ("Must be linked to an entity.\n", clamp(0.4f));
+    ps.pm_type = PM_NORMAL_LINKED;
+    EXPECT_EQ("", clamp(0.4000002f));
+    EXPECT_FLOAT_EQ(1.0000005f, m_player->client->linkViewClamp.lerpTime);
+    EXPECT_EQ("accel time plus decel time is greater than total time", clamp(0.5f));
+    ps.linkFlags |= LINK_FLAG_VIEW_LOCKED;
+    EXPECT_EQ("Angle locked to linked entity.  View clamp is 0.\n", clamp(0.4f));
+}
+
+} // namespace
