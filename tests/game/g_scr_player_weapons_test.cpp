@@ -141,21 +141,13 @@ TEST_F(GScrPlayerWeaponsTest, HeldWeaponRecordsAndTheirErrors)
 
 namespace {
 
-void FakeWorldTurretTrace(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
-                          const vec3_t end, int passEntityNum, int contentmask)
-{
-    IgnoreEntParams params;
-    IgnoreEntParams_Init(&params);
-    pmoveHandlers[PMOVE_HANDLER_SERVER].trace(results, start, mins, maxs, end, passEntityNum, contentmask, &params);
-}
-
 // The array holds what the placement test gives for the turret the player carries.
 TEST_F(GScrPlayerWeaponsTest, ThePlacementArrayOfTheCarriedTurret)
 {
     PmoveFakeWorld world;
     world.AddFloor(0.0f);
     const TurretPlacementTraceFn saved = turretPlacementTraces[TURRET_HANDLER_SERVER];
-    turretPlacementTraces[TURRET_HANDLER_SERVER] = FakeWorldTurretTrace;
+    turretPlacementTraces[TURRET_HANDLER_SERVER] = PmoveFakeWorld::TurretTrace;
     const vec3_t start = {0.0f, 0.0f, 0.0f};
     PmoveFakeWorld::InitPlayerState(&Ps(), start, 1);
     g_entities[1].s.number = 1;
