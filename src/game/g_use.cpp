@@ -88,12 +88,6 @@ bool IsClass(const game_entity_t *ent, const char *name)
     return !std::strcmp(ClassName(ent), name);
 }
 
-bool IsUseTrigger(const game_entity_t *ent)
-{
-    return IsClass(ent, "trigger_use") || IsClass(ent, "trigger_use_touch") || IsClass(ent, "trigger_radius") ||
-           IsClass(ent, "trigger_box") || IsClass(ent, "trigger_radius_use");
-}
-
 void NotifyWithPlayer(game_entity_t *ent, const char *name, game_entity_t *player)
 {
     const unsigned int notify = SL_GetString(name, 0);
@@ -295,7 +289,7 @@ int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintStri
     *hintString = -1;
     switch (candidate->s.eType) {
     case ET_GENERAL:
-        if (!IsUseTrigger(candidate) || TriggerHiddenFrom(candidate, player))
+        if (!G_IsUseTrigger(candidate) || TriggerHiddenFrom(candidate, player))
             return HINT_NONE;
         if (candidate->s.un1 != HINTSTRING_NONE)
             *hintString = candidate->s.un1;
@@ -713,4 +707,10 @@ bool G_TriggerSelectorBlocks(const game_entity_t *trigger, int v)
     if (trigger->triggerTeam == 255)
         return true;
     return G_TriggerTeamBlocks(trigger, v);
+}
+
+bool G_IsUseTrigger(const game_entity_t *ent)
+{
+    return IsClass(ent, "trigger_use") || IsClass(ent, "trigger_use_touch") || IsClass(ent, "trigger_radius") ||
+           IsClass(ent, "trigger_box") || IsClass(ent, "trigger_radius_use");
 }

@@ -36,6 +36,8 @@ bool G_IsInUseBlockingTrigger(const game_entity_t *ent);
 // What the player's crosshair rests on: a look-at trigger, a friendly or an enemy in range, with
 // the weapon flags that block firing at friendlies and colour the crosshair.
 void G_UpdateCrosshairTarget(game_entity_t *ent);
+// One of the five use-trigger classes.
+bool G_IsUseTrigger(const game_entity_t *ent);
 // With the invert byte the trigger keeps the team out, else it keeps all other teams out.
 bool G_TriggerTeamBlocks(const game_entity_t *trigger, int team);
 // A radius or box trigger's selector: the override lets everyone in, 255 nobody.

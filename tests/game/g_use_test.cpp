@@ -12,6 +12,9 @@
 #include "clientscript/scr_stringlist.h"
 #include "game/g_item_drop.h"
 #include "game/g_items.h"
+#include "game/sentient.h"
+#include "game/actor.h"
+#include "game/g_client_endframe.h"
 #include "game/g_local.h"
 #include "game/g_spawnvars.h"
 #include "universal/com_vector.h"
@@ -389,6 +392,40 @@ TEST_F(UseTest, InTheZombiesModeARadiusTriggerIsATouchTriggerOnceItHasAHint)
     EXPECT_EQ(-144.0f, m_list[0].score);
     radius->trigger.requireLookAt = 1;
     EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE)) << "looked past";
+}
+
+TEST_F(UseTest, AUseTriggersTeamSelectorKeepsActorsOfOtherTeamsFromTouchingIt)
+{
+    static actor_t actor;
+    static sentient_t sentient;
+    sentient.eTeam = 2;
+    game_entity_t *ent = G_Spawn();
+    ent->actor = &actor;
+    ent->sentient = &sentient;
+    const vec3_t origin = {200.0f, 0.0f, 0.0f};
+    G_SetEntityOrigin(ent, origin);
+    const vec3_t mins = {-15.0f, -15.0f, 0.0f}, maxs = {15.0f, 15.0f, 70.0f};
+    Vec3Copy(mins, ent->r.mins);
+    Vec3Copy(maxs, ent->r.maxs);
+    SV_LinkEntity(ent);
+    game_entity_t *trigger = Trigger("trigger_radius", 200, 0, 20);
+    trigger->r.contents |= 0x40000;
+    trigger->handler = ENT_HANDLER_TRIGGER_MULTIPLE;
+    SV_LinkEntity(trigger);
+    for (const int team : {1, 2}) {
+        trigger->triggerTeam = static_cast<uint8_t>(team);
+        level.pendingTriggerListSize = 0;
+        G_CheckEntityTouches(ent);
+        EXPECT_EQ(team == 2 ? 1 : 0, level.pendingTriggerListSize) << "trigger team " << team;
+    }
+    trigger->trigger.excludeTeam = 1;
+    level.pendingTriggerListSize = 0;
+    G_CheckEntityTouches(ent);
+    EXPECT_EQ(0, level.pendingTriggerListSize) << "the actor's own team excluded";
+    level.pendingTriggerListSize = 0;
+    ent->actor = nullptr;
+    ent->sentient = nullptr;
+    G_FreeEntity(ent);
 }
 
 } // namespace
