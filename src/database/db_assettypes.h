@@ -8,6 +8,7 @@
 #include "EffectsCore/fx_effectdef.h"
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_zbarrier.h"
+#include "game/pathnode.h"
 #include "cgame/cg_footstep_tables.h"
 #include "gfx_d3d/r_font.h"
 #include "gfx_d3d/r_gfxworld.h"
@@ -102,69 +103,9 @@ enum XAssetType : int32_t {
 
 // The game world: the map's path network (nodes, their links, visibility and smoothing tables
 // and the node tree), the same for the single-player and multiplayer types.
-struct pathlink_t {
-    uint8_t data[16];
-};
-static_assert(sizeof(pathlink_t) == 16);
-
-enum : int {
-    PATH_NODE_SCRIPT_STRINGS = 5,
-    // Beside the map's nodes the path data holds room for this many nodes placed at run time.
-    PATH_NODE_SPARE = 128,
-};
-
-struct pathnode_t {
-    int32_t type;
-    uint32_t spawnflags;
-    uint16_t scriptStrings[PATH_NODE_SCRIPT_STRINGS]; // targetname, target and the other names
-    uint8_t data18[42];
-    uint16_t totalLinkCount;
-    uint8_t data62[2];
-    pathlink_t *links;
-    uint8_t dynamicAndTransient[76];
-};
-static_assert(sizeof(pathnode_t) == 144);
-static_assert(offsetof(pathnode_t, scriptStrings) == 8 && offsetof(pathnode_t, totalLinkCount) == 60);
-static_assert(offsetof(pathnode_t, links) == 64);
-
-struct pathbasenode_t {
-    float origin[3];
-    uint32_t flags;
-};
-static_assert(sizeof(pathbasenode_t) == 16);
-
-// A node of the path tree: a leaf (negative axis) lists node indices, an inner node splits the
-// space at dist along axis into two children.
-struct pathnode_tree_t {
-    int32_t axis;
-    float dist;
-    union {
-        pathnode_tree_t *child[2];
-        struct {
-            int32_t nodeCount;
-            uint16_t *nodes;
-        } s;
-    } u;
-};
-static_assert(sizeof(pathnode_tree_t) == 16);
-
-struct PathData {
-    uint32_t nodeCount;
-    uint32_t originalNodeCount;
-    pathnode_t *nodes;
-    pathbasenode_t *basenodes; // runtime memory, one per node
-    uint32_t visBytes;
-    uint8_t *pathVis;
-    uint32_t smoothBytes;
-    uint8_t *smoothCache;
-    uint32_t nodeTreeCount;
-    pathnode_tree_t *nodeTree;
-};
-static_assert(sizeof(PathData) == 40);
-
 struct GameWorld {
     const char *name;
-    PathData path;
+    path_data_t path;
 };
 static_assert(sizeof(GameWorld) == 44);
 typedef GameWorld GameWorldSp;

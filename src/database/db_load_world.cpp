@@ -263,9 +263,9 @@ void Load_AddonMapEntsPtr(bool atStreamStart)
 
 // ---- game world -------------------------------------------------------------------------------
 
-static void Load_PathNodeTree(pathnode_tree_t **field);
+static void Load_PathNodeTree(path_tree_node_t **field);
 
-static void Load_PathNodeTreeNode(pathnode_tree_t *node)
+static void Load_PathNodeTreeNode(path_tree_node_t *node)
 {
     if (node->axis < 0) {
         Load_Array(&node->u.s.nodes, 1, node->u.s.nodeCount, 2);
@@ -276,28 +276,28 @@ static void Load_PathNodeTreeNode(pathnode_tree_t *node)
     Load_PathNodeTree(&node->u.child[1]);
 }
 
-static void Load_PathNodeTree(pathnode_tree_t **field)
+static void Load_PathNodeTree(path_tree_node_t **field)
 {
-    if (Load_FullRecordPtr(DB_Field(field), 3, 1, sizeof(pathnode_tree_t), DB_KIND_PATH_TREE))
+    if (Load_FullRecordPtr(DB_Field(field), 3, 1, sizeof(path_tree_node_t), DB_KIND_PATH_TREE))
         Load_PathNodeTreeNode(*field);
 }
 
-static void Load_PathData(PathData *path)
+static void Load_PathData(path_data_t *path)
 {
-    const int64_t nodeCount = static_cast<int64_t>(path->nodeCount) + PATH_NODE_SPARE;
-    if (Load_Array(&path->nodes, 3, nodeCount, sizeof(pathnode_t))) {
+    const int64_t nodeCount = static_cast<int64_t>(path->nodeCount) + PATH_MAX_RUNTIME_NODES;
+    if (Load_Array(&path->nodes, 3, nodeCount, sizeof(path_node_t))) {
         for (int64_t i = 0; i < nodeCount; ++i) {
-            pathnode_t *node = &path->nodes[i];
-            Load_ScriptStringFields(node->scriptStrings, PATH_NODE_SCRIPT_STRINGS);
-            Load_Array(&node->links, 3, node->totalLinkCount, sizeof(pathlink_t));
+            path_node_t *node = &path->nodes[i];
+            Load_ScriptStringFields(&node->constant.targetname, PATH_NODE_SCRIPT_STRINGS);
+            Load_Array(&node->constant.Links, 3, node->constant.totalLinkCount, sizeof(pathlink_t));
         }
     }
-    Load_Runtime(&path->basenodes, 15, nodeCount, sizeof(pathbasenode_t));
+    Load_Runtime(&path->basenodes, 15, nodeCount, sizeof(path_base_node_t));
     Load_Array(&path->pathVis, 0, path->visBytes, 1);
     Load_Array(&path->smoothCache, 0, path->smoothBytes, 1);
-    if (Load_Array(&path->nodeTree, 3, path->nodeTreeCount, sizeof(pathnode_tree_t))) {
+    if (Load_Array(&path->nodeTree, 3, path->nodeTreeCount, sizeof(path_tree_node_t))) {
         const int count = static_cast<int>(path->nodeTreeCount);
-        DB_NoteRecords(DB_KIND_PATH_TREE, path->nodeTree, count, sizeof(pathnode_tree_t));
+        DB_NoteRecords(DB_KIND_PATH_TREE, path->nodeTree, count, sizeof(path_tree_node_t));
         for (uint32_t i = 0; i < path->nodeTreeCount; ++i)
             Load_PathNodeTreeNode(&path->nodeTree[i]);
     }

@@ -168,9 +168,9 @@ void Mark_GameWorld(const GameWorld *world)
 {
     if (!world->path.nodes)
         return;
-    const int64_t count = static_cast<int64_t>(world->path.nodeCount) + PATH_NODE_SPARE;
+    const int64_t count = static_cast<int64_t>(world->path.nodeCount) + PATH_MAX_RUNTIME_NODES;
     for (int64_t i = 0; i < count; ++i)
-        Mark_Strings(world->path.nodes[i].scriptStrings, PATH_NODE_SCRIPT_STRINGS);
+        Mark_Strings(&world->path.nodes[i].constant.targetname, PATH_NODE_SCRIPT_STRINGS);
 }
 
 void Mark_GfxWorldLighting(const GfxWorld *world)

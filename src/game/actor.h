@@ -10,7 +10,7 @@
 #include "game/g_local.h"
 #include "universal/q_shared.h"
 
-struct pathnode_t;
+struct path_node_t;
 struct sentient_t;
 
 enum AISpecies : int32_t {
@@ -88,7 +88,7 @@ struct actor_goal_t {
     vec3_t angle;
     float radius;
     float height;
-    pathnode_t *node;
+    path_node_t *node;
     game_entity_t *volume;
 };
 

@@ -49,7 +49,7 @@ void Path_AssertValid(const path_t *path)
                                                 path->pts[path->wNegotiationStartNode - 1].iNodeNum >= 0));
 }
 
-pathnode_t *Path_NegotiationBeginNode(const path_t *path)
+path_node_t *Path_NegotiationBeginNode(const path_t *path)
 {
     ASSERT(path->wNegotiationStartNode > 0);
     return Path_ConvertIndexToNode(path->pts[path->wNegotiationStartNode].iNodeNum);
@@ -58,7 +58,7 @@ pathnode_t *Path_NegotiationBeginNode(const path_t *path)
 // The link from one node to another, null when they are not linked.
 const pathlink_t *Path_FindLink(int fromNode, int toNode)
 {
-    const pathnode_t *from = Path_ConvertIndexToNode(fromNode);
+    const path_node_t *from = Path_ConvertIndexToNode(fromNode);
     for (int i = 0; i < from->constant.totalLinkCount; ++i) {
         if (from->constant.Links[i].nodeNum == toNode)
             return &from->constant.Links[i];
@@ -135,7 +135,7 @@ void Path_IncrementNegotiationUsers(path_t *path)
 
 void Path_DecrementNegotiationUsers(path_t *path)
 {
-    pathnode_t *node = Path_NegotiationBeginNode(path);
+    path_node_t *node = Path_NegotiationBeginNode(path);
     ASSERT(node->dynamic.userCount > 0);
     --node->dynamic.userCount;
 }
@@ -307,12 +307,12 @@ int Path_GetAllowedStances(const path_t *path)
     for (int i = atStart ? path->wPathLen - 1 : path->wPathLen - 2; i >= path->wNegotiationStartNode; --i) {
         if (path->pts[i].iNodeNum < 0)
             continue;
-        const pathnode_t *node = Path_ConvertIndexToNode(path->pts[i].iNodeNum);
+        const path_node_t *node = Path_ConvertIndexToNode(path->pts[i].iNodeNum);
         if (Path_IsPathStanceNode(node))
             return Path_GetNodeAllowedStances(node);
     }
     if (start.iNodeNum >= 0) {
-        const pathnode_t *node = Path_ConvertIndexToNode(start.iNodeNum);
+        const path_node_t *node = Path_ConvertIndexToNode(start.iNodeNum);
         if (Path_IsPathStanceNode(node))
             return Path_GetNodeAllowedStances(node);
     }
@@ -322,8 +322,8 @@ int Path_GetAllowedStances(const path_t *path)
 void Path_GetNegotiationAnimScript(const path_t *path, ai_animscript_t *out)
 {
     ASSERT(Path_HasNegotiationNode(path));
-    const pathnode_t *node = Path_NegotiationBeginNode(path);
-    out->func = node->constant.animscriptfunc;
+    const path_node_t *node = Path_NegotiationBeginNode(path);
+    out->func = node->constant.animscriptHandle;
     out->param = 0;
     Scr_SetString(&out->name, node->constant.animscript);
 }
@@ -363,7 +363,7 @@ bool Path_CurrentLinkDisconnected(const path_t *path)
     if (path->wPathLen < 2 || !Path_PointsAreNodes(path, path->wPathLen - 1, path->wPathLen - 2))
         return false;
     const int startNode = path->pts[path->wPathLen - 1].iNodeNum;
-    const pathnode_t *start = Path_ConvertIndexToNode(startNode);
+    const path_node_t *start = Path_ConvertIndexToNode(startNode);
     if (start->dynamic.wLinkCount >= start->constant.totalLinkCount)
         return false;
     const pathlink_t *link = Path_FindLink(startNode, path->pts[path->wPathLen - 2].iNodeNum);

@@ -8,7 +8,7 @@
 struct actor_t;
 struct actor_goal_t;
 struct game_entity_t;
-struct pathnode_t;
+struct path_node_t;
 
 enum : int {
     PATH_MAX_POINTS = 32,

@@ -57,6 +57,9 @@
 #include "game/g_utils.h"
 #include "game/g_weapon_recoil.h"
 #include "game/g_zbarrier.h"
+#include "game/path_claims.h"
+#include "game/path_graph.h"
+#include "game/pathnode.h"
 #include "glass/glass_server.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
@@ -283,9 +286,18 @@ static void G_SpawnMap(int restart)
     GlassSv_Init();
     // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
     Velmoor_ClearRegisteredObjects();
+    Path_Init(restart != 0);
     G_SpawnEntitiesFromString();
+    Path_InitDynamicState();
+    if (!restart)
+        Path_DropNodesToFloor();
+    // Without fast files the links come with the graph after the scripts load.
+    if (!restart && !Com_SessionMode_IsZombiesGame() && IsFastFileLoad())
+        Path_CheckOneWayLinks();
+    Path_FinishSpawning();
     G_ZBarrier_FinishSpawningAll();
     G_FinishMapSpawn(restart);
+    Path_InitGraph();
     SV_SetConfigstring(CS_RED_CROSSHAIRS, va("%i", DvarBoolOr("g_redCrosshairs", false) ? 1 : 0));
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
 }
@@ -395,6 +407,8 @@ void ShutdownGame(int freeScripts)
     G_CloseGameLog();
     bgs = nullptr;
     G_FreeEntities(true);
+    Path_CheckNodeUsers();
+    Path_Shutdown();
     HudElem_DestroyAll();
     BG_ClearServerPositionHistories();
     Mantle_ClearAnims();

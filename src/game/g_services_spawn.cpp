@@ -9,10 +9,6 @@ void SP_FieldsOnly(game_entity_t *ent, const SpawnVar *spawnVar)
 {
 }
 
-void G_SpawnPathNode(const SpawnVar *spawnVar)
-{
-}
-
 void G_AddVehicleNode(const SpawnVar *spawnVar, bool rotate)
 {
 }

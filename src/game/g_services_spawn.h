@@ -11,7 +11,6 @@
 // Spawn functions whose kinds keep only their fields until their code exists.
 void SP_FieldsOnly(game_entity_t *ent, const SpawnVar *spawnVar);
 
-void G_SpawnPathNode(const SpawnVar *spawnVar);
 void G_AddVehicleNode(const SpawnVar *spawnVar, bool rotate);
 void G_AddHeliHeightLockPatch(const SpawnVar *spawnVar);
 // The weapon of a name, registered on first use; 0 when there is none.

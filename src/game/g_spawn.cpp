@@ -23,6 +23,8 @@
 #include "game/g_csindex.h"
 #include "game/g_dvars.h"
 #include "game/g_misc.h"
+#include "game/pathnode.h"
+#include "game/sentient_fields.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_scr_mover.h"
 #include "game/g_services_spawn.h"
@@ -271,6 +273,7 @@ void GScr_AddEntityFields()
     for (int row = 0; row < ENTITY_FIELD_COUNT; ++row)
         Scr_AddClassField(SCRIPTINSTANCE_SERVER, SCRIPT_CLASS_ENTITY, fields[row].name, static_cast<unsigned>(row));
     GScr_AddVehicleFields();
+    GScr_AddSentientFields();
 }
 
 // Spawn variables into fields
@@ -569,7 +572,7 @@ static bool G_CallPrefixedSpawn(const SpawnVar *spawnVar, const char *classname,
     if (G_HasPrefix(classname, "dyn_"))
         return true;
     if (G_HasPrefix(classname, "node_")) {
-        G_SpawnPathNode(spawnVar);
+        G_SpawnPathNode(spawnVar, classname);
         return true;
     }
     if (G_HasPrefix(classname, "actor_")) {
@@ -822,6 +825,17 @@ static game_entity_t *G_VehicleFieldEntity(int entnum, unsigned int offset, int 
     return ent;
 }
 
+// The sentient whose field the offset names, with the field's row; null for other offsets and for
+// an entity without a sentient.
+static sentient_t *G_SentientFieldRecord(int entnum, unsigned int offset, int *row)
+{
+    game_entity_t *ent = &g_entities[entnum];
+    if (!ent->r.inuse || (offset & ENTITY_FIELD_RECORD_MASK) != SENTIENT_FIELD_ID_BITS)
+        return nullptr;
+    *row = static_cast<int>(offset & ENTITY_FIELD_ROW_MASK);
+    return *row < static_cast<int>(SENTIENT_FIELD_COUNT) ? ent->sentient : nullptr;
+}
+
 static bool G_IsVehicleEntityType(int eType)
 {
     return eType >= ET_HELICOPTER && eType <= ET_VEHICLE_CORPSE;
@@ -848,6 +862,10 @@ bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
     if (game_entity_t *vehicleEnt = G_VehicleFieldEntity(entnum, offset, &row)) {
         if (vehicleEnt->vehicle)
             Scr_SetVehicleField(vehicleEnt, row);
+        return true;
+    }
+    if (sentient_t *sentient = G_SentientFieldRecord(entnum, offset, &row)) {
+        Scr_SetSentientField(sentient, row);
         return true;
     }
     game_entity_t *ent;
@@ -878,6 +896,10 @@ void GScr_GetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
     if (game_entity_t *vehicleEnt = G_VehicleFieldEntity(entnum, offset, &row)) {
         if (G_IsVehicleEntityType(vehicleEnt->s.eType))
             Scr_GetVehicleField(vehicleEnt, row);
+        return;
+    }
+    if (sentient_t *sentient = G_SentientFieldRecord(entnum, offset, &row)) {
+        Scr_GetSentientField(sentient, row);
         return;
     }
     game_entity_t *ent;

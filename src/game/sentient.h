@@ -5,7 +5,7 @@
 
 #include "game/g_local.h"
 
-struct pathnode_t;
+struct path_node_t;
 
 enum : int {
     SENTIENT_TEAM_SPECTATOR = 9,
@@ -37,9 +37,9 @@ struct sentient_t {
     float attackerAccuracy;
     uint8_t bIgnoreRandomBulletDamage;
     uint8_t turretInvulnerability;
-    pathnode_t *pClaimedNode;
-    pathnode_t *pPrevClaimedNode;
-    pathnode_t *pNearestNode;
+    path_node_t *pClaimedNode;
+    path_node_t *pPrevClaimedNode;
+    path_node_t *pNearestNode;
     uint8_t bNearestNodeValid;
     uint8_t bNearestNodeBad;
     vec3_t vNearestNodeCheckPos;
@@ -76,3 +76,12 @@ void Sentient_SetTeam(sentient_t *sentient, int team);
 // The sentient's iteration by team mask (bit t for team t; team 0 always matches).
 sentient_t *Sentient_FirstOnTeams(int teamMask);
 sentient_t *Sentient_NextOnTeams(sentient_t *prev, int teamMask);
+
+// Holds the node (none: gives the held one up at once); the previous one is remembered.
+void Sentient_ClaimNode(sentient_t *self, path_node_t *node);
+// Leaves the held node, marking it invalid for the sentient's team for five seconds.
+void Sentient_GiveUpNode(sentient_t *self, path_node_t *node);
+// Takes over the node that the other (an actor) holds.
+void Sentient_TakeClaimedNode(sentient_t *self, const sentient_t *other);
+// The cached node nearest to the sentient, searched again when invalid (or a player moved 100 units).
+path_node_t *Sentient_NearestNode(sentient_t *self);

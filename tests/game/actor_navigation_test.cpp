@@ -59,7 +59,7 @@ TEST_F(PathRecordTest, TrimmingThroughTheNegotiationBeginPointReleasesItsUser)
 {
     const int nodes[] = {3, 2, 1, 0};
     Build(4, nodes);
-    pathnode_t *begin = m_nodes->Node(2);
+    path_node_t *begin = m_nodes->Node(2);
     AddNegotiation(1);
     ASSERT_EQ(1, begin->dynamic.userCount);
     Path_TrimGoalEnd(&m_path, 1, false);
@@ -116,7 +116,7 @@ TEST_F(PathRecordTest, ADisconnectedCurrentLinkNeedsARepath)
     const int nodes[] = {1, 0};
     Build(2, nodes);
     EXPECT_FALSE(Path_NeedsRepath(&m_path));
-    pathnode_t *start = m_nodes->Node(0);
+    path_node_t *start = m_nodes->Node(0);
     start->constant.Links[0].disconnectCount = 1;
     start->dynamic.wLinkCount = 0;
     EXPECT_TRUE(Path_CurrentLinkDisconnected(&m_path));
@@ -170,7 +170,7 @@ TEST_F(PathRecordTest, ABadPlaceOnALinkTrimsThePathBeforeItAndKeepsTheGoal)
     Build(4, nodes);
     const float goal = m_path.vFinalGoal[0] = 500.0f;
     // The link from node 1 to node 2 (points 2 to 1) is a bad place for team 3.
-    pathnode_t *from = m_nodes->Node(1);
+    path_node_t *from = m_nodes->Node(1);
     for (int i = 0; i < from->constant.totalLinkCount; ++i) {
         if (from->constant.Links[i].nodeNum == 2)
             from->constant.Links[i].ubBadPlaceCount[3] = 1;
@@ -194,10 +194,10 @@ TEST_F(PathRecordTest, TheNextStanceNodeAndTheNegotiationScriptComeFromTheNodes)
     m_path.vCurrPoint[0] += 4.0f;
     EXPECT_EQ(3, Path_GetAllowedStances(&m_path)) << "past its start point the follower looks ahead";
 
-    pathnode_t *begin = m_nodes->Node(2);
+    path_node_t *begin = m_nodes->Node(2);
     const unsigned int name = SL_GetString("jump_across", 0);
     begin->constant.animscript = static_cast<uint16_t>(name);
-    begin->constant.animscriptfunc = "code";
+    begin->constant.animscriptHandle = "code";
     AddNegotiation(1);
     ai_animscript_t script = {nullptr, 5, 0};
     Path_GetNegotiationAnimScript(&m_path, &script);

@@ -141,9 +141,10 @@ void ZombieTestType::SetModel(game_entity_t *ent) const
 ZombieTestPathNodes::ZombieTestPathNodes()
 {
     for (int i = 0; i < kCount; ++i) {
-        pathnode_t &node = m_nodes[i];
+        path_node_t &node = m_nodes[i];
         node.constant.type = NODE_PATHNODE;
-        node.constant.vOrigin[0] = kNodeX[i];
+        node.constant.wOverlapNode[0] = node.constant.wOverlapNode[1] = -1;
+        node.constant.origin[0] = kNodeX[i];
         node.constant.Links = m_links[i];
         for (const int other : {i - 1, i + 1}) {
             if (other < 0 || other >= kCount)
@@ -156,7 +157,7 @@ ZombieTestPathNodes::ZombieTestPathNodes()
     }
     m_nodes[2].constant.type = NODE_NEGOTIATION_BEGIN;
     m_nodes[3].constant.type = NODE_NEGOTIATION_END;
-    m_nodes[3].constant.vOrigin[2] = kZombieStepHeight;
+    m_nodes[3].constant.origin[2] = kZombieStepHeight;
     Path_SetNodes(m_nodes, kCount);
 }
 

@@ -58,9 +58,9 @@ public:
     ZombieTestPathNodes &operator=(const ZombieTestPathNodes &) = delete;
 
     static constexpr int kCount = 4;
-    pathnode_t *Node(int index) { return &m_nodes[index]; }
+    path_node_t *Node(int index) { return &m_nodes[index]; }
 
 private:
-    pathnode_t m_nodes[kCount] = {};
+    path_node_t m_nodes[kCount] = {};
     pathlink_t m_links[kCount][2] = {};
 };

@@ -1,0 +1,51 @@
+#pragma once
+// The path graph's creation at map start without fast files, lump 40 (load and save) and the
+// spatial tree over the nodes.
+#include <cstdint>
+#include <vector>
+
+#include "game/pathnode.h"
+
+struct SpawnVar;
+
+enum : int {
+    PATH_LUMP_VERSION = 10,
+    PATH_MAX_TOTAL_LINKS = 0x80000,
+};
+
+// Map start without fast files: the node storage made and emptied.
+void Path_CreateNodes();
+void Path_ResetNodeData(bool keepArrays);
+void Path_FreeGraph();
+
+int Path_NodeTypeForClassname(const char *classname);
+void Path_SpawnNodeByClassname(const SpawnVar *spawnVar, const char *classname);
+path_node_t *Path_AddMapNode(const SpawnVar *spawnVar, int type);
+// A node spawned by a script: a new record past the map's, or a deleted one reused.
+path_node_t *Path_AddRuntimeNode(const SpawnVar *spawnVar, int type);
+path_node_t *Path_SpawnRuntimeNodeByClassname(const SpawnVar *spawnVar, const char *classname);
+void Path_InitNodeFromSpawnVars(const SpawnVar *spawnVar, path_node_t *node, int type);
+
+// The first graph error of a map is kept and disconnects the whole graph.
+void Path_SetGraphError(const char *text);
+const char *Path_GetGraphError();
+
+path_tree_node_t *Path_AllocPathnodeTree(uint16_t *indices, int count);
+void Path_MakeLinksPermanent(const pathlink_t *links, int totalLinkCount, const uint8_t *vis, int visBytes,
+                             const uint8_t *smooth, int smoothBytes);
+
+// Lump 40 read from memory: false for a missing, old or malformed lump (nothing changed then).
+bool Path_LoadPathsFromBuffer(const uint8_t *data, uint32_t size);
+bool Path_LoadPaths();
+void Path_LoadPathsOrFail();
+// The lump of the current graph.
+std::vector<uint8_t> Path_BuildPathLump();
+void Path_SavePaths();
+
+// The vis bits' run-length code.
+void Path_EncodeVis(const uint8_t *data, uint32_t size, std::vector<uint8_t> *out);
+// False unless the tokens make exactly size bytes within the input.
+bool Path_DecodeVis(const uint8_t *in, uint32_t inSize, uint32_t *used, uint8_t *out, uint32_t size);
+
+// After the game's scripts load: without fast files the saved graph is read from lump 40.
+void Path_InitGraph();

@@ -1,0 +1,290 @@
+// The path graph at map start without fast files: node entities become nodes dropped to the
+// floor, lump 40 gives their links and caches (checked before anything is taken from it), the
+// vis run-length code, the spawn keys, the node limits and the spatial tree.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/g_dvars.h"
+#include "game/g_spawnvars.h"
+#include "game/path_test_support.h"
+#include "game/path_graph.h"
+#include "game/pathnode.h"
+#include "qcommon/dvar.h"
+#include "support/path_test_map.h"
+#include "support/print_mark.h"
+
+namespace {
+
+TEST_F(PathMapTest, MapStartCreatesTheNodesDropsThemAndLoadsTheirLinks)
+{
+    ASSERT_EQ(4u, g_pathData.nodeCount);
+    EXPECT_EQ(4u, g_path.actualNodeCount);
+    EXPECT_EQ(nullptr, Path_GetGraphError());
+    for (uint32_t i = 0; i < 4; ++i) {
+        const path_node_t &node = g_pathData.nodes[i];
+        EXPECT_EQ(NODE_PATHNODE, node.constant.type);
+        EXPECT_NEAR(0.0f, node.constant.origin[2], 0.25f) << "dropped onto the floor";
+        EXPECT_EQ(i == 0 || i == 3 ? 1 : 2, node.constant.totalLinkCount);
+        EXPECT_EQ(node.constant.totalLinkCount, node.dynamic.wLinkCount);
+        EXPECT_EQ(-1, node.dynamic.turretEntNum);
+        EXPECT_EQ(1u << NODE_PATHNODE, g_pathData.basenodes[i].type);
+    }
+    EXPECT_EQ(0, g_pathData.nodes[1].constant.Links[0].nodeNum);
+    EXPECT_EQ(2, g_pathData.nodes[1].constant.Links[1].nodeNum);
+    ASSERT_NE(nullptr, g_pathData.nodeTree);
+    EXPECT_EQ(-1, g_pathData.nodeTree->axis) << "four nodes within 192 units are one leaf";
+}
+
+TEST_F(PathMapTest, ALumpOfAnotherNodeCountIsADropError)
+{
+    const std::vector<uint8_t> lump = PathLump_Build(PathLump_Chain(3, 64.0f));
+    EXPECT_EQ("Path node count mismatch in bsp file. Recompile the map to fix.",
+              DropErrorOf([&] { Path_LoadPathsFromBuffer(lump.data(), static_cast<uint32_t>(lump.size())); }));
+}
+
+// Each malformed lump is refused whole: the graph loaded at map start keeps its links.
+TEST_F(PathMapTest, MalformedLumpsAreRefusedWithoutChangingTheGraph)
+{
+    const uint32_t n = 4;
+    PathLumpGraph badTarget = PathLump_Chain(4, 64.0f);
+    badTarget.nodes[1].links[0].target = 4;
+    PathLumpGraph badVis = PathLump_Chain(4, 64.0f);
+    badVis.vis.assign(3, 0xff); // 4 nodes carry (4 * 3 + 7) / 8 = 2 vis bytes
+    PathLumpGraph badSmooth = PathLump_Chain(4, 64.0f);
+    badSmooth.smooth.assign(3, 0); // and 16 / 8 = 2 smooth bytes
+    const std::vector<uint8_t> whole = PathLump_Build(PathLump_Chain(4, 64.0f));
+    std::vector<uint8_t> cutInLinks(whole.begin(), whole.begin() + 6 + 6 + 7 + 3);
+    std::vector<uint8_t> visRunTooLong = whole;
+    visRunTooLong.resize(whole.size() - 8);
+    for (uint8_t b : {2, 0, 0, 0, 0x7f, 0xff, 0, 0, 0, 0})
+        visRunTooLong.push_back(b); // V = 2, then a zero run of 127
+    const std::vector<std::pair<const char *, std::vector<uint8_t>>> cases = {
+        {"cut short in its links", cutInLinks},
+        {"link to a node past the count", PathLump_Build(badTarget)},
+        {"vis size not the node count's", PathLump_Build(badVis)},
+        {"smooth size not the node count's", PathLump_Build(badSmooth)},
+        {"vis run past the vis size", visRunTooLong},
+        {"cut short in its smooth bytes", std::vector<uint8_t>(whole.begin(), whole.end() - 1)},
+        {"no bytes", {}},
+    };
+    for (const auto &[what, lump] : cases) {
+        EXPECT_FALSE(Path_LoadPathsFromBuffer(lump.data(), static_cast<uint32_t>(lump.size()))) << what;
+        for (uint32_t i = 0; i < n; ++i)
+            EXPECT_EQ(i == 0 || i == 3 ? 1 : 2, g_pathData.nodes[i].constant.totalLinkCount) << what;
+    }
+    PathLumpGraph good = PathLump_Chain(4, 64.0f);
+    good.vis = {0x3f, 0x00};
+    good.smooth = {0x21, 0x84};
+    good.nodes[2].spawnflags = PNF_NO_PRONE;
+    const std::vector<uint8_t> lump = PathLump_Build(good);
+    ASSERT_TRUE(Path_LoadPathsFromBuffer(lump.data(), static_cast<uint32_t>(lump.size())));
+    ASSERT_EQ(2u, g_pathData.visBytes);
+    EXPECT_EQ(0x3f, g_pathData.pathVis[0]);
+    ASSERT_EQ(2u, g_pathData.smoothBytes);
+    EXPECT_EQ(0x84, g_pathData.smoothCache[1]);
+    EXPECT_EQ(PNF_NO_PRONE, g_pathData.nodes[2].constant.spawnflags);
+}
+
+// The graph saved from the loaded one reads back as it was.
+TEST_F(PathMapTest, TheSavedLumpIsTheWrittenOne)
+{
+    PathLumpGraph graph = PathLump_Chain(4, 64.0f);
+    graph.vis = {0x00, 0x05};
+    graph.nodes[0].links[0].flags = PLF_DOUBLE_WIDE;
+    const std::vector<uint8_t> lump = PathLump_Build(graph);
+    ASSERT_TRUE(Path_LoadPathsFromBuffer(lump.data(), static_cast<uint32_t>(lump.size())));
+    EXPECT_EQ(lump, Path_BuildPathLump());
+}
+
+TEST_F(PathMapTest, NodeLimits)
+{
+    const uint32_t savedCount = g_pathData.nodeCount;
+    const TestSpawnVars empty({});
+    g_pathData.nodeCount = PATH_MAX_MAP_NODES;
+    PrintMark_Set();
+    EXPECT_EQ(nullptr, Path_AddMapNode(&empty.vars, NODE_PATHNODE));
+    EXPECT_NE(std::string::npos,
+              PrintMark_TextSince().find("PATH_MAX_NODES (8192) exceeded.  Nodecount: 8065\n"));
+    EXPECT_EQ(static_cast<uint32_t>(PATH_MAX_MAP_NODES), g_pathData.nodeCount);
+
+    // With fast files the compiled graph holds up to 8192; the entity past them is dropped.
+    const dvar_t *useFastFile = Dvar_FindByName("useFastFile");
+    Dvar_SetBool(useFastFile, true);
+    g_pathData.nodeCount = PATH_MAX_NODES;
+    g_path.actualNodeCount = PATH_MAX_NODES;
+    g_path.droppedNodes = 0;
+    PrintMark_Set();
+    Path_SpawnNode(&empty.vars, nullptr);
+    Path_SpawnNode(&empty.vars, nullptr);
+    const std::string printed = PrintMark_TextSince();
+    Dvar_SetBool(useFastFile, false);
+    EXPECT_NE(std::string::npos, printed.find("PATH_MAX_NODES (8192) exceeded.  Nodecount: 8193\n"));
+    EXPECT_NE(std::string::npos, printed.find("PATH_MAX_NODES (8192) exceeded.  Nodecount: 8194\n"));
+    EXPECT_EQ(static_cast<uint32_t>(PATH_MAX_NODES), g_path.actualNodeCount);
+    g_pathData.nodeCount = savedCount;
+    g_path.actualNodeCount = savedCount;
+}
+
+TEST_F(PathMapTest, SpawnKeysAnglesAndStanceFlags)
+{
+    path_node_t node = {};
+    const TestSpawnVars angled({{"angles", "0 90 0"}, {"SpawnFlags", "28"}, {"radius", "12.5"}});
+    Path_InitNodeFromSpawnVars(&angled.vars, &node, NODE_COVER_CROUCH);
+    EXPECT_FLOAT_EQ(90.0f, node.constant.yaw);
+    EXPECT_NEAR(0.0f, node.constant.forward[0], 1e-6f);
+    EXPECT_FLOAT_EQ(1.0f, node.constant.forward[1]);
+    EXPECT_EQ(PNF_ANGLEVALID | 0x14u, node.constant.spawnflags) << "a cover crouch node may not forbid crouching";
+    EXPECT_FLOAT_EQ(12.5f, node.constant.radius);
+    EXPECT_EQ(-1, node.constant.wOverlapNode[0]);
+
+    path_node_t plain = {};
+    const TestSpawnVars noStance({{"spawnflags", "28"}, {"origin", "1 2 3"}});
+    PrintMark_Set();
+    Path_InitNodeFromSpawnVars(&noStance.vars, &plain, NODE_PATHNODE);
+    EXPECT_NE(std::string::npos,
+              PrintMark_TextSince().find("node at (1.000000 2.000000 3.000000) has no allowed stances; allowing all instead\n"));
+    EXPECT_EQ(0u, plain.constant.spawnflags) << "no angle given: yaw 0 without the angle flag";
+    EXPECT_EQ(7, Path_GetNodeAllowedStances(&plain));
+
+    path_node_t turret = {};
+    Path_InitNodeFromSpawnVars(&noStance.vars, &turret, NODE_TURRET);
+    EXPECT_EQ(PNF_NO_STAND | PNF_NO_PRONE | PNF_PRIORITY, turret.constant.spawnflags);
+    EXPECT_EQ(2, Path_GetNodeAllowedStances(&turret));
+}
+
+TEST_F(PathMapTest, ANodeWithOnlyOneWayLinksBecomesABadNode)
+{
+    g_pathData.nodes[3].constant.Links[0].flags = PLF_IGNORED;
+    PrintMark_Set();
+    Path_CheckOneWayLinks();
+    EXPECT_NE(std::string::npos,
+              PrintMark_TextSince().find("ERROR: Pathnode (Path) index (3) at (192 0 0.125) has only one-way links\n"));
+    EXPECT_EQ(NODE_BADNODE, g_pathData.nodes[3].constant.type);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(NODE_PATHNODE, g_pathData.nodes[i].constant.type) << i;
+}
+
+TEST_F(PathMapTest, UnknownNodeClassIsADropError)
+{
+    EXPECT_EQ("node_bogus doesn't have a spawn function", DropErrorOf([] { Path_NodeTypeForClassname("node_bogus"); }));
+    EXPECT_EQ(NODE_GUARD, Path_NodeTypeForClassname("node_guard"));
+}
+
+TEST_F(PathMapTest, TheTreeSplitsWideSpreadsAtTheMiddle)
+{
+    std::vector<path_node_t> saved(g_pathData.nodes, g_pathData.nodes + 4);
+    const float xs[4] = {0.0f, 10.0f, 990.0f, 1000.0f};
+    for (int i = 0; i < 4; ++i)
+        g_pathData.nodes[i].constant.origin[0] = xs[i];
+    uint16_t indices[4] = {3, 0, 2, 1};
+    const path_tree_node_t *root = Path_AllocPathnodeTree(indices, 4);
+    ASSERT_EQ(0, root->axis);
+    EXPECT_FLOAT_EQ(500.0f, root->dist);
+    ASSERT_EQ(-1, root->u.child[0]->axis);
+    EXPECT_EQ(2, root->u.child[0]->u.s.nodeCount);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_LT(g_pathData.nodes[root->u.child[0]->u.s.nodes[i]].constant.origin[0], 500.0f);
+    std::copy(saved.begin(), saved.end(), g_pathData.nodes);
+}
+
+class PathFloatingNodeTest : public PathMapTest {
+protected:
+    std::vector<PathTestNode> Nodes() const override
+    {
+        std::vector<PathTestNode> nodes = LaneNodes(4);
+        nodes[1].origin[2] = 300.0f;
+        nodes[2].origin[0] = kPathDropX + 64.0f; // over the drop: 308 units above its floor
+        nodes[3].origin[0] = -1030.0f;           // inside the wall
+        return nodes;
+    }
+};
+
+TEST_F(PathFloatingNodeTest, NodesAboveNoFloorOrInSolidBecomeBadNodes)
+{
+    const std::string printed = PrintMark_TextSince();
+    EXPECT_NE(std::string::npos, printed.find("ERROR: Pathnode (Path) at (64 0 300) is floating\n"));
+    EXPECT_NE(std::string::npos, printed.find("ERROR: Pathnode (Path) at (320 0 8) is floating\n"));
+    EXPECT_NE(std::string::npos, printed.find("ERROR: Pathnode (Path) at (-1030 0 8) is in solid\n"));
+    EXPECT_EQ(NODE_PATHNODE, g_pathData.nodes[0].constant.type);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(NODE_BADNODE, g_pathData.nodes[i].constant.type) << i;
+}
+
+class PathOldLumpTest : public PathMapTest {
+protected:
+    std::vector<uint8_t> Lump() const override
+    {
+        PathLumpGraph graph = PathLump_Chain(4, 64.0f);
+        graph.version = 9;
+        return PathLump_Build(graph);
+    }
+};
+
+TEST_F(PathOldLumpTest, AnOldLumpLeavesTheMapWithoutPaths)
+{
+    ASSERT_NE(nullptr, Path_GetGraphError());
+    EXPECT_NE(std::string::npos, std::string(Path_GetGraphError()).find("Map does not have paths generated."));
+    for (uint32_t i = 0; i < g_pathData.nodeCount; ++i) {
+        EXPECT_EQ(0, g_pathData.nodes[i].constant.totalLinkCount);
+        EXPECT_EQ(0, g_pathData.nodes[i].dynamic.wLinkCount);
+    }
+}
+
+class PathCutLumpTest : public PathMapTest {
+protected:
+    std::vector<uint8_t> Lump() const override
+    {
+        std::vector<uint8_t> lump = PathLump_Build(PathLump_Chain(4, 64.0f));
+        lump.resize(20);
+        return lump;
+    }
+};
+
+TEST_F(PathCutLumpTest, ALumpCutShortInItsLinksLeavesADisconnectedGraph)
+{
+    ASSERT_EQ(4u, g_pathData.nodeCount);
+    EXPECT_NE(nullptr, Path_GetGraphError());
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(0, g_pathData.nodes[i].constant.totalLinkCount);
+}
+
+// Vis bits code as zero runs (count, next byte) and literal runs (255 - length, bytes).
+TEST(PathVisCode, RunsCodeAndDecodeExactly)
+{
+    const std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> cases = {
+        {std::vector<uint8_t>(200, 0), {127, 0, 71, 0}},
+        {{5, 0, 7}, {252, 5, 0, 7}},
+        {{0}, {254, 0}},
+        {{9, 0, 0, 4}, {254, 9, 2, 4}},
+    };
+    for (const auto &[bits, code] : cases) {
+        std::vector<uint8_t> coded;
+        Path_EncodeVis(bits.data(), static_cast<uint32_t>(bits.size()), &coded);
+        EXPECT_EQ(code, coded);
+        EXPECT_EQ(code, PathLump_EncodeVis(bits)) << "the fixture's coder agrees";
+        std::vector<uint8_t> decoded(bits.size());
+        uint32_t used = 0;
+        ASSERT_TRUE(Path_DecodeVis(coded.data(), static_cast<uint32_t>(coded.size()), &used, decoded.data(),
+                                   static_cast<uint32_t>(decoded.size())));
+        EXPECT_EQ(coded.size(), used);
+        EXPECT_EQ(bits, decoded);
+    }
+    std::vector<uint8_t> mixed(600);
+    for (size_t i = 0; i < mixed.size(); ++i)
+        mixed[i] = (i % 7 == 0 || i % 131 < 3) ? static_cast<uint8_t>(i) : 0;
+    std::vector<uint8_t> coded;
+    Path_EncodeVis(mixed.data(), static_cast<uint32_t>(mixed.size()), &coded);
+    EXPECT_EQ(PathLump_EncodeVis(mixed), coded);
+    std::vector<uint8_t> decoded(mixed.size());
+    uint32_t used = 0;
+    ASSERT_TRUE(Path_DecodeVis(coded.data(), static_cast<uint32_t>(coded.size()), &used, decoded.data(),
+                               static_cast<uint32_t>(decoded.size())));
+    EXPECT_EQ(mixed, decoded);
+    EXPECT_FALSE(Path_DecodeVis(coded.data(), static_cast<uint32_t>(coded.size()) - 1, &used, decoded.data(),
+                                static_cast<uint32_t>(decoded.size())));
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// A started game on the path test map: four node entities along a lane (64 units apart, 8 above
+// the floor) and a lump 40 chaining them; fixtures derived from it give other nodes or lumps.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/g_spawnvars.h"
+#include "game/g_test_support.h"
+#include "support/path_test_map.h"
+#include "support/print_mark.h"
+
+// A spawn-variable block of the pairs, as the entity parser leaves it.
+struct TestSpawnVars {
+    SpawnVar vars = {};
+    explicit TestSpawnVars(const std::vector<std::pair<const char *, const char *>> &pairs)
+    {
+        vars.spawnVarsValid = true;
+        for (const auto &[key, value] : pairs) {
+            vars.spawnVars[vars.numSpawnVars][0] = key;
+            vars.spawnVars[vars.numSpawnVars][1] = value;
+            ++vars.numSpawnVars;
+        }
+    }
+};
+
+inline std::vector<PathTestNode> LaneNodes(int n)
+{
+    std::vector<PathTestNode> nodes(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        nodes[static_cast<size_t>(i)].origin[0] = 64.0f * static_cast<float>(i);
+        nodes[static_cast<size_t>(i)].origin[2] = 8.0f;
+    }
+    return nodes;
+}
+
+class PathMapTest : public GameTest {
+protected:
+    std::vector<uint8_t> BuildMap() const override
+    {
+        const std::vector<uint8_t> lump = Lump();
+        return PathTestMap_Build(PathTestMap_EntityText(Nodes()), lump.empty() ? nullptr : &lump);
+    }
+    void SetUp() override
+    {
+        PrintMark_Set();
+        GameTest::SetUp();
+    }
+    virtual std::vector<PathTestNode> Nodes() const { return LaneNodes(4); }
+    virtual std::vector<uint8_t> Lump() const { return PathLump_Build(PathLump_Chain(4, 64.0f)); }
+};
+
