@@ -374,7 +374,7 @@ static void PM_UpdateProneWeaponRaised(pmove_t *pm)
     }
     if (PM_MoveGrew(pm->cmd.forwardmove, pm->oldcmd.forwardmove) ||
         PM_MoveGrew(pm->cmd.rightmove, pm->oldcmd.rightmove)) {
-        if (!(ps->pm_flags & PMF_DIVING) && PM_CanLowerWeaponForMovement(ps)) {
+        if (!(ps->pm_flags & PMF_DIVING) && BG_WeaponAllowsProneMove(ps)) {
             ps->pm_flags &= ~PMF_PRONEMOVE_OVERRIDDEN;
             PM_ExitAds(ps);
         }

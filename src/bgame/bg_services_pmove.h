@@ -5,6 +5,7 @@
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_player_view.h"
+#include "riotshield/bg_riotshield.h"
 #include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"
 
@@ -32,10 +33,5 @@ struct gjk_collision_client_t {
 void BG_InitPmoveTraceContext(pmove_t *pm, gjk_collision_client_t *outContext);
 // Dvars the shared-game registration takes from these parts.
 struct dvar_t;
-void BG_RegisterRiotShieldDvars();
-extern const dvar_t *shieldBlastDamageProtection_30;
-extern const dvar_t *shieldBlastDamageProtection_60;
-extern const dvar_t *shieldBlastDamageProtection_120;
-extern const dvar_t *shieldBlastDamageProtection_180;
 // Turns a steered missile's angles by the command over msec: the angles stay as they are.
 void BG_SteerMissileAngles(const user_cmd_t *cmd, int msec, vec3_t angles);

@@ -1,10 +1,7 @@
 #pragma once
-// What the weapon machine and movement ask of the weapon families not built yet: reloading and
-// rechambering, switching and raising, off-hand weapons and detonators, melee, the riot shield
-// and the movement-driven states (sprint, dive, slide, crawl, swim, deploy, night vision), the
-// idle sway clock. Until they exist each leaves the player state as
-// it is: no check starts anything, no state step changes anything. The machine itself, firing
-// and aiming are in bg_weapon_state.h, bg_weapon_fire.h and bg_weapon_aim.h.
+// The weapon families the weapon machine and movement call, in one include (reloading,
+// switching, off-hand, melee and movement states, the riot shield, the idle clock). None of them
+// stands in any more.
 #include <cstdint>
 
 #include "bgame/bg_mantle.h"
@@ -12,61 +9,13 @@
 #include "bgame/bg_weapon_aim.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_fire.h"
+#include "bgame/bg_weapon_moves.h"
+#include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_reload.h"
+#include "bgame/bg_weapon_switch.h"
+#include "bgame/bg_weapon_view.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
-
-struct pmove_t;
-struct pml_t;
-struct player_state_t;
-
-// Reloading and rechambering.
-void PM_BeginWeaponReload(pmove_t *pm, pml_t *pml);
-void PM_Weapon_CheckForReload(pmove_t *pm, pml_t *pml);
-// True when it handled the step.
-bool PM_Weapon_CheckForRechamber(pmove_t *pm, pml_t *pml, bool delayExpired);
-void PM_Weapon_FinishRechamber(pmove_t *pm);
-void PM_Weapon_FinishReload(pmove_t *pm, pml_t *pml);
-void PM_Weapon_FinishReloadStart(pmove_t *pm, pml_t *pml);
-void PM_Weapon_FinishReloadEnd(pmove_t *pm);
-
-// Switching and raising.
-void PM_Weapon_CheckForChangeWeapon(pmove_t *pm, pml_t *pml);
-void PM_Weapon_FinishWeaponRaise(pmove_t *pm);
-void PM_Weapon_FinishWeaponChange(pmove_t *pm, pml_t *pml);
-void PM_CheckWeaponSwitchSpecial(pmove_t *pm, pml_t *pml);
-
-// Off-hand weapons, grenades and detonators.
-// True when a cooked grenade went off in the hand.
-bool PM_Weapon_CookGrenade(pmove_t *pm, pml_t *pml);
-void PM_Weapon_CheckForOffHand(pmove_t *pm, pml_t *pml);
-void PM_Weapon_CheckForDetonation(pmove_t *pm, pml_t *pml);
-void PM_Weapon_OffHandCancel(pmove_t *pm, pml_t *pml);
-// True when a grenade that fires on press was armed in this step.
-bool PM_Weapon_GrenadeJustArmed(pmove_t *pm);
-bool BG_CanPlantWeapon(pmove_t *pm, Weapon weapon);
-// The off-hand, detonator and riot-shield states' timeout steps (states 22 to 28, 30 to 32, 35).
-void PM_Weapon_OffHandStateStep(pmove_t *pm, pml_t *pml, int state, bool delayExpired);
-
-// Melee, the riot shield and the movement-driven states.
-void PM_Weapon_CheckForNightVision(pmove_t *pm, pml_t *pml);
-void PM_Weapon_CheckForSprint(pmove_t *pm, pml_t *pml);
-void PM_Weapon_CheckForDtp(pmove_t *pm, pml_t *pml);
-void PM_Weapon_CheckForSlide(pmove_t *pm, pml_t *pml);
-void PM_Weapon_CheckForDeploy(pmove_t *pm, pml_t *pml);
-void PM_Weapon_CheckForRiotShield(pmove_t *pm, pml_t *pml);
-void PM_Weapon_CheckForMelee(pmove_t *pm, pml_t *pml, bool delayExpired);
-void PM_Weapon_CheckForMantle(pmove_t *pm, pml_t *pml);
-void PM_Weapon_CheckForCrawl(pmove_t *pm, pml_t *pml);
-// The melee, sprint, swim, dive and crawl states' timeout steps (states 19, 20, 36, 47 to 50, 59
-// to 63), for the gun of the current pass.
-void PM_Weapon_MovementStateStep(pmove_t *pm, pml_t *pml, int state);
-void BG_SetRiotShieldBlockedModel(player_state_t *ps, bool blocked);
-// Whether the weapon in hand may be lowered when a prone player starts to crawl.
-bool PM_CanLowerWeaponForMovement(const player_state_t *ps);
-bool BG_WeaponsDisabledInVehicle(int eFlags);
-
-// The weapon view state's idle sway clock.
-void PM_UpdateWeaponIdleClock(pmove_t *pm, pml_t *pml);
-
+#include "riotshield/bg_riotshield.h"
 

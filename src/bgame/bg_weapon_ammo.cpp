@@ -11,6 +11,7 @@
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_reload.h"
 #include "bgame/bg_weapons.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -274,11 +275,6 @@ static bool BG_IsReloadStartState(int state)
            state == WEAPON_RELOAD_START_INTERUPT;
 }
 
-static bool BG_VehicleAllowsWeapons(const player_state_t *ps)
-{
-    return (ps->eFlags & EF_VEHICLE) && !Dvar_GetBool(player_disableWeaponsOnVehicle);
-}
-
 // How many rounds one transfer moves: all that fit, or the per-transfer amounts of the weapon.
 static int BG_ReloadTransferCount(const player_state_t *ps, Weapon weapon, int state, int room, int startAdd)
 {
@@ -286,7 +282,7 @@ static int BG_ReloadTransferCount(const player_state_t *ps, Weapon weapon, int s
     if (BG_IsReloadStartState(state))
         return startAdd < size && startAdd < room ? startAdd : room;
     const int add = BG_GetReloadAmmoAdd(weapon);
-    if (add && add < size && add < room && !BG_VehicleAllowsWeapons(ps))
+    if (add && add < size && add < room && !BG_WeaponsAllowedInVehicle(ps))
         return add;
     return room;
 }

@@ -7,6 +7,8 @@
 #include "bgame/bg_events.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_weapons.h"
+#include "bgame/bg_weapon_offhand.h"
+#include "bgame/bg_weapon_reload.h"
 #include "bgame/bg_shellshock.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/com_sessionmode.h"
@@ -92,7 +94,7 @@ bool PM_CheckWeaponAmmo(pmove_t *pm, pml_t *pml, Weapon weapon, const WeaponDef 
     if (!(def->noADSAutoReload && BG_IsFullyAds(ps))) {
         const bool enoughReserve = BG_GetAmmoNotInClip(ps, hand) >= perShot;
         if (enoughReserve) {
-            PM_BeginWeaponReload(pm, pml);
+            PM_TryBeginReload(pm, pml);
             return false;
         }
         if (!grenadeOrMine)
@@ -201,7 +203,7 @@ bool PM_WeaponMayFire(pmove_t *pm, pml_t *pml, Weapon weapon, const WeaponDef *d
         return false;
     if (def->weaponType == WEAPTYPE_MINE && !PM_MineGroundAllows(ps))
         return false;
-    if (def->weaponType == WEAPTYPE_GRENADE && !BG_CanPlantWeapon(pm, weapon)) {
+    if (def->weaponType == WEAPTYPE_GRENADE && !BG_CanPlantWeapon(pm, weapon, false)) {
         ps->weaponTime = kCannotPlantTime;
         BG_AddPredictableEventToPlayerstate(EV_CANNOTPLANT, weapon.weaponData, ps);
         return false;
@@ -292,12 +294,6 @@ bool ChargeStateAllowed(int state)
              BG_IsWeaponStateIn(state, WEAPON_CRAWL_IN, WEAPON_CRAWL_OUT));
 }
 
-void PM_ClearChargeShot(player_state_t *ps)
-{
-    ps->weapFlags &= ~static_cast<uint64_t>(PWF_CHARGING);
-    ps->chargeShotTimer = 0;
-    ps->chargeShotLevel = 0;
-}
 
 // The most bullets the charge may queue.
 int PM_ChargeShotMaxLevel(player_state_t *ps, Weapon weapon, const WeaponDef *def)
@@ -633,6 +629,13 @@ void PM_UpdateSpinLerp(pmove_t *pm, pml_t *pml)
     else
         ps->weaponSpinLerp = std::min(0.0f, ps->weaponSpinLerp + JetgunSpinStep(pml->msec, def->spinDownTime));
     ps->weaponSpinLerp = std::clamp(ps->weaponSpinLerp, -1.0f, 0.0f);
+}
+
+void PM_ClearChargeShot(player_state_t *ps)
+{
+    ps->weapFlags &= ~static_cast<uint64_t>(PWF_CHARGING);
+    ps->chargeShotTimer = 0;
+    ps->chargeShotLevel = 0;
 }
 
 void PM_UpdateChargeShot(pmove_t *pm, pml_t *pml)

@@ -49,6 +49,7 @@ void BG_AddWeaponFuel(player_state_t *ps, Weapon weapon, int amount);
 // Per-step updates of the fire path.
 void PM_UpdateSpinLerp(pmove_t *pm, pml_t *pml);
 void PM_UpdateChargeShot(pmove_t *pm, pml_t *pml);
+void PM_ClearChargeShot(player_state_t *ps);
 bool BG_ChargeShotReadyToFire(const pmove_t *pm);
 void PM_UpdateAirburstRangeFinder(pmove_t *pm);
 void PM_Weapon_CheckForAirburstDistance(pmove_t *pm);

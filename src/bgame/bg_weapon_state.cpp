@@ -9,6 +9,11 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_moves.h"
+#include "bgame/bg_weapon_offhand.h"
+#include "bgame/bg_weapon_reload.h"
+#include "bgame/bg_weapon_switch.h"
+#include "bgame/bg_weapon_view.h"
 #include "game/g_misc.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -127,7 +132,7 @@ bool PM_WeaponTimeout(pmove_t *pm, const WeaponPass &pass)
             BG_SetWeaponAnim(ps, WEAP_ANIM_IDLE, left);
             *pass.state = WEAPON_READY;
         } else if (state == WEAPON_RECHAMBERING) {
-            PM_Weapon_FinishRechamber(pm);
+            PM_CompleteRechamber(ps);
         } else if (BG_IsWeaponStateIn(state, WEAPON_RELOADING, WEAPON_RELOAD_QUICK_EMPTY)) {
             PM_WeaponDebugPrint(ps, "end weapon (timeout)\n");
             *pass.time = 0;
@@ -180,7 +185,7 @@ bool PM_UpdateWeaponInWater(pmove_t *pm, pml_t *pml)
         BG_SetRiotShieldBlockedModel(ps, false);
     const bool delayExpired = PM_AdvanceWeaponTimers(pm, pml);
     if (!BG_BurstInProgress(ps))
-        PM_Weapon_CheckForMelee(pm, pml, delayExpired);
+        PM_CheckMelee(pm, pml, delayExpired);
     const int state = ps->weaponstate;
     if (state == WEAPON_SWIM_IN) {
         if (!(ps->weapFlags & PWF_ENTERED_WATER))
@@ -211,7 +216,7 @@ void PM_UpdateWeaponPerStep(pmove_t *pm, pml_t *pml)
     PM_UpdateSpinLerp(pm, pml);
     PM_UpdateVariableZoom(pm);
     PM_UpdateHoldBreath(pm, pml);
-    PM_UpdateWeaponIdleClock(pm, pml);
+    PM_AdvanceIdleTime(ps, pml->frametime);
     PM_UpdateQuickScope(pm, pml, fractionBefore);
     PM_UpdateChargeShot(pm, pml);
     PM_UpdateAirburstRangeFinder(pm);
@@ -239,22 +244,21 @@ bool PM_UpdateLeftGunVisibility(player_state_t *ps)
 
 void PM_RunWeaponChecks(pmove_t *pm, pml_t *pml, bool delayExpired)
 {
-    PM_Weapon_CheckForNightVision(pm, pml);
-    PM_Weapon_CheckForSprint(pm, pml);
-    PM_Weapon_CheckForDtp(pm, pml);
-    PM_Weapon_CheckForSlide(pm, pml);
-    PM_Weapon_CheckForDeploy(pm, pml);
-    PM_Weapon_CheckForOffHand(pm, pml);
-    PM_Weapon_CheckForRiotShield(pm, pml);
-    PM_Weapon_CheckForChangeWeapon(pm, pml);
-    PM_Weapon_CheckForReload(pm, pml);
+    PM_CheckSprint(pm);
+    PM_CheckDtp(pm);
+    PM_CheckSlide(pm);
+    PM_CheckDeploy(pm);
+    PM_CheckOffhandRequest(pm, pml);
+    PM_CheckRiotshieldStart(pm);
+    PM_CheckWeaponSwitchRequest(pm, pml);
+    PM_CheckReloadRequest(pm, pml);
     PM_Weapon_CheckForFuelTank(pm, pml);
-    PM_Weapon_CheckForMelee(pm, pml, delayExpired);
-    PM_Weapon_CheckForDetonation(pm, pml);
-    PM_Weapon_OffHandCancel(pm, pml);
-    PM_Weapon_CheckForMantle(pm, pml);
+    PM_CheckMelee(pm, pml, delayExpired);
+    PM_CheckDetonate(pm);
+    PM_CheckOffhandCancel(pm);
+    PM_CheckMantleWeapon(pm);
     PM_Weapon_CheckForContinuousFire(pm, pml);
-    PM_Weapon_CheckForCrawl(pm, pml);
+    PM_CheckCrawl(pm);
     PM_Weapon_CheckForAirburstDistance(pm);
 }
 
@@ -266,24 +270,24 @@ bool PM_DispatchRightState(pmove_t *pm, pml_t *pml, bool delayExpired)
     switch (state) {
     case WEAPON_RAISING:
     case WEAPON_RAISING_ALTSWITCH:
-        PM_Weapon_FinishWeaponRaise(pm);
+        PM_CompleteRaise(ps);
         return false;
     case WEAPON_DROPPING:
     case WEAPON_DROPPING_QUICK:
     case WEAPON_DROPPING_ALTSWITCH:
-        PM_Weapon_FinishWeaponChange(pm, pml);
+        PM_CompleteWeaponSwitch(pm, pml);
         return false;
     case WEAPON_RELOADING:
     case WEAPON_RELOADING_INTERUPT:
-        PM_Weapon_FinishReload(pm, pml);
+        PM_CompleteReload(pm, delayExpired);
         return false;
     case WEAPON_RELOAD_START:
     case WEAPON_RELOAD_START_RECHAMBER:
     case WEAPON_RELOAD_START_INTERUPT:
-        PM_Weapon_FinishReloadStart(pm, pml);
+        PM_CompleteReloadStart(pm, delayExpired);
         return false;
     case WEAPON_RELOAD_END:
-        PM_Weapon_FinishReloadEnd(pm);
+        PM_CompleteReloadEnd(ps);
         return false;
     case WEAPON_MELEE_END:
     case WEAPON_OFFHAND_END:
@@ -303,11 +307,13 @@ bool PM_DispatchRightState(pmove_t *pm, pml_t *pml, bool delayExpired)
     case WEAPON_OFFHAND_HOLD:
     case WEAPON_OFFHAND:
     case WEAPON_OFFHAND_FORCE_END:
+    case WEAPON_DETONATING:
+        PM_OffhandStateTimeout(pm, pml, state, delayExpired);
+        return false;
     case WEAPON_RIOTSHIELD_PREPARE:
     case WEAPON_RIOTSHIELD_START:
     case WEAPON_RIOTSHIELD_HOLD:
-    case WEAPON_DETONATING:
-        PM_Weapon_OffHandStateStep(pm, pml, state, delayExpired);
+        PM_RiotshieldStateTimeout(pm, pml, state);
         return false;
     case WEAPON_MELEE_INIT:
     case WEAPON_MELEE_FIRE:
@@ -321,7 +327,7 @@ bool PM_DispatchRightState(pmove_t *pm, pml_t *pml, bool delayExpired)
     case WEAPON_CRAWL_BACK:
     case WEAPON_CRAWL_RIGHT:
     case WEAPON_CRAWL_LEFT:
-        PM_Weapon_MovementStateStep(pm, pml, state);
+        PM_MovementStateTimeout(pm, pml, state, delayExpired);
         return false;
     case WEAPON_CONT_FIRE_IN:
         PM_ContinuousFireLoop(pm);
@@ -346,16 +352,16 @@ bool PM_DispatchRightState(pmove_t *pm, pml_t *pml, bool delayExpired)
     }
 }
 
-bool PM_DispatchLeftState(pmove_t *pm, pml_t *pml)
+bool PM_DispatchLeftState(pmove_t *pm, pml_t *pml, bool delayExpired)
 {
     switch (pm->ps->weaponstateLeft) {
     case WEAPON_RELOADING:
     case WEAPON_RELOADING_INTERUPT:
-        PM_Weapon_FinishReload(pm, pml);
+        PM_CompleteReload(pm, delayExpired);
         return false;
     case WEAPON_MELEE_INIT:
     case WEAPON_MELEE_FIRE:
-        PM_Weapon_MovementStateStep(pm, pml, pm->ps->weaponstateLeft);
+        PM_MovementStateTimeout(pm, pml, pm->ps->weaponstateLeft, delayExpired);
         return false;
     default:
         return true;
@@ -378,7 +384,7 @@ void PM_WeaponFirePath(pmove_t *pm, pml_t *pml, bool delayExpired)
         return;
     if (!PM_CheckFireButton(pm, delayExpired, false, ps->leftGunPass != 0))
         return;
-    if (PM_ZombiesFireBlocked(ps) || PM_Weapon_GrenadeJustArmed(pm))
+    if (PM_ZombiesFireBlocked(ps) || PM_GrenadePressStep(pm, delayExpired))
         return;
     if ((ps->pm_flags & PMF_FROZEN_HARD) || ps->weaponstate == WEAPON_DEPLOYING || (ps->otherFlags & 0x400))
         return;
@@ -419,13 +425,13 @@ void PM_UpdateWeapon(pmove_t *pm, pml_t *pml)
     PM_UpdateWeaponPerStep(pm, pml);
     if (ps->leftGunPass && !PM_UpdateLeftGunVisibility(ps))
         return;
-    if (PM_Weapon_CookGrenade(pm, pml))
+    if (PM_UpdateGrenadeCook(ps, pml))
         return;
     PM_LatchFireButtons(pm);
     const bool delayExpired = PM_AdvanceWeaponTimers(pm, pml);
     if (!BG_BurstInProgress(ps)) {
         PM_RunWeaponChecks(pm, pml, delayExpired);
-        if (PM_Weapon_CheckForRechamber(pm, pml, delayExpired))
+        if (PM_UpdateRechamber(ps, delayExpired))
             return;
     }
     const bool proneMoving = (ps->pm_flags & PMF_PRONE) && (pm->cmd.forwardmove || pm->cmd.rightmove);
@@ -437,7 +443,7 @@ void PM_UpdateWeapon(pmove_t *pm, pml_t *pml)
     if (!delayExpired && (*pass.time || *pass.delay))
         return;
     const bool firePath =
-        ps->leftGunPass ? PM_DispatchLeftState(pm, pml) : PM_DispatchRightState(pm, pml, delayExpired);
+        ps->leftGunPass ? PM_DispatchLeftState(pm, pml, delayExpired) : PM_DispatchRightState(pm, pml, delayExpired);
     if (firePath)
         PM_WeaponFirePath(pm, pml, delayExpired);
 }

@@ -471,17 +471,6 @@ void PlaceExchangedWeapon(game_entity_t *dropped, game_entity_t *item)
     SV_LinkEntity(dropped);
 }
 
-int CountHeldPrimaries(const player_state_t *ps)
-{
-    int count = 0;
-    for (const PlayerHeldWeapon &held : ps->heldWeapons) {
-        if (BG_GetWeaponIndex(held.weapon) && BG_GetWeaponInventoryType(held.weapon) == WEAPINVENTORY_PRIMARY &&
-            !BG_GetWeaponDef(held.weapon)->isCarriedKillstreakWeapon)
-            ++count;
-    }
-    return count;
-}
-
 Weapon PrimaryToGiveUp(player_state_t *ps)
 {
     for (const PlayerHeldWeapon &held : ps->heldWeapons) {
@@ -498,7 +487,7 @@ bool G_ExchangeWeapons(game_entity_t **dropped, game_entity_t *item, game_entity
     if (BG_GetWeaponInventoryType(weapon) == WEAPINVENTORY_PRIMARY) {
         if (BG_GetWeaponIndex(ps->weapon) && !BG_PlayerHasWeapon(ps, ps->weapon))
             return false;
-        if (CountHeldPrimaries(ps) > 1) {
+        if (BG_HasMultiplePrimaries(ps)) {
             const Weapon giveUp = PrimaryToGiveUp(ps);
             if (!BG_GetWeaponIndex(giveUp)) {
                 SendToPlayer(player, "%c \"GAME_CANT_GET_PRIMARY_WEAP_MESSAGE\"", nullptr);

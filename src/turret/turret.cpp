@@ -20,7 +20,9 @@
 #include "game/g_spawn.h"
 #include "game/g_spawnvars.h"
 #include "game/g_tagging.h"
+#include "game/g_target.h"
 #include "game/g_utils.h"
+#include "game/g_weapon.h"
 #include "game/g_weapon_register.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
@@ -411,6 +413,26 @@ void Turret_Fire(game_entity_t *user, game_entity_t *turret)
         AddHeat(info, def, false);
 }
 
+// A TOW turret fires its missile itself at the script target (else the current one), with that
+// target's row of the level's target list as the offset; other projectile turrets fire for the
+// activator at no target.
+static void FireTurretMissile(game_entity_t *activator, game_entity_t *turret, const weaponParms *wp)
+{
+    const TurretInfo *info = turret->pTurretInfo;
+    const vec3_t noVelocity = {0.0f, 0.0f, 0.0f};
+    if (!(info->flags & TURRET_TYPE_TOW)) {
+        Weapon_RocketLauncher_Fire(activator, wp->weapon, 0.0f, wp, noVelocity, nullptr, noVelocity, false);
+        return;
+    }
+    game_entity_t *target = info->scriptTarget.isDefined()    ? info->scriptTarget.ent()
+                            : info->currentTarget.isDefined() ? info->currentTarget.ent()
+                                                              : nullptr;
+    vec3_t offset = {0.0f, 0.0f, 0.0f};
+    if (target && !G_GetTargetOffset(target, offset))
+        target = nullptr;
+    Weapon_RocketLauncher_Fire(turret, wp->weapon, 0.0f, wp, noVelocity, target, offset, false);
+}
+
 void Turret_FireWeapon(game_entity_t *activator, game_entity_t *turret)
 {
     if (activator == &g_entities[ENTITY_NUM_NONE])
@@ -431,9 +453,10 @@ void Turret_FireWeapon(game_entity_t *activator, game_entity_t *turret)
             Com_Error(ERR_DROP, "\x15" "Couldn't find %s on turret (entity %d, classname '%s').\n", "tag_flash",
                       turret->s.number, turret->classname ? SL_ConvertToString(turret->classname) : "");
         AimShot(activator, flash, &wp);
-        // Projectile turrets launch their missiles through the missile code; bullets hit here.
         if (wp.weapDef->weaponType == WEAPTYPE_BULLET)
             Bullet_Fire(activator, activator->client ? info->playerSpread : info->aiSpread, &wp, turret, level.time);
+        else if (wp.weapDef->weaponType != WEAPTYPE_GAS)
+            FireTurretMissile(activator, turret, &wp);
         G_AddEntityEvent(turret, k == 0 ? EV_FIRE_WEAPON_MOUNTED_TURRET : EV_FIRE_WEAPON_MOUNTED_TURRETA,
                          static_cast<unsigned int>(activator->s.number));
     }

@@ -296,7 +296,7 @@ TEST_F(PmoveTest, ProneWeaponRaisedClearsWhenStandingOrWhenMovementGrows)
 
     // Prone and aiming: growing input lowers the weapon and leaves the sight.
     m_ps.pm_flags = PMF_PRONE | PMF_PRONEMOVE_OVERRIDDEN | PMF_SIGHT_AIMING;
-    m_ps.weaponstate = WEAPON_FIRING;
+    m_ps.weaponstate = WEAPON_RECHAMBERING;
     m_pm.oldcmd.forwardmove = 10;
     m_pm.cmd.forwardmove = -40;
     const int sequence = m_ps.predictableEventSequence;
@@ -306,6 +306,7 @@ TEST_F(PmoveTest, ProneWeaponRaisedClearsWhenStandingOrWhenMovementGrows)
 
     // No growth: the bit stays while the weapon is busy and not aimed, and clears once it idles.
     m_ps.pm_flags = PMF_PRONE | PMF_PRONEMOVE_OVERRIDDEN;
+    m_ps.weaponstate = WEAPON_FIRING;
     Step(kStartTime + 150);
     EXPECT_TRUE(m_ps.pm_flags & PMF_PRONEMOVE_OVERRIDDEN);
     m_ps.weaponstate = WEAPON_RELOADING;

@@ -112,6 +112,7 @@ TEST_F(WeaponStateTest, DeepWaterPutsTheWeaponAwayAndLeavingItRaisesAfterASecond
     Ps().weaponstate = WEAPON_RELOADING;
     Ps().weaponTime = 800;
     Ps().waterLevel = 4;
+    S().Pm().cmd.weapon = rifle;
     pml_t pml{};
     pml.msec = 50;
     pml.frametime = 0.05f;

@@ -69,7 +69,7 @@ std::vector<WeaponEvent> WeaponScenario::Run(int msec, const std::vector<int> &b
     m_pm.cmd.buttons[1] = 0;
     for (int button : buttons)
         WeaponScenario_SetButton(&m_pm.cmd, button);
-    m_pm.cmd.weapon = m_ps.weapon;
+    m_pm.cmd.weapon = m_hasSelection ? m_selected : m_ps.weapon;
     m_pm.cmd.serverTime = m_ps.commandTime + msec;
     BG_PlayerMove(&m_pm);
     std::vector<WeaponEvent> events;

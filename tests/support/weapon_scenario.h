@@ -32,8 +32,14 @@ public:
     Weapon Register(const std::string &name, const WeaponFields &fields);
     // Puts the weapon in the next held slot with its ammo; the first one held is also in hand.
     void Hold(Weapon weapon, int clip, int reserve);
+    // The weapon the next commands select (until then, the weapon in hand).
+    void Select(Weapon weapon)
+    {
+        m_selected = weapon;
+        m_hasSelection = true;
+    }
     // One command of msec milliseconds with these buttons down (numbers of the 64-bit set) and
-    // the weapon in hand selected; the events it raised.
+    // the selected weapon; the events it raised.
     std::vector<WeaponEvent> Run(int msec, const std::vector<int> &buttons = {});
     // The events of the last command that are this one.
     static int Count(const std::vector<WeaponEvent> &events, int event);
@@ -49,6 +55,8 @@ private:
     player_state_t m_ps{};
     int m_hunkMark = 0;
     int m_heldCount = 0;
+    Weapon m_selected{};
+    bool m_hasSelection = false;
     std::vector<std::unique_ptr<WeaponFullDef>> m_weapons;
 };
 

@@ -209,6 +209,49 @@ TEST_F(TurretTest, ATowTurretTakesListTargetsByTeamOwnerAndAcquireFlag)
     G_FreeEntity(turret);
 }
 
+// The missiles a shot launched: entities of the missile type owned by the shooter.
+static std::vector<game_entity_t *> MissilesOf(const game_entity_t *owner)
+{
+    std::vector<game_entity_t *> found;
+    for (game_entity_t &ent : g_entities) {
+        if (ent.r.inuse && ent.s.eType == ET_MISSILE && ent.r.ownerNum.isDefined() && ent.r.ownerNum.ent() == owner)
+            found.push_back(&ent);
+    }
+    return found;
+}
+
+TEST_F(TurretTest, AProjectileTurretLaunchesARocketAndATowTurretAimsItAtItsTarget)
+{
+    TurretWeapon("test_rocket_turret_mp", {{"weaponType", "projectile"}, {"projectileSpeed", "1000"}});
+    game_entity_t *turret = Turret("test_rocket_turret_mp", kTurretSpot);
+    Think(turret);
+    Turret_Fire(&g_entities[ENTITY_NUM_NONE], turret);
+    std::vector<game_entity_t *> rockets = MissilesOf(turret);
+    ASSERT_EQ(1u, rockets.size()) << "a shot without a user fires for the turret";
+    EXPECT_FALSE(rockets[0]->missileTargetEnt.isDefined());
+    G_FreeEntity(rockets[0]);
+
+    TurretInfo *info = turret->pTurretInfo;
+    info->flags |= TURRET_TYPE_TOW;
+    game_entity_t *target = Spawned("script_model");
+    const vec3_t at = {200.0f, 0.0f, 30.0f};
+    G_SetEntityOrigin(target, at);
+    const vec3_t offset = {0.0f, 0.0f, 12.0f};
+    ASSERT_TRUE(G_SetTarget(target, offset));
+    info->scriptTarget.setEnt(target);
+    turret->s.eventSequence = 0;
+    Turret_Fire(&g_entities[ENTITY_NUM_NONE], turret);
+    rockets = MissilesOf(turret);
+    ASSERT_EQ(1u, rockets.size());
+    EXPECT_EQ(target, rockets[0]->missileTargetEnt.ent());
+    EXPECT_FLOAT_EQ(12.0f, rockets[0]->missile.targetOffset[2]) << "the target's row of the level's list";
+    G_FreeEntity(rockets[0]);
+    info->scriptTarget.setEnt(nullptr);
+    G_RemoveTarget(target);
+    G_FreeEntity(target);
+    G_FreeEntity(turret);
+}
+
 TEST_F(TurretTest, HeatWithoutAPlayerStaysWithinZeroAndAHundred)
 {
     TurretWeapon("test_hot_turret_mp", {{"overheatWeapon", "1"}, {"overheatRate", "5000"}, {"cooldownRate", "5000"}});
