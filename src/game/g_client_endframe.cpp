@@ -20,9 +20,11 @@
 #include "game/g_services_client.h"
 #include "game/g_tagging.h"
 #include "game/g_use.h"
+#include "game/sentient.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_spawn.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
@@ -209,6 +211,8 @@ void PlayingClientEndFrame(game_entity_t *ent)
     if (ent->health > 0)
         G_ClientPushPlayers(ent);
     UpdateCompass(ent);
+    if (Com_SessionMode_IsZombiesGame())
+        G_UpdateCrosshairTarget(ent);
     G_UpdateCursorHint(ent);
     if (ent->s.eType == ET_PLAYER)
         ent->handler = ent->health <= 0 ? ENT_HANDLER_CLIENT_DEAD : ENT_HANDLER_CLIENT;
@@ -371,6 +375,12 @@ void NotifyTouch(game_entity_t *a, game_entity_t *b)
     GScr_Notify(b, touch, 1);
 }
 
+// A use trigger's team selector keeps the actors of other teams (or of its excluded one) out.
+bool TriggerKeepsActorOut(const game_entity_t *ent, const game_entity_t *trigger)
+{
+    return ent->actor && ent->sentient && G_IsUseTrigger(trigger) && G_TriggerTeamBlocks(trigger, ent->sentient->eTeam);
+}
+
 } // namespace
 
 void G_CheckEntityTouches(game_entity_t *ent)
@@ -392,7 +402,7 @@ void G_CheckEntityTouches(game_entity_t *ent)
         game_entity_t *hit = &level.gentities[touched[i]];
         if (hit == ent || !(hit->r.contents & mask) || hit->s.eType == ET_MISSILE)
             continue;
-        if ((!HasTouch(hit) && !HasTouch(ent)) || IsHiddenFromToucher(ent, hit))
+        if ((!HasTouch(hit) && !HasTouch(ent)) || IsHiddenFromToucher(ent, hit) || TriggerKeepsActorOut(ent, hit))
             continue;
         // Only players touch items, by the box around the item's position.
         const bool touches = hit->s.eType == ET_ITEM

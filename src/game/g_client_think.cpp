@@ -18,6 +18,7 @@
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_services_pmove.h"
 #include "game/g_client_endframe.h"
+#include "game/g_client_think_noise.h"
 #include "game/g_avoid.h"
 #include "game/g_cmds.h"
 #include "game/g_local.h"
@@ -348,6 +349,7 @@ static void G_NotifyClientEvent(game_entity_t *ent, int event, unsigned int parm
         G_MountWeaponOnEvent(ent);
         break;
     default:
+        G_BroadcastClientEventNoise(ent, event);
         break;
     }
 }
@@ -600,6 +602,7 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd, int msec)
     G_SetClientAim(client, cmd);
     // No vehicle carries a definition of its own here.
     ps->vehicleDefIndex = NO_VEHICLE_DEF;
+    G_UpdateUseBlockFlags(ent);
     ASSERT(!pm.mantleStarted);
     BG_PlayerMove(&pm);
     G_ApplyWeaponRecoilEvents(client, oldEventSequence);

@@ -64,6 +64,8 @@ const dvar_t *g_broadcastLocalSound;
 const dvar_t *g_lagged_damage_threshold;
 const dvar_t *g_debugLocHit;
 const dvar_t *g_debugLocHitTime;
+const dvar_t *g_friendlyfireDist;
+const dvar_t *g_friendlyNameDist;
 const dvar_t *melee_debug;
 const dvar_t *radius_damage_debug;
 const dvar_t *tu_dontDropKillstreakOnDeath;
@@ -149,6 +151,8 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"g_mantleBlockTimeBuffer", DVAR_TYPE_INT, Int(500), IntRange(0, 60000), 0x80, "Time that the client think is delayed after mantling", &g_mantleBlockTimeBuffer},
     {"g_debugLocHit", DVAR_TYPE_INT, Int(0), IntRange(0, 2), 0x80, "Show the hit locations of damaged entities", &g_debugLocHit},
     {"g_debugLocHitTime", DVAR_TYPE_INT, Int(500), IntRange(0, INT_MAX), 0x80, "How long hit locations are shown, in milliseconds", &g_debugLocHitTime},
+    {"g_friendlyfireDist", DVAR_TYPE_FLOAT, Float(256.0f), FloatRange(0.0f, 15000.0f), 0x80, "Maximum range for disabling fire at a friendly", &g_friendlyfireDist},
+    {"g_friendlyNameDist", DVAR_TYPE_FLOAT, Float(15000.0f), FloatRange(0.0f, 15000.0f), 0x80, "Maximum range for seeing a friendly's name", &g_friendlyNameDist},
     {"melee_debug", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Turn on debug lines for melee traces", &melee_debug},
     {"radius_damage_debug", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Enable debug display for radius damage", &radius_damage_debug},
 };

@@ -61,6 +61,8 @@ extern const dvar_t *g_ignoreVisData;
 extern const dvar_t *g_loadScripts;
 extern const dvar_t *g_debugLocHit;
 extern const dvar_t *g_debugLocHitTime;
+extern const dvar_t *g_friendlyfireDist;
+extern const dvar_t *g_friendlyNameDist;
 extern const dvar_t *melee_debug;
 extern const dvar_t *radius_damage_debug;
 

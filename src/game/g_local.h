@@ -116,7 +116,10 @@ struct entityTriggerState_t {
     int32_t accumulate;
     int32_t timeStamp; // a hurt trigger's next hurt
     uint8_t requireLookAt; // a use trigger hints only a player looking at it
-    uint8_t ignoreTeam;
+    uint8_t ignoreTeam;    // overrides the team selector of a radius or box trigger
+    uint8_t excludeTeam;   // the team selector names the one team kept out
+    uint8_t requiredPerk;  // perk index + 1; 0 none, so triggers spawned elsewhere require nothing
+    uint8_t claimant;      // client number + 1 of the one client that may use it; 0 anyone
 };
 
 // The box and velocity of a mover that slides instead of following its trajectory.

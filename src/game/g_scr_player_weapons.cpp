@@ -10,8 +10,10 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
+#include "game/g_scr_const.h"
 #include "game/g_services_spawn.h"
 #include "game/g_weapon.h"
+#include "turret/turret_placement.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -31,6 +33,19 @@ player_state_t *PlayerState(scr_entref_t entref)
 Weapon RegisteredWeapon(const char *name)
 {
     return BG_GetWeaponForName(name, G_GetWeaponIndexForName);
+}
+
+// The turret flags of the turret the player carries: a carried turret owned by the player; 0, a
+// plain sentry, when it carries none.
+int CarriedTurretFlags(const game_entity_t *player)
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        const game_entity_t *ent = &g_entities[i];
+        if (ent->r.inuse && ent->s.eType == ET_TURRET && ent->s.otherEntityNum == player->s.number &&
+            (ent->s.lerp.u.turret.flags & TURRET_FLAG_CARRIED))
+            return ent->s.lerp.u.turret.flags;
+    }
+    return 0;
 }
 
 } // namespace
@@ -122,4 +137,20 @@ void PlayerCmd_ForceOffhandEnd(scr_entref_t entref)
     ps->weaponstate = WEAPON_OFFHAND_FORCE_END;
     ps->weaponTime = 0;
     ps->weaponDelay = 0;
+}
+
+void PlayerCmd_CanPlayerPlaceTurret(scr_entref_t entref)
+{
+    game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
+    entity_state_t turretState{};
+    turretState.lerp.u.turret.flags = CarriedTurretFlags(player);
+    vec3_t origin, angles;
+    const bool placed = G_CanPlayerPlaceTurret(&player->client->ps, origin, angles, &turretState);
+    Scr_MakeArray(kInst);
+    Scr_AddBool(kInst, placed);
+    Scr_AddArrayStringIndexed(kInst, scr_const.result);
+    Scr_AddVector(kInst, origin);
+    Scr_AddArrayStringIndexed(kInst, scr_const.origin);
+    Scr_AddVector(kInst, angles);
+    Scr_AddArrayStringIndexed(kInst, scr_const.angles);
 }

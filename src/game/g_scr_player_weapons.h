@@ -1,6 +1,6 @@
 #pragma once
 // Player methods over the weapons a player holds: pickup blocking, the held model variant and
-// render options, and the off-hand state.
+// render options, the off-hand state and placing a carried turret.
 #include "clientscript/scr_entity.h"
 
 struct player_state_t;
@@ -11,6 +11,8 @@ void PlayerCmd_UpdateWeaponOptions(scr_entref_t entref);
 void PlayerCmd_IsUsingOffhand(scr_entref_t entref);
 void PlayerCmd_ForceOffhandEnd(scr_entref_t entref);
 void PlayerCmd_ForceGrenadeThrow(scr_entref_t entref);
+// The placement array of the turret the player carries: "result", "origin" and "angles".
+void PlayerCmd_CanPlayerPlaceTurret(scr_entref_t entref);
 
 // A held or readying off-hand is let go at once: its throw starts with the off-hand's fire time.
 void G_ForceOffhandHold(player_state_t *ps);

@@ -3,22 +3,29 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_perks.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_client_view.h"
+#include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_items.h"
 #include "game/g_services_scrvm.h"
+#include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "game/g_trigger.h"
 #include "game/g_utils.h"
 #include "game/g_weapon_register.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/sv_game.h"
@@ -40,10 +47,28 @@ enum : int {
     EF_USE_TRIGGER = 0x1,
     EF_NO_MODEL = 0x20,
     SIGHT_MASK = 1,
+    PMF_HINT_BLOCK_BITS = (1 << 2) | (1 << 3),
+    PMF_HINT_BLOCK_MASK = 0x208000,
+    EF2_HINT_BLOCK_28 = 1 << 28,
+    EF2_HINT_BLOCK_4 = 1 << 4,
+    PM_HINT_NONE_TYPE = 7,
+    PMF_MANTLE_BIT = 1 << 2,
+    MANTLE_FLAG_NEAR_TURRET_USER = 1 << 9,
 };
+
+constexpr float kTurretUserRangeSq = 128.0f * 128.0f;
+constexpr float kLookAtDot = 0.76f;
+constexpr float kCrosshairTraceRange = 15000.0f;
+constexpr int kCrosshairMask = 0x2280E803;
+constexpr int kCrosshairMaskPastLookAt = 0x280E803;
+constexpr int kSurfaceNoCrosshair = 1 << 4;
+constexpr uint64_t kCrosshairFlags = (1ull << 3) | (1ull << 4) | (1ull << 30);
+constexpr uint64_t WF_FRIENDLY_IN_FIRE_RANGE = 1ull << 3;
+constexpr uint64_t WF_ENEMY_IN_CROSSHAIR_RANGE = 1ull << 4;
 
 constexpr uint64_t kUseRequest = 1ull | (1ull << 17);
 constexpr float kTouchTriggerScore = -256.0f;
+constexpr float kZombiesTouchTriggerScore = -144.0f;
 constexpr float UNUSABLE_SCORE = 10000.0f;
 
 constexpr uint64_t Button(int n)
@@ -61,12 +86,6 @@ const char *ClassName(const game_entity_t *ent)
 bool IsClass(const game_entity_t *ent, const char *name)
 {
     return !std::strcmp(ClassName(ent), name);
-}
-
-bool IsUseTrigger(const game_entity_t *ent)
-{
-    return IsClass(ent, "trigger_use") || IsClass(ent, "trigger_use_touch") || IsClass(ent, "trigger_radius") ||
-           IsClass(ent, "trigger_box") || IsClass(ent, "trigger_radius_use");
 }
 
 void NotifyWithPlayer(game_entity_t *ent, const char *name, game_entity_t *player)
@@ -112,7 +131,8 @@ float RangeFor(const game_entity_t *candidate)
 {
     switch (candidate->s.eType) {
     case ET_MISSILE: {
-        const dvar_t *outer = Dvar_FindVar("player_throwbackOuterRadius");
+        const dvar_t *outer = Dvar_FindVar(Com_SessionMode_IsZombiesGame() ? "player_throwbackOuterRadius_zm"
+                                                                           : "player_throwbackOuterRadius");
         return outer ? Dvar_GetFloat(outer) : 160.0f;
     }
     case ET_TURRET:
@@ -120,7 +140,7 @@ float RangeFor(const game_entity_t *candidate)
     case ET_VEHICLE:
         return Dvar_GetFloat(vehicle_useRadius);
     default:
-        return Dvar_GetFloat(player_useRadius);
+        return Dvar_GetFloat(Com_SessionMode_IsZombiesGame() ? player_useRadius_zm : player_useRadius);
     }
 }
 
@@ -158,18 +178,93 @@ bool ItemUnusable(const game_entity_t *item, game_entity_t *player)
     return held && held->pickupBlocked;
 }
 
-bool InSight(const vec3_t eye, const game_entity_t *candidate)
+bool InSight(const vec3_t eye, game_entity_t *candidate)
 {
     vec3_t target;
     for (int i = 0; i < 3; ++i)
         target[i] = (candidate->r.absmin[i] + candidate->r.absmax[i]) * 0.5f;
     if (candidate->s.eType == ET_VEHICLE)
         target[2] += candidate->r.maxs[2] * 0.5f;
+    // A turret is seen at its aim tag when its model has one.
+    if (candidate->s.eType == ET_TURRET)
+        G_DObjGetWorldTagPos(candidate, scr_const.tag_aim, target);
     IgnoreEntParams params;
     IgnoreEntParams_InitWithBase(&params, SIGHT_MASK);
     params.entityNum = candidate->s.number;
     int hit = 0;
     return SV_SightTracePoint(&hit, eye, target, &params);
+}
+
+bool IsRadiusTrigger(const game_entity_t *ent)
+{
+    return IsClass(ent, "trigger_radius") || IsClass(ent, "trigger_box") || IsClass(ent, "trigger_radius_use");
+}
+
+// In the zombies mode radius and box triggers are touch triggers too.
+bool IsTouchTrigger(const game_entity_t *ent, bool zombies)
+{
+    return IsClass(ent, "trigger_use_touch") ||
+           (zombies && (IsClass(ent, "trigger_radius") || IsClass(ent, "trigger_box")));
+}
+
+bool TouchesPlayer(const game_entity_t *trigger, const vec3_t forward, const vec3_t eye, const vec3_t playerMins,
+                   const vec3_t playerMaxs, bool zombies)
+{
+    if (!BoxesOverlap(trigger->r.absmin, trigger->r.absmax, playerMins, playerMaxs) ||
+        !SV_EntityTouchesBox(playerMins, playerMaxs, trigger))
+        return false;
+    if (!zombies || IsClass(trigger, "trigger_use_touch"))
+        return true;
+    if (trigger->s.un3 <= 0)
+        return false;
+    if (!trigger->trigger.requireLookAt)
+        return true;
+    vec3_t center, dir;
+    for (int k = 0; k < 3; ++k)
+        center[k] = (trigger->r.absmin[k] + trigger->r.absmax[k]) * 0.5f;
+    Vec3DirectionAndDistance(center, eye, dir);
+    return Vec3Dot(forward, dir) >= kLookAtDot;
+}
+
+// The box of a radius or box trigger, widened to a square footprint.
+void SquareTriggerBox(const game_entity_t *trigger, vec3_t mins, vec3_t maxs)
+{
+    const float half = std::max({-trigger->r.mins[0], -trigger->r.mins[1], trigger->r.maxs[0], trigger->r.maxs[1]});
+    for (int i = 0; i < 2; ++i) {
+        mins[i] = trigger->r.currentOrigin[i] - half;
+        maxs[i] = trigger->r.currentOrigin[i] + half;
+    }
+    mins[2] = trigger->r.currentOrigin[2] + trigger->r.mins[2];
+    maxs[2] = trigger->r.currentOrigin[2] + trigger->r.maxs[2];
+}
+
+// The look-at byte of the use triggers and the selector and reach of the radius and box ones.
+bool PassesTriggerTests(const game_entity_t *candidate, const game_entity_t *player, float dot,
+                        const vec3_t playerMins, const vec3_t playerMaxs)
+{
+    const bool radius = IsRadiusTrigger(candidate);
+    if ((radius || IsClass(candidate, "trigger_use")) && candidate->trigger.requireLookAt && dot < kLookAtDot)
+        return false;
+    if (!radius)
+        return true;
+    // The selector is compared with the player's team, and only once a script has set it.
+    if (candidate->triggerTeam && G_TriggerSelectorBlocks(candidate, player->client->sess.cs.team))
+        return false;
+    vec3_t mins, maxs;
+    SquareTriggerBox(candidate, mins, maxs);
+    return BoxesOverlap(mins, maxs, playerMins, playerMaxs);
+}
+
+// The team, perk and claim bytes that keep a player from a use trigger's hint.
+bool TriggerHiddenFrom(const game_entity_t *trigger, const game_entity_t *player)
+{
+    const game_client_t *client = player->client;
+    if (trigger->triggerTeam && G_TriggerTeamBlocks(trigger, client->sess.cs.team))
+        return true;
+    const int perk = trigger->trigger.requiredPerk - 1;
+    if (perk >= 0 && !BG_HasPerk(client->ps.perks, perk))
+        return true;
+    return trigger->trigger.claimant && trigger->trigger.claimant != player->s.number + 1;
 }
 
 void SortUseList(useList_t *list, int count)
@@ -194,7 +289,7 @@ int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintStri
     *hintString = -1;
     switch (candidate->s.eType) {
     case ET_GENERAL:
-        if (!IsUseTrigger(candidate))
+        if (!G_IsUseTrigger(candidate) || TriggerHiddenFrom(candidate, player))
             return HINT_NONE;
         if (candidate->s.un1 != HINTSTRING_NONE)
             *hintString = candidate->s.un1;
@@ -224,6 +319,75 @@ int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintStri
     }
 }
 
+bool OnTurret(const game_entity_t *ent)
+{
+    return ent->active && (ent->client->ps.eFlags & EF_TURRET_BITS_MASK);
+}
+
+// The movement and weapon states in which no hint is shown at all.
+bool HintBlockedByState(const player_state_t *ps)
+{
+    if (ps->pm_flags & (PMF_HINT_BLOCK_BITS | PMF_HINT_BLOCK_MASK))
+        return true;
+    if (ps->eFlags2 & (EF2_HINT_BLOCK_28 | EF2_HINT_BLOCK_4))
+        return true;
+    if (ps->weapFlags & (1ull << 21))
+        return true;
+    return ps->weaponstate >= 22 && ps->weaponstate <= 27;
+}
+
+// Selecting a location or riding a vehicle shows no hint either.
+bool HintBlockedByMode(const player_state_t *ps)
+{
+    if (ps->weapFlags & (1ull << 24))
+        return true;
+    if (ps->locationSelectionInfo && (ps->locationSelectionInfo & 0xf) <= 14)
+        return true;
+    return (ps->eFlags & (1 << 14)) != 0;
+}
+
+const WeaponDef *CrosshairWeaponDef(const game_entity_t *ent)
+{
+    const player_state_t *ps = &ent->client->ps;
+    if (OnTurret(ent) && static_cast<unsigned>(ps->viewlocked_entNum) < static_cast<unsigned>(MAX_GENTITY_COUNT)) {
+        ASSERT(ps->viewlocked);
+        return BG_GetWeaponDef(g_entities[ps->viewlocked_entNum].s.weapon);
+    }
+    return BG_GetWeaponDef(ps->weapon);
+}
+
+// The entity the crosshair trace hits, and how far along it lies; a look-at trigger on the way is
+// told and becomes the target, and the trace goes on past it.
+game_entity_t *CrosshairTrace(game_entity_t *ent, float *dist)
+{
+    game_client_t *client = ent->client;
+    vec3_t eye, forward, end;
+    G_GetPlayerViewOrigin(&client->ps, eye, false);
+    G_GetPlayerViewDirection(ent, forward, nullptr, nullptr);
+    Vec3Mad(eye, kCrosshairTraceRange, forward, end);
+    TraceResults trace;
+    G_TraceFiltered(&trace, eye, end, ent->s.number, kCrosshairMask, nullptr, nullptr);
+    if (trace.hitType == TRACE_HITTYPE_ENTITY) {
+        game_entity_t *hit = &g_entities[Trace_GetEntityHitId(&trace)];
+        if (IsClass(hit, "trigger_lookat")) {
+            client->crosshairTarget.setEnt(hit);
+            G_Trigger(hit, ent);
+            G_TraceFiltered(&trace, eye, end, ent->s.number, kCrosshairMaskPastLookAt, nullptr, nullptr);
+        }
+    }
+    if (trace.hitType != TRACE_HITTYPE_ENTITY || (trace.sflags & kSurfaceNoCrosshair))
+        return nullptr;
+    *dist = trace.fraction * kCrosshairTraceRange;
+    game_entity_t *hit = &g_entities[Trace_GetEntityHitId(&trace)];
+    return hit->s.eType == ET_PLAYER && hit->client ? hit : nullptr;
+}
+
+void SetCrosshairTarget(game_client_t *client, game_entity_t *target)
+{
+    if (!client->crosshairTarget.isDefined())
+        client->crosshairTarget.setEnt(target);
+}
+
 bool G_StartUseHold(game_entity_t *ent)
 {
     if (!Scr_IsSystemActive(SCRIPTINSTANCE_SERVER))
@@ -236,6 +400,10 @@ bool G_StartUseHold(game_entity_t *ent)
         ent->active = (ps->eFlags & EF_TURRET_BITS_MASK) ? 2 : 0;
         return true;
     }
+    if (ps->pm_flags & ((1 << 2) | (1 << 15)))
+        return true;
+    if (ps->weaponstate >= 22 && ps->weaponstate <= 34)
+        return true;
     if (!ps->cursorHint)
         return false;
     if (ps->cursorHintEntIndex != ENTITY_NUM_NONE) {
@@ -309,9 +477,11 @@ void SP_trigger_use(game_entity_t *ent, const SpawnVar *spawnVar)
 int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
 {
     player_state_t *ps = &ent->client->ps;
-    const float unit = 2.0f * 128.0f;
-    float s = 192.0f;
-    s = std::max({s, Dvar_GetFloat(player_MGUseRadius), Dvar_GetFloat(player_useRadius)});
+    const bool zombies = Com_SessionMode_IsZombiesGame();
+    const float unit = 2.0f * (zombies ? 256.0f : 128.0f);
+    float s = zombies ? 384.0f : 192.0f;
+    if (!zombies)
+        s = std::max({s, Dvar_GetFloat(player_MGUseRadius), Dvar_GetFloat(player_useRadius)});
     vec3_t eye;
     G_GetPlayerViewOrigin(ps, eye, false);
     vec3_t forward;
@@ -329,11 +499,9 @@ int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
         game_entity_t *candidate = &g_entities[touched[i]];
         if (candidate == ent || (candidate->s.eType != ET_ITEM && !(candidate->r.contents & CONTENTS_USE)))
             continue;
-        if (IsClass(candidate, "trigger_use_touch")) {
-            if (BoxesOverlap(candidate->r.absmin, candidate->r.absmax, playerMins, playerMaxs) &&
-                SV_EntityTouchesBox(playerMins, playerMaxs, candidate)) {
-                list[listed++] = {candidate, kTouchTriggerScore};
-            }
+        if (IsTouchTrigger(candidate, zombies)) {
+            if (TouchesPlayer(candidate, forward, eye, playerMins, playerMaxs, zombies))
+                list[listed++] = {candidate, zombies ? kZombiesTouchTriggerScore : kTouchTriggerScore};
             continue;
         }
         if (candidate->s.eType == ET_MISSILE && candidate->s.number != heldThrowbackEnt)
@@ -343,7 +511,7 @@ int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
             center[k] = (candidate->r.absmin[k] + candidate->r.absmax[k]) * 0.5f;
         const float dist = Vec3DirectionAndDistance(center, eye, dir);
         const float dot = Vec3Dot(forward, dir);
-        if (dist > RangeFor(candidate))
+        if (dist > RangeFor(candidate) || !PassesTriggerTests(candidate, ent, dot, playerMins, playerMaxs))
             continue;
         const bool blockedTurret = candidate->s.eType == ET_TURRET && !Turret_CanPlayerUse(candidate, ent);
         const float kind = blockedTurret ? static_cast<float>(UNUSABLE_SCORE) : KindScore(candidate, unit);
@@ -354,7 +522,7 @@ int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
     }
     // The touch triggers skip the line of sight.
     for (int i = 0; i < listed; ++i) {
-        if (list[i].score != kTouchTriggerScore && list[i].score < UNUSABLE_SCORE / 2 && !InSight(eye, list[i].ent))
+        if (list[i].score != kTouchTriggerScore && list[i].score != kZombiesTouchTriggerScore && list[i].score < UNUSABLE_SCORE / 2 && !InSight(eye, list[i].ent))
             list[i].score += UNUSABLE_SCORE;
     }
     SortUseList(list, listed);
@@ -379,9 +547,20 @@ void G_UpdateCursorHint(game_entity_t *ent)
         }
         return;
     }
+    if (HintBlockedByState(ps))
+        return;
+    const bool placing = ps->weaponstate >= 44 && ps->weaponstate <= 46;
+    if ((placing && !G_IsNearTurretUser(ent)) || ps->pm_type == PM_HINT_NONE_TYPE) {
+        ps->cursorHintEntIndex = ENTITY_NUM_NONE;
+        return;
+    }
+    if (HintBlockedByMode(ps))
+        return;
     static useList_t list[MAX_USE_LIST];
     const int count = G_BuildUseList(ent, list, ps->cursorHintEntIndex);
     for (int i = 0; i < count; ++i) {
+        if (list[i].ent->r.clientMask & (1u << ent->s.number))
+            continue;
         int hintString;
         const int hint = CandidateHint(ent, list[i].ent, &hintString);
         if (hint == HINT_NONE)
@@ -398,10 +577,12 @@ void G_UpdateCursorHint(game_entity_t *ent)
 
 bool G_CanPlayerUse(const game_entity_t *ent)
 {
-    const int state = ent->client->ps.weaponstate;
-    if (ent->client->ps.eFlags & EF_TURRET_BITS_MASK)
+    const player_state_t *ps = &ent->client->ps;
+    const int state = ps->weaponstate;
+    if ((state >= 44 && state <= 46) || (ps->eFlags & EF_TURRET_BITS_MASK) || (ps->pm_flags & PMF_MANTLE_BIT) ||
+        ps->viewlocked)
         return false;
-    return !(state >= 44 && state <= 46) && !(state >= 1 && state <= 5);
+    return !(state >= 1 && state <= 5);
 }
 
 void G_UseEntity(game_entity_t *useEnt, game_entity_t *player)
@@ -412,7 +593,7 @@ void G_UseEntity(game_entity_t *useEnt, game_entity_t *player)
         useEnt->active = 1;
         if (entityHandlers[useEnt->handler].touch)
             entityHandlers[useEnt->handler].touch(useEnt, player, 0);
-    } else {
+    } else if (useEnt->s.eType != ET_TURRET || Turret_CanPlayerUse(useEnt, player)) {
         NotifyWithPlayer(useEnt, "trigger", player);
         if (entityHandlers[useEnt->handler].use)
             entityHandlers[useEnt->handler].use(useEnt, player, player);
@@ -444,4 +625,92 @@ void G_ProcessUseButton(game_entity_t *ent)
         G_UseHoldFrame(ent);
         client->buttonHoldFlag = 1;
     }
+}
+
+bool G_IsNearTurretUser(const game_entity_t *ent)
+{
+    for (int i = 0; i < level.maxclients; ++i) {
+        const game_entity_t *other = &g_entities[i];
+        if (other == ent || !other->r.inuse || !other->client || other->client->sess.connected != CON_CONNECTED)
+            continue;
+        const player_state_t *ps = &other->client->ps;
+        const bool user = OnTurret(other) || (ps->weapFlags & (1ull << 12)) || ps->weaponstate == 44;
+        if (user && Vec3DistanceSq(ps->origin, ent->client->ps.origin) <= kTurretUserRangeSq)
+            return true;
+    }
+    return false;
+}
+
+bool G_IsInUseBlockingTrigger(const game_entity_t *ent)
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        const game_entity_t *other = &g_entities[i];
+        if (other == ent || !other->r.inuse || !(other->flags & FL_USE_BLOCKING))
+            continue;
+        if (BoxesOverlap(other->r.absmin, other->r.absmax, ent->r.absmin, ent->r.absmax) &&
+            SV_EntityTouchesBox(ent->r.absmin, ent->r.absmax, other))
+            return true;
+    }
+    return false;
+}
+
+void G_UpdateUseBlockFlags(game_entity_t *ent)
+{
+    player_state_t *ps = &ent->client->ps;
+    if (G_IsNearTurretUser(ent))
+        ps->mantleState.flags |= MANTLE_FLAG_NEAR_TURRET_USER;
+    else
+        ps->mantleState.flags &= ~MANTLE_FLAG_NEAR_TURRET_USER;
+    if (Com_SessionMode_IsZombiesGame() || ps->weaponstate < 22 || ps->weaponstate > 29)
+        return;
+    const WeaponDef *def = BG_GetWeaponDef(ps->offHandWeapon);
+    if (def && def->isTacticalInsertion && G_IsInUseBlockingTrigger(ent))
+        ps->weapFlags |= 1ull << 25;
+}
+
+void G_UpdateCrosshairTarget(game_entity_t *ent)
+{
+    if (Dvar_GetBool(disableLookAtEntityLogic))
+        return;
+    ASSERT(g_friendlyNameDist && g_friendlyfireDist);
+    game_client_t *client = ent->client;
+    client->ps.weapFlags &= ~kCrosshairFlags;
+    client->crosshairTarget.setEnt(nullptr);
+    const WeaponDef *def = CrosshairWeaponDef(ent);
+    float dist = 0.0f;
+    game_entity_t *hit = CrosshairTrace(ent, &dist);
+    if (!hit)
+        return;
+    const int team = client->sess.cs.team;
+    if (team != 0 && team == hit->client->sess.cs.team) {
+        if (dist <= Dvar_GetFloat(g_friendlyNameDist))
+            SetCrosshairTarget(client, hit);
+        if (dist <= Dvar_GetFloat(g_friendlyfireDist))
+            client->ps.weapFlags |= WF_FRIENDLY_IN_FIRE_RANGE;
+    } else if (def && dist <= def->enemyCrosshairRange) {
+        SetCrosshairTarget(client, hit);
+        client->ps.weapFlags |= WF_ENEMY_IN_CROSSHAIR_RANGE;
+    }
+}
+
+bool G_TriggerTeamBlocks(const game_entity_t *trigger, int team)
+{
+    if (trigger->trigger.excludeTeam)
+        return trigger->triggerTeam == team;
+    return trigger->triggerTeam != team;
+}
+
+bool G_TriggerSelectorBlocks(const game_entity_t *trigger, int v)
+{
+    if (trigger->trigger.ignoreTeam)
+        return false;
+    if (trigger->triggerTeam == 255)
+        return true;
+    return G_TriggerTeamBlocks(trigger, v);
+}
+
+bool G_IsUseTrigger(const game_entity_t *ent)
+{
+    return IsClass(ent, "trigger_use") || IsClass(ent, "trigger_use_touch") || IsClass(ent, "trigger_radius") ||
+           IsClass(ent, "trigger_box") || IsClass(ent, "trigger_radius_use");
 }

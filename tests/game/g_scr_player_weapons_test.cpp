@@ -1,6 +1,7 @@
 // The held-weapon player methods as scripts call them on a player.
 #include "clientscript/scr_builtin_call_support.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "bgame/bg_services_weapons.h"
@@ -12,6 +13,8 @@
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "support/loc_test_support.h"
+#include "support/pmove_fake_world.h"
+#include "turret/turret_placement.h"
 
 namespace {
 
@@ -135,3 +138,48 @@ TEST_F(GScrPlayerWeaponsTest, HeldWeaponRecordsAndTheirErrors)
 }
 
 } // namespace
+
+namespace {
+
+// The array holds what the placement test gives for the turret the player carries.
+TEST_F(GScrPlayerWeaponsTest, ThePlacementArrayOfTheCarriedTurret)
+{
+    PmoveFakeWorld world;
+    world.AddFloor(0.0f);
+    const TurretPlacementTraceFn saved = turretPlacementTraces[TURRET_HANDLER_SERVER];
+    turretPlacementTraces[TURRET_HANDLER_SERVER] = PmoveFakeWorld::TurretTrace;
+    const vec3_t start = {0.0f, 0.0f, 0.0f};
+    PmoveFakeWorld::InitPlayerState(&Ps(), start, 1);
+    g_entities[1].s.number = 1;
+    // The direct test's placement for these turret flags, as the script dumps it.
+    const auto expected = [this](int flags) {
+        entity_state_t turret{};
+        turret.lerp.u.turret.flags = flags;
+        player_state_t ps = Ps();
+        vec3_t origin, angles;
+        const bool placed = G_CanPlayerPlaceTurret(&ps, origin, angles, &turret);
+        char text[160];
+        std::snprintf(text, sizeof(text), "{\"result\":%d, \"origin\":(%g, %g, %g), \"angles\":(%g, %g, %g)}",
+                      placed ? 1 : 0, origin[0], origin[1], origin[2], angles[0], angles[1], angles[2]);
+        return Strings{text};
+    };
+    EXPECT_EQ(expected(0), Dumps({Method(1, "canplayerplaceturret", {})}));
+
+    game_entity_t *turret = &g_entities[2];
+    turret->s.eType = ET_TURRET;
+    turret->s.otherEntityNum = 1;
+    turret->s.lerp.u.turret.flags = TURRET_FLAG_CARRIED | TURRET_FLAG_MICROWAVE;
+    const int savedCount = level.num_entities;
+    level.num_entities = std::max(level.num_entities, 3);
+    Ps().origin[2] = 8.0f; // the microwave's lower start shows in the spot's height
+    EXPECT_EQ(expected(TURRET_FLAG_CARRIED | TURRET_FLAG_MICROWAVE), Dumps({Method(1, "canplayerplaceturret", {})}));
+    level.num_entities = savedCount;
+
+    Ps().pm_flags |= PMF_MANTLE;
+    EXPECT_EQ(Strings{"{\"result\":0"}.front(), Dumps({Method(1, "canplayerplaceturret", {})}).front().substr(0, 11));
+    EXPECT_TRUE(Ps().weapFlags & PWF_PLACEMENT_BLOCKED);
+    turretPlacementTraces[TURRET_HANDLER_SERVER] = saved;
+}
+
+} // namespace
+

@@ -6,11 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_item_drop.h"
 #include "game/g_items.h"
+#include "game/sentient.h"
+#include "game/actor.h"
+#include "game/g_client_endframe.h"
 #include "game/g_local.h"
 #include "game/g_spawnvars.h"
 #include "universal/com_vector.h"
@@ -19,6 +23,8 @@
 #include "game/g_utils.h"
 #include "game/g_weapon_register.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "server/sv_init.h"
 #include "server/sv_world.h"
 #include "support/engine_env.h"
@@ -178,6 +184,248 @@ TEST_F(UseTest, TheNinetySeventhHintStringOfAUseTriggerEndsTheMap)
     }));
     EXPECT_STREQ("\x15Too many different hintstring key values on trigger_use entities. Max allowed is 96 different strings",
                  com_errorMessage);
+}
+
+// A second connected player at x, standing in the given weapon state.
+static game_entity_t *OtherPlayer(float x, int weaponstate)
+{
+    game_entity_t *other = &g_entities[1];
+    other->r.inuse = 1;
+    other->client = &g_clients[1];
+    other->client->sess.connected = CON_CONNECTED;
+    other->client->ps.origin[0] = x;
+    other->client->ps.weaponstate = weaponstate;
+    return other;
+}
+
+TEST_F(UseTest, ATurretUserWithinOneHundredTwentyEightUnitsMarksThePlayerAndHidesTheHint)
+{
+    EXPECT_FALSE(G_IsNearTurretUser(m_player));
+    m_player->client->ps.weaponstate = 44;
+    EXPECT_FALSE(G_IsNearTurretUser(m_player)) << "the player is no turret user near itself";
+    game_entity_t *other = OtherPlayer(128.0f, 44);
+    EXPECT_TRUE(G_IsNearTurretUser(m_player));
+    other->client->ps.origin[0] = 128.5f;
+    EXPECT_FALSE(G_IsNearTurretUser(m_player));
+    other->client->ps.weaponstate = 0;
+    other->client->ps.weapFlags = 1ull << 12;
+    other->client->ps.origin[0] = 60.0f;
+    EXPECT_TRUE(G_IsNearTurretUser(m_player)) << "placing a turret counts";
+    G_UpdateUseBlockFlags(m_player);
+    EXPECT_EQ(0x200, m_player->client->ps.mantleState.flags & 0x200);
+    other->client->sess.connected = CON_DISCONNECTED;
+    G_UpdateUseBlockFlags(m_player);
+    EXPECT_EQ(0, m_player->client->ps.mantleState.flags & 0x200);
+
+    // In weapon state 44 without a turret user near, the hint is cleared to no entity.
+    game_entity_t *trigger = Trigger("trigger_use", 60, 0, 60);
+    m_player->client->ps.cursorHintEntIndex = trigger->s.number;
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_NONE, m_player->client->ps.cursorHint);
+    EXPECT_EQ(ENTITY_NUM_NONE, m_player->client->ps.cursorHintEntIndex);
+}
+
+TEST_F(UseTest, MovementAndWeaponStatesHideTheHint)
+{
+    Trigger("trigger_use", 60, 0, 60);
+    struct Case {
+        const char *what;
+        void (*set)(player_state_t *);
+    };
+    const Case cases[] = {
+        {"mantling", [](player_state_t *ps) { ps->pm_flags = 1 << 2; }},
+        {"movement flag 0x8000", [](player_state_t *ps) { ps->pm_flags = 0x8000; }},
+        {"eFlags2 bit 28", [](player_state_t *ps) { ps->eFlags2 = 1 << 28; }},
+        {"weapon flag 21", [](player_state_t *ps) { ps->weapFlags = 1ull << 21; }},
+        {"weapon state 22", [](player_state_t *ps) { ps->weaponstate = 22; }},
+        {"weapon state 27", [](player_state_t *ps) { ps->weaponstate = 27; }},
+        {"movement type 7", [](player_state_t *ps) { ps->pm_type = 7; }},
+        {"weapon flag 24", [](player_state_t *ps) { ps->weapFlags = 1ull << 24; }},
+        {"selecting a location", [](player_state_t *ps) { ps->locationSelectionInfo = 3; }},
+        {"in a vehicle", [](player_state_t *ps) { ps->eFlags = 1 << 14; }},
+    };
+    player_state_t *ps = &m_player->client->ps;
+    G_UpdateCursorHint(m_player);
+    ASSERT_EQ(HINT_ACTIVATE, ps->cursorHint);
+    for (const Case &c : cases) {
+        const player_state_t saved = *ps;
+        c.set(ps);
+        G_UpdateCursorHint(m_player);
+        EXPECT_EQ(HINT_NONE, ps->cursorHint) << c.what;
+        *ps = saved;
+    }
+    ps->weaponstate = 28;
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_ACTIVATE, ps->cursorHint) << "weapon state 28 keeps the hint";
+}
+
+TEST_F(UseTest, AUseBlockingEntityMarksATacticalInsertionInItsOffHandStates)
+{
+    const int insertion = m_weapons->Register("test_insertion_mp", {{"isTacticalInsertion", "1"}});
+    player_state_t *ps = &m_player->client->ps;
+    ps->offHandWeapon = BG_MakeWeapon(insertion);
+    ps->weaponstate = 25;
+    for (int i = 0; i < 3; ++i) {
+        m_player->r.mins[i] = -15.0f;
+        m_player->r.maxs[i] = i == 2 ? 70.0f : 15.0f;
+    }
+    m_player->r.contents = 0x2000000;
+    SV_LinkEntity(m_player);
+    game_entity_t *blocker = Trigger("trigger_multiple", 10, 0, 20);
+    G_UpdateUseBlockFlags(m_player);
+    EXPECT_EQ(0u, ps->weapFlags & (1ull << 25)) << "an unflagged trigger blocks nothing";
+    blocker->flags |= FL_USE_BLOCKING;
+    EXPECT_TRUE(G_IsInUseBlockingTrigger(m_player));
+    ps->weaponstate = 30;
+    G_UpdateUseBlockFlags(m_player);
+    EXPECT_EQ(0u, ps->weapFlags & (1ull << 25)) << "outside the off-hand states";
+    ps->weaponstate = 25;
+    G_UpdateUseBlockFlags(m_player);
+    EXPECT_NE(0u, ps->weapFlags & (1ull << 25));
+}
+
+TEST_F(UseTest, TheCrosshairTargetIsAFriendlyWithinNameRangeOrAnEnemyWithinTheWeaponsRange)
+{
+    const int gun = m_weapons->Register("test_crosshair_mp", {{"enemyCrosshairRange", "200"}});
+    player_state_t *ps = &m_player->client->ps;
+    ps->weapon = BG_MakeWeapon(gun);
+    m_player->client->sess.cs.team = 1;
+    ps->weapFlags = 1ull << 30;
+    G_UpdateCrosshairTarget(m_player);
+    EXPECT_EQ(1ull << 30, ps->weapFlags) << "switched off by default";
+    const bool before = Dvar_GetBool(disableLookAtEntityLogic);
+    Dvar_SetBool(disableLookAtEntityLogic, false);
+    game_entity_t *other = OtherPlayer(0.0f, 0);
+    other->s.eType = ET_PLAYER;
+    other->s.number = 1;
+    other->r.contents = 0x2000000;
+    for (int i = 0; i < 3; ++i) {
+        other->r.mins[i] = -15.0f;
+        other->r.maxs[i] = i == 2 ? 70.0f : 15.0f;
+    }
+    struct Case {
+        float x;
+        int team;
+        bool target;
+        uint64_t flags;
+    };
+    const Case cases[] = {
+        {150.0f, 1, true, 1ull << 3},  // a friendly within the fire-blocking range
+        {300.0f, 1, true, 0},          // a friendly whose name shows
+        {150.0f, 2, true, 1ull << 4},  // an enemy within the weapon's range
+        {300.0f, 2, false, 0},         // an enemy too far
+    };
+    for (const Case &c : cases) {
+        other->client->sess.cs.team = c.team;
+        const vec3_t origin = {c.x, 0.0f, 0.0f};
+        G_SetEntityOrigin(other, origin);
+        SV_LinkEntity(other);
+        ps->weapFlags = 1ull << 30;
+        G_UpdateCrosshairTarget(m_player);
+        EXPECT_EQ(c.target, m_player->client->crosshairTarget.isDefined()) << c.x << " team " << c.team;
+        EXPECT_EQ(c.flags, ps->weapFlags) << c.x << " team " << c.team;
+    }
+    SV_UnlinkEntity(other);
+    Dvar_SetBool(disableLookAtEntityLogic, before);
+}
+
+TEST_F(UseTest, TheTeamPerkClaimAndMaskBytesOfAUseTriggerHideItsHint)
+{
+    game_entity_t *trigger = Trigger("trigger_use", 60, 0, 60);
+    m_player->client->sess.cs.team = 1;
+    struct Case {
+        const char *what;
+        void (*set)(game_entity_t *);
+        bool hinted;
+    };
+    const Case cases[] = {
+        {"nothing set", [](game_entity_t *) {}, true},
+        {"for the player's team", [](game_entity_t *t) { t->triggerTeam = 1; }, true},
+        {"for another team", [](game_entity_t *t) { t->triggerTeam = 2; }, false},
+        {"excluding the player's team", [](game_entity_t *t) { t->triggerTeam = 1; t->trigger.excludeTeam = 1; }, false},
+        {"excluding another team", [](game_entity_t *t) { t->triggerTeam = 2; t->trigger.excludeTeam = 1; }, true},
+        {"needing a perk", [](game_entity_t *t) { t->trigger.requiredPerk = 5 + 1; }, false},
+        {"claimed by another client", [](game_entity_t *t) { t->trigger.claimant = 3 + 1; }, false},
+        {"claimed by the player", [](game_entity_t *t) { t->trigger.claimant = 0 + 1; }, true},
+        {"hidden from the player", [](game_entity_t *t) { t->r.clientMask = 1; }, false},
+        {"looked past with the look-at byte", [](game_entity_t *t) { t->trigger.requireLookAt = 1; t->r.currentOrigin[1] = 60; }, false},
+    };
+    for (const Case &c : cases) {
+        const game_entity_t saved = *trigger;
+        c.set(trigger);
+        SV_LinkEntity(trigger);
+        G_UpdateCursorHint(m_player);
+        EXPECT_EQ(c.hinted ? HINT_ACTIVATE : HINT_NONE, m_player->client->ps.cursorHint) << c.what;
+        *trigger = saved;
+        SV_LinkEntity(trigger);
+    }
+    m_player->client->ps.perks[0] = 1u << 5;
+    trigger->trigger.requiredPerk = 5 + 1;
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_ACTIVATE, m_player->client->ps.cursorHint) << "the perk is held";
+}
+
+TEST_F(UseTest, TheSelectorOfARadiusTriggerHonoursItsOverrideAndKeepsEveryoneOutAt255)
+{
+    game_entity_t *trigger = Trigger("trigger_radius", 0, 0, 0);
+    trigger->triggerTeam = 255;
+    EXPECT_TRUE(G_TriggerSelectorBlocks(trigger, 1));
+    trigger->trigger.ignoreTeam = 1;
+    EXPECT_FALSE(G_TriggerSelectorBlocks(trigger, 1));
+    trigger->trigger.ignoreTeam = 0;
+    trigger->triggerTeam = 2;
+    EXPECT_TRUE(G_TriggerSelectorBlocks(trigger, 1));
+    EXPECT_FALSE(G_TriggerSelectorBlocks(trigger, 2));
+}
+
+TEST_F(UseTest, InTheZombiesModeARadiusTriggerIsATouchTriggerOnceItHasAHint)
+{
+    game_entity_t *radius = Trigger("trigger_radius", 0, -10, 20);
+    struct ZombiesMode {
+        ZombiesMode() { Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true); }
+        ~ZombiesMode() { Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false); }
+    } zombies;
+    radius->s.un3 = 0;
+    EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE)) << "no hint: dropped";
+    radius->s.un3 = HINT_ACTIVATE;
+    ASSERT_EQ(1, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE));
+    EXPECT_EQ(-144.0f, m_list[0].score);
+    radius->trigger.requireLookAt = 1;
+    EXPECT_EQ(0, G_BuildUseList(m_player, m_list, ENTITY_NUM_NONE)) << "looked past";
+}
+
+TEST_F(UseTest, AUseTriggersTeamSelectorKeepsActorsOfOtherTeamsFromTouchingIt)
+{
+    static actor_t actor;
+    static sentient_t sentient;
+    sentient.eTeam = 2;
+    game_entity_t *ent = G_Spawn();
+    ent->actor = &actor;
+    ent->sentient = &sentient;
+    const vec3_t origin = {200.0f, 0.0f, 0.0f};
+    G_SetEntityOrigin(ent, origin);
+    const vec3_t mins = {-15.0f, -15.0f, 0.0f}, maxs = {15.0f, 15.0f, 70.0f};
+    Vec3Copy(mins, ent->r.mins);
+    Vec3Copy(maxs, ent->r.maxs);
+    SV_LinkEntity(ent);
+    game_entity_t *trigger = Trigger("trigger_radius", 200, 0, 20);
+    trigger->r.contents |= 0x40000;
+    trigger->handler = ENT_HANDLER_TRIGGER_MULTIPLE;
+    SV_LinkEntity(trigger);
+    for (const int team : {1, 2}) {
+        trigger->triggerTeam = static_cast<uint8_t>(team);
+        level.pendingTriggerListSize = 0;
+        G_CheckEntityTouches(ent);
+        EXPECT_EQ(team == 2 ? 1 : 0, level.pendingTriggerListSize) << "trigger team " << team;
+    }
+    trigger->trigger.excludeTeam = 1;
+    level.pendingTriggerListSize = 0;
+    G_CheckEntityTouches(ent);
+    EXPECT_EQ(0, level.pendingTriggerListSize) << "the actor's own team excluded";
+    level.pendingTriggerListSize = 0;
+    ent->actor = nullptr;
+    ent->sentient = nullptr;
+    G_FreeEntity(ent);
 }
 
 } // namespace

@@ -312,3 +312,11 @@ bool PmoveFakeWorld::CanStandOnRow(int localClientNum, int entityNum)
 {
     return entityNum >= PMOVE_MAX_CLIENTS;
 }
+
+void PmoveFakeWorld::TurretTrace(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
+                                 const vec3_t end, int passEntityNum, int contentmask)
+{
+    IgnoreEntParams params;
+    IgnoreEntParams_Init(&params);
+    pmoveHandlers[PMOVE_HANDLER_SERVER].trace(results, start, mins, maxs, end, passEntityNum, contentmask, &params);
+}

@@ -86,6 +86,10 @@ public:
     // The player state alone.
     static void InitPlayerState(player_state_t *ps, const vec3_t origin, int time);
 
+    // The server row's sweep with nothing ignored, in the shape of a turret placement trace.
+    static void TurretTrace(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
+                            const vec3_t end, int passEntityNum, int contentmask);
+
     // The sweep itself (what both rows' trace slot does).
     void Trace(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
                int passEntityNum, int contentMask);

@@ -11,14 +11,6 @@
 
 namespace {
 
-void FakeWorldTurretTrace(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
-                          const vec3_t end, int passEntityNum, int contentmask)
-{
-    IgnoreEntParams params;
-    IgnoreEntParams_Init(&params);
-    pmoveHandlers[PMOVE_HANDLER_SERVER].trace(results, start, mins, maxs, end, passEntityNum, contentmask, &params);
-}
-
 // The carrier stands at the origin looking along +x; the spot lies about 44 units ahead.
 class TurretPlacementTest : public BgTest {
 protected:
@@ -26,7 +18,7 @@ protected:
     {
         BgTest::SetUp();
         m_saved = turretPlacementTraces[TURRET_HANDLER_SERVER];
-        turretPlacementTraces[TURRET_HANDLER_SERVER] = FakeWorldTurretTrace;
+        turretPlacementTraces[TURRET_HANDLER_SERVER] = PmoveFakeWorld::TurretTrace;
     }
     void TearDown() override
     {
