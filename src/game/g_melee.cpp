@@ -165,7 +165,7 @@ void ReportHit(game_entity_t *attacker, game_entity_t *hit, const weaponParms *w
         char weaponName[64];
         BG_GetWeaponName(wp->weapon, weaponName, sizeof(weaponName));
         GScr_PlayerMelee(hit, attacker, damage, weaponName, point, dir, trace.partIndex,
-                         shieldHit ? HITLOC_RIOTSHIELD : trace.partGroup);
+                         shieldHit ? static_cast<int>(HITLOC_RIOTSHIELD) : trace.partGroup);
         return;
     }
     const int event = hit->actor || IsDeployedShield(hit) ? static_cast<int>(EV_MELEE_HIT) : static_cast<int>(EV_MELEE_MISS);

@@ -349,7 +349,7 @@ TEST_F(RadiusDamageTest, TeamNamesAndTheSensorGrenadesEvent)
     G_SensorGrenadeDetonate(grenade, nullptr, owner);
     game_entity_t *event = nullptr;
     for (int i = 0; i < level.num_entities; ++i) {
-        if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_EVENTS + EV_SENSOR_GRENADE_EXPLODE)
+        if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_EVENTS + static_cast<int>(EV_SENSOR_GRENADE_EXPLODE))
             event = &g_entities[i];
     }
     ASSERT_NE(nullptr, event);
@@ -367,7 +367,7 @@ namespace {
 TEST_F(RadiusDamageTest, TheBuiltinsReadTheirDefaultsAndThePlayerSetting)
 {
     game_entity_t *crate = Crate(-300.0f, -60.0f, 40.0f);
-    game_entity_t *player = Player(0, -300.0f, -140.0f, 0.0f);
+    Player(0, -300.0f, -140.0f, 0.0f);
     const auto radiusDamage = [&] {
         BeginBuiltinCall(kServer, 4);
         VariableValue *top = gScrVmPub[kServer].top;
