@@ -11,25 +11,14 @@ void Fuzz_Init()
 {
 }
 
-static MemoryFile s_memFile;
-static uint8_t s_storage[1 << 17];
-
-// The memory file with the block as its first segment, open for reading.
-static void Fuzz_StoreBlock(const uint8_t *block, size_t size, bool compress)
-{
-    MemFile_InitForWriting(&s_memFile, sizeof(s_storage), s_storage, true, compress);
-    MemFile_StartSegment(&s_memFile, 0);
-    MemFile_WriteData(&s_memFile, static_cast<int>(size), block);
-    MemFile_StartSegment(&s_memFile, -1);
-    MemFile_InitForReading(&s_memFile, s_memFile.bytesUsed, s_storage, compress);
-}
-
+// The block stored as the first segment of a memory file, open for reading (the half-size cap
+// leaves room for a compressed block that grows).
 void Fuzz_One(const uint8_t *input, size_t size)
 {
-    if (size < 1 || size > sizeof(s_storage) / 2)
+    if (size < 1 || size > (1u << 16))
         return;
-    Fuzz_StoreBlock(input + 1, size - 1, input[0] & 1);
-    Dvar_LoadDvars(&s_memFile);
+    if (MemoryFile *memFile = Fuzz_SegmentFile(input + 1, size - 1, input[0] & 1))
+        Dvar_LoadDvars(memFile);
 }
 
 std::vector<FuzzBytes> Fuzz_Seeds()

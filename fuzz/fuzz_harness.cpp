@@ -16,6 +16,7 @@
 #include "support/files_test_support.h"
 #include "universal/assertive.h"
 #include "universal/com_hunk.h"
+#include "universal/memfile.h"
 
 // The engine's prints are taken here and dropped after each input, unless VRN_FUZZ_PRINTS is set.
 static EnginePrintCapture *s_prints;
@@ -175,4 +176,18 @@ FuzzHunk::FuzzHunk()
 FuzzHunk::~FuzzHunk()
 {
     Hunk_Clear();
+}
+
+MemoryFile *Fuzz_SegmentFile(const uint8_t *data, size_t size, bool compress)
+{
+    static uint8_t storage[1 << 17];
+    static MemoryFile memFile;
+    if (size + 64 > sizeof(storage))
+        return nullptr;
+    MemFile_InitForWriting(&memFile, sizeof(storage), storage, true, compress);
+    MemFile_StartSegment(&memFile, 0);
+    MemFile_WriteData(&memFile, static_cast<int>(size), data);
+    MemFile_StartSegment(&memFile, -1);
+    MemFile_InitForReading(&memFile, memFile.bytesUsed, storage, compress);
+    return &memFile;
 }

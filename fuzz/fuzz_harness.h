@@ -31,6 +31,12 @@ FuzzBytes Fuzz_Bytes(const std::string &text);
 std::vector<FuzzBytes> Fuzz_Split(const uint8_t *data, size_t size);
 FuzzBytes Fuzz_Join(const std::vector<FuzzBytes> &parts);
 
+struct MemoryFile;
+
+// The input as the first segment of a memory file open for reading, as saved states store their
+// sections (compressed when asked); null when it does not fit the harness's 128 KiB.
+MemoryFile *Fuzz_SegmentFile(const uint8_t *data, size_t size, bool compress = false);
+
 class FilesTempDir;
 
 // The file system started once over a fresh folder below /tmp (its base and home folder, removed

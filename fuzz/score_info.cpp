@@ -13,16 +13,10 @@ void Fuzz_Init()
 
 void Fuzz_One(const uint8_t *input, size_t size)
 {
-    static uint8_t storage[1 << 17];
-    static MemoryFile memFile;
-    if (size + 64 > sizeof(storage))
+    MemoryFile *memFile = Fuzz_SegmentFile(input, size);
+    if (!memFile)
         return;
-    MemFile_InitForWriting(&memFile, sizeof(storage), storage, true, false);
-    MemFile_StartSegment(&memFile, 0);
-    MemFile_WriteData(&memFile, static_cast<int>(size), input);
-    MemFile_StartSegment(&memFile, -1);
-    MemFile_InitForReading(&memFile, memFile.bytesUsed, storage, false);
-    ScoreInfo_Restore(&memFile);
+    ScoreInfo_Restore(memFile);
     ScoreInfo_Reset();
 }
 

@@ -13,16 +13,8 @@ void Fuzz_Init()
 
 static void LoadSection(const uint8_t *section, size_t size)
 {
-    static uint8_t storage[1 << 17];
-    static MemoryFile memFile;
-    if (size + 64 > sizeof(storage))
-        return;
-    MemFile_InitForWriting(&memFile, sizeof(storage), storage, true, false);
-    MemFile_StartSegment(&memFile, 0);
-    MemFile_WriteData(&memFile, static_cast<int>(size), section);
-    MemFile_StartSegment(&memFile, -1);
-    MemFile_InitForReading(&memFile, memFile.bytesUsed, storage, false);
-    SpawnSystem_Load(&memFile);
+    if (MemoryFile *memFile = Fuzz_SegmentFile(section, size))
+        SpawnSystem_Load(memFile);
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)

@@ -56,17 +56,11 @@ struct FuzzTreeClear {
 
 void Fuzz_One(const uint8_t *input, size_t size)
 {
-    static uint8_t stored[0x20000];
-    if (size + 64 > sizeof(stored))
+    MemoryFile *memFile = Fuzz_SegmentFile(input, size);
+    if (!memFile)
         return;
-    static MemoryFile memFile;
-    MemFile_InitForWriting(&memFile, sizeof(stored), stored, true, false);
-    MemFile_StartSegment(&memFile, 0);
-    MemFile_WriteData(&memFile, static_cast<int>(size), input);
-    MemFile_StartSegment(&memFile, -1);
-    MemFile_InitForReading(&memFile, memFile.bytesUsed, stored, false);
     FuzzTreeClear clear;
-    XAnimLoadAnimTree(&s_obj, &memFile);
+    XAnimLoadAnimTree(&s_obj, memFile);
 }
 
 static FuzzBytes Fuzz_TreeSeed(const XAnimTreeWriter &writer)
