@@ -279,6 +279,9 @@ void Scr_FreeScripts(scriptInstance_t inst, unsigned int sys, bool freeGameStrin
         Scr_EndLoadAnimTrees(inst);
     Scr_ShutdownDebuggerSystem(inst);
     Scr_FreeObjFiles(inst);
+    // The last run's code position points into the code just freed; an error raised outside any
+    // script afterwards must not describe it.
+    gFs[inst].pos = nullptr;
     if (freeGameStrings)
         SL_ShutdownUser(SCR_SYS_GAME);
     if (t_tempMemory == s_tempHunk[inst])

@@ -45,11 +45,13 @@ TEST_F(ScriptLoadCycle, FreeingAfterAnInterruptedLoadClosesTheSession)
     AddEmpty("maps/mp/a");
     BeginLoad();
     ASSERT_TRUE(Scr_LoadScript(kServer, "maps/mp/a"));
+    gFs[kServer].pos = gScrVarPub[kServer].programBuffer;
     Scr_FreeScripts(kServer, SCR_SYS_GAME, true);
     EXPECT_FALSE(gScrCompilePub[kServer].script_loading);
     EXPECT_FALSE(Scr_IsAnimTreeLoading(kServer));
     EXPECT_EQ(gObjFileInfoCount[kServer], 0);
     EXPECT_EQ(gScrVarPub[kServer].programBuffer, nullptr);
+    EXPECT_EQ(gFs[kServer].pos, nullptr) << "no code position into the freed code";
     EXPECT_EQ(LoadAll({"maps/mp/a"}), "");
     EXPECT_EQ(gObjFileInfoCount[kServer], 1);
 }

@@ -94,6 +94,8 @@ private:
             (*it)();
         vm.outparamcount = vm.inparamcount;
         vm.inparamcount = 0;
+        // Called from no script: an earlier test's code position may point into freed code.
+        gFs[kInst].pos = nullptr;
         ++vm.function_count;
         ++g_script_error_level[kInst];
         Result result{"", "undefined"};
