@@ -509,8 +509,11 @@ void G_FlashbangEntities(const vec3_t origin, float radius, float innerRadius, g
 void G_SensorGrenadeDetonate(game_entity_t *grenade, const WeaponDef *, game_entity_t *owner)
 {
     if (!owner) {
-        Com_Printf(CON_CHANNEL_SERVER, "%s: FIXME: Early out because grenadeOwnerEnt is NULL. This used to be a crash!\n",
-                   "G_SensorGrenadeDetonate");
+        // The operator-visible error text, word for word as the server prints it; nothing is left
+        // to do here.
+        Com_PrintError(CON_CHANNEL_SERVER,
+                       "%s: FIXME: Early out because grenadeOwnerEnt is NULL. This used to be a crash!\n",
+                       "G_SensorGrenadeDetonate");
         return;
     }
     if (owner->s.number == ENTITY_NUM_WORLD || owner->s.number == ENTITY_NUM_NONE || !owner->client)
