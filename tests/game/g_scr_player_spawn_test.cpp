@@ -1,0 +1,112 @@
+// The player life-cycle methods: spawning, spectate masks, the revive states, perks, knockback
+// and the damage feedback without damage.
+#include "game/g_scr_player_test_support.h"
+
+#include "bgame/bg_perks.h"
+#include "bgame/bg_pmove.h"
+
+namespace {
+
+using PlayerLifeTest = PlayerBuiltinTest;
+
+TEST_F(PlayerLifeTest, SpawnPlacesThePlayerAndEnterTimeIsKept)
+{
+    EXPECT_EQ(Method(0, "spawn", {V(16, 32, 8), V(0, 90, 0), S("initial")}).error, "");
+    EXPECT_EQ(Ps(0).origin[0], 16.0f);
+    EXPECT_EQ(Ps(0).origin[1], 32.0f);
+    EXPECT_EQ(Ps(0).viewangles[1], 90.0f);
+    Method(0, "setentertime", {I(1234)});
+    EXPECT_EQ(Client(0)->enterTime, 1234);
+    // A plain entity is no player.
+    g_entities[30].r.inuse = 1;
+    EXPECT_EQ(Method(30, "spawn", {V(0, 0, 0), V(0, 0, 0)}).error, "entity 30 is not a player");
+    g_entities[30] = game_entity_t{};
+}
+
+TEST_F(PlayerLifeTest, SpectateMaskBits)
+{
+    Method(0, "allowspectateteam", {S("freelook"), I(0)});
+    EXPECT_EQ(Client(0)->sess.noSpectate, 0x400);
+    Method(0, "allowspectateteam", {S("localplayers"), I(0)});
+    Method(0, "allowspectateteam", {S("freelook"), I(1)});
+    EXPECT_EQ(Client(0)->sess.noSpectate, 0x800);
+    Method(0, "allowspectateteam", {S("axis"), I(0)});
+    EXPECT_EQ(Client(0)->sess.noSpectate, 0x800 | (1 << TEAM_AXIS));
+    Method(0, "setcurrentspectatorclient", {E(1)});
+    EXPECT_EQ(Client(0)->currentSpectatingClient, 1);
+}
+
+TEST_F(PlayerLifeTest, ReviveStates)
+{
+    client_state_t *cs = G_GetClientState(0);
+    Method(0, "startrevive", {E(1)});
+    EXPECT_EQ(Ps(0).pm_type, PM_REVIVEE);
+    EXPECT_EQ(cs->beingRevived, 1);
+    EXPECT_EQ(Client(0)->reviveeFlag, 1);
+    Method(0, "stoprevive", {E(1)});
+    EXPECT_EQ(Ps(0).pm_type, PM_LASTSTAND);
+    EXPECT_EQ(cs->beingRevived, 0);
+    Client(0)->lastStandFlag = 1;
+    cs->lastStandStartTime = 500;
+    Method(0, "undolaststand", {});
+    EXPECT_EQ(Client(0)->lastStandFlag, 0);
+    EXPECT_EQ(cs->lastStandStartTime, 0);
+    EXPECT_EQ(Ps(0).pm_type, PM_LASTSTAND);
+    Method(0, "turnedhuman", {});
+    EXPECT_EQ(cs->turnedHumanTime, level.time);
+}
+
+TEST_F(PlayerLifeTest, PerksByName)
+{
+    EXPECT_EQ(Method(0, "setperk", {S("specialty_nosuch")}).error, "Unknown perk: specialty_nosuch\n");
+    EXPECT_EQ(Ps(0).perks[0] | Ps(0).perks[1], 0u);
+    EXPECT_EQ(Method(0, "hasperk", {S("specialty_pistoldeath")}).value, "0");
+    Method(0, "setperk", {S("specialty_pistoldeath")});
+    const int perk = BG_GetPerkIndexForName("specialty_pistoldeath");
+    EXPECT_TRUE(BG_HasPerk(Ps(0).perks, perk));
+    EXPECT_TRUE(BG_HasPerk(G_GetClientState(0)->perks, perk));
+    EXPECT_EQ(Method(0, "hasperk", {S("specialty_pistoldeath")}).value, "1");
+    EXPECT_EQ(Method(0, "hasperk", {S("bogus")}).error, "Unknown perk: bogus\n");
+    EXPECT_EQ(Method(0, "deathstreakactive", {}).value, "0");
+}
+
+TEST_F(PlayerLifeTest, KnockbackByStance)
+{
+    Ps(0).pm_flags |= PMF_PRONE;
+    Method(0, "applyknockback", {I(1), V(1, 0, 0)});
+    EXPECT_EQ(Ps(0).velocity[0], 0.0f);
+    EXPECT_EQ(Ps(0).pm_time, 0);
+    Ps(0).pm_flags &= ~PMF_PRONE;
+    // Standing, 50 points push 45 of the 60 possible and hold the push for 90 ms.
+    Method(0, "applyknockback", {I(50), V(2, 0, 0)});
+    EXPECT_FLOAT_EQ(Ps(0).velocity[0], 1000.0f * 45.0f * 0.004f);
+    EXPECT_EQ(Ps(0).pm_time, 90);
+    EXPECT_TRUE(Ps(0).pm_flags & PMF_TIME_KNOCKBACK);
+    // Damage alone still reads the direction.
+    EXPECT_NE(Method(0, "applyknockback", {I(5)}).error, "");
+    Method(0, "playerknockback", {I(0)});
+    EXPECT_EQ(g_entities[0].flags & 0x8, 0x8);
+    Method(0, "playerknockback", {I(1)});
+    EXPECT_EQ(g_entities[0].flags & 0x8, 0);
+}
+
+TEST_F(PlayerLifeTest, FakeDamageFeedback)
+{
+    const int event = Ps(0).damageEvent;
+    Method(0, "fakedamagefrom", {V(0, 10, 0)});
+    EXPECT_EQ(Ps(0).damageEvent, event + 1);
+    EXPECT_EQ(Ps(0).damageYaw, 64);
+    EXPECT_EQ(Ps(0).damageCount, 50);
+    EXPECT_EQ(Client(0)->kickTime, level.time - 20);
+}
+
+TEST_F(PlayerLifeTest, SuicideKillsThroughTheDeathHandler)
+{
+    g_entities[0].flags |= 0x3;
+    Method(0, "suicide", {});
+    EXPECT_EQ(g_entities[0].flags & 0x3, 0);
+    EXPECT_EQ(Ps(0).pm_type, PM_DEAD);
+    EXPECT_EQ(g_entities[0].health, 0);
+}
+
+} // namespace
