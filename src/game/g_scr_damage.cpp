@@ -293,6 +293,7 @@ void KillPlayer(game_entity_t *player, const PlayerDamage &d, int damage, game_e
         player->health = HEALTH_FLOOR;
     G_ApplyDamageKnockback(player, damage, d.dir, d.dflags, true);
     const entityHandler_t &handler = entityHandlers[player->handler];
+    const ServerSharedGameScope shared;
     if (handler.die)
         handler.die(player, d.inflictor, d.attacker, damage, d.mod, d.weapon, d.hasDir ? d.dir : nullptr, d.hitLoc,
                     d.timeOffset);
@@ -354,6 +355,7 @@ void HitDestructible(game_entity_t *target, const vec3_t point, float damage, in
 
 int G_PlayerAnimScriptEvent(game_entity_t *player, int event, int32_t *seed)
 {
+    const ServerSharedGameScope shared;
     pmove_t pm = {};
     pm.ps = &player->client->ps;
     pm.cmd = player->client->sess.cmd;

@@ -176,6 +176,16 @@ void DressClone(game_entity_t *body, const game_entity_t *player)
 
 } // namespace
 
+ServerSharedGameScope::ServerSharedGameScope() : m_previous(bgs)
+{
+    bgs = &level_bgs;
+}
+
+ServerSharedGameScope::~ServerSharedGameScope()
+{
+    bgs = m_previous;
+}
+
 bool G_PlayerHasPerk(const game_entity_t *player, int perkIndex)
 {
     return PM_PlayerOrWeaponHasPerk(&player->client->ps, perkIndex);
@@ -306,6 +316,7 @@ void PlayerCmd_Suicide(scr_entref_t entref)
     ps.stats[PS_STAT_HEALTH] = 0;
     ps.eFlags2 &= ~EF2_REMOTE_CONTROL;
     ps.linkFlags &= ~PLF_WEAPONVIEW_ONLY;
+    const ServerSharedGameScope shared;
     player_die(player, player, player, SUICIDE_DAMAGE, MOD_SUICIDE, Weapon{}, nullptr, HITLOC_NONE, 0);
 }
 

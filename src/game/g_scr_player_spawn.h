@@ -6,6 +6,19 @@
 #include "clientscript/scr_entity.h"
 #include "game/g_local.h"
 
+// Builtins also run from client commands, outside the game frame: the death and animation code
+// they reach reads the server's shared-game state, set for the scope and restored after.
+class ServerSharedGameScope {
+public:
+    ServerSharedGameScope();
+    ~ServerSharedGameScope();
+    ServerSharedGameScope(const ServerSharedGameScope &) = delete;
+    ServerSharedGameScope &operator=(const ServerSharedGameScope &) = delete;
+
+private:
+    struct bgs_t *m_previous;
+};
+
 // Damage pushes the player along dir (normalised); force skips the stance-state and airborne
 // checks. The no-knockback flag and the no-knockback damage flag always win.
 void G_ApplyDamageKnockback(game_entity_t *player, int damage, const vec3_t dir, int dflags, bool force);
