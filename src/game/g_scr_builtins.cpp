@@ -29,6 +29,7 @@
 #include "game/g_scr_player_weapons.h"
 #include "game/g_scr_precache.h"
 #include "game/g_scr_print.h"
+#include "game/g_scr_revive.h"
 #include "game/g_scr_scoreinfo.h"
 #include "game/g_scr_spawn.h"
 #include "game/g_scr_stats.h"
@@ -210,8 +211,8 @@ const BuiltinDef s_mpFunctions[] = {
     {"glassradiusdamage", 0, 4, 5, {GScr_GlassRadiusDamage}, BUILTIN_ANY},
     {"setplayerignoreradiusdamage", 0, 1, 1, {GScr_SetPlayerIgnoreRadiusDamage}, BUILTIN_ANY},
     {"grenadeexplosioneffect", 0, 1, 1, {GScr_GrenadeExplosionEffect}, BUILTIN_ANY},
-    {"obituary", 0, 4, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"reviveobituary", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"obituary", 0, 4, 4, {GScr_Obituary}, BUILTIN_ANY},
+    {"reviveobituary", 0, 1, 1, {GScr_ReviveObituary}, BUILTIN_ANY},
     {"groundtrace", 0, 4, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"bullettracepassed", 0, 4, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"playerbullettrace", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
@@ -726,11 +727,11 @@ const BuiltinDef s_playerMethods[] = {
     {"finishplayerdamage", 0, 11, 11, {.method = PlayerCmd_FinishPlayerDamage}, BUILTIN_ANY},
     {"enableinvulnerability", 0, 0, 0, {.method = PlayerCmd_EnableInvulnerability}, BUILTIN_ANY},
     {"disableinvulnerability", 0, 0, 0, {.method = PlayerCmd_DisableInvulnerability}, BUILTIN_ANY},
-    {"reviveplayer", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"revive", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setlaststandprevweap", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"enableafterlife", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"disableafterlife", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"reviveplayer", 0, 0, 0, {.method = PlayerCmd_RevivePlayer}, BUILTIN_ANY},
+    {"revive", 0, 0, 0, {.method = PlayerCmd_Revive}, BUILTIN_ANY},
+    {"setlaststandprevweap", 0, 1, 1, {.method = PlayerCmd_SetLastStandPrevWeap}, BUILTIN_ANY},
+    {"enableafterlife", 0, 0, 0, {.method = PlayerCmd_EnableAfterlife}, BUILTIN_ANY},
+    {"disableafterlife", 0, 0, 0, {.method = PlayerCmd_DisableAfterlife}, BUILTIN_ANY},
     {"relinktoturret", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"carryturret", 0, 3, 3, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"stopcarryturret", 0, 1, 3, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
@@ -1500,11 +1501,11 @@ const BuiltinDef s_mpMethods[] = {
     {"sightconetrace", 0, 1, 4, {.method = ScrCmd_SightConeTrace}, BUILTIN_ANY},
     {"fakefire", 0, 4, 4, {.method = ScrCmd_FakeFire}, BUILTIN_ANY},
     {"ismartyrdomgrenade", 0, 0, 0, {.method = ScrCmd_IsMartyrdomGrenade}, BUILTIN_ANY},
-    {"needsrevive", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"isinsecondchance", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"docowardswayanims", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"directionalhitindicator", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"sendkillstreakdamageevent", 0, 0, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"needsrevive", 0, 1, 1, {.method = ScrCmd_NeedsRevive}, BUILTIN_ANY},
+    {"isinsecondchance", 0, 0, 0, {.method = ScrCmd_IsInSecondChance}, BUILTIN_ANY},
+    {"docowardswayanims", 0, 0, 0, {.method = ScrCmd_DoCowardsWayAnims}, BUILTIN_ANY},
+    {"directionalhitindicator", 0, 1, 2, {.method = ScrCmd_DirectionalHitIndicator}, BUILTIN_ANY},
+    {"sendkillstreakdamageevent", 0, 0, 1, {.method = ScrCmd_SendKillstreakDamageEvent}, BUILTIN_ANY},
     {"playersighttrace", 0, 3, 3, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"heliturretsighttrace", 0, 3, 3, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"heliturretdogtrace", 0, 3, 3, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "bgame/bg_entity_state.h"
 #include "bgame/bg_services_game.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_client.h"
@@ -52,8 +53,18 @@ protected:
         ent->handler = ENT_HANDLER_CLIENT;
         ent->health = 100;
         ent->takedamage = 1;
+        ent->s.eType = ET_PLAYER;
         client->ps.stats[PS_STAT_HEALTH] = 100;
         level_bgs.clientinfo[clientNum].infoValid = 1;
+    }
+    // The newest temporary entity of the event, or null.
+    static const game_entity_t *TempEvent(int event)
+    {
+        for (int i = MAX_GENTITY_COUNT - 1; i >= 0; --i) {
+            if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_EVENTS + event)
+                return &g_entities[i];
+        }
+        return nullptr;
     }
     static game_client_t *Client(int clientNum) { return &level.clients[clientNum]; }
     static player_state_t &Ps(int clientNum) { return level.clients[clientNum].ps; }
