@@ -33,6 +33,7 @@
 #include "game/g_scr_scoreinfo.h"
 #include "game/g_scr_spawn.h"
 #include "game/g_scr_stats.h"
+#include "game/g_scr_trace.h"
 #include "game/g_scr_types.h"
 #include "game/g_scr_use.h"
 #include "game/g_spawn.h"
@@ -213,16 +214,16 @@ const BuiltinDef s_mpFunctions[] = {
     {"grenadeexplosioneffect", 0, 1, 1, {GScr_GrenadeExplosionEffect}, BUILTIN_ANY},
     {"obituary", 0, 4, 4, {GScr_Obituary}, BUILTIN_ANY},
     {"reviveobituary", 0, 1, 1, {GScr_ReviveObituary}, BUILTIN_ANY},
-    {"groundtrace", 0, 4, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"bullettracepassed", 0, 4, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"playerbullettrace", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"sighttracepassed", 0, 4, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"worldtrace", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"physicstrace", 0, 2, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"playerphysicstrace", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"positionwouldtelefrag", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"boundswouldtelefrag", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getwaterheight", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"groundtrace", 0, 4, 6, {GScr_GroundTrace}, BUILTIN_ANY},
+    {"bullettracepassed", 0, 4, 6, {GScr_BulletTracePassed}, BUILTIN_ANY},
+    {"playerbullettrace", 0, 3, 3, {GScr_PlayerBulletTrace}, BUILTIN_ANY},
+    {"sighttracepassed", 0, 4, 4, {GScr_SightTracePassed}, BUILTIN_ANY},
+    {"worldtrace", 0, 2, 2, {GScr_WorldTrace}, BUILTIN_ANY},
+    {"physicstrace", 0, 2, 6, {GScr_PhysicsTrace}, BUILTIN_ANY},
+    {"playerphysicstrace", 0, 2, 2, {GScr_PlayerPhysicsTrace}, BUILTIN_ANY},
+    {"positionwouldtelefrag", 0, 1, 1, {GScr_PositionWouldTelefrag}, BUILTIN_ANY},
+    {"boundswouldtelefrag", 0, 2, 2, {GScr_BoundsWouldTelefrag}, BUILTIN_ANY},
+    {"getwaterheight", 0, 1, 1, {GScr_GetWaterHeight}, BUILTIN_ANY},
     {"weaponclipsize", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"weaponissemiauto", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"weaponisboltaction", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
@@ -1506,11 +1507,11 @@ const BuiltinDef s_mpMethods[] = {
     {"docowardswayanims", 0, 0, 0, {.method = ScrCmd_DoCowardsWayAnims}, BUILTIN_ANY},
     {"directionalhitindicator", 0, 1, 2, {.method = ScrCmd_DirectionalHitIndicator}, BUILTIN_ANY},
     {"sendkillstreakdamageevent", 0, 0, 1, {.method = ScrCmd_SendKillstreakDamageEvent}, BUILTIN_ANY},
-    {"playersighttrace", 0, 3, 3, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"heliturretsighttrace", 0, 3, 3, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"heliturretdogtrace", 0, 3, 3, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"depthinwater", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"depthofplayerinwater", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"playersighttrace", 0, 3, 3, {.method = ScrCmd_PlayerSightTrace}, BUILTIN_ANY},
+    {"heliturretsighttrace", 0, 3, 3, {.method = ScrCmd_HeliTurretSightTrace}, BUILTIN_ANY},
+    {"heliturretdogtrace", 0, 3, 3, {.method = ScrCmd_HeliTurretDogTrace}, BUILTIN_ANY},
+    {"depthinwater", 0, 0, 0, {.method = ScrCmd_DepthInWater}, BUILTIN_ANY},
+    {"depthofplayerinwater", 0, 0, 0, {.method = ScrCmd_DepthOfPlayerInWater}, BUILTIN_ANY},
     {"getweaponoptic", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getammocount", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setstowedweapon", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
