@@ -54,3 +54,7 @@ void G_FreeVehicle(game_entity_t *ent)
     s_vehicleInUse[index] = false;
     ent->vehicle = nullptr;
 }
+
+void G_VehicleHide(game_entity_t *)
+{
+}

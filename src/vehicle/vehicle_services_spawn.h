@@ -8,3 +8,5 @@ struct game_entity_t;
 bool G_VehicleSpawn(game_entity_t *ent, const char *vehicleType, bool helicopter);
 // Gives the entity's vehicle record back.
 void G_FreeVehicle(game_entity_t *ent);
+// Hiding a vehicle removes its physics vehicle; the stand-in's vehicles hold none.
+void G_VehicleHide(game_entity_t *ent);
