@@ -2,7 +2,8 @@
 // type's menu response spawns the player (response "bad", what a bare "mr" sends) or hits it
 // with dodamage (response "hit"); its damage callback finishes the damage with
 // finishplayerdamage, so the health the next snapshot carries drops; a second hit runs the kill
-// callback, and the next spawn brings the player back.
+// callback, and the next spawn brings the player back. With the last-stand perk the killing hit
+// downs the player, who is out of reach of other hits for the grace time.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +18,7 @@
 #include "clientscript/scr_variable.h"
 #include "game/g_combat.h"
 #include "game/g_local.h"
+#include "game/g_main.h"
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_peer_game_support.h"
@@ -144,6 +146,20 @@ void PlayerKilled(GscObjWriter &w)
     w.Code().Op(OP_End);
 }
 
+// CodeCallback_PlayerLastStand(...): level.laststand = 1; self.health = 1.
+void PlayerLastStand(GscObjWriter &w)
+{
+    w.Export("CodeCallback_PlayerLastStand", static_cast<int>(kKilledParams.size()));
+    w.BindParams(kKilledParams);
+    w.Code().PushInt(1);
+    AssignToLevel(w, "laststand");
+    w.Code().PushInt(1);
+    w.Code().Op(OP_SelectSelf);
+    w.StringOperand(OP_FieldRef, "health", GSC_STRING_CANONICAL);
+    w.Code().Op(OP_Assign);
+    w.Code().Op(OP_End);
+}
+
 GameScriptFile CallbackSetup()
 {
     const std::string name = "maps/mp/gametypes/_callbacksetup.gsc";
@@ -154,7 +170,7 @@ GameScriptFile CallbackSetup()
     MenuResponse(w);
     PlayerDamage(w);
     PlayerKilled(w);
-    Empty(w, "CodeCallback_PlayerLastStand", kKilledParams);
+    PlayerLastStand(w);
     for (const char *name : {"CodeCallback_FinalizeInitialization", "CodeCallback_PlayerMigrated",
                              "CodeCallback_HostMigration", "CodeCallback_HostMigrationSave",
                              "CodeCallback_PreHostMigrationSave"})
@@ -242,6 +258,24 @@ TEST(DamageEndToEnd, TheGameTypeSpawnsHitsKillsAndRespawnsThePlayer)
         EXPECT_EQ(NextSnapshotHealth(*client), 100);
         EXPECT_LT(player->client->ps.pm_type, PM_DEAD);
         EXPECT_EQ(player->health, 100);
+
+        // With the last-stand perk the killing hit downs the player instead; the last-stand
+        // callback keeps it at 1 health, and for half a second only melee reaches it.
+        player->client->ps.perks[1] |= 1u << (47 - 32);
+        MenuResponse(*client, "hit");
+        NextSnapshotHealth(*client);
+        MenuResponse(*client, "hit");
+        EXPECT_EQ(NextSnapshotHealth(*client), 1);
+        EXPECT_EQ(LevelField("laststand").u.intValue, 1);
+        EXPECT_EQ(player->client->ps.pm_type, PM_LASTSTAND);
+        const int graceEnd = G_GetClientState(0)->lastStandStartTime;
+        EXPECT_GT(graceEnd, level.time);
+        MenuResponse(*client, "hit");
+        EXPECT_EQ(NextSnapshotHealth(*client), 1);
+        while (level.time < graceEnd)
+            NextSnapshotHealth(*client);
+        MenuResponse(*client, "hit");
+        EXPECT_LE(NextSnapshotHealth(*client), 0);
     });
 }
 
