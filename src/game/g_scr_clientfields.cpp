@@ -46,7 +46,6 @@ FieldTarget EntityFieldTarget(game_entity_t *ent)
 {
     switch (ent->s.eType) {
     case ET_PLAYER:
-        return {CLIENT_FIELD_SET_ALLPLAYERS_SERVER, &ent->client->ps};
     case ET_INVISIBLE:
         if (ent->client)
             return {CLIENT_FIELD_SET_ALLPLAYERS_SERVER, &ent->client->ps};

@@ -332,7 +332,8 @@ void PlayerCmd_FinishMeleeHit(scr_entref_t entref)
     vec3_t point, dir;
     Scr_GetVector(kInst, 2, point);
     Scr_GetVector(kInst, 3, dir);
-    const int hitLoc = Scr_GetInt(kInst, 4);
+    // The event carries the location in a byte; a script's value never reaches past it.
+    const int hitLoc = Scr_GetInt(kInst, 4) & 0xff;
     const int hit = Scr_GetInt(kInst, 5);
     const int second = Scr_GetInt(kInst, 6);
     G_SpawnMeleeEvent(attacker, player, hit || second ? EV_MELEE_HIT : EV_MELEE_MISS, weapon, point, dir, hitLoc,

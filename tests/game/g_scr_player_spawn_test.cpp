@@ -3,7 +3,9 @@
 #include "game/g_scr_player_test_support.h"
 
 #include "bgame/bg_perks.h"
+#include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"
+#include "game/g_corpse.h"
 
 namespace {
 
@@ -107,6 +109,40 @@ TEST_F(PlayerLifeTest, SuicideKillsThroughTheDeathHandler)
     EXPECT_EQ(g_entities[0].flags & 0x3, 0);
     EXPECT_EQ(Ps(0).pm_type, PM_DEAD);
     EXPECT_EQ(g_entities[0].health, 0);
+}
+
+// A falling, running player's clone keeps the fall but not more forward speed than the cap.
+TEST_F(PlayerLifeTest, CloneFallsLikeThePlayerWithCappedHorizontalSpeed)
+{
+    Ps(1).velocity[0] = 300.0f;
+    Ps(1).velocity[1] = -300.0f;
+    Ps(1).velocity[2] = -250.0f;
+    const Result result = Method(1, "cloneplayer", {I(5000)});
+    EXPECT_EQ(result.error, "");
+    const game_entity_t *body = nullptr;
+    for (int i = PLAYER_CLONE_FIRST; i < PLAYER_CLONE_FIRST + PLAYER_CLONE_COUNT; ++i) {
+        if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_PLAYER_CORPSE)
+            body = &g_entities[i];
+    }
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(result.value, "entity");
+    EXPECT_EQ(body->s.clientNum, 1);
+    EXPECT_EQ(body->s.lerp.pos.trDelta[0], 80.0f);
+    EXPECT_EQ(body->s.lerp.pos.trDelta[1], -300.0f);
+    EXPECT_EQ(body->s.lerp.pos.trDelta[2], -250.0f);
+    EXPECT_EQ(body->s.lerp.eFlags & 0x40010, 0x40010);
+    EXPECT_EQ(body->thinkTime, level.time + 5000);
+    EXPECT_EQ(g_playerCorpseInfo[Ps(1).corpseIndex].entnum, body->s.number);
+}
+
+TEST_F(PlayerLifeTest, AMeleeHitWithoutAnAttackerComesFromTheWorld)
+{
+    Method(1, "finishmeleehit", {I(0), S("defaultweapon_mp"), V(8, 0, 40), V(1, 0, 0), I(300), I(1), I(0)});
+    const game_entity_t *hit = TempEvent(EV_MELEE_HIT);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->s.otherEntityNum, 1);
+    Method(1, "finishmeleehit", {I(0), S("defaultweapon_mp"), V(8, 0, 40), V(1, 0, 0), I(3), I(0), I(0)});
+    EXPECT_NE(TempEvent(EV_MELEE_MISS), nullptr);
 }
 
 } // namespace
