@@ -24,6 +24,7 @@
 #include "game/g_scr_match.h"
 #include "game/g_scr_mover.h"
 #include "game/g_scr_objective.h"
+#include "game/g_missile_attractors.h"
 #include "game/g_scr_player_weapons.h"
 #include "game/g_scr_precache.h"
 #include "game/g_scr_print.h"
@@ -441,11 +442,11 @@ const BuiltinDef s_mpFunctions[] = {
     {"getpartname", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"scriptmodelsuseanimtree", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"precacheanimstatedef", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"missile_createattractorent", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"missile_createattractororigin", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"missile_createrepulsorent", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"missile_createrepulsororigin", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"missile_deleteattractor", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"missile_createattractorent", 0, 3, 3, {Scr_MissileCreateAttractorEnt}, BUILTIN_ANY},
+    {"missile_createattractororigin", 0, 3, 3, {Scr_MissileCreateAttractorOrigin}, BUILTIN_ANY},
+    {"missile_createrepulsorent", 0, 3, 3, {Scr_MissileCreateRepulsorEnt}, BUILTIN_ANY},
+    {"missile_createrepulsororigin", 0, 3, 3, {Scr_MissileCreateRepulsorOrigin}, BUILTIN_ANY},
+    {"missile_deleteattractor", 0, 1, 1, {Scr_MissileDeleteAttractor}, BUILTIN_ANY},
     {"setobjectivepointstatus", 0, 4, 4, {GScr_EmptyFunction}, BUILTIN_ANY},
     {"setarchive", 0, -1, -1, {GScr_EmptyFunction}, BUILTIN_ANY},
     {"matchend", 0, -1, -1, {GScr_EmptyFunction}, BUILTIN_ANY},
