@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_weapon_ammo.h"
@@ -22,6 +21,7 @@
 #include "game/g_missile_predict.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_const.h"
+#include "game/g_scr_weapon_query.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "game/g_weapon.h"
@@ -56,17 +56,6 @@ enum : int {
     PREDICT_GRENADE_MSEC = 3000,
 };
 
-const char *const s_weaponTypeNames[] = {
-    "bullet",
-    "grenade",
-    "projectile",
-    "binoculars",
-    "gas",
-    "bomb",
-    "mine",
-    "melee",
-    "riotshield",
-};
 
 Weapon LookUp(const char *name)
 {
@@ -187,6 +176,14 @@ void AddTraceResult(const TraceResults &trace, const vec3_t start, const vec3_t 
     Scr_AddArrayStringIndexed(kInst, scr_const.surfacetype);
 }
 
+// The muzzle computation of the self's own weapon.
+void SelfMuzzle(scr_entref_t entref, weaponParms *wp)
+{
+    game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    G_SetupWeaponParms(wp, ent->s.weapon);
+    G_CalcMuzzlePoints(ent, wp, 0);
+}
+
 void HideWeaponTags(game_entity_t *ent, Weapon weapon)
 {
     uint16_t tags[WEAP_HIDE_TAGS_OUT];
@@ -235,11 +232,7 @@ void GScr_MagicBullet()
     } else if (def->weaponType == WEAPTYPE_PROJECTILE) {
         projectile = FireProjectile(owner, weapon, def, wp, target, targetOffset);
     } else {
-        const int type = def->weaponType;
-        Scr_Error(kInst,
-                  va("MagicBullet(): Unhandled weapType \"%s\".\n",
-                     type >= 0 && type < static_cast<int>(std::size(s_weaponTypeNames)) ? s_weaponTypeNames[type] : ""),
-                  false);
+        Scr_Error(kInst, va("MagicBullet(): Unhandled weapType \"%s\".\n", GScr_WeaponTypeName(def->weaponType)), false);
         return;
     }
     FireEvent(start, wp.forward, weapon, owner);
@@ -432,19 +425,15 @@ void ScrCmd_ResetMissileDetonationTime(scr_entref_t entref)
 
 void ScrCmd_GetWeaponForwardDir(scr_entref_t entref)
 {
-    game_entity_t *ent = GScr_GetEntityForMethod(entref);
     weaponParms wp;
-    G_SetupWeaponParms(&wp, ent->s.weapon);
-    G_CalcMuzzlePoints(ent, &wp, 0);
+    SelfMuzzle(entref, &wp);
     Scr_AddVector(kInst, wp.forward);
 }
 
 void ScrCmd_GetWeaponMuzzlePoint(scr_entref_t entref)
 {
-    game_entity_t *ent = GScr_GetEntityForMethod(entref);
     weaponParms wp;
-    G_SetupWeaponParms(&wp, ent->s.weapon);
-    G_CalcMuzzlePoints(ent, &wp, 0);
+    SelfMuzzle(entref, &wp);
     Scr_AddVector(kInst, wp.muzzleTrace);
 }
 

@@ -178,6 +178,11 @@ void SetStowed(game_entity_t *ent, Weapon weapon)
 
 } // namespace
 
+const char *GScr_WeaponTypeName(int type)
+{
+    return NameOf(s_weaponTypeNames, type);
+}
+
 void GScr_WeaponClipSize()
 {
     Scr_AddInt(kInst, BG_GetClipSize(CheckedWeapon()));
@@ -201,7 +206,7 @@ void GScr_WeaponIsGasWeapon()
 
 void GScr_WeaponType()
 {
-    Scr_AddString(kInst, NameOf(s_weaponTypeNames, BG_GetWeaponDef(CheckedWeapon())->weaponType));
+    Scr_AddString(kInst, GScr_WeaponTypeName(BG_GetWeaponDef(CheckedWeapon())->weaponType));
 }
 
 void GScr_WeaponClass()

@@ -4,6 +4,9 @@
 // entity's weapon and a player's ammo.
 #include "clientscript/scr_entity.h"
 
+// "bullet", "grenade", ... by weaponType; "" for a value without a name.
+const char *GScr_WeaponTypeName(int type);
+
 void GScr_WeaponClipSize();
 void GScr_WeaponIsSemiAuto();
 void GScr_WeaponIsBoltAction();

@@ -6,7 +6,8 @@ WeaponFields GuidedWeapon_Rocket(const char *guidedType)
             {"projExplosionType", "rocket"}, {"projImpactExplode", "1"},        {"guidedMissileType", guidedType},
             {"projectileSpeed", "1000"},     {"maxSteeringAccel", "1000"},      {"projectileLifetime", "10"},
             {"damage", "50"},                {"explosionRadius", "100"},        {"explosionInnerDamage", "100"},
-            {"explosionOuterDamage", "50"},  {"clipSize", "1"},                 {"maxAmmo", "4"}};
+            {"explosionOuterDamage", "50"},  {"damageConeAngle", "180"},        {"clipSize", "1"},
+            {"maxAmmo", "4"}};
 }
 
 WeaponFields GuidedWeapon_Destabilising()

@@ -5,7 +5,7 @@
 
 // A rocket of the guided type ("Sidewinder", "TVGuided", "Javelin", "Drone", "HeatSeeking",
 // "Hellfire", ...) flying at 1000 units/s and steering with 1000 units/s², 10 s of life, exploding
-// on impact with a 100-unit blast.
+// on impact with a 100-unit blast all round.
 WeaponFields GuidedWeapon_Rocket(const char *guidedType);
 // An unguided rocket that starts turning after 200 units, a new random rate every 0.5 s.
 WeaponFields GuidedWeapon_Destabilising();
