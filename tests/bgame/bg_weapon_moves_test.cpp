@@ -138,8 +138,9 @@ TEST_F(WeaponMovesTest, RiotShieldHeldShowsThePlacementAndPlantsOnRelease)
     }
     EXPECT_EQ(1, deployed + lowered);
     EXPECT_EQ(WEAPON_READY, Ps().weaponstate);
-    if (deployed)
+    if (deployed) {
         EXPECT_EQ(0, S().Clip(shield));
+    }
 }
 
 TEST_F(WeaponMovesTest, ProneMoveLowersOnlyAQuietWeapon)
