@@ -138,6 +138,12 @@ void G_UpdateClientWeaponAim(game_client_t *client, const user_cmd_t *cmd, int m
     client->aimAngles[1] = aim[1];
 }
 
+void G_ResetClientWeaponView(int clientNum)
+{
+    ASSERT(clientNum >= 0 && clientNum < MAX_GENTITY_CLIENTS);
+    s_weaponViews[clientNum].started = false;
+}
+
 void G_ClearWeaponViewStates()
 {
     std::memset(s_weaponViews, 0, sizeof(s_weaponViews));

@@ -9,4 +9,6 @@ struct user_cmd_t;
 // Runs the weapon view for one command of msec before the move and sets the client's aim angles:
 // the view angles plus the aim offset, turned by the gun angles for iron-sight aiming.
 void G_UpdateClientWeaponAim(game_client_t *client, const user_cmd_t *cmd, int msec);
+// A client connecting into the slot starts with the gun at rest.
+void G_ResetClientWeaponView(int clientNum);
 void G_ClearWeaponViewStates();

@@ -40,8 +40,12 @@ protected:
         EXPECT_FLOAT_EQ(0.0f, client->aimAngles[1]) << "no sway before a turn";
         client->ps.viewangles[1] = 1.0f;
         G_UpdateClientWeaponAim(client.get(), &cmd, 50);
-        G_ClearWeaponViewStates();
-        return client->aimAngles[1];
+        const float aimed = client->aimAngles[1];
+        // A client connecting into the slot starts with the gun at rest.
+        G_ResetClientWeaponView(3);
+        G_UpdateClientWeaponAim(client.get(), &cmd, 50);
+        EXPECT_FLOAT_EQ(1.0f, client->aimAngles[1]);
+        return aimed;
     }
 };
 
