@@ -188,3 +188,32 @@ TEST_F(WeaponViewTest, StanceOffsetRunsFromTheProneToTheDuckedOffsets)
     EXPECT_FLOAT_EQ(1.0f, offset[0]) << "a set turret offset replaces the prone one";
     Dvar_SetVec3FromSource(vehCameraTurretOffset, 0.0f, 0.0f, 0.0f, DVAR_SOURCE_INTERNAL);
 }
+
+TEST_F(WeaponViewTest, AScopeSwaysWithTheIdleClockAndTheCrouchFactorEasesIn)
+{
+    HoldWeapon({{"aimDownSight", "1"},
+                {"adsOverlayReticle", "crosshair"},
+                {"adsIdleAmount", "100"},
+                {"idleCrouchFactor", "0.5"}});
+    Ps().fWeaponPosFrac = 1.0f;
+    Ps().holdBreathScale = 1.0f;
+    Ps().quickScopeScale = 1.0f;
+    Ps().weaponIdleTime = 1000;
+    viewOffsetInput_t input = Input(1000, 0);
+    vec3_t angles;
+    BG_CalcViewAngleOffset(&input, angles, false);
+    EXPECT_FLOAT_EQ(std::sin(0.7f), angles[1]);
+    EXPECT_FLOAT_EQ(std::sin(1.0f), angles[0]);
+    BG_CalcViewAngleOffset(&input, angles, true);
+    EXPECT_EQ(0.0f, angles[0]) << "suppressed";
+    EXPECT_EQ(0.0f, angles[1]);
+
+    Ps().eFlags |= EF_CROUCHING;
+    BG_CalcViewAngleOffset(&input, angles, false);
+    EXPECT_FLOAT_EQ(0.975f, idleFactor) << "half the frame time toward idleCrouchFactor";
+    EXPECT_FLOAT_EQ(0.975f * std::sin(1.0f), angles[0]);
+
+    Ps().fWeaponPosFrac = 0.0f;
+    BG_CalcViewAngleOffset(&input, angles, false);
+    EXPECT_EQ(0.0f, angles[0]) << "only while aiming";
+}
