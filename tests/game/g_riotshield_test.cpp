@@ -4,17 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
-#include "clientscript/scr_vm.h"
-#include "clientscript/scr_vm_native.h"
 #include "game/g_csindex.h"
 #include "game/g_local.h"
 #include "game/g_riotshield.h"
 #include "game/g_scr_const.h"
-#include "game/g_scr_player_weapons.h"
+#include "game/g_builtin_test_support.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "qcommon/dvar.h"
@@ -25,11 +24,11 @@
 
 namespace {
 
-class RiotShieldServerTest : public GameTest {
+class RiotShieldServerTest : public GameBuiltinTest {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
+        GameBuiltinTest::SetUp();
         m_weapons.emplace();
         m_shield = m_weapons->Register("test_riotshield_mp", {{"weaponType", "riotshield"},
                                                               {"inventoryType", "primary"},
@@ -130,22 +129,21 @@ TEST_F(RiotShieldServerTest, PlantingDropsTheShieldAsAnItemOnlyItsOwnerSees)
     EXPECT_FALSE(G_EntityIsDeployedRiotshield(item));
 }
 
-TEST_F(RiotShieldServerTest, PlacementBuiltinGivesOriginAndAnglesOnlyWhenAllowed)
+TEST_F(RiotShieldServerTest, BuiltinsPlaceAndPlantThroughTheShieldCode)
 {
     vec3_t origin, angles;
     const bool allowed = BG_RiotShieldPlacementTest(&Ps(), origin, angles, PMOVE_HANDLER_SERVER, false);
-    const scr_entref_t ref{static_cast<uint16_t>(m_player->s.number), 0, 0};
-    scrVmPub_t &vm = gScrVmPub[SCRIPTINSTANCE_SERVER];
-    VariableValue *base = vm.top;
-    int size = -1;
-    EXPECT_EQ("", AsNative({Str("plain")}, [&] {
-        PlayerCmd_CanPlaceRiotShield(ref);
-        if (vm.top == base + 1 && vm.top->type == VAR_POINTER) {
-            size = static_cast<int>(GetArraySize(SCRIPTINSTANCE_SERVER, vm.top->u.pointerValue));
-            Scr_RemoveRefToValue(SCRIPTINSTANCE_SERVER, vm.top);
-            --vm.top;
-            vm.inparamcount = 0;
-        }
-    }));
-    EXPECT_EQ(allowed ? 3 : 1, size);
+    const Result placement = Method(m_player->s.number, "canplaceriotshield", {S("plain")});
+    EXPECT_EQ("", placement.error);
+    EXPECT_EQ(allowed, placement.value.find("\"origin\"") != std::string::npos) << placement.value;
+    EXPECT_NE(std::string::npos, placement.value.find("\"result\":" + std::to_string(allowed ? 1 : 0)))
+        << placement.value;
+
+    game_entity_t *planted = G_Spawn();
+    EXPECT_EQ("Owner entity is not a player", Error("deployriotshield", {E(planted->s.number), E(planted->s.number)}));
+    Ps().weapon = BG_MakeWeapon(m_shield);
+    const Result item = Function("deployriotshield", {E(m_player->s.number), E(planted->s.number)});
+    EXPECT_EQ("", item.error);
+    EXPECT_EQ("entity", item.value);
+    EXPECT_EQ(300, planted->health);
 }
