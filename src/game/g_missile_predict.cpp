@@ -5,7 +5,10 @@
 
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapons.h"
+#include "game/g_debug_draw.h"
+#include "game/g_dvars.h"
 #include "game/g_missile.h"
+#include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "universal/com_surfacetypes.h"
@@ -152,6 +155,10 @@ Step PredictStep(Prediction &p, int t, bool first)
     PassGlass(p, &trace, from, end);
     vec3_t hit;
     PointOnTrace(from, end, trace.fraction, hit);
+    if (g_debugBullets && Dvar_GetInt(g_debugBullets) > 4) {
+        const vec4_t purple = {0.5f, 0.0f, 1.0f, 1.0f};
+        G_DebugLine(from, hit, purple, 1);
+    }
     Vec3Copy(hit, p.point);
     const int stick = p.def->stickiness;
     if (stick == STICK_ALL || stick == STICK_ALL_BUT_AI_AND_CLIENTS) {
