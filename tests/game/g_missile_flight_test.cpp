@@ -97,6 +97,20 @@ TEST_F(MissileFlightTest, ADroneNearItsAimPointMakesNoLookAhead)
     }
 }
 
+TEST_F(MissileFlightTest, ADroneFlyingStraightLoses15PercentOfItsBankPerFrame)
+{
+    const Weapon drone = Register("flight_drone_mp", GuidedWeapon_Rocket("Drone"));
+    const vec3_t start = {0.0f, 0.0f, 50.0f}, east = {1.0f, 0.0f, 0.0f};
+    game_entity_t *target = Marker(700.0f, 0.0f, 100.0f);
+    game_entity_t *missile = Fire(drone, target, start, east);
+    const vec3_t at = {0.0f, 0.0f, 100.0f}, velocity = {300.0f, 0.0f, 0.0f};
+    Place(missile, at, velocity, MISSILESTAGE_DESCENT, MISSILEFLIGHTMODE_DIRECT);
+    missile->s.lerp.apos.trBase[2] = 20.0f;
+    Projectile_DroneSteering(missile, BG_GetWeaponDef(drone));
+    EXPECT_FLOAT_EQ(17.0f, missile->s.lerp.apos.trBase[2]);
+    EXPECT_FLOAT_EQ(15.0f, missile->s.lerp.pos.trBase[0]) << "moved by its velocity for the frame";
+}
+
 TEST_F(MissileFlightTest, TurningThroughARightAngleCostsAJavelin2Point5PercentAndADrone1Percent)
 {
     const vec3_t start = {0.0f, 0.0f, 50.0f}, east = {1.0f, 0.0f, 0.0f};

@@ -60,6 +60,32 @@ TEST_F(MissileGuidanceTest, ASidewinderAheadClimbsAndTurnsTowardItsTarget)
     EXPECT_GT(rocket->s.lerp.pos.trDelta[2], 0.0f) << "climbs";
 }
 
+TEST_F(MissileGuidanceTest, AHeatSeekerHalvesItsVelocitysDifferenceToTheTargetEachFrame)
+{
+    const Weapon seeker = Register("guided_heat_mp", GuidedWeapon_Rocket("HeatSeeking"));
+    game_entity_t *rocket = Fire(seeker, Marker(0.0f, 1000.0f, 100.0f));
+    G_MissileGuide(rocket);
+    EXPECT_FLOAT_EQ(500.0f, rocket->s.lerp.pos.trDelta[0]);
+    EXPECT_FLOAT_EQ(500.0f, rocket->s.lerp.pos.trDelta[1]);
+    EXPECT_FLOAT_EQ(0.0f, rocket->s.lerp.pos.trDelta[2]);
+}
+
+TEST_F(MissileGuidanceTest, AHellfireClimbsGentlyUntilItsArcSufficesThenDivesForGood)
+{
+    const Weapon hellfire = Register("guided_hellfire_mp", GuidedWeapon_Rocket("Hellfire"));
+    game_entity_t *rocket = Fire(hellfire, Marker(3000.0f, 0.0f, 0.0f));
+    G_MissileGuide(rocket);
+    // The wanted climb is capped at 0.3 of the speed; the climb itself at missileHellfireUpAccel.
+    EXPECT_FLOAT_EQ(1.0f, rocket->s.lerp.pos.trDelta[2]);
+    EXPECT_EQ(0, rocket->s.lerp.pos.trDuration);
+    rocket->s.lerp.pos.trDelta[2] = 400.0f;
+    G_MissileGuide(rocket);
+    EXPECT_EQ(1, rocket->s.lerp.pos.trDuration) << "diving";
+    EXPECT_FLOAT_EQ(400.0f, rocket->s.lerp.pos.trDelta[2]) << "no acceleration in the frame it turns";
+    G_MissileGuide(rocket);
+    EXPECT_LT(rocket->s.lerp.pos.trDelta[2], 400.0f) << "steers down at its target";
+}
+
 TEST_F(MissileGuidanceTest, WeaponDataThatCannotSteerLeavesTheMissileUnsteered)
 {
     WeaponFields noAccel = GuidedWeapon_Rocket("Sidewinder");
