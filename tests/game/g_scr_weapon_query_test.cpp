@@ -6,6 +6,7 @@
 
 #include "game/g_builtin_test_support.h"
 #include "game/g_guided_test_support.h"
+#include "xanim/xmodel.h"
 
 namespace {
 
@@ -56,6 +57,27 @@ TEST_F(WeaponQueryTest, SoundsByWeaponValueAreEmptyForNoneAndPastTheWeapons)
     for (int none : {0, 255, index + 1, 200})
         EXPECT_EQ("\"\"", Value("getweaponfiresound", {I(none)})) << none;
     EXPECT_EQ("\"\"", Value("getweaponpickupsound", {I(index)})) << "a weapon without the sound";
+}
+
+TEST_F(WeaponQueryTest, AModelVariantOutsideTheWeaponsModelsReadsTheFirst)
+{
+    XModel first{};
+    first.name = "wpn_rifle_world";
+    XModel second{};
+    second.name = "wpn_rifle_world_2";
+    XModel **models = BG_GetWeaponDef(m_rifle)->worldModel;
+    ASSERT_NE(models, nullptr);
+    models[0] = &first;
+    models[1] = &second;
+    EXPECT_EQ("\"wpn_rifle_world_2\"", Value("getweaponmodel", {S("query_rifle_mp"), I(1)}));
+    for (int variant : {2, 16, 300, -1})
+        EXPECT_EQ("\"wpn_rifle_world\"", Value("getweaponmodel", {S("query_rifle_mp"), I(variant)})) << variant;
+    EXPECT_EQ("\"wpn_rifle_world\"", Value("getweaponmodel", {S("query_rifle_mp"), I(1), I(0)}))
+        << "with three arguments the variant is not read";
+    EXPECT_EQ("1", Value("getweaponstowedmodel", {S("query_rifle_mp")}));
+    EXPECT_EQ("\"\"", Value("getweaponmodel", {S("query_nothing_mp")}));
+    models[0] = nullptr;
+    models[1] = nullptr;
 }
 
 TEST_F(WeaponQueryTest, AnUnknownAttachmentNameIsAnArgumentError)
