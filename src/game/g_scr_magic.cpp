@@ -130,7 +130,8 @@ void FireEvent(const vec3_t start, const vec3_t forward, Weapon weapon, const ga
     Vec3ToAngles(forward, angles);
     G_SetEntityAngles(event, angles);
     event->s.weapon = weapon;
-    event->s.eventParm = static_cast<uint8_t>(owner->s.number);
+    event->s.eventParms[event->s.eventSequence & 3] = 0;
+    event->s.eventParm = owner->s.number;
 }
 
 // The weapon's stored name or "".

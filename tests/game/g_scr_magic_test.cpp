@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bgame/bg_event_numbers.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_guided_test_support.h"
 
@@ -48,8 +49,16 @@ TEST_F(MagicBuiltinTest, MagicBulletRefusesGrenadesAndBrokenVectors)
     game_entity_t *prop = Marker(0.0f, 0.0f, 50.0f);
     EXPECT_TRUE(Has(Method(prop->s.number, "magicgrenade", {S("magic_sticky_mp"), V(0, 0, 50), V(1, 0, 0)}).error,
                     "MagicGrenade() can only be called on players"));
-    EXPECT_EQ("undefined", Value("magicbullet", {S("magic_rifle_mp"), V(0, 0, 50), V(100, 0, 50)}))
-        << "a bullet leaves no entity";
+    EXPECT_EQ("undefined", Value("magicbullet", {S("magic_rifle_mp"), V(0, 0, 50), V(100, 0, 50), [] {
+                  Scr_AddUndefined(kInst);
+              }})) << "a bullet leaves no entity";
+    const game_entity_t *event = nullptr;
+    for (const game_entity_t &slot : g_entities)
+        if (slot.r.inuse && slot.s.eType == static_cast<int>(ET_EVENTS) + static_cast<int>(EV_FIRE_WEAPON_SCRIPTED))
+            event = &slot;
+    ASSERT_NE(event, nullptr) << "the scripted fire event";
+    EXPECT_EQ(ENTITY_NUM_WORLD, event->s.eventParm) << "fired for the world";
+    EXPECT_EQ(BG_GetWeaponIndex(m_rifle), BG_GetWeaponIndex(event->s.weapon));
 }
 
 TEST_F(MagicBuiltinTest, ABulletTraceThatHitsNothingGivesFractionOneAndNone)
