@@ -60,39 +60,6 @@ int IgnoredEntityNum(unsigned int index)
     return ent ? ent->s.number : ENTITY_NUM_NONE;
 }
 
-// The result array, in its order: fraction, position, entity (not for world traces), normal,
-// surface type.
-void AddTraceResult(const TraceResults &trace, const vec3_t start, const vec3_t end, bool withEntity)
-{
-    Scr_MakeArray(kInst);
-    Scr_AddFloat(kInst, trace.fraction);
-    Scr_AddArrayStringIndexed(kInst, scr_const.fraction);
-    vec3_t position;
-    for (int i = 0; i < 3; ++i)
-        position[i] = start[i] + (end[i] - start[i]) * trace.fraction;
-    Scr_AddVector(kInst, position);
-    Scr_AddArrayStringIndexed(kInst, scr_const.position);
-    if (withEntity) {
-        const int hit = Trace_GetEntityHitId(&trace);
-        if (hit == ENTITY_NUM_WORLD || hit == ENTITY_NUM_NONE)
-            Scr_AddUndefined(kInst);
-        else
-            GScr_AddEntity(&g_entities[hit]);
-        Scr_AddArrayStringIndexed(kInst, scr_const.entity);
-    }
-    vec3_t normal;
-    if (trace.fraction < 1.0f) {
-        Vec3Copy(trace.normal, normal);
-    } else {
-        Vec3Sub(end, start, normal);
-        Vec3Normalize(normal);
-    }
-    Scr_AddVector(kInst, normal);
-    Scr_AddArrayStringIndexed(kInst, scr_const.normal);
-    Scr_AddString(kInst, trace.fraction < 1.0f ? Com_SurfaceTypeToName(Com_SurfaceTypeFromFlags(trace.sflags)) : "none");
-    Scr_AddArrayStringIndexed(kInst, scr_const.surfacetype);
-}
-
 // True when the sight line hits nothing; hint carries the blocker found in and out.
 bool SightLineClear(const vec3_t start, const vec3_t end, int ignore1, int ignore2, int mask, int *hint)
 {
@@ -154,6 +121,37 @@ int PhysicsTraceMask(int flags)
 
 } // namespace
 
+void GScr_AddTraceResult(const TraceResults &trace, const vec3_t start, const vec3_t end, bool withEntity)
+{
+    Scr_MakeArray(kInst);
+    Scr_AddFloat(kInst, trace.fraction);
+    Scr_AddArrayStringIndexed(kInst, scr_const.fraction);
+    vec3_t position;
+    for (int i = 0; i < 3; ++i)
+        position[i] = start[i] + (end[i] - start[i]) * trace.fraction;
+    Scr_AddVector(kInst, position);
+    Scr_AddArrayStringIndexed(kInst, scr_const.position);
+    if (withEntity) {
+        const int hit = Trace_GetEntityHitId(&trace);
+        if (hit == ENTITY_NUM_WORLD || hit == ENTITY_NUM_NONE)
+            Scr_AddUndefined(kInst);
+        else
+            GScr_AddEntity(&g_entities[hit]);
+        Scr_AddArrayStringIndexed(kInst, scr_const.entity);
+    }
+    vec3_t normal;
+    if (trace.fraction < 1.0f) {
+        Vec3Copy(trace.normal, normal);
+    } else {
+        Vec3Sub(end, start, normal);
+        Vec3Normalize(normal);
+    }
+    Scr_AddVector(kInst, normal);
+    Scr_AddArrayStringIndexed(kInst, scr_const.normal);
+    Scr_AddString(kInst, trace.fraction < 1.0f ? Com_SurfaceTypeToName(Com_SurfaceTypeFromFlags(trace.sflags)) : "none");
+    Scr_AddArrayStringIndexed(kInst, scr_const.surfacetype);
+}
+
 void GScr_GroundTrace()
 {
     vec3_t start, end;
@@ -168,7 +166,7 @@ void GScr_GroundTrace()
         mask &= ~0x10;
     TraceResults trace;
     G_TraceFiltered(&trace, start, end, ignore, mask, nullptr, nullptr);
-    AddTraceResult(trace, start, end, true);
+    GScr_AddTraceResult(trace, start, end, true);
 }
 
 void GScr_BulletTracePassed()
@@ -195,7 +193,7 @@ void GScr_PlayerBulletTrace()
     Scr_GetVector(kInst, 1, end);
     TraceResults trace;
     G_TraceFiltered(&trace, start, end, IgnoredEntityNum(2), PLAYER_BULLET_MASK, nullptr, nullptr);
-    AddTraceResult(trace, start, end, true);
+    GScr_AddTraceResult(trace, start, end, true);
 }
 
 void GScr_SightTracePassed()
@@ -216,7 +214,7 @@ void GScr_WorldTrace()
     const vec3_t zero = {0.0f, 0.0f, 0.0f};
     TraceResults trace;
     CM_BoxTrace(&trace, start, end, zero, zero, WORLD_TRACE_MASK, nullptr);
-    AddTraceResult(trace, start, end, false);
+    GScr_AddTraceResult(trace, start, end, false);
 }
 
 void GScr_PhysicsTrace()
@@ -235,7 +233,7 @@ void GScr_PhysicsTrace()
     const int flags = argc == 6 ? Scr_GetInt(kInst, 5) : PHYSICS_FLAG_SOLID;
     TraceResults trace;
     CapsuleTrace(&trace, start, mins, maxs, end, ignore, PhysicsTraceMask(flags));
-    AddTraceResult(trace, start, end, true);
+    GScr_AddTraceResult(trace, start, end, true);
 }
 
 void GScr_PlayerPhysicsTrace()

@@ -4,7 +4,6 @@
 
 #include "bgame/bg_clientfields.h"
 #include "game/g_scr_clientfields.h"
-#include "server/sv_reliable.h"
 
 namespace {
 
@@ -24,15 +23,6 @@ protected:
         uint32_t word;
         std::memcpy(&word, reinterpret_cast<const uint8_t *>(&level.matchState) + field->wordOffset, sizeof(word));
         return (word & field->mask) >> field->shift;
-    }
-    static bool SentToClient(int clientNum, const std::string &text)
-    {
-        const server_client_t *cl = &svs.clients[clientNum];
-        for (int seq = 1; seq <= cl->reliableSequence; ++seq) {
-            if (text == SV_GetReliableCommandText(cl, seq))
-                return true;
-        }
-        return false;
     }
 };
 

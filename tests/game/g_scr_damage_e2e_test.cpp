@@ -40,32 +40,9 @@ const std::vector<std::string> kKilledParams = {"inflictor", "attacker", "damage
 // Two hits at the head's multiplier kill a player of 100 health, one does not.
 constexpr int kHitDamage = 40;
 
-void PushParam(GscObjWriter &w, const std::vector<std::string> &params, const std::string &name)
-{
-    for (size_t i = 0; i < params.size(); ++i) {
-        if (params[i] == name) {
-            w.Code().Op(OP_PushLocal);
-            w.Code().U8(static_cast<unsigned int>(params.size() - 1 - i));
-        }
-    }
-}
-
-void AssignToLevel(GscObjWriter &w, const char *field)
-{
-    w.Code().Op(OP_SelectLevel);
-    w.StringOperand(OP_FieldRef, field, GSC_STRING_CANONICAL);
-    w.Code().Op(OP_Assign);
-}
-
-void Empty(GscObjWriter &w, const char *name, const std::vector<std::string> &params = {})
-{
-    w.Export(name, static_cast<int>(params.size()));
-    if (params.empty())
-        w.Code().Op(OP_CheckParams);
-    else
-        w.BindParams(params);
-    w.Code().Op(OP_End);
-}
+using gsc_fixture::AssignToLevel;
+using gsc_fixture::Empty;
+using gsc_fixture::PushParam;
 
 // CodeCallback_MenuResponse(menu, response):
 //   if (response == "hit") { self dodamage(40, (0, 0, 200)); return; }
@@ -129,7 +106,7 @@ void PlayerDamage(GscObjWriter &w)
     AssignToLevel(w, "damage_attacker");
     a.Op(OP_PushCallMarker);
     for (auto it = kDamageParams.rbegin(); it != kDamageParams.rend(); ++it)
-        PushParam(w, kDamageParams, *it);
+        PushParam(w, kDamageParams, it->c_str());
     a.Op(OP_PushSelf);
     w.Import(GSC_IMPORT_METHOD_CALL, "finishplayerdamage", "", static_cast<int>(kDamageParams.size()));
     a.Op(OP_Pop);

@@ -11,6 +11,7 @@
 #include "game/g_main.h"
 #include "server/server.h"
 #include "server/sv_init.h"
+#include "server/sv_reliable.h"
 
 class PlayerBuiltinTest : public GameBuiltinTest {
 protected:
@@ -65,6 +66,16 @@ protected:
                 return &g_entities[i];
         }
         return nullptr;
+    }
+    // Whether the client's reliable commands hold the text.
+    static bool SentToClient(int clientNum, const std::string &text)
+    {
+        const server_client_t *cl = &svs.clients[clientNum];
+        for (int seq = 1; seq <= cl->reliableSequence; ++seq) {
+            if (text == SV_GetReliableCommandText(cl, seq))
+                return true;
+        }
+        return false;
     }
     static game_client_t *Client(int clientNum) { return &level.clients[clientNum]; }
     static player_state_t &Ps(int clientNum) { return level.clients[clientNum].ps; }

@@ -4,7 +4,6 @@
 
 #include "bgame/bg_event_numbers.h"
 #include "qcommon/com_sessionmode.h"
-#include "server/sv_reliable.h"
 #include "sound/snd_services_server.h"
 
 namespace {
@@ -23,15 +22,6 @@ protected:
     {
         g_entities[kProp] = game_entity_t{};
         PlayerBuiltinTest::TearDown();
-    }
-    static bool SentToClient(int clientNum, const std::string &text)
-    {
-        const server_client_t *cl = &svs.clients[clientNum];
-        for (int seq = 1; seq <= cl->reliableSequence; ++seq) {
-            if (text == SV_GetReliableCommandText(cl, seq))
-                return true;
-        }
-        return false;
     }
     static constexpr int kProp = 40;
 };
