@@ -5,8 +5,10 @@
 #include "game/g_local.h"
 #include <limits>
 
+#include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"
 #include "support/engine_env.h"
+#include "support/game_test_weapons.h"
 
 namespace {
 
@@ -82,6 +84,31 @@ TEST_F(FinishDamageTest, AKilledPlayerEndsAtTheFloorUnlessLeftBetweenItAndMinusO
     }
 }
 
+TEST_F(FinishDamageTest, ABulletHitShowsOnTheBodyForOthersAndOnTheScreenForTheVictim)
+{
+    GameTestWeapons weapons(false);
+    weapons.Register("fixture_rifle_mp", {{"weaponType", "bullet"}, {"impactType", "bullet_large"}});
+    const auto hit = [this](int damage, const char *hitLoc) {
+        return Method(0, "finishplayerdamage",
+                      {E(1), E(1), I(damage), I(0), S("MOD_RIFLE_BULLET"), S("fixture_rifle_mp"), V(0, 0, 40),
+                       V(1, 0, 0), S(hitLoc), I(0), I(3)});
+    };
+    EXPECT_EQ(hit(10, "head").error, "");
+    const game_entity_t *body = TempEvent(EV_BULLET_HIT);
+    const game_entity_t *screen = TempEvent(EV_BULLET_HIT_CLIENT_LARGE);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(body->s.clientMask[0], 1u);
+    EXPECT_EQ(body->s.un1, 5);
+    EXPECT_EQ(body->s.eventParms[0], 3);
+    EXPECT_EQ(body->s.otherEntityNum, 1);
+    EXPECT_EQ(screen->s.clientMask[0], ~1u);
+    EXPECT_EQ(screen->s.surfType, 7);
+    Ps(0).linkFlags |= 0x4;
+    hit(500, "torso_upper");
+    EXPECT_EQ(TempEvent(EV_BULLET_HIT)->s.un1, 4 | 2);
+}
+
 TEST_F(DamageBuiltinTest, DoDamageRefusesAnInfiniteSourceBeforeAnyDamage)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -117,6 +144,39 @@ TEST_F(DamageBuiltinTest, HealthSetters)
     EXPECT_EQ(g_entities[30].health, 100);
     EXPECT_EQ(Method(30, "getnormalhealth", {}).value, "100f");
     g_entities[30] = game_entity_t{};
+}
+
+TEST_F(DamageBuiltinTest, EffectsAndTheirChecks)
+{
+    GameTestWeapons weapons(false);
+    weapons.Register("fixture_rifle_mp", {{"weaponType", "bullet"}});
+    g_entities[30].r.inuse = 1;
+    g_entities[30].s.number = 30;
+    EXPECT_EQ(Method(30, "detonate", {}).error, "entity is not a grenade or projectile");
+    EXPECT_EQ(Method(30, "ismartyrdomgrenade", {}).value, "0");
+    g_entities[30].flags = 0x8000;
+    EXPECT_EQ(Method(30, "ismartyrdomgrenade", {}).value, "1");
+    EXPECT_EQ(Method(30, "fakefire", {E(30), V(0, 0, 0), S("fixture_rifle_mp"), I(3)}).error,
+              "Owner entity is not a player");
+    EXPECT_EQ(Method(30, "fakefire", {E(1), V(0, 0, 0), S(""), I(3)}).error, "Invalid weapon name");
+    EXPECT_EQ(Method(30, "fakefire", {E(1), V(0, 0, 0), S("fixture_rifle_mp"), I(0x1ff)}).error, "");
+    EXPECT_EQ(g_entities[30].s.lerp.eFlags & 0x40, 0x40);
+    EXPECT_EQ(g_entities[30].s.otherEntityNum, 1);
+    EXPECT_EQ(g_entities[30].s.un1, 0xff);
+    // A player fakes its fire through a temporary event at the origin.
+    Method(1, "fakefire", {E(1), V(40, 0, 20), S("fixture_rifle_mp"), I(2)});
+    const game_entity_t *fire = TempEvent(EV_FAKE_FIRE);
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->s.un1, 2);
+    g_entities[30] = game_entity_t{};
+
+    // The explosion effect one unit above the floor takes the floor's surface.
+    EXPECT_EQ(Error("grenadeexplosioneffect", {V(-100, -100, 0)}), "");
+    const game_entity_t *blast = TempEvent(EV_GRENADE_EXPLODE);
+    ASSERT_NE(blast, nullptr);
+    EXPECT_EQ(blast->r.currentOrigin[2], 1.0f);
+    EXPECT_EQ(blast->s.surfType, 0);
+    EXPECT_EQ(Error("glassradiusdamage", {V(0, 0, 0), F(100), F(50), F(10)}), "");
 }
 
 } // namespace
