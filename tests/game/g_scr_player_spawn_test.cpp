@@ -6,6 +6,7 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"
 #include "game/g_corpse.h"
+#include "game/g_spawnsystem_telemetry.h"
 
 namespace {
 
@@ -23,6 +24,17 @@ TEST_F(PlayerLifeTest, SpawnPlacesThePlayerAndEnterTimeIsKept)
     g_entities[30].r.inuse = 1;
     EXPECT_EQ(Method(30, "spawn", {V(0, 0, 0), V(0, 0, 0)}).error, "entity 30 is not a player");
     g_entities[30] = game_entity_t{};
+}
+
+// A spawn reason starts a new spawn instance for the telemetry; an undefined one does not.
+TEST_F(PlayerLifeTest, OnlyASpawnWithAReasonIsRecorded)
+{
+    const int before = SpawnSystem_GetSpawnInstance(0)->instanceId;
+    Method(0, "spawn", {V(16, 32, 8), V(0, 90, 0), [] { Scr_AddUndefined(kInst); }});
+    EXPECT_EQ(SpawnSystem_GetSpawnInstance(0)->instanceId, before);
+    Method(0, "spawn", {V(16, 32, 8), V(0, 90, 0), S("respawn")});
+    EXPECT_NE(SpawnSystem_GetSpawnInstance(0)->instanceId, before);
+    EXPECT_EQ(SpawnSystem_GetSpawnInstance(0)->flags & SPAWN_INSTANCE_MANUAL, SPAWN_INSTANCE_MANUAL);
 }
 
 TEST_F(PlayerLifeTest, SpectateMaskBits)

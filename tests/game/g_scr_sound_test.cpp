@@ -3,6 +3,7 @@
 #include "game/g_scr_player_test_support.h"
 
 #include "bgame/bg_event_numbers.h"
+#include "clientscript/scr_stringlist.h"
 #include "qcommon/com_sessionmode.h"
 #include "sound/snd_services_server.h"
 
@@ -83,6 +84,27 @@ TEST_F(SoundBuiltinTest, ClientEffectsAreSentToTheirPlayer)
     EXPECT_EQ(Method(kProp, "ispoisoned", {}).error, "USAGE: Must be called on a client\n");
     Method(1, "setcameraspikeactive", {I(1)});
     EXPECT_EQ(Ps(1).weapFlags & 0x800000, 0x800000u);
+}
+
+TEST_F(SoundBuiltinTest, SoundsOnTheEntityAndItsTags)
+{
+    Method(kProp, "playsoundwithnotify", {S("vo_go"), S("sounddone")});
+    const game_entity_t *notified = TempEvent(EV_SOUND_ALIAS_NOTIFY);
+    ASSERT_NE(notified, nullptr);
+    EXPECT_EQ(notified->s.loopSoundId, static_cast<int>(SND_GetAliasId("vo_go")));
+    EXPECT_EQ(notified->s.otherEntityNum, kProp);
+    ASSERT_NE(g_entities[kProp].soundNotifyString, 0);
+    EXPECT_STREQ(SL_ConvertToString(g_entities[kProp].soundNotifyString), "sounddone");
+    // The notify is the entity's until the sound ends; the test ends first.
+    SL_RemoveRefToString(g_entities[kProp].soundNotifyString);
+    g_entities[kProp].soundNotifyString = 0;
+    EXPECT_EQ(Method(kProp, "playsoundontag", {S("vo_go"), S("tag_flash")}).error,
+              "tag 'tag_flash' does not exist on entity with model ''");
+    EXPECT_EQ(Method(kProp, "playsoundontag", {S("vo_go"), S("TAG_ORIGIN")}).error, "");
+    // An empty alias plays nothing.
+    EXPECT_EQ(Method(kProp, "playsoundontag", {}).error, "");
+    Method(kProp, "stopsounds", {});
+    EXPECT_EQ(g_entities[kProp].r.svFlags & 0x01, 0);
 }
 
 TEST_F(SoundBuiltinTest, RumblesNeedAKnownName)
