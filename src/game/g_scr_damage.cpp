@@ -118,7 +118,6 @@ Weapon RegisteredWeapon(const char *name)
 struct PlayerDamage {
     game_entity_t *inflictor;
     game_entity_t *attacker;
-    int damage;
     int dflags;
     int mod;
     Weapon weapon;
@@ -485,7 +484,6 @@ void PlayerCmd_FinishPlayerDamage(scr_entref_t entref)
     if (damage <= 0 || !level_bgs.clientinfo[player->s.number].infoValid)
         return;
     PlayerDamage d = {};
-    d.damage = damage;
     if (!ReadPlayerDamage(&d))
         return;
     if (player->client->ps.pm_type == PM_DEAD) {

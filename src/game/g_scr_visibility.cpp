@@ -103,9 +103,9 @@ void SetTanning(game_entity_t *ent, bool on)
     word = on ? word | EF2_TANNING : word & ~EF2_TANNING;
 }
 
-} // namespace
-
-uint32_t GScr_GetClientMaskBit(unsigned int argIndex, const char *error)
+// The player argument's bit of clientMask; the script error for anything but a player below
+// com_maxclients, whose number could shift past the mask's one word.
+uint32_t ClientMaskBit(unsigned int argIndex, const char *error)
 {
     const game_entity_t *player = GScr_GetEntityValue(argIndex);
     const int maxClients = SV_MaxClients();
@@ -115,6 +115,8 @@ uint32_t GScr_GetClientMaskBit(unsigned int argIndex, const char *error)
     }
     return 1u << player->s.number;
 }
+
+} // namespace
 
 void ScrCmd_Show(scr_entref_t entref)
 {
@@ -152,13 +154,13 @@ void ScrCmd_ShowInDemo(scr_entref_t entref)
 void ScrCmd_SetVisibleToPlayer(scr_entref_t entref)
 {
     game_entity_t *ent = Self(entref);
-    ClientMask(ent) &= ~GScr_GetClientMaskBit(0, va("setVisibleToPlayer error: %s\n", kNotAPlayerError));
+    ClientMask(ent) &= ~ClientMaskBit(0, va("setVisibleToPlayer error: %s\n", kNotAPlayerError));
 }
 
 void ScrCmd_SetInvisibleToPlayer(scr_entref_t entref)
 {
     game_entity_t *ent = Self(entref);
-    const uint32_t bit = GScr_GetClientMaskBit(0, va("setInvisibleToPlayer error: %s\n", kNotAPlayerError));
+    const uint32_t bit = ClientMaskBit(0, va("setInvisibleToPlayer error: %s\n", kNotAPlayerError));
     const bool invisible = Scr_GetNumParam(kInst) < 2 || Scr_GetInt(kInst, 1) != 0;
     ClientMask(ent) = invisible ? ClientMask(ent) | bit : ClientMask(ent) & ~bit;
 }
@@ -186,7 +188,7 @@ void ScrCmd_SetVisibleToAllExceptTeam(scr_entref_t entref)
 void ScrCmd_ShowToPlayer(scr_entref_t entref)
 {
     game_entity_t *ent = Self(entref);
-    const uint32_t bit = GScr_GetClientMaskBit(0, "showToClient error: param must be a client entity\n");
+    const uint32_t bit = ClientMaskBit(0, "showToClient error: param must be a client entity\n");
     ent->s.lerp.eFlags &= ~EF_NODRAW;
     ClientMask(ent) &= ~bit;
 }

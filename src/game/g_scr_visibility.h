@@ -28,7 +28,3 @@ void ScrCmd_DisableAimAssist(scr_entref_t entref);
 void ScrCmd_StartTanning(scr_entref_t entref);
 void ScrCmd_StopBurning(scr_entref_t entref);
 void ScrCmd_UseWeaponHideTags(scr_entref_t entref);
-
-// The player argument's bit of clientMask; a script error, naming the method, for anything but a
-// player below com_maxclients.
-uint32_t GScr_GetClientMaskBit(unsigned int argIndex, const char *error);
