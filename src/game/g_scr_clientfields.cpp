@@ -137,7 +137,8 @@ const char *ClientSystemName(int slot)
     return text;
 }
 
-// The slot of a registered client system and its state as sent: spaces become '!' under "s".
+// The slot of a registered client system and its state as sent, into info (BIG_INFO_STRING
+// bytes): at most 1023 characters, spaces become '!', under "s".
 int ClientSysState(char *info)
 {
     const int slot = Scr_GetInt(kInst, 0);
@@ -292,7 +293,7 @@ void GScr_ClientSysRegister()
 
 void GScr_ClientSysSetState()
 {
-    char info[CLIENT_SYS_STATE_SIZE];
+    char info[BIG_INFO_STRING];
     const int slot = ClientSysState(info);
     if (slot >= 0)
         SV_SendServerCommand(nullptr, SV_CMD_RELIABLE, "%c %i %s", CLIENT_SYS_COMMAND, slot, info);
@@ -301,10 +302,13 @@ void GScr_ClientSysSetState()
 void PlayerCmd_ClientSysSetState(scr_entref_t entref)
 {
     const game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
-    char info[CLIENT_SYS_STATE_SIZE];
+    char info[BIG_INFO_STRING];
     const int slot = ClientSysState(info);
-    if (slot >= 0)
-        SV_SendGameCommandToClient(player->s.number, SV_CMD_RELIABLE, va("%c %i %s", CLIENT_SYS_COMMAND, slot, info));
+    if (slot < 0)
+        return;
+    char command[BIG_INFO_STRING + 16];
+    std::snprintf(command, sizeof(command), "%c %i %s", CLIENT_SYS_COMMAND, slot, info);
+    SV_SendGameCommandToClient(player->s.number, SV_CMD_RELIABLE, command);
 }
 
 void GScr_GetSnapshotIndexArray()

@@ -98,6 +98,9 @@ TEST_F(ClientFieldBuiltinTest, ClientSystemsTakeEightSlots)
     EXPECT_EQ(Method(0, "clientsyssetstate", {I(7), S("a b c")}).error, "");
     EXPECT_TRUE(SentToClient(0, "0 7 \\s\\a!b!c"));
     EXPECT_FALSE(SentToClient(1, "0 7 \\s\\a!b!c"));
+    // A state is cut to 1023 characters.
+    Method(0, "clientsyssetstate", {I(7), S(std::string(1500, 'x'))});
+    EXPECT_TRUE(SentToClient(0, "0 7 \\s\\" + std::string(1023, 'x')));
 }
 
 TEST_F(ClientFieldBuiltinTest, AnUnregisteredSystemIsRefused)
