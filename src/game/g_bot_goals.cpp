@@ -30,6 +30,8 @@ bot_goal_t *FindNamed(bot_t *bot, unsigned int name)
 
 void NotifyGoalName(bot_t *bot, unsigned int name, unsigned int result)
 {
+    if (!bot->ent)
+        return;
     Scr_AddConstString(SCRIPTINSTANCE_SERVER, result);
     GScr_Notify(bot->ent, static_cast<uint16_t>(name), 1);
 }
@@ -51,7 +53,9 @@ bot_t *Bot_GetClientRecord(server_client_t *cl)
     const int clientNum = static_cast<int>(cl - svs.clients);
     ASSERT(cl->bIsTestClient);
     ASSERT(clientNum < Dvar_GetInt(com_maxclients));
-    return Bot_GetRecord(clientNum);
+    bot_t *bot = Bot_GetRecord(clientNum);
+    bot->ent = cl->gentity;
+    return bot;
 }
 
 bool Bot_SetGoal(bot_t *bot, const float *point, path_node_t *node, float radius, int priority, unsigned int name)

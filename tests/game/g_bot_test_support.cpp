@@ -5,7 +5,9 @@
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_services_server.h"
+#include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "game/g_avoid.h"
 #include "game/g_main.h"
@@ -68,11 +70,17 @@ void BotGameTest::SetUp()
     MakePlayer(&m_clients[0], 0, true, 1);
     MakePlayer(&m_clients[1], 1, false, 2);
     Bot_InitAll();
+    Bot()->ent = BotEnt();
+    // The bot entity's script object, as its spawn would have made it, hears the notifies.
+    m_botObject = GetEntityId(SCRIPTINSTANCE_SERVER, 0, 0, 0);
+    Scr_AddRefToObject(SCRIPTINSTANCE_SERVER, m_botObject);
 }
 
 void BotGameTest::TearDown()
 {
     Bot_InitAll();
+    Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, m_botObject);
+    Scr_FreeEntityNum(SCRIPTINSTANCE_SERVER, 0, 0);
     gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
     m_added.push_back(0);
     m_added.push_back(1);

@@ -46,4 +46,5 @@ private:
     std::unique_ptr<server_client_t[]> m_clients;
     server_client_t *m_savedClients = nullptr;
     std::vector<int> m_added;
+    unsigned int m_botObject = 0;
 };
