@@ -38,6 +38,7 @@ void MakePlayer(server_client_t *cl, int num, bool bot, int team)
     ent->health = 100;
     ent->takedamage = 1;
     ent->avoidHandle = AVOID_HANDLE_NONE;
+    ent->s.lerp.faction.teamAndOwnerIndex = static_cast<uint16_t>(num * 16 + team);
     client->sess.sessionState = SESS_STATE_PLAYING;
     client->sess.cs.team = team;
     client->ps.clientNum = num;
