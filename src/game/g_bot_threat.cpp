@@ -298,7 +298,7 @@ void Bot_KickAngles(bot_t *bot)
 
 void Bot_ApplyWeaponKick(int clientNum, const vec3_t kickVelocity)
 {
-    if (clientNum < 0 || clientNum >= MAX_BOTS || !SV_IsTestClient(clientNum))
+    if (clientNum < 0 || clientNum >= MAX_BOTS || !svs.clients || !SV_IsTestClient(clientNum))
         return;
     bot_t *bot = Bot_GetRecord(clientNum);
     if (bot->ent && bot->ent->health > 0)

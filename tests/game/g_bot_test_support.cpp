@@ -141,3 +141,17 @@ std::vector<std::string> BotGameTest::ParamsOf(const char *name)
     }
     return params;
 }
+
+void BotGameTest::TakeReturned(const VariableValue *base, Returned *r)
+{
+    scrVmPub_t &vm = gScrVmPub[SCRIPTINSTANCE_SERVER];
+    // The arguments are gone once a value is pushed: a value above the base is the result.
+    if (vm.top == base || vm.outparamcount)
+        return;
+    r->value = *vm.top;
+    if (r->value.type == VAR_STRING)
+        r->text = SL_ConvertToString(r->value.u.stringValue);
+    Scr_RemoveRefToValue(SCRIPTINSTANCE_SERVER, vm.top);
+    --vm.top;
+    vm.inparamcount = 0;
+}

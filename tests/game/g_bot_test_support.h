@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clientscript/scr_vm.h"
 #include "game/g_bot.h"
 #include "game/g_local.h"
 #include "game/g_test_support.h"
@@ -39,6 +40,25 @@ protected:
     static std::vector<Notify> &Notifies();
     // The notifies of the bot entity's script object named name.
     static std::vector<std::string> ParamsOf(const char *name);
+
+    // A method run as a native call of the server's scripts: what it returned (with a string's
+    // text) and the script error it raised ("" when none).
+    struct Returned {
+        VariableValue value = {};
+        std::string text;
+        std::string error;
+    };
+    template <class Fn> static Returned Call(const std::vector<VariableValue> &args, Fn &&fn)
+    {
+        Returned r;
+        const VariableValue *base = gScrVmPub[SCRIPTINSTANCE_SERVER].top;
+        r.error = AsNative(args, [&] {
+            fn();
+            TakeReturned(base, &r);
+        });
+        return r;
+    }
+    static void TakeReturned(const VariableValue *base, Returned *r);
 
     std::optional<GameTestWeapons> m_weapons;
 
