@@ -1,16 +1,25 @@
 #include "game/g_scr_player_give.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "bgame/bg_player_state.h"
+#include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/g_bot.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_player_ammo.h"
 #include "game/g_scr_player_weapons.h"
 #include "game/g_weapon.h"
+#include "qcommon/com_print.h"
+#include "server/sv_client.h"
 #include "server/sv_game.h"
 #include "universal/q_shared.h"
 
@@ -58,6 +67,122 @@ void AddButton(scr_entref_t entref, const ButtonQuery &query)
     Scr_AddInt(kInst, ButtonPressed(GScr_GetPlayerEntityForMethod(entref)->client, query));
 }
 
+// A variant's internal name split at "_": the base name, attachments and other parts.
+enum : int {
+    NAME_PART_OTHER = 0,
+    NAME_PART_ATTACHMENT = 1,
+    NAME_PART_BASE = 2,
+    MAX_NAME_PARTS = 8,
+    ORDERED_NAME_PARTS = 7,
+    NAME_PART_TEXT = 64,
+    ATTACH_POINT_COUNT = 6, // "none" and the five points; any other name is no point
+    MAX_ATTACHMENT_TYPE = 29,
+    NAME_SIZE = 64,
+};
+
+const char *const kAttachPointNames[ATTACH_POINT_COUNT] = {"none", "top", "bottom", "trigger", "muzzle", "gunperk"};
+
+struct NamePart {
+    char text[NAME_PART_TEXT];
+    int kind;
+    int attachment;
+    int point;
+};
+
+int AttachPointIndex(const char *name)
+{
+    for (int i = 0; i < ATTACH_POINT_COUNT; ++i) {
+        if (*name && !strcmp(name, kAttachPointNames[i]))
+            return i;
+    }
+    return ATTACH_POINT_COUNT;
+}
+
+void SetPart(NamePart *part, const char *text, int length, int kind)
+{
+    *part = {};
+    I_strlcpy(part->text, text, std::min(length + 1, static_cast<int>(sizeof(part->text))));
+    part->kind = kind;
+    if (kind != NAME_PART_BASE) {
+        const int attachment = BG_GetAttachmentIndexFromName(part->text);
+        if (attachment >= 1 && attachment <= MAX_ATTACHMENT_TYPE) {
+            part->kind = NAME_PART_ATTACHMENT;
+            part->attachment = attachment;
+            part->point = BG_GetAttachmentPoint(attachment);
+        }
+    }
+}
+
+int SplitName(const char *name, NamePart *parts)
+{
+    int count = 0;
+    while (count < MAX_NAME_PARTS) {
+        const char *end = strchr(name, '_');
+        const int length = end ? static_cast<int>(end - name) : static_cast<int>(strlen(name));
+        SetPart(&parts[count], name, length, count == 0 ? NAME_PART_BASE : NAME_PART_OTHER);
+        ++count;
+        if (!end)
+            break;
+        name = end + 1;
+    }
+    return count;
+}
+
+// The base, one part per attach point 1 to 5 (empty when none) and the last part of the split.
+void OrderParts(const NamePart *split, int count, NamePart *ordered)
+{
+    ordered[0] = split[0];
+    for (int point = 1; point < ATTACH_POINT_COUNT; ++point) {
+        ordered[point] = {};
+        for (int i = 1; i < count; ++i) {
+            if (split[i].point == point) {
+                ordered[point] = split[i];
+                break;
+            }
+        }
+    }
+    ordered[ORDERED_NAME_PARTS - 1] = split[count - 1];
+}
+
+void BuildName(const NamePart *ordered, char *name, int size)
+{
+    I_strlcpy(name, ordered[0].text, size);
+    for (int i = 1; i < ORDERED_NAME_PARTS; ++i) {
+        const NamePart &part = ordered[i];
+        const bool named = part.kind == NAME_PART_OTHER || (part.point && part.attachment);
+        if (!part.text[0] || !named || (i == ORDERED_NAME_PARTS - 1 && part.kind == NAME_PART_BASE))
+            continue;
+        I_strncat(name, size, "_");
+        I_strncat(name, size, part.text);
+    }
+}
+
+// The first weapon of the point's next positions that names a loaded weapon; index 0 for none.
+Weapon NextAttachmentWeapon(int item, int point, NamePart *ordered)
+{
+    const int positions = BG_UnlockablesGetNumItemAttachmentsWithAttachPoint(item, point);
+    if (positions < 1)
+        return Weapon{};
+    int position = BG_UnlockablesGetAttachmentRankOnPoint(item, ordered[point].attachment, point);
+    for (int tries = 0; tries < positions; ++tries) {
+        position = (position + 1) % positions;
+        const int attachment = position ? BG_UnlockablesGetAttachmentOnPoint(item, point, position - 1) : 0;
+        NamePart &part = ordered[point];
+        part = {};
+        I_strlcpy(part.text, BG_GetAttachmentName(attachment), sizeof(part.text));
+        part.kind = NAME_PART_ATTACHMENT;
+        part.attachment = attachment;
+        part.point = point;
+        char name[NAME_SIZE];
+        BuildName(ordered, name, sizeof(name));
+        const Weapon weapon = Scr_RegisteredWeapon(name);
+        if (BG_GetWeaponIndex(weapon))
+            return weapon;
+        Com_DPrintf(CON_CHANNEL_DONT_FILTER, "Couldn't find weapon \"%s\"\n", name);
+    }
+    return Weapon{};
+}
+
 } // namespace
 
 void PlayerCmd_GiveWeapon(scr_entref_t entref)
@@ -85,6 +210,33 @@ void PlayerCmd_GiveWeapon(scr_entref_t entref)
         return;
     SV_SendGameCommandToClient(player->s.number, kGameCmdDroppable, va("%c \"%i\"", '?', 1));
     G_GivePlayerStartAmmo(player, weapon, heldBefore);
+}
+
+void PlayerCmd_GiveWeaponNextAttachment(scr_entref_t entref)
+{
+    game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
+    player_state_t *ps = &player->client->ps;
+    const Weapon previous = ps->weapon;
+    const int item = BG_GetWeaponIndex(previous) ? BG_UnlockablesGetItemIndexForWeapon(previous) : -1;
+    if (item < 0 || !BG_UnlockablesIsWeaponItem(item))
+        return;
+    const int point = AttachPointIndex(Scr_GetString(kInst, 0));
+    if (point == 0 || point >= ATTACH_POINT_COUNT)
+        return;
+    NamePart split[MAX_NAME_PARTS];
+    NamePart ordered[ORDERED_NAME_PARTS];
+    const int count = SplitName(BG_GetWeaponVariantDef(previous)->szInternalName, split);
+    OrderParts(split, count, ordered);
+    const Weapon next = NextAttachmentWeapon(item, point, ordered);
+    if (!BG_GetWeaponIndex(next) || !G_GivePlayerWeapon(ps, next, 0, 0))
+        return;
+    if (next.weaponData != previous.weaponData)
+        BG_TakePlayerWeapon(ps, previous);
+    SV_SendGameCommandToClient(player->s.number, kGameCmdDroppable, va("%c \"%i\"", '?', 1));
+    G_GivePlayerStartAmmo(player, next, false);
+    G_SelectWeapon(player->s.number, next);
+    if (SV_IsTestClient(player->s.number))
+        Bot_GetRecord(player->s.number)->wantedWeapon = next;
 }
 
 void PlayerCmd_UseButtonPressed(scr_entref_t entref)

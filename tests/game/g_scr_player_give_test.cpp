@@ -4,6 +4,7 @@
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_scr_player_give.h"
+#include "game/g_weapon.h"
 
 namespace {
 
@@ -28,6 +29,17 @@ TEST_F(ScrPlayerGiveTest, AVariantOutsideTheSixteenIsAnErrorAndAGivenWeaponComes
     EXPECT_EQ(60, BG_GetTotalAmmo(&Ps(), rifle));
     // An unknown name gives nothing and raises nothing.
     EXPECT_EQ("", AsNative({Str("no_such_weapon")}, [] { PlayerCmd_GiveWeapon(kHuman); }));
+}
+
+TEST_F(ScrPlayerGiveTest, TheNextAttachmentOfAWeaponWithoutAnUnlockableItemChangesNothing)
+{
+    const Weapon rifle = BG_MakeWeapon(m_weapons->Register("bt_plain_mp", {{"weaponType", "bullet"}}));
+    ASSERT_TRUE(G_GivePlayerWeapon(&Ps(), rifle, 0, 0));
+    Ps().weapon = rifle;
+    for (const char *point : {"top", "none", "", "sideways"})
+        EXPECT_EQ("", Call({Str(point)}, [] { PlayerCmd_GiveWeaponNextAttachment(kHuman); }).error) << point;
+    EXPECT_EQ(rifle.weaponData, Ps().weapon.weaponData);
+    EXPECT_NE(nullptr, BG_GetHeldWeapon(&Ps(), rifle));
 }
 
 TEST_F(ScrPlayerGiveTest, AButtonReadsPressedWhileDownOrLatchedAndUseNotDuringADive)
