@@ -646,11 +646,12 @@ static void SV_RemoveConnectingTestClients()
     }
 }
 
+// Test clients differ by their port alone, which the full address compare passes over.
 static server_client_t *SV_FindClientByAddress(netadr_t adr)
 {
     for (int i = 0; i < SV_MaxClients(); ++i) {
         server_client_t *cl = &svs.clients[i];
-        if (cl->header.state >= CS_CONNECTED && NET_CompareAdr(cl->netchan.remoteAddress, adr))
+        if (cl->header.state >= CS_CONNECTED && NET_CompareBaseAdr(cl->netchan.remoteAddress, adr))
             return cl;
     }
     return nullptr;
