@@ -25,6 +25,7 @@ void Fuzz_Init()
     s_clients = std::make_unique<server_client_t[]>(MAX_BOTS);
     std::memset(s_clients.get(), 0, sizeof(server_client_t) * MAX_BOTS);
     svs.clients = s_clients.get();
+    svs.clientCount = MAX_BOTS;
     Bot_InitAll();
 }
 

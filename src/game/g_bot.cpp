@@ -1,5 +1,6 @@
 #include "game/g_bot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -530,7 +531,7 @@ void G_BotThink(server_client_t *cl, user_cmd_t *cmd)
 
 bool Bot_LoadState(MemoryFile *memFile)
 {
-    const int maxClients = Dvar_GetInt(com_maxclients);
+    const int maxClients = std::min(Dvar_GetInt(com_maxclients), svs.clients ? svs.clientCount : 0);
     for (int i = 0; i < maxClients; ++i) {
         server_client_t *cl = &svs.clients[i];
         if (!cl->bIsTestClient)

@@ -68,6 +68,8 @@ void BotGameTest::SetUp()
     std::memset(m_clients.get(), 0, sizeof(server_client_t) * MAX_BOTS);
     m_savedClients = svs.clients;
     svs.clients = m_clients.get();
+    m_savedClientCount = svs.clientCount;
+    svs.clientCount = MAX_BOTS;
     MakePlayer(&m_clients[0], 0, true, 1);
     MakePlayer(&m_clients[1], 1, false, 2);
     Bot_InitAll();
@@ -91,6 +93,7 @@ void BotGameTest::TearDown()
     }
     m_added.clear();
     svs.clients = m_savedClients;
+    svs.clientCount = m_savedClientCount;
     GameTest::TearDown();
     m_clients.reset();
 }

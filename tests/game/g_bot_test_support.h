@@ -65,6 +65,7 @@ protected:
 private:
     std::unique_ptr<server_client_t[]> m_clients;
     server_client_t *m_savedClients = nullptr;
+    int m_savedClientCount = 0;
     std::vector<int> m_added;
     unsigned int m_botObject = 0;
 };
