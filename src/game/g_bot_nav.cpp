@@ -16,7 +16,8 @@
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/path_query.h"
-#include "game/path_services_botpath.h"
+#include "game/path_find.h"
+#include "game/path_follow.h"
 #include "game/pathnode.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_vm_native.h"
@@ -40,14 +41,6 @@ constexpr int kGlassTraceContents = 0x11;
 constexpr float kGlassTraceDist = 64.0f;
 constexpr int kSprintHoldMsec = 2999;
 
-// The claim counters: eight 4-bit counters in one word, team t in bits 4(t-1) to 4t-1. The
-// multiplayer graph keeps them in the second word of the danger marks (the first holds the
-// danger counters).
-uint32_t &ClaimWord(path_node_t *node)
-{
-    return reinterpret_cast<uint32_t &>(node->dynamic.dangerousNodeTime[1]);
-}
-
 bool IsClaimTeam(int team)
 {
     return team >= kBotTeamFirst && team <= kBotTeamLast;
@@ -63,17 +56,16 @@ player_state_t *BotPs(const bot_t *bot)
     return &bot->ent->client->ps;
 }
 
+// One claim more or less of a playing team on a node; the counter holds 0 to NODE_CLAIM_MAX.
 void AddClaim(path_node_t *node, int team, int delta)
 {
     if (!IsClaimTeam(team))
         return;
-    const int shift = 4 * (team - 1);
-    uint32_t &word = ClaimWord(node);
-    const int count = static_cast<int>((word >> shift) & 0xf) + delta;
+    const int count = Path_GetBotClaimCount(node, team) + delta;
     ASSERT(count >= 0 && count <= NODE_CLAIM_MAX);
     if (count < 0 || count > NODE_CLAIM_MAX)
         return;
-    word = (word & ~(0xfu << shift)) | (static_cast<uint32_t>(count) << shift);
+    Path_ChangeBotClaimCount(node, team, delta > 0);
 }
 
 // Claims on the points from..to-1 of the path.
@@ -269,9 +261,7 @@ path_node_t *Bot_GetPathPointNode(const path_t *path, int index)
 
 int Bot_GetNodeClaimCount(const path_node_t *node, int team)
 {
-    if (!IsClaimTeam(team))
-        return 0;
-    return static_cast<int>((ClaimWord(const_cast<path_node_t *>(node)) >> (4 * (team - 1))) & 0xf);
+    return IsClaimTeam(team) ? Path_GetBotClaimCount(node, team) : 0;
 }
 
 void Bot_ClaimNode(path_node_t *node, int team)
