@@ -4,7 +4,10 @@
 
 #include <cmath>
 
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapons.h"
 #include "game/g_bot_threat.h"
+#include "game/g_weapon.h"
 
 namespace {
 
@@ -61,6 +64,35 @@ TEST_F(BotThreatTest, APredictionRunsThePlayersVelocityForward)
     vec3_t out;
     Bot_PredictPosition(&g_entities[1], out, 2);
     EXPECT_FLOAT_EQ(10.0f, out[0]);
+}
+
+TEST_F(BotThreatTest, AWeaponKickReachesOnlyALivingBot)
+{
+    const vec3_t kick = {-30.0f, 5.0f, 0.0f};
+    Bot_ApplyWeaponKick(1, kick); // a human
+    Bot_ApplyWeaponKick(0, kick);
+    EXPECT_EQ(-30.0f, Bot()->kickVelocity[0]);
+    Bot()->kickVelocity[0] = 0.0f;
+    BotEnt()->health = 0;
+    Bot_ApplyWeaponKick(0, kick);
+    EXPECT_EQ(0.0f, Bot()->kickVelocity[0]);
+}
+
+TEST_F(BotThreatTest, AGrenadeOutOfReachStartsNoTossAndWaitsASecondBeforeTheNextTry)
+{
+    const Weapon frag = BG_MakeWeapon(m_weapons->Register(
+        "bt_frag_mp", {{"weaponType", "grenade"}, {"inventoryType", "offhand"}, {"offhandClass", "Frag Grenade"},
+                       {"projectileSpeed", "100"}, {"fuseTime", "3"}, {"clipSize", "2"}}));
+    ASSERT_TRUE(G_GivePlayerWeapon(&BotPs(), frag, 0, 0));
+    BG_SetAmmoInClip(&BotPs(), frag, 2);
+    vec3_t target = {5000.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(Bot_ThrowGrenade(BotClient(), target, frag));
+    EXPECT_EQ(level.time + 1000, Bot()->nextGrenadeTime);
+    EXPECT_EQ(0, BG_GetWeaponIndex(Bot()->grenadeWeapon));
+    // A reachable target within the second is not tried either.
+    vec3_t near = {100.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(Bot_ThrowGrenade(BotClient(), near, frag));
+    EXPECT_EQ(0.0f, near[2]);
 }
 
 } // namespace
