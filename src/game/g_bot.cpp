@@ -353,7 +353,7 @@ void Bot_UpdateWeapon(const bot_t *bot, const player_state_t *ps, user_cmd_t *cm
 
 void AimAtLookPoint(bot_t *bot, user_cmd_t *cmd)
 {
-    const player_state_t *ps = &bot->ent->client->ps;
+    const player_state_t *ps = Bot_GetPlayerState(bot);
     vec3_t eye, dir;
     G_GetPlayerEyeOrigin(ps, eye);
     Vec3Sub(bot->lookAt, eye, dir);
@@ -364,7 +364,7 @@ void AimAtLookPoint(bot_t *bot, user_cmd_t *cmd)
 // The decisions of a living bot.
 void Bot_Think(bot_t *bot, user_cmd_t *cmd, const user_cmd_t *last)
 {
-    player_state_t *ps = &bot->ent->client->ps;
+    player_state_t *ps = Bot_GetPlayerState(bot);
     if (Bot_MoveToFailsafeNode(bot, ps, cmd))
         return;
     if (ps->throwBackGrenadeTimeLeft > 0 && level.time % 1000 == 0) {
@@ -472,6 +472,11 @@ bot_t *Bot_GetRecord(int clientNum)
 {
     ASSERT(clientNum >= 0 && clientNum < MAX_BOTS);
     return &s_bots[clientNum];
+}
+
+player_state_t *Bot_GetPlayerState(const bot_t *bot)
+{
+    return &bot->ent->client->ps;
 }
 
 void Bot_InitAll()

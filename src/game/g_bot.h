@@ -12,6 +12,7 @@
 
 struct game_entity_t;
 struct path_node_t;
+struct player_state_t;
 struct server_client_t;
 struct MemoryFile;
 
@@ -105,6 +106,8 @@ void Bot_RegisterDvars();
 // The level's bot records (the game start hands them to the level).
 bot_t *G_GetBots();
 bot_t *Bot_GetRecord(int clientNum);
+// The player state of the bot's entity.
+player_state_t *Bot_GetPlayerState(const bot_t *bot);
 void Bot_InitAll();
 // Claims released, path cleared, zero-filled; the entity stays.
 void Bot_ResetRecord(bot_t *bot);

@@ -140,7 +140,7 @@ void Bot_TurnTowards(bot_aim_t *aim, float ads, float *view)
 
 void Bot_UpdateView(bot_t *bot, user_cmd_t *cmd)
 {
-    const player_state_t *ps = &bot->ent->client->ps;
+    const player_state_t *ps = Bot_GetPlayerState(bot);
     float view[2] = {bot->aim.viewPitch, bot->aim.viewYaw};
     Bot_TurnTowards(&bot->aim, ps->fWeaponPosFrac, view);
     bot->aim.viewPitch = view[0];

@@ -51,11 +51,6 @@ int BotTeam(const bot_t *bot)
     return bot->ent->client->sess.cs.team;
 }
 
-player_state_t *BotPs(const bot_t *bot)
-{
-    return &bot->ent->client->ps;
-}
-
 // One claim more or less of a playing team on a node; the counter holds 0 to NODE_CLAIM_MAX.
 void AddClaim(path_node_t *node, int team, int delta)
 {
@@ -139,7 +134,7 @@ void SetStickMove(user_cmd_t *cmd, float speed, const vec3_t local)
 
 void ViewOrigin(const bot_t *bot, vec3_t out)
 {
-    G_GetPlayerViewOrigin(BotPs(bot), out, true);
+    G_GetPlayerViewOrigin(Bot_GetPlayerState(bot), out, true);
 }
 
 bool OnGround(const player_state_t *ps)
@@ -149,7 +144,7 @@ bool OnGround(const player_state_t *ps)
 
 void UpdateSprint(const bot_t *bot, int speed, user_cmd_t *cmd)
 {
-    const player_state_t *ps = BotPs(bot);
+    const player_state_t *ps = Bot_GetPlayerState(bot);
     const bool slow = speed == 0 || Bot_GetYawError(bot) >= 5.0f ||
                       bot->path.fLookaheadDist < Dvar_GetFloat(bot_SprintDistance);
     bool sprint;
@@ -190,7 +185,7 @@ void SteerAtNegotiation(const bot_t *bot, float *speed, vec3_t dir)
 
 void StartMantle(bot_t *bot, const user_cmd_t *last, user_cmd_t *cmd)
 {
-    const player_state_t *ps = BotPs(bot);
+    const player_state_t *ps = Bot_GetPlayerState(bot);
     if ((ps->pm_flags & PMF_MANTLE) || !NodeHasFlags(NegotiationStartNode(&bot->path), BOT_NODE_MANTLE))
         return;
     if (!(bot->flags & BOT_FLAG_NEGOTIATION_JUMP) || (ps->mantleState.flags & MANTLE_FLAG_AVAILABLE)) {
@@ -373,7 +368,7 @@ void Bot_UpdateLookahead(bot_t *bot)
 {
     path_t *path = &bot->path;
     ASSERT(Path_Exists(path));
-    if (BotPs(bot)->pm_flags & (PMF_MANTLE | PMF_LADDER)) {
+    if (Bot_GetPlayerState(bot)->pm_flags & (PMF_MANTLE | PMF_LADDER)) {
         bot->aim.smoothedPitch = 0.0f;
         return;
     }
@@ -441,7 +436,7 @@ int Bot_GetMoveScale(const bot_t *bot)
 
 void Bot_UpdateMovement(bot_t *bot, user_cmd_t *cmd)
 {
-    const player_state_t *ps = BotPs(bot);
+    const player_state_t *ps = Bot_GetPlayerState(bot);
     float speed = static_cast<float>(Bot_GetMoveScale(bot));
     if (ps->pm_flags & PMF_MANTLE) {
         cmd->forwardmove = 0;
@@ -471,12 +466,12 @@ bool Bot_CanAvoid(const bot_t *bot)
     const path_t *path = &bot->path;
     if (NegotiationAtLookahead(path) && NodeHasFlags(NegotiationStartNode(path), BOT_NODE_MANTLE))
         return false;
-    return !(BotPs(bot)->pm_flags & (PMF_MANTLE | PMF_LADDER)) && BotTeam(bot) != 0;
+    return !(Bot_GetPlayerState(bot)->pm_flags & (PMF_MANTLE | PMF_LADDER)) && BotTeam(bot) != 0;
 }
 
 bool Bot_UpdateAvoidance(bot_t *bot, vec3_t dir)
 {
-    const player_state_t *ps = BotPs(bot);
+    const player_state_t *ps = Bot_GetPlayerState(bot);
     const path_t *path = &bot->path;
     vec3_t lookahead, adjusted;
     Vec3Mad(ps->origin, path->fLookaheadDist, path->lookaheadDir, lookahead);
@@ -522,7 +517,7 @@ bool Bot_NegotiationDone(const bot_t *bot)
     const path_t *path = &bot->path;
     if (!NegotiationAtLookahead(path) || !(bot->flags & BOT_FLAG_NEGOTIATION_JUMP))
         return false;
-    const player_state_t *ps = BotPs(bot);
+    const player_state_t *ps = Bot_GetPlayerState(bot);
     if (ps->mantleState.flags & MANTLE_FLAG_DONE)
         return true;
     const path_node_t *start = NegotiationStartNode(path);

@@ -52,11 +52,6 @@ constexpr int kFlagNoBotTarget = 0x20;
 constexpr int kPredictFrameMsec = 50;
 constexpr int kClientFlagNoclip = 0x1;
 
-player_state_t *BotPs(const bot_t *bot)
-{
-    return &bot->ent->client->ps;
-}
-
 bool IsFiringState(int state)
 {
     return state == WEAPON_FIRING || state == WEAPON_CONT_FIRE_LOOP;
@@ -148,6 +143,15 @@ bool IsThreatCandidate(const bot_t *bot, const game_entity_t *ent, int team)
     return !OwnedByBotSide(bot, ent, team);
 }
 
+// The launch speed squared: the sum of the weapon's four projectile speeds squared.
+float GrenadeSpeedSq(const WeaponDef *def)
+{
+    const float speeds[4] = {static_cast<float>(def->projectileSpeed), static_cast<float>(def->projectileSpeedForward),
+                             static_cast<float>(def->projectileSpeedUp),
+                             static_cast<float>(def->projectileSpeedRelativeUp)};
+    return speeds[0] * speeds[0] + speeds[1] * speeds[1] + speeds[2] * speeds[2] + speeds[3] * speeds[3];
+}
+
 float DirectionPitch(const vec3_t dir)
 {
     return -std::asin(std::clamp(dir[2], -1.0f, 1.0f)) * (180.0f / static_cast<float>(M_PI));
@@ -199,7 +203,7 @@ bool Bot_IsFacingEnemy(const bot_t *bot, const game_entity_t *candidate, float *
     if (len == 0.0f)
         len = 1.0f;
     vec3_t forward;
-    AnglesToVectors(BotPs(bot)->viewangles, forward, nullptr, nullptr);
+    AnglesToVectors(Bot_GetPlayerState(bot)->viewangles, forward, nullptr, nullptr);
     *facing = dx / len * forward[0] + dy / len * forward[1];
     *distSq = Vec3DistanceSq(from, to);
     return *distSq < kCloseDistSq ? *facing > kCloseFacing : *facing > threshold;
@@ -264,7 +268,7 @@ bool Bot_SightTracePassed(server_client_t *cl, const game_entity_t *target, cons
 {
     const bot_t *bot = Bot_GetClientRecord(cl);
     vec3_t eye;
-    G_GetPlayerViewOrigin(BotPs(bot), eye, true);
+    G_GetPlayerViewOrigin(Bot_GetPlayerState(bot), eye, true);
     return Bot_SightCheck(eye, point, bot->ent->s.number, target->s.number);
 }
 
@@ -284,7 +288,7 @@ void Bot_PredictPosition(const game_entity_t *ent, vec3_t out, int frames)
 
 void Bot_KickAngles(bot_t *bot)
 {
-    player_state_t *ps = BotPs(bot);
+    player_state_t *ps = Bot_GetPlayerState(bot);
     const float accel = KickAcceleration(ps);
     for (int step = 0; step < kKickSteps; ++step) {
         for (int axis = 0; axis < 3; ++axis)
@@ -348,10 +352,7 @@ bool Bot_SolveGrenadeToss(bot_t *bot, const vec3_t start, const vec3_t delta, fl
 {
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     const float g = -Dvar_GetFloat(bg_gravity);
-    const float s = std::sqrt(static_cast<float>(def->projectileSpeed) * def->projectileSpeed +
-                              static_cast<float>(def->projectileSpeedForward) * def->projectileSpeedForward +
-                              static_cast<float>(def->projectileSpeedUp) * def->projectileSpeedUp +
-                              static_cast<float>(def->projectileSpeedRelativeUp) * def->projectileSpeedRelativeUp);
+    const float s = std::sqrt(GrenadeSpeedSq(def));
     const float times[2] = {std::min(t1, t2), std::max(t1, t2)};
     vec3_t target;
     Vec3Add(start, delta, target);
@@ -379,13 +380,10 @@ bool Bot_GetGrenadeTossDir(bot_t *bot, const vec3_t target, Weapon weapon, vec3_
         return true;
     }
     vec3_t eye, d;
-    G_GetPlayerViewOrigin(BotPs(bot), eye, true);
+    G_GetPlayerViewOrigin(Bot_GetPlayerState(bot), eye, true);
     Vec3Sub(target, eye, d);
     const float g = -Dvar_GetFloat(bg_gravity);
-    const float s2 = static_cast<float>(def->projectileSpeed) * def->projectileSpeed +
-                     static_cast<float>(def->projectileSpeedForward) * def->projectileSpeedForward +
-                     static_cast<float>(def->projectileSpeedUp) * def->projectileSpeedUp +
-                     static_cast<float>(def->projectileSpeedRelativeUp) * def->projectileSpeedRelativeUp;
+    const float s2 = GrenadeSpeedSq(def);
     const float b = -4.0f * (g * d[2] + s2);
     const float c = 16.0f * g * g * Vec3LengthSq(d);
     if (c > b * b || g == 0.0f)
@@ -403,7 +401,7 @@ bool Bot_GetGrenadeTossDir(bot_t *bot, const vec3_t target, Weapon weapon, vec3_
 bool Bot_ThrowGrenade(server_client_t *cl, vec3_t target, Weapon weapon)
 {
     bot_t *bot = Bot_GetClientRecord(cl);
-    const player_state_t *ps = BotPs(bot);
+    const player_state_t *ps = Bot_GetPlayerState(bot);
     if (!Dvar_GetBool(bot_AllowGrenades) || !BG_GetWeaponIndex(weapon) || BG_GetTotalAmmo(ps, weapon) <= 0)
         return false;
     if (BG_GetWeaponIndex(bot->grenadeWeapon) || level.time < bot->nextGrenadeTime)
@@ -417,7 +415,7 @@ bool Bot_ThrowGrenade(server_client_t *cl, vec3_t target, Weapon weapon)
 
 bool Bot_UpdateGrenadeThrow(bot_t *bot, user_cmd_t *cmd)
 {
-    const player_state_t *ps = BotPs(bot);
+    const player_state_t *ps = Bot_GetPlayerState(bot);
     const Weapon weapon = bot->grenadeWeapon;
     vec3_t dir;
     if (!Bot_GetGrenadeTossDir(bot, bot->grenadeTarget, weapon, dir))
