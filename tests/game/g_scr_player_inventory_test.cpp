@@ -70,4 +70,35 @@ TEST_F(ScrPlayerInventoryTest, TakingTheCurrentWeaponClearsItAndABotSwitchesByIt
     EXPECT_NE("", AsNative({Str("none")}, [] { PlayerCmd_SwitchToWeapon(kBot); }));
 }
 
+TEST_F(ScrPlayerInventoryTest, AnImmediateSwitchClearsTheWeaponFirstAndAWeaponNotHeldIsNoSwitch)
+{
+    const Weapon rifle = Rifle();
+    player_state_t &ps = g_clients[1].ps;
+    ASSERT_TRUE(G_GivePlayerWeapon(&ps, rifle, 0, 0));
+    ps.weapon = rifle;
+    EXPECT_EQ(1, Call({Str("bt_rifle_mp")}, [] { PlayerCmd_SwitchToWeapon(kHuman); }).value.u.intValue);
+    EXPECT_EQ(rifle.weaponData, ps.weapon.weaponData);
+    EXPECT_EQ(1, Call({Str("bt_rifle_mp")}, [] { PlayerCmd_SwitchToWeaponImmediate(kHuman); }).value.u.intValue);
+    EXPECT_EQ(0u, ps.weapon.weaponData);
+    m_weapons->Register("bt_spare_mp", {{"weaponType", "bullet"}});
+    EXPECT_EQ(0, Call({Str("bt_spare_mp")}, [] { PlayerCmd_SwitchToWeapon(kHuman); }).value.u.intValue);
+}
+
+TEST_F(ScrPlayerInventoryTest, DisablingWeaponsEndsADiveAndTheSwitchesSetTheirBits)
+{
+    player_state_t &ps = g_clients[1].ps;
+    ps.pm_flags = 0x200000;
+    ps.velocity[0] = 300.0f;
+    ps.commandTime = 4321;
+    EXPECT_EQ("", Call({}, [] { PlayerCmd_DisableWeapons(kHuman); }).error);
+    EXPECT_EQ(0, ps.pm_flags);
+    EXPECT_EQ(0.0f, ps.velocity[0]);
+    EXPECT_EQ(4321, ps.lastDtpEnd);
+    Call({}, [] { PlayerCmd_DisableOffhandWeapons(kHuman); });
+    Call({}, [] { PlayerCmd_DisableWeaponCycling(kHuman); });
+    EXPECT_EQ(0x380u, ps.weapFlags);
+    Call({}, [] { PlayerCmd_EnableWeapons(kHuman); });
+    EXPECT_EQ(0x300u, ps.weapFlags);
+}
+
 } // namespace
