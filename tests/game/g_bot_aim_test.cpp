@@ -68,4 +68,13 @@ TEST_F(BotAimTest, TheAdsCurveTakesOverAboveOneDegree)
     Dvar_SetBool(aim_scale_view_axis, true);
 }
 
+TEST_F(BotAimTest, TheFastNormaliseScalesOnlyTheHorizontalPart)
+{
+    vec3_t v = {3.0f, 4.0f, 7.0f};
+    Vec2NormalizeFast(v);
+    EXPECT_NEAR(0.6f, v[0], 1e-3f);
+    EXPECT_NEAR(0.8f, v[1], 1e-3f);
+    EXPECT_EQ(7.0f, v[2]);
+}
+
 } // namespace
