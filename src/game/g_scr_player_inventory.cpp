@@ -19,6 +19,7 @@
 #include "game/g_items.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
+#include "game/g_scr_const.h"
 #include "game/g_scr_player_weapons.h"
 #include "game/g_spawn.h"
 #include "game/g_weapon.h"
@@ -397,10 +398,8 @@ void PlayerCmd_DropItem(scr_entref_t entref)
         Scr_Error(kInst, va("Could not drop Item \"%s\" does not exist or has not been pre-cached.", name), false);
         return;
     }
-    const char *tagName = Scr_GetNumParam(kInst) > 1 ? Scr_GetString(kInst, 1) : "tag_weapon_right";
-    const unsigned int tag = SL_GetLowercaseStringWithType(tagName, 0, 1);
+    const unsigned int tag = Scr_GetNumParam(kInst) > 1 ? Scr_GetConstLowercaseString(kInst, 1) : scr_const.tag_weapon_right;
     game_entity_t *item = Drop_WeaponDefault(player, weapon, tag);
-    SL_RemoveRefToString(tag);
     if (item)
         GScr_AddEntity(item);
 }

@@ -101,4 +101,14 @@ TEST_F(ScrPlayerInventoryTest, DisablingWeaponsEndsADiveAndTheSwitchesSetTheirBi
     EXPECT_EQ(0x300u, ps.weapFlags);
 }
 
+TEST_F(ScrPlayerInventoryTest, DroppingAnUnknownItemIsAnErrorAndOneNotHeldDropsNothing)
+{
+    EXPECT_EQ("Could not drop Item \"no_such_weapon\" does not exist or has not been pre-cached.",
+              Call({Str("no_such_weapon")}, [] { PlayerCmd_DropItem(kHuman); }).error);
+    Rifle();
+    const Returned dropped = Call({Str("bt_rifle_mp"), Str("TAG_WEAPON_LEFT")}, [] { PlayerCmd_DropItem(kHuman); });
+    EXPECT_EQ("", dropped.error);
+    EXPECT_EQ(VAR_UNDEFINED, dropped.value.type);
+}
+
 } // namespace
