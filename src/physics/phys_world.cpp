@@ -11,6 +11,7 @@
 #include "demo/demo_services_core.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_geom_ids.h"
+#include "physics/phys_hull.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_collision.h"
 #include "physics/phys_services_xdoll.h"
@@ -286,6 +287,7 @@ void Phys_Shutdown()
 {
     if (!physInited)
         return;
+    Phys_HullCacheClear();
     s_physUserDataList.teardown();
     memset(s_userRigidBodies, 0, sizeof(s_userRigidBodies));
     Phys_ShutdownBroadPhase();
@@ -329,6 +331,7 @@ void Phys_SubstepCallback()
 // the library into sub-steps of at most 50 ms.
 static void Phys_FrameAdvance(float seconds)
 {
+    Phys_HullCacheSweep();
     Sys_EnterCriticalSection(CRITSECT_PHYSICS_JOB);
     Phys_FlushGjkCachesAfterIdWrap();
     PIXBeginNamedEvent(0, "phys_frame_advance");
