@@ -109,7 +109,9 @@ void phys_wheel_collision(NitrousVehicle *v)
         const vec3_t start = {s.x, s.y, s.z}, end = {e.x, e.y, e.z};
         const vec3_t zero = {0.0f, 0.0f, 0.0f};
         TraceResults trace;
-        G_TraceCapsule(&trace, start, zero, zero, end, v->m_ent_num, WHEEL_TRACE_CONTENTS, nullptr);
+        IgnoreEntParams params;
+        IgnoreEntParams_Init(&params);
+        G_TraceCapsule(&trace, start, zero, zero, end, v->m_ent_num, WHEEL_TRACE_CONTENTS, &params);
         if (trace.fraction == 1.0f || trace.fraction == 0.0f) {
             rbc_wheel_clear_ground(wheel);
             v->m_wheel_surface[i] = 0;

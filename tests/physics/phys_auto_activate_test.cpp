@@ -8,24 +8,14 @@
 #include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/cm_local.h"
 #include "support/engine_env.h"
-#include "support/phys_game_world.h"
+#include "physics/phys_test_support.h"
 #include "vehicle/vehicle_def.h"
 #include "zk/physics/include/collision/contact_point_info.h"
 #include "zk/physics/include/phys_warning.h"
 
 namespace {
 
-class PhysAutoActivate : public testing::Test {
-protected:
-    PhysGameWorld world;
-
-    void SetUp() override { world.Start(); }
-    void TearDown() override
-    {
-        EXPECT_TRUE(world.Capture().fatals.empty());
-        world.Stop();
-    }
-};
+class PhysAutoActivate : public PhysWorldTest {};
 
 // One side of a contact: a body, its record and (optionally) its physics-object record.
 struct ContactSide {

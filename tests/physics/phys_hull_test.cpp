@@ -6,21 +6,11 @@
 #include "physics/phys_avl_map.h"
 #include "physics/phys_hull.h"
 #include "qcommon/cm_local.h"
-#include "support/phys_game_world.h"
+#include "physics/phys_test_support.h"
 
 namespace {
 
-class PhysHull : public testing::Test {
-protected:
-    PhysGameWorld world;
-
-    void SetUp() override { world.Start(); }
-    void TearDown() override
-    {
-        EXPECT_TRUE(world.Capture().fatals.empty());
-        world.Stop();
-    }
-};
+class PhysHull : public PhysWorldTest {};
 
 struct P {
     vec3_t v;

@@ -18,34 +18,18 @@
 #include "qcommon/common.h"
 #include "server/sv_main.h"
 #include "server/sv_thread_test_support.h"
+#include "physics/phys_test_support.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/phys_game_world.h"
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 
-namespace {
-
-// The server on the sample map with the worker threads and the main loop's 20 frames a second.
-void StartMainLoopWithSampleMap(FilesTestFileSystem &fs)
-{
-    StartServerWithSampleMap(fs);
-    Sys_SetTestLogicalCpuCount(8);
-    Sys_InitProcessors();
-    Sys_InitWorkerThreads();
-    CL_Init();
-    EngineEnv_SetInt("com_maxfps", 20);
-    EngineEnv_InstallFreshClock();
-    Com_InitFrameTiming();
-}
-
-} // namespace
-
 TEST(PhysWorldEndToEnd, MainLoopFramesStepTheWorldToTheServerTime)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartMainLoopWithSampleMap(fs);
+        PhysTest_StartMainLoopWithSampleMap(fs);
 
         // Made off the main thread, as game code on the server thread makes objects.
         physObjId box = PHYS_OBJ_ID_NULL;
@@ -86,7 +70,7 @@ TEST(PhysWorldEndToEnd, ABoxDroppedAboveTheFloorComesToRestOnIt)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartMainLoopWithSampleMap(fs);
+        PhysTest_StartMainLoopWithSampleMap(fs);
 
         Phys_Lock();
         const physObjId box = PhysTest_MakeBodyObject({-100.0f, 100.0f, 40.0f});
@@ -114,7 +98,7 @@ TEST(PhysWorldEndToEnd, TheCrateTakesABodyFromItsBrushModelAndSettlesOnTheFloor)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartMainLoopWithSampleMap(fs);
+        PhysTest_StartMainLoopWithSampleMap(fs);
         const game_entity_t *crate = nullptr;
         for (int i = 0; i < level.num_entities && !crate; ++i) {
             if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
@@ -154,7 +138,7 @@ TEST(PhysWorldEndToEnd, APhysicsGrenadeStopsTwoSecondsAfterItsLaunch)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartMainLoopWithSampleMap(fs);
+        PhysTest_StartMainLoopWithSampleMap(fs);
         game_entity_t *grenade = nullptr;
         for (int i = 0; i < level.num_entities && !grenade; ++i) {
             if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
