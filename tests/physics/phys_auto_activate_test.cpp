@@ -15,7 +15,7 @@
 
 namespace {
 
-class PhysAutoActivate : public PhysWorldTest {};
+class PhysAutoActivate : public PhysGameWorldTest {};
 
 // One side of a contact: a body, its record and (optionally) its physics-object record.
 struct ContactSide {

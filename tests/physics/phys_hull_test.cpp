@@ -10,7 +10,7 @@
 
 namespace {
 
-class PhysHull : public PhysWorldTest {};
+class PhysHull : public PhysGameWorldTest {};
 
 struct P {
     vec3_t v;

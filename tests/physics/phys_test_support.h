@@ -12,7 +12,7 @@
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 
-class PhysWorldTest : public testing::Test {
+class PhysGameWorldTest : public testing::Test {
 protected:
     PhysGameWorld world;
 
