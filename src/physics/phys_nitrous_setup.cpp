@@ -336,7 +336,10 @@ void NitrousVehicle::setup_wheels(int localClientNum)
 void NitrousVehicle::unpause()
 {
     lock();
-    if (is_physics_paused()) {
+    // A vehicle the game has not set up yet has nothing to build a body from.
+    if (!m_def || !m_xmodel || !m_params)
+        m_flags |= NVEH_FLAG_INVALID_MODEL;
+    else if (is_physics_paused()) {
         if (m_flags & NVEH_FLAG_INVALID_MODEL)
             setup_wheels(0);
         if (!(m_flags & NVEH_FLAG_INVALID_MODEL)) {

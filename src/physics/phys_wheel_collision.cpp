@@ -112,13 +112,21 @@ void phys_wheel_collision(NitrousVehicle *v)
         IgnoreEntParams params;
         IgnoreEntParams_Init(&params);
         G_TraceCapsule(&trace, start, zero, zero, end, v->m_ent_num, WHEEL_TRACE_CONTENTS, &params);
-        if (trace.fraction == 1.0f || trace.fraction == 0.0f) {
-            rbc_wheel_clear_ground(wheel);
-            v->m_wheel_surface[i] = 0;
-            continue;
-        }
-        Wheel_Touch(v, i, wheel, trace, start, end);
+        phys_wheel_apply_trace(v, i, trace, start, end);
     }
+}
+
+void phys_wheel_apply_trace(NitrousVehicle *v, int wheelIndex, const TraceResults &trace, const vec3_t start,
+                            const vec3_t end)
+{
+    rbc_wheel *wheel = v->m_wheel_constraint[wheelIndex];
+    // A ray that ends exactly on the ground, or starts in solid, finds none.
+    if (trace.fraction == 1.0f || trace.fraction == 0.0f) {
+        rbc_wheel_clear_ground(wheel);
+        v->m_wheel_surface[wheelIndex] = 0;
+        return;
+    }
+    Wheel_Touch(v, wheelIndex, wheel, trace, start, end);
 }
 
 void phys_run_wheel_collision_task()

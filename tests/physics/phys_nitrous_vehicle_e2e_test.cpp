@@ -56,7 +56,7 @@ TEST(PhysNitrousVehicleEndToEnd, AFourWheeledVehicleWithFullThrottleLandsOnItsWh
         PhysTest_StartMainLoopWithSampleMap(fs);
         // The model instances' empty duplicate-parts string (the client's start-up makes it).
         DObj_InitStrings();
-        VehicleTestModel model(VehicleTestModel::FourWheels(), VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+        VehicleTestModel model(VehicleTestModel::FourWheels(), VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf, true);
         const std::string text = VehicleFileText(VehicleFileNitrousCar());
         VehicleDef *def = BG_ParseVehicleFileBuffer("test_car", text.data(), static_cast<int>(text.size()), VehicleDefAlloc);
         ASSERT_NE(def, nullptr);

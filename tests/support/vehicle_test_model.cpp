@@ -6,7 +6,7 @@
 #include "universal/com_filedata.h"
 
 VehicleTestModel::VehicleTestModel(const std::vector<VehicleTestWheel> &wheels, const float boxCentre[3],
-                                   const float boxHalf[3], const char *name)
+                                   const float boxHalf[3], bool served, const char *name)
     : m_model(static_cast<int>(wheels.size()) + 1, name)
 {
     std::vector<std::string> names = {"tag_origin"};
@@ -35,7 +35,8 @@ VehicleTestModel::VehicleTestModel(const std::vector<VehicleTestWheel> &wheels, 
     model->collmapCount = 1;
     model->collmaps = m_collmaps;
     model->radius = 40.0f;
-    model->name = Hunk_SetDataForFile(FILE_DATA_KIND_XMODEL, name, model, SV_AllocXModelPrecache);
+    if (served)
+        model->name = Hunk_SetDataForFile(FILE_DATA_KIND_XMODEL, name, model, SV_AllocXModelPrecache);
 }
 
 std::vector<VehicleTestWheel> VehicleTestModel::FourWheels()

@@ -1,6 +1,6 @@
 #pragma once
-// A vehicle model for the physics vehicle tests, built in memory and served by the loose model
-// lookup under its name: the root "tag_origin", one bone per wheel tag given (base pose at the
+// A vehicle model for the physics vehicle tests, built in memory and, when asked, served by the
+// loose model lookup under its name (which takes the hunk): the root "tag_origin", one bone per wheel tag given (base pose at the
 // given point, no rotation), and a physics collision map of one box. Build it inside the test's
 // string pool and destroy it before the pool is checked.
 #include <string>
@@ -20,7 +20,7 @@ public:
     static constexpr const char *kName = "test_vehicle";
 
     VehicleTestModel(const std::vector<VehicleTestWheel> &wheels, const float boxCentre[3], const float boxHalf[3],
-                     const char *name = kName);
+                     bool served = false, const char *name = kName);
     VehicleTestModel(const VehicleTestModel &) = delete;
     VehicleTestModel &operator=(const VehicleTestModel &) = delete;
     XModel *Get() { return m_model.Get(); }
