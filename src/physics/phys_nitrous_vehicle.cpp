@@ -51,6 +51,15 @@ NitrousVehicle *NitrousVehicle_FromUserData(const phys_user_data *userData)
     return userData ? userData->ownerVehicle : nullptr;
 }
 
+NitrousVehicle *NitrousVehicle_ForEntity(int entityNum)
+{
+    for (NitrousVehicle *v = s_vehicles.first(); v; v = s_vehicles.next(v)) {
+        if (v->m_ent && v->m_ent_num == entityNum)
+            return v;
+    }
+    return nullptr;
+}
+
 NitrousVehicle *NitrousVehicle::add_vehicle(int key)
 {
     if (key != -1) {

@@ -226,5 +226,7 @@ struct NitrousVehicle {
 const VehiclePhysDef *NitrousVehicle_DefaultParams();
 // The orientation constraint's strengths from the block, by the body's mass.
 void NitrousVehicle_SetOrientationStrengths(NitrousVehicle *vehicle);
+// The vehicle of an entity number, null when it has none.
+NitrousVehicle *NitrousVehicle_ForEntity(int entityNum);
 // The vehicle whose physics object this is, null for others.
 NitrousVehicle *NitrousVehicle_FromUserData(const phys_user_data *userData);

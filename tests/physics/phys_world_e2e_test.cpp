@@ -12,6 +12,7 @@
 #include "game/g_mover.h"
 #include "universal/com_vector.h"
 #include "game/g_scr_const.h"
+#include "physics/phys_auto_rigid_body.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_server.h"
 #include "physics/phys_world.h"
@@ -175,3 +176,28 @@ TEST(PhysWorldEndToEnd, APhysicsGrenadeStopsTwoSecondsAfterItsLaunch)
     });
 }
 
+
+// The crate moves by script and has no physics object: a box dropped on it meets it through its
+// auto rigid body and rests on its top instead of falling through to the floor.
+TEST(PhysWorldEndToEnd, ABoxDroppedOnTheScriptCrateRestsOnItsAutoBody)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        PhysTest_StartMainLoopWithSampleMap(fs);
+        Phys_Lock();
+        const physObjId box = PhysTest_MakeBodyObject({0.0f, 0.0f, 60.0f});
+        Phys_Unlock();
+        ASSERT_NE(box, PHYS_OBJ_ID_NULL);
+        const int serverStart = SV_GetServerTime();
+        for (int frame = 0; frame < 200 && SV_GetServerTime() - serverStart < 3000; ++frame) {
+            EngineEnv_SetNow(EngineEnv_Now() + 50);
+            Com_Frame();
+            SV_WaitServer();
+        }
+        vec3_t origin, axis[3];
+        Phys_ObjGetTransform(box, origin, axis);
+        EXPECT_GT(origin[2], 32.0f);
+        EXPECT_LT(origin[2], 35.0f); // half the unit box and the two shapes' margins above the top
+        EXPECT_EQ(phys_auto_rigid_body_count(), 1);
+    });
+}
