@@ -38,6 +38,8 @@ protected:
     {
         PhysGameWorldTest::SetUp();
         // Loose models: the set-up asks whether the model is the missing-model stand-in.
+        const dvar_t *before = Dvar_FindByName("useFastFile");
+        m_fastFilesBefore = !before || Dvar_GetBool(before);
         EngineEnv_SetBool("useFastFile", false);
         m_savedConst = scr_const;
         const std::pair<uint16_t *, const char *> tags[] = {
@@ -64,6 +66,7 @@ protected:
             SL_RemoveRefToString(s);
         scr_const = m_savedConst;
         g_defMemory.clear();
+        EngineEnv_SetBool("useFastFile", m_fastFilesBefore);
         PhysGameWorldTest::TearDown();
     }
 
@@ -115,6 +118,7 @@ protected:
     std::optional<VehicleTestModel> m_model;
     scr_const_t m_savedConst;
     std::vector<uint16_t> m_strings;
+    bool m_fastFilesBefore = true;
 };
 
 TEST_F(PhysNitrousVehicle, TheRegistrySharesAKeyAndCountsItsReferences)
