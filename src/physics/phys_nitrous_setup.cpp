@@ -158,8 +158,13 @@ float Nveh_MaxAngularSpeed(const VehicleDef *def)
 {
     if (def->cameraMode == CAMERA_MODE_HOVER)
         return 7.0f;
-    if (def->type == VEH_TYPE_TANK || def->cameraMode == CAMERA_MODE_HORSE || def->isFourWheelSteering)
-        return def->rotRate * (static_cast<float>(M_PI) / 180.0f);
+    if (def->type == VEH_TYPE_TANK || def->cameraMode == CAMERA_MODE_HORSE || def->isFourWheelSteering) {
+        const float rate = def->rotRate * (static_cast<float>(M_PI) / 180.0f);
+        // The rate comes from the vehicle file: one that is not a number is refused.
+        if (rate == rate)
+            return rate;
+        Com_PrintWarning(CON_CHANNEL_PHYS, "vehicle %s: rotRate is not a number\n", def->name);
+    }
     return 10.0f;
 }
 

@@ -404,6 +404,14 @@ void Step_WallDriving(NitrousVehicle *v, float dt)
     const float g = Dvar_GetFloat(phys_gravity) * Dvar_GetFloat(phys_vehicleGravityMultiplier);
     const phys_vec3 target = len > 0.0f ? sum * (g / len) : body->m_gravity;
     body->m_gravity = body->m_gravity + (target - body->m_gravity) * (rate * dt);
+    const float magnitude = Vec3Length(body->m_gravity);
+    if (Dvar_GetBool(phys_drawNitrousVehicle) && magnitude > 0.0f) {
+        const phys_vec3 &at = body->position();
+        const phys_vec3 tip = at + body->m_gravity * (-8.0f / magnitude);
+        const vec3_t from = {at.x, at.y, at.z}, to = {tip.x, tip.y, tip.z};
+        const vec4_t colour = {1.0f, 1.0f, 0.0f, 1.0f};
+        PhysDebug_Line(from, to, colour);
+    }
 }
 
 void Step_WheelSound(NitrousVehicle *v, int i, float dt)

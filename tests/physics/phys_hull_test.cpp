@@ -6,6 +6,7 @@
 #include "physics/phys_avl_map.h"
 #include "physics/phys_hull.h"
 #include "qcommon/cm_local.h"
+#include "xanim/xmodel.h"
 #include "physics/phys_test_support.h"
 
 namespace {
@@ -112,6 +113,34 @@ TEST_F(PhysHull, ASourceAskedForInTwoFramesIsBuiltOnceAndFreedAtTheSweepAfterItI
     CollisionBrush flat = brush;
     flat.numverts = 2;
     EXPECT_EQ(Phys_HullForBrush(&flat), nullptr);
+    EXPECT_EQ(Phys_HullCacheCount(), 0);
+}
+
+TEST_F(PhysHull, ACollisionMapGivesOneMeshPerBrushGeometryInOneEntry)
+{
+    vec3_t tetra[4] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}};
+    vec3_t flat[3] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
+    CollisionBrush brushes[3] = {};
+    brushes[0].numverts = 4;
+    brushes[0].verts = tetra;
+    brushes[1].numverts = 3;
+    brushes[1].verts = flat; // refused: no area
+    brushes[2] = brushes[0];
+    CollmapGeom geoms[4] = {};
+    geoms[0].brush = &brushes[0];
+    geoms[1].brush = &brushes[1];
+    geoms[2].brush = nullptr; // a box: no brush points
+    geoms[3].brush = &brushes[2];
+    const CollmapGeomList collmap = {4, geoms, 1};
+    static int key;
+    phys_hull_mesh_t *chain = Phys_HullForCollmap(&collmap, &key);
+    ASSERT_NE(chain, nullptr);
+    ASSERT_NE(chain->next, nullptr);
+    EXPECT_EQ(chain->next->next, nullptr);
+    EXPECT_EQ(chain->key, &key);
+    EXPECT_EQ(Phys_HullCacheCount(), 1);
+    Phys_HullCacheSweep();
+    Phys_HullCacheSweep();
     EXPECT_EQ(Phys_HullCacheCount(), 0);
 }
 

@@ -166,6 +166,19 @@ TEST_F(PhysNitrousVehicle, Past256VehiclesTheExtraOnesAreUnlistedButStillStep)
         EXPECT_TRUE(seen[i]) << i; // dense after the removal
 }
 
+TEST_F(PhysNitrousVehicle, WhenThePhysicsMemoryRunsOutAddVehicleGivesNull)
+{
+    EngineAssertCapture asserts;
+    int made = 0;
+    while (made < 100000 && NitrousVehicle::add_vehicle(-1))
+        ++made;
+    EXPECT_LT(made, 100000);
+    EXPECT_GT(made, 256);
+    EXPECT_EQ(NitrousVehicle::live_count(), made);
+    EXPECT_EQ(asserts.Count(), 0);
+    EXPECT_TRUE(world.Capture().fatals.empty());
+}
+
 TEST_F(PhysNitrousVehicle, InputsOutOfRangeAreClampedNotStored)
 {
     NitrousVehicle *v = NitrousVehicle::add_vehicle(-1);
