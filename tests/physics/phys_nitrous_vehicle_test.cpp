@@ -373,4 +373,32 @@ TEST_F(PhysNitrousVehicleStep, SteeringWithNoDrivenWheelOrNoScaleKeepsFullSpeedA
     EXPECT_TRUE(std::isfinite(v->m_wheel_yaw[1]));
 }
 
+TEST_F(PhysNitrousVehicleStep, TheHandBrakeHoldsItsFrictionForAThirdOfASecondAndABoatRevsUp)
+{
+    VehicleDef *def = Def(VehicleFileNitrousCar(), {{"nitrous_tire_fric_hand_brake", "0.5"}});
+    NitrousVehicle *v = Vehicle(def);
+    v->set_hand_brake(1.0f);
+    v->step(0.01f);
+    EXPECT_FLOAT_EQ(v->m_side_fric, 0.5f);
+    v->set_hand_brake(0.0f);
+    v->set_throttle(0.0f);
+    for (int i = 0; i < 25; ++i)
+        v->step(0.01f);
+    EXPECT_FLOAT_EQ(v->m_side_fric, 0.5f); // 0.25 s after release
+    for (int i = 0; i < 10; ++i)
+        v->step(0.01f);
+    EXPECT_FLOAT_EQ(v->m_side_fric, def->nitrousVehParams.tireFricSide);
+
+    NitrousVehicle *boat = Vehicle(Def(VehicleFileNitrousCar(), {{"type", "boat"}}), {});
+    boat->set_throttle(0.2f);
+    float before = boat->m_rpm;
+    for (int i = 0; i < 20; ++i) {
+        boat->step(0.05f);
+        EXPECT_GT(boat->m_rpm, before);
+        before = boat->m_rpm;
+    }
+    EXPECT_GT(boat->m_rpm, 0.7f);
+    EXPECT_LE(boat->m_rpm, 1.0f);
+}
+
 } // namespace
