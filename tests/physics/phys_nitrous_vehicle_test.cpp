@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,13 +11,16 @@
 #include "clientscript/scr_stringlist.h"
 #include "game/g_scr_const.h"
 #include "physics/phys_nitrous_vehicle.h"
+#include "game/g_local.h"
 #include "physics/phys_objects.h"
+#include "physics/phys_services_server.h"
 #include "physics/phys_test_support.h"
 #include "physics/phys_wheel_collision.h"
 #include "qcommon/cm_traceresults.h"
 #include "support/vehicle_file_writer.h"
 #include "support/vehicle_test_model.h"
 #include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_record.h"
 #include "zk/physics/include/physics_system.h"
 #include "zk/physics/include/rigid_body.h"
 
@@ -177,6 +181,21 @@ TEST_F(PhysNitrousVehicle, WhenThePhysicsMemoryRunsOutAddVehicleGivesNull)
     EXPECT_EQ(NitrousVehicle::live_count(), made);
     EXPECT_EQ(asserts.Count(), 0);
     EXPECT_TRUE(world.Capture().fatals.empty());
+}
+
+TEST_F(PhysNitrousVehicle, EachServerFrameClearsTheCommandsOfServerVehiclesWithoutADriver)
+{
+    static game_entity_t ent;
+    static scr_vehicle_t record;
+    memset(&ent, 0, sizeof(ent));
+    ent.vehicle = &record;
+    NitrousVehicle *server = NitrousVehicle::add_vehicle(-1), *client = NitrousVehicle::add_vehicle(-1);
+    server->m_ent = &ent;
+    server->m_controls.cmd.forwardmove = 127;
+    client->m_controls.cmd.forwardmove = 127; // a client vehicle has no server entity
+    G_ClearVehicleInputs();
+    EXPECT_EQ(server->m_controls.cmd.forwardmove, 0);
+    EXPECT_EQ(client->m_controls.cmd.forwardmove, 127);
 }
 
 TEST_F(PhysNitrousVehicle, InputsOutOfRangeAreClampedNotStored)
