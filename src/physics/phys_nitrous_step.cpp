@@ -221,11 +221,6 @@ void Step_Steering(NitrousVehicle *v, float dt)
     }
 }
 
-float Step_TopSpeed(const NitrousVehicle *v)
-{
-    return v->get_max_speed();
-}
-
 // Springs follow the throttle; contact changes become events.
 void Step_Springs(NitrousVehicle *v)
 {
@@ -270,7 +265,6 @@ void Step_Springs(NitrousVehicle *v)
 
 void Step_EngineSpeed(NitrousVehicle *v, float dt)
 {
-    const VehiclePhysDef *p = v->m_params;
     const bool peelOut = v->is_peeling_out();
     bool spinning = peelOut && v->m_throttle > 0.7f;
     if (v->m_def->type != VEH_TYPE_TANK) {
@@ -283,7 +277,7 @@ void Step_EngineSpeed(NitrousVehicle *v, float dt)
             }
         }
     }
-    const float top = Step_TopSpeed(v);
+    const float top = v->get_max_speed();
     float r = top != 0.0f ? std::fabs(v->m_forward_vel / top) * std::fabs(v->m_throttle) : 0.0f;
     if (v->m_def->type == VEH_TYPE_BOAT) {
         r = std::fmax(r, v->m_throttle * 0.8f);
@@ -292,7 +286,6 @@ void Step_EngineSpeed(NitrousVehicle *v, float dt)
     }
     if (spinning)
         r = std::fmax(r, 0.8f);
-    (void)p;
     if (std::fabs(r - v->m_rpm) <= 0.001f) {
         v->m_rpm = r;
         return;
@@ -418,7 +411,7 @@ void Step_WheelSound(NitrousVehicle *v, int i, float dt)
 {
     const rbc_wheel *w = v->m_wheel_constraint[i];
     nitrous_wheel_sound_t &sound = v->m_wheel_sound[i];
-    const float top = Step_TopSpeed(v);
+    const float top = v->get_max_speed();
     int state = NVEH_WHEEL_ROLLING;
     float intensity = top != 0.0f ? v->m_forward_vel / top : 0.0f;
     if (!Step_WheelInContact(w)) {

@@ -3,8 +3,7 @@
 
 void SND_InitGlobals();
 
-// The boat engine's console variables the physics vehicles read, registered with the globals;
-// their defaults before that.
+// The boat engine's console variables ("snd_boat_current_rpm" too, for the vehicle debug text),
+// registered with the globals; the physics vehicles read their defaults before that.
 bool SND_BoatUsingLerpRpm();
 float SND_BoatLerpRpm();
-float SND_BoatCurrentRpm();
