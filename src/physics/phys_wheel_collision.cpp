@@ -2,10 +2,13 @@
 
 #include <atomic>
 
+#include "DynEntity/dynent_services_client.h"
+#include "DynEntity/dynent_services_load.h"
 #include "game/g_local.h"
 #include "physics/phys_auto_rigid_body.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
+#include "qcommon/cm_local.h"
 #include "qcommon/cm_traceresults.h"
 #include "server/sv_world.h"
 #include "universal/com_vector.h"
@@ -21,6 +24,7 @@ constexpr int WHEEL_TRACE_CONTENTS = 0x211;
 constexpr float WHEEL_RAY_RAISE = 0.3f;
 constexpr int ENTITY_NONE = 1023;
 constexpr int ENTITY_WORLD = 1022;
+constexpr int DYNENT_ID_NONE = 0xFFFF;
 
 // The vehicles the jobs share out: each takes the one at the cursor by moving it on.
 std::atomic<NitrousVehicle *> s_wheelCursor;
@@ -69,12 +73,30 @@ void Wheel_Touch(NitrousVehicle *v, int i, rbc_wheel *wheel, const TraceResults 
     wheel->m_side_friction_ratio = v->m_side_fric * f;
 }
 
+// A dynamic entity hit: its physics object, made now when its type simulates and it has a preset.
+physObjId Wheel_DynEntBody(const TraceResults *results)
+{
+    const int drawType = results->hitType == TRACE_HITTYPE_DYNENT_MODEL ? DYNENT_DRAW_MODEL : DYNENT_DRAW_BRUSH;
+    const int id = results->hitId;
+    if (id == DYNENT_ID_NONE || id >= cm.dynEntCount[drawType] || !cm.dynEntDefList[drawType])
+        return PHYS_OBJ_ID_NULL;
+    if (void *obj = DynEnt_GetClientPhysObj(id, drawType))
+        return static_cast<physObjId>(obj);
+    const DynEntityDef *def = &cm.dynEntDefList[drawType][id];
+    const DynEntityProps *props = DynEnt_GetEntityProps(def->type);
+    if (props && props->usePhysics && def->physPreset)
+        DynEntCl_CreatePhysObj(def, id, drawType);
+    return static_cast<physObjId>(DynEnt_GetClientPhysObj(id, drawType));
+}
+
 } // namespace
 
 rigid_body *phys_trace_hit_body(const TraceResults *results)
 {
     physObjId id = PHYS_OBJ_ID_NULL;
-    if (results->hitType == TRACE_HITTYPE_ENTITY) {
+    if (results->hitType == TRACE_HITTYPE_DYNENT_MODEL || results->hitType == TRACE_HITTYPE_DYNENT_BRUSH) {
+        id = Wheel_DynEntBody(results);
+    } else if (results->hitType == TRACE_HITTYPE_ENTITY) {
         const int num = Trace_GetEntityHitId(results);
         if (num != ENTITY_NONE && num != ENTITY_WORLD && num >= 0 && num < MAX_GENTITY_COUNT) {
             game_entity_t *ent = &g_entities[num];

@@ -5,6 +5,9 @@
 #include "bgame/bg_trajectory.h"
 #include "game/g_local.h"
 #include "physics/phys_auto_rigid_body.h"
+#include "physics/phys_objects.h"
+#include "physics/phys_wheel_collision.h"
+#include "qcommon/cm_traceresults.h"
 #include "physics/phys_test_support.h"
 #include "universal/com_vector.h"
 #include "zk/physics/include/physics_system.h"
@@ -82,6 +85,31 @@ TEST_F(PhysAutoRigidBody, AModelWithoutCollisionGetsNoBodyAndRemovalOfNoneDoesNo
     ASSERT_NE(phys_auto_rigid_body_collide(&m_mover), nullptr);
     phys_auto_rigid_body_remove(&m_mover);
     EXPECT_EQ(phys_auto_rigid_body_count(), 0);
+}
+
+// A wheel's trace names what it stands on: an entity's physics object, else its auto body, else
+// (and for dynamic entities, none being loaded here) the world.
+TEST_F(PhysAutoRigidBody, ATraceHitGivesTheBodyOfWhatItHit)
+{
+    game_entity_t saved;
+    memcpy(&saved, &g_entities[100], sizeof(saved));
+    game_entity_t *ent = &g_entities[100];
+    memcpy(ent, &m_mover, sizeof(*ent));
+    ent->s.number = 100;
+    TraceResults trace = {};
+    trace.hitType = TRACE_HITTYPE_ENTITY;
+    trace.hitId = 100;
+    EXPECT_EQ(phys_trace_hit_body(&trace), phys_get_world_rigid_body());
+    rigid_body *autoBody = phys_auto_rigid_body_collide(ent);
+    EXPECT_EQ(phys_trace_hit_body(&trace), autoBody);
+    const physObjId object = PhysTest_MakeBodyObject({0.0f, 0.0f, 0.0f});
+    ent->physObjId = static_cast<int32_t>(reinterpret_cast<intptr_t>(object));
+    EXPECT_EQ(phys_trace_hit_body(&trace), object->body);
+    trace.hitType = TRACE_HITTYPE_DYNENT_MODEL;
+    trace.hitId = 0;
+    EXPECT_EQ(phys_trace_hit_body(&trace), phys_get_world_rigid_body());
+    Phys_ObjDestroy(object);
+    memcpy(&g_entities[100], &saved, sizeof(saved));
 }
 
 } // namespace
