@@ -42,12 +42,8 @@ struct ScratchState {
 };
 ScratchState s_scratch[MAX_ANIMSTATES];
 
-unsigned int DoneString()
-{
-    if (const unsigned int done = SL_FindString("done"))
-        return done;
-    return SL_GetString("done", 0);
-}
+// References the loaded definitions hold on "done", the default notify every state shares.
+int s_doneRefs;
 
 void ReleaseStateStrings(const AnimState &state, const AnimSubState *subStates, unsigned int done)
 {
@@ -66,7 +62,7 @@ struct ScratchScope {
     bool kept = false;
     ScratchScope()
     {
-        done = DoneString();
+        done = SL_GetString("done", 0);
         for (ScratchState &s : s_scratch) {
             std::memset(&s, 0, sizeof(s));
             s.state.notify = static_cast<uint16_t>(done);
@@ -74,8 +70,11 @@ struct ScratchScope {
     }
     ~ScratchScope()
     {
-        if (kept)
+        if (kept) {
+            ++s_doneRefs;
             return;
+        }
+        SL_RemoveRefToString(done);
         for (int i = 0; i < count; ++i)
             ReleaseStateStrings(s_scratch[i].state, s_scratch[i].subStates, done);
     }
@@ -382,6 +381,8 @@ void BG_FreeAnimStateDefs()
         for (int i = 0; def.states && i < def.size; ++i)
             ReleaseStateStrings(def.states[i], def.states[i].subStates, done);
     }
+    for (; s_doneRefs > 0; --s_doneRefs)
+        SL_RemoveRefToString(done);
     std::memset(s_animStateDefs, 0, sizeof(s_animStateDefs));
     std::memset(s_entityAnimStateDefs, 0, sizeof(s_entityAnimStateDefs));
 }
