@@ -10,24 +10,8 @@
 
 namespace {
 
-// The drawn weapon's world model in the right hand, as the server's hook adds it.
-int AddHeldGun(DObjModel *models, int count, clientinfo_t *ci, int)
-{
-    if (!BG_GetWeaponIndex(ci->weapon))
-        return count;
-    models[count] = {};
-    models[count].model = BG_GetWeaponDef(ci->weapon)->worldModel[0];
-    models[count].boneName = static_cast<uint16_t>(SL_FindString("tag_weapon_right"));
-    return count + 1;
-}
-
 class PlayerModelAssemblyTest : public PlayerModelTest {
 protected:
-    void SetUp() override
-    {
-        PlayerModelTest::SetUp();
-        m_side->state.addHeldWeaponModel = AddHeldGun;
-    }
     int Build(entity_state_t *es, int attachFlags = 0)
     {
         BG_UpdatePlayerDObj(-1, m_side->Get(kClient), es, m_ci, attachFlags);

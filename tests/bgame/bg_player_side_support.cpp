@@ -1,14 +1,32 @@
 #include "bgame/bg_player_side_support.h"
 
 #include "bgame/bg_player_model.h"
+#include "bgame/bg_weapons.h"
+#include "clientscript/scr_stringlist.h"
 
 FakeModelSide *FakeModelSide::s_current = nullptr;
+
+namespace {
+
+// The drawn weapon's world model in the right hand, as the server's hook adds it.
+int AddHeldGun(DObjModel *models, int count, clientinfo_t *ci, int)
+{
+    if (!BG_GetWeaponIndex(ci->weapon))
+        return count;
+    models[count] = {};
+    models[count].model = BG_GetWeaponDef(ci->weapon)->worldModel[0];
+    models[count].boneName = static_cast<uint16_t>(SL_FindString("tag_weapon_right"));
+    return count + 1;
+}
+
+} // namespace
 
 FakeModelSide::FakeModelSide()
 {
     s_current = this;
     state.registerModel = Register;
     state.createDObj = Create;
+    state.addHeldWeaponModel = AddHeldGun;
     state.addWeaponModels = BG_AttachWeaponModels;
     state.getDObj = Lookup;
     state.freeDObj = Free;

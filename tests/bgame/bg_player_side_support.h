@@ -1,6 +1,7 @@
 #pragma once
 // A side for the shared player model code: bgs hooks that register in-memory models by name,
-// keep one model instance per entity and record each model list they were given.
+// keep one model instance per entity, put the drawn weapon's world model in the right hand and
+// record each model list they were given.
 #include <map>
 #include <string>
 #include <vector>
