@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_player_angles.h"
 #include "bgame/bg_test_support.h"
@@ -94,6 +95,28 @@ TEST_F(PlayerAnglesTest, TheProneBlendTimeRisesWhileProneUpTo500)
     m_es.lerp.eFlags = 0;
     BG_UpdateAimBlend(&m_es, &m_ci, 450);
     EXPECT_EQ(50, m_state.proneBlendTime[2]);
+}
+
+TEST_F(PlayerAnglesTest, StrafingLegsFaceTheViewAndATurretSetsBothYaws)
+{
+    anim_data_t *data = new anim_data_t();
+    data->animScriptData.numAnimations = 2;
+    data->animScriptData.animations[1].flags = 0x10;
+    m_state.animData = data;
+    m_es.lerp.u.player.moveType = 1;
+    m_es.un2.anim.legsAnim = 0x400 | 1;
+    m_ci.playerAngles[1] = 90.0f;
+    m_ci.lerpMoveDir = 45.0f;
+    for (int i = 0; i < 100; ++i)
+        BG_PlayerAngles(&m_ci, &m_es);
+    EXPECT_NEAR(90.0f, m_ci.legs.yawAngle, 0.01f) << "strafing legs face the view, not the movement";
+    m_es.un2.anim.legsAnim = 0x400 | 700;
+    m_es.lerp.eFlags = 0x100;
+    BG_PlayerAngles(&m_ci, &m_es);
+    EXPECT_FLOAT_EQ(90.0f, m_ci.legs.yawAngle) << "a legs number past the table counts as no animation";
+    EXPECT_FLOAT_EQ(90.0f, m_ci.torso.yawAngle);
+    m_state.animData = nullptr;
+    delete data;
 }
 
 } // namespace

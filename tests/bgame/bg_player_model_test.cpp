@@ -106,4 +106,17 @@ TEST_F(PlayerModelAssemblyTest, EntriesPastThe32ndAreDropped)
     EXPECT_EQ(SL_FindString("tag_stowed_back"), models[28].boneName);
 }
 
+TEST_F(PlayerModelAssemblyTest, AStowedWeaponWithTwoWorldModelsUsesTheSecond)
+{
+    InMemoryModel second{1, "gun_stowed"};
+    m_rifleDef.worldModel[1] = second.Get();
+    m_side->AddModel("gun_stowed", second.Get());
+    DObjModel models[BG_MAX_PLAYER_MODELS] = {};
+    entity_state_t es = PlayerState();
+    int index = -1;
+    EXPECT_EQ(2, BG_AttachWeaponModels(models, 1, &es, nullptr, m_rifle, &index));
+    EXPECT_EQ(second.Get(), models[1].model);
+    EXPECT_EQ(0, BG_AttachWeaponModels(models, 0, &es, nullptr, Weapon{0}, &index)) << "no weapon adds nothing";
+}
+
 } // namespace
