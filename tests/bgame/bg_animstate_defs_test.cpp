@@ -9,6 +9,7 @@
 #include "bgame/bg_test_support.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_sessionmode.h"
 #include "support/animstatedef_fixtures.h"
 #include "support/engine_env.h"
 #include "support/loc_test_support.h"
@@ -173,6 +174,29 @@ TEST_F(AnimStateDefTest, ALoadedDefinitionPlaysOnAnActorsModelInstance)
     EXPECT_EQ(0x101, info.applied.stateWord) << "nor does a sub-state outside it";
     XAnimClearTree(tree);
     side.state.freeDObj(30, -1);
+    XAnimFreeTree(tree, XAnimTestTreeFree);
+}
+
+TEST_F(AnimStateDefTest, EntitiesPastTheRateTablePlayAtRateOne)
+{
+    LoadGood();
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    FakeModelSide side;
+    DObjModel model = {};
+    model.model = m_body.Get();
+    XAnimTree_s *tree = XAnimCreateTree(m_anims, XAnimTestTreeAlloc);
+    side.state.createDObj(&model, 1, tree, 70, -1, nullptr);
+    m_es.number = 70;
+    SetState(2, 0);
+    AnimStateInfo info = {tree, {}};
+    BG_UpdateEntityAnimState(-1, &m_es, &info);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    EXPECT_EQ(2, info.applied.stateWord);
+    const unsigned int playing = XAnimFindInfo(tree, ZM_ATTACK);
+    ASSERT_NE(0u, playing);
+    EXPECT_FLOAT_EQ(1.0f, g_xAnimInfo[playing].state.rate);
+    XAnimClearTree(tree);
+    side.state.freeDObj(70, -1);
     XAnimFreeTree(tree, XAnimTestTreeFree);
 }
 

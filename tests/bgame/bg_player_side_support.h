@@ -25,7 +25,7 @@ public:
     int frees = 0;
 
 private:
-    static constexpr int kEntities = 64;
+    static constexpr int kEntities = 128;
     DObj objs[kEntities] = {};
     bool live[kEntities] = {};
     bgs_t *m_saved = nullptr;
