@@ -60,6 +60,18 @@ TEST_F(ScrPlayerAmmoTest, StartAmmoFillsTheClipAndTheReserve)
     EXPECT_FLOAT_EQ(0.25f, Call({Str("bt_rifle_mp")}, [] { PlayerCmd_GetFractionMaxAmmo(kHuman); }).value.u.floatValue);
 }
 
+TEST_F(ScrPlayerAmmoTest, AWeaponThatDoesNotOverheatReadsCoolAndItsHeatIsSetUnclamped)
+{
+    const Weapon rifle = HeldRifle();
+    Ps().weapon = rifle;
+    const Returned heat = Call({Int(1)}, [] { PlayerCmd_IsWeaponOverheating(kHuman); });
+    EXPECT_EQ(VAR_FLOAT, heat.value.type);
+    EXPECT_EQ(0.0f, heat.value.u.floatValue);
+    EXPECT_EQ(0, Call({}, [] { PlayerCmd_IsWeaponOverheating(kHuman); }).value.u.intValue);
+    EXPECT_EQ("", Call({Str("bt_rifle_mp"), Float(140.0f)}, [] { PlayerCmd_SetWeaponHeatPercent(kHuman); }).error);
+    EXPECT_EQ(140.0f, BG_GetHeldWeapon(&Ps(), rifle)->heat);
+}
+
 TEST_F(ScrPlayerAmmoTest, StateQueriesFollowTheWeaponState)
 {
     struct Case {

@@ -3,6 +3,7 @@
 #include "game/g_bot_test_support.h"
 
 #include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_scr_player_inventory.h"
 #include "game/g_weapon.h"
@@ -109,6 +110,23 @@ TEST_F(ScrPlayerInventoryTest, DroppingAnUnknownItemIsAnErrorAndOneNotHeldDropsN
     const Returned dropped = Call({Str("bt_rifle_mp"), Str("TAG_WEAPON_LEFT")}, [] { PlayerCmd_DropItem(kHuman); });
     EXPECT_EQ("", dropped.error);
     EXPECT_EQ(VAR_UNDEFINED, dropped.value.type);
+}
+
+TEST_F(ScrPlayerInventoryTest, TheSpawnWeaponMustBeHeldAndTheListNamesEachHeldWeaponOnce)
+{
+    EXPECT_EQ("Player does not have weapon bt_rifle_mp",
+              Call({Str("bt_rifle_mp")}, [this] { Rifle(); PlayerCmd_SetSpawnWeapon(kHuman); }).error);
+    player_state_t &ps = g_clients[1].ps;
+    const Weapon rifle = BG_MakeWeapon(BG_FindWeaponIndexForName("bt_rifle_mp"));
+    ASSERT_TRUE(G_GivePlayerWeapon(&ps, rifle, 0, 0));
+    ps.weaponstate = WEAPON_RELOADING;
+    EXPECT_EQ("", Call({Str("bt_rifle_mp")}, [] { PlayerCmd_SetSpawnWeapon(kHuman); }).error);
+    EXPECT_EQ(rifle.weaponData, ps.weapon.weaponData);
+    EXPECT_EQ(WEAPON_READY, ps.weaponstate);
+    EXPECT_EQ(1, BG_GetHeldWeapon(&ps, rifle)->raisedBefore);
+    const Returned list = Call({}, [] { PlayerCmd_GetWeaponsList(kHuman); });
+    EXPECT_EQ("", list.error);
+    EXPECT_EQ(VAR_POINTER, list.value.type);
 }
 
 } // namespace
