@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,7 @@ TEST(BotEndToEnd, TwoAddedBotsJoinAndOneWalksItsPathToItsGoalFiringOnTheWay)
         int fireEvents = 0;
         int lowestClip = ps->ammoInClip[0];
         float farthest = start[0];
+        float widest = 0.0f; // the largest step off the line of nodes
         int lastSequence = ps->predictableEventSequence;
         int frames = 0;
         for (; frames < kMaxFrames && s_goalNotifies.empty(); ++frames) {
@@ -127,6 +129,7 @@ TEST(BotEndToEnd, TwoAddedBotsJoinAndOneWalksItsPathToItsGoalFiringOnTheWay)
             lastSequence = ps->predictableEventSequence;
             lowestClip = std::min(lowestClip, ps->ammoInClip[0]);
             farthest = std::max(farthest, ps->origin[0]);
+            widest = std::max(widest, std::fabs(ps->origin[1]));
         }
         gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
         ASSERT_FALSE(s_goalNotifies.empty()) << "walked to x = " << farthest << " in " << frames << " frames; health " << walker->health << " team "
@@ -134,7 +137,7 @@ TEST(BotEndToEnd, TwoAddedBotsJoinAndOneWalksItsPathToItsGoalFiringOnTheWay)
         << (Bot_GetActiveGoal(Bot_GetRecord(walkerNum)) != nullptr) << " fire " << fireEvents;
         EXPECT_EQ("goal", s_goalNotifies[0]);
         EXPECT_NEAR(goal[0], ps->origin[0], 32.0f);
-        EXPECT_NEAR(0.0f, ps->origin[1], 32.0f);
+        EXPECT_LT(widest, 32.0f) << "the bot keeps to its path";
         EXPECT_GT(fireEvents, 0);
         EXPECT_LT(lowestClip, 30);
         // The server goes on with both bots.
