@@ -95,4 +95,21 @@ TEST_F(BotThreatTest, AGrenadeOutOfReachStartsNoTossAndWaitsASecondBeforeTheNext
     EXPECT_EQ(0.0f, near[2]);
 }
 
+TEST_F(BotThreatTest, AReachableTossHoldsTheGrenadeButtonWhileTheViewTurnsOntoIt)
+{
+    const Weapon frag = BG_MakeWeapon(m_weapons->Register(
+        "bt_toss_mp", {{"weaponType", "grenade"}, {"inventoryType", "offhand"}, {"offhandClass", "Frag Grenade"},
+                       {"projectileSpeed", "600"}, {"fuseTime", "3"}, {"clipSize", "2"}}));
+    ASSERT_TRUE(G_GivePlayerWeapon(&BotPs(), frag, 0, 0));
+    BG_SetAmmoInClip(&BotPs(), frag, 2);
+    BotPs().viewHeightCurrent = 60.0f;
+    vec3_t target = {150.0f, 0.0f, 60.0f};
+    ASSERT_TRUE(Bot_ThrowGrenade(BotClient(), target, frag));
+    EXPECT_EQ(frag.weaponData, Bot()->grenadeWeapon.weaponData);
+    EXPECT_EQ(0.0f, target[2]); // aimed at the feet of the point
+    const user_cmd_t cmd = Think();
+    EXPECT_TRUE(cmd.buttons[0] & (BOT_BUTTON_FRAG | BOT_BUTTON_SECONDARY_OFFHAND));
+    EXPECT_NE(0.0f, Bot()->aim.targetPitch);
+}
+
 } // namespace
