@@ -6,6 +6,7 @@
 
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_perks.h"
+#include "bgame/bg_player_model.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_trajectory.h"
@@ -31,6 +32,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar_table.h"
 #include "bgame/bg_weapon_ammo.h"
@@ -40,6 +42,7 @@
 #include "universal/blackbox.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -174,6 +177,30 @@ void DressClone(game_entity_t *body, const game_entity_t *player)
     body->s.weaponModel = static_cast<uint8_t>(shieldInHand || !held ? 0 : held->options & CAMO_MASK);
 }
 
+// A corpse slot for the body with a copy of the player's looks; the slot keeps its own
+// animation tree, into which the player's is cloned.
+int TakeCorpseSlot(const game_entity_t *body, const game_entity_t *player)
+{
+    const int slot = G_GetFreePlayerCorpseIndex();
+    player_corpse_info_t &info = g_playerCorpseInfo[slot];
+    XAnimTree_s *tree = info.clientInfo.pXAnimTree;
+    info.entnum = body->s.number;
+    info.time = level.time;
+    info.falling = true;
+    info.clientInfo = level_bgs.clientinfo[player->s.number];
+    info.clientInfo.pXAnimTree = tree;
+    const XAnimTree_s *playerTree = level_bgs.clientinfo[player->s.number].pXAnimTree;
+    if (tree && playerTree)
+        XAnimCloneAnimTree(playerTree, tree);
+    return slot;
+}
+
+void BuildCloneModel(game_entity_t *body, int slot)
+{
+    const ServerSharedGameScope shared;
+    BG_UpdatePlayerDObj(-1, Com_GetServerDObj(body->s.number), &body->s, &g_playerCorpseInfo[slot].clientInfo, 0);
+}
+
 } // namespace
 
 ServerSharedGameScope::ServerSharedGameScope() : m_previous(bgs)
@@ -241,9 +268,7 @@ void PlayerCmd_ClonePlayer(scr_entref_t entref)
     game_entity_t *body = G_SpawnPlayerClone();
     DressClone(body, player);
     Com_Printf(CLONE_PRINT_CHANNEL, "Cloning Player entnum %i %i\n", player->s.number, level.time);
-    const int slot = G_GetFreePlayerCorpseIndex();
-    g_playerCorpseInfo[slot] = player_corpse_info_t{body->s.number, level.time, true};
-    player->client->ps.corpseIndex = slot;
+    player->client->ps.corpseIndex = TakeCorpseSlot(body, player);
     body->s.groundEntityNum = ENTITY_NUM_NONE;
     body->r.svFlags = CLONE_SVFLAGS;
     Vec3Copy(player->r.mins, body->r.mins);
@@ -253,6 +278,7 @@ void PlayerCmd_ClonePlayer(scr_entref_t entref)
     body->r.contents = CLONE_CONTENTS;
     body->clipmask = CLONE_CONTENTS2;
     SV_LinkEntity(body);
+    BuildCloneModel(body, player->client->ps.corpseIndex);
     // The body goes when its time is up.
     body->handler = ENT_HANDLER_TIMED_FREE;
     body->thinkTime = level.time + duration;

@@ -144,7 +144,12 @@ TEST_F(PlayerLifeTest, CloneFallsLikeThePlayerWithCappedHorizontalSpeed)
     EXPECT_EQ(body->s.lerp.pos.trDelta[2], -250.0f);
     EXPECT_EQ(body->s.lerp.eFlags & 0x40010, 0x40010);
     EXPECT_EQ(body->thinkTime, level.time + 5000);
-    EXPECT_EQ(g_playerCorpseInfo[Ps(1).corpseIndex].entnum, body->s.number);
+    const player_corpse_info_t &info = g_playerCorpseInfo[Ps(1).corpseIndex];
+    EXPECT_EQ(info.entnum, body->s.number);
+    EXPECT_EQ(info.time, level.time);
+    // The slot takes the player's looks.
+    EXPECT_TRUE(info.clientInfo.infoValid);
+    EXPECT_STREQ(info.clientInfo.name, level_bgs.clientinfo[1].name);
 }
 
 TEST_F(PlayerLifeTest, AMeleeHitWithoutAnAttackerComesFromTheWorld)
