@@ -3,6 +3,8 @@
 #include "game/g_animscript.h"
 #include "game/g_hudelem.h"
 #include "game/g_main.h"
+#include "game/g_vehicle_defs.h"
+#include "game/g_vehicle_spawn.h"
 
 #include "game/g_antilag.h"
 #include "game/g_weapon.h"
@@ -355,7 +357,8 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     GScr_LoadConsts();
     G_ClearPrecachedLeaderboards();
     G_SetupWeaponDef();
-    BG_ClearVehicleDefs();
+    G_ResetVehicleInfos();
+    G_InitVehicles();
     G_LoadHitLocDamageTable();
     G_ProcessIPBans();
     CM_LinkWorld();
@@ -381,6 +384,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     BG_LoadPenetrationTables();
     Actor_SetupTypes(true);
     G_SpawnMap(restart);
+    G_RestoreVehicleContents();
     if (savegame) {
         G_LoadGameState(save, true, save->header.keepConnections != 0);
         ASSERT(bgs == &level_bgs);
@@ -414,6 +418,7 @@ void ShutdownGame(int freeScripts)
     G_CloseGameLog();
     bgs = nullptr;
     G_FreeEntities(true);
+    G_ShutdownVehicles();
     Path_CheckNodeUsers();
     Path_Shutdown();
     HudElem_DestroyAll();

@@ -3,7 +3,7 @@
 #include "game/g_utils.h"
 
 #include "game/g_animscripted.h"
-#include "vehicle/vehicle_services_spawn.h"
+#include "game/g_vehicle_spawn.h"
 
 #include <cmath>
 #include <cstring>
