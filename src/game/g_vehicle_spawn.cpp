@@ -19,6 +19,7 @@
 #include "game/g_utils.h"
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_seats.h"
+#include "game/g_vehicle_think.h"
 #include "game/g_weapon_register.h"
 #include "game/sentient.h"
 #include "physics/phys_nitrous_vehicle.h"
@@ -125,6 +126,7 @@ void G_ClearVehicleRecord(scr_vehicle_t *veh)
         trace.fraction = FLT_MAX;
     }
     veh->turretTargetEnt = VEH_ENTNUM_NONE;
+    veh->lookAtEnt = VEH_ENTNUM_NONE;
 }
 
 void G_SetVehicleBounds(game_entity_t *ent, const VehicleDef *def)
@@ -316,7 +318,7 @@ void G_SpawnVehicle(game_entity_t *ent, const char *typeName, bool fromMap)
     Vec3Copy(ent->r.currentAngles, angles);
     G_VehicleSetPosition(ent, origin, still, angles);
     if (spawner) {
-        G_FreeVehicle(ent);
+        VEH_FreeVehicle(ent);
         ent->s.eType = ET_VEHICLE_CORPSE;
         return;
     }
@@ -640,19 +642,4 @@ void VEH_GetWheelLocalPos(game_entity_t *ent, int wheel, vec3_t out)
     const float dist = Vec3Length(out);
     if (!(veh->flags & VEH_FLAG_ON_PATH) && dist > limit && dist > 0.0f)
         Vec3Scale(out, (limit - 2.0f) / dist, out);
-}
-
-void G_FreeVehicle(game_entity_t *ent)
-{
-    scr_vehicle_t *veh = ent->vehicle;
-    ASSERT(veh >= g_vehicles && veh < g_vehicles + MAX_VEHICLES && veh->entNum == ent->s.number);
-    if (veh->nitrousVehicle) {
-        Phys_Lock();
-        NitrousVehicle::remove_vehicle(veh->nitrousVehicle);
-        Phys_Unlock();
-    }
-    veh->nitrousVehicle = nullptr;
-    veh->sentient = nullptr;
-    veh->entNum = VEH_ENTNUM_NONE;
-    ent->vehicle = nullptr;
 }

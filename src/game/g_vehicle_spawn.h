@@ -38,5 +38,3 @@ float VEH_GetHorizontalRadius(const scr_vehicle_t *veh);
 bool VEH_GetBoneLocalPos(game_entity_t *ent, int bone, vec3_t out);
 // The wheel tag's position in the entity's frame; the origin for a missing wheel.
 void VEH_GetWheelLocalPos(game_entity_t *ent, int wheel, vec3_t out);
-// Releases the entity's record (and its physics vehicle) for the next spawn.
-void G_FreeVehicle(game_entity_t *ent);

@@ -144,6 +144,7 @@ struct scr_vehicle_t {
     int32_t stopAtGoal;
     int32_t stopping;
     int32_t turretTargetEnt;
+    int32_t lookAtEnt; // entity number the vehicle keeps facing; VEH_ENTNUM_NONE: none
     vec3_t turretTargetPos;
     vec3_t turretTargetOffset;
     float targetYaw;

@@ -15,7 +15,7 @@
 #include "bgame/bg_vehicle_move.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_local.h"
-#include "game/g_services_vehicle.h"
+#include "game/g_vehicle_player.h"
 #include "server/sv_init.h"
 #include "server/server.h"
 #include "support/engine_env.h"
