@@ -4,6 +4,7 @@
 // builds any map's graph, tree included.
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 struct PathGraphSpec {
     std::vector<std::pair<float, float>> points; // x, y on the floor
     std::vector<std::pair<int, int>> links;
+    std::vector<std::pair<int, PathTestNode>> special; // nodes of other classes or with keys
 };
 
 inline PathGraphSpec PathGraph_Chain(int n, float x0, float spacing)
@@ -32,13 +34,14 @@ protected:
     virtual PathGraphSpec Graph() const = 0;
     std::vector<PathTestNode> Nodes() const override
     {
-        std::vector<PathTestNode> nodes;
-        for (const auto &[x, y] : Graph().points) {
-            PathTestNode node;
-            node.origin[0] = x;
-            node.origin[1] = y;
-            node.origin[2] = 8.0f;
-            nodes.push_back(node);
+        const PathGraphSpec spec = Graph();
+        std::vector<PathTestNode> nodes(spec.points.size());
+        for (const auto &[index, node] : spec.special)
+            nodes[static_cast<size_t>(index)] = node;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            nodes[i].origin[0] = spec.points[i].first;
+            nodes[i].origin[1] = spec.points[i].second;
+            nodes[i].origin[2] = 8.0f;
         }
         return nodes;
     }
@@ -54,6 +57,13 @@ protected:
             graph.nodes[static_cast<size_t>(a)].links.push_back({static_cast<uint16_t>(b), 0, dist});
             graph.nodes[static_cast<size_t>(b)].links.push_back({static_cast<uint16_t>(a), 0, dist});
         }
+        // The lump's spawn flags are the ones the graph keeps.
+        for (const auto &[index, node] : spec.special) {
+            for (const auto &[key, value] : node.keys) {
+                if (key == "spawnflags")
+                    graph.nodes[static_cast<size_t>(index)].spawnflags = static_cast<uint32_t>(std::stoul(value));
+            }
+        }
         return PathLump_Build(graph);
     }
     void SetUp() override
@@ -61,6 +71,11 @@ protected:
         PathMapTest::SetUp();
         Path_Init(&m_path);
         m_path.iRandomPercent = 0;
+    }
+    void TearDown() override
+    {
+        Path_Clear(&m_path);
+        PathMapTest::TearDown();
     }
     path_node_t *Node(int i) { return &g_pathData.nodes[i]; }
     pathlink_t *Link(int from, int to)
