@@ -105,6 +105,23 @@ TEST_F(PathChainTest, BadMapLinksAreRefusedWithoutAnAssertion)
     Node(8)->constant.spawnflags &= ~PNF_DONTLINK;
 }
 
+TEST_F(PathChainTest, AGoalBehindABlockingPlaneFailsWithoutASearch)
+{
+    BlockPlanes planes = {};
+    planes.normal[0][0] = 1.0f;
+    planes.offset[0] = kChainX + 100.0f; // everything beyond x = kChainX + 100 is blocked
+    planes.count = 1;
+    const int frame = Node(0)->search.iSearchFrame;
+    PathFindInput behind = Input(Node(0)->constant.origin, Node(20)->constant.origin, Node(0), Node(20));
+    EXPECT_EQ(0, Path_FindPathNotCrossingPlanes(&behind, &planes));
+    EXPECT_EQ(frame, Node(0)->search.iSearchFrame) << "no search ran";
+    EXPECT_EQ(0, m_path.wPathLen);
+
+    PathFindInput before = Input(Node(0)->constant.origin, Node(3)->constant.origin, Node(0), Node(3));
+    EXPECT_EQ(1, Path_FindPathNotCrossingPlanes(&before, &planes));
+    EXPECT_EQ(4, m_path.wPathLen);
+}
+
 // Two ways from node 0 to node 3: over node 1 (shorter) or node 2.
 class PathDiamondTest : public PathSearchTest {
 protected:
