@@ -7,6 +7,7 @@
 #include "game/actor_dvars.h"
 #include "game/g_debug_draw.h"
 #include "game/g_local.h"
+#include "game/sentient.h"
 #include "game/path_find.h"
 #include "game/path_trace.h"
 #include "qcommon/com_sessionmode.h"
@@ -640,4 +641,9 @@ bool Actor_BeginNegotiationTraversal(actor_t *actor)
     actor->damage.forceragdollimmediate = 1;
     actor->navigation.leanDir[0] = actor->navigation.leanDir[1] = 0.0f;
     return true;
+}
+
+void Actor_AdvancePath(actor_t *self)
+{
+    Path_SkipPassedPoint(&self->navigation.Path, self->sentient->vThinkOrigin, self->ent->r.currentOrigin);
 }
