@@ -30,35 +30,16 @@ protected:
         m_path.lookaheadNextNode = static_cast<int16_t>(lookahead);
         m_path.fLookaheadDistToNextNode = 0.0f;
     }
-    game_entity_t *Block(float x, float y, float half)
-    {
-        game_entity_t *ent = G_Spawn();
-        const vec3_t origin = {x, y, 0.0f}, mins = {-half, -half, 0}, maxs = {half, half, 100};
-        Vec3Copy(origin, ent->r.currentOrigin);
-        Vec3Copy(mins, ent->r.mins);
-        Vec3Copy(maxs, ent->r.maxs);
-        ent->r.contents = 1;
-        SV_LinkEntity(ent);
-        m_blocks.push_back(ent);
-        return ent;
-    }
-    void TearDown() override
-    {
-        for (game_entity_t *ent : m_blocks)
-            G_FreeEntity(ent);
-        PathSearchTest::TearDown();
-    }
     bool Dodge(const vec3_t start, const vec3_t end, int startIndex, bool sideStep)
     {
         int listed[4];
-        for (size_t i = 0; i < m_blocks.size(); ++i)
-            listed[i] = m_blocks[i]->s.number;
-        return Path_AttemptDodge(&m_path, m_pos, start, end, startIndex, listed, static_cast<int>(m_blocks.size()),
+        for (size_t i = 0; i < m_boxes.size(); ++i)
+            listed[i] = m_boxes[i]->s.number;
+        return Path_AttemptDodge(&m_path, m_pos, start, end, startIndex, listed, static_cast<int>(m_boxes.size()),
                                  ENTITYNUM_NONE, PATH_TRACE_CONTENTS, sideStep);
     }
 
     vec3_t m_pos = {kX0, 0.0f, 8.0f};
-    std::vector<game_entity_t *> m_blocks;
 };
 
 TEST_F(PathDodgeTest, ADirectRejoinSplicesTheDodgeStartAndEnd)
@@ -82,7 +63,7 @@ TEST_F(PathDodgeTest, ADirectRejoinSplicesTheDodgeStartAndEnd)
 TEST_F(PathDodgeTest, ADodgeEndStoppedAtItsStartAppendsOnePoint)
 {
     PathTo(12, 6);
-    Block(kX0 + 30.0f, 65.0f, 5.0f); // right beside the dodge start, in the way to its end
+    SolidBox(kX0 + 30.0f, 65.0f, 5.0f); // right beside the dodge start, in the way to its end
     const vec3_t start = {kX0 + 30.0f, 40.0f, 8.0f};
     const vec3_t end = {kX0 + 30.0f, 120.0f, 8.0f};
     ASSERT_TRUE(Dodge(start, end, 6, false));
@@ -103,7 +84,7 @@ TEST_F(PathDodgeTest, ASideStepOnAFullPathTrimsTheGoalEndFirst)
     m_path.lookaheadDir[1] = 1.0f;
     m_path.lookaheadDir[2] = 0.0f;
     m_path.fLookaheadDist = 100.0f;
-    Block(kX0 + 34.0f, -22.5f, 2.5f); // in the way of the direct rejoin only
+    SolidBox(kX0 + 34.0f, -22.5f, 2.5f); // in the way of the direct rejoin only
     const vec3_t start = {kX0 + 14.0f, -60.0f, 8.0f};
     const vec3_t end = {kX0 + 14.0f, -50.0f, 8.0f};
     EXPECT_FALSE(Dodge(start, end, 29, false)) << "the direct rejoin is blocked";
@@ -122,7 +103,7 @@ TEST_F(PathDodgeTest, AFailingLegLeavesThePathUnchanged)
 {
     PathTo(12, 6);
     // A wall of listed entities between the dodge end and every point of the path ahead.
-    Block(kX0 + 60.0f, 20.0f, 30.0f);
+    SolidBox(kX0 + 60.0f, 20.0f, 30.0f);
     const vec3_t start = {kX0 + 30.0f, 80.0f, 8.0f};
     const vec3_t end = {kX0 + 60.0f, 80.0f, 8.0f};
     const path_t before = m_path;

@@ -33,17 +33,6 @@ protected:
         m_path.fLookaheadAmount = amount;
         m_path.flags &= ~(static_cast<uint32_t>(PATH_LOOKAHEAD_RAISED) | PATH_LOOKAHEAD_RAISED_TWICE);
     }
-    game_entity_t *Blocker(float x, float y)
-    {
-        game_entity_t *ent = G_Spawn();
-        const vec3_t origin = {x, y, 0.0f}, mins = {-5, -5, 0}, maxs = {5, 5, 100};
-        Vec3Copy(origin, ent->r.currentOrigin);
-        Vec3Copy(mins, ent->r.mins);
-        Vec3Copy(maxs, ent->r.maxs);
-        ent->r.contents = 1;
-        SV_LinkEntity(ent);
-        return ent;
-    }
 };
 
 TEST_F(PathLookaheadTest, OnTheLastSegmentItAimsAtTheProgressPoint)
@@ -98,7 +87,7 @@ TEST_F(PathLookaheadTest, ABlockedTraceCutsTheBudgetAndAfterAGrowthKeepsTheOldLo
     // The follower 10 units beside the chain: each segment sweeps 240, so a budget of 1000 stops
     // inside the fifth segment; a blocker just ahead fails the trace.
     const vec3_t pos = {kX0 - 1.0f, 10.0f, 8.0f};
-    game_entity_t *blocker = Blocker(kX0 + 30.0f, 8.0f);
+    SolidBox(kX0 + 30.0f, 8.0f, 5.0f);
     struct Case {
         uint32_t flags;
         int dodgeEntity;
@@ -128,7 +117,6 @@ TEST_F(PathLookaheadTest, ABlockedTraceCutsTheBudgetAndAfterAGrowthKeepsTheOldLo
             EXPECT_EQ(6, m_path.lookaheadNextNode) << "set at the budget's point, in the fifth segment";
         }
     }
-    G_FreeEntity(blocker);
 }
 
 // A chain whose nodes 3 and 4 are a negotiation.

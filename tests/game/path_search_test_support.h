@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "game/actor_navigation.h"
+#include "game/g_utils.h"
 #include "game/path_find.h"
 #include "game/path_test_support.h"
+#include "server/sv_world.h"
+#include "universal/com_vector.h"
 
 struct PathGraphSpec {
     std::vector<std::pair<float, float>> points; // x, y on the floor
@@ -74,6 +77,8 @@ protected:
     }
     void TearDown() override
     {
+        for (game_entity_t *ent : m_boxes)
+            G_FreeEntity(ent);
         Path_Clear(&m_path);
         PathMapTest::TearDown();
     }
@@ -86,6 +91,19 @@ protected:
                 return &node->constant.Links[i];
         }
         return nullptr;
+    }
+    // A solid box standing on the floor, freed at tear-down.
+    game_entity_t *SolidBox(float x, float y, float half)
+    {
+        game_entity_t *ent = G_Spawn();
+        const vec3_t origin = {x, y, 0.0f}, mins = {-half, -half, 0}, maxs = {half, half, 100};
+        Vec3Copy(origin, ent->r.currentOrigin);
+        Vec3Copy(mins, ent->r.mins);
+        Vec3Copy(maxs, ent->r.maxs);
+        ent->r.contents = 1;
+        SV_LinkEntity(ent);
+        m_boxes.push_back(ent);
+        return ent;
     }
     // A search input from a position to a position on m_path; nodes looked up unless given.
     PathFindInput Input(const float *start, const float *goal, path_node_t *from = nullptr, path_node_t *to = nullptr)
@@ -110,4 +128,5 @@ protected:
     }
 
     path_t m_path;
+    std::vector<game_entity_t *> m_boxes;
 };

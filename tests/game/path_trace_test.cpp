@@ -42,13 +42,7 @@ TEST_F(PathTraceTest, AStartInSolidShrinksTheBoxWhileItIsWiderThanTen)
 
 TEST_F(PathTraceTest, ListedEntitiesAreTestedBeforeTheWorld)
 {
-    game_entity_t *ent = G_Spawn();
-    const vec3_t origin = {-700.0f, 0.0f, 0.0f}, mins = {-8, -8, 0}, maxs = {8, 8, 100};
-    Vec3Copy(origin, ent->r.currentOrigin);
-    Vec3Copy(mins, ent->r.mins);
-    Vec3Copy(maxs, ent->r.maxs);
-    ent->r.contents = 1;
-    SV_LinkEntity(ent);
+    game_entity_t *ent = SolidBox(-700.0f, 0.0f, 8.0f);
     const int listed[1] = {ent->s.number};
     // Beyond the entity the east wall stops the box as well.
     const vec3_t start = {-800.0f, 0.0f, 0.0f};
@@ -62,7 +56,6 @@ TEST_F(PathTraceTest, ListedEntitiesAreTestedBeforeTheWorld)
     const vec3_t near = {-750.0f, 60.0f, 0.0f};
     EXPECT_EQ(PATH_TRACE_CLEAR,
               Path_TraceAgainstEntities(start, near, listed, 1, ENTITYNUM_NONE, PATH_TRACE_CONTENTS, out));
-    G_FreeEntity(ent);
 }
 
 } // namespace
