@@ -14,6 +14,7 @@
 #include "game/path_find.h"
 #include "game/path_follow.h"
 #include "game/path_query.h"
+#include "game/path_trace.h"
 #include "game/pathnode.h"
 #include "game/sentient.h"
 #include "clientscript/scr_vm_native.h"
@@ -39,6 +40,8 @@ constexpr float COVER_OFFSET_SIDE = 20.0f;
 constexpr float COVER_OFFSET_BACK = 5.0f;
 constexpr float FACING_TOLERANCE = 15.0f;
 constexpr float GOAL_SIDE_MARGIN = 15.0f;
+constexpr float SIDE_TRACE_STEP = 18.0f;
+constexpr float SIDE_TRACE_TURNING_STEP = 10.0f;
 constexpr int ATTACK_CHECK_INTERVAL = 2000;
 constexpr int RECENT_THREAT_TIME = 10000;
 constexpr int NODE_OFFSET_COVER = 21;
@@ -194,6 +197,28 @@ bool PathToChosenNode(actor_t *self, path_node_t *node)
     return true;
 }
 
+// A point beside the code goal, b units across the way the actor looks ahead: the end of a walk
+// toward it from the node the greedy search reaches, kept inside the goal.
+void SidePointInGoal(actor_t *self, float b, vec3_t target)
+{
+    const actor_goal_t &goal = self->goal.codeGoal;
+    const path_t *path = ActorPath(self);
+    const float sign = self->navigation.sideOffset < 0.0f ? -1.0f : 1.0f;
+    const vec3_t sidePoint = {goal.pos[0] - path->lookaheadDir[1] * b * sign,
+                              goal.pos[1] + path->lookaheadDir[0] * b * sign, goal.pos[2]};
+    const int entnum = self->ent->s.number;
+    path_node_t *goalNode = Path_NearestNodeFromRadius(goal.pos, entnum, 0.0f, 0.0f, 0);
+    if (!Sentient_NearestNode(self->sentient) || !goalNode)
+        return;
+    path_node_t *node = Path_NearestNodeTowardPoint(self->sentient->eTeam, goalNode, sidePoint);
+    const float step = self->turnLerp.blend ? SIDE_TRACE_TURNING_STEP : SIDE_TRACE_STEP;
+    pathpredictiontrace(node->constant.origin, sidePoint, entnum, PATH_TRACE_CONTENTS, target, step, true, 0.0f, 0.0f,
+                        false, false);
+    if (Actor_PointInGoal(target, &goal))
+        return;
+    Vec3Copy(Actor_PointInGoal(node->constant.origin, &goal) ? node->constant.origin : goal.pos, target);
+}
+
 bool FindPathNearGoal(actor_t *self)
 {
     const actor_goal_t &goal = self->goal.codeGoal;
@@ -202,17 +227,11 @@ bool FindPathNearGoal(actor_t *self)
                             : (!self->combat.meleeattackdist && Actor_PointInGoal(Origin(self), &goal)))
         return true;
     Actor_ClearPath(self);
-    const float side = std::min(std::fabs(self->navigation.sideOffset), goal.radius - GOAL_SIDE_MARGIN);
+    const float b = std::min(std::fabs(self->navigation.sideOffset), goal.radius - GOAL_SIDE_MARGIN);
     vec3_t target;
     Vec3Copy(goal.pos, target);
-    if (side > 0.0f) {
-        // Beside the goal, perpendicular to the way the actor looks ahead, on the offset's side.
-        const float sign = self->navigation.sideOffset < 0.0f ? -1.0f : 1.0f;
-        vec3_t sidePoint = {goal.pos[0] - path->lookaheadDir[1] * side * sign,
-                            goal.pos[1] + path->lookaheadDir[0] * side * sign, goal.pos[2]};
-        if (Actor_PointInGoal(sidePoint, &goal))
-            Vec3Copy(sidePoint, target);
-    }
+    if (b > 0.0f)
+        SidePointInGoal(self, b, target);
     return Actor_FindPathToPoint(self, target, goal.node, self->species != AI_SPECIES_BIGDOG);
 }
 

@@ -109,4 +109,18 @@ TEST_F(ActorGoalTest, AChangeOfTheClaimedNodeIsNotifiedOnce)
     Sentient_ClaimNode(m_actor->sentient, nullptr);
 }
 
+TEST_F(ActorGoalTest, ASideOffsetEndsThePathBesideTheGoal)
+{
+    const float *goalNode = Node(4)->constant.origin;
+    SetScriptGoal(goalNode, 100.0f);
+    m_actor->navigation.sideOffset = 50.0f;
+    const vec3_t east = {1.0f, 0.0f, 0.0f};
+    Vec3Copy(east, m_actor->navigation.Path.lookaheadDir);
+    Actor_UpdateCodeGoal(m_actor);
+    Actor_FindPathToGoalDirect(m_actor);
+    ASSERT_TRUE(Actor_HasPath(m_actor));
+    EXPECT_NEAR(goalNode[0], m_actor->navigation.Path.vFinalGoal[0], 0.5f);
+    EXPECT_NEAR(goalNode[1] + 50.0f, m_actor->navigation.Path.vFinalGoal[1], 0.5f) << "50 units to the left";
+}
+
 } // namespace
