@@ -375,6 +375,18 @@ bool ShouldChargeEnemy(actor_t *self, bool canUseEnemyGoal, const path_node_t *n
     return false;
 }
 
+// Within the squared safe radius of the volume's origin (2-D) and inside its bounds.
+bool InsideSafeVolume(const game_entity_t *volume, float radiusSq, const vec3_t p)
+{
+    if (Dist2DSq(p, volume->r.currentOrigin) > radiusSq)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        if (p[i] < volume->r.absmin[i] || p[i] > volume->r.absmax[i])
+            return false;
+    }
+    return true;
+}
+
 void ClaimChosenNode(actor_t *self, path_node_t *node, const path_node_t *before)
 {
     Sentient_ClaimNode(self->sentient, Actor_HasPath(self) ? node : nullptr);
@@ -788,9 +800,19 @@ bool Actor_CheckGoalNode(actor_t *self)
         }
         return false;
     }
-    const float radius = self->goal.fixednodesaferadius;
-    if (radius <= 0.0f && !self->goal.fixedNodeSafeVolume.isDefined())
+    game_entity_t *volume = self->goal.fixedNodeSafeVolume.isDefined() ? self->goal.fixedNodeSafeVolume.ent() : nullptr;
+    game_entity_t *hostile = Actor_FindHostileInArea(self, volume, goal.pos, self->goal.fixednodesaferadius);
+    if (!hostile)
         return true;
+    GScr_AddEntity(hostile);
+    GScr_Notify(self->ent, scr_const.node_not_safe, 1);
+    return false;
+}
+
+game_entity_t *Actor_FindHostileInArea(actor_t *self, const game_entity_t *volume, const vec3_t point, float radius)
+{
+    if (radius == 0.0f && !volume)
+        return nullptr;
     for (sentient_t *s = Sentient_FirstOnTeams(-1); s; s = Sentient_NextOnTeams(s, -1)) {
         if (s == self->sentient || s->eTeam == self->sentient->eTeam || !s->ent || !s->ent->health)
             continue;
@@ -799,13 +821,11 @@ bool Actor_CheckGoalNode(actor_t *self)
         const sentient_info_t *info = Actor_GetSentientInfo(self, s);
         if (info->lastKnownPosTime <= 0 || level.time - info->lastKnownPosTime > RECENT_THREAT_TIME)
             continue;
-        if (!Actor_PointNearPos(info->vLastKnownPos, goal.pos, radius))
-            continue;
-        GScr_AddEntity(s->ent);
-        GScr_Notify(self->ent, scr_const.node_not_safe, 1);
-        return false;
+        if (volume ? InsideSafeVolume(volume, self->goal.fixedNodeValue, info->vLastKnownPos)
+                   : Actor_PointNearPos(info->vLastKnownPos, point, radius))
+            return s->ent;
     }
-    return true;
+    return nullptr;
 }
 
 bool Actor_IsAtClaimedNodeNow(const actor_t *self)

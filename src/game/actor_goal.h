@@ -54,6 +54,9 @@ void Actor_ClearNodeClaimFlags(actor_t *self);
 path_node_t *Actor_ChooseGoalNode(actor_t *self);
 void Actor_SetNodeOffsetPos(path_node_t *node, actor_t *self);
 bool Actor_CheckGoalNode(actor_t *self);
+// A hostile sentient recently known inside the volume (within the radius of its origin) or, without
+// one, within the radius of the point.
+game_entity_t *Actor_FindHostileInArea(actor_t *self, const game_entity_t *volume, const vec3_t point, float radius);
 bool Actor_IsAtClaimedNodeNow(const actor_t *self);
 bool Actor_IsAtClaimedNodeFacing(const actor_t *self);
 bool Actor_IsNearClaimedNode(const actor_t *self, float radius);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/actor_goal.h"
+#include "game/g_utils.h"
 #include "game/actor_test_support.h"
 #include "game/path_claims.h"
 #include "game/sentient.h"
@@ -121,6 +122,38 @@ TEST_F(ActorGoalTest, ASideOffsetEndsThePathBesideTheGoal)
     ASSERT_TRUE(Actor_HasPath(m_actor));
     EXPECT_NEAR(goalNode[0], m_actor->navigation.Path.vFinalGoal[0], 0.5f);
     EXPECT_NEAR(goalNode[1] + 50.0f, m_actor->navigation.Path.vFinalGoal[1], 0.5f) << "50 units to the left";
+}
+
+TEST_F(ActorGoalTest, AHostileKnownNearAFixedNodeMakesItUnsafe)
+{
+    game_entity_t *enemy = G_Spawn();
+    enemy->health = 100;
+    sentient_t *hostile = Sentient_Alloc(enemy);
+    ASSERT_NE(nullptr, hostile);
+    Sentient_SetTeam(hostile, 2);
+    path_node_t *node = Node(4);
+    sentient_info_t *info = Actor_GetSentientInfo(m_actor, hostile);
+    Vec3Copy(node->constant.origin, info->vLastKnownPos);
+    info->lastKnownPosTime = level.time;
+
+    m_actor->goal.fixednode = 1;
+    m_actor->goal.fixednodesaferadius = 100.0f;
+    SetScriptGoal(node->constant.origin, 30.0f, node);
+    Actor_FindPathToGoal(m_actor);
+    EXPECT_EQ(1, NotifyCount("node_not_safe"));
+    EXPECT_FALSE(Actor_HasPath(m_actor));
+    EXPECT_EQ(nullptr, m_actor->sentient->pClaimedNode);
+
+    info->lastKnownPosTime = level.time - 20000; // long forgotten
+    Actor_FindPathToGoal(m_actor);
+    EXPECT_EQ(nullptr, m_actor->sentient->pClaimedNode) << "waiting for the team move";
+    level.time += 500;
+    Actor_FindPathToGoal(m_actor);
+    EXPECT_EQ(1, NotifyCount("node_not_safe"));
+    EXPECT_EQ(node, m_actor->sentient->pClaimedNode);
+    Sentient_ClaimNode(m_actor->sentient, nullptr);
+    Sentient_Free(hostile);
+    G_FreeEntity(enemy);
 }
 
 } // namespace
