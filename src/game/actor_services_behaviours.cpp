@@ -36,10 +36,6 @@ void Actor_UpdateOriginAndAngles(actor_t *)
 {
 }
 
-void Actor_UpdateAnimState(actor_t *, actorInfo_t *)
-{
-}
-
 void Actor_UpdateSight(actor_t *)
 {
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bgame/bg_actor_animstate.h"
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_mantle.h"
@@ -421,6 +422,7 @@ void ShutdownGame(int freeScripts)
     G_ClearMovers();
     GjkCollision_ClearServer();
     G_FreeMapSystems();
+    BG_ShutdownEntityAnimStates();
     G_ClearWeaponRecoilStates();
     G_ClearWeaponViewStates();
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {

@@ -27,6 +27,7 @@
 #include "game/g_scr_objective.h"
 #include "game/g_missile_attractors.h"
 #include "game/g_scr_player_weapons.h"
+#include "game/g_scr_animstate.h"
 #include "game/g_scr_precache.h"
 #include "game/g_scr_print.h"
 #include "game/g_scr_scoreinfo.h"
@@ -443,7 +444,7 @@ const BuiltinDef s_mpFunctions[] = {
     {"getnumparts", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getpartname", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"scriptmodelsuseanimtree", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"precacheanimstatedef", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"precacheanimstatedef", 0, 3, 3, {GScr_PrecacheAnimStateDef}, BUILTIN_ANY},
     {"missile_createattractorent", 0, 3, 3, {Scr_MissileCreateAttractorEnt}, BUILTIN_ANY},
     {"missile_createattractororigin", 0, 3, 3, {Scr_MissileCreateAttractorOrigin}, BUILTIN_ANY},
     {"missile_createrepulsorent", 0, 3, 3, {Scr_MissileCreateRepulsorEnt}, BUILTIN_ANY},
