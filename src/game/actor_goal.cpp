@@ -69,6 +69,11 @@ const float *Origin(const actor_t *self)
     return self->ent->r.currentOrigin;
 }
 
+bool NotBigDog(const actor_t *self)
+{
+    return self->species != AI_SPECIES_BIGDOG;
+}
+
 path_t *ActorPath(actor_t *self)
 {
     return &self->navigation.Path;
@@ -127,7 +132,7 @@ PathFindInput ActorInput(actor_t *self, const float *goal, path_node_t *goalNode
     input.vGoalPos = goal;
     input.pNodeFrom = Sentient_NearestNode(self->sentient);
     input.pNodeTo = goalNode;
-    input.bAllowNegotiationLinks = self->species != AI_SPECIES_BIGDOG;
+    input.bAllowNegotiationLinks = NotBigDog(self);
     input.bUseChokePoints = self->navigation.Path.bUseChokePoints != 0;
     return input;
 }
@@ -184,7 +189,7 @@ bool FindPathToNodeOffset(actor_t *self, path_node_t *node, bool notBigDog)
 
 bool PathToChosenNode(actor_t *self, path_node_t *node)
 {
-    if (!FindPathToNodeOffset(self, node, self->species != AI_SPECIES_BIGDOG)) {
+    if (!FindPathToNodeOffset(self, node, NotBigDog(self))) {
         Path_MarkNodeInvalidForTeam(node, self->sentient->eTeam, ACTOR_BAD_NODE_TIME);
         WaitForTeamMove(self);
         return false;
@@ -232,7 +237,7 @@ bool FindPathNearGoal(actor_t *self)
     Vec3Copy(goal.pos, target);
     if (b > 0.0f)
         SidePointInGoal(self, b, target);
-    return Actor_FindPathToPoint(self, target, goal.node, self->species != AI_SPECIES_BIGDOG);
+    return Actor_FindPathToPoint(self, target, goal.node, NotBigDog(self));
 }
 
 void FindPathToArrivalPoint(actor_t *self)
@@ -240,7 +245,7 @@ void FindPathToArrivalPoint(actor_t *self)
     Path_Backup(ActorPath(self));
     vec3_t arrival;
     Vec3Copy(self->arrivalPos, arrival);
-    if (Actor_FindPathToPoint(self, arrival, nullptr, self->species != AI_SPECIES_BIGDOG))
+    if (Actor_FindPathToPoint(self, arrival, nullptr, NotBigDog(self)))
         return;
     Actor_ClearPath(self);
     Path_Restore(ActorPath(self));
@@ -293,7 +298,7 @@ void FindPathToCoverGoal(actor_t *self)
     if (self->arrivalPending) {
         FindPathToArrivalPoint(self);
     } else if (node) {
-        if (FindPathToNodeOffset(self, node, self->species != AI_SPECIES_BIGDOG)) {
+        if (FindPathToNodeOffset(self, node, NotBigDog(self))) {
             NotifyStartMove(self);
         } else {
             WaitForTeamMove(self);
@@ -564,14 +569,14 @@ bool Actor_FindPathToPoint(actor_t *self, const vec3_t point, path_node_t *node,
 
 bool Actor_FindPathToNode(actor_t *self, path_node_t *node)
 {
-    return Actor_FindPathToPoint(self, node->constant.origin, node, self->species != AI_SPECIES_BIGDOG);
+    return Actor_FindPathToPoint(self, node->constant.origin, node, NotBigDog(self));
 }
 
 bool Actor_FindPathToSentient(actor_t *self, sentient_t *sentient)
 {
     vec3_t goal;
     Vec3Copy(sentient->ent->r.currentOrigin, goal);
-    return Actor_FindPathToPoint(self, goal, Sentient_NearestNode(sentient), self->species != AI_SPECIES_BIGDOG);
+    return Actor_FindPathToPoint(self, goal, Sentient_NearestNode(sentient), NotBigDog(self));
 }
 
 void Actor_FindPathToGoalAvoiding(actor_t *self, const vec3_t point, float distance)
@@ -587,7 +592,7 @@ void Actor_FindPathToGoalAvoiding(actor_t *self, const vec3_t point, float dista
         target[0] += (point[0] - goal.pos[0]) / d * reach;
         target[1] += (point[1] - goal.pos[1]) / d * reach;
     }
-    Actor_FindPathToPoint(self, target, nullptr, self->species != AI_SPECIES_BIGDOG);
+    Actor_FindPathToPoint(self, target, nullptr, NotBigDog(self));
 }
 
 void Actor_RepathToGoal(actor_t *self)
