@@ -12,8 +12,10 @@
 #include "game/g_dvars.h"
 #include "qcommon/com_dvars.h"
 #include "server/server.h"
+#include "universal/hunk_user.h"
 #include "server/sv_init.h"
 #include "support/engine_env.h"
+#include "support/player_anim_files.h"
 #include "support/sample_map.h"
 
 void GameTest::SetUpTestSuite()
@@ -26,6 +28,10 @@ void GameTest::SetUpTestSuite()
     // No file system runs here: the game log is off. String dvars are set outside the tests'
     // fresh memory tree, whose strings go with it.
     Dvar_SetString(g_log, "");
+    // The file system's dvars, registered here for the same reason.
+    FilesTestFileSystem files;
+    files.Prepare({.clearHunk = false, .looseFiles = true});
+    files.Start();
 }
 
 void GameTest::SetUp()
@@ -46,6 +52,17 @@ void GameTest::SetUp()
     BG_LoadPenetrationTablesFromText(table.c_str() + std::strlen("BULLET_PEN_TABLE"));
     const std::string hitLocTable = SampleMap_HitLocTable();
     G_LoadHitLocDamageTableFromText(hitLocTable.c_str() + std::strlen("LOCDMGTABLE"));
+    if (!g_ScriptDebugHunk) {
+        Hunk_InitDebugMemory();
+        m_ownsDebugHunk = true;
+    }
+    m_animFiles.emplace();
+    m_animFiles->Prepare({.clearHunk = false, .looseFiles = true});
+    for (const auto &[path, text] : PlayerAnimFiles())
+        m_animFiles->Write(path, text);
+    // With a file system up the weapon start reads the default weapon's file too.
+    m_animFiles->Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
+    m_animFiles->Start();
     BeforeGameStart();
     G_InitGame(kStartTime, 1234, 0, RegistersDvarsAtStart() ? 1 : 0, 0);
 }
@@ -60,6 +77,11 @@ void GameTest::TearDown()
     ShutdownGame(1);
     SV_ClearServer();
     std::memset(&level, 0, sizeof(level));
+    m_animFiles.reset();
+    if (m_ownsDebugHunk) {
+        Hunk_ShutdownDebugMemory();
+        m_ownsDebugHunk = false;
+    }
     m_map.reset();
     m_physMemory.reset();
     ReleaseTestData();

@@ -13,6 +13,7 @@
 #include "clientscript/scr_vm.h"
 #include "qcommon/com_error.h"
 #include "support/bsp_writer.h"
+#include "support/files_test_support.h"
 #include "support/phys_memory_scope.h"
 
 class GameTest : public ScriptVarTest {
@@ -77,6 +78,10 @@ private:
     static VariableValue PopPushed(const VariableValue *before);
 
     std::optional<BspLoadScope> m_map;
+    // The player animation files the game start loads, read loose.
+    std::optional<FilesTestFileSystem> m_animFiles;
+    // The player anim tree keeps its node names in the script debug hunk, which start-up creates.
+    bool m_ownsDebugHunk = false;
     // The players' slide moves take their collision queries' memory from the physics pools.
     std::optional<PhysMemoryScope> m_physMemory;
 };
