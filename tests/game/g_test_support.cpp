@@ -18,6 +18,41 @@
 #include "support/player_anim_files.h"
 #include "support/sample_map.h"
 
+void GameStartFiles::RegisterDvars()
+{
+    FilesTestFileSystem files;
+    files.Prepare({.clearHunk = false});
+    files.Start();
+}
+
+void GameStartFiles::Prepare()
+{
+    // The map's scope reads the files loose.
+    m_files.emplace();
+    m_files->Prepare({.clearHunk = false});
+}
+
+void GameStartFiles::Start()
+{
+    if (!g_ScriptDebugHunk) {
+        Hunk_InitDebugMemory();
+        m_ownsDebugHunk = true;
+    }
+    for (const auto &[path, text] : PlayerAnimFiles())
+        m_files->Write(path, text);
+    m_files->Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
+    m_files->Start();
+}
+
+void GameStartFiles::Stop()
+{
+    m_files->Stop();
+    if (m_ownsDebugHunk) {
+        Hunk_ShutdownDebugMemory();
+        m_ownsDebugHunk = false;
+    }
+}
+
 void GameTest::SetUpTestSuite()
 {
     // Dvars intern their names: they are registered outside the fresh string pool of the tests.
@@ -28,14 +63,12 @@ void GameTest::SetUpTestSuite()
     // No file system runs here: the game log is off. String dvars are set outside the tests'
     // fresh memory tree, whose strings go with it.
     Dvar_SetString(g_log, "");
-    // The file system's dvars, registered here for the same reason.
-    FilesTestFileSystem files;
-    files.Prepare({.clearHunk = false, .looseFiles = true});
-    files.Start();
+    GameStartFiles::RegisterDvars();
 }
 
 void GameTest::SetUp()
 {
+    m_files.Prepare();
     ScriptVarTest::SetUp();
     m_physMemory.emplace();
     gScrVmPub[SCRIPTINSTANCE_SERVER].abort_on_error = false;
@@ -52,17 +85,7 @@ void GameTest::SetUp()
     BG_LoadPenetrationTablesFromText(table.c_str() + std::strlen("BULLET_PEN_TABLE"));
     const std::string hitLocTable = SampleMap_HitLocTable();
     G_LoadHitLocDamageTableFromText(hitLocTable.c_str() + std::strlen("LOCDMGTABLE"));
-    if (!g_ScriptDebugHunk) {
-        Hunk_InitDebugMemory();
-        m_ownsDebugHunk = true;
-    }
-    m_animFiles.emplace();
-    m_animFiles->Prepare({.clearHunk = false, .looseFiles = true});
-    for (const auto &[path, text] : PlayerAnimFiles())
-        m_animFiles->Write(path, text);
-    // With a file system up the weapon start reads the default weapon's file too.
-    m_animFiles->Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
-    m_animFiles->Start();
+    m_files.Start();
     BeforeGameStart();
     G_InitGame(kStartTime, 1234, 0, RegistersDvarsAtStart() ? 1 : 0, 0);
 }
@@ -77,11 +100,7 @@ void GameTest::TearDown()
     ShutdownGame(1);
     SV_ClearServer();
     std::memset(&level, 0, sizeof(level));
-    m_animFiles.reset();
-    if (m_ownsDebugHunk) {
-        Hunk_ShutdownDebugMemory();
-        m_ownsDebugHunk = false;
-    }
+    m_files.Stop();
     m_map.reset();
     m_physMemory.reset();
     ReleaseTestData();
