@@ -2,6 +2,11 @@
 
 #include "support/xanim_writer.h"
 
+std::string PlayerAnimTypesFile()
+{
+    return "default\nrifle\npistol\nsniper\nrevivee\n";
+}
+
 std::vector<std::pair<std::string, std::string>> PlayerAnimFiles()
 {
     const std::string idle = kPlayerIdleAnim;
@@ -17,10 +22,29 @@ std::vector<std::pair<std::string, std::string>> PlayerAnimFiles()
     // One second each, looping.
     const std::string leaf = XAnimFileWriter().Frames(30).Framerate(30).Looping().Bytes();
     return {{kPlayerAnimScriptPath, script},
+            {kPlayerAnimTypesPath, PlayerAnimTypesFile()},
             {kPlayerAnimTreePath, tree},
             {"main_shared/zm/playeranim.script", script},
             {"main_shared/animtrees/zombie_player.atr", tree},
             {"main_shared/xanim/" + idle, leaf},
             {"main_shared/xanim/" + fire, leaf},
             {"main_shared/xanim/" + run, leaf}};
+}
+
+PlayerAnimTypesFileSystem::PlayerAnimTypesFileSystem()
+{
+    for (const char *name : {"fs_basepath", "fs_homepath", "fs_game"}) {
+        if (const dvar_t *dvar = Dvar_FindByName(name))
+            m_savedFolders.emplace_back(name, Dvar_GetString(dvar));
+    }
+    m_fs.Prepare({.clearHunk = false, .looseFiles = true});
+    m_fs.Write(kPlayerAnimTypesPath, PlayerAnimTypesFile());
+    m_fs.Start();
+}
+
+PlayerAnimTypesFileSystem::~PlayerAnimTypesFileSystem()
+{
+    m_fs.Stop();
+    for (const auto &[name, value] : m_savedFolders)
+        FilesTest_SetDvarText(name.c_str(), value.c_str());
 }
