@@ -29,10 +29,10 @@ int Anim(const player_state_t &ps)
 
 class WeaponMovesTest : public WeaponScenarioTest {
 protected:
-    void SetUpRifleAndKnife()
+    void SetUpRifleAndKnife(const WeaponFields &knifeFields = kKnife)
     {
         rifle = S().Register("w_mv_rifle", kRifle);
-        knife = S().Register("w_mv_knife", kKnife);
+        knife = S().Register("w_mv_knife", knifeFields);
         S().Hold(rifle, 30, 90);
         S().Hold(knife, 0, 0);
         Ps().meleeWeapon = knife;
@@ -94,12 +94,7 @@ TEST_F(WeaponMovesTest, AMeleePressAtATargetBeyondTheRangeChargesAndLunges)
     WeaponFields knifeFields = kKnife;
     knifeFields.push_back({"meleeChargeTime", "0.6"});
     knifeFields.push_back({"meleeChargeDelay", "0.25"});
-    rifle = S().Register("w_mv_rifle", kRifle);
-    knife = S().Register("w_mv_charge_knife", knifeFields);
-    S().Hold(rifle, 30, 90);
-    S().Hold(knife, 0, 0);
-    Ps().meleeWeapon = knife;
-    S().Select(rifle);
+    SetUpRifleAndKnife(knifeFields);
     const vec3_t target = {150.0f, 0.0f, 0.0f};
     const vec3_t angles = {0.0f, 0.0f, 0.0f};
     S().World().SetEntityOrigin(5, target, angles);
