@@ -26,6 +26,7 @@ enum : int {
     PERK_MOVEFASTER = 40,
     PERK_NONAME = 42,
     PERK_ROF = 52,
+    PERK_SPRINTRECOVERY = 57,
     PERK_STALKER = 59,
 };
 

@@ -5,6 +5,7 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_mantle.h"
+#include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_pmove.h"
 #include "bgame/bg_services_weapons.h"
@@ -12,8 +13,10 @@
 #include "bgame/bg_weapon_reload.h"
 #include "bgame/bg_weapon_switch.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "riotshield/bg_riotshield.h"
+#include "server/sv_services_netproto.h"
 #include "universal/assertive.h"
 
 namespace {
@@ -304,6 +307,9 @@ void PM_CheckMelee(pmove_t *pm, pml_t *pml, bool delayExpired)
     bool left = dual && PM_ButtonDown(&pm->cmd, WEAP_BUTTON_LEFT_ATTACK);
     if (MeleeBlocked(pm) || (!right && !left))
         return;
+    // On console platforms attack with a weapon that is not a melee weapon takes precedence.
+    if (Com_IsConsoleClientPlatform() && !meleeType && PM_ButtonDown(&pm->cmd, fireButton))
+        return;
     if (left && BG_GetWeaponType(BG_GetDualWieldWeapon(ps->weapon)) != WEAPTYPE_MELEE)
         return;
     if (Com_SessionMode_IsZombiesGame() && (ps->weapFlags & PWF_ZM_NO_ATTACK) &&
@@ -530,7 +536,10 @@ void PM_SprintLoop(player_state_t *ps)
 void PM_StartSprintDrop(player_state_t *ps)
 {
     const int shift = ClipEmpty(ps) ? kAnimSprintEmptyShift : 0;
-    BothHands(ps, WEAPON_SPRINT_DROP, BG_GetWeaponDef(ps->weapon)->sprintOutTime, kAnimSprintOut + shift);
+    int time = BG_GetWeaponDef(ps->weapon)->sprintOutTime;
+    if (PM_PlayerOrWeaponHasPerk(ps, PERK_SPRINTRECOVERY))
+        time = static_cast<int>(static_cast<float>(time) * Dvar_GetFloat(perk_sprintRecoveryMultiplier));
+    BothHands(ps, WEAPON_SPRINT_DROP, time, kAnimSprintOut + shift);
 }
 
 void PM_CheckCrawl(pmove_t *pm)

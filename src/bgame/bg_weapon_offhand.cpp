@@ -9,10 +9,12 @@
 #include "bgame/bg_services_pmove.h"
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_weapon_switch.h"
+#include "cgame/cg_debug.h"
 #include "game/g_services_frame.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 #include "universal/com_gameutils.h"
@@ -49,6 +51,8 @@ constexpr int kTacInsertContentMask = 0x810011;
 constexpr int kTacInsertBlockingFlags = 0xa0000c;
 constexpr int kTacInsertBlockingFlagsJump = 0xa0400c;
 constexpr float kPlantTraceLength = 1000.0f;
+constexpr int kPlantDebugLevel = 5;
+constexpr int kPlantDebugLineMs = 500;
 constexpr float kLeanRoll = 16.0f;
 constexpr float kLeanDistance = 20.0f;
 
@@ -597,6 +601,16 @@ bool PM_GrenadePressStep(pmove_t *pm, bool delayExpired)
     return true;
 }
 
+// The plant check's trace as a debug line while bullets are debugged at level 5 or more; the
+// setting belongs to the game, so without it nothing is drawn.
+static void DrawPlantTrace(const vec3_t start, const vec3_t end)
+{
+    static const float kBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    const dvar_t *debugBullets = Dvar_FindVar("g_debugBullets");
+    if (debugBullets && Dvar_GetInt(debugBullets) >= kPlantDebugLevel)
+        CG_DebugLine(start, end, kBlue, 1, kPlantDebugLineMs);
+}
+
 bool BG_CanPlantWeapon(pmove_t *pm, Weapon weapon, bool quiet)
 {
     player_state_t *ps = pm->ps;
@@ -619,6 +633,7 @@ bool BG_CanPlantWeapon(pmove_t *pm, Weapon weapon, bool quiet)
     start[2] += ps->viewHeightCurrent;
     Com_OffsetPositionByLean(start, ps->viewangles[1], ps->leanf, kLeanRoll, kLeanDistance);
     Vec3Mad(start, kPlantTraceLength, dir, end);
+    DrawPlantTrace(start, end);
     if (Com_SessionMode_IsZombiesGame())
         return true;
     TraceResults trace{};

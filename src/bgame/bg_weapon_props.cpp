@@ -15,7 +15,6 @@
 enum : int {
     FIRETYPE_CHARGE = 8,
     HIT_LOCATION_COUNT = 21,
-    PERK_SPRINTRECOVERY = 57,
     WEAPON_SOUND_SLOTS = 14,
 };
 

@@ -170,13 +170,17 @@ int DropTime(player_state_t *ps, Weapon old, bool alt, bool quick)
     const WeaponDef *def = BG_GetWeaponDef(old);
     if (def->noDropsOrRaises)
         return 0;
+    int time = def->dropTime;
     if (alt)
-        return BG_GetAltDropTime(old);
-    if (quick)
-        return def->quickDropTime;
-    if (WeaponClipEmpty(ps, old))
-        return def->emptyDropTime;
-    return def->dropTime;
+        time = BG_GetAltDropTime(old);
+    else if (quick)
+        time = def->quickDropTime;
+    else if (WeaponClipEmpty(ps, old))
+        time = def->emptyDropTime;
+    // A fast climb puts the weapon away within the climb.
+    if ((ps->pm_flags & PMF_MANTLE) && (ps->mantleState.flags & MANTLE_FLAG_FAST))
+        time = std::min(time, Mantle_GetDuration(ps));
+    return time;
 }
 
 void StartDropAnim(player_state_t *ps, Weapon old, bool alt, bool quick)

@@ -40,6 +40,7 @@
 #include "universal/q_shared.h"
 #include "turret/turret.h"
 #include "turret/turret_use.h"
+#include "game/g_weapon_view.h"
 
 enum : int {
     EF_TELEPORT_BIT = 0x2,
@@ -220,6 +221,7 @@ const char *G_ClientConnect(int clientNum, uint16_t scriptPersId)
     G_ClearClientHandles(client);
     std::memset(client, 0, sizeof(*client));
     G_ResetClientInfo(clientNum);
+    G_ResetClientWeaponView(clientNum);
     client->sess.connected = CON_CONNECTING;
     client->sess.sessionState = SESS_STATE_SPECTATOR;
     client->sess.killCamEntity = -1;

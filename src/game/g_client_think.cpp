@@ -38,6 +38,7 @@
 #include "glass/glass_server.h"
 #include "qcommon/com_sessionmode.h"
 #include "game/g_weapon_recoil.h"
+#include "game/g_weapon_view.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "server/sv_client.h"
@@ -465,8 +466,8 @@ void G_AddPlayerMantleBlockage(game_entity_t *player, const pmove_t *pm, const v
 }
 
 // The aim of the command: a pointer-aiming client sends its own angles; any other aims along its
-// view (the weapon sway offset is not applied).
-static void G_SetClientAim(game_client_t *client, const user_cmd_t *cmd)
+// view moved by the weapon view (aim offset, and the gun's angles for iron sights).
+static void G_SetClientAim(game_client_t *client, const user_cmd_t *cmd, int msec)
 {
     player_state_t *ps = &client->ps;
     if (Com_GetClientPlatform() == CLIENT_PLATFORM_POINTER_AIM) {
@@ -478,8 +479,7 @@ static void G_SetClientAim(game_client_t *client, const user_cmd_t *cmd)
         return;
     }
     ASSERT(!std::isnan(ps->viewangles[0]) && !std::isnan(ps->viewangles[1]));
-    client->aimAngles[0] = ps->viewangles[0];
-    client->aimAngles[1] = ps->viewangles[1];
+    G_UpdateClientWeaponAim(client, cmd, msec);
 }
 
 // Other agents steer around a walking player; bots keep their own agents up to date.
@@ -599,7 +599,7 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd, int msec)
         ps->speed = static_cast<int>(static_cast<float>(ps->speed) * Dvar_GetFloat(perk_speedMultiplier));
     if (ps->shellshockTime + ps->shellshockDuration < level.time)
         ps->pm_flags &= ~PMF_SHELLSHOCKED;
-    G_SetClientAim(client, cmd);
+    G_SetClientAim(client, cmd, msec);
     // No vehicle carries a definition of its own here.
     ps->vehicleDefIndex = NO_VEHICLE_DEF;
     G_UpdateUseBlockFlags(ent);

@@ -57,6 +57,7 @@
 #include "game/g_team.h"
 #include "game/g_utils.h"
 #include "game/g_weapon_recoil.h"
+#include "game/g_weapon_view.h"
 #include "game/g_zbarrier.h"
 #include "game/path_claims.h"
 #include "game/path_graph.h"
@@ -419,6 +420,7 @@ void ShutdownGame(int freeScripts)
     GjkCollision_ClearServer();
     G_FreeMapSystems();
     G_ClearWeaponRecoilStates();
+    G_ClearWeaponViewStates();
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
         G_ReleaseClientScriptPers();
         Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);

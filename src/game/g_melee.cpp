@@ -1,4 +1,5 @@
 #include "game/g_melee.h"
+#include "game/g_riotshield.h"
 
 #include <cmath>
 
@@ -152,11 +153,6 @@ bool DeservesBlood(const game_entity_t *attacker, const game_entity_t *hit, bool
     return team == TEAM_FREE || (hardcore && Dvar_GetInt(hardcore)) || team != hit->client->sess.cs.team;
 }
 
-bool IsDeployedShield(const game_entity_t *ent)
-{
-    return ent->s.eType == ET_SCRIPTMOVER && (ent->s.lerp.u.scriptMover.flags & 0x1);
-}
-
 // The event clients see, or the game type's callback for a player hitting a player.
 void ReportHit(game_entity_t *attacker, game_entity_t *hit, const weaponParms *wp, int damage, const vec3_t point,
                const vec3_t dir, const TraceResults &trace, bool shieldHit)
@@ -168,7 +164,7 @@ void ReportHit(game_entity_t *attacker, game_entity_t *hit, const weaponParms *w
                          shieldHit ? static_cast<int>(HITLOC_RIOTSHIELD) : trace.partGroup);
         return;
     }
-    const int event = hit->actor || IsDeployedShield(hit) ? static_cast<int>(EV_MELEE_HIT) : static_cast<int>(EV_MELEE_MISS);
+    const int event = hit->actor || G_EntityIsDeployedRiotshield(hit) ? static_cast<int>(EV_MELEE_HIT) : static_cast<int>(EV_MELEE_MISS);
     G_SpawnMeleeEvent(attacker, hit, event, wp->weapon, point, dir, trace.partIndex, shieldHit);
 }
 

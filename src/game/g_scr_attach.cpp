@@ -13,6 +13,7 @@
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_misc.h"
+#include "game/g_riotshield.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_const.h"
 #include "qcommon/com_bsp.h"
@@ -30,8 +31,6 @@ namespace {
 const scriptInstance_t inst = SCRIPTINSTANCE_SERVER;
 
 enum : int {
-    OTHER_FLAG_SHIELD_ATTACHED = 0x80,
-    WEAPTYPE_RIOTSHIELD = 8,
     LIGHT_EXPONENT_MAX = 100,
 };
 
@@ -164,39 +163,9 @@ void SetShieldTag(game_entity_t *ent, unsigned int tag, bool attached)
 {
     ent->client->riotShieldTagName = static_cast<uint16_t>(tag);
     if (attached)
-        ent->client->ps.otherFlags |= OTHER_FLAG_SHIELD_ATTACHED;
+        ent->client->ps.otherFlags |= OTHER_FLAG_RIOTSHIELD;
     else
-        ent->client->ps.otherFlags &= ~OTHER_FLAG_SHIELD_ATTACHED;
-}
-
-bool IsShieldWeapon(Weapon weapon)
-{
-    const WeaponDef *def = BG_GetWeaponIndex(weapon) ? BG_GetWeaponDef(weapon) : nullptr;
-    return def && def->weaponType == WEAPTYPE_RIOTSHIELD;
-}
-
-bool HoldsShield(const player_state_t *ps)
-{
-    for (const PlayerHeldWeapon &held : ps->heldWeapons) {
-        if (IsShieldWeapon(held.weapon))
-            return true;
-    }
-    return false;
-}
-
-// The shield model matching the player's weapons; the tag it went on, 0 when none.
-unsigned int RefreshShieldModel(game_entity_t *ent)
-{
-    const char *carry = Dvar_GetString(riotshield_carry_model);
-    const char *stowed = Dvar_GetString(riotshield_stowed_model);
-    G_EntDetach(ent, carry, scr_const.tag_weapon_left);
-    G_EntDetach(ent, stowed, scr_const.tag_stowed_back);
-    const player_state_t *ps = &ent->client->ps;
-    if (IsShieldWeapon(ps->weapon) && G_EntAttach(ent, carry, scr_const.tag_weapon_left, false))
-        return scr_const.tag_weapon_left;
-    if (HoldsShield(ps) && G_EntAttach(ent, stowed, scr_const.tag_stowed_back, false))
-        return scr_const.tag_stowed_back;
-    return 0;
+        ent->client->ps.otherFlags &= ~OTHER_FLAG_RIOTSHIELD;
 }
 
 // Lights
@@ -349,8 +318,7 @@ void ScrCmd_DetachShieldModel(scr_entref_t entref)
 void ScrCmd_RefreshShieldAttachment(scr_entref_t entref)
 {
     game_entity_t *ent = GetShieldPlayer(entref);
-    const unsigned int tag = RefreshShieldModel(ent);
-    SetShieldTag(ent, tag, tag != 0);
+    ent->client->riotShieldTagName = static_cast<uint16_t>(G_RefreshRiotShieldAttachment(ent));
 }
 
 void ScrCmd_GetLightColor(scr_entref_t entref)

@@ -1,5 +1,8 @@
 #include "game/g_scr_player_weapons.h"
 
+#include <cstring>
+
+#include "bgame/bg_pmove.h"
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
@@ -9,10 +12,13 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_local.h"
+#include "game/g_riotshield.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_const.h"
 #include "game/g_services_spawn.h"
+#include "game/g_spawn.h"
 #include "game/g_weapon.h"
+#include "riotshield/bg_riotshield.h"
 #include "turret/turret_placement.h"
 #include "universal/q_shared.h"
 
@@ -46,6 +52,20 @@ int CarriedTurretFlags(const game_entity_t *player)
             return ent->s.lerp.u.turret.flags;
     }
     return 0;
+}
+
+// A placement test's answer for script: "result", with "origin" and "angles" when asked.
+void PushPlacementArray(bool placed, const vec3_t origin, const vec3_t angles, bool withPlace)
+{
+    Scr_MakeArray(kInst);
+    Scr_AddBool(kInst, placed);
+    Scr_AddArrayStringIndexed(kInst, scr_const.result);
+    if (!withPlace)
+        return;
+    Scr_AddVector(kInst, origin);
+    Scr_AddArrayStringIndexed(kInst, scr_const.origin);
+    Scr_AddVector(kInst, angles);
+    Scr_AddArrayStringIndexed(kInst, scr_const.angles);
 }
 
 } // namespace
@@ -115,14 +135,7 @@ void PlayerCmd_IsUsingOffhand(scr_entref_t entref)
 
 void G_ForceOffhandHold(player_state_t *ps)
 {
-    if (ps->weaponstate != WEAPON_OFFHAND_INIT && ps->weaponstate != WEAPON_OFFHAND_PREPARE &&
-        ps->weaponstate != WEAPON_OFFHAND_HOLD)
-        return;
-    ps->weaponstate = WEAPON_OFFHAND_START;
-    ps->weaponTime = BG_GetFireTime(ps->offHandWeapon);
-    ps->weaponDelay = BG_GetWeaponDef(ps->offHandWeapon)->fireDelay;
-    ps->weapFlags |= PWF_USING_OFFHAND;
-    BG_SetWeaponAnim(ps, WEAP_ANIM_FIRE, false);
+    BG_ForceOffhandThrow(ps);
 }
 
 void PlayerCmd_ForceGrenadeThrow(scr_entref_t entref)
@@ -146,11 +159,24 @@ void PlayerCmd_CanPlayerPlaceTurret(scr_entref_t entref)
     turretState.lerp.u.turret.flags = CarriedTurretFlags(player);
     vec3_t origin, angles;
     const bool placed = G_CanPlayerPlaceTurret(&player->client->ps, origin, angles, &turretState);
-    Scr_MakeArray(kInst);
-    Scr_AddBool(kInst, placed);
-    Scr_AddArrayStringIndexed(kInst, scr_const.result);
-    Scr_AddVector(kInst, origin);
-    Scr_AddArrayStringIndexed(kInst, scr_const.origin);
-    Scr_AddVector(kInst, angles);
-    Scr_AddArrayStringIndexed(kInst, scr_const.angles);
+    PushPlacementArray(placed, origin, angles, true);
+}
+
+void PlayerCmd_CanPlaceRiotShield(scr_entref_t entref)
+{
+    const player_state_t *ps = PlayerState(entref);
+    const bool deploy = !std::strcmp(Scr_GetString(kInst, 0), "deploy_riotshield");
+    vec3_t origin, angles;
+    const bool placed = BG_RiotShieldPlacementTest(ps, origin, angles, PMOVE_HANDLER_SERVER, deploy);
+    PushPlacementArray(placed, origin, angles, placed);
+}
+
+void GScr_DeployRiotShield()
+{
+    game_entity_t *owner = GScr_GetEntity(0);
+    if (!owner->client)
+        Scr_ParamError(kInst, 0, "Owner entity is not a player");
+    game_entity_t *item = G_DeployRiotShield(owner, GScr_GetEntity(1));
+    if (item)
+        GScr_AddEntity(item);
 }

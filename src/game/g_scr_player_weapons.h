@@ -1,6 +1,6 @@
 #pragma once
 // Player methods over the weapons a player holds: pickup blocking, the held model variant and
-// render options, the off-hand state and placing a carried turret.
+// render options, the off-hand state, placing a carried turret and planting a riot shield.
 #include "clientscript/scr_entity.h"
 
 struct player_state_t;
@@ -13,6 +13,12 @@ void PlayerCmd_ForceOffhandEnd(scr_entref_t entref);
 void PlayerCmd_ForceGrenadeThrow(scr_entref_t entref);
 // The placement array of the turret the player carries: "result", "origin" and "angles".
 void PlayerCmd_CanPlayerPlaceTurret(scr_entref_t entref);
+// Where the player's riot shield would be planted: "result", and "origin" and "angles" when it may
+// be; argument "deploy_riotshield" turns the placement's debug output on.
+void PlayerCmd_CanPlaceRiotShield(scr_entref_t entref);
+// deployriotshield(owner, shield): the owner's shield in hand becomes the item under the planted
+// shield entity; returns the item.
+void GScr_DeployRiotShield();
 
 // A held or readying off-hand is let go at once: its throw starts with the off-hand's fire time.
 void G_ForceOffhandHold(player_state_t *ps);

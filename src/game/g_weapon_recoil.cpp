@@ -45,7 +45,7 @@ void G_ApplyWeaponRecoilEvents(game_client_t *client, int oldEventSequence)
         G_ApplyWeaponRecoilEvent(client, ps->predictableEvents[i & (MAX_PS_EVENTS - 1)]);
 }
 
-const WeaponRecoilState *G_GetWeaponRecoilState(int clientNum)
+WeaponRecoilState *G_GetWeaponRecoilState(int clientNum)
 {
     ASSERT((clientNum >= 0 && clientNum < MAX_GENTITY_CLIENTS));
     return &s_weaponRecoil[clientNum];

@@ -20,5 +20,6 @@ struct WeaponRecoilState {
 void G_ApplyWeaponRecoilEvent(game_client_t *client, int event);
 // The same for each event a movement step added since oldEventSequence.
 void G_ApplyWeaponRecoilEvents(game_client_t *client, int oldEventSequence);
-const WeaponRecoilState *G_GetWeaponRecoilState(int clientNum);
+// The weapon view's gun-kick spring runs on gunKick between shots.
+WeaponRecoilState *G_GetWeaponRecoilState(int clientNum);
 void G_ClearWeaponRecoilStates();

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_mantle.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_test_support.h"
+#include "bgame/bg_weapon_fields.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapon_switch.h"
+#include "bgame/bg_weapons.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/engine_env.h"
+#include "support/loc_test_support.h"
+#include "support/weapon_def_writer.h"
+#include "universal/com_hunk.h"
 #include "support/pmove_fake_world.h"
 #include "support/xanim_writer.h"
 #include "universal/com_vector.h"
@@ -16,6 +24,8 @@
 #include "xanim/xanim_test_support.h"
 
 namespace {
+
+constexpr int PERK_FASTMANTLE_BIT = 18;
 
 // Root motion from the origin to `to` over 10 frames (a third of a second).
 XAnimFileWriter Climb(float x, float z)
@@ -163,3 +173,40 @@ TEST_F(MantleTest, TheViewYawIsHeldWithinTheCap)
 }
 
 } // namespace
+
+TEST_F(MantleTest, AFastClimbPutsTheWeaponAwayWithinTheClimb)
+{
+    const int hunkMark = Hunk_GetMarkHigh();
+    LocTest_SetFastFiles(false);
+    BG_InitWeaponDefs();
+    auto full = std::make_unique<WeaponFullDef>();
+    BG_InitWeaponFullDef(full.get());
+    ASSERT_TRUE(BG_ParseWeaponDefFromString(full.get(), "w_mantle_rifle",
+                                            WeaponDef_ConfigString({{"clipSize", "30"}, {"dropTime", "1"}}).c_str()));
+    const Weapon rifle = BG_MakeWeapon(BG_RegisterWeaponVariantDef(&full->weapVariantDef));
+    m_ps.heldWeapons[0].weapon = rifle;
+    m_ps.ammoInClip[0] = 30;
+    m_ps.weapon = rifle;
+
+    struct Case {
+        bool fast;
+        bool capped;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        m_ps.pm_flags &= ~PMF_MANTLE;
+        m_ps.mantleState.flags = 0;
+        m_ps.weaponstate = WEAPON_READY;
+        m_ps.perks[0] = c.fast ? 1u << PERK_FASTMANTLE_BIT : 0u;
+        PM_SetButton(&m_pm.cmd, BUTTON_NUM_JUMP);
+        Mantle_Check(&m_pm, &m_pml);
+        ASSERT_TRUE(m_ps.pm_flags & PMF_MANTLE);
+        ASSERT_EQ(c.fast, (m_ps.mantleState.flags & MANTLE_FLAG_FAST) != 0);
+        PM_StartWeaponSwitch(&m_pm, &m_pml, Weapon{}, false);
+        EXPECT_EQ(c.capped ? Mantle_GetDuration(&m_ps) : 1000, m_ps.weaponTime) << c.fast;
+        EXPECT_LT(Mantle_GetDuration(&m_ps), 1000);
+    }
+
+    BG_ClearWeaponDefs();
+    LocTest_SetFastFiles(true);
+    Hunk_ClearToMarkHigh(hunkMark);
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_test_support.h"
 #include "bgame/bg_weapon_ammo.h"
@@ -11,6 +12,7 @@
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapon_view.h"
 #include "support/weapon_scenario.h"
+#include "win32/win_identity.h"
 
 namespace {
 
@@ -165,8 +167,9 @@ TEST_F(WeaponMovesTest, RiotShieldHeldShowsThePlacementAndPlantsOnRelease)
     }
     EXPECT_EQ(1, deployed + lowered);
     EXPECT_EQ(WEAPON_READY, Ps().weaponstate);
-    if (deployed)
+    if (deployed) {
         EXPECT_EQ(0, S().Clip(shield));
+    }
 }
 
 TEST_F(WeaponMovesTest, ProneMoveLowersOnlyAQuietWeapon)
@@ -221,4 +224,31 @@ TEST_F(WeaponMovesTest, TheIdleClockRunsOnlyWhileAimingAndSlowsWithHeldBreath)
     Ps().holdBreathScale = 3.0f;
     PM_AdvanceIdleTime(&Ps(), 0.05f);
     EXPECT_EQ(300, Ps().weaponIdleTime) << "a scale above 1 counts half";
+}
+
+TEST_F(WeaponMovesTest, OnAConsolePlatformAttackWithAGunSuppressesMelee)
+{
+    SetUpRifleAndKnife();
+    const int saved = sys_clientPlatform;
+    sys_clientPlatform = CLIENT_PLATFORM_PS3;
+    S().Run(50, {WEAP_BUTTON_MELEE_ZOOM, WEAP_BUTTON_ATTACK});
+    const int consoleState = Ps().weaponstate;
+    sys_clientPlatform = saved;
+    EXPECT_EQ(WEAPON_FIRING, consoleState);
+    S().Run(50);
+    for (int i = 0; i < 10 && Ps().weaponstate != WEAPON_READY; ++i)
+        S().Run(50);
+    S().Run(50, {WEAP_BUTTON_MELEE_ZOOM, WEAP_BUTTON_ATTACK});
+    EXPECT_EQ(WEAPON_MELEE_INIT, Ps().weaponstate) << "on the PC melee wins";
+}
+
+TEST_F(WeaponMovesTest, SprintRecoveryShortensTheSprintDrop)
+{
+    const Weapon rifle = S().Register("w_mv_sprint", {{"clipSize", "30"}, {"sprintOutTime", "0.5"}});
+    S().Hold(rifle, 30, 0);
+    PM_StartSprintDrop(&Ps());
+    EXPECT_EQ(500, Ps().weaponTime);
+    Ps().perks[PERK_SPRINTRECOVERY >> 5] |= 1u << (PERK_SPRINTRECOVERY & 31);
+    PM_StartSprintDrop(&Ps());
+    EXPECT_EQ(150, Ps().weaponTime) << "perk_sprintRecoveryMultiplier 0.3";
 }
