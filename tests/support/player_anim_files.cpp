@@ -1,5 +1,8 @@
 #include "support/player_anim_files.h"
 
+#include <fstream>
+
+#include "qcommon/files.h"
 #include "support/xanim_writer.h"
 
 std::string PlayerAnimTypesFile()
@@ -33,6 +36,13 @@ std::vector<std::pair<std::string, std::string>> PlayerAnimFiles()
 
 PlayerAnimTypesFileSystem::PlayerAnimTypesFileSystem()
 {
+    // A file system the fixture runs already serves the list from its own folder.
+    if (FS_Initialized()) {
+        m_servedFile = std::filesystem::path(Dvar_GetString(Dvar_FindByName("fs_basepath"))) / kPlayerAnimTypesPath;
+        std::filesystem::create_directories(m_servedFile.parent_path());
+        std::ofstream(m_servedFile, std::ios::binary | std::ios::trunc) << PlayerAnimTypesFile();
+        return;
+    }
     for (const char *name : {"fs_basepath", "fs_homepath", "fs_game"}) {
         if (const dvar_t *dvar = Dvar_FindByName(name))
             m_savedFolders.emplace_back(name, Dvar_GetString(dvar));
@@ -44,6 +54,11 @@ PlayerAnimTypesFileSystem::PlayerAnimTypesFileSystem()
 
 PlayerAnimTypesFileSystem::~PlayerAnimTypesFileSystem()
 {
+    if (!m_servedFile.empty()) {
+        std::error_code error;
+        std::filesystem::remove(m_servedFile, error);
+        return;
+    }
     m_fs.Stop();
     for (const auto &[name, value] : m_savedFolders)
         FilesTest_SetDvarText(name.c_str(), value.c_str());

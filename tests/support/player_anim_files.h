@@ -4,6 +4,7 @@
 // "zombie_player" in the zombies mode) with the "main", "torso" and "legs" nodes over the leaves
 // the script plays, each a loose animation file of its own. Served from main_shared, as the
 // sample map is.
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,8 @@ std::vector<std::pair<std::string, std::string>> PlayerAnimFiles();
 
 // A loose file system over a fresh folder holding the anim type names, up from construction to
 // destruction: a fixture that starts the weapons without a game holds one around the start. The
-// folder dvars are put back, so a file system the fixture prepared before still finds its own.
+// folder dvars are put back, so a file system the fixture prepared before still finds its own; a
+// file system already running gets the list in its folder for the time instead.
 class PlayerAnimTypesFileSystem {
 public:
     PlayerAnimTypesFileSystem();
@@ -37,6 +39,7 @@ public:
     PlayerAnimTypesFileSystem &operator=(const PlayerAnimTypesFileSystem &) = delete;
 
 private:
+    std::filesystem::path m_servedFile;
     std::vector<std::pair<std::string, std::string>> m_savedFolders;
     FilesTestFileSystem m_fs;
 };
