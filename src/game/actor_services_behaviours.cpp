@@ -34,10 +34,6 @@ void Actor_UpdateOriginAndAngles(actor_t *)
 {
 }
 
-void Actor_UpdateAnimState(actor_t *, actorInfo_t *)
-{
-}
-
 void Actor_AdvancePath(actor_t *)
 {
 }

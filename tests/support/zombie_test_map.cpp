@@ -5,7 +5,7 @@
 #include <deque>
 #include <optional>
 
-#include "game/actor_services_animstate.h"
+#include "bgame/bg_animstate_defs.h"
 #include "game/actor_spawn.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
@@ -113,14 +113,13 @@ struct ZombieTestType::Impl {
 ZombieTestType::ZombieTestType() : m_impl(std::make_unique<Impl>())
 {
     RegisterType(kZombieTestClass + std::strlen("actor_"));
-    Actor_SetAnimStateDefAnims(0, m_impl->Anims());
-    Actor_SetAnimStateDefAnims(1, m_impl->Anims());
+    BG_PrecacheAnimStateDef(0, m_impl->Anims(), "zombie_test");
+    BG_PrecacheAnimStateDef(1, m_impl->Anims(), "zombie_test");
 }
 
 ZombieTestType::~ZombieTestType()
 {
-    Actor_SetAnimStateDefAnims(0, nullptr);
-    Actor_SetAnimStateDefAnims(1, nullptr);
+    BG_FreeAnimStateDefs();
 }
 
 void ZombieTestType::RegisterType(const char *typeName)
