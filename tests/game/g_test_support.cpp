@@ -12,11 +12,11 @@
 #include "game/g_dvars.h"
 #include "qcommon/com_dvars.h"
 #include "server/server.h"
-#include "universal/hunk_user.h"
 #include "server/sv_init.h"
 #include "support/engine_env.h"
 #include "support/player_anim_files.h"
 #include "support/sample_map.h"
+#include "universal/hunk_user.h"
 
 void GameStartFiles::RegisterDvars()
 {
@@ -60,8 +60,8 @@ void GameTest::SetUpTestSuite()
     if (!com_maxclients)
         com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO, "test");
     G_RegisterDvars();
-    // No file system runs here: the game log is off. String dvars are set outside the tests'
-    // fresh memory tree, whose strings go with it.
+    // The game log is off. String dvars are set outside the tests' fresh memory tree, whose
+    // strings go with it.
     Dvar_SetString(g_log, "");
     GameStartFiles::RegisterDvars();
 }
@@ -80,7 +80,7 @@ void GameTest::SetUp()
     EngineEnv_SetBool("g_loadScripts", false);
     // As the server's game start does: the entity text is parsed from its start.
     G_ResetEntityParsePoint();
-    // No file system runs here: the game start finds the penetration table already read.
+    // The game's folder holds no penetration table: the game start finds it already read.
     const std::string table = SampleMap_PenetrationTable();
     BG_LoadPenetrationTablesFromText(table.c_str() + std::strlen("BULLET_PEN_TABLE"));
     const std::string hitLocTable = SampleMap_HitLocTable();
