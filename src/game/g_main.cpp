@@ -248,6 +248,7 @@ static void G_LoadGameScripts(int restart, int savegame)
     if (!G_IsConnectingPaths() && IsFastFileLoad())
         DB_SyncXAssets();
     GScr_LoadCallbacks(SCRIPTINSTANCE_SERVER, savegame);
+    G_LoadPlayerAnimScript();
 }
 
 static void G_SetGameInfoWinner()
