@@ -21,6 +21,7 @@
 #include "game/g_vehicle_spawn.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "qcommon/cm_traceresults.h"
 #include "server/sv_world.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
@@ -148,6 +149,13 @@ void G_ForgetOccupant(game_entity_t *player)
     player->flags &= ~FL_IN_VEHICLE;
     player->s.lerp.eFlags2 &= ~EF2_REMOTE_CONTROL;
     ps->vehicleState.entity = VEH_ENTNUM_NONE;
+}
+
+void G_PlayerBoxTrace(TraceResults *trace, const vec3_t start, const vec3_t end, int passEntityNum, int mask)
+{
+    IgnoreEntParams params;
+    IgnoreEntParams_Init(&params);
+    G_TraceCapsule(trace, start, kPlayerMins, kPlayerMaxs, end, passEntityNum, mask, &params);
 }
 
 void G_TraceEndPoint(const vec3_t start, const vec3_t end, float fraction, vec3_t out)
@@ -379,7 +387,7 @@ bool VEH_TestExitPoint(int entry, game_entity_t *vehicle, vec3_t point, game_ent
         Vec3Mad(m[3], 10.0f, m[2], start);
         Vec3Copy(start, end);
         end[2] -= 40.0f;
-        G_TraceCapsule(&trace, start, kPlayerMins, kPlayerMaxs, end, player->s.number, VEH_PLAYER_CLIPMASK, nullptr);
+        G_PlayerBoxTrace(&trace, start, end, player->s.number, VEH_PLAYER_CLIPMASK);
         G_TraceEndPoint(start, end, trace.fraction, point);
         return true;
     }
@@ -388,12 +396,12 @@ bool VEH_TestExitPoint(int entry, game_entity_t *vehicle, vec3_t point, game_ent
     vec3_t from;
     Vec3Copy(vehicle->r.currentOrigin, from);
     from[2] += 30.0f;
-    G_TraceCapsule(&trace, from, kPlayerMins, kPlayerMaxs, start, vehicle->s.number, player->clipmask, nullptr);
+    G_PlayerBoxTrace(&trace, from, start, vehicle->s.number, player->clipmask);
     if (trace.fraction < 1.0f)
         return false;
     Vec3Copy(start, end);
     end[2] -= 30.0f;
-    G_TraceCapsule(&trace, start, kPlayerMins, kPlayerMaxs, end, vehicle->s.number, player->clipmask, nullptr);
+    G_PlayerBoxTrace(&trace, start, end, vehicle->s.number, player->clipmask);
     G_TraceEndPoint(start, end, trace.fraction, point);
     return true;
 }
@@ -438,14 +446,14 @@ void VEH_PlayerExitVehicle(game_entity_t *player, int kind, const char *reason)
         G_RefuseLink("VEH_UnlinkPlayer: Player is not using a vehicle or turret attached to vehicle\n");
         return;
     }
-    game_entity_t *vehicle = player->r.ownerNum.ent();
+    game_entity_t *vehicle = VEH_OwnerOf(player);
     if (!vehicle || !vehicle->vehicle) {
         G_RefuseLink(va("VEH_UnlinkPlayer: Player %i %s doesn't have an owner. Seat %i. %s\n", player->s.number,
                         G_PlayerName(player), ps->vehiclePos, reason ? reason : ""));
         return;
     }
     const bool keepPosition = (vehicle->s.lerp.eFlags2 & EF2_REMOTE_CONTROL) != 0;
-    const bool driver = vehicle->r.ownerNum.ent() == player;
+    const bool driver = VEH_OwnerOf(vehicle) == player;
     if (!G_UnlinkPlayerFromVehicle(vehicle, player, kind, keepPosition, reason))
         return;
     if (driver) {
@@ -466,7 +474,7 @@ void VEH_FinishedAnimating(game_entity_t *player)
         VEH_PlayerExitVehicle(player, VEH_UNLINK_NORMAL, "VEH_FinishedAnimating");
         return;
     }
-    game_entity_t *vehicle = player->r.ownerNum.ent();
+    game_entity_t *vehicle = VEH_OwnerOf(player);
     if (vehicle && vehicle->vehicle)
         VEH_LinkPlayer(vehicle, player, ps->vehiclePos, false);
     ps->eFlags &= ~EF_VEHICLE_ANIMATING;
@@ -542,7 +550,7 @@ bool VEH_PlayerDrivesVehicle(const game_entity_t *player)
 {
     if (!player->client || !(player->client->ps.eFlags & EF_IN_VEHICLE))
         return false;
-    const game_entity_t *vehicle = player->r.ownerNum.ent();
+    const game_entity_t *vehicle = VEH_OwnerOf(player);
     if (!vehicle || !vehicle->vehicle)
         return false;
     const uint32_t flags = vehicle->vehicle->flags;

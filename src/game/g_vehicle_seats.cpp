@@ -156,3 +156,8 @@ game_entity_t *G_GetVehicleEntity(int entNum)
         Scr_Error(SCRIPTINSTANCE_SERVER, va("entity %i doesn't have a script_vehicle\n", entNum), false);
     return ent;
 }
+
+game_entity_t *VEH_OwnerOf(const game_entity_t *ent)
+{
+    return ent->r.ownerNum.isDefined() ? ent->r.ownerNum.ent() : nullptr;
+}

@@ -24,3 +24,5 @@ int VEH_GetOccupantsTeam(const game_entity_t *ent);
 int VEH_GetSeatWeapon(const game_entity_t *ent, int seat);
 // The script vehicle of that number; a script error when it is none.
 game_entity_t *G_GetVehicleEntity(int entNum);
+// The entity's owner (a vehicle's driver, an occupant's vehicle); null when it has none.
+game_entity_t *VEH_OwnerOf(const game_entity_t *ent);

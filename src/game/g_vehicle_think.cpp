@@ -74,7 +74,7 @@ void G_MoveObstacle(game_entity_t *ent)
 // A driver moving the vehicle through his own movement: the think only keeps its aids going.
 bool G_DriverMovesVehicle(game_entity_t *ent)
 {
-    game_entity_t *owner = ent->r.ownerNum.ent();
+    game_entity_t *owner = VEH_OwnerOf(ent);
     if (!owner || !owner->client || owner->client->ps.vehicleState.entity != ent->s.number)
         return false;
     player_state_t *ps = &owner->client->ps;
@@ -194,7 +194,7 @@ void Scr_Vehicle_think(game_entity_t *ent)
     vehicle_physic_t *phys = &veh->phys;
     Vec3Copy(phys->origin, phys->prevOrigin);
     Vec3Copy(phys->angles, phys->prevAngles);
-    game_entity_t *owner = ent->r.ownerNum.ent();
+    game_entity_t *owner = VEH_OwnerOf(ent);
     if (owner && owner->client && owner->health < 1)
         VEH_PlayerExitVehicle(owner, VEH_UNLINK_NORMAL, "player_die");
     G_VehicleMove(ent);
@@ -346,7 +346,7 @@ void Scr_Vehicle_Die(game_entity_t *self, game_entity_t *inflictor, game_entity_
         self->clipmask = 1;
     game_entity_t *lastEjected = nullptr;
     if (!(veh->flags & VEH_FLAG_DONT_EJECT_OCCUPANTS_ON_DEATH) && !(self->s.lerp.eFlags2 & EF2_REMOTE_CONTROL)) {
-        game_entity_t *owner = self->r.ownerNum.ent();
+        game_entity_t *owner = VEH_OwnerOf(self);
         if (G_EjectOnDeath(owner && owner->client ? owner : nullptr, inflictor, attacker, damage,
                            "Scr_Vehicle_Die A"))
             lastEjected = owner;
