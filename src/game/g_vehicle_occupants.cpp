@@ -49,10 +49,6 @@ int s_lastSeatSwitchTime[MAX_GENTITY_CLIENTS];
 const vec3_t kPlayerMins = {-15.0f, -15.0f, 0.0f};
 const vec3_t kPlayerMaxs = {15.0f, 15.0f, 70.0f};
 
-constexpr const char *kSeatTags[VEH_MAX_SEATS] = {
-    "tag_driver",    "tag_gunner1",    "tag_gunner2",    "tag_gunner3",    "tag_gunner4",   "tag_passenger",
-    "tag_passenger2", "tag_passenger3", "tag_passenger4", "tag_passenger5", "tag_passenger6",
-};
 
 const VehicleDef *G_DefOf(const game_entity_t *vehicle)
 {
@@ -166,12 +162,12 @@ void G_TraceEndPoint(const vec3_t start, const vec3_t end, float fraction, vec3_
 
 bool G_LinkToSeatTag(game_entity_t *vehicle, game_entity_t *player, int seat)
 {
-    if (G_EntLinkToParent(player, vehicle, SL_FindString(kSeatTags[seat])))
+    if (G_EntLinkToParent(player, vehicle, SL_FindString(VEH_SeatTagName(seat))))
         return true;
-    Com_PrintWarning(CON_CHANNEL_ERROR, "WARNING: vehicle missing bone '%s'\n", kSeatTags[seat]);
+    Com_PrintWarning(CON_CHANNEL_ERROR, "WARNING: vehicle missing bone '%s'\n", VEH_SeatTagName(seat));
     if (G_EntLinkToParent(player, vehicle, scr_const.tag_origin))
         return true;
-    return G_RefuseLink(va("VEH_LinkPlayer: Cannot link to vehicle bone [%s]\n", kSeatTags[seat]));
+    return G_RefuseLink(va("VEH_LinkPlayer: Cannot link to vehicle bone [%s]\n", VEH_SeatTagName(seat)));
 }
 
 // Gives the player's seat and where he goes; -1 when he has no seat.
@@ -303,10 +299,10 @@ bool VEH_CanLinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat)
         if (seat < 0 || seat >= VEH_MAX_SEATS)
             return G_RefuseLink("VEH_LinkPlayer: No valid seat to attach player too\n");
         if (vehicle->vehicle->seatBones[seat] < 0)
-            return G_RefuseLink(va("VEH_LinkPlayer: Trying to use vehicle without a bone [%s] \n", kSeatTags[seat]));
+            return G_RefuseLink(va("VEH_LinkPlayer: Trying to use vehicle without a bone [%s] \n", VEH_SeatTagName(seat)));
         if (VEH_GetOccupantEntNum(vehicle->vehicle, seat) != VEH_ENTNUM_NONE)
             return G_RefuseLink(
-                va("VEH_LinkPlayer: Trying to get in seat [%s] that is already occupied\n", kSeatTags[seat]));
+                va("VEH_LinkPlayer: Trying to get in seat [%s] that is already occupied\n", VEH_SeatTagName(seat)));
     }
     if (ps->eFlags & EF_VEHICLE_ANIMATING)
         return true;

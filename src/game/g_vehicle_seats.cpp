@@ -10,6 +10,12 @@
 
 namespace {
 
+// Seat positions in order.
+constexpr const char *kSeatTags[VEH_MAX_SEATS] = {
+    "tag_driver",    "tag_gunner1",    "tag_gunner2",    "tag_gunner3",    "tag_gunner4",   "tag_passenger",
+    "tag_passenger2", "tag_passenger3", "tag_passenger4", "tag_passenger5", "tag_passenger6",
+};
+
 constexpr const char *kNotAVehicle = "VEH_GetSeat(): Entity not a vehicle";
 
 const VehicleDef *G_RecordDef(const scr_vehicle_t *veh)
@@ -160,4 +166,10 @@ game_entity_t *G_GetVehicleEntity(int entNum)
 game_entity_t *VEH_OwnerOf(const game_entity_t *ent)
 {
     return ent->r.ownerNum.isDefined() ? ent->r.ownerNum.ent() : nullptr;
+}
+
+const char *VEH_SeatTagName(int seat)
+{
+    ASSERT(seat >= 0 && seat < VEH_MAX_SEATS);
+    return kSeatTags[seat];
 }

@@ -26,3 +26,5 @@ int VEH_GetSeatWeapon(const game_entity_t *ent, int seat);
 game_entity_t *G_GetVehicleEntity(int entNum);
 // The entity's owner (a vehicle's driver, an occupant's vehicle); null when it has none.
 game_entity_t *VEH_OwnerOf(const game_entity_t *ent);
+// The tag of the seat: "tag_driver", "tag_gunner1".., "tag_passenger"..
+const char *VEH_SeatTagName(int seat);

@@ -58,10 +58,6 @@ constexpr const char *kWheelTags[VEH_NUM_WHEELS] = {
     "tag_wheel_front_left", "tag_wheel_front_right", "tag_wheel_back_left",
     "tag_wheel_back_right", "tag_wheel_middle_left", "tag_wheel_middle_right",
 };
-constexpr const char *kSeatTags[VEH_MAX_SEATS] = {
-    "tag_driver",    "tag_gunner1",    "tag_gunner2",    "tag_gunner3",    "tag_gunner4",   "tag_passenger",
-    "tag_passenger2", "tag_passenger3", "tag_passenger4", "tag_passenger5", "tag_passenger6",
-};
 // Each entry point's tag, then its fallback.
 constexpr const char *kEnterTags[VEH_NUM_ENTRY_POINTS][2] = {
     {"tag_enter_left", "tag_enter_driver"},
@@ -474,7 +470,7 @@ void VEH_InitTagBones(game_entity_t *ent)
     for (int wheel = 0; wheel < VEH_NUM_WHEELS; ++wheel)
         veh->wheelBones[wheel] = G_VehicleBone(ent, kWheelTags[wheel]);
     for (int seat = 0; seat < VEH_MAX_SEATS; ++seat)
-        veh->seatBones[seat] = G_VehicleBone(ent, kSeatTags[seat]);
+        veh->seatBones[seat] = G_VehicleBone(ent, VEH_SeatTagName(seat));
     for (int entry = 0; entry < VEH_NUM_ENTRY_POINTS; ++entry) {
         veh->enterBones[entry] = G_VehicleBone(ent, kEnterTags[entry][0]);
         if (veh->enterBones[entry] < 0 && kEnterTags[entry][1])
@@ -502,7 +498,7 @@ bool VEH_CheckRequiredTags(int defIndex, game_entity_t *ent)
         for (int seat = 0; seat < VEH_MAX_SEATS; ++seat) {
             if (VEH_IsSeatValid(ent, seat, def) && veh->seatBones[seat] < 0)
                 Com_PrintWarning(CON_CHANNEL_ERROR, "WARNING: vehicle model '%s' is missing '%s'\n", model,
-                                 kSeatTags[seat]);
+                                 VEH_SeatTagName(seat));
         }
     }
     return true;

@@ -22,6 +22,7 @@
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_seats.h"
@@ -46,7 +47,7 @@ enum : int {
     EF2_REMOTE_CONTROL = 0x10000000,
     VEH_FRAME_MS = 50,
     VEH_DEATH_DAMAGE = 100000,
-    VEH_NO_SEAT_OWNER = 1023,
+    VEH_CAMERA_VTOL = 7,
 };
 
 constexpr float kNoDamageSpeed = 88.0f;
@@ -117,6 +118,9 @@ void G_VehicleMove(game_entity_t *ent)
         G_MoveObstacle(ent);
         return;
     }
+    const bool driven = (ent->s.un2.vehicleState.flags & VEH_STATE_DRIVER) != 0;
+    if (driven && def->type != VEH_TYPE_PLANE && def->type != VEH_TYPE_HELICOPTER && def->cameraMode != VEH_CAMERA_VTOL)
+        VEH_DriveGroundVehicle(ent);
     G_MoveObstacle(ent);
 }
 
@@ -194,6 +198,7 @@ void Scr_Vehicle_think(game_entity_t *ent)
     vehicle_physic_t *phys = &veh->phys;
     Vec3Copy(phys->origin, phys->prevOrigin);
     Vec3Copy(phys->angles, phys->prevAngles);
+    VEH_ClearGroundState();
     game_entity_t *owner = VEH_OwnerOf(ent);
     if (owner && owner->client && owner->health < 1)
         VEH_PlayerExitVehicle(owner, VEH_UNLINK_NORMAL, "player_die");
@@ -206,6 +211,8 @@ void Scr_Vehicle_think(game_entity_t *ent)
     } else {
         G_VehicleSetPosition(ent, phys->origin, phys->vel, phys->angles);
     }
+    if (ent->s.un2.vehicleState.flags & VEH_STATE_DRIVER)
+        VEH_CheckWorldCollision(ent);
     G_CheckEntityTouches(ent);
     veh->turret.turretFlags &= ~1u;
     ent->thinkTime = level.time + VEH_FRAME_MS;

@@ -21,6 +21,7 @@
 #include "game/g_tagging.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_seats.h"
@@ -296,6 +297,34 @@ TEST_F(VehicleBehaviourTest, ADeathWithTwoPassengersNamesTheLastEjectedOnce)
     EXPECT_EQ(Count("vehicle_death"), 2);
     EXPECT_EQ(Count("destroyed_vehicle"), 1);
     EXPECT_FALSE(VEH_HasOccupants(car));
+}
+
+TEST_F(VehicleBehaviourTest, FullForwardGrowsTheSpeedByTheAccelerationUpToTheTopSpeed)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    vec3_t accel, angAccel;
+    const float steps[][3] = {{0.0f, 127, 200.0f}, {400.0f, 127, 0.0f}, {100.0f, 0, -200.0f}, {5.0f, 0, -100.0f}};
+    for (const auto &step : steps) {
+        veh->phys.bodyVel[0] = step[0];
+        VEH_GetDriverAccel(car, static_cast<int>(step[1]), 0, 0, accel, angAccel);
+        EXPECT_FLOAT_EQ(accel[0], step[2]) << step[0] << " " << step[1];
+    }
+    game_entity_t *driver = Player(0, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    driver->client->sess.cmd.forwardmove = 127;
+    Vec3Clear(veh->phys.bodyVel);
+    Vec3Clear(veh->phys.vel);
+    // Clear of the room's crate, just above the floor.
+    Vec3Set(veh->phys.origin, -80.0f, -90.0f, 1.0f);
+    const float startX = veh->phys.origin[0];
+    for (int frame = 1; frame <= 3; ++frame) {
+        Vec3Copy(veh->phys.angles, veh->phys.prevAngles);
+        VEH_DriveGroundVehicle(car);
+        EXPECT_NEAR(veh->speed, 10.0f * frame, 0.01f) << frame;
+    }
+    EXPECT_GT(veh->phys.origin[0], startX) << "it drove forward";
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
 }
 
 } // namespace
