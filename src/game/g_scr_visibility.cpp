@@ -12,7 +12,7 @@
 #include "qcommon/com_dobj.h"
 #include "server/sv_game.h"
 #include "server/sv_init.h"
-#include "vehicle/vehicle_services_spawn.h"
+#include "game/g_vehicle_think.h"
 #include "xanim/dobj.h"
 
 namespace {
@@ -131,7 +131,7 @@ void ScrCmd_Hide(scr_entref_t entref)
     SetEFlags(ent, EF_NODRAW, true);
     ClientMask(ent) = kHiddenFromAll;
     if (ent->s.eType == ET_VEHICLE && ent->vehicle)
-        G_VehicleHide(ent);
+        G_HideVehicle(ent);
     if (ent->flags & FL_RELEASE_RIDERS_WHEN_HIDDEN)
         G_DropEntitiesStandingOn(ent);
 }

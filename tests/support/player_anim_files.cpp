@@ -1,0 +1,94 @@
+#include "support/player_anim_files.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "qcommon/files.h"
+#include "support/xanim_writer.h"
+
+const char *const kDogAnimNames[48] = {
+    "german_shepherd_idle", "a_german_shepherd_prowl", "german_shepherd_run_stop", "german_shepherd_run_pain",
+    "german_shepherd_run_attack", "german_shepard_run_turn_90_left", "german_shepard_run_turn_90_right",
+    "german_shepard_turn_90_left", "german_shepard_turn_90_right", "german_shepard_run_turn_180_left",
+    "german_shepard_run_turn_180_right", "german_shepherd_run_start_180_L", "german_shepherd_run_start_180_R",
+    "german_shepard_run_pain_hit_front", "german_shepard_pain_hit_front", "german_shepard_pain_hit_back",
+    "german_shepard_pain_hit_left", "german_shepard_pain_hit_right", "german_shepherd_death_front",
+    "german_shepard_death_hit_back", "german_shepard_death_hit_left", "german_shepard_death_hit_right",
+    "german_shepherd_run_flashbang", "german_shepherd_attack_player_miss", "german_shepherd_attack_player_miss_turnL",
+    "german_shepherd_attack_player_miss_turnR", "german_shepard_run_attack_low", "german_shepherd_traverse_up_40",
+    "german_shepherd_traverse_up_80", "german_shepherd_traverse_down_40", "german_shepherd_traverse_down_80",
+    "german_shepherd_run_jump_40", "german_shepherd_run_jump_window_40", "german_shepherd_run_start",
+    "german_shepherd_run", "german_shepherd_run_lean_L", "german_shepherd_run_lean_R", "german_shepherd_attackidle",
+    "german_shepherd_attackidle_bark", "german_shepherd_attackidle_growl", "german_shepherd_look_down",
+    "german_shepherd_attack_look_down", "german_shepherd_look_up", "german_shepherd_attack_look_up",
+    "german_shepherd_look_right", "german_shepherd_attack_look_right", "german_shepherd_look_left",
+    "german_shepherd_attack_look_left",
+};
+
+bool DogAnimLoops(const char *name)
+{
+    return std::strcmp(name, "german_shepherd_death_front") && std::strcmp(name, "german_shepherd_run_start");
+}
+
+std::string PlayerAnimTypesFile()
+{
+    return "default\nrifle\npistol\nsniper\nrevivee\n";
+}
+
+std::vector<std::pair<std::string, std::string>> PlayerAnimFiles()
+{
+    const std::string idle = kPlayerIdleAnim;
+    const std::string run = kPlayerRunAnim;
+    const std::string fire = kPlayerFireAnim;
+    const std::string script = "animations\nstate COMBAT\n{\n"
+                               "  idle\n  {\n    default\n    {\n      both " + idle + "\n    }\n  }\n"
+                               "  run\n  {\n    default\n    {\n      legs " + run + "\n    }\n  }\n"
+                               "}\n"
+                               "events\nFIREWEAPON\n{\n  default\n  {\n    torso " + fire + "\n  }\n}\n";
+    const std::string tree = "main\n{\n  torso\n  {\n    " + fire + "\n  }\n  legs\n  {\n    " + idle + "\n    " + run +
+                             "\n  }\n}\n";
+    // One second each, looping.
+    const std::string leaf = XAnimFileWriter().Frames(30).Framerate(30).Looping().Bytes();
+    std::vector<std::pair<std::string, std::string>> files = {{kPlayerAnimScriptPath, script},
+                                                              {kPlayerAnimTypesPath, PlayerAnimTypesFile()},
+                                                              {kPlayerAnimTreePath, tree},
+                                                              {"main_shared/zm/playeranim.script", script},
+                                                              {"main_shared/animtrees/zombie_player.atr", tree},
+                                                              {"main_shared/xanim/" + idle, leaf},
+                                                              {"main_shared/xanim/" + fire, leaf},
+                                                              {"main_shared/xanim/" + run, leaf}};
+    for (const char *name : kDogAnimNames)
+        files.emplace_back(std::string("main_shared/xanim/") + name,
+                           XAnimFileWriter().Frames(30).Framerate(30).Looping(DogAnimLoops(name)).Bytes());
+    return files;
+}
+
+PlayerAnimTypesFileSystem::PlayerAnimTypesFileSystem()
+{
+    // A file system the fixture runs already serves the list from its own folder.
+    if (FS_Initialized()) {
+        m_servedFile = std::filesystem::path(Dvar_GetString(Dvar_FindByName("fs_basepath"))) / kPlayerAnimTypesPath;
+        std::filesystem::create_directories(m_servedFile.parent_path());
+        std::ofstream(m_servedFile, std::ios::binary | std::ios::trunc) << PlayerAnimTypesFile();
+        return;
+    }
+    for (const char *name : {"fs_basepath", "fs_homepath", "fs_game"}) {
+        if (const dvar_t *dvar = Dvar_FindByName(name))
+            m_savedFolders.emplace_back(name, Dvar_GetString(dvar));
+    }
+    m_fs.Prepare({.clearHunk = false, .looseFiles = true});
+    m_fs.Write(kPlayerAnimTypesPath, PlayerAnimTypesFile());
+    m_fs.Start();
+}
+
+PlayerAnimTypesFileSystem::~PlayerAnimTypesFileSystem()
+{
+    if (!m_servedFile.empty()) {
+        std::error_code error;
+        std::filesystem::remove(m_servedFile, error);
+        return;
+    }
+    m_fs.Stop();
+    for (const auto &[name, value] : m_savedFolders)
+        FilesTest_SetDvarText(name.c_str(), value.c_str());
+}
