@@ -47,5 +47,12 @@ void Path_EncodeVis(const uint8_t *data, uint32_t size, std::vector<uint8_t> *ou
 // False unless the tokens make exactly size bytes within the input.
 bool Path_DecodeVis(const uint8_t *in, uint32_t inSize, uint32_t *used, uint8_t *out, uint32_t size);
 
+// With fast files the map's world asset brings the graph: its path data becomes the level's
+// graph once it holds together (counts within the limits, every link, overlap and tree index on
+// a node, matrices as long as their node count needs); otherwise the reason is printed and the
+// map runs without nodes.
+const char *Path_CheckWorldGraph(const path_data_t &world);
+void Path_UseWorldGraph(const path_data_t &world);
+
 // After the game's scripts load: without fast files the saved graph is read from lump 40.
 void Path_InitGraph();

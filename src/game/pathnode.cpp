@@ -10,6 +10,7 @@
 #include "database/db_registry.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
+#include "game/g_services_assets.h"
 #include "game/g_utils.h"
 #include "server/sv_world.h"
 #include "game/g_spawnvars.h"
@@ -83,7 +84,7 @@ void CorrectNodeString(path_node_t *node, uint16_t pathnode_constant_t::*member,
     uint16_t &field = node->constant.*member;
     if (field && !I_stricmp(SL_ConvertToString(field), value))
         return;
-    field = static_cast<uint16_t>(SL_GetStringForGame(value, 0));
+    field = static_cast<uint16_t>(SL_GetStringForGame(value, SCR_SYS_GAME));
 }
 
 // With fast files the compiled node is only corrected from the entity string.
@@ -189,6 +190,19 @@ void DropNodesWithParentFlag(bool canParent)
         path_node_t *node = &g_pathData.nodes[i];
         if (((node->constant.spawnflags & PNF_CAN_PARENT) != 0) == canParent)
             Path_DropNodeToFloor(node);
+    }
+}
+
+// The names the entity string gave compiled nodes go with the game's strings; the world asset
+// keeps its own.
+void ForgetGameStrings()
+{
+    for (uint32_t i = 0; i < g_path.actualNodeCount; ++i) {
+        for (const NodeStringKey &row : s_nodeStringKeys) {
+            uint16_t &field = g_pathData.nodes[i].constant.*row.member;
+            if (field && (SL_GetUser(field) & SCR_SYS_GAME))
+                field = 0;
+        }
     }
 }
 
@@ -305,6 +319,8 @@ void Path_Init(bool restart)
         Path_ResetNodeData(restart);
         if (!restart)
             Path_CreateNodes();
+    } else {
+        Path_UseWorldGraph(gameWorldMp.path);
     }
     g_path = {};
 }
@@ -471,11 +487,16 @@ void Path_FinishSpawning()
 
 void Path_Shutdown()
 {
+    if (UseFastFiles())
+        ForgetGameStrings();
     g_path.actualNodeCount = 0;
     g_path.extraNodes = 0;
     g_path.originErrors = 0;
+    // The world asset's graph stays with its zone; only the level's view of it goes.
     if (!UseFastFiles())
         Path_FreeGraph();
+    else
+        g_pathData = {};
 }
 
 void G_SpawnPathNode(const SpawnVar *spawnVar, const char *classname)
