@@ -30,6 +30,7 @@
 #include "game/g_combat.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "game/g_missile_guidance.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_vehicle.h"
 #include "game/g_use.h"
@@ -568,7 +569,7 @@ void G_PlayerDriveVehicle(game_entity_t *ent)
 // A steered missile turns with the command of the player steering it.
 static void G_SteerClientMissile(game_entity_t *ent, const user_cmd_t *cmd, int msec)
 {
-    if (!G_IsClientControlledMissile(ent))
+    if (!G_IsClientControlledMissile(&ent->client->ps))
         return;
     const int missileNum = ent->client->ps.viewlocked_entNum;
     ASSERT(missileNum >= 0 && missileNum < ENTITY_NUM_WORLD);

@@ -161,6 +161,12 @@ struct entityMissile_t {
     vec3_t pathStart; // where this frame's move began
     int32_t smokeParam;
     uint8_t status;
+    // Guided flight: the javelin/drone stage and flight mode, the last time the TV-guided flight
+    // time was charged, and the time after trTime before the next destabilising turn.
+    int32_t stage;
+    int32_t flightMode;
+    int32_t guidedFlightStart;
+    int32_t destabilizeTime;
 };
 
 struct game_client_t;

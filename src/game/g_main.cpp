@@ -37,6 +37,7 @@
 #include "game/g_scr_objective.h"
 #include "game/g_scr_print.h"
 #include "game/g_scr_callbacks.h"
+#include "game/g_missile_attractors.h"
 #include "game/g_missile_impact.h"
 #include "game/g_mover.h"
 #include "game/g_scr_mover.h"
@@ -178,6 +179,7 @@ void G_RegisterStaticData()
     track_static_alloc(g_entinfoNames, sizeof(g_entinfoNames), "g_entinfoNames", TRACK_MISC);
     track_static_alloc(g_sentients, sizeof(g_sentients), "g_sentients", TRACK_MISC);
     Actor_RegisterStatics();
+    Missile_RegisterAttractorStorage();
     track_set_source_label("g_utils");
     track_static_alloc(g_entities, sizeof(g_entities), "g_entities", TRACK_MISC);
     EntHandle_RegisterStaticData();
@@ -339,6 +341,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     EntHandle_ClearSentients();
     G_BeginLevelRecord(levelTime);
     G_InitObjectives();
+    Missile_InitAttractors();
     BG_ClearServerPositionHistories();
     G_AntiLagClearCaches();
     Mantle_ClearAnims();

@@ -17,7 +17,9 @@
 #include "game/g_dvar_rows.h"
 #include "game/g_main.h"
 #include "game/g_means_of_death.h"
+#include "game/g_missile_attractors.h"
 #include "game/g_missile_bounce.h"
+#include "game/g_missile_guidance.h"
 #include "game/g_missile_impact.h"
 #include "game/g_mover.h"
 #include "game/g_radius_damage.h"
@@ -410,6 +412,7 @@ bool NextOrigin(game_entity_t *ent, const WeaponDef *def, vec3_t origin)
 {
     if (OutOfWorld(ent->r.currentOrigin)) {
         const float *o = ent->r.currentOrigin;
+        G_UnlinkPlayerFromMissile(ent);
         Com_Printf(CON_CHANNEL_SERVER, "Removing missile at position  ( %f, %f, %f )\n", o[0], o[1], o[2]);
         RemoveFromWorld(ent);
         return false;
@@ -421,6 +424,8 @@ bool NextOrigin(game_entity_t *ent, const WeaponDef *def, vec3_t origin)
         BG_EvaluateTrajectoryFast(&pos, level.time, origin);
         return true;
     }
+    if (G_MissileControlledStep(ent, origin))
+        return true;
     if (def->timeToAccelerate > 0.0f) {
         vec3_t forward;
         AnglesToVectors(ent->r.currentAngles, forward, nullptr, nullptr);
@@ -431,6 +436,10 @@ bool NextOrigin(game_entity_t *ent, const WeaponDef *def, vec3_t origin)
     }
     if (def->projectileCurvature > 0.0f)
         Vec3Mad(pos.trDelta, kFrameSeconds, ent->missile.curvature, pos.trDelta);
+    G_MissileGuide(ent);
+    if (!ent->r.inuse || ent->s.eType != ET_MISSILE)
+        return false;
+    G_MissileGuidedAdvance(ent, def);
     if ((def->guidedMissileType == MISSILE_GUIDANCE_JAVELIN || def->guidedMissileType == MISSILE_GUIDANCE_DRONE) &&
         pos.trType == TR_GRAVITY) {
         BG_EvaluateTrajectoryFast(&pos, level.time, origin);
@@ -442,6 +451,8 @@ bool NextOrigin(game_entity_t *ent, const WeaponDef *def, vec3_t origin)
         def->timeToAccelerate - static_cast<float>(level.time - pos.trTime) / 1000.0f <= 0.0f) {
         vec3_t angles;
         Vec3ToAngles(pos.trDelta, angles);
+        if (def->guidedMissileType == MISSILE_GUIDANCE_TVGUIDED || def->guidedMissileType == MISSILE_GUIDANCE_DRONE)
+            angles[2] = ent->r.currentAngles[2];
         G_SetEntityAngles(ent, angles);
     }
     return true;
@@ -612,6 +623,7 @@ void G_RegisterMissileDvars()
 {
     for (const EngineDvarRow &row : s_missileDvarRows)
         Dvar_RegisterRow(row);
+    G_RegisterMissileGuidanceDvars();
 }
 
 const WeaponDef *G_MissileWeaponDef(const game_entity_t *ent)
@@ -735,8 +747,7 @@ game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t s
     SetRocketOwner(rocket, parent);
     rocket->clipmask = G_MissileHasRocketImpact(def) ? CLIP_MASK_ROCKET_IMPACT : CLIP_MASK;
     rocket->handler = ENT_HANDLER_ROCKET;
-    rocket->thinkTime = std::min(level.time + static_cast<int>(def->projectileLifetime * 1000.0f),
-                                 level.time + MISSILE_MAX_LIFE);
+    G_SetMissileExplodeTime(def, rocket);
     rocket->missileTargetEnt.setEnt(target);
     if (targetOffset)
         Vec3Copy(targetOffset, rocket->missile.targetOffset);
@@ -765,6 +776,7 @@ game_entity_t *G_FireRocket(game_entity_t *parent, Weapon weapon, const vec3_t s
     FinishRocketTrajectory(rocket, def);
     rocket->s.lerp.u.missile.forcedDud = 0;
     rocket->r.contents = MISSILE_CONTENTS;
+    G_MissileGuidedLaunch(rocket, def, true);
     SetModelAndBounds(rocket, def);
     SV_LinkEntity(rocket);
     NotifyWeaponFired(parent, rocket, weapon, scr_const.missile_fire, true, target);
@@ -807,6 +819,7 @@ game_entity_t *G_FireMissileWithVelocity(game_entity_t *parent, Weapon weapon, c
         Vec3Set(missile->s.lerp.apos.trDelta, 0.0f, 0.0f, 75.0f);
     }
     missile->r.contents = MISSILE_CONTENTS;
+    G_MissileGuidedLaunch(missile, def, false);
     SetModelAndBounds(missile, def);
     SV_LinkEntity(missile);
     return missile;
@@ -851,6 +864,11 @@ void G_MissileThink(game_entity_t *ent)
     vec3_t newOrigin;
     if (!NextOrigin(ent, def, newOrigin))
         return;
+    if (G_TVGuidedDetonateRequested(ent)) {
+        G_MissileExplode(ent);
+        if (!ent->r.inuse || ent->s.eType != ET_MISSILE)
+            return;
+    }
     vec3_t direction;
     Vec3Sub(newOrigin, oldOrigin, direction);
     const float length = Vec3Normalize(direction);
@@ -858,6 +876,8 @@ void G_MissileThink(game_entity_t *ent)
         G_RunThink(ent);
         return;
     }
+    if (G_TVGuidedChargeFlightTime(ent))
+        return;
     if (def->weaponType == WEAPTYPE_PROJECTILE && def->projExplosionType == PROJEXP_BOLT) {
         vec3_t angles;
         Vec3ToAngles(direction, angles);
@@ -883,17 +903,23 @@ void G_MissileThink(game_entity_t *ent)
     if (trace.fraction == 1.0f) {
         if (ent->s.lerp.pos.trDelta[0] || ent->s.lerp.pos.trDelta[1] || ent->s.lerp.pos.trDelta[2])
             ent->s.groundEntityNum = ENTITY_NUM_NONE;
+        if (G_MissileDestabilizes(ent, def))
+            G_MissileDestabilize(ent);
     } else {
         Hit(ent, def, trace, newOrigin, direction);
     }
     if (!ent->r.inuse || ent->s.eType != ET_MISSILE)
         return;
+    Missile_DrawAttractors();
     G_RunThink(ent);
     if (ent->r.inuse && OutOfWorld(newOrigin)) {
         if (Com_SessionMode_IsZombiesGame() && def->isValuable) {
             G_SetEntityOrigin(ent, oldOrigin);
             return;
         }
+        if (def->guidedMissileType == MISSILE_GUIDANCE_TVGUIDED)
+            G_ReleaseGuidedMissileView(ent);
+        G_UnlinkPlayerFromMissile(ent);
         RemoveFromWorld(ent);
     }
 }

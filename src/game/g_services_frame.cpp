@@ -95,15 +95,6 @@ float G_SprintThreshold()
 
 // Entity kinds: none of them is spawned.
 
-void G_MissileDropTarget(game_entity_t *ent)
-{
-}
-
-bool G_IsClientControlledMissile(const game_entity_t *)
-{
-    return false;
-}
-
 void G_ProcessNoteTracks(game_entity_t *ent)
 {
 }

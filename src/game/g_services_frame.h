@@ -36,9 +36,6 @@ float G_ClientSprintSpeed(const game_client_t *client);
 float G_SprintThreshold();
 
 // Entities by kind and animations.
-void G_MissileDropTarget(game_entity_t *ent);
-// Whether the player steers a missile it fired: no missile is steered by its player.
-bool G_IsClientControlledMissile(const game_entity_t *ent);
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
 

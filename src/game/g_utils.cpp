@@ -20,6 +20,7 @@
 #include "game/g_enthandle.h"
 #include "game/g_services_client.h"
 #include "game/actor_spawn.h"
+#include "game/g_missile_attractors.h"
 #include "game/g_services_frame.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"

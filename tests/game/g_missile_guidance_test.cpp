@@ -1,0 +1,184 @@
+// Guided missiles: pursuit steering of a target behind, weapon data that cannot steer, the
+// TV-guided throttle and detonation, the linked missile's speed and the destabilising turn.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "bgame/bg_user_cmd.h"
+#include "bgame/bg_weapons.h"
+#include "game/g_guided_test_support.h"
+#include "game/g_missile_guidance.h"
+
+namespace {
+
+class MissileGuidanceTest : public GuidedMissileTest {
+protected:
+    // A rocket fired east from (0, 0, 100) at the target by the parent (a plain entity when null).
+    game_entity_t *Fire(Weapon weapon, game_entity_t *target, game_entity_t *parent = nullptr)
+    {
+        if (!parent)
+            parent = Marker(-50.0f, 0.0f, 100.0f);
+        const vec3_t start = {0.0f, 0.0f, 100.0f}, dir = {1.0f, 0.0f, 0.0f}, still = {0.0f, 0.0f, 0.0f};
+        game_entity_t *rocket = G_FireRocket(parent, weapon, start, dir, still, target, nullptr);
+        EXPECT_NE(rocket, nullptr);
+        return rocket;
+    }
+    static float Speed(const game_entity_t *ent) { return Vec3Length(ent->s.lerp.pos.trDelta); }
+};
+
+TEST_F(MissileGuidanceTest, ASidewinderTurnsAtATargetBehindOnlyWhenItsRadiusReachesTheMinimumPlus60)
+{
+    const Weapon sidewinder = Register("guided_sidewinder_mp", GuidedWeapon_Rocket("Sidewinder"));
+    // The minimum radius is 1000² / 1000; the target lies 100 behind and to one side.
+    struct Case {
+        float side; // world y of the target: negative is the missile's right
+        float expectedDeltaY;
+    } cases[] = {
+        {-2200.0f, -50.0f}, // radius 1102: full acceleration to the right
+        {2200.0f, 50.0f},   // the same to the left
+        {-2080.0f, 0.0f},   // radius 1042: within the minimum plus 60
+        {-2000.0f, 0.0f},   // radius 1002
+    };
+    for (const Case &c : cases) {
+        game_entity_t *target = Marker(-100.0f, c.side, 100.0f);
+        game_entity_t *rocket = Fire(sidewinder, target);
+        G_MissileGuide(rocket);
+        EXPECT_FLOAT_EQ(c.expectedDeltaY, rocket->s.lerp.pos.trDelta[1]) << "target at y " << c.side;
+        EXPECT_FLOAT_EQ(1000.0f, rocket->s.lerp.pos.trDelta[0]);
+        EXPECT_FLOAT_EQ(0.0f, rocket->s.lerp.pos.trDelta[2]) << "no climb toward a target behind";
+        G_FreeEntity(rocket);
+        G_FreeEntity(target);
+    }
+}
+
+TEST_F(MissileGuidanceTest, ASidewinderAheadClimbsAndTurnsTowardItsTarget)
+{
+    const Weapon sidewinder = Register("guided_sidewinder_mp", GuidedWeapon_Rocket("Sidewinder"));
+    game_entity_t *rocket = Fire(sidewinder, Marker(1000.0f, -500.0f, 300.0f));
+    G_MissileGuide(rocket);
+    EXPECT_LT(rocket->s.lerp.pos.trDelta[1], 0.0f) << "turns right";
+    EXPECT_GT(rocket->s.lerp.pos.trDelta[2], 0.0f) << "climbs";
+}
+
+TEST_F(MissileGuidanceTest, AHeatSeekerHalvesItsVelocitysDifferenceToTheTargetEachFrame)
+{
+    const Weapon seeker = Register("guided_heat_mp", GuidedWeapon_Rocket("HeatSeeking"));
+    game_entity_t *rocket = Fire(seeker, Marker(0.0f, 1000.0f, 100.0f));
+    G_MissileGuide(rocket);
+    EXPECT_FLOAT_EQ(500.0f, rocket->s.lerp.pos.trDelta[0]);
+    EXPECT_FLOAT_EQ(500.0f, rocket->s.lerp.pos.trDelta[1]);
+    EXPECT_FLOAT_EQ(0.0f, rocket->s.lerp.pos.trDelta[2]);
+}
+
+TEST_F(MissileGuidanceTest, AHellfireClimbsGentlyUntilItsArcSufficesThenDivesForGood)
+{
+    const Weapon hellfire = Register("guided_hellfire_mp", GuidedWeapon_Rocket("Hellfire"));
+    game_entity_t *rocket = Fire(hellfire, Marker(3000.0f, 0.0f, 0.0f));
+    G_MissileGuide(rocket);
+    // The wanted climb is capped at 0.3 of the speed; the climb itself at missileHellfireUpAccel.
+    EXPECT_FLOAT_EQ(1.0f, rocket->s.lerp.pos.trDelta[2]);
+    EXPECT_EQ(0, rocket->s.lerp.pos.trDuration);
+    rocket->s.lerp.pos.trDelta[2] = 400.0f;
+    G_MissileGuide(rocket);
+    EXPECT_EQ(1, rocket->s.lerp.pos.trDuration) << "diving";
+    EXPECT_FLOAT_EQ(400.0f, rocket->s.lerp.pos.trDelta[2]) << "no acceleration in the frame it turns";
+    G_MissileGuide(rocket);
+    EXPECT_LT(rocket->s.lerp.pos.trDelta[2], 400.0f) << "steers down at its target";
+}
+
+TEST_F(MissileGuidanceTest, WeaponDataThatCannotSteerLeavesTheMissileUnsteered)
+{
+    WeaponFields noAccel = GuidedWeapon_Rocket("Sidewinder");
+    noAccel.insert(noAccel.begin(), {"maxSteeringAccel", "0"});
+    WeaponFields negative = GuidedWeapon_Rocket("Hellfire");
+    negative.insert(negative.begin(), {"maxSteeringAccel", "-5"});
+    for (const Weapon weapon : {Register("guided_noaccel_mp", noAccel), Register("guided_negaccel_mp", negative)}) {
+        game_entity_t *rocket = Fire(weapon, Marker(-100.0f, -2200.0f, 500.0f));
+        G_MissileGuide(rocket);
+        EXPECT_FLOAT_EQ(1000.0f, rocket->s.lerp.pos.trDelta[0]);
+        EXPECT_FLOAT_EQ(0.0f, rocket->s.lerp.pos.trDelta[1]);
+        EXPECT_FLOAT_EQ(0.0f, rocket->s.lerp.pos.trDelta[2]);
+    }
+}
+
+TEST_F(MissileGuidanceTest, ATVGuidedMissileAtItsSpeedDipsBy50AndRecoversTheNextFrame)
+{
+    const Weapon tv = Register("guided_tv_mp", GuidedWeapon_Rocket("TVGuided"));
+    game_entity_t *rocket = Fire(tv, nullptr);
+    const WeaponDef *def = BG_GetWeaponDef(tv);
+    ASSERT_FLOAT_EQ(1000.0f, Speed(rocket));
+    G_MissileGuidedAdvance(rocket, def);
+    EXPECT_FLOAT_EQ(950.0f, Speed(rocket));
+    G_MissileGuidedAdvance(rocket, def);
+    EXPECT_FLOAT_EQ(1000.0f, Speed(rocket));
+    EXPECT_TRUE(rocket->missile.status & MISSILE_STATUS_BOOST_ARMED) << "the boost button is up";
+}
+
+TEST_F(MissileGuidanceTest, ATVGuidedMissileLaunchedWithFireHeldDetonatesOnlyAfterARelease)
+{
+    const Weapon tv = Register("guided_tv_mp", GuidedWeapon_Rocket("TVGuided"));
+    game_entity_t *player = Player();
+    uint32_t &buttons = player->client->sess.cmd.buttons[0];
+    buttons = BUTTON_ATTACK;
+    game_entity_t *rocket = Fire(tv, nullptr, player);
+    EXPECT_EQ(rocket->s.number, player->client->ps.viewlocked_entNum) << "the owner watches the missile";
+    for (int i = 0; i < 3; ++i) {
+        NextFrame();
+        G_MissileThink(rocket);
+        ASSERT_TRUE(rocket->r.inuse) << "fire held since the launch";
+    }
+    buttons = 0;
+    NextFrame();
+    G_MissileThink(rocket);
+    ASSERT_TRUE(rocket->r.inuse);
+    buttons = BUTTON_ATTACK;
+    NextFrame();
+    G_MissileThink(rocket);
+    EXPECT_FALSE(rocket->r.inuse) << "detonated";
+}
+
+TEST_F(MissileGuidanceTest, ALinkedMissileGains100PerFrameUpTo3000)
+{
+    const Weapon hellfire = Register("guided_hellfire_mp", GuidedWeapon_Rocket("Hellfire"));
+    game_entity_t *player = Player();
+    game_entity_t *rocket = Fire(hellfire, Marker(3000.0f, 0.0f, 0.0f), player);
+    ASSERT_TRUE(G_LinkPlayerToMissile(rocket));
+    EXPECT_TRUE(G_IsClientControlledMissile(&player->client->ps));
+    struct Case {
+        float from;
+        float expected;
+    } cases[] = {{1000.0f, 1100.0f}, {2950.0f, 3000.0f}, {3000.0f, 3000.0f}, {3100.0f, 3075.0f}};
+    for (const Case &c : cases) {
+        Vec3Set(rocket->s.lerp.pos.trDelta, c.from, 0.0f, 0.0f);
+        vec3_t origin;
+        ASSERT_TRUE(G_MissileControlledStep(rocket, origin));
+        EXPECT_FLOAT_EQ(c.expected, Speed(rocket)) << "from " << c.from;
+    }
+    EXPECT_TRUE(G_UnlinkPlayerFromMissile(rocket));
+    EXPECT_EQ(ENTITY_NUM_NONE, player->client->ps.viewlocked_entNum);
+    vec3_t origin;
+    EXPECT_FALSE(G_MissileControlledStep(rocket, origin));
+}
+
+TEST_F(MissileGuidanceTest, AnUnstableProjectileStartsTurningAfterItsDistanceAtItsSpeed)
+{
+    const Weapon unstable = Register("guided_unstable_mp", GuidedWeapon_Destabilising());
+    game_entity_t *rocket = Fire(unstable, nullptr);
+    // 200 units at 1000 units/s: straight for 200 ms.
+    EXPECT_EQ(200, rocket->missile.destabilizeTime);
+    for (int i = 0; i < 4; ++i) {
+        NextFrame();
+        G_MissileThink(rocket);
+    }
+    EXPECT_FALSE(rocket->flags & FL_MISSILE_DESTABILIZING);
+    NextFrame();
+    G_MissileThink(rocket);
+    NextFrame();
+    G_MissileThink(rocket);
+    ASSERT_TRUE(rocket->flags & FL_MISSILE_DESTABILIZING);
+    EXPECT_EQ(500, rocket->missile.destabilizeTime);
+    EXPECT_NEAR(1000.0f, Speed(rocket), 0.01f);
+    EXPECT_NE(0.0f, rocket->missile.curvature[0] + rocket->missile.curvature[1] + rocket->missile.curvature[2]);
+}
+
+} // namespace
