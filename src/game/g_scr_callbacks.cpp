@@ -13,6 +13,7 @@
 #include "bgame/bg_weapons.h"
 #include "database/db_registry.h"
 #include "game/g_hudelem.h"
+#include "game/pathnode_script.h"
 #include "game/g_client_fields.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_const.h"
@@ -222,6 +223,7 @@ void RegisterClassesAndFields(int inst)
     }
     GScr_AddEntityFields();
     GScr_AddFieldsForHudElems();
+    GScr_AddFieldsForPathnode();
     GScr_AddClientFields();
     Scr_AddFieldsFromFolder(static_cast<scriptInstance_t>(inst), "velmoor", "txt");
     Scr_LoadGdbFile(static_cast<scriptInstance_t>(inst));

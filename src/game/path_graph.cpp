@@ -450,6 +450,20 @@ void Path_InitNodeFromSpawnVars(const SpawnVar *spawnVar, path_node_t *node, int
         c->spawnflags |= PNF_PRIORITY;
 }
 
+void Path_ReleaseNodeStrings(path_node_t *node)
+{
+    for (const NodeKey &row : s_nodeKeys) {
+        if (row.kind != KEY_STRING)
+            continue;
+        uint16_t s;
+        uint8_t *field = reinterpret_cast<uint8_t *>(&node->constant) + row.offset;
+        std::memcpy(&s, field, sizeof(s));
+        if (s)
+            SL_RemoveRefToString(s);
+        std::memset(field, 0, sizeof(s));
+    }
+}
+
 void Path_SetGraphError(const char *text)
 {
     if (s_pathStatic.graphError)

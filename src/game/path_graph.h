@@ -25,6 +25,8 @@ path_node_t *Path_AddMapNode(const SpawnVar *spawnVar, int type);
 path_node_t *Path_AddRuntimeNode(const SpawnVar *spawnVar, int type);
 path_node_t *Path_SpawnRuntimeNodeByClassname(const SpawnVar *spawnVar, const char *classname);
 void Path_InitNodeFromSpawnVars(const SpawnVar *spawnVar, path_node_t *node, int type);
+// Map end without fast files: the names the spawn keys gave the node go.
+void Path_ReleaseNodeStrings(path_node_t *node);
 
 // The first graph error of a map is kept and disconnects the whole graph.
 void Path_SetGraphError(const char *text);

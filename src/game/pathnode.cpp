@@ -15,6 +15,7 @@
 #include "server/sv_world.h"
 #include "game/g_spawnvars.h"
 #include "game/path_graph.h"
+#include "game/pathnode_script.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -336,8 +337,10 @@ void Path_SpawnNode(const SpawnVar *spawnVar, path_node_t *given)
         node->dynamic = {};
         node->search = {};
     }
-    if (!ConnectingPaths())
+    if (!ConnectingPaths()) {
         ApplySpawnVars(spawnVar, node);
+        G_SetPathnodeScriptVariables(spawnVar, node);
+    }
     Path_SetNodeYaw(node, node->constant.yaw);
     ASSERT(node->constant.type >= 0 && node->constant.type < NODE_NUMTYPES);
     if (node->constant.type == NODE_NEGOTIATION_BEGIN)
@@ -489,6 +492,11 @@ void Path_Shutdown()
 {
     if (UseFastFiles())
         ForgetGameStrings();
+    Path_FreeNodeScriptObjects();
+    if (!UseFastFiles()) {
+        for (uint32_t i = 0; i < g_path.actualNodeCount; ++i)
+            Path_ReleaseNodeStrings(&g_pathData.nodes[i]);
+    }
     g_path.actualNodeCount = 0;
     g_path.extraNodes = 0;
     g_path.originErrors = 0;

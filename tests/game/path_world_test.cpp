@@ -26,12 +26,13 @@ protected:
         FastFileTest::SetUp();
         m_useFastFile = Dvar_FindByName("useFastFile");
         ASSERT_NE(m_useFastFile, nullptr);
+        m_usedFastFiles = Dvar_GetBool(m_useFastFile);
     }
     void TearDown() override
     {
-        if (Dvar_GetBool(m_useFastFile))
+        if (g_pathData.nodes)
             Path_Shutdown();
-        Dvar_SetBool(m_useFastFile, false);
+        Dvar_SetBool(m_useFastFile, m_usedFastFiles);
         // As the game's script system does when the game ends.
         SL_ShutdownUser(SCR_SYS_GAME);
         memset(&gameWorldMp, 0, sizeof(gameWorldMp));
@@ -55,6 +56,7 @@ protected:
     }
 
     const dvar_t *m_useFastFile = nullptr;
+    bool m_usedFastFiles = false;
 };
 
 PathWorld Lane(int n)
