@@ -8,6 +8,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
+#include "game/g_dvars.h"
 #include "game/g_spawnvars.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
@@ -163,6 +164,16 @@ void ApplyNodeKeys(const SpawnVar *spawnVar, pathnode_constant_t *c)
             }
         }
     }
+}
+
+bool IgnoringVisData()
+{
+    return g_ignoreVisData && Dvar_GetBool(g_ignoreVisData);
+}
+
+bool MapHasSmoothing()
+{
+    return sv_mapname && !std::strncmp(Dvar_GetString(sv_mapname), "mp_", 3);
 }
 
 uint32_t VisBytesFor(uint32_t n)
@@ -521,6 +532,11 @@ void Path_MakeLinksPermanent(const pathlink_t *links, int totalLinkCount, const 
     }
     ASSERT_MSG(accountedLinks == totalLinkCount, "accountedLinks == totalLinkCount\n\t%i, %i", accountedLinks,
                totalLinkCount);
+    // Visibility can be switched off; only multiplayer maps keep smoothing data.
+    if (IgnoringVisData())
+        visBytes = 0;
+    if (!MapHasSmoothing())
+        smoothBytes = 0;
     s_pathStatic.vis.assign(vis, vis + visBytes);
     g_pathData.visBytes = static_cast<uint32_t>(visBytes);
     g_pathData.pathVis = visBytes ? s_pathStatic.vis.data() : nullptr;
