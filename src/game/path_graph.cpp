@@ -8,6 +8,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
+#include "game/badplace_services_query.h"
 #include "game/g_dvars.h"
 #include "game/g_spawnvars.h"
 #include "qcommon/com_bsp_load_obj.h"
@@ -752,6 +753,11 @@ void Path_UseWorldGraph(const path_data_t &world)
         return;
     }
     g_pathData = world;
+}
+
+void Path_RunFrame()
+{
+    BadPlace_RunFrame();
 }
 
 void Path_InitGraph()

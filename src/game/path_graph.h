@@ -56,5 +56,8 @@ bool Path_DecodeVis(const uint8_t *in, uint32_t inSize, uint32_t *used, uint8_t 
 const char *Path_CheckWorldGraph(const path_data_t &world);
 void Path_UseWorldGraph(const path_data_t &world);
 
+// The game frame's path work: the bad places of the frame.
+void Path_RunFrame();
+
 // After the game's scripts load: without fast files the saved graph is read from lump 40.
 void Path_InitGraph();
