@@ -181,6 +181,18 @@ int FindCandidates(const vec3_t point, path_query_result_t *candidates, int capa
                                 params.spawnFlagMask);
 }
 
+bool OutsideHull(const path_hull_t *hull, const vec3_t pos)
+{
+    if (!hull)
+        return false;
+    for (int i = 0; i < hull->planeCount; ++i) {
+        const float *plane = hull->planes[i];
+        if (plane[0] * pos[0] + plane[1] * pos[1] > plane[3])
+            return true;
+    }
+    return false;
+}
+
 uint16_t NodeIndex(const path_node_t *node)
 {
     return static_cast<uint16_t>(Path_ConvertNodeToIndex(node));
@@ -248,7 +260,14 @@ path_node_t *Path_NearestNode(const vec3_t point, path_query_result_t *candidate
         }
         vec3_t pos;
         TestPosition(node, flying, pos);
-        if (StandsOn(point, pos) || BoxSightClear(point, pos, box, params.ignoreEntNum))
+        if (StandsOn(point, pos))
+            return node;
+        if (OutsideHull(params.hull, pos)) {
+            if (deferredCount < PATH_MAX_DEFERRED_NODES)
+                deferred[deferredCount++] = node;
+            continue;
+        }
+        if (BoxSightClear(point, pos, box, params.ignoreEntNum))
             return node;
     }
     for (int i = 0; i < deferredCount; ++i) {
@@ -266,6 +285,15 @@ path_node_t *Path_NearestNodeFromRadius(const vec3_t point, int ignoreEntNum, fl
                                         uint32_t spawnFlagMask)
 {
     const path_nearest_params_t params = {-2, 192.0f, true, ignoreEntNum, width, height, spawnFlagMask};
+    int count = 0;
+    return Path_NearestNode(point, g_nearestNodes, PATH_NEAREST_NODES, params, &count);
+}
+
+path_node_t *Path_NearestNodeInHull(const vec3_t point, const path_hull_t *hull, int ignoreEntNum, float width,
+                                    float height, uint32_t spawnFlagMask)
+{
+    path_nearest_params_t params = {-2, 192.0f, false, ignoreEntNum, width, height, spawnFlagMask};
+    params.hull = hull;
     int count = 0;
     return Path_NearestNode(point, g_nearestNodes, PATH_NEAREST_NODES, params, &count);
 }

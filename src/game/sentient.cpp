@@ -405,3 +405,10 @@ path_node_t *Sentient_NearestNode(sentient_t *self)
     Vec3Copy(origin, self->vNearestNodeCheckPos);
     return self->pNearestNode;
 }
+
+path_node_t *Sentient_NearestNodeInHull(sentient_t *self, const path_hull_t *hull)
+{
+    if (!hull || !hull->flags)
+        return Sentient_NearestNode(self);
+    return Path_NearestNodeInHull(self->ent->r.currentOrigin, hull, ENTITYNUM_NONE, 0.0f, 0.0f, 0);
+}

@@ -6,6 +6,7 @@
 #include "game/g_local.h"
 
 struct path_node_t;
+struct path_hull_t;
 
 enum : int {
     SENTIENT_TEAM_SPECTATOR = 9,
@@ -102,3 +103,5 @@ void Sentient_TakeClaimedNode(sentient_t *self, const sentient_t *other);
 void Sentient_UpdateClaimedNodeFacing(sentient_t *self);
 // The cached node nearest to the sentient, searched again when invalid (or a player moved 100 units).
 path_node_t *Sentient_NearestNode(sentient_t *self);
+// With a hull that has flags set, the node nearest to the entity inside it (uncached).
+path_node_t *Sentient_NearestNodeInHull(sentient_t *self, const path_hull_t *hull);
