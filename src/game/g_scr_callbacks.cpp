@@ -223,7 +223,6 @@ void RegisterClassesAndFields(int inst)
     }
     GScr_AddEntityFields();
     GScr_AddFieldsForHudElems();
-    GScr_AddFieldsForPathnode();
     GScr_AddClientFields();
     Scr_AddFieldsFromFolder(static_cast<scriptInstance_t>(inst), "velmoor", "txt");
     Scr_LoadGdbFile(static_cast<scriptInstance_t>(inst));
@@ -382,6 +381,7 @@ void GScr_LoadCallbacks(int inst, int rebind)
     LoadGameTypeCallbacks(inst, zombies);
     LoadLevelScripts(inst, zombies);
     RegisterClassesAndFields(inst);
+    GScr_LoadPathnodeScripts(inst);
     Scr_EndLoadScripts(static_cast<scriptInstance_t>(inst));
 }
 

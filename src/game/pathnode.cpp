@@ -154,7 +154,15 @@ void FinishNegotiationNode(path_node_t *node)
     }
     if (g_connectpaths && Dvar_GetInt(g_connectpaths) > 1)
         return;
-    // The traverse scripts are looked up when the game scripts load (Path_ForEachNode).
+    // The game scripts' load gave a fast file's nodes their traverse scripts (Path_ForEachNode).
+    if (!UseFastFiles() || node->constant.animscriptHandle)
+        return;
+    const char *name = SL_ConvertToString(node->constant.animscript);
+    std::printf("ERROR: Pathnode (%s) at (%g %g %g) cannot find animscript '%s'\n",
+                Path_NodeTypeName(node->constant.type), o[0], o[1], o[2], name);
+    Com_PrintError(CON_CHANNEL_AI, "ERROR: Pathnode (%s) at (%g %g %g) cannot find animscript '%s'\n",
+                   Path_NodeTypeName(node->constant.type), o[0], o[1], o[2], name);
+    node->constant.type = NODE_BADNODE;
 }
 
 constexpr int PATH_FLOOR_CONTENTS = 0x820011;
@@ -505,6 +513,14 @@ void Path_Shutdown()
         Path_FreeGraph();
     else
         g_pathData = {};
+}
+
+void Path_ForEachNode(void *context, void (*callback)(void *context, path_node_t *node))
+{
+    ASSERT(callback);
+    const path_data_t &world = UseFastFiles() ? gameWorldMp.path : g_pathData;
+    for (uint32_t i = 0; i < world.nodeCount; ++i)
+        callback(context, &world.nodes[i]);
 }
 
 void G_SpawnPathNode(const SpawnVar *spawnVar, const char *classname)

@@ -230,5 +230,8 @@ void Path_CheckOneWayLinks();
 void Path_InitLinkCounts();
 void Path_FinishSpawning();
 void Path_Shutdown();
+// Every node of the map's graph in index order (with fast files the world asset's, which the
+// script loader reads before the map spawns).
+void Path_ForEachNode(void *context, void (*callback)(void *context, path_node_t *node));
 // A node entity of the map's entity string.
 void G_SpawnPathNode(const SpawnVar *spawnVar, const char *classname);

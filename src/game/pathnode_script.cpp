@@ -4,18 +4,23 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/g_dvars.h"
 #include "game/g_local.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnvars.h"
 #include "game/g_team.h"
 #include "game/path_claims.h"
 #include "game/path_query.h"
 #include "game/sentient.h"
+#include "qcommon/com_print.h"
 #include "qcommon/com_velmoor.h"
 #include "qcommon/msg_netfields.h"
 #include "universal/assertive.h"
@@ -171,6 +176,48 @@ void SetNodeScriptVariable(path_node_t *node, const char *key, const char *value
 }
 
 } // namespace
+
+namespace {
+
+struct TraverseLoad {
+    int inst;
+    std::map<std::string, const char *> loaded;
+};
+
+void LoadTraverseScript(void *context, path_node_t *node)
+{
+    pathnode_constant_t &c = node->constant;
+    if (c.type != NODE_NEGOTIATION_BEGIN || (c.spawnflags & PNF_TRAVERSE_FIELD))
+        return;
+    if (!c.animscript) {
+        Com_PrintError(CON_CHANNEL_ERROR, "ERROR: Pathnode (%s) at (%g %g %g) has no animscript specified\n",
+                       Path_NodeTypeName(c.type), c.origin[0], c.origin[1], c.origin[2]);
+        c.type = NODE_BADNODE;
+        return;
+    }
+    TraverseLoad *load = static_cast<TraverseLoad *>(context);
+    const std::string name = SL_ConvertToString(c.animscript);
+    const auto found = load->loaded.find(name);
+    if (found != load->loaded.end()) {
+        Com_DPrintf(CON_CHANNEL_SCRIPT, "Skipping pathnode script %s already allocated\n", name.c_str());
+        c.animscriptHandle = found->second;
+        return;
+    }
+    c.animscriptHandle =
+        GScr_LoadScriptAndLabel(load->inst, va("maps/mp/animscripts/traverse/%s", name.c_str()), "main", false);
+    load->loaded.emplace(name, c.animscriptHandle);
+}
+
+} // namespace
+
+void GScr_LoadPathnodeScripts(int inst)
+{
+    if (!G_IsConnectingPaths()) {
+        TraverseLoad load = {inst, {}};
+        Path_ForEachNode(&load, LoadTraverseScript);
+    }
+    GScr_AddFieldsForPathnode();
+}
 
 void GScr_AddFieldsForPathnode()
 {

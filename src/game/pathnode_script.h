@@ -10,6 +10,9 @@ enum : int {
     PATHNODE_FIELD_COUNT = 12,
 };
 
+// The nodes' part of the game scripts' load: each negotiation begin node's traverse script
+// ("main" of maps/mp/animscripts/traverse/<animscript>), then the node fields.
+void GScr_LoadPathnodeScripts(int inst);
 void GScr_AddFieldsForPathnode();
 void Scr_GetPathnodeField(int nodeIndex, int row);
 void Scr_SetPathnodeField(int nodeIndex, int row);

@@ -110,6 +110,25 @@ TEST_F(PathWorldAsset, TheWorldAssetsGraphIsTheLevelsAndTheEntityStringDecorates
     EXPECT_EQ(nullptr, g_pathData.nodes);
 }
 
+// A negotiation begin node whose traverse script the game scripts' load did not find is taken out
+// of use at spawn; one with a type-field bit needs none.
+TEST_F(PathWorldAsset, ANegotiationNodeWithoutItsTraverseScriptIsABadNode)
+{
+    PathWorld world = Lane(3);
+    world.nodes[0].type = NODE_NEGOTIATION_BEGIN;
+    world.nodes[0].animscript = 1;
+    world.nodes[1].type = NODE_NEGOTIATION_BEGIN;
+    world.nodes[1].animscript = 1;
+    world.nodes[1].spawnflags = 0x400000;
+    ASSERT_EQ(LoadWorld(world), "");
+    PrintMark_Set();
+    const TestSpawnVars none({});
+    StartMap({none, none, none});
+    EXPECT_NE(std::string::npos, PrintMark_TextSince().find("ERROR: Pathnode (Begin) at (0 0 0) cannot find animscript 'lane_a'"));
+    EXPECT_EQ(NODE_BADNODE, g_pathData.nodes[0].constant.type);
+    EXPECT_EQ(NODE_NEGOTIATION_BEGIN, g_pathData.nodes[1].constant.type);
+}
+
 struct BrokenWorld {
     const char *what;
     PathWorld world;

@@ -15,6 +15,7 @@ struct PathWorldNode {
     float origin[3] = {};
     float yaw = 0.0f;
     uint16_t targetname = 0; // index into the zone's script-string list
+    uint16_t animscript = 0; // the same
     std::vector<PathLumpLink> links;
 };
 
