@@ -1,8 +1,166 @@
 #include "bgame/bg_item_touch.h"
 
-#include "bgame/bg_trajectory.h"
+#include <cmath>
+#include <cstdio>
 
-bool BG_PlayerTouchesItemBox(const player_state_t *ps, const entity_state_t *item, int atTime)
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_perks.h"
+#include "bgame/bg_services_game.h"
+#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_switch.h"
+#include "bgame/bg_weapons.h"
+#include "game/g_hudelem.h"
+#include "game/g_items.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "universal/assertive.h"
+#include "win32/win_threads.h"
+#include "xanim/xanim.h"
+
+namespace {
+
+enum : int {
+    WEAPCLASS_GRENADE = 5,
+    OFFHAND_CLASS_FRAG_GRENADE = 1,
+    OFFHAND_CLASS_SMOKE_GRENADE = 2,
+    OFFHAND_CLASS_FLASH_GRENADE = 3,
+    PERK_SCAVENGER = 53,
+    PM_LASTSTAND = 7,
+    PM_REVIVEE = 8,
+};
+
+enum : uint64_t {
+    WEAPFLAG_NO_PICKUP = 0x80,
+};
+
+enum : int32_t {
+    EF2_SCAVENGER_PICKUP = 0x800000,
+};
+
+bool HasScavenger(const player_state_t *ps)
+{
+    return BG_HasPerk(ps->perks, PERK_SCAVENGER) || BG_WeaponHasPerk(ps->weapon, PERK_SCAVENGER);
+}
+
+bool ThrowbackEnabled()
+{
+    const dvar_t *dvar = Dvar_FindByName("throwback_enabled");
+    return dvar && Dvar_GetBool(dvar);
+}
+
+// One shield axis: the segment of the coordinate, clamped inside the range. An empty or reversed
+// range has no segments to pick from and gives 0.
+int ShieldSegment(float value, const dvar_t *rangeDvar, int count)
+{
+    float range[2];
+    Dvar_GetVec2(rangeDvar, range);
+    const float step = (range[1] - range[0]) / static_cast<float>(count);
+    if (!(step > 0.0f))
+        return 0;
+    const float low = range[0];
+    const float high = range[1] - step * 0.5f;
+    const float clamped = value < low ? low : (value > high ? high : value);
+    const int segment = static_cast<int>((clamped - low) / step);
+    return segment < 0 ? 0 : (segment > count - 1 ? count - 1 : segment);
+}
+
+float SegmentCentre(int segment, const dvar_t *rangeDvar, int count)
+{
+    float range[2];
+    Dvar_GetVec2(rangeDvar, range);
+    const float step = (range[1] - range[0]) / static_cast<float>(count);
+    return range[0] + step * 0.5f + static_cast<float>(segment) * step;
+}
+
+// The fraction of a fade started at startTime lasting duration ms; negative when it is over.
+float FadeFraction(int time, int startTime, int duration)
+{
+    if (duration <= 0 || time - startTime >= duration)
+        return -1.0f;
+    const int elapsed = time - startTime > 0 ? time - startTime : 0;
+    const float lerp = static_cast<float>(elapsed) / static_cast<float>(duration);
+    ASSERT_MSG(lerp >= 0.0f && lerp <= 1.0f, "(lerp) = %g", lerp);
+    return lerp;
+}
+
+bool WithinBits(float value, float ref, int bits)
+{
+    const int bound = 1 << (bits - 1);
+    const int v = static_cast<int>(value);
+    const int r = static_cast<int>(ref);
+    return v >= r - bound && v <= r + bound;
+}
+
+bool IsWithinDeltaRangeBits(const vec3_t pos, const vec3_t ref, int horizontalBits, int verticalBits)
+{
+    return WithinBits(pos[0], ref[0], horizontalBits) && WithinBits(pos[1], ref[1], horizontalBits) &&
+           WithinBits(pos[2], ref[2], verticalBits);
+}
+
+} // namespace
+
+bool BG_CanTakeOffhandClass(const WeaponDef *weapDef, const player_state_t *ps)
+{
+    if ((ps->pm_type == PM_LASTSTAND || ps->pm_type == PM_REVIVEE) && weapDef->weaponClass != WEAPCLASS_GRENADE)
+        return false;
+    if (weapDef->offhandClass == OFFHAND_CLASS_FLASH_GRENADE && ps->offhandSecondary != 1)
+        return false;
+    if (weapDef->offhandClass == OFFHAND_CLASS_SMOKE_GRENADE && ps->offhandSecondary != 0)
+        return false;
+    return true;
+}
+
+bool BG_PlayerHasRoomForAmmo(const player_state_t *ps, Weapon weapon)
+{
+    const WeaponVariantDef *variant = BG_GetWeaponVariantDef(weapon);
+    if (!variant->ammoName || !*variant->ammoName)
+        return true;
+    const Weapon owner = BG_GetAmmoOwnerWeapon(weapon);
+    for (int i = 0; i < MAX_HELD_WEAPONS; ++i) {
+        const Weapon held = ps->heldWeapons[i].weapon;
+        if (!BG_GetWeaponIndex(held))
+            continue;
+        if (BG_GetAmmoOwnerWeapon(held).weaponData == owner.weaponData && BG_GetAmmoRoomLeft(ps, held) > 0)
+            return true;
+    }
+    return false;
+}
+
+bool BG_CanPickUpWeapon(const player_state_t *ps, const entity_state_t *item, int touched, Weapon weapon)
+{
+    const WeaponDef *def = BG_GetWeaponDef(weapon);
+    if (!BG_CanTakeOffhandClass(def, ps))
+        return false;
+    if (item->eType == ET_MISSILE && def->throwBack && ThrowbackEnabled())
+        return true;
+    if (!touched)
+        return !BG_PlayerHasWeapon(ps, weapon);
+    const bool room = BG_PlayerHasRoomForAmmo(ps, weapon);
+    if (def->offhandClass == OFFHAND_CLASS_FRAG_GRENADE && room)
+        return true;
+    if ((BG_PlayerHasWeapon(ps, weapon) || BG_PlayerHasAmmoWeapon(ps, weapon)) && room)
+        return true;
+    return (item->lerp.eFlags2 & EF2_SCAVENGER_PICKUP) && HasScavenger(ps);
+}
+
+bool BG_CanItemBeGrabbed(const entity_state_t *item, const player_state_t *ps, int touched)
+{
+    ASSERT(item);
+    ASSERT(ps);
+    if ((ps->weapFlags & WEAPFLAG_NO_PICKUP) || item->clientNum == ps->clientNum)
+        return false;
+    if (!BG_ValidateWeaponNumber(item->weapon))
+        return false;
+    if (BG_CanPickUpWeapon(ps, item, touched, item->weapon))
+        return true;
+    const Weapon alt = BG_GetAltWeapon(item->weapon);
+    return BG_GetWeaponIndex(alt) && BG_CanPickUpWeapon(ps, item, touched, alt);
+}
+
+bool BG_PlayerTouchesItem(const player_state_t *ps, const entity_state_t *item, int atTime)
 {
     vec3_t origin;
     BG_EvaluateTrajectoryFast(&item->lerp.pos, atTime, origin);
@@ -10,4 +168,107 @@ bool BG_PlayerTouchesItemBox(const player_state_t *ps, const entity_state_t *ite
     const float dy = ps->origin[1] - origin[1];
     const float dz = ps->origin[2] - origin[2];
     return dx >= -36.0f && dx <= 36.0f && dy >= -36.0f && dy <= 36.0f && dz >= -88.0f && dz <= 18.0f;
+}
+
+bool BG_CanTakeItemAmmo(const entity_state_t *item, const player_state_t *ps)
+{
+    if (!BG_GetWeaponIndex(ps->weapon) || !BG_PlayerHasRoomForAmmo(ps, item->weapon))
+        return false;
+    const Weapon alt = BG_GetAltWeapon(item->weapon);
+    return !BG_GetWeaponIndex(alt) || BG_PlayerHasRoomForAmmo(ps, alt);
+}
+
+uint8_t BG_EncodeShieldHit(const vec3_t localHitPos, bool sideFlag)
+{
+    const int segY = ShieldSegment(localHitPos[1], bg_shieldHitEncodeWidthWorld, SHIELD_SEGCOUNT_Y);
+    const int segZ = ShieldSegment(localHitPos[2], bg_shieldHitEncodeHeightWorld, SHIELD_SEGCOUNT_Z);
+    return static_cast<uint8_t>((segY * SHIELD_SEGCOUNT_Z + segZ) * 2 + (sideFlag ? 1 : 0));
+}
+
+void BG_SplitShieldHit(unsigned int code, int *outWidthSegment, int *outHeightSegment, bool *outSideFlag)
+{
+    *outWidthSegment = static_cast<int>((code & 0xF0) >> 4);
+    *outHeightSegment = static_cast<int>((code & 0x0E) >> 1);
+    *outSideFlag = (code & 1) != 0;
+}
+
+void BG_DecodeShieldHit(unsigned int code, vec3_t outPos, bool *outSideFlag)
+{
+    ASSERT(code < 256);
+    int segY = 0;
+    int segZ = 0;
+    BG_SplitShieldHit(code, &segY, &segZ, outSideFlag);
+    outPos[0] = *outSideFlag ? 1.0f : -1.0f;
+    outPos[1] = SegmentCentre(segY, bg_shieldHitEncodeWidthVM, SHIELD_SEGCOUNT_Y);
+    outPos[2] = SegmentCentre(segZ, bg_shieldHitEncodeHeightVM, SHIELD_SEGCOUNT_Z);
+}
+
+void BG_LerpHudElemFontScale(const hudelem_t *elem, int time, float *out)
+{
+    const float f = FadeFraction(time, elem->fontScaleStartTime, elem->fontScaleTime);
+    *out = f < 0.0f ? elem->fontScale : elem->fromFontScale + (elem->fontScale - elem->fromFontScale) * f;
+}
+
+void BG_LerpHudElemColor(const hudelem_t *elem, int time, uint8_t out[4])
+{
+    const uint8_t to[4] = {elem->color.r, elem->color.g, elem->color.b, elem->color.a};
+    const uint8_t from[4] = {elem->fromColor.r, elem->fromColor.g, elem->fromColor.b, elem->fromColor.a};
+    const float f = FadeFraction(time, elem->fadeStartTime, elem->fadeTime);
+    for (int i = 0; i < 4; ++i)
+        out[i] = f < 0.0f ? to[i] : static_cast<uint8_t>(from[i] + (to[i] - from[i]) * f);
+}
+
+bool BG_IsWithinDeltaRange(const vec3_t pos, const vec3_t ref)
+{
+    return IsWithinDeltaRangeBits(pos, ref, 16, 17);
+}
+
+bool BG_IsWithinDeltaRange1(float value, float ref)
+{
+    return WithinBits(value, ref, 17);
+}
+
+void BG_SetXAnimByName(XAnim_s *anims, unsigned int index, const char *name)
+{
+    if (!Dvar_GetBool(useFastFile))
+        XAnimFindOrLoadParts(name, Hunk_AllocXAnimPrecache);
+    XAnimCreate(anims, index, name);
+}
+
+void BG_AssertServerOrMainThread()
+{
+    if (Sys_IsServerThread())
+        return;
+    ASSERT(Sys_IsServerThread() || Sys_IsMainThread());
+}
+
+void BG_FormatClientName(const clientinfo_t *ci, int mode, char *out, int outSize)
+{
+    const bool hasTag = ci->clanAbbrev[0] != 0;
+    switch (mode) {
+    case 1:
+        std::snprintf(out, static_cast<size_t>(outSize), "%s", ci->name);
+        return;
+    case 2:
+        if (hasTag)
+            std::snprintf(out, static_cast<size_t>(outSize), "[%s]", ci->clanAbbrev);
+        else if (outSize > 0)
+            out[0] = 0;
+        return;
+    case 3:
+        if (hasTag)
+            std::snprintf(out, static_cast<size_t>(outSize), "[%s]%s", ci->clanAbbrev, ci->name);
+        else
+            std::snprintf(out, static_cast<size_t>(outSize), "%s", ci->name);
+        return;
+    default:
+        if (outSize > 0)
+            out[0] = 0;
+        return;
+    }
+}
+
+int BG_GetGameWeaponIndexForName(const char *name)
+{
+    return G_GetWeaponIndexForName(name);
 }

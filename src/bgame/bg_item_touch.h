@@ -1,9 +1,45 @@
 #pragma once
-// Whether a player touches an item: the server's item touching and the client's prediction use
-// the same box around the item's position.
+// The small rules both sides answer alike: whether a player touches an item and may take it (or a
+// live grenade to throw back), room for a weapon's ammunition, the one-byte shield-hit code, the
+// HUD element fades, the delta-range test of positions and a few forwarding helpers.
+#include <cstdint>
+
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_player_state.h"
 
-// True when the player's origin lies within 36 units of the item's position at atTime
-// horizontally, and from 88 units below it to 18 units above it.
-bool BG_PlayerTouchesItemBox(const player_state_t *ps, const entity_state_t *item, int atTime);
+struct WeaponDef;
+struct XAnim_s;
+struct clientinfo_t;
+struct hudelem_t;
+
+enum : int {
+    SHIELD_SEGCOUNT_Y = 16,
+    SHIELD_SEGCOUNT_Z = 8,
+};
+
+bool BG_CanTakeOffhandClass(const WeaponDef *weapDef, const player_state_t *ps);
+bool BG_PlayerHasRoomForAmmo(const player_state_t *ps, Weapon weapon);
+// touched 1: the player walks over the item; 0: the player only looks at it.
+bool BG_CanPickUpWeapon(const player_state_t *ps, const entity_state_t *item, int touched, Weapon weapon);
+bool BG_CanItemBeGrabbed(const entity_state_t *item, const player_state_t *ps, int touched);
+// The player's origin within -36..36 of the item's position at atTime on x and y, -88..18 on z.
+bool BG_PlayerTouchesItem(const player_state_t *ps, const entity_state_t *item, int atTime);
+bool BG_CanTakeItemAmmo(const entity_state_t *item, const player_state_t *ps);
+
+// Bit 0 the side, bits 1-3 the height segment, bits 4-7 the width segment.
+uint8_t BG_EncodeShieldHit(const vec3_t localHitPos, bool sideFlag);
+void BG_DecodeShieldHit(unsigned int code, vec3_t outPos, bool *outSideFlag);
+void BG_SplitShieldHit(unsigned int code, int *outWidthSegment, int *outHeightSegment, bool *outSideFlag);
+
+void BG_LerpHudElemFontScale(const hudelem_t *elem, int time, float *out);
+void BG_LerpHudElemColor(const hudelem_t *elem, int time, uint8_t out[4]);
+
+// Whether pos can be sent relative to ref: x and y within 2^15, z within 2^16.
+bool BG_IsWithinDeltaRange(const vec3_t pos, const vec3_t ref);
+bool BG_IsWithinDeltaRange1(float value, float ref);
+
+void BG_SetXAnimByName(XAnim_s *anims, unsigned int index, const char *name);
+void BG_AssertServerOrMainThread();
+// mode 1 the name, 2 the clan tag in brackets, 3 both; another mode gives "".
+void BG_FormatClientName(const clientinfo_t *ci, int mode, char *out, int outSize);
+int BG_GetGameWeaponIndexForName(const char *name);

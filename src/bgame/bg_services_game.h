@@ -16,6 +16,10 @@
 struct game_entity_t;
 struct XAnimTree_s;
 struct anim_data_t;
+struct player_anim_t;
+struct DObj;
+struct DObjModel;
+struct XModel;
 
 // The slots of player_state_t::stats.
 enum : int {
@@ -28,6 +32,40 @@ enum : int {
     BG_MAX_CLIENTS = 18,
     BG_CLIENT_ATTACHMENTS = 6,
     BG_CLIENT_MODEL_NAME_SIZE = 64,
+};
+
+// One body part's playing animation and the rate sample that follows the player's real speed.
+struct lerp_frame_t {
+    float yawAngle;
+    int32_t yawing;
+    float pitchAngle;
+    int32_t pitching;
+    int32_t animationNumber; // with the toggle bit
+    const player_anim_t *animation;
+    int32_t animationTime; // ms of the latest blend in
+    vec3_t oldFramePos;
+    float oldFrameYaw;
+    float animSpeedScale;
+    int32_t oldFrameSnapshotTime; // 0: no sample yet
+};
+
+// Per-bone aim angles (degrees): lower, middle and upper back, neck, head, pelvis, the legs, and
+// the lean offset (units).
+enum : int {
+    AIM_BLEND_BONES = 6,
+};
+struct aim_blend_t {
+    vec3_t bones[AIM_BLEND_BONES];
+    vec3_t legs;
+    vec3_t leanOffset;
+};
+
+// Which indices of a player's model list hold the riot shield: the held model, the stowed model
+// and the attachment model (-1 none).
+struct riotshield_model_t {
+    int32_t heldIndex;
+    int32_t stowedIndex;
+    int32_t attachmentIndex;
 };
 
 // What the shared game keeps of one client of a side: its looks (name, team, model and
@@ -55,6 +93,31 @@ struct clientinfo_t {
     float viewPitch;
     // Set by the owning game to hold the prone body's turn limits off the view.
     bool suspendProneYaw;
+    // The view the owning game copies in before an animation update.
+    float lerpMoveDir; // degrees
+    float lerpLean;
+    vec3_t playerAngles;
+    lerp_frame_t legs;
+    lerp_frame_t torso;
+    int32_t stanceTransitionTime; // until then the legs blend at least this long
+    int32_t pendingModelRefresh;
+    int32_t dobjDirty;
+    aim_blend_t aimBlend; // the smoothed angles the model shows
+    bool moveTypeKeepsAim;
+    int32_t teleportTime;
+    uint8_t teleportBit;
+    char clanAbbrev[8];
+    // What the current model list was built from.
+    Weapon weapon;
+    uint8_t weaponModel;
+    int32_t meleeWeapon;
+    uint8_t meleeWeaponModel;
+    int32_t offhandWeapon;
+    int32_t weaponChange[3]; // cleared when the drawn weapon changes
+    bool usePartBits;        // the held weapon's models are all hidden, and kept in partBits
+    uint32_t partBits[5];
+    bool suppressDualWield;
+    riotshield_model_t riotShieldModel;
 };
 
 // The shared-game state of one side; the server's is level_bgs.
@@ -65,12 +128,26 @@ struct bgs_t {
     void (*animGoalHook)(int hookArg, unsigned int infoIndex, int endTimeMs);
     // On XAnimSetTime: the caller's argument and the info.
     void (*animTimeHook)(int hookArg, unsigned int infoIndex);
+    int32_t latestSnapshotTime = 0; // when the animation was last advanced; rates measure against it
+    int32_t frametime = 0;          // ms since the previous frame
+    int32_t proneBlendTime[BG_MAX_CLIENTS] = {}; // 0..500 ms, raised while prone
     // The side's animation data: the player animations and the compiled animation script.
     anim_data_t *animData = nullptr;
     // Which user of the script anim trees the side is (1 the server, 0 a client) and the allocator
     // its trees are built with.
     int32_t animUser = 0;
     void *(*animTreeAlloc)(int size) = nullptr;
+    // The model hooks of the owning game (the local client is -1 on the server).
+    XModel *(*registerModel)(const char *name) = nullptr;
+    DObj *(*createDObj)(const DObjModel *models, int count, XAnimTree_s *tree, int handle, int localClient,
+                        clientinfo_t *ci) = nullptr;
+    int (*addHeldWeaponModel)(DObjModel *models, int count, clientinfo_t *ci, int flag) = nullptr;
+    int (*addWeaponModels)(DObjModel *models, int count, const entity_state_t *es, riotshield_model_t *shield,
+                           Weapon weapon, int *outIndex) = nullptr;
+    DObj *(*getDObj)(int handle, int localClient) = nullptr;
+    void (*freeDObj)(int handle, int localClient) = nullptr;
+    // Before a model list is rebuilt for a new drawn weapon; none on the server.
+    void (*weaponChanged)(int localClient, clientinfo_t *ci, Weapon weapon) = nullptr;
     clientinfo_t clientinfo[BG_MAX_CLIENTS] = {};
     ClientFieldRegistry clientFields = {};
     ClientFieldHooks clientFieldHooks = {};

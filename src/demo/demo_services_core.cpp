@@ -38,3 +38,8 @@ void Demo_Stop(bool flag)
 void Demo_Frame(int realMsec, int gameMsec)
 {
 }
+
+float Demo_TakeRecordedAnimStart(int entnum)
+{
+    return -1.0f;
+}

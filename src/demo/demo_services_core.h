@@ -11,3 +11,5 @@ bool Demo_IsPaused();
 bool Demo_IsWaitingForSnapshotReset();
 void Demo_Stop(bool flag);
 void Demo_Frame(int realMsec, int gameMsec);
+// The animation start (0 to 1) playback recorded for the entity, cleared by the read; -1 none.
+float Demo_TakeRecordedAnimStart(int entnum);

@@ -9,7 +9,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "game/actor.h"
 #include "game/actor_dvars.h"
-#include "game/actor_services_animstate.h"
+#include "game/actor_animstate.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_callbacks.h"
@@ -257,6 +257,7 @@ bool Actor_SetupAnimTree(game_entity_t *ent)
     }
     ent->pAnimTree = Com_XAnimCreateTree(anims);
     ASSERT(ent->pAnimTree);
+    Actor_ResetAnimState(ent->actor);
     G_UpdateEntityDObj(ent);
     SV_LinkEntity(ent);
     Sentient_InvalidateNearestNode(ent->sentient);

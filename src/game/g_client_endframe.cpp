@@ -17,6 +17,7 @@
 #include "game/g_dobj.h"
 #include "game/g_main.h"
 #include "game/g_player_link.h"
+#include "game/g_player_model.h"
 #include "game/g_services_client.h"
 #include "game/g_tagging.h"
 #include "game/g_use.h"
@@ -214,8 +215,10 @@ void PlayingClientEndFrame(game_entity_t *ent)
     if (Com_SessionMode_IsZombiesGame())
         G_UpdateCrosshairTarget(ent);
     G_UpdateCursorHint(ent);
-    if (ent->s.eType == ET_PLAYER)
+    if (ent->s.eType == ET_PLAYER) {
         ent->handler = ent->health <= 0 ? ENT_HANDLER_CLIENT_DEAD : ENT_HANDLER_CLIENT;
+        G_UpdatePlayerModel(ent);
+    }
     RunTurretUser(ent);
     client->lastFramePs = *ps;
 }
@@ -406,7 +409,7 @@ void G_CheckEntityTouches(game_entity_t *ent)
             continue;
         // Only players touch items, by the box around the item's position.
         const bool touches = hit->s.eType == ET_ITEM
-                                 ? ent->client && BG_PlayerTouchesItemBox(&ent->client->ps, &hit->s, level.time)
+                                 ? ent->client && BG_PlayerTouchesItem(&ent->client->ps, &hit->s, level.time)
                                  : SV_EntityTouchesBox(mins, maxs, hit);
         if (!touches)
             continue;
@@ -671,8 +674,9 @@ void ClientEndFrame(game_entity_t *ent)
 {
     game_client_t *client = ent->client;
     BeginClientEndFrame(ent);
-    // Players' model instances are built by the client code from their client information.
-    G_UpdateClientInfo(ent);
+    // Changed looks rebuild the model instance in the in-play step.
+    if (G_UpdateClientInfo(ent))
+        level_bgs.clientinfo[ent->s.number].dobjDirty = 1;
     if (client->sess.connected == CON_CONNECTED) {
         if (client->sess.sessionState == SESS_STATE_INTERMISSION) {
             IntermissionClientEndFrame(ent);

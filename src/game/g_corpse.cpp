@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "bgame/bg_events.h"
+#include "bgame/bg_player_lerp.h"
+#include "bgame/bg_player_model.h"
 #include "bgame/bg_trajectory.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_main.h"
@@ -170,8 +172,10 @@ void StartFalling(game_entity_t *ent, int slot, bool ragdoll, const vec3_t endpo
 
 void PlayerCorpse_Init()
 {
-    for (player_corpse_info_t &info : g_playerCorpseInfo)
-        info = {-1, 0, false};
+    for (player_corpse_info_t &info : g_playerCorpseInfo) {
+        info = player_corpse_info_t{};
+        info.entnum = -1;
+    }
 }
 
 int G_GetPlayerCorpseIndex(const game_entity_t *ent, const char *callerName)
@@ -293,9 +297,25 @@ void G_RunCorpseMove(game_entity_t *ent)
     G_CorpseLand(ent, trace, slot, endpos);
 }
 
+void G_RunCorpseAnimate(game_entity_t *ent)
+{
+    const int slot = G_GetPlayerCorpseIndex(ent, "G_RunCorpseAnimate");
+    if (slot < 0 || bgs != &level_bgs)
+        return;
+    clientinfo_t *ci = &g_playerCorpseInfo[slot].clientInfo;
+    // A slot never given a body has nothing to show.
+    if (!ci->infoValid)
+        return;
+    BG_UpdatePlayerDObj(-1, Com_GetServerDObj(ent->s.number), &ent->s, ci, 0);
+    if (Com_GetServerDObj(ent->s.number))
+        BG_PlayerAnimation(-1, &ent->s, ci, ent->r.currentOrigin, ent->r.currentAngles);
+}
+
 void G_RunCorpse(game_entity_t *ent)
 {
     G_RunCorpseMove(ent);
-    if (ent->r.inuse)
-        G_RunThink(ent);
+    if (!ent->r.inuse)
+        return;
+    G_RunCorpseAnimate(ent);
+    G_RunThink(ent);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Player corpses: up to four copies of dead players' bodies in entities 18 to 21 that fall and
 // settle; a fifth one replaces the corpse farthest from the first player.
+#include "bgame/bg_services_game.h"
 #include "game/g_local.h"
 
 enum : int {
@@ -11,6 +12,7 @@ enum : int {
 struct player_corpse_info_t {
     int32_t entnum; // -1 while the slot is free
     int32_t time;
+    clientinfo_t clientInfo; // the dead player's, taken when the corpse was made
     bool falling;
 };
 
@@ -24,4 +26,6 @@ int G_GetFreePlayerCorpseIndex();
 void PlayerCorpse_Free(game_entity_t *ent);
 void G_RunCorpse(game_entity_t *ent);
 void G_RunCorpseMove(game_entity_t *ent);
+// The corpse's model instance rebuilt from its client information and its animation advanced.
+void G_RunCorpseAnimate(game_entity_t *ent);
 bool G_GetCorpseAnimDelta(const game_entity_t *ent, vec3_t delta);

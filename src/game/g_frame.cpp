@@ -17,6 +17,7 @@
 #include "game/bullet.h"
 #include "game/g_corpse.h"
 #include "game/g_main.h"
+#include "game/g_player_model.h"
 #include "game/path_graph.h"
 #include "game/g_missile.h"
 #include "game/g_mover.h"
@@ -322,9 +323,12 @@ void G_RunFrame(int levelTime)
     level.time = levelTime;
     level_bgs.time = levelTime;
     level.frametime = levelTime - level.previousTime;
+    level_bgs.latestSnapshotTime = levelTime;
+    level_bgs.frametime = level.frametime;
     ASSERT(level.frametime >= 0);
     ASSERT(!bgs);
     bgs = &level_bgs;
+    G_BindPlayerModelHooks(&level_bgs);
     G_UpdateClients();
     IK_Update(level.time, -1, 0);
     G_UpdateEntityAnimations();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bgame/bg_item_touch.h"
 #include "bgame/bg_events.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapon_ammo.h"
@@ -590,7 +591,7 @@ void G_ItemTouched(game_entity_t *item, game_entity_t *player, int touched)
     if (!player->client || player->health < 1 || level.clientIsSpawning)
         return;
     const Weapon weapon = item->kind.item[0].weapon;
-    if (!BG_CanPickUpItem(&item->s, &player->client->ps, touched)) {
+    if (!BG_CanItemBeGrabbed(&item->s, &player->client->ps, touched)) {
         G_PrintCantPickUpMessage(player, item, touched, weapon);
         return;
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bgame/bg_actor_animstate.h"
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_mantle.h"
@@ -27,6 +28,7 @@
 #include "demo/demo_services_core.h"
 #include "demo/demo_services_server.h"
 #include "game/g_avoid.h"
+#include "game/g_bot.h"
 #include "game/g_corpse.h"
 #include "game/g_combat.h"
 #include "game/g_csindex.h"
@@ -246,6 +248,7 @@ static void G_LoadGameScripts(int restart, int savegame)
     if (!G_IsConnectingPaths() && IsFastFileLoad())
         DB_SyncXAssets();
     GScr_LoadCallbacks(SCRIPTINSTANCE_SERVER, savegame);
+    G_LoadPlayerAnimScript();
 }
 
 static void G_SetGameInfoWinner()
@@ -269,6 +272,7 @@ static void G_SetupEntityArrays()
     level.sentients = G_GetSentients();
     level.actors = G_GetActors();
     level.bots = G_GetBots();
+    Bot_InitAll();
     G_ResetSentientsActorsAndBots();
     Sentient_InitAll();
     Actor_ClearPool();
@@ -421,6 +425,7 @@ void ShutdownGame(int freeScripts)
     G_ClearMovers();
     GjkCollision_ClearServer();
     G_FreeMapSystems();
+    BG_ShutdownEntityAnimStates();
     G_ClearWeaponRecoilStates();
     G_ClearWeaponViewStates();
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bgame/bg_item_touch.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_services_inventory.h"
@@ -172,7 +173,7 @@ float KindScore(const game_entity_t *candidate, float unit)
 bool ItemUnusable(const game_entity_t *item, game_entity_t *player)
 {
     player_state_t *ps = &player->client->ps;
-    if (!BG_CanPickUpItem(&item->s, ps, 0))
+    if (!BG_CanItemBeGrabbed(&item->s, ps, 0))
         return true;
     const PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, ps->weapon);
     return held && held->pickupBlocked;

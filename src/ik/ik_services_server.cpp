@@ -3,3 +3,8 @@
 void IK_Update(int time, int localClientNum, int flags)
 {
 }
+
+bool IK_GetPitchSetting()
+{
+    return false;
+}

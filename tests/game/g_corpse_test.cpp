@@ -31,7 +31,10 @@ protected:
         ent->s.lerp.pos.trTime = level.time;
         Vec3Copy(origin, ent->s.lerp.pos.trBase);
         SV_LinkEntity(ent);
-        g_playerCorpseInfo[slot] = {ent->s.number, level.time, true};
+        g_playerCorpseInfo[slot] = player_corpse_info_t{};
+        g_playerCorpseInfo[slot].entnum = ent->s.number;
+        g_playerCorpseInfo[slot].time = level.time;
+        g_playerCorpseInfo[slot].falling = true;
         return ent;
     }
 };

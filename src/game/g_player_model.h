@@ -1,0 +1,11 @@
+#pragma once
+// The server's side of the shared player model: the model hooks of level_bgs, and the per-frame
+// model and animation update of each player.
+struct bgs_t;
+struct game_entity_t;
+
+// Binds the server's model hooks into the shared-game state.
+void G_BindPlayerModelHooks(bgs_t *state);
+// A player in play: its client information takes the view, then its model instance is rebuilt
+// when needed and its animation and aim blend advanced.
+void G_UpdatePlayerModel(game_entity_t *ent);
