@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/pathnode_parented.h"
 #include "qcommon/cm_traceresults.h"
+#include "qcommon/cm_world.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "server/sv_world.h"
@@ -29,6 +31,11 @@ struct PathCircle {
     int nodeCount;
 };
 PathCircle s_circle;
+
+enum : int {
+    PATH_MAX_RIDING_PARENTS = 1024,
+    PATH_RIDING_CONTENTS = 0x820011,
+};
 
 float HorizontalDistSq(const float *a, const float *b)
 {
@@ -78,8 +85,28 @@ void WalkTree(const path_tree_node_t *tree, float radius)
             tree = tree->u.child[1];
         }
     }
-    for (int i = 0; i < tree->u.s.nodeCount && s_circle.nodeCount < s_circle.maxNodes; ++i)
-        OfferNode(&g_pathData.nodes[tree->u.s.nodes[i]]);
+    const bool anyRiding = Path_HasParentedNodes();
+    for (int i = 0; i < tree->u.s.nodeCount && s_circle.nodeCount < s_circle.maxNodes; ++i) {
+        path_node_t *node = &g_pathData.nodes[tree->u.s.nodes[i]];
+        // Riding nodes are met through their parents.
+        if (!anyRiding || Path_GetParentedNode(node)->parentEntNum == PATH_PARENT_WORLD)
+            OfferNode(node);
+    }
+}
+
+// The nodes riding on the entities near the query.
+void OfferRidingNodes(float radius, float height)
+{
+    const float reach = radius + 17.0f;
+    const vec3_t mins = {s_circle.centre[0] - reach, s_circle.centre[1] - reach, s_circle.centre[2] - 2.0f};
+    const vec3_t maxs = {s_circle.centre[0] + reach, s_circle.centre[1] + reach, s_circle.centre[2] + height + 32.0f};
+    static int entities[PATH_MAX_RIDING_PARENTS];
+    const int count = CM_AreaEntities(mins, maxs, entities, PATH_MAX_RIDING_PARENTS, PATH_RIDING_CONTENTS);
+    for (int i = 0; i < count; ++i) {
+        for (const path_parented_node_t *record = Path_ParentedNodesOf(entities[i]);
+             record && s_circle.nodeCount < s_circle.maxNodes; record = record->next)
+            OfferNode(record->node);
+    }
 }
 
 struct TestBox {
@@ -223,6 +250,8 @@ int Path_NodesInCylinder(const vec3_t centre, const float *facing, float radius,
     s_circle.nodeCount = 0;
     if (g_pathData.nodeTree && capacity > 0)
         WalkTree(g_pathData.nodeTree, radius);
+    if (capacity > 0 && Path_HasParentedNodes() && Path_MovingPathsEnabled())
+        OfferRidingNodes(radius, height);
     return s_circle.nodeCount;
 }
 

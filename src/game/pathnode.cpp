@@ -15,12 +15,16 @@
 #include "server/sv_world.h"
 #include "game/g_spawnvars.h"
 #include "game/path_graph.h"
+#include "game/pathnode_parented.h"
 #include "game/pathnode_script.h"
+#include "qcommon/cm_traceresults.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_matrix.h"
+#include "universal/com_vector.h"
 
 path_data_t g_pathData;
 path_globals_t g_path;
@@ -192,6 +196,20 @@ void UpdateBaseNode(const path_node_t *node)
     base.type = (1u << node->constant.type) | ((node->constant.spawnflags & PNF_DONTLINK) ? static_cast<uint32_t>(PATH_BASENODE_DONTLINK) : 0u);
 }
 
+// A riding node starts from where its parent is now.
+void PlaceOnCurrentParent(path_node_t *node)
+{
+    const path_parented_node_t *record = Path_GetParentedNode(node);
+    if (record->parentEntNum == PATH_PARENT_WORLD)
+        return;
+    const game_entity_t *parent = &g_entities[record->parentEntNum];
+    vec3_t axis[3];
+    AnglesToAxis(parent->r.currentAngles, axis);
+    vec3_t offset;
+    AxisTransformVector(axis, record->localOffset, offset);
+    Vec3Add(parent->r.currentOrigin, offset, node->constant.origin);
+}
+
 // Drops every node of the kind; dynamic path blockers take no part in the first pass.
 void DropNodesWithParentFlag(bool canParent)
 {
@@ -357,8 +375,11 @@ void Path_SpawnNode(const SpawnVar *spawnVar, path_node_t *given)
         node->dynamic.turretEntNum = -1;
 }
 
-void Path_DropNodeToFloor(path_node_t *node)
+void Path_DropNodeToFloor(path_node_t *node, bool updateOnly)
 {
+    const bool riding = Path_MovingPathsEnabled() && (node->constant.spawnflags & PNF_CAN_PARENT);
+    if (riding)
+        PlaceOnCurrentParent(node);
     TraceResults trace;
     vec3_t start;
     vec3_t end;
@@ -377,12 +398,17 @@ void Path_DropNodeToFloor(path_node_t *node)
         vec3_t hit;
         for (int axis = 0; axis < 3; ++axis)
             hit[axis] = start[axis] + trace.fraction * (end[axis] - start[axis]);
+        const int hitEntNum = Trace_GetEntityHitId(&trace);
         TraceNodeCapsule(&trace, hit, hit, 48.0f);
         if (trace.startsolid || trace.allsolid) {
             PrintNodeError(node, "is in solid");
             node->constant.type = NODE_BADNODE;
-        } else {
+        } else if (!riding) {
             Vec3Copy(hit, node->constant.origin);
+        } else if (!Path_SetupParentedNode(node, hitEntNum, hit, updateOnly)) {
+            const float *o = node->constant.origin;
+            Com_PrintError(CON_CHANNEL_AI, "ERROR: Failed to setup parented pathnode (%g %g %g)\n", o[0], o[1], o[2]);
+            node->constant.type = NODE_BADNODE;
         }
     }
     UpdateBaseNode(node);
