@@ -20,6 +20,7 @@
 #include "game/pathnode_script.h"
 #include "game/sentient.h"
 #include "game/sentient_fields.h"
+#include "qcommon/com_velmoor.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
         std::vector<PathTestNode> nodes = LaneNodes(4);
         nodes[0].keys = {{"targetname", "gate"}, {"angles", "0 90 0"}};
         nodes[1].keys = {{"targetname", "lane"}, {"script_noteworthy", "spawn"}};
-        nodes[2].keys = {{"targetname", "lane"}};
+        nodes[2].keys = {{"targetname", "lane"}, {"guid", "1A2b"}};
         nodes[3].classname = "node_cover_stand";
         return nodes;
     }
@@ -138,6 +139,13 @@ TEST_F(PathnodeScriptTest, FieldsReadTheNodeAndRefuseWrites)
     EXPECT_EQ(0, Field(1, ROW_SUSPENDED).i);
     EXPECT_EQ("pathnode property 'type' is read-only",
               AsNative({Str("x")}, [] { GScr_SetEntityFieldValue(CLASS_NUM_PATHNODE, 1, ROW_TYPE); }));
+}
+
+TEST_F(PathnodeScriptTest, TheEditorIdRegistersTheNode)
+{
+    VelmoorObjectKind kind = VELMOOR_OBJECT_ENTITY;
+    EXPECT_EQ(Path_ConvertIndexToNode(2), Velmoor_FindRegistered(0x1A2B, &kind));
+    EXPECT_EQ(VELMOOR_OBJECT_PATH_NODE, kind);
 }
 
 TEST_F(PathnodeScriptTest, StringKeyQueriesFindNodesInIndexOrder)
