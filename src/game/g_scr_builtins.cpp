@@ -18,6 +18,7 @@
 #include "game/g_scr_entity_query.h"
 #include "game/g_scr_fxblocksight.h"
 #include "game/g_scr_fx.h"
+#include "game/g_scr_queries.h"
 #include "game/g_scr_physics_events.h"
 #include "game/g_scr_view_effects.h"
 #include "game/g_scr_levelflow.h"
@@ -265,21 +266,21 @@ const BuiltinDef s_mpFunctions[] = {
     {"isturretfiring", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"soundexists", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"soundgetplaybacktime", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getanimlength", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"animhasnotetrack", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"getanimlength", 0, 1, 1, {GScr_GetAnimLength}, BUILTIN_ANY},
+    {"animhasnotetrack", 0, 2, 2, {GScr_AnimHasNotetrack}, BUILTIN_ANY},
     {"getnotetracktimes", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getmovedelta", 0, 1, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getangledelta", 0, 1, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"getmovedelta", 0, 1, 3, {GScr_GetMoveDelta}, BUILTIN_ANY},
+    {"getangledelta", 0, 1, 3, {GScr_GetAngleDelta}, BUILTIN_ANY},
     {"getatrloaded", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"findanimbyname", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"logprint", 0, 1, 0x7FFFFFFF, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getstarttime", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getdemofileid", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"adddemobookmark", 0, 9, 10, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"recordusedspawnpoint", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"logprint", 0, 1, 0x7FFFFFFF, {GScr_LogPrint}, BUILTIN_ANY},
+    {"getstarttime", 0, 0, 0, {GScr_GetStartTime}, BUILTIN_ANY},
+    {"getdemofileid", 0, 0, 0, {GScr_GetDemoFileId}, BUILTIN_ANY},
+    {"adddemobookmark", 0, 9, 10, {GScr_AddDemoBookmark}, BUILTIN_ANY},
+    {"recordusedspawnpoint", 0, 3, 3, {GScr_RecordUsedSpawnPoint}, BUILTIN_ANY},
     {"zerogravityvolumeon", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"zerogravityvolumeoff", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"setgravity", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"setgravity", 0, 1, 1, {GScr_SetGravity}, BUILTIN_ANY},
     {"clearspawnpoints", 0, 0, 0, {GScr_ClearSpawnPoints}, BUILTIN_ANY},
     {"addspawnpoints", 0, 2, 2, {GScr_AddSpawnPoints}, BUILTIN_ANY},
     {"setspawnpointrandomvariation", 0, 1, 1, {GScr_SetSpawnPointRandomVariation}, BUILTIN_ANY},
@@ -1579,9 +1580,9 @@ const BuiltinDef s_mpMethods[] = {
     {"getstance", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setstablemissile", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"reportuser", 0, 2, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setmissilecoasting", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"missile_settarget", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"missile_dronesetvisible", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"setmissilecoasting", 0, 1, 1, {.method = ScrCmd_SetMissileCoasting}, BUILTIN_ANY},
+    {"missile_settarget", 0, 1, 2, {.method = ScrCmd_MissileSetTarget}, BUILTIN_ANY},
+    {"missile_dronesetvisible", 0, 1, 2, {.method = ScrCmd_MissileDroneSetVisible}, BUILTIN_ANY},
     {"setphysparams", 0, 3, 3, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"disconnectpaths", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"connectpaths", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
