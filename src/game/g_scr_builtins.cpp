@@ -18,6 +18,7 @@
 #include "game/g_scr_entity_query.h"
 #include "game/g_scr_fxblocksight.h"
 #include "game/g_scr_fx.h"
+#include "game/g_scr_anim.h"
 #include "game/g_scr_queries.h"
 #include "game/g_scr_physics_events.h"
 #include "game/g_scr_view_effects.h"
@@ -450,7 +451,7 @@ const BuiltinDef s_mpFunctions[] = {
     {"spawnplane", 0, 3, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getnumparts", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getpartname", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"scriptmodelsuseanimtree", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"scriptmodelsuseanimtree", 0, 1, 1, {GScr_ScriptModelsUseAnimTree}, BUILTIN_ANY},
     {"precacheanimstatedef", 0, 3, 3, {GScr_PrecacheAnimStateDef}, BUILTIN_ANY},
     {"missile_createattractorent", 0, 3, 3, {Scr_MissileCreateAttractorEnt}, BUILTIN_ANY},
     {"missile_createattractororigin", 0, 3, 3, {Scr_MissileCreateAttractorOrigin}, BUILTIN_ANY},
@@ -1677,15 +1678,15 @@ const BuiltinDef s_mpMethods[] = {
     {"luinotifyeventtospectators", 0, 1, 9, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getpregameclass", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getpregameteam", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setanim", 0, 1, 4, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"clearanim", 0, 2, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"useanimtree", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"setanim", 0, 1, 4, {.method = ScrCmd_SetAnim}, BUILTIN_ANY},
+    {"clearanim", 0, 2, 2, {.method = ScrCmd_ClearAnim}, BUILTIN_ANY},
+    {"useanimtree", 0, 1, 1, {.method = ScrCmd_UseAnimTree}, BUILTIN_ANY},
     {"animscripted", 0, 3, 5, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"animscriptedskiprestart", 0, 3, 5, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"animrelative", 0, 4, 6, {.method = ScrCmd_animrelative}, BUILTIN_ANY},
     {"stopanimscripted", 0, 0, 1, {.method = ScrCmd_stopanimscripted}, BUILTIN_ANY},
-    {"setentityanimrate", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getentityanimrate", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"setentityanimrate", 0, 1, 1, {.method = ScrCmd_SetEntityAnimRate}, BUILTIN_ANY},
+    {"getentityanimrate", 0, 0, 0, {.method = ScrCmd_GetEntityAnimRate}, BUILTIN_ANY},
     {"iszbarrier", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getnumzbarrierpieces", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getzbarrierpiecestate", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
