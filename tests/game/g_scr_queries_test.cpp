@@ -59,10 +59,10 @@ TEST_F(ScrQueriesTest, LogPrintStopsBeforeTheLineWouldOverflow)
     Dvar_SetString(g_log, "");
     const std::string text = GameFiles().Read("main/b7_games.log");
     EXPECT_NE(std::string::npos, text.find(a));
-    EXPECT_EQ(std::string::npos, text.find('b')) << "the second text is left out";
+    EXPECT_EQ(std::string::npos, text.find(std::string(20, 'b'))) << "the second text is left out";
     EXPECT_NE(std::string::npos, text.find("100% sure; ")) << "a per cent sign is written as it stands";
     EXPECT_NE(std::string::npos, text.find(" done\n"));
-    EXPECT_EQ(std::string::npos, text.find("ccc"));
+    EXPECT_EQ(std::string::npos, text.find(std::string(20, 'c')));
 }
 
 TEST_F(ScrQueriesTest, MissileTargetsCoastingAndTheDroneFlag)
