@@ -234,7 +234,7 @@ void ScrCmd_LaunchRagdoll(scr_entref_t entref)
 void ScrCmd_LaunchVehicle(scr_entref_t entref)
 {
     const game_entity_t *self = GScr_GetEntityForMethod(entref);
-    if (self->s.eType != ET_VEHICLE || !self->vehicle || !self->vehicle->physics)
+    if (self->s.eType != ET_VEHICLE || !self->vehicle || !self->vehicle->nitrousVehicle)
         return;
     vec3_t launch, offset = {0.0f, 0.0f, 0.0f};
     Scr_GetVector(kInst, 0, launch);
