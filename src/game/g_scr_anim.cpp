@@ -59,6 +59,15 @@ float &RateSlot(const game_entity_t *ent)
     return s_animRates[ent->s.number];
 }
 
+// The animation argument's index in the entity's tree; an index past the tree is refused.
+unsigned int AnimInTree(unsigned int arg, const XAnimTree_s *tree)
+{
+    const unsigned int anim = Scr_GetAnim(kInst, arg) & 0xFFFF;
+    if (anim >= XAnimGetAnims(tree)->size)
+        Scr_ParamError(kInst, arg, "animation is not in the entity's animation tree");
+    return anim;
+}
+
 } // namespace
 
 void G_ResetEntityAnimRates()
@@ -79,14 +88,19 @@ void ScrCmd_SetAnim(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     XAnimTree_s *tree = G_GetEntAnimTree(ent);
-    const unsigned int anim = Scr_GetAnim(kInst, 0) & 0xFFFF;
-    const float rate = OptionalFloat(3, 1.0f);
+    const unsigned int anim = AnimInTree(0, tree);
+    // The tree's own settings for the animation replace the defaults.
+    float treeRate = 1.0f, treeGoalTime = kDefaultGoalTime, treeWeight = 1.0f;
+    XAnimTreeGetParamValue(tree, anim, "rate", &treeRate);
+    XAnimTreeGetParamValue(tree, anim, "goaltime", &treeGoalTime);
+    XAnimTreeGetParamValue(tree, anim, "goalweight", &treeWeight);
+    const float rate = OptionalFloat(3, treeRate);
     if (rate < 0.0f)
         Scr_ParamError(kInst, 3, "must set nonnegative rate");
-    const float goalTime = OptionalFloat(2, kDefaultGoalTime);
+    const float goalTime = OptionalFloat(2, treeGoalTime);
     if (goalTime < 0.0f)
         Scr_ParamError(kInst, 2, "must set nonnegative goal time");
-    const float weight = OptionalFloat(1, 1.0f);
+    const float weight = OptionalFloat(1, treeWeight);
     if (weight < 0.0f || weight > 1.0f)
         Scr_ParamError(kInst, 1, "must set nonnegative weight");
     if (Com_SessionMode_IsZombiesGame() && IsScriptMoverKind(ent))
@@ -110,7 +124,7 @@ void ScrCmd_ClearAnim(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     XAnimTree_s *tree = G_GetEntAnimTree(ent);
-    const unsigned int anim = Scr_GetAnim(kInst, 0) & 0xFFFF;
+    const unsigned int anim = AnimInTree(0, tree);
     const float blendTime = Scr_GetFloat(kInst, 1);
     if (IsDumpedEntity(ent))
         Scr_PrintAnimDebugInfo("ClearAnim", XAnimGetAnims(tree), anim, 0.0f, blendTime, 1.0f);

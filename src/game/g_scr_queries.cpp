@@ -41,7 +41,7 @@ AnimArg ReadAnim(unsigned int arg)
 
 bool IsPrimitive(const AnimArg &anim)
 {
-    return anim.anims && XAnimIsLeaf(anim.anims, anim.index);
+    return anim.anims && anim.index < anim.anims->size && XAnimIsLeaf(anim.anims, anim.index);
 }
 
 float TimeArg(unsigned int arg, const char *error)

@@ -60,6 +60,9 @@ TEST_F(ScrAnimTest, SetAnimChecksRateGoalTimeAndWeight)
     // Accepted values reach the model check.
     EXPECT_EQ("No model exists.", SetAnim({Anim(1), F(0)}));
     EXPECT_EQ("No model exists.", SetAnim({Anim(1)}));
+    EXPECT_EQ("animation is not in the entity's animation tree", SetAnim({Anim(7)}));
+    EXPECT_EQ("animation is not in the entity's animation tree",
+              Method(m_ent->s.number, "clearanim", {Anim(2), F(0.2f)}).error);
     m_ent->pAnimTree = nullptr;
     EXPECT_TRUE(SetAnim({Anim(1)}).find("does not have an animation tree") != std::string::npos);
 }
