@@ -77,7 +77,65 @@ game_entity_t *Rocket(scr_entref_t entref)
     return ent;
 }
 
+// The script animation trees from index 1 up, while there are any.
+template <class Fn> void ForEachAnimTree(Fn &&fn)
+{
+    for (unsigned int index = 1; const XAnim_s *anims = Scr_GetAnims(kInst, index); ++index)
+        if (fn(index, anims))
+            return;
+}
+
+// "" for a blend node and for an entry without an animation.
+const char *EntryName(const XAnim_s *anims, unsigned int entry)
+{
+    const XAnimEntry &e = anims->entries[entry];
+    if (e.numAnims || !e.u.parts)
+        return "";
+    const char *name = XAnimGetAnimName(anims, entry);
+    return name ? name : "";
+}
+
 } // namespace
+
+void GScr_GetAtrLoaded()
+{
+    Scr_MakeArray(kInst);
+    ForEachAnimTree([](unsigned int, const XAnim_s *anims) {
+        if (anims->size > 1 && anims->debugName && *anims->debugName) {
+            Scr_AddString(kInst, anims->debugName);
+            Scr_AddArray(kInst);
+        }
+        return false;
+    });
+}
+
+void GScr_FindAnimByName()
+{
+    const char *treeName = Scr_GetString(kInst, 0);
+    if (!*treeName)
+        return;
+    const char *animName = Scr_GetString(kInst, 1);
+    if (!*animName)
+        return;
+    unsigned int treeIndex = 0;
+    const XAnim_s *tree = nullptr;
+    ForEachAnimTree([&](unsigned int index, const XAnim_s *anims) {
+        if (!anims->debugName || std::strcmp(anims->debugName, treeName) != 0)
+            return false;
+        treeIndex = index;
+        tree = anims;
+        return true;
+    });
+    if (!tree)
+        Scr_Error(kInst, va("Couldn't find animtree %s\n", treeName), false);
+    for (unsigned int entry = 1; entry < tree->size; ++entry) {
+        if (!std::strcmp(EntryName(tree, entry), animName)) {
+            Scr_AddAnim(kInst, (treeIndex << 16) | entry);
+            return;
+        }
+    }
+    Scr_Error(kInst, va("Couldn't find anim %s in animtree %s\n", animName, treeName), false);
+}
 
 void GScr_GetAnimLength()
 {

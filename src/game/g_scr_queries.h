@@ -7,6 +7,8 @@ void GScr_GetAnimLength();
 void GScr_AnimHasNotetrack();
 void GScr_GetMoveDelta();
 void GScr_GetAngleDelta();
+void GScr_GetAtrLoaded();
+void GScr_FindAnimByName();
 void GScr_LogPrint();
 void GScr_GetStartTime();
 void GScr_GetDemoFileId();

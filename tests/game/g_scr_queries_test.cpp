@@ -46,6 +46,13 @@ TEST_F(ScrQueriesTest, MoveDeltaTimesAreCheckedEndFirst)
     EXPECT_EQ("non-primitive animation has no concept of length", Error("getanimlength", {Anim(0)}));
 }
 
+TEST_F(ScrQueriesTest, FindAnimByNameNeedsBothNamesAndAKnownTree)
+{
+    EXPECT_EQ("undefined", Value("findanimbyname", {S(""), S("idle")}));
+    EXPECT_EQ("undefined", Value("findanimbyname", {S("some_tree"), S("")}));
+    EXPECT_EQ("Couldn't find animtree no_such_tree\n", Error("findanimbyname", {S("no_such_tree"), S("idle")}));
+}
+
 TEST_F(ScrQueriesTest, LogPrintStopsBeforeTheLineWouldOverflow)
 {
     Dvar_SetString(g_log, "b7_games.log");
