@@ -367,6 +367,9 @@ struct game_client_t {
     int32_t cameraLinkTagIndex;
     // The tag the player's shield hangs on (its reference is the attachment slot's); 0 without one.
     uint16_t riotShieldTagName;
+    // The zombies gravity override set by script; the movement uses it while set.
+    int32_t gravityOverrideSet;
+    int32_t gravityOverride;
 };
 
 // A touch of a trigger collected for the next trigger pass.

@@ -43,6 +43,7 @@
 #include "game/g_log.h"
 #include "game/g_scr_objective.h"
 #include "game/g_scr_print.h"
+#include "game/g_scr_anim.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_missile_attractors.h"
 #include "game/g_missile_impact.h"
@@ -377,6 +378,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_ProcessIPBans();
     CM_LinkWorld();
     level.startTime = levelTime;
+    G_ResetEntityAnimRates();
     if (G_IsDemoRecordingAllowed() && Demo_IsIdle())
         Demo_StartRecording();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
