@@ -72,13 +72,14 @@ void G_CreateAnimTrees()
 {
     XAnim_s *anims = level_bgs.animData->animList;
     ASSERT(anims);
+    // Refused before any tree is made.
+    const bool zombies = Com_SessionMode_IsZombiesGame();
+    XAnim_s *actorAnims = zombies ? nullptr : DefaultActorAnims();
     const int maxClients = Dvar_GetInt(com_maxclients);
     for (int i = 0; i < maxClients; ++i)
         level_bgs.clientinfo[i].pXAnimTree = XAnimCreateTree(anims, Hunk_AllocXAnimServer);
     for (player_corpse_info_t &corpse : g_playerCorpseInfo)
         corpse.clientInfo.pXAnimTree = XAnimCreateTree(anims, Hunk_AllocXAnimServer);
-    const bool zombies = Com_SessionMode_IsZombiesGame();
-    XAnim_s *actorAnims = zombies ? nullptr : DefaultActorAnims();
     for (actor_corpse_info_t &corpse : g_scr_data.actorCorpseInfo) {
         corpse.entnum = -1;
         if (!zombies)
