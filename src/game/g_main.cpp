@@ -258,6 +258,7 @@ static void G_LoadGameScripts(int restart, int savegame)
         DB_SyncXAssets();
     GScr_LoadCallbacks(SCRIPTINSTANCE_SERVER, savegame);
     G_LoadPlayerAnimScript();
+    G_CreateAnimTrees();
 }
 
 static void G_SetGameInfoWinner()
@@ -445,7 +446,6 @@ void ShutdownGame(int freeScripts)
     G_ClearMovers();
     GjkCollision_ClearServer();
     G_FreeMapSystems();
-    BG_ShutdownEntityAnimStates();
     G_ClearWeaponRecoilStates();
     G_ClearWeaponViewStates();
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
@@ -457,6 +457,9 @@ void ShutdownGame(int freeScripts)
     bgs = nullptr;
     BG_ClearWeaponDefs();
     if (freeScripts) {
+        BG_ShutdownEntityAnimStates();
+        // Before the script data that holds the actor corpse slots is cleared.
+        G_FreeAnimTrees();
         GScr_FreeScripts();
         GScr_FreeConsts();
     }
