@@ -42,18 +42,6 @@ void Actor_UpdateNodeClaims(actor_t *)
 {
 }
 
-void Actor_UpdateSight(actor_t *)
-{
-}
-
-void Actor_UpdateThreat(actor_t *)
-{
-}
-
-void Actor_UpdateLastEnemySightPos(actor_t *)
-{
-}
-
 void Actor_BroadcastPointEvent(game_entity_t *, int, int, const float *, float)
 {
 }

@@ -10,6 +10,7 @@
 #include "game/actor.h"
 #include "game/actor_dvars.h"
 #include "game/actor_animstate.h"
+#include "game/actor_threat.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_callbacks.h"
@@ -233,12 +234,6 @@ void Actor_SetSpawnValues(actor_t *actor, game_entity_t *ent)
     std::memset(actor->moveHistory, 0, sizeof(actor->moveHistory));
     Actor_SetGoalAtOrigin(&actor->goal.scriptGoal, ent->r.currentOrigin);
     actor->goal.codeGoal = actor->goal.scriptGoal;
-}
-
-void Actor_InitThreatUpdateTime(actor_t *actor)
-{
-    const int interval = Dvar_GetInt(ai_threatUpdateInterval);
-    actor->threatUpdateTime = interval ? interval * (level.time / interval) - G_RandomIntRange(0, interval) : 0;
 }
 
 // Step 12: the anim tree of the type's animation state definition, the model instance, the link.

@@ -9,6 +9,7 @@
 #include "game/g_save_image.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 
 #include "bgame/bg_actor_animstate.h"
@@ -48,6 +49,7 @@
 #include "game/actor.h"
 #include "game/actor_spawn.h"
 #include "game/actor_think.h"
+#include "game/actor_threat.h"
 #include "game/sentient.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
@@ -214,6 +216,7 @@ static void G_BeginLevelRecord(int levelTime)
     level.initializing = 1;
     level.currentEntityThink = -1;
     level.scriptPrintChannel = SCRIPT_PRINT_CHANNEL_DEFAULT;
+    level.fogOpaqueDistSqrd = FLT_MAX;
     G_InitTurrets();
     SV_SetConfigstring(CS_SLOW_MOTION, va("%i %i %g %g", 0, 0, 0.0f, 1.0f));
     level.time = levelTime;
@@ -272,6 +275,7 @@ static void G_SetupEntityArrays()
     level.bots = G_GetBots();
     G_ResetSentientsActorsAndBots();
     Sentient_InitAll();
+    Actor_ClearThreatBiasGroups();
     Actor_ClearPool();
     for (int i = 0; i < level.maxclients; ++i)
         g_entities[i].client = &g_clients[i];

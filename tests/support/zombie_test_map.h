@@ -8,8 +8,9 @@
 // ZombieTestType registers what the type needs: its type script (main, precache and spawner,
 // assembled; the precache takes the AI type index), the model "test_twotag" and the animation
 // state definition of AI types 0 and 1: a tree with "idle" and "walk", the walk moving the root 64
-// units along +x over its one second. ZombieTestPathNodes is a graph of four nodes along the lane
-// (the third a negotiation begin node, the fourth its end node), set as the level's nodes.
+// units along +x over its one second; and the model kZombieEyedModel. ZombieTestPathNodes is a
+// graph of four nodes along the lane (the third a negotiation begin node, the fourth its end
+// node), set as the level's nodes.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@ inline constexpr float kZombieActorOrigin[3] = {-128.0f, 0.0f, 8.0f};
 inline constexpr float kZombieFoliageMins[3] = {-448.0f, -448.0f, 0.0f};
 inline constexpr float kZombieFoliageMaxs[3] = {-320.0f, -320.0f, 64.0f};
 inline constexpr const char *kZombieTestClass = "actor_zombie_test";
+// A model whose root bone is "tag_flash" and whose upper bone, 32 units above it, is "tag_eye".
+inline constexpr const char *kZombieEyedModel = "test_actor_eyes";
 
 std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities = "");
 // One map entity block of an actor class at an origin with spawn flags.
@@ -41,8 +44,9 @@ public:
 
     // Another type with the same scripts, registered under its name.
     void RegisterType(const char *typeName);
-    // Gives the entity the test model and its server model instance, as the type's main would.
-    void SetModel(struct game_entity_t *ent) const;
+    // Gives the entity the test model (or the eyed one) and its server model instance, as the
+    // type's main would.
+    void SetModel(struct game_entity_t *ent, const char *model = "test_twotag") const;
 
     struct Impl;
 
