@@ -29,6 +29,7 @@
 #include "demo/demo_services_core.h"
 #include "demo/demo_services_server.h"
 #include "game/g_avoid.h"
+#include "game/g_bot.h"
 #include "game/g_corpse.h"
 #include "game/g_combat.h"
 #include "game/g_csindex.h"
@@ -250,6 +251,7 @@ static void G_LoadGameScripts(int restart, int savegame)
     if (!G_IsConnectingPaths() && IsFastFileLoad())
         DB_SyncXAssets();
     GScr_LoadCallbacks(SCRIPTINSTANCE_SERVER, savegame);
+    G_LoadPlayerAnimScript();
 }
 
 static void G_SetGameInfoWinner()
@@ -273,6 +275,7 @@ static void G_SetupEntityArrays()
     level.sentients = G_GetSentients();
     level.actors = G_GetActors();
     level.bots = G_GetBots();
+    Bot_InitAll();
     G_ResetSentientsActorsAndBots();
     Sentient_InitAll();
     Actor_ClearThreatBiasGroups();

@@ -2,7 +2,10 @@
 
 #include <atomic>
 
+#include "game/g_local.h"
+#include "physics/phys_auto_rigid_body.h"
 #include "physics/phys_bpei_tree.h"
+#include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_geom_build.h"
 #include "physics/phys_gjk_geoms.h"
@@ -10,6 +13,7 @@
 #include "physics/phys_services_debug.h"
 #include "physics/phys_world.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/cm_world.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -24,6 +28,8 @@ namespace {
 
 enum : int {
     USER_BOX_QUERY_MAX = 128,
+    ENTITY_QUERY_MAX = 128,
+    ENTITY_GEOMS_MAX = 32,
     COLLISION_KIND_WORLD = 1,
     COLLISION_KIND_ENTITY = 2,
 };
@@ -237,6 +243,57 @@ void Query_UserRigidBodies(terrain_query_result *result)
     }
 }
 
+// The step's geometries of one entity, in its own frame.
+class entity_collision_visitor : public gjk_physics_collision_visitor {
+public:
+    void get_query_bounds(phys_vec3 *mins, phys_vec3 *maxs) override
+    {
+        *mins = phys_vec3(-ENTITY_QUERY_EXTENT, -ENTITY_QUERY_EXTENT, -ENTITY_QUERY_EXTENT);
+        *maxs = phys_vec3(ENTITY_QUERY_EXTENT, ENTITY_QUERY_EXTENT, ENTITY_QUERY_EXTENT);
+    }
+    void push_geom(gjk_base_t *geom) override
+    {
+        if (geom && m_count < ENTITY_GEOMS_MAX)
+            m_geoms[m_count++] = geom;
+    }
+
+    static constexpr float ENTITY_QUERY_EXTENT = 131072.0f;
+    gjk_base_t *m_geoms[ENTITY_GEOMS_MAX];
+    int m_count = 0;
+};
+
+// Entities that move by script or animation, met by a body's sweep, through their auto rigid
+// bodies: players have their user bodies, physics objects and physics vehicles their own.
+bool Query_EntityTakesAutoBody(const game_entity_t *ent)
+{
+    return ent->r.inuse && !ent->client && !ent->physObjId && !NitrousVehicle_ForEntity(ent->s.number);
+}
+
+void Query_Entities(const vec3_t mins, const vec3_t maxs, uint32_t mask, terrain_query_result *result)
+{
+    int list[ENTITY_QUERY_MAX];
+    const int count = CM_AreaEntities(mins, maxs, list, ENTITY_QUERY_MAX, static_cast<int>(mask));
+    for (int i = 0; i < count; ++i) {
+        game_entity_t *ent = &g_entities[list[i]];
+        if (!Query_EntityTakesAutoBody(ent))
+            continue;
+        rigid_body *rb = phys_auto_rigid_body_collide(ent);
+        if (!rb)
+            continue;
+        entity_collision_visitor geoms;
+        gjk_gentity_create(ent, &geoms, static_cast<int>(mask), true);
+        const query_placement_t place = {rb, &rb->m_xform, &rb->m_xform, &s_identity, COLLISION_KIND_ENTITY};
+        // One entry per geometry: the entity's address offset by the geometry's place keeps
+        // the keys apart and the same from step to step.
+        for (int g = 0; g < geoms.m_count; ++g) {
+            gjk_base_t *geom = geoms.m_geoms[g];
+            Query_AddPiece(reinterpret_cast<const char *>(ent) + g, result, [&](uint32_t id) -> broad_phase_info * {
+                return Query_MakeRecord(geom, id, geom->stype, place);
+            });
+        }
+    }
+}
+
 constexpr float BIG_QUERY_SWEEP = 500.0f;
 constexpr float BIG_QUERY_SKY_LINE = 10000.0f;
 const vec4_t kBigQueryBox = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -289,10 +346,13 @@ void standard_query::query(const terrain_query *q, terrain_query_result *result)
     if ((q->m_contents & PHYS_QUERY_WORLD) && cm.info.numBrushes)
         Query_WorldPieces(q, mins, maxs, mask, result);
     // Dynamic entities, client entities and glass pieces come through the client, which a
-    // dedicated server does not run: they give no candidates here.
+    // dedicated server does not run: they give no candidates here. Server entities that move
+    // by script or animation meet bodies through their auto rigid bodies.
     if (!Dvar_GetBool(phys_entityCollision))
         return;
     Query_UserBoxes(q, result);
+    if ((q->m_contents & PHYS_QUERY_ENTITIES) && !Dvar_GetBool(phys_disableEntsAndDynEntsCollision))
+        Query_Entities(mins, maxs, mask, result);
     const uint32_t userBodies = PHYS_QUERY_NO_DYNENTS | PHYS_QUERY_USER_BODIES;
     if ((q->m_contents & userBodies) == userBodies && !(q->m_contents & PHYS_QUERY_ALL_DYNENTS))
         Query_UserRigidBodies(result);

@@ -1,5 +1,6 @@
 #include "physics/phys_services_collision.h"
 
+#include "physics/phys_auto_activate.h"
 #include "physics/phys_collision_query.h"
 
 #include "zk/physics/include/collision/broad_phase.h"
@@ -7,18 +8,12 @@
 #include "zk/physics/include/collision/phys_narrow_phase.h"
 #include "zk/physics/include/phys_assert.h"
 #include "zk/physics/include/physics_system.h"
+#include "zk/physics/include/phys_warning.h"
 #include "zk/physics/include/rigid_body.h"
 
-// The largest bounce speed of any contact, units per second.
-#define PHYS_MAX_RESTITUTION_VEL 3400.0f
-// The default surface: no surface-type pair table entry is known without game objects.
-#define PHYS_DEFAULT_FRICTION 1.0f
-#define PHYS_DEFAULT_BOUNCE 0.0f
 // Every box the broad phase sees is grown by this on every side.
 #define PHYS_BOX_GROWTH 0.51f
 #define PHYS_SWEPT_EPSILON 0.00001f
-
-static standard_query s_standard_query;
 
 void contact_point_info_check(const contact_point_info *cpi)
 {
@@ -27,27 +22,18 @@ void contact_point_info_check(const contact_point_info *cpi)
     PHYS_ASSERT(cpi->m_max_restitution_vel >= 0.0f, "m_max_restitution_vel >= 0.0f");
 }
 
-void Phys_ContactInfoCallback(contact_point_info *cpi, phys_collision_pair *pcp)
-{
-    cpi->m_fric_coef = PHYS_DEFAULT_FRICTION;
-    cpi->m_bounce_coef = PHYS_DEFAULT_BOUNCE;
-    cpi->m_max_restitution_vel = PHYS_MAX_RESTITUTION_VEL;
-    cpi->m_flags = (cpi->m_flags & ~0xFu) | 0x10u;
-    cpi->m_game_word = static_cast<int32_t>(reinterpret_cast<uintptr_t>(pcp->m_bpb2));
-    contact_point_info_check(cpi);
-}
-
 void Phys_CollisionInit()
 {
-    if (G_BPM)
-        G_BPM->m_terrain_query = &s_standard_query;
-    phys_set_contact_info_callback(Phys_ContactInfoCallback);
+    phys_install_terrain_query();
+    phys_install_debug_callback();
+    phys_set_contact_info_callback(phys_contact_setup);
 }
 
 void Phys_CollisionShutdown()
 {
     phys_collision_entries_release();
     phys_set_contact_info_callback(nullptr);
+    phys_set_debug_callback(nullptr);
     if (G_BPM)
         G_BPM->m_terrain_query = nullptr;
 }

@@ -104,10 +104,6 @@ bool Phys_ObjAtRest(int storedId)
     return Phys_ObjIsLostOrAtRest(id);
 }
 
-void G_ClearVehicleInputs()
-{
-}
-
 void Destructible_WriteGameState(msg_t *msg)
 {
 }

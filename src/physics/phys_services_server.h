@@ -1,7 +1,6 @@
 #pragma once
 // What the server and the game ask of the game physics by an entity's stored id: entity bodies
-// built from their brush model or model geometry; and of the parts not built yet: the driverless
-// vehicles. No vehicle is made.
+// built from their brush model or model geometry, and the driverless physics vehicles.
 
 #include "universal/q_shared.h"
 
@@ -13,7 +12,7 @@ void Phys_ObjDestroy(int storedId);
 // has neither.
 int Phys_ObjCreate(const vec3_t position, const vec4_t quat, const vec3_t velocity, int ownerEntNum);
 bool Phys_ObjAtRest(int physObjId);
-// Clears the control inputs of every vehicle whose driver seat is empty.
+// Zeroes the command block of every physics vehicle with a server entity and no driver.
 void G_ClearVehicleInputs();
 // The game-state blocks of the destructible entities and the ropes: nothing for a map
 // without them.

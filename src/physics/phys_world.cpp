@@ -11,6 +11,11 @@
 #include "demo/demo_services_core.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_geom_ids.h"
+#include "physics/phys_hull.h"
+#include "physics/phys_auto_activate.h"
+#include "physics/phys_auto_rigid_body.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_wheel_collision.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_collision.h"
 #include "physics/phys_services_xdoll.h"
@@ -286,6 +291,9 @@ void Phys_Shutdown()
 {
     if (!physInited)
         return;
+    Phys_HullCacheClear();
+    NitrousVehicle::remove_all();
+    phys_auto_rigid_bodies_clear();
     s_physUserDataList.teardown();
     memset(s_userRigidBodies, 0, sizeof(s_userRigidBodies));
     Phys_ShutdownBroadPhase();
@@ -320,6 +328,7 @@ void Phys_SubstepCallback()
 {
     if (!G_BPM)
         return;
+    phys_run_wheel_collision_task();
     broad_phase_update();
     Phys_RenderEnvCollision();
     broad_phase_release_collision_memory();
@@ -329,14 +338,21 @@ void Phys_SubstepCallback()
 // the library into sub-steps of at most 50 ms.
 static void Phys_FrameAdvance(float seconds)
 {
+    Phys_HullCacheSweep();
+    PIXBeginNamedEvent(0, "auto_rigid_body");
+    phys_auto_rigid_bodies_update();
+    PIXEndNamedEvent();
     Sys_EnterCriticalSection(CRITSECT_PHYSICS_JOB);
     Phys_FlushGjkCachesAfterIdWrap();
-    PIXBeginNamedEvent(0, "phys_frame_advance");
     const float dt = seconds < PHYS_MAX_FRAME_SECONDS ? seconds : PHYS_MAX_FRAME_SECONDS;
+    NitrousVehicle::frame_prolog(dt);
+    PIXBeginNamedEvent(0, "phys_frame_advance");
     phys_run(dt);
     PIXEndNamedEvent();
     for (phys_user_data *userData = Phys_ObjListFirst(); userData; userData = Phys_ObjListNext(userData))
         Phys_ObjPostStepUpdate(userData, dt);
+    NitrousVehicle::frame_epilog(dt);
+    Phys_RunDeferredActivations();
     Sys_LeaveCriticalSection(CRITSECT_PHYSICS_JOB);
 }
 

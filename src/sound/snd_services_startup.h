@@ -2,3 +2,8 @@
 // What the start-up asks of the sound system; the dedicated server never starts sound.
 
 void SND_InitGlobals();
+
+// The boat engine's console variables ("snd_boat_current_rpm" too, for the vehicle debug text),
+// registered with the globals; the physics vehicles read their defaults before that.
+bool SND_BoatUsingLerpRpm();
+float SND_BoatLerpRpm();

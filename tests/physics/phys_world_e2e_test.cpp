@@ -12,40 +12,25 @@
 #include "game/g_mover.h"
 #include "universal/com_vector.h"
 #include "game/g_scr_const.h"
+#include "physics/phys_auto_rigid_body.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_server.h"
 #include "physics/phys_world.h"
 #include "qcommon/common.h"
 #include "server/sv_main.h"
 #include "server/sv_thread_test_support.h"
+#include "physics/phys_test_support.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/phys_game_world.h"
 #include "win32/win_threads.h"
 #include "win32/win_workers.h"
 
-namespace {
-
-// The server on the sample map with the worker threads and the main loop's 20 frames a second.
-void StartMainLoopWithSampleMap(FilesTestFileSystem &fs)
-{
-    StartServerWithSampleMap(fs);
-    Sys_SetTestLogicalCpuCount(8);
-    Sys_InitProcessors();
-    Sys_InitWorkerThreads();
-    CL_Init();
-    EngineEnv_SetInt("com_maxfps", 20);
-    EngineEnv_InstallFreshClock();
-    Com_InitFrameTiming();
-}
-
-} // namespace
-
 TEST(PhysWorldEndToEnd, MainLoopFramesStepTheWorldToTheServerTime)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartMainLoopWithSampleMap(fs);
+        PhysTest_StartMainLoopWithSampleMap(fs);
 
         // Made off the main thread, as game code on the server thread makes objects.
         physObjId box = PHYS_OBJ_ID_NULL;
@@ -86,7 +71,7 @@ TEST(PhysWorldEndToEnd, ABoxDroppedAboveTheFloorComesToRestOnIt)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartMainLoopWithSampleMap(fs);
+        PhysTest_StartMainLoopWithSampleMap(fs);
 
         Phys_Lock();
         const physObjId box = PhysTest_MakeBodyObject({-100.0f, 100.0f, 40.0f});
@@ -114,7 +99,7 @@ TEST(PhysWorldEndToEnd, TheCrateTakesABodyFromItsBrushModelAndSettlesOnTheFloor)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartMainLoopWithSampleMap(fs);
+        PhysTest_StartMainLoopWithSampleMap(fs);
         const game_entity_t *crate = nullptr;
         for (int i = 0; i < level.num_entities && !crate; ++i) {
             if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
@@ -154,7 +139,7 @@ TEST(PhysWorldEndToEnd, APhysicsGrenadeStopsTwoSecondsAfterItsLaunch)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartMainLoopWithSampleMap(fs);
+        PhysTest_StartMainLoopWithSampleMap(fs);
         game_entity_t *grenade = nullptr;
         for (int i = 0; i < level.num_entities && !grenade; ++i) {
             if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
@@ -191,3 +176,28 @@ TEST(PhysWorldEndToEnd, APhysicsGrenadeStopsTwoSecondsAfterItsLaunch)
     });
 }
 
+
+// The crate moves by script and has no physics object: a box dropped on it meets it through its
+// auto rigid body and rests on its top instead of falling through to the floor.
+TEST(PhysWorldEndToEnd, ABoxDroppedOnTheScriptCrateRestsOnItsAutoBody)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        PhysTest_StartMainLoopWithSampleMap(fs);
+        Phys_Lock();
+        const physObjId box = PhysTest_MakeBodyObject({0.0f, 0.0f, 60.0f});
+        Phys_Unlock();
+        ASSERT_NE(box, PHYS_OBJ_ID_NULL);
+        const int serverStart = SV_GetServerTime();
+        for (int frame = 0; frame < 200 && SV_GetServerTime() - serverStart < 3000; ++frame) {
+            EngineEnv_SetNow(EngineEnv_Now() + 50);
+            Com_Frame();
+            SV_WaitServer();
+        }
+        vec3_t origin, axis[3];
+        Phys_ObjGetTransform(box, origin, axis);
+        EXPECT_GT(origin[2], 32.0f);
+        EXPECT_LT(origin[2], 35.0f); // half the unit box and the two shapes' margins above the top
+        EXPECT_EQ(phys_auto_rigid_body_count(), 1);
+    });
+}

@@ -29,7 +29,9 @@ inline constexpr const char *kZombieTestClass = "actor_zombie_test";
 // A model whose root bone is "tag_flash" and whose upper bone, 32 units above it, is "tag_eye".
 inline constexpr const char *kZombieEyedModel = "test_actor_eyes";
 
-std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities = "");
+// With a path lump the map's node entities (in moreEntities) become its graph at map start.
+std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities = "",
+                                         const std::vector<uint8_t> *pathLump = nullptr);
 // One map entity block of an actor class at an origin with spawn flags.
 std::string ZombieTestMap_ActorEntity(const char *classname, const float *origin, int spawnflags = 0);
 

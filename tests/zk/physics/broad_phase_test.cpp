@@ -37,7 +37,7 @@ public:
         m_activations.fetch_add(1);
         m_done.store(true);
     }
-    bool collide_after_activation() override { return m_collide; }
+    bool keeps_colliding() override { return m_collide; }
 };
 
 class BroadPhase : public PhysMemoryTest {

@@ -24,7 +24,7 @@ public:
     virtual bool has_auto_activated() = 0;
     virtual void activate(broad_phase_base *toucher) = 0;
     // Whether the toucher and the woken piece also make a pair this step.
-    virtual bool collide_after_activation() = 0;
+    virtual bool keeps_colliding() = 0;
 
 protected:
     ~phys_auto_activate_callback() = default;

@@ -265,7 +265,7 @@ static bool bp_auto_activate(broad_phase_base *toucher, broad_phase_info *q, flo
     if (!callback->has_auto_activated())
         callback->activate(toucher);
     broad_phase_unlock();
-    return callback->collide_after_activation();
+    return callback->keeps_colliding();
 }
 
 static void bp_info_against_env(broad_phase_info *bpi, const terrain_query_result &result)

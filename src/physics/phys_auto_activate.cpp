@@ -1,0 +1,198 @@
+#include "physics/phys_auto_activate.h"
+
+#include "DynEntity/dynent_services_client.h"
+#include "DynEntity/dynent_services_load.h"
+#include "cgame/cg_services_cmd.h"
+#include "physics/phys_collision_query.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_objects.h"
+#include "physics/phys_world.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "universal/assertive.h"
+#include "vehicle/vehicle_def.h"
+#include "zk/physics/include/collision/contact_point_info.h"
+#include "zk/physics/include/phys_assert.h"
+#include "zk/physics/include/phys_warning.h"
+#include "zk/physics/include/rigid_body.h"
+
+namespace {
+
+struct deferred_queue_t {
+    int items[PHYS_DEFERRED_ACTIVATIONS_MAX];
+    int count;
+
+    // A full queue drops the wake-up: a later step makes a fresh callback.
+    void add(int item)
+    {
+        if (count < PHYS_DEFERRED_ACTIVATIONS_MAX)
+            items[count++] = item;
+    }
+};
+
+deferred_queue_t s_deferredDestructibles;
+deferred_queue_t s_deferredDynEnts;
+
+constexpr float CRUSH_DAMAGE = 100.0f;
+constexpr int MOD_CRUSH = 10;
+constexpr float MAX_RESTITUTION_VEL = 3400.0f;
+constexpr int CAMERA_MODE_HOVER = 6;
+constexpr float VEHICLE_ON_ROOF_UP_Z = 0.2f;
+
+standard_query s_standardQuery;
+
+// The body and surface type of a pair's record (a group by its first member).
+const broad_phase_info *Contact_Info(const broad_phase_base *bpb)
+{
+    if (bpb->is_bpg())
+        return static_cast<const broad_phase_group *>(bpb)->m_list_bpi_head;
+    return static_cast<const broad_phase_info *>(bpb);
+}
+
+phys_user_data *Contact_UserData(const broad_phase_info *bpi)
+{
+    return bpi && bpi->m_rb ? static_cast<phys_user_data *>(bpi->m_rb->m_user_data) : nullptr;
+}
+
+float Contact_SurfaceFriction(const phys_user_data *a, const broad_phase_info *ai, const broad_phase_info *bi,
+                              float *bounce)
+{
+    const int typeA = static_cast<int>(ai->m_game_word), typeB = bi ? static_cast<int>(bi->m_game_word) : 0;
+    const bool valid = typeA >= 0 && typeA < G_BPM->m_max_num_surface_types && typeB >= 0 &&
+                       typeB < G_BPM->m_max_num_surface_types;
+    PHYS_ASSERT(valid, "surface_type_1 >= 0 && surface_type_1 < G_BPM->m_max_num_surface_types");
+    const phys_surface_type_pair *pair = valid ? Phys_GetSurfaceTypePair(typeA, typeB) : nullptr;
+    PHYS_ASSERT(pair, "G_BPM->g_surface_type_info_database");
+    if (!pair) {
+        *bounce = a->bounce;
+        return a->friction;
+    }
+    *bounce = a->bounce * pair->bounce;
+    return a->friction * pair->friction;
+}
+
+float Contact_VehicleFriction(const NitrousVehicle *vehicle, const rigid_body *rb)
+{
+    if (vehicle->m_def && vehicle->m_def->cameraMode == CAMERA_MODE_HOVER)
+        return 0.0f;
+    if (rb->m_xform.m_axes.z.z < VEHICLE_ON_ROOF_UP_Z)
+        return 1.0f;
+    return Dvar_GetFloat(phys_vehicleFriction);
+}
+
+} // namespace
+
+void destructible_ent_aa::activate(broad_phase_base *)
+{
+    PHYS_ASSERT(m_has_auto_activated == 0, "(m_has_auto_activated == 0)");
+    m_has_auto_activated = true;
+    PHYS_ASSERT(m_cent, "(cent->destructible)");
+    s_deferredDestructibles.add(m_entity_num);
+}
+
+void dynamic_ent_aa::activate(broad_phase_base *)
+{
+    PHYS_ASSERT(m_has_auto_activated == 0, "(m_has_auto_activated == 0)");
+    m_has_auto_activated = true;
+    const int drawType = m_def->xModel ? DYNENT_DRAW_MODEL : DYNENT_DRAW_BRUSH;
+    const int id = DynEnt_GetDefIndex(m_def, drawType);
+    PHYS_ASSERT(id >= 0, "(unsigned)(dynEntId) < (unsigned)(cm.dynEntCount[DynEntGetClientCollType( drawType )])");
+    if (id < 0 || DynEnt_GetClientPhysObj(id, drawType))
+        return;
+    const DynEntityProps *props = DynEnt_GetEntityProps(m_def->type);
+    if (props && props->usePhysics) {
+        DynEntCl_CreatePhysObj(m_def, id, drawType);
+        return;
+    }
+    s_deferredDynEnts.add(DynEnt_GetAbsoluteId(id, drawType));
+}
+
+void phys_run_deferred_destructibles()
+{
+    const int count = s_deferredDestructibles.count;
+    s_deferredDestructibles.count = 0;
+    // Each entity lookup fails on the dedicated server, which has no local client.
+    for (int i = 0; i < count; ++i)
+        CG_GetEntity(0, s_deferredDestructibles.items[i]);
+}
+
+void phys_run_deferred_dynents()
+{
+    const int count = s_deferredDynEnts.count;
+    s_deferredDynEnts.count = 0;
+    const int modelCount = cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL];
+    for (int i = 0; i < count; ++i) {
+        const int absolute = s_deferredDynEnts.items[i];
+        const int drawType = absolute < modelCount ? DYNENT_DRAW_MODEL : DYNENT_DRAW_BRUSH;
+        const int id = drawType == DYNENT_DRAW_MODEL ? absolute : absolute - modelCount - 256;
+        vec3_t origin;
+        DynEnt_GetClientPoseOrigin(id, drawType, origin);
+        const vec3_t up = {0.0f, 0.0f, 1.0f};
+        DynEntCl_Damage(0, id, drawType, origin, up, static_cast<int>(CRUSH_DAMAGE));
+    }
+}
+
+void Phys_RunDeferredActivations()
+{
+    phys_run_deferred_destructibles();
+    phys_run_deferred_dynents();
+}
+
+int phys_deferred_destructible_count()
+{
+    return s_deferredDestructibles.count;
+}
+
+int phys_deferred_dynent_count()
+{
+    return s_deferredDynEnts.count;
+}
+
+void phys_contact_setup(contact_point_info *cpi, phys_collision_pair *pcp)
+{
+    float friction = 1.0f, bounce = 0.25f;
+    uint32_t priority = 0;
+    const broad_phase_info *ai = Contact_Info(pcp->m_bpb1);
+    const broad_phase_info *bi = Contact_Info(pcp->m_bpb2);
+    phys_user_data *a = Contact_UserData(ai);
+    phys_user_data *b = Contact_UserData(bi);
+    const NitrousVehicle *va = NitrousVehicle_FromUserData(a), *vb = NitrousVehicle_FromUserData(b);
+    if ((va && va->is_physics_paused()) || (vb && vb->is_physics_paused()) || !a) {
+        // defaults
+    } else if (va) {
+        priority = 1;
+        bounce = a->bounce;
+        friction = Contact_VehicleFriction(va, ai->m_rb);
+    } else if (b) {
+        friction = (a->friction + b->friction) * 0.5f;
+        bounce = (a->bounce + b->bounce) * 0.5f;
+    } else {
+        friction = Contact_SurfaceFriction(a, ai, bi, &bounce);
+    }
+    cpi->m_fric_coef = friction;
+    cpi->m_bounce_coef = bounce;
+    cpi->m_max_restitution_vel = MAX_RESTITUTION_VEL;
+    contact_point_info_check(cpi);
+    PHYS_ASSERT((priority & contact_point_info::FLAG_ORDER_CLASS_MASK) == priority,
+                "(priority & FLAG_SOLVER_PRIORITY_MASK) == priority");
+    cpi->m_flags = (cpi->m_flags & ~(contact_point_info::FLAG_ORDER_CLASS_MASK | 0x8u)) | priority | 0x10u;
+    cpi->m_game_word = static_cast<int32_t>(reinterpret_cast<uintptr_t>(pcp->m_bpb2));
+}
+
+void Phys_DebugCallback(rigid_body *)
+{
+    if (Dvar_GetBool(phys_debugCallback))
+        ASSERT_MSG(0, "0");
+}
+
+void phys_install_terrain_query()
+{
+    if (G_BPM)
+        G_BPM->m_terrain_query = &s_standardQuery;
+}
+
+void phys_install_debug_callback()
+{
+    phys_set_debug_callback(Phys_DebugCallback);
+}

@@ -1,0 +1,129 @@
+// End to end on the sample map: a four-wheeled physics vehicle made from a vehicle definition
+// under the physics lock as game code makes it, with full throttle, drops onto the
+// floor, stands on its wheels and drives forward over the main loop's frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "bgame/bg_vehicle_defs.h"
+#include "client/cl_services_startup.h"
+#include "game/g_csindex.h"
+#include "game/g_dobj.h"
+#include "game/g_local.h"
+#include "game/g_utils.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_objects.h"
+#include "physics/phys_world.h"
+#include "qcommon/common.h"
+#include "server/sv_main.h"
+#include "server/sv_thread_test_support.h"
+#include "physics/phys_test_support.h"
+#include "support/engine_env.h"
+#include "support/files_test_support.h"
+#include "support/vehicle_file_writer.h"
+#include "support/vehicle_test_model.h"
+#include "universal/com_hunk.h"
+#include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_record.h"
+#include "win32/win_threads.h"
+#include "xanim/dobj.h"
+#include "win32/win_workers.h"
+
+namespace {
+
+
+void *VehicleDefAlloc(int size)
+{
+    return Hunk_Alloc(size, "PhysVehicleE2E", 0);
+}
+
+void RunFrames(int count)
+{
+    for (int frame = 0; frame < count; ++frame) {
+        EngineEnv_SetNow(EngineEnv_Now() + 50);
+        Com_Frame();
+        SV_WaitServer();
+    }
+}
+
+} // namespace
+
+TEST(PhysNitrousVehicleEndToEnd, AFourWheeledVehicleWithFullThrottleLandsOnItsWheelsAndDrivesForward)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        PhysTest_StartMainLoopWithSampleMap(fs);
+        // The model instances' empty duplicate-parts string (the client's start-up makes it).
+        DObj_InitStrings();
+        VehicleTestModel model(VehicleTestModel::FourWheels(), VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf, true);
+        const std::string text = VehicleFileText(VehicleFileNitrousCar());
+        VehicleDef *def = BG_ParseVehicleFileBuffer("test_car", text.data(), static_cast<int>(text.size()), VehicleDefAlloc);
+        ASSERT_NE(def, nullptr);
+        ASSERT_TRUE(def->isNitrous);
+        static scr_vehicle_t record = {};
+        record.defIndex = static_cast<int16_t>(BG_AddVehicleDef(def));
+
+        // The entity made between the server thread's frames (model lookups are the main
+        // thread's); the vehicle under the physics lock as game code makes it.
+        NitrousVehicle *vehicle = nullptr;
+        {
+            game_entity_t *ent = G_Spawn();
+            const vec3_t origin = {-80.0f, -90.0f, 4.0f};
+            const vec3_t angles = {0.0f, 0.0f, 0.0f};
+            G_SetEntityOrigin(ent, origin);
+            G_SetEntityAngles(ent, angles);
+            ent->s.eType = ET_VEHICLE;
+            level.initializing = 1;
+            G_EntitySetModelIndex(ent, VehicleTestModel::kName);
+            level.initializing = 0;
+            G_UpdateEntityDObj(ent);
+            ent->vehicle = &record;
+            Phys_Lock();
+            vehicle = NitrousVehicle::add_vehicle(ent->s.number);
+            if (vehicle) {
+                vehicle->setup(ent, &def->nitrousVehParams);
+                vehicle->set_throttle(1.0f);
+            }
+            Phys_Unlock();
+        }
+        ASSERT_NE(vehicle, nullptr);
+        EXPECT_TRUE(vehicle->is_physics_paused());
+
+        // The first step makes the body; the vehicle drops onto its wheels.
+        RunFrames(4);
+        ASSERT_FALSE(vehicle->is_physics_paused());
+        ASSERT_NE(vehicle->m_phys_user_data, nullptr);
+        int wheels = 0;
+        for (const rbc_wheel *wheel : vehicle->m_wheel_constraint)
+            wheels += wheel != nullptr;
+        EXPECT_EQ(wheels, 4);
+        vec3_t start, axis[3];
+        Phys_ObjGetTransform(vehicle->m_phys_user_data, start, axis);
+
+        // Frames until it has crossed a third of the room (short of the far wall), at most 40.
+        int mostInContact = vehicle->m_wheels_in_contact;
+        const int serverStart = SV_GetServerTime();
+        int frames = 0;
+        vec3_t at;
+        Vec3Copy(start, at);
+        for (; frames < 40 && at[0] - start[0] < 80.0f; ++frames) {
+            RunFrames(1);
+            mostInContact = std::max(mostInContact, vehicle->m_wheels_in_contact);
+            Phys_ObjGetTransform(vehicle->m_phys_user_data, at, axis);
+        }
+        EXPECT_EQ(mostInContact, 4);
+        EXPECT_GE(at[0] - start[0], 80.0f) << start[0] << " -> " << at[0];
+        EXPECT_NEAR(at[1], start[1], 5.0f);
+        EXPECT_GT(at[2], -5.0f);
+        EXPECT_LT(at[2], 20.0f);
+        EXPECT_GT(vehicle->m_forward_vel, 50.0f);
+        // The server's 50 ms ticks kept pace with the frames.
+        EXPECT_GE(SV_GetServerTime() - serverStart, 50 * frames - 100);
+
+        Phys_Lock();
+        NitrousVehicle::remove_vehicle(vehicle);
+        Phys_Unlock();
+        EXPECT_EQ(NitrousVehicle::live_count(), 0);
+    });
+}

@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bgame/bg_vehicle_defs.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/g_scr_const.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "game/g_local.h"
+#include "physics/phys_objects.h"
+#include "physics/phys_services_server.h"
+#include "physics/phys_test_support.h"
+#include "physics/phys_wheel_collision.h"
+#include "qcommon/cm_traceresults.h"
+#include "support/vehicle_file_writer.h"
+#include "support/vehicle_test_model.h"
+#include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_record.h"
+#include "zk/physics/include/physics_system.h"
+#include "zk/physics/include/rigid_body.h"
+
+namespace {
+
+std::vector<std::unique_ptr<char[]>> g_defMemory;
+
+void *DefAlloc(int size)
+{
+    g_defMemory.emplace_back(new char[size]());
+    return g_defMemory.back().get();
+}
+
+// The world with the wheel tags' script strings, and vehicles made as the set-up makes them
+// from a model and a definition.
+class PhysNitrousVehicle : public PhysGameWorldTest {
+protected:
+    void SetUp() override
+    {
+        PhysGameWorldTest::SetUp();
+        // Loose models: the set-up asks whether the model is the missing-model stand-in.
+        const dvar_t *before = Dvar_FindByName("useFastFile");
+        m_fastFilesBefore = !before || Dvar_GetBool(before);
+        EngineEnv_SetBool("useFastFile", false);
+        m_savedConst = scr_const;
+        const std::pair<uint16_t *, const char *> tags[] = {
+            {&scr_const.tag_wheel_front_left, "tag_wheel_front_left"},
+            {&scr_const.tag_wheel_front_right, "tag_wheel_front_right"},
+            {&scr_const.tag_wheel_back_left, "tag_wheel_back_left"},
+            {&scr_const.tag_wheel_back_right, "tag_wheel_back_right"},
+            {&scr_const.tag_wheel_middle_left, "tag_wheel_middle_left"},
+            {&scr_const.tag_wheel_middle_right, "tag_wheel_middle_right"},
+            {&scr_const.tag_wheel_front, "tag_wheel_front"},
+            {&scr_const.tag_wheel_back, "tag_wheel_back"},
+        };
+        for (const auto &[slot, name] : tags) {
+            *slot = static_cast<uint16_t>(SL_GetString(name, 0));
+            m_strings.push_back(*slot);
+        }
+    }
+    void TearDown() override
+    {
+        while (NitrousVehicle::first())
+            NitrousVehicle::remove_vehicle(NitrousVehicle::first());
+        m_model.reset();
+        for (uint16_t s : m_strings)
+            SL_RemoveRefToString(s);
+        scr_const = m_savedConst;
+        g_defMemory.clear();
+        EngineEnv_SetBool("useFastFile", m_fastFilesBefore);
+        PhysGameWorldTest::TearDown();
+    }
+
+    VehicleDef *Def(VehicleFileFields fields, const std::vector<std::pair<std::string, std::string>> &changes = {})
+    {
+        for (const auto &[key, value] : changes) {
+            bool found = false;
+            for (auto &field : fields) {
+                if (field.first == key) {
+                    field.second = value;
+                    found = true;
+                }
+            }
+            if (!found)
+                fields.emplace_back(key, value);
+        }
+        const std::string text = VehicleFileText(fields);
+        VehicleDef *def = BG_ParseVehicleFileBuffer("test", text.data(), static_cast<int>(text.size()), DefAlloc);
+        EXPECT_NE(def, nullptr);
+        return def;
+    }
+
+    // A vehicle set up as on spawn (at the origin) and unpaused as its first step does.
+    NitrousVehicle *Vehicle(VehicleDef *def, const std::vector<VehicleTestWheel> &wheels = VehicleTestModel::FourWheels())
+    {
+        m_model.reset();
+        m_model.emplace(wheels, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf);
+        NitrousVehicle *v = NitrousVehicle::add_vehicle(-1);
+        EXPECT_NE(v, nullptr);
+        v->m_def = def;
+        v->m_xmodel = m_model->Get();
+        v->m_params = &def->nitrousVehParams;
+        v->m_speed_scale = 1.0f;
+        for (int i = 0; i < 3; ++i)
+            v->m_pose.axis[i][i] = 1.0f;
+        v->setup_wheels(0);
+        v->unpause();
+        return v;
+    }
+
+    static int WheelCount(const NitrousVehicle *v)
+    {
+        int count = 0;
+        for (const rbc_wheel *w : v->m_wheel_constraint)
+            count += w != nullptr;
+        return count;
+    }
+
+    std::optional<VehicleTestModel> m_model;
+    scr_const_t m_savedConst;
+    std::vector<uint16_t> m_strings;
+    bool m_fastFilesBefore = true;
+};
+
+TEST_F(PhysNitrousVehicle, TheRegistrySharesAKeyAndCountsItsReferences)
+{
+    NitrousVehicle *a = NitrousVehicle::add_vehicle(7);
+    NitrousVehicle *b = NitrousVehicle::add_vehicle(7);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->refcount, 2);
+    EXPECT_TRUE(a->is_physics_paused());
+    NitrousVehicle::remove_vehicle(a);
+    EXPECT_EQ(NitrousVehicle::live_count(), 1);
+    EXPECT_EQ(a->refcount, 1);
+    NitrousVehicle::remove_vehicle(a);
+    EXPECT_EQ(NitrousVehicle::live_count(), 0);
+
+    NitrousVehicle *c = NitrousVehicle::add_vehicle(-1), *d = NitrousVehicle::add_vehicle(-1);
+    EXPECT_NE(c, d);
+    EXPECT_EQ(NitrousVehicle::live_count(), 2);
+}
+
+TEST_F(PhysNitrousVehicle, Past256VehiclesTheExtraOnesAreUnlistedButStillStep)
+{
+    std::vector<NitrousVehicle *> vehicles;
+    for (int i = 0; i < 257; ++i) {
+        vehicles.push_back(NitrousVehicle::add_vehicle(-1));
+        ASSERT_NE(vehicles.back(), nullptr) << i;
+    }
+    EXPECT_EQ(vehicles[256]->m_ptr_list_index, -1);
+    EXPECT_GE(vehicles[255]->m_ptr_list_index, 0);
+    NitrousVehicle::frame_prolog(0.05f);
+    // Without a model a step cannot make the body, but it runs for every vehicle.
+    for (const NitrousVehicle *v : vehicles)
+        EXPECT_EQ(v->m_flags & NVEH_FLAG_POSE_CHANGED, 0u);
+    NitrousVehicle::remove_vehicle(vehicles[3]);
+    std::vector<bool> seen(256, false);
+    for (NitrousVehicle *v = NitrousVehicle::first(); v; v = NitrousVehicle::next(v)) {
+        if (v->m_ptr_list_index < 0)
+            continue;
+        ASSERT_LT(v->m_ptr_list_index, 256);
+        EXPECT_FALSE(seen[v->m_ptr_list_index]);
+        seen[v->m_ptr_list_index] = true;
+    }
+    for (int i = 0; i < 255; ++i)
+        EXPECT_TRUE(seen[i]) << i; // dense after the removal
+}
+
+TEST_F(PhysNitrousVehicle, WhenThePhysicsMemoryRunsOutAddVehicleGivesNull)
+{
+    EngineAssertCapture asserts;
+    int made = 0;
+    while (made < 100000 && NitrousVehicle::add_vehicle(-1))
+        ++made;
+    EXPECT_LT(made, 100000);
+    EXPECT_GT(made, 256);
+    EXPECT_EQ(NitrousVehicle::live_count(), made);
+    EXPECT_EQ(asserts.Count(), 0);
+    EXPECT_TRUE(world.Capture().fatals.empty());
+}
+
+TEST_F(PhysNitrousVehicle, EachServerFrameClearsTheCommandsOfServerVehiclesWithoutADriver)
+{
+    static game_entity_t ent;
+    static scr_vehicle_t record;
+    memset(&ent, 0, sizeof(ent));
+    ent.vehicle = &record;
+    NitrousVehicle *server = NitrousVehicle::add_vehicle(-1), *client = NitrousVehicle::add_vehicle(-1);
+    server->m_ent = &ent;
+    server->m_controls.cmd.forwardmove = 127;
+    client->m_controls.cmd.forwardmove = 127; // a client vehicle has no server entity
+    G_ClearVehicleInputs();
+    EXPECT_EQ(server->m_controls.cmd.forwardmove, 0);
+    EXPECT_EQ(client->m_controls.cmd.forwardmove, 127);
+}
+
+TEST_F(PhysNitrousVehicle, InputsOutOfRangeAreClampedNotStored)
+{
+    NitrousVehicle *v = NitrousVehicle::add_vehicle(-1);
+    struct Row {
+        float in, throttle, braking;
+    };
+    const Row rows[] = {{1.5f, 1.0f, 1.0f}, {-3.0f, -1.0f, 0.0f}, {0.25f, 0.25f, 0.25f}, {NAN, 0.0f, 0.0f}};
+    for (const Row &row : rows) {
+        v->set_throttle(row.in);
+        v->set_braking(row.in);
+        v->set_hand_brake(row.in);
+        EXPECT_EQ(v->m_throttle, row.throttle) << row.in;
+        EXPECT_EQ(v->m_braking, row.braking) << row.in;
+        EXPECT_EQ(v->m_hand_brake, row.braking) << row.in;
+    }
+    v->set_steering(-2.0f, 0.5f);
+    EXPECT_EQ(v->m_steer, -1.0f);
+    EXPECT_EQ(v->m_steer_scale, 0.5f);
+}
+
+TEST_F(PhysNitrousVehicle, AMotorcycleGetsTwoPairsOfWheelsSeventeenInchesApart)
+{
+    VehicleDef *def = Def(VehicleFileNitrousCar(), {{"type", "motorcycle"}});
+    NitrousVehicle *v = Vehicle(def, {{"tag_wheel_front", 20.0f, 0.5f, 0.0f}, {"tag_wheel_back", -20.0f, 0.5f, 0.0f}});
+    EXPECT_FALSE(v->is_physics_paused());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(v->m_wheel_constraint[i], nullptr) << i;
+    EXPECT_EQ(v->m_wheel_constraint[4], nullptr);
+    EXPECT_EQ(v->m_wheel_constraint[5], nullptr);
+    EXPECT_FLOAT_EQ(v->m_wheel_local[0].origin[1], 0.5f - 8.5f);
+    EXPECT_FLOAT_EQ(v->m_wheel_local[1].origin[1], 0.5f + 8.5f);
+    EXPECT_FLOAT_EQ(v->m_wheel_local[2].origin[0], -20.0f);
+}
+
+TEST_F(PhysNitrousVehicle, ABoatWithoutWheelTagsGetsAFixedFrontAndWheelbase)
+{
+    NitrousVehicle *v = Vehicle(Def(VehicleFileNitrousCar(), {{"type", "boat"}}), {});
+    EXPECT_FALSE(v->is_physics_paused());
+    EXPECT_EQ(WheelCount(v), 0);
+    EXPECT_EQ(v->m_front_mid[0], 50.0f);
+    EXPECT_EQ(v->m_front_mid[1], 0.0f);
+    EXPECT_EQ(v->m_wheelbase, 100.0f);
+}
+
+TEST_F(PhysNitrousVehicle, WheelRolesFollowTheTractionAndTheCentreLineHasNoWheel)
+{
+    struct Row {
+        const char *traction;
+        uint32_t driven[4];
+    };
+    const Row rows[] = {
+        {"TRACTION_TYPE_FRONT", {1, 1, 0, 0}},
+        {"TRACTION_TYPE_BACK", {0, 0, 1, 1}},
+        {"TRACTION_TYPE_ALL_WD", {1, 1, 1, 1}},
+    };
+    for (const Row &row : rows) {
+        NitrousVehicle *v = Vehicle(Def(VehicleFileNitrousCar(), {{"nitrous_traction_type", row.traction}}));
+        ASSERT_EQ(WheelCount(v), 4);
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t flags = v->m_wheel_constraint[i]->m_flags;
+            EXPECT_EQ((flags & NVEH_WHEEL_DRIVEN) != 0, row.driven[i] != 0) << row.traction << " " << i;
+            EXPECT_EQ((flags & NVEH_WHEEL_STEERED) != 0, i < 2) << i;
+            EXPECT_EQ((flags & NVEH_WHEEL_HAND_BRAKE) != 0, i >= 2) << i;
+            EXPECT_NE(flags & NVEH_WHEEL_BRAKE, 0u);
+        }
+        EXPECT_FLOAT_EQ(v->m_front_mid[0], 20.0f);
+        EXPECT_FLOAT_EQ(v->m_wheelbase, 40.0f);
+        NitrousVehicle::remove_vehicle(v);
+    }
+    std::vector<VehicleTestWheel> wheels = VehicleTestModel::FourWheels();
+    wheels.push_back({"tag_wheel_middle_left", 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(WheelCount(Vehicle(Def(VehicleFileNitrousCar()), wheels)), 4);
+}
+
+TEST_F(PhysNitrousVehicle, AWheelRayEndingExactlyOnTheGroundFindsNone)
+{
+    NitrousVehicle *v = Vehicle(Def(VehicleFileNitrousCar()));
+    rbc_wheel *wheel = v->m_wheel_constraint[0];
+    const vec3_t start = {0.0f, 0.0f, 10.0f}, end = {0.0f, 0.0f, 0.0f};
+    TraceResults trace = {};
+    trace.normal[2] = 1.0f;
+    trace.sflags = 12 << 20; // ice
+    trace.fraction = 0.5f;
+    v->m_fwd_fric = 1.0f;
+    v->m_side_fric = 2.0f;
+    phys_wheel_apply_trace(v, 0, trace, start, end);
+    EXPECT_NE(wheel->m_flags & rbc_wheel::FLAG_GROUND_CONTACT, 0u);
+    EXPECT_EQ(v->m_wheel_surface[0], 12);
+    EXPECT_FLOAT_EQ(wheel->m_fwd_friction_ratio, 0.75f);
+    EXPECT_FLOAT_EQ(wheel->m_side_friction_ratio, 1.5f);
+    EXPECT_FLOAT_EQ(wheel->m_ground_point.z, 5.0f);
+    for (float fraction : {1.0f, 0.0f}) {
+        trace.fraction = fraction;
+        phys_wheel_apply_trace(v, 0, trace, start, end);
+        EXPECT_EQ(wheel->m_flags & rbc_wheel::FLAG_GROUND_CONTACT, 0u) << fraction;
+        EXPECT_EQ(v->m_wheel_surface[0], 0);
+    }
+}
+
+// The drive model's torque for a vehicle at rest on the ground with full throttle.
+class PhysNitrousVehicleStep : public PhysNitrousVehicle {
+protected:
+    float Torque(NitrousVehicle *v, float forwardVel)
+    {
+        v->m_forward_vel = forwardVel;
+        v->set_throttle(1.0f);
+        v->step(0.001f);
+        return v->m_drive_torque;
+    }
+};
+
+TEST_F(PhysNitrousVehicleStep, WithoutAnAccelGraphStandstillGetsTwoAndAHalfTimesThePlainTorque)
+{
+    VehicleDef *def = Def(VehicleFileNitrousCar());
+    NitrousVehicle *v = Vehicle(def);
+    ASSERT_EQ(def->accelGraph.graph, nullptr);
+    const float plain = def->nitrousVehParams.bodyMass * def->nitrousVehParams.accel;
+    EXPECT_FLOAT_EQ(Torque(v, 0.0f), 2.5f * plain);
+    EXPECT_FLOAT_EQ(Torque(v, 150.0f), 1.75f * plain);
+    EXPECT_FLOAT_EQ(Torque(v, 300.0f), plain);
+    EXPECT_FLOAT_EQ(Torque(v, 400.0f), plain);
+    // A tank with every wheel in the air divides among two, never fewer.
+    NitrousVehicle *tank = Vehicle(Def(VehicleFileNitrousCar(), {{"type", "tank"}}));
+    EXPECT_FLOAT_EQ(Torque(tank, 0.0f), 3.0f * 2.5f * plain);
+}
+
+TEST_F(PhysNitrousVehicleStep, ReverseThrottleWhileRollingForwardOnTwoWheelsBrakes)
+{
+    NitrousVehicle *v = Vehicle(Def(VehicleFileNitrousCar()));
+    struct Row {
+        float speed;
+        int wheelsDown;
+        uint32_t flag;
+    };
+    const Row rows[] = {{20.0f, 2, NVEH_DRIVE_BRAKE}, {20.0f, 1, NVEH_DRIVE_REVERSE}, {5.0f, 2, NVEH_DRIVE_REVERSE}};
+    for (const Row &row : rows) {
+        v->m_phys_user_data->body->t_vel = phys_vec3(row.speed, 0.0f, 0.0f);
+        v->m_wheels_in_contact = row.wheelsDown;
+        v->set_throttle(-1.0f);
+        v->step(0.001f);
+        EXPECT_EQ(v->m_drive_flags & (NVEH_DRIVE_BRAKE | NVEH_DRIVE_REVERSE), row.flag) << row.speed << " " << row.wheelsDown;
+        const rbc_wheel *back = v->m_wheel_constraint[2];
+        EXPECT_EQ(back->m_mode, row.flag == NVEH_DRIVE_BRAKE ? rbc_wheel::MODE_BRAKE : rbc_wheel::MODE_DRIVE);
+    }
+}
+
+TEST_F(PhysNitrousVehicleStep, SteeringNearStraightResetsTheAxlesAndATurnSpreadsTheDrivenWheels)
+{
+    VehicleDef *def = Def(VehicleFileNitrousCar());
+    NitrousVehicle *v = Vehicle(def);
+    v->set_steering(1.0f, 1.0f);
+    v->step(0.1f); // 2 rad/s for 0.1 s: 0.2 rad
+    EXPECT_FLOAT_EQ(v->m_steer_angle, 0.2f);
+    const rbc_wheel *outer = v->m_wheel_constraint[3], *inner = v->m_wheel_constraint[2];
+    EXPECT_GT(outer->m_drive_softness, 1.0f);
+    EXPECT_LT(inner->m_drive_softness, 1.0f);
+    EXPECT_FLOAT_EQ(outer->m_drive_softness + inner->m_drive_softness, 2.0f);
+    EXPECT_NE(v->m_wheel_constraint[0]->m_axle.x, 0.0f);
+    EXPECT_NE(v->m_wheel_yaw[0], 0.0f);
+
+    v->set_steering(0.0f, 1.0f);
+    v->m_steer_angle = 0.004f;
+    v->step(0.001f);
+    for (int i = 0; i < 4; ++i) {
+        const rbc_wheel *w = v->m_wheel_constraint[i];
+        EXPECT_EQ(w->m_axle.x, 0.0f);
+        EXPECT_EQ(w->m_axle.y, 1.0f);
+        EXPECT_EQ(w->m_axle.z, 0.0f);
+        EXPECT_EQ(w->m_drive_gain, 1.0f);
+        EXPECT_EQ(v->m_wheel_yaw[i], 0.0f);
+    }
+}
+
+TEST_F(PhysNitrousVehicleStep, SteeringWithNoDrivenWheelOrNoScaleKeepsFullSpeedAndShowsNoYaw)
+{
+    VehicleDef *def = Def(VehicleFileNitrousCar());
+    def->nitrousVehParams.tractionType = 7; // no wheel takes the drive
+    NitrousVehicle *v = Vehicle(def);
+    ASSERT_EQ(WheelCount(v), 4);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(v->m_wheel_constraint[i]->m_flags & NVEH_WHEEL_DRIVEN, 0u);
+    v->set_steering(1.0f, 1.0f);
+    v->step(0.1f);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(v->m_wheel_constraint[i]->m_drive_gain, 1.0f) << i;
+        EXPECT_EQ(v->m_wheel_constraint[i]->m_drive_softness, 1.0f) << i;
+    }
+    v->set_steering(1.0f, 0.0f);
+    v->m_steer_angle = 0.3f;
+    v->step(0.001f);
+    EXPECT_EQ(v->m_wheel_yaw[0], 0.0f);
+    EXPECT_TRUE(std::isfinite(v->m_wheel_yaw[1]));
+}
+
+TEST_F(PhysNitrousVehicleStep, TheHandBrakeHoldsItsFrictionForAThirdOfASecondAndABoatRevsUp)
+{
+    VehicleDef *def = Def(VehicleFileNitrousCar(), {{"nitrous_tire_fric_hand_brake", "0.5"}});
+    NitrousVehicle *v = Vehicle(def);
+    v->set_hand_brake(1.0f);
+    v->step(0.01f);
+    EXPECT_FLOAT_EQ(v->m_side_fric, 0.5f);
+    v->set_hand_brake(0.0f);
+    v->set_throttle(0.0f);
+    for (int i = 0; i < 25; ++i)
+        v->step(0.01f);
+    EXPECT_FLOAT_EQ(v->m_side_fric, 0.5f); // 0.25 s after release
+    for (int i = 0; i < 10; ++i)
+        v->step(0.01f);
+    EXPECT_FLOAT_EQ(v->m_side_fric, def->nitrousVehParams.tireFricSide);
+
+    NitrousVehicle *boat = Vehicle(Def(VehicleFileNitrousCar(), {{"type", "boat"}}), {});
+    boat->set_throttle(0.2f);
+    float before = boat->m_rpm;
+    for (int i = 0; i < 20; ++i) {
+        boat->step(0.05f);
+        EXPECT_GT(boat->m_rpm, before);
+        before = boat->m_rpm;
+    }
+    EXPECT_GT(boat->m_rpm, 0.7f);
+    EXPECT_LE(boat->m_rpm, 1.0f);
+}
+
+} // namespace
