@@ -61,6 +61,7 @@ enum : int {
     ACTOR_INFO_NAME_LENGTH = 64,
     ACTOR_MAX_TYPES = 255,
     ACTOR_HEALTH = 100,
+    ACTOR_DODGE_ENT_NONE = 1023,
 };
 
 // What an actor knows of one other sentient.
@@ -214,6 +215,12 @@ struct actor_navigation_t {
     float leanDir[2];
     float leanamount;
     EntHandle pCloseEnt;
+    // Team movement: whom the actor waits for and until when unconditionally, and its dodge.
+    EntHandle waitEnt;
+    int32_t waitStartTime;
+    int16_t dodgeEntNum; // ACTOR_DODGE_ENT_NONE: none
+    int16_t dodgeState;  // negative: about to, positive: dodging
+    int32_t dodgeRetryTime;
 };
 
 struct actor_combat_t {

@@ -283,6 +283,7 @@ void Actor_InitActorRecord(actor_t *actor, game_entity_t *ent, sentient_t *senti
     actor->navigation.Path.flags = 0;
     actor->navigation.iBlockedTime = 0;
     actor->navigation.iPileUpEntNum = ENTITY_NUM_NONE;
+    actor->navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
     Actor_SetSpawnValues(actor, ent);
     std::memset(actor->scratch, 0, sizeof(actor->scratch));
     std::memset(&actor->sight, 0, sizeof(actor->sight));
@@ -581,6 +582,9 @@ void Actor_Free(actor_t *actor)
     Sentient_Free(sentient);
     actor->sentient = nullptr;
     actor->navigation.pCloseEnt.setEnt(nullptr);
+    actor->navigation.waitEnt.setEnt(nullptr);
+    for (actor_secondary_target_t &target : actor->threat.secondaryTarget)
+        target.ent.setEnt(nullptr);
     actor->combat.favoriteenemy.setEnt(nullptr);
     actor->combat.grenade.setEnt(nullptr);
     actor->goal.scriptGoalEnt.setEnt(nullptr);
