@@ -190,7 +190,7 @@ bool BlockedBySentient(const actor_t *actor)
     return hit >= 0 && hit < ENTITYNUM_WORLD && g_entities[hit].sentient;
 }
 
-// Where the sentient lies on the actor's way: the closest point of the stretch to the look-ahead.
+// The actor's point on its way when the sentient lies along the stretch up to the look-ahead.
 bool ProjectOnPath(const TeamMoveContext &ctx, const float *pos, vec3_t out)
 {
     const path_t &path = ctx.self->navigation.Path;
@@ -198,7 +198,7 @@ bool ProjectOnPath(const TeamMoveContext &ctx, const float *pos, vec3_t out)
     const float along = Dot2(d, path.lookaheadDir);
     if (along < 0.0f || along > path.fLookaheadDist)
         return false;
-    Vec3Mad(ctx.vOrigin, along, path.lookaheadDir, out);
+    Vec3Copy(ctx.vOrigin, out);
     return true;
 }
 
