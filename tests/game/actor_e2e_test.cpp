@@ -9,6 +9,7 @@
 
 #include "game/actor.h"
 #include "game/actor_physics.h"
+#include "game/actor_state.h"
 #include "game/g_local.h"
 #include "game/sentient.h"
 #include "qcommon/cmd.h"
@@ -99,6 +100,58 @@ TEST(ActorEndToEnd, TheMapsActorIsSentInSnapshotsWalksUpTheStepAndStopsWithAIOff
         EXPECT_EQ(x, ent->r.currentOrigin[0]) << "stays put";
         EXPECT_GT(ent->thinkTime, thinkTime) << "the server runs on";
         EXPECT_TRUE(ent->r.inuse);
+    });
+}
+
+// Two zombies of the map beside a joined player: each sees it spending at most one sight trace
+// a think, chooses it as its enemy and is alerted; a zombie killed into death keeps that state.
+TEST(ActorEndToEnd, TwoZombiesSeeAndChooseTheJoinedPlayer)
+{
+    InChild([] {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+        FilesTestFileSystem fs;
+        std::optional<ZombieTestType> type;
+        const float second[3] = {-128.0f, 64.0f, 8.0f};
+        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(ZombieTestMap_ActorEntity(kZombieTestClass, second)), {},
+                                   [&] {
+                                       DObj_InitStrings();
+                                       type.emplace();
+                                   },
+                                   true);
+        ASSERT_EQ(2, Actor_CountActors());
+        actor_t *zombies[2] = {&g_actors[0], &g_actors[1]};
+        for (actor_t *zombie : zombies) {
+            type->SetModel(zombie->ent, kZombieEyedModel);
+            Sentient_SetTeam(zombie->sentient, 1);
+        }
+        const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2352);
+        testclient::GameState state;
+        JoinGame(*client, &state);
+        game_entity_t *player = &g_entities[0];
+        ASSERT_TRUE(player->client && player->sentient);
+        // What the level's script does for a joined player: its team, and it plays.
+        Sentient_SetTeam(player->sentient, 2);
+        player->client->sess.sessionState = SESS_STATE_PLAYING;
+        Vec3Set(player->client->ps.origin, 0.0f, 32.0f, 0.0f);
+        for (int frame = 0; frame < 20; ++frame) {
+            int before[2];
+            for (int i = 0; i < 2; ++i)
+                before[i] = zombies[i]->sight.sightTraceCount;
+            ASSERT_TRUE(client->SendMoves({svs.time}));
+            RunServerFrame();
+            for (int i = 0; i < 2; ++i)
+                EXPECT_LE(zombies[i]->sight.sightTraceCount - before[i], 1) << "zombie " << i << ", frame " << frame;
+        }
+        for (actor_t *zombie : zombies) {
+            EXPECT_EQ(player, Actor_GetTargetEntity(zombie));
+            EXPECT_GE(zombie->combat.alertlevel, 2);
+            EXPECT_TRUE(zombie->sentientInfo[player->sentient - level.sentients].VisCache.bVisible);
+        }
+        Actor_KillState(zombies[1], AIS_DEATH);
+        zombies[1]->Physics.bIsAlive = 0;
+        Actor_SetState(zombies[1], AIS_EXPOSED);
+        RunFrames(2);
+        EXPECT_EQ(AIS_DEATH, zombies[1]->state.eState[zombies[1]->state.stateLevel]);
     });
 }
 
