@@ -6,6 +6,7 @@
 
 #include "game/actor.h"
 #include "game/actor_dvars.h"
+#include "game/g_debug_draw.h"
 #include "game/g_dobj.h"
 #include "game/g_enthandle.h"
 #include "game/g_scr_const.h"
@@ -510,6 +511,10 @@ bool Actor_CanShootEnemy(actor_t *self, int interval)
     }
     self->sight.canShootEnemyTime = level.time;
     self->sight.canShootEnemy = canShoot ? 1 : 0;
+    if (Dvar_GetBool(ai_ShowCanshootChecks)) {
+        static const float colours[2][4] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}};
+        G_DebugLine(muzzle, aim, colours[canShoot ? 1 : 0], 1);
+    }
     return canShoot;
 }
 

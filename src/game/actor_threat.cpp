@@ -10,6 +10,8 @@
 #include "game/actor.h"
 #include "game/actor_dvars.h"
 #include "game/actor_senses.h"
+#include "cgame/cg_debug.h"
+#include "game/g_debug_draw.h"
 #include "game/g_dobj.h"
 #include "game/g_enthandle.h"
 #include "game/path_find.h"
@@ -74,6 +76,43 @@ struct potential_target_t {
     float dir[2];
     int32_t lastKnownNode;
 };
+
+enum class ThreatOutcome { Skipped, NotGood, Scored, Chosen, Scripted };
+
+constexpr float POTENTIAL_THREAT_LINE = 32.0f;
+constexpr int DEBUG_FRAME_MSEC = 50;
+
+bool Actor_ThreatDebugOn(const actor_t *self)
+{
+    if (!Dvar_GetBool(ai_debugThreatSelection))
+        return false;
+    const int index = Dvar_GetInt(ai_debugEntIndex);
+    return index < 0 || index == self->ent->s.number;
+}
+
+// One line from the actor to the candidate, coloured by what became of it, kept for the interval.
+void Actor_DrawThreatLine(const actor_t *self, const game_entity_t *other, ThreatOutcome outcome)
+{
+    if (!Actor_ThreatDebugOn(self))
+        return;
+    static const float colours[][4] = {
+        {0.5f, 0.5f, 0.5f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
+        {1.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f, 1.0f},
+    };
+    const int frames = std::max(Dvar_GetInt(ai_threatUpdateInterval) / DEBUG_FRAME_MSEC, 1);
+    CG_DebugLine(self->ent->r.currentOrigin, other->r.currentOrigin, colours[static_cast<int>(outcome)], 1, frames);
+}
+
+void Actor_DrawPotentialThreat(const actor_t *self)
+{
+    if (!Dvar_GetBool(ai_showPotentialThreatDir) || !self->threat.potentialThreatEnabled)
+        return;
+    static const float colour[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+    const float *from = self->ent->r.currentOrigin;
+    const vec3_t to = {from[0] + self->threat.potentialThreatDir[0] * POTENTIAL_THREAT_LINE,
+                       from[1] + self->threat.potentialThreatDir[1] * POTENTIAL_THREAT_LINE, from[2]};
+    G_DebugLine(from, to, colour, 1);
+}
 
 bool Actor_RecentlySince(int stamp)
 {
@@ -236,8 +275,10 @@ void Actor_ConsiderCandidate(actor_t *self, sentient_t *other, ThreatChoice *cho
     sentient_info_t *info = Actor_GetSentientInfo(self, other);
     const int reaction = info->reactionPending;
     info->reactionPending = 0;
-    if (Actor_ThreatSkipReason(self, other, *info))
+    if (Actor_ThreatSkipReason(self, other, *info)) {
+        Actor_DrawThreatLine(self, other->ent, ThreatOutcome::Skipped);
         return;
+    }
     const bool seen = Actor_RecentlySince(info->VisCache.iLastVisTime);
     const bool attacked = Actor_RecentlySince(info->iLastAttackMeTime);
     const float dist = Vec3Distance(info->vLastKnownPos, self->ent->r.currentOrigin);
@@ -246,12 +287,17 @@ void Actor_ConsiderCandidate(actor_t *self, sentient_t *other, ThreatChoice *cho
     ASSERT(choice->targetCount < MAX_SENTIENTS);
     potential_target_t *target = &choice->targets[choice->targetCount++];
     Actor_FillPotentialTarget(target, self, other, *info, dist);
-    if (choice->good && !candidateGood)
+    if (choice->good && !candidateGood) {
+        Actor_DrawThreatLine(self, other->ent, ThreatOutcome::NotGood);
         return;
+    }
     const int score = Actor_ThreatScore(self, other, dist);
     target->score = score;
-    if (score == THREAT_IGNORE)
+    if (score == THREAT_IGNORE) {
+        Actor_DrawThreatLine(self, other->ent, ThreatOutcome::Skipped);
         return;
+    }
+    Actor_DrawThreatLine(self, other->ent, ThreatOutcome::Scored);
     const bool favourite = self->combat.favoriteenemy.isDefined() && self->combat.favoriteenemy.ent() == other->ent;
     if (score <= choice->best && (choice->good || !candidateGood) && !favourite)
         return;
@@ -419,8 +465,12 @@ void Actor_UpdateThreat(actor_t *self)
     if (scriptEnemy && sentient->entityTargetThreat > static_cast<float>(choice.best) / SCRIPT_ENEMY_SCALE)
         choice.chosen = scriptEnemy;
     Sentient_SetEnemy(sentient, choice.chosen);
-    if (choice.chosen)
+    if (choice.chosen) {
         Actor_SetAlertAtLeastAlert(self);
+        Actor_DrawThreatLine(self, choice.chosen,
+                             choice.chosen == scriptEnemy ? ThreatOutcome::Scripted : ThreatOutcome::Chosen);
+    }
+    Actor_DrawPotentialThreat(self);
     if (Dvar_GetBool(ai_secondaryThreats))
         Actor_UpdateSecondaryTargets(self, choice);
 }

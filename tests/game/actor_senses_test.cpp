@@ -205,4 +205,20 @@ TEST_F(ActorSensesTest, HighlyAwareActorsKnowWhereNearSentientsAreWithoutLooking
     EXPECT_FLOAT_EQ(-310.0f, believed[0]) << "known recently enough: where it is";
 }
 
+TEST_F(ActorSensesTest, CanShootTheEnemyFromTheMuzzleUnlessPastTheFogAndKeepsTheAnswer)
+{
+    const vec3_t ahead = {0.0f, 0.0f, 0.0f};
+    game_entity_t *player = AddPlayer(0, ahead, kAllies);
+    Sentient_SetEnemy(m_actor->sentient, player);
+    EXPECT_FALSE(Actor_CanShootEnemy(m_actor, 0)) << "no \"tag_flash\"";
+    m_type->SetModel(m_ent, kZombieEyedModel);
+    ++level.time;
+    EXPECT_TRUE(Actor_CanShootEnemy(m_actor, 0));
+    level.fogOpaqueDistSqrd = 64.0f * 64.0f;
+    EXPECT_TRUE(Actor_CanShootEnemy(m_actor, 500)) << "kept for the interval";
+    level.time += 501;
+    EXPECT_FALSE(Actor_CanShootEnemy(m_actor, 500)) << "the enemy lies past the fog";
+    Sentient_SetEnemy(m_actor->sentient, nullptr);
+}
+
 } // namespace
