@@ -170,7 +170,7 @@ bool Actor_PathLeadsTo(actor_t *self, sentient_t *other, sentient_info_t *info)
     input.searchEntNum = ENTITYNUM_NONE;
     input.bAllowNegotiationLinks = 1;
     info->pathCheckTime = level.time;
-    info->pathExists = Path_FindEndNodes(&input) && Path_FindPath(&input) ? 1 : 0;
+    info->pathExists = Path_FindPath(&input) ? 1 : 0;
     return info->pathExists != 0;
 }
 

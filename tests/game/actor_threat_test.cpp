@@ -8,6 +8,7 @@
 #include "game/actor_test_support.h"
 #include "game/actor_threat.h"
 #include "game/sentient.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/com_vector.h"
@@ -212,6 +213,29 @@ TEST_F(ActorThreatTest, SecondaryTargetsLieApartFromTheEnemy)
     Choose();
     EXPECT_EQ(1, m_actor->threat.numSecondaryTarget) << "left as they were";
     Dvar_SetBool(ai_secondaryThreats, true);
+}
+
+TEST_F(ActorThreatTest, OutsideZombiesACandidateNeedsAPathAndTheAnswerIsKeptASecond)
+{
+    game_entity_t *offGraph = Player(0, -1400.0f, -1400.0f);
+    Seen(offGraph);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    EXPECT_EQ(THREAT_IGNORE, Actor_ThreatScore(m_actor, offGraph->sentient, 1800.0f)) << "no path leads there";
+    EXPECT_EQ(level.time, Info(offGraph)->pathCheckTime);
+    EXPECT_EQ(0, Info(offGraph)->pathExists);
+    // Within a second the answer is not searched again; after it, it is.
+    Info(offGraph)->pathExists = 1;
+    level.time += 1000;
+    EXPECT_NE(THREAT_IGNORE, Actor_ThreatScore(m_actor, offGraph->sentient, 1800.0f));
+    level.time += 1;
+    EXPECT_EQ(THREAT_IGNORE, Actor_ThreatScore(m_actor, offGraph->sentient, 1800.0f));
+    // A path of the actor's own ending within 64 units of it is enough.
+    path_t &path = m_actor->navigation.Path;
+    path.wPathLen = 2;
+    Vec3Set(path.vFinalGoal, -1400.0f, -1340.0f, 0.0f);
+    EXPECT_NE(THREAT_IGNORE, Actor_ThreatScore(m_actor, offGraph->sentient, 1800.0f));
+    path.wPathLen = 0;
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
 }
 
 } // namespace
