@@ -14,6 +14,7 @@
 
 #include "bgame/bg_actor_animstate.h"
 #include "bgame/bg_animscript.h"
+#include "bgame/bg_animstate_defs.h"
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_mantle.h"
 #include "bgame/bg_movers.h"
@@ -320,6 +321,8 @@ static void G_StartGameScripts()
     G_InitTargets();
     if (!DvarBoolOr("g_loadScripts", true))
         return;
+    // The actor types have precached their definitions.
+    BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
     GScr_LoadGameTypeScript();
     GScr_LoadLevelScript();
     GScr_StartupGameType();
@@ -374,6 +377,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     Scr_InitSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME);
     // The dvar's domain lets configuration set 0; the game keeps at least one corpse.
     level.actorCorpseCount = std::clamp(DvarIntOr("ai_corpseCount", MAX_ACTOR_CORPSES), 1, static_cast<int>(MAX_ACTOR_CORPSES));
+    BG_CreateDogAnims(Hunk_AllocXAnimServer);
     SpawnSystem_Init(restart == 1);
     G_InitPmoveHandlers();
     ASSERT(!bgs);
@@ -393,6 +397,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
         ASSERT(bgs == &level_bgs);
         bgs = nullptr;
         level.initializing = 0;
+        BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
         return;
     }
     level.precacheAllowed = 1;

@@ -61,7 +61,7 @@ TEST(ActorEndToEnd, TheMapsActorIsSentInSnapshotsWalksUpTheStepAndStopsWithAIOff
         Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
         FilesTestFileSystem fs;
         std::optional<ZombieTestType> type;
-        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(), {}, [&] {
+        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(), {ZombieTestType::AnimStateDefFile()}, [&] {
             // The model instances' empty duplicate-parts string (the client's start-up makes it).
             DObj_InitStrings();
             type.emplace();
@@ -120,7 +120,8 @@ TEST(ActorEndToEnd, TwoZombiesSeeAndChooseTheJoinedPlayer)
         FilesTestFileSystem fs;
         std::optional<ZombieTestType> type;
         const float second[3] = {-128.0f, 64.0f, 8.0f};
-        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(ZombieTestMap_ActorEntity(kZombieTestClass, second)), {},
+        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(ZombieTestMap_ActorEntity(kZombieTestClass, second)),
+                                   {ZombieTestType::AnimStateDefFile()},
                                    [&] {
                                        DObj_InitStrings();
                                        type.emplace();
@@ -202,7 +203,7 @@ TEST(ActorEndToEnd, TwoZombiesWalkTheLaneToThePlayerAndStandAtIt)
         const float second[3] = {-128.0f, 60.0f, 8.0f};
         const std::vector<uint8_t> lump = ZombiePathLane_Lump();
         const std::string more = ZombiePathLane_EntityText() + ZombieTestMap_ActorEntity(kZombieTestClass, second);
-        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(more, &lump), {}, [&] {
+        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(more, &lump), {ZombieTestType::AnimStateDefFile()}, [&] {
             DObj_InitStrings();
             type.emplace();
             AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = WalkToEnemyWithTeam;
