@@ -466,7 +466,6 @@ void Actor_UpdateThreat(actor_t *self)
         choice.chosen = scriptEnemy;
     Sentient_SetEnemy(sentient, choice.chosen);
     if (choice.chosen) {
-        Actor_SetAlertAtLeastAlert(self);
         Actor_DrawThreatLine(self, choice.chosen,
                              choice.chosen == scriptEnemy ? ThreatOutcome::Scripted : ThreatOutcome::Chosen);
     }
