@@ -424,6 +424,7 @@ struct game_level_t {
     // The minimap's upper-left corner and its size along the compass axes, set by script.
     float compassMapUpperLeft[2];
     float compassMapWorldSize[2];
+    float fogOpaqueDistSqrd; // nothing farther is seen; the largest float without fog
     int32_t savePersist;   // "map_restart" keeps the clients' persistent script data
     int32_t numConnectedClients;
     int32_t sortedClients[MAX_GENTITY_CLIENTS];

@@ -13,6 +13,7 @@
 #include "game/g_save_image.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 
 #include "bgame/bg_actor_animstate.h"
@@ -55,6 +56,7 @@
 #include "game/actor.h"
 #include "game/actor_spawn.h"
 #include "game/actor_think.h"
+#include "game/actor_threat.h"
 #include "game/sentient.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
@@ -224,6 +226,7 @@ static void G_BeginLevelRecord(int levelTime)
     level.initializing = 1;
     level.currentEntityThink = -1;
     level.scriptPrintChannel = SCRIPT_PRINT_CHANNEL_DEFAULT;
+    level.fogOpaqueDistSqrd = FLT_MAX;
     G_InitTurrets();
     SV_SetConfigstring(CS_SLOW_MOTION, va("%i %i %g %g", 0, 0, 0.0f, 1.0f));
     level.time = levelTime;
@@ -285,6 +288,7 @@ static void G_SetupEntityArrays()
     Bot_InitAll();
     G_ResetSentientsActorsAndBots();
     Sentient_InitAll();
+    Actor_ClearThreatBiasGroups();
     Actor_ClearPool();
     for (int i = 0; i < level.maxclients; ++i)
         g_entities[i].client = &g_clients[i];
