@@ -1,0 +1,227 @@
+#include "game/g_scr_bot.h"
+
+#include <cmath>
+
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "bgame/bg_weapons.h"
+#include "game/g_bot.h"
+#include "game/g_bot_goals.h"
+#include "game/g_bot_nav.h"
+#include "game/g_bot_threat.h"
+#include "game/g_client_view.h"
+#include "game/g_dobj.h"
+#include "game/g_items.h"
+#include "game/g_local.h"
+#include "game/g_scr_builtins.h"
+#include "game/g_spawn.h"
+#include "server/server.h"
+#include "server/sv_client_gamestate.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+const scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
+
+enum : int {
+    GOAL_PRIORITY_LOWEST = 1,
+    GOAL_PRIORITY_HIGHEST = 4,
+    ATTACK_REQUEST_FRAG = 1,
+    ATTACK_REQUEST_SECONDARY_OFFHAND = 2,
+};
+
+// The bot check of every method: the self's server client must be a test client. routine is the
+// name the error reports, which is not always the method's.
+server_client_t *BotClientForMethod(scr_entref_t entref, const char *routine)
+{
+    game_entity_t *ent = GScr_GetPlayerEntityForMethod(entref);
+    server_client_t *cl = &svs.clients[ent->s.number];
+    if (!cl->bIsTestClient)
+        Scr_Error(kInst, va("Illegal call to %s(). Player '%s' is not a bot.", routine, cl->name), false);
+    return cl;
+}
+
+bot_t *BotForMethod(scr_entref_t entref, const char *routine)
+{
+    return Bot_GetClientRecord(BotClientForMethod(entref, routine));
+}
+
+void SetFlag(bot_t *bot, uint16_t flag, bool on)
+{
+    if (on)
+        bot->flags |= flag;
+    else
+        bot->flags &= static_cast<uint16_t>(~flag);
+}
+
+// An optional goal name: none reads as 0.
+unsigned int OptionalGoalName()
+{
+    return Scr_GetNumParam(kInst) ? Scr_GetConstString(kInst, 0) : 0;
+}
+
+} // namespace
+
+void PlayerCmd_AddGoal(scr_entref_t entref)
+{
+    server_client_t *cl = BotClientForMethod(entref, "AddGoal");
+    vec3_t point = {0.0f, 0.0f, 0.0f};
+    // The path-node argument waits for the node script interface: a goal is a point until then.
+    Scr_GetVector(kInst, 0, point);
+    const float radius = Scr_GetFloat(kInst, 1);
+    const int priority = Scr_GetInt(kInst, 2);
+    if (priority < GOAL_PRIORITY_LOWEST || priority > GOAL_PRIORITY_HIGHEST)
+        Scr_ParamError(kInst, 2, va("AddGoal(): priority %i is out of range 1 to 4", priority));
+    const unsigned int name = Scr_GetConstString(kInst, 3);
+    Scr_AddBool(kInst, Bot_AddGoal(cl, point, nullptr, radius, priority, name));
+}
+
+void PlayerCmd_CancelGoal(scr_entref_t entref)
+{
+    server_client_t *cl = BotClientForMethod(entref, "CancelGoal");
+    Bot_CancelGoal(cl, Scr_GetConstString(kInst, 0));
+}
+
+void PlayerCmd_AtGoal(scr_entref_t entref)
+{
+    server_client_t *cl = BotClientForMethod(entref, "AtGoal");
+    Scr_AddBool(kInst, Bot_AtGoal(cl, OptionalGoalName()));
+}
+
+void PlayerCmd_HasGoal(scr_entref_t entref)
+{
+    server_client_t *cl = BotClientForMethod(entref, "HasGoal");
+    Scr_AddBool(kInst, Bot_HasGoal(cl, Scr_GetConstString(kInst, 0)));
+}
+
+void PlayerCmd_GetGoal(scr_entref_t entref)
+{
+    server_client_t *cl = BotClientForMethod(entref, "GetGoal");
+    vec3_t point;
+    if (Bot_GetGoal(cl, Scr_GetConstString(kInst, 0), point))
+        Scr_AddVector(kInst, point);
+}
+
+void PlayerCmd_PressUseButton(scr_entref_t entref)
+{
+    bot_t *bot = BotForMethod(entref, "PressUseButton");
+    bot->useUntilTime = level.time + static_cast<int>(Scr_GetFloat(kInst, 0) * 1000.0f);
+}
+
+void PlayerCmd_PressAttackButton(scr_entref_t entref)
+{
+    bot_t *bot = BotForMethod(entref, "PressAttackButton");
+    if (!Scr_GetNumParam(kInst)) {
+        bot->flags |= BOT_FLAG_FIRE_ONCE;
+        return;
+    }
+    const int request = Scr_GetInt(kInst, 0);
+    if (request == ATTACK_REQUEST_FRAG)
+        bot->flags |= BOT_FLAG_THROW_FRAG;
+    else if (request == ATTACK_REQUEST_SECONDARY_OFFHAND)
+        bot->flags |= BOT_FLAG_THROW_SPECIAL;
+}
+
+void PlayerCmd_PressDTPButton(scr_entref_t entref)
+{
+    BotForMethod(entref, "PressDTPButton")->flags |= BOT_FLAG_JUMP;
+}
+
+void PlayerCmd_PressMelee(scr_entref_t entref)
+{
+    BotForMethod(entref, "Melee")->flags |= BOT_FLAG_MELEE;
+}
+
+void PlayerCmd_PressAds(scr_entref_t entref)
+{
+    bot_t *bot = BotForMethod(entref, "AllowAds");
+    SetFlag(bot, BOT_FLAG_ADS, Scr_GetInt(kInst, 0) != 0);
+}
+
+void PlayerCmd_AllowAttack(scr_entref_t entref)
+{
+    bot_t *bot = BotForMethod(entref, "AllowAttack");
+    SetFlag(bot, BOT_FLAG_ALLOW_ATTACK, Scr_GetInt(kInst, 0) != 0);
+}
+
+void PlayerCmd_ThrowGrenade(scr_entref_t entref)
+{
+    server_client_t *cl = BotClientForMethod(entref, "ThrowGrenade");
+    const Weapon weapon = BG_MakeWeapon(G_GetWeaponIndexForName(Scr_GetString(kInst, 0)));
+    vec3_t target;
+    Scr_GetVector(kInst, 1, target);
+    Scr_AddBool(kInst, Bot_ThrowGrenade(cl, target, weapon));
+}
+
+void PlayerCmd_LookAt(scr_entref_t entref)
+{
+    bot_t *bot = BotForMethod(entref, "LookAt");
+    Scr_GetVector(kInst, 0, bot->lookAt);
+    bot->flags |= BOT_FLAG_LOOK_AT;
+}
+
+void PlayerCmd_ClearLookAt(scr_entref_t entref)
+{
+    SetFlag(BotForMethod(entref, "ClearLookAt"), BOT_FLAG_LOOK_AT, false);
+}
+
+void PlayerCmd_GetLookaheadDist(scr_entref_t entref)
+{
+    const bot_t *bot = BotForMethod(entref, "GetLookaheadDist");
+    Scr_AddFloat(kInst, Path_Exists(&bot->path) ? bot->path.fLookaheadDist : 0.0f);
+}
+
+void PlayerCmd_GetLookaheadDir(scr_entref_t entref)
+{
+    const bot_t *bot = BotForMethod(entref, "GetLookaheadDir");
+    if (Path_Exists(&bot->path))
+        Scr_AddVector(kInst, bot->path.lookaheadDir);
+}
+
+void PlayerCmd_GetThreats(scr_entref_t entref)
+{
+    server_client_t *cl = BotClientForMethod(entref, "FindThreats");
+    static bot_threat_t threats[BOT_MAX_THREATS];
+    const int count = Bot_FindThreats(cl, Scr_GetFloat(kInst, 0), threats, BOT_MAX_THREATS);
+    Scr_MakeArray(kInst);
+    for (int i = 0; i < count; ++i) {
+        GScr_AddEntity(threats[i].ent);
+        Scr_AddArray(kInst);
+    }
+}
+
+void PlayerCmd_PredictPosition(scr_entref_t entref)
+{
+    BotClientForMethod(entref, "PredictPosition");
+    const game_entity_t *ent = GScr_GetEntity(0);
+    vec3_t out;
+    Bot_PredictPosition(ent, out, Scr_GetInt(kInst, 1));
+    Scr_AddVector(kInst, out);
+}
+
+void PlayerCmd_BotSightTracePassed(scr_entref_t entref)
+{
+    server_client_t *cl = BotClientForMethod(entref, "BotSightTracePassed");
+    const game_entity_t *target = GScr_GetEntity(0);
+    vec3_t point;
+    if (Scr_GetNumParam(kInst) > 1)
+        Scr_GetVector(kInst, 1, point);
+    else if (target->client)
+        G_GetPlayerViewOrigin(&target->client->ps, point, true);
+    else
+        G_EntityCentroid(target, point);
+    Scr_AddBool(kInst, Bot_SightTracePassed(cl, target, point));
+}
+
+void PlayerCmd_BotSetFailsafeNode(scr_entref_t entref)
+{
+    bot_t *bot = BotForMethod(entref, "BotSetFailsafeNode");
+    // Without the node script interface only the clearing form can be read.
+    bot->failsafeNode = nullptr;
+    Bot_ClearPath(bot);
+}
+
+void PlayerCmd_BotLeaveGame(scr_entref_t entref)
+{
+    SV_DropClientWithReason(BotClientForMethod(entref, "BotLeaveGame"), "EXE_DISCONNECTED", true);
+}
