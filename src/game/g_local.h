@@ -365,6 +365,11 @@ struct game_client_t {
     int32_t cameraLinkTagIndex;
     // The tag the player's shield hangs on (its reference is the attachment slot's); 0 without one.
     uint16_t riotShieldTagName;
+    // The entity the player looks at and the level time it last talked (0 for a new client).
+    EntHandle lookAtEntity;
+    int32_t lastTalkTime;
+    // The player's current kill streak as the game-type scripts count it.
+    int32_t currentStreak;
 };
 
 // A touch of a trigger collected for the next trigger pass.
