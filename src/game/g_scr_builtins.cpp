@@ -25,6 +25,7 @@
 #include "game/g_scr_bot.h"
 #include "game/g_scr_link.h"
 #include "game/g_scr_match.h"
+#include "game/g_scr_matchrecord.h"
 #include "game/g_scr_mover.h"
 #include "game/g_scr_objective.h"
 #include "game/g_missile_attractors.h"
@@ -963,18 +964,18 @@ const BuiltinDef s_playerMethods[] = {
     {"istalking", 0, 0, 0, {.method = PlayerCmd_IsTalking}, BUILTIN_ANY},
     {"buttonpressed", 0, 1, 1, {.method = PlayerCmd_ButtonPressed}, BUILTIN_ANY},
     {"gamepadusedlast", 0, 0, 0, {.method = PlayerCmd_GamepadUsedLast}, BUILTIN_ANY},
-    {"recordkillstreakevent", 0, 0, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"recordkillstreakendevent", 0, 0, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"recordgameevent", 0, 0, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"recordkillmodifier", 0, 0, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"recordmedal", 0, 0, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"recordloadoutperksandkillstreaks", 0, 0, 7, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"recordmultikill", 0, 0, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"incrementplayerstat", 0, 0, 2, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"recordzombiezone", 0, 0, 2, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"recordplayerdeathzombies", 0, 0, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"recordplayerdownzombies", 0, 0, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"recordplayerrevivezombies", 0, 0, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"recordkillstreakevent", 0, 0, 1, {.method = PlayerCmd_RecordKillstreakEvent}, BUILTIN_ANY},
+    {"recordkillstreakendevent", 0, 0, 1, {.method = PlayerCmd_RecordKillstreakEndEvent}, BUILTIN_ANY},
+    {"recordgameevent", 0, 0, 1, {.method = PlayerCmd_RecordGameEvent}, BUILTIN_ANY},
+    {"recordkillmodifier", 0, 0, 1, {.method = PlayerCmd_RecordKillModifier}, BUILTIN_ANY},
+    {"recordmedal", 0, 0, 1, {.method = PlayerCmd_RecordMedal}, BUILTIN_ANY},
+    {"recordloadoutperksandkillstreaks", 0, 0, 7, {.method = PlayerCmd_RecordLoadoutPerksAndKillstreaks}, BUILTIN_ANY},
+    {"recordmultikill", 0, 0, 1, {.method = PlayerCmd_RecordMultikill}, BUILTIN_ANY},
+    {"incrementplayerstat", 0, 0, 2, {.method = PlayerCmd_IncrementPlayerStat}, BUILTIN_ANY},
+    {"recordzombiezone", 0, 0, 2, {.method = PlayerCmd_RecordZombieZone}, BUILTIN_ANY},
+    {"recordplayerdeathzombies", 0, 0, 1, {.method = PlayerCmd_RecordPlayerDeathZombies}, BUILTIN_ANY},
+    {"recordplayerdownzombies", 0, 0, 1, {.method = PlayerCmd_RecordPlayerDownZombies}, BUILTIN_ANY},
+    {"recordplayerrevivezombies", 0, 0, 1, {.method = PlayerCmd_RecordPlayerReviveZombies}, BUILTIN_ANY},
     {"addgoal", 0, 4, 4, {.method = PlayerCmd_AddGoal}, BUILTIN_ANY},
     {"cancelgoal", 0, 1, 1, {.method = PlayerCmd_CancelGoal}, BUILTIN_ANY},
     {"atgoal", 0, 0, 1, {.method = PlayerCmd_AtGoal}, BUILTIN_ANY},
