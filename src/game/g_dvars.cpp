@@ -1,6 +1,8 @@
 // The server game's dvars: one registration row a line, in registration order.
 #include "game/g_dvars.h"
 
+#include "game/g_scr_league.h"
+
 #include <cfloat>
 #include <climits>
 
@@ -183,6 +185,7 @@ void G_RegisterDvars()
     g_avoidEnabled = Dvar_RegisterBool("g_avoidEnabled", !Com_SessionMode_IsZombiesGame(), 0x80,
                                        "Disable the vehicle avoidance");
     RegisterRows(s_gameDvarRowsAfterAvoid);
+    GScr_League_RegisterDvars();
     G_RegisterVehicleCollisionDvar();
     Turret_RegisterDvars();
     G_RegisterPathDvars();

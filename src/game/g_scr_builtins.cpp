@@ -18,6 +18,7 @@
 #include "game/g_scr_entity_query.h"
 #include "game/g_scr_fxblocksight.h"
 #include "game/g_scr_identity.h"
+#include "game/g_scr_league.h"
 #include "game/g_scr_levelflow.h"
 #include "game/g_scr_magic.h"
 #include "game/g_scr_main.h"
@@ -384,18 +385,18 @@ const BuiltinDef s_mpFunctions[] = {
     {"clientsyssetstate", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getsnapshotindexarray", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"snapshotacknowledged", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"recordleaguewinner", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"recordleaguewinner", 0, 1, 1, {GScr_RecordLeagueWinner}, BUILTIN_ANY},
     {"skillupdate", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"recordplayerstats", 0, 3, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"recordplayermatchend", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"recordmatchbegin", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"recordmatchinit", 0, 0, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"matchrecorderincrementheaderstat", 0, 0, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"recordgameresult", 0, 0, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"recordnumzombierounds", 0, 0, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"recordzombieroundstart", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"recordzombieroundend", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"recordmatchsummaryzombieendgamedata", 0, 0, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"recordplayerstats", 0, 3, 3, {GScr_RecordPlayerStats}, BUILTIN_ANY},
+    {"recordplayermatchend", 0, 1, 1, {GScr_RecordPlayerMatchEnd}, BUILTIN_ANY},
+    {"recordmatchbegin", 0, 0, 0, {GScr_RecordMatchBegin}, BUILTIN_ANY},
+    {"recordmatchinit", 0, 0, 2, {GScr_RecordMatchInit}, BUILTIN_ANY},
+    {"matchrecorderincrementheaderstat", 0, 0, 2, {GScr_MatchRecorderIncrementHeaderStat}, BUILTIN_ANY},
+    {"recordgameresult", 0, 0, 1, {GScr_RecordGameResult}, BUILTIN_ANY},
+    {"recordnumzombierounds", 0, 0, 1, {GScr_RecordNumZombieRounds}, BUILTIN_ANY},
+    {"recordzombieroundstart", 0, 0, 0, {GScr_RecordZombieRoundStart}, BUILTIN_ANY},
+    {"recordzombieroundend", 0, 0, 0, {GScr_RecordZombieRoundEnd}, BUILTIN_ANY},
+    {"recordmatchsummaryzombieendgamedata", 0, 0, 4, {GScr_RecordMatchSummaryZombieEndGameData}, BUILTIN_ANY},
     {"getreffromitemindex", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getitemgroupfromitemindex", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getbaseweaponitemindex", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
@@ -1594,11 +1595,11 @@ const BuiltinDef s_mpMethods[] = {
     {"clearclientflag", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setscriptmoverflag", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setmovingplatformenabled", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"recordleaguepreloser", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"uploadleaderboards", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"giveachievement", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"recordleaguepreloser", 0, 0, 0, {.method = ScrCmd_RecordLeaguePreLoser}, BUILTIN_ANY},
+    {"uploadleaderboards", 0, 0, 0, {.method = ScrCmd_UploadLeaderboards}, BUILTIN_ANY},
+    {"giveachievement", 0, 1, 1, {.method = ScrCmd_GiveAchievement}, BUILTIN_ANY},
     {"setnemesisxuid", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setplayercurrentstreak", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"setplayercurrentstreak", 0, 1, 1, {.method = ScrCmd_SetPlayerCurrentStreak}, BUILTIN_ANY},
     {"getloadoutitem", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getloadoutitemref", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getloadoutweapon", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
