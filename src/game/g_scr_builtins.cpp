@@ -20,6 +20,7 @@
 #include "game/g_scr_identity.h"
 #include "game/g_scr_league.h"
 #include "game/g_scr_levelflow.h"
+#include "game/g_scr_loadout.h"
 #include "game/g_scr_magic.h"
 #include "game/g_scr_main.h"
 #include "game/g_scr_attach.h"
@@ -397,11 +398,11 @@ const BuiltinDef s_mpFunctions[] = {
     {"recordzombieroundstart", 0, 0, 0, {GScr_RecordZombieRoundStart}, BUILTIN_ANY},
     {"recordzombieroundend", 0, 0, 0, {GScr_RecordZombieRoundEnd}, BUILTIN_ANY},
     {"recordmatchsummaryzombieendgamedata", 0, 0, 4, {GScr_RecordMatchSummaryZombieEndGameData}, BUILTIN_ANY},
-    {"getreffromitemindex", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getitemgroupfromitemindex", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getbaseweaponitemindex", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getitemattachment", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getitemattachmentallocationcost", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"getreffromitemindex", 0, 1, 1, {GScr_GetRefFromItemIndex}, BUILTIN_ANY},
+    {"getitemgroupfromitemindex", 0, 1, 1, {GScr_GetItemGroupFromItemIndex}, BUILTIN_ANY},
+    {"getbaseweaponitemindex", 0, 1, 1, {GScr_GetBaseWeaponItemIndex}, BUILTIN_ANY},
+    {"getitemattachment", 0, 2, 2, {GScr_GetItemAttachment}, BUILTIN_ANY},
+    {"getitemattachmentallocationcost", 0, 2, 2, {GScr_GetItemAttachmentAllocationCost}, BUILTIN_ANY},
     {"getdefaultclassslot", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"loadfx", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"playfx", 0, 2, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
@@ -945,11 +946,11 @@ const BuiltinDef s_playerMethods[] = {
     {"endlocationselection", 0, 0, 0, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"playclientairstrike", 0, 7, 7, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"playclientnapalm", 0, 7, 7, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"calcweaponoptions", 0, 2, 5, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"calcplayeroptions", 0, 1, 2, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"setplayerrenderoptions", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"calcweaponoptions", 0, 2, 5, {.method = PlayerCmd_CalcWeaponOptions}, BUILTIN_ANY},
+    {"calcplayeroptions", 0, 1, 2, {.method = PlayerCmd_CalcPlayerOptions}, BUILTIN_ANY},
+    {"setplayerrenderoptions", 0, 1, 1, {.method = PlayerCmd_SetPlayerRenderOptions}, BUILTIN_ANY},
     {"nextplayerrenderoption", 0, 2, 2, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"sethighlighted", 0, 1, 1, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"sethighlighted", 0, 1, 1, {.method = PlayerCmd_SetHighlighted}, BUILTIN_ANY},
     {"bbclasschoice", 0, 1, 3, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getguid", 0, 0, 0, {.method = PlayerCmd_GetGuid}, BUILTIN_ANY},
     {"getxuid", 0, 0, 1, {.method = PlayerCmd_GetXuid}, BUILTIN_ANY},
@@ -1600,8 +1601,8 @@ const BuiltinDef s_mpMethods[] = {
     {"giveachievement", 0, 1, 1, {.method = ScrCmd_GiveAchievement}, BUILTIN_ANY},
     {"setnemesisxuid", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setplayercurrentstreak", 0, 1, 1, {.method = ScrCmd_SetPlayerCurrentStreak}, BUILTIN_ANY},
-    {"getloadoutitem", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getloadoutitemref", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"getloadoutitem", 0, 1, 2, {.method = ScrCmd_GetLoadoutItem}, BUILTIN_ANY},
+    {"getloadoutitemref", 0, 1, 2, {.method = ScrCmd_GetLoadoutItemRef}, BUILTIN_ANY},
     {"getloadoutweapon", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getloadoutperks", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getloadoutallocation", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},

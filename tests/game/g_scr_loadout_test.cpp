@@ -1,0 +1,42 @@
+// Loadout, item and render-option builtins as native calls of the server's scripts, on a game
+// without an item table: slot 0 is a bot, slot 1 a human.
+#include "game/g_bot_test_support.h"
+
+#include "game/g_scr_loadout.h"
+
+namespace {
+
+class ScrLoadoutTest : public BotGameTest {
+protected:
+    static constexpr scr_entref_t kFirst = {0, 0, 0};
+    static constexpr scr_entref_t kHuman = {1, 0, 0};
+};
+
+TEST_F(ScrLoadoutTest, WeaponOptionsPackTheOwnerAboveTheOptionBits)
+{
+    // Camo 5, lens 3 (never read), reticle 2: entity 0 owns it as 1.
+    EXPECT_EQ(0x8000 | 5 | 2 << 7, Call({Int(5), Int(3), Int(2)}, [] { PlayerCmd_CalcWeaponOptions(kFirst); }).value.u.intValue);
+    EXPECT_EQ(0x10000 | 0x7f | 0x3f << 7 | 1 << 13 | 1 << 14,
+              Call({Int(0xff), Int(0), Int(0xff), Int(3), Int(1)}, [] { PlayerCmd_CalcWeaponOptions(kHuman); })
+                  .value.u.intValue);
+    EXPECT_EQ(0, Call({Int(3)}, [] { PlayerCmd_CalcPlayerOptions(kHuman); }).value.u.intValue);
+    Call({Int(0x1234)}, [] { PlayerCmd_SetPlayerRenderOptions(kHuman); });
+    EXPECT_EQ(0x1234, g_clients[1].ps.renderOptions);
+}
+
+TEST_F(ScrLoadoutTest, UnknownItemsReadEmptyAndClassSlotsOutsideTheFifteenAreRefused)
+{
+    EXPECT_EQ("", Call({Int(200)}, [] { GScr_GetItemGroupFromItemIndex(); }).text);
+    EXPECT_EQ(VAR_STRING, Call({Int(200)}, [] { GScr_GetRefFromItemIndex(); }).value.type);
+    EXPECT_EQ(0, Call({Int(200), Int(0)}, [] { GScr_GetItemAttachmentAllocationCost(); }).value.u.intValue);
+    EXPECT_EQ("GetBaseWeaponItemIndex: invalid weapon nothing_mp passed.",
+              Call({Str("nothing_mp")}, [] { GScr_GetBaseWeaponItemIndex(); }).error);
+    EXPECT_EQ("weapon_null_mp", Call({Int(11), Str("primary")}, [] { ScrCmd_GetLoadoutItemRef(kHuman); }).text);
+    for (int classIndex : {-1, 15})
+        EXPECT_NE("", Call({Int(classIndex), Str("primary")}, [] { ScrCmd_GetLoadoutItem(kHuman); }).error);
+    EXPECT_EQ("getloadoutitem: entity must be a player entity",
+              Call({Int(0), Str("primary")}, [] { ScrCmd_GetLoadoutItem({static_cast<uint16_t>(ENTITYNUM_WORLD), 0, 0}); })
+                  .error);
+}
+
+} // namespace
