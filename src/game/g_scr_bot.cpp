@@ -1,9 +1,13 @@
 #include "game/g_scr_bot.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "bgame/bg_unlockable_items.h"
+#include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_bot.h"
 #include "game/g_bot_goals.h"
@@ -13,6 +17,7 @@
 #include "game/g_dobj.h"
 #include "game/g_items.h"
 #include "game/g_local.h"
+#include "game/g_scr_loadout.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_spawn.h"
 #include "server/server.h"
@@ -52,6 +57,68 @@ void SetFlag(bot_t *bot, uint16_t flag, bool on)
         bot->flags |= flag;
     else
         bot->flags &= static_cast<uint16_t>(~flag);
+}
+
+enum : int {
+    LOADOUT_SLOT_COUNT = 44,
+    SLOT_PRIMARY = 0,
+    SLOT_PRIMARY_CAMO = 4,
+    SLOT_PRIMARY_RETICLE = 5,
+    SLOT_SECONDARY = 10,
+    SLOT_SECONDARY_CAMO = 14,
+    SLOT_SECONDARY_RETICLE = 15,
+    SLOT_PRIMARY_GRENADE = 27,
+    SLOT_PRIMARY_GRENADE_COUNT = 28,
+    SLOT_SPECIAL_GRENADE = 32,
+    SLOT_SPECIAL_GRENADE_COUNT = 33,
+    SLOT_BONUSCARD_FIRST = 37,
+    SLOT_BONUSCARD_LAST = 39,
+    SLOT_KILLSTREAK_FIRST = 40,
+    SLOT_KILLSTREAK_LAST = 43,
+    GROUP_SPECIALTY = 14,
+    GROUP_BONUSCARD = 18,
+    GROUP_KILLSTREAK = 19,
+    SPECIALTY_SECOND_SLOT_OFFSET = 3,
+};
+
+// The class a bot's class method writes: its slot argument and the loadout behind it.
+struct BotClass {
+    int classIndex;
+    cacRoot root;
+    int Get(int slot) const { return BG_UnlockablesGetLoadoutItem(&root, classIndex, slot); }
+    void Set(int slot, int value) const { BG_UnlockablesSetLoadoutItem(&root, classIndex, slot, value); }
+};
+
+BotClass BotClassArg(const server_client_t *cl)
+{
+    BotClass c;
+    c.classIndex = G_ClassSlotArg(0);
+    G_GetPlayerClassLoadout(cl->gentity, c.classIndex, &c.root);
+    return c;
+}
+
+int FirstSlot(const BotClass &c, int first, int last, bool (*fits)(int item))
+{
+    for (int slot = first; slot <= last; ++slot) {
+        if (fits(c.Get(slot)))
+            return slot;
+    }
+    return -1;
+}
+
+// The slot an item goes to by its group; -1 when none.
+int ItemSlot(const BotClass &c, int item)
+{
+    const int group = BG_UnlockablesGetItemGroup(item);
+    const int own = BG_UnlockablesGetItemLoadoutSlot(item);
+    if (group == GROUP_BONUSCARD)
+        return FirstSlot(c, SLOT_BONUSCARD_FIRST, SLOT_BONUSCARD_LAST, [](int held) { return held <= 0; });
+    if (group == GROUP_SPECIALTY)
+        return own >= 0 && c.Get(own) > 0 ? own + SPECIALTY_SECOND_SLOT_OFFSET : own;
+    if (group == GROUP_KILLSTREAK)
+        return FirstSlot(c, SLOT_KILLSTREAK_FIRST, SLOT_KILLSTREAK_LAST,
+                         [](int held) { return !BG_UnlockablesIsItemAvailable(held); });
+    return own;
 }
 
 // An optional goal name: none reads as 0.
@@ -224,4 +291,69 @@ void PlayerCmd_BotSetFailsafeNode(scr_entref_t entref)
 void PlayerCmd_BotLeaveGame(scr_entref_t entref)
 {
     SV_DropClientWithReason(BotClientForMethod(entref, "BotLeaveGame"), "EXE_DISCONNECTED", true);
+}
+
+void PlayerCmd_BotSetDefaultClass(scr_entref_t entref)
+{
+    server_client_t *cl = BotClientForMethod(entref, "BotSetDefaultClass");
+    const BotClass c = BotClassArg(cl);
+    const char *name = Scr_GetString(kInst, 1);
+    const int defaultClass = BG_UnlockablesGetClassFromName(name);
+    if (defaultClass < 0)
+        Scr_Error(kInst, va("BotSetDefaultClass(): unknown class name %s", name), false);
+    for (int slot = 0; slot < LOADOUT_SLOT_COUNT; ++slot) {
+        if (!BG_UnlockablesGetLoadoutSlotName(slot))
+            continue;
+        const int item = BG_UnlockablesGetDefaultLoadoutItem(defaultClass, slot);
+        c.Set(slot, item != -1 ? item : BG_UnlockablesGetDefaultSlotItem(slot));
+    }
+}
+
+void PlayerCmd_BotClassAddItem(scr_entref_t entref)
+{
+    server_client_t *cl = BotClientForMethod(entref, "BotClassAddItem");
+    const BotClass c = BotClassArg(cl);
+    const char *name = Scr_GetString(kInst, 1);
+    const int item = BG_UnlockablesGetItemIndexFromName(name);
+    if (c.classIndex == 0 && BG_UnlockablesGetItemGroup(item) != GROUP_KILLSTREAK) {
+        for (int slot = SLOT_KILLSTREAK_FIRST; slot <= SLOT_KILLSTREAK_LAST; ++slot)
+            c.Set(slot, 0);
+    }
+    int slot = ItemSlot(c, item);
+    if (slot < 0)
+        return;
+    if (slot == SLOT_PRIMARY && c.Get(SLOT_PRIMARY) > 0)
+        slot = SLOT_SECONDARY;
+    if (slot == SLOT_PRIMARY_GRENADE)
+        c.Set(SLOT_PRIMARY_GRENADE_COUNT, 1);
+    if (slot == SLOT_SPECIAL_GRENADE)
+        c.Set(SLOT_SPECIAL_GRENADE_COUNT, c.Get(SLOT_SPECIAL_GRENADE) > 0 ? 2 : 1);
+    c.Set(slot, item);
+    if (!strcmp(name, "bonuscard_danger_close"))
+        c.Set(SLOT_PRIMARY_GRENADE_COUNT, 2);
+}
+
+void PlayerCmd_BotClassAddAttachment(scr_entref_t entref)
+{
+    server_client_t *cl = BotClientForMethod(entref, "BotClassAddAttachment");
+    const BotClass c = BotClassArg(cl);
+    const int weaponItem = BG_UnlockablesGetItemIndexFromName(Scr_GetString(kInst, 1));
+    const char *attachment = Scr_GetString(kInst, 2);
+    const char *slotName = Scr_GetString(kInst, 3);
+    const int value = BG_UnlockablesGetItemAttachmentNumber(weaponItem, BG_GetAttachmentIndexFromName(attachment));
+    if (value >= 0)
+        BG_UnlockablesSetLoadoutItemIfChanged(&c.root, c.classIndex, value, slotName);
+}
+
+void PlayerCmd_BotClassSetWeaponOption(scr_entref_t entref)
+{
+    server_client_t *cl = BotClientForMethod(entref, "BotClassAddItem");
+    const BotClass c = BotClassArg(cl);
+    const bool primary = Scr_GetInt(kInst, 1) == 0;
+    const char *option = Scr_GetString(kInst, 2);
+    const int value = Scr_GetInt(kInst, 3);
+    if (!strcmp(option, "camo"))
+        c.Set(primary ? SLOT_PRIMARY_CAMO : SLOT_SECONDARY_CAMO, value);
+    else if (!strcmp(option, "reticle"))
+        c.Set(primary ? SLOT_PRIMARY_RETICLE : SLOT_SECONDARY_RETICLE, value);
 }

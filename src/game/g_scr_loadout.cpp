@@ -198,3 +198,9 @@ void PlayerCmd_SetHighlighted(scr_entref_t entref)
 {
     GScr_GetPlayerEntityForMethod(entref);
 }
+
+void GScr_GetDefaultClassSlot()
+{
+    const char *ref = BG_UnlockablesGetDefaultClassSlotRef(Scr_GetString(kInst, 0), Scr_GetString(kInst, 1));
+    Scr_AddString(kInst, ref ? ref : "");
+}

@@ -20,6 +20,7 @@ void GScr_GetItemGroupFromItemIndex();
 void GScr_GetBaseWeaponItemIndex();
 void GScr_GetItemAttachment();
 void GScr_GetItemAttachmentAllocationCost();
+void GScr_GetDefaultClassSlot();
 void ScrCmd_GetLoadoutItem(scr_entref_t entref);
 void ScrCmd_GetLoadoutItemRef(scr_entref_t entref);
 void PlayerCmd_CalcWeaponOptions(scr_entref_t entref);

@@ -50,6 +50,10 @@ TEST_F(ScrBotTest, EveryMethodRefusesAHumanWithItsRoutineName)
         {PlayerCmd_BotSightTracePassed, "BotSightTracePassed", {}},
         {PlayerCmd_BotSetFailsafeNode, "BotSetFailsafeNode", {}},
         {PlayerCmd_BotLeaveGame, "BotLeaveGame", {}},
+        {PlayerCmd_BotSetDefaultClass, "BotSetDefaultClass", {Int(0), Str("class_smg")}},
+        {PlayerCmd_BotClassAddItem, "BotClassAddItem", {Int(0), Str("mp7")}},
+        {PlayerCmd_BotClassAddAttachment, "BotClassAddAttachment", {Int(0), Str("mp7"), Str("acog"), Str("primaryattachment1")}},
+        {PlayerCmd_BotClassSetWeaponOption, "BotClassAddItem", {Int(0), Int(0), Str("camo"), Int(3)}},
     };
     for (const Row &row : rows) {
         const auto method = row.method;
@@ -110,6 +114,17 @@ TEST_F(ScrBotTest, GoalsAreStoredAndReadByNameAndAPriorityOutsideOneToFourIsRefu
     EXPECT_EQ(0.0f, Call({}, [] { PlayerCmd_GetLookaheadDist(kBot); }).value.u.floatValue);
     EXPECT_EQ(VAR_UNDEFINED, Call({}, [] { PlayerCmd_GetLookaheadDir(kBot); }).value.type);
     SL_RemoveRefToString(name);
+}
+
+TEST_F(ScrBotTest, ClassMethodsRefuseAnUnknownDefaultClassAndASlotOutsideTheFifteen)
+{
+    EXPECT_EQ("BotSetDefaultClass(): unknown class name class_none",
+              Call({Int(0), Str("class_none")}, [] { PlayerCmd_BotSetDefaultClass(kBot); }).error);
+    for (int classIndex : {-1, 15})
+        EXPECT_NE("", Call({Int(classIndex), Int(0), Str("camo"), Int(3)}, [] { PlayerCmd_BotClassSetWeaponOption(kBot); })
+                          .error)
+            << classIndex;
+    EXPECT_EQ("", Call({Int(2), Int(0), Str("lens"), Int(3)}, [] { PlayerCmd_BotClassSetWeaponOption(kBot); }).error);
 }
 
 } // namespace
