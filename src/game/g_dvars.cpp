@@ -1,5 +1,6 @@
 // The server game's dvars: one registration row a line, in registration order.
 #include "game/g_dvars.h"
+#include "game/g_vehicle_occupants.h"
 
 #include "game/g_scr_league.h"
 
@@ -187,6 +188,7 @@ void G_RegisterDvars()
     RegisterRows(s_gameDvarRowsAfterAvoid);
     GScr_League_RegisterDvars();
     G_RegisterVehicleCollisionDvar();
+    G_RegisterVehicleDvars();
     Turret_RegisterDvars();
     G_RegisterPathDvars();
     Actor_RegisterDvars();

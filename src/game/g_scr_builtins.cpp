@@ -50,7 +50,7 @@
 #include "game/g_target.h"
 #include "qcommon/com_print.h"
 #include "universal/q_shared.h"
-#include "vehicle/vehicle_services_defs.h"
+#include "game/g_vehicle_defs.h"
 #include "xanim/xanim.h"
 
 namespace {

@@ -26,7 +26,8 @@ void ZombieGameTest::SetUp()
     s_notifies.clear();
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
     GameTest::SetUp();
-    m_nodes.emplace();
+    if (UsesTestPathNodes())
+        m_nodes.emplace();
     gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = CountNotify;
 }
 
@@ -52,6 +53,8 @@ void ZombieGameTest::BeforeGameStart()
     m_savedEmpty = g_empty;
     g_empty = 0;
     DObj_InitStrings();
+    const auto [path, text] = ZombieTestType::AnimStateDefFile();
+    GameFiles().Write(path, text);
     m_type.emplace();
 }
 

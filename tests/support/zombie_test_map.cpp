@@ -12,6 +12,7 @@
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/pathnode.h"
+#include "qcommon/com_bsp_load_obj.h"
 #include "support/bsp_writer.h"
 #include "support/game_test_model.h"
 #include "support/scr_bytecode_assembler.h"
@@ -31,7 +32,7 @@ std::string ZombieTestMap_ActorEntity(const char *classname, const float *origin
     return text;
 }
 
-std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities)
+std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities, const std::vector<uint8_t> *pathLump)
 {
     BspMapBuilder map;
     const int solid = map.AddMaterial("caulk", 0, 1);
@@ -47,7 +48,11 @@ std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities)
     const float spawnerOrigin[3] = {-128.0f, 128.0f, 0.0f};
     map.entities = "{\n\"classname\" \"worldspawn\"\n}\n" + ZombieTestMap_ActorEntity(kZombieTestClass, kZombieActorOrigin) +
                    ZombieTestMap_ActorEntity(kZombieTestClass, spawnerOrigin, ACTOR_SPAWNFLAG_SPAWNER) + moreEntities;
-    return map.Write();
+    if (!pathLump)
+        return map.Write();
+    BspWriter writer = map.Writer();
+    writer.SetLump(LUMP_PATH_CONNECTIONS, *pathLump);
+    return writer.Write();
 }
 
 struct ZombieTestType::Impl {
@@ -88,10 +93,12 @@ struct ZombieTestType::Impl {
     }
     void BuildAnims()
     {
+        idle.name = "zombie_test_idle";
         idle.numframes = 30;
         idle.framerate = 30.0f;
         idle.bLoop = 1;
         walk = idle;
+        walk.name = "zombie_test_walk";
         walkRoot.lastKey = 1;
         walkRoot.bytePacked = 1;
         walkRoot.u.frames.range[0] = 64.0f;
@@ -115,6 +122,11 @@ ZombieTestType::ZombieTestType() : m_impl(std::make_unique<Impl>())
     RegisterType(kZombieTestClass + std::strlen("actor_"));
     BG_PrecacheAnimStateDef(0, m_impl->Anims(), "zombie_test");
     BG_PrecacheAnimStateDef(1, m_impl->Anims(), "zombie_test");
+}
+
+std::pair<std::string, std::string> ZombieTestType::AnimStateDefFile()
+{
+    return {"main_shared/animstatedefs/zombie_test.asd", "idle\n{\n  zombie_test_idle\n}\nwalk\n{\n  zombie_test_walk\n}\n"};
 }
 
 ZombieTestType::~ZombieTestType()
