@@ -4,7 +4,9 @@
 
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
+#include "cgame/cg_services_weapons.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "ddl/livestats_storage.h"
@@ -37,6 +39,36 @@ enum : int {
 };
 
 constexpr uint32_t OPTION_OWNER_MASK = 0xF8000u;
+constexpr uint32_t OPTION_CAMO_MASK = 0x7Fu;
+constexpr uint32_t OPTION_RETICLE_MASK = 0x3Fu << 7;
+constexpr uint32_t OPTION_TAG = 1u << 13;
+constexpr uint32_t OPTION_EMBLEM = 1u << 14;
+constexpr int OPTION_MAX_STEPS = 128;
+
+// One step of an option of a weapon options value in a direction.
+uint32_t StepOption(uint32_t options, uint32_t mask, int direction)
+{
+    if (mask == OPTION_CAMO_MASK)
+        return (options & ~mask) | ((options + static_cast<uint32_t>(direction)) & mask);
+    if (mask == OPTION_RETICLE_MASK) {
+        const uint32_t reticle = ((options >> 7) + static_cast<uint32_t>(direction)) & 0x3F;
+        return (options & ~mask) | reticle << 7;
+    }
+    return options ^ mask;
+}
+
+uint32_t OptionMask(const char *name)
+{
+    if (!strcmp(name, "camo") || !strcmp(name, "meleecamo"))
+        return OPTION_CAMO_MASK;
+    if (!strcmp(name, "reticle"))
+        return OPTION_RETICLE_MASK;
+    if (!strcmp(name, "emblem"))
+        return OPTION_EMBLEM;
+    if (!strcmp(name, "tag"))
+        return OPTION_TAG;
+    return 0;
+}
 
 // The item a slot of a class holds, -1 for a restricted item of a custom class (the grenade
 // counts stay).
@@ -203,4 +235,32 @@ void GScr_GetDefaultClassSlot()
 {
     const char *ref = BG_UnlockablesGetDefaultClassSlotRef(Scr_GetString(kInst, 0), Scr_GetString(kInst, 1));
     Scr_AddString(kInst, ref ? ref : "");
+}
+
+void PlayerCmd_NextPlayerRenderOption(scr_entref_t entref)
+{
+    game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
+    if (Scr_GetNumParam(kInst) != 2)
+        Scr_Error(kInst, "NextPlayerRenderOption takes 2 arguments: <optionName> <forward>", false);
+    const char *name = Scr_GetString(kInst, 0);
+    const uint32_t mask = OptionMask(name);
+    if (!mask)
+        Scr_Error(kInst, va("NextPlayerRenderOption: Unknown option name: '%s'", name), false);
+    const int direction = Scr_GetInt(kInst, 1) == 1 ? 1 : -1;
+    player_state_t *ps = &player->client->ps;
+    const Weapon weapon = !strcmp(name, "meleecamo") ? ps->meleeWeapon : ps->weapon;
+    PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon);
+    if (!held)
+        return;
+    uint32_t options = held->options;
+    for (int step = 0; step < OPTION_MAX_STEPS; ++step) {
+        options = StepOption(options, mask, direction);
+        if (CG_WeaponOptionsSuitWeapon(options, weapon))
+            break;
+    }
+    if ((options & mask) != (held->options & mask))
+        CG_PrepareWeaponOptionMaterials(options, weapon);
+    if ((mask == OPTION_TAG || mask == OPTION_EMBLEM) && !(options & OPTION_OWNER_MASK))
+        options |= (static_cast<uint32_t>(player->s.number + 1) << 15) & OPTION_OWNER_MASK;
+    held->options = options;
 }

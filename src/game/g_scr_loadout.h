@@ -27,3 +27,4 @@ void PlayerCmd_CalcWeaponOptions(scr_entref_t entref);
 void PlayerCmd_CalcPlayerOptions(scr_entref_t entref);
 void PlayerCmd_SetPlayerRenderOptions(scr_entref_t entref);
 void PlayerCmd_SetHighlighted(scr_entref_t entref);
+void PlayerCmd_NextPlayerRenderOption(scr_entref_t entref);

@@ -2,7 +2,10 @@
 // without an item table: slot 0 is a bot, slot 1 a human.
 #include "game/g_bot_test_support.h"
 
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapons.h"
 #include "game/g_scr_loadout.h"
+#include "game/g_weapon.h"
 
 namespace {
 
@@ -37,6 +40,26 @@ TEST_F(ScrLoadoutTest, UnknownItemsReadEmptyAndClassSlotsOutsideTheFifteenAreRef
     EXPECT_EQ("getloadoutitem: entity must be a player entity",
               Call({Int(0), Str("primary")}, [] { ScrCmd_GetLoadoutItem({static_cast<uint16_t>(ENTITYNUM_WORLD), 0, 0}); })
                   .error);
+}
+
+TEST_F(ScrLoadoutTest, RenderOptionsStepTheHeldWeaponsOptions)
+{
+    const Weapon rifle = BG_MakeWeapon(m_weapons->Register("lo_rifle_mp", {{"weaponType", "bullet"}}));
+    ASSERT_TRUE(G_GivePlayerWeapon(&g_clients[1].ps, rifle, 0, 0));
+    g_clients[1].ps.weapon = rifle;
+    PlayerHeldWeapon *held = BG_GetHeldWeapon(&g_clients[1].ps, rifle);
+    held->options = 0;
+    Call({Str("tag"), Int(1)}, [] { PlayerCmd_NextPlayerRenderOption(kHuman); });
+    // The tag takes the owner bits of entity 1.
+    EXPECT_EQ(1u << 13 | 2u << 15, held->options);
+    Call({Str("tag"), Int(0)}, [] { PlayerCmd_NextPlayerRenderOption(kHuman); });
+    EXPECT_EQ(2u << 15, held->options);
+    Call({Str("camo"), Int(0)}, [] { PlayerCmd_NextPlayerRenderOption(kHuman); });
+    EXPECT_EQ(0x7Fu, held->options & 0x7F);
+    Call({Str("reticle"), Int(1)}, [] { PlayerCmd_NextPlayerRenderOption(kHuman); });
+    EXPECT_EQ(1u << 7, held->options & (0x3Fu << 7));
+    EXPECT_EQ("NextPlayerRenderOption: Unknown option name: 'lens'",
+              Call({Str("lens"), Int(1)}, [] { PlayerCmd_NextPlayerRenderOption(kHuman); }).error);
 }
 
 } // namespace
