@@ -15,6 +15,7 @@
 #include "game/g_scr_builtins.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
+#include "server/server.h"
 #include "server/sv_stats.h"
 #include "universal/q_shared.h"
 
@@ -39,6 +40,8 @@ enum : int {
 };
 
 constexpr uint32_t OPTION_OWNER_MASK = 0xF8000u;
+constexpr int BONUS_CARD_MAX = 7;
+constexpr int MAX_ITEM_INDEX = 255;
 constexpr uint32_t OPTION_CAMO_MASK = 0x7Fu;
 constexpr uint32_t OPTION_RETICLE_MASK = 0x3Fu << 7;
 constexpr uint32_t OPTION_TAG = 1u << 13;
@@ -263,4 +266,52 @@ void PlayerCmd_NextPlayerRenderOption(scr_entref_t entref)
     if ((mask == OPTION_TAG || mask == OPTION_EMBLEM) && !(options & OPTION_OWNER_MASK))
         options |= (static_cast<uint32_t>(player->s.number + 1) << 15) & OPTION_OWNER_MASK;
     held->options = options;
+}
+
+void ScrCmd_IsBonusCardActive(scr_entref_t entref)
+{
+    const game_entity_t *player = GScr_GetEntityForMethod(entref);
+    const int card = Scr_GetInt(kInst, 0);
+    const int classIndex = Scr_GetInt(kInst, 1);
+    if (svs.clients[player->s.number].bIsTestClient || !player->client) {
+        Scr_AddInt(kInst, 0);
+        return;
+    }
+    if (card < 0 || card > BONUS_CARD_MAX)
+        Scr_ParamError(kInst, 0, va("bonus card %i is out of range 0 to 7", card));
+    if (classIndex < 0 || classIndex >= TOTAL_CLASS_COUNT)
+        Scr_ParamError(kInst, 1, va("class %i is out of range 0 to 14", classIndex));
+    uint8_t list[CUSTOM_CLASS_COUNT];
+    BG_UnlockablesBuildBonusCardUseList(SV_GetClientStatsBuffer(player->s.number), list, sizeof(list));
+    Scr_AddInt(kInst, BG_UnlockablesIsBonusCardActive(card, classIndex, list, sizeof(list)));
+}
+
+void ScrCmd_IsItemLocked(scr_entref_t entref)
+{
+    const game_entity_t *player = GScr_GetEntityForMethod(entref);
+    if (!player->client)
+        Scr_Error(kInst, "isItemLocked: entity must be a player entity", false);
+    if (Scr_GetNumParam(kInst) > 1) {
+        Scr_Error(kInst, "isItemLocked: takes one parameter.", false);
+        Scr_AddInt(kInst, 0);
+        return;
+    }
+    Scr_GetInt(kInst, 0);
+    // Locks are judged for an active local client only, and a dedicated server has none.
+    Scr_AddInt(kInst, 0);
+}
+
+void ScrCmd_IsItemPurchased(scr_entref_t entref)
+{
+    const game_entity_t *player = GScr_GetEntityForMethod(entref);
+    if (!player->client)
+        Scr_Error(kInst, "isItemLocked: entity must be a player entity", false);
+    if (Scr_GetNumParam(kInst) > 1) {
+        Scr_Error(kInst, "isItemPurchased: takes one parameter.", false);
+        Scr_AddInt(kInst, 1);
+        return;
+    }
+    const int item = Scr_GetInt(kInst, 0);
+    const uint8_t *stats = SV_GetClientStatsBuffer(player->s.number);
+    Scr_AddInt(kInst, item >= 0 && item <= MAX_ITEM_INDEX && stats && BG_UnlockablesIsItemPurchasedForStats(item, stats));
 }

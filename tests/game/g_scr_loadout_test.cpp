@@ -42,6 +42,17 @@ TEST_F(ScrLoadoutTest, UnknownItemsReadEmptyAndClassSlotsOutsideTheFifteenAreRef
                   .error);
 }
 
+TEST_F(ScrLoadoutTest, BonusCardsOfABotAndLocksOnADedicatedServer)
+{
+    EXPECT_EQ(0, Call({Int(9), Int(20)}, [] { ScrCmd_IsBonusCardActive(kFirst); }).value.u.intValue);
+    EXPECT_NE("", Call({Int(8), Int(0)}, [] { ScrCmd_IsBonusCardActive(kHuman); }).error);
+    EXPECT_NE("", Call({Int(0), Int(15)}, [] { ScrCmd_IsBonusCardActive(kHuman); }).error);
+    EXPECT_EQ(0, Call({Int(0), Int(11)}, [] { ScrCmd_IsBonusCardActive(kHuman); }).value.u.intValue);
+    EXPECT_EQ(0, Call({Int(12)}, [] { ScrCmd_IsItemLocked(kHuman); }).value.u.intValue);
+    EXPECT_EQ("isItemLocked: entity must be a player entity",
+              Call({Int(12)}, [] { ScrCmd_IsItemPurchased({static_cast<uint16_t>(ENTITYNUM_WORLD), 0, 0}); }).error);
+}
+
 TEST_F(ScrLoadoutTest, RenderOptionsStepTheHeldWeaponsOptions)
 {
     const Weapon rifle = BG_MakeWeapon(m_weapons->Register("lo_rifle_mp", {{"weaponType", "bullet"}}));
