@@ -70,6 +70,7 @@
 #include "game/path_claims.h"
 #include "game/path_graph.h"
 #include "game/pathnode.h"
+#include "game/pathnode_parented.h"
 #include "glass/glass_server.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
@@ -302,6 +303,7 @@ static void G_SpawnMap(int restart)
     // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
     Velmoor_ClearRegisteredObjects();
     Path_Init(restart != 0);
+    Path_ClearDynamicLinkMaps(restart != 0);
     G_SpawnEntitiesFromString();
     Path_InitDynamicState();
     if (!restart)
@@ -309,6 +311,7 @@ static void G_SpawnMap(int restart)
     // Without fast files the links come with the graph after the scripts load.
     if (!restart && !Com_SessionMode_IsZombiesGame() && IsFastFileLoad())
         Path_CheckOneWayLinks();
+    Path_BuildParentedListMap();
     Path_FinishSpawning();
     G_ZBarrier_FinishSpawningAll();
     G_FinishMapSpawn(restart);

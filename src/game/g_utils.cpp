@@ -22,6 +22,7 @@
 #include "game/actor_spawn.h"
 #include "game/g_missile_attractors.h"
 #include "game/g_services_frame.h"
+#include "game/pathnode_parented.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
 #include "game/g_tagging.h"

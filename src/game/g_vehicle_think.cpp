@@ -58,11 +58,6 @@ const VehicleDef *G_DefOf(const game_entity_t *ent)
     return BG_GetVehicleDef(ent->vehicle->defIndex);
 }
 
-bool G_IsGroundType(int type)
-{
-    return type == VEH_TYPE_4_WHEEL || type == VEH_TYPE_TANK;
-}
-
 void G_MoveObstacle(game_entity_t *ent)
 {
     if (ent->avoidHandle == AVOID_HANDLE_NONE)
