@@ -20,6 +20,7 @@
 #include "game/g_scr_loadout.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_spawn.h"
+#include "game/pathnode_script.h"
 #include "server/server.h"
 #include "server/sv_client_gamestate.h"
 #include "universal/q_shared.h"
@@ -133,14 +134,17 @@ void PlayerCmd_AddGoal(scr_entref_t entref)
 {
     server_client_t *cl = BotClientForMethod(entref, "AddGoal");
     vec3_t point = {0.0f, 0.0f, 0.0f};
-    // The path-node argument waits for the node script interface: a goal is a point until then.
-    Scr_GetVector(kInst, 0, point);
+    path_node_t *node = nullptr;
+    if (Scr_GetType(kInst, 0) == VAR_VECTOR)
+        Scr_GetVector(kInst, 0, point);
+    else
+        node = Scr_GetPathnode(0);
     const float radius = Scr_GetFloat(kInst, 1);
     const int priority = Scr_GetInt(kInst, 2);
     if (priority < GOAL_PRIORITY_LOWEST || priority > GOAL_PRIORITY_HIGHEST)
         Scr_ParamError(kInst, 2, va("AddGoal(): priority %i is out of range 1 to 4", priority));
     const unsigned int name = Scr_GetConstString(kInst, 3);
-    Scr_AddBool(kInst, Bot_AddGoal(cl, point, nullptr, radius, priority, name));
+    Scr_AddBool(kInst, Bot_AddGoal(cl, point, node, radius, priority, name));
 }
 
 void PlayerCmd_CancelGoal(scr_entref_t entref)
@@ -283,8 +287,7 @@ void PlayerCmd_BotSightTracePassed(scr_entref_t entref)
 void PlayerCmd_BotSetFailsafeNode(scr_entref_t entref)
 {
     bot_t *bot = BotForMethod(entref, "BotSetFailsafeNode");
-    // Without the node script interface only the clearing form can be read.
-    bot->failsafeNode = nullptr;
+    bot->failsafeNode = Scr_GetNumParam(kInst) ? Scr_GetPathnode(0) : nullptr;
     Bot_ClearPath(bot);
 }
 
