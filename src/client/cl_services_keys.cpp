@@ -4,3 +4,8 @@ int Key_StringToKeynum(int, const char *)
 {
     return -1;
 }
+
+bool Key_IsDown(int, int)
+{
+    return false;
+}

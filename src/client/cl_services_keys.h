@@ -4,3 +4,5 @@
 
 // The key number 0..255 of a key name in any case; -1 when no key has that name.
 int Key_StringToKeynum(int localClientNum, const char *name);
+// Whether the local client holds that key down: a dedicated server's client holds none.
+bool Key_IsDown(int localClientNum, int keynum);

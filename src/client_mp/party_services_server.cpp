@@ -1,5 +1,10 @@
 #include "client_mp/party_services_server.h"
 
+#include <bit>
+#include <cstring>
+
+#include <tomcrypt.h>
+
 #include "win32/win_critsect.h"
 
 enum : int {
@@ -113,4 +118,36 @@ bool Party_IsHostMessageWord(const char *wordFromSecondCharacter)
 
 void PartyHost_RemoveMembersAtAddress(netadr_t address, const char *reason)
 {
+}
+
+const PartyLeagueMember *Party_GetLeagueMember(int memberIndex)
+{
+    static const PartyLeagueMember s_none = {};
+    (void)memberIndex;
+    return &s_none;
+}
+
+static void PartyHost_PutWord(uint8_t *out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+int PartyHost_HashLeagueValues(const char *key, int visibleRank, int hiddenRank, float skill, uint32_t teamIdLow,
+                               uint32_t teamIdHigh)
+{
+    uint8_t message[20];
+    PartyHost_PutWord(message, static_cast<uint32_t>(visibleRank));
+    PartyHost_PutWord(message + 4, static_cast<uint32_t>(hiddenRank));
+    PartyHost_PutWord(message + 8, std::bit_cast<uint32_t>(skill));
+    PartyHost_PutWord(message + 12, teamIdLow);
+    PartyHost_PutWord(message + 16, teamIdHigh);
+    if (register_hash(&sha1_desc) == -1)
+        return 0;
+    uint8_t digest[20];
+    unsigned long length = sizeof(digest);
+    if (hmac_memory(find_hash(sha1_desc.name), reinterpret_cast<const unsigned char *>(key), strlen(key), message,
+                    sizeof(message), digest, &length) != CRYPT_OK)
+        return 0;
+    return static_cast<int>(digest[0] | digest[1] << 8 | digest[2] << 16 | static_cast<uint32_t>(digest[3]) << 24);
 }

@@ -43,3 +43,25 @@ bool Party_IsGameLobbyInParty();
 // A word of the lobby host's out-of-band message table, compared from its second character.
 bool Party_IsHostMessageWord(const char *wordFromSecondCharacter);
 void PartyHost_RemoveMembersAtAddress(netadr_t address, const char *reason);
+
+// The league record of a lobby member (one per client slot): the league team, the values before
+// the match and those a win or a loss would give. No member has joined, so every value is 0.
+struct PartyLeagueValues {
+    int32_t visibleRank;
+    float skill;
+    float variance;
+    int32_t hiddenRank;
+};
+struct PartyLeagueMember {
+    uint64_t teamId;
+    uint64_t subdivisionId;
+    bool keepSkill;
+    PartyLeagueValues before;
+    PartyLeagueValues win;
+    PartyLeagueValues loss;
+};
+const PartyLeagueMember *Party_GetLeagueMember(int memberIndex);
+// The keyed hash that vouches for a member's league values to its client: HMAC-SHA1 under the
+// key over the five values (little-endian), its first four bytes as a little-endian int.
+int PartyHost_HashLeagueValues(const char *key, int visibleRank, int hiddenRank, float skill, uint32_t teamIdLow,
+                               uint32_t teamIdHigh);

@@ -2,6 +2,8 @@
 #include "game/g_dvars.h"
 #include "game/g_vehicle_occupants.h"
 
+#include "game/g_scr_league.h"
+
 #include <cfloat>
 #include <climits>
 
@@ -184,6 +186,7 @@ void G_RegisterDvars()
     g_avoidEnabled = Dvar_RegisterBool("g_avoidEnabled", !Com_SessionMode_IsZombiesGame(), 0x80,
                                        "Disable the vehicle avoidance");
     RegisterRows(s_gameDvarRowsAfterAvoid);
+    GScr_League_RegisterDvars();
     G_RegisterVehicleCollisionDvar();
     G_RegisterVehicleDvars();
     Turret_RegisterDvars();

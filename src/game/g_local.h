@@ -370,6 +370,11 @@ struct game_client_t {
     // The zombies gravity override set by script; the movement uses it while set.
     int32_t gravityOverrideSet;
     int32_t gravityOverride;
+    // The entity the player looks at and the level time it last talked (0 for a new client).
+    EntHandle lookAtEntity;
+    int32_t lastTalkTime;
+    // The player's current kill streak as the game-type scripts count it.
+    int32_t currentStreak;
 };
 
 // A touch of a trigger collected for the next trigger pass.

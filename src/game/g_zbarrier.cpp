@@ -42,7 +42,12 @@ static ZBarrierServerState *G_ZBarrier_State(const game_entity_t *ent)
     return &s_barriers[ent - g_entities];
 }
 
-static int G_ZBarrier_PieceCount(const game_entity_t *ent)
+const ZBarrierType *G_ZBarrier_GetType(const game_entity_t *ent)
+{
+    return G_ZBarrier_State(ent)->type;
+}
+
+int G_ZBarrier_PieceCount(const game_entity_t *ent)
 {
     const ZBarrierType *type = G_ZBarrier_State(ent)->type;
     return type && type->zbarrierDef ? type->zbarrierDef->numBoardsInBarrier : 0;

@@ -31,9 +31,24 @@ enum : uint8_t {
     ZBARRIER_PIECE_AUTO_HIDDEN = 8,
 };
 
+// What the zombies read of each board: the tears a board of the upgraded kind takes and the
+// animation states of tearing it.
+struct ZBarrierBoardDef {
+    int32_t proBoardNumRepsToTear;
+    uint16_t zombieBoardTearAnimState; // script strings
+    uint16_t zombieBoardTearAnimSubState;
+};
+
 struct ZBarrierDef {
     int32_t numBoardsInBarrier; // at most 6
     int32_t autoHideOpenPieces;
+    int32_t taunts; // 1: yes
+    int32_t reachThroughAttacks; // 1: yes
+    uint16_t zombieTauntAnimState; // script strings
+    uint16_t zombieReachThroughAnimState;
+    int32_t numAttackSlots;
+    float attackSpotHorzOffset;
+    ZBarrierBoardDef boards[ZBARRIER_MAX_PIECES];
 };
 
 // A barrier type of the level: its place in the level's list, its definition and the animations
@@ -65,3 +80,6 @@ uint8_t G_ZBarrier_RateCode(float scalar);
 float G_ZBarrier_RateScalar(uint8_t rate);
 // The server part of a barrier's piece.
 const ZBarrierPieceState *G_ZBarrier_GetPieceState(const game_entity_t *ent, int piece);
+// The barrier's type (null before the game start gave it one) and its number of pieces.
+const ZBarrierType *G_ZBarrier_GetType(const game_entity_t *ent);
+int G_ZBarrier_PieceCount(const game_entity_t *ent);

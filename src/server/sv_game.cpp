@@ -212,6 +212,11 @@ int SV_GetGuid(int clientNum)
     return SV_Client(clientNum)->guid;
 }
 
+uint64_t SV_GetClientXuid(int clientNum)
+{
+    return SV_Client(clientNum)->xuid;
+}
+
 bool SV_IsLocalClient(int clientNum)
 {
     return NET_IsLocalAddress(SV_Client(clientNum)->netchan.remoteAddress);

@@ -38,6 +38,7 @@ void SV_GameDropClient(int clientNum, const char *reason);
 void SV_GetUsercmd(int clientNum, user_cmd_t *cmd);
 int SV_GetClientPing(int clientNum);
 int SV_GetGuid(int clientNum);
+uint64_t SV_GetClientXuid(int clientNum);
 bool SV_IsLocalClient(int clientNum);
 void SV_FreeClientScriptId(server_client_t *cl);
 int SV_GetAssignedTeam(int clientNum);

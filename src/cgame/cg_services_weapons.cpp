@@ -1,0 +1,10 @@
+#include "cgame/cg_services_weapons.h"
+
+bool CG_WeaponOptionsSuitWeapon(uint32_t, Weapon)
+{
+    return true;
+}
+
+void CG_PrepareWeaponOptionMaterials(uint32_t, Weapon)
+{
+}

@@ -1,0 +1,278 @@
+#include "game/g_scr_league.h"
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+#include "client_mp/party_services_server.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "game/g_local.h"
+#include "game/g_scr_builtins.h"
+#include "game/g_scr_matchrecord.h"
+#include "game/g_scr_stats.h"
+#include "game/g_spawn.h"
+#include "live/live_services_matchrecord.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "server/server.h"
+#include "server/sv_game.h"
+#include "server/sv_reliable.h"
+#include "universal/blackbox.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+const scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
+
+enum : int {
+    TEAM_ALLIES = 1,
+    TEAM_AXIS = 2,
+    TEAM_LAST_NUMBERED = 8,
+    LEAGUE_MEMBERS = 18,
+};
+
+constexpr char kLeagueCommand = '_';
+constexpr char kUploadLeaderboardsCommand = 'm';
+constexpr char kAchievementCommand = '#';
+// The program's key; servers set their own through the setting.
+constexpr char kDefaultLeagueHashKey[] = "7d1f0c9a2b6e4f83a5c0d2e9b1f4a6c8";
+
+const dvar_t *leagueWinnerBonus;
+const dvar_t *leagueLoserBonus;
+const dvar_t *sv_leagueHashKey;
+
+const char *OutcomeName(int outcome)
+{
+    if (outcome == LEAGUE_OUTCOME_WIN)
+        return "win";
+    if (outcome == LEAGUE_OUTCOME_DRAW)
+        return "draw";
+    return "lose";
+}
+
+bool IsLeaguePlayer(int clientNum)
+{
+    const server_client_t *cl = &svs.clients[clientNum];
+    return cl->header.state >= CS_CONNECTED && !cl->bIsTestClient && g_entities[clientNum].client;
+}
+
+// Sends a member its outcome with the hash of its values after it, and records the telemetry.
+void SendLeagueOutcome(int clientNum, int outcome, const PartyLeagueValues &after, float hashedSkill)
+{
+    const PartyLeagueMember *member = Party_GetLeagueMember(clientNum);
+    const int hash = PartyHost_HashLeagueValues(Dvar_GetString(sv_leagueHashKey), after.visibleRank, after.hiddenRank,
+                                                hashedSkill, static_cast<uint32_t>(member->teamId),
+                                                static_cast<uint32_t>(member->teamId >> 32));
+    SV_SendGameCommandToClient(clientNum, SV_CMD_RELIABLE, va("%c \"%i\" %i", kLeagueCommand, outcome, hash));
+    Blackbox_Print(-1, "league_outcome",
+                   "teamid %llu subdivisionid %llu skill_pre %f skill_post %f variance_pre %f variance_post %f "
+                   "hidden_pre %d hidden_post %d visible_pre %d visible_post %d result %s",
+                   static_cast<unsigned long long>(member->teamId),
+                   static_cast<unsigned long long>(member->subdivisionId), member->before.skill, after.skill,
+                   member->before.variance, after.variance, member->before.hiddenRank, after.hiddenRank,
+                   member->before.visibleRank, after.visibleRank, OutcomeName(outcome));
+}
+
+int WinningTeamOf(const char *team)
+{
+    if (!strcmp(team, "allies"))
+        return TEAM_ALLIES;
+    if (!strcmp(team, "axis"))
+        return TEAM_AXIS;
+    return 0;
+}
+
+game_entity_t *PlayerArg(const char *error)
+{
+    game_entity_t *ent = GScr_GetEntity(0);
+    if (!ent->client)
+        Scr_ParamError(kInst, 0, error);
+    return ent;
+}
+
+bool RecordWritable()
+{
+    return G_MatchRecordOnline() && MatchRecord_Exists();
+}
+
+bool ZombiesRecordWritable()
+{
+    return G_MatchRecordOnlineZombies() && MatchRecord_Exists();
+}
+
+int LevelSeconds()
+{
+    return level.time / 1000;
+}
+
+game_entity_t *ClientEntityForMethod(scr_entref_t entref, const char *error)
+{
+    game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    if (!ent->client)
+        Scr_Error(kInst, error, false);
+    return ent;
+}
+
+} // namespace
+
+void GScr_League_RegisterDvars()
+{
+    leagueWinnerBonus = Dvar_RegisterInt("leagueWinnerBonus", 0, -100000, 100000, DVAR_NOFLAG,
+                                         "Rank XP a league match's winners receive");
+    leagueLoserBonus = Dvar_RegisterInt("leagueLoserBonus", 0, -100000, 100000, DVAR_NOFLAG,
+                                        "Rank XP a league match's losers receive");
+    sv_leagueHashKey = Dvar_RegisterString("sv_leagueHashKey", kDefaultLeagueHashKey, DVAR_NOFLAG,
+                                           "Key of the hash that vouches for league results to clients");
+}
+
+int G_LeagueOutcomeBonus(int outcome, int winnerBonus, int loserBonus)
+{
+    if (outcome == LEAGUE_OUTCOME_WIN)
+        return winnerBonus;
+    if (outcome == LEAGUE_OUTCOME_DRAW)
+        return (winnerBonus + loserBonus) / 2;
+    return loserBonus;
+}
+
+void G_GameResultValues(const char *team, bool *isDraw, int *winningTeam)
+{
+    *isDraw = !strcmp(team, "draw");
+    *winningTeam = WinningTeamOf(team);
+    for (int number = 3; number <= TEAM_LAST_NUMBERED && !*winningTeam; ++number) {
+        if (!strcmp(team, va("team%i", number)))
+            *winningTeam = number;
+    }
+}
+
+void GScr_RecordLeagueWinner()
+{
+    const int winner = WinningTeamOf(Scr_GetString(kInst, 0));
+    if (!Com_GameMode_IsMode(GAMEMODE_LEAGUE_MATCH))
+        return;
+    for (int clientNum = 0; clientNum < LEAGUE_MEMBERS; ++clientNum) {
+        if (!IsLeaguePlayer(clientNum))
+            continue;
+        const PartyLeagueMember *member = Party_GetLeagueMember(clientNum);
+        int outcome = LEAGUE_OUTCOME_DRAW;
+        if (winner)
+            outcome = g_entities[clientNum].client->sess.cs.team == winner ? LEAGUE_OUTCOME_WIN : LEAGUE_OUTCOME_LOSS;
+        const PartyLeagueValues &after = outcome == LEAGUE_OUTCOME_WIN    ? member->win
+                                         : outcome == LEAGUE_OUTCOME_LOSS ? member->loss
+                                                                          : member->before;
+        SendLeagueOutcome(clientNum, outcome, after, after.skill);
+        const int bonus =
+            G_LeagueOutcomeBonus(outcome, Dvar_GetInt(leagueWinnerBonus), Dvar_GetInt(leagueLoserBonus));
+        G_AwardRankXP(&g_entities[clientNum], G_ScaleXP(bonus, "scr_xpscale"));
+    }
+}
+
+void ScrCmd_RecordLeaguePreLoser(scr_entref_t entref)
+{
+    const game_entity_t *ent =
+        ClientEntityForMethod(entref, "RecordLeaguePreLoser: entity must be a player entity");
+    if (!Com_GameMode_IsMode(GAMEMODE_LEAGUE_MATCH) || !IsLeaguePlayer(ent->s.number))
+        return;
+    const PartyLeagueMember *member = Party_GetLeagueMember(ent->s.number);
+    const float skill = member->keepSkill ? member->before.skill : member->loss.skill;
+    SendLeagueOutcome(ent->s.number, LEAGUE_OUTCOME_EARLY_LOSS, member->loss, skill);
+}
+
+void GScr_RecordPlayerStats()
+{
+    const game_entity_t *ent = PlayerArg("recordPlayerStats Error: param 0 is not an player.");
+    const char *name = Scr_GetString(kInst, 1);
+    const int value = Scr_GetInt(kInst, 2);
+    if (MatchRecord_SetPlayerStat(ent->s.number, name, value))
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "MatchRecord: clientNum %i statName %s statValue %i\n", ent->s.number, name,
+                   value);
+    else
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Unhandled stat - clientNum %i statName %s statValue %i\n", ent->s.number,
+                   name, value);
+}
+
+void GScr_RecordPlayerMatchEnd()
+{
+    const game_entity_t *ent = PlayerArg("recordplayermatchend Error: param 0 is not an player.");
+    if (!RecordWritable())
+        return;
+    MatchRecord_SetPlayerStat(ent->s.number, "UTCLeaveTime", static_cast<int>(time(nullptr)));
+}
+
+void GScr_RecordMatchBegin()
+{
+    if (!RecordWritable())
+        return;
+    MatchRecord_SetRootInt("UTCStartTime", static_cast<int64_t>(time(nullptr)));
+}
+
+void GScr_RecordMatchInit()
+{
+}
+
+void GScr_MatchRecorderIncrementHeaderStat()
+{
+    if (!RecordWritable())
+        return;
+    MatchRecord_SetRootInt(Scr_GetString(kInst, 0), Scr_GetInt(kInst, 1));
+}
+
+void GScr_RecordGameResult()
+{
+    if (Com_SessionMode_IsZombiesGame() || !MatchRecord_Exists())
+        return;
+    bool isDraw;
+    int winningTeam;
+    G_GameResultValues(Scr_GetString(kInst, 0), &isDraw, &winningTeam);
+    if (!MatchRecord_SetRootInt("isDraw", isDraw))
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Error writing 'isDraw'.\n");
+    if (!MatchRecord_SetRootInt("winningTeam", winningTeam))
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Error writing 'winningTeam'.\n");
+}
+
+void GScr_RecordNumZombieRounds()
+{
+    if (ZombiesRecordWritable())
+        MatchRecord_SetRootInt("numZombieRounds", Scr_GetInt(kInst, 0));
+}
+
+void GScr_RecordZombieRoundStart()
+{
+    if (ZombiesRecordWritable())
+        MatchRecord_SetRootInt("roundStart", LevelSeconds());
+}
+
+void GScr_RecordZombieRoundEnd()
+{
+    if (ZombiesRecordWritable())
+        MatchRecord_SetRootInt("roundEnd", LevelSeconds());
+}
+
+void GScr_RecordMatchSummaryZombieEndGameData()
+{
+    if (ZombiesRecordWritable())
+        MatchRecord_SetRootInt("roundEnd", Scr_GetInt(kInst, 3));
+}
+
+void ScrCmd_UploadLeaderboards(scr_entref_t entref)
+{
+    const game_entity_t *ent = ClientEntityForMethod(entref, "uploadLeaderboards: entity must be a player entity");
+    SV_SendGameCommandToClient(ent->s.number, SV_CMD_RELIABLE, va("%c", kUploadLeaderboardsCommand));
+}
+
+void ScrCmd_GiveAchievement(scr_entref_t entref)
+{
+    const char *name = Scr_GetString(kInst, 0);
+    if (!name[0])
+        Scr_Error(kInst, "giveachievement: achievement must be named", false);
+    const game_entity_t *ent = ClientEntityForMethod(entref, "giveachievement: entity must be a player entity");
+    SV_SendGameCommandToClient(ent->s.number, SV_CMD_RELIABLE, va("%c %s", kAchievementCommand, name));
+}
+
+void ScrCmd_SetPlayerCurrentStreak(scr_entref_t entref)
+{
+    game_entity_t *ent = GScr_GetPlayerEntityForMethod(entref);
+    ent->client->currentStreak = Scr_GetInt(kInst, 0);
+}

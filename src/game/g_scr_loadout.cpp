@@ -1,0 +1,317 @@
+#include "game/g_scr_loadout.h"
+
+#include <cstring>
+
+#include "bgame/bg_unlockable_items.h"
+#include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapons.h"
+#include "cgame/cg_services_weapons.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "ddl/livestats_storage.h"
+#include "game/g_gamerprofile.h"
+#include "game/g_local.h"
+#include "game/g_scr_builtins.h"
+#include "qcommon/com_gametype_settings.h"
+#include "qcommon/com_sessionmode.h"
+#include "server/server.h"
+#include "server/sv_stats.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+const scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
+
+enum : int {
+    SLOT_PRIMARY = 0,
+    SLOT_PRIMARY_CAMO = 4,
+    SLOT_PRIMARY_RETICLE = 5,
+    SLOT_PRIMARY_EMBLEM = 8,
+    SLOT_PRIMARY_TAG = 9,
+    SLOT_SECONDARY_CAMO = 14,
+    SLOT_SECONDARY_RETICLE = 15,
+    SLOT_SECONDARY_EMBLEM = 18,
+    SLOT_SECONDARY_TAG = 19,
+    SLOT_KNIFE_CAMO = 20,
+    WEAPON_SECONDARY = 1,
+    WEAPON_MELEE = 2,
+    GAMEMODE_BIT_PROFILE_CLASSES = 2,
+};
+
+constexpr uint32_t OPTION_OWNER_MASK = 0xF8000u;
+constexpr int BONUS_CARD_MAX = 7;
+constexpr int MAX_ITEM_INDEX = 255;
+constexpr uint32_t OPTION_CAMO_MASK = 0x7Fu;
+constexpr uint32_t OPTION_RETICLE_MASK = 0x3Fu << 7;
+constexpr uint32_t OPTION_TAG = 1u << 13;
+constexpr uint32_t OPTION_EMBLEM = 1u << 14;
+constexpr int OPTION_MAX_STEPS = 128;
+
+// One step of an option of a weapon options value in a direction.
+uint32_t StepOption(uint32_t options, uint32_t mask, int direction)
+{
+    if (mask == OPTION_CAMO_MASK)
+        return (options & ~mask) | ((options + static_cast<uint32_t>(direction)) & mask);
+    if (mask == OPTION_RETICLE_MASK) {
+        const uint32_t reticle = ((options >> 7) + static_cast<uint32_t>(direction)) & 0x3F;
+        return (options & ~mask) | reticle << 7;
+    }
+    return options ^ mask;
+}
+
+uint32_t OptionMask(const char *name)
+{
+    if (!strcmp(name, "camo") || !strcmp(name, "meleecamo"))
+        return OPTION_CAMO_MASK;
+    if (!strcmp(name, "reticle"))
+        return OPTION_RETICLE_MASK;
+    if (!strcmp(name, "emblem"))
+        return OPTION_EMBLEM;
+    if (!strcmp(name, "tag"))
+        return OPTION_TAG;
+    return 0;
+}
+
+// The item a slot of a class holds, -1 for a restricted item of a custom class (the grenade
+// counts stay).
+int LoadoutItem(const game_entity_t *player, int classIndex, const char *slotName)
+{
+    cacRoot root;
+    G_GetPlayerClassLoadout(player, classIndex, &root);
+    const int slot = slotName[0] ? BG_UnlockablesGetLoadoutSlotFromName(slotName) : -1;
+    if (slot < 0)
+        return -1;
+    int item = BG_UnlockablesGetLoadoutItem(&root, classIndex, slot);
+    const bool count = !strcmp(slotName, "primarygrenadecount") || !strcmp(slotName, "specialgrenadecount");
+    if (classIndex < CUSTOM_CLASS_COUNT && !count && item > 0 && Com_GametypeSettings_IsItemRestricted(item, false))
+        item = -1;
+    if (!strcmp(slotName, "primarygrenade")) {
+        const int card = BG_UnlockablesGetItemIndexFromRef("bonuscard_two_tacticals");
+        if (card > 0 && Com_GametypeSettings_IsItemRestricted(card, false))
+            return 0;
+    }
+    if (!strcmp(slotName, "primarygrenadecount")) {
+        const int card = BG_UnlockablesGetItemIndexFromRef("bonuscard_danger_close");
+        if (card > 0 && Com_GametypeSettings_IsItemRestricted(card, false))
+            return 1;
+    }
+    return item;
+}
+
+int LoadoutItemArgs(scr_entref_t entref, const char *error)
+{
+    const game_entity_t *player = GScr_GetEntityForMethod(entref);
+    if (!player->client)
+        Scr_Error(kInst, error, false);
+    const int classIndex = G_ClassSlotArg(0);
+    const char *slotName = Scr_GetNumParam(kInst) > 1 ? Scr_GetString(kInst, 1) : "";
+    return LoadoutItem(player, classIndex, slotName);
+}
+
+} // namespace
+
+void G_GetPlayerClassLoadout(const game_entity_t *player, int classIndex, cacRoot *root)
+{
+    if (classIndex >= CUSTOM_CLASS_COUNT) {
+        const int team = Com_GametypeSettings_GetSetting(GAMETYPE_SETTINGS_PRESET_CLASSES_PER_TEAM)
+                             ? player->client->sess.cs.team
+                             : 0;
+        Com_GametypeSettings_GetCACRoot(team, &root->rootState, &root->buffer);
+        return;
+    }
+    if (Com_SessionMode_IsMode(SESSIONMODE_SYSTEMLINK) || Com_GameMode_IsMode(GAMEMODE_BIT_PROFILE_CLASSES))
+        GamerProfile_GetCACRoot(root, 0);
+    else
+        LiveStats_GetCACRootForBuffer(root, SV_GetClientStatsBuffer(player->s.number));
+}
+
+int G_ClassSlotArg(unsigned int arg)
+{
+    const int classIndex = Scr_GetInt(kInst, arg);
+    if (classIndex < 0 || classIndex >= TOTAL_CLASS_COUNT)
+        Scr_ParamError(kInst, arg, va("class slot %i is out of range 0 to 14", classIndex));
+    return classIndex;
+}
+
+void GScr_GetRefFromItemIndex()
+{
+    const char *ref = BG_UnlockablesGetItemRef(Scr_GetInt(kInst, 0));
+    Scr_AddString(kInst, ref ? ref : "");
+}
+
+void GScr_GetItemGroupFromItemIndex()
+{
+    const int item = Scr_GetInt(kInst, 0);
+    const char *group = BG_UnlockablesGetItemInfo(item) ? BG_UnlockablesGetItemGroupNameForItem(item) : nullptr;
+    Scr_AddString(kInst, group ? group : "");
+}
+
+void GScr_GetBaseWeaponItemIndex()
+{
+    const char *name = Scr_GetString(kInst, 0);
+    const int index = BG_FindWeaponIndexForName(name);
+    if (index <= 0) {
+        Scr_Error(kInst, va("GetBaseWeaponItemIndex: invalid weapon %s passed.", name), false);
+        Scr_AddInt(kInst, 0);
+        return;
+    }
+    const int item = BG_GetWeaponItemIndex(BG_MakeWeapon(index));
+    Scr_AddInt(kInst, item > 0 ? item : 0);
+}
+
+void GScr_GetItemAttachment()
+{
+    const char *name = BG_UnlockablesGetItemAttachmentName(Scr_GetInt(kInst, 0), Scr_GetInt(kInst, 1));
+    Scr_AddString(kInst, name ? name : "");
+}
+
+void GScr_GetItemAttachmentAllocationCost()
+{
+    if (Scr_GetNumParam(kInst) != 2)
+        Scr_Error(kInst, "GetItemAttachmentAllocationCost requires at 2 parameters.", false);
+    const int item = Scr_GetInt(kInst, 0);
+    const int number = Scr_GetInt(kInst, 1);
+    Scr_AddInt(kInst, number != 0 && number <= BG_UnlockablesGetNumItemAttachments(item));
+}
+
+void ScrCmd_GetLoadoutItem(scr_entref_t entref)
+{
+    Scr_AddInt(kInst, LoadoutItemArgs(entref, "getloadoutitem: entity must be a player entity"));
+}
+
+void ScrCmd_GetLoadoutItemRef(scr_entref_t entref)
+{
+    const int item = LoadoutItemArgs(entref, "getloadoutitem: entity must be a player entity");
+    const char *ref = item >= 0 ? BG_UnlockablesGetItemRef(item) : nullptr;
+    Scr_AddString(kInst, ref && ref[0] ? ref : "weapon_null_mp");
+}
+
+void PlayerCmd_CalcWeaponOptions(scr_entref_t entref)
+{
+    const game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
+    uint32_t options = (static_cast<uint32_t>(player->s.number + 1) << 15) & OPTION_OWNER_MASK;
+    const unsigned int args = Scr_GetNumParam(kInst);
+    if (args == 2) {
+        const int classIndex = G_ClassSlotArg(0);
+        const int weapon = Scr_GetInt(kInst, 1);
+        cacRoot root;
+        G_GetPlayerClassLoadout(player, classIndex, &root);
+        const auto slot = [&](int s) { return BG_UnlockablesGetLoadoutItem(&root, classIndex, s); };
+        if (weapon == WEAPON_MELEE) {
+            options |= static_cast<uint32_t>(slot(SLOT_KNIFE_CAMO)) & 0x7f;
+        } else {
+            const bool secondary = weapon == WEAPON_SECONDARY;
+            options |= static_cast<uint32_t>(slot(secondary ? SLOT_SECONDARY_CAMO : SLOT_PRIMARY_CAMO)) & 0x7f;
+            options |= (static_cast<uint32_t>(slot(secondary ? SLOT_SECONDARY_RETICLE : SLOT_PRIMARY_RETICLE)) & 0x3f) << 7;
+            options |= (static_cast<uint32_t>(slot(secondary ? SLOT_SECONDARY_TAG : SLOT_PRIMARY_TAG)) & 1) << 13;
+            options |= (static_cast<uint32_t>(slot(secondary ? SLOT_SECONDARY_EMBLEM : SLOT_PRIMARY_EMBLEM)) & 1) << 14;
+        }
+    } else {
+        options |= static_cast<uint32_t>(Scr_GetInt(kInst, 0)) & 0x7f;
+        options |= (static_cast<uint32_t>(Scr_GetInt(kInst, 2)) & 0x3f) << 7;
+        if (args >= 4)
+            options |= (static_cast<uint32_t>(Scr_GetInt(kInst, 3)) & 1) << 13;
+        if (args >= 5)
+            options |= (static_cast<uint32_t>(Scr_GetInt(kInst, 4)) & 1) << 14;
+    }
+    Scr_AddInt(kInst, static_cast<int>(options));
+}
+
+void PlayerCmd_CalcPlayerOptions(scr_entref_t entref)
+{
+    GScr_GetPlayerEntityForMethod(entref);
+    Scr_AddInt(kInst, 0);
+}
+
+void PlayerCmd_SetPlayerRenderOptions(scr_entref_t entref)
+{
+    GScr_GetPlayerEntityForMethod(entref)->client->ps.renderOptions = Scr_GetInt(kInst, 0);
+}
+
+void PlayerCmd_SetHighlighted(scr_entref_t entref)
+{
+    GScr_GetPlayerEntityForMethod(entref);
+}
+
+void GScr_GetDefaultClassSlot()
+{
+    const char *ref = BG_UnlockablesGetDefaultClassSlotRef(Scr_GetString(kInst, 0), Scr_GetString(kInst, 1));
+    Scr_AddString(kInst, ref ? ref : "");
+}
+
+void PlayerCmd_NextPlayerRenderOption(scr_entref_t entref)
+{
+    game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
+    if (Scr_GetNumParam(kInst) != 2)
+        Scr_Error(kInst, "NextPlayerRenderOption takes 2 arguments: <optionName> <forward>", false);
+    const char *name = Scr_GetString(kInst, 0);
+    const uint32_t mask = OptionMask(name);
+    if (!mask)
+        Scr_Error(kInst, va("NextPlayerRenderOption: Unknown option name: '%s'", name), false);
+    const int direction = Scr_GetInt(kInst, 1) == 1 ? 1 : -1;
+    player_state_t *ps = &player->client->ps;
+    const Weapon weapon = !strcmp(name, "meleecamo") ? ps->meleeWeapon : ps->weapon;
+    PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon);
+    if (!held)
+        return;
+    uint32_t options = held->options;
+    for (int step = 0; step < OPTION_MAX_STEPS; ++step) {
+        options = StepOption(options, mask, direction);
+        if (CG_WeaponOptionsSuitWeapon(options, weapon))
+            break;
+    }
+    if ((options & mask) != (held->options & mask))
+        CG_PrepareWeaponOptionMaterials(options, weapon);
+    if ((mask == OPTION_TAG || mask == OPTION_EMBLEM) && !(options & OPTION_OWNER_MASK))
+        options |= (static_cast<uint32_t>(player->s.number + 1) << 15) & OPTION_OWNER_MASK;
+    held->options = options;
+}
+
+void ScrCmd_IsBonusCardActive(scr_entref_t entref)
+{
+    const game_entity_t *player = GScr_GetEntityForMethod(entref);
+    const int card = Scr_GetInt(kInst, 0);
+    const int classIndex = Scr_GetInt(kInst, 1);
+    if (svs.clients[player->s.number].bIsTestClient || !player->client) {
+        Scr_AddInt(kInst, 0);
+        return;
+    }
+    if (card < 0 || card > BONUS_CARD_MAX)
+        Scr_ParamError(kInst, 0, va("bonus card %i is out of range 0 to 7", card));
+    if (classIndex < 0 || classIndex >= TOTAL_CLASS_COUNT)
+        Scr_ParamError(kInst, 1, va("class %i is out of range 0 to 14", classIndex));
+    uint8_t list[CUSTOM_CLASS_COUNT];
+    BG_UnlockablesBuildBonusCardUseList(SV_GetClientStatsBuffer(player->s.number), list, sizeof(list));
+    Scr_AddInt(kInst, BG_UnlockablesIsBonusCardActive(card, classIndex, list, sizeof(list)));
+}
+
+void ScrCmd_IsItemLocked(scr_entref_t entref)
+{
+    const game_entity_t *player = GScr_GetEntityForMethod(entref);
+    if (!player->client)
+        Scr_Error(kInst, "isItemLocked: entity must be a player entity", false);
+    if (Scr_GetNumParam(kInst) > 1) {
+        Scr_Error(kInst, "isItemLocked: takes one parameter.", false);
+        Scr_AddInt(kInst, 0);
+        return;
+    }
+    Scr_GetInt(kInst, 0);
+    // Locks are judged for an active local client only, and a dedicated server has none.
+    Scr_AddInt(kInst, 0);
+}
+
+void ScrCmd_IsItemPurchased(scr_entref_t entref)
+{
+    const game_entity_t *player = GScr_GetEntityForMethod(entref);
+    if (!player->client)
+        Scr_Error(kInst, "isItemLocked: entity must be a player entity", false);
+    if (Scr_GetNumParam(kInst) > 1) {
+        Scr_Error(kInst, "isItemPurchased: takes one parameter.", false);
+        Scr_AddInt(kInst, 1);
+        return;
+    }
+    const int item = Scr_GetInt(kInst, 0);
+    const uint8_t *stats = SV_GetClientStatsBuffer(player->s.number);
+    Scr_AddInt(kInst, item >= 0 && item <= MAX_ITEM_INDEX && stats && BG_UnlockablesIsItemPurchasedForStats(item, stats));
+}
