@@ -1,11 +1,13 @@
 // Writes the sample map of the game folder and, beside it, the bullet penetration and hit-location
-// damage tables and the default weapon file: make_sample_map <output .d3dbsp path> (the others go
-// to info/ and weapons/mp/ of the same game folder).
+// damage tables, the default weapon file and the player animation files a map start loads:
+// make_sample_map <output .d3dbsp path> (the others go to info/, weapons/mp/, mp/, zm/,
+// animtrees/ and xanim/ of the same game folder).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/player_anim_files.h"
 #include "support/sample_map.h"
 
 // Writes one file, making its folder; false after saying which file failed.
@@ -32,9 +34,12 @@ int main(int argc, char **argv)
     const std::vector<uint8_t> bytes = SampleMap_Build();
     // <game>/main_shared/maps/mp/<map> -> <game>/main_shared
     const std::filesystem::path shared = path.parent_path().parent_path().parent_path();
-    const bool written = WriteFile(path, std::string(bytes.begin(), bytes.end())) &&
-                         WriteFile(shared / "info" / "bullet_penetration_mp", SampleMap_PenetrationTable()) &&
-                         WriteFile(shared / "info" / "mp_lochit_dmgtable", SampleMap_HitLocTable()) &&
-                         WriteFile(shared / "weapons" / "mp" / "defaultweapon_mp", SampleMap_DefaultWeaponFile());
+    bool written = WriteFile(path, std::string(bytes.begin(), bytes.end())) &&
+                   WriteFile(shared / "info" / "bullet_penetration_mp", SampleMap_PenetrationTable()) &&
+                   WriteFile(shared / "info" / "mp_lochit_dmgtable", SampleMap_HitLocTable()) &&
+                   WriteFile(shared / "weapons" / "mp" / "defaultweapon_mp", SampleMap_DefaultWeaponFile());
+    // The fixture's paths are below the game folder, "main_shared/..." included.
+    for (const auto &[file, text] : PlayerAnimFiles())
+        written = written && WriteFile(shared.parent_path() / file, text);
     return written ? 0 : 1;
 }

@@ -577,7 +577,11 @@ void BG_UpdateConditionsFromEntityState(const entity_state_t *es, clientinfo_t *
         SetBitCondition(client, ANIM_COND_WEAPONCLASS, def->weaponClass);
     }
     const int eFlags = es->lerp.eFlags;
-    BG_SetConditionValue(client, ANIM_COND_MOUNTED, (eFlags & EF_USETURRET) && !(es->lerp.eFlags2 & EF2_TURRET_PASSIVE));
+    // A gunner seat of a vehicle counts as mounted too.
+    const int seat = es->lerp.u.player.vehicleSeat;
+    const bool gunner = (eFlags & EF_VEHICLE) && seat >= 1 && seat <= 4;
+    BG_SetConditionValue(client, ANIM_COND_MOUNTED,
+                         ((eFlags & EF_USETURRET) && !(es->lerp.eFlags2 & EF2_TURRET_PASSIVE)) || gunner);
     const player_anim_t *legs = nullptr;
     const anim_data_t *data = bgs ? bgs->animData : nullptr;
     const int legsIndex = es->un2.anim.legsAnim & ~ANIM_TOGGLEBIT;

@@ -330,7 +330,7 @@ void PM_CheckMelee(pmove_t *pm, pml_t *pml, bool delayExpired)
         return;
     if (BG_IsWeaponStateIn(ps->weaponstate, WEAPON_RAISING, WEAPON_DROPPING_ALTSWITCH) || (!right && !left))
         return;
-    PM_MeleeLungeStart(pm);
+    PM_StartMeleeCharge(pm, pml);
     PM_StartMelee(pm, pml, right, left);
 }
 

@@ -364,6 +364,7 @@ void BG_InitWeaponDefs()
     s_weaponNameHashSorted = false;
     BG_InitWeaponAmmo();
     BG_ResetWeaponLoadLists();
+    BG_LoadPlayerAnimTypes();
     BG_LoadWeaponMergeSupport();
 }
 

@@ -190,6 +190,7 @@ struct actor_combat_t {
     float pathenemyfightdist;
     float meleeattackdist;
     uint8_t useEnemyGoal;
+    uint8_t meleeChargeGoal; // the enemy goal is a melee charge
     vec3_t goodshootpos;
     uint8_t goodshootposvalid;
     uint8_t nogrenadereturnthrow;
@@ -235,6 +236,9 @@ struct actor_goals_t {
     float fixednodesaferadius;
     float fixedNodeValue;
     EntHandle fixedNodeSafeVolume;
+    int32_t claimCheckTime;  // until then a claim away from the path's goal is kept
+    int32_t attackCheckTime; // until then a new path to a node is not checked for attacks
+    PathTrim pathTrim;
 };
 
 struct actor_t {

@@ -21,6 +21,7 @@ const dvar_t *ai_angularYawDecelFactor;
 const dvar_t *ai_trim_path_zigzags;
 const dvar_t *ai_pathNegotiationOverlapCost;
 const dvar_t *ai_pathChokePointCost;
+const dvar_t *g_quadrotorFlyHeight;
 const dvar_t *ai_pathRandomPercent;
 const dvar_t *ai_noDodge;
 const dvar_t *ai_pathMomentum;
@@ -106,6 +107,7 @@ const EngineDvarRow s_behaviourRows[] = {
     {"ai_pathNegotiationOverlapCost", DVAR_TYPE_FLOAT, Float(300.0f), FloatRange(0.0f, 1000.0f), 0x2080, "The distance AI would travel around to avoid going to a negotiation being used. Multiplied by number of users of the negotiation", &ai_pathNegotiationOverlapCost},
     {"ai_pathChokePointCost", DVAR_TYPE_FLOAT, Float(1024.0f), FloatRange(0.0f, FLT_MAX), 0x2080, "The distance AI would travel around to randomly avoid going through a choke point.", &ai_pathChokePointCost},
     {"ai_pathRandomPercent", DVAR_TYPE_INT, Int(50), IntRange(0, 200), 0x2080, "Amount of random cost percent to add to each path node so AI always take slightly different routes", &ai_pathRandomPercent},
+    {"g_quadrotorFlyHeight", DVAR_TYPE_FLOAT, Float(150.0f), FloatRange(0.0f, 5000.0f), 0x1000, "Default fly height of the quadrotors", &g_quadrotorFlyHeight},
     {"ai_noDodge", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x2080, "AI won't dodge to the side", &ai_noDodge},
     {"ai_pathMomentum", DVAR_TYPE_FLOAT, Float(0.78f), FloatRange(0.0f, 0.9f), 0x2080, "Momentum factor for continuing motion in previous direction. 0 for no momentum carry over", &ai_pathMomentum},
     {"ai_playerNearAccuracy", DVAR_TYPE_FLOAT, Float(0.5f), FloatRange(0.0f, 1.0f), 0x2000, "Accuracy for an AI near to a player", &ai_playerNearAccuracy},

@@ -19,6 +19,7 @@ extern const dvar_t *ai_trim_path_zigzags;
 extern const dvar_t *ai_pathNegotiationOverlapCost;
 extern const dvar_t *ai_pathChokePointCost;
 extern const dvar_t *ai_pathRandomPercent;
+extern const dvar_t *g_quadrotorFlyHeight;
 extern const dvar_t *ai_noDodge;
 extern const dvar_t *ai_pathMomentum;
 extern const dvar_t *ai_playerNearAccuracy;

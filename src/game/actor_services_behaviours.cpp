@@ -1,5 +1,6 @@
 #include "game/actor_services_behaviours.h"
 
+#include "game/actor_goal.h"
 #include "game/actor_think.h"
 
 bool Actor_Behaviour_Start(actor_t *, int)
@@ -23,6 +24,7 @@ bool Actor_Behaviour_Resume(actor_t *, int)
 actor_think_result_t Actor_Behaviour_Think(actor_t *self)
 {
     Actor_PreThink(self);
+    Actor_FindPathToGoal(self);
     return ACTOR_THINK_DONE;
 }
 
@@ -31,14 +33,6 @@ void Actor_Behaviour_Touch(actor_t *, game_entity_t *)
 }
 
 void Actor_UpdateOriginAndAngles(actor_t *)
-{
-}
-
-void Actor_AdvancePath(actor_t *)
-{
-}
-
-void Actor_UpdateNodeClaims(actor_t *)
 {
 }
 

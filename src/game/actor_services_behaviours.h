@@ -13,11 +13,9 @@ bool Actor_Behaviour_Resume(actor_t *self, int poppedState);
 actor_think_result_t Actor_Behaviour_Think(actor_t *self);
 void Actor_Behaviour_Touch(actor_t *self, game_entity_t *other);
 
-// What the post-think asks of the motion, the animation, the path follower and the node claims.
+// What the post-think asks of the motion and the animation.
 void Actor_UpdateOriginAndAngles(actor_t *self);
 void Actor_UpdateAnimState(actor_t *self, actorInfo_t *info);
-void Actor_AdvancePath(actor_t *self);
-void Actor_UpdateNodeClaims(actor_t *self);
 
 void Actor_UpdateSight(actor_t *self);
 void Actor_UpdateThreat(actor_t *self);

@@ -5,6 +5,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "game/actor_dvars.h"
+#include "game/actor_goal.h"
 #include "game/g_client_endframe.h"
 #include "game/g_combat.h"
 #include "game/g_csindex.h"
@@ -14,6 +15,7 @@
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "game/actor_services_behaviours.h"
+#include "game/path_follow.h"
 #include "game/sentient.h"
 #include "bgame/bg_movers.h"
 #include "qcommon/com_dobj.h"
@@ -209,7 +211,7 @@ void Actor_PostThink(actor_t *self)
         if (Actor_HasPath(self))
             Actor_AdvancePath(self);
     }
-    Actor_UpdateNodeClaims(self);
+    Actor_UpdateNodeClaim(self);
 }
 
 actor_think_result_t Actor_ThinkState(actor_t *self)

@@ -5,6 +5,7 @@
 
 #include "clientscript/scr_savegame.h"
 #include "clientscript/scr_stringlist.h"
+#include "game/g_bot.h"
 #include "game/g_save_image.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_services_frame.h"
@@ -133,8 +134,11 @@ void G_LoadGameState(SaveGame *save, bool full, bool keepClients)
     G_LoadServerClients(memFile, keepClients);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_SERVER_CLIENTS);
     G_LoadServerValues(memFile);
-    if (full)
+    if (full) {
         MemFile_StartSegment(memFile, SAVE_SEGMENT_HISTORY);
+        if (!Bot_LoadState(memFile))
+            G_SaveBad();
+    }
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_HISTORY);
     G_LoadScriptMoverAnims(memFile);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_MOVER_ANIMS);

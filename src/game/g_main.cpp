@@ -28,6 +28,7 @@
 #include "demo/demo_services_core.h"
 #include "demo/demo_services_server.h"
 #include "game/g_avoid.h"
+#include "game/g_bot.h"
 #include "game/g_corpse.h"
 #include "game/g_combat.h"
 #include "game/g_csindex.h"
@@ -247,6 +248,7 @@ static void G_LoadGameScripts(int restart, int savegame)
     if (!G_IsConnectingPaths() && IsFastFileLoad())
         DB_SyncXAssets();
     GScr_LoadCallbacks(SCRIPTINSTANCE_SERVER, savegame);
+    G_LoadPlayerAnimScript();
 }
 
 static void G_SetGameInfoWinner()
@@ -270,6 +272,7 @@ static void G_SetupEntityArrays()
     level.sentients = G_GetSentients();
     level.actors = G_GetActors();
     level.bots = G_GetBots();
+    Bot_InitAll();
     G_ResetSentientsActorsAndBots();
     Sentient_InitAll();
     Actor_ClearPool();

@@ -35,12 +35,6 @@ player_state_t *PlayerState(scr_entref_t entref)
     return &GScr_GetPlayerEntityForMethod(entref)->client->ps;
 }
 
-// The weapon a name gives, registering it on first use.
-Weapon RegisteredWeapon(const char *name)
-{
-    return BG_GetWeaponForName(name, G_GetWeaponIndexForName);
-}
-
 // The turret flags of the turret the player carries: a carried turret owned by the player; 0, a
 // plain sentry, when it carries none.
 int CarriedTurretFlags(const game_entity_t *player)
@@ -70,6 +64,11 @@ void PushPlacementArray(bool placed, const vec3_t origin, const vec3_t angles, b
 
 } // namespace
 
+Weapon Scr_RegisteredWeapon(const char *name)
+{
+    return BG_GetWeaponForName(name, G_GetWeaponIndexForName);
+}
+
 void Scr_ReportWeaponNameError(bool valid, const char *weaponName)
 {
     if (valid)
@@ -87,7 +86,7 @@ void PlayerCmd_SetBlockWeaponPickup(scr_entref_t entref)
     player_state_t *ps = PlayerState(entref);
     const char *name = Scr_GetString(kInst, 0);
     const int blocked = Scr_GetInt(kInst, 1);
-    PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, RegisteredWeapon(name));
+    PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, Scr_RegisteredWeapon(name));
     if (!held) {
         Scr_Error(kInst, va("Cannot set blocked weapon pickup, player does not have %s", name), false);
         return;
@@ -117,7 +116,7 @@ void PlayerCmd_UpdateWeaponOptions(scr_entref_t entref)
     player_state_t *ps = PlayerState(entref);
     const char *name = Scr_GetString(kInst, 0);
     const uint32_t options = static_cast<uint32_t>(Scr_GetInt(kInst, 1));
-    const Weapon weapon = RegisteredWeapon(name);
+    const Weapon weapon = Scr_RegisteredWeapon(name);
     Scr_ReportWeaponNameError(BG_GetWeaponIndex(weapon) != 0, name);
     PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon);
     if (!held) {

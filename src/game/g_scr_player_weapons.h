@@ -1,6 +1,7 @@
 #pragma once
 // Player methods over the weapons a player holds: pickup blocking, the held model variant and
 // render options, the off-hand state, placing a carried turret and planting a riot shield.
+#include "bgame/bg_services_cmd.h"
 #include "clientscript/scr_entity.h"
 
 struct player_state_t;
@@ -23,6 +24,8 @@ void GScr_DeployRiotShield();
 // A held or readying off-hand is let go at once: its throw starts with the off-hand's fire time.
 void G_ForceOffhandHold(player_state_t *ps);
 
+// The weapon a name gives, registering a known weapon on first use; index 0 for an unknown name.
+Weapon Scr_RegisteredWeapon(const char *name);
 // Argument 0's weapon-name check: nothing when valid; else the argument error naming "none" as
 // not valid or any other name as not precached.
 void Scr_ReportWeaponNameError(bool valid, const char *weaponName);

@@ -21,18 +21,3 @@ void SetClientViewAngle(game_entity_t *ent, const vec3_t angle)
         ent->client->ps.viewangles[i] = angle[i];
 }
 
-// The fixed list of bot names, taken in turn.
-const char *Bot_NextName()
-{
-    static const char *const names[] = {"Bot0", "Bot1", "Bot2", "Bot3", "Bot4", "Bot5", "Bot6", "Bot7"};
-    static unsigned int s_next;
-    return names[s_next++ % (sizeof(names) / sizeof(names[0]))];
-}
-
-void Bot_ResolveNameClash(const char *name)
-{
-}
-
-void Bot_FreeClientData(int clientNum)
-{
-}

@@ -20,8 +20,3 @@ void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason);
 // Frees the HUD elements shown to one client.
 void SetClientViewAngle(game_entity_t *ent, const vec3_t angle);
 
-// Bots: the next name of the bot-name list, the rename of a bot that carries a new player's name
-// and the release of a bot's data.
-const char *Bot_NextName();
-void Bot_ResolveNameClash(const char *name);
-void Bot_FreeClientData(int clientNum);

@@ -103,11 +103,7 @@ void G_ClearEntityAnimTree(game_entity_t *ent)
 {
 }
 
-// Combat, bots and weapons: no bot, turret, vehicle or destructible exists.
-
-void G_BotThink(game_entity_t *ent, user_cmd_t *cmd)
-{
-}
+// Combat and weapons: no turret, vehicle or destructible exists.
 
 bool G_IsGasWeaponActive(const game_entity_t *ent)
 {
@@ -122,12 +118,7 @@ void G_FreeDestructible(game_entity_t *ent)
 {
 }
 
-// Bots, paths and the spawn system: no bot, path node or influencer exists.
-
-bot_t *G_GetBots()
-{
-    return nullptr;
-}
+// Paths and the spawn system: no path node or influencer exists.
 
 void G_ResetSentientsActorsAndBots()
 {

@@ -39,14 +39,12 @@ float G_SprintThreshold();
 void G_ProcessNoteTracks(game_entity_t *ent);
 void G_ClearEntityAnimTree(game_entity_t *ent);
 
-// Combat, bots, weapons.
-void G_BotThink(game_entity_t *ent, user_cmd_t *cmd);
+// Combat, weapons.
 bool G_IsGasWeaponActive(const game_entity_t *ent);
 void G_GasWeaponFrame(game_entity_t *ent);
 void G_FreeDestructible(game_entity_t *ent);
 
 // AI, sentients and paths.
-bot_t *G_GetBots();
 void G_ResetSentientsActorsAndBots();
 void G_ResetPathNodes();
 void G_ConnectPaths();

@@ -1,12 +1,5 @@
 #include "game/g_services_sockets.h"
 
-const dvar_t *bot_enemies;
-
-void Bot_RegisterDvars()
-{
-    bot_enemies = Dvar_RegisterInt("bot_enemies", 0, 0, 17, DVAR_NOFLAG, "Number of enemies allowed in basic training");
-}
-
 void G_ReleaseLevelString()
 {
     // No level is loaded, so the level record holds no script string.

@@ -6,6 +6,7 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_random.h"
 #include "bgame/bg_weapon_aim.h"
+#include "game/g_bot_threat.h"
 #include "game/g_local.h"
 #include "universal/assertive.h"
 
@@ -33,6 +34,7 @@ void G_ApplyWeaponRecoilEvent(game_client_t *client, int event)
                         &seed);
     for (int i = 0; i < 3; ++i)
         ps->delta_angles[i] += recoil->viewKick[i];
+    Bot_ApplyWeaponKick(clientNum, recoil->viewKick);
 }
 
 void G_ApplyWeaponRecoilEvents(game_client_t *client, int oldEventSequence)

@@ -60,14 +60,6 @@ bool NegotiationAllowed(const path_node_t *begin, const PathFindInput *input)
     return HasTraversalKind(begin) ? input->bAllowSpecialNegotiationLinks != 0 : input->bAllowNegotiationLinks != 0;
 }
 
-bool IsDogEntityNum(int entnum)
-{
-    if (entnum < 0 || entnum >= ENTITYNUM_WORLD)
-        return false;
-    const actor_t *actor = g_entities[entnum].actor;
-    return actor && Actor_IsDogSpecies(actor->species);
-}
-
 bool IsBigDogEntityNum(int entnum)
 {
     if (entnum < 0 || entnum >= ENTITYNUM_WORLD)
@@ -201,7 +193,7 @@ void ExpandLink(const PathFindInput *input, PathSearch *search, path_node_t *cur
 void ExpandNode(const PathFindInput *input, PathSearch *search, path_node_t *current)
 {
     // Only dogs may leave a "nopatrol" node.
-    if (IsNoPatrolNode(current) && !IsDogEntityNum(input->searchEntNum))
+    if (IsNoPatrolNode(current) && !Path_IsDogEntity(input->searchEntNum))
         return;
     const int count = current->dynamic.wLinkCount;
     for (int i = 0; i < count; ++i)
@@ -619,6 +611,14 @@ bool Path_NodeClaimedByOther(int searchEntNum, const path_node_t *node)
                "searchEntNum doesn't index ENTITYNUM_NONE\n\t%i not in [0, %i)", searchEntNum, ENTITYNUM_NONE);
     const sentient_t *owner = Path_GetNodeOwner(node);
     return owner && owner->ent && owner->ent->s.number != searchEntNum;
+}
+
+bool Path_IsDogEntity(int entnum)
+{
+    if (entnum < 0 || entnum >= ENTITYNUM_WORLD)
+        return false;
+    const actor_t *actor = g_entities[entnum].actor;
+    return actor && Actor_IsDogSpecies(actor->species);
 }
 
 const float *Path_LatestSearchGoal()

@@ -94,6 +94,8 @@ bool Path_GeneratePath(path_t *path, const float *vStartPos, const float *vGoalP
 void Path_SmoothPath(path_node_t *pNodeTo, path_node_t *pNodeFrom, int eTeam);
 bool Path_NearDangerousNode(const path_node_t *node, int eTeam);
 bool Path_NodeClaimedByOther(int searchEntNum, const path_node_t *node);
+// An entity whose actor is of a dog species (entity numbers 1022 and 1023 are none).
+bool Path_IsDogEntity(int entnum);
 // The goal position of the latest search (zero without one).
 const float *Path_LatestSearchGoal();
 

@@ -7,6 +7,7 @@
 #include "game/actor_dvars.h"
 #include "game/g_debug_draw.h"
 #include "game/g_local.h"
+#include "game/sentient.h"
 #include "game/path_find.h"
 #include "game/path_trace.h"
 #include "qcommon/com_sessionmode.h"
@@ -338,14 +339,6 @@ void InitialLookaheadWalk(path_t *path, const vec3_t start)
         path->fLookaheadAmount = std::max(bestArea, PATH_MIN_RESTORE_LOOKAHEAD);
 }
 
-bool IsDogOwner(int owner)
-{
-    if (owner < 0 || owner >= ENTITYNUM_WORLD)
-        return false;
-    const actor_t *actor = g_entities[owner].actor;
-    return actor && Actor_IsDogSpecies(actor->species);
-}
-
 float RemainingFrom(const path_t *path, int lowest, float limit, bool *exceeded)
 {
     float r = path->fLookaheadDistToNextNode + path->fLookaheadDist;
@@ -562,7 +555,7 @@ void Path_SetLookaheadAmount(path_t *path, float amount)
 
 void Path_IncreaseLookaheadAmount(path_t *path)
 {
-    const float factor = IsDogOwner(path->owner) ? PATH_DOG_GROWTH : PATH_GROWTH;
+    const float factor = Path_IsDogEntity(path->owner) ? PATH_DOG_GROWTH : PATH_GROWTH;
     path->fLookaheadAmount = std::min(path->fLookaheadAmount * factor + PATH_GROWTH_STEP, PATH_MAX_LOOKAHEAD);
     path->flags |= (path->flags & PATH_LOOKAHEAD_RAISED) ? static_cast<uint32_t>(PATH_LOOKAHEAD_RAISED_TWICE)
                                                          : static_cast<uint32_t>(PATH_LOOKAHEAD_RAISED);
@@ -640,4 +633,9 @@ bool Actor_BeginNegotiationTraversal(actor_t *actor)
     actor->damage.forceragdollimmediate = 1;
     actor->navigation.leanDir[0] = actor->navigation.leanDir[1] = 0.0f;
     return true;
+}
+
+void Actor_AdvancePath(actor_t *self)
+{
+    Path_SkipPassedPoint(&self->navigation.Path, self->sentient->vThinkOrigin, self->ent->r.currentOrigin);
 }

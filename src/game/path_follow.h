@@ -24,3 +24,5 @@ bool Path_LookaheadAgeCheck(const path_t *path, const float *dir2D);
 bool Path_GetNearLookaheadPoint(const path_t *path, const vec3_t pos, vec3_t out);
 void Path_DebugDraw(const path_t *path, const vec3_t pos, bool bDrawLookahead);
 bool Actor_BeginNegotiationTraversal(actor_t *actor);
+// The post-think's step of a path the animation moves the actor along: skip what it passed.
+void Actor_AdvancePath(actor_t *self);

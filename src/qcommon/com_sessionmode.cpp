@@ -6,6 +6,7 @@
 #include "qcommon/msg.h"
 #include "qcommon/netadr.h"
 #include "server/server.h"
+#include "game/g_bot.h"
 #include "game/g_services_sockets.h"
 
 int32_t sSessionModeState;

@@ -14,6 +14,7 @@
 #include "ddl/livestats.h"
 #include "demo/demo_services_server.h"
 #include "game/g_avoid.h"
+#include "game/g_bot.h"
 #include "game/g_client.h"
 #include "game/g_dobj.h"
 #include "game/g_main.h"
@@ -536,7 +537,7 @@ static void SV_CompleteConnect(server_client_t *cl, const ConnectRequest &reques
         request.challengeRecord->ping = 0;
     SV_Reply(request.from, "connectResponse");
     cl->gamestateMessageNum = -1;
-    Bot_ResolveNameClash(cl->name);
+    Bot_RenameIfNameTaken(cl->name);
     SV_UpdateSharedAddressFlags(request.from);
     const int connected = SV_CountConnectedClients();
     if (connected == 1 || connected == SV_MaxClients())
@@ -645,11 +646,12 @@ static void SV_RemoveConnectingTestClients()
     }
 }
 
+// Test clients differ by their port alone, which the full address compare passes over.
 static server_client_t *SV_FindClientByAddress(netadr_t adr)
 {
     for (int i = 0; i < SV_MaxClients(); ++i) {
         server_client_t *cl = &svs.clients[i];
-        if (cl->header.state >= CS_CONNECTED && NET_CompareAdr(cl->netchan.remoteAddress, adr))
+        if (cl->header.state >= CS_CONNECTED && NET_CompareBaseAdr(cl->netchan.remoteAddress, adr))
             return cl;
     }
     return nullptr;

@@ -13,6 +13,7 @@
 #include "database/db_services_gamestate.h"
 #include "demo/demo_services_server.h"
 #include "DynEntity/dynent_services_load.h"
+#include "game/g_bot.h"
 #include "game/g_client.h"
 #include "game/g_main.h"
 #include "game/g_scr_match.h"
@@ -516,7 +517,7 @@ void SV_ReleaseClient(server_client_t *cl)
     cl->restoredState = 0;
     if (sv.state == SS_GAME) {
         if (cl->bIsTestClient)
-            Bot_FreeClientData(clientNum);
+            Bot_ClientReset(clientNum);
         ClientDisconnect(clientNum);
     }
     SV_SetUserinfo(clientNum, "");

@@ -18,6 +18,7 @@
 #include "database/db_registry.h"
 #include "database/db_zones.h"
 #include "demo/demo_services_core.h"
+#include "game/g_bot.h"
 #include "game/g_client.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"

@@ -16,6 +16,7 @@
 #include "client_mp/party_services_server.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_antilag.h"
+#include "game/g_bot.h"
 #include "game/g_main.h"
 #include "game/g_mover.h"
 #include "game/g_services_frame.h"
@@ -803,7 +804,7 @@ void SV_RunBots()
         ASSERT(!bgs);
         bgs = &level_bgs;
         user_cmd_t cmd = {};
-        G_BotThink(cl->gentity, &cmd);
+        G_BotThink(cl, &cmd);
         ASSERT(bgs == &level_bgs);
         bgs = nullptr;
         ASSERT(cl->header.state != CS_FREE);

@@ -145,6 +145,18 @@ TEST_F(AnimPlaybackTest, AnEntityStateGivesTheConditionsFromItsLegsAnimation)
     EXPECT_EQ(3, ci->conditions[ANIM_COND_DIRECTION]) << "LEFT";
     EXPECT_EQ(1, ci->conditions[ANIM_COND_STANCE]) << "CROUCH";
     EXPECT_EQ(1, ci->conditions[ANIM_COND_FIRING]);
+    EXPECT_EQ(0, ci->conditions[ANIM_COND_MOUNTED]);
+    // Riding a vehicle mounts the player in a gunner seat (1 to 4) only.
+    es.lerp.eFlags = EF_VEHICLE;
+    const struct {
+        int seat;
+        int mounted;
+    } seats[] = {{0, 0}, {1, 1}, {4, 1}, {5, 0}};
+    for (const auto &c : seats) {
+        es.lerp.u.player.vehicleSeat = static_cast<uint8_t>(c.seat);
+        BG_UpdateConditionsFromEntityState(&es, ci);
+        EXPECT_EQ(c.mounted, ci->conditions[ANIM_COND_MOUNTED]) << c.seat;
+    }
 }
 
 TEST_F(AnimPlaybackTest, ClientAnimRatesAtOrBelowZeroPlayAtNormalSpeed)

@@ -15,6 +15,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "support/engine_env.h"
 #include "support/loc_test_support.h"
+#include "support/player_anim_files.h"
 #include "support/weapon_def_writer.h"
 #include "universal/com_hunk.h"
 #include "support/pmove_fake_world.h"
@@ -178,7 +179,10 @@ TEST_F(MantleTest, AFastClimbPutsTheWeaponAwayWithinTheClimb)
 {
     const int hunkMark = Hunk_GetMarkHigh();
     LocTest_SetFastFiles(false);
-    BG_InitWeaponDefs();
+    {
+        const PlayerAnimTypesFileSystem animTypes;
+        BG_InitWeaponDefs();
+    }
     auto full = std::make_unique<WeaponFullDef>();
     BG_InitWeaponFullDef(full.get());
     ASSERT_TRUE(BG_ParseWeaponDefFromString(full.get(), "w_mantle_rifle",

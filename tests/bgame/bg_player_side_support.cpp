@@ -78,13 +78,17 @@ void FakeModelSide::Free(int handle, int)
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapons.h"
 #include "support/loc_test_support.h"
+#include "support/player_anim_files.h"
 
 void PlayerModelTest::SetUp()
 {
     BgTest::SetUp();
     Begin();
     LocTest_SetFastFiles(false);
-    BG_InitWeaponDefs();
+    {
+        const PlayerAnimTypesFileSystem animTypes;
+        BG_InitWeaponDefs();
+    }
     m_body.NameBones({"tag_origin", "tag_weapon_right", "tag_stowed_back", "j_head"});
     m_gun.NameBones({"tag_weapon", "j_clip"});
     m_head.NameBones({"j_head"});

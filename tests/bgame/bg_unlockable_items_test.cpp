@@ -19,6 +19,7 @@
 #include "qcommon/dvar.h"
 #include "support/ddl_builder.h"
 #include "support/loc_test_support.h"
+#include "support/player_anim_files.h"
 #include "support/unlockables_tables.h"
 #include "universal/com_hunk.h"
 
@@ -124,7 +125,10 @@ TEST_F(BgUnlockablesTest, OfTwoReferencesPrefixingAWeaponTheLowerItemWins)
 {
     Load();
     LocTest_SetFastFiles(false);
-    BG_InitWeaponDefs();
+    {
+        const PlayerAnimTypesFileSystem animTypes;
+        BG_InitWeaponDefs();
+    }
     LocTest_SetFastFiles(true);
     const int mark = Hunk_GetMarkHigh();
     WeaponFullDef one;

@@ -13,11 +13,13 @@
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapons.h"
+#include "database/db_assettypes.h"
 #include "game/g_weapon.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "support/loc_test_support.h"
+#include "support/player_anim_files.h"
 #include "support/unlockables_tables.h"
 #include "support/weapon_asset_link.h"
 #include "universal/com_hunk.h"
@@ -69,10 +71,13 @@ protected:
         return full;
     }
 
-    // What every map start asks of the database first: the "none" and default weapons and the
-    // default attachment.
+    // What every map start asks of the database first: the "none" and default weapons, the
+    // default attachment and the player anim type names.
     void DefaultAssets()
     {
+        static const std::string types = PlayerAnimTypesFile();
+        static RawFile animTypes = {"mp/playeranimtypes.txt", static_cast<int32_t>(types.size()), types.c_str()};
+        WeaponAssetTest_LinkRawFile(&animTypes);
         m_attachment.szInternalName = "defaultattachment";
         WeaponAssetTest_LinkAttachment(&m_attachment);
         Asset("none");

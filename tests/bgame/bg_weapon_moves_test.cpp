@@ -31,10 +31,10 @@ int Anim(const player_state_t &ps)
 
 class WeaponMovesTest : public WeaponScenarioTest {
 protected:
-    void SetUpRifleAndKnife()
+    void SetUpRifleAndKnife(const WeaponFields &knifeFields = kKnife)
     {
         rifle = S().Register("w_mv_rifle", kRifle);
-        knife = S().Register("w_mv_knife", kKnife);
+        knife = S().Register("w_mv_knife", knifeFields);
         S().Hold(rifle, 30, 90);
         S().Hold(knife, 0, 0);
         Ps().meleeWeapon = knife;
@@ -87,6 +87,33 @@ TEST_F(WeaponMovesTest, MeleeInterruptsAReloadButNotAShotsDelay)
     ASSERT_GT(Ps().weaponDelay, 0);
     S().Run(10, {WEAP_BUTTON_MELEE_ZOOM});
     EXPECT_NE(WEAPON_MELEE_INIT, Ps().weaponstate);
+}
+
+// The client picked a target 150 units ahead, beyond the melee range: the press starts the charge,
+// whose swing takes the charge times, and the lunge launches toward the target.
+TEST_F(WeaponMovesTest, AMeleePressAtATargetBeyondTheRangeChargesAndLunges)
+{
+    WeaponFields knifeFields = kKnife;
+    knifeFields.push_back({"meleeChargeTime", "0.6"});
+    knifeFields.push_back({"meleeChargeDelay", "0.25"});
+    SetUpRifleAndKnife(knifeFields);
+    const vec3_t target = {150.0f, 0.0f, 0.0f};
+    const vec3_t angles = {0.0f, 0.0f, 0.0f};
+    S().World().SetEntityOrigin(5, target, angles);
+    S().Pm().cmd.meleeChargeEnt = 5;
+    S().Pm().cmd.meleeChargeDist = 150;
+    S().Run(50, {WEAP_BUTTON_MELEE_ZOOM});
+    EXPECT_TRUE(Ps().pm_flags & PMF_MELEE_CHARGE);
+    EXPECT_EQ(5, Ps().meleeChargeEnt);
+    EXPECT_EQ(150, Ps().meleeChargeDist);
+    EXPECT_EQ(WEAPON_MELEE_INIT, Ps().weaponstate);
+    EXPECT_EQ(600, Ps().weaponTime);
+    EXPECT_EQ(250, Ps().weaponDelay);
+    // The next step launches the lunge along +x.
+    S().Pm().cmd.meleeChargeEnt = 1023;
+    S().Run(50);
+    EXPECT_GT(Ps().velocity[0], 300.0f);
+    EXPECT_NEAR(0.0f, Ps().velocity[1], 0.01f);
 }
 
 TEST_F(WeaponMovesTest, TheServerKeepsTheForwardCrawlWhereAClientTurnsRight)

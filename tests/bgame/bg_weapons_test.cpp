@@ -15,12 +15,14 @@
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_fields.h"
+#include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "qcommon/com_error.h"
 #include "qcommon/dvar_table.h"
 #include "sound/snd_services_stream.h"
 #include "support/loc_test_support.h"
+#include "support/player_anim_files.h"
 #include "support/weapon_def_writer.h"
 #include "universal/com_hunk.h"
 
@@ -40,7 +42,7 @@ protected:
         BgTest::SetUp();
         m_hunkMark = Hunk_GetMarkHigh();
         LocTest_SetFastFiles(false);
-        BG_InitWeaponDefs();
+        InitWeaponDefs();
     }
     void TearDown() override
     {
@@ -48,6 +50,13 @@ protected:
         LocTest_SetFastFiles(true);
         Hunk_ClearToMarkHigh(m_hunkMark);
         BgTest::TearDown();
+    }
+
+    // The weapon start reads the anim type names from a file system of its own.
+    static void InitWeaponDefs()
+    {
+        const PlayerAnimTypesFileSystem animTypes;
+        BG_InitWeaponDefs();
     }
 
     WeaponFullDef *Parse(const std::string &name, const WeaponFields &fields)
@@ -268,7 +277,7 @@ TEST_F(BgWeaponsTest, AFullTableRefusesRegistrationAndStrayIndicesReadTheDefault
     EXPECT_STREQ("none", BG_GetWeaponVariantDef(BG_MakeWeapon(0))->szInternalName);
 
     BG_ClearWeaponDefs();
-    BG_InitWeaponDefs();
+    InitWeaponDefs();
     Register("w_one", {});
     EXPECT_STREQ("none", BG_GetWeaponVariantDef(BG_MakeWeapon(7))->szInternalName);
     EXPECT_EQ(BG_GetWeaponDef(BG_MakeWeapon(0)), BG_GetWeaponDef(BG_MakeWeapon(200)));
@@ -597,4 +606,30 @@ TEST_F(BgWeaponsTest, AMissingAlternateDropsTheRegistration)
     WeaponFullDef *full = Parse("w_lonely", {{"altWeapon", "gl_missing_mp"}});
     EXPECT_TRUE(EngineEnv_Raises([&] { BG_RegisterWeaponVariantDef(&full->weapVariantDef); }));
     EXPECT_STREQ("could not find altWeapon 'gl_missing_mp' for weapon 'w_lonely'", com_errorMessage);
+}
+
+TEST_F(BgWeaponsTest, TheWeaponStartReadsThePlayerAnimTypeNamesAndMarksTheSpecialOnes)
+{
+    // The fixture's list: default, rifle, pistol, sniper, revivee.
+    ASSERT_EQ(5, g_playerAnimTypeNamesCount);
+    EXPECT_STREQ("pistol", BG_GetPlayerAnimTypeName(2));
+    EXPECT_EQ(4, BG_GetSpecialPlayerAnimType(0)) << "revivee";
+    EXPECT_EQ(3, BG_GetSpecialPlayerAnimType(1)) << "sniper";
+    EXPECT_EQ(-1, BG_GetSpecialPlayerAnimType(2)) << "rearclipsniper";
+}
+
+TEST_F(BgWeaponsTest, AMissingOrOverlongAnimTypeListDropsTheWeaponStart)
+{
+    FilesTestFileSystem fs;
+    fs.Begin({.clearHunk = false, .looseFiles = true});
+    BG_ClearWeaponDefs();
+    EXPECT_TRUE(EngineEnv_Raises([] { BG_InitWeaponDefs(); }));
+    EXPECT_STREQ("Couldn't load file 'mp/playeranimtypes.txt'", com_errorMessage);
+
+    std::string names;
+    for (int i = 0; i < 33; ++i)
+        names += "type" + std::to_string(i) + "\n";
+    fs.Write(kPlayerAnimTypesPath, names);
+    EXPECT_TRUE(EngineEnv_Raises([] { BG_LoadPlayerAnimTypes(); }));
+    EXPECT_STREQ("Player anim type array size exceeded", com_errorMessage);
 }

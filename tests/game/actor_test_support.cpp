@@ -26,7 +26,8 @@ void ZombieGameTest::SetUp()
     s_notifies.clear();
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
     GameTest::SetUp();
-    m_nodes.emplace();
+    if (UsesTestPathNodes())
+        m_nodes.emplace();
     gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = CountNotify;
 }
 

@@ -21,6 +21,8 @@ protected:
 
     // Entities the map text adds after the actor and the spawner.
     virtual std::string MoreEntities() const { return ""; }
+    // False for a fixture whose map brings its own graph (node entities and a path lump).
+    virtual bool UsesTestPathNodes() const { return true; }
 
     // A fresh "actor_zombie_test" entity at the origin, spawned as an actor (with its model);
     // null when the spawn refused it.

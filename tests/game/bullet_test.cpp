@@ -140,14 +140,8 @@ TEST_F(BulletTest, PistolBulletStopsInTheFirstBody)
 
 class BulletWallTest : public BulletTest {
 protected:
-    // The table is read before the game starts, as the game's start reads it.
     void SetUp() override
     {
-        m_fs.Begin({.clearHunk = false, .looseFiles = true});
-        m_fs.Write("main_shared/info/bullet_penetration_mp", PenetrationTable_Text({{"small_wood", "20"}}));
-        m_fs.Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
-        BG_ClearPenetrationTables();
-        BG_LoadPenetrationTables();
         BulletTest::SetUp();
         m_def->penetrateType = PENETRATE_TYPE_SMALL;
         m_def->damage = m_def->minDamage = 100;
@@ -156,9 +150,15 @@ protected:
     {
         BulletTest::TearDown();
         BG_ClearPenetrationTables();
-        m_fs.Stop();
     }
-    FilesTestFileSystem m_fs;
+    // The table is read before the game starts, as the game's start reads it, from the game's
+    // folder in place of the sample one.
+    void BeforeGameStart() override
+    {
+        GameFiles().Write("main_shared/info/bullet_penetration_mp", PenetrationTable_Text({{"small_wood", "20"}}));
+        BG_ClearPenetrationTables();
+        BG_LoadPenetrationTables();
+    }
 };
 
 TEST_F(BulletWallTest, TenUnitsOfADepthTwentyWallKeepHalfTwentyStopIt)

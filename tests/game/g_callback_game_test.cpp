@@ -27,6 +27,7 @@ void CallbackGameTest::SetUpTestSuite()
     if (!g_loadScripts)
         G_RegisterDvars();
     Dvar_SetString(g_log, "");
+    GameStartFiles::RegisterDvars();
     if (!Dvar_FindByName("g_gametype"))
         Dvar_RegisterString("g_gametype", "tdm", 0, "test");
     if (!Dvar_FindByName("mapname"))
@@ -45,6 +46,7 @@ void CallbackGameTest::TearDownTestSuite()
 
 void CallbackGameTest::SetUp()
 {
+    m_files.Prepare();
     ScriptLoadTest::SetUp();
     gScrVmPub[SCRIPTINSTANCE_SERVER].abort_on_error = false;
     for (const GameScriptFile &file : GameScriptTree_Files())
@@ -64,6 +66,7 @@ void CallbackGameTest::SetUp()
     // The game start brings up the server's script system and constant strings itself.
     Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
     GScr_FreeConsts();
+    m_files.Start();
     G_InitGame(kStartTime, 1234, 0, 1, 0);
     Dvar_SetBool(g_loadScripts, true);
     // What the start loaded with the scripts off goes first, as a map change frees it.
@@ -91,6 +94,7 @@ void CallbackGameTest::TearDown()
     ShutdownGame(1);
     SV_ClearServer();
     std::memset(&level, 0, sizeof(level));
+    m_files.Stop();
     // As the script fixture left them for its own tear-down.
     GScr_LoadConsts();
     Scr_InitSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME);

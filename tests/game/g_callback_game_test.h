@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clientscript/scr_load_test_support.h"
+#include "game/g_test_support.h"
 #include "support/bsp_writer.h"
 #include "support/string_table_builder.h"
 
@@ -32,4 +33,5 @@ private:
     bool m_loadScriptsBefore = false;
     std::optional<StringTableBuilder> m_maps;
     std::optional<BspLoadScope> m_map;
+    GameStartFiles m_files;
 };

@@ -38,15 +38,6 @@ class CourseTest : public GameTest {
 protected:
     std::vector<uint8_t> BuildMap() const override { return SlideCourseMap_Build(); }
 
-    void SetUp() override
-    {
-        m_fs.Begin({.clearHunk = false, .looseFiles = true});
-        m_fs.Write("main_shared/info/bullet_penetration_mp", PenetrationTable_Text({{"small_wood", "20"}}));
-        m_fs.Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
-        BG_ClearPenetrationTables();
-        BG_LoadPenetrationTables();
-        GameTest::SetUp();
-    }
     void TearDown() override
     {
         gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
@@ -56,7 +47,13 @@ protected:
         player->r.inuse = 0;
         GameTest::TearDown();
         BG_ClearPenetrationTables();
-        m_fs.Stop();
+    }
+    // The table is read from the game's folder in place of the sample one.
+    void BeforeGameStart() override
+    {
+        GameFiles().Write("main_shared/info/bullet_penetration_mp", PenetrationTable_Text({{"small_wood", "20"}}));
+        BG_ClearPenetrationTables();
+        BG_LoadPenetrationTables();
     }
 
     std::vector<game_entity_t *> EntitiesOfClass(const char *name)
@@ -69,8 +66,6 @@ protected:
         }
         return found;
     }
-
-    FilesTestFileSystem m_fs;
 };
 
 TEST_F(CourseTest, PlayerSpawnsFiresThroughTheWallAndEntersTheTrigger)

@@ -14,7 +14,44 @@
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "support/engine_env.h"
+#include "support/player_anim_files.h"
 #include "support/sample_map.h"
+#include "universal/hunk_user.h"
+
+void GameStartFiles::RegisterDvars()
+{
+    FilesTestFileSystem files;
+    files.Prepare({.clearHunk = false});
+    files.Start();
+}
+
+void GameStartFiles::Prepare()
+{
+    // The map's scope reads the files loose.
+    m_files.emplace();
+    m_files->Prepare({.clearHunk = false});
+}
+
+void GameStartFiles::Start()
+{
+    if (!g_ScriptDebugHunk) {
+        Hunk_InitDebugMemory();
+        m_ownsDebugHunk = true;
+    }
+    for (const auto &[path, text] : PlayerAnimFiles())
+        m_files->Write(path, text);
+    m_files->Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
+    m_files->Start();
+}
+
+void GameStartFiles::Stop()
+{
+    m_files->Stop();
+    if (m_ownsDebugHunk) {
+        Hunk_ShutdownDebugMemory();
+        m_ownsDebugHunk = false;
+    }
+}
 
 void GameTest::SetUpTestSuite()
 {
@@ -23,13 +60,15 @@ void GameTest::SetUpTestSuite()
     if (!com_maxclients)
         com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO, "test");
     G_RegisterDvars();
-    // No file system runs here: the game log is off. String dvars are set outside the tests'
-    // fresh memory tree, whose strings go with it.
+    // The game log is off. String dvars are set outside the tests' fresh memory tree, whose
+    // strings go with it.
     Dvar_SetString(g_log, "");
+    GameStartFiles::RegisterDvars();
 }
 
 void GameTest::SetUp()
 {
+    m_files.Prepare();
     ScriptVarTest::SetUp();
     m_physMemory.emplace();
     gScrVmPub[SCRIPTINSTANCE_SERVER].abort_on_error = false;
@@ -41,11 +80,12 @@ void GameTest::SetUp()
     EngineEnv_SetBool("g_loadScripts", false);
     // As the server's game start does: the entity text is parsed from its start.
     G_ResetEntityParsePoint();
-    // No file system runs here: the game start finds the penetration table already read.
+    // The game's folder holds no penetration table: the game start finds it already read.
     const std::string table = SampleMap_PenetrationTable();
     BG_LoadPenetrationTablesFromText(table.c_str() + std::strlen("BULLET_PEN_TABLE"));
     const std::string hitLocTable = SampleMap_HitLocTable();
     G_LoadHitLocDamageTableFromText(hitLocTable.c_str() + std::strlen("LOCDMGTABLE"));
+    m_files.Start();
     BeforeGameStart();
     G_InitGame(kStartTime, 1234, 0, RegistersDvarsAtStart() ? 1 : 0, 0);
 }
@@ -60,6 +100,7 @@ void GameTest::TearDown()
     ShutdownGame(1);
     SV_ClearServer();
     std::memset(&level, 0, sizeof(level));
+    m_files.Stop();
     m_map.reset();
     m_physMemory.reset();
     ReleaseTestData();

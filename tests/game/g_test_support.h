@@ -13,7 +13,27 @@
 #include "clientscript/scr_vm.h"
 #include "qcommon/com_error.h"
 #include "support/bsp_writer.h"
+#include "support/files_test_support.h"
 #include "support/phys_memory_scope.h"
+
+// The files a game start reads, served loose from a fresh folder: the player animation files and
+// the default weapon (with a file system up the weapon start reads its file). The folders are
+// string dvars: Prepare runs before a test's fresh memory tree, whose strings go with it.
+class GameStartFiles {
+public:
+    // The file system's dvars, registered once outside the tests' memory trees.
+    static void RegisterDvars();
+    void Prepare();
+    // Writes the files and starts the file system, with the script debug hunk the player anim
+    // tree keeps its node names in (start-up creates it).
+    void Start();
+    void Stop();
+    FilesTestFileSystem &Files() { return *m_files; }
+
+private:
+    std::optional<FilesTestFileSystem> m_files;
+    bool m_ownsDebugHunk = false;
+};
 
 class GameTest : public ScriptVarTest {
 protected:
@@ -60,8 +80,10 @@ protected:
         }
         return message;
     }
-    // Called with the map and the script system up, just before the game starts.
+    // Called with the map, the script system and the file system up, just before the game starts.
     virtual void BeforeGameStart() {}
+    // The game's folder, for files a fixture's game start reads besides the usual ones.
+    FilesTestFileSystem &GameFiles() { return m_files.Files(); }
     // Whether the game start registers the game's dvars (the suite registered them already, with
     // the defaults of the multiplayer mode that a re-registration must keep).
     virtual bool RegistersDvarsAtStart() const { return true; }
@@ -77,6 +99,7 @@ private:
     static VariableValue PopPushed(const VariableValue *before);
 
     std::optional<BspLoadScope> m_map;
+    GameStartFiles m_files;
     // The players' slide moves take their collision queries' memory from the physics pools.
     std::optional<PhysMemoryScope> m_physMemory;
 };

@@ -105,6 +105,42 @@ TEST_F(PathChainTest, BadMapLinksAreRefusedWithoutAnAssertion)
     Node(8)->constant.spawnflags &= ~PNF_DONTLINK;
 }
 
+TEST_F(PathChainTest, AGoalBehindABlockingPlaneFailsWithoutASearch)
+{
+    BlockPlanes planes = {};
+    planes.normal[0][0] = 1.0f;
+    planes.offset[0] = kChainX + 100.0f; // everything beyond x = kChainX + 100 is blocked
+    planes.count = 1;
+    const int frame = Node(0)->search.iSearchFrame;
+    PathFindInput behind = Input(Node(0)->constant.origin, Node(20)->constant.origin, Node(0), Node(20));
+    EXPECT_EQ(0, Path_FindPathNotCrossingPlanes(&behind, &planes));
+    EXPECT_EQ(frame, Node(0)->search.iSearchFrame) << "no search ran";
+    EXPECT_EQ(0, m_path.wPathLen);
+
+    PathFindInput before = Input(Node(0)->constant.origin, Node(3)->constant.origin, Node(0), Node(3));
+    EXPECT_EQ(1, Path_FindPathNotCrossingPlanes(&before, &planes));
+    EXPECT_EQ(4, m_path.wPathLen);
+}
+
+TEST_F(PathChainTest, TheSearchVariantsOnTheChain)
+{
+    // Toward a point: greedy along the chain; a target on the start node expands nothing.
+    EXPECT_EQ(Node(5), Path_NearestNodeTowardPoint(1, Node(5), Node(5)->constant.origin));
+    const int frame = Node(5)->search.iSearchFrame;
+    EXPECT_NE(frame, Node(4)->search.iSearchFrame) << "only the start node was seen";
+    EXPECT_NE(frame, Node(6)->search.iSearchFrame);
+    const vec3_t beyond = {Node(12)->constant.origin[0] + 5.0f, 30.0f, 8.0f};
+    EXPECT_EQ(Node(12), Path_NearestNodeTowardPoint(1, Node(5), beyond));
+
+    // As close as possible: the chain broken after node 6 gives a path to node 6.
+    Node(6)->dynamic.wLinkCount = 0;
+    PathFindInput input = Input(Node(0)->constant.origin, Node(12)->constant.origin, Node(0), Node(12));
+    EXPECT_EQ(1, Path_FindPathGetCloseAsPossible(&input));
+    ASSERT_GT(m_path.wPathLen, 0);
+    EXPECT_EQ(6, m_path.pts[0].iNodeNum);
+    Node(6)->dynamic.wLinkCount = static_cast<int16_t>(Node(6)->constant.totalLinkCount);
+}
+
 // Two ways from node 0 to node 3: over node 1 (shorter) or node 2.
 class PathDiamondTest : public PathSearchTest {
 protected:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/g_bot.h"
 #include "game/g_services_sockets.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"

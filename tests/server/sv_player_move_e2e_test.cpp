@@ -1,7 +1,8 @@
 // End to end on the server thread with the sample map: a loopback client's game state carries the
 // running game's client-field layout, its keyed forward moves go through the server's client think
 // into the shared movement, and its decoded snapshots show the player walking; a second client
-// sees the first one's entity with the state copied from its player state. A client holding a
+// sees the first one's entity with the state copied from its player state, its legs playing the
+// run of the player animation script the map start loaded. A client holding a
 // fixture rifle presses attack: the weapon machine's fire events and the falling clip come back in
 // its snapshots.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_pmove.h"
@@ -33,6 +35,7 @@
 #include "server/sv_snapshot.h"
 #include "server/sv_thread_test_support.h"
 #include "support/files_test_support.h"
+#include "support/player_anim_files.h"
 #include "support/test_client.h"
 #include "support/test_client_peer.h"
 #include "support/weapon_def_writer.h"
@@ -163,6 +166,16 @@ TEST(PlayerMoveEndToEnd, ForwardMovesWalkThePlayerAndItsEntityCarriesTheCopiedSt
                 EXPECT_EQ(std::round(es.lerp.pos.trBase[i]), es.lerp.pos.trBase[i]) << snapshot.serverTime;
         }
         EXPECT_GE(withPlayer, MOVE_FRAMES / 2 - 2);
+
+        // The map start loaded the sample game's player animation script: running forward plays
+        // its run on the legs, and the watcher's last snapshot carries it in the player's entity.
+        const player_anim_t *anims = BG_GetServerAnimData()->animScriptData.animations;
+        const int legs = G_GetPlayerState(0)->legsAnim & ~ANIM_TOGGLEBIT;
+        EXPECT_STREQ(kPlayerRunAnim, anims[legs].name);
+        ASSERT_FALSE(seen.empty());
+        const auto last = seen.back().entityStates.find(0);
+        ASSERT_NE(seen.back().entityStates.end(), last);
+        EXPECT_STREQ(kPlayerRunAnim, anims[last->second.un2.anim.legsAnim & ~ANIM_TOGGLEBIT].name);
     });
 }
 

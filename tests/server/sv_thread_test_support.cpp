@@ -24,6 +24,8 @@
 #include "support/engine_test_env.h"
 #include "support/files_test_support.h"
 #include "support/game_script_tree.h"
+#include "support/player_anim_files.h"
+#include "universal/hunk_user.h"
 #include "support/sample_map.h"
 #include "support/server_process.h"
 #include "support/weapon_data_writers.h"
@@ -112,6 +114,9 @@ uint16_t StartServerWithMapAndFiles(FilesTestFileSystem &fs, const std::vector<u
                                     const std::function<void()> &beforeMap, bool withNetwork)
 {
     EngineEnv_InitHunk();
+    // As start-up does: the script debug hunk, where the player anim tree keeps its node names.
+    if (!g_ScriptDebugHunk)
+        Hunk_InitDebugMemory();
     if (withNetwork) {
         EngineEnv_InitNetProto();
         EngineEnv_InitMessages();
@@ -130,6 +135,8 @@ uint16_t StartServerWithMapAndFiles(FilesTestFileSystem &fs, const std::vector<u
     fs.Write(kSamplePenetrationTablePath, SampleMap_PenetrationTable());
     fs.Write(kSampleHitLocTablePath, SampleMap_HitLocTable());
     fs.Write(kDefaultWeaponPath, SampleMap_DefaultWeaponFile());
+    for (const auto &[path, text] : PlayerAnimFiles())
+        fs.Write(path, text);
     // The game type the folder lists and the scripts the game start loads.
     const std::string folder = Com_SessionMode_IsZombiesGame() ? "gametypes_zm" : "gametypes";
     fs.Write("main_shared/maps/mp/" + folder + "/tdm.gsc", "");

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/player_anim_files.h"
 #include "support/sample_map.h"
 
 namespace {
@@ -198,8 +199,13 @@ const std::vector<std::string> &TrackedGameFiles()
 
 const std::vector<std::string> &GeneratedGameFiles()
 {
-    static const std::vector<std::string> files = {kSampleMapPath, kSamplePenetrationTablePath, kDefaultWeaponPath,
-                                                         kSampleHitLocTablePath};
+    static const std::vector<std::string> files = [] {
+        std::vector<std::string> paths = {kSampleMapPath, kSamplePenetrationTablePath, kDefaultWeaponPath,
+                                          kSampleHitLocTablePath};
+        for (const auto &file : PlayerAnimFiles())
+            paths.push_back(file.first);
+        return paths;
+    }();
     return files;
 }
 

@@ -21,6 +21,14 @@ void WeaponAssetTest_Link(WeaponVariantDef *variant)
     Link(entry);
 }
 
+void WeaponAssetTest_LinkRawFile(RawFile *raw)
+{
+    XAssetEntry entry = {};
+    entry.asset.type = ASSET_TYPE_RAWFILE;
+    entry.asset.header.rawfile = raw;
+    Link(entry);
+}
+
 void WeaponAssetTest_LinkAttachment(WeaponAttachment *attachment)
 {
     XAssetEntry entry = {};

@@ -8,6 +8,7 @@
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapons.h"
 #include "support/loc_test_support.h"
+#include "support/player_anim_files.h"
 #include "universal/com_hunk.h"
 
 namespace {
@@ -25,7 +26,10 @@ WeaponScenario::WeaponScenario(int handler)
 {
     m_hunkMark = Hunk_GetMarkHigh();
     LocTest_SetFastFiles(false);
-    BG_InitWeaponDefs();
+    {
+        const PlayerAnimTypesFileSystem animTypes;
+        BG_InitWeaponDefs();
+    }
     m_world.LoadCollision();
     m_world.AddFloor(0.0f);
     const vec3_t origin = {0.0f, 0.0f, 0.0f};

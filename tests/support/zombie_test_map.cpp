@@ -12,6 +12,7 @@
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/pathnode.h"
+#include "qcommon/com_bsp_load_obj.h"
 #include "support/bsp_writer.h"
 #include "support/game_test_model.h"
 #include "support/scr_bytecode_assembler.h"
@@ -31,7 +32,7 @@ std::string ZombieTestMap_ActorEntity(const char *classname, const float *origin
     return text;
 }
 
-std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities)
+std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities, const std::vector<uint8_t> *pathLump)
 {
     BspMapBuilder map;
     const int solid = map.AddMaterial("caulk", 0, 1);
@@ -47,7 +48,11 @@ std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities)
     const float spawnerOrigin[3] = {-128.0f, 128.0f, 0.0f};
     map.entities = "{\n\"classname\" \"worldspawn\"\n}\n" + ZombieTestMap_ActorEntity(kZombieTestClass, kZombieActorOrigin) +
                    ZombieTestMap_ActorEntity(kZombieTestClass, spawnerOrigin, ACTOR_SPAWNFLAG_SPAWNER) + moreEntities;
-    return map.Write();
+    if (!pathLump)
+        return map.Write();
+    BspWriter writer = map.Writer();
+    writer.SetLump(LUMP_PATH_CONNECTIONS, *pathLump);
+    return writer.Write();
 }
 
 struct ZombieTestType::Impl {

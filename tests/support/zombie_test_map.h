@@ -26,7 +26,9 @@ inline constexpr float kZombieFoliageMins[3] = {-448.0f, -448.0f, 0.0f};
 inline constexpr float kZombieFoliageMaxs[3] = {-320.0f, -320.0f, 64.0f};
 inline constexpr const char *kZombieTestClass = "actor_zombie_test";
 
-std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities = "");
+// With a path lump the map's node entities (in moreEntities) become its graph at map start.
+std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities = "",
+                                         const std::vector<uint8_t> *pathLump = nullptr);
 // One map entity block of an actor class at an origin with spawn flags.
 std::string ZombieTestMap_ActorEntity(const char *classname, const float *origin, int spawnflags = 0);
 

@@ -1,0 +1,159 @@
+// Actor goals on the zombies test map with its lane graph: the goal's least radius and height,
+// the melee charge's radius, a node no path reaches, and the claimed node's change notified once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/actor_goal.h"
+#include "game/g_utils.h"
+#include "game/actor_test_support.h"
+#include "game/path_claims.h"
+#include "game/sentient.h"
+#include "support/zombie_path_lane.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+class ActorGoalTest : public ZombieGameTest {
+protected:
+    bool UsesTestPathNodes() const override { return false; }
+    std::vector<uint8_t> BuildMap() const override
+    {
+        const std::vector<uint8_t> lump = ZombiePathLane_Lump();
+        return ZombieTestMap_Build(ZombiePathLane_EntityText(), &lump);
+    }
+    void SetUp() override
+    {
+        ZombieGameTest::SetUp();
+        ASSERT_EQ(1, Actor_CountActors());
+        m_actor = &g_actors[0];
+        Sentient_SetTeam(m_actor->sentient, 1);
+        WatchNotifies(m_actor->ent);
+    }
+    void TearDown() override
+    {
+        Actor_ClearPath(m_actor);
+        ZombieGameTest::TearDown();
+    }
+    path_node_t *Node(int i) { return &g_pathData.nodes[i]; }
+    void SetScriptGoal(const float *pos, float radius, path_node_t *node = nullptr)
+    {
+        actor_goal_t &goal = m_actor->goal.scriptGoal;
+        Vec3Copy(pos, goal.pos);
+        Actor_SetGoalRadius(&goal, radius);
+        Actor_SetGoalHeight(&goal, 80.0f);
+        goal.node = node;
+    }
+
+    actor_t *m_actor = nullptr;
+};
+
+TEST_F(ActorGoalTest, RadiusAndHeightHaveTheirLeastValuesAndAMeleeChargeStaysClose)
+{
+    actor_goal_t goal = {};
+    Actor_SetGoalRadius(&goal, 0.0f);
+    Actor_SetGoalHeight(&goal, 0.0f);
+    EXPECT_EQ(4.0f, goal.radius);
+    EXPECT_EQ(80.0f, goal.height);
+
+    SetScriptGoal(m_actor->ent->r.currentOrigin, 200.0f);
+    Actor_UpdateCodeGoal(m_actor);
+    EXPECT_EQ(200.0f, m_actor->goal.codeGoal.radius);
+    m_actor->sentient->inMeleeCharge = 1;
+    Actor_UpdateCodeGoal(m_actor);
+    EXPECT_EQ(64.0f, m_actor->goal.codeGoal.radius);
+    m_actor->sentient->inMeleeCharge = 0;
+}
+
+TEST_F(ActorGoalTest, ANodeNoPathReachesIsBadForTheTeamAndTheActorWaits)
+{
+    path_node_t *isolated = Node(kZombieIsolatedNode);
+    ASSERT_EQ(kZombieIsolated[0], isolated->constant.origin[0]);
+    Sentient_ClaimNode(m_actor->sentient, isolated);
+    SetScriptGoal(isolated->constant.origin, 100.0f);
+    MarkPrints();
+    Actor_FindPathToGoal(m_actor);
+    EXPECT_FALSE(Actor_HasPath(m_actor));
+    EXPECT_EQ(level.time + 5000, isolated->dynamic.iValidTime[0]) << "bad for team 1 for five seconds";
+    EXPECT_EQ(level.time + 500, m_actor->navigation.teammovewaittime);
+    EXPECT_EQ(level.time + 500, m_actor->navigation.iFindPathTime);
+    EXPECT_EQ(1, NotifyCount("bad_path"));
+    const std::string prints = PrintsSinceMark();
+    char expected[160];
+    std::snprintf(expected, sizeof(expected), "^1AI (entity %d, origin", m_actor->ent->s.number);
+    EXPECT_NE(std::string::npos, prints.find(expected)) << prints;
+    EXPECT_NE(std::string::npos, prints.find("couldn't find path to goal (-400.0 300.0")) << prints;
+
+    Actor_FindPathToGoal(m_actor);
+    EXPECT_EQ(1, NotifyCount("bad_path")) << "waiting for the team move";
+    Sentient_ClaimNode(m_actor->sentient, nullptr);
+}
+
+TEST_F(ActorGoalTest, AChangeOfTheClaimedNodeIsNotifiedOnce)
+{
+    m_actor->goal.fixednode = 1;
+    path_node_t *first = Node(2);
+    SetScriptGoal(first->constant.origin, 30.0f, first);
+    Actor_FindPathToGoal(m_actor);
+    EXPECT_EQ(first, m_actor->sentient->pClaimedNode);
+    EXPECT_TRUE(Actor_HasPath(m_actor));
+    EXPECT_EQ(1, NotifyCount("goal_changed"));
+    EXPECT_EQ(1, NotifyCount("start_move"));
+    Actor_FindPathToGoal(m_actor);
+    EXPECT_EQ(1, NotifyCount("goal_changed")) << "nothing changed";
+
+    path_node_t *second = Node(4);
+    SetScriptGoal(second->constant.origin, 30.0f, second);
+    Actor_FindPathToGoal(m_actor);
+    EXPECT_EQ(second, m_actor->sentient->pClaimedNode);
+    EXPECT_EQ(2, NotifyCount("goal_changed"));
+    Sentient_ClaimNode(m_actor->sentient, nullptr);
+}
+
+TEST_F(ActorGoalTest, ASideOffsetEndsThePathBesideTheGoal)
+{
+    const float *goalNode = Node(4)->constant.origin;
+    SetScriptGoal(goalNode, 100.0f);
+    m_actor->navigation.sideOffset = 50.0f;
+    const vec3_t east = {1.0f, 0.0f, 0.0f};
+    Vec3Copy(east, m_actor->navigation.Path.lookaheadDir);
+    Actor_UpdateCodeGoal(m_actor);
+    Actor_FindPathToGoalDirect(m_actor);
+    ASSERT_TRUE(Actor_HasPath(m_actor));
+    EXPECT_NEAR(goalNode[0], m_actor->navigation.Path.vFinalGoal[0], 0.5f);
+    EXPECT_NEAR(goalNode[1] + 50.0f, m_actor->navigation.Path.vFinalGoal[1], 0.5f) << "50 units to the left";
+}
+
+TEST_F(ActorGoalTest, AHostileKnownNearAFixedNodeMakesItUnsafe)
+{
+    game_entity_t *enemy = G_Spawn();
+    enemy->health = 100;
+    sentient_t *hostile = Sentient_Alloc(enemy);
+    ASSERT_NE(nullptr, hostile);
+    Sentient_SetTeam(hostile, 2);
+    path_node_t *node = Node(4);
+    sentient_info_t *info = Actor_GetSentientInfo(m_actor, hostile);
+    Vec3Copy(node->constant.origin, info->vLastKnownPos);
+    info->lastKnownPosTime = level.time;
+
+    m_actor->goal.fixednode = 1;
+    m_actor->goal.fixednodesaferadius = 100.0f;
+    SetScriptGoal(node->constant.origin, 30.0f, node);
+    Actor_FindPathToGoal(m_actor);
+    EXPECT_EQ(1, NotifyCount("node_not_safe"));
+    EXPECT_FALSE(Actor_HasPath(m_actor));
+    EXPECT_EQ(nullptr, m_actor->sentient->pClaimedNode);
+
+    info->lastKnownPosTime = level.time - 20000; // long forgotten
+    Actor_FindPathToGoal(m_actor);
+    EXPECT_EQ(nullptr, m_actor->sentient->pClaimedNode) << "waiting for the team move";
+    level.time += 500;
+    Actor_FindPathToGoal(m_actor);
+    EXPECT_EQ(1, NotifyCount("node_not_safe"));
+    EXPECT_EQ(node, m_actor->sentient->pClaimedNode);
+    Sentient_ClaimNode(m_actor->sentient, nullptr);
+    Sentient_Free(hostile);
+    G_FreeEntity(enemy);
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// The least player animation files a map start loads, for either session mode: the anim type
+// names of the weapon start, the player animation script and its anim tree ("multiplayer", or
+// "zombie_player" in the zombies mode) with the "main", "torso" and "legs" nodes over the leaves
+// the script plays, each a loose animation file of its own. Served from main_shared, as the
+// sample map is.
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/files_test_support.h"
+
+inline constexpr char kPlayerAnimScriptPath[] = "main_shared/mp/playeranim.script";
+inline constexpr char kPlayerAnimTreePath[] = "main_shared/animtrees/multiplayer.atr";
+
+// The animations the script plays: the whole body stands idle, the legs run, the torso fires.
+inline constexpr char kPlayerIdleAnim[] = "pb_stand_idle";
+inline constexpr char kPlayerRunAnim[] = "pb_run_fwd";
+inline constexpr char kPlayerFireAnim[] = "pb_stand_fire";
+
+// The player anim type names the weapon start reads, "revivee" and "sniper" among them.
+inline constexpr char kPlayerAnimTypesPath[] = "main_shared/mp/playeranimtypes.txt";
+std::string PlayerAnimTypesFile();
+
+// Every file by its path under the game folder (the anim type names too), the multiplayer script
+// and tree first.
+std::vector<std::pair<std::string, std::string>> PlayerAnimFiles();
+
+// A loose file system over a fresh folder holding the anim type names, up from construction to
+// destruction: a fixture that starts the weapons without a game holds one around the start. The
+// folder dvars are put back, so a file system the fixture prepared before still finds its own; a
+// file system already running gets the list in its folder for the time instead.
+class PlayerAnimTypesFileSystem {
+public:
+    PlayerAnimTypesFileSystem();
+    ~PlayerAnimTypesFileSystem();
+    PlayerAnimTypesFileSystem(const PlayerAnimTypesFileSystem &) = delete;
+    PlayerAnimTypesFileSystem &operator=(const PlayerAnimTypesFileSystem &) = delete;
+
+private:
+    std::filesystem::path m_servedFile;
+    std::vector<std::pair<std::string, std::string>> m_savedFolders;
+    FilesTestFileSystem m_fs;
+};
