@@ -289,8 +289,9 @@ TEST_F(GlassGameTest, StandingPanesStopTracesWithTheGlassContentsOnly)
                 EXPECT_LT(r->fraction, 0.4f);
             }
         }
-        if (c.stops)
+        if (c.stops) {
             EXPECT_EQ(0x10u, traced.contents);
+        }
     }
 }
 
