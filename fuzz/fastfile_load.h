@@ -63,7 +63,8 @@ inline void Fuzz_InitFastFiles()
     FuzzZone::Reset();
 }
 
-inline void Fuzz_LoadFastFile(const uint8_t *file, size_t size)
+// loaded() runs after the load, while the zone's memory is still there.
+template <class Fn> void Fuzz_LoadFastFileThen(const uint8_t *file, size_t size, Fn &&loaded)
 {
     alignas(16) static uint8_t ring[DB_RING_SIZE];
     Fuzz_WriteFile("zone/fuzzzone.ff", file, size);
@@ -73,6 +74,12 @@ inline void Fuzz_LoadFastFile(const uint8_t *file, size_t size)
         return;
     XZoneMemory memory = {};
     DB_LoadXFile("fuzzzone", f, &memory, nullptr, ring, 0, 0x8000, 0);
+    loaded();
+}
+
+inline void Fuzz_LoadFastFile(const uint8_t *file, size_t size)
+{
+    Fuzz_LoadFastFileThen(file, size, [] {});
 }
 
 // Zones the fixture writer builds: script strings, dependencies, and the text and data assets.

@@ -19,7 +19,7 @@
 #include "universal/com_memory.h"
 #include "universal/memtrack.h"
 #include "universal/q_shared.h"
-#include "vehicle/vehicle_services_cmd.h"
+#include "game/g_vehicle_defs.h"
 #include "win32/win_critsect.h"
 #include "win32/win_threads.h"
 
@@ -162,7 +162,7 @@ void DB_LoadCommandZone()
     CG_ReloadVisionSets();
     if (!CL_ShouldSkipWeaponReload())
         CG_ReloadWeapons();
-    G_RefreshVehicleDefs();
+    G_ReloadVehicleInfos();
 }
 
 static void DB_LoadZone_f()

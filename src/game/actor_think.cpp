@@ -93,7 +93,7 @@ void Actor_UpdatePlacement(game_entity_t *ent, actor_t *actor)
     Actor_SetTrajectory(&ent->s.lerp.apos, ent->r.currentAngles);
     if (moved)
         SV_LinkEntity(ent);
-    if (Sentient_NoteMoved(sentient, moved))
+    if (Sentient_NearestNodeCheckDue(sentient, moved))
         Sentient_InvalidateNearestNode(sentient);
 }
 

@@ -9,3 +9,7 @@ bool BadPlace_PointInAny(const vec3_t)
 {
     return false;
 }
+
+void BadPlace_RunFrame()
+{
+}

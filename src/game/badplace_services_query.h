@@ -5,3 +5,5 @@
 
 bool BadPlace_SegmentCrossesCylinder(const vec3_t start, const vec3_t end, int teamFlags);
 bool BadPlace_PointInAny(const vec3_t point);
+// The frame's bad-place update: expired places go, pending ones apply (none exist yet).
+void BadPlace_RunFrame();

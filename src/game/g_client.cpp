@@ -1,5 +1,6 @@
 // Game clients: the record of a player's game side, made at connect, kept in step with the user
 // info, begun when the client enters the world, rebuilt at every spawn and freed at disconnect.
+#include "game/g_vehicle_occupants.h"
 #include "game/g_client.h"
 
 #include <cstdlib>
@@ -60,7 +61,6 @@ enum : int {
     WEAPON_ANIM_MOVETYPE_LIMIT = 10,
     SVF_PLAYER = 0x1,
     PLAYER_CLIP_MASK = 0x2818011,
-    VEH_UNLINK_DISCONNECT = 2,
     BUTTON_BIT_22 = 1 << 22,
     BUTTON_BIT_23 = 1 << 23,
     DEFAULT_STANDING_VIEW_HEIGHT = 60,
@@ -324,7 +324,7 @@ void ClientDisconnect(int clientNum)
     if (client->sess.sessionState == SESS_STATE_SPECTATOR)
         G_StopFollowing(ent);
     if (client->ps.eFlags & EF_VEHICLE)
-        VEH_UnlinkPlayer(ent, VEH_UNLINK_DISCONNECT, "ClientDisconnect");
+        VEH_PlayerExitVehicle(ent, VEH_UNLINK_DISCONNECT, "ClientDisconnect");
     HudElem_ClientDisconnect(ent);
     if (scriptsActive)
         GScr_PlayerDisconnect(ent);

@@ -1,3 +1,4 @@
+#include "game/g_vehicle_occupants.h"
 #include "game/g_client_think.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@
 #include "game/g_spawn.h"
 #include "game/g_missile_guidance.h"
 #include "game/g_services_frame.h"
-#include "game/g_services_vehicle.h"
+#include "game/g_vehicle_player.h"
 #include "game/g_use.h"
 #include "game/g_utils.h"
 #include "game/g_weapon.h"
@@ -549,7 +550,7 @@ void G_PlayerVehicleButtons(game_entity_t *ent)
     }
     const uint64_t exit = G_Button(BUTTON_USE_HOLD_A) | G_Button(BUTTON_USE_HOLD_B);
     if ((vehicle->r.contents & VEHICLE_CONTENTS_EXITABLE) && (client->latched_button_bits & exit))
-        VEH_UnlinkPlayer(ent, 0, "VEH_FinishedAnimating");
+        VEH_PlayerExitVehicle(ent, 0, "VEH_FinishedAnimating");
 }
 
 // The driver's state moves the vehicle; a vehicle that has gone leaves the player on foot.

@@ -1,3 +1,4 @@
+#include "game/g_vehicle_occupants.h"
 #include "game/g_combat.h"
 
 #include <cmath>
@@ -592,7 +593,7 @@ void player_die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *at
     self->s.eventParm = 0;
     self->s.loopSoundFade = 0;
     if (ps.eFlags & EF_VEHICLE)
-        VEH_UnlinkPlayer(self, 0, "player_die");
+        VEH_PlayerExitVehicle(self, 0, "player_die");
     LayDownBody(self);
 }
 

@@ -172,8 +172,11 @@ void StartFalling(game_entity_t *ent, int slot, bool ragdoll, const vec3_t endpo
 
 void PlayerCorpse_Init()
 {
+    // A slot's anim tree is made with the game's other trees and outlives the slot's bodies.
     for (player_corpse_info_t &info : g_playerCorpseInfo) {
+        XAnimTree_s *tree = info.clientInfo.pXAnimTree;
         info = player_corpse_info_t{};
+        info.clientInfo.pXAnimTree = tree;
         info.entnum = -1;
     }
 }
@@ -214,6 +217,29 @@ int G_GetFreePlayerCorpseIndex()
     G_FreeEntity(&g_entities[info.entnum]);
     info.entnum = -1;
     return farthest;
+}
+
+int PlayerCorpse_TakeSlot(game_entity_t *body, game_entity_t *player)
+{
+    ASSERT(body->s.eType == ET_PLAYER_CORPSE);
+    ASSERT(player->client);
+    const int slot = G_GetFreePlayerCorpseIndex();
+    player_corpse_info_t &info = g_playerCorpseInfo[slot];
+    info.entnum = body->s.number;
+    info.time = level.time;
+    info.falling = true;
+    // The slot keeps its own tree: the corpse's animation must not move the player's.
+    const clientinfo_t &from = level_bgs.clientinfo[player->s.number];
+    XAnimTree_s *tree = info.clientInfo.pXAnimTree;
+    info.clientInfo = from;
+    info.clientInfo.pXAnimTree = tree;
+    if (tree && from.pXAnimTree)
+        XAnimCloneAnimTree(from.pXAnimTree, tree);
+    info.clientInfo.dobjDirty = 1;
+    if (bgs == &level_bgs)
+        BG_UpdatePlayerDObj(-1, Com_GetServerDObj(body->s.number), &body->s, &info.clientInfo, 0);
+    player->client->ps.corpseIndex = slot;
+    return slot;
 }
 
 void PlayerCorpse_Free(game_entity_t *ent)

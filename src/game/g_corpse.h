@@ -23,6 +23,11 @@ void PlayerCorpse_Init();
 // The corpse's slot; -1, after the corpse list is printed, for an entity that has none.
 int G_GetPlayerCorpseIndex(const game_entity_t *ent, const char *callerName);
 int G_GetFreePlayerCorpseIndex();
+// Takes a slot for a body cloned from the player (the body already a player corpse): the slot
+// records the body, the time and that it falls, and copies the player's animation record; the
+// player's anim tree is copied into the slot's own tree and the body's model instance is built
+// from the copy. The player's corpse index becomes the slot, which is returned.
+int PlayerCorpse_TakeSlot(game_entity_t *body, game_entity_t *player);
 void PlayerCorpse_Free(game_entity_t *ent);
 void G_RunCorpse(game_entity_t *ent);
 void G_RunCorpseMove(game_entity_t *ent);

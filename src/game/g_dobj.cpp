@@ -1,4 +1,5 @@
 #include "game/g_dobj.h"
+#include "game/g_vehicle_spawn.h"
 
 #include <cmath>
 #include <cstring>
@@ -114,6 +115,9 @@ void G_UpdateEntityDObj(game_entity_t *ent)
         return;
     G_FreeEntityDObj(ent);
     G_CreateEntityDObj(ent);
+    // A vehicle's tag bones belong to the instance just built.
+    if (ent->vehicle)
+        VEH_InitTagBones(ent);
 }
 
 void G_RestoreEntityDObj(game_entity_t *ent)

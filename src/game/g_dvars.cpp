@@ -1,5 +1,6 @@
 // The server game's dvars: one registration row a line, in registration order.
 #include "game/g_dvars.h"
+#include "game/g_vehicle_occupants.h"
 
 #include <cfloat>
 #include <climits>
@@ -184,6 +185,7 @@ void G_RegisterDvars()
                                        "Disable the vehicle avoidance");
     RegisterRows(s_gameDvarRowsAfterAvoid);
     G_RegisterVehicleCollisionDvar();
+    G_RegisterVehicleDvars();
     Turret_RegisterDvars();
     G_RegisterPathDvars();
     Actor_RegisterDvars();

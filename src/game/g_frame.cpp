@@ -18,6 +18,7 @@
 #include "game/g_corpse.h"
 #include "game/g_main.h"
 #include "game/g_player_model.h"
+#include "game/path_graph.h"
 #include "game/g_missile.h"
 #include "game/g_mover.h"
 #include "ik/ik_services_server.h"
@@ -337,6 +338,7 @@ void G_RunFrame(int levelTime)
     G_ProcessEntityNoteTracks();
     Scr_IncTime(SCRIPTINSTANCE_SERVER);
     G_RunEntities();
+    Path_RunFrame();
     G_UpdateObjectiveToClients();
     G_UpdateMatchState();
     G_UpdateHudElemsToClients();

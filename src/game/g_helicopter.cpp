@@ -14,7 +14,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_tracequery.h"
 #include "vehicle/vehicle_services_heightlock.h"
-#include "vehicle/vehicle_services_spawn.h"
+#include "game/g_vehicle_spawn.h"
 
 enum : int {
     VEH_STATE_HEIGHT_LOCK = 0x2,
@@ -132,8 +132,7 @@ static uint16_t G_HelicopterFaction(const game_entity_t *owner)
 bool G_SpawnHelicopter(game_entity_t *ent, game_entity_t *owner, const char *vehicleType, const char *model)
 {
     G_EntitySetModelIndex(ent, model);
-    if (!G_VehicleSpawn(ent, vehicleType, true))
-        return false;
+    G_SpawnVehicle(ent, vehicleType, true);
     ent->clipmask = HELICOPTER_CLIPMASK;
     ent->s.eType = ET_HELICOPTER;
     Vec3Copy(HELICOPTER_MINS, ent->r.mins);

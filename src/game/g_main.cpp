@@ -3,6 +3,10 @@
 #include "game/g_animscript.h"
 #include "game/g_hudelem.h"
 #include "game/g_main.h"
+#include "game/g_vehicle_defs.h"
+#include "game/g_vehicle_occupants.h"
+#include "game/g_vehicle_spawn.h"
+#include "game/g_vehicle_think.h"
 
 #include "game/g_antilag.h"
 #include "game/g_weapon.h"
@@ -13,6 +17,7 @@
 
 #include "bgame/bg_actor_animstate.h"
 #include "bgame/bg_animscript.h"
+#include "bgame/bg_animstate_defs.h"
 #include "bgame/bg_clientfields.h"
 #include "bgame/bg_mantle.h"
 #include "bgame/bg_movers.h"
@@ -65,6 +70,7 @@
 #include "game/path_claims.h"
 #include "game/path_graph.h"
 #include "game/pathnode.h"
+#include "game/pathnode_parented.h"
 #include "glass/glass_server.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
@@ -161,8 +167,10 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {},                                                                                       // TRIGGER_USE
     {},                                                                                       // PRIMARY_LIGHT
     {G_FreeEntity, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},  // TIMED_FREE
-    {},                                                                                       // VEHICLE_INIT
-    {},                                                                                       // VEHICLE
+    {VEH_FirstThink, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, nullptr, nullptr, 0,
+     0},                                                                                      // VEHICLE_INIT
+    {Scr_Vehicle_think, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, nullptr, nullptr, 0,
+     0},                                                                                      // VEHICLE
     {},                                                                                       // VEHICLE_CORPSE
     {},                                                                                       // HELICOPTER
     {nullptr, nullptr, nullptr, Touch_Trigger_IKTerrain, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_IK_TERRAIN
@@ -295,6 +303,7 @@ static void G_SpawnMap(int restart)
     // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
     Velmoor_ClearRegisteredObjects();
     Path_Init(restart != 0);
+    Path_ClearDynamicLinkMaps(restart != 0);
     G_SpawnEntitiesFromString();
     Path_InitDynamicState();
     if (!restart)
@@ -302,6 +311,7 @@ static void G_SpawnMap(int restart)
     // Without fast files the links come with the graph after the scripts load.
     if (!restart && !Com_SessionMode_IsZombiesGame() && IsFastFileLoad())
         Path_CheckOneWayLinks();
+    Path_BuildParentedListMap();
     Path_FinishSpawning();
     G_ZBarrier_FinishSpawningAll();
     G_FinishMapSpawn(restart);
@@ -316,6 +326,8 @@ static void G_StartGameScripts()
     G_InitTargets();
     if (!DvarBoolOr("g_loadScripts", true))
         return;
+    // The actor types have precached their definitions.
+    BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
     GScr_LoadGameTypeScript();
     GScr_LoadLevelScript();
     GScr_StartupGameType();
@@ -358,7 +370,9 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     GScr_LoadConsts();
     G_ClearPrecachedLeaderboards();
     G_SetupWeaponDef();
-    BG_ClearVehicleDefs();
+    G_ResetVehicleInfos();
+    G_InitVehicles();
+    VEH_ResetSeatSwitchTimes();
     G_LoadHitLocDamageTable();
     G_ProcessIPBans();
     CM_LinkWorld();
@@ -370,6 +384,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     Scr_InitSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME);
     // The dvar's domain lets configuration set 0; the game keeps at least one corpse.
     level.actorCorpseCount = std::clamp(DvarIntOr("ai_corpseCount", MAX_ACTOR_CORPSES), 1, static_cast<int>(MAX_ACTOR_CORPSES));
+    BG_CreateDogAnims(Hunk_AllocXAnimServer);
     SpawnSystem_Init(restart == 1);
     G_InitPmoveHandlers();
     ASSERT(!bgs);
@@ -384,11 +399,13 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     BG_LoadPenetrationTables();
     Actor_SetupTypes(true);
     G_SpawnMap(restart);
+    G_RestoreVehicleContents();
     if (savegame) {
         G_LoadGameState(save, true, save->header.keepConnections != 0);
         ASSERT(bgs == &level_bgs);
         bgs = nullptr;
         level.initializing = 0;
+        BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
         return;
     }
     level.precacheAllowed = 1;
@@ -417,6 +434,7 @@ void ShutdownGame(int freeScripts)
     G_CloseGameLog();
     bgs = nullptr;
     G_FreeEntities(true);
+    G_ShutdownVehicles();
     Path_CheckNodeUsers();
     Path_Shutdown();
     HudElem_DestroyAll();

@@ -8,6 +8,7 @@
 #include "bgame/bg_trajectory.h"
 #include "game/g_csindex.h"
 #include "game/g_main.h"
+#include "game/pathnode_parented.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_slidemove.h"
 #include "game/g_spawn.h"
@@ -275,6 +276,9 @@ void G_MoverPush(const PosHistory *history, game_entity_t *mover)
     const int count = CM_AreaEntities(mins, maxs, list, MAX_GENTITY_COUNT, PUSH_CONTENTS);
     PosHistory_GetAtTime(history, level.time, mover->r.currentOrigin, mover->r.currentAngles);
     SV_LinkEntity(mover);
+    vec3_t axis[3];
+    AnglesToAxis(mover->r.currentAngles, axis);
+    Path_UpdateParentedNodes(mover->s.number, axis, mover->r.currentOrigin, amove[1]); // the yaw turned
     for (int i = 0; i < count; ++i) {
         game_entity_t *ent = &g_entities[list[i]];
         if (!IsCarried(ent, mover))

@@ -24,7 +24,7 @@
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_const.h"
-#include "game/g_services_vehicle.h"
+#include "game/g_vehicle_player.h"
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "game/g_utils.h"

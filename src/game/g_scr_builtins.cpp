@@ -41,10 +41,11 @@
 #include "game/g_scr_weapon_query.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp_script.h"
+#include "game/pathnode_script.h"
 #include "game/g_target.h"
 #include "qcommon/com_print.h"
 #include "universal/q_shared.h"
-#include "vehicle/vehicle_services_defs.h"
+#include "game/g_vehicle_defs.h"
 #include "xanim/xanim.h"
 
 namespace {
@@ -687,22 +688,22 @@ const BuiltinDef s_commonFunctions[] = {
     {"getnumvehicles", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"setheliheightpatchenabled", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getvehicletreadfxarray", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getnode", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"getnode", 0, 2, 2, {GScr_GetNode}, BUILTIN_ANY},
     {"drawnode", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_DEVELOPER_ONLY},
-    {"getnodearray", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getnodearraysorted", 0, 2, 4, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getanynodearray", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getcovernodearray", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getallnodes", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getnodesinradius", 0, 3, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getnodesinradiussorted", 0, 3, 6, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getnearestnode", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"getnodearray", 0, 2, 2, {GScr_GetNodeArray}, BUILTIN_ANY},
+    {"getnodearraysorted", 0, 2, 4, {GScr_GetNodeArraySorted}, BUILTIN_ANY},
+    {"getanynodearray", 0, 2, 2, {GScr_GetAnyNodeArray}, BUILTIN_ANY},
+    {"getcovernodearray", 0, 2, 2, {GScr_GetCoverNodeArray}, BUILTIN_ANY},
+    {"getallnodes", 0, 0, 0, {GScr_GetAllNodes}, BUILTIN_ANY},
+    {"getnodesinradius", 0, 3, 6, {GScr_GetNodesInRadius}, BUILTIN_ANY},
+    {"getnodesinradiussorted", 0, 3, 6, {GScr_GetNodesInRadiusSorted}, BUILTIN_ANY},
+    {"getnearestnode", 0, 1, 1, {GScr_GetNearestNode}, BUILTIN_ANY},
     {"getvisiblenode", 0, 2, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"nodesvisible", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"nodescanpath", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"canclaimnode", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getvisiblenodes", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"setenablenode", 0, 1, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"nodesvisible", 0, 2, 2, {GScr_NodesVisible}, BUILTIN_ANY},
+    {"nodescanpath", 0, 2, 2, {GScr_NodesCanPath}, BUILTIN_ANY},
+    {"canclaimnode", 0, 2, 2, {GScr_CanClaimNode}, BUILTIN_ANY},
+    {"getvisiblenodes", 0, 1, 1, {GScr_GetVisibleNodes}, BUILTIN_ANY},
+    {"setenablenode", 0, 1, 2, {GScr_SetEnableNode}, BUILTIN_ANY},
     {"linknodes", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"unlinknodes", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"nodesarelinked", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
@@ -712,8 +713,8 @@ const BuiltinDef s_commonFunctions[] = {
     {"setturretnode", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"unsetturretnode", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"setnodepriority", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"isnodeoccupied", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getnodeowner", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"isnodeoccupied", 0, 1, 1, {GScr_IsNodeOccupied}, BUILTIN_ANY},
+    {"getnodeowner", 0, 1, 1, {GScr_GetNodeOwner}, BUILTIN_ANY},
     {"findpath", 0, 2, 5, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"bbprint", 0, 1, 0x7FFFFFFF, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getarraykeys", 0, 1, 1, {GScr_GetArrayKeys}, BUILTIN_ANY},

@@ -13,6 +13,7 @@
 #include "bgame/bg_weapons.h"
 #include "database/db_registry.h"
 #include "game/g_hudelem.h"
+#include "game/pathnode_script.h"
 #include "game/g_client_fields.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_const.h"
@@ -380,6 +381,7 @@ void GScr_LoadCallbacks(int inst, int rebind)
     LoadGameTypeCallbacks(inst, zombies);
     LoadLevelScripts(inst, zombies);
     RegisterClassesAndFields(inst);
+    GScr_LoadPathnodeScripts(inst);
     Scr_EndLoadScripts(static_cast<scriptInstance_t>(inst));
 }
 

@@ -1,3 +1,4 @@
+#include "game/g_vehicle_occupants.h"
 #include "game/g_scr_link.h"
 
 #include <algorithm>
@@ -192,7 +193,7 @@ void ScrCmd_Unlink(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (ent->client && (ent->client->ps.eFlags & EF_VEHICLE))
-        VEH_UnlinkPlayer(ent, 0, "ScrCmd_Unlink");
+        VEH_PlayerExitVehicle(ent, 0, "ScrCmd_Unlink");
     else
         G_DetachEntity(ent);
     if (ent->client) {

@@ -19,7 +19,7 @@
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "server/sv_world.h"
-#include "vehicle/vehicle_services_spawn.h"
+#include "game/g_vehicle_spawn.h"
 #include "turret/turret.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
@@ -43,8 +43,6 @@ enum : int {
     TIMED_FX_HANDLER = 11,
     TIMED_FX_DEFAULT_LIFETIME = 10,
     SHOOTUP_DURATION = 1000000,
-    SPAWNFLAG_VEHICLE_USABLE = 0x1,
-    CONTENTS_USE_BIT = 0x200000,
 };
 
 void SetModelFromName(game_entity_t *ent, const char *name)
@@ -212,14 +210,9 @@ void GScr_SpawnVehicle()
     Vec3Copy(angles, ent->r.currentAngles);
     if (Scr_GetNumParam(kInst) > 5)
         G_SetDestructibleIndex(ent, Scr_GetString(kInst, 5));
-    if (!G_VehicleSpawn(ent, vehicleType, false)) {
-        G_FreeEntity(ent);
-        Scr_Error(kInst, va("unable to spawn \"%s\" entity", "script_vehicle"), false);
-        return;
-    }
+    G_SpawnVehicle(ent, vehicleType, false);
     GScr_AddEntity(ent);
-    ent->spawnflags |= SPAWNFLAG_VEHICLE_USABLE;
-    ent->r.contents |= CONTENTS_USE_BIT;
+    VEH_SetUsable(ent, true);
 }
 
 void GScr_SpawnTurret()

@@ -11,10 +11,6 @@ void Path_InitPaths()
 
 // No game-type script is loaded, so no player callback exists to start.
 
-void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason)
-{
-}
-
 void SetClientViewAngle(game_entity_t *ent, const vec3_t angle)
 {
     for (int i = 0; i < 3; ++i)

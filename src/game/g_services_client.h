@@ -1,8 +1,8 @@
 #pragma once
 // What the game clients ask of the parts of the server game not built yet: the path set-up of
-// navigation, the sorted client list, vehicle and turret seats, HUD elements, tag links, player
+// navigation, the sorted client list, turret seats, HUD elements, tag links, player
 // contents, the view angle and the command run, tag indices and entity handles. A dedicated
-// server with nothing of them loaded: nobody rides a vehicle or a turret, no HUD element, tag
+// server with nothing of them loaded: nobody rides a turret, no HUD element, tag
 // link or handle exists.
 #include <cstdint>
 
@@ -15,8 +15,6 @@
 // The map's path-node set-up (with the connection pass when connecting paths).
 void Path_InitPaths();
 
-// Takes a player out of its vehicle seat.
-void VEH_UnlinkPlayer(game_entity_t *player, int mode, const char *reason);
 // Frees the HUD elements shown to one client.
 void SetClientViewAngle(game_entity_t *ent, const vec3_t angle);
 

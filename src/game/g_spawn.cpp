@@ -3,6 +3,7 @@
 #include "game/g_use.h"
 #include "game/g_items.h"
 #include "game/g_hudelem.h"
+#include "game/pathnode_script.h"
 #include "game/g_spawn.h"
 
 #include <cmath>
@@ -852,6 +853,10 @@ bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
         Scr_SetHudElemField(entnum, static_cast<int>(offset));
         return true;
     }
+    if (classnum == SCRIPT_CLASS_PATHNODE) {
+        Scr_SetPathnodeField(entnum, static_cast<int>(offset));
+        return true;
+    }
     if (classnum != SCRIPT_CLASS_ENTITY)
         return false;
     int row;
@@ -884,6 +889,10 @@ void GScr_GetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
     ASSERT_MSG(classnum <= SCRIPT_CLASS_VEHICLENODE, "bad class num %u", classnum);
     if (classnum == SCRIPT_CLASS_HUDELEM) {
         Scr_GetHudElemField(entnum, static_cast<int>(offset));
+        return;
+    }
+    if (classnum == SCRIPT_CLASS_PATHNODE) {
+        Scr_GetPathnodeField(entnum, static_cast<int>(offset));
         return;
     }
     if (classnum != SCRIPT_CLASS_ENTITY)

@@ -11,7 +11,7 @@
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
 #include "game/g_enthandle.h"
-#include "game/g_services_vehicle.h"
+#include "game/g_vehicle_player.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_error.h"
 #include "server/sv_world.h"

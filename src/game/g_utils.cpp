@@ -3,7 +3,7 @@
 #include "game/g_utils.h"
 
 #include "game/g_animscripted.h"
-#include "vehicle/vehicle_services_spawn.h"
+#include "game/g_vehicle_think.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,6 +22,7 @@
 #include "game/actor_spawn.h"
 #include "game/g_missile_attractors.h"
 #include "game/g_services_frame.h"
+#include "game/pathnode_parented.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
 #include "game/g_tagging.h"
@@ -264,7 +265,7 @@ static void G_ReleaseGameState(game_entity_t *ent)
     }
     G_AnimScripted_Free(ent);
     if (ent->vehicle) {
-        G_FreeVehicle(ent);
+        VEH_FreeVehicle(ent);
         ASSERT(!ent->vehicle);
     }
     if (ent->physObjId != 0 && ent->physObjId != -1) {

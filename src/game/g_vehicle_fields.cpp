@@ -14,7 +14,7 @@
 #include "universal/q_shared.h"
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_record.h"
-#include "vehicle/vehicle_services_defs.h"
+#include "game/g_vehicle_defs.h"
 #include "xanim/xmodel.h"
 
 namespace {
@@ -132,7 +132,7 @@ void TypeSetter(game_entity_t *ent, const veh_field_t *)
     const char *name = Scr_GetString(kInst, 0);
     if (!ent->vehicle)
         return;
-    const int index = G_GetVehicleDefIndex(name);
+    const int index = G_FindVehicleInfo(name);
     if (index < 0) {
         Scr_Error(kInst, va("unknown vehicle type '%s'", name), false);
         return;

@@ -8,6 +8,8 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
+#include "game/badplace_services_query.h"
+#include "game/g_dvars.h"
 #include "game/g_spawnvars.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
@@ -163,6 +165,16 @@ void ApplyNodeKeys(const SpawnVar *spawnVar, pathnode_constant_t *c)
             }
         }
     }
+}
+
+bool IgnoringVisData()
+{
+    return g_ignoreVisData && Dvar_GetBool(g_ignoreVisData);
+}
+
+bool MapHasSmoothing()
+{
+    return sv_mapname && !std::strncmp(Dvar_GetString(sv_mapname), "mp_", 3);
 }
 
 uint32_t VisBytesFor(uint32_t n)
@@ -450,6 +462,20 @@ void Path_InitNodeFromSpawnVars(const SpawnVar *spawnVar, path_node_t *node, int
         c->spawnflags |= PNF_PRIORITY;
 }
 
+void Path_ReleaseNodeStrings(path_node_t *node)
+{
+    for (const NodeKey &row : s_nodeKeys) {
+        if (row.kind != KEY_STRING)
+            continue;
+        uint16_t s;
+        uint8_t *field = reinterpret_cast<uint8_t *>(&node->constant) + row.offset;
+        std::memcpy(&s, field, sizeof(s));
+        if (s)
+            SL_RemoveRefToString(s);
+        std::memset(field, 0, sizeof(s));
+    }
+}
+
 void Path_SetGraphError(const char *text)
 {
     if (s_pathStatic.graphError)
@@ -507,6 +533,11 @@ void Path_MakeLinksPermanent(const pathlink_t *links, int totalLinkCount, const 
     }
     ASSERT_MSG(accountedLinks == totalLinkCount, "accountedLinks == totalLinkCount\n\t%i, %i", accountedLinks,
                totalLinkCount);
+    // Visibility can be switched off; only multiplayer maps keep smoothing data.
+    if (IgnoringVisData())
+        visBytes = 0;
+    if (!MapHasSmoothing())
+        smoothBytes = 0;
     s_pathStatic.vis.assign(vis, vis + visBytes);
     g_pathData.visBytes = static_cast<uint32_t>(visBytes);
     g_pathData.pathVis = visBytes ? s_pathStatic.vis.data() : nullptr;
@@ -638,6 +669,95 @@ void Path_SavePaths()
     const std::vector<uint8_t> lump = Path_BuildPathLump();
     Com_SaveLump(LUMP_PATH_CONNECTIONS, lump.data(), static_cast<uint32_t>(lump.size()), COM_SAVE_LUMP_AND_CLOSE);
     Com_Printf(CON_CHANNEL_SYSTEM, "Saving paths done.\n");
+}
+
+namespace {
+
+enum : int {
+    // A compiled tree holds fewer records than this; more visits mean shared or cyclic children.
+    PATH_MAX_TREE_VISITS = 4 * PATH_MAX_NODES,
+    PATH_MAX_TREE_DEPTH = 256,
+};
+
+struct TreeCheck {
+    uint32_t nodeCount;
+    int visits;
+};
+
+bool TreeHoldsTogether(const path_tree_node_t *tree, int depth, TreeCheck *check)
+{
+    if (!tree || depth > PATH_MAX_TREE_DEPTH || ++check->visits > PATH_MAX_TREE_VISITS)
+        return false;
+    if (tree->axis >= 0) {
+        return tree->axis <= 1 && TreeHoldsTogether(tree->u.child[0], depth + 1, check) &&
+               TreeHoldsTogether(tree->u.child[1], depth + 1, check);
+    }
+    if (tree->u.s.nodeCount < 0 || (tree->u.s.nodeCount > 0 && !tree->u.s.nodes))
+        return false;
+    for (int i = 0; i < tree->u.s.nodeCount; ++i) {
+        if (tree->u.s.nodes[i] >= check->nodeCount)
+            return false;
+    }
+    return true;
+}
+
+bool NodeHoldsTogether(const path_node_t &node, uint32_t nodeCount)
+{
+    const pathnode_constant_t &c = node.constant;
+    if (c.type < 0 || c.type >= NODE_NUMTYPES || (c.totalLinkCount && !c.Links))
+        return false;
+    for (uint16_t l = 0; l < c.totalLinkCount; ++l) {
+        if (c.Links[l].nodeNum >= nodeCount || c.Links[l].negotiationLink > 1)
+            return false;
+    }
+    for (const int16_t overlap : c.wOverlapNode) {
+        if (overlap >= static_cast<int>(nodeCount))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const char *Path_CheckWorldGraph(const path_data_t &world)
+{
+    const uint32_t n = world.nodeCount;
+    if (n > static_cast<uint32_t>(PATH_MAX_NODES) || world.originalNodeCount > n)
+        return "node count out of range";
+    if (n && (!world.nodes || !world.basenodes))
+        return "nodes missing";
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!NodeHoldsTogether(world.nodes[i], n))
+            return "node or link out of range";
+    }
+    const uint32_t m = world.originalNodeCount;
+    if (world.pathVis && world.visBytes < VisBytesFor(m))
+        return "visibility data too short";
+    if (world.smoothCache && world.smoothBytes < SmoothBytesFor(m))
+        return "smoothing data too short";
+    TreeCheck check = {n, 0};
+    if (world.nodeTree && !TreeHoldsTogether(world.nodeTree, 0, &check))
+        return "node tree out of range";
+    if (n && !world.nodeTree)
+        return "node tree missing";
+    return nullptr;
+}
+
+void Path_UseWorldGraph(const path_data_t &world)
+{
+    s_pathStatic.graphError = nullptr;
+    if (const char *fault = Path_CheckWorldGraph(world)) {
+        Com_PrintError(CON_CHANNEL_AI, "ERROR: The map's path graph is unusable (%s); the map runs without nodes\n",
+                       fault);
+        g_pathData = {};
+        return;
+    }
+    g_pathData = world;
+}
+
+void Path_RunFrame()
+{
+    BadPlace_RunFrame();
 }
 
 void Path_InitGraph()

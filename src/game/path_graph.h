@@ -25,6 +25,8 @@ path_node_t *Path_AddMapNode(const SpawnVar *spawnVar, int type);
 path_node_t *Path_AddRuntimeNode(const SpawnVar *spawnVar, int type);
 path_node_t *Path_SpawnRuntimeNodeByClassname(const SpawnVar *spawnVar, const char *classname);
 void Path_InitNodeFromSpawnVars(const SpawnVar *spawnVar, path_node_t *node, int type);
+// Map end without fast files: the names the spawn keys gave the node go.
+void Path_ReleaseNodeStrings(path_node_t *node);
 
 // The first graph error of a map is kept and disconnects the whole graph.
 void Path_SetGraphError(const char *text);
@@ -46,6 +48,16 @@ void Path_SavePaths();
 void Path_EncodeVis(const uint8_t *data, uint32_t size, std::vector<uint8_t> *out);
 // False unless the tokens make exactly size bytes within the input.
 bool Path_DecodeVis(const uint8_t *in, uint32_t inSize, uint32_t *used, uint8_t *out, uint32_t size);
+
+// With fast files the map's world asset brings the graph: its path data becomes the level's
+// graph once it holds together (counts within the limits, every link, overlap and tree index on
+// a node, matrices as long as their node count needs); otherwise the reason is printed and the
+// map runs without nodes.
+const char *Path_CheckWorldGraph(const path_data_t &world);
+void Path_UseWorldGraph(const path_data_t &world);
+
+// The game frame's path work: the bad places of the frame.
+void Path_RunFrame();
 
 // After the game's scripts load: without fast files the saved graph is read from lump 40.
 void Path_InitGraph();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/pathnode_parented.h"
 #include "qcommon/cm_traceresults.h"
+#include "qcommon/cm_world.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "server/sv_world.h"
@@ -29,6 +31,11 @@ struct PathCircle {
     int nodeCount;
 };
 PathCircle s_circle;
+
+enum : int {
+    PATH_MAX_RIDING_PARENTS = 1024,
+    PATH_RIDING_CONTENTS = 0x820011,
+};
 
 float HorizontalDistSq(const float *a, const float *b)
 {
@@ -78,8 +85,28 @@ void WalkTree(const path_tree_node_t *tree, float radius)
             tree = tree->u.child[1];
         }
     }
-    for (int i = 0; i < tree->u.s.nodeCount && s_circle.nodeCount < s_circle.maxNodes; ++i)
-        OfferNode(&g_pathData.nodes[tree->u.s.nodes[i]]);
+    const bool anyRiding = Path_HasParentedNodes();
+    for (int i = 0; i < tree->u.s.nodeCount && s_circle.nodeCount < s_circle.maxNodes; ++i) {
+        path_node_t *node = &g_pathData.nodes[tree->u.s.nodes[i]];
+        // Riding nodes are met through their parents.
+        if (!anyRiding || Path_GetParentedNode(node)->parentEntNum == PATH_PARENT_WORLD)
+            OfferNode(node);
+    }
+}
+
+// The nodes riding on the entities near the query.
+void OfferRidingNodes(float radius, float height)
+{
+    const float reach = radius + 17.0f;
+    const vec3_t mins = {s_circle.centre[0] - reach, s_circle.centre[1] - reach, s_circle.centre[2] - 2.0f};
+    const vec3_t maxs = {s_circle.centre[0] + reach, s_circle.centre[1] + reach, s_circle.centre[2] + height + 32.0f};
+    static int entities[PATH_MAX_RIDING_PARENTS];
+    const int count = CM_AreaEntities(mins, maxs, entities, PATH_MAX_RIDING_PARENTS, PATH_RIDING_CONTENTS);
+    for (int i = 0; i < count; ++i) {
+        for (const path_parented_node_t *record = Path_ParentedNodesOf(entities[i]);
+             record && s_circle.nodeCount < s_circle.maxNodes; record = record->next)
+            OfferNode(record->node);
+    }
 }
 
 struct TestBox {
@@ -181,6 +208,18 @@ int FindCandidates(const vec3_t point, path_query_result_t *candidates, int capa
                                 params.spawnFlagMask);
 }
 
+bool OutsideHull(const path_hull_t *hull, const vec3_t pos)
+{
+    if (!hull)
+        return false;
+    for (int i = 0; i < hull->planeCount; ++i) {
+        const float *plane = hull->planes[i];
+        if (plane[0] * pos[0] + plane[1] * pos[1] > plane[3])
+            return true;
+    }
+    return false;
+}
+
 uint16_t NodeIndex(const path_node_t *node)
 {
     return static_cast<uint16_t>(Path_ConvertNodeToIndex(node));
@@ -211,6 +250,8 @@ int Path_NodesInCylinder(const vec3_t centre, const float *facing, float radius,
     s_circle.nodeCount = 0;
     if (g_pathData.nodeTree && capacity > 0)
         WalkTree(g_pathData.nodeTree, radius);
+    if (capacity > 0 && Path_HasParentedNodes() && Path_MovingPathsEnabled())
+        OfferRidingNodes(radius, height);
     return s_circle.nodeCount;
 }
 
@@ -248,7 +289,14 @@ path_node_t *Path_NearestNode(const vec3_t point, path_query_result_t *candidate
         }
         vec3_t pos;
         TestPosition(node, flying, pos);
-        if (StandsOn(point, pos) || BoxSightClear(point, pos, box, params.ignoreEntNum))
+        if (StandsOn(point, pos))
+            return node;
+        if (OutsideHull(params.hull, pos)) {
+            if (deferredCount < PATH_MAX_DEFERRED_NODES)
+                deferred[deferredCount++] = node;
+            continue;
+        }
+        if (BoxSightClear(point, pos, box, params.ignoreEntNum))
             return node;
     }
     for (int i = 0; i < deferredCount; ++i) {
@@ -266,6 +314,15 @@ path_node_t *Path_NearestNodeFromRadius(const vec3_t point, int ignoreEntNum, fl
                                         uint32_t spawnFlagMask)
 {
     const path_nearest_params_t params = {-2, 192.0f, true, ignoreEntNum, width, height, spawnFlagMask};
+    int count = 0;
+    return Path_NearestNode(point, g_nearestNodes, PATH_NEAREST_NODES, params, &count);
+}
+
+path_node_t *Path_NearestNodeInHull(const vec3_t point, const path_hull_t *hull, int ignoreEntNum, float width,
+                                    float height, uint32_t spawnFlagMask)
+{
+    path_nearest_params_t params = {-2, 192.0f, false, ignoreEntNum, width, height, spawnFlagMask};
+    params.hull = hull;
     int count = 0;
     return Path_NearestNode(point, g_nearestNodes, PATH_NEAREST_NODES, params, &count);
 }

@@ -22,6 +22,14 @@ int Path_NodesInRadius(const vec3_t centre, float radius, path_query_result_t *o
 // Linked nodes first, then the nearer.
 bool Path_CompareNodeDistances(const path_query_result_t &a, const path_query_result_t &b);
 
+// A convex area of the ground that the caller wants a node in: a candidate whose x, y lie outside
+// any of its planes (normal . position > distance) is tried only after those inside.
+struct path_hull_t {
+    uint32_t flags; // none set: the hull is not used
+    int planeCount;
+    const float (*planes)[4]; // normal x, y, z and distance
+};
+
 struct path_nearest_params_t {
     int typeMask;
     float radius;
@@ -30,12 +38,16 @@ struct path_nearest_params_t {
     float width;
     float height;
     uint32_t spawnFlagMask;
+    const path_hull_t *hull = nullptr;
 };
 // The node a unit at the point can walk to first; candidates (sorted) are left in the array.
 path_node_t *Path_NearestNode(const vec3_t point, path_query_result_t *candidates, int capacity,
                               const path_nearest_params_t &params, int *candidateCount);
 path_node_t *Path_NearestNodeFromRadius(const vec3_t point, int ignoreEntNum, float width, float height,
                                         uint32_t spawnFlagMask);
+// The same from a cylinder query, preferring nodes inside the hull.
+path_node_t *Path_NearestNodeInHull(const vec3_t point, const path_hull_t *hull, int ignoreEntNum, float width,
+                                    float height, uint32_t spawnFlagMask);
 extern path_query_result_t g_nearestNodes[PATH_NEAREST_NODES];
 
 bool Path_NodesVisible(const path_node_t *node0, const path_node_t *node1);

@@ -10,15 +10,21 @@
 #include "database/db_registry.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
+#include "game/g_services_assets.h"
 #include "game/g_utils.h"
 #include "server/sv_world.h"
 #include "game/g_spawnvars.h"
 #include "game/path_graph.h"
+#include "game/pathnode_parented.h"
+#include "game/pathnode_script.h"
+#include "qcommon/cm_traceresults.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
+#include "universal/com_matrix.h"
+#include "universal/com_vector.h"
 
 path_data_t g_pathData;
 path_globals_t g_path;
@@ -83,7 +89,7 @@ void CorrectNodeString(path_node_t *node, uint16_t pathnode_constant_t::*member,
     uint16_t &field = node->constant.*member;
     if (field && !I_stricmp(SL_ConvertToString(field), value))
         return;
-    field = static_cast<uint16_t>(SL_GetStringForGame(value, 0));
+    field = static_cast<uint16_t>(SL_GetStringForGame(value, SCR_SYS_GAME));
 }
 
 // With fast files the compiled node is only corrected from the entity string.
@@ -152,7 +158,15 @@ void FinishNegotiationNode(path_node_t *node)
     }
     if (g_connectpaths && Dvar_GetInt(g_connectpaths) > 1)
         return;
-    // The traverse scripts are looked up when the game scripts load (Path_ForEachNode).
+    // The game scripts' load gave a fast file's nodes their traverse scripts (Path_ForEachNode).
+    if (!UseFastFiles() || node->constant.animscriptHandle)
+        return;
+    const char *name = SL_ConvertToString(node->constant.animscript);
+    std::printf("ERROR: Pathnode (%s) at (%g %g %g) cannot find animscript '%s'\n",
+                Path_NodeTypeName(node->constant.type), o[0], o[1], o[2], name);
+    Com_PrintError(CON_CHANNEL_AI, "ERROR: Pathnode (%s) at (%g %g %g) cannot find animscript '%s'\n",
+                   Path_NodeTypeName(node->constant.type), o[0], o[1], o[2], name);
+    node->constant.type = NODE_BADNODE;
 }
 
 constexpr int PATH_FLOOR_CONTENTS = 0x820011;
@@ -182,6 +196,20 @@ void UpdateBaseNode(const path_node_t *node)
     base.type = (1u << node->constant.type) | ((node->constant.spawnflags & PNF_DONTLINK) ? static_cast<uint32_t>(PATH_BASENODE_DONTLINK) : 0u);
 }
 
+// A riding node starts from where its parent is now.
+void PlaceOnCurrentParent(path_node_t *node)
+{
+    const path_parented_node_t *record = Path_GetParentedNode(node);
+    if (record->parentEntNum == PATH_PARENT_WORLD)
+        return;
+    const game_entity_t *parent = &g_entities[record->parentEntNum];
+    vec3_t axis[3];
+    AnglesToAxis(parent->r.currentAngles, axis);
+    vec3_t offset;
+    AxisTransformVector(axis, record->localOffset, offset);
+    Vec3Add(parent->r.currentOrigin, offset, node->constant.origin);
+}
+
 // Drops every node of the kind; dynamic path blockers take no part in the first pass.
 void DropNodesWithParentFlag(bool canParent)
 {
@@ -189,6 +217,19 @@ void DropNodesWithParentFlag(bool canParent)
         path_node_t *node = &g_pathData.nodes[i];
         if (((node->constant.spawnflags & PNF_CAN_PARENT) != 0) == canParent)
             Path_DropNodeToFloor(node);
+    }
+}
+
+// The names the entity string gave compiled nodes go with the game's strings; the world asset
+// keeps its own.
+void ForgetGameStrings()
+{
+    for (uint32_t i = 0; i < g_path.actualNodeCount; ++i) {
+        for (const NodeStringKey &row : s_nodeStringKeys) {
+            uint16_t &field = g_pathData.nodes[i].constant.*row.member;
+            if (field && (SL_GetUser(field) & SCR_SYS_GAME))
+                field = 0;
+        }
     }
 }
 
@@ -305,6 +346,8 @@ void Path_Init(bool restart)
         Path_ResetNodeData(restart);
         if (!restart)
             Path_CreateNodes();
+    } else {
+        Path_UseWorldGraph(gameWorldMp.path);
     }
     g_path = {};
 }
@@ -320,8 +363,10 @@ void Path_SpawnNode(const SpawnVar *spawnVar, path_node_t *given)
         node->dynamic = {};
         node->search = {};
     }
-    if (!ConnectingPaths())
+    if (!ConnectingPaths()) {
         ApplySpawnVars(spawnVar, node);
+        G_SetPathnodeScriptVariables(spawnVar, node);
+    }
     Path_SetNodeYaw(node, node->constant.yaw);
     ASSERT(node->constant.type >= 0 && node->constant.type < NODE_NUMTYPES);
     if (node->constant.type == NODE_NEGOTIATION_BEGIN)
@@ -330,8 +375,11 @@ void Path_SpawnNode(const SpawnVar *spawnVar, path_node_t *given)
         node->dynamic.turretEntNum = -1;
 }
 
-void Path_DropNodeToFloor(path_node_t *node)
+void Path_DropNodeToFloor(path_node_t *node, bool updateOnly)
 {
+    const bool riding = Path_MovingPathsEnabled() && (node->constant.spawnflags & PNF_CAN_PARENT);
+    if (riding)
+        PlaceOnCurrentParent(node);
     TraceResults trace;
     vec3_t start;
     vec3_t end;
@@ -350,12 +398,17 @@ void Path_DropNodeToFloor(path_node_t *node)
         vec3_t hit;
         for (int axis = 0; axis < 3; ++axis)
             hit[axis] = start[axis] + trace.fraction * (end[axis] - start[axis]);
+        const int hitEntNum = Trace_GetEntityHitId(&trace);
         TraceNodeCapsule(&trace, hit, hit, 48.0f);
         if (trace.startsolid || trace.allsolid) {
             PrintNodeError(node, "is in solid");
             node->constant.type = NODE_BADNODE;
-        } else {
+        } else if (!riding) {
             Vec3Copy(hit, node->constant.origin);
+        } else if (!Path_SetupParentedNode(node, hitEntNum, hit, updateOnly)) {
+            const float *o = node->constant.origin;
+            Com_PrintError(CON_CHANNEL_AI, "ERROR: Failed to setup parented pathnode (%g %g %g)\n", o[0], o[1], o[2]);
+            node->constant.type = NODE_BADNODE;
         }
     }
     UpdateBaseNode(node);
@@ -471,11 +524,29 @@ void Path_FinishSpawning()
 
 void Path_Shutdown()
 {
+    if (UseFastFiles())
+        ForgetGameStrings();
+    Path_FreeNodeScriptObjects();
+    if (!UseFastFiles()) {
+        for (uint32_t i = 0; i < g_path.actualNodeCount; ++i)
+            Path_ReleaseNodeStrings(&g_pathData.nodes[i]);
+    }
     g_path.actualNodeCount = 0;
     g_path.extraNodes = 0;
     g_path.originErrors = 0;
+    // The world asset's graph stays with its zone; only the level's view of it goes.
     if (!UseFastFiles())
         Path_FreeGraph();
+    else
+        g_pathData = {};
+}
+
+void Path_ForEachNode(void *context, void (*callback)(void *context, path_node_t *node))
+{
+    ASSERT(callback);
+    const path_data_t &world = UseFastFiles() ? gameWorldMp.path : g_pathData;
+    for (uint32_t i = 0; i < world.nodeCount; ++i)
+        callback(context, &world.nodes[i]);
 }
 
 void G_SpawnPathNode(const SpawnVar *spawnVar, const char *classname)

@@ -224,11 +224,15 @@ void Path_SpawnNode(const SpawnVar *spawnVar, path_node_t *node);
 void Path_InitDynamicState();
 // Every node onto the floor below it; a node in solid or above no floor becomes a bad node.
 void Path_DropNodesToFloor();
-void Path_DropNodeToFloor(path_node_t *node);
+// updateOnly: a node dropped again keeps its parent record and only moves its offset.
+void Path_DropNodeToFloor(path_node_t *node, bool updateOnly = false);
 // Multiplayer map start: a node without a two-way link becomes a bad node.
 void Path_CheckOneWayLinks();
 void Path_InitLinkCounts();
 void Path_FinishSpawning();
 void Path_Shutdown();
+// Every node of the map's graph in index order (with fast files the world asset's, which the
+// script loader reads before the map spawns).
+void Path_ForEachNode(void *context, void (*callback)(void *context, path_node_t *node));
 // A node entity of the map's entity string.
 void G_SpawnPathNode(const SpawnVar *spawnVar, const char *classname);

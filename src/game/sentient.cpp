@@ -1,12 +1,20 @@
 #include "game/sentient.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "game/actor.h"
+#include "game/actor_services_behaviours.h"
+#include "game/actor_state.h"
+#include "game/g_scr_const.h"
+#include "game/g_spawn.h"
+#include "clientscript/scr_vm_threads.h"
 #include "game/g_enthandle.h"
 #include "game/path_claims.h"
 #include "game/path_query.h"
+#include "vehicle/vehicle_record.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
@@ -18,7 +26,18 @@ enum : int {
     SENTIENT_MOVE_NOTE_STAGGER = 50,
     SENTIENT_GIVE_UP_TIME = 5000,
     SENTIENT_PLAYER_NODE_RECHECK_SQ = 100 * 100,
+    SENTIENT_FACING_CHECK_PERIOD = 2450,
+    SENTIENT_FACING_BLOCK_TIME = 2500,
+    SENTIENT_FACING_NODES = 64,
+    SENTIENT_ENEMY_NOTIFY_DELAY = 1000,
+    AI_EV_NEW_ENEMY = 4, // the delayed word to the team that a member has an enemy
 };
+
+constexpr float ACTOR_CENTER_HEIGHT = 24.0f;
+constexpr float PLAYER_CENTER_HEIGHT = 35.0f;
+constexpr float DEBUG_EYE_VIEW_FRACTION = 0.7f;
+constexpr float FACING_CHECK_RADIUS = 80.0f;
+constexpr uint32_t FACING_NODE_TYPES = 0x83DFC;
 
 constexpr float ACTOR_EYE_HEIGHT = 64.0f;
 
@@ -53,34 +72,76 @@ sentient_t *Sentient_Alloc(game_entity_t *ent)
     return nullptr;
 }
 
-void Sentient_SetEnemy(sentient_t *self, game_entity_t *enemy)
+// The enemy event an actor owner's team hears a second after it took a new enemy.
+static void Sentient_SendEnemyEvent(sentient_t *self)
 {
-    if (self->targetEnt.isDefined()) {
-        if (sentient_t *old = self->targetEnt.ent()->sentient)
-            --old->attackerCount;
+    Actor_BroadcastPointEvent(self->ent, AI_EV_NEW_ENEMY, 1 << self->eTeam, self->ent->r.currentOrigin, 0.0f);
+    self->iEnemyNotifyTime = 0;
+}
+
+// An actor owner's reaction to the change of enemy.
+static void Sentient_ActorEnemyChanged(actor_t *actor, const game_entity_t *enemy, bool remember)
+{
+    if (!enemy) {
+        actor->combat.newEnemyReaction = 0;
+        if (remember)
+            actor->threatUpdateTime = 0;
+    }
+    if (!Com_SessionMode_IsZombiesGame())
+        Actor_ClearPath(actor);
+}
+
+int Sentient_SetEnemy(sentient_t *self, game_entity_t *enemy, bool notify, bool remember)
+{
+    ASSERT(enemy != self->ent);
+    game_entity_t *old = self->targetEnt.isDefined() ? self->targetEnt.ent() : nullptr;
+    if (notify && self->iEnemyNotifyTime && self->iEnemyNotifyTime <= level.time)
+        Sentient_SendEnemyEvent(self);
+    if (enemy == old)
+        return enemy ? enemy->s.number : ENTITYNUM_NONE;
+    if (old && old->sentient) {
+        if (notify && self->iEnemyNotifyTime)
+            Sentient_SendEnemyEvent(self);
+        --old->sentient->attackerCount;
+    }
+    self->iEnemyNotifyTime = 0;
+    if (enemy && enemy->sentient) {
+        ASSERT(enemy->sentient->inuse);
+        ++enemy->sentient->attackerCount;
+        self->iEnemyNotifyTime = level.time + SENTIENT_ENEMY_NOTIFY_DELAY;
     }
     self->targetEnt.setEnt(enemy);
-    if (enemy && enemy->sentient)
-        ++enemy->sentient->attackerCount;
+    if (notify && Scr_IsSystemActive(SCRIPTINSTANCE_SERVER))
+        GScr_Notify(self->ent, scr_const.enemy, 0);
+    if (self->ent->actor)
+        Sentient_ActorEnemyChanged(self->ent->actor, enemy, remember);
+    return enemy ? enemy->s.number : ENTITYNUM_NONE;
+}
+
+void Sentient_OtherRemoved(sentient_t *self, const sentient_t *other, int otherOldTeam)
+{
+    (void)otherOldTeam;
+    ASSERT(other->eTeam == SENTIENT_TEAM_SPECTATOR);
+    if (self->ent && self->ent->actor)
+        Actor_ClearSentientInfo(self->ent->actor, other);
+    const int entnum = other->ent->s.number;
+    for (int32_t &remembered : self->rememberedEntities) {
+        if (remembered == entnum)
+            remembered = 0;
+    }
 }
 
 void Sentient_Dissociate(sentient_t *sentient)
 {
-    Sentient_SetEnemy(sentient, nullptr);
+    Sentient_SetEnemy(sentient, nullptr, false, true);
     if (sentient->pClaimedNode && sentient->pClaimedNode->dynamic.pOwner == sentient)
         Path_RelinquishNodeNow(sentient);
     sentient->pClaimedNode = nullptr;
+    const int oldTeam = sentient->eTeam;
     sentient->eTeam = SENTIENT_TEAM_SPECTATOR;
-    const int entnum = sentient->ent->s.number;
     for (sentient_t &other : g_sentients) {
-        if (!other.inuse || &other == sentient)
-            continue;
-        for (int32_t &remembered : other.rememberedEntities) {
-            if (remembered == entnum)
-                remembered = 0;
-        }
-        if (other.ent && other.ent->actor)
-            Actor_ClearSentientInfo(other.ent->actor, sentient);
+        if (other.inuse && &other != sentient)
+            Sentient_OtherRemoved(&other, sentient, oldTeam);
     }
 }
 
@@ -102,17 +163,17 @@ void Sentient_Free(sentient_t *sentient)
     sentient->inuse = 0;
 }
 
-bool Sentient_NoteMoved(sentient_t *self, bool moved)
+bool Sentient_NearestNodeCheckDue(sentient_t *self, bool force)
 {
-    if (moved)
+    if (force)
         self->bForceNearestNodeCheck = 1;
-    if (!self->bForceNearestNodeCheck)
+    if ((self->ent->s.number * SENTIENT_MOVE_NOTE_STAGGER + level.time) % SENTIENT_MOVE_NOTE_PERIOD)
         return false;
-    const int phase = (self->ent->s.number * SENTIENT_MOVE_NOTE_STAGGER) % SENTIENT_MOVE_NOTE_PERIOD;
-    if ((level.time % SENTIENT_MOVE_NOTE_PERIOD) / SENTIENT_MOVE_NOTE_STAGGER != phase / SENTIENT_MOVE_NOTE_STAGGER)
-        return false;
-    self->bForceNearestNodeCheck = 0;
-    return true;
+    if (self->bForceNearestNodeCheck) {
+        self->bForceNearestNodeCheck = 0;
+        return true;
+    }
+    return !self->pNearestNode || !self->pNearestNode->dynamic.wLinkCount;
 }
 
 void Sentient_InvalidateNearestNode(sentient_t *self)
@@ -133,6 +194,54 @@ void Sentient_GetEyePosition(const sentient_t *sentient, vec3_t out)
     } else {
         out[2] += (ent->r.mins[2] + ent->r.maxs[2]) * 0.5f;
     }
+}
+
+void Sentient_GetOrigin(const sentient_t *sentient, vec3_t out)
+{
+    Vec3Copy(sentient->ent->r.currentOrigin, out);
+}
+
+void Sentient_GetCenter(const sentient_t *sentient, vec3_t out)
+{
+    const game_entity_t *ent = sentient->ent;
+    Vec3Copy(ent->r.currentOrigin, out);
+    if (ent->actor)
+        out[2] += ACTOR_CENTER_HEIGHT;
+    else if (ent->client)
+        out[2] += PLAYER_CENTER_HEIGHT;
+    else
+        out[2] += ent->r.mins[2] + (ent->r.maxs[2] - ent->r.mins[2]) * 0.5f;
+}
+
+void Sentient_GetHeadPosition(const sentient_t *sentient, vec3_t out)
+{
+    if (sentient->ent->vehicle && !sentient->ent->actor && !sentient->ent->client)
+        Sentient_GetOrigin(sentient, out);
+    else
+        Sentient_GetEyePosition(sentient, out);
+}
+
+void Sentient_GetDebugEyePosition(const sentient_t *sentient, vec3_t out)
+{
+    const game_entity_t *ent = sentient->ent;
+    ASSERT(ent->actor || ent->client);
+    if (ent->actor) {
+        Sentient_GetEyePosition(sentient, out);
+        return;
+    }
+    Vec3Copy(ent->r.currentOrigin, out);
+    out[2] += DEBUG_EYE_VIEW_FRACTION * ent->client->ps.viewHeightCurrent;
+}
+
+void Sentient_GetVelocity(const sentient_t *sentient, vec3_t out)
+{
+    const game_entity_t *ent = sentient->ent;
+    if (ent->actor)
+        Vec3Copy(ent->actor->Physics.vVelocity, out);
+    else if (ent->vehicle)
+        Vec3Copy(ent->vehicle->velocity, out);
+    else
+        Vec3Copy(ent->client->ps.velocity, out);
 }
 
 void Sentient_SetTeam(sentient_t *sentient, int team)
@@ -160,6 +269,19 @@ sentient_t *Sentient_FirstOnTeams(int teamMask)
     return Sentient_NextOnTeams(nullptr, teamMask);
 }
 
+// An actor that picks a node its team was warned off (a zombies danger mark) says so.
+static void WarnOfDangerousNode(const sentient_t *self, const path_node_t *node)
+{
+    const actor_t *actor = self->ent->actor;
+    const int team = self->eTeam;
+    if (!actor || !Com_SessionMode_IsZombiesGame() || team < 1 || team > PATH_VALID_TEAMS ||
+        level.time >= node->dynamic.dangerousNodeTime[team - 1])
+        return;
+    if (Actor_IsStateOnStack(actor, AIS_SCRIPTEDANIM) || Actor_IsStateOnStack(actor, AIS_NEGOTIATION))
+        return;
+    Com_PrintWarning(CON_CHANNEL_AI, "AI %d going to dangerous node.\n", self->ent->s.number);
+}
+
 void Sentient_ClaimNode(sentient_t *self, path_node_t *node)
 {
     if (node == self->pClaimedNode)
@@ -169,6 +291,7 @@ void Sentient_ClaimNode(sentient_t *self, path_node_t *node)
         Path_RelinquishNodeNow(self);
     if (!node)
         return;
+    WarnOfDangerousNode(self, node);
     if ((node->constant.spawnflags & PNF_PRIORITY) && node->dynamic.iFreeTime >= level.time)
         Path_ClaimNode(node, self);
     else
@@ -187,6 +310,42 @@ void Sentient_TakeClaimedNode(sentient_t *self, const sentient_t *other)
     ASSERT(other->ent && other->ent->actor);
     if (other->pClaimedNode)
         Path_ClaimNode(other->pClaimedNode, self);
+}
+
+// A cover node faces the held one from in front of it: it would look straight at the holder.
+static bool Sentient_FacesHeldNode(const path_node_t *held, const path_node_t *other)
+{
+    float dir[2] = {held->constant.origin[0] - other->constant.origin[0],
+                    held->constant.origin[1] - other->constant.origin[1]};
+    const float len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1]);
+    if (len <= 0.0f)
+        return false;
+    dir[0] /= len;
+    dir[1] /= len;
+    const float inFront = held->constant.forward[0] * dir[0] + held->constant.forward[1] * dir[1];
+    const float facing = other->constant.forward[0] * dir[0] + other->constant.forward[1] * dir[1];
+    return inFront <= -0.5f && facing >= 0.5f;
+}
+
+void Sentient_UpdateClaimedNodeFacing(sentient_t *self)
+{
+    if (level.time < self->iNextFacingCheckTime)
+        return;
+    self->iNextFacingCheckTime = level.time + SENTIENT_FACING_CHECK_PERIOD;
+    const path_node_t *held = self->pClaimedNode;
+    const bool playingTeam = self->eTeam >= 1 && self->eTeam < SENTIENT_TEAM_SPECTATOR;
+    if (!held || !playingTeam || !(held->constant.spawnflags & PNF_ANGLEVALID))
+        return;
+    path_query_result_t nearby[SENTIENT_FACING_NODES];
+    const int count = Path_NodesInCylinder(held->constant.origin, nullptr, FACING_CHECK_RADIUS, FACING_CHECK_RADIUS,
+                                           nearby, SENTIENT_FACING_NODES, static_cast<int>(FACING_NODE_TYPES), 0);
+    for (int i = 0; i < count; ++i) {
+        path_node_t *other = nearby[i].node;
+        if (other == held || !(other->constant.spawnflags & PNF_ANGLEVALID) ||
+            other->dynamic.iFreeTime == PATH_CLAIM_HELD || !Sentient_FacesHeldNode(held, other))
+            continue;
+        Path_MarkNodeInvalidForTeam(other, self->eTeam, SENTIENT_FACING_BLOCK_TIME);
+    }
 }
 
 // The candidate nearest in 3-D to the point: the fallback when none could be reached.
@@ -245,4 +404,11 @@ path_node_t *Sentient_NearestNode(sentient_t *self)
     self->bNearestNodeValid = 1;
     Vec3Copy(origin, self->vNearestNodeCheckPos);
     return self->pNearestNode;
+}
+
+path_node_t *Sentient_NearestNodeInHull(sentient_t *self, const path_hull_t *hull)
+{
+    if (!hull || !hull->flags)
+        return Sentient_NearestNode(self);
+    return Path_NearestNodeInHull(self->ent->r.currentOrigin, hull, ENTITYNUM_NONE, 0.0f, 0.0f, 0);
 }

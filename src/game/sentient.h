@@ -6,6 +6,7 @@
 #include "game/g_local.h"
 
 struct path_node_t;
+struct path_hull_t;
 
 enum : int {
     SENTIENT_TEAM_SPECTATOR = 9,
@@ -63,14 +64,28 @@ sentient_t *Sentient_Alloc(game_entity_t *ent);
 void Sentient_Free(sentient_t *sentient);
 // Takes the sentient out of every other sentient's view: enemy dropped, claim released, team 9.
 void Sentient_Dissociate(sentient_t *sentient);
-// The sentient's enemy: set, or dropped with null.
-void Sentient_SetEnemy(sentient_t *self, game_entity_t *enemy);
-// Whether the entity moved since the last call; true once a second (staggered by entity number)
-// after a move, so that the caller drops the cached nearest node.
-bool Sentient_NoteMoved(sentient_t *self, bool moved);
+// The sentient's enemy: set, or dropped with null; the attacker counts follow. With notify the
+// delayed enemy event goes out when due and the entity gets "enemy"; with remember an actor
+// dropping its enemy looks at its threats again at once. The new enemy's entity number (1023
+// for none).
+int Sentient_SetEnemy(sentient_t *self, game_entity_t *enemy, bool notify = false, bool remember = false);
+// The other sentient left play (it is a spectator now): self forgets it.
+void Sentient_OtherRemoved(sentient_t *self, const sentient_t *other, int otherOldTeam);
+// Whether the cached nearest node should be searched again: checked once a second (staggered by
+// entity number), then due when a check was asked for (force asks), or the cache has no node or
+// one without a connected link.
+bool Sentient_NearestNodeCheckDue(sentient_t *self, bool force);
 void Sentient_InvalidateNearestNode(sentient_t *self);
 // Where the sentient sees from: an actor's eyes, a player's view, the middle of a vehicle's box.
 void Sentient_GetEyePosition(const sentient_t *sentient, vec3_t out);
+void Sentient_GetOrigin(const sentient_t *sentient, vec3_t out);
+// The middle of the body: 24 above an actor's origin, 35 above a player's, a vehicle's box middle.
+void Sentient_GetCenter(const sentient_t *sentient, vec3_t out);
+// The head: an actor's eyes, a vehicle's origin, a player's eyes.
+void Sentient_GetHeadPosition(const sentient_t *sentient, vec3_t out);
+// The eyes the debug lines start from: an actor's, or 0.7 of a player's view height.
+void Sentient_GetDebugEyePosition(const sentient_t *sentient, vec3_t out);
+void Sentient_GetVelocity(const sentient_t *sentient, vec3_t out);
 // The team the sentient sees and is seen as (0..9).
 void Sentient_SetTeam(sentient_t *sentient, int team);
 // The sentient's iteration by team mask (bit t for team t; team 0 always matches).
@@ -83,5 +98,10 @@ void Sentient_ClaimNode(sentient_t *self, path_node_t *node);
 void Sentient_GiveUpNode(sentient_t *self, path_node_t *node);
 // Takes over the node that the other (an actor) holds.
 void Sentient_TakeClaimedNode(sentient_t *self, const sentient_t *other);
+// At most every 2.45 s: the free cover nodes close in front of the held node that face it are
+// kept from the sentient's team for 2.5 s.
+void Sentient_UpdateClaimedNodeFacing(sentient_t *self);
 // The cached node nearest to the sentient, searched again when invalid (or a player moved 100 units).
 path_node_t *Sentient_NearestNode(sentient_t *self);
+// With a hull that has flags set, the node nearest to the entity inside it (uncached).
+path_node_t *Sentient_NearestNodeInHull(sentient_t *self, const path_hull_t *hull);

@@ -7,6 +7,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_spawn.h"
+#include "game/pathnode_script.h"
 #include "game/sentient.h"
 #include "universal/assertive.h"
 #include "universal/q_shared.h"
@@ -152,8 +153,10 @@ void Scr_GetSentientField(sentient_t *sentient, int row)
             Scr_AddUndefined(kInst);
         break;
     case SF_NODE:
-        // Nodes reach scripts through their own objects, which this server does not make yet.
-        Scr_AddUndefined(kInst);
+        if (const path_node_t *node = *Member<path_node_t *>(sentient, field))
+            Scr_AddPathnode(node);
+        else
+            Scr_AddUndefined(kInst);
         break;
     }
 }

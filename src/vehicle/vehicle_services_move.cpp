@@ -28,7 +28,7 @@ int G_VehicleWheelBone(const game_entity_t *ent, int wheel)
 {
     if (!ent || !ent->vehicle || wheel < 0 || wheel >= NUM_VEHICLE_WHEELS)
         return VEHICLE_WHEEL_BONE_NONE;
-    return ent->vehicle->wheelBoneIndex[wheel];
+    return ent->vehicle->wheelBones[wheel];
 }
 
 bool G_VehicleWheelPos(int localClientNum, const vehicle_move_t *move, int wheel, vec3_t outPos)
@@ -49,7 +49,7 @@ bool G_VehicleWheelPos(int localClientNum, const vehicle_move_t *move, int wheel
 void *G_VehiclePhysics(int, const player_state_t *ps)
 {
     const game_entity_t *ent = G_DrivenEntity(ps->vehicleState.entity);
-    return ent && ent->vehicle ? ent->vehicle->physics : nullptr;
+    return ent && ent->vehicle ? static_cast<void *>(ent->vehicle->nitrousVehicle) : nullptr;
 }
 
 void *G_VehicleCollisionMap(int, int)

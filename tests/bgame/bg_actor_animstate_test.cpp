@@ -8,29 +8,11 @@
 #include "bgame/bg_test_support.h"
 #include "clientscript/scr_stringlist.h"
 #include "support/loc_test_support.h"
+#include "support/player_anim_files.h"
 #include "xanim/xanim.h"
 #include "xanim/xanim_test_support.h"
 
 namespace {
-
-const char *const kDogAnimNames[] = {
-    "german_shepherd_idle", "a_german_shepherd_prowl", "german_shepherd_run_stop", "german_shepherd_run_pain",
-    "german_shepherd_run_attack", "german_shepard_run_turn_90_left", "german_shepard_run_turn_90_right",
-    "german_shepard_turn_90_left", "german_shepard_turn_90_right", "german_shepard_run_turn_180_left",
-    "german_shepard_run_turn_180_right", "german_shepherd_run_start_180_L", "german_shepherd_run_start_180_R",
-    "german_shepard_run_pain_hit_front", "german_shepard_pain_hit_front", "german_shepard_pain_hit_back",
-    "german_shepard_pain_hit_left", "german_shepard_pain_hit_right", "german_shepherd_death_front",
-    "german_shepard_death_hit_back", "german_shepard_death_hit_left", "german_shepard_death_hit_right",
-    "german_shepherd_run_flashbang", "german_shepherd_attack_player_miss", "german_shepherd_attack_player_miss_turnL",
-    "german_shepherd_attack_player_miss_turnR", "german_shepard_run_attack_low", "german_shepherd_traverse_up_40",
-    "german_shepherd_traverse_up_80", "german_shepherd_traverse_down_40", "german_shepherd_traverse_down_80",
-    "german_shepherd_run_jump_40", "german_shepherd_run_jump_window_40", "german_shepherd_run_start",
-    "german_shepherd_run", "german_shepherd_run_lean_L", "german_shepherd_run_lean_R", "german_shepherd_attackidle",
-    "german_shepherd_attackidle_bark", "german_shepherd_attackidle_growl", "german_shepherd_look_down",
-    "german_shepherd_attack_look_down", "german_shepherd_look_up", "german_shepherd_attack_look_up",
-    "german_shepherd_look_right", "german_shepherd_attack_look_right", "german_shepherd_look_left",
-    "german_shepherd_attack_look_left",
-};
 
 enum : int {
     DOG_ENT = 40,
@@ -49,11 +31,8 @@ protected:
         BgTest::SetUp();
         Begin();
         LocTest_SetFastFiles(false);
-        for (const char *name : kDogAnimNames) {
-            const std::string n = name;
-            const bool loops = n != "german_shepherd_death_front" && n != "german_shepherd_run_start";
-            Load(name, XAnimFileWriter().Frames(11).Looping(loops));
-        }
+        for (const char *name : kDogAnimNames)
+            Load(name, XAnimFileWriter().Frames(11).Looping(DogAnimLoops(name)));
         BG_CreateDogAnims(Hunk_AllocXAnimPrecache);
         ASSERT_NE(nullptr, BG_GetDogAnims());
         m_body.NameBones({"tag_origin"});

@@ -116,4 +116,25 @@ TEST_F(PlayerLerpTest, AFadedOutAnimationIsClearedFromItsFrame)
     EXPECT_EQ(167, m_ci->torso.animationTime);
 }
 
+TEST_F(PlayerLerpTest, APendingModelRefreshWaitsForTheTorsoAnimation)
+{
+    m_ci->dobjDirty = 0;
+    m_ci->pendingModelRefresh = 1;
+    BlendInto(&m_ci->legs, WALK);
+    BlendInto(&m_ci->torso, 0);
+    EXPECT_EQ(1, m_ci->pendingModelRefresh) << "neither the legs nor an empty torso take it";
+    BlendInto(&m_ci->torso, WALK);
+    EXPECT_EQ(0, m_ci->pendingModelRefresh);
+    EXPECT_EQ(1, m_ci->dobjDirty) << "the torso's new animation rebuilds the model list";
+
+    m_ci->dobjDirty = 0;
+    m_ci->pendingModelRefresh = 1;
+    BlendInto(&m_ci->torso, 0x400);
+    m_es.un2.anim.torsoAnim = 0x400;
+    const vec3_t origin = {0.0f, 0.0f, 0.0f};
+    BG_PlayerAnimation(-1, &m_es, m_ci, origin, origin);
+    EXPECT_EQ(0, m_ci->pendingModelRefresh) << "a torso without an animation takes it at once";
+    EXPECT_EQ(1, m_ci->dobjDirty);
+}
+
 } // namespace

@@ -15,14 +15,14 @@
 #include "bgame/bg_vehicle_move.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_local.h"
-#include "game/g_services_vehicle.h"
+#include "game/g_vehicle_player.h"
 #include "server/sv_init.h"
 #include "server/server.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/pmove_fake_world.h"
-#include "vehicle/vehicle_services_defs.h"
-#include "vehicle/vehicle_services_spawn.h"
+#include "game/g_vehicle_defs.h"
+#include "game/g_vehicle_spawn.h"
 #include "support/vehicle_file_writer.h"
 #include "universal/com_vector.h"
 
@@ -363,16 +363,17 @@ protected:
         m_fs.Begin({.looseFiles = true});
         SV_InitConfigstrings();
         level.precacheAllowed = 1;
+        level.initializing = 1;
         // The map load takes the hunk back: the world is complete before definitions load.
         m_world.AddFloor(0.0f);
         m_world.LoadCollision();
     }
     void TearDown() override
     {
-        if (g_entities[kVehicleEntity].vehicle)
-            G_FreeVehicle(&g_entities[kVehicleEntity]);
+        G_InitVehicles();
         std::memset(&g_entities[kVehicleEntity], 0, sizeof(g_entities[kVehicleEntity]));
         level.precacheAllowed = 0;
+        level.initializing = 0;
         m_world.UnloadCollision();
         BG_ClearVehicleDefs();
         SV_ClearServer();
@@ -389,14 +390,21 @@ protected:
 TEST_F(VehicleDriveE2ETest, AFileVehicleIsRegisteredDrivenAndSent)
 {
     m_fs.Write("main_shared/vehicles/test_car", VehicleFileText(VehicleFileWheeled()));
-    const int index = G_RegisterVehicleDef("test_car");
+    const int index = G_GetVehicleInfoIndex("test_car");
     ASSERT_EQ(index, 0);
-    EXPECT_EQ(G_RegisterVehicleDef("TEST_CAR"), 0);
+    EXPECT_EQ(G_GetVehicleInfoIndex("TEST_CAR"), 0);
     EXPECT_STREQ(SL_ConvertToString(sv.configstrings[CS_VEHICLE_DEFS]), "test_car");
 
     game_entity_t *vehicle = &g_entities[kVehicleEntity];
     vehicle->s.eType = ET_VEHICLE;
-    ASSERT_TRUE(G_VehicleSpawn(vehicle, "test_car", false));
+    // Player movement reads only the record's definition and wheel bones (a model has none here).
+    scr_vehicle_t *record = &g_vehicles[0];
+    record->entNum = kVehicleEntity;
+    record->defIndex = static_cast<int16_t>(index);
+    for (int &bone : record->wheelBones)
+        bone = -1;
+    vehicle->vehicle = record;
+    vehicle->s.un2.vehicleState.vehicleDefIndex = static_cast<uint8_t>(index);
 
     pmove_t pm;
     player_state_t ps;
@@ -426,16 +434,17 @@ TEST_F(VehicleDriveE2ETest, UnknownAndLateVehiclesFallBackToTheDefault)
     m_fs.Write("main_shared/vehicles/defaultvehicle_mp", VehicleFileText(VehicleFileTank()));
     {
         EnginePrintCapture prints;
-        EXPECT_EQ(G_RegisterVehicleDef("no_such_car"), 0);
+        EXPECT_EQ(G_GetVehicleInfoIndex("no_such_car"), 0);
         EXPECT_TRUE(prints.Saw("ERROR: vehicle file 'no_such_car' not found\n")) << prints.Text();
         EXPECT_TRUE(prints.Saw("WARNING: couldn't find vehicle info for 'no_such_car', attempting to use "
                                "'defaultvehicle'.\n"));
     }
     EXPECT_STREQ(BG_GetVehicleDef(0)->name, "defaultvehicle_mp");
     level.precacheAllowed = 0;
+    level.initializing = 0;
     m_fs.Write("main_shared/vehicles/late_car", VehicleFileText(VehicleFileWheeled()));
     EnginePrintCapture prints;
-    EXPECT_EQ(G_RegisterVehicleDef("late_car"), 0);
+    EXPECT_EQ(G_GetVehicleInfoIndex("late_car"), 0);
     EXPECT_TRUE(prints.Saw("ERROR: Trying to load vehicle late_car inside the game. The vehicle needs to be "
                            "precached.\n"));
     EXPECT_EQ(bg_numVehicleDefs, 1);

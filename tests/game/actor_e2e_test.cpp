@@ -52,7 +52,7 @@ TEST(ActorEndToEnd, TheMapsActorIsSentInSnapshotsWalksUpTheStepAndStopsWithAIOff
         Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
         FilesTestFileSystem fs;
         std::optional<ZombieTestType> type;
-        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(), {}, [&] {
+        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(), {ZombieTestType::AnimStateDefFile()}, [&] {
             // The model instances' empty duplicate-parts string (the client's start-up makes it).
             DObj_InitStrings();
             type.emplace();

@@ -116,7 +116,7 @@ TEST(ActorPathEndToEnd, TheZombieWalksItsPathToThePlayerAndAnUnreachableGoalGive
         FilesTestFileSystem fs;
         std::optional<ZombieTestType> type;
         const std::vector<uint8_t> lump = ZombiePathLane_Lump();
-        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(ZombiePathLane_EntityText(), &lump), {}, [&] {
+        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(ZombiePathLane_EntityText(), &lump), {ZombieTestType::AnimStateDefFile()}, [&] {
             DObj_InitStrings();
             type.emplace();
             AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = TestThink;

@@ -53,6 +53,8 @@ void ZombieGameTest::BeforeGameStart()
     m_savedEmpty = g_empty;
     g_empty = 0;
     DObj_InitStrings();
+    const auto [path, text] = ZombieTestType::AnimStateDefFile();
+    GameFiles().Write(path, text);
     m_type.emplace();
 }
 

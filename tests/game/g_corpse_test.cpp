@@ -2,14 +2,19 @@
 // on the floor.
 #include <gtest/gtest.h>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_trajectory.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_corpse.h"
+#include "game/g_main.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "server/sv_world.h"
+#include "universal/q_shared.h"
+#include "xanim/xanim.h"
+#include "xanim/xanim_test_support.h"
 #include "support/slide_course_map.h"
 
 namespace {
@@ -75,6 +80,41 @@ TEST_F(PlayerCorpseTest, FallingCorpseLandsAndLies)
     EXPECT_EQ(corpse->s.lerp.pos.trType, TR_INTERPOLATE);
     EXPECT_EQ(corpse->s.groundEntityNum, ENTITY_NUM_WORLD);
     EXPECT_NEAR(corpse->r.currentAngles[0], 0.0f, 0.01f);
+}
+
+TEST_F(PlayerCorpseTest, ACloneTakesASlotWithThePlayersAnimationRecordAndKeepsTheSlotsTree)
+{
+    game_entity_t *player = &g_entities[0];
+    ASSERT_NE(nullptr, player->client);
+    clientinfo_t &ci = level_bgs.clientinfo[0];
+    ci.infoValid = 1;
+    I_strlcpy(ci.model, "body_test", sizeof(ci.model));
+    ci.legs.animationNumber = 3;
+    ci.torso.animationNumber = 0x400 | 2;
+    XAnimTree_s *playerTree = ci.pXAnimTree;
+    ASSERT_NE(nullptr, level_bgs.animData->animList);
+    XAnimTree_s *slotTree = XAnimCreateTree(level_bgs.animData->animList, XAnimTestTreeAlloc);
+    g_playerCorpseInfo[2].clientInfo.pXAnimTree = slotTree;
+    for (int slot = 0; slot < MAX_CLIENT_CORPSES; ++slot)
+        g_playerCorpseInfo[slot].entnum = slot == 2 ? -1 : CLIENT_CORPSES + slot;
+    game_entity_t *body = G_SpawnPlayerClone();
+    body->s.eType = ET_PLAYER_CORPSE;
+    level.time += 50;
+
+    ASSERT_EQ(2, PlayerCorpse_TakeSlot(body, player));
+    const player_corpse_info_t &info = g_playerCorpseInfo[2];
+    EXPECT_EQ(body->s.number, info.entnum);
+    EXPECT_EQ(level.time, info.time);
+    EXPECT_TRUE(info.falling);
+    EXPECT_EQ(1, info.clientInfo.infoValid);
+    EXPECT_STREQ("body_test", info.clientInfo.model);
+    EXPECT_EQ(3, info.clientInfo.legs.animationNumber);
+    EXPECT_EQ(0x402, info.clientInfo.torso.animationNumber);
+    EXPECT_EQ(slotTree, info.clientInfo.pXAnimTree) << "the slot animates its own tree";
+    EXPECT_EQ(playerTree, ci.pXAnimTree);
+    EXPECT_EQ(2, player->client->ps.corpseIndex);
+    g_playerCorpseInfo[2].clientInfo = clientinfo_t{};
+    XAnimFreeTree(slotTree, XAnimTestTreeFree);
 }
 
 } // namespace

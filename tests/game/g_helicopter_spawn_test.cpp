@@ -10,7 +10,7 @@
 #include "game/g_utils.h"
 #include "support/engine_test_env.h"
 #include "vehicle/vehicle_record.h"
-#include "vehicle/vehicle_services_defs.h"
+#include "game/g_vehicle_defs.h"
 
 namespace {
 
@@ -20,6 +20,8 @@ protected:
     {
         GameTest::SetUp();
         m_def.name = "heli_test";
+        m_def.type = VEH_TYPE_HELICOPTER;
+        m_def.heliCollisionScalar = 1.0f;
         bg_vehicleDefs[0] = &m_def;
         bg_numVehicleDefs = 1;
     }
@@ -67,12 +69,16 @@ TEST_F(HelicopterSpawnTest, APlayerOwnerPacksItsTeamAndClientIndex)
     client->sess.cs.team = 0;
 }
 
-TEST_F(HelicopterSpawnTest, ATypeThatIsNotLoadedIsRefused)
+TEST_F(HelicopterSpawnTest, ATypeThatIsNotLoadedEndsTheMapWithoutTheDefault)
 {
     EnginePrintCapture prints;
     game_entity_t *heli = G_SpawnVehicleEntity();
-    EXPECT_FALSE(G_SpawnHelicopter(heli, nullptr, "no_such_heli", ""));
-    EXPECT_TRUE(prints.Saw("Can't find info for script vehicle [no_such_heli]\n")) << prints.Text();
+    EXPECT_EQ(DropErrorOf([&] { G_SpawnHelicopter(heli, nullptr, "no_such_heli", ""); }),
+              "\x15" "Cannot find vehicle info for 'defaultvehicle'. This is a default vehicle info that you should "
+              "have.\n");
+    EXPECT_TRUE(prints.Saw("WARNING: couldn't find vehicle info for 'no_such_heli', attempting to use "
+                           "'defaultvehicle'.\n"))
+        << prints.Text();
     EXPECT_FALSE(heli->vehicle);
     G_FreeEntity(heli);
 }

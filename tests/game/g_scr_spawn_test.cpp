@@ -86,7 +86,7 @@ TEST_F(ScrSpawnTest, APlayerCannotBeDeleted)
 #include "server/sv_init.h"
 #include "support/turret_test_model.h"
 #include "vehicle/vehicle_record.h"
-#include "vehicle/vehicle_services_defs.h"
+#include "game/g_vehicle_defs.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "game/g_utils.h"
 #include "game/g_vehicle_fields.h"
 #include "vehicle/vehicle_record.h"
-#include "vehicle/vehicle_services_defs.h"
+#include "game/g_vehicle_defs.h"
 
 namespace {
 

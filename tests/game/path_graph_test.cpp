@@ -11,6 +11,7 @@
 #include "game/g_spawnvars.h"
 #include "game/path_test_support.h"
 #include "game/path_graph.h"
+#include "game/path_query.h"
 #include "game/pathnode.h"
 #include "qcommon/dvar.h"
 #include "support/path_test_map.h"
@@ -285,6 +286,40 @@ TEST(PathVisCode, RunsCodeAndDecodeExactly)
     EXPECT_EQ(mixed, decoded);
     EXPECT_FALSE(Path_DecodeVis(coded.data(), static_cast<uint32_t>(coded.size()) - 1, &used, decoded.data(),
                                 static_cast<uint32_t>(decoded.size())));
+}
+
+} // namespace
+
+namespace {
+
+// Off a multiplayer map the smoothing bytes are dropped; with vis data ignored so are those.
+class PathNonMultiplayerMapTest : public PathMapTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        GameTest::SetUpTestSuite();
+        PathTestMapName::Set("zm_paths");
+    }
+};
+
+TEST_F(PathNonMultiplayerMapTest, SmoothingIsForMultiplayerMapsAndVisDataCanBeIgnored)
+{
+    PathLumpGraph graph = PathLump_Chain(4, 64.0f);
+    graph.vis = {0x3f, 0x00};
+    graph.smooth = {0x21, 0x84};
+    const std::vector<uint8_t> lump = PathLump_Build(graph);
+    ASSERT_TRUE(Path_LoadPathsFromBuffer(lump.data(), static_cast<uint32_t>(lump.size())));
+    EXPECT_EQ(nullptr, g_pathData.smoothCache);
+    EXPECT_EQ(0u, g_pathData.smoothBytes);
+    EXPECT_EQ(2u, g_pathData.visBytes);
+
+    const dvar_t *ignore = EngineEnv_SetBool("g_ignoreVisData", true);
+    const bool loaded = Path_LoadPathsFromBuffer(lump.data(), static_cast<uint32_t>(lump.size()));
+    EngineEnv_SetBool("g_ignoreVisData", false);
+    ASSERT_NE(nullptr, ignore);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(nullptr, g_pathData.pathVis);
+    EXPECT_FALSE(Path_NodesVisible(&g_pathData.nodes[0], &g_pathData.nodes[1]));
 }
 
 } // namespace

@@ -92,6 +92,24 @@ TEST_F(PathQueryTest, RunTimeNodesAreLimitedTo128)
     g_pathData.nodeCount = 4;
 }
 
+TEST_F(PathQueryTest, AHullPutsTheNodesOutsideItLast)
+{
+    const vec3_t point = {20.0f, 0.0f, 10.0f};
+    EXPECT_EQ(Node(0), Nearest(point[0], point[1], point[2]));
+    // Inside: x at least 40.
+    const float planes[1][4] = {{-1.0f, 0.0f, 0.0f, -40.0f}};
+    const path_hull_t hull = {1, 1, planes};
+    EXPECT_EQ(Node(1), Path_NearestNodeInHull(point, &hull, ENTITYNUM_NONE, 0.0f, 0.0f, 0));
+    game_entity_t *ent = G_Spawn();
+    sentient_t *s = Sentient_Alloc(ent);
+    Vec3Copy(point, ent->r.currentOrigin);
+    EXPECT_EQ(Node(1), Sentient_NearestNodeInHull(s, &hull));
+    const path_hull_t unset = {0, 1, planes};
+    EXPECT_EQ(Node(0), Sentient_NearestNodeInHull(s, &unset)) << "a hull without flags is no hull";
+    Sentient_Free(s);
+    G_FreeEntity(ent);
+}
+
 TEST_F(PathQueryTest, APlayersNearestNodeIsKeptUntilItMoves100Units)
 {
     game_entity_t *ent = G_Spawn();

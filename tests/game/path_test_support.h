@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "game/g_spawnvars.h"
+#include "qcommon/dvar.h"
+#include "server/sv_init.h"
 #include "game/g_test_support.h"
 #include "support/path_test_map.h"
 #include "support/print_mark.h"
@@ -34,8 +36,35 @@ inline std::vector<PathTestNode> LaneNodes(int n)
     return nodes;
 }
 
+// The map's name as the server keeps it (multiplayer maps, "mp_", keep smoothing data); set for
+// a suite and put back after it.
+struct PathTestMapName {
+    static inline const dvar_t *saved = nullptr;
+    static inline std::string before;
+    static void Set(const char *name)
+    {
+        saved = sv_mapname;
+        if (!sv_mapname)
+            sv_mapname = Dvar_FindByName("mapname") ? Dvar_FindByName("mapname")
+                                                    : Dvar_RegisterString("mapname", "", 0, "test");
+        before = Dvar_GetString(sv_mapname);
+        Dvar_SetString(sv_mapname, name);
+    }
+    static void Restore()
+    {
+        Dvar_SetString(sv_mapname, before.c_str());
+        sv_mapname = saved;
+    }
+};
+
 class PathMapTest : public GameTest {
 protected:
+    static void SetUpTestSuite()
+    {
+        GameTest::SetUpTestSuite();
+        PathTestMapName::Set("mp_paths");
+    }
+    static void TearDownTestSuite() { PathTestMapName::Restore(); }
     std::vector<uint8_t> BuildMap() const override
     {
         const std::vector<uint8_t> lump = Lump();

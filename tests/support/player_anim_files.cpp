@@ -1,9 +1,34 @@
 #include "support/player_anim_files.h"
 
+#include <cstring>
 #include <fstream>
 
 #include "qcommon/files.h"
 #include "support/xanim_writer.h"
+
+const char *const kDogAnimNames[48] = {
+    "german_shepherd_idle", "a_german_shepherd_prowl", "german_shepherd_run_stop", "german_shepherd_run_pain",
+    "german_shepherd_run_attack", "german_shepard_run_turn_90_left", "german_shepard_run_turn_90_right",
+    "german_shepard_turn_90_left", "german_shepard_turn_90_right", "german_shepard_run_turn_180_left",
+    "german_shepard_run_turn_180_right", "german_shepherd_run_start_180_L", "german_shepherd_run_start_180_R",
+    "german_shepard_run_pain_hit_front", "german_shepard_pain_hit_front", "german_shepard_pain_hit_back",
+    "german_shepard_pain_hit_left", "german_shepard_pain_hit_right", "german_shepherd_death_front",
+    "german_shepard_death_hit_back", "german_shepard_death_hit_left", "german_shepard_death_hit_right",
+    "german_shepherd_run_flashbang", "german_shepherd_attack_player_miss", "german_shepherd_attack_player_miss_turnL",
+    "german_shepherd_attack_player_miss_turnR", "german_shepard_run_attack_low", "german_shepherd_traverse_up_40",
+    "german_shepherd_traverse_up_80", "german_shepherd_traverse_down_40", "german_shepherd_traverse_down_80",
+    "german_shepherd_run_jump_40", "german_shepherd_run_jump_window_40", "german_shepherd_run_start",
+    "german_shepherd_run", "german_shepherd_run_lean_L", "german_shepherd_run_lean_R", "german_shepherd_attackidle",
+    "german_shepherd_attackidle_bark", "german_shepherd_attackidle_growl", "german_shepherd_look_down",
+    "german_shepherd_attack_look_down", "german_shepherd_look_up", "german_shepherd_attack_look_up",
+    "german_shepherd_look_right", "german_shepherd_attack_look_right", "german_shepherd_look_left",
+    "german_shepherd_attack_look_left",
+};
+
+bool DogAnimLoops(const char *name)
+{
+    return std::strcmp(name, "german_shepherd_death_front") && std::strcmp(name, "german_shepherd_run_start");
+}
 
 std::string PlayerAnimTypesFile()
 {
@@ -24,14 +49,18 @@ std::vector<std::pair<std::string, std::string>> PlayerAnimFiles()
                              "\n  }\n}\n";
     // One second each, looping.
     const std::string leaf = XAnimFileWriter().Frames(30).Framerate(30).Looping().Bytes();
-    return {{kPlayerAnimScriptPath, script},
-            {kPlayerAnimTypesPath, PlayerAnimTypesFile()},
-            {kPlayerAnimTreePath, tree},
-            {"main_shared/zm/playeranim.script", script},
-            {"main_shared/animtrees/zombie_player.atr", tree},
-            {"main_shared/xanim/" + idle, leaf},
-            {"main_shared/xanim/" + fire, leaf},
-            {"main_shared/xanim/" + run, leaf}};
+    std::vector<std::pair<std::string, std::string>> files = {{kPlayerAnimScriptPath, script},
+                                                              {kPlayerAnimTypesPath, PlayerAnimTypesFile()},
+                                                              {kPlayerAnimTreePath, tree},
+                                                              {"main_shared/zm/playeranim.script", script},
+                                                              {"main_shared/animtrees/zombie_player.atr", tree},
+                                                              {"main_shared/xanim/" + idle, leaf},
+                                                              {"main_shared/xanim/" + fire, leaf},
+                                                              {"main_shared/xanim/" + run, leaf}};
+    for (const char *name : kDogAnimNames)
+        files.emplace_back(std::string("main_shared/xanim/") + name,
+                           XAnimFileWriter().Frames(30).Framerate(30).Looping(DogAnimLoops(name)).Bytes());
+    return files;
 }
 
 PlayerAnimTypesFileSystem::PlayerAnimTypesFileSystem()

@@ -1,9 +1,10 @@
 #pragma once
-// The least player animation files a map start loads, for either session mode: the anim type
-// names of the weapon start, the player animation script and its anim tree ("multiplayer", or
+// The least animation files a map start loads, for either session mode: the anim type names of
+// the weapon start, the player animation script and its anim tree ("multiplayer", or
 // "zombie_player" in the zombies mode) with the "main", "torso" and "legs" nodes over the leaves
-// the script plays, each a loose animation file of its own. Served from main_shared, as the
-// sample map is.
+// the script plays, each a loose animation file of its own, and the dog animations a start
+// outside the zombies mode builds its dog anim list from. Served from main_shared, as the sample
+// map is.
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -18,6 +19,11 @@ inline constexpr char kPlayerAnimTreePath[] = "main_shared/animtrees/multiplayer
 inline constexpr char kPlayerIdleAnim[] = "pb_stand_idle";
 inline constexpr char kPlayerRunAnim[] = "pb_run_fwd";
 inline constexpr char kPlayerFireAnim[] = "pb_stand_fire";
+
+// The dog animations by name, each once, in the order of the dog anim list, and whether one loops (the
+// front death and the run start play once).
+extern const char *const kDogAnimNames[48];
+bool DogAnimLoops(const char *name);
 
 // The player anim type names the weapon start reads, "revivee" and "sniper" among them.
 inline constexpr char kPlayerAnimTypesPath[] = "main_shared/mp/playeranimtypes.txt";

@@ -93,10 +93,12 @@ struct ZombieTestType::Impl {
     }
     void BuildAnims()
     {
+        idle.name = "zombie_test_idle";
         idle.numframes = 30;
         idle.framerate = 30.0f;
         idle.bLoop = 1;
         walk = idle;
+        walk.name = "zombie_test_walk";
         walkRoot.lastKey = 1;
         walkRoot.bytePacked = 1;
         walkRoot.u.frames.range[0] = 64.0f;
@@ -120,6 +122,11 @@ ZombieTestType::ZombieTestType() : m_impl(std::make_unique<Impl>())
     RegisterType(kZombieTestClass + std::strlen("actor_"));
     BG_PrecacheAnimStateDef(0, m_impl->Anims(), "zombie_test");
     BG_PrecacheAnimStateDef(1, m_impl->Anims(), "zombie_test");
+}
+
+std::pair<std::string, std::string> ZombieTestType::AnimStateDefFile()
+{
+    return {"main_shared/animstatedefs/zombie_test.asd", "idle\n{\n  zombie_test_idle\n}\nwalk\n{\n  zombie_test_walk\n}\n"};
 }
 
 ZombieTestType::~ZombieTestType()

@@ -7,12 +7,14 @@
 //
 // ZombieTestType registers what the type needs: its type script (main, precache and spawner,
 // assembled; the precache takes the AI type index), the model "test_twotag" and the animation
-// state definition of AI types 0 and 1: a tree with "idle" and "walk", the walk moving the root 64
-// units along +x over its one second. ZombieTestPathNodes is a graph of four nodes along the lane
+// state definition of AI types 0 and 1: a tree with "zombie_test_idle" and "zombie_test_walk", the
+// walk moving the root 64 units along +x over its one second, and the states "idle" and "walk"
+// playing them (the definition file a game start loads: ZombieTestType::AnimStateDefFile). ZombieTestPathNodes is a graph of four nodes along the lane
 // (the third a negotiation begin node, the fourth its end node), set as the level's nodes.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/pathnode.h"
@@ -40,6 +42,10 @@ public:
     ~ZombieTestType();
     ZombieTestType(const ZombieTestType &) = delete;
     ZombieTestType &operator=(const ZombieTestType &) = delete;
+
+    // The definition's ".asd" file by its path under the game folder, for the folder of the game
+    // start that loads what the type precached.
+    static std::pair<std::string, std::string> AnimStateDefFile();
 
     // Another type with the same scripts, registered under its name.
     void RegisterType(const char *typeName);

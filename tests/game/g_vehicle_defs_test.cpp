@@ -2,7 +2,7 @@
 
 #include "game/g_local.h"
 #include "game/g_test_support.h"
-#include "vehicle/vehicle_services_defs.h"
+#include "game/g_vehicle_defs.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the server game asks of its vehicles before they exist: no vehicle record is ever made,
-// so an entity's vehicle, when asked, is standing still, takes no use and no driver's state.
+// What the rest of the server game asks of a vehicle its players ride: its speed, a use from
+// inside, the end of an enter or exit animation, the driver's move and the passengers' places.
 #include "game/g_local.h"
 
 // The current speed value of the entity's vehicle.

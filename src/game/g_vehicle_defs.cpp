@@ -1,0 +1,144 @@
+#include "game/g_vehicle_defs.h"
+
+#include "bgame/bg_entity_state.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "game/g_items.h"
+#include "game/g_local.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
+#include "server/sv_init.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+constexpr const char *kDefaultVehicle = "defaultvehicle_mp";
+
+void G_PrintLoadRefused(const char *name)
+{
+    Com_PrintError(CON_CHANNEL_ERROR,
+                   "ERROR: Trying to load vehicle %s inside the game. The vehicle needs to be precached.\n", name);
+}
+
+void G_SetGunnerWeaponIndices(VehicleDef *def)
+{
+    for (int i = 0; i < VEH_GUNNERS; ++i) {
+        const char *weapon = def->gunnerWeapon[i];
+        def->gunnerWeaponIndex[i] =
+            static_cast<int16_t>(weapon && weapon[0] ? G_GetWeaponIndexForName(weapon) & 0xFF : 0);
+    }
+}
+
+} // namespace
+
+void G_ResetVehicleInfos()
+{
+    BG_ClearVehicleDefs();
+}
+
+int G_LoadVehicleInfo(const char *name)
+{
+    if (!level.initializing) {
+        G_PrintLoadRefused(name);
+        return -1;
+    }
+    // The table never grows: a level asking for more definitions gets the default one.
+    if (bg_numVehicleDefs >= MAX_VEHICLE_DEFS) {
+        Com_PrintError(CON_CHANNEL_ERROR, "ERROR: Too many vehicle definitions, %i is the limit (loading %s)\n",
+                       MAX_VEHICLE_DEFS, name);
+        return -1;
+    }
+    VehicleDef *def = BG_LoadVehicleDef(name);
+    if (!def)
+        return -1;
+    const int index = BG_AddVehicleDef(def);
+    BG_SetupVehicleDefHandles(def);
+    G_SetGunnerWeaponIndices(def);
+    SV_SetConfigstring(CS_VEHICLE_DEFS + index, name);
+    return index;
+}
+
+int G_FindVehicleInfo(const char *name)
+{
+    for (int index = 0; index < bg_numVehicleDefs; ++index) {
+        if (bg_vehicleDefs[index] && !I_stricmp(bg_vehicleDefs[index]->name, name))
+            return index;
+    }
+    return -1;
+}
+
+int G_GetVehicleInfoIndex(const char *name)
+{
+    if (!name || !name[0])
+        return -1;
+    const int known = G_FindVehicleInfo(name);
+    if (known >= 0)
+        return known;
+    if (level.initializing) {
+        const int loaded = G_LoadVehicleInfo(name);
+        if (loaded >= 0)
+            return loaded;
+    } else {
+        G_PrintLoadRefused(name);
+    }
+    Com_PrintWarning(CON_CHANNEL_ERROR,
+                     "WARNING: couldn't find vehicle info for '%s', attempting to use 'defaultvehicle'.\n", name);
+    const int fallback = G_FindVehicleInfo(kDefaultVehicle);
+    if (fallback >= 0)
+        return fallback;
+    const int loaded = G_LoadVehicleInfo(kDefaultVehicle);
+    if (loaded < 0)
+        Com_Error(ERR_DROP, "\x15"
+                            "Cannot find vehicle info for 'defaultvehicle'. This is a default vehicle info that you "
+                            "should have.\n");
+    return loaded;
+}
+
+void G_ReloadVehicleInfos()
+{
+    for (int index = 0; index < bg_numVehicleDefs; ++index) {
+        if (!bg_vehicleDefs[index])
+            continue;
+        if (VehicleDef *def = BG_LoadVehicleDef(bg_vehicleDefs[index]->name)) {
+            bg_vehicleDefs[index] = def;
+            BG_SetupVehicleDefHandles(def);
+        }
+    }
+    NitrousVehicle::reapply_parameters_to_all();
+}
+
+void GScr_PrecacheVehicle()
+{
+    if (!level.precacheAllowed)
+        Scr_Error(SCRIPTINSTANCE_SERVER, "precacheVehicle must be called before any wait statements in the level script\n",
+                  false);
+    const char *name = Scr_GetString(SCRIPTINSTANCE_SERVER, 0);
+    const VehicleDef *def = BG_GetVehicleDef(G_GetVehicleInfoIndex(name));
+    if (!def) {
+        Com_PrintError(CON_CHANNEL_ERROR, "Cannot find vehicle info for [%s]\n", name);
+        return;
+    }
+    if (def->turretWeapon && def->turretWeapon[0])
+        G_GetWeaponIndexForName(def->turretWeapon);
+}
+
+const VehicleDef *G_GetVehicleDef(const game_entity_t *ent)
+{
+    switch (ent->s.eType) {
+    case ET_HELICOPTER:
+    case ET_PLANE:
+    case ET_VEHICLE:
+    case ET_VEHICLE_CORPSE:
+        break;
+    default:
+        return nullptr;
+    }
+    return BG_GetVehicleDef(ent->s.un2.vehicleState.vehicleDefIndex);
+}
+
+bool G_IsRemoteControlVehicle(const game_entity_t *ent)
+{
+    const VehicleDef *def = G_GetVehicleDef(ent);
+    return def && def->remoteControl;
+}

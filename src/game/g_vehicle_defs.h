@@ -1,0 +1,29 @@
+#pragma once
+// The vehicle definitions the server game uses: loaded by name while the level initialises into
+// the shared table, published in config strings, found again by name (with the default
+// definition as the fall-back), re-resolved after the asset zones change.
+#include "bgame/bg_vehicle_defs.h"
+
+struct game_entity_t;
+
+enum : int {
+    CS_VEHICLE_DEFS = 2690,
+};
+
+void G_ResetVehicleInfos();
+// The index of the newly loaded definition; -1 (printed) outside level initialisation or when
+// the table is full.
+int G_LoadVehicleInfo(const char *name);
+// The index of the loaded definition of that name; -1 when none is.
+int G_FindVehicleInfo(const char *name);
+// Loads the definition while the level initialises, else falls back to "defaultvehicle_mp";
+// -1 for a null or empty name.
+int G_GetVehicleInfoIndex(const char *name);
+void G_ReloadVehicleInfos();
+// precachevehicle(name): before the level script first waits, loads the named definition and
+// its turret weapon.
+void GScr_PrecacheVehicle();
+// The definition of a helicopter, plane, vehicle or vehicle-corpse entity; null for other
+// entities and for an index no definition holds.
+const VehicleDef *G_GetVehicleDef(const game_entity_t *ent);
+bool G_IsRemoteControlVehicle(const game_entity_t *ent);

@@ -1,0 +1,20 @@
+#pragma once
+// Ground vehicles a player drives and the physics does not simulate: the driver's stick turned
+// into acceleration and turning, the ground under the vehicle, its slide through the world, the
+// world-collision notify, and the flipped physics vehicle that asks to eject its occupants.
+#include "universal/q_shared.h"
+
+struct game_entity_t;
+
+void VEH_DriveGroundVehicle(game_entity_t *ent);
+// The linear acceleration along forward, left, up and the angular acceleration (pitch, yaw, roll).
+void VEH_GetDriverAccel(game_entity_t *ent, int forward, int right, int turnToView, vec3_t accel, vec3_t angAccel);
+void VEH_GroundTrace(game_entity_t *ent);
+bool VEH_UnstickFromSolid(game_entity_t *ent);
+void VEH_ClearGroundState();
+void VEH_ClipVelocityToGround(const vec3_t in, const vec3_t normal, vec3_t out);
+bool VEH_StepSlideMove(game_entity_t *ent, bool gravity, float time);
+void VEH_SlideOnGround(game_entity_t *ent, float time);
+void VEH_SlideInAir(game_entity_t *ent, bool gravity, float time);
+void VEH_CheckWorldCollision(game_entity_t *ent);
+bool VEH_IsFlippedAtRest(const game_entity_t *ent);

@@ -1,0 +1,34 @@
+#pragma once
+// The kinematic motion of script vehicles the physics does not simulate: speed and angle
+// controllers, the yaw a vehicle wants to face, a ground vehicle's move to its goal, arrival, and
+// the per-frame goal movement by move mode.
+#include "universal/q_shared.h"
+#include "vehicle/vehicle_record.h"
+
+struct game_entity_t;
+
+enum : int {
+    VEH_MOVE_NONE = 0,
+    VEH_MOVE_TO_GOAL = 1,
+    VEH_MOVE_HOVER = 2,
+    VEH_MOVE_PLANE_CURVE = 3,
+    VEH_MOVE_STRAIGHT = 4,
+};
+
+float VEH_AngleDiff(float a, float b);
+// The new speed; the acceleration used goes to outAccel.
+float VEH_UpdateSpeed(scr_vehicle_t *veh, float timeSlice, bool hovering, float scale, float *outAccel);
+void VEH_UpdateAngleToGoal(vehicle_physic_t *phys, int i, float goal, float accel, float decel, float overshoot);
+void VEH_AccelerateAngleToGoal(vehicle_physic_t *phys, int i, float goal, float accel);
+float VEH_GetDesiredYaw(const scr_vehicle_t *veh, const vec3_t dir);
+void VEH_UpdateYaw(game_entity_t *ent, float desiredYaw);
+void VEH_UpdateTankYaw(game_entity_t *ent, float desiredYaw);
+float VEH_UpdateStopping(scr_vehicle_t *veh, float dist);
+void VEH_LimitTurnToGoal(const scr_vehicle_t *veh, const vec3_t toGoal, float maxAccel, vec3_t delta);
+void VEH_UpdateAnglesFromAccel(game_entity_t *ent, const vec3_t dir);
+void VEH_MoveToGoalGround(const vec3_t goal, game_entity_t *ent);
+bool VEH_CheckGoalReached(const vec3_t goal, game_entity_t *ent);
+void VEH_UpdateHover(game_entity_t *ent);
+void VEH_UpdateGoalMovement(game_entity_t *ent);
+bool VEH_IsHovering(const scr_vehicle_t *veh);
+float VEH_GetMaxSpeed(const game_entity_t *ent, bool definitionOnly);

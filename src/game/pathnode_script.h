@@ -1,0 +1,45 @@
+#pragma once
+// Path nodes as script objects of their own class (entity number = node index): the read-only
+// fields, the spawn keys that are no field (script variables of the node), and the builtins that
+// find nodes, test their relations and claims and enable them.
+#include "game/pathnode.h"
+
+struct SpawnVar;
+
+enum : int {
+    PATHNODE_FIELD_COUNT = 12,
+};
+
+// The nodes' part of the game scripts' load: each negotiation begin node's traverse script
+// ("main" of maps/mp/animscripts/traverse/<animscript>), then the node fields.
+void GScr_LoadPathnodeScripts(int inst);
+void GScr_AddFieldsForPathnode();
+void Scr_GetPathnodeField(int nodeIndex, int row);
+void Scr_SetPathnodeField(int nodeIndex, int row);
+
+// The node's object on the server's script stack.
+void Scr_AddPathnode(const path_node_t *node);
+// The argument as a node; a parameter error when it is not one.
+path_node_t *Scr_GetPathnode(unsigned int index);
+// Spawn keys that name no node field become script variables of the node; "guid" registers it
+// with the editor link.
+void G_SetPathnodeScriptVariables(const SpawnVar *spawnVar, path_node_t *node);
+// Map end: every node's object goes.
+void Path_FreeNodeScriptObjects();
+
+void GScr_GetNode();
+void GScr_GetNodeArray();
+void GScr_GetNodeArraySorted();
+void GScr_GetAnyNodeArray();
+void GScr_GetCoverNodeArray();
+void GScr_GetAllNodes();
+void GScr_GetNodesInRadius();
+void GScr_GetNodesInRadiusSorted();
+void GScr_GetNearestNode();
+void GScr_NodesVisible();
+void GScr_NodesCanPath();
+void GScr_CanClaimNode();
+void GScr_GetVisibleNodes();
+void GScr_SetEnableNode();
+void GScr_IsNodeOccupied();
+void GScr_GetNodeOwner();

@@ -1,5 +1,0 @@
-#include "vehicle/vehicle_services_cmd.h"
-
-void G_RefreshVehicleDefs()
-{
-}

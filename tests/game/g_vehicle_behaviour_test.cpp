@@ -1,0 +1,330 @@
+// Script vehicles at work: collision damage by speed and angle, the goal approach's speed off
+// the goal's direction and its arrival notifies, the seat a player gets from where he stands,
+// the seat-switch order and its delay.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bgame/bg_vehicle_defs.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm.h"
+#include "game/g_csindex.h"
+#include "server/sv_world.h"
+#include "game/g_dobj.h"
+#include "game/g_local.h"
+#include "game/g_tagging.h"
+#include "game/g_test_support.h"
+#include "game/g_utils.h"
+#include "game/g_vehicle_drive.h"
+#include "game/g_vehicle_motion.h"
+#include "game/g_vehicle_occupants.h"
+#include "game/g_vehicle_seats.h"
+#include "game/g_vehicle_spawn.h"
+#include "game/g_vehicle_think.h"
+#include "support/vehicle_test_model.h"
+#include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
+#include "xanim/dobj.h"
+
+namespace {
+
+std::vector<std::string> s_notifies;
+
+void RecordNotify(unsigned int, unsigned int stringValue)
+{
+    s_notifies.emplace_back(SL_ConvertToString(stringValue));
+}
+
+class VehicleBehaviourTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        m_savedEmpty = g_empty;
+        g_empty = 0;
+        DObj_InitStrings();
+        std::vector<VehicleTestWheel> tags = VehicleTestModel::FourWheels();
+        tags.push_back({"tag_driver", 0.0f, 0.0f, 30.0f});
+        tags.push_back({"tag_gunner1", -10.0f, 0.0f, 30.0f});
+        tags.push_back({"tag_passenger", -20.0f, 0.0f, 30.0f});
+        tags.push_back({"tag_enter_left", 150.0f, 0.0f, 0.0f});
+        tags.push_back({"tag_enter_right", -100.0f, 0.0f, 0.0f});
+        m_model.emplace(tags, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf, true);
+        m_def.name = "test_car";
+        m_def.type = VEH_TYPE_4_WHEEL;
+        m_def.isDrivable = 1;
+        m_def.numberOfGunners = 1;
+        m_def.numberOfSeats = 3;
+        m_def.driverControlledGunPos = -1;
+        m_def.enterRadiusDriver = 160.0f;
+        m_def.enterRadiusGunner[0] = 120.0f;
+        m_def.maxSpeed = 400.0f;
+        m_def.accel = 200.0f;
+        m_def.rotRate = 90.0f;
+        m_def.rotAccel = 180.0f;
+        m_def.collisionDamage = 100.0f;
+        m_def.collisionSpeed = 200.0f;
+        const int order[] = {0, 1, 5, -1, -1, -1, -1, -1, -1, -1, -1};
+        for (int i = 0; i < 11; ++i)
+            m_def.seatSwitchOrder[i] = order[i];
+        bg_vehicleDefs[0] = &m_def;
+        bg_numVehicleDefs = 1;
+        s_notifies.clear();
+        gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordNotify;
+    }
+    void TearDown() override
+    {
+        gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+        for (unsigned int id : m_watched)
+            Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, id);
+        for (game_entity_t *ent : m_spawned)
+            G_FreeEntity(ent);
+        for (game_entity_t *ent : m_players) {
+            SV_UnlinkEntity(ent);
+            std::memset(ent->client, 0, sizeof(*ent->client));
+            std::memset(ent, 0, sizeof(*ent));
+        }
+        BG_ClearVehicleDefs();
+        GameTest::TearDown();
+    }
+    void ReleaseTestData() override
+    {
+        m_model.reset();
+        DObj_ShutdownStrings();
+        g_empty = m_savedEmpty;
+    }
+    game_entity_t *Vehicle()
+    {
+        game_entity_t *ent = G_SpawnVehicleEntity();
+        m_spawned.push_back(ent);
+        level.initializing = 1;
+        G_EntitySetModelIndex(ent, VehicleTestModel::kName);
+        G_SpawnVehicle(ent, "test_car", false);
+        level.initializing = 0;
+        Watch(ent);
+        return ent;
+    }
+    game_entity_t *Player(int number, float x, float y)
+    {
+        game_entity_t *ent = &g_entities[number];
+        ent->client = &level.clients[number];
+        ent->r.inuse = 1;
+        ent->s.number = static_cast<uint16_t>(number);
+        ent->health = 100;
+        ent->s.eType = ET_PLAYER;
+        ent->flags |= FL_SUPPORTS_LINKTO;
+        const vec3_t origin = {x, y, 0.0f};
+        G_SetEntityOrigin(ent, origin);
+        Vec3Copy(origin, ent->client->ps.origin);
+        ent->client->ps.viewlocked_entNum = VEH_ENTNUM_NONE;
+        m_players.push_back(ent);
+        Watch(ent);
+        return ent;
+    }
+    void Watch(game_entity_t *ent)
+    {
+        const unsigned int id = GetEntityId(SCRIPTINSTANCE_SERVER, ent->s.number, 0, 0);
+        Scr_AddRefToObject(SCRIPTINSTANCE_SERVER, id);
+        m_watched.push_back(id);
+    }
+    static int Count(const char *name)
+    {
+        int count = 0;
+        for (const std::string &n : s_notifies)
+            count += n == name;
+        return count;
+    }
+
+    std::optional<VehicleTestModel> m_model;
+    unsigned int m_savedEmpty = 0;
+    VehicleDef m_def = {};
+    std::vector<game_entity_t *> m_spawned;
+    std::vector<game_entity_t *> m_players;
+    std::vector<unsigned int> m_watched;
+
+};
+
+TEST_F(VehicleBehaviourTest, CollisionDamageGrowsWithSpeedPastFiveMilesAnHourWhenHitSquarely)
+{
+    game_entity_t *car = Vehicle();
+    game_entity_t *mover = G_Spawn();
+    m_spawned.push_back(mover);
+    mover->s.eType = ET_SCRIPTMOVER;
+    mover->takedamage = 1;
+    struct Case {
+        float speed, dirYaw;
+        int damage;
+    };
+    const Case cases[] = {
+        {88.0f, 0.0f, 0}, {288.0f, 0.0f, 100}, {1000.0f, 0.0f, 100}, {188.0f, 0.0f, 50}, {1000.0f, 45.0f, 0},
+    };
+    const vec3_t at = {100.0f, 0.0f, 0.0f};
+    G_SetEntityOrigin(mover, at);
+    for (const Case &c : cases) {
+        const float yaw = c.dirYaw * static_cast<float>(M_PI) / 180.0f;
+        Vec3Set(car->vehicle->phys.vel, std::cos(yaw) * c.speed, std::sin(yaw) * c.speed, 0.0f);
+        car->vehicle->speed = c.speed;
+        EXPECT_EQ(VEH_CollisionDamage(car, mover), c.damage) << c.speed << " at " << c.dirYaw;
+    }
+}
+
+TEST_F(VehicleBehaviourTest, AGoalFortyFiveDegreesOffHalvesTheSpeed)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    m_def.accel = 1.0e6f;
+    veh->flags |= VEH_FLAG_MOVING_TO_GOAL;
+    veh->moveMode = VEH_MOVE_TO_GOAL;
+    Vec3Set(veh->goalPosition, 1000.0f, 1000.0f, 0.0f);
+    VEH_UpdateGoalMovement(car);
+    EXPECT_FLOAT_EQ(veh->speed, 200.0f);
+    EXPECT_NEAR(veh->phys.vel[0], veh->phys.vel[1], 1e-3f);
+}
+
+TEST_F(VehicleBehaviourTest, StoppingAtTheGoalNotifiesNearGoalThenGoal)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    veh->stopAtGoal = 1;
+    veh->hover.hoverRadius = 0.0f;
+    veh->moveMode = VEH_MOVE_TO_GOAL;
+    const vec3_t goal = {1.5f, 0.0f, 0.0f};
+    veh->speed = 3.0f;
+    EXPECT_FALSE(VEH_CheckGoalReached(goal, car)) << "still faster than 2";
+    veh->speed = 2.0f;
+    Vec3Set(veh->phys.vel, 2.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(VEH_CheckGoalReached(goal, car));
+    EXPECT_EQ(s_notifies, (std::vector<std::string>{"near_goal", "goal"}));
+    EXPECT_EQ(veh->moveMode, VEH_MOVE_NONE);
+    EXPECT_EQ(veh->phys.vel[0], 0.0f);
+}
+
+TEST_F(VehicleBehaviourTest, AZeroDecelerationHoldsTheAngleStill)
+{
+    vehicle_physic_t phys = {};
+    phys.maxAngleVel[1] = 90.0f;
+    phys.rotVel[1] = 10.0f;
+    VEH_UpdateAngleToGoal(&phys, 1, 90.0f, 180.0f, 0.0f, 0.0f);
+    EXPECT_EQ(phys.rotVel[1], 0.0f);
+    EXPECT_EQ(phys.angles[1], 0.0f);
+    VEH_UpdateAngleToGoal(&phys, 1, 0.005f, 180.0f, 180.0f, 0.0f);
+    EXPECT_EQ(phys.angles[1], 0.005f) << "within 0.01 degree and still: snaps";
+}
+
+TEST_F(VehicleBehaviourTest, TheNearestEntryPointInItsRadiusGivesItsSeat)
+{
+    game_entity_t *car = Vehicle();
+    game_entity_t *player = Player(0, 0.0f, 0.0f);
+    ASSERT_GE(car->vehicle->enterBones[0], 0);
+    EXPECT_EQ(VEH_FindSeatForPlayer(car, player, false, nullptr), VEH_POS_MIN_GUNNER);
+    VEH_SetSeatOccupantEntNum(car->vehicle, VEH_POS_MIN_GUNNER, VEH_ENTNUM_RESERVED);
+    EXPECT_EQ(VEH_FindSeatForPlayer(car, player, false, nullptr), VEH_POS_DRIVER);
+    EXPECT_EQ(VEH_FindSeatForPlayer(car, player, true, nullptr), VEH_POS_DRIVER);
+    const vec3_t high = {0.0f, 0.0f, 200.0f};
+    G_SetEntityOrigin(player, high);
+    EXPECT_EQ(VEH_FindSeatForPlayer(car, player, false, nullptr), -1) << "above the vehicle's top";
+}
+
+TEST_F(VehicleBehaviourTest, SeatSwitchOrderWrapsWithinItsRun)
+{
+    VehicleDef def = {};
+    const int order[] = {2, 5, 0, -1, 7, 8, -1, -1, -1, -1, -1};
+    for (int i = 0; i < 11; ++i)
+        def.seatSwitchOrder[i] = order[i];
+    EXPECT_EQ(VEH_NextSeatInSwitchOrder(&def, 0), 2);
+    EXPECT_EQ(VEH_NextSeatInSwitchOrder(&def, 2), 5);
+    EXPECT_EQ(VEH_NextSeatInSwitchOrder(&def, 5), 0);
+    EXPECT_EQ(VEH_NextSeatInSwitchOrder(&def, 8), 7);
+    EXPECT_EQ(VEH_NextSeatInSwitchOrder(&def, 3), -1);
+}
+
+TEST_F(VehicleBehaviourTest, TwoSwitchRequestsWithinTheDelaySwitchOnce)
+{
+    game_entity_t *car = Vehicle();
+    game_entity_t *player = Player(0, 150.0f, 0.0f);
+    VEH_ResetSeatSwitchTimes();
+    ASSERT_TRUE(VEH_LinkPlayer(car, player, VEH_POS_DRIVER, false));
+    EXPECT_EQ(Count("enter_vehicle"), 2);
+    EXPECT_EQ(VEH_OwnerOf(car), player);
+    EXPECT_EQ(player->client->ps.vehicleState.entity, car->s.number);
+    VEH_RequestSeatSwitch(car, player);
+    EXPECT_EQ(player->client->ps.vehiclePos, VEH_POS_MIN_GUNNER);
+    EXPECT_FALSE(car->r.ownerNum.isDefined()) << "the driver's seat is free again";
+    VEH_RequestSeatSwitch(car, player);
+    EXPECT_EQ(player->client->ps.vehiclePos, VEH_POS_MIN_GUNNER) << "within 0.5 s";
+    EXPECT_EQ(Count("change_seat"), 2);
+    level.time += 500;
+    VEH_RequestSeatSwitch(car, player);
+    EXPECT_EQ(player->client->ps.vehiclePos, VEH_POS_MIN_PASSENGER);
+    VEH_PlayerExitVehicle(player, VEH_UNLINK_NORMAL, "test");
+    EXPECT_EQ(Count("exit_vehicle"), 2);
+    EXPECT_FALSE(VEH_HasOccupants(car));
+    EXPECT_EQ(player->client->ps.eFlags & 0x4000, 0);
+}
+
+TEST_F(VehicleBehaviourTest, InconsistentLinksAreRefusedWithTheirMessage)
+{
+    game_entity_t *car = Vehicle();
+    game_entity_t *player = Player(0, 150.0f, 0.0f);
+    game_entity_t *other = Player(1, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, player, VEH_POS_DRIVER, true));
+    EXPECT_FALSE(VEH_LinkPlayer(car, player, VEH_POS_MIN_GUNNER, true)) << "already in a vehicle";
+    EXPECT_FALSE(VEH_LinkPlayer(car, other, VEH_POS_DRIVER, true)) << "seat taken";
+    EXPECT_FALSE(VEH_LinkPlayer(car, other, -1, true));
+    VEH_PlayerExitVehicle(player, VEH_UNLINK_NORMAL, "test");
+    VEH_PlayerExitVehicle(player, VEH_UNLINK_NORMAL, "test");
+    EXPECT_EQ(player->client->ps.vehiclePos, VEH_POS_DRIVER);
+    EXPECT_FALSE(VEH_HasOccupants(car));
+}
+
+TEST_F(VehicleBehaviourTest, ADeathWithTwoPassengersNamesTheLastEjectedOnce)
+{
+    game_entity_t *car = Vehicle();
+    game_entity_t *a = Player(0, 150.0f, 0.0f);
+    game_entity_t *b = Player(1, -100.0f, 0.0f);
+    game_entity_t *attacker = Player(2, 500.0f, 0.0f);
+    a->health = b->health = 0;
+    ASSERT_TRUE(VEH_LinkPlayer(car, a, VEH_POS_MIN_GUNNER, true));
+    ASSERT_TRUE(VEH_LinkPlayer(car, b, VEH_POS_MIN_PASSENGER, true));
+    s_notifies.clear();
+    Scr_Vehicle_Die(car, attacker, attacker, 500, 0, Weapon{}, nullptr, 0, 0);
+    EXPECT_EQ(Count("vehicle_death"), 2);
+    EXPECT_EQ(Count("destroyed_vehicle"), 1);
+    EXPECT_FALSE(VEH_HasOccupants(car));
+}
+
+TEST_F(VehicleBehaviourTest, FullForwardGrowsTheSpeedByTheAccelerationUpToTheTopSpeed)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    vec3_t accel, angAccel;
+    const float steps[][3] = {{0.0f, 127, 200.0f}, {400.0f, 127, 0.0f}, {100.0f, 0, -200.0f}, {5.0f, 0, -100.0f}};
+    for (const auto &step : steps) {
+        veh->phys.bodyVel[0] = step[0];
+        VEH_GetDriverAccel(car, static_cast<int>(step[1]), 0, 0, accel, angAccel);
+        EXPECT_FLOAT_EQ(accel[0], step[2]) << step[0] << " " << step[1];
+    }
+    game_entity_t *driver = Player(0, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    driver->client->sess.cmd.forwardmove = 127;
+    Vec3Clear(veh->phys.bodyVel);
+    Vec3Clear(veh->phys.vel);
+    // Clear of the room's crate, just above the floor.
+    Vec3Set(veh->phys.origin, -80.0f, -90.0f, 1.0f);
+    const float startX = veh->phys.origin[0];
+    for (int frame = 1; frame <= 3; ++frame) {
+        Vec3Copy(veh->phys.angles, veh->phys.prevAngles);
+        VEH_DriveGroundVehicle(car);
+        EXPECT_NEAR(veh->speed, 10.0f * frame, 0.01f) << frame;
+    }
+    EXPECT_GT(veh->phys.origin[0], startX) << "it drove forward";
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
+}
+
+} // namespace

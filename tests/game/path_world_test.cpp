@@ -1,0 +1,171 @@
+// The graph of a map loaded from a fast file: the world asset's path data becomes the level's
+// graph at map start, the entity string decorates its nodes, and a world asset whose indices run
+// past its nodes leaves the map without nodes instead of reaching the queries.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "clientscript/scr_stringlist.h"
+#include "database/db_test_support.h"
+#include "game/g_services_assets.h"
+#include "game/path_graph.h"
+#include "game/path_query.h"
+#include "game/path_test_support.h"
+#include "qcommon/dvar.h"
+#include "support/path_world_writer.h"
+#include "support/print_mark.h"
+#include "win32/win_critsect.h"
+
+namespace {
+
+class PathWorldAsset : public FastFileTest {
+protected:
+    void SetUp() override
+    {
+        FastFileTest::SetUp();
+        m_useFastFile = Dvar_FindByName("useFastFile");
+        ASSERT_NE(m_useFastFile, nullptr);
+        m_usedFastFiles = Dvar_GetBool(m_useFastFile);
+    }
+    void TearDown() override
+    {
+        if (g_pathData.nodes)
+            Path_Shutdown();
+        Dvar_SetBool(m_useFastFile, m_usedFastFiles);
+        // As the game's script system does when the game ends.
+        SL_ShutdownUser(SCR_SYS_GAME);
+        memset(&gameWorldMp, 0, sizeof(gameWorldMp));
+        FastFileTest::TearDown();
+    }
+    // The zone's strings: index 1 names the first node.
+    std::string LoadWorld(const PathWorld &world)
+    {
+        return LoadZone(ZoneStream_Build({"", "lane_a"}, {}, {ZoneAsset_PathWorld(world)}));
+    }
+    // The map start's path steps, fast files on, with one node entity per pair list.
+    void StartMap(const std::vector<TestSpawnVars> &entities)
+    {
+        Dvar_SetBool(m_useFastFile, true);
+        Path_Init(false);
+        for (const TestSpawnVars &entity : entities)
+            Path_SpawnNode(&entity.vars, nullptr);
+        Path_InitDynamicState();
+        Path_FinishSpawning();
+        Path_InitGraph();
+    }
+
+    const dvar_t *m_useFastFile = nullptr;
+    bool m_usedFastFiles = false;
+};
+
+PathWorld Lane(int n)
+{
+    PathWorld world;
+    for (int i = 0; i < n; ++i) {
+        PathWorldNode node;
+        node.origin[0] = 64.0f * static_cast<float>(i);
+        node.yaw = 90.0f;
+        if (i > 0)
+            node.links.push_back({static_cast<uint16_t>(i - 1), 0, 64.0f});
+        if (i + 1 < n)
+            node.links.push_back({static_cast<uint16_t>(i + 1), 0, 64.0f});
+        world.nodes.push_back(node);
+    }
+    world.nodes[0].targetname = 1;
+    world.vis.assign((n * (n - 1) + 7) / 8, 0xFF);
+    return world;
+}
+
+TEST_F(PathWorldAsset, TheWorldAssetsGraphIsTheLevelsAndTheEntityStringDecoratesIt)
+{
+    ASSERT_EQ(LoadWorld(Lane(3)), "");
+    PrintMark_Set();
+    StartMap({TestSpawnVars({{"targetname", "LANE_A"}, {"origin", "0 0 0"}}),
+              TestSpawnVars({{"targetname", "gate"}, {"radius", "24"}})});
+    EXPECT_NE(std::string::npos, PrintMark_TextSince().find("There 1 less path nodes in the entity string"));
+
+    ASSERT_EQ(3u, g_pathData.nodeCount);
+    EXPECT_EQ(gameWorldMp.path.nodes, g_pathData.nodes);
+    EXPECT_EQ(3u, g_path.actualNodeCount);
+    const path_node_t *nodes = g_pathData.nodes;
+    EXPECT_STREQ("lane_a", SL_ConvertToString(nodes[0].constant.targetname)) << "a name differing in case stays";
+    EXPECT_STREQ("gate", SL_ConvertToString(nodes[1].constant.targetname));
+    EXPECT_EQ(24.0f, nodes[1].constant.radius);
+    EXPECT_EQ(2, nodes[1].dynamic.wLinkCount);
+    EXPECT_NEAR(1.0f, nodes[2].constant.forward[1], 1e-6f);
+
+    path_query_result_t found[8];
+    const vec3_t nearSecond = {70.0f, 0.0f, 0.0f};
+    ASSERT_EQ(1, Path_NodesInRadius(nearSecond, 16.0f, found, 8, -1, 0));
+    EXPECT_EQ(&g_pathData.nodes[1], found[0].node);
+    EXPECT_EQ(3, Path_NodesInRadius(nearSecond, 200.0f, found, 8, -1, 0));
+    EXPECT_TRUE(Path_NodesVisible(&nodes[0], &nodes[2]));
+
+    // The game's names go with the game; the asset keeps its own.
+    Path_Shutdown();
+    Dvar_SetBool(m_useFastFile, false);
+    EXPECT_EQ(0, gameWorldMp.path.nodes[1].constant.targetname);
+    EXPECT_STREQ("lane_a", SL_ConvertToString(gameWorldMp.path.nodes[0].constant.targetname));
+    EXPECT_EQ(nullptr, g_pathData.nodes);
+}
+
+// A negotiation begin node whose traverse script the game scripts' load did not find is taken out
+// of use at spawn; one with a type-field bit needs none.
+TEST_F(PathWorldAsset, ANegotiationNodeWithoutItsTraverseScriptIsABadNode)
+{
+    PathWorld world = Lane(3);
+    world.nodes[0].type = NODE_NEGOTIATION_BEGIN;
+    world.nodes[0].animscript = 1;
+    world.nodes[1].type = NODE_NEGOTIATION_BEGIN;
+    world.nodes[1].animscript = 1;
+    world.nodes[1].spawnflags = 0x400000;
+    ASSERT_EQ(LoadWorld(world), "");
+    PrintMark_Set();
+    const TestSpawnVars none({});
+    StartMap({none, none, none});
+    EXPECT_NE(std::string::npos, PrintMark_TextSince().find("ERROR: Pathnode (Begin) at (0 0 0) cannot find animscript 'lane_a'"));
+    EXPECT_EQ(NODE_BADNODE, g_pathData.nodes[0].constant.type);
+    EXPECT_EQ(NODE_NEGOTIATION_BEGIN, g_pathData.nodes[1].constant.type);
+}
+
+struct BrokenWorld {
+    const char *what;
+    PathWorld world;
+};
+
+std::vector<BrokenWorld> BrokenWorlds()
+{
+    std::vector<BrokenWorld> cases = {{"link past the nodes", Lane(3)},
+                                      {"tree index past the nodes", Lane(3)},
+                                      {"vis data too short", Lane(5)},
+                                      {"node type past the table", Lane(3)}};
+    cases[0].world.nodes[2].links.push_back({3, 0, 10.0f});
+    cases[1].world.leafIndexBias = 1;
+    cases[2].world.vis.pop_back();
+    cases[3].world.nodes[1].type = 21;
+    return cases;
+}
+
+TEST_F(PathWorldAsset, AGraphThatDoesNotHoldTogetherLeavesTheMapWithoutNodes)
+{
+    for (const BrokenWorld &c : BrokenWorlds()) {
+        SCOPED_TRACE(c.what);
+        memset(&gameWorldMp, 0, sizeof(gameWorldMp));
+        Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+        DB_InitRegistry();
+        Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        ASSERT_EQ(LoadWorld(c.world), "");
+        PrintMark_Set();
+        StartMap({});
+        EXPECT_NE(std::string::npos, PrintMark_TextSince().find("path graph is unusable"));
+        EXPECT_EQ(0u, g_pathData.nodeCount);
+        path_query_result_t found[8];
+        const vec3_t origin = {0.0f, 0.0f, 0.0f};
+        EXPECT_EQ(0, Path_NodesInRadius(origin, 500.0f, found, 8, -1, 0));
+        Path_Shutdown();
+        Dvar_SetBool(m_useFastFile, false);
+    }
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+// Path nodes seen from scripts on the path test map (four nodes along a lane, chained both
+// ways): nodes as objects of their own class with read-only fields, the string-key and position
+// list queries, the relations and claims builtins, the node a sentient holds, and spawn keys
+// that become script variables of the node.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm.h"
+#include "game/g_services_scrvm.h"
+#include "game/g_spawn.h"
+#include "game/g_utils.h"
+#include "game/path_claims.h"
+#include "game/path_test_support.h"
+#include "game/pathnode_script.h"
+#include "game/sentient.h"
+#include "game/sentient_fields.h"
+#include "qcommon/com_velmoor.h"
+
+namespace {
+
+enum : int {
+    ROW_ORIGIN = 5,
+    ROW_ANGLES = 6,
+    ROW_TYPE = 10,
+    ROW_SUSPENDED = 11,
+    SENTIENT_ROW_NODE = 5,
+};
+
+class PathnodeScriptTest : public PathMapTest {
+protected:
+    std::vector<PathTestNode> Nodes() const override
+    {
+        std::vector<PathTestNode> nodes = LaneNodes(4);
+        nodes[0].keys = {{"targetname", "gate"}, {"angles", "0 90 0"}};
+        nodes[1].keys = {{"targetname", "lane"}, {"script_noteworthy", "spawn"}};
+        nodes[2].keys = {{"targetname", "lane"}, {"guid", "1A2b"}};
+        nodes[3].classname = "node_cover_stand";
+        return nodes;
+    }
+    static VariableValue Node(int index)
+    {
+        const unsigned int id = GetEntityId(kServer, index, CLASS_NUM_PATHNODE, 0);
+        Scr_AddRefToObject(kServer, id);
+        return Pointer(id);
+    }
+    // Runs fn as a native call with the arguments and hands what it returned (undefined when
+    // nothing) to inspect before the value is released; the script error raised, "" when none.
+    template <class Fn, class Inspect>
+    static std::string Returned(const std::vector<VariableValue> &args, Fn &&fn, Inspect &&inspect)
+    {
+        scrVmPub_t &vm = gScrVmPub[kServer];
+        bool seen = false;
+        const std::string error = AsNative(args, [&] {
+            // A builtin's first return value takes the place of its arguments.
+            const VariableValue *base = vm.top - args.size();
+            fn();
+            if (vm.top != base + 1 || vm.outparamcount)
+                return;
+            seen = true;
+            inspect(*vm.top);
+            Scr_RemoveRefToValue(kServer, vm.top);
+            --vm.top;
+            vm.inparamcount = 0;
+        });
+        if (!seen)
+            inspect(Undefined());
+        return error;
+    }
+    static int EntityNum(const VariableValue &value)
+    {
+        return value.type == VAR_POINTER ? Scr_GetEntityNum(kServer, value.u.pointerValue) : -1;
+    }
+    // The node indices of the array (or the one node) a builtin returned; {-1} for nothing.
+    template <class Fn>
+    static std::vector<int> NodesOf(const std::vector<VariableValue> &args, Fn &&fn, std::string *error = nullptr)
+    {
+        std::vector<int> out;
+        const std::string raised = Returned(args, fn, [&](const VariableValue &value) {
+            if (value.type != VAR_POINTER) {
+                out.push_back(-1);
+            } else if (GetObjectType(kServer, value.u.pointerValue) == VAR_ENTITY) {
+                out.push_back(EntityNum(value));
+            } else {
+                const unsigned int id = value.u.pointerValue;
+                for (unsigned int i = 0; i < GetArraySize(kServer, id); ++i) {
+                    const VariableValue entry =
+                        Scr_EvalVariable(kServer, FindArrayVariable(kServer, id, static_cast<int>(i)));
+                    out.push_back(EntityNum(entry));
+                    Scr_RemoveRefToValue(kServer, &entry);
+                }
+            }
+        });
+        if (error)
+            *error = raised;
+        return out;
+    }
+    template <class Fn> static int IntOf(const std::vector<VariableValue> &args, Fn &&fn)
+    {
+        int out = -1;
+        EXPECT_EQ("", Returned(args, fn, [&](const VariableValue &value) {
+            if (value.type == VAR_INTEGER)
+                out = value.u.intValue;
+        }));
+        return out;
+    }
+    // A field of a node: its text, or its vector's second or first number as the kind asks.
+    struct FieldValue {
+        std::string text;
+        float vec[3] = {};
+        int i = -1;
+    };
+    static FieldValue Field(int node, int row)
+    {
+        FieldValue out;
+        Returned({}, [&] { GScr_GetEntityFieldValue(CLASS_NUM_PATHNODE, node, static_cast<unsigned int>(row)); },
+                 [&](const VariableValue &value) {
+                     if (value.type == VAR_STRING)
+                         out.text = Text(value);
+                     else if (value.type == VAR_VECTOR)
+                         std::copy(value.u.vectorValue, value.u.vectorValue + 3, out.vec);
+                     else if (value.type == VAR_INTEGER)
+                         out.i = value.u.intValue;
+                 });
+        return out;
+    }
+};
+
+TEST_F(PathnodeScriptTest, FieldsReadTheNodeAndRefuseWrites)
+{
+    EXPECT_EQ(90.0f, Field(0, ROW_ANGLES).vec[1]);
+    EXPECT_EQ(128.0f, Field(2, ROW_ORIGIN).vec[0]);
+    EXPECT_EQ("Cover Stand", Field(3, ROW_TYPE).text);
+    EXPECT_EQ(0, Field(1, ROW_SUSPENDED).i);
+    EXPECT_EQ("pathnode property 'type' is read-only",
+              AsNative({Str("x")}, [] { GScr_SetEntityFieldValue(CLASS_NUM_PATHNODE, 1, ROW_TYPE); }));
+}
+
+TEST_F(PathnodeScriptTest, TheEditorIdRegistersTheNode)
+{
+    VelmoorObjectKind kind = VELMOOR_OBJECT_ENTITY;
+    EXPECT_EQ(Path_ConvertIndexToNode(2), Velmoor_FindRegistered(0x1A2B, &kind));
+    EXPECT_EQ(VELMOOR_OBJECT_PATH_NODE, kind);
+}
+
+TEST_F(PathnodeScriptTest, StringKeyQueriesFindNodesInIndexOrder)
+{
+    EXPECT_EQ(std::vector<int>{0}, NodesOf({Str("gate"), Str("targetname")}, GScr_GetNode));
+    std::string error;
+    EXPECT_EQ(std::vector<int>{-1}, NodesOf({Str("lane"), Str("targetname")}, GScr_GetNode, &error));
+    EXPECT_EQ("getnode used with more than one node", error);
+    EXPECT_EQ(std::vector<int>{-1}, NodesOf({Str("gate"), Str("no_such_key")}, GScr_GetNode, &error));
+    EXPECT_EQ("", error) << "an unknown key finds nothing";
+    NodesOf({Str("gate"), Str("origin")}, GScr_GetNode, &error);
+    EXPECT_NE(std::string::npos, error.find("key is not internally a string"));
+    EXPECT_EQ((std::vector<int>{1, 2}), NodesOf({Str("lane"), Str("targetname")}, GScr_GetNodeArray));
+    NodesOf({Str("lane"), Str("bogus")}, GScr_GetNodeArray, &error);
+    EXPECT_NE(std::string::npos, error.find("key 'bogus' does not internally belong to nodes"));
+    NodesOf({Str("lane"), Str("targetname"), Vec(kServer, 0, 0, 0)}, GScr_GetNodeArraySorted, &error);
+    EXPECT_EQ("GetNodeArraySorted function requires 2 or 4 parameters.\n", error);
+    EXPECT_EQ((std::vector<int>{2, 1}),
+              NodesOf({Str("lane"), Str("targetname"), Vec(kServer, 200, 0, 0), Float(500)}, GScr_GetNodeArraySorted));
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), NodesOf({}, GScr_GetAllNodes));
+}
+
+TEST_F(PathnodeScriptTest, PositionQueriesSelectByRadiusTypeAndLinks)
+{
+    const auto centre = [] { return Vec(kServer, 70, 0, 0); };
+    EXPECT_EQ((std::vector<int>{1, 2, 0}),
+              NodesOf({centre(), Float(100), Float(0)}, GScr_GetNodesInRadiusSorted));
+    EXPECT_EQ((std::vector<int>{2, 0}), NodesOf({centre(), Float(100), Float(20)}, GScr_GetNodesInRadiusSorted))
+        << "the inner radius leaves the node at the centre out";
+    EXPECT_EQ((std::vector<int>{3}),
+              NodesOf({Vec(kServer, 0, 0, 0), Float(1000), Float(0), Float(512), Str("cover")}, GScr_GetNodesInRadius));
+    EXPECT_EQ((std::vector<int>{1}), NodesOf({centre()}, GScr_GetNearestNode));
+    EXPECT_EQ((std::vector<int>{3}), NodesOf({Vec(kServer, 0, 0, 0), Float(1000)}, GScr_GetCoverNodeArray));
+    EXPECT_EQ(4u, NodesOf({Vec(kServer, 0, 0, 0), Float(1000)}, GScr_GetAnyNodeArray).size());
+}
+
+TEST_F(PathnodeScriptTest, RelationsClaimsAndTheEnableFlag)
+{
+    EXPECT_EQ(1, IntOf({Node(1), Node(1)}, GScr_NodesVisible));
+    EXPECT_EQ(1, IntOf({Node(0), Node(1)}, GScr_NodesCanPath));
+    EXPECT_EQ(0, IntOf({Node(0), Node(2)}, GScr_NodesCanPath));
+    std::string error;
+    NodesOf({Int(3), Node(1)}, GScr_NodesVisible, &error);
+    EXPECT_NE(std::string::npos, error.find("not an entity")) << error;
+
+    game_entity_t *ent = G_Spawn();
+    sentient_t *sentient = Sentient_Alloc(ent);
+    Sentient_SetTeam(sentient, 1);
+    path_node_t *node = Path_ConvertIndexToNode(2);
+    EXPECT_EQ(0, IntOf({Node(2)}, GScr_IsNodeOccupied));
+    Path_ClaimNode(node, sentient);
+    EXPECT_EQ(1, IntOf({Node(2)}, GScr_IsNodeOccupied));
+    EXPECT_EQ(std::vector<int>{ent->s.number}, NodesOf({Node(2)}, GScr_GetNodeOwner));
+    int held = -2;
+    Returned({}, [&] {
+        GScr_GetEntityFieldValue(0, ent->s.number, static_cast<unsigned int>(SENTIENT_ROW_NODE) | SENTIENT_FIELD_ID_BITS);
+    }, [&](const VariableValue &value) { held = EntityNum(value); });
+    EXPECT_EQ(2, held) << "the sentient's node reads as the node's object";
+
+    Path_MarkNodeInvalidForTeam(node, 1, 5000);
+    EXPECT_EQ(0, IntOf({Node(2), Str("allies")}, GScr_CanClaimNode));
+    EXPECT_EQ(1, IntOf({Node(2), Str("axis")}, GScr_CanClaimNode));
+    EXPECT_EQ(1, IntOf({Node(2), Str("team3")}, GScr_CanClaimNode));
+    Sentient_Free(sentient);
+    G_FreeEntity(ent);
+
+    AsNative({Node(1), Int(0)}, GScr_SetEnableNode);
+    EXPECT_TRUE(Path_ConvertIndexToNode(1)->constant.spawnflags & PNF_DISABLED);
+    AsNative({Node(1)}, GScr_SetEnableNode);
+    EXPECT_FALSE(Path_ConvertIndexToNode(1)->constant.spawnflags & PNF_DISABLED);
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+// Sentients on the path test map: enemies and their attacker counts with the delayed enemy
+// time, a released sentient forgotten by the others, the once-a-second nearest-node check, the
+// body positions, and cover nodes that face a held node kept from the holder's team.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/g_local.h"
+#include "game/g_utils.h"
+#include "game/path_claims.h"
+#include "game/path_test_support.h"
+#include "game/sentient.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+class SentientTest : public PathMapTest {
+protected:
+    std::vector<PathTestNode> Nodes() const override
+    {
+        std::vector<PathTestNode> nodes = LaneNodes(4);
+        nodes[0].classname = "node_cover_stand";
+        nodes[0].keys = {{"angles", "0 0 0"}};
+        nodes[1].classname = "node_cover_crouch";
+        nodes[1].keys = {{"angles", "0 180 0"}};
+        nodes[2].classname = "node_cover_crouch";
+        nodes[2].keys = {{"angles", "0 0 0"}};
+        return nodes;
+    }
+    // The map compiler stores the nodes' flags: the facings are valid.
+    std::vector<uint8_t> Lump() const override
+    {
+        PathLumpGraph graph = PathLump_Chain(4, 64.0f);
+        for (PathLumpNode &node : graph.nodes)
+            node.spawnflags = PNF_ANGLEVALID;
+        return PathLump_Build(graph);
+    }
+    void TearDown() override
+    {
+        for (game_entity_t *ent : m_ents) {
+            if (ent->sentient)
+                Sentient_Free(ent->sentient);
+            G_FreeEntity(ent);
+        }
+        PathMapTest::TearDown();
+    }
+    sentient_t *NewSentient(int team)
+    {
+        game_entity_t *ent = G_Spawn();
+        m_ents.push_back(ent);
+        sentient_t *s = Sentient_Alloc(ent);
+        Sentient_SetTeam(s, team);
+        return s;
+    }
+    std::vector<game_entity_t *> m_ents;
+};
+
+TEST_F(SentientTest, EnemiesMoveAttackerCountsAndStartTheEnemyDelay)
+{
+    sentient_t *self = NewSentient(1);
+    sentient_t *a = NewSentient(2);
+    sentient_t *b = NewSentient(2);
+    EXPECT_EQ(a->ent->s.number, Sentient_SetEnemy(self, a->ent, true, false));
+    EXPECT_EQ(level.time + 1000, self->iEnemyNotifyTime);
+    Sentient_SetEnemy(self, a->ent);
+    EXPECT_EQ(1, a->attackerCount) << "the same enemy again changes no count";
+    Sentient_SetEnemy(self, b->ent);
+    EXPECT_EQ(0, a->attackerCount);
+    EXPECT_EQ(1, b->attackerCount);
+    EXPECT_EQ(1023, Sentient_SetEnemy(self, nullptr));
+    EXPECT_EQ(0, b->attackerCount);
+    EXPECT_EQ(0, self->iEnemyNotifyTime);
+}
+
+TEST_F(SentientTest, AReleasedSentientIsForgottenByTheOthers)
+{
+    sentient_t *self = NewSentient(1);
+    sentient_t *other = NewSentient(2);
+    self->rememberedEntities[2] = other->ent->s.number;
+    Sentient_SetEnemy(other, self->ent);
+    game_entity_t *ent = other->ent;
+    Sentient_Free(other);
+    EXPECT_EQ(nullptr, ent->sentient);
+    EXPECT_EQ(0, self->rememberedEntities[2]);
+    EXPECT_EQ(0, self->attackerCount) << "its enemy lost the attacker";
+}
+
+TEST_F(SentientTest, TheNearestNodeCheckFallsOnItsSecondAndWhenAsked)
+{
+    sentient_t *s = NewSentient(1);
+    const int entnum = s->ent->s.number;
+    // The check's frame: (entity number x 50 + time) a multiple of 1000.
+    const int base = level.time - level.time % 1000 + 1000;
+    const int due = base + (1000 - entnum * 50 % 1000) % 1000;
+    level.time = due + 50;
+    EXPECT_FALSE(Sentient_NearestNodeCheckDue(s, true)) << "not its frame";
+    level.time = due;
+    EXPECT_TRUE(Sentient_NearestNodeCheckDue(s, false)) << "asked on an earlier frame";
+    s->pNearestNode = Path_ConvertIndexToNode(1);
+    EXPECT_FALSE(Sentient_NearestNodeCheckDue(s, false)) << "a linked cached node";
+    s->pNearestNode->dynamic.wLinkCount = 0;
+    EXPECT_TRUE(Sentient_NearestNodeCheckDue(s, false)) << "a cached node without a connected link";
+    s->pNearestNode->dynamic.wLinkCount = 2;
+}
+
+TEST_F(SentientTest, PositionsOfABoxedEntityAndAPlayer)
+{
+    sentient_t *s = NewSentient(1);
+    game_entity_t *ent = s->ent;
+    const vec3_t origin = {10.0f, 20.0f, 30.0f};
+    Vec3Copy(origin, ent->r.currentOrigin);
+    ent->r.mins[2] = -10.0f;
+    ent->r.maxs[2] = 50.0f;
+    vec3_t out;
+    Sentient_GetCenter(s, out);
+    EXPECT_EQ(50.0f, out[2]) << "the middle of the box";
+    Sentient_GetOrigin(s, out);
+    EXPECT_EQ(20.0f, out[1]);
+
+    ent->client = &g_clients[0];
+    ent->client->ps.viewHeightCurrent = 60.0f;
+    ent->client->ps.velocity[0] = 7.0f;
+    Sentient_GetCenter(s, out);
+    EXPECT_EQ(65.0f, out[2]);
+    Sentient_GetDebugEyePosition(s, out);
+    EXPECT_FLOAT_EQ(72.0f, out[2]);
+    Sentient_GetVelocity(s, out);
+    EXPECT_EQ(7.0f, out[0]);
+    ent->client->ps.velocity[0] = 0.0f;
+    ent->client = nullptr;
+}
+
+TEST_F(SentientTest, CoverFacingTheHeldNodeIsKeptFromTheTeam)
+{
+    sentient_t *s = NewSentient(1);
+    path_node_t *held = Path_ConvertIndexToNode(0);
+    Sentient_ClaimNode(s, held);
+    ASSERT_EQ(held, s->pClaimedNode);
+    Sentient_UpdateClaimedNodeFacing(s);
+    EXPECT_EQ(level.time + 2500, Path_ConvertIndexToNode(1)->dynamic.iValidTime[0])
+        << "in front of the held node and facing it";
+    EXPECT_EQ(0, Path_ConvertIndexToNode(2)->dynamic.iValidTime[0]) << "too far, and facing away";
+    EXPECT_EQ(level.time + 2450, s->iNextFacingCheckTime);
+    Path_ConvertIndexToNode(1)->dynamic.iValidTime[0] = 0;
+    Sentient_UpdateClaimedNodeFacing(s);
+    EXPECT_EQ(0, Path_ConvertIndexToNode(1)->dynamic.iValidTime[0]) << "checked again only after 2.45 s";
+    Sentient_ClaimNode(s, nullptr);
+}
+
+} // namespace
