@@ -30,6 +30,13 @@ namespace {
 
 class GlassGameTest : public CallbackGameTest {
 protected:
+    // The room with its crate as brush model 1 and nothing else placed.
+    std::vector<uint8_t> BuildMap() const override
+    {
+        BspMapBuilder map = BspMapBuilder::Room();
+        map.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+        return map.Write();
+    }
     void SetUp() override
     {
         CallbackGameTest::SetUp();
