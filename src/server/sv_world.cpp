@@ -353,6 +353,12 @@ void G_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t mins
 {
     IgnoreEntity pass;
     SV_SetupTracePassEntity(&pass, passEntityNum);
+    // Callers with nothing else to ignore pass no record.
+    IgnoreEntParams plain;
+    if (!params) {
+        IgnoreEntParams_InitWithBase(&plain, static_cast<uint32_t>(contentmask));
+        params = &plain;
+    }
     params->contentmask = static_cast<uint32_t>(contentmask);
     // The record lives for this call only; the caller's record keeps no pointer to it.
     const IgnoreEntity *saved = params->ignoreEntity;

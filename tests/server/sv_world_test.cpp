@@ -80,7 +80,7 @@ protected:
     }
 
     // The entity a capsule trace along x at (y, z) hits from x0 to x1 with the pass entity.
-    static int CapsuleHit(float x0, float x1, int passEntityNum)
+    static int CapsuleHit(float x0, float x1, int passEntityNum, bool withRecord = true)
     {
         TraceResults trace = Cleared();
         IgnoreEntParams params;
@@ -88,7 +88,7 @@ protected:
         const vec3_t start = {x0, 64, 96};
         const vec3_t end = {x1, 64, 96};
         const vec3_t box = {0, 0, 0};
-        G_TraceCapsule(&trace, start, box, box, end, passEntityNum, kSolid, &params);
+        G_TraceCapsule(&trace, start, box, box, end, passEntityNum, kSolid, withRecord ? &params : nullptr);
         EXPECT_FALSE(params.ignoreEntity) << "no pointer to the call's record is left behind";
         return Trace_GetEntityHitId(&trace);
     }
@@ -142,6 +142,7 @@ TEST_F(WorldTest, PassEntityRulesSkipThePassEntityAndWhatItOwns)
 
     EXPECT_EQ(five->s.number, CapsuleHit(-120, 100, ENTITYNUM_NONE));
     EXPECT_EQ(owner->s.number, CapsuleHit(-120, 100, 5)) << "5 is skipped, its owner is hit";
+    EXPECT_EQ(owner->s.number, CapsuleHit(-120, 100, 5, false)) << "callers may pass no ignore record";
     EXPECT_EQ(ENTITYNUM_WORLD, CapsuleHit(-20, 200, 5)) << "what 5 owns and its siblings are skipped";
     EXPECT_EQ(child->s.number, CapsuleHit(-20, 200, owner->s.number));
 
