@@ -18,7 +18,7 @@
 #include "bgame/bg_vehicle_move.h"
 #include "game/g_misc.h"
 #include "game/g_services_pmove.h"
-#include "glass/glass_services_trace.h"
+#include "glass/glass_server.h"
 #include "physics/phys_services_pmove.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_print.h"

@@ -29,6 +29,7 @@
 #include "game/g_services_scrvm.h"
 #include "game/g_utils.h"
 #include "game/g_weapon.h"
+#include "glass/glass_server.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_devhost.h"
 #include "qcommon/com_dobj.h"
@@ -356,6 +357,7 @@ void G_RunFrame(int levelTime)
     bgs = nullptr;
     G_RunLevelSystemsAfterFrame();
     Bullet_FlushHitGrid(level.time);
+    GlassSv_Update();
 }
 
 // One entity's frame
@@ -450,6 +452,9 @@ static void G_RunEntityByType(game_entity_t *ent)
     case ET_PRIMARY_LIGHT:
     case ET_PLANE:
         G_MoverRunFrame(ent);
+        // A mover carried by a physics object breaks the panes it is about to pass through.
+        if (ent->r.inuse && ent->physObjId)
+            GlassSv_PredictTouch(ent);
         return;
     default:
         break;

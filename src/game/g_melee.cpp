@@ -28,7 +28,7 @@
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
 #include "game/g_weapon.h"
-#include "glass/glass_services_damage.h"
+#include "glass/glass_server.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "server/sv_world.h"

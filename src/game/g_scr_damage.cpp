@@ -28,7 +28,7 @@
 #include "game/g_scr_types.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
-#include "glass/glass_services_damage.h"
+#include "glass/glass_server.h"
 #include "physics/phys_services_destructible.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"

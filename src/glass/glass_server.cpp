@@ -1,26 +1,28 @@
 #include "glass/glass_server.h"
 
-#include <bit>
+#include <cstring>
 
-#include "bgame/bg_entity_state.h"
-#include "bgame/bg_pmove.h"
 #include "database/db_assettypes.h"
-#include "game/g_local.h"
 #include "database/db_registry.h"
+#include "game/g_dobj.h"
+#include "game/g_local.h"
+#include "game/g_means_of_death.h"
+#include "game/g_scr_callbacks.h"
 #include "glass/glass_assets.h"
+#include "glass/glass_server_local.h"
+#include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
-#include "qcommon/msg.h"
+#include "server/sv_main.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
-enum : int {
-    // A shattered pane carries its impact position and direction: six floats.
-    GLASS_IMPACT_BITS = 6 * 32,
-};
+GlassesServer g_glassesServer;
 
-static GlassesServer s_glasses;
+static cmd_function_t s_shatterAllGlassCmd;
+static cmd_function_t s_resetGlassCmd;
 
 static void Glass_TakeFirstAsset(const XAssetEntry *entry, void *data)
 {
@@ -42,14 +44,14 @@ static const Glasses *Glass_GetMapAsset()
 
 void GlassSv_BindPanes(const Glasses *set)
 {
-    if (s_glasses.numGlasses || !set)
+    if (g_glassesServer.numGlasses || !set)
         return;
     // The set comes from the map's fast file: a count past the records is refused, not trusted.
     if (set->numGlasses >= MAX_GLASSES)
         Com_Error(ERR_DROP, "(glss->numGlasses < MAX_GLASSES)");
-    s_glasses.numGlasses = set->numGlasses;
+    g_glassesServer.numGlasses = set->numGlasses;
     for (uint32_t i = 0; i < set->numGlasses; ++i) {
-        GlassServer *glass = &s_glasses.glasses[i];
+        GlassServer *glass = &g_glassesServer.glasses[i];
         *glass = GlassServer{};
         glass->pane = &set->glasses[i];
         glass->stateWord = (i << GLASS_INDEX_SHIFT) | GLASS_PRISTINE;
@@ -57,27 +59,48 @@ void GlassSv_BindPanes(const Glasses *set)
     }
 }
 
+static void Glass_ShatterAll_f();
+static void Glass_Reset_f();
+
+static void Glass_RegisterOnce()
+{
+    if (g_glassesServer.inited)
+        return;
+    g_glassesServer.inited = true;
+    Cmd_AddCommand("shatterAllGlass", Glass_ShatterAll_f, &s_shatterAllGlassCmd);
+    Cmd_AddCommand("resetGlass", Glass_Reset_f, &s_resetGlassCmd);
+    g_glassesServer.damageMultiplier = Dvar_RegisterFloat("glassDamageMultiplier", 1.0f, 0.1f, 10.0f, 0,
+                                                          "Multiplier the damage applied to the glass (server).");
+}
+
 void GlassSv_Init()
 {
+    Glass_RegisterOnce();
     GlassSv_BindPanes(Glass_GetMapAsset());
-    s_glasses.nextShatterTime = 0;
+    g_glassesServer.nextShatterTime = 0;
 }
 
 void GlassSv_Shutdown()
 {
-    s_glasses.numGlasses = 0;
+    g_glassesServer.numGlasses = 0;
+    // The commands go with the game so that a later start finds the command list as it was.
+    if (g_glassesServer.inited) {
+        Cmd_RemoveCommand("shatterAllGlass");
+        Cmd_RemoveCommand("resetGlass");
+        g_glassesServer.inited = false;
+    }
 }
 
 uint32_t GlassSv_NumGlasses()
 {
-    return s_glasses.numGlasses;
+    return g_glassesServer.numGlasses;
 }
 
 GlassServer *GlassSv_GetPane(uint32_t index)
 {
-    if (index >= s_glasses.numGlasses)
+    if (index >= g_glassesServer.numGlasses)
         Com_Error(ERR_DROP, "Load: Glass out of range (%i)", static_cast<int>(index));
-    return &s_glasses.glasses[index];
+    return &g_glassesServer.glasses[index];
 }
 
 GlassState GlassSv_GetState(const GlassServer *glass)
@@ -96,138 +119,161 @@ void GlassSv_SetState(GlassServer *glass, GlassState state, int levelTime, const
     }
 }
 
-static bool Glass_TouchesBox(const GlassPane *pane, const vec3_t mins, const vec3_t maxs)
+float Glass_DamageMultiplier()
 {
-    for (int i = 0; i < 3; ++i) {
-        if (pane->absmin[i] > maxs[i] || pane->absmax[i] < mins[i])
-            return false;
-    }
-    return true;
+    return g_glassesServer.damageMultiplier ? Dvar_GetFloat(g_glassesServer.damageMultiplier) : 1.0f;
 }
 
-int GlassSv_AreaQuery(const vec3_t mins, const vec3_t maxs, GlassServer **list, int maxCount)
+void Glass_Shatter(GlassServer *glass, const vec3_t hitPos, const vec3_t hitDir)
+{
+    GScr_GlassSmash(glass->pane->origin, hitDir);
+    GlassSv_SetState(glass, GLASS_SHATTERED, level.time, hitPos, hitDir);
+}
+
+// The frame
+
+static void Glass_DecayCracked(float multiplier)
+{
+    static const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    const float seconds = static_cast<float>(level.frametime) * 0.001f;
+    for (uint32_t i = 0; i < g_glassesServer.numGlasses; ++i) {
+        GlassServer *glass = &g_glassesServer.glasses[i];
+        if (GlassSv_GetState(glass) != GLASS_CRACKED)
+            continue;
+        glass->health -= glass->crackDamageRate * multiplier * seconds;
+        if (glass->health < 0.0f)
+            Glass_Shatter(glass, zero, zero);
+    }
+}
+
+// The n-th pane still standing in index order.
+static GlassServer *Glass_NthStanding(int n)
+{
+    for (uint32_t i = 0; i < g_glassesServer.numGlasses; ++i) {
+        GlassServer *glass = &g_glassesServer.glasses[i];
+        if (GlassSv_GetState(glass) != GLASS_SHATTERED && n-- == 0)
+            return glass;
+    }
+    return nullptr;
+}
+
+static int Glass_CountStanding()
 {
     int count = 0;
-    for (uint32_t i = 0; i < s_glasses.numGlasses && count < maxCount; ++i) {
-        GlassServer *glass = &s_glasses.glasses[i];
-        if (GlassSv_GetState(glass) != GLASS_SHATTERED && Glass_TouchesBox(glass->pane, mins, maxs))
-            list[count++] = glass;
-    }
+    for (uint32_t i = 0; i < g_glassesServer.numGlasses; ++i)
+        count += GlassSv_GetState(&g_glassesServer.glasses[i]) != GLASS_SHATTERED;
     return count;
 }
 
-// Touches
-
-// A pane broken in one go by something passing through it.
-static void Glass_ShatterAtOnce(GlassServer *glass, const vec3_t impactPos, const vec3_t impactDir)
+static void Glass_RandomDirection(vec3_t dir)
 {
-    if (glass->health <= 0.0f)
+    const vec3_t angles = {G_RandomFloatRange(0.0f, 360.0f), G_RandomFloatRange(-90.0f, 90.0f), 0.0f};
+    AnglesToVectors(angles, dir, nullptr, nullptr);
+}
+
+static void Glass_RunTimedShattering()
+{
+    while (g_glassesServer.nextShatterTime > 0 && SV_GetServerTime() > g_glassesServer.nextShatterTime) {
+        const int standing = Glass_CountStanding();
+        if (!standing) {
+            g_glassesServer.nextShatterTime = 0;
+            return;
+        }
+        GlassServer *glass = Glass_NthStanding(G_RandomIntRange(0, standing));
+        vec3_t dir;
+        Glass_RandomDirection(dir);
+        const int mod = G_RandomFloat() > 0.5f ? MOD_GRENADE : MOD_RIFLE_BULLET;
+        GlassSv_Damage(static_cast<int>(glass - g_glassesServer.glasses), 1, mod, glass->pane->origin, dir);
+        g_glassesServer.nextShatterTime += g_glassesServer.shatterInterval;
+    }
+}
+
+void GlassSv_Update()
+{
+    if (!g_glassesServer.numGlasses)
         return;
-    glass->health = 0.0f;
-    if (GlassSv_GetState(glass) != GLASS_SHATTERED)
-        GlassSv_SetState(glass, GLASS_SHATTERED, level.time, impactPos, impactDir);
+    Glass_DecayCracked(Glass_DamageMultiplier());
+    Glass_RunTimedShattering();
 }
 
-void GlassSv_EntityTouch(uint32_t glassId, game_entity_t *ent)
+// Commands
+
+static void Glass_ShatterAll_f()
 {
-    GlassServer *glass = GlassSv_GetPane(glassId);
-    if (ent->s.eType != ET_PLAYER || !ent->client || !(ent->client->ps.pm_flags & PMF_DIVING))
+    if (Cmd_Argc() > 1) {
+        const int interval = std::atoi(Cmd_Argv(1));
+        g_glassesServer.shatterInterval = interval < GLASS_SHATTER_INTERVAL_MIN ? GLASS_SHATTER_INTERVAL_MIN : interval;
+        g_glassesServer.nextShatterTime = SV_GetServerTime();
         return;
-    const player_state_t *ps = &ent->client->ps;
-    vec3_t dir;
-    Vec3NormalizeTo(ps->velocity, dir);
-    Glass_ShatterAtOnce(glass, ps->origin, dir);
-}
-
-// Writing
-
-static void Glass_WriteFloat(msg_t *msg, float value)
-{
-    MSG_WriteBits(msg, std::bit_cast<int>(value), 32);
-}
-
-static void Glass_WritePaneState(msg_t *msg, const GlassServer *glass)
-{
-    const GlassState state = GlassSv_GetState(glass);
-    MSG_WriteBits(msg, state, GLASS_STATE_BITS);
-    if (state != GLASS_SHATTERED)
-        return;
-    for (float v : glass->impactPos)
-        Glass_WriteFloat(msg, v);
-    for (float v : glass->impactDir)
-        Glass_WriteFloat(msg, v);
-}
-
-static void Glass_WriteFullList(msg_t *msg)
-{
-    MSG_WriteBit1(msg);
-    MSG_WriteBit1(msg);
-    MSG_WriteBits(msg, static_cast<int>(s_glasses.numGlasses), GLASS_COUNT_BITS);
-    for (uint32_t i = 0; i < s_glasses.numGlasses; ++i)
-        Glass_WritePaneState(msg, &s_glasses.glasses[i]);
-}
-
-static void Glass_WriteDeltaList(msg_t *msg, int baseTime, int changed)
-{
-    MSG_WriteBit1(msg);
-    MSG_WriteBit0(msg);
-    MSG_WriteBits(msg, changed, GLASS_COUNT_BITS);
-    for (uint32_t i = 0; i < s_glasses.numGlasses; ++i) {
-        const GlassServer *glass = &s_glasses.glasses[i];
-        if (glass->changeTime < baseTime)
+    }
+    int broken = 0;
+    for (uint32_t i = 0; i < g_glassesServer.numGlasses && broken < GLASS_SHATTER_ALL_MAX; ++i) {
+        GlassServer *glass = &g_glassesServer.glasses[i];
+        if (GlassSv_GetState(glass) == GLASS_SHATTERED)
             continue;
-        MSG_WriteBits(msg, static_cast<int>(i), GLASS_INDEX_BITS);
-        Glass_WritePaneState(msg, glass);
+        vec3_t dir;
+        Glass_RandomDirection(dir);
+        GlassSv_Damage(static_cast<int>(i), 1, MOD_GRENADE, glass->pane->origin, dir);
+        ++broken;
     }
 }
 
-static void Glass_WriteEndMarker(msg_t *msg)
+static void Glass_Reset_f()
 {
-    MSG_WriteBits(msg, GLASS_END_MARKER, GLASS_COUNT_BITS);
+    for (uint32_t i = 0; i < g_glassesServer.numGlasses; ++i) {
+        GlassServer *glass = &g_glassesServer.glasses[i];
+        if (GlassSv_GetState(glass) == GLASS_PRISTINE)
+            continue;
+        GlassSv_SetState(glass, GLASS_PRISTINE, level.time, nullptr, nullptr);
+        glass->health = static_cast<float>(glass->pane->type->maxHealth);
+    }
 }
 
-void GlassSv_WriteSnapshot(msg_t *msg, int baseTime)
+// Host migration
+
+enum : int {
+    GLASS_LOAD_COUNT_BYTES = 4,
+    GLASS_LOAD_IMPACT_BYTES = 6 * 4,
+};
+
+// The size the saved states need, or -1 when a state is not one a server pane can have.
+static int Glass_LoadedSize(const uint8_t *data, int size, uint32_t count)
 {
-    if (!s_glasses.numGlasses)
-        return;
-    if (baseTime <= 0) {
-        Glass_WriteFullList(msg);
-        Glass_WriteEndMarker(msg);
-        return;
+    int offset = GLASS_LOAD_COUNT_BYTES;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (offset >= size)
+            return -1;
+        const uint32_t state = data[offset++] & GLASS_STATE_MASK;
+        if (state > GLASS_SHATTERED)
+            return -1;
+        if (state == GLASS_SHATTERED)
+            offset += GLASS_LOAD_IMPACT_BYTES;
     }
-    int shattered = 0;
-    int changed = 0;
-    int changedShattered = 0;
-    for (uint32_t i = 0; i < s_glasses.numGlasses; ++i) {
-        const GlassServer *glass = &s_glasses.glasses[i];
-        const bool isShattered = GlassSv_GetState(glass) == GLASS_SHATTERED;
-        const bool isChanged = glass->changeTime >= baseTime;
-        shattered += isShattered;
-        changed += isChanged;
-        changedShattered += isShattered && isChanged;
-    }
-    if (!changed) {
-        GlassSv_WriteNoChange(msg);
-        return;
-    }
-    const int fullCost = GLASS_STATE_BITS * static_cast<int>(s_glasses.numGlasses) + GLASS_IMPACT_BITS * shattered;
-    const int deltaCost = (GLASS_INDEX_BITS + GLASS_STATE_BITS) * changed + GLASS_IMPACT_BITS * changedShattered;
-    if (fullCost <= deltaCost)
-        Glass_WriteFullList(msg);
-    else
-        Glass_WriteDeltaList(msg, baseTime, changed);
-    Glass_WriteEndMarker(msg);
+    return offset;
 }
 
-void GlassSv_WriteGamestate(msg_t *msg)
+bool GlassSv_Load(const uint8_t *data, int size)
 {
-    GlassSv_WriteSnapshot(msg, 0);
-}
-
-void GlassSv_WriteNoChange(msg_t *msg)
-{
-    if (!s_glasses.numGlasses)
-        return;
-    MSG_WriteBit0(msg);
-    Glass_WriteEndMarker(msg);
+    uint32_t count = 0;
+    if (size < GLASS_LOAD_COUNT_BYTES)
+        return false;
+    std::memcpy(&count, data, sizeof(count));
+    if (count != g_glassesServer.numGlasses) {
+        Com_PrintError(CON_CHANNEL_ERROR, "GlassesServer::Load - mismatch number of glasses\n");
+        return false;
+    }
+    if (Glass_LoadedSize(data, size, count) != size)
+        return false;
+    int offset = GLASS_LOAD_COUNT_BYTES;
+    for (uint32_t i = 0; i < count; ++i) {
+        GlassServer *glass = &g_glassesServer.glasses[i];
+        glass->stateWord = (glass->stateWord & ~static_cast<uint32_t>(GLASS_STATE_MASK)) |
+                           (data[offset++] & GLASS_STATE_MASK);
+        if (GlassSv_GetState(glass) != GLASS_SHATTERED)
+            continue;
+        std::memcpy(glass->impactPos, data + offset, sizeof(glass->impactPos));
+        std::memcpy(glass->impactDir, data + offset + sizeof(glass->impactPos), sizeof(glass->impactDir));
+        offset += GLASS_LOAD_IMPACT_BYTES;
+    }
+    return true;
 }

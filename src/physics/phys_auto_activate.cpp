@@ -1,7 +1,7 @@
 #include "physics/phys_auto_activate.h"
 
 #include "DynEntity/dynent_services_client.h"
-#include "DynEntity/dynent_services_load.h"
+#include "DynEntity/dynent.h"
 #include "cgame/cg_services_cmd.h"
 #include "physics/phys_collision_query.h"
 #include "physics/phys_nitrous_vehicle.h"
@@ -96,7 +96,7 @@ void dynamic_ent_aa::activate(broad_phase_base *)
     PHYS_ASSERT(m_has_auto_activated == 0, "(m_has_auto_activated == 0)");
     m_has_auto_activated = true;
     const int drawType = m_def->xModel ? DYNENT_DRAW_MODEL : DYNENT_DRAW_BRUSH;
-    const int id = DynEnt_GetDefIndex(m_def, drawType);
+    const int id = DynEnt_GetEntityId(m_def, drawType);
     PHYS_ASSERT(id >= 0, "(unsigned)(dynEntId) < (unsigned)(cm.dynEntCount[DynEntGetClientCollType( drawType )])");
     if (id < 0 || DynEnt_GetClientPhysObj(id, drawType))
         return;
@@ -105,7 +105,7 @@ void dynamic_ent_aa::activate(broad_phase_base *)
         DynEntCl_CreatePhysObj(m_def, id, drawType);
         return;
     }
-    s_deferredDynEnts.add(DynEnt_GetAbsoluteId(id, drawType));
+    s_deferredDynEnts.add(DynEnt_GetAbsIdFromIdAndDrawType(id, drawType));
 }
 
 void phys_run_deferred_destructibles()

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "DynEntity/dynent_services_client.h"
-#include "DynEntity/dynent_services_load.h"
+#include "DynEntity/dynent.h"
 #include "game/g_local.h"
 #include "physics/phys_auto_rigid_body.h"
 #include "physics/phys_nitrous_vehicle.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "DynEntity/dynent_services_load.h"
+#include "DynEntity/dynent.h"
 #include "database/db_registry.h"
 #include "game/g_spawnvars.h"
 #include "physics/phys_services_ropes.h"

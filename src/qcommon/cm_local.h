@@ -4,7 +4,7 @@
 // per-thread trace data, and the small accessors other subsystems read the map through.
 #include <cstdint>
 
-#include "DynEntity/dynent_services_load.h"
+#include "DynEntity/dynent.h"
 #include "universal/com_bounds.h" // CollisionPlane
 #include "universal/q_shared.h"
 

@@ -6,6 +6,7 @@
 
 #include "cgame/cg_services_trace.h"
 #include "gfx_d3d/r_services_staticmodel.h"
+#include "qcommon/cm_entity_block.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_bsp_load_obj.h"
 #include "qcommon/com_error.h"
@@ -114,25 +115,6 @@ struct StaticModelEntity {
 static bool CM_IsStaticModelClass(const char *key, const char *value)
 {
     return !I_stricmp(key, "classname") && !I_stricmp(value, "misc_model");
-}
-
-// Reads the next block of key/value pairs, each cut to 63 characters, handing every pair to
-// onPair; false at the end of the text or at a top-level token that is not "{".
-template <class OnPair> static bool CM_ParseEntityBlock(const char **text, OnPair onPair)
-{
-    const char *token = Com_Parse(text);
-    if (!*text || strcmp(token, "{"))
-        return false;
-    for (;;) {
-        token = Com_Parse(text);
-        if (!*text || !strcmp(token, "}"))
-            return true;
-        char key[STATIC_MODEL_PAIR_SIZE];
-        char value[STATIC_MODEL_PAIR_SIZE];
-        I_strlcpy(key, token, sizeof(key));
-        I_strlcpy(value, Com_Parse(text), sizeof(value));
-        onPair(key, value);
-    }
 }
 
 static uint32_t CM_CountStaticModels(const char *text)

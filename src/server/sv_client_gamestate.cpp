@@ -12,7 +12,7 @@
 #include "client_mp/party_services_server.h"
 #include "database/db_services_gamestate.h"
 #include "demo/demo_services_server.h"
-#include "DynEntity/dynent_services_load.h"
+#include "DynEntity/dynent.h"
 #include "game/g_bot.h"
 #include "game/g_client.h"
 #include "game/g_main.h"

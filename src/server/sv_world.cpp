@@ -10,6 +10,7 @@
 #include "cgame/cg_services_trace.h"
 #include "game/g_local.h"
 #include "game/g_dobj.h"
+#include "glass/glass_server.h"
 #include "qcommon/cm_sighttrace.h"
 #include "qcommon/cm_test.h"
 #include "qcommon/cm_tracequery.h"
@@ -299,6 +300,7 @@ void SV_TracePoint(TraceResults *results, const vec3_t start, const vec3_t end, 
     pointtrace_t clip;
     SV_SetupPointClip(&clip, start, end, params);
     CM_PointTraceToEntities(&clip, results, params);
+    GlassSv_PointTrace(&clip, results);
 }
 
 static void SV_AssertBox(const vec3_t mins, const vec3_t maxs)
@@ -343,6 +345,7 @@ void SV_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t min
     clip.ignoreEntityNum[0] = ENTITYNUM_NONE;
     clip.ignoreEntityNum[1] = ENTITYNUM_NONE;
     CM_ClipMoveToEntities(&clip, results);
+    GlassSv_ClipMoveTrace(mins, maxs, start, end, clip.contentmask, results);
 }
 
 void G_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,

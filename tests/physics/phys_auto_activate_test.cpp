@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "DynEntity/dynent_services_load.h"
+#include "DynEntity/dynent.h"
 #include "physics/phys_auto_activate.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/cm_local.h"

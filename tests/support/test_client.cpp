@@ -496,8 +496,11 @@ static bool ReadGameStateWorld(msg_t *msg, GameState *state)
         return false;
     state->clientNum = MSG_ReadLong(msg);
     state->checksumFeed = MSG_ReadLong(msg);
-    // The entity blocks of a map without dynamic entities, destructibles, ropes or glass.
-    for (int block : {6, 7, 8, 9}) {
+    // The dynamic-entity block (a server moves none: the end marker alone), then the blocks of a
+    // map without destructibles, ropes or glass.
+    if (MSG_ReadByte(msg) != 6 || static_cast<uint16_t>(MSG_ReadShort(msg)) != 0xFFFF)
+        return false;
+    for (int block : {7, 8, 9}) {
         if (MSG_ReadByte(msg) != block)
             return false;
     }

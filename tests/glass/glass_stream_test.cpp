@@ -10,6 +10,7 @@
 #include "bgame/bg_pmove.h"
 #include "game/g_local.h"
 #include "glass/glass_assets.h"
+#include "glass/glass_client.h"
 #include "glass/glass_server.h"
 #include "qcommon/com_error.h"
 #include "qcommon/msg.h"
@@ -176,33 +177,6 @@ TEST_F(GlassServerTest, TheSmallerListIsWrittenByItsCostInBits)
     }
 }
 
-TEST_F(GlassServerTest, APlayerDivingToProneBreaksThroughAPaneAndAWalkingOneDoesNot)
-{
-    Bind(2);
-    static game_client_t client;
-    client = game_client_t{};
-    static game_entity_t player;
-    player = game_entity_t{};
-    player.client = &client;
-    player.s.eType = ET_PLAYER;
-    Vec3Set(client.ps.origin, 5.0f, 6.0f, 7.0f);
-    Vec3Set(client.ps.velocity, 0.0f, 200.0f, 0.0f);
-    const int savedTime = level.time;
-    level.time = 4000;
-    GlassSv_EntityTouch(0, &player);
-    EXPECT_EQ(GLASS_PRISTINE, GlassSv_GetState(GlassSv_GetPane(0)));
-    client.ps.pm_flags = PMF_DIVING;
-    GlassSv_EntityTouch(0, &player);
-    const GlassServer *glass = GlassSv_GetPane(0);
-    EXPECT_EQ(GLASS_SHATTERED, GlassSv_GetState(glass));
-    EXPECT_EQ(4000, glass->changeTime);
-    EXPECT_EQ(0.0f, glass->health);
-    EXPECT_EQ(6.0f, glass->impactPos[1]);
-    EXPECT_EQ(1.0f, glass->impactDir[1]);
-    EXPECT_EQ(GLASS_PRISTINE, GlassSv_GetState(GlassSv_GetPane(1)));
-    level.time = savedTime;
-}
-
 TEST_F(GlassServerTest, APaneIndexPastThePanesAndASetOfAThousandPanesAreDropErrors)
 {
     Bind(2);
@@ -213,6 +187,86 @@ TEST_F(GlassServerTest, APaneIndexPastThePanesAndASetOfAThousandPanesAreDropErro
     EXPECT_THROW(Bind(MAX_GLASSES), ComErrorUnwind);
     com_errorEntered = 0;
     EXPECT_EQ(0u, GlassSv_NumGlasses());
+}
+
+// The client's reader against the server's writer, and the blocks it refuses.
+class GlassClientReadTest : public GlassServerTest {
+protected:
+    void Client(int count)
+    {
+        m_clientPanes.assign(count, GlassClient{});
+        for (GlassClient &pane : m_clientPanes)
+            pane.stateWord = GLASS_INVALID;
+        m_client.glasses = m_clientPanes.data();
+        m_client.numGlasses = static_cast<uint32_t>(count);
+    }
+    // Parses what the writer left in m_msg; returns whether the message stayed sound.
+    bool Parse()
+    {
+        msg_t read = m_msg;
+        MSG_BeginReading(&read);
+        GlassCl_ParseSnapshot(&m_client, &read, false);
+        return !read.overflowed;
+    }
+    uint32_t ClientState(int i) const { return m_clientPanes[i].stateWord & GLASS_STATE_MASK; }
+
+    std::vector<GlassClient> m_clientPanes;
+    GlassesClient m_client = {};
+};
+
+TEST_F(GlassClientReadTest, TheClientTakesFullAndDeltaListsAndTheNoChangeBlock)
+{
+    Bind(3);
+    Client(3);
+    const vec3_t hit = {1.0f, 2.0f, 3.0f};
+    GlassSv_SetState(GlassSv_GetPane(1), GLASS_SHATTERED, 700, hit, hit);
+    Write(0);
+    EXPECT_TRUE(Parse());
+    EXPECT_EQ(GLASS_PRISTINE, ClientState(0));
+    EXPECT_EQ(GLASS_SHATTERED, ClientState(1));
+    EXPECT_EQ(1, m_clientPanes[1].shatteredFrame);
+    GlassSv_SetState(GlassSv_GetPane(2), GLASS_CRACKED, 900, hit, hit);
+    EXPECT_FALSE(Write(800).full);
+    EXPECT_TRUE(Parse());
+    EXPECT_EQ(GLASS_CRACKED, ClientState(2));
+    Write(1000);
+    EXPECT_TRUE(Parse());
+    // A demo snapshot of the client's own states: a full list with no hit data.
+    MSG_Init(&m_msg, m_data, sizeof(m_data));
+    GlassCl_WriteDemoSnapshot(&m_client, &m_msg);
+    msg_t read = m_msg;
+    MSG_BeginReading(&read);
+    const BlockRead demo = ReadBlock(&read);
+    EXPECT_TRUE(demo.full);
+    ASSERT_EQ(3u, demo.panes.size());
+    EXPECT_EQ(GLASS_SHATTERED, demo.panes[1].state);
+    EXPECT_EQ(0.0f, demo.panes[1].impact[0]);
+    EXPECT_EQ(GLASS_END_MARKER, demo.endMarker);
+}
+
+TEST_F(GlassClientReadTest, ABlockThatDoesNotFitTheClientsPanesEndsTheMessage)
+{
+    struct Case {
+        const char *what;
+        int clientPanes;
+        std::vector<std::pair<int, int>> bits; // value, width
+    };
+    const Case cases[] = {
+        {"count mismatch", 2, {{1, 1}, {1, 1}, {3, 16}, {0, 2}, {0, 2}, {0, 2}, {GLASS_END_MARKER, 16}}},
+        {"index out of range", 2, {{1, 1}, {0, 1}, {1, 16}, {2, 10}, {1, 2}, {GLASS_END_MARKER, 16}}},
+        {"state 3", 2, {{1, 1}, {0, 1}, {1, 16}, {1, 10}, {3, 2}, {GLASS_END_MARKER, 16}}},
+        {"wrong end marker", 2, {{0, 1}, {0x1234, 16}}},
+        {"message runs out", 2, {{1, 1}, {0, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Client(c.clientPanes);
+        MSG_Init(&m_msg, m_data, sizeof(m_data));
+        for (const auto &[value, width] : c.bits)
+            MSG_WriteBits(&m_msg, value, width);
+        EXPECT_FALSE(Parse());
+        EXPECT_EQ(GLASS_INVALID, ClientState(0));
+    }
 }
 
 } // namespace

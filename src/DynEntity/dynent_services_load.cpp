@@ -1,9 +1,0 @@
-#include "DynEntity/dynent_services_load.h"
-
-void DynEnt_LoadEntities()
-{
-}
-
-void DynEnt_WriteGameState(msg_t *msg)
-{
-}

@@ -1,0 +1,136 @@
+// The loader of the map's dynamic entities over the room map's crate brush model: definitions,
+// counts and ids, the load order, and the limits and bad entities that end the load.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "DynEntity/dynent.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/com_error.h"
+#include "support/bsp_writer.h"
+
+namespace {
+
+std::string Block(const std::string &pairs)
+{
+    return "{\n" + pairs + "}\n";
+}
+
+std::string Brush(const char *type = "", const char *extra = "")
+{
+    return Block(std::string("\"classname\" \"dyn_brushmodel\"\n\"model\" \"*1\"\n\"type\" \"") + type + "\"\n" + extra);
+}
+
+class DynEntLoadTest : public ::testing::Test {
+protected:
+    // The room map with the given entities after its world.
+    void Load(const std::string &entities)
+    {
+        BspMapBuilder map = BspMapBuilder::Room();
+        map.entities = Block("\"classname\" \"worldspawn\"\n") + entities;
+        m_scope.reset();
+        m_scope.emplace();
+        m_scope->LoadMap(map.Write());
+    }
+    // The load's drop error text, "" when it loaded.
+    std::string LoadError(const std::string &entities)
+    {
+        try {
+            Load(entities);
+        } catch (const ComErrorUnwind &) {
+            com_errorEntered = 0;
+            return Com_GetErrorMessage();
+        }
+        return "";
+    }
+
+    std::optional<BspLoadScope> m_scope;
+};
+
+TEST_F(DynEntLoadTest, BrushEntitiesGetTheirDefinitionsStateListsAndIds)
+{
+    Load(Brush("", "\"health\" \"30\"\n\"spawnflags\" \"37\"\n\"origin\" \"1 2 3\"\n") + Brush("destruct") +
+         Block("\"classname\" \"script_model\"\n"));
+    EXPECT_EQ(0, cm.dynEntPlacedModelCount);
+    EXPECT_EQ(DYNENT_EXTRA_MODEL_COUNT, DynEnt_GetEntityCount(DYNENT_COLL_CLIENT_MODEL));
+    EXPECT_EQ(0, DynEnt_GetEntityCount(DYNENT_COLL_SERVER_MODEL));
+    ASSERT_EQ(2, DynEnt_GetEntityCount(DYNENT_COLL_CLIENT_BRUSH));
+    EXPECT_EQ(2, DynEnt_GetEntityCount(DYNENT_COLL_SERVER_BRUSH));
+    const DynEntityDef *clutter = DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH);
+    EXPECT_EQ(DYNENT_TYPE_CLUTTER, clutter->type);
+    EXPECT_EQ(1, clutter->brushModel);
+    EXPECT_EQ(30, clutter->health);
+    EXPECT_EQ(2.0f, clutter->origin[1]);
+    EXPECT_EQ(DYNENT_FLAG_BRUSH | 0x5u, clutter->flags);
+    EXPECT_EQ(BSP_ROOM_CONTENTS_SOLID, clutter->contents & BSP_ROOM_CONTENTS_SOLID);
+    EXPECT_EQ(DYNENT_CONSTRAINT_EMPTY, clutter->physConstraints[3]);
+    // A clutter entity uses physics: it gets a generated preset.
+    ASSERT_NE(nullptr, clutter->physPreset);
+    EXPECT_EQ(1, clutter->physPreset->flags & 1);
+    EXPECT_EQ(DYNENT_TYPE_DESTRUCT, DynEnt_GetEntityDef(1, DYNENT_DRAW_BRUSH)->type);
+    EXPECT_EQ(nullptr, DynEnt_GetEntityDef(1, DYNENT_DRAW_BRUSH)->physPreset);
+    // Brush ids follow the placed models and the extra slots; the model ids are the spawn slots.
+    EXPECT_EQ(DYNENT_EXTRA_MODEL_COUNT + 1, DynEnt_GetAbsId(DynEnt_GetEntityDef(1, DYNENT_DRAW_BRUSH)));
+    int id = -1;
+    int drawType = -1;
+    DynEnt_GetIdAndDrawType(DYNENT_EXTRA_MODEL_COUNT + 1, &id, &drawType);
+    EXPECT_EQ(1, id);
+    EXPECT_EQ(DYNENT_DRAW_BRUSH, drawType);
+    EXPECT_TRUE(DynEnt_Valid(0));
+    EXPECT_TRUE(DynEnt_Valid(DYNENT_EXTRA_MODEL_COUNT - 1));
+    EXPECT_EQ(DYNENT_CONSTRAINT_EMPTY, DynEnt_GetEntityDef(5, DYNENT_DRAW_MODEL)->physConstraints[0]);
+    EXPECT_NE(nullptr, DynEnt_GetServerEntity(1, DYNENT_DRAW_BRUSH));
+    EXPECT_NE(nullptr, DynEnt_GetEntityColl(DYNENT_COLL_SERVER_BRUSH, 1));
+    EXPECT_NE(nullptr, DynEnt_GetClientPose(DYNENT_EXTRA_MODEL_COUNT - 1, DYNENT_DRAW_MODEL));
+}
+
+TEST_F(DynEntLoadTest, LimitsAndBadEntitiesEndTheLoad)
+{
+    auto repeat = [](const std::string &block, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += block;
+        return text;
+    };
+    const std::string rope = Block("\"classname\" \"rope\"\n");
+    struct Case {
+        std::string entities;
+        std::string error;
+    };
+    const Case cases[] = {
+        {repeat(Brush(), 4095), ""},
+        {repeat(Brush(), 4096), "Found [4096] Dyn Entities, Max is [4095]\n"},
+        {repeat(rope, 510), ""},
+        {repeat(rope, 511), "Max number of contraints exceeded [511]\n"},
+        {Brush("invalid"), "Invalid Dyn Entity type [invalid]\n"},
+        {Brush("crate"), "Invalid Dyn Entity type [crate]\n"},
+        {Block("\"classname\" \"dyn_brushmodel\"\n\"model\" \"*7\"\n"), "Couldn't find brush model [*7] for Dyn Entity.\n"},
+        {Block("\"classname\" \"dyn_brushmodel\"\n\"model\" \"*x\"\n"), "Couldn't find brush model [*x] for Dyn Entity.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(c.error, LoadError(c.entities));
+    }
+    EXPECT_EQ("", LoadError(repeat(rope, 510)));
+    EXPECT_EQ(510u, cm.numConstraints);
+}
+
+TEST_F(DynEntLoadTest, DefinitionsSortBrushesFirstByBrushModelAndTiesKeepMapOrder)
+{
+    DynEntityDef a = {};
+    DynEntityDef b = {};
+    a.type = b.type = DYNENT_TYPE_CLUTTER;
+    a.brushModel = 2;
+    b.brushModel = 1;
+    EXPECT_GT(DynEnt_CompareDefs(&a, &b), 0);
+    EXPECT_LT(DynEnt_CompareDefs(&b, &a), 0);
+    b.brushModel = 2;
+    EXPECT_EQ(0, DynEnt_CompareDefs(&a, &b));
+    // Two of one brush model keep the order of the text.
+    Load(Brush("destruct") + Brush("clutter"));
+    EXPECT_EQ(DYNENT_TYPE_DESTRUCT, DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH)->type);
+    EXPECT_EQ(DYNENT_TYPE_CLUTTER, DynEnt_GetEntityDef(1, DYNENT_DRAW_BRUSH)->type);
+}
+
+} // namespace
