@@ -27,6 +27,7 @@
 #include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
+#include "physics/phys_nitrous_driver.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
@@ -213,6 +214,17 @@ void Scr_Vehicle_think(game_entity_t *ent)
     ent->thinkTime = level.time + VEH_FRAME_MS;
 }
 
+// A physics vehicle driving to a goal is handed the goal again each think.
+static void VEH_SteerNitrousToGoal(game_entity_t *ent)
+{
+    scr_vehicle_t *veh = ent->vehicle;
+    NitrousVehicle *nv = veh->nitrousVehicle;
+    if (!(nv->m_flags & NVEH_FLAG_AI_GOAL))
+        return;
+    const float speed = veh->speedMode == 1 ? veh->manualSpeed : G_DefOf(ent)->maxSpeed;
+    NitrousVehicle_DriveTo(nv, veh->goalPosition, 30.0f, speed, veh->stopAtGoal != 0);
+}
+
 void VEH_UpdateNitrousPosition(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
@@ -235,6 +247,7 @@ void VEH_UpdateNitrousPosition(game_entity_t *ent)
         Vec3Clear(phys->rotVel);
         veh->speed = 0.0f;
     }
+    VEH_SteerNitrousToGoal(ent);
     G_MoveObstacle(ent);
     Vec3Copy(origin, phys->origin);
     AxisToAngles(axis, phys->angles);
