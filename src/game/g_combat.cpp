@@ -153,6 +153,14 @@ bool RemoteRevive(game_entity_t *target, game_entity_t *attacker, int mod, Weapo
     return true;
 }
 
+// A player who just went down takes only melee until its last-stand start time (set by
+// finishplayerdamage) has passed.
+bool InLastStandGrace(const game_entity_t *target, int mod)
+{
+    return InLastStand(target) && mod != MOD_MELEE &&
+           level.time < G_GetClientState(target->s.number)->lastStandStartTime;
+}
+
 bool ClientRefusesDamage(const game_entity_t *target)
 {
     const game_client_t *client = target->client;
@@ -341,6 +349,8 @@ void G_DamageClient(game_entity_t *target, game_entity_t *inflictor, game_entity
     if (!target->takedamage || damage <= 0 || hitLoc == HITLOC_RIOTSHIELD || ClientRefusesDamage(target))
         return;
     weapon = ResolveWeapon(weapon, inflictor, attacker);
+    if (InLastStandGrace(target, mod))
+        return;
     StartScaledDamageCallback(GScr_PlayerDamage, target, inflictor, attacker, dir, point, damage, dflags, mod,
                               weapon, hitLoc, timeOffset, boneIndex);
     // The spawn system judges every hit on a player for a bad spawn or a spawn-camping attacker.

@@ -310,6 +310,8 @@ struct game_client_t {
     int32_t lastCmdTime;
     int32_t lastServerTime;
     int32_t spawnTime;
+    int32_t enterTime; // set by the game-type script when the player joins the match
+    bool binocularsActive;
     int32_t rank;
     int32_t prestige;
     // The weapon and state edges announced to the scripts (G_RunFrame).

@@ -20,6 +20,7 @@
 #include "game/g_missile.h"
 #include "game/g_missile_predict.h"
 #include "game/g_scr_builtins.h"
+#include "game/g_scr_trace.h"
 #include "game/g_scr_const.h"
 #include "game/g_scr_weapon_query.h"
 #include "game/g_spawn.h"
@@ -146,37 +147,6 @@ game_entity_t *MissileSelf(scr_entref_t entref)
     return ent->r.inuse && ent->s.eType == ET_MISSILE && BG_GetWeaponIndex(ent->s.weapon) ? ent : nullptr;
 }
 
-void AddTraceResult(const TraceResults &trace, const vec3_t start, const vec3_t end)
-{
-    Scr_MakeArray(kInst);
-    Scr_AddFloat(kInst, trace.fraction);
-    Scr_AddArrayStringIndexed(kInst, scr_const.fraction);
-    vec3_t position;
-    for (int i = 0; i < 3; ++i)
-        position[i] = start[i] + (end[i] - start[i]) * trace.fraction;
-    Scr_AddVector(kInst, position);
-    Scr_AddArrayStringIndexed(kInst, scr_const.position);
-    const int hit = Trace_GetEntityHitId(&trace);
-    if (trace.hitType == TRACE_HITTYPE_ENTITY && hit != ENTITY_NUM_WORLD && hit != ENTITY_NUM_NONE)
-        GScr_AddEntity(&g_entities[hit]);
-    else
-        Scr_AddUndefined(kInst);
-    Scr_AddArrayStringIndexed(kInst, scr_const.entity);
-    if (trace.fraction < 1.0f) {
-        Scr_AddVector(kInst, trace.normal);
-        Scr_AddArrayStringIndexed(kInst, scr_const.normal);
-        Scr_AddString(kInst, Com_SurfaceTypeToName(Com_SurfaceTypeFromFlags(trace.sflags)));
-    } else {
-        vec3_t dir;
-        Vec3Sub(end, start, dir);
-        Vec3Normalize(dir);
-        Scr_AddVector(kInst, dir);
-        Scr_AddArrayStringIndexed(kInst, scr_const.normal);
-        Scr_AddString(kInst, "none");
-    }
-    Scr_AddArrayStringIndexed(kInst, scr_const.surfacetype);
-}
-
 // The muzzle computation of the self's own weapon.
 void SelfMuzzle(scr_entref_t entref, weaponParms *wp)
 {
@@ -260,7 +230,7 @@ void GScr_BulletTrace()
     TraceResults trace;
     G_TraceFiltered(&trace, start, end, ignore, mask, nullptr, nullptr);
     PIXEndNamedEvent();
-    AddTraceResult(trace, start, end);
+    GScr_AddTraceResult(trace, start, end, true);
 }
 
 void GScr_GetWeaponMinDamageRange()

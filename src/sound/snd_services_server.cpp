@@ -11,3 +11,13 @@ uint32_t SND_GetAliasId(const char *name)
 {
     return SND_HashName(name);
 }
+
+bool SND_AliasExists(const char *)
+{
+    return false;
+}
+
+int SND_GetPlaybackTime(const char *)
+{
+    return -1;
+}

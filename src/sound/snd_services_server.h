@@ -10,3 +10,7 @@ struct SndAlias;
 int SND_GetAliasId(const SndAlias *alias);
 // The alias id of a name: its sound-name hash, whether or not the alias is loaded.
 uint32_t SND_GetAliasId(const char *name);
+// Whether a loaded bank holds the alias with a variant: never, the sound system does not start.
+bool SND_AliasExists(const char *name);
+// The alias's playback time in ms; -1 for an alias no loaded bank holds.
+int SND_GetPlaybackTime(const char *name);

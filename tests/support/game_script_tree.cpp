@@ -12,10 +12,9 @@
 #include "support/scr_gscobj_writer.h"
 #include "win32/win_critsect.h"
 
-namespace {
+namespace gsc_fixture {
 
-// A function that takes params and does nothing.
-void Empty(GscObjWriter &w, const std::string &name, const std::vector<std::string> &params = {})
+void Empty(GscObjWriter &w, const std::string &name, const std::vector<std::string> &params)
 {
     w.Export(name, static_cast<int>(params.size()));
     if (params.empty())
@@ -24,6 +23,32 @@ void Empty(GscObjWriter &w, const std::string &name, const std::vector<std::stri
         w.BindParams(params);
     w.Code().Op(OP_End);
 }
+
+void AssignToLevel(GscObjWriter &w, const char *field)
+{
+    w.Code().Op(OP_SelectLevel);
+    w.StringOperand(OP_FieldRef, field, GSC_STRING_CANONICAL);
+    w.Code().Op(OP_Assign);
+}
+
+void PushParam(GscObjWriter &w, const std::vector<std::string> &params, const char *name)
+{
+    int index = 0;
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (params[i] == name)
+            index = static_cast<int>(params.size() - 1 - i);
+    }
+    w.Code().Op(OP_PushLocal);
+    w.Code().U8(static_cast<unsigned int>(index));
+}
+
+} // namespace gsc_fixture
+
+namespace {
+
+using gsc_fixture::AssignToLevel;
+using gsc_fixture::Empty;
+using gsc_fixture::PushParam;
 
 GameScriptFile File(const std::string &name, const std::vector<std::string> &functions)
 {
@@ -44,13 +69,6 @@ void AssignToCrate(GscObjWriter &w, const char *field)
     w.Code().Op(OP_SelectLevel);
     w.StringOperand(OP_PushField, "crate", GSC_STRING_CANONICAL);
     w.Code().Op(OP_SelectObject);
-    w.StringOperand(OP_FieldRef, field, GSC_STRING_CANONICAL);
-    w.Code().Op(OP_Assign);
-}
-
-void AssignToLevel(GscObjWriter &w, const char *field)
-{
-    w.Code().Op(OP_SelectLevel);
     w.StringOperand(OP_FieldRef, field, GSC_STRING_CANONICAL);
     w.Code().Op(OP_Assign);
 }
@@ -193,18 +211,6 @@ void MenuResponse(GscObjWriter &w)
 // The damage parameters in their order; the means of death is the fifth.
 const std::vector<std::string> kDamageParams = {"inflictor", "attacker", "damage", "dflags", "mod", "weapon",
                                                "point", "dir", "hitloc", "timeoffset", "boneindex"};
-
-// Pushes the bound parameter name of params; locals count back from the last bound parameter.
-void PushParam(GscObjWriter &w, const std::vector<std::string> &params, const char *name)
-{
-    int index = 0;
-    for (size_t i = 0; i < params.size(); ++i) {
-        if (params[i] == name)
-            index = static_cast<int>(params.size() - 1 - i);
-    }
-    w.Code().Op(OP_PushLocal);
-    w.Code().U8(static_cast<unsigned int>(index));
-}
 
 void PlayerDamage(GscObjWriter &w)
 {

@@ -24,6 +24,18 @@
 
 using GameScriptFile = std::pair<std::string, std::vector<uint8_t>>;
 
+class GscObjWriter;
+
+// Pieces of fixture scripts that tests write in the tree's manner.
+namespace gsc_fixture {
+// A function that takes params and does nothing.
+void Empty(GscObjWriter &w, const std::string &name, const std::vector<std::string> &params = {});
+// <value on the stack> -> level.<field>
+void AssignToLevel(GscObjWriter &w, const char *field);
+// Pushes the bound parameter name of params; locals count back from the last bound parameter.
+void PushParam(GscObjWriter &w, const std::vector<std::string> &params, const char *name);
+} // namespace gsc_fixture
+
 // Puts a file of the same asset name in place of the tree's own (a fixture's level script).
 void GameScriptTree_Override(const GameScriptFile &file);
 

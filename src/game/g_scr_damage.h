@@ -1,0 +1,24 @@
+#pragma once
+// Builtins that read and set health, inflict damage, set off explosion effects and finish the
+// damage the damage routine handed to the player callback; with the animation script events
+// that last stand and revive run on a player outside its movement.
+#include <cstdint>
+
+#include "clientscript/scr_entity.h"
+#include "game/g_local.h"
+
+// Runs an animation script event on the player; the event's duration in ms, -1 when none plays.
+int G_PlayerAnimScriptEvent(game_entity_t *player, int event, int32_t *seed);
+
+void ScrCmd_GetNormalHealth(scr_entref_t entref);
+void ScrCmd_SetNormalHealth(scr_entref_t entref);
+void ScrCmd_SetMaxHealth(scr_entref_t entref);
+void ScrCmd_DoDamage(scr_entref_t entref);
+void GScr_GlassRadiusDamage();
+void ScrCmd_Detonate(scr_entref_t entref);
+void GScr_GrenadeExplosionEffect();
+void PlayerCmd_FinishPlayerDamage(scr_entref_t entref);
+void PlayerCmd_EnableInvulnerability(scr_entref_t entref);
+void PlayerCmd_DisableInvulnerability(scr_entref_t entref);
+void ScrCmd_FakeFire(scr_entref_t entref);
+void ScrCmd_IsMartyrdomGrenade(scr_entref_t entref);
