@@ -262,6 +262,41 @@ void TankScheme(NitrousVehicle *v)
     v->m_hand_brake = 0.0f;
 }
 
+// Hover craft push themselves along the sticks toward a speed, and turn by torque.
+void HoverScheme(NitrousVehicle *v, float dt)
+{
+    rigid_body *body = Body(v);
+    if (!body)
+        return;
+    const nitrous_vehicle_controls_t &c = v->m_controls;
+    const VehiclePhysDef *p = v->m_params;
+    const float f = static_cast<float>(c.cmd.forwardmove) / 128.0f;
+    const float s = -static_cast<float>(c.cmd.rightmove) / 128.0f;
+    const float m = std::sqrt(f * f + s * s);
+    const float divisor = m > 0.0f ? m : 1.0f;
+    float target = std::fmin(1.0f, m) * p->maxSpeed;
+    if (c.cmd.forwardmove > 70 && (c.cmd.buttons[0] & BUTTON_SPRINT))
+        target *= 1.7f;
+    if (c.jump_charge > 0.0f)
+        target *= 0.45f;
+    const float speed = Vec3Length(body->t_vel);
+    const float mass = Mass(v);
+    float force = target > 0.0f && speed < target ? p->accel / 17.6f * mass * (1.0f - speed / target) : 0.0f;
+    force *= Clamp(60.0f * dt, 1.0f, 4.0f);
+    const float airborne = v->m_wheels_in_contact > 0 ? 1.0f : 0.75f;
+    const phys_mat33 &axes = body->m_xform.m_axes;
+    if (c.cmd.forwardmove != 0) {
+        const float back = f < 0.0f ? p->reverseScale : 1.0f;
+        rigid_body_add_force(body, axes.x * (force * f / divisor * back * airborne), body->position(), 1.0f);
+    }
+    if (c.cmd.rightmove != 0)
+        rigid_body_add_force(body, axes.y * (force * s / divisor * p->reverseScale * airborne), body->position(), 1.0f);
+    const float wanted = DeadZone30(c.cmd.yawmove) * v->m_def->rotRate * (static_cast<float>(M_PI) / 180.0f);
+    const float yawRate = body->a_vel.z;
+    if ((wanted > 0.0f && wanted > yawRate) || (wanted < 0.0f && wanted < yawRate))
+        phys_rigid_body_add_torque(body, axes.z * (Sign(wanted) * mass * v->m_def->rotAccel));
+}
+
 float StoppingDistance(const NitrousVehicle *v, float factor)
 {
     const rigid_body *body = Body(v);
@@ -445,7 +480,9 @@ void ErraticStage(NitrousVehicle *v, float dt)
 void SchemeControls(NitrousVehicle *v, float dt)
 {
     const int camera = v->m_def->cameraMode;
-    if (IsTank(v)) {
+    if (camera == CAM_HOVER) {
+        HoverScheme(v, dt);
+    } else if (IsTank(v)) {
         if (camera == CAM_OLDTANK) {
             TankScheme(v);
         } else {

@@ -522,4 +522,28 @@ TEST_F(PhysNitrousVehicle, AnAiVehicleBlockedForOneAndAHalfSecondsBacksOutForTwo
     EXPECT_LT(v->m_throttle, -0.5f);
 }
 
+TEST_F(PhysNitrousVehicle, AHoverCraftPushesAlongTheStickTowardItsSpeedAndTurnsByTorque)
+{
+    VehicleDef *def = Def(VehicleFileNitrousCar(), {{"cameraMode", "hover"}, {"rotAccel", "50"}});
+    NitrousVehicle *v = Vehicle(def);
+    rigid_body *body = v->m_phys_user_data->body;
+    const float mass = 1.0f / body->get_inv_mass();
+    v->m_controls.has_cmd = 1;
+    v->m_controls.cmd.forwardmove = 64;
+    v->m_controls.cmd.yawmove = 127;
+    body->m_force_accum = phys_vec3(0.0f, 0.0f, 0.0f);
+    body->m_torque_accum = phys_vec3(0.0f, 0.0f, 0.0f);
+    NitrousVehicle_UpdateControls(v, 0.05f);
+    // At rest, with no wheel down: the full force for half a stick, times 3 for the 50 ms step.
+    const float expected = def->nitrousVehParams.accel / 17.6f * mass * 3.0f * 0.75f;
+    EXPECT_NEAR(body->m_force_accum.x, expected, expected * 1e-4f);
+    EXPECT_NEAR(body->m_force_accum.y, 0.0f, 1e-3f);
+    EXPECT_GT(body->m_torque_accum.z, 0.0f);
+    // At the wanted speed no more force.
+    body->m_force_accum = phys_vec3(0.0f, 0.0f, 0.0f);
+    body->t_vel = phys_vec3(def->nitrousVehParams.maxSpeed * 0.5f, 0.0f, 0.0f);
+    NitrousVehicle_UpdateControls(v, 0.05f);
+    EXPECT_EQ(body->m_force_accum.x, 0.0f);
+}
+
 } // namespace
