@@ -172,7 +172,7 @@ void Actor_ShareSentientInfo(actor_t *to, const actor_t *from, int slot)
     Vec3Copy(known.vLastKnownPos, info.vLastKnownPos);
     info.pLastKnownNode = known.pLastKnownNode;
     info.iLastAttackMeTime = 0;
-    info.attackTime = 0;
+    info.unattackableUntilTime = 0;
 }
 
 game_entity_t *Actor_GetTargetEntity(const actor_t *self)

@@ -61,6 +61,7 @@ enum : int {
     ACTOR_INFO_NAME_LENGTH = 64,
     ACTOR_MAX_TYPES = 255,
     ACTOR_HEALTH = 100,
+    ACTOR_DODGE_ENT_NONE = 1023,
 };
 
 // What an actor knows of one other sentient.
@@ -73,12 +74,13 @@ struct vis_cache_t {
 struct sentient_info_t {
     vis_cache_t VisCache;
     int32_t iLastAttackMeTime;
-    int32_t lastKnownPosTime;
-    int32_t attackTime;
-    int32_t surprise;
+    int32_t lastKnownPosTime;       // 0: never located
+    int32_t unattackableUntilTime;  // not a good enemy before this time
+    int32_t reactionPending;        // a surprise reaction waits for the threat choice
     vec3_t vLastKnownPos;
     int32_t pLastKnownNode;
-    int32_t senses[2]; // kept by the senses and the threat selection
+    int32_t pathCheckTime;          // when pathExists was last searched
+    int32_t pathExists;
 };
 static_assert(sizeof(sentient_info_t) == 52);
 
@@ -161,6 +163,39 @@ struct actor_sight_t {
     vec3_t lastenemysightpos;
     float fovcosinebusy;
     int32_t sightlatency;
+    uint8_t lastEnemySightPosValid;
+    // Eye and muzzle, read from the model's tags at most once per level time.
+    int32_t eyeInfoTime;
+    vec3_t eyePosition;
+    vec3_t eyeDirection; // horizontal unit vector
+    int32_t muzzleInfoTime;
+    vec3_t muzzleOrigin;
+    vec3_t muzzleForward;
+    int32_t canShootEnemyTime;
+    uint8_t canShootEnemy;
+    int32_t sightTraceCount; // one more for every sight trace
+};
+
+enum : int {
+    ACTOR_SECONDARY_TARGETS = 2,
+};
+
+struct actor_secondary_target_t {
+    EntHandle ent;
+    float dir[2];
+    float dist;
+    int32_t lastKnownNode;
+};
+
+// The enemy choice: when it runs next, whether the enemy is a good one, and the targets beside it.
+struct actor_threat_t {
+    int32_t threatUpdateTime;
+    uint8_t hasGoodEnemy;
+    int32_t numSecondaryTarget;
+    actor_secondary_target_t secondaryTarget[ACTOR_SECONDARY_TARGETS];
+    uint8_t secondaryTargetsAhead;
+    uint8_t potentialThreatEnabled;
+    float potentialThreatDir[2];
 };
 
 struct actor_navigation_t {
@@ -180,6 +215,12 @@ struct actor_navigation_t {
     float leanDir[2];
     float leanamount;
     EntHandle pCloseEnt;
+    // Team movement: whom the actor waits for and until when unconditionally, and its dodge.
+    EntHandle waitEnt;
+    int32_t waitStartTime;
+    int16_t dodgeEntNum; // ACTOR_DODGE_ENT_NONE: none
+    int16_t dodgeState;  // negative: about to, positive: dodging
+    int32_t dodgeRetryTime;
 };
 
 struct actor_combat_t {
@@ -287,7 +328,7 @@ struct actor_t {
     gjk_slide_move_input_t *pSlideMoveInput;
     const char *debugThinkName;
     uint8_t scratch[ACTOR_SCRATCH_SIZE];
-    int32_t threatUpdateTime;
+    actor_threat_t threat;
 };
 
 // What the actor shows of itself by name; refilled every think.

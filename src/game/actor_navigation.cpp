@@ -233,7 +233,7 @@ bool Path_TrimToVisibleStep(path_t *path, PathTrim *trim, actor_t *actor, const 
         return false;
     vec3_t from;
     Vec3Add(i == path->wPathLen - 1 ? path->vCurrPoint : path->pts[i].vOrigPoint, PATH_EYE_OFFSET, from);
-    if (Actor_CanSeePointFrom(actor, from, target, maxDistSq, sightOptions)) {
+    if (Actor_CanSeePointLimited(actor, from, target, maxDistSq, ENTITYNUM_NONE)) {
         if (trim->iDelta == -PATH_MAX_TRIM_DELTA && i != path->wPathLen - 1) {
             trim->iIndex = i;
             trim->iDelta = 1;

@@ -1,6 +1,7 @@
 #include "game/actor_services_behaviours.h"
 
 #include "game/actor_goal.h"
+#include "game/actor_team_move.h"
 #include "game/actor_think.h"
 
 bool Actor_Behaviour_Start(actor_t *, int)
@@ -25,6 +26,8 @@ actor_think_result_t Actor_Behaviour_Think(actor_t *self)
 {
     Actor_PreThink(self);
     Actor_FindPathToGoal(self);
+    if (Actor_HasPath(self))
+        Actor_MoveAlongPathWithTeam(self, 0, false, false);
     return ACTOR_THINK_DONE;
 }
 
@@ -33,18 +36,6 @@ void Actor_Behaviour_Touch(actor_t *, game_entity_t *)
 }
 
 void Actor_UpdateOriginAndAngles(actor_t *)
-{
-}
-
-void Actor_UpdateSight(actor_t *)
-{
-}
-
-void Actor_UpdateThreat(actor_t *)
-{
-}
-
-void Actor_UpdateLastEnemySightPos(actor_t *)
 {
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The behaviours behind the per-species state table: exposed, bad place, death, pain, scripted
-// and custom animation and negotiation, and the senses the pre-think runs. Until they exist an
-// actor accepts every state, stands where it is and sees nobody.
+// and custom animation and negotiation. Until they exist an actor accepts every
+// state and stands where it is.
 struct actor_t;
 struct game_entity_t;
 #include "game/actor.h"
@@ -17,9 +17,6 @@ void Actor_Behaviour_Touch(actor_t *self, game_entity_t *other);
 void Actor_UpdateOriginAndAngles(actor_t *self);
 void Actor_UpdateAnimState(actor_t *self, actorInfo_t *info);
 
-void Actor_UpdateSight(actor_t *self);
-void Actor_UpdateThreat(actor_t *self);
-void Actor_UpdateLastEnemySightPos(actor_t *self);
 // An AI event at a point for the listening actors of the teams (radius 0: the event's own).
 void Actor_BroadcastPointEvent(game_entity_t *originator, int eventType, int teamMask, const float *origin,
                                float radius);

@@ -10,6 +10,7 @@
 #include "game/actor.h"
 #include "game/actor_dvars.h"
 #include "game/actor_animstate.h"
+#include "game/actor_threat.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_scr_callbacks.h"
@@ -235,12 +236,6 @@ void Actor_SetSpawnValues(actor_t *actor, game_entity_t *ent)
     actor->goal.codeGoal = actor->goal.scriptGoal;
 }
 
-void Actor_InitThreatUpdateTime(actor_t *actor)
-{
-    const int interval = Dvar_GetInt(ai_threatUpdateInterval);
-    actor->threatUpdateTime = interval ? interval * (level.time / interval) - G_RandomIntRange(0, interval) : 0;
-}
-
 // Step 12: the anim tree of the type's animation state definition, the model instance, the link.
 bool Actor_SetupAnimTree(game_entity_t *ent)
 {
@@ -288,6 +283,7 @@ void Actor_InitActorRecord(actor_t *actor, game_entity_t *ent, sentient_t *senti
     actor->navigation.Path.flags = 0;
     actor->navigation.iBlockedTime = 0;
     actor->navigation.iPileUpEntNum = ENTITY_NUM_NONE;
+    actor->navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
     Actor_SetSpawnValues(actor, ent);
     std::memset(actor->scratch, 0, sizeof(actor->scratch));
     std::memset(&actor->sight, 0, sizeof(actor->sight));
@@ -586,6 +582,9 @@ void Actor_Free(actor_t *actor)
     Sentient_Free(sentient);
     actor->sentient = nullptr;
     actor->navigation.pCloseEnt.setEnt(nullptr);
+    actor->navigation.waitEnt.setEnt(nullptr);
+    for (actor_secondary_target_t &target : actor->threat.secondaryTarget)
+        target.ent.setEnt(nullptr);
     actor->combat.favoriteenemy.setEnt(nullptr);
     actor->combat.grenade.setEnt(nullptr);
     actor->goal.scriptGoalEnt.setEnt(nullptr);

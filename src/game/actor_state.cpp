@@ -192,10 +192,14 @@ void Actor_SetState(actor_t *self, int state)
 {
     ai_state_stack_t &st = self->state;
     ASSERT(Actor_IsValidState(state));
-    ASSERT_MSG(!st.simulatedStateLevel, "s level %i stack %i %i %i %i %i %i, level %i stack %i %i %i %i %i %i",
-               st.simulatedStateLevel, st.eSimulatedState[0], st.eSimulatedState[1], st.eSimulatedState[2],
-               st.eSimulatedState[3], st.eSimulatedState[4], st.eSimulatedState[5], st.stateLevel, st.eState[0],
-               st.eState[1], st.eState[2], st.eState[3], st.eState[4], st.eState[5]);
+    // Script methods reach here too: a set over a pushed state is refused with the stacks printed.
+    if (st.simulatedStateLevel) {
+        Com_Printf(CON_CHANNEL_AI, "s level %i stack %i %i %i %i %i %i, level %i stack %i %i %i %i %i %i\n",
+                   st.simulatedStateLevel, st.eSimulatedState[0], st.eSimulatedState[1], st.eSimulatedState[2],
+                   st.eSimulatedState[3], st.eSimulatedState[4], st.eSimulatedState[5], st.stateLevel, st.eState[0],
+                   st.eState[1], st.eState[2], st.eState[3], st.eState[4], st.eState[5]);
+        return;
+    }
     Actor_QueueTransition(self, AIS_TRANSITION_SET, state);
     st.eSimulatedState[st.simulatedStateLevel] = state;
     Actor_ClearArrivalRequest(self);
@@ -218,7 +222,9 @@ bool Actor_PushState(actor_t *self, int state)
 
 void Actor_PopState(actor_t *self)
 {
-    ASSERT(self->state.simulatedStateLevel > 0);
+    // A script pop with nothing pushed has nothing to undo.
+    if (self->state.simulatedStateLevel <= 0)
+        return;
     Actor_QueueTransition(self, AIS_TRANSITION_POP, AIS_INVALID);
     --self->state.simulatedStateLevel;
 }

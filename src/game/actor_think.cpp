@@ -14,7 +14,9 @@
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
+#include "game/actor_senses.h"
 #include "game/actor_services_behaviours.h"
+#include "game/actor_threat.h"
 #include "game/path_follow.h"
 #include "game/sentient.h"
 #include "bgame/bg_movers.h"
@@ -183,7 +185,7 @@ void Actor_PreThink(actor_t *self)
         return;
     self->state.lastPreThinkTime = level.time;
     if (self->state.eSubState[self->state.stateLevel] == EXPOSED_SUBSTATE_SEEKING && !Actor_GetTargetEntity(self))
-        self->threatUpdateTime = level.time;
+        self->threat.threatUpdateTime = level.time;
     self->orientation.prevRelativeDir = self->orientation.relativedir;
     self->orientation.relativedir = 0;
     self->orientation.gunblockedbywall = 0;

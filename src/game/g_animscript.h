@@ -8,3 +8,10 @@ void G_BindAnimScriptSounds(anim_data_t *data);
 // Loads "mp/playeranim.script" (or the zombies mode's) for the current `mapname` into the server
 // side's rules, building the player anim tree on the way. bgs must be the server's.
 void G_LoadPlayerAnimScript();
+// The game's anim trees: one per client slot below com_maxclients and per player corpse slot from
+// the player anim list, one per actor corpse slot (outside the zombies mode) from the default
+// anim-state definition, which the map's data must give. Every actor corpse slot becomes free.
+void G_CreateAnimTrees();
+// Frees every tree G_CreateAnimTrees made, and the zombies mode's actor corpse trees, and clears
+// their pointers.
+void G_FreeAnimTrees();

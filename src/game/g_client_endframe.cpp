@@ -18,6 +18,7 @@
 #include "game/g_main.h"
 #include "game/g_player_link.h"
 #include "game/g_player_model.h"
+#include "game/g_scr_physics_events.h"
 #include "game/g_services_client.h"
 #include "game/g_tagging.h"
 #include "game/g_use.h"
@@ -85,7 +86,7 @@ void BeginClientEndFrame(game_entity_t *ent)
     player_state_t *ps = &client->ps;
     ent->handler = ENT_HANDLER_CLIENT_SPECTATOR;
     ps->deltaTime = 0;
-    ps->gravity = static_cast<int>(Dvar_GetFloat(bg_gravity));
+    ps->gravity = G_ClientGravity(client, static_cast<int>(Dvar_GetFloat(bg_gravity)));
     ps->moveSpeedScaleMultiplier = client->sess.moveSpeedScaleMultiplier;
     ps->pm_flags = (ps->pm_flags & ~PMF_FROZEN_CONTROLS) | ((client->clientFlags & CLIENT_FLAG_FROZEN) ? PMF_FROZEN_CONTROLS : 0);
     ps->otherFlags =

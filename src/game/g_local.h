@@ -367,6 +367,9 @@ struct game_client_t {
     int32_t cameraLinkTagIndex;
     // The tag the player's shield hangs on (its reference is the attachment slot's); 0 without one.
     uint16_t riotShieldTagName;
+    // The zombies gravity override set by script; the movement uses it while set.
+    int32_t gravityOverrideSet;
+    int32_t gravityOverride;
 };
 
 // A touch of a trigger collected for the next trigger pass.
@@ -421,6 +424,7 @@ struct game_level_t {
     // The minimap's upper-left corner and its size along the compass axes, set by script.
     float compassMapUpperLeft[2];
     float compassMapWorldSize[2];
+    float fogOpaqueDistSqrd; // nothing farther is seen; the largest float without fog
     int32_t savePersist;   // "map_restart" keeps the clients' persistent script data
     int32_t numConnectedClients;
     int32_t sortedClients[MAX_GENTITY_CLIENTS];

@@ -13,6 +13,7 @@
 #include "game/g_save_image.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 
 #include "bgame/bg_actor_animstate.h"
@@ -43,6 +44,7 @@
 #include "game/g_log.h"
 #include "game/g_scr_objective.h"
 #include "game/g_scr_print.h"
+#include "game/g_scr_anim.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_missile_attractors.h"
 #include "game/g_missile_impact.h"
@@ -54,6 +56,7 @@
 #include "game/actor.h"
 #include "game/actor_spawn.h"
 #include "game/actor_think.h"
+#include "game/actor_threat.h"
 #include "game/sentient.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
@@ -223,6 +226,7 @@ static void G_BeginLevelRecord(int levelTime)
     level.initializing = 1;
     level.currentEntityThink = -1;
     level.scriptPrintChannel = SCRIPT_PRINT_CHANNEL_DEFAULT;
+    level.fogOpaqueDistSqrd = FLT_MAX;
     G_InitTurrets();
     SV_SetConfigstring(CS_SLOW_MOTION, va("%i %i %g %g", 0, 0, 0.0f, 1.0f));
     level.time = levelTime;
@@ -257,6 +261,7 @@ static void G_LoadGameScripts(int restart, int savegame)
         DB_SyncXAssets();
     GScr_LoadCallbacks(SCRIPTINSTANCE_SERVER, savegame);
     G_LoadPlayerAnimScript();
+    G_CreateAnimTrees();
 }
 
 static void G_SetGameInfoWinner()
@@ -283,6 +288,7 @@ static void G_SetupEntityArrays()
     Bot_InitAll();
     G_ResetSentientsActorsAndBots();
     Sentient_InitAll();
+    Actor_ClearThreatBiasGroups();
     Actor_ClearPool();
     for (int i = 0; i < level.maxclients; ++i)
         g_entities[i].client = &g_clients[i];
@@ -377,6 +383,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_ProcessIPBans();
     CM_LinkWorld();
     level.startTime = levelTime;
+    G_ResetEntityAnimRates();
     if (G_IsDemoRecordingAllowed() && Demo_IsIdle())
         Demo_StartRecording();
     G_SeedRandom(static_cast<uint32_t>(randomSeed));
@@ -443,7 +450,6 @@ void ShutdownGame(int freeScripts)
     G_ClearMovers();
     GjkCollision_ClearServer();
     G_FreeMapSystems();
-    BG_ShutdownEntityAnimStates();
     G_ClearWeaponRecoilStates();
     G_ClearWeaponViewStates();
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
@@ -455,6 +461,9 @@ void ShutdownGame(int freeScripts)
     bgs = nullptr;
     BG_ClearWeaponDefs();
     if (freeScripts) {
+        BG_ShutdownEntityAnimStates();
+        // Before the script data that holds the actor corpse slots is cleared.
+        G_FreeAnimTrees();
         GScr_FreeScripts();
         GScr_FreeConsts();
     }

@@ -63,6 +63,12 @@ struct scr_gametype_data_t {
     const char *menuResponse;
 };
 
+// An actor corpse slot: its anim tree (made at game start outside the zombies mode) and its body.
+struct actor_corpse_info_t {
+    XAnimTree_s *tree;
+    int32_t entnum; // -1 while the slot is free
+};
+
 struct scr_data_t {
     const char *levelCallbackSetup;
     const char *levelMain;
@@ -87,6 +93,7 @@ struct scr_data_t {
     scr_animscript_t dogAnimScripts;
     scr_animscript_t zombieAnimScripts;
     scr_animscript_t zombieDogAnimScripts;
+    actor_corpse_info_t actorCorpseInfo[ACTOR_CORPSE_COUNT];
 };
 extern scr_data_t g_scr_data;
 

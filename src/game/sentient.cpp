@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "game/actor.h"
+#include "game/actor_senses.h"
 #include "game/actor_services_behaviours.h"
 #include "game/actor_state.h"
+#include "game/actor_threat.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "clientscript/scr_vm_threads.h"
@@ -38,8 +40,6 @@ constexpr float PLAYER_CENTER_HEIGHT = 35.0f;
 constexpr float DEBUG_EYE_VIEW_FRACTION = 0.7f;
 constexpr float FACING_CHECK_RADIUS = 80.0f;
 constexpr uint32_t FACING_NODE_TYPES = 0x83DFC;
-
-constexpr float ACTOR_EYE_HEIGHT = 64.0f;
 
 sentient_t *G_GetSentients()
 {
@@ -82,10 +82,19 @@ static void Sentient_SendEnemyEvent(sentient_t *self)
 // An actor owner's reaction to the change of enemy.
 static void Sentient_ActorEnemyChanged(actor_t *actor, const game_entity_t *enemy, bool remember)
 {
-    if (!enemy) {
+    actor->sight.lastEnemySightPosValid = 0;
+    actor->sight.canShootEnemyTime = 0;
+    if (enemy) {
+        Actor_SetAlertAtLeastAlert(actor);
+        if (enemy->sentient) {
+            vis_cache_t &vis = Actor_GetSentientInfo(actor, enemy->sentient)->VisCache;
+            if (!vis.bVisible)
+                vis.iLastUpdateTime = 0;
+        }
+    } else {
         actor->combat.newEnemyReaction = 0;
         if (remember)
-            actor->threatUpdateTime = 0;
+            actor->threat.threatUpdateTime = 0;
     }
     if (!Com_SessionMode_IsZombiesGame())
         Actor_ClearPath(actor);
@@ -187,7 +196,7 @@ void Sentient_GetEyePosition(const sentient_t *sentient, vec3_t out)
     ASSERT(ent->actor || ent->client || ent->vehicle);
     Vec3Copy(ent->r.currentOrigin, out);
     if (ent->actor) {
-        out[2] += ACTOR_EYE_HEIGHT;
+        Actor_GetEyePosition(ent->actor, out);
     } else if (ent->client) {
         Vec3Copy(ent->client->ps.origin, out);
         out[2] += ent->client->ps.viewHeightCurrent;

@@ -4,11 +4,19 @@
 // thread; "g_ai 0" on the console keeps it where it is while the server runs on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "game/actor.h"
 #include "game/actor_physics.h"
+#include "game/actor_goal.h"
+#include "game/actor_state.h"
+#include "game/actor_team_move.h"
+#include "game/actor_think.h"
+#include "game/path_follow.h"
 #include "game/g_local.h"
 #include "game/sentient.h"
 #include "qcommon/cmd.h"
@@ -19,6 +27,7 @@
 #include "support/files_test_support.h"
 #include "support/test_client.h"
 #include "support/test_client_peer.h"
+#include "support/zombie_path_lane.h"
 #include "support/zombie_test_map.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
@@ -99,6 +108,133 @@ TEST(ActorEndToEnd, TheMapsActorIsSentInSnapshotsWalksUpTheStepAndStopsWithAIOff
         EXPECT_EQ(x, ent->r.currentOrigin[0]) << "stays put";
         EXPECT_GT(ent->thinkTime, thinkTime) << "the server runs on";
         EXPECT_TRUE(ent->r.inuse);
+    });
+}
+
+// Two zombies of the map beside a joined player: each sees it spending at most one sight trace
+// a think, chooses it as its enemy and is alerted; a zombie killed into death keeps that state.
+TEST(ActorEndToEnd, TwoZombiesSeeAndChooseTheJoinedPlayer)
+{
+    InChild([] {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+        FilesTestFileSystem fs;
+        std::optional<ZombieTestType> type;
+        const float second[3] = {-128.0f, 64.0f, 8.0f};
+        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(ZombieTestMap_ActorEntity(kZombieTestClass, second)),
+                                   {ZombieTestType::AnimStateDefFile()},
+                                   [&] {
+                                       DObj_InitStrings();
+                                       type.emplace();
+                                   },
+                                   true);
+        ASSERT_EQ(2, Actor_CountActors());
+        actor_t *zombies[2] = {&g_actors[0], &g_actors[1]};
+        for (actor_t *zombie : zombies) {
+            type->SetModel(zombie->ent, kZombieEyedModel);
+            Sentient_SetTeam(zombie->sentient, 1);
+        }
+        const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2352);
+        testclient::GameState state;
+        JoinGame(*client, &state);
+        game_entity_t *player = &g_entities[0];
+        ASSERT_TRUE(player->client && player->sentient);
+        // What the level's script does for a joined player: its team, and it plays.
+        Sentient_SetTeam(player->sentient, 2);
+        player->client->sess.sessionState = SESS_STATE_PLAYING;
+        Vec3Set(player->client->ps.origin, 0.0f, 32.0f, 0.0f);
+        for (int frame = 0; frame < 20; ++frame) {
+            int before[2];
+            for (int i = 0; i < 2; ++i)
+                before[i] = zombies[i]->sight.sightTraceCount;
+            ASSERT_TRUE(client->SendMoves({svs.time}));
+            RunServerFrame();
+            for (int i = 0; i < 2; ++i)
+                EXPECT_LE(zombies[i]->sight.sightTraceCount - before[i], 1) << "zombie " << i << ", frame " << frame;
+        }
+        for (actor_t *zombie : zombies) {
+            EXPECT_EQ(player, Actor_GetTargetEntity(zombie));
+            EXPECT_GE(zombie->combat.alertlevel, 2);
+            EXPECT_TRUE(zombie->sentientInfo[player->sentient - level.sentients].VisCache.bVisible);
+        }
+        Actor_KillState(zombies[1], AIS_DEATH);
+        zombies[1]->Physics.bIsAlive = 0;
+        Actor_SetState(zombies[1], AIS_EXPOSED);
+        RunFrames(2);
+        EXPECT_EQ(AIS_DEATH, zombies[1]->state.eState[zombies[1]->state.stateLevel]);
+    });
+}
+
+// The walk of the lane test (the movement animations are not there yet): the real pre-think (sight, threat), a path to the enemy, and a step of
+// 8 units along the look-ahead whenever team movement lets the zombie go on.
+actor_think_result_t WalkToEnemyWithTeam(actor_t *self)
+{
+    Actor_PreThink(self);
+    game_entity_t *enemy = Actor_GetTargetEntity(self);
+    if (enemy && !Actor_HasPath(self) && Vec3DistanceSq(enemy->r.currentOrigin, self->ent->r.currentOrigin) > 64.0f * 64.0f)
+        Actor_FindPathToSentient(self, enemy->sentient);
+    if (!Actor_HasPath(self))
+        return ACTOR_THINK_DONE;
+    path_t *path = &self->navigation.Path;
+    Path_UpdateLookahead(path, self->ent->r.currentOrigin, false, true, true, false);
+    actor_physics_t *phys = &self->Physics;
+    Vec3Clear(phys->prevanimdelta);
+    if (Actor_TeamMove(self, false, false, false) != TEAM_MOVE_STOP && Actor_HasPath(self)) {
+        const float step = std::fmin(8.0f, path->fLookaheadDist);
+        phys->prevanimdelta[0] = path->lookaheadDir[0] * step;
+        phys->prevanimdelta[1] = path->lookaheadDir[1] * step;
+    }
+    Vec3Scale(phys->prevanimdelta, 20.0f, phys->vVelocity);
+    phys->ePhysicsType = AIPHYS_NORMAL;
+    phys->fGravity = 800.0f;
+    Vec3Copy(self->ent->r.currentOrigin, phys->vOrigin);
+    Actor_RunPhysics(phys);
+    Vec3Copy(phys->vOrigin, self->ent->r.currentOrigin);
+    if (Actor_HasPath(self) && (path->flags & PATH_LOOKAHEAD_AT_END) && path->fLookaheadDist < 40.0f)
+        Actor_ClearPath(self);
+    return ACTOR_THINK_DONE;
+}
+
+TEST(ActorEndToEnd, TwoZombiesWalkTheLaneToThePlayerAndStandAtIt)
+{
+    InChild([] {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+        FilesTestFileSystem fs;
+        std::optional<ZombieTestType> type;
+        const float second[3] = {-128.0f, 60.0f, 8.0f};
+        const std::vector<uint8_t> lump = ZombiePathLane_Lump();
+        const std::string more = ZombiePathLane_EntityText() + ZombieTestMap_ActorEntity(kZombieTestClass, second);
+        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(more, &lump), {ZombieTestType::AnimStateDefFile()}, [&] {
+            DObj_InitStrings();
+            type.emplace();
+            AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = WalkToEnemyWithTeam;
+        }, true);
+        ASSERT_EQ(2, Actor_CountActors());
+        actor_t *zombies[2] = {&g_actors[0], &g_actors[1]};
+        for (actor_t *zombie : zombies) {
+            type->SetModel(zombie->ent, kZombieEyedModel);
+            Sentient_SetTeam(zombie->sentient, 1);
+        }
+        const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2353);
+        testclient::GameState state;
+        JoinGame(*client, &state);
+        const vec3_t spot = {kZombieLane[2][0], kZombieLane[2][1], 0.0f};
+        SpawnPlayer(0, spot);
+        game_entity_t *player = &g_entities[0];
+        ASSERT_NE(nullptr, player->sentient);
+        Sentient_SetTeam(player->sentient, 2);
+        for (int frame = 0; frame < 80; ++frame) {
+            ASSERT_TRUE(client->SendMoves({svs.time}));
+            RunServerFrame();
+        }
+        for (actor_t *zombie : zombies) {
+            EXPECT_EQ(player, Actor_GetTargetEntity(zombie));
+            EXPECT_GE(zombie->combat.alertlevel, 2);
+        }
+        const float *front = zombies[0]->ent->r.currentOrigin;
+        EXPECT_LT(std::hypot(front[0] - spot[0], front[1] - spot[1]), 64.0f) << "the first walked to the player";
+        const float *rear = zombies[1]->ent->r.currentOrigin;
+        EXPECT_LT(std::hypot(rear[0] - spot[0], rear[1] - spot[1]), 64.0f) << "the second followed along the lane";
+
     });
 }
 

@@ -2,14 +2,53 @@
 // pushes change nothing, and the next think applies the queue with the states' callbacks.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "game/actor_state.h"
 #include "game/actor_test_support.h"
 
 namespace {
 
+int g_stateCalls;
+
+bool CountStart(actor_t *, int)
+{
+    ++g_stateCalls;
+    return true;
+}
+
+void CountFinish(actor_t *, int)
+{
+    ++g_stateCalls;
+}
+
 class ActorStateTest : public ZombieGameTest {
 protected:
     actor_t *Actor() { return &g_actors[0]; }
+
+    // Every state of the actor's species counts its start and finish calls.
+    void CountStateCalls()
+    {
+        std::memcpy(m_saved, AIFuncTable[Actor()->species], sizeof(m_saved));
+        for (AIStateFuncs &funcs : AIFuncTable[Actor()->species]) {
+            funcs.pfnStart = CountStart;
+            funcs.pfnFinish = CountFinish;
+        }
+        g_stateCalls = 0;
+        m_counting = true;
+    }
+
+    void TearDown() override
+    {
+        if (m_counting)
+            std::memcpy(AIFuncTable[Actor()->species], m_saved, sizeof(m_saved));
+        ZombieGameTest::TearDown();
+    }
+
+private:
+    AIStateFuncs m_saved[AIS_COUNT] = {};
+    bool m_counting = false;
 };
 
 TEST_F(ActorStateTest, TwoPainPushesInAFrameLeaveOnePush)
@@ -34,6 +73,10 @@ TEST_F(ActorStateTest, APushAndItsPopCancelOut)
     Actor_PopState(actor);
     EXPECT_EQ(0, actor->state.transitionCount);
     EXPECT_EQ(0, actor->state.simulatedStateLevel);
+    CountStateCalls();
+    Actor_ThinkStateTransitions(actor);
+    EXPECT_EQ(0, g_stateCalls);
+    EXPECT_EQ(0, actor->state.stateLevel);
 }
 
 TEST_F(ActorStateTest, PainIsRefusedOverAScriptedAnimation)
@@ -63,7 +106,31 @@ TEST_F(ActorStateTest, ADeadActorKeepsOnlyItsFirstTransition)
     Actor_SetState(actor, AIS_EXPOSED);
     EXPECT_EQ(1, actor->state.transitionCount);
     EXPECT_EQ(AIS_DEATH, actor->state.StateTransitions[0].eState);
-    EXPECT_NE(std::string::npos, PrintsSinceMark().find("actor is dead"));
+    const std::string expected = "WARNING: ignoring AI state transition on entnum " +
+                                 std::to_string(actor->ent->s.number) + " (actor is dead)\n";
+    EXPECT_NE(std::string::npos, PrintsSinceMark().find(expected));
+}
+
+TEST_F(ActorStateTest, ASetOverAPushedStateIsRefusedWithTheStacksPrinted)
+{
+    actor_t *actor = Actor();
+    ASSERT_TRUE(Actor_PushState(actor, AIS_NEGOTIATION));
+    MarkPrints();
+    Actor_SetState(actor, AIS_COVERARRIVAL);
+    EXPECT_EQ(1, actor->state.transitionCount);
+    EXPECT_EQ(AIS_TRANSITION_PUSH, actor->state.StateTransitions[0].eCmd);
+    EXPECT_EQ(AIS_NEGOTIATION, actor->state.eSimulatedState[1]);
+    EXPECT_NE(std::string::npos, PrintsSinceMark().find("s level 1 stack 1 11 0 0 0 0, level 0 stack 1 0 0 0 0 0\n"));
+}
+
+TEST_F(ActorStateTest, APopWithNothingPushedQueuesNothing)
+{
+    actor_t *actor = Actor();
+    Actor_PopState(actor);
+    EXPECT_EQ(0, actor->state.transitionCount);
+    EXPECT_EQ(0, actor->state.simulatedStateLevel);
+    Actor_ThinkStateTransitions(actor);
+    EXPECT_EQ(AIS_EXPOSED, actor->state.eState[0]);
 }
 
 } // namespace

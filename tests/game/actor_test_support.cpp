@@ -1,5 +1,6 @@
 #include "game/actor_test_support.h"
 
+#include <cstring>
 #include <map>
 
 #include "clientscript/scr_entity.h"
@@ -8,6 +9,8 @@
 #include "clientscript/scr_vm.h"
 #include "game/actor_spawn.h"
 #include "game/g_utils.h"
+#include "game/sentient.h"
+#include "universal/com_vector.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/engine_env.h"
@@ -37,6 +40,11 @@ void ZombieGameTest::TearDown()
     for (unsigned int id : m_watched)
         Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, id);
     m_watched.clear();
+    for (game_entity_t *player : m_players) {
+        player->client = nullptr;
+        G_FreeEntity(player);
+    }
+    m_players.clear();
     m_nodes.reset();
     GameTest::TearDown();
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
@@ -86,6 +94,24 @@ game_entity_t *ZombieGameTest::SpawnActor(const float *origin, int spawnflags, b
     Actor_Start(ent->actor);
     if (withModel)
         m_type->SetModel(ent);
+    return ent;
+}
+
+game_entity_t *ZombieGameTest::AddPlayer(int clientNum, const float *origin, int team)
+{
+    game_entity_t *ent = G_Spawn();
+    game_client_t *client = &g_clients[clientNum];
+    std::memset(client, 0, sizeof(*client));
+    ent->client = client;
+    client->sess.sessionState = SESS_STATE_PLAYING;
+    Vec3Copy(origin, ent->r.currentOrigin);
+    Vec3Copy(origin, client->ps.origin);
+    client->ps.viewHeightCurrent = 60.0f;
+    ent->health = ent->maxhealth = 100;
+    sentient_t *sentient = Sentient_Alloc(ent);
+    ent->sentient = sentient;
+    Sentient_SetTeam(sentient, team);
+    m_players.push_back(ent);
     return ent;
 }
 

@@ -28,6 +28,9 @@ protected:
     // null when the spawn refused it.
     game_entity_t *SpawnActor(const float *origin, int spawnflags = 0, bool withModel = true);
     game_entity_t *NewActorEntity(const float *origin, int spawnflags, const char *classname = kZombieTestClass);
+    // A player for the actors to perceive: client slot, origin (feet), its sentient on the team,
+    // its view 60 units up; freed by TearDown.
+    game_entity_t *AddPlayer(int clientNum, const float *origin, int team);
     // Runs the entity's think as the frame would, at level.time.
     void Think(game_entity_t *ent);
     // Keeps the entity's script object so that notifies on it are delivered.
@@ -43,5 +46,6 @@ protected:
 private:
     static void CountNotify(unsigned int objectId, unsigned int stringValue);
     std::vector<unsigned int> m_watched;
+    std::vector<game_entity_t *> m_players;
     unsigned int m_savedEmpty = 0;
 };

@@ -5,9 +5,9 @@
 #include "server/sv_game.h"
 #include "universal/com_filedata.h"
 
-GameTestModel::GameTestModel(const char *name) : m_model(2, name)
+GameTestModel::GameTestModel(const char *name, const char *rootBone, const char *upperBone) : m_model(2, name)
 {
-    m_model.NameBones({"tag_origin", "tag_upper"});
+    m_model.NameBones({rootBone, upperBone});
     // The upper tag's place in the base pose and as the local pose the skeleton is built from.
     m_model.Pose()[1].trans[2] = kUpperTagHeight;
     m_model.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, kUpperTagHeight});

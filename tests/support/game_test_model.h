@@ -12,7 +12,9 @@ public:
     static constexpr const char *kName = "test_twotag";
     static constexpr float kUpperTagHeight = 32.0f;
 
-    explicit GameTestModel(const char *name = kName);
+    // The bones may take other names (the same places): an actor's eye and muzzle, say.
+    explicit GameTestModel(const char *name = kName, const char *rootBone = "tag_origin",
+                           const char *upperBone = "tag_upper");
     GameTestModel(const GameTestModel &) = delete;
     GameTestModel &operator=(const GameTestModel &) = delete;
     XModel *Get() { return m_model.Get(); }

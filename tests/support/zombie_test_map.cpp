@@ -62,6 +62,7 @@ struct ZombieTestType::Impl {
     const char *spawner = nullptr;
     std::deque<actor_type_script_t> records;
     GameTestModel model;
+    GameTestModel eyedModel{kZombieEyedModel, "tag_flash", "tag_eye"};
     XAnimParts idle = {};
     XAnimParts walk = {};
     XAnimPartTrans walkRoot = {};
@@ -140,11 +141,11 @@ void ZombieTestType::RegisterType(const char *typeName)
     Actor_RegisterTypeScript(typeName, &m_impl->records.back());
 }
 
-void ZombieTestType::SetModel(game_entity_t *ent) const
+void ZombieTestType::SetModel(game_entity_t *ent, const char *model) const
 {
     const int initializing = level.initializing;
     level.initializing = 1;
-    ent->model = static_cast<uint16_t>(G_ModelIndex(GameTestModel::kName));
+    ent->model = static_cast<uint16_t>(G_ModelIndex(model));
     level.initializing = initializing;
     G_UpdateEntityDObj(ent);
 }

@@ -9,8 +9,9 @@
 // assembled; the precache takes the AI type index), the model "test_twotag" and the animation
 // state definition of AI types 0 and 1: a tree with "zombie_test_idle" and "zombie_test_walk", the
 // walk moving the root 64 units along +x over its one second, and the states "idle" and "walk"
-// playing them (the definition file a game start loads: ZombieTestType::AnimStateDefFile). ZombieTestPathNodes is a graph of four nodes along the lane
-// (the third a negotiation begin node, the fourth its end node), set as the level's nodes.
+// playing them (the definition file a game start loads: ZombieTestType::AnimStateDefFile); and
+// the model kZombieEyedModel. ZombieTestPathNodes is a graph of four nodes along the lane (the
+// third a negotiation begin node, the fourth its end node), set as the level's nodes.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@ inline constexpr float kZombieActorOrigin[3] = {-128.0f, 0.0f, 8.0f};
 inline constexpr float kZombieFoliageMins[3] = {-448.0f, -448.0f, 0.0f};
 inline constexpr float kZombieFoliageMaxs[3] = {-320.0f, -320.0f, 64.0f};
 inline constexpr const char *kZombieTestClass = "actor_zombie_test";
+// A model whose root bone is "tag_flash" and whose upper bone, 32 units above it, is "tag_eye".
+inline constexpr const char *kZombieEyedModel = "test_actor_eyes";
 
 // With a path lump the map's node entities (in moreEntities) become its graph at map start.
 std::vector<uint8_t> ZombieTestMap_Build(const std::string &moreEntities = "",
@@ -49,8 +52,9 @@ public:
 
     // Another type with the same scripts, registered under its name.
     void RegisterType(const char *typeName);
-    // Gives the entity the test model and its server model instance, as the type's main would.
-    void SetModel(struct game_entity_t *ent) const;
+    // Gives the entity the test model (or the eyed one) and its server model instance, as the
+    // type's main would.
+    void SetModel(struct game_entity_t *ent, const char *model = "test_twotag") const;
 
     struct Impl;
 

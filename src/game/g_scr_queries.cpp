@@ -1,0 +1,259 @@
+#include "game/g_scr_queries.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
+#include "clientscript/scr_animtree.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "demo/demo_services_server.h"
+#include "game/g_local.h"
+#include "game/g_log.h"
+#include "game/g_missile.h"
+#include "game/g_scr_builtins.h"
+#include "game/g_scr_const.h"
+#include "game/g_spawn.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "universal/q_shared.h"
+#include "xanim/xanim.h"
+
+namespace {
+
+constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
+constexpr int kEFlagsDroneVisible = 0x400000;
+constexpr float kDegreesPerRadian = 57.295776f;
+
+struct AnimArg {
+    const XAnim_s *anims;
+    unsigned int index;
+};
+
+AnimArg ReadAnim(unsigned int arg)
+{
+    const unsigned int value = Scr_GetAnim(kInst, arg);
+    return {Scr_GetAnims(kInst, value >> 16), value & 0xFFFF};
+}
+
+bool IsPrimitive(const AnimArg &anim)
+{
+    return anim.anims && anim.index < anim.anims->size && XAnimIsLeaf(anim.anims, anim.index);
+}
+
+float TimeArg(unsigned int arg, const char *error)
+{
+    const float time = Scr_GetFloat(kInst, arg);
+    if (time < 0.0f || time > 1.0f)
+        Scr_ParamError(kInst, arg, error);
+    return time;
+}
+
+// The relative movement of the animation argument between the optional start and end times:
+// the yaw rotation's z and w, and the translation.
+void MoveDelta(float rot[2], vec3_t pos)
+{
+    const unsigned int count = Scr_GetNumParam(kInst);
+    const float end = count > 2 ? TimeArg(2, "end time must be between 0 and 1") : 1.0f;
+    const float start = count > 1 ? TimeArg(1, "start time must be between 0 and 1") : 0.0f;
+    const AnimArg anim = ReadAnim(0);
+    rot[0] = 0.0f;
+    rot[1] = 1.0f;
+    pos[0] = pos[1] = pos[2] = 0.0f;
+    if (IsPrimitive(anim))
+        XAnimGetRelDelta(anim.anims, anim.index, rot, pos, start, end);
+    if (rot[0] == 0.0f && rot[1] == 0.0f)
+        rot[1] = 1.0f;
+}
+
+game_entity_t *Rocket(scr_entref_t entref)
+{
+    game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    if (ent->classname != scr_const.rocket)
+        Scr_Error(kInst, va("Entity %i is not a rocket\n", ent->s.number), false);
+    return ent;
+}
+
+// The script animation trees from index 1 up, while there are any.
+template <class Fn> void ForEachAnimTree(Fn &&fn)
+{
+    for (unsigned int index = 1; const XAnim_s *anims = Scr_GetAnims(kInst, index); ++index)
+        if (fn(index, anims))
+            return;
+}
+
+// "" for a blend node and for an entry without an animation.
+const char *EntryName(const XAnim_s *anims, unsigned int entry)
+{
+    const XAnimEntry &e = anims->entries[entry];
+    if (e.numAnims || !e.u.parts)
+        return "";
+    const char *name = XAnimGetAnimName(anims, entry);
+    return name ? name : "";
+}
+
+} // namespace
+
+void GScr_GetAtrLoaded()
+{
+    Scr_MakeArray(kInst);
+    ForEachAnimTree([](unsigned int, const XAnim_s *anims) {
+        if (anims->size > 1 && anims->debugName && *anims->debugName) {
+            Scr_AddString(kInst, anims->debugName);
+            Scr_AddArray(kInst);
+        }
+        return false;
+    });
+}
+
+void GScr_FindAnimByName()
+{
+    const char *treeName = Scr_GetString(kInst, 0);
+    if (!*treeName)
+        return;
+    const char *animName = Scr_GetString(kInst, 1);
+    if (!*animName)
+        return;
+    unsigned int treeIndex = 0;
+    const XAnim_s *tree = nullptr;
+    ForEachAnimTree([&](unsigned int index, const XAnim_s *anims) {
+        if (!anims->debugName || std::strcmp(anims->debugName, treeName) != 0)
+            return false;
+        treeIndex = index;
+        tree = anims;
+        return true;
+    });
+    if (!tree)
+        Scr_Error(kInst, va("Couldn't find animtree %s\n", treeName), false);
+    for (unsigned int entry = 1; entry < tree->size; ++entry) {
+        if (!std::strcmp(EntryName(tree, entry), animName)) {
+            Scr_AddAnim(kInst, (treeIndex << 16) | entry);
+            return;
+        }
+    }
+    Scr_Error(kInst, va("Couldn't find anim %s in animtree %s\n", animName, treeName), false);
+}
+
+void GScr_GetAnimLength()
+{
+    const AnimArg anim = ReadAnim(0);
+    if (!IsPrimitive(anim))
+        Scr_ParamError(kInst, 0, "non-primitive animation has no concept of length");
+    Scr_AddFloat(kInst, XAnimGetLength(anim.anims, anim.index));
+}
+
+void GScr_AnimHasNotetrack()
+{
+    const AnimArg anim = ReadAnim(0);
+    const unsigned int name = Scr_GetConstString(kInst, 1);
+    Scr_AddBool(kInst, IsPrimitive(anim) && XAnimNotetrackExists(anim.anims, anim.index, name));
+}
+
+void GScr_GetMoveDelta()
+{
+    float rot[2];
+    vec3_t pos;
+    MoveDelta(rot, pos);
+    Scr_AddVector(kInst, pos);
+}
+
+void GScr_GetAngleDelta()
+{
+    float rot[2];
+    vec3_t pos;
+    MoveDelta(rot, pos);
+    const float r = rot[0] * rot[0] + rot[1] * rot[1];
+    Scr_AddFloat(kInst, std::atan2(2.0f * rot[0] * rot[1] / r, 1.0f - 2.0f * rot[0] * rot[0] / r) * kDegreesPerRadian);
+}
+
+void GScr_LogPrint()
+{
+    char text[GAME_LOG_LINE_SIZE] = "";
+    int total = 0;
+    const unsigned int count = Scr_GetNumParam(kInst);
+    for (unsigned int i = 0; i < count; ++i) {
+        const char *part = Scr_GetString(kInst, i);
+        total += static_cast<int>(std::strlen(part));
+        if (total >= GAME_LOG_LINE_SIZE)
+            break;
+        std::strcat(text, part);
+    }
+    G_LogPrintf("%s", text);
+}
+
+void GScr_GetStartTime()
+{
+    Scr_AddInt(kInst, level.startTime);
+}
+
+// No demo file is written by this server: its id stays 0.
+void GScr_GetDemoFileId()
+{
+    Scr_AddString(kInst, va("%lld", 0LL));
+}
+
+void GScr_AddDemoBookmark()
+{
+    if (!Demo_IsRecording())
+        return;
+    int v[9];
+    for (int i = 0; i < 9; ++i)
+        v[i] = Scr_GetInt(kInst, i);
+    const bool tenth = Scr_GetNumParam(kInst) > 9 && Scr_GetType(kInst, 9) != VAR_UNDEFINED;
+    const int last = tenth ? static_cast<int8_t>(Scr_GetInt(kInst, 9) - 22) : 0;
+    Demo_AddDefaultBookmark(v[0], v[1], v[2], v[3], v[6], v[4], last);
+}
+
+void GScr_RecordUsedSpawnPoint()
+{
+    GScr_GetEntity(0);
+    Scr_GetInt(kInst, 1);
+    vec3_t origin;
+    Scr_GetVector(kInst, 2, origin);
+}
+
+void GScr_SetGravity()
+{
+    if (Com_SessionMode_IsZombiesGame())
+        Dvar_SetFloat(bg_gravity, Scr_GetFloat(kInst, 0));
+}
+
+void ScrCmd_SetMissileCoasting(scr_entref_t entref)
+{
+    game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    if (ent->s.eType != ET_MISSILE)
+        Scr_Error(kInst,
+                  va("entity type '%s' is not a missile", ent->classname ? SL_ConvertToString(ent->classname) : ""),
+                  false);
+    if (Scr_GetInt(kInst, 0))
+        ent->missile.status |= MISSILE_STATUS_COASTING;
+    else
+        ent->missile.status &= ~MISSILE_STATUS_COASTING;
+}
+
+void ScrCmd_MissileSetTarget(scr_entref_t entref)
+{
+    game_entity_t *target = GScr_GetEntityIfDefined(kInst, 0);
+    game_entity_t *ent = Rocket(entref);
+    ent->missileTargetEnt.setEnt(target);
+    vec3_t offset = {0.0f, 0.0f, 0.0f};
+    if (Scr_GetNumParam(kInst) > 1)
+        Scr_GetVector(kInst, 1, offset);
+    for (int i = 0; i < 3; ++i)
+        ent->missile.targetOffset[i] = offset[i];
+}
+
+void ScrCmd_MissileDroneSetVisible(scr_entref_t entref)
+{
+    const int visible = Scr_GetInt(kInst, 0);
+    game_entity_t *ent = Rocket(entref);
+    if (BG_GetWeaponDef(ent->s.weapon)->guidedMissileType != MISSILE_GUIDANCE_DRONE)
+        Scr_Error(kInst, va("Entity %i is not of guidance type Drone\n", ent->s.number), false);
+    if (visible)
+        ent->s.lerp.eFlags |= kEFlagsDroneVisible;
+    else
+        ent->s.lerp.eFlags &= ~kEFlagsDroneVisible;
+}

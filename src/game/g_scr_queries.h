@@ -1,0 +1,21 @@
+#pragma once
+// Script builtins that ask about animations, set guided-missile state, write the game log and
+// demo bookmarks, and change zombies-mode gravity.
+#include "clientscript/scr_entity.h"
+
+void GScr_GetAnimLength();
+void GScr_AnimHasNotetrack();
+void GScr_GetMoveDelta();
+void GScr_GetAngleDelta();
+void GScr_GetAtrLoaded();
+void GScr_FindAnimByName();
+void GScr_LogPrint();
+void GScr_GetStartTime();
+void GScr_GetDemoFileId();
+void GScr_AddDemoBookmark();
+void GScr_RecordUsedSpawnPoint();
+void GScr_SetGravity();
+
+void ScrCmd_SetMissileCoasting(scr_entref_t entref);
+void ScrCmd_MissileSetTarget(scr_entref_t entref);
+void ScrCmd_MissileDroneSetVisible(scr_entref_t entref);

@@ -1,0 +1,163 @@
+// Team movement on the zombies test map: two actors head-on, players ahead (and above), waiting
+// for a standing actor and its time limit, and no side step with "ai_noDodge".
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/actor_dvars.h"
+#include "game/actor_team_move.h"
+#include "game/actor_test_support.h"
+#include "game/sentient.h"
+#include "qcommon/dvar.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr int kAxis = 1;
+constexpr int kAllies = 2;
+
+class ActorTeamMoveTest : public ZombieGameTest {
+protected:
+    void SetUp() override
+    {
+        ZombieGameTest::SetUp();
+        m_a = &g_actors[0];
+        Prepare(m_a);
+    }
+    void TearDown() override
+    {
+        Dvar_SetBool(ai_noDodge, false);
+        ZombieGameTest::TearDown();
+    }
+
+    // On axis, with a two-point path along +x whose look-ahead reaches 100 units.
+    static void Prepare(actor_t *actor)
+    {
+        Sentient_SetTeam(actor->sentient, kAxis);
+        path_t &path = actor->navigation.Path;
+        path.wPathLen = path.wOrigPathLen = 2;
+        Vec3Copy(actor->ent->r.currentOrigin, path.pts[1].vOrigPoint);
+        Vec3Copy(actor->ent->r.currentOrigin, path.pts[0].vOrigPoint);
+        path.pts[0].vOrigPoint[0] += 300.0f;
+        Vec3Copy(path.pts[0].vOrigPoint, path.vFinalGoal);
+        Vec3Set(path.lookaheadDir, 1.0f, 0.0f, 0.0f);
+        path.fLookaheadDist = 100.0f;
+        path.fLookaheadAmount = 1000.0f;
+        path.lookaheadNextNode = 0;
+        path.wNegotiationStartNode = 0;
+    }
+    static void Moving(actor_t *actor, float vx)
+    {
+        Vec3Set(actor->Physics.vVelocity, vx, 0.0f, 0.0f);
+        Vec3Set(actor->Physics.prevanimdelta, vx / 20.0f, 0.0f, 0.0f);
+    }
+    game_entity_t *Ahead(float dx, float dz = 0.0f, int team = kAllies)
+    {
+        const float *o = m_a->ent->r.currentOrigin;
+        const vec3_t at = {o[0] + dx, o[1], o[2] + dz};
+        return AddPlayer(0, at, team);
+    }
+    actor_t *ActorAhead(float dx)
+    {
+        const float *o = m_a->ent->r.currentOrigin;
+        const vec3_t at = {o[0] + dx, o[1], o[2] + 8.0f};
+        game_entity_t *ent = SpawnActor(at, 0, false);
+        EXPECT_NE(nullptr, ent);
+        ent->r.currentOrigin[2] = o[2];
+        Prepare(ent->actor);
+        return ent->actor;
+    }
+
+    actor_t *m_a = nullptr;
+};
+
+TEST_F(ActorTeamMoveTest, HeadOnTheLowerEntityNumberKeepsMoving)
+{
+    actor_t *b = ActorAhead(25.0f);
+    ASSERT_LT(m_a->ent->s.number, b->ent->s.number);
+    Vec3Set(b->navigation.Path.lookaheadDir, -1.0f, 0.0f, 0.0f);
+    Moving(m_a, 100.0f);
+    Moving(b, -100.0f);
+    m_a->anim.movemode = b->anim.movemode = 1;
+    EXPECT_EQ(TEAM_MOVE_GO_ON, Actor_TeamMove(m_a, false, false, false));
+    EXPECT_EQ(TEAM_MOVE_STOP, Actor_TeamMove(b, false, false, false));
+    EXPECT_EQ(level.time + TEAM_MOVE_WAIT, b->navigation.teammovewaittime);
+    EXPECT_TRUE(Actor_IsWaitingForTeam(b));
+    EXPECT_FALSE(Actor_IsWaitingForTeam(m_a));
+}
+
+TEST_F(ActorTeamMoveTest, APlayerJustAheadBlocksUnlessPushedAndNeverFromEightyUnitsAbove)
+{
+    Moving(m_a, 100.0f);
+    struct Case {
+        float dx;
+        float dz;
+        bool pushPlayers;
+        actor_team_move_result_t result;
+        const char *what;
+    };
+    const Case cases[] = {
+        {20.0f, 0.0f, false, TEAM_MOVE_STOP, "20 units ahead"},
+        {20.0f, 0.0f, true, TEAM_MOVE_GO_ON, "pushed aside"},
+        {20.0f, 80.0f, false, TEAM_MOVE_GO_ON, "80 units above"},
+        {20.0f, -80.0f, false, TEAM_MOVE_GO_ON, "80 units below"},
+        {20.0f, 70.0f, false, TEAM_MOVE_STOP, "70 units above"},
+        {-20.0f, 0.0f, false, TEAM_MOVE_GO_ON, "behind"},
+    };
+    const uint32_t mask = m_a->Physics.iClipMask;
+    for (const Case &c : cases) {
+        game_entity_t *player = Ahead(c.dx, c.dz);
+        m_a->Physics.iClipMask = c.pushPlayers ? mask & ~0x2000000u : mask;
+        // Each case fresh: after a block, a standing actor stands one more think.
+        m_a->navigation.teammovewaittime = 0;
+        m_a->navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+        EXPECT_EQ(c.result, Actor_TeamMove(m_a, false, false, false)) << c.what;
+        Sentient_Free(player->sentient);
+        player->sentient = nullptr;
+        player->client = nullptr;
+    }
+    m_a->Physics.iClipMask = mask;
+}
+
+TEST_F(ActorTeamMoveTest, WaitingForAWaitingActorEndsAfterTenSecondsAndTheFirstOne)
+{
+    actor_t *b = ActorAhead(20.0f);
+    Sentient_SetTeam(b->sentient, kAxis);
+    Moving(m_a, 50.0f);
+    const int start = level.time;
+    for (const int t : {0, 999, 1000, 11000}) {
+        level.time = start + t;
+        b->navigation.teammovewaittime = level.time + 1000;
+        EXPECT_EQ(TEAM_MOVE_STOP, Actor_TeamMove(m_a, false, false, false)) << t;
+        EXPECT_EQ(b->ent, m_a->navigation.waitEnt.isDefined() ? m_a->navigation.waitEnt.ent() : nullptr) << t;
+        m_a->navigation.teammovewaittime = 0;
+    }
+    EXPECT_EQ(start + 1000, m_a->navigation.waitStartTime);
+    level.time = start + 11001;
+    b->navigation.teammovewaittime = level.time + 1000;
+    Actor_TeamMove(m_a, false, false, false);
+    EXPECT_FALSE(m_a->navigation.waitEnt.isDefined()) << "waited long enough";
+    EXPECT_EQ(b->ent->s.number, m_a->navigation.dodgeEntNum) << "it goes round it instead";
+}
+
+TEST_F(ActorTeamMoveTest, WithNoDodgeTheActorNeverSideSteps)
+{
+    actor_t *b = ActorAhead(20.0f);
+    Sentient_SetTeam(b->sentient, kAxis);
+    Moving(m_a, 50.0f);
+    m_a->navigation.waitStartTime = level.time - 20000;
+    Dvar_SetBool(ai_noDodge, true);
+    MarkPrints();
+    EXPECT_EQ(TEAM_MOVE_GO_ON, Actor_TeamMove(m_a, false, false, false));
+    EXPECT_EQ(ACTOR_DODGE_ENT_NONE, m_a->navigation.dodgeEntNum);
+    EXPECT_EQ(std::string::npos, PrintsSinceMark().find("dodge"));
+    Dvar_SetBool(ai_noDodge, false);
+    Dvar_SetBool(ai_showDodge, true);
+    MarkPrints();
+    Actor_TeamMove(m_a, false, false, false);
+    Dvar_SetBool(ai_showDodge, false);
+    EXPECT_EQ(b->ent->s.number, m_a->navigation.dodgeEntNum);
+    EXPECT_NE(std::string::npos, PrintsSinceMark().find("dodge")) << "a side step tried";
+}
+
+} // namespace

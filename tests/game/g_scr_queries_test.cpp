@@ -1,0 +1,105 @@
+// Animation-delta arguments, the game log line, missile settings and the demo and zombies
+// builtins through the builtin tables.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "bgame/bg_dvars.h"
+#include "clientscript/scr_vm_native.h"
+#include "game/g_bot_test_support.h"
+#include "game/g_builtin_test_support.h"
+#include "game/g_dvars.h"
+#include "game/g_log.h"
+#include "game/g_missile.h"
+#include "game/g_scr_const.h"
+#include "game/g_utils.h"
+#include "qcommon/dvar.h"
+
+namespace {
+
+class ScrQueriesTest : public BuiltinCalls<BotGameTest> {
+protected:
+    static Arg Anim(unsigned int value)
+    {
+        return [value] { Scr_AddAnim(kInst, value); };
+    }
+    static Arg Undefined()
+    {
+        return [] { Scr_AddUndefined(kInst); };
+    }
+    game_entity_t *Rocket()
+    {
+        game_entity_t *ent = G_Spawn();
+        ent->s.eType = ET_MISSILE;
+        Scr_SetString(&ent->classname, scr_const.rocket);
+        return ent;
+    }
+};
+
+TEST_F(ScrQueriesTest, MoveDeltaTimesAreCheckedEndFirst)
+{
+    EXPECT_EQ("end time must be between 0 and 1", Error("getmovedelta", {Anim(0), F(-1), F(1.5f)}));
+    EXPECT_EQ("start time must be between 0 and 1", Error("getmovedelta", {Anim(0), F(-1), F(1)}));
+    // No tree holds the animation: no movement and no turn.
+    EXPECT_EQ("(0, 0, 0)", Value("getmovedelta", {Anim(0), F(0.5f)}));
+    EXPECT_EQ("0f", Value("getangledelta", {Anim(0)}));
+    EXPECT_EQ("non-primitive animation has no concept of length", Error("getanimlength", {Anim(0)}));
+}
+
+TEST_F(ScrQueriesTest, FindAnimByNameNeedsBothNamesAndAKnownTree)
+{
+    EXPECT_EQ("undefined", Value("findanimbyname", {S(""), S("idle")}));
+    EXPECT_EQ("undefined", Value("findanimbyname", {S("some_tree"), S("")}));
+    EXPECT_EQ("Couldn't find animtree no_such_tree\n", Error("findanimbyname", {S("no_such_tree"), S("idle")}));
+}
+
+TEST_F(ScrQueriesTest, LogPrintStopsBeforeTheLineWouldOverflow)
+{
+    Dvar_SetString(g_log, "b7_games.log");
+    G_OpenGameLog();
+    ASSERT_NE(0, level.logFile);
+    const std::string a(600, 'a'), b(600, 'b'), c(1024, 'c');
+    EXPECT_EQ("", Error("logprint", {S(a), S(b)}));
+    EXPECT_EQ("", Error("logprint", {S("100% sure;"), S(c)}));
+    EXPECT_EQ("", Error("logprint", {S("done\n")}));
+    G_CloseGameLog();
+    Dvar_SetString(g_log, "");
+    const std::string text = GameFiles().Read("main/b7_games.log");
+    EXPECT_NE(std::string::npos, text.find(a));
+    EXPECT_EQ(std::string::npos, text.find(std::string(20, 'b'))) << "the second text is left out";
+    EXPECT_NE(std::string::npos, text.find("100% sure; ")) << "a per cent sign is written as it stands";
+    EXPECT_NE(std::string::npos, text.find(" done\n"));
+    EXPECT_EQ(std::string::npos, text.find(std::string(20, 'c')));
+}
+
+TEST_F(ScrQueriesTest, MissileTargetsCoastingAndTheDroneFlag)
+{
+    game_entity_t *rocket = Rocket();
+    game_entity_t *target = G_Spawn();
+    EXPECT_EQ("", Method(rocket->s.number, "missile_settarget", {E(target->s.number), V(1, 2, 3)}).error);
+    EXPECT_EQ(target, rocket->missileTargetEnt.ent());
+    EXPECT_EQ(2.0f, rocket->missile.targetOffset[1]);
+    EXPECT_EQ("", Method(rocket->s.number, "missile_settarget", {Undefined()}).error);
+    EXPECT_FALSE(rocket->missileTargetEnt.isDefined());
+    EXPECT_EQ(0.0f, rocket->missile.targetOffset[1]);
+    EXPECT_EQ("", Method(rocket->s.number, "setmissilecoasting", {I(1)}).error);
+    EXPECT_TRUE(rocket->missile.status & MISSILE_STATUS_COASTING);
+    EXPECT_EQ("", Method(rocket->s.number, "setmissilecoasting", {I(0)}).error);
+    EXPECT_FALSE(rocket->missile.status & MISSILE_STATUS_COASTING);
+    const std::string notRocket = "Entity " + std::to_string(target->s.number) + " is not a rocket\n";
+    EXPECT_EQ(notRocket, Method(target->s.number, "missile_settarget", {Undefined()}).error);
+    EXPECT_EQ(notRocket, Method(target->s.number, "missile_dronesetvisible", {I(1)}).error);
+}
+
+TEST_F(ScrQueriesTest, DemoAndGravityBuiltinsOutsideTheirModes)
+{
+    EXPECT_EQ("", Error("adddemobookmark", {S("x"), S("x"), S("x"), S("x"), S("x"), S("x"), S("x"), S("x"), S("x")}))
+        << "no demo records: the arguments are not read";
+    EXPECT_EQ("\"0\"", Value("getdemofileid", {}));
+    EXPECT_EQ(std::to_string(level.startTime), Value("getstarttime", {}));
+    const float gravity = Dvar_GetFloat(bg_gravity);
+    EXPECT_EQ("", Error("setgravity", {F(100)}));
+    EXPECT_EQ(gravity, Dvar_GetFloat(bg_gravity)) << "only in a zombies session";
+}
+
+} // namespace
