@@ -57,7 +57,7 @@ void Actor_EyeFallback(actor_t *self)
                    obj ? DObjGetRootModelName(obj) : "");
     }
     Vec3Copy(ent->r.currentOrigin, self->sight.eyePosition);
-    self->sight.eyePosition[2] += ACTOR_EYE_OFFSET;
+    self->sight.eyePosition[2] += static_cast<float>(ACTOR_EYE_OFFSET);
     Vec3Copy(self->orientation.vLookForward, self->sight.eyeDirection);
 }
 
@@ -161,11 +161,11 @@ void Actor_CheckNewEnemyReaction(actor_t *self, sentient_t *other)
     const float h2 = dx * dx + dy * dy;
     const float v = p[2] - origin[2];
     if ((other->surprisedByMeDistSq == 0.0f || other->surprisedByMeDistSq < h2 + v * v) &&
-        (h2 > self->combat.newenemyreactiondistsq || v * v > SURPRISE_MAX_HEIGHT_SQ))
+        (h2 > self->combat.newenemyreactiondistsq || v * v > static_cast<float>(SURPRISE_MAX_HEIGHT_SQ)))
         return;
     const bool tracked = info->lastKnownPosTime && level.time - info->lastKnownPosTime <= ACTOR_KNOWN_POS_MAX_AGE;
     if (self->combat.alertlevel >= ALERT_ALERT || tracked) {
-        if (info->lastKnownPosTime && Vec3DistanceSq(p, info->vLastKnownPos) <= SURPRISE_NEAR_KNOWN_SQ)
+        if (info->lastKnownPosTime && Vec3DistanceSq(p, info->vLastKnownPos) <= static_cast<float>(SURPRISE_NEAR_KNOWN_SQ))
             return;
         const float *forward = self->orientation.vLookForward;
         if (forward[0] * dx + forward[1] * dy >= SURPRISE_FACING_DOT)
@@ -526,7 +526,7 @@ void Actor_UpdateSight(actor_t *self)
                      [](const SightCandidate &a, const SightCandidate &b) { return a.priority > b.priority; });
     const int traces = self->sight.sightTraceCount;
     for (int i = 0; i < count && self->sight.sightTraceCount == traces; ++i) {
-        const int latency = candidates[i].distSq > SIGHT_FAR_DIST_SQ ? self->sight.sightlatency : 0;
+        const int latency = candidates[i].distSq > static_cast<float>(SIGHT_FAR_DIST_SQ) ? self->sight.sightlatency : 0;
         const int updated = Actor_GetSentientInfo(self, candidates[i].sentient)->VisCache.iLastUpdateTime;
         if (!updated || updated + latency < level.time)
             Actor_CanSeeEntity(self, candidates[i].sentient->ent);

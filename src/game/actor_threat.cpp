@@ -282,7 +282,7 @@ void Actor_ConsiderCandidate(actor_t *self, sentient_t *other, ThreatChoice *cho
     const bool seen = Actor_RecentlySince(info->VisCache.iLastVisTime);
     const bool attacked = Actor_RecentlySince(info->iLastAttackMeTime);
     const float dist = Vec3Distance(info->vLastKnownPos, self->ent->r.currentOrigin);
-    const bool near = dist < NEAR_DIST && (choice->good || Actor_RecentlySince(info->lastKnownPosTime));
+    const bool near = dist < static_cast<float>(NEAR_DIST) && (choice->good || Actor_RecentlySince(info->lastKnownPosTime));
     const bool candidateGood = (seen || attacked || near) && level.time >= info->unattackableUntilTime;
     ASSERT(choice->targetCount < MAX_SENTIENTS);
     potential_target_t *target = &choice->targets[choice->targetCount++];
@@ -462,7 +462,7 @@ void Actor_UpdateThreat(actor_t *self)
             Actor_ConsiderCandidate(self, s, &choice);
     }
     self->threat.hasGoodEnemy = choice.good ? 1 : 0;
-    if (scriptEnemy && sentient->entityTargetThreat > static_cast<float>(choice.best) / SCRIPT_ENEMY_SCALE)
+    if (scriptEnemy && sentient->entityTargetThreat > static_cast<float>(choice.best) / static_cast<float>(SCRIPT_ENEMY_SCALE))
         choice.chosen = scriptEnemy;
     Sentient_SetEnemy(sentient, choice.chosen);
     if (choice.chosen) {
