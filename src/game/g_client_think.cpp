@@ -49,6 +49,7 @@
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "vehicle/vehicle_record.h"
 #include "game/g_weapon_mount.h"
 
 enum : int {
@@ -87,6 +88,7 @@ enum : int {
     VEHICLE_SEAT_FIRST_PASSENGER = 1,
     VEHICLE_SEAT_LAST_PASSENGER = 4,
     NO_VEHICLE_DEF = 32,
+    EF_IN_VEHICLE = 0x4000,
     CLIENT_FLAG_NOCLIP = 0x1,
     CLIENT_PLATFORM_POINTER_AIM = 3,
     // Drowning damage passes armour and pushes nobody.
@@ -589,6 +591,15 @@ static void G_AfterClientMove(game_entity_t *ent, const user_cmd_t *cmd, int mse
     G_UpdateClientAvoidance(ent);
 }
 
+// The definition of the vehicle a player rides, for his movement.
+static int G_PlayerVehicleDefIndex(const player_state_t *ps)
+{
+    if (!(ps->eFlags & EF_IN_VEHICLE) || static_cast<unsigned>(ps->viewlocked_entNum) >= ENTITY_NUM_WORLD)
+        return NO_VEHICLE_DEF;
+    const game_entity_t *vehicle = &g_entities[ps->viewlocked_entNum];
+    return vehicle->vehicle ? static_cast<int>(vehicle->vehicle->defIndex) : static_cast<int>(NO_VEHICLE_DEF);
+}
+
 static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd, int msec)
 {
     game_client_t *client = ent->client;
@@ -602,8 +613,7 @@ static void G_MovePlayer(game_entity_t *ent, user_cmd_t *cmd, int msec)
     if (ps->shellshockTime + ps->shellshockDuration < level.time)
         ps->pm_flags &= ~PMF_SHELLSHOCKED;
     G_SetClientAim(client, cmd, msec);
-    // No vehicle carries a definition of its own here.
-    ps->vehicleDefIndex = NO_VEHICLE_DEF;
+    ps->vehicleDefIndex = G_PlayerVehicleDefIndex(ps);
     G_UpdateUseBlockFlags(ent);
     ASSERT(!pm.mantleStarted);
     BG_PlayerMove(&pm);

@@ -11,6 +11,7 @@
 #include "game/g_slidemove.h"
 #include "game/g_spawn.h"
 #include "game/g_vehicle_motion.h"
+#include "game/g_vehicle_plant.h"
 #include "game/g_vehicle_seats.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
@@ -226,6 +227,7 @@ void VEH_DriveGroundVehicle(game_entity_t *ent)
             else
                 VEH_SlideInAir(ent, true, kFrame);
         }
+        VEH_GroundPlant(ent, phys, VEH_WHEELS_FALL);
         for (int i = 0; i < 3; ++i)
             phys->bodyVel[i] = Vec3Dot(phys->vel, axis[i]);
         veh->speed = std::fabs(phys->bodyVel[0]);

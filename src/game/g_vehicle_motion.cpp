@@ -1,4 +1,5 @@
 #include "game/g_vehicle_motion.h"
+#include "game/g_vehicle_plant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -338,6 +339,8 @@ void VEH_MoveToGoalGround(const vec3_t goal, game_entity_t *ent)
     const float d = Vec3Length(delta);
     if (d <= 0.0f) {
         Vec3Clear(phys->vel);
+        if (tank)
+            VEH_GroundPlant(ent, phys, VEH_WHEELS_FALL);
         return;
     }
     vec3_t n;
@@ -386,6 +389,8 @@ void VEH_MoveToGoalGround(const vec3_t goal, game_entity_t *ent)
         phys->origin[i] += (oldVel[i] + phys->vel[i]) * 0.5f * t;
     if (!tank)
         VEH_UpdateAnglesFromAccel(ent, n);
+    else
+        VEH_GroundPlant(ent, phys, VEH_WHEELS_FALL);
     if (!hovering)
         VEH_CheckGoalReached(goal, ent);
 }

@@ -25,8 +25,10 @@
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_occupants.h"
+#include "game/g_vehicle_plant.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
+#include "physics/phys_nitrous_driver.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
@@ -77,6 +79,7 @@ bool G_DriverMovesVehicle(game_entity_t *ent)
     if (VEH_PlayerDrivesVehicle(owner) && !G_DefOf(ent)->isNitrous) {
         ps->vehicleState.flags |= VEH_DRIVER_MOVED;
         ent->thinkTime = level.time + VEH_FRAME_MS;
+        VEH_UpdateJolt(ent, G_DefOf(ent));
         if (!Com_SessionMode_IsZombiesGame())
             G_CheckEntityTouches(ent);
         return true;
@@ -175,9 +178,9 @@ void VEH_FirstThink(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
+    VEH_GroundPlant(ent, phys, VEH_WHEELS_SNAP);
     G_VehicleSetPosition(ent, phys->origin, phys->vel, phys->angles);
-    Vec3Copy(phys->origin, phys->prevOrigin);
-    Vec3Copy(phys->angles, phys->prevAngles);
+    VEH_SavePrevPhysics(ent);
     G_CheckEntityTouches(ent);
     ASSERT(ent->handler == ENT_HANDLER_VEHICLE_INIT);
     ent->handler = ENT_HANDLER_VEHICLE;
@@ -191,8 +194,7 @@ void Scr_Vehicle_think(game_entity_t *ent)
     G_RecreateNitrousVehicle(ent);
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
-    Vec3Copy(phys->origin, phys->prevOrigin);
-    Vec3Copy(phys->angles, phys->prevAngles);
+    VEH_SavePrevPhysics(ent);
     VEH_ClearGroundState();
     game_entity_t *owner = VEH_OwnerOf(ent);
     if (owner && owner->client && owner->health < 1)
@@ -210,7 +212,21 @@ void Scr_Vehicle_think(game_entity_t *ent)
         VEH_CheckWorldCollision(ent);
     G_CheckEntityTouches(ent);
     veh->turret.turretFlags &= ~1u;
+    VEH_UpdateJolt(ent, G_DefOf(ent));
+    VEH_UpdateSteerYaw(ent);
+    VEH_UpdateQuadRotor(ent);
     ent->thinkTime = level.time + VEH_FRAME_MS;
+}
+
+// A physics vehicle driving to a goal is handed the goal again each think.
+static void VEH_SteerNitrousToGoal(game_entity_t *ent)
+{
+    scr_vehicle_t *veh = ent->vehicle;
+    NitrousVehicle *nv = veh->nitrousVehicle;
+    if (!(nv->m_flags & NVEH_FLAG_AI_GOAL))
+        return;
+    const float speed = veh->speedMode == 1 ? veh->manualSpeed : G_DefOf(ent)->maxSpeed;
+    NitrousVehicle_DriveTo(nv, veh->goalPosition, 30.0f, speed, veh->stopAtGoal != 0);
 }
 
 void VEH_UpdateNitrousPosition(game_entity_t *ent)
@@ -235,6 +251,7 @@ void VEH_UpdateNitrousPosition(game_entity_t *ent)
         Vec3Clear(phys->rotVel);
         veh->speed = 0.0f;
     }
+    VEH_SteerNitrousToGoal(ent);
     G_MoveObstacle(ent);
     Vec3Copy(origin, phys->origin);
     AxisToAngles(axis, phys->angles);

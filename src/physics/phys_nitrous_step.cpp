@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "physics/phys_nitrous_driver.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_debug.h"
@@ -474,6 +475,7 @@ void NitrousVehicle::step(float dt)
         m_forward_vel = 0.0f;
         return;
     }
+    NitrousVehicle_UpdateControls(this, dt);
     Step_Boost(this, dt);
     Step_DriveForce(this, dt);
     Step_DriveRules(this);

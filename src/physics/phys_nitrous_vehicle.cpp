@@ -10,6 +10,7 @@
 #include "physics/phys_world.h"
 #include "qcommon/com_print.h"
 #include "universal/com_vector.h"
+#include "vehicle/vehicle_record.h"
 #include "vehicle/vehicle_def.h"
 #include "zk/physics/include/phys_assert.h"
 #include "zk/physics/include/phys_mem.h"
@@ -248,8 +249,8 @@ void G_ClearVehicleInputs()
         return;
     Phys_Lock();
     for (NitrousVehicle *v = NitrousVehicle::first(); v; v = NitrousVehicle::next(v)) {
-        // The vehicle record has no seats yet: every vehicle is driverless.
-        if (v->m_ent && v->m_ent->vehicle)
+        // A driverless vehicle keeps no stale command.
+        if (v->m_ent && v->m_ent->vehicle && v->m_ent->vehicle->seats[0]._occupantEntNum == VEH_ENTNUM_NONE)
             memset(&v->m_controls.cmd, 0, sizeof(v->m_controls.cmd));
     }
     Phys_Unlock();

@@ -24,6 +24,7 @@
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_occupants.h"
+#include "game/g_vehicle_plant.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
 #include "game/g_vehicle_think.h"
@@ -325,6 +326,84 @@ TEST_F(VehicleBehaviourTest, FullForwardGrowsTheSpeedByTheAccelerationUpToTheTop
     }
     EXPECT_GT(veh->phys.origin[0], startX) << "it drove forward";
     VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
+}
+
+TEST_F(VehicleBehaviourTest, GroundTiltIsHeldToSixtyDegreesAndConvergesAtRateSix)
+{
+    game_entity_t *car = Vehicle();
+    vehicle_physic_t *phys = &car->vehicle->phys;
+    Vec3Set(phys->origin, -80.0f, -90.0f, 10.0f);
+    Vec3Copy(phys->origin, phys->prevOrigin);
+    // An undriven car on the flat floor rests on it, every wheel at the same height.
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    const float floor = phys->wheelZPos[0];
+    for (int i = 1; i < 4; ++i)
+        EXPECT_FLOAT_EQ(phys->wheelZPos[i], floor) << i;
+    EXPECT_NEAR(phys->origin[2], floor, 0.01f);
+    // Tilted far past the limit, one frame toward the flat ground stops at 60 degrees, not 62.3.
+    Vec3Set(phys->prevAngles, 89.0f, 0.0f, -89.0f);
+    Vec3Copy(phys->prevAngles, phys->angles);
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    EXPECT_FLOAT_EQ(phys->angles[0], 60.0f);
+    EXPECT_FLOAT_EQ(phys->angles[2], -60.0f);
+    Vec3Copy(phys->angles, phys->prevAngles);
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    EXPECT_NEAR(phys->angles[0], 60.0f * 0.7f, 1e-3f);
+    EXPECT_NEAR(phys->angles[2], -60.0f * 0.7f, 1e-3f);
+    EXPECT_NEAR(phys->rotVel[0], (42.0f - 60.0f) * 20.0f, 0.05f);
+}
+
+TEST_F(VehicleBehaviourTest, AWheelOffALedgeFallsUnderGravityAndSnapsOnReachingTheGround)
+{
+    game_entity_t *car = Vehicle();
+    vehicle_physic_t *phys = &car->vehicle->phys;
+    Vec3Set(phys->origin, -80.0f, -90.0f, 10.0f);
+    Vec3Copy(phys->origin, phys->prevOrigin);
+    VEH_GroundPlant(car, phys, VEH_WHEELS_SNAP);
+    const float floor = phys->wheelZPos[0];
+    for (int i = 0; i < 4; ++i)
+        phys->wheelZPos[i] = floor + 5.0f;
+    VEH_GroundPlant(car, phys, VEH_WHEELS_FALL);
+    EXPECT_FLOAT_EQ(phys->wheelZVel[0], -40.0f);
+    EXPECT_FLOAT_EQ(phys->wheelZPos[0], floor + 3.0f);
+    // The next fall (4 units) would pass the floor: the wheel lands on it.
+    VEH_GroundPlant(car, phys, VEH_WHEELS_FALL);
+    EXPECT_FLOAT_EQ(phys->wheelZPos[0], floor);
+    EXPECT_FLOAT_EQ(phys->wheelZVel[0], 0.0f);
+}
+
+TEST_F(VehicleBehaviourTest, TheFrontWheelsShowTheTurnAndAJoltWithoutWavesDecaysLinearly)
+{
+    game_entity_t *car = Vehicle();
+    scr_vehicle_t *veh = car->vehicle;
+    vehicle_physic_t *phys = &veh->phys;
+    Vec3Set(phys->prevAngles, 0.0f, 10.0f, 0.0f);
+    Vec3Set(phys->angles, 0.0f, 13.0f, 0.0f);
+    Vec3Set(phys->vel, 100.0f, 20.0f, 0.0f);
+    VEH_UpdateSteerYaw(car);
+    EXPECT_FLOAT_EQ(car->s.lerp.u.vehicle.steerYaw, 30.0f / 45.0f);
+    Vec3Set(phys->vel, -100.0f, -20.0f, 0.0f);
+    VEH_UpdateSteerYaw(car);
+    EXPECT_FLOAT_EQ(car->s.lerp.u.vehicle.steerYaw, -30.0f / 45.0f);
+
+    m_def.joltMaxTime = 1.0f;
+    m_def.joltWaves = 0.0f;
+    veh->jolt.joltPitch = 10.0f;
+    veh->jolt.joltRoll = 4.0f;
+    veh->jolt.joltTimeLeft = 1.0f;
+    float lastRoll = 5.0f;
+    for (int frame = 0; frame < 20; ++frame) {
+        VEH_UpdateJolt(car, &m_def);
+        const float k = 1.0f - 0.05f * static_cast<float>(frame);
+        EXPECT_NEAR(car->s.lerp.u.vehicle.bodyRoll, 4.0f * k, 1e-4f) << frame;
+        EXPECT_EQ(car->s.lerp.u.vehicle.throttle, static_cast<int16_t>(std::lround(10.0f * k * 65536.0f / 360.0f)));
+        EXPECT_LT(car->s.lerp.u.vehicle.bodyRoll, lastRoll);
+        lastRoll = car->s.lerp.u.vehicle.bodyRoll;
+    }
+    EXPECT_LE(veh->jolt.joltTimeLeft, 1e-5f);
+    car->s.lerp.u.vehicle.bodyRoll = 7.0f;
+    VEH_UpdateJolt(car, &m_def);
+    EXPECT_EQ(car->s.lerp.u.vehicle.bodyRoll, 7.0f) << "a spent jolt writes nothing";
 }
 
 } // namespace

@@ -81,18 +81,23 @@ TEST(PhysNitrousVehicleEndToEnd, AFourWheeledVehicleWithFullThrottleLandsOnItsWh
             ent->vehicle = &record;
             Phys_Lock();
             vehicle = NitrousVehicle::add_vehicle(ent->s.number);
-            if (vehicle) {
+            if (vehicle)
                 vehicle->setup(ent, &def->nitrousVehParams);
-                vehicle->set_throttle(1.0f);
-            }
             Phys_Unlock();
         }
         ASSERT_NE(vehicle, nullptr);
         EXPECT_TRUE(vehicle->is_physics_paused());
 
-        // The first step makes the body; the vehicle drops onto its wheels.
-        RunFrames(4);
+        // The first step makes the body; the vehicle drops onto its wheels with full gas from
+        // the driver's command (the record's seats are not emptied: it has a driver).
+        int dropFrames = 0;
+        for (; dropFrames < 4 && vehicle->is_physics_paused(); ++dropFrames)
+            RunFrames(1);
         ASSERT_FALSE(vehicle->is_physics_paused());
+        Phys_Lock();
+        vehicle->m_controls.cmd.buttons[0] = 0x1000 | 0x800 | 0x400;
+        Phys_Unlock();
+        RunFrames(4 - dropFrames);
         ASSERT_NE(vehicle->m_phys_user_data, nullptr);
         int wheels = 0;
         for (const rbc_wheel *wheel : vehicle->m_wheel_constraint)

@@ -10,6 +10,7 @@
 #include "bgame/bg_vehicle_defs.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_scr_const.h"
+#include "physics/phys_nitrous_driver.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "game/g_local.h"
 #include "physics/phys_objects.h"
@@ -108,6 +109,8 @@ protected:
             v->m_pose.axis[i][i] = 1.0f;
         v->setup_wheels(0);
         v->unpause();
+        // The tests set the drive inputs themselves; those that drive by command set it again.
+        v->m_controls.has_cmd = 0;
         return v;
     }
 
@@ -189,10 +192,14 @@ TEST_F(PhysNitrousVehicle, EachServerFrameClearsTheCommandsOfServerVehiclesWitho
     static scr_vehicle_t record;
     memset(&ent, 0, sizeof(ent));
     ent.vehicle = &record;
+    record.seats[0]._occupantEntNum = 3;
     NitrousVehicle *server = NitrousVehicle::add_vehicle(-1), *client = NitrousVehicle::add_vehicle(-1);
     server->m_ent = &ent;
     server->m_controls.cmd.forwardmove = 127;
     client->m_controls.cmd.forwardmove = 127; // a client vehicle has no server entity
+    G_ClearVehicleInputs();
+    EXPECT_EQ(server->m_controls.cmd.forwardmove, 127); // driven
+    record.seats[0]._occupantEntNum = VEH_ENTNUM_NONE;
     G_ClearVehicleInputs();
     EXPECT_EQ(server->m_controls.cmd.forwardmove, 0);
     EXPECT_EQ(client->m_controls.cmd.forwardmove, 127);
@@ -418,6 +425,125 @@ TEST_F(PhysNitrousVehicleStep, TheHandBrakeHoldsItsFrictionForAThirdOfASecondAnd
     }
     EXPECT_GT(boat->m_rpm, 0.7f);
     EXPECT_LE(boat->m_rpm, 1.0f);
+}
+
+TEST_F(PhysNitrousVehicle, TheThreeGasButtonsFormAValueInSevenths)
+{
+    struct Row {
+        uint32_t buttons;
+        float gas;
+    };
+    const Row rows[] = {{0, 0.0f}, {0x1000, 1.0f / 7.0f}, {0x800, 2.0f / 7.0f}, {0x1000 | 0x400, 5.0f / 7.0f},
+                        {0x1000 | 0x800 | 0x400, 1.0f}, {0x200 | 0x100, 0.0f}};
+    for (const Row &row : rows)
+        EXPECT_FLOAT_EQ(NitrousVehicle_GasValue(row.buttons), row.gas) << std::hex << row.buttons;
+    // The car scheme drives at that throttle.
+    NitrousVehicle *v = Vehicle(Def(VehicleFileNitrousCar()));
+    v->m_controls.has_cmd = 1;
+    v->m_controls.cmd.buttons[0] = 0x1000 | 0x400;
+    NitrousVehicle_UpdateControls(v, 0.05f);
+    EXPECT_FLOAT_EQ(v->m_throttle, 5.0f / 7.0f);
+    EXPECT_EQ(v->m_braking, 0.0f);
+}
+
+TEST_F(PhysNitrousVehicle, BrakeAtStandstillBrakesForAFifthOfASecondThenReverses)
+{
+    NitrousVehicle *v = Vehicle(Def(VehicleFileNitrousCar()));
+    v->m_controls.has_cmd = 1;
+    v->m_controls.cmd.buttons[0] = 0x200;
+    v->m_forward_vel = 0.0f;
+    for (int i = 1; i <= 6; ++i) {
+        NitrousVehicle_UpdateControls(v, 0.03f);
+        EXPECT_EQ(v->m_braking, 1.0f) << i;
+        EXPECT_EQ(v->m_throttle, 0.0f) << i;
+    }
+    NitrousVehicle_UpdateControls(v, 0.03f);
+    EXPECT_EQ(v->m_throttle, -1.0f);
+    EXPECT_EQ(v->m_braking, 0.0f);
+    // Rolling forward the same request brakes and starts the wait anew.
+    v->m_forward_vel = 50.0f;
+    NitrousVehicle_UpdateControls(v, 0.03f);
+    EXPECT_EQ(v->m_braking, 1.0f);
+    EXPECT_EQ(v->m_throttle, 0.0f);
+    EXPECT_EQ(v->m_controls.reverse_time, 0.0f);
+    // Without a command nothing is changed; the hand-brake button alone holds the hand brake.
+    v->m_controls.cmd.buttons[0] = 0x100;
+    NitrousVehicle_UpdateControls(v, 0.03f);
+    EXPECT_EQ(v->m_hand_brake, 1.0f);
+    v->m_controls.has_cmd = 0;
+    v->m_hand_brake = 0.25f;
+    NitrousVehicle_UpdateControls(v, 0.03f);
+    EXPECT_EQ(v->m_hand_brake, 0.25f);
+}
+
+TEST_F(PhysNitrousVehicle, AGoalReachedWithStopAtGoalIsClearedOnlyBelowOneInchPerSecond)
+{
+    NitrousVehicle *v = Vehicle(Def(VehicleFileNitrousCar()));
+    const vec3_t goal = {2.0f, 0.0f, 0.0f};
+    NitrousVehicle_DriveTo(v, goal, 1.0f, 100.0f, true);
+    EXPECT_EQ(v->m_controls.goal_radius, 5.0f);
+    EXPECT_NE(v->m_flags & NVEH_FLAG_AI_GOAL, 0u);
+    v->m_forward_vel = 20.0f;
+    NitrousVehicle_UpdateControls(v, 0.05f);
+    EXPECT_NE(v->m_flags & NVEH_FLAG_AI_GOAL, 0u);
+    EXPECT_EQ(v->m_throttle, 0.0f);
+    EXPECT_EQ(v->m_hand_brake, 1.0f);
+    EXPECT_EQ(v->m_events & NVEH_EVENT_AI_GOAL_REACHED, 0u);
+    v->m_forward_vel = 0.5f;
+    NitrousVehicle_UpdateControls(v, 0.05f);
+    EXPECT_EQ(v->m_flags & NVEH_FLAG_AI_GOAL, 0u);
+    EXPECT_NE(v->m_events & NVEH_EVENT_AI_GOAL_REACHED, 0u);
+    EXPECT_EQ(v->m_step_events & NVEH_EVENT_AI_GOAL_REACHED, 0u);
+    // Far radii are held to 5000.
+    NitrousVehicle_DriveTo(v, goal, 1e6f, 100.0f, false);
+    EXPECT_EQ(v->m_controls.goal_radius, 5000.0f);
+}
+
+TEST_F(PhysNitrousVehicle, AnAiVehicleBlockedForOneAndAHalfSecondsBacksOutForTwo)
+{
+    NitrousVehicle *v = Vehicle(Def(VehicleFileNitrousCar()));
+    const vec3_t goal = {2000.0f, 0.0f, 0.0f};
+    NitrousVehicle_DriveTo(v, goal, 30.0f, 100.0f, false);
+    const phys_vec3 &pos = v->m_phys_user_data->body->position();
+    Vec3Set(v->m_controls.last_pos, pos.x, pos.y, pos.z);
+    int frames = 0;
+    while (!(v->m_events & NVEH_EVENT_AI_STUCK) && frames < 100) {
+        v->m_throttle = 1.0f;
+        NitrousVehicle_UpdateControls(v, 0.05f);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 31);
+    EXPECT_NE(v->m_step_events & NVEH_EVENT_AI_STUCK, 0u);
+    EXPECT_FLOAT_EQ(v->m_controls.stuck_time, -2.0f);
+    // Backing out: the goal lies ahead, so the seek drives backwards and the throttle eases there.
+    for (int i = 0; i < 20; ++i)
+        NitrousVehicle_UpdateControls(v, 0.05f);
+    EXPECT_NEAR(v->m_controls.stuck_time, -1.0f, 1e-4f);
+    EXPECT_LT(v->m_throttle, -0.5f);
+}
+
+TEST_F(PhysNitrousVehicle, AHoverCraftPushesAlongTheStickTowardItsSpeedAndTurnsByTorque)
+{
+    VehicleDef *def = Def(VehicleFileNitrousCar(), {{"cameraMode", "hover"}, {"rotAccel", "50"}});
+    NitrousVehicle *v = Vehicle(def);
+    rigid_body *body = v->m_phys_user_data->body;
+    const float mass = 1.0f / body->get_inv_mass();
+    v->m_controls.has_cmd = 1;
+    v->m_controls.cmd.forwardmove = 64;
+    v->m_controls.cmd.yawmove = 127;
+    body->m_force_accum = phys_vec3(0.0f, 0.0f, 0.0f);
+    body->m_torque_accum = phys_vec3(0.0f, 0.0f, 0.0f);
+    NitrousVehicle_UpdateControls(v, 0.05f);
+    // At rest, with no wheel down: the full force for half a stick, times 3 for the 50 ms step.
+    const float expected = def->nitrousVehParams.accel / 17.6f * mass * 3.0f * 0.75f;
+    EXPECT_NEAR(body->m_force_accum.x, expected, expected * 1e-4f);
+    EXPECT_NEAR(body->m_force_accum.y, 0.0f, 1e-3f);
+    EXPECT_GT(body->m_torque_accum.z, 0.0f);
+    // At the wanted speed no more force.
+    body->m_force_accum = phys_vec3(0.0f, 0.0f, 0.0f);
+    body->t_vel = phys_vec3(def->nitrousVehParams.maxSpeed * 0.5f, 0.0f, 0.0f);
+    NitrousVehicle_UpdateControls(v, 0.05f);
+    EXPECT_EQ(body->m_force_accum.x, 0.0f);
 }
 
 } // namespace

@@ -1,0 +1,201 @@
+#include "game/g_vehicle_plant.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_vehicle_move.h"
+#include "game/g_local.h"
+#include "game/g_vehicle_attitude.h"
+#include "game/g_vehicle_spawn.h"
+#include "qcommon/cm_traceresults.h"
+#include "server/sv_world.h"
+#include "universal/com_vector.h"
+#include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_record.h"
+
+namespace {
+
+constexpr float kFrame = 0.05f;
+constexpr float kWheelGravityStep = 40.0f; // 800 units/s^2 over one frame
+constexpr float kTraceAbove = 64.0f;
+constexpr float kTraceBelow = 256.0f;
+constexpr float kMaxGroundTilt = 60.0f;
+constexpr int kPlantMask = 0x211;
+constexpr int kPlantMaskDriven = 0x10211;
+constexpr uint32_t kStateDriver = 0x1;
+enum { FL, FR, BL, BR };
+
+const VehicleDef *DefOf(const game_entity_t *ent)
+{
+    return BG_GetVehicleDef(ent->vehicle->defIndex);
+}
+
+bool HasDriver(const game_entity_t *ent)
+{
+    return (ent->s.un2.vehicleState.flags & kStateDriver) != 0;
+}
+
+void Mean(const vec3_t a, const vec3_t b, vec3_t out)
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = (a[i] + b[i]) * 0.5f;
+}
+
+// Where the wheel touches: the hit of a trace down through it, or the trace's end.
+void TraceWheel(game_entity_t *ent, int wheel, const vec3_t frameOrigin, const vec3_t axis[3], int mask,
+                vec3_t contact)
+{
+    scr_vehicle_t *veh = ent->vehicle;
+    vec3_t local = {0.0f, 0.0f, 0.0f};
+    VEH_GetWheelLocalPos(ent, wheel, local);
+    vec3_t point;
+    for (int i = 0; i < 3; ++i)
+        point[i] = frameOrigin[i] + axis[0][i] * local[0] + axis[1][i] * local[1] + axis[2][i] * local[2];
+    const vec3_t start = {point[0], point[1], point[2] + kTraceAbove};
+    const vec3_t end = {point[0], point[1], point[2] - kTraceBelow};
+    const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    IgnoreEntParams params;
+    IgnoreEntParams_Init(&params);
+    TraceResults trace;
+    G_TraceCapsule(&trace, start, zero, zero, end, ent->s.number, mask, &params);
+    veh->wheelTraces[wheel].hitId = trace.fraction < 1.0f ? trace.hitId : -1;
+    veh->wheelTraces[wheel].fraction = trace.fraction;
+    for (int i = 0; i < 3; ++i)
+        contact[i] = start[i] + (end[i] - start[i]) * trace.fraction;
+    veh->phys.wheelSurfType[wheel] = trace.fraction < 1.0f ? (trace.sflags >> 20) & 63 : 0;
+}
+
+void SettleWheel(vehicle_physic_t *phys, int wheel, int wheelMode, vec3_t contact)
+{
+    if (wheelMode == VEH_WHEELS_FALL) {
+        phys->wheelZVel[wheel] -= kWheelGravityStep;
+        const float falling = phys->wheelZPos[wheel] + phys->wheelZVel[wheel] * kFrame;
+        if (contact[2] > falling) {
+            phys->wheelZPos[wheel] = contact[2];
+            phys->wheelZVel[wheel] = 0.0f;
+        } else {
+            phys->wheelZPos[wheel] = falling;
+        }
+    } else {
+        phys->wheelZPos[wheel] = contact[2];
+        phys->wheelZVel[wheel] = 0.0f;
+    }
+    contact[2] = phys->wheelZPos[wheel];
+}
+
+// The plane through the first four wheel points, lowered so no wheel hangs beyond the
+// suspension travel under it.
+float GroundPlane(const vec3_t wheels[], int count, float suspensionTravel, vec3_t normal)
+{
+    vec3_t right, left, front, back, side, forward;
+    Mean(wheels[FR], wheels[BR], right);
+    Mean(wheels[FL], wheels[BL], left);
+    Mean(wheels[FL], wheels[FR], front);
+    Mean(wheels[BL], wheels[BR], back);
+    Vec3Sub(right, left, side);
+    Vec3Normalize(side);
+    Vec3Sub(front, back, forward);
+    Vec3Normalize(forward);
+    Vec3Cross(side, forward, normal);
+    float dist = Vec3Dot(normal, wheels[FL]);
+    for (int i = 1; i < count; ++i) {
+        const float above = Vec3Dot(normal, wheels[i]) - dist;
+        if (above > suspensionTravel)
+            dist = Vec3Dot(normal, wheels[i]) - suspensionTravel;
+    }
+    return dist;
+}
+
+void TiltOntoPlane(vehicle_physic_t *phys, const vec3_t normal)
+{
+    vec3_t axis[3], current[3];
+    AnglesToAxis(phys->angles, current);
+    Vec3Cross(normal, current[0], axis[1]);
+    Vec3Normalize(axis[1]);
+    Vec3Cross(axis[1], normal, axis[0]);
+    Vec3Normalize(axis[0]);
+    Vec3Copy(normal, axis[2]);
+    vec3_t goal;
+    AxisToAngles(axis, goal);
+    const float pitch = VEH_AngleApproach(goal[0], phys->prevAngles[0], 6.0f);
+    const float roll = VEH_AngleApproach(goal[2], phys->prevAngles[2], 6.0f);
+    phys->angles[0] = std::clamp(pitch, -kMaxGroundTilt, kMaxGroundTilt);
+    phys->angles[2] = std::clamp(roll, -kMaxGroundTilt, kMaxGroundTilt);
+}
+
+} // namespace
+
+void VEH_GroundPlant(game_entity_t *ent, vehicle_physic_t *phys, int wheelMode)
+{
+    const VehicleDef *def = DefOf(ent);
+    if (!def || (def->type != VEH_TYPE_4_WHEEL && def->type != VEH_TYPE_TANK))
+        return;
+    const int mask = HasDriver(ent) ? kPlantMaskDriven : kPlantMask;
+    const int count = def->type == VEH_TYPE_TANK ? 6 : 4;
+    const vec3_t frameOrigin = {phys->origin[0], phys->origin[1], phys->prevOrigin[2]};
+    vec3_t axis[3];
+    AnglesToAxis(phys->angles, axis);
+    vec3_t wheels[VEH_NUM_WHEELS];
+    for (int i = 0; i < count; ++i) {
+        TraceWheel(ent, i, frameOrigin, axis, mask, wheels[i]);
+        SettleWheel(phys, i, wheelMode, wheels[i]);
+    }
+    vec3_t normal;
+    const float dist = GroundPlane(wheels, count, def->suspensionTravel, normal);
+    TiltOntoPlane(phys, normal);
+    if (((ent->vehicle->flags & VEH_FLAG_ON_PATH) || !HasDriver(ent)) && normal[2] != 0.0f)
+        phys->origin[2] = (dist - normal[0] * phys->origin[0] - normal[1] * phys->origin[1]) / normal[2];
+    for (int i = 0; i < 3; ++i)
+        phys->rotVel[i] = AngleNormalize180(phys->angles[i] - phys->prevAngles[i]) * 20.0f;
+}
+
+void VEH_SavePrevPhysics(game_entity_t *ent)
+{
+    vehicle_physic_t *phys = &ent->vehicle->phys;
+    Vec3Copy(phys->origin, phys->prevOrigin);
+    Vec3Copy(phys->angles, phys->prevAngles);
+}
+
+void VEH_UpdateJolt(game_entity_t *ent, const VehicleDef *def)
+{
+    scr_vehicle_t *veh = ent->vehicle;
+    vehicle_jolt_t &jolt = veh->jolt;
+    if (veh->nitrousVehicle || jolt.joltTimeLeft <= 0.0f)
+        return;
+    float k = def->joltMaxTime > 0.0f ? jolt.joltTimeLeft / def->joltMaxTime : 0.0f;
+    if (def->joltWaves != 0.0f)
+        k *= std::sin(DegToRad(jolt.joltWavePhase));
+    ent->s.lerp.u.vehicle.throttle = static_cast<int16_t>(std::lround(jolt.joltPitch * k * (65536.0f / 360.0f)));
+    ent->s.lerp.u.vehicle.bodyRoll = jolt.joltRoll * k;
+    jolt.joltTimeLeft -= kFrame;
+    jolt.joltWavePhase += def->joltWaves * kFrame * 360.0f;
+}
+
+void VEH_UpdateSteerYaw(game_entity_t *ent)
+{
+    const scr_vehicle_t *veh = ent->vehicle;
+    if (veh->nitrousVehicle)
+        return;
+    const VehicleDef *def = DefOf(ent);
+    if (!def || def->type != VEH_TYPE_4_WHEEL) {
+        ent->s.lerp.u.vehicle.steerYaw = 0.0f;
+        return;
+    }
+    const vehicle_physic_t &phys = veh->phys;
+    vec3_t forward;
+    AnglesToVectors(phys.angles, forward, nullptr, nullptr);
+    const bool reversing = Vec3LengthSq(phys.vel) > 0.0f && Vec3Dot(phys.vel, forward) < 0.0f;
+    const float turn = AngleNormalize180(phys.angles[1] - phys.prevAngles[1]);
+    const float steer = std::clamp((reversing ? -10.0f : 10.0f) * turn, -45.0f, 45.0f);
+    ent->s.lerp.u.vehicle.steerYaw = steer / 45.0f;
+}
+
+void VEH_UpdateQuadRotor(game_entity_t *ent)
+{
+    const VehicleDef *def = DefOf(ent);
+    if (!def || !def->vehHelicopterQuadRotor)
+        return;
+    const vehicle_physic_t &phys = ent->vehicle->phys;
+    BG_HelicopterQuadRotorArms(def, phys.vel, phys.angles, phys.rotVel, &ent->s, ent->health > 0 ? 1.0f : -0.1f);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Kinematic wheeled vehicles and tanks planted on the ground under their wheels, and the small
+// per-frame body effects of vehicles the physics does not simulate: jolt decay, the front
+// wheels' steering shown to clients, and the quad-rotor arms.
+struct game_entity_t;
+struct vehicle_physic_t;
+struct VehicleDef;
+
+enum : int {
+    VEH_WHEELS_SNAP = 0, // wheels snap to the ground
+    VEH_WHEELS_FALL = 1, // wheels fall under gravity until they reach it
+};
+
+void VEH_GroundPlant(game_entity_t *ent, vehicle_physic_t *phys, int wheelMode);
+void VEH_SavePrevPhysics(game_entity_t *ent);
+void VEH_UpdateJolt(game_entity_t *ent, const VehicleDef *def);
+void VEH_UpdateSteerYaw(game_entity_t *ent);
+void VEH_UpdateQuadRotor(game_entity_t *ent);
