@@ -179,8 +179,9 @@ TEST_F(WeaponReloadTest, BoltActionRechambersAfterEachShot)
     int shots = 0;
     for (int i = 0; i < 40 && !(rechambers && Ps().weaponstate == WEAPON_READY); ++i) {
         events = S().Run(50, {WEAP_BUTTON_ATTACK});
-        if (WeaponScenario::Count(events, EV_RECHAMBER_WEAPON))
+        if (WeaponScenario::Count(events, EV_RECHAMBER_WEAPON)) {
             EXPECT_EQ(6, Anim(Ps()));
+        }
         rechambers += WeaponScenario::Count(events, EV_RECHAMBER_WEAPON);
         brass += WeaponScenario::Count(events, EV_EJECT_BRASS);
         shots += WeaponScenario::Count(events, EV_FIRE_WEAPON);

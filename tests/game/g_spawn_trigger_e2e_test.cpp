@@ -67,7 +67,7 @@ std::vector<game_entity_t *> EntitiesOfClass(const char *name)
 const game_entity_t *BulletImpact()
 {
     for (int i = 0; i < level.num_entities; ++i) {
-        if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_EVENTS + EV_BULLET_HIT)
+        if (g_entities[i].r.inuse && g_entities[i].s.eType == static_cast<int>(ET_EVENTS) + static_cast<int>(EV_BULLET_HIT))
             return &g_entities[i];
     }
     return nullptr;
