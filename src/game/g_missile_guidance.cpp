@@ -370,11 +370,12 @@ void TakeGuidedMissileView(game_entity_t *missile)
 int FlightMode(const game_entity_t *missile)
 {
     const game_entity_t *target = missile->missileTargetEnt.ent();
-    const int index = target ? G_GetTargetIndex(target) : -1;
-    if (index < 0)
+    // A target entity that is not in the target list (index MAX_TARGETS) flies direct.
+    const int index = target ? G_GetTargetIndex(target) : MAX_TARGETS;
+    if (index >= MAX_TARGETS)
         return MISSILEFLIGHTMODE_DIRECT;
     const target_t *slot = G_GetTargetSlot(index);
-    return slot && (slot->flags & TARGET_FLAG_TOP_ATTACK) ? MISSILEFLIGHTMODE_TOP : MISSILEFLIGHTMODE_DIRECT;
+    return (slot->flags & TARGET_FLAG_TOP_ATTACK) ? MISSILEFLIGHTMODE_TOP : MISSILEFLIGHTMODE_DIRECT;
 }
 
 void StartFlightTime(game_entity_t *missile)

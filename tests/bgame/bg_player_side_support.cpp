@@ -136,9 +136,11 @@ void PlayerModelTest::SetUp()
 
 void PlayerModelTest::TearDown()
 {
-    XAnimClearTree(m_ci->pXAnimTree);
+    XAnimTree_s *tree = m_ci->pXAnimTree;
+    XAnimClearTree(tree);
     m_side.reset();
-    XAnimFreeTree(m_ci->pXAnimTree, XAnimTestTreeFree);
+    m_ci = nullptr;
+    XAnimFreeTree(tree, XAnimTestTreeFree);
     XAnimFreeList(m_list);
     BG_ClearWeaponDefs();
     LocTest_SetFastFiles(true);
