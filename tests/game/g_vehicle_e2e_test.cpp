@@ -20,7 +20,9 @@
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "game/g_weapon_register.h"
 #include "server/server.h"
+#include "server/sv_init.h"
 #include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
 #include "support/combat_game_scripts.h"
@@ -181,6 +183,12 @@ TEST(VehicleEndToEnd, APlayerEntersDrivesAndLeavesAScriptSpawnedCar)
         for (int i = 0; i < 12; ++i)
             frame(0, 0);
         const player_state_t *ps = &player->client->ps;
+        // Beside the car he sees its hint for the driver seat.
+        EXPECT_EQ(car->s.number, ps->cursorHintEntIndex);
+        EXPECT_EQ(1, ps->cursorHint);
+        char hint[64] = {};
+        SV_GetConfigstring(CS_HINTSTRINGS + ps->cursorHintString, hint, sizeof(hint));
+        EXPECT_STREQ("PLATFORM_USEVEHICLE", hint);
         for (int i = 0; i < 8 && !(ps->eFlags & kInVehicle); ++i)
             frame(kUseButton, 0);
         ASSERT_NE(0, ps->eFlags & kInVehicle) << "use beside the car put him in";
