@@ -4,9 +4,12 @@
 #include <string>
 
 #include "DynEntity/dynent.h"
+#include "support/engine_env.h"
 
+// The loader's records go onto the hunk.
 void Fuzz_Init()
 {
+    EngineEnv_InitHunk();
 }
 
 void Fuzz_One(const uint8_t *input, size_t size)

@@ -17,7 +17,7 @@ void Fuzz_Init()
 
 void Fuzz_One(const uint8_t *input, size_t size)
 {
-    if (size < 2)
+    if (size < 3)
         return;
     const int count = (input[0] | (input[1] << 8)) % MAX_GLASSES;
     std::vector<GlassClient> panes(static_cast<size_t>(count), GlassClient{nullptr, GLASS_INVALID, 0, nullptr, nullptr, 0});

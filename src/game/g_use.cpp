@@ -22,6 +22,7 @@
 #include "game/g_spawn.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_occupants.h"
 #include "game/g_weapon_register.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_error.h"
@@ -315,6 +316,9 @@ int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintStri
             return HINT_NONE;
         *hintString = G_GetWeaponUseHintStringIndex(BG_GetWeaponIndex(candidate->s.weapon));
         return HINT_WEAPON;
+    case ET_VEHICLE:
+        *hintString = G_VehicleUseHint(candidate, player);
+        return *hintString < 0 ? HINT_NONE : HINT_VEHICLE;
     default:
         return HINT_NONE;
     }

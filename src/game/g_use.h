@@ -6,6 +6,7 @@
 
 enum : int {
     HINT_NONE = 0,
+    HINT_VEHICLE = 1,
     HINT_ACTIVATE = 3,
     HINT_WEAPON = 7,
     HINT_INHERIT = -1,

@@ -6,6 +6,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_event_numbers.h"
+#include "bgame/bg_movers.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "clientscript/scr_stringlist.h"
@@ -18,7 +19,9 @@
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_seats.h"
+#include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_spawn.h"
+#include "game/g_weapon_register.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/cm_traceresults.h"
@@ -283,6 +286,83 @@ void VEH_Use(game_entity_t *vehicle, game_entity_t *other, game_entity_t *)
         return;
     if (seat == VEH_POS_DRIVER)
         GScr_Notify(other, scr_const.vehicle_driver, 0);
+}
+
+int VEH_GetMantleSide(const game_entity_t *vehicle, const game_entity_t *player)
+{
+    const VehicleDef *def = G_DefOf(vehicle);
+    vec3_t axis[3], dir;
+    AnglesToAxis(vehicle->r.currentAngles, axis);
+    Vec3Sub(player->r.currentOrigin, vehicle->r.currentOrigin, dir);
+    Vec3Normalize(dir);
+    const float f = std::fmax(-1.0f, std::fmin(1.0f, Vec3Dot(dir, axis[0])));
+    const float l = std::fmax(-1.0f, std::fmin(1.0f, Vec3Dot(dir, axis[1])));
+    if (f > def->mantleAngleFront)
+        return 0;
+    if (-f > def->mantleAngleBack)
+        return 1;
+    if (-l > def->mantleAngleRight)
+        return 3;
+    return l > def->mantleAngleLeft ? 2 : 4;
+}
+
+namespace {
+
+bool SeatsHoldAnotherTeam(const game_entity_t *vehicle, int team)
+{
+    for (int seat = 0; seat < VEH_MAX_SEATS; ++seat) {
+        const game_entity_t *occupant = VEH_GetOccupant(vehicle->vehicle, seat);
+        if (occupant && occupant->client &&
+            (occupant->client->sess.cs.team == 0 || occupant->client->sess.cs.team != team))
+            return true;
+    }
+    return false;
+}
+
+// The seat the player would take from where he stands on his mover now.
+int UsableSeat(game_entity_t *vehicle, game_entity_t *player)
+{
+    const player_state_t *ps = &player->client->ps;
+    vec3_t stood;
+    Vec3Copy(player->r.currentOrigin, stood);
+    BG_EvaluateMoverPosition(1, 0, ps->groundEntityNum, ps->commandTime, level.time, player->r.currentOrigin, nullptr);
+    const int seat = VEH_FindSeatForPlayer(vehicle, player, false, nullptr);
+    Vec3Copy(stood, player->r.currentOrigin);
+    return seat;
+}
+
+// The seat's weapon's own use hint, else the seat kind's text.
+int SeatHint(const game_entity_t *vehicle, int seat)
+{
+    if (seat <= VEH_POS_MAX_GUNNER) {
+        const int weapon = VEH_GetSeatWeapon(vehicle, seat);
+        const int own = weapon > 0 ? G_GetWeaponUseHintStringIndex(weapon) : -1;
+        if (own >= 0)
+            return own;
+    }
+    if (seat == VEH_POS_DRIVER)
+        return G_FindHintStringIndex("PLATFORM_USEVEHICLE");
+    return G_FindHintStringIndex(seat <= VEH_POS_MAX_GUNNER ? "PLATFORM_USEVEHICLEGUNNER" : "PLATFORM_RIDEVEHICLE");
+}
+
+} // namespace
+
+int G_VehicleUseHint(game_entity_t *vehicle, game_entity_t *player)
+{
+    if (!player->client || !vehicle->vehicle || (player->client->ps.eFlags & EF_IN_VEHICLE) ||
+        player->r.ownerNum.isDefined() || vehicle->health <= 0 || !(vehicle->r.contents & VEH_CONTENTS_USE))
+        return -1;
+    const int team = player->client->sess.cs.team;
+    if ((vehicle->vehicle->flags & VEH_FLAG_MANTLE) && (team == 0 || team != vehicle->triggerTeam))
+        return VEH_GetMantleSide(vehicle, player) == 4 ? -1 : G_FindHintStringIndex("PLATFORM_MANTLEVEHICLE");
+    if (VEH_IsFlippedAtRest(vehicle) || SeatsHoldAnotherTeam(vehicle, team))
+        return -1;
+    const int seat = UsableSeat(vehicle, player);
+    if (seat < 0)
+        return -1;
+    if (player->client->disallowVehicleUsage)
+        return G_FindHintStringIndex("GAME_CANNOTUSEVEHICLE");
+    return SeatHint(vehicle, seat);
 }
 
 bool VEH_CanLinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat)

@@ -18,6 +18,10 @@ void G_RegisterVehicleDvars();
 int VEH_FindSeatForPlayer(game_entity_t *vehicle, game_entity_t *player, bool firstFreeOnly, int *outEntry);
 // The vehicle entity's use callback.
 void VEH_Use(game_entity_t *vehicle, game_entity_t *other, game_entity_t *activator);
+// Where the player stands around the vehicle for a mantle: 0 front, 1 back, 2 left, 3 right, 4 none.
+int VEH_GetMantleSide(const game_entity_t *vehicle, const game_entity_t *player);
+// The hint-string slot of the cursor hint the vehicle shows the player, -1 for none.
+int G_VehicleUseHint(game_entity_t *vehicle, game_entity_t *player);
 // False (printed) when the player may not take the seat.
 bool VEH_CanLinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat);
 // False when the player was refused the seat.

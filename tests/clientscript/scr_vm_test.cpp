@@ -106,6 +106,32 @@ TEST_F(ScriptVmTest, LoopPastOneSecondIsReportedOnceAsALongCall)
     EXPECT_EQ(Log(), Strings{"after"});
 }
 
+// A constant vector reads its floats and the code after them wherever its opcode falls against
+// the 4-byte boundary (an opcode just before a boundary has its floats right after it).
+TEST_F(ScriptVmTest, ConstantVectorAtEachAlignmentRunsTheCodeAfterIt)
+{
+    for (int lead = 0; lead < 4; ++lead) {
+        SCOPED_TRACE(lead);
+        ScrAssembler a;
+        const auto main = a.NewLabel();
+        a.Function(main);
+        EmitCheckParams(a);
+        for (int i = 0; i < lead; ++i)
+            a.Op(OP_Nop);
+        a.Op(OP_PushCallMarker);
+        a.Op(OP_PushVector);
+        a.Vec3(1.0f, 2.0f, 3.0f);
+        a.CallBuiltin(1, Rec());
+        a.Op(OP_Pop);
+        EmitRec(a, "after");
+        a.Op(OP_End);
+        a.Finish();
+        Log().clear();
+        Run(a.Pos(main));
+        EXPECT_EQ(Log(), (Strings{"(1, 2, 3)", "after"}));
+    }
+}
+
 TEST_F(ScriptVmTest, NestedCallsStopAtTheFrameLimitAndTooManyArgumentsRaise)
 {
     gScrVarPub[kServer].developer = 1;

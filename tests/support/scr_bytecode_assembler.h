@@ -1,7 +1,7 @@
 #pragma once
 // A small assembler of script bytecode for tests and benchmarks. It lays operands out as the
 // interpreter reads them: u8 unaligned, u16/s16 at the next even address, u32, floats and
-// pointers at the next multiple of 4, a vector's floats at a multiple of 4 with the byte 12
+// pointers at the next multiple of 4, a vector's floats at the next multiple of 4 with the byte 12
 // before them; jump offsets count from the end of the offset. Code lives in one fixed buffer
 // that never moves, so code positions can be embedded; labels are patched by Finish(), which
 // also records the code of each function with both script instances (a function runs from its
@@ -88,10 +88,11 @@ public:
     }
     void Vec3(float x, float y, float z)
     {
-        // The byte before the aligned floats is 12: they read as a constant vector block.
-        while ((m_size + 1) % 4)
-            Byte(0);
-        Byte(12);
+        // The floats start at the next multiple of 4 and the byte before them is 12, so they read
+        // as a constant vector block; with no padding that byte is OP_PushVector itself.
+        AlignTo(4);
+        if (m_size)
+            m_base[m_size - 1] = 12;
         F32(x);
         F32(y);
         F32(z);

@@ -1,0 +1,228 @@
+// End to end on the sample map with one loopback client: the level script precaches a drivable
+// four-wheeled car ("vehicles/e2e_car", its model served under its name) and spawns it with
+// spawnvehicle; the player presses use beside it, the car's cursor hint lets the use reach it and
+// he takes the driver seat (his "vehicle_driver" reaches a script thread), drives it across the
+// floor with forward commands as the snapshots show, and a second use puts him out at the
+// driver's entry tag beside it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "bgame/bg_user_cmd.h"
+#include "clientscript/scr_linker.h"
+#include "clientscript/scr_objfile.h"
+#include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm_threads.h"
+#include "game/g_local.h"
+#include "game/g_scr_const.h"
+#include "game/g_spawn.h"
+#include "game/g_weapon_register.h"
+#include "server/server.h"
+#include "server/sv_init.h"
+#include "server/sv_peer_game_support.h"
+#include "server/sv_thread_test_support.h"
+#include "support/combat_game_scripts.h"
+#include "support/files_test_support.h"
+#include "support/game_script_tree.h"
+#include "support/sample_map.h"
+#include "support/scr_gscobj_writer.h"
+#include "support/test_client.h"
+#include "support/test_client_peer.h"
+#include "support/vehicle_file_writer.h"
+#include "support/vehicle_test_model.h"
+#include "vehicle/vehicle_record.h"
+#include "xanim/xanim.h"
+
+namespace {
+
+using testclient::TestClient;
+
+constexpr char kLevelScript[] = "maps/mp/mp_room";
+constexpr char kCar[] = "e2e_car";
+constexpr uint32_t kUseButton = 1u << 26;
+// The player state's flag of a rider.
+constexpr int kInVehicle = 0x4000;
+constexpr float kCarAt[3] = {-80.0f, -90.0f, 4.0f};
+
+void PushVector(ScrAssembler &a, const float (&v)[3])
+{
+    a.PushFloat(v[2]);
+    a.PushFloat(v[1]);
+    a.PushFloat(v[0]);
+    a.Op(OP_MakeVector);
+}
+
+void CallOneString(GscObjWriter &w, const char *function, const char *arg)
+{
+    w.Code().Op(OP_PushCallMarker);
+    w.PushString(arg);
+    w.Import(GSC_IMPORT_FUNCTION_CALL, function, "", 1);
+    w.Code().Op(OP_Pop);
+}
+
+// The four wheels and, by the left flank, where the driver gets in and out.
+std::vector<VehicleTestWheel> CarTags()
+{
+    std::vector<VehicleTestWheel> tags = VehicleTestModel::FourWheels();
+    tags.push_back({"tag_enter_driver", 0.0f, 48.0f, 0.0f});
+    return tags;
+}
+
+// The movement tests' car with a driver seat, one passenger's and room to reach the driver's.
+std::string CarFile()
+{
+    VehicleFileFields fields = VehicleFileWheeled();
+    fields.push_back({"isDrivable", "1"});
+    fields.push_back({"numberOfSeats", "2"});
+    fields.push_back({"enterRadiusDriver", "100"});
+    return VehicleFileText(fields);
+}
+
+// main(): precachevehicle, precachemodel; level.car = spawnvehicle(model, "car", kCar, kCarAt, (0, 0, 0)).
+// watch(): self waittill("vehicle_driver"); level.driver_notified = 1;
+GameScriptFile LevelScript()
+{
+    GscObjWriter w(std::string(kLevelScript) + ".gsc");
+    ScrAssembler &a = w.Code();
+    w.Export("main");
+    a.Op(OP_CheckParams);
+    CallOneString(w, "precachevehicle", kCar);
+    CallOneString(w, "precachemodel", VehicleTestModel::kName);
+    a.Op(OP_PushCallMarker);
+    PushVector(a, {0.0f, 0.0f, 0.0f});
+    PushVector(a, kCarAt);
+    w.PushString(kCar);
+    w.PushString("car");
+    w.PushString(VehicleTestModel::kName);
+    w.Import(GSC_IMPORT_FUNCTION_CALL, "spawnvehicle", "", 5);
+    a.Op(OP_SelectLevel);
+    w.StringOperand(OP_FieldRef, "car", GSC_STRING_CANONICAL);
+    a.Op(OP_Assign);
+    a.Op(OP_End);
+
+    w.Export("watch");
+    a.Op(OP_CheckParams);
+    w.PushString("vehicle_driver");
+    a.Op(OP_PushSelf);
+    a.Op(OP_WaitTill);
+    a.Op(OP_ClearParams);
+    a.PushInt(1);
+    a.Op(OP_SelectLevel);
+    w.StringOperand(OP_FieldRef, "driver_notified", GSC_STRING_CANONICAL);
+    a.Op(OP_Assign);
+    a.Op(OP_End);
+    return {std::string(kLevelScript) + ".gsc", w.Build()};
+}
+
+game_entity_t *Car()
+{
+    for (game_entity_t &slot : g_entities) {
+        if (slot.r.inuse && slot.s.eType == ET_VEHICLE && slot.vehicle)
+            return &slot;
+    }
+    return nullptr;
+}
+
+float Distance2D(const float *a, const float *b)
+{
+    return std::hypot(a[0] - b[0], a[1] - b[1]);
+}
+
+TEST(VehicleEndToEnd, APlayerEntersDrivesAndLeavesAScriptSpawnedCar)
+{
+    InChild([] {
+        GameScriptTree_Override(LevelScript());
+        FilesTestFileSystem fs;
+        std::optional<VehicleTestModel> model;
+        StartServerWithMapAndFiles(fs, SampleMap_Build(),
+                                   {{std::string("main_shared/vehicles/") + kCar, CarFile()}},
+                                   [&] {
+                                       // What the engine start sets up for model instances.
+                                       XAnim_InitStrings();
+                                       model.emplace(CarTags(), VehicleTestModel::kBoxCentre,
+                                                     VehicleTestModel::kBoxHalf, true);
+                                   },
+                                   true);
+        game_entity_t *car = Car();
+        ASSERT_NE(car, nullptr) << "spawnvehicle made the car";
+        ASSERT_TRUE(CombatGameScripts_LevelField("car").type == VAR_POINTER);
+        // The game type's script gives a spawned vehicle its health.
+        car->health = 1000;
+
+        const std::unique_ptr<TestClient> driver = testclient::NewPeerClient(0x2391);
+        testclient::GameState state;
+        JoinGame(*driver, &state);
+        ASSERT_EQ(0, state.clientNum);
+        game_entity_t *player = &g_entities[0];
+        // Beside the car's left flank, facing it.
+        const vec3_t stand = {kCarAt[0], kCarAt[1] + 50.0f, 0.0f};
+        SpawnPlayer(0, stand);
+        player->health = 100;
+        Scr_FreeThread(SCRIPTINSTANCE_SERVER,
+                       GScr_ExecEntThread(player, Scr_GetFunctionHandle(SCRIPTINSTANCE_SERVER, kLevelScript, "watch",
+                                                                        nullptr, true),
+                                          0));
+
+        std::vector<testclient::Snapshot> snapshots;
+        const auto frame = [&](uint32_t buttons, int forward) {
+            user_cmd_t cmd = {};
+            cmd.serverTime = svs.time + SV_FRAME_MSEC;
+            cmd.buttons[0] = buttons;
+            cmd.forwardmove = static_cast<int8_t>(forward);
+            cmd.angles[1] = static_cast<int32_t>(std::lround(-90.0f * 65536.0f / 360.0f)) & 0xffff;
+            EXPECT_TRUE(driver->SendCommands({cmd}));
+            RunServerFrame();
+            for (testclient::Snapshot &snapshot : DrainSnapshots(*driver))
+                snapshots.push_back(snapshot);
+        };
+        // Past the spawn's use delay; the car settles on its wheels meanwhile.
+        for (int i = 0; i < 12; ++i)
+            frame(0, 0);
+        const player_state_t *ps = &player->client->ps;
+        // Beside the car he sees its hint for the driver seat.
+        EXPECT_EQ(car->s.number, ps->cursorHintEntIndex);
+        EXPECT_EQ(1, ps->cursorHint);
+        char hint[64] = {};
+        SV_GetConfigstring(CS_HINTSTRINGS + ps->cursorHintString, hint, sizeof(hint));
+        EXPECT_STREQ("PLATFORM_USEVEHICLE", hint);
+        for (int i = 0; i < 8 && !(ps->eFlags & kInVehicle); ++i)
+            frame(kUseButton, 0);
+        ASSERT_NE(0, ps->eFlags & kInVehicle) << "use beside the car put him in";
+        EXPECT_EQ(0, ps->vehiclePos) << "the driver seat";
+        EXPECT_EQ(player->s.number, car->vehicle->seats[0]._occupantEntNum);
+        frame(0, 0);
+        EXPECT_EQ(1, CombatGameScripts_LevelField("driver_notified").u.intValue) << "\"vehicle_driver\" reached the script";
+
+        // Forward commands drive it across the floor, as the snapshots carry it.
+        snapshots.clear();
+        const vec3_t start = {car->r.currentOrigin[0], car->r.currentOrigin[1], car->r.currentOrigin[2]};
+        for (int i = 0; i < 40 && Distance2D(car->r.currentOrigin, start) < 60.0f; ++i)
+            frame(0, 127);
+        EXPECT_GE(Distance2D(car->r.currentOrigin, start), 60.0f);
+        float seenFarthest = 0.0f;
+        for (const testclient::Snapshot &snapshot : snapshots) {
+            const auto found = snapshot.entityStates.find(car->s.number);
+            if (found != snapshot.entityStates.end())
+                seenFarthest = std::fmax(seenFarthest, Distance2D(found->second.lerp.pos.trBase, start));
+        }
+        EXPECT_GE(seenFarthest, 40.0f) << "the snapshots show the car moving";
+        EXPECT_GT(car->r.currentOrigin[2], -5.0f) << "on the floor";
+
+        // Let it roll to a stop, then use again puts him out beside it.
+        for (int i = 0; i < 40; ++i)
+            frame(0, 0);
+        frame(0, 0);
+        for (int i = 0; i < 8 && (ps->eFlags & kInVehicle); ++i)
+            frame(kUseButton, 0);
+        EXPECT_EQ(0, ps->eFlags & kInVehicle) << "use again put him out";
+        EXPECT_NE(player->s.number, car->vehicle->seats[0]._occupantEntNum);
+        EXPECT_LT(Distance2D(player->r.currentOrigin, car->r.currentOrigin), 120.0f) << "beside it";
+        EXPECT_GT(Distance2D(player->r.currentOrigin, car->r.currentOrigin), 10.0f) << "not inside it";
+    });
+}
+
+} // namespace
