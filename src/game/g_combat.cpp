@@ -28,9 +28,12 @@
 #include "game/g_scr_callbacks.h"
 #include "game/g_main.h"
 #include "game/g_scr_const.h"
+#include "game/g_scr_matchrecord.h"
 #include "game/g_services_client.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_telemetry.h"
+#include "game/sentient.h"
+#include "live/live_services_matchrecord.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_rawfile.h"
@@ -79,6 +82,8 @@ enum : int {
     PMF_ZERO_VELOCITY_ON_DEATH = 0x20000,
     OTHERFLAG_NO_DAMAGE = 0x1,
     OTHERFLAG_NO_DEATH = 0x2,
+    CLIENT_FLAG_NOCLIP = 0x1,
+    CLIENT_FLAG_UFO = 0x2,
     FL_GODMODE = 0x1,
     FL_DEMI_GODMODE = 0x2,
 };
@@ -164,8 +169,8 @@ bool InLastStandGrace(const game_entity_t *target, int mod)
 bool ClientRefusesDamage(const game_entity_t *target)
 {
     const game_client_t *client = target->client;
-    return client->sess.connected != CON_CONNECTED || client->ps.pm_type == PM_DEAD ||
-           (client->ps.otherFlags & OTHERFLAG_NO_DAMAGE);
+    return (client->clientFlags & (CLIENT_FLAG_NOCLIP | CLIENT_FLAG_UFO)) || client->sess.connected != CON_CONNECTED ||
+           client->ps.pm_type == PM_DEAD || (client->ps.otherFlags & OTHERFLAG_NO_DAMAGE);
 }
 
 void ApplyNativeDamage(game_entity_t *target, game_entity_t *inflictor, game_entity_t *attacker, const vec3_t dir,
@@ -351,6 +356,8 @@ void G_DamageClient(game_entity_t *target, game_entity_t *inflictor, game_entity
     weapon = ResolveWeapon(weapon, inflictor, attacker);
     if (InLastStandGrace(target, mod))
         return;
+    if (G_MatchRecordOnline() && attacker && attacker->client)
+        MatchRecorder_AddHitLocation(attacker->s.number, hitLoc);
     StartScaledDamageCallback(GScr_PlayerDamage, target, inflictor, attacker, dir, point, damage, dflags, mod,
                               weapon, hitLoc, timeOffset, boneIndex);
     // The spawn system judges every hit on a player for a bad spawn or a spawn-camping attacker.
@@ -568,6 +575,8 @@ void player_die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *at
     }
     char weaponName[64];
     WeaponNameOf(weapon, weaponName, sizeof(weaponName));
+    if (G_MatchRecordOnline() && attacker)
+        MatchRecorder_AddKill(self->s.number, attacker->s.number, weaponName, hitLoc);
     if (!CanDie(ps)) {
         Com_Printf(CON_CHANNEL_ERROR, "Aborting player_die(). Client %d has move type %d\n", self->s.number,
                    ps.pm_type);
@@ -602,6 +611,8 @@ void player_die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *at
     Vec3Copy(self->r.currentAngles, ps.viewangles);
     self->s.eventParm = 0;
     self->s.loopSoundFade = 0;
+    if (self->sentient)
+        Sentient_Died(self->sentient);
     if (ps.eFlags & EF_VEHICLE)
         VEH_PlayerExitVehicle(self, 0, "player_die");
     LayDownBody(self);

@@ -13,6 +13,7 @@
 #include "game/g_gamerprofile.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
+#include "game/g_weapon.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/server.h"
@@ -150,13 +151,14 @@ void GScr_GetItemGroupFromItemIndex()
 void GScr_GetBaseWeaponItemIndex()
 {
     const char *name = Scr_GetString(kInst, 0);
-    const int index = BG_FindWeaponIndexForName(name);
+    int attachments = 0;
+    int index = 0;
+    const int item = G_GetWeaponItemIndex(name, &attachments, &index);
     if (index <= 0) {
         Scr_Error(kInst, va("GetBaseWeaponItemIndex: invalid weapon %s passed.", name), false);
         Scr_AddInt(kInst, 0);
         return;
     }
-    const int item = BG_GetWeaponItemIndex(BG_MakeWeapon(index));
     Scr_AddInt(kInst, item > 0 ? item : 0);
 }
 

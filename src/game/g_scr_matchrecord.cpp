@@ -9,6 +9,7 @@
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_spawn.h"
+#include "game/g_weapon.h"
 #include "live/live_services_matchrecord.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_sessionmode.h"
@@ -28,15 +29,11 @@ int ClientNumOf(scr_entref_t entref)
 // The stat weapon index of a weapon name: its parent's or base weapon's item; 0 when unknown.
 int WeaponItemIndex(const char *name, int *attachments)
 {
-    const int index = BG_FindWeaponIndexForName(name);
+    int attachmentItem = 0;
+    int index = 0;
+    const int item = G_GetWeaponItemIndex(name, &attachmentItem, &index);
     if (attachments)
-        *attachments = 0;
-    if (index <= 0)
-        return 0;
-    const Weapon weapon = BG_MakeWeapon(index);
-    if (attachments)
-        *attachments = static_cast<int>(weapon.weaponData >> 8);
-    const int item = BG_GetWeaponItemIndex(weapon);
+        *attachments = attachmentItem;
     return item > 0 ? item : 0;
 }
 

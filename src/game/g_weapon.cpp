@@ -15,6 +15,7 @@
 #include "bgame/bg_weapons_def.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapon_load.h"
+#include "bgame/bg_unlockable_items_mp.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_client_view.h"
 #include "game/g_debug_draw.h"
@@ -509,6 +510,18 @@ void G_SetupWeaponDef()
             BG_LoadWeaponTable(BG_GetWeaponNameSuffix(), G_RegisterWeaponItem);
     }
     Com_DPrintf(CON_CHANNEL_PLAYERWEAP, "----------------------\n");
+}
+
+int G_GetWeaponItemIndex(const char *name, int *attachmentItem, int *weaponIndex)
+{
+    const Weapon weapon = BG_GetWeaponForName(name, G_GetWeaponIndexForName);
+    const int index = BG_GetWeaponIndex(weapon);
+    *weaponIndex = index;
+    *attachmentItem = index ? static_cast<int>(weapon.weaponData >> 8) : 0;
+    if (!index)
+        return 0;
+    const int own = BG_GetWeaponItemIndex(weapon);
+    return own > 0 ? own : BG_UnlockablesGetItemIndexForWeapon(BG_MakeWeapon(BG_GetBaseWeaponIndex(weapon)));
 }
 
 namespace {

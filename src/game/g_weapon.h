@@ -27,6 +27,10 @@ void G_UpdateWeaponHeat(game_entity_t *ent);
 // Registration and giving.
 // At game start: the default weapon, then the weapon table, each weapon's item registered.
 void G_SetupWeaponDef();
+// The stats item of a full weapon name: the definition's own item when it has one, else the
+// unlockable item of its base weapon; reports the weapon index and its attachments. 0 (and both
+// reports 0) when the name is no weapon.
+int G_GetWeaponItemIndex(const char *name, int *attachmentItem, int *weaponIndex);
 // 1 when given, 0 when the player holds it already or cannot take it.
 int G_GivePlayerWeapon(player_state_t *ps, Weapon weapon, int camo, uint32_t options);
 void G_SelectWeapon(int clientNum, Weapon weapon);

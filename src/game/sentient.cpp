@@ -127,10 +127,11 @@ int Sentient_SetEnemy(sentient_t *self, game_entity_t *enemy, bool notify, bool 
     return enemy ? enemy->s.number : ENTITYNUM_NONE;
 }
 
-void Sentient_OtherRemoved(sentient_t *self, const sentient_t *other, int otherOldTeam)
+namespace {
+
+// Self stops thinking about the other: its actor's record of it and its remembered entity.
+void ForgetOther(sentient_t *self, const sentient_t *other)
 {
-    (void)otherOldTeam;
-    ASSERT(other->eTeam == SENTIENT_TEAM_SPECTATOR);
     if (self->ent && self->ent->actor)
         Actor_ClearSentientInfo(self->ent->actor, other);
     const int entnum = other->ent->s.number;
@@ -140,17 +141,42 @@ void Sentient_OtherRemoved(sentient_t *self, const sentient_t *other, int otherO
     }
 }
 
-void Sentient_Dissociate(sentient_t *sentient)
+// Out of the fight: no enemy and no held node.
+void StandDown(sentient_t *sentient)
 {
     Sentient_SetEnemy(sentient, nullptr, false, true);
     if (sentient->pClaimedNode && sentient->pClaimedNode->dynamic.pOwner == sentient)
         Path_RelinquishNodeNow(sentient);
     sentient->pClaimedNode = nullptr;
+}
+
+} // namespace
+
+void Sentient_OtherRemoved(sentient_t *self, const sentient_t *other, int otherOldTeam)
+{
+    (void)otherOldTeam;
+    ASSERT(other->eTeam == SENTIENT_TEAM_SPECTATOR);
+    ForgetOther(self, other);
+}
+
+void Sentient_Dissociate(sentient_t *sentient)
+{
+    StandDown(sentient);
     const int oldTeam = sentient->eTeam;
     sentient->eTeam = SENTIENT_TEAM_SPECTATOR;
     for (sentient_t &other : g_sentients) {
         if (other.inuse && &other != sentient)
             Sentient_OtherRemoved(&other, sentient, oldTeam);
+    }
+}
+
+void Sentient_Died(sentient_t *sentient)
+{
+    // The team stays: the owner respawns into it.
+    StandDown(sentient);
+    for (sentient_t &other : g_sentients) {
+        if (other.inuse && &other != sentient)
+            ForgetOther(&other, sentient);
     }
 }
 

@@ -64,6 +64,8 @@ sentient_t *Sentient_Alloc(game_entity_t *ent);
 void Sentient_Free(sentient_t *sentient);
 // Takes the sentient out of every other sentient's view: enemy dropped, claim released, team 9.
 void Sentient_Dissociate(sentient_t *sentient);
+// Its owner died: enemy dropped, claim released, and the others forget it (its team is kept).
+void Sentient_Died(sentient_t *sentient);
 // The sentient's enemy: set, or dropped with null; the attacker counts follow. With notify the
 // delayed enemy event goes out when due and the entity gets "enemy"; with remember an actor
 // dropping its enemy looks at its threats again at once. The new enemy's entity number (1023

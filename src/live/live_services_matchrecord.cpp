@@ -49,6 +49,14 @@ void MatchRecord_RecordPlayerSpawn(int, int)
 {
 }
 
+void MatchRecorder_AddHitLocation(int, int)
+{
+}
+
+void MatchRecorder_AddKill(int, int, const char *, int)
+{
+}
+
 bool MatchRecord_SetRootInt(const char *, int64_t)
 {
     return false;

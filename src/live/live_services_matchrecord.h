@@ -31,6 +31,11 @@ void MatchRecord_RecordPlayerDeathZombies(int clientNum);
 void MatchRecord_RecordPlayerDownZombies(int clientNum, uint32_t reasonHash);
 void MatchRecord_RecordPlayerSpawn(int clientNum, int reviverClientNum);
 
+// The combat account: a hit location counted for the attacking client, and a kill (victim and
+// attacker entity numbers, the full weapon name, the hit location).
+void MatchRecorder_AddHitLocation(int attackerClientNum, int hitLoc);
+void MatchRecorder_AddKill(int victimEntNum, int attackerEntNum, const char *weaponName, int hitLoc);
+
 // Members of the record by name: the match root, a player's entry; false when the member
 // cannot be written (or no record exists).
 bool MatchRecord_SetRootInt(const char *member, int64_t value);

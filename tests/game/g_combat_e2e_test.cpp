@@ -1,7 +1,7 @@
 // End to end on the server thread with the sample map and two loopback clients: the game type
 // precaches a rifle and a knife from the game folder's weapon files, and its menu response spawns
 // each player facing the other and gives it both by giveweapon. One player shoots the other, then
-// knifes it; the test reads back what the game type's damage and melee callbacks stored.
+// knifes it (a victim in noclip or ufo first goes unhurt); the test reads back what the game type's damage and melee callbacks stored.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -86,6 +86,18 @@ TEST(CombatEndToEnd, OnePlayerShootsAndKnifesTheOtherAndTheGameTypeHearsBoth)
         // A spawned player fires only after a command with the trigger up.
         frame(0);
         EXPECT_EQ(rifle, BG_GetWeaponIndex(ps->weapon));
+        // A victim in noclip or ufo is not hurt: the shot flies but no callback hears of it.
+        for (int cheat : {0x1, 0x2}) {
+            g_entities[1].client->clientFlags = cheat;
+            const int clip = BG_GetAmmoInClip(ps, BG_MakeWeapon(rifle));
+            for (int i = 0; i < kMaxFrames && BG_GetAmmoInClip(ps, BG_MakeWeapon(rifle)) == clip; ++i)
+                frame(BUTTON_ATTACK);
+            ASSERT_LT(BG_GetAmmoInClip(ps, BG_MakeWeapon(rifle)), clip) << cheat;
+            EXPECT_EQ(VAR_UNDEFINED, CombatGameScripts_LevelField("damage_attacker").type) << cheat;
+            EXPECT_EQ(100, g_entities[1].health) << cheat;
+            frame(0);
+        }
+        g_entities[1].client->clientFlags = 0;
         for (int i = 0; i < kMaxFrames && CombatGameScripts_LevelField("damage_attacker").type == VAR_UNDEFINED; ++i)
             frame(BUTTON_ATTACK);
         ASSERT_NE(VAR_UNDEFINED, CombatGameScripts_LevelField("damage_attacker").type) << "the shot reached the damage callback";

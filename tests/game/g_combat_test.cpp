@@ -17,6 +17,7 @@
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "game/g_weapon.h"
+#include "game/sentient.h"
 #include "qcommon/com_print.h"
 #include "server/sv_world.h"
 #include "support/engine_env.h"
@@ -164,8 +165,16 @@ TEST_F(CombatTest, AKillByATurretNamesItsOwnerAndTheBodyLiesDown)
     turret->r.currentOrigin[0] = 100.0f;
     player->s.eventParm = 5;
     player->s.loopSoundFade = 3;
+    // The dead player's sentient stops hunting its enemy.
+    ASSERT_NE(nullptr, Sentient_Alloc(player));
+    ASSERT_NE(nullptr, Sentient_Alloc(owner));
+    Sentient_SetEnemy(player->sentient, owner);
+    ASSERT_EQ(1, owner->sentient->attackerCount);
     bgs = &level_bgs;
     player_die(player, turret, turret, 100, MOD_RIFLE_BULLET, Weapon{}, nullptr, HITLOC_NONE, 0);
+    EXPECT_EQ(0, owner->sentient->attackerCount);
+    Sentient_Free(player->sentient);
+    Sentient_Free(owner->sentient);
     EXPECT_EQ(10, player->client->ps.pm_type);
     EXPECT_EQ(0, player->s.eventParm);
     EXPECT_EQ(0, player->s.loopSoundFade);

@@ -53,6 +53,24 @@ TEST_F(ScrLoadoutTest, BonusCardsOfABotAndLocksOnADedicatedServer)
               Call({Int(12)}, [] { ScrCmd_IsItemPurchased({static_cast<uint16_t>(ENTITYNUM_WORLD), 0, 0}); }).error);
 }
 
+TEST_F(ScrLoadoutTest, TheWeaponItemIndexIsTheDefinitionsOwnItemAndNoWeaponIsZero)
+{
+    const int index = m_weapons->Register("lo_item_mp", {{"weaponType", "bullet"}});
+    ASSERT_GT(index, 0);
+    int attachments = -1;
+    int weaponIndex = -1;
+    // Without its own item and without an item table there is no unlockable item either.
+    EXPECT_GT(0, G_GetWeaponItemIndex("lo_item_mp", &attachments, &weaponIndex));
+    EXPECT_EQ(0, Call({Str("lo_item_mp")}, [] { GScr_GetBaseWeaponItemIndex(); }).value.u.intValue);
+    BG_GetWeaponDef(BG_MakeWeapon(index))->itemIndex = 7;
+    EXPECT_EQ(7, G_GetWeaponItemIndex("lo_item_mp", &attachments, &weaponIndex));
+    EXPECT_EQ(index, weaponIndex);
+    EXPECT_EQ(0, attachments);
+    EXPECT_EQ(7, Call({Str("lo_item_mp")}, [] { GScr_GetBaseWeaponItemIndex(); }).value.u.intValue);
+    EXPECT_EQ(0, G_GetWeaponItemIndex("nothing_mp", &attachments, &weaponIndex));
+    EXPECT_EQ(0, weaponIndex);
+}
+
 TEST_F(ScrLoadoutTest, RenderOptionsStepTheHeldWeaponsOptions)
 {
     const Weapon rifle = BG_MakeWeapon(m_weapons->Register("lo_rifle_mp", {{"weaponType", "bullet"}}));

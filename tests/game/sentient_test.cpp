@@ -1,5 +1,5 @@
 // Sentients on the path test map: enemies and their attacker counts with the delayed enemy
-// time, a released sentient forgotten by the others, the once-a-second nearest-node check, the
+// time, a released or dead sentient forgotten by the others, the once-a-second nearest-node check, the
 // body positions, and cover nodes that face a held node kept from the holder's team.
 #include <gtest/gtest.h>
 
@@ -83,6 +83,23 @@ TEST_F(SentientTest, AReleasedSentientIsForgottenByTheOthers)
     EXPECT_EQ(nullptr, ent->sentient);
     EXPECT_EQ(0, self->rememberedEntities[2]);
     EXPECT_EQ(0, self->attackerCount) << "its enemy lost the attacker";
+}
+
+TEST_F(SentientTest, ADeadSentientLetsGoOfItsNodeAndEnemyAndIsForgottenButKeepsItsTeam)
+{
+    sentient_t *self = NewSentient(1);
+    sentient_t *dead = NewSentient(2);
+    path_node_t *held = Path_ConvertIndexToNode(3);
+    Sentient_ClaimNode(dead, held);
+    ASSERT_TRUE(Path_IsNodeClaimedBy(held, dead));
+    Sentient_SetEnemy(dead, self->ent);
+    self->rememberedEntities[1] = dead->ent->s.number;
+    Sentient_Died(dead);
+    EXPECT_FALSE(Path_IsNodeClaimedBy(held, dead));
+    EXPECT_EQ(nullptr, dead->pClaimedNode);
+    EXPECT_EQ(0, self->attackerCount);
+    EXPECT_EQ(0, self->rememberedEntities[1]);
+    EXPECT_EQ(2, dead->eTeam) << "it respawns into its team";
 }
 
 TEST_F(SentientTest, TheNearestNodeCheckFallsOnItsSecondAndWhenAsked)
