@@ -5,7 +5,7 @@
 
 #include "universal/q_shared.h"
 
-class NitrousVehicle;
+struct NitrousVehicle;
 struct sentient_t;
 
 enum : int {
