@@ -110,19 +110,25 @@ TEST(PhysNitrousVehicleEndToEnd, AFourWheeledVehicleWithFullThrottleLandsOnItsWh
         int mostInContact = vehicle->m_wheels_in_contact;
         const int serverStart = SV_GetServerTime();
         int frames = 0;
-        vec3_t at;
+        // A loaded machine can run several physics steps in one frame, so the last frame may
+        // carry the car on to the far wall: the pose is checked one frame before it crossed.
+        vec3_t at, before;
         Vec3Copy(start, at);
+        Vec3Copy(start, before);
+        float fastest = vehicle->m_forward_vel;
         for (; frames < 40 && at[0] - start[0] < 80.0f; ++frames) {
+            Vec3Copy(at, before);
             RunFrames(1);
             mostInContact = std::max(mostInContact, vehicle->m_wheels_in_contact);
+            fastest = std::max(fastest, vehicle->m_forward_vel);
             Phys_ObjGetTransform(vehicle->m_phys_user_data, at, axis);
         }
         EXPECT_EQ(mostInContact, 4);
         EXPECT_GE(at[0] - start[0], 80.0f) << start[0] << " -> " << at[0];
-        EXPECT_NEAR(at[1], start[1], 5.0f);
-        EXPECT_GT(at[2], -5.0f);
-        EXPECT_LT(at[2], 20.0f);
-        EXPECT_GT(vehicle->m_forward_vel, 50.0f);
+        EXPECT_NEAR(before[1], start[1], 5.0f);
+        EXPECT_GT(before[2], -5.0f);
+        EXPECT_LT(before[2], 20.0f);
+        EXPECT_GT(fastest, 50.0f);
         // The server's 50 ms ticks kept pace with the frames.
         EXPECT_GE(SV_GetServerTime() - serverStart, 50 * frames - 100);
 
