@@ -29,8 +29,6 @@
 namespace {
 
 enum : int {
-    FL_GODMODE = 0x1,
-    FL_DEMI_GODMODE = 0x2,
     FL_NOTARGET = 0x4,
     CLIENT_FLAG_NOCLIP = 0x1,
     CLIENT_FLAG_UFO = 0x2,

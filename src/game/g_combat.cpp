@@ -1,5 +1,6 @@
 #include "game/g_vehicle_occupants.h"
 #include "game/g_combat.h"
+#include "game/g_utils.h"
 
 #include <cmath>
 #include <cstdio>
@@ -84,8 +85,6 @@ enum : int {
     OTHERFLAG_NO_DEATH = 0x2,
     CLIENT_FLAG_NOCLIP = 0x1,
     CLIENT_FLAG_UFO = 0x2,
-    FL_GODMODE = 0x1,
-    FL_DEMI_GODMODE = 0x2,
 };
 
 bool HasWeaponDef(Weapon weapon)

@@ -44,8 +44,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int32_t {
-    FL_GODMODE = 0x1,
-    FL_DEMI_GODMODE = 0x2,
     FL_MARTYRDOM = 0x8000,
     OTHERFLAG_INVULNERABLE = 0x1,
     EF2_REMOTE_CONTROL = 0x10000000,

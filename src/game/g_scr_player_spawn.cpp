@@ -49,8 +49,6 @@ namespace {
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 
 enum : int32_t {
-    FL_GODMODE = 0x1,
-    FL_DEMI_GODMODE = 0x2,
     FL_NO_KNOCKBACK = 0x8,
     EF_TELEPORT_BIT = 0x2,
     EF_CLONE_BITS = 0x40010,

@@ -18,6 +18,12 @@ enum : int {
     SOUND_NOTIFY_DEFAULT_LENGTH_MSEC = 5000,
 };
 
+// God modes of `flags`, which the damage code and the cheats read and set.
+enum : int32_t {
+    FL_GODMODE = 0x1,
+    FL_DEMI_GODMODE = 0x2,
+};
+
 // Flag bits of `flags` that the release of an entity reads.
 enum : int32_t {
     FL_DYNAMIC_PATH_BLOCKER = 0x800,
