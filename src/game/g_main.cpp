@@ -71,6 +71,7 @@
 #include "game/g_weapon_view.h"
 #include "game/g_zbarrier.h"
 #include "game/path_claims.h"
+#include "game/path_dynamic.h"
 #include "game/path_graph.h"
 #include "game/pathnode.h"
 #include "game/pathnode_parented.h"
@@ -417,6 +418,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     }
     level.precacheAllowed = 1;
     G_StartGameScripts();
+    Path_DisconnectLinksAtLevelStart();
     Actor_SetupTypes(false);
     // The mains have run up to their first wait.
     level.precacheAllowed = 0;

@@ -140,10 +140,6 @@ void G_RemoveFromEventListeners(game_entity_t *ent)
 {
 }
 
-void G_RemoveDynamicPathBlocker(game_entity_t *ent)
-{
-}
-
 void G_ReleasePathNodeEntityLinks()
 {
 }

@@ -14,6 +14,8 @@
 #include "game/g_utils.h"
 #include "server/sv_world.h"
 #include "game/g_spawnvars.h"
+#include "game/path_debug.h"
+#include "game/path_dynamic.h"
 #include "game/path_graph.h"
 #include "game/pathnode_parented.h"
 #include "game/pathnode_script.h"
@@ -350,6 +352,7 @@ void Path_Init(bool restart)
         Path_UseWorldGraph(gameWorldMp.path);
     }
     g_path = {};
+    Path_ClearDebugPath();
 }
 
 void Path_SpawnNode(const SpawnVar *spawnVar, path_node_t *given)
@@ -524,6 +527,8 @@ void Path_FinishSpawning()
 
 void Path_Shutdown()
 {
+    Path_CheckDisconnectPool();
+    Path_ClearResizedLinks(false);
     if (UseFastFiles())
         ForgetGameStrings();
     Path_FreeNodeScriptObjects();
