@@ -1,5 +1,7 @@
 #include "game/actor_spawn.h"
 
+#include "game/actor_spawner.h"
+
 #include <climits>
 #include <cstring>
 
@@ -380,7 +382,7 @@ bool Actor_Spawn(game_entity_t *ent, const SpawnVar *spawnVar)
         ent->flags |= FL_SUPPORTS_LINKTO;
         ent->handler = ENT_HANDLER_ACTOR_SPAWNER;
         ent->thinkTime = 0;
-        return ActorSpawner_Init(ent, spawnVar);
+        return Actor_InitSpawner(ent, spawnVar);
     }
     Actor_DropToFloor(ent);
     actor_t *actor = Actor_AllocForSpawn(ent);
@@ -402,14 +404,6 @@ bool Actor_Spawn(game_entity_t *ent, const SpawnVar *spawnVar)
         G_FreeEntity(ent);
         return false;
     }
-    return true;
-}
-
-bool ActorSpawner_Init(game_entity_t *ent, const SpawnVar *)
-{
-    ent->s.eType = ET_ACTOR_SPAWNER;
-    ent->r.contents = 0;
-    ent->flags = 0;
     return true;
 }
 

@@ -71,6 +71,7 @@
 #include "game/g_weapon_view.h"
 #include "game/g_zbarrier.h"
 #include "game/path_claims.h"
+#include "game/actor_spawner.h"
 #include "game/path_dynamic.h"
 #include "game/path_graph.h"
 #include "game/pathnode.h"
@@ -322,6 +323,7 @@ static void G_SpawnMap(int restart)
     Path_FinishSpawning();
     G_ZBarrier_FinishSpawningAll();
     G_FinishMapSpawn(restart);
+    Actor_CheckSpawnersInSolid();
     Path_InitGraph();
     SV_SetConfigstring(CS_RED_CROSSHAIRS, va("%i", DvarBoolOr("g_redCrosshairs", false) ? 1 : 0));
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");

@@ -14,6 +14,7 @@
 #include "game/g_combat.h"
 #include "game/g_helicopter.h"
 #include "game/g_radius_damage.h"
+#include "game/actor_spawner.h"
 #include "game/g_scr_actor.h"
 #include "game/g_scr_entity_query.h"
 #include "game/g_scr_fxblocksight.h"
@@ -1688,7 +1689,7 @@ const BuiltinDef s_mpMethods[] = {
     {"setrevivehintstring", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setzombieshrink", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setzombiename", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"spawnactor", 0, 0, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"spawnactor", 0, 0, 2, {.method = ScrCmd_DoSpawn}, BUILTIN_ANY},
     {"luinotifyeventtospectators", 0, 1, 9, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getpregameclass", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"getpregameteam", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
