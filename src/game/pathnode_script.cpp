@@ -630,11 +630,11 @@ void GScr_DeletePathNode()
 void GScr_SetTurretNode()
 {
     path_node_t *node = Scr_GetPathnode(0);
-    game_entity_t *turret = GScr_GetEntity(1);
     if (node->constant.type != NODE_TURRET) {
         Scr_Error(kInst, "Can only set arc angle for node_turret", false);
         return;
     }
+    game_entity_t *turret = GScr_GetEntity(1);
     if (!turret->pTurretInfo) {
         Scr_Error(kInst, "Entity is not a turret", false);
         return;
