@@ -17,6 +17,7 @@
 #include "game/path_generate.h"
 #include "live/live_services_server.h"
 #include "qcommon/com_bsp_load_obj.h"
+#include "qcommon/files.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -682,6 +683,12 @@ void Path_SavePaths()
         return;
     Com_Printf(CON_CHANNEL_SYSTEM, "Saving paths...\n");
     const std::vector<uint8_t> lump = Path_BuildPathLump();
+    // A map started for play keeps no BSP file open; the lump goes into the map's file.
+    if (!Com_IsBspLoaded()) {
+        char bspName[MAX_QPATH];
+        Com_GetBspFilename(bspName, sizeof(bspName), Dvar_GetString(sv_mapname));
+        Com_LoadBsp(bspName);
+    }
     Com_SaveLump(LUMP_PATH_CONNECTIONS, lump.data(), static_cast<uint32_t>(lump.size()), COM_SAVE_LUMP_AND_CLOSE);
     Com_Printf(CON_CHANNEL_SYSTEM, "Saving paths done.\n");
 }
