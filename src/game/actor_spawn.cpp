@@ -1,6 +1,7 @@
 #include "game/actor_spawn.h"
 
 #include "game/actor_spawner.h"
+#include "game/g_scr_actor_methods.h"
 
 #include <climits>
 #include <cstring>
@@ -336,6 +337,7 @@ void Actor_ClearPool()
 {
     for (int i = 0; i < MAX_ACTORS; ++i)
         level.actors[i].flags = 0;
+    Actor_ResetScriptState();
     g_zombiesEnabled = 1;
     s_nextAITypeIndex = 0;
 }
@@ -364,6 +366,7 @@ actor_t *Actor_Alloc()
         std::memset(actor, 0, sizeof(*actor));
         Actor_SetAllocationDefaults(actor);
         Actor_InitStateStack(actor);
+        Actor_ResetScriptSlot(i);
         return actor;
     }
     Com_DPrintf(CON_CHANNEL_AI, "Actor allocation failed\n");

@@ -1,0 +1,676 @@
+#include "game/g_scr_actor_methods.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "clientscript/scr_vm_errors.h"
+#include "clientscript/scr_vm_native.h"
+#include "game/actor.h"
+#include "game/actor_goal.h"
+#include "game/actor_senses.h"
+#include "game/actor_spawner.h"
+#include "game/actor_state.h"
+#include "game/actor_threat.h"
+#include "game/g_client_view.h"
+#include "game/g_local.h"
+#include "game/g_tagging.h"
+#include "game/g_scr_const.h"
+#include "game/g_spawn.h"
+#include "game/g_utils.h"
+#include "game/path_find.h"
+#include "game/pathnode.h"
+#include "game/pathnode_script.h"
+#include "game/sentient.h"
+#include "qcommon/com_print.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
+constexpr int kAllStances = 7;
+constexpr int kAllSpecies = 0x1F;
+constexpr int32_t kFlagNoKnockback = 8;
+constexpr int32_t kEntityTeleportBit = 0x2;
+constexpr int32_t kObstacleFlag = 0x4000000;
+
+// What the methods keep of an actor beyond its record.
+struct actor_script_state_t {
+    int allowedStances;
+    int talkToSpecies;
+    bool allowPitchAngle;
+    bool runToValid;
+    vec3_t runToPos;
+};
+std::array<actor_script_state_t, MAX_ACTORS> s_scriptState;
+
+actor_script_state_t &StateOf(const actor_t *actor)
+{
+    return s_scriptState[Actor_GetIndex(actor)];
+}
+
+struct StanceName {
+    const char *name;
+    int bit;
+};
+const StanceName kStances[] = {{"stand", 1}, {"crouch", 2}, {"prone", 4}};
+
+int StanceBit(const char *name)
+{
+    for (const StanceName &row : kStances) {
+        if (!std::strcmp(name, row.name))
+            return row.bit;
+    }
+    return 0;
+}
+
+bool BoxHolds(const game_entity_t *volume, const float *p)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (p[i] < volume->r.absmin[i] || p[i] > volume->r.absmax[i])
+            return false;
+    }
+    return true;
+}
+
+const char *HitKind(int entnum)
+{
+    if (entnum == ENTITYNUM_NONE)
+        return "none";
+    return (g_entities[entnum].flags & kObstacleFlag) ? "obstacle" : "world";
+}
+
+void TeleportTo(actor_t *actor, const vec3_t origin, const float *angles, float distSq, bool scriptAngles)
+{
+    game_entity_t *ent = actor->ent;
+    G_SetEntityOrigin(ent, origin);
+    Vec3Copy(origin, actor->Physics.vOrigin);
+    Vec3Clear(actor->Physics.vVelocity);
+    if (!Actor_PointInGoal(origin, &actor->goal.codeGoal) || distSq > 100.0f)
+        actor->goal.goalChanged = 1;
+    if (angles) {
+        G_SetEntityAngles(ent, angles);
+        actor->orientation.fDesiredYaw = angles[1];
+        actor->orientation.fDesiredPitch = angles[0];
+        (void)scriptAngles;
+    }
+    if (!ent->r.inuse || distSq <= 100.0f)
+        return;
+    Sentient_InvalidateNearestNode(actor->sentient);
+    Actor_ClearPath(actor);
+}
+
+// The first player entity's eye, when it has a sentient.
+bool PlayerEye(vec3_t eye, int *entnum)
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        const game_entity_t *ent = &g_entities[i];
+        if (!ent->r.inuse || ent->classname != scr_const.player)
+            continue;
+        if (!ent->sentient || !ent->client)
+            return false;
+        G_GetPlayerEyeOrigin(&ent->client->ps, eye);
+        *entnum = i;
+        return true;
+    }
+    return false;
+}
+
+bool TeleportRefused(actor_t *actor, const vec3_t origin, float distSq)
+{
+    const int number = actor->ent->s.number;
+    if (distSq <= 100.0f) {
+        return false;
+    }
+    vec3_t eye;
+    int player = ENTITYNUM_NONE;
+    if (!PlayerEye(eye, &player))
+        return false;
+    if (Actor_PlayerCanSeePoint(eye, origin, player, number)) {
+        Com_DPrintf(CON_CHANNEL_AI, "Teleport (of actor %i) failed because player could see goal pos.\n", number);
+        return true;
+    }
+    if (Actor_PlayerCanSeePoint(eye, actor->ent->r.currentOrigin, player, number)) {
+        Com_DPrintf(CON_CHANNEL_AI, "Teleport failed because player could see actor (%i).\n", number);
+        return true;
+    }
+    return false;
+}
+
+void RunTeleport(scr_entref_t entref, bool force)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    vec3_t origin;
+    Scr_GetVector(kInst, 0, origin);
+    vec3_t angles;
+    const bool hasAngles = Scr_GetNumParam(kInst) > 1;
+    if (hasAngles)
+        Scr_GetVector(kInst, 1, angles);
+    game_entity_t *ent = actor->ent;
+    const float distSq = Vec3DistanceSq(origin, ent->r.currentOrigin);
+    const bool linked = G_EntIsLinked(ent);
+    if (linked) {
+        ent->s.lerp.eFlags ^= kEntityTeleportBit;
+    } else if (!force) {
+        if (TeleportRefused(actor, origin, distSq)) {
+            Scr_AddBool(kInst, false);
+            return;
+        }
+        if (distSq > 16384.0f)
+            ent->s.lerp.eFlags ^= kEntityTeleportBit;
+    }
+    TeleportTo(actor, origin, hasAngles ? angles : nullptr, distSq, !force);
+    Scr_AddBool(kInst, true);
+}
+
+} // namespace
+
+actor_t *Actor_GetSelf(scr_entref_t entref)
+{
+    if (entref.classnum == 0 && entref.entnum < MAX_GENTITIES) {
+        if (actor_t *actor = g_entities[entref.entnum].actor)
+            return actor;
+    }
+    Scr_ObjectError(kInst, "not an actor");
+    return nullptr;
+}
+
+void Actor_ResetScriptState()
+{
+    for (int i = 0; i < MAX_ACTORS; ++i)
+        Actor_ResetScriptSlot(i);
+}
+
+void Actor_ResetScriptSlot(int index)
+{
+    s_scriptState[index] = {kAllStances, kAllSpecies, false, false, {0.0f, 0.0f, 0.0f}};
+}
+
+int Actor_GetAllowedStances(const actor_t *actor)
+{
+    return StateOf(actor).allowedStances;
+}
+
+void ActorCmd_CanSee(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    game_entity_t *ent = GScr_GetEntity(0);
+    if (!ent->sentient) {
+        Scr_AddBool(kInst, Actor_CanSeeEntity(actor, ent));
+        return;
+    }
+    const int latency = Scr_GetNumParam(kInst) > 1 ? Scr_GetInt(kInst, 1) : std::max(actor->sight.sightlatency, 250);
+    Scr_AddBool(kInst, Actor_CanSeeSentient(actor, ent->sentient, latency));
+}
+
+void ActorCmd_SeeRecently(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    game_entity_t *ent = GScr_GetEntity(0);
+    const float seconds = Scr_GetFloat(kInst, 1);
+    if (ent->sentient)
+        Scr_AddBool(kInst, Actor_SawSentientWithin(actor, ent->sentient, static_cast<int>(seconds * 1000.0f)));
+    else
+        Scr_AddBool(kInst, Actor_CanSeeEntity(actor, ent));
+}
+
+void ActorCmd_LastKnownTime(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    game_entity_t *ent = GScr_GetEntity(0);
+    if (!ent->sentient) {
+        Scr_Error(kInst, "'LastKnownTime' must be call on sentients\n", false);
+        Scr_AddInt(kInst, 0);
+        return;
+    }
+    Scr_AddInt(kInst, Actor_GetSentientInfo(actor, ent->sentient)->lastKnownPosTime);
+}
+
+void ActorCmd_LastKnownPos(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    vec3_t pos;
+    Actor_GetBelievedPos(actor, GScr_GetEntity(0), 0, pos);
+    Scr_AddVector(kInst, pos);
+}
+
+void ActorCmd_Teleport(scr_entref_t entref)
+{
+    RunTeleport(entref, false);
+}
+
+void ActorCmd_ForceTeleport(scr_entref_t entref)
+{
+    RunTeleport(entref, true);
+}
+
+void ActorCmd_IsPathDirect(scr_entref_t entref)
+{
+    if (actor_t *actor = Actor_GetSelf(entref))
+        Scr_AddInt(kInst, Actor_HasPath(actor) && (actor->navigation.Path.flags & PATH_LOOKAHEAD_AT_END) ? 1 : 0);
+}
+
+void ActorCmd_AllowedStances(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    int stances = 0;
+    for (unsigned int i = 0; i < Scr_GetNumParam(kInst); ++i) {
+        const char *name = Scr_GetString(kInst, i);
+        const int bit = StanceBit(name);
+        if (!bit)
+            Com_PrintError(CON_CHANNEL_SCRIPT, "invalid stance '%s' in allowedStances()\n", name);
+        stances |= bit;
+    }
+    if (!stances) {
+        StateOf(actor).allowedStances = kAllStances;
+        Scr_Error(kInst, "no allowed stances given", false);
+        return;
+    }
+    StateOf(actor).allowedStances = stances;
+}
+
+void ActorCmd_IsStanceAllowed(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    const char *name = Scr_GetString(kInst, 0);
+    const int bit = StanceBit(name);
+    if (!bit) {
+        Scr_Error(kInst, va("invalid stance '%s' in isStanceAllowed()\n", name), false);
+        return;
+    }
+    const int allowed = StateOf(actor).allowedStances;
+    int limit = kAllStances;
+    const path_node_t *claimed = actor->sentient->pClaimedNode;
+    if (claimed && Actor_PointNearNode(actor->ent->r.currentOrigin, claimed))
+        limit = Path_GetNodeAllowedStances(claimed);
+    const int both = allowed & limit;
+    Scr_AddInt(kInst, ((both ? both : allowed) & bit) ? 1 : 0);
+}
+
+void ActorCmd_TraverseMode(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    static const char *const modes[] = {"gravity", "nogravity", "noclip"};
+    const char *name = Scr_GetString(kInst, 0);
+    for (int i = 0; i < 3; ++i) {
+        if (!std::strcmp(name, modes[i])) {
+            actor->eTraverseMode = i + 1;
+            return;
+        }
+    }
+    Scr_Error(kInst, "traverseMode must be 'gravity', 'nogravity', or 'noclip'\n", false);
+}
+
+void ActorCmd_GetHitEntType(scr_entref_t entref)
+{
+    if (actor_t *actor = Actor_GetSelf(entref))
+        Scr_AddString(kInst, HitKind(actor->Physics.iHitEntnum));
+}
+
+void ActorCmd_GetHitYaw(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    if (actor->Physics.iHitEntnum == ENTITYNUM_NONE) {
+        Scr_Error(kInst, "nothing was hit", false);
+        return;
+    }
+    const float *n = actor->Physics.vHitNormal;
+    Scr_AddFloat(kInst, std::atan2(-n[1], -n[0]) * (180.0f / static_cast<float>(M_PI)));
+}
+
+void ActorCmd_GetGroundEntType(scr_entref_t entref)
+{
+    if (actor_t *actor = Actor_GetSelf(entref))
+        Scr_AddString(kInst, HitKind(actor->Physics.wGroundEntNum));
+}
+
+void ActorCmd_GetPathLength(scr_entref_t entref)
+{
+    if (actor_t *actor = Actor_GetSelf(entref))
+        Scr_AddInt(kInst, Actor_HasPath(actor) ? actor->navigation.Path.wPathLen : 0);
+}
+
+void ActorCmd_PushPlayer(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    if (Scr_GetInt(kInst, 0))
+        actor->Physics.iClipMask &= ~static_cast<uint32_t>(ACTOR_CLIP_PLAYER_CLIP);
+    else
+        actor->Physics.iClipMask |= ACTOR_CLIP_PLAYER_CLIP;
+}
+
+void ActorCmd_SetGoalNode(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    path_node_t *node = Scr_GetPathnode(0);
+    actor_goal_t &goal = actor->goal.scriptGoal;
+    Vec3Copy(node->constant.origin, goal.pos);
+    goal.node = node;
+    actor->goal.scriptGoalEnt.setEnt(nullptr);
+    actor->goal.goalChanged = 1;
+    if (!node->constant.totalLinkCount && !(node->constant.spawnflags & PNF_DONTLINK)) {
+        const float *o = node->constant.origin;
+        Com_Printf(CON_CHANNEL_AI, "AI %d's goal node at (%0.f, %0.f, %0.f) does not have any path links\n",
+                   actor->ent->s.number, o[0], o[1], o[2]);
+    }
+}
+
+void ActorCmd_SetGoalPos(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    actor_goal_t &goal = actor->goal.scriptGoal;
+    Scr_GetVector(kInst, 0, goal.pos);
+    if (Scr_GetNumParam(kInst) > 1)
+        Scr_GetVector(kInst, 1, goal.angle);
+    goal.node = nullptr;
+    actor->goal.scriptGoalEnt.setEnt(nullptr);
+    actor->goal.goalChanged = 1;
+}
+
+void ActorCmd_SetGoalEntity(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    actor->goal.scriptGoalEnt.setEnt(GScr_GetEntity(0));
+    actor->goal.scriptGoal.node = nullptr;
+    actor->goal.goalChanged = 1;
+}
+
+void ActorCmd_SetGoalVolume(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    game_entity_t *volume = GScr_GetEntity(0);
+    if (actor->goal.scriptGoalEnt.isDefined()) {
+        Scr_Error(kInst, "cannot set goal volume when a goal entity is set", false);
+        return;
+    }
+    const float *p = actor->goal.scriptGoal.pos;
+    if (!BoxHolds(volume, p)) {
+        Scr_Error(kInst, va("cannot set goal volume which does not contain goal position (goal pt %f, %f, %f)", p[0],
+                            p[1], p[2]),
+                  false);
+        return;
+    }
+    if (actor->goal.fixednode)
+        Com_Printf(CON_CHANNEL_AI, "Setting goal volume for fixed node AI: %d\n", actor->ent->s.number);
+    actor->goal.scriptGoal.volume = volume;
+    actor->goal.goalChanged = 1;
+}
+
+void ActorCmd_GetGoalVolume(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (actor && actor->goal.scriptGoal.volume)
+        GScr_AddEntity(actor->goal.scriptGoal.volume);
+}
+
+void ActorCmd_ClearGoalVolume(scr_entref_t entref)
+{
+    if (actor_t *actor = Actor_GetSelf(entref))
+        actor->goal.scriptGoal.volume = nullptr;
+}
+
+void ActorCmd_SetFixedNodeSafeVolume(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    game_entity_t *volume = GScr_GetEntity(0);
+    actor->goal.fixedNodeSafeVolume.setEnt(volume);
+    const float dx = std::max(std::fabs(volume->r.mins[0]), std::fabs(volume->r.maxs[0]));
+    const float dy = std::max(std::fabs(volume->r.mins[1]), std::fabs(volume->r.maxs[1]));
+    actor->goal.fixednodesaferadius = std::sqrt(dx * dx + dy * dy);
+}
+
+void ActorCmd_GetFixedNodeSafeVolume(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (actor && actor->goal.fixedNodeSafeVolume.isDefined())
+        GScr_AddEntity(actor->goal.fixedNodeSafeVolume.ent());
+}
+
+void ActorCmd_ClearFixedNodeSafeVolume(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    actor->goal.fixedNodeSafeVolume.setEnt(nullptr);
+    actor->goal.fixednodesaferadius = 0.0f;
+}
+
+void ActorCmd_IsInGoal(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    vec3_t point;
+    Scr_GetVector(kInst, 0, point);
+    Scr_AddBool(kInst, Actor_PointInGoal(point, &actor->goal.codeGoal));
+}
+
+void ActorCmd_SetRunToPos(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    actor_script_state_t &state = StateOf(actor);
+    vec3_t point;
+    Scr_GetVector(kInst, 0, point);
+    const bool changed = !state.runToValid || point[0] != state.runToPos[0] || point[1] != state.runToPos[1] ||
+                         point[2] != state.runToPos[2];
+    Vec3Copy(point, state.runToPos);
+    state.runToValid = true;
+    if (changed)
+        GScr_Notify(actor->ent, scr_const.goal_changed, 0);
+}
+
+void ActorCmd_ClearRunToPos(scr_entref_t entref)
+{
+    if (actor_t *actor = Actor_GetSelf(entref))
+        StateOf(actor).runToValid = false;
+}
+
+void ActorCmd_NearNode(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    path_node_t *node = Scr_GetPathnode(0);
+    Scr_AddBool(kInst, Actor_PointNearNode(actor->ent->r.currentOrigin, node));
+}
+
+void ActorCmd_NearClaimNode(scr_entref_t entref)
+{
+    if (actor_t *actor = Actor_GetSelf(entref))
+        Scr_AddBool(kInst, Actor_AtClaimedNode(actor));
+}
+
+void ActorCmd_AtDangerousNode(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    const path_node_t *node = actor->sentient->pClaimedNode;
+    Scr_AddBool(kInst, node && Actor_AtClaimedNode(actor) && Path_IsDangerous(node, actor->sentient->eTeam));
+}
+
+void ActorCmd_GetEnemyInfo(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    if (game_entity_t *ent = GScr_GetEntity(0); ent->sentient)
+        Actor_GetPerfectInfo(actor, ent->sentient);
+}
+
+void ActorCmd_GetPerfectInfo(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    game_entity_t *ent = GScr_GetEntity(0);
+    if (!ent->sentient) {
+        Scr_Error(kInst, "Entity provided to GetPerfectInfo is not a sentient", false);
+        return;
+    }
+    Actor_GetPerfectInfo(actor, ent->sentient);
+}
+
+void ActorCmd_FlagEnemyUnattackable(scr_entref_t entref)
+{
+    if (actor_t *actor = Actor_GetSelf(entref))
+        Actor_FlagEnemyUnattackable(actor);
+}
+
+void ActorCmd_SetFlashbangImmunity(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    actor->combat.flashbangimmunity = Scr_GetInt(kInst, 0) ? 1 : 0;
+    if (actor->combat.flashbangimmunity) {
+        actor->combat.flashBanged = 0;
+        actor->combat.flashBangStrength = 0.0f;
+    }
+}
+
+void ActorCmd_SetFlashBanged(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    const bool on = Scr_GetInt(kInst, 0) != 0;
+    const float strength = Scr_GetNumParam(kInst) > 1 ? Scr_GetFloat(kInst, 1) : 1.0f;
+    if (!on || actor->combat.flashbangimmunity) {
+        actor->combat.flashBanged = 0;
+        actor->combat.flashBangStrength = 0.0f;
+        return;
+    }
+    actor->combat.flashBanged = 1;
+    actor->combat.flashBangStrength = std::max(actor->combat.flashBangStrength, strength);
+}
+
+void ActorCmd_GetFlashBangedStrength(scr_entref_t entref)
+{
+    if (actor_t *actor = Actor_GetSelf(entref))
+        Scr_AddFloat(kInst, actor->combat.flashBangStrength);
+}
+
+void ActorCmd_SetTalkToSpecies(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    int bits = 0;
+    if (Scr_GetNumParam(kInst)) {
+        static const char *const species[] = {"dog", "bigdog", "zombie", "zombie_dog"};
+        const char *name = Scr_GetString(kInst, 0);
+        if (!std::strcmp(name, "all"))
+            bits = kAllSpecies;
+        for (int i = 0; i < 4; ++i) {
+            if (!std::strcmp(name, species[i]))
+                bits = 1 << i;
+        }
+    }
+    StateOf(actor).talkToSpecies = bits;
+}
+
+void ActorCmd_AllowPitchAngle(scr_entref_t entref)
+{
+    if (actor_t *actor = Actor_GetSelf(entref))
+        StateOf(actor).allowPitchAngle = Scr_GetInt(kInst, 0) != 0;
+}
+
+void ActorCmd_Knockback(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    if (Scr_GetInt(kInst, 0) == 1)
+        actor->ent->flags &= ~kFlagNoKnockback;
+    else
+        actor->ent->flags |= kFlagNoKnockback;
+}
+
+void ActorCmd_GetDeltaTurnYaw(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    // A script may ask any actor; only dogs turn by it.
+    if (!Actor_IsDogSpecies(actor->species)) {
+        Scr_Error(kInst, "getdeltaturnyaw is only for dogs", false);
+        return;
+    }
+    float yaw = 0.0f;
+    if (Actor_HasPath(actor)) {
+        const float *dir = actor->navigation.Path.lookaheadDir;
+        yaw = std::atan2(dir[1], dir[0]) * (180.0f / static_cast<float>(M_PI)) - actor->ent->r.currentAngles[1];
+        yaw = std::fmod(yaw + 540.0f, 360.0f) - 180.0f;
+    }
+    Scr_AddFloat(kInst, yaw);
+}
+
+void ActorCmd_IsInScriptedState(scr_entref_t entref)
+{
+    if (actor_t *actor = Actor_GetSelf(entref))
+        Scr_AddBool(kInst, Actor_IsStateOnStack(actor, AIS_SCRIPTEDANIM) || Actor_IsStateOnStack(actor, AIS_NEGOTIATION));
+}
+
+void ActorCmd_SetEntityOwner(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    game_entity_t *owner = GScr_GetEntity(0);
+    actor->sentient->scriptOwner.setEnt(owner);
+    actor->ent->r.ownerNum.setEnt(owner);
+}
+
+void ActorCmd_ClearEntityOwner(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    actor->sentient->scriptOwner.setEnt(nullptr);
+    actor->ent->r.ownerNum.setEnt(nullptr);
+}
+
+void ActorCmd_PopAIState(scr_entref_t entref)
+{
+    if (actor_t *actor = Actor_GetSelf(entref))
+        Actor_PopState(actor);
+}
+
+void ActorCmd_SetFreeCameraLockOnAllowed(scr_entref_t entref)
+{
+    if (actor_t *actor = Actor_GetSelf(entref))
+        actor->ent->s.lerp.u.actor.freeCameraLockOnAllowed = Scr_GetInt(kInst, 0) ? 1 : 0;
+}
