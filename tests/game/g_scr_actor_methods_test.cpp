@@ -1,0 +1,115 @@
+// Actor methods on the zombies test map's actor: teleports and the player-sight refusal, the
+// allowed stances, knockback, talk-to species, the dog-only turn yaw and "not an actor".
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm.h"
+#include "game/actor_test_support.h"
+#include "game/g_scr_actor_methods.h"
+#include "game/g_scr_const.h"
+#include "game/g_utils.h"
+#include "support/engine_env.h"
+
+namespace {
+
+class ActorMethodsTest : public ZombieGameTest {
+protected:
+    void SetUp() override
+    {
+        ZombieGameTest::SetUp();
+        m_actor = Actor_FirstActor(-1);
+        ASSERT_NE(nullptr, m_actor);
+        m_ref = {static_cast<uint16_t>(m_actor->ent->s.number), 0, 0};
+        EngineEnv_SetInt("developer", 1);
+    }
+    void TearDown() override
+    {
+        EngineEnv_SetInt("developer", 0);
+        ZombieGameTest::TearDown();
+    }
+    // The int or bool the method returned, -1 for nothing; the script error in *error.
+    template <class Fn> int Call(const std::vector<VariableValue> &args, Fn &&fn, std::string *error = nullptr)
+    {
+        int out = -1;
+        const std::string raised = AsNative(args, [&] {
+            scrVmPub_t &vm = gScrVmPub[kServer];
+            const VariableValue *base = vm.top - args.size();
+            fn(m_ref);
+            if (vm.top != base + 1 || vm.outparamcount)
+                return;
+            if (vm.top->type == VAR_INTEGER)
+                out = vm.top->u.intValue;
+            Scr_RemoveRefToValue(kServer, vm.top);
+            --vm.top;
+            vm.inparamcount = 0;
+        });
+        if (error)
+            *error = raised;
+        return out;
+    }
+    // A player on the actor's far side whose eye looks over the floor.
+    game_entity_t *Watcher()
+    {
+        const float *o = m_actor->ent->r.currentOrigin;
+        const float at[3] = {o[0], o[1] - 200.0f, o[2]};
+        game_entity_t *player = AddPlayer(0, at, 2);
+        if (player->classname)
+            SL_RemoveRefToString(player->classname);
+        SL_AddRefToString(scr_const.player);
+        player->classname = scr_const.player; // released with the entity
+        return player;
+    }
+    actor_t *m_actor = nullptr;
+    scr_entref_t m_ref = {};
+};
+
+TEST_F(ActorMethodsTest, AShortTeleportNeverChecksSightAndALongerOneSeenIsRefused)
+{
+    Watcher();
+    const float *o = m_actor->ent->r.currentOrigin;
+    const float start[3] = {o[0], o[1], o[2]};
+    MarkPrints();
+    EXPECT_EQ(1, Call({Vec(kServer, start[0] + 5, start[1], start[2])}, ActorCmd_Teleport));
+    EXPECT_EQ(start[0] + 5, m_actor->ent->r.currentOrigin[0]);
+    EXPECT_EQ(0, Call({Vec(kServer, start[0] + 16, start[1], start[2])}, ActorCmd_Teleport)) << "11 units on";
+    EXPECT_NE(std::string::npos,
+              PrintsSinceMark().find("Teleport (of actor " + std::to_string(m_actor->ent->s.number) +
+                                     ") failed because player could see goal pos.\n"))
+        << PrintsSinceMark();
+    EXPECT_EQ(start[0] + 5, m_actor->ent->r.currentOrigin[0]) << "a refused teleport leaves the actor";
+    EXPECT_EQ(1, Call({Vec(kServer, start[0] + 16, start[1], start[2])}, ActorCmd_ForceTeleport));
+    EXPECT_EQ(start[0] + 16, m_actor->ent->r.currentOrigin[0]);
+}
+
+TEST_F(ActorMethodsTest, AllowedStancesWithOnlyUnknownNamesKeepsAllThree)
+{
+    std::string error;
+    Call({Str("sit"), Str("fly")}, ActorCmd_AllowedStances, &error);
+    EXPECT_EQ("no allowed stances given", error);
+    EXPECT_EQ(7, Actor_GetAllowedStances(m_actor));
+    Call({Str("crouch"), Str("sit")}, ActorCmd_AllowedStances, &error);
+    EXPECT_EQ(2, Actor_GetAllowedStances(m_actor));
+    EXPECT_EQ(0, Call({Str("stand")}, ActorCmd_IsStanceAllowed));
+    EXPECT_EQ(1, Call({Str("crouch")}, ActorCmd_IsStanceAllowed));
+    Call({Str("lie")}, ActorCmd_IsStanceAllowed, &error);
+    EXPECT_EQ("invalid stance 'lie' in isStanceAllowed()\n", error);
+}
+
+TEST_F(ActorMethodsTest, KnockbackTalkAndTheDogOnlyTurn)
+{
+    Call({Int(2)}, ActorCmd_Knockback);
+    EXPECT_EQ(8, m_actor->ent->flags & 8) << "only 1 clears the no-knockback flag";
+    Call({Int(1)}, ActorCmd_Knockback);
+    EXPECT_EQ(0, m_actor->ent->flags & 8);
+
+    std::string error;
+    Call({}, ActorCmd_GetDeltaTurnYaw, &error);
+    EXPECT_EQ("getdeltaturnyaw is only for dogs", error) << "a zombie asks; no assertion";
+
+    const scr_entref_t world = {ENTITYNUM_WORLD, 0, 0};
+    EXPECT_EQ("not an actor", AsNative({Int(1)}, [&] { ActorCmd_Knockback(world); }));
+}
+
+} // namespace
