@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DynEntity/dynent.h"
+#include "DynEntity/dynent_coll.h"
 #include "clientscript/scr_stringlist.h"
 #include "physics/phys_info_files.h"
 #include "qcommon/cm_entity_block.h"
@@ -464,6 +465,7 @@ static void DynEnt_ClearClipMapPart()
     memset(cm.dynEntCollList, 0, sizeof(cm.dynEntCollList));
     cm.numConstraints = 0;
     cm.constraints = nullptr;
+    DynEnt_ForgetCollWorlds();
 }
 
 void DynEnt_LoadEntitiesFromText(const char *entityText)
