@@ -14,6 +14,7 @@
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/dvar.h"
 #include "support/bsp_writer.h"
+#include "support/engine_test_env.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -29,6 +30,7 @@ class DynEntServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        CmdTest_Init();
         DynEnt_RegisterDvars();
         DynEntSv_RegisterDvars();
     }
