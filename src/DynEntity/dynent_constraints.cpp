@@ -179,8 +179,10 @@ void DynEnt_EndWorldPosition(int32_t kind, uint16_t name, const vec3_t anchor, v
                                                             : -1;
     if (list < 0)
         return;
+    // Names are compared as text: the records make no script strings of their own.
+    const char *text = name ? SL_ConvertToString(name) : "";
     for (const DynEntTargetRecord &record : s_targets[list]) {
-        if (record.name && record.name == name)
+        if (DynEnt_NamesMatch(record.targetname, text))
             DynEnt_LocalToWorld(anchor, &record, out);
     }
 }
@@ -195,7 +197,6 @@ void DynEnt_GatherTargets(const char *entityText)
     auto onPair = [&](const char *key, const char *value) { DynEnt_ReadTargetPair(key, value, &record, &lists); };
     while (CM_ParseEntityBlock(&entityText, onPair)) {
         if (lists) {
-            record.name = DynEnt_ScriptName(record.targetname);
             for (int list = 0; list < DYNENT_TARGET_LIST_COUNT; ++list) {
                 if (lists & (1 << list))
                     s_targets[list].push_back(record);
@@ -302,7 +303,13 @@ bool DynEnt_LinkConstraints(const char *targetname, const vec3_t origin, const v
         return false;
     vec3_t axis[3];
     AnglesToAxis(angles, axis);
-    const uint16_t name = DynEnt_ScriptName(targetname);
+    // The entity's name becomes a script string only once a constraint takes it as an end.
+    uint16_t name = 0;
+    auto endName = [&]() {
+        if (!name)
+            name = DynEnt_ScriptName(targetname);
+        return name;
+    };
     const DynEntTargetRecord *nulls = DynEnt_GetTargets(DYNENT_TARGETS_INFO_NULL);
     const int nullCount = DynEnt_GetTargetCount(DYNENT_TARGETS_INFO_NULL);
     ConstraintSlots taken = {slots, 0};
@@ -312,11 +319,11 @@ bool DynEnt_LinkConstraints(const char *targetname, const vec3_t origin, const v
         vec3_t local;
         DynEnt_WorldToLocal(record->origin, origin, axis, local);
         if (DynEnt_NamesMatch(record->target2, targetname)) {
-            DynEnt_SetEnd(constraint, 2, kind, name, local);
+            DynEnt_SetEnd(constraint, 2, kind, endName(), local);
             taken.Record(i);
         }
         if (DynEnt_NamesMatch(record->target, targetname)) {
-            DynEnt_SetEnd(constraint, 1, kind, name, local);
+            DynEnt_SetEnd(constraint, 1, kind, endName(), local);
             taken.Record(i);
         }
         for (int n = 0; n < nullCount && !taken.Full(); ++n) {
@@ -324,11 +331,11 @@ bool DynEnt_LinkConstraints(const char *targetname, const vec3_t origin, const v
                 continue;
             DynEnt_WorldToLocal(nulls[n].origin, origin, axis, local);
             if (DynEnt_NamesMatch(nulls[n].targetname, record->target2)) {
-                DynEnt_SetEnd(constraint, 2, kind, name, local);
+                DynEnt_SetEnd(constraint, 2, kind, endName(), local);
                 taken.Record(i);
             }
             if (DynEnt_NamesMatch(nulls[n].targetname, record->target)) {
-                DynEnt_SetEnd(constraint, 1, kind, name, local);
+                DynEnt_SetEnd(constraint, 1, kind, endName(), local);
                 taken.Record(i);
             }
         }

@@ -54,7 +54,6 @@ struct DynEntConstraintSpawn {
 // An entity a constraint may name.
 struct DynEntTargetRecord {
     char targetname[CM_ENTITY_PAIR_SIZE];
-    uint16_t name; // script string of targetname
     char target[CM_ENTITY_PAIR_SIZE];
     char target2[CM_ENTITY_PAIR_SIZE];
     vec3_t origin;
