@@ -13,6 +13,8 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_traceresults.h"
 #include "support/bsp_writer.h"
+#include "support/files_test_support.h"
+#include "support/xmodel_writer.h"
 #include "universal/com_vector.h"
 
 namespace {
@@ -165,6 +167,61 @@ TEST_F(DynEntCollTest, PointAndCapsuleTracesStopAtTheNearestBrushDynEnt)
     TraceResults stopped = {};
     DynEntSv_PointTrace(&clip, &stopped);
     EXPECT_EQ(TRACE_HITTYPE_NONE, stopped.hitType);
+}
+
+// A model dynent: the two-bone fixture model, whose hit-trace surfaces face -x at x = -8 in its
+// frame, placed at (40, 40, 0) turned by 90 degrees of yaw, so they face -y at y = 32.
+class DynEntModelCollTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_fs.Begin({.looseFiles = true});
+        XModelFixture::WriteTwoBoneModel(m_fs, "main_shared/");
+        BspMapBuilder map = BspMapBuilder::Room();
+        map.entities = "{\n\"classname\" \"worldspawn\"\n}\n"
+                       "{\n\"classname\" \"dyn_model\"\n\"model\" \"xmodel/twobone\"\n\"type\" \"destruct\"\n"
+                       "\"health\" \"10\"\n\"origin\" \"40 40 0\"\n\"angles\" \"0 90 0\"\n}\n";
+        m_scope.emplace();
+        m_scope->LoadMap(map.Write());
+        DynEntSv_InitEntities();
+    }
+    void TearDown() override
+    {
+        m_scope.reset();
+        m_fs.Stop();
+    }
+    static TraceResults Trace(bool traceModels)
+    {
+        DynEntityClip clip = {};
+        Vec3Set(clip.extents.start, 40.0f, 0.0f, 8.0f);
+        Vec3Set(clip.extents.end, 40.0f, 80.0f, 8.0f);
+        CM_CalcTraceExtents(&clip.extents);
+        clip.contentmask = -1;
+        clip.traceModels = traceModels;
+        TraceResults results = {};
+        results.fraction = 1.0f;
+        DynEntSv_PointTrace(&clip, &results);
+        return results;
+    }
+
+    FilesTestFileSystem m_fs;
+    std::optional<BspLoadScope> m_scope;
+};
+
+TEST_F(DynEntModelCollTest, AModelDynEntStopsOnlyTracesThatTraceModels)
+{
+    ASSERT_EQ(1, DynEnt_GetEntityCount(DYNENT_COLL_SERVER_MODEL));
+    EXPECT_TRUE(DynEnt_GetServerEntity(0, DYNENT_DRAW_MODEL)->flags & DYNENT_SV_LINKED);
+    const TraceResults hit = Trace(true);
+    EXPECT_EQ(TRACE_HITTYPE_DYNENT_MODEL, hit.hitType);
+    EXPECT_EQ(0, hit.hitId);
+    EXPECT_NEAR(32.0f / 80.0f, hit.fraction, 0.01f);
+    EXPECT_NEAR(-1.0f, hit.normal[1], 1e-4f);
+    EXPECT_EQ(TRACE_HITTYPE_NONE, Trace(false).hitType);
+    // Destroyed, it leaves the server's collision.
+    const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    DynEntSv_EntityDamage(0, DYNENT_DRAW_MODEL, zero, zero, 10, false);
+    EXPECT_EQ(TRACE_HITTYPE_NONE, Trace(true).hitType);
 }
 
 } // namespace
