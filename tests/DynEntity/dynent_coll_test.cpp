@@ -3,6 +3,7 @@
 // stop point and capsule traces.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -167,6 +168,45 @@ TEST_F(DynEntCollTest, PointAndCapsuleTracesStopAtTheNearestBrushDynEnt)
     TraceResults stopped = {};
     DynEntSv_PointTrace(&clip, &stopped);
     EXPECT_EQ(TRACE_HITTYPE_NONE, stopped.hitType);
+}
+
+TEST_F(DynEntCollTest, TheClientWalkSeesOnlySolidVisibleEntitiesNearThePath)
+{
+    Load({{0.0f, 0.0f}});
+    DynEntityClient *client = DynEnt_GetClientEntity(0, DYNENT_DRAW_BRUSH);
+    DynEntityPose *pose = DynEnt_GetClientPose(0, DYNENT_DRAW_BRUSH);
+    const DynEntityDef *def = DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH);
+    memcpy(pose->quat, def->quat, sizeof(pose->quat));
+    Vec3Copy(def->origin, pose->origin);
+    pose->radius = 30.0f;
+    const DynEntityColl *serverColl = DynEnt_GetEntityColl(DYNENT_COLL_SERVER_BRUSH, 0);
+    DynEnt_LinkEntity(DYNENT_COLL_CLIENT_BRUSH, 0, serverColl->linkMins, serverColl->linkMaxs);
+    EXPECT_TRUE(client->flags & DYNENT_CL_LINKED);
+    auto trace = [] {
+        DynEntityClip clip = {};
+        Vec3Set(clip.extents.start, 0.0f, 0.0f, 100.0f);
+        Vec3Set(clip.extents.end, 0.0f, 0.0f, 8.0f);
+        CM_CalcTraceExtents(&clip.extents);
+        clip.contentmask = 1;
+        TraceResults results = {};
+        results.fraction = 1.0f;
+        DynEntCl_PointTrace(&clip, &results);
+        return results.hitType;
+    };
+    uint16_t list[4];
+    const vec3_t mins = {-1.0f, -1.0f, 0.0f};
+    const vec3_t maxs = {1.0f, 1.0f, 1.0f};
+    client->flags |= DYNENT_CL_SOLID;
+    EXPECT_EQ(TRACE_HITTYPE_NONE, trace());
+    EXPECT_EQ(0, DynEntCl_AreaEntities(DYNENT_COLL_CLIENT_BRUSH, mins, maxs, 1, 4, list));
+    client->flags |= DYNENT_CL_VISIBLE;
+    EXPECT_EQ(TRACE_HITTYPE_DYNENT_BRUSH, trace());
+    EXPECT_EQ(1, DynEntCl_AreaEntities(DYNENT_COLL_CLIENT_BRUSH, mins, maxs, 1, 4, list));
+    // The pose's sphere is tested first: one far from the path hides the entity.
+    Vec3Set(pose->origin, 0.0f, 0.0f, -500.0f);
+    EXPECT_EQ(TRACE_HITTYPE_NONE, trace());
+    DynEnt_UnlinkEntity(DYNENT_COLL_CLIENT_BRUSH, 0);
+    EXPECT_FALSE(client->flags & DYNENT_CL_LINKED);
 }
 
 // A model dynent: the two-bone fixture model, whose hit-trace surfaces face -x at x = -8 in its
