@@ -34,12 +34,7 @@ protected:
         PlayerBuiltinTest::TearDown();
     }
     int T() const { return m_turret->s.number; }
-    static void SetClassOf(game_entity_t *ent, const char *classname)
-    {
-        const unsigned int name = SL_GetString(classname, 0);
-        Scr_SetString(&ent->classname, name);
-        SL_RemoveRefToString(name);
-    }
+
 
     game_entity_t *m_turret = nullptr;
     TurretInfo m_info{};
@@ -90,8 +85,7 @@ TEST_F(TurretBuiltinTest, TimesSpreadsAndPitches)
 
 TEST_F(TurretBuiltinTest, NonTurretsAreRefusedWithTheirMessages)
 {
-    game_entity_t *prop = G_Spawn();
-    SetClassOf(prop, "script_model");
+    game_entity_t *prop = SpawnedOfClass("script_model");
     EXPECT_EQ("entity type 'script_model' is not a turret", Method(prop->s.number, "startfiring", {}).error);
     EXPECT_EQ("entity type 'script_model' is not a turret", Function("isturretfiring", {E(prop->s.number)}).error);
     EXPECT_EQ("entity is not a turret", Method(prop->s.number, "setdefaultdroppitch", {F(1)}).error);
@@ -142,8 +136,7 @@ TEST_F(TurretBuiltinTest, CarryingAndPlacing)
     const int t = T();
     m_turret->r.svFlags = SVF_TURRET_BLOCKING;
     m_turret->r.contents = TURRET_PLACED_CONTENTS;
-    game_entity_t *prop = G_Spawn();
-    SetClassOf(prop, "script_model");
+    game_entity_t *prop = SpawnedOfClass("script_model");
     EXPECT_EQ("entity type 'script_model' is not a turret",
               Method(0, "carryturret", {E(prop->s.number), V(10, 0, 0), V(0, 0, 0)}).error);
     G_FreeEntity(prop);
