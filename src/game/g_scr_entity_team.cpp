@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "bgame/bg_animscript.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_perks.h"
+#include "clientscript/scr_animtree.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/g_corpse.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
@@ -31,6 +34,7 @@
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
 #include "universal/q_shared.h"
+#include "xanim/xanim.h"
 #include "xanim/xmodel_utils.h"
 
 namespace {
@@ -186,7 +190,36 @@ int TeamOfEntity(const game_entity_t *ent)
     }
 }
 
+// The script's number of an animation tree, 0 when scripts have none for it.
+unsigned int ScriptTreeIndex(const XAnim_s *anims)
+{
+    for (unsigned int index = 1; const XAnim_s *tree = Scr_GetAnims(kInst, index); ++index) {
+        if (tree == anims)
+            return index;
+    }
+    return 0;
+}
+
 } // namespace
+
+void G_ClearTagCache()
+{
+    s_tagCache = TagCache{};
+}
+
+void ScrCmd_GetCorpseAnim(scr_entref_t entref)
+{
+    const game_entity_t *corpse = GScr_GetEntityForMethod(entref);
+    if (corpse->s.eType != ET_PLAYER_CORPSE)
+        Scr_Error(kInst, "Only valid on player corpses", false);
+    const int slot = G_GetPlayerCorpseIndex(corpse, "GScr_GetCorpseAnim");
+    if (slot < 0)
+        return;
+    const unsigned int tree = ScriptTreeIndex(XAnimGetAnims(g_playerCorpseInfo[slot].clientInfo.pXAnimTree));
+    if (!tree)
+        return;
+    Scr_AddAnim(kInst, (tree << 16) | (corpse->s.un2.anim.legsAnim & ~ANIM_TOGGLEBIT));
+}
 
 void ScrCmd_GetTagOrigin(scr_entref_t entref)
 {

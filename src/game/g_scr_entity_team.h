@@ -14,6 +14,9 @@ enum : int {
     PERK_INDEX_LIMIT = 255,
 };
 
+// The tag lookup forgets what it remembered (game shutdown: times and entities start anew).
+void G_ClearTagCache();
+
 void ScrCmd_GetTagOrigin(scr_entref_t entref);
 void ScrCmd_GetTagAngles(scr_entref_t entref);
 void ScrCmd_LocalToWorldCoords(scr_entref_t entref);
@@ -24,6 +27,7 @@ void ScrCmd_SetBottomArc(scr_entref_t entref);
 void ScrCmd_SendFaceEvent(scr_entref_t entref);
 void ScrCmd_SetTurretType(scr_entref_t entref);
 void ScrCmd_GetTeam(scr_entref_t entref);
+void ScrCmd_GetCorpseAnim(scr_entref_t entref);
 void ScrCmd_SetPerkForTrigger(scr_entref_t entref);
 void ScrCmd_SetIgnoreEntForTrigger(scr_entref_t entref);
 void ScrCmd_ClientClaimTrigger(scr_entref_t entref);

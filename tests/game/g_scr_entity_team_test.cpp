@@ -3,12 +3,18 @@
 // of view of movers; face events; plane spawns and model parts.
 #include "game/g_scr_player_test_support.h"
 
+#include <optional>
+
 #include "bgame/bg_perks.h"
+#include "game/g_csindex.h"
+#include "game/g_dobj.h"
 #include "game/g_scr_entity_team.h"
 #include "game/g_use.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/engine_test_env.h"
+#include "support/game_test_model.h"
 #include "turret/turret.h"
+#include "xanim/dobj.h"
 
 namespace {
 
@@ -213,6 +219,58 @@ TEST_F(EntityTeamTest, PlanesNeedAPlayerOwnerAndASpawnRoutine)
     EXPECT_EQ("entity", r.value);
     EXPECT_EQ("unable to spawn \"no_such_class\" entity",
               Function("spawnplane", {E(0), S("no_such_class"), V(0, 0, 0)}).error);
+}
+
+// Tags of a model: read through the one-entry cache, which a new frame refreshes.
+class EntityTagTest : public EntityTeamTest {
+protected:
+    void SetUp() override
+    {
+        EntityTeamTest::SetUp();
+        m_savedEmpty = g_empty;
+        g_empty = 0;
+        DObj_InitStrings();
+        m_model.emplace();
+        m_mover = SpawnedOfClass("script_model");
+        m_mover->s.eType = ET_SCRIPTMOVER;
+        level.initializing = 1;
+        G_EntitySetModelIndex(m_mover, GameTestModel::kName);
+        level.initializing = 0;
+        const vec3_t origin = {10.0f, 0.0f, 0.0f};
+        const vec3_t angles = {0.0f, 90.0f, 0.0f};
+        G_SetEntityOrigin(m_mover, origin);
+        G_SetEntityAngles(m_mover, angles);
+        G_UpdateEntityDObj(m_mover);
+    }
+    void ReleaseTestData() override
+    {
+        m_model.reset();
+        DObj_ShutdownStrings();
+        g_empty = m_savedEmpty;
+    }
+    std::optional<GameTestModel> m_model;
+    unsigned int m_savedEmpty = 0;
+    game_entity_t *m_mover = nullptr;
+};
+
+TEST_F(EntityTagTest, TagOriginsComeFromTheCacheWithinAFrame)
+{
+    const int m = N(m_mover);
+    EXPECT_EQ("(10, 0, 32)", Method(m, "gettagorigin", {S("TAG_UPPER")}).value);
+    EXPECT_EQ("(-0, 90, 0)", Method(m, "gettagangles", {S("tag_upper")}).value);
+    const vec3_t moved = {50.0f, 0.0f, 0.0f};
+    G_SetEntityOrigin(m_mover, moved);
+    EXPECT_EQ("(10, 0, 32)", Method(m, "gettagorigin", {S("tag_upper")}).value);
+    EXPECT_EQ("(50, 0, 0)", Method(m, "gettagorigin", {S("tag_origin")}).value);
+    level.time += 50;
+    EXPECT_EQ("(50, 0, 32)", Method(m, "gettagorigin", {S("tag_upper")}).value);
+    EXPECT_EQ("tag 'tag_missing' does not exist in model 'test_twotag' (or any attached submodels)",
+              Method(m, "gettagorigin", {S("tag_missing")}).error);
+    game_entity_t *bare = SpawnedOfClass("script_origin");
+    EXPECT_EQ("entity has no model defined (classname 'script_origin')",
+              Method(N(bare), "gettagorigin", {S("tag_upper")}).error);
+    EXPECT_EQ("Only valid on player corpses", Method(N(bare), "getcorpseanim", {}).error);
+    G_FreeEntity(bare);
 }
 
 } // namespace
