@@ -95,6 +95,14 @@ TEST_F(PlayerHudTest, ClientValuesAndProfileValuesTravelCleaned)
               Method(0, "setclientprofilevar", {S("no_such_setting"), I(1)}).error);
 }
 
+TEST_F(PlayerHudTest, ChatAsThePlayerReachesTheOthers)
+{
+    EXPECT_EQ("", Method(0, "sayall", {S("hello")}).error);
+    const std::string line = LastCommand(1);
+    EXPECT_EQ('+', line[0]);
+    EXPECT_NE(std::string::npos, line.find("hello"));
+}
+
 TEST_F(PlayerHudTest, UiVisibilityFlagsByNameInAnyCase)
 {
     client_state_t *cs = G_GetClientState(0);
