@@ -27,7 +27,6 @@ namespace {
 
 constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
 constexpr int kMessageSize = 1024;
-constexpr int kChatMessageSize = 1023;
 constexpr char kChatControl = '\x14';
 constexpr unsigned char kTypographicApostrophe = 0x92;
 constexpr float kDefaultSelectorFraction = 0.15f;
@@ -94,7 +93,8 @@ void QuotedValueOfArg(unsigned int first, const char *context, char *out, int si
 void Say(scr_entref_t entref, int mode)
 {
     game_entity_t *player = Player(entref);
-    char message[kChatMessageSize];
+    // The control byte and at most 1,022 characters of the message.
+    char message[kMessageSize];
     message[0] = kChatControl;
     Scr_ConstructMessageString(0, static_cast<int>(Scr_GetNumParam(kInst)) - 1, "Client Chat Message", message + 1,
                                sizeof(message) - 1);

@@ -198,7 +198,6 @@ void ScrCmd_SetSuppressionTime(scr_entref_t entref)
 
 void ScrCmd_SetTurretIgnoreGoals(scr_entref_t entref)
 {
-    TurretInfoOf(entref);
     SetTurretFlag(entref, TURRET_IGNORE_GOALS, Scr_GetInt(kInst, 0) != 0);
 }
 
