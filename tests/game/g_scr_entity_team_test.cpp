@@ -273,4 +273,12 @@ TEST_F(EntityTagTest, TagOriginsComeFromTheCacheWithinAFrame)
     G_FreeEntity(bare);
 }
 
+TEST_F(EntityTagTest, PartsOfAModelByIndex)
+{
+    EXPECT_EQ("2", Function("getnumparts", {S(GameTestModel::kName)}).value);
+    EXPECT_EQ("\"tag_upper\"", Function("getpartname", {S(GameTestModel::kName), I(1)}).value);
+    EXPECT_EQ("index out of range (0 - 1)", Function("getpartname", {S(GameTestModel::kName), I(2)}).error);
+    EXPECT_EQ("index out of range (0 - 1)", Function("getpartname", {S(GameTestModel::kName), I(-1)}).error);
+}
+
 } // namespace

@@ -55,6 +55,16 @@ TEST_F(PlayerPerksTest, PerksOfThePlayerAndItsWeapon)
     Method(0, "clearperks", {});
     EXPECT_EQ("{}", Method(0, "getperks", {}).value);
     EXPECT_EQ(0u, Client(0)->sess.cs.perks[0] | Client(0)->sess.cs.perks[1]);
+
+    // A perk of the weapon in hand is listed, and unsetting it leaves it granted.
+    GameTestWeapons weapons(false);
+    const Weapon rifle = BG_MakeWeapon(weapons.Register("pk_rifle_mp", {{"weaponType", "bullet"}}));
+    WeaponVariantDef *variant = BG_GetWeaponVariantDef(rifle);
+    variant->perks1 |= 1u << fastreload;
+    Ps(0).weapon = rifle;
+    Method(0, "unsetperk", {S("specialty_fastreload")});
+    EXPECT_EQ("{0:\"specialty_fastreload\"}", Method(0, "getperks", {}).value);
+    Ps(0).weapon = {};
 }
 
 TEST_F(PlayerPerksTest, StatusBitsAndLockFlags)
