@@ -15,7 +15,10 @@
 #include "game/g_utils.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/game_test_weapons.h"
+#include "support/engine_test_env.h"
 #include "support/guided_weapons.h"
+#include "support/loc_test_support.h"
+#include "support/string_table_builder.h"
 
 namespace {
 
@@ -180,6 +183,41 @@ TEST_F(PlayerPerksTest, IdentityValues)
     Com_GameMode_SetMode(GAMEMODE_LEAGUE_MATCH, true);
     EXPECT_EQ("\"4294967298\"", Method(0, "getleagueteamid", {}).value);
     Com_GameMode_SetMode(GAMEMODE_LEAGUE_MATCH, false);
+}
+
+// Tracker reports name their counter through the tracker table: column 1 the name, column 0
+// the counter; a name the table lacks or a counter of 200 and more reports nothing.
+class ReportUserTest : public PlayerBuiltinTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        PlayerBuiltinTest::SetUpTestSuite();
+        LocTest_SetFastFiles(false);
+        StringTableTest_ForgetTables();
+    }
+    void SetUp() override
+    {
+        PlayerBuiltinTest::SetUp();
+        LocTest_SetFastFiles(true);
+        m_tracker.Link();
+    }
+    void TearDown() override
+    {
+        StringTableTest_ForgetTables();
+        LocTest_SetFastFiles(false);
+        PlayerBuiltinTest::TearDown();
+    }
+    StringTableBuilder m_tracker{"mp/trackercolumns.csv", {{"12", "kills"}, {"250", "too_far"}}};
+};
+
+TEST_F(ReportUserTest, CountersComeFromTheTrackerTable)
+{
+    EnginePrintCapture prints;
+    EXPECT_EQ("", Method(0, "reportuser", {S("deaths"), I(1)}).error);
+    EXPECT_EQ("", Method(0, "reportuser", {S("too_far"), I(1)}).error);
+    EXPECT_FALSE(prints.Saw("Tracker:"));
+    EXPECT_EQ("", Method(0, "reportuser", {S("kills"), I(1)}).error);
+    EXPECT_TRUE(prints.Saw("Tracker:"));
 }
 
 } // namespace
