@@ -278,7 +278,9 @@ void ScrCmd_RestoreDefaultDropPitch(scr_entref_t entref)
 void PlayerCmd_RelinkToTurret(scr_entref_t entref)
 {
     player_state_t *ps = PlayerState(entref);
-    const game_entity_t *turret = GScr_GetEntity(0);
+    game_entity_t *turret = GScr_GetEntity(0);
+    // The player's view stays on it until the turret lets the user go, which only a turret does.
+    G_TurretOfEntity(turret);
     ps->viewlocked_entNum = static_cast<int16_t>(turret->s.number);
     ps->eFlags |= EF_TURRET_STAND_PRONE | EF_TURRET_STAND_CROUCH;
 }

@@ -153,6 +153,10 @@ TEST_F(TurretBuiltinTest, CarryingAndPlacing)
     EXPECT_EQ("0", Method(0, "iscarryingturret", {}).value);
 
     Ps(0).eFlags = 0;
+    game_entity_t *other = SpawnedOfClass("script_model");
+    EXPECT_EQ("entity type 'script_model' is not a turret", Method(0, "relinktoturret", {E(other->s.number)}).error);
+    EXPECT_EQ(0, Ps(0).eFlags);
+    G_FreeEntity(other);
     Method(0, "relinktoturret", {E(t)});
     EXPECT_EQ(t, Ps(0).viewlocked_entNum);
     EXPECT_EQ(EF_TURRET_BITS_MASK, Ps(0).eFlags & EF_TURRET_BITS_MASK);
