@@ -9,6 +9,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/g_cmds.h"
 #include "game/g_corpse.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
@@ -28,6 +29,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "server/server.h"
 #include "server/sv_client.h"
 #include "server/sv_game.h"
 #include "turret/turret.h"
@@ -201,6 +203,46 @@ unsigned int ScriptTreeIndex(const XAnim_s *anims)
 }
 
 } // namespace
+
+int G_LUIEventIndex(const char *name)
+{
+    const int index =
+        G_FindConfigstringIndex(name, CS_LOCALIZED_STRINGS, MAX_LOCALIZED_STRINGS, false, nullptr);
+    if (!index)
+        Scr_Error(kInst, va("Error sending LUI notify event: LUI event name %s is not precached.", name), false);
+    return index;
+}
+
+void G_LUINotifyCommandText(char *text, int size)
+{
+    const int args = static_cast<int>(Scr_GetNumParam(kInst));
+    const int event = Scr_GetType(kInst, 0) == VAR_UNDEFINED ? 0 : G_LUIEventIndex(Scr_GetIString(kInst, 0));
+    const int params = args >= 2 ? Scr_GetInt(kInst, 1) : 0;
+    if (args >= 2 && args != params + 2)
+        Scr_Error(kInst, va("Argument and parameter count mismatch. args: %d paramters: %d", args, params + 2), false);
+    int length = 0;
+    I_snprintfAppend(text, size, &length, "%c %d %d", 'D', event, params);
+    for (int i = 2; i < args; ++i) {
+        int value = 0;
+        if (Scr_GetType(kInst, i) == VAR_LOCALIZED_STRING)
+            value = G_LUIEventIndex(Scr_GetIString(kInst, i));
+        else if (Scr_GetType(kInst, i) == VAR_INTEGER)
+            value = Scr_GetInt(kInst, i);
+        else
+            Scr_Error(kInst, "GScr_LUINotifyEvent: Expected Istrings or integers only.", false);
+        I_snprintfAppend(text, size, &length, " %d", value);
+    }
+}
+
+void ScrCmd_LUINotifyEventToSpectators(scr_entref_t entref)
+{
+    const game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    if (!ent->client)
+        Scr_Error(kInst, "LUINotifyEvent: entity must be a player entity", false);
+    char text[LUI_NOTIFY_COMMAND_SIZE];
+    G_LUINotifyCommandText(text, sizeof(text));
+    G_SendToFollowingSpectators(ent->s.number, SV_CMD_CAN_IGNORE, text);
+}
 
 void G_ClearTagCache()
 {

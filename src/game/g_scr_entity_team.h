@@ -12,7 +12,16 @@ enum : int {
     FACE_STATE_COUNT = 12,
     KILLCAM_FOV_MAX = 120,
     PERK_INDEX_LIMIT = 255,
+    LUI_NOTIFY_COMMAND_SIZE = 256,
 };
+
+// A menu event name or parameter: its index among the localized strings (never added); one that
+// is not there is a script error.
+int G_LUIEventIndex(const char *name);
+// The menu notify event of the running call's arguments: 'D', the event's localized-string
+// index (0 for an undefined event), the parameter count and each parameter (a localized
+// string's index or an integer), each after one space. Bad arguments are script errors.
+void G_LUINotifyCommandText(char *text, int size);
 
 // The tag lookup forgets what it remembered (game shutdown: times and entities start anew).
 void G_ClearTagCache();
@@ -47,6 +56,7 @@ void ScrCmd_SetReviveHintString(scr_entref_t entref);
 void ScrCmd_SetZombieShrink(scr_entref_t entref);
 void ScrCmd_SetZombieName(scr_entref_t entref);
 void ScrCmd_GetPregameClass(scr_entref_t entref);
+void ScrCmd_LUINotifyEventToSpectators(scr_entref_t entref);
 void GScr_SpawnPlane();
 void GScr_GetNumParts();
 void GScr_GetPartName();

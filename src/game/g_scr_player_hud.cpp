@@ -8,11 +8,11 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/g_client_state.h"
 #include "game/g_cmds.h"
-#include "game/g_csindex.h"
 #include "game/g_dvars.h"
 #include "game/g_gamerprofile.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
+#include "game/g_scr_entity_team.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_main.h"
 #include "game/g_scr_precache.h"
@@ -176,11 +176,7 @@ void PlayerCmd_OpenMenu(scr_entref_t entref)
         Scr_AddInt(kInst, 0);
         return;
     }
-    const int event = G_FindConfigstringIndex("open_ingame_menu", CS_LOCALIZED_STRINGS, MAX_LOCALIZED_STRINGS, false,
-                                              nullptr);
-    if (!event)
-        Scr_Error(kInst,
-                  "Error sending LUI notify event: LUI event name open_ingame_menu is not precached.", false);
+    const int event = G_LUIEventIndex("open_ingame_menu");
     SendTo(player, SV_CMD_RELIABLE, va("%c %d 1 %d", COMMAND_LUI_NOTIFY, event, menuIndex));
     Scr_AddInt(kInst, 1);
 }

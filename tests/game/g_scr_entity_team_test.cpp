@@ -197,6 +197,31 @@ TEST_F(EntityTeamTest, FaceEventsAndSmallQueries)
     G_FreeEntity(head);
 }
 
+TEST_F(EntityTeamTest, MenuEventsGoToTheSpectatorsFollowingThePlayer)
+{
+    const int event = G_LocalizedStringIndex("score_event");
+    Client(1)->sess.cs.team = TEAM_SPECTATOR;
+    Client(1)->sess.spectatorClient = 0;
+    const int before = svs.clients[0].reliableSequence;
+    EXPECT_EQ("", Method(0, "luinotifyeventtospectators", {IS("score_event"), I(2), I(5), IS("score_event")}).error);
+    const std::string sent = "D " + std::to_string(event) + " 2 5 " + std::to_string(event);
+    EXPECT_TRUE(SentToClient(1, sent));
+    EXPECT_EQ(before, svs.clients[0].reliableSequence);
+    Method(0, "luinotifyeventtospectators", {[] { Scr_AddUndefined(kInst); }});
+    EXPECT_TRUE(SentToClient(1, "D 0 0"));
+
+    EXPECT_EQ("Argument and parameter count mismatch. args: 3 paramters: 4",
+              Method(0, "luinotifyeventtospectators", {IS("score_event"), I(2), I(5)}).error);
+    EXPECT_EQ("GScr_LUINotifyEvent: Expected Istrings or integers only.",
+              Method(0, "luinotifyeventtospectators", {IS("score_event"), I(1), F(1.5f)}).error);
+    EXPECT_EQ("Error sending LUI notify event: LUI event name other_event is not precached.",
+              Method(0, "luinotifyeventtospectators", {IS("other_event")}).error);
+    game_entity_t *prop = SpawnedOfClass("script_model");
+    EXPECT_EQ("LUINotifyEvent: entity must be a player entity",
+              Method(N(prop), "luinotifyeventtospectators", {IS("score_event")}).error);
+    G_FreeEntity(prop);
+}
+
 TEST_F(EntityTeamTest, ReviveHintStrings)
 {
     game_entity_t *radius = SpawnedOfClass("trigger_radius");
