@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "game/g_utils.h"
+#include "game/g_scr_actor.h"
 #include "game/path_dynamic.h"
+#include "game/pathnode_script.h"
 #include "game/path_search_test_support.h"
 #include "qcommon/com_error.h"
 #include "support/print_mark.h"
@@ -254,6 +256,27 @@ TEST_F(PathDynamicTest, SaveGameReadersRefuseBadIndices)
         door->disconnectedLinks = 0;
         EXPECT_EQ(PATH_MAX_DISCONNECTED - 1, Path_FreeDisconnectEntries()) << c.what << ": the pool is untouched";
     }
+}
+
+TEST_F(PathDynamicTest, FindPathThroughADoorwayFollowsTheDoorsMethods)
+{
+    game_entity_t *door = Door();
+    const auto findPath = [&] {
+        int found = -1;
+        EXPECT_EQ("", AsNative({Vec(kServer, 0, 0, 0), Vec(kServer, 192, 0, 0)}, [&] {
+            const VariableValue value = Pushed([] { GScr_FindPath(); });
+            found = value.type == VAR_INTEGER ? value.u.intValue : -1;
+        }));
+        return found;
+    };
+    const scr_entref_t ref = {static_cast<uint16_t>(door->s.number), 0, 0};
+    EXPECT_EQ(1, findPath());
+    EXPECT_EQ("", AsNative({}, [&] { ScrCmd_DisconnectPaths(ref); }));
+    EXPECT_EQ(0, findPath()) << "the door cut the only way";
+    EXPECT_EQ("", AsNative({}, [&] { ScrCmd_ConnectPaths(ref); }));
+    EXPECT_EQ(1, findPath());
+    EXPECT_NE("", AsNative({Int(3), Vec(kServer, 192, 0, 0)}, [] { GScr_FindPath(); }))
+        << "a bad argument is a script error of the call";
 }
 
 } // namespace
