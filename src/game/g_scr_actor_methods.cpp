@@ -1,9 +1,11 @@
 #include "game/g_scr_actor_methods.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/actor.h"
@@ -19,6 +21,7 @@
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "game/path_find.h"
+#include "game/path_query.h"
 #include "game/pathnode.h"
 #include "game/pathnode_script.h"
 #include "game/sentient.h"
@@ -673,4 +676,255 @@ void ActorCmd_SetFreeCameraLockOnAllowed(scr_entref_t entref)
 {
     if (actor_t *actor = Actor_GetSelf(entref))
         actor->ent->s.lerp.u.actor.freeCameraLockOnAllowed = Scr_GetInt(kInst, 0) ? 1 : 0;
+}
+
+namespace {
+
+constexpr int32_t kFlagNoPhysics = 0x2000;
+constexpr int kKnownEnemyMaxAge = 10000;
+
+// The first known enemy sentient whose last known position lies in the area, or null.
+const sentient_t *KnownEnemyInArea(actor_t *actor, const game_entity_t *volume, const vec3_t point, float radius)
+{
+    if (!volume && radius == 0.0f)
+        return nullptr;
+    for (int i = 0; i < MAX_SENTIENTS; ++i) {
+        const sentient_t *other = &g_sentients[i];
+        if (!other->inuse || other == actor->sentient || other->eTeam == actor->sentient->eTeam || !other->ent ||
+            other->ent->health <= 0)
+            continue;
+        const sentient_info_t *info = Actor_GetSentientInfo(actor, other);
+        if (!info->lastKnownPosTime || level.time - info->lastKnownPosTime > kKnownEnemyMaxAge)
+            continue;
+        const float *p = info->vLastKnownPos;
+        if (volume) {
+            if (actor->goal.fixednodesaferadius > 0.0f &&
+                (p[0] - volume->r.currentOrigin[0]) * (p[0] - volume->r.currentOrigin[0]) +
+                        (p[1] - volume->r.currentOrigin[1]) * (p[1] - volume->r.currentOrigin[1]) >
+                    actor->goal.fixednodesaferadius * actor->goal.fixednodesaferadius)
+                continue;
+            if (BoxHolds(volume, p))
+                return other;
+            continue;
+        }
+        const float dz = p[2] - point[2];
+        const float flatSq = (p[0] - point[0]) * (p[0] - point[0]) + (p[1] - point[1]) * (p[1] - point[1]);
+        if (dz * dz <= 6400.0f && flatSq <= radius * radius)
+            return other;
+    }
+    return nullptr;
+}
+
+const char *const kAnimModes[] = {"none",  "normal",    "pos deltas",    "angle deltas",   "gravity", "noclip",
+                                  "nogravity", "zonly_physics", "nophysics", "point relative", "slide"};
+
+// The path point's node, or null.
+path_node_t *PathPointNode(const actor_t *actor, int index)
+{
+    const path_t &path = actor->navigation.Path;
+    if (index < 0 || index >= path.wPathLen)
+        return nullptr;
+    const int node = path.pts[index].iNodeNum;
+    return node >= 0 && static_cast<uint32_t>(node) < g_path.actualNodeCount ? &g_pathData.nodes[node] : nullptr;
+}
+
+void AddNegotiationNode(scr_entref_t entref, int offset)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor || !Actor_HasPath(actor) || actor->navigation.Path.wNegotiationStartNode <= 0)
+        return;
+    if (path_node_t *node = PathPointNode(actor, actor->navigation.Path.wNegotiationStartNode + offset))
+        Scr_AddPathnode(node);
+}
+
+} // namespace
+
+void ActorCmd_AnimMode(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    const char *name = Scr_GetString(kInst, 0);
+    int mode = -1;
+    for (int i = 0; i < AI_ANIM_MODE_COUNT; ++i) {
+        if (!std::strcmp(name, kAnimModes[i]))
+            mode = i;
+    }
+    if (mode < 0) {
+        Scr_Error(kInst, "illegal call to animmode()\n", false);
+        return;
+    }
+    const bool clearPath = Scr_GetNumParam(kInst) < 2 || Scr_GetInt(kInst, 1) != 0;
+    if (mode != AI_ANIM_UNKNOWN && clearPath)
+        Actor_ClearPath(actor);
+    actor->anim.eAnimMode = mode;
+    if (mode == AI_ANIM_NOPHYSICS)
+        actor->ent->flags |= kFlagNoPhysics;
+    else
+        actor->ent->flags &= ~kFlagNoPhysics;
+}
+
+void ActorCmd_CalcPathLength(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    vec3_t goal;
+    Scr_GetVector(kInst, 0, goal);
+    Actor_FindPathToPoint(actor, goal, nullptr, false);
+    Scr_AddInt(kInst, Actor_HasPath(actor) ? actor->navigation.Path.wPathLen : 0);
+}
+
+void ActorCmd_GetNegotiationStartNode(scr_entref_t entref)
+{
+    AddNegotiationNode(entref, 1);
+}
+
+void ActorCmd_GetNegotiationEndNode(scr_entref_t entref)
+{
+    AddNegotiationNode(entref, 0);
+}
+
+void ActorCmd_CanSeePathGoal(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    path_node_t *goal = Actor_HasPath(actor) ? PathPointNode(actor, 0) : nullptr;
+    path_node_t *from = Sentient_NearestNode(actor->sentient);
+    Scr_AddInt(kInst, goal && from && Path_NodesVisible(from, goal) ? 1 : 0);
+}
+
+void ActorCmd_CanAttackEnemyNode(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    sentient_t *enemy = Actor_GetTargetSentient(actor);
+    path_node_t *mine = Sentient_NearestNode(actor->sentient);
+    path_node_t *theirs = enemy ? Sentient_NearestNode(enemy) : nullptr;
+    Scr_AddInt(kInst, mine && theirs && Path_NodesVisible(mine, theirs) ? 1 : 0);
+}
+
+void ActorCmd_SetGoalVolumeAuto(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    game_entity_t *volume = GScr_GetEntity(0);
+    if (actor->goal.scriptGoalEnt.isDefined()) {
+        Scr_Error(kInst, "cannot set goal volume when a goal entity is set", false);
+        return;
+    }
+    actor_goal_t &goal = actor->goal.scriptGoal;
+    const float *o = volume->r.currentOrigin;
+    const float *corner = volume->r.absmax;
+    Vec3Copy(o, goal.pos);
+    goal.node = nullptr;
+    const float flat = std::sqrt((corner[0] - o[0]) * (corner[0] - o[0]) + (corner[1] - o[1]) * (corner[1] - o[1]));
+    goal.radius = std::max(flat + 15.0f, 64.0f);
+    goal.height = corner[2] - o[2] + 24.0f;
+    goal.volume = volume;
+    actor->goal.goalChanged = 1;
+}
+
+void ActorCmd_NearClaimNodeAndAngle(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    const path_node_t *node = actor->sentient->pClaimedNode;
+    if (!node || !Actor_AtClaimedNode(actor)) {
+        Scr_AddBool(kInst, false);
+        return;
+    }
+    float facing = actor->anim.usecombatscriptatcover ? node->constant.yaw : Path_GetNodeYawForCover(node);
+    facing = std::fmod(facing, 360.0f);
+    if (facing < 0.0f)
+        facing += 360.0f;
+    Scr_AddBool(kInst, std::fabs(actor->ent->r.currentAngles[1] - facing) < 15.0f);
+}
+
+void ActorCmd_ClearEnemy(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    if (sentient_t *enemy = Actor_GetTargetSentient(actor))
+        Actor_GetSentientInfo(actor, enemy)->lastKnownPosTime = 0;
+    if (actor->sentient->scriptTargetEnt.isDefined() && actor->sentient->targetEnt.isDefined() &&
+        actor->sentient->scriptTargetEnt.ent() == actor->sentient->targetEnt.ent())
+        actor->sentient->scriptTargetEnt.setEnt(nullptr);
+    Sentient_SetEnemy(actor->sentient, nullptr);
+}
+
+void ActorCmd_SetEntityTarget(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    game_entity_t *target = GScr_GetEntity(0);
+    const unsigned int args = Scr_GetNumParam(kInst);
+    const float weight = args > 1 ? std::clamp(Scr_GetFloat(kInst, 1), 0.0f, 1.0f) : 1.0f;
+    sentient_t *self = actor->sentient;
+    self->scriptTargetEnt.setEnt(target);
+    self->entityTargetThreat = weight;
+    if (self->scriptTargetTag)
+        SL_RemoveRefToString(self->scriptTargetTag);
+    self->scriptTargetTag = args > 2 ? static_cast<uint16_t>(Scr_GetConstLowercaseString(kInst, 2)) : 0;
+    if (self->scriptTargetTag)
+        SL_AddRefToString(self->scriptTargetTag);
+    if (weight == 1.0f)
+        Sentient_SetEnemy(self, target);
+}
+
+void ActorCmd_ClearEntityTarget(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    sentient_t *self = actor->sentient;
+    if (self->scriptTargetEnt.isDefined() && self->targetEnt.isDefined() &&
+        self->scriptTargetEnt.ent() == self->targetEnt.ent())
+        Sentient_SetEnemy(self, nullptr);
+    self->scriptTargetEnt.setEnt(nullptr);
+    if (self->scriptTargetTag)
+        SL_RemoveRefToString(self->scriptTargetTag);
+    self->scriptTargetTag = 0;
+}
+
+void ActorCmd_SetPotentialThreat(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    const float yaw = Scr_GetFloat(kInst, 0) * (static_cast<float>(M_PI) / 180.0f);
+    actor->threat.potentialThreatEnabled = 1;
+    actor->threat.potentialThreatDir[0] = std::cos(yaw);
+    actor->threat.potentialThreatDir[1] = std::sin(yaw);
+}
+
+void ActorCmd_ClearPotentialThreat(scr_entref_t entref)
+{
+    if (actor_t *actor = Actor_GetSelf(entref))
+        actor->threat.potentialThreatEnabled = 0;
+}
+
+void ActorCmd_IsKnownEnemyInRadius(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    vec3_t point;
+    Scr_GetVector(kInst, 0, point);
+    Scr_AddInt(kInst, KnownEnemyInArea(actor, nullptr, point, Scr_GetFloat(kInst, 1)) ? 0 : 1);
+}
+
+void ActorCmd_IsKnownEnemyInVolume(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    Scr_AddInt(kInst, KnownEnemyInArea(actor, GScr_GetEntity(0), zero, 0.0f) ? 0 : 1);
 }

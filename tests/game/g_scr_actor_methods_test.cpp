@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
+#include "game/actor_senses.h"
+#include "game/sentient.h"
 #include "clientscript/scr_vm.h"
 #include "game/actor_test_support.h"
 #include "game/g_scr_actor_methods.h"
@@ -61,6 +65,12 @@ protected:
         player->classname = scr_const.player; // released with the entity
         return player;
     }
+    static VariableValue Ent(const game_entity_t *ent)
+    {
+        const unsigned int id = GetEntityId(kServer, ent->s.number, 0, 0);
+        Scr_AddRefToObject(kServer, id);
+        return Pointer(id);
+    }
     actor_t *m_actor = nullptr;
     scr_entref_t m_ref = {};
 };
@@ -110,6 +120,40 @@ TEST_F(ActorMethodsTest, KnockbackTalkAndTheDogOnlyTurn)
 
     const scr_entref_t world = {ENTITYNUM_WORLD, 0, 0};
     EXPECT_EQ("not an actor", AsNative({Int(1)}, [&] { ActorCmd_Knockback(world); }));
+}
+
+TEST_F(ActorMethodsTest, KnownEnemyAreasVolumesAndAnimModes)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    EXPECT_EQ(1, Call({Vec(kServer, o[0], o[1], o[2]), Float(500)}, ActorCmd_IsKnownEnemyInRadius)) << "none known";
+    const float at[3] = {o[0] + 100.0f, o[1], o[2]};
+    game_entity_t *enemy = AddPlayer(1, at, m_actor->sentient->eTeam == 1 ? 2 : 1);
+    Actor_GetPerfectInfo(m_actor, enemy->sentient);
+    EXPECT_EQ(0, Call({Vec(kServer, o[0], o[1], o[2]), Float(500)}, ActorCmd_IsKnownEnemyInRadius));
+    EXPECT_EQ(1, Call({Vec(kServer, o[0], o[1], o[2]), Float(50)}, ActorCmd_IsKnownEnemyInRadius));
+
+    game_entity_t *volume = G_Spawn();
+    Vec3Copy(o, volume->r.currentOrigin);
+    const float mins[3] = {-2, -2, -2}, maxs[3] = {2, 2, 2};
+    for (int i = 0; i < 3; ++i) {
+        volume->r.absmin[i] = o[i] + mins[i];
+        volume->r.absmax[i] = o[i] + maxs[i];
+    }
+    Call({Ent(volume)}, ActorCmd_SetGoalVolumeAuto);
+    EXPECT_EQ(64.0f, m_actor->goal.scriptGoal.radius) << "a tiny volume";
+    EXPECT_EQ(26.0f, m_actor->goal.scriptGoal.height);
+    EXPECT_EQ(volume, m_actor->goal.scriptGoal.volume);
+    Call({}, ActorCmd_ClearGoalVolume);
+    G_FreeEntity(volume);
+
+    Call({Str("nophysics")}, ActorCmd_AnimMode);
+    EXPECT_EQ(8, m_actor->anim.eAnimMode);
+    EXPECT_NE(0, m_actor->ent->flags & 0x2000);
+    Call({Str("gravity")}, ActorCmd_AnimMode);
+    EXPECT_EQ(0, m_actor->ent->flags & 0x2000);
+    std::string error;
+    Call({Str("fly")}, ActorCmd_AnimMode, &error);
+    EXPECT_EQ("illegal call to animmode()\n", error);
 }
 
 } // namespace
