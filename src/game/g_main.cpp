@@ -196,6 +196,7 @@ void G_RegisterStaticData()
     track_static_alloc(g_entinfoNames, sizeof(g_entinfoNames), "g_entinfoNames", TRACK_MISC);
     track_static_alloc(g_sentients, sizeof(g_sentients), "g_sentients", TRACK_MISC);
     Actor_RegisterStatics();
+    Path_RegisterStaticMemory();
     Missile_RegisterAttractorStorage();
     track_set_source_label("g_utils");
     track_static_alloc(g_entities, sizeof(g_entities), "g_entities", TRACK_MISC);

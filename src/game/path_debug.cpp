@@ -26,6 +26,7 @@
 #include "qcommon/com_velmoor.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -479,6 +480,12 @@ void RunTestPath()
 }
 
 } // namespace
+
+void Path_RegisterDebugStatics()
+{
+    track_static_alloc(const_cast<vec4_t *>(s_nodeColorTable), sizeof(s_nodeColorTable), "nodeColorTable", TRACK_AI);
+    track_static_alloc(&s_debugPathBuf, sizeof(s_debugPathBuf), "debugPathBuf", TRACK_AI);
+}
 
 void ColorLerpClamped(float *out, const float *to, float t, const float *from)
 {

@@ -4,6 +4,9 @@
 #include "game/actor_navigation.h"
 #include "game/pathnode.h"
 
+// The display's static tables, for memory tracking.
+void Path_RegisterDebugStatics();
+
 // out := from + (to - from) * t per RGBA channel, each clamped to [0, 1].
 void ColorLerpClamped(float *out, const float *to, float t, const float *from);
 // The path record of the test-path tool, "findpath" and "getvisiblenode".

@@ -29,6 +29,7 @@
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
 
 namespace {
 
@@ -811,6 +812,11 @@ void RemoveLinksTo(path_node_t *node, int target)
 }
 
 } // namespace
+
+void Path_RegisterGenerateStatics()
+{
+    track_static_alloc(const_cast<PeekOut *>(s_peekOuts), sizeof(s_peekOuts), "nodePeekOutOffsets", TRACK_AI);
+}
 
 const vec3_t *Path_GetStandPeekOutOffsets()
 {

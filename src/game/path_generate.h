@@ -13,6 +13,8 @@ enum : int {
 
 // The alternative exposure points of a cover pillar that allows standing.
 const vec3_t *Path_GetStandPeekOutOffsets();
+// The exposure table, for memory tracking.
+void Path_RegisterGenerateStatics();
 // A point of the node's frame (forward, left, up) in the world.
 void Path_NodeSpacePoint(const path_node_t *node, const float *local, vec3_t out);
 // The node's exposure point of slot 0 to 2 (flags PNF_EXPOSE_UP, _LEFT, _RIGHT); false for none.

@@ -27,6 +27,9 @@
 #include "universal/assertive.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
+#include "game/path_generate.h"
+#include "game/path_query.h"
 
 path_data_t g_pathData;
 path_globals_t g_path;
@@ -236,6 +239,15 @@ void ForgetGameStrings()
 }
 
 } // namespace
+
+void Path_RegisterStaticMemory()
+{
+    track_static_alloc(&g_path, sizeof(g_path), "g_path", TRACK_AI);
+    track_static_alloc(g_nearestNodes, sizeof(g_nearestNodes), "g_nearestNodes", TRACK_AI);
+    track_static_alloc(const_cast<char **>(s_nodeTypeNames), sizeof(s_nodeTypeNames), "nodeStringTable", TRACK_AI);
+    Path_RegisterGenerateStatics();
+    Path_RegisterDebugStatics();
+}
 
 void Path_SetNodes(path_node_t *nodes, int count)
 {

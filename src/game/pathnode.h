@@ -210,6 +210,9 @@ struct path_globals_t {
 extern path_data_t g_pathData; // the level's graph (the game world's path data)
 extern path_globals_t g_path;
 
+// Game start: the path statics recorded with memory tracking.
+void Path_RegisterStaticMemory();
+
 // The level's nodes: the map's graph, or none (count 0).
 void Path_SetNodes(path_node_t *nodes, int count);
 path_node_t *Path_ConvertIndexToNode(int index);
