@@ -41,7 +41,6 @@ constexpr int32_t kObstacleFlag = 0x4000000;
 struct actor_script_state_t {
     int allowedStances;
     int talkToSpecies;
-    bool allowPitchAngle;
     bool runToValid;
     vec3_t runToPos;
 };
@@ -188,7 +187,7 @@ void Actor_ResetScriptState()
 
 void Actor_ResetScriptSlot(int index)
 {
-    s_scriptState[index] = {kAllStances, kAllSpecies, false, false, {0.0f, 0.0f, 0.0f}};
+    s_scriptState[index] = {kAllStances, kAllSpecies, false, {0.0f, 0.0f, 0.0f}};
 }
 
 int Actor_GetAllowedStances(const actor_t *actor)
@@ -608,7 +607,7 @@ void ActorCmd_SetTalkToSpecies(scr_entref_t entref)
 void ActorCmd_AllowPitchAngle(scr_entref_t entref)
 {
     if (actor_t *actor = Actor_GetSelf(entref))
-        StateOf(actor).allowPitchAngle = Scr_GetInt(kInst, 0) != 0;
+        actor->orientation.bAllowPitch = Scr_GetInt(kInst, 0) ? 1 : 0;
 }
 
 void ActorCmd_Knockback(scr_entref_t entref)
@@ -927,4 +926,13 @@ void ActorCmd_IsKnownEnemyInVolume(scr_entref_t entref)
         return;
     const vec3_t zero = {0.0f, 0.0f, 0.0f};
     Scr_AddInt(kInst, KnownEnemyInArea(actor, GScr_GetEntity(0), zero, 0.0f) ? 0 : 1);
+}
+
+void ActorCmd_ClearMoveHistory(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    std::memset(actor->moveHistory, 0, sizeof(actor->moveHistory));
+    actor->moveHistoryIndex = 0;
 }

@@ -76,3 +76,4 @@ void ActorCmd_SetPotentialThreat(scr_entref_t entref);
 void ActorCmd_ClearPotentialThreat(scr_entref_t entref);
 void ActorCmd_IsKnownEnemyInRadius(scr_entref_t entref);
 void ActorCmd_IsKnownEnemyInVolume(scr_entref_t entref);
+void ActorCmd_ClearMoveHistory(scr_entref_t entref);
