@@ -71,15 +71,8 @@ void ShareTeamKnowledge(actor_t *actor)
     for (actor_t *other = Actor_FirstActor(teamMask); other; other = Actor_NextActor(other, teamMask)) {
         if (other == actor)
             continue;
-        for (int i = 0; i < MAX_SENTIENTS; ++i) {
-            const sentient_info_t &from = other->sentientInfo[i];
-            sentient_info_t &to = actor->sentientInfo[i];
-            if (from.lastKnownPosTime <= to.lastKnownPosTime)
-                continue;
-            to.lastKnownPosTime = from.lastKnownPosTime;
-            Vec3Copy(from.vLastKnownPos, to.vLastKnownPos);
-            to.pLastKnownNode = from.pLastKnownNode;
-        }
+        for (int i = 0; i < MAX_SENTIENTS; ++i)
+            Actor_ShareSentientInfo(actor, other, i);
     }
 }
 

@@ -40,7 +40,6 @@ constexpr int32_t kObstacleFlag = 0x4000000;
 // What the methods keep of an actor beyond its record.
 struct actor_script_state_t {
     int allowedStances;
-    int talkToSpecies;
     bool runToValid;
     vec3_t runToPos;
 };
@@ -187,7 +186,7 @@ void Actor_ResetScriptState()
 
 void Actor_ResetScriptSlot(int index)
 {
-    s_scriptState[index] = {kAllStances, kAllSpecies, false, {0.0f, 0.0f, 0.0f}};
+    s_scriptState[index] = {kAllStances, false, {0.0f, 0.0f, 0.0f}};
 }
 
 int Actor_GetAllowedStances(const actor_t *actor)
@@ -601,7 +600,8 @@ void ActorCmd_SetTalkToSpecies(scr_entref_t entref)
                 bits = 1 << i;
         }
     }
-    StateOf(actor).talkToSpecies = bits;
+    actor->flags = (actor->flags & ~static_cast<uint32_t>(ACTOR_FLAG_TALK_TO_ALL)) |
+                   (static_cast<uint32_t>(bits) << ACTOR_FLAG_TALK_TO_SPECIES_SHIFT);
 }
 
 void ActorCmd_AllowPitchAngle(scr_entref_t entref)

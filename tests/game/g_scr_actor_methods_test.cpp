@@ -114,6 +114,13 @@ TEST_F(ActorMethodsTest, KnockbackTalkAndTheDogOnlyTurn)
     Call({Int(1)}, ActorCmd_Knockback);
     EXPECT_EQ(0, m_actor->ent->flags & 8);
 
+    Call({Str("bigdog")}, ActorCmd_SetTalkToSpecies);
+    EXPECT_EQ(2u << ACTOR_FLAG_TALK_TO_SPECIES_SHIFT, m_actor->flags & ACTOR_FLAG_TALK_TO_ALL);
+    Call({Str("nobody")}, ActorCmd_SetTalkToSpecies);
+    EXPECT_EQ(0u, m_actor->flags & ACTOR_FLAG_TALK_TO_ALL) << "an unknown name clears every bit";
+    Call({Str("all")}, ActorCmd_SetTalkToSpecies);
+    EXPECT_EQ(static_cast<uint32_t>(ACTOR_FLAG_TALK_TO_ALL), m_actor->flags & ACTOR_FLAG_TALK_TO_ALL);
+
     std::string error;
     Call({}, ActorCmd_GetDeltaTurnYaw, &error);
     EXPECT_EQ("getdeltaturnyaw is only for dogs", error) << "a zombie asks; no assertion";
