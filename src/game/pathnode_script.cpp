@@ -13,7 +13,9 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
+#include "game/g_bot_nav.h"
 #include "game/g_scr_builtins.h"
+#include "game/g_scr_const.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnvars.h"
@@ -690,16 +692,39 @@ void GScr_IsDangerous(scr_entref_t entref)
     Scr_AddBool(kInst, Path_IsDangerous(node, Scr_GetTeam(kInst, 0)));
 }
 
-void ScrCmd_DisconnectPaths(scr_entref_t entref)
+namespace {
+
+// The self of "disconnectpaths" and "connectpaths"; null after the script error for another entity.
+game_entity_t *PathBlockerForMethod(scr_entref_t entref, bool connect)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (Path_IsDynamicBlockingEntity(ent))
+        return ent;
+    if (ent->classname == scr_const.script_brushmodel)
+        Scr_Error(kInst,
+                  connect ? "script_brushmodel must have DYNAMICPATH set to connect paths"
+                          : "script_brushmodel must have DYNAMICPATH set to disconnect paths",
+                  false);
+    else
+        Scr_Error(kInst,
+                  va(connect ? "entity of type '%s' cannot connect paths \n\n" : "entity of type '%s' cannot disconnect paths.\n \n ",
+                     ent->classname ? SL_ConvertToString(ent->classname) : ""),
+                  false);
+    return nullptr;
+}
+
+} // namespace
+
+void ScrCmd_DisconnectPaths(scr_entref_t entref)
+{
+    if (game_entity_t *ent = PathBlockerForMethod(entref, false)) {
         Path_EntityDisconnectPaths(ent);
+        Bot_InvalidatePaths();
+    }
 }
 
 void ScrCmd_ConnectPaths(scr_entref_t entref)
 {
-    game_entity_t *ent = GScr_GetEntityForMethod(entref);
-    if (Path_IsDynamicBlockingEntity(ent))
+    if (game_entity_t *ent = PathBlockerForMethod(entref, true))
         Path_EntityConnectPaths(ent);
 }

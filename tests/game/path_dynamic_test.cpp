@@ -277,6 +277,9 @@ TEST_F(PathDynamicTest, FindPathThroughADoorwayFollowsTheDoorsMethods)
     EXPECT_EQ(1, findPath());
     EXPECT_NE("", AsNative({Int(3), Vec(kServer, 192, 0, 0)}, [] { GScr_FindPath(); }))
         << "a bad argument is a script error of the call";
+    const scr_entref_t world = {ENTITYNUM_WORLD, 0, 0};
+    EXPECT_EQ(0u, AsNative({}, [&] { ScrCmd_DisconnectPaths(world); }).find("entity of type"))
+        << "only a dynamic path blocker disconnects paths";
 }
 
 } // namespace
