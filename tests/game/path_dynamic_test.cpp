@@ -282,4 +282,15 @@ TEST_F(PathDynamicTest, FindPathThroughADoorwayFollowsTheDoorsMethods)
         << "only a dynamic path blocker disconnects paths";
 }
 
+TEST_F(PathDynamicTest, ADoorMarkedForTheLevelStartIsDisconnectedThen)
+{
+    game_entity_t *door = Door();
+    game_entity_t *open = Door();
+    door->flags |= FL_DISCONNECT_AT_LEVEL_START;
+    Path_DisconnectLinksAtLevelStart();
+    EXPECT_EQ(1, Link(1, 2)->disconnectCount) << "only the marked door";
+    EXPECT_EQ(0, door->flags & FL_PATHS_CONNECTED);
+    EXPECT_EQ(0, open->disconnectedLinks);
+}
+
 } // namespace

@@ -33,6 +33,8 @@ protected:
             nodes[i].origin[2] = 8.0f;
         }
         nodes[DOOR].keys = {{"spawnflags", "4096"}, {"angles", "0 0 0"}};
+        nodes[LONELY].keys = {{"script_noteworthy", "spawn"}};
+        nodes[A].keys = {{"script_noteworthy", "exit"}};
         return nodes;
     }
     std::vector<uint8_t> Lump() const override { return {}; }
@@ -136,6 +138,15 @@ TEST_F(PathGenerateTest, AnUnknownTestPathModeGoesBackToZeroWithTheHelp)
     Path_DrawDebug();
     EXPECT_EQ(0, Dvar_GetInt(ai_debugFindPath));
     EXPECT_NE(std::string::npos, PrintMark_TextSince().find("^51 continuously copies your position to path start\n"));
+}
+
+TEST_F(PathGenerateTest, ADogSpawnNodeThatCannotReachAnExitIsReported)
+{
+    PrintMark_Set();
+    Path_CheckDogSpawns();
+    EXPECT_NE(std::string::npos, PrintMark_TextSince().find("ERROR: Dog at SpawnNode (-300 300 0.125) is not connected "
+                                                            "to ExitNode (-300 0 0.125)\n"))
+        << PrintMark_TextSince();
 }
 
 } // namespace
