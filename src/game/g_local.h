@@ -227,6 +227,7 @@ struct game_entity_t {
     game_entity_t *nextFree;
     int32_t birthtime;
     int32_t touchTimes[2];
+    int32_t spawnerTeam; // an actor spawner's team index, set by script; 0 when set up
 };
 
 enum sessionState_t : int32_t {
