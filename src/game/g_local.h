@@ -449,6 +449,8 @@ struct game_level_t {
     int32_t hostMigrationStart;
     // Per objective, one bit per client number that does not see it; stays on the server.
     uint32_t objectiveHiddenMask[MAX_OBJECTIVES][2];
+    // Set by script: a grenade cooked too long kills its holder outright instead of dropping live.
+    int32_t grenadeSuicideDisabled;
 };
 
 enum entHandler_t : uint8_t {

@@ -24,21 +24,15 @@
 
 namespace {
 
+using gsc_fixture::CallOnSelf;
 using gsc_fixture::Empty;
-using gsc_fixture::PushParam;
+using gsc_fixture::IfResponse;
 using testclient::TestClient;
 
 constexpr float kSpawn[3] = {-64.0f, 0.0f, 0.0f};
 constexpr float kTeleport[3] = {-64.0f, 64.0f, 0.0f};
 constexpr int kForward = 127;
 constexpr int kMoveFrames = 5;
-
-void CallOnSelf(GscObjWriter &w, const char *name, int argc)
-{
-    w.Code().Op(OP_PushSelf);
-    w.Import(GSC_IMPORT_METHOD_CALL, name, "", argc);
-    w.Code().Op(OP_Pop);
-}
 
 void PushVector(GscObjWriter &w, const float *v)
 {
@@ -49,16 +43,10 @@ void PushVector(GscObjWriter &w, const float *v)
 // if (response == text) { <body>; return; }
 template <class Body> void OnResponse(GscObjWriter &w, const std::vector<std::string> &params, const char *text, Body body)
 {
-    ScrAssembler &a = w.Code();
-    const ScrAssembler::Label skip = a.NewLabel();
-    PushParam(w, params, "response");
-    w.PushString(text);
-    a.Op(OP_Equal);
-    a.Op(OP_JumpIfFalse);
-    a.Jump16(skip);
+    const ScrAssembler::Label skip = IfResponse(w, params, text);
     body();
-    a.Op(OP_End);
-    a.Bind(skip);
+    w.Code().Op(OP_End);
+    w.Code().Bind(skip);
 }
 
 // "spawn": spawn at kSpawn facing +x. "freeze": freezecontrols(1). "teleport": setorigin(kTeleport)

@@ -10,20 +10,14 @@
 namespace {
 
 using gsc_fixture::AssignToLevel;
+using gsc_fixture::CallOnSelf;
 using gsc_fixture::Empty;
+using gsc_fixture::IfResponse;
 using gsc_fixture::PushParam;
 
 void CallFunction(GscObjWriter &w, const char *name, int argc)
 {
     w.Import(GSC_IMPORT_FUNCTION_CALL, name, "", argc);
-}
-
-// self <name>(<arguments already pushed>);
-void CallOnSelf(GscObjWriter &w, const char *name, int argc)
-{
-    w.Code().Op(OP_PushSelf);
-    w.Import(GSC_IMPORT_METHOD_CALL, name, "", argc);
-    w.Code().Op(OP_Pop);
 }
 
 void StartGameType(GscObjWriter &w)
@@ -84,19 +78,6 @@ void SpawnAtAndArm(GscObjWriter &w, const float *origin, float yaw)
     a.Vec3(origin[0], origin[1], origin[2]);
     CallOnSelf(w, "spawn", 2);
     ArmAndEnd(w);
-}
-
-// Jumps past the branch unless the response is text.
-ScrAssembler::Label IfResponse(GscObjWriter &w, const std::vector<std::string> &params, const char *text)
-{
-    ScrAssembler &a = w.Code();
-    const ScrAssembler::Label skip = a.NewLabel();
-    PushParam(w, params, "response");
-    w.PushString(text);
-    a.Op(OP_Equal);
-    a.Op(OP_JumpIfFalse);
-    a.Jump16(skip);
-    return skip;
 }
 
 void MenuResponse(GscObjWriter &w)
