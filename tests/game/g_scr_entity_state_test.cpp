@@ -11,7 +11,10 @@
 #include "clientscript/scr_stringlist.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
+#include "qcommon/com_devhost.h"
+#include "support/devhost_client.h"
 #include "support/engine_env.h"
+#include "support/engine_test_env.h"
 #include "support/game_test_weapons.h"
 
 namespace {
@@ -189,14 +192,41 @@ TEST_F(EntityStateMethodsTest, ViewCommandsReachTheirPlayer)
     EXPECT_EQ(Method(ent, "startfadingblur", {F(1), F(1)}).error, "setblur() called on an invalid client entity.\n");
 }
 
-TEST_F(EntityStateMethodsTest, AIScriptValsNameOneOfThreeChannels)
+// The developer host tool listens on channels 10 and 12: a named channel gets the entity number
+// and the text, an unknown name is printed and sends nothing.
+TEST_F(EntityStateMethodsTest, AIScriptValsGoToTheNamedDeveloperHostChannel)
 {
-    EnginePrintCapture prints;
-    EXPECT_EQ(Method(0, "sendaiscriptvals", {S("foo"), S("text")}).error, "");
-    EXPECT_TRUE(prints.Saw("Invalid channel foo given to SendAIScriptVals\n"));
-    prints.Clear();
-    EXPECT_EQ(Method(0, "sendaiscriptvals", {S("CodeState"), S("text")}).error, "");
-    EXPECT_FALSE(prints.Saw("Invalid channel"));
+    Com_DevHost_Init();
+    EngineEnv_SetBool("com_devhost", true);
+    EngineEnv_SetInt("com_devhostPort", 0);
+    Com_DevHost_Frame();
+    ASSERT_EQ(COM_DEVHOST_STATE_LISTEN, Com_DevHost_GetState());
+    {
+        DevhostTestClient tool(Com_DevHost_GetListenPort());
+        ASSERT_TRUE(tool.Connected());
+        ASSERT_TRUE(tool.SendMessage(0, COM_DEVHOST_CONTROL_ENABLE, std::string(1, '\x0a')));
+        ASSERT_TRUE(tool.SendMessage(0, COM_DEVHOST_CONTROL_ENABLE, std::string(1, '\x0c')));
+        for (int frame = 0; frame < 200 && !Com_DevHost_IsSystemEnabled(12); ++frame)
+            Com_DevHost_Frame();
+        ASSERT_TRUE(Com_DevHost_IsSystemEnabled(12));
+        EnginePrintCapture prints;
+        EXPECT_EQ(Method(1, "sendaiscriptvals", {S("foo"), S("lost")}).error, "");
+        EXPECT_TRUE(prints.Saw("Invalid channel foo given to SendAIScriptVals\n"));
+        EXPECT_EQ(Method(1, "sendaiscriptvals", {S("CodeState"), S("hi")}).error, "");
+        EXPECT_FALSE(prints.Saw("Invalid channel CodeState"));
+        const std::string entnum("\x01\x00\x00\x00", 4);
+        const std::string expected = DevhostMessage(12, 1, entnum) + DevhostMessage(12, 3, "hi");
+        std::string received;
+        for (int frame = 0; frame < 200 && received.size() < expected.size(); ++frame) {
+            Com_DevHost_Frame();
+            if (tool.Readable(5))
+                received += tool.Receive(static_cast<int>(expected.size() - received.size()));
+        }
+        EXPECT_EQ(received, expected);
+    }
+    Com_DevHost_Shutdown();
+    EngineEnv_SetBool("com_devhost", false);
+    EngineEnv_SetInt("com_devhostPort", COM_DEVHOST_PORT);
 }
 
 TEST_F(EntityStateMethodsTest, MagicGrenadeTypeTakesOnlyGrenadeWeapons)
