@@ -2,8 +2,12 @@
 // sprint times, frozen controls, movement modes and the script camera commands.
 #include "game/g_scr_player_test_support.h"
 
+#include <cstdio>
+#include <string>
+
 #include "bgame/bg_pmove.h"
 #include "clientscript/scr_stringlist.h"
+#include "game/g_client_view.h"
 #include "game/g_utils.h"
 
 namespace {
@@ -129,6 +133,33 @@ TEST_F(PlayerMoveTest, StickInputIsNormalized)
     Client(0)->sess.cmd.yawmove = 0;
     EXPECT_EQ(Method(0, "getnormalizedmovement", {}).value, "(1, -1, 0)");
     EXPECT_EQ(Method(0, "getnormalizedcameramovement", {}).value, "(-1, 0, 0)");
+}
+
+TEST_F(PlayerMoveTest, ViewAndAimReadBack)
+{
+    Method(0, "setvelocity", {V(1, 2, 3)});
+    EXPECT_EQ(Ps(0).velocity[2], 3.0f);
+    g_entities[0].r.currentAngles[0] = 20.0f;
+    Method(0, "setplayerangles", {V(10, 45, 0)});
+    EXPECT_EQ(Ps(0).viewangles[1], 45.0f);
+    EXPECT_EQ(g_entities[0].r.currentAngles[0], 0.0f);
+    float angles[3];
+    const std::string view = Method(0, "getplayerangles", {}).value;
+    ASSERT_EQ(std::sscanf(view.c_str(), "(%f, %f, %f)", &angles[0], &angles[1], &angles[2]), 3) << view;
+    EXPECT_NEAR(angles[0], 10.0f, 1e-3f);
+    EXPECT_NEAR(angles[1], 45.0f, 1e-3f);
+    EXPECT_EQ(angles[2], 0.0f);
+    Client(0)->aimAngles[0] = 5.0f;
+    Client(0)->aimAngles[1] = 30.0f;
+    Client(0)->aimAngles[2] = 9.0f;
+    EXPECT_EQ(Method(0, "getgunangles", {}).value, "(5, 30, 0)");
+    Ps(0).viewHeightCurrent = 60.0f;
+    EXPECT_EQ(Method(0, "getplayerviewheight", {}).value, "60f");
+    vec3_t eye;
+    G_GetPlayerEyeOrigin(&Ps(0), eye);
+    const std::string camera = Method(0, "getplayercamerapos", {}).value;
+    ASSERT_EQ(std::sscanf(camera.c_str(), "(%f, %f, %f)", &angles[0], &angles[1], &angles[2]), 3) << camera;
+    EXPECT_NEAR(angles[2], eye[2], 1e-3f);
 }
 
 TEST_F(PlayerMoveTest, ScriptCameraCommands)
