@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "bgame/bg_event_numbers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_trajectory.h"
 #include "clientscript/scr_stringlist.h"
@@ -239,10 +240,14 @@ TEST_F(EntityStateMethodsTest, MagicGrenadeTypeTakesOnlyGrenadeWeapons)
               "MagicGrenadeManual invalid weapon type specified.\n");
 }
 
-TEST_F(EntityStateMethodsTest, SoundToPlayerWantsAPlayer)
+TEST_F(EntityStateMethodsTest, SoundToPlayerIsHiddenFromEveryoneElse)
 {
     const int ent = Entity(ET_GENERAL);
     EXPECT_EQ(Method(0, "playsoundtoplayer", {S("alias"), E(ent)}).error, va("entity %i is not a player", ent));
+    EXPECT_EQ(Method(ent, "playsoundtoplayer", {S("fixture_beep"), E(1)}).error, "");
+    const game_entity_t *event = TempEvent(EV_SOUND_ALIAS);
+    ASSERT_NE(nullptr, event);
+    EXPECT_EQ(event->s.clientMask[0], ~(1u << 1));
 }
 
 } // namespace

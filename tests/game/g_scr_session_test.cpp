@@ -200,6 +200,12 @@ TEST_F(SessionQueryTest, LeaderboardListGrowsOnlyWhilePrecachingIsAllowed)
     EXPECT_STREQ(G_GetPrecachedLeaderboards(), "");
 }
 
+TEST_F(SessionQueryTest, ClassIndexByName)
+{
+    EXPECT_EQ(Value("getclassindexfromname", {S("CLASS_CUSTOM_SMG")}), "1");
+    EXPECT_EQ(Value("getclassindexfromname", {S("CLASS_NONE_SUCH")}), "-1");
+}
+
 TEST_F(SessionQueryTest, PlayerCounts)
 {
     EXPECT_EQ(Value("getnumconnectedplayers", {}), "2");
