@@ -74,6 +74,7 @@
 #include "game/path_graph.h"
 #include "game/pathnode.h"
 #include "game/pathnode_parented.h"
+#include "DynEntity/dynent_server.h"
 #include "glass/glass_server.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
@@ -306,6 +307,7 @@ static void G_SpawnMap(int restart)
     PlayerCorpse_Init();
     G_ResetMapSystems(restart);
     GlassSv_Init();
+    DynEntSv_InitEntities();
     // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
     Velmoor_ClearRegisteredObjects();
     Path_Init(restart != 0);
