@@ -24,6 +24,7 @@
 
 namespace {
 
+using gsc_fixture::BeginMenuResponse;
 using gsc_fixture::CallOnSelf;
 using gsc_fixture::Empty;
 using gsc_fixture::IfResponse;
@@ -55,12 +56,7 @@ void MenuResponse(GscObjWriter &w)
 {
     ScrAssembler &a = w.Code();
     const std::vector<std::string> params = {"menu", "response"};
-    w.Export("CodeCallback_MenuResponse", 2);
-    w.BindParams(params);
-    w.PushString("playing");
-    a.Op(OP_SelectSelf);
-    w.StringOperand(OP_FieldRef, "sessionstate", GSC_STRING_CANONICAL);
-    a.Op(OP_Assign);
+    BeginMenuResponse(w, params);
     OnResponse(w, params, "spawn", [&] {
         a.Op(OP_PushCallMarker);
         const float angles[3] = {0.0f, 0.0f, 0.0f};

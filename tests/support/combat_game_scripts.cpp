@@ -10,6 +10,7 @@
 namespace {
 
 using gsc_fixture::AssignToLevel;
+using gsc_fixture::BeginMenuResponse;
 using gsc_fixture::CallOnSelf;
 using gsc_fixture::Empty;
 using gsc_fixture::IfResponse;
@@ -84,12 +85,7 @@ void MenuResponse(GscObjWriter &w)
 {
     ScrAssembler &a = w.Code();
     const std::vector<std::string> params = {"menu", "response"};
-    w.Export("CodeCallback_MenuResponse", 2);
-    w.BindParams(params);
-    w.PushString("playing");
-    a.Op(OP_SelectSelf);
-    w.StringOperand(OP_FieldRef, "sessionstate", GSC_STRING_CANONICAL);
-    a.Op(OP_Assign);
+    BeginMenuResponse(w, params);
 
     const ScrAssembler::Label notSpawnPoint = IfResponse(w, params, "spawnpoint");
     // addspawnpoints("allies", getentarray("mp_tdm_spawn", "classname"));

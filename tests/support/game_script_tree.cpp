@@ -61,6 +61,17 @@ ScrAssembler::Label IfResponse(GscObjWriter &w, const std::vector<std::string> &
     return skip;
 }
 
+void BeginMenuResponse(GscObjWriter &w, const std::vector<std::string> &params)
+{
+    ScrAssembler &a = w.Code();
+    w.Export("CodeCallback_MenuResponse", 2);
+    w.BindParams(params);
+    w.PushString("playing");
+    a.Op(OP_SelectSelf);
+    w.StringOperand(OP_FieldRef, "sessionstate", GSC_STRING_CANONICAL);
+    a.Op(OP_Assign);
+}
+
 } // namespace gsc_fixture
 
 namespace {
