@@ -64,6 +64,9 @@
 #include "qcommon/com_print.h"
 #include "universal/q_shared.h"
 #include "game/g_vehicle_defs.h"
+#include "game/g_vehicle_path_links.h"
+#include "game/g_vehicle_path_nodes.h"
+#include "game/g_vehicle_path_pos.h"
 #include "xanim/xanim.h"
 
 namespace {
@@ -696,15 +699,15 @@ const BuiltinDef s_commonFunctions[] = {
     {"getent", 0, 2, 2, {GScr_GetEnt}, BUILTIN_ANY},
     {"getentarray", 0, 0, 2, {GScr_GetEntArray}, BUILTIN_ANY},
     {"precachevehicle", 0, 1, 1, {GScr_PrecacheVehicle}, BUILTIN_ANY},
-    {"getvehiclenode", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"setvehiclenodeenabled", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getvehiclenodearray", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getallvehiclenodes", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"gettimefromvehiclenodetonode", 0, 1, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"reconnectvehiclenodes", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"createtrack", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"getvehiclenode", 0, 2, 2, {GScr_GetVehicleNode}, BUILTIN_ANY},
+    {"setvehiclenodeenabled", 0, 2, 2, {GScr_SetVehicleNodeEnabled}, BUILTIN_ANY},
+    {"getvehiclenodearray", 0, 2, 2, {GScr_GetVehicleNodeArray}, BUILTIN_ANY},
+    {"getallvehiclenodes", 0, 0, 0, {GScr_GetAllVehicleNodes}, BUILTIN_ANY},
+    {"gettimefromvehiclenodetonode", 0, 1, 2, {GScr_GetTimeFromVehicleNodeToNode}, BUILTIN_ANY},
+    {"reconnectvehiclenodes", 0, 0, 0, {GScr_ReconnectVehicleNodes}, BUILTIN_ANY},
+    {"createtrack", 0, 1, 1, {GScr_CreateTrack}, BUILTIN_ANY},
     {"getnumvehicles", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"setheliheightpatchenabled", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"setheliheightpatchenabled", 0, 2, 2, {GScr_SetHeliHeightPatchEnabled}, BUILTIN_ANY},
     {"getvehicletreadfxarray", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getnode", 0, 2, 2, {GScr_GetNode}, BUILTIN_ANY},
     {"drawnode", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_DEVELOPER_ONLY},

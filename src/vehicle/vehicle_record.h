@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "universal/q_shared.h"
+#include "vehicle/vehicle_path.h"
 
 struct NitrousVehicle;
 struct sentient_t;
@@ -117,7 +118,36 @@ struct vehicle_wheel_trace_t {
     float fraction;
 };
 
+// pathOffsetFlags.
+enum : uint32_t {
+    VEH_PATH_OFFSET_MOVE = 0x1,
+    VEH_PATH_OFFSET_FIXED = 0x2,
+    VEH_PATH_OFFSET_VARIABLE = 0x4,
+};
+
+// The offsets path following adds to the path point (pathmove, pathfixedoffset, pathvariableoffset).
+struct vehicle_path_offset_t {
+    uint32_t pathOffsetFlags;
+    vec3_t pathMoveTransform[4]; // axis rows and origin
+    vec3_t pathFixedOffset;
+    vec3_t pathVariableOffsetRange;
+    vec3_t pathVariableOffset;       // at the start of the period
+    vec3_t pathVariableOffsetTarget; // at its end
+    float pathVariableOffsetTime;    // period, seconds
+    float pathVariableOffsetElapsed;
+};
+
+// Offsets from the path blended out when path following starts (setpathtransitiontime).
+struct vehicle_path_transition_t {
+    float timeLeft;
+    float totalTime;
+    vec3_t originOffset;
+    vec3_t anglesOffset;
+};
+
 struct scr_vehicle_t {
+    vehicle_pathpos_t pathPos;
+    vehicle_path_offset_t pathOffset;
     vehicle_physic_t phys;
     int32_t entNum; // VEH_ENTNUM_NONE: the record is free
     int16_t defIndex;
@@ -153,7 +183,7 @@ struct scr_vehicle_t {
     float lastDesiredYaw;
     float yawOvershoot;
     int32_t yawSlow;
-    float pathTransitionTime;
+    vehicle_path_transition_t pathTransition;
     int32_t hasDefaultPitch;
     float defaultPitch;
     vehicle_gunner_target_t gunnerTargets[VEH_NUM_GUNNERS];
@@ -180,12 +210,6 @@ struct scr_vehicle_t {
     int32_t addToCompass;
     NitrousVehicle *nitrousVehicle;
     vehicle_wheel_trace_t wheelTraces[VEH_NUM_WHEELS];
-    vec3_t pathPos;
-    vec3_t pathLookPos;
-    float pathWidth;
-    float pathWidthLookAheadFrac;
-    float pathDistanceTraveled;
-    const void *auxPaths[2]; // the two auxiliary path records; present only off the node path
     float heliHeightLockOffset;
     float driveBySoundTime0;
     float driveBySoundTime1;
