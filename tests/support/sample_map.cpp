@@ -6,6 +6,11 @@
 
 std::vector<uint8_t> SampleMap_Build()
 {
+    return SampleMap_BuildWith("");
+}
+
+std::vector<uint8_t> SampleMap_BuildWith(const std::string &extraEntities)
+{
     BspMapBuilder map = BspMapBuilder::Room();
     // Spawn points in the four corners, clear of the crate and the ramp, facing the middle.
     map.entities = "{\n\"classname\" \"worldspawn\"\n}\n"
@@ -21,6 +26,7 @@ std::vector<uint8_t> SampleMap_Build()
         for (const char *spawn : kSpawns)
             map.entities += std::string("{\n\"classname\" \"") + classname + "\"\n" + spawn + "}\n";
     }
+    map.entities += extraEntities;
     return map.Write();
 }
 

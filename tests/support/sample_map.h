@@ -15,6 +15,8 @@ inline constexpr int kSampleMapSpawnedEntities = 10;
 
 // The map's BSP file.
 std::vector<uint8_t> SampleMap_Build();
+// The same with more entity blocks after the map's own.
+std::vector<uint8_t> SampleMap_BuildWith(const std::string &extraEntities);
 
 // The bullet penetration table the game folder carries beside the map (a game start reads it).
 inline constexpr char kSamplePenetrationTablePath[] = "main_shared/info/bullet_penetration_mp";
