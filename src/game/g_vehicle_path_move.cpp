@@ -48,18 +48,20 @@ void NotifyReachedNode(game_entity_t *ent, int node)
     GScr_Notify(ent, scr_const.reached_node, 1);
 }
 
-// "reached_node" for every node after from up to and including to, in path order.
+// "reached_node" for every node after from up to and including to, in path order. The node that
+// ends the path is left to the end of the path, which reports it after "reached_end_node".
 void NotifyNodesPassed(game_entity_t *ent, const vehicle_pathpos_t *pos, int from, int to)
 {
     if (from == to)
         return;
+    const int last = pos->endReached ? to : -1;
     if (const vehicle_custom_path_t *route = VP_GetCustomPath(pos->customPath)) {
-        for (int i = std::max(from + 1, 0); i <= to && i < VEHICLE_CUSTOM_PATH_NODES; ++i)
+        for (int i = std::max(from + 1, 0); i <= to && i < VEHICLE_CUSTOM_PATH_NODES && i != last; ++i)
             NotifyReachedNode(ent, route->nodes[i]);
         return;
     }
     int n = from >= 0 ? s_nodes[from].link.splineNode.nextIdx : to;
-    for (int steps = 0; n >= 0 && steps < s_numNodes; ++steps) {
+    for (int steps = 0; n >= 0 && n != last && steps < s_numNodes; ++steps) {
         NotifyReachedNode(ent, n);
         if (n == to)
             return;

@@ -85,6 +85,23 @@ struct vehicle_gunner_target_t {
     vec3_t targetOffset;
 };
 
+// The script jitter of the body (setjitterparams).
+struct vehicle_jitter_t {
+    int32_t jitterPeriodMin; // ms
+    int32_t jitterPeriodMax; // ms
+    int32_t jitterEndTime;   // ms, 0: pick the next jitter at once
+    vec3_t jitterOffsetRange;
+};
+
+// A plane's barrel roll (setplanebarrelroll).
+struct vehicle_barrel_roll_t {
+    int32_t active;
+    float totalAngle; // turns x +-360 degrees
+    float duration;   // seconds
+    float elapsed;
+    int32_t turns;
+};
+
 struct vehicle_hover_t {
     float hoverRadius;
     float hoverSpeed;
@@ -156,6 +173,7 @@ struct scr_vehicle_t {
     int32_t moveMode;
     vehicle_turret_t turret;
     float turretRotScale;
+    vehicle_jitter_t jitter;
     vehicle_hover_t hover;
     vehicle_turret_t gunners[VEH_NUM_GUNNERS];
     uint16_t lookAtText[2];
@@ -186,6 +204,7 @@ struct scr_vehicle_t {
     vehicle_path_transition_t pathTransition;
     int32_t hasDefaultPitch;
     float defaultPitch;
+    vehicle_barrel_roll_t barrelRoll;
     vehicle_gunner_target_t gunnerTargets[VEH_NUM_GUNNERS];
     float nearGoalNotifyDist;
     vehicle_jolt_t jolt;
