@@ -24,6 +24,7 @@
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
 #include "physics/phys_nitrous_driver.h"
+#include "physics/phys_nitrous_path.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_world.h"
 #include "qcommon/com_sessionmode.h"
@@ -69,18 +70,6 @@ bool IsAirOrBoat(const VehicleDef *def)
 bool PhysicsNotReady(const game_entity_t *ent)
 {
     return DefOf(ent)->isNitrous && !ent->vehicle->nitrousVehicle;
-}
-
-void SetNitrousFlags(NitrousVehicle *nv, uint32_t clear, uint32_t set)
-{
-    Phys_Lock();
-    nv->m_flags = (nv->m_flags & ~clear) | set;
-    Phys_Unlock();
-}
-
-void ClearDriveModes(NitrousVehicle *nv)
-{
-    SetNitrousFlags(nv, NVEH_FLAG_AI_GOAL | NVEH_FLAG_AI_PATH | NVEH_FLAG_PATH_CONSTRAINT, 0);
 }
 
 NitrousVehicle *RequireNitrous(scr_vehicle_t *veh, const char *error)
@@ -170,7 +159,7 @@ void StartGoalRoute(game_entity_t *ent, int usePath)
         return;
     }
     if (veh->nitrousVehicle)
-        SetNitrousFlags(veh->nitrousVehicle, 0, NVEH_FLAG_AI_PATH);
+        NitrousVehicle_AttachToPath(veh->nitrousVehicle, true);
     if (held)
         veh->flags |= VEH_FLAG_ON_PATH | VEH_FLAG_GOAL_ON_PATH;
 }
@@ -248,7 +237,7 @@ void VehCmd_StartPath(scr_entref_t entref)
             tr.anglesOffset[i] = AngleNormalize180(veh->phys.angles[i] - veh->pathPos.angles[i]);
     }
     if (veh->nitrousVehicle)
-        SetNitrousFlags(veh->nitrousVehicle, NVEH_FLAG_AI_PATH, 0);
+        NitrousVehicle_DetachFromPath(veh->nitrousVehicle);
 }
 
 void VehCmd_DrivePath(scr_entref_t entref)
@@ -288,9 +277,9 @@ void VehCmd_DrivePath(scr_entref_t entref)
     veh->flags |= VEH_FLAG_ON_PATH | VEH_FLAG_GOAL_ON_PATH;
     if (nv) {
         if (NumArgs() > 1 && Scr_GetInt(kInst, 1))
-            ClearDriveModes(nv);
+            NitrousVehicle_DetachFromPath(nv);
         else
-            SetNitrousFlags(nv, 0, NVEH_FLAG_AI_PATH);
+            NitrousVehicle_AttachToPath(nv, true);
     }
     if (veh->pathPos.splineMode) {
         Vec3Copy(ent->r.currentOrigin, veh->pathPos.origin);
@@ -823,7 +812,7 @@ void VehCmd_SetGoalPos(scr_entref_t entref)
     const int usePath = NumArgs() > 2 ? Scr_GetInt(kInst, 2) : 0;
     const bool useDefRadius = NumArgs() > 3 && Scr_GetInt(kInst, 3) != 0;
     if (NitrousVehicle *nv = veh->nitrousVehicle) {
-        ClearDriveModes(nv);
+        NitrousVehicle_DetachFromPath(nv);
         if (!usePath)
             DriveNitrousTo(veh);
     } else if (veh->manualSpeed == 0.0f || veh->manualAccel == 0.0f || veh->manualDecel == 0.0f) {
@@ -853,7 +842,7 @@ void VehCmd_ClearGoalPos(scr_entref_t entref)
     if (!veh)
         return;
     if (NitrousVehicle *nv = veh->nitrousVehicle) {
-        ClearDriveModes(nv);
+        NitrousVehicle_DetachFromPath(nv);
         if ((veh->flags & VEH_FLAG_GOAL_ON_PATH) && veh->pathPos.customPath >= 0) {
             VP_FreeCustomPath(veh->pathPos.customPath);
             veh->pathPos.customPath = -1;

@@ -19,6 +19,7 @@
 #include "game/g_vehicle_path_pos.h"
 #include "game/g_vehicle_plant.h"
 #include "physics/phys_nitrous_driver.h"
+#include "physics/phys_nitrous_path.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_world.h"
 #include "qcommon/dvar.h"
@@ -205,11 +206,8 @@ void FinishRouteToGoal(game_entity_t *ent)
     scr_vehicle_t *veh = ent->vehicle;
     NitrousVehicle *nv = veh->nitrousVehicle;
     const bool heldRoute = veh->pathPos.customPath >= 0 || veh->pathPos.aiPath >= 0;
-    if (nv) {
-        Phys_Lock();
-        nv->m_flags &= ~(NVEH_FLAG_AI_GOAL | NVEH_FLAG_AI_PATH);
-        Phys_Unlock();
-    }
+    if (nv)
+        NitrousVehicle_DetachFromPath(nv);
     VP_FreeCustomPath(veh->pathPos.customPath);
     VP_FreeAIPath(veh->pathPos.aiPath);
     veh->pathPos.customPath = -1;
