@@ -871,13 +871,9 @@ void VP_DebugDrawCustomPath(const vehicle_pathpos_t *pathPos)
         G_DebugLine(s_nodes[route->nodes[i]].origin, s_nodes[route->nodes[i + 1]].origin, yellow, 1);
 }
 
-void VP_DebugDrawFrame()
+// The path the dvars name, from the first chain node that matches.
+static void DrawNamedPath()
 {
-    if (const vehicle_node_t *selected = VP_GetLiveUpdateSelection()) {
-        const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
-        if (IsGraphNode(*selected))
-            DrawNodeBox(*selected, 48.0f, green);
-    }
     const dvar_t *drawPath = FindDvar("g_vehicleDrawPath");
     const dvar_t *drawSplines = FindDvar("g_vehicleDrawSplines");
     const char *name = drawPath ? Dvar_GetString(drawPath) : "";
@@ -897,8 +893,27 @@ void VP_DebugDrawFrame()
             VP_DebugDrawSplinePath(&pos);
         else
             VP_DebugDrawPath(&pos);
-        break;
+        return;
     }
+}
+
+void VP_DebugDrawFrame()
+{
+    if (const vehicle_node_t *selected = VP_GetLiveUpdateSelection(); selected && selected->index >= 0) {
+        const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        if (IsGraphNode(*selected)) {
+            DrawNodeBox(*selected, 48.0f, green);
+        } else {
+            int start = selected->index;
+            for (int i = 0; i < 3 && s_nodes[start].link.splineNode.prevIdx >= 0; ++i)
+                start = s_nodes[start].link.splineNode.prevIdx;
+            vehicle_pathpos_t pos;
+            VP_InitPathPos(&pos);
+            VP_StartPathPos(&pos, start);
+            VP_DebugDrawPath(&pos);
+        }
+    }
+    DrawNamedPath();
     if (level.gentities && level.gentities[0].r.inuse)
         DrawGraphNear(level.gentities[0].r.currentOrigin);
 }

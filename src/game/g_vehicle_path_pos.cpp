@@ -316,7 +316,8 @@ void VP_StartPathPos(vehicle_pathpos_t *pathPos, int node)
     pathPos->flags = 0;
     pathPos->carriedFraction = 0.0f;
     pathPos->widthLookaheadFrac = 0.0f;
-    pathPos->splineMode = (n.spawnflags & VNODE_SPLINE) ? 1 : 0;
+    // Only a chain's first node starts a spline; a later one is followed node to node.
+    pathPos->splineMode = (n.spawnflags & VNODE_SPLINE) && n.link.splineNode.prevIdx < 0 ? 1 : 0;
     VP_FreeAIPath(pathPos->aiPath);
     pathPos->aiPath = -1;
     pathPos->customPath = -1;
