@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "clientscript/scr_variable.h"
 #include "game/g_scr_native_support.h"
 #include "game/g_spawnvars.h"
+#include "qcommon/com_velmoor.h"
 #include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_vehicle_path_pos.h"
@@ -244,6 +246,41 @@ TEST_F(VehiclePathTest, ASplinePassesItsNodesAndEndsWithHalfASecondLeft)
     ASSERT_TRUE(pos.endReached);
     EXPECT_LE((1.0f - pos.splineT) * pos.splineLength / pos.speed, 0.5f + 1e-4f);
     EXPECT_GT(leftBefore, 0.5f);
+}
+
+TEST_F(VehiclePathTest, TheEditorCreatesAndDeletesNodesAndHeightLocksAreNotDoubled)
+{
+    const int16_t count = s_numNodes;
+    VelmoorCommand add = {VELMOOR_CMD_ADD, 0x51, {}};
+    std::snprintf(add.text, sizeof(add.text), "%s",
+                  "{\n\"classname\" \"info_vehicle_node_rotate\"\n\"targetname\" \"live\"\n\"origin\" \"5 6 7\"\n}\n");
+    Velmoor_ProcessCommand(&add);
+    ASSERT_EQ(count + 1, s_numNodes);
+    const int live = Node("live");
+    EXPECT_EQ(count, live);
+    EXPECT_NE(0, s_nodes[live].spawnflags & VNODE_ROTATE);
+    EXPECT_EQ(&s_nodes[live], VP_GetLiveUpdateSelection());
+    VelmoorCommand del = add;
+    del.kind = VELMOOR_CMD_DELETE;
+    Velmoor_ProcessCommand(&del);
+    EXPECT_EQ(-1, s_nodes[count].index) << "the slot stays";
+    EXPECT_EQ(0, s_nodes[count].targetname);
+    EXPECT_EQ(-1, Node("live"));
+    EXPECT_EQ(nullptr, VP_GetLiveUpdateSelection());
+
+    const std::string lock = EntityText().Entity("heli_height_lock").Key("model", "*1").Key("origin", "0 0 10")
+                                 .Key("targetname", "roof").Text();
+    for (int i = 0; i < 2; ++i) {
+        const char *saved = G_GetEntityParsePoint();
+        G_SetEntityParsePoint(lock.c_str());
+        SpawnVar spawnVar{};
+        ASSERT_TRUE(G_ParseSpawnVars(&spawnVar));
+        G_SetEntityParsePoint(saved);
+        SP_heli_height_lock(&spawnVar);
+    }
+    EXPECT_EQ(1, num_heli_height_lock_patches) << "one brush model, one patch";
+    EXPECT_EQ("", Function("setheliheightpatchenabled", {S("roof"), I(0)}));
+    EXPECT_EQ(0, heli_height_lock_patches[0].enabled);
 }
 
 TEST_F(VehiclePathTest, SavedRoutePoolsRefuseABadIndexAndAShortFile)
