@@ -29,6 +29,7 @@
 #include "physics/phys_world.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "universal/CurveManager.h"
 #include "universal/com_matrix.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/com_vector.h"
@@ -893,6 +894,110 @@ void VehCmd_SetPlaneBarrelRoll(scr_entref_t entref)
     if (d == 0.0f)
         sign = (G_RandomFloat() < 0.5f) ? -1.0f : 1.0f;
     roll.totalAngle = static_cast<float>(roll.turns) * 360.0f * sign;
+}
+
+namespace {
+
+constexpr int kMaxPlanePoints = 10;
+
+// The leading vector arguments; the number after them, when there is one, is the speed.
+int PlaneGoalPoints(vec3_t points[kMaxPlanePoints], unsigned int *speedArg)
+{
+    const unsigned int args = NumArgs();
+    int count = 0;
+    while (count < kMaxPlanePoints && static_cast<unsigned int>(count) < args &&
+           Scr_GetType(kInst, count) == VAR_VECTOR) {
+        Scr_GetVector(kInst, count, points[count]);
+        ++count;
+    }
+    *speedArg = static_cast<unsigned int>(count);
+    return count;
+}
+
+// The curve from the vehicle through the points; its length (without a final leg for the yaw).
+float BuildPlaneCurve(scr_vehicle_t *veh, const vec3_t *points, int count, bool goalYaw)
+{
+    vehicle_physic_t &phys = veh->phys;
+    const dvar_t *curveTime = Dvar_FindVar("g_vehiclePlaneCurveTime");
+    const float span = (curveTime ? Dvar_GetFloat(curveTime) : 0.0f) + (goalYaw ? 1.2f : 0.2f);
+    const int curve = g_curveManager.AllocateCurve();
+    phys.curveIndex = curve;
+    if (curve < 0)
+        return 0.0f;
+    vec3_t forward, right, up;
+    AnglesToVectors(phys.angles, forward, right, up);
+    const float d = Vec3Distance(phys.origin, points[0]);
+    vec3_t lead[2];
+    Vec3Mad(phys.origin, d * 0.05f, forward, lead[0]);
+    Vec3Mad(phys.origin, d * 0.1f, forward, lead[1]);
+    CurveManager_AddNodeWithLength(curve, phys.origin, 0.0f);
+    CurveManager_AddNodeWithLength(curve, lead[0], 0.1f);
+    CurveManager_AddNodeWithLength(curve, lead[1], 0.1f);
+    const float *before = lead[1];
+    for (int i = 0; i < count; ++i) {
+        CurveManager_AddNodeWithLength(curve, points[i], Vec3Distance(before, points[i]) / veh->manualSpeed * 0.9f);
+        before = points[i];
+    }
+    if (goalYaw) {
+        const vec3_t yawOnly = {0.0f, veh->goalYaw, 0.0f};
+        vec3_t yawForward, final;
+        AnglesToVectors(yawOnly, yawForward, right, up);
+        Vec3Mad(veh->goalPosition, veh->manualSpeed, yawForward, final);
+        CurveManager_AddNodeWithLength(curve, final, 1.0f);
+    }
+    CurveManager_SetParam(curve, &span);
+    CurveManager_Finalize(curve);
+    const float length = CurveManager_GetLength(curve) - (goalYaw ? veh->manualSpeed : 0.0f);
+    return std::max(length, 1.0f);
+}
+
+} // namespace
+
+void VehCmd_SetPlaneGoalPos(scr_entref_t entref)
+{
+    game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
+    if (!ent)
+        return;
+    scr_vehicle_t *veh = ent->vehicle;
+    vec3_t points[kMaxPlanePoints];
+    unsigned int speedArg;
+    const int count = PlaneGoalPoints(points, &speedArg);
+    if (!count)
+        return;
+    Vec3Copy(points[count - 1], veh->goalPosition);
+    // The goal yaw shapes this curve's end; later goals start without it.
+    const bool goalYaw = veh->hasGoalYaw != 0;
+    veh->hasGoalYaw = 0;
+    const int speedType = NumArgs() > speedArg ? Scr_GetType(kInst, speedArg) : VAR_UNDEFINED;
+    if (speedType == VAR_FLOAT || speedType == VAR_INTEGER) {
+        veh->manualSpeed = Scr_GetFloat(kInst, speedArg) * VEH_MPH_TO_INCHES;
+    } else {
+        veh->manualSpeed = veh->speed;
+        if (veh->speed <= 0.0f) {
+            Scr_Error(kInst, va("entity %i is at rest ( speed of 0 ), new speed is needed to make plane move.",
+                                ent->s.number),
+                      false);
+            return;
+        }
+    }
+    if (veh->manualSpeed <= 0.0f)
+        return;
+    if (veh->moveMode == VEH_MOVE_PLANE_CURVE && veh->phys.curveIndex >= 0)
+        CurveManager_FreeCurve(veh->phys.curveIndex);
+    veh->phys.curveIndex = -1;
+    veh->phys.curveTime = 0.0f;
+    const float length = BuildPlaneCurve(veh, points, count, goalYaw);
+    veh->phys.curveLength = length;
+    veh->speedMode = 1;
+    const float a = (veh->manualSpeed - veh->speed) / (length / ((veh->manualSpeed + veh->speed) * 0.5f));
+    if (veh->manualSpeed >= veh->speed)
+        veh->manualAccel = a;
+    else
+        veh->manualDecel = -a;
+    veh->flags |= VEH_FLAG_MOVING_TO_GOAL;
+    veh->moveMode = VEH_MOVE_PLANE_CURVE;
+    veh->phys.curveStep = 40.0f / length;
+    veh->stopping = 0;
 }
 
 void VehCmd_CancelAIMove(scr_entref_t entref)

@@ -52,6 +52,7 @@ void VehCmd_GetWheelSurface(scr_entref_t entref);
 void VehCmd_SetNearGoalNotifyDist(scr_entref_t entref);
 void VehCmd_SetGoalPos(scr_entref_t entref);
 void VehCmd_ClearGoalPos(scr_entref_t entref);
+void VehCmd_SetPlaneGoalPos(scr_entref_t entref);
 void VehCmd_SetPlaneBarrelRoll(scr_entref_t entref);
 void VehCmd_SetGoalYaw(scr_entref_t entref);
 void VehCmd_ClearGoalYaw(scr_entref_t entref);

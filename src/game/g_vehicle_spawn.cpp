@@ -433,6 +433,7 @@ void VEH_InitPhysics(game_entity_t *ent, int defIndex)
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
     std::memset(phys, 0, sizeof(*phys));
+    phys->curveIndex = -1;
     Vec3Copy(ent->r.currentOrigin, phys->origin);
     Vec3Copy(ent->r.currentOrigin, phys->prevOrigin);
     Vec3Copy(ent->r.currentAngles, phys->angles);

@@ -35,6 +35,7 @@
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
 #include "qcommon/dvar.h"
+#include "universal/CurveManager.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
@@ -425,6 +426,9 @@ void VEH_FreeVehicle(game_entity_t *ent)
         ent->sentient = nullptr;
     }
     VP_ReleasePathPosPaths(&veh->pathPos);
+    if (veh->phys.curveIndex >= 0)
+        CurveManager_FreeCurve(veh->phys.curveIndex);
+    veh->phys.curveIndex = -1;
     veh->entNum = VEH_ENTNUM_NONE;
     veh->sentient = nullptr;
     ent->vehicle = nullptr;

@@ -63,6 +63,11 @@ struct vehicle_physic_t {
     float tiltPitchFrac;
     float tiltRollFrac;
     float groundHeight;
+    // A plane's goal curve (setplanegoalpos).
+    float curveLength;
+    int32_t curveIndex; // -1: none
+    float curveTime;
+    float curveStep;
 };
 
 // The main turret and each gunner weapon.

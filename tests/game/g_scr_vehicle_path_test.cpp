@@ -174,6 +174,14 @@ TEST_F(VehicleScriptPathTest, WheelSurfacesAndBarrelRollsRefuseWhatTheVehicleLac
     EXPECT_EQ("", Method(m_car, "setplanebarrelroll", {I(2), F(3.0f)}));
     EXPECT_EQ(1, m_car->vehicle->barrelRoll.active);
     EXPECT_FLOAT_EQ(720.0f, std::fabs(m_car->vehicle->barrelRoll.totalAngle));
+    m_car->vehicle->speed = 0.0f;
+    m_car->vehicle->moveMode = VEH_MOVE_NONE;
+    EXPECT_EQ(va("entity %i is at rest ( speed of 0 ), new speed is needed to make plane move.", m_car->s.number),
+              Method(m_car, "setplanegoalpos", {V(1000.0f, 0.0f, 500.0f)}));
+    EXPECT_EQ("", Method(m_car, "setplanegoalpos", {V(1000.0f, 0.0f, 500.0f), F(50.0f)}));
+    EXPECT_EQ(VEH_MOVE_PLANE_CURVE, m_car->vehicle->moveMode);
+    EXPECT_GE(m_car->vehicle->phys.curveIndex, 0);
+    EXPECT_GT(m_car->vehicle->phys.curveLength, 900.0f);
     m_def.type = VEH_TYPE_4_WHEEL;
 }
 
