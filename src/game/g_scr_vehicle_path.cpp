@@ -713,6 +713,56 @@ void VehCmd_SetHoverParams(scr_entref_t entref)
         veh->hover.hoverAccel = Scr_GetFloat(kInst, 2);
 }
 
+void VEH_Jolt(game_entity_t *ent, const vec3_t dir, float intensity, float speedFraction, float decel)
+{
+    scr_vehicle_t *veh = ent->vehicle;
+    const VehicleDef *def = DefOf(ent);
+    if (def->isNitrous || !def->joltVehicle)
+        return;
+    vec3_t forward, right, up;
+    AnglesToVectors(veh->phys.angles, forward, right, up);
+    // Left is the negated right.
+    vec2_t pr = {Vec3Dot(dir, forward), Vec3Dot(dir, right)};
+    vehicle_jolt_t &jolt = veh->jolt;
+    jolt.joltTimeLeft = std::min(jolt.joltTimeLeft + def->joltTime, def->joltMaxTime);
+    jolt.joltWavePhase = 0.0f;
+    const float length = std::sqrt(pr[0] * pr[0] + pr[1] * pr[1]);
+    if (length > 0.0f) {
+        pr[0] /= length;
+        pr[1] /= length;
+    }
+    jolt.joltPitch = def->maxBodyPitch * intensity * pr[0];
+    jolt.joltRoll = def->maxBodyRoll * intensity * pr[1];
+    jolt.joltSpeedCap = veh->speed * speedFraction;
+    jolt.joltDecel = decel;
+}
+
+void VehCmd_JoltBody(scr_entref_t entref)
+{
+    game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
+    if (!ent)
+        return;
+    vec3_t point, dir;
+    Scr_GetVector(kInst, 0, point);
+    const float intensity = Scr_GetFloat(kInst, 1);
+    float fraction = 0.0f, decel = 0.0f;
+    if (NumArgs() > 2) {
+        fraction = Scr_GetFloat(kInst, 2);
+        if (fraction < 0.0f || fraction > 1.0f) {
+            Scr_ParamError(kInst, 2, "Speed fraction must be between [0,1]");
+            return;
+        }
+        decel = FloatArg(3, 0.0f) * VEH_MPH_TO_INCHES;
+        if (decel < 0.0f) {
+            Scr_ParamError(kInst, 3, "Deceleration can't be negative");
+            return;
+        }
+    }
+    Vec3Sub(ent->r.currentOrigin, point, dir);
+    Vec3Normalize(dir);
+    VEH_Jolt(ent, dir, intensity, fraction, decel);
+}
+
 void VehCmd_GetAngularVelocity(scr_entref_t entref)
 {
     if (scr_vehicle_t *veh = Self(entref))

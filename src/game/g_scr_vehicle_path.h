@@ -3,6 +3,7 @@
 // orientation and physics settings, goals and modes; and the vehicle script functions that are
 // not methods (getnumvehicles, getvehicletreadfxarray).
 #include "clientscript/scr_entity.h"
+#include "universal/q_shared.h"
 
 struct game_entity_t;
 
@@ -11,6 +12,8 @@ struct game_entity_t;
 game_entity_t *VEH_GetScriptVehicleSelf(scr_entref_t entref);
 // The shared body of setspeed and setspeedimmediate.
 void VEH_SetSpeed(game_entity_t *ent);
+// Starts a body jolt away along the world direction.
+void VEH_Jolt(game_entity_t *ent, const vec3_t dir, float intensity, float speedFraction, float decel);
 
 void VehCmd_AttachPath(scr_entref_t entref);
 void VehCmd_GetModel(scr_entref_t entref);
@@ -48,6 +51,7 @@ void VehCmd_GetSteering(scr_entref_t entref);
 void VehCmd_GetThrottle(scr_entref_t entref);
 void VehCmd_SetPhysAngles(scr_entref_t entref);
 void VehCmd_SetHoverParams(scr_entref_t entref);
+void VehCmd_JoltBody(scr_entref_t entref);
 void VehCmd_GetWheelSurface(scr_entref_t entref);
 void VehCmd_SetNearGoalNotifyDist(scr_entref_t entref);
 void VehCmd_SetGoalPos(scr_entref_t entref);

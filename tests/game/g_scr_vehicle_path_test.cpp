@@ -166,6 +166,8 @@ TEST_F(VehicleScriptPathTest, WheelSurfacesAndBarrelRollsRefuseWhatTheVehicleLac
     EXPECT_EQ("", Method(m_car, "getwheelsurface", {S("front_left")}));
     EXPECT_EQ("Valid wheel names are: [front_left, front_right, back_left, back_right, middle_left, middle_right]\n",
               Method(m_car, "getwheelsurface", {S("left")}));
+    EXPECT_EQ("Speed fraction must be between [0,1]", Method(m_car, "joltbody", {V(0, 0, 0), F(1.0f), F(2.0f)}));
+    EXPECT_EQ("Deceleration can't be negative", Method(m_car, "joltbody", {V(0, 0, 0), F(1.0f), F(0.5f), F(-1.0f)}));
     EXPECT_EQ("Vehicle type has to be plane to set Roll. \n", Method(m_car, "setplanebarrelroll", {I(1)}));
     m_def.type = VEH_TYPE_PLANE;
     EXPECT_EQ("Can not set roll on non moving plane. \n", Method(m_car, "setplanebarrelroll", {I(1)}));
