@@ -802,52 +802,47 @@ void VehCmd_SetRotorSpeed(scr_entref_t entref)
     }
 }
 
-void VehCmd_SetDefaultPitch(scr_entref_t entref)
+namespace {
+
+// A float the vehicle holds with the flag that says it is set; clearing zeroes both.
+void SetFlaggedValue(scr_entref_t entref, float scr_vehicle_t::*value, int32_t scr_vehicle_t::*flag, bool set)
 {
     if (scr_vehicle_t *veh = Self(entref)) {
-        veh->defaultPitch = Scr_GetFloat(kInst, 0);
-        veh->hasDefaultPitch = 1;
+        veh->*value = set ? Scr_GetFloat(kInst, 0) : 0.0f;
+        veh->*flag = set ? 1 : 0;
     }
+}
+
+} // namespace
+
+void VehCmd_SetDefaultPitch(scr_entref_t entref)
+{
+    SetFlaggedValue(entref, &scr_vehicle_t::defaultPitch, &scr_vehicle_t::hasDefaultPitch, true);
 }
 
 void VehCmd_ClearDefaultPitch(scr_entref_t entref)
 {
-    if (scr_vehicle_t *veh = Self(entref)) {
-        veh->defaultPitch = 0.0f;
-        veh->hasDefaultPitch = 0;
-    }
+    SetFlaggedValue(entref, &scr_vehicle_t::defaultPitch, &scr_vehicle_t::hasDefaultPitch, false);
 }
 
 void VehCmd_SetGoalYaw(scr_entref_t entref)
 {
-    if (scr_vehicle_t *veh = Self(entref)) {
-        veh->goalYaw = Scr_GetFloat(kInst, 0);
-        veh->hasGoalYaw = 1;
-    }
+    SetFlaggedValue(entref, &scr_vehicle_t::goalYaw, &scr_vehicle_t::hasGoalYaw, true);
 }
 
 void VehCmd_ClearGoalYaw(scr_entref_t entref)
 {
-    if (scr_vehicle_t *veh = Self(entref)) {
-        veh->goalYaw = 0.0f;
-        veh->hasGoalYaw = 0;
-    }
+    SetFlaggedValue(entref, &scr_vehicle_t::goalYaw, &scr_vehicle_t::hasGoalYaw, false);
 }
 
 void VehCmd_SetTargetYaw(scr_entref_t entref)
 {
-    if (scr_vehicle_t *veh = Self(entref)) {
-        veh->targetYaw = Scr_GetFloat(kInst, 0);
-        veh->hasTargetYaw = 1;
-    }
+    SetFlaggedValue(entref, &scr_vehicle_t::targetYaw, &scr_vehicle_t::hasTargetYaw, true);
 }
 
 void VehCmd_ClearTargetYaw(scr_entref_t entref)
 {
-    if (scr_vehicle_t *veh = Self(entref)) {
-        veh->targetYaw = 0.0f;
-        veh->hasTargetYaw = 0;
-    }
+    SetFlaggedValue(entref, &scr_vehicle_t::targetYaw, &scr_vehicle_t::hasTargetYaw, false);
 }
 
 // Goals and modes

@@ -33,6 +33,7 @@
 #include "support/test_client.h"
 #include "support/test_client_peer.h"
 #include "support/vehicle_file_writer.h"
+#include "support/vehicle_level_script.h"
 #include "support/vehicle_test_model.h"
 #include "vehicle/vehicle_record.h"
 #include "xanim/xanim.h"
@@ -47,22 +48,6 @@ constexpr uint32_t kUseButton = 1u << 26;
 // The player state's flag of a rider.
 constexpr int kInVehicle = 0x4000;
 constexpr float kCarAt[3] = {-80.0f, -90.0f, 4.0f};
-
-void PushVector(ScrAssembler &a, const float (&v)[3])
-{
-    a.PushFloat(v[2]);
-    a.PushFloat(v[1]);
-    a.PushFloat(v[0]);
-    a.Op(OP_MakeVector);
-}
-
-void CallOneString(GscObjWriter &w, const char *function, const char *arg)
-{
-    w.Code().Op(OP_PushCallMarker);
-    w.PushString(arg);
-    w.Import(GSC_IMPORT_FUNCTION_CALL, function, "", 1);
-    w.Code().Op(OP_Pop);
-}
 
 // The four wheels and, by the left flank, where the driver gets in and out.
 std::vector<VehicleTestWheel> CarTags()
@@ -90,18 +75,7 @@ GameScriptFile LevelScript()
     ScrAssembler &a = w.Code();
     w.Export("main");
     a.Op(OP_CheckParams);
-    CallOneString(w, "precachevehicle", kCar);
-    CallOneString(w, "precachemodel", VehicleTestModel::kName);
-    a.Op(OP_PushCallMarker);
-    PushVector(a, {0.0f, 0.0f, 0.0f});
-    PushVector(a, kCarAt);
-    w.PushString(kCar);
-    w.PushString("car");
-    w.PushString(VehicleTestModel::kName);
-    w.Import(GSC_IMPORT_FUNCTION_CALL, "spawnvehicle", "", 5);
-    a.Op(OP_SelectLevel);
-    w.StringOperand(OP_FieldRef, "car", GSC_STRING_CANONICAL);
-    a.Op(OP_Assign);
+    VehicleLevelScript_SpawnCar(w, kCar, kCarAt);
     a.Op(OP_End);
 
     w.Export("watch");

@@ -23,6 +23,7 @@
 #include "support/sample_map.h"
 #include "support/scr_gscobj_writer.h"
 #include "support/vehicle_file_writer.h"
+#include "support/vehicle_level_script.h"
 #include "support/vehicle_test_model.h"
 #include "vehicle/vehicle_record.h"
 #include "xanim/xanim.h"
@@ -45,22 +46,6 @@ std::string ChainEntities()
     return t.Text();
 }
 
-void PushVector(ScrAssembler &a, const float (&v)[3])
-{
-    a.PushFloat(v[2]);
-    a.PushFloat(v[1]);
-    a.PushFloat(v[0]);
-    a.Op(OP_MakeVector);
-}
-
-void CallOneString(GscObjWriter &w, const char *function, const char *arg)
-{
-    w.Code().Op(OP_PushCallMarker);
-    w.PushString(arg);
-    w.Import(GSC_IMPORT_FUNCTION_CALL, function, "", 1);
-    w.Code().Op(OP_Pop);
-}
-
 void PushCar(GscObjWriter &w)
 {
     w.Code().Op(OP_PushLevel);
@@ -76,18 +61,7 @@ GameScriptFile LevelScript()
     ScrAssembler &a = w.Code();
     w.Export("main");
     a.Op(OP_CheckParams);
-    CallOneString(w, "precachevehicle", kCar);
-    CallOneString(w, "precachemodel", VehicleTestModel::kName);
-    a.Op(OP_PushCallMarker);
-    PushVector(a, {0.0f, 0.0f, 0.0f});
-    PushVector(a, kCarAt);
-    w.PushString(kCar);
-    w.PushString("car");
-    w.PushString(VehicleTestModel::kName);
-    w.Import(GSC_IMPORT_FUNCTION_CALL, "spawnvehicle", "", 5);
-    a.Op(OP_SelectLevel);
-    w.StringOperand(OP_FieldRef, "car", GSC_STRING_CANONICAL);
-    a.Op(OP_Assign);
+    VehicleLevelScript_SpawnCar(w, kCar, kCarAt);
 
     a.Op(OP_PushCallMarker);
     a.Op(OP_PushCallMarker);
