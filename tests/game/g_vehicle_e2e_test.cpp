@@ -84,21 +84,9 @@ GameScriptFile LevelScript()
     a.Op(OP_PushSelf);
     a.Op(OP_WaitTill);
     a.Op(OP_ClearParams);
-    a.PushInt(1);
-    a.Op(OP_SelectLevel);
-    w.StringOperand(OP_FieldRef, "driver_notified", GSC_STRING_CANONICAL);
-    a.Op(OP_Assign);
+    VehicleLevelScript_SetLevelFlag(w, "driver_notified");
     a.Op(OP_End);
     return {std::string(kLevelScript) + ".gsc", w.Build()};
-}
-
-game_entity_t *Car()
-{
-    for (game_entity_t &slot : g_entities) {
-        if (slot.r.inuse && slot.s.eType == ET_VEHICLE && slot.vehicle)
-            return &slot;
-    }
-    return nullptr;
 }
 
 float Distance2D(const float *a, const float *b)
@@ -121,7 +109,7 @@ TEST(VehicleEndToEnd, APlayerEntersDrivesAndLeavesAScriptSpawnedCar)
                                                      VehicleTestModel::kBoxHalf, true);
                                    },
                                    true);
-        game_entity_t *car = Car();
+        game_entity_t *car = VehicleLevelScript_FirstVehicle();
         ASSERT_NE(car, nullptr) << "spawnvehicle made the car";
         ASSERT_TRUE(CombatGameScripts_LevelField("car").type == VAR_POINTER);
         // The game type's script gives a spawned vehicle its health.

@@ -80,21 +80,9 @@ GameScriptFile LevelScript()
     PushCar(w);
     a.Op(OP_WaitTill);
     a.Op(OP_ClearParams);
-    a.PushInt(1);
-    a.Op(OP_SelectLevel);
-    w.StringOperand(OP_FieldRef, "path_ended", GSC_STRING_CANONICAL);
-    a.Op(OP_Assign);
+    VehicleLevelScript_SetLevelFlag(w, "path_ended");
     a.Op(OP_End);
     return {std::string(kLevelScript) + ".gsc", w.Build()};
-}
-
-game_entity_t *Car()
-{
-    for (game_entity_t &slot : g_entities) {
-        if (slot.r.inuse && slot.s.eType == ET_VEHICLE && slot.vehicle)
-            return &slot;
-    }
-    return nullptr;
 }
 
 std::vector<std::string> s_carNotifies;
@@ -120,7 +108,7 @@ TEST(VehiclePathEndToEnd, AScriptSpawnedCarDrivesANodeChainAndHearsEachNode)
                                        model.emplace(VehicleTestModel::FourWheels(), VehicleTestModel::kBoxCentre,
                                                      VehicleTestModel::kBoxHalf, true);
                                    });
-        game_entity_t *car = Car();
+        game_entity_t *car = VehicleLevelScript_FirstVehicle();
         ASSERT_NE(car, nullptr) << "spawnvehicle made the car";
         EXPECT_NE(0u, car->vehicle->flags & VEH_FLAG_ON_PATH) << "startpath put it on the path";
         EXPECT_NEAR(kCarAt[0], car->r.currentOrigin[0], 1.0f) << "attachpath put it at the first node";

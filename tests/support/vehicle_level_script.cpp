@@ -2,6 +2,7 @@
 
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
+#include "game/g_local.h"
 #include "support/scr_gscobj_writer.h"
 #include "support/vehicle_test_model.h"
 
@@ -40,4 +41,22 @@ void VehicleLevelScript_SpawnCar(GscObjWriter &w, const char *definition, const 
     a.Op(OP_SelectLevel);
     w.StringOperand(OP_FieldRef, "car", GSC_STRING_CANONICAL);
     a.Op(OP_Assign);
+}
+
+void VehicleLevelScript_SetLevelFlag(GscObjWriter &w, const char *name)
+{
+    ScrAssembler &a = w.Code();
+    a.PushInt(1);
+    a.Op(OP_SelectLevel);
+    w.StringOperand(OP_FieldRef, name, GSC_STRING_CANONICAL);
+    a.Op(OP_Assign);
+}
+
+game_entity_t *VehicleLevelScript_FirstVehicle()
+{
+    for (game_entity_t &slot : g_entities) {
+        if (slot.r.inuse && slot.s.eType == ET_VEHICLE && slot.vehicle)
+            return &slot;
+    }
+    return nullptr;
 }
