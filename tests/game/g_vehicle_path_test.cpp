@@ -192,6 +192,12 @@ TEST_F(VehiclePathTest, RoutesRunOverTheGraphAndOneSharedNodeNeedsNoRoute)
     EXPECT_EQ(Node("g2"), route->nodes[1]);
     EXPECT_EQ(-1, route->nodes[2]);
     EXPECT_EQ(0, pos.nodeIdx);
+    int steps = 0;
+    for (; steps < 400 && !pos.endReached; ++steps)
+        VP_UpdatePathPos(&pos);
+    EXPECT_TRUE(pos.endReached) << "the route runs out at g2";
+    EXPECT_EQ(Node("g2"), VP_PathPosNode(&pos));
+    EXPECT_NEAR(2000.0f / (1760.0f * 0.05f), static_cast<float>(steps), 3.0f) << "at the graph's default speed";
     VP_ClearPathPos(&pos);
     EXPECT_EQ(nullptr, VP_GetCustomPath(pos.customPath));
 }
