@@ -27,6 +27,7 @@
 #include "physics/phys_nitrous_path.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_world.h"
+#include "qcommon/cm_tracequery.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "universal/CurveManager.h"
@@ -139,10 +140,20 @@ int FindGoalRoute(game_entity_t *ent, int usePath, bool useDefRadius)
     if (useDefRadius)
         width = def->radius > 0.0f ? def->radius : std::max(15.0f, veh->phys.maxs[1]);
     const float height = std::max(2.0f * width + 1.0f, std::max(veh->phys.maxs[2], 20.0f));
-    if (VEH_IsHelicopterOrPlane(def))
+    vec3_t start, goal;
+    Vec3Copy(veh->phys.origin, start);
+    Vec3Copy(veh->goalPosition, goal);
+    const bool air = VEH_IsHelicopterOrPlane(def);
+    if (air) {
+        // Flying routes start and end on the height-lock surfaces below and above them.
+        for (float *point : {start, goal}) {
+            float height;
+            if (CM_TraceBrushModelsVertical(point, 700.0f, &height, 0))
+                point[2] = height;
+        }
         veh->pathOffset.pathOffsetFlags &= ~VEH_PATH_OFFSET_FIXED;
-    return VP_FindAIPathToGoal(veh->phys.origin, veh->goalPosition, &veh->pathPos, ent, VEH_IsHelicopterOrPlane(def),
-                               width, height);
+    }
+    return VP_FindAIPathToGoal(start, goal, &veh->pathPos, ent, air, width, height);
 }
 
 void StartGoalRoute(game_entity_t *ent, int usePath)
