@@ -13,6 +13,7 @@
 #include "game/g_vehicle_path_pos.h"
 #include "game/path_find.h"
 #include "game/path_follow.h"
+#include "physics/phys_geom_build.h"
 #include "physics/phys_world.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -412,9 +413,24 @@ void RecordTrackPoint(const vehicle_pathpos_t &pos)
     record.width = pos.width;
 }
 
+// A wall 10 units thick just outside one edge of the track, from 25 below to 75 above it.
+void AddTrackWall(const vec3_t from, const vec3_t to, const vec3_t m, const vec3_t side, float outward)
+{
+    const float length = Vec3Distance(from, to);
+    vec3_t axis[3] = {{m[0], m[1], 0.0f}, {side[0], side[1], side[2]}, {0.0f, 0.0f, 1.0f}};
+    Vec3Normalize(axis[0]);
+    vec3_t centre;
+    for (int i = 0; i < 3; ++i)
+        centre[i] = from[i] + axis[0][i] * length * 0.5f + side[i] * 5.0f * outward + axis[2][i] * 25.0f;
+    const vec3_t halfSize = {length * 0.5f, 5.0f, 50.0f};
+    gjk_user_obb_add(axis, centre, halfSize);
+}
+
 void PlaceTrackEdges()
 {
     vec3_t prevDir = {0.0f, 0.0f, 0.0f};
+    Phys_Lock();
+    gjk_user_obbs_clear();
     for (int i = 0; i + 1 < s_trackCount; ++i) {
         vehicle_track_record_t &record = s_track[i];
         vec3_t d;
@@ -432,8 +448,13 @@ void PlaceTrackEdges()
         TrackGround(edge, record.ground[0]);
         Vec3Mad(record.point, record.width, side, edge);
         TrackGround(edge, record.ground[1]);
+        if (i > 0) {
+            AddTrackWall(s_track[i - 1].ground[0], record.ground[0], m, side, -1.0f);
+            AddTrackWall(s_track[i - 1].ground[1], record.ground[1], m, side, 1.0f);
+        }
         Vec3Copy(d, prevDir);
     }
+    Phys_Unlock();
 }
 
 const dvar_t *FindDvar(const char *name)
@@ -485,6 +506,12 @@ void VP_ResetLinksAndRoutes()
         route.inUse = 0;
     for (vehicle_ai_path_t &ai : s_aiPaths)
         ai.owner = VEH_ENTNUM_NONE;
+    // The walls of the last track go with the level.
+    if (s_trackNode >= 0) {
+        Phys_Lock();
+        gjk_user_obbs_clear();
+        Phys_Unlock();
+    }
     s_trackCount = 0;
     s_trackNode = -1;
 }
@@ -784,8 +811,12 @@ void VP_CreateTrack(int nodeIndex)
     VP_InitPathPos(&pos);
     VP_StartPathPos(&pos, nodeIndex);
     RecordTrackPoint(pos);
+    bool left = false;
     for (int step = 1; s_trackCount < VEHICLE_TRACK_MAX_RECORDS; ++step) {
-        const bool ended = !VP_UpdatePathPos(&pos) || pos.endReached || VP_PathPosNode(&pos) == nodeIndex;
+        const bool moved = VP_UpdatePathPos(&pos) != 0;
+        const bool atStart = VP_PathPosNode(&pos) == nodeIndex;
+        const bool ended = !moved || pos.endReached || (left && atStart);
+        left = left || !atStart;
         if (step % 6 == 0 || ended)
             RecordTrackPoint(pos);
         if (ended)
@@ -829,6 +860,7 @@ void VP_DebugDrawPath(const vehicle_pathpos_t *pathPos)
     vec3_t lineStart, last, lastDir = {0.0f, 0.0f, 0.0f};
     Vec3Copy(pos.origin, lineStart);
     Vec3Copy(pos.origin, last);
+    bool left = false;
     for (int step = 0; step < 501 && VP_UpdatePathPos(&pos); ++step) {
         vec3_t dir;
         Vec3Sub(pos.origin, last, dir);
@@ -839,8 +871,10 @@ void VP_DebugDrawPath(const vehicle_pathpos_t *pathPos)
         }
         Vec3Copy(dir, lastDir);
         Vec3Copy(pos.origin, last);
-        if (VP_PathPosNode(&pos) == first)
+        const bool atFirst = VP_PathPosNode(&pos) == first;
+        if (left && atFirst)
             break;
+        left = left || !atFirst;
     }
     G_DebugLine(lineStart, last, red, 1);
     if (first >= 0)

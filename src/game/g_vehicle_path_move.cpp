@@ -136,7 +136,9 @@ void UpdateNodePathPosition(vec3_t angles, game_entity_t *ent, vehicle_pathpos_t
     *pos = q;
     if (t > 0.0f)
         VP_UpdatePathPos(&q);
-    if (DrawPathDvarIsOne())
+    if (DrawPathDvarIsOne() && pos->customPath >= 0)
+        VP_DebugDrawCustomPath(pos);
+    else if (DrawPathDvarIsOne())
         VP_DebugDrawPath(pos);
     for (int i = 0; i < 3; ++i) {
         origin[i] = pos->origin[i] + (q.origin[i] - pos->origin[i]) * t;

@@ -18,6 +18,8 @@
 #include "game/g_vehicle_path_pos.h"
 #include "support/entity_text.h"
 #include "support/sample_map.h"
+#include "physics/phys_geom_build.h"
+#include "physics/phys_world.h"
 #include "universal/memfile.h"
 
 namespace {
@@ -287,6 +289,22 @@ TEST_F(VehiclePathTest, TheEditorCreatesAndDeletesNodesAndHeightLocksAreNotDoubl
     EXPECT_EQ(1, num_heli_height_lock_patches) << "one brush model, one patch";
     EXPECT_EQ("", Function("setheliheightpatchenabled", {S("roof"), I(0)}));
     EXPECT_EQ(0, heli_height_lock_patches[0].enabled);
+}
+
+TEST_F(VehiclePathTest, ATrackRecordsItsPathAndWallsBothEdges)
+{
+    EXPECT_EQ("", Function("createtrack", {N(Node("a"))}));
+    int count = 0;
+    const vehicle_track_record_t *track = VP_GetTrack(&count);
+    ASSERT_GE(count, 3);
+    EXPECT_FLOAT_EQ(0.0f, track[0].point[0]) << "from the node";
+    EXPECT_GT(track[count - 1].point[0], 250.0f) << "to the chain's end";
+    gjk_user_obb_query_t query = {{-1000.0f, -1000.0f, -1000.0f}, {1000.0f, 1000.0f, 1000.0f}, {0.0f, 0.0f, 0.0f}};
+    gjk_base_t *walls[64];
+    Phys_Lock();
+    const int found = gjk_user_obbs_query(&query, walls, 64);
+    Phys_Unlock();
+    EXPECT_EQ(2 * (count - 2), found) << "two walls for each record after the first but the last";
 }
 
 TEST_F(VehiclePathTest, SavedRoutePoolsRefuseABadIndexAndAShortFile)
