@@ -94,6 +94,7 @@ void DrawDebugBoxes(const vehicle_pathpos_t *pos)
 void UpdateAIPathPosition(vec3_t angles, game_entity_t *ent, vehicle_pathpos_t *pos, vec3_t origin)
 {
     scr_vehicle_t *veh = ent->vehicle;
+    VP_UpdateAIPathProgress(veh->phys.origin, veh);
     VP_UpdateAIPathPos(veh->phys.origin, pos);
     pos->speed = veh->speedMode == 1 ? veh->manualSpeed : DefOf(veh)->maxSpeed;
     Vec3Copy(pos->origin, origin);

@@ -187,4 +187,24 @@ TEST_F(VehicleScriptPathTest, WheelSurfacesAndBarrelRollsRefuseWhatTheVehicleLac
     m_def.type = VEH_TYPE_4_WHEEL;
 }
 
+TEST_F(VehicleScriptPathTest, AGoalWithoutARouteLeavesTheVehicleStill)
+{
+    scr_vehicle_t *veh = m_car->vehicle;
+    veh->manualSpeed = 0.0f;
+    EXPECT_EQ("Speed and acceleration must not be zero before setting goal pos",
+              Method(m_car, "setvehgoalpos", {V(500.0f, 0.0f, 0.0f)}));
+    EXPECT_EQ("", Method(m_car, "setspeed", {F(10.0f), F(5.0f)}));
+    EXPECT_EQ("", Method(m_car, "setvehgoalpos", {V(500.0f, 0.0f, 0.0f), I(1)}));
+    EXPECT_EQ(1, ResultInt());
+    EXPECT_EQ(VEH_MOVE_TO_GOAL, veh->moveMode);
+    EXPECT_NE(0u, veh->flags & VEH_FLAG_MOVING_TO_GOAL);
+    for (int usePath : {1, 2}) {
+        EXPECT_EQ("", Method(m_car, "setvehgoalpos", {V(500.0f, 0.0f, 0.0f), I(1), I(usePath)})) << usePath;
+        EXPECT_EQ(0, ResultInt()) << "no graph node, no AI network";
+        EXPECT_EQ(VEH_MOVE_NONE, veh->moveMode);
+        EXPECT_EQ(0u, veh->flags & (VEH_FLAG_MOVING_TO_GOAL | VEH_FLAG_ON_PATH | VEH_FLAG_GOAL_ON_PATH));
+        EXPECT_EQ(-1, veh->pathPos.aiPath) << "the AI route slot is given back";
+    }
+}
+
 } // namespace
