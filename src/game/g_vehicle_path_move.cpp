@@ -239,6 +239,13 @@ void VEH_UpdatePathMovement(game_entity_t *ent)
     scr_vehicle_t *veh = ent->vehicle;
     const VehicleDef *def = DefOf(veh);
     const bool endedBefore = veh->pathPos.endReached != 0;
+    // A path never started has no point to move to: it ends where the vehicle is.
+    if (veh->pathPos.nodeIdx < 0 && veh->pathPos.aiPath < 0) {
+        veh->pathPos.endReached = 1;
+        if (!endedBefore)
+            VEH_CheckPathEnd(ent);
+        return;
+    }
     vec3_t point, angles;
     VEH_UpdatePathPosition(angles, ent, &veh->pathPos, point);
     if (!(veh->flags & VEH_FLAG_GOAL_ON_PATH)) {

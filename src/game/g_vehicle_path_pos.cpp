@@ -189,7 +189,9 @@ void NodeSpeedAt(vehicle_pathpos_t *pos)
 void MeasureSplineTime(vehicle_pathpos_t *pos, int start)
 {
     pos->splineTime = 0.0f;
-    for (int steps = 0; pos->splineT != 1.0f && steps < kMaxTimedSteps; ++steps) {
+    // A spline of one node has no length to travel.
+    const int maxSteps = pos->splineLength > 0.0f ? kMaxTimedSteps : 0;
+    for (int steps = 0; pos->splineT != 1.0f && steps < maxSteps; ++steps) {
         pos->splineTime += kStep;
         VP_AdvanceSpline(pos, kStep, true, true);
     }
@@ -336,6 +338,11 @@ int VP_UpdatePathPos(vehicle_pathpos_t *pathPos)
 {
     if (pathPos->endReached)
         return 0;
+    // Never started (a path driven without a node): there is nowhere to go.
+    if (pathPos->nodeIdx < 0) {
+        pathPos->endReached = 1;
+        return 0;
+    }
     const bool switched = pathPos->switchNode.targetname != 0;
     if (switched)
         PutSwitchCopy(pathPos->switchNode);
