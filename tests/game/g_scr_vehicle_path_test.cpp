@@ -49,7 +49,7 @@ std::string ShortChain()
 
 class VehicleScriptPathTest : public ScrNativeGameTest {
 protected:
-    std::vector<uint8_t> BuildMap() const override { return SampleMap_BuildWith(ShortChain()); }
+    std::vector<uint8_t> BuildMap() const override { return SampleMap_Build(ShortChain()); }
 
     void SetUp() override
     {

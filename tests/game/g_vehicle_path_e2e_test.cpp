@@ -101,7 +101,7 @@ TEST(VehiclePathEndToEnd, AScriptSpawnedCarDrivesANodeChainAndHearsEachNode)
         GameScriptTree_Override(LevelScript());
         FilesTestFileSystem fs;
         std::optional<VehicleTestModel> model;
-        StartServerWithMapAndFiles(fs, SampleMap_BuildWith(ChainEntities()),
+        StartServerWithMapAndFiles(fs, SampleMap_Build(ChainEntities()),
                                    {{std::string("main_shared/vehicles/") + kCar, VehicleFileText(VehicleFileWheeled())}},
                                    [&] {
                                        XAnim_InitStrings();

@@ -69,7 +69,7 @@ EntityText PathEntities()
 
 class VehiclePathTest : public ScrNativeGameTest {
 protected:
-    std::vector<uint8_t> BuildMap() const override { return SampleMap_BuildWith(PathEntities().Text()); }
+    std::vector<uint8_t> BuildMap() const override { return SampleMap_Build(PathEntities().Text()); }
 
     static int Node(const char *name)
     {

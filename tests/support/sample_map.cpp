@@ -4,12 +4,7 @@
 
 #include "support/bsp_writer.h"
 
-std::vector<uint8_t> SampleMap_Build()
-{
-    return SampleMap_BuildWith("");
-}
-
-std::vector<uint8_t> SampleMap_BuildWith(const std::string &extraEntities)
+std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities)
 {
     BspMapBuilder map = BspMapBuilder::Room();
     // Spawn points in the four corners, clear of the crate and the ramp, facing the middle.
