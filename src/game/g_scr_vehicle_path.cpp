@@ -1001,7 +1001,9 @@ float BuildPlaneCurve(scr_vehicle_t *veh, const vec3_t *points, int count, bool 
         Vec3Mad(veh->goalPosition, veh->manualSpeed, yawForward, final);
         CurveManager_AddNodeWithLength(curve, final, 1.0f);
     }
-    CurveManager_SetParam(curve, &span);
+    // The curve keeps the flight's time span with its four parameter words.
+    const float param[4] = {span, 0.0f, 0.0f, 0.0f};
+    CurveManager_SetParam(curve, param);
     CurveManager_Finalize(curve);
     const float length = CurveManager_GetLength(curve) - (goalYaw ? veh->manualSpeed : 0.0f);
     return std::max(length, 1.0f);
