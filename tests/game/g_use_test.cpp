@@ -7,6 +7,10 @@
 #include <string>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_event_numbers.h"
+#include "bgame/bg_events.h"
+#include "bgame/bg_perks.h"
+#include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
@@ -15,6 +19,7 @@
 #include "game/sentient.h"
 #include "game/actor.h"
 #include "game/g_client_endframe.h"
+#include "game/g_client_think.h"
 #include "game/g_local.h"
 #include "game/g_spawnvars.h"
 #include "universal/com_vector.h"
@@ -429,3 +434,137 @@ TEST_F(UseTest, AUseTriggersTeamSelectorKeepsActorsOfOtherTeamsFromTouchingIt)
 }
 
 } // namespace
+
+// Live grenades the player may throw back: a lethal frag of the slot and a second one whose
+// definition names another weapon to come back as.
+class ThrowbackTest : public UseTest {
+protected:
+    void SetUp() override
+    {
+        UseTest::SetUp();
+        // The engine's switch, on as the engine registers it.
+        EngineEnv_SetBool("throwback_enabled", true);
+        m_frag = m_weapons->Register("test_tb_frag_mp", Frag({}));
+        m_returned = m_weapons->Register("test_tb_returned_mp", Frag({}));
+        m_renamed = m_weapons->Register("test_tb_renamed_mp", Frag({{"altWeapon", "test_tb_returned_mp"}}));
+        m_thrower = G_Spawn();
+        m_player->client->ps.throwBackGrenadeOwner = THROWBACK_OWNER_NONE;
+        m_pinBack = BG_GetPerkIndexForName("specialty_pin_back");
+    }
+
+    void SetPinBack(bool on)
+    {
+        m_player->client->ps.perks[m_pinBack / 32] = on ? 1u << (m_pinBack % 32) : 0;
+    }
+
+    static WeaponFields Frag(WeaponFields extra)
+    {
+        WeaponFields fields = {{"weaponType", "grenade"}, {"weaponClass", "grenade"}, {"inventoryType", "offhand"},
+                               {"offhandClass", "Frag Grenade"}, {"offhandSlot", "Lethal grenade"},
+                               {"throwBack", "1"}, {"clipSize", "1"}, {"maxAmmo", "2"}};
+        fields.insert(fields.end(), extra.begin(), extra.end());
+        return fields;
+    }
+
+    // A live grenade of the weapon resting at the point, 2000 ms from going off.
+    game_entity_t *Grenade(int weapon, float x, float z = 20.0f, float speed = 0.0f)
+    {
+        game_entity_t *ent = G_Spawn();
+        ent->s.eType = ET_MISSILE;
+        ent->s.weapon = BG_MakeWeapon(weapon);
+        ent->s.clientNum = ITEM_NO_DROPPER;
+        ent->r.contents = CONTENTS_USE;
+        ent->handler = ENT_HANDLER_GRENADE;
+        ent->thinkTime = level.time + 2000;
+        ent->parent.setEnt(m_thrower);
+        const vec3_t origin = {x, 0, z};
+        G_SetEntityOrigin(ent, origin);
+        ent->s.lerp.pos.trDelta[0] = speed;
+        for (int i = 0; i < 3; ++i) {
+            ent->r.mins[i] = -2.0f;
+            ent->r.maxs[i] = 2.0f;
+        }
+        SV_LinkEntity(ent);
+        return ent;
+    }
+
+    int m_pinBack = 0;
+    int m_frag = 0;
+    int m_returned = 0;
+    int m_renamed = 0;
+    game_entity_t *m_thrower = nullptr;
+};
+
+TEST_F(ThrowbackTest, AGrenadeMustComeInsideTheInnerRadiusAndStaysUsableOutToTheOuterOne)
+{
+    // The player stands at the origin with the eye 60 units up; the grenades lie on the +x axis.
+    struct Case {
+        float x, z, speed;
+        bool held, pinBack, listed;
+    };
+    const Case cases[] = {
+        {80, 20, 0, false, false, true},    // inside the inner 90
+        {100, 20, 0, false, false, false},  // between the radii, not yet held
+        {100, 20, 0, true, false, true},    // held: the outer 160 holds
+        {100, 20, 0, false, true, true},    // the toss-back perk's inner 120
+        {170, 20, 0, true, false, false},   // beyond the outer radius
+        {80, 20, 150, false, false, false}, // faster than the indicator's 100
+        {80, 60, 0, false, false, false},   // 60 above the player's feet
+    };
+    for (const Case &c : cases) {
+        game_entity_t *grenade = Grenade(m_frag, c.x, c.z, c.speed);
+        SetPinBack(c.pinBack);
+        const int held = c.held ? grenade->s.number : ENTITY_NUM_NONE;
+        EXPECT_EQ(c.listed ? 1 : 0, G_BuildUseList(m_player, m_list, held))
+            << "x " << c.x << " z " << c.z << " speed " << c.speed << " held " << c.held << " perk " << c.pinBack;
+        G_FreeEntity(grenade);
+    }
+}
+
+TEST_F(ThrowbackTest, SwitchingToTheLethalOffhandTakesTheHintedGrenadeWithItsFuseAndOwner)
+{
+    player_state_t *ps = &m_player->client->ps;
+    ps->heldWeapons[0].weapon = BG_MakeWeapon(m_frag);
+    SetPinBack(true);
+    game_entity_t *grenade = Grenade(m_renamed, 60);
+    G_UpdateCursorHint(m_player);
+    ASSERT_EQ(HINT_WEAPON, ps->cursorHint);
+    ASSERT_EQ(grenade->s.number, ps->cursorHintEntIndex);
+    EXPECT_EQ(2000, ps->throwBackGrenadeTimeLeft);
+
+    // Another off-hand weapon than the slot's does nothing.
+    int before = ps->predictableEventSequence;
+    BG_AddPredictableEventToPlayerstate(EV_SWITCH_OFFHAND, BG_MakeWeapon(m_returned).weaponData, ps);
+    ClientEvents(m_player, before);
+    ASSERT_TRUE(grenade->r.inuse);
+
+    before = ps->predictableEventSequence;
+    BG_AddPredictableEventToPlayerstate(EV_SWITCH_OFFHAND, BG_MakeWeapon(m_frag).weaponData, ps);
+    ClientEvents(m_player, before);
+    EXPECT_FALSE(grenade->r.inuse) << "picked up through its touch";
+    EXPECT_EQ(m_thrower->s.number, ps->throwBackGrenadeOwner);
+    EXPECT_EQ(2500, ps->grenadeTimeLeft) << "the toss-back perk's minimum fuse";
+    EXPECT_EQ(m_returned, BG_GetWeaponIndex(ps->offHandWeapon)) << "comes back as the weapon its definition names";
+    const int last = (ps->predictableEventSequence - 1) & (MAX_PS_EVENTS - 1);
+    EXPECT_EQ(EV_SWITCH_OFFHAND, ps->predictableEvents[last]);
+    EXPECT_EQ(BG_MakeWeapon(m_returned).weaponData, ps->predictableEventParms[last]);
+}
+
+TEST_F(ThrowbackTest, NothingIsThrownBackWhileThrowbacksAreOffOrWithoutAFuse)
+{
+    player_state_t *ps = &m_player->client->ps;
+    game_entity_t *grenade = Grenade(m_frag, 60);
+    ps->cursorHintEntIndex = grenade->s.number;
+    ps->throwBackGrenadeTimeLeft = 0;
+    G_ThrowBackGrenade(m_player);
+    EXPECT_TRUE(grenade->r.inuse);
+    ps->throwBackGrenadeTimeLeft = 1500;
+    EngineEnv_SetBool("throwback_enabled", false);
+    G_ThrowBackGrenade(m_player);
+    EngineEnv_SetBool("throwback_enabled", true);
+    EXPECT_TRUE(grenade->r.inuse);
+    EXPECT_EQ(THROWBACK_OWNER_NONE, ps->throwBackGrenadeOwner);
+    G_ThrowBackGrenade(m_player);
+    EXPECT_FALSE(grenade->r.inuse);
+    EXPECT_EQ(1500, ps->grenadeTimeLeft) << "no perk: the grenade's own fuse";
+}
