@@ -35,6 +35,7 @@
 #include "support/engine_env.h"
 #include "support/game_test_weapons.h"
 #include "support/item_test_map.h"
+#include "support/live_grenade.h"
 
 namespace {
 
@@ -444,9 +445,9 @@ protected:
         UseTest::SetUp();
         // The engine's switch, on as the engine registers it.
         EngineEnv_SetBool("throwback_enabled", true);
-        m_frag = m_weapons->Register("test_tb_frag_mp", Frag({}));
-        m_returned = m_weapons->Register("test_tb_returned_mp", Frag({}));
-        m_renamed = m_weapons->Register("test_tb_renamed_mp", Frag({{"altWeapon", "test_tb_returned_mp"}}));
+        m_frag = m_weapons->Register("test_tb_frag_mp", LiveGrenade_FragFields());
+        m_returned = m_weapons->Register("test_tb_returned_mp", LiveGrenade_FragFields());
+        m_renamed = m_weapons->Register("test_tb_renamed_mp", LiveGrenade_FragFields({{"altWeapon", "test_tb_returned_mp"}}));
         m_thrower = G_Spawn();
         m_player->client->ps.throwBackGrenadeOwner = THROWBACK_OWNER_NONE;
         m_pinBack = BG_GetPerkIndexForName("specialty_pin_back");
@@ -457,35 +458,11 @@ protected:
         m_player->client->ps.perks[m_pinBack / 32] = on ? 1u << (m_pinBack % 32) : 0;
     }
 
-    static WeaponFields Frag(WeaponFields extra)
-    {
-        WeaponFields fields = {{"weaponType", "grenade"}, {"weaponClass", "grenade"}, {"inventoryType", "offhand"},
-                               {"offhandClass", "Frag Grenade"}, {"offhandSlot", "Lethal grenade"},
-                               {"throwBack", "1"}, {"clipSize", "1"}, {"maxAmmo", "2"}};
-        fields.insert(fields.end(), extra.begin(), extra.end());
-        return fields;
-    }
-
-    // A live grenade of the weapon resting at the point, 2000 ms from going off.
+    // A live grenade of the weapon resting at (x, 0, z), 2000 ms from going off.
     game_entity_t *Grenade(int weapon, float x, float z = 20.0f, float speed = 0.0f)
     {
-        game_entity_t *ent = G_Spawn();
-        ent->s.eType = ET_MISSILE;
-        ent->s.weapon = BG_MakeWeapon(weapon);
-        ent->s.clientNum = ITEM_NO_DROPPER;
-        ent->r.contents = CONTENTS_USE;
-        ent->handler = ENT_HANDLER_GRENADE;
-        ent->thinkTime = level.time + 2000;
-        ent->parent.setEnt(m_thrower);
         const vec3_t origin = {x, 0, z};
-        G_SetEntityOrigin(ent, origin);
-        ent->s.lerp.pos.trDelta[0] = speed;
-        for (int i = 0; i < 3; ++i) {
-            ent->r.mins[i] = -2.0f;
-            ent->r.maxs[i] = 2.0f;
-        }
-        SV_LinkEntity(ent);
-        return ent;
+        return LiveGrenade_Spawn(weapon, origin, m_thrower, 2000, speed);
     }
 
     int m_pinBack = 0;
