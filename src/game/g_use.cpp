@@ -13,6 +13,7 @@
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_stringlist.h"
@@ -318,6 +319,19 @@ int CountUsable(const useList_t *list, int count)
     return count - unusable;
 }
 
+bool IsPrimaryKind(Weapon weapon)
+{
+    const int type = BG_GetWeaponInventoryType(weapon);
+    return type == WEAPINVENTORY_PRIMARY || type == WEAPINVENTORY_ALTMODE;
+}
+
+// A primary item is no use to a player with a full set of primaries and none of them in hand.
+bool NoPrimaryToExchange(const player_state_t *ps, Weapon item)
+{
+    return IsPrimaryKind(item) && BG_GetWeaponIndex(ps->weapon) && !IsPrimaryKind(ps->weapon) &&
+           BG_HasMultiplePrimaries(ps);
+}
+
 // The hint a candidate gives the player, HINT_NONE to skip it.
 int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintString)
 {
@@ -334,7 +348,7 @@ int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintStri
         if (candidate->s.lerp.eFlags2 & EF2_SCAVENGER_ITEM)
             return HINT_NONE;
         const Weapon weapon = candidate->kind.item[0].weapon;
-        if (BG_PlayerHasWeapon(ps, weapon))
+        if (BG_PlayerHasWeapon(ps, weapon) || NoPrimaryToExchange(ps, weapon))
             return HINT_NONE;
         const int index = G_GetWeaponUseHintStringIndex(BG_GetWeaponIndex(weapon));
         if (index >= 0)

@@ -167,6 +167,26 @@ TEST_F(UseTest, ASettledWeaponItemIsHintedAndTakenByAHeldUse)
     EXPECT_EQ(HINT_NONE, m_player->client->ps.cursorHint);
 }
 
+TEST_F(UseTest, APrimaryItemIsNotHintedWithTwoPrimariesAndNeitherInHand)
+{
+    game_entity_t *item = G_Spawn();
+    const vec3_t origin = {50, 0, 60};
+    Vec3Copy(origin, item->r.currentOrigin);
+    item->spawnflags = 1;
+    G_SpawnItem(item, m_weapons->keeper);
+    player_state_t *ps = &m_player->client->ps;
+    ps->heldWeapons[0].weapon = BG_MakeWeapon(m_weapons->rifle);
+    ps->heldWeapons[1].weapon = BG_MakeWeapon(m_weapons->smg);
+    ps->heldWeapons[2].weapon = BG_MakeWeapon(m_weapons->frag);
+    ps->weapon = BG_MakeWeapon(m_weapons->frag);
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_NONE, ps->cursorHint) << "no primary in hand to give up for it";
+    ps->weapon = BG_MakeWeapon(m_weapons->rifle);
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_WEAPON, ps->cursorHint);
+    EXPECT_EQ(item->s.number, ps->cursorHintEntIndex);
+}
+
 TEST_F(UseTest, TheNinetySeventhHintStringOfAUseTriggerEndsTheMap)
 {
     for (int i = 0; i < MAX_HINTSTRINGS; ++i)
