@@ -85,14 +85,16 @@ int IKImport_ModelParent(const XModel *model, int bone)
     return bone - model->parentList[bone - model->numRootBones];
 }
 
-bool IKImport_BoneHasNaN(const DObjAnimMat *mat)
+// The bone's local rotation and translation (with its base translation) hold a NaN.
+bool IKImport_BoneHasNaN(const XModel *model, const DObjAnimMat *mat, int bone)
 {
     for (int i = 0; i < 4; ++i) {
         if (std::isnan(mat->quat[i]))
             return true;
     }
+    const float *base = bone >= model->numRootBones ? model->localTrans[bone - model->numRootBones] : nullptr;
     for (int i = 0; i < 3; ++i) {
-        if (std::isnan(mat->trans[i]))
+        if (std::isnan(mat->trans[i] + (base ? base[i] : 0.0f)))
             return true;
     }
     return false;
@@ -197,7 +199,7 @@ bool IKImport_IsIKEntity(DObj *obj)
     }
     IKState *state = IK_GetIKState(entityNum, obj, false);
     if (state) {
-        if (state->recheckFrame >= com_frameCount)
+        if (state->recheckFrame > com_frameCount)
             return DObjIsIKActive(obj);
         IKImport_SetRecheck(state, obj);
     }
@@ -281,7 +283,7 @@ bool IKImport_GetBoneMatrixArrayLocalBones(IKState *state)
     const XModel *model = IKImport_FirstModel(state);
     for (int ikBone = 0; ikBone < IKBONE_COUNT; ++ikBone) {
         const int bone = state->objBone[ikBone];
-        if (bone == IK_NO_OBJ_BONE || !IKImport_BoneHasNaN(&mats[bone]))
+        if (bone == IK_NO_OBJ_BONE || !IKImport_BoneHasNaN(model, &mats[bone], bone))
             continue;
         // A NaN would spread through every solve: the animated skeleton stays as it is.
         ASSERT_MSG(false, "IKImport_GetBoneMatrixArrayLocalBones(): NAN bone data in model %s for bone %s (obj index = %d)",

@@ -41,7 +41,7 @@ TEST_F(IKStateTest, LegsAreMeasuredOnlyFrom18To40UnitsLong)
         // Limbs are measured once per claim.
         ResetPool();
         DObj *obj = Player({.upperLeg = c.upper, .lowerLeg = c.lower});
-        Run(obj, 1000, 3);
+        RunFrames(obj, 1000, 3);
         const IKState *state = State();
         EXPECT_EQ(c.ready, state->limbsReady != 0) << c.upper + c.lower;
         const IKJointVars &leg = state->joints[IK_CHAIN_LEFT_LEG];
@@ -94,7 +94,7 @@ TEST_F(IKStateTest, ANonClientEntityIsRefusedAndClaimsNothing)
     EXPECT_EQ(ERR_DROP, Com_GetErrorCode());
     EXPECT_STREQ("IK_FindFreeIKState() - entityNum is not a client: 18", Com_GetErrorMessage());
     for (int i = 0; i < IK_STATE_POOL_SIZE; ++i)
-        EXPECT_FALSE(m_pool[i].inUse) << i;
+        EXPECT_FALSE(Pool()[i].inUse) << i;
     EXPECT_EQ(nullptr, obj->ikState);
 }
 
@@ -108,7 +108,7 @@ TEST_F(IKStateTest, AStateOfEntity18OrAboveIsNone)
         EXPECT_EQ(nullptr, IK_GetIKState(entityNum, obj, false)) << entityNum;
     }
     for (int i = 0; i < IK_STATE_POOL_SIZE; ++i)
-        EXPECT_FALSE(m_pool[i].inUse) << i;
+        EXPECT_FALSE(Pool()[i].inUse) << i;
 }
 
 } // namespace

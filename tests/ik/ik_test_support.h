@@ -1,9 +1,9 @@
 #pragma once
-// IK tests over the in-memory player skeleton: entity 0 as a player standing on the world at the
-// origin (no game client unless a test gives one), the server's pool of states, and a server
-// model instance of entity 0 whose skeleton each Evaluate computes afresh at a new IK time, as
-// the server's skeleton evaluation would. Entity 0, the pool and the frame counter are put back
-// at the end.
+// IK tests over the in-memory player skeleton. IKPlayerRig makes entity 0 a player standing on
+// the world at the origin (no game client unless a test gives one), sets the server's pool of
+// states and builds server model instances of entity 0 whose skeleton each Evaluate computes
+// afresh at a new IK time, as the server's skeleton evaluation would; EndRig puts entity 0, the pool
+// and the frame counter back. IKPlayerTest runs it without a map.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,12 +22,10 @@
 #include "xanim/dobj_skel.h"
 #include "xanim/xanim_test_support.h"
 
-class IKPlayerTest : public XAnimTest {
-protected:
-    void SetUp() override
+class IKPlayerRig {
+public:
+    void BeginRig()
     {
-        EngineEnv_InitCore();
-        XAnimTest::SetUp();
         m_savedPool = IK_GetStatePool(-1);
         m_pool = std::make_unique<IKState[]>(IK_STATE_POOL_SIZE);
         IK_SetStatePool(m_pool.get(), -1);
@@ -39,7 +37,7 @@ protected:
         ent->s.groundEntityNum = 1022;
         ent->r.inuse = 1;
     }
-    void TearDown() override
+    void EndRig()
     {
         for (auto &obj : m_objects)
             DObjFree(obj.get());
@@ -52,7 +50,6 @@ protected:
         if (m_savedPool)
             IK_SetStatePool(m_savedPool, -1);
         com_frameCount = m_savedFrame;
-        XAnimTest::TearDown();
     }
 
     // A server instance of entity 0 over a player model built with the options.
@@ -88,7 +85,7 @@ protected:
         return m_skel.data();
     }
     // Runs frames 50 ms apart from `from`; the time of the last.
-    int Run(DObj *obj, int from, int frames)
+    int RunFrames(DObj *obj, int from, int frames)
     {
         int time = from;
         for (int i = 0; i < frames; ++i, time += 50)
@@ -96,16 +93,31 @@ protected:
         return time - 50;
     }
     IKState *State() { return &m_pool[0]; }
+    IKState *Pool() { return m_pool.get(); }
     static const dvar_t *Dvar(IKDvar dvar) { return g_ikSystem.dvars[dvar]; }
 
+private:
     std::unique_ptr<IKState[]> m_pool;
     std::vector<DObjAnimMat> m_skel;
     int m_stamp = 100;
-
-private:
     IKState *m_savedPool = nullptr;
     int m_savedFrame = 0;
     game_entity_t m_savedEntity;
     std::vector<std::unique_ptr<IKPlayerModel>> m_models;
     std::vector<std::unique_ptr<DObj>> m_objects;
+};
+
+class IKPlayerTest : public XAnimTest, protected IKPlayerRig {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        XAnimTest::SetUp();
+        BeginRig();
+    }
+    void TearDown() override
+    {
+        EndRig();
+        XAnimTest::TearDown();
+    }
 };
