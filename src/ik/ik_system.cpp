@@ -133,6 +133,7 @@ void IK_ClaimState(IKState *state, int entityNum, DObj *obj)
     state->isServer = DObjIsServerOrNoClient(obj) ? 1 : 0;
     state->localClientIndex = DObjGetLocalClientIndex(obj);
     state->ikSystem = &g_ikSystem;
+    state->upperLayerScale = 1.0f;
     IK_SetupBones(state);
     state->time = IK_CLAIM_TIME;
     IK_AttachState(state, obj);
