@@ -412,9 +412,11 @@ void IK_UpdateFrameState(IKState *state)
     if (state->time == state->lastConditionUpdateTime)
         return;
     state->conditions = IKImport_ComputeConditions(state);
+    // The entity's place first: a box around last frame's origin would miss the ground under an
+    // entity that jumped.
+    IKImport_UpdateEntityTransform(state);
     if (IK_GetLayerWeight(state, 10, 0.1f) > 0.0f)
         IKImport_UpdateCollisionCache(state);
-    IKImport_UpdateEntityTransform(state);
     IK_UpdateBlendMaxima(state);
     state->lastConditionUpdateTime = state->time;
 }
