@@ -2,10 +2,13 @@
 // and claims refused for entities that are no client slot.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "ik/ik_test_support.h"
 #include "qcommon/com_error.h"
+#include "win32/win_critsect.h"
 
 namespace {
 
@@ -77,6 +80,36 @@ TEST_F(IKStateTest, TheDvarCacheRefreshes100To149MillisecondsAfterTheLast)
         time = state->nextDvarRefreshTime;
     }
     EXPECT_GT(intervals.size(), 20u) << "spread over the 50 ms";
+}
+
+TEST_F(IKStateTest, AClaimWaitsForTheIKCriticalSection)
+{
+    DObj *obj = Player();
+    std::atomic<bool> held = false, release = false, claimed = false;
+    std::thread holder([&] {
+        Sys_EnterCriticalSection(CRITSECT_IK);
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+        Sys_LeaveCriticalSection(CRITSECT_IK);
+    });
+    while (!held)
+        std::this_thread::yield();
+    std::thread claimer([&] {
+        IK_FindFreeIKState(0, obj);
+        claimed = true;
+    });
+    bool early = false;
+    for (int i = 0; i < 2000 && !early; ++i) {
+        std::this_thread::yield();
+        early = claimed || State()->inUse;
+    }
+    release = true;
+    holder.join();
+    claimer.join();
+    EXPECT_FALSE(early) << "claimed while another thread holds section 52";
+    EXPECT_TRUE(State()->inUse);
+    EXPECT_EQ(obj->ikState, State());
 }
 
 TEST_F(IKStateTest, ANonClientEntityIsRefusedAndClaimsNothing)
