@@ -116,7 +116,7 @@ void IKImport_ComposeToIKParent(const IKState *state, const XModel *model, const
     }
 }
 
-bool IKImport_AdmitServerEntity(const IKState *, const DObj *obj)
+bool IKImport_AdmitServerEntity(const DObj *obj)
 {
     const game_entity_t *ent = IKImport_Entity(obj->entnum - 1);
     if (!ent || ent->s.eType != ET_PLAYER)
@@ -211,7 +211,7 @@ bool IKImport_IsIKEntity(DObj *obj)
         return false;
     if ((state && !state->bonesValid) || DObjGetNumModels(obj) < 1)
         return false;
-    if (!IKImport_AdmitServerEntity(state, obj))
+    if (!IKImport_AdmitServerEntity(obj))
         return false;
     if (!state) {
         state = IK_GetIKState(entityNum, obj, true);
@@ -633,10 +633,10 @@ bool IKImport_TerrainDisabled(const IKState *state)
     return IK_StateDvar(state, IKDVAR_ENABLE_AI_TERRAIN).integer == 0;
 }
 
-bool IKImport_IsFollowedEntity(const IKState *state)
+bool IKImport_IsFollowedEntity(const IKState *)
 {
-    // Only a client game follows entities.
-    return !state->isServer && false;
+    // Only a client game follows entities, and none runs in this program.
+    return false;
 }
 
 float IKImport_HorizontalSpeed(const IKState *state)

@@ -52,12 +52,6 @@ const IKLayerInfo s_layers[IK_LAYER_COUNT] = {
     {0.3f, G_ARMS, true},
 };
 
-// A veto: while its condition holds, only the layers of its set stay on (layers 15 and 17: the
-// layers of the set are turned on).
-struct IKLayerVeto {
-    uint32_t layers;
-};
-
 constexpr uint32_t L(int n)
 {
     return 1u << n;
@@ -82,7 +76,8 @@ bool IK_StillForAWhile(const IKState *state)
            state->lastStillTime > state->lastMovingTime;
 }
 
-// Layers 9 up: the vetoes of the entity's flags. Layers 15 and 17 start off and are turned on.
+// Layers 9 up: the vetoes of the entity's flags. While a veto's condition holds only the layers
+// of its set stay on; layers 15 and 17 start off and are turned on by the sets that name them.
 bool IK_ApplyVetoes(const IKState *state, int layer, int32_t flags, bool on)
 {
     const bool orForm = layer == 15 || layer == 17;

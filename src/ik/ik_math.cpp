@@ -297,11 +297,6 @@ void IK_GetBoneWorldMatrix(IKState *state, int ikBone, float (*array)[4][4], flo
     IK_MatrixCopy(world, out);
 }
 
-void IK_GetBoneMatrix(IKState *state, int ikBone, float (*array)[4][4], float out[4][4])
-{
-    IK_GetBoneWorldMatrix(state, ikBone, array, out);
-}
-
 void IK_InvalidateWorldCache(IKState *state, int ikBone)
 {
     if (!state->worldCachePostIK)

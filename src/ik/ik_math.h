@@ -27,7 +27,6 @@ void IK_MatrixCopy(const float in[4][4], float out[4][4]);
 
 // World matrix (relative to the model root) of an IK bone from the pass's pre-IK or post-IK array.
 void IK_GetBoneWorldMatrix(IKState *state, int ikBone, float (*array)[4][4], float out[4][4]);
-void IK_GetBoneMatrix(IKState *state, int ikBone, float (*array)[4][4], float out[4][4]);
 // Clears the world cache of the post-IK array from the bone on.
 void IK_InvalidateWorldCache(IKState *state, int ikBone);
 void IK_LerpMatrix(const float a[4][4], const float b[4][4], float t, float out[4][4]);
