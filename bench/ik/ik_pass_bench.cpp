@@ -13,6 +13,7 @@
 #include "support/engine_env.h"
 #include "support/ik_player_model.h"
 #include "universal/com_hunk.h"
+#include "universal/hunk_user.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_skel.h"
 #include "xanim/xanim.h"
