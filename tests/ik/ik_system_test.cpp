@@ -112,6 +112,25 @@ TEST_F(IKStateTest, AClaimWaitsForTheIKCriticalSection)
     EXPECT_EQ(obj->ikState, State());
 }
 
+TEST_F(IKStateTest, AfterResettingTheTimesEveryLayerHasJustChanged)
+{
+    DObj *obj = Player();
+    RunFrames(obj, 1000, 3);
+    IKState *state = State();
+    state->handChangeTime = 1100;
+    IK_ResetTimes();
+    EXPECT_EQ(-9999, state->time);
+    EXPECT_EQ(-9999, state->lastLayerUpdateTime);
+    for (const IKLayer &layer : state->layers)
+        EXPECT_EQ(-9999, layer.lastTime);
+    EXPECT_EQ(0, state->handChangeTime);
+    EXPECT_EQ(-1, g_ikSystem.frameStamp);
+    // The next frame advances every layer over the whole gap: held layers reach 1 at once.
+    state->layers[23].weight = 0.0f;
+    Evaluate(obj, 1200);
+    EXPECT_EQ(1.0f, state->layers[23].weight);
+}
+
 TEST_F(IKStateTest, ANonClientEntityIsRefusedAndClaimsNothing)
 {
     DObj *obj = Player();
