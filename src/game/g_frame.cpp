@@ -21,13 +21,14 @@
 #include "game/path_graph.h"
 #include "game/g_missile.h"
 #include "game/g_mover.h"
-#include "ik/ik_services_server.h"
+#include "ik/ik_system.h"
 #include "game/g_services_frame.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
 #include "game/g_tagging.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_path_links.h"
 #include "game/g_weapon.h"
 #include "glass/glass_server.h"
 #include "qcommon/cmd.h"
@@ -331,7 +332,7 @@ void G_RunFrame(int levelTime)
     bgs = &level_bgs;
     G_BindPlayerModelHooks(&level_bgs);
     G_UpdateClients();
-    IK_Update(level.time, -1, 0);
+    IK_BeginFrame(level.time, -1);
     G_UpdateEntityAnimations();
     G_ProcessTriggerList();
     G_AnnounceClientWeaponStates();
@@ -339,6 +340,7 @@ void G_RunFrame(int levelTime)
     Scr_IncTime(SCRIPTINSTANCE_SERVER);
     G_RunEntities();
     Path_RunFrame();
+    VP_DebugDrawFrame();
     G_UpdateObjectiveToClients();
     G_UpdateMatchState();
     G_UpdateHudElemsToClients();
