@@ -936,3 +936,61 @@ void ActorCmd_ClearMoveHistory(scr_entref_t entref)
     std::memset(actor->moveHistory, 0, sizeof(actor->moveHistory));
     actor->moveHistoryIndex = 0;
 }
+
+namespace {
+
+float Yaw(const float *dir)
+{
+    return std::atan2(dir[1], dir[0]) * (180.0f / static_cast<float>(M_PI));
+}
+
+float NormalizedDelta(float yaw)
+{
+    yaw = std::fmod(yaw + 180.0f, 360.0f);
+    if (yaw < 0.0f)
+        yaw += 360.0f;
+    return yaw - 180.0f;
+}
+
+} // namespace
+
+void ActorCmd_GetMotionAngle(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    const float *v = actor->Physics.vVelocity;
+    float yaw;
+    if (v[0] * v[0] + v[1] * v[1] >= 1.0f)
+        yaw = Yaw(v);
+    else if (Actor_HasPath(actor))
+        yaw = Yaw(actor->navigation.Path.lookaheadDir);
+    else {
+        Scr_AddFloat(kInst, 0.0f);
+        return;
+    }
+    Scr_AddFloat(kInst, NormalizedDelta(yaw - actor->ent->r.currentAngles[1]));
+}
+
+void ActorCmd_LerpPosition(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    if (actor->anim.eAnimMode != AI_ANIM_NOPHYSICS) {
+        Scr_Error(kInst, "cannot lerp position if animMode is not 'nophysics'", false);
+        return;
+    }
+    vec3_t origin;
+    vec3_t angles;
+    Scr_GetVector(kInst, 0, origin);
+    Scr_GetVector(kInst, 1, angles);
+    game_entity_t *ent = actor->ent;
+    G_SetEntityAngles(ent, angles);
+    actor->orientation.fDesiredYaw = angles[1];
+    for (int i = 0; i < 3; ++i)
+        actor->Physics.vVelocity[i] = (origin[i] - ent->r.currentOrigin[i]) * 20.0f;
+    G_SetEntityOrigin(ent, origin);
+    Vec3Copy(origin, actor->Physics.vOrigin);
+    actor->Physics.wGroundEntNum = ENTITYNUM_NONE;
+}

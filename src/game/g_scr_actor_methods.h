@@ -77,3 +77,5 @@ void ActorCmd_ClearPotentialThreat(scr_entref_t entref);
 void ActorCmd_IsKnownEnemyInRadius(scr_entref_t entref);
 void ActorCmd_IsKnownEnemyInVolume(scr_entref_t entref);
 void ActorCmd_ClearMoveHistory(scr_entref_t entref);
+void ActorCmd_GetMotionAngle(scr_entref_t entref);
+void ActorCmd_LerpPosition(scr_entref_t entref);

@@ -161,6 +161,14 @@ TEST_F(ActorMethodsTest, KnownEnemyAreasVolumesAndAnimModes)
     std::string error;
     Call({Str("fly")}, ActorCmd_AnimMode, &error);
     EXPECT_EQ("illegal call to animmode()\n", error);
+    Call({Vec(kServer, o[0] + 2, o[1], o[2]), Vec(kServer, 0, 90, 0)}, ActorCmd_LerpPosition, &error);
+    EXPECT_EQ("cannot lerp position if animMode is not 'nophysics'", error);
+    Call({Str("nophysics")}, ActorCmd_AnimMode);
+    const float before = o[0];
+    Call({Vec(kServer, before + 2, o[1], o[2]), Vec(kServer, 0, 90, 0)}, ActorCmd_LerpPosition, &error);
+    EXPECT_EQ("", error);
+    EXPECT_EQ(before + 2, m_actor->ent->r.currentOrigin[0]);
+    EXPECT_EQ(40.0f, m_actor->Physics.vVelocity[0]) << "the move over one 50 ms frame";
 }
 
 } // namespace
