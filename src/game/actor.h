@@ -94,10 +94,32 @@ struct actor_goal_t {
     game_entity_t *volume;
 };
 
-struct actor_orient_t {
-    float fDesiredYaw;
-    float fDesiredPitch;
+enum ai_orient_mode_t : int32_t {
+    AI_ORIENT_INVALID = 0,
+    AI_ORIENT_DONT_CHANGE = 1,
+    AI_ORIENT_TO_MOTION = 2,
+    AI_ORIENT_TO_ENEMY = 3,
+    AI_ORIENT_TO_ENEMY_OR_MOTION = 4,
+    AI_ORIENT_TO_ENEMY_OR_MOTION_SIDESTEP = 5,
+    AI_ORIENT_TO_GOAL = 6,
+    AI_ORIENT_COUNT = 7,
+};
+
+// One source's orientation: behaviours set the code record, script the script record.
+struct ai_orient_t {
+    int32_t eMode;
+    float fDesiredLookPitch;
     float fDesiredLookYaw;
+    float fDesiredYaw;
+};
+
+struct actor_orient_t {
+    ai_orient_t codeOrient;
+    ai_orient_t scriptOrient;
+    float desiredangle;
+    float fLookPitch;
+    float fLookYaw;
+    float fYawSpeed;
     vec3_t vLookForward;
     vec3_t vLookRight;
     vec3_t vLookUp;
@@ -111,8 +133,6 @@ struct actor_orient_t {
     uint8_t gunblockedbywall;
     int32_t iNotifyOrientDone;
     uint8_t bFixedLinkYawOnly;
-    int32_t codeOrientMode;
-    int32_t scriptOrientMode;
 };
 
 struct actor_damage_t {
@@ -142,10 +162,16 @@ struct actor_turn_lerp_t {
     uint8_t blend;
 };
 
+struct scr_animscript_member_t;
+
 struct actor_anim_t {
     int32_t AnimScriptHandle;
-    ai_animscript_t AnimScriptSpecific;
-    const char *pAnimScriptFunc;
+    ai_animscript_t AnimScriptSpecific; // the replaced slot: its end function and name
+    uint8_t specificEndRan;
+    const scr_animscript_member_t *pAnimScriptFunc;
+    const char *customEndFunc; // the end function of the custom slot
+    uint8_t bUseGoalWeight;    // the delta is taken at the goal weights
+    int32_t lastMeleeTime;
     uint8_t movemode;
     uint8_t usecombatscriptatcover;
     uint8_t safetochangescript;
@@ -317,6 +343,7 @@ struct actor_t {
     actor_combat_t combat;
     actor_goals_t goal;
     int32_t moveHistoryIndex;
+    uint8_t moveHistoryStraight; // the last two moves ran straight along a straight path
     float moveHistory[ACTOR_MOVE_HISTORY][2];
     uint8_t ignoresuppression;
     int32_t suppressionwait;
@@ -325,6 +352,7 @@ struct actor_t {
     float suppressionmeter;
     sentient_info_t sentientInfo[MAX_SENTIENTS];
     actor_physics_t Physics;
+    int32_t groundConfirmTime; // when the ground entity was last confirmed by a move
     gjk_slide_move_input_t *pSlideMoveInput;
     const char *debugThinkName;
     uint8_t scratch[ACTOR_SCRATCH_SIZE];

@@ -1,6 +1,8 @@
 #include "game/actor_services_behaviours.h"
 
+#include "game/actor_animscript.h"
 #include "game/actor_goal.h"
+#include "game/actor_orient.h"
 #include "game/actor_team_move.h"
 #include "game/actor_think.h"
 
@@ -26,16 +28,18 @@ actor_think_result_t Actor_Behaviour_Think(actor_t *self)
 {
     Actor_PreThink(self);
     Actor_FindPathToGoal(self);
-    if (Actor_HasPath(self))
+    if (Actor_HasPath(self)) {
+        Actor_SetOrientMode(self, AI_ORIENT_TO_MOTION);
         Actor_MoveAlongPathWithTeam(self, 0, false, false);
+    } else {
+        Actor_SetOrientMode(self, AI_ORIENT_TO_ENEMY);
+        Actor_AnimStop(self, Actor_GetStopSlot(self));
+    }
+    Actor_PostThink(self);
     return ACTOR_THINK_DONE;
 }
 
 void Actor_Behaviour_Touch(actor_t *, game_entity_t *)
-{
-}
-
-void Actor_UpdateOriginAndAngles(actor_t *)
 {
 }
 

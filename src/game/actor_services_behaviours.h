@@ -13,8 +13,7 @@ bool Actor_Behaviour_Resume(actor_t *self, int poppedState);
 actor_think_result_t Actor_Behaviour_Think(actor_t *self);
 void Actor_Behaviour_Touch(actor_t *self, game_entity_t *other);
 
-// What the post-think asks of the motion and the animation.
-void Actor_UpdateOriginAndAngles(actor_t *self);
+// What the post-think asks of the animation.
 void Actor_UpdateAnimState(actor_t *self, actorInfo_t *info);
 
 // An AI event at a point for the listening actors of the teams (radius 0: the event's own).

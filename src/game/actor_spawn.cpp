@@ -168,7 +168,7 @@ void Actor_SetAllocationDefaults(actor_t *actor)
     actor->combat.findPathThrottle[1] = -1;
     actor->damage.painSectionMask = ACTOR_PAIN_SECTION_MASK;
     actor->eTraverseMode = ACTOR_TRAVERSE_NOGRAVITY;
-    actor->orientation.codeOrientMode = ACTOR_ORIENT_DONT_CHANGE;
+    actor->orientation.codeOrient.eMode = ACTOR_ORIENT_DONT_CHANGE;
     actor->orientation.iNotifyOrientDone = -1;
 }
 
@@ -226,7 +226,7 @@ void Actor_SetSpawnValues(actor_t *actor, game_entity_t *ent)
     actor->combat.exposedduration = 5000;
     actor->combat.alertlevel = 1;
     actor->combat.combatFactor = 1.0f;
-    actor->orientation.fDesiredYaw = ent->r.currentAngles[1];
+    actor->orientation.codeOrient.fDesiredYaw = ent->r.currentAngles[1];
     vec3_t angles;
     Vec3Copy(ent->r.currentAngles, angles);
     G_SetEntityAngles(ent, angles);

@@ -14,6 +14,8 @@
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
+#include "game/actor_close.h"
+#include "game/actor_motion.h"
 #include "game/actor_senses.h"
 #include "game/actor_services_behaviours.h"
 #include "game/actor_threat.h"
@@ -163,6 +165,8 @@ void ActorThink(game_entity_t *ent)
         return;
     }
     Actor_AssertLinks(ent, actor);
+    if (actor->Physics.bIsAlive)
+        Actor_UpdatePileUp(actor);
     const actor_think_result_t result = Actor_ThinkStates(actor);
     Actor_MovementNoise(&actor->Physics);
     Actor_UpdatePlacement(ent, actor);
@@ -223,6 +227,7 @@ actor_think_result_t Actor_ThinkState(actor_t *self)
         Actor_ThinkStateTransitions(self);
         ASSERT(!self->state.transitionCount);
     }
+    Actor_UpdateCloseEnt(self);
     const AIStateFuncs &funcs = AIFuncTable[self->species][self->state.eState[self->state.stateLevel]];
     ASSERT_MSG(funcs.pfnThink, "pfnThink");
     Vec3Copy(self->ent->r.currentOrigin, self->Physics.vOrigin);

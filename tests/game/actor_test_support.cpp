@@ -7,6 +7,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
+#include "game/actor_physics.h"
 #include "game/actor_spawn.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
@@ -16,6 +17,19 @@
 #include "support/engine_env.h"
 #include "support/print_mark.h"
 #include "xanim/dobj.h"
+
+void Actor_RunInCollisionContext(actor_t *actor, const std::function<void()> &step)
+{
+    actor_physics_t *phys = &actor->Physics;
+    Vec3Copy(actor->ent->r.currentOrigin, phys->vOrigin);
+    gjk_collision_client_t context;
+    Actor_InitGjkContext(phys, &context);
+    phys->pGjkContext = &context;
+    GjkCollision_Begin(&context, phys->vOrigin);
+    step();
+    GjkCollision_End(&context, phys->vOrigin);
+    phys->pGjkContext = nullptr;
+}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // A started zombies-mode game on the zombies test map, with the test type's scripts, model and
 // animation state definitions and the test path-node graph; the map's actor stands in slot 0.
 // Notifies on entities are counted by name, prints are read back since a mark.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "game/actor.h"
 #include "game/g_test_support.h"
 #include "support/zombie_test_map.h"
+
+// Runs the step with the actor's collision context open, as its state think would.
+void Actor_RunInCollisionContext(actor_t *actor, const std::function<void()> &step);
 
 class ZombieGameTest : public GameTest {
 protected:
