@@ -437,8 +437,6 @@ bool Actor_MoveAlongPath(actor_t *self, float speed)
         Path_UpdateLookahead(path, self->ent->r.currentOrigin,
                              Actor_IsHitEntityBlocking(self, self->Physics.iHitEntnum), false, true, true);
     } else {
-        path->fLookaheadDistToNextNode = 0.0f;
-        path->fLookaheadAmount = 0.0f;
         Path_UpdateLookahead(path, self->ent->r.currentOrigin, false, false, false, false);
     }
     float dir[2];
