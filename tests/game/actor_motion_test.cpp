@@ -22,14 +22,8 @@
 
 namespace {
 
-class ActorMotionTest : public ZombieGameTest {
+class ActorMotionTest : public ZombieLaneGameTest {
 protected:
-    bool UsesTestPathNodes() const override { return false; }
-    std::vector<uint8_t> BuildMap() const override
-    {
-        const std::vector<uint8_t> lump = ZombiePathLane_Lump();
-        return ZombieTestMap_Build(ZombiePathLane_EntityText(), &lump);
-    }
     void SetUp() override
     {
         ZombieGameTest::SetUp();

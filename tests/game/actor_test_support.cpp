@@ -16,6 +16,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "support/engine_env.h"
 #include "support/print_mark.h"
+#include "support/zombie_path_lane.h"
 #include "xanim/dobj.h"
 
 void Actor_RunInCollisionContext(actor_t *actor, const std::function<void()> &step)
@@ -62,6 +63,12 @@ void ZombieGameTest::TearDown()
     m_nodes.reset();
     GameTest::TearDown();
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+}
+
+std::vector<uint8_t> ZombieLaneGameTest::BuildMap() const
+{
+    const std::vector<uint8_t> lump = ZombiePathLane_Lump();
+    return ZombieTestMap_Build(ZombiePathLane_EntityText(), &lump);
 }
 
 std::vector<uint8_t> ZombieGameTest::BuildMap() const

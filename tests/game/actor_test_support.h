@@ -53,3 +53,10 @@ private:
     std::vector<game_entity_t *> m_players;
     unsigned int m_savedEmpty = 0;
 };
+
+// The same game on the map whose own graph is the lane of path nodes (support/zombie_path_lane.h).
+class ZombieLaneGameTest : public ZombieGameTest {
+protected:
+    bool UsesTestPathNodes() const override { return false; }
+    std::vector<uint8_t> BuildMap() const override;
+};
