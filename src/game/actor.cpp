@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/actor_events.h"
 #include "game/actor_services_behaviours.h"
 #include "game/g_dobj.h"
 #include "game/sentient.h"
@@ -129,6 +130,7 @@ void Actor_RegisterStatics()
     track_static_alloc(meleeAttackOffsets, sizeof(meleeAttackOffsets), "meleeAttackOffsets", TRACK_AI);
     track_static_alloc(g_entinfoAITextNames, sizeof(g_entinfoAITextNames), "g_entinfoAITextNames", TRACK_DEBUG);
     track_static_alloc(g_AIAlertLevelStrs, sizeof(g_AIAlertLevelStrs), "g_AIAlertLevelStrs", TRACK_DEBUG);
+    Actor_RegisterEventStatics();
 }
 
 sentient_info_t *Actor_GetSentientInfo(actor_t *self, const sentient_t *other)

@@ -42,7 +42,3 @@ actor_think_result_t Actor_Behaviour_Think(actor_t *self)
 void Actor_Behaviour_Touch(actor_t *, game_entity_t *)
 {
 }
-
-void Actor_BroadcastPointEvent(game_entity_t *, int, int, const float *, float)
-{
-}

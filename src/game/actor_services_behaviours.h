@@ -15,7 +15,3 @@ void Actor_Behaviour_Touch(actor_t *self, game_entity_t *other);
 
 // What the post-think asks of the animation.
 void Actor_UpdateAnimState(actor_t *self, actorInfo_t *info);
-
-// An AI event at a point for the listening actors of the teams (radius 0: the event's own).
-void Actor_BroadcastPointEvent(game_entity_t *originator, int eventType, int teamMask, const float *origin,
-                               float radius);
