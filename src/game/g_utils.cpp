@@ -12,6 +12,7 @@
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_services_netfields.h"
 #include "clientscript/scr_stringlist.h"
+#include "game/actor_events.h"
 #include "game/g_main.h"
 #include "game/g_avoid.h"
 #include "game/g_corpse.h"
@@ -264,6 +265,7 @@ static void G_ReleaseGameState(game_entity_t *ent)
         ASSERT(!ent->pTurretInfo);
     }
     G_AnimScripted_Free(ent);
+    AIEV_RemoveListener(ent->s.number);
     if (ent->vehicle) {
         VEH_FreeVehicle(ent);
         ASSERT(!ent->vehicle);
