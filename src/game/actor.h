@@ -155,6 +155,32 @@ struct actor_damage_t {
     vec3_t painVector;
 };
 
+// The head's look-at: a point, the head yaw offset turned toward it within limits.
+struct actor_lookat_t {
+    vec3_t target;
+    float yawOffset;
+    float yawSpeed;
+    float maxTurnSpeed;
+    float yawLimit[2];
+    uint16_t animNodes[3];
+    uint8_t active;
+    uint8_t nodesSet;
+    int32_t limitBlendEnd;
+    float limitRate[2];
+};
+
+// The tilt to the ground's slope: pitch only (exposed) or pitch and roll (dying), blended in.
+struct actor_ground_align_t {
+    uint8_t alignRoll;
+    uint8_t alignPitch;
+    uint8_t blend;
+    int32_t blendStart;
+    int32_t blendDuration; // negative: blending out
+    float heightOffset;
+    float pitch;
+    float roll;
+};
+
 struct actor_turn_lerp_t {
     int32_t startTime;
     int32_t duration;
@@ -321,8 +347,10 @@ struct actor_t {
     float finalaccuracy;
     float weaponaccuracy;
     actor_orient_t orientation;
+    actor_ground_align_t groundAlign;
     actor_damage_t damage;
     actor_turn_lerp_t turnLerp;
+    actor_lookat_t lookAt;
     int32_t requestarrivalnotify;
     uint8_t arrivalPending;
     vec3_t arrivalPos;

@@ -15,15 +15,6 @@ void Actor_Behaviour_Finish(actor_t *, int)
 {
 }
 
-void Actor_Behaviour_Suspend(actor_t *, int)
-{
-}
-
-bool Actor_Behaviour_Resume(actor_t *, int)
-{
-    return true;
-}
-
 actor_think_result_t Actor_Behaviour_Think(actor_t *self)
 {
     Actor_PreThink(self);
@@ -39,6 +30,17 @@ actor_think_result_t Actor_Behaviour_Think(actor_t *self)
     return ACTOR_THINK_DONE;
 }
 
-void Actor_Behaviour_Touch(actor_t *, game_entity_t *)
+bool Actor_PainBehaviour_Start(actor_t *self, int)
 {
+    Actor_AnimPain(self);
+    return true;
+}
+
+actor_think_result_t Actor_PainBehaviour_Think(actor_t *self)
+{
+    Actor_PreThink(self);
+    if (!Actor_IsAnimScriptRunning(self))
+        Actor_PopState(self);
+    Actor_PostThink(self);
+    return ACTOR_THINK_DONE;
 }

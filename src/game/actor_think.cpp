@@ -15,6 +15,8 @@
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "game/actor_close.h"
+#include "game/actor_corpse.h"
+#include "game/actor_lookat.h"
 #include "game/actor_motion.h"
 #include "game/actor_senses.h"
 #include "game/actor_services_behaviours.h"
@@ -118,7 +120,8 @@ void Actor_Schedule(game_entity_t *ent, actor_think_result_t result)
         Actor_RegisterMover(ent);
         return;
     }
-    // No corpse can be made: the dead actor goes.
+    // A body-queue entity takes the dead actor's place.
+    Actor_BecomeCorpse(ent);
     G_FreeEntity(ent);
 }
 
@@ -168,6 +171,8 @@ void ActorThink(game_entity_t *ent)
     if (actor->Physics.bIsAlive)
         Actor_UpdatePileUp(actor);
     const actor_think_result_t result = Actor_ThinkStates(actor);
+    if (result != ACTOR_THINK_MOVE_TO_BODY_QUEUE)
+        Actor_UpdateLookAt(actor);
     Actor_MovementNoise(&actor->Physics);
     Actor_UpdatePlacement(ent, actor);
     if (!actor->turnLerp.blend)

@@ -12,6 +12,7 @@
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_services_netfields.h"
 #include "clientscript/scr_stringlist.h"
+#include "game/actor_corpse.h"
 #include "game/actor_events.h"
 #include "game/g_main.h"
 #include "game/g_avoid.h"
@@ -247,9 +248,9 @@ static void G_ReleaseWorldState(game_entity_t *ent)
     } else {
         G_FreeEntityRefs(ent);
     }
-    G_RemoveFromEventListeners(ent);
+    AIEV_RemoveListener(ent->s.number);
     if (ent->s.eType == ET_ACTOR_CORPSE)
-        G_ClearActorCorpseSlot(ent);
+        Actor_FreeCorpse(ent);
 }
 
 // Steps 12 to 20: avoidance, turret, vehicle, physics body, destructible, corpse, blockers,
@@ -265,7 +266,6 @@ static void G_ReleaseGameState(game_entity_t *ent)
         ASSERT(!ent->pTurretInfo);
     }
     G_AnimScripted_Free(ent);
-    AIEV_RemoveListener(ent->s.number);
     if (ent->vehicle) {
         VEH_FreeVehicle(ent);
         ASSERT(!ent->vehicle);

@@ -160,11 +160,14 @@ TEST(ActorEndToEnd, TwoZombiesSeeAndChooseTheJoinedPlayer)
             EXPECT_GE(zombie->combat.alertlevel, 2);
             EXPECT_TRUE(zombie->sentientInfo[player->sentient - level.sentients].VisCache.bVisible);
         }
+        zombies[1]->ent->health = 0;
         Actor_KillState(zombies[1], AIS_DEATH);
         zombies[1]->Physics.bIsAlive = 0;
         Actor_SetState(zombies[1], AIS_EXPOSED);
-        RunFrames(2);
+        RunFrames(1);
         EXPECT_EQ(AIS_DEATH, zombies[1]->state.eState[zombies[1]->state.stateLevel]);
+        RunFrames(2);
+        EXPECT_FALSE(g_actors[1].flags & ACTOR_FLAG_INUSE) << "without a death script it is a corpse at once";
     });
 }
 
