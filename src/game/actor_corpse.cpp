@@ -239,17 +239,8 @@ void DressBody(game_entity_t *body, const game_entity_t *ent)
 
 bool Actor_GroundAlignBlendActive(actor_ground_align_t *align, int time)
 {
-    if (!align->blend || align->alignRoll || align->alignPitch)
-        return false;
-    if (align->blendDuration > 0 && time >= align->blendStart + align->blendDuration) {
-        align->blendDuration = 0;
-        return true;
-    }
-    if (align->blendDuration < 0 && time >= align->blendStart - align->blendDuration) {
-        align->blend = 0;
-        return false;
-    }
-    return true;
+    return Actor_BlendActive(&align->blend, align->alignRoll || align->alignPitch, align->blendStart,
+                             &align->blendDuration, time);
 }
 
 bool Actor_Death_Start(actor_t *self, int)

@@ -211,19 +211,24 @@ void Actor_UpdateLookAngles(actor_t *self)
     Actor_SetLookAngles(self, self->orientation.fLookPitch + pitchStep, self->orientation.fLookYaw + yawStep);
 }
 
-bool Actor_TurnLerpActive(actor_turn_lerp_t *lerp, int time)
+bool Actor_BlendActive(uint8_t *enabled, bool blocked, int32_t start, int32_t *duration, int time)
 {
-    if (!lerp->blend)
+    if (!*enabled || blocked)
         return false;
-    if (lerp->duration > 0 && time >= lerp->startTime + lerp->duration) {
-        lerp->duration = 0;
+    if (*duration > 0 && time >= start + *duration) {
+        *duration = 0;
         return true;
     }
-    if (lerp->duration < 0 && time >= lerp->startTime - lerp->duration) {
-        lerp->blend = 0;
+    if (*duration < 0 && time >= start - *duration) {
+        *enabled = 0;
         return false;
     }
     return true;
+}
+
+bool Actor_TurnLerpActive(actor_turn_lerp_t *lerp, int time)
+{
+    return Actor_BlendActive(&lerp->blend, false, lerp->startTime, &lerp->duration, time);
 }
 
 void Actor_AccelerateYaw(float time, float *angle, float *speed, float target, float endSpeed)

@@ -28,5 +28,7 @@ void Actor_OrientFaceMotion(actor_t *self, ai_orient_t *orient);
 void Actor_OrientFaceEnemy(actor_t *self, ai_orient_t *orient);
 void Actor_FacePosition(const vec3_t target, actor_t *self, ai_orient_t *orient, bool skipWallTest);
 bool Actor_CheckGunBlockedByWall(actor_t *self, const float *dir, const vec3_t probe);
-// Whether the timed interpolation record runs at the time (a run-out positive duration ends it).
+// Whether a timed blend runs at the time: not while blocked; a positive duration that ran out is
+// set to 0 (still running), a negative one that ran out clears the enable flag.
+bool Actor_BlendActive(uint8_t *enabled, bool blocked, int32_t start, int32_t *duration, int time);
 bool Actor_TurnLerpActive(actor_turn_lerp_t *lerp, int time);
