@@ -23,8 +23,8 @@ void Actor_KillAnimScript(actor_t *self);
 bool Actor_IsAnimScriptRunning(const actor_t *self);
 void Actor_SetMoveMode(actor_t *self, int mode);
 void Actor_AnimAssertClear(const actor_t *self);
-// One 50 ms step of the entity's animation with its note-track notifies.
-void Actor_AdvanceAnimation(game_entity_t *ent);
+// One 50 ms step of the entity's animation, with or without its note-track notifies.
+void Actor_AdvanceAnimation(game_entity_t *ent, bool notify = true);
 
 // The slot of the species' set, or the empty slot when the species has no set.
 const scr_animscript_member_t *Actor_GetAnimSlot(const actor_t *self, scr_animscript_member_t scr_animscript_t::*slot);

@@ -639,3 +639,9 @@ void Actor_MoveToPoint(actor_t *self, const vec3_t point)
             0.0f);
     Actor_DoMove(self);
 }
+
+int Actor_ScriptPredictAnim(actor_t *self, bool notetracks)
+{
+    Actor_AdvanceAnimation(self->ent, notetracks);
+    return 1;
+}

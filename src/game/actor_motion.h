@@ -19,6 +19,9 @@ void Actor_UpdatePathEnd(actor_t *self);
 bool Actor_CheckStopAtPathEnd(actor_t *self);
 void Actor_DoMove(actor_t *self);
 void Actor_MoveToPoint(actor_t *self, const vec3_t point);
+// The body of "predictanim": one animation step, with note-track notifies when asked; 1 for the
+// script.
+int Actor_ScriptPredictAnim(actor_t *self, bool notetracks);
 
 // The ten last 2-D moves.
 void Actor_ClearMoveHistory(actor_t *self);
