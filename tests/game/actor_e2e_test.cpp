@@ -246,3 +246,57 @@ TEST(ActorEndToEnd, TwoZombiesWalkTheLaneToThePlayerAndStandAtIt)
 }
 
 } // namespace
+
+namespace {
+
+// The think of the path test: one path down the lane, walked as the move script would have it
+// (the walk move mode, the code anim mode and the walk animation), and the post-think's motion.
+bool s_pathFound;
+
+actor_think_result_t WalkThePath(actor_t *self)
+{
+    Actor_PreThink(self);
+    if (!s_pathFound) {
+        const vec3_t end = {kZombieLane[2][0], kZombieLane[2][1], 0.0f};
+        s_pathFound = Actor_FindPathToPoint(self, end, nullptr, true);
+    }
+    self->anim.eAnimMode = AI_ANIM_MOVE_CODE;
+    self->anim.movemode = Actor_HasPath(self) ? AI_MOVE_WALK : AI_MOVE_STOP;
+    self->ent->s.un2.animState.state = Actor_HasPath(self) ? 1 : 0;
+    Actor_PostThink(self);
+    return ACTOR_THINK_DONE;
+}
+
+TEST(ActorEndToEnd, TheCodeMoveWalksAZombieAlongItsPathOntoItsEndPoint)
+{
+    InChild([] {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+        FilesTestFileSystem fs;
+        std::optional<ZombieTestType> type;
+        const std::vector<uint8_t> lump = ZombiePathLane_Lump();
+        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(ZombiePathLane_EntityText(), &lump),
+                                   {ZombieTestType::AnimStateDefFile()}, [&] {
+            XAnim_Init();
+            XAnim_InitStrings();
+            DObj_InitStrings();
+            type.emplace();
+            AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = WalkThePath;
+        }, true);
+        ASSERT_EQ(1, Actor_CountActors());
+        actor_t *zombie = &g_actors[0];
+        type->SetModel(zombie->ent, kZombieEyedModel);
+        int frames = 0;
+        while ((!s_pathFound || Actor_HasPath(zombie)) && frames < 200) {
+            RunServerFrame();
+            ++frames;
+        }
+        ASSERT_TRUE(s_pathFound);
+        EXPECT_LT(frames, 200);
+        EXPECT_GT(frames, 40) << "200 units at the walk's 64 a second";
+        const float *at = zombie->ent->r.currentOrigin;
+        EXPECT_NEAR(kZombieLane[2][0], at[0], 0.01f);
+        EXPECT_NEAR(kZombieLane[2][1], at[1], 0.01f) << "on the end point";
+    });
+}
+
+} // namespace
