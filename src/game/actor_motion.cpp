@@ -185,12 +185,13 @@ float Gravity(const game_entity_t *ent)
     return Dvar_GetFloat(bg_gravity);
 }
 
-// After a step that needed no sideways help the move still fails when it climbed where the path
-// does not, or left the node graph.
-bool CloseMoveStillFails(actor_t *self, float lookaheadZ)
+// After a step with the close-entity handling the move still fails when the way ahead climbs,
+// the step was asked to rise and did not, or when the actor left the node graph.
+bool CloseMoveStillFails(actor_t *self)
 {
     actor_physics_t *phys = &self->Physics;
-    if (self->navigation.Path.lookaheadDir[2] - lookaheadZ > LOOKAHEAD_RISE && phys->prevanimdelta[2] > 0.0f &&
+    const path_t &path = self->navigation.Path;
+    if (path.lookaheadDir[2] * path.fLookaheadDist > LOOKAHEAD_RISE && phys->prevanimdelta[2] > 0.0f &&
         self->ent->r.currentOrigin[2] >= phys->vOrigin[2])
         return true;
     if (Sentient_NearestNode(self->sentient))
@@ -202,14 +203,13 @@ bool CloseMoveStillFails(actor_t *self, float lookaheadZ)
 bool ChooseMove(actor_t *self)
 {
     const bool codeMove = self->anim.eAnimMode == AI_ANIM_MOVE_CODE && Actor_HasPath(self);
-    const float lookaheadZ = self->navigation.Path.lookaheadDir[2];
     if (codeMove && self->anim.movemode && !self->navigation.pCloseEnt.isDefined())
-        return Actor_MoveWithCloseEnt(self) && !CloseMoveStillFails(self, lookaheadZ);
+        return Actor_MoveWithCloseEnt(self) && !CloseMoveStillFails(self);
     if (Actor_ShouldMoveAwayFromCloseEnt(self)) {
         if (Actor_MoveAwayFromCloseEnt(self))
             return true;
         if (codeMove)
-            return Actor_MoveWithCloseEnt(self) && !CloseMoveStillFails(self, lookaheadZ);
+            return Actor_MoveWithCloseEnt(self) && !CloseMoveStillFails(self);
         return false;
     }
     Vec3Copy(self->ent->r.currentOrigin, self->Physics.vOrigin);
