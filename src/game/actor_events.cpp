@@ -181,7 +181,9 @@ void ReceiveNewEnemy(actor_t *self, game_entity_t *originator)
     const sentient_t *from = SentientOf(originator);
     ASSERT(from);
     const game_entity_t *target = from->targetEnt.isDefined() ? from->targetEnt.ent() : nullptr;
-    ASSERT(target && target->sentient);
+    // The word goes out a second late: the enemy may have gone meanwhile.
+    if (!target || !target->sentient)
+        return;
     if (originator->actor)
         Actor_ShareSentientInfo(self, originator->actor, static_cast<int>(target->sentient - level.sentients));
     else
