@@ -231,7 +231,7 @@ void DressBody(game_entity_t *body, const game_entity_t *ent)
     body->s.un2 = ent->s.un2;
     body->s.lerp.u.actor = ent->s.lerp.u.actor;
     body->s.lerp.pos.trType =
-        static_cast<uint8_t>(IsMoverTrajectory(ent->s.lerp.pos.trType) ? ent->s.lerp.pos.trType : TRAJECTORY_STATIONARY);
+        IsMoverTrajectory(ent->s.lerp.pos.trType) ? ent->s.lerp.pos.trType : static_cast<uint8_t>(TRAJECTORY_STATIONARY);
     body->handler = ENT_HANDLER_ACTOR_CORPSE;
 }
 

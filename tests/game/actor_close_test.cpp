@@ -71,8 +71,9 @@ TEST_F(ActorCloseTest, ACloseEntityIsDroppedAt37AndAHalfAndNearerOnlyWhenBehind)
         Vec3Set(path.lookaheadDir, -1.0f, 0.0f, 0.0f);
         Actor_UpdateCloseEnt(m_a);
         EXPECT_EQ(c.kept, Close() == b->ent) << c.dx;
-        if (!c.kept && c.dx >= 37.5f)
+        if (!c.kept && c.dx >= 37.5f) {
             EXPECT_FALSE(b->navigation.pCloseEnt.isDefined()) << "its own link back is cleared too";
+        }
     }
 }
 
