@@ -10,6 +10,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/actor.h"
 #include "game/actor_goal.h"
+#include "game/actor_orient.h"
 #include "game/actor_senses.h"
 #include "game/actor_spawner.h"
 #include "game/actor_state.h"
@@ -91,9 +92,10 @@ void TeleportTo(actor_t *actor, const vec3_t origin, const float *angles, float 
         actor->goal.goalChanged = 1;
     if (angles) {
         G_SetEntityAngles(ent, angles);
-        actor->orientation.fDesiredYaw = angles[1];
-        actor->orientation.fDesiredPitch = angles[0];
-        (void)scriptAngles;
+        Actor_SetDesiredAngles(&actor->orientation.codeOrient, angles[0], angles[1]);
+        if (scriptAngles && actor->orientation.scriptOrient.eMode == 1)
+            Actor_SetDesiredAngles(&actor->orientation.scriptOrient, angles[0], angles[1]);
+        Actor_SetBodyYaw(actor, angles[1]);
     }
     if (!ent->r.inuse || distSq <= 100.0f)
         return;
@@ -987,7 +989,7 @@ void ActorCmd_LerpPosition(scr_entref_t entref)
     Scr_GetVector(kInst, 1, angles);
     game_entity_t *ent = actor->ent;
     G_SetEntityAngles(ent, angles);
-    actor->orientation.fDesiredYaw = angles[1];
+    Actor_SetDesiredYaw(&actor->orientation.codeOrient, angles[1]);
     for (int i = 0; i < 3; ++i)
         actor->Physics.vVelocity[i] = (origin[i] - ent->r.currentOrigin[i]) * 20.0f;
     G_SetEntityOrigin(ent, origin);
