@@ -123,6 +123,7 @@ void G_ClearVehicleRecord(scr_vehicle_t *veh)
     }
     veh->turretTargetEnt = VEH_ENTNUM_NONE;
     veh->lookAtEnt = VEH_ENTNUM_NONE;
+    veh->barrelRoll.duration = 2.0f;
 }
 
 void G_SetVehicleBounds(game_entity_t *ent, const VehicleDef *def)
@@ -429,6 +430,7 @@ void VEH_InitPhysics(game_entity_t *ent, int defIndex)
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
     std::memset(phys, 0, sizeof(*phys));
+    phys->curveIndex = -1;
     Vec3Copy(ent->r.currentOrigin, phys->origin);
     Vec3Copy(ent->r.currentOrigin, phys->prevOrigin);
     Vec3Copy(ent->r.currentAngles, phys->angles);

@@ -62,6 +62,43 @@ struct vehicle_physic_t {
     float tiltPitchFrac;
     float tiltRollFrac;
     float groundHeight;
+    // A plane's goal curve: its length, curve-manager slot (-1: none), parameter 0..1 and the
+    // parameter step of one 40-unit sampling step.
+    float curveLength;
+    int32_t curveIndex;
+    float curveTime;
+    float curveStep;
+};
+
+// The tilt jitter of a hovering player helicopter: delays in ms, offsets in degrees (pitch, yaw,
+// roll).
+struct vehicle_jitter_t {
+    int32_t minDelay;
+    int32_t maxDelay;
+    int32_t nextTime;
+    vec3_t amplitude;
+    vec3_t step;
+    vec3_t offset;
+    vec3_t smoothed;
+};
+
+// The player-flown helicopter's and plane's own state: the body acceleration (forward, right,
+// up), the tilt and its velocity in world x and y, and the plane's roll, pitch and yaw steps.
+struct vehicle_flight_t {
+    vec3_t bodyAccel;
+    vec2_t tilt;
+    vec2_t tiltVel;
+    float rollRate;
+    float pitchRate;
+    float yawRate;
+};
+
+struct vehicle_barrel_roll_t {
+    int32_t active;
+    float totalAngle; // turns x +/-360
+    float duration;   // seconds
+    float elapsed;
+    int32_t turns;
 };
 
 // The main turret and each gunner weapon.
@@ -187,6 +224,9 @@ struct scr_vehicle_t {
     float pathDistanceTraveled;
     const void *auxPaths[2]; // the two auxiliary path records; present only off the node path
     float heliHeightLockOffset;
+    vehicle_jitter_t jitter;
+    vehicle_flight_t flight;
+    vehicle_barrel_roll_t barrelRoll;
     float driveBySoundTime0;
     float driveBySoundTime1;
     sentient_t *sentient;
