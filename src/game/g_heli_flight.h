@@ -10,6 +10,8 @@ struct dvar_t;
 
 extern const dvar_t *vehHelicopterYawAltitudeControls;
 extern const dvar_t *vehHelicopterLookaheadTime;
+extern const dvar_t *vehHelicopterMinHeightLockOffset;
+extern const dvar_t *vehHelicopterMaxHeightLockOffset;
 extern const dvar_t *g_vehicleDebug;
 
 // Indices of vehHelicopterYawAltitudeControls.
