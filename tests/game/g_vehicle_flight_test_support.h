@@ -112,13 +112,15 @@ protected:
     game_entity_t *Driver(game_entity_t *vehicle)
     {
         game_entity_t *ent = &g_entities[0];
-        ent->client = &level.clients[0];
-        ent->r.inuse = 1;
-        ent->s.number = 0;
-        ent->health = 100;
-        ent->s.eType = ET_PLAYER;
-        m_players.push_back(ent);
-        Watch(ent);
+        if (m_players.empty()) {
+            ent->client = &level.clients[0];
+            ent->r.inuse = 1;
+            ent->s.number = 0;
+            ent->health = 100;
+            ent->s.eType = ET_PLAYER;
+            m_players.push_back(ent);
+            Watch(ent);
+        }
         VEH_SetSeatOccupantEntNum(vehicle->vehicle, VEH_POS_DRIVER, 0);
         vehicle->r.ownerNum.setEnt(ent);
         vehicle->s.un2.vehicleState.flags |= 0x1;
@@ -146,6 +148,8 @@ protected:
             Dvar_SetFloat(dvar, value);
         else if (dvar->type == DVAR_TYPE_BOOL)
             Dvar_SetBool(dvar, value != 0.0f);
+        else if (dvar->type == DVAR_TYPE_ENUM)
+            Dvar_SetFromString(dvar, std::to_string(static_cast<int>(value)).c_str());
         else
             Dvar_SetInt(dvar, static_cast<int>(value));
     }
