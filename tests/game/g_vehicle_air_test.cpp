@@ -7,6 +7,7 @@
 
 #include "game/g_vehicle_air.h"
 #include "game/g_vehicle_motion.h"
+#include "game/g_vehicle_think.h"
 #include "g_vehicle_flight_test_support.h"
 #include "universal/CurveManager.h"
 
@@ -180,6 +181,24 @@ TEST_F(VehicleAirTest, TheBarrelRollIsRefusedOffAPlaneAndOnAStillOneAndEndsQuiet
     veh->flags &= ~VEH_FLAG_MOVING_TO_GOAL;
     VEH_UpdateBarrelRoll(boat);
     EXPECT_EQ(0, veh->barrelRoll.active);
+}
+
+TEST_F(VehicleAirTest, TheThinkFliesAnIdlePlaneOnAndLetsAnIdleHelicopterHover)
+{
+    m_def.type = VEH_TYPE_PLANE;
+    m_def.maxSpeed = 3000.0f;
+    game_entity_t *plane = Vehicle(-100.0f, -60.0f, 64.0f);
+    Scr_Vehicle_think(plane);
+    EXPECT_FLOAT_EQ(-100.0f + 1500.0f * 0.05f, plane->r.currentOrigin[0]) << "the plane's flight, at its low speed";
+    m_spawned.pop_back();
+    G_FreeEntity(plane);
+
+    m_def.type = VEH_TYPE_HELICOPTER;
+    game_entity_t *heli = Vehicle(-60.0f, -60.0f, 64.0f);
+    Scr_Vehicle_think(heli);
+    EXPECT_FLOAT_EQ(-60.0f, heli->r.currentOrigin[0]) << "free flight without acceleration";
+    EXPECT_FLOAT_EQ(64.0f, heli->r.currentOrigin[2]);
+    EXPECT_EQ(0, Count("veh_collision"));
 }
 
 } // namespace
