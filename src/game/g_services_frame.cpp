@@ -57,10 +57,6 @@ void G_ReleaseClientScriptPers()
     SV_FreeClientScriptPers();
 }
 
-void G_RunDeleteScript(game_entity_t *ent)
-{
-}
-
 // The systems around the map's entities: none of them is loaded.
 
 void G_ResetMapSystems(int restart)

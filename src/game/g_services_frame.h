@@ -21,7 +21,6 @@ void Scr_ClearSavedRecordTable();
 bool G_IsHostMigrationStatusSet();
 void G_ClearRestartMarker();
 void G_ReleaseClientScriptPers();
-void G_RunDeleteScript(game_entity_t *ent);
 
 // The map: the systems reset and finished around its entities.
 void G_ResetMapSystems(int restart);

@@ -12,6 +12,7 @@
 #include "bgame/bg_services_game.h"
 #include "bgame/bg_services_netfields.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vm_threads.h"
 #include "game/g_main.h"
 #include "game/g_avoid.h"
 #include "game/g_corpse.h"
@@ -27,6 +28,7 @@
 #include "game/g_spawnsystem_mp.h"
 #include "game/g_tagging.h"
 #include "game/g_target.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_services_scrvm.h"
 #include "physics/phys_services_server.h"
 #include "physics/phys_world.h"
@@ -318,7 +320,10 @@ void G_FreeEntity(game_entity_t *ent)
 
 void G_ScriptDeleteEntity(game_entity_t *ent)
 {
-    G_RunDeleteScript(ent);
+    // Without the game's scripts there is no delete script: the entity stays.
+    if (!g_scr_data.delete_)
+        return;
+    Scr_FreeThread(SCRIPTINSTANCE_SERVER, GScr_ExecEntThread(ent, g_scr_data.delete_, 0));
 }
 
 void G_FreeEntities(bool freeTargets)

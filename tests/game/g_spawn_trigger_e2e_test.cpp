@@ -2,7 +2,8 @@
 // spawn points and radius trigger spawn from the map's entity text; the game type's menu
 // response spawns a loopback player at the point getsortedspawnpoints chooses, by the player
 // spawn method, and gives it a rifle. The player fires into the ledge ahead of it (the bullet's
-// impact lands on the ledge's face), then walks into the trigger, which notifies "trigger".
+// impact lands on the ledge's face), then walks into the trigger, which notifies "trigger" and,
+// being a trigger without a wait, runs the game's delete script on itself.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +17,8 @@
 #include "bgame/bg_user_cmd.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_entity.h"
+#include "clientscript/scr_objfile.h"
+#include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
@@ -30,6 +33,8 @@
 #include "server/sv_thread_test_support.h"
 #include "support/combat_game_scripts.h"
 #include "support/files_test_support.h"
+#include "support/game_script_tree.h"
+#include "support/scr_gscobj_writer.h"
 #include "support/slide_course_map.h"
 #include "support/test_client.h"
 #include "support/test_client_peer.h"
@@ -63,6 +68,24 @@ std::vector<game_entity_t *> EntitiesOfClass(const char *name)
     return found;
 }
 
+// codescripts/delete: main() { wait 0.05; self delete(); } (the wait lets the frame's trigger
+// pass notify the trigger first: a record of a freed trigger is stale and dropped)
+GameScriptFile DeleteScript()
+{
+    GscObjWriter w("codescripts/delete.gsc");
+    ScrAssembler &a = w.Code();
+    w.Export("main");
+    a.Op(OP_CheckParams);
+    a.PushFloat(0.05f);
+    a.Op(OP_Wait);
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushSelf);
+    w.Import(GSC_IMPORT_METHOD_CALL, "delete", "", 0);
+    a.Op(OP_Pop);
+    a.Op(OP_End);
+    return {"codescripts/delete.gsc", w.Build()};
+}
+
 // A bullet impact event of this frame, if any.
 const game_entity_t *BulletImpact()
 {
@@ -83,6 +106,7 @@ TEST(SpawnTriggerEndToEnd, APlayerSpawnsAtAChosenPointFiresIntoTheLedgeAndEnters
 {
     InChild([] {
         GameScriptTree_Override(CombatGameScripts_CallbackSetup());
+        GameScriptTree_Override(DeleteScript());
         FilesTestFileSystem fs;
         StartServerWithMapAndFiles(fs, SlideCourseMap_Build(), CombatGameScripts_WeaponFiles(), {}, true);
         const std::vector<game_entity_t *> spawns = EntitiesOfClass("mp_tdm_spawn");
@@ -159,12 +183,16 @@ TEST(SpawnTriggerEndToEnd, APlayerSpawnsAtAChosenPointFiresIntoTheLedgeAndEnters
         cmd.forwardmove = 127;
         for (int i = 0; i < kMaxFrames && !TriggerNotifies::count; ++i)
             frame(0);
-        gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
-        Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, TriggerNotifies::object);
-        EXPECT_EQ(1, TriggerNotifies::count) << "at " << player->r.currentOrigin[0] << " " << player->r.currentOrigin[1];
         const float dx = player->r.currentOrigin[0] - trigger->r.currentOrigin[0];
         const float dy = player->r.currentOrigin[1] - trigger->r.currentOrigin[1];
         EXPECT_LT(std::sqrt(dx * dx + dy * dy), kTriggerRadius + 16.0f) << "the player reached the trigger";
+        const int notifiesAtTouch = TriggerNotifies::count;
+        EXPECT_TRUE(trigger->r.inuse);
+        frame(0);
+        EXPECT_FALSE(trigger->r.inuse) << "the trigger deleted itself a frame after its touch";
+        gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
+        Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, TriggerNotifies::object);
+        EXPECT_EQ(1, notifiesAtTouch) << "at " << player->r.currentOrigin[0] << " " << player->r.currentOrigin[1];
     });
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -36,8 +37,13 @@ namespace {
 
 // The child's side: runs the body, reports its failures on stderr (the parent shows them) and
 // ends with a status that tells.
+constexpr unsigned kChildLimitSeconds = 120;
+
 [[noreturn]] void RunChild(const std::function<void()> &body)
 {
+    // A child that hangs fails its test instead of the run: a fatal error on the server thread
+    // (a script runtime error, say) parks that thread until a main loop quits, and a test has none.
+    alarm(kChildLimitSeconds);
     body();
     const ::testing::TestResult *result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
     for (int i = 0; i < result->total_part_count(); ++i) {
