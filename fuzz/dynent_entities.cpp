@@ -1,4 +1,5 @@
-// The map entity text the dynamic-entity loader reads at map load, over an empty clip map.
+// The map entity text the dynamic-entity loader reads at map load, over an empty clip map: its
+// counts and limits, the constraint and rope entities and their targets.
 #include "fuzz_harness.h"
 
 #include <string>
@@ -25,5 +26,15 @@ std::vector<FuzzBytes> Fuzz_Seeds()
         Fuzz_Bytes("{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"dyn_brushmodel\"\n\"model\" \"*1\"\n"
                    "\"type\" \"destruct\"\n\"health\" \"30\"\n}\n"),
         Fuzz_Bytes("{\n\"classname\" \"rope\"\n}\n{\n\"classname\" \"dyn_model\"\n\"model\" \"xmodel/crate\"\n}\n"),
+        // Constraint entities: a rope between two info_nulls, one hung from a script model, a
+        // hinge and a light.
+        Fuzz_Bytes("{\n\"classname\" \"info_null\"\n\"targetname\" \"a\"\n\"origin\" \"0 0 100\"\n}\n"
+                   "{\n\"classname\" \"info_null\"\n\"targetname\" \"b\"\n\"target\" \"lamp\"\n}\n"
+                   "{\n\"classname\" \"rope\"\n\"target\" \"a\"\n\"target2\" \"b\"\n\"length_scale\" \"2\"\n"
+                   "\"material\" \"rope_metal\"\n\"spawnflags\" \"1\"\n}\n"
+                   "{\n\"classname\" \"rope\"\n\"target\" \"lamp\"\n\"origin\" \"0 0 64\"\n}\n"
+                   "{\n\"classname\" \"script_model\"\n\"targetname\" \"lamp\"\n\"angles\" \"0 90 0\"\n}\n"
+                   "{\n\"classname\" \"dyn_hingeconstraint\"\n\"target\" \"lamp\"\n\"timeout\" \"1.5\"\n}\n"
+                   "{\n\"classname\" \"dyn_lightconstraint\"\n\"target2\" \"3\"\n}\n"),
     };
 }

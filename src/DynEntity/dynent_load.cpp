@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "DynEntity/dynent.h"
+#include "DynEntity/dynent_coll.h"
+#include "DynEntity/dynent_constraints.h"
+#include "EffectsCore/fx_services_assets.h"
 #include "clientscript/scr_stringlist.h"
 #include "physics/phys_info_files.h"
 #include "qcommon/cm_entity_block.h"
@@ -265,6 +268,11 @@ static void DynEnt_SetupModels(const DynEntSpawnParams *params, DynEntityDef *de
 
 static void DynEnt_SetupDestruction(const DynEntSpawnParams *params, DynEntityDef *def)
 {
+    if (params->destroyFx[0]) {
+        def->destroyFx = FX_Register(params->destroyFx);
+        if (!def->destroyFx)
+            Com_Error(ERR_DROP, "Couldn't find fx [%s] for Dyn Entity.\n", params->destroyFx);
+    }
     if (params->destroySound[0]) {
         def->destroySound = SND_HashName(params->destroySound);
         if (!def->destroySound)
@@ -334,7 +342,13 @@ static void DynEnt_SetupPreset(const DynEntSpawnParams *params, DynEntityDef *de
     ASSERT(def->physPreset);
 }
 
-static void DynEnt_SetupDef(const DynEntSpawnParams *params, DynEntityDef *def)
+// The constraint entities the definitions link to while they are read.
+struct DynEntConstraintInput {
+    const DynEntConstraintSpawn *records;
+    int count;
+};
+
+static void DynEnt_SetupDef(const DynEntSpawnParams *params, DynEntityDef *def, const DynEntConstraintInput &input)
 {
     // The placement comes from the map's text: a value that is not a number is refused there.
     for (int i = 0; i < 3; ++i) {
@@ -356,6 +370,8 @@ static void DynEnt_SetupDef(const DynEntSpawnParams *params, DynEntityDef *def)
     def->flags = static_cast<uint32_t>(params->spawnflags) & DYNENT_FLAG_SPAWNFLAGS_MASK;
     for (int16_t &slot : def->physConstraints)
         slot = DYNENT_CONSTRAINT_EMPTY;
+    DynEnt_LinkConstraints(params->targetname, params->origin, params->angles, DYNENT_CONSTRAINT_END_DYNENT,
+                           input.records, input.count, def->physConstraints);
 }
 
 int DynEnt_CompareDefs(const DynEntityDef *a, const DynEntityDef *b)
@@ -376,7 +392,8 @@ int DynEnt_CompareDefs(const DynEntityDef *a, const DynEntityDef *b)
 // The load
 
 // Reads every dynent block into the definitions; returns how many were kept.
-static int DynEnt_ReadDefs(const char *text, DynEntityDef *defs, int countedDynEnts)
+static int DynEnt_ReadDefs(const char *text, DynEntityDef *defs, int countedDynEnts,
+                           const DynEntConstraintInput &constraints)
 {
     int kept = 0;
     DynEntSpawnParams params;
@@ -385,7 +402,7 @@ static int DynEnt_ReadDefs(const char *text, DynEntityDef *defs, int countedDynE
     while (CM_ParseEntityBlock(&text, onPair)) {
         if (params.isDynEnt) {
             ASSERT(kept < countedDynEnts + DYNENT_EXTRA_MODEL_COUNT);
-            DynEnt_SetupDef(&params, &defs[kept]);
+            DynEnt_SetupDef(&params, &defs[kept], constraints);
             ++kept;
         }
         memset(&params, 0, sizeof(params));
@@ -464,11 +481,29 @@ static void DynEnt_ClearClipMapPart()
     memset(cm.dynEntCollList, 0, sizeof(cm.dynEntCollList));
     cm.numConstraints = 0;
     cm.constraints = nullptr;
+    cm.ropeCount = 0;
+    cm.ropes = nullptr;
+    DynEnt_ForgetCollWorlds();
 }
+
+// The load itself; the target records live only while it runs, also when it ends in an error.
+static void DynEnt_LoadWithTargets(const char *entityText);
 
 void DynEnt_LoadEntitiesFromText(const char *entityText)
 {
     DynEnt_ClearClipMapPart();
+    DynEnt_GatherTargets(entityText);
+    try {
+        DynEnt_LoadWithTargets(entityText);
+    } catch (...) {
+        DynEnt_ReleaseTargets();
+        throw;
+    }
+    DynEnt_ReleaseTargets();
+}
+
+static void DynEnt_LoadWithTargets(const char *entityText)
+{
     s_generatedPresets.count = 0;
     int dynEntCount = 0;
     int constraintCount = 0;
@@ -481,13 +516,18 @@ void DynEnt_LoadEntitiesFromText(const char *entityText)
     DynEntityDef *defs =
         static_cast<DynEntityDef *>(Hunk_Alloc(defCount * static_cast<int>(sizeof(DynEntityDef)), "DynEnt_LoadDefs", TRACK_HUNK));
     memset(defs, 0, sizeof(DynEntityDef) * static_cast<size_t>(defCount));
+    std::vector<DynEntConstraintSpawn> spawnRecords(static_cast<size_t>(constraintCount));
     if (constraintCount) {
         cm.constraints = DynEnt_AllocList<DynEntityConstraint>(constraintCount);
         cm.numConstraints = static_cast<uint32_t>(constraintCount);
+        DynEnt_ParseConstraints(entityText, spawnRecords.data(), cm.constraints, constraintCount);
     }
-    const int kept = DynEnt_ReadDefs(entityText, defs, dynEntCount);
+    const DynEntConstraintInput constraints = {spawnRecords.data(), constraintCount};
+    const int kept = DynEnt_ReadDefs(entityText, defs, dynEntCount, constraints);
     DynEnt_SortDefs(defs, kept);
     DynEnt_SplitByDrawType(defs, kept);
+    DynEnt_ResolveConstraintEnds(spawnRecords.data(), constraintCount);
+    DynEnt_SetupRopes();
     DynEnt_AllocStateLists();
 }
 

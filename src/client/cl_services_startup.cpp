@@ -1,5 +1,6 @@
 #include "client/cl_services_startup.h"
 
+#include "DynEntity/dynent_dvars.h"
 #include "gfx_d3d/r_services_zones.h"
 #include "physics/phys_world.h"
 #include "qcommon/cmd.h"
@@ -9,7 +10,9 @@ static bool s_splitscreenActive[MAX_LOCAL_CLIENTS];
 
 void CL_RegisterDvars()
 {
-    // The client's dvars come with the client; the engine table already holds the ones read here.
+    // The client's dvars come with the client; the engine table already holds the ones read here,
+    // and the client game's dynamic entities register theirs.
+    DynEnt_RegisterDvars();
 }
 
 void CL_Init()

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DynEntity/dynent_server.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_random.h"
@@ -16,6 +17,7 @@
 #include "game/g_dvars.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
+#include "glass/glass_server.h"
 #include "qcommon/dvar.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
@@ -182,6 +184,17 @@ void Bullet_Ricochet(game_entity_t *attacker, const BulletFireParams *bp, const 
     event->s.otherEntityNum = static_cast<int16_t>(br->hitEnt ? br->hitEnt->s.number : ENTITY_NUM_NONE);
 }
 
+// A dynamic entity or a glass pane the bullet hit takes its damage.
+void Bullet_DamageBreakables(const BulletFireParams *bp, const BulletTraceResults *br, int damage)
+{
+    int drawType = 0;
+    const uint16_t dynEntId = Trace_GetDynEntHitId(&br->trace, &drawType);
+    if (dynEntId != DYNENT_ID_NONE)
+        DynEntSv_EntityDamage(dynEntId, drawType, br->hitPos, bp->dir, damage, false);
+    if (br->trace.hitType == TRACE_HITTYPE_GLASS)
+        GlassSv_Damage(Trace_GetGlassHitId(&br->trace), damage, bp->methodOfDeath, br->hitPos, bp->dir);
+}
+
 bool Bullet_HitResult(game_entity_t *attacker, const BulletFireParams *bp, const BulletTraceResults *br,
                       const weaponParms *wp, int dflags, int gameTime, int32_t *seed)
 {
@@ -189,6 +202,7 @@ bool Bullet_HitResult(game_entity_t *attacker, const BulletFireParams *bp, const
     G_CheckHitTriggerDamage(bp->start, br->hitPos, attacker, damage, bp->methodOfDeath);
     Bullet_ImpactEffect(bp, br, wp, 0);
     Bullet_RecordHitGrid(br);
+    Bullet_DamageBreakables(bp, br, damage);
     game_entity_t *hitEnt = br->hitEnt;
     if (!hitEnt || br->ignoreHitEnt)
         return true;

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <climits>
 
+#include "DynEntity/dynent_dvars.h"
 #include "bgame/bg_dvars.h"
 #include "game/actor_dvars.h"
 #include "game/g_cmds.h"
@@ -199,6 +200,7 @@ void G_RegisterDvars()
     G_RegisterMissileDvars();
     RegisterRows(s_gameDvarRowsLast);
     G_RegisterClientCommandDvars();
+    DynEntSv_RegisterDvars();
 }
 
 void G_RegisterPathDvars()

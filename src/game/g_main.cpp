@@ -3,6 +3,7 @@
 #include "game/g_animscript.h"
 #include "game/g_hudelem.h"
 #include "game/g_main.h"
+#include "game/g_scr_entity_team.h"
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_spawn.h"
@@ -74,6 +75,7 @@
 #include "game/path_graph.h"
 #include "game/pathnode.h"
 #include "game/pathnode_parented.h"
+#include "DynEntity/dynent_server.h"
 #include "glass/glass_server.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
@@ -306,6 +308,7 @@ static void G_SpawnMap(int restart)
     PlayerCorpse_Init();
     G_ResetMapSystems(restart);
     GlassSv_Init();
+    DynEntSv_InitEntities();
     // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
     Velmoor_ClearRegisteredObjects();
     Path_Init(restart != 0);
@@ -452,6 +455,7 @@ void ShutdownGame(int freeScripts)
     G_FreeMapSystems();
     G_ClearWeaponRecoilStates();
     G_ClearWeaponViewStates();
+    G_ClearTagCache();
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
         G_ReleaseClientScriptPers();
         Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);

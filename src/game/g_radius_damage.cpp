@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "DynEntity/dynent_services_damage.h"
+#include "DynEntity/dynent_server.h"
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "DynEntity/dynent_services_forces.h"
+#include "DynEntity/dynent_dvars.h"
 #include "physics/phys_assets.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"

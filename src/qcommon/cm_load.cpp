@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "DynEntity/dynent.h"
+#include "DynEntity/dynent_coll.h"
 #include "database/db_registry.h"
 #include "game/g_spawnvars.h"
 #include "physics/phys_services_ropes.h"
@@ -274,8 +275,9 @@ void CM_Shutdown()
     std::memset(g_box_brush, 0, sizeof(g_box_brush));
     std::memset(g_box_model, 0, sizeof(g_box_model));
     std::memset(g_geoms, 0, sizeof(g_geoms));
-    // The sectors held the map's static models.
+    // The sectors held the map's static models, and the dynamic entities' worlds its dynents.
     std::memset(&cm_world, 0, sizeof(cm_world));
+    DynEnt_ForgetCollWorlds();
     if (Com_SessionMode_IsZombiesGame())
         g_addonMapEnts = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DynEntity/dynent_coll.h"
 #include "bgame/bg_events.h"
 #include "cgame/cg_services_trace.h"
 #include "game/g_local.h"
@@ -284,6 +285,21 @@ static void SV_SetupPointClip(pointtrace_t *clip, const vec3_t start, const vec3
     clip->ignoreEntityNum[1] = params->entityNum2;
 }
 
+// The map's dynamic entities after the entities: a point path, or the centred box of a capsule.
+static void SV_TraceDynEnts(const TraceExtents *extents, const vec3_t halfExtents, int contentmask,
+                            bool traceModels, TraceResults *results)
+{
+    DynEntityClip clip;
+    clip.extents = *extents;
+    Vec3Copy(halfExtents ? halfExtents : s_zeroVec, clip.halfExtents);
+    clip.contentmask = contentmask;
+    clip.traceModels = traceModels;
+    if (halfExtents)
+        DynEntSv_CapsuleTrace(&clip, results);
+    else
+        DynEntSv_PointTrace(&clip, results);
+}
+
 void SV_TracePoint(TraceResults *results, const vec3_t start, const vec3_t end, const IgnoreEntParams *params)
 {
     SV_AssertNotNan(start);
@@ -300,6 +316,7 @@ void SV_TracePoint(TraceResults *results, const vec3_t start, const vec3_t end, 
     pointtrace_t clip;
     SV_SetupPointClip(&clip, start, end, params);
     CM_PointTraceToEntities(&clip, results, params);
+    SV_TraceDynEnts(&clip.extents, nullptr, clip.contentmask, clip.hitLocations != 0, results);
     GlassSv_PointTrace(&clip, results);
 }
 
@@ -345,6 +362,7 @@ void SV_TraceCapsule(TraceResults *results, const vec3_t start, const vec3_t min
     clip.ignoreEntityNum[0] = ENTITYNUM_NONE;
     clip.ignoreEntityNum[1] = ENTITYNUM_NONE;
     CM_ClipMoveToEntities(&clip, results);
+    SV_TraceDynEnts(&clip.extents, clip.maxs, clip.contentmask, true, results);
     GlassSv_ClipMoveTrace(mins, maxs, start, end, clip.contentmask, results);
 }
 

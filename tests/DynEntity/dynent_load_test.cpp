@@ -93,6 +93,7 @@ TEST_F(DynEntLoadTest, LimitsAndBadEntitiesEndTheLoad)
             text += block;
         return text;
     };
+    const std::string point = Block("\"classname\" \"dyn_pointconstraint\"\n");
     const std::string rope = Block("\"classname\" \"rope\"\n");
     struct Case {
         std::string entities;
@@ -101,8 +102,11 @@ TEST_F(DynEntLoadTest, LimitsAndBadEntitiesEndTheLoad)
     const Case cases[] = {
         {repeat(Brush(), 4095), ""},
         {repeat(Brush(), 4096), "Found [4096] Dyn Entities, Max is [4095]\n"},
-        {repeat(rope, 510), ""},
-        {repeat(rope, 511), "Max number of contraints exceeded [511]\n"},
+        {repeat(point, 510), ""},
+        {repeat(point, 511), "Max number of contraints exceeded [511]\n"},
+        // Every map keeps 32 rope slots beyond its own ropes, 300 at most.
+        {repeat(rope, 268), ""},
+        {repeat(rope, 269), "Max ropes count exceeded! 300.\n"},
         {Brush("invalid"), "Invalid Dyn Entity type [invalid]\n"},
         {Brush("crate"), "Invalid Dyn Entity type [crate]\n"},
         {Block("\"classname\" \"dyn_brushmodel\"\n\"model\" \"*7\"\n"), "Couldn't find brush model [*7] for Dyn Entity.\n"},
@@ -112,8 +116,9 @@ TEST_F(DynEntLoadTest, LimitsAndBadEntitiesEndTheLoad)
         SCOPED_TRACE(c.error);
         EXPECT_EQ(c.error, LoadError(c.entities));
     }
-    EXPECT_EQ("", LoadError(repeat(rope, 510)));
+    EXPECT_EQ("", LoadError(repeat(point, 510)));
     EXPECT_EQ(510u, cm.numConstraints);
+    EXPECT_EQ(32u, cm.ropeCount);
 }
 
 TEST_F(DynEntLoadTest, DefinitionsSortBrushesFirstByBrushModelAndTiesKeepMapOrder)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "DynEntity/dynent_dvars.h"
 #include "bgame/bg_penetration.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
@@ -60,6 +61,8 @@ void GameTest::SetUpTestSuite()
     if (!com_maxclients)
         com_maxclients = Dvar_RegisterInt("com_maxclients", 18, 1, 18, DVAR_SERVERINFO, "test");
     G_RegisterDvars();
+    // The client game's registration, which the server's dynamic entities read too.
+    DynEnt_RegisterDvars();
     // The game log is off. String dvars are set outside the tests' fresh memory tree, whose
     // strings go with it.
     Dvar_SetString(g_log, "");

@@ -149,11 +149,14 @@ TEST_F(GlassServerTest, TheSmallerListIsWrittenByItsCostInBits)
         int shatteredAfter;  // the next panes shattered at time 600
         bool full;
         size_t entries;
+        int entryBits; // the chosen list's cost: the block is these and 34 bits of framing
     };
     const Case cases[] = {
-        {100, 0, 1, 0, false, 1},
-        {2, 0, 0, 2, true, 2},
-        {10, 9, 1, 0, false, 1},
+        // One cracked of 100: delta 12 against full 200.
+        {100, 0, 1, 0, false, 1, 12},
+        // Both of two shattered after the base: full 388 against delta 408.
+        {2, 0, 0, 2, true, 2, 388},
+        {10, 9, 1, 0, false, 1, 12},
     };
     const vec3_t hit = {5.0f, 6.0f, 7.0f};
     for (const Case &c : cases) {
@@ -166,7 +169,9 @@ TEST_F(GlassServerTest, TheSmallerListIsWrittenByItsCostInBits)
             GlassSv_SetState(GlassSv_GetPane(i++), GLASS_CRACKED, 600, hit, hit);
         for (int n = 0; n < c.shatteredAfter; ++n)
             GlassSv_SetState(GlassSv_GetPane(i++), GLASS_SHATTERED, 600, hit, hit);
-        const BlockRead block = Write(500);
+        int bits = 0;
+        const BlockRead block = Write(500, &bits);
+        EXPECT_EQ(34 + c.entryBits, bits) << c.panes;
         EXPECT_TRUE(block.changed) << c.panes;
         EXPECT_EQ(c.full, block.full) << c.panes;
         EXPECT_EQ(c.entries, block.panes.size()) << c.panes;

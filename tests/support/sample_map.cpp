@@ -4,7 +4,7 @@
 
 #include "support/bsp_writer.h"
 
-std::vector<uint8_t> SampleMap_Build()
+std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities)
 {
     BspMapBuilder map = BspMapBuilder::Room();
     // Spawn points in the four corners, clear of the crate and the ramp, facing the middle.
@@ -21,6 +21,7 @@ std::vector<uint8_t> SampleMap_Build()
         for (const char *spawn : kSpawns)
             map.entities += std::string("{\n\"classname\" \"") + classname + "\"\n" + spawn + "}\n";
     }
+    map.entities += extraEntities;
     return map.Write();
 }
 

@@ -17,6 +17,7 @@
 #include "game/actor_state.h"
 #include "game/g_client_state.h"
 #include "game/g_match_state.h"
+#include "glass/glass_client.h"
 #include "qcommon/huffman.h"
 #include "qcommon/msg_netfields.h"
 #include "qcommon/msg_usercmd.h"
@@ -487,7 +488,7 @@ bool ReadConfigStrings(msg_t *msg, const ConstantConfigStrings &table, std::vect
 }
 
 // The blocks after the config strings, up to the end marker.
-static bool ReadGameStateWorld(msg_t *msg, GameState *state)
+static bool ReadGameStateWorld(msg_t *msg, GameState *state, GlassesClient *glasses)
 {
     if (MSG_ReadByte(msg) != 3)
         return false;
@@ -497,12 +498,16 @@ static bool ReadGameStateWorld(msg_t *msg, GameState *state)
     state->clientNum = MSG_ReadLong(msg);
     state->checksumFeed = MSG_ReadLong(msg);
     // The dynamic-entity block (a server moves none: the end marker alone), then the blocks of a
-    // map without destructibles, ropes or glass.
+    // map without destructibles or ropes, and the glass block when the client has panes.
     if (MSG_ReadByte(msg) != 6 || static_cast<uint16_t>(MSG_ReadShort(msg)) != 0xFFFF)
         return false;
     for (int block : {7, 8, 9}) {
         if (MSG_ReadByte(msg) != block)
             return false;
+    }
+    if (glasses) {
+        GlassCl_ParseSnapshot(glasses, msg, true);
+        state->glassRead = !msg->overflowed;
     }
     MSG_ReadInt64(msg);
     state->gametypeSettingsSize = MSG_ReadShort(msg);
@@ -552,7 +557,7 @@ bool TestClient::ReceiveGameState(GameState *state, int timeoutMs, const Constan
     state->constantConfigStringsChecksum = MSG_ReadLong(&msg);
     if (MSG_ReadByte(&msg) != 2 || !ReadConfigStrings(&msg, table, &state->configStrings))
         return false;
-    state->complete = ReadGameStateWorld(&msg, state);
+    state->complete = ReadGameStateWorld(&msg, state, m_glasses);
     m_reliableAcknowledge = state->reliableSequence;
     m_checksumFeed = state->checksumFeed;
     for (const auto &command : state->serverCommands)
@@ -679,6 +684,18 @@ static bool ReadServerInfo(msg_t *msg)
     return !msg->overflowed;
 }
 
+// The glass block into the client's panes, when it has any.
+static bool ReadGlassBlock(msg_t *msg, GlassesClient *glasses, Snapshot *snapshot)
+{
+    if (!glasses)
+        return true;
+    msg_t peek = *msg;
+    snapshot->glassChanged = MSG_ReadBit(&peek) == 1;
+    snapshot->glassFull = snapshot->glassChanged && MSG_ReadBit(&peek) == 1;
+    GlassCl_ParseSnapshot(glasses, msg, false);
+    return !msg->overflowed;
+}
+
 bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *snapshot)
 {
     msg_t msg;
@@ -751,7 +768,7 @@ bool TestClient::DecodeSnapshot(const Bytes &message, int sequence, Snapshot *sn
     }
     if (!ReadNumberedList(&msg, time, &frame->clients, MSG_ReadDeltaClient, &snapshot->clients) ||
         !ReadNumberedList(&msg, time, &frame->actors, MSG_ReadDeltaActorState, &snapshot->actors) ||
-        !ReadServerInfo(&msg)) {
+        !ReadGlassBlock(&msg, m_glasses, snapshot) || !ReadServerInfo(&msg)) {
         m_decodeError = "client, actor or server information";
         return false;
     }

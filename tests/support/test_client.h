@@ -21,6 +21,7 @@
 #include "bgame/bg_player_state.h"
 #include "bgame/bg_user_cmd.h"
 
+struct GlassesClient;
 struct msg_t;
 
 namespace testclient {
@@ -114,6 +115,7 @@ struct GameState {
     int clientNum = -1;
     int checksumFeed = 0;
     int gametypeSettingsSize = 0;
+    bool glassRead = false; // a glass block after svc_glassstate was read into the client's panes
     bool complete = false; // every block was read and the end marker was found
 };
 
@@ -135,6 +137,10 @@ struct Snapshot {
     std::map<int, entity_state_t> entityStates; // the decoded states of `entities`
     std::map<int, actorState_t> actorStates;    // the decoded states of `actors`
     player_state_t playerState = {};              // the whole decoded player state
+    // The glass block (read only with the client's panes set): whether it named changes, and as
+    // the full list.
+    bool glassChanged = false;
+    bool glassFull = false;
     bool complete = false; // every block was read and svc_EOF was found
 };
 
@@ -203,6 +209,9 @@ public:
     int ServerId() const { return m_serverId; }
     void SetServerId(int serverId) { m_serverId = serverId; }
     int IncomingSequence() const { return m_incomingSequence; }
+    // The panes of a map with glass: the game state and every snapshot then carry a glass block,
+    // read into them. None (the default) for a map without glass.
+    void SetGlasses(GlassesClient *glasses) { m_glasses = glasses; }
 
 private:
     bool ReceivePayload(Bytes *payload, int timeoutMs);
@@ -221,6 +230,7 @@ private:
     int m_commandSequence = 0;
     int m_checksumFeed = 0;
     std::string m_decodeError;
+    GlassesClient *m_glasses = nullptr;
     std::string m_serverCommandTexts[128];
     // The last snapshots decoded, by incoming sequence modulo 16, for later deltas.
     struct DecodedFrame;

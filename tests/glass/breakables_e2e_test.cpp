@@ -1,0 +1,212 @@
+// End to end on the server thread with the sample map, a crate placed as a dynamic entity with a
+// point constraint and a rope, and the fixture's glass set of two panes: a loopback client reads
+// the dynent block (the end marker alone) and the glass block of its game state; server traces
+// stop at the dynent and at the panes; "shatterAllGlass" at the console runs the game type's
+// CodeCallback_GlassSmash once a pane, the next snapshot carries the full list with both panes
+// shattered, and traces then pass where the panes stood and where the dynent was.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_server.h"
+#include "clientscript/scr_objfile.h"
+#include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
+#include "clientscript/scr_vm.h"
+#include "database/db_assettypes.h"
+#include "game/g_local.h"
+#include "glass/glass_assets.h"
+#include "glass/glass_client.h"
+#include "glass/glass_server.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "server/server.h"
+#include "server/sv_peer_game_support.h"
+#include "server/sv_thread_test_support.h"
+#include "server/sv_world.h"
+#include "support/files_test_support.h"
+#include "support/game_script_tree.h"
+#include "support/glass_zone_writer.h"
+#include "support/sample_map.h"
+#include "support/scr_gscobj_writer.h"
+#include "support/test_client.h"
+#include "support/test_client_peer.h"
+
+namespace {
+
+using testclient::TestClient;
+using gsc_fixture::AssignToLevel;
+using gsc_fixture::Empty;
+
+constexpr int kBulletMask = 0x280e033;
+
+const char kDynEnts[] = "{\n\"classname\" \"dyn_brushmodel\"\n\"model\" \"*1\"\n\"type\" \"clutter\"\n"
+                        "\"targetname\" \"box\"\n\"origin\" \"0 -60 0\"\n}\n"
+                        "{\n\"classname\" \"dyn_pointconstraint\"\n\"target\" \"box\"\n\"origin\" \"0 -60 32\"\n}\n"
+                        "{\n\"classname\" \"info_null\"\n\"targetname\" \"hook\"\n\"origin\" \"-100 -100 120\"\n}\n"
+                        "{\n\"classname\" \"info_null\"\n\"targetname\" \"peg\"\n\"origin\" \"-100 -40 120\"\n}\n"
+                        "{\n\"classname\" \"rope\"\n\"target\" \"hook\"\n\"target2\" \"peg\"\n}\n";
+
+// The game type counts the panes that break: level.glass_smashes from 0 at its start.
+GameScriptFile CallbackSetup()
+{
+    const std::string name = "maps/mp/gametypes/_callbacksetup.gsc";
+    GscObjWriter w(name);
+    w.Export("CodeCallback_StartGameType", 0);
+    w.Code().Op(OP_PushZero);
+    AssignToLevel(w, "glass_smashes");
+    w.Code().Op(OP_End);
+    w.Export("CodeCallback_GlassSmash", 2);
+    w.BindParams({"origin", "direction"});
+    w.Code().Op(OP_SelectLevel);
+    w.StringOperand(OP_PushField, "glass_smashes", GSC_STRING_CANONICAL);
+    w.Code().PushInt(1);
+    w.Code().Op(OP_Add);
+    AssignToLevel(w, "glass_smashes");
+    w.Code().Op(OP_End);
+    for (const char *callback : {"CodeCallback_PlayerConnect", "CodeCallback_PlayerDisconnect",
+                                 "CodeCallback_FinalizeInitialization", "CodeCallback_PlayerMigrated",
+                                 "CodeCallback_HostMigration", "CodeCallback_HostMigrationSave",
+                                 "CodeCallback_PreHostMigrationSave"})
+        Empty(w, callback);
+    Empty(w, "CodeCallback_MenuResponse", {"menu", "response"});
+    return {name, w.Build()};
+}
+
+int LevelInt(const char *name)
+{
+    const unsigned int id = FindVariable(SCRIPTINSTANCE_SERVER, gScrVarPub[SCRIPTINSTANCE_SERVER].levelId,
+                                         Scr_GetCanonicalStringIndex(name, true));
+    VariableValue value = Scr_EvalVariable(SCRIPTINSTANCE_SERVER, id);
+    Scr_RemoveRefToValue(SCRIPTINSTANCE_SERVER, &value);
+    return value.type == VAR_INTEGER ? value.u.intValue : -1;
+}
+
+// The fixture's glass set, as a map's fast file leaves it registered; kept for the process.
+const Glasses *RegisterGlassSet()
+{
+    static GlassType s_type = {};
+    static std::vector<GlassPane> s_panes;
+    static Glasses s_set = {};
+    s_type.name = "glass_fixture";
+    s_type.maxHealth = 100;
+    for (const GlassZonePane &fixture : GlassZone_TwoPanes()) {
+        GlassPane pane = {};
+        pane.type = &s_type;
+        pane.index = static_cast<uint32_t>(s_panes.size());
+        pane.brushModel = fixture.brushModel;
+        for (int i = 0; i < 3; ++i) {
+            pane.origin[i] = fixture.origin[i];
+            pane.absmin[i] = fixture.absmin[i];
+            pane.absmax[i] = fixture.absmax[i];
+            pane.frame[3][i] = fixture.origin[i];
+        }
+        s_panes.push_back(pane);
+    }
+    s_set.name = "maps/mp/mp_room";
+    s_set.numGlasses = static_cast<uint32_t>(s_panes.size());
+    s_set.glasses = s_panes.data();
+    XAssetHeader header;
+    header.glasses = &s_set;
+    DB_AddXAsset(ASSET_TYPE_GLASSES, &header);
+    return &s_set;
+}
+
+// The loose-file test server starts its game without the map's fast file: the glass start runs
+// again as a fast-file map start runs it.
+void StartGlassWithFastFiles()
+{
+    const bool wasOn = Dvar_GetBool(useFastFile);
+    Dvar_SetBool(useFastFile, true);
+    GlassSv_Shutdown();
+    GlassSv_Init();
+    Dvar_SetBool(useFastFile, wasOn);
+}
+
+TraceResults TracePoint(const vec3_t start, const vec3_t end)
+{
+    TraceResults results = {};
+    results.fraction = 1.0f;
+    G_TracePriority(&results, start, end, ENTITYNUM_NONE, kBulletMask, nullptr);
+    return results;
+}
+
+// Frames until a snapshot whose glass block names changes; false when none comes.
+bool NextGlassChange(TestClient &client, testclient::Snapshot *out)
+{
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(client.SendMoves({svs.time}));
+        RunServerFrame();
+        for (const testclient::Snapshot &snapshot : DrainSnapshots(client)) {
+            if (snapshot.glassChanged) {
+                *out = snapshot;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(BreakablesEndToEnd, ClientsReadDynentsAndGlassAndTheConsoleShattersEveryPane)
+{
+    InChild([] {
+        GameScriptTree_Override(CallbackSetup());
+        FilesTestFileSystem fs;
+        StartServerWithMap(fs, SampleMap_Build(kDynEnts), true);
+        ASSERT_EQ(1, DynEnt_GetEntityCount(DYNENT_COLL_SERVER_BRUSH));
+        ASSERT_EQ(2u, cm.numConstraints);
+        EXPECT_EQ(0, DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH)->physConstraints[0]);
+        EXPECT_EQ(1u + 32u, cm.ropeCount);
+        const Glasses *set = RegisterGlassSet();
+        StartGlassWithFastFiles();
+        ASSERT_EQ(2u, GlassSv_NumGlasses());
+
+        // The client's records of the same panes, unknown until the game state.
+        std::vector<GlassClient> panes(2);
+        for (uint32_t i = 0; i < 2; ++i) {
+            panes[i].pane = &set->glasses[i];
+            panes[i].stateWord = GLASS_INVALID;
+        }
+        GlassesClient glasses = {panes.data(), 2, nullptr, 0};
+        const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2390);
+        client->SetGlasses(&glasses);
+        testclient::GameState state;
+        JoinGame(*client, &state);
+        ASSERT_TRUE(state.complete);
+        EXPECT_TRUE(state.glassRead);
+        for (const GlassClient &pane : panes)
+            EXPECT_EQ(GLASS_PRISTINE, pane.stateWord & GLASS_STATE_MASK);
+
+        // The dynent and the second pane stop server traces.
+        const vec3_t aboveBox = {0.0f, -60.0f, 100.0f};
+        const vec3_t intoBox = {0.0f, -60.0f, 10.0f};
+        TraceResults hit = TracePoint(aboveBox, intoBox);
+        EXPECT_EQ(TRACE_HITTYPE_DYNENT_BRUSH, hit.hitType);
+        EXPECT_EQ(0, hit.hitId);
+        const vec3_t beforePane = {-60.0f, 0.0f, 16.0f};
+        const vec3_t pastPane = {-60.0f, 120.0f, 16.0f};
+        hit = TracePoint(beforePane, pastPane);
+        EXPECT_EQ(TRACE_HITTYPE_GLASS, hit.hitType);
+        EXPECT_EQ(1, hit.hitId);
+
+        Cmd_ExecuteLineNoItem(0, 0, "shatterAllGlass");
+        EXPECT_EQ(2, LevelInt("glass_smashes"));
+        testclient::Snapshot snapshot;
+        ASSERT_TRUE(NextGlassChange(*client, &snapshot)) << client->DecodeError();
+        EXPECT_TRUE(snapshot.glassFull);
+        for (const GlassClient &pane : panes)
+            EXPECT_EQ(GLASS_SHATTERED, pane.stateWord & GLASS_STATE_MASK);
+        EXPECT_NE(TRACE_HITTYPE_GLASS, TracePoint(beforePane, pastPane).hitType);
+
+        // A bullet's damage takes the clutter out of the server's collision.
+        DynEntSv_EntityDamage(0, DYNENT_DRAW_BRUSH, intoBox, intoBox, 1, false);
+        EXPECT_NE(TRACE_HITTYPE_DYNENT_BRUSH, TracePoint(aboveBox, intoBox).hitType);
+    });
+}
+
+} // namespace
