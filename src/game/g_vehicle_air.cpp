@@ -333,6 +333,20 @@ bool AdvanceCurveTime(scr_vehicle_t *veh, float distance)
     return false;
 }
 
+void DrawCurve(int curve)
+{
+    constexpr int kSegments = 20;
+    const float color[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    vec3_t from;
+    CurveManager_GetPoint(curve, 0.0f, from);
+    for (int i = 1; i <= kSegments; ++i) {
+        vec3_t to;
+        CurveManager_GetPoint(curve, static_cast<float>(i) / kSegments, to);
+        G_DebugLine(from, to, color, 0);
+        Vec3Copy(to, from);
+    }
+}
+
 } // namespace
 
 void VEH_StoreBodyVelocity(vehicle_physic_t *phys)
@@ -482,8 +496,10 @@ void VEH_UpdatePlaneCurve(game_entity_t *ent)
             RollTowardTurn(phys, prevYaw, prevRoll);
         veh->speed = speed;
         Vec3Scale(n, speed, phys->vel);
-        if (Dvar_GetInt(g_vehicleDebug))
+        if (Dvar_GetInt(g_vehicleDebug)) {
+            DrawCurve(phys->curveIndex);
             VEH_DebugDrawPlaneBox(ent);
+        }
     }
     if (finished || phys->curveTime + phys->curveStep >= 1.0f) {
         VEH_ReleasePlaneCurve(ent);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "game/g_heli_flight.h"
 #include "game/g_vehicle_air.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_think.h"
@@ -55,6 +56,8 @@ TEST_F(VehicleAirTest, APlaneWhoseCurveEndsMidFrameFliesOnStraightWithCurveEnd)
     veh->speedMode = 1;
     veh->manualSpeed = veh->speed = 1000.0f;
     veh->manualAccel = veh->manualDecel = 1000.0f;
+    // The debug drawing of the curve and the plane's square runs along.
+    SetDvar(g_vehicleDebug, 1.0f);
 
     VEH_UpdateGoalMovement(plane);
     EXPECT_EQ(VEH_MOVE_PLANE_CURVE, veh->moveMode) << "50 of the 120 units left";
