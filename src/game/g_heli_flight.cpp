@@ -398,24 +398,25 @@ void AdvanceTilt(scr_vehicle_t *veh, const VehicleDef *def, float yaw, const vec
 // One frame of the hover jitter; the smoothed offsets it leaves are added by the caller.
 void AdvanceJitter(scr_vehicle_t *veh)
 {
-    vehicle_jitter_t &j = veh->jitter;
-    if (j.minDelay == 0 && j.maxDelay == 0)
+    const vehicle_jitter_t &j = veh->jitter;
+    vehicle_flight_t &f = veh->flight;
+    if (j.jitterPeriodMin == 0 && j.jitterPeriodMax == 0)
         return;
-    if (level.time >= j.nextTime) {
-        const int minDelay = j.minDelay == 0 ? 50 : j.minDelay;
-        const int delay = std::max(G_RandomIntRange(minDelay, std::max(minDelay, j.maxDelay)), 1);
-        j.nextTime = level.time + delay;
+    if (level.time >= j.jitterEndTime) {
+        const int minDelay = j.jitterPeriodMin == 0 ? 50 : j.jitterPeriodMin;
+        const int delay = std::max(G_RandomIntRange(minDelay, std::max(minDelay, j.jitterPeriodMax)), 1);
+        veh->jitter.jitterEndTime = level.time + delay;
         for (int i = 0; i < 3; ++i) {
-            if (j.amplitude[i] == 0.0f)
+            if (j.jitterOffsetRange[i] == 0.0f)
                 continue;
-            const float target = G_RandomFloatRange(-j.amplitude[i], j.amplitude[i]);
-            j.step[i] = (target - j.offset[i]) * 50.0f / static_cast<float>(delay);
+            const float target = G_RandomFloatRange(-j.jitterOffsetRange[i], j.jitterOffsetRange[i]);
+            f.jitterStep[i] = (target - f.jitterOffset[i]) * 50.0f / static_cast<float>(delay);
         }
     }
     const float jerk = std::clamp(Dvar_GetFloat(vehHelicopterJitterJerkyness), 0.0f, 1.0f);
     for (int i = 0; i < 3; ++i) {
-        j.offset[i] += j.step[i];
-        j.smoothed[i] += (j.offset[i] - j.smoothed[i]) * jerk;
+        f.jitterOffset[i] += f.jitterStep[i];
+        f.jitterSmoothed[i] += (f.jitterOffset[i] - f.jitterSmoothed[i]) * jerk;
     }
 }
 
@@ -428,8 +429,8 @@ void AddHoverJitter(scr_vehicle_t *veh, float *pitch, float *roll)
         return;
     const float strength = (threshold - speed) / threshold;
     AdvanceJitter(veh);
-    *pitch += veh->jitter.smoothed[0] * strength;
-    *roll += veh->jitter.smoothed[2] * strength;
+    *pitch += veh->flight.jitterSmoothed[0] * strength;
+    *roll += veh->flight.jitterSmoothed[2] * strength;
 }
 
 // The acceleration bends away from what a step-slide over the look-ahead time would hit.

@@ -14,6 +14,7 @@
 #include "game/g_vehicle_attitude.h"
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
+#include "game/g_vehicle_path_move.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/dvar.h"
@@ -85,16 +86,6 @@ void SteerWithAvoidance(game_entity_t *ent, bool hovering, vec3_t goal)
     veh->speed = std::sqrt(phys->vel[2] * phys->vel[2] + speed * speed);
 }
 
-// The yaw along the vehicle's path position.
-float PathYaw(const scr_vehicle_t *veh)
-{
-    vec3_t dir;
-    Vec3Sub(veh->pathLookPos, veh->pathPos, dir);
-    if (dir[0] == 0.0f && dir[1] == 0.0f)
-        return veh->phys.angles[1];
-    return Vec3ToYaw(dir);
-}
-
 enum class AirKind { Helicopter, Plane, Boat };
 
 AirKind KindOf(const VehicleDef *def)
@@ -120,7 +111,7 @@ void PrepareGoal(game_entity_t *ent, AirKind kind, bool hovering, vec3_t g)
     SteerWithAvoidance(ent, hovering, g);
     if (kind == AirKind::Helicopter && (veh->flags & VEH_FLAG_GOAL_ON_PATH)) {
         veh->hasTargetYaw = 1;
-        veh->targetYaw = PathYaw(veh);
+        veh->targetYaw = veh->pathPos.angles[1];
     }
     if (ent->s.un2.vehicleState.flags & VEH_STATE_HEIGHT_LOCK)
         ApplyHeightLock(ent, g);
@@ -209,6 +200,7 @@ void MoveToGoal(game_entity_t *ent, AirKind kind, vec3_t g)
     vehicle_physic_t *phys = &veh->phys;
     const VehicleDef *def = DefOf(ent);
     const bool hovering = VEH_IsHovering(veh);
+    VEH_ApplyPathOffsets(veh, def, g, nullptr);
     PrepareGoal(ent, kind, hovering, g);
     vec3_t delta;
     Vec3Sub(g, phys->origin, delta);
@@ -243,7 +235,7 @@ void MoveToGoal(game_entity_t *ent, AirKind kind, vec3_t g)
         Avoid_UpdateAgent(ent->avoidHandle, phys->origin, vel);
     }
     if (veh->flags & VEH_FLAG_GOAL_ON_PATH)
-        Vec3Copy(phys->origin, veh->pathPos);
+        Vec3Copy(phys->origin, veh->pathPos.origin);
     if (kind == AirKind::Boat || !hovering)
         VEH_CheckGoalReached(g, ent);
 }

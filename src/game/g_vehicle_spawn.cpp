@@ -1,5 +1,7 @@
 #include "game/g_vehicle_spawn.h"
 
+#include "game/g_vehicle_path_pos.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -375,7 +377,9 @@ void VEH_InitVehicleRecord(game_entity_t *ent, scr_vehicle_t *veh, int defIndex)
     veh->speed = 0.0f;
     veh->maxSpeedOverride = 0.0f;
     veh->turningAbility = 0.5f;
-    veh->pathTransitionTime = 0.0f;
+    VP_InitPathPos(&veh->pathPos);
+    veh->pathOffset = {};
+    veh->pathTransition = {};
     veh->hasTurretTarget = 0;
     veh->turretTargetEnt = VEH_ENTNUM_NONE;
     Vec3Clear(veh->turretTargetPos);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "universal/q_shared.h"
+#include "vehicle/vehicle_path.h"
 
 struct NitrousVehicle;
 struct sentient_t;
@@ -62,43 +63,26 @@ struct vehicle_physic_t {
     float tiltPitchFrac;
     float tiltRollFrac;
     float groundHeight;
-    // A plane's goal curve: its length, curve-manager slot (-1: none), parameter 0..1 and the
-    // parameter step of one 40-unit sampling step.
+    // A plane's goal curve (setplanegoalpos).
     float curveLength;
-    int32_t curveIndex;
+    int32_t curveIndex; // -1: none
     float curveTime;
     float curveStep;
 };
 
-// The tilt jitter of a hovering player helicopter: delays in ms, offsets in degrees (pitch, yaw,
-// roll).
-struct vehicle_jitter_t {
-    int32_t minDelay;
-    int32_t maxDelay;
-    int32_t nextTime;
-    vec3_t amplitude;
-    vec3_t step;
-    vec3_t offset;
-    vec3_t smoothed;
-};
-
 // The player-flown helicopter's and plane's own state: the body acceleration (forward, right,
-// up), the tilt and its velocity in world x and y, and the plane's roll, pitch and yaw steps.
+// up), the tilt and its velocity in world x and y, the hover jitter's step, offset and smoothed
+// offset (pitch, yaw, roll), and the plane's roll, pitch and yaw steps.
 struct vehicle_flight_t {
     vec3_t bodyAccel;
     vec2_t tilt;
     vec2_t tiltVel;
+    vec3_t jitterStep;
+    vec3_t jitterOffset;
+    vec3_t jitterSmoothed;
     float rollRate;
     float pitchRate;
     float yawRate;
-};
-
-struct vehicle_barrel_roll_t {
-    int32_t active;
-    float totalAngle; // turns x +/-360
-    float duration;   // seconds
-    float elapsed;
-    int32_t turns;
 };
 
 // The main turret and each gunner weapon.
@@ -119,6 +103,23 @@ struct vehicle_gunner_target_t {
     int32_t targetEnt;
     vec3_t targetPos;
     vec3_t targetOffset;
+};
+
+// The script jitter of the body (setjitterparams).
+struct vehicle_jitter_t {
+    int32_t jitterPeriodMin; // ms
+    int32_t jitterPeriodMax; // ms
+    int32_t jitterEndTime;   // ms, 0: pick the next jitter at once
+    vec3_t jitterOffsetRange;
+};
+
+// A plane's barrel roll (setplanebarrelroll).
+struct vehicle_barrel_roll_t {
+    int32_t active;
+    float totalAngle; // turns x +-360 degrees
+    float duration;   // seconds
+    float elapsed;
+    int32_t turns;
 };
 
 struct vehicle_hover_t {
@@ -154,7 +155,36 @@ struct vehicle_wheel_trace_t {
     float fraction;
 };
 
+// pathOffsetFlags.
+enum : uint32_t {
+    VEH_PATH_OFFSET_MOVE = 0x1,
+    VEH_PATH_OFFSET_FIXED = 0x2,
+    VEH_PATH_OFFSET_VARIABLE = 0x4,
+};
+
+// The offsets path following adds to the path point (pathmove, pathfixedoffset, pathvariableoffset).
+struct vehicle_path_offset_t {
+    uint32_t pathOffsetFlags;
+    vec3_t pathMoveTransform[4]; // axis rows and origin
+    vec3_t pathFixedOffset;
+    vec3_t pathVariableOffsetRange;
+    vec3_t pathVariableOffset;       // at the start of the period
+    vec3_t pathVariableOffsetTarget; // at its end
+    float pathVariableOffsetTime;    // period, seconds
+    float pathVariableOffsetElapsed;
+};
+
+// Offsets from the path blended out when path following starts (setpathtransitiontime).
+struct vehicle_path_transition_t {
+    float timeLeft;
+    float totalTime;
+    vec3_t originOffset;
+    vec3_t anglesOffset;
+};
+
 struct scr_vehicle_t {
+    vehicle_pathpos_t pathPos;
+    vehicle_path_offset_t pathOffset;
     vehicle_physic_t phys;
     int32_t entNum; // VEH_ENTNUM_NONE: the record is free
     int16_t defIndex;
@@ -163,6 +193,7 @@ struct scr_vehicle_t {
     int32_t moveMode;
     vehicle_turret_t turret;
     float turretRotScale;
+    vehicle_jitter_t jitter;
     vehicle_hover_t hover;
     vehicle_turret_t gunners[VEH_NUM_GUNNERS];
     uint16_t lookAtText[2];
@@ -190,9 +221,10 @@ struct scr_vehicle_t {
     float lastDesiredYaw;
     float yawOvershoot;
     int32_t yawSlow;
-    float pathTransitionTime;
+    vehicle_path_transition_t pathTransition;
     int32_t hasDefaultPitch;
     float defaultPitch;
+    vehicle_barrel_roll_t barrelRoll;
     vehicle_gunner_target_t gunnerTargets[VEH_NUM_GUNNERS];
     float nearGoalNotifyDist;
     vehicle_jolt_t jolt;
@@ -217,16 +249,8 @@ struct scr_vehicle_t {
     int32_t addToCompass;
     NitrousVehicle *nitrousVehicle;
     vehicle_wheel_trace_t wheelTraces[VEH_NUM_WHEELS];
-    vec3_t pathPos;
-    vec3_t pathLookPos;
-    float pathWidth;
-    float pathWidthLookAheadFrac;
-    float pathDistanceTraveled;
-    const void *auxPaths[2]; // the two auxiliary path records; present only off the node path
     float heliHeightLockOffset;
-    vehicle_jitter_t jitter;
     vehicle_flight_t flight;
-    vehicle_barrel_roll_t barrelRoll;
     float driveBySoundTime0;
     float driveBySoundTime1;
     sentient_t *sentient;
