@@ -207,4 +207,21 @@ TEST_F(VehicleScriptPathTest, AGoalWithoutARouteLeavesTheVehicleStill)
     }
 }
 
+TEST_F(VehicleScriptPathTest, AHelicopterOnAPathToItsGoalFliesTowardTheLookAheadPoint)
+{
+    m_def.type = VEH_TYPE_HELICOPTER;
+    scr_vehicle_t *veh = m_car->vehicle;
+    EXPECT_EQ("", Method(m_car, "attachpath", {N(Node("k0"))}));
+    EXPECT_EQ("", Method(m_car, "startpath", {}));
+    EXPECT_EQ("", Method(m_car, "setspeed", {F(10.0f), F(50.0f)}));
+    veh->flags |= VEH_FLAG_GOAL_ON_PATH;
+    Vec3Set(veh->phys.origin, -40.0f, 0.0f, 0.0f);
+    VEH_UpdatePathMovement(m_car);
+    EXPECT_GT(veh->phys.origin[0], -40.0f) << "toward the chain";
+    EXPECT_GT(veh->phys.vel[0], 0.0f);
+    EXPECT_EQ(veh->phys.origin[0], veh->pathPos.origin[0]) << "the path position follows it";
+    EXPECT_NE(0, veh->hasTargetYaw) << "facing along the path";
+    m_def.type = VEH_TYPE_4_WHEEL;
+}
+
 } // namespace
