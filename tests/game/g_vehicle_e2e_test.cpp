@@ -107,21 +107,48 @@ float Distance2D(const float *a, const float *b)
     return std::hypot(a[0] - b[0], a[1] - b[1]);
 }
 
+// The sample map's server with the definition file served and the test model made at start-up.
+void StartWithVehicleFile(FilesTestFileSystem &fs, std::optional<VehicleTestModel> &model, const char *definition,
+                          const std::string &file)
+{
+    StartServerWithMapAndFiles(fs, SampleMap_Build(), {{std::string("main_shared/vehicles/") + definition, file}},
+                               [&] {
+                                   // What the engine start sets up for model instances.
+                                   XAnim_InitStrings();
+                                   model.emplace(CarTags(), VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf,
+                                                 true);
+                               },
+                               true);
+}
+
+// One server frame after the client's command (buttons, forward stick, view yaw); the
+// snapshots it got are kept.
+struct CommandFrames {
+    TestClient &client;
+    float yaw = 0.0f;
+    std::vector<testclient::Snapshot> snapshots;
+
+    void operator()(uint32_t buttons, int forward)
+    {
+        user_cmd_t cmd = {};
+        cmd.serverTime = svs.time + SV_FRAME_MSEC;
+        cmd.buttons[0] = buttons;
+        cmd.forwardmove = static_cast<int8_t>(forward);
+        cmd.angles[1] = static_cast<int32_t>(std::lround(yaw * 65536.0f / 360.0f)) & 0xffff;
+        EXPECT_TRUE(client.SendCommands({cmd}));
+        RunServerFrame();
+        for (testclient::Snapshot &snapshot : DrainSnapshots(client))
+            snapshots.push_back(snapshot);
+    }
+};
+
 TEST(VehicleEndToEnd, APlayerEntersDrivesAndLeavesAScriptSpawnedCar)
 {
     InChild([] {
         GameScriptTree_Override(LevelScript());
         FilesTestFileSystem fs;
         std::optional<VehicleTestModel> model;
-        StartServerWithMapAndFiles(fs, SampleMap_Build(),
-                                   {{std::string("main_shared/vehicles/") + kCar, CarFile()}},
-                                   [&] {
-                                       // What the engine start sets up for model instances.
-                                       XAnim_InitStrings();
-                                       model.emplace(CarTags(), VehicleTestModel::kBoxCentre,
-                                                     VehicleTestModel::kBoxHalf, true);
-                                   },
-                                   true);
+        StartWithVehicleFile(fs, model, kCar, CarFile());
         game_entity_t *car = VehicleLevelScript_FirstVehicle();
         ASSERT_NE(car, nullptr) << "spawnvehicle made the car";
         ASSERT_TRUE(CombatGameScripts_LevelField("car").type == VAR_POINTER);
@@ -142,18 +169,8 @@ TEST(VehicleEndToEnd, APlayerEntersDrivesAndLeavesAScriptSpawnedCar)
                                                                         nullptr, true),
                                           0));
 
-        std::vector<testclient::Snapshot> snapshots;
-        const auto frame = [&](uint32_t buttons, int forward) {
-            user_cmd_t cmd = {};
-            cmd.serverTime = svs.time + SV_FRAME_MSEC;
-            cmd.buttons[0] = buttons;
-            cmd.forwardmove = static_cast<int8_t>(forward);
-            cmd.angles[1] = static_cast<int32_t>(std::lround(-90.0f * 65536.0f / 360.0f)) & 0xffff;
-            EXPECT_TRUE(driver->SendCommands({cmd}));
-            RunServerFrame();
-            for (testclient::Snapshot &snapshot : DrainSnapshots(*driver))
-                snapshots.push_back(snapshot);
-        };
+        CommandFrames frame{*driver, -90.0f, {}};
+        std::vector<testclient::Snapshot> &snapshots = frame.snapshots;
         // Past the spawn's use delay; the car settles on its wheels meanwhile.
         for (int i = 0; i < 12; ++i)
             frame(0, 0);
@@ -206,13 +223,7 @@ TEST(VehicleEndToEnd, AFullForwardStickFliesADrivableHelicopterForwardAndPitches
         GameScriptTree_Override(LevelScript(kHeli, kHeliAt));
         FilesTestFileSystem fs;
         std::optional<VehicleTestModel> model;
-        StartServerWithMapAndFiles(fs, SampleMap_Build(), {{std::string("main_shared/vehicles/") + kHeli, HeliFile()}},
-                                   [&] {
-                                       XAnim_InitStrings();
-                                       model.emplace(CarTags(), VehicleTestModel::kBoxCentre,
-                                                     VehicleTestModel::kBoxHalf, true);
-                                   },
-                                   true);
+        StartWithVehicleFile(fs, model, kHeli, HeliFile());
         game_entity_t *heli = VehicleLevelScript_FirstVehicle();
         ASSERT_NE(heli, nullptr) << "spawnvehicle made the helicopter";
         heli->health = 1000;
@@ -224,17 +235,8 @@ TEST(VehicleEndToEnd, AFullForwardStickFliesADrivableHelicopterForwardAndPitches
         SpawnPlayer(0, stand);
         player->health = 100;
 
-        std::vector<testclient::Snapshot> snapshots;
-        const auto frame = [&](uint32_t buttons, int forward) {
-            user_cmd_t cmd = {};
-            cmd.serverTime = svs.time + SV_FRAME_MSEC;
-            cmd.buttons[0] = buttons;
-            cmd.forwardmove = static_cast<int8_t>(forward);
-            EXPECT_TRUE(pilot->SendCommands({cmd}));
-            RunServerFrame();
-            for (testclient::Snapshot &snapshot : DrainSnapshots(*pilot))
-                snapshots.push_back(snapshot);
-        };
+        CommandFrames frame{*pilot, 0.0f, {}};
+        std::vector<testclient::Snapshot> &snapshots = frame.snapshots;
         for (int i = 0; i < 12; ++i)
             frame(0, 0);
         const player_state_t *ps = &player->client->ps;
