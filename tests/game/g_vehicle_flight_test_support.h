@@ -15,6 +15,7 @@
 #include "game/g_dobj.h"
 #include "game/g_local.h"
 #include "game/g_test_support.h"
+#include "game/g_vehicle_test_support.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
@@ -44,61 +45,33 @@ inline void FlightRecordNotify(unsigned int, unsigned int stringValue)
     g_flightNotifies.push_back(n);
 }
 
-class VehicleFlightTest : public GameTest {
+class VehicleFlightTest : public VehicleGameTest {
 protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        m_savedEmpty = g_empty;
-        g_empty = 0;
-        DObj_InitStrings();
-        m_model.emplace(VehicleTestModel::FourWheels(), VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf,
-                        true);
+        StartVehicles(VehicleTestModel::FourWheels(), FlightRecordNotify);
         m_def.name = "test_flyer";
         m_def.isDrivable = 1;
         m_def.numberOfSeats = 1;
         m_def.driverControlledGunPos = -1;
-        bg_vehicleDefs[0] = &m_def;
-        bg_numVehicleDefs = 1;
         g_flightNotifies.clear();
-        gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = FlightRecordNotify;
     }
     void TearDown() override
     {
-        gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
         for (const dvar_t *dvar : m_setDvars)
             Dvar_Reset(dvar, DVAR_SOURCE_INTERNAL);
-        for (unsigned int id : m_watched)
-            Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, id);
+        // The seat is the test's own bookkeeping: the free does not eject anyone.
         for (game_entity_t *ent : m_spawned) {
             if (ent->vehicle)
                 VEH_SetSeatOccupantEntNum(ent->vehicle, VEH_POS_DRIVER, VEH_ENTNUM_NONE);
-            G_FreeEntity(ent);
         }
-        for (game_entity_t *ent : m_players) {
-            SV_UnlinkEntity(ent);
-            std::memset(ent->client, 0, sizeof(*ent->client));
-            std::memset(ent, 0, sizeof(*ent));
-        }
-        BG_ClearVehicleDefs();
-        GameTest::TearDown();
-    }
-    void ReleaseTestData() override
-    {
-        m_model.reset();
-        DObj_ShutdownStrings();
-        g_empty = m_savedEmpty;
+        VehicleGameTest::TearDown();
     }
     // The vehicle of the test's definition at origin, with a 16-unit box as its bounds.
     game_entity_t *Vehicle(float x, float y, float z)
     {
-        game_entity_t *ent = G_SpawnVehicleEntity();
-        m_spawned.push_back(ent);
-        level.initializing = 1;
-        G_EntitySetModelIndex(ent, VehicleTestModel::kName);
-        G_SpawnVehicle(ent, "test_flyer", false);
-        level.initializing = 0;
-        Watch(ent);
+        game_entity_t *ent = SpawnTestVehicle("test_flyer");
         vehicle_physic_t *phys = &ent->vehicle->phys;
         Vec3Set(phys->origin, x, y, z);
         Vec3Copy(phys->origin, phys->prevOrigin);
@@ -125,12 +98,6 @@ protected:
         vehicle->r.ownerNum.setEnt(ent);
         vehicle->s.un2.vehicleState.flags |= 0x1;
         return ent;
-    }
-    void Watch(game_entity_t *ent)
-    {
-        const unsigned int id = GetEntityId(SCRIPTINSTANCE_SERVER, ent->s.number, 0, 0);
-        Scr_AddRefToObject(SCRIPTINSTANCE_SERVER, id);
-        m_watched.push_back(id);
     }
     // The frame's start as the think makes it: the previous pose saved.
     static void BeginFrame(game_entity_t *ent)
@@ -161,11 +128,5 @@ protected:
         return count;
     }
 
-    std::optional<VehicleTestModel> m_model;
-    unsigned int m_savedEmpty = 0;
-    VehicleDef m_def = {};
-    std::vector<game_entity_t *> m_spawned;
-    std::vector<game_entity_t *> m_players;
-    std::vector<unsigned int> m_watched;
     std::vector<const dvar_t *> m_setDvars;
 };
