@@ -15,6 +15,7 @@
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_path_move.h"
+#include "game/g_scr_vehicle_path.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/dvar.h"
@@ -361,6 +362,27 @@ void VEH_DrawBoundsCircles(const vehicle_physic_t &phys)
 void VEH_ClearAvoidNodes()
 {
     g_vehicleAvoidNodeCount = 0;
+}
+
+void VehCmd_GetVehicleAvoidanceNodes(scr_entref_t entref)
+{
+    const game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
+    if (!ent)
+        return;
+    const bool limited = Scr_GetNumParam(SCRIPTINSTANCE_SERVER) > 0;
+    const float radius = limited ? Scr_GetFloat(SCRIPTINSTANCE_SERVER, 0) : 0.0f;
+    const vec3_t &origin = ent->vehicle->phys.origin;
+    Scr_MakeArray(SCRIPTINSTANCE_SERVER);
+    for (int i = 0; i < g_vehicleAvoidNodeCount; ++i) {
+        const vec3_t &at = g_vehicleAvoidNodes[i].origin;
+        // Horizontal, as the avoidance steering measures.
+        const float dx = at[0] - origin[0];
+        const float dy = at[1] - origin[1];
+        if (limited && dx * dx + dy * dy > radius * radius)
+            continue;
+        Scr_AddVector(SCRIPTINSTANCE_SERVER, at);
+        Scr_AddArray(SCRIPTINSTANCE_SERVER);
+    }
 }
 
 void VEH_NotifyCollision(game_entity_t *ent, const vec3_t vel, const vec3_t dir)

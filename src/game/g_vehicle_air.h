@@ -3,6 +3,7 @@
 // goal (also hovering and along a path), free flight with no goal, path or driver, a plane's
 // goal curve with its barrel rolls, the slide move that reports "veh_collision", and the
 // avoidance nodes they climb over or pass beside.
+#include "clientscript/scr_entity.h"
 #include "universal/q_shared.h"
 
 struct game_entity_t;
@@ -24,6 +25,9 @@ extern vehicle_avoid_node_t g_vehicleAvoidNodes[VEH_MAX_AVOID_NODES];
 extern int g_vehicleAvoidNodeCount;
 
 void VEH_ClearAvoidNodes();
+// The script method getvehicleavoidancenodes: the base points of the nodes within the radius
+// (horizontally) of the vehicle, all of them without one, in table order.
+void VehCmd_GetVehicleAvoidanceNodes(scr_entref_t entref);
 // bodyVel: the velocity along the yaw's forward, right and up axes.
 void VEH_StoreBodyVelocity(vehicle_physic_t *phys);
 // Circles at the heights of the bottom and top of the bounds.

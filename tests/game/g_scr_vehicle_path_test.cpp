@@ -14,6 +14,7 @@
 #include "game/g_dobj.h"
 #include "game/g_scr_native_support.h"
 #include "game/g_vehicle_motion.h"
+#include "game/g_vehicle_air.h"
 #include "game/g_vehicle_path_move.h"
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_vehicle_path_pos.h"
@@ -222,6 +223,25 @@ TEST_F(VehicleScriptPathTest, AHelicopterOnAPathToItsGoalFliesTowardTheLookAhead
     EXPECT_EQ(veh->phys.origin[0], veh->pathPos.origin[0]) << "the path position follows it";
     EXPECT_NE(0, veh->hasTargetYaw) << "facing along the path";
     m_def.type = VEH_TYPE_4_WHEEL;
+}
+
+TEST_F(VehicleScriptPathTest, TheAvoidanceNodesWithinTheRadiusComeBackInTableOrder)
+{
+    Vec3Clear(m_car->vehicle->phys.origin);
+    g_vehicleAvoidNodes[0] = {{300.0f, 0.0f, 0.0f}, 50.0f, 100.0f};
+    g_vehicleAvoidNodes[1] = {{50.0f, 50.0f, 500.0f}, 20.0f, 40.0f};
+    g_vehicleAvoidNodes[2] = {{-100.0f, 0.0f, 0.0f}, 20.0f, 40.0f};
+    g_vehicleAvoidNodeCount = 3;
+    const struct {
+        std::vector<Arg> args;
+        unsigned int count;
+    } cases[] = {{{F(150.0f)}, 2u}, {{}, 3u}, {{F(10.0f)}, 0u}};
+    for (const auto &c : cases) {
+        EXPECT_EQ("", Method(m_car, "getvehicleavoidancenodes", c.args));
+        ASSERT_EQ(VAR_POINTER, m_result.type);
+        EXPECT_EQ(c.count, GetArraySize(kInst, m_result.u.pointerValue));
+    }
+    VEH_ClearAvoidNodes();
 }
 
 } // namespace
