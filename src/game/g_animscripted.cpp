@@ -12,6 +12,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "game/actor.h"
 #include "game/g_avoid.h"
+#include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_callbacks.h"
@@ -22,6 +23,7 @@
 #include "game/sentient_fields.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/com_dobj.h"
+#include "qcommon/dvar.h"
 #include "server/sv_world.h"
 #include "universal/com_matrix.h"
 #include "universal/com_quat.h"
@@ -403,13 +405,27 @@ void ScrCmd_stopanimscripted(scr_entref_t entref)
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (!ent)
         return;
+    if (actor_t *actor = ent->actor) {
+        const ai_state_stack_t &st = actor->state;
+        if (st.eSimulatedState[st.simulatedStateLevel] == AIS_SCRIPTEDANIM)
+            Actor_PopState(actor);
+    }
     if (ent->s.eType == ET_SCRIPTMOVER)
         ent->s.lerp.u.scriptMover.animScriptedAnim = 0;
     const scr_animscripted_t *rec = ent->scrAnimScripted;
     if (!rec)
         return;
-    if (rec->anim && !G_GetEntAnimTree(ent))
-        return;
+    if (rec->anim) {
+        const float blendTime = Scr_GetNumParam(SCRIPTINSTANCE_SERVER) > 0 &&
+                                        Scr_GetType(SCRIPTINSTANCE_SERVER, 0) != VAR_UNDEFINED
+                                    ? Scr_GetFloat(SCRIPTINSTANCE_SERVER, 0)
+                                    : ANIMSCRIPTED_WEIGHT_BLEND_TIME;
+        XAnimTree_s *tree = G_GetEntAnimTree(ent);
+        if (!tree)
+            return;
+        if (g_dumpAnimsCommands && Dvar_GetInt(g_dumpAnimsCommands) == ent->s.number)
+            Scr_PrintAnimDebugInfo("stopanimscripted", XAnimGetAnims(tree), rec->anim, 0.0f, blendTime, 1.0f);
+    }
     G_AnimScripted_Free(ent);
 }
 

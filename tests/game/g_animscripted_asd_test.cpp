@@ -72,8 +72,10 @@ TEST_F(AnimScriptedAsdTest, ALivingAiEntersItsScriptedStateAndTheSkipRestartForm
 {
     EXPECT_EQ("", Call("animscripted", {V(1, 2, 3), V(0, 90, 0), S("IDLE")})) << "state names in any case";
     EXPECT_EQ(AIS_SCRIPTEDANIM, TopState());
-    Actor_PopState(Actor());
-    EXPECT_NE(AIS_SCRIPTEDANIM, TopState());
+    EXPECT_EQ("", Call("stopanimscripted", {})) << "no scripted-animation record: only the state is left";
+    EXPECT_EQ(AIS_EXPOSED, TopState());
+    EXPECT_EQ("", Call("stopanimscripted", {}));
+    EXPECT_EQ(AIS_EXPOSED, TopState()) << "nothing more to pop";
     EXPECT_EQ("", Call("animscriptedskiprestart", {V(1, 2, 3), V(0, 90, 0), S("walk"), Undefined(), S("deathplant")}));
     EXPECT_EQ(AIS_SCRIPTEDANIM, TopState());
 }
