@@ -368,6 +368,21 @@ void G_AnimScripted_Think(game_entity_t *ent)
         G_AnimScripted_End(ent, tree);
 }
 
+static void G_AnimScripted_RefuseDeadActor(const game_entity_t *ent, const actor_t *actor)
+{
+    if (!actor || actor->Physics.bIsAlive)
+        return;
+    const char *team = Sentient_NameForTeam(ent->sentient ? ent->sentient->eTeam : 0);
+    const char *targetname = ent->targetname ? SL_ConvertToString(ent->targetname) : "<undefined>";
+    const char *classname = ent->classname ? SL_ConvertToString(ent->classname) : "";
+    Scr_Error(SCRIPTINSTANCE_SERVER,
+              va("tried to play a scripted animation on a dead AI; entity %i team %s origin %g %g %g targetname %s "
+                 "classname %s\n",
+                 ent->s.number, team, ent->r.currentOrigin[0], ent->r.currentOrigin[1], ent->r.currentOrigin[2],
+                 targetname, classname),
+              false);
+}
+
 void ScrCmd_animrelative(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
@@ -397,7 +412,14 @@ void ScrCmd_animrelative(scr_entref_t entref)
     vec3_t origin;
     Scr_GetVector(SCRIPTINSTANCE_SERVER, 2, angles);
     Scr_GetVector(SCRIPTINSTANCE_SERVER, 1, origin);
+    Scr_GetString(SCRIPTINSTANCE_SERVER, 0);
+    actor_t *actor = ent->actor;
+    G_AnimScripted_RefuseDeadActor(ent, actor);
     G_AnimScripted_Start(ent, origin, angles, anim, rootAnim, mode, ANIMSCRIPTED_WEIGHT_BLEND_TIME, 0.0f);
+    if (actor) {
+        actor->anim.eScriptAnimMode = AI_ANIM_POINT_RELATIVE;
+        actor->anim.eAnimMode = AI_ANIM_POINT_RELATIVE;
+    }
 }
 
 void ScrCmd_stopanimscripted(scr_entref_t entref)
@@ -478,21 +500,6 @@ static void G_AnimScripted_ReadSubStateAndMode(AnimScriptedArgs *args)
     if (numParam >= 5 && Scr_GetType(SCRIPTINSTANCE_SERVER, 4) != VAR_UNDEFINED)
         args->mode = Scr_GetString(SCRIPTINSTANCE_SERVER, 4);
     G_AnimScripted_CheckMode(args->mode);
-}
-
-static void G_AnimScripted_RefuseDeadActor(const game_entity_t *ent, const actor_t *actor)
-{
-    if (!actor || actor->Physics.bIsAlive)
-        return;
-    const char *team = Sentient_NameForTeam(ent->sentient ? ent->sentient->eTeam : 0);
-    const char *targetname = ent->targetname ? SL_ConvertToString(ent->targetname) : "<undefined>";
-    const char *classname = ent->classname ? SL_ConvertToString(ent->classname) : "";
-    Scr_Error(SCRIPTINSTANCE_SERVER,
-              va("tried to play a scripted animation on a dead AI; entity %i team %s origin %g %g %g targetname %s "
-                 "classname %s\n",
-                 ent->s.number, team, ent->r.currentOrigin[0], ent->r.currentOrigin[1], ent->r.currentOrigin[2],
-                 targetname, classname),
-              false);
 }
 
 // The zombies' scripted-init thread on the entity: origin, angles, state name, substate, mode.

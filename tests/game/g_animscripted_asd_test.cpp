@@ -35,6 +35,10 @@ protected:
         const ai_state_stack_t &st = g_actors[0].state;
         return st.eSimulatedState[st.simulatedStateLevel];
     }
+    static Arg Anim(unsigned int value)
+    {
+        return [value] { Scr_AddAnim(kInst, value); };
+    }
     static Arg Undefined()
     {
         return [] { Scr_AddUndefined(kInst); };
@@ -90,6 +94,16 @@ TEST_F(AnimScriptedAsdTest, ADeadAiIsNamedInTheError)
     EXPECT_EQ(0u, error.find(expected)) << error;
     EXPECT_NE(std::string::npos, error.find("targetname <undefined> classname actor_zombie_test\n")) << error;
     EXPECT_EQ(0, Actor()->state.transitionCount);
+}
+
+TEST_F(AnimScriptedAsdTest, AnimRelativeRefusesADeadAiBeforeStarting)
+{
+    Actor()->Physics.bIsAlive = 0;
+    const std::string error = Call("animrelative", {S("done"), V(0, 0, 0), V(0, 0, 0), Anim(1)});
+    Actor()->Physics.bIsAlive = 1;
+    EXPECT_EQ(0u, error.find("tried to play a scripted animation on a dead AI")) << error;
+    EXPECT_EQ(nullptr, Actor()->ent->scrAnimScripted);
+    EXPECT_EQ(AI_ANIM_UNKNOWN, Actor()->anim.eAnimMode);
 }
 
 } // namespace
