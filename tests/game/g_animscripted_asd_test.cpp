@@ -82,6 +82,9 @@ TEST_F(AnimScriptedAsdTest, ALivingAiEntersItsScriptedStateAndTheSkipRestartForm
     EXPECT_EQ(AIS_EXPOSED, TopState()) << "nothing more to pop";
     EXPECT_EQ("", Call("animscriptedskiprestart", {V(1, 2, 3), V(0, 90, 0), S("walk"), Undefined(), S("deathplant")}));
     EXPECT_EQ(AIS_SCRIPTEDANIM, TopState());
+    // A game shut down with the push still queued leaves state behind that a later multiplayer
+    // game in the same process trips over: leave the actor as it was.
+    EXPECT_EQ("", Call("stopanimscripted", {}));
 }
 
 TEST_F(AnimScriptedAsdTest, ADeadAiIsNamedInTheError)
