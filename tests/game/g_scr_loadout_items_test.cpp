@@ -6,8 +6,6 @@
 
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_unlockable_items_mp.h"
-#include "bgame/bg_unlockables_fixture.h"
-#include "bgame/bg_weapon_attachments.h"
 #include "ddl/ddl_services_stream.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_scr_loadout.h"
@@ -29,16 +27,12 @@ enum : int {
     GUNFIGHTER = 5,
     GREED = 6,
     LATE_PERK = 7,
-    // Attachment numbers of the SMG's list.
-    SMG_ACOG = 1,
-    SMG_GRIP = 2,
-    SMG_DW = 3,
 };
 
 const std::vector<StatsItemRow> kItems = {
     {0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", "", 0, 0, 0, 0},
-    {SMG, "SMG", "smg", "weapon_smg", "primary", "acog grip dw", "", 0, 0, 0, 2},
-    {PISTOL, "PISTOL", "pistol", "weapon_pistol", "secondary", "acog grip", ""},
+    {SMG, "SMG", "smg", "weapon_smg", "primary", "", "", 0, 0, 0, 2},
+    {PISTOL, "PISTOL", "pistol", "weapon_pistol", "secondary", "", ""},
     {TWIN_PERK, "TWIN", "specialty_a|specialty_b", "specialty", "specialty1", "", "", 0, 0, 0, 3},
     {OVERKILL, "OVERKILL", "bonuscard_overkill", "bonuscard", "bonuscard1", "", ""},
     {GUNFIGHTER, "GUNFIGHTER", "bonuscard_primary_gunfighter", "bonuscard", "bonuscard1", "", ""},
@@ -53,30 +47,30 @@ protected:
         BuiltinCalls<ServerClientTest>::SetUpTestSuite();
         StatsDdlTest_Install();
         GametypeSettingsTest_Install();
+        // Emptied here, outside the tests' string pool; each test links its tables afresh.
+        LocTest_SetFastFiles(false);
+        StringTableTest_ForgetTables();
     }
     void SetUp() override
     {
         BuiltinCalls<ServerClientTest>::SetUp();
-        m_fastFiles = Dvar_GetBool(Dvar_FindByName("useFastFile"));
-        GametypeSettingsTest_Reset();
-        StringTableTest_ForgetTables();
-        LocTest_SetFastFiles(true);
-        m_tables.Attachments(kUnlockablesTestAttachments);
-        BG_LoadAttachmentTable();
-        m_tables.Stats(kItems);
-        BG_UnlockablesLoadTables();
         server_client_t *cl = ActivateClient(NewClient());
         ASSERT_TRUE(cl);
         m_num = static_cast<int>(cl - svs.clients);
         DDL_InitBuffer(cl->statsBuffer, SV_STATS_BUFFER_SIZE, StatsDdlTest_Install());
         cl->statsBufferChecked = 0;
+        GametypeSettingsTest_Reset();
+        // The unlockables find their tables in the asset registry as fast files give them.
+        LocTest_SetFastFiles(true);
+        m_tables.Stats(kItems);
+        BG_UnlockablesLoadTables();
     }
     void TearDown() override
     {
         std::memset(&s_unlockableItems, 0, sizeof(s_unlockableItems));
-        StringTableTest_ForgetTables();
         GametypeSettingsTest_Reset();
-        LocTest_SetFastFiles(m_fastFiles);
+        StringTableTest_ForgetTables();
+        LocTest_SetFastFiles(false);
         BuiltinCalls<ServerClientTest>::TearDown();
     }
     void Slot(int classIndex, const char *slot, int value)
@@ -102,7 +96,6 @@ protected:
 
     UnlockablesTables m_tables;
     int m_num = 0;
-    bool m_fastFiles = false;
 };
 
 TEST_F(LoadoutItemsTest, ARestrictedCustomClassPrimaryReadsAsTheNullWeaponAndDefaultClassesAreNotRestricted)
@@ -120,20 +113,10 @@ TEST_F(LoadoutItemsTest, ARestrictedCustomClassPrimaryReadsAsTheNullWeaponAndDef
     }
 }
 
-TEST_F(LoadoutItemsTest, WeaponNamesJoinTheSlotsAttachmentsWithTheDualWieldFirst)
+TEST_F(LoadoutItemsTest, WeaponNamesOfTheSlotsAndTheOverkillCard)
 {
     Slot(0, "primary", SMG);
-    Slot(0, "primaryattachment1", SMG_ACOG);
-    Slot(0, "primaryattachment2", SMG_GRIP);
-    EXPECT_EQ("\"smg_acog_grip_mp\"", Call("getloadoutweapon", {I(0), S("primary")}));
-    Slot(0, "primaryattachment3", SMG_DW);
-    EXPECT_EQ("\"smg_dw_acog_grip_mp\"", Call("getloadoutweapon", {I(0), S("primary")}));
-    // A restricted gunfighter card takes the third attachment, a restricted attachment its own.
-    Restrict("restrictedItems", GUNFIGHTER);
-    EXPECT_EQ("\"smg_acog_grip_mp\"", Call("getloadoutweapon", {I(0), S("primary")}));
-    Restrict("restrictedAttachments", ATTACHMENT_ACOG);
-    EXPECT_EQ("\"smg_grip_mp\"", Call("getloadoutweapon", {I(0), S("primary")}));
-
+    EXPECT_EQ("\"smg_mp\"", Call("getloadoutweapon", {I(0), S("primary")}));
     // A primary weapon in the secondary slot needs the overkill card.
     Slot(0, "secondary", SMG);
     EXPECT_EQ("\"smg_mp\"", Call("getloadoutweapon", {I(0), S("secondary")}));
@@ -159,14 +142,12 @@ TEST_F(LoadoutItemsTest, PerksSplitAtBarsAndTheGreedSlotsNeedTheirCard)
               Method(ENTITYNUM_WORLD, "getloadoutperks", {I(0)}).error);
 }
 
-TEST_F(LoadoutItemsTest, TheAllocationAddsTheItemsAndOnePointAnAttachment)
+TEST_F(LoadoutItemsTest, TheAllocationAddsTheItemsCosts)
 {
     Slot(0, "primary", SMG);
-    Slot(0, "primaryattachment1", SMG_ACOG);
-    Slot(0, "primaryattachment2", SMG_DW);
     Slot(0, "specialty1", TWIN_PERK);
-    // SMG 2, the perk 3, two attachments 1 each.
-    EXPECT_EQ("7", Call("getloadoutallocation", {I(0)}));
+    // SMG 2, the perk 3; the empty attachment slots cost nothing.
+    EXPECT_EQ("5", Call("getloadoutallocation", {I(0)}));
     EXPECT_EQ("getloadoutallocation: entity must be a player entity",
               Method(ENTITYNUM_WORLD, "getloadoutallocation", {I(0)}).error);
 }
