@@ -23,6 +23,7 @@ enum : int {
 
 static XModel *cached_models[MAX_MODELS];
 static char s_precachedLeaderboards[PRECACHED_LEADERBOARDS_SIZE];
+static bool s_leaderboardsPrecached;
 
 // Names of the ranges from the lower-case ones on are matched without case.
 static unsigned int G_FindNameString(const char *name, int start)
@@ -228,6 +229,34 @@ void G_ClearModelCache()
 void G_ClearPrecachedLeaderboards()
 {
     s_precachedLeaderboards[0] = 0;
+    s_leaderboardsPrecached = false;
+}
+
+bool G_AppendPrecachedLeaderboards(const char *names)
+{
+    const size_t used = std::strlen(s_precachedLeaderboards);
+    const size_t separator = used ? 1 : 0;
+    if (used + separator + std::strlen(names) >= sizeof(s_precachedLeaderboards))
+        return false;
+    if (separator)
+        I_strncat(s_precachedLeaderboards, sizeof(s_precachedLeaderboards), " ");
+    I_strncat(s_precachedLeaderboards, sizeof(s_precachedLeaderboards), names);
+    return true;
+}
+
+void G_SetLeaderboardsPrecached()
+{
+    s_leaderboardsPrecached = true;
+}
+
+bool G_LeaderboardsPrecached()
+{
+    return s_leaderboardsPrecached;
+}
+
+const char *G_GetPrecachedLeaderboards()
+{
+    return s_precachedLeaderboards;
 }
 
 void G_PublishPrecachedLeaderboards()

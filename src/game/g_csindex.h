@@ -66,6 +66,12 @@ void G_OverrideModelIndex(int modelIndex, const char *name);
 // The map start forgets the models of the previous map.
 void G_ClearModelCache();
 
-// The leaderboard list that the script's "precacheleaderboards" appends to.
+// The leaderboard list that the script's "precacheleaderboards" appends to, names separated by
+// single spaces, and whether some leaderboard was precached since the clear. An append that would
+// not fit the list's 1,023 characters is refused (false) and leaves the list as it was.
 void G_ClearPrecachedLeaderboards();
+bool G_AppendPrecachedLeaderboards(const char *names);
+void G_SetLeaderboardsPrecached();
+bool G_LeaderboardsPrecached();
+const char *G_GetPrecachedLeaderboards();
 void G_PublishPrecachedLeaderboards();

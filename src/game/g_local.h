@@ -227,6 +227,7 @@ struct game_entity_t {
     game_entity_t *nextFree;
     int32_t birthtime;
     int32_t touchTimes[2];
+    int32_t spawnerTeam; // an actor spawner's team index, set by script; 0 when set up
 };
 
 enum sessionState_t : int32_t {
@@ -448,6 +449,8 @@ struct game_level_t {
     int32_t hostMigrationStart;
     // Per objective, one bit per client number that does not see it; stays on the server.
     uint32_t objectiveHiddenMask[MAX_OBJECTIVES][2];
+    // Set by script: a grenade cooked too long kills its holder outright instead of dropping live.
+    int32_t grenadeSuicideDisabled;
 };
 
 enum entHandler_t : uint8_t {

@@ -3,6 +3,7 @@
 #include "game/g_animscript.h"
 #include "game/g_hudelem.h"
 #include "game/g_main.h"
+#include "game/g_scr_entity_team.h"
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_spawn.h"
@@ -454,6 +455,7 @@ void ShutdownGame(int freeScripts)
     G_FreeMapSystems();
     G_ClearWeaponRecoilStates();
     G_ClearWeaponViewStates();
+    G_ClearTagCache();
     if (Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
         G_ReleaseClientScriptPers();
         Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);

@@ -6,6 +6,7 @@
 #include "client/cl_services_keys.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "devgui/devgui_services_menu.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_spawn.h"
@@ -176,7 +177,10 @@ void PlayerCmd_IsTalking(scr_entref_t entref)
 void PlayerCmd_ButtonPressed(scr_entref_t entref)
 {
     GScr_GetPlayerEntityForMethod(entref);
-    // The developer menu never runs in a dedicated server, so the keys are always read.
+    if (DevGui_IsActive()) {
+        Scr_AddInt(kInst, 0);
+        return;
+    }
     const char *name = Scr_GetNumParam(kInst) ? Scr_GetString(kInst, 0) : "";
     if (!name[0])
         Scr_ParamError(kInst, 0, "usage: buttonPressed(<button name>)");

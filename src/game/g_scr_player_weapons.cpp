@@ -48,8 +48,9 @@ int CarriedTurretFlags(const game_entity_t *player)
     return 0;
 }
 
-// A placement test's answer for script: "result", with "origin" and "angles" when asked.
-void PushPlacementArray(bool placed, const vec3_t origin, const vec3_t angles, bool withPlace)
+} // namespace
+
+void G_PushPlacementArray(bool placed, const vec3_t origin, const vec3_t angles, bool withPlace)
 {
     Scr_MakeArray(kInst);
     Scr_AddBool(kInst, placed);
@@ -61,8 +62,6 @@ void PushPlacementArray(bool placed, const vec3_t origin, const vec3_t angles, b
     Scr_AddVector(kInst, angles);
     Scr_AddArrayStringIndexed(kInst, scr_const.angles);
 }
-
-} // namespace
 
 Weapon Scr_RegisteredWeapon(const char *name)
 {
@@ -158,7 +157,7 @@ void PlayerCmd_CanPlayerPlaceTurret(scr_entref_t entref)
     turretState.lerp.u.turret.flags = CarriedTurretFlags(player);
     vec3_t origin, angles;
     const bool placed = G_CanPlayerPlaceTurret(&player->client->ps, origin, angles, &turretState);
-    PushPlacementArray(placed, origin, angles, true);
+    G_PushPlacementArray(placed, origin, angles, true);
 }
 
 void PlayerCmd_CanPlaceRiotShield(scr_entref_t entref)
@@ -167,7 +166,7 @@ void PlayerCmd_CanPlaceRiotShield(scr_entref_t entref)
     const bool deploy = !std::strcmp(Scr_GetString(kInst, 0), "deploy_riotshield");
     vec3_t origin, angles;
     const bool placed = BG_RiotShieldPlacementTest(ps, origin, angles, PMOVE_HANDLER_SERVER, deploy);
-    PushPlacementArray(placed, origin, angles, placed);
+    G_PushPlacementArray(placed, origin, angles, placed);
 }
 
 void GScr_DeployRiotShield()

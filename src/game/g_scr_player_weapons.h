@@ -3,6 +3,7 @@
 // render options, the off-hand state, placing a carried turret and planting a riot shield.
 #include "bgame/bg_services_cmd.h"
 #include "clientscript/scr_entity.h"
+#include "universal/q_shared.h"
 
 struct player_state_t;
 
@@ -23,6 +24,9 @@ void GScr_DeployRiotShield();
 
 // A held or readying off-hand is let go at once: its throw starts with the off-hand's fire time.
 void G_ForceOffhandHold(player_state_t *ps);
+
+// A placement test's answer for script: "result", with "origin" and "angles" when asked.
+void G_PushPlacementArray(bool placed, const vec3_t origin, const vec3_t angles, bool withPlace);
 
 // The weapon a name gives, registering a known weapon on first use; index 0 for an unknown name.
 Weapon Scr_RegisteredWeapon(const char *name);

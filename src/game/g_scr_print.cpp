@@ -124,12 +124,12 @@ int DevHostSystemOfChannel(const char *name)
 
 } // namespace
 
-void GScr_SendMessageToClient(int clientNum, int commandChar)
+void GScr_SendMessageToClient(int clientNum, int commandChar, int type)
 {
     char message[MESSAGE_SIZE];
     Scr_ConstructMessageString(0, static_cast<int>(Scr_GetNumParam(INST)) - 1, "Game Message", message,
                                sizeof(message));
-    SV_SendGameCommandToClient(clientNum, SV_CMD_RELIABLE, va("%c \"%s\"", commandChar, message));
+    SV_SendGameCommandToClient(clientNum, type, va("%c \"%s\"", commandChar, message));
 }
 
 void GScr_Throw()
@@ -169,12 +169,12 @@ void GScr_PrintLn()
 
 void GScr_IPrintLn()
 {
-    GScr_SendMessageToClient(-1, GAME_COMMAND_PRINT);
+    GScr_SendMessageToClient(-1, GAME_COMMAND_PRINT, SV_CMD_RELIABLE);
 }
 
 void GScr_IPrintLnBold()
 {
-    GScr_SendMessageToClient(-1, GAME_COMMAND_PRINT_BOLD);
+    GScr_SendMessageToClient(-1, GAME_COMMAND_PRINT_BOLD, SV_CMD_RELIABLE);
 }
 
 // Checks its arguments as the drawing functions do; the server draws no text.
@@ -327,11 +327,11 @@ void GScr_BBPostDemoStreamStatsForRound()
 void PlayerCmd_IPrintLn(scr_entref_t entref)
 {
     const game_entity_t *ent = GScr_GetPlayerEntityForMethod(entref);
-    GScr_SendMessageToClient(ent->s.number, GAME_COMMAND_PRINT);
+    GScr_SendMessageToClient(ent->s.number, GAME_COMMAND_PRINT, SV_CMD_CAN_IGNORE);
 }
 
 void PlayerCmd_IPrintLnBold(scr_entref_t entref)
 {
     const game_entity_t *ent = GScr_GetPlayerEntityForMethod(entref);
-    GScr_SendMessageToClient(ent->s.number, GAME_COMMAND_PRINT_BOLD);
+    GScr_SendMessageToClient(ent->s.number, GAME_COMMAND_PRINT_BOLD, SV_CMD_CAN_IGNORE);
 }

@@ -9,8 +9,9 @@ enum : int {
 };
 
 // Builds the message from every argument of the running call and sends it to one client (or
-// every client for -1) as "%s \"%s\"" with the command character.
-void GScr_SendMessageToClient(int clientNum, int commandChar);
+// every client for -1) as "%s \"%s\"" with the command character; the functions send it
+// reliably, the player methods as a command the server may drop.
+void GScr_SendMessageToClient(int clientNum, int commandChar, int type);
 
 void GScr_Throw();
 void GScr_CreatePrintChannel();

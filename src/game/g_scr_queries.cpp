@@ -19,6 +19,9 @@
 #include "game/g_spawn.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
+#include "universal/com_matrix.h"
+#include "universal/com_quat.h"
+#include "universal/com_vector.h"
 #include "universal/q_shared.h"
 #include "xanim/xanim.h"
 
@@ -93,6 +96,39 @@ const char *EntryName(const XAnim_s *anims, unsigned int entry)
         return "";
     const char *name = XAnimGetAnimName(anims, entry);
     return name ? name : "";
+}
+
+void RequireMissile(const game_entity_t *ent)
+{
+    if (ent->s.eType != ET_MISSILE)
+        Scr_Error(kInst,
+                  va("entity type '%s' is not a missile", ent->classname ? SL_ConvertToString(ent->classname) : ""),
+                  false);
+}
+
+// The place and turn arguments with the animation argument's movement delta at its start: the
+// axis of the angles, the delta's rotation as an axis and its translation (none for anything but
+// a leaf animation).
+struct StartArgs {
+    vec3_t origin;
+    vec3_t axis[3];
+    vec3_t deltaAxis[3];
+    vec3_t translation;
+};
+
+void ReadStartArgs(StartArgs *args)
+{
+    vec3_t angles;
+    Scr_GetVector(kInst, 0, args->origin);
+    Scr_GetVector(kInst, 1, angles);
+    AnglesToAxis(angles, args->axis);
+    const AnimArg anim = ReadAnim(2);
+    vec4_t quat = {0.0f, 0.0f, 0.0f, 1.0f};
+    float pos[3] = {0.0f, 0.0f, 0.0f};
+    if (IsPrimitive(anim))
+        XAnimGetDeltaAtTime(anim.anims, anim.index, quat, pos, 0.0f);
+    QuatToAxis(quat, args->deltaAxis);
+    Vec3Copy(pos, args->translation);
 }
 
 } // namespace
@@ -224,10 +260,7 @@ void GScr_SetGravity()
 void ScrCmd_SetMissileCoasting(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
-    if (ent->s.eType != ET_MISSILE)
-        Scr_Error(kInst,
-                  va("entity type '%s' is not a missile", ent->classname ? SL_ConvertToString(ent->classname) : ""),
-                  false);
+    RequireMissile(ent);
     if (Scr_GetInt(kInst, 0))
         ent->missile.status |= MISSILE_STATUS_COASTING;
     else
@@ -256,4 +289,34 @@ void ScrCmd_MissileDroneSetVisible(scr_entref_t entref)
         ent->s.lerp.eFlags |= kEFlagsDroneVisible;
     else
         ent->s.lerp.eFlags &= ~kEFlagsDroneVisible;
+}
+
+void GScr_GetMissileOwner()
+{
+    const game_entity_t *missile = GScr_GetEntity(0);
+    RequireMissile(missile);
+    if (missile->r.ownerNum.isDefined())
+        GScr_AddEntity(missile->r.ownerNum.ent());
+}
+
+void GScr_GetStartOrigin()
+{
+    StartArgs args;
+    ReadStartArgs(&args);
+    vec3_t offset;
+    AxisTransformVector(args.axis, args.translation, offset);
+    vec3_t start;
+    Vec3Add(args.origin, offset, start);
+    Scr_AddVector(kInst, start);
+}
+
+void GScr_GetStartAngles()
+{
+    StartArgs args;
+    ReadStartArgs(&args);
+    vec3_t start[3];
+    AxisMultiply(args.deltaAxis, args.axis, start);
+    vec3_t angles;
+    AxisToAngles(start, angles);
+    Scr_AddVector(kInst, angles);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Script builtins that ask about animations, set guided-missile state, write the game log and
-// demo bookmarks, and change zombies-mode gravity.
+// Script builtins that ask about animations and where they start, set guided-missile state and
+// name a missile's owner, write the game log and demo bookmarks, and change zombies-mode gravity.
 #include "clientscript/scr_entity.h"
 
 void GScr_GetAnimLength();
@@ -15,6 +15,9 @@ void GScr_GetDemoFileId();
 void GScr_AddDemoBookmark();
 void GScr_RecordUsedSpawnPoint();
 void GScr_SetGravity();
+void GScr_GetMissileOwner();
+void GScr_GetStartOrigin();
+void GScr_GetStartAngles();
 
 void ScrCmd_SetMissileCoasting(scr_entref_t entref);
 void ScrCmd_MissileSetTarget(scr_entref_t entref);

@@ -150,17 +150,25 @@ void PlayerCmd_ViewKick(scr_entref_t entref)
         client->damageDir[i] = ent->r.currentOrigin[i] - origin[i];
 }
 
-void PlayerCmd_SetBlur(scr_entref_t entref)
+int GScr_GetBlurArguments(scr_entref_t entref, float *blur, int *msec)
 {
-    const float blur = Scr_GetFloat(kInst, 0);
+    *blur = Scr_GetFloat(kInst, 0);
     const float seconds = Scr_GetFloat(kInst, 1);
     if (seconds < 0.0f)
         Scr_ParamError(kInst, 1, "Time must be positive");
-    if (blur < 0.0f)
+    if (*blur < 0.0f)
         Scr_ParamError(kInst, 0, "Blur value must be greater than 0");
     const game_entity_t *ent = entref.classnum == CLASS_NUM_ENTITY ? &g_entities[entref.entnum] : nullptr;
     if (!ent || !ent->r.inuse || !ent->client)
         Scr_Error(kInst, "setblur() called on an invalid client entity.\n", false);
-    SV_SendServerCommand(&svs.clients[ent->s.number], SV_CMD_RELIABLE, "%c %i %f %i %i", kBlurCommand,
-                         static_cast<int>(seconds * 1000.0f), blur, 0, 1);
+    *msec = static_cast<int>(seconds * 1000.0f);
+    return ent->s.number;
+}
+
+void PlayerCmd_SetBlur(scr_entref_t entref)
+{
+    float blur;
+    int msec;
+    const int clientNum = GScr_GetBlurArguments(entref, &blur, &msec);
+    SV_SendServerCommand(&svs.clients[clientNum], SV_CMD_RELIABLE, "%c %i %f %i %i", kBlurCommand, msec, blur, 0, 1);
 }

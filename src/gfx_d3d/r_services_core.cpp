@@ -11,3 +11,8 @@ void R_FlushRemoteScreenUpdates()
 void R_SyncRenderThread()
 {
 }
+
+bool R_Cinematic_IsPlaying()
+{
+    return false;
+}

@@ -1,7 +1,9 @@
 #pragma once
-// What the thread layer and the error path ask of the renderer: no render thread and no
-// cinematic run in the dedicated server.
+// What the thread layer, the error path and the game scripts ask of the renderer: no render
+// thread and no cinematic run in the dedicated server.
 
 void R_Cinematic_Update();
 void R_FlushRemoteScreenUpdates();
 void R_SyncRenderThread();
+// Whether a cinematic (movie) plays now.
+bool R_Cinematic_IsPlaying();

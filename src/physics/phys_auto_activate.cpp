@@ -121,11 +121,10 @@ void phys_run_deferred_dynents()
 {
     const int count = s_deferredDynEnts.count;
     s_deferredDynEnts.count = 0;
-    const int modelCount = cm.dynEntCount[DYNENT_COLL_CLIENT_MODEL];
     for (int i = 0; i < count; ++i) {
-        const int absolute = s_deferredDynEnts.items[i];
-        const int drawType = absolute < modelCount ? DYNENT_DRAW_MODEL : DYNENT_DRAW_BRUSH;
-        const int id = drawType == DYNENT_DRAW_MODEL ? absolute : absolute - modelCount - 256;
+        int id;
+        int drawType;
+        DynEnt_GetIdAndDrawType(s_deferredDynEnts.items[i], &id, &drawType);
         vec3_t origin;
         DynEnt_GetClientPoseOrigin(id, drawType, origin);
         const vec3_t up = {0.0f, 0.0f, 1.0f};

@@ -6,9 +6,11 @@
 
 #include "bgame/bg_entity_state.h"
 #include "bgame/bg_services_game.h"
+#include "clientscript/scr_stringlist.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_client.h"
 #include "game/g_main.h"
+#include "game/g_utils.h"
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_reliable.h"
@@ -78,5 +80,14 @@ protected:
         return false;
     }
     static game_client_t *Client(int clientNum) { return &level.clients[clientNum]; }
+    // A new entity of the class.
+    static game_entity_t *SpawnedOfClass(const char *classname)
+    {
+        game_entity_t *ent = G_Spawn();
+        const unsigned int name = SL_GetString(classname, 0);
+        Scr_SetString(&ent->classname, name);
+        SL_RemoveRefToString(name);
+        return ent;
+    }
     static player_state_t &Ps(int clientNum) { return level.clients[clientNum].ps; }
 };

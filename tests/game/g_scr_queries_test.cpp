@@ -1,5 +1,6 @@
 // Animation-delta arguments, the game log line, missile settings and the demo and zombies
 // builtins through the builtin tables.
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,18 @@ TEST_F(ScrQueriesTest, MoveDeltaTimesAreCheckedEndFirst)
     EXPECT_EQ("(0, 0, 0)", Value("getmovedelta", {Anim(0), F(0.5f)}));
     EXPECT_EQ("0f", Value("getangledelta", {Anim(0)}));
     EXPECT_EQ("non-primitive animation has no concept of length", Error("getanimlength", {Anim(0)}));
+}
+
+// Without a tree the start delta is none: the start is the place itself, turned as given.
+TEST_F(ScrQueriesTest, StartOfAnAnimationWithoutDeltaIsThePlaceItself)
+{
+    EXPECT_EQ("(10, 20, 30)", Value("getstartorigin", {V(10, 20, 30), V(0, 90, 0), Anim(0)}));
+    float angles[3];
+    const std::string text = Value("getstartangles", {V(10, 20, 30), V(0, 90, 0), Anim(0)});
+    ASSERT_EQ(3, std::sscanf(text.c_str(), "(%f, %f, %f)", &angles[0], &angles[1], &angles[2])) << text;
+    EXPECT_EQ(0.0f, angles[0]);
+    EXPECT_NEAR(90.0f, angles[1], 1e-4f);
+    EXPECT_EQ(0.0f, angles[2]);
 }
 
 TEST_F(ScrQueriesTest, FindAnimByNameNeedsBothNamesAndAKnownTree)

@@ -10,20 +10,15 @@
 namespace {
 
 using gsc_fixture::AssignToLevel;
+using gsc_fixture::BeginMenuResponse;
+using gsc_fixture::CallOnSelf;
 using gsc_fixture::Empty;
+using gsc_fixture::IfResponse;
 using gsc_fixture::PushParam;
 
 void CallFunction(GscObjWriter &w, const char *name, int argc)
 {
     w.Import(GSC_IMPORT_FUNCTION_CALL, name, "", argc);
-}
-
-// self <name>(<arguments already pushed>);
-void CallOnSelf(GscObjWriter &w, const char *name, int argc)
-{
-    w.Code().Op(OP_PushSelf);
-    w.Import(GSC_IMPORT_METHOD_CALL, name, "", argc);
-    w.Code().Op(OP_Pop);
 }
 
 void StartGameType(GscObjWriter &w)
@@ -86,29 +81,11 @@ void SpawnAtAndArm(GscObjWriter &w, const float *origin, float yaw)
     ArmAndEnd(w);
 }
 
-// Jumps past the branch unless the response is text.
-ScrAssembler::Label IfResponse(GscObjWriter &w, const std::vector<std::string> &params, const char *text)
-{
-    ScrAssembler &a = w.Code();
-    const ScrAssembler::Label skip = a.NewLabel();
-    PushParam(w, params, "response");
-    w.PushString(text);
-    a.Op(OP_Equal);
-    a.Op(OP_JumpIfFalse);
-    a.Jump16(skip);
-    return skip;
-}
-
 void MenuResponse(GscObjWriter &w)
 {
     ScrAssembler &a = w.Code();
     const std::vector<std::string> params = {"menu", "response"};
-    w.Export("CodeCallback_MenuResponse", 2);
-    w.BindParams(params);
-    w.PushString("playing");
-    a.Op(OP_SelectSelf);
-    w.StringOperand(OP_FieldRef, "sessionstate", GSC_STRING_CANONICAL);
-    a.Op(OP_Assign);
+    BeginMenuResponse(w, params);
 
     const ScrAssembler::Label notSpawnPoint = IfResponse(w, params, "spawnpoint");
     // addspawnpoints("allies", getentarray("mp_tdm_spawn", "classname"));

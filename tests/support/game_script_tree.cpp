@@ -42,6 +42,36 @@ void PushParam(GscObjWriter &w, const std::vector<std::string> &params, const ch
     w.Code().U8(static_cast<unsigned int>(index));
 }
 
+void CallOnSelf(GscObjWriter &w, const char *name, int argc)
+{
+    w.Code().Op(OP_PushSelf);
+    w.Import(GSC_IMPORT_METHOD_CALL, name, "", argc);
+    w.Code().Op(OP_Pop);
+}
+
+ScrAssembler::Label IfResponse(GscObjWriter &w, const std::vector<std::string> &params, const char *text)
+{
+    ScrAssembler &a = w.Code();
+    const ScrAssembler::Label skip = a.NewLabel();
+    PushParam(w, params, "response");
+    w.PushString(text);
+    a.Op(OP_Equal);
+    a.Op(OP_JumpIfFalse);
+    a.Jump16(skip);
+    return skip;
+}
+
+void BeginMenuResponse(GscObjWriter &w, const std::vector<std::string> &params)
+{
+    ScrAssembler &a = w.Code();
+    w.Export("CodeCallback_MenuResponse", 2);
+    w.BindParams(params);
+    w.PushString("playing");
+    a.Op(OP_SelectSelf);
+    w.StringOperand(OP_FieldRef, "sessionstate", GSC_STRING_CANONICAL);
+    a.Op(OP_Assign);
+}
+
 } // namespace gsc_fixture
 
 namespace {

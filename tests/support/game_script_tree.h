@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/scr_bytecode_assembler.h"
+
 using GameScriptFile = std::pair<std::string, std::vector<uint8_t>>;
 
 class GscObjWriter;
@@ -34,6 +36,13 @@ void Empty(GscObjWriter &w, const std::string &name, const std::vector<std::stri
 void AssignToLevel(GscObjWriter &w, const char *field);
 // Pushes the bound parameter name of params; locals count back from the last bound parameter.
 void PushParam(GscObjWriter &w, const std::vector<std::string> &params, const char *name);
+// The start of CodeCallback_MenuResponse(params): the player's sessionstate becomes "playing".
+void BeginMenuResponse(GscObjWriter &w, const std::vector<std::string> &params);
+// self <name>(<arguments already pushed>); the result is dropped.
+void CallOnSelf(GscObjWriter &w, const char *name, int argc);
+// Jumps to the returned label (to be bound after the branch) unless the bound parameter
+// "response" equals text.
+ScrAssembler::Label IfResponse(GscObjWriter &w, const std::vector<std::string> &params, const char *text);
 } // namespace gsc_fixture
 
 // Puts a file of the same asset name in place of the tree's own (a fixture's level script).

@@ -1,0 +1,309 @@
+// Teams, owners and trigger restrictions of non-player entities as scripts set them, read back
+// through the bytes the use code honours; turret arcs, turret types and owners; the killcam field
+// of view of movers; face events; plane spawns and model parts.
+#include "game/g_scr_player_test_support.h"
+
+#include <optional>
+
+#include "bgame/bg_perks.h"
+#include "game/g_csindex.h"
+#include "game/g_dobj.h"
+#include "game/g_scr_entity_team.h"
+#include "game/g_use.h"
+#include "qcommon/com_sessionmode.h"
+#include "support/engine_test_env.h"
+#include "support/game_test_model.h"
+#include "turret/turret.h"
+#include "xanim/dobj.h"
+
+namespace {
+
+class EntityTeamTest : public PlayerBuiltinTest {
+protected:
+    void SetUp() override
+    {
+        PlayerBuiltinTest::SetUp();
+        Client(0)->sess.cs.team = TEAM_ALLIES;
+        Client(1)->sess.cs.team = TEAM_AXIS;
+    }
+    static int N(const game_entity_t *ent) { return ent->s.number; }
+};
+
+TEST_F(EntityTeamTest, TriggerTeamsPerksAndClaimsWriteTheUseBytes)
+{
+    game_entity_t *trigger = SpawnedOfClass("trigger_use");
+    game_entity_t *radius = SpawnedOfClass("trigger_radius");
+    game_entity_t *model = SpawnedOfClass("script_model");
+
+    Method(N(trigger), "setexcludeteamfortrigger", {S("axis")});
+    EXPECT_EQ(TEAM_AXIS, trigger->triggerTeam);
+    EXPECT_EQ(1, trigger->trigger.excludeTeam);
+    EXPECT_TRUE(G_TriggerTeamBlocks(trigger, TEAM_AXIS));
+    EXPECT_FALSE(G_TriggerTeamBlocks(trigger, TEAM_ALLIES));
+    Method(N(trigger), "setteamfortrigger", {S("axis")});
+    EXPECT_EQ(0, trigger->trigger.excludeTeam);
+    EXPECT_TRUE(G_TriggerTeamBlocks(trigger, TEAM_ALLIES));
+    Method(N(trigger), "setteamfortrigger", {S("free")});
+    EXPECT_EQ(0, trigger->triggerTeam);
+    EXPECT_EQ("setteamfortrigger: trigger entity must be of type trigger_use, trigger_use_touch, trigger_radius, "
+              "trigger_box or trigger_radius_use",
+              Method(N(model), "setteamfortrigger", {S("axis")}).error);
+
+    const int quieter = BG_GetPerkIndexForName("specialty_quieter");
+    Method(N(trigger), "setperkfortrigger", {S("specialty_quieter")});
+    EXPECT_EQ(quieter + 1, trigger->trigger.requiredPerk);
+    Method(N(trigger), "setperkfortrigger", {S("no_such_perk")});
+    EXPECT_EQ(0, trigger->trigger.requiredPerk);
+
+    // A claim by another client stays; the claimer's own release frees it.
+    EXPECT_EQ("", Method(0, "clientclaimtrigger", {E(N(trigger))}).error);
+    EXPECT_EQ(1, trigger->trigger.claimant);
+    Method(1, "clientclaimtrigger", {E(N(trigger))});
+    EXPECT_EQ(1, trigger->trigger.claimant);
+    Method(1, "clientreleasetrigger", {E(N(trigger))});
+    EXPECT_EQ(1, trigger->trigger.claimant);
+    Method(0, "clientreleasetrigger", {E(N(trigger))});
+    EXPECT_EQ(0, trigger->trigger.claimant);
+    Method(1, "clientclaimtrigger", {E(N(trigger))});
+    Method(N(trigger), "releaseclaimedtrigger", {});
+    EXPECT_EQ(0, trigger->trigger.claimant);
+
+    EXPECT_EQ("releaseclaimedtrigger: trigger entity must be of type trigger_use or trigger_use_touch",
+              Method(N(radius), "releaseclaimedtrigger", {}).error);
+    EXPECT_EQ("", Method(0, "clientreleasetrigger", {E(N(radius))}).error);
+    EXPECT_EQ("clientclaimtrigger: claimer must be a client.",
+              Method(N(model), "clientclaimtrigger", {E(N(trigger))}).error);
+    EXPECT_EQ("clientclaimtrigger: trigger entity must be of type trigger_use or trigger_use_touch or "
+              "trigger_radius or trigger_box or trigger_radius_use",
+              Method(0, "clientclaimtrigger", {E(N(model))}).error);
+    EXPECT_EQ("setignoreentfortrigger: trigger entity must be of type trigger_radius_use",
+              Method(N(radius), "setignoreentfortrigger", {E(0)}).error);
+    G_FreeEntity(trigger);
+    G_FreeEntity(radius);
+    G_FreeEntity(model);
+}
+
+TEST_F(EntityTeamTest, TeamsAndOwnersOfEntities)
+{
+    game_entity_t *mover = SpawnedOfClass("script_model");
+    mover->s.eType = ET_SCRIPTMOVER;
+    Method(N(mover), "setteam", {S("axis")});
+    Method(N(mover), "setowner", {E(1)});
+    EXPECT_EQ(TEAM_AXIS | (1 << FACTION_OWNER_SHIFT), mover->s.lerp.faction.teamAndOwnerIndex);
+    Method(N(mover), "setvehicleteam", {S("allies")});
+    EXPECT_EQ(TEAM_ALLIES | (1 << FACTION_OWNER_SHIFT), mover->s.lerp.faction.teamAndOwnerIndex);
+    EXPECT_EQ("\"free\"", Method(N(mover), "getteam", {}).value);
+    EXPECT_EQ("\"axis\"", Method(1, "getteam", {}).value);
+    EXPECT_EQ("SetTeam can not be used for players or actors", Method(0, "setteam", {S("axis")}).error);
+    EXPECT_EQ("SetOwner can not be used for players or actors", Method(0, "setowner", {E(1)}).error);
+    EXPECT_EQ("SetMissileOwner called on non-missile ent", Method(N(mover), "setmissileowner", {E(1)}).error);
+
+    mover->s.eType = ET_MISSILE;
+    mover->missile.ownerTeam = TEAM_AXIS;
+    EXPECT_EQ("\"axis\"", Method(N(mover), "getteam", {}).value);
+    Method(N(mover), "setmissileowner", {E(0)});
+    EXPECT_EQ(&g_entities[0], mover->r.ownerNum.ent());
+    EXPECT_EQ(0, mover->s.lerp.u.missile.parentClientNum);
+    EXPECT_EQ(TEAM_ALLIES, mover->s.lerp.faction.teamAndOwnerIndex);
+    mover->r.ownerNum.setEnt(nullptr);
+
+    // Writers of the turret words refuse any other kind.
+    EXPECT_EQ("entity type 'script_model' is not a turret", Method(N(mover), "setturretowner", {E(0)}).error);
+    EXPECT_EQ("entity type 'script_model' is not a turret", Method(N(mover), "setturrettype", {S("tow")}).error);
+    G_FreeEntity(mover);
+}
+
+TEST_F(EntityTeamTest, KillcamFovAndUsableMovers)
+{
+    game_entity_t *mover = SpawnedOfClass("script_model");
+    EXPECT_EQ("The SetFOVForKillcam command only works on script mover entities.\n",
+              Method(N(mover), "setfovforkillcam", {I(10)}).error);
+    mover->s.eType = ET_SCRIPTMOVER;
+    EXPECT_EQ("", Method(N(mover), "setfovforkillcam", {I(0)}).error);
+    EXPECT_EQ("", Method(N(mover), "setfovforkillcam", {I(120)}).error);
+    EXPECT_EQ(120, mover->s.un2.moverState.fov);
+    EXPECT_EQ("The SetFOVForKillcam fov valid range is [0,120].\n",
+              Method(N(mover), "setfovforkillcam", {I(121)}).error);
+    EXPECT_EQ(120, mover->s.un2.moverState.fov);
+    Method(N(mover), "makeusable", {S("axis")});
+    EXPECT_EQ(TEAM_AXIS, mover->s.un2.moverState.fov);
+    EXPECT_TRUE(mover->r.contents & CONTENTS_USE);
+    G_FreeEntity(mover);
+}
+
+TEST_F(EntityTeamTest, TurretArcsTypesAndOwners)
+{
+    game_entity_t *turret = SpawnedOfClass("misc_turret");
+    TurretInfo info{};
+    turret->pTurretInfo = &info;
+    turret->s.eType = ET_TURRET;
+    turret->s.otherEntityNum = ENTITY_NUM_NONE;
+    const int t = N(turret);
+    Method(t, "settoparc", {F(-10)});
+    EXPECT_EQ(0.0f, info.arcMinPitch);
+    Method(t, "settoparc", {F(30)});
+    EXPECT_EQ(-30.0f, info.arcMinPitch);
+    Method(t, "setleftarc", {F(-10)});
+    EXPECT_EQ(0.0f, info.arcMaxYaw);
+    Method(t, "setrightarc", {F(45)});
+    EXPECT_EQ(-45.0f, info.arcMinYaw);
+    Method(t, "setbottomarc", {F(20)});
+    EXPECT_EQ(20.0f, info.arcMaxPitch);
+
+    Method(t, "setturrettype", {S("SENTRY")});
+    EXPECT_TRUE(info.flags & TURRET_TYPE_SENTRY);
+    EXPECT_EQ(TURRET_NET_SENTRY, turret->s.lerp.u.turret.flags);
+    EXPECT_EQ("hover, Unknown turret type.", Method(t, "setturrettype", {S("hover")}).error);
+    EXPECT_FALSE(info.flags & TURRET_TYPE_SENTRY);
+    EXPECT_EQ(0, turret->s.lerp.u.turret.flags);
+    Method(t, "setturrettype", {S("microwave")});
+    EXPECT_EQ(TURRET_NET_MICROWAVE, turret->s.lerp.u.turret.flags);
+
+    Method(t, "setturretteam", {S("axis")});
+    EXPECT_EQ(TEAM_AXIS, info.team);
+    EnginePrintCapture prints;
+    Method(t, "setturretowner", {E(0)});
+    EXPECT_EQ(0, turret->s.otherEntityNum);
+    EXPECT_FALSE(prints.Saw("WARNING: turret owner ent"));
+    Method(t, "setturretowner", {E(1)});
+    EXPECT_TRUE(prints.Saw("WARNING: turret owner ent has been set while there was already another owner ( 0 => 1 )\n"));
+    EXPECT_EQ(1, turret->s.lerp.u.turret.ownerNum);
+    EXPECT_EQ(TEAM_AXIS | (1 << FACTION_OWNER_SHIFT), turret->s.lerp.faction.teamAndOwnerIndex);
+    turret->pTurretInfo = nullptr;
+    G_FreeEntity(turret);
+}
+
+TEST_F(EntityTeamTest, FaceEventsAndSmallQueries)
+{
+    game_entity_t *head = SpawnedOfClass("script_model");
+    EnginePrintCapture prints;
+    EXPECT_EQ("", Method(N(head), "sendfaceevent", {S("face_frown")}).error);
+    EXPECT_TRUE(prints.Saw("Invalid face state specified by script\n"));
+    EXPECT_EQ(0, head->s.eventSequence);
+    Method(N(head), "sendfaceevent", {S("face_pain")});
+    EXPECT_EQ(EV_FACE_EVENT, head->s.events[0]);
+    EXPECT_EQ(10, head->s.eventParms[0]);
+
+    head->r.currentAngles[1] = 90.0f;
+    head->r.currentOrigin[0] = 100.0f;
+    EXPECT_EQ("(100, 10, 0)", Method(N(head), "localtoworldcoords", {V(10, 0, 0)}).value);
+    EXPECT_EQ("0", Method(0, "istestclient", {}).value);
+    EXPECT_EQ("istestclient: entity must be a player entity", Method(N(head), "istestclient", {}).error);
+    EXPECT_EQ("undefined", Method(0, "getpregameclass", {}).value);
+    EXPECT_EQ("SetZombieName must be called on an AI, not on a 'script_model'",
+              Method(N(head), "setzombiename", {S("z")}).error);
+    Method(N(head), "setzombieshrink", {I(3)});
+    EXPECT_EQ(0, head->s.un1);
+    G_FreeEntity(head);
+}
+
+TEST_F(EntityTeamTest, MenuEventsGoToTheSpectatorsFollowingThePlayer)
+{
+    const int event = G_LocalizedStringIndex("score_event");
+    Client(1)->sess.cs.team = TEAM_SPECTATOR;
+    Client(1)->sess.spectatorClient = 0;
+    const int before = svs.clients[0].reliableSequence;
+    EXPECT_EQ("", Method(0, "luinotifyeventtospectators", {IS("score_event"), I(2), I(5), IS("score_event")}).error);
+    const std::string sent = "D " + std::to_string(event) + " 2 5 " + std::to_string(event);
+    EXPECT_TRUE(SentToClient(1, sent));
+    EXPECT_EQ(before, svs.clients[0].reliableSequence);
+    Method(0, "luinotifyeventtospectators", {[] { Scr_AddUndefined(kInst); }});
+    EXPECT_TRUE(SentToClient(1, "D 0 0"));
+
+    EXPECT_EQ("Argument and parameter count mismatch. args: 3 paramters: 4",
+              Method(0, "luinotifyeventtospectators", {IS("score_event"), I(2), I(5)}).error);
+    EXPECT_EQ("GScr_LUINotifyEvent: Expected Istrings or integers only.",
+              Method(0, "luinotifyeventtospectators", {IS("score_event"), I(1), F(1.5f)}).error);
+    EXPECT_EQ("Error sending LUI notify event: LUI event name other_event is not precached.",
+              Method(0, "luinotifyeventtospectators", {IS("other_event")}).error);
+    game_entity_t *prop = SpawnedOfClass("script_model");
+    EXPECT_EQ("LUINotifyEvent: entity must be a player entity",
+              Method(N(prop), "luinotifyeventtospectators", {IS("score_event")}).error);
+    G_FreeEntity(prop);
+}
+
+TEST_F(EntityTeamTest, ReviveHintStrings)
+{
+    game_entity_t *radius = SpawnedOfClass("trigger_radius");
+    EXPECT_EQ("", Method(N(radius), "setrevivehintstring", {S("Revive"), S("axis")}).error);
+    EXPECT_EQ(TEAM_AXIS, radius->triggerTeam);
+    EXPECT_NE(HINTSTRING_NONE, radius->s.un1);
+    Method(N(radius), "setrevivehintstring", {S("")});
+    EXPECT_EQ(HINTSTRING_NONE, radius->s.un1);
+    game_entity_t *useRadius = SpawnedOfClass("trigger_radius_use");
+    EXPECT_NE("", Method(N(useRadius), "setrevivehintstring", {S("Revive")}).error);
+    G_FreeEntity(radius);
+    G_FreeEntity(useRadius);
+}
+
+TEST_F(EntityTeamTest, PlanesNeedAPlayerOwnerAndASpawnRoutine)
+{
+    EXPECT_EQ("Owner entity is not a player", Function("spawnplane", {E(40), S("script_model"), V(0, 0, 0)}).error);
+    Result r = Function("spawnplane", {E(0), S("script_origin"), V(1, 2, 3)});
+    EXPECT_EQ("", r.error);
+    EXPECT_EQ("entity", r.value);
+    EXPECT_EQ("unable to spawn \"no_such_class\" entity",
+              Function("spawnplane", {E(0), S("no_such_class"), V(0, 0, 0)}).error);
+}
+
+// Tags of a model: read through the one-entry cache, which a new frame refreshes.
+class EntityTagTest : public EntityTeamTest {
+protected:
+    void SetUp() override
+    {
+        EntityTeamTest::SetUp();
+        m_savedEmpty = g_empty;
+        g_empty = 0;
+        DObj_InitStrings();
+        m_model.emplace();
+        m_mover = SpawnedOfClass("script_model");
+        m_mover->s.eType = ET_SCRIPTMOVER;
+        level.initializing = 1;
+        G_EntitySetModelIndex(m_mover, GameTestModel::kName);
+        level.initializing = 0;
+        const vec3_t origin = {10.0f, 0.0f, 0.0f};
+        const vec3_t angles = {0.0f, 90.0f, 0.0f};
+        G_SetEntityOrigin(m_mover, origin);
+        G_SetEntityAngles(m_mover, angles);
+        G_UpdateEntityDObj(m_mover);
+    }
+    void ReleaseTestData() override
+    {
+        m_model.reset();
+        DObj_ShutdownStrings();
+        g_empty = m_savedEmpty;
+    }
+    std::optional<GameTestModel> m_model;
+    unsigned int m_savedEmpty = 0;
+    game_entity_t *m_mover = nullptr;
+};
+
+TEST_F(EntityTagTest, TagOriginsComeFromTheCacheWithinAFrame)
+{
+    const int m = N(m_mover);
+    EXPECT_EQ("(10, 0, 32)", Method(m, "gettagorigin", {S("TAG_UPPER")}).value);
+    EXPECT_EQ("(-0, 90, 0)", Method(m, "gettagangles", {S("tag_upper")}).value);
+    const vec3_t moved = {50.0f, 0.0f, 0.0f};
+    G_SetEntityOrigin(m_mover, moved);
+    EXPECT_EQ("(10, 0, 32)", Method(m, "gettagorigin", {S("tag_upper")}).value);
+    EXPECT_EQ("(50, 0, 0)", Method(m, "gettagorigin", {S("tag_origin")}).value);
+    level.time += 50;
+    EXPECT_EQ("(50, 0, 32)", Method(m, "gettagorigin", {S("tag_upper")}).value);
+    EXPECT_EQ("tag 'tag_missing' does not exist in model 'test_twotag' (or any attached submodels)",
+              Method(m, "gettagorigin", {S("tag_missing")}).error);
+    game_entity_t *bare = SpawnedOfClass("script_origin");
+    EXPECT_EQ("entity has no model defined (classname 'script_origin')",
+              Method(N(bare), "gettagorigin", {S("tag_upper")}).error);
+    EXPECT_EQ("Only valid on player corpses", Method(N(bare), "getcorpseanim", {}).error);
+    G_FreeEntity(bare);
+}
+
+TEST_F(EntityTagTest, PartsOfAModelByIndex)
+{
+    EXPECT_EQ("2", Function("getnumparts", {S(GameTestModel::kName)}).value);
+    EXPECT_EQ("\"tag_upper\"", Function("getpartname", {S(GameTestModel::kName), I(1)}).value);
+    EXPECT_EQ("index out of range (0 - 1)", Function("getpartname", {S(GameTestModel::kName), I(2)}).error);
+    EXPECT_EQ("index out of range (0 - 1)", Function("getpartname", {S(GameTestModel::kName), I(-1)}).error);
+}
+
+} // namespace
