@@ -6,6 +6,8 @@
 
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_unlockables_fixture.h"
+#include "bgame/bg_weapon_attachments.h"
 #include "ddl/ddl_services_stream.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_scr_loadout.h"
@@ -27,11 +29,15 @@ enum : int {
     GUNFIGHTER = 5,
     GREED = 6,
     LATE_PERK = 7,
+    // Attachment numbers of the SMG's list.
+    SMG_ACOG = 1,
+    SMG_GRIP = 2,
+    SMG_DW = 3,
 };
 
 const std::vector<StatsItemRow> kItems = {
     {0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", "", 0, 0, 0, 0},
-    {SMG, "SMG", "smg", "weapon_smg", "primary", "", "", 0, 0, 0, 2},
+    {SMG, "SMG", "smg", "weapon_smg", "primary", "acog grip dw", "", 0, 0, 0, 2},
     {PISTOL, "PISTOL", "pistol", "weapon_pistol", "secondary", "", ""},
     {TWIN_PERK, "TWIN", "specialty_a|specialty_b", "specialty", "specialty1", "", "", 0, 0, 0, 3},
     {OVERKILL, "OVERKILL", "bonuscard_overkill", "bonuscard", "bonuscard1", "", ""},
@@ -62,6 +68,8 @@ protected:
         GametypeSettingsTest_Reset();
         // The unlockables find their tables in the asset registry as fast files give them.
         LocTest_SetFastFiles(true);
+        m_tables.Attachments(kUnlockablesTestAttachments);
+        BG_LoadAttachmentTable();
         m_tables.Stats(kItems);
         BG_UnlockablesLoadTables();
     }
@@ -113,10 +121,22 @@ TEST_F(LoadoutItemsTest, ARestrictedCustomClassPrimaryReadsAsTheNullWeaponAndDef
     }
 }
 
-TEST_F(LoadoutItemsTest, WeaponNamesOfTheSlotsAndTheOverkillCard)
+TEST_F(LoadoutItemsTest, WeaponNamesJoinTheSlotsAttachmentsWithTheDualWieldFirst)
 {
     Slot(0, "primary", SMG);
     EXPECT_EQ("\"smg_mp\"", Call("getloadoutweapon", {I(0), S("primary")}));
+    Slot(0, "primaryattachment1", SMG_ACOG);
+    Slot(0, "primaryattachment2", SMG_GRIP);
+    EXPECT_EQ("\"smg_acog_grip_mp\"", Call("getloadoutweapon", {I(0), S("primary")}));
+    Slot(0, "primaryattachment3", SMG_DW);
+    EXPECT_EQ("\"smg_dw_acog_grip_mp\"", Call("getloadoutweapon", {I(0), S("primary")}));
+    // A restricted gunfighter card takes the third attachment, a restricted attachment its own.
+    Restrict("restrictedItems", GUNFIGHTER);
+    EXPECT_EQ("\"smg_acog_grip_mp\"", Call("getloadoutweapon", {I(0), S("primary")}));
+    Restrict("restrictedAttachments", ATTACHMENT_ACOG);
+    EXPECT_EQ("\"smg_grip_mp\"", Call("getloadoutweapon", {I(0), S("primary")}));
+    for (const char *slot : {"primaryattachment1", "primaryattachment2", "primaryattachment3"})
+        Slot(0, slot, 0);
     // A primary weapon in the secondary slot needs the overkill card.
     Slot(0, "secondary", SMG);
     EXPECT_EQ("\"smg_mp\"", Call("getloadoutweapon", {I(0), S("secondary")}));
@@ -142,12 +162,15 @@ TEST_F(LoadoutItemsTest, PerksSplitAtBarsAndTheGreedSlotsNeedTheirCard)
               Method(ENTITYNUM_WORLD, "getloadoutperks", {I(0)}).error);
 }
 
-TEST_F(LoadoutItemsTest, TheAllocationAddsTheItemsCosts)
+TEST_F(LoadoutItemsTest, TheAllocationAddsTheItemsAndOnePointAnAttachment)
 {
     Slot(0, "primary", SMG);
     Slot(0, "specialty1", TWIN_PERK);
     // SMG 2, the perk 3; the empty attachment slots cost nothing.
     EXPECT_EQ("5", Call("getloadoutallocation", {I(0)}));
+    Slot(0, "primaryattachment1", SMG_ACOG);
+    Slot(0, "primaryattachment2", SMG_DW);
+    EXPECT_EQ("7", Call("getloadoutallocation", {I(0)}));
     EXPECT_EQ("getloadoutallocation: entity must be a player entity",
               Method(ENTITYNUM_WORLD, "getloadoutallocation", {I(0)}).error);
 }
