@@ -152,7 +152,7 @@ std::string WeaponName(const cacRoot &root, int classIndex, int item, const char
         return "weapon_null_mp";
     const std::string base = std::string(ref) + "_mp";
     const int index = BG_FindWeaponIndexForName(base.c_str());
-    bool plusForm = index > 0 && BG_GetWeaponVariantDef(BG_MakeWeapon(index))->attachments;
+    bool plusForm = index > 0 && BG_HasAttachmentTable(BG_GetWeaponVariantDef(BG_MakeWeapon(index)));
     int count = secondary ? SECONDARY_ATTACHMENTS : PRIMARY_ATTACHMENTS;
     if (RestrictedRef(va("bonuscard_%s_gunfighter", slotName)))
         --count;

@@ -8,12 +8,15 @@
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_unlockables_fixture.h"
 #include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "ddl/ddl_services_stream.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_scr_loadout.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/dvar.h"
 #include "support/ddl_builder.h"
+#include "support/game_test_weapons.h"
 #include "support/gametype_settings_ddl.h"
 #include "support/loc_test_support.h"
 #include "support/string_table_builder.h"
@@ -147,6 +150,31 @@ TEST_F(LoadoutItemsTest, WeaponNamesJoinTheSlotsAttachmentsWithTheDualWieldFirst
     EXPECT_EQ("\"weapon_null_mp\"", Call("getloadoutweapon", {I(0), S("specialty1")})) << "not a weapon";
     EXPECT_EQ("GetLoadoutWeapon: entity must be a player entity",
               Method(ENTITYNUM_WORLD, "getloadoutweapon", {I(0), S("primary")}).error);
+}
+
+TEST_F(LoadoutItemsTest, AWeaponWithAttachmentVariantsTakesThePlusFormInTheWeaponSystemsOrder)
+{
+    GameTestWeapons weapons(false);
+    LocTest_SetFastFiles(true); // the weapons' set-up turns them off
+    const int index = weapons.Register("smg_mp", {{"weaponType", "bullet"}});
+    ASSERT_GT(index, 0);
+    WeaponAttachment base = {};
+    WeaponAttachment acog = {};
+    WeaponAttachment grip = {};
+    WeaponAttachment *variants[ATTACHMENT_TYPE_COUNT] = {};
+    variants[ATTACHMENT_NONE] = &base;
+    variants[ATTACHMENT_ACOG] = &acog;
+    variants[ATTACHMENT_GRIP] = &grip;
+    WeaponVariantDef *variant = BG_GetWeaponVariantDef(BG_MakeWeapon(index));
+    variant->attachments = variants;
+    Slot(0, "primary", SMG);
+    Slot(0, "primaryattachment1", SMG_GRIP);
+    Slot(0, "primaryattachment2", SMG_ACOG);
+    EXPECT_EQ("\"smg_mp+acog+grip\"", Call("getloadoutweapon", {I(0), S("primary")}));
+    // The dual-wield attachment keeps the '_' form.
+    Slot(0, "primaryattachment3", SMG_DW);
+    EXPECT_EQ("\"smg_dw_grip_acog_mp\"", Call("getloadoutweapon", {I(0), S("primary")}));
+    variant->attachments = nullptr;
 }
 
 TEST_F(LoadoutItemsTest, PerksSplitAtBarsAndTheGreedSlotsNeedTheirCard)
