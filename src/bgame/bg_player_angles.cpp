@@ -8,7 +8,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
-#include "ik/ik_services_server.h"
+#include "ik/ik_system.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"

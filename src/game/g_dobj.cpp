@@ -241,12 +241,12 @@ void G_DObjCalcPose(game_entity_t *ent, const uint32_t *partBits)
 
 void G_DObjCalcBone(game_entity_t *ent, int boneIndex)
 {
-    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    DObj *obj = Com_GetServerDObj(ent->s.number);
     if (!obj)
         return;
-    uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};
-    for (int bone = boneIndex; bone >= 0; bone = DObjGetParentBone(obj, bone))
-        DObjPartBitsSet(partBits, bone);
+    // The bone's hierarchy, with the bones IK needs of an IK entity.
+    uint32_t partBits[DOBJ_PART_BITS_WORDS];
+    DObjGetHierarchyBits(obj, boneIndex, partBits);
     G_DObjCalcPose(ent, partBits);
 }
 

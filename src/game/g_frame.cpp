@@ -21,7 +21,7 @@
 #include "game/path_graph.h"
 #include "game/g_missile.h"
 #include "game/g_mover.h"
-#include "ik/ik_services_server.h"
+#include "ik/ik_system.h"
 #include "game/g_services_frame.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
@@ -331,7 +331,7 @@ void G_RunFrame(int levelTime)
     bgs = &level_bgs;
     G_BindPlayerModelHooks(&level_bgs);
     G_UpdateClients();
-    IK_Update(level.time, -1, 0);
+    IK_BeginFrame(level.time, -1);
     G_UpdateEntityAnimations();
     G_ProcessTriggerList();
     G_AnnounceClientWeaponStates();

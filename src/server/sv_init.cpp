@@ -14,6 +14,7 @@
 #include "cgame/cg_services_server.h"
 #include "client/cl_services_server.h"
 #include "clientscript/scr_stringlist.h"
+#include "ik/ik_system.h"
 #include "client_mp/party_services_server.h"
 #include "database/db_registry.h"
 #include "database/db_zones.h"
@@ -677,9 +678,11 @@ void SV_AllocClientArrays(int clientCount)
         SV_AllocClientArray<archivedSnapshot_t>(NUM_ARCHIVED_FRAMES, 4, "svs.archivedSnapshotFrames");
     svs.archivedSnapshotBuffer =
         SV_AllocClientArray<uint8_t>(sv_archivedSnapshotBufferSize, 4, "svs.archivedSnapshotBuffer");
+    IKState *ikStates = SV_AllocClientArray<IKState>(IK_STATE_POOL_SIZE, 16, "sv_ikStatesArray");
     std::memset(svs.clients, 0, n * sizeof(server_client_t));
     for (int i = 0; i < n; ++i)
         svs.clients[i].reservedSlot = -1;
+    IK_SetStatePool(ikStates, -1);
     svs.numSnapshotEntities = n * (backup / 4) * MAX_SNAPSHOT_ENTITIES;
     svs.numSnapshotClients = n * backup * n;
     svs.numSnapshotActors = n * backup * MAX_SNAPSHOT_ACTORS;
@@ -692,6 +695,8 @@ void SV_AllocClientArrays(int clientCount)
 
 void SV_FreeClientArrays()
 {
+    if (svs.clientArraysHunk)
+        IK_SetStatePool(nullptr, -1);
     if (svs.clientArraysHunk)
         Hunk_UserDestroy(svs.clientArraysHunk);
     svs.clientArraysHunk = nullptr;

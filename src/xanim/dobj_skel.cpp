@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "clientscript/scr_stringlist.h"
-#include "ik/ik_services_dobj.h"
+#include "ik/ik_import.h"
+#include "ik/ik_pass.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "xanim/xanim.h"
@@ -140,7 +141,7 @@ static void DObjAddRootAndIKBits(DObj *obj, uint32_t *partBits)
 {
     DObjPartBitsSet(partBits, 0);
     if (IKImport_IsIKEntity(obj))
-        IKImport_GetPartBits(obj, partBits);
+        IKImport_AddIKPartBits(obj, partBits);
 }
 
 void DObjGetHierarchyBits(DObj *obj, int bone, uint32_t *partBits)
@@ -290,7 +291,7 @@ void DObjSetBoneTrans(DObjAnimMat *mat, const float *trans)
 // ---- the calculation -----------------------------------------------------------------------------
 
 // a * b, parent on the left.
-static void DObjQuatMul(const float *a, const float *b, float *out)
+void DObjQuatMul(const float *a, const float *b, float *out)
 {
     const float x = a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1];
     const float y = a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0];
@@ -317,7 +318,7 @@ static void DObjRotateUnder(const float *parent, const float *root, bool control
     DObjQuatMul(root, quat, quat);
 }
 
-static void DObjFixWeight(DObjAnimMat *mat)
+void DObjFixWeight(DObjAnimMat *mat)
 {
     const float q2 = mat->quat[0] * mat->quat[0] + mat->quat[1] * mat->quat[1] + mat->quat[2] * mat->quat[2] +
                      mat->quat[3] * mat->quat[3];
@@ -432,7 +433,7 @@ static void DObjWalkModels(DObjSkelWalk *walk)
         if (!i && walk->runIK && IKImport_IsIKEntity(obj) && !DObjHighControlBones(walk)) {
             const uint32_t calc[DOBJ_PART_BITS_WORDS] = {walk->calc[0], walk->calc[1], walk->calc[2], walk->calc[3],
                                                          walk->calc[4]};
-            IK_UpdateBones(obj->entnum - 1, obj, 1, calc);
+            IK_UpdateBones(obj->entnum - 1, obj, true, calc);
         }
         const DObjRootAdjustMat *adjust = nullptr;
         if (nextAdjust < obj->numRootAdjustMats && adjustments[nextAdjust].modelIndex == i)

@@ -55,6 +55,11 @@ void DObjCalcSkel(DObj *obj, const uint32_t *partBits);
 void DObjCalcBaseSkel(DObj *obj, DObjAnimMat *mat, const uint32_t *partBits);
 void DObjGetBasePoseMatrix(DObj *obj, int bone, DObjAnimMat *out);
 
+// Hamilton product out = a * b (x, y, z, w); out may be a or b.
+void DObjQuatMul(const float *a, const float *b, float *out);
+// transWeight = 2 / |quat|^2; a quaternion of nearly no length becomes the identity.
+void DObjFixWeight(DObjAnimMat *mat);
+
 // The 4x3 matrix of the inverse transform of a bone matrix: three rotation rows, then the
 // translation row.
 void DObjAnimMatToInverseMat(const DObjAnimMat *mat, float out[4][3]);

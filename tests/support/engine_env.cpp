@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "clientscript/scr_stringlist.h"
+#include "ik/ik_system.h"
 #include "live/live_services_startup.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
@@ -28,6 +29,9 @@ void EngineEnv_InitCore()
         Cmd_Init();
         Cbuf_Init();
         Com_InitParse();
+        // IK registers its settings at start-up; skeleton evaluations would otherwise do it
+        // inside the first test that poses a model.
+        IK_Init();
     });
 }
 

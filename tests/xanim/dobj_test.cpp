@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "clientscript/scr_stringlist.h"
-#include "ik/ik_services_dobj.h"
+#include "ik/ik_import.h"
 #include "qcommon/com_error.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
@@ -308,7 +308,7 @@ TEST_F(DObjTest, FlagsOwnershipAndTheLock)
     EXPECT_TRUE(DObjTestFlags(&server, DOBJ_FLAG_SERVER));
     EXPECT_EQ(DObjGetTree(&server), tree);
 
-    EXPECT_FALSE(IKImport_IsIKEntity(&server)) << "no entity uses IK here";
+    EXPECT_FALSE(IKImport_IsIKEntity(&server)) << "entity 2 is no player";
     EXPECT_TRUE(DObjTestFlags(&server, DOBJ_FLAG_NOT_IK_ENTITY));
     EXPECT_FALSE(DObjIsIKActive(&server));
     DObjSetFlags(&server, DOBJ_FLAG_RENDERER | DOBJ_FLAG_CLIENT_GAME, true);

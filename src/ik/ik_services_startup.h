@@ -1,4 +1,0 @@
-#pragma once
-// What the start-up asks of inverse kinematics.
-
-void IK_Init();
