@@ -10,6 +10,7 @@
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapons.h"
 #include "game/g_hudelem.h"
@@ -39,11 +40,6 @@ enum : uint64_t {
 enum : int32_t {
     EF2_SCAVENGER_PICKUP = 0x800000,
 };
-
-bool HasScavenger(const player_state_t *ps)
-{
-    return BG_HasPerk(ps->perks, PERK_SCAVENGER) || BG_WeaponHasPerk(ps->weapon, PERK_SCAVENGER);
-}
 
 bool ThrowbackEnabled()
 {
@@ -102,6 +98,11 @@ bool IsWithinDeltaRangeBits(const vec3_t pos, const vec3_t ref, int horizontalBi
 
 } // namespace
 
+bool BG_PlayerHasScavengerPerk(const player_state_t *ps)
+{
+    return BG_HasPerk(ps->perks, PERK_SCAVENGER) || BG_WeaponHasPerk(BG_GetViewmodelWeapon(ps), PERK_SCAVENGER);
+}
+
 bool BG_CanTakeOffhandClass(const WeaponDef *weapDef, const player_state_t *ps)
 {
     if ((ps->pm_type == PM_LASTSTAND || ps->pm_type == PM_REVIVEE) && weapDef->weaponClass != WEAPCLASS_GRENADE)
@@ -143,7 +144,7 @@ bool BG_CanPickUpWeapon(const player_state_t *ps, const entity_state_t *item, in
         return true;
     if ((BG_PlayerHasWeapon(ps, weapon) || BG_PlayerHasAmmoWeapon(ps, weapon)) && room)
         return true;
-    return (item->lerp.eFlags2 & EF2_SCAVENGER_PICKUP) && HasScavenger(ps);
+    return (item->lerp.eFlags2 & EF2_SCAVENGER_PICKUP) && BG_PlayerHasScavengerPerk(ps);
 }
 
 bool BG_CanItemBeGrabbed(const entity_state_t *item, const player_state_t *ps, int touched)

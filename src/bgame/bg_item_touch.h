@@ -17,6 +17,9 @@ enum : int {
     SHIELD_SEGCOUNT_Z = 8,
 };
 
+// The scavenger perk from the player's perks or the weapon in view.
+bool BG_PlayerHasScavengerPerk(const player_state_t *ps);
+// In last stand only grenades; a flash or smoke grenade only into its secondary off-hand class.
 bool BG_CanTakeOffhandClass(const WeaponDef *weapDef, const player_state_t *ps);
 bool BG_PlayerHasRoomForAmmo(const player_state_t *ps, Weapon weapon);
 // touched 1: the player walks over the item; 0: the player only looks at it.

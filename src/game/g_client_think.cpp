@@ -13,6 +13,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_weapon_fire.h"
+#include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_vm_native.h"
@@ -387,6 +388,12 @@ static bool G_WeaponClientEvent(game_entity_t *ent, int event, unsigned int parm
     case EV_USE_OFFHAND:
         if (BG_IsGrenadeOrMine(ent->client->ps.offHandWeapon))
             G_ThrowOffhandGrenade(ent);
+        return true;
+    case EV_SWITCH_OFFHAND:
+        // Switching to the lethal off-hand with a grenade hinted picks that grenade up to throw back.
+        if (ent->client->ps.cursorHintEntIndex &&
+            parm == BG_FindHeldOffhandForSlot(&ent->client->ps, OFFHAND_SLOT_LETHAL).weaponData)
+            G_ThrowBackGrenade(ent);
         return true;
     default:
         return false;

@@ -59,6 +59,9 @@ const dvar_t *g_redCrosshairs;
 const dvar_t *g_mantleBlockTimeBuffer;
 const dvar_t *g_dumpAnims;
 const dvar_t *g_dumpAnimsCommands;
+const dvar_t *player_throwbackInnerRadius;
+const dvar_t *player_throwbackOuterRadius;
+const dvar_t *player_throwbackOuterRadius_zm;
 const dvar_t *player_useRadius;
 const dvar_t *player_useRadius_zm;
 const dvar_t *player_MGUseRadius;
@@ -145,6 +148,9 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"g_TeamName_Allies", DVAR_TYPE_STRING, String("GAME_ALLIES"), NO_DOMAIN, 0x100, "Allied team name", &g_TeamName_Allies},
     {"g_TeamName_Axis", DVAR_TYPE_STRING, String("GAME_AXIS"), NO_DOMAIN, 0x100, "Axis team name", &g_TeamName_Axis},
     {"g_TeamName_Three", DVAR_TYPE_STRING, String("GAME_THREE"), NO_DOMAIN, 0x80, "Three team name", &g_TeamName_Three},
+    {"player_throwbackInnerRadius", DVAR_TYPE_FLOAT, Float(90.0f), FloatRange(0.0f, FLT_MAX), 0x80, "The radius to a live grenade player must be within initially to do a throwback", &player_throwbackInnerRadius},
+    {"player_throwbackOuterRadius", DVAR_TYPE_FLOAT, Float(160.0f), FloatRange(0.0f, FLT_MAX), 0x80, "The radius player is allow to throwback a grenade once the player has been in the inner radius", &player_throwbackOuterRadius},
+    {"player_throwbackOuterRadius_zm", DVAR_TYPE_FLOAT, Float(192.0f), FloatRange(0.0f, FLT_MAX), 0x80, "The radius player is allow to throwback a grenade once the player has been in the inner radius in zombiemode", &player_throwbackOuterRadius_zm},
     {"player_useRadius", DVAR_TYPE_FLOAT, Float(128.0f), FloatRange(0.0f, FLT_MAX), 0x3080, "The radius within which a player can use things", &player_useRadius},
     {"player_useRadius_zm", DVAR_TYPE_FLOAT, Float(72.0f), FloatRange(0.0f, FLT_MAX), 0x3080, "The radius within which a player can use things in zombiemode", &player_useRadius_zm},
     {"player_MGUseRadius", DVAR_TYPE_FLOAT, Float(128.0f), FloatRange(0.0f, FLT_MAX), 0x80, "The radius within which a player can mount a machine gun", &player_MGUseRadius},

@@ -6,6 +6,7 @@
 
 #include "bgame/bg_item_touch.h"
 #include "bgame/bg_events.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_props.h"
@@ -434,7 +435,7 @@ bool G_TakeItemAmmo(game_entity_t *item, game_entity_t *player, bool held, int *
 bool G_PickUpItemAmmo(game_entity_t *player, game_entity_t *item, Weapon weapon, int *event)
 {
     const player_state_t *ps = &player->client->ps;
-    if (item->s.lerp.eFlags2 & EF2_SCAVENGER_ITEM)
+    if ((item->s.lerp.eFlags2 & EF2_SCAVENGER_ITEM) && BG_PlayerHasScavengerPerk(ps))
         return true;
     const bool held = BG_PlayerHasWeapon(ps, weapon);
     if (!held && !BG_PlayerHasAmmoWeapon(ps, weapon) &&
@@ -534,12 +535,18 @@ bool G_PickUpItemWeapon(game_entity_t *item, game_entity_t *player, Weapon weapo
 bool G_TryItemPickup(game_entity_t *player, game_entity_t *item, int *event, int touched)
 {
     player_state_t *ps = &player->client->ps;
-    const Weapon weapon = item->kind.item[0].weapon;
+    const Weapon weapon = item->s.weapon;
     if (ps->weaponstate >= 30 && ps->weaponstate <= 34)
         return false;
     if (player->client->lastStandFlag == 1)
         return false;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
+    if (!BG_CanTakeOffhandClass(def, ps))
+        return false;
+    // A carried killstreak weapon in hand takes only throwbacks and ammo for what else is held.
+    if (BG_GetWeaponDef(ps->weapon)->isCarriedKillstreakWeapon && !def->throwBack &&
+        !BG_PlayerHasAmmoWeapon(ps, weapon))
+        return false;
     if (def->blocksProne && (ps->pm_flags & 1) && !def->isCarriedKillstreakWeapon) {
         BG_AddPredictableEventToPlayerstate(EV_CANT_EQUIP_PRONE, weapon.weaponData, ps);
         return false;
@@ -590,7 +597,7 @@ void G_ItemTouched(game_entity_t *item, game_entity_t *player, int touched)
     item->active = 0;
     if (!player->client || player->health < 1 || level.clientIsSpawning)
         return;
-    const Weapon weapon = item->kind.item[0].weapon;
+    const Weapon weapon = item->s.weapon;
     if (!BG_CanItemBeGrabbed(&item->s, &player->client->ps, touched)) {
         G_PrintCantPickUpMessage(player, item, touched, weapon);
         return;

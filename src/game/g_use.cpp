@@ -1,14 +1,19 @@
 #include "game/g_use.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "bgame/bg_item_touch.h"
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_event_numbers.h"
+#include "bgame/bg_events.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapon_switch.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_stringlist.h"
@@ -17,6 +22,7 @@
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_items.h"
+#include "game/g_missile_impact.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
@@ -56,7 +62,12 @@ enum : int {
     PM_HINT_NONE_TYPE = 7,
     PMF_MANTLE_BIT = 1 << 2,
     MANTLE_FLAG_NEAR_TURRET_USER = 1 << 9,
+    PERK_PIN_BACK = 46,
+    THROWBACK_PARENT_NONE = 1022,
 };
+
+// A grenade more than this far above or below the player cannot be thrown back.
+constexpr float kThrowbackMaxHeight = 54.0f;
 
 constexpr float kTurretUserRangeSq = 128.0f * 128.0f;
 constexpr float kLookAtDot = 0.76f;
@@ -129,14 +140,38 @@ bool BoxesOverlap(const vec3_t aMins, const vec3_t aMaxs, const vec3_t bMins, co
     return true;
 }
 
+float ThrowbackOuterRadius()
+{
+    return Dvar_GetFloat(Com_SessionMode_IsZombiesGame() ? player_throwbackOuterRadius_zm
+                                                         : player_throwbackOuterRadius);
+}
+
+// A live grenade the player may throw back: level with the player, slow enough, and inside the
+// inner radius until it is the grenade already held as the throwback (then the outer range holds).
+bool ThrowbackCandidate(const game_entity_t *grenade, const game_entity_t *player, int heldThrowbackEnt)
+{
+    const WeaponDef *def = BG_GetWeaponDef(grenade->s.weapon);
+    if (!def->throwBack || G_MissileIsDud(def, grenade) || grenade->tagInfo)
+        return false;
+    if (std::fabs(grenade->r.currentOrigin[2] - player->r.currentOrigin[2]) > kThrowbackMaxHeight)
+        return false;
+    if (grenade->s.number != heldThrowbackEnt) {
+        const player_state_t *ps = &player->client->ps;
+        const bool perk = BG_HasPerk(ps->perks, PERK_PIN_BACK) || BG_WeaponHasPerk(ps->weapon, PERK_PIN_BACK);
+        const float inner = Dvar_GetFloat(perk ? perk_throwbackInnerRadius : player_throwbackInnerRadius);
+        const float dx = grenade->r.currentOrigin[0] - player->r.currentOrigin[0];
+        const float dy = grenade->r.currentOrigin[1] - player->r.currentOrigin[1];
+        if (dx * dx + dy * dy > inner * inner)
+            return false;
+    }
+    return Vec3Length(grenade->s.lerp.pos.trDelta) <= Dvar_GetFloat(bg_maxGrenadeIndicatorSpeed);
+}
+
 float RangeFor(const game_entity_t *candidate)
 {
     switch (candidate->s.eType) {
-    case ET_MISSILE: {
-        const dvar_t *outer = Dvar_FindVar(Com_SessionMode_IsZombiesGame() ? "player_throwbackOuterRadius_zm"
-                                                                           : "player_throwbackOuterRadius");
-        return outer ? Dvar_GetFloat(outer) : 160.0f;
-    }
+    case ET_MISSILE:
+        return ThrowbackOuterRadius();
     case ET_TURRET:
         return Dvar_GetFloat(player_MGUseRadius);
     case ET_VEHICLE:
@@ -284,6 +319,19 @@ int CountUsable(const useList_t *list, int count)
     return count - unusable;
 }
 
+bool IsPrimaryKind(Weapon weapon)
+{
+    const int type = BG_GetWeaponInventoryType(weapon);
+    return type == WEAPINVENTORY_PRIMARY || type == WEAPINVENTORY_ALTMODE;
+}
+
+// A primary item is no use to a player with a full set of primaries and none of them in hand.
+bool NoPrimaryToExchange(const player_state_t *ps, Weapon item)
+{
+    return IsPrimaryKind(item) && BG_GetWeaponIndex(ps->weapon) && !IsPrimaryKind(ps->weapon) &&
+           BG_HasMultiplePrimaries(ps);
+}
+
 // The hint a candidate gives the player, HINT_NONE to skip it.
 int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintString)
 {
@@ -300,13 +348,16 @@ int CandidateHint(game_entity_t *player, game_entity_t *candidate, int *hintStri
         if (candidate->s.lerp.eFlags2 & EF2_SCAVENGER_ITEM)
             return HINT_NONE;
         const Weapon weapon = candidate->kind.item[0].weapon;
-        if (BG_PlayerHasWeapon(ps, weapon))
+        if (BG_PlayerHasWeapon(ps, weapon) || NoPrimaryToExchange(ps, weapon))
             return HINT_NONE;
         const int index = G_GetWeaponUseHintStringIndex(BG_GetWeaponIndex(weapon));
         if (index >= 0)
             *hintString = index;
         return HINT_WEAPON;
     }
+    case ET_MISSILE:
+        ps->throwBackGrenadeTimeLeft = candidate->thinkTime - level.time;
+        return HINT_WEAPON;
     case ET_SCRIPTMOVER:
         if (candidate->s.un1 != HINTSTRING_NONE)
             *hintString = candidate->s.un1;
@@ -484,7 +535,7 @@ int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
     player_state_t *ps = &ent->client->ps;
     const bool zombies = Com_SessionMode_IsZombiesGame();
     const float unit = 2.0f * (zombies ? 256.0f : 128.0f);
-    float s = zombies ? 384.0f : 192.0f;
+    float s = std::max(zombies ? 384.0f : 192.0f, ThrowbackOuterRadius());
     if (!zombies)
         s = std::max({s, Dvar_GetFloat(player_MGUseRadius), Dvar_GetFloat(player_useRadius)});
     vec3_t eye;
@@ -509,7 +560,7 @@ int G_BuildUseList(game_entity_t *ent, useList_t *list, int heldThrowbackEnt)
                 list[listed++] = {candidate, zombies ? kZombiesTouchTriggerScore : kTouchTriggerScore};
             continue;
         }
-        if (candidate->s.eType == ET_MISSILE && candidate->s.number != heldThrowbackEnt)
+        if (candidate->s.eType == ET_MISSILE && !ThrowbackCandidate(candidate, ent, heldThrowbackEnt))
             continue;
         vec3_t center, dir;
         for (int k = 0; k < 3; ++k)
@@ -538,6 +589,9 @@ void G_UpdateCursorHint(game_entity_t *ent)
 {
     player_state_t *ps = &ent->client->ps;
     ps->cursorHint = HINT_NONE;
+    // The fuse shown for a hinted grenade lasts only while that grenade stays hinted or held.
+    if (!BG_HasThrowbackGrenade(ps))
+        ps->throwBackGrenadeTimeLeft = 0;
     if (ent->health <= 0)
         return;
     if (ent->active && (ps->eFlags & EF_TURRET_BITS_MASK) &&
@@ -718,4 +772,34 @@ bool G_IsUseTrigger(const game_entity_t *ent)
 {
     return IsClass(ent, "trigger_use") || IsClass(ent, "trigger_use_touch") || IsClass(ent, "trigger_radius") ||
            IsClass(ent, "trigger_box") || IsClass(ent, "trigger_radius_use");
+}
+
+void G_ThrowBackGrenade(game_entity_t *ent)
+{
+    player_state_t *ps = &ent->client->ps;
+    ASSERT(ps->cursorHintEntIndex < MAX_GENTITIES);
+    const dvar_t *enabled = Dvar_FindByName("throwback_enabled");
+    if (!enabled || !Dvar_GetBool(enabled))
+        return;
+    game_entity_t *grenade = &g_entities[ps->cursorHintEntIndex];
+    if (grenade->s.eType != ET_MISSILE || !BG_GetWeaponDef(grenade->s.weapon)->throwBack ||
+        !ps->throwBackGrenadeTimeLeft)
+        return;
+    const auto touch = entityHandlers[grenade->handler].touch;
+    if (!touch)
+        return;
+    ps->throwBackGrenadeOwner = grenade->parent.isDefined() ? grenade->parent.entnum() : THROWBACK_PARENT_NONE;
+    ps->grenadeTimeLeft = ps->throwBackGrenadeTimeLeft;
+    if (BG_HasPerk(ps->perks, PERK_PIN_BACK))
+        ps->grenadeTimeLeft = std::max(ps->grenadeTimeLeft, Dvar_GetInt(perk_grenadeTossBackTimer));
+    Weapon weapon = grenade->s.weapon;
+    const int alt = BG_GetWeaponIndex(BG_GetAltWeapon(weapon));
+    if (alt && alt != BG_GetWeaponIndex(weapon))
+        weapon = BG_SetWeaponIndex(weapon, alt);
+    touch(grenade, ent, 0);
+    ASSERT(ps->throwBackGrenadeTimeLeft);
+    if (weapon.weaponData != ps->offHandWeapon.weaponData) {
+        BG_AddPredictableEventToPlayerstate(EV_SWITCH_OFFHAND, weapon.weaponData, ps);
+        ps->offHandWeapon = weapon;
+    }
 }

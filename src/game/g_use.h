@@ -43,5 +43,8 @@ bool G_IsUseTrigger(const game_entity_t *ent);
 bool G_TriggerTeamBlocks(const game_entity_t *trigger, int team);
 // A radius or box trigger's selector: the override lets everyone in, 255 nobody.
 bool G_TriggerSelectorBlocks(const game_entity_t *trigger, int v);
+// Takes the hinted live grenade into the player's hand to throw it back, with its fuse (lengthened
+// by the toss-back perk) and the owner it came from.
+void G_ThrowBackGrenade(game_entity_t *ent);
 // The command run's turret-user and use-blocking flags of the player state, before the move.
 void G_UpdateUseBlockFlags(game_entity_t *ent);

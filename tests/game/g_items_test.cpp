@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "bgame/bg_perks.h"
 #include "bgame/bg_trajectory.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapon_ammo.h"
@@ -277,6 +278,67 @@ TEST_F(ItemTest, UsingAPrimaryWhileHoldingTwoDropsTheCurrentOneWhereTheItemLies)
     EXPECT_EQ(m_weapons->smg, BG_GetWeaponIndex(dropped->s.weapon));
     EXPECT_NEAR(40.0f, dropped->r.currentOrigin[0], 0.01f);
     EXPECT_EQ(20, dropped->kind.item[0].clipAmmoCount);
+}
+
+} // namespace
+
+namespace {
+
+class ItemPickupRuleTest : public ItemTest {
+protected:
+    // Touches a fresh item of the weapon carrying 15 rounds and 5 in the clip; true when taken.
+    bool Touch(game_entity_t *player, int weapon, int touched, int eFlags2 = 0)
+    {
+        game_entity_t *item = Launch(weapon, 0, 0, 1);
+        item->kind.item[0] = {15, 5, BG_MakeWeapon(weapon)};
+        item->s.lerp.eFlags2 = eFlags2;
+        item->active = 1;
+        G_ItemTouched(item, player, touched);
+        const bool taken = !item->r.inuse;
+        if (item->r.inuse)
+            G_FreeEntity(item);
+        return taken;
+    }
+    static int Ammo(const player_state_t *ps, int weapon)
+    {
+        return BG_GetAmmoInClip(ps, BG_MakeWeapon(weapon)) + BG_GetAmmoNotInClip(ps, BG_MakeWeapon(weapon));
+    }
+};
+
+TEST_F(ItemPickupRuleTest, InLastStandOnlyGrenadesAreTaken)
+{
+    game_entity_t *player = Player(0, 0, 0, {m_weapons->rifle, m_weapons->frag});
+    player->client->ps.pm_type = 7;
+    EXPECT_FALSE(Touch(player, m_weapons->rifle, 1));
+    EXPECT_EQ(0, Ammo(&player->client->ps, m_weapons->rifle));
+    EXPECT_EQ(1, G_AddAmmoToPlayer(player, BG_MakeWeapon(m_weapons->frag), 1, 0)) << "room for one more frag";
+    BG_SetAmmoInPool(&player->client->ps, BG_MakeWeapon(m_weapons->frag), 0);
+    EXPECT_TRUE(Touch(player, m_weapons->frag, 1));
+}
+
+TEST_F(ItemPickupRuleTest, ACarriedKillstreakInHandTakesOnlyAmmoForWhatElseIsHeld)
+{
+    const int killstreak = m_weapons->Register(
+        "test_killstreak_mp", {{"weaponType", "bullet"}, {"inventoryType", "primary"}, {"clipSize", "1"},
+                               {"maxAmmo", "1"}, {"isCarriedKillstreakWeapon", "1"}});
+    game_entity_t *player = Player(0, 0, 0, {killstreak, m_weapons->rifle});
+    EXPECT_FALSE(Touch(player, m_weapons->smg, 0)) << "no weapon of another ammo while the killstreak is in hand";
+    EXPECT_TRUE(Touch(player, m_weapons->rifle, 1));
+    EXPECT_EQ(20, Ammo(&player->client->ps, m_weapons->rifle));
+    player->client->ps.weapon = BG_MakeWeapon(m_weapons->rifle);
+    EXPECT_TRUE(Touch(player, m_weapons->smg, 0)) << "with the rifle in hand the smg is exchanged";
+}
+
+TEST_F(ItemPickupRuleTest, AScavengerItemIsTakenWholeOnlyWithTheScavengerPerk)
+{
+    game_entity_t *player = Player(0, 0, 0, {m_weapons->rifle});
+    player_state_t *ps = &player->client->ps;
+    EXPECT_TRUE(Touch(player, m_weapons->rifle, 1, EF2_SCAVENGER_ITEM));
+    EXPECT_EQ(20, Ammo(ps, m_weapons->rifle)) << "without the perk it is an ordinary ammo pickup";
+    const int scavenger = BG_GetPerkIndexForName("specialty_scavenger");
+    ps->perks[scavenger / 32] |= 1u << (scavenger % 32);
+    EXPECT_TRUE(Touch(player, m_weapons->rifle, 1, EF2_SCAVENGER_ITEM));
+    EXPECT_EQ(20, Ammo(ps, m_weapons->rifle)) << "with the perk the item goes and gives nothing itself";
 }
 
 } // namespace

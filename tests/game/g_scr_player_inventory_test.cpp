@@ -5,6 +5,10 @@
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapon_state.h"
 #include "bgame/bg_weapons.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_variable.h"
+#include "game/g_items.h"
+#include "game/g_scr_match.h"
 #include "game/g_scr_player_inventory.h"
 #include "game/g_weapon.h"
 
@@ -127,6 +131,52 @@ TEST_F(ScrPlayerInventoryTest, TheSpawnWeaponMustBeHeldAndTheListNamesEachHeldWe
     const Returned list = Call({}, [] { PlayerCmd_GetWeaponsList(kHuman); });
     EXPECT_EQ("", list.error);
     EXPECT_EQ(VAR_POINTER, list.value.type);
+}
+
+TEST_F(ScrPlayerInventoryTest, DroppedAndScavengerItemsAreReturnedAndListedInTheirRingSlots)
+{
+    const Weapon rifle = Rifle();
+    player_state_t &ps = g_clients[1].ps;
+    ASSERT_TRUE(G_GivePlayerWeapon(&ps, rifle, 0, 0));
+    BG_SetAmmoInClip(&ps, rifle, 12);
+    const auto entityOf = [](const VariableValue &value) {
+        return value.type == VAR_POINTER ? Scr_GetEntityNum(SCRIPTINSTANCE_SERVER, value.u.pointerValue) : -1;
+    };
+    // The entity a method returns, read while the returned value still holds it.
+    const auto returnedEntity = [&entityOf](void (*method)(scr_entref_t)) {
+        int entnum = -1;
+        Call({Str("bt_rifle_mp")}, [&] {
+            method(kHuman);
+            entnum = entityOf(*gScrVmPub[SCRIPTINSTANCE_SERVER].top);
+        });
+        return entnum;
+    };
+    const int scavenger = returnedEntity(PlayerCmd_DropScavengerItem);
+    ASSERT_GE(scavenger, 0);
+    EXPECT_TRUE(g_entities[scavenger].s.lerp.eFlags2 & EF2_SCAVENGER_ITEM);
+    EXPECT_NE(nullptr, BG_GetHeldWeapon(&ps, rifle)) << "the player keeps the weapon";
+    EXPECT_EQ("Scavenger Item \"no_such_weapon\" does not exist or has not been pre-cached.",
+              Call({Str("no_such_weapon")}, [] { PlayerCmd_DropScavengerItem(kHuman); }).error);
+
+    const int dropped = returnedEntity(PlayerCmd_DropItem);
+    ASSERT_GE(dropped, 0);
+    EXPECT_EQ(ET_ITEM, g_entities[dropped].s.eType);
+    EXPECT_EQ(12, g_entities[dropped].kind.item[0].clipAmmoCount);
+    EXPECT_EQ(nullptr, BG_GetHeldWeapon(&ps, rifle)) << "the weapon left the player with its clip";
+
+    // The ring lists both, in slot order.
+    std::vector<int> listed;
+    Call({}, [&listed, &entityOf] {
+        GScr_GetDroppedWeapons();
+        const unsigned int array = gScrVmPub[SCRIPTINSTANCE_SERVER].top->u.pointerValue;
+        for (int i = 0; i < static_cast<int>(GetArraySize(SCRIPTINSTANCE_SERVER, array)); ++i) {
+            VariableValue element =
+                Scr_EvalVariable(SCRIPTINSTANCE_SERVER, FindArrayVariable(SCRIPTINSTANCE_SERVER, array, i));
+            listed.push_back(entityOf(element));
+            Scr_RemoveRefToValue(SCRIPTINSTANCE_SERVER, &element);
+        }
+    });
+    EXPECT_EQ((std::vector<int>{scavenger, dropped}), listed);
 }
 
 } // namespace

@@ -103,10 +103,23 @@ GameScriptFile CallbackSetup()
     return {name, w.Build()};
 }
 
-void MenuResponseCommand(TestClient &client, const char *response)
+constexpr int kCommandFrames = 5;
+
+// Sends the menu response and runs frames until done() holds (the command may reach the server
+// after the frame it was sent in had read its packets); the snapshots those frames brought.
+template <class Done>
+std::vector<testclient::Snapshot> MenuResponseCommand(TestClient &client, const char *response, Done done)
 {
     EXPECT_TRUE(client.SendMessage({"mr " + std::to_string(sv_serverId) + " 0 " + response}, false));
-    RunServerFrame();
+    std::vector<testclient::Snapshot> snapshots;
+    for (int i = 0; i < kCommandFrames; ++i) {
+        RunServerFrame();
+        for (testclient::Snapshot &snapshot : DrainSnapshots(client))
+            snapshots.push_back(snapshot);
+        if (done(snapshots))
+            break;
+    }
+    return snapshots;
 }
 
 // Frames in which the client pushes its stick forward; the snapshots they brought.
@@ -146,8 +159,9 @@ TEST(PlayerControlEndToEnd, FrozenControlsHoldThePlayerAndSetOriginTeleportsItWi
             EXPECT_TRUE(client->SendMoves({svs.time}));
         }
         RunServerFrame();
-        MenuResponseCommand(*client, "spawn");
-        DrainSnapshots(*client);
+        MenuResponseCommand(*client, "spawn", [](const auto &) {
+            return g_entities[0].client->sess.sessionState == SESS_STATE_PLAYING;
+        });
         ASSERT_EQ(SESS_STATE_PLAYING, g_entities[0].client->sess.sessionState);
 
         // Unfrozen, the stick moves the player along +x.
@@ -155,8 +169,11 @@ TEST(PlayerControlEndToEnd, FrozenControlsHoldThePlayerAndSetOriginTeleportsItWi
         ASSERT_NE(nullptr, free);
         EXPECT_GT(free->playerOrigin[0], kSpawn[0]);
 
-        MenuResponseCommand(*client, "freeze");
-        DrainSnapshots(*client);
+        constexpr int kControlsFrozen = 0x4;
+        MenuResponseCommand(*client, "freeze",
+                            [](const auto &) { return (g_entities[0].client->clientFlags & kControlsFrozen) != 0; });
+        // Moves still on their way when the freeze came (a loaded machine delays some) are spent first.
+        MoveForward(*client);
         const float held[3] = {g_entities[0].client->ps.origin[0], g_entities[0].client->ps.origin[1],
                                g_entities[0].client->ps.origin[2]};
         const testclient::Snapshot *frozen = LastWithPlayer(MoveForward(*client));
@@ -165,8 +182,11 @@ TEST(PlayerControlEndToEnd, FrozenControlsHoldThePlayerAndSetOriginTeleportsItWi
         EXPECT_EQ(held[1], frozen->playerOrigin[1]);
 
         const int teleportBit = g_entities[0].client->ps.eFlags & 0x2;
-        MenuResponseCommand(*client, "teleport");
-        const std::vector<testclient::Snapshot> after = DrainSnapshots(*client);
+        const std::vector<testclient::Snapshot> after =
+            MenuResponseCommand(*client, "teleport", [](const std::vector<testclient::Snapshot> &snapshots) {
+                const testclient::Snapshot *last = LastWithPlayer(snapshots);
+                return last && last->playerOrigin[1] == kTeleport[1];
+            });
         const testclient::Snapshot *next = LastWithPlayer(after);
         ASSERT_NE(nullptr, next);
         EXPECT_EQ(kTeleport[0], next->playerOrigin[0]);

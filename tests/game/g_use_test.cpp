@@ -7,6 +7,10 @@
 #include <string>
 
 #include "bgame/bg_dvars.h"
+#include "bgame/bg_event_numbers.h"
+#include "bgame/bg_events.h"
+#include "bgame/bg_perks.h"
+#include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_services_inventory.h"
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
@@ -15,6 +19,7 @@
 #include "game/sentient.h"
 #include "game/actor.h"
 #include "game/g_client_endframe.h"
+#include "game/g_client_think.h"
 #include "game/g_local.h"
 #include "game/g_spawnvars.h"
 #include "universal/com_vector.h"
@@ -30,6 +35,7 @@
 #include "support/engine_env.h"
 #include "support/game_test_weapons.h"
 #include "support/item_test_map.h"
+#include "support/live_grenade.h"
 
 namespace {
 
@@ -159,6 +165,26 @@ TEST_F(UseTest, ASettledWeaponItemIsHintedAndTakenByAHeldUse)
     EXPECT_TRUE(BG_PlayerHasWeapon(&m_player->client->ps, BG_MakeWeapon(m_weapons->rifle)));
     G_UpdateCursorHint(m_player);
     EXPECT_EQ(HINT_NONE, m_player->client->ps.cursorHint);
+}
+
+TEST_F(UseTest, APrimaryItemIsNotHintedWithTwoPrimariesAndNeitherInHand)
+{
+    game_entity_t *item = G_Spawn();
+    const vec3_t origin = {50, 0, 60};
+    Vec3Copy(origin, item->r.currentOrigin);
+    item->spawnflags = 1;
+    G_SpawnItem(item, m_weapons->keeper);
+    player_state_t *ps = &m_player->client->ps;
+    ps->heldWeapons[0].weapon = BG_MakeWeapon(m_weapons->rifle);
+    ps->heldWeapons[1].weapon = BG_MakeWeapon(m_weapons->smg);
+    ps->heldWeapons[2].weapon = BG_MakeWeapon(m_weapons->frag);
+    ps->weapon = BG_MakeWeapon(m_weapons->frag);
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_NONE, ps->cursorHint) << "no primary in hand to give up for it";
+    ps->weapon = BG_MakeWeapon(m_weapons->rifle);
+    G_UpdateCursorHint(m_player);
+    EXPECT_EQ(HINT_WEAPON, ps->cursorHint);
+    EXPECT_EQ(item->s.number, ps->cursorHintEntIndex);
 }
 
 TEST_F(UseTest, TheNinetySeventhHintStringOfAUseTriggerEndsTheMap)
@@ -429,3 +455,113 @@ TEST_F(UseTest, AUseTriggersTeamSelectorKeepsActorsOfOtherTeamsFromTouchingIt)
 }
 
 } // namespace
+
+// Live grenades the player may throw back: a lethal frag of the slot and a second one whose
+// definition names another weapon to come back as.
+class ThrowbackTest : public UseTest {
+protected:
+    void SetUp() override
+    {
+        UseTest::SetUp();
+        // The engine's switch, on as the engine registers it.
+        EngineEnv_SetBool("throwback_enabled", true);
+        m_frag = m_weapons->Register("test_tb_frag_mp", LiveGrenade_FragFields());
+        m_returned = m_weapons->Register("test_tb_returned_mp", LiveGrenade_FragFields());
+        m_renamed = m_weapons->Register("test_tb_renamed_mp", LiveGrenade_FragFields({{"altWeapon", "test_tb_returned_mp"}}));
+        m_thrower = G_Spawn();
+        m_player->client->ps.throwBackGrenadeOwner = THROWBACK_OWNER_NONE;
+        m_pinBack = BG_GetPerkIndexForName("specialty_pin_back");
+    }
+
+    void SetPinBack(bool on)
+    {
+        m_player->client->ps.perks[m_pinBack / 32] = on ? 1u << (m_pinBack % 32) : 0;
+    }
+
+    // A live grenade of the weapon resting at (x, 0, z), 2000 ms from going off.
+    game_entity_t *Grenade(int weapon, float x, float z = 20.0f, float speed = 0.0f)
+    {
+        const vec3_t origin = {x, 0, z};
+        return LiveGrenade_Spawn(weapon, origin, m_thrower, 2000, speed);
+    }
+
+    int m_pinBack = 0;
+    int m_frag = 0;
+    int m_returned = 0;
+    int m_renamed = 0;
+    game_entity_t *m_thrower = nullptr;
+};
+
+TEST_F(ThrowbackTest, AGrenadeMustComeInsideTheInnerRadiusAndStaysUsableOutToTheOuterOne)
+{
+    // The player stands at the origin with the eye 60 units up; the grenades lie on the +x axis.
+    struct Case {
+        float x, z, speed;
+        bool held, pinBack, listed;
+    };
+    const Case cases[] = {
+        {80, 20, 0, false, false, true},    // inside the inner 90
+        {100, 20, 0, false, false, false},  // between the radii, not yet held
+        {100, 20, 0, true, false, true},    // held: the outer 160 holds
+        {100, 20, 0, false, true, true},    // the toss-back perk's inner 120
+        {170, 20, 0, true, false, false},   // beyond the outer radius
+        {80, 20, 150, false, false, false}, // faster than the indicator's 100
+        {80, 60, 0, false, false, false},   // 60 above the player's feet
+    };
+    for (const Case &c : cases) {
+        game_entity_t *grenade = Grenade(m_frag, c.x, c.z, c.speed);
+        SetPinBack(c.pinBack);
+        const int held = c.held ? grenade->s.number : ENTITY_NUM_NONE;
+        EXPECT_EQ(c.listed ? 1 : 0, G_BuildUseList(m_player, m_list, held))
+            << "x " << c.x << " z " << c.z << " speed " << c.speed << " held " << c.held << " perk " << c.pinBack;
+        G_FreeEntity(grenade);
+    }
+}
+
+TEST_F(ThrowbackTest, SwitchingToTheLethalOffhandTakesTheHintedGrenadeWithItsFuseAndOwner)
+{
+    player_state_t *ps = &m_player->client->ps;
+    ps->heldWeapons[0].weapon = BG_MakeWeapon(m_frag);
+    SetPinBack(true);
+    game_entity_t *grenade = Grenade(m_renamed, 60);
+    G_UpdateCursorHint(m_player);
+    ASSERT_EQ(HINT_WEAPON, ps->cursorHint);
+    ASSERT_EQ(grenade->s.number, ps->cursorHintEntIndex);
+    EXPECT_EQ(2000, ps->throwBackGrenadeTimeLeft);
+
+    // Another off-hand weapon than the slot's does nothing.
+    int before = ps->predictableEventSequence;
+    BG_AddPredictableEventToPlayerstate(EV_SWITCH_OFFHAND, BG_MakeWeapon(m_returned).weaponData, ps);
+    ClientEvents(m_player, before);
+    ASSERT_TRUE(grenade->r.inuse);
+
+    before = ps->predictableEventSequence;
+    BG_AddPredictableEventToPlayerstate(EV_SWITCH_OFFHAND, BG_MakeWeapon(m_frag).weaponData, ps);
+    ClientEvents(m_player, before);
+    EXPECT_FALSE(grenade->r.inuse) << "picked up through its touch";
+    EXPECT_EQ(m_thrower->s.number, ps->throwBackGrenadeOwner);
+    EXPECT_EQ(2500, ps->grenadeTimeLeft) << "the toss-back perk's minimum fuse";
+    EXPECT_EQ(m_returned, BG_GetWeaponIndex(ps->offHandWeapon)) << "comes back as the weapon its definition names";
+    const int last = (ps->predictableEventSequence - 1) & (MAX_PS_EVENTS - 1);
+    EXPECT_EQ(EV_SWITCH_OFFHAND, ps->predictableEvents[last]);
+    EXPECT_EQ(BG_MakeWeapon(m_returned).weaponData, ps->predictableEventParms[last]);
+}
+
+TEST_F(ThrowbackTest, NothingIsThrownBackWhileThrowbacksAreOffOrWithoutAFuse)
+{
+    player_state_t *ps = &m_player->client->ps;
+    game_entity_t *grenade = Grenade(m_frag, 60);
+    ps->cursorHintEntIndex = grenade->s.number;
+    ps->throwBackGrenadeTimeLeft = 0;
+    G_ThrowBackGrenade(m_player);
+    EXPECT_TRUE(grenade->r.inuse);
+    ps->throwBackGrenadeTimeLeft = 1500;
+    EngineEnv_SetBool("throwback_enabled", false);
+    G_ThrowBackGrenade(m_player);
+    EngineEnv_SetBool("throwback_enabled", true);
+    EXPECT_TRUE(grenade->r.inuse);
+    EXPECT_EQ(THROWBACK_OWNER_NONE, ps->throwBackGrenadeOwner);
+    G_ThrowBackGrenade(m_player);
+    EXPECT_FALSE(grenade->r.inuse);
+    EXPECT_EQ(1500, ps->grenadeTimeLeft) << "no perk: the grenade's own fuse";
+}

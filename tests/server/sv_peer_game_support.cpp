@@ -48,3 +48,33 @@ void SpawnPlayer(int clientNum, const vec3_t origin)
     ClientSpawn(ent, origin, angles);
     bgs = nullptr;
 }
+
+user_cmd_t PeerCommand(uint32_t buttons)
+{
+    user_cmd_t cmd = {};
+    cmd.serverTime = svs.time + SV_FRAME_MSEC;
+    cmd.buttons[0] = buttons;
+    return cmd;
+}
+
+int RunFramesCountingHint(testclient::TestClient &client, int frames, int hint, int entnum)
+{
+    int hinted = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        EXPECT_TRUE(client.SendCommands({PeerCommand(0)}));
+        RunServerFrame();
+        for (const testclient::Snapshot &snapshot : DrainSnapshots(client))
+            hinted += snapshot.playerState.cursorHint == hint && snapshot.playerState.cursorHintEntIndex == entnum;
+    }
+    return hinted;
+}
+
+void JoinAsPlayingClient0(testclient::TestClient &client, const vec3_t origin)
+{
+    testclient::GameState state;
+    JoinGame(client, &state);
+    ASSERT_EQ(0, state.clientNum);
+    SpawnPlayer(0, origin);
+    // The game-type scripts give a spawned player its health.
+    g_entities[0].health = 100;
+}

@@ -39,13 +39,8 @@ TEST(UseEndToEnd, APeerSeesTheWeaponHintTakesTheItemByAHeldUseAndGetsItsHudEleme
         StartServerWithSampleMap(fs, true);
         GameTestWeapons weapons;
         const std::unique_ptr<TestClient> player = testclient::NewPeerClient(0x2348);
-        testclient::GameState state;
-        JoinGame(*player, &state);
-        ASSERT_EQ(0, state.clientNum);
         const vec3_t start = {-80.0f, -60.0f, 0.0f};
-        SpawnPlayer(0, start);
-        // The game-type scripts give a spawned player its health.
-        g_entities[0].health = 100;
+        JoinAsPlayingClient0(*player, start);
 
         // A map weapon: it settles on the floor 100 ms after it spawned.
         game_entity_t *item = G_Spawn();
@@ -56,28 +51,13 @@ TEST(UseEndToEnd, APeerSeesTheWeaponHintTakesTheItemByAHeldUseAndGetsItsHudEleme
         level.spawnVar.spawnVarsValid = false;
         DrainSnapshots(*player);
 
-        const auto command = [](uint32_t buttons) {
-            user_cmd_t cmd = {};
-            cmd.serverTime = svs.time + SV_FRAME_MSEC;
-            cmd.buttons[0] = buttons;
-            return cmd;
-        };
-        int hinted = 0;
-        for (int frame = 0; frame < 4; ++frame) {
-            ASSERT_TRUE(player->SendCommands({command(0)}));
-            RunServerFrame();
-            for (const testclient::Snapshot &snapshot : DrainSnapshots(*player)) {
-                if (snapshot.playerState.cursorHint == HINT_WEAPON &&
-                    snapshot.playerState.cursorHintEntIndex == item->s.number)
-                    ++hinted;
-            }
-        }
+        const int hinted = RunFramesCountingHint(*player, 4, HINT_WEAPON, item->s.number);
         EXPECT_EQ(ENT_HANDLER_ITEM, item->handler);
         EXPECT_GT(hinted, 0) << "the settled item is the weapon hint";
 
         // Held past the spawn delay and the hold time, use takes the weapon.
         for (int frame = 0; frame < 14 && item->r.inuse; ++frame) {
-            ASSERT_TRUE(player->SendCommands({command(kUseButton)}));
+            ASSERT_TRUE(player->SendCommands({PeerCommand(kUseButton)}));
             RunServerFrame();
         }
         EXPECT_FALSE(item->r.inuse);
@@ -89,7 +69,7 @@ TEST(UseEndToEnd, APeerSeesTheWeaponHintTakesTheItemByAHeldUseAndGetsItsHudEleme
         DrainSnapshots(*player);
         bool reached = false;
         for (int frame = 0; frame < 3 && !reached; ++frame) {
-            ASSERT_TRUE(player->SendCommands({command(0)}));
+            ASSERT_TRUE(player->SendCommands({PeerCommand(0)}));
             RunServerFrame();
             for (const testclient::Snapshot &snapshot : DrainSnapshots(*player))
                 reached |= snapshot.playerState.hud.archival[0].type == HE_TYPE_TEXT &&
