@@ -16,6 +16,9 @@ void Actor_ResetScriptSlot(int index);
 // Stance bits the script allows the actor: 1 stand, 2 crouch, 4 prone.
 int Actor_GetAllowedStances(const actor_t *actor);
 
+// The methods whose behaviour is not built here yet: they take their actor and return nothing.
+void ActorCmd_Awaited(scr_entref_t entref);
+
 void ActorCmd_CanSee(scr_entref_t entref);
 void ActorCmd_SeeRecently(scr_entref_t entref);
 void ActorCmd_LastKnownTime(scr_entref_t entref);
