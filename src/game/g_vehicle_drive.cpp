@@ -170,6 +170,8 @@ bool VEH_StepSlideMove(game_entity_t *ent, bool gravity, float time)
     params.passEntityNum = ent->s.number;
     params.clipMask = ent->clipmask;
     params.clipVelocity = VEH_ClipVelocityToGround;
+    params.useGjk = BG_VehicleUsesGjkCollision(BG_GetVehicleDef(ent->vehicle->defIndex));
+    params.gjkKey = ent->vehicle;
     return G_StepSlideMove(&params);
 }
 
