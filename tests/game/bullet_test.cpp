@@ -197,7 +197,17 @@ TEST_F(BulletWallTest, GrazingHitDoesNotPenetrate)
     EXPECT_LT(target->health, 100);
 }
 
-TEST(BulletShieldTest, HitCodeIsTheSegmentInTheShieldTagsFrameAndTheSide)
+// The temporary entities of one event kind, in entity order.
+std::vector<game_entity_t *> EventEntities(int event)
+{
+    std::vector<game_entity_t *> found;
+    for (int i = 0; i < MAX_GENTITY_COUNT; ++i)
+        if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_EVENTS + event)
+            found.push_back(&g_entities[i]);
+    return found;
+}
+
+TEST_F(BulletTest, ShieldHitCodeIsTheSegmentInTheShieldTagsFrameAndTheSide)
 {
     // The tag faces +y: its x axis is world y, its y axis world -x.
     const mat4x3_t tag = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {100, 0, 40}};
@@ -210,16 +220,6 @@ TEST(BulletShieldTest, HitCodeIsTheSegmentInTheShieldTagsFrameAndTheSide)
     const vec3_t otherLocal = {3.0f, -5.0f, -7.0f};
     EXPECT_EQ(Bullet_ShieldHitCode(tag, otherCorner, intoFront), BG_EncodeShieldHit(otherLocal, true));
     EXPECT_NE(BG_EncodeShieldHit(local, true), BG_EncodeShieldHit(otherLocal, true));
-}
-
-// The temporary entities of one event kind, in entity order.
-std::vector<game_entity_t *> EventEntities(int event)
-{
-    std::vector<game_entity_t *> found;
-    for (int i = 0; i < MAX_GENTITY_COUNT; ++i)
-        if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_EVENTS + event)
-            found.push_back(&g_entities[i]);
-    return found;
 }
 
 TEST_F(BulletTest, ShotIntoAPlayersShieldTellsOthersTheHitAndTheOwnerTheSegment)
