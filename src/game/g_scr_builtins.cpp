@@ -187,11 +187,6 @@ void GScr_AwaitedEntityMethod(scr_entref_t)
 {
 }
 
-void PlayerCmd_AwaitedMethod(scr_entref_t entref)
-{
-    GScr_GetPlayerEntityForMethod(entref);
-}
-
 void ScrCmd_AwaitedMethod(scr_entref_t entref)
 {
     GScr_GetEntityForMethod(entref);
