@@ -138,3 +138,75 @@ struct Outlines {
     void Remove(int index);
 };
 int Outline_Shatter(Outlines *list, int maxCount, float maxSize, float minSize);
+
+class GlassShardHeap;
+struct GlassPhysics;
+struct ShardGroup;
+
+// One piece of broken glass on a client: its polygon and render mesh share one movable block.
+struct GlassShard {
+    void *memory;
+    uint16_t memorySize;
+    int16_t paneIndex;
+    GlassPackedOutline packedOutline;
+    // The pane's thickness times its flip sign.
+    float thickness;
+    float texScale;
+    float texOffset[2];
+    float flip;
+    struct {
+        uint32_t *normArray;
+        uint8_t *indices;
+    } mesh;
+    float life;
+    float axis[3][3];
+    float position[3];
+    float boundsMin[3];
+    float boundsMax[3];
+    void *physObjId;
+    GlassPhysics *glassPhysics;
+    ShardGroup *group;
+    int visCell;
+    bool removalQueued;
+    bool delayedDrop;
+};
+
+// The drawable vertex the generator writes for the renderer.
+struct GlassVertex {
+    float xyz[3];
+    float binormalSign;
+    uint32_t color;
+    uint32_t texCoord;
+    uint32_t normal;
+    uint32_t tangent;
+};
+static_assert(sizeof(GlassVertex) == 32);
+
+namespace GlassMesh {
+inline int NumVerts(int n) { return 6 * n; }
+inline int NumNorm(int n) { return n + 2; }
+inline int NumIndices(int n) { return 12 * (n - 1); }
+inline int GetMemorySize(int n) { return 4 * NumNorm(n) + NumIndices(n); }
+inline int NumLowVerts(int n) { return 2 * n; }
+inline int NumLowIndices(int n) { return 6 * (n - 2); }
+} // namespace GlassMesh
+
+uint32_t GlassShard_PackNormal(const float v[3]);
+void GlassShard_UnpackNormal(uint32_t packed, float v[3]);
+// Truncating conversion to an IEEE half float.
+uint16_t GlassShard_HalfFloat(float value);
+
+// The heap shard blocks come from; the renderer sets it when it creates its pools.
+void GlassShard_SetHeap(GlassShardHeap *heap);
+GlassShardHeap *GlassShard_Heap();
+
+bool GlassShard_AllocateMemory(GlassShard *shard, int numVerts, const GlassTriangles *triangles);
+void GlassShard_FreeMemory(GlassShard *shard);
+void GlassShard_BuildMesh(GlassShard *shard, float thicknessSign);
+// The shard heap's defragmentation callback.
+void GlassShard_Move(void *owner);
+void GlassShard_LocalBounds(const GlassPackedOutline &outline, float thickness, float mins[3], float maxs[3]);
+void GlassShard_UpdateWorldBounds(GlassShard *shard);
+// Returns the end of the written indices.
+uint16_t *GlassShard_GenerateVerts(const GlassShard &shard, bool highDetail, GlassVertex *verts, uint16_t baseIndex,
+                                   uint16_t *indices);
