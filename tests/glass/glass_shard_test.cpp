@@ -189,6 +189,24 @@ TEST_F(GlassShardTest, StayTestFollowsTheOnEdgeRatio)
     }
 }
 
+TEST_F(GlassShardTest, RestsOnBottomOnlyOnItsOneLowHorizontalFrameEdgeInAnUprightPane)
+{
+    Outline16 o;
+    const float pts[4][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    for (const auto &p : pts)
+        o.AddPoint(p[0], p[1]);
+    ASSERT_TRUE(o.Close());
+    const float upright[3] = {1, 0, 0}, flat[3] = {0, 0, 1};
+    const float u[3] = {0, 1, 0}, v[3] = {0, 0, 1};
+    o.verts[0].onEdge = true;
+    EXPECT_TRUE(Outline_RestsOnBottom(o, upright, u, v));
+    EXPECT_FALSE(Outline_RestsOnBottom(o, flat, u, v));
+    o.verts[2].onEdge = true;
+    EXPECT_FALSE(Outline_RestsOnBottom(o, upright, u, v));
+    o.verts[0].onEdge = false;
+    EXPECT_FALSE(Outline_RestsOnBottom(o, upright, u, v));
+}
+
 TEST_F(GlassShardTest, TriangulatesConvexAndConcaveOutlines)
 {
     Outline16 sq;
