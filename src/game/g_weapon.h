@@ -40,5 +40,12 @@ void G_UpdateWeaponOptions(player_state_t *ps, Weapon weapon, uint32_t options);
 void G_SpawnNapalmBlobs(game_entity_t *missile, int count);
 // The break-down event of a mounted weapon.
 void G_ReleaseTurretOnEvent(game_entity_t *ent);
-// The weapon a player is effectively using: a turret's, else the one in view.
+// The weapon a player is effectively using: a vehicle seat's gun, a turret's, else the one in view.
 Weapon G_GetPlayerWeapon(const player_state_t *ps);
+// A player in a vehicle seat with its own weapons put away uses the seat's gun, whose heat the
+// vehicle keeps: gunner seats their gunner turret, the driver the vehicle's main gun or, when the
+// vehicle has no weapon of its own, the gunner turret its definition gives the driver.
+// Null / no weapon for any other player or seat.
+struct vehicle_turret_t;
+vehicle_turret_t *G_GetVehicleSeatTurret(const player_state_t *ps);
+Weapon G_GetVehicleSeatWeapon(const player_state_t *ps);
