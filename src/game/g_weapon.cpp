@@ -348,14 +348,20 @@ enum : int {
 
 namespace {
 
+// The turret or vehicle the player's view is locked to; null when it names no entity.
+game_entity_t *ViewLockedEntity(const player_state_t *ps)
+{
+    if (ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITY_NUM_WORLD)
+        return nullptr;
+    game_entity_t *ent = &g_entities[ps->viewlocked_entNum];
+    return ent->r.inuse ? ent : nullptr;
+}
+
 // The vehicle a player sits in with its own weapons put away; null otherwise.
 const game_entity_t *SeatVehicle(const player_state_t *ps)
 {
-    if (!BG_PlayerWeaponsDisabledInVehicle(ps) || ps->viewlocked_entNum < 0 ||
-        ps->viewlocked_entNum >= ENTITY_NUM_WORLD)
-        return nullptr;
-    const game_entity_t *veh = &g_entities[ps->viewlocked_entNum];
-    return veh->r.inuse && veh->vehicle ? veh : nullptr;
+    const game_entity_t *veh = BG_PlayerWeaponsDisabledInVehicle(ps) ? ViewLockedEntity(ps) : nullptr;
+    return veh && veh->vehicle ? veh : nullptr;
 }
 
 // The gunner the driver's seat works, or -1 when the driver uses the vehicle's main gun.
@@ -372,11 +378,9 @@ int DriverGunner(const game_entity_t *veh)
 // A turret user's heat is added by the turret's fire; here it is capped, marking it overheated.
 void CapUsedTurretHeat(const player_state_t *ps)
 {
-    if (!(ps->eFlags & EF_TURRET_ANY) || ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITY_NUM_WORLD)
-        return;
-    const game_entity_t *turret = &g_entities[ps->viewlocked_entNum];
-    TurretInfo *info = turret->pTurretInfo;
-    if (!turret->r.inuse || !info || !(turret->s.lerp.eFlags & EF_TURRET_FIRING) || info->heat < 100.0f)
+    const game_entity_t *turret = (ps->eFlags & EF_TURRET_ANY) ? ViewLockedEntity(ps) : nullptr;
+    TurretInfo *info = turret ? turret->pTurretInfo : nullptr;
+    if (!info || !(turret->s.lerp.eFlags & EF_TURRET_FIRING) || info->heat < 100.0f)
         return;
     info->heat = 100.0f;
     if (BG_GetWeaponDef(turret->s.weapon)->overheatWeapon)
@@ -668,8 +672,8 @@ void G_ReleaseTurretOnEvent(game_entity_t *ent)
 Weapon G_GetPlayerWeapon(const player_state_t *ps)
 {
     Weapon weapon = G_GetVehicleSeatWeapon(ps);
-    if (!BG_GetWeaponIndex(weapon) && (ps->eFlags & EF_TURRET_ANY) && ps->viewlocked_entNum >= 0 &&
-        ps->viewlocked_entNum < ENTITY_NUM_WORLD)
-        weapon = g_entities[ps->viewlocked_entNum].s.weapon;
+    const game_entity_t *turret = (ps->eFlags & EF_TURRET_ANY) ? ViewLockedEntity(ps) : nullptr;
+    if (!BG_GetWeaponIndex(weapon) && turret)
+        weapon = turret->s.weapon;
     return BG_GetWeaponIndex(weapon) ? weapon : BG_GetViewmodelWeapon(ps);
 }

@@ -21,7 +21,8 @@ game_entity_t *Weapon_RocketLauncher_Fire(game_entity_t *ent, Weapon weapon, flo
                                           const vec3_t targetOffset, bool runScripts);
 game_entity_t *G_FireMissileWithSpread(game_entity_t *ent, Weapon weapon, float spread, const weaponParms *wp,
                                        const vec3_t velocity, game_entity_t *target, const vec3_t targetOffset);
-// Once per client per game frame: the firing weapon heats, the others cool.
+// Once per client per game frame: the firing weapon heats, the others cool; a player's firing
+// turret is held at full heat, and a seat gun's heat is mirrored into its gunner's held record.
 void G_UpdateWeaponHeat(game_entity_t *ent);
 
 // Registration and giving.
