@@ -235,8 +235,6 @@ void PlayerCmd_GiveWeaponNextAttachment(scr_entref_t entref)
     SV_SendGameCommandToClient(player->s.number, kGameCmdDroppable, va("%c \"%i\"", '?', 1));
     G_GivePlayerStartAmmo(player, next, false);
     G_SelectWeapon(player->s.number, next);
-    if (SV_IsTestClient(player->s.number))
-        Bot_GetRecord(player->s.number)->wantedWeapon = next;
 }
 
 void PlayerCmd_UseButtonPressed(scr_entref_t entref)

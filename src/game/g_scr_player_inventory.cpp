@@ -239,8 +239,6 @@ void PlayerCmd_SetSpawnWeapon(scr_entref_t entref)
         ps->lastWeaponAltModeSwitch = alt;
     }
     G_SelectWeapon(player->s.number, weapon);
-    if (SV_IsTestClient(player->s.number))
-        Bot_GetRecord(player->s.number)->wantedWeapon = weapon;
 }
 
 void PlayerCmd_InitialWeaponRaise(scr_entref_t entref)

@@ -17,6 +17,9 @@
 #include "bgame/bg_weapon_load.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "clientscript/scr_vm_threads.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_weapon_switch.h"
+#include "game/g_bot.h"
 #include "game/g_client_view.h"
 #include "game/g_debug_draw.h"
 #include "game/g_dobj.h"
@@ -25,8 +28,12 @@
 #include "game/g_scr_const.h"
 #include "game/g_missile.h"
 #include "game/g_target.h"
+#include "game/g_vehicle_seats.h"
 #include "game/g_weapon_register.h"
+#include "server/server.h"
+#include "server/sv_client.h"
 #include "server/sv_game.h"
+#include "turret/turret.h"
 #include "turret/turret_use.h"
 #include "universal/q_shared.h"
 #include "qcommon/com_error.h"
@@ -339,8 +346,89 @@ enum : int {
 
 } // namespace
 
-// Turrets and vehicle seat guns keep their heat in their own records, which no turret or
-// vehicle of this server has: only the held weapons heat and cool.
+namespace {
+
+// The turret or vehicle the player's view is locked to; null when it names no entity.
+game_entity_t *ViewLockedEntity(const player_state_t *ps)
+{
+    if (ps->viewlocked_entNum < 0 || ps->viewlocked_entNum >= ENTITY_NUM_WORLD)
+        return nullptr;
+    game_entity_t *ent = &g_entities[ps->viewlocked_entNum];
+    return ent->r.inuse ? ent : nullptr;
+}
+
+// The vehicle a player sits in with its own weapons put away; null otherwise.
+const game_entity_t *SeatVehicle(const player_state_t *ps)
+{
+    const game_entity_t *veh = BG_PlayerWeaponsDisabledInVehicle(ps) ? ViewLockedEntity(ps) : nullptr;
+    return veh && veh->vehicle ? veh : nullptr;
+}
+
+// The gunner the driver's seat works, or -1 when the driver uses the vehicle's main gun.
+int DriverGunner(const game_entity_t *veh)
+{
+    if (BG_GetWeaponIndex(veh->s.weapon))
+        return -1;
+    const VehicleDef *def = BG_GetVehicleDef(veh->vehicle->defIndex);
+    return def && def->driverControlledGunPos >= 0 && def->driverControlledGunPos < VEH_NUM_GUNNERS
+               ? def->driverControlledGunPos
+               : -1;
+}
+
+// A turret user's heat is added by the turret's fire; here it is capped, marking it overheated.
+void CapUsedTurretHeat(const player_state_t *ps)
+{
+    const game_entity_t *turret = (ps->eFlags & EF_TURRET_ANY) ? ViewLockedEntity(ps) : nullptr;
+    TurretInfo *info = turret ? turret->pTurretInfo : nullptr;
+    if (!info || !(turret->s.lerp.eFlags & EF_TURRET_FIRING) || info->heat < 100.0f)
+        return;
+    info->heat = 100.0f;
+    if (BG_GetWeaponDef(turret->s.weapon)->overheatWeapon)
+        info->overheating = 1;
+}
+
+// The seat gun's heat lives in the vehicle; its gunner's held record mirrors it.
+void CopySeatGunHeat(player_state_t *ps)
+{
+    const vehicle_turret_t *gun = G_GetVehicleSeatTurret(ps);
+    const Weapon weapon = G_GetVehicleSeatWeapon(ps);
+    PlayerHeldWeapon *held = BG_GetWeaponIndex(weapon) ? BG_GetHeldWeapon(ps, weapon) : nullptr;
+    if (!gun || !held || !BG_GetWeaponDef(weapon)->overheatWeapon)
+        return;
+    held->heat = gun->heat;
+    held->overheated = gun->overheated != 0;
+}
+
+} // namespace
+
+vehicle_turret_t *G_GetVehicleSeatTurret(const player_state_t *ps)
+{
+    const game_entity_t *veh = SeatVehicle(ps);
+    if (!veh)
+        return nullptr;
+    scr_vehicle_t *record = veh->vehicle;
+    if (ps->vehiclePos >= VEH_POS_MIN_GUNNER && ps->vehiclePos <= VEH_POS_MAX_GUNNER)
+        return &record->gunners[ps->vehiclePos - VEH_POS_MIN_GUNNER];
+    if (ps->vehiclePos != VEH_POS_DRIVER)
+        return nullptr;
+    const int gunner = DriverGunner(veh);
+    return gunner < 0 ? &record->turret : &record->gunners[gunner];
+}
+
+Weapon G_GetVehicleSeatWeapon(const player_state_t *ps)
+{
+    const game_entity_t *veh = SeatVehicle(ps);
+    if (!veh)
+        return Weapon{};
+    int seat = ps->vehiclePos;
+    if (seat == VEH_POS_DRIVER) {
+        if (DriverGunner(veh) < 0)
+            return veh->s.weapon;
+        seat = DriverGunner(veh) + VEH_POS_MIN_GUNNER;
+    }
+    return Weapon{static_cast<uint32_t>(VEH_GetSeatWeapon(veh, seat))};
+}
+
 void G_UpdateWeaponHeat(game_entity_t *ent)
 {
     player_state_t *ps = &ent->client->ps;
@@ -359,6 +447,8 @@ void G_UpdateWeaponHeat(game_entity_t *ent)
         if (!heating || def->coolWhileFiring)
             BG_AddWeaponHeat(ps, weapon, -static_cast<float>(elapsed) * def->cooldownRate / 1000.0f);
     }
+    CapUsedTurretHeat(ps);
+    CopySeatGunHeat(ps);
 }
 
 namespace {
@@ -462,6 +552,9 @@ int G_GivePlayerWeapon(player_state_t *ps, Weapon weapon, int camo, uint32_t opt
 void G_SelectWeapon(int clientNum, Weapon weapon)
 {
     SendWeaponCommand(clientNum, 'h', weapon);
+    // A bot switches to the weapon its record wants; a server without clients has no bots.
+    if (clientNum >= 0 && clientNum < MAX_BOTS && svs.clients && SV_IsTestClient(clientNum))
+        Bot_GetRecord(clientNum)->wantedWeapon = weapon;
 }
 
 void G_SelectOffhand(int clientNum, Weapon weapon)
@@ -576,11 +669,11 @@ void G_ReleaseTurretOnEvent(game_entity_t *ent)
         Turret_StopUse(turret);
 }
 
-// No vehicle of this server has seat guns: a player in a vehicle uses the weapon in hand.
 Weapon G_GetPlayerWeapon(const player_state_t *ps)
 {
-    Weapon weapon{};
-    if ((ps->eFlags & EF_TURRET_ANY) && ps->viewlocked_entNum >= 0 && ps->viewlocked_entNum < ENTITY_NUM_WORLD)
-        weapon = g_entities[ps->viewlocked_entNum].s.weapon;
+    Weapon weapon = G_GetVehicleSeatWeapon(ps);
+    const game_entity_t *turret = (ps->eFlags & EF_TURRET_ANY) ? ViewLockedEntity(ps) : nullptr;
+    if (!BG_GetWeaponIndex(weapon) && turret)
+        weapon = turret->s.weapon;
     return BG_GetWeaponIndex(weapon) ? weapon : BG_GetViewmodelWeapon(ps);
 }

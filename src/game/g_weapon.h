@@ -21,7 +21,8 @@ game_entity_t *Weapon_RocketLauncher_Fire(game_entity_t *ent, Weapon weapon, flo
                                           const vec3_t targetOffset, bool runScripts);
 game_entity_t *G_FireMissileWithSpread(game_entity_t *ent, Weapon weapon, float spread, const weaponParms *wp,
                                        const vec3_t velocity, game_entity_t *target, const vec3_t targetOffset);
-// Once per client per game frame: the firing weapon heats, the others cool.
+// Once per client per game frame: the firing weapon heats, the others cool; a player's firing
+// turret is held at full heat, and a seat gun's heat is mirrored into its gunner's held record.
 void G_UpdateWeaponHeat(game_entity_t *ent);
 
 // Registration and giving.
@@ -40,5 +41,12 @@ void G_UpdateWeaponOptions(player_state_t *ps, Weapon weapon, uint32_t options);
 void G_SpawnNapalmBlobs(game_entity_t *missile, int count);
 // The break-down event of a mounted weapon.
 void G_ReleaseTurretOnEvent(game_entity_t *ent);
-// The weapon a player is effectively using: a turret's, else the one in view.
+// The weapon a player is effectively using: a vehicle seat's gun, a turret's, else the one in view.
 Weapon G_GetPlayerWeapon(const player_state_t *ps);
+// A player in a vehicle seat with its own weapons put away uses the seat's gun, whose heat the
+// vehicle keeps: gunner seats their gunner turret, the driver the vehicle's main gun or, when the
+// vehicle has no weapon of its own, the gunner turret its definition gives the driver.
+// Null / no weapon for any other player or seat.
+struct vehicle_turret_t;
+vehicle_turret_t *G_GetVehicleSeatTurret(const player_state_t *ps);
+Weapon G_GetVehicleSeatWeapon(const player_state_t *ps);

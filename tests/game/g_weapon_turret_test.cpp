@@ -1,4 +1,5 @@
-// The break-down event of a mounted weapon takes its user off the turret, but not a downed one.
+// The break-down event of a mounted weapon takes its user off the turret, but not a downed one;
+// a player's firing turret is held at full heat and, for an overheating weapon, marked overheated.
 #include <gtest/gtest.h>
 
 #include "bgame/bg_event_numbers.h"
@@ -7,6 +8,7 @@
 #include "game/g_client_think.h"
 #include "game/g_utils.h"
 #include "game/g_weapon.h"
+#include "turret/turret.h"
 #include "turret/turret_support.h"
 #include "turret/turret_use.h"
 
@@ -35,6 +37,46 @@ TEST_F(WeaponBreakDownTest, TheBreakDownEventTakesTheUserOffUnlessInLastStand)
     EXPECT_EQ(ENTITY_NUM_NONE, ps->viewlocked_entNum);
     EXPECT_EQ(0, BG_GetWeaponIndex(G_GetPlayerWeapon(ps))) << "off it, the empty hand";
     G_FreeEntity(turret);
+}
+
+// A player's shots heat the turret without a cap; the weapon heat update caps it while it fires.
+TEST_F(WeaponBreakDownTest, APlayersFiringTurretIsHeldAtFullHeatAndOverheatsOnlyAnOverheatWeapon)
+{
+    struct Case {
+        const char *weapon, *overheatWeapon;
+        bool firing;
+        float wantHeat;
+        int wantOverheating;
+    };
+    const Case cases[] = {
+        {"test_hot_turret_mp", "1", true, 100.0f, 1},
+        {"test_warm_turret_mp", "0", true, 100.0f, 0},
+        {"test_idle_turret_mp", "1", false, 250.0f, 0},
+    };
+    const vec3_t origin = {-40.0f, -80.0f, 0.0f};
+    const vec3_t at = {origin[0] - 30.0f, origin[1], 0.0f};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.weapon);
+        TurretWeapon(c.weapon, {{"overheatWeapon", c.overheatWeapon}, {"overheatRate", "5000"}, {"cooldownRate", "0"}});
+        game_entity_t *turret = Turret(c.weapon, origin);
+        game_entity_t *player = Player(1, at);
+        Turret_Use(turret, player, player);
+        level.previousTime = level.time - 50;
+        Turret_Fire(player, turret);
+        if (c.overheatWeapon[0] == '1')
+            EXPECT_FLOAT_EQ(250.0f, turret->pTurretInfo->heat) << "the shot itself does not cap";
+        else
+            turret->pTurretInfo->heat = 250.0f; // only an overheat weapon's shots heat it
+        if (c.firing)
+            turret->s.lerp.eFlags |= EF_TURRET_FIRING;
+        else
+            turret->s.lerp.eFlags &= ~EF_TURRET_FIRING;
+        G_UpdateWeaponHeat(player);
+        EXPECT_FLOAT_EQ(c.wantHeat, turret->pTurretInfo->heat);
+        EXPECT_EQ(c.wantOverheating, turret->pTurretInfo->overheating);
+        Turret_StopUse(turret);
+        G_FreeEntity(turret);
+    }
 }
 
 } // namespace
