@@ -259,8 +259,9 @@ TEST_F(BulletTest, ShotIntoAPlayersShieldTellsOthersTheHitAndTheOwnerTheSegment)
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(EventEntities(EV_BULLET_HIT_CLIENT_SHIELD).size(), 1u);
     for (game_entity_t *ent : after) {
-        if (ent != hits[0])
+        if (ent != hits[0]) {
             EXPECT_EQ(ent->s.clientMask[0], 0u);
+        }
     }
 }
 
