@@ -46,7 +46,6 @@ void G_GasWeaponFrame(game_entity_t *ent);
 void G_ResetSentientsActorsAndBots();
 void G_ResetPathNodes();
 void G_ConnectPaths();
-void G_RemoveDynamicPathBlocker(game_entity_t *ent);
 void G_ReleasePathNodeEntityLinks();
 
 // The level's systems after the entity pass and the spawn system: match-state history, actor corpses,
