@@ -8,6 +8,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_csindex.h"
+#include "game/g_destructible.h"
 #include "game/g_tagging.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_dobj.h"
@@ -104,6 +105,7 @@ static void G_CreateEntityDObj(game_entity_t *ent)
     G_StoreModelState(ent);
     DObjModel models[MAX_DOBJ_MODELS];
     const int count = G_BuildDObjModelList(ent, models);
+    Destructible_UpdateEntity(ent, models);
     DObj *obj = Com_ServerDObjCreate(models, count, ent->pAnimTree, ent->s.number);
     DObjSetHidePartBits(obj, reinterpret_cast<const uint32_t *>(ent->s.partBits));
     G_RefreshAttachedChildTags(ent, true);

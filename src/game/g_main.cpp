@@ -1,5 +1,6 @@
 // The level record, the entity handler table, the game's start on a map, its shutdown and the
 // accessors the server reads the game through.
+#include "game/g_destructible.h"
 #include "game/g_animscript.h"
 #include "game/g_hudelem.h"
 #include "game/g_main.h"
@@ -375,6 +376,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     G_BeginLevelRecord(levelTime);
     G_InitObjectives();
     Missile_InitAttractors();
+    Destructible_InitPool();
     BG_ClearServerPositionHistories();
     G_AntiLagClearCaches();
     Mantle_ClearAnims();

@@ -111,10 +111,6 @@ void G_GasWeaponFrame(game_entity_t *ent)
 {
 }
 
-void G_FreeDestructible(game_entity_t *ent)
-{
-}
-
 // Paths and the spawn system: no path node or influencer exists.
 
 void G_ResetSentientsActorsAndBots()

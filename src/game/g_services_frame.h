@@ -41,7 +41,6 @@ void G_ClearEntityAnimTree(game_entity_t *ent);
 // Combat, weapons.
 bool G_IsGasWeaponActive(const game_entity_t *ent);
 void G_GasWeaponFrame(game_entity_t *ent);
-void G_FreeDestructible(game_entity_t *ent);
 
 // AI, sentients and paths.
 void G_ResetSentientsActorsAndBots();

@@ -9,7 +9,3 @@ void SP_FieldsOnly(game_entity_t *ent, const SpawnVar *spawnVar)
 {
 }
 
-bool G_IsClientSideDestructibleDef(const char *name)
-{
-    return false;
-}

@@ -23,6 +23,7 @@
 #include "game/actor_spawn.h"
 #include "game/g_client_fields.h"
 #include "game/g_csindex.h"
+#include "game/g_destructible_def.h"
 #include "game/g_dvars.h"
 #include "game/g_misc.h"
 #include "game/pathnode.h"

@@ -29,6 +29,7 @@
 #include "game/pathnode_parented.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
+#include "game/g_destructible.h"
 #include "game/g_tagging.h"
 #include "game/g_target.h"
 #include "game/g_scr_callbacks.h"
@@ -280,7 +281,7 @@ static void G_ReleaseGameState(game_entity_t *ent)
         Phys_Unlock();
     }
     if (ent->destructible) {
-        G_FreeDestructible(ent);
+        Destructible_Free(ent->destructible);
         ent->destructible = nullptr;
     }
     const int type = ent->s.eType;

@@ -104,10 +104,6 @@ bool Phys_ObjAtRest(int storedId)
     return Phys_ObjIsLostOrAtRest(id);
 }
 
-void Destructible_WriteGameState(msg_t *msg)
-{
-}
-
 void Rope_WriteGameState(msg_t *msg)
 {
 }

@@ -14,7 +14,5 @@ int Phys_ObjCreate(const vec3_t position, const vec4_t quat, const vec3_t veloci
 bool Phys_ObjAtRest(int physObjId);
 // Zeroes the command block of every physics vehicle with a server entity and no driver.
 void G_ClearVehicleInputs();
-// The game-state blocks of the destructible entities and the ropes: nothing for a map
-// without them.
-void Destructible_WriteGameState(msg_t *msg);
+// The game-state block of the ropes: nothing for a map without them.
 void Rope_WriteGameState(msg_t *msg);

@@ -497,11 +497,19 @@ static bool ReadGameStateWorld(msg_t *msg, GameState *state, GlassesClient *glas
         return false;
     state->clientNum = MSG_ReadLong(msg);
     state->checksumFeed = MSG_ReadLong(msg);
-    // The dynamic-entity block (a server moves none: the end marker alone), then the blocks of a
-    // map without destructibles or ropes, and the glass block when the client has panes.
+    // The dynamic-entity block (a server moves none: the end marker alone), the damaged
+    // destructibles up to their end marker, the block of a map without ropes, and the glass
+    // block when the client has panes.
     if (MSG_ReadByte(msg) != 6 || static_cast<uint16_t>(MSG_ReadShort(msg)) != 0xFFFF)
         return false;
-    for (int block : {7, 8, 9}) {
+    if (MSG_ReadByte(msg) != 7)
+        return false;
+    for (int entNum = MSG_ReadShort(msg); entNum != 1023 && !msg->overflowed; entNum = MSG_ReadShort(msg)) {
+        const int pieces = MSG_ReadByte(msg);
+        for (int i = 0; i < pieces; ++i)
+            MSG_ReadShort(msg);
+    }
+    for (int block : {8, 9}) {
         if (MSG_ReadByte(msg) != block)
             return false;
     }

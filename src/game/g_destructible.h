@@ -1,0 +1,67 @@
+#pragma once
+// The server's destructible entities: one record per entity whose state carries the
+// destructible flag, holding the health of every piece, and the stage arithmetic that follows
+// from those healths (shared with the client).
+#include <cstdint>
+
+#include "game/g_destructible_def.h"
+#include "game/g_local.h"
+
+struct DObjModel;
+struct msg_t;
+
+enum : int {
+    DESTRUCTIBLE_POOL_SIZE = 64,
+    DESTRUCTIBLE_FREE_ENTNUM = 1023,
+    DESTRUCTIBLE_DESTROYED_STAGE = 5,
+    DESTRUCTIBLE_HISTORY = 5,
+    DESTRUCTIBLE_GAMESTATE_MAX = 32,
+};
+
+// Record flags.
+enum : uint32_t {
+    DESTRUCTIBLE_FLAG_HAS_PHYSICS = 0x1,
+    DESTRUCTIBLE_FLAG_PIECES_INITIALISED = 0x2,
+    DESTRUCTIBLE_FLAG_PRISTINE = 0x4,
+};
+
+struct DestructiblePieceState {
+    int16_t health;
+    uint32_t xdollHandle;
+    uint32_t breakEffectHandle;
+    int32_t burnTime;
+    uint32_t burnEffectHandle;
+};
+
+struct DestructibleHistory {
+    uint32_t stageBits[3];
+    int32_t time;
+};
+
+struct Destructible {
+    int32_t entNum;
+    DestructiblePieceState *pieceArray;
+    int32_t burnStartTime;
+    uint8_t destructiblePoseID;
+    int32_t pieceCount;
+    DestructibleDef *ddef;
+    uint32_t flags;
+    DestructibleHistory history[DESTRUCTIBLE_HISTORY];
+    uint8_t historyDirty;
+};
+
+void Destructible_InitPool();
+Destructible *Destructible_Alloc();
+void Destructible_Free(Destructible *record);
+// The record of an entity's model update: created or refreshed; the model to use goes into
+// models[0].
+void Destructible_UpdateEntity(game_entity_t *ent, DObjModel *models);
+
+int Destructible_GetStage(const DestructibleDef *def, int piece, int health);
+int Destructible_GetNumStages(const DestructibleDef *def, int piece);
+uint16_t Destructible_GetPieceBone(const Destructible *record, int piece);
+void Destructible_GetStageBits(const Destructible *record, uint32_t *stageBits);
+int Destructible_HealthForStageBits(int stageBits, const DestructibleDef *def, int piece);
+void Destructible_UpdatePartBits(const Destructible *record, uint32_t *partBits);
+
+void Destructible_WriteGameState(msg_t *msg);

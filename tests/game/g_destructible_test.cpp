@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "game/g_destructible.h"
+#include "qcommon/com_error.h"
+#include "qcommon/msg.h"
+
+namespace {
+
+// Three pieces of full health 100 whose stages end at 1.0, 0.5 and 0 (bones are any nonzero
+// handle: the arithmetic only asks whether a stage has one).
+struct ThreeStageDef {
+    DestructiblePiece pieces[3] = {};
+    DestructibleDef def = {};
+    ThreeStageDef()
+    {
+        const float thresholds[] = {1.0f, 0.5f, 0.0f};
+        for (DestructiblePiece &piece : pieces) {
+            piece.health = 100;
+            piece.parentPiece = -1;
+            for (int s = 0; s < 3; ++s) {
+                piece.stages[s].showBone = static_cast<uint16_t>(10 + s);
+                piece.stages[s].breakHealth = thresholds[s];
+            }
+        }
+        def.name = "three";
+        def.numPieces = 3;
+        def.pieces = pieces;
+    }
+};
+
+// A pool reset before and emptied after each test.
+class DestructiblePoolTest : public testing::Test {
+protected:
+    void SetUp() override { Destructible_InitPool(); }
+    void TearDown() override
+    {
+        for (Destructible *record : m_taken)
+            Destructible_Free(record);
+    }
+    Destructible *Take(DestructibleDef *def, int entNum, std::vector<int16_t> healths)
+    {
+        Destructible *record = Destructible_Alloc();
+        m_taken.push_back(record);
+        record->entNum = entNum;
+        record->ddef = def;
+        record->pieceCount = def->numPieces;
+        m_pieces.emplace_back(def->numPieces);
+        for (int i = 0; i < def->numPieces; ++i)
+            m_pieces.back()[i].health = healths[i];
+        record->pieceArray = m_pieces.back().data();
+        record->flags = DESTRUCTIBLE_FLAG_PIECES_INITIALISED;
+        return record;
+    }
+    void TearDownRecordArrays()
+    {
+        // Piece arrays here belong to the test, not the piece buffer.
+        for (Destructible *record : m_taken)
+            record->pieceArray = nullptr;
+    }
+
+    ThreeStageDef m_three;
+    std::vector<Destructible *> m_taken;
+    std::deque<std::vector<DestructiblePieceState>> m_pieces;
+};
+
+} // namespace
+
+TEST(DestructibleStageTest, HealthGivesStage)
+{
+    ThreeStageDef three;
+    struct Case {
+        int piece;
+        int health;
+        int stage;
+    };
+    const Case cases[] = {
+        {1, 100, 0}, {1, 99, 1}, {1, 50, 1}, {1, 49, 2}, {1, 0, 2}, {1, -1, 5}, {0, -1, 2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Destructible_GetStage(&three.def, c.piece, c.health), c.stage) << c.piece << " " << c.health;
+    EXPECT_EQ(Destructible_GetNumStages(&three.def, 0), 3);
+
+    // Two stages of 0.8 and 0.4 of 200: below the last threshold every piece is destroyed, and
+    // -1 leaves the base piece in its last stage.
+    DestructiblePiece two[2] = {};
+    for (DestructiblePiece &piece : two) {
+        piece.health = 200;
+        piece.stages[0] = {.showBone = 10, .breakHealth = 0.8f};
+        piece.stages[1] = {.showBone = 11, .breakHealth = 0.4f};
+    }
+    DestructibleDef def = {.numPieces = 2, .pieces = two};
+    EXPECT_EQ(Destructible_GetStage(&def, 1, 160), 0);
+    EXPECT_EQ(Destructible_GetStage(&def, 1, 80), 1);
+    EXPECT_EQ(Destructible_GetStage(&def, 0, 79), 5);
+    EXPECT_EQ(Destructible_GetStage(&def, 1, -1), 5);
+    EXPECT_EQ(Destructible_GetStage(&def, 0, -1), 1);
+    EXPECT_EQ(Destructible_HealthForStageBits(2, &def, 1), 79);
+    EXPECT_EQ(Destructible_HealthForStageBits(0, &def, 1), 200);
+    EXPECT_EQ(Destructible_HealthForStageBits(5, &def, 1), -1);
+}
+
+TEST_F(DestructiblePoolTest, StageBitsPackThreeBitsAPiece)
+{
+    Destructible *record = Take(&m_three.def, 7, {100, 40, -1});
+    uint32_t bits[3];
+    Destructible_GetStageBits(record, bits);
+    EXPECT_EQ(bits[0], (2u << 3) | (5u << 6));
+    EXPECT_EQ(bits[1], 0u);
+    TearDownRecordArrays();
+}
+
+TEST_F(DestructiblePoolTest, TheSixtyFifthRecordIsADropError)
+{
+    for (int i = 0; i < DESTRUCTIBLE_POOL_SIZE; ++i)
+        Take(&m_three.def, i, {100, 100, 100});
+    bool refused = false;
+    try {
+        Destructible_Alloc();
+    } catch (const ComErrorUnwind &) {
+        refused = std::string(Com_GetErrorMessage()) == "Ran out of destructibles Max is 64";
+        com_errorEntered = 0;
+    }
+    EXPECT_TRUE(refused) << Com_GetErrorMessage();
+    // A freed record is the next one handed out.
+    m_taken[5]->pieceArray = nullptr;
+    Destructible_Free(m_taken[5]);
+    EXPECT_EQ(Destructible_Alloc(), m_taken[5]);
+    TearDownRecordArrays();
+}
+
+TEST_F(DestructiblePoolTest, GamestateHoldsTheFirstThirtyTwoDamaged)
+{
+    Take(&m_three.def, 100, {100, 100, 100}); // undamaged: not written
+    for (int i = 0; i < 40; ++i)
+        Take(&m_three.def, 200 + i, {100, 60, 100});
+    uint8_t buffer[8192];
+    msg_t msg;
+    MSG_Init(&msg, buffer, sizeof(buffer));
+    Destructible_WriteGameState(&msg);
+    MSG_BeginReading(&msg);
+    std::vector<int> entities;
+    for (int entNum = MSG_ReadShort(&msg); entNum != DESTRUCTIBLE_FREE_ENTNUM; entNum = MSG_ReadShort(&msg)) {
+        ASSERT_LT(entities.size(), 40u);
+        entities.push_back(entNum);
+        ASSERT_EQ(MSG_ReadByte(&msg), 3);
+        EXPECT_EQ(MSG_ReadShort(&msg), 100);
+        EXPECT_EQ(MSG_ReadShort(&msg), 60);
+        EXPECT_EQ(MSG_ReadShort(&msg), 100);
+    }
+    ASSERT_EQ(entities.size(), 32u);
+    EXPECT_EQ(entities.front(), 200);
+    EXPECT_EQ(entities.back(), 231);
+    TearDownRecordArrays();
+}
