@@ -71,6 +71,7 @@
 #include "qcommon/com_print.h"
 #include "universal/q_shared.h"
 #include "game/g_scr_vehicle_path.h"
+#include "game/g_vehicle_air.h"
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_path_nodes.h"
@@ -184,11 +185,6 @@ void GScr_AwaitedFunction()
 
 void GScr_AwaitedEntityMethod(scr_entref_t)
 {
-}
-
-void PlayerCmd_AwaitedMethod(scr_entref_t entref)
-{
-    GScr_GetPlayerEntityForMethod(entref);
 }
 
 void ScrCmd_AwaitedMethod(scr_entref_t entref)
@@ -1177,7 +1173,7 @@ const BuiltinDef s_vehicleMethods[] = {
     {"getturretheatvalue", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
     {"isvehicleturretoverheating", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
     {"setpathtransitiontime", 0, 1, 1, {.method = VehCmd_SetPathTransitionTime}, BUILTIN_ANY},
-    {"getvehicleavoidancenodes", 0, 0, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
+    {"getvehicleavoidancenodes", 0, 0, 1, {.method = VehCmd_GetVehicleAvoidanceNodes}, BUILTIN_ANY},
     {"makesentient", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
 };
 static_assert(std::size(s_vehicleMethods) == 114);
