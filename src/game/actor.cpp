@@ -7,6 +7,8 @@
 #include "game/actor_damage.h"
 #include "game/actor_events.h"
 #include "game/actor_lookat.h"
+#include "game/actor_negotiation.h"
+#include "game/actor_pain.h"
 #include "game/actor_services_behaviours.h"
 #include "game/g_dobj.h"
 #include "game/sentient.h"
@@ -316,8 +318,11 @@ void Actor_ClearPileUpsOn(const game_entity_t *ent)
     {Actor_Behaviour_Start, Actor_Behaviour_Finish, Actor_Generic_Suspend, Actor_Generic_Resume,                  \
      Actor_Behaviour_Think, Actor_Generic_Touch, Actor_EmptyPain, nullptr}
 #define AI_PAIN_ROW                                                                                                \
-    {Actor_PainBehaviour_Start, Actor_Behaviour_Finish, Actor_Generic_Suspend, Actor_Generic_Resume,              \
-     Actor_PainBehaviour_Think, Actor_Generic_Touch, Actor_EmptyPain, nullptr}
+    {Actor_Pain_Start, Actor_Pain_Finish, Actor_Generic_Suspend, Actor_Generic_Resume, Actor_Pain_Think,          \
+     Actor_Generic_Touch, Actor_EmptyPain, nullptr}
+#define AI_NEGOTIATION_ROW                                                                                         \
+    {Actor_Negotiation_Start, Actor_Generic_Finish, Actor_Generic_Suspend, Actor_Generic_Resume,                     \
+     Actor_Negotiation_Think, Actor_Generic_Touch, Actor_EmptyPain, nullptr}
 #define AI_DEATH_ROW                                                                                               \
     {Actor_Death_Start, Actor_Generic_Finish, Actor_Generic_Suspend, Actor_Generic_Resume, Actor_Death_Think,     \
      Actor_Generic_Touch, Actor_EmptyPain, nullptr}
@@ -326,14 +331,14 @@ void Actor_ClearPileUpsOn(const game_entity_t *ent)
 AIStateFuncs AIFuncTable[MAX_AI_SPECIES][AIS_COUNT] = {
     // dog
     {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
-     AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW},
+     AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_NEGOTIATION_ROW},
     // bigdog
     {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
-     AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW},
+     AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_NEGOTIATION_ROW},
     // zombie
     {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
-     AI_NO_STATE, AI_STATE_ROW, AI_STATE_ROW, AI_STATE_ROW},
+     AI_NO_STATE, AI_STATE_ROW, AI_STATE_ROW, AI_NEGOTIATION_ROW},
     // zombie_dog
     {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
-     AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW},
+     AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_NEGOTIATION_ROW},
 };

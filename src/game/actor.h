@@ -153,6 +153,7 @@ struct actor_damage_t {
     uint8_t diequietly;
     int32_t proneok;
     vec3_t painVector;
+    int32_t painTime; // when the pain state began
 };
 
 // The head's look-at: a point, the head yaw offset turned toward it within limits.

@@ -29,18 +29,3 @@ actor_think_result_t Actor_Behaviour_Think(actor_t *self)
     Actor_PostThink(self);
     return ACTOR_THINK_DONE;
 }
-
-bool Actor_PainBehaviour_Start(actor_t *self, int)
-{
-    Actor_AnimPain(self);
-    return true;
-}
-
-actor_think_result_t Actor_PainBehaviour_Think(actor_t *self)
-{
-    Actor_PreThink(self);
-    if (!Actor_IsAnimScriptRunning(self))
-        Actor_PopState(self);
-    Actor_PostThink(self);
-    return ACTOR_THINK_DONE;
-}

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "clientscript/scr_entity.h"
+#include "clientscript/scr_opcodes.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
@@ -13,6 +14,7 @@
 #include "game/sentient.h"
 #include "universal/com_vector.h"
 #include "qcommon/com_print.h"
+#include "support/scr_bytecode_assembler.h"
 #include "qcommon/com_sessionmode.h"
 #include "support/engine_env.h"
 #include "support/print_mark.h"
@@ -169,4 +171,15 @@ void ZombieGameTest::MarkPrints()
 std::string ZombieGameTest::PrintsSinceMark()
 {
     return PrintMark_TextSince();
+}
+
+int ActorTest_AddWaitingFunction(ScrAssembler &code)
+{
+    const ScrAssembler::Label waits = code.NewLabel();
+    code.Function(waits);
+    code.Op(OP_CheckParams);
+    code.PushFloat(10.0f);
+    code.Op(OP_Wait);
+    code.Op(OP_End);
+    return waits;
 }

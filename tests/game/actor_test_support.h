@@ -11,6 +11,11 @@
 #include "game/g_test_support.h"
 #include "support/zombie_test_map.h"
 
+class ScrAssembler;
+
+// Assembles a function that waits ten seconds: an animation script that stays running.
+int ActorTest_AddWaitingFunction(ScrAssembler &code);
+
 // Runs the step with the actor's collision context open, as its state think would.
 void Actor_RunInCollisionContext(actor_t *actor, const std::function<void()> &step);
 
