@@ -90,8 +90,10 @@ TEST(DestructibleStageTest, HealthGivesStage)
     DestructiblePiece two[2] = {};
     for (DestructiblePiece &piece : two) {
         piece.health = 200;
-        piece.stages[0] = {.showBone = 10, .breakHealth = 0.8f};
-        piece.stages[1] = {.showBone = 11, .breakHealth = 0.4f};
+        piece.stages[0].showBone = 10;
+        piece.stages[0].breakHealth = 0.8f;
+        piece.stages[1].showBone = 11;
+        piece.stages[1].breakHealth = 0.4f;
     }
     DestructibleDef def = {.numPieces = 2, .pieces = two};
     EXPECT_EQ(Destructible_GetStage(&def, 1, 160), 0);
