@@ -95,7 +95,9 @@ TEST(DestructibleStageTest, HealthGivesStage)
         piece.stages[1].showBone = 11;
         piece.stages[1].breakHealth = 0.4f;
     }
-    DestructibleDef def = {.numPieces = 2, .pieces = two};
+    DestructibleDef def = {};
+    def.numPieces = 2;
+    def.pieces = two;
     EXPECT_EQ(Destructible_GetStage(&def, 1, 160), 0);
     EXPECT_EQ(Destructible_GetStage(&def, 1, 80), 1);
     EXPECT_EQ(Destructible_GetStage(&def, 0, 79), 5);
