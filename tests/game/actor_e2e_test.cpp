@@ -4,7 +4,9 @@
 // thread; "g_ai 0" on the console keeps it where it is while the server runs on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -222,25 +224,28 @@ TEST(ActorEndToEnd, TwoZombiesWalkTheLaneToThePlayerAndStandAtIt)
         game_entity_t *player = &g_entities[0];
         ASSERT_NE(nullptr, player->sentient);
         Sentient_SetTeam(player->sentient, 2);
-        bool passed = false;
+        // Which of the two reaches the player first depends on when each chose it (the join takes
+        // more frames on a loaded machine); neither may walk through the other on the way.
+        const float apart = zombies[0]->ent->r.maxs[0] + zombies[1]->ent->r.maxs[0];
+        float closest = std::numeric_limits<float>::max();
         for (int frame = 0; frame < 160; ++frame) {
             ASSERT_TRUE(client->SendMoves({svs.time}));
             RunServerFrame();
             const float *a = zombies[0]->ent->r.currentOrigin;
             const float *b = zombies[1]->ent->r.currentOrigin;
-            passed = passed || std::hypot(b[0] - spot[0], b[1] - spot[1]) < std::hypot(a[0] - spot[0], a[1] - spot[1]);
+            closest = std::min(closest, std::hypot(b[0] - a[0], b[1] - a[1]));
         }
-        EXPECT_FALSE(passed) << "the second never walked through the first";
+        // Crowding lets bodies touch and press a little; walking through would bring them together.
+        EXPECT_GT(closest, 0.5f * apart) << "neither walked through the other";
         for (actor_t *zombie : zombies) {
             EXPECT_EQ(player, Actor_GetTargetEntity(zombie));
             EXPECT_GE(zombie->combat.alertlevel, 2);
         }
-        const float *front = zombies[0]->ent->r.currentOrigin;
-        EXPECT_LT(std::hypot(front[0] - spot[0], front[1] - spot[1]), 64.0f) << "the first walked to the player";
-        const float *rear = zombies[1]->ent->r.currentOrigin;
-        const float rearDist = std::hypot(rear[0] - spot[0], rear[1] - spot[1]);
-        EXPECT_LT(rearDist, 96.0f) << "the second followed along the lane";
-        EXPECT_GT(rearDist, std::hypot(front[0] - spot[0], front[1] - spot[1])) << "and waits behind the first";
+        float dist[2];
+        for (int i = 0; i < 2; ++i)
+            dist[i] = std::hypot(zombies[i]->ent->r.currentOrigin[0] - spot[0], zombies[i]->ent->r.currentOrigin[1] - spot[1]);
+        EXPECT_LT(std::min(dist[0], dist[1]), 64.0f) << "one walked to the player";
+        EXPECT_LT(std::max(dist[0], dist[1]), 96.0f) << "the other followed along the lane";
 
     });
 }

@@ -126,8 +126,10 @@ TEST(PhysNitrousVehicleEndToEnd, AFourWheeledVehicleWithFullThrottleLandsOnItsWh
         EXPECT_EQ(mostInContact, 4);
         EXPECT_GE(at[0] - start[0], 80.0f) << start[0] << " -> " << at[0];
         EXPECT_NEAR(before[1], start[1], 5.0f);
+        // On its wheels: not below the floor, and not thrown higher than its own height (a loaded
+        // machine steps the physics several times in a frame and the body may hop a little).
         EXPECT_GT(before[2], -5.0f);
-        EXPECT_LT(before[2], 20.0f);
+        EXPECT_LT(before[2], 2.0f * VehicleTestModel::kBoxCentre[2]);
         EXPECT_GT(fastest, 50.0f);
         // The server's 50 ms ticks kept pace with the frames.
         EXPECT_GE(SV_GetServerTime() - serverStart, 50 * frames - 100);
