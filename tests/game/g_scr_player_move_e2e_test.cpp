@@ -165,7 +165,8 @@ TEST(PlayerControlEndToEnd, FrozenControlsHoldThePlayerAndSetOriginTeleportsItWi
         ASSERT_EQ(SESS_STATE_PLAYING, g_entities[0].client->sess.sessionState);
 
         // Unfrozen, the stick moves the player along +x.
-        const testclient::Snapshot *free = LastWithPlayer(MoveForward(*client));
+        const std::vector<testclient::Snapshot> moved = MoveForward(*client);
+        const testclient::Snapshot *free = LastWithPlayer(moved);
         ASSERT_NE(nullptr, free);
         EXPECT_GT(free->playerOrigin[0], kSpawn[0]);
 
@@ -176,7 +177,8 @@ TEST(PlayerControlEndToEnd, FrozenControlsHoldThePlayerAndSetOriginTeleportsItWi
         MoveForward(*client);
         const float held[3] = {g_entities[0].client->ps.origin[0], g_entities[0].client->ps.origin[1],
                                g_entities[0].client->ps.origin[2]};
-        const testclient::Snapshot *frozen = LastWithPlayer(MoveForward(*client));
+        const std::vector<testclient::Snapshot> frozenMoves = MoveForward(*client);
+        const testclient::Snapshot *frozen = LastWithPlayer(frozenMoves);
         ASSERT_NE(nullptr, frozen);
         EXPECT_EQ(held[0], frozen->playerOrigin[0]);
         EXPECT_EQ(held[1], frozen->playerOrigin[1]);

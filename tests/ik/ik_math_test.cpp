@@ -64,7 +64,7 @@ protected:
         Vec3Mad(middle[3], m_joints.LowerLength, middle[0], effector);
     }
 
-    IKState m_state;
+    IKState m_state = {};
     float m_post[IKBONE_COUNT][4][4];
     IKJointVars m_joints;
 };
