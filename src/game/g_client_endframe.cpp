@@ -22,9 +22,11 @@
 #include "game/g_services_client.h"
 #include "game/g_tagging.h"
 #include "game/g_use.h"
+#include "game/g_vehicle_player.h"
 #include "game/sentient.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
+#include "demo/demo_services_server.h"
 #include "game/g_spawn.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/cm_world.h"
@@ -150,6 +152,8 @@ void UpdateLinkedPlayer(game_entity_t *ent)
     } else {
         client->linkTagQuatValid = 0;
     }
+    ps->otherFlags = (ps->otherFlags & ~OTHER_FLAG_HIGHLIGHT) | (ent->highlightRequest ? OTHER_FLAG_HIGHLIGHT : 0);
+    ent->highlightRequest = 0;
 }
 
 void UpdatePlayerEntityState(game_entity_t *ent)
@@ -161,7 +165,7 @@ void UpdatePlayerEntityState(game_entity_t *ent)
     const int team = client->sess.cs.team;
     ps->satelliteTypeEnabled = client->hasSatellite ? client->hasSatellite : level.teamSatelliteType[team];
     ps->spyplaneTypeEnabled = client->hasSpyplane ? client->hasSpyplane : level.teamSpyplaneType[team];
-    G_WriteClientEntityState(ent);
+    G_UpdateClientEntityState(ent);
     ent->s.lerp.eFlags =
         (ent->s.lerp.eFlags & ~EF_CONNECTION_INTERRUPTED) | (interrupted ? EF_CONNECTION_INTERRUPTED : 0);
     if ((ps->eFlags2 & EF_VEHICLE_VIEW) || (ps->linkFlags & LINK_WEAPON_VIEW))
@@ -221,6 +225,8 @@ void PlayingClientEndFrame(game_entity_t *ent)
         G_UpdatePlayerModel(ent);
     }
     RunTurretUser(ent);
+    if (G_InPassengerSeat(ps) && ent->r.ownerNum.isDefined())
+        G_VehiclePositionPlayer(ent->r.ownerNum.ent(), ent);
     client->lastFramePs = *ps;
 }
 
@@ -679,6 +685,8 @@ void ClientEndFrame(game_entity_t *ent)
     if (G_UpdateClientInfo(ent))
         level_bgs.clientinfo[ent->s.number].dobjDirty = 1;
     if (client->sess.connected == CON_CONNECTED) {
+        if (Demo_IsRecording())
+            Demo_SetClientSessionState(ent->s.number, client->sess.sessionState);
         if (client->sess.sessionState == SESS_STATE_INTERMISSION) {
             IntermissionClientEndFrame(ent);
         } else if (client->sess.sessionState == SESS_STATE_SPECTATOR) {

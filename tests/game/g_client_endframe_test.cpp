@@ -6,11 +6,14 @@
 #include <cstring>
 
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_trajectory.h"
 #include "game/g_client_endframe.h"
 #include "game/g_client_view.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_player_link.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "server/server.h"
 #include "server/sv_archive_test_support.h"
 #include "universal/com_vector.h"
@@ -80,6 +83,46 @@ TEST_F(ClientEndFrameTest, APlayerSilentForASecondShowsTheConnectionInterrupted)
     Client(0)->lastCmdTime = level.time;
     ClientEndFrame(&g_entities[0]);
     EXPECT_FALSE(g_entities[0].s.lerp.eFlags & (1 << 7));
+}
+
+// With g_smoothClients the snapshot state runs on along the velocity from the command time;
+// without it the state is snapped in place.
+TEST_F(ClientEndFrameTest, SmoothClientsExtrapolatesTheEntityStateElseSnaps)
+{
+    struct Case {
+        bool smooth;
+        int trType;
+    };
+    const Case cases[] = {{true, TR_LINEAR_STOP}, {false, TR_INTERPOLATE}};
+    const bool saved = Dvar_GetBool(g_smoothClients);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.smooth);
+        Dvar_SetBool(g_smoothClients, c.smooth);
+        player_state_t *ps = &Client(0)->ps;
+        ps->commandTime = level.time - 30;
+        Vec3Set(ps->origin, 10.4f, 0.0f, 0.0f);
+        Vec3Set(ps->velocity, 200.0f, 0.0f, 0.0f);
+        ClientEndFrame(&g_entities[0]);
+        const trajectory_t &pos = g_entities[0].s.lerp.pos;
+        EXPECT_EQ(c.trType, pos.trType);
+        EXPECT_FLOAT_EQ(10.0f, pos.trBase[0]);
+        if (c.smooth) {
+            EXPECT_EQ(ps->commandTime, pos.trTime);
+            EXPECT_FLOAT_EQ(200.0f, pos.trDelta[0]);
+        }
+    }
+    Dvar_SetBool(g_smoothClients, saved);
+}
+
+// The entity's highlight ask reaches the player state for one frame.
+TEST_F(ClientEndFrameTest, TheHighlightAskIsPassedOnceThenCleared)
+{
+    g_entities[0].highlightRequest = 1;
+    ClientEndFrame(&g_entities[0]);
+    EXPECT_TRUE(Client(0)->ps.otherFlags & OTHER_FLAG_HIGHLIGHT);
+    EXPECT_EQ(0, g_entities[0].highlightRequest);
+    ClientEndFrame(&g_entities[0]);
+    EXPECT_FALSE(Client(0)->ps.otherFlags & OTHER_FLAG_HIGHLIGHT);
 }
 
 TEST_F(ClientEndFrameTest, TwoPlayersInsideEachOtherAreBothPushed)
