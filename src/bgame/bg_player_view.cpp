@@ -16,7 +16,7 @@
 #include "universal/assertive.h"
 #include "universal/com_gameutils.h"
 #include "universal/com_vector.h"
-#include "vehicle/vehicle_services_heightlock.h"
+#include "vehicle/vehicle_path.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "game/g_tagging.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_path_links.h"
 #include "game/g_weapon.h"
 #include "glass/glass_server.h"
 #include "qcommon/cmd.h"
@@ -339,6 +340,7 @@ void G_RunFrame(int levelTime)
     Scr_IncTime(SCRIPTINSTANCE_SERVER);
     G_RunEntities();
     Path_RunFrame();
+    VP_DebugDrawFrame();
     G_UpdateObjectiveToClients();
     G_UpdateMatchState();
     G_UpdateHudElemsToClients();

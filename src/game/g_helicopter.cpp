@@ -13,7 +13,7 @@
 #include "game/g_utils.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_tracequery.h"
-#include "vehicle/vehicle_services_heightlock.h"
+#include "vehicle/vehicle_path.h"
 #include "game/g_vehicle_spawn.h"
 
 enum : int {
@@ -70,7 +70,7 @@ void HeliCmd_GetHeliHeightLockHeight(scr_entref_t)
 }
 
 // How far inside the volume's x and y sides the point is; 0 outside and on a side.
-static float HeliCmd_DistanceInside(const HeliHeightLockPatch &patch, const float *point)
+static float HeliCmd_DistanceInside(const heli_height_lock_patch_t &patch, const float *point)
 {
     vec3_t mins;
     vec3_t maxs;
@@ -93,7 +93,7 @@ void HeliCmd_IsInsideHeliHeightLock(scr_entref_t entref)
     if (!ent)
         return;
     for (int i = 0; i < num_heli_height_lock_patches; ++i) {
-        const HeliHeightLockPatch &patch = heli_height_lock_patches[i];
+        const heli_height_lock_patch_t &patch = heli_height_lock_patches[i];
         if (!patch.enabled)
             continue;
         const float inside = HeliCmd_DistanceInside(patch, ent->r.currentOrigin);

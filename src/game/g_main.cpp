@@ -64,6 +64,7 @@
 #include "game/g_svcmds.h"
 #include "game/g_target.h"
 #include "game/g_trigger.h"
+#include "game/g_vehicle_path_nodes.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_services_sockets.h"
 #include "game/g_team.h"
@@ -312,6 +313,7 @@ static void G_SpawnMap(int restart)
     // Editor ids of the previous spawn's objects are forgotten before this spawn registers its own.
     Velmoor_ClearRegisteredObjects();
     Path_Init(restart != 0);
+    VP_InitPaths();
     Path_ClearDynamicLinkMaps(restart != 0);
     G_SpawnEntitiesFromString();
     Path_InitDynamicState();
@@ -322,6 +324,7 @@ static void G_SpawnMap(int restart)
         Path_CheckOneWayLinks();
     Path_BuildParentedListMap();
     Path_FinishSpawning();
+    VP_FinishNodes(0);
     G_ZBarrier_FinishSpawningAll();
     G_FinishMapSpawn(restart);
     Path_InitGraph();
@@ -447,6 +450,7 @@ void ShutdownGame(int freeScripts)
     G_ShutdownVehicles();
     Path_CheckNodeUsers();
     Path_Shutdown();
+    VP_ShutdownPaths();
     HudElem_DestroyAll();
     BG_ClearServerPositionHistories();
     Mantle_ClearAnims();

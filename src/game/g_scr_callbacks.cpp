@@ -18,6 +18,7 @@
 #include "game/g_dvars.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "game/g_vehicle_path_nodes.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_factions.h"
 #include "qcommon/com_print.h"
@@ -382,6 +383,7 @@ void GScr_LoadCallbacks(int inst, int rebind)
     LoadLevelScripts(inst, zombies);
     RegisterClassesAndFields(inst);
     GScr_LoadPathnodeScripts(inst);
+    VP_AddNodeClassFields();
     Scr_EndLoadScripts(static_cast<scriptInstance_t>(inst));
 }
 

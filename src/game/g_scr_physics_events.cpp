@@ -20,7 +20,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/com_sessionmode.h"
 #include "vehicle/vehicle_record.h"
-#include "vehicle/vehicle_services_heightlock.h"
+#include "vehicle/vehicle_path.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ void AddEntityIfInUse(int num)
 bool InsideAnyHeightLock(const vec3_t origin)
 {
     for (int i = 0; i < num_heli_height_lock_patches; ++i) {
-        const HeliHeightLockPatch &patch = heli_height_lock_patches[i];
+        const heli_height_lock_patch_t &patch = heli_height_lock_patches[i];
         if (!patch.enabled)
             continue;
         vec3_t mins, maxs;

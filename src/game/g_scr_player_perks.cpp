@@ -231,7 +231,8 @@ void PlayerCmd_WeaponLockFinalize(scr_entref_t entref)
     ps->weapLockFlags |= WEAP_LOCK_LOCKING | WEAP_LOCK_LOCKED;
     ps->weapLockedEntnum = target->s.number;
     const int slot = G_GetTargetIndex(target);
-    const bool topAttack = slot >= 0 && (G_GetTargetSlot(slot)->flags & TARGET_FLAG_TOP_ATTACK);
+    // An entity not in the target list (index MAX_TARGETS) is locked direct.
+    const bool topAttack = slot < MAX_TARGETS && (G_GetTargetSlot(slot)->flags & TARGET_FLAG_TOP_ATTACK);
     ps->weapLockFlags |= topAttack ? WEAP_LOCK_TOP_ATTACK : WEAP_LOCK_DIRECT;
 }
 

@@ -9,14 +9,6 @@ void SP_FieldsOnly(game_entity_t *ent, const SpawnVar *spawnVar)
 {
 }
 
-void G_AddVehicleNode(const SpawnVar *spawnVar, bool rotate)
-{
-}
-
-void G_AddHeliHeightLockPatch(const SpawnVar *spawnVar)
-{
-}
-
 bool G_IsClientSideDestructibleDef(const char *name)
 {
     return false;

@@ -1,6 +1,7 @@
 // Spawning the map's entities: the entity text is parsed block by block into spawn variables;
 // the first block is the world, every other one goes to the spawn function of its class name.
 #include "game/g_use.h"
+#include "game/g_vehicle_path_nodes.h"
 #include "game/g_items.h"
 #include "game/g_hudelem.h"
 #include "game/pathnode_script.h"
@@ -455,7 +456,7 @@ static const spawn_t s_mapSpawns[] = {
     {"misc_turret", SP_misc_turret},
     {"script_brushmodel", SP_script_brushmodel},
     {"script_struct", G_FreeEntityWrapper},
-    {"script_vehicle", SP_FieldsOnly},
+    {"script_vehicle", SP_script_vehicle},
 };
 
 template <size_t N> static const spawn_t *G_FindSpawn(const spawn_t (&table)[N], const char *classname)
@@ -552,7 +553,7 @@ static bool G_IsIgnoredClass(const SpawnVar *spawnVar, const char *classname)
             return true;
     }
     if (!std::strcmp(classname, "heli_height_lock")) {
-        G_AddHeliHeightLockPatch(spawnVar);
+        SP_heli_height_lock(spawnVar);
         return true;
     }
     return false;
@@ -588,7 +589,7 @@ static bool G_CallPrefixedSpawn(const SpawnVar *spawnVar, const char *classname,
         return true;
     }
     if (!std::strcmp(classname, "info_vehicle_node") || !std::strcmp(classname, "info_vehicle_node_rotate")) {
-        G_AddVehicleNode(spawnVar, classname[17] != 0);
+        VP_SpawnNode(spawnVar, classname[17] != 0, 0);
         return true;
     }
     if (G_HasPrefix(classname, "weapon_") && !G_IsConnectingPaths()) {
@@ -893,6 +894,10 @@ void GScr_GetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
     }
     if (classnum == SCRIPT_CLASS_PATHNODE) {
         Scr_GetPathnodeField(entnum, static_cast<int>(offset));
+        return;
+    }
+    if (classnum == SCRIPT_CLASS_VEHICLENODE) {
+        VP_GetNodeField(entnum, static_cast<int>(offset));
         return;
     }
     if (classnum != SCRIPT_CLASS_ENTITY)

@@ -196,8 +196,8 @@ void TeamSetter(game_entity_t *ent, const veh_field_t *)
 void PathDistanceGetter(game_entity_t *ent, const veh_field_t *)
 {
     const scr_vehicle_t *veh = ent->vehicle;
-    const bool onNodePath = veh && (veh->flags & VEH_FLAG_ON_PATH) && !veh->auxPaths[0] && !veh->auxPaths[1];
-    Scr_AddFloat(kInst, onNodePath ? veh->pathDistanceTraveled : 0.0f);
+    const bool onNodePath = veh && (veh->flags & VEH_FLAG_ON_PATH) && veh->pathPos.customPath < 0 && veh->pathPos.aiPath < 0;
+    Scr_AddFloat(kInst, onNodePath ? veh->pathPos.distanceTraveled : 0.0f);
 }
 
 void ClampedUnitSetter(game_entity_t *ent, const veh_field_t *field)
@@ -273,11 +273,11 @@ const veh_field_t vehFields[VEHICLE_FIELD_COUNT + 1] = {
     {"turretweapon", VEHDEF_MEMBER(turretWeapon), VF_TEXT, 0, ReadOnlySetter, DefinitionGetter},
     {"addtocompass", VEH_MEMBER(addToCompass), VF_INT, 0, ReadOnlySetter, nullptr},
     {"isphysicsvehicle", 0, 4, VF_INT, 0, ReadOnlySetter, PhysicsVehicleGetter},
-    {"pathpos", VEH_MEMBER(pathPos), VF_VECTOR, 0, ReadOnlySetter, nullptr},
-    {"pathlookpos", VEH_MEMBER(pathLookPos), VF_VECTOR, 0, ReadOnlySetter, nullptr},
-    {"pathwidth", VEH_MEMBER(pathWidth), VF_FLOAT, 0, ReadOnlySetter, nullptr},
-    {"pathwidthlookaheadfrac", VEH_MEMBER(pathWidthLookAheadFrac), VF_FLOAT, 0, nullptr, nullptr},
-    {"pathdistancetraveled", VEH_MEMBER(pathDistanceTraveled), VF_FLOAT, 0, ReadOnlySetter, PathDistanceGetter},
+    {"pathpos", VEH_MEMBER(pathPos.origin), VF_VECTOR, 0, ReadOnlySetter, nullptr},
+    {"pathlookpos", VEH_MEMBER(pathPos.lookaheadPoint), VF_VECTOR, 0, ReadOnlySetter, nullptr},
+    {"pathwidth", VEH_MEMBER(pathPos.width), VF_FLOAT, 0, ReadOnlySetter, nullptr},
+    {"pathwidthlookaheadfrac", VEH_MEMBER(pathPos.widthLookaheadFrac), VF_FLOAT, 0, nullptr, nullptr},
+    {"pathdistancetraveled", VEH_MEMBER(pathPos.distanceTraveled), VF_FLOAT, 0, ReadOnlySetter, PathDistanceGetter},
     {"heliheightlockoffset", VEH_MEMBER(heliHeightLockOffset), VF_FLOAT, 0, nullptr, nullptr},
     {"drivebysoundtime0", VEH_MEMBER(driveBySoundTime0), VF_FLOAT, 0, ReadOnlySetter, nullptr},
     {"drivebysoundtime1", VEH_MEMBER(driveBySoundTime1), VF_FLOAT, 0, ReadOnlySetter, nullptr},

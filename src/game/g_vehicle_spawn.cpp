@@ -1,5 +1,7 @@
 #include "game/g_vehicle_spawn.h"
 
+#include "game/g_vehicle_path_pos.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -374,7 +376,9 @@ void VEH_InitVehicleRecord(game_entity_t *ent, scr_vehicle_t *veh, int defIndex)
     veh->speed = 0.0f;
     veh->maxSpeedOverride = 0.0f;
     veh->turningAbility = 0.5f;
-    veh->pathTransitionTime = 0.0f;
+    VP_InitPathPos(&veh->pathPos);
+    veh->pathOffset = {};
+    veh->pathTransition = {};
     veh->hasTurretTarget = 0;
     veh->turretTargetEnt = VEH_ENTNUM_NONE;
     Vec3Clear(veh->turretTargetPos);
@@ -429,6 +433,7 @@ void VEH_InitPhysics(game_entity_t *ent, int defIndex)
     scr_vehicle_t *veh = ent->vehicle;
     vehicle_physic_t *phys = &veh->phys;
     std::memset(phys, 0, sizeof(*phys));
+    phys->curveIndex = -1;
     Vec3Copy(ent->r.currentOrigin, phys->origin);
     Vec3Copy(ent->r.currentOrigin, phys->prevOrigin);
     Vec3Copy(ent->r.currentAngles, phys->angles);

@@ -25,6 +25,8 @@
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_occupants.h"
+#include "game/g_vehicle_path_move.h"
+#include "game/g_vehicle_path_pos.h"
 #include "game/g_vehicle_plant.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
@@ -33,6 +35,7 @@
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
 #include "qcommon/dvar.h"
+#include "universal/CurveManager.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
@@ -109,8 +112,12 @@ void G_VehicleMove(game_entity_t *ent)
         VEH_FollowParent(ent);
         return;
     }
-    if (def->type == VEH_TYPE_ARTILLERY || (veh->flags & VEH_FLAG_ON_PATH))
+    if (def->type == VEH_TYPE_ARTILLERY)
         return;
+    if (veh->flags & VEH_FLAG_ON_PATH) {
+        VEH_UpdatePathMovement(ent);
+        return;
+    }
     if (veh->flags & VEH_FLAG_MOVING_TO_GOAL) {
         VEH_UpdateGoalMovement(ent);
         G_MoveObstacle(ent);
@@ -418,6 +425,10 @@ void VEH_FreeVehicle(game_entity_t *ent)
         Sentient_Free(ent->sentient);
         ent->sentient = nullptr;
     }
+    VP_ReleasePathPosPaths(&veh->pathPos);
+    if (veh->phys.curveIndex >= 0)
+        CurveManager_FreeCurve(veh->phys.curveIndex);
+    veh->phys.curveIndex = -1;
     veh->entNum = VEH_ENTNUM_NONE;
     veh->sentient = nullptr;
     ent->vehicle = nullptr;

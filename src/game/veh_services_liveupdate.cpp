@@ -5,14 +5,6 @@ bool VEH_LiveUpdateVehicle(const char *assetName, const char *text)
     return false;
 }
 
-void VEH_LiveUpdateNode(const VelmoorCommand *command, const SpawnVar *spawnVar)
-{
-}
-
-void VEH_ClearLiveUpdateSelection()
-{
-}
-
 bool G_EntityHasVehicle(const game_entity_t *ent)
 {
     return false;

@@ -1,14 +1,11 @@
 #pragma once
 // What the editors' live updates ask of the server game's vehicles: the vehicle asset update,
-// the vehicle-node handler with its selection, and an entity's vehicle data. No vehicle or
-// vehicle node exists here.
+// and an entity's vehicle data. No vehicle asset exists here.
 
 struct SpawnVar;
 struct VelmoorCommand;
 struct game_entity_t;
 
 bool VEH_LiveUpdateVehicle(const char *assetName, const char *text);
-void VEH_LiveUpdateNode(const VelmoorCommand *command, const SpawnVar *spawnVar);
-void VEH_ClearLiveUpdateSelection();
 bool G_EntityHasVehicle(const game_entity_t *ent);
 void G_ReinitEntityVehicle(game_entity_t *ent);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "physics/phys_nitrous_driver.h"
+#include "physics/phys_nitrous_path.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_debug.h"
@@ -483,6 +484,7 @@ void NitrousVehicle::step(float dt)
     Step_Steering(this, dt);
     Step_Springs(this);
     Step_CreateOrientationConstraint(this);
+    NitrousVehicle_StepPathConstraint(this);
     Step_EngineSpeed(this, dt);
     Step_TyreFriction(this, dt);
     Step_OrientationSwitches(this);
@@ -510,7 +512,9 @@ void NitrousVehicle::frame_prolog(float dt)
 void NitrousVehicle::frame_epilog(float dt)
 {
     PIXBeginNamedEvent(0, "NitrousVehicle::frame_epilog");
-    for (NitrousVehicle *v = first(); v; v = next(v))
+    for (NitrousVehicle *v = first(); v; v = next(v)) {
         v->update_wheel_sounds(dt);
+        NitrousVehicle_RampPathStrength(v, dt);
+    }
     PIXEndNamedEvent();
 }

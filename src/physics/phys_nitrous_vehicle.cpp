@@ -1,5 +1,7 @@
 #include "physics/phys_nitrous_vehicle.h"
 
+#include "physics/phys_nitrous_path.h"
+
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -198,7 +200,7 @@ void NitrousVehicle::pause(bool destroy)
         if (m_orientation_constraint)
             phys_destroy_rbc_custom_orientation(m_orientation_constraint);
         if (m_path_constraint)
-            phys_destroy_rbc_custom_path(m_path_constraint);
+            NitrousVehicle_DestroyPathConstraint(m_path_constraint);
         m_orientation_constraint = nullptr;
         m_path_constraint = nullptr;
         memset(m_wheel_constraint, 0, sizeof(m_wheel_constraint));

@@ -11,7 +11,7 @@
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
-#include "vehicle/vehicle_services_heightlock.h"
+#include "vehicle/vehicle_path.h"
 
 enum : int32_t {
     CONTENTS_WATER = 32,
@@ -209,7 +209,7 @@ bool CM_TraceBrushModelsVertical(const vec3_t point, float dist, float *height, 
     float best = FLT_MAX;
     bool found = false;
     for (int i = 0; i < num_heli_height_lock_patches; ++i) {
-        const HeliHeightLockPatch *patch = &heli_height_lock_patches[i];
+        const heli_height_lock_patch_t *patch = &heli_height_lock_patches[i];
         if (!includeAll && !patch->enabled)
             continue;
         TraceResults trace = CM_ClearedResult();

@@ -13,6 +13,7 @@
 #include "game/actor.h"
 #include "game/actor_services_liveupdate.h"
 #include "game/actor_spawn.h"
+#include "game/g_vehicle_path_nodes.h"
 #include "game/g_dobj.h"
 #include "game/g_debug_draw.h"
 #include "game/g_services_liveupdate.h"
@@ -597,7 +598,7 @@ static void Velmoor_IgnoreLight(const VelmoorCommand *command, const SpawnVar *s
 
 static const VelmoorHandlerEntry s_serverHandlers[] = {
     {Path_LiveUpdateNode, Path_ClearLiveUpdateSelection, nullptr, "node_"},
-    {VEH_LiveUpdateNode, VEH_ClearLiveUpdateSelection, nullptr, "info_vehicle_node"},
+    {VP_LiveUpdateNode, VP_LiveUpdateClearSelection, nullptr, "info_vehicle_node"},
     {Velmoor_UpdateStaticModel, Velmoor_ClearStaticModel, nullptr, "misc_model"},
     {Velmoor_UpdateServerStruct, Velmoor_ClearServerStruct, nullptr, "script_struct"},
     {Velmoor_UpdateCorona, Velmoor_ClearCorona, nullptr, "info_corona"},

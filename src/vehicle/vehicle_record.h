@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "universal/q_shared.h"
+#include "vehicle/vehicle_path.h"
 
 struct NitrousVehicle;
 struct sentient_t;
@@ -62,6 +63,11 @@ struct vehicle_physic_t {
     float tiltPitchFrac;
     float tiltRollFrac;
     float groundHeight;
+    // A plane's goal curve (setplanegoalpos).
+    float curveLength;
+    int32_t curveIndex; // -1: none
+    float curveTime;
+    float curveStep;
 };
 
 // The main turret and each gunner weapon.
@@ -82,6 +88,23 @@ struct vehicle_gunner_target_t {
     int32_t targetEnt;
     vec3_t targetPos;
     vec3_t targetOffset;
+};
+
+// The script jitter of the body (setjitterparams).
+struct vehicle_jitter_t {
+    int32_t jitterPeriodMin; // ms
+    int32_t jitterPeriodMax; // ms
+    int32_t jitterEndTime;   // ms, 0: pick the next jitter at once
+    vec3_t jitterOffsetRange;
+};
+
+// A plane's barrel roll (setplanebarrelroll).
+struct vehicle_barrel_roll_t {
+    int32_t active;
+    float totalAngle; // turns x +-360 degrees
+    float duration;   // seconds
+    float elapsed;
+    int32_t turns;
 };
 
 struct vehicle_hover_t {
@@ -117,7 +140,36 @@ struct vehicle_wheel_trace_t {
     float fraction;
 };
 
+// pathOffsetFlags.
+enum : uint32_t {
+    VEH_PATH_OFFSET_MOVE = 0x1,
+    VEH_PATH_OFFSET_FIXED = 0x2,
+    VEH_PATH_OFFSET_VARIABLE = 0x4,
+};
+
+// The offsets path following adds to the path point (pathmove, pathfixedoffset, pathvariableoffset).
+struct vehicle_path_offset_t {
+    uint32_t pathOffsetFlags;
+    vec3_t pathMoveTransform[4]; // axis rows and origin
+    vec3_t pathFixedOffset;
+    vec3_t pathVariableOffsetRange;
+    vec3_t pathVariableOffset;       // at the start of the period
+    vec3_t pathVariableOffsetTarget; // at its end
+    float pathVariableOffsetTime;    // period, seconds
+    float pathVariableOffsetElapsed;
+};
+
+// Offsets from the path blended out when path following starts (setpathtransitiontime).
+struct vehicle_path_transition_t {
+    float timeLeft;
+    float totalTime;
+    vec3_t originOffset;
+    vec3_t anglesOffset;
+};
+
 struct scr_vehicle_t {
+    vehicle_pathpos_t pathPos;
+    vehicle_path_offset_t pathOffset;
     vehicle_physic_t phys;
     int32_t entNum; // VEH_ENTNUM_NONE: the record is free
     int16_t defIndex;
@@ -126,6 +178,7 @@ struct scr_vehicle_t {
     int32_t moveMode;
     vehicle_turret_t turret;
     float turretRotScale;
+    vehicle_jitter_t jitter;
     vehicle_hover_t hover;
     vehicle_turret_t gunners[VEH_NUM_GUNNERS];
     uint16_t lookAtText[2];
@@ -153,9 +206,10 @@ struct scr_vehicle_t {
     float lastDesiredYaw;
     float yawOvershoot;
     int32_t yawSlow;
-    float pathTransitionTime;
+    vehicle_path_transition_t pathTransition;
     int32_t hasDefaultPitch;
     float defaultPitch;
+    vehicle_barrel_roll_t barrelRoll;
     vehicle_gunner_target_t gunnerTargets[VEH_NUM_GUNNERS];
     float nearGoalNotifyDist;
     vehicle_jolt_t jolt;
@@ -180,12 +234,6 @@ struct scr_vehicle_t {
     int32_t addToCompass;
     NitrousVehicle *nitrousVehicle;
     vehicle_wheel_trace_t wheelTraces[VEH_NUM_WHEELS];
-    vec3_t pathPos;
-    vec3_t pathLookPos;
-    float pathWidth;
-    float pathWidthLookAheadFrac;
-    float pathDistanceTraveled;
-    const void *auxPaths[2]; // the two auxiliary path records; present only off the node path
     float heliHeightLockOffset;
     float driveBySoundTime0;
     float driveBySoundTime1;

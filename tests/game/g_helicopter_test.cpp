@@ -15,7 +15,7 @@
 #include "qcommon/cm_local.h"
 #include "support/bsp_writer.h"
 #include "support/sample_map.h"
-#include "vehicle/vehicle_services_heightlock.h"
+#include "vehicle/vehicle_path.h"
 
 namespace {
 

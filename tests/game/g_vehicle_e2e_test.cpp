@@ -33,6 +33,7 @@
 #include "support/test_client.h"
 #include "support/test_client_peer.h"
 #include "support/vehicle_file_writer.h"
+#include "support/vehicle_level_script.h"
 #include "support/vehicle_test_model.h"
 #include "vehicle/vehicle_record.h"
 #include "xanim/xanim.h"
@@ -47,22 +48,6 @@ constexpr uint32_t kUseButton = 1u << 26;
 // The player state's flag of a rider.
 constexpr int kInVehicle = 0x4000;
 constexpr float kCarAt[3] = {-80.0f, -90.0f, 4.0f};
-
-void PushVector(ScrAssembler &a, const float (&v)[3])
-{
-    a.PushFloat(v[2]);
-    a.PushFloat(v[1]);
-    a.PushFloat(v[0]);
-    a.Op(OP_MakeVector);
-}
-
-void CallOneString(GscObjWriter &w, const char *function, const char *arg)
-{
-    w.Code().Op(OP_PushCallMarker);
-    w.PushString(arg);
-    w.Import(GSC_IMPORT_FUNCTION_CALL, function, "", 1);
-    w.Code().Op(OP_Pop);
-}
 
 // The four wheels and, by the left flank, where the driver gets in and out.
 std::vector<VehicleTestWheel> CarTags()
@@ -90,18 +75,7 @@ GameScriptFile LevelScript()
     ScrAssembler &a = w.Code();
     w.Export("main");
     a.Op(OP_CheckParams);
-    CallOneString(w, "precachevehicle", kCar);
-    CallOneString(w, "precachemodel", VehicleTestModel::kName);
-    a.Op(OP_PushCallMarker);
-    PushVector(a, {0.0f, 0.0f, 0.0f});
-    PushVector(a, kCarAt);
-    w.PushString(kCar);
-    w.PushString("car");
-    w.PushString(VehicleTestModel::kName);
-    w.Import(GSC_IMPORT_FUNCTION_CALL, "spawnvehicle", "", 5);
-    a.Op(OP_SelectLevel);
-    w.StringOperand(OP_FieldRef, "car", GSC_STRING_CANONICAL);
-    a.Op(OP_Assign);
+    VehicleLevelScript_SpawnCar(w, kCar, kCarAt);
     a.Op(OP_End);
 
     w.Export("watch");
@@ -110,21 +84,9 @@ GameScriptFile LevelScript()
     a.Op(OP_PushSelf);
     a.Op(OP_WaitTill);
     a.Op(OP_ClearParams);
-    a.PushInt(1);
-    a.Op(OP_SelectLevel);
-    w.StringOperand(OP_FieldRef, "driver_notified", GSC_STRING_CANONICAL);
-    a.Op(OP_Assign);
+    VehicleLevelScript_SetLevelFlag(w, "driver_notified");
     a.Op(OP_End);
     return {std::string(kLevelScript) + ".gsc", w.Build()};
-}
-
-game_entity_t *Car()
-{
-    for (game_entity_t &slot : g_entities) {
-        if (slot.r.inuse && slot.s.eType == ET_VEHICLE && slot.vehicle)
-            return &slot;
-    }
-    return nullptr;
 }
 
 float Distance2D(const float *a, const float *b)
@@ -147,7 +109,7 @@ TEST(VehicleEndToEnd, APlayerEntersDrivesAndLeavesAScriptSpawnedCar)
                                                      VehicleTestModel::kBoxHalf, true);
                                    },
                                    true);
-        game_entity_t *car = Car();
+        game_entity_t *car = VehicleLevelScript_FirstVehicle();
         ASSERT_NE(car, nullptr) << "spawnvehicle made the car";
         ASSERT_TRUE(CombatGameScripts_LevelField("car").type == VAR_POINTER);
         // The game type's script gives a spawned vehicle its health.

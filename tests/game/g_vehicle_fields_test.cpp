@@ -156,7 +156,9 @@ TEST_F(VehicleFieldsTest, EffectArraysListOnlyTheEffectsTheDefinitionSets)
 
 TEST_F(VehicleFieldsTest, PathDistanceAndFlagBits)
 {
-    m_vehicle.pathDistanceTraveled = 300.0f;
+    m_vehicle.pathPos.distanceTraveled = 300.0f;
+    m_vehicle.pathPos.customPath = -1;
+    m_vehicle.pathPos.aiPath = -1;
     EXPECT_EQ(0.0f, Get("pathdistancetraveled").u.floatValue) << "not on a path";
     m_vehicle.flags = VEH_FLAG_ON_PATH;
     EXPECT_EQ(300.0f, Get("pathdistancetraveled").u.floatValue);

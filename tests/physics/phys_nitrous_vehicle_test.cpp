@@ -22,7 +22,10 @@
 #include "support/vehicle_test_model.h"
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_record.h"
+#include "physics/phys_nitrous_path.h"
+#include "physics/phys_world.h"
 #include "zk/physics/include/physics_system.h"
+#include "zk/physics/include/rbc_defs/rbc_custom.h"
 #include "zk/physics/include/rigid_body.h"
 
 namespace {
@@ -544,6 +547,32 @@ TEST_F(PhysNitrousVehicle, AHoverCraftPushesAlongTheStickTowardItsSpeedAndTurnsB
     body->t_vel = phys_vec3(def->nitrousVehParams.maxSpeed * 0.5f, 0.0f, 0.0f);
     NitrousVehicle_UpdateControls(v, 0.05f);
     EXPECT_EQ(body->m_force_accum.x, 0.0f);
+}
+
+TEST_F(PhysNitrousVehicle, APathConstraintKeepsTheBodysFrameForAHundredAndFiftyMillisecondsThenFollows)
+{
+    NitrousVehicle *v = Vehicle(Def(VehicleFileNitrousCar()));
+    rigid_body *body = v->m_phys_user_data ? v->m_phys_user_data->body : nullptr;
+    ASSERT_NE(body, nullptr);
+    rbc_custom_path *vpc = NitrousVehicle_CreatePathConstraint(body);
+    ASSERT_NE(vpc, nullptr);
+    EXPECT_EQ(vpc->get_b2(), vpc->m_urb);
+    EXPECT_EQ(1.0f, vpc->m_strength);
+    const phys_vec3 start = body->m_xform.m_origin;
+    const vec3_t target = {start.x + 100.0f, start.y, start.z};
+    const vec3_t angles = {0.0f, 0.0f, 0.0f};
+    vpc->m_create_time = Phys_GetTime() - (NITROUS_PATH_SETTLE_MS - 1);
+    NitrousVehicle_UpdatePathConstraint(vpc, v, target, angles);
+    EXPECT_EQ(start.x, vpc->m_target.m_origin.x) << "still settling";
+    vpc->m_create_time = Phys_GetTime() - NITROUS_PATH_SETTLE_MS;
+    NitrousVehicle_UpdatePathConstraint(vpc, v, target, angles);
+    EXPECT_EQ(target[0], vpc->m_target.m_origin.x) << "following";
+    vpc->m_create_time = Phys_GetTime() + 500;
+    NitrousVehicle_UpdatePathConstraint(vpc, v, target, angles);
+    EXPECT_EQ(Phys_GetTime(), vpc->m_create_time) << "a physics clock that went back restarts the wait";
+    v->m_path_constraint = vpc;
+    NitrousVehicle_DetachFromPath(v);
+    EXPECT_EQ(v->m_path_constraint, nullptr);
 }
 
 } // namespace

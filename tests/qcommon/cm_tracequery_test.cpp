@@ -10,7 +10,7 @@
 #include "qcommon/dvar.h"
 #include "server/server.h"
 #include "support/game_entity_table.h"
-#include "vehicle/vehicle_services_heightlock.h"
+#include "vehicle/vehicle_path.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ TEST(CmTraceBrushModelsVertical, TheNearestEnabledPatchGivesTheHeight)
     BspLoadScope scope;
     scope.LoadMap(BspMapBuilder::Room().Write());
     // The crate (top at 32) placed three times: far below, near (disabled), and nearer still.
-    const HeliHeightLockPatch patches[] = {
+    const heli_height_lock_patch_t patches[] = {
         {kCrateModel, {0, 0, -60}, 0, 1},
         {kCrateModel, {0, 0, 10}, 0, 0},
         {kCrateModel, {0, 0, 0}, 0, 1},

@@ -29,4 +29,9 @@ struct alignas(16) rbc_custom_path : rbc_base {
     float m_ps_y = 0.0f;
     float m_ps_heading = 0.0f;
     float m_ps_tilt = 0.0f;
+    // What the owner of the path writes for the carrier to follow.
+    phys_transform m_target{}; // axis rows and position the carrier is moved to
+    phys_vec3 m_correction{};
+    int32_t m_create_time = 0; // physics time, ms
+    float m_strength = 1.0f;
 };

@@ -1,4 +1,0 @@
-#include "vehicle/vehicle_services_heightlock.h"
-
-int32_t num_heli_height_lock_patches;
-HeliHeightLockPatch heli_height_lock_patches[MAX_HELI_HEIGHT_LOCK_PATCHES];

@@ -1,0 +1,210 @@
+// Vehicles on a chain of short segments of the sample map: nodes crossed in one frame each get
+// their notify, the end comes before the last node's; a variable offset's period in frames; and
+// the speed, wheel and barrel-roll methods with their refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bgame/bg_vehicle_defs.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/g_csindex.h"
+#include "game/g_dobj.h"
+#include "game/g_scr_native_support.h"
+#include "game/g_vehicle_motion.h"
+#include "game/g_vehicle_path_move.h"
+#include "game/g_vehicle_path_nodes.h"
+#include "game/g_vehicle_path_pos.h"
+#include "game/g_vehicle_spawn.h"
+#include "support/entity_text.h"
+#include "support/sample_map.h"
+#include "support/vehicle_test_model.h"
+#include "vehicle/vehicle_def.h"
+#include "xanim/dobj.h"
+
+namespace {
+
+std::vector<std::string> s_notifies;
+
+void RecordNotify(unsigned int, unsigned int stringValue)
+{
+    s_notifies.emplace_back(SL_ConvertToString(stringValue));
+}
+
+// Four nodes 4 units apart at 10 mph: a step of 8.8 units crosses two of them.
+std::string ShortChain()
+{
+    EntityText t;
+    const char *const names[] = {"k0", "k1", "k2", "k3"};
+    for (int i = 0; i < 4; ++i) {
+        t.Entity("info_vehicle_node").Key("targetname", names[i]).Key("origin", std::to_string(i * 4) + " 0 0");
+        t.Key("speed", "10").Key("lookahead", "0.1");
+        if (i < 3)
+            t.Key("target", names[i + 1]);
+    }
+    return t.Text();
+}
+
+class VehicleScriptPathTest : public ScrNativeGameTest {
+protected:
+    std::vector<uint8_t> BuildMap() const override { return SampleMap_Build(ShortChain()); }
+
+    void SetUp() override
+    {
+        ScrNativeGameTest::SetUp();
+        m_savedEmpty = g_empty;
+        g_empty = 0;
+        DObj_InitStrings();
+        m_model.emplace(VehicleTestModel::FourWheels(), VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf, true);
+        m_def.name = "test_car";
+        m_def.type = VEH_TYPE_4_WHEEL;
+        m_def.maxSpeed = 400.0f;
+        m_def.accel = 200.0f;
+        bg_vehicleDefs[0] = &m_def;
+        bg_numVehicleDefs = 1;
+        s_notifies.clear();
+        gScrVmPub[kInst].notifyCallback = RecordNotify;
+        m_car = G_SpawnVehicleEntity();
+        SetClass(m_car, "script_vehicle");
+        level.initializing = 1;
+        G_EntitySetModelIndex(m_car, VehicleTestModel::kName);
+        G_SpawnVehicle(m_car, "test_car", false);
+        level.initializing = 0;
+        // Notifies reach only entities with a script object.
+        m_carId = GetEntityId(kInst, m_car->s.number, 0, 0);
+        Scr_AddRefToObject(kInst, m_carId);
+    }
+    void TearDown() override
+    {
+        gScrVmPub[kInst].notifyCallback = nullptr;
+        Scr_RemoveRefToObject(kInst, m_carId);
+        G_FreeEntity(m_car);
+        BG_ClearVehicleDefs();
+        ScrNativeGameTest::TearDown();
+    }
+    void ReleaseTestData() override
+    {
+        ScrNativeGameTest::ReleaseTestData();
+        m_model.reset();
+        DObj_ShutdownStrings();
+        g_empty = m_savedEmpty;
+    }
+    static int Node(const char *name) { return VP_FindNodeByName(SL_FindString(name), nullptr); }
+    static Arg N(int node)
+    {
+        return [node] { VP_AddNodeToScript(node); };
+    }
+
+    std::optional<VehicleTestModel> m_model;
+    unsigned int m_savedEmpty = 0;
+    VehicleDef m_def = {};
+    game_entity_t *m_car = nullptr;
+    unsigned int m_carId = 0;
+};
+
+TEST_F(VehicleScriptPathTest, NodesCrossedInOneFrameAreEachNotifiedAndTheEndComesFirst)
+{
+    EXPECT_EQ("", Method(m_car, "attachpath", {N(Node("k0"))}));
+    EXPECT_EQ("", Method(m_car, "startpath", {}));
+    ASSERT_NE(0u, m_car->vehicle->flags & VEH_FLAG_ON_PATH);
+    s_notifies.clear();
+    VEH_UpdatePathMovement(m_car);
+    const std::vector<std::string> first = {"reached_node", "reached_node"};
+    EXPECT_EQ(first, s_notifies) << "k1 and k2 in one frame";
+    s_notifies.clear();
+    for (int i = 0; i < 5; ++i)
+        VEH_UpdatePathMovement(m_car);
+    const std::vector<std::string> end = {"reached_end_node", "reached_node"};
+    EXPECT_EQ(end, s_notifies) << "k3 after the end, and only once";
+}
+
+TEST_F(VehicleScriptPathTest, AVariableOffsetOfTwoSecondsRunsFortyFrames)
+{
+    scr_vehicle_t *veh = m_car->vehicle;
+    EXPECT_EQ("", Method(m_car, "pathvariableoffset", {V(10.0f, 20.0f, 0.0f), F(2.0f)}));
+    EXPECT_EQ("", Method(m_car, "getpathvariableoffset", {}));
+    EXPECT_EQ(VAR_VECTOR, m_result.type) << "the amplitude, not the offset now";
+    const float target = veh->pathOffset.pathVariableOffsetTarget[1];
+    int frames = 0;
+    for (; frames < 100; ++frames) {
+        vec3_t point = {0.0f, 0.0f, 0.0f};
+        VEH_ApplyPathOffsets(veh, &m_def, point, nullptr);
+        if (veh->pathOffset.pathVariableOffsetElapsed == 0.0f)
+            break;
+    }
+    EXPECT_EQ(39, frames) << "the 40th frame starts the next period";
+    EXPECT_EQ(target, veh->pathOffset.pathVariableOffset[1]) << "the old target is the new start";
+}
+
+TEST_F(VehicleScriptPathTest, SpeedsTakeMilesPerHourAndRefuseZeroRates)
+{
+    scr_vehicle_t *veh = m_car->vehicle;
+    EXPECT_EQ("", Method(m_car, "setacceleration", {F(20.0f)}));
+    EXPECT_EQ("", Method(m_car, "setspeed", {F(10.0f)}));
+    EXPECT_FLOAT_EQ(176.0f, veh->manualSpeed);
+    EXPECT_FLOAT_EQ(352.0f, veh->manualAccel);
+    EXPECT_FLOAT_EQ(176.0f, veh->manualDecel);
+    EXPECT_EQ("Acceleration/deceleration must be > 0", Method(m_car, "setspeed", {F(10.0f), F(0.0f)}));
+    EXPECT_FLOAT_EQ(17.6f, veh->manualAccel);
+    EXPECT_FLOAT_EQ(17.6f, veh->manualDecel);
+    for (const char *method : {"setacceleration", "setdeceleration"}) {
+        EXPECT_EQ("Cannot set negative or zero acceleration on vehicle", Method(m_car, method, {F(0.0f)}));
+        EXPECT_EQ("Cannot set negative or zero acceleration on vehicle", Method(m_car, method, {F(-3.0f)}));
+    }
+    EXPECT_FLOAT_EQ(17.6f, veh->manualAccel) << "a refused rate keeps the old one";
+    EXPECT_EQ("Cannot set negative speed on vehicle", Method(m_car, "setspeed", {F(-5.0f)}));
+    EXPECT_EQ(0.0f, veh->manualSpeed);
+    EXPECT_EQ("", Method(m_car, "getgoalspeedmph", {}));
+    EXPECT_EQ(0.0f, m_result.u.floatValue);
+}
+
+TEST_F(VehicleScriptPathTest, WheelSurfacesAndBarrelRollsRefuseWhatTheVehicleLacks)
+{
+    EXPECT_EQ("Vehicle has no middle wheels\n", Method(m_car, "getwheelsurface", {S("middle_left")}));
+    EXPECT_EQ("", Method(m_car, "getwheelsurface", {S("front_left")}));
+    EXPECT_EQ("Valid wheel names are: [front_left, front_right, back_left, back_right, middle_left, middle_right]\n",
+              Method(m_car, "getwheelsurface", {S("left")}));
+    EXPECT_EQ("Speed fraction must be between [0,1]", Method(m_car, "joltbody", {V(0, 0, 0), F(1.0f), F(2.0f)}));
+    EXPECT_EQ("Deceleration can't be negative", Method(m_car, "joltbody", {V(0, 0, 0), F(1.0f), F(0.5f), F(-1.0f)}));
+    EXPECT_EQ("Vehicle type has to be plane to set Roll. \n", Method(m_car, "setplanebarrelroll", {I(1)}));
+    m_def.type = VEH_TYPE_PLANE;
+    EXPECT_EQ("Can not set roll on non moving plane. \n", Method(m_car, "setplanebarrelroll", {I(1)}));
+    m_car->vehicle->flags |= VEH_FLAG_MOVING_TO_GOAL;
+    m_car->vehicle->moveMode = VEH_MOVE_STRAIGHT;
+    EXPECT_EQ("", Method(m_car, "setplanebarrelroll", {I(2), F(3.0f)}));
+    EXPECT_EQ(1, m_car->vehicle->barrelRoll.active);
+    EXPECT_FLOAT_EQ(720.0f, std::fabs(m_car->vehicle->barrelRoll.totalAngle));
+    m_car->vehicle->speed = 0.0f;
+    m_car->vehicle->moveMode = VEH_MOVE_NONE;
+    EXPECT_EQ(va("entity %i is at rest ( speed of 0 ), new speed is needed to make plane move.", m_car->s.number),
+              Method(m_car, "setplanegoalpos", {V(1000.0f, 0.0f, 500.0f)}));
+    EXPECT_EQ("", Method(m_car, "setplanegoalpos", {V(1000.0f, 0.0f, 500.0f), F(50.0f)}));
+    EXPECT_EQ(VEH_MOVE_PLANE_CURVE, m_car->vehicle->moveMode);
+    EXPECT_GE(m_car->vehicle->phys.curveIndex, 0);
+    EXPECT_GT(m_car->vehicle->phys.curveLength, 900.0f);
+    m_def.type = VEH_TYPE_4_WHEEL;
+}
+
+TEST_F(VehicleScriptPathTest, AGoalWithoutARouteLeavesTheVehicleStill)
+{
+    scr_vehicle_t *veh = m_car->vehicle;
+    veh->manualSpeed = 0.0f;
+    EXPECT_EQ("Speed and acceleration must not be zero before setting goal pos",
+              Method(m_car, "setvehgoalpos", {V(500.0f, 0.0f, 0.0f)}));
+    EXPECT_EQ("", Method(m_car, "setspeed", {F(10.0f), F(5.0f)}));
+    EXPECT_EQ("", Method(m_car, "setvehgoalpos", {V(500.0f, 0.0f, 0.0f), I(1)}));
+    EXPECT_EQ(1, ResultInt());
+    EXPECT_EQ(VEH_MOVE_TO_GOAL, veh->moveMode);
+    EXPECT_NE(0u, veh->flags & VEH_FLAG_MOVING_TO_GOAL);
+    for (int usePath : {1, 2}) {
+        EXPECT_EQ("", Method(m_car, "setvehgoalpos", {V(500.0f, 0.0f, 0.0f), I(1), I(usePath)})) << usePath;
+        EXPECT_EQ(0, ResultInt()) << "no graph node, no AI network";
+        EXPECT_EQ(VEH_MOVE_NONE, veh->moveMode);
+        EXPECT_EQ(0u, veh->flags & (VEH_FLAG_MOVING_TO_GOAL | VEH_FLAG_ON_PATH | VEH_FLAG_GOAL_ON_PATH));
+        EXPECT_EQ(-1, veh->pathPos.aiPath) << "the AI route slot is given back";
+    }
+}
+
+} // namespace
