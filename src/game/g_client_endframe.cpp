@@ -18,6 +18,7 @@
 #include "game/g_main.h"
 #include "game/g_player_link.h"
 #include "game/g_player_model.h"
+#include "game/g_scr_const.h"
 #include "game/g_scr_physics_events.h"
 #include "game/g_services_client.h"
 #include "game/g_tagging.h"
@@ -28,6 +29,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "demo/demo_services_server.h"
 #include "game/g_spawn.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
@@ -43,6 +45,8 @@
 #include "universal/com_vector.h"
 #include "turret/turret.h"
 #include "turret/turret_use.h"
+#include "xanim/dobj.h"
+#include "xanim/dobj_skel.h"
 
 namespace {
 
@@ -440,6 +444,27 @@ void ClientImpacts(game_entity_t *ent, int touchCount, const int *touchList)
             entityHandlers[ent->handler].touch(ent, other, 1);
         if (HasTouch(other))
             entityHandlers[other->handler].touch(other, ent, 1);
+    }
+}
+
+// The aim bones of the player's model, in the order of the controller state.
+static const uint16_t scr_const_t::*const kPlayerControllerBones[AIM_BLEND_BONES] = {
+    &scr_const_t::back_low, &scr_const_t::back_mid, &scr_const_t::back_up,
+    &scr_const_t::neck,     &scr_const_t::head,     &scr_const_t::pelvis,
+};
+
+void G_PlayerController(const game_entity_t *ent, int *partBits)
+{
+    const clientinfo_t *ci = &level_bgs.clientinfo[ent->s.number];
+    ASSERT(ci->infoValid);
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (!obj)
+        return;
+    const uint32_t *bits = reinterpret_cast<const uint32_t *>(partBits);
+    for (int i = 0; i < AIM_BLEND_BONES; ++i) {
+        uint8_t bone = DOBJ_BONE_NOT_LOOKED_UP;
+        if (DObjGetBoneIndex(obj, scr_const.*kPlayerControllerBones[i], &bone))
+            DObjSetControlTagAngles(obj, bits, bone, ci->aimBlend.bones[i]);
     }
 }
 
