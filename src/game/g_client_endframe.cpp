@@ -15,6 +15,7 @@
 #include "game/g_client_view.h"
 #include "game/g_cmds.h"
 #include "game/g_dobj.h"
+#include "game/g_hudelem.h"
 #include "game/g_main.h"
 #include "game/g_player_link.h"
 #include "game/g_player_model.h"
@@ -69,6 +70,8 @@ enum : int {
     DAMAGE_KICK_DELAY_MSEC = 20,
     SPREAD_SCALE_MAX = 255,
     ARCHIVE_RETRY_STEP_MSEC = 50,
+    HUDELEM_UPDATE_ARCHIVAL = 1,
+    HUDELEM_UPDATE_CURRENT = 2,
     ARCHIVE_DEPTH_MARGIN_MSEC = 1000,
     COMPASS_DELTA_MIN = -1022,
     COMPASS_DELTA_MAX = 1024,
@@ -251,13 +254,25 @@ bool GetFollowedState(game_entity_t *ent, int target, int *delay, player_state_t
     return true;
 }
 
-void ShowFollowedState(game_entity_t *ent, const player_state_t *shown, bool forced)
+// The current HUD is the followed player's own for a true spectator watching it live, else the
+// spectator's; the archived HUD of the shown state stays only for a delayed kill-cam view.
+void ShowFollowedHud(game_entity_t *ent, int target)
+{
+    game_client_t *client = ent->client;
+    const bool fromTarget = client->sess.cs.team == TEAM_SPECTATOR && ClientOf(target)->sess.archiveTime <= 0;
+    HudElem_UpdateClient(client, fromTarget ? target : ent->s.number, HUDELEM_UPDATE_CURRENT);
+    if (client->sess.archiveTime == 0 || client->sess.killCamEntity == -1)
+        HudElem_ClearClientArrays(client, HUDELEM_UPDATE_ARCHIVAL);
+}
+
+void ShowFollowedState(game_entity_t *ent, const player_state_t *shown, int target, bool forced)
 {
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
     const int keptEFlags = ps->eFlags & EF_WEAPON_VIEW_PINNED;
     *ps = *shown;
     ps->eFlags = (ps->eFlags & ~EF_WEAPON_VIEW_PINNED) | keptEFlags;
+    ShowFollowedHud(ent, target);
     ps->otherFlags = (ps->otherFlags & ~OTHER_FLAG_PLAYING) | OTHER_FLAG_SHOWING_OTHER;
     if (forced || G_SpectatorOnlyLocalPlayers(client)) {
         ps->otherFlags &= ~(OTHER_FLAG_CAN_CYCLE | OTHER_FLAG_CAN_FREELOOK);
@@ -289,7 +304,7 @@ bool RunForcedFollow(game_entity_t *ent, player_state_t *shown)
         if (GetFollowedState(ent, target, &delay, shown)) {
             if (!IsTeamWatchable(client, G_GetClientState(target)->team))
                 return false;
-            ShowFollowedState(ent, shown, true);
+            ShowFollowedState(ent, shown, target, true);
             return true;
         }
         if (client->sess.archiveTime <= 0) {
@@ -696,7 +711,7 @@ void SpectatorClientEndFrame(game_entity_t *ent)
         FollowNextPlayer(ent);
     const int target = client->currentSpectatingClient;
     if (target >= 0 && HasArchivedState(ent, target, &shown) && G_SpectatorCanFollow(client, G_GetClientState(target))) {
-        ShowFollowedState(ent, &shown, false);
+        ShowFollowedState(ent, &shown, target, false);
         return;
     }
     ShowNothing(ent);

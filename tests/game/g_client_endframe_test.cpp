@@ -9,6 +9,7 @@
 #include "bgame/bg_trajectory.h"
 #include "game/g_client_endframe.h"
 #include "game/g_client_view.h"
+#include "game/g_hudelem.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_player_link.h"
@@ -187,6 +188,44 @@ TEST_F(ClientEndFrameTest, AForcedFollowOfAPlayerNeverArchivedWalksBackToZeroThe
         EXPECT_EQ(forbidden == 0, (spectator->ps.otherFlags & OTHER_FLAG_CAN_CYCLE) != 0) << forbidden;
     }
     EXPECT_EQ(ET_INVISIBLE, g_entities[1].s.eType);
+}
+
+// A true spectator watching a player live sees that player's own HUD elements; anyone else
+// following sees its own. The archived HUD is kept only for a delayed kill-cam view.
+TEST_F(ClientEndFrameTest, AFollowingSpectatorShowsTheHudOfTheFollowedPlayerOnlyOnTheSpectatorTeam)
+{
+    FillArchive(10, [](int) { Client(0)->ps.otherFlags |= OTHER_FLAG_PLAYING; });
+    game_hudelem_t *own[2];
+    for (int i = 0; i < 2; ++i) {
+        own[i] = &g_hudelems[i];
+        own[i]->elem.type = HE_TYPE_TEXT;
+        own[i]->elem.x = 10.0f + i;
+        own[i]->clientNum = i;
+        own[i]->team = 0;
+    }
+    struct Case {
+        int team;
+        float shownX;
+    };
+    const Case cases[] = {{TEAM_SPECTATOR, 10.0f}, {TEAM_AXIS, 11.0f}};
+    game_client_t *spectator = Client(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.team);
+        spectator->sess.cs.team = c.team;
+        spectator->sess.sessionState = SESS_STATE_SPECTATOR;
+        spectator->sess.spectatorClient = -1;
+        spectator->sess.killCamEntity = -1;
+        spectator->currentSpectatingClient = 0;
+        spectator->ps.hud.archival[0].type = HE_TYPE_TEXT;
+        ClientEndFrame(&g_entities[1]);
+        ASSERT_TRUE(spectator->ps.otherFlags & OTHER_FLAG_SHOWING_OTHER);
+        EXPECT_EQ(HE_TYPE_TEXT, spectator->ps.hud.current[0].type);
+        EXPECT_EQ(c.shownX, spectator->ps.hud.current[0].x);
+        EXPECT_EQ(HE_TYPE_FREE, spectator->ps.hud.current[1].type);
+        EXPECT_EQ(HE_TYPE_FREE, spectator->ps.hud.archival[0].type) << "a live view has no archived HUD";
+    }
+    for (game_hudelem_t *hud : own)
+        *hud = game_hudelem_t{};
 }
 
 TEST_F(ClientEndFrameTest, LinkLerpsAndClampsFollowTheirProfiles)
