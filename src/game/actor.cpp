@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/actor_corpse.h"
+#include "game/actor_damage.h"
+#include "game/actor_events.h"
+#include "game/actor_lookat.h"
 #include "game/actor_services_behaviours.h"
 #include "game/g_dobj.h"
 #include "game/sentient.h"
@@ -129,6 +133,7 @@ void Actor_RegisterStatics()
     track_static_alloc(meleeAttackOffsets, sizeof(meleeAttackOffsets), "meleeAttackOffsets", TRACK_AI);
     track_static_alloc(g_entinfoAITextNames, sizeof(g_entinfoAITextNames), "g_entinfoAITextNames", TRACK_DEBUG);
     track_static_alloc(g_AIAlertLevelStrs, sizeof(g_AIAlertLevelStrs), "g_AIAlertLevelStrs", TRACK_DEBUG);
+    Actor_RegisterEventStatics();
 }
 
 sentient_info_t *Actor_GetSentientInfo(actor_t *self, const sentient_t *other)
@@ -308,21 +313,27 @@ void Actor_ClearPileUpsOn(const game_entity_t *ent)
 // The behaviours' rows: dog and zombie dog alike, the zombie alone with the scripted and custom
 // animation states; states 2, 3, 5 and 8 have no behaviour in any species.
 #define AI_STATE_ROW                                                                                               \
-    {Actor_Behaviour_Start, Actor_Behaviour_Finish, Actor_Behaviour_Suspend, Actor_Behaviour_Resume,              \
-     Actor_Behaviour_Think, Actor_Behaviour_Touch, nullptr, nullptr}
+    {Actor_Behaviour_Start, Actor_Behaviour_Finish, Actor_Generic_Suspend, Actor_Generic_Resume,                  \
+     Actor_Behaviour_Think, Actor_Generic_Touch, Actor_EmptyPain, nullptr}
+#define AI_PAIN_ROW                                                                                                \
+    {Actor_PainBehaviour_Start, Actor_Behaviour_Finish, Actor_Generic_Suspend, Actor_Generic_Resume,              \
+     Actor_PainBehaviour_Think, Actor_Generic_Touch, Actor_EmptyPain, nullptr}
+#define AI_DEATH_ROW                                                                                               \
+    {Actor_Death_Start, Actor_Generic_Finish, Actor_Generic_Suspend, Actor_Generic_Resume, Actor_Death_Think,     \
+     Actor_Generic_Touch, Actor_EmptyPain, nullptr}
 #define AI_NO_STATE {}
 
 AIStateFuncs AIFuncTable[MAX_AI_SPECIES][AIS_COUNT] = {
     // dog
-    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_STATE_ROW, AI_STATE_ROW,
+    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
      AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW},
     // bigdog
-    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_STATE_ROW, AI_STATE_ROW,
+    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
      AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW},
     // zombie
-    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_STATE_ROW, AI_STATE_ROW,
+    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
      AI_NO_STATE, AI_STATE_ROW, AI_STATE_ROW, AI_STATE_ROW},
     // zombie_dog
-    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_STATE_ROW, AI_STATE_ROW,
+    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
      AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW},
 };

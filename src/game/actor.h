@@ -94,10 +94,32 @@ struct actor_goal_t {
     game_entity_t *volume;
 };
 
-struct actor_orient_t {
-    float fDesiredYaw;
-    float fDesiredPitch;
+enum ai_orient_mode_t : int32_t {
+    AI_ORIENT_INVALID = 0,
+    AI_ORIENT_DONT_CHANGE = 1,
+    AI_ORIENT_TO_MOTION = 2,
+    AI_ORIENT_TO_ENEMY = 3,
+    AI_ORIENT_TO_ENEMY_OR_MOTION = 4,
+    AI_ORIENT_TO_ENEMY_OR_MOTION_SIDESTEP = 5,
+    AI_ORIENT_TO_GOAL = 6,
+    AI_ORIENT_COUNT = 7,
+};
+
+// One source's orientation: behaviours set the code record, script the script record.
+struct ai_orient_t {
+    int32_t eMode;
+    float fDesiredLookPitch;
     float fDesiredLookYaw;
+    float fDesiredYaw;
+};
+
+struct actor_orient_t {
+    ai_orient_t codeOrient;
+    ai_orient_t scriptOrient;
+    float desiredangle;
+    float fLookPitch;
+    float fLookYaw;
+    float fYawSpeed;
     vec3_t vLookForward;
     vec3_t vLookRight;
     vec3_t vLookUp;
@@ -111,8 +133,6 @@ struct actor_orient_t {
     uint8_t gunblockedbywall;
     int32_t iNotifyOrientDone;
     uint8_t bFixedLinkYawOnly;
-    int32_t codeOrientMode;
-    int32_t scriptOrientMode;
 };
 
 struct actor_damage_t {
@@ -135,6 +155,32 @@ struct actor_damage_t {
     vec3_t painVector;
 };
 
+// The head's look-at: a point, the head yaw offset turned toward it within limits.
+struct actor_lookat_t {
+    vec3_t target;
+    float yawOffset;
+    float yawSpeed;
+    float maxTurnSpeed;
+    float yawLimit[2];
+    uint16_t animNodes[3];
+    uint8_t active;
+    uint8_t nodesSet;
+    int32_t limitBlendEnd;
+    float limitRate[2];
+};
+
+// The tilt to the ground's slope: pitch only (exposed) or pitch and roll (dying), blended in.
+struct actor_ground_align_t {
+    uint8_t alignRoll;
+    uint8_t alignPitch;
+    uint8_t blend;
+    int32_t blendStart;
+    int32_t blendDuration; // negative: blending out
+    float heightOffset;
+    float pitch;
+    float roll;
+};
+
 struct actor_turn_lerp_t {
     int32_t startTime;
     int32_t duration;
@@ -142,10 +188,16 @@ struct actor_turn_lerp_t {
     uint8_t blend;
 };
 
+struct scr_animscript_member_t;
+
 struct actor_anim_t {
     int32_t AnimScriptHandle;
-    ai_animscript_t AnimScriptSpecific;
-    const char *pAnimScriptFunc;
+    ai_animscript_t AnimScriptSpecific; // the replaced slot: its end function and name
+    uint8_t specificEndRan;
+    const scr_animscript_member_t *pAnimScriptFunc;
+    const char *customEndFunc; // the end function of the custom slot
+    uint8_t bUseGoalWeight;    // the delta is taken at the goal weights
+    int32_t lastMeleeTime;
     uint8_t movemode;
     uint8_t usecombatscriptatcover;
     uint8_t safetochangescript;
@@ -295,8 +347,10 @@ struct actor_t {
     float finalaccuracy;
     float weaponaccuracy;
     actor_orient_t orientation;
+    actor_ground_align_t groundAlign;
     actor_damage_t damage;
     actor_turn_lerp_t turnLerp;
+    actor_lookat_t lookAt;
     int32_t requestarrivalnotify;
     uint8_t arrivalPending;
     vec3_t arrivalPos;
@@ -317,6 +371,7 @@ struct actor_t {
     actor_combat_t combat;
     actor_goals_t goal;
     int32_t moveHistoryIndex;
+    uint8_t moveHistoryStraight; // the last two moves ran straight along a straight path
     float moveHistory[ACTOR_MOVE_HISTORY][2];
     uint8_t ignoresuppression;
     int32_t suppressionwait;
@@ -325,6 +380,7 @@ struct actor_t {
     float suppressionmeter;
     sentient_info_t sentientInfo[MAX_SENTIENTS];
     actor_physics_t Physics;
+    int32_t groundConfirmTime; // when the ground entity was last confirmed by a move
     gjk_slide_move_input_t *pSlideMoveInput;
     const char *debugThinkName;
     uint8_t scratch[ACTOR_SCRATCH_SIZE];

@@ -7,7 +7,7 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_movers.h"
 #include "game/actor.h"
-#include "game/actor_services_behaviours.h"
+#include "game/actor_events.h"
 #include "game/g_avoid.h"
 #include "game/g_enthandle.h"
 #include "game/g_local.h"
@@ -28,7 +28,6 @@ enum : int {
     FOOTSTEP_INTERVAL = 500,
     MAX_CLIP_PLANES = 5,
     MAX_BUMPS = 4,
-    AI_EVENT_FOOTSTEP = 2,
     FOLIAGE_CONTENTS = 2,
     FOLIAGE_EVENT = 1,
 };
@@ -650,7 +649,7 @@ int Actor_FootstepEvents(actor_physics_t *phys)
         return 0;
     game_entity_t *ent = &g_entities[phys->iEntNum];
     ASSERT(ent->r.inuse && ent->actor && ent->sentient);
-    Actor_BroadcastPointEvent(ent, AI_EVENT_FOOTSTEP, Sentient_EnemyTeamMask(ent->sentient->eTeam), phys->vOrigin,
+    Actor_BroadcastPointEvent(ent, AI_EV_FOOTSTEP, Sentient_EnemyTeamMask(ent->sentient->eTeam), phys->vOrigin,
                               0.0f);
     phys->iFootstepTimer %= FOOTSTEP_INTERVAL;
     return 1;

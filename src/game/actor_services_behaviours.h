@@ -1,22 +1,17 @@
 #pragma once
-// The behaviours behind the per-species state table: exposed, bad place, death, pain, scripted
-// and custom animation and negotiation. Until they exist an actor accepts every
-// state and stands where it is.
+// The behaviours behind the per-species state table: exposed, bad place, pain, scripted and
+// custom animation and negotiation. Until they exist an actor accepts every state and walks to
+// its goal, and pain plays the pain script once.
 struct actor_t;
 struct game_entity_t;
 #include "game/actor.h"
 
 bool Actor_Behaviour_Start(actor_t *self, int prevState);
 void Actor_Behaviour_Finish(actor_t *self, int nextState);
-void Actor_Behaviour_Suspend(actor_t *self, int pushedState);
-bool Actor_Behaviour_Resume(actor_t *self, int poppedState);
 actor_think_result_t Actor_Behaviour_Think(actor_t *self);
-void Actor_Behaviour_Touch(actor_t *self, game_entity_t *other);
+// Pain: the species' pain script, and back to the state below once it ended.
+bool Actor_PainBehaviour_Start(actor_t *self, int prevState);
+actor_think_result_t Actor_PainBehaviour_Think(actor_t *self);
 
-// What the post-think asks of the motion and the animation.
-void Actor_UpdateOriginAndAngles(actor_t *self);
+// What the post-think asks of the animation.
 void Actor_UpdateAnimState(actor_t *self, actorInfo_t *info);
-
-// An AI event at a point for the listening actors of the teams (radius 0: the event's own).
-void Actor_BroadcastPointEvent(game_entity_t *originator, int eventType, int teamMask, const float *origin,
-                               float radius);

@@ -8,6 +8,8 @@
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/actor.h"
+#include "game/actor_damage.h"
+#include "game/actor_lookat.h"
 #include "game/actor_dvars.h"
 #include "game/actor_animstate.h"
 #include "game/actor_threat.h"
@@ -168,7 +170,7 @@ void Actor_SetAllocationDefaults(actor_t *actor)
     actor->combat.findPathThrottle[1] = -1;
     actor->damage.painSectionMask = ACTOR_PAIN_SECTION_MASK;
     actor->eTraverseMode = ACTOR_TRAVERSE_NOGRAVITY;
-    actor->orientation.codeOrientMode = ACTOR_ORIENT_DONT_CHANGE;
+    actor->orientation.codeOrient.eMode = ACTOR_ORIENT_DONT_CHANGE;
     actor->orientation.iNotifyOrientDone = -1;
 }
 
@@ -226,12 +228,13 @@ void Actor_SetSpawnValues(actor_t *actor, game_entity_t *ent)
     actor->combat.exposedduration = 5000;
     actor->combat.alertlevel = 1;
     actor->combat.combatFactor = 1.0f;
-    actor->orientation.fDesiredYaw = ent->r.currentAngles[1];
+    actor->orientation.codeOrient.fDesiredYaw = ent->r.currentAngles[1];
     vec3_t angles;
     Vec3Copy(ent->r.currentAngles, angles);
     G_SetEntityAngles(ent, angles);
     actor->moveHistoryIndex = 0;
     std::memset(actor->moveHistory, 0, sizeof(actor->moveHistory));
+    Actor_LookAtInit(actor);
     Actor_SetGoalAtOrigin(&actor->goal.scriptGoal, ent->r.currentOrigin);
     actor->goal.codeGoal = actor->goal.scriptGoal;
 }
@@ -577,6 +580,7 @@ void Actor_Free(actor_t *actor)
         if (other->navigation.pCloseEnt.isDefined() && other->navigation.pCloseEnt.ent() == ent)
             other->navigation.pCloseEnt.setEnt(nullptr);
     }
+    Actor_ClearDamageRecord(actor);
     sentient_t *sentient = actor->sentient;
     ent->actor = nullptr;
     Sentient_Free(sentient);

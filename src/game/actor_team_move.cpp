@@ -1,13 +1,16 @@
 #include "game/actor_team_move.h"
 
+#include "game/actor_motion.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "bgame/bg_trajectory.h"
 #include "game/actor.h"
 #include "game/actor_dvars.h"
+#include "game/actor_animscript.h"
 #include "game/actor_goal.h"
-#include "game/actor_services_movement.h"
+#include "game/actor_motion.h"
 #include "game/g_enthandle.h"
 #include "game/path_dodge.h"
 #include "game/sentient.h"
@@ -680,17 +683,17 @@ void Actor_MoveAlongPathWithTeam(actor_t *self, int kind, bool wideSpacing, bool
     }
     switch (result) {
     case TEAM_MOVE_STOP:
-        Actor_MoveStop(self);
+        Actor_AnimStop(self, Actor_GetStopSlot(self));
         Actor_ClearArrivalRequest(self);
         break;
     case TEAM_MOVE_NEAR_GOAL:
-        Actor_MoveNearGoal(self);
+        Actor_AnimWalkPath(self);
         break;
     case TEAM_MOVE_GO_ON:
         if (far)
-            Actor_MoveFar(self);
+            Actor_AnimRunPath(self);
         else
-            Actor_MoveNearGoal(self);
+            Actor_AnimWalkPath(self);
         break;
     default:
         ASSERT_MSG(false, "unhandled case %i for Actor_MoveAlongPathWithTeam", result);

@@ -14,6 +14,10 @@
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
+#include "game/actor_close.h"
+#include "game/actor_corpse.h"
+#include "game/actor_lookat.h"
+#include "game/actor_motion.h"
 #include "game/actor_senses.h"
 #include "game/actor_services_behaviours.h"
 #include "game/actor_threat.h"
@@ -116,7 +120,8 @@ void Actor_Schedule(game_entity_t *ent, actor_think_result_t result)
         Actor_RegisterMover(ent);
         return;
     }
-    // No corpse can be made: the dead actor goes.
+    // A body-queue entity takes the dead actor's place.
+    Actor_BecomeCorpse(ent);
     G_FreeEntity(ent);
 }
 
@@ -163,7 +168,11 @@ void ActorThink(game_entity_t *ent)
         return;
     }
     Actor_AssertLinks(ent, actor);
+    if (actor->Physics.bIsAlive)
+        Actor_UpdatePileUp(actor);
     const actor_think_result_t result = Actor_ThinkStates(actor);
+    if (result != ACTOR_THINK_MOVE_TO_BODY_QUEUE)
+        Actor_UpdateLookAt(actor);
     Actor_MovementNoise(&actor->Physics);
     Actor_UpdatePlacement(ent, actor);
     if (!actor->turnLerp.blend)
@@ -223,6 +232,7 @@ actor_think_result_t Actor_ThinkState(actor_t *self)
         Actor_ThinkStateTransitions(self);
         ASSERT(!self->state.transitionCount);
     }
+    Actor_UpdateCloseEnt(self);
     const AIStateFuncs &funcs = AIFuncTable[self->species][self->state.eState[self->state.stateLevel]];
     ASSERT_MSG(funcs.pfnThink, "pfnThink");
     Vec3Copy(self->ent->r.currentOrigin, self->Physics.vOrigin);

@@ -10,6 +10,7 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "game/actor_events.h"
 #include "game/g_antilag.h"
 #include "game/g_client.h"
 #include "game/g_means_of_death.h"
@@ -103,6 +104,14 @@ bool Bullet_Trace(BulletTraceResults *br, const BulletFireParams *bp, const game
     if (surfaceType == 0)
         br->depthSurfaceType = lastSurfaceType;
     return true;
+}
+
+// What the actors hear of one segment of the shot: from its start to the hit, or to its end.
+void Bullet_ReportSegment(game_entity_t *attacker, const BulletFireParams *bp, const BulletTraceResults *br, bool hit,
+                          const weaponParms *wp)
+{
+    Actor_BulletEvents(attacker, bp->start, hit ? br->hitPos : bp->end, bp->damageMultiplier == 1.0f,
+                       BG_WeaponIsSilenced(wp->weapon));
 }
 
 // The weapon's damage at the hit's distance from the muzzle: full up to the first range, then
@@ -227,7 +236,9 @@ void Bullet_FireExtended(game_entity_t *attacker, BulletFireParams *bp, const we
 {
     BulletTraceResults br;
     for (int segment = 0; segment < BULLET_MAX_EXTENDED_SEGMENTS; ++segment) {
-        if (!Bullet_Trace(&br, bp, attacker, 0))
+        const bool hit = Bullet_Trace(&br, bp, attacker, 0);
+        Bullet_ReportSegment(attacker, bp, &br, hit, wp);
+        if (!hit)
             return;
         if (!Bullet_HitResult(attacker, bp, &br, wp, 0, gameTime, seed))
             return;
@@ -272,6 +283,7 @@ bool PenetrateOnce(game_entity_t *attacker, BulletFireParams *bp, BulletTraceRes
     const bool forwardStartSolid = br->trace.startsolid;
     const BulletTraceResults entryHit = *br;
     const bool nextHit = Bullet_Trace(br, bp, attacker, entryHit.depthSurfaceType);
+    Bullet_ReportSegment(attacker, bp, br, nextHit, wp);
     BulletFireParams reverse = *bp;
     Vec3Scale(bp->dir, -1.0f, reverse.dir);
     Vec3Copy(bp->end, reverse.start);
@@ -313,7 +325,9 @@ void Bullet_FirePenetrate(game_entity_t *attacker, BulletFireParams *bp, const w
                           int32_t *seed)
 {
     BulletTraceResults br;
-    if (!Bullet_Trace(&br, bp, attacker, 0))
+    const bool hit = Bullet_Trace(&br, bp, attacker, 0);
+    Bullet_ReportSegment(attacker, bp, &br, hit, wp);
+    if (!hit)
         return;
     if (!Bullet_HitResult(attacker, bp, &br, wp, 0, gameTime, seed) || wp->weapDef->bulletImpactExplode)
         return;

@@ -3,18 +3,27 @@
 #include <cmath>
 #include <cstring>
 
+#include "bgame/bg_animstate_defs.h"
 #include "bgame/bg_entity_state.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
+#include "game/actor.h"
 #include "game/g_avoid.h"
+#include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
+#include "game/g_scr_callbacks.h"
+#include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
+#include "game/sentient.h"
+#include "game/sentient_fields.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/com_dobj.h"
+#include "qcommon/dvar.h"
 #include "server/sv_world.h"
 #include "universal/com_matrix.h"
 #include "universal/com_quat.h"
@@ -359,6 +368,21 @@ void G_AnimScripted_Think(game_entity_t *ent)
         G_AnimScripted_End(ent, tree);
 }
 
+static void G_AnimScripted_RefuseDeadActor(const game_entity_t *ent, const actor_t *actor)
+{
+    if (!actor || actor->Physics.bIsAlive)
+        return;
+    const char *team = Sentient_NameForTeam(ent->sentient ? ent->sentient->eTeam : 0);
+    const char *targetname = ent->targetname ? SL_ConvertToString(ent->targetname) : "<undefined>";
+    const char *classname = ent->classname ? SL_ConvertToString(ent->classname) : "";
+    Scr_Error(SCRIPTINSTANCE_SERVER,
+              va("tried to play a scripted animation on a dead AI; entity %i team %s origin %g %g %g targetname %s "
+                 "classname %s\n",
+                 ent->s.number, team, ent->r.currentOrigin[0], ent->r.currentOrigin[1], ent->r.currentOrigin[2],
+                 targetname, classname),
+              false);
+}
+
 void ScrCmd_animrelative(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
@@ -388,7 +412,14 @@ void ScrCmd_animrelative(scr_entref_t entref)
     vec3_t origin;
     Scr_GetVector(SCRIPTINSTANCE_SERVER, 2, angles);
     Scr_GetVector(SCRIPTINSTANCE_SERVER, 1, origin);
+    Scr_GetString(SCRIPTINSTANCE_SERVER, 0);
+    actor_t *actor = ent->actor;
+    G_AnimScripted_RefuseDeadActor(ent, actor);
     G_AnimScripted_Start(ent, origin, angles, anim, rootAnim, mode, ANIMSCRIPTED_WEIGHT_BLEND_TIME, 0.0f);
+    if (actor) {
+        actor->anim.eScriptAnimMode = AI_ANIM_POINT_RELATIVE;
+        actor->anim.eAnimMode = AI_ANIM_POINT_RELATIVE;
+    }
 }
 
 void ScrCmd_stopanimscripted(scr_entref_t entref)
@@ -396,12 +427,130 @@ void ScrCmd_stopanimscripted(scr_entref_t entref)
     game_entity_t *ent = GScr_GetEntityForMethod(entref);
     if (!ent)
         return;
+    if (actor_t *actor = ent->actor) {
+        const ai_state_stack_t &st = actor->state;
+        if (st.eSimulatedState[st.simulatedStateLevel] == AIS_SCRIPTEDANIM)
+            Actor_PopState(actor);
+    }
     if (ent->s.eType == ET_SCRIPTMOVER)
         ent->s.lerp.u.scriptMover.animScriptedAnim = 0;
     const scr_animscripted_t *rec = ent->scrAnimScripted;
     if (!rec)
         return;
-    if (rec->anim && !G_GetEntAnimTree(ent))
-        return;
+    if (rec->anim) {
+        const float blendTime = Scr_GetNumParam(SCRIPTINSTANCE_SERVER) > 0 &&
+                                        Scr_GetType(SCRIPTINSTANCE_SERVER, 0) != VAR_UNDEFINED
+                                    ? Scr_GetFloat(SCRIPTINSTANCE_SERVER, 0)
+                                    : ANIMSCRIPTED_WEIGHT_BLEND_TIME;
+        XAnimTree_s *tree = G_GetEntAnimTree(ent);
+        if (!tree)
+            return;
+        if (g_dumpAnimsCommands && Dvar_GetInt(g_dumpAnimsCommands) == ent->s.number)
+            Scr_PrintAnimDebugInfo("stopanimscripted", XAnimGetAnims(tree), rec->anim, 0.0f, blendTime, 1.0f);
+    }
     G_AnimScripted_Free(ent);
+}
+
+// The arguments of "animscripted" as the scripted-init thread receives them.
+struct AnimScriptedArgs {
+    vec3_t origin;
+    vec3_t angles;
+    unsigned int stateName;
+    int subStateType; // VAR_UNDEFINED, VAR_INTEGER or VAR_STRING
+    int subStateIndex;
+    unsigned int subStateAlias;
+    const char *mode; // null: left undefined
+};
+
+static void G_AnimScripted_FindState(const game_entity_t *ent, const char *stateName)
+{
+    const AnimStateDef *def = BG_GetAnimStateDefForAiType(ent->s.lerp.u.actor.aiType & 0xFF);
+    const unsigned int name = SL_FindLowercaseString(stateName);
+    if (def && def->states && name && BG_AnimStateDef_FindState(&ent->s, name) >= 0)
+        return;
+    const char *defName = def && def->aiType ? SL_ConvertToString(def->aiType) : "";
+    Scr_Error(SCRIPTINSTANCE_SERVER,
+              va("ScrCmd_animscriptedInternal: state '%s' not found in AnimStateDef '%s'", stateName, defName), false);
+}
+
+static void G_AnimScripted_CheckMode(const char *mode)
+{
+    if (std::strcmp(mode, "normal") != 0 && std::strcmp(mode, "deathplant") != 0)
+        Scr_Error(SCRIPTINSTANCE_SERVER,
+                  va("Illegal mode %s for animScripted. Valid modes are normal and deathplant", mode), false);
+}
+
+static void G_AnimScripted_ReadSubStateAndMode(AnimScriptedArgs *args)
+{
+    args->subStateType = VAR_UNDEFINED;
+    args->mode = nullptr;
+    const unsigned int numParam = Scr_GetNumParam(SCRIPTINSTANCE_SERVER);
+    if (numParam < 4)
+        return;
+    args->subStateType = Scr_GetType(SCRIPTINSTANCE_SERVER, 3);
+    if (args->subStateType == VAR_INTEGER)
+        args->subStateIndex = Scr_GetInt(SCRIPTINSTANCE_SERVER, 3);
+    else if (args->subStateType == VAR_STRING)
+        args->subStateAlias = Scr_GetConstString(SCRIPTINSTANCE_SERVER, 3);
+    else if (args->subStateType != VAR_UNDEFINED)
+        Scr_ParamError(SCRIPTINSTANCE_SERVER, 3,
+                       "ScrCmd_animscriptedInternal: substate must be either int, string, or unspecified (to select "
+                       "at random)");
+    args->mode = "normal";
+    if (numParam >= 5 && Scr_GetType(SCRIPTINSTANCE_SERVER, 4) != VAR_UNDEFINED)
+        args->mode = Scr_GetString(SCRIPTINSTANCE_SERVER, 4);
+    G_AnimScripted_CheckMode(args->mode);
+}
+
+// The zombies' scripted-init thread on the entity: origin, angles, state name, substate, mode.
+// Without the script (or with scripts off, where the handle is only a mark) nothing starts.
+static void G_AnimScripted_StartInitThread(game_entity_t *ent, const AnimScriptedArgs &args)
+{
+    const char *handle = g_scr_data.zmScriptedInit;
+    if (!handle || handle == reinterpret_cast<const char *>(1))
+        return;
+    if (args.mode)
+        Scr_AddString(SCRIPTINSTANCE_SERVER, args.mode);
+    else
+        Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
+    if (args.subStateType == VAR_INTEGER)
+        Scr_AddInt(SCRIPTINSTANCE_SERVER, args.subStateIndex);
+    else if (args.subStateType == VAR_STRING)
+        Scr_AddConstString(SCRIPTINSTANCE_SERVER, args.subStateAlias);
+    else
+        Scr_AddUndefined(SCRIPTINSTANCE_SERVER);
+    Scr_AddConstString(SCRIPTINSTANCE_SERVER, args.stateName);
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, args.angles);
+    Scr_AddVector(SCRIPTINSTANCE_SERVER, args.origin);
+    Scr_FreeThread(SCRIPTINSTANCE_SERVER, GScr_ExecEntThread(ent, handle, 5));
+}
+
+// A linked entity keeps its parent's tag frame as it is now, inverted, for the animation's moves.
+static void G_AnimScripted_RefreshParentFrame(game_entity_t *ent)
+{
+    if (!ent->tagInfo)
+        return;
+    mat4x3_t tag;
+    G_GetTagFrame(ent, tag);
+    Mat4x3InvertOrthonormal(tag, ent->tagInfo->parentInvAxis);
+}
+
+void ScrCmd_animscripted(scr_entref_t entref)
+{
+    game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    if (!Com_GetServerDObj(ent->s.number))
+        Scr_ObjectError(SCRIPTINSTANCE_SERVER, "No model exists.");
+    AnimScriptedArgs args = {};
+    Scr_GetVector(SCRIPTINSTANCE_SERVER, 0, args.origin);
+    Scr_GetVector(SCRIPTINSTANCE_SERVER, 1, args.angles);
+    args.stateName = Scr_GetConstString(SCRIPTINSTANCE_SERVER, 2);
+    G_AnimScripted_FindState(ent, SL_ConvertToString(args.stateName));
+    G_AnimScripted_ReadSubStateAndMode(&args);
+    actor_t *actor = ent->actor;
+    G_AnimScripted_RefuseDeadActor(ent, actor);
+    if (!actor)
+        Scr_Error(SCRIPTINSTANCE_SERVER, "animscripted must be called on an AI only.", false);
+    Actor_PushState(actor, AIS_SCRIPTEDANIM);
+    G_AnimScripted_StartInitThread(ent, args);
+    G_AnimScripted_RefreshParentFrame(ent);
 }

@@ -54,6 +54,8 @@ void G_AnimScripted_BlendAngles(vec3_t angles, vec3_t blend, const vec3_t step);
 // Returns the record to the script memory tree and clears the entity's pointer.
 void G_AnimScripted_Free(game_entity_t *ent);
 
-// The script methods "animrelative" and "stopanimscripted".
+// The script methods "animscripted" (also "animscriptedskiprestart"), "animrelative" and
+// "stopanimscripted".
+void ScrCmd_animscripted(scr_entref_t entref);
 void ScrCmd_animrelative(scr_entref_t entref);
 void ScrCmd_stopanimscripted(scr_entref_t entref);

@@ -3,7 +3,7 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_perks.h"
 #include "bgame/bg_pmove.h"
-#include "game/actor_services_behaviours.h"
+#include "game/actor_events.h"
 #include "game/g_enthandle.h"
 #include "game/sentient.h"
 

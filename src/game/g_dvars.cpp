@@ -13,6 +13,7 @@
 #include "game/g_cmds.h"
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
+#include "game/g_heli_flight.h"
 #include "game/g_missile.h"
 #include "game/g_spawnsystem_mp.h"
 #include "qcommon/com_sessionmode.h"
@@ -196,6 +197,7 @@ void G_RegisterDvars()
     GScr_League_RegisterDvars();
     G_RegisterVehicleCollisionDvar();
     G_RegisterVehicleDvars();
+    HELI_RegisterDvars();
     Turret_RegisterDvars();
     G_RegisterPathDvars();
     Actor_RegisterDvars();

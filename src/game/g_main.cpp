@@ -57,6 +57,7 @@
 #include "game/g_services_frame.h"
 #include "game/g_services_pmove.h"
 #include "game/actor.h"
+#include "game/actor_damage.h"
 #include "game/actor_spawn.h"
 #include "game/actor_think.h"
 #include "game/actor_threat.h"
@@ -147,7 +148,7 @@ static void G_ItemTouchAuto(game_entity_t *self, game_entity_t *other, int touch
 const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {},                                                                                       // ENT_HANDLER_NULL
     {nullptr, nullptr, nullptr, Actor_Touch, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR_NO_THINK
-    {ActorThink, nullptr, nullptr, Actor_Touch, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR
+    {ActorThink, nullptr, nullptr, Actor_Touch, nullptr, Actor_Pain, nullptr, Actor_Die, nullptr, nullptr, 0, 0}, // ACTOR
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // ACTOR_CORPSE
     {nullptr, nullptr, nullptr, Touch_Multi, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_MULTIPLE
     {nullptr, nullptr, nullptr, nullptr, Use_Trigger_Hurt, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_HURT

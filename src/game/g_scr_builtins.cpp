@@ -71,6 +71,7 @@
 #include "qcommon/com_print.h"
 #include "universal/q_shared.h"
 #include "game/g_scr_vehicle_path.h"
+#include "game/g_vehicle_air.h"
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_path_nodes.h"
@@ -186,11 +187,6 @@ void GScr_AwaitedEntityMethod(scr_entref_t)
 {
 }
 
-void PlayerCmd_AwaitedMethod(scr_entref_t entref)
-{
-    GScr_GetPlayerEntityForMethod(entref);
-}
-
 void ScrCmd_AwaitedMethod(scr_entref_t entref)
 {
     GScr_GetEntityForMethod(entref);
@@ -294,7 +290,7 @@ const BuiltinDef s_mpFunctions[] = {
     {"soundgetplaybacktime", 0, 1, 1, {GScr_SoundGetPlaybackTime}, BUILTIN_ANY},
     {"getanimlength", 0, 1, 1, {GScr_GetAnimLength}, BUILTIN_ANY},
     {"animhasnotetrack", 0, 2, 2, {GScr_AnimHasNotetrack}, BUILTIN_ANY},
-    {"getnotetracktimes", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"getnotetracktimes", 0, 2, 2, {GScr_GetNotetrackTimes}, BUILTIN_ANY},
     {"getmovedelta", 0, 1, 3, {GScr_GetMoveDelta}, BUILTIN_ANY},
     {"getangledelta", 0, 1, 3, {GScr_GetAngleDelta}, BUILTIN_ANY},
     {"getatrloaded", 0, 0, 0, {GScr_GetAtrLoaded}, BUILTIN_ANY},
@@ -304,8 +300,8 @@ const BuiltinDef s_mpFunctions[] = {
     {"getdemofileid", 0, 0, 0, {GScr_GetDemoFileId}, BUILTIN_ANY},
     {"adddemobookmark", 0, 9, 10, {GScr_AddDemoBookmark}, BUILTIN_ANY},
     {"recordusedspawnpoint", 0, 3, 3, {GScr_RecordUsedSpawnPoint}, BUILTIN_ANY},
-    {"zerogravityvolumeon", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"zerogravityvolumeoff", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"zerogravityvolumeon", 0, 1, 1, {GScr_ZeroGravityVolumeOn}, BUILTIN_ANY},
+    {"zerogravityvolumeoff", 0, 1, 1, {GScr_ZeroGravityVolumeOff}, BUILTIN_ANY},
     {"setgravity", 0, 1, 1, {GScr_SetGravity}, BUILTIN_ANY},
     {"clearspawnpoints", 0, 0, 0, {GScr_ClearSpawnPoints}, BUILTIN_ANY},
     {"addspawnpoints", 0, 2, 2, {GScr_AddSpawnPoints}, BUILTIN_ANY},
@@ -411,7 +407,7 @@ const BuiltinDef s_mpFunctions[] = {
     {"getsnapshotindexarray", 0, 0, 0, {GScr_GetSnapshotIndexArray}, BUILTIN_ANY},
     {"snapshotacknowledged", 0, 1, 1, {GScr_SnapshotAcknowledged}, BUILTIN_ANY},
     {"recordleaguewinner", 0, 1, 1, {GScr_RecordLeagueWinner}, BUILTIN_ANY},
-    {"skillupdate", 0, 2, 2, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"skillupdate", 0, 2, 2, {GScr_SkillUpdate}, BUILTIN_ANY},
     {"recordplayerstats", 0, 3, 3, {GScr_RecordPlayerStats}, BUILTIN_ANY},
     {"recordplayermatchend", 0, 1, 1, {GScr_RecordPlayerMatchEnd}, BUILTIN_ANY},
     {"recordmatchbegin", 0, 0, 0, {GScr_RecordMatchBegin}, BUILTIN_ANY},
@@ -975,7 +971,7 @@ const BuiltinDef s_playerMethods[] = {
     {"setplayerrenderoptions", 0, 1, 1, {.method = PlayerCmd_SetPlayerRenderOptions}, BUILTIN_ANY},
     {"nextplayerrenderoption", 0, 2, 2, {.method = PlayerCmd_NextPlayerRenderOption}, BUILTIN_ANY},
     {"sethighlighted", 0, 1, 1, {.method = PlayerCmd_SetHighlighted}, BUILTIN_ANY},
-    {"bbclasschoice", 0, 1, 3, {.method = PlayerCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"bbclasschoice", 0, 1, 3, {.method = PlayerCmd_BBClassChoice}, BUILTIN_ANY},
     {"getguid", 0, 0, 0, {.method = PlayerCmd_GetGuid}, BUILTIN_ANY},
     {"getxuid", 0, 0, 1, {.method = PlayerCmd_GetXuid}, BUILTIN_ANY},
     {"ishost", 0, 0, 0, {.method = PlayerCmd_IsHost}, BUILTIN_ANY},
@@ -1177,7 +1173,7 @@ const BuiltinDef s_vehicleMethods[] = {
     {"getturretheatvalue", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
     {"isvehicleturretoverheating", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
     {"setpathtransitiontime", 0, 1, 1, {.method = VehCmd_SetPathTransitionTime}, BUILTIN_ANY},
-    {"getvehicleavoidancenodes", 0, 0, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
+    {"getvehicleavoidancenodes", 0, 0, 1, {.method = VehCmd_GetVehicleAvoidanceNodes}, BUILTIN_ANY},
     {"makesentient", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
 };
 static_assert(std::size(s_vehicleMethods) == 114);
@@ -1609,7 +1605,7 @@ const BuiltinDef s_mpMethods[] = {
     {"setmissilecoasting", 0, 1, 1, {.method = ScrCmd_SetMissileCoasting}, BUILTIN_ANY},
     {"missile_settarget", 0, 1, 2, {.method = ScrCmd_MissileSetTarget}, BUILTIN_ANY},
     {"missile_dronesetvisible", 0, 1, 2, {.method = ScrCmd_MissileDroneSetVisible}, BUILTIN_ANY},
-    {"setphysparams", 0, 3, 3, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"setphysparams", 0, 3, 3, {.method = ScrCmd_SetPhysParams}, BUILTIN_ANY},
     {"disconnectpaths", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"connectpaths", 0, 0, 0, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
     {"setspawnclientflag", 0, 1, 1, {.method = GScr_SetSpawnClientFlag}, BUILTIN_ANY},
@@ -1623,13 +1619,13 @@ const BuiltinDef s_mpMethods[] = {
     {"recordleaguepreloser", 0, 0, 0, {.method = ScrCmd_RecordLeaguePreLoser}, BUILTIN_ANY},
     {"uploadleaderboards", 0, 0, 0, {.method = ScrCmd_UploadLeaderboards}, BUILTIN_ANY},
     {"giveachievement", 0, 1, 1, {.method = ScrCmd_GiveAchievement}, BUILTIN_ANY},
-    {"setnemesisxuid", 0, 1, 1, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"setnemesisxuid", 0, 1, 1, {.method = ScrCmd_SetNemesisXuid}, BUILTIN_ANY},
     {"setplayercurrentstreak", 0, 1, 1, {.method = ScrCmd_SetPlayerCurrentStreak}, BUILTIN_ANY},
     {"getloadoutitem", 0, 1, 2, {.method = ScrCmd_GetLoadoutItem}, BUILTIN_ANY},
     {"getloadoutitemref", 0, 1, 2, {.method = ScrCmd_GetLoadoutItemRef}, BUILTIN_ANY},
-    {"getloadoutweapon", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getloadoutperks", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"getloadoutallocation", 0, 1, 2, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"getloadoutweapon", 0, 1, 2, {.method = ScrCmd_GetLoadoutWeapon}, BUILTIN_ANY},
+    {"getloadoutperks", 0, 1, 2, {.method = ScrCmd_GetLoadoutPerks}, BUILTIN_ANY},
+    {"getloadoutallocation", 0, 1, 2, {.method = ScrCmd_GetLoadoutAllocation}, BUILTIN_ANY},
     {"isbonuscardactive", 0, 2, 2, {.method = ScrCmd_IsBonusCardActive}, BUILTIN_ANY},
     {"isitemlocked", 0, 1, 1, {.method = ScrCmd_IsItemLocked}, BUILTIN_ANY},
     {"isitempurchased", 0, 1, 1, {.method = ScrCmd_IsItemPurchased}, BUILTIN_ANY},
@@ -1706,8 +1702,8 @@ const BuiltinDef s_mpMethods[] = {
     {"setanim", 0, 1, 4, {.method = ScrCmd_SetAnim}, BUILTIN_ANY},
     {"clearanim", 0, 2, 2, {.method = ScrCmd_ClearAnim}, BUILTIN_ANY},
     {"useanimtree", 0, 1, 1, {.method = ScrCmd_UseAnimTree}, BUILTIN_ANY},
-    {"animscripted", 0, 3, 5, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
-    {"animscriptedskiprestart", 0, 3, 5, {.method = ScrCmd_AwaitedMethod}, BUILTIN_ANY},
+    {"animscripted", 0, 3, 5, {.method = ScrCmd_animscripted}, BUILTIN_ANY},
+    {"animscriptedskiprestart", 0, 3, 5, {.method = ScrCmd_animscripted}, BUILTIN_ANY},
     {"animrelative", 0, 4, 6, {.method = ScrCmd_animrelative}, BUILTIN_ANY},
     {"stopanimscripted", 0, 0, 1, {.method = ScrCmd_stopanimscripted}, BUILTIN_ANY},
     {"setentityanimrate", 0, 1, 1, {.method = ScrCmd_SetEntityAnimRate}, BUILTIN_ANY},

@@ -1,10 +1,17 @@
 #include "game/g_scr_league.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "client_mp/party_services_server.h"
+#include "ddl/ddl_services_skill.h"
+#include "ddl/ddl_services_stream.h"
+#include "ddl/livestats.h"
+#include "ddl/livestats_storage.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_local.h"
@@ -20,6 +27,7 @@
 #include "server/server.h"
 #include "server/sv_game.h"
 #include "server/sv_reliable.h"
+#include "server/sv_stats.h"
 #include "universal/blackbox.h"
 #include "universal/q_shared.h"
 
@@ -32,6 +40,8 @@ enum : int {
     TEAM_AXIS = 2,
     TEAM_LAST_NUMBERED = 8,
     LEAGUE_MEMBERS = 18,
+    TEAM_SPECTATOR = 9,
+    SKILL_MIN_SECONDS_PLAYED = 120,
 };
 
 constexpr char kLeagueCommand = '_';
@@ -116,6 +126,44 @@ game_entity_t *ClientEntityForMethod(scr_entref_t entref, const char *error)
     return ent;
 }
 
+// The stats members of a player's skill; false when the stats layout has none.
+bool SkillStates(ddlState_t *skill, ddlState_t *variance)
+{
+    ddlState_t root;
+    return LiveStats_GetStatsDDLState(&root) && DDL_MoveToName(&root, "skill_rating", skill) &&
+           DDL_MoveToName(&root, "skill_variance", variance);
+}
+
+// Seconds a client has played, or -1 when it is not rated: a connected human off the spectators.
+int RatedSecondsPlayed(int clientNum)
+{
+    const game_entity_t *ent = &g_entities[clientNum];
+    if (!IsLeaguePlayer(clientNum) || ent->client->sess.connected != CON_CONNECTED ||
+        ent->client->sess.cs.team == TEAM_SPECTATOR)
+        return -1;
+    const int seconds = (level.time - ent->client->enterTime) / 1000;
+    return seconds >= SKILL_MIN_SECONDS_PLAYED ? seconds : -1;
+}
+
+void RateEntry(int clientNum, int seconds, const ddlState_t &skill, const ddlState_t &variance,
+               SkillRatingEntry *entry)
+{
+    const game_client_t *client = g_entities[clientNum].client;
+    entry->rated = client->sess.cs.team == 0 ? 1 : -1;
+    entry->skill = SV_GetClientStatFloat(clientNum, &skill);
+    entry->variance = SV_GetClientStatFloat(clientNum, &variance);
+    if (std::isnan(entry->skill) || std::isnan(entry->variance) || entry->variance == 0.0f) {
+        entry->skill = 0.0f;
+        entry->variance = 1.0f;
+    }
+    entry->scorePerSecond = static_cast<float>(client->sess.cs.score.score) / static_cast<float>(seconds);
+}
+
+bool SkillUpdateApplies()
+{
+    return LiveStats_AreStatsTracked() && Com_GameMode_IsMode(GAMEMODE_PUBLIC_MATCH);
+}
+
 } // namespace
 
 void GScr_League_RegisterDvars()
@@ -126,6 +174,7 @@ void GScr_League_RegisterDvars()
                                         "Rank XP a league match's losers receive");
     sv_leagueHashKey = Dvar_RegisterString("sv_leagueHashKey", kDefaultLeagueHashKey, DVAR_NOFLAG,
                                            "Key of the hash that vouches for league results to clients");
+    SkillRating_RegisterDvars();
 }
 
 int G_LeagueOutcomeBonus(int outcome, int winnerBonus, int loserBonus)
@@ -275,4 +324,46 @@ void ScrCmd_SetPlayerCurrentStreak(scr_entref_t entref)
 {
     game_entity_t *ent = GScr_GetPlayerEntityForMethod(entref);
     ent->client->currentStreak = Scr_GetInt(kInst, 0);
+}
+
+void GScr_SkillUpdate()
+{
+    Scr_GetInt(kInst, 1);
+    ddlState_t skill;
+    ddlState_t variance;
+    if (!SkillUpdateApplies() || !SkillStates(&skill, &variance))
+        return;
+    SkillRatingEntry entries[SKILL_RATING_ENTRIES] = {};
+    int seconds[SKILL_RATING_ENTRIES];
+    for (int clientNum = 0; clientNum < SKILL_RATING_ENTRIES; ++clientNum) {
+        seconds[clientNum] = RatedSecondsPlayed(clientNum);
+        if (seconds[clientNum] >= 0)
+            RateEntry(clientNum, seconds[clientNum], skill, variance, &entries[clientNum]);
+    }
+    SkillRatingEntry old[SKILL_RATING_ENTRIES];
+    std::copy(entries, entries + SKILL_RATING_ENTRIES, old);
+    SkillRating_Update(entries);
+    for (int clientNum = 0; clientNum < SKILL_RATING_ENTRIES; ++clientNum) {
+        if (!entries[clientNum].rated)
+            continue;
+        const client_state_t &cs = g_entities[clientNum].client->sess.cs;
+        Blackbox_Print(-1, "skill_update",
+                       "name %s clientnum %d time_played %d score %d used_score %f skill %f variance %f new_skill %f "
+                       "new_variance %f",
+                       cs.name, clientNum, seconds[clientNum], cs.score.score, old[clientNum].scorePerSecond,
+                       old[clientNum].skill, old[clientNum].variance, entries[clientNum].skill,
+                       entries[clientNum].variance);
+        SV_SetClientStatFloat(clientNum, &skill, entries[clientNum].skill);
+        SV_SetClientStatFloat(clientNum, &variance, entries[clientNum].variance);
+    }
+}
+
+void ScrCmd_SetNemesisXuid(scr_entref_t entref)
+{
+    const game_entity_t *ent = ClientEntityForMethod(entref, "setnemesisxuid: entity must be a player entity");
+    const uint64_t xuid = strtoull(Scr_GetString(kInst, 0), nullptr, 16);
+    ddlState_t root;
+    ddlState_t nemesis;
+    if (LiveStats_GetStatsDDLState(&root) && DDL_MoveToPath(&root, &nemesis, 2, "AfterActionReportStats", "nemesisXuid"))
+        SV_SetClientStat(ent->s.number, &nemesis, static_cast<int64_t>(xuid));
 }

@@ -17,10 +17,12 @@ void GScr_RecordNumZombieRounds();
 void GScr_RecordZombieRoundStart();
 void GScr_RecordZombieRoundEnd();
 void GScr_RecordMatchSummaryZombieEndGameData();
+void GScr_SkillUpdate();
 void ScrCmd_RecordLeaguePreLoser(scr_entref_t entref);
 void ScrCmd_UploadLeaderboards(scr_entref_t entref);
 void ScrCmd_GiveAchievement(scr_entref_t entref);
 void ScrCmd_SetPlayerCurrentStreak(scr_entref_t entref);
+void ScrCmd_SetNemesisXuid(scr_entref_t entref);
 
 // League outcome codes sent to clients.
 enum : int {

@@ -1,9 +1,12 @@
 #include "game/g_scr_loadout.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "bgame/bg_weapons.h"
 #include "cgame/cg_services_weapons.h"
@@ -11,13 +14,16 @@
 #include "clientscript/scr_vm_native.h"
 #include "ddl/livestats_storage.h"
 #include "game/g_gamerprofile.h"
+#include "game/g_items.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
+#include "game/g_spawnsystem_telemetry.h"
 #include "game/g_weapon.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/server.h"
 #include "server/sv_stats.h"
+#include "universal/blackbox.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -35,6 +41,16 @@ enum : int {
     SLOT_SECONDARY_EMBLEM = 18,
     SLOT_SECONDARY_TAG = 19,
     SLOT_KNIFE_CAMO = 20,
+    SLOT_PRIMARY_ATTACHMENT1 = 1,
+    SLOT_SECONDARY_ATTACHMENT1 = 11,
+    ATTACHMENT_SLOTS = 3,
+    PRIMARY_ATTACHMENTS = 3,
+    SECONDARY_ATTACHMENTS = 2,
+    ATTACHMENT_DUAL_WIELD = 4,
+    SLOT_KILLSTREAK1 = 40,
+    KILLSTREAK_SLOTS = 4,
+    SPECIALTY_SLOTS = 6,
+    FIRST_GREED_SPECIALTY = 3, // specialty4, the first a greed card gives
     WEAPON_SECONDARY = 1,
     WEAPON_MELEE = 2,
     GAMEMODE_BIT_PROFILE_CLASSES = 2,
@@ -48,6 +64,7 @@ constexpr uint32_t OPTION_RETICLE_MASK = 0x3Fu << 7;
 constexpr uint32_t OPTION_TAG = 1u << 13;
 constexpr uint32_t OPTION_EMBLEM = 1u << 14;
 constexpr int OPTION_MAX_STEPS = 128;
+constexpr int kWeaponNameSize = 64;
 
 // One step of an option of a weapon options value in a direction.
 uint32_t StepOption(uint32_t options, uint32_t mask, int direction)
@@ -100,11 +117,84 @@ int LoadoutItem(const game_entity_t *player, int classIndex, const char *slotNam
     return item;
 }
 
-int LoadoutItemArgs(scr_entref_t entref, const char *error)
+// Whether the item of that reference exists and the game type's settings restrict it.
+bool RestrictedRef(const char *ref)
+{
+    const int item = BG_UnlockablesGetItemIndexFromRef(ref);
+    return item > 0 && Com_GametypeSettings_IsItemRestricted(item, false);
+}
+
+int AttachmentAllocationCost(int item, int number)
+{
+    return number != 0 && number <= BG_UnlockablesGetNumItemAttachments(item);
+}
+
+// The attachment an attachment slot of a class names on its weapon item; 0 for none or a
+// restricted one.
+int SlotAttachment(const cacRoot &root, int classIndex, int weaponItem, int slot)
+{
+    const int number = BG_UnlockablesGetLoadoutItem(&root, classIndex, slot);
+    if (number <= 0)
+        return ATTACHMENT_NONE;
+    const int attachment = BG_UnlockablesGetItemAttachment(weaponItem, number);
+    if (attachment == ATTACHMENT_NONE || Com_GametypeSettings_IsAttachmentRestricted(attachment, false))
+        return ATTACHMENT_NONE;
+    return attachment;
+}
+
+// The full name of a weapon item with the attachments of its slots: the '_' form, or the '+' form
+// in the weapon system's order when the weapon has attachment variants; a dual-wield attachment
+// takes the '_' form and goes first.
+std::string WeaponName(const cacRoot &root, int classIndex, int item, const char *slotName, bool secondary)
+{
+    const char *ref = BG_UnlockablesGetItemRef(item);
+    if (!ref || !ref[0] || !BG_UnlockablesIsWeaponItem(item))
+        return "weapon_null_mp";
+    const std::string base = std::string(ref) + "_mp";
+    const int index = BG_FindWeaponIndexForName(base.c_str());
+    bool plusForm = index > 0 && BG_HasAttachmentTable(BG_GetWeaponVariantDef(BG_MakeWeapon(index)));
+    int count = secondary ? SECONDARY_ATTACHMENTS : PRIMARY_ATTACHMENTS;
+    if (RestrictedRef(va("bonuscard_%s_gunfighter", slotName)))
+        --count;
+    std::vector<std::string> names;
+    const int firstSlot = secondary ? SLOT_SECONDARY_ATTACHMENT1 : SLOT_PRIMARY_ATTACHMENT1;
+    for (int i = 0; i < count; ++i) {
+        const int attachment = SlotAttachment(root, classIndex, item, firstSlot + i);
+        if (attachment == ATTACHMENT_NONE)
+            continue;
+        if (attachment == ATTACHMENT_DUAL_WIELD) {
+            plusForm = false;
+            names.insert(names.begin(), BG_GetAttachmentName(attachment));
+        } else {
+            names.push_back(BG_GetAttachmentName(attachment));
+        }
+    }
+    if (!plusForm) {
+        std::string name = ref;
+        for (const std::string &attachment : names)
+            name += "_" + attachment;
+        return name + "_mp";
+    }
+    std::string name = base;
+    for (const std::string &attachment : names)
+        name += "+" + attachment;
+    char full[kWeaponNameSize];
+    BG_GetWeaponName(BG_GetWeaponForName(name.c_str(), G_GetWeaponIndexForName), full, sizeof(full));
+    return full;
+}
+
+// The self of a loadout method, which must have a client.
+const game_entity_t *LoadoutPlayer(scr_entref_t entref, const char *error)
 {
     const game_entity_t *player = GScr_GetEntityForMethod(entref);
     if (!player->client)
         Scr_Error(kInst, error, false);
+    return player;
+}
+
+int LoadoutItemArgs(scr_entref_t entref, const char *error)
+{
+    const game_entity_t *player = LoadoutPlayer(entref, error);
     const int classIndex = G_ClassSlotArg(0);
     const char *slotName = Scr_GetNumParam(kInst) > 1 ? Scr_GetString(kInst, 1) : "";
     return LoadoutItem(player, classIndex, slotName);
@@ -173,8 +263,7 @@ void GScr_GetItemAttachmentAllocationCost()
     if (Scr_GetNumParam(kInst) != 2)
         Scr_Error(kInst, "GetItemAttachmentAllocationCost requires at 2 parameters.", false);
     const int item = Scr_GetInt(kInst, 0);
-    const int number = Scr_GetInt(kInst, 1);
-    Scr_AddInt(kInst, number != 0 && number <= BG_UnlockablesGetNumItemAttachments(item));
+    Scr_AddInt(kInst, AttachmentAllocationCost(item, Scr_GetInt(kInst, 1)));
 }
 
 void ScrCmd_GetLoadoutItem(scr_entref_t entref)
@@ -316,4 +405,101 @@ void ScrCmd_IsItemPurchased(scr_entref_t entref)
     const int item = Scr_GetInt(kInst, 0);
     const uint8_t *stats = SV_GetClientStatsBuffer(player->s.number);
     Scr_AddInt(kInst, item >= 0 && item <= MAX_ITEM_INDEX && stats && BG_UnlockablesIsItemPurchasedForStats(item, stats));
+}
+
+void ScrCmd_GetLoadoutWeapon(scr_entref_t entref)
+{
+    const game_entity_t *player = LoadoutPlayer(entref, "GetLoadoutWeapon: entity must be a player entity");
+    const int classIndex = G_ClassSlotArg(0);
+    const char *slotName = Scr_GetNumParam(kInst) > 1 ? Scr_GetString(kInst, 1) : "";
+    const int item = LoadoutItem(player, classIndex, slotName);
+    const bool secondary = !strcmp(slotName, "secondary");
+    if (secondary && BG_UnlockablesGetItemLoadoutSlot(item) == LOADOUTSLOT_PRIMARY &&
+        RestrictedRef("bonuscard_overkill")) {
+        Scr_AddString(kInst, "weapon_null_mp");
+        return;
+    }
+    cacRoot root;
+    G_GetPlayerClassLoadout(player, classIndex, &root);
+    Scr_AddString(kInst, WeaponName(root, classIndex, item, slotName, secondary).c_str());
+}
+
+void ScrCmd_GetLoadoutPerks(scr_entref_t entref)
+{
+    const game_entity_t *player = LoadoutPlayer(entref, "getloadoutperks: entity must be a player entity");
+    const int classIndex = G_ClassSlotArg(0);
+    Scr_MakeArray(kInst);
+    for (int i = 0; i < SPECIALTY_SLOTS; ++i) {
+        if (i >= FIRST_GREED_SPECIALTY && RestrictedRef(va("bonuscard_perk_%i_greed", i - FIRST_GREED_SPECIALTY + 1)))
+            continue;
+        const int item = LoadoutItem(player, classIndex, BG_UnlockablesGetLoadoutSlotName(LOADOUTSLOT_FIRST_SPECIALTY + i));
+        const char *ref = BG_UnlockablesIsItemAvailable(item) ? BG_UnlockablesGetItemRef(item) : nullptr;
+        if (!ref)
+            continue;
+        for (const char *start = ref;; ++start) {
+            const char *end = strchr(start, '|');
+            const std::string perk = end ? std::string(start, end) : std::string(start);
+            Scr_AddString(kInst, perk.c_str());
+            Scr_AddArray(kInst);
+            if (!end)
+                break;
+            start = end;
+        }
+    }
+}
+
+void ScrCmd_GetLoadoutAllocation(scr_entref_t entref)
+{
+    const game_entity_t *player = LoadoutPlayer(entref, "getloadoutallocation: entity must be a player entity");
+    const int classIndex = G_ClassSlotArg(0);
+    static const char *const kCostedSlots[] = {"primary",    "secondary",      "specialty1",     "specialty2",
+                                               "specialty3", "specialty4",     "specialty5",     "specialty6",
+                                               "primarygrenade", "specialgrenade", "bonuscard1", "bonuscard2",
+                                               "bonuscard3"};
+    int total = 0;
+    for (const char *slot : kCostedSlots)
+        total += BG_UnlockablesGetItemAllocationCost(LoadoutItem(player, classIndex, slot));
+    cacRoot root;
+    G_GetPlayerClassLoadout(player, classIndex, &root);
+    for (const int weaponSlot : {int(LOADOUTSLOT_PRIMARY), int(LOADOUTSLOT_SECONDARY)}) {
+        const int weapon = LoadoutItem(player, classIndex, BG_UnlockablesGetLoadoutSlotName(weaponSlot));
+        if (!BG_UnlockablesGetItemInfo(weapon))
+            continue;
+        for (int i = 1; i <= ATTACHMENT_SLOTS; ++i)
+            total += AttachmentAllocationCost(weapon, BG_UnlockablesGetLoadoutItem(&root, classIndex, weaponSlot + i));
+    }
+    Scr_AddInt(kInst, total);
+}
+
+void PlayerCmd_BBClassChoice(scr_entref_t entref)
+{
+    const game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
+    const int classIndex = G_ClassSlotArg(0);
+    const bool named = Scr_GetNumParam(kInst) > 1;
+    const char *primaryName = named ? Scr_GetString(kInst, 1) : "";
+    const char *secondaryName = named ? Scr_GetString(kInst, 2) : "";
+    cacRoot root;
+    G_GetPlayerClassLoadout(player, classIndex, &root);
+    const auto item = [&](int slot) { return BG_UnlockablesGetLoadoutItem(&root, classIndex, slot); };
+    const auto name = [&](int slot) {
+        const char *text = BG_UnlockablesGetItemName(item(slot));
+        return text ? text : "";
+    };
+    const spawn_instance_t *spawn = SpawnSystem_GetSpawnInstance(player->s.number);
+    const int spawnId = spawn ? spawn->instanceId : -1;
+    Blackbox_Print(-1, "mploadouts",
+                   "spawnid %d primaryname %s primary %s primaryattachmenttop %s primaryattachmentbottom %s "
+                   "primaryattachmentmuzzle %s primarycamo %s primaryreticle %s primaryreticlecolor %s primarylens %s "
+                   "primaryemblem %s secondaryname %s secondary %s secondaryattachmenttop %s "
+                   "secondaryattachmentbottom %s secondaryattachmentmuzzle %s secondarycamo %s secondaryreticle %s "
+                   "secondaryreticlecolor %s secondarylens %s secondaryemblem %s primarygrenade %s "
+                   "primarygrenadecount %d specialgrenade %s specialgrenadecount %d",
+                   spawnId, primaryName, name(0), name(1), name(2), name(3), name(4), name(5), name(6), name(7),
+                   name(8), secondaryName, name(10), name(11), name(12), name(13), name(14), name(15), name(16),
+                   name(17), name(18), name(LOADOUTSLOT_PRIMARYGRENADE), item(LOADOUTSLOT_PRIMARYGRENADECOUNT),
+                   name(LOADOUTSLOT_SPECIALGRENADE), item(LOADOUTSLOT_SPECIALGRENADECOUNT));
+    for (int i = 0; i < KILLSTREAK_SLOTS; ++i)
+        Blackbox_Print(-1, "mpkillstreaks", "spawnid %d name %s", spawnId, name(SLOT_KILLSTREAK1 + i));
+    for (int i = 0; i < SPECIALTY_SLOTS; ++i)
+        Blackbox_Print(-1, "mpspecialties", "spawnid %d name %s", spawnId, name(LOADOUTSLOT_FIRST_SPECIALTY + i));
 }

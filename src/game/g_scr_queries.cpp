@@ -6,15 +6,19 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "cgame/cg_services_zerogravity.h"
 #include "clientscript/scr_animtree.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "clientscript/scr_vm_threads.h"
 #include "demo/demo_services_server.h"
+#include "game/actor.h"
 #include "game/g_local.h"
 #include "game/g_log.h"
 #include "game/g_missile.h"
 #include "game/g_scr_builtins.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "qcommon/com_sessionmode.h"
@@ -188,6 +192,15 @@ void GScr_AnimHasNotetrack()
     Scr_AddBool(kInst, IsPrimitive(anim) && XAnimNotetrackExists(anim.anims, anim.index, name));
 }
 
+void GScr_GetNotetrackTimes()
+{
+    const AnimArg anim = ReadAnim(0);
+    const unsigned int name = Scr_GetConstString(kInst, 1);
+    Scr_MakeArray(kInst);
+    if (IsPrimitive(anim))
+        XAnimAddNotetrackTimesToScript(anim.anims, anim.index, name);
+}
+
 void GScr_GetMoveDelta()
 {
     float rot[2];
@@ -255,6 +268,43 @@ void GScr_SetGravity()
 {
     if (Com_SessionMode_IsZombiesGame())
         Dvar_SetFloat(bg_gravity, Scr_GetFloat(kInst, 0));
+}
+
+void GScr_ZeroGravityVolumeOn()
+{
+    if (Com_SessionMode_IsZombiesGame())
+        CG_SetZeroGravityVolumesOn(Scr_GetString(kInst, 0), true);
+}
+
+void GScr_ZeroGravityVolumeOff()
+{
+    if (Com_SessionMode_IsZombiesGame())
+        CG_SetZeroGravityVolumesOn(Scr_GetString(kInst, 0), false);
+}
+
+void ScrCmd_SetPhysParams(scr_entref_t entref)
+{
+    if (!Com_SessionMode_IsZombiesGame())
+        Scr_Error(kInst, "Invalid call to SetPhysParams()\n", false);
+    game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    actor_t *actor = ent->actor;
+    if (!actor)
+        Scr_Error(kInst, "setphysparams must be called on an AI only.", false);
+    const float radius = Scr_GetFloat(kInst, 0);
+    const float bottom = Scr_GetFloat(kInst, 1);
+    const float top = Scr_GetFloat(kInst, 2);
+    const vec3_t mins = {-radius, -radius, bottom};
+    const vec3_t maxs = {radius, radius, top};
+    Vec3Copy(mins, ent->r.mins);
+    Vec3Copy(maxs, ent->r.maxs);
+    Vec3Copy(mins, actor->Physics.vMins);
+    Vec3Copy(maxs, actor->Physics.vMaxs);
+}
+
+void GScr_UpdateSpawnPoints()
+{
+    if (g_scr_data.updateSpawnPoints)
+        Scr_FreeThread(kInst, Scr_ExecThread(kInst, g_scr_data.updateSpawnPoints, 0));
 }
 
 void ScrCmd_SetMissileCoasting(scr_entref_t entref)

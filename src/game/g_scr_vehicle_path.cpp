@@ -15,6 +15,8 @@
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_defs.h"
+#include "game/g_heli_flight.h"
+#include "game/g_vehicle_air.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_path_move.h"
@@ -930,14 +932,8 @@ void VehCmd_SetPlaneBarrelRoll(scr_entref_t entref)
     if (!ent)
         return;
     scr_vehicle_t *veh = ent->vehicle;
-    if (!VEH_IsPlane(DefOf(ent))) {
-        Scr_Error(kInst, "Vehicle type has to be plane to set Roll. \n", false);
-        return;
-    }
-    const bool moving = (veh->flags & VEH_FLAG_MOVING_TO_GOAL) &&
-                        (veh->moveMode == VEH_MOVE_PLANE_CURVE || veh->moveMode == VEH_MOVE_STRAIGHT);
-    if (!moving) {
-        Scr_Error(kInst, "Can not set roll on non moving plane. \n", false);
+    if (const char *refusal = VEH_BarrelRollRefusal(ent)) {
+        Scr_Error(kInst, refusal, false);
         return;
     }
     vehicle_barrel_roll_t &roll = veh->barrelRoll;
@@ -1060,8 +1056,12 @@ void VehCmd_SetPlaneGoalPos(scr_entref_t entref)
 
 void VehCmd_CancelAIMove(scr_entref_t entref)
 {
-    if (scr_vehicle_t *veh = Self(entref))
-        veh->flags &= ~VEH_FLAG_MOVING_TO_GOAL;
+    game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
+    if (!ent)
+        return;
+    ent->vehicle->flags &= ~VEH_FLAG_MOVING_TO_GOAL;
+    if (DefOf(ent)->type == VEH_TYPE_HELICOPTER)
+        HELI_ResetTilt(ent);
 }
 
 void VehCmd_SetVehicleAvoidance(scr_entref_t entref)

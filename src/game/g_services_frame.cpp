@@ -6,6 +6,7 @@
 #include "bgame/bg_movers.h"
 #include "bgame/bg_weapon_load.h"
 #include "bgame/bg_weapons.h"
+#include "game/actor_corpse.h"
 #include "game/g_client_fields.h"
 #include "game/g_client_think.h"
 #include "qcommon/com_print.h"
@@ -128,14 +129,6 @@ void G_ConnectPaths()
 {
 }
 
-void G_ClearActorCorpseSlot(game_entity_t *ent)
-{
-}
-
-void G_RemoveFromEventListeners(game_entity_t *ent)
-{
-}
-
 void G_RemoveDynamicPathBlocker(game_entity_t *ent)
 {
 }
@@ -146,6 +139,7 @@ void G_ReleasePathNodeEntityLinks()
 
 void G_RunLevelSystems()
 {
+    ActorCorpse_Frame();
 }
 
 void G_RunLevelSystemsAfterFrame()

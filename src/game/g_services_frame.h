@@ -47,8 +47,6 @@ void G_FreeDestructible(game_entity_t *ent);
 void G_ResetSentientsActorsAndBots();
 void G_ResetPathNodes();
 void G_ConnectPaths();
-void G_ClearActorCorpseSlot(game_entity_t *ent);
-void G_RemoveFromEventListeners(game_entity_t *ent);
 void G_RemoveDynamicPathBlocker(game_entity_t *ent);
 void G_ReleasePathNodeEntityLinks();
 

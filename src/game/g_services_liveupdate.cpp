@@ -26,10 +26,6 @@ void G_RefreshEntityModelBounds(game_entity_t *ent)
 {
 }
 
-void G_RunSpawnPointCallback()
-{
-}
-
 bool G_Scr_HasFindStruct()
 {
     return false;

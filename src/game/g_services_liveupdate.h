@@ -17,8 +17,6 @@ void G_UpdateEntity(game_entity_t *ent);
 // A model entity without a sentient takes its content flags and bounds from its model.
 bool G_EntityHasModelWithoutSentient(const game_entity_t *ent);
 void G_RefreshEntityModelBounds(game_entity_t *ent);
-// The level script's spawn-point callback.
-void G_RunSpawnPointCallback();
 
 // The server script structs: false while no level script provides the find function.
 bool G_Scr_HasFindStruct();

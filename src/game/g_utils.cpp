@@ -13,6 +13,8 @@
 #include "bgame/bg_services_netfields.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/actor_corpse.h"
+#include "game/actor_events.h"
 #include "game/g_main.h"
 #include "game/g_avoid.h"
 #include "game/g_corpse.h"
@@ -248,9 +250,9 @@ static void G_ReleaseWorldState(game_entity_t *ent)
     } else {
         G_FreeEntityRefs(ent);
     }
-    G_RemoveFromEventListeners(ent);
+    AIEV_RemoveListener(ent->s.number);
     if (ent->s.eType == ET_ACTOR_CORPSE)
-        G_ClearActorCorpseSlot(ent);
+        Actor_FreeCorpse(ent);
 }
 
 // Steps 12 to 20: avoidance, turret, vehicle, physics body, destructible, corpse, blockers,

@@ -155,7 +155,7 @@ void VEH_ClipVelocityToGround(const vec3_t in, const vec3_t normal, vec3_t out)
     Vec3Mad(in, -d, normal, out);
 }
 
-bool VEH_StepSlideMove(game_entity_t *ent, bool gravity, float time)
+static stepslide_params_t VEH_SlideParams(game_entity_t *ent, bool gravity, float time)
 {
     vehicle_physic_t *phys = &ent->vehicle->phys;
     stepslide_params_t params = {};
@@ -170,6 +170,18 @@ bool VEH_StepSlideMove(game_entity_t *ent, bool gravity, float time)
     params.passEntityNum = ent->s.number;
     params.clipMask = ent->clipmask;
     params.clipVelocity = VEH_ClipVelocityToGround;
+    return params;
+}
+
+bool VEH_SlideMove(game_entity_t *ent, bool gravity, float time)
+{
+    stepslide_params_t params = VEH_SlideParams(ent, gravity, time);
+    return G_SlideMove(&params);
+}
+
+bool VEH_StepSlideMove(game_entity_t *ent, bool gravity, float time)
+{
+    stepslide_params_t params = VEH_SlideParams(ent, gravity, time);
     return G_StepSlideMove(&params);
 }
 

@@ -13,6 +13,8 @@ void VEH_GroundTrace(game_entity_t *ent);
 bool VEH_UnstickFromSolid(game_entity_t *ent);
 void VEH_ClearGroundState();
 void VEH_ClipVelocityToGround(const vec3_t in, const vec3_t normal, vec3_t out);
+// Whether the move was clipped.
+bool VEH_SlideMove(game_entity_t *ent, bool gravity, float time);
 bool VEH_StepSlideMove(game_entity_t *ent, bool gravity, float time);
 void VEH_SlideOnGround(game_entity_t *ent, float time);
 void VEH_SlideInAir(game_entity_t *ent, bool gravity, float time);

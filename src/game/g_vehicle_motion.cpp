@@ -9,6 +9,7 @@
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "game/g_vehicle_air.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
@@ -437,7 +438,10 @@ void VEH_UpdateHover(game_entity_t *ent)
     scr_vehicle_t *veh = ent->vehicle;
     vec3_t target;
     Vec3Add(veh->goalPosition, veh->hover.hoverOffset, target);
-    VEH_MoveToGoalGround(target, ent);
+    if (G_IsAir(G_DefOf(veh)))
+        VEH_MoveToGoalAir(target, ent, target);
+    else
+        VEH_MoveToGoalGround(target, ent);
     const float r = veh->hover.hoverRadius * 0.25f;
     if (r * r <= Vec3DistanceSq(veh->phys.origin, target))
         return;
@@ -457,11 +461,25 @@ void VEH_UpdateGoalMovement(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
     switch (veh->moveMode) {
-    case VEH_MOVE_TO_GOAL:
-        VEH_MoveToGoalGround(veh->goalPosition, ent);
+    case VEH_MOVE_TO_GOAL: {
+        const VehicleDef *def = G_DefOf(veh);
+        vec3_t used;
+        if (G_IsAir(def))
+            VEH_MoveToGoalAir(veh->goalPosition, ent, used);
+        else if (def->type == VEH_TYPE_BOAT)
+            VEH_MoveToGoalBoat(veh->goalPosition, ent);
+        else
+            VEH_MoveToGoalGround(veh->goalPosition, ent);
         break;
+    }
     case VEH_MOVE_HOVER:
         VEH_UpdateHover(ent);
+        break;
+    case VEH_MOVE_PLANE_CURVE:
+        VEH_UpdatePlaneCurve(ent);
+        break;
+    case VEH_MOVE_STRAIGHT:
+        VEH_UpdateStraightFlight(ent);
         break;
     default:
         break;

@@ -12,6 +12,7 @@
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "game/g_vehicle_air.h"
 #include "game/g_vehicle_attitude.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_path_links.h"
@@ -79,7 +80,7 @@ bool DrawPathDvarIsOne()
 bool VehicleDebugOn()
 {
     const dvar_t *debug = Dvar_FindVar("g_vehicleDebug");
-    return debug && Dvar_GetBool(debug);
+    return debug && Dvar_GetInt(debug) != 0;
 }
 
 void DrawDebugBoxes(const vehicle_pathpos_t *pos)
@@ -248,7 +249,14 @@ void VEH_UpdatePathMovement(game_entity_t *ent)
     }
     vec3_t point, angles;
     VEH_UpdatePathPosition(angles, ent, &veh->pathPos, point);
-    if (!(veh->flags & VEH_FLAG_GOAL_ON_PATH)) {
+    if (veh->flags & VEH_FLAG_GOAL_ON_PATH) {
+        // The path leads to the goal: flyers and boats head for its look-ahead point.
+        vec3_t used;
+        if (def->type == VEH_TYPE_HELICOPTER || def->type == VEH_TYPE_PLANE)
+            VEH_MoveToGoalAir(veh->pathPos.lookaheadPoint, ent, used);
+        else if (def->type == VEH_TYPE_BOAT)
+            VEH_MoveToGoalBoat(veh->pathPos.lookaheadPoint, ent);
+    } else {
         if (veh->nitrousVehicle) {
             MovePhysicsVehicle(veh, def, point, angles);
         } else {

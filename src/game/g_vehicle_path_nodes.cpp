@@ -14,6 +14,7 @@
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_spawnvars.h"
+#include "game/g_vehicle_air.h"
 #include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_spawn.h"
 #include "qcommon/com_error.h"
@@ -207,6 +208,7 @@ void VP_InitPaths()
     s_numNodes = 0;
     s_liveSelection = nullptr;
     VP_ResetLinksAndRoutes();
+    VEH_ClearAvoidNodes();
 }
 
 void VP_ParseSpawnVars(const SpawnVar *spawnVars, vehicle_node_t *node, bool allowDynamicFields)
@@ -304,6 +306,7 @@ void VP_ShutdownPaths()
     for (heli_height_lock_patch_t &patch : heli_height_lock_patches)
         Scr_SetString(&patch.targetname, 0);
     num_heli_height_lock_patches = 0;
+    VEH_ClearAvoidNodes();
 }
 
 void VP_AddNodeClassFields()

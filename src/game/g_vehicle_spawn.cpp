@@ -125,6 +125,7 @@ void G_ClearVehicleRecord(scr_vehicle_t *veh)
     }
     veh->turretTargetEnt = VEH_ENTNUM_NONE;
     veh->lookAtEnt = VEH_ENTNUM_NONE;
+    veh->barrelRoll.duration = 2.0f;
 }
 
 void G_SetVehicleBounds(game_entity_t *ent, const VehicleDef *def)

@@ -16,12 +16,15 @@
 #include "qcommon/com_sessionmode.h"
 #include "game/sentient.h"
 #include "game/g_local.h"
+#include "game/g_heli_flight.h"
 #include "game/g_means_of_death.h"
+#include "game/g_plane_flight.h"
 #include "game/g_riotshield.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_air.h"
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_occupants.h"
@@ -72,6 +75,13 @@ void G_MoveObstacle(game_entity_t *ent)
     Avoid_UpdateAgent(ent->avoidHandle, phys.origin, vel);
 }
 
+// Helicopters and planes a player flies move by the flight model of the think, not by his
+// movement.
+bool G_FlownByFlightModel(const VehicleDef *def)
+{
+    return def->type == VEH_TYPE_HELICOPTER || def->type == VEH_TYPE_PLANE || def->cameraMode == VEH_CAMERA_VTOL;
+}
+
 // A driver moving the vehicle through his own movement: the think only keeps its aids going.
 bool G_DriverMovesVehicle(game_entity_t *ent)
 {
@@ -79,7 +89,7 @@ bool G_DriverMovesVehicle(game_entity_t *ent)
     if (!owner || !owner->client || owner->client->ps.vehicleState.entity != ent->s.number)
         return false;
     player_state_t *ps = &owner->client->ps;
-    if (VEH_PlayerDrivesVehicle(owner) && !G_DefOf(ent)->isNitrous) {
+    if (VEH_PlayerDrivesVehicle(owner) && !G_DefOf(ent)->isNitrous && !G_FlownByFlightModel(G_DefOf(ent))) {
         ps->vehicleState.flags |= VEH_DRIVER_MOVED;
         ent->thinkTime = level.time + VEH_FRAME_MS;
         VEH_UpdateJolt(ent, G_DefOf(ent));
@@ -124,7 +134,15 @@ void G_VehicleMove(game_entity_t *ent)
         return;
     }
     const bool driven = (ent->s.un2.vehicleState.flags & VEH_STATE_DRIVER) != 0;
-    if (driven && def->type != VEH_TYPE_PLANE && def->type != VEH_TYPE_HELICOPTER && def->cameraMode != VEH_CAMERA_VTOL)
+    if (def->type == VEH_TYPE_PLANE)
+        PLANE_UpdatePlayerControl(ent);
+    else if (!driven)
+        VEH_UpdateFreeFlight(ent);
+    else if (def->cameraMode == VEH_CAMERA_VTOL)
+        PLANE_UpdatePlayerControl(ent);
+    else if (def->type == VEH_TYPE_HELICOPTER)
+        HELI_UpdatePlayerControl(ent);
+    else
         VEH_DriveGroundVehicle(ent);
     G_MoveObstacle(ent);
 }

@@ -628,7 +628,7 @@ bool Actor_BeginNegotiationTraversal(actor_t *actor)
 {
     if (!Path_HasNegotiationNode(&actor->navigation.Path))
         return false;
-    actor->orientation.codeOrientMode = 1;
+    actor->orientation.codeOrient.eMode = AI_ORIENT_DONT_CHANGE;
     actor->eTraverseMode = 2;
     actor->damage.forceragdollimmediate = 1;
     actor->navigation.leanDir[0] = actor->navigation.leanDir[1] = 0.0f;

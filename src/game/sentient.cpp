@@ -5,7 +5,7 @@
 
 #include "game/actor.h"
 #include "game/actor_senses.h"
-#include "game/actor_services_behaviours.h"
+#include "game/actor_events.h"
 #include "game/actor_state.h"
 #include "game/actor_threat.h"
 #include "game/g_scr_const.h"
@@ -32,7 +32,6 @@ enum : int {
     SENTIENT_FACING_BLOCK_TIME = 2500,
     SENTIENT_FACING_NODES = 64,
     SENTIENT_ENEMY_NOTIFY_DELAY = 1000,
-    AI_EV_NEW_ENEMY = 4, // the delayed word to the team that a member has an enemy
 };
 
 constexpr float ACTOR_CENTER_HEIGHT = 24.0f;
@@ -75,7 +74,7 @@ sentient_t *Sentient_Alloc(game_entity_t *ent)
 // The enemy event an actor owner's team hears a second after it took a new enemy.
 static void Sentient_SendEnemyEvent(sentient_t *self)
 {
-    Actor_BroadcastPointEvent(self->ent, AI_EV_NEW_ENEMY, 1 << self->eTeam, self->ent->r.currentOrigin, 0.0f);
+    Actor_BroadcastTeamEvent(self, AI_EV_NEW_ENEMY);
     self->iEnemyNotifyTime = 0;
 }
 

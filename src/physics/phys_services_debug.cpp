@@ -8,6 +8,14 @@ void PhysDebug_Box(const vec3_t mins, const vec3_t maxs, const vec4_t color)
 {
 }
 
+void PhysDebug_Star(const vec3_t point, const vec4_t color)
+{
+}
+
+void PhysDebug_Text(const vec3_t point, const vec4_t color, float scale, const char *text)
+{
+}
+
 void PhysDebug_DrawGeom(const phys_debug_geom_t *geom)
 {
 }

@@ -14,6 +14,7 @@
 #include "physics/phys_hull.h"
 #include "physics/phys_auto_activate.h"
 #include "physics/phys_auto_rigid_body.h"
+#include "physics/phys_nitrous_client.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_wheel_collision.h"
 #include "physics/phys_objects.h"
@@ -352,6 +353,7 @@ static void Phys_FrameAdvance(float seconds)
     for (phys_user_data *userData = Phys_ObjListFirst(); userData; userData = Phys_ObjListNext(userData))
         Phys_ObjPostStepUpdate(userData, dt);
     NitrousVehicle::frame_epilog(dt);
+    NitrousVehicle_DrawDebugAll();
     Phys_RunDeferredActivations();
     Sys_LeaveCriticalSection(CRITSECT_PHYSICS_JOB);
 }

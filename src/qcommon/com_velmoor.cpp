@@ -15,6 +15,7 @@
 #include "game/actor_spawn.h"
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_dobj.h"
+#include "game/g_scr_queries.h"
 #include "game/g_debug_draw.h"
 #include "game/g_services_liveupdate.h"
 #include "game/g_spawn.h"
@@ -274,7 +275,7 @@ static void Velmoor_AddEntity(const VelmoorCommand *command, const SpawnVar *spa
     if (actor_t *actor = Actor_Get(ent))
         Actor_Init(actor);
     if (Velmoor_IsSpawnPoint(classname))
-        G_RunSpawnPointCallback();
+        GScr_UpdateSpawnPoints();
 }
 
 static void Velmoor_DeleteEntity(const VelmoorCommand *command, const char *classname)
@@ -294,7 +295,7 @@ static void Velmoor_DeleteEntity(const VelmoorCommand *command, const char *clas
     if (s_selectedEntity == ent)
         s_selectedEntity = nullptr;
     if (Velmoor_IsSpawnPoint(classname))
-        G_RunSpawnPointCallback();
+        GScr_UpdateSpawnPoints();
 }
 
 static void Velmoor_ApplyToEntity(game_entity_t *ent, const VelmoorCommand *command, const SpawnVar *spawnVar,
@@ -313,7 +314,7 @@ static void Velmoor_ApplyToEntity(game_entity_t *ent, const VelmoorCommand *comm
     if (G_EntityHasModelWithoutSentient(ent))
         G_RefreshEntityModelBounds(ent);
     if (Velmoor_IsSpawnPoint(classname))
-        G_RunSpawnPointCallback();
+        GScr_UpdateSpawnPoints();
     Velmoor_SaveCommand(command);
 }
 

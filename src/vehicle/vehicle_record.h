@@ -70,6 +70,21 @@ struct vehicle_physic_t {
     float curveStep;
 };
 
+// The player-flown helicopter's and plane's own state: the body acceleration (forward, right,
+// up), the tilt and its velocity in world x and y, the hover jitter's step, offset and smoothed
+// offset (pitch, yaw, roll), and the plane's roll, pitch and yaw steps.
+struct vehicle_flight_t {
+    vec3_t bodyAccel;
+    vec2_t tilt;
+    vec2_t tiltVel;
+    vec3_t jitterStep;
+    vec3_t jitterOffset;
+    vec3_t jitterSmoothed;
+    float rollRate;
+    float pitchRate;
+    float yawRate;
+};
+
 // The main turret and each gunner weapon.
 struct vehicle_turret_t {
     int32_t fireTime;
@@ -235,6 +250,7 @@ struct scr_vehicle_t {
     NitrousVehicle *nitrousVehicle;
     vehicle_wheel_trace_t wheelTraces[VEH_NUM_WHEELS];
     float heliHeightLockOffset;
+    vehicle_flight_t flight;
     float driveBySoundTime0;
     float driveBySoundTime1;
     sentient_t *sentient;

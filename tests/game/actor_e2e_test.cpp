@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "game/actor.h"
+#include "game/actor_animscript.h"
+#include "game/actor_motion.h"
+#include "game/actor_orient.h"
 #include "game/actor_physics.h"
 #include "game/actor_goal.h"
 #include "game/actor_state.h"
@@ -31,6 +34,7 @@
 #include "support/zombie_test_map.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -156,41 +160,34 @@ TEST(ActorEndToEnd, TwoZombiesSeeAndChooseTheJoinedPlayer)
             EXPECT_GE(zombie->combat.alertlevel, 2);
             EXPECT_TRUE(zombie->sentientInfo[player->sentient - level.sentients].VisCache.bVisible);
         }
+        zombies[1]->ent->health = 0;
         Actor_KillState(zombies[1], AIS_DEATH);
         zombies[1]->Physics.bIsAlive = 0;
         Actor_SetState(zombies[1], AIS_EXPOSED);
-        RunFrames(2);
+        RunFrames(1);
         EXPECT_EQ(AIS_DEATH, zombies[1]->state.eState[zombies[1]->state.stateLevel]);
+        RunFrames(2);
+        EXPECT_FALSE(g_actors[1].flags & ACTOR_FLAG_INUSE) << "without a death script it is a corpse at once";
     });
 }
 
-// The walk of the lane test (the movement animations are not there yet): the real pre-think (sight, threat), a path to the enemy, and a step of
-// 8 units along the look-ahead whenever team movement lets the zombie go on.
+// The think of the lane test: the real pre-think (sight, threat), a path to the enemy, team
+// movement choosing the walk, run or stop script, and the post-think's motion. It stands in for
+// the move script only in playing the walk animation while the move mode walks or runs.
 actor_think_result_t WalkToEnemyWithTeam(actor_t *self)
 {
     Actor_PreThink(self);
     game_entity_t *enemy = Actor_GetTargetEntity(self);
     if (enemy && !Actor_HasPath(self) && Vec3DistanceSq(enemy->r.currentOrigin, self->ent->r.currentOrigin) > 64.0f * 64.0f)
         Actor_FindPathToSentient(self, enemy->sentient);
-    if (!Actor_HasPath(self))
-        return ACTOR_THINK_DONE;
-    path_t *path = &self->navigation.Path;
-    Path_UpdateLookahead(path, self->ent->r.currentOrigin, false, true, true, false);
-    actor_physics_t *phys = &self->Physics;
-    Vec3Clear(phys->prevanimdelta);
-    if (Actor_TeamMove(self, false, false, false) != TEAM_MOVE_STOP && Actor_HasPath(self)) {
-        const float step = std::fmin(8.0f, path->fLookaheadDist);
-        phys->prevanimdelta[0] = path->lookaheadDir[0] * step;
-        phys->prevanimdelta[1] = path->lookaheadDir[1] * step;
+    if (Actor_HasPath(self)) {
+        Actor_SetOrientMode(self, AI_ORIENT_TO_MOTION);
+        Actor_MoveAlongPathWithTeam(self, 0, false, false);
+    } else {
+        Actor_AnimStop(self, Actor_GetStopSlot(self));
     }
-    Vec3Scale(phys->prevanimdelta, 20.0f, phys->vVelocity);
-    phys->ePhysicsType = AIPHYS_NORMAL;
-    phys->fGravity = 800.0f;
-    Vec3Copy(self->ent->r.currentOrigin, phys->vOrigin);
-    Actor_RunPhysics(phys);
-    Vec3Copy(phys->vOrigin, self->ent->r.currentOrigin);
-    if (Actor_HasPath(self) && (path->flags & PATH_LOOKAHEAD_AT_END) && path->fLookaheadDist < 40.0f)
-        Actor_ClearPath(self);
+    self->ent->s.un2.animState.state = self->anim.movemode >= AI_MOVE_WALK ? 1 : 0;
+    Actor_PostThink(self);
     return ACTOR_THINK_DONE;
 }
 
@@ -204,6 +201,9 @@ TEST(ActorEndToEnd, TwoZombiesWalkTheLaneToThePlayerAndStandAtIt)
         const std::vector<uint8_t> lump = ZombiePathLane_Lump();
         const std::string more = ZombiePathLane_EntityText() + ZombieTestMap_ActorEntity(kZombieTestClass, second);
         StartServerWithMapAndFiles(fs, ZombieTestMap_Build(more, &lump), {ZombieTestType::AnimStateDefFile()}, [&] {
+            // As the engine's start-up leaves them for model instances that animate.
+            XAnim_Init();
+            XAnim_InitStrings();
             DObj_InitStrings();
             type.emplace();
             AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = WalkToEnemyWithTeam;
@@ -222,10 +222,15 @@ TEST(ActorEndToEnd, TwoZombiesWalkTheLaneToThePlayerAndStandAtIt)
         game_entity_t *player = &g_entities[0];
         ASSERT_NE(nullptr, player->sentient);
         Sentient_SetTeam(player->sentient, 2);
-        for (int frame = 0; frame < 80; ++frame) {
+        bool passed = false;
+        for (int frame = 0; frame < 160; ++frame) {
             ASSERT_TRUE(client->SendMoves({svs.time}));
             RunServerFrame();
+            const float *a = zombies[0]->ent->r.currentOrigin;
+            const float *b = zombies[1]->ent->r.currentOrigin;
+            passed = passed || std::hypot(b[0] - spot[0], b[1] - spot[1]) < std::hypot(a[0] - spot[0], a[1] - spot[1]);
         }
+        EXPECT_FALSE(passed) << "the second never walked through the first";
         for (actor_t *zombie : zombies) {
             EXPECT_EQ(player, Actor_GetTargetEntity(zombie));
             EXPECT_GE(zombie->combat.alertlevel, 2);
@@ -233,8 +238,64 @@ TEST(ActorEndToEnd, TwoZombiesWalkTheLaneToThePlayerAndStandAtIt)
         const float *front = zombies[0]->ent->r.currentOrigin;
         EXPECT_LT(std::hypot(front[0] - spot[0], front[1] - spot[1]), 64.0f) << "the first walked to the player";
         const float *rear = zombies[1]->ent->r.currentOrigin;
-        EXPECT_LT(std::hypot(rear[0] - spot[0], rear[1] - spot[1]), 64.0f) << "the second followed along the lane";
+        const float rearDist = std::hypot(rear[0] - spot[0], rear[1] - spot[1]);
+        EXPECT_LT(rearDist, 96.0f) << "the second followed along the lane";
+        EXPECT_GT(rearDist, std::hypot(front[0] - spot[0], front[1] - spot[1])) << "and waits behind the first";
 
+    });
+}
+
+} // namespace
+
+namespace {
+
+// The think of the path test: one path down the lane, walked as the move script would have it
+// (the walk move mode, the code anim mode and the walk animation), and the post-think's motion.
+bool s_pathFound;
+
+actor_think_result_t WalkThePath(actor_t *self)
+{
+    Actor_PreThink(self);
+    if (!s_pathFound) {
+        const vec3_t end = {kZombieLane[2][0], kZombieLane[2][1], 0.0f};
+        s_pathFound = Actor_FindPathToPoint(self, end, nullptr, true);
+    }
+    self->anim.eAnimMode = AI_ANIM_MOVE_CODE;
+    self->anim.movemode = Actor_HasPath(self) ? AI_MOVE_WALK : AI_MOVE_STOP;
+    self->ent->s.un2.animState.state = Actor_HasPath(self) ? 1 : 0;
+    Actor_PostThink(self);
+    return ACTOR_THINK_DONE;
+}
+
+TEST(ActorEndToEnd, TheCodeMoveWalksAZombieAlongItsPathOntoItsEndPoint)
+{
+    InChild([] {
+        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+        FilesTestFileSystem fs;
+        std::optional<ZombieTestType> type;
+        const std::vector<uint8_t> lump = ZombiePathLane_Lump();
+        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(ZombiePathLane_EntityText(), &lump),
+                                   {ZombieTestType::AnimStateDefFile()}, [&] {
+            XAnim_Init();
+            XAnim_InitStrings();
+            DObj_InitStrings();
+            type.emplace();
+            AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = WalkThePath;
+        }, true);
+        ASSERT_EQ(1, Actor_CountActors());
+        actor_t *zombie = &g_actors[0];
+        type->SetModel(zombie->ent, kZombieEyedModel);
+        int frames = 0;
+        while ((!s_pathFound || Actor_HasPath(zombie)) && frames < 200) {
+            RunServerFrame();
+            ++frames;
+        }
+        ASSERT_TRUE(s_pathFound);
+        EXPECT_LT(frames, 200);
+        EXPECT_GT(frames, 40) << "200 units at the walk's 64 a second";
+        const float *at = zombie->ent->r.currentOrigin;
+        EXPECT_NEAR(kZombieLane[2][0], at[0], 0.01f);
+        EXPECT_NEAR(kZombieLane[2][1], at[1], 0.01f) << "on the end point";
     });
 }
 

@@ -14,14 +14,8 @@
 
 namespace {
 
-class ActorGoalTest : public ZombieGameTest {
+class ActorGoalTest : public ZombieLaneGameTest {
 protected:
-    bool UsesTestPathNodes() const override { return false; }
-    std::vector<uint8_t> BuildMap() const override
-    {
-        const std::vector<uint8_t> lump = ZombiePathLane_Lump();
-        return ZombieTestMap_Build(ZombiePathLane_EntityText(), &lump);
-    }
     void SetUp() override
     {
         ZombieGameTest::SetUp();

@@ -7,6 +7,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
+#include "game/actor_physics.h"
 #include "game/actor_spawn.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
@@ -15,7 +16,21 @@
 #include "qcommon/com_sessionmode.h"
 #include "support/engine_env.h"
 #include "support/print_mark.h"
+#include "support/zombie_path_lane.h"
 #include "xanim/dobj.h"
+
+void Actor_RunInCollisionContext(actor_t *actor, const std::function<void()> &step)
+{
+    actor_physics_t *phys = &actor->Physics;
+    Vec3Copy(actor->ent->r.currentOrigin, phys->vOrigin);
+    gjk_collision_client_t context;
+    Actor_InitGjkContext(phys, &context);
+    phys->pGjkContext = &context;
+    GjkCollision_Begin(&context, phys->vOrigin);
+    step();
+    GjkCollision_End(&context, phys->vOrigin);
+    phys->pGjkContext = nullptr;
+}
 
 namespace {
 
@@ -48,6 +63,12 @@ void ZombieGameTest::TearDown()
     m_nodes.reset();
     GameTest::TearDown();
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+}
+
+std::vector<uint8_t> ZombieLaneGameTest::BuildMap() const
+{
+    const std::vector<uint8_t> lump = ZombiePathLane_Lump();
+    return ZombieTestMap_Build(ZombiePathLane_EntityText(), &lump);
 }
 
 std::vector<uint8_t> ZombieGameTest::BuildMap() const

@@ -2,6 +2,7 @@
 // A started zombies-mode game on the zombies test map, with the test type's scripts, model and
 // animation state definitions and the test path-node graph; the map's actor stands in slot 0.
 // Notifies on entities are counted by name, prints are read back since a mark.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "game/actor.h"
 #include "game/g_test_support.h"
 #include "support/zombie_test_map.h"
+
+// Runs the step with the actor's collision context open, as its state think would.
+void Actor_RunInCollisionContext(actor_t *actor, const std::function<void()> &step);
 
 class ZombieGameTest : public GameTest {
 protected:
@@ -48,4 +52,11 @@ private:
     std::vector<unsigned int> m_watched;
     std::vector<game_entity_t *> m_players;
     unsigned int m_savedEmpty = 0;
+};
+
+// The same game on the map whose own graph is the lane of path nodes (support/zombie_path_lane.h).
+class ZombieLaneGameTest : public ZombieGameTest {
+protected:
+    bool UsesTestPathNodes() const override { return false; }
+    std::vector<uint8_t> BuildMap() const override;
 };

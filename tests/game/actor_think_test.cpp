@@ -171,7 +171,8 @@ TEST_F(ActorThinkTest, TheThinkPublishesTheActorStateAndItsTrajectories)
     EXPECT_EQ(ent->r.currentOrigin[0], ent->s.lerp.pos.trBase[0]);
 }
 
-TEST_F(ActorThinkTest, ThePostThinkDrawsThePathWhenAskedOutsideTheCodeMove)
+// In the code move the motion draws the path, in the others the post-think: once a frame either way.
+TEST_F(ActorThinkTest, ThePostThinkDrawsThePathOnceWhenAsked)
 {
     actor_t *actor = &g_actors[0];
     path_t &path = actor->navigation.Path;
@@ -183,10 +184,11 @@ TEST_F(ActorThinkTest, ThePostThinkDrawsThePathWhenAskedOutsideTheCodeMove)
     Dvar_SetIntFromSource(ai_showPaths, 1, DVAR_SOURCE_INTERNAL);
     CL_ClearServerDebugLines();
     actor->anim.eAnimMode = AI_ANIM_MOVE_CODE;
-    Actor_PostThink(actor);
-    EXPECT_EQ(0, CL_GetServerDebugLineCount());
+    Actor_RunInCollisionContext(actor, [&] { Actor_PostThink(actor); });
+    EXPECT_EQ(2, CL_GetServerDebugLineCount());
+    CL_ClearServerDebugLines();
     actor->anim.eAnimMode = AI_ANIM_USE_BOTH_DELTAS;
-    Actor_PostThink(actor);
+    Actor_RunInCollisionContext(actor, [&] { Actor_PostThink(actor); });
     EXPECT_EQ(2, CL_GetServerDebugLineCount());
     CL_ClearServerDebugLines();
     Dvar_SetIntFromSource(ai_showPaths, 0, DVAR_SOURCE_INTERNAL);

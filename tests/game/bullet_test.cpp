@@ -9,6 +9,7 @@
 #include "game/bullet.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "game/sentient.h"
 #include "server/sv_world.h"
 #include "support/files_test_support.h"
 #include "support/sample_map.h"
@@ -84,7 +85,7 @@ protected:
         ent->s.eType = slot < MAX_GENTITY_CLIENTS ? ET_PLAYER : ET_GENERAL;
         if (slot < MAX_GENTITY_CLIENTS)
             ent->client->sess.cs.team = team;
-        ent->sentient = reinterpret_cast<sentient_t *>(&m_fakeSentient);
+        ent->sentient = &m_fakeSentient;
         ent->takedamage = 1;
         ent->health = 100;
         const vec3_t origin = {x, y, 0.0f}, mins = {-15, -15, 0}, maxs = {15, 15, 70};
@@ -108,7 +109,8 @@ protected:
     weaponParms m_wp{};
     game_entity_t *m_shooter = nullptr;
     std::vector<game_entity_t *> m_bodies;
-    int m_fakeSentient = 0;
+    // A sentient record of no team: the shots raise no AI events.
+    sentient_t m_fakeSentient = {};
 };
 
 // Enemies are plain damageable bodies (they lose health natively); a player's damage is its game

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "bgame/bg_dvars.h"
+#include "cgame/cg_services_zerogravity.h"
+#include "clientscript/scr_animtree.h"
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_bot_test_support.h"
 #include "game/g_builtin_test_support.h"
@@ -15,6 +18,7 @@
 #include "game/g_scr_const.h"
 #include "game/g_utils.h"
 #include "qcommon/dvar.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -113,6 +117,77 @@ TEST_F(ScrQueriesTest, DemoAndGravityBuiltinsOutsideTheirModes)
     const float gravity = Dvar_GetFloat(bg_gravity);
     EXPECT_EQ("", Error("setgravity", {F(100)}));
     EXPECT_EQ(gravity, Dvar_GetFloat(bg_gravity)) << "only in a zombies session";
+}
+
+// A registered tree 1: its root (entry 0) blends entry 1, a leaf with the notetracks "hit" at
+// 0.25 and 0.75 and "step" at 0.5 between them.
+class ScrNotetrackTest : public ScrQueriesTest {
+protected:
+    void SetUp() override
+    {
+        ScrQueriesTest::SetUp();
+        m_hit = SL_GetString("hit", 0);
+        m_step = SL_GetString("step", 0);
+        m_notes[0] = {static_cast<uint16_t>(m_hit), 0.25f};
+        m_notes[1] = {static_cast<uint16_t>(m_step), 0.5f};
+        m_notes[2] = {static_cast<uint16_t>(m_hit), 0.75f};
+        m_parts.notify = m_notes;
+        m_parts.notifyCount = 3;
+        m_block.assign(sizeof(XAnim_s) + sizeof(XAnimEntry), 0);
+        XAnim_s *anims = reinterpret_cast<XAnim_s *>(m_block.data());
+        anims->size = 2;
+        anims->entries[0].numAnims = 1;
+        anims->entries[1].isLeafAnim = 1;
+        anims->entries[1].u.parts = &m_parts;
+        scrAnimPub_t &pub = gScrAnimPub[kInst];
+        m_savedNum = pub.xanim_num[SCR_XANIM_SERVER];
+        m_savedList = pub.xanim_lookup[SCR_XANIM_SERVER][1];
+        pub.xanim_num[SCR_XANIM_SERVER] = 1;
+        pub.xanim_lookup[SCR_XANIM_SERVER][1] = anims;
+    }
+    void TearDown() override
+    {
+        scrAnimPub_t &pub = gScrAnimPub[kInst];
+        pub.xanim_num[SCR_XANIM_SERVER] = m_savedNum;
+        pub.xanim_lookup[SCR_XANIM_SERVER][1] = m_savedList;
+        SL_RemoveRefToString(m_hit);
+        SL_RemoveRefToString(m_step);
+        ScrQueriesTest::TearDown();
+    }
+    std::string Times(unsigned int entry, const char *name)
+    {
+        return Value("getnotetracktimes", {Anim((1u << 16) | entry), S(name)});
+    }
+
+    unsigned int m_hit = 0;
+    unsigned int m_step = 0;
+    XAnimNotify m_notes[3] = {};
+    XAnimParts m_parts = {};
+    std::vector<uint8_t> m_block;
+    unsigned int m_savedNum = 0;
+    XAnim_s *m_savedList = nullptr;
+};
+
+TEST_F(ScrNotetrackTest, NotetrackTimesInListOrderAndEmptyWithoutMatch)
+{
+    EXPECT_EQ("{0:0.25f, 1:0.75f}", Times(1, "hit"));
+    EXPECT_EQ("{0:0.5f}", Times(1, "step"));
+    EXPECT_EQ("{}", Times(1, "end"));
+    EXPECT_EQ("{}", Times(0, "hit")) << "a blend node has no notetracks";
+    EXPECT_EQ("{}", Value("getnotetracktimes", {Anim(0), S("hit")})) << "no tree holds the animation";
+    EXPECT_EQ("1", Value("animhasnotetrack", {Anim((1u << 16) | 1), S("step")}));
+}
+
+TEST_F(ScrQueriesTest, ZombiesPhysicsOutsideTheZombiesMode)
+{
+    const vec3_t mins = {0, 0, 0}, maxs = {64, 64, 64};
+    ASSERT_TRUE(CG_AddZeroGravityVolume("space", mins, maxs));
+    EXPECT_EQ("", Error("zerogravityvolumeon", {S("space")}));
+    EXPECT_EQ(0, zero_gravity_volumes[0].on) << "nothing changes in a multiplayer session";
+    CG_ClearZeroGravityVolumes();
+    game_entity_t *ent = G_Spawn();
+    EXPECT_EQ("Invalid call to SetPhysParams()\n", Method(ent->s.number, "setphysparams", {F(8), F(0), F(40)}).error);
+    EXPECT_EQ(0.0f, ent->r.maxs[0]);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "game/g_dobj.h"
 #include "game/g_scr_native_support.h"
 #include "game/g_vehicle_motion.h"
+#include "game/g_vehicle_air.h"
 #include "game/g_vehicle_path_move.h"
 #include "game/g_vehicle_path_nodes.h"
 #include "game/g_vehicle_path_pos.h"
@@ -205,6 +206,42 @@ TEST_F(VehicleScriptPathTest, AGoalWithoutARouteLeavesTheVehicleStill)
         EXPECT_EQ(0u, veh->flags & (VEH_FLAG_MOVING_TO_GOAL | VEH_FLAG_ON_PATH | VEH_FLAG_GOAL_ON_PATH));
         EXPECT_EQ(-1, veh->pathPos.aiPath) << "the AI route slot is given back";
     }
+}
+
+TEST_F(VehicleScriptPathTest, AHelicopterOnAPathToItsGoalFliesTowardTheLookAheadPoint)
+{
+    m_def.type = VEH_TYPE_HELICOPTER;
+    scr_vehicle_t *veh = m_car->vehicle;
+    EXPECT_EQ("", Method(m_car, "attachpath", {N(Node("k0"))}));
+    EXPECT_EQ("", Method(m_car, "startpath", {}));
+    EXPECT_EQ("", Method(m_car, "setspeed", {F(10.0f), F(50.0f)}));
+    veh->flags |= VEH_FLAG_GOAL_ON_PATH;
+    Vec3Set(veh->phys.origin, -40.0f, 0.0f, 0.0f);
+    VEH_UpdatePathMovement(m_car);
+    EXPECT_GT(veh->phys.origin[0], -40.0f) << "toward the chain";
+    EXPECT_GT(veh->phys.vel[0], 0.0f);
+    EXPECT_EQ(veh->phys.origin[0], veh->pathPos.origin[0]) << "the path position follows it";
+    EXPECT_NE(0, veh->hasTargetYaw) << "facing along the path";
+    m_def.type = VEH_TYPE_4_WHEEL;
+}
+
+TEST_F(VehicleScriptPathTest, TheAvoidanceNodesWithinTheRadiusComeBackInTableOrder)
+{
+    Vec3Clear(m_car->vehicle->phys.origin);
+    g_vehicleAvoidNodes[0] = {{300.0f, 0.0f, 0.0f}, 50.0f, 100.0f};
+    g_vehicleAvoidNodes[1] = {{50.0f, 50.0f, 500.0f}, 20.0f, 40.0f};
+    g_vehicleAvoidNodes[2] = {{-100.0f, 0.0f, 0.0f}, 20.0f, 40.0f};
+    g_vehicleAvoidNodeCount = 3;
+    const struct {
+        std::vector<Arg> args;
+        unsigned int count;
+    } cases[] = {{{F(150.0f)}, 2u}, {{}, 3u}, {{F(10.0f)}, 0u}};
+    for (const auto &c : cases) {
+        EXPECT_EQ("", Method(m_car, "getvehicleavoidancenodes", c.args));
+        ASSERT_EQ(VAR_POINTER, m_result.type);
+        EXPECT_EQ(c.count, GetArraySize(kInst, m_result.u.pointerValue));
+    }
+    VEH_ClearAvoidNodes();
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "game/g_vehicle_plant.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
+#include "game/g_vehicle_test_support.h"
 #include "game/g_vehicle_think.h"
 #include "support/vehicle_test_model.h"
 #include "universal/com_vector.h"
@@ -42,21 +43,18 @@ void RecordNotify(unsigned int, unsigned int stringValue)
     s_notifies.emplace_back(SL_ConvertToString(stringValue));
 }
 
-class VehicleBehaviourTest : public GameTest {
+class VehicleBehaviourTest : public VehicleGameTest {
 protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        m_savedEmpty = g_empty;
-        g_empty = 0;
-        DObj_InitStrings();
         std::vector<VehicleTestWheel> tags = VehicleTestModel::FourWheels();
         tags.push_back({"tag_driver", 0.0f, 0.0f, 30.0f});
         tags.push_back({"tag_gunner1", -10.0f, 0.0f, 30.0f});
         tags.push_back({"tag_passenger", -20.0f, 0.0f, 30.0f});
         tags.push_back({"tag_enter_left", 150.0f, 0.0f, 0.0f});
         tags.push_back({"tag_enter_right", -100.0f, 0.0f, 0.0f});
-        m_model.emplace(tags, VehicleTestModel::kBoxCentre, VehicleTestModel::kBoxHalf, true);
+        StartVehicles(tags, RecordNotify);
         m_def.name = "test_car";
         m_def.type = VEH_TYPE_4_WHEEL;
         m_def.isDrivable = 1;
@@ -74,43 +72,9 @@ protected:
         const int order[] = {0, 1, 5, -1, -1, -1, -1, -1, -1, -1, -1};
         for (int i = 0; i < 11; ++i)
             m_def.seatSwitchOrder[i] = order[i];
-        bg_vehicleDefs[0] = &m_def;
-        bg_numVehicleDefs = 1;
         s_notifies.clear();
-        gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = RecordNotify;
     }
-    void TearDown() override
-    {
-        gScrVmPub[SCRIPTINSTANCE_SERVER].notifyCallback = nullptr;
-        for (unsigned int id : m_watched)
-            Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, id);
-        for (game_entity_t *ent : m_spawned)
-            G_FreeEntity(ent);
-        for (game_entity_t *ent : m_players) {
-            SV_UnlinkEntity(ent);
-            std::memset(ent->client, 0, sizeof(*ent->client));
-            std::memset(ent, 0, sizeof(*ent));
-        }
-        BG_ClearVehicleDefs();
-        GameTest::TearDown();
-    }
-    void ReleaseTestData() override
-    {
-        m_model.reset();
-        DObj_ShutdownStrings();
-        g_empty = m_savedEmpty;
-    }
-    game_entity_t *Vehicle()
-    {
-        game_entity_t *ent = G_SpawnVehicleEntity();
-        m_spawned.push_back(ent);
-        level.initializing = 1;
-        G_EntitySetModelIndex(ent, VehicleTestModel::kName);
-        G_SpawnVehicle(ent, "test_car", false);
-        level.initializing = 0;
-        Watch(ent);
-        return ent;
-    }
+    game_entity_t *Vehicle() { return SpawnTestVehicle("test_car"); }
     game_entity_t *Player(int number, float x, float y)
     {
         game_entity_t *ent = &g_entities[number];
@@ -128,12 +92,6 @@ protected:
         Watch(ent);
         return ent;
     }
-    void Watch(game_entity_t *ent)
-    {
-        const unsigned int id = GetEntityId(SCRIPTINSTANCE_SERVER, ent->s.number, 0, 0);
-        Scr_AddRefToObject(SCRIPTINSTANCE_SERVER, id);
-        m_watched.push_back(id);
-    }
     static int Count(const char *name)
     {
         int count = 0;
@@ -141,14 +99,6 @@ protected:
             count += n == name;
         return count;
     }
-
-    std::optional<VehicleTestModel> m_model;
-    unsigned int m_savedEmpty = 0;
-    VehicleDef m_def = {};
-    std::vector<game_entity_t *> m_spawned;
-    std::vector<game_entity_t *> m_players;
-    std::vector<unsigned int> m_watched;
-
 };
 
 TEST_F(VehicleBehaviourTest, CollisionDamageGrowsWithSpeedPastFiveMilesAnHourWhenHitSquarely)

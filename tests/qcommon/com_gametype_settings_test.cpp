@@ -169,7 +169,7 @@ TEST_F(GametypeSettingsTest, RestrictionsAndClassRoots)
     uint8_t *buffer = nullptr;
     Com_GametypeSettings_GetCACRoot(0, &shared, &buffer);
     Com_GametypeSettings_GetCACRoot(2, &team2, &buffer);
-    EXPECT_EQ(2 * 648, team2.absoluteOffset - shared.absoluteOffset);
+    EXPECT_EQ(2 * (648 + 5 * 40 * 8), team2.absoluteOffset - shared.absoluteOffset);
     EXPECT_EQ(10, Com_GametypeSettings_GetClassSlotBase());
 
     FilesAssertCapture asserts;

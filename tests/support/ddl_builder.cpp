@@ -120,6 +120,11 @@ const ddlDef_t *StatsDdlTest_Install()
     ddl->StructMember(DdlBuilder::ROOT, "CacLoadouts", cacList);
     ddl->StructMember(DdlBuilder::ROOT, "customMatchCacLoadouts", cacList);
     ddl->StructMember(DdlBuilder::ROOT, "leagueCacLoadouts", cacList);
+    const int afterAction = ddl->Struct("afterActionReportStats");
+    ddl->Member(afterAction, "nemesisXuid", DDL_INT64_TYPE, 64);
+    ddl->StructMember(DdlBuilder::ROOT, "AfterActionReportStats", afterAction);
+    ddl->Member(DdlBuilder::ROOT, "skill_rating", DDL_FLOAT_TYPE, 32);
+    ddl->Member(DdlBuilder::ROOT, "skill_variance", DDL_FLOAT_TYPE, 32);
     def = ddl->Register("ddl_mp/stats.ddl");
     return def;
 }

@@ -40,7 +40,8 @@ enum : int { STATS_DDL_TEST_ITEMS = 65 };
 // prestige, a "kills" challenge stat) of items 0 to 64, unlock pools, prestige tokens, the clan tag
 // stats of the features "tag_free", "tag_gold" and "tag_prestige", the emblem stats of 8 icons and 8
 // backgrounds, and the three create-a-class lists with ten classes of the 40 per-class slots, names,
-// the four killstreak slots and the class version. Registered once as "ddl_mp/stats.ddl".
+// the four killstreak slots and the class version, the after-action nemesis and the skill rating
+// and variance. Registered once as "ddl_mp/stats.ddl".
 const ddlDef_t *StatsDdlTest_Install();
 // The class-sets DDL "ddl_mp/class_sets.ddl": three arrays of ten class sets.
 const ddlDef_t *ClassSetsDdlTest_Install();

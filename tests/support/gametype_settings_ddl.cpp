@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "bgame/bg_unlockable_items_mp.h"
 #include "ddl/ddl_services_stream.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/dvar.h"
@@ -10,11 +11,23 @@
 namespace {
 
 // Root members of the settings: the nine pre-resolved ones, two float kinds, the restriction
-// arrays and seven create-a-class roots (strings byte-aligned).
+// arrays and seven create-a-class roots (strings byte-aligned), each with five preset classes of
+// the 40 per-class slots.
+enum : int {
+    CAC_CLASS_SLOTS = 40,
+    CAC_CLASS_BITS = CAC_CLASS_SLOTS * 8,
+    CAC_LOADOUT_BITS = 648 + 5 * CAC_CLASS_BITS,
+    SETTINGS_ROOT_BITS = 360 + 7 * CAC_LOADOUT_BITS,
+};
+
 const ddlMemberDef_t s_cacMembers[] = {
     {"customClassName", 128, 0, DDL_STRING_TYPE, 0, 5, 0},
     {"primary", 8, 640, DDL_UINT_TYPE, 0, 1, 0},
+    {"customClass", CAC_CLASS_BITS, 648, DDL_STRUCT_TYPE, 2, 5, 0},
 };
+
+// The slots of a preset class, named as the loadout slots are.
+ddlMemberDef_t s_classMembers[CAC_CLASS_SLOTS];
 
 const ddlMemberDef_t s_rootMembers[] = {
     {"disallowaimslowdown", 1, 0, DDL_UINT_TYPE, 0, 1, 0},
@@ -30,15 +43,16 @@ const ddlMemberDef_t s_rootMembers[] = {
     {"scoreScale", 32, 35, DDL_FLOAT_TYPE, 0, 1, 0},
     {"restrictedItems", 1, 67, DDL_UINT_TYPE, 0, 256, 0},
     {"restrictedAttachments", 1, 323, DDL_UINT_TYPE, 0, 30, 0},
-    {"cacLoadouts", 648, 360, DDL_STRUCT_TYPE, 1, 7, 0},
+    {"cacLoadouts", CAC_LOADOUT_BITS, 360, DDL_STRUCT_TYPE, 1, 7, 0},
 };
 
 const ddlStructDef_t s_structs[] = {
-    {"root", 4896, static_cast<int32_t>(sizeof(s_rootMembers) / sizeof(s_rootMembers[0])), s_rootMembers},
-    {"cacLoadout", 648, 2, s_cacMembers},
+    {"root", SETTINGS_ROOT_BITS, static_cast<int32_t>(sizeof(s_rootMembers) / sizeof(s_rootMembers[0])), s_rootMembers},
+    {"cacLoadout", CAC_LOADOUT_BITS, 3, s_cacMembers},
+    {"customClass", CAC_CLASS_BITS, CAC_CLASS_SLOTS, s_classMembers},
 };
 
-const ddlDef_t s_settingsDef = {3, 4896, s_structs, 2, nullptr};
+const ddlDef_t s_settingsDef = {3, SETTINGS_ROOT_BITS, s_structs, 3, nullptr};
 const ddlRoot_t s_settingsRoot = {"ddl_mp/gametype_settings.ddl", &s_settingsDef};
 
 const ddlMemberDef_t s_metadataMembers[] = {
@@ -62,6 +76,8 @@ void GametypeSettingsTest_Install()
     FilesTest_InitBase();
     static std::once_flag once;
     std::call_once(once, [] {
+        for (int slot = 0; slot < CAC_CLASS_SLOTS; ++slot)
+            s_classMembers[slot] = {BG_UnlockablesGetLoadoutSlotName(slot), 8, slot * 8, DDL_UINT_TYPE, 0, 1, 0};
         DDL_AddRoot(&s_settingsRoot);
         DDL_AddRoot(&s_metadataRoot);
         const dvar_t *useFastFile = Dvar_FindByName("useFastFile");

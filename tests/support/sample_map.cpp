@@ -2,9 +2,10 @@
 
 #include "support/weapon_data_writers.h"
 
+#include "qcommon/com_bsp_load_obj.h"
 #include "support/bsp_writer.h"
 
-std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities)
+std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities, const std::vector<uint8_t> *pathLump)
 {
     BspMapBuilder map = BspMapBuilder::Room();
     // Spawn points in the four corners, clear of the crate and the ramp, facing the middle.
@@ -22,7 +23,10 @@ std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities)
             map.entities += std::string("{\n\"classname\" \"") + classname + "\"\n" + spawn + "}\n";
     }
     map.entities += extraEntities;
-    return map.Write();
+    BspWriter writer = map.Writer();
+    if (pathLump)
+        writer.SetLump(LUMP_PATH_CONNECTIONS, *pathLump);
+    return writer.Write();
 }
 
 std::string SampleMap_PenetrationTable()

@@ -13,8 +13,10 @@ inline constexpr char kSampleMapPath[] = "main_shared/maps/mp/mp_room.d3dbsp";
 // spawn points.
 inline constexpr int kSampleMapSpawnedEntities = 10;
 
-// The map's BSP file; extra entity blocks follow the map's own.
-std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities = "");
+// The map's BSP file; extra entity blocks follow the map's own, and a path lump given (path
+// nodes among the extra entities) becomes its lump 40.
+std::vector<uint8_t> SampleMap_Build(const std::string &extraEntities = "",
+                                     const std::vector<uint8_t> *pathLump = nullptr);
 
 // The bullet penetration table the game folder carries beside the map (a game start reads it).
 inline constexpr char kSamplePenetrationTablePath[] = "main_shared/info/bullet_penetration_mp";

@@ -65,7 +65,12 @@ struct ZombieTestType::Impl {
     GameTestModel eyedModel{kZombieEyedModel, "tag_flash", "tag_eye"};
     XAnimParts idle = {};
     XAnimParts walk = {};
-    XAnimPartTrans walkRoot = {};
+    // The root's key frames follow its record, as the loader lays them out.
+    struct {
+        XAnimPartTrans trans;
+        uint8_t moreKeyFrames[4];
+    } walkRootBlock = {};
+    XAnimPartTrans &walkRoot = walkRootBlock.trans;
     uint8_t walkKeys[2][3] = {{0, 0, 0}, {255, 0, 0}};
     XAnimRootDelta walkDelta = {};
     std::vector<uint8_t> animBlock = std::vector<uint8_t>(sizeof(XAnim_s) + 2 * sizeof(XAnimEntry));
@@ -97,15 +102,20 @@ struct ZombieTestType::Impl {
         idle.name = "zombie_test_idle";
         idle.numframes = 30;
         idle.framerate = 30.0f;
+        idle.frequency = 1.0f;
         idle.bLoop = 1;
         walk = idle;
         walk.name = "zombie_test_walk";
         walkRoot.lastKey = 1;
         walkRoot.bytePacked = 1;
-        walkRoot.u.frames.range[0] = 64.0f;
+        walkRoot.u.frames.range[0] = 64.0f / 255.0f; // a key step
         walkRoot.u.frames.keys._1 = walkKeys;
+        uint8_t *keyFrames = walkRoot.u.frames.indices._1;
+        keyFrames[0] = 0;
+        keyFrames[1] = 30;
         walkDelta.pos = &walkRoot;
         walk.rootDelta = &walkDelta;
+        walk.hasRootDelta2D = 1;
         XAnim_s *anims = Anims();
         anims->debugName = "zombie_test";
         anims->size = 3;

@@ -1,0 +1,137 @@
+// Actor corpses on the zombies test map: which corpse slot is recycled, the corpse count and its
+// zero, a death script that ends early, the slope of blocked ground, and the whole turn of a dead
+// actor into an ET_ACTOR_CORPSE that frees its actor and sentient slots.
+#include <gtest/gtest.h>
+
+#include "game/actor_corpse.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/actor_animscript.h"
+#include "game/actor_state.h"
+#include "game/actor_test_support.h"
+#include "game/g_dvars.h"
+#include "game/g_scr_callbacks.h"
+#include "game/g_scr_const.h"
+#include "game/g_utils.h"
+#include "game/sentient.h"
+#include "qcommon/dvar.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+class ActorCorpseTest : public ZombieGameTest {
+protected:
+    void SetUp() override
+    {
+        ZombieGameTest::SetUp();
+        m_actor = &g_actors[0];
+        Sentient_SetTeam(m_actor->sentient, 1);
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < ACTOR_CORPSE_COUNT; ++i) {
+            const int entnum = g_scr_data.actorCorpseInfo[i].entnum;
+            if (entnum >= 0)
+                G_FreeEntity(&g_entities[entnum]);
+            g_scr_data.actorCorpseInfo[i].entnum = -1;
+        }
+        Dvar_SetInt(ai_corpseCount, 8);
+        ActorCorpse_Frame();
+        ZombieGameTest::TearDown();
+    }
+    // A stand-in corpse in the slot at the point.
+    game_entity_t *CorpseAt(int slot, float x, float y)
+    {
+        game_entity_t *ent = G_Spawn();
+        ent->s.eType = ET_ACTOR_CORPSE;
+        Vec3Set(ent->r.currentOrigin, x, y, 0.0f);
+        g_scr_data.actorCorpseInfo[slot].entnum = ent->s.number;
+        return ent;
+    }
+    // The only player, at the origin looking along +x.
+    void PlayerLookingEast()
+    {
+        const vec3_t at = {0.0f, 0.0f, 0.0f};
+        game_entity_t *player = AddPlayer(0, at, 2);
+        Scr_SetString(&player->classname, scr_const.player);
+    }
+
+    actor_t *m_actor = nullptr;
+};
+
+TEST_F(ActorCorpseTest, TheFarthestCorpseInViewIsRecycledAndOneBehindThePlayerFirst)
+{
+    PlayerLookingEast();
+    for (int i = 0; i < 8; ++i)
+        CorpseAt(i, 100.0f + 50.0f * static_cast<float>(i), 0.0f);
+    const int farthest = g_scr_data.actorCorpseInfo[7].entnum;
+    EXPECT_EQ(7, Actor_TakeCorpseSlot());
+    EXPECT_FALSE(g_entities[farthest].r.inuse);
+    const game_entity_t *behind = CorpseAt(7, -30.0f, 0.0f);
+    const int behindNum = behind->s.number;
+    EXPECT_EQ(7, Actor_TakeCorpseSlot()) << "behind the player, though near";
+    EXPECT_FALSE(g_entities[behindNum].r.inuse);
+    CorpseAt(7, 120.0f, 200.0f); // outside the view cone
+    EXPECT_EQ(7, Actor_TakeCorpseSlot());
+}
+
+TEST_F(ActorCorpseTest, AZeroCorpseCountKeepsOneSlotAndFreesTheRest)
+{
+    for (int i = 0; i < 3; ++i)
+        CorpseAt(i, 100.0f, 10.0f * static_cast<float>(i));
+    const int second = g_scr_data.actorCorpseInfo[1].entnum;
+    Dvar_SetInt(ai_corpseCount, 0);
+    ActorCorpse_Frame();
+    EXPECT_EQ(1, level.actorCorpseCount);
+    EXPECT_LE(0, g_scr_data.actorCorpseInfo[0].entnum);
+    EXPECT_EQ(-1, g_scr_data.actorCorpseInfo[1].entnum);
+    EXPECT_FALSE(g_entities[second].r.inuse);
+}
+
+TEST_F(ActorCorpseTest, ADeathScriptEndingBefore800MsFinishesTheDeathInTheSameThink)
+{
+    m_actor->ent->health = 0;
+    m_actor->Physics.bIsAlive = 0;
+    Actor_KillState(m_actor, AIS_DEATH);
+    Actor_ThinkStateTransitions(m_actor);
+    ASSERT_EQ(DEATH_SUBSTATE_DYING, m_actor->state.eSubState[m_actor->state.stateLevel]);
+    m_actor->anim.pAnimScriptFunc = Actor_GetAnimSlot(m_actor, &scr_animscript_t::death);
+    level.time += 100;
+    actor_think_result_t result = ACTOR_THINK_DONE;
+    Actor_RunInCollisionContext(m_actor, [&] { result = Actor_Death_Think(m_actor); });
+    EXPECT_EQ(ACTOR_THINK_MOVE_TO_BODY_QUEUE, result);
+    EXPECT_EQ(9, m_actor->sentient->eTeam) << "the death was finished: the sentient left every view";
+}
+
+TEST_F(ActorCorpseTest, ASlopeTraceBlockedAtOnceGivesPitchZero)
+{
+    const vec3_t inside = {kZombieWallX + 8.0f, 0.0f, 0.0f};
+    float pitch = 1.0f;
+    float height = 1.0f;
+    GroundPitchRoll(m_actor->ent, 0x2810011, inside, 0.0f, &pitch, nullptr, &height);
+    EXPECT_EQ(0.0f, pitch);
+    EXPECT_EQ(0.0f, height) << "the origin's own height";
+}
+
+TEST_F(ActorCorpseTest, ADeadActorBecomesACorpseAndFreesItsSlots)
+{
+    game_entity_t *ent = m_actor->ent;
+    sentient_t *sentient = m_actor->sentient;
+    ent->health = 0;
+    m_actor->Physics.bIsAlive = 0;
+    EXPECT_EQ(0, Actor_BecomeCorpse(ent));
+    EXPECT_EQ(nullptr, ent->actor);
+    EXPECT_EQ(nullptr, ent->sentient);
+    EXPECT_FALSE(g_actors[0].flags & ACTOR_FLAG_INUSE);
+    EXPECT_FALSE(sentient->inuse);
+    const int entnum = g_scr_data.actorCorpseInfo[0].entnum;
+    ASSERT_GE(entnum, BODY_QUEUE_FIRST);
+    ASSERT_LT(entnum, BODY_QUEUE_FIRST + BODY_QUEUE_COUNT);
+    const game_entity_t *body = &g_entities[entnum];
+    EXPECT_EQ(ET_ACTOR_CORPSE, body->s.eType);
+    EXPECT_EQ(0x4004000, body->r.contents);
+    EXPECT_FLOAT_EQ(ent->r.currentOrigin[0], body->r.currentOrigin[0]);
+    EXPECT_EQ(0, G_GetActorCorpseIndex(body));
+    G_FreeEntity(ent);
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+// A client's physics vehicle pulled toward the server's snapshots: a far snapshot snaps the
+// body and leaves a visual error that decays over a quarter of a second, a late one only
+// applies its input, and the raw transform ignores the error.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bgame/bg_user_cmd.h"
+#include "physics/phys_nitrous_client.h"
+#include "physics/phys_nitrous_test_support.h"
+#include "physics/phys_objects.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+class PhysNitrousClient : public PhysNitrousVehicle {
+protected:
+    NitrousVehicle *Car()
+    {
+        NitrousVehicle *v = Vehicle(Def(VehicleFileWheeled()));
+        EXPECT_NE(nullptr, v->m_phys_user_data);
+        return v;
+    }
+    static void Pose(NitrousVehicle *v, vec3_t origin, vec3_t angles)
+    {
+        vec3_t axis[3];
+        Phys_ObjGetTransform(v->m_phys_user_data, origin, axis);
+        AxisToAngles(axis, angles);
+    }
+    // A snapshot of the body's own pose moved along x.
+    static nitrous_snapshot_t SnapshotAhead(NitrousVehicle *v, float dx, float timeOffset)
+    {
+        nitrous_snapshot_t s = {};
+        Pose(v, s.origin, s.angles);
+        s.origin[0] += dx;
+        s.timeOffset = timeOffset;
+        s.steer = 0.5f;
+        s.throttle = 16384;
+        return s;
+    }
+    static float RenderedX(NitrousVehicle *v, int time)
+    {
+        vec3_t origin, angles;
+        EXPECT_TRUE(NitrousVehicle_GetRenderTransform(v, origin, angles, time, false));
+        return origin[0];
+    }
+};
+
+TEST_F(PhysNitrousClient, ATwelveUnitCorrectionIsHalfLeftAfter125MsAndGoneAfter250)
+{
+    for (const int later : {125, 250}) {
+        NitrousVehicle *v = Car();
+        vec3_t before, angles;
+        Pose(v, before, angles);
+        v->m_time_ms = 1000;
+        const nitrous_snapshot_t s = SnapshotAhead(v, 12.0f, 0.0f);
+        NitrousVehicle_CorrectFromSnapshot(v, &s);
+        vec3_t now;
+        Pose(v, now, angles);
+        EXPECT_NEAR(before[0] + 12.0f, now[0], 1e-3f) << "the body snapped";
+        EXPECT_NEAR(-12.0f, v->m_smooth_origin[0], 1e-3f) << "the error keeps the view in place";
+        EXPECT_NEAR(before[0] + 12.0f, v->m_last_position[0], 1e-3f);
+        const float shown = RenderedX(v, 1000 + later) - now[0];
+        EXPECT_NEAR(later == 125 ? -6.0f : 0.0f, shown, 1e-3f) << later << " ms later";
+        NitrousVehicle::remove_vehicle(v);
+    }
+}
+
+TEST_F(PhysNitrousClient, ACloseSnapshotLeavesThePoseAndALateOneOnlyItsInput)
+{
+    NitrousVehicle *v = Car();
+    vec3_t before, angles, now;
+    Pose(v, before, angles);
+    nitrous_snapshot_t s = SnapshotAhead(v, 9.0f, 0.0f);
+    NitrousVehicle_CorrectFromSnapshot(v, &s);
+    Pose(v, now, angles);
+    EXPECT_FLOAT_EQ(before[0], now[0]) << "below 10 units the pose stays";
+    EXPECT_EQ(0.0f, v->m_smooth_origin[0]);
+
+    s = SnapshotAhead(v, 50.0f, 1.0f);
+    Vec3Set(s.velocity, 100.0f, 0.0f, 0.0f);
+    NitrousVehicle_CorrectFromSnapshot(v, &s);
+    Pose(v, now, angles);
+    EXPECT_FLOAT_EQ(before[0], now[0]);
+    vec3_t vel, angVel;
+    Phys_ObjGetVelocity(v->m_phys_user_data, vel, angVel);
+    EXPECT_EQ(0.0f, vel[0]) << "velocities untouched";
+    EXPECT_NEAR(0.5f, v->m_throttle, 1e-3f) << "the networked input applied";
+}
+
+TEST_F(PhysNitrousClient, TheRawTransformIgnoresTheErrorAndPredictionResetsMoveTheBody)
+{
+    NitrousVehicle *v = Car();
+    Vec3Set(v->m_smooth_origin, 5.0f, 0.0f, 0.0f);
+    vec3_t raw, rawAngles, body, bodyAngles;
+    ASSERT_TRUE(NitrousVehicle_GetRenderTransform(v, raw, rawAngles, 0, true));
+    Pose(v, body, bodyAngles);
+    EXPECT_FLOAT_EQ(body[0], raw[0]);
+
+    user_cmd_t cmd = {};
+    cmd.forwardmove = 100;
+    const vec3_t view = {0.0f, 45.0f, 0.0f};
+    nitrous_prediction_t predicted = {};
+    Vec3Set(predicted.origin, body[0] + 30.0f, body[1], body[2]);
+    Vec3Copy(bodyAngles, predicted.angles);
+    NitrousVehicle_ApplyLocalPrediction(v, &cmd, view, nullptr);
+    EXPECT_EQ(100, v->m_controls.cmd.forwardmove);
+    EXPECT_EQ(1, v->m_controls.has_cmd);
+    EXPECT_FLOAT_EQ(45.0f, v->m_controls.view_angles[1]);
+    predicted.reset = true;
+    NitrousVehicle_ApplyLocalPrediction(v, &cmd, view, &predicted);
+    vec3_t now, angles;
+    Pose(v, now, angles);
+    EXPECT_NEAR(body[0] + 30.0f, now[0], 1e-3f);
+    EXPECT_NEAR(5.0f - 30.0f, v->m_smooth_origin[0], 1e-3f);
+    // The debug display walks every vehicle (the dedicated server draws nothing).
+    EngineEnv_SetBool("phys_drawNitrousVehicle", true);
+    EngineEnv_SetBool("phys_drawNitrousVehicleEffects", true);
+    NitrousVehicle_DrawDebugAll();
+    EngineEnv_SetBool("phys_drawNitrousVehicle", false);
+    EngineEnv_SetBool("phys_drawNitrousVehicleEffects", false);
+}
+
+} // namespace
