@@ -259,31 +259,11 @@ struct veh_gjk_slide_move_input_t : gjk_slide_move_input_t {
 
 bool GjkSlideMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move, bool gravity, float time)
 {
-    gjk_collision_client_t client{};
     // The vehicle's own context, apart from its driver's (keyed by the pmove record).
-    client.key = reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(pm) + reinterpret_cast<uintptr_t>(def));
-    client.isServer = pm->handler == PMOVE_HANDLER_SERVER;
-    client.contentMask = move->contentMask;
-    client.passEntityNum = move->entityNum;
-    client.queryKind = GJK_QUERY_KIND_PLAYER;
-    veh_gjk_slide_move_input_t input;
-    input.origin = move->origin;
-    input.velocity = move->velocity;
-    input.gravity = 800;
-    input.applyGravity = gravity;
-    input.mins = move->mins;
-    input.maxs = move->maxs;
-    input.contentMask = move->contentMask;
-    input.passEntityNum = move->entityNum;
-    input.frameTime = time;
-    input.onGround = false;
-    gjk_slide_move_result_t result{};
-    GjkCollision_Begin(&client, move->origin);
-    const int blocked = GjkCollision_SlideMove(&client, &input, &result);
-    GjkCollision_End(&client, move->origin);
-    Vec3Copy(result.origin, move->origin);
-    Vec3Copy(result.velocity, move->velocity);
-    return blocked != 0;
+    const void *key = reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(pm) + reinterpret_cast<uintptr_t>(def));
+    vehicle_gjk_slide_t slide{key,         pm->handler == PMOVE_HANDLER_SERVER, move->entityNum, move->contentMask,
+                              move->mins,  move->maxs,                          move->origin,    move->velocity};
+    return BG_VehicleGjkSlideMove(&slide, gravity, time);
 }
 
 bool StepSlideMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move, const vehicle_ground_trace_t *ground,
@@ -714,6 +694,34 @@ void BG_VehicleGroundTrace(pmove_t *pm, vehicle_move_t *move, vehicle_ground_tra
         out->walking =
             !(!out->trace.walkable && out->trace.normal[2] < DvarFloat(bg_vehicle_ground_min_normal));
     }
+}
+
+bool BG_VehicleGjkSlideMove(const vehicle_gjk_slide_t *slide, bool gravity, float time)
+{
+    gjk_collision_client_t client{};
+    client.key = slide->key;
+    client.isServer = slide->isServer;
+    client.contentMask = slide->contentMask;
+    client.passEntityNum = slide->passEntityNum;
+    client.queryKind = GJK_QUERY_KIND_PLAYER;
+    veh_gjk_slide_move_input_t input;
+    input.origin = slide->origin;
+    input.velocity = slide->velocity;
+    input.gravity = 800;
+    input.applyGravity = gravity;
+    input.mins = slide->mins;
+    input.maxs = slide->maxs;
+    input.contentMask = slide->contentMask;
+    input.passEntityNum = slide->passEntityNum;
+    input.frameTime = time;
+    input.onGround = false;
+    gjk_slide_move_result_t result{};
+    GjkCollision_Begin(&client, slide->origin);
+    const int blocked = GjkCollision_SlideMove(&client, &input, &result);
+    GjkCollision_End(&client, slide->origin);
+    Vec3Copy(result.origin, slide->origin);
+    Vec3Copy(result.velocity, slide->velocity);
+    return blocked != 0;
 }
 
 bool BG_VehicleSlideMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move,

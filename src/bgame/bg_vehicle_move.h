@@ -73,6 +73,19 @@ void BG_VehicleLoadMove(const player_state_t *ps, vehicle_move_t *move, int cont
 // Origin, angles, velocity and tilt back into the driver's vehicle state.
 void BG_VehicleStoreMove(player_state_t *ps, const vehicle_move_t *move);
 void BG_VehicleGroundTrace(pmove_t *pm, vehicle_move_t *move, vehicle_ground_trace_t *out);
+// A vehicle's convex shape slid through one step under gravity 800 in its own collision context
+// (found or made for key); origin and velocity are updated. Whether anything blocked it.
+struct vehicle_gjk_slide_t {
+    const void *key;
+    bool isServer;
+    int passEntityNum;
+    int contentMask;
+    const float *mins;
+    const float *maxs;
+    float *origin;
+    float *velocity;
+};
+bool BG_VehicleGjkSlideMove(const vehicle_gjk_slide_t *slide, bool gravity, float time);
 bool BG_VehicleSlideMove(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move,
                          const vehicle_ground_trace_t *ground, bool gravity, float time);
 bool BG_VehicleAlignToGround(pmove_t *pm, const VehicleDef *def, vehicle_move_t *move,

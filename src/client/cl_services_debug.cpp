@@ -44,3 +44,8 @@ void CL_ClearServerDebugLines()
 {
     s_serverLineCount = 0;
 }
+
+void CL_GetSceneViewOrigin(float *out)
+{
+    out[0] = out[1] = out[2] = 0.0f;
+}

@@ -154,7 +154,7 @@ const EngineDvarRow s_debugRows[] = {
     {"ai_showPaths", DVAR_TYPE_INT, Int(0), IntRange(0, 2), 0x80, "Show AI navigation paths", &ai_showPaths},
     {"ai_showPathFindNodes", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Show nodes consider in latest path find", &ai_showPathFindNodes},
     {"ai_showFailedPaths", DVAR_TYPE_FLOAT, Float(1.0f), FloatRange(0.0f, 10.0f), 0x80, "Shows failed AStar searches that take longer than the dvar value in milliseconds.", &ai_showFailedPaths},
-    {"ai_debugFindPath", DVAR_TYPE_INT, Int(0), IntRange(0, 5), 0x80, "Display AI 'find path' debugging information", &ai_debugFindPath},
+    {"ai_debugFindPath", DVAR_TYPE_INT, Int(0), IntRange(INT_MIN, INT_MAX), 0x80, "Display AI 'find path' debugging information", &ai_debugFindPath},
     {"ai_debugFindPathDirect", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Display AI 'find direct path' debugging information", &ai_debugFindPathDirect},
     {"ai_debugFindPathWidth", DVAR_TYPE_FLOAT, Float(0.0f), FloatRange(-FLT_MAX, FLT_MAX), 0x80, "Display paths with the given width", &ai_debugFindPathWidth},
     {"ai_debugFindPathLock", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0x80, "Find path lock", &ai_debugFindPathLock},

@@ -11,11 +11,3 @@ void Actor_Shutdown(actor_t *actor)
 void Actor_NotifyRemoved(actor_t *actor)
 {
 }
-
-void Path_LiveUpdateNode(const VelmoorCommand *command, const SpawnVar *spawnVar)
-{
-}
-
-void Path_ClearLiveUpdateSelection()
-{
-}

@@ -1,7 +1,6 @@
 #pragma once
 // What the level editor's live update asks of the AI besides the actor of an entity and its
-// start: the refresh, shut-down and removal notify, and the path-node handler with its
-// selection. None of them changes a running actor here.
+// start: the refresh, shut-down and removal notify. None of them changes a running actor here.
 
 struct SpawnVar;
 struct VelmoorCommand;
@@ -13,5 +12,3 @@ void Actor_Refresh(actor_t *actor);
 void Actor_Shutdown(actor_t *actor);
 // The script notify an actor gets before the editor removes it.
 void Actor_NotifyRemoved(actor_t *actor);
-void Path_LiveUpdateNode(const VelmoorCommand *command, const SpawnVar *spawnVar);
-void Path_ClearLiveUpdateSelection();

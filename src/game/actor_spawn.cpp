@@ -1,5 +1,8 @@
 #include "game/actor_spawn.h"
 
+#include "game/actor_spawner.h"
+#include "game/g_scr_actor_methods.h"
+
 #include <climits>
 #include <cstring>
 
@@ -337,6 +340,7 @@ void Actor_ClearPool()
 {
     for (int i = 0; i < MAX_ACTORS; ++i)
         level.actors[i].flags = 0;
+    Actor_ResetScriptState();
     g_zombiesEnabled = 1;
     s_nextAITypeIndex = 0;
 }
@@ -365,6 +369,7 @@ actor_t *Actor_Alloc()
         std::memset(actor, 0, sizeof(*actor));
         Actor_SetAllocationDefaults(actor);
         Actor_InitStateStack(actor);
+        Actor_ResetScriptSlot(i);
         return actor;
     }
     Com_DPrintf(CON_CHANNEL_AI, "Actor allocation failed\n");
@@ -383,7 +388,7 @@ bool Actor_Spawn(game_entity_t *ent, const SpawnVar *spawnVar)
         ent->flags |= FL_SUPPORTS_LINKTO;
         ent->handler = ENT_HANDLER_ACTOR_SPAWNER;
         ent->thinkTime = 0;
-        return ActorSpawner_Init(ent, spawnVar);
+        return Actor_InitSpawner(ent, spawnVar);
     }
     Actor_DropToFloor(ent);
     actor_t *actor = Actor_AllocForSpawn(ent);
@@ -405,14 +410,6 @@ bool Actor_Spawn(game_entity_t *ent, const SpawnVar *spawnVar)
         G_FreeEntity(ent);
         return false;
     }
-    return true;
-}
-
-bool ActorSpawner_Init(game_entity_t *ent, const SpawnVar *)
-{
-    ent->s.eType = ET_ACTOR_SPAWNER;
-    ent->r.contents = 0;
-    ent->flags = 0;
     return true;
 }
 

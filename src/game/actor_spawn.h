@@ -50,5 +50,3 @@ void Actor_DropPointToFloor(vec3_t point);
 void Actor_DeleteExpendable();
 void Actor_Free(actor_t *actor);
 void ActorSpawner_Think(game_entity_t *ent);
-// The spawner entity of a spawn with spawn vars: entity type 17, no contents.
-bool ActorSpawner_Init(game_entity_t *ent, const SpawnVar *spawnVar);

@@ -13,3 +13,7 @@ bool BadPlace_PointInAny(const vec3_t)
 void BadPlace_RunFrame()
 {
 }
+
+void BadPlace_Draw()
+{
+}

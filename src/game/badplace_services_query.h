@@ -7,3 +7,5 @@ bool BadPlace_SegmentCrossesCylinder(const vec3_t start, const vec3_t end, int t
 bool BadPlace_PointInAny(const vec3_t point);
 // The frame's bad-place update: expired places go, pending ones apply (none exist yet).
 void BadPlace_RunFrame();
+// The bad places drawn for the designers (none exist yet).
+void BadPlace_Draw();

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "DynEntity/dynent_server.h"
+#include "bgame/bg_item_touch.h"
+#include "client/cl_services_debug.h"
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_movers.h"
 #include "bgame/bg_random.h"
@@ -15,11 +17,14 @@
 #include "game/g_client.h"
 #include "game/g_means_of_death.h"
 #include "game/g_combat.h"
+#include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_trigger.h"
 #include "game/g_utils.h"
 #include "glass/glass_server.h"
+#include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
@@ -34,6 +39,9 @@ constexpr int SURF_TYPE_SHIFT = 20;
 constexpr int SURF_TYPE_MASK = 0x1F;
 constexpr int SURF_TYPE_FLESH = 7;
 constexpr int SURF_TYPE_RIOTSHIELD = 31;
+constexpr int RICOCHET_DEBUG_MS = 500;
+constexpr float RICOCHET_DEBUG_BOUNCE_LENGTH = 50.0f;
+constexpr float RICOCHET_DEBUG_NORMAL_LENGTH = 25.0f;
 constexpr int SURF_SKY = 0x4;
 constexpr int SURF_NOIMPACT = 0x10;
 constexpr int SURF_NOPENETRATE = 0x100;
@@ -135,10 +143,13 @@ bool Bullet_HitResult(game_entity_t *attacker, const BulletFireParams *bp, const
 
 void Bullet_ImpactEffect(const BulletFireParams *bp, const BulletTraceResults *br, const weaponParms *wp, int flags)
 {
-    if (br->ignoreHitEnt || (br->trace.sflags & SURF_SKY) || br->trace.fraction == 1.0f)
+    if (br->ignoreHitEnt)
         return;
-    if (br->hitEnt && br->hitEnt->sentient)
+    if ((br->trace.sflags & SURF_SKY) || br->trace.fraction == 1.0f || (br->hitEnt && br->hitEnt->sentient)) {
+        if (br->hitEnt && br->trace.partGroup == HITLOC_RIOTSHIELD)
+            Bullet_ShieldHitEvents(bp, br, wp->weapon);
         return;
+    }
     if (DvarBoolOr("sv_clientSideBullets", true) || (flags & 4))
         return;
     if (br->hitEnt && br->hitEnt->s.eType == ET_ZBARRIER)
@@ -154,6 +165,20 @@ void Bullet_ImpactEffect(const BulletFireParams *bp, const BulletTraceResults *b
     event->s.otherEntityNum = static_cast<int16_t>(bp->weaponEntIndex);
     event->s.attackerEntityNum = static_cast<int16_t>(br->hitEnt ? br->hitEnt->s.number : ENTITY_NUM_NONE);
     Vec3Copy(bp->start, event->s.lerp.pos.trDelta);
+}
+
+// The hit, the way the bullet bounces off and the shield's normal, for half a second.
+void DrawRicochet(const vec3_t hitPos, const vec3_t bounce, const vec3_t normal)
+{
+    static const float kHitColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    static const float kBounceColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    static const float kNormalColor[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    CL_AddDebugStarWithText(hitPos, kHitColor, kHitColor, "", 1.0f, RICOCHET_DEBUG_MS);
+    vec3_t end;
+    Vec3Mad(hitPos, RICOCHET_DEBUG_BOUNCE_LENGTH, bounce, end);
+    CL_AddDebugLine(hitPos, end, kBounceColor, 0, RICOCHET_DEBUG_MS);
+    Vec3Mad(hitPos, RICOCHET_DEBUG_NORMAL_LENGTH, normal, end);
+    CL_AddDebugLine(hitPos, end, kNormalColor, 0, RICOCHET_DEBUG_MS);
 }
 
 void Bullet_Ricochet(game_entity_t *attacker, const BulletFireParams *bp, const BulletTraceResults *br,
@@ -191,6 +216,8 @@ void Bullet_Ricochet(game_entity_t *attacker, const BulletFireParams *bp, const 
     event->s.weapon = wp->weapon;
     event->s.eventParm = Vec3ToByteDir(bounce);
     event->s.otherEntityNum = static_cast<int16_t>(br->hitEnt ? br->hitEnt->s.number : ENTITY_NUM_NONE);
+    if (riotshield_debug && Dvar_GetBool(riotshield_debug))
+        DrawRicochet(br->hitPos, bounce, br->trace.normal);
 }
 
 // A dynamic entity or a glass pane the bullet hit takes its damage.
@@ -477,4 +504,39 @@ void Bullet_FlushHitGrid(int time)
             entry = {};
         }
     }
+}
+
+uint8_t Bullet_ShieldHitCode(const mat4x3_t tag, const vec3_t hitPos, const vec3_t dir)
+{
+    vec3_t offset;
+    Vec3Sub(hitPos, tag[3], offset);
+    const vec3_t local = {Vec3Dot(offset, tag[0]), Vec3Dot(offset, tag[1]), Vec3Dot(offset, tag[2])};
+    return BG_EncodeShieldHit(local, Vec3Dot(dir, tag[0]) < 0.0f);
+}
+
+void Bullet_ShieldHitEvents(const BulletFireParams *bp, const BulletTraceResults *br, Weapon weapon)
+{
+    game_entity_t *shield = br->hitEnt;
+    game_entity_t *hit = G_SpawnTempEntity(br->hitPos, EV_BULLET_HIT_SHIELD);
+    hit->s.weapon = weapon;
+    hit->s.surfType = static_cast<uint8_t>(SurfaceType(br->trace.sflags));
+    hit->s.otherEntityNum = static_cast<int16_t>(bp->weaponEntIndex);
+    hit->s.attackerEntityNum = static_cast<int16_t>(shield->s.number);
+    hit->s.eventParm = Vec3ToByteDir(br->trace.normal);
+    if (!shield->client)
+        return;
+    const int clientNum = shield->s.number;
+    hit->s.clientMask[0] |= 1u << clientNum;
+    uint8_t code = 0;
+    mat4x3_t tag;
+    if (G_DObjGetWorldTagMatrix(shield, shield->client->riotShieldTagName, tag))
+        code = Bullet_ShieldHitCode(tag, br->hitPos, bp->dir);
+    else
+        Com_PrintWarning(CON_CHANNEL_SERVER, "Couldn't get tag matrix for entity #%i's shield.\n", clientNum);
+    game_entity_t *own = G_SpawnTempEntity(br->hitPos, EV_BULLET_HIT_CLIENT_SHIELD);
+    own->s.eventParm = code;
+    own->s.weapon = weapon;
+    own->s.surfType = static_cast<uint8_t>(SURF_TYPE_RIOTSHIELD);
+    own->s.otherEntityNum = static_cast<int16_t>(clientNum);
+    own->s.clientMask[0] = ~(1u << clientNum);
 }

@@ -7,6 +7,7 @@
 #include "bgame/bg_services_cmd.h"
 #include "game/g_hitloc.h"
 #include "game/g_local.h"
+#include "universal/com_matrix.h"
 
 struct WeaponDef;
 struct WeaponVariantDef;
@@ -39,4 +40,10 @@ bool Bullet_WeaponPenetrates(Weapon weapon);
 // The shot's seed from the time the shooter saw.
 int32_t Bullet_SeedForTime(int gameTime);
 void Bullet_RecordHitGrid(const BulletTraceResults *br);
+// The shield code of a hit (segment and side, see BG_EncodeShieldHit) from the shield tag's world
+// matrix; the side is set for a shot into the shield's front.
+uint8_t Bullet_ShieldHitCode(const mat4x3_t tag, const vec3_t hitPos, const vec3_t dir);
+// A bullet stopped on a player's shield: the hit for everyone but the owner, and for the owner the
+// segment it struck.
+void Bullet_ShieldHitEvents(const BulletFireParams *bp, const BulletTraceResults *br, Weapon weapon);
 void Bullet_FlushHitGrid(int time);

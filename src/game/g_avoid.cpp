@@ -2,18 +2,41 @@
 
 #include <cmath>
 
+#include <cstdio>
+
+#include "game/actor_dvars.h"
+#include "game/g_debug_draw.h"
 #include "game/g_dvars.h"
+#include "physics/phys_colgeom_visitor.h"
+#include "qcommon/cm_brush_point.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/cm_raycast.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 
 avoid_agent_t g_avoids[MAX_AVOID_AGENTS];
 int g_avoidCount;
+bool g_avoidStaticObstacles;
 
 namespace {
 
 constexpr int MAX_ORCA_LINES = 32;
+constexpr int MAX_STATIC_LINES = 32;
 constexpr float NEIGHBOUR_MAX_HEIGHT = 90.0f;
+constexpr float STATIC_QUERY_HALF_SIZE = 100.0f;
+constexpr float STATIC_QUERY_HEIGHT = 30.0f;
+constexpr int STATIC_CONTENTS = 0x211;
+constexpr float STATIC_MAX_SLOPE_Z = 0.1f;
+constexpr int BOUNDARY_DIRECTIONS = 32;
+constexpr float BOUNDARY_STEP = 0.19634955f; // 2 pi / 32
+constexpr float DEBUG_HEIGHT = 15.0f;
+constexpr float MARKER_HEIGHT = 20.0f;
+constexpr float MARKER_RADIUS = 5.0f;
+const float kDodgeWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kDodgeRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+const float kDodgeGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+const float kDodgeBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 
 struct orca_line_t {
     vec2_t point;
@@ -33,6 +56,16 @@ float Dot2(const float *a, const float *b)
 float LengthSq2(const float *v)
 {
     return Dot2(v, v);
+}
+
+bool ShowDodge()
+{
+    return ai_showDodge && Dvar_GetBool(ai_showDodge);
+}
+
+float NeighbourRange(const avoid_agent_t &agent)
+{
+    return (std::sqrt(LengthSq2(agent.preferredVelocity)) + agent.maxSpeed) * 0.5f * agent.timeHorizon;
 }
 
 // The agent of a handle, or null for no handle and for a free slot.
@@ -66,7 +99,7 @@ bool IsNeighbour(const avoid_agent_t &agent, const avoid_agent_t &other, int tea
 
 int FindNeighbours(const avoid_agent_t &agent, int teamFilter, const avoid_agent_t *neighbours[MAX_ORCA_LINES])
 {
-    const float range = (std::sqrt(LengthSq2(agent.preferredVelocity)) + agent.maxSpeed) * 0.5f * agent.timeHorizon;
+    const float range = NeighbourRange(agent);
     int count = 0;
     for (const avoid_agent_t &other : g_avoids) {
         if (&other == &agent || !IsNeighbour(agent, other, teamFilter, range * range))
@@ -125,6 +158,72 @@ orca_line_t OrcaLine(const avoid_agent_t &a, const avoid_agent_t &b)
     return line;
 }
 
+// The point of a mesh partition nearest to a point, over its triangles.
+void PartitionClosestPoint(const vec3_t point, const CollisionAabbTree *leaf, vec3_t out)
+{
+    const CollisionPartition &partition = cm.partitions[leaf->u.partitionIndex];
+    float best = -1.0f;
+    for (int k = 0; k < partition.triCount; ++k) {
+        const uint16_t *tri = cm.triIndices[partition.firstTri + k];
+        vec3_t nearest;
+        CM_ClosestPointOnTriangleToPoint(point, cm.verts[tri[0]], cm.verts[tri[1]], cm.verts[tri[2]], nearest);
+        const float distSq = Vec3DistanceSq(point, nearest);
+        if (best < 0.0f || distSq < best) {
+            best = distSq;
+            Vec3Copy(nearest, out);
+        }
+    }
+    if (best < 0.0f)
+        Vec3Copy(point, out);
+}
+
+// A wall beside the agent: the half-plane of velocities that keep its edge off the wall within
+// the time horizon. Floors and ceilings (a steep direction) give none.
+bool StaticLine(const avoid_agent_t &agent, const vec3_t centre, const vec3_t closest, orca_line_t *line)
+{
+    vec3_t toward;
+    Vec3Sub(closest, centre, toward);
+    const float length = Vec3Length(toward);
+    if (length <= 0.0f)
+        return false;
+    Vec3Scale(toward, 1.0f / length, toward);
+    if (std::fabs(toward[2]) >= STATIC_MAX_SLOPE_Z)
+        return false;
+    const float flat = std::sqrt(toward[0] * toward[0] + toward[1] * toward[1]);
+    const vec2_t normal = {toward[0] / flat, toward[1] / flat};
+    const float inv = 1.0f / agent.timeHorizon;
+    line->direction[0] = -normal[1];
+    line->direction[1] = normal[0];
+    line->point[0] = (closest[0] - agent.position[0]) * inv - toward[0] * agent.radius * inv;
+    line->point[1] = (closest[1] - agent.position[1]) * inv - toward[1] * agent.radius * inv;
+    return true;
+}
+
+int BuildStaticLines(const avoid_agent_t &agent, orca_line_t *lines)
+{
+    const vec3_t centre = {agent.position[0], agent.position[1], agent.position[2] + STATIC_QUERY_HEIGHT};
+    vec3_t mins, maxs;
+    for (int axis = 0; axis < 3; ++axis) {
+        mins[axis] = centre[axis] - STATIC_QUERY_HALF_SIZE;
+        maxs[axis] = centre[axis] + STATIC_QUERY_HALF_SIZE;
+    }
+    static_colgeom_visitor_t visitor;
+    visitor.clear();
+    visitor.intersect_box(mins, maxs, STATIC_CONTENTS);
+    int count = 0;
+    for (int i = 0; i < visitor.m_brush_count && count < MAX_STATIC_LINES; ++i) {
+        vec3_t closest;
+        CM_BrushClosestPoint(centre, visitor.m_brushes[i], closest);
+        count += StaticLine(agent, centre, closest, &lines[count]);
+    }
+    for (int i = 0; i < visitor.m_partition_leaf_count && count < MAX_STATIC_LINES; ++i) {
+        vec3_t closest;
+        PartitionClosestPoint(centre, visitor.m_partition_leaves[i], closest);
+        count += StaticLine(agent, centre, closest, &lines[count]);
+    }
+    return count;
+}
+
 // Moves result onto line i within the speed disc and the lines before it; false when no such
 // velocity exists.
 bool ProjectOnLine(const orca_line_t *lines, int i, float maxSpeed, const vec2_t preferred, vec2_t result)
@@ -161,7 +260,35 @@ bool ProjectOnLine(const orca_line_t *lines, int i, float maxSpeed, const vec2_t
     return true;
 }
 
-void SolveVelocity(const orca_line_t *lines, int count, const avoid_agent_t &agent, vec2_t result)
+// The reachable velocities 15 units above the agent: in each of 32 directions, the neighbour
+// range cut back by the speed disc and by every line.
+void DrawReachableBoundary(const orca_line_t *lines, int count, const avoid_agent_t &agent)
+{
+    vec3_t points[BOUNDARY_DIRECTIONS];
+    for (int k = 0; k < BOUNDARY_DIRECTIONS; ++k) {
+        const float angle = static_cast<float>(k) * BOUNDARY_STEP;
+        const vec2_t dir = {std::cos(angle), std::sin(angle)};
+        float reach = std::fmin(NeighbourRange(agent), agent.maxSpeed);
+        for (int i = 0; i < count; ++i) {
+            const float across = Cross2(lines[i].direction, dir);
+            if (across < 0.0f)
+                reach = std::fmin(reach, std::fmax(0.0f, Cross2(lines[i].direction, lines[i].point) / across));
+        }
+        Vec3Set(points[k], agent.position[0] + dir[0] * reach, agent.position[1] + dir[1] * reach,
+                agent.position[2] + DEBUG_HEIGHT);
+    }
+    for (int k = 0; k < BOUNDARY_DIRECTIONS; ++k)
+        G_DebugLine(points[k], points[(k + 1) % BOUNDARY_DIRECTIONS], kDodgeGreen, 0);
+}
+
+void DrawInfeasible(const avoid_agent_t &agent)
+{
+    const vec3_t above = {agent.position[0], agent.position[1], agent.position[2] + DEBUG_HEIGHT};
+    G_DebugCircle(above, agent.radius, kDodgeRed, 0, true, 0);
+}
+
+// False when the lines leave no velocity; result then holds the last feasible one.
+bool SolveVelocity(const orca_line_t *lines, int count, const avoid_agent_t &agent, vec2_t result)
 {
     result[0] = agent.preferredVelocity[0];
     result[1] = agent.preferredVelocity[1];
@@ -175,8 +302,9 @@ void SolveVelocity(const orca_line_t *lines, int count, const avoid_agent_t &age
         const vec2_t toPoint = {lines[i].point[0] - result[0], lines[i].point[1] - result[1]};
         if (Cross2(lines[i].direction, toPoint) > 0.0f &&
             !ProjectOnLine(lines, i, agent.maxSpeed, agent.preferredVelocity, result))
-            return;
+            return false;
     }
+    return true;
 }
 
 } // namespace
@@ -271,13 +399,19 @@ void Avoid_ComputeVelocity(int handle, const vec3_t position, const vec2_t veloc
     agent->velocity[1] = velocity[1];
     agent->preferredVelocity[0] = toGoal[0] * *speed;
     agent->preferredVelocity[1] = toGoal[1] * *speed;
+    orca_line_t lines[MAX_STATIC_LINES + MAX_ORCA_LINES];
+    int count = g_avoidStaticObstacles ? BuildStaticLines(*agent, lines) : 0;
     const avoid_agent_t *neighbours[MAX_ORCA_LINES];
-    const int count = FindNeighbours(*agent, teamFilter, neighbours);
-    orca_line_t lines[MAX_ORCA_LINES];
-    for (int i = 0; i < count; ++i)
-        lines[i] = OrcaLine(*agent, *neighbours[i]);
+    const int neighbourCount = FindNeighbours(*agent, teamFilter, neighbours);
+    for (int i = 0; i < neighbourCount; ++i)
+        lines[count++] = OrcaLine(*agent, *neighbours[i]);
     vec2_t result;
-    SolveVelocity(lines, count, *agent, result);
+    const bool feasible = SolveVelocity(lines, count, *agent, result);
+    if (ShowDodge()) {
+        if (!feasible)
+            DrawInfeasible(*agent);
+        DrawReachableBoundary(lines, count, *agent);
+    }
     const float length = std::sqrt(LengthSq2(result));
     *speed = length;
     if (length > 0.01f) {
@@ -286,4 +420,26 @@ void Avoid_ComputeVelocity(int handle, const vec3_t position, const vec2_t veloc
     }
     agent->velocity[0] = velocity[0];
     agent->velocity[1] = velocity[1];
+}
+
+void Avoid_DebugDraw()
+{
+    if (!ShowDodge())
+        return;
+    for (const avoid_agent_t &agent : g_avoids) {
+        if (agent.entnum == ENTITY_NUM_NONE || (agent.flags & AVOID_FLAG_INACTIVE))
+            continue;
+        const vec3_t marker = {agent.position[0], agent.position[1], agent.position[2] + MARKER_HEIGHT};
+        G_DebugSphere(marker, MARKER_RADIUS, kDodgeWhite, 0, 0);
+        G_DebugCircle(agent.position, agent.radius, kDodgeWhite, 0, true, 0);
+        const vec3_t moving = {agent.position[0] + agent.velocity[0], agent.position[1] + agent.velocity[1],
+                               agent.position[2]};
+        G_DebugLine(agent.position, moving, kDodgeBlue, 0);
+        const vec3_t wanted = {agent.position[0] + agent.preferredVelocity[0],
+                               agent.position[1] + agent.preferredVelocity[1], agent.position[2]};
+        G_DebugLine(agent.position, wanted, kDodgeGreen, 0);
+        char text[32];
+        std::snprintf(text, sizeof(text), "Ent %d, P %d", agent.entnum, agent.priority);
+        G_DebugStarWithText(marker, kDodgeWhite, kDodgeWhite, text, 1.0f);
+    }
 }

@@ -27,6 +27,8 @@ struct avoid_agent_t {
 
 extern avoid_agent_t g_avoids[MAX_AVOID_AGENTS];
 extern int g_avoidCount;
+// Cooperating agents also keep off the static world's brushes and meshes; off unless set.
+extern bool g_avoidStaticObstacles;
 
 void Avoid_Init();
 // The new agent's handle; AVOID_HANDLE_NONE when avoidance is off or every slot is taken.
@@ -41,3 +43,5 @@ void Avoid_SetPriority(int handle, int priority);
 // by that velocity's length; teamFilter names the only team avoided, AVOID_TEAM_ANY for all.
 void Avoid_ComputeVelocity(int handle, const vec3_t position, const vec2_t velocity, vec3_t goal, float *speed,
                            int teamFilter);
+// With ai_showDodge on: each visible agent's marker, radius, velocities and entity/priority.
+void Avoid_DebugDraw();

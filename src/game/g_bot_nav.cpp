@@ -599,6 +599,9 @@ void Bot_InvalidatePath(bot_t *bot)
 
 void Bot_InvalidatePaths()
 {
+    // Before the server has its client slots there are no bots.
+    if (!svs.clients)
+        return;
     const int maxClients = Dvar_GetInt(com_maxclients);
     for (int i = 0; i < maxClients && i < MAX_BOTS; ++i) {
         const server_client_t *cl = &svs.clients[i];

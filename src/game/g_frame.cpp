@@ -9,6 +9,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_avoid.h"
 #include "game/g_csindex.h"
 #include "game/g_animscripted.h"
 #include "game/g_scr_match.h"
@@ -341,6 +342,7 @@ void G_RunFrame(int levelTime)
     G_RunEntities();
     Path_RunFrame();
     VP_DebugDrawFrame();
+    Avoid_DebugDraw();
     G_UpdateObjectiveToClients();
     G_UpdateMatchState();
     G_UpdateHudElemsToClients();

@@ -222,7 +222,8 @@ struct game_entity_t {
     uint16_t attachTagNames[ATTACHMENT_SLOT_COUNT];
     XAnimTree_s *pAnimTree;
     scr_animscripted_t *scrAnimScripted; // while a scripted animation moves the entity
-    uint16_t disconnectedLinks;
+    uint16_t disconnectedLinks; // first entry of the links it cut (path_dynamic), 0 for none
+    int32_t lastDisconnectTime;
     int32_t useCount; // reuse counter of the slot, 0-62; survives freeing
     int32_t physObjId;
     game_entity_t *nextFree;

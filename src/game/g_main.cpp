@@ -76,6 +76,8 @@
 #include "game/g_weapon_view.h"
 #include "game/g_zbarrier.h"
 #include "game/path_claims.h"
+#include "game/actor_spawner.h"
+#include "game/path_dynamic.h"
 #include "game/path_graph.h"
 #include "game/pathnode.h"
 #include "game/pathnode_parented.h"
@@ -198,6 +200,7 @@ void G_RegisterStaticData()
     track_static_alloc(g_entinfoNames, sizeof(g_entinfoNames), "g_entinfoNames", TRACK_MISC);
     track_static_alloc(g_sentients, sizeof(g_sentients), "g_sentients", TRACK_MISC);
     Actor_RegisterStatics();
+    Path_RegisterStaticMemory();
     Missile_RegisterAttractorStorage();
     track_set_source_label("g_utils");
     track_static_alloc(g_entities, sizeof(g_entities), "g_entities", TRACK_MISC);
@@ -330,6 +333,7 @@ static void G_SpawnMap(int restart)
     VP_FinishNodes(0);
     G_ZBarrier_FinishSpawningAll();
     G_FinishMapSpawn(restart);
+    Actor_CheckSpawnersInSolid();
     Path_InitGraph();
     SV_SetConfigstring(CS_RED_CROSSHAIRS, va("%i", DvarBoolOr("g_redCrosshairs", false) ? 1 : 0));
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
@@ -426,6 +430,7 @@ void G_InitGame(int levelTime, int randomSeed, int restart, int registerDvars, i
     }
     level.precacheAllowed = 1;
     G_StartGameScripts();
+    Path_DisconnectLinksAtLevelStart();
     Actor_SetupTypes(false);
     // The mains have run up to their first wait.
     level.precacheAllowed = 0;

@@ -3,3 +3,5 @@
 // actors' thinking on and off.
 void GScr_EnableZombies();
 void GScr_DisableZombies();
+// "findpath"(start, end, [ignore entity], [negotiation links], [special negotiation links]).
+void GScr_FindPath();

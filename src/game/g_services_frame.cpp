@@ -129,10 +129,6 @@ void G_ConnectPaths()
 {
 }
 
-void G_RemoveDynamicPathBlocker(game_entity_t *ent)
-{
-}
-
 void G_ReleasePathNodeEntityLinks()
 {
 }

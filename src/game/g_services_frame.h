@@ -47,7 +47,6 @@ void G_FreeDestructible(game_entity_t *ent);
 void G_ResetSentientsActorsAndBots();
 void G_ResetPathNodes();
 void G_ConnectPaths();
-void G_RemoveDynamicPathBlocker(game_entity_t *ent);
 void G_ReleasePathNodeEntityLinks();
 
 // The level's systems after the entity pass and the spawn system: match-state history, actor corpses,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bgame/bg_vehicle_move.h"
 #include "game/g_local.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
@@ -82,6 +83,11 @@ bool G_SlideMove(stepslide_params_t *params)
     ASSERT(params->mins && params->maxs && params->origin && params->velocity && params->clipVelocity);
     ASSERT(!params->hasGround || params->groundNormal);
     params->hitEntityNum = ENTITY_NUM_NONE;
+    if (params->useGjk) {
+        const vehicle_gjk_slide_t slide{params->gjkKey, true,           params->passEntityNum, params->clipMask,
+                                        params->mins,   params->maxs,   params->origin,        params->velocity};
+        return BG_VehicleGjkSlideMove(&slide, params->applyGravity != 0, params->frameTime);
+    }
     float *velocity = params->velocity;
     vec3_t primal;
     Vec3Copy(velocity, primal);

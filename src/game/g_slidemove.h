@@ -20,6 +20,8 @@ struct stepslide_params_t {
     int32_t passEntityNum;
     int32_t clipMask;
     int32_t hitEntityNum; // out: the entity of the last hit, ENTITY_NUM_NONE for none
+    uint8_t useGjk;       // a vehicle's convex shape slides instead of the box
+    const void *gjkKey;   // with useGjk: the vehicle's collision context key
     void (*clipVelocity)(const vec3_t in, const vec3_t normal, vec3_t out);
 };
 

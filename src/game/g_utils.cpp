@@ -25,6 +25,7 @@
 #include "game/actor_spawn.h"
 #include "game/g_missile_attractors.h"
 #include "game/g_services_frame.h"
+#include "game/path_dynamic.h"
 #include "game/pathnode_parented.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
@@ -241,7 +242,7 @@ static void G_ReleaseWorldState(game_entity_t *ent)
     }
     G_FreeEntityDObj(ent);
     if (ent->flags & FL_DYNAMIC_PATH_BLOCKER) {
-        G_RemoveDynamicPathBlocker(ent);
+        Path_EntityConnectPaths(ent);
         ASSERT(!ent->disconnectedLinks);
     }
     if (ent->sentient) {

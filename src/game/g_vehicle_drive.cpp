@@ -170,6 +170,8 @@ static stepslide_params_t VEH_SlideParams(game_entity_t *ent, bool gravity, floa
     params.passEntityNum = ent->s.number;
     params.clipMask = ent->clipmask;
     params.clipVelocity = VEH_ClipVelocityToGround;
+    params.useGjk = BG_VehicleUsesGjkCollision(BG_GetVehicleDef(ent->vehicle->defIndex));
+    params.gjkKey = ent->vehicle;
     return params;
 }
 

@@ -380,6 +380,19 @@ int TeamCounter(uint32_t word, int team)
     return static_cast<int>((word >> (4 * (team - 1))) & 0xF);
 }
 
+// One 4-bit counter of the word raised or lowered, clamped to 0..15.
+void ChangeTeamCounter(path_node_t *node, int wordIndex, int team, bool raise)
+{
+    if (Com_SessionMode_IsZombiesGame() || team < 1 || team > PATH_DANGER_TEAMS)
+        return;
+    const int shift = 4 * (team - 1);
+    uint32_t word = TeamCounters(node, wordIndex);
+    int count = static_cast<int>((word >> shift) & 0xF) + (raise ? 1 : -1);
+    count = count < 0 ? 0 : (count > 15 ? 15 : count);
+    word = (word & ~(0xFu << shift)) | (static_cast<uint32_t>(count) << shift);
+    node->dynamic.dangerousNodeTime[wordIndex] = static_cast<int32_t>(word);
+}
+
 } // namespace
 
 void Path_InitFindInputFromActor(PathFindInput *input, actor_t *actor)
@@ -626,6 +639,11 @@ const float *Path_LatestSearchGoal()
     return s_latestGoal;
 }
 
+int Path_CurrentSearchId()
+{
+    return s_searchFrame;
+}
+
 int Path_GetDangerCount(const path_node_t *node, int team)
 {
     // Zombies sessions keep danger marks as times in the same word.
@@ -650,12 +668,15 @@ int Path_GetBotClaimCount(const path_node_t *node, int team)
 
 void Path_ChangeBotClaimCount(path_node_t *node, int team, bool raise)
 {
-    if (Com_SessionMode_IsZombiesGame() || team < 1 || team > PATH_DANGER_TEAMS)
-        return;
-    const int shift = 4 * (team - 1);
-    uint32_t word = TeamCounters(node, 1);
-    int count = static_cast<int>((word >> shift) & 0xF) + (raise ? 1 : -1);
-    count = count < 0 ? 0 : (count > 15 ? 15 : count);
-    word = (word & ~(0xFu << shift)) | (static_cast<uint32_t>(count) << shift);
-    node->dynamic.dangerousNodeTime[1] = static_cast<int32_t>(word);
+    ChangeTeamCounter(node, 1, team, raise);
+}
+
+bool Path_IsDangerous(const path_node_t *node, int team)
+{
+    return Path_GetDangerCount(node, team) > 0;
+}
+
+void Path_ChangeDangerCount(path_node_t *node, int team, bool raise)
+{
+    ChangeTeamCounter(node, 0, team, raise);
 }

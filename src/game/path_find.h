@@ -102,9 +102,13 @@ const float *Path_LatestSearchGoal();
 // Per-team 4-bit counters of multiplayer nodes (teams 1 to 8): the danger counts and the bots'
 // claim counts, which make a bot search spread a team over different routes.
 int Path_GetDangerCount(const path_node_t *node, int team);
+// The id the last search stamped its nodes with.
+int Path_CurrentSearchId();
 bool Path_IsDangerousForOthersOnly(const path_node_t *node, int team);
 int Path_GetBotClaimCount(const path_node_t *node, int team);
 void Path_ChangeBotClaimCount(path_node_t *node, int team, bool raise);
+bool Path_IsDangerous(const path_node_t *node, int team);
+void Path_ChangeDangerCount(path_node_t *node, int team, bool raise);
 
 // Search variants over the same core.
 path_node_t *Path_NearestNodeTowardPoint(int eTeam, path_node_t *pNodeFrom, const float *pos);

@@ -11,7 +11,13 @@
 #include "game/badplace_services_query.h"
 #include "game/g_dvars.h"
 #include "game/g_spawnvars.h"
+#include "game/g_local.h"
+#include "game/path_debug.h"
+#include "game/path_dynamic.h"
+#include "game/path_generate.h"
+#include "live/live_services_server.h"
 #include "qcommon/com_bsp_load_obj.h"
+#include "qcommon/files.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -368,6 +374,7 @@ void Path_CreateNodes()
 void Path_ResetNodeData(bool keepArrays)
 {
     s_pathStatic.graphError = nullptr;
+    Path_ResetRuntimeLinkBlocks();
     if (keepArrays) {
         g_pathData.nodeCount = 0;
         return;
@@ -381,14 +388,23 @@ void Path_FreeGraph()
     g_pathData = {};
 }
 
-int Path_NodeTypeForClassname(const char *classname)
+int Path_FindNodeTypeForClassname(const char *classname)
 {
     for (int type = NODE_PATHNODE; type < NODE_NUMTYPES; ++type) {
         if (!std::strcmp(classname, s_nodeClassnames[type]))
             return type;
     }
-    Com_Error(ERR_DROP, "%s doesn't have a spawn function", classname);
-    return NODE_PATHNODE;
+    return -1;
+}
+
+int Path_NodeTypeForClassname(const char *classname)
+{
+    const int type = Path_FindNodeTypeForClassname(classname);
+    if (type < 0) {
+        Com_Error(ERR_DROP, "%s doesn't have a spawn function", classname);
+        return NODE_PATHNODE;
+    }
+    return type;
 }
 
 void Path_SpawnNodeByClassname(const SpawnVar *spawnVar, const char *classname)
@@ -667,6 +683,12 @@ void Path_SavePaths()
         return;
     Com_Printf(CON_CHANNEL_SYSTEM, "Saving paths...\n");
     const std::vector<uint8_t> lump = Path_BuildPathLump();
+    // A map started for play keeps no BSP file open; the lump goes into the map's file.
+    if (!Com_IsBspLoaded()) {
+        char bspName[MAX_QPATH];
+        Com_GetBspFilename(bspName, sizeof(bspName), Dvar_GetString(sv_mapname));
+        Com_LoadBsp(bspName);
+    }
     Com_SaveLump(LUMP_PATH_CONNECTIONS, lump.data(), static_cast<uint32_t>(lump.size()), COM_SAVE_LUMP_AND_CLOSE);
     Com_Printf(CON_CHANNEL_SYSTEM, "Saving paths done.\n");
 }
@@ -758,14 +780,61 @@ void Path_UseWorldGraph(const path_data_t &world)
 void Path_RunFrame()
 {
     BadPlace_RunFrame();
+    // The display follows the first player's view.
+    if (g_entities[0].r.inuse && g_entities[0].client)
+        Path_DrawDebug();
 }
+
+namespace {
+
+int ConnectPathsMode()
+{
+    return g_connectpaths ? Dvar_GetInt(g_connectpaths) : 0;
+}
+
+void FailOnOverlaps()
+{
+    if (!Path_CheckNodeOverlaps() || ConnectPathsMode() <= 1)
+        return;
+    std::printf("FATAL ERROR: Overlapping path nodes. Check console log.\n");
+    Com_Error(ERR_FATAL, "\x15Overlapping path nodes. Check console log.");
+}
+
+// The offline connect-paths run ends with the saved graph: once, or by leaving the process.
+void FinishConnectingPaths()
+{
+    Path_CheckDogSpawns();
+    Path_SavePaths();
+    if (ConnectPathsMode() < 2) {
+        Dvar_SetInt(g_connectpaths, 0);
+        return;
+    }
+    LiveSteamServer_Shutdown();
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+} // namespace
 
 void Path_InitGraph()
 {
-    if (IsFastFileLoad())
-        return;
-    Path_LoadPathsOrFail();
-    Path_InitLinkCounts();
+    const bool fromMapFile = !IsFastFileLoad();
+    const bool connecting = fromMapFile && ConnectPathsMode() != 0;
+    if (fromMapFile) {
+        if (connecting) {
+            Path_SetNodeExposureFlags();
+            Path_ConnectPaths();
+        } else {
+            Path_LoadPathsOrFail();
+        }
+        Path_InitLinkCounts();
+    }
+    Path_InitDisconnectPool();
+    if (fromMapFile)
+        FailOnOverlaps();
+    Path_CheckAllLinkRanges();
+    if (connecting)
+        FinishConnectingPaths();
     // The map runs on, on a disconnected graph; the operator sees why once.
     if (s_pathStatic.graphError)
         Com_PrintError(CON_CHANNEL_AI, "%s", s_pathStatic.graphError);

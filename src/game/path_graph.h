@@ -18,6 +18,8 @@ void Path_CreateNodes();
 void Path_ResetNodeData(bool keepArrays);
 void Path_FreeGraph();
 
+// The node type of a class name; -1 (find) or a drop error (the map's spawn) for none.
+int Path_FindNodeTypeForClassname(const char *classname);
 int Path_NodeTypeForClassname(const char *classname);
 void Path_SpawnNodeByClassname(const SpawnVar *spawnVar, const char *classname);
 path_node_t *Path_AddMapNode(const SpawnVar *spawnVar, int type);

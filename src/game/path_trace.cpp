@@ -199,16 +199,8 @@ int FirstBlockingEntity(const vec3_t start, const vec3_t end, const int *entitie
     const float step = actor && actor->Physics.bSmallStep ? PATH_SMALL_STEP : PATH_DEFAULT_STEP;
     const vec3_t mins = {-PATH_DEFAULT_WIDTH, -PATH_DEFAULT_WIDTH, step};
     const vec3_t maxs = {PATH_DEFAULT_WIDTH, PATH_DEFAULT_WIDTH, PATH_DEFAULT_HEIGHT};
-    moveclip_t clip = {};
-    for (int i = 0; i < 3; ++i) {
-        const float centre = (mins[i] + maxs[i]) * 0.5f;
-        clip.maxs[i] = (maxs[i] - mins[i]) * 0.5f;
-        clip.mins[i] = -clip.maxs[i];
-        clip.outerSize[i] = clip.maxs[i] + 1.0f;
-        clip.extents.start[i] = start[i] + centre;
-        clip.extents.end[i] = end[i] + centre;
-    }
-    CM_CalcTraceExtents(&clip.extents);
+    moveclip_t clip;
+    Path_InitBoxClip(&clip, start, end, mins, maxs);
     clip.contentmask = contentMask;
     clip.passEntityNum = passEntNum;
     clip.passOwnerNum = -1;
@@ -223,6 +215,20 @@ int FirstBlockingEntity(const vec3_t start, const vec3_t end, const int *entitie
 }
 
 } // namespace
+
+void Path_InitBoxClip(moveclip_t *clip, const vec3_t start, const vec3_t end, const vec3_t mins, const vec3_t maxs)
+{
+    *clip = {};
+    for (int i = 0; i < 3; ++i) {
+        const float centre = (mins[i] + maxs[i]) * 0.5f;
+        clip->maxs[i] = (maxs[i] - mins[i]) * 0.5f;
+        clip->mins[i] = -clip->maxs[i];
+        clip->outerSize[i] = clip->maxs[i] + 1.0f;
+        clip->extents.start[i] = start[i] + centre;
+        clip->extents.end[i] = end[i] + centre;
+    }
+    CM_CalcTraceExtents(&clip->extents);
+}
 
 float Path_StepHeightForWidth(float width)
 {

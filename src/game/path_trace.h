@@ -17,6 +17,9 @@ enum : int {
     PATH_TRACE_WIDE_CONTENTS = 0x211,
 };
 
+struct moveclip_t;
+// A clip of the box moved from start to end, centred as the entity box tests expect.
+void Path_InitBoxClip(moveclip_t *clip, const vec3_t start, const vec3_t end, const vec3_t mins, const vec3_t maxs);
 float Path_StepHeightForWidth(float width);
 bool Path_PredictionTraceForPath(const path_t *path, const vec3_t start, const vec3_t end);
 bool pathpredictiontrace(const vec3_t start, const vec3_t end, int passEntNum, int contentMask, vec3_t out,

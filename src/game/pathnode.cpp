@@ -14,6 +14,8 @@
 #include "game/g_utils.h"
 #include "server/sv_world.h"
 #include "game/g_spawnvars.h"
+#include "game/path_debug.h"
+#include "game/path_dynamic.h"
 #include "game/path_graph.h"
 #include "game/pathnode_parented.h"
 #include "game/pathnode_script.h"
@@ -25,6 +27,9 @@
 #include "universal/assertive.h"
 #include "universal/com_matrix.h"
 #include "universal/com_vector.h"
+#include "universal/memtrack.h"
+#include "game/path_generate.h"
+#include "game/path_query.h"
 
 path_data_t g_pathData;
 path_globals_t g_path;
@@ -235,6 +240,15 @@ void ForgetGameStrings()
 
 } // namespace
 
+void Path_RegisterStaticMemory()
+{
+    track_static_alloc(&g_path, sizeof(g_path), "g_path", TRACK_AI);
+    track_static_alloc(g_nearestNodes, sizeof(g_nearestNodes), "g_nearestNodes", TRACK_AI);
+    track_static_alloc(const_cast<char **>(s_nodeTypeNames), sizeof(s_nodeTypeNames), "nodeStringTable", TRACK_AI);
+    Path_RegisterGenerateStatics();
+    Path_RegisterDebugStatics();
+}
+
 void Path_SetNodes(path_node_t *nodes, int count)
 {
     ASSERT(count >= 0 && count <= PATH_MAX_NODES);
@@ -350,6 +364,7 @@ void Path_Init(bool restart)
         Path_UseWorldGraph(gameWorldMp.path);
     }
     g_path = {};
+    Path_ClearDebugPath();
 }
 
 void Path_SpawnNode(const SpawnVar *spawnVar, path_node_t *given)
@@ -524,6 +539,8 @@ void Path_FinishSpawning()
 
 void Path_Shutdown()
 {
+    Path_CheckDisconnectPool();
+    Path_ClearResizedLinks(false);
     if (UseFastFiles())
         ForgetGameStrings();
     Path_FreeNodeScriptObjects();

@@ -187,16 +187,31 @@ struct path_data_t {
 };
 static_assert(sizeof(path_data_t) == 40);
 
-// The per-map spawning state.
+// One link cut by a dynamic blocking entity: an entry of that entity's circular list, or of the
+// free list through entry 0.
+struct path_disconnect_entry_t {
+    uint16_t nodeIndex;
+    uint16_t targetIndex;
+    uint16_t prev;
+    uint16_t next;
+};
+static_assert(sizeof(path_disconnect_entry_t) == 8);
+
+// The per-map spawning state and the disconnected-link pool.
 struct path_globals_t {
     uint32_t actualNodeCount;
     uint32_t extraNodes;
     uint32_t originErrors;
     uint32_t droppedNodes; // node entities beyond PATH_MAX_NODES
+    path_disconnect_entry_t disconnects[2560];
+    bool disconnectPoolInitialised;
 };
 
 extern path_data_t g_pathData; // the level's graph (the game world's path data)
 extern path_globals_t g_path;
+
+// Game start: the path statics recorded with memory tracking.
+void Path_RegisterStaticMemory();
 
 // The level's nodes: the map's graph, or none (count 0).
 void Path_SetNodes(path_node_t *nodes, int count);

@@ -6,6 +6,7 @@
 #include "bgame/bg_entity_state.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_local.h"
+#include "game/path_dynamic.h"
 #include "physics/phys_world.h"
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
@@ -149,6 +150,7 @@ void G_ReleaseMovingPath(game_entity_t *ent)
 
 void Path_ClearDynamicLinkMaps(bool restoreLinks)
 {
+    Path_ClearResizedLinks(restoreLinks);
     g_parented_pathnode_list_map.clear();
     if (!restoreLinks)
         g_parented_pathnodes.clear();

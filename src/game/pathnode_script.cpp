@@ -13,14 +13,24 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
+#include "game/g_bot_nav.h"
+#include "game/g_scr_builtins.h"
+#include "game/g_scr_const.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnvars.h"
 #include "game/g_team.h"
 #include "game/path_claims.h"
+#include "game/path_debug.h"
+#include "game/path_dynamic.h"
+#include "game/path_find.h"
+#include "game/path_generate.h"
+#include "game/path_graph.h"
+#include "game/pathnode_parented.h"
 #include "game/path_query.h"
 #include "game/sentient.h"
 #include "qcommon/com_print.h"
+#include "qcommon/com_sessionmode.h"
 #include "qcommon/com_velmoor.h"
 #include "qcommon/msg_netfields.h"
 #include "universal/assertive.h"
@@ -275,7 +285,8 @@ void Scr_AddPathnode(const path_node_t *node)
 path_node_t *Scr_GetPathnode(unsigned int index)
 {
     const scr_entref_t ref = Scr_GetEntityRef(kInst, index);
-    if (ref.classnum != CLASS_NUM_PATHNODE) {
+    // A node object outlives nothing, but a stale or forged index is refused like a wrong object.
+    if (ref.classnum != CLASS_NUM_PATHNODE || ref.entnum >= g_path.actualNodeCount) {
         Scr_ParamError(kInst, index, "not a pathnode");
         return nullptr;
     }
@@ -464,4 +475,256 @@ void GScr_GetNodeOwner()
     path_node_t *node = Scr_GetPathnode(0);
     if (sentient_t *owner = Path_GetNodeOwner(node))
         GScr_AddEntity(owner->ent);
+}
+
+namespace {
+
+constexpr size_t kSpawnTextSize = 512;
+
+const int kPriorityTypes[] = {NODE_TURRET,           NODE_COVER_STAND,        NODE_COVER_CROUCH,
+                              NODE_COVER_PRONE,      NODE_CONCEALMENT_STAND,  NODE_CONCEALMENT_CROUCH,
+                              NODE_CONCEALMENT_PRONE, NODE_COVER_RIGHT,       NODE_COVER_LEFT,
+                              NODE_COVER_PILLAR};
+const char *const kPriorityTypeNames[] = {"NODE_TURRET",           "NODE_COVER_STAND",        "NODE_COVER_CROUCH",
+                                          "NODE_COVER_PRONE",      "NODE_CONCEALMENT_STAND",  "NODE_CONCEALMENT_CROUCH",
+                                          "NODE_CONCEALMENT_PRONE", "NODE_COVER_RIGHT",       "NODE_COVER_LEFT",
+                                          "NODE_COVER_PILLAR"};
+
+// A script link may not touch a node a run-time node links with; false when the call does nothing.
+bool CheckScriptLink(const path_node_t *a, const path_node_t *b, const char *verb)
+{
+    if (Com_SessionMode_IsZombiesGame() &&
+        (a->constant.type == NODE_NEGOTIATION_BEGIN || b->constant.type == NODE_NEGOTIATION_BEGIN))
+        return false;
+    if (a->constant.type == NODE_BADNODE || b->constant.type == NODE_BADNODE)
+        return false;
+    if ((a->constant.spawnflags | b->constant.spawnflags) & PNF_LINKED_TO_RUNTIME_NODE) {
+        const float *o1 = a->constant.origin;
+        const float *o2 = b->constant.origin;
+        Scr_Error(kInst,
+                  va("Attempt to %s either a dynamically spawned node, or a node that is associated with one failed. "
+                     "n1 (%0.2f, %0.2f, %0.2f) n2 (%0.2f, %0.2f, %0.2f)",
+                     verb, o1[0], o1[1], o1[2], o2[0], o2[1], o2[2]),
+                  false);
+        return false;
+    }
+    return true;
+}
+
+// Text that could end the entity block early or break a key stays out of it.
+bool IsSpawnTextSafe(const char *text)
+{
+    return !std::strpbrk(text, "\"{}\r\n");
+}
+
+// The entity text of "spawnpathnode"; false (after a script error) when it cannot be built whole.
+bool BuildSpawnText(char *text, const char *classname, const vec3_t origin, const vec3_t angles)
+{
+    int length = std::snprintf(text, kSpawnTextSize,
+                               "{\n\"classname\" \"%s\"\n\"origin\" \"%g %g %g\"\n\"angles\" \"%g %g %g\"\n",
+                               classname, origin[0], origin[1], origin[2], angles[0], angles[1], angles[2]);
+    bool safe = IsSpawnTextSafe(classname);
+    const unsigned int args = Scr_GetNumParam(kInst);
+    for (unsigned int i = 3; i < args && length >= 0 && static_cast<size_t>(length) < kSpawnTextSize; i += 2) {
+        const char *key = Scr_GetString(kInst, i);
+        const char *value = Scr_GetString(kInst, i + 1);
+        safe = safe && IsSpawnTextSafe(key) && IsSpawnTextSafe(value);
+        length += std::snprintf(text + length, kSpawnTextSize - length, "\"%s\" \"%s\"\n", key, value);
+    }
+    if (length >= 0 && static_cast<size_t>(length) < kSpawnTextSize)
+        length += std::snprintf(text + length, kSpawnTextSize - length, "}");
+    if (!safe) {
+        Scr_Error(kInst, "spawnpathnode: a key or value holds a quote, brace or line break", false);
+        return false;
+    }
+    if (length < 0 || static_cast<size_t>(length) >= kSpawnTextSize) {
+        Scr_Error(kInst, "spawnpathnode: the node's text is longer than 512 bytes", false);
+        return false;
+    }
+    return true;
+}
+
+bool ParseSpawnText(const char *text, SpawnVar *vars)
+{
+    const char *saved = G_GetEntityParsePoint();
+    G_SetEntityParsePoint(text);
+    struct Restore {
+        const char *point;
+        ~Restore() { G_SetEntityParsePoint(point); }
+    } restore{saved};
+    return G_ParseSpawnVars(vars);
+}
+
+path_node_t *NodeForMethod(scr_entref_t entref, const char *error)
+{
+    if (entref.classnum != CLASS_NUM_PATHNODE || entref.entnum >= g_path.actualNodeCount) {
+        Scr_Error(kInst, error, false);
+        return nullptr;
+    }
+    return &g_pathData.nodes[entref.entnum];
+}
+
+} // namespace
+
+void GScr_DrawNode()
+{
+    path_node_t *node = Scr_GetPathnode(0);
+    vec3_t view;
+    Path_DebugViewPoint(view);
+    Path_DrawNode(view, node);
+}
+
+void GScr_LinkNodes()
+{
+    path_node_t *a = Scr_GetPathnode(0);
+    path_node_t *b = Scr_GetPathnode(1);
+    if (CheckScriptLink(a, b, "link to"))
+        pathnode_resized_links_add(a, b, false);
+}
+
+void GScr_UnlinkNodes()
+{
+    path_node_t *a = Scr_GetPathnode(0);
+    path_node_t *b = Scr_GetPathnode(1);
+    if (CheckScriptLink(a, b, "unlink from"))
+        pathnode_resized_links_remove(a, b);
+}
+
+void GScr_NodesAreLinked()
+{
+    path_node_t *a = Scr_GetPathnode(0);
+    path_node_t *b = Scr_GetPathnode(1);
+    Scr_AddInt(kInst, Path_NodesAreLinked(a, b) ? 1 : 0);
+}
+
+void GScr_DropNodeToFloor()
+{
+    Path_DropNodeToFloor(Scr_GetPathnode(0), true);
+}
+
+void GScr_SpawnPathNode()
+{
+    const char *classname = Scr_GetString(kInst, 0);
+    vec3_t origin;
+    vec3_t angles;
+    Scr_GetVector(kInst, 1, origin);
+    Scr_GetVector(kInst, 2, angles);
+    char text[kSpawnTextSize];
+    if (!BuildSpawnText(text, classname, origin, angles))
+        return;
+    SpawnVar vars;
+    if (!ParseSpawnText(text, &vars) || Path_FindNodeTypeForClassname(classname) < 0)
+        return;
+    path_node_t *node = Path_SpawnRuntimeNodeByClassname(&vars, classname);
+    if (!node)
+        return;
+    Path_SpawnNode(&vars, node);
+    Path_DropNodeToFloor(node);
+    Path_LinkRuntimeNode(node);
+    Scr_AddPathnode(node);
+}
+
+void GScr_DeletePathNode()
+{
+    G_DeleteRunTimePathnode(Scr_GetPathnode(0));
+}
+
+void GScr_SetTurretNode()
+{
+    path_node_t *node = Scr_GetPathnode(0);
+    if (node->constant.type != NODE_TURRET) {
+        Scr_Error(kInst, "Can only set arc angle for node_turret", false);
+        return;
+    }
+    game_entity_t *turret = GScr_GetEntity(1);
+    if (!turret->pTurretInfo) {
+        Scr_Error(kInst, "Entity is not a turret", false);
+        return;
+    }
+    node->dynamic.turretEntNum = static_cast<int16_t>(turret->s.number);
+}
+
+void GScr_UnsetTurretNode()
+{
+    path_node_t *node = Scr_GetPathnode(0);
+    if (node->constant.type != NODE_TURRET) {
+        Scr_Error(kInst, "Can only do this call for node_turret", false);
+        return;
+    }
+    node->dynamic.turretEntNum = -1;
+}
+
+void GScr_SetNodePriority()
+{
+    path_node_t *node = Scr_GetPathnode(0);
+    const bool on = Scr_GetInt(kInst, 1) != 0;
+    if (std::find(std::begin(kPriorityTypes), std::end(kPriorityTypes), node->constant.type) ==
+        std::end(kPriorityTypes)) {
+        std::string names;
+        for (const char *name : kPriorityTypeNames)
+            names += std::string(" ") + name;
+        Scr_Error(kInst,
+                  va("Cannot enable disable priority for this node type. Priority can only be set for :%s",
+                     names.c_str()),
+                  false);
+        return;
+    }
+    if (on)
+        node->constant.spawnflags |= PNF_PRIORITY;
+    else
+        node->constant.spawnflags &= ~static_cast<uint32_t>(PNF_PRIORITY);
+}
+
+void GScr_SetDangerous(scr_entref_t entref)
+{
+    path_node_t *node = NodeForMethod(entref, "SetDangerous not called on pathnode");
+    if (!node)
+        return;
+    const int team = Scr_GetTeam(kInst, 0);
+    Path_ChangeDangerCount(node, team, Scr_GetInt(kInst, 1) != 0);
+}
+
+void GScr_IsDangerous(scr_entref_t entref)
+{
+    path_node_t *node = NodeForMethod(entref, "IsDangerous not called on pathnode");
+    if (!node)
+        return;
+    Scr_AddBool(kInst, Path_IsDangerous(node, Scr_GetTeam(kInst, 0)));
+}
+
+namespace {
+
+// The self of "disconnectpaths" and "connectpaths"; null after the script error for another entity.
+game_entity_t *PathBlockerForMethod(scr_entref_t entref, bool connect)
+{
+    game_entity_t *ent = GScr_GetEntityForMethod(entref);
+    if (Path_IsDynamicBlockingEntity(ent))
+        return ent;
+    if (ent->classname == scr_const.script_brushmodel)
+        Scr_Error(kInst,
+                  connect ? "script_brushmodel must have DYNAMICPATH set to connect paths"
+                          : "script_brushmodel must have DYNAMICPATH set to disconnect paths",
+                  false);
+    else
+        Scr_Error(kInst,
+                  va(connect ? "entity of type '%s' cannot connect paths \n\n" : "entity of type '%s' cannot disconnect paths.\n \n ",
+                     ent->classname ? SL_ConvertToString(ent->classname) : ""),
+                  false);
+    return nullptr;
+}
+
+} // namespace
+
+void ScrCmd_DisconnectPaths(scr_entref_t entref)
+{
+    if (game_entity_t *ent = PathBlockerForMethod(entref, false)) {
+        Path_EntityDisconnectPaths(ent);
+        Bot_InvalidatePaths();
+    }
+}
+
+void ScrCmd_ConnectPaths(scr_entref_t entref)
+{
+    if (game_entity_t *ent = PathBlockerForMethod(entref, true))
+        Path_EntityConnectPaths(ent);
 }

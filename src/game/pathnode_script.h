@@ -2,6 +2,7 @@
 // Path nodes as script objects of their own class (entity number = node index): the read-only
 // fields, the spawn keys that are no field (script variables of the node), and the builtins that
 // find nodes, test their relations and claims and enable them.
+#include "clientscript/scr_entity.h"
 #include "game/pathnode.h"
 
 struct SpawnVar;
@@ -43,3 +44,19 @@ void GScr_GetVisibleNodes();
 void GScr_SetEnableNode();
 void GScr_IsNodeOccupied();
 void GScr_GetNodeOwner();
+void GScr_DrawNode();
+void GScr_LinkNodes();
+void GScr_UnlinkNodes();
+void GScr_NodesAreLinked();
+void GScr_DropNodeToFloor();
+void GScr_SpawnPathNode();
+void GScr_DeletePathNode();
+void GScr_SetTurretNode();
+void GScr_UnsetTurretNode();
+void GScr_SetNodePriority();
+// Methods on a node.
+void GScr_SetDangerous(scr_entref_t entref);
+void GScr_IsDangerous(scr_entref_t entref);
+// Entity methods: a dynamic path blocker cuts or restores the links it stands in.
+void ScrCmd_DisconnectPaths(scr_entref_t entref);
+void ScrCmd_ConnectPaths(scr_entref_t entref);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bgame/bg_item_touch.h"
 #include "bgame/bg_penetration.h"
 #include "bgame/bg_weapons_def.h"
 #include "game/bullet.h"
@@ -194,6 +195,72 @@ TEST_F(BulletWallTest, GrazingHitDoesNotPenetrate)
     Vec3Copy(start, m_wp.muzzleTrace);
     Bullet_Fire(m_shooter, 0.0f, &m_wp, m_shooter, level.time);
     EXPECT_LT(target->health, 100);
+}
+
+// The temporary entities of one event kind, in entity order.
+std::vector<game_entity_t *> EventEntities(int event)
+{
+    std::vector<game_entity_t *> found;
+    for (int i = 0; i < MAX_GENTITY_COUNT; ++i)
+        if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_EVENTS + event)
+            found.push_back(&g_entities[i]);
+    return found;
+}
+
+TEST_F(BulletTest, ShieldHitCodeIsTheSegmentInTheShieldTagsFrameAndTheSide)
+{
+    // The tag faces +y: its x axis is world y, its y axis world -x.
+    const mat4x3_t tag = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {100, 0, 40}};
+    const vec3_t hit = {95.0f, 3.0f, 47.0f};
+    const vec3_t local = {3.0f, 5.0f, 7.0f};
+    const vec3_t intoFront = {0.0f, -1.0f, 0.0f}, intoBack = {0.0f, 1.0f, 0.0f};
+    EXPECT_EQ(Bullet_ShieldHitCode(tag, hit, intoFront), BG_EncodeShieldHit(local, true));
+    EXPECT_EQ(Bullet_ShieldHitCode(tag, hit, intoBack), BG_EncodeShieldHit(local, false));
+    const vec3_t otherCorner = {105.0f, 3.0f, 33.0f};
+    const vec3_t otherLocal = {3.0f, -5.0f, -7.0f};
+    EXPECT_EQ(Bullet_ShieldHitCode(tag, otherCorner, intoFront), BG_EncodeShieldHit(otherLocal, true));
+    EXPECT_NE(BG_EncodeShieldHit(local, true), BG_EncodeShieldHit(otherLocal, true));
+}
+
+TEST_F(BulletTest, ShotIntoAPlayersShieldTellsOthersTheHitAndTheOwnerTheSegment)
+{
+    game_entity_t *owner = Body(3, 2, 0.0f, 0.0f);
+    BulletFireParams bp{};
+    bp.weaponEntIndex = m_shooter->s.number;
+    bp.dir[0] = 1.0f;
+    BulletTraceResults br{};
+    br.hitEnt = owner;
+    br.trace.partGroup = HITLOC_RIOTSHIELD;
+    br.trace.fraction = 0.5f;
+    br.trace.sflags = 31 << 20;
+    br.trace.normal[0] = -1.0f;
+    Vec3Set(br.hitPos, -15.0f, 0.0f, 40.0f);
+    // The player carries no model with a shield tag: segment 0, after a warning.
+    Bullet_ShieldHitEvents(&bp, &br, Weapon{7});
+    const std::vector<game_entity_t *> hits = EventEntities(EV_BULLET_HIT_SHIELD);
+    const std::vector<game_entity_t *> own = EventEntities(EV_BULLET_HIT_CLIENT_SHIELD);
+    ASSERT_EQ(hits.size(), 1u);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(hits[0]->s.clientMask[0], 1u << 3);
+    EXPECT_EQ(hits[0]->s.weapon.weaponData, 7u);
+    EXPECT_EQ(hits[0]->s.surfType, 31);
+    EXPECT_EQ(hits[0]->s.otherEntityNum, m_shooter->s.number);
+    EXPECT_EQ(hits[0]->s.attackerEntityNum, 3);
+    EXPECT_EQ(hits[0]->s.eventParm, Vec3ToByteDir(br.trace.normal));
+    EXPECT_EQ(own[0]->s.clientMask[0], ~(1u << 3));
+    EXPECT_EQ(own[0]->s.eventParm, 0);
+    EXPECT_EQ(own[0]->s.otherEntityNum, 3);
+    // A planted shield has no owner to tell: only the hit, seen by everyone.
+    game_entity_t *planted = Body(110, 0, 60.0f, 0.0f);
+    planted->client = nullptr;
+    br.hitEnt = planted;
+    Bullet_ShieldHitEvents(&bp, &br, Weapon{7});
+    const std::vector<game_entity_t *> after = EventEntities(EV_BULLET_HIT_SHIELD);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(EventEntities(EV_BULLET_HIT_CLIENT_SHIELD).size(), 1u);
+    for (game_entity_t *ent : after)
+        if (ent != hits[0])
+            EXPECT_EQ(ent->s.clientMask[0], 0u);
 }
 
 } // namespace

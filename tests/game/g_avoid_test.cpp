@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "client/cl_services_debug.h"
+#include "game/actor_dvars.h"
 #include "game/g_avoid.h"
 #include "game/g_dvars.h"
 #include "game/g_test_support.h"
 #include "qcommon/dvar.h"
+#include "support/slide_course_map.h"
 
 namespace {
 
@@ -129,6 +132,73 @@ TEST_F(AvoidTest, PassingNeighbourIsSteeredAround)
     EXPECT_NEAR(std::hypot(step.goal[0], step.goal[1]), 1000.0f, 0.1f);
     EXPECT_EQ(g_avoids[self].flags, 0);
     EXPECT_EQ(g_avoids[self].velocity[0], 100.0f);
+}
+
+// Agents on the course map, where walls stand beside the lanes.
+class AvoidCourseTest : public AvoidTest {
+protected:
+    std::vector<uint8_t> BuildMap() const override { return SlideCourseMap_Build(); }
+    void TearDown() override
+    {
+        g_avoidStaticObstacles = false;
+        Dvar_SetBool(ai_showDodge, false);
+        CL_ClearServerDebugLines();
+        AvoidTest::TearDown();
+    }
+
+    // Agent 0 at x moving along +x at 100 towards x + 1000 in a lane.
+    Step ComputeAt(int handle, float x, float y)
+    {
+        Step step = {{x + 1000.0f, y, 0.0f}, 100.0f};
+        const vec3_t position = {x, y, 0.0f};
+        const vec2_t velocity = {100.0f, 0.0f};
+        Avoid_ComputeVelocity(handle, position, velocity, step.goal, &step.speed, AVOID_TEAM_ANY);
+        return step;
+    }
+};
+
+TEST_F(AvoidCourseTest, StaticWallsSlowAnAgentOnlyWhenSwitchedOn)
+{
+    // 50 units before the wood wall: its edge may reach the wall in the 2 s horizon, no further.
+    const float x = kCourseWoodWallX - 50.0f;
+    const int self = Register(1, x, kCourseThinWallLaneY, 0, false);
+    EXPECT_FLOAT_EQ(ComputeAt(self, x, kCourseThinWallLaneY).speed, 100.0f);
+    g_avoidStaticObstacles = true;
+    const Step walled = ComputeAt(self, x, kCourseThinWallLaneY);
+    EXPECT_NEAR(walled.speed, (50.0f - 30.0f) / 2.0f, 0.01f);
+    EXPECT_NEAR(walled.goal[1], kCourseThinWallLaneY, 0.01f);
+    // In the open the floor below (a steep direction) makes no line.
+    EXPECT_FLOAT_EQ(ComputeAt(self, -300.0f, kCourseThinWallLaneY).speed, 100.0f);
+    // Already closer than its radius: steered away from the wall.
+    const Step pressed = ComputeAt(self, kCourseWoodWallX - 20.0f, kCourseThinWallLaneY);
+    EXPECT_LT(pressed.goal[0], kCourseWoodWallX - 20.0f);
+}
+
+TEST_F(AvoidCourseTest, DebugDrawShowsVisibleAgentsAndTheReachableBoundary)
+{
+    const int self = Register(1, 0, 0, 0, false);
+    const int hidden = Register(2, 500, 0, 0, false);
+    Avoid_SetInactive(hidden);
+    CL_ClearServerDebugLines();
+    Avoid_DebugDraw();
+    ComputeAt(self, -300.0f, 0.0f);
+    EXPECT_EQ(CL_GetServerDebugLineCount(), 0);
+    Dvar_SetBool(ai_showDodge, true);
+    Avoid_DebugDraw();
+    const int drawn = CL_GetServerDebugLineCount();
+    EXPECT_GT(drawn, 0);
+    const clDebugLine_t *lines = CL_GetServerDebugLines();
+    for (int i = 0; i < drawn; ++i)
+        EXPECT_LT(std::fabs(lines[i].start[0] + 300.0f), 200.0f) << "the inactive agent is not drawn";
+    // The boundary: 32 segments 15 units above the agent, no wider than its speed disc.
+    CL_ClearServerDebugLines();
+    ComputeAt(self, -300.0f, 0.0f);
+    ASSERT_EQ(CL_GetServerDebugLineCount(), 32);
+    lines = CL_GetServerDebugLines();
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_FLOAT_EQ(lines[i].start[2], 15.0f);
+        EXPECT_LE(std::hypot(lines[i].start[0] + 300.0f, lines[i].start[1]), 250.01f);
+    }
 }
 
 } // namespace

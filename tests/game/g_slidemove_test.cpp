@@ -21,7 +21,9 @@ protected:
         bool hit;
         uint8_t stuck;
     };
-    Result Move(float laneY, float z = 0.25f, const vec3_t velocity = nullptr, float x = 0.0f)
+    // With a key, a vehicle's convex shape slides instead of the box.
+    Result Move(float laneY, float z = 0.25f, const vec3_t velocity = nullptr, float x = 0.0f,
+                const void *gjkKey = nullptr)
     {
         static const vec3_t mins = {-15, -15, 0}, maxs = {15, 15, 40};
         Result result = {{x, laneY, z}, {100.0f, 0.0f, 0.0f}, false, 0};
@@ -37,6 +39,12 @@ protected:
         params.passEntityNum = ENTITY_NUM_NONE;
         params.clipMask = 1;
         params.clipVelocity = PM_ClipVelocity;
+        if (gjkKey) {
+            params.useGjk = 1;
+            params.gjkKey = gjkKey;
+            result.hit = G_SlideMove(&params);
+            return result;
+        }
         result.hit = G_StepSlideMove(&params);
         return result;
     }
@@ -92,6 +100,21 @@ TEST_F(EntitySlideMoveTest, OpenGroundIsNoHit)
     const Result open = Move(kCourseLowLaneY, 0.25f, backwards);
     EXPECT_FALSE(open.hit);
     EXPECT_NEAR(open.origin[0], -100.0f, 0.01f);
+}
+
+TEST_F(EntitySlideMoveTest, VehicleShapeSlidesThroughTheConvexCollision)
+{
+    // A vehicle's convex shape runs into the wooden wall and stops at its face; in the open it goes
+    // the whole way without a hit.
+    static const int key = 0;
+    const vec3_t fast = {200.0f, 0.0f, 0.0f};
+    const Result walled = Move(kCourseThinWallLaneY, 10.0f, fast, 0.0f, &key);
+    EXPECT_TRUE(walled.hit);
+    EXPECT_NEAR(walled.origin[0], kCourseWoodWallX - 15.0f, 1.0f);
+    EXPECT_NEAR(walled.origin[1], kCourseThinWallLaneY, 0.5f);
+    const Result open = Move(kCourseThinWallLaneY - 300.0f, 10.0f, fast, 0.0f, &key);
+    EXPECT_FALSE(open.hit);
+    EXPECT_NEAR(open.origin[0], 200.0f, 0.01f);
 }
 
 } // namespace

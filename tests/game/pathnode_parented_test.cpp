@@ -10,6 +10,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "game/g_local.h"
 #include "game/g_utils.h"
+#include "game/path_dynamic.h"
 #include "game/path_query.h"
 #include "game/path_test_support.h"
 #include "game/pathnode_parented.h"
@@ -17,6 +18,7 @@
 #include "qcommon/dvar.h"
 #include "server/sv_world.h"
 #include "universal/com_vector.h"
+#include "universal/memfile.h"
 
 namespace {
 
@@ -120,6 +122,49 @@ TEST_F(PathParentedTest, ARidingNodeFollowsItsMoverAndIsFoundThroughIt)
     G_FreeEntity(m_lift);
     m_lift = nullptr;
     EXPECT_EQ(nullptr, Path_ParentedNodesOf(liftNum)) << "a freed mover carries nothing";
+}
+
+// A saved state's riding nodes and script links read back; bad indices and counts are drop errors.
+TEST_F(PathParentedTest, TheSavedRidingNodesAndScriptLinksComeBackAndBadRecordsAreRefused)
+{
+    struct Saved {
+        std::vector<uint8_t> bytes = std::vector<uint8_t>(4, 0); // the segment's length word
+        MemoryFile file;
+        Saved &Int(int32_t v) { return Raw(&v); }
+        Saved &Float(float v) { return Raw(&v); }
+        Saved &Raw(const void *v)
+        {
+            const uint8_t *p = static_cast<const uint8_t *>(v);
+            bytes.insert(bytes.end(), p, p + 4);
+            return *this;
+        }
+        MemoryFile *Open()
+        {
+            MemFile_InitForReading(&file, static_cast<int>(bytes.size()), bytes.data(), false);
+            return &file;
+        }
+    };
+    Saved good;
+    good.Int(1).Int(100).Int(3).Float(1).Float(2).Float(3).Float(90).Int(1).Int(0).Int(1).Int(2);
+    EXPECT_EQ("", DropErrorOf([&] { Path_RestoreDynamicLinkState(good.Open()); }));
+    EXPECT_EQ(90.0f, Path_ConvertIndexToNode(3)->constant.yaw);
+    EXPECT_EQ(100, Path_GetNodeParentEntNum(3));
+    EXPECT_TRUE(Path_NodesAreLinked(Path_ConvertIndexToNode(0), Path_ConvertIndexToNode(2)));
+
+    const std::vector<std::vector<int32_t>> bad = {
+        {100000},               // more riding nodes than nodes
+        {1, 100, 1, 0, 0, 0, 0}, // node 1 cannot ride
+        {1, 5000, 3, 0, 0, 0, 0}, // no such parent
+        {0, 1, 9, 0},           // linked node out of range
+        {0, 1, 0, 1, -2},       // link target out of range
+    };
+    for (const std::vector<int32_t> &record : bad) {
+        Saved saved;
+        for (const int32_t v : record)
+            saved.Int(v);
+        EXPECT_NE("", DropErrorOf([&] { Path_RestoreDynamicLinkState(saved.Open()); })) << record[0];
+    }
+    Path_ClearDynamicLinkMaps(true);
 }
 
 } // namespace

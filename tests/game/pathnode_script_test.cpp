@@ -218,4 +218,70 @@ TEST_F(PathnodeScriptTest, RelationsClaimsAndTheEnableFlag)
     EXPECT_FALSE(Path_ConvertIndexToNode(1)->constant.spawnflags & PNF_DISABLED);
 }
 
+TEST_F(PathnodeScriptTest, TurretPriorityAndDangerCallsCheckTheirNode)
+{
+    EXPECT_EQ("Can only set arc angle for node_turret", AsNative({Node(3), Int(0)}, [] { GScr_SetTurretNode(); }));
+    EXPECT_EQ("Can only do this call for node_turret", AsNative({Node(1)}, [] { GScr_UnsetTurretNode(); }));
+    const std::string priority = AsNative({Node(1), Int(1)}, [] { GScr_SetNodePriority(); });
+    EXPECT_EQ(0u, priority.find("Cannot enable disable priority for this node type. Priority can only be set for :"));
+    EXPECT_NE(std::string::npos, priority.find("NODE_COVER_PILLAR"));
+    EXPECT_EQ("", AsNative({Node(3), Int(1)}, [] { GScr_SetNodePriority(); }));
+    EXPECT_TRUE(Path_ConvertIndexToNode(3)->constant.spawnflags & PNF_PRIORITY);
+
+    const scr_entref_t node2 = {2, CLASS_NUM_PATHNODE, 0};
+    EXPECT_EQ("", AsNative({Str("allies"), Int(1)}, [&] { GScr_SetDangerous(node2); }));
+    EXPECT_EQ(1, IntOf({Str("allies")}, [&] { GScr_IsDangerous(node2); }));
+    EXPECT_EQ(0, IntOf({Str("axis")}, [&] { GScr_IsDangerous(node2); }));
+    AsNative({Str("allies"), Int(0)}, [&] { GScr_SetDangerous(node2); });
+    EXPECT_EQ(0, IntOf({Str("allies")}, [&] { GScr_IsDangerous(node2); }));
+    const scr_entref_t world = {0, 0, 0};
+    EXPECT_EQ("IsDangerous not called on pathnode", AsNative({Str("allies")}, [&] { GScr_IsDangerous(world); }));
+}
+
+TEST_F(PathnodeScriptTest, ScriptLinksGoOneWayAndRefuseNodesOutOfUse)
+{
+    EXPECT_EQ("", AsNative({Node(0), Node(3)}, [] { GScr_LinkNodes(); }));
+    EXPECT_EQ(1, IntOf({Node(0), Node(3)}, GScr_NodesAreLinked));
+    EXPECT_EQ(0, IntOf({Node(3), Node(0)}, GScr_NodesAreLinked));
+    EXPECT_EQ("", AsNative({Node(3), Node(1)}, [] { GScr_UnlinkNodes(); })) << "an absent link is no error";
+    AsNative({Node(0), Node(3)}, [] { GScr_UnlinkNodes(); });
+    EXPECT_EQ(0, IntOf({Node(0), Node(3)}, GScr_NodesAreLinked));
+
+    // An object whose index names no node in use is refused like any other object.
+    std::string error;
+    NodesOf({Node(9), Node(1)}, GScr_NodesVisible, &error);
+    EXPECT_NE(std::string::npos, error.find("not a pathnode")) << error;
+    Scr_FreeEntityNum(kServer, 9, CLASS_NUM_PATHNODE);
+}
+
+TEST_F(PathnodeScriptTest, SpawnedNodesJoinTheGraphAndUnsafeTextIsRefused)
+{
+    std::string error;
+    const std::vector<int> spawned =
+        NodesOf({Str("node_pathnode"), Vec(kServer, 32, 40, 8), Vec(kServer, 0, 0, 0), Str("targetname"), Str("extra")},
+                GScr_SpawnPathNode, &error);
+    ASSERT_EQ(std::vector<int>{4}, spawned) << error;
+    path_node_t *node = Path_ConvertIndexToNode(4);
+    EXPECT_NEAR(0.0f, node->constant.origin[2], 0.5f) << "dropped to the floor";
+    EXPECT_GT(node->constant.totalLinkCount, 0) << "linked to its neighbours";
+    EXPECT_TRUE(node->constant.spawnflags & PNF_LINKED_TO_RUNTIME_NODE);
+    EXPECT_EQ(std::vector<int>{4}, NodesOf({Str("extra"), Str("targetname")}, GScr_GetNode));
+    EXPECT_EQ(0u, AsNative({Node(4), Node(0)}, [] { GScr_LinkNodes(); })
+                      .find("Attempt to link to either a dynamically spawned node"));
+
+    NodesOf({Str("node_pathnode"), Vec(kServer, 0, 0, 0), Vec(kServer, 0, 0, 0), Str("targetname"),
+             Str("a\"}\n{\"classname\" \"node_pathnode")},
+            GScr_SpawnPathNode, &error);
+    EXPECT_NE(std::string::npos, error.find("quote, brace or line break")) << error;
+    const std::string longValue(600, 'x');
+    NodesOf({Str("node_pathnode"), Vec(kServer, 0, 0, 0), Vec(kServer, 0, 0, 0), Str("targetname"),
+             Str(longValue.c_str())},
+            GScr_SpawnPathNode, &error);
+    EXPECT_NE(std::string::npos, error.find("longer than 512 bytes")) << error;
+    EXPECT_EQ(5u, g_pathData.nodeCount) << "refused text spawns nothing";
+
+    AsNative({Node(4)}, [] { GScr_DeletePathNode(); });
+    EXPECT_EQ(NODE_BADNODE, node->constant.type);
+}
+
 } // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// The methods scripts call on an actor ("self"): teleports, sight and knowledge queries, the
+// allowed stances and talk-to species, goals and volumes, the run-to position, movement modes,
+// what the last move hit, flashbangs, owners and the state stack. Every handler first takes its
+// actor from the entity reference ("not an actor" otherwise).
+#include "clientscript/scr_entity.h"
+
+struct actor_t;
+
+actor_t *Actor_GetSelf(scr_entref_t entref);
+
+// Map start: what the methods keep of each actor slot goes back to its defaults.
+void Actor_ResetScriptState();
+// A slot taken by a new actor.
+void Actor_ResetScriptSlot(int index);
+// Stance bits the script allows the actor: 1 stand, 2 crouch, 4 prone.
+int Actor_GetAllowedStances(const actor_t *actor);
+
+// The methods whose behaviour is not built here yet: they take their actor and return nothing.
+void ActorCmd_Awaited(scr_entref_t entref);
+
+void ActorCmd_CanSee(scr_entref_t entref);
+void ActorCmd_SeeRecently(scr_entref_t entref);
+void ActorCmd_LastKnownTime(scr_entref_t entref);
+void ActorCmd_LastKnownPos(scr_entref_t entref);
+void ActorCmd_Teleport(scr_entref_t entref);
+void ActorCmd_ForceTeleport(scr_entref_t entref);
+void ActorCmd_IsPathDirect(scr_entref_t entref);
+void ActorCmd_AllowedStances(scr_entref_t entref);
+void ActorCmd_IsStanceAllowed(scr_entref_t entref);
+void ActorCmd_TraverseMode(scr_entref_t entref);
+void ActorCmd_GetHitEntType(scr_entref_t entref);
+void ActorCmd_GetHitYaw(scr_entref_t entref);
+void ActorCmd_GetGroundEntType(scr_entref_t entref);
+void ActorCmd_GetPathLength(scr_entref_t entref);
+void ActorCmd_PushPlayer(scr_entref_t entref);
+void ActorCmd_SetGoalNode(scr_entref_t entref);
+void ActorCmd_SetGoalPos(scr_entref_t entref);
+void ActorCmd_SetGoalEntity(scr_entref_t entref);
+void ActorCmd_SetGoalVolume(scr_entref_t entref);
+void ActorCmd_GetGoalVolume(scr_entref_t entref);
+void ActorCmd_ClearGoalVolume(scr_entref_t entref);
+void ActorCmd_SetFixedNodeSafeVolume(scr_entref_t entref);
+void ActorCmd_GetFixedNodeSafeVolume(scr_entref_t entref);
+void ActorCmd_ClearFixedNodeSafeVolume(scr_entref_t entref);
+void ActorCmd_IsInGoal(scr_entref_t entref);
+void ActorCmd_SetRunToPos(scr_entref_t entref);
+void ActorCmd_ClearRunToPos(scr_entref_t entref);
+void ActorCmd_NearNode(scr_entref_t entref);
+void ActorCmd_NearClaimNode(scr_entref_t entref);
+void ActorCmd_AtDangerousNode(scr_entref_t entref);
+void ActorCmd_GetEnemyInfo(scr_entref_t entref);
+void ActorCmd_GetPerfectInfo(scr_entref_t entref);
+void ActorCmd_FlagEnemyUnattackable(scr_entref_t entref);
+void ActorCmd_SetFlashbangImmunity(scr_entref_t entref);
+void ActorCmd_SetFlashBanged(scr_entref_t entref);
+void ActorCmd_GetFlashBangedStrength(scr_entref_t entref);
+void ActorCmd_SetTalkToSpecies(scr_entref_t entref);
+void ActorCmd_AllowPitchAngle(scr_entref_t entref);
+void ActorCmd_Knockback(scr_entref_t entref);
+void ActorCmd_GetDeltaTurnYaw(scr_entref_t entref);
+void ActorCmd_IsInScriptedState(scr_entref_t entref);
+void ActorCmd_SetEntityOwner(scr_entref_t entref);
+void ActorCmd_ClearEntityOwner(scr_entref_t entref);
+void ActorCmd_PopAIState(scr_entref_t entref);
+void ActorCmd_SetFreeCameraLockOnAllowed(scr_entref_t entref);
+void ActorCmd_AnimMode(scr_entref_t entref);
+void ActorCmd_CalcPathLength(scr_entref_t entref);
+void ActorCmd_GetNegotiationStartNode(scr_entref_t entref);
+void ActorCmd_GetNegotiationEndNode(scr_entref_t entref);
+void ActorCmd_CanSeePathGoal(scr_entref_t entref);
+void ActorCmd_CanAttackEnemyNode(scr_entref_t entref);
+void ActorCmd_SetGoalVolumeAuto(scr_entref_t entref);
+void ActorCmd_NearClaimNodeAndAngle(scr_entref_t entref);
+void ActorCmd_ClearEnemy(scr_entref_t entref);
+void ActorCmd_SetEntityTarget(scr_entref_t entref);
+void ActorCmd_ClearEntityTarget(scr_entref_t entref);
+void ActorCmd_SetPotentialThreat(scr_entref_t entref);
+void ActorCmd_ClearPotentialThreat(scr_entref_t entref);
+void ActorCmd_IsKnownEnemyInRadius(scr_entref_t entref);
+void ActorCmd_IsKnownEnemyInVolume(scr_entref_t entref);
+void ActorCmd_ClearMoveHistory(scr_entref_t entref);
+void ActorCmd_GetMotionAngle(scr_entref_t entref);
+void ActorCmd_LerpPosition(scr_entref_t entref);

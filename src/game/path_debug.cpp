@@ -1,0 +1,632 @@
+#include "game/path_debug.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "client/cl_services_debug.h"
+#include "game/actor_dvars.h"
+#include "game/actor_services_liveupdate.h"
+#include "game/badplace_services_query.h"
+#include "game/g_debug_draw.h"
+#include "game/g_local.h"
+#include "game/g_scr_const.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/path_dynamic.h"
+#include "game/path_find.h"
+#include "game/path_follow.h"
+#include "game/path_generate.h"
+#include "game/path_graph.h"
+#include "game/path_query.h"
+#include "game/pathnode_parented.h"
+#include "game/sentient.h"
+#include "qcommon/cm_tracequery.h"
+#include "qcommon/com_print.h"
+#include "qcommon/com_velmoor.h"
+#include "qcommon/dvar.h"
+#include "universal/com_vector.h"
+#include "universal/memtrack.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+enum DrawType { DRAW_REGULAR = 0, DRAW_DOUBLE_WIDE = 1, DRAW_QUADROTOR = 2 };
+
+const vec4_t s_nodeColorTable[NODE_NUMTYPES] = {
+    {1.0f, 0.0f, 0.0f, 1.0f},    {1.0f, 0.0f, 1.0f, 1.0f},    {0.0f, 0.54f, 0.66f, 1.0f},  {0.0f, 0.93f, 0.72f, 1.0f},
+    {0.0f, 0.7f, 0.5f, 1.0f},    {0.0f, 0.6f, 0.46f, 1.0f},   {0.85f, 0.85f, 0.1f, 1.0f},  {1.0f, 0.7f, 0.0f, 1.0f},
+    {0.1f, 0.85f, 0.1f, 1.0f},   {0.3f, 0.45f, 0.1f, 1.0f},   {0.3f, 0.85f, 0.1f, 1.0f},   {0.0f, 0.0f, 1.0f, 1.0f},
+    {0.0f, 0.0f, 0.75f, 1.0f},   {0.0f, 0.0f, 0.5f, 1.0f},    {0.52f, 0.52f, 0.6f, 1.0f},  {0.5f, 0.5f, 0.0f, 1.0f},
+    {0.72f, 0.72f, 0.83f, 1.0f}, {0.5f, 0.6f, 0.5f, 1.0f},    {0.6f, 0.5f, 0.5f, 1.0f},    {0.0f, 0.93f, 0.72f, 1.0f},
+    {0.7f, 0.0f, 0.0f, 1.0f},
+};
+
+const vec4_t kGreen = {0.0f, 1.0f, 0.0f, 1.0f};
+const vec4_t kRed = {1.0f, 0.0f, 0.0f, 1.0f};
+const vec4_t kCyan = {0.0f, 1.0f, 1.0f, 1.0f};
+const vec4_t kMagenta = {1.0f, 0.0f, 1.0f, 1.0f};
+const vec4_t kOrange = {0.75f, 0.525f, 0.0f, 1.0f};
+const vec4_t kBlue = {0.0f, 0.0f, 1.0f, 1.0f};
+const vec4_t kYellow = {1.0f, 1.0f, 0.0f, 1.0f};
+
+const char *const s_findPathHelp =
+    "^51 continuously copies your position to path start\n2 continuously copies your position to path goal\n3 "
+    "doesn't change path start or path goal, but will still find a path\n4 continuously moves through the path "
+    "simulating AI movement\n5 continuously moves through the path simulating AI movement, but continuously "
+    "recalculates the path\n0 resets start and end and disables path finding\nWhile there are valid start and goal "
+    "positions, it will find and draw a path\n";
+
+path_t s_debugPathBuf;
+bool s_debugPathValid;
+
+struct TestPath {
+    bool haveStart;
+    bool haveGoal;
+    vec3_t start;
+    vec3_t goal;
+    bool searched;
+    bool found;
+};
+TestPath s_testPath;
+
+struct Reachability {
+    bool looked;
+    bool off;
+    path_node_t *spawn[2];
+    int cursor;
+    int checksThisFrame;
+    int frame;
+    std::vector<bool> marks;
+};
+Reachability s_reach;
+
+path_node_t *s_selectedNode;
+
+int DvarInt(const dvar_t *dvar)
+{
+    return dvar ? Dvar_GetInt(dvar) : 0;
+}
+
+float DvarFloat(const dvar_t *dvar, float fallback)
+{
+    return dvar ? Dvar_GetFloat(dvar) : fallback;
+}
+
+int DrawTypeMode()
+{
+    return DvarInt(ai_showNodeDrawType);
+}
+
+bool PassesDrawType(const path_node_t *node)
+{
+    switch (DrawTypeMode()) {
+    case DRAW_DOUBLE_WIDE:
+        return (node->constant.spawnflags & PNF_DOUBLE_WIDE) != 0;
+    case DRAW_QUADROTOR:
+        return (node->constant.spawnflags & PNF_QUADROTOR) != 0;
+    default:
+        return true;
+    }
+}
+
+void PulseColour(vec4_t out)
+{
+    const int q = level.time / 50;
+    const float t = std::fabs(std::sin(static_cast<float>(q) * 0.1f));
+    out[0] = 1.0f - t;
+    out[1] = 0.0f;
+    out[2] = 0.0f;
+    out[3] = 1.0f;
+}
+
+const float *NodeColour(const path_node_t *node)
+{
+    if (Path_GetParentedNode(node)->parentEntNum != PATH_PARENT_WORLD)
+        return kGreen;
+    return s_nodeColorTable[node->constant.type];
+}
+
+void DrawNodeBox(const path_node_t *node, const float *colour)
+{
+    const vec3_t mins = {-16.0f, -16.0f, 0.0f};
+    const vec3_t maxs = {16.0f, 16.0f, 16.0f};
+    G_DebugBox(node->constant.origin, mins, maxs, node->constant.yaw, colour, 1, 0);
+}
+
+void DrawExposureLines(const path_node_t *node, const float *colour)
+{
+    for (int slot = 0; slot < 3; ++slot) {
+        vec3_t point;
+        if (!(node->constant.spawnflags & Path_PeekOutSlotFlag(slot)) || !Path_NodePeekOutPoint(node, slot, point))
+            continue;
+        const vec3_t ahead = {point[0] + node->constant.forward[0] * 45.0f, point[1] + node->constant.forward[1] * 45.0f,
+                              point[2]};
+        G_DebugLine(node->constant.origin, point, colour, 1);
+        G_DebugLine(point, ahead, colour, 1);
+    }
+}
+
+// The height a flyer keeps above the node.
+float FlyingHeight(const path_node_t *node)
+{
+    float height = 0.0f;
+    if (CM_TraceBrushModelsVertical(node->constant.origin, 700.0f, &height, 1))
+        return height - node->constant.origin[2];
+    return DvarFloat(g_quadrotorFlyHeight, 0.0f);
+}
+
+void RaisedEnd(const path_node_t *node, vec3_t out)
+{
+    Vec3Copy(node->constant.origin, out);
+    out[2] += DrawTypeMode() == DRAW_QUADROTOR ? FlyingHeight(node) : 16.0f;
+}
+
+bool LinkInMode(const pathlink_t &link)
+{
+    switch (DrawTypeMode()) {
+    case DRAW_DOUBLE_WIDE:
+        return (link.flags & PLF_DOUBLE_WIDE) != 0;
+    case DRAW_QUADROTOR:
+        return (link.flags & PLF_QUADROTOR) != 0;
+    default:
+        return true;
+    }
+}
+
+bool AnyBadPlace(const pathlink_t &link)
+{
+    for (const uint8_t count : link.ubBadPlaceCount) {
+        if (count)
+            return true;
+    }
+    return false;
+}
+
+const pathlink_t *BackLink(const path_node_t *b, int aIndex, int range)
+{
+    for (int l = 0; l < range; ++l) {
+        if (b->constant.Links[l].nodeNum == aIndex)
+            return &b->constant.Links[l];
+    }
+    return nullptr;
+}
+
+int DrawnLinkCount(const path_node_t *node)
+{
+    const int mode = DvarInt(ai_showNodes);
+    return (mode == 3 || mode == 4) ? node->constant.totalLinkCount : node->dynamic.wLinkCount;
+}
+
+// Two lines to the middle from the point 8 units along dir from it, raised and lowered by 8.
+void DrawMarker(const vec3_t middle, const vec3_t dir, const float *colour)
+{
+    vec3_t base;
+    Vec3Mad(middle, 8.0f, dir, base);
+    vec3_t up = {base[0], base[1], base[2] + 8.0f};
+    vec3_t down = {base[0], base[1], base[2] - 8.0f};
+    G_DebugLine(up, middle, colour, 1);
+    G_DebugLine(down, middle, colour, 1);
+}
+
+void DrawLink(const path_node_t *a, const pathlink_t &link)
+{
+    if (link.flags & PLF_IGNORED)
+        return;
+    const path_node_t *b = &g_pathData.nodes[link.nodeNum];
+    const int aIndex = static_cast<int>(a - g_pathData.nodes);
+    vec3_t start;
+    vec3_t end;
+    RaisedEnd(a, start);
+    RaisedEnd(b, end);
+    vec3_t middle;
+    vec3_t toB;
+    for (int i = 0; i < 3; ++i) {
+        middle[i] = (start[i] + end[i]) * 0.5f;
+        toB[i] = end[i] - start[i];
+    }
+    Vec3Normalize(toB);
+    const vec3_t toA = {-toB[0], -toB[1], -toB[2]};
+    const pathlink_t *back = BackLink(b, aIndex, DrawnLinkCount(b));
+    if (back && !LinkInMode(*back))
+        back = nullptr;
+    if (!back) {
+        G_DebugLine(start, end, AnyBadPlace(link) ? kMagenta : kRed, 1);
+        DrawMarker(middle, toA, kRed);
+        return;
+    }
+    if (link.nodeNum > aIndex)
+        return;
+    const bool here = AnyBadPlace(link);
+    const bool there = AnyBadPlace(*back);
+    vec4_t colour;
+    const bool cover = (link.flags & (PLF_COVER_SAFE | PLF_COVER_CORNER)) != 0;
+    const bool overlap = a->constant.wOverlapNode[0] == link.nodeNum || a->constant.wOverlapNode[1] == link.nodeNum;
+    if (here && there)
+        Vec4Copy(kYellow, colour);
+    else if (here || there)
+        Vec4Copy(kBlue, colour);
+    else if (overlap)
+        Vec4Copy(cover ? kOrange : kMagenta, colour);
+    else
+        Vec4Copy(cover ? kGreen : kCyan, colour);
+    if (a->dynamic.iFreeTime)
+        PulseColour(colour);
+    G_DebugLine(start, end, colour, 1);
+    if (here != there)
+        DrawMarker(middle, here ? toB : toA, colour);
+}
+
+void DrawRedCross(const path_node_t *node)
+{
+    const vec3_t centre = {node->constant.origin[0], node->constant.origin[1], node->constant.origin[2] + 1.0f};
+    for (const float yaw : {30.0f, 120.0f}) {
+        const float a = yaw * (static_cast<float>(M_PI) / 180.0f);
+        const vec3_t d = {std::cos(a) * 8.0f, std::sin(a) * 8.0f, 0.0f};
+        const vec3_t p = {centre[0] - d[0], centre[1] - d[1], centre[2]};
+        const vec3_t q = {centre[0] + d[0], centre[1] + d[1], centre[2]};
+        G_DebugLine(p, q, kRed, 1);
+    }
+}
+
+const game_entity_t *FirstPlayer()
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        const game_entity_t *ent = &g_entities[i];
+        if (ent->r.inuse && ent->classname && ent->classname == scr_const.player)
+            return ent;
+    }
+    return nullptr;
+}
+
+bool IsMultiplayerSpawn(const game_entity_t *ent)
+{
+    if (!ent->r.inuse || !ent->classname)
+        return false;
+    const char *name = SL_ConvertToString(ent->classname);
+    static const char *const kinds[] = {"spawn_allies_start", "spawn_axis_start", "_spawn_attacker",
+                                        "_spawn_defender"};
+    for (const char *kind : kinds) {
+        if (I_stristr(name, kind))
+            return true;
+    }
+    return false;
+}
+
+path_node_t *NodeNear(const float *point)
+{
+    static path_query_result_t candidates[PATH_NEAREST_NODES];
+    const path_nearest_params_t params = {-2, 192.0f, false, ENTITYNUM_NONE, 0.0f, 0.0f, 0};
+    int count = 0;
+    return Path_NearestNode(point, candidates, PATH_NEAREST_NODES, params, &count);
+}
+
+void FindSpawnNodes()
+{
+    s_reach.looked = true;
+    const game_entity_t *first = nullptr;
+    for (int i = 0; i < level.num_entities && !first; ++i)
+        first = IsMultiplayerSpawn(&g_entities[i]) ? &g_entities[i] : nullptr;
+    if (first)
+        s_reach.spawn[0] = NodeNear(first->r.currentOrigin);
+    const game_entity_t *farthest = nullptr;
+    float best = -1.0f;
+    for (int i = 0; i < level.num_entities && s_reach.spawn[0]; ++i) {
+        const game_entity_t *ent = &g_entities[i];
+        if (!IsMultiplayerSpawn(ent))
+            continue;
+        const float d = Vec3DistanceSq(ent->r.currentOrigin, s_reach.spawn[0]->constant.origin);
+        if (d > best) {
+            best = d;
+            farthest = ent;
+        }
+    }
+    if (farthest)
+        s_reach.spawn[1] = NodeNear(farthest->r.currentOrigin);
+    if (!s_reach.spawn[0] || !s_reach.spawn[1]) {
+        Com_PrintWarning(CON_CHANNEL_AI, "WARNING: %s \n", "No MP Spawns found in the map");
+        s_reach.off = true;
+    }
+    s_reach.marks.assign(PATH_MAX_NODES, false);
+}
+
+// The checker looks at the node under its cursor, three a frame.
+void OfferToReachabilityChecker(path_node_t *node)
+{
+    if (!s_reach.looked)
+        FindSpawnNodes();
+    if (s_reach.off || !g_pathData.nodeCount)
+        return;
+    if (s_reach.frame != level.time) {
+        s_reach.frame = level.time;
+        s_reach.checksThisFrame = 0;
+    }
+    const int index = static_cast<int>(node - g_pathData.nodes);
+    if (index != s_reach.cursor || s_reach.checksThisFrame >= 3)
+        return;
+    ++s_reach.checksThisFrame;
+    s_reach.cursor = (s_reach.cursor + 1) % static_cast<int>(g_pathData.nodeCount);
+    const bool isSpawn = node == s_reach.spawn[0] || node == s_reach.spawn[1];
+    s_reach.marks[index] = !isSpawn && !Path_NodesConnected(node, s_reach.spawn[0]) && !Path_NodesConnected(node, s_reach.spawn[1]);
+}
+
+bool ReachabilityMarked(const path_node_t *node)
+{
+    const size_t index = static_cast<size_t>(node - g_pathData.nodes);
+    return index < s_reach.marks.size() && s_reach.marks[index];
+}
+
+void DrawNodesAndLinks(const vec3_t view)
+{
+    const float maxDist = DvarFloat(ai_showNodesDist, 384.0f);
+    for (uint32_t i = 0; i < g_pathData.nodeCount; ++i) {
+        path_node_t *node = &g_pathData.nodes[i];
+        if (node->constant.type == NODE_BADNODE || !PassesDrawType(node))
+            continue;
+        if (maxDist != 0.0f) {
+            const float dx = node->constant.origin[0] - view[0];
+            const float dy = node->constant.origin[1] - view[1];
+            if (dx * dx + dy * dy > maxDist * maxDist)
+                continue;
+        }
+        OfferToReachabilityChecker(node);
+        if (node->dynamic.iFreeTime || ReachabilityMarked(node)) {
+            vec4_t colour;
+            PulseColour(colour);
+            DrawNodeBox(node, colour);
+        }
+        const int range = DrawnLinkCount(node);
+        bool drew = false;
+        for (int l = 0; l < range; ++l) {
+            if (!LinkInMode(node->constant.Links[l]))
+                continue;
+            DrawLink(node, node->constant.Links[l]);
+            drew = true;
+        }
+        if (!drew)
+            DrawRedCross(node);
+    }
+}
+
+void DrawNearestNodes()
+{
+    const int n = DvarInt(ai_showNearestNode);
+    static path_query_result_t candidates[PATH_NEAREST_NODES];
+    const path_nearest_params_t params = {-1, DvarFloat(ai_showNodesDist, 384.0f), false, ENTITYNUM_NONE, 0.0f, 0.0f,
+                                          0};
+    int count = 0;
+    const float *origin = g_entities[0].r.currentOrigin;
+    path_node_t *nearest = Path_NearestNode(origin, candidates, PATH_NEAREST_NODES, params, &count);
+    vec3_t view;
+    Path_DebugViewPoint(view);
+    if (n < 2) {
+        if (nearest)
+            Path_DrawNode(view, nearest);
+        else
+            G_DebugCircle(origin, 192.0f, kRed, 1, true, 0);
+        return;
+    }
+    for (int i = 0; i < std::min(n, count); ++i)
+        Path_DrawNode(view, candidates[i].node);
+}
+
+void DrawVisibility()
+{
+    const game_entity_t *player = FirstPlayer();
+    if (!player || !player->sentient)
+        return;
+    path_node_t *from = Sentient_NearestNode(player->sentient);
+    if (!from)
+        return;
+    vec3_t view;
+    Path_DebugViewPoint(view);
+    Path_DrawNode(view, from);
+    const float range = DvarFloat(ai_showVisDataDist, 1000.0f);
+    const bool coverOnly = DvarInt(ai_showVisData) == 2;
+    for (uint32_t i = 0; i < g_pathData.nodeCount; ++i) {
+        path_node_t *node = &g_pathData.nodes[i];
+        if (node == from || node->constant.type == NODE_BADNODE || (coverOnly && !((1u << node->constant.type) & PATH_COMBAT_NODE_TYPES)))
+            continue;
+        const float dx = node->constant.origin[0] - from->constant.origin[0];
+        const float dy = node->constant.origin[1] - from->constant.origin[1];
+        if (dx * dx + dy * dy > range * range)
+            continue;
+        const bool visible = Path_NodesVisible(from, node);
+        const bool second = Path_NodesSecondRelation(from, node);
+        if (!visible && !second)
+            continue;
+        G_DebugLine(from->constant.origin, node->constant.origin, visible && second ? kGreen : (second ? kRed : kYellow),
+                    1);
+    }
+}
+
+void RunTestPath()
+{
+    const int mode = DvarInt(ai_debugFindPath);
+    if (mode < 0 || mode > 5) {
+        Dvar_SetInt(ai_debugFindPath, 0);
+        Com_Printf(CON_CHANNEL_AI, "%s", s_findPathHelp);
+        s_testPath = {};
+        return;
+    }
+    const float *me = g_entities[0].r.currentOrigin;
+    if (mode == 1 || mode == 4 || mode == 5) {
+        Vec3Copy(me, s_testPath.start);
+        s_testPath.haveStart = true;
+    } else if (mode == 2) {
+        Vec3Copy(me, s_testPath.goal);
+        s_testPath.haveGoal = true;
+    }
+    if (!s_testPath.haveStart || !s_testPath.haveGoal || (s_testPath.start[0] == s_testPath.goal[0] && s_testPath.start[1] == s_testPath.goal[1] && s_testPath.start[2] == s_testPath.goal[2]))
+        return;
+    if (!s_debugPathValid) {
+        Path_Init(&s_debugPathBuf);
+        s_debugPathValid = true;
+    }
+    if (mode != 4 || !s_testPath.searched) {
+        Path_Init(&s_debugPathBuf);
+        PathFindInput input = {};
+        input.pPath = &s_debugPathBuf;
+        input.vStartPos = s_testPath.start;
+        input.vGoalPos = s_testPath.goal;
+        input.bAllowNegotiationLinks = 1;
+        input.searchEntNum = ENTITYNUM_NONE;
+        s_testPath.found = Path_FindPath(&input) != 0;
+        s_testPath.searched = true;
+    }
+    G_DebugLine(s_testPath.start, s_testPath.goal, kYellow, 1);
+    if (s_testPath.found)
+        Path_DebugDraw(&s_debugPathBuf, s_testPath.start, false);
+}
+
+} // namespace
+
+void Path_RegisterDebugStatics()
+{
+    track_static_alloc(const_cast<vec4_t *>(s_nodeColorTable), sizeof(s_nodeColorTable), "nodeColorTable", TRACK_AI);
+    track_static_alloc(&s_debugPathBuf, sizeof(s_debugPathBuf), "debugPathBuf", TRACK_AI);
+}
+
+void ColorLerpClamped(float *out, const float *to, float t, const float *from)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = std::clamp(from[i] + (to[i] - from[i]) * t, 0.0f, 1.0f);
+}
+
+path_t *Path_DebugPathBuffer()
+{
+    return &s_debugPathBuf;
+}
+
+void Path_ClearDebugPath()
+{
+    s_debugPathBuf = {};
+    s_debugPathValid = false;
+    s_testPath = {};
+    s_reach = Reachability{};
+    s_selectedNode = nullptr;
+}
+
+void Path_DebugViewPoint(vec3_t out)
+{
+    CL_GetSceneViewOrigin(out);
+}
+
+void Path_DrawNode(const float *viewPoint, const path_node_t *node)
+{
+    (void)viewPoint; // labels would scale with it; this build draws no 3-D text
+    if (!PassesDrawType(node))
+        return;
+    const float *colour = NodeColour(node);
+    DrawNodeBox(node, colour);
+    if (node->constant.spawnflags & PNF_ANGLEVALID) {
+        const vec3_t start = {node->constant.origin[0], node->constant.origin[1], node->constant.origin[2] + 8.0f};
+        const vec3_t end = {start[0] + node->constant.forward[0] * 16.0f, start[1] + node->constant.forward[1] * 16.0f,
+                            start[2]};
+        G_DebugLine(start, end, colour, 1);
+    }
+    DrawExposureLines(node, colour);
+}
+
+void Path_DrawDebug()
+{
+    vec3_t view;
+    Path_DebugViewPoint(view);
+    if (s_selectedNode)
+        Path_DrawNode(view, s_selectedNode);
+    if (DvarInt(ai_showNodes) > 0)
+        DrawNodesAndLinks(view);
+    if (DvarInt(ai_showNearestNode))
+        DrawNearestNodes();
+    if (DvarInt(ai_debugFindPath))
+        RunTestPath();
+    else
+        s_testPath = {};
+    if (DvarInt(ai_showVisData))
+        DrawVisibility();
+    if (ai_showBadPlaces && Dvar_GetBool(ai_showBadPlaces))
+        BadPlace_Draw();
+}
+
+namespace {
+
+path_node_t *RegisteredNode(int id)
+{
+    VelmoorObjectKind kind;
+    void *object = Velmoor_FindRegistered(id, &kind);
+    return object && kind == VELMOOR_OBJECT_PATH_NODE ? static_cast<path_node_t *>(object) : nullptr;
+}
+
+void ReportMissingNode()
+{
+    Com_Printf(CON_CHANNEL_OBITUARY,
+               "Velmoor Live Update: Can't find pathnode.  Maps out of sync (Velmoor/Game), re-bsp!\n");
+}
+
+void UpdateNode(path_node_t *node, const SpawnVar *spawnVar)
+{
+    const char *classname = "";
+    SpawnVar_GetString(spawnVar, "classname", "", &classname);
+    const int type = Path_FindNodeTypeForClassname(classname);
+    if (type < 0)
+        return;
+    const uint32_t keep = node->constant.spawnflags & PNF_LINKED_TO_RUNTIME_NODE;
+    Path_InitNodeFromSpawnVars(spawnVar, node, type);
+    node->constant.spawnflags |= keep;
+    Path_DropNodeToFloor(node);
+    Path_LinkRuntimeNode(node);
+}
+
+void CreateNode(int id, const SpawnVar *spawnVar)
+{
+    const char *classname = "";
+    SpawnVar_GetString(spawnVar, "classname", "", &classname);
+    if (Path_FindNodeTypeForClassname(classname) < 0)
+        return;
+    path_node_t *node = Path_SpawnRuntimeNodeByClassname(spawnVar, classname);
+    if (!node)
+        return;
+    Path_SpawnNode(spawnVar, node);
+    Path_DropNodeToFloor(node);
+    Path_LinkRuntimeNode(node);
+    Velmoor_RegisterObject(id, VELMOOR_OBJECT_PATH_NODE, node);
+    s_selectedNode = node;
+    Com_Printf(CON_CHANNEL_OBITUARY, "Velmoor Live Update: Created new path node\n");
+}
+
+} // namespace
+
+void Path_LiveUpdateNode(const VelmoorCommand *command, const SpawnVar *spawnVar)
+{
+    switch (command->kind) {
+    case VELMOOR_CMD_SELECT:
+        s_selectedNode = RegisteredNode(command->id);
+        if (!s_selectedNode)
+            ReportMissingNode();
+        break;
+    case VELMOOR_CMD_UPDATE_SELECTED:
+    case VELMOOR_CMD_UPDATE_FOUND: {
+        path_node_t *node = command->kind == VELMOOR_CMD_UPDATE_SELECTED ? s_selectedNode : RegisteredNode(command->id);
+        if (node)
+            UpdateNode(node, spawnVar);
+        else
+            ReportMissingNode();
+        break;
+    }
+    case VELMOOR_CMD_ADD:
+        CreateNode(command->id, spawnVar);
+        break;
+    case VELMOOR_CMD_DELETE:
+        if (path_node_t *node = RegisteredNode(command->id))
+            G_DeleteRunTimePathnode(node);
+        s_selectedNode = nullptr;
+        break;
+    default:
+        break;
+    }
+}
+
+void Path_ClearLiveUpdateSelection()
+{
+    s_selectedNode = nullptr;
+}

@@ -1,0 +1,174 @@
+// Actor methods on the zombies test map's actor: teleports and the player-sight refusal, the
+// allowed stances, knockback, talk-to species, the dog-only turn yaw and "not an actor".
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
+#include "game/actor_senses.h"
+#include "game/sentient.h"
+#include "clientscript/scr_vm.h"
+#include "game/actor_test_support.h"
+#include "game/g_scr_actor_methods.h"
+#include "game/g_scr_const.h"
+#include "game/g_utils.h"
+#include "support/engine_env.h"
+
+namespace {
+
+class ActorMethodsTest : public ZombieGameTest {
+protected:
+    void SetUp() override
+    {
+        ZombieGameTest::SetUp();
+        m_actor = Actor_FirstActor(-1);
+        ASSERT_NE(nullptr, m_actor);
+        m_ref = {static_cast<uint16_t>(m_actor->ent->s.number), 0, 0};
+        EngineEnv_SetInt("developer", 1);
+    }
+    void TearDown() override
+    {
+        EngineEnv_SetInt("developer", 0);
+        ZombieGameTest::TearDown();
+    }
+    // The int or bool the method returned, -1 for nothing; the script error in *error.
+    template <class Fn> int Call(const std::vector<VariableValue> &args, Fn &&fn, std::string *error = nullptr)
+    {
+        int out = -1;
+        const std::string raised = AsNative(args, [&] {
+            scrVmPub_t &vm = gScrVmPub[kServer];
+            const VariableValue *base = vm.top - args.size();
+            fn(m_ref);
+            if (vm.top != base + 1 || vm.outparamcount)
+                return;
+            if (vm.top->type == VAR_INTEGER)
+                out = vm.top->u.intValue;
+            Scr_RemoveRefToValue(kServer, vm.top);
+            --vm.top;
+            vm.inparamcount = 0;
+        });
+        if (error)
+            *error = raised;
+        return out;
+    }
+    // A player on the actor's far side whose eye looks over the floor.
+    game_entity_t *Watcher()
+    {
+        const float *o = m_actor->ent->r.currentOrigin;
+        const float at[3] = {o[0], o[1] - 200.0f, o[2]};
+        game_entity_t *player = AddPlayer(0, at, 2);
+        if (player->classname)
+            SL_RemoveRefToString(player->classname);
+        SL_AddRefToString(scr_const.player);
+        player->classname = scr_const.player; // released with the entity
+        return player;
+    }
+    static VariableValue Ent(const game_entity_t *ent)
+    {
+        const unsigned int id = GetEntityId(kServer, ent->s.number, 0, 0);
+        Scr_AddRefToObject(kServer, id);
+        return Pointer(id);
+    }
+    actor_t *m_actor = nullptr;
+    scr_entref_t m_ref = {};
+};
+
+TEST_F(ActorMethodsTest, AShortTeleportNeverChecksSightAndALongerOneSeenIsRefused)
+{
+    Watcher();
+    const float *o = m_actor->ent->r.currentOrigin;
+    const float start[3] = {o[0], o[1], o[2]};
+    MarkPrints();
+    EXPECT_EQ(1, Call({Vec(kServer, start[0] + 5, start[1], start[2])}, ActorCmd_Teleport));
+    EXPECT_EQ(start[0] + 5, m_actor->ent->r.currentOrigin[0]);
+    EXPECT_EQ(0, Call({Vec(kServer, start[0] + 16, start[1], start[2])}, ActorCmd_Teleport)) << "11 units on";
+    EXPECT_NE(std::string::npos,
+              PrintsSinceMark().find("Teleport (of actor " + std::to_string(m_actor->ent->s.number) +
+                                     ") failed because player could see goal pos.\n"))
+        << PrintsSinceMark();
+    EXPECT_EQ(start[0] + 5, m_actor->ent->r.currentOrigin[0]) << "a refused teleport leaves the actor";
+    EXPECT_EQ(1, Call({Vec(kServer, start[0] + 16, start[1], start[2])}, ActorCmd_ForceTeleport));
+    EXPECT_EQ(start[0] + 16, m_actor->ent->r.currentOrigin[0]);
+}
+
+TEST_F(ActorMethodsTest, AllowedStancesWithOnlyUnknownNamesKeepsAllThree)
+{
+    std::string error;
+    Call({Str("sit"), Str("fly")}, ActorCmd_AllowedStances, &error);
+    EXPECT_EQ("no allowed stances given", error);
+    EXPECT_EQ(7, Actor_GetAllowedStances(m_actor));
+    Call({Str("crouch"), Str("sit")}, ActorCmd_AllowedStances, &error);
+    EXPECT_EQ(2, Actor_GetAllowedStances(m_actor));
+    EXPECT_EQ(0, Call({Str("stand")}, ActorCmd_IsStanceAllowed));
+    EXPECT_EQ(1, Call({Str("crouch")}, ActorCmd_IsStanceAllowed));
+    Call({Str("lie")}, ActorCmd_IsStanceAllowed, &error);
+    EXPECT_EQ("invalid stance 'lie' in isStanceAllowed()\n", error);
+}
+
+TEST_F(ActorMethodsTest, KnockbackTalkAndTheDogOnlyTurn)
+{
+    Call({Int(2)}, ActorCmd_Knockback);
+    EXPECT_EQ(8, m_actor->ent->flags & 8) << "only 1 clears the no-knockback flag";
+    Call({Int(1)}, ActorCmd_Knockback);
+    EXPECT_EQ(0, m_actor->ent->flags & 8);
+
+    Call({Str("bigdog")}, ActorCmd_SetTalkToSpecies);
+    EXPECT_EQ(2u << ACTOR_FLAG_TALK_TO_SPECIES_SHIFT, m_actor->flags & ACTOR_FLAG_TALK_TO_ALL);
+    Call({Str("nobody")}, ActorCmd_SetTalkToSpecies);
+    EXPECT_EQ(0u, m_actor->flags & ACTOR_FLAG_TALK_TO_ALL) << "an unknown name clears every bit";
+    Call({Str("all")}, ActorCmd_SetTalkToSpecies);
+    EXPECT_EQ(static_cast<uint32_t>(ACTOR_FLAG_TALK_TO_ALL), m_actor->flags & ACTOR_FLAG_TALK_TO_ALL);
+
+    std::string error;
+    Call({}, ActorCmd_GetDeltaTurnYaw, &error);
+    EXPECT_EQ("getdeltaturnyaw is only for dogs", error) << "a zombie asks; no assertion";
+
+    const scr_entref_t world = {ENTITYNUM_WORLD, 0, 0};
+    EXPECT_EQ("not an actor", AsNative({Int(1)}, [&] { ActorCmd_Knockback(world); }));
+}
+
+TEST_F(ActorMethodsTest, KnownEnemyAreasVolumesAndAnimModes)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    EXPECT_EQ(1, Call({Vec(kServer, o[0], o[1], o[2]), Float(500)}, ActorCmd_IsKnownEnemyInRadius)) << "none known";
+    const float at[3] = {o[0] + 100.0f, o[1], o[2]};
+    game_entity_t *enemy = AddPlayer(1, at, m_actor->sentient->eTeam == 1 ? 2 : 1);
+    Actor_GetPerfectInfo(m_actor, enemy->sentient);
+    EXPECT_EQ(0, Call({Vec(kServer, o[0], o[1], o[2]), Float(500)}, ActorCmd_IsKnownEnemyInRadius));
+    EXPECT_EQ(1, Call({Vec(kServer, o[0], o[1], o[2]), Float(50)}, ActorCmd_IsKnownEnemyInRadius));
+
+    game_entity_t *volume = G_Spawn();
+    Vec3Copy(o, volume->r.currentOrigin);
+    const float mins[3] = {-2, -2, -2}, maxs[3] = {2, 2, 2};
+    for (int i = 0; i < 3; ++i) {
+        volume->r.absmin[i] = o[i] + mins[i];
+        volume->r.absmax[i] = o[i] + maxs[i];
+    }
+    Call({Ent(volume)}, ActorCmd_SetGoalVolumeAuto);
+    EXPECT_EQ(64.0f, m_actor->goal.scriptGoal.radius) << "a tiny volume";
+    EXPECT_EQ(26.0f, m_actor->goal.scriptGoal.height);
+    EXPECT_EQ(volume, m_actor->goal.scriptGoal.volume);
+    Call({}, ActorCmd_ClearGoalVolume);
+    G_FreeEntity(volume);
+
+    Call({Str("nophysics")}, ActorCmd_AnimMode);
+    EXPECT_EQ(8, m_actor->anim.eAnimMode);
+    EXPECT_NE(0, m_actor->ent->flags & 0x2000);
+    Call({Str("gravity")}, ActorCmd_AnimMode);
+    EXPECT_EQ(0, m_actor->ent->flags & 0x2000);
+    std::string error;
+    Call({Str("fly")}, ActorCmd_AnimMode, &error);
+    EXPECT_EQ("illegal call to animmode()\n", error);
+    Call({Vec(kServer, o[0] + 2, o[1], o[2]), Vec(kServer, 0, 90, 0)}, ActorCmd_LerpPosition, &error);
+    EXPECT_EQ("cannot lerp position if animMode is not 'nophysics'", error);
+    Call({Str("nophysics")}, ActorCmd_AnimMode);
+    const float before = o[0];
+    Call({Vec(kServer, before + 2, o[1], o[2]), Vec(kServer, 0, 90, 0)}, ActorCmd_LerpPosition, &error);
+    EXPECT_EQ("", error);
+    EXPECT_EQ(before + 2, m_actor->ent->r.currentOrigin[0]);
+    EXPECT_EQ(40.0f, m_actor->Physics.vVelocity[0]) << "the move over one 50 ms frame";
+}
+
+} // namespace
