@@ -9,6 +9,10 @@ bool Demo_IsRecording()
     return false;
 }
 
+void Demo_SetClientSessionState(int, int)
+{
+}
+
 void Demo_PostStreamStatsForRound(int)
 {
 }

@@ -8,6 +8,8 @@ void Demo_StartRecording();
 
 // No demo is recorded on this server.
 bool Demo_IsRecording();
+// Records a client's session state for the demo.
+void Demo_SetClientSessionState(int clientNum, int sessionState);
 // Writes the round's streaming statistics while a demo records; none does here.
 void Demo_PostStreamStatsForRound(int round);
 // The view the recorded demo shows at intermission, kept only while a demo records.

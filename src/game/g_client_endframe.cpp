@@ -15,17 +15,22 @@
 #include "game/g_client_view.h"
 #include "game/g_cmds.h"
 #include "game/g_dobj.h"
+#include "game/g_hudelem.h"
 #include "game/g_main.h"
 #include "game/g_player_link.h"
 #include "game/g_player_model.h"
+#include "game/g_scr_const.h"
 #include "game/g_scr_physics_events.h"
 #include "game/g_services_client.h"
 #include "game/g_tagging.h"
 #include "game/g_use.h"
+#include "game/g_vehicle_player.h"
 #include "game/sentient.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
+#include "demo/demo_services_server.h"
 #include "game/g_spawn.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dvars.h"
@@ -41,6 +46,8 @@
 #include "universal/com_vector.h"
 #include "turret/turret.h"
 #include "turret/turret_use.h"
+#include "xanim/dobj.h"
+#include "xanim/dobj_skel.h"
 
 namespace {
 
@@ -63,6 +70,8 @@ enum : int {
     DAMAGE_KICK_DELAY_MSEC = 20,
     SPREAD_SCALE_MAX = 255,
     ARCHIVE_RETRY_STEP_MSEC = 50,
+    HUDELEM_UPDATE_ARCHIVAL = 1,
+    HUDELEM_UPDATE_CURRENT = 2,
     ARCHIVE_DEPTH_MARGIN_MSEC = 1000,
     COMPASS_DELTA_MIN = -1022,
     COMPASS_DELTA_MAX = 1024,
@@ -150,6 +159,8 @@ void UpdateLinkedPlayer(game_entity_t *ent)
     } else {
         client->linkTagQuatValid = 0;
     }
+    ps->otherFlags = (ps->otherFlags & ~OTHER_FLAG_HIGHLIGHT) | (ent->highlightRequest ? OTHER_FLAG_HIGHLIGHT : 0);
+    ent->highlightRequest = 0;
 }
 
 void UpdatePlayerEntityState(game_entity_t *ent)
@@ -161,7 +172,7 @@ void UpdatePlayerEntityState(game_entity_t *ent)
     const int team = client->sess.cs.team;
     ps->satelliteTypeEnabled = client->hasSatellite ? client->hasSatellite : level.teamSatelliteType[team];
     ps->spyplaneTypeEnabled = client->hasSpyplane ? client->hasSpyplane : level.teamSpyplaneType[team];
-    G_WriteClientEntityState(ent);
+    G_UpdateClientEntityState(ent);
     ent->s.lerp.eFlags =
         (ent->s.lerp.eFlags & ~EF_CONNECTION_INTERRUPTED) | (interrupted ? EF_CONNECTION_INTERRUPTED : 0);
     if ((ps->eFlags2 & EF_VEHICLE_VIEW) || (ps->linkFlags & LINK_WEAPON_VIEW))
@@ -221,6 +232,8 @@ void PlayingClientEndFrame(game_entity_t *ent)
         G_UpdatePlayerModel(ent);
     }
     RunTurretUser(ent);
+    if (G_InPassengerSeat(ps) && ent->r.ownerNum.isDefined())
+        G_VehiclePositionPlayer(ent->r.ownerNum.ent(), ent);
     client->lastFramePs = *ps;
 }
 
@@ -241,13 +254,25 @@ bool GetFollowedState(game_entity_t *ent, int target, int *delay, player_state_t
     return true;
 }
 
-void ShowFollowedState(game_entity_t *ent, const player_state_t *shown, bool forced)
+// The current HUD is the followed player's own for a true spectator watching it live, else the
+// spectator's; the archived HUD of the shown state stays only for a delayed kill-cam view.
+void ShowFollowedHud(game_entity_t *ent, int target)
+{
+    game_client_t *client = ent->client;
+    const bool fromTarget = client->sess.cs.team == TEAM_SPECTATOR && ClientOf(target)->sess.archiveTime <= 0;
+    HudElem_UpdateClient(client, fromTarget ? target : ent->s.number, HUDELEM_UPDATE_CURRENT);
+    if (client->sess.archiveTime == 0 || client->sess.killCamEntity == -1)
+        HudElem_ClearClientArrays(client, HUDELEM_UPDATE_ARCHIVAL);
+}
+
+void ShowFollowedState(game_entity_t *ent, const player_state_t *shown, int target, bool forced)
 {
     game_client_t *client = ent->client;
     player_state_t *ps = &client->ps;
     const int keptEFlags = ps->eFlags & EF_WEAPON_VIEW_PINNED;
     *ps = *shown;
     ps->eFlags = (ps->eFlags & ~EF_WEAPON_VIEW_PINNED) | keptEFlags;
+    ShowFollowedHud(ent, target);
     ps->otherFlags = (ps->otherFlags & ~OTHER_FLAG_PLAYING) | OTHER_FLAG_SHOWING_OTHER;
     if (forced || G_SpectatorOnlyLocalPlayers(client)) {
         ps->otherFlags &= ~(OTHER_FLAG_CAN_CYCLE | OTHER_FLAG_CAN_FREELOOK);
@@ -279,7 +304,7 @@ bool RunForcedFollow(game_entity_t *ent, player_state_t *shown)
         if (GetFollowedState(ent, target, &delay, shown)) {
             if (!IsTeamWatchable(client, G_GetClientState(target)->team))
                 return false;
-            ShowFollowedState(ent, shown, true);
+            ShowFollowedState(ent, shown, target, true);
             return true;
         }
         if (client->sess.archiveTime <= 0) {
@@ -434,6 +459,27 @@ void ClientImpacts(game_entity_t *ent, int touchCount, const int *touchList)
             entityHandlers[ent->handler].touch(ent, other, 1);
         if (HasTouch(other))
             entityHandlers[other->handler].touch(other, ent, 1);
+    }
+}
+
+// The aim bones of the player's model, in the order of the controller state.
+static const uint16_t scr_const_t::*const kPlayerControllerBones[AIM_BLEND_BONES] = {
+    &scr_const_t::back_low, &scr_const_t::back_mid, &scr_const_t::back_up,
+    &scr_const_t::neck,     &scr_const_t::head,     &scr_const_t::pelvis,
+};
+
+void G_PlayerController(const game_entity_t *ent, int *partBits)
+{
+    const clientinfo_t *ci = &level_bgs.clientinfo[ent->s.number];
+    ASSERT(ci->infoValid);
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (!obj)
+        return;
+    const uint32_t *bits = reinterpret_cast<const uint32_t *>(partBits);
+    for (int i = 0; i < AIM_BLEND_BONES; ++i) {
+        uint8_t bone = DOBJ_BONE_NOT_LOOKED_UP;
+        if (DObjGetBoneIndex(obj, scr_const.*kPlayerControllerBones[i], &bone))
+            DObjSetControlTagAngles(obj, bits, bone, ci->aimBlend.bones[i]);
     }
 }
 
@@ -665,7 +711,7 @@ void SpectatorClientEndFrame(game_entity_t *ent)
         FollowNextPlayer(ent);
     const int target = client->currentSpectatingClient;
     if (target >= 0 && HasArchivedState(ent, target, &shown) && G_SpectatorCanFollow(client, G_GetClientState(target))) {
-        ShowFollowedState(ent, &shown, false);
+        ShowFollowedState(ent, &shown, target, false);
         return;
     }
     ShowNothing(ent);
@@ -679,6 +725,8 @@ void ClientEndFrame(game_entity_t *ent)
     if (G_UpdateClientInfo(ent))
         level_bgs.clientinfo[ent->s.number].dobjDirty = 1;
     if (client->sess.connected == CON_CONNECTED) {
+        if (Demo_IsRecording())
+            Demo_SetClientSessionState(ent->s.number, client->sess.sessionState);
         if (client->sess.sessionState == SESS_STATE_INTERMISSION) {
             IntermissionClientEndFrame(ent);
         } else if (client->sess.sessionState == SESS_STATE_SPECTATOR) {

@@ -37,6 +37,8 @@ int G_GetCompassPlayerInfo(game_entity_t *ent, const vec3_t eye, int lastClient)
 bool G_SpectatorCanFollow(const game_client_t *client, const client_state_t *target);
 bool G_SpectatorOnlyLocalPlayers(const game_client_t *client);
 game_entity_t *G_GetEntityForClient(int clientNum);
+// The controller of the player handlers: the aim bones of the model take the controller state.
+void G_PlayerController(const game_entity_t *ent, int *partBits);
 // The touch pass of a client, actor or vehicle: the touch callbacks and "touch" notifies of what
 // its box meets.
 void G_CheckEntityTouches(game_entity_t *ent);

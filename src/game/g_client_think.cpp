@@ -284,7 +284,15 @@ static void G_SmoothClientEntityState(game_entity_t *ent)
     }
 }
 
-static bool G_InPassengerSeat(const player_state_t *ps)
+void G_UpdateClientEntityState(game_entity_t *ent)
+{
+    if (Dvar_GetBool(g_smoothClients))
+        G_SmoothClientEntityState(ent);
+    else
+        G_WriteClientEntityState(ent);
+}
+
+bool G_InPassengerSeat(const player_state_t *ps)
 {
     return (ps->eFlags & EF_VEHICLE) && ps->vehiclePos >= VEHICLE_SEAT_FIRST_PASSENGER &&
            ps->vehiclePos <= VEHICLE_SEAT_LAST_PASSENGER;
@@ -444,10 +452,7 @@ static void G_ApplyMoveToEntity(game_entity_t *ent, const pmove_t *pm, int oldEv
         ent->eventTime = level.time;
         ent->r.eventTime = level.time;
     }
-    if (Dvar_GetBool(g_smoothClients))
-        G_SmoothClientEntityState(ent);
-    else
-        G_WriteClientEntityState(ent);
+    G_UpdateClientEntityState(ent);
     G_PlacePlayerEntity(ent, pm);
     if ((ent->s.lerp.eFlags & EF_KEEP_ANGLES) || (ps->linkFlags & LINK_FLAG_VIEW_LOCKED))
         Vec3Copy(ent->r.currentAngles, ent->s.lerp.apos.trBase);

@@ -26,6 +26,10 @@ void G_RunClientCommand(game_entity_t *ent, user_cmd_t *cmd);
 void G_RunClientFrame(game_entity_t *ent);
 // The player state into the client's entity, snapped (the form without g_smoothClients).
 void G_WriteClientEntityState(game_entity_t *ent);
+// The player state into the client's entity: extrapolated with g_smoothClients, else snapped.
+void G_UpdateClientEntityState(game_entity_t *ent);
+// In a vehicle seat 1 to 4, the seats the vehicle places its riders in.
+bool G_InPassengerSeat(const player_state_t *ps);
 // The player state into the entity with its velocity as a 50 ms linear trajectory from time.
 void G_PlayerStateToEntityStateExtrapolate(game_entity_t *ent, player_state_t *ps, int time, int snap);
 // A player in a vehicle: the new use press goes to the vehicle, an exit press leaves it.

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "bgame/bg_perks.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_dobj.h"
 #include "qcommon/com_error.h"
@@ -91,6 +94,26 @@ bool G_IsBulletMeansOfDeath(int meansOfDeath)
 {
     ASSERT(meansOfDeath >= 0 && meansOfDeath < MOD_NUM);
     return meansOfDeath == MOD_PISTOL_BULLET || meansOfDeath == MOD_RIFLE_BULLET || meansOfDeath == MOD_HEAD_SHOT;
+}
+
+void G_SetHeldWeaponDualMagFlag(player_state_t *ps, Weapon weapon, bool value)
+{
+    if (PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon))
+        held->dualMagSide = value && BG_WeaponHasDualMag(weapon) ? 1 : 0;
+}
+
+void G_SetEverHadWeapon(player_state_t *ps, Weapon weapon, bool value)
+{
+    if (PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon))
+        held->raisedBefore = value ? 1 : 0;
+}
+
+void G_SetEverHadWeaponAll(player_state_t *ps, bool value)
+{
+    for (PlayerHeldWeapon &held : ps->heldWeapons) {
+        if (BG_GetWeaponIndex(held.weapon))
+            held.raisedBefore = value ? 1 : 0;
+    }
 }
 
 void BG_SetPerk(uint32_t *perks, int perkIndex)

@@ -11,6 +11,11 @@ void G_GetPlayerViewOriginIgnoringLink(const player_state_t *ps, vec3_t out);
 void G_GetPlayerViewDirection(const game_entity_t *ent, vec3_t forward, vec3_t right, vec3_t up);
 void G_GetPlayerGunDirection(const game_entity_t *ent, vec3_t forward, vec3_t right, vec3_t up);
 bool G_IsBulletMeansOfDeath(int meansOfDeath);
+// Held-weapon flags; a weapon not held changes nothing. The dual-magazine flag stays 0 for a
+// weapon without a dual magazine.
+void G_SetHeldWeaponDualMagFlag(player_state_t *ps, Weapon weapon, bool value);
+void G_SetEverHadWeapon(player_state_t *ps, Weapon weapon, bool value);
+void G_SetEverHadWeaponAll(player_state_t *ps, bool value);
 void BG_SetPerk(uint32_t *perks, int perkIndex);
 void BG_UnsetPerk(uint32_t *perks, int perkIndex);
 // The distance from b to a; out is the unit vector from b to a (zero for coinciding points).

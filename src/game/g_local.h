@@ -213,6 +213,7 @@ struct game_entity_t {
     uint16_t soundNotifyString;
     int32_t soundNotifyAlias;
     uint8_t soundNotifyIssued;
+    uint8_t highlightRequest; // a player's highlight ask, passed to its player state once
     int32_t soundNotifyTime;
     int32_t soundNotifyLength;
     tagInfo_s *tagInfo;

@@ -4,6 +4,8 @@
 #include "game/g_animscript.h"
 #include "game/g_hudelem.h"
 #include "game/g_main.h"
+
+#include "game/g_client_endframe.h"
 #include "game/g_scr_entity_team.h"
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_occupants.h"
@@ -163,9 +165,9 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {G_ClearFlagThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // MISSILE_DEAD
     {G_MissileExplode, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_PROJECTILE,
      MOD_PROJECTILE_SPLASH},                                                                  // ROCKET
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, player_die, nullptr, nullptr, 0, 0}, // CLIENT
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, player_die, nullptr, G_PlayerController, 0, 0}, // CLIENT
     {},                                                                                       // CLIENT_SPECTATOR
-    {},                                                                                       // CLIENT_DEAD
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_PlayerController, 0, 0}, // CLIENT_DEAD
     {G_ContentsThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // CLIENT_SCRIPT
     {Turret_InitThink, nullptr, nullptr, nullptr, Turret_Use, nullptr, nullptr, nullptr, nullptr, Turret_Controller, 0,
      0},                                                                                      // TURRET_INIT

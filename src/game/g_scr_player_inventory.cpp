@@ -1,5 +1,7 @@
 #include "game/g_scr_player_inventory.h"
 
+#include "game/g_client_view.h"
+
 #include <cstring>
 
 #include "bgame/bg_player_state.h"
@@ -254,12 +256,7 @@ void PlayerCmd_InitialWeaponRaise(scr_entref_t entref)
 
 void PlayerCmd_SetEverHadWeaponAll(scr_entref_t entref)
 {
-    player_state_t *ps = Ps(entref);
-    const uint8_t value = Scr_GetInt(kInst, 0) != 0;
-    for (PlayerHeldWeapon &held : ps->heldWeapons) {
-        if (BG_GetWeaponIndex(held.weapon))
-            held.raisedBefore = value;
-    }
+    G_SetEverHadWeaponAll(Ps(entref), Scr_GetInt(kInst, 0) != 0);
 }
 
 void PlayerCmd_GetCurrentWeapon(scr_entref_t entref)

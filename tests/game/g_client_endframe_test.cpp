@@ -6,11 +6,15 @@
 #include <cstring>
 
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_trajectory.h"
 #include "game/g_client_endframe.h"
 #include "game/g_client_view.h"
+#include "game/g_hudelem.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_player_link.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
 #include "server/server.h"
 #include "server/sv_archive_test_support.h"
 #include "universal/com_vector.h"
@@ -82,6 +86,46 @@ TEST_F(ClientEndFrameTest, APlayerSilentForASecondShowsTheConnectionInterrupted)
     EXPECT_FALSE(g_entities[0].s.lerp.eFlags & (1 << 7));
 }
 
+// With g_smoothClients the snapshot state runs on along the velocity from the command time;
+// without it the state is snapped in place.
+TEST_F(ClientEndFrameTest, SmoothClientsExtrapolatesTheEntityStateElseSnaps)
+{
+    struct Case {
+        bool smooth;
+        int trType;
+    };
+    const Case cases[] = {{true, TR_LINEAR_STOP}, {false, TR_INTERPOLATE}};
+    const bool saved = Dvar_GetBool(g_smoothClients);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.smooth);
+        Dvar_SetBool(g_smoothClients, c.smooth);
+        player_state_t *ps = &Client(0)->ps;
+        ps->commandTime = level.time - 30;
+        Vec3Set(ps->origin, 10.4f, 0.0f, 0.0f);
+        Vec3Set(ps->velocity, 200.0f, 0.0f, 0.0f);
+        ClientEndFrame(&g_entities[0]);
+        const trajectory_t &pos = g_entities[0].s.lerp.pos;
+        EXPECT_EQ(c.trType, pos.trType);
+        EXPECT_FLOAT_EQ(10.0f, pos.trBase[0]);
+        if (c.smooth) {
+            EXPECT_EQ(ps->commandTime, pos.trTime);
+            EXPECT_FLOAT_EQ(200.0f, pos.trDelta[0]);
+        }
+    }
+    Dvar_SetBool(g_smoothClients, saved);
+}
+
+// The entity's highlight ask reaches the player state for one frame.
+TEST_F(ClientEndFrameTest, TheHighlightAskIsPassedOnceThenCleared)
+{
+    g_entities[0].highlightRequest = 1;
+    ClientEndFrame(&g_entities[0]);
+    EXPECT_TRUE(Client(0)->ps.otherFlags & OTHER_FLAG_HIGHLIGHT);
+    EXPECT_EQ(0, g_entities[0].highlightRequest);
+    ClientEndFrame(&g_entities[0]);
+    EXPECT_FALSE(Client(0)->ps.otherFlags & OTHER_FLAG_HIGHLIGHT);
+}
+
 TEST_F(ClientEndFrameTest, TwoPlayersInsideEachOtherAreBothPushed)
 {
     for (int i = 0; i < 2; ++i) {
@@ -144,6 +188,44 @@ TEST_F(ClientEndFrameTest, AForcedFollowOfAPlayerNeverArchivedWalksBackToZeroThe
         EXPECT_EQ(forbidden == 0, (spectator->ps.otherFlags & OTHER_FLAG_CAN_CYCLE) != 0) << forbidden;
     }
     EXPECT_EQ(ET_INVISIBLE, g_entities[1].s.eType);
+}
+
+// A true spectator watching a player live sees that player's own HUD elements; anyone else
+// following sees its own. The archived HUD is kept only for a delayed kill-cam view.
+TEST_F(ClientEndFrameTest, AFollowingSpectatorShowsTheHudOfTheFollowedPlayerOnlyOnTheSpectatorTeam)
+{
+    FillArchive(10, [](int) { Client(0)->ps.otherFlags |= OTHER_FLAG_PLAYING; });
+    game_hudelem_t *own[2];
+    for (int i = 0; i < 2; ++i) {
+        own[i] = &g_hudelems[i];
+        own[i]->elem.type = HE_TYPE_TEXT;
+        own[i]->elem.x = 10.0f + i;
+        own[i]->clientNum = i;
+        own[i]->team = 0;
+    }
+    struct Case {
+        int team;
+        float shownX;
+    };
+    const Case cases[] = {{TEAM_SPECTATOR, 10.0f}, {TEAM_AXIS, 11.0f}};
+    game_client_t *spectator = Client(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.team);
+        spectator->sess.cs.team = c.team;
+        spectator->sess.sessionState = SESS_STATE_SPECTATOR;
+        spectator->sess.spectatorClient = -1;
+        spectator->sess.killCamEntity = -1;
+        spectator->currentSpectatingClient = 0;
+        spectator->ps.hud.archival[0].type = HE_TYPE_TEXT;
+        ClientEndFrame(&g_entities[1]);
+        ASSERT_TRUE(spectator->ps.otherFlags & OTHER_FLAG_SHOWING_OTHER);
+        EXPECT_EQ(HE_TYPE_TEXT, spectator->ps.hud.current[0].type);
+        EXPECT_EQ(c.shownX, spectator->ps.hud.current[0].x);
+        EXPECT_EQ(HE_TYPE_FREE, spectator->ps.hud.current[1].type);
+        EXPECT_EQ(HE_TYPE_FREE, spectator->ps.hud.archival[0].type) << "a live view has no archived HUD";
+    }
+    for (game_hudelem_t *hud : own)
+        *hud = game_hudelem_t{};
 }
 
 TEST_F(ClientEndFrameTest, LinkLerpsAndClampsFollowTheirProfiles)

@@ -139,7 +139,8 @@ TEST(PlayerMoveEndToEnd, ForwardMovesWalkThePlayerAndItsEntityCarriesTheCopiedSt
                 EXPECT_EQ(origin[i], snapshot.playerOrigin[i]) << snapshot.serverTime << " axis " << i;
         }
 
-        // The watcher sees entity 0: a player interpolated between origins snapped to whole units.
+        // The watcher sees entity 0: a player whose origins are snapped to whole units and, with
+        // g_smoothClients (on by default), run on along its velocity from the command time.
         int withPlayer = 0;
         for (const testclient::Snapshot &snapshot : seen) {
             if (snapshot.flags & SNAPFLAG_BASELINE)
@@ -150,7 +151,7 @@ TEST(PlayerMoveEndToEnd, ForwardMovesWalkThePlayerAndItsEntityCarriesTheCopiedSt
             const entity_state_t &es = found->second;
             EXPECT_EQ(ET_PLAYER, es.eType);
             EXPECT_EQ(0, es.clientNum);
-            EXPECT_EQ(TR_INTERPOLATE, es.lerp.pos.trType);
+            EXPECT_EQ(TR_LINEAR_STOP, es.lerp.pos.trType);
             // The copy of one of the two player states the snapshot may have been built from.
             int copied = -1;
             for (const auto &[commandTime, origin] : origins) {
