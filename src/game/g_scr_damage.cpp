@@ -15,11 +15,13 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "game/actor.h"
 #include "game/g_combat.h"
 #include "game/g_items.h"
 #include "game/g_main.h"
 #include "game/g_means_of_death.h"
 #include "game/g_missile_impact.h"
+#include "game/g_scr_actor_methods.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_const.h"
@@ -164,11 +166,11 @@ bool IsBulletMeans(int mod)
     return mod == MOD_PISTOL_BULLET || mod == MOD_RIFLE_BULLET || mod == MOD_HEAD_SHOT;
 }
 
-// The two bullet impacts: one on the body for everybody but the victim, one for the victim.
-game_entity_t *SpawnBulletHitEvents(const game_entity_t *victim, const PlayerDamage &d, const WeaponDef *def)
+// The bullet impact on a body, placed relative to the body's origin.
+game_entity_t *SpawnBodyHitEvent(const game_entity_t *victim, const float *origin, const PlayerDamage &d)
 {
     vec3_t bodyPoint;
-    Vec3Sub(d.point, victim->client->ps.origin, bodyPoint);
+    Vec3Sub(d.point, origin, bodyPoint);
     game_entity_t *body = G_SpawnTempEntity(bodyPoint, EV_BULLET_HIT);
     body->s.weapon = d.weapon;
     body->s.eventParm = Vec3ToByteDir(d.dir);
@@ -177,6 +179,13 @@ game_entity_t *SpawnBulletHitEvents(const game_entity_t *victim, const PlayerDam
     body->s.attackerEntityNum = static_cast<int16_t>(victim->s.number);
     body->s.eventParms[0] = d.boneIndex;
     body->s.un1 = static_cast<uint8_t>(BULLET_HIT_UN1 + (d.hitLoc == HITLOC_HEAD ? BULLET_HIT_HEAD : 0));
+    return body;
+}
+
+// The two bullet impacts: one on the body for everybody but the victim, one for the victim.
+game_entity_t *SpawnBulletHitEvents(const game_entity_t *victim, const PlayerDamage &d, const WeaponDef *def)
+{
+    game_entity_t *body = SpawnBodyHitEvent(victim, victim->client->ps.origin, d);
     body->s.clientMask[0] |= 1u << victim->s.number;
 
     const bool large = def->impactType >= IMPACT_BULLET_LARGE && def->impactType <= IMPACT_BULLET_XTREME;
@@ -493,6 +502,45 @@ void PlayerCmd_FinishPlayerDamage(scr_entref_t entref)
         return;
     }
     ApplyPlayerDamage(player, d, damage);
+}
+
+void ActorCmd_FinishActorDamage(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    game_entity_t *ent = actor->ent;
+    int damage = Scr_GetInt(kInst, 2);
+    if (damage <= 0)
+        return;
+    if (!actor->Physics.bIsAlive) {
+        Scr_Error(kInst, "Trying to do damage to a actor that is already dead", false);
+        return;
+    }
+    PlayerDamage d = {};
+    ReadPlayerDamage(&d);
+    if (ent->flags & FL_GODMODE)
+        return;
+    const WeaponDef *def = DefOf(d.weapon);
+    if (d.hasPoint && def && def->weaponType == WEAPTYPE_BULLET && IsBulletMeans(d.mod))
+        SpawnBodyHitEvent(ent, ent->r.currentOrigin, d);
+    if ((ent->flags & FL_DEMI_GODMODE) && ent->health - damage < 1)
+        damage = std::max(ent->health - 1, 0);
+    ent->health -= damage;
+    G_DamageNotify(scr_const.damage, ent, d.attacker, d.hasDir ? d.dir : nullptr, d.hasPoint ? d.point : nullptr,
+                   damage, d.mod, d.dflags, 0, 0, d.weaponName, d.inflictor);
+    const entityHandler_t &handler = entityHandlers[ent->handler];
+    if (ent->health > 0) {
+        if (handler.pain)
+            handler.pain(ent, d.attacker, damage, d.hasPoint ? d.point : nullptr, d.mod, d.weapon,
+                         d.hasDir ? d.dir : nullptr, d.hitLoc, d.timeOffset);
+        return;
+    }
+    if (ent->health < -999)
+        ent->health = -999;
+    GScr_AddEntity(d.attacker);
+    GScr_Notify(ent, scr_const.death, 1);
+    if (handler.die)
+        handler.die(ent, d.inflictor, d.attacker, damage, d.mod, d.weapon, d.hasDir ? d.dir : nullptr, d.hitLoc,
+                    d.timeOffset);
 }
 
 void PlayerCmd_EnableInvulnerability(scr_entref_t entref)

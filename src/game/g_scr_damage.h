@@ -22,3 +22,5 @@ void PlayerCmd_EnableInvulnerability(scr_entref_t entref);
 void PlayerCmd_DisableInvulnerability(scr_entref_t entref);
 void ScrCmd_FakeFire(scr_entref_t entref);
 void ScrCmd_IsMartyrdomGrenade(scr_entref_t entref);
+// finishactordamage: the damage the actor damage callback hands back, applied to the actor.
+void ActorCmd_FinishActorDamage(scr_entref_t entref);

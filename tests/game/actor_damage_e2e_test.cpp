@@ -1,8 +1,7 @@
 // End to end on the server thread: a loopback server on the zombies test map in the zombies mode
 // with a joined player and two zombies. A hit through the game's damage routine reaches the game
-// type's CodeCallback_ActorDamage; the damage that callback finishes (here applied as its
-// finishactordamage would: health, then the entity's pain or die callback) is recorded on the
-// zombie and pushes its pain script; a killing hit runs CodeCallback_ActorKilled with its eight
+// type's CodeCallback_ActorDamage; the damage that callback finishes with finishactordamage is
+// recorded on the zombie and pushes its pain script; a killing hit runs CodeCallback_ActorKilled with its eight
 // arguments, the death script plays and the zombie becomes an ET_ACTOR_CORPSE whose actor and
 // sentient slots are free. A gunshot reaches the second zombie from 1,000 units, not from 3,000.
 #include <gtest/gtest.h>
@@ -43,26 +42,12 @@ using testclient::TestClient;
 
 constexpr float kSecond[3] = {-128.0f, 400.0f, 8.0f};
 
-// What the damage callback's finishactordamage does with the hit it was given.
-void FinishActorDamage(game_entity_t *target, game_entity_t *attacker, int damage, const vec3_t dir)
-{
-    target->health -= damage;
-    const entityHandler_t &handler = entityHandlers[target->handler];
-    if (target->health > 0) {
-        handler.pain(target, attacker, damage, target->r.currentOrigin, MOD_RIFLE_BULLET, Weapon{0}, dir,
-                     HITLOC_TORSO_UPR, 0);
-        return;
-    }
-    handler.die(target, attacker, attacker, damage, MOD_RIFLE_BULLET, Weapon{0}, dir, HITLOC_TORSO_UPR, 0);
-}
-
 void Hit(game_entity_t *zombie, game_entity_t *player, int damage)
 {
     const vec3_t dir = {1.0f, 0.0f, 0.0f};
     G_DamageEntity(zombie, player, player, dir, zombie->r.currentOrigin, damage, 0, MOD_RIFLE_BULLET, Weapon{0},
                    HITLOC_TORSO_UPR, 0, 0, 0, 0);
     ASSERT_EQ(damage, CombatGameScripts_LevelField("actordamage_damage").u.intValue) << "the game type heard the hit";
-    FinishActorDamage(zombie, player, damage, dir);
 }
 
 std::string Name(uint16_t s)

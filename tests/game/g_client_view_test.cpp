@@ -50,8 +50,9 @@ TEST_F(HeldWeaponFlagsTest, EverHadWeaponGoesToOneSlotOrToEveryHeldSlot)
     EXPECT_EQ(1, BG_GetHeldWeapon(&Ps(), dual)->raisedBefore);
     EXPECT_EQ(1, BG_GetHeldWeapon(&Ps(), plain)->raisedBefore);
     for (const PlayerHeldWeapon &held : Ps().heldWeapons) {
-        if (!BG_GetWeaponIndex(held.weapon))
+        if (!BG_GetWeaponIndex(held.weapon)) {
             EXPECT_EQ(0, held.raisedBefore) << "empty slots stay clear";
+        }
     }
     G_SetEverHadWeapon(&Ps(), plain, false);
     EXPECT_EQ(1, BG_GetHeldWeapon(&Ps(), dual)->raisedBefore);

@@ -28,6 +28,11 @@ void ActorDamage(GscObjWriter &w)
     w.Export("CodeCallback_ActorDamage", static_cast<int>(kDamageParams.size()));
     w.BindParams(kDamageParams);
     Store(w, kDamageParams, "actordamage_", {"attacker", "damage", "mod", "weapon", "hitloc"});
+    // self finishactordamage(<the eleven parameters>);
+    w.Code().Op(OP_PushCallMarker);
+    for (auto it = kDamageParams.rbegin(); it != kDamageParams.rend(); ++it)
+        PushParam(w, kDamageParams, it->c_str());
+    gsc_fixture::CallOnSelf(w, "finishactordamage", static_cast<int>(kDamageParams.size()));
     w.Code().Op(OP_End);
 }
 
