@@ -507,6 +507,8 @@ void PlayerCmd_FinishPlayerDamage(scr_entref_t entref)
 void ActorCmd_FinishActorDamage(scr_entref_t entref)
 {
     actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
     game_entity_t *ent = actor->ent;
     int damage = Scr_GetInt(kInst, 2);
     if (damage <= 0)
