@@ -9,10 +9,12 @@
 #include "support/engine_env.h"
 #include "universal/com_hunk.h"
 
-// Records and their texts go onto the hunk.
+// Records and their texts go onto the hunk; the piece files a definition names are looked up in
+// an empty game folder.
 void Fuzz_Init()
 {
     EngineEnv_InitHunk();
+    Fuzz_StartFileSystem(true);
 }
 
 static void *Fuzz_DestructibleAlloc(int size)
