@@ -32,16 +32,9 @@ constexpr int REPATH_AGE = 1000;
 constexpr int PILE_UP_WAIT = 50;
 constexpr int STATE_NOT_PUSHED = 2;
 
-float Dist2DSq(const float *a, const float *b)
-{
-    const float dx = a[0] - b[0];
-    const float dy = a[1] - b[1];
-    return dx * dx + dy * dy;
-}
-
 bool Close(const float *a, const float *b, float distSq)
 {
-    return Dist2DSq(a, b) < distSq && std::fabs(a[2] - b[2]) < CLOSE_HEIGHT;
+    return Vec2DistanceSq(a, b) < distSq && std::fabs(a[2] - b[2]) < CLOSE_HEIGHT;
 }
 
 game_entity_t *CloseEnt(const actor_t *self)
@@ -141,7 +134,7 @@ void Actor_UpdateCloseEnt(actor_t *self)
 {
     const float *origin = self->ent->r.currentOrigin;
     if (game_entity_t *close = CloseEnt(self)) {
-        if (Dist2DSq(close->r.currentOrigin, origin) >= DROP_DIST_SQ) {
+        if (Vec2DistanceSq(close->r.currentOrigin, origin) >= DROP_DIST_SQ) {
             ClearCloseEnt(self);
             if (close->actor && close->actor->navigation.pCloseEnt.isDefined() &&
                 close->actor->navigation.pCloseEnt.ent() == self->ent)
@@ -158,7 +151,7 @@ void Actor_UpdateCloseEnt(actor_t *self)
             Actor_CheckPlayerPush(self, player);
     }
     game_entity_t *close = CloseEnt(self);
-    if (!close || Dist2DSq(close->r.currentOrigin, origin) < CLOSE_DIST_SQ || self->navigation.pPileUpActor ||
+    if (!close || Vec2DistanceSq(close->r.currentOrigin, origin) < CLOSE_DIST_SQ || self->navigation.pPileUpActor ||
         self->anim.eAnimMode != AI_ANIM_MOVE_CODE || !Actor_HasPath(self))
         return;
     const float *ahead = self->navigation.Path.lookaheadDir;
@@ -260,7 +253,7 @@ bool Actor_ClaimCloseEntForOthers(actor_t *self)
 bool Actor_TryAvoidMove(actor_t *self, const game_entity_t *closeEnt, int sideFlag, float minDistSq, float minGainSq)
 {
     const float *at = self->Physics.vOrigin;
-    if (Dist2DSq(at, closeEnt->r.currentOrigin) <= minDistSq || Dist2DSq(at, self->ent->r.currentOrigin) <= minGainSq ||
+    if (Vec2DistanceSq(at, closeEnt->r.currentOrigin) <= minDistSq || Vec2DistanceSq(at, self->ent->r.currentOrigin) <= minGainSq ||
         !Actor_ClaimCloseEntForOthers(self))
         return false;
     self->ent->flags = (self->ent->flags & ~ACTOR_AVOID_FLAGS) | sideFlag;
@@ -307,7 +300,7 @@ bool Actor_MoveAwayFromCloseEnt(actor_t *self)
         }
         speed = std::max(Actor_GetAnimTranslationSpeed(self), AWAY_MIN_SPEED);
     }
-    const float startDistSq = Dist2DSq(self->ent->r.currentOrigin, close->r.currentOrigin);
+    const float startDistSq = Vec2DistanceSq(self->ent->r.currentOrigin, close->r.currentOrigin);
     float gain = speed * speed / 4.0f;
     phys->prevanimdelta[0] = dir[0] * speed;
     phys->prevanimdelta[1] = dir[1] * speed;

@@ -52,16 +52,9 @@ constexpr uint32_t PATH_FIND_AGAIN = 0x80;
 constexpr uint32_t PATH_ENEMY_CLOSE = 0x200;
 constexpr uint32_t NODE_SPAWNFLAG_CLAIM_ON_ARRIVAL = 0x8000;
 
-float Dist2DSq(const float *a, const float *b)
-{
-    const float dx = a[0] - b[0];
-    const float dy = a[1] - b[1];
-    return dx * dx + dy * dy;
-}
-
 bool NearWithin(const float *a, const float *b, float dist)
 {
-    return Dist2DSq(a, b) <= dist * dist && std::fabs(a[2] - b[2]) <= NEAR_HEIGHT;
+    return Vec2DistanceSq(a, b) <= dist * dist && std::fabs(a[2] - b[2]) <= NEAR_HEIGHT;
 }
 
 const float *Origin(const actor_t *self)
@@ -368,14 +361,14 @@ bool ShouldChargeEnemy(actor_t *self, bool canUseEnemyGoal, const path_node_t *n
     const float *enemy = target->ent->r.currentOrigin;
     const vec3_t ahead = {Origin(self)[0] + path->lookaheadDir[0] * fight, Origin(self)[1] + path->lookaheadDir[1] * fight,
                           Origin(self)[2]};
-    if (Dist2DSq(enemy, ahead) < fight * fight) {
+    if (Vec2DistanceSq(enemy, ahead) < fight * fight) {
         if (canUseEnemyGoal && !self->combat.useEnemyGoal) {
             self->combat.useEnemyGoal = 1;
             Actor_UpdateCodeGoal(self);
         }
         return false;
     }
-    if (Actor_IsInCodeGoal(self) && !Path_RemainingLongerThan(path, std::sqrt(Dist2DSq(enemy, Origin(self)))))
+    if (Actor_IsInCodeGoal(self) && !Path_RemainingLongerThan(path, std::sqrt(Vec2DistanceSq(enemy, Origin(self)))))
         return true;
     return false;
 }
@@ -383,7 +376,7 @@ bool ShouldChargeEnemy(actor_t *self, bool canUseEnemyGoal, const path_node_t *n
 // Within the squared safe radius of the volume's origin (2-D) and inside its bounds.
 bool InsideSafeVolume(const game_entity_t *volume, float radiusSq, const vec3_t p)
 {
-    if (Dist2DSq(p, volume->r.currentOrigin) > radiusSq)
+    if (Vec2DistanceSq(p, volume->r.currentOrigin) > radiusSq)
         return false;
     for (int i = 0; i < 3; ++i) {
         if (p[i] < volume->r.absmin[i] || p[i] > volume->r.absmax[i])
@@ -414,7 +407,7 @@ bool Actor_AtNodeOffsetPos(const actor_t *self, const vec3_t point)
 {
     const path_node_t *node = ClaimedNode(self);
     ASSERT(node);
-    return Dist2DSq(point, self->navigation.nodeoffsetpos) <= NEAR_NODE_DIST * NEAR_NODE_DIST &&
+    return Vec2DistanceSq(point, self->navigation.nodeoffsetpos) <= NEAR_NODE_DIST * NEAR_NODE_DIST &&
            std::fabs(point[2] - node->constant.origin[2]) <= NEAR_HEIGHT;
 }
 
@@ -425,7 +418,7 @@ bool Actor_PointNearPos(const vec3_t point, const vec3_t pos, float radius)
 
 bool Actor_PointNearPosSq(const vec3_t point, const vec3_t pos, float radiusSq)
 {
-    return Dist2DSq(point, pos) <= radiusSq && std::fabs(point[2] - pos[2]) <= NEAR_HEIGHT;
+    return Vec2DistanceSq(point, pos) <= radiusSq && std::fabs(point[2] - pos[2]) <= NEAR_HEIGHT;
 }
 
 bool Actor_PointNearPoint2D(const vec3_t a, const vec3_t b)
@@ -586,7 +579,7 @@ void Actor_FindPathToGoalAvoiding(actor_t *self, const vec3_t point, float dista
     const actor_goal_t &goal = self->goal.codeGoal;
     vec3_t target;
     Vec3Copy(goal.pos, target);
-    const float d = std::sqrt(Dist2DSq(point, goal.pos));
+    const float d = std::sqrt(Vec2DistanceSq(point, goal.pos));
     if (d > 0.0f) {
         const float reach = std::min(distance, goal.radius);
         target[0] += (point[0] - goal.pos[0]) / d * reach;
@@ -858,7 +851,7 @@ bool Actor_IsAtClaimedNodeOrOffset(actor_t *self)
 {
     if (Actor_KeepClaimedNode(self))
         return true;
-    return ClaimedNode(self) && Dist2DSq(Origin(self), self->navigation.nodeoffsetpos) <= NEAR_NODE_DIST * NEAR_NODE_DIST;
+    return ClaimedNode(self) && Vec2DistanceSq(Origin(self), self->navigation.nodeoffsetpos) <= NEAR_NODE_DIST * NEAR_NODE_DIST;
 }
 
 bool Actor_IsAtClaimedNodeOrKept(actor_t *self)

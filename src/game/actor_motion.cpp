@@ -293,13 +293,6 @@ const float *WalkableEnd(const actor_t *self)
     return path.pts[std::max<int>(path.wNegotiationStartNode, 0)].vOrigPoint;
 }
 
-float Dist2DSq(const float *a, const float *b)
-{
-    const float dx = a[0] - b[0];
-    const float dy = a[1] - b[1];
-    return dx * dx + dy * dy;
-}
-
 float SpeedSq(const actor_t *self)
 {
     return Vec3LengthSq(self->Physics.vVelocity);
@@ -462,7 +455,7 @@ void Actor_UpdateLean(actor_t *self, const float *dir)
     actor_navigation_t &nav = self->navigation;
     const path_t &path = nav.Path;
     const bool nearNegotiation = path.wNegotiationStartNode > 0 && path.wPathLen == path.wNegotiationStartNode + 2 &&
-                                 Dist2DSq(self->ent->r.currentOrigin, WalkableEnd(self)) < 100.0f * 100.0f &&
+                                 Vec2DistanceSq(self->ent->r.currentOrigin, WalkableEnd(self)) < 100.0f * 100.0f &&
                                  std::fabs(self->ent->r.currentOrigin[2] - WalkableEnd(self)[2]) < 80.0f;
     if (nearNegotiation) {
         nav.leanamount = (nav.leanamount + 1.0f) * 0.5f;
@@ -554,7 +547,7 @@ void Actor_UpdatePathEnd(actor_t *self)
     path_t &path = self->navigation.Path;
     const float *origin = self->ent->r.currentOrigin;
     if (path.fStopAnimDistSq > 0.0f) {
-        const float d = Dist2DSq(origin, path.vFinalGoal);
+        const float d = Vec2DistanceSq(origin, path.vFinalGoal);
         if (path.bStopAnimNotified && d > path.fStopAnimDistSq) {
             GScr_Notify(self->ent, scr_const.run, 0);
             path.bStopAnimNotified = 0;
@@ -569,7 +562,7 @@ void Actor_UpdatePathEnd(actor_t *self)
         return;
     const float *end = WalkableEnd(self);
     if (!Actor_PathEndEasing(self)) {
-        const float e = Dist2DSq(end, origin);
+        const float e = Vec2DistanceSq(end, origin);
         if (e != 0.0f && !Path_IsLookaheadAtEnd(&path))
             return;
         if (e > SpeedSq(self) * EASE_START_FACTOR)
@@ -601,7 +594,7 @@ bool Actor_CheckStopAtPathEnd(actor_t *self)
         return path.bStopAnimNotified || self->arrivalPending || Actor_IsMeleeChargeReady(self);
     const float *point = WalkableEnd(self);
     const float *origin = self->ent->r.currentOrigin;
-    if (Dist2DSq(point, origin) <= SpeedSq(self) * NEGOTIATION_REACH_FACTOR + MIN_TURN_DELTA_SQ &&
+    if (Vec2DistanceSq(point, origin) <= SpeedSq(self) * NEGOTIATION_REACH_FACTOR + MIN_TURN_DELTA_SQ &&
         Actor_PushState(self, AIS_NEGOTIATION) && Actor_BeginNegotiationTraversal(self)) {
         float *delta = self->Physics.prevanimdelta;
         Vec3Sub(point, origin, delta);

@@ -56,13 +56,6 @@ bool SameXY(const vec3_t a, const vec3_t b)
     return a[0] == b[0] && a[1] == b[1];
 }
 
-float Dist2DSq(const vec3_t a, const vec3_t b)
-{
-    const float dx = a[0] - b[0];
-    const float dy = a[1] - b[1];
-    return dx * dx + dy * dy;
-}
-
 // The direct rejoin: the index the dodge end sees clearly, or -1.
 int FindDirectRejoin(const path_t *path, const vec3_t pos, const vec3_t e, int startIndex, const DodgeTrace &trace)
 {
@@ -74,7 +67,7 @@ int FindDirectRejoin(const path_t *path, const vec3_t pos, const vec3_t e, int s
     if (startIndex >= limit)
         return -1;
     int j = startIndex + 1;
-    while (j + 1 < limit && Dist2DSq(path->pts[j + 1].vOrigPoint, pos) > PATH_DODGE_NEAR_SQ)
+    while (j + 1 < limit && Vec2DistanceSq(path->pts[j + 1].vOrigPoint, pos) > PATH_DODGE_NEAR_SQ)
         ++j;
     return trace.Clear(e, path->pts[j].vOrigPoint) ? j : -1;
 }
@@ -90,7 +83,7 @@ void SetPointAfter(path_t *path, int index, const vec3_t point)
 // The side-step rejoin at the lookahead: the index to splice at, or -1 with the path untouched.
 int SideStepRejoin(path_t *path, const vec3_t pos, const vec3_t d, vec3_t e, const DodgeTrace &trace)
 {
-    const float toE = std::sqrt(Dist2DSq(e, d));
+    const float toE = std::sqrt(Vec2DistanceSq(e, d));
     if (toE <= PATH_SIDESTEP_DIST) {
         Vec3Copy(d, e);
     } else {
@@ -111,7 +104,7 @@ int SideStepRejoin(path_t *path, const vec3_t pos, const vec3_t d, vec3_t e, con
         const float along = path->lookaheadDir[0] * (e[0] - pos[0]) + path->lookaheadDir[1] * (e[1] - pos[1]);
         m[0] = pos[0] + path->lookaheadDir[0] * (along + PATH_SIDESTEP_DIST);
         m[1] = pos[1] + path->lookaheadDir[1] * (along + PATH_SIDESTEP_DIST);
-        if (m[2] - e[2] > PATH_SIDESTEP_MAX_RISE * std::sqrt(Dist2DSq(e, m)))
+        if (m[2] - e[2] > PATH_SIDESTEP_MAX_RISE * std::sqrt(Vec2DistanceSq(e, m)))
             return -1;
         if (!trace.Clear(e, m) || !trace.Clear(m, rejoinPos))
             return -1;

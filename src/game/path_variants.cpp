@@ -22,13 +22,6 @@ constexpr float PATH_BOT_CLAIM_COST = 6553600.0f * 0.001f;
 constexpr float PATH_BOT_DANGER_COST = 655360.0f;
 constexpr float PATH_BOT_HEURISTIC_SCALE = 0.001f;
 
-float Dist2DSq(const float *a, const float *b)
-{
-    const float dx = a[0] - b[0];
-    const float dy = a[1] - b[1];
-    return dx * dx + dy * dy;
-}
-
 bool EndNodesLinkable(const PathFindInput *input)
 {
     return !(input->pNodeFrom->constant.spawnflags & PNF_DONTLINK) &&
@@ -62,7 +55,7 @@ bool Closest_PreFilter(void *ctx, path_node_t *successor)
 {
     auto *c = static_cast<ClosestNodeContext *>(ctx);
     const float *origin = successor->constant.origin;
-    const float distSq = Dist2DSq(origin, c->target);
+    const float distSq = Vec2DistanceSq(origin, c->target);
     const float dz = origin[2] - c->target[2];
     if (!(distSq < c->bestDistSq) || dz * dz > PATH_CLOSEST_MAX_HEIGHT_SQ)
         return false;
@@ -91,7 +84,7 @@ float Plane_NodeCost(void *ctx, path_node_t *node)
     auto *c = static_cast<PlaneContext *>(ctx);
     const float *o = node->constant.origin;
     const float along = c->normal[0] * (o[0] - c->goalPos[0]) + c->normal[1] * (o[1] - c->goalPos[1]);
-    return std::exp(PATH_PLANE_GROWTH * std::fabs(along - c->offset)) * std::sqrt(Dist2DSq(o, c->goalPos)) *
+    return std::exp(PATH_PLANE_GROWTH * std::fabs(along - c->offset)) * std::sqrt(Vec2DistanceSq(o, c->goalPos)) *
            PATH_PLANE_SCALE;
 }
 
@@ -235,7 +228,7 @@ path_node_t *Path_NearestNodeTowardPoint(int eTeam, path_node_t *pNodeFrom, cons
     ClosestNodeContext ctx = {};
     Vec3Copy(pos, ctx.target);
     ctx.best = pNodeFrom;
-    ctx.bestDistSq = Dist2DSq(pos, pNodeFrom->constant.origin);
+    ctx.bestDistSq = Vec2DistanceSq(pos, pNodeFrom->constant.origin);
     vec3_t start;
     Vec3Copy(pNodeFrom->constant.origin, start);
     PathFindInput input = {};

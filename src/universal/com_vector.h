@@ -123,6 +123,14 @@ inline float Vec3Length(const vec3_t v)
     return std::sqrt(Vec3LengthSq(v));
 }
 
+// The squared distance of two points' x and y (a 2D or 3D point each).
+inline float Vec2DistanceSq(const float *a, const float *b)
+{
+    const float dx = a[0] - b[0];
+    const float dy = a[1] - b[1];
+    return dx * dx + dy * dy;
+}
+
 inline float Vec3DistanceSq(const vec3_t a, const vec3_t b)
 {
     vec3_t d;
