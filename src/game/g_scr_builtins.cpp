@@ -72,6 +72,7 @@
 #include "game/g_target.h"
 #include "qcommon/com_print.h"
 #include "universal/q_shared.h"
+#include "game/g_scr_vehicle_damage.h"
 #include "game/g_scr_vehicle_occupants.h"
 #include "game/g_scr_vehicle_path.h"
 #include "game/g_vehicle_air.h"
@@ -1145,9 +1146,9 @@ const BuiltinDef s_vehicleMethods[] = {
     {"getseatfiringangles", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
     {"isgunnerfiring", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
     {"disablegunnerfiring", 0, 2, 2, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"finishvehicledamage", 0, 14, 14, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"finishvehicleradiusdamage", 0, 11, 13, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"isvehicleimmunetodamage", 0, 3, 3, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
+    {"finishvehicledamage", 0, 14, 14, {.method = VehCmd_FinishVehicleDamage}, BUILTIN_ANY},
+    {"finishvehicleradiusdamage", 0, 11, 13, {.method = VehCmd_FinishVehicleRadiusDamage}, BUILTIN_ANY},
+    {"isvehicleimmunetodamage", 0, 3, 3, {.method = VehCmd_IsVehicleImmuneToDamage}, BUILTIN_ANY},
     {"setdefaultpitch", 0, 1, 1, {.method = VehCmd_SetDefaultPitch}, BUILTIN_ANY},
     {"cleardefaultpitch", 0, 0, 0, {.method = VehCmd_ClearDefaultPitch}, BUILTIN_ANY},
     {"getangularvelocity", 0, 0, 0, {.method = VehCmd_GetAngularVelocity}, BUILTIN_ANY},
@@ -1166,13 +1167,13 @@ const BuiltinDef s_vehicleMethods[] = {
     {"vehcansee", 0, 1, 2, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
     {"vehseenrecently", 0, 2, 2, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
     {"vehclearenemy", 0, 2, 2, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"vehsetentitytarget", 0, 1, 2, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"vehclearentitytarget", 0, 0, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
+    {"vehsetentitytarget", 0, 1, 2, {.method = VehCmd_SetEntityTarget}, BUILTIN_ANY},
+    {"vehclearentitytarget", 0, 0, 1, {.method = VehCmd_ClearEntityTarget}, BUILTIN_ANY},
     {"getturretheatvalue", 0, 1, 1, {.method = VehCmd_GetTurretHeatValue}, BUILTIN_ANY},
     {"isvehicleturretoverheating", 0, 1, 1, {.method = VehCmd_IsVehicleTurretOverheating}, BUILTIN_ANY},
     {"setpathtransitiontime", 0, 1, 1, {.method = VehCmd_SetPathTransitionTime}, BUILTIN_ANY},
     {"getvehicleavoidancenodes", 0, 0, 1, {.method = VehCmd_GetVehicleAvoidanceNodes}, BUILTIN_ANY},
-    {"makesentient", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
+    {"makesentient", 0, 0, 0, {.method = VehCmd_MakeSentient}, BUILTIN_ANY},
 };
 static_assert(std::size(s_vehicleMethods) == 114);
 
