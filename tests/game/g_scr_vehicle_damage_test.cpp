@@ -253,3 +253,50 @@ TEST_F(VehicleDamageCallbackTest, TheGameTypesCallbackFinishesTheHitAndMeleeNeve
 }
 
 } // namespace
+
+namespace {
+
+// finishvehicleradiusdamage as a script calls it on the car, from a blast at point whose cone
+// faces coneDir; the game type's vehicle damage callback then finishes what got through.
+void RadiusDamage(game_entity_t *car, const vec3_t point, const vec3_t coneDir)
+{
+    constexpr scriptInstance_t kInst = SCRIPTINSTANCE_SERVER;
+    scrVmPub_t &vm = gScrVmPub[kInst];
+    // Arguments last first: cone direction, cone cosine, radius, point, weapon, mod, flags, min,
+    // max, damage, attacker, inflictor.
+    Scr_AddVector(kInst, coneDir);
+    Scr_AddFloat(kInst, 0.5f);
+    Scr_AddFloat(kInst, 256.0f);
+    Scr_AddVector(kInst, point);
+    Scr_AddString(kInst, "none");
+    Scr_AddString(kInst, "MOD_EXPLOSIVE");
+    Scr_AddInt(kInst, 0);
+    Scr_AddFloat(kInst, 10.0f);
+    Scr_AddFloat(kInst, 40.0f);
+    Scr_AddInt(kInst, 40);
+    Scr_AddUndefined(kInst);
+    Scr_AddUndefined(kInst);
+    vm.outparamcount = vm.inparamcount;
+    vm.inparamcount = 0;
+    ++vm.function_count;
+    VehCmd_FinishVehicleRadiusDamage({static_cast<uint16_t>(car->s.number), CLASS_NUM_ENTITY, 0});
+    --vm.function_count;
+    Scr_ClearOutParams(kInst);
+}
+
+TEST_F(VehicleDamageCallbackTest, RadiusDamageFromABlastFacingAwayDoesNothing)
+{
+    const vec3_t at = {-80.0f, -80.0f, 0.0f};
+    G_SetEntityOrigin(m_car, at);
+    Vec3Copy(at, m_car->vehicle->phys.origin);
+    const vec3_t point = {-80.0f, 40.0f, 20.0f};
+    const vec3_t away = {0.0f, 1.0f, 0.0f};
+    RadiusDamage(m_car, point, away);
+    EXPECT_EQ(100, m_car->health) << "unexposed";
+    const vec3_t toward = {0.0f, -1.0f, 0.0f};
+    RadiusDamage(m_car, point, toward);
+    EXPECT_EQ(40, FieldInt("vehicledamage_damage")) << "fully exposed, the damage as given";
+    EXPECT_EQ(60, m_car->health);
+}
+
+} // namespace
