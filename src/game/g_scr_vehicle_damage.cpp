@@ -195,8 +195,9 @@ void VEH_CheckUnderneathHit(const game_entity_t *ent, const game_entity_t *, con
 void VEH_MakeSentient(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
-    ent->sentient = Sentient_Alloc(ent);
-    if (!ent->sentient)
+    // A second makesentient keeps the vehicle's sentient: another would be left in use, owned by
+    // an entity that no longer points at it.
+    if (!ent->sentient && !Sentient_Alloc(ent))
         return;
     veh->sentient = ent->sentient;
     Sentient_SetTeam(veh->sentient, veh->team);

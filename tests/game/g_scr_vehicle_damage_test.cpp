@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,14 @@ TEST_F(VehicleDamageMethodTest, ASentientVehicleTakesAScriptedTarget)
     EXPECT_EQ(2, sentient->eTeam);
     EXPECT_FLOAT_EQ(0.574f, m_car->vehicle->fovCosine);
     EXPECT_EQ(100, m_car->vehicle->sightLatency);
+    const auto inUse = [] {
+        return std::count_if(std::begin(g_sentients), std::end(g_sentients),
+                             [](const sentient_t &s) { return s.inuse != 0; });
+    };
+    const auto before = inUse();
+    EXPECT_EQ("", Method(m_car, "makesentient", {}));
+    EXPECT_EQ(sentient, m_car->sentient) << "a second call keeps the one it has";
+    EXPECT_EQ(before, inUse());
 
     EXPECT_EQ("", Method(m_car, "vehsetentitytarget", {E(target), F(0.5f)}));
     EXPECT_EQ(target, sentient->scriptTargetEnt.ent());
