@@ -245,6 +245,9 @@ void VehCmd_FinishVehicleRadiusDamage(scr_entref_t entref)
         Scr_GetVector(kInst, 11, coneDir);
         Vec3Normalize(coneDir);
     }
+    // The time offset the callback passes on; the damage routine takes none for a radius hit.
+    if (Scr_GetNumParam(kInst) > 12)
+        Scr_GetInt(kInst, 12);
     const float exposure = G_RadiusDamageVisibility(ent, inflictor, point, coneCos, hasConeDir ? coneDir : nullptr,
                                                     RADIUS_DAMAGE_CONTENTS);
     if (exposure <= 0.0f)
