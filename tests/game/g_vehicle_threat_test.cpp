@@ -146,6 +146,26 @@ TEST_F(VehicleThreatTest, AnEnemyStraightBehindTheTurretIsNotSeenUnlessTheConeIs
     EXPECT_EQ(level.time, Info(behind).lastKnownPosTime);
 }
 
+TEST_F(VehicleThreatTest, AVehicleTargetIsSeenAtTheSurfaceOfItsBoxFacingTheEye)
+{
+    // The tank looks from 100 west of the crate; the other vehicle's middle is inside the crate,
+    // its west face 10 clear of it.
+    const vec3_t west = {-100.0f, 0.0f, 8.0f};
+    G_SetEntityOrigin(m_tank, west);
+    Vec3Copy(west, m_veh->phys.origin);
+    game_entity_t *target = SpawnTestVehicle("test_tank");
+    const vec3_t middle = {0.0f, 0.0f, 8.0f};
+    G_SetEntityOrigin(target, middle);
+    vec3_t eye, hidden;
+    Sentient_GetEyePosition(m_veh->sentient, eye);
+    Sentient_GetEyePosition(target->sentient, hidden);
+    EXPECT_FALSE(Vehicle_SightTrace(m_veh, hidden, eye, target->s.number)) << "the middle is hidden";
+    EXPECT_TRUE(VEH_CanSeeEntity(m_veh, target, 0.0f, 0.0f));
+    // A player standing at the same middle is hidden from the tank (his eye is lowered into it).
+    game_entity_t *player = Enemy(0.0f, 0.0f, -24.0f);
+    EXPECT_FALSE(VEH_CanSeeEntity(m_veh, player, 0.0f, 0.0f));
+}
+
 TEST_F(VehicleThreatTest, OnlyTestsAsDemandingAsTheVehiclesOwnChangeWhatItKnows)
 {
     game_entity_t *ahead = Enemy(100.0f, 0.0f);
