@@ -45,7 +45,8 @@ enum : uint32_t {
 
 float VEH_PredictionTime()
 {
-    const dvar_t *dvar = Dvar_FindVar("vehicle_collision_prediction_time");
+    static DvarLookup s_predictionTime = {"vehicle_collision_prediction_time"};
+    const dvar_t *dvar = Dvar_FindCached(&s_predictionTime);
     return dvar ? Dvar_GetFloat(dvar) : 0.15f;
 }
 
