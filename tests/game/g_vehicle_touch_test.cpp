@@ -10,6 +10,8 @@
 
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
+#include "game/g_csindex.h"
+#include "game/g_dobj.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/g_test_support.h"
@@ -161,6 +163,29 @@ TEST_F(VehicleTouchTest, EntitiesStandingOnTheCarAndScriptModelsWithoutAModelAre
     EXPECT_EQ(0, Touches(model));
     EXPECT_EQ(0, Touches(plain));
     EXPECT_EQ(0, Touches(car));
+}
+
+TEST_F(VehicleTouchTest, AScriptModelIsTestedWithItsModelBoundsAtItsOriginNotItsLinkedBox)
+{
+    game_entity_t *car = Car(0.0f);
+    // Linked boxes 40 each way reach the car; the model's box (52 long) reaches it only from 50.
+    const vec3_t half = {40.0f, 40.0f, 40.0f};
+    struct Case {
+        float x;
+        bool touched;
+    };
+    for (const Case c : {Case{50.0f, true}, Case{70.0f, false}}) {
+        const vec3_t at = {c.x, 0.0f, 0.0f};
+        game_entity_t *model = Box(at, half);
+        Scr_SetString(&model->classname, scr_const.script_model);
+        G_EntitySetModelIndex(model, VehicleTestModel::kName);
+        G_UpdateEntityDObj(model);
+        s_notifies.clear();
+        VEH_TouchEntities(car);
+        EXPECT_EQ(c.touched ? 1 : 0, Touches(model)) << c.x;
+        G_FreeEntity(model);
+        m_spawned.pop_back();
+    }
 }
 
 TEST_F(VehicleTouchTest, AMissileStuckOnTheCarRidesItsMoveAndTurnUnlessItHangsOnATag)
