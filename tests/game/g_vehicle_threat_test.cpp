@@ -4,10 +4,13 @@
 // sentient that left, and the think running both while nobody drives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bgame/bg_pmove.h"
+#include "clientscript/scr_stringlist.h"
 #include "game/actor_dvars.h"
 #include "game/g_local.h"
 #include "game/g_test_support.h"
@@ -25,7 +28,12 @@ namespace {
 constexpr int kVehicleTeam = 1;
 constexpr int kEnemyTeam = 2;
 
-void IgnoreNotify(unsigned int, unsigned int) {}
+std::vector<std::string> s_notifies;
+
+void RecordNotify(unsigned int, unsigned int stringValue)
+{
+    s_notifies.emplace_back(SL_ConvertToString(stringValue));
+}
 
 // The tank stands 64 above the middle of the sample map's closed room (walls 128 from it), over
 // its crate, facing +x.
@@ -34,7 +42,8 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        StartVehicles(VehicleTestModel::FourWheels(), IgnoreNotify);
+        StartVehicles(VehicleTestModel::FourWheels(), RecordNotify);
+        s_notifies.clear();
         m_def.name = "test_tank";
         m_def.type = VEH_TYPE_4_WHEEL;
         m_def.isSentient = 1;
@@ -164,6 +173,23 @@ TEST_F(VehicleThreatTest, AVehicleTargetIsSeenAtTheSurfaceOfItsBoxFacingTheEye)
     // A player standing at the same middle is hidden from the tank (his eye is lowered into it).
     game_entity_t *player = Enemy(0.0f, 0.0f, -24.0f);
     EXPECT_FALSE(VEH_CanSeeEntity(m_veh, player, 0.0f, 0.0f));
+}
+
+TEST_F(VehicleThreatTest, TheEnemyComingIntoViewIsNotifiedOnceAndTheCloseOnesAreKnownUnseen)
+{
+    game_entity_t *enemy = Enemy(100.0f, 0.0f);
+    Sentient_SetEnemy(m_veh->sentient, enemy);
+    s_notifies.clear();
+    EXPECT_TRUE(VEH_CanSeeEntityNow(m_veh, enemy));
+    EXPECT_TRUE(VEH_CanSeeEntityNow(m_veh, enemy));
+    EXPECT_EQ(1, std::count(s_notifies.begin(), s_notifies.end(), "enemy_visible"));
+    // Behind the turret but inside the highly-aware radius: its position is known, unseen.
+    game_entity_t *behind = Enemy(-50.0f, 0.0f);
+    m_veh->highlyAwareRadius = 100.0f;
+    level.time += 50;
+    Vehicle_UpdateSight(m_veh);
+    EXPECT_EQ(level.time, Info(behind).lastKnownPosTime);
+    EXPECT_EQ(0, Info(behind).VisCache.iLastVisTime);
 }
 
 TEST_F(VehicleThreatTest, OnlyTestsAsDemandingAsTheVehiclesOwnChangeWhatItKnows)
