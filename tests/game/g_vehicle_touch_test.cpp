@@ -17,6 +17,7 @@
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_test_support.h"
+#include "game/g_vehicle_think.h"
 #include "game/g_vehicle_touch.h"
 #include "qcommon/cm_local.h"
 #include "server/sv_world.h"
@@ -126,6 +127,21 @@ TEST_F(VehicleTouchTest, AtAThousandInchesASecondTheCarTouchesUpToOneHundredFift
         G_FreeEntity(car);
         m_spawned.clear();
     }
+}
+
+TEST_F(VehicleTouchTest, TheFirstThinkTouchesWhatLiesAheadOfAMovingCar)
+{
+    game_entity_t *car = Car(1000.0f);
+    ASSERT_EQ(ENT_HANDLER_VEHICLE_INIT, car->handler);
+    const vec3_t at = {0.0f, 0.0f, 16.0f};
+    const vec3_t half = {10.0f, 10.0f, 10.0f};
+    game_entity_t *mover = Box(at, half);
+    const vec3_t placed = {26.0f + 100.0f - mover->r.absmin[0], 0.0f, 16.0f};
+    G_SetEntityOrigin(mover, placed);
+    SV_LinkEntity(mover);
+    VEH_FirstThink(car);
+    EXPECT_EQ(1, Touches(mover));
+    EXPECT_EQ(ENT_HANDLER_VEHICLE, car->handler);
 }
 
 TEST_F(VehicleTouchTest, WithoutSpeedOnlyWhatMeetsTheCarIsTouched)
