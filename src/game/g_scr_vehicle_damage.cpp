@@ -22,7 +22,9 @@
 #include "game/g_utils.h"
 #include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_seats.h"
+#include "game/g_vehicle_threat.h"
 #include "game/sentient.h"
+#include "game/sentient_info.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
@@ -40,6 +42,7 @@ enum : int {
     PROJ_EXPLOSION_HEAVY_EXPLOSIVE = 6,
     VEH_CAMERA_MODE_HORSE = 4,
     HEALTH_FLOOR = -999,
+    MIN_DEFAULT_SIGHT_LATENCY = 250,
     WEAPON_NOT_GIVEN = 0xff,
 };
 
@@ -273,6 +276,52 @@ void VehCmd_MakeSentient(scr_entref_t entref)
 {
     if (game_entity_t *ent = VEH_GetScriptVehicleSelf(entref))
         VEH_MakeSentient(ent);
+}
+
+void VehCmd_CanSee(scr_entref_t entref)
+{
+    game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
+    if (!ent || !SentientOrError(ent))
+        return;
+    scr_vehicle_t *veh = ent->vehicle;
+    game_entity_t *other = GScr_GetEntity(0);
+    bool seen;
+    if (other->sentient) {
+        const int latency = Scr_GetNumParam(kInst) > 1
+                                ? Scr_GetInt(kInst, 1)
+                                : std::max(veh->sightLatency, static_cast<int>(MIN_DEFAULT_SIGHT_LATENCY));
+        seen = VEH_CanSeeSentientCached(veh, other->sentient, latency);
+    } else {
+        seen = VEH_CanSeeEntityNow(veh, other);
+    }
+    Scr_AddInt(kInst, seen ? 1 : 0);
+}
+
+void VehCmd_SeenRecently(scr_entref_t entref)
+{
+    game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
+    if (!ent || !SentientOrError(ent))
+        return;
+    scr_vehicle_t *veh = ent->vehicle;
+    game_entity_t *other = GScr_GetEntity(0);
+    const int windowMs = static_cast<int>(Scr_GetFloat(kInst, 1) * 1000.0f);
+    const bool seen = other->sentient ? VEH_SeenSentientRecently(veh, other->sentient, windowMs)
+                                      : VEH_CanSeeEntityNow(veh, other);
+    Scr_AddInt(kInst, seen ? 1 : 0);
+}
+
+void VehCmd_ClearEnemy(scr_entref_t entref)
+{
+    game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
+    sentient_t *sentient = ent ? SentientOrError(ent) : nullptr;
+    if (!sentient || !sentient->targetEnt.isDefined())
+        return;
+    game_entity_t *enemy = sentient->targetEnt.ent();
+    if (enemy->sentient)
+        *VEH_GetSightInfo(ent->vehicle, enemy->sentient) = sentient_info_t{};
+    if (sentient->scriptTargetEnt.isDefined() && sentient->scriptTargetEnt.ent() == enemy)
+        sentient->scriptTargetEnt.setEnt(nullptr);
+    Sentient_SetEnemy(sentient, nullptr);
 }
 
 void VehCmd_SetEntityTarget(scr_entref_t entref)

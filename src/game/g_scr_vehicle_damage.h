@@ -18,5 +18,8 @@ void VehCmd_FinishVehicleDamage(scr_entref_t entref);
 void VehCmd_FinishVehicleRadiusDamage(scr_entref_t entref);
 void VehCmd_IsVehicleImmuneToDamage(scr_entref_t entref);
 void VehCmd_MakeSentient(scr_entref_t entref);
+void VehCmd_CanSee(scr_entref_t entref);
+void VehCmd_SeenRecently(scr_entref_t entref);
+void VehCmd_ClearEnemy(scr_entref_t entref);
 void VehCmd_SetEntityTarget(scr_entref_t entref);
 void VehCmd_ClearEntityTarget(scr_entref_t entref);

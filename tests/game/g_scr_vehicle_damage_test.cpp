@@ -20,7 +20,9 @@
 #include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_test_support.h"
+#include "game/g_vehicle_threat.h"
 #include "game/sentient.h"
+#include "game/sentient_info.h"
 
 namespace {
 
@@ -215,6 +217,42 @@ TEST_F(VehicleDamageMethodTest, ASentientVehicleTakesAScriptedTarget)
     EXPECT_EQ("", Method(m_car, "vehclearentitytarget", {}));
     EXPECT_FALSE(sentient->scriptTargetEnt.isDefined());
     EXPECT_FALSE(sentient->targetEnt.isDefined());
+}
+
+// The car faces +x; an enemy straight behind it is never seen afresh, so a 1 comes from the
+// vehicle's record of him.
+TEST_F(VehicleDamageMethodTest, SightMethodsReuseTheRecordWhileItIsRecent)
+{
+    game_entity_t *enemy = Player(0, -100.0f, 0.0f);
+    const std::string notSentient = "entity " + std::to_string(m_car->s.number) + " is not a sentient\n";
+    EXPECT_EQ(notSentient, Method(m_car, "vehcansee", {E(enemy)}));
+    EXPECT_EQ("", Method(m_car, "makesentient", {}));
+    Sentient_SetTeam(m_car->sentient, 1);
+    enemy->sentient = Sentient_Alloc(enemy);
+    Sentient_SetTeam(enemy->sentient, 2);
+    sentient_info_t &info = *VEH_GetSightInfo(m_car->vehicle, enemy->sentient);
+    info.VisCache.iLastUpdateTime = info.VisCache.iLastVisTime = level.time - 200;
+    info.VisCache.bVisible = 1;
+
+    EXPECT_EQ("", Method(m_car, "vehcansee", {E(enemy)}));
+    EXPECT_EQ(1, ResultInt()) << "200 ms old: within the default latency of 250";
+    EXPECT_EQ("", Method(m_car, "vehseenrecently", {E(enemy), F(1.0f)}));
+    EXPECT_EQ(1, ResultInt());
+    EXPECT_EQ("", Method(m_car, "vehcansee", {E(enemy), I(50)}));
+    EXPECT_EQ(0, ResultInt()) << "older than 50 ms: looked at again";
+    EXPECT_EQ(0, info.VisCache.bVisible);
+    info.VisCache.iLastUpdateTime = info.VisCache.iLastVisTime = level.time - 500;
+    EXPECT_EQ("", Method(m_car, "vehseenrecently", {E(enemy), F(0.2f)}));
+    EXPECT_EQ(0, ResultInt());
+
+    info.VisCache.iLastVisTime = level.time;
+    Sentient_SetScriptTarget(m_car->sentient, enemy, 1.0f, 0);
+    ASSERT_EQ(enemy, m_car->sentient->targetEnt.ent());
+    EXPECT_EQ("", Method(m_car, "vehclearenemy", {I(0), I(0)}));
+    EXPECT_FALSE(m_car->sentient->targetEnt.isDefined());
+    EXPECT_FALSE(m_car->sentient->scriptTargetEnt.isDefined()) << "the scripted target was that enemy";
+    EXPECT_EQ(0, VEH_GetSightInfo(m_car->vehicle, enemy->sentient)->VisCache.iLastVisTime) << "record cleared";
+    Sentient_Free(enemy->sentient);
 }
 
 // With the game type's scripts loaded: its vehicle damage callback finishes the hit.
