@@ -48,9 +48,9 @@ protected:
         Stand(1, -900.0f, 900.0f, 0.0f); // out of the way
     }
     // radius, height, forward, up, sweep, min normal.
-    bool Place(float radius, float sweep = 60.0f, float minNormal = 0.7f)
+    bool Place(float radius, float sweep = 60.0f, float minNormal = 0.7f, int player = 0)
     {
-        return G_CanPlayerPlaceVehicle(&g_entities[0], radius, 20.0f, 80.0f, 40.0f, sweep, minNormal, m_origin,
+        return G_CanPlayerPlaceVehicle(&g_entities[player], radius, 20.0f, 80.0f, 40.0f, sweep, minNormal, m_origin,
                                        m_angles);
     }
     vec3_t m_origin = {};
@@ -98,10 +98,10 @@ TEST_F(VehiclePlacementTest, WithoutASweepTheBoxStaysWhereItIsPut)
 TEST_F(VehiclePlacementTest, AnotherPlayersSpotWithinTwoRadiiRefusesIt)
 {
     Stand(0, -400.0f, 0.0f, 90.0f);
-    ASSERT_TRUE(Place(60.0f)) << "alone";
+    ASSERT_TRUE(Place(60.0f)) << "the first test, alone";
     Stand(1, -300.0f, 0.0f, 90.0f);
-    EXPECT_FALSE(Place(60.0f)) << "their spots 100 apart, below 120";
-    EXPECT_TRUE(Place(45.0f)) << "100 is not below 90";
+    EXPECT_FALSE(Place(60.0f, 60.0f, 0.7f, 1)) << "the second, 100 units beside him: their spots below 120 apart";
+    EXPECT_TRUE(Place(45.0f, 60.0f, 0.7f, 1)) << "100 is not below 90";
 }
 
 TEST_F(VehiclePlacementTest, MethodNeedsSixArgumentsAndReturnsTheSpot)
