@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/actor_badplace.h"
 #include "game/actor_corpse.h"
 #include "game/actor_damage.h"
 #include "game/actor_events.h"
@@ -136,6 +137,7 @@ void Actor_RegisterStatics()
     track_static_alloc(g_entinfoAITextNames, sizeof(g_entinfoAITextNames), "g_entinfoAITextNames", TRACK_DEBUG);
     track_static_alloc(g_AIAlertLevelStrs, sizeof(g_AIAlertLevelStrs), "g_AIAlertLevelStrs", TRACK_DEBUG);
     Actor_RegisterEventStatics();
+    BadPlace_RegisterStatics();
 }
 
 sentient_info_t *Actor_GetSentientInfo(actor_t *self, const sentient_t *other)
@@ -323,6 +325,9 @@ void Actor_ClearPileUpsOn(const game_entity_t *ent)
 #define AI_NEGOTIATION_ROW                                                                                         \
     {Actor_Negotiation_Start, Actor_Generic_Finish, Actor_Generic_Suspend, Actor_Generic_Resume,                     \
      Actor_Negotiation_Think, Actor_Generic_Touch, Actor_EmptyPain, nullptr}
+#define AI_BADPLACE_ROW                                                                                            \
+    {Actor_BadPlace_Flee_Start, Actor_Generic_Finish, Actor_Generic_Suspend, Actor_Generic_Resume,                 \
+     Actor_BadPlace_FleeThink, Actor_Generic_Touch, Actor_EmptyPain, nullptr}
 #define AI_DEATH_ROW                                                                                               \
     {Actor_Death_Start, Actor_Generic_Finish, Actor_Generic_Suspend, Actor_Generic_Resume, Actor_Death_Think,     \
      Actor_Generic_Touch, Actor_EmptyPain, nullptr}
@@ -330,15 +335,15 @@ void Actor_ClearPileUpsOn(const game_entity_t *ent)
 
 AIStateFuncs AIFuncTable[MAX_AI_SPECIES][AIS_COUNT] = {
     // dog
-    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
+    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_BADPLACE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
      AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_NEGOTIATION_ROW},
     // bigdog
-    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
+    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_BADPLACE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
      AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_NEGOTIATION_ROW},
     // zombie
-    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
+    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_BADPLACE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
      AI_NO_STATE, AI_STATE_ROW, AI_STATE_ROW, AI_NEGOTIATION_ROW},
     // zombie_dog
-    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
+    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_BADPLACE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
      AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_NEGOTIATION_ROW},
 };

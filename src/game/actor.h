@@ -335,6 +335,19 @@ struct actor_goals_t {
     PathTrim pathTrim;
 };
 
+enum : int {
+    ACTOR_REACQUIRE_NODES = 10,
+};
+
+// The zombie's way back to a lost enemy: nodes to try (used from the end) and the state it
+// resumes after pain with.
+struct actor_exposed_t {
+    path_node_t *reacquireNodes[ACTOR_REACQUIRE_NODES];
+    int32_t reacquireCount;
+    int32_t painResumeTime;  // the level time at which pain ended, 0 otherwise
+    int32_t mayMoveCheckTime; // the last successful may-move check of script
+};
+
 struct actor_t {
     uint32_t flags;
     game_entity_t *ent;
@@ -368,6 +381,7 @@ struct actor_t {
     int32_t eTraverseMode;
     actor_anim_t anim;
     float badplaceawareness;
+    int32_t inBadPlace; // ACTOR_BADPLACE_NONE, _NORMAL or _REALLY_BAD
     actor_navigation_t navigation;
     actor_combat_t combat;
     actor_goals_t goal;
@@ -386,6 +400,7 @@ struct actor_t {
     const char *debugThinkName;
     uint8_t scratch[ACTOR_SCRATCH_SIZE];
     actor_threat_t threat;
+    actor_exposed_t exposed;
 };
 
 // What the actor shows of itself by name; refilled every think.
