@@ -448,6 +448,8 @@ actor_t *Actor_NextActor(actor_t *prev, int teamMask);
 int Actor_CountActors();
 int Actor_CountActorsOnTeams(int teamMask);
 void **Actor_GetPerActorPointer(const actor_t *actor);
+// The horizontal unit direction of one of the four attack spots around an enemy.
+const float *Actor_MeleeAttackOffset(int dir);
 void Actor_RegisterStatics();
 
 // Knowledge of other sentients.
