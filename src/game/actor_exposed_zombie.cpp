@@ -356,7 +356,7 @@ void Actor_Exposed_NudgeToGoalCentre(actor_t *self)
     self->anim.eAnimMode = AI_ANIM_MOVE_CODE;
 }
 
-bool Actor_ReacquireStep(actor_t *self, float distance)
+bool Actor_Exposed_ReacquireStep(actor_t *self, float distance)
 {
     if (!PreconditionsForReacquire(self))
         return false;
@@ -379,12 +379,12 @@ bool Actor_ReacquireStep(actor_t *self, float distance)
     return false;
 }
 
-void Actor_FindReacquireNode(actor_t *self)
+void Actor_Exposed_FindReacquireNode(actor_t *self)
 {
     ClearReacquireNodes(self);
 }
 
-path_node_t *Actor_GetReacquireNode(actor_t *self)
+path_node_t *Actor_Exposed_GetReacquireNode(actor_t *self)
 {
     if (!PreconditionsForReacquire(self)) {
         ClearReacquireNodes(self);
@@ -400,7 +400,7 @@ path_node_t *Actor_GetReacquireNode(actor_t *self)
     return e.reacquireNodes[--e.reacquireCount];
 }
 
-bool Actor_UseReacquireNode(actor_t *self, path_node_t *node)
+bool Actor_Exposed_UseReacquireNode(actor_t *self, path_node_t *node)
 {
     ASSERT(!Actor_KeepClaimedNode(self));
     if (!PreconditionsForReacquire(self) || !Path_CanClaimNode(node, self->sentient))
@@ -418,7 +418,7 @@ bool Actor_UseReacquireNode(actor_t *self, path_node_t *node)
     return true;
 }
 
-void Actor_FindReacquireDirectPath(actor_t *self)
+void Actor_Exposed_FindReacquireDirectPath(actor_t *self, bool)
 {
     if (!PreconditionsForReacquire(self)) {
         Actor_ClearPath(self);
@@ -439,7 +439,7 @@ void Actor_FindReacquireDirectPath(actor_t *self)
     Actor_ResetPathTrim(self);
 }
 
-void Actor_FindReacquireProximatePath(actor_t *self)
+void Actor_Exposed_FindReacquireProximatePath(actor_t *self, bool)
 {
     if (!PreconditionsForReacquire(self)) {
         Actor_ClearPath(self);
@@ -452,7 +452,7 @@ void Actor_FindReacquireProximatePath(actor_t *self)
     Actor_ResetPathTrim(self);
 }
 
-bool Actor_ReacquireMove(actor_t *self)
+bool Actor_Exposed_ReacquireMove(actor_t *self)
 {
     self->goal.pathTrim = {};
     if (!PreconditionsForReacquire(self) || !Actor_HasPath(self))

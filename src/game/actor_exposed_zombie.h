@@ -31,10 +31,11 @@ bool Actor_EnemyKnownRecently(actor_t *self);
 void Actor_Exposed_NudgeToGoalCentre(actor_t *self);
 
 // The reacquire operations.
-bool Actor_ReacquireStep(actor_t *self, float distance);
-void Actor_FindReacquireNode(actor_t *self);
-path_node_t *Actor_GetReacquireNode(actor_t *self);
-bool Actor_UseReacquireNode(actor_t *self, path_node_t *node);
-void Actor_FindReacquireDirectPath(actor_t *self);
-void Actor_FindReacquireProximatePath(actor_t *self);
-bool Actor_ReacquireMove(actor_t *self);
+bool Actor_Exposed_ReacquireStep(actor_t *self, float distance);
+void Actor_Exposed_FindReacquireNode(actor_t *self);
+path_node_t *Actor_Exposed_GetReacquireNode(actor_t *self);
+bool Actor_Exposed_UseReacquireNode(actor_t *self, path_node_t *node);
+// The flags of the two path searches have no effect here: no search of this system is forced.
+void Actor_Exposed_FindReacquireDirectPath(actor_t *self, bool flag);
+void Actor_Exposed_FindReacquireProximatePath(actor_t *self, bool flag);
+bool Actor_Exposed_ReacquireMove(actor_t *self);

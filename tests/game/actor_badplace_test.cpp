@@ -5,8 +5,11 @@
 #include <climits>
 #include <string>
 
+#include "client/cl_services_debug.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/actor_badplace.h"
+#include "game/actor_dvars.h"
+#include "game/actor_goal.h"
 #include "game/actor_test_support.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_local.h"
@@ -184,6 +187,59 @@ TEST_F(BadPlaceTest, SegmentsCrossOnlyFullCylindersOfTheirTeams)
     EXPECT_TRUE(BadPlace_PointInAny(inside));
     EXPECT_FALSE(BadPlace_PointInAny(outside));
     EXPECT_EQ(50.0f, BadPlace_LargestRadius());
+}
+
+TEST_F(BadPlaceTest, APendedPlaceIsMadeAtTheNextFrameAndCutsPathsAcrossIt)
+{
+    const vec3_t end = {kZombieLane[4][0], kZombieLane[4][1], Node(4)->constant.origin[2]};
+    ASSERT_TRUE(Actor_FindPathToPoint(m_actor, end, nullptr, true));
+    const vec3_t goal = {m_actor->navigation.Path.vFinalGoal[0], m_actor->navigation.Path.vFinalGoal[1],
+                         m_actor->navigation.Path.vFinalGoal[2]};
+    const int points = m_actor->navigation.Path.wPathLen;
+    const float between[3] = {-128.0f, -150.0f, Node(2)->constant.origin[2]};
+    const badplace_shape_t shape = CylinderAt(between, 30.0f);
+    const unsigned int name = SL_GetString("grenade", 0);
+    BadPlace_Pend(&shape, name, 2000, kAxisFlag, BADPLACE_REALLY_BAD);
+    SL_RemoveRefToString(name);
+    EXPECT_EQ(0, InUse());
+    NextFrame();
+    ASSERT_EQ(1, InUse());
+    EXPECT_EQ(BADPLACE_REALLY_BAD, g_badplaces[0].type);
+    EXPECT_STREQ("grenade", SL_ConvertToString(g_badplaces[0].name));
+    EXPECT_LT(m_actor->navigation.Path.wPathLen, points) << "the path ends before the place";
+    EXPECT_EQ(goal[0], m_actor->navigation.Path.vFinalGoal[0]) << "the goal is kept for the re-plan";
+    EXPECT_EQ(goal[1], m_actor->navigation.Path.vFinalGoal[1]);
+}
+
+TEST_F(BadPlaceTest, ShownPlacesDrawCylindersAsThreeCirclesAndArcsWithTheirEdges)
+{
+    const vec3_t centre = {0.0f, 0.0f, 0.0f};
+    badplace_shape_t cylinder = CylinderAt(centre, 50.0f);
+    BadPlace_Create(&cylinder, 0, 10000, kAxisFlag, BADPLACE_ARC);
+    CL_ClearServerDebugLines();
+    BadPlace_DebugDraw();
+    const int cylinderLines = CL_GetServerDebugLineCount();
+    ASSERT_GT(cylinderLines, 0);
+    int red = 0;
+    for (int i = 0; i < cylinderLines; ++i)
+        red += CL_GetServerDebugLines()[i].color[1] == 0.0f;
+    EXPECT_EQ(cylinderLines / 3, red) << "one red circle at the origin, two orange at the ends";
+
+    BadPlace_Clear();
+    badplace_shape_t arc = cylinder;
+    arc.arc.angle0 = 0.0f;
+    arc.arc.angle1 = 90.0f;
+    BadPlace_Create(&arc, 0, 10000, kAxisFlag, BADPLACE_ARC);
+    CL_ClearServerDebugLines();
+    BadPlace_DebugDraw();
+    const clDebugLine_t *lines = CL_GetServerDebugLines();
+    int edges = 0;
+    for (int i = 0; i < CL_GetServerDebugLineCount(); ++i) {
+        EXPECT_EQ(1.0f, lines[i].color[0]);
+        edges += lines[i].start[0] == 0.0f && lines[i].start[1] == 0.0f;
+    }
+    EXPECT_EQ(4, edges) << "start and end radius lines at the bottom and the top";
+    CL_ClearServerDebugLines();
 }
 
 TEST_F(BadPlaceTest, AnActorInsideFleesToASafeNodeAndReturnsToExposed)

@@ -96,18 +96,18 @@ TEST_F(ZombieExposedTest, ReacquireNodesComeBackInReverseOrder)
     for (int i = 0; i < 3; ++i)
         e.reacquireNodes[i] = Node(i + 1);
     e.reacquireCount = 3;
-    EXPECT_EQ(Node(3), Actor_GetReacquireNode(m_actor));
-    EXPECT_EQ(Node(2), Actor_GetReacquireNode(m_actor));
-    EXPECT_EQ(Node(1), Actor_GetReacquireNode(m_actor));
-    EXPECT_EQ(nullptr, Actor_GetReacquireNode(m_actor));
+    EXPECT_EQ(Node(3), Actor_Exposed_GetReacquireNode(m_actor));
+    EXPECT_EQ(Node(2), Actor_Exposed_GetReacquireNode(m_actor));
+    EXPECT_EQ(Node(1), Actor_Exposed_GetReacquireNode(m_actor));
+    EXPECT_EQ(nullptr, Actor_Exposed_GetReacquireNode(m_actor));
 
     e.reacquireCount = 2;
     m_actor->navigation.teammovewaittime = level.time + 500;
-    EXPECT_EQ(nullptr, Actor_GetReacquireNode(m_actor)) << "waiting for the team without a path";
+    EXPECT_EQ(nullptr, Actor_Exposed_GetReacquireNode(m_actor)) << "waiting for the team without a path";
     EXPECT_EQ(0, e.reacquireCount);
 
     e.reacquireCount = 2;
-    Actor_FindReacquireNode(m_actor);
+    Actor_Exposed_FindReacquireNode(m_actor);
     EXPECT_EQ(0, e.reacquireCount);
 }
 
@@ -117,7 +117,7 @@ TEST_F(ZombieExposedTest, ASideStepWithTheTargetAboveFailsWithoutATrace)
     const vec3_t above = {at[0] + 0.5f, at[1], at[2] + 200.0f};
     Enemy(above);
     const int traces = m_actor->sight.sightTraceCount;
-    EXPECT_FALSE(Actor_ReacquireStep(m_actor, 50.0f));
+    EXPECT_FALSE(Actor_Exposed_ReacquireStep(m_actor, 50.0f));
     EXPECT_EQ(traces, m_actor->sight.sightTraceCount);
     EXPECT_FALSE(Actor_HasPath(m_actor));
 }
@@ -130,7 +130,7 @@ TEST_F(ZombieExposedTest, TheReacquireStopWaitsASecondAfterThePathSearch)
     Actor_GetPerfectInfo(m_actor, player->sentient);
     const vec3_t down = {kZombieLane[3][0], kZombieLane[3][1], at[2]};
     ASSERT_TRUE(Actor_FindPathToPoint(m_actor, down, nullptr, true));
-    ASSERT_TRUE(Actor_ReacquireMove(m_actor));
+    ASSERT_TRUE(Actor_Exposed_ReacquireMove(m_actor));
     EXPECT_EQ(EXPOSED_REACQUIRE_MOVE, SubState());
     EXPECT_TRUE(Actor_Exposed_IsReacquiring(m_actor));
     for (int i = 0; i < 19 && Actor_HasPath(m_actor); ++i) {
