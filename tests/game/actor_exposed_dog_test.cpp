@@ -3,7 +3,9 @@
 // every enemy.
 #include <gtest/gtest.h>
 
+#include "game/actor_animscript.h"
 #include "game/actor_exposed_dog.h"
+#include "game/actor_senses.h"
 #include "game/actor_exposed_zombie.h"
 #include "game/actor_test_support.h"
 #include "game/g_local.h"
@@ -138,6 +140,39 @@ TEST_F(DogExposedTest, AZombieDogKnowsEveryEnemyUnseen)
     EXPECT_EQ(0, info->VisCache.iLastVisTime) << "never seen";
     m_dog->species = AI_SPECIES_ZOMBIE;
     g_scr_data.zombieDogAnimScripts = savedScripts;
+}
+
+TEST_F(DogExposedTest, ABigDogAttacksWithinItsFightDistanceOrFromAfarWithGrenades)
+{
+    m_dog->species = AI_SPECIES_BIGDOG;
+    m_dog->combat.pathenemyfightdist = 100.0f;
+    vec3_t spot, close, far;
+    Floor(0.0f, 0.0f, spot);
+    Floor(60.0f, 0.0f, close);
+    Floor(250.0f, 0.0f, far);
+    game_entity_t *player = AddPlayer(0, spot, kAllies);
+    Sentient_SetEnemy(m_dog->sentient, player);
+    Actor_GetPerfectInfo(m_dog, player->sentient);
+    struct Row {
+        const float *at;
+        int grenades;
+        bool attacks;
+    } rows[] = {{close, 0, true}, {far, 0, false}, {far, 2, true}};
+    for (const Row &row : rows) {
+        Actor_KillAnimScript(m_dog);
+        Actor_ClearPath(m_dog);
+        Place(m_dog, row.at);
+        Vec3Set(m_dog->orientation.vLookForward, -1.0f, 0.0f, 0.0f);
+        m_dog->combat.grenadeammo = row.grenades;
+        level.time += ACTOR_THINK_INTERVAL;
+        VisCache_Update(&Actor_GetSentientInfo(m_dog, player->sentient)->VisCache, true); // seen this think
+        Think(m_dog->ent);
+        EXPECT_STREQ("exposed", m_dog->debugThinkName);
+        EXPECT_EQ(row.attacks ? AI_MOVE_STOP : AI_MOVE_RUN, m_dog->anim.movemode)
+            << row.at[0] << " " << row.grenades;
+    }
+    Actor_KillAnimScript(m_dog);
+    m_dog->species = AI_SPECIES_ZOMBIE;
 }
 
 } // namespace
