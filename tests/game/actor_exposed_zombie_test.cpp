@@ -3,12 +3,14 @@
 // and the reacquire stop test right after a path search.
 #include <gtest/gtest.h>
 
+#include "game/actor_animscript.h"
 #include "game/actor_badplace.h"
 #include "game/actor_exposed_zombie.h"
 #include "game/actor_goal.h"
 #include "game/actor_senses.h"
 #include "game/actor_test_support.h"
 #include "game/g_local.h"
+#include "game/g_scr_callbacks.h"
 #include "game/sentient.h"
 #include "support/zombie_path_lane.h"
 #include "universal/com_vector.h"
@@ -86,6 +88,26 @@ TEST_F(ZombieExposedTest, AKnownEnemyBringsItToCombatAndABadPlaceHandsItToTheFli
     NextThink();
     EXPECT_EQ(AIS_BADPLACE, m_actor->state.eState[0]);
     EXPECT_STREQ("badplace_flee", m_actor->debugThinkName);
+}
+
+TEST_F(ZombieExposedTest, AtItsGoalItStandsAndFightsFacingTheEnemy)
+{
+    const float *at = m_actor->ent->r.currentOrigin;
+    const vec3_t near = {at[0] + 40.0f, at[1] + 5.0f, at[2]};
+    game_entity_t *player = Enemy(near);
+    Actor_GetPerfectInfo(m_actor, player->sentient);
+    actor_goal_t &goal = m_actor->goal.scriptGoal;
+    Vec3Copy(at, goal.pos);
+    Actor_SetGoalRadius(&goal, 200.0f);
+    Actor_SetGoalHeight(&goal, 80.0f);
+    Actor_SetSubState(m_actor, EXPOSED_COMBAT);
+    NextThink();
+    EXPECT_EQ(EXPOSED_COMBAT, SubState());
+    EXPECT_STREQ("exposed_combat", m_actor->debugThinkName);
+    EXPECT_FALSE(Actor_HasPath(m_actor));
+    EXPECT_EQ(Actor_GetAnimSlot(m_actor, &scr_animscript_t::combat), m_actor->anim.pAnimScriptFunc);
+    EXPECT_EQ(AI_ORIENT_TO_ENEMY, m_actor->orientation.codeOrient.eMode);
+    Actor_KillAnimScript(m_actor);
 }
 
 TEST_F(ZombieExposedTest, ReacquireNodesComeBackInReverseOrder)
