@@ -90,11 +90,11 @@ bool BusyWith(const actor_t *self, scr_animscript_member_t scr_animscript_t::*sl
     return Runs(self, slot) && Actor_IsAnimScriptRunning(self) && !self->anim.safetochangescript;
 }
 
-void TraceBox(TraceResults *trace, const vec3_t start, const vec3_t maxs, const vec3_t end, int mask)
+void TraceBox(TraceResults *trace, const vec3_t start, const vec3_t end, int passEntNum, int mask)
 {
     IgnoreEntParams params;
     IgnoreEntParams_Init(&params);
-    G_TraceCapsule(trace, start, kSpotMins, maxs, end, ENTITY_NUM_NONE, mask, &params);
+    G_TraceCapsule(trace, start, kSpotMins, kSpotMaxs, end, passEntNum, mask, &params);
 }
 
 void AttackTargetPoint(const game_entity_t *enemy, vec3_t out)
@@ -155,21 +155,22 @@ void DebugSpot(const vec3_t from, const vec3_t to, bool ok)
     G_DebugLine(from, to, ok ? green : red, 0);
 }
 
-// The spot's box fits, sees the target point and stands on ground: its fraction toward the target.
-float TestSpot(vec3_t spot, const vec3_t target, bool *grounded)
+// The spot's box fits and reaches the target point (the enemy itself aside); then whether it stands
+// on ground, which lifts the spot onto it. The fraction of the way to the target point.
+float TestSpot(vec3_t spot, const vec3_t target, int enemyNum, bool *grounded)
 {
     *grounded = false;
     TraceResults trace;
-    TraceBox(&trace, spot, kSpotMaxs, spot, SPOT_SOLID_CONTENTS);
+    TraceBox(&trace, spot, spot, ENTITY_NUM_NONE, SPOT_SOLID_CONTENTS);
     if (trace.startsolid)
         return 0.0f;
-    TraceBox(&trace, spot, kSpotMaxs, target, SightMask());
+    TraceBox(&trace, spot, target, enemyNum, SightMask());
     const float towardTarget = trace.fraction;
     DebugSpot(spot, target, towardTarget == 1.0f);
     if (towardTarget < 1.0f)
         return towardTarget;
     const vec3_t below = {spot[0], spot[1], spot[2] - SPOT_DROP};
-    TraceBox(&trace, spot, kSpotMaxs, below, SightMask());
+    TraceBox(&trace, spot, below, ENTITY_NUM_NONE, SightMask());
     if (trace.fraction < 1.0f && !trace.startsolid) {
         spot[2] = spot[2] - SPOT_DROP * trace.fraction + 1.0f;
         *grounded = true;
@@ -233,6 +234,7 @@ void SearchNodeToNode(actor_t *self, sentient_t *enemy)
     input.vGoalPos = to->constant.origin;
     input.pNodeFrom = from;
     input.pNodeTo = to;
+    input.bAllowNegotiationLinks = 1;
     Path_FindPathGetCloseAsPossible(&input);
 }
 
@@ -257,6 +259,7 @@ void PlanPath(actor_t *self, game_entity_t *enemy)
         input.vStartPos = self->ent->r.currentOrigin;
         input.vGoalPos = destination;
         input.pNodeTo = enemy ? nullptr : self->goal.scriptGoal.node;
+        input.bAllowNegotiationLinks = 1;
         path.flags = DOG_PATH_FLAGS;
         if (Vec3DistanceSq(destination, self->ent->r.currentOrigin) > SEARCH_MIN_DIST_SQ && !Path_FindPath(&input))
             GScr_Notify(self->ent, scr_const.bad_path, 0);
@@ -450,13 +453,14 @@ bool Actor_Dog_ChooseAttackSpot(actor_t *self, sentient_t *enemy, const vec3_t t
         if (HeldByCloser(self, enemy->meleeAttackSpots[dir], candidate))
             continue;
         bool grounded = false;
-        const float fraction = TestSpot(candidate, target, &grounded);
+        const float fraction = TestSpot(candidate, target, enemy->ent->s.number, &grounded);
         if (grounded) {
             enemy->meleeAttackSpots[dir] = self->ent->s.number;
             Vec3Copy(candidate, spot);
             return true;
         }
-        if (fraction > bestFraction) {
+        // Only a spot whose way to the target is hindered is kept as a fallback.
+        if (fraction < 1.0f && fraction > bestFraction) {
             bestFraction = fraction;
             Vec3Copy(candidate, best);
         }
