@@ -315,6 +315,7 @@ bool BadPlace_Remove(unsigned int name)
 void BadPlace_Pend(const badplace_shape_t *shape, unsigned int name, int duration, int teamflags, int type)
 {
     ASSERT(type == BADPLACE_REALLY_BAD);
+    ASSERT(duration > 0 || name); // the frame that makes it runs no script to raise an error in
     ASSERT(s_pendingCount < BADPLACE_MAX_PENDING);
     if (name)
         SL_AddRefToString(name);
