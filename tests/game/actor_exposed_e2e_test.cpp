@@ -107,22 +107,11 @@ TEST(ActorExposedEndToEnd, TheZombieTakesThePlayerAsEnemyWalksTheLaneToItAndFoll
         EXPECT_EQ(EXPOSED_COMBAT, s_watch.subStates.back());
         EXPECT_TRUE(s_watch.fought) << "it stood and fought at the end";
         EXPECT_LT(Dist2D(zombie->r.currentOrigin, playerSpot[0], playerSpot[1]), 100.0f);
-        // It went by the lane's corners in order.
-        size_t at = 0;
-        for (int corner = 1; corner < kZombieLaneNodes - 1; ++corner) {
-            size_t nearest = at;
-            for (size_t i = at; i < s_watch.trail.size(); ++i) {
-                const auto [x, y] = s_watch.trail[i];
-                const auto [nx, ny] = s_watch.trail[nearest];
-                if (std::hypot(x - kZombieLane[corner][0], y - kZombieLane[corner][1]) <
-                    std::hypot(nx - kZombieLane[corner][0], ny - kZombieLane[corner][1]))
-                    nearest = i;
-            }
-            const auto [x, y] = s_watch.trail[nearest];
-            EXPECT_LT(std::hypot(x - kZombieLane[corner][0], y - kZombieLane[corner][1]), 100.0f) << corner;
-            EXPECT_GE(nearest, at);
-            at = nearest;
-        }
+        // It went by the lane's corners in order (the smoothed path cuts them a little).
+        const std::vector<float> misses = ZombiePathLane_CornerMisses(s_watch.trail, kZombieLaneNodes - 2);
+        ASSERT_EQ(static_cast<size_t>(kZombieLaneNodes - 2), misses.size());
+        for (size_t corner = 0; corner < misses.size(); ++corner)
+            EXPECT_LT(misses[corner], 100.0f) << corner + 1;
 
         // The player moves 200 units back up the lane: the zombie re-plans and follows.
         const vec3_t moved = {kZombieLane[4][0], kZombieLane[4][1], 0.0f};
