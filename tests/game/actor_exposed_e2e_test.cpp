@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/actor.h"
+#include "game/actor_test_support.h"
 #include "game/actor_exposed_zombie.h"
 #include "game/actor_goal.h"
 #include "game/actor_senses.h"
@@ -56,26 +57,12 @@ actor_think_result_t ExposedWithWalk(actor_t *self)
     return result;
 }
 
-float Dist2D(const float *a, float x, float y)
-{
-    return std::hypot(a[0] - x, a[1] - y);
-}
-
 TEST(ActorExposedEndToEnd, TheZombieTakesThePlayerAsEnemyWalksTheLaneToItAndFollowsItsMove)
 {
     InChild([] {
-        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
         FilesTestFileSystem fs;
         std::optional<ZombieTestType> type;
-        const std::vector<uint8_t> lump = ZombiePathLane_Lump();
-        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(ZombiePathLane_EntityText(), &lump),
-                                   {ZombieTestType::AnimStateDefFile()}, [&] {
-            XAnim_Init();
-            XAnim_InitStrings();
-            DObj_InitStrings();
-            type.emplace();
-            AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = ExposedWithWalk;
-        }, true);
+        ZombieLane_StartServer(fs, &type, ExposedWithWalk);
         ASSERT_EQ(1, Actor_CountActors());
         actor_t *actor = &g_actors[0];
         game_entity_t *zombie = actor->ent;
@@ -106,7 +93,7 @@ TEST(ActorExposedEndToEnd, TheZombieTakesThePlayerAsEnemyWalksTheLaneToItAndFoll
         ASSERT_FALSE(s_watch.subStates.empty());
         EXPECT_EQ(EXPOSED_COMBAT, s_watch.subStates.back());
         EXPECT_TRUE(s_watch.fought) << "it stood and fought at the end";
-        EXPECT_LT(Dist2D(zombie->r.currentOrigin, playerSpot[0], playerSpot[1]), 100.0f);
+        EXPECT_LT(Vec2DistanceSq(zombie->r.currentOrigin, playerSpot), 100.0f * 100.0f);
         // It went by the lane's corners in order (the smoothed path cuts them a little).
         const std::vector<float> misses = ZombiePathLane_CornerMisses(s_watch.trail, kZombieLaneNodes - 2);
         ASSERT_EQ(static_cast<size_t>(kZombieLaneNodes - 2), misses.size());
@@ -125,7 +112,7 @@ TEST(ActorExposedEndToEnd, TheZombieTakesThePlayerAsEnemyWalksTheLaneToItAndFoll
         }
         EXPECT_GT(s_watch.trail.size(), before + 10) << "it walked there";
         EXPECT_TRUE(s_watch.fought);
-        EXPECT_LT(Dist2D(zombie->r.currentOrigin, moved[0], moved[1]), 100.0f);
+        EXPECT_LT(Vec2DistanceSq(zombie->r.currentOrigin, moved), 100.0f * 100.0f);
         EXPECT_TRUE(zombie->r.inuse) << "the server runs on";
     });
 }

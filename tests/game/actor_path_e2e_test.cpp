@@ -14,6 +14,7 @@
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "game/actor.h"
+#include "game/actor_test_support.h"
 #include "game/actor_goal.h"
 #include "game/actor_physics.h"
 #include "game/g_local.h"
@@ -112,15 +113,9 @@ float Dist2D(const float *a, float x, float y)
 TEST(ActorPathEndToEnd, TheZombieWalksItsPathToThePlayerAndAnUnreachableGoalGivesBadPath)
 {
     InChild([] {
-        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
         FilesTestFileSystem fs;
         std::optional<ZombieTestType> type;
-        const std::vector<uint8_t> lump = ZombiePathLane_Lump();
-        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(ZombiePathLane_EntityText(), &lump), {ZombieTestType::AnimStateDefFile()}, [&] {
-            DObj_InitStrings();
-            type.emplace();
-            AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = TestThink;
-        }, true);
+        ZombieLane_StartServer(fs, &type, TestThink, "", false);
         ASSERT_EQ(1, Actor_CountActors());
         actor_t *actor = &g_actors[0];
         game_entity_t *zombie = actor->ent;
