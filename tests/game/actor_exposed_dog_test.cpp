@@ -142,6 +142,35 @@ TEST_F(DogExposedTest, AZombieDogKnowsEveryEnemyUnseen)
     g_scr_data.zombieDogAnimScripts = savedScripts;
 }
 
+TEST_F(DogExposedTest, ADogCloseAndFacingItsEnemyTakesAnAttackSpotAndBites)
+{
+    const scr_animscript_t savedScripts = g_scr_data.dogAnimScripts;
+    g_scr_data.dogAnimScripts = g_scr_data.zombieAnimScripts;
+    m_dog->species = AI_SPECIES_DOG;
+    m_dog->combat.pathenemyfightdist = 30.0f;
+    vec3_t target, close;
+    Floor(0.0f, 0.0f, target);
+    Floor(70.0f, 0.0f, close);
+    game_entity_t *player = AddPlayer(0, target, kAllies);
+    Sentient_SetEnemy(m_dog->sentient, player);
+    Actor_GetPerfectInfo(m_dog, player->sentient);
+    Place(m_dog, close);
+    Vec3Set(m_dog->orientation.vLookForward, -1.0f, 0.0f, 0.0f);
+    level.time += ACTOR_THINK_INTERVAL;
+    Think(m_dog->ent);
+    EXPECT_STREQ("exposed", m_dog->debugThinkName);
+    EXPECT_EQ(2, m_dog->goal.goalSource) << "the attack spot is the code goal";
+    EXPECT_NEAR(target[0] + 50.0f, m_dog->goal.codeGoal.pos[0], 0.01f);
+    EXPECT_EQ(30.0f, m_dog->goal.codeGoal.radius);
+    EXPECT_EQ(m_dog->ent->s.number, player->sentient->meleeAttackSpots[0]);
+    EXPECT_EQ(Actor_GetAnimSlot(m_dog, &scr_animscript_t::combat), m_dog->anim.pAnimScriptFunc) << "it bites";
+    EXPECT_EQ(AI_MOVE_STOP, m_dog->anim.movemode);
+    EXPECT_GE(0.0f, m_dog->Physics.vVelocity[2]);
+    Actor_KillAnimScript(m_dog);
+    m_dog->species = AI_SPECIES_ZOMBIE;
+    g_scr_data.dogAnimScripts = savedScripts;
+}
+
 TEST_F(DogExposedTest, ABigDogAttacksWithinItsFightDistanceOrFromAfarWithGrenades)
 {
     m_dog->species = AI_SPECIES_BIGDOG;
