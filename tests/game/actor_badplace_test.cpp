@@ -154,6 +154,28 @@ TEST_F(BadPlaceTest, ScriptPlacesNeedADurationOrANameAndABrushMayNotTilt)
               Error("badplace_cylinder", {S(""), F(5.0f), origin, F(50.0f), F(100.0f), S("team5")}));
 }
 
+TEST_F(BadPlaceTest, RemovingAPlaceClearsTheMarkOfFleeingActorsNoLongerInside)
+{
+    const float *at = m_actor->ent->r.currentOrigin;
+    const float centre[3] = {at[0], at[1] + 10.0f, at[2]};
+    const badplace_shape_t shape = CylinderAt(centre, 60.0f);
+    const unsigned int name = SL_GetString("smoke", 0);
+    ASSERT_TRUE(BadPlace_Create(&shape, name, 0, kAxisFlag, BADPLACE_ARC));
+    EXPECT_EQ(INT_MAX, g_badplaces[0].endtime) << "a named place without duration stays";
+    ASSERT_EQ(ACTOR_BADPLACE_NORMAL, m_actor->inBadPlace);
+    Actor_SetState(m_actor, AIS_BADPLACE);
+    Think(m_actor->ent);
+    ASSERT_EQ(AIS_BADPLACE, m_actor->state.eState[0]);
+    NextFrame();
+    EXPECT_EQ(ACTOR_BADPLACE_NORMAL, m_actor->inBadPlace) << "nothing removed, nothing re-checked";
+    EXPECT_TRUE(BadPlace_Remove(name));
+    SL_RemoveRefToString(name);
+    NextFrame();
+    EXPECT_EQ(0, InUse());
+    EXPECT_EQ(ACTOR_BADPLACE_NONE, m_actor->inBadPlace);
+    Sentient_ClaimNode(m_actor->sentient, nullptr);
+}
+
 TEST_F(BadPlaceTest, SwitchedOffNoPlaceIsMade)
 {
     Dvar_SetBool(ai_enableBadPlaces, false);
