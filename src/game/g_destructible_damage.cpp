@@ -211,10 +211,8 @@ void NotifyBrokenStages(const PieceHit &hit, game_entity_t *attacker, Weapon wea
             !HasText(stage.breakNotify))
             continue;
         BrokenCallback(hit.ent, stage.breakNotify, attacker, weapon);
-        if (hit.ent->vehicle) {
-            if (NitrousVehicle *vehicle = NitrousVehicle_ForEntity(hit.ent->s.number))
-                vehicle->tread_destroyed(stage.breakNotify);
-        }
+        if (NitrousVehicle *vehicle = NitrousVehicle_ForEntity(hit.ent->s.number))
+            vehicle->tread_destroyed(stage.breakNotify);
     }
 }
 

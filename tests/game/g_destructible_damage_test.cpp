@@ -5,6 +5,7 @@
 #include "game/g_destructible_test_support.h"
 #include "game/g_means_of_death.h"
 #include "game/g_utils.h"
+#include "physics/phys_nitrous_vehicle.h"
 #include "sound/snd_services_server.h"
 #include "support/engine_env.h"
 
@@ -199,5 +200,21 @@ TEST_F(DestructibleDamageTest, RadiusDamageFallsOffToNothingAtTheRadius)
     EXPECT_EQ(last.slots[0].damage, 30);
     EXPECT_EQ(last.slots[2].piece, 2);
     EXPECT_EQ(last.slots[3].piece, -1);
+    G_FreeEntity(ent);
+}
+
+TEST_F(DestructibleDamageTest, ABrokenTreadCripplesTheNitrousVehicle)
+{
+    m_pieces[1].stages[0].breakNotify = "left_tread_destroyed";
+    game_entity_t *ent = Spawn();
+    NitrousVehicle *vehicle = NitrousVehicle::add_vehicle(-1);
+    ASSERT_NE(vehicle, nullptr);
+    vehicle->m_ent = ent;
+    vehicle->m_ent_num = ent->s.number;
+    vehicle->m_speed_scale = 1.0f;
+    // Cracking the piece passes its first stage, whose notify names the tread.
+    Destructible_Damage(ent, nullptr, m_dir, m_point, 30, MOD_RIFLE_BULLET, 0, m_upper, m_noWeapon);
+    EXPECT_EQ(vehicle->m_speed_scale, 0.0f);
+    NitrousVehicle::remove_vehicle(vehicle);
     G_FreeEntity(ent);
 }
