@@ -42,6 +42,7 @@ constexpr float kDefaultDamageSoundThreshold = 10.0f;
 
 const dvar_t *vehicle_damage_max_shielding;
 const dvar_t *vehicle_piece_damagesfx_threshold;
+const dvar_t *g_destructibleDraw;
 
 DestructibleDamageRecord s_lastDamage;
 
@@ -505,6 +506,8 @@ void Destructible_RegisterDvars()
     vehicle_piece_damagesfx_threshold =
         Dvar_RegisterFloat("vehicle_piece_damagesfx_threshold", kDefaultDamageSoundThreshold, 0.0f, FLT_MAX, 0x80,
                            "Minimum amount of damage for which a destructible piece damageSound SFX will be played.");
+    // Read by the client game's overlay of the last damage record.
+    g_destructibleDraw = Dvar_RegisterBool("g_destructibleDraw", false, DVAR_NOFLAG, "Render destructible debug info");
 }
 
 bool DamagePiece(game_entity_t *ent, int pieceIndex, int damage, const vec3_t point, const vec3_t dir, int mod,

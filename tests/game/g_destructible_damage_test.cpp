@@ -4,8 +4,10 @@
 #include "game/g_destructible_damage.h"
 #include "game/g_destructible_test_support.h"
 #include "game/g_means_of_death.h"
+#include "game/g_scr_const.h"
 #include "game/g_utils.h"
 #include "physics/phys_nitrous_vehicle.h"
+#include "vehicle/vehicle_record.h"
 #include "sound/snd_services_server.h"
 #include "support/engine_env.h"
 
@@ -216,5 +218,37 @@ TEST_F(DestructibleDamageTest, ABrokenTreadCripplesTheNitrousVehicle)
     Destructible_Damage(ent, nullptr, m_dir, m_point, 30, MOD_RIFLE_BULLET, 0, m_upper, m_noWeapon);
     EXPECT_EQ(vehicle->m_speed_scale, 0.0f);
     NitrousVehicle::remove_vehicle(vehicle);
+    G_FreeEntity(ent);
+}
+
+TEST_F(DestructibleDamageTest, AVehiclesArmourShieldsItFromWhatItsTreadsPassOn)
+{
+    // The base piece hands all its blast damage to the entity; piece 3, half-transferring
+    // armour, shields; pieces 1 and 2 are the treads.
+    m_def.numPieces = 4;
+    m_pieces[3] = m_pieces[2];
+    m_pieces[0].entityDamageTransfer = 1.0f;
+    m_pieces[3].entityDamageTransfer = 0.5f;
+    m_pieces[1].pieceLabel = scr_const.left_tread;
+    m_pieces[2].pieceLabel = scr_const.right_tread;
+    game_entity_t *ent = Spawn();
+    // 16 above the base piece and 16 below the others: each takes 10 + 0.84 x 20.
+    const vec3_t origin = {0.0f, 0.0f, 16.0f};
+    const float blast = 10.0f + (1.0f - 16.0f / 100.0f) * 20.0f;
+    scr_vehicle_t vehicle = {};
+    ent->vehicle = &vehicle;
+    const float left =
+        Destructible_RadiusDamage(ent, origin, 30.0f, 10.0f, 100.0f, MOD_GRENADE_SPLASH, nullptr, m_noWeapon);
+    ent->vehicle = nullptr;
+    // The armour shields at most a quarter of the core damage; the treads take the rest.
+    const float shielded = 0.25f * blast;
+    EXPECT_EQ(Health(ent, 1), 100 - static_cast<int>(blast - shielded));
+    EXPECT_EQ(Health(ent, 2), 100 - static_cast<int>(blast - shielded));
+    EXPECT_EQ(Health(ent, 3), 100 - static_cast<int>(blast));
+    // The base piece lies off the blast's origin, so the hull keeps back the shielded share.
+    EXPECT_FLOAT_EQ(left, blast - shielded);
+    // Without a vehicle the entity takes the whole core damage.
+    EXPECT_FLOAT_EQ(
+        Destructible_RadiusDamage(ent, origin, 30.0f, 10.0f, 100.0f, MOD_GRENADE_SPLASH, nullptr, m_noWeapon), blast);
     G_FreeEntity(ent);
 }

@@ -62,7 +62,7 @@ protected:
     }
 
     std::optional<GameTestModel> m_model;
-    DestructiblePiece m_pieces[3] = {};
+    DestructiblePiece m_pieces[4] = {};
     DestructibleDef m_def = {};
     unsigned int m_savedEmpty = 0;
     unsigned int m_root = 0;
