@@ -28,6 +28,7 @@
 #include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
 #include "support/combat_fixtures.h"
+#include "support/combat_game_scripts.h"
 #include "support/files_test_support.h"
 #include "support/game_script_tree.h"
 #include "support/game_test_weapons.h"
@@ -93,21 +94,6 @@ GameScriptFile DestructibleScript()
     return {name, w.Build()};
 }
 
-VariableValue LevelField(const char *name)
-{
-    const unsigned int id = FindVariable(SCRIPTINSTANCE_SERVER, gScrVarPub[SCRIPTINSTANCE_SERVER].levelId,
-                                         Scr_GetCanonicalStringIndex(name, true));
-    VariableValue value = Scr_EvalVariable(SCRIPTINSTANCE_SERVER, id);
-    Scr_RemoveRefToValue(SCRIPTINSTANCE_SERVER, &value);
-    return value;
-}
-
-std::string LevelString(const char *name)
-{
-    const VariableValue value = LevelField(name);
-    return value.type == VAR_STRING ? SL_ConvertToString(value.u.stringValue) : "";
-}
-
 game_entity_t *Crate()
 {
     for (game_entity_t &slot : g_entities) {
@@ -115,11 +101,6 @@ game_entity_t *Crate()
             return &slot;
     }
     return nullptr;
-}
-
-int32_t CommandAngle(float degrees)
-{
-    return static_cast<int32_t>(std::lround(degrees * 65536.0f / 360.0f)) & 0xffff;
 }
 
 // What the client's snapshots showed of the crate and its hit events.
@@ -173,15 +154,8 @@ TEST(DestructibleEndToEnd, BulletsCrackTheLidAndAGrenadeBreaksItOff)
                                                {"clipSize", "30"},
                                                {"maxAmmo", "90"}});
         const int rifle = weapons.Register(kRifle, rifleFields);
-        const int frag = weapons.Register(
-            kGrenade, {{"weaponType", "grenade"},       {"weaponClass", "grenade"},
-                       {"inventoryType", "primary"},   {"projExplosionType", "grenade"},
-                       {"clipSize", "1"},              {"maxAmmo", "2"},
-                       {"fuseTime", "1"},              {"timedDetonation", "1"},
-                       {"projectileSpeed", "200"},     {"explosionRadius", "200"},
-                       {"explosionInnerDamage", "150"}, {"explosionOuterDamage", "50"},
-                       {"damageConeAngle", "180"},     {"locNone", "1"},
-                       {"stickiness", "Stick to ground"}});
+        // A 1 s fuse; the blast reaches the crate wherever the grenade comes to rest before it.
+        const int frag = weapons.Register(kGrenade, CombatWeapon_MainHandGrenade("1", "200", "200", "150", "50"));
 
         const std::unique_ptr<TestClient> player = testclient::NewPeerClient(0x2391);
         testclient::GameState state;
@@ -203,7 +177,7 @@ TEST(DestructibleEndToEnd, BulletsCrackTheLidAndAGrenadeBreaksItOff)
             cmd.serverTime = svs.time + SV_FRAME_MSEC;
             cmd.buttons[0] = buttons;
             cmd.weapon = BG_MakeWeapon(held);
-            cmd.angles[0] = CommandAngle(pitch);
+            cmd.angles[0] = PeerCommandAngle(pitch);
             EXPECT_TRUE(player->SendCommands({cmd}));
             RunServerFrame();
             Watch(DrainSnapshots(*player), crate->s.number, &seen);
@@ -217,10 +191,10 @@ TEST(DestructibleEndToEnd, BulletsCrackTheLidAndAGrenadeBreaksItOff)
         ASSERT_EQ(lid(), 51) << "a bullet hit the lid";
         for (int i = 0; i < 3; ++i)
             frame(0);
-        EXPECT_EQ("broken", LevelString("destructible_event"));
-        EXPECT_EQ("lid_cracked", LevelString("destructible_notify"));
-        EXPECT_EQ(kRifle, LevelString("destructible_weapon"));
-        EXPECT_EQ(1, LevelField("destructible_attacker").u.intValue);
+        EXPECT_EQ("broken", CombatGameScripts_LevelString("destructible_event"));
+        EXPECT_EQ("lid_cracked", CombatGameScripts_LevelString("destructible_notify"));
+        EXPECT_EQ(kRifle, CombatGameScripts_LevelString("destructible_weapon"));
+        EXPECT_EQ(1, CombatGameScripts_LevelField("destructible_attacker").u.intValue);
         ASSERT_EQ(seen.hitEvents.size(), 1u) << "the snapshots carried the hit";
         EXPECT_EQ(seen.hitEvents[0].event, EV_DESTRUCTIBLE_BULLET_HIT);
         EXPECT_EQ(seen.hitEvents[0].stageBits, 1 << 3) << "the lid in stage 1";
@@ -250,8 +224,8 @@ TEST(DestructibleEndToEnd, BulletsCrackTheLidAndAGrenadeBreaksItOff)
         ASSERT_EQ(lid(), -1) << "the blast broke the lid";
         for (int i = 0; i < 3; ++i)
             frame(0);
-        EXPECT_EQ("lid_blown", LevelString("destructible_notify"));
-        EXPECT_EQ(kGrenade, LevelString("destructible_weapon"));
+        EXPECT_EQ("lid_blown", CombatGameScripts_LevelString("destructible_notify"));
+        EXPECT_EQ(kGrenade, CombatGameScripts_LevelString("destructible_weapon"));
         ASSERT_EQ(seen.hitEvents.size(), 2u);
         EXPECT_EQ(seen.hitEvents[1].event, EV_DESTRUCTIBLE_EXPLOSION_HIT);
         EXPECT_EQ(seen.hitEvents[1].stageBits & (7 << 3), 5 << 3) << "the lid destroyed";
