@@ -1,9 +1,9 @@
 // End to end on the server thread with the sample map and a loopback client: the map carries a
 // destructible crate (a script model on the two-bone model whose lid piece cracks at half health
 // and then only breaks to explosions). The player shoots the lid: it cracks, the snapshots carry
-// the hit event with its stage, and the game's "CodeCallback_DestructibleEvent" hears "broken";
-// more bullets change nothing; a thrown grenade's blast then breaks the lid off, which the
-// snapshots show as its bone hidden.
+// the hit event with its stage, and the game's "CodeCallback_DestructibleEvent" hears "broken" and
+// "breakafter"; more bullets change nothing; a thrown grenade's blast then breaks the lid off,
+// which the snapshots show as its bone hidden.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,6 +43,7 @@ namespace {
 
 using testclient::TestClient;
 using gsc_fixture::AssignToLevel;
+using gsc_fixture::IfResponse;
 using gsc_fixture::PushParam;
 
 constexpr char kRifle[] = "e2e_crate_rifle_mp";
@@ -66,7 +67,8 @@ std::vector<std::pair<std::string, std::string>> CrateFiles()
         // Cracked at half health; the cracked lid only breaks to explosions.
         {folder + "destructiblepiece/e2e_crate_lid",
          "DESTRUCTIBLEPIECE\\showBone\\tag_upper\\breakHealth\\100\\breakNotify\\lid_cracked"
-         "\\showBoneD1\\tag_upper\\breakHealthD1\\50\\explosiveDamageOnlyD1\\1\\breakNotifyD1\\lid_blown"},
+         "\\showBoneD1\\tag_upper\\breakHealthD1\\50\\explosiveDamageOnlyD1\\1\\breakNotifyD1\\lid_blown"
+         "\\maxTimeD1\\5"},
         {folder + "destructibledef/e2e_crate",
          "DESTRUCTIBLEDEF\\model\\twobone\\piece0\\e2e_crate_base\\piece0Health\\1000\\parentPiece0\\-1"
          "\\bulletDamageScale0\\1\\explosiveDamageScale0\\1\\piece1\\e2e_crate_lid\\piece1Health\\100"
@@ -74,23 +76,35 @@ std::vector<std::pair<std::string, std::string>> CrateFiles()
     };
 }
 
-// CodeCallback_DestructibleEvent(event, notify, attacker, weapon): level.destructible_event,
-// destructible_notify and destructible_weapon as received, destructible_attacker whether defined.
+// CodeCallback_DestructibleEvent(event, a, b, c): for "broken" (notify, attacker, weapon)
+// level.broken_notify, broken_weapon and broken_attacker (whether defined); for "breakafter"
+// (piece, time, damage) level.breakafter_piece, breakafter_time and breakafter_damage.
 GameScriptFile DestructibleScript()
 {
     const std::string name = "maps/mp/_destructible.gsc";
     GscObjWriter w(name);
-    const std::vector<std::string> params = {"event", "notify", "attacker", "weapon"};
+    ScrAssembler &a = w.Code();
+    // The event arrives where the fixtures' branch helper looks for a menu response.
+    const std::vector<std::string> params = {"response", "a", "b", "c"};
     w.Export("CodeCallback_DestructibleEvent", static_cast<int>(params.size()));
     w.BindParams(params);
-    for (const char *param : {"event", "notify", "weapon"}) {
-        PushParam(w, params, param);
-        AssignToLevel(w, ("destructible_" + std::string(param)).c_str());
-    }
-    PushParam(w, params, "attacker");
-    w.Code().Op(OP_IsDefined);
-    AssignToLevel(w, "destructible_attacker");
-    w.Code().Op(OP_End);
+    const ScrAssembler::Label breakAfter = IfResponse(w, params, "broken");
+    PushParam(w, params, "a");
+    AssignToLevel(w, "broken_notify");
+    PushParam(w, params, "c");
+    AssignToLevel(w, "broken_weapon");
+    PushParam(w, params, "b");
+    a.Op(OP_IsDefined);
+    AssignToLevel(w, "broken_attacker");
+    a.Op(OP_End);
+    a.Bind(breakAfter);
+    PushParam(w, params, "a");
+    AssignToLevel(w, "breakafter_piece");
+    PushParam(w, params, "b");
+    AssignToLevel(w, "breakafter_time");
+    PushParam(w, params, "c");
+    AssignToLevel(w, "breakafter_damage");
+    a.Op(OP_End);
     return {name, w.Build()};
 }
 
@@ -191,10 +205,13 @@ TEST(DestructibleEndToEnd, BulletsCrackTheLidAndAGrenadeBreaksItOff)
         ASSERT_EQ(lid(), 51) << "a bullet hit the lid";
         for (int i = 0; i < 3; ++i)
             frame(0);
-        EXPECT_EQ("broken", CombatGameScripts_LevelString("destructible_event"));
-        EXPECT_EQ("lid_cracked", CombatGameScripts_LevelString("destructible_notify"));
-        EXPECT_EQ(kRifle, CombatGameScripts_LevelString("destructible_weapon"));
-        EXPECT_EQ(1, CombatGameScripts_LevelField("destructible_attacker").u.intValue);
+        EXPECT_EQ("lid_cracked", CombatGameScripts_LevelString("broken_notify"));
+        EXPECT_EQ(kRifle, CombatGameScripts_LevelString("broken_weapon"));
+        EXPECT_EQ(1, CombatGameScripts_LevelField("broken_attacker").u.intValue);
+        // The cracked stage breaks by itself after its time, unless 2 more damage ends it first.
+        EXPECT_EQ(1, CombatGameScripts_LevelField("breakafter_piece").u.intValue);
+        EXPECT_EQ(5.0f, CombatGameScripts_LevelField("breakafter_time").u.floatValue);
+        EXPECT_EQ(2, CombatGameScripts_LevelField("breakafter_damage").u.intValue);
         ASSERT_EQ(seen.hitEvents.size(), 1u) << "the snapshots carried the hit";
         EXPECT_EQ(seen.hitEvents[0].event, EV_DESTRUCTIBLE_BULLET_HIT);
         EXPECT_EQ(seen.hitEvents[0].stageBits, 1 << 3) << "the lid in stage 1";
@@ -224,8 +241,8 @@ TEST(DestructibleEndToEnd, BulletsCrackTheLidAndAGrenadeBreaksItOff)
         ASSERT_EQ(lid(), -1) << "the blast broke the lid";
         for (int i = 0; i < 3; ++i)
             frame(0);
-        EXPECT_EQ("lid_blown", CombatGameScripts_LevelString("destructible_notify"));
-        EXPECT_EQ(kGrenade, CombatGameScripts_LevelString("destructible_weapon"));
+        EXPECT_EQ("lid_blown", CombatGameScripts_LevelString("broken_notify"));
+        EXPECT_EQ(kGrenade, CombatGameScripts_LevelString("broken_weapon"));
         ASSERT_EQ(seen.hitEvents.size(), 2u);
         EXPECT_EQ(seen.hitEvents[1].event, EV_DESTRUCTIBLE_EXPLOSION_HIT);
         EXPECT_EQ(seen.hitEvents[1].stageBits & (7 << 3), 5 << 3) << "the lid destroyed";
