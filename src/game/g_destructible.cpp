@@ -201,6 +201,9 @@ static DestructibleDef *Destructible_ResolveDef(game_entity_t *ent)
     DestructibleDef *def = DestructibleDef_Register(name);
     if (record && def) {
         record->ddef = def;
+        // Pieces restored for another shape of the definition start again at full health.
+        if (record->pieceArray && record->pieceCount != def->numPieces)
+            record->flags &= ~DESTRUCTIBLE_FLAG_PIECES_INITIALISED;
         record->pieceCount = def->numPieces;
     }
     return def;
@@ -208,6 +211,8 @@ static DestructibleDef *Destructible_ResolveDef(game_entity_t *ent)
 
 static void Destructible_InitPieces(Destructible *record)
 {
+    if (record->pieceArray)
+        Hunk_UserFreeByScheme(Destructible_PieceHunk(), record->pieceArray);
     const int size = record->pieceCount * static_cast<int>(sizeof(DestructiblePieceState));
     record->pieceArray =
         static_cast<DestructiblePieceState *>(Hunk_UserAllocByScheme(Destructible_PieceHunk(), size, 4, "pieces"));
@@ -446,14 +451,21 @@ static bool Destructible_LoadHistoryRecord(MemoryFile *memFile)
     MemFile_ReadData(memFile, sizeof(record), &record);
     record.pieceArray = nullptr;
     record.ddef = nullptr;
+    // Client-side state means nothing here.
+    record.destructiblePoseID = 0;
     int32_t numPieces = 0;
     MemFile_ReadData(memFile, sizeof(numPieces), &numPieces);
-    if (record.pieceCount != numPieces || numPieces < 0 || numPieces > DESTRUCTIBLE_MAX_PIECES) {
+    const char *refusal = nullptr;
+    if (record.pieceCount != numPieces || numPieces < 0 || numPieces > DESTRUCTIBLE_MAX_PIECES)
+        refusal = "(s_destructibles[index].pieceCount == num_pieces)";
+    else if (record.entNum < 0 || record.entNum >= DESTRUCTIBLE_FREE_ENTNUM)
+        refusal = "record entity out of range";
+    if (refusal) {
         // The slot is left free rather than owned by a record without pieces.
         record.entNum = DESTRUCTIBLE_FREE_ENTNUM;
         record.pieceCount = 0;
         record.flags = 0;
-        return Destructible_RefuseHistoryState("(s_destructibles[index].pieceCount == num_pieces)");
+        return Destructible_RefuseHistoryState(refusal);
     }
     const int size = numPieces * static_cast<int>(sizeof(DestructiblePieceState));
     record.pieceArray =

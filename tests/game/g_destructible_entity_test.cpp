@@ -116,3 +116,23 @@ TEST_F(DestructibleEntityTest, HitBoneFindsItsPiece)
     EXPECT_EQ(transform[3][2], 4.0f);
     G_FreeEntity(ent);
 }
+
+TEST_F(DestructibleEntityTest, RestoredPiecesKeepTheirHealthUnlessTheDefinitionChangedShape)
+{
+    game_entity_t *ent = SpawnCrate();
+    Destructible *record = ent->destructible;
+    ASSERT_NE(record, nullptr);
+    // As a history state leaves a record: pieces restored, the definition found again.
+    record->pieceArray[1].health = 40;
+    record->ddef = nullptr;
+    G_UpdateEntityDObj(ent);
+    EXPECT_EQ(record->ddef, &m_def);
+    EXPECT_EQ(record->pieceArray[1].health, 40);
+    // Saved with another piece count: the pieces start again at full health.
+    record->ddef = nullptr;
+    record->pieceCount = 1;
+    G_UpdateEntityDObj(ent);
+    EXPECT_EQ(record->pieceCount, 2);
+    EXPECT_EQ(record->pieceArray[1].health, 100);
+    G_FreeEntity(ent);
+}

@@ -189,6 +189,7 @@ Destructible SavedRecord(int entNum, int pieceCount)
     record.pieceCount = pieceCount;
     record.flags = DESTRUCTIBLE_FLAG_PIECES_INITIALISED;
     record.burnStartTime = 1234;
+    record.destructiblePoseID = 2;
     // Pointers of the saving game mean nothing here.
     record.ddef = reinterpret_cast<DestructibleDef *>(0x1234);
     record.pieceArray = reinterpret_cast<DestructiblePieceState *>(0x5678);
@@ -216,6 +217,7 @@ TEST_F(DestructiblePoolTest, HistoryStateRestoresRecordsAndRefusesBadOnes)
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->entNum, 9);
     EXPECT_EQ(record->burnStartTime, 1234);
+    EXPECT_EQ(record->destructiblePoseID, 0) << "client-side state is not restored";
     // The definition is found again from the config string on the next model update.
     EXPECT_EQ(record->ddef, nullptr);
     ASSERT_NE(record->pieceArray, nullptr);
@@ -229,18 +231,21 @@ TEST_F(DestructiblePoolTest, HistoryStateRestoresRecordsAndRefusesBadOnes)
     struct Bad {
         int32_t count;
         int32_t index;
+        int32_t entNum;
         int32_t pieceCount;
         int32_t numPieces;
     };
-    const Bad bad[] = {{65, 0, 2, 2}, {-1, 0, 2, 2}, {1, 64, 2, 2}, {1, -1, 2, 2}, {1, 0, 2, 3}, {1, 0, 40, 40}};
+    const Bad bad[] = {{65, 0, 9, 2, 2},  {-1, 0, 9, 2, 2},  {1, 64, 9, 2, 2},   {1, -1, 9, 2, 2},
+                       {1, 0, 9, 2, 3},   {1, 0, 9, 40, 40}, {1, 0, 5000, 2, 2}, {1, 0, -2, 2, 2},
+                       {1, 0, DESTRUCTIBLE_FREE_ENTNUM, 2, 2}};
     for (const Bad &b : bad) {
         HistoryStateWriter refused;
         refused.Put(b.count);
         refused.Put(b.index);
-        refused.Put(SavedRecord(9, b.pieceCount));
+        refused.Put(SavedRecord(b.entNum, b.pieceCount));
         refused.Put(b.numPieces);
         refused.Put(pieces);
-        EXPECT_FALSE(refused.Load()) << b.count << " " << b.index << " " << b.numPieces;
+        EXPECT_FALSE(refused.Load()) << b.count << " " << b.index << " " << b.entNum << " " << b.numPieces;
         EXPECT_EQ(Destructible_FromSaveIndex(1)->pieceArray, nullptr);
     }
     Destructible_InitPool();
