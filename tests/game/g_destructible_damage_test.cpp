@@ -252,3 +252,28 @@ TEST_F(DestructibleDamageTest, AVehiclesArmourShieldsItFromWhatItsTreadsPassOn)
         Destructible_RadiusDamage(ent, origin, 30.0f, 10.0f, 100.0f, MOD_GRENADE_SPLASH, nullptr, m_noWeapon), blast);
     G_FreeEntity(ent);
 }
+
+TEST_F(DestructibleDamageTest, DamageWithinAStagePlaysThePiecesDamageSoundFromTheThresholdUp)
+{
+    m_pieces[1].damageSound = "crate_thud";
+    game_entity_t *ent = Spawn();
+    const auto sounds = [&] {
+        int count = 0;
+        for (int i = 0; i < level.num_entities; ++i) {
+            const game_entity_t *e = &g_entities[i];
+            count += e->r.inuse && e->s.eType == ET_EVENTS + static_cast<int>(EV_SOUND_ALIAS) &&
+                     static_cast<uint32_t>(e->s.loopSoundId) == SND_GetAliasId("crate_thud");
+        }
+        return count;
+    };
+    // Into stage 1: a stage change, no damage sound.
+    Destructible_Damage(ent, nullptr, m_dir, m_point, 20, MOD_RIFLE_BULLET, 0, m_upper, m_noWeapon);
+    EXPECT_EQ(sounds(), 0);
+    // Below "vehicle_piece_damagesfx_threshold" (10), then at it.
+    Destructible_Damage(ent, nullptr, m_dir, m_point, 9, MOD_RIFLE_BULLET, 0, m_upper, m_noWeapon);
+    EXPECT_EQ(sounds(), 0);
+    Destructible_Damage(ent, nullptr, m_dir, m_point, 10, MOD_RIFLE_BULLET, 0, m_upper, m_noWeapon);
+    EXPECT_EQ(sounds(), 1);
+    EXPECT_EQ(Health(ent, 1), 61);
+    G_FreeEntity(ent);
+}
