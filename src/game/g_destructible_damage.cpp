@@ -13,12 +13,12 @@
 #include "game/g_destructible.h"
 #include "game/g_dobj.h"
 #include "game/g_means_of_death.h"
-#include "game/g_radius_damage.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_const.h"
 #include "game/g_scr_mover.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_touch.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -398,11 +398,15 @@ bool IsFxTag(unsigned int bone)
     return bone == scr_const.tag_fx_front || bone == scr_const.tag_fx_right || bone == scr_const.tag_fx_left;
 }
 
-// The explosion's origin clamped into the vehicle's box: an explosion inside it lies on the base
-// piece.
+// The explosion's origin clamped into the vehicle's collision-map box: an explosion inside it
+// lies on the base piece.
 void ClampIntoVehicle(const game_entity_t *ent, const vec3_t origin, vec3_t out)
 {
-    G_EntityClosestBoundsPoint(ent, origin, out);
+    vec3_t clamped;
+    if (VEH_ClampPointToCollmapBounds(ent, origin, clamped))
+        Vec3Copy(clamped, out);
+    else
+        Vec3Copy(origin, out);
 }
 
 // Where a piece stands for the blast; false when its bone's tag cannot be found.
