@@ -6,6 +6,7 @@
 #include "game/g_csindex.h"
 #include "game/g_spawn.h"
 #include "game/g_destructible_test_support.h"
+#include "game/g_scr_physics_events.h"
 #include "game/g_utils.h"
 #include "sound/snd_services_server.h"
 #include "support/engine_env.h"
@@ -63,7 +64,7 @@ TEST_F(DestructibleEntityTest, DisabledLabelDropsItsPiecesUntilEnabledAgain)
     Destructible *record = ent->destructible;
     ASSERT_NE(record, nullptr);
     EXPECT_FALSE(Destructible_IsLabelDisabled(0));
-    Destructible_DisablePieceLabel(lid);
+    EXPECT_EQ(AsNative({Str("lid")}, [] { GScr_DisableDestructiblePieces(); }), "");
     EXPECT_TRUE(Destructible_IsLabelDisabled(lid));
     // The model was rebuilt: the labelled piece is gone and its bone hidden.
     EXPECT_EQ(record->pieceArray[1].health, -1);
@@ -72,7 +73,7 @@ TEST_F(DestructibleEntityTest, DisabledLabelDropsItsPiecesUntilEnabledAgain)
     Destructible_DisablePieceLabel(lid);
     EXPECT_EQ(static_cast<uint32_t>(ent->s.partBits[0]), 0x40000000u);
     // Enabling empties the list; the piece stays destroyed.
-    Destructible_EnableAllPieces();
+    EXPECT_EQ(AsNative({}, [] { GScr_EnableAllDestructiblePieces(); }), "");
     EXPECT_FALSE(Destructible_IsLabelDisabled(lid));
     G_UpdateEntityDObj(ent);
     EXPECT_EQ(record->pieceArray[1].health, -1);
