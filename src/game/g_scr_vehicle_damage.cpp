@@ -9,6 +9,7 @@
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_combat.h"
+#include "game/g_destructible_damage.h"
 #include "game/g_dvars.h"
 #include "game/g_hitloc.h"
 #include "game/g_means_of_death.h"
@@ -220,7 +221,11 @@ void VehCmd_FinishVehicleDamage(scr_entref_t entref)
         return;
     VehicleDamage d = {};
     ReadVehicleDamage(&d);
-    ApplyVehicleDamage(ent, d, damageAsGiven, damageAsGiven);
+    int damage = damageAsGiven;
+    if (!(d.dflags & DFLAG_NO_DESTRUCTIBLE) && ent->destructible)
+        damage = Destructible_Damage(ent, d.attacker, d.dir, d.point, damage, d.mod, d.modelIndex, d.partName,
+                                     d.weapon);
+    ApplyVehicleDamage(ent, d, damageAsGiven, damage);
 }
 
 void VehCmd_FinishVehicleRadiusDamage(scr_entref_t entref)
@@ -233,6 +238,8 @@ void VehCmd_FinishVehicleRadiusDamage(scr_entref_t entref)
         return;
     game_entity_t *inflictor = GScr_GetEntityOrWorld(0);
     game_entity_t *attacker = GScr_GetEntityOrWorld(1);
+    const float maxDamage = Scr_GetFloat(kInst, 3);
+    const float minDamage = Scr_GetFloat(kInst, 4);
     const int dflags = Scr_GetInt(kInst, 5);
     const int mod = G_MeansOfDeathFromScriptParam(6);
     const Weapon weapon = Scr_RegisteredWeapon(Scr_GetString(kInst, 7));
@@ -241,6 +248,7 @@ void VehCmd_FinishVehicleRadiusDamage(scr_entref_t entref)
         return;
     vec3_t point;
     Scr_GetVector(kInst, 8, point);
+    const float radius = Scr_GetFloat(kInst, 9);
     const float coneCos = Scr_GetFloat(kInst, 10);
     vec3_t coneDir;
     const bool hasConeDir = Scr_GetNumParam(kInst) > 11 && Scr_GetType(kInst, 11) != VAR_UNDEFINED;
@@ -255,9 +263,14 @@ void VehCmd_FinishVehicleRadiusDamage(scr_entref_t entref)
                                                     RADIUS_DAMAGE_CONTENTS);
     if (exposure <= 0.0f)
         return;
+    const float damageLeft =
+        ent->destructible
+            ? static_cast<float>(static_cast<int>(
+                  Destructible_RadiusDamage(ent, point, maxDamage, minDamage, radius, mod, attacker, weapon)))
+            : static_cast<float>(damage);
     vec3_t dir;
     Vec3Sub(ent->r.currentOrigin, point, dir);
-    G_DamageEntity(ent, inflictor, attacker, dir, point, static_cast<int>(static_cast<float>(damage) * exposure),
+    G_DamageEntity(ent, inflictor, attacker, dir, point, static_cast<int>(damageLeft * exposure),
                    dflags, mod, weapon, HITLOC_NONE, 0, 0, 0, 0);
 }
 
