@@ -223,8 +223,8 @@ void VehCmd_FinishVehicleDamage(scr_entref_t entref)
     ReadVehicleDamage(&d);
     int damage = damageAsGiven;
     if (!(d.dflags & DFLAG_NO_DESTRUCTIBLE) && ent->destructible)
-        damage = Destructible_Damage(ent, d.attacker, d.dir, d.point, damage, d.mod, d.modelIndex, d.partName,
-                                     d.weapon);
+        damage = Destructible_Damage(ent, d.attacker, d.hasDir ? d.dir : nullptr, d.hasPoint ? d.point : nullptr,
+                                     damage, d.mod, d.modelIndex, d.partName, d.weapon);
     ApplyVehicleDamage(ent, d, damageAsGiven, damage);
 }
 

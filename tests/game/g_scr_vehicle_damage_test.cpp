@@ -11,6 +11,7 @@
 
 #include "game/g_callback_game_test.h"
 #include "game/g_combat.h"
+#include "game/g_destructible.h"
 #include "game/g_hitloc.h"
 #include "game/g_means_of_death.h"
 #include "game/g_scr_const.h"
@@ -74,11 +75,11 @@ protected:
         s_notifies.clear();
     }
     // finishvehicledamage(inflictor, attacker, damage, 0, mod, "none", point, dir, "none", 0, 0, 0, "", eject).
-    std::string Finish(game_entity_t *attacker, int damage, bool eject = false)
+    std::string Finish(game_entity_t *attacker, int damage, bool eject = false, int dflags = 0, int modelIndex = 0)
     {
         return Method(m_car, "finishvehicledamage",
-                      {E(attacker), E(attacker), I(damage), I(0), S("MOD_RIFLE_BULLET"), S("none"), V(1, 2, 3),
-                       V(2, 0, 0), S("none"), I(0), I(1), I(0), S(""), I(eject ? 1 : 0)});
+                      {E(attacker), E(attacker), I(damage), I(dflags), S("MOD_RIFLE_BULLET"), S("none"), V(1, 2, 3),
+                       V(2, 0, 0), S("none"), I(0), I(1), I(modelIndex), S(""), I(eject ? 1 : 0)});
     }
     bool Immune(int mod, int dflags = 0) const { return VEH_IsImmuneToDamage(m_car, mod, dflags, Weapon{}); }
 
@@ -168,6 +169,30 @@ TEST_F(VehicleDamageMethodTest, AKillingBlowStopsAtMinus999AfterTheDamageNotify)
     EXPECT_EQ(-999, m_car->health) << "a dead vehicle takes no more";
     EXPECT_EQ(-1, Index("death"));
     EXPECT_EQ("", Finish(attacker, 0));
+}
+
+// A hit on an attached model is the destructible's: none of it reaches the vehicle's health
+// unless the damage flags skip the destructible.
+TEST_F(VehicleDamageMethodTest, TheDestructibleTakesTheHitUnlessTheFlagsSkipIt)
+{
+    DestructiblePiece piece = {};
+    piece.health = 100;
+    DestructibleDef def = {};
+    def.numPieces = 1;
+    def.pieces = &piece;
+    DestructiblePieceState state = {};
+    Destructible record = {};
+    record.entNum = m_car->s.number;
+    record.ddef = &def;
+    record.pieceArray = &state;
+    record.pieceCount = 1;
+    m_car->destructible = &record;
+    game_entity_t *attacker = Player(0, 500.0f, 0.0f);
+    EXPECT_EQ("", Finish(attacker, 30, false, 0, 1));
+    EXPECT_EQ(100, m_car->health);
+    EXPECT_EQ("", Finish(attacker, 30, false, 1, 1));
+    EXPECT_EQ(70, m_car->health) << "the full damage";
+    m_car->destructible = nullptr;
 }
 
 TEST_F(VehicleDamageMethodTest, EjectTeammatesOnAKillingBlowLeavesTheAttackerIn)
