@@ -591,6 +591,7 @@ void Actor_Free(actor_t *actor)
     actor->goal.scriptGoalEnt.setEnt(nullptr);
     actor->goal.fixedNodeSafeVolume.setEnt(nullptr);
     ent->s.lerp.u.actor.index.actorNum = ACTOR_INDEX_NONE;
+    Actor_ReleaseCustomSlot(Actor_GetIndex(actor));
     std::memset(actor, 0xF0, sizeof(*actor));
     actor->flags = 0;
 }

@@ -184,6 +184,7 @@ void Actor_ResetScriptState()
 {
     for (int i = 0; i < MAX_ACTORS; ++i)
         Actor_ResetScriptSlot(i);
+    Actor_ResetCustomSlots();
 }
 
 void Actor_ResetScriptSlot(int index)

@@ -5,7 +5,7 @@
 // actor from the entity reference ("not an actor" otherwise).
 #include "clientscript/scr_entity.h"
 
-struct actor_t;
+#include "game/actor.h"
 
 actor_t *Actor_GetSelf(scr_entref_t entref);
 
@@ -15,6 +15,13 @@ void Actor_ResetScriptState();
 void Actor_ResetScriptSlot(int index);
 // Stance bits the script allows the actor: 1 stand, 2 crouch, 4 prone.
 int Actor_GetAllowedStances(const actor_t *actor);
+
+// Each slot's custom animation script: cleared at map start, released with its actor.
+void Actor_ResetCustomSlots();
+void Actor_ReleaseCustomSlot(int index);
+// The custom animation state's start: the slot "animcustom" filled begins to play.
+bool Actor_CustomAnim_Start(actor_t *self, int prevState);
+actor_think_result_t Actor_CustomAnim_Think(actor_t *self);
 
 // The methods whose behaviour is not built here yet: they take their actor and return nothing.
 void ActorCmd_Awaited(scr_entref_t entref);
@@ -82,3 +89,37 @@ void ActorCmd_IsKnownEnemyInVolume(scr_entref_t entref);
 void ActorCmd_ClearMoveHistory(scr_entref_t entref);
 void ActorCmd_GetMotionAngle(scr_entref_t entref);
 void ActorCmd_LerpPosition(scr_entref_t entref);
+
+void ActorCmd_Melee(scr_entref_t entref);
+void ActorCmd_MeleeWithOffset(scr_entref_t entref);
+void ActorCmd_ClearPitchOrient(scr_entref_t entref);
+void ActorCmd_SetPitchOrient(scr_entref_t entref);
+void ActorCmd_OrientMode(scr_entref_t entref);
+void ActorCmd_GetOrientMode(scr_entref_t entref);
+void ActorCmd_ShouldFaceMotion(scr_entref_t entref);
+void ActorCmd_WithinApproxPathDist(scr_entref_t entref);
+void ActorCmd_GetMoveHistoryAverage(scr_entref_t entref);
+void ActorCmd_PredictOriginAndAngles(scr_entref_t entref);
+void ActorCmd_IsDeflected(scr_entref_t entref);
+void ActorCmd_CheckProne(scr_entref_t entref);
+void ActorCmd_MayMoveToPoint(scr_entref_t entref);
+void ActorCmd_MayMoveFromPointToPoint(scr_entref_t entref);
+void ActorCmd_CalcLookaheadPos(scr_entref_t entref);
+
+void ActorCmd_SetLookAtAnimNodes(scr_entref_t entref);
+void ActorCmd_SetLookAt(scr_entref_t entref);
+void ActorCmd_SetLookAtYawLimits(scr_entref_t entref);
+void ActorCmd_StopLookAt(scr_entref_t entref);
+void ActorCmd_AnimCustom(scr_entref_t entref);
+void ActorCmd_PredictAnim(scr_entref_t entref);
+void ActorCmd_SetAnimState(scr_entref_t entref);
+void ActorCmd_SetAimAnimWeights(scr_entref_t entref);
+void ActorCmd_StartScriptedAnim(scr_entref_t entref);
+void ActorCmd_SetAnimStateFromASD(scr_entref_t entref);
+void ActorCmd_HasAnimStateFromASD(scr_entref_t entref);
+void ActorCmd_GetAnimStateFromASD(scr_entref_t entref);
+void ActorCmd_GetAnimSubStateFromASD(scr_entref_t entref);
+void ActorCmd_GetAnimSubStateCountFromASD(scr_entref_t entref);
+void ActorCmd_GetAnimFromASD(scr_entref_t entref);
+void ActorCmd_GetAnimLengthFromASD(scr_entref_t entref);
+void ActorCmd_GetAnimHasNotetrackFromASD(scr_entref_t entref);
