@@ -720,7 +720,7 @@ const BuiltinDef s_commonFunctions[] = {
     {"getnodesinradius", 0, 3, 6, {GScr_GetNodesInRadius}, BUILTIN_ANY},
     {"getnodesinradiussorted", 0, 3, 6, {GScr_GetNodesInRadiusSorted}, BUILTIN_ANY},
     {"getnearestnode", 0, 1, 1, {GScr_GetNearestNode}, BUILTIN_ANY},
-    {"getvisiblenode", 0, 2, 3, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"getvisiblenode", 0, 2, 3, {GScr_GetVisibleNode}, BUILTIN_ANY},
     {"nodesvisible", 0, 2, 2, {GScr_NodesVisible}, BUILTIN_ANY},
     {"nodescanpath", 0, 2, 2, {GScr_NodesCanPath}, BUILTIN_ANY},
     {"canclaimnode", 0, 2, 2, {GScr_CanClaimNode}, BUILTIN_ANY},
