@@ -45,6 +45,18 @@ bool AnimOfTree(actor_t *actor, unsigned int arg, uint16_t *out)
     return true;
 }
 
+// The actor of an anim-state definition method; null after the error when its AI type has none
+// (a dog outside the zombies mode).
+actor_t *AsdActor(scr_entref_t entref, const char *method)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (actor && !BG_GetAnimStateDefForAiType(actor->ent->s.lerp.u.actor.aiType & 0xFF)) {
+        Scr_Error(kInst, va("%s: the actor has no AnimStateDef", method), false);
+        return nullptr;
+    }
+    return actor;
+}
+
 const char *DefName(const AnimStateDef *def)
 {
     return SL_ConvertToString(def->aiType);
@@ -269,7 +281,7 @@ void ActorCmd_StartScriptedAnim(scr_entref_t entref)
 void ActorCmd_SetAnimStateFromASD(scr_entref_t entref)
 {
     static const char *const method = "ActorCmd_SetAnimStateFromASD";
-    actor_t *actor = Actor_GetSelf(entref);
+    actor_t *actor = AsdActor(entref, method);
     if (!actor)
         return;
     const int state = FindNamedState(actor, method, 0);
@@ -302,20 +314,20 @@ void ActorCmd_SetAnimStateFromASD(scr_entref_t entref)
 
 void ActorCmd_HasAnimStateFromASD(scr_entref_t entref)
 {
-    if (actor_t *actor = Actor_GetSelf(entref))
+    if (actor_t *actor = AsdActor(entref, "ActorCmd_HasAnimStateFromASD"))
         Scr_AddBool(kInst, BG_AnimStateDef_FindState(&actor->ent->s, Scr_GetConstString(kInst, 0)) >= 0);
 }
 
 void ActorCmd_GetAnimStateFromASD(scr_entref_t entref)
 {
-    if (actor_t *actor = Actor_GetSelf(entref))
+    if (actor_t *actor = AsdActor(entref, "ActorCmd_GetAnimStateFromASD"))
         Scr_AddConstString(kInst, BG_AnimStateDef_GetStateName(&actor->ent->s));
 }
 
 void ActorCmd_GetAnimSubStateFromASD(scr_entref_t entref)
 {
     static const char *const method = "ActorCmd_GetAnimSubStateFromASD";
-    actor_t *actor = Actor_GetSelf(entref);
+    actor_t *actor = AsdActor(entref, method);
     if (!actor)
         return;
     if (!Scr_GetNumParam(kInst)) {
@@ -340,7 +352,7 @@ void ActorCmd_GetAnimSubStateFromASD(scr_entref_t entref)
 
 void ActorCmd_GetAnimSubStateCountFromASD(scr_entref_t entref)
 {
-    actor_t *actor = Actor_GetSelf(entref);
+    actor_t *actor = AsdActor(entref, "ActorCmd_GetAnimSubStateCountFromASD");
     if (!actor)
         return;
     const int state = FindNamedState(actor, "ActorCmd_GetAnimSubStateCountFromASD", 0);
@@ -350,7 +362,7 @@ void ActorCmd_GetAnimSubStateCountFromASD(scr_entref_t entref)
 
 void ActorCmd_GetAnimFromASD(scr_entref_t entref)
 {
-    actor_t *actor = Actor_GetSelf(entref);
+    actor_t *actor = AsdActor(entref, "ActorCmd_GetAnimFromASD");
     if (!actor)
         return;
     const int anim = AnimFromArgs(actor, "ActorCmd_GetAnimFromASD", 0);
@@ -362,7 +374,7 @@ void ActorCmd_GetAnimFromASD(scr_entref_t entref)
 
 void ActorCmd_GetAnimLengthFromASD(scr_entref_t entref)
 {
-    actor_t *actor = Actor_GetSelf(entref);
+    actor_t *actor = AsdActor(entref, "ActorCmd_GetAnimLengthFromASD");
     if (!actor)
         return;
     const int anim = AnimFromArgs(actor, "ActorCmd_GetAnimLengthFromASD", 0);
@@ -372,7 +384,7 @@ void ActorCmd_GetAnimLengthFromASD(scr_entref_t entref)
 
 void ActorCmd_GetAnimHasNotetrackFromASD(scr_entref_t entref)
 {
-    actor_t *actor = Actor_GetSelf(entref);
+    actor_t *actor = AsdActor(entref, "ActorCmd_GetAnimHasNotetrackFromASD");
     if (!actor)
         return;
     // The notetrack name is the last argument, after the optional state and sub-state.

@@ -76,6 +76,20 @@ TEST_F(ActorAnimMethodsTest, TheAnimStateDefinitionFamilyReadsAndSetsTheEntitysS
     EXPECT_EQ(1, state & ~ANIM_STATE_TOGGLEBIT) << "the errors left walk set";
 }
 
+TEST_F(ActorAnimMethodsTest, AnActorWithoutADefinitionGetsTheErrorNotAnAssertion)
+{
+    // A dog outside the zombies mode has no anim-state definition.
+    int16_t &aiType = m_actor->ent->s.lerp.u.actor.aiType;
+    const int16_t saved = aiType;
+    aiType = 200;
+    std::string error;
+    Text({}, ActorCmd_GetAnimStateFromASD, &error);
+    EXPECT_EQ("ActorCmd_GetAnimStateFromASD: the actor has no AnimStateDef", error);
+    Text({Str("walk")}, ActorCmd_SetAnimStateFromASD, &error);
+    EXPECT_EQ("ActorCmd_SetAnimStateFromASD: the actor has no AnimStateDef", error);
+    aiType = saved;
+}
+
 TEST_F(ActorAnimMethodsTest, AnUndefinedSubStateIsChosenTheSameWayAtTheSameTime)
 {
     const std::string first = Text({Str("idle"), VariableValue{}}, ActorCmd_SetAnimStateFromASD);
