@@ -99,6 +99,7 @@ void ActorCmd_GetOrientMode(scr_entref_t entref);
 void ActorCmd_ShouldFaceMotion(scr_entref_t entref);
 void ActorCmd_WithinApproxPathDist(scr_entref_t entref);
 void ActorCmd_GetMoveHistoryAverage(scr_entref_t entref);
+void ActorCmd_GetAnglesToLikelyEnemyPath(scr_entref_t entref);
 void ActorCmd_PredictOriginAndAngles(scr_entref_t entref);
 void ActorCmd_IsDeflected(scr_entref_t entref);
 void ActorCmd_CheckProne(scr_entref_t entref);

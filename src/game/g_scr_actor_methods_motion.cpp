@@ -287,6 +287,13 @@ void ActorCmd_GetMoveHistoryAverage(scr_entref_t entref)
     Scr_AddVector(kInst, sum);
 }
 
+void ActorCmd_GetAnglesToLikelyEnemyPath(scr_entref_t entref)
+{
+    // No path code names the node a likely enemy comes from (the orientation faces the claimed
+    // node instead), so no such path is ever known and the result stays undefined.
+    Actor_GetSelf(entref);
+}
+
 void ActorCmd_PredictOriginAndAngles(scr_entref_t entref)
 {
     actor_t *actor = Actor_GetSelf(entref);

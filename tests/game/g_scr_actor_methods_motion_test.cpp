@@ -73,6 +73,7 @@ TEST_F(ActorMotionMethodsTest, ProneFitPitchOrientAndPredictions)
 
     EXPECT_EQ("1.000000", Text({Float(10.0f)}, ActorCmd_WithinApproxPathDist)) << "no path is within any distance";
     EXPECT_EQ("0", Text({}, ActorCmd_IsDeflected));
+    EXPECT_EQ("", Text({}, ActorCmd_GetAnglesToLikelyEnemyPath)) << "no likely enemy path is known";
     m_actor->anim.eAnimMode = AI_ANIM_NOPHYSICS;
     std::string error;
     Text({}, ActorCmd_PredictOriginAndAngles, &error);
