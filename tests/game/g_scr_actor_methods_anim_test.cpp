@@ -143,6 +143,9 @@ TEST_F(ActorAnimMethodsTest, LookAtNeedsItsNodesAndAimWeightsLandInTheEntity)
     EXPECT_EQ(-0.5f, m_actor->ent->s.un2.animState.fAimUpDown);
 
     EXPECT_EQ("1", Text({Int(0)}, ActorCmd_PredictAnim));
+    const int16_t state = m_actor->ent->s.un2.animState.state;
+    Text({Str("move_run")}, ActorCmd_SetAnimState);
+    EXPECT_EQ(state, m_actor->ent->s.un2.animState.state) << "the definitions choose the anims in the zombies mode";
 }
 
 } // namespace
