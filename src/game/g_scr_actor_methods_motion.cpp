@@ -3,6 +3,7 @@
 // the prone fit, the may-move test and the look-ahead probe.
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_pmove.h"
@@ -23,7 +24,6 @@
 #include "game/g_utils.h"
 #include "game/path_follow.h"
 #include "game/path_trace.h"
-#include "bgame/bg_slidemove.h"
 #include "clientscript/scr_variable.h"
 #include "qcommon/com_print.h"
 #include "server/sv_world.h"
@@ -108,7 +108,7 @@ bool ReadOrientMode(actor_t *actor, const char *name, int *mode, float *yaw, boo
 }
 
 // Runs the step with a collision context for the actor, its own when none is open.
-template <class Step> void WithCollision(actor_t *actor, Step &&step)
+void WithCollision(actor_t *actor, const std::function<void()> &step)
 {
     actor_physics_t *phys = &actor->Physics;
     if (phys->pGjkContext) {
@@ -116,13 +116,7 @@ template <class Step> void WithCollision(actor_t *actor, Step &&step)
         return;
     }
     Vec3Copy(actor->ent->r.currentOrigin, phys->vOrigin);
-    gjk_collision_client_t context;
-    Actor_InitGjkContext(phys, &context);
-    phys->pGjkContext = &context;
-    GjkCollision_Begin(&context, phys->vOrigin);
-    step();
-    GjkCollision_End(&context, phys->vOrigin);
-    phys->pGjkContext = nullptr;
+    Actor_WithCollisionContext(phys, step);
 }
 
 void DebugMayMove(const vec3_t from, const vec3_t to, bool ok)
