@@ -3,6 +3,7 @@
 // predictions and the look-ahead probe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "game/actor_goal.h"
@@ -90,8 +91,28 @@ TEST_F(ActorLaneMethodsTest, CalcLookaheadPosProbesThePathAndClearsIt)
     EXPECT_EQ("", Text({Vec(kServer, o[0], o[1], o[2]), Int(4)}, ActorCmd_CalcLookaheadPos)) << "no path";
     Actor_FindPathToPoint(m_actor, g_pathData.nodes[2].constant.origin, nullptr, false);
     ASSERT_TRUE(Actor_HasPath(m_actor));
-    EXPECT_EQ("type 1", Text({Vec(kServer, o[0], o[1], o[2]), Int(4)}, ActorCmd_CalcLookaheadPos)) << "an array";
-    EXPECT_FALSE(Actor_HasPath(m_actor));
+    const path_t &path = m_actor->navigation.Path;
+    std::vector<std::string> keys;
+    float node[3] = {};
+    Run({Vec(kServer, o[0], o[1], o[2]), Int(4)}, ActorCmd_CalcLookaheadPos, nullptr, [&](const VariableValue &v) {
+        ASSERT_EQ(VAR_POINTER, v.type);
+        for (const uint16_t key : {scr_const.position, scr_const.node, scr_const.next_node}) {
+            const unsigned int id = FindVariable(kServer, v.u.pointerValue, key);
+            if (!id)
+                continue;
+            keys.push_back(SL_ConvertToString(key));
+            VariableValue value = Scr_EvalVariable(kServer, id);
+            if (key == scr_const.node && value.type == VAR_VECTOR)
+                std::copy(value.u.vectorValue, value.u.vectorValue + 3, node);
+            Scr_RemoveRefToValue(kServer, &value);
+        }
+        const float *at = path.pts[path.lookaheadNextNode].vOrigPoint;
+        EXPECT_EQ(at[0], node[0]) << "the look-ahead's path point";
+        EXPECT_EQ(at[1], node[1]);
+    });
+    // With the whole budget the look-ahead reaches the path's end: no point follows it.
+    EXPECT_EQ((std::vector<std::string>{"position", "node"}), keys);
+    EXPECT_FALSE(Actor_HasPath(m_actor)) << "the probe clears the path";
 }
 
 TEST_F(ActorMotionMethodsTest, MeleeAttacksOnceALevelTime)
