@@ -190,6 +190,7 @@ void Actor_ResetScriptState()
 void Actor_ResetScriptSlot(int index)
 {
     s_scriptState[index] = {kAllStances, false, {0.0f, 0.0f, 0.0f}};
+    Actor_ResetArrivalMotion(index);
 }
 
 int Actor_GetAllowedStances(const actor_t *actor)

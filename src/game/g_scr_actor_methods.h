@@ -23,6 +23,11 @@ void Actor_ReleaseCustomSlot(int index);
 bool Actor_CustomAnim_Start(actor_t *self, int prevState);
 actor_think_result_t Actor_CustomAnim_Think(actor_t *self);
 
+// The arrival motion of "startcoverarrival" and "starttraversearrival": the post-think's step
+// while it runs (true: the arrival moved the actor this frame); a new actor has none.
+bool Actor_StepArrivalMotion(actor_t *self);
+void Actor_ResetArrivalMotion(int index);
+
 // The methods whose behaviour is not built here yet: they take their actor and return nothing.
 void ActorCmd_Awaited(scr_entref_t entref);
 
@@ -90,6 +95,8 @@ void ActorCmd_ClearMoveHistory(scr_entref_t entref);
 void ActorCmd_GetMotionAngle(scr_entref_t entref);
 void ActorCmd_LerpPosition(scr_entref_t entref);
 
+void ActorCmd_StartCoverArrival(scr_entref_t entref);
+void ActorCmd_StartTraverseArrival(scr_entref_t entref);
 void ActorCmd_Melee(scr_entref_t entref);
 void ActorCmd_MeleeWithOffset(scr_entref_t entref);
 void ActorCmd_ClearPitchOrient(scr_entref_t entref);

@@ -15,6 +15,7 @@
 #include "game/actor_motion.h"
 #include "game/actor_orient.h"
 #include "game/actor_physics.h"
+#include "game/actor_state.h"
 #include "game/g_debug_draw.h"
 #include "game/g_local.h"
 #include "game/g_scr_actor_methods.h"
@@ -159,7 +160,77 @@ bool MayMove(actor_t *actor, const vec3_t start, const vec3_t dest, bool checkDr
     return ok;
 }
 
+// The arrival motion "startcoverarrival" and "starttraversearrival" set up: a step a frame.
+struct ArrivalMotion {
+    vec3_t step;
+    int framesLeft;
+};
+ArrivalMotion s_arrivals[MAX_ACTORS];
+
+constexpr int kArrivalFrames = 15;
+constexpr float kArrivalShortDist = 4.0f;
+
+// Towards origin: a fifteenth of the way a frame, or all of a short way at once; the actor stops
+// where it is (no velocity, no path, no animation script) and faces the yaw.
+void StartArrival(actor_t *actor, const vec3_t origin, float yaw)
+{
+    vec3_t offset;
+    Vec3Sub(origin, actor->ent->r.currentOrigin, offset);
+    ArrivalMotion &arrival = s_arrivals[Actor_GetIndex(actor)];
+    arrival.framesLeft = offset[0] * offset[0] + offset[1] * offset[1] > kArrivalShortDist * kArrivalShortDist
+                             ? kArrivalFrames
+                             : 1;
+    Vec3Scale(offset, 1.0f / static_cast<float>(arrival.framesLeft), arrival.step);
+    Actor_SetDesiredYaw(&actor->orientation.codeOrient, yaw);
+    Vec3Clear(actor->Physics.vVelocity);
+    Actor_ClearPath(actor);
+    Actor_KillAnimScript(actor);
+}
+
 } // namespace
+
+void Actor_ResetArrivalMotion(int index)
+{
+    s_arrivals[index] = {};
+}
+
+bool Actor_StepArrivalMotion(actor_t *self)
+{
+    ArrivalMotion &arrival = s_arrivals[Actor_GetIndex(self)];
+    if (arrival.framesLeft <= 0)
+        return false;
+    --arrival.framesLeft;
+    vec3_t origin;
+    Vec3Add(self->ent->r.currentOrigin, arrival.step, origin);
+    G_SetEntityOrigin(self->ent, origin);
+    Vec3Copy(origin, self->Physics.vOrigin);
+    return true;
+}
+
+void ActorCmd_StartCoverArrival(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor || actor->state.stateLevel > 0)
+        return;
+    vec3_t origin;
+    Scr_GetVector(kInst, 0, origin);
+    const float yaw = Scr_GetFloat(kInst, 1);
+    // No species has a cover-arrival behaviour: the think starts the exposed state instead.
+    Actor_SetState(actor, AIS_COVERARRIVAL);
+    StartArrival(actor, origin, yaw);
+}
+
+void ActorCmd_StartTraverseArrival(scr_entref_t entref)
+{
+    actor_t *actor = Actor_GetSelf(entref);
+    if (!actor)
+        return;
+    vec3_t origin;
+    Scr_GetVector(kInst, 0, origin);
+    const float yaw = Scr_GetFloat(kInst, 1);
+    Actor_PushState(actor, AIS_NEGOTIATION);
+    StartArrival(actor, origin, yaw);
+}
 
 void ActorCmd_Melee(scr_entref_t entref)
 {

@@ -1245,8 +1245,8 @@ static_assert(std::size(s_helicopterMethods) == 29);
 
 // Actor methods.
 const BuiltinDef s_actorMethods[] = {
-    {"startcoverarrival", 0, 2, 2, {.method = ActorCmd_Awaited}, BUILTIN_ANY},
-    {"starttraversearrival", 0, 2, 2, {.method = ActorCmd_Awaited}, BUILTIN_ANY},
+    {"startcoverarrival", 0, 2, 2, {.method = ActorCmd_StartCoverArrival}, BUILTIN_ANY},
+    {"starttraversearrival", 0, 2, 2, {.method = ActorCmd_StartTraverseArrival}, BUILTIN_ANY},
     {"melee", 0, 0, 1, {.method = ActorCmd_Melee}, BUILTIN_ANY},
     {"meleewithoffset", 0, 1, 1, {.method = ActorCmd_MeleeWithOffset}, BUILTIN_ANY},
     {"reacquirestep", 0, 1, 1, {.method = ActorCmd_Awaited}, BUILTIN_ANY},

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "game/actor_goal.h"
+#include "game/actor_motion.h"
+#include "game/actor_state.h"
 #include "game/actor_methods_test_support.h"
 #include "game/g_scr_actor_methods.h"
 #include "game/pathnode.h"
@@ -113,6 +115,35 @@ TEST_F(ActorLaneMethodsTest, CalcLookaheadPosProbesThePathAndClearsIt)
     // With the whole budget the look-ahead reaches the path's end: no point follows it.
     EXPECT_EQ((std::vector<std::string>{"position", "node"}), keys);
     EXPECT_FALSE(Actor_HasPath(m_actor)) << "the probe clears the path";
+}
+
+TEST_F(ActorMotionMethodsTest, CoverArrivalMovesAFifteenthAFrameAndAShortOneAtOnce)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    const float start[3] = {o[0], o[1], o[2]};
+    m_actor->Physics.vVelocity[0] = 50.0f;
+    Text({Vec(kServer, start[0] + 30, start[1], start[2]), Float(90.0f)}, ActorCmd_StartCoverArrival);
+    EXPECT_EQ(AIS_COVERARRIVAL, m_actor->state.eSimulatedState[0]);
+    EXPECT_EQ(0.0f, m_actor->Physics.vVelocity[0]) << "the actor stops";
+    EXPECT_EQ(90.0f, m_actor->orientation.codeOrient.fDesiredYaw);
+    Actor_UpdateOriginAndAngles(m_actor);
+    EXPECT_FLOAT_EQ(start[0] + 2.0f, o[0]) << "a fifteenth of 30 units";
+    for (int i = 1; i < 15; ++i)
+        Actor_UpdateOriginAndAngles(m_actor);
+    EXPECT_FLOAT_EQ(start[0] + 30.0f, o[0]);
+    EXPECT_FALSE(Actor_StepArrivalMotion(m_actor)) << "done after fifteen frames";
+
+    Text({Vec(kServer, o[0] + 3, o[1], o[2]), Float(0.0f)}, ActorCmd_StartCoverArrival);
+    Actor_UpdateOriginAndAngles(m_actor);
+    EXPECT_FLOAT_EQ(start[0] + 33.0f, o[0]) << "a short way in one frame";
+    EXPECT_FALSE(Actor_StepArrivalMotion(m_actor));
+    Actor_ThinkStateTransitions(m_actor);
+    EXPECT_EQ(AIS_EXPOSED, m_actor->state.eState[0]) << "no species has a cover-arrival behaviour to start";
+
+    ASSERT_TRUE(Actor_PushState(m_actor, AIS_PAIN));
+    Actor_ThinkStateTransitions(m_actor);
+    Text({Vec(kServer, o[0] + 30, o[1], o[2]), Float(0.0f)}, ActorCmd_StartCoverArrival);
+    EXPECT_FALSE(Actor_StepArrivalMotion(m_actor)) << "nothing at all while a state is pushed";
 }
 
 TEST_F(ActorMotionMethodsTest, MeleeAttacksOnceALevelTime)
