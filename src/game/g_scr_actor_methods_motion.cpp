@@ -172,8 +172,23 @@ constexpr float kArrivalShortDist = 4.0f;
 
 // Towards origin: a fifteenth of the way a frame, or all of a short way at once; the actor stops
 // where it is (no velocity, no path, no animation script) and faces the yaw.
-void StartArrival(actor_t *actor, const vec3_t origin, float yaw)
+struct ArrivalArgs {
+    vec3_t origin;
+    float yaw;
+};
+
+ArrivalArgs ReadArrivalArgs()
 {
+    ArrivalArgs args;
+    Scr_GetVector(kInst, 0, args.origin);
+    args.yaw = Scr_GetFloat(kInst, 1);
+    return args;
+}
+
+void StartArrival(actor_t *actor, const ArrivalArgs &args)
+{
+    const float *origin = args.origin;
+    const float yaw = args.yaw;
     vec3_t offset;
     Vec3Sub(origin, actor->ent->r.currentOrigin, offset);
     ArrivalMotion &arrival = s_arrivals[Actor_GetIndex(actor)];
@@ -212,12 +227,10 @@ void ActorCmd_StartCoverArrival(scr_entref_t entref)
     actor_t *actor = Actor_GetSelf(entref);
     if (!actor || actor->state.stateLevel > 0)
         return;
-    vec3_t origin;
-    Scr_GetVector(kInst, 0, origin);
-    const float yaw = Scr_GetFloat(kInst, 1);
+    const ArrivalArgs args = ReadArrivalArgs();
     // No species has a cover-arrival behaviour: the think starts the exposed state instead.
     Actor_SetState(actor, AIS_COVERARRIVAL);
-    StartArrival(actor, origin, yaw);
+    StartArrival(actor, args);
 }
 
 void ActorCmd_StartTraverseArrival(scr_entref_t entref)
@@ -225,11 +238,9 @@ void ActorCmd_StartTraverseArrival(scr_entref_t entref)
     actor_t *actor = Actor_GetSelf(entref);
     if (!actor)
         return;
-    vec3_t origin;
-    Scr_GetVector(kInst, 0, origin);
-    const float yaw = Scr_GetFloat(kInst, 1);
+    const ArrivalArgs args = ReadArrivalArgs();
     Actor_PushState(actor, AIS_NEGOTIATION);
-    StartArrival(actor, origin, yaw);
+    StartArrival(actor, args);
 }
 
 void ActorCmd_Melee(scr_entref_t entref)
