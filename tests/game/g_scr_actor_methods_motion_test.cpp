@@ -144,6 +144,11 @@ TEST_F(ActorMotionMethodsTest, CoverArrivalMovesAFifteenthAFrameAndAShortOneAtOn
     Actor_ThinkStateTransitions(m_actor);
     Text({Vec(kServer, o[0] + 30, o[1], o[2]), Float(0.0f)}, ActorCmd_StartCoverArrival);
     EXPECT_FALSE(Actor_StepArrivalMotion(m_actor)) << "nothing at all while a state is pushed";
+
+    Text({Vec(kServer, o[0] + 30, o[1], o[2]), Float(0.0f)}, ActorCmd_StartTraverseArrival);
+    const ai_state_stack_t &st = m_actor->state;
+    EXPECT_EQ(AIS_NEGOTIATION, st.eSimulatedState[st.simulatedStateLevel]);
+    EXPECT_TRUE(Actor_StepArrivalMotion(m_actor)) << "the traversal's arrival runs over a pushed state";
 }
 
 TEST_F(ActorMotionMethodsTest, MeleeAttacksOnceALevelTime)
