@@ -123,7 +123,11 @@ bool TeleportRefused(actor_t *actor, const vec3_t origin, float distSq)
 {
     const int number = actor->ent->s.number;
     if (distSq <= 100.0f) {
-        return false;
+        // A short move is refused only while the actor eases to a stop at its path's end.
+        if (!Actor_HasPath(actor) || actor->navigation.Path.iPathEndTime <= level.time)
+            return false;
+        Com_DPrintf(CON_CHANNEL_AI, "Teleport failed because actor (%i) in mid-stopping.\n", number);
+        return true;
     }
     vec3_t eye;
     int player = ENTITYNUM_NONE;

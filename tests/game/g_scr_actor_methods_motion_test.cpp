@@ -117,6 +117,20 @@ TEST_F(ActorLaneMethodsTest, CalcLookaheadPosProbesThePathAndClearsIt)
     EXPECT_FALSE(Actor_HasPath(m_actor)) << "the probe clears the path";
 }
 
+TEST_F(ActorLaneMethodsTest, AShortTeleportWhileStoppingAtThePathsEndIsRefused)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    Actor_FindPathToPoint(m_actor, g_pathData.nodes[2].constant.origin, nullptr, false);
+    ASSERT_TRUE(Actor_HasPath(m_actor));
+    m_actor->navigation.Path.iPathEndTime = level.time + 100;
+    MarkPrints();
+    EXPECT_EQ("0", Text({Vec(kServer, o[0] + 5, o[1], o[2])}, ActorCmd_Teleport));
+    EXPECT_NE(std::string::npos, PrintsSinceMark().find("Teleport failed because actor (" +
+                                                        std::to_string(m_actor->ent->s.number) + ") in mid-stopping.\n"));
+    m_actor->navigation.Path.iPathEndTime = 0;
+    EXPECT_EQ("1", Text({Vec(kServer, o[0] + 5, o[1], o[2])}, ActorCmd_Teleport));
+}
+
 TEST_F(ActorMotionMethodsTest, CoverArrivalMovesAFifteenthAFrameAndAShortOneAtOnce)
 {
     const float *o = m_actor->ent->r.currentOrigin;
