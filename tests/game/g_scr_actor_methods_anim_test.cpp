@@ -133,6 +133,12 @@ TEST_F(ActorAnimMethodsTest, LookAtNeedsItsNodesAndAimWeightsLandInTheEntity)
     Text({Vec(kServer, o[0] + 100, o[1], o[2])}, ActorCmd_SetLookAt, &error);
     EXPECT_EQ("LookAt Called without setLookAtAnimNodes being called first.", error);
     EXPECT_EQ(0, m_actor->lookAt.active);
+    VariableValue anim = {};
+    anim.type = VAR_ANIMATION;
+    anim.u.animValue = 0xFFFF;
+    Text({anim, anim, anim}, ActorCmd_SetLookAtAnimNodes, &error);
+    EXPECT_EQ("animation is not in the entity's animation tree", error);
+    EXPECT_EQ(0, m_actor->lookAt.nodesSet);
 
     Text({Float(30.0f), Float(60.0f), Float(0.0f)}, ActorCmd_SetLookAtYawLimits, &error);
     EXPECT_EQ(30.0f, m_actor->lookAt.yawLimit[0]);
