@@ -1002,8 +1002,3 @@ void ActorCmd_LerpPosition(scr_entref_t entref)
     Vec3Copy(origin, actor->Physics.vOrigin);
     actor->Physics.wGroundEntNum = ENTITYNUM_NONE;
 }
-
-void ActorCmd_Awaited(scr_entref_t entref)
-{
-    Actor_GetSelf(entref);
-}

@@ -1,8 +1,11 @@
 #pragma once
 // The methods scripts call on an actor ("self"): teleports, sight and knowledge queries, the
 // allowed stances and talk-to species, goals and volumes, the run-to position, movement modes,
-// what the last move hit, flashbangs, owners and the state stack. Every handler first takes its
-// actor from the entity reference ("not an actor" otherwise).
+// what the last move hit, flashbangs, owners and the state stack (here); animation, look-at and
+// anim-state definitions (g_scr_actor_methods_anim); facing, melee, may-move tests, predictions
+// and arrivals (g_scr_actor_methods_motion); the reacquire of a lost enemy
+// (g_scr_actor_methods_reacquire). Every handler first takes its actor from the entity reference
+// ("not an actor" otherwise).
 #include "clientscript/scr_entity.h"
 
 #include "game/actor.h"
@@ -28,8 +31,14 @@ actor_think_result_t Actor_CustomAnim_Think(actor_t *self);
 bool Actor_StepArrivalMotion(actor_t *self);
 void Actor_ResetArrivalMotion(int index);
 
-// The methods whose behaviour is not built here yet: they take their actor and return nothing.
-void ActorCmd_Awaited(scr_entref_t entref);
+void ActorCmd_ReacquireStep(scr_entref_t entref);
+void ActorCmd_FindReacquireNode(scr_entref_t entref);
+void ActorCmd_GetReacquireNode(scr_entref_t entref);
+void ActorCmd_UseReacquireNode(scr_entref_t entref);
+void ActorCmd_FindReacquireDirectPath(scr_entref_t entref);
+void ActorCmd_FindReacquireProximatePath(scr_entref_t entref);
+void ActorCmd_TrimPathToAttack(scr_entref_t entref);
+void ActorCmd_ReacquireMove(scr_entref_t entref);
 
 void ActorCmd_CanSee(scr_entref_t entref);
 void ActorCmd_SeeRecently(scr_entref_t entref);
