@@ -1,7 +1,8 @@
 // End to end on the server thread: a loopback server in the zombies mode on the sample map with an
 // actor spawner, two path nodes on either side of the crate linked through it, and a door (a
 // script brush model of the crate's brush model with DYNAMICPATH set). The map's compiled level
-// script spawns an actor from the spawner ("spawnactor", the spawner method "dospawn"), asks
+// script spawns an actor from the spawner ("spawnactor", the spawner method "dospawn") and gives
+// it a custom animation script ("animcustom", started by the actor's next think), asks
 // "findpath" through the doorway (closed at the level start, opened, cut and opened again by the
 // door's "connectpaths" and "disconnectpaths"), and starts a thread whose bad "getnode" argument
 // is that thread's runtime error alone while the main thread and the server go on.
@@ -14,9 +15,11 @@
 
 #include "clientscript/scr_objfile.h"
 #include "clientscript/scr_opcodes.h"
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "game/actor.h"
 #include "game/g_local.h"
+#include "game/g_scr_callbacks.h"
 #include "qcommon/com_sessionmode.h"
 #include "server/server.h"
 #include "server/sv_peer_game_support.h"
@@ -93,12 +96,14 @@ void SetZombieModel(GscObjWriter &w)
 // main():
 //   precachemodel("test_twotag"); wait 0.1;
 //   level.spawner = getent("zspawner", "targetname"); level.zombie = level.spawner spawnactor();
-//   level.zombie setmodel("test_twotag"); level.door = getent("door", "targetname");
+//   level.zombie setmodel("test_twotag"); level.zombie animcustom(::custom);
+//   level.door = getent("door", "targetname");
 //   level.path_at_start = findpath(south, north); level.door connectpaths();
 //   level.path_open = findpath(south, north); level.door disconnectpaths();
 //   level.path_cut = findpath(south, north); level.door connectpaths();
 //   level.path_after = findpath(south, north);
 //   thread bad(); wait 0.1; level.main_done = 1;
+// custom(): level.custom_ran = 1; wait 10;
 // bad():
 //   level.bad_started = 1; level.bad_node = getnode("x", "origin"); level.bad_survived = 1;
 GameScriptFile LevelScript()
@@ -120,6 +125,12 @@ GameScriptFile LevelScript()
     w.Import(GSC_IMPORT_METHOD_CALL, "spawnactor", "", 0);
     AssignToLevel(w, "zombie");
     SetZombieModel(w);
+    // level.zombie animcustom(::custom);
+    a.Op(OP_PushCallMarker);
+    w.Import(GSC_IMPORT_FUNCTION_REF, "custom", "", 0);
+    PushLevelField(w, "zombie");
+    w.Import(GSC_IMPORT_METHOD_CALL, "animcustom", "", 1);
+    a.Op(OP_Pop);
     GetEntByName(w, "door", "door");
     FindPathInto(w, "path_at_start");
     CallOnDoor(w, "connectpaths");
@@ -134,6 +145,14 @@ GameScriptFile LevelScript()
     a.PushFloat(0.1f);
     a.Op(OP_Wait);
     SetLevelOne(w, "main_done");
+    a.Op(OP_End);
+
+    // custom(): level.custom_ran = 1; wait 10;
+    w.Export("custom");
+    a.Op(OP_CheckParams);
+    SetLevelOne(w, "custom_ran");
+    a.PushFloat(10.0f);
+    a.Op(OP_Wait);
     a.Op(OP_End);
 
     w.Export("bad");
@@ -192,6 +211,9 @@ TEST(ActorLevelScriptEndToEnd, TheLevelScriptSpawnsAnActorAndTheDoorCutsAndResto
         ASSERT_EQ(VAR_INTEGER, CombatGameScripts_LevelField("main_done").type) << prints.Text();
         EXPECT_EQ(1, Actor_CountActors()) << "spawnactor made an actor";
         EXPECT_EQ(VAR_POINTER, CombatGameScripts_LevelField("zombie").type) << "and returned it";
+        EXPECT_EQ(1, CombatGameScripts_LevelField("custom_ran").u.intValue) << "its custom animation script plays";
+        ASSERT_NE(nullptr, g_actors[0].anim.pAnimScriptFunc);
+        EXPECT_STREQ("<custom>", SL_ConvertToString(g_actors[0].anim.pAnimScriptFunc->name));
         EXPECT_EQ(0, CombatGameScripts_LevelField("path_at_start").u.intValue) << "DYNAMICPATH closes it at the start";
         EXPECT_EQ(1, CombatGameScripts_LevelField("path_open").u.intValue);
         EXPECT_EQ(0, CombatGameScripts_LevelField("path_cut").u.intValue) << "the door cut the only link";
