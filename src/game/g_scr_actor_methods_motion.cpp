@@ -1,12 +1,13 @@
 // The actor methods about moving and facing: melee, the pitch orientation of the prone record,
 // the script orientation, path distance and move history queries, a predicted animation move,
-// the prone fit, the may-move test and the look-ahead probe.
+// the prone fit, the may-move test, the look-ahead probe and the arrival motion.
 #include <cmath>
 #include <cstring>
 #include <functional>
 
 #include "bgame/bg_player_view.h"
 #include "bgame/bg_pmove.h"
+#include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/actor.h"
@@ -25,7 +26,6 @@
 #include "game/g_utils.h"
 #include "game/path_follow.h"
 #include "game/path_trace.h"
-#include "clientscript/scr_variable.h"
 #include "qcommon/com_print.h"
 #include "server/sv_world.h"
 #include "universal/com_vector.h"
