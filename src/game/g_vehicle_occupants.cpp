@@ -22,6 +22,9 @@
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_spawn.h"
 #include "game/g_weapon_register.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_world.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/cm_traceresults.h"
@@ -42,6 +45,7 @@ enum : int {
     VEH_ANIM_STAGE_EXIT = 7,
     VEH_LINKFLAGS_CLEARED = 0x1 | 0x8,
     VEH_PLAYER_CLIPMASK = 0x2810011,
+    VEH_CAMERA_HORSE = 4,
 };
 
 constexpr float kBestEntryDistSq = 40000.0f;
@@ -109,6 +113,21 @@ void G_SeatViewAngles(game_entity_t *vehicle, int seat, vec3_t angles)
         G_DObjGetWorldBoneMatrix(vehicle, bone, m);
         AxisToAngles(m, angles);
     }
+    angles[0] = AngleNormalize180(angles[0]);
+    angles[2] = 0.0f;
+}
+
+// A remote driver looks along "tag_player", or along the vehicle's pitch and yaw without it.
+void G_RemoteViewAngles(game_entity_t *vehicle, vec3_t angles)
+{
+    const int bone = vehicle->vehicle->playerTag;
+    if (bone < 0) {
+        Vec3Set(angles, vehicle->r.currentAngles[0], vehicle->r.currentAngles[1], 0.0f);
+        return;
+    }
+    mat4x3_t m;
+    G_DObjGetWorldBoneMatrix(vehicle, bone, m);
+    AxisToAngles(m, angles);
     angles[0] = AngleNormalize180(angles[0]);
     angles[2] = 0.0f;
 }
@@ -404,11 +423,10 @@ bool VEH_LinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat, boo
     const VehicleDef *def = G_DefOf(vehicle);
     Vec3Copy(ps->viewangles, ps->linkAngles);
     vec3_t view;
-    if (def->remoteControl) {
-        Vec3Set(view, vehicle->r.currentAngles[0], vehicle->r.currentAngles[1], 0.0f);
-    } else {
+    if (def->remoteControl)
+        G_RemoteViewAngles(vehicle, view);
+    else
         G_SeatViewAngles(vehicle, seat, view);
-    }
     SetClientViewAngle(player, view);
     ps->linkFlags &= ~VEH_LINKFLAGS_CLEARED;
     if (def->vehHelicopterQuadRotor) {
@@ -424,10 +442,13 @@ bool VEH_LinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat, boo
     if (veh->turretTargetEnt == player->s.number) {
         veh->hasTurretTarget = 0;
         veh->turretTargetEnt = VEH_ENTNUM_NONE;
+        veh->lookAtEnt = VEH_ENTNUM_NONE;
     }
     G_RecordOccupant(vehicle, player, seat, def);
     Com_DPrintf(CON_CHANNEL_SERVER, "VEH_LinkPlayer: Player %i %s is linking. Seat %i.\n", player->s.number,
                 G_PlayerName(player), seat);
+    if (def->remoteControl)
+        player->r.currentAngles[1] = ps->linkAngles[1];
     std::memset(&ps->vehicleState, 0, sizeof(ps->vehicleState));
     if (seat == VEH_POS_DRIVER) {
         ps->vehicleState.entity = vehicle->s.number;
@@ -447,13 +468,14 @@ bool VEH_LinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat, boo
         GScr_Notify(vehicle, scr_const.enter_vehicle, 3);
         G_AddEntityEvent(vehicle, EV_ENTER_VEHICLE, player->s.number);
     }
+    VEH_SetSeatViewClamp(player, seat, view);
     return true;
 }
 
 bool VEH_TestExitPoint(int entry, game_entity_t *vehicle, vec3_t point, game_entity_t *player)
 {
     const int bone = entry == VEH_POS_MIN_PASSENGER ? 0 : vehicle->vehicle->enterBones[entry];
-    if (bone < 0)
+    if (bone < 0 || !Com_GetServerDObj(vehicle->s.number))
         return false;
     mat4x3_t m;
     G_DObjGetWorldBoneMatrix(vehicle, bone, m);
@@ -541,6 +563,11 @@ void VEH_PlayerExitVehicle(game_entity_t *player, int kind, const char *reason)
         vehicle->clipmask &= ~VEH_CLIPMASK_OCCUPIED;
     }
     vehicle->s.lerp.eFlags2 &= ~EF2_REMOTE_CONTROL;
+    if (vehicle->vehicle->nitrousVehicle && G_DefOf(vehicle)->cameraMode == VEH_CAMERA_HORSE) {
+        Phys_Lock();
+        vehicle->vehicle->nitrousVehicle->m_flags &= ~NVEH_FLAG_DRIVER;
+        Phys_Unlock();
+    }
 }
 
 void VEH_FinishedAnimating(game_entity_t *player)
@@ -641,4 +668,21 @@ void VEH_SetPhysicsState(game_entity_t *vehicle, const vec3_t origin, const vec3
     Vec3Copy(origin, phys->origin);
     Vec3Copy(angles, phys->angles);
     Vec3Copy(velocity, phys->vel);
+}
+
+void VEH_RelinkOccupantViews(game_entity_t *vehicle, const VehicleDef *def)
+{
+    if (!(vehicle->s.un2.vehicleState.flags & VEH_STATE_DRIVER))
+        return;
+    for (int seat = 0; seat < VEH_MAX_SEATS; ++seat) {
+        game_entity_t *occupant = VEH_IsSeatValid(vehicle, seat, def) ? VEH_GetOccupant(vehicle->vehicle, seat) : nullptr;
+        if (!occupant || !occupant->client)
+            continue;
+        vec3_t view;
+        if (def->remoteControl)
+            G_RemoteViewAngles(vehicle, view);
+        else
+            G_SeatViewAngles(vehicle, seat, view);
+        VEH_SetSeatViewClamp(occupant, seat, view);
+    }
 }

@@ -18,6 +18,9 @@
 #include "server/sv_world.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
+#include "game/g_player_link.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "game/g_tagging.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
@@ -357,3 +360,50 @@ TEST_F(VehicleBehaviourTest, TheFrontWheelsShowTheTurnAndAJoltWithoutWavesDecays
 }
 
 } // namespace
+
+TEST_F(VehicleBehaviourTest, SeatsClampTheViewToTheirSpansAndArcs)
+{
+    m_def.passengerView[0] = {40.0f, 30.0f, 20.0f, 10.0f};
+    m_def.turretClampPlayerView = 1;
+    m_def.turretHorizSpanLeft = 60.0f;
+    m_def.turretHorizSpanRight = 50.0f;
+    m_def.turretVertSpanUp = 15.0f;
+    m_def.turretVertSpanDown = 25.0f;
+    WeaponDef *arcs = BG_GetWeaponDef(BG_MakeWeapon(0));
+    const WeaponDef saved = *arcs;
+    arcs->leftArc = 70.0f;
+    arcs->rightArc = 30.0f;
+    arcs->topArc = 20.0f;
+    arcs->bottomArc = 40.0f;
+    game_entity_t *car = Vehicle();
+    game_entity_t *passenger = Player(0, 0.0f, 0.0f);
+    game_entity_t *gunner = Player(1, 0.0f, 0.0f);
+    game_entity_t *driver = Player(2, 0.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, passenger, VEH_POS_MIN_PASSENGER, true));
+    ASSERT_TRUE(VEH_LinkPlayer(car, gunner, VEH_POS_MIN_GUNNER, true));
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    *arcs = saved;
+    const player_state_t &p = passenger->client->ps;
+    EXPECT_FLOAT_EQ(p.viewAngleClampRange[0], 15.0f);
+    EXPECT_FLOAT_EQ(p.viewAngleClampRange[1], 35.0f);
+    EXPECT_FLOAT_EQ(p.viewAngleClampBase[0], 355.0f) << "pitch -20..10 around the seat";
+    EXPECT_FLOAT_EQ(p.viewAngleClampBase[1], 5.0f) << "yaw -30..40 around the seat";
+    EXPECT_TRUE(p.linkFlags & LINK_FLAG_DELTA) << "re-centred on the seat's tag every frame";
+    const player_state_t &g = gunner->client->ps;
+    EXPECT_FLOAT_EQ(g.viewAngleClampBase[0], 10.0f);
+    EXPECT_FLOAT_EQ(g.viewAngleClampBase[1], 20.0f);
+    EXPECT_FLOAT_EQ(g.viewAngleClampRange[0], 30.0f);
+    EXPECT_FLOAT_EQ(g.viewAngleClampRange[1], 50.0f);
+    const player_state_t &d = driver->client->ps;
+    EXPECT_FLOAT_EQ(d.viewAngleClampRange[0], 20.0f);
+    EXPECT_FLOAT_EQ(d.viewAngleClampRange[1], 55.0f);
+    EXPECT_FALSE(d.linkFlags & LINK_FLAG_DELTA);
+
+    m_def.passengerView[0] = {10.0f, 10.0f, 10.0f, 10.0f};
+    VEH_RelinkOccupantViews(car, &m_def);
+    EXPECT_FLOAT_EQ(p.viewAngleClampRange[1], 10.0f) << "the changed definition reaches the seated passenger";
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
+    m_def.passengerView[0] = {5.0f, 5.0f, 5.0f, 5.0f};
+    VEH_RelinkOccupantViews(car, &m_def);
+    EXPECT_FLOAT_EQ(p.viewAngleClampRange[1], 10.0f) << "without a driver nothing is applied again";
+}
