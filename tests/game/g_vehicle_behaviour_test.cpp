@@ -24,6 +24,7 @@
 #include "game/g_tagging.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_occupants.h"
@@ -406,4 +407,27 @@ TEST_F(VehicleBehaviourTest, SeatsClampTheViewToTheirSpansAndArcs)
     m_def.passengerView[0] = {5.0f, 5.0f, 5.0f, 5.0f};
     VEH_RelinkOccupantViews(car, &m_def);
     EXPECT_FLOAT_EQ(p.viewAngleClampRange[1], 10.0f) << "without a driver nothing is applied again";
+}
+
+TEST_F(VehicleBehaviourTest, ALiveUpdateRewritesTheDefinitionAndItsLiveVehicles)
+{
+    m_def.mantleAngleBack = 0.5f;
+    game_entity_t *car = Vehicle();
+    game_entity_t *passenger = Player(0, 0.0f, 0.0f);
+    game_entity_t *driver = Player(1, 0.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, passenger, VEH_POS_MIN_PASSENGER, true));
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    EXPECT_FALSE(VEH_UpdateVehicleInfo("", "rotRate\\120"));
+    EXPECT_FALSE(VEH_UpdateVehicleInfo("other_car", "rotRate\\120"));
+    EXPECT_TRUE(VEH_UpdateVehicleInfo("TEST_CAR", "rotRate\\120\\radius\\50\\minHeight\\0\\maxHeight\\60\\"
+                                                  "passenger1HorizSpanLeft\\25\\mantleAngleFront\\60"));
+    EXPECT_FLOAT_EQ(m_def.rotRate, 120.0f);
+    EXPECT_FLOAT_EQ(m_def.mantleAngleFront, std::cos(30.0f * static_cast<float>(M_PI) / 180.0f));
+    EXPECT_FLOAT_EQ(m_def.mantleAngleBack, 0.5f) << "an angle the update leaves alone is not converted again";
+    const scr_vehicle_t *veh = car->vehicle;
+    EXPECT_FLOAT_EQ(veh->phys.maxAngleVel[1], 120.0f) << "the tuning is read again";
+    EXPECT_TRUE(veh->flags & VEH_FLAG_WIDE_RADIUS);
+    EXPECT_FLOAT_EQ(veh->phys.mins[0], -50.0f);
+    EXPECT_FLOAT_EQ(veh->phys.maxs[2], 60.0f);
+    EXPECT_FLOAT_EQ(passenger->client->ps.viewAngleClampRange[1], 12.5f) << "the seat views are applied again";
 }
