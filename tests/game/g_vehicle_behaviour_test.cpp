@@ -15,6 +15,7 @@
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "game/g_csindex.h"
+#include "server/sv_game.h"
 #include "server/sv_world.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
@@ -58,6 +59,9 @@ protected:
         tags.push_back({"tag_passenger", -20.0f, 0.0f, 30.0f});
         tags.push_back({"tag_enter_left", 150.0f, 0.0f, 0.0f});
         tags.push_back({"tag_enter_right", -100.0f, 0.0f, 0.0f});
+        tags.push_back({"tag_body", 0.0f, 0.0f, 10.0f});
+        tags.push_back({"tag_turret", 0.0f, 0.0f, 40.0f});
+        tags.push_back({"tag_barrel", 10.0f, 0.0f, 45.0f});
         StartVehicles(tags, RecordNotify);
         m_def.name = "test_car";
         m_def.type = VEH_TYPE_4_WHEEL;
@@ -430,4 +434,25 @@ TEST_F(VehicleBehaviourTest, ALiveUpdateRewritesTheDefinitionAndItsLiveVehicles)
     EXPECT_FLOAT_EQ(veh->phys.mins[0], -50.0f);
     EXPECT_FLOAT_EQ(veh->phys.maxs[2], 60.0f);
     EXPECT_FLOAT_EQ(passenger->client->ps.viewAngleClampRange[1], 12.5f) << "the seat views are applied again";
+}
+
+TEST_F(VehicleBehaviourTest, TheControllerTurnsTurretAndBarrelAndTiltsTheBodyFromTheNetworkedState)
+{
+    game_entity_t *car = Vehicle();
+    const scr_vehicle_t *veh = car->vehicle;
+    ASSERT_GE(veh->turretTag, 0);
+    ASSERT_GE(veh->barrelTag, 0);
+    ASSERT_GE(veh->bodyTag, 0);
+    car->s.lerp.u.vehicle.gunYaw = 16384;   // 90 degrees
+    car->s.lerp.u.vehicle.gunPitch = -8192; // 45 degrees up
+    car->s.lerp.u.vehicle.bodyRoll = 30.0f;
+    SV_ResetSkelCache();
+    mat4x3_t m;
+    G_DObjGetWorldBoneMatrix(car, veh->turretTag, m);
+    EXPECT_NEAR(m[0][0], 0.0f, 1e-3f);
+    EXPECT_NEAR(m[0][1], 1.0f, 1e-3f) << "the turret faces left";
+    G_DObjGetWorldBoneMatrix(car, veh->barrelTag, m);
+    EXPECT_NEAR(m[0][2], std::sqrt(0.5f), 1e-3f) << "the barrel points 45 degrees up";
+    G_DObjGetWorldBoneMatrix(car, veh->bodyTag, m);
+    EXPECT_NEAR(std::fabs(m[1][2]), 0.5f, 1e-3f) << "the body rolls by the networked roll";
 }
