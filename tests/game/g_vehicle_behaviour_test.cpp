@@ -19,6 +19,15 @@
 #include "server/sv_world.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
+#include "game/actor.h"
+#include "game/g_heli_flight.h"
+#include "game/g_means_of_death.h"
+#include "game/g_mover.h"
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_props.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
 #include "game/g_player_link.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -455,4 +464,78 @@ TEST_F(VehicleBehaviourTest, TheControllerTurnsTurretAndBarrelAndTiltsTheBodyFro
     EXPECT_NEAR(m[0][2], std::sqrt(0.5f), 1e-3f) << "the barrel points 45 degrees up";
     G_DObjGetWorldBoneMatrix(car, veh->bodyTag, m);
     EXPECT_NEAR(std::fabs(m[1][2]), 0.5f, 1e-3f) << "the body rolls by the networked roll";
+}
+
+TEST_F(VehicleBehaviourTest, ExplosiveDamageJoltsTheBodyAndBulletsDoNot)
+{
+    m_def.joltVehicle = 1;
+    m_def.joltTime = 0.5f;
+    m_def.joltMaxTime = 1.0f;
+    m_def.joltIntensity = 1.0f;
+    m_def.maxBodyPitch = 10.0f;
+    game_entity_t *car = Vehicle();
+    game_entity_t *attacker = Player(0, 500.0f, 0.0f);
+    WeaponDef *weapon = BG_GetWeaponDef(BG_MakeWeapon(3));
+    const int savedType = weapon->weaponType;
+    const vec3_t dir = {1.0f, 0.0f, 0.0f};
+    const vec3_t point = {0.0f, 0.0f, 0.0f};
+    weapon->weaponType = WEAPTYPE_BULLET;
+    VEH_Pain(car, attacker, 50, point, MOD_PISTOL_BULLET, BG_MakeWeapon(3), dir, 0, 0);
+    EXPECT_EQ(car->vehicle->jolt.joltTimeLeft, 0.0f);
+    weapon->weaponType = WEAPTYPE_GRENADE;
+    VEH_Pain(car, attacker, 50, point, MOD_GRENADE_SPLASH, BG_MakeWeapon(3), dir, 0, 0);
+    EXPECT_FLOAT_EQ(car->vehicle->jolt.joltTimeLeft, 0.5f);
+    EXPECT_FLOAT_EQ(car->vehicle->jolt.joltPitch, 10.0f) << "pitched along the damage";
+    Scr_Vehicle_Die(car, attacker, attacker, 500, 0, BG_MakeWeapon(3), dir, 0, 0);
+    weapon->weaponType = savedType;
+    EXPECT_FLOAT_EQ(car->vehicle->jolt.joltTimeLeft, 1.0f) << "the death jolt adds up to the cap";
+}
+
+TEST_F(VehicleBehaviourTest, ADriverInNoclipCarriesTheVehicleAboveHimAndTheDebugDisplayMakesItUsable)
+{
+    game_entity_t *car = Vehicle();
+    game_entity_t *driver = Player(0, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    VEH_SetUsable(car, false);
+    Dvar_SetIntFromSource(g_vehicleDebug, 1, DVAR_SOURCE_INTERNAL);
+    driver->client->ps.pm_type = PM_NOCLIP;
+    Vec3Set(driver->client->ps.origin, 300.0f, 40.0f, 8.0f);
+    driver->client->ps.viewangles[1] = 90.0f;
+    VEH_DebugAndNoclipDrive(car);
+    Dvar_SetIntFromSource(g_vehicleDebug, 0, DVAR_SOURCE_INTERNAL);
+    EXPECT_TRUE(car->r.contents & VEH_CONTENTS_USE);
+    EXPECT_FLOAT_EQ(car->r.currentOrigin[0], 300.0f);
+    EXPECT_FLOAT_EQ(car->r.currentOrigin[2], 78.0f);
+    EXPECT_FLOAT_EQ(car->r.currentAngles[1], 90.0f);
+}
+
+TEST_F(VehicleBehaviourTest, WithRidingOnAVehicleKeepingAHistoryIsAFrameMover)
+{
+    game_entity_t *car = Vehicle();
+    car->s.lerp.eFlags2 |= EF2_POSITION_HISTORY;
+    const int *movers = nullptr;
+    G_ClearMovers();
+    Scr_Vehicle_think(car);
+    EXPECT_EQ(G_GetMovers(&movers), 0) << "riding is off";
+    Dvar_SetBoolFromSource(vehicle_riding, true, DVAR_SOURCE_INTERNAL);
+    level.time += 50;
+    Scr_Vehicle_think(car);
+    Dvar_SetBoolFromSource(vehicle_riding, false, DVAR_SOURCE_INTERNAL);
+    ASSERT_EQ(G_GetMovers(&movers), 1);
+    EXPECT_EQ(movers[0], car->s.number);
+    G_ClearMovers();
+}
+
+TEST_F(VehicleBehaviourTest, InZombiesModeAVehicleWaitsForTheZombiesToBeEnabled)
+{
+    game_entity_t *car = Vehicle();
+    Vec3Set(car->vehicle->phys.vel, 100.0f, 0.0f, 0.0f);
+    car->vehicle->phys.origin[0] = 40.0f;
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    g_zombiesEnabled = 0;
+    Scr_Vehicle_think(car);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    EXPECT_EQ(car->thinkTime, level.time + 50);
+    EXPECT_FLOAT_EQ(car->vehicle->phys.prevOrigin[0], 0.0f) << "nothing of the think ran";
+    EXPECT_FLOAT_EQ(car->r.currentOrigin[0], 0.0f);
 }
