@@ -10,12 +10,17 @@
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_vehicle_air.h"
+#include "game/g_vehicle_path_move.h"
+#include "physics/phys_nitrous_driver.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "qcommon/cm_tracequery.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
 namespace {
 
 constexpr float kFrame = 0.05f;
+constexpr int VEH_STATE_HEIGHT_LOCK = 0x2;
 constexpr float kSnapAngleSq = 0.0001f;
 constexpr float kSnapRateSq = 0.0025f;
 
@@ -336,6 +341,11 @@ void VEH_MoveToGoalGround(const vec3_t goal, game_entity_t *ent)
         return;
     const bool hovering = VEH_IsHovering(veh);
     const bool tank = def->type == VEH_TYPE_TANK;
+    vec3_t lockedGoal;
+    Vec3Copy(goal, lockedGoal);
+    if (ent->s.un2.vehicleState.flags & VEH_STATE_HEIGHT_LOCK)
+        VEH_HeightLockGoal(ent, lockedGoal, 0.0f);
+    goal = lockedGoal;
     vec3_t delta = {goal[0] - phys->origin[0], goal[1] - phys->origin[1], 0.0f};
     const float d = Vec3Length(delta);
     if (d <= 0.0f) {
@@ -484,4 +494,36 @@ void VEH_UpdateGoalMovement(game_entity_t *ent)
     default:
         break;
     }
+}
+
+void VEH_HeightLockGoal(game_entity_t *ent, vec3_t goal, float offset)
+{
+    vehicle_physic_t *phys = &ent->vehicle->phys;
+    vec3_t point;
+    Vec3Add(phys->origin, phys->vel, point);
+    point[2] += phys->mins[2];
+    float height = 0.0f;
+    if (!CM_TraceBrushModelsVertical(point, 200.0f, &height, 0) &&
+        !CM_TraceBrushModelsVertical(point, 3000.0f, &height, 0))
+        return;
+    phys->groundHeight = height;
+    goal[2] = phys->groundHeight - phys->mins[2] + offset;
+}
+
+void VEH_SteerNitrousVehicle(game_entity_t *ent)
+{
+    scr_vehicle_t *veh = ent->vehicle;
+    NitrousVehicle *nv = veh->nitrousVehicle;
+    const bool onPath = (nv->m_flags & NVEH_FLAG_AI_PATH) != 0;
+    if (!onPath && !(nv->m_flags & NVEH_FLAG_AI_GOAL))
+        return;
+    const VehicleDef *def = G_DefOf(veh);
+    vec3_t target;
+    Vec3Copy(onPath ? veh->pathPos.lookaheadPoint : veh->goalPosition, target);
+    float speed = onPath ? veh->pathPos.speed : def->maxSpeed;
+    if (veh->speedMode == 1)
+        speed = veh->manualSpeed;
+    vec3_t angles = {0.0f, 0.0f, 0.0f};
+    VEH_ApplyPathOffsets(veh, def, target, angles);
+    NitrousVehicle_DriveTo(nv, target, 30.0f, speed, veh->stopAtGoal != 0);
 }

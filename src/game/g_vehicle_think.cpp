@@ -214,6 +214,23 @@ void G_CarryVehicleRiders(game_entity_t *ent)
         G_ListMover(ent);
 }
 
+// A physics vehicle held to its path constraint keeps its place and heading on the path; only
+// its height, pitch and roll come from the body.
+void G_TakeNitrousPose(game_entity_t *ent, const vec3_t origin, const vec3_t axis[3])
+{
+    vehicle_physic_t *phys = &ent->vehicle->phys;
+    vec3_t angles;
+    AxisToAngles(axis, angles);
+    if (!(ent->vehicle->nitrousVehicle->m_flags & NVEH_FLAG_PATH_CONSTRAINT)) {
+        Vec3Copy(origin, phys->origin);
+        Vec3Copy(angles, phys->angles);
+        return;
+    }
+    phys->origin[2] = origin[2];
+    phys->angles[0] = angles[0];
+    phys->angles[2] = angles[2];
+}
+
 // Explosive weapons jolt the vehicle along the damage.
 void G_JoltByWeapon(game_entity_t *ent, Weapon weapon, const float *dir)
 {
@@ -279,17 +296,6 @@ void Scr_Vehicle_think(game_entity_t *ent)
     VEH_RemoveDefaultPitch(veh, G_DefOf(ent), defaultPitch);
 }
 
-// A physics vehicle driving to a goal is handed the goal again each think.
-static void VEH_SteerNitrousToGoal(game_entity_t *ent)
-{
-    scr_vehicle_t *veh = ent->vehicle;
-    NitrousVehicle *nv = veh->nitrousVehicle;
-    if (!(nv->m_flags & NVEH_FLAG_AI_GOAL))
-        return;
-    const float speed = veh->speedMode == 1 ? veh->manualSpeed : G_DefOf(ent)->maxSpeed;
-    NitrousVehicle_DriveTo(nv, veh->goalPosition, 30.0f, speed, veh->stopAtGoal != 0);
-}
-
 void VEH_UpdateNitrousPosition(game_entity_t *ent)
 {
     scr_vehicle_t *veh = ent->vehicle;
@@ -303,7 +309,8 @@ void VEH_UpdateNitrousPosition(game_entity_t *ent)
     if (nv->m_phys_user_data && !nv->is_physics_paused()) {
         Phys_ObjGetTransform(nv->m_phys_user_data, origin, axis);
         Phys_ObjGetVelocity(nv->m_phys_user_data, phys->vel, phys->rotVel);
-        veh->speed = std::fabs(nv->m_forward_vel);
+        if (!(nv->m_flags & NVEH_FLAG_PATH_CONSTRAINT))
+            veh->speed = std::fabs(nv->m_forward_vel);
     } else {
         Vec3Copy(nv->m_pose.origin, origin);
         for (int i = 0; i < 3; ++i)
@@ -312,10 +319,9 @@ void VEH_UpdateNitrousPosition(game_entity_t *ent)
         Vec3Clear(phys->rotVel);
         veh->speed = 0.0f;
     }
-    VEH_SteerNitrousToGoal(ent);
+    VEH_SteerNitrousVehicle(ent);
     G_MoveObstacle(ent);
-    Vec3Copy(origin, phys->origin);
-    AxisToAngles(axis, phys->angles);
+    G_TakeNitrousPose(ent, origin, axis);
     ent->s.lerp.u.vehicle.throttle = static_cast<int16_t>(std::lround(nv->m_throttle * 32767.0f));
     ent->s.lerp.u.vehicle.steerYaw = nv->m_steer;
     G_VehicleSetPosition(ent, phys->origin, phys->vel, phys->angles);

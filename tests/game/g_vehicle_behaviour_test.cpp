@@ -46,6 +46,8 @@
 #include "support/vehicle_test_model.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_path.h"
+#include "physics/phys_nitrous_vehicle.h"
 #include "xanim/dobj.h"
 
 namespace {
@@ -538,4 +540,46 @@ TEST_F(VehicleBehaviourTest, InZombiesModeAVehicleWaitsForTheZombiesToBeEnabled)
     EXPECT_EQ(car->thinkTime, level.time + 50);
     EXPECT_FLOAT_EQ(car->vehicle->phys.prevOrigin[0], 0.0f) << "nothing of the think ran";
     EXPECT_FLOAT_EQ(car->r.currentOrigin[0], 0.0f);
+}
+
+TEST_F(VehicleBehaviourTest, AHeightLockedGroundVehicleTakesItsGoalHeightFromTheLockSurface)
+{
+    game_entity_t *car = Vehicle();
+    const heli_height_lock_patch_t crate = {1, {0.0f, 0.0f, 0.0f}, 0, 1};
+    heli_height_lock_patches[0] = crate;
+    num_heli_height_lock_patches = 1;
+    const vec3_t goal = {500.0f, 0.0f, -300.0f};
+    car->vehicle->phys.groundHeight = -1.0f;
+    VEH_MoveToGoalGround(goal, car);
+    EXPECT_EQ(car->vehicle->phys.groundHeight, -1.0f) << "no lock without the state flag";
+    car->s.un2.vehicleState.flags |= 0x2;
+    VEH_MoveToGoalGround(goal, car);
+    num_heli_height_lock_patches = 0;
+    std::memset(heli_height_lock_patches, 0, sizeof(heli_height_lock_patches));
+    EXPECT_FLOAT_EQ(car->vehicle->phys.groundHeight, 32.125f) << "the crate's top under the point ahead";
+}
+
+TEST_F(VehicleBehaviourTest, APhysicsVehicleDrivingItsPathIsHandedTheLookAheadPointAndPathSpeed)
+{
+    game_entity_t *car = Vehicle();
+    static NitrousVehicle nv;
+    nv = NitrousVehicle{};
+    car->vehicle->nitrousVehicle = &nv;
+    VEH_SteerNitrousVehicle(car);
+    EXPECT_FALSE(nv.m_flags & NVEH_FLAG_AI_GOAL) << "neither on a path nor to a goal";
+    nv.m_flags = NVEH_FLAG_AI_PATH;
+    Vec3Set(car->vehicle->pathPos.lookaheadPoint, 100.0f, 20.0f, 0.0f);
+    car->vehicle->pathPos.speed = 300.0f;
+    car->vehicle->stopAtGoal = 1;
+    VEH_SteerNitrousVehicle(car);
+    EXPECT_FLOAT_EQ(nv.m_controls.goal[0], 100.0f);
+    EXPECT_FLOAT_EQ(nv.m_controls.goal[1], 20.0f);
+    EXPECT_FLOAT_EQ(nv.m_controls.goal_speed, 300.0f);
+    EXPECT_FLOAT_EQ(nv.m_controls.goal_radius, 30.0f);
+    EXPECT_EQ(nv.m_controls.stop_at_goal, 1);
+    car->vehicle->speedMode = 1;
+    car->vehicle->manualSpeed = 120.0f;
+    VEH_SteerNitrousVehicle(car);
+    EXPECT_FLOAT_EQ(nv.m_controls.goal_speed, 120.0f) << "the script's speed wins";
+    car->vehicle->nitrousVehicle = nullptr;
 }
