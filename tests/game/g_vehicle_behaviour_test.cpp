@@ -29,6 +29,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "game/g_player_link.h"
+#include "game/g_use.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "game/g_tagging.h"
@@ -582,4 +583,26 @@ TEST_F(VehicleBehaviourTest, APhysicsVehicleDrivingItsPathIsHandedTheLookAheadPo
     VEH_SteerNitrousVehicle(car);
     EXPECT_FLOAT_EQ(nv.m_controls.goal_speed, 120.0f) << "the script's speed wins";
     car->vehicle->nitrousVehicle = nullptr;
+}
+
+TEST_F(VehicleBehaviourTest, APlayerEnteringTheVehicleSeesItsHintWithNoEntityToUse)
+{
+    game_entity_t *car = Vehicle();
+    const vec3_t at = {-100.0f, -100.0f, 0.0f};
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    VEH_Teleport(car, at, still, still); // clear of the room's crate
+    VEH_SetUsable(car, true);
+    car->health = 100;
+    game_entity_t *player = Player(0, 50.0f, -100.0f);
+    player->client->ps.groundEntityNum = ENTITY_NUM_NONE;
+    player->client->ps.viewHeightCurrent = 60.0f;
+    player->client->ps.viewangles[1] = 180.0f;
+    G_UpdateCursorHint(player);
+    ASSERT_EQ(player->client->ps.cursorHintEntIndex, car->s.number);
+    const int hint = player->client->ps.cursorHint;
+    ASSERT_NE(hint, 0);
+    player->client->ps.eFlags |= 0x10000;
+    G_UpdateCursorHint(player);
+    EXPECT_EQ(player->client->ps.cursorHintEntIndex, ENTITY_NUM_NONE);
+    EXPECT_EQ(player->client->ps.cursorHint, hint);
 }
