@@ -11,9 +11,13 @@
 #include "game/g_spawn.h"
 #include "game/g_vehicle_air.h"
 #include "game/g_vehicle_path_move.h"
+#include "game/g_vehicle_spawn.h"
 #include "physics/phys_nitrous_driver.h"
 #include "physics/phys_nitrous_vehicle.h"
+#include "qcommon/cm_trace.h"
+#include "qcommon/cm_traceresults.h"
 #include "qcommon/cm_tracequery.h"
+#include "game/g_avoid.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
@@ -525,5 +529,50 @@ void VEH_SteerNitrousVehicle(game_entity_t *ent)
         speed = veh->manualSpeed;
     vec3_t angles = {0.0f, 0.0f, 0.0f};
     VEH_ApplyPathOffsets(veh, def, target, angles);
+    if (onPath && (veh->flags & VEH_FLAG_AVOIDANCE))
+        VEH_AvoidanceMove(target, ent, VEH_GetHorizontalRadius(veh), veh->phys.origin, veh->phys.vel, &speed);
     NitrousVehicle_DriveTo(nv, target, 30.0f, speed, veh->stopAtGoal != 0);
+}
+
+namespace {
+
+constexpr int kAvoidTraceMask = 0x20000; // world brushes
+
+} // namespace
+
+bool VEH_AvoidTracePassed(const vec3_t target, game_entity_t *ent, float radius, const vec3_t origin,
+                          const vec3_t lookahead)
+{
+    if (Vec2DistanceSq(target, lookahead) <= radius * radius)
+        return true;
+    vec3_t centre;
+    for (int i = 0; i < 3; ++i)
+        centre[i] = (ent->r.absmin[i] + ent->r.absmax[i]) * 0.5f;
+    TraceResults trace;
+    const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    CM_BoxTrace(&trace, centre, target, zero, zero, kAvoidTraceMask, nullptr);
+    if (trace.startsolid || trace.allsolid)
+        return false;
+    if (trace.fraction >= 1.0f)
+        return true;
+    vec3_t halfway;
+    for (int i = 0; i < 3; ++i)
+        halfway[i] = centre[i] + (target[i] - centre[i]) * trace.fraction * 0.5f;
+    return Vec2DistanceSq(halfway, origin) > radius * radius;
+}
+
+void VEH_AvoidanceMove(vec3_t target, game_entity_t *ent, float radius, const vec3_t origin, const vec3_t velocity,
+                       float *speed)
+{
+    scr_vehicle_t *veh = ent->vehicle;
+    if (!(veh->nitrousVehicle->m_flags & NVEH_FLAG_AI_PATH) || ent->avoidHandle == AVOID_HANDLE_NONE)
+        return;
+    if (*speed <= 0.0f)
+        *speed = veh->pathPos.speed;
+    const vec2_t vel = {velocity[0], velocity[1]};
+    Avoid_ComputeVelocity(ent->avoidHandle, origin, vel, target, speed, AVOID_TEAM_ANY);
+    if (VEH_AvoidTracePassed(target, ent, radius, origin, veh->pathPos.lookaheadPoint))
+        return;
+    Vec3Copy(origin, target);
+    *speed = 0.0f;
 }

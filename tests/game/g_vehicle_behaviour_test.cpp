@@ -606,3 +606,15 @@ TEST_F(VehicleBehaviourTest, APlayerEnteringTheVehicleSeesItsHintWithNoEntityToU
     EXPECT_EQ(player->client->ps.cursorHintEntIndex, ENTITY_NUM_NONE);
     EXPECT_EQ(player->client->ps.cursorHint, hint);
 }
+
+TEST_F(VehicleBehaviourTest, AnAvoidedTargetPassesNearThePathOrClearOfTheWorldsVehicleBrushes)
+{
+    game_entity_t *car = Vehicle();
+    const vec3_t origin = {0.0f, 0.0f, 0.0f};
+    const vec3_t lookahead = {0.0f, 3000.0f, 0.0f};
+    const vec3_t nearPath = {5.0f, 2995.0f, 0.0f};
+    const vec3_t pastWall = {5000.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(VEH_AvoidTracePassed(nearPath, car, 10.0f, origin, lookahead)) << "beside the look-ahead point";
+    EXPECT_TRUE(VEH_AvoidTracePassed(pastWall, car, 2000.0f, origin, lookahead))
+        << "the room's walls are no vehicle brushes";
+}
