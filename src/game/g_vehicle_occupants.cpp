@@ -21,6 +21,7 @@
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_spawn.h"
+#include "game/g_vehicle_touch.h"
 #include "game/g_weapon_register.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_world.h"
@@ -49,6 +50,7 @@ enum : int {
 };
 
 constexpr float kBestEntryDistSq = 40000.0f;
+constexpr float kExitNudge = 100.0f;
 
 const dvar_t *vehicle_switch_seat_delay;
 int s_lastSeatSwitchTime[MAX_GENTITY_CLIENTS];
@@ -115,6 +117,18 @@ void G_SeatViewAngles(game_entity_t *vehicle, int seat, vec3_t angles)
     }
     angles[0] = AngleNormalize180(angles[0]);
     angles[2] = 0.0f;
+}
+
+// An exit point inside the vehicle's collision-map box moves 100 units toward its nearest face.
+void G_NudgeOutOfCollmap(const game_entity_t *vehicle, vec3_t point)
+{
+    vec3_t face;
+    if (VEH_ClampPointToCollmapBounds(vehicle, point, face))
+        return;
+    vec3_t dir = {face[0] - point[0], face[1] - point[1], 0.0f};
+    if (Vec3Normalize(dir) == 0.0f)
+        return;
+    Vec3Mad(point, kExitNudge, dir, point);
 }
 
 // A remote driver looks along "tag_player", or along the vehicle's pitch and yaw without it.
@@ -447,6 +461,8 @@ bool VEH_LinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat, boo
     G_RecordOccupant(vehicle, player, seat, def);
     Com_DPrintf(CON_CHANNEL_SERVER, "VEH_LinkPlayer: Player %i %s is linking. Seat %i.\n", player->s.number,
                 G_PlayerName(player), seat);
+    if (veh->nitrousVehicle)
+        VEH_SetNitrousCollision(vehicle, true);
     if (def->remoteControl)
         player->r.currentAngles[1] = ps->linkAngles[1];
     std::memset(&ps->vehicleState, 0, sizeof(ps->vehicleState));
@@ -491,6 +507,7 @@ bool VEH_TestExitPoint(int entry, game_entity_t *vehicle, vec3_t point, game_ent
     }
     Vec3Copy(m[3], start);
     start[2] += 30.0f;
+    G_NudgeOutOfCollmap(vehicle, start);
     vec3_t from;
     Vec3Copy(vehicle->r.currentOrigin, from);
     from[2] += 30.0f;
@@ -563,11 +580,15 @@ void VEH_PlayerExitVehicle(game_entity_t *player, int kind, const char *reason)
         vehicle->clipmask &= ~VEH_CLIPMASK_OCCUPIED;
     }
     vehicle->s.lerp.eFlags2 &= ~EF2_REMOTE_CONTROL;
-    if (vehicle->vehicle->nitrousVehicle && G_DefOf(vehicle)->cameraMode == VEH_CAMERA_HORSE) {
-        Phys_Lock();
-        vehicle->vehicle->nitrousVehicle->m_flags &= ~NVEH_FLAG_DRIVER;
-        Phys_Unlock();
+    if (!vehicle->vehicle->nitrousVehicle)
+        return;
+    if (G_DefOf(vehicle)->cameraMode != VEH_CAMERA_HORSE) {
+        VEH_SetNitrousCollision(vehicle, false);
+        return;
     }
+    Phys_Lock();
+    vehicle->vehicle->nitrousVehicle->m_flags &= ~NVEH_FLAG_DRIVER;
+    Phys_Unlock();
 }
 
 void VEH_FinishedAnimating(game_entity_t *player)

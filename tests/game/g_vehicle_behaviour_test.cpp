@@ -71,6 +71,7 @@ protected:
         tags.push_back({"tag_passenger", -20.0f, 0.0f, 30.0f});
         tags.push_back({"tag_enter_left", 150.0f, 0.0f, 0.0f});
         tags.push_back({"tag_enter_right", -100.0f, 0.0f, 0.0f});
+        tags.push_back({"tag_enter_back", 10.0f, 5.0f, 0.0f}); // inside the model's box
         tags.push_back({"tag_body", 0.0f, 0.0f, 10.0f});
         tags.push_back({"tag_turret", 0.0f, 0.0f, 40.0f});
         tags.push_back({"tag_barrel", 10.0f, 0.0f, 45.0f});
@@ -617,4 +618,41 @@ TEST_F(VehicleBehaviourTest, AnAvoidedTargetPassesNearThePathOrClearOfTheWorldsV
     EXPECT_TRUE(VEH_AvoidTracePassed(nearPath, car, 10.0f, origin, lookahead)) << "beside the look-ahead point";
     EXPECT_TRUE(VEH_AvoidTracePassed(pastWall, car, 2000.0f, origin, lookahead))
         << "the room's walls are no vehicle brushes";
+}
+
+TEST_F(VehicleBehaviourTest, AnExitPointInsideTheCollisionBoxMovesAHundredUnitsTowardItsNearestFace)
+{
+    game_entity_t *car = Vehicle();
+    const vec3_t at = {-100.0f, -100.0f, 0.0f};
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    VEH_Teleport(car, at, still, still); // clear of the room's crate
+    game_entity_t *player = Player(0, 0.0f, 0.0f);
+    player->clipmask = 0x2810011;
+    vec3_t point;
+    ASSERT_TRUE(VEH_TestExitPoint(0, car, point, player));
+    EXPECT_FLOAT_EQ(point[0], 50.0f) << "an entry point outside the box stays";
+    m_model->Get()->collmapCount = 0; // the box is the model's own bounds
+    const bool placed = VEH_TestExitPoint(2, car, point, player);
+    m_model->Get()->collmapCount = 1;
+    ASSERT_TRUE(placed);
+    EXPECT_FLOAT_EQ(point[0], -90.0f);
+    EXPECT_FLOAT_EQ(point[1], 5.0f) << "out through the nearer side face (y 16, 11 units away)";
+}
+
+TEST_F(VehicleBehaviourTest, APhysicsVehicleKnowsItsDriverFromTheSeats)
+{
+    game_entity_t *car = Vehicle();
+    static NitrousVehicle nv;
+    nv = NitrousVehicle{};
+    car->vehicle->nitrousVehicle = &nv;
+    game_entity_t *driver = Player(0, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    EXPECT_TRUE(nv.m_flags & NVEH_FLAG_DRIVER);
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
+    EXPECT_FALSE(nv.m_flags & NVEH_FLAG_DRIVER);
+    m_def.cameraMode = 4; // "horse"
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
+    EXPECT_FALSE(nv.m_flags & NVEH_FLAG_DRIVER) << "a horse only loses its driver flag";
+    car->vehicle->nitrousVehicle = nullptr;
 }
