@@ -535,10 +535,12 @@ TEST_F(VehicleBehaviourTest, InZombiesModeAVehicleWaitsForTheZombiesToBeEnabled)
     game_entity_t *car = Vehicle();
     Vec3Set(car->vehicle->phys.vel, 100.0f, 0.0f, 0.0f);
     car->vehicle->phys.origin[0] = 40.0f;
+    const int32_t enabled = g_zombiesEnabled;
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
     g_zombiesEnabled = 0;
     Scr_Vehicle_think(car);
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    g_zombiesEnabled = enabled;
     EXPECT_EQ(car->thinkTime, level.time + 50);
     EXPECT_FLOAT_EQ(car->vehicle->phys.prevOrigin[0], 0.0f) << "nothing of the think ran";
     EXPECT_FLOAT_EQ(car->r.currentOrigin[0], 0.0f);
