@@ -337,6 +337,8 @@ void VEH_UpdateNitrousPosition(game_entity_t *ent)
     G_TakeNitrousPose(ent, origin, axis);
     ent->s.lerp.u.vehicle.throttle = static_cast<int16_t>(std::lround(nv->m_throttle * 32767.0f));
     ent->s.lerp.u.vehicle.steerYaw = nv->m_steer;
+    if ((veh->flags & VEH_FLAG_GOAL_ON_PATH) && !(nv->m_flags & NVEH_FLAG_PATH_CONSTRAINT))
+        Vec3Copy(phys->origin, veh->pathPos.origin);
     G_VehicleSetPosition(ent, phys->origin, phys->vel, phys->angles);
     for (int i = 0; i < 3; ++i)
         ent->s.lerp.pos.trDelta[i] = std::trunc(phys->vel[i]);

@@ -658,3 +658,20 @@ TEST_F(VehicleBehaviourTest, APhysicsVehicleKnowsItsDriverFromTheSeats)
     EXPECT_FALSE(nv.m_flags & NVEH_FLAG_DRIVER) << "a horse only loses its driver flag";
     car->vehicle->nitrousVehicle = nullptr;
 }
+
+TEST_F(VehicleBehaviourTest, APhysicsVehicleDrivingAlongItsRouteToAGoalKeepsItsPathPointOnItself)
+{
+    game_entity_t *car = Vehicle();
+    static NitrousVehicle nv;
+    nv = NitrousVehicle{};
+    Vec3Set(nv.m_pose.origin, 40.0f, 30.0f, 0.0f);
+    for (int i = 0; i < 3; ++i)
+        nv.m_pose.axis[i][i] = 1.0f;
+    car->vehicle->nitrousVehicle = &nv;
+    car->vehicle->flags |= VEH_FLAG_GOAL_ON_PATH;
+    VEH_UpdateNitrousPosition(car);
+    EXPECT_FLOAT_EQ(car->vehicle->pathPos.origin[0], 40.0f);
+    EXPECT_FLOAT_EQ(car->vehicle->pathPos.origin[1], 30.0f);
+    EXPECT_FLOAT_EQ(car->r.currentOrigin[0], 40.0f) << "a vehicle without a body stands at its pose";
+    car->vehicle->nitrousVehicle = nullptr;
+}
