@@ -98,16 +98,9 @@ void G_PlacePlayer(game_entity_t *player, const vec3_t origin, const vec3_t angl
     SV_LinkEntity(player);
 }
 
-// The view the player takes on entering the seat.
-void G_SeatViewAngles(game_entity_t *vehicle, int seat, vec3_t angles)
+// A view along the bone's world axis, or along the vehicle without it; level, pitch in [-180, 180).
+void G_ViewAlongBone(game_entity_t *vehicle, int bone, vec3_t angles)
 {
-    const scr_vehicle_t *veh = vehicle->vehicle;
-    int bone = veh->seatBones[seat];
-    if (seat == VEH_POS_DRIVER && veh->barrelTag >= 0)
-        bone = veh->barrelTag;
-    else if (seat >= VEH_POS_MIN_GUNNER && seat <= VEH_POS_MAX_GUNNER &&
-             veh->gunnerTags[seat - VEH_POS_MIN_GUNNER].barrel >= 0)
-        bone = veh->gunnerTags[seat - VEH_POS_MIN_GUNNER].barrel;
     if (bone < 0) {
         Vec3Copy(vehicle->r.currentAngles, angles);
     } else {
@@ -117,6 +110,21 @@ void G_SeatViewAngles(game_entity_t *vehicle, int seat, vec3_t angles)
     }
     angles[0] = AngleNormalize180(angles[0]);
     angles[2] = 0.0f;
+}
+
+// The view the player takes on entering the seat; a remote driver looks along "tag_player".
+void G_SeatViewAngles(game_entity_t *vehicle, int seat, vec3_t angles)
+{
+    const scr_vehicle_t *veh = vehicle->vehicle;
+    int bone = veh->seatBones[seat];
+    if (G_DefOf(vehicle)->remoteControl)
+        bone = veh->playerTag;
+    else if (seat == VEH_POS_DRIVER && veh->barrelTag >= 0)
+        bone = veh->barrelTag;
+    else if (seat >= VEH_POS_MIN_GUNNER && seat <= VEH_POS_MAX_GUNNER &&
+             veh->gunnerTags[seat - VEH_POS_MIN_GUNNER].barrel >= 0)
+        bone = veh->gunnerTags[seat - VEH_POS_MIN_GUNNER].barrel;
+    G_ViewAlongBone(vehicle, bone, angles);
 }
 
 // An exit point inside the vehicle's collision-map box moves 100 units toward its nearest face.
@@ -129,21 +137,6 @@ void G_NudgeOutOfCollmap(const game_entity_t *vehicle, vec3_t point)
     if (Vec3Normalize(dir) == 0.0f)
         return;
     Vec3Mad(point, kExitNudge, dir, point);
-}
-
-// A remote driver looks along "tag_player", or along the vehicle's pitch and yaw without it.
-void G_RemoteViewAngles(game_entity_t *vehicle, vec3_t angles)
-{
-    const int bone = vehicle->vehicle->playerTag;
-    if (bone < 0) {
-        Vec3Set(angles, vehicle->r.currentAngles[0], vehicle->r.currentAngles[1], 0.0f);
-        return;
-    }
-    mat4x3_t m;
-    G_DObjGetWorldBoneMatrix(vehicle, bone, m);
-    AxisToAngles(m, angles);
-    angles[0] = AngleNormalize180(angles[0]);
-    angles[2] = 0.0f;
 }
 
 void G_RecordOccupant(game_entity_t *vehicle, game_entity_t *player, int seat, const VehicleDef *def)
@@ -437,10 +430,7 @@ bool VEH_LinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat, boo
     const VehicleDef *def = G_DefOf(vehicle);
     Vec3Copy(ps->viewangles, ps->linkAngles);
     vec3_t view;
-    if (def->remoteControl)
-        G_RemoteViewAngles(vehicle, view);
-    else
-        G_SeatViewAngles(vehicle, seat, view);
+    G_SeatViewAngles(vehicle, seat, view);
     SetClientViewAngle(player, view);
     ps->linkFlags &= ~VEH_LINKFLAGS_CLEARED;
     if (def->vehHelicopterQuadRotor) {
@@ -700,10 +690,7 @@ void VEH_RelinkOccupantViews(game_entity_t *vehicle, const VehicleDef *def)
         if (!occupant || !occupant->client)
             continue;
         vec3_t view;
-        if (def->remoteControl)
-            G_RemoteViewAngles(vehicle, view);
-        else
-            G_SeatViewAngles(vehicle, seat, view);
+        G_SeatViewAngles(vehicle, seat, view);
         VEH_SetSeatViewClamp(occupant, seat, view);
     }
 }

@@ -29,6 +29,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "game/g_player_link.h"
+#include "game/g_services_client.h"
 #include "game/g_use.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
@@ -674,4 +675,21 @@ TEST_F(VehicleBehaviourTest, APhysicsVehicleDrivingAlongItsRouteToAGoalKeepsItsP
     EXPECT_FLOAT_EQ(car->vehicle->pathPos.origin[1], 30.0f);
     EXPECT_FLOAT_EQ(car->r.currentOrigin[0], 40.0f) << "a vehicle without a body stands at its pose";
     car->vehicle->nitrousVehicle = nullptr;
+}
+
+TEST_F(VehicleBehaviourTest, ARemoteDriverLooksAlongTheVehicleKeepsHisYawAndStaysWhereHeStands)
+{
+    m_def.remoteControl = 1;
+    game_entity_t *car = Vehicle();
+    game_entity_t *player = Player(0, 300.0f, 40.0f);
+    const vec3_t view = {0.0f, 70.0f, 0.0f};
+    SetClientViewAngle(player, view);
+    ASSERT_TRUE(VEH_LinkPlayer(car, player, VEH_POS_DRIVER, false));
+    EXPECT_NEAR(player->client->ps.viewangles[1], 0.0f, 1e-3f) << "along the vehicle without tag_player";
+    EXPECT_FLOAT_EQ(player->r.currentAngles[1], 70.0f) << "the body keeps the yaw he had";
+    EXPECT_FLOAT_EQ(player->r.currentOrigin[0], 300.0f) << "not moved into the vehicle";
+    VEH_PlayerExitVehicle(player, VEH_UNLINK_NORMAL, "test");
+    EXPECT_FLOAT_EQ(player->r.currentOrigin[0], 300.0f);
+    EXPECT_EQ(Count("unlink"), 2);
+    EXPECT_EQ(Count("exit_vehicle"), 0);
 }
