@@ -5,9 +5,9 @@
 #include <string>
 
 #include "bgame/bg_vehicle_defs.h"
-#include "clientscript/scr_stringlist.h"
 #include "support/engine_env.h"
 #include "universal/com_hunk.h"
+#include "vehicle_def_strings.h"
 
 // The texts the update copies go onto the hunk.
 void Fuzz_Init()
@@ -15,27 +15,12 @@ void Fuzz_Init()
     EngineEnv_InitHunk();
 }
 
-// Script strings the parse made are released whether or not it raised.
-struct FuzzUpdatedStrings {
-    VehicleDef *def = nullptr;
-    ~FuzzUpdatedStrings()
-    {
-        for (const cspField_t &field : s_vehicleFields) {
-            if (field.iFieldType != CSPFT_SCRIPT_STRING)
-                continue;
-            const uint16_t handle = *reinterpret_cast<const uint16_t *>(reinterpret_cast<const uint8_t *>(def) + field.iOffset);
-            if (handle)
-                SL_RemoveRefToString(handle);
-        }
-    }
-};
-
 void Fuzz_One(const uint8_t *input, size_t size)
 {
     FuzzHunk hunk;
     static VehicleDef def;
     BG_InitVehicleDefDefaults(&def);
-    FuzzUpdatedStrings strings;
+    FuzzVehicleStrings strings;
     strings.def = &def;
     const std::string text(reinterpret_cast<const char *>(input), size);
     BG_UpdateVehicleDefFromString(&def, text.c_str());
