@@ -123,6 +123,22 @@ void VehCmd_SetViewClamp(scr_entref_t)
     G_PlayerLinkClampSetImmediate(clamp);
 }
 
+void VehCmd_ResetViewClamp(scr_entref_t entref)
+{
+    game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);
+    if (!ent)
+        return;
+    game_entity_t *player = GScr_GetEntity(0);
+    if (!player->client)
+        return;
+    const int seat = VEH_GetPlayerSeat(ent, player);
+    if (seat < 0) {
+        Scr_Error(kInst, "ResetViewClamp: Player not on vehicle.", false);
+        return;
+    }
+    VEH_SetSeatViewClamp(player, seat, player->client->ps.viewangles);
+}
+
 void VehCmd_SetVehicleLookAtText(scr_entref_t entref)
 {
     game_entity_t *ent = VEH_GetScriptVehicleSelf(entref);

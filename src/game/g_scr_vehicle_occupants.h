@@ -17,6 +17,7 @@ void VehCmd_MakeVehicleUsable(scr_entref_t entref);
 void VehCmd_MakeVehicleUnusable(scr_entref_t entref);
 void VehCmd_UseVehicle(scr_entref_t entref);
 void VehCmd_SetViewClamp(scr_entref_t entref);
+void VehCmd_ResetViewClamp(scr_entref_t entref);
 void VehCmd_SetVehicleLookAtText(scr_entref_t entref);
 void VehCmd_SetLookAtEnt(scr_entref_t entref);
 void VehCmd_ClearLookAtEnt(scr_entref_t entref);

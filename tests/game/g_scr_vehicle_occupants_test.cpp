@@ -162,4 +162,25 @@ TEST_F(VehicleOccupantMethodTest, ViewClampArcsAreHeldToHalfATurnAndOmittedOnesK
     EXPECT_FLOAT_EQ(-5.0f, clamp.current[0][1]) << "at once";
 }
 
+// The driver's limits come back to the turret's spans when the turret clamps his view.
+TEST_F(VehicleOccupantMethodTest, ResetViewClampGivesTheSeatsLimitsBack)
+{
+    game_entity_t *player = Player(0, 150.0f, 0.0f);
+    EXPECT_EQ("ResetViewClamp: Player not on vehicle.", Method(m_car, "resetviewclamp", {E(player)}));
+    m_def.turretClampPlayerView = 1;
+    m_def.turretVertSpanUp = 10.0f;
+    m_def.turretVertSpanDown = 20.0f;
+    m_def.turretHorizSpanRight = 30.0f;
+    m_def.turretHorizSpanLeft = 40.0f;
+    ASSERT_TRUE(VEH_LinkPlayer(m_car, player, VEH_POS_DRIVER, true));
+    EXPECT_EQ("", Method(m_car, "setviewclamp", {E(player), F(5), F(5), F(5), F(5)}));
+    EXPECT_EQ("", Method(m_car, "resetviewclamp", {E(player)}));
+    const playerLinkViewClamp_t &clamp = player->client->linkViewClamp;
+    EXPECT_FLOAT_EQ(-10.0f, clamp.goal[0][0]);
+    EXPECT_FLOAT_EQ(20.0f, clamp.goal[1][0]);
+    EXPECT_FLOAT_EQ(-30.0f, clamp.goal[0][1]);
+    EXPECT_FLOAT_EQ(40.0f, clamp.goal[1][1]);
+    VEH_PlayerExitVehicle(player, VEH_UNLINK_NORMAL, "test");
+}
+
 } // namespace
