@@ -20,22 +20,7 @@ protected:
     void SetUp() override
     {
         DestructibleEntityTest::SetUp();
-        const float thresholds[] = {1.0f, 0.5f, 0.0f};
-        for (int p = 0; p < 3; ++p) {
-            DestructiblePiece &piece = m_pieces[p];
-            piece = {};
-            piece.health = 100;
-            piece.parentPiece = -1;
-            piece.bulletDamageScale = 1.0f;
-            piece.explosiveDamageScale = 1.0f;
-            piece.meleeDamageScale = 1.0f;
-            piece.impactDamageScale = 1.0f;
-            for (int s = 0; s < 3; ++s) {
-                piece.stages[s].showBone = static_cast<uint16_t>(p ? m_upper : m_root);
-                piece.stages[s].breakHealth = thresholds[s];
-            }
-        }
-        m_def.numPieces = 3;
+        UseThreeStagedPieces();
     }
     game_entity_t *Spawn()
     {
