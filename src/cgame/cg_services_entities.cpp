@@ -4,3 +4,8 @@ int CG_GetClientTime(int localClientNum)
 {
     return 0;
 }
+
+bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forward)
+{
+    return false;
+}

@@ -25,3 +25,5 @@ struct centity_t {
 
 // The client game's current time; 0 while no client game runs.
 int CG_GetClientTime(int localClientNum);
+// The local client's view origin and forward direction; false while no client game runs.
+bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forward);
