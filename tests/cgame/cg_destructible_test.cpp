@@ -51,16 +51,6 @@ protected:
     {
         return Destructible_GetStage(record->ddef, piece, record->pieceArray[piece].health);
     }
-    static const game_entity_t *LastEvent(const game_entity_t *ent, int event)
-    {
-        const game_entity_t *found = nullptr;
-        for (int i = 0; i < level.num_entities; ++i) {
-            const game_entity_t *e = &g_entities[i];
-            if (e->r.inuse && e->s.eType == ET_EVENTS + event && e->s.otherEntityNum == ent->s.number)
-                found = e;
-        }
-        return found;
-    }
     static void ReadGameState(std::vector<uint8_t> bytes)
     {
         msg_t msg;
@@ -106,7 +96,7 @@ TEST_F(ClientDestructibleTest, ServerGameStateAndHitEventsBringTheClientPiecesTo
     DamagePiece(ent, 2, 101, m_point, m_dir, MOD_RIFLE_BULLET, false, DESTRUCTIBLE_NO_EXCLUDED_PIECE, nullptr, 0,
                 m_noWeapon);
     Destructible_BulletHitEvent(ent, m_point, m_dir, MOD_RIFLE_BULLET);
-    const game_entity_t *event = LastEvent(ent, EV_DESTRUCTIBLE_BULLET_HIT);
+    const game_entity_t *event = LastDestructibleEvent(ent, EV_DESTRUCTIBLE_BULLET_HIT);
     ASSERT_NE(event, nullptr);
     CG_DestructibleHitEvent(kLocal, EV_DESTRUCTIBLE_BULLET_HIT, &event->s, true);
     EXPECT_EQ(Stage(client, 2), 0) << "queued until the frame drains the buffer";
@@ -125,7 +115,7 @@ TEST_F(ClientDestructibleTest, AHitEventNeverRaisesAPiecesHealth)
     CG_SpawnClientDestructible(&cent, &m_def, kLocal);
     cent.destructible->pieceArray[1].health = -1;
     Destructible_BulletHitEvent(ent, m_point, m_dir, MOD_RIFLE_BULLET);
-    const game_entity_t *event = LastEvent(ent, EV_DESTRUCTIBLE_BULLET_HIT);
+    const game_entity_t *event = LastDestructibleEvent(ent, EV_DESTRUCTIBLE_BULLET_HIT);
     ASSERT_NE(event, nullptr);
     CG_DestructibleHitEvent(kLocal, EV_DESTRUCTIBLE_BULLET_HIT, &event->s, false);
     EXPECT_EQ(cent.destructible->pieceArray[1].health, -1);

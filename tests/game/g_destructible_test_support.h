@@ -101,7 +101,20 @@ inline game_entity_t *SpawnCrate()
     return ent;
 }
 
+// The newest temporary event of that number about the entity; null when none.
+inline const game_entity_t *LastDestructibleEvent(const game_entity_t *ent, int event)
+{
+    const game_entity_t *found = nullptr;
+    for (int i = 0; i < level.num_entities; ++i) {
+        const game_entity_t *e = &g_entities[i];
+        if (e->r.inuse && e->s.eType == ET_EVENTS + event && e->s.otherEntityNum == ent->s.number)
+            found = e;
+    }
+    return found;
+}
+
 } // namespace destructible_fixture
 
 using destructible_fixture::DestructibleEntityTest;
+using destructible_fixture::LastDestructibleEvent;
 using destructible_fixture::SpawnCrate;
