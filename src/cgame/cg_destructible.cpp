@@ -28,6 +28,7 @@ enum : int {
     STAGE_BITS = 3,
     // Three words of stage bits carry three bits for each of at most 32 pieces.
     STAGE_BIT_PIECES = 32,
+    DEMO_RECORDS = 64,
 };
 
 struct GameStateRecord {
@@ -42,6 +43,8 @@ struct LocalDestructibles {
     int inUse;
     GameStateRecord gameState[DESTRUCTIBLE_GAMESTATE_MAX];
     int gameStateCount;
+    unsigned int disabledLabels[DESTRUCTIBLE_MAX_DISABLED_LABELS];
+    int disabledLabelCount;
 };
 
 struct DestructibleEvent {
@@ -127,6 +130,7 @@ void CG_InitDestructibles(int localClientNum)
     }
     local.inUse = 0;
     local.gameStateCount = 0;
+    local.disabledLabelCount = 0;
     s_eventCount = 0;
     // Piece arrays of the records just dropped go with the hunk.
     if (s_cgPieceHunk)
@@ -234,10 +238,23 @@ static void CG_DestructibleInitPieces(Destructible *record, const GameStateRecor
         record->flags |= DESTRUCTIBLE_FLAG_PRISTINE;
 }
 
-static void CG_DestructibleUpdatePieces(centity_t *cent, Destructible *record, DObjModel *models)
+static bool CG_DestructibleLabelDisabled(const LocalDestructibles &local, unsigned int label)
+{
+    for (int i = 0; i < local.disabledLabelCount; ++i) {
+        if (local.disabledLabels[i] == label)
+            return true;
+    }
+    return false;
+}
+
+static void CG_DestructibleUpdatePieces(const LocalDestructibles &local, centity_t *cent, Destructible *record,
+                                        DObjModel *models)
 {
     const DestructibleDef *def = record->ddef;
     for (int piece = 0; piece < record->pieceCount; ++piece) {
+        const unsigned int label = def->pieces[piece].pieceLabel;
+        if (label && CG_DestructibleLabelDisabled(local, label))
+            continue;
         const DestructibleStage *stage = Destructible_CurrentStage(def, piece, record->pieceArray[piece].health);
         if (piece != 0) {
             Destructible_WarnLoopSoundOffBase(def, piece, stage);
@@ -279,7 +296,7 @@ void CG_DestructibleUpdateEntity(centity_t *cent, DObjModel *models, int localCl
             record->pieceArray[piece].health = -1;
         record->flags &= ~DESTRUCTIBLE_FLAG_PRISTINE;
     }
-    CG_DestructibleUpdatePieces(cent, record, models);
+    CG_DestructibleUpdatePieces(local, cent, record, models);
     if (gameState)
         RemoveGameState(local, gameState);
     record->flags |= DESTRUCTIBLE_FLAG_PIECES_INITIALISED;
@@ -511,4 +528,98 @@ void CG_ParseDestructibleGameState(msg_t *msg, int localClientNum)
 int CG_DestructibleGameStateCount(int localClientNum)
 {
     return Local(localClientNum).gameStateCount;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Demo block
+
+void CG_WriteDestructibleDemoState(msg_t *msg, int localClientNum)
+{
+    LocalDestructibles &local = Local(localClientNum);
+    int written = 0;
+    for (int index = 0; index < CG_DESTRUCTIBLE_POOL_SIZE && written < DEMO_RECORDS; ++index) {
+        const Destructible &record = local.records[index];
+        if (record.entNum == DESTRUCTIBLE_FREE_ENTNUM || !record.ddef || !record.pieceArray)
+            continue;
+        MSG_WriteShort(msg, record.entNum);
+        MSG_WriteShort(msg, index);
+        MSG_WriteByte(msg, record.pieceCount);
+        for (int piece = 0; piece < record.pieceCount; ++piece)
+            MSG_WriteShort(msg, record.pieceArray[piece].health);
+        ++written;
+    }
+    MSG_WriteShort(msg, DESTRUCTIBLE_FREE_ENTNUM);
+}
+
+// The record the entry names, when it still is that entity's with that many pieces; a demo is
+// outside input, so an index past the pool names none.
+static Destructible *CG_DemoRecord(LocalDestructibles &local, int entNum, int index, int pieceCount)
+{
+    if (index < 0 || index >= CG_DESTRUCTIBLE_POOL_SIZE)
+        return nullptr;
+    Destructible &record = local.records[index];
+    if (record.entNum != entNum || !record.ddef || record.ddef->numPieces != pieceCount || !record.pieceArray ||
+        record.pieceCount != pieceCount)
+        return nullptr;
+    return &record;
+}
+
+void CG_ReadDestructibleDemoState(msg_t *msg, int localClientNum)
+{
+    LocalDestructibles &local = Local(localClientNum);
+    for (;;) {
+        const int entNum = MSG_ReadShort(msg);
+        if (msg->overflowed || entNum == DESTRUCTIBLE_FREE_ENTNUM)
+            return;
+        const int index = MSG_ReadShort(msg);
+        const int pieceCount = MSG_ReadByte(msg);
+        Destructible *record = CG_DemoRecord(local, entNum, index, pieceCount);
+        for (int piece = 0; piece < pieceCount; ++piece) {
+            const int health = MSG_ReadShort(msg);
+            if (record)
+                record->pieceArray[piece].health = static_cast<int16_t>(health);
+        }
+        if (msg->overflowed)
+            return;
+        if (!record)
+            continue;
+        for (int piece = 0; piece < pieceCount; ++piece)
+            record->pieceArray[piece].xdollHandle = 0;
+        record->flags &= ~DESTRUCTIBLE_FLAG_HAS_PHYSICS;
+        record->destructiblePoseID = 0;
+        if (centity_t *cent = local.entities[index])
+            CG_DestructibleRefreshHiddenBones(cent);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Disabled piece labels
+
+static bool CG_DestructibleHasLabel(const Destructible &record, unsigned int label)
+{
+    for (int piece = 0; piece < record.pieceCount; ++piece) {
+        if (record.ddef->pieces[piece].pieceLabel == label)
+            return true;
+    }
+    return false;
+}
+
+void CG_DestructibleDisablePieceLabel(int localClientNum, unsigned int label)
+{
+    LocalDestructibles &local = Local(localClientNum);
+    // A label past the tenth distinct one is not kept.
+    if (!CG_DestructibleLabelDisabled(local, label) && local.disabledLabelCount < DESTRUCTIBLE_MAX_DISABLED_LABELS)
+        local.disabledLabels[local.disabledLabelCount++] = label;
+    for (int index = 0; index < CG_DESTRUCTIBLE_POOL_SIZE; ++index) {
+        const Destructible &record = local.records[index];
+        if (record.entNum == DESTRUCTIBLE_FREE_ENTNUM || !record.ddef || !local.entities[index])
+            continue;
+        if (CG_DestructibleHasLabel(record, label))
+            CG_DestructibleRefreshHiddenBones(local.entities[index]);
+    }
+}
+
+void CG_DestructibleEnableAllPieces(int localClientNum)
+{
+    Local(localClientNum).disabledLabelCount = 0;
 }

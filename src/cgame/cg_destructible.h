@@ -53,3 +53,12 @@ void CG_DestructibleHistoryApply(centity_t *cent, Destructible *record, int time
 // The damaged records of the game state, read until the entity number 1023.
 void CG_ParseDestructibleGameState(msg_t *msg, int localClientNum);
 int CG_DestructibleGameStateCount(int localClientNum);
+
+// The demo block: the first 64 records in use with their pieces' healths, ended by 1023. Reading
+// sets the healths of the records that still match and drops the rest.
+void CG_WriteDestructibleDemoState(msg_t *msg, int localClientNum);
+void CG_ReadDestructibleDemoState(msg_t *msg, int localClientNum);
+
+// Script's disabled piece labels on the client, at most 10; the entity events fill and empty it.
+void CG_DestructibleDisablePieceLabel(int localClientNum, unsigned int label);
+void CG_DestructibleEnableAllPieces(int localClientNum);

@@ -256,4 +256,71 @@ TEST_F(ClientDestructibleTest, HitEventsNamingNoRecordOrNoStageChangeNothing)
     EXPECT_EQ(cent.destructible->pieceArray[1].health, -1);
 }
 
+// The demo block restores the healths of the records that still match; an entry naming another
+// entity, a piece count of its own or an index past the pool is read past and dropped.
+TEST_F(ClientDestructibleTest, TheDemoBlockRestoresMatchingRecordsAndDropsTheRest)
+{
+    m_pieces[1].hideBones[0] = 0x40000000u;
+    centity_t first = ClientEntityOf(30);
+    centity_t second = ClientEntityOf(31);
+    CG_SpawnClientDestructible(&first, &m_def, kLocal);
+    CG_SpawnClientDestructible(&second, &m_def, kLocal);
+    // Pieces 1 and 2 share the second bone: with both destroyed it is hidden.
+    first.destructible->pieceArray[1].health = -1;
+    first.destructible->pieceArray[2].health = -1;
+    second.destructible->pieceArray[2].health = 20;
+    uint8_t buffer[256];
+    msg_t msg;
+    MSG_Init(&msg, buffer, sizeof(buffer));
+    CG_WriteDestructibleDemoState(&msg, kLocal);
+    first.destructible->pieceArray[1].health = 100;
+    first.destructible->pieceArray[2].health = 100;
+    second.destructible->pieceArray[2].health = 100;
+    first.destructible->flags |= DESTRUCTIBLE_FLAG_HAS_PHYSICS;
+    msg_t read;
+    MSG_InitReadOnly(&read, buffer, msg.cursize);
+    CG_ReadDestructibleDemoState(&read, kLocal);
+    EXPECT_FALSE(read.overflowed);
+    EXPECT_EQ(first.destructible->pieceArray[1].health, -1);
+    EXPECT_EQ(second.destructible->pieceArray[2].health, 20);
+    EXPECT_FALSE(first.destructible->flags & DESTRUCTIBLE_FLAG_HAS_PHYSICS);
+    EXPECT_EQ(first.hidePartBits[0], 0x40000000u) << "the second bone hidden again";
+
+    // Entries that match nothing, then one that matches record 1 (entity 31).
+    std::vector<uint8_t> bytes;
+    auto put16 = [&bytes](int v) {
+        bytes.push_back(static_cast<uint8_t>(v));
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    const int entries[][3] = {{30, 5000, 3}, {30, -2, 3}, {99, 0, 3}, {30, 0, 2}, {31, 1, 3}};
+    for (const auto &entry : entries) {
+        put16(entry[0]);
+        put16(entry[1]);
+        bytes.push_back(static_cast<uint8_t>(entry[2]));
+        for (int p = 0; p < entry[2]; ++p)
+            put16(5);
+    }
+    put16(DESTRUCTIBLE_FREE_ENTNUM);
+    MSG_InitReadOnly(&read, bytes.data(), static_cast<int>(bytes.size()));
+    CG_ReadDestructibleDemoState(&read, kLocal);
+    EXPECT_EQ(first.destructible->pieceArray[0].health, 100);
+    EXPECT_EQ(second.destructible->pieceArray[0].health, 5);
+    EXPECT_EQ(second.destructible->pieceArray[2].health, 5);
+}
+
+TEST_F(ClientDestructibleTest, ADisabledLabelSkipsItsPiecesAtTheModelUpdateUntilAllAreEnabled)
+{
+    m_pieces[0].pieceLabel = static_cast<uint16_t>(m_upper);
+    CG_DestructibleDisablePieceLabel(kLocal, m_upper);
+    CG_DestructibleDisablePieceLabel(kLocal, m_upper);
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    DObjModel models[1] = {};
+    CG_DestructibleUpdateEntity(&cent, models, kLocal);
+    EXPECT_EQ(models[0].model, nullptr) << "the base piece is skipped";
+    CG_DestructibleEnableAllPieces(kLocal);
+    CG_DestructibleUpdateEntity(&cent, models, kLocal);
+    EXPECT_EQ(models[0].model, m_def.model);
+}
+
 } // namespace
