@@ -368,6 +368,20 @@ void CG_DestructibleHistoryApply(centity_t *cent, Destructible *record, int time
     CG_DestructibleRefreshHiddenBones(cent);
 }
 
+void CG_ApplyDestructibleHistory(int localClientNum)
+{
+    const int offset = CG_GetSnapshotTimeOffset(localClientNum);
+    if (offset < 0)
+        return;
+    LocalDestructibles &local = Local(localClientNum);
+    const int time = CG_GetClientTime(localClientNum) - offset;
+    for (int index = 0; index < CG_DESTRUCTIBLE_POOL_SIZE; ++index) {
+        Destructible &record = local.records[index];
+        if (record.entNum != DESTRUCTIBLE_FREE_ENTNUM && record.ddef && local.entities[index])
+            CG_DestructibleHistoryApply(local.entities[index], &record, time);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hit events
 

@@ -49,6 +49,8 @@ int CG_DestructibleEventCount();
 // last entry before a time.
 void CG_DestructibleHistoryInsert(Destructible *record, const uint32_t *stageBits, int time, bool hasNitrousVehicle);
 void CG_DestructibleHistoryApply(centity_t *cent, Destructible *record, int time);
+// Every record in use back to the stages at the client time less the snapshot's time offset.
+void CG_ApplyDestructibleHistory(int localClientNum);
 
 // The damaged records of the game state, read until the entity number 1023.
 void CG_ParseDestructibleGameState(msg_t *msg, int localClientNum);

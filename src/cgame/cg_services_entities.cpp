@@ -9,3 +9,8 @@ bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forwar
 {
     return false;
 }
+
+int CG_GetSnapshotTimeOffset(int localClientNum)
+{
+    return -1;
+}

@@ -27,3 +27,5 @@ struct centity_t {
 int CG_GetClientTime(int localClientNum);
 // The local client's view origin and forward direction; false while no client game runs.
 bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forward);
+// The current snapshot's time offset; negative while there is no snapshot.
+int CG_GetSnapshotTimeOffset(int localClientNum);

@@ -323,4 +323,30 @@ TEST_F(ClientDestructibleTest, ADisabledLabelSkipsItsPiecesAtTheModelUpdateUntil
     EXPECT_EQ(models[0].model, m_def.model);
 }
 
+// Entry 0 holds the spawn's stages at client time 0, so the first insert finds it and only resets
+// it; the later ones fill entries 1 to 4. Applying a time takes the last entry before it.
+TEST_F(ClientDestructibleTest, TheStageHistoryKeepsTheLatestFourChangesAndRestoresTheStagesBeforeATime)
+{
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    Destructible *record = cent.destructible;
+    // Piece 1 at stage n is bits n << 3.
+    for (int i = 1; i <= 6; ++i) {
+        const uint32_t bits[3] = {static_cast<uint32_t>((i % 3) << 3), 0, 0};
+        CG_DestructibleHistoryInsert(record, bits, 100 * i, false);
+    }
+    EXPECT_TRUE(record->historyDirty);
+    EXPECT_EQ(record->history[0].time, 1);
+    EXPECT_EQ(record->history[4].time, 600) << "the sixth pushed the oldest out";
+    EXPECT_EQ(record->history[1].time, 300);
+    CG_DestructibleHistoryApply(&cent, record, 450);
+    EXPECT_EQ(Stage(record, 1), 1) << "the entry of time 400";
+    CG_DestructibleHistoryApply(&cent, record, 250);
+    EXPECT_EQ(Stage(record, 1), 0) << "only entry 0 before it: zero bits, full health";
+    // An entity flagged destroyed in its state ends destroyed whatever the entry.
+    cent.nextState.lerp.eFlags2 = 0x8;
+    CG_DestructibleHistoryApply(&cent, record, 250);
+    EXPECT_EQ(record->pieceArray[0].health, -1);
+}
+
 } // namespace
