@@ -18,6 +18,7 @@ namespace {
 
 enum : int {
     VEHICLE_DEBUG_HEIGHT_LOCK = 4,
+    TRACE_TOOL_PATCHES_AND_MOVERS = 10,
     TRACE_TOOL_MOVER_INFOS = 11,
 };
 
@@ -96,7 +97,9 @@ unsigned int Phys_DebugRenderMaskToContents(int mask)
 
 void Phys_DebugTraceTool(int tool, const vec3_t start, const vec3_t end)
 {
-    if (tool == TRACE_TOOL_MOVER_INFOS)
+    if (tool == TRACE_TOOL_PATCHES_AND_MOVERS)
+        DrawHeightLockPatches();
+    if (tool == TRACE_TOOL_PATCHES_AND_MOVERS || tool == TRACE_TOOL_MOVER_INFOS)
         PrintMoverInfos();
 }
 

@@ -22,6 +22,7 @@ constexpr float WINDING_HALF_SIZE = 131072.0f;
 constexpr float ON_PLANE_EPSILON = 0.01f;
 
 debug_brush_info *s_brushStore;
+debug_patch_info *s_patchStore;
 
 bool SamePlane(const phys_debug_plane_t &a, const phys_debug_plane_t &b)
 {
@@ -153,24 +154,89 @@ int phys_debug_build_face_winding(const phys_debug_plane_t *planes, int planeCou
     return count < 3 ? 0 : count;
 }
 
+template <class Store> static Store *phys_debug_alloc_store(Store *store, const char *name)
+{
+    if (!store) {
+        store = static_cast<Store *>(calloc(1, sizeof(Store)));
+        if (!store)
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "Could not allocate memory for %s\n", name);
+    }
+    return store;
+}
+
 void phys_debug_reset_collision_store()
 {
-    if (!s_brushStore) {
-        s_brushStore = static_cast<debug_brush_info *>(calloc(1, sizeof(debug_brush_info)));
-        if (!s_brushStore) {
-            Com_Printf(CON_CHANNEL_DONT_FILTER, "Could not allocate memory for debug_brush_info\n");
-            return;
-        }
+    s_brushStore = phys_debug_alloc_store(s_brushStore, "debug_brush_info");
+    s_patchStore = phys_debug_alloc_store(s_patchStore, "debug_patch_info");
+    if (s_brushStore) {
+        s_brushStore->brushCount = 0;
+        s_brushStore->windingCount = 0;
+        s_brushStore->indexCount = 0;
     }
-    s_brushStore->brushCount = 0;
-    s_brushStore->windingCount = 0;
-    s_brushStore->indexCount = 0;
+    if (s_patchStore) {
+        s_patchStore->patchCount = 0;
+        s_patchStore->indexCount = 0;
+    }
 }
 
 void phys_debug_free_collision_store()
 {
     free(s_brushStore);
     s_brushStore = nullptr;
+    free(s_patchStore);
+    s_patchStore = nullptr;
+}
+
+const debug_patch_info *phys_debug_patch_store()
+{
+    return s_patchStore;
+}
+
+// The partition's own vertex nearest to the point; its first when the list is out of the map.
+static uint32_t phys_debug_nearest_partition_vertex(const CollisionPartition &partition, const float *point)
+{
+    uint32_t best = 0;
+    float bestDist = 0.0f;
+    for (int u = 0; u < partition.uindCount; ++u) {
+        const uint32_t slot = static_cast<uint32_t>(partition.firstUind + u);
+        if (slot >= cm.info.nuinds || cm.info.uinds[slot] >= cm.vertCount)
+            continue;
+        const uint32_t vertex = cm.info.uinds[slot];
+        const float d = Vec3DistanceSq(point, cm.verts[vertex]);
+        if (u == 0 || d < bestDist) {
+            best = vertex;
+            bestDist = d;
+        }
+    }
+    return best;
+}
+
+void phys_debug_add_patch(const CollisionAabbTree *leaf)
+{
+    if (!s_patchStore)
+        return;
+    debug_patch_info &store = *s_patchStore;
+    if (store.patchCount >= PHYS_DEBUG_MAX_PATCHES) {
+        Com_Printf(CON_CHANNEL_PHYS, "Debug patches limit exceeded, limit=%d\n", static_cast<int>(PHYS_DEBUG_MAX_PATCHES));
+        return;
+    }
+    const phys_hull_mesh_t *hull = Phys_HullForPartition(leaf);
+    if (!hull || hull->indexCount <= 0)
+        return;
+    const int count = hull->indexCount - hull->indexCount % 3;
+    if (store.indexCount + count > PHYS_DEBUG_MAX_PATCH_INDICES - 1) {
+        Com_Printf(CON_CHANNEL_PHYS, "Debug patches indices limit exceeded, limit=%d\n",
+                   static_cast<int>(PHYS_DEBUG_MAX_PATCH_INDICES));
+        return;
+    }
+    const CollisionPartition &partition = cm.partitions[leaf->u.partitionIndex];
+    phys_debug_patch_t &record = store.patches[store.patchCount++];
+    record.leaf = leaf;
+    record.firstIndex = store.indexCount;
+    record.indexCount = static_cast<uint16_t>(count);
+    for (int i = 0; i < count; ++i)
+        store.indices[store.indexCount++] =
+            phys_debug_nearest_partition_vertex(partition, hull->verts[hull->indices[i]]);
 }
 
 const debug_brush_info *phys_debug_brush_store()

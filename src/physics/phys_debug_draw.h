@@ -32,13 +32,36 @@ struct debug_brush_info {
     int32_t indexCount;
 };
 
-// Allocates the store on first use and empties it.
+enum : int {
+    PHYS_DEBUG_MAX_PATCHES = 5000,
+    PHYS_DEBUG_MAX_PATCH_INDICES = 100000,
+};
+
+struct CollisionAabbTree;
+
+struct phys_debug_patch_t {
+    const CollisionAabbTree *leaf;
+    int32_t firstIndex;
+    uint16_t indexCount;
+};
+
+struct debug_patch_info {
+    phys_debug_patch_t patches[PHYS_DEBUG_MAX_PATCHES];
+    uint32_t indices[PHYS_DEBUG_MAX_PATCH_INDICES];
+    int32_t patchCount;
+    int32_t indexCount;
+};
+
+// Allocates the stores on first use and empties them.
 void phys_debug_reset_collision_store();
 // Adds the brush's face windings; a transformed brush is not drawn.
 void phys_debug_add_brush(const CollisionBrush *brush, const float *transform);
-// The store; null before the first reset.
+// Adds the triangles of the partition leaf's hull, each corner as the partition's nearest vertex.
+void phys_debug_add_patch(const CollisionAabbTree *leaf);
+// The stores; null before the first reset.
 const debug_brush_info *phys_debug_brush_store();
-// Releases the store.
+const debug_patch_info *phys_debug_patch_store();
+// Releases the stores.
 void phys_debug_free_collision_store();
 
 struct phys_debug_plane_t {

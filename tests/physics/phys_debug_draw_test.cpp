@@ -146,13 +146,16 @@ protected:
 
 TEST_F(PhysDebugFrameTest, MoverInfosPrintOnceAndSwitchThemselvesOff)
 {
-    Dvar_SetInt(debug_trace, 11);
     const vec3_t start = {0, 0, 0};
     const vec3_t end = {5000, 0, 0};
-    EnginePrintCapture prints;
-    Phys_DebugTraceTool(Dvar_GetInt(debug_trace), start, end);
-    EXPECT_EQ(prints.Count("++++++++++++ MOVER INFOS ++++++++++++\n"), 1);
-    EXPECT_EQ(Dvar_GetInt(debug_trace), 0);
+    for (int tool : {10, 11}) {
+        Dvar_SetInt(debug_trace, tool);
+        EnginePrintCapture prints;
+        Phys_DebugTraceTool(Dvar_GetInt(debug_trace), start, end);
+        Phys_DebugTraceTool(Dvar_GetInt(debug_trace), start, end);
+        EXPECT_EQ(prints.Count("++++++++++++ MOVER INFOS ++++++++++++\n"), 1) << tool;
+        EXPECT_EQ(Dvar_GetInt(debug_trace), 0) << tool;
+    }
 }
 
 TEST_F(PhysDebugFrameTest, ADedicatedServerRunsNoViewToolAndPrintsNothing)

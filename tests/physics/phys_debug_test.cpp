@@ -9,8 +9,11 @@
 #include "game/g_heli_flight.h"
 #include "game/g_test_support.h"
 #include "physics/phys_debug.h"
+#include "physics/phys_debug_draw.h"
+#include "physics/phys_hull.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/dvar.h"
+#include "support/engine_env.h"
 #include "vehicle/vehicle_path.h"
 
 namespace {
@@ -23,6 +26,9 @@ protected:
         num_heli_height_lock_patches = 0;
         std::memset(heli_height_lock_patches, 0, sizeof(heli_height_lock_patches));
         CL_ClearServerDebugLines();
+        // The hulls drawn were cached against this map's brushes and partitions.
+        Phys_HullCacheSweep();
+        Phys_HullCacheSweep();
         GameTest::TearDown();
     }
     static int LinesOfAFrame()
@@ -56,6 +62,44 @@ TEST_F(PhysDebugPatchTest, HeightLockPatchesDrawTheirBrushesOnlyWithVehicleDebug
 
     heli_height_lock_patches[0].enabled = 0;
     EXPECT_EQ(LinesOfAFrame(), 0);
+}
+
+// The patch store keeps the hull triangles of a partition leaf of the sample map, each corner as
+// one of the partition's vertices, until its patch or index limit.
+TEST_F(PhysDebugPatchTest, PatchesStoreTheLeafsHullTrianglesUpToTheLimits)
+{
+    const CollisionAabbTree *leaf = nullptr;
+    for (uint32_t i = 0; i < cm.aabbTreeCount && !leaf; ++i) {
+        const CollisionAabbTree &tree = cm.aabbTrees[i];
+        if (!tree.childCount && tree.u.partitionIndex >= 0 &&
+            static_cast<uint32_t>(tree.u.partitionIndex) < cm.partitionCount)
+            leaf = &tree;
+    }
+    ASSERT_NE(leaf, nullptr);
+    phys_debug_reset_collision_store();
+    phys_debug_add_patch(leaf);
+    const debug_patch_info &store = *phys_debug_patch_store();
+    ASSERT_EQ(store.patchCount, 1);
+    const int perPatch = store.patches[0].indexCount;
+    ASSERT_GT(perPatch, 0);
+    EXPECT_EQ(perPatch % 3, 0);
+    const CollisionPartition &partition = cm.partitions[leaf->u.partitionIndex];
+    for (int i = 0; i < perPatch; ++i) {
+        bool own = false;
+        for (int u = 0; u < partition.uindCount; ++u)
+            own |= cm.info.uinds[partition.firstUind + u] == store.indices[i];
+        EXPECT_TRUE(own) << i;
+    }
+
+    EnginePrintCapture prints;
+    for (int i = 1; i < PHYS_DEBUG_MAX_PATCHES + 1; ++i)
+        phys_debug_add_patch(leaf);
+    const bool byIndices = perPatch * PHYS_DEBUG_MAX_PATCHES > PHYS_DEBUG_MAX_PATCH_INDICES - 1;
+    EXPECT_TRUE(prints.Saw(byIndices ? "Debug patches indices limit exceeded, limit=100000\n"
+                                     : "Debug patches limit exceeded, limit=5000\n"));
+    EXPECT_LE(store.indexCount, PHYS_DEBUG_MAX_PATCH_INDICES - 1);
+    EXPECT_LE(store.patchCount, PHYS_DEBUG_MAX_PATCHES);
+    phys_debug_free_collision_store();
 }
 
 } // namespace
