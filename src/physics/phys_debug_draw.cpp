@@ -6,6 +6,7 @@
 
 #include "client/cl_services_debug.h"
 #include "qcommon/cm_local.h"
+#include "physics/phys_gjk_geoms.h"
 #include "physics/phys_hull.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
@@ -326,6 +327,14 @@ void phys_rotation_between(float out[4][3], const vec3_t a, const vec3_t b)
     memcpy(out, m, sizeof(m));
 }
 
+static void phys_debug_transform_point(const float (*transform)[3], const float *in, vec3_t out)
+{
+    for (int k = 0; k < 3; ++k)
+        out[k] = transform ? in[0] * transform[0][k] + in[1] * transform[1][k] + in[2] * transform[2][k] +
+                                 transform[3][k]
+                           : in[k];
+}
+
 void phys_debug_draw_line(const vec3_t start, const vec3_t end, const vec4_t color, int duration, bool depthTest)
 {
     CL_AddDebugLine(start, end, color, depthTest ? 1 : 0, duration);
@@ -337,10 +346,7 @@ void phys_debug_draw_box(const vec3_t mins, const vec3_t maxs, const float (*tra
     vec3_t corners[8];
     for (int i = 0; i < 8; ++i) {
         const vec3_t local = {(i & 1) ? maxs[0] : mins[0], (i & 2) ? maxs[1] : mins[1], (i & 4) ? maxs[2] : mins[2]};
-        for (int k = 0; k < 3; ++k)
-            corners[i][k] = transform ? local[0] * transform[0][k] + local[1] * transform[1][k] +
-                                            local[2] * transform[2][k] + transform[3][k]
-                                      : local[k];
+        phys_debug_transform_point(transform, local, corners[i]);
     }
     for (int i = 0; i < 8; ++i) {
         for (int bit = 1; bit < 8; bit <<= 1) {
@@ -357,14 +363,20 @@ void phys_debug_draw_aabb(const vec3_t mins, const vec3_t maxs, const vec4_t col
 
 void phys_debug_draw_hull_wire(const CollisionBrush *brush, const float *offset, const vec4_t color, bool depthTest)
 {
+    float transform[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    if (offset)
+        Vec3Copy(offset, transform[3]);
+    phys_debug_draw_hull_wire_xform(brush, transform, color, depthTest);
+}
+
+void phys_debug_draw_hull_wire_xform(const CollisionBrush *brush, const float (*transform)[3], const vec4_t color,
+                                     bool depthTest)
+{
     const phys_hull_mesh_t *mesh = Phys_HullForBrush(brush);
     if (!mesh)
         return;
     ASSERT(mesh->vertCount < 100);
-    auto vertex = [&](int index, vec3_t out) {
-        for (int k = 0; k < 3; ++k)
-            out[k] = mesh->verts[mesh->indices[index]][k] + (offset ? offset[k] : 0.0f);
-    };
+    auto vertex = [&](int index, vec3_t out) { phys_debug_transform_point(transform, mesh->verts[mesh->indices[index]], out); };
     for (int t = 0; t + 2 < mesh->indexCount; t += 3) {
         vec3_t corners[3];
         for (int c = 0; c < 3; ++c)
@@ -372,4 +384,54 @@ void phys_debug_draw_hull_wire(const CollisionBrush *brush, const float *offset,
         for (int c = 0; c < 3; ++c)
             phys_debug_draw_line(corners[c], corners[(c + 1) % 3], color, 0, depthTest);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Convenience drawing
+
+void PhysDebug_Line(const vec3_t start, const vec3_t end, const vec4_t color)
+{
+    phys_debug_draw_line(start, end, color, 0, false);
+}
+
+void PhysDebug_Box(const vec3_t mins, const vec3_t maxs, const vec4_t color)
+{
+    phys_debug_draw_aabb(mins, maxs, color, 0);
+}
+
+void PhysDebug_Star(const vec3_t point, const vec4_t color)
+{
+    CL_AddDebugStarWithText(point, color, color, "", 1.0f, 0);
+}
+
+void PhysDebug_Text(const vec3_t point, const vec4_t color, float scale, const char *text)
+{
+    CL_AddDebugStarWithText(point, color, color, text, scale, 0);
+}
+
+void PhysDebug_DrawGeom(const phys_debug_geom_t *geom)
+{
+    float transform[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    if (geom->axis)
+        memcpy(transform, geom->axis, sizeof(float) * 9);
+    Vec3Copy(geom->origin, transform[3]);
+    const vec4_t edge = {0.5f, 0.0f, 0.0f, 1.0f};
+    if (const CollisionBrush *brush = geom->geom->get_brush()) {
+        const vec4_t wire = {0.0f, 0.75f, 0.0f, 1.0f};
+        phys_debug_draw_hull_wire_xform(brush, transform, wire, true);
+        return;
+    }
+    if (!geom->geom->get_flag(gjk_base_t::FLAG_AABB_LOC_VALID))
+        return;
+    const phys_vec3 &lo = geom->geom->get_aabb_min();
+    const phys_vec3 &hi = geom->geom->get_aabb_max();
+    const vec3_t mins = {lo.x, lo.y, lo.z};
+    const vec3_t maxs = {hi.x, hi.y, hi.z};
+    phys_debug_draw_box(mins, maxs, transform, edge, 0);
+}
+
+void PhysDebug_DrawProximitySet(const phys_debug_geom_t *geoms, int count)
+{
+    for (int i = 0; i < count; ++i)
+        PhysDebug_DrawGeom(&geoms[i]);
 }

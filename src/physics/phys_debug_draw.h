@@ -7,6 +7,7 @@
 #include "universal/q_shared.h"
 
 struct CollisionBrush;
+class gjk_base_t;
 
 enum : int {
     PHYS_DEBUG_MAX_BRUSHES = 5000,
@@ -87,3 +88,23 @@ void phys_debug_draw_aabb(const vec3_t mins, const vec3_t maxs, const vec4_t col
 struct phys_hull_mesh_t;
 // The brush's hull mesh moved by the offset (null: none), one triangle at a time as lines.
 void phys_debug_draw_hull_wire(const CollisionBrush *brush, const float *offset, const vec4_t color, bool depthTest);
+
+// The brush's hull mesh through the 4-row transform (null: none) as lines.
+void phys_debug_draw_hull_wire_xform(const CollisionBrush *brush, const float (*transform)[3], const vec4_t color,
+                                     bool depthTest);
+
+// The convenience drawing of the player collision, the collision queries and the vehicle display:
+// lines, boxes, stars and text for this frame, a placed geometry and the gathered set of a command.
+struct phys_debug_geom_t {
+    const gjk_base_t *geom;
+    const float *origin;
+    const vec3_t *axis; // null: unrotated
+};
+
+void PhysDebug_Line(const vec3_t start, const vec3_t end, const vec4_t color);
+void PhysDebug_Box(const vec3_t mins, const vec3_t maxs, const vec4_t color);
+void PhysDebug_Star(const vec3_t point, const vec4_t color);
+void PhysDebug_Text(const vec3_t point, const vec4_t color, float scale, const char *text);
+// A geometry with a brush as its brush's hull, any other as the box of its local bounds.
+void PhysDebug_DrawGeom(const phys_debug_geom_t *geom);
+void PhysDebug_DrawProximitySet(const phys_debug_geom_t *geoms, int count);

@@ -8,6 +8,8 @@
 
 #include "physics/phys_debug.h"
 #include "physics/phys_debug_draw.h"
+#include "physics/phys_gjk_geoms.h"
+#include "client/cl_services_debug.h"
 #include "physics/phys_world.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/dvar.h"
@@ -131,6 +133,29 @@ TEST(PhysDebugDrawTest, RenderMasksFollowTheTableAndAnythingPastItRendersAll)
                 {-1, 0xFFFFFFFFu}};
     for (const auto &row : rows)
         EXPECT_EQ(Phys_DebugRenderMaskToContents(row.value), row.contents) << row.value;
+}
+
+// A placed geometry without a brush draws the 12 edges of its local bounds at its origin.
+TEST(PhysDebugDrawTest, APlacedBoxGeometryDrawsItsBoundsAtItsOrigin)
+{
+    gjk_aabb_t box;
+    box.m_half_extents = phys_vec3(1.0f, 2.0f, 3.0f);
+    box.update_local_aabb();
+    const vec3_t origin = {100.0f, 0.0f, 0.0f};
+    const phys_debug_geom_t placed = {&box, origin, nullptr};
+    CL_ClearServerDebugLines();
+    PhysDebug_DrawProximitySet(&placed, 1);
+    ASSERT_EQ(CL_GetServerDebugLineCount(), 12);
+    float minX = 1e9f;
+    float maxX = -1e9f;
+    for (int i = 0; i < 12; ++i) {
+        const clDebugLine_t &line = CL_GetServerDebugLines()[i];
+        minX = std::fmin(minX, std::fmin(line.start[0], line.end[0]));
+        maxX = std::fmax(maxX, std::fmax(line.start[0], line.end[0]));
+    }
+    EXPECT_FLOAT_EQ(minX, 99.0f);
+    EXPECT_FLOAT_EQ(maxX, 101.0f);
+    CL_ClearServerDebugLines();
 }
 
 class PhysDebugFrameTest : public testing::Test {

@@ -20,6 +20,13 @@ namespace {
 
 class PhysDebugPatchTest : public GameTest {
 protected:
+    // Hulls cached by earlier tests belong to brushes of maps since unloaded.
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        Phys_HullCacheSweep();
+        Phys_HullCacheSweep();
+    }
     void TearDown() override
     {
         Dvar_SetInt(g_vehicleDebug, 0);
