@@ -40,9 +40,11 @@ void Fuzz_Init()
 
 void Fuzz_One(const uint8_t *input, size_t size)
 {
+    // A message always has a buffer, an empty one too.
     FuzzBytes bytes(input, input + size);
+    bytes.push_back(0);
     msg_t msg;
-    MSG_InitReadOnly(&msg, bytes.data(), static_cast<int>(bytes.size()));
+    MSG_InitReadOnly(&msg, bytes.data(), static_cast<int>(size));
     CG_ReadDestructibleDemoState(&msg, 0);
 }
 

@@ -3,6 +3,7 @@
 // patches that are switched off stay undrawn.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "client/cl_services_debug.h"
@@ -38,6 +39,13 @@ protected:
         Phys_HullCacheSweep();
         GameTest::TearDown();
     }
+    static float LowestZ()
+    {
+        float lowest = 1e9f;
+        for (int i = 0; i < CL_GetServerDebugLineCount(); ++i)
+            lowest = std::fmin(lowest, std::fmin(CL_GetServerDebugLines()[i].start[2], CL_GetServerDebugLines()[i].end[2]));
+        return lowest;
+    }
     static int LinesOfAFrame()
     {
         CL_ClearServerDebugLines();
@@ -49,6 +57,7 @@ protected:
 TEST_F(PhysDebugPatchTest, HeightLockPatchesDrawTheirBrushesOnlyWithVehicleDebugFour)
 {
     ASSERT_GT(cm.numSubModels, 1u) << "the sample map has a brush model";
+    heli_height_lock_patches[0] = {};
     heli_height_lock_patches[0].model = 1;
     heli_height_lock_patches[0].enabled = 1;
     num_heli_height_lock_patches = 1;
@@ -62,10 +71,10 @@ TEST_F(PhysDebugPatchTest, HeightLockPatchesDrawTheirBrushesOnlyWithVehicleDebug
     EXPECT_EQ(lines % 3, 0) << "three edges a hull triangle";
 
     // Moved by the patch origin.
-    const float firstZ = CL_GetServerDebugLines()[0].start[2];
+    const float lowest = LowestZ();
     heli_height_lock_patches[0].origin[2] = 100.0f;
-    LinesOfAFrame();
-    EXPECT_FLOAT_EQ(CL_GetServerDebugLines()[0].start[2], firstZ + 100.0f);
+    EXPECT_EQ(LinesOfAFrame(), lines);
+    EXPECT_FLOAT_EQ(LowestZ(), lowest + 100.0f);
 
     heli_height_lock_patches[0].enabled = 0;
     EXPECT_EQ(LinesOfAFrame(), 0);
