@@ -20,7 +20,7 @@
 #include "physics/phys_wheel_collision.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_collision.h"
-#include "physics/phys_services_xdoll.h"
+#include "physics/xdoll.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -297,6 +297,7 @@ void Phys_Shutdown()
     if (!physInited)
         return;
     Phys_HullCacheClear();
+    XDoll_FreeAll();
     NitrousVehicle::remove_all();
     phys_auto_rigid_bodies_clear();
     s_physUserDataList.teardown();
