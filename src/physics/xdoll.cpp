@@ -174,12 +174,24 @@ static void XDoll_FindBoneIndex(const XDoll *xdoll, XDollBone *bone)
     DObjGetBoneIndex(Com_GetClientDObj(xdoll->entnum, xdoll->localClientNum), bone->boneName, &bone->boneIndex);
 }
 
-static void XDoll_Claim(XDoll *xdoll, int localClientNum, int entnum, int key, const PhysConstraints *def)
+// The xdoll of (entity, key) gains a reference, or a free slot is claimed for it; 0 when none.
+static xdollHandle XDoll_ShareOrClaim(int localClientNum, int entnum, int key, const PhysConstraints *def,
+                                      bool *shared)
 {
+    if (XDoll *existing = XDoll_FindInUse(entnum, key)) {
+        ++existing->refCount;
+        *shared = true;
+        return XDoll_HandleOf(existing);
+    }
+    const xdollHandle handle = XDoll_Alloc();
+    if (!handle)
+        return 0;
+    XDoll *xdoll = XDoll_Get(handle);
     xdoll->localClientNum = localClientNum;
     xdoll->entnum = entnum;
     xdoll->key = key;
     xdoll->constraintsDef = def;
+    return handle;
 }
 
 xdollHandle XDoll_Create(int localClientNum, int entnum, int key, const char *boneName, const PhysPreset *physPreset)
@@ -187,15 +199,11 @@ xdollHandle XDoll_Create(int localClientNum, int entnum, int key, const char *bo
     const XModel *model = XDoll_FirstModel(entnum, localClientNum);
     if (!model || !physPreset)
         return 0;
-    if (XDoll *existing = XDoll_FindInUse(entnum, key)) {
-        ++existing->refCount;
-        return XDoll_HandleOf(existing);
-    }
-    const xdollHandle handle = XDoll_Alloc();
-    if (!handle)
-        return 0;
+    bool shared = false;
+    const xdollHandle handle = XDoll_ShareOrClaim(localClientNum, entnum, key, nullptr, &shared);
+    if (!handle || shared)
+        return handle;
     XDoll *xdoll = XDoll_Get(handle);
-    XDoll_Claim(xdoll, localClientNum, entnum, key, nullptr);
     xdoll->numBones = 1;
     xdoll->bones[0].boneName = SL_FindLowercaseString(boneName);
     XDoll_FindBoneIndex(xdoll, &xdoll->bones[0]);
@@ -253,15 +261,11 @@ xdollHandle XDoll_CreateConstrained(int localClientNum, int entnum, int key, int
     XDoll_WarnClippedConstraints(constraintsDef);
     if (!XDoll_DefHasActiveConstraint(constraintsDef, health))
         return 0;
-    if (XDoll *existing = XDoll_FindInUse(entnum, key)) {
-        ++existing->refCount;
-        return XDoll_HandleOf(existing);
-    }
-    const xdollHandle handle = XDoll_Alloc();
-    if (!handle)
-        return 0;
+    bool shared = false;
+    const xdollHandle handle = XDoll_ShareOrClaim(localClientNum, entnum, key, constraintsDef, &shared);
+    if (!handle || shared)
+        return handle;
     XDoll *xdoll = XDoll_Get(handle);
-    XDoll_Claim(xdoll, localClientNum, entnum, key, constraintsDef);
     const int count = XDoll_ConstraintCount(constraintsDef);
     for (int i = 0; i < count; ++i) {
         if (!XDoll_IsConstraintType(constraintsDef->data[i].type))
