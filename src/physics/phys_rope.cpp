@@ -542,6 +542,59 @@ void Rope_Trace(const vec3_t start, const vec3_t end)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Explosions
+
+#define ROPE_EXPLOSION_REACH 1.5f
+#define ROPE_EXPLOSION_IMPULSE 0.075f
+
+static float Rope_BoxDistanceSq(const Rope *rope, const vec3_t origin)
+{
+    float distSq = 0.0f;
+    for (int j = 0; j < 3; ++j) {
+        const float outside = std::max({rope->mins[j] - origin[j], 0.0f, origin[j] - rope->maxs[j]});
+        distSq += outside * outside;
+    }
+    return distSq;
+}
+
+static void Rope_PushFromExplosion(Rope *rope, const vec3_t origin, float innerRadius, float reach,
+                                   float innerDamage, float outerDamage)
+{
+    for (int i = 0; i < rope->m_num_particles; ++i) {
+        const float *position = rope->particles[i].position;
+        const vec3_t away = {position[0] - origin[0], position[1] - origin[1], position[2] - origin[2]};
+        const float d = Vec3Length(away);
+        if (d > reach)
+            continue;
+        const float scale = d <= innerRadius ? 1.0f : (d - reach) / (innerRadius - reach);
+        const float strength = (outerDamage * ROPE_EXPLOSION_IMPULSE +
+                                scale * (innerDamage - outerDamage) * ROPE_EXPLOSION_IMPULSE) *
+                               rope->forceScale;
+        // A particle at the centre has no direction away from it.
+        const float perUnit = d > 0.0f ? strength / d : 0.0f;
+        const vec3_t impulse = {away[0] * perUnit, away[1] * perUnit, away[2] * perUnit};
+        Rope_PushParticle(rope, i, impulse);
+    }
+}
+
+void Rope_RadiusImpulse(const vec3_t origin, float innerRadius, float outerRadius, float innerDamage,
+                        float outerDamage)
+{
+    const float reach = outerRadius * ROPE_EXPLOSION_REACH;
+    // Radii come from scripts too: a reach inside the inner radius has no falloff to apply.
+    if (reach * reach <= innerRadius * innerRadius)
+        return;
+    for (int index = 0; index < s_ropesInUse; ++index) {
+        Rope *rope = &s_ropes[index];
+        if (!rope->inUse || !rope->visible || Rope_BoxDistanceSq(rope, origin) > reach * reach)
+            continue;
+        rope->m_flags &= ~ROPE_FLAG_ASLEEP;
+        rope->restCount = 0;
+        Rope_PushFromExplosion(rope, origin, innerRadius, reach, innerDamage, outerDamage);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The game-state block
 
 static int Rope_AnchorEntity(uint16_t name)

@@ -125,6 +125,9 @@ void Rope_GetPosition(int index, float t, vec3_t out);
 void Rope_Settle(int index);
 // A bullet's segment: ropes it passes through are pushed, and those with break hits left lose one.
 void Rope_Trace(const vec3_t start, const vec3_t end);
+// An explosion: visible ropes within 1.5 x the outer radius wake and are pushed away.
+void Rope_RadiusImpulse(const vec3_t origin, float innerRadius, float outerRadius, float innerDamage,
+                        float outerDamage);
 // The render points of the rope into its other buffer.
 void Rope_BuildRenderPoints(Rope *rope);
 

@@ -211,3 +211,29 @@ TEST_F(PhysRopes, TheGameStateBlockNamesTheAnchorEntities)
     EXPECT_EQ(MSG_ReadLong(&msg), -1);
     EXPECT_EQ(MSG_ReadLong(&msg), 20);
 }
+
+// Within the inner radius the full inner damage pushes; beyond it the push falls off to the
+// outer damage at 1.5 x the outer radius.
+TEST_F(PhysRopes, AnExplosionWakesAndPushesVisibleRopesNearIt)
+{
+    MakePinnedRope(0, 200.0f);
+    Rope_Settle(0);
+    Rope *rope = Rope_Get(0);
+    rope->m_flags |= ROPE_FLAG_ASLEEP;
+    const vec3_t origin = {rope->particles[4].position[0], rope->particles[4].position[1] - 10.0f,
+                           rope->particles[4].position[2]};
+    const float y4 = rope->particles[4].position[1];
+    const float y0 = rope->particles[0].position[1];
+    Rope_RadiusImpulse(origin, 20.0f, 100.0f, 100.0f, 0.0f);
+    EXPECT_FALSE(rope->m_flags & ROPE_FLAG_ASLEEP);
+    EXPECT_NEAR(rope->particles[4].position[1] - y4, 7.5f, 0.05f); // 100 x 0.075 at distance 10
+    EXPECT_GT(rope->particles[0].position[1], y0);
+    EXPECT_LT(rope->particles[0].position[1] - y0, 7.5f);
+
+    const float moved = rope->particles[4].position[1];
+    Rope_RadiusImpulse(origin, 200.0f, 100.0f, 100.0f, 0.0f); // no falloff: refused quietly
+    EXPECT_FLOAT_EQ(rope->particles[4].position[1], moved);
+    rope->visible = 0; // ropes out of view are left alone
+    Rope_RadiusImpulse(origin, 20.0f, 100.0f, 100.0f, 0.0f);
+    EXPECT_FLOAT_EQ(rope->particles[4].position[1], moved);
+}
