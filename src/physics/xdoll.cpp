@@ -549,7 +549,7 @@ void XDoll_UpdateDObjSkel(xdollHandle handle, const uint32_t *partBits, int loca
     ASSERT(xdoll->numBones < 4);
     for (int i = 0; i < xdoll->numBones; ++i) {
         const int boneIndex = xdoll->bones[i].boneIndex;
-        if (!boneIndex || !(partBits[boneIndex >> 5] & (0x80000000u >> (boneIndex & 31))))
+        if (!boneIndex || !DObjPartBitsTest(partBits, boneIndex))
             continue;
         DObjAnimMat *mat = &skel[boneIndex];
         const XDollBoneSnapshot &snapshot = xdoll->snapshots[i];

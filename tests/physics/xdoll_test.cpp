@@ -11,6 +11,7 @@
 #include "support/engine_env.h"
 #include "support/phys_game_world.h"
 #include "xanim/dobj.h"
+#include "xanim/dobj_skel.h"
 #include "xanim/xanim_test_support.h"
 #include "zk/physics/include/physics_system.h"
 
@@ -219,4 +220,44 @@ TEST_F(XDollTest, ARestedBoneComesBackWhenHit)
     XDoll_ApplyImpact(handle, point, dir, 0);
     EXPECT_NE(xdoll->bones[0].body, nullptr);
     EXPECT_FALSE(xdoll->bones[0].flags & XDOLL_BONE_AT_REST);
+}
+
+// The snapshot replaces the bone's skeleton matrix; a zero-length quaternion becomes w = 1.
+TEST_F(XDollTest, TheSnapshotsAreWrittenIntoTheSkeleton)
+{
+    const xdollHandle handle = XDoll_Create(0, kEntity, 10, "tip", &preset);
+    ASSERT_NE(handle, 0u);
+    XDoll *xdoll = XDoll_Get(handle);
+    DObj *obj = Com_GetClientDObj(kEntity, 0);
+    std::vector<DObjAnimMat> skel(2);
+    memset(skel.data(), 0, skel.size() * sizeof(DObjAnimMat));
+    DObjCreateSkel(obj, skel.data(), 1);
+    uint32_t partBits[DOBJ_PART_BITS_WORDS] = {};
+    DObjPartBitsSet(partBits, 0);
+    DObjPartBitsSet(partBits, 1);
+
+    struct Case {
+        vec4_t quat;
+        float w;
+        float weight;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 2.0f},
+        {{0.0f, 0.0f, 0.0f, 0.5f}, 0.5f, 8.0f},
+        {{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 2.0f},
+    };
+    for (const Case &c : cases) {
+        const vec3_t origin = {1.0f, 2.0f, 3.0f};
+        memcpy(xdoll->snapshots[0].origin, origin, sizeof(vec3_t));
+        memcpy(xdoll->snapshots[0].quat, c.quat, sizeof(vec4_t));
+        XDoll_UpdateDObjSkel(handle, partBits, 0);
+        EXPECT_FLOAT_EQ(skel[1].quat[3], c.w);
+        EXPECT_FLOAT_EQ(skel[1].transWeight, c.weight);
+        EXPECT_FLOAT_EQ(skel[1].trans[2], 3.0f);
+        EXPECT_FLOAT_EQ(skel[0].transWeight, 0.0f); // not an xdoll bone
+    }
+    memset(partBits, 0, sizeof(partBits));
+    skel[1].trans[2] = 0.0f;
+    XDoll_UpdateDObjSkel(handle, partBits, 0); // the bone is not asked for
+    EXPECT_FLOAT_EQ(skel[1].trans[2], 0.0f);
 }
