@@ -514,6 +514,7 @@ static void Rope_TraceRope(int index, const vec3_t start, const vec3_t dir, floa
 {
     Rope *rope = &s_ropes[index];
     const RopeRenderBuffer &buffer = rope->renderBuffers[0];
+    // Points past the last one built are no part of the rope.
     const int points = std::min({rope->m_num_particles * 3, buffer.count + 1, static_cast<int>(ROPE_RENDER_POINTS)});
     for (int i = 0; i < points; ++i) {
         if (!Rope_RayHitsSphere(start, dir, length, buffer.points[i]))
@@ -524,7 +525,6 @@ static void Rope_TraceRope(int index, const vec3_t start, const vec3_t dir, floa
         Rope_PushParticle(rope, std::min(i / 3, rope->m_num_particles - 1), impulse);
         if (rope->breakHits > 0 && --rope->breakHits == 0)
             Rope_Snap(index);
-        return;
     }
 }
 

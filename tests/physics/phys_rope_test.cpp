@@ -138,7 +138,9 @@ TEST_F(PhysRopes, BreakHitsTwoSnapTheRopeOnTheSecondHit)
     const vec3_t start = {(*point)[0], (*point)[1] - 50.0f, (*point)[2]};
     const vec3_t end = {(*point)[0], (*point)[1] + 50.0f, (*point)[2]};
     const float before = rope->particles[2].position[1];
+    rope->m_flags |= ROPE_FLAG_ASLEEP;
     Rope_Trace(start, end);
+    EXPECT_FALSE(rope->m_flags & ROPE_FLAG_ASLEEP); // woken and moved
     EXPECT_EQ(rope->breakHits, 1);
     EXPECT_GT(rope->particles[2].position[1], before);
     EXPECT_EQ(rope->m_num_constraints, anchors);
