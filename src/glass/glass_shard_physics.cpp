@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cfloat>
+#include <cstring>
+
+#include "glass/glass_assets.h"
+#include "physics/phys_assets.h"
+#include "physics/phys_gjk_geoms.h"
+#include "physics/phys_objects.h"
+#include "physics/phys_world.h"
 #include "universal/assertive.h"
+#include "universal/com_quat.h"
 
 GlassLifeSettings g_glassLifeSettings;
 
@@ -160,5 +169,467 @@ void GlassPhysics::Step(float dt)
         const float k[3] = {angVel[0] / w, angVel[1] / w, angVel[2] / w};
         for (float *a : axis)
             RotateAbout(a, k, w * dt);
+    }
+}
+
+// Falling glass
+
+namespace {
+
+const float kZero[3] = {0.0f, 0.0f, 0.0f};
+// A pane's thickness, texture scale and flip are look fields the renderer reads from the pane;
+// until it does, every pane is one unit thick and unflipped.
+constexpr float kPaneThickness = 1.0f;
+constexpr float kPaneTexScale = 1.0f;
+constexpr float kPaneFlip = 1.0f;
+
+// The local box centre of a shard, in world space relative to its position.
+void CentreOffset(const GlassShard *shard, float out[3])
+{
+    float mins[3], maxs[3];
+    GlassShard_LocalBounds(shard->packedOutline, shard->thickness, mins, maxs);
+    for (int i = 0; i < 3; ++i) {
+        out[i] = 0.0f;
+        for (int a = 0; a < 3; ++a)
+            out[i] += shard->axis[a][i] * (mins[a] + maxs[a]) * 0.5f;
+    }
+}
+
+float Area(const GlassShard *shard) { return shard->packedOutline.area; }
+
+int ShardSlot(const GlassShardLife *life, const GlassShard *shard) { return int(shard - life->shards); }
+
+void RemoveFromDelayed(GlassShardLife *life, GlassShard *shard)
+{
+    if (!shard->delayedDrop)
+        return;
+    shard->delayedDrop = false;
+    for (int i = 0; i < life->numDelayed; ++i) {
+        if (life->delayed[i] == shard) {
+            life->delayed[i] = life->delayed[--life->numDelayed];
+            return;
+        }
+    }
+}
+
+bool AddToDelayed(GlassShardLife *life, GlassShard *shard)
+{
+    if (life->numDelayed >= GLASS_MAX_DELAYED_SHARDS)
+        return false;
+    life->delayed[life->numDelayed++] = shard;
+    shard->delayedDrop = true;
+    return true;
+}
+
+void InsertRealBody(GlassShardLife *life, GlassShard *shard)
+{
+    int pos = life->numRealBodies;
+    while (pos > 0 && Area(life->realBodies[pos - 1]) > Area(shard)) {
+        life->realBodies[pos] = life->realBodies[pos - 1];
+        --pos;
+    }
+    life->realBodies[pos] = shard;
+    ++life->numRealBodies;
+}
+
+void RemoveRealBody(GlassShardLife *life, GlassShard *shard)
+{
+    for (int i = 0; i < life->numRealBodies; ++i) {
+        if (life->realBodies[i] != shard)
+            continue;
+        --life->numRealBodies;
+        std::memmove(life->realBodies + i, life->realBodies + i + 1,
+                     size_t(life->numRealBodies - i) * sizeof(life->realBodies[0]));
+        return;
+    }
+}
+
+bool CreateBuiltInBody(GlassShardLife *life, GlassShard *shard)
+{
+    if (int(life->physicsPool.NumUsed()) >= life->physicsCapacity)
+        return false;
+    float mins[3], maxs[3];
+    GlassShard_LocalBounds(shard->packedOutline, shard->thickness, mins, maxs);
+    shard->glassPhysics = static_cast<GlassPhysics *>(life->physicsPool.Alloc(sizeof(GlassPhysics)));
+    shard->glassPhysics->Init(shard->axis, mins, maxs, GlassShard_Mass(shard->thickness, Area(shard)));
+    // The body integrates its centre of mass in the world.
+    float offset[3];
+    CentreOffset(shard, offset);
+    for (int i = 0; i < 3; ++i)
+        shard->glassPhysics->centerOfMass[i] = shard->position[i] + offset[i];
+    return true;
+}
+
+physObjId CreateRealBody(GlassShard *shard)
+{
+    float mins[3], maxs[3];
+    GlassShard_LocalBounds(shard->packedOutline, shard->thickness, mins, maxs);
+    PhysPreset preset = {};
+    preset.mass = GlassShard_Mass(shard->thickness, Area(shard));
+    preset.friction = 0.5f;
+    vec4_t quat;
+    AxisToQuat(shard->axis, quat);
+    Phys_Lock();
+    gjk_geom_list list = {nullptr, 0};
+    create_gjk_geom_collision_visitor builder(&list);
+    physObjId id = PHYS_OBJ_ID_NULL;
+    if (gjk_aabb_t *box = gjk_aabb_create_from_bounds(mins, maxs, 0, &builder)) {
+        builder.push_geom(box);
+        id = Phys_ObjCreate(shard->position, quat, kZero, &preset, &list, -1,
+                            static_cast<int>(reinterpret_cast<intptr_t>(shard)), PHYS_OBJ_TYPE_PIECE);
+    }
+    if (id) {
+        Phys_ObjRemoveCollisionFlags(id, 0x46);
+        Phys_ObjAddCollisionFlags(id, 0x100);
+    }
+    Phys_Unlock();
+    return id;
+}
+
+void DestroyRealBody(GlassShard *shard)
+{
+    Phys_Lock();
+    Phys_ObjDestroy(static_cast<physObjId>(shard->physObjId));
+    Phys_Unlock();
+    shard->physObjId = nullptr;
+}
+
+// The smallest real-body shard gives its body up for a built-in one, keeping its motion.
+void DemoteToBuiltIn(GlassShardLife *life, GlassShard *shard)
+{
+    RemoveRealBody(life, shard);
+    vec3_t linear, angular;
+    Phys_Lock();
+    Phys_ObjGetVelocity(static_cast<physObjId>(shard->physObjId), linear, angular);
+    Phys_Unlock();
+    DestroyRealBody(shard);
+    if (!CreateBuiltInBody(life, shard)) {
+        GlassShard_Remove(life, shard, GLASS_REMOVE_PHYSICS, true);
+        return;
+    }
+    GlassShard_SetVelocity(shard, linear, angular);
+}
+
+// The outline moved so its centre is the shard's local origin: position follows along u and v.
+void CentreOutline(GlassShard *shard)
+{
+    GlassPackedOutline &outline = shard->packedOutline;
+    float mins[2] = {FLT_MAX, FLT_MAX}, maxs[2] = {-FLT_MAX, -FLT_MAX};
+    for (int i = 0; i < outline.NumVerts(); ++i) {
+        for (int a = 0; a < 2; ++a) {
+            mins[a] = std::min(mins[a], float(outline.verts[i][a]));
+            maxs[a] = std::max(maxs[a], float(outline.verts[i][a]));
+        }
+    }
+    const int16_t shift[2] = {int16_t((mins[0] + maxs[0]) * 0.5f), int16_t((mins[1] + maxs[1]) * 0.5f)};
+    for (int i = 0; i < outline.NumVerts(); ++i) {
+        outline.verts[i][0] = int16_t(outline.verts[i][0] - shift[0]);
+        outline.verts[i][1] = int16_t(outline.verts[i][1] - shift[1]);
+    }
+    for (int a = 0; a < 3; ++a)
+        shard->position[a] += (shard->axis[0][a] * shift[0] + shard->axis[1][a] * shift[1]) * (1.0f / 128.0f);
+}
+
+} // namespace
+
+void GlassLife_Init(GlassShardLife *life, GlassShard *shardBuffer, uint8_t *usedFlags, int shardCount,
+                    GlassPhysics *physicsBuffer, int physicsCount, GlassShard **removalBuffer, float lowestHeight)
+{
+    life->shards = shardBuffer;
+    life->shardCapacity = shardCount;
+    life->shardUsed = usedFlags;
+    std::memset(usedFlags, 0, size_t(shardCount));
+    life->shardPool.Init(shardBuffer, sizeof(GlassShard), size_t(shardCount));
+    life->physicsCapacity = physicsCount;
+    life->physicsPool.Init(physicsBuffer, sizeof(GlassPhysics), size_t(physicsCount));
+    life->numRealBodies = 0;
+    life->numDelayed = 0;
+    life->removals = removalBuffer;
+    life->numRemovals = 0;
+    life->maxRemovals = shardCount;
+    std::memset(life->removeCounts, 0, sizeof(life->removeCounts));
+    life->lowestHeight = lowestHeight;
+}
+
+void GlassLife_FlushRemovals(GlassShardLife *life)
+{
+    for (int i = 0; i < life->numRemovals; ++i)
+        GlassShard_Free(life, life->removals[i]);
+    life->numRemovals = 0;
+}
+
+void GlassLife_Shutdown(GlassShardLife *life)
+{
+    GlassLife_FlushRemovals(life);
+    for (int i = 0; i < life->shardCapacity; ++i) {
+        GlassShard *shard = &life->shards[i];
+        if (!life->shardUsed[i])
+            continue;
+        RemoveFromDelayed(life, shard);
+        shard->group = nullptr;
+        GlassShard_Free(life, shard);
+    }
+}
+
+bool GlassLife_IsUsedShard(const GlassShardLife *life, const GlassShard *shard)
+{
+    const int slot = ShardSlot(life, shard);
+    return slot >= 0 && slot < life->shardCapacity && &life->shards[slot] == shard && life->shardUsed[slot];
+}
+
+void GlassLife_DelayedDrops(GlassShardLife *life, float dt)
+{
+    for (int i = 0; i < life->numDelayed;) {
+        GlassShard *shard = life->delayed[i];
+        if (!GlassShard_DelayedDropTick(shard, dt)) {
+            ++i;
+            continue;
+        }
+        life->delayed[i] = life->delayed[--life->numDelayed];
+        GlassShard_Drop(life, shard, true, kZero, kZero, 0.0f, 0.0f);
+    }
+}
+
+bool GlassShard_Init(GlassShard *shard, const Outline &outline, const float centre[2], float thickness, float texScale,
+                     const float texOffset[2], float flip, int paneIndex, const float paneFrame[4][3],
+                     const float paneOrigin[3])
+{
+    GlassTriangles tris;
+    if (!Outline_Triangulate(outline, &tris) || !GlassShard_AllocateMemory(shard, outline.numVerts, &tris))
+        return false;
+    shard->packedOutline.Pack(outline);
+    shard->paneIndex = int16_t(paneIndex);
+    shard->thickness = thickness;
+    shard->texScale = texScale;
+    shard->texOffset[0] = texOffset[0];
+    shard->texOffset[1] = texOffset[1];
+    shard->flip = flip;
+    for (int a = 0; a < 3; ++a) {
+        for (int i = 0; i < 3; ++i)
+            shard->axis[a][i] = paneFrame[a][i];
+        shard->position[a] = paneOrigin[a] + paneFrame[0][a] * centre[0] + paneFrame[1][a] * centre[1];
+    }
+    GlassShard_BuildMesh(shard, thickness < 0.0f ? -1.0f : 1.0f);
+    GlassShard_UpdateWorldBounds(shard);
+    return true;
+}
+
+GlassShard *GlassShard_Create(GlassShardLife *life, const GlassPane &pane, const GlassPackedOutline &packed)
+{
+    if (int(life->shardPool.NumUsed()) >= life->shardCapacity)
+        return nullptr;
+    GlassShard *shard = static_cast<GlassShard *>(life->shardPool.Alloc(sizeof(GlassShard)));
+    *shard = GlassShard{};
+    life->shardUsed[ShardSlot(life, shard)] = 1;
+    Outline16 outline;
+    packed.Unpack(&outline);
+    float centre[2] = {0.0f, 0.0f};
+    if (outline.isClosed)
+        outline.Centre(centre);
+    const float flip = kPaneFlip;
+    if (!outline.isClosed || !GlassShard_Init(shard, outline, centre, kPaneThickness * flip, kPaneTexScale, centre,
+                                              flip, int(pane.index & 0xFFFF), pane.frame, pane.frame[3])) {
+        GlassShard_FreeMemory(shard);
+        life->shardUsed[ShardSlot(life, shard)] = 0;
+        life->shardPool.Free(shard, 1);
+        return nullptr;
+    }
+    return shard;
+}
+
+bool GlassShard_InitPhysics(GlassShardLife *life, GlassShard *shard, bool wantRealBody)
+{
+    ASSERT(!shard->delayedDrop);
+    shard->life = g_glassLifeSettings.maxShardLife;
+    if (shard->physObjId || shard->glassPhysics)
+        return true;
+    if (wantRealBody) {
+        InsertRealBody(life, shard);
+        if (life->numRealBodies > GLASS_MAX_REAL_BODIES) {
+            GlassShard *smallest = life->realBodies[0];
+            if (smallest == shard) {
+                RemoveRealBody(life, shard);
+                wantRealBody = false;
+            } else {
+                DemoteToBuiltIn(life, smallest);
+            }
+        }
+    }
+    if (wantRealBody) {
+        shard->physObjId = CreateRealBody(shard);
+        if (shard->physObjId)
+            return true;
+        RemoveRealBody(life, shard);
+        return false;
+    }
+    return CreateBuiltInBody(life, shard);
+}
+
+bool GlassShard_Drop(GlassShardLife *life, GlassShard *shard, bool wantRealBody, const float hitPos[3],
+                     const float hitDir[3], float paneSize, float attach)
+{
+    if (!shard->packedOutline.HasVerts()) {
+        GlassShard_Remove(life, shard, GLASS_REMOVE_SHARD_MEMORY, true);
+        return false;
+    }
+    if (shard->packedOutline.onEdgeMask && attach > 0.0f && !shard->packedOutline.restsOnBottom) {
+        GlassShard_UpdateWorldBounds(shard);
+        Outline16 outline;
+        shard->packedOutline.Unpack(&outline);
+        if (outline.IsOnEdge() && Outline_Stays(outline, attach))
+            return true;
+        const float *range = g_glassLifeSettings.timeUntilDropRange;
+        shard->life = RandomRange(range[0], range[1]);
+        if (AddToDelayed(life, shard))
+            return true;
+    }
+    if (!GlassShard_InitPhysics(life, shard, wantRealBody)) {
+        GlassShard_Remove(life, shard, GLASS_REMOVE_PHYSICS, true);
+        return false;
+    }
+    float linear[3], angular[3];
+    GlassShard_DropVelocity(shard->position, hitPos, hitDir, paneSize, linear);
+    GlassShard_DropSpin(angular);
+    GlassShard_SetVelocity(shard, linear, angular);
+    shard->packedOutline.onEdgeMask = 0;
+    return true;
+}
+
+void GlassShard_ApplyImpulse(GlassShard *shard, const float position[3], const float impulse[3])
+{
+    float limited[3];
+    if (!GlassShard_LimitImpulse(impulse, limited))
+        return;
+    if (shard->physObjId) {
+        Phys_Lock();
+        Phys_ObjAddForce(static_cast<physObjId>(shard->physObjId), position, limited, false);
+        Phys_Unlock();
+    } else if (shard->glassPhysics) {
+        shard->glassPhysics->AddForce(position, limited);
+    }
+}
+
+void GlassShard_SetVelocity(GlassShard *shard, const float linear[3], const float angular[3])
+{
+    if (shard->physObjId) {
+        Phys_Lock();
+        Phys_ObjSetVelocity(static_cast<physObjId>(shard->physObjId), linear);
+        Phys_ObjSetAngularVelocity(static_cast<physObjId>(shard->physObjId), angular);
+        Phys_Unlock();
+    } else if (shard->glassPhysics) {
+        for (int i = 0; i < 3; ++i) {
+            shard->glassPhysics->linVel[i] = linear[i];
+            shard->glassPhysics->angVel[i] = angular[i];
+        }
+    }
+}
+
+void GlassShard_ReleasePhysics(GlassShardLife *life, GlassShard *shard)
+{
+    if (shard->physObjId) {
+        RemoveRealBody(life, shard);
+        DestroyRealBody(shard);
+    }
+    if (shard->glassPhysics) {
+        life->physicsPool.Free(shard->glassPhysics, 1);
+        shard->glassPhysics = nullptr;
+    }
+}
+
+void GlassShard_Remove(GlassShardLife *life, GlassShard *shard, GlassRemoveReason reason, bool deferred)
+{
+    ASSERT_MSG(GlassLife_IsUsedShard(life, shard), "(clGlasses->Renderer()->IsValidUsedShardPtr( this ))");
+    RemoveFromDelayed(life, shard);
+    ++life->removeCounts[reason];
+    if (deferred) {
+        if (shard->removalQueued)
+            return;
+        shard->removalQueued = true;
+        ASSERT(life->numRemovals < life->maxRemovals);
+        life->removals[life->numRemovals++] = shard;
+        return;
+    }
+    shard->group = nullptr;
+    GlassShard_Free(life, shard);
+}
+
+void GlassShard_Free(GlassShardLife *life, GlassShard *shard)
+{
+    ASSERT_MSG(!shard->group, "(!group)");
+    ASSERT_MSG(!shard->delayedDrop, "(!delayedDrop)");
+    GlassShard_ReleasePhysics(life, shard);
+    GlassShard_FreeMemory(shard);
+    std::memset(static_cast<void *>(shard), 0x29, sizeof(*shard));
+    life->shardUsed[ShardSlot(life, shard)] = 0;
+    life->shardPool.Free(shard, 1);
+}
+
+void GlassShard_Update(GlassShardLife *life, GlassShard *shard, float dt)
+{
+    ASSERT(shard->physObjId || shard->glassPhysics);
+    ASSERT(!shard->delayedDrop);
+    bool finished = false, asleep = false;
+    if (GlassPhysics *body = shard->glassPhysics) {
+        if (dt > 0.0f) {
+            body->Step(dt);
+            for (int a = 0; a < 3; ++a) {
+                for (int i = 0; i < 3; ++i)
+                    shard->axis[a][i] = body->axis[a][i];
+            }
+            float offset[3];
+            CentreOffset(shard, offset);
+            for (int i = 0; i < 3; ++i)
+                shard->position[i] = body->centerOfMass[i] - offset[i];
+            shard->life -= dt;
+            finished = shard->life < 0.0f;
+        }
+        finished = finished || shard->position[2] < life->lowestHeight;
+    } else {
+        const physObjId id = static_cast<physObjId>(shard->physObjId);
+        Phys_Lock();
+        Phys_ObjGetTransform(id, shard->position, shard->axis);
+        asleep = Phys_ObjIsLostOrAtRest(id);
+        Phys_Unlock();
+        finished = shard->position[2] < life->lowestHeight;
+    }
+    if (finished || asleep) {
+        GlassShard_ReleasePhysics(life, shard);
+        if (finished)
+            GlassShard_Remove(life, shard, GLASS_REMOVE_FINISHED, true);
+        return;
+    }
+    GlassShard_UpdateWorldBounds(shard);
+}
+
+void GlassShard_Explosion(GlassShardLife *life, GlassShard *shard, const float position[3], float maxForce,
+                          float minForce, float radius)
+{
+    float dir[3] = {shard->position[0] - position[0], shard->position[1] - position[1], shard->position[2] - position[2]};
+    const float dist = std::sqrt(Dot(dir, dir));
+    if (dist <= radius && radius > 0.0f) {
+        const float strength =
+            ((1.0f - dist / radius) * (maxForce - minForce) + minForce) * 0.01f * g_glassLifeSettings.forceMultiplier;
+        for (float &d : dir)
+            d = dist > 0.0f ? d / dist * strength : 0.0f;
+        RemoveFromDelayed(life, shard);
+        if (GlassShard_InitPhysics(life, shard, true))
+            GlassShard_ApplyImpulse(shard, shard->position, dir);
+    }
+    shard->packedOutline.onEdgeMask = 0;
+}
+
+void GlassShard_InitShatterPhysics(GlassShardLife *life, GlassShard **shards, int count, float physicsShare,
+                                   float paneSize, const float hitPos[3], const float hitDir[3])
+{
+    const bool hasDir = Dot(hitDir, hitDir) != 0.0f;
+    const int realBodies = int(std::lround(float(count) * physicsShare * (hasDir ? 1.0f : 0.5f)));
+    for (int i = 0; i < count; ++i) {
+        GlassShard *shard = shards[i];
+        CentreOutline(shard);
+        if (g_glassLifeSettings.freezeShards) {
+            GlassShard_UpdateWorldBounds(shard);
+            continue;
+        }
+        GlassShard_Drop(life, shard, i < realBodies, hitPos, hitDir, paneSize, 1.0f);
     }
 }
