@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "glass/glass_assets.h"
+#include "glass/glass_shard.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_objects.h"
@@ -330,6 +331,118 @@ void CentreOutline(GlassShard *shard)
         shard->position[a] += (shard->axis[0][a] * shift[0] + shard->axis[1][a] * shift[1]) * (1.0f / 128.0f);
 }
 
+// Segment against a box: the box of the segment overlaps it and no axis of the segment's cross
+// products with the box axes separates them.
+bool SegmentHitsBox(const float start[3], const float end[3], const float mins[3], const float maxs[3])
+{
+    float centre[3], half[3], mid[3], d[3];
+    for (int i = 0; i < 3; ++i) {
+        if (std::max(start[i], end[i]) < mins[i] || std::min(start[i], end[i]) > maxs[i])
+            return false;
+        centre[i] = (mins[i] + maxs[i]) * 0.5f;
+        half[i] = (maxs[i] - mins[i]) * 0.5f;
+        d[i] = (end[i] - start[i]) * 0.5f;
+        mid[i] = start[i] + d[i] - centre[i];
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
+        const float r = half[j] * std::fabs(d[k]) + half[k] * std::fabs(d[j]);
+        if (std::fabs(mid[j] * d[k] - mid[k] * d[j]) > r)
+            return false;
+    }
+    return true;
+}
+
+// Where the segment meets the shard's plane, in the shard's outline units; false when it runs
+// parallel, starts past the plane's side it faces or ends short of it.
+bool PlaneHit(const GlassShard *shard, const float start[3], const float end[3], float local[2], float world[3])
+{
+    float dir[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+    const float len = std::sqrt(Dot(dir, dir));
+    if (len <= 0.0f)
+        return false;
+    for (float &c : dir)
+        c /= len;
+    const float denom = Dot(dir, shard->axis[2]);
+    if (std::fabs(denom) <= 0.00001f)
+        return false;
+    const float toPlane[3] = {shard->position[0] - start[0], shard->position[1] - start[1],
+                              shard->position[2] - start[2]};
+    const float t = Dot(toPlane, shard->axis[2]) / denom;
+    if (t < 0.0f || t > len)
+        return false;
+    float rel[3];
+    for (int i = 0; i < 3; ++i) {
+        world[i] = start[i] + dir[i] * t;
+        rel[i] = world[i] - shard->position[i];
+    }
+    local[0] = Dot(rel, shard->axis[0]);
+    local[1] = Dot(rel, shard->axis[1]);
+    return true;
+}
+
+// Odd crossings of a ray from the point: inside the packed outline.
+bool InsidePacked(const GlassPackedOutline &outline, const float p[2])
+{
+    bool inside = false;
+    const int n = outline.NumVerts();
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const float xi = outline.verts[i][0] / 128.0f, yi = outline.verts[i][1] / 128.0f;
+        const float xj = outline.verts[j][0] / 128.0f, yj = outline.verts[j][1] / 128.0f;
+        if ((yi > p[1]) != (yj > p[1]) && p[0] < (xj - xi) * (p[1] - yi) / (yj - yi) + xi)
+            inside = !inside;
+    }
+    return inside;
+}
+
+GlassShard *AllocShard(GlassShardLife *life)
+{
+    if (int(life->shardPool.NumUsed()) >= life->shardCapacity)
+        return nullptr;
+    GlassShard *shard = static_cast<GlassShard *>(life->shardPool.Alloc(sizeof(GlassShard)));
+    *shard = GlassShard{};
+    life->shardUsed[ShardSlot(life, shard)] = 1;
+    return shard;
+}
+
+void ReleaseShard(GlassShardLife *life, GlassShard *shard)
+{
+    life->shardUsed[ShardSlot(life, shard)] = 0;
+    life->shardPool.Free(shard, 1);
+}
+
+void QueueRemoval(GlassShardLife *life, GlassShard *shard)
+{
+    if (shard->removalQueued)
+        return;
+    shard->removalQueued = true;
+    ASSERT(life->numRemovals < life->maxRemovals);
+    life->removals[life->numRemovals++] = shard;
+}
+
+// A piece of a hit shard, in the old shard's frame.
+GlassShard *CreatePiece(GlassShardLife *life, const GlassShard *old, Outline *outline)
+{
+    GlassShard *shard = AllocShard(life);
+    if (!shard)
+        return nullptr;
+    float centre[2];
+    outline->Centre(centre);
+    const float texOffset[2] = {old->texOffset[0] + centre[0], old->texOffset[1] + centre[1]};
+    const float frame[4][3] = {{old->axis[0][0], old->axis[0][1], old->axis[0][2]},
+                               {old->axis[1][0], old->axis[1][1], old->axis[1][2]},
+                               {old->axis[2][0], old->axis[2][1], old->axis[2][2]},
+                               {old->position[0], old->position[1], old->position[2]}};
+    if (!GlassShard_Init(shard, *outline, centre, old->thickness, old->texScale, texOffset, old->flip, old->paneIndex,
+                         frame, frame[3])) {
+        GlassShard_FreeMemory(shard);
+        ReleaseShard(life, shard);
+        return nullptr;
+    }
+    shard->group = old->group;
+    return shard;
+}
+
 } // namespace
 
 void GlassLife_Init(GlassShardLife *life, GlassShard *shardBuffer, uint8_t *usedFlags, int shardCount,
@@ -416,11 +529,9 @@ bool GlassShard_Init(GlassShard *shard, const Outline &outline, const float cent
 
 GlassShard *GlassShard_Create(GlassShardLife *life, const GlassPane &pane, const GlassPackedOutline &packed)
 {
-    if (int(life->shardPool.NumUsed()) >= life->shardCapacity)
+    GlassShard *shard = AllocShard(life);
+    if (!shard)
         return nullptr;
-    GlassShard *shard = static_cast<GlassShard *>(life->shardPool.Alloc(sizeof(GlassShard)));
-    *shard = GlassShard{};
-    life->shardUsed[ShardSlot(life, shard)] = 1;
     Outline16 outline;
     packed.Unpack(&outline);
     float centre[2] = {0.0f, 0.0f};
@@ -430,8 +541,7 @@ GlassShard *GlassShard_Create(GlassShardLife *life, const GlassPane &pane, const
     if (!outline.isClosed || !GlassShard_Init(shard, outline, centre, kPaneThickness * flip, kPaneTexScale, centre,
                                               flip, int(pane.index & 0xFFFF), pane.frame, pane.frame[3])) {
         GlassShard_FreeMemory(shard);
-        life->shardUsed[ShardSlot(life, shard)] = 0;
-        life->shardPool.Free(shard, 1);
+        ReleaseShard(life, shard);
         return nullptr;
     }
     return shard;
@@ -542,11 +652,7 @@ void GlassShard_Remove(GlassShardLife *life, GlassShard *shard, GlassRemoveReaso
     RemoveFromDelayed(life, shard);
     ++life->removeCounts[reason];
     if (deferred) {
-        if (shard->removalQueued)
-            return;
-        shard->removalQueued = true;
-        ASSERT(life->numRemovals < life->maxRemovals);
-        life->removals[life->numRemovals++] = shard;
+        QueueRemoval(life, shard);
         return;
     }
     shard->group = nullptr;
@@ -560,8 +666,7 @@ void GlassShard_Free(GlassShardLife *life, GlassShard *shard)
     GlassShard_ReleasePhysics(life, shard);
     GlassShard_FreeMemory(shard);
     std::memset(static_cast<void *>(shard), 0x29, sizeof(*shard));
-    life->shardUsed[ShardSlot(life, shard)] = 0;
-    life->shardPool.Free(shard, 1);
+    ReleaseShard(life, shard);
 }
 
 void GlassShard_Update(GlassShardLife *life, GlassShard *shard, float dt)
@@ -616,6 +721,42 @@ void GlassShard_Explosion(GlassShardLife *life, GlassShard *shard, const float p
             GlassShard_ApplyImpulse(shard, shard->position, dir);
     }
     shard->packedOutline.onEdgeMask = 0;
+}
+
+bool GlassShard_TracePoint(GlassShardLife *life, GlassShard *shard, const GlassType &type, const float start[3],
+                           const float end[3])
+{
+    float local[2], world[3];
+    if (!SegmentHitsBox(start, end, shard->boundsMin, shard->boundsMax) || !PlaneHit(shard, start, end, local, world) ||
+        !InsidePacked(shard->packedOutline, local))
+        return false;
+    RemoveFromDelayed(life, shard);
+    enum : int { MAX_PIECES = 10 };
+    Outline16 storage[MAX_PIECES];
+    Outline *pieces[MAX_PIECES];
+    for (int i = 0; i < MAX_PIECES; ++i)
+        pieces[i] = &storage[i];
+    shard->packedOutline.Unpack(pieces[0]);
+    float mins[2], maxs[2];
+    pieces[0]->Bounds(mins, maxs);
+    const float paneSize = std::hypot(maxs[0] - mins[0], maxs[1] - mins[1]);
+    const int count = Outline_TracePoint(pieces, MAX_PIECES, g_glassShardSettings.shatterSizeLimitScale * type.minShardSize,
+                                         type.maxShardSize, local);
+    float dir[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+    const float len = std::sqrt(Dot(dir, dir));
+    for (float &c : dir)
+        c /= len;
+    for (int i = 0; i < count; ++i) {
+        GlassShard *piece = CreatePiece(life, shard, pieces[i]);
+        if (!piece)
+            break;
+        if (pieces[i]->IsOnEdge())
+            GlassShard_UpdateWorldBounds(piece);
+        else if (!g_glassLifeSettings.freezeShards)
+            GlassShard_Drop(life, piece, true, world, dir, paneSize, 1.0f);
+    }
+    QueueRemoval(life, shard);
+    return true;
 }
 
 void GlassShard_InitShatterPhysics(GlassShardLife *life, GlassShard **shards, int count, float physicsShare,

@@ -4,6 +4,8 @@
 #include "glass/glass_allocator.h"
 #include "glass/glass_shard.h"
 
+struct GlassType;
+
 struct GlassLifeSettings {
     float maxShardLife = 3.0f;
     float timeUntilDropRange[2] = {0.25f, 1.0f};
@@ -112,6 +114,10 @@ void GlassShard_Free(GlassShardLife *life, GlassShard *shard);
 void GlassShard_Update(GlassShardLife *life, GlassShard *shard, float dt);
 void GlassShard_Explosion(GlassShardLife *life, GlassShard *shard, const float position[3], float maxForce,
                           float minForce, float radius);
+// A trace reaching a hanging shard cuts it into up to 10 new ones where it hit; the old shard is
+// queued for removal. False when the segment misses the shard.
+bool GlassShard_TracePoint(GlassShardLife *life, GlassShard *shard, const GlassType &type, const float start[3],
+                           const float end[3]);
 // Starts the new shards of a pane shatter: some with real bodies, the rest built-in or hanging.
 void GlassShard_InitShatterPhysics(GlassShardLife *life, GlassShard **shards, int count, float physicsShare,
                                    float paneSize, const float hitPos[3], const float hitDir[3]);

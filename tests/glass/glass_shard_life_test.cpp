@@ -163,4 +163,29 @@ TEST_F(GlassShardLifeWorldTest, HangingShardWaitsOnTheFrameAndAnExplosionKnocksI
     EXPECT_EQ(0u, shard->packedOutline.onEdgeMask);
 }
 
+TEST_F(GlassShardLifeWorldTest, TraceThroughAHangingShardCutsItAndQueuesTheOldOne)
+{
+    GlassType type{};
+    type.minShardSize = 50.0f;
+    type.maxShardSize = 400.0f;
+    GlassShard *shard = MakeShard(40.0f);
+    ASSERT_NE(nullptr, shard);
+    // The pane faces -y; its shard lies at y = 0 between x 0..40 and z 100..140.
+    const float missStart[3] = {60.0f, -50.0f, 120.0f}, missEnd[3] = {60.0f, 50.0f, 120.0f};
+    EXPECT_FALSE(GlassShard_TracePoint(&life, shard, type, missStart, missEnd));
+    const float start[3] = {12.0f, -50.0f, 118.0f}, end[3] = {12.0f, 50.0f, 118.0f};
+    ASSERT_TRUE(GlassShard_TracePoint(&life, shard, type, start, end));
+    EXPECT_TRUE(shard->removalQueued);
+    float area = 0.0f;
+    int pieces = 0;
+    for (int i = 0; i < kShards; ++i) {
+        if (used[i] && &shards[i] != shard) {
+            area += shards[i].packedOutline.area;
+            ++pieces;
+        }
+    }
+    EXPECT_GE(pieces, 2);
+    EXPECT_NEAR(1600.0f, area, 2.0f);
+}
+
 } // namespace
