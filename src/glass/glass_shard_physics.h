@@ -65,6 +65,8 @@ enum GlassRemoveReason : int {
     GLASS_REMOVE_FINISHED = 0,
     GLASS_REMOVE_SHARD_MEMORY = 4,
     GLASS_REMOVE_PHYSICS = 5,
+    GLASS_REMOVE_PANE = 6,
+    GLASS_REMOVE_INIT = 7,
 };
 
 struct GlassShardLife {

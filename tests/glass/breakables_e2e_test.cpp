@@ -172,7 +172,7 @@ TEST(BreakablesEndToEnd, ClientsReadDynentsAndGlassAndTheConsoleShattersEveryPan
             panes[i].pane = &set->glasses[i];
             panes[i].stateWord = GLASS_INVALID;
         }
-        GlassesClient glasses = {panes.data(), 2, nullptr, 0};
+        GlassesClient glasses = {panes.data(), 2, nullptr, 0, 0};
         const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2390);
         client->SetGlasses(&glasses);
         testclient::GameState state;
