@@ -501,3 +501,39 @@ void GlassCl_Update(int time, float dt)
     if (clGlasses->renderer)
         GlassRenderer_Update(clGlasses->renderer, clGlasses, dt);
 }
+
+// Forwarders
+
+void GlassCl_ExplosionEvent(const float pos[3], float radius, float forceMax, float forceMin, float value)
+{
+    if (clGlasses && clGlasses->renderer)
+        GlassRenderer_QueueExplosion(clGlasses->renderer, pos, forceMax, forceMin, radius, value);
+}
+
+void GlassCl_MeleeEvent(int localClientNum, int attackerEntNum, bool bayonet)
+{
+    if (!clGlasses || !clGlasses->renderer)
+        return;
+    float eye[3], axes[3][3];
+    CG_GetAttackerEyePosition(localClientNum, attackerEntNum, eye);
+    CG_GetAttackerViewAxes(localClientNum, attackerEntNum, axes);
+    const dvar_t *reach = Dvar_FindVar(bayonet ? "player_bayonetRange" : "player_meleeRange");
+    const float range = reach ? Dvar_GetFloat(reach) : 64.0f;
+    GlassRenderer_QueueMelee(clGlasses->renderer, eye, axes[0], axes[1], axes[2], range);
+}
+
+void GlassCl_AddToScene()
+{
+    if (!clGlasses)
+        return;
+    for (uint32_t i = 0; i < clGlasses->numGlasses; ++i) {
+        const GlassClient &glass = clGlasses->glasses[i];
+        const uint32_t state = glass.stateWord & GLASS_STATE_MASK;
+        // Panes the game state has not named yet are not drawn.
+        if (state == GLASS_INVALID || (state == GLASS_SHATTERED && !glass.shatteredFrame))
+            continue;
+        const GlassPane &pane = *glass.pane;
+        R_AddBrushModelToSceneWithMaterial(pane.brushModel, pane.origin, pane.angles,
+                                           pane.type->materials[state == GLASS_PRISTINE ? 1 : 0]);
+    }
+}

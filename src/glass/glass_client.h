@@ -97,5 +97,11 @@ void GlassCl_CreateShardsAndDrop(GlassClient *glass, GlassRenderer *renderer, co
 void GlassCl_PreShatterNext(GlassesClient *glasses);
 // Effects along the longest edges of a shattered pane; returns how many spawned.
 int GlassCl_ShatterEffects(const GlassClient *glass, int localClientNum, const float dir[3], int time);
+// The client game's events, posted to the glass frame: an explosion's push, a player's melee
+// swing from the attacker's view over "player_bayonetRange" or "player_meleeRange".
+void GlassCl_ExplosionEvent(const float pos[3], float radius, float forceMax, float forceMin, float value);
+void GlassCl_MeleeEvent(int localClientNum, int attackerEntNum, bool bayonet);
+// Intact and cracked panes, and shattered ones until their shards take over, as brush models.
+void GlassCl_AddToScene();
 // The glass frame, run by the effects system's vertex generation for the primary local client.
 void GlassCl_Update(int time, float dt);

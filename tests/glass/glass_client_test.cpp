@@ -284,4 +284,25 @@ TEST_F(GlassClientTest, OutlinesWorkedOutAheadAreUsedByTheShatterAndGivenBack)
     EXPECT_EQ(int(saved), PaneShards(1));
 }
 
+TEST_F(GlassClientTest, ExplosionAndMeleeEventsReachTheGlassFrame)
+{
+    AddRectangle(60.0f, 60.0f);
+    Build();
+    GlassCl_ExplosionEvent(panes[0].frame[3], 50.0f, 100.0f, 10.0f, 0.0f);
+    EXPECT_EQ(0u, glasses->renderer->writeCount);
+    clGlasses = glasses;
+    GlassCl_ExplosionEvent(panes[0].frame[3], 50.0f, 100.0f, 10.0f, 0.0f);
+    EngineEnv_SetFloat("player_meleeRange", 64.0f);
+    GlassCl_MeleeEvent(0, 0, false);
+    clGlasses = nullptr;
+    GlassRenderer *renderer = glasses->renderer;
+    ASSERT_EQ(2u, renderer->writeCount);
+    EXPECT_EQ(GLASS_ACTION_EXPLOSION, renderer->actions[0].type);
+    EXPECT_FLOAT_EQ(50.0f, renderer->actions[0].values[2]);
+    EXPECT_EQ(GLASS_ACTION_MELEE, renderer->actions[1].type);
+    EXPECT_FLOAT_EQ(64.0f, renderer->actions[1].values[0]);
+    Frame();
+    EXPECT_EQ(renderer->writeCount, renderer->readCount);
+}
+
 } // namespace
