@@ -274,10 +274,16 @@ void Shattered(GlassesClient *glasses, GlassClient *glass, int localClientNum, u
 
 } // namespace
 
-void GlassCl_SetState(GlassesClient *glasses, int localClientNum, uint32_t index, uint32_t state, const float pos[3],
-                      const float dir[3], bool fromGamestate)
+void GlassCl_SetState(GlassesClient *glasses, int localClientNum, uint32_t index, uint32_t state, const float hitPos[3],
+                      const float hitDir[3], bool fromGamestate)
 {
     ASSERT(index < glasses->numGlasses);
+    // The hit comes from the server's block: a value that is not a number counts as no hit.
+    float pos[3], dir[3];
+    for (int i = 0; i < 3; ++i) {
+        pos[i] = std::isfinite(hitPos[i]) ? hitPos[i] : 0.0f;
+        dir[i] = std::isfinite(hitDir[i]) ? hitDir[i] : 0.0f;
+    }
     GlassClient *glass = &glasses->glasses[index];
     if ((glass->stateWord & GLASS_STATE_MASK) == state)
         return;

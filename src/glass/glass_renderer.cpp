@@ -5,6 +5,7 @@
 
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
+#include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "win32/win_critsect.h"
 
@@ -135,6 +136,14 @@ GlassRenderer *GlassRenderer_Create(const Glasses *set, float lowestHeight)
 {
     if (!set || set->shardCount <= 0 || set->physicsCount < 0 || set->sharedMemorySize <= 0)
         return nullptr;
+    // The sizes come from the map's fast file: pools past what a shard's 16-bit fields can name,
+    // or a heap too small for its two end blocks, are refused rather than allocated.
+    if (set->shardCount > GLASS_MAX_POOL || set->physicsCount > GLASS_MAX_POOL ||
+        set->sharedMemorySize > GLASS_MAX_HEAP || set->sharedMemorySize < GLASS_MIN_HEAP) {
+        Com_PrintWarning(CON_CHANNEL_GFX, "Glass: pool sizes out of range (shards %d, physics %d, memory %d)\n",
+                         set->shardCount, set->physicsCount, set->sharedMemorySize);
+        return nullptr;
+    }
     GlassRenderer *renderer = new GlassRenderer{};
     renderer->heapMemory.resize(size_t(set->sharedMemorySize) + GLASS_HEAP_ALIGN);
     const uintptr_t raw = reinterpret_cast<uintptr_t>(renderer->heapMemory.data());

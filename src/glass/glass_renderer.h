@@ -14,6 +14,9 @@ struct GlassesClient;
 enum : int {
     GLASS_ACTION_RING = 200,
     GLASS_SHATTER_SHARDS = 400,
+    GLASS_MAX_POOL = 0xFFFF,
+    GLASS_MAX_HEAP = 64 << 20,
+    GLASS_MIN_HEAP = 256,
 };
 
 enum GlassActionType : int {

@@ -305,4 +305,33 @@ TEST_F(GlassClientTest, ExplosionAndMeleeEventsReachTheGlassFrame)
     EXPECT_EQ(renderer->writeCount, renderer->readCount);
 }
 
+TEST_F(GlassClientTest, PoolSizesAndHitsFromOutsideAreChecked)
+{
+    struct Case {
+        int shards, physics, memory;
+    };
+    for (const Case &c : {Case{70000, 10, 4096}, Case{10, 70000, 4096}, Case{10, 10, 100}, Case{10, 10, 1 << 30}}) {
+        Glasses bad = set;
+        bad.shardCount = c.shards;
+        bad.physicsCount = c.physics;
+        bad.sharedMemorySize = c.memory;
+        EXPECT_EQ(nullptr, GlassRenderer_Create(&bad, 0.0f)) << c.shards << " " << c.physics << " " << c.memory;
+    }
+    AddRectangle(60.0f, 60.0f);
+    Build();
+    const float nan = std::nanf("");
+    const float pos[3] = {nan, 0.0f, 0.0f}, dir[3] = {nan, nan, nan};
+    GlassCl_SetState(glasses, 0, 0, GLASS_SHATTERED, pos, dir, false);
+    EXPECT_EQ("glass_shatter_still", s_heard.sounds.back());
+    Frame();
+    EXPECT_NEAR(3600.0f, PaneArea(0), 5.0f);
+    Frame();
+    const GlassShardLife &life = glasses->renderer->life;
+    for (int i = 0; i < life.shardCapacity; ++i) {
+        if (life.shardUsed[i]) {
+            EXPECT_TRUE(std::isfinite(life.shards[i].position[2]));
+        }
+    }
+}
+
 } // namespace
