@@ -6,7 +6,9 @@
 
 #include "universal/q_shared.h"
 
+struct CollisionPlane;
 struct FxEffectDef;
+struct TraceResults;
 struct GlassPane;
 struct GlassRenderer;
 struct GlassShard;
@@ -97,6 +99,18 @@ void GlassCl_CreateShardsAndDrop(GlassClient *glass, GlassRenderer *renderer, co
 void GlassCl_PreShatterNext(GlassesClient *glasses);
 // Effects along the longest edges of a shattered pane; returns how many spawned.
 int GlassCl_ShatterEffects(const GlassClient *glass, int localClientNum, const float dir[3], int time);
+// Traces of the client game against the intact and cracked panes (contents 0x10): the box query
+// client physics and the renderer use, the capsule trace, and the point trace that then sends the
+// rest of the segment on to the shards. Hits are hit type 4 with the pane index as hit id.
+int GlassCl_BoxQuery(const GlassesClient *glasses, const vec3_t mins, const vec3_t maxs, const GlassPane **list,
+                     int maxCount);
+void GlassCl_ClipMoveTrace(const GlassesClient *glasses, const vec3_t mins, const vec3_t maxs, const vec3_t start,
+                           const vec3_t end, int contentMask, TraceResults *results);
+void GlassCl_PointTrace(const GlassesClient *glasses, const vec3_t start, const vec3_t end, int contentMask,
+                        TraceResults *results);
+// True as soon as the box's corner farthest along a plane's normal lies on or behind that plane.
+bool GlassCl_BoxOutsidePlanes(const vec3_t mins, const vec3_t maxs, const CollisionPlane *planes, int count);
+
 // The client game's events, posted to the glass frame: an explosion's push, a player's melee
 // swing from the attacker's view over "player_bayonetRange" or "player_meleeRange".
 void GlassCl_ExplosionEvent(const float pos[3], float radius, float forceMax, float forceMin, float value);

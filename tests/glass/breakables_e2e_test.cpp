@@ -269,6 +269,15 @@ TEST(BreakablesEndToEnd, AShatteredPaneFallsIntoShardsOnTheClientAndALaterClient
         JoinGame(*client, &state);
         ASSERT_TRUE(state.glassRead);
         EXPECT_TRUE(s_sounds.empty());
+        // The client's traces stop at the standing panes.
+        const vec3_t beforePane = {-60.0f, 0.0f, 16.0f};
+        const vec3_t pastPane = {-60.0f, 120.0f, 16.0f};
+        TraceResults hit = {};
+        hit.fraction = 1.0f;
+        GlassCl_PointTrace(clGlasses, beforePane, pastPane, kBulletMask, &hit);
+        EXPECT_EQ(TRACE_HITTYPE_GLASS, hit.hitType);
+        EXPECT_EQ(1, hit.hitId);
+        EXPECT_LT(hit.fraction, 1.0f);
 
         Cmd_ExecuteLineNoItem(0, 0, "shatterAllGlass");
         testclient::Snapshot snapshot;
@@ -289,6 +298,13 @@ TEST(BreakablesEndToEnd, AShatteredPaneFallsIntoShardsOnTheClientAndALaterClient
         }
         EXPECT_GT(shards[0], 1);
         EXPECT_GT(shards[1], 1);
+        const vec3_t wide = {-100.0f, -100.0f, -100.0f}, far = {100.0f, 100.0f, 100.0f};
+        const GlassPane *standing[4];
+        EXPECT_EQ(0, GlassCl_BoxQuery(clGlasses, wide, far, standing, 4));
+        hit = TraceResults{};
+        hit.fraction = 1.0f;
+        GlassCl_PointTrace(clGlasses, beforePane, pastPane, kBulletMask, &hit);
+        EXPECT_EQ(1.0f, hit.fraction);
 
         // A client joining now reads both panes shattered from its game state, without a sound.
         std::vector<GlassClient> later(2);

@@ -14,6 +14,7 @@
 #include "glass/glass_renderer.h"
 #include "glass/glass_server.h"
 #include "support/engine_env.h"
+#include "universal/com_bounds.h"
 
 namespace {
 
@@ -159,6 +160,21 @@ TEST(GlassClientSizesTest, ShardSizesFollowThePaneAreaAndTheType)
         EXPECT_FLOAT_EQ(c.maxSize, maxSize) << c.area;
         EXPECT_FLOAT_EQ(c.minSize, minSize) << c.area;
     }
+}
+
+TEST(GlassClientCullTest, ABoxIsOutsideOnceItsFarthestCornerIsBehindAPlane)
+{
+    const vec3_t mins = {0.0f, 0.0f, 0.0f}, maxs = {10.0f, 10.0f, 10.0f};
+    CollisionPlane planes[2] = {};
+    planes[0].normal[0] = 1.0f;
+    planes[0].dist = -5.0f;
+    planes[1].normal[1] = -1.0f;
+    planes[1].dist = -20.0f;
+    EXPECT_FALSE(GlassCl_BoxOutsidePlanes(mins, maxs, planes, 2));
+    planes[1].dist = 0.0f;
+    EXPECT_TRUE(GlassCl_BoxOutsidePlanes(mins, maxs, planes, 2));
+    planes[0].dist = 10.0f;
+    EXPECT_TRUE(GlassCl_BoxOutsidePlanes(mins, maxs, planes, 1));
 }
 
 TEST_F(GlassClientTest, ASnapshotShatterPlaysItsSoundAndEffectsAndTheGamestateOneOnlyFallsApart)
