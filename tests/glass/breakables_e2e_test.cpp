@@ -206,20 +206,15 @@ TEST(BreakablesEndToEnd, ClientsReadDynentsAndGlassAndTheConsoleShattersEveryPan
         ASSERT_EQ(2u, GlassSv_NumGlasses());
 
         // The client's records of the same panes, unknown until the game state.
-        std::vector<GlassClient> panes(2);
-        for (uint32_t i = 0; i < 2; ++i) {
-            panes[i].pane = &set->glasses[i];
-            panes[i].stateWord = GLASS_INVALID;
-        }
-        GlassesClient glasses = {panes.data(), 2, nullptr, 0, 0};
+        GlassesClient *glasses = GlassCl_Create(set->glasses, 2, nullptr);
         const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2390);
-        client->SetGlasses(&glasses);
+        client->SetGlasses(glasses);
         testclient::GameState state;
         JoinGame(*client, &state);
         ASSERT_TRUE(state.complete);
         EXPECT_TRUE(state.glassRead);
-        for (const GlassClient &pane : panes)
-            EXPECT_EQ(GLASS_PRISTINE, pane.stateWord & GLASS_STATE_MASK);
+        for (uint32_t i = 0; i < 2; ++i)
+            EXPECT_EQ(GLASS_PRISTINE, glasses->glasses[i].stateWord & GLASS_STATE_MASK);
 
         // The dynent and the second pane stop server traces.
         const vec3_t aboveBox = {0.0f, -60.0f, 100.0f};
@@ -238,13 +233,14 @@ TEST(BreakablesEndToEnd, ClientsReadDynentsAndGlassAndTheConsoleShattersEveryPan
         testclient::Snapshot snapshot;
         ASSERT_TRUE(NextGlassChange(*client, &snapshot)) << client->DecodeError();
         EXPECT_TRUE(snapshot.glassFull);
-        for (const GlassClient &pane : panes)
-            EXPECT_EQ(GLASS_SHATTERED, pane.stateWord & GLASS_STATE_MASK);
+        for (uint32_t i = 0; i < 2; ++i)
+            EXPECT_EQ(GLASS_SHATTERED, glasses->glasses[i].stateWord & GLASS_STATE_MASK);
         EXPECT_NE(TRACE_HITTYPE_GLASS, TracePoint(beforePane, pastPane).hitType);
 
         // A bullet's damage takes the clutter out of the server's collision.
         DynEntSv_EntityDamage(0, DYNENT_DRAW_BRUSH, intoBox, intoBox, 1, false);
         EXPECT_NE(TRACE_HITTYPE_DYNENT_BRUSH, TracePoint(aboveBox, intoBox).hitType);
+        GlassCl_Destroy(glasses);
     });
 }
 
@@ -307,23 +303,19 @@ TEST(BreakablesEndToEnd, AShatteredPaneFallsIntoShardsOnTheClientAndALaterClient
         EXPECT_EQ(1.0f, hit.fraction);
 
         // A client joining now reads both panes shattered from its game state, without a sound.
-        std::vector<GlassClient> later(2);
-        for (uint32_t i = 0; i < 2; ++i) {
-            later[i].pane = &set->glasses[i];
-            later[i].stateWord = GLASS_INVALID;
-        }
-        GlassesClient laterGlasses = {later.data(), 2, nullptr, 0, 0};
+        GlassesClient *later = GlassCl_Create(set->glasses, 2, nullptr);
         const std::unique_ptr<TestClient> second = testclient::NewPeerClient(0x2392);
-        second->SetGlasses(&laterGlasses);
+        second->SetGlasses(later);
         s_sounds.clear();
         s_effects = 0;
         testclient::GameState laterState;
         JoinGame(*second, &laterState);
         ASSERT_TRUE(laterState.glassRead);
-        for (const GlassClient &pane : later)
-            EXPECT_EQ(GLASS_SHATTERED, pane.stateWord & GLASS_STATE_MASK);
+        for (uint32_t i = 0; i < 2; ++i)
+            EXPECT_EQ(GLASS_SHATTERED, later->glasses[i].stateWord & GLASS_STATE_MASK);
         EXPECT_TRUE(s_sounds.empty());
         EXPECT_EQ(0, s_effects);
+        GlassCl_Destroy(later);
         GlassCl_ResetCalls();
         GlassCl_Shutdown();
     });
