@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/cl_services_config.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
 #include "glass/glass_renderer.h"
@@ -348,6 +349,27 @@ TEST_F(GlassClientTest, PoolSizesAndHitsFromOutsideAreChecked)
             EXPECT_TRUE(std::isfinite(life.shards[i].position[2]));
         }
     }
+}
+
+TEST_F(GlassClientTest, TheDisconnectOfThePrimaryClientGivesEveryShardAndOutlineBack)
+{
+    AddRectangle(60.0f, 60.0f);
+    AddRectangle(60.0f, 60.0f);
+    Build();
+    const size_t freeBytes = glasses->renderer->heap.TotalFree();
+    Shatter(0, false);
+    Frame();
+    GlassCl_PreShatterNext(glasses);
+    ASSERT_TRUE(glasses->glasses[1].hasOutlines);
+    ASSERT_GT(GlassRenderer_NumShards(glasses->renderer), 0);
+    clGlasses = glasses;
+    CL_Disconnect(1, true);
+    EXPECT_TRUE(glasses->glasses[1].hasOutlines);
+    CL_Disconnect(0, true);
+    clGlasses = nullptr;
+    EXPECT_FALSE(glasses->glasses[1].hasOutlines);
+    EXPECT_EQ(0, GlassRenderer_NumShards(glasses->renderer));
+    EXPECT_EQ(freeBytes, glasses->renderer->heap.TotalFree());
 }
 
 } // namespace
