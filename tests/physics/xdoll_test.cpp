@@ -261,3 +261,20 @@ TEST_F(XDollTest, TheSnapshotsAreWrittenIntoTheSkeleton)
     XDoll_UpdateDObjSkel(handle, partBits, 0); // the bone is not asked for
     EXPECT_FLOAT_EQ(skel[1].trans[2], 0.0f);
 }
+
+// The physics shutdown frees the xdolls before the world that holds their bodies goes.
+TEST_F(XDollTest, ThePhysicsShutdownFreesEveryXDoll)
+{
+    AddTipConstraint(0, 0, 100);
+    const xdollHandle handle = XDoll_CreateConstrained(0, kEntity, 11, 50, &def, &preset);
+    ASSERT_NE(handle, 0u);
+    XDoll_UpdateConstraints(handle, 50);
+    const XDoll *xdoll = XDoll_Get(handle);
+    ASSERT_NE(xdoll->constraints[0].constraint, nullptr);
+    Phys_Shutdown();
+    EXPECT_EQ(xdoll->refCount, 0);
+    EXPECT_EQ(xdoll->bones[0].body, nullptr);
+    EXPECT_EQ(xdoll->constraints[0].constraint, nullptr);
+    Phys_Init();
+    EXPECT_EQ(XDoll_Alloc(), handle); // the slot is free again
+}
