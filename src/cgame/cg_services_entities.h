@@ -1,9 +1,26 @@
 #pragma once
-// The client game's entity record as the client destructibles use it. The dedicated server has
-// no client game, so nothing here is filled in there.
+// What the xdolls and the client destructibles ask of the client game's entities before it is
+// built: the entity record they read and write, the world pose of a tag on a client entity,
+// whether the entity still stands with its destructible record, and the client game's clock and
+// view. The dedicated server has no client entities, so none of it is ever available.
 #include <cstdint>
 
 #include "bgame/bg_entity_state.h"
+#include "universal/q_shared.h"
+
+// False when the entity, its model instance or the tag is unavailable.
+bool CG_DObjGetWorldTagMatrix(int localClientNum, int entityIndex, unsigned int tagName, vec3_t axis[3],
+                              vec3_t origin);
+// The entity is in the next snapshot and still has its destructible record.
+bool CG_EntityHasDestructible(int localClientNum, int entityIndex);
+
+// A client game a test stands in with; null restores the dedicated server's.
+struct CgEntityServices {
+    bool (*getWorldTagMatrix)(int localClientNum, int entityIndex, unsigned int tagName, vec3_t axis[3],
+                              vec3_t origin);
+    bool (*hasDestructible)(int localClientNum, int entityIndex);
+};
+void CG_SetEntityServicesForTest(const CgEntityServices *services);
 
 struct Destructible;
 
