@@ -10,6 +10,7 @@
 #include "game/g_spawn.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "physics/xdoll.h"
 #include "qcommon/msg.h"
 #include "sound/snd_services_server.h"
 #include "universal/assertive.h"
@@ -173,8 +174,12 @@ void CG_FreeDestructible(int localClientNum, Destructible *record)
     LocalDestructibles &local = Local(localClientNum);
     if (record->entNum == DESTRUCTIBLE_FREE_ENTNUM || !record->ddef)
         return;
-    if (record->pieceArray)
+    // The pieces' dolls go before the piece states that name them.
+    if (record->pieceArray) {
+        for (int piece = 0; piece < record->pieceCount; ++piece)
+            XDoll_FreeByHandle(record->pieceArray[piece].xdollHandle);
         Hunk_UserFreeByScheme(CG_DestructiblePieceHunk(), record->pieceArray);
+    }
     record->pieceArray = nullptr;
     --local.inUse;
     record->entNum = DESTRUCTIBLE_FREE_ENTNUM;
@@ -597,8 +602,10 @@ void CG_ReadDestructibleDemoState(msg_t *msg, int localClientNum)
             return;
         if (!record)
             continue;
-        for (int piece = 0; piece < pieceCount; ++piece)
+        for (int piece = 0; piece < pieceCount; ++piece) {
+            XDoll_FreeByHandle(record->pieceArray[piece].xdollHandle);
             record->pieceArray[piece].xdollHandle = 0;
+        }
         record->flags &= ~DESTRUCTIBLE_FLAG_HAS_PHYSICS;
         record->destructiblePoseID = 0;
         if (centity_t *cent = local.entities[index])

@@ -4,6 +4,7 @@
 
 #include "cgame/cg_services_entities.h"
 #include "game/g_destructible.h"
+#include "physics/xdoll.h"
 #include "qcommon/com_print.h"
 #include "xanim/xmodel.h"
 
@@ -64,6 +65,36 @@ void CG_DestructibleBreakStage(centity_t *cent, int piece, int fromStage, int to
     CG_DestructibleSpawnStageModels(record, stage);
 }
 
+// The first physics preset of the piece's stages; null when none has one.
+static const PhysPreset *CG_DestructiblePiecePreset(const DestructiblePiece &info)
+{
+    for (const DestructibleStage &stage : info.stages) {
+        if (stage.physPreset)
+            return stage.physPreset;
+    }
+    return nullptr;
+}
+
+// A piece held by constraints gets its doll when the constraint set's health window holds the
+// health; a piece with a doll follows the health and takes the hit.
+static void CG_DestructiblePieceDoll(const centity_t *cent, Destructible *record, int piece, int health,
+                                     const vec3_t point, const vec3_t dir, int mod, bool impulse)
+{
+    DestructiblePieceState &state = record->pieceArray[piece];
+    const DestructiblePiece &info = record->ddef->pieces[piece];
+    if (!state.xdollHandle && info.physConstraint) {
+        if (const PhysPreset *preset = CG_DestructiblePiecePreset(info))
+            state.xdollHandle = XDoll_CreateConstrained(0, cent->nextState.number, piece, health, info.physConstraint,
+                                                        preset);
+    }
+    if (!state.xdollHandle)
+        return;
+    record->flags |= DESTRUCTIBLE_FLAG_HAS_PHYSICS;
+    XDoll_UpdateConstraints(state.xdollHandle, health);
+    if (impulse)
+        XDoll_ApplyImpact(state.xdollHandle, point, dir, mod);
+}
+
 bool CG_DestructibleSetPieceHealth(centity_t *cent, const vec3_t dir, const vec3_t point, int piece, int health,
                                    int damage, int mod, bool refresh, bool impulse)
 {
@@ -78,15 +109,23 @@ bool CG_DestructibleSetPieceHealth(centity_t *cent, const vec3_t dir, const vec3
     const int oldStage = Destructible_GetStage(def, piece, state.health);
     state.health = static_cast<int16_t>(health);
     const int newStage = Destructible_GetStage(def, piece, health);
-    if (oldStage == newStage || oldStage == DESTRUCTIBLE_DESTROYED_STAGE)
-        return false;
-    // Every stage between breaks in turn; a destroyed piece breaks through all it has.
-    const int last = newStage == DESTRUCTIBLE_DESTROYED_STAGE ? Destructible_GetNumStages(def, piece) : newStage;
-    for (int s = oldStage; s < last; ++s) {
-        const int to = s + 1 == last && newStage == DESTRUCTIBLE_DESTROYED_STAGE ? DESTRUCTIBLE_DESTROYED_STAGE : s + 1;
-        CG_DestructibleBreakStage(cent, piece, s, to, point, dir, mod);
+    bool changed = false;
+    bool skipImpulse = false;
+    if (oldStage != newStage && oldStage != DESTRUCTIBLE_DESTROYED_STAGE) {
+        // Every stage between breaks in turn; a destroyed piece breaks through all it has.
+        const bool hadDoll = state.xdollHandle != 0;
+        const int last =
+            newStage == DESTRUCTIBLE_DESTROYED_STAGE ? Destructible_GetNumStages(def, piece) : newStage;
+        for (int s = oldStage; s < last; ++s) {
+            const int to =
+                s + 1 == last && newStage == DESTRUCTIBLE_DESTROYED_STAGE ? DESTRUCTIBLE_DESTROYED_STAGE : s + 1;
+            CG_DestructibleBreakStage(cent, piece, s, to, point, dir, mod);
+        }
+        skipImpulse = !hadDoll && state.xdollHandle;
+        if (refresh)
+            CG_DestructibleRefreshHiddenBones(cent);
+        changed = true;
     }
-    if (refresh)
-        CG_DestructibleRefreshHiddenBones(cent);
-    return true;
+    CG_DestructiblePieceDoll(cent, record, piece, health, point, dir, mod, impulse && !skipImpulse);
+    return changed;
 }
