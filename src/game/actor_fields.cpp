@@ -53,11 +53,6 @@ template <size_t N> int IndexOfName(const char *const (&names)[N], const char *n
     return -1;
 }
 
-void ReadOnlySetter(actor_t *, const actor_field_t *field)
-{
-    Scr_Error(kInst, va("actor field %s is read-only", field->name), false);
-}
-
 // The typed store of argument 0 into the member.
 void StoreGenericField(actor_t *actor, const actor_field_t *field)
 {
@@ -153,16 +148,20 @@ void TypeGetter(actor_t *actor, const actor_field_t *)
     Scr_AddString(kInst, Actor_SpeciesName(actor->species));
 }
 
-void TypeSetter(actor_t *actor, const actor_field_t *)
+int SpeciesForName(const char *name)
+{
+    for (int species = 0; species < MAX_AI_SPECIES; ++species) {
+        if (!std::strcmp(name, Actor_SpeciesName(species)))
+            return species;
+    }
+    return -1;
+}
+
+void TypeSetter(actor_t *actor, const actor_field_t *field)
 {
     const char *name = Scr_GetString(kInst, 0);
-    for (int species = 0; species < MAX_AI_SPECIES; ++species) {
-        if (!std::strcmp(name, Actor_SpeciesName(species))) {
-            Actor_SetSpecies(actor, species);
-            return;
-        }
-    }
-    Scr_Error(kInst, va("unknown type '%s', should be human, dog, bigdog, zombie, zombie_dog\n", name), false);
+    if (!Actor_SetSpecies(actor, SpeciesForName(name)))
+        Scr_Error(kInst, Actor_UnknownNameError(field, name), false);
 }
 
 void IsDogGetter(actor_t *actor, const actor_field_t *)
@@ -192,15 +191,11 @@ void CombatModeGetter(actor_t *actor, const actor_field_t *)
     Scr_AddString(kInst, s_combatModeNames[mode]);
 }
 
-void CombatModeSetter(actor_t *actor, const actor_field_t *)
+void CombatModeSetter(actor_t *actor, const actor_field_t *field)
 {
     const char *name = Scr_GetString(kInst, 0);
     if (!Actor_SetCombatMode(actor, IndexOfName(s_combatModeNames, name)))
-        Scr_Error(kInst,
-                  va("unknown combat mode '%s', should be cover, no_cover, ambush_nodes_only, ambush, "
-                     "exposed_nodes_only or any_exposed_nodes_only\n",
-                     name),
-                  false);
+        Scr_Error(kInst, Actor_UnknownNameError(field, name), false);
 }
 
 // "alertlevelint" writes the same member as any number, so the name is read only when it has one.
@@ -211,11 +206,11 @@ void AlertLevelGetter(actor_t *actor, const actor_field_t *)
         Scr_AddString(kInst, s_alertLevelNames[level]);
 }
 
-void AlertLevelSetter(actor_t *actor, const actor_field_t *)
+void AlertLevelSetter(actor_t *actor, const actor_field_t *field)
 {
     const char *name = Scr_GetString(kInst, 0);
     if (!Actor_SetAlertLevel(actor, IndexOfName(s_alertLevelNames, name)))
-        Scr_Error(kInst, va("unknown alert level '%s'\n", name), false);
+        Scr_Error(kInst, Actor_UnknownNameError(field, name), false);
 }
 
 void BoolSetter(actor_t *actor, const actor_field_t *field)
@@ -341,10 +336,15 @@ void StairsStateGetter(actor_t *actor, const actor_field_t *)
 
 } // namespace
 
+void Actor_ReadOnlyField(actor_t *, const actor_field_t *field)
+{
+    Scr_Error(kInst, va("actor field %s is read-only", field->name), false);
+}
+
 #define AF(name, member, type, setter, getter) \
     {name, offsetof(actor_t, member), sizeof(actor_t::member), type, 0, setter, getter}
 #define AF_BIT(name, bit, setter) {name, offsetof(actor_t, flags), sizeof(uint32_t), AF_INT, bit, setter, nullptr}
-#define RO ReadOnlySetter
+#define RO Actor_ReadOnlyField
 // clang-format off
 const actor_field_t aifields[ACTOR_FIELD_COUNT + 1] = {
     AF("type", species, AF_INT, TypeSetter, TypeGetter),
@@ -497,7 +497,7 @@ void Scr_GetActorField(actor_t *actor, int row)
 
 bool Actor_FieldIsReadOnly(const actor_field_t *field)
 {
-    return field->setter == ReadOnlySetter;
+    return field->setter == Actor_ReadOnlyField;
 }
 
 const char *Actor_FieldTypeName(int type)
@@ -600,6 +600,33 @@ const char *Actor_FieldStringText(const actor_t *actor, const actor_field_t *fie
     uint16_t value;
     std::memcpy(&value, reinterpret_cast<const uint8_t *>(actor) + field->ofs, sizeof(value));
     return value ? SL_ConvertToString(value) : nullptr;
+}
+
+bool Actor_IsNamedIntField(const actor_field_t *field)
+{
+    return field->setter == TypeSetter || field->setter == CombatModeSetter || field->setter == AlertLevelSetter;
+}
+
+bool Actor_SetNamedIntField(actor_t *actor, const actor_field_t *field, int index)
+{
+    if (field->setter == TypeSetter)
+        return Actor_SetSpecies(actor, index);
+    if (field->setter == CombatModeSetter)
+        return Actor_SetCombatMode(actor, index);
+    ASSERT(field->setter == AlertLevelSetter);
+    return Actor_SetAlertLevel(actor, index);
+}
+
+const char *Actor_UnknownNameError(const actor_field_t *field, const char *name)
+{
+    if (field->setter == TypeSetter)
+        return va("unknown type '%s', should be human, dog, bigdog, zombie, zombie_dog\n", name);
+    if (field->setter == CombatModeSetter)
+        return va("unknown combat mode '%s', should be cover, no_cover, ambush_nodes_only, ambush, "
+                  "exposed_nodes_only or any_exposed_nodes_only\n",
+                  name);
+    ASSERT(field->setter == AlertLevelSetter);
+    return va("unknown alert level '%s'\n", name);
 }
 
 bool Actor_SetSpecies(actor_t *actor, int species)

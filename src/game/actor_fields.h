@@ -57,6 +57,9 @@ void Actor_RegisterScriptFields();
 void Scr_SetActorField(actor_t *actor, int row);
 void Scr_GetActorField(actor_t *actor, int row);
 
+// The setter of read-only rows: the script error naming the field.
+void Actor_ReadOnlyField(actor_t *actor, const actor_field_t *field);
+
 // What the "ai" command shares with the script fields.
 bool Actor_FieldIsReadOnly(const actor_field_t *field);
 const char *Actor_FieldTypeName(int type); // null for a type without a name
@@ -68,7 +71,13 @@ const char *Actor_FieldStringText(const actor_t *actor, const actor_field_t *fie
 // "pacifistwait": seconds in and out, milliseconds stored.
 void Actor_SetPacifistWait(actor_t *actor, float seconds);
 float Actor_PacifistWaitSeconds(const actor_t *actor);
-// The named ints: false (nothing changed) for an index outside the name table.
+// The rows whose value is one of a table of names ("type", "combatmode", "alertlevel"): the index
+// stored with the row's rules (false, nothing changed, outside the table), and the error text for
+// a value that names none of them.
+bool Actor_IsNamedIntField(const actor_field_t *field);
+bool Actor_SetNamedIntField(actor_t *actor, const actor_field_t *field, int index);
+const char *Actor_UnknownNameError(const actor_field_t *field, const char *name);
+// The named ints one by one.
 bool Actor_SetSpecies(actor_t *actor, int species);
 bool Actor_SetCombatMode(actor_t *actor, int mode);
 bool Actor_SetAlertLevel(actor_t *actor, int level);
