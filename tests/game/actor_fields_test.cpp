@@ -116,6 +116,7 @@ TEST_F(ActorFieldsTest, WritesReadBackWithTheirRules)
         {"accuracy", WriteCase::FLOAT, -3.0f, nullptr, "0", "actor field accuracy clamped from -3 to 0\n"},
         {"accuracy", WriteCase::FLOAT, 7.0f, nullptr, "7", ""},
         {"pacifistwait", WriteCase::FLOAT, 0.0015f, nullptr, "0.002", ""},
+        {"pacifistwait", WriteCase::FLOAT, 1e10f, nullptr, "2.14748e+06", ""},
         {"pacifistwait", WriteCase::FLOAT, 2.5f, nullptr, "2.5", ""},
         {"maxfaceenemydist", WriteCase::FLOAT, 300.0f, nullptr, "300", ""},
         {"combatmode", WriteCase::STRING, 0, "ambush", "ambush", ""},
@@ -182,6 +183,8 @@ TEST_F(ActorFieldsTest, WritesReadBackWithTheirRules)
     EXPECT_EQ("", Write("combatmode", Str("cover")));
     EXPECT_EQ("0", Read("doingambush"));
     EXPECT_EQ("undefined", Read("pathgoalpos"));
+    m_actor->combat.alertlevel = 9; // "alertlevelint" takes any number; the name reads nothing then
+    EXPECT_EQ("undefined", Read("alertlevel"));
     m_actor->Physics.groundtype = 0;
     EXPECT_EQ("undefined", Read("groundtype"));
 }
