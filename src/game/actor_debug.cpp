@@ -136,13 +136,6 @@ bool ShowsVolumes(int entnum)
     return show == entnum || (show > 0 && entnum == Dvar_GetInt(ai_debugEntIndex));
 }
 
-// A volume's outline: the bounds the goal tests hold points to.
-void DrawVolume(const game_entity_t *volume, const float *color)
-{
-    const vec3_t zero = {0.0f, 0.0f, 0.0f};
-    G_DebugBox(zero, volume->r.absmin, volume->r.absmax, 0.0f, color, 1, 0);
-}
-
 void DrawGoalMarker(const float *anchor, const float *pos, float radius, const float *lineColor,
                     const float *circleColor)
 {
@@ -166,7 +159,7 @@ void DrawGoals(const actor_t *self, const float *anchor)
         const float safe[4] = {0.0f, grey, 0.0f, 1.0f};
         DrawGoalMarker(anchor, g.scriptGoal.pos, g.fixednodesaferadius, blink, safe);
         if (g.fixedNodeSafeVolume.isDefined() && ShowsVolumes(entnum))
-            DrawVolume(g.fixedNodeSafeVolume.ent(), kSafeVolume);
+            G_DebugBrush(g.fixedNodeSafeVolume.ent(), kSafeVolume, 1, 0);
     }
     if (Actor_IsCodeGoalDifferent(self)) {
         const float *color = g.goalSource == kGoalSourceEntity  ? kBlue
@@ -176,7 +169,7 @@ void DrawGoals(const actor_t *self, const float *anchor)
         G_DebugCircle(g.codeGoal.pos, g.codeGoal.radius, color, 1, true, 0);
     }
     if (g.codeGoal.volume && ShowsVolumes(entnum))
-        DrawVolume(g.codeGoal.volume, kGoalVolume);
+        G_DebugBrush(g.codeGoal.volume, kGoalVolume, 1, 0);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "game/actor_test_support.h"
 #include "game/g_dvars.h"
 #include "game/g_entinfo.h"
+#include "game/g_utils.h"
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
@@ -101,6 +102,35 @@ TEST_F(ActorDebugTest, EachModeDrawsItsShapes)
     EXPECT_GE(lines, 2 * kGoalMarkerLines + 12 + 1);
     EXPECT_GE(LinesOfColor(kMagenta), kGoalMarkerLines + 12);
     EXPECT_EQ(lines, Draw(ENTINFO_SCRIPT_MODELS, kNear));
+}
+
+TEST_F(ActorDebugTest, GoalVolumesAreOutlinedForTheEntityThatShowsThem)
+{
+    game_entity_t *volume = G_Spawn();
+    const vec3_t mins = {-100.0f, -100.0f, 0.0f};
+    const vec3_t maxs = {100.0f, 100.0f, 64.0f};
+    Vec3Copy(mins, volume->r.absmin);
+    Vec3Copy(maxs, volume->r.absmax);
+    m_ent->actor->goal.codeGoal.volume = volume;
+    m_ent->actor->goal.scriptGoal.volume = volume;
+    const float outline[4] = {1.0f, 1.0f, 1.0f, 0.75f};
+
+    Draw(ENTINFO_ALL_GOALS, kNear);
+    EXPECT_EQ(0, LinesOfColor(outline));
+    Dvar_SetIntFromSource(ai_showVolume, m_ent->s.number, DVAR_SOURCE_INTERNAL);
+    Draw(ENTINFO_ALL_GOALS, kNear);
+    EXPECT_EQ(12, LinesOfColor(outline));
+    // A positive setting shows the volumes of the debugged entity.
+    Dvar_SetIntFromSource(ai_showVolume, 1, DVAR_SOURCE_INTERNAL);
+    Dvar_SetIntFromSource(ai_debugEntIndex, m_ent->s.number, DVAR_SOURCE_INTERNAL);
+    Draw(ENTINFO_ALL_GOALS, kNear);
+    EXPECT_EQ(12, LinesOfColor(outline));
+
+    Dvar_SetIntFromSource(ai_showVolume, -1, DVAR_SOURCE_INTERNAL);
+    Dvar_SetIntFromSource(ai_debugEntIndex, -1, DVAR_SOURCE_INTERNAL);
+    m_ent->actor->goal.codeGoal.volume = nullptr;
+    m_ent->actor->goal.scriptGoal.volume = nullptr;
+    G_FreeEntity(volume);
 }
 
 TEST_F(ActorDebugTest, TheTargetLineShowsWhatTheActorSees)
