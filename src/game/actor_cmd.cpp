@@ -260,7 +260,8 @@ void PrintField(actor_t *actor, const FieldRef &ref)
         if (ref.table == aifields && !std::strcmp(field->name, "pacifistwait"))
             Com_Printf(kChannel, "ent %i: %s = %g\n", entnum, field->name, Actor_PacifistWaitSeconds(actor));
         else
-            Com_Printf(kChannel, "ent %i: %s = %i\n", entnum, field->name, Actor_FieldIntValue(base, field));
+            Com_Printf(kChannel, "ent %i: %s = %i\n", entnum, field->name,
+                       ref.table == aifields ? Actor_FieldIntText(actor, field) : Actor_FieldIntValue(base, field));
         break;
     case AF_FLOAT: {
         float value;

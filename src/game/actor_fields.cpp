@@ -164,14 +164,24 @@ void TypeSetter(actor_t *actor, const actor_field_t *field)
         Scr_Error(kInst, Actor_UnknownNameError(field, name), false);
 }
 
+bool IsDog(const actor_t *actor)
+{
+    return actor->species == AI_SPECIES_DOG || actor->species == AI_SPECIES_ZOMBIE_DOG;
+}
+
+bool IsBigDog(const actor_t *actor)
+{
+    return actor->species == AI_SPECIES_BIGDOG;
+}
+
 void IsDogGetter(actor_t *actor, const actor_field_t *)
 {
-    Scr_AddInt(kInst, actor->species == AI_SPECIES_DOG || actor->species == AI_SPECIES_ZOMBIE_DOG);
+    Scr_AddInt(kInst, IsDog(actor));
 }
 
 void IsBigDogGetter(actor_t *actor, const actor_field_t *)
 {
-    Scr_AddInt(kInst, actor->species == AI_SPECIES_BIGDOG);
+    Scr_AddInt(kInst, IsBigDog(actor));
 }
 
 void PacifistWaitGetter(actor_t *actor, const actor_field_t *)
@@ -586,6 +596,15 @@ void Actor_SetPacifistWait(actor_t *actor, float seconds)
 float Actor_PacifistWaitSeconds(const actor_t *actor)
 {
     return static_cast<float>(actor->combat.pacifistwait) * 0.001f;
+}
+
+int Actor_FieldIntText(const actor_t *actor, const actor_field_t *field)
+{
+    if (field->getter == IsDogGetter)
+        return IsDog(actor);
+    if (field->getter == IsBigDogGetter)
+        return IsBigDog(actor);
+    return Actor_FieldIntValue(reinterpret_cast<const uint8_t *>(actor), field);
 }
 
 const char *Actor_FieldStringText(const actor_t *actor, const actor_field_t *field)

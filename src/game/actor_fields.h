@@ -66,6 +66,8 @@ const char *Actor_FieldTypeName(int type); // null for a type without a name
 // An int-like member read and written by its size (and bit mask).
 int Actor_FieldIntValue(const uint8_t *base, const actor_field_t *field);
 void Actor_SetFieldIntValue(uint8_t *base, const actor_field_t *field, int value);
+// An int row's value as a script reads it ("isdog" and "isbigdog" from the species).
+int Actor_FieldIntText(const actor_t *actor, const actor_field_t *field);
 // A string row's text as a script reads it; null for none.
 const char *Actor_FieldStringText(const actor_t *actor, const actor_field_t *field);
 // "pacifistwait": seconds in and out, milliseconds stored.

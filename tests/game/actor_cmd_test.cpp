@@ -173,6 +173,8 @@ TEST_F(ActorCmdTest, FieldsPrintAndSetFromTheConsole)
     EXPECT_TRUE(Has(Ai(n + " goodshootpos 1 2"), "USAGE: ai"));
 
     EXPECT_TRUE(Has(Ai(n + " isdog 1"), "isdog is read-only\n"));
+    EXPECT_EQ(prefix + "isdog = 0\n", Ai(n + " isdog"));
+    EXPECT_EQ(prefix + "type = 2\n", Ai(n + " type"));
     EXPECT_TRUE(Has(Ai(n + " aiweapon knife"), "cannot set from console\n"));
     EXPECT_EQ(prefix + "aiweapon = <undefined>\n", Ai(n + " aiweapon"));
     EXPECT_EQ(prefix + "enemy = (null)\n", Ai(n + " enemy"));
