@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr scriptInstance_t kServer = SCRIPTINSTANCE_SERVER;
-
 class ActorCmdTest : public ZombieGameTest {
 protected:
     void SetUp() override
@@ -28,7 +26,7 @@ protected:
         EngineEnv_SetInt("developer", 1);
         m_mapActor = g_actors[0].ent;
         ASSERT_NE(nullptr, m_mapActor);
-        m_spawned = SpawnFromSpawner();
+        m_spawned = SpawnOne();
         ASSERT_NE(nullptr, m_spawned);
     }
     void TearDown() override
@@ -36,30 +34,13 @@ protected:
         EngineEnv_SetInt("developer", 0);
         ZombieGameTest::TearDown();
     }
-    game_entity_t *SpawnFromSpawner()
+    game_entity_t *SpawnOne()
     {
-        game_entity_t *spawner = nullptr;
-        for (int i = 0; i < level.num_entities && !spawner; ++i) {
-            if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_ACTOR_SPAWNER)
-                spawner = &g_entities[i];
-        }
+        game_entity_t *spawner = FindSpawner();
         if (!spawner)
             return nullptr;
         level.time += 50;
-        int spawned = -1;
-        const scr_entref_t ref = {static_cast<uint16_t>(spawner->s.number), 0, 0};
-        AsNative({}, [&] {
-            scrVmPub_t &vm = gScrVmPub[kServer];
-            const VariableValue *base = vm.top;
-            ScrCmd_DoSpawn(ref);
-            if (vm.top == base)
-                return;
-            if (vm.top->type == VAR_POINTER)
-                spawned = Scr_GetEntityNum(kServer, vm.top->u.pointerValue);
-            Scr_RemoveRefToValue(kServer, vm.top);
-            --vm.top;
-            vm.inparamcount = 0;
-        });
+        const int spawned = SpawnFromSpawner(spawner);
         return spawned >= 0 ? &g_entities[spawned] : nullptr;
     }
     // The command line run as the server runs its commands; what it printed.
