@@ -1,10 +1,16 @@
 #include "game/actor_debug.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <iterator>
 
 #include "game/actor.h"
 #include "game/actor_dvars.h"
 #include "game/actor_goal.h"
+#include "game/badplace_services_query.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_debug_draw.h"
 #include "game/g_dvars.h"
 #include "game/sentient.h"
@@ -35,6 +41,8 @@ constexpr float kLookAtDrop = 2.0f;
 constexpr float kGoalRaise = 16.0f;
 constexpr int kGoalSourceEntity = 1;
 constexpr int kGoalSourceEnemy = 2;
+// tan(40 degrees) x 0.75 x 1.5890048: the view's text size per unit of distance.
+constexpr float kTextScale = 0.83909963f * 0.75f * 1.5890048f;
 
 // The level's goal blink.
 struct Blink {
@@ -172,7 +180,220 @@ void DrawGoals(const actor_t *self, const float *anchor)
         G_DebugBrush(g.codeGoal.volume, kGoalVolume, 1, 0);
 }
 
+// AI text
+
+enum : unsigned int {
+    TEXT_BRIEF = 1,
+    TEXT_COMBAT = 2,
+    TEXT_MOVEMENT = 4,
+    TEXT_STATE = 8,
+    TEXT_ALL = TEXT_BRIEF | TEXT_COMBAT | TEXT_MOVEMENT | TEXT_STATE,
+};
+
+const char *const s_textSetNames[] = {"all", "brief", "combat", "movement", "state"};
+const unsigned int s_textSetBits[] = {TEXT_ALL, TEXT_BRIEF, TEXT_COMBAT, TEXT_MOVEMENT, TEXT_STATE};
+
+const char *const animModeNames[AI_ANIM_MODE_COUNT] = {
+    "none", "(code)", "(pos deltas)", "angle_deltas", "gravity", "(noclip)",
+    "nogravity", "zonly_physics", "(nophysics)", "point_relative", "slide",
+};
+
+constexpr float kTextLineStep = 7.0f;
+constexpr float kMinDistForceFaceEnemy = 128.0f;
+constexpr uint32_t kClipPushPlayer = 0x2000000;
+
+void AddLine(ActorEntInfoText *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void AddLine(ActorEntInfoText *out, const char *format, ...)
+{
+    if (out->count >= ENTINFO_TEXT_MAX_LINES)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(out->lines[out->count++], ENTINFO_TEXT_LINE_SIZE, format, args);
+    va_end(args);
+}
+
+const char *StringOr(unsigned int value, const char *none)
+{
+    return value ? SL_ConvertToString(value) : none;
+}
+
+const char *OrientModeName(int mode)
+{
+    const DvarLimits &names = ai_moveOrientMode->domain;
+    return mode >= 0 && mode < names.enumeration.stringCount ? names.enumeration.strings[mode] : "invalid";
+}
+
+const char *AnimModeName(int mode)
+{
+    ASSERT_MSG(mode >= 0 && mode < static_cast<int>(std::size(animModeNames)),
+               "actor->anim.eAnimMode doesn't index ARRAY_COUNT( animModeNames )\n\t%i not in [0, %i)", mode,
+               static_cast<int>(std::size(animModeNames)));
+    return animModeNames[mode];
+}
+
+int EntNumOr(const EntHandle &handle, int none)
+{
+    return handle.isDefined() ? handle.ent()->s.number : none;
+}
+
+void AddOrientLine(const actor_t *self, ActorEntInfoText *out)
+{
+    const actor_orient_t &o = self->orientation;
+    const float yaw = self->ent->r.currentAngles[1];
+    if (o.scriptOrient.eMode != AI_ORIENT_INVALID)
+        AddLine(out, "orient: %s (%s <- script) [%3.2f --> %3.2f]", OrientModeName(o.codeOrient.eMode),
+                OrientModeName(o.scriptOrient.eMode), yaw, o.desiredangle);
+    else
+        AddLine(out, "orient: %s [%3.2f --> %3.2f]", OrientModeName(o.codeOrient.eMode), yaw, o.desiredangle);
+}
+
+void AddTargetLines(actor_t *self, unsigned int set, const float *eye, ActorEntInfoText *out)
+{
+    const game_entity_t *target = Actor_GetTargetEntity(self);
+    if (!target) {
+        AddLine(out, "no target");
+        return;
+    }
+    AddLine(out, "%i : %s", target->s.number, StringOr(target->targetname, "<noname target>"));
+    if (!(set & TEXT_COMBAT))
+        return;
+    vec3_t at;
+    if (const sentient_t *sentient = Actor_GetTargetSentient(self))
+        EyeOf(sentient, at);
+    else
+        Vec3Copy(target->r.currentOrigin, at);
+    AddLine(out, "range: %.2f ac: %.2f %s %u", Vec3Distance(eye, at), self->accuracy,
+            self->finalaccuracy <= 0.0f ? "MISS" : "", static_cast<unsigned int>(self->accuracyCount));
+}
+
+void AddStateLines(const actor_t *self, ActorEntInfoText *out)
+{
+    const ai_state_stack_t &st = self->state;
+    AddLine(out, "(%i)%i:%i = %s", st.stateLevel, st.eState[st.stateLevel], st.eSubState[st.stateLevel],
+            self->debugThinkName ? self->debugThinkName : "");
+}
+
+void AddAnimScriptLine(const actor_t *self, ActorEntInfoText *out)
+{
+    const scr_animscript_member_t *script = self->anim.pAnimScriptFunc;
+    AddLine(out, "%s [%s]", script ? StringOr(script->name, "<none>") : "<none>", StringOr(self->scriptstate, ""));
+}
+
+void AddMovementLines(actor_t *self, ActorEntInfoText *out)
+{
+    AddOrientLine(self, out);
+    const path_t &path = self->navigation.Path;
+    if (Actor_HasPath(self)) {
+        AddLine(out, "has path");
+        if (path.fCurrLength - path.fLookaheadDist <= kMinDistForceFaceEnemy)
+            AddLine(out, "minDistForceFaceEnemy");
+    }
+    const actor_navigation_t &nav = self->navigation;
+    AddLine(out, "blockee: %d, blocker: %d", nav.iPileUpEntNum, nav.pPileUpEnt ? nav.pPileUpEnt->s.number : -1);
+    AddLine(out, "closeEnt: %d", EntNumOr(nav.pCloseEnt, -1));
+    if (nav.dontavoidplayer)
+        AddLine(out, "dontavoidplayer");
+    if (!(self->Physics.iClipMask & kClipPushPlayer))
+        AddLine(out, "pushPlayer");
+    AddLine(out, "physics %d", self->Physics.ePhysicsType);
+}
+
+void AddCombatFlags(const actor_t *self, ActorEntInfoText *out)
+{
+    if (!self->ent->takedamage)
+        AddLine(out, "Invulnerable");
+    if (self->combat.providecoveringfire)
+        AddLine(out, "Covering fire");
+    if (self->ignoresuppression)
+        AddLine(out, "Ignore suppression");
+}
+
+const char *OnOff(bool on)
+{
+    return on ? "ON" : "OFF";
+}
+
+void AddAlwaysLines(const actor_t *self, ActorEntInfoText *out)
+{
+    const char *badPlace = BadPlace_PointInAny(self->ent->r.currentOrigin) ? "YES-Normal" : "NONE";
+    AddLine(out, "IN BADPLACE: %s AWARENESS:%3.2f", badPlace, self->badplaceawareness);
+    AddLine(out, "IGNOREALL FLAG: %s", OnOff(self->sentient->bIgnoreAll));
+    AddLine(out, "IGNOREME FLAG: %s", OnOff(self->sentient->bIgnoreMe));
+    AddLine(out, "PACIFIST FLAG: %s", OnOff(self->combat.pacifist));
+    AddLine(out, "GoalRadius: %.0f", self->goal.scriptGoal.radius);
+}
+
+// The text hands its lines to the debug text, one step of the scale apart downward.
+void DrawText(const ActorEntInfoText &text, const float *anchor, float scale)
+{
+    vec3_t at;
+    Vec3Copy(anchor, at);
+    for (int i = 0; i < text.count; ++i) {
+        G_DebugText(at, kWhite, scale, text.lines[i]);
+        at[2] -= scale * kTextLineStep;
+    }
+}
+
+// Of the debugged entity only: its orientation and animation modes.
+void BuildAnimTreeText(const actor_t *self, ActorEntInfoText *out)
+{
+    const actor_orient_t &o = self->orientation;
+    const float yaw = self->ent->r.currentAngles[1];
+    AddLine(out, "Entity %d", self->ent->s.number);
+    if (o.scriptOrient.eMode != AI_ORIENT_INVALID)
+        AddLine(out, "%s%sorient: %s (%s <- script) [%3.2f --> %3.2f]", "",
+                o.scriptOrient.eMode == o.codeOrient.eMode ? "^3" : "^1", OrientModeName(o.codeOrient.eMode),
+                OrientModeName(o.scriptOrient.eMode), yaw, o.desiredangle);
+    else
+        AddLine(out, "%s%sorient: %s [%3.2f --> %3.2f]", "", "^2", OrientModeName(o.codeOrient.eMode), yaw,
+                o.desiredangle);
+    AddLine(out, "%sanimmode %s script: %s", "", AnimModeName(self->anim.eAnimMode),
+            AnimModeName(self->anim.eScriptAnimMode));
+}
+
 } // namespace
+
+void Actor_BuildEntInfoText(actor_t *self, int mode, int textSet, ActorEntInfoText *out)
+{
+    out->count = 0;
+    const int entnum = self->ent->s.number;
+    if (mode == ENTINFO_ALL_GOALS || mode == ENTINFO_SELECTED_GOALS) {
+        AddLine(out, "%i", entnum);
+        return;
+    }
+    ASSERT(textSet >= 0 && textSet < static_cast<int>(std::size(s_textSetBits)));
+    const char *name = StringOr(self->ent->targetname, "<noname>");
+    unsigned int set = TEXT_ALL;
+    if (mode != ENTINFO_SELECTED_LINES && textSet != 0) {
+        AddLine(out, "%i : %s (%s)", entnum, name, s_textSetNames[textSet]);
+        set = s_textSetBits[textSet];
+    } else {
+        AddLine(out, "%i : %s", entnum, name);
+    }
+    vec3_t eye;
+    EyeOf(self->sentient, eye);
+    if (set & TEXT_COMBAT)
+        AddLine(out, "health: %i", self->ent->health);
+    if (set & (TEXT_BRIEF | TEXT_COMBAT))
+        AddTargetLines(self, set, eye, out);
+    if (set & TEXT_COMBAT)
+        AddLine(out, "talkto: %d", static_cast<int>((self->flags >> ACTOR_FLAG_TALK_TO_SPECIES_SHIFT) & 0x1f));
+    if (set & TEXT_STATE)
+        AddStateLines(self, out);
+    if (set & (TEXT_BRIEF | TEXT_STATE))
+        AddAnimScriptLine(self, out);
+    if (set & TEXT_STATE)
+        AddLine(out, "<-  %s [%s]", StringOr(self->lastscriptstate, ""), StringOr(self->statechangereason, ""));
+    if (set & TEXT_MOVEMENT)
+        AddMovementLines(self, out);
+    if (set & (TEXT_BRIEF | TEXT_MOVEMENT))
+        AddLine(out, "animmode %s script: %s", AnimModeName(self->anim.eAnimMode),
+                AnimModeName(self->anim.eScriptAnimMode));
+    if (set & TEXT_COMBAT)
+        AddCombatFlags(self, out);
+    AddAlwaysLines(self, out);
+}
 
 float Actor_DebugBlinkValue(int time)
 {
@@ -198,8 +419,21 @@ void Actor_EntInfo(game_entity_t *self, const float *viewerOrigin)
     const int mode = Dvar_GetInt(g_entinfo);
     vec3_t anchor;
     EyeOf(actor->sentient, anchor);
+    const float dist = Vec3Distance(viewerOrigin, self->r.currentOrigin);
+    const float scale = Dvar_GetFloat(g_entinfo_scale) * kTextScale * dist / 384.0f;
+    ActorEntInfoText text;
+    if (mode == ENTINFO_SELECTED_ANIMTREE) {
+        if (self->s.number != Dvar_GetInt(ai_debugEntIndex))
+            return;
+        text.count = 0;
+        BuildAnimTreeText(actor, &text);
+        DrawText(text, anchor, scale);
+        return;
+    }
     if (IsLineMode(mode))
         DrawPerception(actor, anchor);
     if (IsGoalMode(mode))
         DrawGoals(actor, anchor);
+    Actor_BuildEntInfoText(actor, mode, Dvar_GetInt(g_entinfo_AItext), &text);
+    DrawText(text, anchor, scale);
 }

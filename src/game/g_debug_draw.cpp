@@ -116,3 +116,7 @@ void G_DebugBrush(const game_entity_t *ent, const float *color, int depthTest, i
     const vec3_t zero = {0.0f, 0.0f, 0.0f};
     G_DebugBox(zero, ent->r.absmin, ent->r.absmax, 0.0f, color, depthTest, duration);
 }
+
+void G_DebugText(const float *, const float *, float, const char *)
+{
+}

@@ -86,6 +86,9 @@ TEST_F(ActorDebugTest, EachModeDrawsItsShapes)
 {
     EXPECT_EQ(0, Draw(ENTINFO_SELECTED_INFO, kNear)) << "mode 3: no box, no lines";
     EXPECT_EQ(0, Draw(ENTINFO_SELECTED_ANIMTREE, kNear));
+    Dvar_SetIntFromSource(ai_debugEntIndex, m_ent->s.number, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(0, Draw(ENTINFO_SELECTED_ANIMTREE, kNear)) << "mode 7: animation text only";
+    Dvar_SetIntFromSource(ai_debugEntIndex, -1, DVAR_SOURCE_INTERNAL);
     EXPECT_EQ(kGoalMarkerLines, Draw(ENTINFO_ALL_GOALS, kNear)) << "a code goal equal to the script goal: one circle";
     EXPECT_EQ(0, LinesOfColor(kMagenta));
     EXPECT_EQ(kGoalMarkerLines, Draw(ENTINFO_SELECTED_GOALS, kNear));
@@ -156,6 +159,38 @@ TEST_F(ActorDebugTest, TheTargetLineShowsWhatTheActorSees)
     EXPECT_EQ(1, LinesOfColor(yellow));
     EXPECT_EQ(0, LinesOfColor(green));
     a->sentient->targetEnt.setEnt(nullptr);
+}
+
+TEST_F(ActorDebugTest, TheTextShowsTheChosenSet)
+{
+    ActorEntInfoText text;
+    const std::string n = std::to_string(m_ent->s.number);
+    const auto has = [&](const std::string &line) {
+        for (int i = 0; i < text.count; ++i) {
+            if (line == text.lines[i])
+                return true;
+        }
+        return false;
+    };
+    Actor_BuildEntInfoText(m_ent->actor, ENTINFO_ALL_GOALS, 1, &text);
+    ASSERT_EQ(1, text.count);
+    EXPECT_EQ(n, text.lines[0]);
+
+    m_ent->actor->combat.pacifist = 1;
+    Actor_BuildEntInfoText(m_ent->actor, ENTINFO_ALL_LINES, 1, &text);
+    EXPECT_EQ(n + " : <noname> (brief)", text.lines[0]);
+    EXPECT_TRUE(has("no target"));
+    EXPECT_FALSE(has("health: " + std::to_string(m_ent->health)));
+    EXPECT_TRUE(has("PACIFIST FLAG: ON"));
+    EXPECT_EQ(std::string("GoalRadius: 64"), text.lines[text.count - 1]);
+
+    // The selected-entity line mode shows every set.
+    Actor_BuildEntInfoText(m_ent->actor, ENTINFO_SELECTED_LINES, 1, &text);
+    EXPECT_EQ(n + " : <noname>", text.lines[0]);
+    EXPECT_TRUE(has("health: " + std::to_string(m_ent->health)));
+    EXPECT_TRUE(has("physics " + std::to_string(m_ent->actor->Physics.ePhysicsType)));
+    Actor_BuildEntInfoText(m_ent->actor, ENTINFO_ALL_LINES, 0, &text);
+    EXPECT_EQ(n + " : <noname>", text.lines[0]);
 }
 
 TEST_F(ActorDebugTest, TheGoalColourRampsOverEachSecondAlternately)
