@@ -237,15 +237,19 @@ int EntNumOr(const EntHandle &handle, int none)
     return handle.isDefined() ? handle.ent()->s.number : none;
 }
 
-void AddOrientLine(const actor_t *self, ActorEntInfoText *out)
+// Coloured for the debugged entity's text: the script's mode yellow when it rules, red when not.
+void AddOrientLine(const actor_t *self, bool coloured, ActorEntInfoText *out)
 {
     const actor_orient_t &o = self->orientation;
     const float yaw = self->ent->r.currentAngles[1];
-    if (o.scriptOrient.eMode != AI_ORIENT_INVALID)
-        AddLine(out, "orient: %s (%s <- script) [%3.2f --> %3.2f]", OrientModeName(o.codeOrient.eMode),
+    const char *code = OrientModeName(o.codeOrient.eMode);
+    if (o.scriptOrient.eMode != AI_ORIENT_INVALID) {
+        const char *colour = !coloured ? "" : o.scriptOrient.eMode == o.codeOrient.eMode ? "^3" : "^1";
+        AddLine(out, "%s%sorient: %s (%s <- script) [%3.2f --> %3.2f]", "", colour, code,
                 OrientModeName(o.scriptOrient.eMode), yaw, o.desiredangle);
-    else
-        AddLine(out, "orient: %s [%3.2f --> %3.2f]", OrientModeName(o.codeOrient.eMode), yaw, o.desiredangle);
+    } else {
+        AddLine(out, "%s%sorient: %s [%3.2f --> %3.2f]", "", coloured ? "^2" : "", code, yaw, o.desiredangle);
+    }
 }
 
 void AddTargetLines(actor_t *self, unsigned int set, const float *eye, ActorEntInfoText *out)
@@ -282,7 +286,7 @@ void AddAnimScriptLine(const actor_t *self, ActorEntInfoText *out)
 
 void AddMovementLines(actor_t *self, ActorEntInfoText *out)
 {
-    AddOrientLine(self, out);
+    AddOrientLine(self, false, out);
     const path_t &path = self->navigation.Path;
     if (Actor_HasPath(self)) {
         AddLine(out, "has path");
@@ -338,16 +342,8 @@ void DrawText(const ActorEntInfoText &text, const float *anchor, float scale)
 // Of the debugged entity only: its orientation and animation modes.
 void BuildAnimTreeText(const actor_t *self, ActorEntInfoText *out)
 {
-    const actor_orient_t &o = self->orientation;
-    const float yaw = self->ent->r.currentAngles[1];
     AddLine(out, "Entity %d", self->ent->s.number);
-    if (o.scriptOrient.eMode != AI_ORIENT_INVALID)
-        AddLine(out, "%s%sorient: %s (%s <- script) [%3.2f --> %3.2f]", "",
-                o.scriptOrient.eMode == o.codeOrient.eMode ? "^3" : "^1", OrientModeName(o.codeOrient.eMode),
-                OrientModeName(o.scriptOrient.eMode), yaw, o.desiredangle);
-    else
-        AddLine(out, "%s%sorient: %s [%3.2f --> %3.2f]", "", "^2", OrientModeName(o.codeOrient.eMode), yaw,
-                o.desiredangle);
+    AddOrientLine(self, true, out);
     AddLine(out, "%sanimmode %s script: %s", "", AnimModeName(self->anim.eAnimMode),
             AnimModeName(self->anim.eScriptAnimMode));
 }
