@@ -123,8 +123,9 @@ TEST_F(ActorCmdTest, BadTargetsAndFieldsAreRefusedWithTheUsage)
         EXPECT_TRUE(Has(printed, r.error)) << r.target << ": " << printed;
         EXPECT_FALSE(Has(printed, "ent " + N(m_mapActor) + " (")) << r.target;
     }
-    // A word with digits and letters is a name, matching nothing.
+    // A word with digits and letters is a name, and so is "neutral": neither names an actor.
     EXPECT_EQ("", Ai("12abc list"));
+    EXPECT_EQ("", Ai("neutral list"));
 }
 
 TEST_F(ActorCmdTest, FieldsPrintAndSetFromTheConsole)
