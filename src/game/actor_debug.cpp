@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "game/actor.h"
@@ -18,6 +19,8 @@
 #include "qcommon/dvar.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
+#include "universal/q_shared.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -29,6 +32,8 @@ constexpr float kMagenta[4] = {1.0f, 0.0f, 1.0f, 1.0f};
 constexpr float kOrange[4] = {1.0f, 0.7f, 0.0f, 1.0f};
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr float kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr float kDarkGrey[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+constexpr float kLightBlue[4] = {0.0f, 0.5f, 1.0f, 1.0f};
 constexpr float kSafeVolume[4] = {0.0f, 1.0f, 0.0f, 0.75f};
 constexpr float kGoalVolume[4] = {1.0f, 1.0f, 1.0f, 0.75f};
 
@@ -339,13 +344,71 @@ void DrawText(const ActorEntInfoText &text, const float *anchor, float scale)
     }
 }
 
-// Of the debugged entity only: its orientation and animation modes.
-void BuildAnimTreeText(const actor_t *self, ActorEntInfoText *out)
+// Of the debugged entity only: its orientation and animation modes, a blank line, then its
+// animation tree.
+void BuildAnimTreeHeader(const actor_t *self, char *header, int size)
 {
-    AddLine(out, "Entity %d", self->ent->s.number);
-    AddOrientLine(self, true, out);
-    AddLine(out, "%sanimmode %s script: %s", "", AnimModeName(self->anim.eAnimMode),
+    ActorEntInfoText head = {};
+    AddLine(&head, "Entity %d", self->ent->s.number);
+    AddOrientLine(self, true, &head);
+    AddLine(&head, "%sanimmode %s script: %s", "", AnimModeName(self->anim.eAnimMode),
             AnimModeName(self->anim.eScriptAnimMode));
+    int position = 0;
+    header[0] = 0;
+    for (int i = 0; i < head.count; ++i)
+        I_snprintfAppend(header, size, &position, "%s\n", head.lines[i]);
+    I_snprintfAppend(header, size, &position, "\n");
+}
+
+// The colour a code gives its line: grey for 0 and a light blue for 4, else the standard one.
+void ColorOfCode(char code, float *out)
+{
+    static const float standard[10][4] = {
+        {0.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f},
+        {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
+        {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
+    };
+    const float *color = code == '0'   ? kDarkGrey
+                         : code == '4' ? kLightBlue
+                                       : standard[I_ColorIndexOfCode(code)];
+    Vec4Copy(color, out);
+}
+
+// Each line of the text with its colour codes taken out and turned into the line's colour.
+void DrawColoredText(char *text, const float *anchor, float scale)
+{
+    vec3_t at;
+    Vec3Copy(anchor, at);
+    for (char *line = text; *line;) {
+        char *end = std::strchr(line, '\n');
+        char *next = end ? end + 1 : line + std::strlen(line);
+        if (end)
+            *end = 0;
+        float color[4];
+        Vec4Copy(kWhite, color);
+        char *to = line;
+        for (const char *from = line; *from; ++from) {
+            if (from[0] == '^' && from[1]) {
+                ColorOfCode(from[1], color);
+                ++from;
+                continue;
+            }
+            *to++ = *from;
+        }
+        *to = 0;
+        G_DebugText(at, color, scale, line);
+        at[2] -= scale * kTextLineStep;
+        line = next;
+    }
+}
+
+void DrawAnimTreeText(const actor_t *self, const DObj *obj, const float *anchor, float scale)
+{
+    char header[ENTINFO_TEXT_MAX_LINES * ENTINFO_TEXT_LINE_SIZE];
+    BuildAnimTreeHeader(self, header, sizeof(header));
+    char text[XANIM_DISPLAY_BUFFER_SIZE];
+    XAnimDisplayTree(obj, header, text, sizeof(text));
+    DrawColoredText(text, anchor, scale);
 }
 
 } // namespace
@@ -407,7 +470,8 @@ void Actor_EntInfo(game_entity_t *self, const float *viewerOrigin)
 {
     actor_t *actor = self->actor;
     ASSERT(actor);
-    if (!Com_GetServerDObj(self->s.number))
+    const DObj *obj = Com_GetServerDObj(self->s.number);
+    if (!obj)
         return;
     const float maxDist = Dvar_GetFloat(g_entinfo_maxdist);
     if (maxDist > 0.0f && Vec3Distance(viewerOrigin, self->r.currentOrigin) > maxDist)
@@ -417,15 +481,12 @@ void Actor_EntInfo(game_entity_t *self, const float *viewerOrigin)
     EyeOf(actor->sentient, anchor);
     const float dist = Vec3Distance(viewerOrigin, self->r.currentOrigin);
     const float scale = Dvar_GetFloat(g_entinfo_scale) * kTextScale * dist / 384.0f;
-    ActorEntInfoText text;
     if (mode == ENTINFO_SELECTED_ANIMTREE) {
-        if (self->s.number != Dvar_GetInt(ai_debugEntIndex))
-            return;
-        text.count = 0;
-        BuildAnimTreeText(actor, &text);
-        DrawText(text, anchor, scale);
+        if (self->s.number == Dvar_GetInt(ai_debugEntIndex))
+            DrawAnimTreeText(actor, obj, anchor, scale);
         return;
     }
+    ActorEntInfoText text;
     if (IsLineMode(mode))
         DrawPerception(actor, anchor);
     if (IsGoalMode(mode))
