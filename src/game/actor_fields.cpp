@@ -16,8 +16,6 @@
 #include "game/g_dobj.h"
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
-#include "game/pathnode_script.h"
-#include "game/sentient.h"
 #include "universal/assertive.h"
 #include "universal/com_surfacetypes.h"
 #include "universal/q_shared.h"
