@@ -14,8 +14,10 @@
 #include "clientscript/scr_vm.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_spawn.h"
+#include "game/g_spawnvars.h"
 #include "game/g_utils.h"
 #include "game/path_claims.h"
+#include "game/path_debug.h"
 #include "game/path_test_support.h"
 #include "game/pathnode_script.h"
 #include "game/sentient.h"
@@ -141,6 +143,33 @@ TEST_F(PathnodeScriptTest, FieldsReadTheNodeAndRefuseWrites)
               AsNative({Str("x")}, [] { GScr_SetEntityFieldValue(CLASS_NUM_PATHNODE, 1, ROW_TYPE); }));
 }
 
+TEST_F(PathnodeScriptTest, ASpawnKeyThatIsNoFieldBecomesAScriptVariableOfTheNode)
+{
+    // The field declarations a script load leaves: name, field id in two bytes, type.
+    constexpr unsigned int kLaneColor = 910;
+    std::string declarations = "lanecolor";
+    declarations += '\0';
+    declarations += static_cast<char>(kLaneColor & 0xFF);
+    declarations += static_cast<char>(kLaneColor >> 8);
+    declarations += static_cast<char>(VAR_STRING);
+    declarations += '\0';
+    gScrVarPub[kServer].fieldBuffer = declarations.data();
+    const std::string text = "{\n\"classname\" \"node_pathnode\"\n\"lanecolor\" \"red\"\n\"undeclared\" \"x\"\n}\n";
+    const char *saved = G_GetEntityParsePoint();
+    G_SetEntityParsePoint(text.c_str());
+    SpawnVar spawnVar{};
+    ASSERT_TRUE(G_ParseSpawnVars(&spawnVar));
+    G_SetEntityParsePoint(saved);
+    G_SetPathnodeScriptVariables(&spawnVar, Path_ConvertIndexToNode(1));
+    gScrVarPub[kServer].fieldBuffer = nullptr;
+    VariableValue value = Scr_GetObjectFieldValue(kServer, GetEntityId(kServer, 1, CLASS_NUM_PATHNODE, 0), kLaneColor);
+    EXPECT_EQ("red", Text(value));
+    Scr_RemoveRefToValue(kServer, &value);
+    EXPECT_EQ(VAR_UNDEFINED,
+              Scr_GetObjectFieldValue(kServer, GetEntityId(kServer, 0, CLASS_NUM_PATHNODE, 0), kLaneColor).type)
+        << "only its own node";
+}
+
 TEST_F(PathnodeScriptTest, TheEditorIdRegistersTheNode)
 {
     VelmoorObjectKind kind = VELMOOR_OBJECT_ENTITY;
@@ -180,6 +209,15 @@ TEST_F(PathnodeScriptTest, PositionQueriesSelectByRadiusTypeAndLinks)
     EXPECT_EQ((std::vector<int>{1}), NodesOf({centre()}, GScr_GetNearestNode));
     EXPECT_EQ((std::vector<int>{3}), NodesOf({Vec(kServer, 0, 0, 0), Float(1000)}, GScr_GetCoverNodeArray));
     EXPECT_EQ(4u, NodesOf({Vec(kServer, 0, 0, 0), Float(1000)}, GScr_GetAnyNodeArray).size());
+}
+
+TEST_F(PathnodeScriptTest, TheVisibleNodeIsTheFirstPathPointSeenFromTheSearchStart)
+{
+    // Each lane node sees only itself: the path's points run from the goal (3) back to the start.
+    EXPECT_EQ(std::vector<int>{0}, NodesOf({Vec(kServer, 0, 0, 8), Vec(kServer, 192, 0, 8)}, GScr_GetVisibleNode));
+    EXPECT_EQ(std::vector<int>{1}, NodesOf({Vec(kServer, 64, 0, 8), Vec(kServer, 192, 0, 8), Int(5)}, GScr_GetVisibleNode))
+        << "a third argument that is no entity is ignored";
+    EXPECT_EQ(3, Path_DebugPathBuffer()->pts[0].iNodeNum);
 }
 
 TEST_F(PathnodeScriptTest, RelationsClaimsAndTheEnableFlag)
