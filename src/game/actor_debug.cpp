@@ -9,7 +9,7 @@
 #include "game/actor.h"
 #include "game/actor_dvars.h"
 #include "game/actor_goal.h"
-#include "game/badplace_services_query.h"
+#include "game/actor_badplace.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_debug_draw.h"
@@ -325,7 +325,9 @@ const char *OnOff(bool on)
 
 void AddAlwaysLines(const actor_t *self, ActorEntInfoText *out)
 {
-    const char *badPlace = BadPlace_PointInAny(self->ent->r.currentOrigin) ? "YES-Normal" : "NONE";
+    const char *badPlace = self->inBadPlace == ACTOR_BADPLACE_REALLY_BAD ? "Yes-ReallyBad"
+                           : self->inBadPlace == ACTOR_BADPLACE_NORMAL   ? "YES-Normal"
+                                                                         : "NONE";
     AddLine(out, "IN BADPLACE: %s AWARENESS:%3.2f", badPlace, self->badplaceawareness);
     AddLine(out, "IGNOREALL FLAG: %s", OnOff(self->sentient->bIgnoreAll));
     AddLine(out, "IGNOREME FLAG: %s", OnOff(self->sentient->bIgnoreMe));

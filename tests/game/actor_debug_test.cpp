@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/cl_services_debug.h"
+#include "game/actor_badplace.h"
 #include "game/actor_debug.h"
 #include "game/actor_dvars.h"
 #include "game/actor_test_support.h"
@@ -16,6 +17,7 @@
 #include "game/sentient.h"
 #include "qcommon/dvar.h"
 #include "universal/com_vector.h"
+#include "universal/q_shared.h"
 
 namespace {
 
@@ -182,6 +184,12 @@ TEST_F(ActorDebugTest, TheTextShowsTheChosenSet)
     EXPECT_TRUE(has("no target"));
     EXPECT_FALSE(has("health: " + std::to_string(m_ent->health)));
     EXPECT_TRUE(has("PACIFIST FLAG: ON"));
+    EXPECT_TRUE(has("IN BADPLACE: NONE AWARENESS:" + std::string(va("%3.2f", m_ent->actor->badplaceawareness))));
+    m_ent->actor->inBadPlace = ACTOR_BADPLACE_REALLY_BAD;
+    m_ent->actor->badplaceawareness = 0.5f;
+    Actor_BuildEntInfoText(m_ent->actor, ENTINFO_ALL_LINES, 1, &text);
+    EXPECT_TRUE(has("IN BADPLACE: Yes-ReallyBad AWARENESS:0.50"));
+    m_ent->actor->inBadPlace = ACTOR_BADPLACE_NONE;
     EXPECT_EQ(std::string("GoalRadius: 64"), text.lines[text.count - 1]);
 
     // The selected-entity line mode shows every set.
