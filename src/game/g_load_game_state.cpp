@@ -5,7 +5,11 @@
 
 #include "clientscript/scr_savegame.h"
 #include "clientscript/scr_stringlist.h"
+#include <vector>
+
 #include "game/g_bot.h"
+#include "game/g_scr_scoreinfo.h"
+#include "glass/glass_server.h"
 #include "game/g_save_image.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_services_frame.h"
@@ -59,6 +63,29 @@ void G_LoadWeaponList(MemoryFile *memFile)
             return;
         }
     }
+}
+
+// The pane states as the glass restore takes them: the count, then per pane its state byte and,
+// for a shattered pane, its impact. Panes this map does not have, or a state no pane can have,
+// refuse the image.
+void G_LoadGlasses(MemoryFile *memFile)
+{
+    enum : int { GLASS_IMPACT_BYTES = 6 * 4 };
+    const int32_t count = G_SaveReadInt(memFile);
+    std::vector<uint8_t> data(sizeof(count));
+    std::memcpy(data.data(), &count, sizeof(count));
+    if (count == static_cast<int32_t>(GlassSv_NumGlasses())) {
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t state = G_SaveReadByte(memFile);
+            data.push_back(state);
+            if ((state & GLASS_STATE_MASK) != GLASS_SHATTERED)
+                continue;
+            data.resize(data.size() + GLASS_IMPACT_BYTES);
+            MemFile_ReadData(memFile, GLASS_IMPACT_BYTES, data.data() + data.size() - GLASS_IMPACT_BYTES);
+        }
+    }
+    if (!GlassSv_Load(data.data(), static_cast<int>(data.size())))
+        G_SaveBad();
 }
 
 void G_LoadServerClient(MemoryFile *memFile, server_client_t *cl, bool keepClients)
@@ -127,9 +154,12 @@ void G_LoadGameState(SaveGame *save, bool full, bool keepClients)
         G_SaveBad();
     G_LoadWeaponList(memFile);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_WEAPONS);
+    ScoreInfo_Restore(memFile);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_GAME_SCRIPT);
     SpawnSystem_Load(memFile);
+    G_LoadGlasses(memFile);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_SPAWN_SYSTEM);
+    G_LoadPathNodes(memFile);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_PATH_NODES);
     G_LoadServerClients(memFile, keepClients);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_SERVER_CLIENTS);

@@ -94,3 +94,6 @@ void G_SaveBad();
 void G_SaveCheckOverflow(MemoryFile *memFile);
 // The model index of this server for a model index of the old host.
 int G_SaveRemapModel(int oldIndex);
+
+// The path-node section: the moving-path state, then each node's dynamic part and link order.
+void G_LoadPathNodes(MemoryFile *memFile);
