@@ -231,6 +231,7 @@ spawn_influencer_preset_t *SpawnSystem_GetPreset(int type, int shape, float orig
     const int slot = spawnSystem.influencerPresetCount++;
     wanted.presetId = slot;
     spawnSystem.influencerPresets[slot] = wanted;
+    SpawnSystem_LogInfluencerPreset(&spawnSystem.influencerPresets[slot]);
     return &spawnSystem.influencerPresets[slot];
 }
 
@@ -1129,8 +1130,15 @@ int SpawnSystem_GetBestSpawnPoint(const game_entity_t *player, int pointTeam, in
     if (player && !noLogging) {
         SpawnSystem_BeginSpawnInstance(player, false);
         SpawnSystem_LogSpawnInstance(player, pointTeam, influencerTeam);
+        if (Dvar_GetBool(spawnsystem_badspawn_force_record) && count > 0)
+            SpawnSystem_RecordForcedBadSpawn(player, TeamList(pointTeam).spawnPointsByIndex[index < count ? index : 0]);
     }
     return index < count ? index : 0;
+}
+
+bool SpawnSystem_InfluencerApplies(const spawn_influencer_t *influencer, int influencerTeam)
+{
+    return InfluencerApplies(influencer, influencerTeam);
 }
 
 int SpawnSystem_GetSortedPointCount(int team)
