@@ -165,7 +165,7 @@ void G_LoadGameState(SaveGame *save, bool full, bool keepClients)
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_SERVER_CLIENTS);
     G_LoadServerValues(memFile);
     if (full) {
-        MemFile_StartSegment(memFile, SAVE_SEGMENT_HISTORY);
+        G_StartHistorySegment(save, SAVE_SEGMENT_HISTORY);
         if (!Bot_LoadState(memFile))
             G_SaveBad();
     }

@@ -70,6 +70,8 @@ struct SaveGame {
 };
 
 SaveGame *SaveMemory_GetSave(int index);
+// Starts that segment of the state's memory file for the history restore.
+void G_StartHistorySegment(SaveGame *save, int segment);
 MemoryFile *SaveMemory_GetMemoryFile(SaveGame *save);
 uint32_t SaveMemory_CalculateChecksum(const SaveGame *save);
 
