@@ -139,16 +139,13 @@ void G_LoadScriptMoverAnims(MemoryFile *memFile)
     }
 }
 
-} // namespace
-
-void G_LoadGameState(SaveGame *save, bool full, bool keepClients)
+// The body after the script state. The script loader's references are released however the
+// reading ends: a refused image leaves none of them behind.
+void G_LoadGameStateBody(SaveGame *save, MemoryFile *memFile, bool full, bool keepClients)
 {
-    MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
-    // The saved script state (with its class maps) replaces the one the level start made.
-    if (full && Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
-        GScr_FreeClassMaps(SCRIPTINSTANCE_SERVER);
-        Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
-    }
+    struct ReleaseRestored {
+        ~ReleaseRestored() { Scr_ReleaseRestoredObjects(SCRIPTINSTANCE_SERVER); }
+    } release;
     MemFile_StartSegment(memFile, SAVE_SEGMENT_SCRIPT);
     if (!Scr_LoadGameState(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, memFile))
         G_SaveBad();
@@ -176,7 +173,19 @@ void G_LoadGameState(SaveGame *save, bool full, bool keepClients)
     G_SaveReadByte(memFile);
     MemFile_StartSegment(memFile, -1);
     G_SaveCheckOverflow(memFile);
-    Scr_ReleaseRestoredObjects(SCRIPTINSTANCE_SERVER);
+}
+
+} // namespace
+
+void G_LoadGameState(SaveGame *save, bool full, bool keepClients)
+{
+    MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
+    // The saved script state (with its class maps) replaces the one the level start made.
+    if (full && Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
+        GScr_FreeClassMaps(SCRIPTINSTANCE_SERVER);
+        Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
+    }
+    G_LoadGameStateBody(save, memFile, full, keepClients);
     if (full)
         GScr_HostMigration();
 }
