@@ -513,6 +513,8 @@ bool SpawnSystem_ScorePoint(const game_entity_t *player, int pointTeam, int infl
             continue;
         const float c = InfluencerContribution(influencer, point->origin);
         influencer->lastScore = c;
+        if (c != 0.0f && logOnly)
+            SpawnSystem_LogPointInfluencer(player, point, influencer, c);
         if (c == 0.0f || logOnly)
             continue;
         if (influencer->preset->dangerous) {
@@ -1139,6 +1141,11 @@ int SpawnSystem_GetBestSpawnPoint(const game_entity_t *player, int pointTeam, in
 bool SpawnSystem_InfluencerApplies(const spawn_influencer_t *influencer, int influencerTeam)
 {
     return InfluencerApplies(influencer, influencerTeam);
+}
+
+void SpawnSystem_LogPointScore(const game_entity_t *player, int pointTeam, int influencerTeam, spawn_point_t *point)
+{
+    SpawnSystem_ScorePoint(player, pointTeam, influencerTeam, point, true, true, true);
 }
 
 int SpawnSystem_GetSortedPointCount(int team)

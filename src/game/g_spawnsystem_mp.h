@@ -156,6 +156,8 @@ int SpawnSystem_GetBestSpawnPoint(const game_entity_t *player, int pointTeam, in
                                   bool noLogging);
 // Enabled, for the team and not suppressed.
 bool SpawnSystem_InfluencerApplies(const spawn_influencer_t *influencer, int influencerTeam);
+// Scores the point in log-only mode: its influencers' telemetry lines, no stored score.
+void SpawnSystem_LogPointScore(const game_entity_t *player, int pointTeam, int influencerTeam, spawn_point_t *point);
 int SpawnSystem_GetSortedPointCount(int team);
 int SpawnSystem_GetSortedPointEntNum(int team, int index);
 bool SpawnSystem_IsSpawnPointVisible(const vec3_t origin, const vec3_t angles, int teamMask,

@@ -217,10 +217,11 @@ void AppendInfluencerRecord(int clientNum, int sortedIndex, const spawn_influenc
 void LogInstanceInfluencers(int clientNum, const spawn_instance_t &instance)
 {
     for (int i = 0; i < spawnSystem.sortedInfluencerCount; ++i) {
-        const spawn_influencer_t &influencer = *spawnSystem.sortedInfluencers[i];
+        spawn_influencer_t &influencer = *spawnSystem.sortedInfluencers[i];
         if (!SpawnSystem_InfluencerApplies(&influencer, instance.influencerTeam))
             continue;
         const int id = ++spawnSystem.nextInfluencerId;
+        influencer.id = id;
         Blackbox_Print(-1, "mpspawninfluencers",
                        "spawninfluencerid %d presetid %d entitynum %d originx %f originy %f originz %f quatx %f "
                        "quaty %f quatz %f quatw %f length %f teammask %d",
@@ -329,12 +330,16 @@ void SpawnSystem_LogSpawnInstance(const game_entity_t *player, int pointTeam, in
     LogInstanceInfluencers(clientNum, instance);
     PrintSpawnInstance(player, instance);
     for (int order = 0; order < instance.pointCount; ++order) {
-        const spawn_point_t &point = spawnSystem.spawnPoints[spawnSystem.sortedTeamSpawnPoints[pointTeam].spawnPointsByIndex[order]];
+        spawn_point_t &point = spawnSystem.spawnPoints[spawnSystem.sortedTeamSpawnPoints[pointTeam].spawnPointsByIndex[order]];
         Blackbox_Print(-1, "mpspawninstancepoints",
                        "spawninstanceid %d spawnpointid %d weight %f baseweight0 %f baseweight1 %f baseweight2 %f "
                        "ordernum %d",
                        instance.instanceId, point.id + spawnSystem.spawnPointIdBase, point.score[pointTeam],
                        point.baseWeight[0], point.baseWeight[1], point.baseWeight[2], order);
+        const bool dangerous = point.dangerous != 0;
+        // Scored again only for its telemetry lines; the stored scores stay.
+        SpawnSystem_LogPointScore(player, pointTeam, influencerTeam, &point);
+        point.dangerous = dangerous ? 1 : 0;
         int16_t fields[11] = {};
         const uint16_t id = static_cast<uint16_t>(point.id);
         fields[1] = static_cast<int16_t>(point.yaw * 65536.0f / 360.0f);
@@ -347,7 +352,7 @@ void SpawnSystem_LogSpawnInstance(const game_entity_t *player, int pointTeam, in
         uint8_t payload[SPAWN_DEMO_RECORD_PAYLOAD];
         std::memcpy(payload, fields, 20);
         std::memcpy(payload, &id, 2);
-        payload[20] = point.dangerous ? 1 : 0;
+        payload[20] = dangerous ? 1 : 0;
         payload[21] = 0;
         SpawnSystem_AppendClientDebugRecord(clientNum, SPAWN_DEMO_TAG_POINT, payload);
     }
@@ -452,6 +457,16 @@ void SpawnSystem_LogInfluencerPreset(const spawn_influencer_preset_t *preset)
     std::memcpy(payload + 16, &preset->score, 4);
     std::strncpy(reinterpret_cast<char *>(payload + 20), preset->description, SPAWN_DEMO_PRESET_DESCRIPTION - 1);
     WriteTaggedDemoRecord(SPAWN_DEMO_TAG_PRESET, payload, sizeof(payload));
+}
+
+void SpawnSystem_LogPointInfluencer(const game_entity_t *player, const spawn_point_t *point,
+                                    const spawn_influencer_t *influencer, float contribution)
+{
+    const int instanceId = IsFullyConnected(player) ? s_instances[ClientNum(player)].instanceId : 0;
+    Blackbox_Print(-1, "mpspawninstancespawnpointinfluencers",
+                   "spawninstanceid %d spawnpointid %d spawninfluencerid %d score %f posx %f posy %f posz %f",
+                   instanceId, point->id, influencer->id, contribution, influencer->origin[0], influencer->origin[1],
+                   influencer->origin[2]);
 }
 
 void SpawnSystem_SetClientFlag(int clientNum, int flags)

@@ -7,6 +7,8 @@
 #include "game/g_local.h"
 
 struct spawn_influencer_preset_t;
+struct spawn_influencer_t;
+struct spawn_point_t;
 
 enum : int32_t {
     SPAWN_INSTANCE_DAMAGE_REPORTED = 1,
@@ -54,6 +56,9 @@ void SpawnSystem_RecordManualSpawn(const game_entity_t *player, const vec3_t ori
 void SpawnSystem_RecordForcedBadSpawn(const game_entity_t *player, int pointIndex);
 // A new influencer preset: its telemetry line and its demo record.
 void SpawnSystem_LogInfluencerPreset(const spawn_influencer_preset_t *preset);
+// A non-zero contribution of an influencer to a listed point, from the log-only scoring.
+void SpawnSystem_LogPointInfluencer(const game_entity_t *player, const spawn_point_t *point,
+                                    const spawn_influencer_t *influencer, float contribution);
 void SpawnSystem_SetClientFlag(int clientNum, int flags);
 // Appends a tag 3 or tag 4 record to the client's demo buffer; false when it does not fit or
 // demo spawn recording is off.

@@ -138,13 +138,26 @@ TEST_F(SpawnTelemetryTest, ASelectionListsItsInfluencersUnderNewIdsWithBufferedR
     spawnSystem.sortedInfluencerCount = 0;
     for (int index : {counted, otherTeam, suppressed})
         spawnSystem.sortedInfluencers[spawnSystem.sortedInfluencerCount++] = &spawnSystem.influencers[index];
-    spawnSystem.sortedTeamSpawnPoints[1].count = 0;
+    // One listed point under the influencer: scored again for its lines only.
+    spawn_point_t &point = spawnSystem.spawnPoints[0];
+    const spawn_point_t savedPoint = point;
+    point.origin[0] = origin[0];
+    point.origin[1] = origin[1];
+    point.score[1] = 123.0f;
+    point.dangerous = 1;
+    spawnSystem.sortedTeamSpawnPoints[1].count = 1;
+    spawnSystem.sortedTeamSpawnPoints[1].spawnPointsByIndex[0] = 0;
     spawnSystem.demoRecordingEnabled = true;
     const int firstId = spawnSystem.nextInfluencerId;
     SpawnSystem_BeginSpawnInstance(player, false);
     SpawnSystem_LogSpawnInstance(player, 1, 2);
     EXPECT_EQ(firstId + 1, spawnSystem.nextInfluencerId);
-    EXPECT_EQ(SPAWN_DEMO_RECORD_PAYLOAD + 1, spawnSystem.demoClientBufferPos[0]) << "one tag 3 record, no points";
+    EXPECT_EQ(firstId + 1, spawnSystem.influencers[counted].id);
+    EXPECT_EQ(2 * (SPAWN_DEMO_RECORD_PAYLOAD + 1), spawnSystem.demoClientBufferPos[0]) << "a tag 3 and a tag 4 record";
+    EXPECT_EQ(123.0f, point.score[1]);
+    EXPECT_EQ(1, point.dangerous);
+    point = savedPoint;
+    spawnSystem.sortedTeamSpawnPoints[1].count = 0;
     spawnSystem.sortedInfluencerCount = 0;
 }
 
