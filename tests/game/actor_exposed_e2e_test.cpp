@@ -1,8 +1,11 @@
 // End to end on the server thread: a loopback server in the zombies mode on the zombies test map
 // with its lane graph; the test client spawns as a player hostile to the zombie 600 units away
-// along the nodes. The zombie's own exposed think takes the player as its enemy, paths to it and
-// closes in (the test's walk animation stands in for the move script's), then fights it; when the
-// player moves it re-plans and follows.
+// along the nodes. The zombie comes from the map's perfect-info spawner ("dospawn"), so it knows
+// the player from its spawn on and keeps track of it by its own senses; the level script's
+// "setgoalentity" call is made through the method's native. Its exposed think takes the player as
+// its enemy, paths to it and closes in (the test's walk animation stands in for the move
+// script's), then fights it; its origins are read from the client's snapshots. When the player
+// moves it re-plans and follows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +19,13 @@
 #include "game/actor_exposed_zombie.h"
 #include "game/actor_goal.h"
 #include "game/actor_senses.h"
+#include "game/actor_spawn.h"
+#include "game/actor_spawner.h"
+#include "game/g_scr_actor_methods.h"
+#include "game/g_test_support.h"
+#include "game/g_utils.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_vm.h"
 #include "game/g_local.h"
 #include "game/sentient.h"
 #include "qcommon/com_sessionmode.h"
@@ -57,18 +67,58 @@ actor_think_result_t ExposedWithWalk(actor_t *self)
     return result;
 }
 
+// The map's perfect-info spawner on the lane's first node; the map's own actor is freed.
+constexpr int kPerfectInfoSpawner = ACTOR_SPAWNFLAG_SPAWNER | 8;
+
+game_entity_t *FindSpawner(int spawnflags)
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        game_entity_t *ent = &g_entities[i];
+        if (ent->r.inuse && !ent->actor && ent->spawnflags == spawnflags)
+            return ent;
+    }
+    return nullptr;
+}
+
+struct NativeCall : GameTest {
+    using GameTest::AsNative;
+};
+
+// The level script's "self setgoalentity(player)", through the method's native.
+void ScriptSetGoalEntity(game_entity_t *self, game_entity_t *goal)
+{
+    const unsigned int id = GetEntityId(SCRIPTINSTANCE_SERVER, goal->s.number, 0, 0);
+    Scr_AddRefToObject(SCRIPTINSTANCE_SERVER, id);
+    VariableValue arg;
+    arg.type = VAR_POINTER;
+    arg.u.pointerValue = id;
+    const scr_entref_t ref = {static_cast<uint16_t>(self->s.number), 0, 0};
+    EXPECT_EQ("", NativeCall::AsNative({arg}, [&] { ActorCmd_SetGoalEntity(ref); }));
+}
+
+// One frame: the client's moves, the server frame, and the zombie's origin in every snapshot the
+// client decoded.
+void RunFrameReadingSnapshots(TestClient &client, int zombieNum, std::vector<std::pair<float, float>> *seen)
+{
+    ASSERT_TRUE(client.SendMoves({svs.time}));
+    RunServerFrame();
+    for (const testclient::Snapshot &snapshot : DrainSnapshots(client)) {
+        const auto it = snapshot.entityStates.find(zombieNum);
+        if (it != snapshot.entityStates.end())
+            seen->emplace_back(it->second.lerp.pos.trBase[0], it->second.lerp.pos.trBase[1]);
+    }
+}
+
 TEST(ActorExposedEndToEnd, TheZombieTakesThePlayerAsEnemyWalksTheLaneToItAndFollowsItsMove)
 {
     InChild([] {
         FilesTestFileSystem fs;
         std::optional<ZombieTestType> type;
-        ZombieLane_StartServer(fs, &type, ExposedWithWalk);
+        const float spawnerOrigin[3] = {kZombieLane[0][0], kZombieLane[0][1], kZombieActorOrigin[2]};
+        ZombieLane_StartServer(fs, &type, ExposedWithWalk,
+                               ZombieTestMap_ActorEntity(kZombieTestClass, spawnerOrigin, kPerfectInfoSpawner));
         ASSERT_EQ(1, Actor_CountActors());
-        actor_t *actor = &g_actors[0];
-        game_entity_t *zombie = actor->ent;
-        type->SetModel(zombie, kZombieEyedModel);
-        Sentient_SetTeam(actor->sentient, 2);
-        actor->combat.pathenemyfightdist = 64.0f;
+        G_FreeEntity(g_actors[0].ent);
 
         const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2353);
         testclient::GameState state;
@@ -78,15 +128,21 @@ TEST(ActorExposedEndToEnd, TheZombieTakesThePlayerAsEnemyWalksTheLaneToItAndFoll
         game_entity_t *player = &g_entities[0];
         ASSERT_NE(nullptr, player->sentient);
         Sentient_SetTeam(player->sentient, 1);
-        // What the level's script would do: tell where the player is and make it the goal.
-        Actor_GetPerfectInfo(actor, player->sentient);
-        actor->goal.scriptGoalEnt.setEnt(player);
-        Actor_SetGoalRadius(&actor->goal.scriptGoal, 48.0f);
+
+        game_entity_t *spawner = FindSpawner(kPerfectInfoSpawner);
+        ASSERT_NE(nullptr, spawner);
+        game_entity_t *zombie = Actor_SpawnFromSpawner(spawner, 0, false, true);
+        ASSERT_NE(nullptr, zombie) << "dospawn";
+        ASSERT_EQ(1, Actor_CountActors());
+        actor_t *actor = zombie->actor;
+        type->SetModel(zombie, kZombieEyedModel);
+        Sentient_SetTeam(actor->sentient, 2);
+        actor->combat.pathenemyfightdist = 64.0f;
+        ScriptSetGoalEntity(zombie, player);
+        std::vector<std::pair<float, float>> seen;
 
         for (int i = 0; i < 200 && !s_watch.fought; ++i) {
-            ASSERT_TRUE(client->SendMoves({svs.time}));
-            RunServerFrame();
-            Actor_GetPerfectInfo(actor, player->sentient);
+            RunFrameReadingSnapshots(*client, zombie->s.number, &seen);
         }
         ASSERT_TRUE(Actor_GetTargetEntity(actor)) << "the player became its enemy";
         EXPECT_EQ(player, Actor_GetTargetEntity(actor));
@@ -95,7 +151,7 @@ TEST(ActorExposedEndToEnd, TheZombieTakesThePlayerAsEnemyWalksTheLaneToItAndFoll
         EXPECT_TRUE(s_watch.fought) << "it stood and fought at the end";
         EXPECT_LT(Vec2DistanceSq(zombie->r.currentOrigin, playerSpot), 100.0f * 100.0f);
         // It went by the lane's corners in order (the smoothed path cuts them a little).
-        const std::vector<float> misses = ZombiePathLane_CornerMisses(s_watch.trail, kZombieLaneNodes - 2);
+        const std::vector<float> misses = ZombiePathLane_CornerMisses(seen, kZombieLaneNodes - 2);
         ASSERT_EQ(static_cast<size_t>(kZombieLaneNodes - 2), misses.size());
         for (size_t corner = 0; corner < misses.size(); ++corner)
             EXPECT_LT(misses[corner], 100.0f) << corner + 1;
@@ -104,13 +160,13 @@ TEST(ActorExposedEndToEnd, TheZombieTakesThePlayerAsEnemyWalksTheLaneToItAndFoll
         const vec3_t moved = {kZombieLane[4][0], kZombieLane[4][1], 0.0f};
         SpawnPlayer(0, moved);
         s_watch.fought = false;
-        const size_t before = s_watch.trail.size();
+        const size_t before = seen.size();
         for (int i = 0; i < 200 && !s_watch.fought; ++i) {
-            ASSERT_TRUE(client->SendMoves({svs.time}));
-            RunServerFrame();
-            Actor_GetPerfectInfo(actor, player->sentient);
+            RunFrameReadingSnapshots(*client, zombie->s.number, &seen);
         }
-        EXPECT_GT(s_watch.trail.size(), before + 10) << "it walked there";
+        EXPECT_GT(seen.size(), before + 10) << "the client saw it walk there";
+        const float lastSeen[2] = {seen.back().first, seen.back().second};
+        EXPECT_LT(Vec2DistanceSq(lastSeen, moved), 100.0f * 100.0f) << "as the client saw it last";
         EXPECT_TRUE(s_watch.fought);
         EXPECT_LT(Vec2DistanceSq(zombie->r.currentOrigin, moved), 100.0f * 100.0f);
         EXPECT_TRUE(zombie->r.inuse) << "the server runs on";
