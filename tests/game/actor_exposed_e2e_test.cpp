@@ -16,6 +16,8 @@
 
 #include "game/actor.h"
 #include "game/actor_test_support.h"
+#include "game/actor_animscript.h"
+#include "game/g_scr_callbacks.h"
 #include "game/actor_exposed_zombie.h"
 #include "game/actor_goal.h"
 #include "game/actor_senses.h"
@@ -48,6 +50,8 @@ using testclient::TestClient;
 struct Watch {
     std::vector<int> subStates;
     std::vector<std::pair<float, float>> trail;
+    std::vector<int> movingAnimModes; // each think that ends with a path
+    std::vector<int> pathTimes;       // each new path's find time
     bool fought = false;
 };
 Watch s_watch;
@@ -60,12 +64,21 @@ actor_think_result_t ExposedWithWalk(actor_t *self)
     self->ent->s.un2.animState.state = Actor_HasPath(self) ? 1 : 0;
     s_watch.subStates.push_back(self->state.eSubState[self->state.stateLevel]);
     s_watch.trail.emplace_back(self->ent->r.currentOrigin[0], self->ent->r.currentOrigin[1]);
+    if (Actor_HasPath(self)) {
+        s_watch.movingAnimModes.push_back(self->anim.eAnimMode);
+        const int found = self->navigation.Path.iPathTime;
+        if (s_watch.pathTimes.empty() || s_watch.pathTimes.back() != found)
+            s_watch.pathTimes.push_back(found);
+    }
     const game_entity_t *enemy = Actor_GetTargetEntity(self);
     if (enemy && !Actor_HasPath(self) && !std::strcmp(self->debugThinkName, "exposed_combat") &&
-        Vec2DistanceSq(enemy->r.currentOrigin, self->ent->r.currentOrigin) < 100.0f * 100.0f)
-        s_watch.fought = true;
+        Vec2DistanceSq(enemy->r.currentOrigin, self->ent->r.currentOrigin) <
+            self->combat.pathenemyfightdist * self->combat.pathenemyfightdist)
+        s_watch.fought = self->anim.pAnimScriptFunc == Actor_GetAnimSlot(self, &scr_animscript_t::combat);
     return result;
 }
+
+constexpr float kFightDist = 64.0f;
 
 // The map's perfect-info spawner on the lane's first node; the map's own actor is freed.
 constexpr int kPerfectInfoSpawner = ACTOR_SPAWNFLAG_SPAWNER | 8;
@@ -137,19 +150,22 @@ TEST(ActorExposedEndToEnd, TheZombieTakesThePlayerAsEnemyWalksTheLaneToItAndFoll
         actor_t *actor = zombie->actor;
         type->SetModel(zombie, kZombieEyedModel);
         Sentient_SetTeam(actor->sentient, 2);
-        actor->combat.pathenemyfightdist = 64.0f;
+        actor->combat.pathenemyfightdist = kFightDist;
         ScriptSetGoalEntity(zombie, player);
         std::vector<std::pair<float, float>> seen;
 
-        for (int i = 0; i < 200 && !s_watch.fought; ++i) {
+        for (int i = 0; i < 200 && !s_watch.fought; ++i)
             RunFrameReadingSnapshots(*client, zombie->s.number, &seen);
-        }
         ASSERT_TRUE(Actor_GetTargetEntity(actor)) << "the player became its enemy";
         EXPECT_EQ(player, Actor_GetTargetEntity(actor));
         ASSERT_FALSE(s_watch.subStates.empty());
         EXPECT_EQ(EXPOSED_COMBAT, s_watch.subStates.back());
-        EXPECT_TRUE(s_watch.fought) << "it stood and fought at the end";
-        EXPECT_LT(Vec2DistanceSq(zombie->r.currentOrigin, playerSpot), 100.0f * 100.0f);
+        EXPECT_TRUE(s_watch.fought) << "it stood and started its combat script at the end";
+        ASSERT_FALSE(s_watch.movingAnimModes.empty());
+        for (const int mode : s_watch.movingAnimModes)
+            EXPECT_EQ(AI_ANIM_MOVE_CODE, mode) << "moved by code";
+        const size_t pathsBefore = s_watch.pathTimes.size();
+        EXPECT_LT(Vec2DistanceSq(zombie->r.currentOrigin, playerSpot), kFightDist * kFightDist);
         // It went by the lane's corners in order (the smoothed path cuts them a little).
         const std::vector<float> misses = ZombiePathLane_CornerMisses(seen, kZombieLaneNodes - 2);
         ASSERT_EQ(static_cast<size_t>(kZombieLaneNodes - 2), misses.size());
@@ -161,15 +177,18 @@ TEST(ActorExposedEndToEnd, TheZombieTakesThePlayerAsEnemyWalksTheLaneToItAndFoll
         SpawnPlayer(0, moved);
         s_watch.fought = false;
         const size_t before = seen.size();
-        for (int i = 0; i < 200 && !s_watch.fought; ++i) {
+        for (int i = 0; i < 200 && !s_watch.fought; ++i)
             RunFrameReadingSnapshots(*client, zombie->s.number, &seen);
-        }
+        EXPECT_GT(s_watch.pathTimes.size(), pathsBefore) << "it re-planned";
         EXPECT_GT(seen.size(), before + 10) << "the client saw it walk there";
         const float lastSeen[2] = {seen.back().first, seen.back().second};
-        EXPECT_LT(Vec2DistanceSq(lastSeen, moved), 100.0f * 100.0f) << "as the client saw it last";
+        EXPECT_LT(Vec2DistanceSq(lastSeen, moved), kFightDist * kFightDist) << "as the client saw it last";
         EXPECT_TRUE(s_watch.fought);
-        EXPECT_LT(Vec2DistanceSq(zombie->r.currentOrigin, moved), 100.0f * 100.0f);
+        EXPECT_LT(Vec2DistanceSq(zombie->r.currentOrigin, moved), kFightDist * kFightDist);
+        for (int i = 0; i < 10; ++i)
+            RunFrameReadingSnapshots(*client, zombie->s.number, &seen);
         EXPECT_TRUE(zombie->r.inuse) << "the server runs on";
+        EXPECT_EQ(player, Actor_GetTargetEntity(actor));
     });
 }
 
