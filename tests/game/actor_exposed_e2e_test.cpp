@@ -225,6 +225,7 @@ TEST(ActorExposedEndToEnd, TheZombieTakesThePlayerAsEnemyWalksTheLaneToItAndFoll
         Sentient_SetTeam(actor->sentient, 2);
         actor->combat.pathenemyfightdist = kFightDist;
         ScriptSetGoalEntity(zombie, player);
+        const int spawnTime = level.time;
         Seen seen;
 
         for (int i = 0; i < 200 && !s_watch.fought; ++i)
@@ -284,6 +285,8 @@ TEST(ActorExposedEndToEnd, TheZombieTakesThePlayerAsEnemyWalksTheLaneToItAndFoll
         for (int i = 0; i < 10; ++i)
             RunFrameReadingSnapshots(*client, zombie->s.number, &seen);
         EXPECT_TRUE(zombie->r.inuse) << "the server runs on";
+        EXPECT_GT(Actor_GetSentientInfo(actor, player->sentient)->VisCache.iLastVisTime, spawnTime)
+            << "its own sight kept track of the player";
         EXPECT_EQ(player, Actor_GetTargetEntity(actor));
     });
 }
