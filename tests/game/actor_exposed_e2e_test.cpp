@@ -4,8 +4,8 @@
 // the player from its spawn on and keeps track of it by its own senses; the level script's
 // "setgoalentity" call is made through the method's native. Its exposed think takes the player as
 // its enemy, paths to it and closes in, walking by the state its move script (a fixture standing
-// in for the species' scripts) chooses, then fights it; its origins are read from the client's snapshots. When the player
-// moves it re-plans and follows.
+// in for the species' scripts) chooses, then fights it; its origins and states are read from the
+// client's snapshots. When the player moves it re-plans and follows.
 #include <gtest/gtest.h>
 
 #include <cmath>
