@@ -133,6 +133,7 @@ const Glasses *RegisterGlassSet()
     s_set.shardCount = 400;
     s_set.physicsCount = 400;
     s_set.sharedMemorySize = 128 * 1024;
+    s_set.groupCount = 64;
     XAssetHeader header;
     header.glasses = &s_set;
     DB_AddXAsset(ASSET_TYPE_GLASSES, &header);
@@ -281,7 +282,7 @@ TEST(BreakablesEndToEnd, AShatteredPaneFallsIntoShardsOnTheClientAndALaterClient
         // Each pane's shatter sound, and one effect on each of its four 32-unit edges.
         EXPECT_EQ((std::vector<std::string>{"glass_shatter", "glass_shatter"}), s_sounds);
         EXPECT_EQ(8, s_effects);
-        GlassCl_Update(svs.time, 0.05f);
+        GlassCl_Update(svs.time, true);
         const GlassShardLife &life = clGlasses->renderer->life;
         int shards[2] = {0, 0};
         for (int i = 0; i < life.shardCapacity; ++i) {
