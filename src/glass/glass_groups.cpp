@@ -344,8 +344,10 @@ void GlassGroups_Unqueue(GlassGroups *groups, GlassShard *shard)
 void GlassGroups_DoChanges(GlassGroups *groups)
 {
     const int count = groups->numChanges;
-    if (count <= 0)
+    if (count <= 0) {
+        GlassLife_FlushRemovals(groups->life);
         return;
+    }
     GlassShard **changes = groups->changes;
     std::sort(changes, changes + count, ChangeOrder);
     const GlassType *types[GLASS_MAX_GROUP_CHANGES];

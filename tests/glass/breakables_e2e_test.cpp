@@ -22,6 +22,7 @@
 #include "clientscript/scr_vm.h"
 #include "database/db_assettypes.h"
 #include "game/g_local.h"
+#include "gfx_d3d/r_services_codemesh.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
 #include "glass/glass_renderer.h"
@@ -295,6 +296,21 @@ TEST(BreakablesEndToEnd, AShatteredPaneFallsIntoShardsOnTheClientAndALaterClient
         }
         EXPECT_GT(shards[0], 1);
         EXPECT_GT(shards[1], 1);
+        // The glass frame ticked the falling shards and drew every group of them in one surface.
+        const GlassRenderer &renderer = *clGlasses->renderer;
+        // (Shards that crossed a cell this frame join their new groups in the batch after drawing.)
+        for (int i = 0; i < life.shardCapacity; ++i) {
+            if (life.shardUsed[i]) {
+                EXPECT_NE(nullptr, life.shards[i].group);
+            }
+        }
+        EXPECT_GT(renderer.groups.stats.movingShards, 0);
+        EXPECT_GT(renderer.groups.stats.drawnGroups, 1);
+        EXPECT_LE(renderer.groups.stats.drawnGroups, renderer.groups.used);
+        EXPECT_GT(renderer.groups.stats.drawnShards, renderer.groups.stats.drawnGroups);
+        EXPECT_LE(renderer.groups.stats.drawnShards, shards[0] + shards[1]);
+        EXPECT_EQ(renderer.groups.stats.drawnGroups, R_CodeMeshDrawSurfCount());
+        EXPECT_GT(renderer.groups.generatedVerts, 0u);
         const vec3_t wide = {-100.0f, -100.0f, -100.0f}, far = {100.0f, 100.0f, 100.0f};
         const GlassPane *standing[4];
         EXPECT_EQ(0, GlassCl_BoxQuery(clGlasses, wide, far, standing, 4));
