@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <sched.h>
 
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
@@ -14,6 +15,7 @@
 #include "qcommon/dvar.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
+#include "universal/blackbox.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -23,6 +25,22 @@ uint64_t MicrosNow()
     using namespace std::chrono;
     return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
+
+// Serialises the frame, drawing, maintenance, reset and pane removal.
+class GlassLock {
+public:
+    explicit GlassLock(GlassRenderer *renderer) : m_word(&renderer->lock)
+    {
+        while (__atomic_exchange_n(m_word, 1u, __ATOMIC_ACQUIRE))
+            sched_yield();
+    }
+    ~GlassLock() { __atomic_store_n(m_word, 0u, __ATOMIC_RELEASE); }
+    GlassLock(const GlassLock &) = delete;
+    GlassLock &operator=(const GlassLock &) = delete;
+
+private:
+    uint32_t *m_word;
+};
 
 void Copy3(float out[3], const float in[3])
 {
@@ -113,6 +131,9 @@ void ExecuteActions(GlassRenderer *renderer, GlassesClient *glasses)
             break;
         case GLASS_ACTION_MELEE:
             Melee(renderer, action);
+            break;
+        default:
+            ASSERT_MSG(false, "Unknown glass action command");
             break;
         }
         __atomic_add_fetch(&renderer->readCount, 1u, __ATOMIC_RELEASE);
@@ -268,6 +289,7 @@ void GlassRenderer_Destroy(GlassRenderer *renderer)
 
 void GlassRenderer_Reset(GlassRenderer *renderer)
 {
+    GlassLock lock(renderer);
     GlassLife_Shutdown(&renderer->life);
     GlassGroups_FreeAll(&renderer->groups);
     std::memset(renderer->life.removeCounts, 0, sizeof(renderer->life.removeCounts));
@@ -417,15 +439,54 @@ void Defragment(GlassRenderer *renderer, GlassesClient *glasses)
 
 } // namespace
 
+namespace {
+
+struct HighWaterRow {
+    const char *name;
+    const char *percentName;
+};
+// The pool peaks the blackbox keeps, in the renderer's order: panes, groups, shards, physics,
+// shard heap bytes.
+const HighWaterRow kHighWater[GLASS_HIGH_WATER_ROWS] = {
+    {"glass_glasses", nullptr},
+    {"glass_groupsAllocator", "glass_groupsAllocator[%]"},
+    {"glass_shardsAllocator", "glass_shardsAllocator[%]"},
+    {"glass_physicsAllocator", "glass_physicsAllocator[%]"},
+    {"glass_sharedMemory", "glass_sharedMemory[%]"},
+};
+
+void RecordHighWater(GlassRenderer *renderer, const GlassesClient *glasses)
+{
+    const GlassShardLife &life = renderer->life;
+    const size_t peaks[GLASS_HIGH_WATER_ROWS][2] = {
+        {glasses ? glasses->numGlasses : 0, 0},
+        {size_t(renderer->groups.highestUsed), size_t(renderer->groups.capacity)},
+        {life.shardPool.MaxUsed(), size_t(life.shardCapacity)},
+        {life.physicsPool.MaxUsed(), size_t(life.physicsCapacity)},
+        {renderer->heap.MaxUsed(), renderer->heapSize},
+    };
+    for (int i = 0; i < GLASS_HIGH_WATER_ROWS; ++i) {
+        const HighWaterRow &row = kHighWater[i];
+        Blackbox_UpdateHighWater(Blackbox_RegisterHighWater(row.name), uint32_t(peaks[i][0]));
+        if (row.percentName && peaks[i][1])
+            Blackbox_UpdateHighWater(Blackbox_RegisterHighWater(row.percentName),
+                                     uint32_t(peaks[i][0] * 100 / peaks[i][1]));
+    }
+}
+
+} // namespace
+
 void GlassRenderer_Update(GlassRenderer *renderer, GlassesClient *glasses, float dt)
 {
     if (renderer->crashCount > 0)
         CrashShards(renderer);
+    GlassLock lock(renderer);
     ++renderer->frameCount;
     renderer->dt = dt;
     GlassCl_ReadSettings();
     GlassGroups_DoChanges(&renderer->groups);
     ExecuteActions(renderer, glasses);
+    RecordHighWater(renderer, glasses);
     renderer->lastStats = renderer->groups.stats;
     renderer->groups.stats = GlassGroupStats{};
     GlassLife_DelayedDrops(&renderer->life, dt);
@@ -442,12 +503,16 @@ void GlassRenderer_GenVerts(GlassRenderer *renderer, GlassesClient *glasses, int
     draw.cull = DvarBool(renderer->dvars.cullGlassShards, true);
     draw.lowLodDist = renderer->dvars.glassLowLodDist ? Dvar_GetFloat(renderer->dvars.glassLowLodDist) : 450.0f;
     draw.drawOutlines = renderer->dvars.drawShardOutline && Dvar_GetInt(renderer->dvars.drawShardOutline) > 0;
-    GlassGroups_Draw(&renderer->groups, draw);
+    {
+        GlassLock lock(renderer);
+        GlassGroups_Draw(&renderer->groups, draw);
+    }
     GlassRenderer_DoMaintenance(renderer, glasses);
 }
 
 void GlassRenderer_DoMaintenance(GlassRenderer *renderer, GlassesClient *glasses)
 {
+    GlassLock lock(renderer);
     GlassGroups_DoChanges(&renderer->groups);
     if (!DvarBool(renderer->dvars.doMaintenance, true))
         return;
@@ -527,6 +592,7 @@ void GlassRenderer_PrintMemoryReport(const GlassRenderer *renderer, const Glasse
 
 void GlassRenderer_RemovePaneShards(GlassRenderer *renderer, int paneIndex)
 {
+    GlassLock lock(renderer);
     GlassShardLife *life = &renderer->life;
     for (int i = 0; i < life->shardCapacity; ++i) {
         GlassShard *shard = &life->shards[i];

@@ -20,6 +20,7 @@ enum : int {
     GLASS_MIN_HEAP = 256,
     GLASS_MAX_CRASH_SHARDS = 100,
     GLASS_DEFRAG_STEPS = 10,
+    GLASS_HIGH_WATER_ROWS = 5,
 };
 
 enum GlassActionType : int {
@@ -87,6 +88,7 @@ struct GlassRenderer {
     uint32_t droppedActions;
     uint32_t frameCount;
     float dt;
+    uint32_t lock;
 };
 
 // Built from the map's glass set inside the world's bounds; null when its pools are empty.
