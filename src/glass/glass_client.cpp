@@ -506,7 +506,8 @@ void GlassCl_Update(int time, bool clientActive)
         return;
     clGlasses->time = time;
     GlassRenderer *renderer = clGlasses->renderer;
-    if (!renderer)
+    // The worker-thread mode runs neither the update nor the drawing here.
+    if (!renderer || (renderer->dvars.smpGlass && Dvar_GetBool(renderer->dvars.smpGlass)))
         return;
     GlassRenderer_Update(renderer, clGlasses, GlassRenderer_FrameDt(renderer, clientActive, time));
     // The primary local client's first view; its code mesh starts with the frame.

@@ -245,6 +245,28 @@ TEST_F(GlassRendererTest, NineHundredFiftyOfAThousandShardsQueueTheFiftyFiveSmal
     EXPECT_EQ(895, GlassRenderer_NumShards(renderer));
 }
 
+TEST_F(GlassRendererTest, AFullShardHeapGivesUpItsSmallestUndrawnShardsUntilATenthIsFree)
+{
+    Create(200, 64, 4096);
+    std::vector<GlassShard *> shards;
+    for (int i = 0; i < 200; ++i) {
+        const float at[3] = {40.0f + 64.0f * float(i % 4), 100.0f, 100.0f};
+        GlassShard *shard = MakeShard(at, 1.0f + float(i) * 0.1f);
+        if (!shard)
+            break;
+        shards.push_back(shard);
+    }
+    ASSERT_LT(renderer->heap.TotalFree(), 4096u / 10u);
+    GlassRenderer_DoMaintenance(renderer, nullptr);
+    const int removed = renderer->life.removeCounts[GLASS_REMOVE_SHARD_MEMORY];
+    ASSERT_GT(removed, 0);
+    for (size_t i = 0; i < shards.size(); ++i)
+        EXPECT_EQ(int(i) < removed, shards[i]->removalQueued) << i;
+    GlassGroups_DoChanges(&renderer->groups);
+    EXPECT_GE(renderer->heap.TotalFree(), 4096u / 10u);
+    EXPECT_EQ(int(shards.size()) - removed, GlassRenderer_NumShards(renderer));
+}
+
 TEST_F(GlassRendererTest, CrashGlassCountsAtMostAHundredAndShootsTheLargestShards)
 {
     Create(16);
