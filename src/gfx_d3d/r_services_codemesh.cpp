@@ -15,6 +15,14 @@ struct CodeMeshFrame {
 };
 CodeMeshFrame s_frame;
 float s_viewOrigin[R_MAX_LOCAL_CLIENTS][3];
+float s_viewForward[R_MAX_LOCAL_CLIENTS][3] = {{1.0f, 0.0f, 0.0f}};
+
+void GetViewVector(const float (*table)[3], int localClientNum, float out[3], const float fallback[3])
+{
+    const bool known = localClientNum >= 0 && localClientNum < R_MAX_LOCAL_CLIENTS;
+    for (int i = 0; i < 3; ++i)
+        out[i] = known ? table[localClientNum][i] : fallback[i];
+}
 
 } // namespace
 
@@ -60,19 +68,26 @@ bool R_AddCodeMeshDrawSurf(const Material *material, const uint16_t *indices, in
 
 int R_CodeMeshDrawSurfCount() { return s_frame.usedSurfs; }
 
-void R_SetViewOrigin(int localClientNum, const float origin[3])
+void R_SetView(int localClientNum, const float origin[3], const float forward[3])
 {
     if (localClientNum < 0 || localClientNum >= R_MAX_LOCAL_CLIENTS)
         return;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         s_viewOrigin[localClientNum][i] = origin[i];
+        s_viewForward[localClientNum][i] = forward[i];
+    }
 }
 
 void R_GetViewOrigin(int localClientNum, float out[3])
 {
-    const bool known = localClientNum >= 0 && localClientNum < R_MAX_LOCAL_CLIENTS;
-    for (int i = 0; i < 3; ++i)
-        out[i] = known ? s_viewOrigin[localClientNum][i] : 0.0f;
+    static const float kOrigin[3] = {0.0f, 0.0f, 0.0f};
+    GetViewVector(s_viewOrigin, localClientNum, out, kOrigin);
+}
+
+void R_GetViewForward(int localClientNum, float out[3])
+{
+    static const float kForward[3] = {1.0f, 0.0f, 0.0f};
+    GetViewVector(s_viewForward, localClientNum, out, kForward);
 }
 
 bool R_BoxCulledByView(int, int, const float[3], const float[3]) { return false; }

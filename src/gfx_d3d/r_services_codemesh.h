@@ -31,8 +31,9 @@ void *R_GetCodeMeshVerts(uint16_t baseVertex);
 bool R_AddCodeMeshDrawSurf(const Material *material, const uint16_t *indices, int indexCount, GfxCodeMesh **codeMesh,
                            uint32_t **drawSurf);
 int R_CodeMeshDrawSurfCount();
-// The scene's view origin of a local client; the front end sets it when it builds the view.
-void R_SetViewOrigin(int localClientNum, const float origin[3]);
+// The scene's view of a local client; the front end sets it when it builds the view.
+void R_SetView(int localClientNum, const float origin[3], const float forward[3]);
 void R_GetViewOrigin(int localClientNum, float out[3]);
+void R_GetViewForward(int localClientNum, float out[3]);
 bool R_BoxCulledByView(int viewIndex, int scene, const float mins[3], const float maxs[3]);
 float R_GetAdjustedLodDist(float dist, int ramp);

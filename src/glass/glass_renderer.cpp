@@ -476,10 +476,45 @@ void RecordHighWater(GlassRenderer *renderer, const GlassesClient *glasses)
 
 } // namespace
 
+void GlassRenderer_Broom(GlassRenderer *renderer, const float viewOrigin[3], const float viewForward[3])
+{
+    const float len = std::sqrt(viewForward[0] * viewForward[0] + viewForward[1] * viewForward[1]);
+    if (len <= 0.0f)
+        return;
+    const float f[2] = {viewForward[0] / len, viewForward[1] / len};
+    const float p[2] = {viewOrigin[0] + 150.0f * f[0], viewOrigin[1] + 150.0f * f[1]};
+    int n = 0;
+    for (ShardGroup *group = renderer->groups.first; group; group = group->next) {
+        for (GlassShard *shard = group->firstShard; shard; shard = shard->nextInGroup) {
+            const float d[2] = {p[0] - shard->position[0], p[1] - shard->position[1]};
+            const float d2 = d[0] * d[0] + d[1] * d[1];
+            if (shard->removalQueued || d2 >= 14400.0f || d2 <= 0.0f)
+                continue;
+            const float dist = std::sqrt(d2);
+            if ((d[0] * f[0] + d[1] * f[1]) / dist > 0.0f)
+                renderer->scratch[size_t(n++)] = shard;
+        }
+    }
+    // Dropping may split the group lists, so the swept shards are collected first.
+    for (int i = 0; i < n; ++i) {
+        GlassShard *shard = renderer->scratch[size_t(i)];
+        const float d[2] = {p[0] - shard->position[0], p[1] - shard->position[1]};
+        const float dist = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+        const float dir[3] = {0.05f * d[0] / dist, 0.05f * d[1] / dist, 0.0f};
+        GlassShard_Drop(&renderer->life, shard, true, shard->position, dir, 0.0f, 0.0f);
+    }
+}
+
 void GlassRenderer_Update(GlassRenderer *renderer, GlassesClient *glasses, float dt)
 {
     if (renderer->crashCount > 0)
         CrashShards(renderer);
+    if (DvarBool(renderer->dvars.glassBroom, false)) {
+        float origin[3], forward[3];
+        R_GetViewOrigin(0, origin);
+        R_GetViewForward(0, forward);
+        GlassRenderer_Broom(renderer, origin, forward);
+    }
     GlassLock lock(renderer);
     ++renderer->frameCount;
     renderer->dt = dt;

@@ -108,6 +108,8 @@ bool GlassRenderer_QueueMelee(GlassRenderer *renderer, const float start[3], con
 
 // The glass frame's time step: the client's time since the last frame while it is connected.
 float GlassRenderer_FrameDt(GlassRenderer *renderer, bool clientActive, int clientTime);
+// "glassBroom": the shards in front of the view, up to 120 units around a point 150 units ahead, fall.
+void GlassRenderer_Broom(GlassRenderer *renderer, const float viewOrigin[3], const float viewForward[3]);
 // One glass frame: queued actions, waiting shards, falling shards, group changes.
 void GlassRenderer_Update(GlassRenderer *renderer, GlassesClient *glasses, float dt);
 // Draws the groups into one view, then trims and compacts the glass.

@@ -16,6 +16,7 @@
 #include "glass/glass_shard_physics.h"
 #include "qcommon/cmd.h"
 #include "support/engine_env.h"
+#include "support/phys_game_world.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ protected:
         GlassRenderer_Destroy(renderer);
         GlassShard_SetRandom(nullptr);
         R_BeginCodeMeshFrame();
-        const float zero[3] = {};
-        R_SetViewOrigin(0, zero);
+        const float zero[3] = {}, forward[3] = {1.0f, 0.0f, 0.0f};
+        R_SetView(0, zero, forward);
     }
 
     void Create(int shardCount, int groupCount = 64, int memory = 512 * 1024)
@@ -302,6 +303,28 @@ TEST_F(GlassRendererTest, CrashGlassCountsAtMostAHundredAndShootsTheLargestShard
             EXPECT_FLOAT_EQ(centres[s][c], (trace.a[c] + trace.b[c]) * 0.5f) << s << " " << c;
         EXPECT_FLOAT_EQ(20.0f, trace.b[1] - trace.a[1]);
     }
+}
+
+TEST_F(GlassRendererTest, TheBroomDropsTheShardsBetweenTheViewAndThePointAhead)
+{
+    PhysGameWorld world;
+    world.Start();
+    Create(16);
+    const float near[3] = {100.0f, 100.0f, 100.0f}, past[3] = {200.0f, 100.0f, 100.0f},
+                far[3] = {400.0f, 100.0f, 100.0f};
+    GlassShard *swept = MakeShard(near, 4.0f), *beyond = MakeShard(past, 4.0f), *away = MakeShard(far, 4.0f);
+    ASSERT_TRUE(swept && beyond && away);
+    const float origin[3] = {-2.0f, 102.0f, 150.0f}, forward[3] = {0.0f, 0.0f, 0.0f};
+    GlassRenderer_Broom(renderer, origin, forward);
+    EXPECT_FALSE(swept->physObjId || swept->glassPhysics) << "no horizontal view direction";
+    const float ahead[3] = {3.0f, 0.0f, -1.0f};
+    GlassRenderer_Broom(renderer, origin, ahead);
+    EXPECT_TRUE(swept->physObjId || swept->glassPhysics);
+    for (const GlassShard *shard : {beyond, away})
+        EXPECT_FALSE(shard->physObjId || shard->glassPhysics || shard->removalQueued);
+    GlassRenderer_Destroy(renderer);
+    renderer = nullptr;
+    world.Stop();
 }
 
 TEST_F(GlassRendererTest, TheFrameStepIsTheClientTimeSinceTheLastFrameClamped)
