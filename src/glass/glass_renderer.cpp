@@ -16,6 +16,7 @@
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
 #include "universal/blackbox.h"
+#include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 
 namespace {
@@ -236,7 +237,17 @@ void GlassWorldBox(const Glasses *set, const float worldMins[3], const float wor
     }
 }
 
+void ClearFrameFlags(const Glasses *set)
+{
+    if (!g_glassFramelessMap || !*g_glassFramelessMap || !set->name || I_stricmp(set->name, g_glassFramelessMap))
+        return;
+    for (uint32_t i = 0; set->glasses && i < set->numGlasses; ++i)
+        set->glasses[i].onFrame = 0;
+}
+
 } // namespace
+
+const char *g_glassFramelessMap = "";
 
 GlassRenderer *GlassRenderer_Create(const Glasses *set, const float worldMins[3], const float worldMaxs[3])
 {
@@ -273,6 +284,7 @@ GlassRenderer *GlassRenderer_Create(const Glasses *set, const float worldMins[3]
     renderer->smallestFree = renderer->heapSize;
     RegisterDvars(&renderer->dvars);
     RegisterCommands(renderer);
+    ClearFrameFlags(set);
     return renderer;
 }
 

@@ -91,6 +91,9 @@ struct GlassRenderer {
     uint32_t lock;
 };
 
+// The map whose panes' outlines start with no edge held by the frame; empty for none.
+extern const char *g_glassFramelessMap;
+
 // Built from the map's glass set inside the world's bounds; null when its pools are empty.
 GlassRenderer *GlassRenderer_Create(const Glasses *set, const float worldMins[3], const float worldMaxs[3]);
 void GlassRenderer_Destroy(GlassRenderer *renderer);

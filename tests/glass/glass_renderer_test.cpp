@@ -327,6 +327,23 @@ TEST_F(GlassRendererTest, TheBroomDropsTheShardsBetweenTheViewAndThePointAhead)
     world.Stop();
 }
 
+TEST_F(GlassRendererTest, OnTheFramelessMapNoPaneEdgeIsHeldByTheFrame)
+{
+    GlassPane panes[2] = {};
+    panes[0].onFrame = panes[1].onFrame = 1;
+    set.glasses = panes;
+    set.numGlasses = 2;
+    set.name = "maps/mp/mp_room";
+    Create(16);
+    EXPECT_EQ(1, panes[1].onFrame);
+    GlassRenderer_Destroy(renderer);
+    g_glassFramelessMap = "MAPS/MP/MP_ROOM";
+    Create(16);
+    g_glassFramelessMap = "";
+    EXPECT_EQ(0, panes[0].onFrame);
+    EXPECT_EQ(0, panes[1].onFrame);
+}
+
 TEST_F(GlassRendererTest, TheFrameStepIsTheClientTimeSinceTheLastFrameClamped)
 {
     Create(16);
