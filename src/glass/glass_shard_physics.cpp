@@ -82,8 +82,8 @@ void GlassShard_DropVelocity(const float shardPos[3], const float hitPos[3], con
         for (int i = 0; i < 3; ++i)
             out[i] = r[i] * k;
     } else {
-        ASSERT(paneSize > 0.0f);
-        const float k = 1.0f - std::clamp(dist * s.forceAttenuation / paneSize, 0.25f, 1.0f);
+        // A push of no pane size (the broom's) is the formula's limit: no velocity from the hit.
+        const float k = paneSize > 0.0f ? 1.0f - std::clamp(dist * s.forceAttenuation / paneSize, 0.25f, 1.0f) : 0.0f;
         for (int i = 0; i < 3; ++i)
             out[i] = (r[i] * s.forceOriginMult + hitDir[i]) * k * s.linVelMultiplier;
     }
