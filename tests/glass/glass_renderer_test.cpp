@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gfx_d3d/r_services_codemesh.h"
@@ -15,6 +16,7 @@
 #include "glass/glass_renderer.h"
 #include "glass/glass_shard_physics.h"
 #include "qcommon/cmd.h"
+#include "qcommon/com_print.h"
 #include "support/engine_env.h"
 #include "support/phys_game_world.h"
 
@@ -342,6 +344,29 @@ TEST_F(GlassRendererTest, OnTheFramelessMapNoPaneEdgeIsHeldByTheFrame)
     g_glassFramelessMap = "";
     EXPECT_EQ(0, panes[0].onFrame);
     EXPECT_EQ(0, panes[1].onFrame);
+}
+
+std::string s_printed;
+void KeepPrinted(char *text) { s_printed += text; }
+
+TEST_F(GlassRendererTest, GlassHWMReportsThePoolPeaksAndGlassMemInfoNothing)
+{
+    Create(16);
+    const float at[3] = {100.0f, 100.0f, 100.0f};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(nullptr, MakeShard(at, 4.0f));
+    char buffer[2048];
+    s_printed.clear();
+    Com_BeginRedirect(buffer, sizeof(buffer), KeepPrinted);
+    Cmd_ExecuteLineNoItem(0, 0, "glassMemInfo");
+    Com_EndRedirect();
+    EXPECT_EQ("", s_printed);
+    Com_BeginRedirect(buffer, sizeof(buffer), KeepPrinted);
+    Cmd_ExecuteLineNoItem(0, 0, "glassHWM");
+    Com_EndRedirect();
+    EXPECT_NE(std::string::npos, s_printed.find("glass_shardsAllocator:        3 [ 18.8%]\n")) << s_printed;
+    EXPECT_NE(std::string::npos, s_printed.find("glass_groupsAllocator:        1 [  1.6%]\n")) << s_printed;
+    EXPECT_NE(std::string::npos, s_printed.find("sizeof(ShardGroup)      ")) << s_printed;
 }
 
 TEST_F(GlassRendererTest, TheFrameStepIsTheClientTimeSinceTheLastFrameClamped)
