@@ -369,6 +369,34 @@ TEST_F(GlassRendererTest, GlassHWMReportsThePoolPeaksAndGlassMemInfoNothing)
     EXPECT_NE(std::string::npos, s_printed.find("sizeof(ShardGroup)      ")) << s_printed;
 }
 
+TEST_F(GlassRendererTest, TracesAndExplosionsReachOnlyTheGroupsTheyOverlap)
+{
+    PhysGameWorld world;
+    world.Start();
+    types[0].minShardSize = 50.0f;
+    types[0].maxShardSize = 400.0f;
+    Create(64);
+    const float here[3] = {100.0f, 100.0f, 100.0f}, there[3] = {900.0f, 100.0f, 100.0f};
+    GlassShard *hit = MakeShard(here, 40.0f), *spared = MakeShard(there, 40.0f);
+    ASSERT_TRUE(hit && spared);
+    ShardGroup_UpdateBounds(hit->group);
+    ShardGroup_UpdateBounds(spared->group);
+    const float start[3] = {hit->position[0], hit->position[1] - 20.0f, hit->position[2]};
+    const float end[3] = {hit->position[0], hit->position[1] + 20.0f, hit->position[2]};
+    const float aside[3] = {500.0f, 80.0f, 100.0f}, asideEnd[3] = {500.0f, 120.0f, 100.0f};
+    EXPECT_EQ(0, GlassGroups_TracePoint(&renderer->groups, aside, asideEnd));
+    EXPECT_EQ(1, GlassGroups_TracePoint(&renderer->groups, start, end));
+    EXPECT_TRUE(hit->removalQueued) << "the hit shard is cut into new ones";
+    EXPECT_FALSE(spared->removalQueued);
+
+    GlassGroups_Explosion(&renderer->groups, there, 100.0f, 10.0f, 30.0f);
+    EXPECT_TRUE(spared->physObjId || spared->glassPhysics);
+    GlassGroups_DoChanges(&renderer->groups);
+    GlassRenderer_Destroy(renderer);
+    renderer = nullptr;
+    world.Stop();
+}
+
 TEST_F(GlassRendererTest, TheFrameStepIsTheClientTimeSinceTheLastFrameClamped)
 {
     Create(16);
