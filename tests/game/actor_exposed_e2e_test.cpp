@@ -254,10 +254,11 @@ TEST(ActorExposedEndToEnd, TheZombieTakesThePlayerAsEnemyWalksTheLaneToItAndFoll
                                           seen.origins[i].second - seen.origins[i - 1].second);
             walked = walked || seen.animStates[i] == walk;
             standing = standing || (walked && seen.animStates[i] == idle);
-            if (standing)
+            if (standing) {
                 settled += step;
-            else if (step > 1.0f)
+            } else if (step > 1.0f) {
                 EXPECT_EQ(walk, seen.animStates[i]) << "snapshot " << i << " moved " << step;
+            }
         }
         EXPECT_TRUE(standing);
         EXPECT_LT(settled, 16.0f);
