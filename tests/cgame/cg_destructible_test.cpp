@@ -11,10 +11,12 @@
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_destructible_break.h"
+#include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_services_entities.h"
 #include "game/g_destructible_damage.h"
 #include "game/g_destructible_test_support.h"
 #include "game/g_means_of_death.h"
+#include "qcommon/dvar.h"
 #include "qcommon/msg.h"
 #include "support/engine_env.h"
 #include "xanim/xmodel.h"
@@ -347,6 +349,83 @@ TEST_F(ClientDestructibleTest, TheStageHistoryKeepsTheLatestFourChangesAndRestor
     cent.nextState.lerp.eFlags2 = 0x8;
     CG_DestructibleHistoryApply(&cent, record, 250);
     EXPECT_EQ(record->pieceArray[0].health, -1);
+}
+
+// The client's own damage: a server's destructible shows the hit and keeps the server's health; a
+// client-only one takes it, scaled, and hands it on to its children.
+TEST_F(ClientDestructibleTest, ClientDamageChangesOnlyClientOnlyDestructibles)
+{
+    m_pieces[2].parentPiece = 1;
+    m_pieces[2].parentDamagePercent = 0.5f;
+    m_pieces[1].bulletDamageScale = 2.0f;
+    for (const bool clientOnly : {false, true}) {
+        m_def.clientOnly = clientOnly;
+        centity_t cent = ClientEntityOf(30);
+        CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+        CG_DestructibleDamage(&cent, nullptr, m_dir, m_point, 20, MOD_RIFLE_BULLET, 0, m_upper, false);
+        const DestructiblePieceState *pieces = cent.destructible->pieceArray;
+        EXPECT_EQ(pieces[0].health, 100) << clientOnly;
+        EXPECT_EQ(pieces[1].health, clientOnly ? 60 : 100) << clientOnly;
+        EXPECT_EQ(pieces[2].health, clientOnly ? 80 : 100) << clientOnly;
+        CG_FreeDestructible(kLocal, cent.destructible);
+    }
+}
+
+TEST_F(ClientDestructibleTest, QueuedDamageWaitsForTheFrameAndAFullBufferDropsIt)
+{
+    m_def.clientOnly = true;
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    CG_DestructibleDamage(&cent, nullptr, m_dir, m_point, 30, MOD_RIFLE_BULLET, 0, m_upper, true);
+    CG_DestructibleRadiusDamage(&cent, m_point, 40.0f, 40.0f, 1000.0f, MOD_EXPLOSIVE, true);
+    EXPECT_EQ(cent.destructible->pieceArray[1].health, 100);
+    EXPECT_EQ(CG_DestructibleEventCount(), 2);
+    CG_ProcessDestructibleEvents();
+    EXPECT_EQ(cent.destructible->pieceArray[1].health, 30);
+    EXPECT_EQ(cent.destructible->pieceArray[0].health, 60);
+
+    for (int i = 0; i < CG_DESTRUCTIBLE_EVENTS; ++i)
+        CG_DestructibleDamage(&cent, nullptr, m_dir, m_point, 0, MOD_RIFLE_BULLET, 0, m_upper, true);
+    EnginePrintCapture prints;
+    CG_DestructibleDamage(&cent, nullptr, m_dir, m_point, 0, MOD_RIFLE_BULLET, 0, m_upper, true);
+    CG_DestructibleRadiusDamage(&cent, m_point, 1.0f, 1.0f, 10.0f, MOD_EXPLOSIVE, true);
+    EXPECT_EQ(CG_DestructibleEventCount(), CG_DESTRUCTIBLE_EVENTS);
+    EXPECT_TRUE(prints.Saw("CG_DestructibleDamage: Destructible events buffer full.\n"));
+    EXPECT_TRUE(prints.Saw("CG_DestructibleRadiusDamage: Destructible events buffer full.\n"));
+    EXPECT_TRUE(prints.Saw("\tClient Only: YES\n"));
+}
+
+// Radius damage reaches a server's destructible only with the dvar set.
+TEST_F(ClientDestructibleTest, RadiusDamageOfAServersDestructibleNeedsTheDvar)
+{
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    CG_DestructibleRadiusDamage(&cent, m_point, 40.0f, 40.0f, 1000.0f, MOD_EXPLOSIVE, false);
+    EXPECT_EQ(cent.destructible->pieceArray[0].health, 100);
+    Dvar_SetBoolFromSource(Dvar_FindVar("tu6_cg_destructible_radius_damage_enabled"), true, DVAR_SOURCE_INTERNAL);
+    CG_DestructibleRadiusDamage(&cent, m_point, 40.0f, 40.0f, 1000.0f, MOD_EXPLOSIVE, false);
+    Dvar_SetBoolFromSource(Dvar_FindVar("tu6_cg_destructible_radius_damage_enabled"), false, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(cent.destructible->pieceArray[0].health, 60);
+}
+
+TEST_F(ClientDestructibleTest, ClientDamagePieceRefusesDeepRecursionAndMeleeOnOtherFlags)
+{
+    m_def.clientOnly = true;
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    EnginePrintCapture prints;
+    EXPECT_FALSE(CG_DestructibleDamagePiece(kLocal, &cent, 1, 10, m_point, m_dir, MOD_RIFLE_BULLET, true, 21));
+    EXPECT_TRUE(prints.Saw("Warning: Destructible (crate): The recusrion in DamagePiece is too deep."));
+    m_pieces[1].stages[0].flags = DESTRUCTIBLE_STAGE_MELEE_DAMAGE;
+    m_pieces[1].stages[1].flags = DESTRUCTIBLE_STAGE_MELEE_DAMAGE;
+    CG_DestructibleDamagePiece(kLocal, &cent, 1, 10, m_point, m_dir, MOD_MELEE, true, 0);
+    EXPECT_EQ(cent.destructible->pieceArray[1].health, 90) << "melee-only stage takes melee";
+    m_pieces[1].stages[1].flags |= DESTRUCTIBLE_STAGE_EXPLOSIVE_DAMAGE_ONLY;
+    EXPECT_FALSE(CG_DestructibleDamagePiece(kLocal, &cent, 1, 10, m_point, m_dir, MOD_MELEE, true, 0));
+    EXPECT_EQ(cent.destructible->pieceArray[1].health, 90);
+    // Not clamped to 16 bits, still raised to -1.
+    CG_DestructibleDamagePiece(kLocal, &cent, 1, 70000, m_point, m_dir, MOD_EXPLOSIVE, true, 0);
+    EXPECT_EQ(cent.destructible->pieceArray[1].health, -1);
 }
 
 } // namespace
