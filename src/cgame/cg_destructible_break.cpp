@@ -2,11 +2,57 @@
 
 #include <cstring>
 
+#include "EffectsCore/fx_services_spawn.h"
 #include "cgame/cg_services_entities.h"
 #include "game/g_destructible.h"
 #include "physics/xdoll.h"
+#include "game/g_means_of_death.h"
 #include "qcommon/com_print.h"
+#include "sound/snd_services_play.h"
 #include "xanim/xmodel.h"
+
+CgDestructibleCalls g_cgDestructibleCalls = {SND_PlayAliasAt, FX_SpawnOrientedEffect, FX_SpawnBoltedEffect,
+                                             FX_IsEffectAlive, FX_StopEffect};
+
+void CG_DestructibleResetCalls()
+{
+    g_cgDestructibleCalls = {SND_PlayAliasAt, FX_SpawnOrientedEffect, FX_SpawnBoltedEffect, FX_IsEffectAlive,
+                             FX_StopEffect};
+}
+
+void CG_DestructibleBurn(int localClientNum, centity_t *cent, Destructible *record, int piece, bool start)
+{
+    if (!record || !record->pieceArray || piece < 0 || piece >= record->pieceCount)
+        return;
+    DestructiblePieceState &state = record->pieceArray[piece];
+    const bool alive = state.burnEffectHandle &&
+                       g_cgDestructibleCalls.effectAlive(localClientNum, static_cast<int>(state.burnEffectHandle));
+    if (!start) {
+        if (alive)
+            g_cgDestructibleCalls.stopEffect(localClientNum, static_cast<int>(state.burnEffectHandle));
+        state.burnEffectHandle = 0;
+        state.burnTime = 0;
+        return;
+    }
+    // Only the first burning piece of a destructible burns visibly until the record is freed.
+    if (record->burnStartTime)
+        return;
+    const int now = CG_GetClientTime(localClientNum);
+    const FxEffectDef *effect = record->ddef->pieces[piece].burnEffect;
+    if (!alive && effect)
+        state.burnEffectHandle = static_cast<uint32_t>(
+            g_cgDestructibleCalls.spawnBoltedEffect(localClientNum, effect, now, cent->nextState.number, 0));
+    state.burnTime = now;
+    record->burnStartTime = now;
+}
+
+float CG_DestructibleBurnFraction(int localClientNum, const Destructible *record)
+{
+    if (!record->burnStartTime)
+        return 0.0f;
+    const float fraction = static_cast<float>(CG_GetClientTime(localClientNum) - record->burnStartTime) * 0.0002f;
+    return fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
+}
 
 // A local server shares its records with its own client game.
 static Destructible *CG_DestructibleRecordOf(const centity_t *cent)
@@ -109,6 +155,8 @@ bool CG_DestructibleSetPieceHealth(centity_t *cent, const vec3_t dir, const vec3
     const int oldStage = Destructible_GetStage(def, piece, state.health);
     state.health = static_cast<int16_t>(health);
     const int newStage = Destructible_GetStage(def, piece, health);
+    if (mod == MOD_BURNED)
+        CG_DestructibleBurn(0, cent, record, piece, true);
     bool changed = false;
     bool skipImpulse = false;
     if (oldStage != newStage && oldStage != DESTRUCTIBLE_DESTROYED_STAGE) {

@@ -7,6 +7,19 @@
 
 struct centity_t;
 struct Destructible;
+struct FxEffectDef;
+
+// The effects and sounds a break shows; a test stands in for them.
+struct CgDestructibleCalls {
+    void (*playSound)(int localClientNum, const char *alias, const float origin[3]);
+    int (*spawnEffect)(int localClientNum, const FxEffectDef *def, int time, const float origin[3],
+                       const float axis[3][3]);
+    int (*spawnBoltedEffect)(int localClientNum, const FxEffectDef *def, int time, int entityIndex, unsigned int bone);
+    bool (*effectAlive)(int localClientNum, int handle);
+    void (*stopEffect)(int localClientNum, int handle);
+};
+extern CgDestructibleCalls g_cgDestructibleCalls;
+void CG_DestructibleResetCalls();
 
 // True when the piece's stage changed.
 bool CG_DestructibleSetPieceHealth(centity_t *cent, const vec3_t dir, const vec3_t point, int piece, int health,
@@ -17,3 +30,9 @@ void CG_DestructibleBreakStage(centity_t *cent, int piece, int fromStage, int to
 void CG_DestructibleReplacePristine(centity_t *cent, Destructible *record);
 // True when the entity's hidden bones changed.
 bool CG_DestructibleRefreshHiddenBones(centity_t *cent);
+
+// Burning: starting gives the first burning piece of a record its effect and starts the record's
+// clock; stopping ends the piece's effect.
+void CG_DestructibleBurn(int localClientNum, centity_t *cent, Destructible *record, int piece, bool start);
+// 0 before the first burn, rising to 1 five seconds after it.
+float CG_DestructibleBurnFraction(int localClientNum, const Destructible *record);

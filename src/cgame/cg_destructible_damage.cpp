@@ -111,6 +111,8 @@ bool CG_DestructibleDamagePiece(int localClientNum, centity_t *cent, int piece, 
     int health = std::max(oldHealth - damage, -1);
     if (!ClipToExplosiveOnlyStage(def, piece, oldStage, &health, mod))
         return false;
+    if (mod == MOD_EXPLOSIVE || mod == MOD_BURNED)
+        CG_DestructibleBurn(localClientNum, cent, record, piece, true);
     // A server's destructible keeps the server's health: only the hit is shown.
     const int handedOn = def->clientOnly ? damage : 0;
     bool changed = CG_DestructibleSetPieceHealth(cent, dir, point, piece, health, handedOn, mod, false, depth == 0);

@@ -24,6 +24,8 @@ bool CG_EntityHasDestructible(int localClientNum, int entityIndex)
 
 int CG_GetClientTime(int localClientNum)
 {
+    if (s_testServices && s_testServices->clientTime)
+        return s_testServices->clientTime(localClientNum);
     return 0;
 }
 

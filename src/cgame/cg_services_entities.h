@@ -19,6 +19,8 @@ struct CgEntityServices {
     bool (*getWorldTagMatrix)(int localClientNum, int entityIndex, unsigned int tagName, vec3_t axis[3],
                               vec3_t origin);
     bool (*hasDestructible)(int localClientNum, int entityIndex);
+    // Null keeps the dedicated server's 0.
+    int (*clientTime)(int localClientNum);
 };
 void CG_SetEntityServicesForTest(const CgEntityServices *services);
 

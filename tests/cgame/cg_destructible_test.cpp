@@ -38,6 +38,8 @@ protected:
     {
         CG_ProcessDestructibleEvents();
         CG_InitDestructibles(kLocal);
+        CG_SetEntityServicesForTest(nullptr);
+        CG_DestructibleResetCalls();
         DestructibleEntityTest::TearDown();
     }
     // The client's view of a server entity.
@@ -426,6 +428,49 @@ TEST_F(ClientDestructibleTest, ClientDamagePieceRefusesDeepRecursionAndMeleeOnOt
     // Not clamped to 16 bits, still raised to -1.
     CG_DestructibleDamagePiece(kLocal, &cent, 1, 70000, m_point, m_dir, MOD_EXPLOSIVE, true, 0);
     EXPECT_EQ(cent.destructible->pieceArray[1].health, -1);
+}
+
+int s_clientTime;
+int s_boltedEffects;
+int ClientTimeForTest(int)
+{
+    return s_clientTime;
+}
+int CountBoltedEffect(int, const FxEffectDef *, int, int, unsigned int)
+{
+    return ++s_boltedEffects;
+}
+
+// Two pieces burn: only the first gets an effect and the record's clock; the fraction is full five
+// seconds after the first burn.
+TEST_F(ClientDestructibleTest, OnlyTheFirstBurningPieceGetsAnEffectAndTheFractionFillsInFiveSeconds)
+{
+    const CgEntityServices services = {nullptr, nullptr, ClientTimeForTest};
+    CG_SetEntityServicesForTest(&services);
+    g_cgDestructibleCalls.spawnBoltedEffect = CountBoltedEffect;
+    s_boltedEffects = 0;
+    FxEffectDef *fire = reinterpret_cast<FxEffectDef *>(&m_pieces[3]);
+    m_pieces[1].burnEffect = fire;
+    m_pieces[2].burnEffect = fire;
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    Destructible *record = cent.destructible;
+    EXPECT_EQ(CG_DestructibleBurnFraction(kLocal, record), 0.0f);
+    s_clientTime = 1000;
+    CG_DestructibleBurn(kLocal, &cent, record, 1, true);
+    s_clientTime = 2000;
+    CG_DestructibleBurn(kLocal, &cent, record, 2, true);
+    EXPECT_EQ(s_boltedEffects, 1);
+    EXPECT_EQ(record->pieceArray[1].burnTime, 1000);
+    EXPECT_EQ(record->pieceArray[2].burnTime, 0);
+    EXPECT_NEAR(CG_DestructibleBurnFraction(kLocal, record), 0.2f, 1e-5f);
+    s_clientTime = 6000;
+    EXPECT_EQ(CG_DestructibleBurnFraction(kLocal, record), 1.0f);
+    s_clientTime = 9000;
+    EXPECT_EQ(CG_DestructibleBurnFraction(kLocal, record), 1.0f);
+    CG_DestructibleBurn(kLocal, &cent, record, 1, false);
+    EXPECT_EQ(record->pieceArray[1].burnTime, 0);
+    EXPECT_EQ(record->pieceArray[1].burnEffectHandle, 0u);
 }
 
 } // namespace
