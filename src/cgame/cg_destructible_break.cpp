@@ -8,6 +8,8 @@
 #include "physics/xdoll.h"
 #include "game/g_means_of_death.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "universal/com_vector.h"
 #include "sound/snd_services_play.h"
 #include "xanim/xmodel.h"
 
@@ -101,14 +103,74 @@ static void CG_DestructibleSpawnStageModels(const Destructible *record, const De
     }
 }
 
+unsigned int CG_DestructiblePieceTransform(int piece, const DestructibleDef *def, const centity_t *cent,
+                                           vec3_t origin, vec3_t axis[3])
+{
+    const unsigned int bone = def->pieces[piece].stages[0].showBone;
+    if (bone && CG_DObjGetWorldTagMatrix(0, cent->nextState.number, bone, axis, origin))
+        return bone;
+    AnglesToAxis(cent->poseAngles, axis);
+    Vec3Copy(cent->poseOrigin, origin);
+    return bone;
+}
+
+static bool CG_IsVehicleEntity(const centity_t *cent)
+{
+    return cent->nextState.eType == ET_VEHICLE || cent->nextState.eType == ET_VEHICLE_CORPSE;
+}
+
+// The stage's break effect replaces the piece's last one: bolted to the bone when there is one
+// (or on a vehicle), else placed at the piece.
+static void CG_DestructibleBreakEffect(const centity_t *cent, DestructiblePieceState &state,
+                                       const DestructibleStage &stage, unsigned int bone, const vec3_t origin,
+                                       const vec3_t axis[3])
+{
+    if (state.breakEffectHandle &&
+        g_cgDestructibleCalls.effectAlive(0, static_cast<int>(state.breakEffectHandle)))
+        g_cgDestructibleCalls.stopEffect(0, static_cast<int>(state.breakEffectHandle));
+    state.breakEffectHandle = 0;
+    if (!stage.breakEffect)
+        return;
+    const int now = CG_GetClientTime(0);
+    const int handle =
+        bone || CG_IsVehicleEntity(cent)
+            ? g_cgDestructibleCalls.spawnBoltedEffect(0, stage.breakEffect, now, cent->nextState.number, bone)
+            : g_cgDestructibleCalls.spawnEffect(0, stage.breakEffect, now, origin, axis);
+    state.breakEffectHandle = static_cast<uint32_t>(handle);
+}
+
 void CG_DestructibleBreakStage(centity_t *cent, int piece, int fromStage, int toStage, const vec3_t point,
                                const vec3_t dir, int mod)
 {
-    const Destructible *record = CG_DestructibleRecordOf(cent);
-    if (!record || fromStage < 0 || fromStage >= DESTRUCTIBLE_STAGES)
+    Destructible *record = CG_DestructibleRecordOf(cent);
+    if (!record || !record->pieceArray || fromStage < 0 || fromStage >= DESTRUCTIBLE_STAGES)
         return;
+    vec3_t origin;
+    vec3_t axis[3];
+    const unsigned int bone = CG_DestructiblePieceTransform(piece, record->ddef, cent, origin, axis);
     const DestructibleStage &stage = record->ddef->pieces[piece].stages[fromStage];
     CG_DestructibleSpawnStageModels(record, stage);
+    CG_DestructibleBreakEffect(cent, record->pieceArray[piece], stage, bone, origin, axis);
+    if (stage.breakSound && *stage.breakSound)
+        g_cgDestructibleCalls.playSound(0, stage.breakSound, origin);
+}
+
+static float CG_DamageSoundThreshold()
+{
+    const dvar_t *threshold = Dvar_FindVar("vehicle_piece_damagesfx_threshold");
+    return threshold ? Dvar_GetFloat(threshold) : 10.0f;
+}
+
+// A hit that leaves the stage as it was sounds the piece's damage sound.
+static void CG_DestructibleDamageSound(const centity_t *cent, const DestructibleDef *def, int piece, int damage)
+{
+    const char *alias = def->pieces[piece].damageSound;
+    if (!damage || !alias || !*alias || static_cast<float>(damage) < CG_DamageSoundThreshold())
+        return;
+    vec3_t origin;
+    vec3_t axis[3];
+    CG_DestructiblePieceTransform(piece, def, cent, origin, axis);
+    g_cgDestructibleCalls.playSound(0, alias, origin);
 }
 
 // The first physics preset of the piece's stages; null when none has one.
@@ -159,6 +221,8 @@ bool CG_DestructibleSetPieceHealth(centity_t *cent, const vec3_t dir, const vec3
         CG_DestructibleBurn(0, cent, record, piece, true);
     bool changed = false;
     bool skipImpulse = false;
+    if (oldStage == newStage && newStage != DESTRUCTIBLE_DESTROYED_STAGE)
+        CG_DestructibleDamageSound(cent, def, piece, damage);
     if (oldStage != newStage && oldStage != DESTRUCTIBLE_DESTROYED_STAGE) {
         // Every stage between breaks in turn; a destroyed piece breaks through all it has.
         const bool hadDoll = state.xdollHandle != 0;

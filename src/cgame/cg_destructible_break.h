@@ -7,6 +7,7 @@
 
 struct centity_t;
 struct Destructible;
+struct DestructibleDef;
 struct FxEffectDef;
 
 // The effects and sounds a break shows; a test stands in for them.
@@ -36,3 +37,6 @@ bool CG_DestructibleRefreshHiddenBones(centity_t *cent);
 void CG_DestructibleBurn(int localClientNum, centity_t *cent, Destructible *record, int piece, bool start);
 // 0 before the first burn, rising to 1 five seconds after it.
 float CG_DestructibleBurnFraction(int localClientNum, const Destructible *record);
+// The piece's first-stage bone; the transform is that tag's world pose, else the entity's.
+unsigned int CG_DestructiblePieceTransform(int piece, const DestructibleDef *def, const centity_t *cent,
+                                           vec3_t origin, vec3_t axis[3]);

@@ -473,4 +473,57 @@ TEST_F(ClientDestructibleTest, OnlyTheFirstBurningPieceGetsAnEffectAndTheFractio
     EXPECT_EQ(record->pieceArray[1].burnEffectHandle, 0u);
 }
 
+std::vector<std::string> s_shown;
+void RecordSound(int, const char *alias, const float *)
+{
+    s_shown.push_back(std::string("sound ") + alias);
+}
+int RecordOrientedEffect(int, const FxEffectDef *, int, const float *, const float (*)[3])
+{
+    s_shown.push_back("placed effect");
+    return 7;
+}
+int RecordBoltedEffect(int, const FxEffectDef *, int, int, unsigned int bone)
+{
+    s_shown.push_back("bolted effect " + std::to_string(bone));
+    return 8;
+}
+bool EffectAlive(int, int handle)
+{
+    return handle != 0;
+}
+void RecordStopEffect(int, int handle)
+{
+    s_shown.push_back("stop " + std::to_string(handle));
+}
+
+// Each stage broken stops the last effect and shows its own effect and sound (the last stage has
+// none); a hit that keeps the
+// stage sounds the damage sound once the damage reaches the threshold.
+TEST_F(ClientDestructibleTest, BreakingShowsEachStagesEffectAndSoundAndHitsTheirDamageSound)
+{
+    g_cgDestructibleCalls = {RecordSound, RecordOrientedEffect, RecordBoltedEffect, EffectAlive, RecordStopEffect};
+    s_shown.clear();
+    FxEffectDef *effect = reinterpret_cast<FxEffectDef *>(&m_pieces[3]);
+    DestructiblePiece &piece = m_pieces[1];
+    piece.stages[0].breakEffect = effect;
+    piece.stages[0].breakSound = "crack";
+    piece.stages[1].breakEffect = effect;
+    piece.stages[1].breakSound = "shatter";
+    piece.damageSound = "thud";
+    m_pieces[2].stages[0].showBone = 0;
+    m_pieces[2].stages[0].breakEffect = effect;
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, 100, 5, MOD_RIFLE_BULLET, true, false);
+    CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, 100, 10, MOD_RIFLE_BULLET, true, false);
+    CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, -1, 101, MOD_EXPLOSIVE, true, false);
+    CG_DestructibleBreakStage(&cent, 2, 0, 1, m_point, m_dir, MOD_EXPLOSIVE);
+    const std::string bone = std::to_string(m_upper);
+    const std::vector<std::string> expected = {"sound thud",  "bolted effect " + bone, "sound crack", "stop 8",
+                                               "bolted effect " + bone, "sound shatter", "stop 8",
+                                               "placed effect"};
+    EXPECT_EQ(s_shown, expected);
+}
+
 } // namespace
