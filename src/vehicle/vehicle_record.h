@@ -260,6 +260,7 @@ struct scr_vehicle_t {
     int32_t sightLatency;
     float highlyAwareRadius;
     int32_t ignoreCloseFoliage;
+    float minigunSpin; // 0..1, shared by the main weapon and every gunner minigun
 };
 
 // The level's vehicle records.
