@@ -68,12 +68,9 @@ std::string CarFile()
 // level.car <method>(args...) with the arguments already pushed after the call marker.
 void CallOnCar(GscObjWriter &w, const char *method, int argc)
 {
-    ScrAssembler &a = w.Code();
-    a.Op(OP_PushLevel);
-    a.Op(OP_SelectObject);
-    w.StringOperand(OP_PushField, "car", GSC_STRING_CANONICAL);
+    VehicleLevelScript_PushCar(w);
     w.Import(GSC_IMPORT_METHOD_CALL, method, "", argc);
-    a.Op(OP_Pop);
+    w.Code().Op(OP_Pop);
 }
 
 // main(): spawns level.car.
@@ -108,9 +105,7 @@ GameScriptFile LevelScript()
     w.Export("watch");
     a.Op(OP_CheckParams);
     w.PushString("weapon_fired");
-    a.Op(OP_PushLevel);
-    a.Op(OP_SelectObject);
-    w.StringOperand(OP_PushField, "car", GSC_STRING_CANONICAL);
+    VehicleLevelScript_PushCar(w);
     a.Op(OP_WaitTill);
     a.Op(OP_ClearParams);
     VehicleLevelScript_SetLevelFlag(w, "fired");
