@@ -19,6 +19,7 @@
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_seats.h"
+#include "game/g_vehicle_turret.h"
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_spawn.h"
 #include "game/g_weapon_register.h"
@@ -447,6 +448,7 @@ bool VEH_LinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat, boo
         GScr_Notify(vehicle, scr_const.enter_vehicle, 3);
         G_AddEntityEvent(vehicle, EV_ENTER_VEHICLE, player->s.number);
     }
+    VEH_SetSeatViewClamp(player, seat, ps->viewangles);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "game/g_local.h"
 #include "game/g_player_link.h"
 #include "game/g_scr_const.h"
+#include "game/g_services_client.h"
 #include "game/g_spawn.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_weapon.h"
@@ -437,7 +438,8 @@ void VEH_SetSeatViewClamp(game_entity_t *player, int seat, const vec3_t baseAngl
     const game_entity_t *vehicle = &g_entities[client->ps.viewlocked_entNum];
     const VehicleDef *def = vehicle->vehicle ? DefOf(vehicle) : nullptr;
     if (seat >= VEH_POS_MIN_GUNNER && seat <= VEH_POS_MAX_GUNNER) {
-        Vec3Clear(client->ps.viewangles);
+        const vec3_t ahead = {0.0f, 0.0f, 0.0f};
+        SetClientViewAngle(player, ahead);
         const WeaponDef *weapDef =
             BG_GetWeaponDef(Weapon{static_cast<uint32_t>(vehicle->vehicle ? VEH_GetSeatWeapon(vehicle, seat) : 0)});
         client->ps.viewAngleClampBase[0] = (weapDef->bottomArc - weapDef->topArc) * 0.5f;

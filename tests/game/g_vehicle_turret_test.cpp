@@ -181,6 +181,22 @@ TEST_F(VehicleTurretTest, APassengerInSeatSevenGetsTheSpansOfPassengerThree)
     EXPECT_FLOAT_EQ(40.0f, clamp.current[1][1]);
 }
 
+TEST_F(VehicleTurretTest, AGunnerSeatLooksAheadWithinItsWeaponsArcs)
+{
+    GunnerWeapon({{"leftArc", "30"}, {"rightArc", "10"}, {"topArc", "20"}, {"bottomArc", "40"}});
+    game_entity_t *car = Car();
+    game_entity_t *gunner = Seated(car, 1, 1);
+    gunner->client->ps.viewangles[1] = 70.0f;
+    const vec3_t base = {0.0f, 0.0f, 0.0f};
+    VEH_SetSeatViewClamp(gunner, 1, base);
+    const player_state_t &ps = gunner->client->ps;
+    EXPECT_FLOAT_EQ(0.0f, ps.viewangles[1]);
+    EXPECT_FLOAT_EQ(10.0f, ps.viewAngleClampBase[0]);
+    EXPECT_FLOAT_EQ(10.0f, ps.viewAngleClampBase[1]);
+    EXPECT_FLOAT_EQ(30.0f, ps.viewAngleClampRange[0]);
+    EXPECT_FLOAT_EQ(20.0f, ps.viewAngleClampRange[1]);
+}
+
 TEST_F(VehicleTurretTest, ADrivenTankWithoutItsFlashTagPrintsOneLineAndAsksNoShot)
 {
     game_entity_t *car = Car();
