@@ -64,21 +64,29 @@ enum : int {
     DEMO_PLAYBACK_MAX_MSEC = 200,
 };
 
-static int DvarIntOr(const char *name, int fallback)
+// The frame reads these every turn; each is looked up by name once.
+static DvarLookup s_maxFpsDvar{"com_maxfps"};
+static DvarLookup s_comTimescaleDvar{"com_timescale"};
+static DvarLookup s_timescaleDvar{"timescale"};
+static DvarLookup s_fixedtimeDvar{"fixedtime"};
+static DvarLookup s_fixedtimeFloatDvar{"fixedtime_float"};
+static DvarLookup s_animCheckDvar{"com_animCheck"};
+
+static int DvarIntOr(DvarLookup &lookup, int fallback)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = Dvar_FindCached(&lookup);
     return dvar ? Dvar_GetInt(dvar) : fallback;
 }
 
-static float DvarFloatOr(const char *name, float fallback)
+static float DvarFloatOr(DvarLookup &lookup, float fallback)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = Dvar_FindCached(&lookup);
     return dvar ? Dvar_GetFloat(dvar) : fallback;
 }
 
-static bool DvarBoolOr(const char *name, bool fallback)
+static bool DvarBoolOr(DvarLookup &lookup, bool fallback)
 {
-    const dvar_t *dvar = Dvar_FindByName(name);
+    const dvar_t *dvar = Dvar_FindCached(&lookup);
     return dvar ? Dvar_GetBool(dvar) : fallback;
 }
 
@@ -146,7 +154,7 @@ void Com_CheckGumpNotifications()
 
 static int FrameMinMsec()
 {
-    int maxFps = DvarIntOr("com_maxfps", 60);
+    int maxFps = DvarIntOr(s_maxFpsDvar, 60);
     if (com_timescaleValue < 1.0f) {
         int cap = static_cast<int>(com_timescaleValue * 320.0f);
         if (cap < 1)
@@ -225,10 +233,10 @@ static void AdvanceTimeScaleRamp(int msec)
 
 static int ScaleFrameTime(int msec)
 {
-    const float comTimescale = DvarFloatOr("com_timescale", 1.0f);
-    const float timescale = DvarFloatOr("timescale", 1.0f);
-    const int fixedtime = DvarIntOr("fixedtime", 0);
-    const float fixedtimeFloat = DvarFloatOr("fixedtime_float", 0.0f);
+    const float comTimescale = DvarFloatOr(s_comTimescaleDvar, 1.0f);
+    const float timescale = DvarFloatOr(s_timescaleDvar, 1.0f);
+    const int fixedtime = DvarIntOr(s_fixedtimeDvar, 0);
+    const float fixedtimeFloat = DvarFloatOr(s_fixedtimeFloatDvar, 0.0f);
 
     float t = 1.0f;
     if (!(comTimescale == 1.0f && s_timeScale == 1.0f && timescale == 1.0f))
@@ -268,7 +276,7 @@ void Com_Frame()
     const unsigned int profileState = Scr_ProfileGetState(0);
     if (!(profileState & 1) && (profileState & 0xE))
         Scr_ProfileStartFrameTimer(0);
-    Scr_SetAnimCheck(0, DvarBoolOr("com_animCheck", false));
+    Scr_SetAnimCheck(0, DvarBoolOr(s_animCheckDvar, false));
 
     const int minMsec = FrameMinMsec();
     const int frameIndex = com_frameCount++;
@@ -361,13 +369,13 @@ void Com_SetTimeScale(float scale)
 
 float Com_GetTotalTimeScale()
 {
-    const int fixedtime = DvarIntOr("fixedtime", 0);
+    const int fixedtime = DvarIntOr(s_fixedtimeDvar, 0);
     if (fixedtime != 0)
         return static_cast<float>(fixedtime);
-    const float fixedtimeFloat = DvarFloatOr("fixedtime_float", 0.0f);
+    const float fixedtimeFloat = DvarFloatOr(s_fixedtimeFloatDvar, 0.0f);
     if (fixedtimeFloat != 0.0f)
         return fixedtimeFloat;
-    return DvarFloatOr("timescale", 1.0f) * DvarFloatOr("com_timescale", 1.0f) * s_timeScale;
+    return DvarFloatOr(s_timescaleDvar, 1.0f) * DvarFloatOr(s_comTimescaleDvar, 1.0f) * s_timeScale;
 }
 
 void Com_SetTimeScaleRamp(float startScale, float endScale, int durationMs)

@@ -1,4 +1,5 @@
 // The dvar store: the fixed pool, the name hash table, registration, lookups and getters.
+#include <atomic>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@ static bool s_areDvarsSorted;
 static dvar_t *s_dvarHashTable[DVAR_HASH_TABLE_SIZE];
 static bool s_isDvarSystemActive;
 static const dvar_t *s_svCheats;
+// Counts the shutdowns of the dvar system; a cached lookup made before the last one is stale.
+static std::atomic<unsigned int> s_dvarGeneration{1};
 
 static const char *const s_dvarTypeNames[DVAR_TYPE_COUNT] = {
     "INVALID", "bool", "float", "float2", "float3", "float4", "int",
@@ -69,6 +72,16 @@ const dvar_t *Dvar_FindByName(const char *name)
             return dvar;
     }
     return nullptr;
+}
+
+const dvar_t *Dvar_FindCached(DvarLookup *lookup)
+{
+    const unsigned int generation = s_dvarGeneration.load(std::memory_order_acquire);
+    if (lookup->dvar && lookup->generation == generation)
+        return lookup->dvar;
+    lookup->dvar = Dvar_FindByName(lookup->name);
+    lookup->generation = generation;
+    return lookup->dvar;
 }
 
 const dvar_t *Dvar_FindVar(const char *name)
@@ -991,6 +1004,7 @@ void Dvar_Shutdown()
             FreeString(dvar->name);
     }
     dvarCount = 0;
+    s_dvarGeneration.fetch_add(1, std::memory_order_release);
     s_areDvarsSorted = false;
     Dvar_ForgetCheats();
     g_dvar_modifiedFlags = 0;

@@ -142,6 +142,15 @@ const dvar_t *Dvar_RegisterColorXYZ(const char *name, float x, float y, float z,
 const dvar_t *Dvar_FindByName(const char *name);
 const dvar_t *Dvar_FindVar(const char *name);
 const dvar_t *Dvar_FindByHash(int hash);
+
+// A dvar found by name once and kept for later frames. The pointer is looked up again after the
+// dvar system shut down (its pool is emptied then) and while the dvar is not registered yet.
+struct DvarLookup {
+    const char *name;
+    const dvar_t *dvar = nullptr;
+    unsigned int generation = 0;
+};
+const dvar_t *Dvar_FindCached(DvarLookup *lookup);
 int Dvar_GenerateHash(const char *name);
 int Dvar_GetIntByHash(int hash);
 float Dvar_GetFloatByHash(int hash);

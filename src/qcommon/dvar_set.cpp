@@ -932,7 +932,8 @@ void Dvar_DoModifiedCallbacks()
     if (!Dvar_IsSystemActive())
         return;
     ASSERT(Sys_IsMainThread());
-    const dvar_t *budgetDvar = Dvar_FindByName("dvar_maxCallbackTimeMS");
+    static DvarLookup s_budget{"dvar_maxCallbackTimeMS"};
+    const dvar_t *budgetDvar = Dvar_FindCached(&s_budget);
     const int budget = budgetDvar ? Dvar_GetInt(budgetDvar) : 10;
     const int start = Sys_Milliseconds();
     Sys_LockRead(&s_dvarLock);

@@ -323,7 +323,16 @@ const char *SV_DvarTextByName(const char *name)
 
 int SV_DvarIntByName(const char *name)
 {
-    const dvar_t *dvar = Dvar_FindVar(name);
+    return SV_DvarIntOf(Dvar_FindVar(name));
+}
+
+int SV_DvarIntCached(DvarLookup *lookup)
+{
+    return SV_DvarIntOf(Dvar_FindCached(lookup));
+}
+
+int SV_DvarIntOf(const dvar_t *dvar)
+{
     if (!dvar)
         return 0;
     switch (Dvar_GetType(dvar)) {

@@ -40,6 +40,9 @@ extern int sv_serverId;
 // no such dvar is registered.
 const char *SV_DvarTextByName(const char *name);
 int SV_DvarIntByName(const char *name);
+// The same for a dvar found once and kept (for settings read every frame), and for a dvar at hand.
+int SV_DvarIntCached(DvarLookup *lookup);
+int SV_DvarIntOf(const dvar_t *dvar);
 // The number of client slots ("com_maxclients"); 0 before the common dvars exist.
 int SV_MaxClients();
 

@@ -238,7 +238,8 @@ void SV_StatsBreadcrumb(server_client_t *cl)
 void SV_LogClientPings()
 {
     static int s_lastRecord;
-    const int interval = SV_DvarIntByName("sv_serverLogClientPings");
+    static DvarLookup s_interval{"sv_serverLogClientPings"};
+    const int interval = SV_DvarIntCached(&s_interval);
     if (!interval)
         return;
     if (svs.time - s_lastRecord < interval && svs.time >= s_lastRecord)

@@ -99,7 +99,8 @@ void SV_PerfReset()
 void SV_Perf_Frame()
 {
     const int now = Sys_Milliseconds();
-    const int interval = SV_DvarIntByName("perf_interval");
+    static DvarLookup s_interval{"perf_interval"};
+    const int interval = SV_DvarIntCached(&s_interval);
     if (now - s_lastPerfReset <= interval)
         return;
     Com_DPrintf(CON_CHANNEL_SERVER, "%s: Resetting perf counters..\n", "SV_Perf_Frame");

@@ -67,6 +67,27 @@ TEST_F(DvarFixture, HashCollisionsNeverAliasAnotherDvar)
     CmdTest_RecoverFromError();
 }
 
+TEST_F(DvarFixture, ACachedLookupFollowsTheDvarAcrossAShutdown)
+{
+    // Run in a child: the shutdown empties the store the other tests share.
+    EXPECT_EXIT(
+        {
+            DvarLookup lookup{"dvartest_cached"};
+            const bool missing = Dvar_FindCached(&lookup) == nullptr;
+            const dvar_t *first = Dvar_RegisterInt("dvartest_cached", 3, 0, 9, 0, "test");
+            const bool found = Dvar_FindCached(&lookup) == first && Dvar_FindCached(&lookup) == first;
+            Dvar_Shutdown();
+            Dvar_Init();
+            // The emptied pool refills in another order: the old pointer would read another dvar.
+            Dvar_RegisterInt("dvartest_other", 7, 0, 9, 0, "test");
+            const bool goneAfterShutdown = Dvar_FindCached(&lookup) == nullptr;
+            const dvar_t *second = Dvar_RegisterInt("dvartest_cached", 5, 0, 9, 0, "test");
+            const bool refound = Dvar_FindCached(&lookup) == second && Dvar_GetInt(Dvar_FindCached(&lookup)) == 5;
+            std::_Exit(missing && found && goneAfterShutdown && refound ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(DvarFixture, FullPoolRefusesTextAndIsFatalFromCode)
 {
     // Run in a child: filling the pool would leave no room for the other tests.
