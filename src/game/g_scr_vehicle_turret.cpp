@@ -41,7 +41,6 @@ constexpr int EF_VEHICLE_FIRING = 0x40;
 constexpr int FL_TURRET_TRACKED = 0x80000;
 constexpr uint32_t TURRET_FLAG_BARREL_BLOCKED = 0x1;
 constexpr uint32_t TURRET_FLAG_GUNNER_DISABLED = 0x2;
-constexpr int WEAP_LOCK_TARGET = 0x2;
 constexpr float kPlayerEyeDrop = 5.0f;
 constexpr float kJoltImpulseScale = 150.0f;
 
@@ -133,12 +132,9 @@ game_entity_t *FireWeaponTarget(game_entity_t *ent, bool useLock, vec3_t offset)
         return target;
     }
     const game_entity_t *owner = VEH_OwnerOf(ent);
-    if (!useLock || !owner || !owner->client || !(owner->client->ps.weapLockFlags & WEAP_LOCK_TARGET))
+    if (!useLock || !owner || !owner->client)
         return nullptr;
-    game_entity_t *target = &g_entities[owner->client->ps.weapLockedEntnum];
-    if (!G_GetTargetOffset(target, offset))
-        Vec3Clear(offset);
-    return target;
+    return VEH_LockedTarget(owner, offset);
 }
 
 // The flash direction turned toward the turret's point target, no further than the weapon allows.

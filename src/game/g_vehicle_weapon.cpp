@@ -364,9 +364,7 @@ game_entity_t *FireGunnerProjectile(game_entity_t *ent, int g, game_entity_t *sh
     game_entity_t *target = nullptr;
     vec3_t offset = {0.0f, 0.0f, 0.0f};
     if (shooter->client && (shooter->client->ps.weapLockFlags & WEAP_LOCK_TARGET)) {
-        target = &g_entities[shooter->client->ps.weapLockedEntnum];
-        if (!G_GetTargetOffset(target, offset))
-            Vec3Clear(offset);
+        target = VEH_LockedTarget(shooter, offset);
     } else if (veh->gunnerTargets[g].targetEnt != VEH_ENTNUM_NONE) {
         target = &g_entities[veh->gunnerTargets[g].targetEnt];
         Vec3Copy(veh->gunnerTargets[g].targetOffset, offset);
@@ -465,6 +463,18 @@ int GunnerWeaponIndex(game_entity_t *ent, int g)
 }
 
 } // namespace
+
+game_entity_t *VEH_LockedTarget(const game_entity_t *player, vec3_t offset)
+{
+    Vec3Clear(offset);
+    const player_state_t &ps = player->client->ps;
+    if (!(ps.weapLockFlags & WEAP_LOCK_TARGET) || ps.weapLockedEntnum < 0 || ps.weapLockedEntnum >= MAX_GENTITY_COUNT)
+        return nullptr;
+    game_entity_t *target = &g_entities[ps.weapLockedEntnum];
+    if (!G_GetTargetOffset(target, offset))
+        Vec3Clear(offset);
+    return target;
+}
 
 bool VEH_ClientHoldsButton(const game_entity_t *player, int button)
 {

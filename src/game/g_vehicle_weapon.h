@@ -24,5 +24,8 @@ bool VEH_GunnerWeaponFiring(int g, const scr_vehicle_t *veh, const game_entity_t
                             bool burstContinues);
 // One shot of gunner g (every barrel of it); the last projectile made, or null.
 game_entity_t *VEH_FireGunnerWeapon(game_entity_t *ent, int g, game_entity_t *shooter);
+// The player's locked target with its registered offset ((0, 0, 0) without one); null when he has
+// no lock.
+game_entity_t *VEH_LockedTarget(const game_entity_t *player, vec3_t offset);
 // True while the client holds the button (0..63) in this frame's set.
 bool VEH_ClientHoldsButton(const game_entity_t *player, int button);
