@@ -247,13 +247,14 @@ void GunnerTargetAngles(game_entity_t *ent, int g, const game_entity_t *occupant
     AnglesToAxis(veh->phys.angles, frame);
     if (occupant && occupant->client && occupant->client->ps.leanf == 0.0f && !target.hasTarget) {
         const player_state_t &ps = occupant->client->ps;
-        vec3_t view = {ps.viewangles[0], ps.viewangles[1], 0.0f};
         if (ps.eFlags & EF_GUNNER_AT_REST) {
+            // The rest angles are the barrel's own, already in the vehicle's frame.
             float rest[2];
             VEH_GetGunnerRestAngles(ent, g, rest);
-            view[0] = rest[0];
-            view[1] = rest[1];
+            Vec3Set(out, rest[0], rest[1], 0.0f);
+            return;
         }
+        const vec3_t view = {ps.viewangles[0], ps.viewangles[1], 0.0f};
         AnglesInFrame(view, frame, out);
         return;
     }

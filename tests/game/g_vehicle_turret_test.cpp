@@ -149,6 +149,37 @@ TEST_F(VehicleTurretTest, ATurretOnAPointTargetIsOnTargetWithinOneDegreeButSeesN
     EXPECT_NEAR(45.0f, VEH_ShortToAngle(car->s.lerp.u.vehicle.gunYaw), 0.01f);
 }
 
+TEST_F(VehicleTurretTest, AnAiTargetedGunnerTurnsAtItsRateAndAPlayerGunnerFollowsHisViewAtOnce)
+{
+    GunnerWeapon({{"fireTime", "0.1"}});
+    game_entity_t *car = Car();
+    scr_vehicle_t *veh = car->vehicle;
+    vec3_t barrel;
+    G_DObjGetWorldBonePos(car, veh->gunnerTags[0].barrel, barrel);
+    vehicle_gunner_target_t &target = veh->gunnerTargets[0];
+    target.hasTarget = 1;
+    target.targetEnt = VEH_ENTNUM_NONE;
+    Vec3Set(target.targetPos, barrel[0], barrel[1] + 1000.0f, barrel[2]);
+    const auto &net = car->s.lerp.u.vehicle.gunnerAngles[0];
+    for (int frame = 1; frame <= 25; ++frame) {
+        VEH_UpdateGunnerTurret(car, 0);
+        if (frame == 1) {
+            EXPECT_NEAR(4.5f, VEH_ShortToAngle(net.yaw), 0.01f) << "90 degrees a second";
+        }
+    }
+    EXPECT_NEAR(90.0f, VEH_ShortToAngle(net.yaw), 0.01f);
+    EXPECT_EQ(0, Count("gunner_turret_on_target")) << "no on-target range set";
+    veh->gunners[0].onTargetRange = 1.0f;
+    VEH_UpdateGunnerTurret(car, 0);
+    EXPECT_EQ(1, Count("gunner_turret_on_target"));
+
+    target.hasTarget = 0;
+    game_entity_t *gunner = Seated(car, 1, 1);
+    gunner->client->ps.viewangles[1] = 40.0f;
+    VEH_UpdateGunnerTurret(car, 0);
+    EXPECT_NEAR(40.0f, VEH_ShortToAngle(net.yaw), 0.01f) << "at once";
+}
+
 TEST_F(VehicleTurretTest, BurstsContinueUntilTheFireTypesShotLimit)
 {
     struct Case {
