@@ -60,6 +60,27 @@ TEST_F(VehicleTurretMethodsTest, FireWeaponShootsTheBarrelSendsItsFlashAndStarts
     EXPECT_EQ(0, car->s.lerp.eFlags & 0x40);
 }
 
+TEST_F(VehicleTurretMethodsTest, MissingTagsAndAnUnknownGunnerWeaponAreRefusedWithTheirTexts)
+{
+    game_entity_t *car = Tank();
+    car->s.weapon = BG_MakeWeapon(GunnerWeapon({{"fireTime", "0.1"}}));
+    scr_vehicle_t *veh = car->vehicle;
+    // As spawned from a model without the tags.
+    veh->flashTags[0] = -1;
+    EXPECT_EQ("No tag_flash for [tank1]\n", Method(car, "fireweapon", {}));
+    m_def.joltVehicle = 1;
+    veh->barrelTag = -1;
+    EXPECT_EQ("No tag_barrel for [tank1]\n", Method(car, "fireweapon", {}));
+    EXPECT_EQ(0, Count("weapon_fired"));
+    m_def.type = VEH_TYPE_TANK;
+    veh->gunnerTags[0].flash = -1;
+    EXPECT_EQ("Missing tag_flash_gunner1 for [test_tank]\n", Method(car, "firegunnerweapon", {I(0)}));
+    m_def.gunnerWeapon[0] = "no_such_gun_mp";
+    m_def.gunnerWeaponIndex[0] = 0;
+    EXPECT_EQ("\x15Invalid gunner weapon specified for [test_tank] gunner [0][no_such_gun_mp]\n",
+              DropErrorOf([&] { Method(car, "firegunnerweapon", {I(0)}); }));
+}
+
 TEST_F(VehicleTurretMethodsTest, GunnerIndicesOutsideZeroToThreeAreRefusedByName)
 {
     game_entity_t *car = Tank();
