@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kFlashEvent = 58;
+int s_firedArgType = -1;
 
 class VehicleTurretMethodsTest : public VehicleTurretTestBase {
 protected:
@@ -79,6 +80,25 @@ TEST_F(VehicleTurretMethodsTest, MissingTagsAndAnUnknownGunnerWeaponAreRefusedWi
     m_def.gunnerWeaponIndex[0] = 0;
     EXPECT_EQ("\x15Invalid gunner weapon specified for [test_tank] gunner [0][no_such_gun_mp]\n",
               DropErrorOf([&] { Method(car, "firegunnerweapon", {I(0)}); }));
+}
+
+TEST_F(VehicleTurretMethodsTest, AProjectileWeaponLaunchesAMissileThatWeaponFiredCarries)
+{
+    game_entity_t *car = Tank();
+    car->s.weapon = BG_MakeWeapon(
+        GunnerWeapon({{"weaponType", "projectile"}, {"fireTime", "0.5"}, {"projectileSpeed", "1000"}}));
+    gScrVmPub[kInst].notifyCallback = [](unsigned int, unsigned int stringValue) {
+        RecordNotify(0, stringValue);
+        if (std::string(SL_ConvertToString(stringValue)) == "weapon_fired")
+            s_firedArgType = gScrVmPub[kInst].top->type;
+    };
+    EXPECT_EQ("", Method(car, "fireweapon", {}));
+    EXPECT_EQ(1, Count("weapon_fired"));
+    EXPECT_EQ(VAR_POINTER, s_firedArgType) << "the missile";
+    int missiles = 0;
+    for (game_entity_t &slot : g_entities)
+        missiles += slot.r.inuse && slot.s.eType == ET_MISSILE;
+    EXPECT_EQ(1, missiles);
 }
 
 TEST_F(VehicleTurretMethodsTest, GunnerIndicesOutsideZeroToThreeAreRefusedByName)

@@ -17,6 +17,7 @@
 #include "game/g_vehicle_turret.h"
 #include "game/g_vehicle_weapon.h"
 #include "game/g_vehicle_turret_test_support.h"
+#include "server/sv_fx_visblocker.h"
 #include "support/engine_env.h"
 #include "vehicle/vehicle_def.h"
 
@@ -178,6 +179,37 @@ TEST_F(VehicleTurretTest, AnAiTargetedGunnerTurnsAtItsRateAndAPlayerGunnerFollow
     gunner->client->ps.viewangles[1] = 40.0f;
     VEH_UpdateGunnerTurret(car, 0);
     EXPECT_NEAR(40.0f, VEH_ShortToAngle(net.yaw), 0.01f) << "at once";
+}
+
+TEST_F(VehicleTurretTest, AnEntityTargetOnTargetIsSeenUnlessAnEffectBlocksTheLine)
+{
+    m_def.turretRotRate = 3600.0f;
+    m_def.turretHorizSpanLeft = m_def.turretHorizSpanRight = 180.0f;
+    m_def.turretVertSpanUp = m_def.turretVertSpanDown = 90.0f;
+    game_entity_t *car = Car();
+    vec3_t barrel;
+    BarrelPos(car, barrel);
+    game_entity_t *crate = Spawned("script_model");
+    const vec3_t at = {barrel[0] + 80.0f, barrel[1], barrel[2]};
+    G_SetEntityOrigin(crate, at);
+    car->vehicle->hasTurretTarget = 1;
+    car->vehicle->turretTargetEnt = crate->s.number;
+    VEH_UpdateTurret(car);
+    EXPECT_EQ(1, Count("turret_on_target"));
+    EXPECT_EQ(1, Count("turret_on_vistarget"));
+    EXPECT_EQ(0, car->vehicle->turretTargetVisible);
+    // Smoke halfway along the line.
+    game_entity_t *smoke = Spawned("script_origin");
+    const vec3_t middle = {barrel[0] + 40.0f, barrel[1], barrel[2]};
+    G_SetEntityOrigin(smoke, middle);
+    SV_FX_SetVisBlocker(smoke, 20.0f);
+    ClearNotifies();
+    VEH_UpdateTurret(car);
+    EXPECT_EQ(1, Count("turret_no_vis"));
+    EXPECT_EQ(-1, car->vehicle->turretTargetVisible);
+    SV_FX_FreeVisBlocker(smoke);
+    G_FreeEntity(smoke);
+    G_FreeEntity(crate);
 }
 
 TEST_F(VehicleTurretTest, BurstsContinueUntilTheFireTypesShotLimit)
