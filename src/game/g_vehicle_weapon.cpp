@@ -80,16 +80,22 @@ void PlayOverheatSound(game_entity_t *ent, const WeaponDef *weapDef)
         G_PlaySoundEvent(ent, static_cast<int>(SND_GetAliasId(weapDef->overheatSound)), 0, 0);
 }
 
+// A frame's share of a spin time; a weapon file without one spins at once.
+float SpinStep(int spinTime)
+{
+    return spinTime > 0 ? static_cast<float>(VEH_FRAME_TIME_MS) / static_cast<float>(spinTime) : 1.0f;
+}
+
 // The minigun spin of the vehicle after this frame's trigger; true when it is up to speed.
 bool SpinMinigun(game_entity_t *ent, const WeaponDef *weapDef, bool pressed)
 {
     scr_vehicle_t *veh = ent->vehicle;
     if (pressed) {
         ent->s.lerp.eFlags2 |= EF2_MINIGUN_SPINNING;
-        veh->minigunSpin += static_cast<float>(VEH_FRAME_TIME_MS) / static_cast<float>(weapDef->spinUpTime);
+        veh->minigunSpin += SpinStep(weapDef->spinUpTime);
     } else {
         ent->s.lerp.eFlags2 &= ~EF2_MINIGUN_SPINNING;
-        veh->minigunSpin -= static_cast<float>(VEH_FRAME_TIME_MS) / static_cast<float>(weapDef->spinDownTime);
+        veh->minigunSpin -= SpinStep(weapDef->spinDownTime);
     }
     veh->minigunSpin = std::clamp(veh->minigunSpin, 0.0f, 1.0f);
     return veh->minigunSpin >= kSpinReady;
