@@ -260,6 +260,29 @@ TEST_F(VehicleTurretTest, AGunnerSeatLooksAheadWithinItsWeaponsArcs)
     EXPECT_FLOAT_EQ(20.0f, ps.viewAngleClampRange[1]);
 }
 
+TEST_F(VehicleTurretTest, TheMainWeaponsTimerCountsDownWithReloadEventsThenClearsTheFiringFlag)
+{
+    game_entity_t *car = Car();
+    car->s.weapon = BG_MakeWeapon(GunnerWeapon({{"fireTime", "0.3"}, {"reloadTime", "0.2"}}));
+    car->vehicle->turret.fireTime = 300;
+    car->s.lerp.eFlags |= 0x40;
+    std::vector<int> reloadStart, reloadEnd;
+    for (int frame = 1; frame <= 7; ++frame) {
+        const int16_t before = car->s.eventSequence;
+        VEH_UpdatePlayerTurret(car);
+        for (int16_t seq = before; seq != car->s.eventSequence; ++seq) {
+            const int event = car->s.events[seq & 3];
+            if (event == 20)
+                reloadStart.push_back(frame);
+            if (event == 21)
+                reloadEnd.push_back(frame);
+        }
+    }
+    EXPECT_EQ((std::vector<int>{2}), reloadStart) << "when the timer passes the reload time";
+    EXPECT_EQ((std::vector<int>{6}), reloadEnd);
+    EXPECT_EQ(0, car->s.lerp.eFlags & 0x40) << "cleared once the timer ran out";
+}
+
 TEST_F(VehicleTurretTest, ADrivenTankWithoutItsFlashTagPrintsOneLineAndAsksNoShot)
 {
     game_entity_t *car = Car();
