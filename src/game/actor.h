@@ -8,6 +8,7 @@
 #include "game/actor_physics.h"
 #include "game/actor_state.h"
 #include "game/g_local.h"
+#include "game/sentient_info.h"
 #include "universal/q_shared.h"
 
 struct path_node_t;
@@ -63,26 +64,6 @@ enum : int {
     ACTOR_HEALTH = 100,
     ACTOR_DODGE_ENT_NONE = 1023,
 };
-
-// What an actor knows of one other sentient.
-struct vis_cache_t {
-    int32_t bVisible;
-    int32_t iLastUpdateTime;
-    int32_t iLastVisTime;
-};
-
-struct sentient_info_t {
-    vis_cache_t VisCache;
-    int32_t iLastAttackMeTime;
-    int32_t lastKnownPosTime;       // 0: never located
-    int32_t unattackableUntilTime;  // not a good enemy before this time
-    int32_t reactionPending;        // a surprise reaction waits for the threat choice
-    vec3_t vLastKnownPos;
-    int32_t pLastKnownNode;
-    int32_t pathCheckTime;          // when pathExists was last searched
-    int32_t pathExists;
-};
-static_assert(sizeof(sentient_info_t) == 52);
 
 // A goal: the code goal or the script goal.
 struct actor_goal_t {

@@ -382,6 +382,11 @@ bool Actor_CheckSight(actor_t *self, game_entity_t *ent, float fovDot, float max
     return true;
 }
 
+void Actor_SightOfSentient(actor_t *self, game_entity_t *ent, sentient_t *other, bool visible)
+{
+    Actor_UpdateVisCache(self, ent, other, visible);
+}
+
 bool Actor_CanSeeEntity(actor_t *self, game_entity_t *ent)
 {
     return Actor_CheckSight(self, ent, Actor_FovDotFor(self, ent), self->sight.maxsightdistsqrd);

@@ -36,6 +36,8 @@ bool Actor_CanSeePointLimited(actor_t *self, const vec3_t eye, const vec3_t targ
 // The full check of an entity, updating what the actor (and a seen actor) knows.
 bool Actor_CheckSight(actor_t *self, game_entity_t *ent, float fovDot, float maxDistSqrd);
 bool Actor_CanSeeEntity(actor_t *self, game_entity_t *ent);
+// A sighting found by someone else's test (a vehicle that saw the actor sees it back).
+void Actor_SightOfSentient(actor_t *self, game_entity_t *ent, sentient_t *other, bool visible);
 bool Actor_CanSeeSentient(actor_t *self, sentient_t *other, int latency);
 bool Actor_SawSentientWithin(actor_t *self, sentient_t *other, int ms);
 bool Actor_CanSeeEnemy(actor_t *self);

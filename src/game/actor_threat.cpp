@@ -231,21 +231,6 @@ int Actor_NoCoverTerm(actor_t *self, sentient_t *other, float dist)
     return Path_NodeCoveredFrom(own, theirs) ? 0 : SCORE_NO_COVER;
 }
 
-// Keeps the phase of the actor's choice; false when it is not due yet.
-bool Actor_ThreatDue(actor_t *self)
-{
-    const int interval = Dvar_GetInt(ai_threatUpdateInterval);
-    if (!interval)
-        return true;
-    int &next = self->threat.threatUpdateTime;
-    if (level.time < next)
-        return false;
-    next += interval;
-    if (level.time >= next)
-        next = next % interval + interval * (level.time / interval + 1);
-    return true;
-}
-
 void Actor_FillPotentialTarget(potential_target_t *target, actor_t *self, sentient_t *other, const sentient_info_t &info,
                                float dist)
 {
@@ -381,6 +366,20 @@ void Actor_UpdateSecondaryTargets(actor_t *self, const ThreatChoice &choice)
 
 } // namespace
 
+bool Threat_UpdateDue(int32_t *nextTime)
+{
+    const int interval = Dvar_GetInt(ai_threatUpdateInterval);
+    if (!interval)
+        return true;
+    int32_t &next = *nextTime;
+    if (level.time < next)
+        return false;
+    next += interval;
+    if (level.time >= next)
+        next = next % interval + interval * (level.time / interval + 1);
+    return true;
+}
+
 void Actor_ClearThreatBiasGroups()
 {
     std::memset(&g_threatBias, 0, sizeof(g_threatBias));
@@ -438,7 +437,7 @@ int Actor_ThreatScore(actor_t *self, sentient_t *other, float dist)
 
 void Actor_UpdateThreat(actor_t *self)
 {
-    if (!Actor_ThreatDue(self))
+    if (!Threat_UpdateDue(&self->threat.threatUpdateTime))
         return;
     self->threat.hasGoodEnemy = 0;
     sentient_t *sentient = self->sentient;

@@ -25,6 +25,9 @@ extern threat_bias_t g_threatBias;
 void Actor_ClearThreatBiasGroups();
 int Actor_ThreatBias(int candidateGroup, int actorGroup);
 
+// Keeps the phase of a threat choice on the threat interval (nothing to wait for without one);
+// false while the choice is not due.
+bool Threat_UpdateDue(int32_t *nextTime);
 void Actor_InitThreatUpdateTime(actor_t *self);
 void Actor_UpdateThreat(actor_t *self);
 int Actor_ThreatScore(actor_t *self, sentient_t *other, float dist);

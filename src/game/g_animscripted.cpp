@@ -213,6 +213,8 @@ void G_AnimScripted_Start(game_entity_t *ent, const vec3_t origin, const vec3_t 
     }
     DObj *obj = Com_GetServerDObj(ent->s.number);
     G_AnimScripted_SetWeights(ent->actor, obj, tree, anim, rootAnim, blendTime);
+    if (g_dumpAnimsCommands && Dvar_GetInt(g_dumpAnimsCommands) == ent->s.number)
+        Scr_PrintAnimDebugInfo("animscripted(internal)", XAnimGetAnims(tree), anim, 1.0f, blendTime, 1.0f);
 
     vec3_t poseOrigin;
     vec3_t poseAngles;

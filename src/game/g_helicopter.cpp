@@ -15,6 +15,9 @@
 #include "qcommon/cm_tracequery.h"
 #include "vehicle/vehicle_path.h"
 #include "game/g_vehicle_spawn.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_record.h"
 
 enum : int {
     VEH_STATE_HEIGHT_LOCK = 0x2,
@@ -135,6 +138,9 @@ bool G_SpawnHelicopter(game_entity_t *ent, game_entity_t *owner, const char *veh
     G_SpawnVehicle(ent, vehicleType, true);
     ent->clipmask = HELICOPTER_CLIPMASK;
     ent->s.eType = ET_HELICOPTER;
+    // Whatever its file says, a type spawned as a helicopter flies as one.
+    BG_GetVehicleDef(ent->vehicle->defIndex)->type = VEH_TYPE_HELICOPTER;
+    ent->vehicle->lookAtEnt = VEH_ENTNUM_NONE;
     Vec3Copy(HELICOPTER_MINS, ent->r.mins);
     Vec3Copy(HELICOPTER_MAXS, ent->r.maxs);
     ent->s.lerp.faction.teamAndOwnerIndex = G_HelicopterFaction(owner);

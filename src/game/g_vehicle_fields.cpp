@@ -197,7 +197,17 @@ void PathDistanceGetter(game_entity_t *ent, const veh_field_t *)
 {
     const scr_vehicle_t *veh = ent->vehicle;
     const bool onNodePath = veh && (veh->flags & VEH_FLAG_ON_PATH) && veh->pathPos.customPath < 0 && veh->pathPos.aiPath < 0;
-    Scr_AddFloat(kInst, onNodePath ? veh->pathPos.distanceTraveled : 0.0f);
+    if (!onNodePath) {
+        Scr_AddFloat(kInst, 0.0f);
+        return;
+    }
+    // The chain nodes passed, then the part of the current node's segment covered so far; a graph
+    // node has no segment of its own.
+    float distance = veh->pathPos.distanceTraveled;
+    const int node = veh->pathPos.nodeIdx;
+    if (node >= 0 && node < s_numNodes && !(s_nodes[node].spawnflags & VNODE_GRAPH))
+        distance += s_nodes[node].length * veh->pathPos.frac;
+    Scr_AddFloat(kInst, distance);
 }
 
 void ClampedUnitSetter(game_entity_t *ent, const veh_field_t *field)

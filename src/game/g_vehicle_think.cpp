@@ -33,6 +33,8 @@
 #include "game/g_vehicle_plant.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_spawn.h"
+#include "game/g_vehicle_threat.h"
+#include "game/g_vehicle_touch.h"
 #include "game/g_vehicle_turret.h"
 #include "game/g_vehicle_weapon.h"
 #include "physics/phys_nitrous_driver.h"
@@ -221,6 +223,7 @@ void VEH_FirstThink(game_entity_t *ent)
     VEH_GroundPlant(ent, phys, VEH_WHEELS_SNAP);
     G_VehicleSetPosition(ent, phys->origin, phys->vel, phys->angles);
     VEH_SavePrevPhysics(ent);
+    VEH_TouchEntities(ent);
     G_CheckEntityTouches(ent);
     ASSERT(ent->handler == ENT_HANDLER_VEHICLE_INIT);
     ent->handler = ENT_HANDLER_VEHICLE;
@@ -250,7 +253,14 @@ void Scr_Vehicle_think(game_entity_t *ent)
     }
     if (ent->s.un2.vehicleState.flags & VEH_STATE_DRIVER)
         VEH_CheckWorldCollision(ent);
+    if (veh->flags & VEH_FLAG_MOVING_TO_GOAL)
+        VEH_TouchEntities(ent);
     G_CheckEntityTouches(ent);
+    const game_entity_t *driver = VEH_GetOccupant(veh, VEH_POS_DRIVER);
+    if (veh->sentient && !(driver && driver->client)) {
+        Vehicle_UpdateSight(veh);
+        Vehicle_UpdateThreat(veh);
+    }
     veh->turret.turretFlags &= ~1u;
     VEH_UpdateTurretsAndGunners(ent);
     VEH_UpdateJolt(ent, G_DefOf(ent));
@@ -284,6 +294,9 @@ void VEH_UpdateNitrousPosition(game_entity_t *ent)
         Phys_ObjGetTransform(nv->m_phys_user_data, origin, axis);
         Phys_ObjGetVelocity(nv->m_phys_user_data, phys->vel, phys->rotVel);
         veh->speed = std::fabs(nv->m_forward_vel);
+        const game_entity_t *driver = VEH_GetOccupant(veh, VEH_POS_DRIVER);
+        if (driver && driver->client)
+            VEH_SetNitrousCollision(ent, true);
     } else {
         Vec3Copy(nv->m_pose.origin, origin);
         for (int i = 0; i < 3; ++i)

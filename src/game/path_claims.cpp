@@ -82,6 +82,8 @@ void TakeNode(path_node_t *node, sentient_t *claimer)
     });
     claimer->pClaimedNode = node;
     claimer->iNextFacingCheckTime = 0;
+    // A new claim keeps the covers facing it from the team right away, not at the next check.
+    Sentient_UpdateClaimedNodeFacing(claimer);
 }
 
 void MarkDanger(path_node_t *node, int team)

@@ -14,6 +14,7 @@
 #include "game/g_enthandle.h"
 #include "game/path_claims.h"
 #include "game/path_query.h"
+#include "game/g_vehicle_threat.h"
 #include "vehicle/vehicle_record.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -156,6 +157,8 @@ void Sentient_OtherRemoved(sentient_t *self, const sentient_t *other, int otherO
     (void)otherOldTeam;
     ASSERT(other->eTeam == SENTIENT_TEAM_SPECTATOR);
     ForgetOther(self, other);
+    if (self->ent && self->ent->vehicle && !self->ent->actor && !self->ent->client)
+        VEH_ForgetSentient(self->ent->vehicle, other);
 }
 
 void Sentient_Dissociate(sentient_t *sentient)

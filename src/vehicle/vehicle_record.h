@@ -3,6 +3,7 @@
 // speed state, the bones of the tags it uses, the eleven seats and the physics vehicle it drives.
 #include <cstdint>
 
+#include "game/sentient_info.h"
 #include "universal/q_shared.h"
 #include "vehicle/vehicle_path.h"
 
@@ -22,6 +23,7 @@ enum : int {
     VEH_POS_MAX_PASSENGER = 10,
     VEH_ENTNUM_NONE = 1023,
     VEH_ENTNUM_RESERVED = 1022,
+    VEH_SIGHT_RECORDS = 72, // one per sentient slot of the level
 };
 
 enum : uint32_t {
@@ -182,6 +184,14 @@ struct vehicle_path_transition_t {
     vec3_t anglesOffset;
 };
 
+// What the vehicle sentient knows of the others and the state of its enemy choice.
+struct vehicle_threat_t {
+    int32_t sightTraceCount;
+    int32_t hasAwareEnemy;
+    int32_t threatUpdateTime;
+    sentient_info_t sightInfo[VEH_SIGHT_RECORDS];
+};
+
 struct scr_vehicle_t {
     vehicle_pathpos_t pathPos;
     vehicle_path_offset_t pathOffset;
@@ -260,6 +270,7 @@ struct scr_vehicle_t {
     int32_t sightLatency;
     float highlyAwareRadius;
     int32_t ignoreCloseFoliage;
+    vehicle_threat_t threat;
     float minigunSpin; // 0..1, shared by the main weapon and every gunner minigun
 };
 

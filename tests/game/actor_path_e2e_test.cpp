@@ -143,6 +143,11 @@ TEST(ActorPathEndToEnd, TheZombieWalksItsPathToThePlayerAndAnUnreachableGoalGive
         EXPECT_EQ(kZombieLaneNodes, path.wPathLen) << "every node of the lane, the last at the player";
         EXPECT_EQ(playerSpot[0], path.vFinalGoal[0]);
         EXPECT_EQ(playerSpot[1], path.vFinalGoal[1]);
+        // The loopback player's sentient found the node it stands on.
+        const path_node_t *under = Sentient_NearestNode(player->sentient);
+        ASSERT_NE(nullptr, under);
+        EXPECT_EQ(kZombieLane[kZombieLaneNodes - 1][0], under->constant.origin[0]);
+        EXPECT_EQ(kZombieLane[kZombieLaneNodes - 1][1], under->constant.origin[1]);
 
         const int frames = static_cast<int>(kZombieLaneLength / kStepPerFrame) + 40;
         for (int i = 0; i < frames && Actor_HasPath(actor); ++i) {

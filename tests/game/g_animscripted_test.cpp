@@ -11,6 +11,7 @@
 #include "clientscript/scr_builtin_call_support.h"
 #include "clientscript/scr_entity.h"
 #include "game/g_animscripted.h"
+#include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_scr_builtins.h"
@@ -287,6 +288,27 @@ TEST_F(AnimScriptedScriptTest, StopAnimScriptedFreesTheRecordAndClearsTheMoversA
     Dumps({Method(ScrCmd_stopanimscripted)});
     EXPECT_FALSE(g_entities[1].scrAnimScripted);
     EXPECT_EQ(0, g_entities[1].s.lerp.u.scriptMover.animScriptedAnim);
+    g_entities[1].pAnimTree = nullptr;
+}
+
+TEST_F(AnimScriptedScriptTest, TheDumpedEntityPrintsItsStartAndStop)
+{
+    ScriptedAnims anims;
+    g_entities[1].pAnimTree = anims.Tree();
+    const dvar_t *const saved = g_dumpAnimsCommands;
+    if (!g_dumpAnimsCommands)
+        g_dumpAnimsCommands = Dvar_RegisterInt("g_dumpAnimsCommands", -1, -1, 1023, 0, "test");
+    g_entities[1].s.number = 1;
+    Dvar_SetInt(g_dumpAnimsCommands, 1);
+    MarkPrints();
+    Dumps({Method(StartOnMethodEntity), Method(ScrCmd_stopanimscripted)});
+    Dvar_SetInt(g_dumpAnimsCommands, -1);
+    g_dumpAnimsCommands = saved;
+    const std::string prints = PrintsSinceMark();
+    const size_t start = prints.find("weight=^51.00 ^7time=^50.20 ^7rate=^51.00");
+    EXPECT_NE(std::string::npos, start) << prints;
+    EXPECT_NE(std::string::npos, prints.find("animscripted(internal)", start)) << prints;
+    EXPECT_NE(std::string::npos, prints.find("stopanimscripted")) << prints;
     g_entities[1].pAnimTree = nullptr;
 }
 

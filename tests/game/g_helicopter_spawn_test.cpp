@@ -37,12 +37,15 @@ protected:
 
 TEST_F(HelicopterSpawnTest, AHelicopterWithoutAPlayerOwnerHasFaction288)
 {
+    m_def.type = 0; // a four-wheel type spawned as a helicopter becomes one
     game_entity_t *heli = G_SpawnVehicleEntity();
     ASSERT_TRUE(G_SpawnHelicopter(heli, nullptr, "heli_test", ""));
     EXPECT_EQ(ET_HELICOPTER, heli->s.eType);
     EXPECT_EQ(288, heli->s.lerp.faction.teamAndOwnerIndex);
     ASSERT_TRUE(heli->vehicle);
     EXPECT_EQ(0, heli->vehicle->defIndex);
+    EXPECT_EQ(VEH_TYPE_HELICOPTER, m_def.type);
+    EXPECT_EQ(VEH_ENTNUM_NONE, heli->vehicle->lookAtEnt);
     EXPECT_EQ(ENT_HANDLER_VEHICLE_INIT, heli->handler);
     EXPECT_EQ(0x2800491, heli->clipmask);
     EXPECT_EQ(0x10, heli->r.svFlags & 0x10);

@@ -16,6 +16,7 @@
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_fields.h"
+#include "vehicle/vehicle_path.h"
 #include "vehicle/vehicle_record.h"
 #include "game/g_vehicle_defs.h"
 
@@ -161,7 +162,21 @@ TEST_F(VehicleFieldsTest, PathDistanceAndFlagBits)
     m_vehicle.pathPos.aiPath = -1;
     EXPECT_EQ(0.0f, Get("pathdistancetraveled").u.floatValue) << "not on a path";
     m_vehicle.flags = VEH_FLAG_ON_PATH;
+    m_vehicle.pathPos.nodeIdx = -1;
     EXPECT_EQ(300.0f, Get("pathdistancetraveled").u.floatValue);
+    // A quarter of the way along a 200-unit segment; a graph node adds nothing.
+    const int16_t savedCount = s_numNodes;
+    const vehicle_node_t savedNode = s_nodes[0];
+    s_numNodes = 1;
+    s_nodes[0].length = 200.0f;
+    s_nodes[0].spawnflags = 0;
+    m_vehicle.pathPos.nodeIdx = 0;
+    m_vehicle.pathPos.frac = 0.25f;
+    EXPECT_EQ(350.0f, Get("pathdistancetraveled").u.floatValue);
+    s_nodes[0].spawnflags = VNODE_GRAPH;
+    EXPECT_EQ(300.0f, Get("pathdistancetraveled").u.floatValue);
+    s_nodes[0] = savedNode;
+    s_numNodes = savedCount;
     EXPECT_EQ(1, Get("vehonpath").u.intValue);
     EXPECT_EQ("vehicle field vehonpath is read-only", Set("vehonpath", Int(0)));
     EXPECT_EQ("", Set("vehdontejectoccupantsondeath", Int(5)));

@@ -14,6 +14,7 @@
 #include "clientscript/scr_vm.h"
 #include "game/g_services_scrvm.h"
 #include "game/g_spawn.h"
+#include "game/g_spawnvars.h"
 #include "game/g_utils.h"
 #include "game/path_claims.h"
 #include "game/path_test_support.h"
@@ -139,6 +140,33 @@ TEST_F(PathnodeScriptTest, FieldsReadTheNodeAndRefuseWrites)
     EXPECT_EQ(0, Field(1, ROW_SUSPENDED).i);
     EXPECT_EQ("pathnode property 'type' is read-only",
               AsNative({Str("x")}, [] { GScr_SetEntityFieldValue(CLASS_NUM_PATHNODE, 1, ROW_TYPE); }));
+}
+
+TEST_F(PathnodeScriptTest, ASpawnKeyThatIsNoFieldBecomesAScriptVariableOfTheNode)
+{
+    // The field declarations a script load leaves: name, field id in two bytes, type.
+    constexpr unsigned int kLaneColor = 910;
+    std::string declarations = "lanecolor";
+    declarations += '\0';
+    declarations += static_cast<char>(kLaneColor & 0xFF);
+    declarations += static_cast<char>(kLaneColor >> 8);
+    declarations += static_cast<char>(VAR_STRING);
+    declarations += '\0';
+    gScrVarPub[kServer].fieldBuffer = declarations.data();
+    const std::string text = "{\n\"classname\" \"node_pathnode\"\n\"lanecolor\" \"red\"\n\"undeclared\" \"x\"\n}\n";
+    const char *saved = G_GetEntityParsePoint();
+    G_SetEntityParsePoint(text.c_str());
+    SpawnVar spawnVar{};
+    ASSERT_TRUE(G_ParseSpawnVars(&spawnVar));
+    G_SetEntityParsePoint(saved);
+    G_SetPathnodeScriptVariables(&spawnVar, Path_ConvertIndexToNode(1));
+    gScrVarPub[kServer].fieldBuffer = nullptr;
+    VariableValue value = Scr_GetObjectFieldValue(kServer, GetEntityId(kServer, 1, CLASS_NUM_PATHNODE, 0), kLaneColor);
+    EXPECT_EQ("red", Text(value));
+    Scr_RemoveRefToValue(kServer, &value);
+    EXPECT_EQ(VAR_UNDEFINED,
+              Scr_GetObjectFieldValue(kServer, GetEntityId(kServer, 0, CLASS_NUM_PATHNODE, 0), kLaneColor).type)
+        << "only its own node";
 }
 
 TEST_F(PathnodeScriptTest, TheEditorIdRegistersTheNode)

@@ -153,7 +153,7 @@ TEST_F(SentientTest, CoverFacingTheHeldNodeIsKeptFromTheTeam)
     path_node_t *held = Path_ConvertIndexToNode(0);
     Sentient_ClaimNode(s, held);
     ASSERT_EQ(held, s->pClaimedNode);
-    Sentient_UpdateClaimedNodeFacing(s);
+    // The claim runs the check at once.
     EXPECT_EQ(level.time + 2500, Path_ConvertIndexToNode(1)->dynamic.iValidTime[0])
         << "in front of the held node and facing it";
     EXPECT_EQ(0, Path_ConvertIndexToNode(2)->dynamic.iValidTime[0]) << "too far, and facing away";
