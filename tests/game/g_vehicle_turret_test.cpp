@@ -283,6 +283,32 @@ TEST_F(VehicleTurretTest, TheMainWeaponsTimerCountsDownWithReloadEventsThenClear
     EXPECT_EQ(0, car->s.lerp.eFlags & 0x40) << "cleared once the timer ran out";
 }
 
+TEST_F(VehicleTurretTest, TheDriversMainWeaponHeatsWhileHeldAndOverheatsWithoutANotify)
+{
+    game_entity_t *car = Car();
+    car->s.weapon = BG_MakeWeapon(GunnerWeapon({{"fireTime", "0.05"}, {"overheatWeapon", "1"}, {"overheatRate", "50"},
+                                                {"cooldownRate", "25"}, {"overheatEndVal", "90"}}));
+    game_entity_t *driver = Seated(car, 1, VEH_POS_DRIVER);
+    driver->client->ps.eFlags |= 0x4000;
+    driver->client->buttons = 1ull << 34;
+    car->r.ownerNum.setEnt(driver);
+    vehicle_turret_t &turret = car->vehicle->turret;
+    for (int frame = 0; frame < 40; ++frame) {
+        NextFrame();
+        VEH_UpdatePlayerTurret(car);
+    }
+    EXPECT_EQ(1, turret.overheated);
+    EXPECT_FLOAT_EQ(100.0f, turret.heat);
+    EXPECT_EQ(0, Count("gunner_turret_overheat")) << "the main weapon raises no overheat notifies";
+    // Leaning he cools even with the trigger held.
+    turret.overheated = 0;
+    driver->client->ps.leanf = 0.5f;
+    NextFrame();
+    VEH_UpdatePlayerTurret(car);
+    EXPECT_FLOAT_EQ(98.75f, turret.heat);
+    car->r.ownerNum.setEnt(nullptr);
+}
+
 TEST_F(VehicleTurretTest, ADrivenTankWithoutItsFlashTagPrintsOneLineAndAsksNoShot)
 {
     game_entity_t *car = Car();
