@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/actor_badplace.h"
 #include "game/actor_corpse.h"
 #include "game/actor_damage.h"
 #include "game/actor_events.h"
+#include "game/actor_exposed_dog.h"
+#include "game/actor_exposed_zombie.h"
 #include "game/actor_lookat.h"
 #include "game/actor_negotiation.h"
 #include "game/actor_pain.h"
@@ -37,7 +40,8 @@ const species_info_t s_species[MAX_AI_SPECIES] = {
 vec3_t actorMins = {-15.0f, -15.0f, 0.0f};
 vec3_t actorMaxs = {15.0f, 15.0f, 48.0f};
 float g_actorAssumedSpeed[MAX_AI_SPECIES] = {300.0f, 300.0f, 190.0f, 300.0f};
-float meleeAttackOffsets[8];
+// The attack spots around an enemy: east, north, west, south.
+float meleeAttackOffsets[8] = {1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.0f, 0.0f, -1.0f};
 const char *g_entinfoAITextNames[] = {"all", "brief", "combat", "movement", "state", nullptr};
 const char *g_AIAlertLevelStrs[] = {"asleep", "noncombat", "alert", "combat"};
 void *s_perActorPointers[MAX_ACTORS];
@@ -122,6 +126,12 @@ int Actor_CountActorsOnTeams(int teamMask)
     return count;
 }
 
+const float *Actor_MeleeAttackOffset(int dir)
+{
+    ASSERT(dir >= 0 && dir < 4);
+    return &meleeAttackOffsets[dir * 2];
+}
+
 void **Actor_GetPerActorPointer(const actor_t *actor)
 {
     return &s_perActorPointers[Actor_GetIndex(actor)];
@@ -136,6 +146,7 @@ void Actor_RegisterStatics()
     track_static_alloc(g_entinfoAITextNames, sizeof(g_entinfoAITextNames), "g_entinfoAITextNames", TRACK_DEBUG);
     track_static_alloc(g_AIAlertLevelStrs, sizeof(g_AIAlertLevelStrs), "g_AIAlertLevelStrs", TRACK_DEBUG);
     Actor_RegisterEventStatics();
+    BadPlace_RegisterStatics();
 }
 
 sentient_info_t *Actor_GetSentientInfo(actor_t *self, const sentient_t *other)
@@ -313,7 +324,7 @@ void Actor_ClearPileUpsOn(const game_entity_t *ent)
 }
 
 // The behaviours' rows: dog and zombie dog alike, the zombie alone with the scripted and custom
-// animation states; states 2, 3, 5 and 8 have no behaviour in any species.
+// animation states (AI_STATE_ROW); states 2, 3, 5 and 8 have no behaviour in any species.
 #define AI_STATE_ROW                                                                                               \
     {Actor_Behaviour_Start, Actor_Behaviour_Finish, Actor_Generic_Suspend, Actor_Generic_Resume,                  \
      Actor_Behaviour_Think, Actor_Generic_Touch, Actor_EmptyPain, nullptr}
@@ -323,6 +334,18 @@ void Actor_ClearPileUpsOn(const game_entity_t *ent)
 #define AI_NEGOTIATION_ROW                                                                                         \
     {Actor_Negotiation_Start, Actor_Generic_Finish, Actor_Generic_Suspend, Actor_Generic_Resume,                     \
      Actor_Negotiation_Think, Actor_Generic_Touch, Actor_EmptyPain, nullptr}
+#define AI_ZOMBIE_EXPOSED_ROW                                                                                      \
+    {Actor_Exposed_Start, Actor_Exposed_Finish, Actor_Generic_Suspend, Actor_Exposed_Resume, Actor_Exposed_Think,   \
+     Actor_Exposed_Touch, Actor_EmptyPain, nullptr}
+#define AI_DOG_EXPOSED_ROW                                                                                         \
+    {Actor_Dog_Exposed_Start, Actor_Dog_Exposed_Finish, Actor_Dog_Exposed_Suspend, Actor_Generic_Resume,          \
+     Actor_Dog_Exposed_Think, Actor_Exposed_Touch, Actor_EmptyPain, nullptr}
+#define AI_BIGDOG_EXPOSED_ROW                                                                                      \
+    {Actor_Dog_Exposed_Start, Actor_Dog_Exposed_Finish, Actor_Dog_Exposed_Suspend, Actor_Generic_Resume,          \
+     Actor_BigDog_Exposed_Think, Actor_Exposed_Touch, Actor_EmptyPain, nullptr}
+#define AI_BADPLACE_ROW                                                                                            \
+    {Actor_BadPlace_Flee_Start, Actor_Generic_Finish, Actor_Generic_Suspend, Actor_Generic_Resume,                 \
+     Actor_BadPlace_FleeThink, Actor_Generic_Touch, Actor_EmptyPain, nullptr}
 #define AI_DEATH_ROW                                                                                               \
     {Actor_Death_Start, Actor_Generic_Finish, Actor_Generic_Suspend, Actor_Generic_Resume, Actor_Death_Think,     \
      Actor_Generic_Touch, Actor_EmptyPain, nullptr}
@@ -330,15 +353,15 @@ void Actor_ClearPileUpsOn(const game_entity_t *ent)
 
 AIStateFuncs AIFuncTable[MAX_AI_SPECIES][AIS_COUNT] = {
     // dog
-    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
+    {AI_NO_STATE, AI_DOG_EXPOSED_ROW, AI_NO_STATE, AI_NO_STATE, AI_BADPLACE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
      AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_NEGOTIATION_ROW},
     // bigdog
-    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
-     AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_NEGOTIATION_ROW},
+    {AI_NO_STATE, AI_BIGDOG_EXPOSED_ROW, AI_NO_STATE, AI_NO_STATE, AI_BADPLACE_ROW, AI_NO_STATE, AI_DEATH_ROW,
+     AI_PAIN_ROW, AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_NEGOTIATION_ROW},
     // zombie
-    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
-     AI_NO_STATE, AI_STATE_ROW, AI_STATE_ROW, AI_NEGOTIATION_ROW},
+    {AI_NO_STATE, AI_ZOMBIE_EXPOSED_ROW, AI_NO_STATE, AI_NO_STATE, AI_BADPLACE_ROW, AI_NO_STATE, AI_DEATH_ROW,
+     AI_PAIN_ROW, AI_NO_STATE, AI_STATE_ROW, AI_STATE_ROW, AI_NEGOTIATION_ROW},
     // zombie_dog
-    {AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_NO_STATE, AI_STATE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
+    {AI_NO_STATE, AI_DOG_EXPOSED_ROW, AI_NO_STATE, AI_NO_STATE, AI_BADPLACE_ROW, AI_NO_STATE, AI_DEATH_ROW, AI_PAIN_ROW,
      AI_NO_STATE, AI_NO_STATE, AI_NO_STATE, AI_NEGOTIATION_ROW},
 };

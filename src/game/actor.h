@@ -316,6 +316,19 @@ struct actor_goals_t {
     PathTrim pathTrim;
 };
 
+enum : int {
+    ACTOR_REACQUIRE_NODES = 10,
+};
+
+// The zombie's way back to a lost enemy: nodes to try (used from the end) and the state it
+// resumes after pain with.
+struct actor_exposed_t {
+    path_node_t *reacquireNodes[ACTOR_REACQUIRE_NODES];
+    int32_t reacquireCount;
+    int32_t painResumeTime;  // the level time at which pain ended, 0 otherwise
+    int32_t mayMoveCheckTime; // the last successful may-move check of script
+};
+
 struct actor_t {
     uint32_t flags;
     game_entity_t *ent;
@@ -349,6 +362,7 @@ struct actor_t {
     int32_t eTraverseMode;
     actor_anim_t anim;
     float badplaceawareness;
+    int32_t inBadPlace; // ACTOR_BADPLACE_NONE, _NORMAL or _REALLY_BAD
     actor_navigation_t navigation;
     actor_combat_t combat;
     actor_goals_t goal;
@@ -367,6 +381,7 @@ struct actor_t {
     const char *debugThinkName;
     uint8_t scratch[ACTOR_SCRATCH_SIZE];
     actor_threat_t threat;
+    actor_exposed_t exposed;
 };
 
 // What the actor shows of itself by name; refilled every think.
@@ -414,6 +429,8 @@ actor_t *Actor_NextActor(actor_t *prev, int teamMask);
 int Actor_CountActors();
 int Actor_CountActorsOnTeams(int teamMask);
 void **Actor_GetPerActorPointer(const actor_t *actor);
+// The horizontal unit direction of one of the four attack spots around an enemy.
+const float *Actor_MeleeAttackOffset(int dir);
 void Actor_RegisterStatics();
 
 // Knowledge of other sentients.

@@ -5,6 +5,7 @@
 #include "bgame/bg_weapons.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/actor_animscript.h"
+#include "game/actor_badplace.h"
 #include "game/actor_events.h"
 #include "game/g_combat.h"
 #include "game/g_means_of_death.h"
@@ -143,6 +144,7 @@ void Actor_SetFlashBanged(actor_t *self, bool flashed, float strength)
     if (strength > c.flashBangStrength)
         c.flashBangStrength = strength;
     c.flashBanged = 1;
+    self->inBadPlace = ACTOR_BADPLACE_NONE; // a blinded actor stops fleeing
 }
 
 bool Actor_IsPointInArc(const actor_t *self, const vec3_t origin, float radius, float startYaw, float endYaw,

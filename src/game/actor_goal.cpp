@@ -6,7 +6,7 @@
 #include "game/actor_dvars.h"
 #include "game/actor_senses.h"
 #include "game/actor_spawn.h"
-#include "game/badplace_services_query.h"
+#include "game/actor_badplace.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"

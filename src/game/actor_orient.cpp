@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/actor_dvars.h"
+#include "game/actor_exposed_zombie.h"
 #include "game/actor_senses.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
@@ -17,11 +18,6 @@
 #include "universal/com_vector.h"
 
 namespace {
-
-enum : int {
-    EXPOSED_SUBSTATE_MELEE_FIRST = 102,
-    EXPOSED_SUBSTATE_MELEE_LAST = 103,
-};
 
 constexpr float LOOK_STEP_MAX = 40.0f;
 constexpr float TURN_RATE = 300.0f;
@@ -113,11 +109,8 @@ void OrientFaceLikelyEnemy(actor_t *self, ai_orient_t *orient)
 
 bool SkipsWallTest(actor_t *self, const game_entity_t *target)
 {
-    const int state = self->state.eState[self->state.stateLevel];
-    const int sub = self->state.eSubState[self->state.stateLevel];
     const path_t &path = self->navigation.Path;
-    if (state == AIS_EXPOSED && sub >= EXPOSED_SUBSTATE_MELEE_FIRST && sub <= EXPOSED_SUBSTATE_MELEE_LAST &&
-        Vec3DistanceSq(path.vFinalGoal, path.vStartPos) < SHORT_PATH_SQ)
+    if (Actor_Exposed_IsReacquiring(self) && Vec3DistanceSq(path.vFinalGoal, path.vStartPos) < SHORT_PATH_SQ)
         return true;
     if (!target->sentient)
         return true;

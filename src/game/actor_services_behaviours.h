@@ -1,6 +1,6 @@
 #pragma once
-// The behaviours behind the per-species state table: exposed, bad place, scripted and custom
-// animation. Until they exist an actor accepts every state and walks to its goal.
+// The zombie's scripted and custom animation states in the per-species state table. Until they
+// exist an actor accepts the state and walks to its goal.
 struct actor_t;
 struct game_entity_t;
 #include "game/actor.h"

@@ -248,7 +248,7 @@ bool Bullet_HitResult(game_entity_t *attacker, const BulletFireParams *bp, const
     }
     if (hitEnt->takedamage)
         G_DamageEntity(hitEnt, attacker, attacker, bp->dir, br->hitPos, damage, dflags, bp->methodOfDeath,
-                       wp->weapon, br->trace.partGroup);
+                       wp->weapon, br->trace.partGroup, br->trace.modelIndex, br->trace.partName);
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "clientscript/scr_vm_threads.h"
 #include "bgame/bg_weapon_ammo.h"
 #include "game/g_csindex.h"
+#include "game/g_destructible_damage.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
 #include "game/g_missile.h"
@@ -186,8 +187,14 @@ void ApplyNativeDamage(game_entity_t *target, game_entity_t *inflictor, game_ent
         damage = 1;
     if ((target->flags & FL_DEMI_GODMODE) && target->health - damage <= 1)
         damage = target->health - 1;
-    // Destructible pieces take their share through their own system; none are built in this server.
-    (void)dflags;
+    // The pieces take the hit first and say what reaches the entity, unless radius damage already
+    // passed it to them.
+    if (!(dflags & DAMAGE_RADIUS) && target->destructible) {
+        const int entityDamage =
+            Destructible_Damage(target, attacker, dir, point, damage, mod, modelIndex, partName, weapon);
+        if (!(dflags & DAMAGE_KEEP_FULL_AMOUNT))
+            damage = entityDamage;
+    }
     if (target->classname != scr_const.trigger_damage)
         target->health -= damage;
     char weaponName[64];

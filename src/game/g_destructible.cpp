@@ -3,12 +3,18 @@
 #include <cstring>
 
 #include "clientscript/scr_stringlist.h"
+#include "game/g_csindex.h"
+#include "game/g_dobj.h"
 #include "game/g_spawn.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
 #include "qcommon/msg.h"
 #include "server/sv_init.h"
+#include "sound/snd_services_server.h"
+#include "universal/com_matrix.h"
 #include "universal/assertive.h"
 #include "universal/hunk_user.h"
+#include "universal/memfile.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
 
@@ -23,6 +29,8 @@ Destructible s_destructibles[DESTRUCTIBLE_POOL_SIZE];
 int s_destructibleCount;
 alignas(16) uint8_t g_pieceArrayBuffer[PIECE_BUFFER_SIZE];
 HunkUser *s_pieceHunk;
+unsigned int s_disabledLabels[DESTRUCTIBLE_MAX_DISABLED_LABELS];
+int s_disabledLabelCount;
 
 HunkUser *Destructible_PieceHunk()
 {
@@ -51,6 +59,8 @@ void Destructible_InitPool()
         record.entNum = DESTRUCTIBLE_FREE_ENTNUM;
         Destructible_ClearHistory(record);
     }
+    // Labels are script strings of the game that ended.
+    s_disabledLabelCount = 0;
 }
 
 Destructible *Destructible_Alloc()
@@ -116,8 +126,8 @@ uint16_t Destructible_GetPieceBone(const Destructible *record, int piece)
     if (stage != DESTRUCTIBLE_DESTROYED_STAGE)
         return Destructible_Stage(def, piece, stage).showBone;
     // A destroyed piece that became a physics body keeps that body's bone shown.
+    // A piece without a first-stage bone (the model lacked it) has no last stage to keep.
     const int stages = Destructible_GetNumStages(def, piece);
-    ASSERT(stages > 0);
     if (stages <= 0)
         return 0;
     const DestructibleStage &last = Destructible_Stage(def, piece, stages - 1);
@@ -148,7 +158,7 @@ int Destructible_HealthForStageBits(int stageBits, const DestructibleDef *def, i
     return static_cast<int>(static_cast<float>(record.health) * record.stages[stageBits - 1].breakHealth) - 1;
 }
 
-static int Destructible_FindBone(const XModel *model, uint16_t bone)
+int Destructible_FindBone(const XModel *model, unsigned int bone)
 {
     for (int i = 0; i < model->numBones; ++i) {
         if (model->boneNames[i] == bone)
@@ -191,6 +201,9 @@ static DestructibleDef *Destructible_ResolveDef(game_entity_t *ent)
     DestructibleDef *def = DestructibleDef_Register(name);
     if (record && def) {
         record->ddef = def;
+        // Pieces restored for another shape of the definition start again at full health.
+        if (record->pieceArray && record->pieceCount != def->numPieces)
+            record->flags &= ~DESTRUCTIBLE_FLAG_PIECES_INITIALISED;
         record->pieceCount = def->numPieces;
     }
     return def;
@@ -198,6 +211,8 @@ static DestructibleDef *Destructible_ResolveDef(game_entity_t *ent)
 
 static void Destructible_InitPieces(Destructible *record)
 {
+    if (record->pieceArray)
+        Hunk_UserFreeByScheme(Destructible_PieceHunk(), record->pieceArray);
     const int size = record->pieceCount * static_cast<int>(sizeof(DestructiblePieceState));
     record->pieceArray =
         static_cast<DestructiblePieceState *>(Hunk_UserAllocByScheme(Destructible_PieceHunk(), size, 4, "pieces"));
@@ -205,6 +220,70 @@ static void Destructible_InitPieces(Destructible *record)
     memset(record->pieceArray, 0, size);
     for (int piece = 0; piece < record->pieceCount; ++piece)
         record->pieceArray[piece].health = static_cast<int16_t>(record->ddef->pieces[piece].health);
+}
+
+static bool Destructible_HasLoopSound(const DestructibleStage *stage)
+{
+    return stage && stage->loopSound && *stage->loopSound;
+}
+
+const DestructibleStage *Destructible_CurrentStage(const DestructibleDef *def, int piece, int health)
+{
+    const int stage = Destructible_GetStage(def, piece, health);
+    return stage == DESTRUCTIBLE_DESTROYED_STAGE ? nullptr : &Destructible_Stage(def, piece, stage);
+}
+
+void Destructible_SetBaseLoopSound(game_entity_t *ent, const DestructibleStage *stage)
+{
+    if (!Destructible_HasLoopSound(stage))
+        return;
+    ent->s.loopSoundId = static_cast<int>(SND_GetAliasId(stage->loopSound));
+    ent->s.loopSoundFade = 1000;
+}
+
+void Destructible_WarnLoopSoundOffBase(const DestructibleDef *def, int piece, const DestructibleStage *stage)
+{
+    if (!Destructible_HasLoopSound(stage))
+        return;
+    Com_PrintWarning(CON_CHANNEL_PHYS,
+                     "Destructible '%s' Piece %d has loop sound '%s'. Loop sounds can only be played on the Base "
+                     "Piece\n",
+                     def->name, piece, stage->loopSound);
+}
+
+// The base piece picks the model; while the level spawns its entities the model index follows it.
+static void Destructible_UpdateBasePiece(game_entity_t *ent, Destructible *record, DObjModel *models,
+                                         bool firstUpdate)
+{
+    const DestructibleDef *def = record->ddef;
+    XModel *model = (record->flags & DESTRUCTIBLE_FLAG_PRISTINE) && def->pristineModel ? def->pristineModel
+                                                                                       : def->model;
+    models[0].model = model;
+    if (level.initializing && model)
+        G_EntitySetModelIndex(ent, model->name);
+    if (firstUpdate)
+        Destructible_SetBaseLoopSound(ent, Destructible_CurrentStage(def, 0, record->pieceArray[0].health));
+}
+
+static void Destructible_UpdatePieces(game_entity_t *ent, Destructible *record, DObjModel *models)
+{
+    const DestructibleDef *def = record->ddef;
+    const bool firstUpdate = !(record->flags & DESTRUCTIBLE_FLAG_PIECES_INITIALISED);
+    for (int piece = 0; piece < record->pieceCount; ++piece) {
+        const DestructiblePiece &info = def->pieces[piece];
+        // The definition loader keeps a piece whose bones the model lacks; such a piece is always
+        // destroyed.
+        if (!info.stages[0].showBone)
+            Com_PrintError(CON_CHANNEL_PHYS, "Destructible %s Piece %d first stage can't find bone\n", def->name,
+                           piece);
+        DestructiblePieceState &state = record->pieceArray[piece];
+        if (Destructible_IsLabelDisabled(info.pieceLabel))
+            state.health = -1;
+        else if (piece == 0)
+            Destructible_UpdateBasePiece(ent, record, models, firstUpdate);
+        else
+            Destructible_WarnLoopSoundOffBase(def, piece, Destructible_CurrentStage(def, piece, state.health));
+    }
 }
 
 void Destructible_UpdateEntity(game_entity_t *ent, DObjModel *models)
@@ -226,12 +305,89 @@ void Destructible_UpdateEntity(game_entity_t *ent, DObjModel *models)
     record->entNum = ent->s.number;
     if (!(record->flags & DESTRUCTIBLE_FLAG_PIECES_INITIALISED))
         Destructible_InitPieces(record);
-    models[0].model = (record->flags & DESTRUCTIBLE_FLAG_PRISTINE) && def->pristineModel ? def->pristineModel
-                                                                                         : def->model;
+    Destructible_UpdatePieces(ent, record, models);
     ent->takedamage = 1;
     record->flags |= DESTRUCTIBLE_FLAG_PIECES_INITIALISED;
     memset(ent->s.partBits, 0, sizeof(ent->s.partBits));
     Destructible_UpdatePartBits(record, reinterpret_cast<uint32_t *>(ent->s.partBits));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Disabled piece labels
+
+bool Destructible_IsLabelDisabled(unsigned int label)
+{
+    if (!label)
+        return false;
+    for (int i = 0; i < s_disabledLabelCount; ++i) {
+        if (s_disabledLabels[i] == label)
+            return true;
+    }
+    return false;
+}
+
+static bool Destructible_HasPieceLabel(const Destructible &record, unsigned int label)
+{
+    for (int piece = 0; piece < record.pieceCount; ++piece) {
+        if (record.ddef->pieces[piece].pieceLabel == label)
+            return true;
+    }
+    return false;
+}
+
+void Destructible_DisablePieceLabel(unsigned int label)
+{
+    // A label past the list's room is not remembered: the pieces it names stay as they are.
+    if (!Destructible_IsLabelDisabled(label)) {
+        if (s_disabledLabelCount == DESTRUCTIBLE_MAX_DISABLED_LABELS)
+            return;
+        s_disabledLabels[s_disabledLabelCount++] = label;
+    }
+    for (Destructible &record : s_destructibles) {
+        if (record.entNum == DESTRUCTIBLE_FREE_ENTNUM || !record.ddef || !Destructible_HasPieceLabel(record, label))
+            continue;
+        G_UpdateEntityDObj(&g_entities[record.entNum]);
+    }
+}
+
+void Destructible_EnableAllPieces()
+{
+    s_disabledLabelCount = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Piece lookups
+
+bool Destructible_FindPieceByBone(const Destructible *record, int modelIndex, unsigned int bone, int *piece)
+{
+    if (modelIndex != 0)
+        return false;
+    *piece = 0;
+    for (int i = 0; i < record->pieceCount; ++i) {
+        if (Destructible_GetPieceBone(record, i) == bone) {
+            *piece = i;
+            break;
+        }
+    }
+    return true;
+}
+
+static void Destructible_EntityTransform(const game_entity_t *ent, mat4x3_t out)
+{
+    AnglesToAxis(ent->r.currentAngles, out);
+    Vec3Copy(ent->r.currentOrigin, out[3]);
+}
+
+void Destructible_GetPieceTransform(int piece, const DestructibleDef *def, game_entity_t *ent, mat4x3_t out)
+{
+    const XModel *model = def->model;
+    const int bone = model ? Destructible_FindBone(model, def->pieces[piece].stages[0].showBone) : -1;
+    if (bone >= 0 && bone >= model->numRootBones) {
+        const int parent = bone - model->parentList[bone - model->numRootBones];
+        if (G_DObjGetWorldTagMatrix(ent, model->boneNames[parent], out))
+            return;
+    }
+    Destructible_EntityTransform(ent, out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -264,4 +420,72 @@ void Destructible_WriteGameState(msg_t *msg)
         ++written;
     }
     MSG_WriteShort(msg, DESTRUCTIBLE_FREE_ENTNUM);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saved states
+
+Destructible *Destructible_FromSaveIndex(int index)
+{
+    if (index < 1 || index > DESTRUCTIBLE_POOL_SIZE)
+        return nullptr;
+    return &s_destructibles[index - 1];
+}
+
+static bool Destructible_RefuseHistoryState(const char *what)
+{
+    Com_PrintError(CON_CHANNEL_PHYS, "Destructible history state refused: %s\n", what);
+    return false;
+}
+
+// One saved record: its index, the raw record, then its piece states.
+static bool Destructible_LoadHistoryRecord(MemoryFile *memFile)
+{
+    int32_t index = 0;
+    MemFile_ReadData(memFile, sizeof(index), &index);
+    if (index < 0 || index >= DESTRUCTIBLE_POOL_SIZE)
+        return Destructible_RefuseHistoryState("record index out of range");
+    Destructible &record = s_destructibles[index];
+    if (record.pieceArray)
+        Hunk_UserFreeByScheme(Destructible_PieceHunk(), record.pieceArray);
+    MemFile_ReadData(memFile, sizeof(record), &record);
+    record.pieceArray = nullptr;
+    record.ddef = nullptr;
+    // Client-side state means nothing here.
+    record.destructiblePoseID = 0;
+    int32_t numPieces = 0;
+    MemFile_ReadData(memFile, sizeof(numPieces), &numPieces);
+    const char *refusal = nullptr;
+    if (record.pieceCount != numPieces || numPieces < 0 || numPieces > DESTRUCTIBLE_MAX_PIECES)
+        refusal = "(s_destructibles[index].pieceCount == num_pieces)";
+    else if (record.entNum < 0 || record.entNum >= DESTRUCTIBLE_FREE_ENTNUM)
+        refusal = "record entity out of range";
+    if (refusal) {
+        // The slot is left free rather than owned by a record without pieces.
+        record.entNum = DESTRUCTIBLE_FREE_ENTNUM;
+        record.pieceCount = 0;
+        record.flags = 0;
+        return Destructible_RefuseHistoryState(refusal);
+    }
+    const int size = numPieces * static_cast<int>(sizeof(DestructiblePieceState));
+    record.pieceArray =
+        static_cast<DestructiblePieceState *>(Hunk_UserAllocByScheme(Destructible_PieceHunk(), size, 4, "pieces"));
+    if (!record.pieceArray)
+        return Destructible_RefuseHistoryState("(s_destructibles[index].pieceArray)");
+    MemFile_ReadData(memFile, size, record.pieceArray);
+    return true;
+}
+
+bool Destructible_LoadHistoryState(MemoryFile *memFile)
+{
+    int32_t count = 0;
+    MemFile_ReadData(memFile, sizeof(count), &count);
+    if (count < 0 || count > DESTRUCTIBLE_POOL_SIZE)
+        return Destructible_RefuseHistoryState("record count out of range");
+    for (int i = 0; i < count; ++i) {
+        if (!Destructible_LoadHistoryRecord(memFile))
+            return false;
+    }
+    s_destructibleCount = count;
+    return true;
 }

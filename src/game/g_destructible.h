@@ -6,8 +6,10 @@
 
 #include "game/g_destructible_def.h"
 #include "game/g_local.h"
+#include "universal/com_matrix.h"
 
 struct DObjModel;
+struct MemoryFile;
 struct msg_t;
 
 enum : int {
@@ -16,6 +18,7 @@ enum : int {
     DESTRUCTIBLE_DESTROYED_STAGE = 5,
     DESTRUCTIBLE_HISTORY = 5,
     DESTRUCTIBLE_GAMESTATE_MAX = 32,
+    DESTRUCTIBLE_MAX_DISABLED_LABELS = 10,
 };
 
 // Record flags.
@@ -63,5 +66,31 @@ uint16_t Destructible_GetPieceBone(const Destructible *record, int piece);
 void Destructible_GetStageBits(const Destructible *record, uint32_t *stageBits);
 int Destructible_HealthForStageBits(int stageBits, const DestructibleDef *def, int piece);
 void Destructible_UpdatePartBits(const Destructible *record, uint32_t *partBits);
+
+// The stage record of the piece at that health; null when it is destroyed.
+const DestructibleStage *Destructible_CurrentStage(const DestructibleDef *def, int piece, int health);
+// The base piece's loop sound on the entity, when the stage has one.
+void Destructible_SetBaseLoopSound(game_entity_t *ent, const DestructibleStage *stage);
+// Loop sounds play on the base piece only: another piece's is reported.
+void Destructible_WarnLoopSoundOffBase(const DestructibleDef *def, int piece, const DestructibleStage *stage);
+// The bone's index in the model; -1 when the model lacks it.
+int Destructible_FindBone(const XModel *model, unsigned int bone);
+
+// Script's disabled piece labels: a listed label disables its pieces on the next model update.
+void Destructible_DisablePieceLabel(unsigned int label);
+void Destructible_EnableAllPieces();
+bool Destructible_IsLabelDisabled(unsigned int label);
+
+// False for a hit on an attached model; otherwise true with the first piece showing the bone (or
+// piece 0).
+bool Destructible_FindPieceByBone(const Destructible *record, int modelIndex, unsigned int bone, int *piece);
+// The world matrix of the parent of the piece's first-stage bone; the entity's own frame when the
+// bone, its parent or the model instance is missing.
+void Destructible_GetPieceTransform(int piece, const DestructibleDef *def, game_entity_t *ent, mat4x3_t out);
+
+// A saved entity's record: index + 1, 0 for none. Null outside 1..64.
+Destructible *Destructible_FromSaveIndex(int index);
+// The pool from a history state; false (with an error printed) when the state is malformed.
+bool Destructible_LoadHistoryState(MemoryFile *memFile);
 
 void Destructible_WriteGameState(msg_t *msg);

@@ -11,6 +11,7 @@
 #include "bgame/bg_dvars.h"
 #include "game/actor_dvars.h"
 #include "game/g_cmds.h"
+#include "game/g_destructible_damage.h"
 #include "game/g_dobj.h"
 #include "game/g_dvar_rows.h"
 #include "game/g_heli_flight.h"
@@ -197,6 +198,7 @@ void G_RegisterDvars()
     GScr_League_RegisterDvars();
     G_RegisterVehicleCollisionDvar();
     G_RegisterVehicleDvars();
+    Destructible_RegisterDvars();
     HELI_RegisterDvars();
     Turret_RegisterDvars();
     G_RegisterPathDvars();

@@ -29,7 +29,7 @@
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
 #include "glass/glass_server.h"
-#include "physics/phys_services_destructible.h"
+#include "game/g_destructible_damage.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/cm_world.h"
@@ -242,8 +242,8 @@ bool DamageCandidate(const Blast &b, game_entity_t *ent, float points)
     dir[2] += 24.0f;
     const int damage = static_cast<int>(fraction * points);
     if (ent->destructible)
-        G_DestructibleRadiusDamage(ent, b.origin, b.innerDamage, b.outerDamage, b.radius, b.mod, b.attacker,
-                                   b.weapon);
+        Destructible_RadiusDamage(ent, b.origin, b.innerDamage, b.outerDamage, b.radius, b.mod, b.attacker,
+                                  b.weapon);
     if (ent->client && protection > 0.0f)
         G_DamageRiotShield(ent, b.inflictor, b.attacker, dir, b.origin, damage, kRadiusFlags | DAMAGE_RIOTSHIELD_ABSORBED, b.mod, b.weapon, 0);
     else

@@ -14,6 +14,7 @@
 #include "game/g_combat.h"
 #include "game/g_helicopter.h"
 #include "game/g_radius_damage.h"
+#include "game/actor_badplace_script.h"
 #include "game/actor_spawner.h"
 #include "game/g_scr_actor.h"
 #include "game/g_scr_actor_methods.h"
@@ -739,6 +740,10 @@ const BuiltinDef s_commonFunctions[] = {
     {"isnodeoccupied", 0, 1, 1, {GScr_IsNodeOccupied}, BUILTIN_ANY},
     {"getnodeowner", 0, 1, 1, {GScr_GetNodeOwner}, BUILTIN_ANY},
     {"findpath", 0, 2, 5, {GScr_FindPath}, BUILTIN_ANY},
+    {"badplace_cylinder", 0, 6, 10, {GScr_BadPlace_Cylinder}, BUILTIN_ANY},
+    {"badplace_arc", 0, 9, 13, {GScr_BadPlace_Arc}, BUILTIN_ANY},
+    {"badplace_brush", 0, 4, 8, {GScr_BadPlace_Brush}, BUILTIN_ANY},
+    {"badplace_delete", 0, 1, 1, {GScr_BadPlace_Delete}, BUILTIN_ANY},
     {"bbprint", 0, 1, 0x7FFFFFFF, {GScr_AwaitedFunction}, BUILTIN_ANY},
     {"getarraykeys", 0, 1, 1, {GScr_GetArrayKeys}, BUILTIN_ANY},
     {"getfirstarraykey", 0, 1, 1, {GScr_GetFirstArrayKey}, BUILTIN_ANY},
@@ -748,7 +753,7 @@ const BuiltinDef s_commonFunctions[] = {
     {"reloadonnunchuk", 0, 0, 0, {GScr_IsPregameEnabled}, BUILTIN_ANY},
     {"reloadonwiiumote", 0, 0, 0, {GScr_IsPregameEnabled}, BUILTIN_ANY},
 };
-static_assert(std::size(s_commonFunctions) == 220);
+static_assert(std::size(s_commonFunctions) == 224); // the 220 of the shipped table and the four bad-place rows
 
 // Player methods.
 const BuiltinDef s_playerMethods[] = {

@@ -1,6 +1,9 @@
 #include "game/g_scr_callbacks.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <iterator>
 
 #include "clientscript/scr_debuginfo.h"
@@ -12,7 +15,9 @@
 #include "clientscript/scr_vm_threads.h"
 #include "bgame/bg_weapons.h"
 #include "database/db_registry.h"
+#include "game/actor_spawn.h"
 #include "game/g_hudelem.h"
+#include "game/g_spawnvars.h"
 #include "game/pathnode_script.h"
 #include "game/g_client_fields.h"
 #include "game/g_dvars.h"
@@ -26,6 +31,8 @@
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
 #include "qcommon/files.h"
+#include "universal/com_filedata.h"
+#include "universal/com_hunk.h"
 #include "universal/memtrack.h"
 #include "universal/q_parse.h"
 #include "universal/q_shared.h"
@@ -157,7 +164,7 @@ void LoadZombieScriptedInit(int inst)
     g_scr_data.zmScriptedInit = Scr_GetFunctionHandle(static_cast<scriptInstance_t>(inst), script, "init", nullptr, false);
 }
 
-void LoadModeCallbacks(int inst, bool zombies)
+void LoadModeCallbacks(int inst, bool zombies, int rebind)
 {
     char destructible[MAX_QPATH];
     I_strlcpy(destructible, zombies ? "maps/mp/zombies/_zm" : "maps/mp/_destructible", sizeof(destructible));
@@ -166,6 +173,7 @@ void LoadModeCallbacks(int inst, bool zombies)
     if (zombies) {
         LoadAnimScriptSet(inst, &g_scr_data.zombieAnimScripts, "zm_", true);
         LoadAnimScriptSet(inst, &g_scr_data.zombieDogAnimScripts, "zm_dog_", false);
+        GScr_LoadMapAiTypes(inst, rebind);
         LoadZombieScriptedInit(inst);
     } else {
         LoadAnimScriptSet(inst, &g_scr_data.dogAnimScripts, "dog_", false);
@@ -373,12 +381,53 @@ const char *GScr_LoadScriptAndLabel(int inst, const char *script, const char *fu
     return handle;
 }
 
+void *GScr_AnimscriptAlloc(int size)
+{
+    return Hunk_AllocLowAlign(size, 32, "GScr_AnimscriptAlloc", TRACK_AI);
+}
+
+void GScr_LoadMapAiTypes(int inst, int rebind)
+{
+    constexpr size_t kMaxTypesPerWalk = 255;
+    std::vector<std::string> rebound;
+    G_ResetEntityParsePoint();
+    SpawnVar spawnVar;
+    while (G_ParseSpawnVars(&spawnVar)) {
+        const char *classname;
+        SpawnVar_GetString(&spawnVar, "classname", "", &classname);
+        constexpr int kPrefixLength = 6;
+        if (I_strnicmp(classname, "actor_", kPrefixLength))
+            continue;
+        const char *typeName = classname + kPrefixLength;
+        char script[MAX_QPATH];
+        I_snprintf(script, sizeof(script), "aitype/%s", typeName);
+        auto *record =
+            static_cast<actor_type_script_t *>(Hunk_FindDataForFile(FILEDATA_ACTOR_TYPE_SCRIPT, typeName));
+        if (record) {
+            // Resuming a saved state: the kept record's handles point into the scripts of the
+            // last load; each type is bound again once.
+            if (!rebind || rebound.size() >= kMaxTypesPerWalk ||
+                std::find(rebound.begin(), rebound.end(), typeName) != rebound.end())
+                continue;
+            rebound.emplace_back(typeName);
+        } else {
+            record = static_cast<actor_type_script_t *>(GScr_AnimscriptAlloc(sizeof(actor_type_script_t)));
+            *record = actor_type_script_t{};
+            Actor_RegisterTypeScript(typeName, record);
+        }
+        record->main = GScr_LoadScriptAndLabel(inst, script, "main", true);
+        record->precache = GScr_LoadScriptAndLabel(inst, script, "precache", true);
+        record->spawner = GScr_LoadScriptAndLabel(inst, script, "spawner", true);
+    }
+    G_ResetEntityParsePoint();
+}
+
 void GScr_LoadCallbacks(int inst, int rebind)
 {
     const bool zombies = Com_SessionMode_IsZombiesGame();
     Scr_BeginLoadScripts(static_cast<scriptInstance_t>(inst), 1);
     LoadCallbackRows(inst, std::begin(s_structCallbacks), std::end(s_structCallbacks), zombies);
-    LoadModeCallbacks(inst, zombies);
+    LoadModeCallbacks(inst, zombies, rebind);
     LoadGameTypeCallbacks(inst, zombies);
     LoadLevelScripts(inst, zombies);
     RegisterClassesAndFields(inst);

@@ -99,6 +99,12 @@ extern scr_data_t g_scr_data;
 
 // Loads every script entry point of a new map (game start, not on a restart).
 void GScr_LoadCallbacks(int inst, int rebind);
+// Zombies: the AI type of each "actor_" class the map's entities name gets the main, precache and
+// spawner handles of its "aitype/<type>" script, kept by type name across restarts; with rebind a
+// kept type's handles are looked up again.
+void GScr_LoadMapAiTypes(int inst, int rebind);
+// Low hunk memory for data kept by file name.
+void *GScr_AnimscriptAlloc(int size);
 // The handle of a function of a script; null without loading anything when g_loadScripts is
 // off. With required set a missing script or function ends the map.
 const char *GScr_LoadScriptAndLabel(int inst, const char *script, const char *function, bool required);

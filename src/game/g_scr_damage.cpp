@@ -31,7 +31,7 @@
 #include "game/g_spawn.h"
 #include "game/g_utils.h"
 #include "glass/glass_server.h"
-#include "physics/phys_services_destructible.h"
+#include "game/g_destructible_damage.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "server/server.h"
@@ -352,8 +352,8 @@ void HitDestructible(game_entity_t *target, const vec3_t point, float damage, in
 {
     if (!target->destructible || target->s.eType == ET_VEHICLE)
         return;
-    G_DestructibleRadiusDamage(target, point, damage, kDestructibleInner, kDestructibleRadius,
-                               mod ? mod : MOD_EXPLOSIVE, attacker, weapon);
+    Destructible_RadiusDamage(target, point, damage, kDestructibleInner, kDestructibleRadius,
+                              mod ? mod : MOD_EXPLOSIVE, attacker, weapon);
     *dflags |= DAMAGE_DESTRUCTIBLE_PASSED;
 }
 

@@ -13,6 +13,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/g_combat.h"
 #include "game/g_csindex.h"
+#include "game/g_destructible.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_spawn.h"
@@ -190,17 +191,19 @@ void GScr_CreateDynEntAndLaunch()
     ent->s.un1 = static_cast<uint8_t>(extra);
 }
 
-// No entity of this server carries destructible pieces: only the clients' copies change.
+// The server's destructibles drop the labelled pieces; the event tells the clients' copies.
 void GScr_DisableDestructiblePieces()
 {
     const vec3_t origin = {0.0f, 0.0f, 0.0f};
     const unsigned int piece = Scr_GetConstString(kInst, 0);
+    Destructible_DisablePieceLabel(piece);
     G_SpawnTempEntity(origin, EV_DESTRUCTIBLE_DISABLE_PIECES)->s.eventParm = static_cast<int>(piece);
 }
 
 void GScr_EnableAllDestructiblePieces()
 {
     const vec3_t origin = {0.0f, 0.0f, 0.0f};
+    Destructible_EnableAllPieces();
     G_SpawnTempEntity(origin, EV_DESTRUCTIBLE_DISABLE_PIECES)->s.eventParm = 0;
 }
 

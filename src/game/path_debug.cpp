@@ -8,7 +8,7 @@
 #include "client/cl_services_debug.h"
 #include "game/actor_dvars.h"
 #include "game/actor_services_liveupdate.h"
-#include "game/badplace_services_query.h"
+#include "game/actor_badplace.h"
 #include "game/g_debug_draw.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
@@ -545,7 +545,7 @@ void Path_DrawDebug()
     if (DvarInt(ai_showVisData))
         DrawVisibility();
     if (ai_showBadPlaces && Dvar_GetBool(ai_showBadPlaces))
-        BadPlace_Draw();
+        BadPlace_DebugDraw();
 }
 
 namespace {

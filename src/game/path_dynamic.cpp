@@ -190,18 +190,6 @@ bool InArcRegion(const ArcShape &s, const path_node_t *node)
     return FlatDistSq(p, s.arc.origin) < r * r && dz * dz < h * h;
 }
 
-// Squared horizontal distance of the point c from the segment p-e.
-float SegmentDistSq(const float *p, const float *e, const float *c)
-{
-    const float dx = e[0] - p[0];
-    const float dy = e[1] - p[1];
-    const float lenSq = dx * dx + dy * dy;
-    float t = lenSq > 0.0f ? ((c[0] - p[0]) * dx + (c[1] - p[1]) * dy) / lenSq : 0.0f;
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float q[2] = {p[0] + dx * t, p[1] + dy * t};
-    return FlatDistSq(q, c);
-}
-
 bool SegmentEntersCircle(const ArcShape &s, const float *p, const float *e)
 {
     const float rSq = s.arc.radius * s.arc.radius;
@@ -261,7 +249,7 @@ bool LinkInArc(const ArcShape &s, const path_node_t *from, const path_node_t *to
 {
     const float *p = from->constant.origin;
     const float *e = to->constant.origin;
-    if (SegmentDistSq(p, e, s.centroid) + 0.01f > FlatDistSq(p, s.centroid))
+    if (Path_SegmentDistSq2D(p, e, s.centroid) + 0.01f > FlatDistSq(p, s.centroid))
         return false;
     const float h = s.arc.halfHeight;
     const float zp = p[2] - s.arc.origin[2];
@@ -669,6 +657,17 @@ bool Path_IsLinkBadForTeam(int fromIndex, int toIndex, int teamSlot)
     return link && link->ubBadPlaceCount[teamSlot] != 0;
 }
 
+float Path_SegmentDistSq2D(const float *p, const float *e, const float *c)
+{
+    const float dx = e[0] - p[0];
+    const float dy = e[1] - p[1];
+    const float lenSq = dx * dx + dy * dy;
+    float t = lenSq > 0.0f ? ((c[0] - p[0]) * dx + (c[1] - p[1]) * dy) / lenSq : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float q[2] = {p[0] + dx * t, p[1] + dy * t};
+    return FlatDistSq(q, c);
+}
+
 bool Path_NodeInArc(const path_node_t *node, const vec3_t origin, float radius, float angle0, float angle1,
                     float halfHeight)
 {
@@ -728,15 +727,20 @@ void Path_BadPlaceArcFlood(const path_badplace_arc_t *arc, int teamMask, int del
     DrawArcBoundaries(shape);
 }
 
-void Path_BadPlaceBrush(const game_entity_t *brush, int teamMask, int delta)
+float Path_BadPlaceBrushRadius(const game_entity_t *brush)
 {
-    ASSERT(brush->r.currentAngles[0] == 0.0f && brush->r.currentAngles[2] == 0.0f);
     const float *mins = brush->r.mins;
     const float *maxs = brush->r.maxs;
     const float x = std::max(std::fabs(mins[0]), std::fabs(maxs[0]));
     const float y = std::max(std::fabs(mins[1]), std::fabs(maxs[1]));
-    const float radius = std::sqrt(x * x + y * y);
-    const float height = maxs[2] - mins[2];
+    return std::sqrt(x * x + y * y);
+}
+
+void Path_BadPlaceBrush(const game_entity_t *brush, int teamMask, int delta)
+{
+    ASSERT(brush->r.currentAngles[0] == 0.0f && brush->r.currentAngles[2] == 0.0f);
+    const float radius = Path_BadPlaceBrushRadius(brush);
+    const float height = brush->r.maxs[2] - brush->r.mins[2];
     static path_query_result_t found[PATH_MAX_NODES_IN_BRUSH];
     const int count = Path_NodesInCylinder(brush->r.currentOrigin, nullptr, radius, height, found,
                                            PATH_MAX_NODES_IN_BRUSH, -2, 0);

@@ -49,10 +49,14 @@ void Path_DisconnectLinksAtLevelStart();
 void Path_UpdateBadPlaceCount(pathlink_t *link, int teamMask, int delta);
 void Path_UpdateHasBadPlaceLink(path_node_t *node);
 bool Path_IsLinkBadForTeam(int fromIndex, int toIndex, int teamSlot);
+// Squared horizontal distance of the point c from the segment p-e.
+float Path_SegmentDistSq2D(const float *p, const float *e, const float *c);
 bool Path_NodeInArc(const path_node_t *node, const vec3_t origin, float radius, float angle0, float angle1,
                     float halfHeight);
 void Path_BadPlaceArcSweep(const path_badplace_arc_t *arc, int teamMask, int delta);
 void Path_BadPlaceArcFlood(const path_badplace_arc_t *arc, int teamMask, int delta, int depthLimit);
+// How far the brush reaches from its origin horizontally.
+float Path_BadPlaceBrushRadius(const game_entity_t *brush);
 // Outside input (a script's brush) is checked before: pitch and roll must be 0.
 void Path_BadPlaceBrush(const game_entity_t *brush, int teamMask, int delta);
 

@@ -8,7 +8,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
-#include "game/badplace_services_query.h"
+#include "game/actor_badplace.h"
 #include "game/g_dvars.h"
 #include "game/g_spawnvars.h"
 #include "game/g_local.h"
@@ -779,7 +779,7 @@ void Path_UseWorldGraph(const path_data_t &world)
 
 void Path_RunFrame()
 {
-    BadPlace_RunFrame();
+    BadPlace_Frame();
     // The display follows the first player's view.
     if (g_entities[0].r.inuse && g_entities[0].client)
         Path_DrawDebug();

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/actor.h"
-#include "game/badplace_services_query.h"
+#include "game/actor_badplace.h"
 #include "game/g_local.h"
 #include "game/path_find.h"
 #include "qcommon/cm_trace.h"

@@ -8,6 +8,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
+#include "game/actor_badplace.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/g_services_assets.h"
@@ -365,6 +366,7 @@ void Path_Init(bool restart)
     }
     g_path = {};
     Path_ClearDebugPath();
+    BadPlace_Clear();
 }
 
 void Path_SpawnNode(const SpawnVar *spawnVar, path_node_t *given)
@@ -539,6 +541,7 @@ void Path_FinishSpawning()
 
 void Path_Shutdown()
 {
+    BadPlace_Shutdown();
     Path_CheckDisconnectPool();
     Path_ClearResizedLinks(false);
     if (UseFastFiles())

@@ -48,6 +48,7 @@ struct sentient_t {
     int32_t iNextFacingCheckTime;
     uint8_t inMeleeCharge;
     vec3_t vThinkOrigin; // the owner's origin at its last think: whether it moved
+    int32_t meleeAttackSpots[4]; // the dogs holding the attack spots around it (entity numbers, 0 free)
 };
 
 extern sentient_t g_sentients[MAX_SENTIENTS];

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/actor.h"
+#include "game/actor_test_support.h"
 #include "game/actor_animscript.h"
 #include "game/actor_motion.h"
 #include "game/actor_orient.h"
@@ -196,20 +197,10 @@ actor_think_result_t WalkToEnemyWithTeam(actor_t *self)
 TEST(ActorEndToEnd, TwoZombiesWalkTheLaneToThePlayerAndStandAtIt)
 {
     InChild([] {
-        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
         FilesTestFileSystem fs;
         std::optional<ZombieTestType> type;
         const float second[3] = {-128.0f, 60.0f, 8.0f};
-        const std::vector<uint8_t> lump = ZombiePathLane_Lump();
-        const std::string more = ZombiePathLane_EntityText() + ZombieTestMap_ActorEntity(kZombieTestClass, second);
-        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(more, &lump), {ZombieTestType::AnimStateDefFile()}, [&] {
-            // As the engine's start-up leaves them for model instances that animate.
-            XAnim_Init();
-            XAnim_InitStrings();
-            DObj_InitStrings();
-            type.emplace();
-            AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = WalkToEnemyWithTeam;
-        }, true);
+        ZombieLane_StartServer(fs, &type, WalkToEnemyWithTeam, ZombieTestMap_ActorEntity(kZombieTestClass, second));
         ASSERT_EQ(2, Actor_CountActors());
         actor_t *zombies[2] = {&g_actors[0], &g_actors[1]};
         for (actor_t *zombie : zombies) {
@@ -275,18 +266,9 @@ actor_think_result_t WalkThePath(actor_t *self)
 TEST(ActorEndToEnd, TheCodeMoveWalksAZombieAlongItsPathOntoItsEndPoint)
 {
     InChild([] {
-        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
         FilesTestFileSystem fs;
         std::optional<ZombieTestType> type;
-        const std::vector<uint8_t> lump = ZombiePathLane_Lump();
-        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(ZombiePathLane_EntityText(), &lump),
-                                   {ZombieTestType::AnimStateDefFile()}, [&] {
-            XAnim_Init();
-            XAnim_InitStrings();
-            DObj_InitStrings();
-            type.emplace();
-            AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = WalkThePath;
-        }, true);
+        ZombieLane_StartServer(fs, &type, WalkThePath);
         ASSERT_EQ(1, Actor_CountActors());
         actor_t *zombie = &g_actors[0];
         type->SetModel(zombie->ent, kZombieEyedModel);

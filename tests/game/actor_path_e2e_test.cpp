@@ -14,6 +14,7 @@
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "game/actor.h"
+#include "game/actor_test_support.h"
 #include "game/actor_goal.h"
 #include "game/actor_physics.h"
 #include "game/g_local.h"
@@ -112,15 +113,9 @@ float Dist2D(const float *a, float x, float y)
 TEST(ActorPathEndToEnd, TheZombieWalksItsPathToThePlayerAndAnUnreachableGoalGivesBadPath)
 {
     InChild([] {
-        Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
         FilesTestFileSystem fs;
         std::optional<ZombieTestType> type;
-        const std::vector<uint8_t> lump = ZombiePathLane_Lump();
-        StartServerWithMapAndFiles(fs, ZombieTestMap_Build(ZombiePathLane_EntityText(), &lump), {ZombieTestType::AnimStateDefFile()}, [&] {
-            DObj_InitStrings();
-            type.emplace();
-            AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = TestThink;
-        }, true);
+        ZombieLane_StartServer(fs, &type, TestThink, "", false);
         ASSERT_EQ(1, Actor_CountActors());
         actor_t *actor = &g_actors[0];
         game_entity_t *zombie = actor->ent;
@@ -157,21 +152,10 @@ TEST(ActorPathEndToEnd, TheZombieWalksItsPathToThePlayerAndAnUnreachableGoalGive
         EXPECT_FALSE(Actor_HasPath(actor)) << "it reached the end";
         EXPECT_LE(s_walk.pathLengths.back(), 2) << "on the last segment at the end";
         // It went by each point of the lane before the next.
-        size_t at = 0;
-        for (int corner = 1; corner < kZombieLaneNodes; ++corner) {
-            size_t nearest = at;
-            for (size_t i = at; i < s_walk.trail.size(); ++i) {
-                const auto [x, y] = s_walk.trail[i];
-                const auto [nx, ny] = s_walk.trail[nearest];
-                if (std::hypot(x - kZombieLane[corner][0], y - kZombieLane[corner][1]) <
-                    std::hypot(nx - kZombieLane[corner][0], ny - kZombieLane[corner][1]))
-                    nearest = i;
-            }
-            const auto [x, y] = s_walk.trail[nearest];
-            EXPECT_LT(std::hypot(x - kZombieLane[corner][0], y - kZombieLane[corner][1]), 80.0f) << corner;
-            EXPECT_GE(nearest, at);
-            at = nearest;
-        }
+        const std::vector<float> misses = ZombiePathLane_CornerMisses(s_walk.trail, kZombieLaneNodes - 1);
+        ASSERT_EQ(static_cast<size_t>(kZombieLaneNodes - 1), misses.size());
+        for (size_t corner = 0; corner < misses.size(); ++corner)
+            EXPECT_LT(misses[corner], 80.0f) << corner + 1;
         EXPECT_LT(Dist2D(zombie->r.currentOrigin, playerSpot[0], playerSpot[1]), 64.0f) << "stopped at the player";
 
         // A goal by the node no link reaches.

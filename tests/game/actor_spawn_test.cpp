@@ -109,7 +109,12 @@ TEST_F(ActorTypesTest, TypesGetIndicesInMapOrderEachPrecachedOnceAndAClassWithou
         EXPECT_EQ(i + 1, type->aiTypeIndex) << classes[i];
         EXPECT_EQ(nullptr, type->precache) << classes[i] << " ran its precache";
     }
-    EXPECT_EQ(nullptr, Actor_FindTypeScript("actor_no_such_type"));
+    // The script load keeps a record for every type the map names; with scripts off it has no
+    // handles, so the class is refused.
+    const actor_type_script_t *unscripted = Actor_FindTypeScript("actor_no_such_type");
+    ASSERT_NE(nullptr, unscripted);
+    EXPECT_EQ(nullptr, unscripted->main);
+    EXPECT_EQ(nullptr, unscripted->spawner);
     EXPECT_NE(std::string::npos, PrintsSinceMark().find("actor_no_such_type"));
     EXPECT_EQ(1, Actor_CountActors()) << "the class without type script left no actor";
 }

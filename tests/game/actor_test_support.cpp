@@ -19,7 +19,28 @@
 #include "support/engine_env.h"
 #include "support/print_mark.h"
 #include "support/zombie_path_lane.h"
+#include "server/sv_thread_test_support.h"
+#include "support/files_test_support.h"
 #include "xanim/dobj.h"
+#include "xanim/xanim.h"
+
+void ZombieLane_StartServer(FilesTestFileSystem &fs, std::optional<ZombieTestType> *type,
+                            actor_think_result_t (*think)(actor_t *), const std::string &moreEntities, bool animations)
+{
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    const std::vector<uint8_t> lump = ZombiePathLane_Lump();
+    const std::vector<uint8_t> map = ZombieTestMap_Build(ZombiePathLane_EntityText() + moreEntities, &lump);
+    StartServerWithMapAndFiles(fs, map, {ZombieTestType::AnimStateDefFile()}, [&] {
+        if (animations) {
+            // As the engine's start-up leaves them for model instances that animate.
+            XAnim_Init();
+            XAnim_InitStrings();
+        }
+        DObj_InitStrings();
+        type->emplace();
+        AIFuncTable[AI_SPECIES_ZOMBIE][AIS_EXPOSED].pfnThink = think;
+    }, true);
+}
 
 void Actor_RunInCollisionContext(actor_t *actor, const std::function<void()> &step)
 {

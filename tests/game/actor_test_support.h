@@ -12,6 +12,15 @@
 #include "support/zombie_test_map.h"
 
 class ScrAssembler;
+class FilesTestFileSystem;
+class ZombieTestType;
+
+// In a child's server thread: the zombies mode and a loopback server on the zombies test map with
+// the lane graph (and more entities), the test type registered (with the animation system when
+// the actors animate) and the zombie's exposed think replaced by the test's.
+void ZombieLane_StartServer(FilesTestFileSystem &fs, std::optional<ZombieTestType> *type,
+                            actor_think_result_t (*think)(actor_t *), const std::string &moreEntities = "",
+                            bool animations = true);
 
 // Assembles a function that waits ten seconds: an animation script that stays running.
 int ActorTest_AddWaitingFunction(ScrAssembler &code);

@@ -1,83 +1,24 @@
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include "clientscript/scr_stringlist.h"
 #include "game/g_destructible.h"
 #include "game/g_dobj.h"
 #include "game/g_csindex.h"
 #include "game/g_spawn.h"
-#include "game/g_test_support.h"
+#include "game/g_destructible_test_support.h"
+#include "game/g_scr_physics_events.h"
 #include "game/g_utils.h"
+#include "sound/snd_services_server.h"
+#include "support/engine_env.h"
 #include "support/game_test_model.h"
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
 #include "xanim/dobj.h"
 
-namespace {
-
-void *EntityTestAlloc(int size)
-{
-    return Hunk_Alloc(size, "DestructibleEntityTest", 0);
-}
-
-// A two-piece definition on the test model, filed in the loose-definition cache: the base piece
-// shows "tag_origin", the second "tag_upper" until it is destroyed.
-class DestructibleEntityTest : public GameTest {
-protected:
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        m_savedEmpty = g_empty;
-        g_empty = 0;
-        DObj_InitStrings();
-        m_model.emplace();
-        m_root = SL_GetString("tag_origin", 0);
-        m_upper = SL_GetString("tag_upper", 0);
-        for (int p = 0; p < 2; ++p) {
-            m_pieces[p].health = 100;
-            m_pieces[p].parentPiece = -1;
-            m_pieces[p].stages[0].showBone = static_cast<uint16_t>(p ? m_upper : m_root);
-            m_pieces[p].stages[0].breakHealth = 0.5f;
-        }
-        m_pieces[0].hideBones[0] = 0x80000000u;
-        m_pieces[1].hideBones[0] = 0x40000000u;
-        m_def.model = m_model->Get();
-        m_def.numPieces = 2;
-        m_def.pieces = m_pieces;
-        m_def.name = Hunk_SetDataForFile(FILE_DATA_KIND_DESTRUCTIBLE, "crate", &m_def, EntityTestAlloc);
-    }
-    void TearDown() override
-    {
-        SL_RemoveRefToString(m_root);
-        SL_RemoveRefToString(m_upper);
-        GameTest::TearDown();
-    }
-    void ReleaseTestData() override
-    {
-        m_model.reset();
-        DObj_ShutdownStrings();
-        g_empty = m_savedEmpty;
-    }
-
-    std::optional<GameTestModel> m_model;
-    DestructiblePiece m_pieces[2] = {};
-    DestructibleDef m_def = {};
-    unsigned int m_savedEmpty = 0;
-    unsigned int m_root = 0;
-    unsigned int m_upper = 0;
-};
-
-} // namespace
 
 TEST_F(DestructibleEntityTest, ModelUpdateMakesTheRecordAndFreeingReleasesIt)
 {
-    game_entity_t *ent = G_Spawn();
-    level.initializing = 1;
-    G_EntitySetModelIndex(ent, GameTestModel::kName);
-    level.initializing = 0;
-    G_SetDestructibleIndex(ent, "crate");
-    G_UpdateEntityDObj(ent);
+    game_entity_t *ent = SpawnCrate();
     Destructible *record = ent->destructible;
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->entNum, ent->s.number);
@@ -94,4 +35,105 @@ TEST_F(DestructibleEntityTest, ModelUpdateMakesTheRecordAndFreeingReleasesIt)
     G_FreeEntity(ent);
     EXPECT_EQ(record->entNum, DESTRUCTIBLE_FREE_ENTNUM);
     EXPECT_EQ(record->pieceArray, nullptr);
+}
+
+TEST_F(DestructibleEntityTest, BaseLoopSoundPlaysAndAnotherPiecesIsReported)
+{
+    m_pieces[0].stages[0].loopSound = "crate_hum";
+    m_pieces[1].stages[0].loopSound = "crate_buzz";
+    EnginePrintCapture prints;
+    game_entity_t *ent = SpawnCrate();
+    ASSERT_NE(ent->destructible, nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(ent->s.loopSoundId), SND_GetAliasId("crate_hum"));
+    EXPECT_EQ(ent->s.loopSoundFade, 1000);
+    EXPECT_EQ(prints.Count("Destructible 'crate' Piece 1 has loop sound 'crate_buzz'. Loop sounds can only be "
+                           "played on the Base Piece\n"),
+              1);
+    // Only the first update sets the sound: one the scripts stopped stays stopped.
+    ent->s.loopSoundId = 0;
+    G_UpdateEntityDObj(ent);
+    EXPECT_EQ(ent->s.loopSoundId, 0);
+    G_FreeEntity(ent);
+}
+
+TEST_F(DestructibleEntityTest, DisabledLabelDropsItsPiecesUntilEnabledAgain)
+{
+    const unsigned int lid = SL_GetString("lid", 0);
+    m_pieces[1].pieceLabel = static_cast<uint16_t>(lid);
+    game_entity_t *ent = SpawnCrate();
+    Destructible *record = ent->destructible;
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(Destructible_IsLabelDisabled(0));
+    EXPECT_EQ(AsNative({Str("lid")}, [] { GScr_DisableDestructiblePieces(); }), "");
+    EXPECT_TRUE(Destructible_IsLabelDisabled(lid));
+    // The model was rebuilt: the labelled piece is gone and its bone hidden.
+    EXPECT_EQ(record->pieceArray[1].health, -1);
+    EXPECT_EQ(record->pieceArray[0].health, 100);
+    EXPECT_EQ(static_cast<uint32_t>(ent->s.partBits[0]), 0x40000000u);
+    Destructible_DisablePieceLabel(lid);
+    EXPECT_EQ(static_cast<uint32_t>(ent->s.partBits[0]), 0x40000000u);
+    // Enabling empties the list; the piece stays destroyed.
+    EXPECT_EQ(AsNative({}, [] { GScr_EnableAllDestructiblePieces(); }), "");
+    EXPECT_FALSE(Destructible_IsLabelDisabled(lid));
+    G_UpdateEntityDObj(ent);
+    EXPECT_EQ(record->pieceArray[1].health, -1);
+    // Ten labels are remembered, an eleventh is not.
+    std::vector<unsigned int> labels;
+    for (int i = 0; i < 11; ++i) {
+        labels.push_back(SL_GetString(("label" + std::to_string(i)).c_str(), 0));
+        Destructible_DisablePieceLabel(labels.back());
+    }
+    EXPECT_TRUE(Destructible_IsLabelDisabled(labels[9]));
+    EXPECT_FALSE(Destructible_IsLabelDisabled(labels[10]));
+    Destructible_EnableAllPieces();
+    for (unsigned int label : labels)
+        SL_RemoveRefToString(label);
+    SL_RemoveRefToString(lid);
+    G_FreeEntity(ent);
+}
+
+TEST_F(DestructibleEntityTest, HitBoneFindsItsPiece)
+{
+    game_entity_t *ent = SpawnCrate();
+    const Destructible *record = ent->destructible;
+    ASSERT_NE(record, nullptr);
+    int piece = -1;
+    EXPECT_TRUE(Destructible_FindPieceByBone(record, 0, m_upper, &piece));
+    EXPECT_EQ(piece, 1);
+    EXPECT_TRUE(Destructible_FindPieceByBone(record, 0, m_root, &piece));
+    EXPECT_EQ(piece, 0);
+    piece = -1;
+    EXPECT_TRUE(Destructible_FindPieceByBone(record, 0, 0, &piece));
+    EXPECT_EQ(piece, 0);
+    // A hit on an attached model is no piece's.
+    EXPECT_FALSE(Destructible_FindPieceByBone(record, 1, m_upper, &piece));
+    // The upper piece's transform is that of its bone's parent, the root at the entity's origin.
+    const vec3_t origin = {16.0f, 8.0f, 4.0f};
+    G_SetEntityOrigin(ent, origin);
+    mat4x3_t transform;
+    Destructible_GetPieceTransform(1, &m_def, ent, transform);
+    EXPECT_EQ(transform[3][0], 16.0f);
+    EXPECT_EQ(transform[3][1], 8.0f);
+    EXPECT_EQ(transform[3][2], 4.0f);
+    G_FreeEntity(ent);
+}
+
+TEST_F(DestructibleEntityTest, RestoredPiecesKeepTheirHealthUnlessTheDefinitionChangedShape)
+{
+    game_entity_t *ent = SpawnCrate();
+    Destructible *record = ent->destructible;
+    ASSERT_NE(record, nullptr);
+    // As a history state leaves a record: pieces restored, the definition found again.
+    record->pieceArray[1].health = 40;
+    record->ddef = nullptr;
+    G_UpdateEntityDObj(ent);
+    EXPECT_EQ(record->ddef, &m_def);
+    EXPECT_EQ(record->pieceArray[1].health, 40);
+    // Saved with another piece count: the pieces start again at full health.
+    record->ddef = nullptr;
+    record->pieceCount = 1;
+    G_UpdateEntityDObj(ent);
+    EXPECT_EQ(record->pieceCount, 2);
+    EXPECT_EQ(record->pieceArray[1].health, 100);
+    G_FreeEntity(ent);
 }

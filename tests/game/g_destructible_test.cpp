@@ -8,6 +8,7 @@
 #include "game/g_destructible.h"
 #include "qcommon/com_error.h"
 #include "qcommon/msg.h"
+#include "universal/memfile.h"
 
 namespace {
 
@@ -160,4 +161,92 @@ TEST_F(DestructiblePoolTest, GamestateHoldsTheFirstThirtyTwoDamaged)
     EXPECT_EQ(entities.front(), 200);
     EXPECT_EQ(entities.back(), 231);
     TearDownRecordArrays();
+}
+
+namespace {
+
+// A history state: the leading segment word, the count, then per record its index, the raw
+// record, its piece count and the piece states.
+struct HistoryStateWriter {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(4, 0);
+    template <class T> void Put(const T &value)
+    {
+        const uint8_t *p = reinterpret_cast<const uint8_t *>(&value);
+        bytes.insert(bytes.end(), p, p + sizeof(T));
+    }
+    bool Load()
+    {
+        MemoryFile file;
+        MemFile_InitForReading(&file, static_cast<int>(bytes.size()), bytes.data(), false);
+        return Destructible_LoadHistoryState(&file);
+    }
+};
+
+Destructible SavedRecord(int entNum, int pieceCount)
+{
+    Destructible record = {};
+    record.entNum = entNum;
+    record.pieceCount = pieceCount;
+    record.flags = DESTRUCTIBLE_FLAG_PIECES_INITIALISED;
+    record.burnStartTime = 1234;
+    record.destructiblePoseID = 2;
+    // Pointers of the saving game mean nothing here.
+    record.ddef = reinterpret_cast<DestructibleDef *>(0x1234);
+    record.pieceArray = reinterpret_cast<DestructiblePieceState *>(0x5678);
+    return record;
+}
+
+} // namespace
+
+TEST_F(DestructiblePoolTest, HistoryStateRestoresRecordsAndRefusesBadOnes)
+{
+    EXPECT_EQ(Destructible_FromSaveIndex(0), nullptr);
+    EXPECT_EQ(Destructible_FromSaveIndex(65), nullptr);
+    HistoryStateWriter state;
+    state.Put<int32_t>(1);
+    state.Put<int32_t>(3);
+    state.Put(SavedRecord(9, 2));
+    state.Put<int32_t>(2);
+    DestructiblePieceState pieces[2] = {};
+    pieces[0].health = 70;
+    pieces[1].health = -1;
+    pieces[1].burnTime = 500;
+    state.Put(pieces);
+    ASSERT_TRUE(state.Load());
+    Destructible *record = Destructible_FromSaveIndex(4);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->entNum, 9);
+    EXPECT_EQ(record->burnStartTime, 1234);
+    EXPECT_EQ(record->destructiblePoseID, 0) << "client-side state is not restored";
+    // The definition is found again from the config string on the next model update.
+    EXPECT_EQ(record->ddef, nullptr);
+    ASSERT_NE(record->pieceArray, nullptr);
+    EXPECT_NE(record->pieceArray, reinterpret_cast<DestructiblePieceState *>(0x5678));
+    EXPECT_EQ(record->pieceArray[0].health, 70);
+    EXPECT_EQ(record->pieceArray[1].health, -1);
+    EXPECT_EQ(record->pieceArray[1].burnTime, 500);
+    Destructible_Free(record);
+
+    // Saved states are outside input: a bad index, count or piece count is refused in plain code.
+    struct Bad {
+        int32_t count;
+        int32_t index;
+        int32_t entNum;
+        int32_t pieceCount;
+        int32_t numPieces;
+    };
+    const Bad bad[] = {{65, 0, 9, 2, 2},  {-1, 0, 9, 2, 2},  {1, 64, 9, 2, 2},   {1, -1, 9, 2, 2},
+                       {1, 0, 9, 2, 3},   {1, 0, 9, 40, 40}, {1, 0, 5000, 2, 2}, {1, 0, -2, 2, 2},
+                       {1, 0, DESTRUCTIBLE_FREE_ENTNUM, 2, 2}};
+    for (const Bad &b : bad) {
+        HistoryStateWriter refused;
+        refused.Put(b.count);
+        refused.Put(b.index);
+        refused.Put(SavedRecord(b.entNum, b.pieceCount));
+        refused.Put(b.numPieces);
+        refused.Put(pieces);
+        EXPECT_FALSE(refused.Load()) << b.count << " " << b.index << " " << b.entNum << " " << b.numPieces;
+        EXPECT_EQ(Destructible_FromSaveIndex(1)->pieceArray, nullptr);
+    }
+    Destructible_InitPool();
 }

@@ -22,6 +22,7 @@
 #include "server/server.h"
 #include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
+#include "support/combat_fixtures.h"
 #include "support/files_test_support.h"
 #include "support/game_script_tree.h"
 #include "support/game_test_weapons.h"
@@ -86,12 +87,6 @@ VariableValue LevelField(const char *name)
     return value;
 }
 
-// A user command's angle (1/65536 of a turn).
-int32_t CommandAngle(float degrees)
-{
-    return static_cast<int32_t>(std::lround(degrees * 65536.0f / 360.0f)) & 0xffff;
-}
-
 game_entity_t *Lift()
 {
     for (game_entity_t &slot : g_entities) {
@@ -119,16 +114,9 @@ TEST(MissileEndToEnd, AThrownGrenadeBouncesOffTheWallRidesTheLiftAndItsBlastReac
         GameTestWeapons weapons(false);
         // A main-hand grenade with a 3 s fuse that bounces off walls and sticks to what it lands on;
         // a blast's damage has no hit location ("locNone").
-        const int frag = weapons.Register(
-            kGrenade, {{"weaponType", "grenade"},          {"weaponClass", "grenade"},
-                       {"inventoryType", "primary"},      {"projExplosionType", "grenade"},
-                       {"clipSize", "1"},                 {"maxAmmo", "2"},
-                       {"fuseTime", "3"},                 {"timedDetonation", "1"},
-                       {"projectileSpeed", "450"},        {"explosionRadius", "80"},
-                       {"explosionInnerDamage", "50"},    {"explosionOuterDamage", "20"},
-                       {"damageConeAngle", "180"},        {"locNone", "1"},
-                       {"stickiness", "Stick to ground"},
-                       {"parallelDefaultBounce", "0.8"},    {"perpendicularDefaultBounce", "0.8"}});
+        WeaponFields fragFields = CombatWeapon_MainHandGrenade("3", "450", "80", "50", "20");
+        fragFields.insert(fragFields.end(), {{"parallelDefaultBounce", "0.8"}, {"perpendicularDefaultBounce", "0.8"}});
+        const int frag = weapons.Register(kGrenade, fragFields);
         game_entity_t *lift = Lift();
         ASSERT_NE(lift, nullptr);
 
@@ -159,8 +147,8 @@ TEST(MissileEndToEnd, AThrownGrenadeBouncesOffTheWallRidesTheLiftAndItsBlastReac
             cmd.serverTime = svs.time + SV_FRAME_MSEC;
             cmd.buttons[0] = buttons;
             cmd.weapon = grenade;
-            cmd.angles[0] = CommandAngle(-20.0f);
-            cmd.angles[1] = CommandAngle(160.0f);
+            cmd.angles[0] = PeerCommandAngle(-20.0f);
+            cmd.angles[1] = PeerCommandAngle(160.0f);
             return cmd;
         };
         const auto frame = [&](uint32_t buttons) {

@@ -39,7 +39,8 @@ Found LookUpMethod(const char *name, BuiltinMethod *handler = nullptr)
 
 TEST(GScrBuiltins, TheTenTablesHoldTheirRowsInSearchOrder)
 {
-    const int rows[BUILTIN_TABLE_COUNT] = {330, 220, 275, 22, 114, 29, 29, 109, 94, 285};
+    // The common functions hold the four bad-place rows beside the shipped 220.
+    const int rows[BUILTIN_TABLE_COUNT] = {330, 224, 275, 22, 114, 29, 29, 109, 94, 285};
     for (int table = 0; table < BUILTIN_TABLE_COUNT; ++table)
         EXPECT_EQ(GScr_GetBuiltinTableRowCount(table), rows[table]) << "table " << table;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "bgame/bg_services_game.h"
 #include "game/g_client.h"
 #include "game/g_local.h"
@@ -47,6 +49,11 @@ void SpawnPlayer(int clientNum, const vec3_t origin)
     bgs = &level_bgs;
     ClientSpawn(ent, origin, angles);
     bgs = nullptr;
+}
+
+int32_t PeerCommandAngle(float degrees)
+{
+    return static_cast<int32_t>(std::lround(degrees * 65536.0f / 360.0f)) & 0xffff;
 }
 
 user_cmd_t PeerCommand(uint32_t buttons)

@@ -13,6 +13,8 @@ void JoinGame(testclient::TestClient &client, testclient::GameState *state);
 std::vector<testclient::Snapshot> DrainSnapshots(testclient::TestClient &client);
 // Joins as the first client and spawns at origin with the health the game-type scripts give.
 void JoinAsPlayingClient0(testclient::TestClient &client, const vec3_t origin);
+// A user command's angle (1/65536 of a turn).
+int32_t PeerCommandAngle(float degrees);
 // A command for the next server frame with the first button word.
 user_cmd_t PeerCommand(uint32_t buttons);
 // Runs frames of idle commands; the snapshots among them that show the cursor hint on the entity.

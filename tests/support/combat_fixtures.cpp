@@ -11,6 +11,19 @@ WeaponFields CombatWeapon_Knife()
     return {{"weaponType", "bullet"}, {"useAsMelee", "1"}, {"meleeDamage", "135"}};
 }
 
+WeaponFields CombatWeapon_MainHandGrenade(const char *fuseTime, const char *speed, const char *radius,
+                                          const char *innerDamage, const char *outerDamage)
+{
+    return {{"weaponType", "grenade"},          {"weaponClass", "grenade"},
+            {"inventoryType", "primary"},       {"projExplosionType", "grenade"},
+            {"clipSize", "1"},                  {"maxAmmo", "2"},
+            {"fuseTime", fuseTime},             {"timedDetonation", "1"},
+            {"projectileSpeed", speed},         {"explosionRadius", radius},
+            {"explosionInnerDamage", innerDamage}, {"explosionOuterDamage", outerDamage},
+            {"damageConeAngle", "180"},         {"locNone", "1"},
+            {"stickiness", "Stick to ground"}};
+}
+
 WeaponFields CombatWeapon_Launcher(const char *fireType)
 {
     return {{"weaponType", "projectile"}, {"fireType", fireType}, {"projectileSpeed", "1000"}};

@@ -9,6 +9,10 @@
 WeaponFields CombatWeapon_Rifle();
 // A melee-capable blade doing meleeDamage 135.
 WeaponFields CombatWeapon_Knife();
+// A main-hand grenade with a timed fuse that sticks to what it lands on; its blast has no hit
+// location ("locNone"). Seconds, units per second, units and damage as the weapon file writes them.
+WeaponFields CombatWeapon_MainHandGrenade(const char *fuseTime, const char *speed, const char *radius,
+                                          const char *innerDamage, const char *outerDamage);
 // A projectile weapon of the given fire type ("Single Shot", "Full Auto").
 WeaponFields CombatWeapon_Launcher(const char *fireType);
 

@@ -17,6 +17,25 @@ void AddNode(EntityText *text, float x, float y)
 
 } // namespace
 
+std::vector<float> ZombiePathLane_CornerMisses(const std::vector<std::pair<float, float>> &trail, int lastCorner)
+{
+    std::vector<float> misses;
+    size_t at = 0;
+    for (int corner = 1; corner <= lastCorner && at < trail.size(); ++corner) {
+        const float cx = kZombieLane[corner][0];
+        const float cy = kZombieLane[corner][1];
+        size_t nearest = at;
+        for (size_t i = at; i < trail.size(); ++i) {
+            if (std::hypot(trail[i].first - cx, trail[i].second - cy) <
+                std::hypot(trail[nearest].first - cx, trail[nearest].second - cy))
+                nearest = i;
+        }
+        misses.push_back(std::hypot(trail[nearest].first - cx, trail[nearest].second - cy));
+        at = nearest;
+    }
+    return misses;
+}
+
 std::string ZombiePathLane_EntityText()
 {
     EntityText text;

@@ -5,6 +5,7 @@
 // ZombiePathLane_Lump its path lump.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline constexpr int kZombieLaneNodes = 7;
@@ -15,4 +16,7 @@ inline constexpr int kZombieIsolatedNode = kZombieLaneNodes;
 inline constexpr float kZombieIsolated[2] = {-400.0f, 300.0f};
 
 std::string ZombiePathLane_EntityText();
+// How near a walk (its x, y each frame) came to each of the lane's corners 1 to lastCorner, each
+// taken no earlier in the walk than the one before.
+std::vector<float> ZombiePathLane_CornerMisses(const std::vector<std::pair<float, float>> &trail, int lastCorner);
 std::vector<uint8_t> ZombiePathLane_Lump();

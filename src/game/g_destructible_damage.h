@@ -1,0 +1,44 @@
+#pragma once
+// Damage to the server's destructibles: direct hits, radius damage and burning move pieces
+// through their stages, tell script and the vehicle what broke, and send clients every piece's
+// stage in a hit event.
+#include <cstdint>
+
+#include "bgame/bg_services_cmd.h"
+#include "game/g_local.h"
+
+enum : int {
+    DESTRUCTIBLE_MAX_DAMAGE_DEPTH = 20,
+    DESTRUCTIBLE_DAMAGE_RECORD_SLOTS = 32,
+    // The excluded piece the entry points pass: no piece has this index's children to spare.
+    DESTRUCTIBLE_NO_EXCLUDED_PIECE = 5,
+};
+
+// The last damage dealt, for the debug overlay.
+struct DestructibleDamageRecord {
+    int entNum;
+    struct {
+        int16_t piece;
+        int16_t damage;
+    } slots[DESTRUCTIBLE_DAMAGE_RECORD_SLOTS];
+};
+
+void Destructible_RegisterDvars();
+
+// Lowers one piece's health and passes the damage on to its children and parent; true when any
+// piece changed stage.
+bool DamagePiece(game_entity_t *ent, int pieceIndex, int damage, const vec3_t point, const vec3_t dir, int mod,
+                 bool propagate, int excludedPiece, game_entity_t *attacker, int depth, Weapon weapon);
+
+// A hit on the entity's model: the damage the entity itself takes (0 when none).
+int Destructible_Damage(game_entity_t *target, game_entity_t *attacker, const vec3_t dir, const vec3_t point,
+                        int damage, int mod, int modelIndex, unsigned int hitBone, Weapon weapon);
+
+// An explosion near the entity: the damage left for the entity itself.
+float Destructible_RadiusDamage(game_entity_t *ent, const vec3_t origin, float maxDamage, float minDamage,
+                                float radius, int mod, game_entity_t *attacker, Weapon weapon);
+
+void Destructible_BulletHitEvent(game_entity_t *ent, const vec3_t point, const vec3_t dir, int mod);
+void Destructible_ExplosionHitEvent(game_entity_t *ent, const vec3_t point, float radius, int mod);
+
+const DestructibleDamageRecord &Destructible_LastDamage();
