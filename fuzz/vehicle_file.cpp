@@ -5,10 +5,10 @@
 #include <string>
 
 #include "bgame/bg_vehicle_defs.h"
-#include "clientscript/scr_stringlist.h"
 #include "support/engine_env.h"
 #include "support/vehicle_file_writer.h"
 #include "universal/com_hunk.h"
+#include "vehicle_def_strings.h"
 
 // Definitions and their texts go onto the hunk.
 void Fuzz_Init()
@@ -20,23 +20,6 @@ static void *Fuzz_VehicleAlloc(int size)
 {
     return Hunk_Alloc(size, "FuzzVehicleDef", 0);
 }
-
-// Script strings the parse made are released whether or not it raised.
-struct FuzzVehicleStrings {
-    VehicleDef *def = nullptr;
-    ~FuzzVehicleStrings()
-    {
-        if (!def)
-            return;
-        for (const cspField_t &field : s_vehicleFields) {
-            if (field.iFieldType != CSPFT_SCRIPT_STRING)
-                continue;
-            const uint16_t handle = *reinterpret_cast<const uint16_t *>(reinterpret_cast<const uint8_t *>(def) + field.iOffset);
-            if (handle)
-                SL_RemoveRefToString(handle);
-        }
-    }
-};
 
 void Fuzz_One(const uint8_t *input, size_t size)
 {

@@ -655,6 +655,34 @@ static float BG_MantleAngleCosine(float degrees)
     return std::cos(degrees * 0.5f * (static_cast<float>(M_PI) / 180.0f));
 }
 
+static void BG_ConvertMantleAngles(VehicleDef *def, const float before[4])
+{
+    float *angles[4] = {&def->mantleAngleFront, &def->mantleAngleBack, &def->mantleAngleLeft, &def->mantleAngleRight};
+    for (int i = 0; i < 4; ++i) {
+        if (!before || *angles[i] != before[i])
+            *angles[i] = BG_MantleAngleCosine(*angles[i]);
+    }
+}
+
+static bool BG_ParseVehicleText(VehicleDef *def, const char *text, VehicleDefAllocFn alloc)
+{
+    s_vehicleTextAlloc = alloc;
+    const bool parsed = ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(def), s_vehicleFields,
+                                                  VEHICLE_DEF_FIELD_COUNT, text, VFT_IGNORED + 1,
+                                                  BG_ParseVehicleSpecialField, BG_CopyVehicleText);
+    s_vehicleTextAlloc = nullptr;
+    return parsed;
+}
+
+bool BG_UpdateVehicleDefFromString(VehicleDef *def, const char *text)
+{
+    const float before[4] = {def->mantleAngleFront, def->mantleAngleBack, def->mantleAngleLeft, def->mantleAngleRight};
+    if (!BG_ParseVehicleText(def, text, VehicleDefPrecache))
+        return false;
+    BG_ConvertMantleAngles(def, before);
+    return true;
+}
+
 VehicleDef *BG_ParseVehicleFileBuffer(const char *name, const char *data, int fileLength, VehicleDefAllocFn alloc)
 {
     if (fileLength < VEHICLE_FILE_HEADER_LENGTH || std::strncmp(data, "VEHICLEFILE", VEHICLE_FILE_HEADER_LENGTH)) {
@@ -675,17 +703,9 @@ VehicleDef *BG_ParseVehicleFileBuffer(const char *name, const char *data, int fi
     }
     auto *def = static_cast<VehicleDef *>(alloc(sizeof(VehicleDef)));
     BG_InitVehicleDefDefaults(def);
-    s_vehicleTextAlloc = alloc;
-    const bool parsed = ParseConfigStringToStruct(reinterpret_cast<uint8_t *>(def), s_vehicleFields,
-                                                  VEHICLE_DEF_FIELD_COUNT, text, VFT_IGNORED + 1,
-                                                  BG_ParseVehicleSpecialField, BG_CopyVehicleText);
-    s_vehicleTextAlloc = nullptr;
-    if (!parsed)
+    if (!BG_ParseVehicleText(def, text, alloc))
         return nullptr;
-    def->mantleAngleFront = BG_MantleAngleCosine(def->mantleAngleFront);
-    def->mantleAngleBack = BG_MantleAngleCosine(def->mantleAngleBack);
-    def->mantleAngleLeft = BG_MantleAngleCosine(def->mantleAngleLeft);
-    def->mantleAngleRight = BG_MantleAngleCosine(def->mantleAngleRight);
+    BG_ConvertMantleAngles(def, nullptr);
     return def;
 }
 

@@ -38,6 +38,9 @@ VehicleDef *BG_ParseVehicleFile(const char *name, VehicleDefAllocFn alloc);
 // parser's entry point. Null with the loader's printed error.
 VehicleDef *BG_ParseVehicleFileBuffer(const char *name, const char *data, int fileLength, VehicleDefAllocFn alloc);
 void BG_InitVehicleDefDefaults(VehicleDef *def);
+// A live update: the backslash-separated key/value text parsed into a loaded definition; mantle
+// angles it changes are converted as a file's are. False when the text does not parse.
+bool BG_UpdateVehicleDefFromString(VehicleDef *def, const char *text);
 void BG_SetupVehicleDefHandles(VehicleDef *def);
 // The key number of a control's text: -1 for none, a character's code, "0x" and two digits, or a
 // key name.

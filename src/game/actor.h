@@ -4,6 +4,7 @@
 // sentient, and the small accessors the actor code shares.
 #include <cstdint>
 
+#include "bgame/bg_actor_animstate.h"
 #include "game/actor_navigation.h"
 #include "game/actor_physics.h"
 #include "game/actor_state.h"
@@ -343,6 +344,7 @@ struct actor_t {
     float weaponaccuracy;
     actor_orient_t orientation;
     actor_ground_align_t groundAlign;
+    actor_prone_info_t ProneInfo;
     actor_damage_t damage;
     actor_turn_lerp_t turnLerp;
     actor_lookat_t lookAt;

@@ -12,6 +12,7 @@
 #include "game/actor_dvars.h"
 #include "game/actor_goal.h"
 #include "game/actor_orient.h"
+#include "game/g_scr_actor_methods.h"
 #include "game/actor_think.h"
 #include "game/g_dobj.h"
 #include "game/g_scr_const.h"
@@ -334,7 +335,7 @@ float Actor_GetAnimTranslationSpeed(actor_t *self)
 
 void Actor_UpdateOriginAndAngles(actor_t *self)
 {
-    if (self->anim.eAnimMode == AI_ANIM_NOPHYSICS)
+    if (self->anim.eAnimMode == AI_ANIM_NOPHYSICS || Actor_StepArrivalMotion(self))
         return;
     game_entity_t *ent = self->ent;
     if (LinkedToTag(ent)) {

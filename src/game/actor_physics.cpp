@@ -596,15 +596,21 @@ int Actor_RunPhysics(actor_physics_t *phys)
     return result;
 }
 
-int Actor_RunPhysicsWithContext(actor_physics_t *phys)
+void Actor_WithCollisionContext(actor_physics_t *phys, const std::function<void()> &step)
 {
     gjk_collision_client_t context;
     Actor_InitGjkContext(phys, &context);
     phys->pGjkContext = &context;
     GjkCollision_Begin(&context, phys->vOrigin);
-    const int result = Actor_RunPhysics(phys);
+    step();
     GjkCollision_End(&context, phys->vOrigin);
     phys->pGjkContext = nullptr;
+}
+
+int Actor_RunPhysicsWithContext(actor_physics_t *phys)
+{
+    int result = 0;
+    Actor_WithCollisionContext(phys, [&] { result = Actor_RunPhysics(phys); });
     return result;
 }
 

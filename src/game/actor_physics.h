@@ -4,6 +4,7 @@
 // collision back ends: the convex-shape slide (phys_ai_collision_mode 1) and plane clipping
 // against capsule traces (0).
 #include <cstdint>
+#include <functional>
 
 #include "bgame/bg_services_pmove.h"
 #include "bgame/bg_slidemove.h"
@@ -80,6 +81,8 @@ void Actor_InitPhysics(actor_physics_t *phys, int entnum, const vec3_t mins, con
 int Actor_RunPhysics(actor_physics_t *phys);
 // The step with a collision context of its own, for callers outside the actor think.
 int Actor_RunPhysicsWithContext(actor_physics_t *phys);
+// Runs step inside a collision context of the body's own, begun at its origin.
+void Actor_WithCollisionContext(actor_physics_t *phys, const std::function<void()> &step);
 void Actor_InitGjkContext(actor_physics_t *phys, gjk_collision_client_t *context);
 int Actor_Physics(actor_physics_t *phys);
 // After the move: footstep events while alive, then foliage sounds.

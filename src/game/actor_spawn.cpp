@@ -31,10 +31,23 @@
 #include "qcommon/dvar.h"
 #include "server/sv_world.h"
 #include "universal/assertive.h"
+#include "win32/win_threads.h"
 #include "universal/com_filedata.h"
 #include "universal/com_hunk.h"
 #include "universal/com_vector.h"
 #include "universal/memtrack.h"
+
+namespace {
+
+// The actor types found so far this map, by type name.
+struct ActorTypeCacheEntry {
+    char name[64];
+    actor_type_script_t *record;
+};
+ActorTypeCacheEntry s_typeCache[ACTOR_MAX_TYPES];
+int s_typeCacheCount;
+
+} // namespace
 
 namespace {
 
@@ -311,8 +324,21 @@ actor_type_script_t *Actor_FindTypeScript(const char *classname)
 {
     if (!Actor_IsActorClass(classname))
         return nullptr;
-    return static_cast<actor_type_script_t *>(
-        Hunk_FindDataForFile(FILEDATA_ACTOR_TYPE_SCRIPT, classname + ACTOR_CLASS_PREFIX_LENGTH));
+    const char *typeName = classname + ACTOR_CLASS_PREFIX_LENGTH;
+    for (int i = 0; i < s_typeCacheCount; ++i) {
+        if (!I_stricmp(s_typeCache[i].name, typeName))
+            return s_typeCache[i].record;
+    }
+    // The file-data table is the main thread's; a script's spawn on the server thread finds the
+    // types the map start looked up.
+    if (!Sys_IsMainThread())
+        return nullptr;
+    auto *record = static_cast<actor_type_script_t *>(Hunk_FindDataForFile(FILEDATA_ACTOR_TYPE_SCRIPT, typeName));
+    if (record && s_typeCacheCount < ACTOR_MAX_TYPES) {
+        I_strlcpy(s_typeCache[s_typeCacheCount].name, typeName, sizeof(s_typeCache[0].name));
+        s_typeCache[s_typeCacheCount++].record = record;
+    }
+    return record;
 }
 
 actor_t *G_GetActors()
@@ -338,6 +364,7 @@ void G_FreeAllActors()
 
 void Actor_ClearPool()
 {
+    s_typeCacheCount = 0;
     for (int i = 0; i < MAX_ACTORS; ++i)
         level.actors[i].flags = 0;
     Actor_ResetScriptState();
@@ -591,6 +618,7 @@ void Actor_Free(actor_t *actor)
     actor->goal.scriptGoalEnt.setEnt(nullptr);
     actor->goal.fixedNodeSafeVolume.setEnt(nullptr);
     ent->s.lerp.u.actor.index.actorNum = ACTOR_INDEX_NONE;
+    Actor_ReleaseCustomSlot(Actor_GetIndex(actor));
     std::memset(actor, 0xF0, sizeof(*actor));
     actor->flags = 0;
 }

@@ -13,6 +13,7 @@ extern const dvar_t *vehHelicopterLookaheadTime;
 extern const dvar_t *vehHelicopterMinHeightLockOffset;
 extern const dvar_t *vehHelicopterMaxHeightLockOffset;
 extern const dvar_t *g_vehicleDebug;
+extern const dvar_t *vehHelicopterDefaultPitch;
 
 // Indices of vehHelicopterYawAltitudeControls.
 enum : int {

@@ -9,6 +9,7 @@
 #include "game/g_scr_entity_team.h"
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_occupants.h"
+#include "game/g_vehicle_plant.h"
 #include "game/g_vehicle_spawn.h"
 #include "game/g_vehicle_think.h"
 
@@ -179,10 +180,10 @@ const entityHandler_t entityHandlers[ENT_HANDLER_COUNT] = {
     {},                                                                                       // TRIGGER_USE
     {},                                                                                       // PRIMARY_LIGHT
     {G_FreeEntity, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},  // TIMED_FREE
-    {VEH_FirstThink, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, nullptr, nullptr, 0,
-     0},                                                                                      // VEHICLE_INIT
-    {Scr_Vehicle_think, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, nullptr, nullptr, 0,
-     0},                                                                                      // VEHICLE
+    {VEH_FirstThink, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, nullptr,
+     VEH_BoneControllers, 0, 0},                                                              // VEHICLE_INIT
+    {Scr_Vehicle_think, nullptr, nullptr, VEH_Touch, VEH_Use, VEH_Pain, nullptr, Scr_Vehicle_Die, nullptr,
+     VEH_BoneControllers, 0, 0},                                                              // VEHICLE
     {},                                                                                       // VEHICLE_CORPSE
     {},                                                                                       // HELICOPTER
     {nullptr, nullptr, nullptr, Touch_Trigger_IKTerrain, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}, // TRIGGER_IK_TERRAIN

@@ -412,6 +412,11 @@ bool G_EntInLinkChain(const game_entity_t *self, const game_entity_t *other)
     return false;
 }
 
+void G_ListMover(const game_entity_t *ent)
+{
+    ListMover(ent);
+}
+
 void G_ClearMovers()
 {
     s_moversCount = 0;

@@ -28,6 +28,8 @@ void G_PhysEntReadState(game_entity_t *ent);
 // Whether self is a link ancestor of other: its parent, its parent's parent and so on.
 bool G_EntInLinkChain(const game_entity_t *self, const game_entity_t *other);
 
-// The frame's moved-movers list, emptied before each game frame.
+// The frame's moved-movers list, emptied before each game frame; an entity is listed once, and
+// a full list adds no more.
+void G_ListMover(const game_entity_t *ent);
 void G_ClearMovers();
 int G_GetMovers(const int **outList);

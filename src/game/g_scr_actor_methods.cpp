@@ -123,7 +123,11 @@ bool TeleportRefused(actor_t *actor, const vec3_t origin, float distSq)
 {
     const int number = actor->ent->s.number;
     if (distSq <= 100.0f) {
-        return false;
+        // A short move is refused only while the actor eases to a stop at its path's end.
+        if (!Actor_HasPath(actor) || actor->navigation.Path.iPathEndTime <= level.time)
+            return false;
+        Com_DPrintf(CON_CHANNEL_AI, "Teleport failed because actor (%i) in mid-stopping.\n", number);
+        return true;
     }
     vec3_t eye;
     int player = ENTITYNUM_NONE;
@@ -184,11 +188,13 @@ void Actor_ResetScriptState()
 {
     for (int i = 0; i < MAX_ACTORS; ++i)
         Actor_ResetScriptSlot(i);
+    Actor_ResetCustomSlots();
 }
 
 void Actor_ResetScriptSlot(int index)
 {
     s_scriptState[index] = {kAllStances, false, {0.0f, 0.0f, 0.0f}};
+    Actor_ResetArrivalMotion(index);
 }
 
 int Actor_GetAllowedStances(const actor_t *actor)
@@ -995,9 +1001,4 @@ void ActorCmd_LerpPosition(scr_entref_t entref)
     G_SetEntityOrigin(ent, origin);
     Vec3Copy(origin, actor->Physics.vOrigin);
     actor->Physics.wGroundEntNum = ENTITYNUM_NONE;
-}
-
-void ActorCmd_Awaited(scr_entref_t entref)
-{
-    Actor_GetSelf(entref);
 }

@@ -52,6 +52,7 @@ enum : int {
     BUTTON_USE_HOLD = 28,
     BUTTON_USE_DOUBLETAP = 32 + 13,
     FL_HINTED = 0x200000,
+    EF_VEHICLE_ENTERING = 0x10000, // playing a vehicle enter or exit animation
     EF_USE_TRIGGER = 0x1,
     EF_NO_MODEL = 0x20,
     SIGHT_MASK = 1,
@@ -624,11 +625,14 @@ void G_UpdateCursorHint(game_entity_t *ent)
         const int hint = CandidateHint(ent, list[i].ent, &hintString);
         if (hint == HINT_NONE)
             continue;
-        ps->cursorHintEntIndex = list[i].ent->s.number;
+        // A player entering a vehicle sees its hint with no entity to use.
+        const bool entering = list[i].ent->s.eType == ET_VEHICLE && (ps->eFlags & EF_VEHICLE_ENTERING);
+        ps->cursorHintEntIndex = entering ? ENTITY_NUM_NONE : list[i].ent->s.number;
         ps->cursorHint = hint;
         ps->cursorHintString = hintString;
         ps->cursorHintWeapon = list[i].ent->s.eType == ET_ITEM ? static_cast<int>(list[i].ent->s.weapon.weaponData) : 0;
-        list[i].ent->flags |= FL_HINTED;
+        if (!entering)
+            list[i].ent->flags |= FL_HINTED;
         return;
     }
     ps->cursorHintEntIndex = ENTITY_NUM_NONE;

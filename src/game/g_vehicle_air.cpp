@@ -59,17 +59,7 @@ void YawForward(float yaw, vec3_t fwd, vec3_t right, vec3_t up)
 // The goal height of a height-locked vehicle: the lock surface under the point one second ahead.
 void ApplyHeightLock(game_entity_t *ent, vec3_t goal)
 {
-    scr_vehicle_t *veh = ent->vehicle;
-    vehicle_physic_t *phys = &veh->phys;
-    vec3_t point;
-    Vec3Add(phys->origin, phys->vel, point);
-    point[2] += phys->mins[2];
-    float height = 0.0f;
-    if (!CM_TraceBrushModelsVertical(point, 200.0f, &height, 0) &&
-        !CM_TraceBrushModelsVertical(point, 3000.0f, &height, 0))
-        return;
-    phys->groundHeight = height;
-    goal[2] = phys->groundHeight - phys->mins[2] + veh->heliHeightLockOffset;
+    VEH_HeightLockGoal(ent, goal, ent->vehicle->heliHeightLockOffset);
 }
 
 // Avoidance steering of the goal and the horizontal speed (vehicles with an avoidance slot).

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/g_heli_flight.h"
+#include "qcommon/dvar.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
@@ -124,4 +126,19 @@ void VEH_UpdatePhysicsAttitude(vehicle_physic_t *phys, const VehicleDef *def, co
         phys->angles[2] = VEH_AngleApproach(rollGoal, phys->prevAngles[2], 1.0f);
     else
         RollByRate(phys, def, rollGoal);
+}
+
+float VEH_AddDefaultPitch(scr_vehicle_t *veh, const VehicleDef *def)
+{
+    if (def->type != VEH_TYPE_HELICOPTER && def->type != VEH_TYPE_PLANE && def->type != VEH_TYPE_BOAT)
+        return 0.0f;
+    const float pitch = veh->hasDefaultPitch ? veh->defaultPitch : Dvar_GetFloat(vehHelicopterDefaultPitch);
+    veh->phys.angles[0] += pitch;
+    return pitch;
+}
+
+void VEH_RemoveDefaultPitch(scr_vehicle_t *veh, const VehicleDef *def, float pitch)
+{
+    if (def->type == VEH_TYPE_HELICOPTER || def->type == VEH_TYPE_PLANE)
+        veh->phys.angles[0] -= pitch;
 }

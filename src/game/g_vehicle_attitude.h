@@ -18,3 +18,9 @@ void VEH_UpdatePathPhysics(vehicle_physic_t *phys, const VehicleDef *def, const 
 // accelLimit in mph per second, never 0.
 void VEH_UpdatePhysicsAttitude(vehicle_physic_t *phys, const VehicleDef *def, const vec3_t vel,
                                const vec3_t prevVel, float accelLimit, float prevVelFactor);
+// Helicopters, planes and boats fly with a default pitch added for the rest of the think: the
+// script's when set, else vehHelicopterDefaultPitch. Gives the pitch added (0 for other types).
+float VEH_AddDefaultPitch(scr_vehicle_t *veh, const VehicleDef *def);
+// Takes the added pitch off again for helicopters and planes; a boat keeps it (its movement
+// derives its pitch anew each frame).
+void VEH_RemoveDefaultPitch(scr_vehicle_t *veh, const VehicleDef *def, float pitch);

@@ -5,11 +5,18 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/g_items.h"
 #include "game/g_local.h"
+#include "game/g_vehicle_occupants.h"
+#include "game/g_vehicle_spawn.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
+#include "server/server.h"
 #include "server/sv_init.h"
+#include "server/sv_reliable.h"
+#include "universal/com_vector.h"
 #include "universal/q_shared.h"
+#include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_record.h"
 
 namespace {
 
@@ -27,6 +34,38 @@ void G_SetGunnerWeaponIndices(VehicleDef *def)
         const char *weapon = def->gunnerWeapon[i];
         def->gunnerWeaponIndex[i] =
             static_cast<int16_t>(weapon && weapon[0] ? G_GetWeaponIndexForName(weapon) & 0xFF : 0);
+    }
+}
+
+enum : int {
+    EF2_PHYSICS_CLIENT = 0x2000000,
+    VEH_UPDATE_COMMAND = 'P',
+};
+
+// A vehicle of a changed definition takes its tuning, seat views and radius bounds again, and
+// its clients are told to rebuild it.
+void G_ApplyVehicleDefChange(scr_vehicle_t *veh, const VehicleDef *def)
+{
+    game_entity_t *ent = &level.gentities[veh->entNum];
+    VEH_SetTuningFromDef(ent, def);
+    VEH_RelinkOccupantViews(ent, def);
+    if (def->radius > 0.0f) {
+        if (2.0f * def->radius > def->maxHeight - def->minHeight)
+            veh->flags |= VEH_FLAG_WIDE_RADIUS;
+        else
+            veh->flags &= ~VEH_FLAG_COLLMAP_BOUNDS;
+        Vec3Set(veh->phys.mins, -def->radius, -def->radius, def->minHeight);
+        Vec3Set(veh->phys.maxs, def->radius, def->radius, def->maxHeight);
+    }
+    SV_SendServerCommand(nullptr, SV_CMD_RELIABLE, "%c %d %d", VEH_UPDATE_COMMAND, ent->s.number,
+                         ent->s.lerp.eFlags2 & EF2_PHYSICS_CLIENT);
+}
+
+void G_ApplyVehicleDefChange(int defIndex, const VehicleDef *def)
+{
+    for (scr_vehicle_t &veh : g_vehicles) {
+        if (veh.entNum != VEH_ENTNUM_NONE && veh.defIndex == defIndex)
+            G_ApplyVehicleDefChange(&veh, def);
     }
 }
 
@@ -141,4 +180,23 @@ bool G_IsRemoteControlVehicle(const game_entity_t *ent)
 {
     const VehicleDef *def = G_GetVehicleDef(ent);
     return def && def->remoteControl;
+}
+
+bool VEH_UpdateVehicleInfo(const char *name, const char *text)
+{
+    if (!name || !name[0])
+        return false;
+    bool matched = false;
+    for (int index = 0; index < bg_numVehicleDefs; ++index) {
+        VehicleDef *def = bg_vehicleDefs[index];
+        if (!def || I_stricmp(def->name, name))
+            continue;
+        matched = true;
+        BG_UpdateVehicleDefFromString(def, text);
+        G_ApplyVehicleDefChange(index, def);
+        BG_SetupVehicleDefHandles(def);
+    }
+    if (matched)
+        NitrousVehicle::reapply_parameters_to_all();
+    return matched;
 }

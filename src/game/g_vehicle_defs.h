@@ -27,3 +27,6 @@ void GScr_PrecacheVehicle();
 // entities and for an index no definition holds.
 const VehicleDef *G_GetVehicleDef(const game_entity_t *ent);
 bool G_IsRemoteControlVehicle(const game_entity_t *ent);
+// The developer's live update of every loaded definition of that name from key/value text, and
+// of its live vehicles; false when none of that name is loaded.
+bool VEH_UpdateVehicleInfo(const char *name, const char *text);

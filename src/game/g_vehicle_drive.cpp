@@ -3,22 +3,31 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bgame/bg_pmove.h"
 #include "bgame/bg_vehicle_defs.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_debug_draw.h"
+#include "game/g_dobj.h"
+#include "game/g_heli_flight.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/g_slidemove.h"
 #include "game/g_spawn.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_plant.h"
+#include "game/g_vehicle_path_links.h"
 #include "game/g_vehicle_seats.h"
+#include "game/g_vehicle_spawn.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
 #include "qcommon/cm_traceresults.h"
+#include "qcommon/com_dobj.h"
+#include "qcommon/dvar.h"
 #include "server/sv_world.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
+#include "xanim/dobj.h"
 
 namespace {
 
@@ -278,4 +287,78 @@ bool VEH_IsFlippedAtRest(const game_entity_t *ent)
     Phys_ObjGetTransform(nv->m_phys_user_data, origin, axis);
     Phys_ObjGetVelocity(nv->m_phys_user_data, vel, angVel);
     return axis[2][2] < 0.2f && Vec3LengthSq(vel) < 100.0f && Vec3LengthSq(angVel) < 1.0f;
+}
+
+namespace {
+
+constexpr float kNoclipRaise = 70.0f;
+constexpr float kStillSpeedSq = 1.0f;
+constexpr float kFlashLine = 10.0f;
+const vec4_t kDebugColor = {0.0f, 1.0f, 0.0f, 1.0f};
+const vec4_t kDebugTextColor = {1.0f, 1.0f, 1.0f, 1.0f};
+
+void G_DrawEntryRadii(game_entity_t *ent, const VehicleDef *def)
+{
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    for (int entry = 0; entry < VEH_NUM_ENTRY_POINTS; ++entry) {
+        const int bone = ent->vehicle->enterBones[entry];
+        if (bone < 0)
+            continue;
+        vec3_t pos;
+        G_DObjGetWorldBonePos(ent, bone, pos);
+        const float radius = entry == 0 ? def->enterRadiusDriver : def->enterRadiusGunner[entry - 1];
+        G_DebugCircle(pos, radius, kDebugColor, 0, true, 0);
+        G_DebugStarWithText(pos, kDebugColor, kDebugTextColor, obj ? DObjGetBoneName(obj, bone) : "", 1.0f);
+    }
+}
+
+void G_DrawGunnerFlashes(game_entity_t *ent)
+{
+    for (const vehicle_gunner_tags_t &tags : ent->vehicle->gunnerTags) {
+        if (tags.flash < 0)
+            continue;
+        mat4x3_t m;
+        G_DObjGetWorldBoneMatrix(ent, tags.flash, m);
+        vec3_t end;
+        Vec3Mad(m[3], kFlashLine, m[0], end);
+        G_DebugLine(m[3], end, kDebugColor, 0);
+        const DObj *obj = Com_GetServerDObj(ent->s.number);
+        G_DebugStarWithText(m[3], kDebugColor, kDebugTextColor, obj ? DObjGetBoneName(obj, tags.flash) : "", 1.0f);
+    }
+}
+
+void G_VehicleDebug(game_entity_t *ent)
+{
+    scr_vehicle_t *veh = ent->vehicle;
+    const vehicle_physic_t &phys = veh->phys;
+    const vec3_t small = {2.0f, 2.0f, 2.0f};
+    const vec3_t smallMins = {-2.0f, -2.0f, -2.0f};
+    G_DebugBox(phys.origin, smallMins, small, 0.0f, kDebugColor, 0, 0);
+    G_DebugBox(phys.origin, phys.mins, phys.maxs, phys.angles[1], kDebugColor, 0, 0);
+    VP_DebugDrawCustomPath(&veh->pathPos);
+    if (veh->flags & VEH_FLAG_MOVING_TO_GOAL)
+        VP_UpdateAIPathProgress(phys.origin, veh);
+    VEH_SetUsable(ent, true);
+    if (veh->enterBones[0] < 0)
+        veh->enterBones[0] = 0;
+    if (Vec3LengthSq(phys.vel) > kStillSpeedSq)
+        return;
+    G_DrawEntryRadii(ent, BG_GetVehicleDef(veh->defIndex));
+    G_DrawGunnerFlashes(ent);
+}
+
+} // namespace
+
+void VEH_DebugAndNoclipDrive(game_entity_t *ent)
+{
+    if (Dvar_GetInt(g_vehicleDebug) != 0)
+        G_VehicleDebug(ent);
+    const game_entity_t *driver = VEH_OwnerOf(ent);
+    if (!driver || !driver->client || driver->client->ps.pm_type != PM_NOCLIP)
+        return;
+    vec3_t origin;
+    Vec3Copy(driver->client->ps.origin, origin);
+    origin[2] += kNoclipRaise;
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    VEH_Teleport(ent, origin, driver->client->ps.viewangles, still);
 }

@@ -20,3 +20,6 @@ void VEH_SlideOnGround(game_entity_t *ent, float time);
 void VEH_SlideInAir(game_entity_t *ent, bool gravity, float time);
 void VEH_CheckWorldCollision(game_entity_t *ent);
 bool VEH_IsFlippedAtRest(const game_entity_t *ent);
+// With g_vehicleDebug the vehicle's bounds, paths, entry radii and gunner flashes are drawn and
+// it is made usable; a driver in noclip carries the vehicle along above him.
+void VEH_DebugAndNoclipDrive(game_entity_t *ent);

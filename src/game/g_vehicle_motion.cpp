@@ -10,12 +10,21 @@
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
 #include "game/g_vehicle_air.h"
+#include "game/g_vehicle_path_move.h"
+#include "game/g_vehicle_spawn.h"
+#include "physics/phys_nitrous_driver.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "qcommon/cm_trace.h"
+#include "qcommon/cm_traceresults.h"
+#include "qcommon/cm_tracequery.h"
+#include "game/g_avoid.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 
 namespace {
 
 constexpr float kFrame = 0.05f;
+constexpr int VEH_STATE_HEIGHT_LOCK = 0x2;
 constexpr float kSnapAngleSq = 0.0001f;
 constexpr float kSnapRateSq = 0.0025f;
 
@@ -336,6 +345,11 @@ void VEH_MoveToGoalGround(const vec3_t goal, game_entity_t *ent)
         return;
     const bool hovering = VEH_IsHovering(veh);
     const bool tank = def->type == VEH_TYPE_TANK;
+    vec3_t lockedGoal;
+    Vec3Copy(goal, lockedGoal);
+    if (ent->s.un2.vehicleState.flags & VEH_STATE_HEIGHT_LOCK)
+        VEH_HeightLockGoal(ent, lockedGoal, 0.0f);
+    goal = lockedGoal;
     vec3_t delta = {goal[0] - phys->origin[0], goal[1] - phys->origin[1], 0.0f};
     const float d = Vec3Length(delta);
     if (d <= 0.0f) {
@@ -484,4 +498,81 @@ void VEH_UpdateGoalMovement(game_entity_t *ent)
     default:
         break;
     }
+}
+
+void VEH_HeightLockGoal(game_entity_t *ent, vec3_t goal, float offset)
+{
+    vehicle_physic_t *phys = &ent->vehicle->phys;
+    vec3_t point;
+    Vec3Add(phys->origin, phys->vel, point);
+    point[2] += phys->mins[2];
+    float height = 0.0f;
+    if (!CM_TraceBrushModelsVertical(point, 200.0f, &height, 0) &&
+        !CM_TraceBrushModelsVertical(point, 3000.0f, &height, 0))
+        return;
+    phys->groundHeight = height;
+    goal[2] = phys->groundHeight - phys->mins[2] + offset;
+}
+
+void VEH_SteerNitrousVehicle(game_entity_t *ent)
+{
+    scr_vehicle_t *veh = ent->vehicle;
+    NitrousVehicle *nv = veh->nitrousVehicle;
+    const bool onPath = (nv->m_flags & NVEH_FLAG_AI_PATH) != 0;
+    if (!onPath && !(nv->m_flags & NVEH_FLAG_AI_GOAL))
+        return;
+    const VehicleDef *def = G_DefOf(veh);
+    vec3_t target;
+    Vec3Copy(onPath ? veh->pathPos.lookaheadPoint : veh->goalPosition, target);
+    float speed = onPath ? veh->pathPos.speed : def->maxSpeed;
+    if (veh->speedMode == 1)
+        speed = veh->manualSpeed;
+    vec3_t angles = {0.0f, 0.0f, 0.0f};
+    VEH_ApplyPathOffsets(veh, def, target, angles);
+    if (onPath && (veh->flags & VEH_FLAG_AVOIDANCE))
+        VEH_AvoidanceMove(target, ent, VEH_GetHorizontalRadius(veh), veh->phys.origin, veh->phys.vel, &speed);
+    NitrousVehicle_DriveTo(nv, target, 30.0f, speed, veh->stopAtGoal != 0);
+}
+
+namespace {
+
+constexpr int kAvoidTraceMask = 0x20000; // world brushes
+
+} // namespace
+
+bool VEH_AvoidTracePassed(const vec3_t target, game_entity_t *ent, float radius, const vec3_t origin,
+                          const vec3_t lookahead)
+{
+    if (Vec2DistanceSq(target, lookahead) <= radius * radius)
+        return true;
+    vec3_t centre;
+    for (int i = 0; i < 3; ++i)
+        centre[i] = (ent->r.absmin[i] + ent->r.absmax[i]) * 0.5f;
+    TraceResults trace;
+    const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    CM_BoxTrace(&trace, centre, target, zero, zero, kAvoidTraceMask, nullptr);
+    if (trace.startsolid || trace.allsolid)
+        return false;
+    if (trace.fraction >= 1.0f)
+        return true;
+    vec3_t halfway;
+    for (int i = 0; i < 3; ++i)
+        halfway[i] = centre[i] + (target[i] - centre[i]) * trace.fraction * 0.5f;
+    return Vec2DistanceSq(halfway, origin) > radius * radius;
+}
+
+void VEH_AvoidanceMove(vec3_t target, game_entity_t *ent, float radius, const vec3_t origin, const vec3_t velocity,
+                       float *speed)
+{
+    scr_vehicle_t *veh = ent->vehicle;
+    if (!(veh->nitrousVehicle->m_flags & NVEH_FLAG_AI_PATH) || ent->avoidHandle == AVOID_HANDLE_NONE)
+        return;
+    if (*speed <= 0.0f)
+        *speed = veh->pathPos.speed;
+    const vec2_t vel = {velocity[0], velocity[1]};
+    Avoid_ComputeVelocity(ent->avoidHandle, origin, vel, target, speed, AVOID_TEAM_ANY);
+    if (VEH_AvoidTracePassed(target, ent, radius, origin, veh->pathPos.lookaheadPoint))
+        return;
+    Vec3Copy(origin, target);
+    *speed = 0.0f;
 }

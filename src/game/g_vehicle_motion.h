@@ -32,3 +32,16 @@ void VEH_UpdateHover(game_entity_t *ent);
 void VEH_UpdateGoalMovement(game_entity_t *ent);
 bool VEH_IsHovering(const scr_vehicle_t *veh);
 float VEH_GetMaxSpeed(const game_entity_t *ent, bool definitionOnly);
+// The goal height of a height-locked vehicle: the lock surface under the point one second ahead,
+// raised by offset; the goal is kept when no surface lies within 3000 units.
+void VEH_HeightLockGoal(game_entity_t *ent, vec3_t goal, float offset);
+// A physics vehicle driving by AI along its path or to its goal is handed its target, speed and
+// stop-at-goal each think.
+void VEH_SteerNitrousVehicle(game_entity_t *ent);
+// Avoidance of a physics vehicle driving its path: its target and speed turned away from its
+// neighbours; a target the vehicle cannot reach past the world stops it where it is.
+void VEH_AvoidanceMove(vec3_t target, game_entity_t *ent, float radius, const vec3_t origin, const vec3_t velocity,
+                       float *speed);
+// Whether the avoided target is near the path's look-ahead point or clear of the world.
+bool VEH_AvoidTracePassed(const vec3_t target, game_entity_t *ent, float radius, const vec3_t origin,
+                          const vec3_t lookahead);

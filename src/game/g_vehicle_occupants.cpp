@@ -19,10 +19,13 @@
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_seats.h"
-#include "game/g_vehicle_turret.h"
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_spawn.h"
+#include "game/g_vehicle_touch.h"
 #include "game/g_weapon_register.h"
+#include "physics/phys_nitrous_vehicle.h"
+#include "physics/phys_world.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/cm_traceresults.h"
@@ -43,9 +46,11 @@ enum : int {
     VEH_ANIM_STAGE_EXIT = 7,
     VEH_LINKFLAGS_CLEARED = 0x1 | 0x8,
     VEH_PLAYER_CLIPMASK = 0x2810011,
+    VEH_CAMERA_HORSE = 4,
 };
 
 constexpr float kBestEntryDistSq = 40000.0f;
+constexpr float kExitNudge = 100.0f;
 
 const dvar_t *vehicle_switch_seat_delay;
 int s_lastSeatSwitchTime[MAX_GENTITY_CLIENTS];
@@ -93,16 +98,9 @@ void G_PlacePlayer(game_entity_t *player, const vec3_t origin, const vec3_t angl
     SV_LinkEntity(player);
 }
 
-// The view the player takes on entering the seat.
-void G_SeatViewAngles(game_entity_t *vehicle, int seat, vec3_t angles)
+// A view along the bone's world axis, or along the vehicle without it; level, pitch in [-180, 180).
+void G_ViewAlongBone(game_entity_t *vehicle, int bone, vec3_t angles)
 {
-    const scr_vehicle_t *veh = vehicle->vehicle;
-    int bone = veh->seatBones[seat];
-    if (seat == VEH_POS_DRIVER && veh->barrelTag >= 0)
-        bone = veh->barrelTag;
-    else if (seat >= VEH_POS_MIN_GUNNER && seat <= VEH_POS_MAX_GUNNER &&
-             veh->gunnerTags[seat - VEH_POS_MIN_GUNNER].barrel >= 0)
-        bone = veh->gunnerTags[seat - VEH_POS_MIN_GUNNER].barrel;
     if (bone < 0) {
         Vec3Copy(vehicle->r.currentAngles, angles);
     } else {
@@ -112,6 +110,33 @@ void G_SeatViewAngles(game_entity_t *vehicle, int seat, vec3_t angles)
     }
     angles[0] = AngleNormalize180(angles[0]);
     angles[2] = 0.0f;
+}
+
+// The view the player takes on entering the seat; a remote driver looks along "tag_player".
+void G_SeatViewAngles(game_entity_t *vehicle, int seat, vec3_t angles)
+{
+    const scr_vehicle_t *veh = vehicle->vehicle;
+    int bone = veh->seatBones[seat];
+    if (G_DefOf(vehicle)->remoteControl)
+        bone = veh->playerTag;
+    else if (seat == VEH_POS_DRIVER && veh->barrelTag >= 0)
+        bone = veh->barrelTag;
+    else if (seat >= VEH_POS_MIN_GUNNER && seat <= VEH_POS_MAX_GUNNER &&
+             veh->gunnerTags[seat - VEH_POS_MIN_GUNNER].barrel >= 0)
+        bone = veh->gunnerTags[seat - VEH_POS_MIN_GUNNER].barrel;
+    G_ViewAlongBone(vehicle, bone, angles);
+}
+
+// An exit point inside the vehicle's collision-map box moves 100 units toward its nearest face.
+void G_NudgeOutOfCollmap(const game_entity_t *vehicle, vec3_t point)
+{
+    vec3_t face;
+    if (VEH_ClampPointToCollmapBounds(vehicle, point, face))
+        return;
+    vec3_t dir = {face[0] - point[0], face[1] - point[1], 0.0f};
+    if (Vec3Normalize(dir) == 0.0f)
+        return;
+    Vec3Mad(point, kExitNudge, dir, point);
 }
 
 void G_RecordOccupant(game_entity_t *vehicle, game_entity_t *player, int seat, const VehicleDef *def)
@@ -405,11 +430,7 @@ bool VEH_LinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat, boo
     const VehicleDef *def = G_DefOf(vehicle);
     Vec3Copy(ps->viewangles, ps->linkAngles);
     vec3_t view;
-    if (def->remoteControl) {
-        Vec3Set(view, vehicle->r.currentAngles[0], vehicle->r.currentAngles[1], 0.0f);
-    } else {
-        G_SeatViewAngles(vehicle, seat, view);
-    }
+    G_SeatViewAngles(vehicle, seat, view);
     SetClientViewAngle(player, view);
     ps->linkFlags &= ~VEH_LINKFLAGS_CLEARED;
     if (def->vehHelicopterQuadRotor) {
@@ -425,10 +446,15 @@ bool VEH_LinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat, boo
     if (veh->turretTargetEnt == player->s.number) {
         veh->hasTurretTarget = 0;
         veh->turretTargetEnt = VEH_ENTNUM_NONE;
+        veh->lookAtEnt = VEH_ENTNUM_NONE;
     }
     G_RecordOccupant(vehicle, player, seat, def);
     Com_DPrintf(CON_CHANNEL_SERVER, "VEH_LinkPlayer: Player %i %s is linking. Seat %i.\n", player->s.number,
                 G_PlayerName(player), seat);
+    if (veh->nitrousVehicle)
+        VEH_SetNitrousCollision(vehicle, true);
+    if (def->remoteControl)
+        player->r.currentAngles[1] = ps->linkAngles[1];
     std::memset(&ps->vehicleState, 0, sizeof(ps->vehicleState));
     if (seat == VEH_POS_DRIVER) {
         ps->vehicleState.entity = vehicle->s.number;
@@ -448,14 +474,14 @@ bool VEH_LinkPlayer(game_entity_t *vehicle, game_entity_t *player, int seat, boo
         GScr_Notify(vehicle, scr_const.enter_vehicle, 3);
         G_AddEntityEvent(vehicle, EV_ENTER_VEHICLE, player->s.number);
     }
-    VEH_SetSeatViewClamp(player, seat, ps->viewangles);
+    VEH_SetSeatViewClamp(player, seat, view);
     return true;
 }
 
 bool VEH_TestExitPoint(int entry, game_entity_t *vehicle, vec3_t point, game_entity_t *player)
 {
     const int bone = entry == VEH_POS_MIN_PASSENGER ? 0 : vehicle->vehicle->enterBones[entry];
-    if (bone < 0)
+    if (bone < 0 || !Com_GetServerDObj(vehicle->s.number))
         return false;
     mat4x3_t m;
     G_DObjGetWorldBoneMatrix(vehicle, bone, m);
@@ -471,6 +497,7 @@ bool VEH_TestExitPoint(int entry, game_entity_t *vehicle, vec3_t point, game_ent
     }
     Vec3Copy(m[3], start);
     start[2] += 30.0f;
+    G_NudgeOutOfCollmap(vehicle, start);
     vec3_t from;
     Vec3Copy(vehicle->r.currentOrigin, from);
     from[2] += 30.0f;
@@ -543,6 +570,15 @@ void VEH_PlayerExitVehicle(game_entity_t *player, int kind, const char *reason)
         vehicle->clipmask &= ~VEH_CLIPMASK_OCCUPIED;
     }
     vehicle->s.lerp.eFlags2 &= ~EF2_REMOTE_CONTROL;
+    if (!vehicle->vehicle->nitrousVehicle)
+        return;
+    if (G_DefOf(vehicle)->cameraMode != VEH_CAMERA_HORSE) {
+        VEH_SetNitrousCollision(vehicle, false);
+        return;
+    }
+    Phys_Lock();
+    vehicle->vehicle->nitrousVehicle->m_flags &= ~NVEH_FLAG_DRIVER;
+    Phys_Unlock();
 }
 
 void VEH_FinishedAnimating(game_entity_t *player)
@@ -643,4 +679,18 @@ void VEH_SetPhysicsState(game_entity_t *vehicle, const vec3_t origin, const vec3
     Vec3Copy(origin, phys->origin);
     Vec3Copy(angles, phys->angles);
     Vec3Copy(velocity, phys->vel);
+}
+
+void VEH_RelinkOccupantViews(game_entity_t *vehicle, const VehicleDef *def)
+{
+    if (!(vehicle->s.un2.vehicleState.flags & VEH_STATE_DRIVER))
+        return;
+    for (int seat = 0; seat < VEH_MAX_SEATS; ++seat) {
+        game_entity_t *occupant = VEH_IsSeatValid(vehicle, seat, def) ? VEH_GetOccupant(vehicle->vehicle, seat) : nullptr;
+        if (!occupant || !occupant->client)
+            continue;
+        vec3_t view;
+        G_SeatViewAngles(vehicle, seat, view);
+        VEH_SetSeatViewClamp(occupant, seat, view);
+    }
 }

@@ -38,5 +38,7 @@ void VEH_RequestSeatSwitch(game_entity_t *vehicle, game_entity_t *player);
 void VEH_SwitchClientToSeat(game_entity_t *player, int seat, game_entity_t *vehicle);
 bool VEH_PlayerDrivesVehicle(const game_entity_t *player);
 void VEH_SetPhysicsState(game_entity_t *vehicle, const vec3_t origin, const vec3_t angles, const vec3_t velocity);
+// The seat view clamps of all occupants applied again while the vehicle has a driver.
+void VEH_RelinkOccupantViews(game_entity_t *vehicle, const VehicleDef *def);
 // Every client's last seat switch forgotten (game start).
 void VEH_ResetSeatSwitchTimes();

@@ -9,10 +9,12 @@
 #include "game/g_vehicle_attitude.h"
 #include "game/g_vehicle_spawn.h"
 #include "qcommon/cm_traceresults.h"
+#include "qcommon/com_dobj.h"
 #include "server/sv_world.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
 #include "vehicle/vehicle_record.h"
+#include "xanim/dobj_skel.h"
 
 namespace {
 
@@ -198,4 +200,42 @@ void VEH_UpdateQuadRotor(game_entity_t *ent)
         return;
     const vehicle_physic_t &phys = ent->vehicle->phys;
     BG_HelicopterQuadRotorArms(def, phys.vel, phys.angles, phys.rotVel, &ent->s, ent->health > 0 ? 1.0f : -0.1f);
+}
+
+namespace {
+
+constexpr float kNetAngleToDegrees = 0.0054933317f; // 360 / 65534
+
+void SetBoneAngles(DObj *obj, const uint32_t *bits, int bone, float pitch, float yaw, float roll)
+{
+    if (bone < 0)
+        return;
+    const vec3_t angles = {pitch, yaw, roll};
+    DObjSetControlTagAngles(obj, bits, bone, angles);
+}
+
+} // namespace
+
+void VEH_BoneControllers(const game_entity_t *ent, int *partBits)
+{
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    const scr_vehicle_t *veh = ent->vehicle;
+    if (!obj || !veh)
+        return;
+    const uint32_t *bits = reinterpret_cast<const uint32_t *>(partBits);
+    const LerpEntityStateVehicle &net = ent->s.lerp.u.vehicle;
+    if (!veh->nitrousVehicle)
+        SetBoneAngles(obj, bits, veh->bodyTag, net.throttle * kNetAngleToDegrees, 0.0f, net.bodyRoll);
+    SetBoneAngles(obj, bits, veh->turretTag, 0.0f, net.gunYaw * kNetAngleToDegrees, 0.0f);
+    SetBoneAngles(obj, bits, veh->barrelTag, net.gunPitch * kNetAngleToDegrees, 0.0f, 0.0f);
+    for (int g = 0; g < VEH_NUM_GUNNERS; ++g) {
+        SetBoneAngles(obj, bits, veh->gunnerTags[g].turret, 0.0f, net.gunnerAngles[g].yaw * kNetAngleToDegrees, 0.0f);
+        SetBoneAngles(obj, bits, veh->gunnerTags[g].barrel, net.gunnerAngles[g].pitch * kNetAngleToDegrees, 0.0f,
+                      0.0f);
+    }
+    const float *offset = DefOf(ent)->tagPlayerOffset;
+    if (veh->playerTag >= 0 && (offset[0] != 0.0f || offset[1] != 0.0f || offset[2] != 0.0f)) {
+        const vec3_t noRotation = {0.0f, 0.0f, 0.0f};
+        DObjSetLocalTag(obj, bits, veh->playerTag, offset, noRotation);
+    }
 }

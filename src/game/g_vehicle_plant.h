@@ -16,3 +16,6 @@ void VEH_SavePrevPhysics(game_entity_t *ent);
 void VEH_UpdateJolt(game_entity_t *ent, const VehicleDef *def);
 void VEH_UpdateSteerYaw(game_entity_t *ent);
 void VEH_UpdateQuadRotor(game_entity_t *ent);
+// The vehicle's controller callback: poses body, turret, barrel, gunner turrets and the player
+// tag from the networked vehicle state before the model instance is evaluated.
+void VEH_BoneControllers(const game_entity_t *ent, int *partBits);

@@ -1,9 +1,14 @@
 #include "game/g_vehicle_seats.h"
 
+#include <cmath>
+
 #include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_vm_errors.h"
 #include "game/g_items.h"
 #include "game/g_local.h"
+#include "game/g_player_link.h"
 #include "game/g_scr_const.h"
 #include "qcommon/com_error.h"
 #include "universal/q_shared.h"
@@ -172,4 +177,50 @@ const char *VEH_SeatTagName(int seat)
 {
     ASSERT(seat >= 0 && seat < VEH_MAX_SEATS);
     return kSeatTags[seat];
+}
+
+namespace {
+
+// Pitch from -up to down, yaw from -right to left.
+void G_SetLinkLimits(playerLinkViewClamp_t *clamp, float up, float down, float right, float left)
+{
+    clamp->goal[0][0] = -up;
+    clamp->goal[1][0] = down;
+    clamp->goal[0][1] = -right;
+    clamp->goal[1][1] = left;
+    G_PlayerLinkClampSetImmediate(clamp);
+}
+
+} // namespace
+
+void VEH_SetSeatViewClamp(game_entity_t *player, int seat, const float *baseAngles)
+{
+    game_client_t *client = player->client;
+    game_entity_t *vehicle = VEH_OwnerOf(player);
+    const VehicleDef *def = vehicle && vehicle->vehicle ? BG_GetVehicleDef(vehicle->vehicle->defIndex) : nullptr;
+    ASSERT(client && def);
+    ASSERT(seat >= 0 && seat < VEH_MAX_SEATS);
+    playerLinkViewClamp_t *clamp = &client->linkViewClamp;
+    G_PlayerLinkClampInit(clamp);
+    G_PlayerLinkClampSetImmediate(clamp);
+    if (seat >= VEH_POS_MIN_GUNNER && seat <= VEH_POS_MAX_GUNNER) {
+        const WeaponDef *weapon = BG_GetWeaponDef(BG_MakeWeapon(VEH_GetSeatWeapon(vehicle, seat)));
+        if (!weapon)
+            return;
+        player_state_t *ps = &client->ps;
+        ps->viewAngleClampBase[0] = (weapon->bottomArc - weapon->topArc) * 0.5f;
+        ps->viewAngleClampBase[1] = (weapon->leftArc - weapon->rightArc) * 0.5f;
+        ps->viewAngleClampRange[0] = (std::fabs(weapon->topArc) + std::fabs(weapon->bottomArc)) * 0.5f;
+        ps->viewAngleClampRange[1] = (std::fabs(weapon->rightArc) + std::fabs(weapon->leftArc)) * 0.5f;
+        return;
+    }
+    if (seat >= VEH_POS_MIN_PASSENGER) {
+        const VehiclePassengerView &view = def->passengerView[seat - VEH_POS_MIN_PASSENGER];
+        G_SetLinkLimits(clamp, view.vertSpanUp, view.vertSpanDown, view.horizSpanRight, view.horizSpanLeft);
+        client->ps.linkFlags |= LINK_FLAG_DELTA;
+    } else if (def->turretClampPlayerView) {
+        G_SetLinkLimits(clamp, def->turretVertSpanUp, def->turretVertSpanDown, def->turretHorizSpanRight,
+                        def->turretHorizSpanLeft);
+    }
+    G_UpdatePlayerViewClamp(client, baseAngles);
 }

@@ -28,3 +28,7 @@ game_entity_t *G_GetVehicleEntity(int entNum);
 game_entity_t *VEH_OwnerOf(const game_entity_t *ent);
 // The tag of the seat: "tag_driver", "tag_gunner1".., "tag_passenger"..
 const char *VEH_SeatTagName(int seat);
+// The view limits of a player taking the seat: a gunner's weapon arcs, a passenger's spans
+// re-centred on the seat every frame, the driver's turret spans when the turret clamps his view;
+// the link limits are applied around the base angles.
+void VEH_SetSeatViewClamp(game_entity_t *player, int seat, const float *baseAngles);

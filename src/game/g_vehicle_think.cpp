@@ -8,15 +8,20 @@
 #include "bgame/bg_event_numbers.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_avoid.h"
 #include "game/g_client_endframe.h"
 #include "game/g_combat.h"
 #include "qcommon/com_sessionmode.h"
+#include "game/actor.h"
 #include "game/sentient.h"
 #include "game/g_local.h"
 #include "game/g_heli_flight.h"
+#include "game/g_mover.h"
+#include "game/g_scr_vehicle_path.h"
 #include "game/g_means_of_death.h"
 #include "game/g_plane_flight.h"
 #include "game/g_riotshield.h"
@@ -25,6 +30,7 @@
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_air.h"
+#include "game/g_vehicle_attitude.h"
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_occupants.h"
@@ -214,6 +220,45 @@ void VEH_UpdateTurretsAndGunners(game_entity_t *ent)
         VEH_UpdateGunnerWeapon(ent, g, VEH_FRAME_TIME_MS);
 }
 
+// Entities standing on the vehicle move with it; a vehicle keeping a position history is listed
+// among the frame's movers.
+void G_CarryVehicleRiders(game_entity_t *ent)
+{
+    if (!Dvar_GetBool(vehicle_riding))
+        return;
+    G_MoverAdvance(ent);
+    if (ent->s.lerp.eFlags2 & EF2_POSITION_HISTORY)
+        G_ListMover(ent);
+}
+
+// A physics vehicle held to its path constraint keeps its place and heading on the path; only
+// its height, pitch and roll come from the body.
+void G_TakeNitrousPose(game_entity_t *ent, const vec3_t origin, const vec3_t axis[3])
+{
+    vehicle_physic_t *phys = &ent->vehicle->phys;
+    vec3_t angles;
+    AxisToAngles(axis, angles);
+    if (!(ent->vehicle->nitrousVehicle->m_flags & NVEH_FLAG_PATH_CONSTRAINT)) {
+        Vec3Copy(origin, phys->origin);
+        Vec3Copy(angles, phys->angles);
+        return;
+    }
+    phys->origin[2] = origin[2];
+    phys->angles[0] = angles[0];
+    phys->angles[2] = angles[2];
+}
+
+// Explosive weapons jolt the vehicle along the damage.
+void G_JoltByWeapon(game_entity_t *ent, Weapon weapon, const float *dir)
+{
+    const int index = static_cast<int>(weapon.weaponData & 0xFF);
+    if (!dir || index == 0 || index == 0xFF)
+        return;
+    const int type = BG_GetWeaponDef(weapon)->weaponType;
+    if (type == WEAPTYPE_GRENADE || type == WEAPTYPE_PROJECTILE || type == WEAPTYPE_MINE)
+        VEH_Jolt(ent, dir, G_DefOf(ent)->joltIntensity, 0.0f, 0.0f);
+}
+
 } // namespace
 
 void VEH_FirstThink(game_entity_t *ent)
@@ -232,6 +277,10 @@ void VEH_FirstThink(game_entity_t *ent)
 
 void Scr_Vehicle_think(game_entity_t *ent)
 {
+    if (Com_SessionMode_IsZombiesGame() && !g_zombiesEnabled) {
+        ent->thinkTime = level.time + VEH_FRAME_MS;
+        return;
+    }
     if (G_DriverMovesVehicle(ent))
         return;
     G_RecreateNitrousVehicle(ent);
@@ -243,6 +292,7 @@ void Scr_Vehicle_think(game_entity_t *ent)
     if (owner && owner->client && owner->health < 1)
         VEH_PlayerExitVehicle(owner, VEH_UNLINK_NORMAL, "player_die");
     G_VehicleMove(ent);
+    const float defaultPitch = VEH_AddDefaultPitch(veh, G_DefOf(ent));
     if (veh->nitrousVehicle) {
         Phys_Lock();
         VEH_UpdateNitrousPosition(ent);
@@ -267,17 +317,9 @@ void Scr_Vehicle_think(game_entity_t *ent)
     VEH_UpdateSteerYaw(ent);
     VEH_UpdateQuadRotor(ent);
     ent->thinkTime = level.time + VEH_FRAME_MS;
-}
-
-// A physics vehicle driving to a goal is handed the goal again each think.
-static void VEH_SteerNitrousToGoal(game_entity_t *ent)
-{
-    scr_vehicle_t *veh = ent->vehicle;
-    NitrousVehicle *nv = veh->nitrousVehicle;
-    if (!(nv->m_flags & NVEH_FLAG_AI_GOAL))
-        return;
-    const float speed = veh->speedMode == 1 ? veh->manualSpeed : G_DefOf(ent)->maxSpeed;
-    NitrousVehicle_DriveTo(nv, veh->goalPosition, 30.0f, speed, veh->stopAtGoal != 0);
+    VEH_DebugAndNoclipDrive(ent);
+    G_CarryVehicleRiders(ent);
+    VEH_RemoveDefaultPitch(veh, G_DefOf(ent), defaultPitch);
 }
 
 void VEH_UpdateNitrousPosition(game_entity_t *ent)
@@ -293,7 +335,8 @@ void VEH_UpdateNitrousPosition(game_entity_t *ent)
     if (nv->m_phys_user_data && !nv->is_physics_paused()) {
         Phys_ObjGetTransform(nv->m_phys_user_data, origin, axis);
         Phys_ObjGetVelocity(nv->m_phys_user_data, phys->vel, phys->rotVel);
-        veh->speed = std::fabs(nv->m_forward_vel);
+        if (!(nv->m_flags & NVEH_FLAG_PATH_CONSTRAINT))
+            veh->speed = std::fabs(nv->m_forward_vel);
         const game_entity_t *driver = VEH_GetOccupant(veh, VEH_POS_DRIVER);
         if (driver && driver->client)
             VEH_SetNitrousCollision(ent, true);
@@ -305,12 +348,13 @@ void VEH_UpdateNitrousPosition(game_entity_t *ent)
         Vec3Clear(phys->rotVel);
         veh->speed = 0.0f;
     }
-    VEH_SteerNitrousToGoal(ent);
+    VEH_SteerNitrousVehicle(ent);
     G_MoveObstacle(ent);
-    Vec3Copy(origin, phys->origin);
-    AxisToAngles(axis, phys->angles);
+    G_TakeNitrousPose(ent, origin, axis);
     ent->s.lerp.u.vehicle.throttle = static_cast<int16_t>(std::lround(nv->m_throttle * 32767.0f));
     ent->s.lerp.u.vehicle.steerYaw = nv->m_steer;
+    if ((veh->flags & VEH_FLAG_GOAL_ON_PATH) && !(nv->m_flags & NVEH_FLAG_PATH_CONSTRAINT))
+        Vec3Copy(phys->origin, veh->pathPos.origin);
     G_VehicleSetPosition(ent, phys->origin, phys->vel, phys->angles);
     for (int i = 0; i < 3; ++i)
         ent->s.lerp.pos.trDelta[i] = std::trunc(phys->vel[i]);
@@ -384,10 +428,13 @@ void VEH_Touch(game_entity_t *self, game_entity_t *other, int)
                    0);
 }
 
-void VEH_Pain(game_entity_t *self, game_entity_t *, int damage, const float *point, int mod, Weapon, const float *dir,
-              int, int)
+void VEH_Pain(game_entity_t *self, game_entity_t *, int damage, const float *point, int mod, Weapon weapon,
+              const float *dir, int, int)
 {
-    if (self->vehicle && self->vehicle->nitrousVehicle)
+    if (!self->vehicle)
+        return;
+    G_JoltByWeapon(self, weapon, dir);
+    if (self->vehicle->nitrousVehicle)
         VEH_PhysicsDamageImpulse(self, damage, point, dir, mod);
 }
 
@@ -411,7 +458,7 @@ void VEH_PhysicsDamageImpulse(game_entity_t *ent, int damage, const float *point
 }
 
 void Scr_Vehicle_Die(game_entity_t *self, game_entity_t *inflictor, game_entity_t *attacker, int damage, int,
-                     Weapon weapon, const float *, int, int)
+                     Weapon weapon, const float *dir, int, int)
 {
     const VehicleDef *def = G_DefOf(self);
     scr_vehicle_t *veh = self->vehicle;
@@ -429,6 +476,8 @@ void Scr_Vehicle_Die(game_entity_t *self, game_entity_t *inflictor, game_entity_
                 lastEjected = occupant;
         }
     }
+    if (attacker)
+        G_JoltByWeapon(self, weapon, dir);
     if (lastEjected && attacker && attacker->client) {
         const int index = static_cast<int>(weapon.weaponData & 0xFF);
         char name[64] = "none";

@@ -221,19 +221,23 @@ void VEH_GetCollmapBounds(const game_entity_t *vehicle, vec3_t mins, vec3_t maxs
         return;
     }
     const CollmapGeomList *collmap = XModelGetPhysCollmap(model, 0);
-    ASSERT_MSG(collmap != nullptr, "(collmap) = %p", static_cast<const void *>(collmap));
-    ASSERT(collmap->geoms);
     Vec3Set(mins, FLT_MAX, FLT_MAX, FLT_MAX);
     Vec3Set(maxs, -FLT_MAX, -FLT_MAX, -FLT_MAX);
-    for (uint32_t i = 0; i < collmap->count; ++i) {
+    bool found = false;
+    for (uint32_t i = 0; collmap && collmap->geoms && i < collmap->count; ++i) {
         const CollisionBrush *brush = collmap->geoms[i].brush;
         if (!brush)
             continue;
+        found = true;
         for (int axis = 0; axis < 3; ++axis) {
             mins[axis] = std::min(mins[axis], brush->mins[axis]);
             maxs[axis] = std::max(maxs[axis], brush->maxs[axis]);
         }
     }
+    // A collision map of other shapes only leaves the box empty: clamping into it would throw
+    // the point to the float limit, so the model's own bounds serve instead.
+    if (!found)
+        XModelGetBounds(model, mins, maxs);
 }
 
 // Inside horizontally: onto the nearest vertical face, the minimum face on a tie, x on a tie.

@@ -15,9 +15,7 @@
 #include "game/g_dvars.h"
 #include "game/g_heli_flight.h"
 #include "game/g_local.h"
-#include "game/g_player_link.h"
 #include "game/g_scr_const.h"
-#include "game/g_services_client.h"
 #include "game/g_spawn.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_weapon.h"
@@ -429,44 +427,6 @@ void VEH_DebugDrawTurretAim(game_entity_t *ent, const float *color, int)
     for (int i = 0; i < 3; ++i)
         hit[i] = flash[3][i] + (end[i] - flash[3][i]) * trace.fraction;
     G_DebugLine(flash[3], hit, color, 0);
-}
-
-void VEH_SetSeatViewClamp(game_entity_t *player, int seat, const vec3_t baseAngles)
-{
-    game_client_t *client = player->client;
-    playerLinkViewClamp_t *clamp = &client->linkViewClamp;
-    G_PlayerLinkClampInit(clamp);
-    const game_entity_t *vehicle = &g_entities[client->ps.viewlocked_entNum];
-    const VehicleDef *def = vehicle->vehicle ? DefOf(vehicle) : nullptr;
-    if (seat >= VEH_POS_MIN_GUNNER && seat <= VEH_POS_MAX_GUNNER) {
-        const vec3_t ahead = {0.0f, 0.0f, 0.0f};
-        SetClientViewAngle(player, ahead);
-        const WeaponDef *weapDef =
-            BG_GetWeaponDef(Weapon{static_cast<uint32_t>(vehicle->vehicle ? VEH_GetSeatWeapon(vehicle, seat) : 0)});
-        client->ps.viewAngleClampBase[0] = (weapDef->bottomArc - weapDef->topArc) * 0.5f;
-        client->ps.viewAngleClampBase[1] = (weapDef->leftArc - weapDef->rightArc) * 0.5f;
-        client->ps.viewAngleClampRange[0] = (std::fabs(weapDef->topArc) + std::fabs(weapDef->bottomArc)) * 0.5f;
-        client->ps.viewAngleClampRange[1] = (std::fabs(weapDef->rightArc) + std::fabs(weapDef->leftArc)) * 0.5f;
-        G_PlayerLinkClampSetImmediate(clamp);
-        return;
-    }
-    if (seat >= VEH_POS_MIN_PASSENGER && seat <= VEH_POS_MAX_PASSENGER && def) {
-        const VehiclePassengerView &view = def->passengerView[seat - VEH_POS_MIN_PASSENGER];
-        clamp->goal[0][0] = -view.vertSpanUp;
-        clamp->goal[1][0] = view.vertSpanDown;
-        clamp->goal[0][1] = -view.horizSpanRight;
-        clamp->goal[1][1] = view.horizSpanLeft;
-        client->ps.linkFlags |= LINK_FLAG_DELTA;
-    } else if (seat == VEH_POS_DRIVER && def && def->turretClampPlayerView) {
-        clamp->goal[0][0] = -def->turretVertSpanUp;
-        clamp->goal[1][0] = def->turretVertSpanDown;
-        clamp->goal[0][1] = -def->turretHorizSpanRight;
-        clamp->goal[1][1] = def->turretHorizSpanLeft;
-    } else {
-        ASSERT(seat == VEH_POS_DRIVER);
-    }
-    G_PlayerLinkClampSetImmediate(clamp);
-    G_UpdatePlayerViewClamp(client, baseAngles);
 }
 
 int VEH_GunnerBurstLimit(Weapon weapon)

@@ -1,8 +1,7 @@
 #pragma once
 // Turret and gunner aiming of script vehicles: each frame the main turret and the four gunner
 // turrets turn toward their aim points inside their arcs, write the networked angles and tell the
-// scripts when they move, stop, are on target and see it; the seats' view limits and the gunner
-// burst rule.
+// scripts when they move, stop, are on target and see it; the gunner burst rule.
 #include "bgame/bg_services_cmd.h"
 #include "universal/q_shared.h"
 
@@ -22,8 +21,6 @@ void VEH_UpdateGunnerTurret(game_entity_t *ent, int g);
 // The entity's origin moved by the player's velocity over one 50 ms frame.
 void VEH_GetEntityPredictedPos(vec3_t out, const player_state_t *ps, const game_entity_t *ent);
 void VEH_DebugDrawTurretAim(game_entity_t *ent, const float *color, int duration);
-// View limits of a player taking the seat, applied around the base angles.
-void VEH_SetSeatViewClamp(game_entity_t *player, int seat, const vec3_t baseAngles);
 // True while a burst of the weapon's fire type still runs after burstCount shots.
 bool VEH_GunnerBurstContinues(int burstCount, Weapon weapon);
 // The shot limit of the fire type: 0 for types that never stop.

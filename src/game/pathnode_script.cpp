@@ -9,6 +9,7 @@
 
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_dvars.h"
@@ -451,6 +452,56 @@ void GScr_GetVisibleNodes()
             continue;
         Scr_AddPathnode(other);
         Scr_AddArray(kInst);
+    }
+}
+
+bool Path_SearchDebugPath(const vec3_t start, const vec3_t goal, int ignoreEntNum, bool allowNegotiation,
+                          bool allowSpecial, bool searchOnly, path_node_t **startNode)
+{
+    path_t *path = Path_DebugPathBuffer();
+    Path_Init(path);
+    if (searchOnly)
+        path->flags = PATH_SEARCH_ONLY;
+    PathFindInput input = {};
+    input.pPath = path;
+    input.vStartPos = start;
+    input.vGoalPos = goal;
+    input.bAllowNegotiationLinks = allowNegotiation;
+    input.bAllowSpecialNegotiationLinks = allowSpecial;
+    input.searchEntNum = ignoreEntNum;
+    const bool found = Path_FindPath(&input) != 0;
+    if (startNode)
+        *startNode = input.pNodeFrom;
+    return found;
+}
+
+int Scr_GetOptionalEntityNum(unsigned int index)
+{
+    if (Scr_GetNumParam(kInst) > index && Scr_GetType(kInst, index) == VAR_POINTER &&
+        Scr_GetPointerType(kInst, index) == VAR_ENTITY)
+        return GScr_GetEntity(index)->s.number;
+    return ENTITYNUM_NONE;
+}
+
+void GScr_GetVisibleNode()
+{
+    vec3_t start;
+    vec3_t goal;
+    Scr_GetVector(kInst, 0, start);
+    Scr_GetVector(kInst, 1, goal);
+    path_node_t *from = nullptr;
+    if (!Path_SearchDebugPath(start, goal, Scr_GetOptionalEntityNum(2), true, false, false, &from) || !from)
+        return;
+    const path_t *path = Path_DebugPathBuffer();
+    for (int i = 0; i < path->wPathLen; ++i) {
+        const int index = path->pts[i].iNodeNum;
+        if (index < 0 || static_cast<uint32_t>(index) >= g_path.actualNodeCount)
+            continue;
+        path_node_t *node = NodeAt(static_cast<uint32_t>(index));
+        if (Path_NodesVisible(from, node)) {
+            Scr_AddPathnode(node);
+            return;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // find nodes, test their relations and claims and enable them.
 #include "clientscript/scr_entity.h"
 #include "game/pathnode.h"
+#include "universal/q_shared.h"
 
 struct SpawnVar;
 
@@ -41,6 +42,7 @@ void GScr_NodesVisible();
 void GScr_NodesCanPath();
 void GScr_CanClaimNode();
 void GScr_GetVisibleNodes();
+void GScr_GetVisibleNode();
 void GScr_SetEnableNode();
 void GScr_IsNodeOccupied();
 void GScr_GetNodeOwner();
@@ -60,3 +62,11 @@ void GScr_IsDangerous(scr_entref_t entref);
 // Entity methods: a dynamic path blocker cuts or restores the links it stands in.
 void ScrCmd_DisconnectPaths(scr_entref_t entref);
 void ScrCmd_ConnectPaths(scr_entref_t entref);
+
+// A path from start to goal in the debug path record (only searched, its points not kept, when
+// asked), passing the ignored entity; the search's start node in *startNode. Both "findpath"
+// and "getvisiblenode" search this way.
+bool Path_SearchDebugPath(const vec3_t start, const vec3_t goal, int ignoreEntNum, bool allowNegotiation,
+                          bool allowSpecial, bool searchOnly, path_node_t **startNode);
+// The entity number of an optional entity argument; none when it is absent or no entity.
+int Scr_GetOptionalEntityNum(unsigned int index);

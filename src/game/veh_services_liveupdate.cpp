@@ -1,10 +1,5 @@
 #include "game/veh_services_liveupdate.h"
 
-bool VEH_LiveUpdateVehicle(const char *assetName, const char *text)
-{
-    return false;
-}
-
 bool G_EntityHasVehicle(const game_entity_t *ent)
 {
     return false;

@@ -477,6 +477,47 @@ void ErraticStage(NitrousVehicle *v, float dt)
     c.erratic_timer -= dt;
 }
 
+// The boat's motor behind the hull pushes along the steered thrust while the hull is in water.
+void BoatDrive(NitrousVehicle *v, float dt)
+{
+    rigid_body *body = Body(v);
+    if (!IsBoat(v) || !body || v->m_phys_user_data->reserved < 1)
+        return;
+    const VehiclePhysDef *p = v->m_params;
+    nitrous_vehicle_controls_t &c = v->m_controls;
+    const float fwd = v->m_forward_vel;
+    const float top = p->waterSpeedMax * v->m_speed_scale;
+    const float e = top > 0.0f ? std::fmin(1.0f, std::fabs(fwd) / top) : 1.0f;
+    const GraphFloat *graph = v->m_def->accelGraph.graph;
+    const float h = graph ? GraphFloat_GetValue(graph, e) : 1.0f - e;
+    float driveForce = p->waterAccelMax * 60.0f * dt * v->m_speed_scale * h;
+    const float turnForce = 60.0f * dt * p->waterTurnAccel * v->m_drive_path_physics_scale * (1.0f - e) * 0.5f;
+    const phys_mat33 &axes = body->m_xform.m_axes;
+    const phys_vec3 motor = body->position() + axes.x * p->boatMotorOffset[0] + axes.z * p->boatMotorOffset[2];
+    const float turn = -p->steerAngleMax * v->m_steer * (v->m_wheels_in_contact > 0 ? 0.25f : 1.0f);
+    const phys_vec3 thrust = axes.x * std::cos(turn) + axes.y * std::sin(turn);
+    c.reverse_time = fwd < 250.0f && v->m_throttle <= 0.0f ? c.reverse_time + dt : 0.0f;
+    if (v->m_hand_brake > 0.5f && v->m_throttle <= 0.0f &&
+        (fwd < 50.0f || c.reverse_time > 0.4f || std::fabs(v->m_steer) < 0.5f)) {
+        driveForce *= p->reverseScale;
+        v->m_throttle = -1.0f;
+    }
+    const bool fast = v->m_hand_brake > 0.5f && fwd > 100.0f;
+    float side = v->m_throttle;
+    if (v->m_def->cameraMode == CAM_CHASE) {
+        if (side > 0.0f && side < 1.0f)
+            side *= 2.5f;
+        else if (side == 0.0f)
+            side = fwd < 0.0f ? -10.0f * e : 10.0f * e;
+        else if (side < 0.0f && fwd > 0.0f)
+            side = -side;
+    }
+    side = Clamp(side, -1.0f, 1.0f);
+    const float sideForce = phys_dot(axes.y, thrust) * side * turnForce * (fast ? p->boatEbrakePower : 1.0f);
+    rigid_body_add_force(body, axes.y * sideForce, motor, 1.0f);
+    rigid_body_add_force(body, axes.x * (phys_dot(axes.x, thrust) * v->m_throttle * driveForce), motor, 1.0f);
+}
+
 void SchemeControls(NitrousVehicle *v, float dt)
 {
     const int camera = v->m_def->cameraMode;
@@ -516,6 +557,7 @@ void NitrousVehicle_UpdateControls(NitrousVehicle *v, float dt)
     nitrous_vehicle_controls_t &c = v->m_controls;
     if (v->m_flags & NVEH_FLAG_AI_GOAL) {
         AiDrive(v, dt);
+        BoatDrive(v, dt);
         return;
     }
     if (!c.has_cmd)
@@ -530,6 +572,7 @@ void NitrousVehicle_UpdateControls(NitrousVehicle *v, float dt)
     } else {
         SchemeControls(v, dt);
     }
+    BoatDrive(v, dt);
     ErraticStage(v, dt);
 }
 

@@ -6,7 +6,7 @@
 #include "bgame/bg_services_liveupdate.h"
 #include "bgame/bg_weapon_load.h"
 #include "database/db_assettypes.h"
-#include "game/veh_services_liveupdate.h"
+#include "game/g_vehicle_defs.h"
 #include "gfx_d3d/r_services_liveupdate.h"
 #include "gfx_d3d/r_services_loc.h"
 #include "physics/phys_info_files.h"
@@ -116,7 +116,7 @@ static const GdtHandlerEntry s_gdtHandlers[] = {
     {"turretweapon", GDT_AssetUpdate<BG_UpdateWeaponDefFromString>, true},
     {"meleeweapon", GDT_AssetUpdate<BG_UpdateWeaponDefFromString>, true},
     {"dualwieldweapon", GDT_AssetUpdate<BG_UpdateWeaponDefFromString>, true},
-    {"vehicle", GDT_AssetUpdate<VEH_LiveUpdateVehicle>, true},
+    {"vehicle", GDT_AssetUpdate<VEH_UpdateVehicleInfo>, true},
     {"physpreset", GDT_Succeed, true},
     {"rumble", GDT_Succeed, true},
     {"physconstraints", GDT_AssetUpdateAlwaysOk<PhysConstraints_UpdateFromString>, true},

@@ -46,13 +46,7 @@ void Actor_RunInCollisionContext(actor_t *actor, const std::function<void()> &st
 {
     actor_physics_t *phys = &actor->Physics;
     Vec3Copy(actor->ent->r.currentOrigin, phys->vOrigin);
-    gjk_collision_client_t context;
-    Actor_InitGjkContext(phys, &context);
-    phys->pGjkContext = &context;
-    GjkCollision_Begin(&context, phys->vOrigin);
-    step();
-    GjkCollision_End(&context, phys->vOrigin);
-    phys->pGjkContext = nullptr;
+    Actor_WithCollisionContext(phys, step);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "game/actor_senses.h"
 #include "game/sentient.h"
 #include "clientscript/scr_vm.h"
+#include "game/actor_methods_test_support.h"
 #include "game/actor_test_support.h"
 #include "game/g_scr_actor_methods.h"
 #include "game/g_scr_const.h"
@@ -17,63 +18,6 @@
 #include "support/engine_env.h"
 
 namespace {
-
-class ActorMethodsTest : public ZombieGameTest {
-protected:
-    void SetUp() override
-    {
-        ZombieGameTest::SetUp();
-        m_actor = Actor_FirstActor(-1);
-        ASSERT_NE(nullptr, m_actor);
-        m_ref = {static_cast<uint16_t>(m_actor->ent->s.number), 0, 0};
-        EngineEnv_SetInt("developer", 1);
-    }
-    void TearDown() override
-    {
-        EngineEnv_SetInt("developer", 0);
-        ZombieGameTest::TearDown();
-    }
-    // The int or bool the method returned, -1 for nothing; the script error in *error.
-    template <class Fn> int Call(const std::vector<VariableValue> &args, Fn &&fn, std::string *error = nullptr)
-    {
-        int out = -1;
-        const std::string raised = AsNative(args, [&] {
-            scrVmPub_t &vm = gScrVmPub[kServer];
-            const VariableValue *base = vm.top - args.size();
-            fn(m_ref);
-            if (vm.top != base + 1 || vm.outparamcount)
-                return;
-            if (vm.top->type == VAR_INTEGER)
-                out = vm.top->u.intValue;
-            Scr_RemoveRefToValue(kServer, vm.top);
-            --vm.top;
-            vm.inparamcount = 0;
-        });
-        if (error)
-            *error = raised;
-        return out;
-    }
-    // A player on the actor's far side whose eye looks over the floor.
-    game_entity_t *Watcher()
-    {
-        const float *o = m_actor->ent->r.currentOrigin;
-        const float at[3] = {o[0], o[1] - 200.0f, o[2]};
-        game_entity_t *player = AddPlayer(0, at, 2);
-        if (player->classname)
-            SL_RemoveRefToString(player->classname);
-        SL_AddRefToString(scr_const.player);
-        player->classname = scr_const.player; // released with the entity
-        return player;
-    }
-    static VariableValue Ent(const game_entity_t *ent)
-    {
-        const unsigned int id = GetEntityId(kServer, ent->s.number, 0, 0);
-        Scr_AddRefToObject(kServer, id);
-        return Pointer(id);
-    }
-    actor_t *m_actor = nullptr;
-    scr_entref_t m_ref = {};
-};
 
 TEST_F(ActorMethodsTest, AShortTeleportNeverChecksSightAndALongerOneSeenIsRefused)
 {

@@ -32,6 +32,9 @@
 
 namespace {
 
+using gsc_fixture::CallBuiltin;
+using gsc_fixture::PushLevelField;
+using gsc_fixture::PushVector;
 constexpr char kRifle[] = "bot_script_rifle_mp";
 constexpr char kGoalName[] = "walk_goal";
 // The walker's path: from the south-west corner along the south wall, then up the east wall.
@@ -53,19 +56,6 @@ void RecordGoal(unsigned int, unsigned int stringValue)
         return;
     const VariableValue *top = gScrVmPub[SCRIPTINSTANCE_SERVER].top;
     s_goalParams.push_back(top->type == VAR_STRING ? SL_ConvertToString(top->u.stringValue) : "");
-}
-
-void PushVector(ScrAssembler &a, const float *v)
-{
-    a.Op(OP_PushVector);
-    a.Vec3(v[0], v[1], v[2]);
-}
-
-void PushLevelField(GscObjWriter &w, const char *field)
-{
-    w.Code().Op(OP_PushLevel);
-    w.Code().Op(OP_SelectObject);
-    w.StringOperand(OP_PushField, field, GSC_STRING_CANONICAL);
 }
 
 void AssignLevelField(GscObjWriter &w, const char *field)

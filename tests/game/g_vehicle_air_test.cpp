@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/g_heli_flight.h"
+#include "qcommon/dvar.h"
 #include "game/g_vehicle_air.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_think.h"
@@ -202,6 +203,26 @@ TEST_F(VehicleAirTest, TheThinkFliesAnIdlePlaneOnAndLetsAnIdleHelicopterHover)
     EXPECT_FLOAT_EQ(-60.0f, heli->r.currentOrigin[0]) << "free flight without acceleration";
     EXPECT_FLOAT_EQ(64.0f, heli->r.currentOrigin[2]);
     EXPECT_EQ(0, Count("veh_collision"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VehicleAirTest, AHelicopterIsPlacedWithItsDefaultPitchWhichItsMotionStateDoesNotKeep)
+{
+    m_def.type = VEH_TYPE_HELICOPTER;
+    game_entity_t *heli = Vehicle(-60.0f, -60.0f, 64.0f);
+    heli->vehicle->hasDefaultPitch = 1;
+    heli->vehicle->defaultPitch = 10.0f;
+    Scr_Vehicle_think(heli);
+    EXPECT_FLOAT_EQ(heli->r.currentAngles[0] - heli->vehicle->phys.angles[0], 10.0f);
+    heli->vehicle->hasDefaultPitch = 0;
+    Dvar_SetFloatFromSource(vehHelicopterDefaultPitch, -5.0f, DVAR_SOURCE_INTERNAL);
+    level.time += 50;
+    Scr_Vehicle_think(heli);
+    Dvar_SetFloatFromSource(vehHelicopterDefaultPitch, 0.0f, DVAR_SOURCE_INTERNAL);
+    EXPECT_FLOAT_EQ(heli->r.currentAngles[0] - heli->vehicle->phys.angles[0], -5.0f) << "the dvar's pitch";
 }
 
 } // namespace

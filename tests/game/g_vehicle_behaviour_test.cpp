@@ -15,12 +15,28 @@
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
 #include "game/g_csindex.h"
+#include "server/sv_game.h"
 #include "server/sv_world.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
+#include "game/actor.h"
+#include "game/g_heli_flight.h"
+#include "game/g_means_of_death.h"
+#include "game/g_mover.h"
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_pmove.h"
+#include "bgame/bg_weapon_props.h"
+#include "qcommon/com_sessionmode.h"
+#include "qcommon/dvar.h"
+#include "game/g_player_link.h"
+#include "game/g_services_client.h"
+#include "game/g_use.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "game/g_tagging.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_drive.h"
 #include "game/g_vehicle_motion.h"
 #include "game/g_vehicle_occupants.h"
@@ -32,6 +48,8 @@
 #include "support/vehicle_test_model.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_def.h"
+#include "vehicle/vehicle_path.h"
+#include "physics/phys_nitrous_vehicle.h"
 #include "xanim/dobj.h"
 
 namespace {
@@ -54,6 +72,10 @@ protected:
         tags.push_back({"tag_passenger", -20.0f, 0.0f, 30.0f});
         tags.push_back({"tag_enter_left", 150.0f, 0.0f, 0.0f});
         tags.push_back({"tag_enter_right", -100.0f, 0.0f, 0.0f});
+        tags.push_back({"tag_enter_back", 10.0f, 5.0f, 0.0f}); // inside the model's box
+        tags.push_back({"tag_body", 0.0f, 0.0f, 10.0f});
+        tags.push_back({"tag_turret", 0.0f, 0.0f, 40.0f});
+        tags.push_back({"tag_barrel", 10.0f, 0.0f, 45.0f});
         StartVehicles(tags, RecordNotify);
         m_def.name = "test_car";
         m_def.type = VEH_TYPE_4_WHEEL;
@@ -357,3 +379,317 @@ TEST_F(VehicleBehaviourTest, TheFrontWheelsShowTheTurnAndAJoltWithoutWavesDecays
 }
 
 } // namespace
+
+TEST_F(VehicleBehaviourTest, SeatsClampTheViewToTheirSpansAndArcs)
+{
+    m_def.passengerView[0] = {40.0f, 30.0f, 20.0f, 10.0f};
+    m_def.turretClampPlayerView = 1;
+    m_def.turretHorizSpanLeft = 60.0f;
+    m_def.turretHorizSpanRight = 50.0f;
+    m_def.turretVertSpanUp = 15.0f;
+    m_def.turretVertSpanDown = 25.0f;
+    WeaponDef *arcs = BG_GetWeaponDef(BG_MakeWeapon(0));
+    const WeaponDef saved = *arcs;
+    arcs->leftArc = 70.0f;
+    arcs->rightArc = 30.0f;
+    arcs->topArc = 20.0f;
+    arcs->bottomArc = 40.0f;
+    game_entity_t *car = Vehicle();
+    game_entity_t *passenger = Player(0, 0.0f, 0.0f);
+    game_entity_t *gunner = Player(1, 0.0f, 0.0f);
+    game_entity_t *driver = Player(2, 0.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, passenger, VEH_POS_MIN_PASSENGER, true));
+    ASSERT_TRUE(VEH_LinkPlayer(car, gunner, VEH_POS_MIN_GUNNER, true));
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    *arcs = saved;
+    const player_state_t &p = passenger->client->ps;
+    EXPECT_FLOAT_EQ(p.viewAngleClampRange[0], 15.0f);
+    EXPECT_FLOAT_EQ(p.viewAngleClampRange[1], 35.0f);
+    EXPECT_FLOAT_EQ(p.viewAngleClampBase[0], 355.0f) << "pitch -20..10 around the seat";
+    EXPECT_FLOAT_EQ(p.viewAngleClampBase[1], 5.0f) << "yaw -30..40 around the seat";
+    EXPECT_TRUE(p.linkFlags & LINK_FLAG_DELTA) << "re-centred on the seat's tag every frame";
+    const player_state_t &g = gunner->client->ps;
+    EXPECT_FLOAT_EQ(g.viewAngleClampBase[0], 10.0f);
+    EXPECT_FLOAT_EQ(g.viewAngleClampBase[1], 20.0f);
+    EXPECT_FLOAT_EQ(g.viewAngleClampRange[0], 30.0f);
+    EXPECT_FLOAT_EQ(g.viewAngleClampRange[1], 50.0f);
+    const player_state_t &d = driver->client->ps;
+    EXPECT_FLOAT_EQ(d.viewAngleClampRange[0], 20.0f);
+    EXPECT_FLOAT_EQ(d.viewAngleClampRange[1], 55.0f);
+    EXPECT_FALSE(d.linkFlags & LINK_FLAG_DELTA);
+
+    m_def.passengerView[0] = {10.0f, 10.0f, 10.0f, 10.0f};
+    VEH_RelinkOccupantViews(car, &m_def);
+    EXPECT_FLOAT_EQ(p.viewAngleClampRange[1], 10.0f) << "the changed definition reaches the seated passenger";
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
+    m_def.passengerView[0] = {5.0f, 5.0f, 5.0f, 5.0f};
+    VEH_RelinkOccupantViews(car, &m_def);
+    EXPECT_FLOAT_EQ(p.viewAngleClampRange[1], 10.0f) << "without a driver nothing is applied again";
+}
+
+TEST_F(VehicleBehaviourTest, ALiveUpdateRewritesTheDefinitionAndItsLiveVehicles)
+{
+    m_def.mantleAngleBack = 0.5f;
+    game_entity_t *car = Vehicle();
+    game_entity_t *passenger = Player(0, 0.0f, 0.0f);
+    game_entity_t *driver = Player(1, 0.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, passenger, VEH_POS_MIN_PASSENGER, true));
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    EXPECT_FALSE(VEH_UpdateVehicleInfo("", "rotRate\\120"));
+    EXPECT_FALSE(VEH_UpdateVehicleInfo("other_car", "rotRate\\120"));
+    EXPECT_TRUE(VEH_UpdateVehicleInfo("TEST_CAR", "rotRate\\120\\radius\\50\\minHeight\\0\\maxHeight\\60\\"
+                                                  "passenger1HorizSpanLeft\\25\\mantleAngleFront\\60"));
+    EXPECT_FLOAT_EQ(m_def.rotRate, 120.0f);
+    EXPECT_FLOAT_EQ(m_def.mantleAngleFront, std::cos(30.0f * static_cast<float>(M_PI) / 180.0f));
+    EXPECT_FLOAT_EQ(m_def.mantleAngleBack, 0.5f) << "an angle the update leaves alone is not converted again";
+    const scr_vehicle_t *veh = car->vehicle;
+    EXPECT_FLOAT_EQ(veh->phys.maxAngleVel[1], 120.0f) << "the tuning is read again";
+    EXPECT_TRUE(veh->flags & VEH_FLAG_WIDE_RADIUS);
+    EXPECT_FLOAT_EQ(veh->phys.mins[0], -50.0f);
+    EXPECT_FLOAT_EQ(veh->phys.maxs[2], 60.0f);
+    EXPECT_FLOAT_EQ(passenger->client->ps.viewAngleClampRange[1], 12.5f) << "the seat views are applied again";
+}
+
+TEST_F(VehicleBehaviourTest, TheControllerTurnsTurretAndBarrelAndTiltsTheBodyFromTheNetworkedState)
+{
+    game_entity_t *car = Vehicle();
+    const scr_vehicle_t *veh = car->vehicle;
+    ASSERT_GE(veh->turretTag, 0);
+    ASSERT_GE(veh->barrelTag, 0);
+    ASSERT_GE(veh->bodyTag, 0);
+    car->s.lerp.u.vehicle.gunYaw = 16384;   // 90 degrees
+    car->s.lerp.u.vehicle.gunPitch = -8192; // 45 degrees up
+    car->s.lerp.u.vehicle.bodyRoll = 30.0f;
+    SV_ResetSkelCache();
+    mat4x3_t m;
+    G_DObjGetWorldBoneMatrix(car, veh->turretTag, m);
+    EXPECT_NEAR(m[0][0], 0.0f, 1e-3f);
+    EXPECT_NEAR(m[0][1], 1.0f, 1e-3f) << "the turret faces left";
+    G_DObjGetWorldBoneMatrix(car, veh->barrelTag, m);
+    EXPECT_NEAR(m[0][2], std::sqrt(0.5f), 1e-3f) << "the barrel points 45 degrees up";
+    G_DObjGetWorldBoneMatrix(car, veh->bodyTag, m);
+    EXPECT_NEAR(std::fabs(m[1][2]), 0.5f, 1e-3f) << "the body rolls by the networked roll";
+}
+
+TEST_F(VehicleBehaviourTest, ExplosiveDamageJoltsTheBodyAndBulletsDoNot)
+{
+    m_def.joltVehicle = 1;
+    m_def.joltTime = 0.5f;
+    m_def.joltMaxTime = 1.0f;
+    m_def.joltIntensity = 1.0f;
+    m_def.maxBodyPitch = 10.0f;
+    game_entity_t *car = Vehicle();
+    game_entity_t *attacker = Player(0, 500.0f, 0.0f);
+    WeaponDef *weapon = BG_GetWeaponDef(BG_MakeWeapon(3));
+    const int savedType = weapon->weaponType;
+    const vec3_t dir = {1.0f, 0.0f, 0.0f};
+    const vec3_t point = {0.0f, 0.0f, 0.0f};
+    weapon->weaponType = WEAPTYPE_BULLET;
+    VEH_Pain(car, attacker, 50, point, MOD_PISTOL_BULLET, BG_MakeWeapon(3), dir, 0, 0);
+    EXPECT_EQ(car->vehicle->jolt.joltTimeLeft, 0.0f);
+    weapon->weaponType = WEAPTYPE_GRENADE;
+    VEH_Pain(car, attacker, 50, point, MOD_GRENADE_SPLASH, BG_MakeWeapon(3), dir, 0, 0);
+    EXPECT_FLOAT_EQ(car->vehicle->jolt.joltTimeLeft, 0.5f);
+    EXPECT_FLOAT_EQ(car->vehicle->jolt.joltPitch, 10.0f) << "pitched along the damage";
+    Scr_Vehicle_Die(car, attacker, attacker, 500, 0, BG_MakeWeapon(3), dir, 0, 0);
+    weapon->weaponType = savedType;
+    EXPECT_FLOAT_EQ(car->vehicle->jolt.joltTimeLeft, 1.0f) << "the death jolt adds up to the cap";
+}
+
+TEST_F(VehicleBehaviourTest, ADriverInNoclipCarriesTheVehicleAboveHimAndTheDebugDisplayMakesItUsable)
+{
+    game_entity_t *car = Vehicle();
+    game_entity_t *driver = Player(0, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    VEH_SetUsable(car, false);
+    Dvar_SetIntFromSource(g_vehicleDebug, 1, DVAR_SOURCE_INTERNAL);
+    driver->client->ps.pm_type = PM_NOCLIP;
+    Vec3Set(driver->client->ps.origin, 300.0f, 40.0f, 8.0f);
+    driver->client->ps.viewangles[1] = 90.0f;
+    VEH_DebugAndNoclipDrive(car);
+    Dvar_SetIntFromSource(g_vehicleDebug, 0, DVAR_SOURCE_INTERNAL);
+    EXPECT_TRUE(car->r.contents & VEH_CONTENTS_USE);
+    EXPECT_FLOAT_EQ(car->r.currentOrigin[0], 300.0f);
+    EXPECT_FLOAT_EQ(car->r.currentOrigin[2], 78.0f);
+    EXPECT_FLOAT_EQ(car->r.currentAngles[1], 90.0f);
+}
+
+TEST_F(VehicleBehaviourTest, WithRidingOnAVehicleKeepingAHistoryIsAFrameMover)
+{
+    game_entity_t *car = Vehicle();
+    car->s.lerp.eFlags2 |= EF2_POSITION_HISTORY;
+    const int *movers = nullptr;
+    G_ClearMovers();
+    Scr_Vehicle_think(car);
+    EXPECT_EQ(G_GetMovers(&movers), 0) << "riding is off";
+    Dvar_SetBoolFromSource(vehicle_riding, true, DVAR_SOURCE_INTERNAL);
+    level.time += 50;
+    Scr_Vehicle_think(car);
+    Dvar_SetBoolFromSource(vehicle_riding, false, DVAR_SOURCE_INTERNAL);
+    ASSERT_EQ(G_GetMovers(&movers), 1);
+    EXPECT_EQ(movers[0], car->s.number);
+    G_ClearMovers();
+}
+
+TEST_F(VehicleBehaviourTest, InZombiesModeAVehicleWaitsForTheZombiesToBeEnabled)
+{
+    game_entity_t *car = Vehicle();
+    Vec3Set(car->vehicle->phys.vel, 100.0f, 0.0f, 0.0f);
+    car->vehicle->phys.origin[0] = 40.0f;
+    const int32_t enabled = g_zombiesEnabled;
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    g_zombiesEnabled = 0;
+    Scr_Vehicle_think(car);
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    g_zombiesEnabled = enabled;
+    EXPECT_EQ(car->thinkTime, level.time + 50);
+    EXPECT_FLOAT_EQ(car->vehicle->phys.prevOrigin[0], 0.0f) << "nothing of the think ran";
+    EXPECT_FLOAT_EQ(car->r.currentOrigin[0], 0.0f);
+}
+
+TEST_F(VehicleBehaviourTest, AHeightLockedGroundVehicleTakesItsGoalHeightFromTheLockSurface)
+{
+    game_entity_t *car = Vehicle();
+    const heli_height_lock_patch_t crate = {1, {0.0f, 0.0f, 0.0f}, 0, 1};
+    heli_height_lock_patches[0] = crate;
+    num_heli_height_lock_patches = 1;
+    const vec3_t goal = {500.0f, 0.0f, -300.0f};
+    car->vehicle->phys.groundHeight = -1.0f;
+    VEH_MoveToGoalGround(goal, car);
+    EXPECT_EQ(car->vehicle->phys.groundHeight, -1.0f) << "no lock without the state flag";
+    car->s.un2.vehicleState.flags |= 0x2;
+    VEH_MoveToGoalGround(goal, car);
+    num_heli_height_lock_patches = 0;
+    std::memset(heli_height_lock_patches, 0, sizeof(heli_height_lock_patches));
+    EXPECT_FLOAT_EQ(car->vehicle->phys.groundHeight, 32.125f) << "the crate's top under the point ahead";
+}
+
+TEST_F(VehicleBehaviourTest, APhysicsVehicleDrivingItsPathIsHandedTheLookAheadPointAndPathSpeed)
+{
+    game_entity_t *car = Vehicle();
+    static NitrousVehicle nv;
+    nv = NitrousVehicle{};
+    car->vehicle->nitrousVehicle = &nv;
+    VEH_SteerNitrousVehicle(car);
+    EXPECT_FALSE(nv.m_flags & NVEH_FLAG_AI_GOAL) << "neither on a path nor to a goal";
+    nv.m_flags = NVEH_FLAG_AI_PATH;
+    Vec3Set(car->vehicle->pathPos.lookaheadPoint, 100.0f, 20.0f, 0.0f);
+    car->vehicle->pathPos.speed = 300.0f;
+    car->vehicle->stopAtGoal = 1;
+    VEH_SteerNitrousVehicle(car);
+    EXPECT_FLOAT_EQ(nv.m_controls.goal[0], 100.0f);
+    EXPECT_FLOAT_EQ(nv.m_controls.goal[1], 20.0f);
+    EXPECT_FLOAT_EQ(nv.m_controls.goal_speed, 300.0f);
+    EXPECT_FLOAT_EQ(nv.m_controls.goal_radius, 30.0f);
+    EXPECT_EQ(nv.m_controls.stop_at_goal, 1);
+    car->vehicle->speedMode = 1;
+    car->vehicle->manualSpeed = 120.0f;
+    VEH_SteerNitrousVehicle(car);
+    EXPECT_FLOAT_EQ(nv.m_controls.goal_speed, 120.0f) << "the script's speed wins";
+    car->vehicle->nitrousVehicle = nullptr;
+}
+
+TEST_F(VehicleBehaviourTest, APlayerEnteringTheVehicleSeesItsHintWithNoEntityToUse)
+{
+    game_entity_t *car = Vehicle();
+    const vec3_t at = {-100.0f, -100.0f, 0.0f};
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    VEH_Teleport(car, at, still, still); // clear of the room's crate
+    VEH_SetUsable(car, true);
+    car->health = 100;
+    game_entity_t *player = Player(0, 50.0f, -100.0f);
+    player->client->ps.groundEntityNum = ENTITY_NUM_NONE;
+    player->client->ps.viewHeightCurrent = 60.0f;
+    player->client->ps.viewangles[1] = 180.0f;
+    G_UpdateCursorHint(player);
+    ASSERT_EQ(player->client->ps.cursorHintEntIndex, car->s.number);
+    const int hint = player->client->ps.cursorHint;
+    ASSERT_NE(hint, 0);
+    player->client->ps.eFlags |= 0x10000;
+    G_UpdateCursorHint(player);
+    EXPECT_EQ(player->client->ps.cursorHintEntIndex, ENTITY_NUM_NONE);
+    EXPECT_EQ(player->client->ps.cursorHint, hint);
+}
+
+TEST_F(VehicleBehaviourTest, AnAvoidedTargetPassesNearThePathOrClearOfTheWorldsVehicleBrushes)
+{
+    game_entity_t *car = Vehicle();
+    const vec3_t origin = {0.0f, 0.0f, 0.0f};
+    const vec3_t lookahead = {0.0f, 3000.0f, 0.0f};
+    const vec3_t nearPath = {5.0f, 2995.0f, 0.0f};
+    const vec3_t pastWall = {5000.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(VEH_AvoidTracePassed(nearPath, car, 10.0f, origin, lookahead)) << "beside the look-ahead point";
+    EXPECT_TRUE(VEH_AvoidTracePassed(pastWall, car, 2000.0f, origin, lookahead))
+        << "the room's walls are no vehicle brushes";
+}
+
+TEST_F(VehicleBehaviourTest, AnExitPointInsideTheCollisionBoxMovesAHundredUnitsTowardItsNearestFace)
+{
+    game_entity_t *car = Vehicle();
+    const vec3_t at = {-100.0f, -100.0f, 0.0f};
+    const vec3_t still = {0.0f, 0.0f, 0.0f};
+    VEH_Teleport(car, at, still, still); // clear of the room's crate
+    game_entity_t *player = Player(0, 0.0f, 0.0f);
+    player->clipmask = 0x2810011;
+    vec3_t point;
+    ASSERT_TRUE(VEH_TestExitPoint(0, car, point, player));
+    EXPECT_FLOAT_EQ(point[0], 50.0f) << "an entry point outside the box stays";
+    m_model->Get()->collmapCount = 0; // the box is the model's own bounds
+    const bool placed = VEH_TestExitPoint(2, car, point, player);
+    m_model->Get()->collmapCount = 1;
+    ASSERT_TRUE(placed);
+    EXPECT_FLOAT_EQ(point[0], -90.0f);
+    EXPECT_FLOAT_EQ(point[1], 5.0f) << "out through the nearer side face (y 16, 11 units away)";
+}
+
+TEST_F(VehicleBehaviourTest, APhysicsVehicleKnowsItsDriverFromTheSeats)
+{
+    game_entity_t *car = Vehicle();
+    static NitrousVehicle nv;
+    nv = NitrousVehicle{};
+    car->vehicle->nitrousVehicle = &nv;
+    game_entity_t *driver = Player(0, 150.0f, 0.0f);
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    EXPECT_TRUE(nv.m_flags & NVEH_FLAG_DRIVER);
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
+    EXPECT_FALSE(nv.m_flags & NVEH_FLAG_DRIVER);
+    m_def.cameraMode = 4; // "horse"
+    ASSERT_TRUE(VEH_LinkPlayer(car, driver, VEH_POS_DRIVER, true));
+    VEH_PlayerExitVehicle(driver, VEH_UNLINK_NORMAL, "test");
+    EXPECT_FALSE(nv.m_flags & NVEH_FLAG_DRIVER) << "a horse only loses its driver flag";
+    car->vehicle->nitrousVehicle = nullptr;
+}
+
+TEST_F(VehicleBehaviourTest, APhysicsVehicleDrivingAlongItsRouteToAGoalKeepsItsPathPointOnItself)
+{
+    game_entity_t *car = Vehicle();
+    static NitrousVehicle nv;
+    nv = NitrousVehicle{};
+    Vec3Set(nv.m_pose.origin, 40.0f, 30.0f, 0.0f);
+    for (int i = 0; i < 3; ++i)
+        nv.m_pose.axis[i][i] = 1.0f;
+    car->vehicle->nitrousVehicle = &nv;
+    car->vehicle->flags |= VEH_FLAG_GOAL_ON_PATH;
+    VEH_UpdateNitrousPosition(car);
+    EXPECT_FLOAT_EQ(car->vehicle->pathPos.origin[0], 40.0f);
+    EXPECT_FLOAT_EQ(car->vehicle->pathPos.origin[1], 30.0f);
+    EXPECT_FLOAT_EQ(car->r.currentOrigin[0], 40.0f) << "a vehicle without a body stands at its pose";
+    car->vehicle->nitrousVehicle = nullptr;
+}
+
+TEST_F(VehicleBehaviourTest, ARemoteDriverLooksAlongTheVehicleKeepsHisYawAndStaysWhereHeStands)
+{
+    m_def.remoteControl = 1;
+    game_entity_t *car = Vehicle();
+    game_entity_t *player = Player(0, 300.0f, 40.0f);
+    const vec3_t view = {0.0f, 70.0f, 0.0f};
+    SetClientViewAngle(player, view);
+    ASSERT_TRUE(VEH_LinkPlayer(car, player, VEH_POS_DRIVER, false));
+    EXPECT_NEAR(player->client->ps.viewangles[1], 0.0f, 1e-3f) << "along the vehicle without tag_player";
+    EXPECT_FLOAT_EQ(player->r.currentAngles[1], 70.0f) << "the body keeps the yaw he had";
+    EXPECT_FLOAT_EQ(player->r.currentOrigin[0], 300.0f) << "not moved into the vehicle";
+    VEH_PlayerExitVehicle(player, VEH_UNLINK_NORMAL, "test");
+    EXPECT_FLOAT_EQ(player->r.currentOrigin[0], 300.0f);
+    EXPECT_EQ(Count("unlink"), 2);
+    EXPECT_EQ(Count("exit_vehicle"), 0);
+}

@@ -3,6 +3,9 @@
 #include "game/g_local.h"
 #include "game/g_test_support.h"
 #include "game/g_vehicle_defs.h"
+#include "server/sv_init.h"
+#include "universal/com_filedata.h"
+#include "vehicle/vehicle_def.h"
 
 namespace {
 
@@ -16,4 +19,21 @@ TEST_F(PrecacheVehicleTest, RefusedOnceTheLevelScriptWaited)
     EXPECT_EQ(AsNative({Str("test_car")}, [] { GScr_PrecacheVehicle(); }),
               "precacheVehicle must be called before any wait statements in the level script\n");
     EXPECT_EQ(bg_numVehicleDefs, 0);
+}
+
+TEST_F(PrecacheVehicleTest, ANamePrecachedTwiceInAnyCaseIsLoadedOnceAndPublished)
+{
+    static VehicleDef def = {};
+    BG_InitVehicleDefDefaults(&def);
+    def.name = Hunk_SetDataForFile(FILE_DATA_VEHICLE_DEF, "test_car", &def, VehicleDefPrecache);
+    level.initializing = 1;
+    const int index = G_GetVehicleInfoIndex("test_car");
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(G_GetVehicleInfoIndex("TEST_car"), index);
+    level.initializing = 0;
+    EXPECT_EQ(bg_numVehicleDefs, 1);
+    char published[64];
+    SV_GetConfigstring(CS_VEHICLE_DEFS + index, published, sizeof(published));
+    EXPECT_STREQ(published, "test_car");
+    BG_ClearVehicleDefs();
 }

@@ -262,10 +262,11 @@ TEST_F(VehicleCollmapTest, TheBoundsAreTheBrushesOfTheFirstCollisionMapOrElseThe
     EXPECT_EQ(-40.0f, mins[0]);
     EXPECT_EQ(20.0f, maxs[1]);
     EXPECT_EQ(30.0f, maxs[2]);
-    // A geometry without a brush adds nothing.
+    // A collision map without a brush: the model's own bounds, not an empty box.
     m_model->Get()->collmaps[0]->geoms[0].brush = nullptr;
     VEH_GetCollmapBounds(car, mins, maxs);
-    EXPECT_GT(mins[0], maxs[0]);
+    EXPECT_EQ(-26.0f, mins[0]);
+    EXPECT_EQ(24.0f, maxs[2]);
     // Without a collision map: the model's own bounds.
     m_model->Get()->collmapCount = 0;
     VEH_GetCollmapBounds(car, mins, maxs);

@@ -1,6 +1,6 @@
 // Vehicle turrets and gunners frame by frame: gunner cadence, minigun spin-up, overheat and its
-// notifies, the main turret stopping at its yaw arc, burst rules, the seats' view limits, and a
-// driven tank without its flash tag.
+// notifies, the main turret stopping at its yaw arc and seeing its target, burst rules, the
+// driver's main weapon, and a driven tank without its flash tag.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -228,36 +228,6 @@ TEST_F(VehicleTurretTest, BurstsContinueUntilTheFireTypesShotLimit)
         const Weapon weapon = BG_MakeWeapon(GunnerWeapon({{"fireType", c.fireType}}));
         EXPECT_EQ(c.continues, VEH_GunnerBurstContinues(c.shots, weapon)) << c.fireType << " after " << c.shots;
     }
-}
-
-TEST_F(VehicleTurretTest, APassengerInSeatSevenGetsTheSpansOfPassengerThree)
-{
-    m_def.passengerView[2] = {40.0f, 30.0f, 20.0f, 10.0f};
-    game_entity_t *car = Car();
-    game_entity_t *rider = Seated(car, 2, 7);
-    const vec3_t base = {0.0f, 0.0f, 0.0f};
-    VEH_SetSeatViewClamp(rider, 7, base);
-    const playerLinkViewClamp_t &clamp = rider->client->linkViewClamp;
-    EXPECT_FLOAT_EQ(-20.0f, clamp.current[0][0]);
-    EXPECT_FLOAT_EQ(10.0f, clamp.current[1][0]);
-    EXPECT_FLOAT_EQ(-30.0f, clamp.current[0][1]);
-    EXPECT_FLOAT_EQ(40.0f, clamp.current[1][1]);
-}
-
-TEST_F(VehicleTurretTest, AGunnerSeatLooksAheadWithinItsWeaponsArcs)
-{
-    GunnerWeapon({{"leftArc", "30"}, {"rightArc", "10"}, {"topArc", "20"}, {"bottomArc", "40"}});
-    game_entity_t *car = Car();
-    game_entity_t *gunner = Seated(car, 1, 1);
-    gunner->client->ps.viewangles[1] = 70.0f;
-    const vec3_t base = {0.0f, 0.0f, 0.0f};
-    VEH_SetSeatViewClamp(gunner, 1, base);
-    const player_state_t &ps = gunner->client->ps;
-    EXPECT_FLOAT_EQ(0.0f, ps.viewangles[1]);
-    EXPECT_FLOAT_EQ(10.0f, ps.viewAngleClampBase[0]);
-    EXPECT_FLOAT_EQ(10.0f, ps.viewAngleClampBase[1]);
-    EXPECT_FLOAT_EQ(30.0f, ps.viewAngleClampRange[0]);
-    EXPECT_FLOAT_EQ(20.0f, ps.viewAngleClampRange[1]);
 }
 
 TEST_F(VehicleTurretTest, TheMainWeaponsTimerCountsDownWithReloadEventsThenClearsTheFiringFlag)

@@ -17,6 +17,7 @@
 #include "game/g_spawnvars.h"
 #include "game/g_utils.h"
 #include "game/path_claims.h"
+#include "game/path_debug.h"
 #include "game/path_test_support.h"
 #include "game/pathnode_script.h"
 #include "game/sentient.h"
@@ -208,6 +209,15 @@ TEST_F(PathnodeScriptTest, PositionQueriesSelectByRadiusTypeAndLinks)
     EXPECT_EQ((std::vector<int>{1}), NodesOf({centre()}, GScr_GetNearestNode));
     EXPECT_EQ((std::vector<int>{3}), NodesOf({Vec(kServer, 0, 0, 0), Float(1000)}, GScr_GetCoverNodeArray));
     EXPECT_EQ(4u, NodesOf({Vec(kServer, 0, 0, 0), Float(1000)}, GScr_GetAnyNodeArray).size());
+}
+
+TEST_F(PathnodeScriptTest, TheVisibleNodeIsTheFirstPathPointSeenFromTheSearchStart)
+{
+    // Each lane node sees only itself: the path's points run from the goal (3) back to the start.
+    EXPECT_EQ(std::vector<int>{0}, NodesOf({Vec(kServer, 0, 0, 8), Vec(kServer, 192, 0, 8)}, GScr_GetVisibleNode));
+    EXPECT_EQ(std::vector<int>{1}, NodesOf({Vec(kServer, 64, 0, 8), Vec(kServer, 192, 0, 8), Int(5)}, GScr_GetVisibleNode))
+        << "a third argument that is no entity is ignored";
+    EXPECT_EQ(3, Path_DebugPathBuffer()->pts[0].iNodeNum);
 }
 
 TEST_F(PathnodeScriptTest, RelationsClaimsAndTheEnableFlag)

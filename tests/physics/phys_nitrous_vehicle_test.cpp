@@ -476,3 +476,37 @@ TEST_F(PhysNitrousVehicle, APathConstraintKeepsTheBodysFrameForAHundredAndFiftyM
 }
 
 } // namespace
+
+TEST_F(PhysNitrousVehicle, ABoatsMotorPushesOnlyInWaterAndSteersByTurningItsThrust)
+{
+    VehicleDef *def = Def(VehicleFileNitrousCar(), {{"type", "boat"},
+                                                     {"nitrous_water_speed_max", "10"},
+                                                     {"nitrous_water_accel_max", "100"},
+                                                     {"nitrous_water_turn_accel", "50"},
+                                                     {"nitrous_boat_motor_offset_x", "-50"}});
+    NitrousVehicle *v = Vehicle(def);
+    rigid_body *body = v->m_phys_user_data->body;
+    v->m_drive_path_physics_scale = 1.0f;
+    v->m_controls.has_cmd = 1;
+    v->m_controls.cmd.buttons[0] = 0x1000 | 0x800 | 0x400;
+    const auto step = [&] {
+        body->m_force_accum = phys_vec3(0.0f, 0.0f, 0.0f);
+        body->m_torque_accum = phys_vec3(0.0f, 0.0f, 0.0f);
+        NitrousVehicle_UpdateControls(v, 0.05f);
+    };
+    v->m_phys_user_data->reserved = 0;
+    step();
+    EXPECT_EQ(body->m_force_accum.x, 0.0f) << "out of the water the motor does nothing";
+    v->m_phys_user_data->reserved = 1;
+    step();
+    // At rest, full gas: the whole water acceleration over three 60 Hz ticks, straight ahead.
+    EXPECT_NEAR(body->m_force_accum.x, 100.0f * 60.0f * 0.05f, 1e-2f);
+    EXPECT_NEAR(body->m_force_accum.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(body->m_torque_accum.z, 0.0f, 1e-2f);
+    v->m_controls.cmd.rightmove = 127;
+    step();
+    EXPECT_LT(body->m_force_accum.x, 300.0f) << "part of the thrust turns sideways";
+    EXPECT_NE(body->m_force_accum.y, 0.0f);
+    EXPECT_NE(body->m_torque_accum.z, 0.0f) << "the motor behind the hull turns it";
+    v->m_phys_user_data->reserved = 0;
+}

@@ -72,6 +72,24 @@ void BeginMenuResponse(GscObjWriter &w, const std::vector<std::string> &params)
     a.Op(OP_Assign);
 }
 
+void PushVector(ScrAssembler &a, const float *v)
+{
+    a.Op(OP_PushVector);
+    a.Vec3(v[0], v[1], v[2]);
+}
+
+void PushLevelField(GscObjWriter &w, const char *field)
+{
+    w.Code().Op(OP_PushLevel);
+    w.Code().Op(OP_SelectObject);
+    w.StringOperand(OP_PushField, field, GSC_STRING_CANONICAL);
+}
+
+void CallBuiltin(GscObjWriter &w, const char *name, int argc)
+{
+    w.Import(GSC_IMPORT_FUNCTION_CALL, name, "", argc);
+}
+
 } // namespace gsc_fixture
 
 namespace {
@@ -88,10 +106,7 @@ GameScriptFile File(const std::string &name, const std::vector<std::string> &fun
     return {name, w.Build()};
 }
 
-void CallBuiltin(GscObjWriter &w, const char *name, int argc)
-{
-    w.Import(GSC_IMPORT_FUNCTION_CALL, name, "", argc);
-}
+using gsc_fixture::CallBuiltin;
 
 // <value on the stack> -> level.<crate field>
 void AssignToCrate(GscObjWriter &w, const char *field)

@@ -43,6 +43,12 @@ void CallOnSelf(GscObjWriter &w, const char *name, int argc);
 // Jumps to the returned label (to be bound after the branch) unless the bound parameter
 // "response" equals text.
 ScrAssembler::Label IfResponse(GscObjWriter &w, const std::vector<std::string> &params, const char *text);
+// Pushes the vector (x, y, z).
+void PushVector(ScrAssembler &a, const float *v);
+// Pushes level.<field>.
+void PushLevelField(GscObjWriter &w, const char *field);
+// A call of the builtin function with the arguments already pushed.
+void CallBuiltin(GscObjWriter &w, const char *name, int argc);
 } // namespace gsc_fixture
 
 // Puts a file of the same asset name in place of the tree's own (a fixture's level script).

@@ -1,0 +1,157 @@
+// Actor methods about animation: the anim-state definition family on the test type's "idle" and
+// "walk" states, custom animation scripts, the look-at's order of calls and the aim weights.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/scr_bytecode_assembler.h"
+#include "bgame/bg_actor_animstate.h"
+#include "bgame/bg_animstate_defs.h"
+#include "game/actor_animscript.h"
+#include "game/actor_methods_test_support.h"
+#include "game/actor_state.h"
+#include "game/g_main.h"
+#include "game/g_scr_callbacks.h"
+#include "game/g_scr_actor_methods.h"
+
+namespace {
+
+class ActorAnimMethodsTest : public ActorMethodsTest {
+protected:
+    void SetUp() override
+    {
+        ActorMethodsTest::SetUp();
+        // Scripts are off, so the game start left the precached definitions unread.
+        BG_LoadAnimStateDefs(Hunk_AllocAnimStateDefServer);
+    }
+};
+
+TEST_F(ActorAnimMethodsTest, TheAnimStateDefinitionFamilyReadsAndSetsTheEntitysState)
+{
+    struct Row {
+        const char *what;
+        std::vector<VariableValue> args;
+        void (*method)(scr_entref_t);
+        std::string result;
+        std::string error;
+    };
+    const std::string def = "in AnimStateDef 'zombie_test'";
+    const std::vector<Row> rows = {
+        {"set walk", {Str("walk")}, ActorCmd_SetAnimStateFromASD, "0", ""},
+        {"current state", {}, ActorCmd_GetAnimStateFromASD, "walk", ""},
+        {"current sub-state", {}, ActorCmd_GetAnimSubStateFromASD, "0", ""},
+        {"count", {Str("idle")}, ActorCmd_GetAnimSubStateCountFromASD, "1", ""},
+        {"has idle", {Str("idle")}, ActorCmd_HasAnimStateFromASD, "1", ""},
+        {"has run", {Str("run")}, ActorCmd_HasAnimStateFromASD, "0", ""},
+        {"walk lasts its second", {}, ActorCmd_GetAnimLengthFromASD, "1.000000", ""},
+        {"length by state", {Str("idle"), Int(0)}, ActorCmd_GetAnimLengthFromASD, "1.000000", ""},
+        {"no notetrack", {Str("end_of_nothing")}, ActorCmd_GetAnimHasNotetrackFromASD, "0", ""},
+        {"unknown state", {Str("run")}, ActorCmd_SetAnimStateFromASD, "",
+         "ActorCmd_SetAnimStateFromASD: state 'run' not found " + def},
+        {"sub-state index", {Str("walk"), Int(3)}, ActorCmd_SetAnimStateFromASD, "",
+         "ActorCmd_SetAnimStateFromASD: subStateIndex '3' not found in state 'walk' " + def},
+        {"alias", {Str("walk"), Str("fast")}, ActorCmd_SetAnimStateFromASD, "",
+         "ActorCmd_SetAnimStateFromASD: subStateAlias 'fast' not found in state 'walk' " + def},
+        {"float sub-state", {Str("walk"), Float(1.5f)}, ActorCmd_SetAnimStateFromASD, "",
+         "ActorCmd_SetAnimStateFromASD: substate must be either int, string, or unspecified (to select at random)"},
+        {"index for a getter of aliases", {Str("walk"), Int(0)}, ActorCmd_GetAnimSubStateFromASD, "",
+         "ActorCmd_GetAnimSubStateFromASD: substate must be string"},
+        {"one argument", {Str("walk")}, ActorCmd_GetAnimFromASD, "",
+         "ActorCmd_GetAnimFromASD: improper param count, must be 0 or 2"},
+        {"string sub-state", {Str("walk"), Str("x")}, ActorCmd_GetAnimLengthFromASD, "",
+         "ActorCmd_GetAnimLengthFromASD: substate must be int"},
+        {"notetrack count", {Str("walk"), Str("x")}, ActorCmd_GetAnimHasNotetrackFromASD, "",
+         "ActorCmd_GetAnimHasNotetrackFromASD: improper param count, must be 1 or 3"},
+        {"missing sub-state", {Str("walk"), Int(2)}, ActorCmd_GetAnimFromASD, "",
+         "ActorCmd_GetAnimFromASD: subStateIndex '2' not found in state 'walk' " + def},
+    };
+    for (const Row &row : rows) {
+        std::string error;
+        EXPECT_EQ(row.result, Text(row.args, row.method, &error)) << row.what;
+        EXPECT_EQ(row.error, error) << row.what;
+    }
+    int state = 0;
+    int subState = 0;
+    Actor_GetAnimState(&m_actor->ent->s, &state, &subState);
+    EXPECT_EQ(1, state & ~ANIM_STATE_TOGGLEBIT) << "the errors left walk set";
+}
+
+TEST_F(ActorAnimMethodsTest, AnActorWithoutADefinitionGetsTheErrorNotAnAssertion)
+{
+    // A dog outside the zombies mode has no anim-state definition.
+    int16_t &aiType = m_actor->ent->s.lerp.u.actor.aiType;
+    const int16_t saved = aiType;
+    aiType = 200;
+    std::string error;
+    Text({}, ActorCmd_GetAnimStateFromASD, &error);
+    EXPECT_EQ("ActorCmd_GetAnimStateFromASD: the actor has no AnimStateDef", error);
+    Text({Str("walk")}, ActorCmd_SetAnimStateFromASD, &error);
+    EXPECT_EQ("ActorCmd_SetAnimStateFromASD: the actor has no AnimStateDef", error);
+    aiType = saved;
+}
+
+TEST_F(ActorAnimMethodsTest, AnUndefinedSubStateIsChosenTheSameWayAtTheSameTime)
+{
+    const std::string first = Text({Str("idle"), VariableValue{}}, ActorCmd_SetAnimStateFromASD);
+    EXPECT_EQ("0", first);
+    EXPECT_EQ(first, Text({Str("idle")}, ActorCmd_SetAnimStateFromASD));
+    EXPECT_EQ("0", Text({Str("idle")}, ActorCmd_GetAnimSubStateFromASD));
+}
+
+TEST_F(ActorAnimMethodsTest, AnimCustomPlaysTheFunctionWhenTheCustomStateStarts)
+{
+    ScrAssembler code;
+    const ScrAssembler::Label waits = ActorTest_AddWaitingFunction(code);
+    code.Finish();
+    VariableValue func = {};
+    func.type = VAR_FUNCTION;
+    func.u.codePosValue = code.Pos(waits);
+    m_type->SetModel(m_actor->ent);
+    WatchNotifies(m_actor->ent);
+    std::string error;
+    Text({func, func}, ActorCmd_AnimCustom, &error);
+    EXPECT_EQ("", error);
+    EXPECT_EQ(AIS_CUSTOMANIM, m_actor->state.eSimulatedState[m_actor->state.simulatedStateLevel]);
+    EXPECT_EQ(code.Pos(waits), m_actor->anim.customEndFunc);
+    EXPECT_FALSE(Actor_IsAnimScriptRunning(m_actor)) << "nothing plays inside the calling script";
+
+    Think(m_actor->ent);
+    EXPECT_EQ(AIS_CUSTOMANIM, m_actor->state.eState[m_actor->state.stateLevel]);
+    EXPECT_EQ(1, NotifyCount("begin_custom_anim"));
+    ASSERT_NE(nullptr, m_actor->anim.pAnimScriptFunc);
+    EXPECT_EQ(code.Pos(waits), m_actor->anim.pAnimScriptFunc->func);
+    EXPECT_STREQ("<custom>", SL_ConvertToString(m_actor->anim.pAnimScriptFunc->name));
+    EXPECT_TRUE(Actor_IsAnimScriptRunning(m_actor));
+    Actor_KillAnimScript(m_actor);
+    EXPECT_EQ(code.Pos(waits), m_actor->anim.AnimScriptSpecific.func) << "its end function runs once it ends";
+}
+
+TEST_F(ActorAnimMethodsTest, LookAtNeedsItsNodesAndAimWeightsLandInTheEntity)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    std::string error;
+    Text({Vec(kServer, o[0] + 100, o[1], o[2])}, ActorCmd_SetLookAt, &error);
+    EXPECT_EQ("LookAt Called without setLookAtAnimNodes being called first.", error);
+    EXPECT_EQ(0, m_actor->lookAt.active);
+    VariableValue anim = {};
+    anim.type = VAR_ANIMATION;
+    anim.u.animValue = 0xFFFF;
+    Text({anim, anim, anim}, ActorCmd_SetLookAtAnimNodes, &error);
+    EXPECT_EQ("animation is not in the entity's animation tree", error);
+    EXPECT_EQ(0, m_actor->lookAt.nodesSet);
+
+    Text({Float(30.0f), Float(60.0f), Float(0.0f)}, ActorCmd_SetLookAtYawLimits, &error);
+    EXPECT_EQ(30.0f, m_actor->lookAt.yawLimit[0]);
+    EXPECT_EQ(60.0f, m_actor->lookAt.yawLimit[1]);
+
+    Text({Float(0.25f), Float(-0.5f)}, ActorCmd_SetAimAnimWeights);
+    EXPECT_EQ(0.25f, m_actor->ent->s.un2.animState.fAimLeftRight);
+    EXPECT_EQ(-0.5f, m_actor->ent->s.un2.animState.fAimUpDown);
+
+    EXPECT_EQ("1", Text({Int(0)}, ActorCmd_PredictAnim));
+    const int16_t state = m_actor->ent->s.un2.animState.state;
+    Text({Str("move_run")}, ActorCmd_SetAnimState);
+    EXPECT_EQ(state, m_actor->ent->s.un2.animState.state) << "the definitions choose the anims in the zombies mode";
+}
+
+} // namespace

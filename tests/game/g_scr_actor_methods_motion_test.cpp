@@ -1,0 +1,181 @@
+// Actor methods about moving and facing on the zombies test map: the script orientation, the
+// may-move test against the floor and the wall, the prone fit, the pitch orientation, melee,
+// predictions and the look-ahead probe.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "game/actor_goal.h"
+#include "game/actor_motion.h"
+#include "game/actor_state.h"
+#include "game/actor_methods_test_support.h"
+#include "game/g_scr_actor_methods.h"
+#include "game/pathnode.h"
+#include "game/sentient.h"
+#include "support/zombie_test_map.h"
+
+namespace {
+
+using ActorMotionMethodsTest = ActorMethodsTest;
+using ActorLaneMethodsTest = ActorMethodsTestOn<ZombieLaneGameTest>;
+
+TEST_F(ActorMotionMethodsTest, OrientModeSetsTheScriptRecordAndGetOrientModeNamesIt)
+{
+    std::string error;
+    Text({Str("face angle"), Float(90.0f)}, ActorCmd_OrientMode, &error);
+    EXPECT_EQ("", error);
+    EXPECT_EQ(AI_ORIENT_DONT_CHANGE, m_actor->orientation.scriptOrient.eMode);
+    EXPECT_EQ(90.0f, m_actor->orientation.scriptOrient.fDesiredYaw);
+    EXPECT_EQ("face angle", Text({Str("SCRIPT")}, ActorCmd_GetOrientMode)) << "compared without case";
+
+    Text({Str("face enemy or motion")}, ActorCmd_OrientMode);
+    EXPECT_EQ("face enemy or motion", Text({Str("script")}, ActorCmd_GetOrientMode));
+    EXPECT_EQ(90.0f, m_actor->orientation.scriptOrient.fDesiredYaw) << "a mode without a yaw keeps it";
+
+    Text({Str("face direction"), Vec(kServer, 0, 0, 1)}, ActorCmd_OrientMode, &error);
+    EXPECT_EQ("cannot face (0, 0, *)", error);
+    Text({Str("face direction"), Vec(kServer, 0, -1, 0), Int(1)}, ActorCmd_OrientMode, &error);
+    EXPECT_EQ(270.0f, m_actor->orientation.scriptOrient.fDesiredYaw);
+    Text({Str("face sideways")}, ActorCmd_OrientMode, &error);
+    EXPECT_EQ(0u, error.find("orientMode must be 'face angle', 'face current'")) << error;
+
+    Text({Str("face default")}, ActorCmd_OrientMode);
+    EXPECT_EQ(AI_ORIENT_INVALID, m_actor->orientation.scriptOrient.eMode);
+    MarkPrints();
+    EXPECT_EQ("", Text({Str("both")}, ActorCmd_GetOrientMode));
+    EXPECT_NE(std::string::npos, PrintsSinceMark().find("Invalid orient mode both requested!\n"));
+}
+
+TEST_F(ActorMotionMethodsTest, MayMoveWalksTheFloorButNotIntoTheWallOrOffAHeight)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    EXPECT_EQ("1", Text({Vec(kServer, o[0] + 96, o[1], o[2])}, ActorCmd_MayMoveToPoint));
+    EXPECT_EQ("0", Text({Vec(kServer, kZombieWallX + 64, o[1], o[2])}, ActorCmd_MayMoveToPoint)) << "past the wall";
+    EXPECT_EQ("0", Text({Vec(kServer, o[0] + 32, o[1], -100)}, ActorCmd_MayMoveToPoint)) << "inside the floor";
+    EXPECT_EQ("0", Text({Vec(kServer, o[0], o[1], 100), Vec(kServer, o[0] + 32, o[1], 0)},
+                        ActorCmd_MayMoveFromPointToPoint))
+        << "a drop of 100";
+    EXPECT_EQ("1", Text({Vec(kServer, o[0], o[1], o[2]), Vec(kServer, o[0] + 32, o[1], o[2])},
+                        ActorCmd_MayMoveFromPointToPoint));
+}
+
+TEST_F(ActorMotionMethodsTest, ProneFitPitchOrientAndPredictions)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    EXPECT_EQ("1", Text({Vec(kServer, o[0], o[1], o[2]), Float(0.0f), Int(0)}, ActorCmd_CheckProne));
+    EXPECT_EQ("0", Text({Vec(kServer, kZombieWallX + 8, o[1], o[2]), Float(0.0f), Int(0)}, ActorCmd_CheckProne))
+        << "inside the wall";
+
+    Text({}, ActorCmd_SetPitchOrient);
+    EXPECT_EQ(1, m_actor->ProneInfo.flagA);
+    EXPECT_EQ(1, m_actor->ProneInfo.flagB);
+    Text({}, ActorCmd_ClearPitchOrient);
+    EXPECT_EQ(0, m_actor->ProneInfo.flagA | m_actor->ProneInfo.flagB);
+    EXPECT_EQ(0.0f, m_actor->ent->r.currentAngles[0]);
+
+    EXPECT_EQ("1.000000", Text({Float(10.0f)}, ActorCmd_WithinApproxPathDist)) << "no path is within any distance";
+    EXPECT_EQ("0", Text({}, ActorCmd_IsDeflected));
+    EXPECT_EQ("", Text({}, ActorCmd_GetAnglesToLikelyEnemyPath)) << "no likely enemy path is known";
+    m_actor->anim.eAnimMode = AI_ANIM_NOPHYSICS;
+    std::string error;
+    Text({}, ActorCmd_PredictOriginAndAngles, &error);
+    EXPECT_EQ("cannot predict when using no physics", error);
+    m_actor->anim.eAnimMode = AI_ANIM_UNKNOWN;
+    Text({}, ActorCmd_PredictOriginAndAngles, &error);
+    EXPECT_EQ("", error);
+    EXPECT_EQ(AI_ANIM_UNKNOWN, m_actor->anim.eAnimMode) << "the gravity move is only for the prediction";
+}
+
+TEST_F(ActorLaneMethodsTest, CalcLookaheadPosProbesThePathAndClearsIt)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    EXPECT_EQ("", Text({Vec(kServer, o[0], o[1], o[2]), Int(4)}, ActorCmd_CalcLookaheadPos)) << "no path";
+    Actor_FindPathToPoint(m_actor, g_pathData.nodes[2].constant.origin, nullptr, false);
+    ASSERT_TRUE(Actor_HasPath(m_actor));
+    const path_t &path = m_actor->navigation.Path;
+    std::vector<std::string> keys;
+    float node[3] = {};
+    Run({Vec(kServer, o[0], o[1], o[2]), Int(4)}, ActorCmd_CalcLookaheadPos, nullptr, [&](const VariableValue &v) {
+        ASSERT_EQ(VAR_POINTER, v.type);
+        for (const uint16_t key : {scr_const.position, scr_const.node, scr_const.next_node}) {
+            const unsigned int id = FindVariable(kServer, v.u.pointerValue, key);
+            if (!id)
+                continue;
+            keys.push_back(SL_ConvertToString(key));
+            VariableValue value = Scr_EvalVariable(kServer, id);
+            if (key == scr_const.node && value.type == VAR_VECTOR)
+                std::copy(value.u.vectorValue, value.u.vectorValue + 3, node);
+            Scr_RemoveRefToValue(kServer, &value);
+        }
+        const float *at = path.pts[path.lookaheadNextNode].vOrigPoint;
+        EXPECT_EQ(at[0], node[0]) << "the look-ahead's path point";
+        EXPECT_EQ(at[1], node[1]);
+    });
+    // With the whole budget the look-ahead reaches the path's end: no point follows it.
+    EXPECT_EQ((std::vector<std::string>{"position", "node"}), keys);
+    EXPECT_FALSE(Actor_HasPath(m_actor)) << "the probe clears the path";
+}
+
+TEST_F(ActorLaneMethodsTest, AShortTeleportWhileStoppingAtThePathsEndIsRefused)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    Actor_FindPathToPoint(m_actor, g_pathData.nodes[2].constant.origin, nullptr, false);
+    ASSERT_TRUE(Actor_HasPath(m_actor));
+    m_actor->navigation.Path.iPathEndTime = level.time + 100;
+    MarkPrints();
+    EXPECT_EQ("0", Text({Vec(kServer, o[0] + 5, o[1], o[2])}, ActorCmd_Teleport));
+    EXPECT_NE(std::string::npos, PrintsSinceMark().find("Teleport failed because actor (" +
+                                                        std::to_string(m_actor->ent->s.number) + ") in mid-stopping.\n"));
+    m_actor->navigation.Path.iPathEndTime = 0;
+    EXPECT_EQ("1", Text({Vec(kServer, o[0] + 5, o[1], o[2])}, ActorCmd_Teleport));
+}
+
+TEST_F(ActorMotionMethodsTest, CoverArrivalMovesAFifteenthAFrameAndAShortOneAtOnce)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    const float start[3] = {o[0], o[1], o[2]};
+    m_actor->Physics.vVelocity[0] = 50.0f;
+    Text({Vec(kServer, start[0] + 30, start[1], start[2]), Float(90.0f)}, ActorCmd_StartCoverArrival);
+    EXPECT_EQ(AIS_COVERARRIVAL, m_actor->state.eSimulatedState[0]);
+    EXPECT_EQ(0.0f, m_actor->Physics.vVelocity[0]) << "the actor stops";
+    EXPECT_EQ(90.0f, m_actor->orientation.codeOrient.fDesiredYaw);
+    Actor_UpdateOriginAndAngles(m_actor);
+    EXPECT_FLOAT_EQ(start[0] + 2.0f, o[0]) << "a fifteenth of 30 units";
+    for (int i = 1; i < 15; ++i)
+        Actor_UpdateOriginAndAngles(m_actor);
+    EXPECT_FLOAT_EQ(start[0] + 30.0f, o[0]);
+    EXPECT_FALSE(Actor_StepArrivalMotion(m_actor)) << "done after fifteen frames";
+
+    Text({Vec(kServer, o[0] + 3, o[1], o[2]), Float(0.0f)}, ActorCmd_StartCoverArrival);
+    Actor_UpdateOriginAndAngles(m_actor);
+    EXPECT_FLOAT_EQ(start[0] + 33.0f, o[0]) << "a short way in one frame";
+    EXPECT_FALSE(Actor_StepArrivalMotion(m_actor));
+    Actor_ThinkStateTransitions(m_actor);
+    EXPECT_EQ(AIS_EXPOSED, m_actor->state.eState[0]) << "no species has a cover-arrival behaviour to start";
+
+    ASSERT_TRUE(Actor_PushState(m_actor, AIS_PAIN));
+    Actor_ThinkStateTransitions(m_actor);
+    Text({Vec(kServer, o[0] + 30, o[1], o[2]), Float(0.0f)}, ActorCmd_StartCoverArrival);
+    EXPECT_FALSE(Actor_StepArrivalMotion(m_actor)) << "nothing at all while a state is pushed";
+
+    Text({Vec(kServer, o[0] + 30, o[1], o[2]), Float(0.0f)}, ActorCmd_StartTraverseArrival);
+    const ai_state_stack_t &st = m_actor->state;
+    EXPECT_EQ(AIS_NEGOTIATION, st.eSimulatedState[st.simulatedStateLevel]);
+    EXPECT_TRUE(Actor_StepArrivalMotion(m_actor)) << "the traversal's arrival runs over a pushed state";
+}
+
+TEST_F(ActorMotionMethodsTest, MeleeAttacksOnceALevelTime)
+{
+    const float *o = m_actor->ent->r.currentOrigin;
+    const float at[3] = {o[0] + 40.0f, o[1], o[2]};
+    game_entity_t *victim = AddPlayer(0, at, 2);
+    victim->r.contents = 0x2000000;
+    Sentient_SetTeam(m_actor->sentient, 1);
+    m_actor->anim.lastMeleeTime = level.time - 50;
+    Text({Vec(kServer, 1, 0, 0)}, ActorCmd_Melee);
+    EXPECT_EQ(level.time, m_actor->anim.lastMeleeTime);
+    EXPECT_EQ("", Text({Vec(kServer, 1, 0, 0)}, ActorCmd_Melee)) << "a second melee in the same level time";
+}
+
+} // namespace
