@@ -20,6 +20,7 @@
 #include "game/g_means_of_death.h"
 #include "game/g_scr_const.h"
 #include "game/g_scr_vehicle_path.h"
+#include "game/g_scr_vehicle_seat.h"
 #include "game/g_spawn.h"
 #include "game/g_target.h"
 #include "game/g_utils.h"
@@ -69,14 +70,10 @@ bool GunnerArg(unsigned int index, bool optional, const char *method, int *g)
     return false;
 }
 
-// A seat argument outside the vehicle's positions is refused before any seat is read.
 bool SeatArg(unsigned int index, int *seat)
 {
-    *seat = Scr_GetInt(kInst, index);
-    if (*seat >= 0 && *seat < VEH_MAX_SEATS)
-        return true;
-    Scr_ParamError(kInst, index, va("Invalid vehicle seat %i", *seat));
-    return false;
+    *seat = VEH_ScrGetSeatParam(index);
+    return *seat >= 0;
 }
 
 // The target offset of an entity aimed at without one: its eye height (a player's 5 lower), else

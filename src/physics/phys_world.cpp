@@ -7,11 +7,13 @@
 #include <cstring>
 
 #include "cgame/cg_services_physics.h"
+#include "physics/phys_debug.h"
 #include "client/cl_services_sockets.h"
 #include "demo/demo_services_core.h"
 #include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_geom_ids.h"
 #include "physics/phys_hull.h"
+#include "physics/phys_impact.h"
 #include "physics/phys_auto_activate.h"
 #include "physics/phys_auto_rigid_body.h"
 #include "physics/phys_nitrous_client.h"
@@ -19,7 +21,7 @@
 #include "physics/phys_wheel_collision.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_collision.h"
-#include "physics/phys_services_xdoll.h"
+#include "physics/xdoll.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -274,10 +276,13 @@ void Phys_Init()
 {
     s_physicsTime.store(0);
     s_previousPhysicsTime = 0;
+    // A later start rebuilds the impact sounds from the aliases loaded by then.
+    Phys_EffectsInit();
     if (physInited)
         return;
     physInited = true;
     Phys_RegisterDvars();
+    Phys_EffectsRegisterDvars();
     ASSERT(G_PHYSICS_TOTAL_MEMORY_BUFFER == NULL);
     G_PHYSICS_TOTAL_MEMORY_BUFFER = zkAlloc(PHYS_TOTAL_MEMORY_BUFFER_SIZE, 16, 0);
     phys_mem_init(G_PHYSICS_TOTAL_MEMORY_BUFFER, PHYS_TOTAL_MEMORY_BUFFER_SIZE);
@@ -293,6 +298,7 @@ void Phys_Shutdown()
     if (!physInited)
         return;
     Phys_HullCacheClear();
+    XDoll_FreeAll();
     NitrousVehicle::remove_all();
     phys_auto_rigid_bodies_clear();
     s_physUserDataList.teardown();
@@ -392,6 +398,9 @@ void Phys_RunToTime(int time)
     ++s_runToTimeCalls;
     s_runToTimeStartTick = Sys_GetPerformanceCounter();
     PIXBeginNamedEvent(0, "Physics update");
+    PIXBeginNamedEvent(0, "update 1");
+    Phys_DebugFrame();
+    PIXEndNamedEvent();
     const int msec = Phys_AdvanceWorld(time);
     s_runToTimeTicks += Sys_GetPerformanceCounter() - s_runToTimeStartTick;
     PIXBeginNamedEvent(0, "Ragdoll_Update/XDoll_Update");

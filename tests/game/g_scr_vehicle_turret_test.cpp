@@ -196,8 +196,8 @@ TEST_F(VehicleTurretMethodsTest, SeatWeaponsAndFiringTagsAndTheirRefusals)
     EXPECT_NE(VAR_UNDEFINED, m_result.type) << "the gunner's weapon name";
     EXPECT_EQ("", Method(car, "seatgetweapon", {I(5)}));
     EXPECT_EQ(VAR_UNDEFINED, m_result.type) << "a passenger seat has no weapon";
-    EXPECT_EQ("Invalid vehicle seat 11", Method(car, "seatgetweapon", {I(11)}));
-    EXPECT_EQ("Invalid vehicle seat -1", Method(car, "getseatfiringorigin", {I(-1)}));
+    EXPECT_EQ("Invalid vehicle seat 11 (seats are 0 to 10)\n", Method(car, "seatgetweapon", {I(11)}));
+    EXPECT_EQ("Invalid vehicle seat -1 (seats are 0 to 10)\n", Method(car, "getseatfiringorigin", {I(-1)}));
     EXPECT_EQ("", Method(car, "getseatfiringorigin", {I(1)}));
     EXPECT_EQ(VAR_VECTOR, m_result.type);
     vec3_t origin, angles;

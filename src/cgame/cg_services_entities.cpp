@@ -1,0 +1,38 @@
+#include "cgame/cg_services_entities.h"
+
+static const CgEntityServices *s_testServices;
+
+void CG_SetEntityServicesForTest(const CgEntityServices *services)
+{
+    s_testServices = services;
+}
+
+bool CG_DObjGetWorldTagMatrix(int localClientNum, int entityIndex, unsigned int tagName, vec3_t axis[3],
+                              vec3_t origin)
+{
+    if (s_testServices)
+        return s_testServices->getWorldTagMatrix(localClientNum, entityIndex, tagName, axis, origin);
+    return false;
+}
+
+bool CG_EntityHasDestructible(int localClientNum, int entityIndex)
+{
+    if (s_testServices)
+        return s_testServices->hasDestructible(localClientNum, entityIndex);
+    return false;
+}
+
+int CG_GetClientTime(int localClientNum)
+{
+    return 0;
+}
+
+bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forward)
+{
+    return false;
+}
+
+int CG_GetSnapshotTimeOffset(int localClientNum)
+{
+    return -1;
+}
