@@ -12,6 +12,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/g_animscripted.h"
 #include "game/g_combat.h"
+#include "universal/blackbox.h"
 #include "game/g_helicopter.h"
 #include "game/g_radius_damage.h"
 #include "game/actor_badplace_script.h"
@@ -186,10 +187,6 @@ void ScrCmd_GetEntNum(scr_entref_t entref)
 // stats, combat...). Until those exist here the server behaves as one with none of them loaded:
 // the call returns undefined; a method still checks its self as its table requires.
 void GScr_AwaitedFunction()
-{
-}
-
-void GScr_AwaitedEntityMethod(scr_entref_t)
 {
 }
 
@@ -746,12 +743,12 @@ const BuiltinDef s_commonFunctions[] = {
     {"badplace_arc", 0, 9, 13, {GScr_BadPlace_Arc}, BUILTIN_ANY},
     {"badplace_brush", 0, 4, 8, {GScr_BadPlace_Brush}, BUILTIN_ANY},
     {"badplace_delete", 0, 1, 1, {GScr_BadPlace_Delete}, BUILTIN_ANY},
-    {"bbprint", 0, 1, 0x7FFFFFFF, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"bbprint", 0, 1, 0x7FFFFFFF, {Blackbox_ScriptPrint}, BUILTIN_ANY},
     {"getarraykeys", 0, 1, 1, {GScr_GetArrayKeys}, BUILTIN_ANY},
     {"getfirstarraykey", 0, 1, 1, {GScr_GetFirstArrayKey}, BUILTIN_ANY},
     {"getnextarraykey", 0, 2, 2, {GScr_GetNextArrayKey}, BUILTIN_ANY},
-    {"getweaponfusetime", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getweaponprojexplosionsound", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"getweaponfusetime", 0, 1, 1, {GScr_GetWeaponFuseTime}, BUILTIN_ANY},
+    {"getweaponprojexplosionsound", 0, 1, 1, {GScr_GetWeaponProjExplosionSound}, BUILTIN_ANY},
     {"reloadonnunchuk", 0, 0, 0, {GScr_IsPregameEnabled}, BUILTIN_ANY},
     {"reloadonwiiumote", 0, 0, 0, {GScr_IsPregameEnabled}, BUILTIN_ANY},
 };
@@ -1219,6 +1216,7 @@ static_assert(std::size(s_hudElemMethods) == 29);
 
 // Helicopter methods: their first rows repeat vehicle rows, which the vehicle table answers first.
 const BuiltinDef s_helicopterMethods[] = {
+    {"freehelicopter", 0, 0, 0, {.method = HeliCmd_FreeHelicopter}, BUILTIN_ANY},
     {"setspeed", 0, 1, 3, {.method = VehCmd_SetSpeed}, BUILTIN_ANY},
     {"getspeed", 0, 0, 0, {.method = VehCmd_GetSpeed}, BUILTIN_ANY},
     {"getspeedmph", 0, 0, 0, {.method = VehCmd_GetSpeedMPH}, BUILTIN_ANY},
@@ -1230,7 +1228,6 @@ const BuiltinDef s_helicopterMethods[] = {
     {"sethoverparams", 0, 1, 3, {.method = VehCmd_SetHoverParams}, BUILTIN_ANY},
     {"setneargoalnotifydist", 0, 1, 1, {.method = VehCmd_SetNearGoalNotifyDist}, BUILTIN_ANY},
     {"setvehgoalpos", 0, 1, 3, {.method = VehCmd_SetGoalPos}, BUILTIN_ANY},
-    {"clearvehgoalpos", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
     {"setgoalyaw", 0, 1, 1, {.method = VehCmd_SetGoalYaw}, BUILTIN_ANY},
     {"cleargoalyaw", 0, 0, 0, {.method = VehCmd_ClearGoalYaw}, BUILTIN_ANY},
     {"settargetyaw", 0, 1, 1, {.method = VehCmd_SetTargetYaw}, BUILTIN_ANY},
@@ -1239,15 +1236,15 @@ const BuiltinDef s_helicopterMethods[] = {
     {"clearlookatent", 0, 0, 0, {.method = VehCmd_ClearLookAtEnt}, BUILTIN_ANY},
     {"setvehweapon", 0, 1, 1, {.method = VehCmd_SetVehWeapon}, BUILTIN_ANY},
     {"fireweapon", 0, 0, 3, {.method = VehCmd_FireWeapon}, BUILTIN_ANY},
+    {"stopfireweapon", 0, 0, 0, {.method = VehCmd_StopFireWeapon}, BUILTIN_ANY},
     {"setturrettargetvec", 0, 1, 1, {.method = VehCmd_SetTurretTargetVec}, BUILTIN_ANY},
     {"setturrettargetent", 0, 1, 2, {.method = VehCmd_SetTurretTargetEnt}, BUILTIN_ANY},
     {"clearturrettarget", 0, 0, 0, {.method = VehCmd_ClearTurretTarget}, BUILTIN_ANY},
-    {"setheightlockoffset", 0, 1, 1, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
-    {"freehelicopter", 0, 0, 0, {.method = HeliCmd_FreeHelicopter}, BUILTIN_ANY},
     {"setdamagestage", 0, 1, 1, {.method = HeliCmd_SetDamageStage}, BUILTIN_ANY},
     {"setheliheightlock", 0, 1, 1, {.method = HeliCmd_SetHeliHeightLock}, BUILTIN_ANY},
     {"getheliheightlockheight", 0, 1, 1, {.method = HeliCmd_GetHeliHeightLockHeight}, BUILTIN_ANY},
     {"isinsideheliheightlock", 0, 0, 0, {.method = HeliCmd_IsInsideHeliHeightLock}, BUILTIN_ANY},
+    {"setheightlockoffset", 0, 1, 1, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
 };
 static_assert(std::size(s_helicopterMethods) == 29);
 
