@@ -541,6 +541,16 @@ void GScr_Medal(game_entity_t *ent, int medalRow)
     });
 }
 
+void GScr_RankUp(game_entity_t *ent, int rank, int prestige, int tokens)
+{
+    StartCallback(ent, g_scr_data.rankUp, [&] {
+        Scr_AddInt(kInst, tokens);
+        Scr_AddInt(kInst, prestige);
+        Scr_AddInt(kInst, rank);
+        return 3u;
+    });
+}
+
 void GScr_PlayerDisconnect(game_entity_t *ent)
 {
     StartCallback(ent, g_scr_data.gametype.playerDisconnect, NoParams);

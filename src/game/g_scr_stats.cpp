@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "bgame/bg_weapons.h"
-#include "client/cl_services_rank.h"
+#include "client/cl_rank.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "ddl/ddl_services_history.h"
@@ -129,6 +129,13 @@ int PlayerStatValue(int clientNum, const char *stat)
     return SV_GetClientStatInt(clientNum, &state);
 }
 
+// A stat the layout may lack reads as 0.
+int StoredPlayerStat(int clientNum, const char *stat)
+{
+    ddlState_t state;
+    return MoveToPlayerStat(stat, &state) ? SV_GetClientStatInt(clientNum, &state) : 0;
+}
+
 void SetPlayerStat(int clientNum, const char *stat, int value)
 {
     ddlState_t state;
@@ -169,6 +176,36 @@ void SetStatFromString(int clientNum, const ddlState_t &state, const char *text,
         Scr_Error(INST, "setdstat: member expects a string or 64 bit integer only. For regular integers, don't use quotes.",
                   false);
     }
+}
+
+// The unlock tokens of every rank passed on the way up; the number of tokens gained.
+int GrantRankTokens(int clientNum, int oldRank, int newRank)
+{
+    uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
+    int gained = 0;
+    for (int rank = oldRank + 1; buffer && rank <= newRank; ++rank) {
+        const uint8_t *unlocks = CL_GetRankUnlocks(rank);
+        for (int type = 0; unlocks && type < RANK_UNLOCK_TYPES; ++type) {
+            ddlState_t state;
+            if (!unlocks[type] || !LiveStats_MoveToUnlocks(&state, type))
+                continue;
+            WriteInteger(clientNum, state, ReadInteger(state, buffer) + unlocks[type], buffer);
+            gained += unlocks[type];
+        }
+    }
+    return gained;
+}
+
+void RankUp(game_entity_t *player, int oldRank, int newRank)
+{
+    const int clientNum = ClientNumOf(player);
+    const int tokens = GrantRankTokens(clientNum, oldRank, newRank);
+    SetPlayerStat(clientNum, "minxp", CL_GetRankMinXp(newRank));
+    SetPlayerStat(clientNum, "maxxp", CL_GetRankMaxXp(newRank));
+    SetPlayerStat(clientNum, "rank", newRank);
+    player->client->rank = newRank;
+    if (!Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES))
+        GScr_RankUp(player, newRank, StoredPlayerStat(clientNum, "PLEVEL"), tokens);
 }
 
 } // namespace
@@ -240,7 +277,7 @@ void G_AwardRankXP(game_entity_t *player, int xp)
     if (!MoveToPlayerStat("RANKXP", &state))
         return;
     const int64_t old = SV_GetClientStatInt(clientNum, &state);
-    const int64_t cap = std::min<int64_t>(CL_GetHighestRankXp(), DvarInt("scr_rankXpCap", INT_MAX));
+    const int64_t cap = std::min<int64_t>(CL_GetMaxRankXp(), DvarInt("scr_rankXpCap", INT_MAX));
     const int64_t next = std::min<int64_t>(old + xp, cap);
     SV_SetClientStat(clientNum, &state, next);
     Blackbox_Print(-1, "mpxp", "gametime %d clientnum %d xuid %llu name %s delta %d new %d", level.time, clientNum,
@@ -251,10 +288,8 @@ void G_AwardRankXP(game_entity_t *player, int xp)
                    PlayerName(player), xp, static_cast<int>(next));
     const int oldRank = CL_GetRankForXp(static_cast<int>(old));
     const int newRank = CL_GetRankForXp(static_cast<int>(next));
-    if (newRank != oldRank) {
-        SetPlayerStat(clientNum, "RANK", newRank);
-        player->client->rank = newRank;
-    }
+    if (newRank != oldRank)
+        RankUp(player, oldRank, newRank);
 }
 
 void GScr_GetDStat(scr_entref_t entref)

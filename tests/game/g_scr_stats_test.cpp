@@ -8,8 +8,10 @@
 #include "qcommon/dvar.h"
 #include "support/ddl_builder.h"
 #include "support/engine_env.h"
+#include "support/rank_tables.h"
 #include "universal/memfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -44,9 +46,12 @@ protected:
     }
     // A memory file read starts after its 4-byte length word.
     static constexpr size_t kLengthWord = 4;
-    // A saved game's score-info section: its length word, the count and the records.
-    static void RestoreScoreInfo(int32_t count, const std::vector<score_info_t> &records)
+    // A saved game's score-info section: its length word, the count and the records, stored
+    // sorted by hash.
+    static void RestoreScoreInfo(int32_t count, std::vector<score_info_t> records)
     {
+        std::sort(records.begin(), records.end(),
+                  [](const score_info_t &a, const score_info_t &b) { return a.hash < b.hash; });
         std::vector<uint8_t> bytes(kLengthWord + 4 + records.size() * sizeof(score_info_t));
         std::memcpy(bytes.data() + kLengthWord, &count, 4);
         if (!records.empty())
@@ -102,6 +107,37 @@ TEST_F(StatMethodsTest, RankXPStopsAtTheCapAndRatiosCountAZeroDenominatorAsOne)
     EXPECT_EQ(Stat("updatestatratio", {S("PLEVEL"), S("SCORE"), S("CURRENCYSPENT")}).error, "");
     EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("PLEVEL"), S("statValue")}).value, "7000");
     EXPECT_EQ(Stat("updatestatratio", {S("PLEVEL"), S("SCORE"), S("NOSUCH")}).error, "GetStatValue: path not found.");
+}
+
+TEST_F(StatMethodsTest, RankingUpGrantsEveryPassedRanksTokensAndItsBand)
+{
+    RankTables tables({{0, 0, 100, ""}, {1, 100, 300, "pool_guns 2"}, {2, 300, 600, "pool_guns pool_perks 3"}}, 10);
+    RestoreScoreInfo(2, {{ScoreInfo_HashName("kill"), 250.0f, 0}, {ScoreInfo_HashName("assault"), 500.0f, 0}});
+    auto stat = [&](const char *name) { return Stat("getdstat", {S("PlayerStatsList"), S(name), S("statValue")}).value; };
+    EXPECT_EQ(Stat("addrankxp", {S("kill")}).error, "");
+    EXPECT_EQ(stat("RANK"), "1");
+    EXPECT_EQ(stat("MINXP"), "100");
+    EXPECT_EQ(stat("MAXXP"), "300");
+    EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(0)}).value, "2");
+    EXPECT_EQ(m_cl->gentity->client->rank, 1);
+    // Past the last rank's band the XP stops at its top; no rank is passed twice.
+    EXPECT_EQ(Stat("addrankxp", {S("assault")}).error, "");
+    EXPECT_EQ(stat("RANKXP"), "600");
+    EXPECT_EQ(stat("RANK"), "2");
+    EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(0)}).value, "3");
+    EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(1)}).value, "3");
+    Stat("addrankxp", {S("assault")});
+    EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(1)}).value, "3");
+}
+
+TEST_F(StatMethodsTest, OneAwardPassingTwoRanksGrantsBoth)
+{
+    RankTables tables({{0, 0, 100, ""}, {1, 100, 300, "pool_guns 2"}, {2, 300, 600, "pool_guns pool_perks 3"}}, 10);
+    RestoreScoreInfo(1, {{ScoreInfo_HashName("assault"), 500.0f, 0}});
+    Stat("addrankxp", {S("assault")});
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("RANK"), S("statValue")}).value, "2");
+    EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(0)}).value, "3");
+    EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(1)}).value, "3");
 }
 
 TEST_F(StatMethodsTest, ARestoredCountAboveTheTableIsBadSavedState)

@@ -78,7 +78,7 @@ const ddlDef_t *StatsDdlTest_Install()
     ddl->Member(stat, "statValue", DDL_UINT_TYPE, 32);
     ddl->Member(stat, "challengeValue", DDL_UINT_TYPE, 32);
     const int playerStats = ddl->Struct("playerStats");
-    for (const char *name : {"RANKXP", "PLEVEL", "RANK", "SCORE", "CURRENCYSPENT", "VRNPOINTS", "kills"})
+    for (const char *name : {"RANKXP", "PLEVEL", "RANK", "SCORE", "CURRENCYSPENT", "VRNPOINTS", "kills", "MINXP", "MAXXP"})
         ddl->StructMember(playerStats, name, stat);
     const int itemChallengeStats = ddl->Struct("itemChallengeStats");
     ddl->StructMember(itemChallengeStats, "kills", stat);
