@@ -551,6 +551,17 @@ void GScr_RankUp(game_entity_t *ent, int rank, int prestige, int tokens)
     });
 }
 
+void GScr_GunChallengeComplete(game_entity_t *ent, int reward, int attachment, int item, int level)
+{
+    StartCallback(ent, g_scr_data.gunChallengeComplete, [&] {
+        Scr_AddInt(kInst, level);
+        Scr_AddInt(kInst, item);
+        Scr_AddInt(kInst, attachment);
+        Scr_AddInt(kInst, reward);
+        return 4u;
+    });
+}
+
 void GScr_PlayerDisconnect(game_entity_t *ent)
 {
     StartCallback(ent, g_scr_data.gametype.playerDisconnect, NoParams);

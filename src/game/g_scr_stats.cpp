@@ -5,6 +5,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "bgame/bg_unlockable_gunlevels.h"
+#include "bgame/bg_unlockable_items.h"
+#include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapons.h"
 #include "client/cl_rank.h"
 #include "clientscript/scr_vm_errors.h"
@@ -13,10 +16,13 @@
 #include "ddl/ddl_services_stream.h"
 #include "ddl/livestats.h"
 #include "ddl/livestats_storage.h"
+#include "demo/demo_services_server.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_scoreinfo.h"
+#include "live/live_services_matchrecord.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -34,6 +40,8 @@ enum : int {
     MAX_STAT_PATH = 8,
     GAME_MODE_LOCAL = 2,
     GAME_MODE_NO_CHALLENGES = 6,
+    DEMO_BOOKMARK_SCORE = 7,
+    DEMO_BOOKMARK_MEDAL = 8,
 };
 
 bool DvarOn(const char *name, bool fallback = false)
@@ -206,6 +214,64 @@ void RankUp(game_entity_t *player, int oldRank, int newRank)
     player->client->rank = newRank;
     if (!Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES))
         GScr_RankUp(player, newRank, StoredPlayerStat(clientNum, "PLEVEL"), tokens);
+}
+
+// A medal is told to the script and counted in the match record; medals and flagged score
+// types mark the demo.
+void AnnounceScore(game_entity_t *ent, const char *type, uint32_t flags, bool bookmark)
+{
+    const int clientNum = ClientNumOf(ent);
+    const int category = static_cast<int>((flags >> SCORE_INFO_CATEGORY_SHIFT) & SCORE_INFO_CATEGORY_MASK);
+    if (flags & SCORE_INFO_MEDAL) {
+        GScr_Medal(ent, static_cast<int>((flags >> SCORE_INFO_ROW_SHIFT) & SCORE_INFO_ROW_MASK));
+        if (Com_SessionMode_IsOnlineGame() && Com_IsServerRunning() && !Com_SessionMode_IsZombiesGame())
+            MatchRecord_RecordMedal(clientNum, type);
+        Demo_AddDefaultBookmark(DEMO_BOOKMARK_MEDAL, level.time, clientNum, -1, 0, category, 0);
+    } else if (bookmark) {
+        Demo_AddDefaultBookmark(DEMO_BOOKMARK_SCORE, level.time, clientNum, -1, 0, category, 0);
+    }
+}
+
+// One more of the player stat named like the score type.
+void IncrementPlayerStat(int clientNum, const char *stat)
+{
+    ddlState_t state;
+    uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
+    if (buffer && MoveToPlayerStat(stat, &state))
+        WriteInteger(clientNum, state, ReadInteger(state, buffer) + 1, buffer);
+}
+
+// Weapon XP of a score type: an unlocked item of an item group gains it, and every gun level the
+// new XP reaches pays its rank XP reward.
+void AwardWeaponXP(game_entity_t *ent, const char *weaponName, const char *type, int xp, bool medal)
+{
+    const int clientNum = ClientNumOf(ent);
+    uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
+    const int weapon = BG_FindWeaponIndexForName(weaponName);
+    const int item = weapon ? BG_UnlockablesGetItemIndexForWeapon(BG_MakeWeapon(weapon)) : -1;
+    ddlState_t root;
+    ddlState_t state;
+    if (!buffer || item < 0 || BG_UnlockablesGetItemGroup(item) < 0 || BG_UnlockablesIsItemLockedForStats(buffer, item) ||
+        !LiveStats_GetStatsDDLState(&root) || !DDL_MoveToPath(&root, &state, 3, "ItemStats", va("%d", item), "xp"))
+        return;
+    const int delta = G_ScaleXP(xp, "scr_gunxpscale");
+    const int old = static_cast<int>(ReadInteger(state, buffer));
+    WriteInteger(clientNum, state, old + delta, buffer);
+    const int next = static_cast<int>(ReadInteger(state, buffer));
+    if (!Com_SessionMode_IsZombiesGame())
+        MatchRecord_RecordWeaponStat(clientNum, item, 0, "xp", delta);
+    Blackbox_Print(-1, "mpweaponxp",
+                   "gametime %d clientnum %d xuid %llu name %s delta %d new %d weapon %s type %s medal %d", level.time,
+                   clientNum, static_cast<unsigned long long>(svs.sessionXuids[clientNum]), PlayerName(ent), delta, next,
+                   weaponName, type, medal ? 1 : 0);
+    if (DvarOn("g_debugWeaponXP"))
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "WeaponXP: clientnum %d name %s delta %d new %d weapon %s type %s medal %d\n",
+                   clientNum, PlayerName(ent), delta, next, weaponName, type, medal ? 1 : 0);
+    for (const gunLevelRow *row = BG_UnlockablesGetNextGunLevelRow(item, old); row && row->xp <= next;
+         row = BG_UnlockablesGetNextGunLevelRow(item, row->xp)) {
+        G_AwardRankXP(ent, row->value);
+        GScr_GunChallengeComplete(ent, row->value, row->attachment, item, row->level);
+    }
 }
 
 } // namespace
@@ -478,14 +544,20 @@ void GScr_AddRankXP(scr_entref_t entref)
     if (percent > 0)
         xp = static_cast<int>(static_cast<float>(xp) * static_cast<float>(percent) * 0.01f);
     const bool medal = (info->flags & SCORE_INFO_MEDAL) != 0;
-    if (xp > 0 && medal)
-        GScr_Medal(ent, static_cast<int>((info->flags >> SCORE_INFO_ROW_SHIFT) & SCORE_INFO_ROW_MASK));
+    const int clientNum = ClientNumOf(ent);
+    if (xp > 0)
+        AnnounceScore(ent, type, info->flags, Scr_GetNumParam(INST) > 2 && Scr_GetInt(INST, 2) == 1);
     if (DvarOn("scr_disableSetDStat") || !LiveStats_AreStatsTracked() || Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES))
         return;
+    const int unscaled = xp;
     if (info->flags & SCORE_INFO_XP_SCALED)
         xp = G_ScaleXP(xp, "scr_xpscale");
     G_AwardRankXP(ent, xp);
-    const int clientNum = ClientNumOf(ent);
+    // A medal's own stat is named by the medal table, which this server does not load.
+    if (!medal && (info->flags & SCORE_INFO_FLAG_A))
+        IncrementPlayerStat(clientNum, type);
+    if ((info->flags & SCORE_INFO_WEAPON_XP) && Scr_GetNumParam(INST) > 1 && Scr_GetType(INST, 1) == VAR_STRING)
+        AwardWeaponXP(ent, Scr_GetString(INST, 1), type, unscaled, medal);
     Blackbox_Print(-1, "mpscorexp", "gametime %d clientnum %d xuid %llu name %s delta %d type %s medal %d", level.time,
                    clientNum, static_cast<unsigned long long>(svs.sessionXuids[clientNum]), PlayerName(ent), xp, type,
                    medal ? 1 : 0);

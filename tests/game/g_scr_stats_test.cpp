@@ -8,11 +8,16 @@
 #include "qcommon/dvar.h"
 #include "support/ddl_builder.h"
 #include "support/engine_env.h"
+#include "support/loc_test_support.h"
 #include "support/rank_tables.h"
+#include "support/game_test_weapons.h"
+#include "bgame/bg_unlockables_fixture.h"
+#include "bgame/bg_unlockable_items_mp.h"
 #include "universal/memfile.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -23,6 +28,10 @@ protected:
         BuiltinCalls<ServerClientTest>::SetUpTestSuite();
         StatsDdlTest_Install();
         EngineEnv_SetBool("fixNegativeLosses", true);
+        // Emptied here, outside the tests' string pool; a test links its rank tables afresh.
+        LocTest_SetFastFiles(false);
+        StringTableTest_ForgetTables();
+        EngineEnv_SetFloat("scr_gunxpscale", 1.0f);
     }
     void SetUp() override
     {
@@ -42,8 +51,12 @@ protected:
         EngineEnv_SetBool("fixNegativeLosses", true);
         EngineEnv_SetInt("scr_rankXpCap", 2147483647);
         ScoreInfo_Reset();
+        m_ranks.reset();
         BuiltinCalls<ServerClientTest>::TearDown();
     }
+    void LoadRanks() { m_ranks = std::make_unique<RankTables>(kRanks, 10); }
+    static inline const std::vector<RankRow> kRanks = {
+        {0, 0, 100, ""}, {1, 100, 300, "pool_guns 2"}, {2, 300, 600, "pool_guns pool_perks 3"}};
     // A memory file read starts after its 4-byte length word.
     static constexpr size_t kLengthWord = 4;
     // A saved game's score-info section: its length word, the count and the records, stored
@@ -62,6 +75,7 @@ protected:
     }
     Result Stat(const char *name, std::vector<Arg> args) { return Method(m_num, name, std::move(args)); }
 
+    std::unique_ptr<RankTables> m_ranks;
     server_client_t *m_cl = nullptr;
     int m_num = 0;
 };
@@ -111,7 +125,7 @@ TEST_F(StatMethodsTest, RankXPStopsAtTheCapAndRatiosCountAZeroDenominatorAsOne)
 
 TEST_F(StatMethodsTest, RankingUpGrantsEveryPassedRanksTokensAndItsBand)
 {
-    RankTables tables({{0, 0, 100, ""}, {1, 100, 300, "pool_guns 2"}, {2, 300, 600, "pool_guns pool_perks 3"}}, 10);
+    LoadRanks();
     RestoreScoreInfo(2, {{ScoreInfo_HashName("kill"), 250.0f, 0}, {ScoreInfo_HashName("assault"), 500.0f, 0}});
     auto stat = [&](const char *name) { return Stat("getdstat", {S("PlayerStatsList"), S(name), S("statValue")}).value; };
     EXPECT_EQ(Stat("addrankxp", {S("kill")}).error, "");
@@ -132,12 +146,61 @@ TEST_F(StatMethodsTest, RankingUpGrantsEveryPassedRanksTokensAndItsBand)
 
 TEST_F(StatMethodsTest, OneAwardPassingTwoRanksGrantsBoth)
 {
-    RankTables tables({{0, 0, 100, ""}, {1, 100, 300, "pool_guns 2"}, {2, 300, 600, "pool_guns pool_perks 3"}}, 10);
+    LoadRanks();
     RestoreScoreInfo(1, {{ScoreInfo_HashName("assault"), 500.0f, 0}});
     Stat("addrankxp", {S("assault")});
     EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("RANK"), S("statValue")}).value, "2");
     EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(0)}).value, "3");
     EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(1)}).value, "3");
+}
+
+TEST_F(StatMethodsTest, AFlaggedScoreTypeCountsItsOwnStatButAMedalDoesNot)
+{
+    RestoreScoreInfo(2, {{ScoreInfo_HashName("kills"), 10.0f, SCORE_INFO_FLAG_A},
+                         {ScoreInfo_HashName("score"), 10.0f, SCORE_INFO_FLAG_A | SCORE_INFO_MEDAL}});
+    auto stat = [&](const char *name) { return Stat("getdstat", {S("PlayerStatsList"), S(name), S("statValue")}).value; };
+    Stat("addrankxp", {S("kills")});
+    Stat("addrankxp", {S("kills"), S("smg_mp"), I(1)});
+    Stat("addrankxp", {S("score")});
+    EXPECT_EQ(stat("kills"), "2");
+    EXPECT_EQ(stat("SCORE"), "0");
+    EXPECT_EQ(stat("RANKXP"), "30");
+    // With the switch set no XP and no stat is counted.
+    EngineEnv_SetBool("scr_disableSetDStat", true);
+    Stat("addrankxp", {S("kills")});
+    EngineEnv_SetBool("scr_disableSetDStat", false);
+    EXPECT_EQ(stat("kills"), "2");
+}
+
+TEST_F(StatMethodsTest, WeaponXPLevelsTheGunAndPaysEachGunLevelReached)
+{
+    GameTestWeapons weapons(false);
+    LocTest_SetFastFiles(true); // the weapons' set-up turns them off
+    ASSERT_GT(weapons.Register("smg_mp", {{"weaponType", "bullet"}}), 0);
+    UnlockablesTables tables;
+    tables.Attachments(kUnlockablesTestAttachments);
+    tables.Stats({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+                  {1, "SMG", "smg", "weapon_smg", "primary", "grip", ""}});
+    tables.GunLevels({{"1", "50", "smg", "", "25"}, {"2", "120", "smg", "grip", "40"}});
+    BG_UnlockablesLoadTables();
+    RestoreScoreInfo(2, {{ScoreInfo_HashName("kill"), 100.0f, SCORE_INFO_WEAPON_XP},
+                         {ScoreInfo_HashName("assist"), 100.0f, 0}});
+    auto value = [&](std::vector<Arg> path) { return Stat("getdstat", std::move(path)).value; };
+    EXPECT_EQ(Stat("addrankxp", {S("kill"), S("smg_mp")}).error, "");
+    EXPECT_EQ(value({S("ItemStats"), I(1), S("xp")}), "100");
+    EXPECT_EQ(value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}), "125");
+    EngineEnv_SetFloat("scr_gunxpscale", 0.5f);
+    Stat("addrankxp", {S("kill"), S("smg_mp")});
+    EngineEnv_SetFloat("scr_gunxpscale", 1.0f);
+    EXPECT_EQ(value({S("ItemStats"), I(1), S("xp")}), "150");
+    EXPECT_EQ(value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}), "265");
+    // A score type without weapon XP and an unknown weapon level no gun.
+    Stat("addrankxp", {S("assist"), S("smg_mp")});
+    Stat("addrankxp", {S("kill"), S("nosuch_mp")});
+    EXPECT_EQ(value({S("ItemStats"), I(1), S("xp")}), "150");
+    std::memset(&s_unlockableItems, 0, sizeof(s_unlockableItems));
+    StringTableTest_ForgetTables();
+    LocTest_SetFastFiles(false);
 }
 
 TEST_F(StatMethodsTest, ARestoredCountAboveTheTableIsBadSavedState)
