@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "glass/glass_assets.h"
 #include "glass/glass_client.h"
 #include "glass/glass_server.h"
 #include "qcommon/msg.h"
@@ -20,8 +21,15 @@ void Fuzz_One(const uint8_t *input, size_t size)
     if (size < 3)
         return;
     const int count = (input[0] | (input[1] << 8)) % MAX_GLASSES;
-    std::vector<GlassClient> panes(static_cast<size_t>(count), GlassClient{nullptr, GLASS_INVALID, 0, nullptr, nullptr, 0});
-    GlassesClient client = {panes.data(), static_cast<uint32_t>(count), nullptr, 0};
+    static GlassType type = {};
+    static GlassPane pane = {};
+    pane.type = &type;
+    std::vector<GlassClient> panes(static_cast<size_t>(count), GlassClient{});
+    for (GlassClient &glass : panes) {
+        glass.pane = &pane;
+        glass.stateWord = GLASS_INVALID;
+    }
+    GlassesClient client = {panes.data(), static_cast<uint32_t>(count), nullptr, 0, 0};
     std::vector<uint8_t> data(input + 2, input + size);
     msg_t msg;
     MSG_InitReadOnly(&msg, data.data(), static_cast<int>(data.size()));

@@ -9,7 +9,7 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_services_xmodel.h"
-#include "physics/phys_services_ropes.h"
+#include "physics/phys_rope.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
 #include "universal/assertive.h"

@@ -646,7 +646,7 @@ const BuiltinDef s_commonFunctions[] = {
     {"freadln", 0, 1, 1, {GScr_FReadLn}, BUILTIN_DEVELOPER_ONLY},
     {"fgetarg", 0, 2, 2, {GScr_FGetArg}, BUILTIN_DEVELOPER_ONLY},
     {"execdevgui", 0, 1, 1, {GScr_ExecDevGui}, BUILTIN_DEVELOPER_ONLY},
-    {"linelist", 0, 1, 5, {GScr_AwaitedFunction}, BUILTIN_DEVELOPER_ONLY},
+    {"linelist", 0, 1, 5, {GScr_LineList}, BUILTIN_DEVELOPER_ONLY},
     {"array", 0, 0, 0x7FFFFFFF, {GScr_Array}, BUILTIN_ANY},
     {"arrayremovevalue", 0, 2, 3, {GScr_ArrayRemoveValue}, BUILTIN_ANY},
     {"arrayremoveindex", 0, 2, 3, {GScr_ArrayRemoveIndex}, BUILTIN_ANY},

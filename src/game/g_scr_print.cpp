@@ -1,10 +1,13 @@
 #include "game/g_scr_print.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/cl_services_debug.h"
+#include "game/g_spawnsystem_mp_script.h"
 #include "client/con_channels.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_vm_errors.h"
@@ -199,6 +202,19 @@ void GScr_Line()
     ColorArgs(2, 3, color);
     const int depthTest = IntArg(4, 0);
     CL_AddDebugLine(start, end, color, depthTest, IntArg(5, 0));
+}
+
+void GScr_LineList()
+{
+    constexpr int kMaxPoints = 256;
+    const std::vector<std::array<float, 3>> points = Scr_GetVectorArray(0, kMaxPoints, "line list");
+    float color[4];
+    ColorArgs(1, 2, color);
+    const int depthTest = IntArg(3, 0);
+    const int duration = IntArg(4, 0);
+    // Pairs of points; an odd last point is left out.
+    for (size_t i = 0; i + 1 < points.size(); i += 2)
+        CL_AddDebugLine(points[i].data(), points[i + 1].data(), color, depthTest, duration);
 }
 
 void GScr_Box()

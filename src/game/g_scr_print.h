@@ -22,6 +22,8 @@ void GScr_IPrintLn();
 void GScr_IPrintLnBold();
 void GScr_Print3D();
 void GScr_Line();
+// Lines between pairs of the points of an array (at most 256 points).
+void GScr_LineList();
 void GScr_Box();
 void GScr_DebugStar();
 void GScr_Circle();

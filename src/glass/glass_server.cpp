@@ -31,8 +31,7 @@ static void Glass_TakeFirstAsset(const XAssetEntry *entry, void *data)
         *found = entry->asset.header.glasses;
 }
 
-// The map's glass set: none while a mod runs or files are loose.
-static const Glasses *Glass_GetMapAsset()
+const Glasses *Glass_GetMapAsset()
 {
     const dvar_t *fsGame = Dvar_FindVar("fs_game");
     if ((fsGame && Dvar_GetString(fsGame)[0]) || !useFastFile || !Dvar_GetBool(useFastFile))

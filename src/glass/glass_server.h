@@ -112,3 +112,7 @@ void GlassSv_WriteSnapshot(msg_t *msg, int baseTime);
 void GlassSv_WriteGamestate(msg_t *msg);
 // The block that says nothing changed; nothing when the map has no panes.
 void GlassSv_WriteNoChange(msg_t *msg);
+
+struct Glasses;
+// The map's glass set: none while a mod runs or files are loose. The client's glass uses it too.
+const Glasses *Glass_GetMapAsset();

@@ -128,16 +128,6 @@ void GlassCl_WriteDemoSnapshot(const GlassesClient *glasses, msg_t *msg)
     Glass_WriteEndMarker(msg);
 }
 
-static void Glass_ApplyClientState(GlassClient *glass, uint32_t state)
-{
-    const uint32_t old = glass->stateWord & GLASS_STATE_MASK;
-    if (old == state)
-        return;
-    glass->stateWord = (glass->stateWord & ~static_cast<uint32_t>(GLASS_STATE_MASK)) | state;
-    if (state == GLASS_SHATTERED)
-        glass->shatteredFrame = 1;
-}
-
 static bool Glass_RefuseBlock(msg_t *msg)
 {
     MSG_Discard(msg);
@@ -145,7 +135,7 @@ static bool Glass_RefuseBlock(msg_t *msg)
 }
 
 // One pane's state and impact data; a state no server sends ends the block.
-static bool Glass_ReadPaneState(GlassClient *glass, msg_t *msg)
+static bool Glass_ReadPaneState(GlassesClient *glasses, uint32_t index, msg_t *msg, bool fromGamestate)
 {
     const uint32_t state = static_cast<uint32_t>(MSG_ReadBits(msg, GLASS_STATE_BITS));
     if (state > GLASS_SHATTERED) {
@@ -153,15 +143,17 @@ static bool Glass_ReadPaneState(GlassClient *glass, msg_t *msg)
                        static_cast<int>(state));
         return Glass_RefuseBlock(msg);
     }
+    float impact[GLASS_IMPACT_FLOATS] = {};
     if (state == GLASS_SHATTERED) {
-        for (int f = 0; f < GLASS_IMPACT_FLOATS; ++f)
-            MSG_ReadBits(msg, 32);
+        for (float &v : impact)
+            v = std::bit_cast<float>(MSG_ReadBits(msg, 32));
     }
-    Glass_ApplyClientState(glass, state);
+    // The primary local client hears and sees what the server's block changes.
+    GlassCl_SetState(glasses, 0, index, state, impact, impact + 3, fromGamestate);
     return true;
 }
 
-static bool Glass_ReadFullList(GlassesClient *glasses, msg_t *msg, int count)
+static bool Glass_ReadFullList(GlassesClient *glasses, msg_t *msg, int count, bool fromGamestate)
 {
     if (count != static_cast<int>(glasses->numGlasses)) {
         Com_PrintError(CON_CHANNEL_ERROR, "GlassesClient::ParseSnapshot - number of glasses mismatch: %d != %d\n",
@@ -169,13 +161,13 @@ static bool Glass_ReadFullList(GlassesClient *glasses, msg_t *msg, int count)
         return Glass_RefuseBlock(msg);
     }
     for (uint32_t i = 0; i < glasses->numGlasses; ++i) {
-        if (!Glass_ReadPaneState(&glasses->glasses[i], msg))
+        if (!Glass_ReadPaneState(glasses, i, msg, fromGamestate))
             return false;
     }
     return true;
 }
 
-static bool Glass_ReadDeltaList(GlassesClient *glasses, msg_t *msg, int count)
+static bool Glass_ReadDeltaList(GlassesClient *glasses, msg_t *msg, int count, bool fromGamestate)
 {
     for (int i = 0; i < count; ++i) {
         const int index = MSG_ReadBits(msg, GLASS_INDEX_BITS);
@@ -184,7 +176,7 @@ static bool Glass_ReadDeltaList(GlassesClient *glasses, msg_t *msg, int count)
                            index, static_cast<int>(glasses->numGlasses));
             return Glass_RefuseBlock(msg);
         }
-        if (!Glass_ReadPaneState(&glasses->glasses[index], msg))
+        if (!Glass_ReadPaneState(glasses, uint32_t(index), msg, fromGamestate))
             return false;
     }
     return true;
@@ -192,11 +184,11 @@ static bool Glass_ReadDeltaList(GlassesClient *glasses, msg_t *msg, int count)
 
 void GlassCl_ParseSnapshot(GlassesClient *glasses, msg_t *msg, bool fromGamestate)
 {
-    (void)fromGamestate;
     if (MSG_ReadBit(msg)) {
         const bool full = MSG_ReadBit(msg);
         const int count = MSG_ReadBits(msg, GLASS_COUNT_BITS);
-        if (!(full ? Glass_ReadFullList(glasses, msg, count) : Glass_ReadDeltaList(glasses, msg, count)))
+        if (!(full ? Glass_ReadFullList(glasses, msg, count, fromGamestate)
+                   : Glass_ReadDeltaList(glasses, msg, count, fromGamestate)))
             return;
     }
     const int marker = MSG_ReadBits(msg, GLASS_COUNT_BITS);

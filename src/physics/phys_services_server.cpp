@@ -104,6 +104,3 @@ bool Phys_ObjAtRest(int storedId)
     return Phys_ObjIsLostOrAtRest(id);
 }
 
-void Rope_WriteGameState(msg_t *msg)
-{
-}

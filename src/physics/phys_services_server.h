@@ -4,7 +4,6 @@
 
 #include "universal/q_shared.h"
 
-struct msg_t;
 
 // The entity's stored id: drops one reference of a live object; nothing for null or dead.
 void Phys_ObjDestroy(int storedId);
@@ -14,5 +13,3 @@ int Phys_ObjCreate(const vec3_t position, const vec4_t quat, const vec3_t veloci
 bool Phys_ObjAtRest(int physObjId);
 // Zeroes the command block of every physics vehicle with a server entity and no driver.
 void G_ClearVehicleInputs();
-// The game-state block of the ropes: nothing for a map without them.
-void Rope_WriteGameState(msg_t *msg);

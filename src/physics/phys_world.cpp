@@ -12,6 +12,7 @@
 #include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_geom_ids.h"
 #include "physics/phys_hull.h"
+#include "physics/phys_impact.h"
 #include "physics/phys_auto_activate.h"
 #include "physics/phys_auto_rigid_body.h"
 #include "physics/phys_nitrous_client.h"
@@ -19,7 +20,7 @@
 #include "physics/phys_wheel_collision.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_services_collision.h"
-#include "physics/phys_services_xdoll.h"
+#include "physics/xdoll.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -274,10 +275,13 @@ void Phys_Init()
 {
     s_physicsTime.store(0);
     s_previousPhysicsTime = 0;
+    // A later start rebuilds the impact sounds from the aliases loaded by then.
+    Phys_EffectsInit();
     if (physInited)
         return;
     physInited = true;
     Phys_RegisterDvars();
+    Phys_EffectsRegisterDvars();
     ASSERT(G_PHYSICS_TOTAL_MEMORY_BUFFER == NULL);
     G_PHYSICS_TOTAL_MEMORY_BUFFER = zkAlloc(PHYS_TOTAL_MEMORY_BUFFER_SIZE, 16, 0);
     phys_mem_init(G_PHYSICS_TOTAL_MEMORY_BUFFER, PHYS_TOTAL_MEMORY_BUFFER_SIZE);
@@ -293,6 +297,7 @@ void Phys_Shutdown()
     if (!physInited)
         return;
     Phys_HullCacheClear();
+    XDoll_FreeAll();
     NitrousVehicle::remove_all();
     phys_auto_rigid_bodies_clear();
     s_physUserDataList.teardown();

@@ -9,7 +9,7 @@
 #include "DynEntity/dynent_coll.h"
 #include "database/db_registry.h"
 #include "game/g_spawnvars.h"
-#include "physics/phys_services_ropes.h"
+#include "physics/phys_rope.h"
 #include "qcommon/cm_load_obj.h"
 #include "qcommon/cm_staticmodel_load_obj.h"
 #include "qcommon/cm_world.h"

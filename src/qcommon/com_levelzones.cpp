@@ -5,7 +5,7 @@
 #include "database/db_file_load.h"
 #include "database/db_zones.h"
 #include "demo/demo_services_stream.h"
-#include "glass/glass_services_stream.h"
+#include "glass/glass_client.h"
 #include "gfx_d3d/r_services_core.h"
 #include "gfx_d3d/r_services_stream.h"
 #include "qcommon/cmd.h"

@@ -21,7 +21,7 @@
 #include "game/g_services_sockets.h"
 #include "gfx_d3d/r_services_config.h"
 #include "gfx_d3d/r_services_core.h"
-#include "glass/glass_services_config.h"
+#include "glass/glass_client.h"
 #include "live/live_services_config.h"
 #include "live/live_services_core.h"
 #include "qcommon/cm_load.h"

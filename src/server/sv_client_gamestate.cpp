@@ -21,6 +21,7 @@
 #include "glass/glass_server.h"
 #include "live/live_services_server.h"
 #include "game/g_destructible.h"
+#include "physics/phys_rope.h"
 #include "physics/phys_services_server.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_gametype_settings.h"

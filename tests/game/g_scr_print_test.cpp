@@ -1,6 +1,7 @@
 // The print, assertion and message functions of the scripts.
 #include "server/sv_client_test_support.h"
 
+#include "client/cl_services_debug.h"
 #include "client/con_channels.h"
 #include "game/g_builtin_test_support.h"
 #include "game/g_scr_print.h"
@@ -50,6 +51,40 @@ TEST_F(PrintTest, AssertionsAndForcedErrors)
     EXPECT_EQ(Error("debugbreak", {}), "Debug Break");
     EXPECT_EQ(Error("bbpostdemostreamstatsforround", {F(1)}),
               "GScr_BBPostDemoStreamStatsForRound: Invalid round number, must be an integer");
+}
+
+TEST_F(PrintTest, ALineListJoinsPointsInPairsAndRefusesOtherEntries)
+{
+    const auto list = [](std::vector<Arg> values) -> Arg {
+        return [values] {
+            Scr_MakeArray(kInst);
+            for (const Arg &value : values) {
+                value();
+                Scr_AddArray(kInst);
+            }
+        };
+    };
+    CL_ClearServerDebugLines();
+    // Five points: two lines, the odd last point left out; colour and alpha as given.
+    EXPECT_EQ(Error("linelist", {list({V(0, 0, 0), V(1, 0, 0), V(2, 0, 0), V(3, 0, 0), V(4, 0, 0)}), V(0, 1, 0),
+                                 F(0.5f), I(1), I(7)}),
+              "");
+    ASSERT_EQ(2, CL_GetServerDebugLineCount());
+    const clDebugLine_t *lines = CL_GetServerDebugLines();
+    EXPECT_EQ(0.0f, lines[0].start[0]);
+    EXPECT_EQ(1.0f, lines[0].end[0]);
+    EXPECT_EQ(2.0f, lines[1].start[0]);
+    EXPECT_EQ(3.0f, lines[1].end[0]);
+    EXPECT_EQ(0.0f, lines[1].color[0]);
+    EXPECT_EQ(1.0f, lines[1].color[1]);
+    EXPECT_EQ(0.5f, lines[1].color[3]);
+    EXPECT_EQ(1, lines[1].depthTest);
+    EXPECT_EQ(7, lines[1].duration);
+    CL_ClearServerDebugLines();
+    EXPECT_EQ("contents of array must be vectors (line list)", Error("linelist", {list({V(0, 0, 0), I(3)})}));
+    std::vector<Arg> tooMany(257, V(1, 2, 3));
+    EXPECT_EQ("contents of vector array are too large (must be <= 256) (line list)", Error("linelist", {list(tooMany)}));
+    EXPECT_EQ(0, CL_GetServerDebugLineCount());
 }
 
 TEST_F(PrintTest, PrintWritesEveryArgumentOnTheScriptChannel)

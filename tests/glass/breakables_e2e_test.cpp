@@ -3,10 +3,14 @@
 // the dynent block (the end marker alone) and the glass block of its game state; server traces
 // stop at the dynent and at the panes; "shatterAllGlass" at the console runs the game type's
 // CodeCallback_GlassSmash once a pane, the next snapshot carries the full list with both panes
-// shattered, and traces then pass where the panes stood and where the dynent was.
+// shattered, and traces then pass where the panes stood and where the dynent was. The client's
+// glass built from the same set plays each pane's shatter sound and edge effects from that
+// snapshot and cuts it into shards; a client joining later reads the panes broken in silence.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "DynEntity/dynent.h"
@@ -20,6 +24,7 @@
 #include "game/g_local.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
+#include "glass/glass_renderer.h"
 #include "glass/glass_server.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cmd.h"
@@ -87,14 +92,23 @@ int LevelInt(const char *name)
     return value.type == VAR_INTEGER ? value.u.intValue : -1;
 }
 
-// The fixture's glass set, as a map's fast file leaves it registered; kept for the process.
+// The fixture's glass set, as a map's fast file leaves it registered; kept for the process. Each
+// pane is a 32-unit square in its frame (u along x, v up), clockwise, with the client's pools.
 const Glasses *RegisterGlassSet()
 {
     static GlassType s_type = {};
     static std::vector<GlassPane> s_panes;
     static Glasses s_set = {};
+    static float s_outline[4][2] = {{-16.0f, 0.0f}, {-16.0f, 32.0f}, {16.0f, 32.0f}, {16.0f, 0.0f}};
+    s_panes.clear();
     s_type.name = "glass_fixture";
     s_type.maxHealth = 100;
+    s_type.minShardSize = 20.0f;
+    s_type.maxShardSize = 200.0f;
+    s_type.sounds[0] = "glass_crack";
+    s_type.sounds[1] = "glass_shatter";
+    s_type.sounds[2] = "glass_shatter_still";
+    s_type.effects[0] = reinterpret_cast<FxEffectDef *>(&s_type);
     for (const GlassZonePane &fixture : GlassZone_TwoPanes()) {
         GlassPane pane = {};
         pane.type = &s_type;
@@ -106,11 +120,19 @@ const Glasses *RegisterGlassSet()
             pane.absmax[i] = fixture.absmax[i];
             pane.frame[3][i] = fixture.origin[i];
         }
+        const float axes[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
+        std::memcpy(pane.frame, axes, sizeof(axes));
+        pane.onFrame = 1;
+        pane.numOutlineVerts = 4;
+        pane.outline = s_outline;
         s_panes.push_back(pane);
     }
     s_set.name = "maps/mp/mp_room";
     s_set.numGlasses = static_cast<uint32_t>(s_panes.size());
     s_set.glasses = s_panes.data();
+    s_set.shardCount = 400;
+    s_set.physicsCount = 400;
+    s_set.sharedMemorySize = 128 * 1024;
     XAssetHeader header;
     header.glasses = &s_set;
     DB_AddXAsset(ASSET_TYPE_GLASSES, &header);
@@ -126,6 +148,23 @@ void StartGlassWithFastFiles()
     GlassSv_Shutdown();
     GlassSv_Init();
     Dvar_SetBool(useFastFile, wasOn);
+}
+
+// The client's start with the map's fast files.
+void StartClientGlassWithFastFiles()
+{
+    const bool wasOn = Dvar_GetBool(useFastFile);
+    Dvar_SetBool(useFastFile, true);
+    GlassCl_Init();
+    Dvar_SetBool(useFastFile, wasOn);
+}
+
+std::vector<std::string> s_sounds;
+int s_effects = 0;
+void RecordSound(int, const char *alias, const float *) { s_sounds.push_back(alias); }
+int RecordEffect(int, const FxEffectDef *, int, const float *, const float (*)[3])
+{
+    return ++s_effects;
 }
 
 TraceResults TracePoint(const vec3_t start, const vec3_t end)
@@ -167,20 +206,15 @@ TEST(BreakablesEndToEnd, ClientsReadDynentsAndGlassAndTheConsoleShattersEveryPan
         ASSERT_EQ(2u, GlassSv_NumGlasses());
 
         // The client's records of the same panes, unknown until the game state.
-        std::vector<GlassClient> panes(2);
-        for (uint32_t i = 0; i < 2; ++i) {
-            panes[i].pane = &set->glasses[i];
-            panes[i].stateWord = GLASS_INVALID;
-        }
-        GlassesClient glasses = {panes.data(), 2, nullptr, 0};
+        GlassesClient *glasses = GlassCl_Create(set->glasses, 2, nullptr);
         const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2390);
-        client->SetGlasses(&glasses);
+        client->SetGlasses(glasses);
         testclient::GameState state;
         JoinGame(*client, &state);
         ASSERT_TRUE(state.complete);
         EXPECT_TRUE(state.glassRead);
-        for (const GlassClient &pane : panes)
-            EXPECT_EQ(GLASS_PRISTINE, pane.stateWord & GLASS_STATE_MASK);
+        for (uint32_t i = 0; i < 2; ++i)
+            EXPECT_EQ(GLASS_PRISTINE, glasses->glasses[i].stateWord & GLASS_STATE_MASK);
 
         // The dynent and the second pane stop server traces.
         const vec3_t aboveBox = {0.0f, -60.0f, 100.0f};
@@ -199,13 +233,91 @@ TEST(BreakablesEndToEnd, ClientsReadDynentsAndGlassAndTheConsoleShattersEveryPan
         testclient::Snapshot snapshot;
         ASSERT_TRUE(NextGlassChange(*client, &snapshot)) << client->DecodeError();
         EXPECT_TRUE(snapshot.glassFull);
-        for (const GlassClient &pane : panes)
-            EXPECT_EQ(GLASS_SHATTERED, pane.stateWord & GLASS_STATE_MASK);
+        for (uint32_t i = 0; i < 2; ++i)
+            EXPECT_EQ(GLASS_SHATTERED, glasses->glasses[i].stateWord & GLASS_STATE_MASK);
         EXPECT_NE(TRACE_HITTYPE_GLASS, TracePoint(beforePane, pastPane).hitType);
 
         // A bullet's damage takes the clutter out of the server's collision.
         DynEntSv_EntityDamage(0, DYNENT_DRAW_BRUSH, intoBox, intoBox, 1, false);
         EXPECT_NE(TRACE_HITTYPE_DYNENT_BRUSH, TracePoint(aboveBox, intoBox).hitType);
+        GlassCl_Destroy(glasses);
+    });
+}
+
+TEST(BreakablesEndToEnd, AShatteredPaneFallsIntoShardsOnTheClientAndALaterClientSeesItBrokenInSilence)
+{
+    InChild([] {
+        GameScriptTree_Override(CallbackSetup());
+        FilesTestFileSystem fs;
+        StartServerWithMap(fs, SampleMap_Build(kDynEnts), true);
+        const Glasses *set = RegisterGlassSet();
+        StartGlassWithFastFiles();
+        ASSERT_EQ(2u, GlassSv_NumGlasses());
+        StartClientGlassWithFastFiles();
+        ASSERT_NE(nullptr, clGlasses);
+        ASSERT_NE(nullptr, clGlasses->renderer);
+        g_glassClientCalls.playSound = RecordSound;
+        g_glassClientCalls.spawnEffect = RecordEffect;
+
+        const std::unique_ptr<TestClient> client = testclient::NewPeerClient(0x2391);
+        client->SetGlasses(clGlasses);
+        testclient::GameState state;
+        JoinGame(*client, &state);
+        ASSERT_TRUE(state.glassRead);
+        EXPECT_TRUE(s_sounds.empty());
+        // The client's traces stop at the standing panes.
+        const vec3_t beforePane = {-60.0f, 0.0f, 16.0f};
+        const vec3_t pastPane = {-60.0f, 120.0f, 16.0f};
+        TraceResults hit = {};
+        hit.fraction = 1.0f;
+        GlassCl_PointTrace(clGlasses, beforePane, pastPane, kBulletMask, &hit);
+        EXPECT_EQ(TRACE_HITTYPE_GLASS, hit.hitType);
+        EXPECT_EQ(1, hit.hitId);
+        EXPECT_LT(hit.fraction, 1.0f);
+
+        Cmd_ExecuteLineNoItem(0, 0, "shatterAllGlass");
+        testclient::Snapshot snapshot;
+        ASSERT_TRUE(NextGlassChange(*client, &snapshot)) << client->DecodeError();
+        // Each pane's shatter sound, and one effect on each of its four 32-unit edges.
+        EXPECT_EQ((std::vector<std::string>{"glass_shatter", "glass_shatter"}), s_sounds);
+        EXPECT_EQ(8, s_effects);
+        GlassCl_Update(svs.time, 0.05f);
+        const GlassShardLife &life = clGlasses->renderer->life;
+        int shards[2] = {0, 0};
+        for (int i = 0; i < life.shardCapacity; ++i) {
+            if (!life.shardUsed[i])
+                continue;
+            const int n = life.shards[i].packedOutline.NumVerts();
+            EXPECT_GE(n, 3);
+            EXPECT_LE(n, 16);
+            ++shards[life.shards[i].paneIndex];
+        }
+        EXPECT_GT(shards[0], 1);
+        EXPECT_GT(shards[1], 1);
+        const vec3_t wide = {-100.0f, -100.0f, -100.0f}, far = {100.0f, 100.0f, 100.0f};
+        const GlassPane *standing[4];
+        EXPECT_EQ(0, GlassCl_BoxQuery(clGlasses, wide, far, standing, 4));
+        hit = TraceResults{};
+        hit.fraction = 1.0f;
+        GlassCl_PointTrace(clGlasses, beforePane, pastPane, kBulletMask, &hit);
+        EXPECT_EQ(1.0f, hit.fraction);
+
+        // A client joining now reads both panes shattered from its game state, without a sound.
+        GlassesClient *later = GlassCl_Create(set->glasses, 2, nullptr);
+        const std::unique_ptr<TestClient> second = testclient::NewPeerClient(0x2392);
+        second->SetGlasses(later);
+        s_sounds.clear();
+        s_effects = 0;
+        testclient::GameState laterState;
+        JoinGame(*second, &laterState);
+        ASSERT_TRUE(laterState.glassRead);
+        for (uint32_t i = 0; i < 2; ++i)
+            EXPECT_EQ(GLASS_SHATTERED, later->glasses[i].stateWord & GLASS_STATE_MASK);
+        EXPECT_TRUE(s_sounds.empty());
+        EXPECT_EQ(0, s_effects);
+        GlassCl_Destroy(later);
+        GlassCl_ResetCalls();
+        GlassCl_Shutdown();
     });
 }
 

@@ -200,8 +200,12 @@ protected:
     void Client(int count)
     {
         m_clientPanes.assign(count, GlassClient{});
-        for (GlassClient &pane : m_clientPanes)
-            pane.stateWord = GLASS_INVALID;
+        m_assetPanes.assign(count, GlassPane{});
+        for (int i = 0; i < count; ++i) {
+            m_assetPanes[i].type = &m_type;
+            m_clientPanes[i].pane = &m_assetPanes[i];
+            m_clientPanes[i].stateWord = GLASS_INVALID;
+        }
         m_client.glasses = m_clientPanes.data();
         m_client.numGlasses = static_cast<uint32_t>(count);
     }
@@ -215,6 +219,8 @@ protected:
     }
     uint32_t ClientState(int i) const { return m_clientPanes[i].stateWord & GLASS_STATE_MASK; }
 
+    GlassType m_type = {};
+    std::vector<GlassPane> m_assetPanes;
     std::vector<GlassClient> m_clientPanes;
     GlassesClient m_client = {};
 };

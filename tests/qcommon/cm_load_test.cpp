@@ -4,7 +4,7 @@
 #include <string>
 
 #include "database/db_test_support.h"
-#include "physics/phys_services_ropes.h"
+#include "physics/phys_rope.h"
 #include "qcommon/cm_load.h"
 #include "qcommon/com_bsp.h"
 #include "qcommon/com_error.h"

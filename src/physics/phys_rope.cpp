@@ -1,0 +1,620 @@
+#include "physics/phys_rope.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_constraints.h"
+#include "bgame/bg_wind.h"
+#include "game/g_local.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/com_print.h"
+#include "qcommon/msg.h"
+#include "universal/assertive.h"
+#include "universal/com_vector.h"
+#include "universal/curve.h"
+
+int32_t g_ropeCounters[ROPE_COUNTER_COUNT];
+
+#define ROPE_SEGMENT_PER_PARTICLE 25.0f
+#define ROPE_TIME_STEP 0.017f
+#define ROPE_GRAVITY -800.0f
+#define ROPE_DAMP_AIR 0.01f
+#define ROPE_DAMP_FLOOR 0.9f
+#define ROPE_DAMP_TOUCH 0.2f
+#define ROPE_WIND_SCALE 0.5f
+#define ROPE_STRONG_WIND_SQ (150.0f * 150.0f)
+#define ROPE_RELAX_PASSES 6
+#define ROPE_MOVED_SQ 0.0625f
+#define ROPE_QUIET_UPDATES 30
+#define ROPE_SETTLE_UPDATES 1000
+#define ROPE_BULLET_RADIUS 5.0f
+#define ROPE_BULLET_IMPULSE 14.0f
+#define ROPE_MAX_RENDER_INTERVALS 49
+
+enum : uint32_t {
+    ROPE_PARTICLE_ON_FLOOR = 0x1,
+    ROPE_PARTICLE_TOUCHING = 0x2,
+};
+
+static Rope *s_ropes;
+static int s_ropeMax;
+static int s_ropesInUse;
+static int s_entityAnchorRopes[ROPE_MAX_ENTITY_ANCHOR_ROPES];
+static int s_entityAnchorRopeCount;
+
+bool Rope_IsValid(int index)
+{
+    return index >= 0 && index < s_ropeMax;
+}
+
+Rope *Rope_Get(int index)
+{
+    ASSERT(Rope_IsValid(index));
+    return &s_ropes[index];
+}
+
+int Rope_GetInUseCount()
+{
+    return s_ropesInUse;
+}
+
+void Rope_InitAll()
+{
+    s_ropes = cm.ropes;
+    s_ropeMax = static_cast<int>(cm.ropeCount);
+    for (uint32_t i = 0; i < cm.numConstraints; ++i) {
+        DynEntityConstraint *constraint = &cm.constraints[i];
+        if (constraint->type != CONSTRAINT_ROPE || constraint->ropeIndex < 0)
+            continue;
+        if (Rope_IsValid(constraint->ropeIndex))
+            Rope_Clear(constraint->ropeIndex);
+        constraint->ropeIndex = -1;
+    }
+    s_ropesInUse = 0;
+    s_entityAnchorRopeCount = 0;
+}
+
+int Rope_ParticleCountForLength(float length)
+{
+    return std::clamp(static_cast<int>(length / ROPE_SEGMENT_PER_PARTICLE), 4, static_cast<int>(ROPE_MAX_PARTICLES));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The entity-anchor rope list
+
+static void Rope_LeaveAnchorList(int index)
+{
+    for (int i = 0; i < s_entityAnchorRopeCount; ++i) {
+        if (s_entityAnchorRopes[i] == index) {
+            s_entityAnchorRopes[i] = s_entityAnchorRopes[--s_entityAnchorRopeCount];
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+void Rope_Create(int index, const vec3_t start, const vec3_t end, float length, float slack, float width,
+                 float forceScale, int userValue)
+{
+    if (index >= s_ropesInUse) {
+        if (s_ropesInUse == s_ropeMax) {
+            Com_PrintWarning(CON_CHANNEL_PHYS, "WARNING: Ran out of ropes. Max is %d\n", s_ropeMax);
+            return;
+        }
+        ASSERT(Rope_IsValid(index));
+        s_ropesInUse = index + 1;
+    }
+    s_ropes[index].currentRenderBuffer = 0;
+    Rope_Setup(index, start, end, length, slack, width, forceScale, userValue, Rope_ParticleCountForLength(length));
+}
+
+static void Rope_LineDirection(const vec3_t start, const vec3_t end, vec3_t dir)
+{
+    vec3_t delta = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+    if (Vec3Length(delta) < 0.001f) {
+        dir[0] = 0.0f;
+        dir[1] = 0.0f;
+        dir[2] = -1.0f;
+        return;
+    }
+    Vec3NormalizeTo(delta, dir);
+}
+
+void Rope_Setup(int index, const vec3_t start, const vec3_t end, float length, float slack, float width,
+                float forceScale, int userValue, int numParticles)
+{
+    Rope *rope = Rope_Get(index);
+    const int renderBuffer = rope->currentRenderBuffer;
+    Rope_Clear(index);
+    memset(rope, 0, sizeof(*rope));
+    rope->currentRenderBuffer = renderBuffer;
+    Vec3Copy(start, rope->start);
+    Vec3Copy(end, rope->end);
+    rope->length = length;
+    rope->width = width;
+    rope->slack = slack;
+    rope->forceScale = forceScale;
+    rope->userValue = userValue;
+    rope->inUse = 1;
+    rope->segmentLength = length * slack / static_cast<float>(numParticles - 1);
+    vec3_t dir;
+    Rope_LineDirection(start, end, dir);
+    for (int i = 0; i < numParticles; ++i) {
+        const float along = rope->segmentLength * static_cast<float>(i);
+        const vec3_t position = {start[0] + dir[0] * along, start[1] + dir[1] * along, start[2] + dir[2] * along};
+        Rope_AddParticle(index, position);
+    }
+    const vec3_t origin = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i + 1 < numParticles; ++i) {
+        RopeConstraint *constraint = &rope->constraints[rope->m_num_constraints++];
+        memset(constraint, 0, sizeof(*constraint));
+        Vec3Copy(origin, constraint->point);
+        constraint->type = ROPE_CONSTRAINT_DISTANCE;
+        constraint->particleA = static_cast<uint8_t>(i);
+        constraint->particleB = static_cast<uint8_t>(i + 1);
+    }
+}
+
+void Rope_AddParticle(int index, const vec3_t position)
+{
+    Rope *rope = Rope_Get(index);
+    ASSERT(rope->m_num_particles < 25);
+    RopeParticle *particle = &rope->particles[rope->m_num_particles++];
+    Vec3Copy(position, particle->position);
+    Vec3Copy(position, particle->previous);
+    Vec3Copy(position, particle->lastFree);
+    particle->flags = 0;
+}
+
+int Rope_GetNumParticles(int index)
+{
+    return Rope_Get(index)->m_num_particles;
+}
+
+void Rope_AddConstraint(int index, int particle, const vec3_t point, int id, int tag, int type)
+{
+    Rope *rope = Rope_Get(index);
+    ASSERT(rope->m_num_constraints < 30);
+    RopeConstraint *constraint = &rope->constraints[rope->m_num_constraints++];
+    Vec3Copy(point, constraint->point);
+    constraint->type = type;
+    constraint->id = id;
+    constraint->tag = tag;
+    constraint->particleA = static_cast<uint8_t>(particle);
+    constraint->particleB = static_cast<uint8_t>(particle);
+    Rope_Wake(index);
+}
+
+void Rope_AddDynEntAnchor(int index, int particle, const vec3_t offset, int dynEntId)
+{
+    Rope_AddConstraint(index, particle, offset, dynEntId, 0, ROPE_CONSTRAINT_DYNENT);
+}
+
+void Rope_AddEntityAnchor(int index, int particle, const vec3_t offset, int entnum, int tag)
+{
+    Rope *rope = Rope_Get(index);
+    if (rope->entityAnchorCount >= ROPE_MAX_ENTITY_ANCHORS) {
+        Com_PrintWarning(CON_CHANNEL_PHYS, "WARNING: Max number of entity nachors exeeded. (%d)\n",
+                         ROPE_MAX_ENTITY_ANCHORS);
+        return;
+    }
+    if (rope->entityAnchorCount == 0) {
+        if (s_entityAnchorRopeCount >= ROPE_MAX_ENTITY_ANCHOR_ROPES) {
+            Com_PrintWarning(CON_CHANNEL_PHYS, "WARNING: Max number of ropes with ent anchors exceeded. (%d)\n",
+                             ROPE_MAX_ENTITY_ANCHOR_ROPES);
+            return;
+        }
+        s_entityAnchorRopes[s_entityAnchorRopeCount++] = index;
+    }
+    rope->entityAnchors[rope->entityAnchorCount++] = rope->m_num_constraints;
+    Rope_AddConstraint(index, particle, offset, entnum, tag, ROPE_CONSTRAINT_ENTITY);
+}
+
+static void Rope_RemoveConstraint(Rope *rope, int constraint)
+{
+    rope->constraints[constraint] = rope->constraints[--rope->m_num_constraints];
+    // The entity anchor that pointed at the moved last constraint follows it.
+    for (int i = 0; i < rope->entityAnchorCount; ++i) {
+        if (rope->entityAnchors[i] == rope->m_num_constraints)
+            rope->entityAnchors[i] = constraint;
+    }
+}
+
+void Rope_RemoveAnchors(int index, int particle)
+{
+    Rope *rope = Rope_Get(index);
+    for (int i = rope->m_num_constraints - 1; i >= 0; --i) {
+        const RopeConstraint &c = rope->constraints[i];
+        if (c.type != ROPE_CONSTRAINT_ENTITY && c.particleA == particle && c.particleB == particle)
+            Rope_RemoveConstraint(rope, i);
+    }
+    for (int i = rope->entityAnchorCount - 1; i >= 0; --i) {
+        const int constraint = rope->entityAnchors[i];
+        if (rope->constraints[constraint].particleA != particle)
+            continue;
+        rope->entityAnchors[i] = rope->entityAnchors[--rope->entityAnchorCount];
+        Rope_RemoveConstraint(rope, constraint);
+    }
+    if (rope->entityAnchorCount == 0)
+        Rope_LeaveAnchorList(index);
+    Rope_Wake(index);
+}
+
+void Rope_Clear(int index)
+{
+    Rope *rope = Rope_Get(index);
+    rope->m_num_particles = 0;
+    rope->m_num_constraints = 0;
+    rope->entityAnchorCount = 0;
+    rope->renderCount = 0;
+    rope->inUse = 0;
+    Rope_LeaveAnchorList(index);
+}
+
+void Rope_Wake(int index)
+{
+    Rope *rope = Rope_Get(index);
+    rope->m_flags = (rope->m_flags & ~ROPE_FLAG_ASLEEP) | ROPE_FLAG_SETTLE;
+    rope->restCount = 0;
+}
+
+void Rope_SetFlags(int index, uint32_t bits, bool on)
+{
+    Rope *rope = Rope_Get(index);
+    rope->m_flags = on ? (rope->m_flags | bits) : (rope->m_flags & ~bits);
+}
+
+void Rope_SetMaterial(int index, Material *material)
+{
+    Rope_Get(index)->m_material = material;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Simulation
+
+static float Rope_ParticleDamping(const RopeParticle &particle)
+{
+    if (particle.flags & ROPE_PARTICLE_ON_FLOOR)
+        return ROPE_DAMP_FLOOR;
+    if (particle.flags & ROPE_PARTICLE_TOUCHING)
+        return ROPE_DAMP_TOUCH;
+    return ROPE_DAMP_AIR;
+}
+
+static void Rope_Wind(Rope *rope, int index, vec3_t wind)
+{
+    BG_GetWind(index % 16, wind);
+    const bool strong = wind[0] * wind[0] + wind[1] * wind[1] > ROPE_STRONG_WIND_SQ;
+    rope->m_flags = strong ? (rope->m_flags | ROPE_FLAG_STRONG_WIND) : (rope->m_flags & ~ROPE_FLAG_STRONG_WIND);
+    const float scale = (rope->m_flags & ROPE_FLAG_NO_WIND) ? 0.0f : ROPE_WIND_SCALE * rope->forceScale;
+    for (int i = 0; i < 3; ++i)
+        wind[i] *= scale;
+}
+
+static void Rope_Integrate(Rope *rope, int index)
+{
+    vec3_t wind;
+    Rope_Wind(rope, index, wind);
+    const float dt2 = ROPE_TIME_STEP * ROPE_TIME_STEP;
+    const vec3_t accel = {wind[0] * dt2, wind[1] * dt2, ROPE_GRAVITY * dt2};
+    for (int i = 0; i < rope->m_num_particles; ++i) {
+        RopeParticle *p = &rope->particles[i];
+        const float k = Rope_ParticleDamping(*p);
+        for (int j = 0; j < 3; ++j) {
+            const float old = p->position[j];
+            p->position[j] = old * (2.0f - k) - p->previous[j] * (1.0f - k) + accel[j];
+            p->previous[j] = old;
+        }
+    }
+}
+
+static void Rope_UpdateBounds(Rope *rope)
+{
+    for (int j = 0; j < 3; ++j) {
+        rope->mins[j] = FLT_MAX;
+        rope->maxs[j] = -FLT_MAX;
+    }
+    for (int i = 0; i < rope->m_num_particles; ++i) {
+        const RopeParticle &p = rope->particles[i];
+        for (int j = 0; j < 3; ++j) {
+            rope->mins[j] = std::min({rope->mins[j], p.position[j], p.lastFree[j]});
+            rope->maxs[j] = std::max({rope->maxs[j], p.position[j], p.lastFree[j]});
+        }
+    }
+}
+
+// Two particles at one place have no direction between them: they are left for the next pass.
+static void Rope_SatisfyDistance(Rope *rope, const RopeConstraint &c)
+{
+    float *pa = rope->particles[c.particleA].position;
+    float *pb = rope->particles[c.particleB].position;
+    const vec3_t delta = {pb[0] - pa[0], pb[1] - pa[1], pb[2] - pa[2]};
+    const float d = Vec3Length(delta);
+    if (d <= 0.0f)
+        return;
+    const float m = (rope->segmentLength + d) * 0.5f;
+    const vec3_t oldB = {pb[0], pb[1], pb[2]};
+    for (int j = 0; j < 3; ++j) {
+        const float u = delta[j] / d;
+        pb[j] = pa[j] + u * m;
+        pa[j] = oldB[j] - u * m;
+    }
+}
+
+static void Rope_SatisfyWorldAnchor(Rope *rope, const RopeConstraint &c)
+{
+    RopeParticle *p = &rope->particles[c.particleA];
+    Vec3Copy(c.point, p->position);
+    Vec3Copy(c.point, p->previous);
+}
+
+// Dynamic-entity and entity anchors follow their anchor's pose in the client's snapshot; without
+// a client game no anchor is present, so the rope waits to be settled.
+static void Rope_SatisfyConstraint(Rope *rope, const RopeConstraint &c)
+{
+    switch (c.type) {
+    case ROPE_CONSTRAINT_DISTANCE:
+        Rope_SatisfyDistance(rope, c);
+        break;
+    case ROPE_CONSTRAINT_WORLD:
+        Rope_SatisfyWorldAnchor(rope, c);
+        break;
+    default:
+        rope->m_flags |= ROPE_FLAG_SETTLE;
+        rope->restCount = 0;
+        break;
+    }
+}
+
+static void Rope_Relax(Rope *rope)
+{
+    for (int pass = 0; pass < ROPE_RELAX_PASSES; ++pass) {
+        const bool forward = (pass & 1) == 0;
+        for (int n = 0; n < rope->m_num_constraints; ++n)
+            Rope_SatisfyConstraint(rope, rope->constraints[forward ? n : rope->m_num_constraints - 1 - n]);
+    }
+}
+
+static bool Rope_AnyParticleMoved(const Rope *rope)
+{
+    for (int i = 0; i < rope->m_num_particles; ++i) {
+        if (Vec3DistanceSq(rope->particles[i].position, rope->particles[i].previous) > ROPE_MOVED_SQ)
+            return true;
+    }
+    return false;
+}
+
+static void Rope_RestCheck(Rope *rope)
+{
+    if (Rope_AnyParticleMoved(rope)) {
+        rope->restCount = 0;
+        return;
+    }
+    if (++rope->restCount > ROPE_QUIET_UPDATES && (rope->m_flags & ROPE_FLAG_MAY_SLEEP))
+        rope->m_flags |= ROPE_FLAG_ASLEEP;
+}
+
+static void Rope_Step(Rope *rope, int index)
+{
+    rope->visible = 1;
+    rope->m_flags &= ~ROPE_FLAG_SETTLE;
+    Rope_Integrate(rope, index);
+    Rope_UpdateBounds(rope);
+    Rope_RestCheck(rope);
+    Rope_Relax(rope);
+    ++rope->updateCount;
+}
+
+void Rope_Settle(int index)
+{
+    Rope *rope = Rope_Get(index);
+    for (int n = 0; n < ROPE_SETTLE_UPDATES && rope->restCount <= ROPE_QUIET_UPDATES - 1; ++n) {
+        if (!rope->m_num_constraints || (rope->m_flags & ROPE_FLAG_ASLEEP))
+            break;
+        Rope_Step(rope, index);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render points and the curve
+
+static void Rope_ParticleCurve(const Rope *rope, Curve *curve)
+{
+    Curve_Reset(curve);
+    Curve_Init(curve);
+    curve->mType = CURVE_TYPE_BEZIER;
+    for (int i = 0; i < rope->m_num_particles; ++i)
+        Curve_AddNode(curve, rope->particles[i].position);
+    Curve_Finalize(curve);
+}
+
+void Rope_GetPosition(int index, float t, vec3_t out)
+{
+    const Rope *rope = Rope_Get(index);
+    if (!rope->m_num_particles)
+        return;
+    static Curve curve;
+    Rope_ParticleCurve(rope, &curve);
+    Curve_Evaluate(&curve, t, out);
+}
+
+void Rope_BuildRenderPoints(Rope *rope)
+{
+    const int count = std::min(rope->m_num_particles * 3, ROPE_MAX_RENDER_INTERVALS);
+    if ((rope->m_flags & ROPE_FLAG_ASLEEP) && count == rope->renderCount)
+        return;
+    rope->currentRenderBuffer ^= 1;
+    RopeRenderBuffer *buffer = &rope->renderBuffers[rope->currentRenderBuffer];
+    buffer->count = count;
+    static Curve curve;
+    Rope_ParticleCurve(rope, &curve);
+    for (int i = 0; i < count; ++i)
+        Curve_Evaluate(&curve, static_cast<float>(i) / static_cast<float>(count), buffer->points[i]);
+    Curve_Evaluate(&curve, 1.0f, buffer->points[count]);
+    rope->renderCount = count;
+    if (rope->currentRenderBuffer == 0)
+        rope->m_flags |= ROPE_FLAG_MAY_SLEEP;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bullets
+
+static bool Rope_BoundsTouchSegment(const Rope *rope, const vec3_t start, const vec3_t end)
+{
+    for (int j = 0; j < 3; ++j) {
+        if (std::max(start[j], end[j]) < rope->mins[j] || std::min(start[j], end[j]) > rope->maxs[j])
+            return false;
+    }
+    return true;
+}
+
+// The ray from start along the unit dir over length meets the sphere at centre.
+static bool Rope_RayHitsSphere(const vec3_t start, const vec3_t dir, float length, const vec3_t centre)
+{
+    const vec3_t toStart = {start[0] - centre[0], start[1] - centre[1], start[2] - centre[2]};
+    const float c = Vec3Dot(toStart, toStart) - ROPE_BULLET_RADIUS * ROPE_BULLET_RADIUS;
+    const float b = Vec3Dot(toStart, dir);
+    if (c > 0.0f && b > 0.0f)
+        return false;
+    const float disc = b * b - c;
+    if (disc < 0.0f)
+        return false;
+    const float entry = std::max(-b - std::sqrt(disc), 0.0f);
+    return entry < length;
+}
+
+static void Rope_PushParticle(Rope *rope, int particle, const vec3_t impulse)
+{
+    RopeParticle *p = &rope->particles[particle];
+    for (int j = 0; j < 3; ++j) {
+        const float old = p->position[j];
+        p->position[j] = 2.0f * old - p->previous[j] + impulse[j];
+        p->previous[j] = old;
+    }
+}
+
+// The anchors after the distance constraints: a world point first frees particle 0, else a world
+// point second frees the last particle.
+static void Rope_Snap(int index)
+{
+    Rope *rope = Rope_Get(index);
+    const int first = rope->m_num_particles - 1;
+    if (first < rope->m_num_constraints && rope->constraints[first].type == ROPE_CONSTRAINT_WORLD)
+        Rope_RemoveAnchors(index, 0);
+    else if (first + 1 < rope->m_num_constraints && rope->constraints[first + 1].type == ROPE_CONSTRAINT_WORLD)
+        Rope_RemoveAnchors(index, rope->m_num_particles - 1);
+}
+
+static void Rope_TraceRope(int index, const vec3_t start, const vec3_t dir, float length)
+{
+    Rope *rope = &s_ropes[index];
+    const RopeRenderBuffer &buffer = rope->renderBuffers[0];
+    // Points past the last one built are no part of the rope.
+    const int points = std::min({rope->m_num_particles * 3, buffer.count + 1, static_cast<int>(ROPE_RENDER_POINTS)});
+    for (int i = 0; i < points; ++i) {
+        if (!Rope_RayHitsSphere(start, dir, length, buffer.points[i]))
+            continue;
+        Rope_Wake(index);
+        const float scale = ROPE_BULLET_IMPULSE * rope->forceScale;
+        const vec3_t impulse = {dir[0] * scale, dir[1] * scale, dir[2] * scale};
+        Rope_PushParticle(rope, std::min(i / 3, rope->m_num_particles - 1), impulse);
+        if (rope->breakHits > 0 && --rope->breakHits == 0)
+            Rope_Snap(index);
+    }
+}
+
+void Rope_Trace(const vec3_t start, const vec3_t end)
+{
+    const vec3_t delta = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+    const float length = Vec3Length(delta);
+    if (length < 0.01f)
+        return;
+    const vec3_t dir = {delta[0] / length, delta[1] / length, delta[2] / length};
+    for (int index = 0; index < s_ropesInUse; ++index) {
+        if (s_ropes[index].inUse && Rope_BoundsTouchSegment(&s_ropes[index], start, end))
+            Rope_TraceRope(index, start, dir, length);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Explosions
+
+#define ROPE_EXPLOSION_REACH 1.5f
+#define ROPE_EXPLOSION_IMPULSE 0.075f
+
+static float Rope_BoxDistanceSq(const Rope *rope, const vec3_t origin)
+{
+    float distSq = 0.0f;
+    for (int j = 0; j < 3; ++j) {
+        const float outside = std::max({rope->mins[j] - origin[j], 0.0f, origin[j] - rope->maxs[j]});
+        distSq += outside * outside;
+    }
+    return distSq;
+}
+
+static void Rope_PushFromExplosion(Rope *rope, const vec3_t origin, float innerRadius, float reach,
+                                   float innerDamage, float outerDamage)
+{
+    for (int i = 0; i < rope->m_num_particles; ++i) {
+        const float *position = rope->particles[i].position;
+        const vec3_t away = {position[0] - origin[0], position[1] - origin[1], position[2] - origin[2]};
+        const float d = Vec3Length(away);
+        if (d > reach)
+            continue;
+        const float scale = d <= innerRadius ? 1.0f : (d - reach) / (innerRadius - reach);
+        const float strength = (outerDamage * ROPE_EXPLOSION_IMPULSE +
+                                scale * (innerDamage - outerDamage) * ROPE_EXPLOSION_IMPULSE) *
+                               rope->forceScale;
+        // A particle at the centre has no direction away from it.
+        const float perUnit = d > 0.0f ? strength / d : 0.0f;
+        const vec3_t impulse = {away[0] * perUnit, away[1] * perUnit, away[2] * perUnit};
+        Rope_PushParticle(rope, i, impulse);
+    }
+}
+
+void Rope_RadiusImpulse(const vec3_t origin, float innerRadius, float outerRadius, float innerDamage,
+                        float outerDamage)
+{
+    const float reach = outerRadius * ROPE_EXPLOSION_REACH;
+    // Radii come from scripts too: a reach inside the inner radius has no falloff to apply.
+    if (reach * reach <= innerRadius * innerRadius)
+        return;
+    for (int index = 0; index < s_ropesInUse; ++index) {
+        Rope *rope = &s_ropes[index];
+        if (!rope->inUse || !rope->visible || Rope_BoxDistanceSq(rope, origin) > reach * reach)
+            continue;
+        rope->m_flags &= ~ROPE_FLAG_ASLEEP;
+        rope->restCount = 0;
+        Rope_PushFromExplosion(rope, origin, innerRadius, reach, innerDamage, outerDamage);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The game-state block
+
+static int Rope_AnchorEntity(uint16_t name)
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        if (g_entities[i].r.inuse && g_entities[i].targetname == name)
+            return i;
+    }
+    return -1;
+}
+
+void Rope_WriteGameState(msg_t *msg)
+{
+    for (uint32_t i = 0; i < cm.numConstraints; ++i) {
+        const DynEntityConstraint &rope = cm.constraints[i];
+        if (rope.type != CONSTRAINT_ROPE)
+            continue;
+        if (rope.targetKind1 == DYNENT_CONSTRAINT_END_SCRIPT)
+            MSG_WriteLong(msg, Rope_AnchorEntity(rope.targetEnt1));
+        if (rope.targetKind2 == DYNENT_CONSTRAINT_END_SCRIPT)
+            MSG_WriteLong(msg, Rope_AnchorEntity(rope.targetEnt2));
+    }
+}

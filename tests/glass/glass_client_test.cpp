@@ -1,0 +1,375 @@
+// The client's glass: what a pane's new state shows (sounds, effects, the smash callback, the
+// shards it falls into), shatter sizes, outlines that cannot be cut, the edge effects, the
+// per-frame shatter budget and the action ring that never overwrites what is unread.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/cl_services_config.h"
+#include "glass/glass_assets.h"
+#include "glass/glass_client.h"
+#include "glass/glass_renderer.h"
+#include "glass/glass_server.h"
+#include "support/engine_env.h"
+#include "universal/com_bounds.h"
+
+namespace {
+
+struct Heard {
+    std::vector<std::string> sounds;
+    int effects = 0;
+    int smashes = 0;
+};
+Heard s_heard;
+
+void RecordSound(int, const char *alias, const float *) { s_heard.sounds.push_back(alias); }
+int RecordEffect(int, const FxEffectDef *, int, const float *, const float (*)[3])
+{
+    ++s_heard.effects;
+    return 1;
+}
+void RecordSmash(const float *, const float *) { ++s_heard.smashes; }
+
+// A pane in the x/z plane facing -y with an outline of the given points.
+struct PaneFixture {
+    std::vector<float> points;
+    GlassPane pane{};
+};
+
+class GlassClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        GlassCl_RegisterDvars();
+        GlassCl_ReadSettings();
+        s_heard = Heard{};
+        g_glassClientCalls.playSound = RecordSound;
+        g_glassClientCalls.spawnEffect = RecordEffect;
+        g_glassClientCalls.smashCallback = RecordSmash;
+        type.minShardSize = 50.0f;
+        type.maxShardSize = 400.0f;
+        type.sounds[0] = "glass_crack";
+        type.sounds[1] = "glass_shatter";
+        type.sounds[2] = "glass_shatter_still";
+        type.effects[0] = reinterpret_cast<FxEffectDef *>(&type);
+        set.shardCount = 800;
+        set.physicsCount = 400;
+        set.sharedMemorySize = 256 * 1024;
+        set.groupCount = 16;
+    }
+    void TearDown() override
+    {
+        GlassCl_Destroy(glasses);
+        GlassCl_ResetCalls();
+        GlassCl_Shutdown();
+    }
+
+    // Clockwise, as the map's panes give their outlines.
+    void AddRectangle(float width, float height) { AddPolygon({{0, 0}, {0, height}, {width, height}, {width, 0}}); }
+    void AddPolygon(const std::vector<std::pair<float, float>> &outline)
+    {
+        auto fixture = std::make_unique<PaneFixture>();
+        for (const auto &[x, y] : outline) {
+            fixture->points.push_back(x);
+            fixture->points.push_back(y);
+        }
+        GlassPane &pane = fixture->pane;
+        pane.type = &type;
+        pane.index = uint32_t(fixtures.size());
+        pane.numOutlineVerts = uint8_t(outline.size());
+        pane.onFrame = 1;
+        pane.outline = reinterpret_cast<float(*)[2]>(fixture->points.data());
+        const float frame[4][3] = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {200.0f * float(fixtures.size()), 0, 0}};
+        std::memcpy(pane.frame, frame, sizeof(frame));
+        fixtures.push_back(std::move(fixture));
+    }
+    void Build()
+    {
+        for (const auto &f : fixtures)
+            panes.push_back(f->pane);
+        glasses = GlassCl_Create(panes.data(), uint32_t(panes.size()), GlassRenderer_Create(&set, -1000.0f));
+        ASSERT_NE(nullptr, glasses->renderer);
+        const float zero[3] = {};
+        for (uint32_t i = 0; i < panes.size(); ++i)
+            GlassCl_SetState(glasses, 0, i, GLASS_PRISTINE, zero, zero, true);
+    }
+    void Shatter(uint32_t index, bool fromGamestate)
+    {
+        const float pos[3] = {panes[index].frame[3][0] + 20.0f, 0.0f, 20.0f}, dir[3] = {0.0f, 1.0f, 0.0f};
+        GlassCl_SetState(glasses, 0, index, GLASS_SHATTERED, pos, dir, fromGamestate);
+    }
+    int Frame()
+    {
+        int before = 0;
+        for (uint32_t i = 0; i < glasses->numGlasses; ++i)
+            before += glasses->glasses[i].shatteredFrame;
+        GlassRenderer_Update(glasses->renderer, glasses, 0.05f);
+        int after = 0;
+        for (uint32_t i = 0; i < glasses->numGlasses; ++i)
+            after += glasses->glasses[i].shatteredFrame;
+        return before - after;
+    }
+    // The area of a pane's shards; each has 3 to 16 points.
+    float PaneArea(int paneIndex) const
+    {
+        const GlassShardLife &life = glasses->renderer->life;
+        float area = 0.0f;
+        for (int i = 0; i < life.shardCapacity; ++i) {
+            if (!life.shardUsed[i] || life.shards[i].paneIndex != paneIndex)
+                continue;
+            const int n = life.shards[i].packedOutline.NumVerts();
+            EXPECT_GE(n, 3);
+            EXPECT_LE(n, 16);
+            area += life.shards[i].packedOutline.area;
+        }
+        return area;
+    }
+    int PaneShards(int paneIndex) const
+    {
+        const GlassShardLife &life = glasses->renderer->life;
+        int n = 0;
+        for (int i = 0; i < life.shardCapacity; ++i)
+            n += life.shardUsed[i] && life.shards[i].paneIndex == paneIndex;
+        return n;
+    }
+
+    GlassType type{};
+    Glasses set{};
+    std::vector<std::unique_ptr<PaneFixture>> fixtures;
+    std::vector<GlassPane> panes;
+    GlassesClient *glasses = nullptr;
+};
+
+TEST(GlassClientSizesTest, ShardSizesFollowThePaneAreaAndTheType)
+{
+    struct Case {
+        float area, typeMin, typeMax, minSize, maxSize;
+    };
+    const Case cases[] = {
+        {1000.0f, 50.0f, 400.0f, 20.0f, 100.0f},
+        {10000.0f, 50.0f, 400.0f, 50.0f, 400.0f},
+        {100.0f, 50.0f, 400.0f, 2.0f, 10.0f},
+    };
+    for (const Case &c : cases) {
+        float minSize, maxSize;
+        GlassCl_ShatterSizes(c.area, c.typeMin, c.typeMax, &minSize, &maxSize);
+        EXPECT_FLOAT_EQ(c.maxSize, maxSize) << c.area;
+        EXPECT_FLOAT_EQ(c.minSize, minSize) << c.area;
+    }
+}
+
+TEST(GlassClientCullTest, ABoxIsOutsideOnceItsFarthestCornerIsBehindAPlane)
+{
+    const vec3_t mins = {0.0f, 0.0f, 0.0f}, maxs = {10.0f, 10.0f, 10.0f};
+    CollisionPlane planes[2] = {};
+    planes[0].normal[0] = 1.0f;
+    planes[0].dist = -5.0f;
+    planes[1].normal[1] = -1.0f;
+    planes[1].dist = -20.0f;
+    EXPECT_FALSE(GlassCl_BoxOutsidePlanes(mins, maxs, planes, 2));
+    planes[1].dist = 0.0f;
+    EXPECT_TRUE(GlassCl_BoxOutsidePlanes(mins, maxs, planes, 2));
+    planes[0].dist = 10.0f;
+    EXPECT_TRUE(GlassCl_BoxOutsidePlanes(mins, maxs, planes, 1));
+}
+
+TEST_F(GlassClientTest, ASnapshotShatterPlaysItsSoundAndEffectsAndTheGamestateOneOnlyFallsApart)
+{
+    AddRectangle(60.0f, 60.0f);
+    AddRectangle(60.0f, 60.0f);
+    Build();
+    Shatter(0, false);
+    ASSERT_EQ(1u, s_heard.sounds.size());
+    EXPECT_EQ("glass_shatter", s_heard.sounds[0]);
+    EXPECT_EQ(4, s_heard.effects);
+    EXPECT_EQ(1, s_heard.smashes);
+    EXPECT_EQ(1, Frame());
+    EXPECT_GT(PaneShards(0), 1);
+    EXPECT_NEAR(3600.0f, PaneArea(0), 5.0f);
+
+    // Joining a game with the pane already broken: shards, and the falling ones go at once.
+    Shatter(1, true);
+    EXPECT_EQ(1u, s_heard.sounds.size());
+    EXPECT_EQ(4, s_heard.effects);
+    EXPECT_EQ(2, s_heard.smashes);
+    EXPECT_EQ(1, Frame());
+    EXPECT_GT(PaneShards(1), 0);
+    const GlassShardLife &life = glasses->renderer->life;
+    for (int i = 0; i < life.shardCapacity; ++i) {
+        if (life.shardUsed[i]) {
+            EXPECT_EQ(nullptr, life.shards[i].glassPhysics);
+        }
+    }
+    // A cracked pane's crack sound; a pane made whole again loses its shards.
+    const float zero[3] = {};
+    GlassCl_SetState(glasses, 0, 0, GLASS_CRACKED, zero, zero, false);
+    EXPECT_EQ("glass_crack", s_heard.sounds.back());
+    EXPECT_EQ(0, PaneShards(0));
+}
+
+TEST_F(GlassClientTest, OutlinesOfSeventeenOrThirtyTwoPointsShatterToNothing)
+{
+    for (int n : {17, 32}) {
+        std::vector<std::pair<float, float>> ring;
+        for (int i = 0; i < n; ++i) {
+            const float a = -2.0f * 3.14159265f * float(i) / float(n);
+            ring.emplace_back(100.0f + 100.0f * std::cos(a), 100.0f + 100.0f * std::sin(a));
+        }
+        AddPolygon(ring);
+    }
+    Build();
+    Shatter(0, false);
+    Shatter(1, false);
+    EXPECT_EQ(2, Frame());
+    EXPECT_EQ(0, GlassRenderer_NumShards(glasses->renderer));
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(GLASS_SHATTERED, glasses->glasses[i].stateWord & GLASS_STATE_MASK);
+    // The 17-point pane still has its edge effects; the 32-point one is past the edge table.
+    EXPECT_GT(s_heard.effects, 0);
+    const float dir[3] = {0.0f, 1.0f, 0.0f};
+    EXPECT_EQ(0, GlassCl_ShatterEffects(&glasses->glasses[1], 0, dir, 0));
+}
+
+TEST_F(GlassClientTest, EdgeEffectsSpreadOverTheLongestEdges)
+{
+    AddRectangle(150.0f, 60.0f);
+    AddRectangle(150.0f, 19.0f);
+    Build();
+    const float dir[3] = {0.0f, 1.0f, 0.0f};
+    // 150 gives three points, 60 one (60 / 55 rounds to 1).
+    EXPECT_EQ(8, GlassCl_ShatterEffects(&glasses->glasses[0], 0, dir, 0));
+    // A 19-unit edge is too short and ends the effects.
+    EXPECT_EQ(6, GlassCl_ShatterEffects(&glasses->glasses[1], 0, dir, 0));
+}
+
+TEST_F(GlassClientTest, TwoShattersAFrameUnlessTheyComeFromTheGamestate)
+{
+    for (int i = 0; i < 7; ++i)
+        AddRectangle(30.0f, 30.0f);
+    Build();
+    EngineEnv_SetInt("maxGlassShatters", 2);
+    GlassCl_ReadSettings();
+    for (uint32_t i = 0; i < 5; ++i)
+        Shatter(i, false);
+    EXPECT_EQ(2, Frame());
+    EXPECT_EQ(2, Frame());
+    EXPECT_EQ(1, Frame());
+    EXPECT_EQ(0, Frame());
+    Shatter(5, true);
+    Shatter(6, true);
+    EXPECT_EQ(2, Frame());
+    EXPECT_EQ(glasses->renderer->writeCount, glasses->renderer->readCount);
+}
+
+TEST_F(GlassClientTest, AFullActionRingDropsTheNewActionAndCountsIt)
+{
+    AddRectangle(30.0f, 30.0f);
+    Build();
+    GlassRenderer *renderer = glasses->renderer;
+    const float start[3] = {1.0f, 2.0f, 3.0f}, end[3] = {4.0f, 5.0f, 6.0f};
+    for (int i = 0; i < GLASS_ACTION_RING; ++i)
+        ASSERT_TRUE(GlassRenderer_QueueTracePoint(renderer, start, end));
+    const float pos[3] = {9.0f, 9.0f, 9.0f};
+    EXPECT_FALSE(GlassRenderer_QueueExplosion(renderer, pos, 100.0f, 10.0f, 50.0f, 0.0f));
+    EXPECT_EQ(1u, renderer->droppedActions);
+    EXPECT_EQ(uint32_t(GLASS_ACTION_RING), renderer->writeCount - renderer->readCount);
+    EXPECT_EQ(GLASS_ACTION_TRACE_POINT, renderer->actions[0].type);
+    EXPECT_FLOAT_EQ(1.0f, renderer->actions[0].a[0]);
+    Frame();
+    EXPECT_EQ(renderer->writeCount, renderer->readCount);
+    EXPECT_TRUE(GlassRenderer_QueueExplosion(renderer, pos, 100.0f, 10.0f, 50.0f, 0.0f));
+}
+
+TEST_F(GlassClientTest, OutlinesWorkedOutAheadAreUsedByTheShatterAndGivenBack)
+{
+    AddRectangle(60.0f, 60.0f);
+    AddRectangle(60.0f, 60.0f);
+    Build();
+    GlassCl_PreShatterNext(glasses);
+    const GlassClient &ahead = glasses->glasses[1];
+    ASSERT_TRUE(ahead.hasOutlines);
+    EXPECT_GT(ahead.numOutlines, 1u);
+    const uint32_t saved = ahead.numOutlines;
+    Shatter(1, false);
+    Frame();
+    EXPECT_FALSE(ahead.hasOutlines);
+    EXPECT_EQ(int(saved), PaneShards(1));
+}
+
+TEST_F(GlassClientTest, ExplosionAndMeleeEventsReachTheGlassFrame)
+{
+    AddRectangle(60.0f, 60.0f);
+    Build();
+    GlassCl_ExplosionEvent(panes[0].frame[3], 50.0f, 100.0f, 10.0f, 0.0f);
+    EXPECT_EQ(0u, glasses->renderer->writeCount);
+    clGlasses = glasses;
+    GlassCl_ExplosionEvent(panes[0].frame[3], 50.0f, 100.0f, 10.0f, 0.0f);
+    EngineEnv_SetFloat("player_meleeRange", 64.0f);
+    GlassCl_MeleeEvent(0, 0, false);
+    clGlasses = nullptr;
+    GlassRenderer *renderer = glasses->renderer;
+    ASSERT_EQ(2u, renderer->writeCount);
+    EXPECT_EQ(GLASS_ACTION_EXPLOSION, renderer->actions[0].type);
+    EXPECT_FLOAT_EQ(50.0f, renderer->actions[0].values[2]);
+    EXPECT_EQ(GLASS_ACTION_MELEE, renderer->actions[1].type);
+    EXPECT_FLOAT_EQ(64.0f, renderer->actions[1].values[0]);
+    Frame();
+    EXPECT_EQ(renderer->writeCount, renderer->readCount);
+}
+
+TEST_F(GlassClientTest, PoolSizesAndHitsFromOutsideAreChecked)
+{
+    struct Case {
+        int shards, physics, memory;
+    };
+    for (const Case &c : {Case{70000, 10, 4096}, Case{10, 70000, 4096}, Case{10, 10, 100}, Case{10, 10, 1 << 30}}) {
+        Glasses bad = set;
+        bad.shardCount = c.shards;
+        bad.physicsCount = c.physics;
+        bad.sharedMemorySize = c.memory;
+        EXPECT_EQ(nullptr, GlassRenderer_Create(&bad, 0.0f)) << c.shards << " " << c.physics << " " << c.memory;
+    }
+    AddRectangle(60.0f, 60.0f);
+    Build();
+    const float nan = std::nanf("");
+    const float pos[3] = {nan, 0.0f, 0.0f}, dir[3] = {nan, nan, nan};
+    GlassCl_SetState(glasses, 0, 0, GLASS_SHATTERED, pos, dir, false);
+    EXPECT_EQ("glass_shatter_still", s_heard.sounds.back());
+    Frame();
+    EXPECT_NEAR(3600.0f, PaneArea(0), 5.0f);
+    Frame();
+    const GlassShardLife &life = glasses->renderer->life;
+    for (int i = 0; i < life.shardCapacity; ++i) {
+        if (life.shardUsed[i]) {
+            EXPECT_TRUE(std::isfinite(life.shards[i].position[2]));
+        }
+    }
+}
+
+TEST_F(GlassClientTest, TheDisconnectOfThePrimaryClientGivesEveryShardAndOutlineBack)
+{
+    AddRectangle(60.0f, 60.0f);
+    AddRectangle(60.0f, 60.0f);
+    Build();
+    const size_t freeBytes = glasses->renderer->heap.TotalFree();
+    Shatter(0, false);
+    Frame();
+    GlassCl_PreShatterNext(glasses);
+    ASSERT_TRUE(glasses->glasses[1].hasOutlines);
+    ASSERT_GT(GlassRenderer_NumShards(glasses->renderer), 0);
+    clGlasses = glasses;
+    CL_Disconnect(1, true);
+    EXPECT_TRUE(glasses->glasses[1].hasOutlines);
+    CL_Disconnect(0, true);
+    clGlasses = nullptr;
+    EXPECT_FALSE(glasses->glasses[1].hasOutlines);
+    EXPECT_EQ(0, GlassRenderer_NumShards(glasses->renderer));
+    EXPECT_EQ(freeBytes, glasses->renderer->heap.TotalFree());
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_constraints.h"
+#include "game/g_local.h"
+#include "physics/phys_rope.h"
+#include "qcommon/cm_local.h"
+#include "qcommon/msg.h"
+#include "support/engine_env.h"
+
+namespace {
+
+// A map's rope array of its own, bound as the dynamic entities bind theirs.
+class PhysRopes : public testing::Test {
+protected:
+    std::vector<Rope> ropes = std::vector<Rope>(12);
+    Rope *savedRopes = nullptr;
+    uint32_t savedCount = 0;
+    uint32_t savedConstraintCount = 0;
+    DynEntityConstraint *savedConstraints = nullptr;
+
+    void SetUp() override
+    {
+        savedRopes = cm.ropes;
+        savedCount = cm.ropeCount;
+        savedConstraints = cm.constraints;
+        savedConstraintCount = cm.numConstraints;
+        cm.ropes = ropes.data();
+        cm.ropeCount = static_cast<uint32_t>(ropes.size());
+        cm.constraints = nullptr;
+        cm.numConstraints = 0;
+        Rope_InitAll();
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < static_cast<int>(ropes.size()); ++i)
+            Rope_Clear(i);
+        cm.ropes = savedRopes;
+        cm.ropeCount = savedCount;
+        cm.constraints = savedConstraints;
+        cm.numConstraints = savedConstraintCount;
+        Rope_InitAll();
+    }
+
+    // A rope from (0, 0, 100) towards (200, 0, 100) pinned at both ends to the world.
+    void MakePinnedRope(int index, float length)
+    {
+        const vec3_t start = {0.0f, 0.0f, 100.0f};
+        const vec3_t end = {length, 0.0f, 100.0f};
+        Rope_Create(index, start, end, length, 1.0f, 1.8f, 1.0f, 1);
+        Rope_AddConstraint(index, 0, start, 0, 0, ROPE_CONSTRAINT_WORLD);
+        const int last = Rope_GetNumParticles(index) - 1;
+        Rope_AddConstraint(index, last, Rope_Get(index)->particles[last].position, 0, 0, ROPE_CONSTRAINT_WORLD);
+    }
+};
+
+} // namespace
+
+TEST_F(PhysRopes, TheParticleCountFollowsTheLength)
+{
+    struct Case {
+        float length;
+        int particles;
+    };
+    const Case cases[] = {{50.0f, 4}, {100.0f, 4}, {125.0f, 5}, {250.0f, 10}, {625.0f, 25}, {1000.0f, 25}};
+    const vec3_t start = {0.0f, 0.0f, 0.0f};
+    const vec3_t end = {0.0f, 0.0f, -10.0f};
+    for (const Case &c : cases) {
+        Rope_Create(0, start, end, c.length, 0.9f, 1.8f, 1.0f, 1);
+        EXPECT_EQ(Rope_GetNumParticles(0), c.particles) << c.length;
+        const Rope *rope = Rope_Get(0);
+        EXPECT_EQ(rope->m_num_constraints, c.particles - 1) << c.length;
+        EXPECT_FLOAT_EQ(rope->segmentLength, c.length * 0.9f / static_cast<float>(c.particles - 1));
+        EXPECT_FLOAT_EQ(rope->particles[1].position[2], -rope->segmentLength); // along start to end
+    }
+}
+
+TEST_F(PhysRopes, LimitsWarnAndAddNothing)
+{
+    EnginePrintCapture prints;
+    const vec3_t start = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < static_cast<int>(ropes.size()); ++i)
+        Rope_Create(i, start, start, 100.0f, 0.9f, 1.8f, 1.0f, 1);
+    EXPECT_EQ(Rope_GetInUseCount(), 12);
+    Rope_Create(12, start, start, 100.0f, 0.9f, 1.8f, 1.0f, 1);
+    EXPECT_TRUE(prints.Saw("WARNING: Ran out of ropes. Max is 12\n"));
+    EXPECT_EQ(Rope_GetInUseCount(), 12);
+
+    for (int anchor = 0; anchor < 4; ++anchor)
+        Rope_AddEntityAnchor(0, anchor, start, 5 + anchor, 0);
+    EXPECT_EQ(prints.Count("WARNING: Max number of entity nachors exeeded. (3)\n"), 1);
+    EXPECT_EQ(Rope_Get(0)->entityAnchorCount, 3);
+    EXPECT_EQ(Rope_Get(0)->m_num_constraints, 3 + 3);
+
+    for (int i = 1; i < 11; ++i)
+        Rope_AddEntityAnchor(i, 0, start, 5, 0);
+    EXPECT_EQ(prints.Count("WARNING: Max number of ropes with ent anchors exceeded. (10)\n"), 1);
+    EXPECT_EQ(Rope_Get(10)->entityAnchorCount, 0);
+
+    // A rope that loses its entity anchors leaves the list, making room for another.
+    Rope_RemoveAnchors(0, 0);
+    Rope_RemoveAnchors(0, 1);
+    Rope_RemoveAnchors(0, 2);
+    EXPECT_EQ(Rope_Get(0)->entityAnchorCount, 0);
+    EXPECT_EQ(Rope_Get(0)->m_num_constraints, 3);
+    Rope_AddEntityAnchor(10, 0, start, 5, 0);
+    EXPECT_EQ(Rope_Get(10)->entityAnchorCount, 1);
+}
+
+TEST_F(PhysRopes, ASettledPinnedRopeSagsBetweenItsAnchors)
+{
+    MakePinnedRope(0, 200.0f);
+    Rope_Settle(0);
+    const Rope *rope = Rope_Get(0);
+    EXPECT_NEAR(rope->particles[0].position[2], 100.0f, 0.5f); // the last pass runs backwards
+    EXPECT_LT(rope->particles[4].position[2], 95.0f);
+    EXPECT_GT(rope->updateCount, 30);
+}
+
+// Break hits 2: the first hit pushes the rope, the second snaps it off its first world anchor.
+TEST_F(PhysRopes, BreakHitsTwoSnapTheRopeOnTheSecondHit)
+{
+    MakePinnedRope(0, 200.0f);
+    Rope *rope = Rope_Get(0);
+    rope->breakHits = 2;
+    Rope_Settle(0);
+    Rope_BuildRenderPoints(rope);
+    Rope_BuildRenderPoints(rope);
+    ASSERT_EQ(rope->currentRenderBuffer, 0);
+    EXPECT_TRUE(rope->m_flags & ROPE_FLAG_MAY_SLEEP);
+    const int anchors = rope->m_num_constraints;
+
+    const vec3_t *point = &rope->renderBuffers[0].points[6];
+    const vec3_t start = {(*point)[0], (*point)[1] - 50.0f, (*point)[2]};
+    const vec3_t end = {(*point)[0], (*point)[1] + 50.0f, (*point)[2]};
+    const float before = rope->particles[2].position[1];
+    rope->m_flags |= ROPE_FLAG_ASLEEP;
+    Rope_Trace(start, end);
+    EXPECT_FALSE(rope->m_flags & ROPE_FLAG_ASLEEP); // woken and moved
+    EXPECT_EQ(rope->breakHits, 1);
+    EXPECT_GT(rope->particles[2].position[1], before);
+    EXPECT_EQ(rope->m_num_constraints, anchors);
+    Rope_Trace(start, end);
+    EXPECT_EQ(rope->breakHits, 0);
+    EXPECT_EQ(rope->m_num_constraints, anchors - 1);
+
+    Rope_Settle(0);
+    EXPECT_LT(rope->particles[0].position[2], 50.0f); // hangs from the other end
+    Rope_Trace(start, end); // no more breaking
+    EXPECT_EQ(rope->breakHits, 0);
+}
+
+// A rope of no length lies on one point: the constraint step leaves coincident particles alone.
+TEST_F(PhysRopes, CoincidentParticlesStayFinite)
+{
+    const vec3_t start = {5.0f, 5.0f, 5.0f};
+    Rope_Create(0, start, start, 0.0f, 0.9f, 1.8f, 1.0f, 1);
+    Rope_AddConstraint(0, 0, start, 0, 0, ROPE_CONSTRAINT_WORLD);
+    Rope_AddConstraint(0, 3, start, 0, 0, ROPE_CONSTRAINT_WORLD);
+    Rope_Settle(0);
+    const Rope *rope = Rope_Get(0);
+    for (int i = 0; i < rope->m_num_particles; ++i) {
+        for (int j = 0; j < 3; ++j)
+            EXPECT_TRUE(std::isfinite(rope->particles[i].position[j])) << i;
+    }
+    vec3_t mid;
+    Rope_GetPosition(0, 0.5f, mid);
+    EXPECT_TRUE(std::isfinite(mid[2]));
+}
+
+// The server names, per map rope and per end hung from a game entity, that entity.
+TEST_F(PhysRopes, TheGameStateBlockNamesTheAnchorEntities)
+{
+    std::vector<DynEntityConstraint> constraints(3);
+    memset(constraints.data(), 0, constraints.size() * sizeof(DynEntityConstraint));
+    constraints[0].type = CONSTRAINT_ROPE;
+    constraints[0].targetKind1 = DYNENT_CONSTRAINT_END_SCRIPT;
+    constraints[0].targetEnt1 = 501;
+    constraints[0].targetKind2 = DYNENT_CONSTRAINT_END_WORLD;
+    constraints[1].type = CONSTRAINT_HINGE;
+    constraints[1].targetKind1 = DYNENT_CONSTRAINT_END_SCRIPT;
+    constraints[2].type = CONSTRAINT_ROPE;
+    constraints[2].targetKind1 = DYNENT_CONSTRAINT_END_SCRIPT;
+    constraints[2].targetEnt1 = 502;
+    constraints[2].targetKind2 = DYNENT_CONSTRAINT_END_SCRIPT;
+    constraints[2].targetEnt2 = 501;
+    cm.constraints = constraints.data();
+    cm.numConstraints = 3;
+
+    const int savedCount = level.num_entities;
+    const game_entity_t saved[2] = {g_entities[20], g_entities[21]};
+    level.num_entities = std::max(savedCount, 22);
+    g_entities[20].r.inuse = 1;
+    g_entities[20].targetname = 501;
+    g_entities[21].r.inuse = 1;
+    g_entities[21].targetname = 501;
+
+    uint8_t data[64];
+    msg_t msg;
+    MSG_Init(&msg, data, sizeof(data));
+    Rope_WriteGameState(&msg);
+    g_entities[20] = saved[0];
+    g_entities[21] = saved[1];
+    level.num_entities = savedCount;
+
+    ASSERT_EQ(msg.cursize, 12);
+    MSG_BeginReading(&msg);
+    EXPECT_EQ(MSG_ReadLong(&msg), 20);
+    EXPECT_EQ(MSG_ReadLong(&msg), -1);
+    EXPECT_EQ(MSG_ReadLong(&msg), 20);
+}
+
+// Within the inner radius the full inner damage pushes; beyond it the push falls off to the
+// outer damage at 1.5 x the outer radius.
+TEST_F(PhysRopes, AnExplosionWakesAndPushesVisibleRopesNearIt)
+{
+    MakePinnedRope(0, 200.0f);
+    Rope_Settle(0);
+    Rope *rope = Rope_Get(0);
+    rope->m_flags |= ROPE_FLAG_ASLEEP;
+    const vec3_t origin = {rope->particles[4].position[0], rope->particles[4].position[1] - 10.0f,
+                           rope->particles[4].position[2]};
+    const float y4 = rope->particles[4].position[1];
+    const float y0 = rope->particles[0].position[1];
+    Rope_RadiusImpulse(origin, 20.0f, 100.0f, 100.0f, 0.0f);
+    EXPECT_FALSE(rope->m_flags & ROPE_FLAG_ASLEEP);
+    EXPECT_NEAR(rope->particles[4].position[1] - y4, 7.5f, 0.05f); // 100 x 0.075 at distance 10
+    EXPECT_GT(rope->particles[0].position[1], y0);
+    EXPECT_LT(rope->particles[0].position[1] - y0, 7.5f);
+
+    const float moved = rope->particles[4].position[1];
+    Rope_RadiusImpulse(origin, 200.0f, 100.0f, 100.0f, 0.0f); // no falloff: refused quietly
+    EXPECT_FLOAT_EQ(rope->particles[4].position[1], moved);
+    rope->visible = 0; // ropes out of view are left alone
+    Rope_RadiusImpulse(origin, 20.0f, 100.0f, 100.0f, 0.0f);
+    EXPECT_FLOAT_EQ(rope->particles[4].position[1], moved);
+}
