@@ -440,18 +440,48 @@ void GScr_AddDStat(scr_entref_t entref)
     G_AddToStat(ClientNumOf(ent), &state, last);
 }
 
-// Weapon stats live in the online session's records: nothing counts them offline.
+// The item's stat for the weapon, and its item group's stat of the same name; the group's
+// lifetime and group challenges come from the challenge table, which this server does not load.
+void AddItemStats(int clientNum, int item, const char *stat, unsigned int deltaIndex)
+{
+    ddlState_t state;
+    if (LiveStats_MoveToItemStat(&state, item, stat, "statValue"))
+        G_AddToStat(clientNum, &state, deltaIndex);
+    const char *group = BG_UnlockablesGetItemGroupNameForItem(item);
+    if (!group || Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES) || DvarOn("scr_disableChallenges"))
+        return;
+    if (LiveStats_MoveToGroupStat(&state, group, stat, "statValue"))
+        G_AddToStat(clientNum, &state, deltaIndex);
+}
+
+// Weapon stats live in the online session's records: nothing counts them offline. A private
+// match outside zombies and a locked item count only in the match record.
 void GScr_AddWeaponStat(scr_entref_t entref)
 {
-    StatPlayer(entref, "AddWeaponStat: entity must be a player entity");
+    const game_entity_t *ent = StatPlayer(entref, "AddWeaponStat: entity must be a player entity");
     if (!Com_SessionMode_IsOnlineGame())
         return;
     if (Scr_GetType(INST, 0) != VAR_STRING)
         Scr_Error(INST, "addweaponstat: Expected strings or integers only.", false);
-    const char *weapon = Scr_GetString(INST, 0);
-    if (!BG_FindWeaponIndexForName(weapon))
-        Scr_Error(INST, va("addweaponstat: invalid weapon %s passed.", weapon), false);
+    const char *weaponName = Scr_GetString(INST, 0);
+    const int weaponIndex = BG_FindWeaponIndexForName(weaponName);
+    if (!weaponIndex)
+        Scr_Error(INST, va("addweaponstat: invalid weapon %s passed.", weaponName), false);
+    const Weapon weapon = BG_GetWeaponForName(weaponName, BG_FindWeaponIndexForName);
+    const int item = BG_UnlockablesGetItemIndexForWeapon(BG_MakeWeapon(weaponIndex));
+    const int clientNum = ClientNumOf(ent);
+    const uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
+    const bool counted = !(Com_SessionMode_IsPrivateOnlineGame() && !Com_SessionMode_IsZombiesGame()) && item >= 0 &&
+                         buffer && !BG_UnlockablesIsItemLockedForStats(buffer, item);
     RequireStatName(1, "addweaponstat: Expected strings or integers only.");
+    const int deltaType = Scr_GetType(INST, 2);
+    if (deltaType != VAR_FLOAT && deltaType != VAR_INTEGER)
+        Scr_Error(INST, "addweaponstat: Expected floats or integers only.", false);
+    const char *stat = Scr_GetString(INST, 1);
+    if (counted)
+        AddItemStats(clientNum, item, stat, 2);
+    MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, stat,
+                                 deltaType == VAR_INTEGER ? Scr_GetInt(INST, 2) : static_cast<int>(Scr_GetFloat(INST, 2)));
 }
 
 void GScr_AddBonusCardStat(scr_entref_t entref)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -172,35 +173,63 @@ TEST_F(StatMethodsTest, AFlaggedScoreTypeCountsItsOwnStatButAMedalDoesNot)
     EXPECT_EQ(stat("kills"), "2");
 }
 
-TEST_F(StatMethodsTest, WeaponXPLevelsTheGunAndPaysEachGunLevelReached)
+// An SMG item of the SMG group with a gun level at 50 XP paying 25 and one at 120 paying 40.
+class WeaponStatsTest : public StatMethodsTest {
+protected:
+    void SetUp() override
+    {
+        StatMethodsTest::SetUp();
+        m_weapons = std::make_unique<GameTestWeapons>(false);
+        LocTest_SetFastFiles(true); // the weapons' set-up turns them off
+        ASSERT_GT(m_weapons->Register("smg_mp", {{"weaponType", "bullet"}}), 0);
+        m_tables.Attachments(kUnlockablesTestAttachments);
+        m_tables.Stats({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+                        {1, "SMG", "smg", "weapon_smg", "primary", "grip", ""}});
+        m_tables.GunLevels({{"1", "50", "smg", "", "25"}, {"2", "120", "smg", "grip", "40"}});
+        BG_UnlockablesLoadTables();
+    }
+    void TearDown() override
+    {
+        std::memset(&s_unlockableItems, 0, sizeof(s_unlockableItems));
+        StringTableTest_ForgetTables();
+        LocTest_SetFastFiles(false);
+        m_weapons.reset();
+        StatMethodsTest::TearDown();
+    }
+    std::string Value(std::vector<Arg> path) { return Stat("getdstat", std::move(path)).value; }
+
+    std::unique_ptr<GameTestWeapons> m_weapons;
+    UnlockablesTables m_tables;
+};
+
+TEST_F(WeaponStatsTest, WeaponXPLevelsTheGunAndPaysEachGunLevelReached)
 {
-    GameTestWeapons weapons(false);
-    LocTest_SetFastFiles(true); // the weapons' set-up turns them off
-    ASSERT_GT(weapons.Register("smg_mp", {{"weaponType", "bullet"}}), 0);
-    UnlockablesTables tables;
-    tables.Attachments(kUnlockablesTestAttachments);
-    tables.Stats({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
-                  {1, "SMG", "smg", "weapon_smg", "primary", "grip", ""}});
-    tables.GunLevels({{"1", "50", "smg", "", "25"}, {"2", "120", "smg", "grip", "40"}});
-    BG_UnlockablesLoadTables();
     RestoreScoreInfo(2, {{ScoreInfo_HashName("kill"), 100.0f, SCORE_INFO_WEAPON_XP},
                          {ScoreInfo_HashName("assist"), 100.0f, 0}});
-    auto value = [&](std::vector<Arg> path) { return Stat("getdstat", std::move(path)).value; };
     EXPECT_EQ(Stat("addrankxp", {S("kill"), S("smg_mp")}).error, "");
-    EXPECT_EQ(value({S("ItemStats"), I(1), S("xp")}), "100");
-    EXPECT_EQ(value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}), "125");
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("xp")}), "100");
+    EXPECT_EQ(Value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}), "125");
     EngineEnv_SetFloat("scr_gunxpscale", 0.5f);
     Stat("addrankxp", {S("kill"), S("smg_mp")});
     EngineEnv_SetFloat("scr_gunxpscale", 1.0f);
-    EXPECT_EQ(value({S("ItemStats"), I(1), S("xp")}), "150");
-    EXPECT_EQ(value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}), "265");
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("xp")}), "150");
+    EXPECT_EQ(Value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}), "265");
     // A score type without weapon XP and an unknown weapon level no gun.
     Stat("addrankxp", {S("assist"), S("smg_mp")});
     Stat("addrankxp", {S("kill"), S("nosuch_mp")});
-    EXPECT_EQ(value({S("ItemStats"), I(1), S("xp")}), "150");
-    std::memset(&s_unlockableItems, 0, sizeof(s_unlockableItems));
-    StringTableTest_ForgetTables();
-    LocTest_SetFastFiles(false);
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("xp")}), "150");
+}
+
+TEST_F(WeaponStatsTest, WeaponStatsCountForTheItemOutsidePrivateMatches)
+{
+    EXPECT_EQ(Stat("addweaponstat", {S("smg_mp"), S("kills"), I(2)}).error, "");
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("kills"), S("statValue")}), "2");
+    EXPECT_EQ(Stat("addweaponstat", {S("smg_mp"), S("kills"), S("x")}).error,
+              "addweaponstat: Expected floats or integers only.");
+    Com_SessionMode_SetMode(SESSIONMODE_PRIVATE, true);
+    Stat("addweaponstat", {S("smg_mp"), S("kills"), I(2)});
+    Com_SessionMode_SetMode(SESSIONMODE_PRIVATE, false);
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("kills"), S("statValue")}), "2");
 }
 
 TEST_F(StatMethodsTest, ARestoredCountAboveTheTableIsBadSavedState)
