@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "bgame/bg_unlockable_gunlevels.h"
@@ -440,6 +441,44 @@ void GScr_AddDStat(scr_entref_t entref)
     G_AddToStat(ClientNumOf(ent), &state, last);
 }
 
+// A "kills" stat under a prefix counts as the item group's stat of the joined name; an item's own
+// challenge of that name comes from the challenge table, which this server does not load.
+void AddPrefixedKillStat(int clientNum, const char *prefix, int item, const char *stat, unsigned int deltaIndex)
+{
+    const char *group = BG_UnlockablesGetItemGroupNameForItem(item);
+    ddlState_t state;
+    if (I_stricmp(stat, "kills") || !group)
+        return;
+    char joined[64];
+    std::snprintf(joined, sizeof(joined), "%s%s", prefix, stat);
+    if (LiveStats_MoveToGroupStat(&state, group, joined, "statValue"))
+        G_AddToStat(clientNum, &state, deltaIndex);
+}
+
+// The kills of the bonus card's item when the class below the game type's classes equips it.
+void AddBonusCardKills(int clientNum, int card, int loadoutClass, const char *stat, unsigned int deltaIndex)
+{
+    if (loadoutClass < 0 || loadoutClass >= CUSTOM_CLASS_COUNT)
+        return;
+    uint8_t list[CUSTOM_CLASS_COUNT];
+    BG_UnlockablesBuildBonusCardUseList(SV_GetClientStatsBuffer(clientNum), list, sizeof(list));
+    if (!BG_UnlockablesIsBonusCardActive(card, loadoutClass, list, sizeof(list)))
+        return;
+    const int item = BG_UnlockablesGetItemIndexFromRefHash(BG_UnlockablesGetBonusCardHash(card));
+    if (item >= 0)
+        AddPrefixedKillStat(clientNum, "", item, stat, deltaIndex);
+}
+
+bool TakesAttachments(int item)
+{
+    const itemInfo *info = BG_UnlockablesGetItemInfo(item);
+    for (int point = 0; info && point < UNLOCKABLE_ATTACH_POINTS; ++point) {
+        if (info->numAttachments[point])
+            return true;
+    }
+    return false;
+}
+
 // The item's stat for the weapon, and its item group's stat of the same name; the group's
 // lifetime and group challenges come from the challenge table, which this server does not load.
 void AddItemStats(int clientNum, int item, const char *stat, unsigned int deltaIndex)
@@ -452,6 +491,18 @@ void AddItemStats(int clientNum, int item, const char *stat, unsigned int deltaI
         return;
     if (LiveStats_MoveToGroupStat(&state, group, stat, "statValue"))
         G_AddToStat(clientNum, &state, deltaIndex);
+}
+
+// The kills a weapon without attachments and the class's kill cards count; per-attachment stats
+// need the challenge table's attachment rows.
+void AddWeaponKills(int clientNum, int item, Weapon weapon, const char *stat, int loadoutClass)
+{
+    if (!TakesAttachments(item))
+        return;
+    if (!BG_GetWeaponAttachmentCount(weapon) && !Com_SessionMode_IsZombiesGame())
+        AddPrefixedKillStat(clientNum, "noAtt", item, stat, 2);
+    for (int card : {3, 4, 5, 7})
+        AddBonusCardKills(clientNum, card, loadoutClass, stat, 2);
 }
 
 // Weapon stats live in the online session's records: nothing counts them offline. A private
@@ -478,8 +529,10 @@ void GScr_AddWeaponStat(scr_entref_t entref)
     if (deltaType != VAR_FLOAT && deltaType != VAR_INTEGER)
         Scr_Error(INST, "addweaponstat: Expected floats or integers only.", false);
     const char *stat = Scr_GetString(INST, 1);
-    if (counted)
+    if (counted) {
         AddItemStats(clientNum, item, stat, 2);
+        AddWeaponKills(clientNum, item, weapon, stat, Scr_GetNumParam(INST) > 3 ? Scr_GetInt(INST, 3) : -1);
+    }
     MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, stat,
                                  deltaType == VAR_INTEGER ? Scr_GetInt(INST, 2) : static_cast<int>(Scr_GetFloat(INST, 2)));
 }
@@ -497,6 +550,7 @@ void GScr_AddBonusCardStat(scr_entref_t entref)
     const int loadoutClass = Scr_GetInt(INST, 3);
     if (loadoutClass < 0 || loadoutClass > 14)
         Scr_Error(INST, va("AddBonusCardStat: Invalid loadoutClass %d.", loadoutClass), false);
+    AddBonusCardKills(ClientNumOf(ent), card, loadoutClass, Scr_GetString(INST, 1), 2);
 }
 
 // The stat name is the second-to-last argument, the delta the last.

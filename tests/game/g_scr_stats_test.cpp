@@ -33,6 +33,7 @@ protected:
         LocTest_SetFastFiles(false);
         StringTableTest_ForgetTables();
         EngineEnv_SetFloat("scr_gunxpscale", 1.0f);
+        EngineEnv_SetBool("scr_disableChallenges", false);
     }
     void SetUp() override
     {
@@ -224,12 +225,20 @@ TEST_F(WeaponStatsTest, WeaponStatsCountForTheItemOutsidePrivateMatches)
 {
     EXPECT_EQ(Stat("addweaponstat", {S("smg_mp"), S("kills"), I(2)}).error, "");
     EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("kills"), S("statValue")}), "2");
+    // The item group counts them too, and as kills without attachments for a gun that takes some.
+    EXPECT_EQ(Value({S("GroupStats"), S("weapon_smg"), S("stats"), S("kills"), S("statValue")}), "2");
+    EXPECT_EQ(Value({S("GroupStats"), S("weapon_smg"), S("stats"), S("noAttkills"), S("statValue")}), "2");
+    EngineEnv_SetBool("scr_disableChallenges", true);
+    Stat("addweaponstat", {S("smg_mp"), S("kills"), I(1)});
+    EngineEnv_SetBool("scr_disableChallenges", false);
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("kills"), S("statValue")}), "3");
+    EXPECT_EQ(Value({S("GroupStats"), S("weapon_smg"), S("stats"), S("kills"), S("statValue")}), "2");
     EXPECT_EQ(Stat("addweaponstat", {S("smg_mp"), S("kills"), S("x")}).error,
               "addweaponstat: Expected floats or integers only.");
     Com_SessionMode_SetMode(SESSIONMODE_PRIVATE, true);
     Stat("addweaponstat", {S("smg_mp"), S("kills"), I(2)});
     Com_SessionMode_SetMode(SESSIONMODE_PRIVATE, false);
-    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("kills"), S("statValue")}), "2");
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("kills"), S("statValue")}), "3");
 }
 
 TEST_F(StatMethodsTest, ARestoredCountAboveTheTableIsBadSavedState)

@@ -123,6 +123,14 @@ const ddlDef_t *StatsDdlTest_Install()
     const int afterAction = ddl->Struct("afterActionReportStats");
     ddl->Member(afterAction, "nemesisXuid", DDL_INT64_TYPE, 64);
     ddl->StructMember(DdlBuilder::ROOT, "AfterActionReportStats", afterAction);
+    const int groupChallengeStats = ddl->Struct("groupChallengeStats");
+    for (const char *name : {"kills", "noAttkills"})
+        ddl->StructMember(groupChallengeStats, name, stat);
+    const int group = ddl->Struct("groupStat");
+    ddl->StructMember(group, "stats", groupChallengeStats);
+    const int groups = ddl->Struct("groupStats");
+    ddl->StructMember(groups, "weapon_smg", group);
+    ddl->StructMember(DdlBuilder::ROOT, "GroupStats", groups);
     ddl->Member(DdlBuilder::ROOT, "skill_rating", DDL_FLOAT_TYPE, 32);
     ddl->Member(DdlBuilder::ROOT, "skill_variance", DDL_FLOAT_TYPE, 32);
     def = ddl->Register("ddl_mp/stats.ddl");
