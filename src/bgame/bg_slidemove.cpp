@@ -20,7 +20,7 @@
 #include "physics/phys_gjk_query.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_slide_support.h"
-#include "physics/phys_services_debug.h"
+#include "physics/phys_debug_draw.h"
 #include "qcommon/com_print.h"
 #include "server/server.h"
 #include "server/sv_world.h"

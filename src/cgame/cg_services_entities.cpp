@@ -21,3 +21,18 @@ bool CG_EntityHasDestructible(int localClientNum, int entityIndex)
         return s_testServices->hasDestructible(localClientNum, entityIndex);
     return false;
 }
+
+int CG_GetClientTime(int localClientNum)
+{
+    return 0;
+}
+
+bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forward)
+{
+    return false;
+}
+
+int CG_GetSnapshotTimeOffset(int localClientNum)
+{
+    return -1;
+}

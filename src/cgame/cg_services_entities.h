@@ -1,7 +1,11 @@
 #pragma once
-// What the xdolls ask of the client game's entities before it is built: the world pose of a tag
-// on a client entity and whether the entity still stands with its destructible record. The
-// dedicated server has no client entities, so neither is ever available.
+// What the xdolls and the client destructibles ask of the client game's entities before it is
+// built: the entity record they read and write, the world pose of a tag on a client entity,
+// whether the entity still stands with its destructible record, and the client game's clock and
+// view. The dedicated server has no client entities, so none of it is ever available.
+#include <cstdint>
+
+#include "bgame/bg_entity_state.h"
 #include "universal/q_shared.h"
 
 // False when the entity, its model instance or the tag is unavailable.
@@ -17,3 +21,28 @@ struct CgEntityServices {
     bool (*hasDestructible)(int localClientNum, int entityIndex);
 };
 void CG_SetEntityServicesForTest(const CgEntityServices *services);
+
+struct Destructible;
+
+enum : int {
+    CG_HIDE_PART_WORDS = 5,
+};
+
+struct centity_t {
+    entity_state_t nextState;
+    vec3_t poseOrigin;
+    vec3_t poseAngles;
+    Destructible *destructible;
+    uint32_t hidePartBits[CG_HIDE_PART_WORDS];
+    // The entity's loop sound alias id and its fade, 0 for none.
+    uint32_t loopSound;
+    int loopSoundFade;
+    uint8_t destructiblePoseID;
+};
+
+// The client game's current time; 0 while no client game runs.
+int CG_GetClientTime(int localClientNum);
+// The local client's view origin and forward direction; false while no client game runs.
+bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forward);
+// The current snapshot's time offset; negative while there is no snapshot.
+int CG_GetSnapshotTimeOffset(int localClientNum);

@@ -11,3 +11,6 @@ void CL_ShutdownRenderer();
 void CL_FreePerLocalClientMemory();
 void CL_FlushGumps();
 void Key_Shutdown();
+
+// The client's copy of a config string; "" while no client is connected.
+void CL_GetConfigString(int index, char *buffer, int size);

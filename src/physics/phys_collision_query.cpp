@@ -10,7 +10,7 @@
 #include "physics/phys_geom_build.h"
 #include "physics/phys_gjk_geoms.h"
 #include "physics/phys_objects.h"
-#include "physics/phys_services_debug.h"
+#include "physics/phys_debug_draw.h"
 #include "physics/phys_world.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_world.h"

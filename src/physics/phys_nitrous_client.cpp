@@ -9,7 +9,7 @@
 #include "physics/phys_nitrous_driver.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
-#include "physics/phys_services_debug.h"
+#include "physics/phys_debug_draw.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "sound/snd_services_startup.h"

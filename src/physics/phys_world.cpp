@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cgame/cg_services_physics.h"
+#include "physics/phys_debug.h"
 #include "client/cl_services_sockets.h"
 #include "demo/demo_services_core.h"
 #include "physics/phys_colgeom_visitor.h"
@@ -397,6 +398,9 @@ void Phys_RunToTime(int time)
     ++s_runToTimeCalls;
     s_runToTimeStartTick = Sys_GetPerformanceCounter();
     PIXBeginNamedEvent(0, "Physics update");
+    PIXBeginNamedEvent(0, "update 1");
+    Phys_DebugFrame();
+    PIXEndNamedEvent();
     const int msec = Phys_AdvanceWorld(time);
     s_runToTimeTicks += Sys_GetPerformanceCounter() - s_runToTimeStartTick;
     PIXBeginNamedEvent(0, "Ragdoll_Update/XDoll_Update");

@@ -20,22 +20,7 @@ protected:
     void SetUp() override
     {
         DestructibleEntityTest::SetUp();
-        const float thresholds[] = {1.0f, 0.5f, 0.0f};
-        for (int p = 0; p < 3; ++p) {
-            DestructiblePiece &piece = m_pieces[p];
-            piece = {};
-            piece.health = 100;
-            piece.parentPiece = -1;
-            piece.bulletDamageScale = 1.0f;
-            piece.explosiveDamageScale = 1.0f;
-            piece.meleeDamageScale = 1.0f;
-            piece.impactDamageScale = 1.0f;
-            for (int s = 0; s < 3; ++s) {
-                piece.stages[s].showBone = static_cast<uint16_t>(p ? m_upper : m_root);
-                piece.stages[s].breakHealth = thresholds[s];
-            }
-        }
-        m_def.numPieces = 3;
+        UseThreeStagedPieces();
     }
     game_entity_t *Spawn()
     {
@@ -44,17 +29,6 @@ protected:
         return ent;
     }
     int Health(const game_entity_t *ent, int piece) const { return ent->destructible->pieceArray[piece].health; }
-    // The newest temporary event of that number about the entity; null when none.
-    static const game_entity_t *LastEvent(const game_entity_t *ent, int event)
-    {
-        const game_entity_t *found = nullptr;
-        for (int i = 0; i < level.num_entities; ++i) {
-            const game_entity_t *e = &g_entities[i];
-            if (e->r.inuse && e->s.eType == ET_EVENTS + event && e->s.otherEntityNum == ent->s.number)
-                found = e;
-        }
-        return found;
-    }
     static void FreeEvents()
     {
         for (int i = 0; i < level.num_entities; ++i) {
@@ -78,7 +52,7 @@ TEST_F(DestructibleDamageTest, ExplosiveOnlyStageStopsBulletsAndBreaksToSplash)
     // Enough to skip to stage 2: the fall stops in stage 1, one above its threshold.
     EXPECT_EQ(Destructible_Damage(ent, nullptr, m_dir, m_point, 60, MOD_RIFLE_BULLET, 0, m_upper, m_noWeapon), 0);
     EXPECT_EQ(Health(ent, 1), 51);
-    const game_entity_t *event = LastEvent(ent, EV_DESTRUCTIBLE_BULLET_HIT);
+    const game_entity_t *event = LastDestructibleEvent(ent, EV_DESTRUCTIBLE_BULLET_HIT);
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->s.un1, MOD_RIFLE_BULLET);
     EXPECT_EQ(event->s.lerp.u.anonymous.data[0], 1 << 3);
@@ -88,11 +62,11 @@ TEST_F(DestructibleDamageTest, ExplosiveOnlyStageStopsBulletsAndBreaksToSplash)
     // Bullets on that stage change nothing and send nothing.
     EXPECT_EQ(Destructible_Damage(ent, nullptr, m_dir, m_point, 60, MOD_RIFLE_BULLET, 0, m_upper, m_noWeapon), 0);
     EXPECT_EQ(Health(ent, 1), 51);
-    EXPECT_EQ(LastEvent(ent, EV_DESTRUCTIBLE_BULLET_HIT), nullptr);
+    EXPECT_EQ(LastDestructibleEvent(ent, EV_DESTRUCTIBLE_BULLET_HIT), nullptr);
     // A grenade's splash breaks it: destroyed, its bone hidden on the rebuilt model.
     Destructible_Damage(ent, nullptr, m_dir, m_point, 60, MOD_GRENADE_SPLASH, 0, m_upper, m_noWeapon);
     EXPECT_EQ(Health(ent, 1), -1);
-    event = LastEvent(ent, EV_DESTRUCTIBLE_BULLET_HIT);
+    event = LastDestructibleEvent(ent, EV_DESTRUCTIBLE_BULLET_HIT);
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->s.lerp.u.anonymous.data[0], 5 << 3);
     G_FreeEntity(ent);
@@ -182,7 +156,7 @@ TEST_F(DestructibleDamageTest, RadiusDamageFallsOffToNothingAtTheRadius)
               0.0f);
     EXPECT_EQ(Health(ent, 0), 100);
     EXPECT_EQ(Health(ent, 1), 100);
-    EXPECT_EQ(LastEvent(ent, EV_DESTRUCTIBLE_EXPLOSION_HIT), nullptr);
+    EXPECT_EQ(LastDestructibleEvent(ent, EV_DESTRUCTIBLE_EXPLOSION_HIT), nullptr);
     // On the base piece: the maximum; the upper pieces 32 away take 10 + 0.68 x 20.
     const vec3_t at = {0.0f, 0.0f, 0.0f};
     EXPECT_EQ(Destructible_RadiusDamage(ent, at, 30.0f, 10.0f, 100.0f, MOD_GRENADE_SPLASH, nullptr, m_noWeapon),
@@ -190,7 +164,7 @@ TEST_F(DestructibleDamageTest, RadiusDamageFallsOffToNothingAtTheRadius)
     EXPECT_EQ(Health(ent, 0), 70);
     EXPECT_EQ(Health(ent, 1), 77);
     EXPECT_EQ(Health(ent, 2), 77);
-    const game_entity_t *event = LastEvent(ent, EV_DESTRUCTIBLE_EXPLOSION_HIT);
+    const game_entity_t *event = LastDestructibleEvent(ent, EV_DESTRUCTIBLE_EXPLOSION_HIT);
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->s.lerp.u.anonymous.data[0], 1 | (1 << 3) | (1 << 6));
     EXPECT_EQ(event->s.lerp.pos.trDelta[0], 0.0f);

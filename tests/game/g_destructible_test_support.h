@@ -54,6 +54,27 @@ protected:
         SL_RemoveRefToString(m_upper);
         GameTest::TearDown();
     }
+    // Three pieces of full health 100: the base piece on "tag_origin", pieces 1 and 2 on
+    // "tag_upper", each with stages ending at 1.0, 0.5 and 0, every damage scale 1.
+    void UseThreeStagedPieces()
+    {
+        const float thresholds[] = {1.0f, 0.5f, 0.0f};
+        for (int p = 0; p < 3; ++p) {
+            DestructiblePiece &piece = m_pieces[p];
+            piece = {};
+            piece.health = 100;
+            piece.parentPiece = -1;
+            piece.bulletDamageScale = 1.0f;
+            piece.explosiveDamageScale = 1.0f;
+            piece.meleeDamageScale = 1.0f;
+            piece.impactDamageScale = 1.0f;
+            for (int s = 0; s < 3; ++s) {
+                piece.stages[s].showBone = static_cast<uint16_t>(p ? m_upper : m_root);
+                piece.stages[s].breakHealth = thresholds[s];
+            }
+        }
+        m_def.numPieces = 3;
+    }
     void ReleaseTestData() override
     {
         m_model.reset();
@@ -80,7 +101,20 @@ inline game_entity_t *SpawnCrate()
     return ent;
 }
 
+// The newest temporary event of that number about the entity; null when none.
+inline const game_entity_t *LastDestructibleEvent(const game_entity_t *ent, int event)
+{
+    const game_entity_t *found = nullptr;
+    for (int i = 0; i < level.num_entities; ++i) {
+        const game_entity_t *e = &g_entities[i];
+        if (e->r.inuse && e->s.eType == ET_EVENTS + event && e->s.otherEntityNum == ent->s.number)
+            found = e;
+    }
+    return found;
+}
+
 } // namespace destructible_fixture
 
 using destructible_fixture::DestructibleEntityTest;
+using destructible_fixture::LastDestructibleEvent;
 using destructible_fixture::SpawnCrate;
