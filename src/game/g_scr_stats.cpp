@@ -570,20 +570,35 @@ void GScr_AddPlayerStat(scr_entref_t entref)
                           "AddPlayerStat: Expected strings or integers only.");
 }
 
-// The game-type stats and challenges come from the challenge table, which this server does not
-// load: the player stat is counted.
+// The game-type stat: in zombies the running game type's own stat grows; elsewhere the game type's
+// stat name comes from the challenge table, which this server does not load.
+void AddGameTypeStatFromArgs(game_entity_t *ent)
+{
+    const unsigned int count = Scr_GetNumParam(INST);
+    RequireStatName(count - 2, "AddPlayerStatWithGameType: Expected strings or integers only.");
+    if (!Com_SessionMode_IsZombiesGame())
+        return;
+    const dvar_t *gametype = Dvar_FindVar("g_gametype");
+    ddlState_t state;
+    if (!gametype || !LiveStats_MoveToGameTypeStat(&state, Dvar_GetString(gametype), Scr_GetString(INST, count - 2),
+                                                   "statValue"))
+        Scr_Error(INST, "AddPlayerStatWithGameType: path not found.", false);
+    G_AddToStat(ClientNumOf(ent), &state, count - 1);
+}
+
 void GScr_AddPlayerStatWithGameType(scr_entref_t entref)
 {
     AddPlayerStatFromArgs(entref, "AddPlayerStatWithGameType: entity must be a player entity",
                           "AddPlayerStatWithGameType: Expected strings or integers only.");
+    if (Ready("scr_disableStatTracking"))
+        AddGameTypeStatFromArgs(GScr_GetEntityForMethod(entref));
 }
 
 void GScr_AddGameTypeStat(scr_entref_t entref)
 {
-    StatPlayer(entref, "AddPlayerStatWithGameType: entity must be a player entity");
-    if (!Ready("scr_disableStatTracking"))
-        return;
-    RequireStatName(Scr_GetNumParam(INST) - 2, "AddPlayerStatWithGameType: Expected strings or integers only.");
+    game_entity_t *ent = StatPlayer(entref, "AddPlayerStatWithGameType: entity must be a player entity");
+    if (Ready("scr_disableStatTracking"))
+        AddGameTypeStatFromArgs(ent);
 }
 
 void GScr_TrackWeaponFireNative(scr_entref_t entref)

@@ -28,6 +28,7 @@ protected:
     {
         BuiltinCalls<ServerClientTest>::SetUpTestSuite();
         StatsDdlTest_Install();
+        ZmStatsDdlTest_Install();
         EngineEnv_SetBool("fixNegativeLosses", true);
         // Emptied here, outside the tests' string pool; a test links its rank tables afresh.
         LocTest_SetFastFiles(false);
@@ -239,6 +240,29 @@ TEST_F(WeaponStatsTest, WeaponStatsCountForTheItemOutsidePrivateMatches)
     Stat("addweaponstat", {S("smg_mp"), S("kills"), I(2)});
     Com_SessionMode_SetMode(SESSIONMODE_PRIVATE, false);
     EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("kills"), S("statValue")}), "3");
+}
+
+TEST_F(StatMethodsTest, ZombiesGameTypeStatsCountForTheRunningGameType)
+{
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    const dvar_t *gametype = Dvar_FindByName("g_gametype");
+    ASSERT_TRUE(gametype);
+    const std::string before = Dvar_GetString(gametype);
+    Dvar_SetString(gametype, "zclassic");
+    auto gameTypeKills = [&] {
+        return Stat("getdstat", {S("gametypeStats"), S("zclassic"), S("stats"), S("kills"), S("statValue")}).value;
+    };
+    EXPECT_EQ(Stat("addplayerstatwithgametype", {S("kills"), I(2)}).error, "");
+    EXPECT_EQ(Stat("addgametypestat", {S("kills"), I(3)}).error, "");
+    EXPECT_EQ(gameTypeKills(), "5");
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("kills"), S("statValue")}).value, "2");
+    EXPECT_EQ(Stat("addgametypestat", {S("SCORE"), I(1)}).error, "AddPlayerStatWithGameType: path not found.");
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    // Outside zombies the game type's stat is named by the challenge table.
+    EXPECT_EQ(Stat("addgametypestat", {S("kills"), I(3)}).error, "");
+    EXPECT_EQ(gameTypeKills(), "5");
+    EXPECT_EQ(Stat("addgametypestat", {F(1), I(3)}).error, "AddPlayerStatWithGameType: Expected strings or integers only.");
+    Dvar_SetString(gametype, before.c_str());
 }
 
 TEST_F(StatMethodsTest, ARestoredCountAboveTheTableIsBadSavedState)

@@ -67,13 +67,12 @@ int CacListStruct(DdlBuilder &ddl)
 
 } // namespace
 
-const ddlDef_t *StatsDdlTest_Install()
+namespace {
+
+// The builder lives as long as the registered definition that points into it.
+const ddlDef_t *BuildStatsDdl(const char *assetName)
 {
-    static DdlBuilder *ddl;
-    static const ddlDef_t *def;
-    if (def)
-        return def;
-    ddl = new DdlBuilder();
+    DdlBuilder *ddl = new DdlBuilder();
     const int stat = ddl->Struct("stat");
     ddl->Member(stat, "statValue", DDL_UINT_TYPE, 32);
     ddl->Member(stat, "challengeValue", DDL_UINT_TYPE, 32);
@@ -131,9 +130,27 @@ const ddlDef_t *StatsDdlTest_Install()
     const int groups = ddl->Struct("groupStats");
     ddl->StructMember(groups, "weapon_smg", group);
     ddl->StructMember(DdlBuilder::ROOT, "GroupStats", groups);
+    const int gameType = ddl->Struct("gametypeStat");
+    ddl->StructMember(gameType, "stats", itemChallengeStats);
+    const int gameTypes = ddl->Struct("gametypeStatsList");
+    ddl->StructMember(gameTypes, "zclassic", gameType);
+    ddl->StructMember(DdlBuilder::ROOT, "gametypeStats", gameTypes);
     ddl->Member(DdlBuilder::ROOT, "skill_rating", DDL_FLOAT_TYPE, 32);
     ddl->Member(DdlBuilder::ROOT, "skill_variance", DDL_FLOAT_TYPE, 32);
-    def = ddl->Register("ddl_mp/stats.ddl");
+    return ddl->Register(assetName);
+}
+
+} // namespace
+
+const ddlDef_t *StatsDdlTest_Install()
+{
+    static const ddlDef_t *def = BuildStatsDdl("ddl_mp/stats.ddl");
+    return def;
+}
+
+const ddlDef_t *ZmStatsDdlTest_Install()
+{
+    static const ddlDef_t *def = BuildStatsDdl("ddl_zm/stats.ddl");
     return def;
 }
 
