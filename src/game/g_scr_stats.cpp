@@ -493,6 +493,14 @@ void AddItemStats(int clientNum, int item, const char *stat, unsigned int deltaI
         G_AddToStat(clientNum, &state, deltaIndex);
 }
 
+// Item stats count outside private matches (zombies aside) for an item the player has unlocked.
+bool CountsItemStats(int clientNum, int item)
+{
+    const uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
+    return !(Com_SessionMode_IsPrivateOnlineGame() && !Com_SessionMode_IsZombiesGame()) && item >= 0 && buffer &&
+           !BG_UnlockablesIsItemLockedForStats(buffer, item);
+}
+
 // The kills a weapon without attachments and the class's kill cards count; per-attachment stats
 // need the challenge table's attachment rows.
 void AddWeaponKills(int clientNum, int item, Weapon weapon, const char *stat, int loadoutClass)
@@ -521,9 +529,7 @@ void GScr_AddWeaponStat(scr_entref_t entref)
     const Weapon weapon = BG_GetWeaponForName(weaponName, BG_FindWeaponIndexForName);
     const int item = BG_UnlockablesGetItemIndexForWeapon(BG_MakeWeapon(weaponIndex));
     const int clientNum = ClientNumOf(ent);
-    const uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
-    const bool counted = !(Com_SessionMode_IsPrivateOnlineGame() && !Com_SessionMode_IsZombiesGame()) && item >= 0 &&
-                         buffer && !BG_UnlockablesIsItemLockedForStats(buffer, item);
+    const bool counted = CountsItemStats(clientNum, item);
     RequireStatName(1, "addweaponstat: Expected strings or integers only.");
     const int deltaType = Scr_GetType(INST, 2);
     if (deltaType != VAR_FLOAT && deltaType != VAR_INTEGER)
@@ -606,11 +612,22 @@ void GScr_TrackWeaponFireNative(scr_entref_t entref)
     game_entity_t *ent = StatPlayer(entref, "trackweaponfirenative: entity must be a player entity");
     if (!Com_SessionMode_IsOnlineGame() || Scr_GetNumParam(INST) != 4)
         return;
-    if (!Scr_GetInt(INST, 3) || !Ready("scr_disableStatTracking"))
-        return;
     const int shots = Scr_GetInt(INST, 1);
     const int hits = Scr_GetInt(INST, 2);
     const int clientNum = ClientNumOf(ent);
+    const int weaponIndex = BG_FindWeaponIndexForName(Scr_GetString(INST, 0));
+    if (weaponIndex) {
+        const int item = BG_UnlockablesGetItemIndexForWeapon(BG_MakeWeapon(weaponIndex));
+        const Weapon weapon = BG_GetWeaponForName(Scr_GetString(INST, 0), BG_FindWeaponIndexForName);
+        if (CountsItemStats(clientNum, item)) {
+            AddItemStats(clientNum, item, "shots", 1);
+            AddItemStats(clientNum, item, "hits", 2);
+        }
+        MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, "shots", shots);
+        MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, "hits", hits);
+    }
+    if (!Scr_GetInt(INST, 3) || !Ready("scr_disableStatTracking"))
+        return;
     SetPlayerStat(clientNum, "total_shots", PlayerStatValue(clientNum, "total_shots") + shots);
     SetPlayerStat(clientNum, "hits", PlayerStatValue(clientNum, "hits") + hits);
     SetPlayerStat(clientNum, "misses", PlayerStatValue(clientNum, "misses") + std::max(shots - hits, 0));

@@ -265,6 +265,15 @@ TEST_F(StatMethodsTest, ZombiesGameTypeStatsCountForTheRunningGameType)
     Dvar_SetString(gametype, before.c_str());
 }
 
+TEST_F(WeaponStatsTest, FireCountsTheWeaponsShotsAndHits)
+{
+    EXPECT_EQ(Stat("trackweaponfirenative", {S("smg_mp"), I(10), I(4), I(0)}).error, "");
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("shots"), S("statValue")}), "10");
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("hits"), S("statValue")}), "4");
+    Stat("trackweaponfirenative", {S("smg_mp"), I(2), I(1)});
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("shots"), S("statValue")}), "10") << "three arguments count nothing";
+}
+
 TEST_F(StatMethodsTest, ARestoredCountAboveTheTableIsBadSavedState)
 {
     EXPECT_EQ(DropErrorOf([&] { RestoreScoreInfo(MAX_SCORE_INFO + 1, {}); }), "GAME_ERR_SAVEGAME_BAD");

@@ -80,7 +80,8 @@ const ddlDef_t *BuildStatsDdl(const char *assetName)
     for (const char *name : {"RANKXP", "PLEVEL", "RANK", "SCORE", "CURRENCYSPENT", "VRNPOINTS", "kills", "MINXP", "MAXXP"})
         ddl->StructMember(playerStats, name, stat);
     const int itemChallengeStats = ddl->Struct("itemChallengeStats");
-    ddl->StructMember(itemChallengeStats, "kills", stat);
+    for (const char *name : {"kills", "shots", "hits"})
+        ddl->StructMember(itemChallengeStats, name, stat);
     const int item = ddl->Struct("itemStat");
     ddl->Member(item, "purchased", DDL_UINT_TYPE, 1);
     ddl->Member(item, "markedOld", DDL_UINT_TYPE, 1);
