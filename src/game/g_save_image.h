@@ -17,6 +17,9 @@ enum : int32_t {
     SAVE_CONFIGSTRING_MAX_LEN = 2048,
     SAVE_CLIENT_FIELD_NAME_MAX = 128,
     SAVE_MODEL_REMAP_SIZE = 512,
+    // The raw level blocks around the list of the level values (five ints lead them).
+    SAVE_LEVEL_VALUES_BEFORE_LIST = 40 + 4 + 40 + 40 + 4 + 72 + 177888 + 4 + 3 * 8,
+    SAVE_LEVEL_VALUES_AFTER_LIST = 128 + 4,
 };
 
 // Sentinel ids between the sections of the body, in reading order.

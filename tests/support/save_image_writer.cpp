@@ -4,6 +4,7 @@
 
 #include "bgame/bg_clientfields.h"
 #include "clientscript/scr_entity.h"
+#include "game/g_local.h"
 #include "game/g_save_fields.h"
 #include "game/g_spawnsystem_mp.h"
 #include "game/pathnode.h"
@@ -90,6 +91,12 @@ SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std:
     game.insert(game.end(), 2 * 4 + 128 + 3 * 12, 0);
 
     Bytes &history = segments[SAVE_SEGMENT_HISTORY];
+    PutInt(history, ::level.num_entities);
+    for (int i = 1; i < 5; ++i)
+        PutInt(history, 0);
+    history.insert(history.end(), SAVE_LEVEL_VALUES_BEFORE_LIST, 0);
+    PutInt(history, 0); // level list records
+    history.insert(history.end(), SAVE_LEVEL_VALUES_AFTER_LIST, 0);
     Sentinel(SAVE_SEGMENT_HISTORY, SAVE_SENTINEL_HISTORY);
     history.insert(history.end(), 32 * (4 * 4 + 32 + 64 + 384 + 384 + 4), 0);
     PutInt(history, 0);
