@@ -14,9 +14,11 @@
 #include "game/g_scr_callbacks.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_spawn.h"
+#include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/dvar_blocks.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -38,6 +40,9 @@ enum : int {
     SAVE_MOVER_ANIM_RECORD_SIZE = 4 * 4 + 32 + 64 + 384 + 384 + 4,
     SAVE_MOVER_ANIM_TREES_MAX = 32,
     SAVE_LEVEL_LIST_RECORD = 12,
+    // The level's own config strings that the history carries again.
+    SAVE_HISTORY_CONFIGSTRING_TRACK = CS_AMBIENT_TRACK,
+    SAVE_HISTORY_CONFIGSTRING_LEVEL = 10,
 };
 
 void G_SaveSkip(MemoryFile *memFile, int size)
@@ -146,6 +151,13 @@ void G_LoadLevelValues(MemoryFile *memFile)
         values[4]);
 }
 
+void G_LoadLevelDvarsAndConfigstrings(MemoryFile *memFile)
+{
+    Dvar_LoadDvarsAsSaved(memFile);
+    G_LoadConfigstrings(memFile, SAVE_HISTORY_CONFIGSTRING_TRACK, 1);
+    G_LoadConfigstrings(memFile, SAVE_HISTORY_CONFIGSTRING_LEVEL, 1);
+}
+
 // No animation list is loaded on this server: only "none" can be restored.
 void G_LoadScriptMoverAnims(MemoryFile *memFile)
 {
@@ -186,6 +198,7 @@ void G_LoadGameStateBody(SaveGame *save, MemoryFile *memFile, bool full, bool ke
     if (full) {
         G_StartHistorySegment(save, SAVE_SEGMENT_HISTORY);
         G_LoadLevelValues(memFile);
+        G_LoadLevelDvarsAndConfigstrings(memFile);
         if (!Bot_LoadState(memFile))
             G_SaveBad();
     }

@@ -94,6 +94,8 @@ void G_SaveReadSentinel(MemoryFile *memFile, int id);
 int32_t G_SaveReadBounded(MemoryFile *memFile, int32_t limit);
 // A length-prefixed text (uint8 length) below the limit into the buffer.
 void G_SaveReadShortText(MemoryFile *memFile, int limit, char *buffer);
+// Config strings first..first+count-1 as the image holds them (uint16 length, then the text).
+void G_LoadConfigstrings(MemoryFile *memFile, int first, int count);
 // Drops the load with "GAME_ERR_SAVEGAME_BAD".
 void G_SaveBad();
 void G_SaveCheckOverflow(MemoryFile *memFile);
