@@ -6,6 +6,7 @@
 #include "cgame/cg_services_entities.h"
 #include "game/g_destructible.h"
 #include "physics/xdoll.h"
+#include "zk/physics/include/physics_system.h"
 #include "game/g_means_of_death.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -240,4 +241,26 @@ bool CG_DestructibleSetPieceHealth(centity_t *cent, const vec3_t dir, const vec3
     }
     CG_DestructiblePieceDoll(cent, record, piece, health, point, dir, mod, impulse && !skipImpulse);
     return changed;
+}
+
+int CG_DestructibleGetPieceCount(const Destructible *record)
+{
+    return record ? record->pieceCount : 0;
+}
+
+bool CG_DestructibleHasPhysicsPieces(const Destructible *record)
+{
+    return record && (record->flags & DESTRUCTIBLE_FLAG_HAS_PHYSICS);
+}
+
+uint32_t CG_DestructibleGetPieceXDoll(const Destructible *record, int piece)
+{
+    if (!record || !record->pieceArray || piece < 0 || piece >= record->pieceCount)
+        return 0;
+    return record->pieceArray[piece].xdollHandle;
+}
+
+rigid_body *Destructible_GetWorldBody()
+{
+    return phys_get_world_rigid_body();
 }

@@ -8,6 +8,7 @@
 struct centity_t;
 struct Destructible;
 struct DestructibleDef;
+struct rigid_body;
 struct FxEffectDef;
 
 // The effects and sounds a break shows; a test stands in for them.
@@ -40,3 +41,10 @@ float CG_DestructibleBurnFraction(int localClientNum, const Destructible *record
 // The piece's first-stage bone; the transform is that tag's world pose, else the entity's.
 unsigned int CG_DestructiblePieceTransform(int piece, const DestructibleDef *def, const centity_t *cent,
                                            vec3_t origin, vec3_t axis[3]);
+
+// What the client entity code reads of a record.
+int CG_DestructibleGetPieceCount(const Destructible *record);
+bool CG_DestructibleHasPhysicsPieces(const Destructible *record);
+uint32_t CG_DestructibleGetPieceXDoll(const Destructible *record, int piece);
+// The physics world's static body, which "parent" constraints of a piece's doll hold on to.
+rigid_body *Destructible_GetWorldBody();

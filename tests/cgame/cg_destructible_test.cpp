@@ -526,4 +526,20 @@ TEST_F(ClientDestructibleTest, BreakingShowsEachStagesEffectAndSoundAndHitsTheir
     EXPECT_EQ(s_shown, expected);
 }
 
+// The accessors the client entity code reads answer 0 for a missing record or a piece outside it.
+TEST_F(ClientDestructibleTest, PieceAccessorsStayInsideTheRecord)
+{
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    Destructible *record = cent.destructible;
+    record->pieceArray[2].xdollHandle = 9;
+    EXPECT_EQ(CG_DestructibleGetPieceCount(record), 3);
+    EXPECT_EQ(CG_DestructibleGetPieceCount(nullptr), 0);
+    EXPECT_EQ(CG_DestructibleGetPieceXDoll(record, 2), 9u);
+    EXPECT_EQ(CG_DestructibleGetPieceXDoll(record, 3), 0u);
+    EXPECT_EQ(CG_DestructibleGetPieceXDoll(record, -1), 0u);
+    EXPECT_FALSE(CG_DestructibleHasPhysicsPieces(record));
+    record->pieceArray[2].xdollHandle = 0;
+}
+
 } // namespace
