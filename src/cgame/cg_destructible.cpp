@@ -19,6 +19,7 @@
 #include "universal/q_shared.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
+#include "zk/physics/include/physics_system.h"
 
 namespace {
 
@@ -700,4 +701,9 @@ void CG_DestructibleDisablePieceLabel(int localClientNum, unsigned int label)
 void CG_DestructibleEnableAllPieces(int localClientNum)
 {
     Local(localClientNum).disabledLabelCount = 0;
+}
+
+rigid_body *Destructible_GetWorldBody()
+{
+    return phys_get_world_rigid_body();
 }

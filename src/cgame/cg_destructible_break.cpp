@@ -3,10 +3,14 @@
 #include <cstring>
 
 #include "EffectsCore/fx_services_spawn.h"
+#include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_services_entities.h"
 #include "game/g_destructible.h"
+#include "clientscript/scr_stringlist.h"
+#include "physics/phys_assets.h"
+#include "physics/phys_info_files.h"
+#include "physics/phys_world.h"
 #include "physics/xdoll.h"
-#include "zk/physics/include/physics_system.h"
 #include "game/g_means_of_death.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -115,6 +119,50 @@ unsigned int CG_DestructiblePieceTransform(int piece, const DestructibleDef *def
     return bone;
 }
 
+static const PhysPreset *CG_DestructiblePiecePreset(const DestructiblePiece &info);
+
+uint32_t CG_DestructibleLaunchPiece(centity_t *cent, int piece, unsigned int bone, const vec3_t point,
+                                    const vec3_t dir, int mod)
+{
+    Destructible *record = CG_DestructibleRecordOf(cent);
+    vec3_t view;
+    vec3_t forward;
+    if (!record || !record->pieceArray || !CG_GetViewOriginAndForward(0, view, forward))
+        return 0;
+    const float cutoff = phys_piecesSpawnDistanceCutoff ? Dvar_GetFloat(phys_piecesSpawnDistanceCutoff) : 1000.0f;
+    if (Vec3DistanceSq(point, view) >= cutoff * cutoff)
+        return 0;
+    const PhysPreset *preset = CG_DestructiblePiecePreset(record->ddef->pieces[piece]);
+    uint32_t handle = record->pieceArray[piece].xdollHandle;
+    if (handle)
+        XDoll_SetCollisionByHandle(handle, true);
+    else if (preset)
+        handle = XDoll_Create(0, cent->nextState.number, piece, bone ? SL_ConvertToString(bone) : nullptr, preset);
+    if (handle)
+        XDoll_ApplyImpact(handle, point, dir, mod);
+    return handle;
+}
+
+// A "launch" first constraint throws what breaks off along the entity's angles turned by its
+// pitch and yaw, from a point spun about the hit.
+static bool CG_DestructibleLaunchMotion(const centity_t *cent, const DestructiblePiece &info, const vec3_t point,
+                                        vec3_t launchPoint, vec3_t velocity)
+{
+    const PhysConstraints *constraints = info.physConstraint;
+    if (!constraints || !constraints->count || constraints->data[0].type != PHYS_CONSTRAINT_LAUNCH)
+        return false;
+    const PhysConstraint &launch = constraints->data[0];
+    vec3_t angles;
+    for (int i = 0; i < 3; ++i)
+        angles[i] = cent->poseAngles[i] + launch.shakeScale[i];
+    vec3_t axis[3];
+    AnglesToAxis(angles, axis);
+    Vec3Scale(axis[0], launch.power, velocity);
+    for (int i = 0; i < 3; ++i)
+        launchPoint[i] = point[i] + CG_DestructibleCrandom() * launch.spinScale;
+    return true;
+}
+
 static bool CG_IsVehicleEntity(const centity_t *cent)
 {
     return cent->nextState.eType == ET_VEHICLE || cent->nextState.eType == ET_VEHICLE_CORPSE;
@@ -151,6 +199,17 @@ void CG_DestructibleBreakStage(centity_t *cent, int piece, int fromStage, int to
     const unsigned int bone = CG_DestructiblePieceTransform(piece, record->ddef, cent, origin, axis);
     const DestructibleStage &stage = record->ddef->pieces[piece].stages[fromStage];
     CG_DestructibleSpawnStageModels(record, stage);
+    if (stage.physPreset && toStage == DESTRUCTIBLE_DESTROYED_STAGE) {
+        vec3_t launchPoint;
+        vec3_t velocity;
+        const bool launched =
+            CG_DestructibleLaunchMotion(cent, record->ddef->pieces[piece], point, launchPoint, velocity);
+        // A piece that does not fly off keeps the doll it has, so the record still frees it.
+        if (const uint32_t handle = CG_DestructibleLaunchPiece(cent, piece, stage.showBone,
+                                                               launched ? launchPoint : point,
+                                                               launched ? velocity : dir, mod))
+            record->pieceArray[piece].xdollHandle = handle;
+    }
     CG_DestructibleBreakEffect(cent, record->pieceArray[piece], stage, bone, origin, axis);
     if (stage.breakSound && *stage.breakSound)
         g_cgDestructibleCalls.playSound(0, stage.breakSound, origin);
@@ -258,9 +317,4 @@ uint32_t CG_DestructibleGetPieceXDoll(const Destructible *record, int piece)
     if (!record || !record->pieceArray || piece < 0 || piece >= record->pieceCount)
         return 0;
     return record->pieceArray[piece].xdollHandle;
-}
-
-rigid_body *Destructible_GetWorldBody()
-{
-    return phys_get_world_rigid_body();
 }

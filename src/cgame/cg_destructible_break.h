@@ -48,3 +48,7 @@ bool CG_DestructibleHasPhysicsPieces(const Destructible *record);
 uint32_t CG_DestructibleGetPieceXDoll(const Destructible *record, int piece);
 // The physics world's static body, which "parent" constraints of a piece's doll hold on to.
 rigid_body *Destructible_GetWorldBody();
+// The piece flies off as a physics doll; 0 when it is at or past "phys_piecesSpawnDistanceCutoff"
+// from the view or no doll can be had.
+uint32_t CG_DestructibleLaunchPiece(centity_t *cent, int piece, unsigned int bone, const vec3_t point,
+                                    const vec3_t dir, int mod);

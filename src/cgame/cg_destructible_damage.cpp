@@ -20,18 +20,6 @@ const dvar_t *tu6_cg_destructible_radius_damage_enabled;
 // The client's own random sequence, apart from the server's.
 uint32_t s_clientRandom = 0x2545f491u;
 
-int CG_DestructibleRandom()
-{
-    s_clientRandom = s_clientRandom * 1103515245u + 12345u;
-    return static_cast<int>((s_clientRandom >> 16) & 0x7fff);
-}
-
-// A value in [-1, 1).
-float CG_DestructibleCrandom()
-{
-    return static_cast<float>(CG_DestructibleRandom()) / 16384.0f - 1.0f;
-}
-
 bool IsSplashMod(int mod)
 {
     return mod == MOD_GRENADE_SPLASH || mod == MOD_PROJECTILE_SPLASH || mod == MOD_EXPLOSIVE;
@@ -82,6 +70,17 @@ void PiecePosition(int localClientNum, const centity_t *cent, const Destructible
 }
 
 } // namespace
+
+int CG_DestructibleRandom()
+{
+    s_clientRandom = s_clientRandom * 1103515245u + 12345u;
+    return static_cast<int>((s_clientRandom >> 16) & 0x7fff);
+}
+
+float CG_DestructibleCrandom()
+{
+    return static_cast<float>(CG_DestructibleRandom()) / 16384.0f - 1.0f;
+}
 
 void CG_RegisterDestructibleDvars()
 {

@@ -6,6 +6,9 @@
 struct centity_t;
 
 void CG_RegisterDestructibleDvars();
+// The client's own random values: 0..32767, and [-1, 1).
+int CG_DestructibleRandom();
+float CG_DestructibleCrandom();
 
 // Lowers one piece's health and hands damage on to its children; true when anything changed.
 bool CG_DestructibleDamagePiece(int localClientNum, centity_t *cent, int piece, int damage, const vec3_t point,

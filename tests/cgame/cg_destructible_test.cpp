@@ -16,6 +16,7 @@
 #include "game/g_destructible_damage.h"
 #include "game/g_destructible_test_support.h"
 #include "game/g_means_of_death.h"
+#include "physics/phys_assets.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
 #include "support/engine_env.h"
@@ -540,6 +541,28 @@ TEST_F(ClientDestructibleTest, PieceAccessorsStayInsideTheRecord)
     EXPECT_EQ(CG_DestructibleGetPieceXDoll(record, -1), 0u);
     EXPECT_FALSE(CG_DestructibleHasPhysicsPieces(record));
     record->pieceArray[2].xdollHandle = 0;
+}
+
+bool FarView(int, vec3_t origin, vec3_t forward)
+{
+    Vec3Set(origin, 5000.0f, 0.0f, 0.0f);
+    Vec3Set(forward, 1.0f, 0.0f, 0.0f);
+    return true;
+}
+
+// A piece breaking beyond the spawn cutoff from the view does not fly off, and one that already
+// has a doll keeps it for the record to free.
+TEST_F(ClientDestructibleTest, APieceBeyondTheSpawnCutoffBreaksWithoutFlyingOff)
+{
+    const CgEntityServices services = {nullptr, nullptr, nullptr, FarView};
+    CG_SetEntityServicesForTest(&services);
+    PhysPreset preset = {};
+    m_pieces[1].stages[2].physPreset = &preset;
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    EXPECT_TRUE(CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, -1, 101, MOD_EXPLOSIVE, true, false));
+    EXPECT_EQ(cent.destructible->pieceArray[1].xdollHandle, 0u);
+    EXPECT_EQ(CG_DestructibleLaunchPiece(&cent, 1, m_upper, m_point, m_dir, MOD_EXPLOSIVE), 0u);
 }
 
 } // namespace
