@@ -36,6 +36,33 @@ void G_VehiclePlayerDrive(game_entity_t *vehicle, player_state_t *ps)
     SV_LinkEntity(vehicle);
 }
 
+VehicleSeatSample G_VehicleSeatSample(int sampleCount)
+{
+    float p = sampleCount * 0.5f;
+    if (p > sampleCount - 1)
+        p = static_cast<float>(sampleCount - 1);
+    if (p < 0.0f)
+        p = 0.0f;
+    const int index = static_cast<int>(p);
+    return {index, p - static_cast<float>(index)};
+}
+
+// Layers are tried from the top; the first one at least as high as the target ends the search.
+// Ending inside the list blends it with the layer tried before; two layers of one height give the
+// end layer everything rather than dividing by zero.
+VehicleSeatLayerPick G_VehicleSeatPickLayer(const float *layerHeights, int layerCount, float targetHeight)
+{
+    int layer = layerCount - 1;
+    while (layer >= 0 && layerHeights[layer] < targetHeight)
+        --layer;
+    if (layer == layerCount - 1 || layer < 0)
+        return {layer < 0 ? 0 : layer, -1, 1.0f};
+    const float previousHeight = layerHeights[layer + 1];
+    const float span = layerHeights[layer] - previousHeight;
+    const float weight = span != 0.0f ? (targetHeight - previousHeight) / span : 1.0f;
+    return {layer, layer + 1, weight};
+}
+
 void G_VehiclePositionPlayer(game_entity_t *vehicle, game_entity_t *player)
 {
     if (!vehicle || !vehicle->vehicle)

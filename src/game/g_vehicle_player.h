@@ -14,6 +14,25 @@ void G_VehicleAnimFinished(game_entity_t *player);
 void G_VehiclePlayerDrive(game_entity_t *vehicle, player_state_t *ps);
 // The player into its passenger seat on the vehicle that owns it.
 void G_VehiclePositionPlayer(game_entity_t *vehicle, game_entity_t *player);
+
+// Where a gunner's seat animation samples a height layer: the layer's middle sample and the
+// fraction toward the next one.
+struct VehicleSeatSample {
+    int index;
+    float fraction;
+};
+VehicleSeatSample G_VehicleSeatSample(int sampleCount);
+
+// The height layers that place a gunner at the target height: the layer the search from the
+// top ended at, the layer tried before it (-1 when none), and the end layer's weight (the
+// previous layer takes 1 - weight).
+struct VehicleSeatLayerPick {
+    int layer;
+    int previous;
+    float weight;
+};
+VehicleSeatLayerPick G_VehicleSeatPickLayer(const float *layerHeights, int layerCount, float targetHeight);
+
 // Whether an occupied vehicle whose definition asks for it is flashed by flashbangs: nobody
 // rides one here.
 bool G_VehicleFlashbangable(const game_entity_t *vehicle);
