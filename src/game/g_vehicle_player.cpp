@@ -7,6 +7,7 @@
 #include "game/g_vehicle_seats.h"
 #include "server/sv_world.h"
 #include "universal/com_vector.h"
+#include "xanim/xanim.h"
 
 float G_VehicleCurrentSpeed(const game_entity_t *ent)
 {
@@ -45,6 +46,20 @@ VehicleSeatSample G_VehicleSeatSample(int sampleCount)
         p = 0.0f;
     const int index = static_cast<int>(p);
     return {index, p - static_cast<float>(index)};
+}
+
+float G_VehicleSeatLayerHeight(const XAnim_s *anims, unsigned int layerAnim)
+{
+    const int count = static_cast<int>(XAnimGetNumChildren(anims, layerAnim));
+    const VehicleSeatSample sample = G_VehicleSeatSample(count);
+    float quat[4];
+    float pos[3];
+    XAnimGetDeltaAtTime(anims, XAnimGetChildAt(anims, layerAnim, sample.index), quat, pos, 0.0f);
+    const float height = pos[2];
+    if (sample.fraction == 0.0f)
+        return height;
+    XAnimGetDeltaAtTime(anims, XAnimGetChildAt(anims, layerAnim, sample.index + 1), quat, pos, 0.0f);
+    return height + sample.fraction * (pos[2] - height);
 }
 
 // Layers are tried from the top; the first one at least as high as the target ends the search.

@@ -3,6 +3,8 @@
 // inside, the end of an enter or exit animation, the driver's move and the passengers' places.
 #include "game/g_local.h"
 
+struct XAnim_s;
+
 // The current speed value of the entity's vehicle.
 float G_VehicleCurrentSpeed(const game_entity_t *ent);
 // A player in the vehicle pressed use.
@@ -22,6 +24,10 @@ struct VehicleSeatSample {
     float fraction;
 };
 VehicleSeatSample G_VehicleSeatSample(int sampleCount);
+
+// A height layer's height: the root motion height at time 0 of its middle sample, blended toward
+// the next sample by the fraction. The layer must have children.
+float G_VehicleSeatLayerHeight(const XAnim_s *anims, unsigned int layerAnim);
 
 // The height layers that place a gunner at the target height: the layer the search from the
 // top ended at, the layer tried before it (-1 when none), and the end layer's weight (the

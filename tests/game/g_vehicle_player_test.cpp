@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "xanim/xanim_test_support.h"
+
 namespace {
 
 TEST(VehicleSeatSample, MiddleSampleWithinTheLayer)
@@ -57,6 +59,30 @@ TEST(VehicleSeatPickLayer, EqualLayerHeightsKeepAWholeWeight)
         EXPECT_EQ(pick.layer, c.layer) << c.target;
         EXPECT_FLOAT_EQ(pick.weight, c.weight) << c.target;
     }
+}
+
+// A layer of seat samples whose root motion sits at the given heights.
+class VehicleSeatLayerHeightTest : public XAnimTest {
+protected:
+    XAnim_s *Layer(const std::vector<float> &heights)
+    {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < heights.size(); ++i) {
+            names.push_back("seat_sample" + std::to_string(m_next++));
+            Load(names.back(), XAnimFileWriter().Frames(2).RootMotion(
+                                   XAnimRotKeys::None(), XAnimTransKeys::Const({0.0f, 0.0f, heights[i]})));
+        }
+        return FlatList(names);
+    }
+    int m_next = 0;
+};
+
+TEST_F(VehicleSeatLayerHeightTest, MiddleSampleOrTheBlendOfTwo)
+{
+    // Two samples: sample 1 alone. Three: halfway from sample 1 to sample 2.
+    EXPECT_NEAR(G_VehicleSeatLayerHeight(Layer({10.0f, 30.0f}), 0), 30.0f, 1e-3f);
+    EXPECT_NEAR(G_VehicleSeatLayerHeight(Layer({10.0f, 20.0f, 40.0f}), 0), 30.0f, 1e-3f);
+    EXPECT_NEAR(G_VehicleSeatLayerHeight(Layer({12.0f}), 0), 12.0f, 1e-3f);
 }
 
 } // namespace
