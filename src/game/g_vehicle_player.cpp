@@ -1,10 +1,13 @@
 #include "game/g_vehicle_player.h"
 
+#include <vector>
+
 #include "bgame/bg_vehicle_move.h"
 #include "game/g_dobj.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_seats.h"
+#include "qcommon/com_error.h"
 #include "server/sv_world.h"
 #include "universal/com_vector.h"
 #include "xanim/xanim.h"
@@ -76,6 +79,50 @@ VehicleSeatLayerPick G_VehicleSeatPickLayer(const float *layerHeights, int layer
     const float span = layerHeights[layer] - previousHeight;
     const float weight = span != 0.0f ? (targetHeight - previousHeight) / span : 1.0f;
     return {layer, layer + 1, weight};
+}
+
+namespace {
+
+unsigned int SeatChildCount(const XAnim_s *anims, unsigned int anim)
+{
+    const unsigned int count = XAnimGetNumChildren(anims, anim);
+    if (!count)
+        Com_Error(ERR_DROP, "\x15Player anim '%s' has no children", XAnimGetAnimName(anims, anim));
+    return count;
+}
+
+void WeighAtOnce(DObj *obj, unsigned int anim, float weight)
+{
+    XAnimSetGoalWeightNoParents(obj, anim, weight, 0.0f, 1.0f, 0, 0, false, -1);
+}
+
+// The layer's two middle samples at 1 - fraction and fraction, the layer at its own weight.
+void WeighLayer(DObj *obj, const XAnim_s *anims, unsigned int layerAnim, float weight)
+{
+    const VehicleSeatSample sample = G_VehicleSeatSample(static_cast<int>(XAnimGetNumChildren(anims, layerAnim)));
+    WeighAtOnce(obj, XAnimGetChildAt(anims, layerAnim, sample.index), 1.0f - sample.fraction);
+    if (sample.fraction != 0.0f)
+        WeighAtOnce(obj, XAnimGetChildAt(anims, layerAnim, sample.index + 1), sample.fraction);
+    WeighAtOnce(obj, layerAnim, weight);
+}
+
+} // namespace
+
+void G_VehicleSeatBlendLayers(DObj *obj, unsigned int seatAnim, float targetHeight)
+{
+    const XAnim_s *anims = XAnimGetAnims(obj->tree);
+    const unsigned int layerCount = SeatChildCount(anims, seatAnim);
+    std::vector<float> heights(layerCount);
+    for (unsigned int i = 0; i < layerCount; ++i) {
+        const unsigned int layer = XAnimGetChildAt(anims, seatAnim, i);
+        SeatChildCount(anims, layer);
+        heights[i] = G_VehicleSeatLayerHeight(anims, layer);
+    }
+    XAnimClearTreeGoalWeights(obj->tree, seatAnim, 0.0f, -1);
+    const VehicleSeatLayerPick pick = G_VehicleSeatPickLayer(heights.data(), static_cast<int>(layerCount), targetHeight);
+    WeighLayer(obj, anims, XAnimGetChildAt(anims, seatAnim, pick.layer), pick.weight);
+    if (pick.previous >= 0)
+        WeighLayer(obj, anims, XAnimGetChildAt(anims, seatAnim, pick.previous), 1.0f - pick.weight);
 }
 
 void G_VehiclePositionPlayer(game_entity_t *vehicle, game_entity_t *player)

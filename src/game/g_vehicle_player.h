@@ -3,6 +3,7 @@
 // inside, the end of an enter or exit animation, the driver's move and the passengers' places.
 #include "game/g_local.h"
 
+struct DObj;
 struct XAnim_s;
 
 // The current speed value of the entity's vehicle.
@@ -38,6 +39,12 @@ struct VehicleSeatLayerPick {
     float weight;
 };
 VehicleSeatLayerPick G_VehicleSeatPickLayer(const float *layerHeights, int layerCount, float targetHeight);
+
+// Weighs the gunner's seat animation in the object's tree for the target height: every weight
+// under it cleared, then the ending layer's two middle samples, blended with the layer tried
+// before it when the search ended inside the list. Drop error for a seat or layer without
+// children.
+void G_VehicleSeatBlendLayers(DObj *obj, unsigned int seatAnim, float targetHeight);
 
 // Whether an occupied vehicle whose definition asks for it is flashed by flashbangs: nobody
 // rides one here.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qcommon/com_error.h"
+#include "support/engine_test_env.h"
 #include "xanim/xanim_test_support.h"
 
 namespace {
@@ -83,6 +85,88 @@ TEST_F(VehicleSeatLayerHeightTest, MiddleSampleOrTheBlendOfTwo)
     EXPECT_NEAR(G_VehicleSeatLayerHeight(Layer({10.0f, 30.0f}), 0), 30.0f, 1e-3f);
     EXPECT_NEAR(G_VehicleSeatLayerHeight(Layer({10.0f, 20.0f, 40.0f}), 0), 30.0f, 1e-3f);
     EXPECT_NEAR(G_VehicleSeatLayerHeight(Layer({12.0f}), 0), 12.0f, 1e-3f);
+}
+
+// A seat animation (entry 0) over height layers (entries 1..N), each over its samples, whose
+// root motion sits at the sample's height.
+class VehicleSeatBlendTest : public XAnimTest {
+protected:
+    void Build(const std::vector<std::vector<float>> &layers)
+    {
+        unsigned int size = 1 + static_cast<unsigned int>(layers.size());
+        for (const auto &layer : layers)
+            size += static_cast<unsigned int>(layer.size());
+        m_anims = XAnimCreateAnimList("seat", size, Hunk_AllocXAnimPrecache);
+        XAnimBlend(m_anims, 0, "seat", 1, static_cast<unsigned int>(layers.size()), 0);
+        unsigned int next = 1 + static_cast<unsigned int>(layers.size());
+        for (unsigned int i = 0; i < layers.size(); ++i) {
+            m_layer.push_back(1 + i);
+            m_samples.push_back(next);
+            const std::string layerName = "layer" + std::to_string(i);
+            if (layers[i].empty()) { // a plain animation where a layer belongs
+                Load(layerName, XAnimFileWriter().Frames(2));
+                XAnimCreate(m_anims, 1 + i, layerName.c_str());
+                continue;
+            }
+            XAnimBlend(m_anims, 1 + i, layerName.c_str(), next, static_cast<unsigned int>(layers[i].size()), 0);
+            for (float h : layers[i]) {
+                const std::string name = "seat_h" + std::to_string(next);
+                Load(name, XAnimFileWriter().Frames(2).RootMotion(XAnimRotKeys::None(),
+                                                                  XAnimTransKeys::Const({0.0f, 0.0f, h})));
+                XAnimCreate(m_anims, next++, name.c_str());
+            }
+        }
+        XAnimProcessListFlags(m_anims);
+        m_model.NameBones({"root", "b1"});
+        m_obj = Object(m_model.Get(), m_anims);
+    }
+    void TearDown() override
+    {
+        m_model.ReleaseNames();
+        XAnimTest::TearDown();
+    }
+    // The goal weight the blend gave the anim (0 when it holds no info).
+    float Weight(unsigned int anim) const
+    {
+        const unsigned int info = XAnimFindInfo(m_obj->tree, anim);
+        return info ? XAnimGetInfo(info)->state.goalWeight : 0.0f;
+    }
+
+    InMemoryModel m_model;
+    XAnim_s *m_anims = nullptr;
+    DObj *m_obj = nullptr;
+    std::vector<unsigned int> m_layer;
+    std::vector<unsigned int> m_samples; // first sample of each layer
+};
+
+TEST_F(VehicleSeatBlendTest, TargetBetweenTwoLayersBlendsThem)
+{
+    // Layer heights 40, 35 (halfway from 30 to 40) and 10, tried from the last: 10 and 35 fall
+    // short of 36.25, 40 ends the search a quarter of the way up from 35.
+    Build({{40.0f, 40.0f}, {20.0f, 30.0f, 40.0f}, {10.0f}});
+    G_VehicleSeatBlendLayers(m_obj, 0, 36.25f);
+    EXPECT_NEAR(Weight(m_layer[0]), 0.25f, 1e-5f);
+    EXPECT_NEAR(Weight(m_layer[1]), 0.75f, 1e-5f);
+    EXPECT_NEAR(Weight(m_layer[2]), 0.0f, 1e-5f);
+    EXPECT_NEAR(Weight(m_samples[0] + 1), 1.0f, 1e-5f);
+    EXPECT_NEAR(Weight(m_samples[1] + 1), 0.5f, 1e-5f);
+    EXPECT_NEAR(Weight(m_samples[1] + 2), 0.5f, 1e-5f);
+    EXPECT_NEAR(Weight(m_samples[1]), 0.0f, 1e-5f);
+
+    // A lower target ends on the top layer alone, and the earlier weights are cleared.
+    G_VehicleSeatBlendLayers(m_obj, 0, 5.0f);
+    EXPECT_NEAR(Weight(m_layer[2]), 1.0f, 1e-5f);
+    EXPECT_NEAR(Weight(m_layer[0]), 0.0f, 1e-5f);
+    EXPECT_NEAR(Weight(m_samples[1] + 1), 0.0f, 1e-5f);
+}
+
+TEST_F(VehicleSeatBlendTest, ALayerWithoutChildrenIsADropError)
+{
+    Build({{10.0f}, {}});
+    const bool completed = Com_RunWithRecovery([&] { G_VehicleSeatBlendLayers(m_obj, 0, 5.0f); });
+    EXPECT_FALSE(completed);
+    EXPECT_STREQ("\x15Player anim 'layer1' has no children", com_errorMessage);
+    CoreTest_ClearPendingError();
 }
 
 } // namespace
