@@ -4,6 +4,7 @@
 
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_destructible_break.h"
+#include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_services_entities.h"
 #include "client/cl_services_config.h"
 #include "game/g_destructible_def.h"
@@ -18,6 +19,7 @@
 #include "universal/q_shared.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
+#include "zk/physics/include/physics_system.h"
 
 namespace {
 
@@ -54,6 +56,17 @@ struct DestructibleEvent {
     int localClientNum;
     int event;
     const entity_state_t *es;
+    // Damage and radius damage; the attacker is kept for the dump only.
+    centity_t *attacker;
+    vec3_t dir;
+    vec3_t point;
+    float maxDamage;
+    float minDamage;
+    float radius;
+    int damage;
+    int mod;
+    int modelIndex;
+    unsigned int hitBone;
 };
 
 LocalDestructibles s_local[1];
@@ -122,6 +135,7 @@ void RemoveGameState(LocalDestructibles &local, GameStateRecord *record)
 
 void CG_InitDestructibles(int localClientNum)
 {
+    CG_RegisterDestructibleDvars();
     LocalDestructibles &local = Local(localClientNum);
     memset(local.records, 0, sizeof(local.records));
     memset(local.entities, 0, sizeof(local.entities));
@@ -462,12 +476,56 @@ void CG_DestructibleHitEvent(int localClientNum, int event, const entity_state_t
     CG_DestructibleQueue(entry, "CG_DestructibleHitEvent");
 }
 
+void CG_DestructibleDamage(centity_t *cent, centity_t *attacker, const vec3_t dir, const vec3_t point, int damage,
+                           int mod, int modelIndex, unsigned int hitBone, bool queue)
+{
+    if (!queue) {
+        CG_DestructibleHandleDamage(cent, dir, point, damage, mod, modelIndex, hitBone);
+        return;
+    }
+    DestructibleEvent entry = {};
+    entry.kind = CG_DESTRUCTIBLE_EVENT_DAMAGE;
+    entry.cent = cent;
+    entry.attacker = attacker;
+    Vec3Copy(dir, entry.dir);
+    Vec3Copy(point, entry.point);
+    entry.damage = damage;
+    entry.mod = mod;
+    entry.modelIndex = modelIndex;
+    entry.hitBone = hitBone;
+    CG_DestructibleQueue(entry, "CG_DestructibleDamage");
+}
+
+void CG_DestructibleRadiusDamage(centity_t *cent, const vec3_t origin, float maxDamage, float minDamage,
+                                 float radius, int mod, bool queue)
+{
+    if (!queue) {
+        CG_DestructibleHandleRadiusDamage(cent, origin, maxDamage, minDamage, radius, mod);
+        return;
+    }
+    DestructibleEvent entry = {};
+    entry.kind = CG_DESTRUCTIBLE_EVENT_RADIUS_DAMAGE;
+    entry.cent = cent;
+    Vec3Copy(origin, entry.point);
+    entry.maxDamage = maxDamage;
+    entry.minDamage = minDamage;
+    entry.radius = radius;
+    entry.mod = mod;
+    CG_DestructibleQueue(entry, "CG_DestructibleRadiusDamage");
+}
+
 void CG_ProcessDestructibleEvents()
 {
     for (int i = 0; i < s_eventCount; ++i) {
         const DestructibleEvent &entry = s_events[i];
         if (entry.kind == CG_DESTRUCTIBLE_EVENT_HIT)
             CG_DestructibleHandleHit(entry.localClientNum, entry.event, entry.es);
+        else if (entry.kind == CG_DESTRUCTIBLE_EVENT_DAMAGE)
+            CG_DestructibleHandleDamage(entry.cent, entry.dir, entry.point, entry.damage, entry.mod,
+                                        entry.modelIndex, entry.hitBone);
+        else
+            CG_DestructibleHandleRadiusDamage(entry.cent, entry.point, entry.maxDamage, entry.minDamage,
+                                              entry.radius, entry.mod);
     }
     s_eventCount = 0;
 }
@@ -643,4 +701,9 @@ void CG_DestructibleDisablePieceLabel(int localClientNum, unsigned int label)
 void CG_DestructibleEnableAllPieces(int localClientNum)
 {
     Local(localClientNum).disabledLabelCount = 0;
+}
+
+rigid_body *Destructible_GetWorldBody()
+{
+    return phys_get_world_rigid_body();
 }

@@ -2,11 +2,64 @@
 
 #include <cstring>
 
+#include "EffectsCore/fx_services_spawn.h"
+#include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_services_entities.h"
 #include "game/g_destructible.h"
+#include "clientscript/scr_stringlist.h"
+#include "physics/phys_assets.h"
+#include "physics/phys_info_files.h"
+#include "physics/phys_world.h"
 #include "physics/xdoll.h"
+#include "game/g_means_of_death.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "universal/com_vector.h"
+#include "sound/snd_services_play.h"
 #include "xanim/xmodel.h"
+
+CgDestructibleCalls g_cgDestructibleCalls = {SND_PlayAliasAt, FX_SpawnOrientedEffect, FX_SpawnBoltedEffect,
+                                             FX_IsEffectAlive, FX_StopEffect};
+
+void CG_DestructibleResetCalls()
+{
+    g_cgDestructibleCalls = {SND_PlayAliasAt, FX_SpawnOrientedEffect, FX_SpawnBoltedEffect, FX_IsEffectAlive,
+                             FX_StopEffect};
+}
+
+void CG_DestructibleBurn(int localClientNum, centity_t *cent, Destructible *record, int piece, bool start)
+{
+    if (!record || !record->pieceArray || piece < 0 || piece >= record->pieceCount)
+        return;
+    DestructiblePieceState &state = record->pieceArray[piece];
+    const bool alive = state.burnEffectHandle &&
+                       g_cgDestructibleCalls.effectAlive(localClientNum, static_cast<int>(state.burnEffectHandle));
+    if (!start) {
+        if (alive)
+            g_cgDestructibleCalls.stopEffect(localClientNum, static_cast<int>(state.burnEffectHandle));
+        state.burnEffectHandle = 0;
+        state.burnTime = 0;
+        return;
+    }
+    // Only the first burning piece of a destructible burns visibly until the record is freed.
+    if (record->burnStartTime)
+        return;
+    const int now = CG_GetClientTime(localClientNum);
+    const FxEffectDef *effect = record->ddef->pieces[piece].burnEffect;
+    if (!alive && effect)
+        state.burnEffectHandle = static_cast<uint32_t>(
+            g_cgDestructibleCalls.spawnBoltedEffect(localClientNum, effect, now, cent->nextState.number, 0));
+    state.burnTime = now;
+    record->burnStartTime = now;
+}
+
+float CG_DestructibleBurnFraction(int localClientNum, const Destructible *record)
+{
+    if (!record->burnStartTime)
+        return 0.0f;
+    const float fraction = static_cast<float>(CG_GetClientTime(localClientNum) - record->burnStartTime) * 0.0002f;
+    return fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
+}
 
 // A local server shares its records with its own client game.
 static Destructible *CG_DestructibleRecordOf(const centity_t *cent)
@@ -55,14 +108,129 @@ static void CG_DestructibleSpawnStageModels(const Destructible *record, const De
     }
 }
 
+unsigned int CG_DestructiblePieceTransform(int piece, const DestructibleDef *def, const centity_t *cent,
+                                           vec3_t origin, vec3_t axis[3])
+{
+    const unsigned int bone = def->pieces[piece].stages[0].showBone;
+    if (bone && CG_DObjGetWorldTagMatrix(0, cent->nextState.number, bone, axis, origin))
+        return bone;
+    AnglesToAxis(cent->poseAngles, axis);
+    Vec3Copy(cent->poseOrigin, origin);
+    return bone;
+}
+
+static const PhysPreset *CG_DestructiblePiecePreset(const DestructiblePiece &info);
+
+uint32_t CG_DestructibleLaunchPiece(centity_t *cent, int piece, unsigned int bone, const vec3_t point,
+                                    const vec3_t dir, int mod)
+{
+    Destructible *record = CG_DestructibleRecordOf(cent);
+    vec3_t view;
+    vec3_t forward;
+    if (!record || !record->pieceArray || !CG_GetViewOriginAndForward(0, view, forward))
+        return 0;
+    const float cutoff = phys_piecesSpawnDistanceCutoff ? Dvar_GetFloat(phys_piecesSpawnDistanceCutoff) : 1000.0f;
+    if (Vec3DistanceSq(point, view) >= cutoff * cutoff)
+        return 0;
+    const PhysPreset *preset = CG_DestructiblePiecePreset(record->ddef->pieces[piece]);
+    uint32_t handle = record->pieceArray[piece].xdollHandle;
+    if (handle)
+        XDoll_SetCollisionByHandle(handle, true);
+    else if (preset)
+        handle = XDoll_Create(0, cent->nextState.number, piece, bone ? SL_ConvertToString(bone) : nullptr, preset);
+    if (handle)
+        XDoll_ApplyImpact(handle, point, dir, mod);
+    return handle;
+}
+
+// A "launch" first constraint throws what breaks off along the entity's angles turned by its
+// pitch and yaw, from a point spun about the hit.
+static bool CG_DestructibleLaunchMotion(const centity_t *cent, const DestructiblePiece &info, const vec3_t point,
+                                        vec3_t launchPoint, vec3_t velocity)
+{
+    const PhysConstraints *constraints = info.physConstraint;
+    if (!constraints || !constraints->count || constraints->data[0].type != PHYS_CONSTRAINT_LAUNCH)
+        return false;
+    const PhysConstraint &launch = constraints->data[0];
+    vec3_t angles;
+    for (int i = 0; i < 3; ++i)
+        angles[i] = cent->poseAngles[i] + launch.shakeScale[i];
+    vec3_t axis[3];
+    AnglesToAxis(angles, axis);
+    Vec3Scale(axis[0], launch.power, velocity);
+    for (int i = 0; i < 3; ++i)
+        launchPoint[i] = point[i] + CG_DestructibleCrandom() * launch.spinScale;
+    return true;
+}
+
+static bool CG_IsVehicleEntity(const centity_t *cent)
+{
+    return cent->nextState.eType == ET_VEHICLE || cent->nextState.eType == ET_VEHICLE_CORPSE;
+}
+
+// The stage's break effect replaces the piece's last one: bolted to the bone when there is one
+// (or on a vehicle), else placed at the piece.
+static void CG_DestructibleBreakEffect(const centity_t *cent, DestructiblePieceState &state,
+                                       const DestructibleStage &stage, unsigned int bone, const vec3_t origin,
+                                       const vec3_t axis[3])
+{
+    if (state.breakEffectHandle &&
+        g_cgDestructibleCalls.effectAlive(0, static_cast<int>(state.breakEffectHandle)))
+        g_cgDestructibleCalls.stopEffect(0, static_cast<int>(state.breakEffectHandle));
+    state.breakEffectHandle = 0;
+    if (!stage.breakEffect)
+        return;
+    const int now = CG_GetClientTime(0);
+    const int handle =
+        bone || CG_IsVehicleEntity(cent)
+            ? g_cgDestructibleCalls.spawnBoltedEffect(0, stage.breakEffect, now, cent->nextState.number, bone)
+            : g_cgDestructibleCalls.spawnEffect(0, stage.breakEffect, now, origin, axis);
+    state.breakEffectHandle = static_cast<uint32_t>(handle);
+}
+
 void CG_DestructibleBreakStage(centity_t *cent, int piece, int fromStage, int toStage, const vec3_t point,
                                const vec3_t dir, int mod)
 {
-    const Destructible *record = CG_DestructibleRecordOf(cent);
-    if (!record || fromStage < 0 || fromStage >= DESTRUCTIBLE_STAGES)
+    Destructible *record = CG_DestructibleRecordOf(cent);
+    if (!record || !record->pieceArray || fromStage < 0 || fromStage >= DESTRUCTIBLE_STAGES)
         return;
+    vec3_t origin;
+    vec3_t axis[3];
+    const unsigned int bone = CG_DestructiblePieceTransform(piece, record->ddef, cent, origin, axis);
     const DestructibleStage &stage = record->ddef->pieces[piece].stages[fromStage];
     CG_DestructibleSpawnStageModels(record, stage);
+    if (stage.physPreset && toStage == DESTRUCTIBLE_DESTROYED_STAGE) {
+        vec3_t launchPoint;
+        vec3_t velocity;
+        const bool launched =
+            CG_DestructibleLaunchMotion(cent, record->ddef->pieces[piece], point, launchPoint, velocity);
+        // A piece that does not fly off keeps the doll it has, so the record still frees it.
+        if (const uint32_t handle = CG_DestructibleLaunchPiece(cent, piece, stage.showBone,
+                                                               launched ? launchPoint : point,
+                                                               launched ? velocity : dir, mod))
+            record->pieceArray[piece].xdollHandle = handle;
+    }
+    CG_DestructibleBreakEffect(cent, record->pieceArray[piece], stage, bone, origin, axis);
+    if (stage.breakSound && *stage.breakSound)
+        g_cgDestructibleCalls.playSound(0, stage.breakSound, origin);
+}
+
+static float CG_DamageSoundThreshold()
+{
+    const dvar_t *threshold = Dvar_FindVar("vehicle_piece_damagesfx_threshold");
+    return threshold ? Dvar_GetFloat(threshold) : 10.0f;
+}
+
+// A hit that leaves the stage as it was sounds the piece's damage sound.
+static void CG_DestructibleDamageSound(const centity_t *cent, const DestructibleDef *def, int piece, int damage)
+{
+    const char *alias = def->pieces[piece].damageSound;
+    if (!damage || !alias || !*alias || static_cast<float>(damage) < CG_DamageSoundThreshold())
+        return;
+    vec3_t origin;
+    vec3_t axis[3];
+    CG_DestructiblePieceTransform(piece, def, cent, origin, axis);
+    g_cgDestructibleCalls.playSound(0, alias, origin);
 }
 
 // The first physics preset of the piece's stages; null when none has one.
@@ -109,8 +277,12 @@ bool CG_DestructibleSetPieceHealth(centity_t *cent, const vec3_t dir, const vec3
     const int oldStage = Destructible_GetStage(def, piece, state.health);
     state.health = static_cast<int16_t>(health);
     const int newStage = Destructible_GetStage(def, piece, health);
+    if (mod == MOD_BURNED)
+        CG_DestructibleBurn(0, cent, record, piece, true);
     bool changed = false;
     bool skipImpulse = false;
+    if (oldStage == newStage && newStage != DESTRUCTIBLE_DESTROYED_STAGE)
+        CG_DestructibleDamageSound(cent, def, piece, damage);
     if (oldStage != newStage && oldStage != DESTRUCTIBLE_DESTROYED_STAGE) {
         // Every stage between breaks in turn; a destroyed piece breaks through all it has.
         const bool hadDoll = state.xdollHandle != 0;
@@ -128,4 +300,21 @@ bool CG_DestructibleSetPieceHealth(centity_t *cent, const vec3_t dir, const vec3
     }
     CG_DestructiblePieceDoll(cent, record, piece, health, point, dir, mod, impulse && !skipImpulse);
     return changed;
+}
+
+int CG_DestructibleGetPieceCount(const Destructible *record)
+{
+    return record ? record->pieceCount : 0;
+}
+
+bool CG_DestructibleHasPhysicsPieces(const Destructible *record)
+{
+    return record && (record->flags & DESTRUCTIBLE_FLAG_HAS_PHYSICS);
+}
+
+uint32_t CG_DestructibleGetPieceXDoll(const Destructible *record, int piece)
+{
+    if (!record || !record->pieceArray || piece < 0 || piece >= record->pieceCount)
+        return 0;
+    return record->pieceArray[piece].xdollHandle;
 }

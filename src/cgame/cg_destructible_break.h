@@ -7,6 +7,21 @@
 
 struct centity_t;
 struct Destructible;
+struct DestructibleDef;
+struct rigid_body;
+struct FxEffectDef;
+
+// The effects and sounds a break shows; a test stands in for them.
+struct CgDestructibleCalls {
+    void (*playSound)(int localClientNum, const char *alias, const float origin[3]);
+    int (*spawnEffect)(int localClientNum, const FxEffectDef *def, int time, const float origin[3],
+                       const float axis[3][3]);
+    int (*spawnBoltedEffect)(int localClientNum, const FxEffectDef *def, int time, int entityIndex, unsigned int bone);
+    bool (*effectAlive)(int localClientNum, int handle);
+    void (*stopEffect)(int localClientNum, int handle);
+};
+extern CgDestructibleCalls g_cgDestructibleCalls;
+void CG_DestructibleResetCalls();
 
 // True when the piece's stage changed.
 bool CG_DestructibleSetPieceHealth(centity_t *cent, const vec3_t dir, const vec3_t point, int piece, int health,
@@ -17,3 +32,23 @@ void CG_DestructibleBreakStage(centity_t *cent, int piece, int fromStage, int to
 void CG_DestructibleReplacePristine(centity_t *cent, Destructible *record);
 // True when the entity's hidden bones changed.
 bool CG_DestructibleRefreshHiddenBones(centity_t *cent);
+
+// Burning: starting gives the first burning piece of a record its effect and starts the record's
+// clock; stopping ends the piece's effect.
+void CG_DestructibleBurn(int localClientNum, centity_t *cent, Destructible *record, int piece, bool start);
+// 0 before the first burn, rising to 1 five seconds after it.
+float CG_DestructibleBurnFraction(int localClientNum, const Destructible *record);
+// The piece's first-stage bone; the transform is that tag's world pose, else the entity's.
+unsigned int CG_DestructiblePieceTransform(int piece, const DestructibleDef *def, const centity_t *cent,
+                                           vec3_t origin, vec3_t axis[3]);
+
+// What the client entity code reads of a record.
+int CG_DestructibleGetPieceCount(const Destructible *record);
+bool CG_DestructibleHasPhysicsPieces(const Destructible *record);
+uint32_t CG_DestructibleGetPieceXDoll(const Destructible *record, int piece);
+// The physics world's static body, which "parent" constraints of a piece's doll hold on to.
+rigid_body *Destructible_GetWorldBody();
+// The piece flies off as a physics doll; 0 when it is at or past "phys_piecesSpawnDistanceCutoff"
+// from the view or no doll can be had.
+uint32_t CG_DestructibleLaunchPiece(centity_t *cent, int piece, unsigned int bone, const vec3_t point,
+                                    const vec3_t dir, int mod);

@@ -10,25 +10,29 @@ void CG_SetEntityServicesForTest(const CgEntityServices *services)
 bool CG_DObjGetWorldTagMatrix(int localClientNum, int entityIndex, unsigned int tagName, vec3_t axis[3],
                               vec3_t origin)
 {
-    if (s_testServices)
+    if (s_testServices && s_testServices->getWorldTagMatrix)
         return s_testServices->getWorldTagMatrix(localClientNum, entityIndex, tagName, axis, origin);
     return false;
 }
 
 bool CG_EntityHasDestructible(int localClientNum, int entityIndex)
 {
-    if (s_testServices)
+    if (s_testServices && s_testServices->hasDestructible)
         return s_testServices->hasDestructible(localClientNum, entityIndex);
     return false;
 }
 
 int CG_GetClientTime(int localClientNum)
 {
+    if (s_testServices && s_testServices->clientTime)
+        return s_testServices->clientTime(localClientNum);
     return 0;
 }
 
 bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forward)
 {
+    if (s_testServices && s_testServices->viewOriginAndForward)
+        return s_testServices->viewOriginAndForward(localClientNum, origin, forward);
     return false;
 }
 

@@ -19,6 +19,9 @@ struct CgEntityServices {
     bool (*getWorldTagMatrix)(int localClientNum, int entityIndex, unsigned int tagName, vec3_t axis[3],
                               vec3_t origin);
     bool (*hasDestructible)(int localClientNum, int entityIndex);
+    // Any entry left null keeps the dedicated server's answer.
+    int (*clientTime)(int localClientNum);
+    bool (*viewOriginAndForward)(int localClientNum, vec3_t origin, vec3_t forward);
 };
 void CG_SetEntityServicesForTest(const CgEntityServices *services);
 

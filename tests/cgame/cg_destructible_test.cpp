@@ -11,10 +11,13 @@
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_destructible_break.h"
+#include "cgame/cg_destructible_damage.h"
 #include "cgame/cg_services_entities.h"
 #include "game/g_destructible_damage.h"
 #include "game/g_destructible_test_support.h"
 #include "game/g_means_of_death.h"
+#include "physics/phys_assets.h"
+#include "qcommon/dvar.h"
 #include "qcommon/msg.h"
 #include "support/engine_env.h"
 #include "xanim/xmodel.h"
@@ -36,6 +39,8 @@ protected:
     {
         CG_ProcessDestructibleEvents();
         CG_InitDestructibles(kLocal);
+        CG_SetEntityServicesForTest(nullptr);
+        CG_DestructibleResetCalls();
         DestructibleEntityTest::TearDown();
     }
     // The client's view of a server entity.
@@ -347,6 +352,217 @@ TEST_F(ClientDestructibleTest, TheStageHistoryKeepsTheLatestFourChangesAndRestor
     cent.nextState.lerp.eFlags2 = 0x8;
     CG_DestructibleHistoryApply(&cent, record, 250);
     EXPECT_EQ(record->pieceArray[0].health, -1);
+}
+
+// The client's own damage: a server's destructible shows the hit and keeps the server's health; a
+// client-only one takes it, scaled, and hands it on to its children.
+TEST_F(ClientDestructibleTest, ClientDamageChangesOnlyClientOnlyDestructibles)
+{
+    m_pieces[2].parentPiece = 1;
+    m_pieces[2].parentDamagePercent = 0.5f;
+    m_pieces[1].bulletDamageScale = 2.0f;
+    for (const bool clientOnly : {false, true}) {
+        m_def.clientOnly = clientOnly;
+        centity_t cent = ClientEntityOf(30);
+        CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+        CG_DestructibleDamage(&cent, nullptr, m_dir, m_point, 20, MOD_RIFLE_BULLET, 0, m_upper, false);
+        const DestructiblePieceState *pieces = cent.destructible->pieceArray;
+        EXPECT_EQ(pieces[0].health, 100) << clientOnly;
+        EXPECT_EQ(pieces[1].health, clientOnly ? 60 : 100) << clientOnly;
+        EXPECT_EQ(pieces[2].health, clientOnly ? 80 : 100) << clientOnly;
+        CG_FreeDestructible(kLocal, cent.destructible);
+    }
+}
+
+TEST_F(ClientDestructibleTest, QueuedDamageWaitsForTheFrameAndAFullBufferDropsIt)
+{
+    m_def.clientOnly = true;
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    CG_DestructibleDamage(&cent, nullptr, m_dir, m_point, 30, MOD_RIFLE_BULLET, 0, m_upper, true);
+    CG_DestructibleRadiusDamage(&cent, m_point, 40.0f, 40.0f, 1000.0f, MOD_EXPLOSIVE, true);
+    EXPECT_EQ(cent.destructible->pieceArray[1].health, 100);
+    EXPECT_EQ(CG_DestructibleEventCount(), 2);
+    CG_ProcessDestructibleEvents();
+    EXPECT_EQ(cent.destructible->pieceArray[1].health, 30);
+    EXPECT_EQ(cent.destructible->pieceArray[0].health, 60);
+
+    for (int i = 0; i < CG_DESTRUCTIBLE_EVENTS; ++i)
+        CG_DestructibleDamage(&cent, nullptr, m_dir, m_point, 0, MOD_RIFLE_BULLET, 0, m_upper, true);
+    EnginePrintCapture prints;
+    CG_DestructibleDamage(&cent, nullptr, m_dir, m_point, 0, MOD_RIFLE_BULLET, 0, m_upper, true);
+    CG_DestructibleRadiusDamage(&cent, m_point, 1.0f, 1.0f, 10.0f, MOD_EXPLOSIVE, true);
+    EXPECT_EQ(CG_DestructibleEventCount(), CG_DESTRUCTIBLE_EVENTS);
+    EXPECT_TRUE(prints.Saw("CG_DestructibleDamage: Destructible events buffer full.\n"));
+    EXPECT_TRUE(prints.Saw("CG_DestructibleRadiusDamage: Destructible events buffer full.\n"));
+    EXPECT_TRUE(prints.Saw("\tClient Only: YES\n"));
+}
+
+// Radius damage reaches a server's destructible only with the dvar set.
+TEST_F(ClientDestructibleTest, RadiusDamageOfAServersDestructibleNeedsTheDvar)
+{
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    CG_DestructibleRadiusDamage(&cent, m_point, 40.0f, 40.0f, 1000.0f, MOD_EXPLOSIVE, false);
+    EXPECT_EQ(cent.destructible->pieceArray[0].health, 100);
+    Dvar_SetBoolFromSource(Dvar_FindVar("tu6_cg_destructible_radius_damage_enabled"), true, DVAR_SOURCE_INTERNAL);
+    CG_DestructibleRadiusDamage(&cent, m_point, 40.0f, 40.0f, 1000.0f, MOD_EXPLOSIVE, false);
+    Dvar_SetBoolFromSource(Dvar_FindVar("tu6_cg_destructible_radius_damage_enabled"), false, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(cent.destructible->pieceArray[0].health, 60);
+}
+
+TEST_F(ClientDestructibleTest, ClientDamagePieceRefusesDeepRecursionAndMeleeOnOtherFlags)
+{
+    m_def.clientOnly = true;
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    EnginePrintCapture prints;
+    EXPECT_FALSE(CG_DestructibleDamagePiece(kLocal, &cent, 1, 10, m_point, m_dir, MOD_RIFLE_BULLET, true, 21));
+    EXPECT_TRUE(prints.Saw("Warning: Destructible (crate): The recusrion in DamagePiece is too deep."));
+    m_pieces[1].stages[0].flags = DESTRUCTIBLE_STAGE_MELEE_DAMAGE;
+    m_pieces[1].stages[1].flags = DESTRUCTIBLE_STAGE_MELEE_DAMAGE;
+    CG_DestructibleDamagePiece(kLocal, &cent, 1, 10, m_point, m_dir, MOD_MELEE, true, 0);
+    EXPECT_EQ(cent.destructible->pieceArray[1].health, 90) << "melee-only stage takes melee";
+    m_pieces[1].stages[1].flags |= DESTRUCTIBLE_STAGE_EXPLOSIVE_DAMAGE_ONLY;
+    EXPECT_FALSE(CG_DestructibleDamagePiece(kLocal, &cent, 1, 10, m_point, m_dir, MOD_MELEE, true, 0));
+    EXPECT_EQ(cent.destructible->pieceArray[1].health, 90);
+    // Not clamped to 16 bits, still raised to -1.
+    CG_DestructibleDamagePiece(kLocal, &cent, 1, 70000, m_point, m_dir, MOD_EXPLOSIVE, true, 0);
+    EXPECT_EQ(cent.destructible->pieceArray[1].health, -1);
+}
+
+int s_clientTime;
+int s_boltedEffects;
+int ClientTimeForTest(int)
+{
+    return s_clientTime;
+}
+int CountBoltedEffect(int, const FxEffectDef *, int, int, unsigned int)
+{
+    return ++s_boltedEffects;
+}
+
+// Two pieces burn: only the first gets an effect and the record's clock; the fraction is full five
+// seconds after the first burn.
+TEST_F(ClientDestructibleTest, OnlyTheFirstBurningPieceGetsAnEffectAndTheFractionFillsInFiveSeconds)
+{
+    const CgEntityServices services = {nullptr, nullptr, ClientTimeForTest};
+    CG_SetEntityServicesForTest(&services);
+    g_cgDestructibleCalls.spawnBoltedEffect = CountBoltedEffect;
+    s_boltedEffects = 0;
+    FxEffectDef *fire = reinterpret_cast<FxEffectDef *>(&m_pieces[3]);
+    m_pieces[1].burnEffect = fire;
+    m_pieces[2].burnEffect = fire;
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    Destructible *record = cent.destructible;
+    EXPECT_EQ(CG_DestructibleBurnFraction(kLocal, record), 0.0f);
+    s_clientTime = 1000;
+    CG_DestructibleBurn(kLocal, &cent, record, 1, true);
+    s_clientTime = 2000;
+    CG_DestructibleBurn(kLocal, &cent, record, 2, true);
+    EXPECT_EQ(s_boltedEffects, 1);
+    EXPECT_EQ(record->pieceArray[1].burnTime, 1000);
+    EXPECT_EQ(record->pieceArray[2].burnTime, 0);
+    EXPECT_NEAR(CG_DestructibleBurnFraction(kLocal, record), 0.2f, 1e-5f);
+    s_clientTime = 6000;
+    EXPECT_EQ(CG_DestructibleBurnFraction(kLocal, record), 1.0f);
+    s_clientTime = 9000;
+    EXPECT_EQ(CG_DestructibleBurnFraction(kLocal, record), 1.0f);
+    CG_DestructibleBurn(kLocal, &cent, record, 1, false);
+    EXPECT_EQ(record->pieceArray[1].burnTime, 0);
+    EXPECT_EQ(record->pieceArray[1].burnEffectHandle, 0u);
+}
+
+std::vector<std::string> s_shown;
+void RecordSound(int, const char *alias, const float *)
+{
+    s_shown.push_back(std::string("sound ") + alias);
+}
+int RecordOrientedEffect(int, const FxEffectDef *, int, const float *, const float (*)[3])
+{
+    s_shown.push_back("placed effect");
+    return 7;
+}
+int RecordBoltedEffect(int, const FxEffectDef *, int, int, unsigned int bone)
+{
+    s_shown.push_back("bolted effect " + std::to_string(bone));
+    return 8;
+}
+bool EffectAlive(int, int handle)
+{
+    return handle != 0;
+}
+void RecordStopEffect(int, int handle)
+{
+    s_shown.push_back("stop " + std::to_string(handle));
+}
+
+// Each stage broken stops the last effect and shows its own effect and sound (the last stage has
+// none); a hit that keeps the
+// stage sounds the damage sound once the damage reaches the threshold.
+TEST_F(ClientDestructibleTest, BreakingShowsEachStagesEffectAndSoundAndHitsTheirDamageSound)
+{
+    g_cgDestructibleCalls = {RecordSound, RecordOrientedEffect, RecordBoltedEffect, EffectAlive, RecordStopEffect};
+    s_shown.clear();
+    FxEffectDef *effect = reinterpret_cast<FxEffectDef *>(&m_pieces[3]);
+    DestructiblePiece &piece = m_pieces[1];
+    piece.stages[0].breakEffect = effect;
+    piece.stages[0].breakSound = "crack";
+    piece.stages[1].breakEffect = effect;
+    piece.stages[1].breakSound = "shatter";
+    piece.damageSound = "thud";
+    m_pieces[2].stages[0].showBone = 0;
+    m_pieces[2].stages[0].breakEffect = effect;
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, 100, 5, MOD_RIFLE_BULLET, true, false);
+    CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, 100, 10, MOD_RIFLE_BULLET, true, false);
+    CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, -1, 101, MOD_EXPLOSIVE, true, false);
+    CG_DestructibleBreakStage(&cent, 2, 0, 1, m_point, m_dir, MOD_EXPLOSIVE);
+    const std::string bone = std::to_string(m_upper);
+    const std::vector<std::string> expected = {"sound thud",  "bolted effect " + bone, "sound crack", "stop 8",
+                                               "bolted effect " + bone, "sound shatter", "stop 8",
+                                               "placed effect"};
+    EXPECT_EQ(s_shown, expected);
+}
+
+// The accessors the client entity code reads answer 0 for a missing record or a piece outside it.
+TEST_F(ClientDestructibleTest, PieceAccessorsStayInsideTheRecord)
+{
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    Destructible *record = cent.destructible;
+    record->pieceArray[2].xdollHandle = 9;
+    EXPECT_EQ(CG_DestructibleGetPieceCount(record), 3);
+    EXPECT_EQ(CG_DestructibleGetPieceCount(nullptr), 0);
+    EXPECT_EQ(CG_DestructibleGetPieceXDoll(record, 2), 9u);
+    EXPECT_EQ(CG_DestructibleGetPieceXDoll(record, 3), 0u);
+    EXPECT_EQ(CG_DestructibleGetPieceXDoll(record, -1), 0u);
+    EXPECT_FALSE(CG_DestructibleHasPhysicsPieces(record));
+    record->pieceArray[2].xdollHandle = 0;
+}
+
+bool FarView(int, vec3_t origin, vec3_t forward)
+{
+    Vec3Set(origin, 5000.0f, 0.0f, 0.0f);
+    Vec3Set(forward, 1.0f, 0.0f, 0.0f);
+    return true;
+}
+
+// A piece breaking beyond the spawn cutoff from the view does not fly off, and one that already
+// has a doll keeps it for the record to free.
+TEST_F(ClientDestructibleTest, APieceBeyondTheSpawnCutoffBreaksWithoutFlyingOff)
+{
+    const CgEntityServices services = {nullptr, nullptr, nullptr, FarView};
+    CG_SetEntityServicesForTest(&services);
+    PhysPreset preset = {};
+    m_pieces[1].stages[2].physPreset = &preset;
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    EXPECT_TRUE(CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, -1, 101, MOD_EXPLOSIVE, true, false));
+    EXPECT_EQ(cent.destructible->pieceArray[1].xdollHandle, 0u);
+    EXPECT_EQ(CG_DestructibleLaunchPiece(&cent, 1, m_upper, m_point, m_dir, MOD_EXPLOSIVE), 0u);
 }
 
 } // namespace
