@@ -12,6 +12,7 @@
 #include "qcommon/cm_local.h"
 #include "qcommon/com_print.h"
 #include "qcommon/msg.h"
+#include "qcommon/msg_netfields.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 #include "universal/curve.h"
@@ -616,5 +617,28 @@ void Rope_WriteGameState(msg_t *msg)
             MSG_WriteLong(msg, Rope_AnchorEntity(rope.targetEnt1));
         if (rope.targetKind2 == DYNENT_CONSTRAINT_END_SCRIPT)
             MSG_WriteLong(msg, Rope_AnchorEntity(rope.targetEnt2));
+    }
+}
+
+// The numbers come from the server: each is checked before it names an entity.
+static int32_t Rope_ReadAnchorEntity(msg_t *msg)
+{
+    const int entnum = MSG_ReadLong(msg);
+    if (msg->overflowed || entnum < 0 || entnum >= MAX_GENTITIES)
+        return -1;
+    return entnum;
+}
+
+void Rope_ParseGameState(msg_t *msg, int localClientNum)
+{
+    (void)localClientNum;
+    for (uint32_t i = 0; i < cm.numConstraints; ++i) {
+        DynEntityConstraint &rope = cm.constraints[i];
+        if (rope.type != CONSTRAINT_ROPE)
+            continue;
+        if (rope.targetKind1 == DYNENT_CONSTRAINT_END_SCRIPT)
+            rope.targetIndex1 = Rope_ReadAnchorEntity(msg);
+        if (rope.targetKind2 == DYNENT_CONSTRAINT_END_SCRIPT)
+            rope.targetIndex2 = Rope_ReadAnchorEntity(msg);
     }
 }

@@ -133,3 +133,6 @@ void Rope_BuildRenderPoints(Rope *rope);
 
 // The game-state block: per map rope, per end hanging from a game entity, that entity's number.
 void Rope_WriteGameState(msg_t *msg);
+// The client's reading of that block into the map's rope ends; a number that names no entity
+// becomes -1 and a short message leaves the remaining ends at -1.
+void Rope_ParseGameState(msg_t *msg, int localClientNum);
