@@ -31,6 +31,7 @@
 #include "game/g_main.h"
 #include "game/g_scr_const.h"
 #include "game/g_scr_matchrecord.h"
+#include "game/g_scr_vehicle_damage.h"
 #include "game/g_services_client.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_telemetry.h"
@@ -390,14 +391,16 @@ void G_DamageVehicle(game_entity_t *target, game_entity_t *inflictor, game_entit
     if (!target->takedamage || damage <= 0 || target->health <= 0)
         return;
     weapon = ResolveWeapon(weapon, inflictor, attacker);
+    if (VEH_IsImmuneToDamage(target, mod, dflags, weapon))
+        return;
+    int underneath = 0;
+    VEH_CheckUnderneathHit(target, attacker, inflictor, point, mod, weapon, &underneath);
     char weaponName[64];
     BG_GetWeaponName(weapon, weaponName, sizeof(weaponName));
-    // The hull's directional armour is not built here, so no splash counts as from underneath.
-    constexpr bool underneath = false;
     GScr_VehicleDamage(target,
                        CallbackDamage(inflictor, attacker, damage, dflags, mod, weaponName, point, dir, hitLoc,
                                       timeOffset),
-                       underneath, modelIndex, partName ? partName : scr_const.unknown_location);
+                       underneath != 0, modelIndex, partName ? partName : scr_const.unknown_location);
 }
 
 void G_DamageRiotShield(game_entity_t *target, game_entity_t *inflictor, game_entity_t *attacker, const vec3_t dir,

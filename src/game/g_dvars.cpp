@@ -34,6 +34,7 @@ const dvar_t *g_banIPs;
 const dvar_t *g_speed;
 const dvar_t *g_knockback;
 const dvar_t *g_maxDroppedWeapons;
+const dvar_t *g_debugDamage;
 const dvar_t *g_debugBullets;
 const dvar_t *pickupPrints;
 const dvar_t *g_ai;
@@ -129,6 +130,7 @@ const EngineDvarRow s_gameDvarRows[] = {
     {"g_speed", DVAR_TYPE_INT, Int(190), IntRange(INT_MIN, INT_MAX), 0, "Player speed", &g_speed},
     {"g_knockback", DVAR_TYPE_FLOAT, Float(1000.0f), FloatRange(-FLT_MAX, FLT_MAX), 0, "Maximum knockback", &g_knockback},
     {"g_maxDroppedWeapons", DVAR_TYPE_INT, Int(16), IntRange(2, 32), 0, "Maximum number of dropped weapons", &g_maxDroppedWeapons},
+    {"g_debugDamage", DVAR_TYPE_BOOL, Bool(false), NO_DOMAIN, 0, "Show debug information for damage", &g_debugDamage},
     {"g_debugBullets", DVAR_TYPE_INT, Int(0), IntRange(INT_MIN, INT_MAX), 0, "Show debug lines of bullet traces; 5 and up also of missile paths and plant checks", &g_debugBullets},
     {"g_ai", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x2080, "Enable AI", &g_ai},
     {"g_spawnai", DVAR_TYPE_BOOL, Bool(true), NO_DOMAIN, 0x20A0, "Enable AI spawning", &g_spawnai},

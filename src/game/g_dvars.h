@@ -16,6 +16,7 @@ extern const dvar_t *g_banIPs;
 extern const dvar_t *g_speed;
 extern const dvar_t *g_knockback;
 extern const dvar_t *g_maxDroppedWeapons;
+extern const dvar_t *g_debugDamage;
 extern const dvar_t *g_debugBullets;
 extern const dvar_t *pickupPrints;
 extern const dvar_t *g_ai;

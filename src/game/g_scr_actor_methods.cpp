@@ -873,31 +873,14 @@ void ActorCmd_SetEntityTarget(scr_entref_t entref)
     game_entity_t *target = GScr_GetEntity(0);
     const unsigned int args = Scr_GetNumParam(kInst);
     const float weight = args > 1 ? std::clamp(Scr_GetFloat(kInst, 1), 0.0f, 1.0f) : 1.0f;
-    sentient_t *self = actor->sentient;
-    self->scriptTargetEnt.setEnt(target);
-    self->entityTargetThreat = weight;
-    if (self->scriptTargetTag)
-        SL_RemoveRefToString(self->scriptTargetTag);
-    self->scriptTargetTag = args > 2 ? static_cast<uint16_t>(Scr_GetConstLowercaseString(kInst, 2)) : 0;
-    if (self->scriptTargetTag)
-        SL_AddRefToString(self->scriptTargetTag);
-    if (weight == 1.0f)
-        Sentient_SetEnemy(self, target);
+    const unsigned int tag = args > 2 ? Scr_GetConstLowercaseString(kInst, 2) : 0;
+    Sentient_SetScriptTarget(actor->sentient, target, weight, tag);
 }
 
 void ActorCmd_ClearEntityTarget(scr_entref_t entref)
 {
-    actor_t *actor = Actor_GetSelf(entref);
-    if (!actor)
-        return;
-    sentient_t *self = actor->sentient;
-    if (self->scriptTargetEnt.isDefined() && self->targetEnt.isDefined() &&
-        self->scriptTargetEnt.ent() == self->targetEnt.ent())
-        Sentient_SetEnemy(self, nullptr);
-    self->scriptTargetEnt.setEnt(nullptr);
-    if (self->scriptTargetTag)
-        SL_RemoveRefToString(self->scriptTargetTag);
-    self->scriptTargetTag = 0;
+    if (actor_t *actor = Actor_GetSelf(entref))
+        Sentient_ClearScriptTarget(actor->sentient);
 }
 
 void ActorCmd_SetPotentialThreat(scr_entref_t entref)

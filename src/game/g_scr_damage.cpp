@@ -97,12 +97,6 @@ enum : int {
     DMG_TYPE_SHIELD_MELEE = 7,
 };
 
-game_entity_t *EntityOrWorld(unsigned int index)
-{
-    game_entity_t *ent = GScr_GetEntityValue(index);
-    return ent ? ent : &g_entities[ENTITY_NUM_WORLD];
-}
-
 const WeaponDef *DefOf(Weapon weapon)
 {
     const int index = BG_GetWeaponIndex(weapon);
@@ -115,19 +109,7 @@ Weapon RegisteredWeapon(const char *name)
 }
 
 // finishplayerdamage's eleven arguments, read in order.
-struct PlayerDamage {
-    game_entity_t *inflictor;
-    game_entity_t *attacker;
-    int dflags;
-    int mod;
-    Weapon weapon;
-    const char *weaponName;
-    vec3_t point;
-    bool hasPoint;
-    vec3_t dir;
-    bool hasDir;
-    int hitLoc;
-    int timeOffset;
+struct PlayerDamage : GScrDamageArgs {
     int boneIndex;
 };
 
@@ -144,20 +126,10 @@ bool ReadOptionalVector(unsigned int index, vec3_t out)
 // False when the hit is on the riot shield, which the damage routine already reported.
 bool ReadPlayerDamage(PlayerDamage *d)
 {
-    d->inflictor = EntityOrWorld(0);
-    d->attacker = EntityOrWorld(1);
-    d->dflags = Scr_GetInt(kInst, 3);
-    d->mod = G_MeansOfDeathFromScriptParam(4);
-    d->weaponName = Scr_GetString(kInst, 5);
-    d->weapon = RegisteredWeapon(d->weaponName);
-    d->hasPoint = ReadOptionalVector(6, d->point);
-    d->hasDir = ReadOptionalVector(7, d->dir);
-    d->hitLoc = G_GetHitLocationIndex(Scr_GetConstString(kInst, 8));
+    GScr_ReadDamageArgs(d);
     if (d->hitLoc == HITLOC_RIOTSHIELD)
         return false;
-    d->timeOffset = Scr_GetInt(kInst, 9);
     d->boneIndex = Scr_GetInt(kInst, 10);
-    Vec3Normalize(d->dir);
     return true;
 }
 
@@ -358,6 +330,27 @@ void HitDestructible(game_entity_t *target, const vec3_t point, float damage, in
 }
 
 } // namespace
+
+game_entity_t *GScr_GetEntityOrWorld(unsigned int index)
+{
+    game_entity_t *ent = GScr_GetEntityValue(index);
+    return ent ? ent : &g_entities[ENTITY_NUM_WORLD];
+}
+
+void GScr_ReadDamageArgs(GScrDamageArgs *d)
+{
+    d->inflictor = GScr_GetEntityOrWorld(0);
+    d->attacker = GScr_GetEntityOrWorld(1);
+    d->dflags = Scr_GetInt(kInst, 3);
+    d->mod = G_MeansOfDeathFromScriptParam(4);
+    d->weaponName = Scr_GetString(kInst, 5);
+    d->weapon = RegisteredWeapon(d->weaponName);
+    d->hasPoint = ReadOptionalVector(6, d->point);
+    d->hasDir = ReadOptionalVector(7, d->dir);
+    d->hitLoc = G_GetHitLocationIndex(Scr_GetConstString(kInst, 8));
+    d->timeOffset = Scr_GetInt(kInst, 9);
+    Vec3Normalize(d->dir);
+}
 
 int G_PlayerAnimScriptEvent(game_entity_t *player, int event, int32_t *seed)
 {

@@ -7,6 +7,28 @@
 #include "clientscript/scr_entity.h"
 #include "game/g_local.h"
 
+// What a damage callback hands back to its finish method (finishplayerdamage, finishactordamage,
+// finishvehicledamage) in arguments 0 to 9: inflictor and attacker (the world when not entities),
+// damage flags, means of death, weapon, the point and direction when defined (the direction
+// normalised), hit location and time offset. The damage (argument 2) each method reads itself.
+struct GScrDamageArgs {
+    game_entity_t *inflictor;
+    game_entity_t *attacker;
+    int dflags;
+    int mod;
+    Weapon weapon;
+    const char *weaponName;
+    vec3_t point;
+    bool hasPoint;
+    vec3_t dir;
+    bool hasDir;
+    int hitLoc;
+    int timeOffset;
+};
+void GScr_ReadDamageArgs(GScrDamageArgs *d);
+// The entity of the argument, or the world entity when it holds none.
+game_entity_t *GScr_GetEntityOrWorld(unsigned int index);
+
 // Runs an animation script event on the player; the event's duration in ms, -1 when none plays.
 int G_PlayerAnimScriptEvent(game_entity_t *player, int event, int32_t *seed);
 

@@ -14,12 +14,12 @@
 #include "game/g_spawn.h"
 #include "game/g_tagging.h"
 #include "game/g_utils.h"
+#include "game/g_vehicle_placement.h"
 #include "qcommon/com_print.h"
 #include "server/sv_world.h"
 #include "turret/turret.h"
 #include "turret/turret_placement.h"
 #include "universal/q_shared.h"
-#include "vehicle/vehicle_services_placement.h"
 
 namespace {
 
@@ -329,20 +329,21 @@ void PlayerCmd_IsCarryingTurret(scr_entref_t entref)
 void PlayerCmd_CanPlayerPlaceVehicle(scr_entref_t entref)
 {
     const game_entity_t *player = GScr_GetPlayerEntityForMethod(entref);
+    if (!player)
+        return;
+    if (!player->client) {
+        Scr_Error(kInst, "USAGE: CanPlayerPlaceVehicle() needs to be called on player. \n", false);
+        return;
+    }
     if (Scr_GetNumParam(kInst) != 6)
         Scr_Error(kInst,
                   "USAGE: CanPlayerPlaceVehicle( <radius>, <height>, <forward distance>, <up distance>, <sweep "
                   "distance>, <min normal> )\n",
                   false);
-    VehiclePlacementQuery query{};
-    query.radius = Scr_GetFloat(kInst, 0);
-    query.height = Scr_GetFloat(kInst, 1);
-    query.forwardDistance = Scr_GetFloat(kInst, 2);
-    query.upDistance = Scr_GetFloat(kInst, 3);
-    query.sweepDistance = Scr_GetFloat(kInst, 4);
-    query.minNormal = Scr_GetFloat(kInst, 5);
     vec3_t origin, angles;
-    const bool placed = VEH_CanPlayerPlaceVehicle(player, &query, origin, angles);
+    const bool placed = G_CanPlayerPlaceVehicle(player, Scr_GetFloat(kInst, 0), Scr_GetFloat(kInst, 1),
+                                                Scr_GetFloat(kInst, 2), Scr_GetFloat(kInst, 3),
+                                                Scr_GetFloat(kInst, 4), Scr_GetFloat(kInst, 5), origin, angles);
     G_PushPlacementArray(placed, origin, angles, true);
 }
 

@@ -18,12 +18,12 @@
 #include "game/g_items.h"
 #include "game/g_local.h"
 #include "game/g_tagging.h"
+#include "game/g_scr_vehicle_damage.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_seats.h"
 #include "game/g_vehicle_think.h"
 #include "game/g_weapon_register.h"
-#include "game/sentient.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_world.h"
 #include "qcommon/com_dobj.h"
@@ -321,14 +321,8 @@ void G_SpawnVehicle(game_entity_t *ent, const char *typeName, bool fromMap)
         ent->s.eType = ET_VEHICLE_CORPSE;
         return;
     }
-    if (def->isSentient && (ent->sentient = Sentient_Alloc(ent)) != nullptr) {
-        veh->sentient = ent->sentient;
-        Sentient_SetTeam(veh->sentient, veh->team);
-        veh->fovCosine = 0.574f;
-        veh->fovCosineBusy = 0.819f;
-        veh->maxSightDistSqrd = 67108864.0f;
-        veh->sightLatency = 100;
-    }
+    if (def->isSentient)
+        VEH_MakeSentient(ent);
 }
 
 void G_SetupVehicleEntity(game_entity_t *ent, scr_vehicle_t *veh, int defIndex)

@@ -11,6 +11,7 @@
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_avoid.h"
 #include "game/g_client_endframe.h"
@@ -493,7 +494,8 @@ void VEH_FreeVehicle(game_entity_t *ent)
         Phys_Unlock();
         veh->nitrousVehicle = nullptr;
     }
-    veh->lookAtText[0] = veh->lookAtText[1] = 0;
+    Scr_SetString(&veh->lookAtText[0], 0);
+    Scr_SetString(&veh->lookAtText[1], 0);
     veh->lookAtEnt = VEH_ENTNUM_NONE;
     ent->handler = ENT_HANDLER_VEHICLE_CORPSE;
     ent->thinkTime = 0;

@@ -10,6 +10,7 @@
 #include "game/actor_threat.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
+#include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_enthandle.h"
 #include "game/path_claims.h"
@@ -125,6 +126,30 @@ int Sentient_SetEnemy(sentient_t *self, game_entity_t *enemy, bool notify, bool 
     if (self->ent->actor)
         Sentient_ActorEnemyChanged(self->ent->actor, enemy, remember);
     return enemy ? enemy->s.number : ENTITYNUM_NONE;
+}
+
+void Sentient_SetScriptTarget(sentient_t *self, game_entity_t *target, float weight, unsigned int tag)
+{
+    self->scriptTargetEnt.setEnt(target);
+    self->entityTargetThreat = weight;
+    if (tag)
+        SL_AddRefToString(tag);
+    if (self->scriptTargetTag)
+        SL_RemoveRefToString(self->scriptTargetTag);
+    self->scriptTargetTag = static_cast<uint16_t>(tag);
+    if (weight == 1.0f)
+        Sentient_SetEnemy(self, target);
+}
+
+void Sentient_ClearScriptTarget(sentient_t *self)
+{
+    if (self->scriptTargetEnt.isDefined() && self->targetEnt.isDefined() &&
+        self->scriptTargetEnt.ent() == self->targetEnt.ent())
+        Sentient_SetEnemy(self, nullptr);
+    self->scriptTargetEnt.setEnt(nullptr);
+    if (self->scriptTargetTag)
+        SL_RemoveRefToString(self->scriptTargetTag);
+    self->scriptTargetTag = 0;
 }
 
 namespace {

@@ -72,6 +72,11 @@ void Sentient_Died(sentient_t *sentient);
 // dropping its enemy looks at its threats again at once. The new enemy's entity number (1023
 // for none).
 int Sentient_SetEnemy(sentient_t *self, game_entity_t *enemy, bool notify = false, bool remember = false);
+// The entity scripts want the sentient to target, with its weight against the threats (0..1) and
+// a tag to aim at (a script string, 0 for none); at weight 1 it becomes the enemy at once.
+void Sentient_SetScriptTarget(sentient_t *self, game_entity_t *target, float weight, unsigned int tag);
+// The scripted target dropped, and the enemy with it when that is the one.
+void Sentient_ClearScriptTarget(sentient_t *self);
 // The other sentient left play (it is a spectator now): self forgets it.
 void Sentient_OtherRemoved(sentient_t *self, const sentient_t *other, int otherOldTeam);
 // Whether the cached nearest node should be searched again: checked once a second (staggered by

@@ -97,23 +97,6 @@ protected:
         s_notifies.clear();
     }
     game_entity_t *Vehicle() { return SpawnTestVehicle("test_car"); }
-    game_entity_t *Player(int number, float x, float y)
-    {
-        game_entity_t *ent = &g_entities[number];
-        ent->client = &level.clients[number];
-        ent->r.inuse = 1;
-        ent->s.number = static_cast<uint16_t>(number);
-        ent->health = 100;
-        ent->s.eType = ET_PLAYER;
-        ent->flags |= FL_SUPPORTS_LINKTO;
-        const vec3_t origin = {x, y, 0.0f};
-        G_SetEntityOrigin(ent, origin);
-        Vec3Copy(origin, ent->client->ps.origin);
-        ent->client->ps.viewlocked_entNum = VEH_ENTNUM_NONE;
-        m_players.push_back(ent);
-        Watch(ent);
-        return ent;
-    }
     static int Count(const char *name)
     {
         int count = 0;

@@ -12,15 +12,19 @@
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
+#include "game/g_player_link.h"
+#include "game/g_tagging.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_spawn.h"
 #include "server/sv_world.h"
+#include "universal/com_vector.h"
 #include "support/vehicle_test_model.h"
 #include "vehicle/vehicle_def.h"
 #include "xanim/dobj.h"
 
-class VehicleGameTest : public GameTest {
+// Base is GameTest or a fixture built on it (the builtin calls of ScrNativeGameTest, for one).
+template <class Base = GameTest> class VehicleGameTestOf : public Base {
 protected:
     // After GameTest::SetUp: the model, m_def as definition 0 and the notify listener.
     void StartVehicles(const std::vector<VehicleTestWheel> &tags, ScrNotifyCallback notify)
@@ -46,10 +50,11 @@ protected:
             std::memset(ent, 0, sizeof(*ent));
         }
         BG_ClearVehicleDefs();
-        GameTest::TearDown();
+        Base::TearDown();
     }
     void ReleaseTestData() override
     {
+        Base::ReleaseTestData();
         m_model.reset();
         DObj_ShutdownStrings();
         g_empty = m_savedEmpty;
@@ -63,6 +68,25 @@ protected:
         G_EntitySetModelIndex(ent, VehicleTestModel::kName);
         G_SpawnVehicle(ent, definition, false);
         level.initializing = 0;
+        Watch(ent);
+        return ent;
+    }
+    // Client slot number as a playing body at (x, y, 0), watched, with the default view clamp.
+    game_entity_t *Player(int number, float x, float y)
+    {
+        game_entity_t *ent = &g_entities[number];
+        ent->client = &level.clients[number];
+        ent->r.inuse = 1;
+        ent->s.number = static_cast<uint16_t>(number);
+        ent->health = 100;
+        ent->s.eType = ET_PLAYER;
+        ent->flags |= FL_SUPPORTS_LINKTO;
+        const vec3_t origin = {x, y, 0.0f};
+        G_SetEntityOrigin(ent, origin);
+        Vec3Copy(origin, ent->client->ps.origin);
+        ent->client->ps.viewlocked_entNum = VEH_ENTNUM_NONE;
+        G_PlayerLinkClampInit(&ent->client->linkViewClamp);
+        m_players.push_back(ent);
         Watch(ent);
         return ent;
     }
@@ -81,3 +105,5 @@ protected:
     std::vector<game_entity_t *> m_players;
     std::vector<unsigned int> m_watched;
 };
+
+using VehicleGameTest = VehicleGameTestOf<>;

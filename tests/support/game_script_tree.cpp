@@ -278,6 +278,27 @@ void PlayerDamage(GscObjWriter &w)
     a.Op(OP_End);
 }
 
+// level.vehicledamage_<name> = <name> for the damage, means of death and underneath flag; then
+// self finishvehicledamage(<the thirteen parameters>, 0): the game type finishes the hit without
+// ejecting teammates.
+void VehicleDamage(GscObjWriter &w)
+{
+    const std::vector<std::string> params = {"inflictor", "attacker", "damage", "dflags", "mod", "weapon", "point",
+                                             "dir", "hitloc", "timeoffset", "underneath", "model", "part"};
+    w.Export("CodeCallback_VehicleDamage", static_cast<int>(params.size()));
+    w.BindParams(params);
+    for (const char *name : {"damage", "mod", "underneath"}) {
+        PushParam(w, params, name);
+        AssignToLevel(w, (std::string("vehicledamage_") + name).c_str());
+    }
+    w.Code().Op(OP_PushCallMarker);
+    w.Code().Op(OP_PushZero);
+    for (auto it = params.rbegin(); it != params.rend(); ++it)
+        PushParam(w, params, it->c_str());
+    gsc_fixture::CallOnSelf(w, "finishvehicledamage", static_cast<int>(params.size()) + 1);
+    w.Code().Op(OP_End);
+}
+
 // level.radius_<name> = <name> for a few of the radius damage's parameters; the cone direction
 // as whether it is defined.
 void VehicleRadiusDamage(GscObjWriter &w)
@@ -329,8 +350,7 @@ GameScriptFile CallbackSetup(const std::string &folder)
     Empty(w, "CodeCallback_ActorDamage", kDamageParams);
     Empty(w, "CodeCallback_ActorKilled", {"inflictor", "attacker", "damage", "mod", "weapon", "dir", "hitloc",
                                           "timeoffset"});
-    Empty(w, "CodeCallback_VehicleDamage", {"inflictor", "attacker", "damage", "dflags", "mod", "weapon", "point",
-                                            "dir", "hitloc", "timeoffset", "underneath", "model", "part"});
+    VehicleDamage(w);
     VehicleRadiusDamage(w);
     Empty(w, "CodeCallback_PlayerLastStand", killed);
     Empty(w, "CodeCallback_FinalizeInitialization");

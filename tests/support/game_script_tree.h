@@ -14,6 +14,8 @@
 // - CodeCallback_PlayerDamage: level.damage_mod is its means-of-death parameter, level.damage_attacker
 //   whether its attacker is defined, level.damage_amount its damage and level.damage_hitloc its
 //   hit-location name, level.damage_dflags its damage flags and level.damage_weapon its weapon name.
+// - CodeCallback_VehicleDamage: level.vehicledamage_damage, vehicledamage_mod and
+//   vehicledamage_underneath as received; then it finishes the hit with finishvehicledamage.
 // - CodeCallback_PlayerMelee: level.melee_damage, level.melee_weapon and level.melee_shield its
 //   damage, weapon name and shield flag, level.melee_attacker whether its attacker is defined.
 // Also the game type list and description files, for either way the list is read.

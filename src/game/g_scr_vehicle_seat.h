@@ -1,0 +1,8 @@
+#pragma once
+// Seat arguments of the vehicle methods. A script may pass any number; it is checked against the
+// vehicle's positions before any seat record is read, so a bad seat is a script error and never
+// reaches the seat accessors' assertions.
+
+// The seat of argument paramIndex, 0 to VEH_MAX_SEATS - 1. Outside them: a script error with the
+// method's own text when it has one (error), else the common one; then -1.
+int VEH_ScrGetSeatParam(unsigned int paramIndex, const char *error = nullptr);
