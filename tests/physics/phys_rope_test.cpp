@@ -289,3 +289,38 @@ TEST_F(PhysRopes, AnExplosionWakesAndPushesVisibleRopesNearIt)
     Rope_RadiusImpulse(origin, 20.0f, 100.0f, 100.0f, 0.0f);
     EXPECT_FLOAT_EQ(rope->particles[4].position[1], moved);
 }
+
+// A rope that updates even out of view simulates, builds its points and flips its buffer; one
+// that needs a viewer has none on a dedicated server and is left as it is, near flag cleared.
+TEST_F(PhysRopes, AFrameSimulatesOnlyRopesThatMayUpdateUnseen)
+{
+    MakePinnedRope(0, 200.0f);
+    MakePinnedRope(1, 200.0f);
+    Rope *always = Rope_Get(0);
+    Rope *seen = Rope_Get(1);
+    Rope_SetFlags(0, ROPE_FLAG_ALWAYS_UPDATE, true);
+    seen->m_flags &= ~ROPE_FLAG_SETTLE;
+    seen->m_flags |= ROPE_FLAG_NEAR_VIEWER;
+    const float z0 = always->particles[4].position[2];
+    const float seenZ = seen->particles[4].position[2];
+
+    Rope_UpdateInternal(0);
+    Rope_UpdateInternal(1);
+    EXPECT_LT(always->particles[4].position[2], z0);
+    EXPECT_EQ(always->updateCount, 1);
+    EXPECT_EQ(always->currentRenderBuffer, 1);
+    EXPECT_EQ(always->renderBuffers[1].count, 24); // 8 particles x 3
+    EXPECT_FALSE(seen->visible);
+    EXPECT_FALSE(seen->m_flags & ROPE_FLAG_NEAR_VIEWER);
+    EXPECT_FLOAT_EQ(seen->particles[4].position[2], seenZ);
+    EXPECT_EQ(seen->updateCount, 0);
+
+    // Without an active local client the frame moves no rope and draws none.
+    EngineEnv_InitCore();
+    Rope_RegisterDvars();
+    const float z1 = always->particles[4].position[2];
+    Rope_Update(0, 100);
+    Rope_Render(0);
+    EXPECT_FLOAT_EQ(always->particles[4].position[2], z1);
+    EXPECT_EQ(always->updateCount, 1);
+}
