@@ -7,7 +7,7 @@
 #include "bgame/bg_factions.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapon_attachments.h"
-#include "client/cl_services_rank.h"
+#include "client/cl_rank.h"
 #include "game/g_gamerprofile.h"
 #include "qcommon/com_gametype_settings.h"
 #include "qcommon/com_print.h"

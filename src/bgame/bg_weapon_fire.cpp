@@ -10,6 +10,7 @@
 #include "bgame/bg_weapon_offhand.h"
 #include "bgame/bg_weapon_reload.h"
 #include "bgame/bg_shellshock.h"
+#include "game/g_vehicle_weapon_utils.h"
 #include "qcommon/cm_tracequery.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
@@ -102,8 +103,7 @@ bool PM_CheckWeaponAmmo(pmove_t *pm, pml_t *pml, Weapon weapon, const WeaponDef 
     }
     if (Mantle_IsWeaponUsable(ps))
         return false;
-    if (PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, weapon))
-        held->needsRechamber = 0;
+    BG_SetHeldWeaponRechamber(ps, weapon, 0);
     BG_StartWeaponAnimIfNew(ps, WEAP_ANIM_IDLE, ps->leftGunPass != 0);
     if (!grenadeOrMine)
         *PassTime(ps) += kNoAmmoPenalty;
@@ -306,11 +306,6 @@ int PM_ChargeShotMaxLevel(player_state_t *ps, Weapon weapon, const WeaponDef *de
     return max;
 }
 
-PlayerHeldWeapon *HeldRecord(player_state_t *ps, Weapon weapon)
-{
-    return BG_GetHeldWeapon(ps, weapon);
-}
-
 } // namespace
 
 bool BG_IsGrenadeOrMine(Weapon weapon)
@@ -484,10 +479,8 @@ void PM_StartFiring(pmove_t *pm, pml_t *pml, bool delayExpired)
         PM_StartGrenadeFire(pm, pml, weapon, def, delayExpired);
     } else {
         *PassTime(ps) = PM_ShotFireTime(ps, weapon, def);
-        if (def->boltAction && def->shotsBeforeRechamber == 0) {
-            if (PlayerHeldWeapon *held = HeldRecord(ps, weapon))
-                held->needsRechamber = 1;
-        }
+        if (def->boltAction && def->shotsBeforeRechamber == 0)
+            BG_SetHeldWeaponRechamber(ps, weapon, 1);
         if (*state != WEAPON_FIRING && *state != WEAPON_CONT_FIRE_LOOP) {
             *PassDelay(ps) = def->fireDelay;
             const int bullets =
@@ -508,10 +501,8 @@ void PM_StartFiring(pmove_t *pm, pml_t *pml, bool delayExpired)
     if (def->boltAction && def->shotsBeforeRechamber) {
         const bool charge = BG_GetWeaponFireType(weapon) == FIRETYPE_CHARGESHOT;
         ps->shotsFiredFromChamber += charge ? static_cast<int>(ps->chargeShotLevel) : 1;
-        if (ps->shotsFiredFromChamber >= def->shotsBeforeRechamber) {
-            if (PlayerHeldWeapon *held = HeldRecord(ps, weapon))
-                held->needsRechamber = 1;
-        }
+        if (ps->shotsFiredFromChamber >= def->shotsBeforeRechamber)
+            BG_SetHeldWeaponRechamber(ps, weapon, 1);
     }
     uint32_t *shotCount = left ? &ps->weaponShotCountLeft : &ps->weaponShotCount;
     if (*PassDelay(ps) == 0 && BG_GetWeaponFireType(weapon) != FIRETYPE_FULLAUTO)

@@ -8,6 +8,7 @@
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_pmove.h"
 #include "bgame/bg_services_weapons.h"
+#include "game/g_vehicle_weapon_utils.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
 
@@ -73,8 +74,7 @@ bool HandNeedsRechamber(player_state_t *ps)
 
 void ClearHandRechamber(player_state_t *ps)
 {
-    if (PlayerHeldWeapon *held = HeldOfHand(ps))
-        held->needsRechamber = 0;
+    BG_SetHeldWeaponRechamber(ps, BG_GetCurrentHandWeapon(ps), 0);
 }
 
 // An empty reload is one of a bullet weapon whose clip in this hand is empty.

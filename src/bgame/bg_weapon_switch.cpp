@@ -9,6 +9,7 @@
 #include "bgame/bg_services_pmove.h"
 #include "bgame/bg_services_weapons.h"
 #include "bgame/bg_weapon_reload.h"
+#include "game/g_vehicle_weapon_utils.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar_table.h"
 #include "universal/assertive.h"
@@ -375,8 +376,7 @@ void PM_StartWeaponSwitch(pmove_t *pm, pml_t *pml, Weapon newWeapon, bool quick)
     StartDropAnim(ps, old, alt, quick);
     const WeaponDef *def = BG_GetWeaponDef(old);
     if (Dvar_GetBool(tu_enforceRechamberOnSwitch) && def->boltAction && state == WEAPON_RELOAD_START_RECHAMBER) {
-        if (PlayerHeldWeapon *held = BG_GetHeldWeapon(ps, old))
-            held->needsRechamber = 1;
+        BG_SetHeldWeaponRechamber(ps, old, 1);
     }
     const int dropState = alt ? WEAPON_DROPPING_ALTSWITCH : quick ? WEAPON_DROPPING_QUICK : WEAPON_DROPPING;
     ps->weaponstate = dropState;

@@ -6,7 +6,7 @@
 
 #include "bgame/bg_emblems.h"
 #include "bgame/bg_unlockable_items_mp.h"
-#include "client/cl_services_rank.h"
+#include "client/cl_rank.h"
 #include "ddl/livestats.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -85,6 +85,8 @@ void LiveStats_Init()
     // The unlockables read the stats DDL's layout: without it nothing of them can be used.
     if (StatsDDL())
         BG_UnlockablesInit();
+    // Ranks and their tokens name the unlock types the unlockables have just read.
+    CL_LoadRankTable();
 }
 
 bool LiveStats_GetStatsDDLState(ddlState_t *state)

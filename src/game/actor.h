@@ -261,7 +261,7 @@ struct actor_navigation_t {
 struct actor_combat_t {
     int32_t exposedduration;
     int32_t lastExposedTime;
-    float providecoveringfire;
+    uint8_t providecoveringfire;
     float pathenemylookahead;
     float pathenemyfightdist;
     float meleeattackdist;

@@ -259,7 +259,7 @@ badplace_t *BadPlace_Alloc(int duration, unsigned int name)
             Com_Printf(CON_CHANNEL_AI,
                        "WARNING: A badplace was created with duration [%.2f second], which is less than the ping "
                        "time [%.2f second]\n",
-                       static_cast<double>(duration) / 1000.0, BADPLACE_PING_MS / 1000.0);
+                       static_cast<double>(duration) / 1000.0, static_cast<double>(BADPLACE_PING_MS) / 1000.0);
         }
     } else if (!name) {
         Scr_Error(SCRIPTINSTANCE_SERVER, "anonymous bad places must have a duration", false);

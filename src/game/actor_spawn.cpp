@@ -617,6 +617,7 @@ void Actor_Free(actor_t *actor)
     actor->combat.grenade.setEnt(nullptr);
     actor->goal.scriptGoalEnt.setEnt(nullptr);
     actor->goal.fixedNodeSafeVolume.setEnt(nullptr);
+    Scr_SetString(&actor->aiweapon, 0);
     ent->s.lerp.u.actor.index.actorNum = ACTOR_INDEX_NONE;
     Actor_ReleaseCustomSlot(Actor_GetIndex(actor));
     std::memset(actor, 0xF0, sizeof(*actor));

@@ -116,6 +116,18 @@ bool HasRepeatedAttachment(const char *name)
     return false;
 }
 
+// The weapon as an item at the player's feet that the player picks up at once.
+void PickUpAtFeet(game_entity_t *ent, Weapon weapon)
+{
+    game_entity_t *item = G_Spawn();
+    G_SetEntityOrigin(item, ent->r.currentOrigin);
+    G_SpawnItem(item, static_cast<int>(weapon.weaponData));
+    item->active = 1;
+    G_ItemTouched(item, ent, 0);
+    if (item->r.inuse)
+        G_FreeEntity(item);
+}
+
 // A weapon by name, given and filled.
 void GiveNamedWeapon(game_entity_t *ent, const char *name)
 {
@@ -123,18 +135,21 @@ void GiveNamedWeapon(game_entity_t *ent, const char *name)
         Com_Printf(CON_CHANNEL_ERROR, "Weapon must have unique attachments, no duplicates. '%s'.\n", name);
         return;
     }
+    // Weapons load only while the level spawns: the cheat may bring in one the map lacks.
+    const int wasInitializing = level.initializing;
+    level.initializing = 1;
     const int index = G_GetWeaponIndexForName(name);
-    if (!index)
-        return;
     const Weapon weapon = BG_MakeWeapon(index);
-    const WeaponDef *def = BG_GetWeaponDef(weapon);
-    if (def->inventoryType == WEAPINVENTORY_ALTMODE) {
+    const WeaponDef *def = index ? BG_GetWeaponDef(weapon) : nullptr;
+    if (def && def->inventoryType == WEAPINVENTORY_ALTMODE)
         Com_Printf(CON_CHANNEL_ERROR,
                    "You can't directly spawn the altfire weapon '%s'.  Spawn a weapon that has this altmode instead.\n",
                    name);
+    else if (def)
+        PickUpAtFeet(ent, weapon);
+    level.initializing = wasInitializing;
+    if (!def || def->inventoryType == WEAPINVENTORY_ALTMODE)
         return;
-    }
-    G_GivePlayerWeapon(&ent->client->ps, weapon, 0, 0);
     player_state_t *ps = &ent->client->ps;
     if (def->offhandClass == OFFHAND_CLASS_FLASH)
         ps->offhandSecondary = 1;

@@ -110,3 +110,13 @@ void G_DebugArc(const float *center, float radius, float startAngle, float endAn
     for (int i = 0; i + 1 < kArcPoints; ++i)
         CL_AddDebugLine(points[i], points[i + 1], color, depthTest, duration);
 }
+
+void G_DebugBrush(const game_entity_t *ent, const float *color, int depthTest, int duration)
+{
+    const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    G_DebugBox(zero, ent->r.absmin, ent->r.absmax, 0.0f, color, depthTest, duration);
+}
+
+void G_DebugText(const float *, const float *, float, const char *)
+{
+}

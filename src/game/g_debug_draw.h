@@ -17,3 +17,7 @@ void G_DebugCircle(const float *center, float radius, const float *color, int de
 // Angles in degrees; an end below the start wraps through 360.
 void G_DebugArc(const float *center, float radius, float startAngle, float endAngle, const float *color,
                 int depthTest, int duration);
+// A brush entity's outline: the bounds its volume tests hold points to.
+void G_DebugBrush(const game_entity_t *ent, const float *color, int depthTest, int duration);
+// Text at a point: a dedicated server shows none, so the text goes nowhere.
+void G_DebugText(const float *origin, const float *color, float scale, const char *text);

@@ -9,6 +9,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_vm_threads.h"
+#include "game/g_entinfo.h"
 #include "game/g_avoid.h"
 #include "game/g_csindex.h"
 #include "game/g_animscripted.h"
@@ -359,6 +360,7 @@ void G_RunFrame(int levelTime)
     G_DumpAnimsOnRequest();
     ASSERT(bgs == &level_bgs);
     bgs = nullptr;
+    G_DrawEntityInfo();
     G_RunLevelSystemsAfterFrame();
     Bullet_FlushHitGrid(level.time);
     GlassSv_Update();

@@ -5,7 +5,11 @@
 
 #include "clientscript/scr_savegame.h"
 #include "clientscript/scr_stringlist.h"
+#include <vector>
+
 #include "game/g_bot.h"
+#include "game/g_scr_scoreinfo.h"
+#include "glass/glass_server.h"
 #include "game/g_save_image.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_services_frame.h"
@@ -61,6 +65,29 @@ void G_LoadWeaponList(MemoryFile *memFile)
     }
 }
 
+// The pane states as the glass restore takes them: the count, then per pane its state byte and,
+// for a shattered pane, its impact. Panes this map does not have, or a state no pane can have,
+// refuse the image.
+void G_LoadGlasses(MemoryFile *memFile)
+{
+    enum : int { GLASS_IMPACT_BYTES = 6 * 4 };
+    const int32_t count = G_SaveReadInt(memFile);
+    std::vector<uint8_t> data(sizeof(count));
+    std::memcpy(data.data(), &count, sizeof(count));
+    if (count == static_cast<int32_t>(GlassSv_NumGlasses())) {
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t state = G_SaveReadByte(memFile);
+            data.push_back(state);
+            if ((state & GLASS_STATE_MASK) != GLASS_SHATTERED)
+                continue;
+            data.resize(data.size() + GLASS_IMPACT_BYTES);
+            MemFile_ReadData(memFile, GLASS_IMPACT_BYTES, data.data() + data.size() - GLASS_IMPACT_BYTES);
+        }
+    }
+    if (!GlassSv_Load(data.data(), static_cast<int>(data.size())))
+        G_SaveBad();
+}
+
 void G_LoadServerClient(MemoryFile *memFile, server_client_t *cl, bool keepClients)
 {
     const int state = G_SaveReadByte(memFile);
@@ -112,30 +139,30 @@ void G_LoadScriptMoverAnims(MemoryFile *memFile)
     }
 }
 
-} // namespace
-
-void G_LoadGameState(SaveGame *save, bool full, bool keepClients)
+// The body after the script state. The script loader's references are released however the
+// reading ends: a refused image leaves none of them behind.
+void G_LoadGameStateBody(SaveGame *save, MemoryFile *memFile, bool full, bool keepClients)
 {
-    MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
-    // The saved script state (with its class maps) replaces the one the level start made.
-    if (full && Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
-        GScr_FreeClassMaps(SCRIPTINSTANCE_SERVER);
-        Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
-    }
+    struct ReleaseRestored {
+        ~ReleaseRestored() { Scr_ReleaseRestoredObjects(SCRIPTINSTANCE_SERVER); }
+    } release;
     MemFile_StartSegment(memFile, SAVE_SEGMENT_SCRIPT);
     if (!Scr_LoadGameState(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, memFile))
         G_SaveBad();
     G_LoadWeaponList(memFile);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_WEAPONS);
+    ScoreInfo_Restore(memFile);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_GAME_SCRIPT);
     SpawnSystem_Load(memFile);
+    G_LoadGlasses(memFile);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_SPAWN_SYSTEM);
+    G_LoadPathNodes(memFile);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_PATH_NODES);
     G_LoadServerClients(memFile, keepClients);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_SERVER_CLIENTS);
     G_LoadServerValues(memFile);
     if (full) {
-        MemFile_StartSegment(memFile, SAVE_SEGMENT_HISTORY);
+        G_StartHistorySegment(save, SAVE_SEGMENT_HISTORY);
         if (!Bot_LoadState(memFile))
             G_SaveBad();
     }
@@ -146,7 +173,19 @@ void G_LoadGameState(SaveGame *save, bool full, bool keepClients)
     G_SaveReadByte(memFile);
     MemFile_StartSegment(memFile, -1);
     G_SaveCheckOverflow(memFile);
-    Scr_ReleaseRestoredObjects(SCRIPTINSTANCE_SERVER);
+}
+
+} // namespace
+
+void G_LoadGameState(SaveGame *save, bool full, bool keepClients)
+{
+    MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
+    // The saved script state (with its class maps) replaces the one the level start made.
+    if (full && Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
+        GScr_FreeClassMaps(SCRIPTINSTANCE_SERVER);
+        Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
+    }
+    G_LoadGameStateBody(save, memFile, full, keepClients);
     if (full)
         GScr_HostMigration();
 }

@@ -159,6 +159,11 @@ SaveGame *SaveMemory_GetSave(int index)
     return index == 0 ? &s_saveGame : nullptr;
 }
 
+void G_StartHistorySegment(SaveGame *save, int segment)
+{
+    MemFile_StartSegment(SaveMemory_GetMemoryFile(save), segment);
+}
+
 MemoryFile *SaveMemory_GetMemoryFile(SaveGame *save)
 {
     ASSERT(save);

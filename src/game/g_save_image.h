@@ -70,6 +70,8 @@ struct SaveGame {
 };
 
 SaveGame *SaveMemory_GetSave(int index);
+// Starts that segment of the state's memory file for the history restore.
+void G_StartHistorySegment(SaveGame *save, int segment);
 MemoryFile *SaveMemory_GetMemoryFile(SaveGame *save);
 uint32_t SaveMemory_CalculateChecksum(const SaveGame *save);
 
@@ -94,3 +96,6 @@ void G_SaveBad();
 void G_SaveCheckOverflow(MemoryFile *memFile);
 // The model index of this server for a model index of the old host.
 int G_SaveRemapModel(int oldIndex);
+
+// The path-node section: the moving-path state, then each node's dynamic part and link order.
+void G_LoadPathNodes(MemoryFile *memFile);

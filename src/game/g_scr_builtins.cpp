@@ -12,6 +12,7 @@
 #include "clientscript/scr_vm_native.h"
 #include "game/g_animscripted.h"
 #include "game/g_combat.h"
+#include "universal/blackbox.h"
 #include "game/g_helicopter.h"
 #include "game/g_radius_damage.h"
 #include "game/actor_badplace_script.h"
@@ -76,6 +77,7 @@
 #include "game/g_scr_vehicle_damage.h"
 #include "game/g_scr_vehicle_occupants.h"
 #include "game/g_scr_vehicle_path.h"
+#include "game/g_scr_vehicle_turret.h"
 #include "game/g_vehicle_air.h"
 #include "game/g_vehicle_defs.h"
 #include "game/g_vehicle_path_links.h"
@@ -185,10 +187,6 @@ void ScrCmd_GetEntNum(scr_entref_t entref)
 // stats, combat...). Until those exist here the server behaves as one with none of them loaded:
 // the call returns undefined; a method still checks its self as its table requires.
 void GScr_AwaitedFunction()
-{
-}
-
-void GScr_AwaitedEntityMethod(scr_entref_t)
 {
 }
 
@@ -745,12 +743,12 @@ const BuiltinDef s_commonFunctions[] = {
     {"badplace_arc", 0, 9, 13, {GScr_BadPlace_Arc}, BUILTIN_ANY},
     {"badplace_brush", 0, 4, 8, {GScr_BadPlace_Brush}, BUILTIN_ANY},
     {"badplace_delete", 0, 1, 1, {GScr_BadPlace_Delete}, BUILTIN_ANY},
-    {"bbprint", 0, 1, 0x7FFFFFFF, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"bbprint", 0, 1, 0x7FFFFFFF, {Blackbox_ScriptPrint}, BUILTIN_ANY},
     {"getarraykeys", 0, 1, 1, {GScr_GetArrayKeys}, BUILTIN_ANY},
     {"getfirstarraykey", 0, 1, 1, {GScr_GetFirstArrayKey}, BUILTIN_ANY},
     {"getnextarraykey", 0, 2, 2, {GScr_GetNextArrayKey}, BUILTIN_ANY},
-    {"getweaponfusetime", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
-    {"getweaponprojexplosionsound", 0, 1, 1, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"getweaponfusetime", 0, 1, 1, {GScr_GetWeaponFuseTime}, BUILTIN_ANY},
+    {"getweaponprojexplosionsound", 0, 1, 1, {GScr_GetWeaponProjExplosionSound}, BUILTIN_ANY},
     {"reloadonnunchuk", 0, 0, 0, {GScr_IsPregameEnabled}, BUILTIN_ANY},
     {"reloadonwiiumote", 0, 0, 0, {GScr_IsPregameEnabled}, BUILTIN_ANY},
 };
@@ -1125,32 +1123,32 @@ const BuiltinDef s_vehicleMethods[] = {
     {"clearlookatent", 0, 0, 0, {.method = VehCmd_ClearLookAtEnt}, BUILTIN_ANY},
     {"takeplayercontrol", 0, 0, 0, {.method = VehCmd_TakePlayerControl}, BUILTIN_ANY},
     {"returnplayercontrol", 0, 0, 0, {.method = VehCmd_ReturnPlayerControl}, BUILTIN_ANY},
-    {"setturrettargetvec", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setturrettargetent", 0, 1, 2, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"clearturrettarget", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setgunnertargetvec", 0, 1, 2, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"getgunnertargetvec", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setgunnertargetent", 0, 1, 3, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"cleargunnertarget", 0, 0, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setgunnerturretontargetrange", 0, 1, 2, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"getgunnertargetent", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"getgunneranimpitch", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"getgunneranimyaw", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setvehweapon", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"fireweapon", 0, 0, 3, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"firegunnerweapon", 0, 0, 2, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"stopfireweapon", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"isturretready", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
+    {"setturrettargetvec", 0, 1, 1, {.method = VehCmd_SetTurretTargetVec}, BUILTIN_ANY},
+    {"setturrettargetent", 0, 1, 2, {.method = VehCmd_SetTurretTargetEnt}, BUILTIN_ANY},
+    {"clearturrettarget", 0, 0, 0, {.method = VehCmd_ClearTurretTarget}, BUILTIN_ANY},
+    {"setgunnertargetvec", 0, 1, 2, {.method = VehCmd_SetGunnerTargetVec}, BUILTIN_ANY},
+    {"getgunnertargetvec", 0, 1, 1, {.method = VehCmd_GetGunnerTargetVec}, BUILTIN_ANY},
+    {"setgunnertargetent", 0, 1, 3, {.method = VehCmd_SetGunnerTargetEnt}, BUILTIN_ANY},
+    {"cleargunnertarget", 0, 0, 1, {.method = VehCmd_ClearGunnerTarget}, BUILTIN_ANY},
+    {"setgunnerturretontargetrange", 0, 1, 2, {.method = VehCmd_SetGunnerTurretOnTargetRange}, BUILTIN_ANY},
+    {"getgunnertargetent", 0, 1, 1, {.method = VehCmd_GetGunnerTargetEnt}, BUILTIN_ANY},
+    {"getgunneranimpitch", 0, 1, 1, {.method = VehCmd_GetGunnerAnimPitch}, BUILTIN_ANY},
+    {"getgunneranimyaw", 0, 1, 1, {.method = VehCmd_GetGunnerAnimYaw}, BUILTIN_ANY},
+    {"setvehweapon", 0, 1, 1, {.method = VehCmd_SetVehWeapon}, BUILTIN_ANY},
+    {"fireweapon", 0, 0, 3, {.method = VehCmd_FireWeapon}, BUILTIN_ANY},
+    {"firegunnerweapon", 0, 0, 2, {.method = VehCmd_FireGunnerWeapon}, BUILTIN_ANY},
+    {"stopfireweapon", 0, 0, 0, {.method = VehCmd_StopFireWeapon}, BUILTIN_ANY},
+    {"isturretready", 0, 0, 0, {.method = VehCmd_IsTurretReady}, BUILTIN_ANY},
     {"setvehmaxspeed", 0, 1, 1, {.method = VehCmd_SetVehMaxSpeed}, BUILTIN_ANY},
     {"getvehoccupants", 0, 0, 0, {.method = VehCmd_GetVehOccupants}, BUILTIN_ANY},
     {"getseatoccupant", 0, 1, 1, {.method = VehCmd_GetSeatOccupant}, BUILTIN_ANY},
     {"getoccupantseat", 0, 1, 1, {.method = VehCmd_GetOccupantSeat}, BUILTIN_ANY},
     {"setseatoccupied", 0, 1, 2, {.method = VehCmd_SetSeatOccupied}, BUILTIN_ANY},
-    {"seatgetweapon", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"getseatfiringorigin", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"getseatfiringangles", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"isgunnerfiring", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"disablegunnerfiring", 0, 2, 2, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
+    {"seatgetweapon", 0, 1, 1, {.method = VehCmd_SeatGetWeapon}, BUILTIN_ANY},
+    {"getseatfiringorigin", 0, 1, 1, {.method = VehCmd_GetSeatFiringOrigin}, BUILTIN_ANY},
+    {"getseatfiringangles", 0, 1, 1, {.method = VehCmd_GetSeatFiringAngles}, BUILTIN_ANY},
+    {"isgunnerfiring", 0, 1, 1, {.method = VehCmd_IsGunnerFiring}, BUILTIN_ANY},
+    {"disablegunnerfiring", 0, 2, 2, {.method = VehCmd_DisableGunnerFiring}, BUILTIN_ANY},
     {"finishvehicledamage", 0, 14, 14, {.method = VehCmd_FinishVehicleDamage}, BUILTIN_ANY},
     {"finishvehicleradiusdamage", 0, 11, 13, {.method = VehCmd_FinishVehicleRadiusDamage}, BUILTIN_ANY},
     {"isvehicleimmunetodamage", 0, 3, 3, {.method = VehCmd_IsVehicleImmuneToDamage}, BUILTIN_ANY},
@@ -1218,6 +1216,7 @@ static_assert(std::size(s_hudElemMethods) == 29);
 
 // Helicopter methods: their first rows repeat vehicle rows, which the vehicle table answers first.
 const BuiltinDef s_helicopterMethods[] = {
+    {"freehelicopter", 0, 0, 0, {.method = HeliCmd_FreeHelicopter}, BUILTIN_ANY},
     {"setspeed", 0, 1, 3, {.method = VehCmd_SetSpeed}, BUILTIN_ANY},
     {"getspeed", 0, 0, 0, {.method = VehCmd_GetSpeed}, BUILTIN_ANY},
     {"getspeedmph", 0, 0, 0, {.method = VehCmd_GetSpeedMPH}, BUILTIN_ANY},
@@ -1229,24 +1228,23 @@ const BuiltinDef s_helicopterMethods[] = {
     {"sethoverparams", 0, 1, 3, {.method = VehCmd_SetHoverParams}, BUILTIN_ANY},
     {"setneargoalnotifydist", 0, 1, 1, {.method = VehCmd_SetNearGoalNotifyDist}, BUILTIN_ANY},
     {"setvehgoalpos", 0, 1, 3, {.method = VehCmd_SetGoalPos}, BUILTIN_ANY},
-    {"clearvehgoalpos", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
     {"setgoalyaw", 0, 1, 1, {.method = VehCmd_SetGoalYaw}, BUILTIN_ANY},
     {"cleargoalyaw", 0, 0, 0, {.method = VehCmd_ClearGoalYaw}, BUILTIN_ANY},
     {"settargetyaw", 0, 1, 1, {.method = VehCmd_SetTargetYaw}, BUILTIN_ANY},
     {"cleartargetyaw", 0, 0, 0, {.method = VehCmd_ClearTargetYaw}, BUILTIN_ANY},
     {"setlookatent", 0, 1, 1, {.method = VehCmd_SetLookAtEnt}, BUILTIN_ANY},
     {"clearlookatent", 0, 0, 0, {.method = VehCmd_ClearLookAtEnt}, BUILTIN_ANY},
-    {"setvehweapon", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"fireweapon", 0, 0, 3, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setturrettargetvec", 0, 1, 1, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setturrettargetent", 0, 1, 2, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"clearturrettarget", 0, 0, 0, {.method = GScr_AwaitedEntityMethod}, BUILTIN_ANY},
-    {"setheightlockoffset", 0, 1, 1, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
-    {"freehelicopter", 0, 0, 0, {.method = HeliCmd_FreeHelicopter}, BUILTIN_ANY},
+    {"setvehweapon", 0, 1, 1, {.method = VehCmd_SetVehWeapon}, BUILTIN_ANY},
+    {"fireweapon", 0, 0, 3, {.method = VehCmd_FireWeapon}, BUILTIN_ANY},
+    {"stopfireweapon", 0, 0, 0, {.method = VehCmd_StopFireWeapon}, BUILTIN_ANY},
+    {"setturrettargetvec", 0, 1, 1, {.method = VehCmd_SetTurretTargetVec}, BUILTIN_ANY},
+    {"setturrettargetent", 0, 1, 2, {.method = VehCmd_SetTurretTargetEnt}, BUILTIN_ANY},
+    {"clearturrettarget", 0, 0, 0, {.method = VehCmd_ClearTurretTarget}, BUILTIN_ANY},
     {"setdamagestage", 0, 1, 1, {.method = HeliCmd_SetDamageStage}, BUILTIN_ANY},
     {"setheliheightlock", 0, 1, 1, {.method = HeliCmd_SetHeliHeightLock}, BUILTIN_ANY},
     {"getheliheightlockheight", 0, 1, 1, {.method = HeliCmd_GetHeliHeightLockHeight}, BUILTIN_ANY},
     {"isinsideheliheightlock", 0, 0, 0, {.method = HeliCmd_IsInsideHeliHeightLock}, BUILTIN_ANY},
+    {"setheightlockoffset", 0, 1, 1, {.method = GScr_EmptyMethod}, BUILTIN_ANY},
 };
 static_assert(std::size(s_helicopterMethods) == 29);
 

@@ -541,6 +541,27 @@ void GScr_Medal(game_entity_t *ent, int medalRow)
     });
 }
 
+void GScr_RankUp(game_entity_t *ent, int rank, int prestige, int tokens)
+{
+    StartCallback(ent, g_scr_data.rankUp, [&] {
+        Scr_AddInt(kInst, tokens);
+        Scr_AddInt(kInst, prestige);
+        Scr_AddInt(kInst, rank);
+        return 3u;
+    });
+}
+
+void GScr_GunChallengeComplete(game_entity_t *ent, int reward, int attachment, int item, int level)
+{
+    StartCallback(ent, g_scr_data.gunChallengeComplete, [&] {
+        Scr_AddInt(kInst, level);
+        Scr_AddInt(kInst, item);
+        Scr_AddInt(kInst, attachment);
+        Scr_AddInt(kInst, reward);
+        return 4u;
+    });
+}
+
 void GScr_PlayerDisconnect(game_entity_t *ent)
 {
     StartCallback(ent, g_scr_data.gametype.playerDisconnect, NoParams);

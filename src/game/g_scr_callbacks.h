@@ -129,6 +129,11 @@ void GScr_MenuResponse(game_entity_t *ent, const char *menu, const char *respons
 void GScr_PlayerDisconnect(game_entity_t *ent);
 // CodeCallback_Medal on the player with the medal's row.
 void GScr_Medal(game_entity_t *ent, int medalRow);
+// CodeCallback_RankUp on the player with the new rank, the prestige and the tokens gained.
+void GScr_RankUp(game_entity_t *ent, int rank, int prestige, int tokens);
+// CodeCallback_GunChallengeComplete on the player with a gun level's reward, attachment, item
+// and level.
+void GScr_GunChallengeComplete(game_entity_t *ent, int reward, int attachment, int item, int level);
 void GScr_PlayerMigrated(game_entity_t *ent);
 void GScr_HostMigration();
 

@@ -137,16 +137,6 @@ int PerkFromArgument()
     return perk;
 }
 
-void RecordSpawnTelemetry(const game_entity_t *player, const vec3_t origin, const char *reason)
-{
-    SpawnSystem_BeginSpawnInstance(player, true);
-    const spawn_instance_t *instance = SpawnSystem_GetSpawnInstance(player->s.number);
-    const int id = instance ? instance->instanceId : 0;
-    for (const char *event : {"mpspawninstances", "mpspawnpointsused"})
-        Blackbox_Print(-1, event, "reason %s spawninstanceid %i x %d y %d z %d", reason, id,
-                       static_cast<int>(origin[0]), static_cast<int>(origin[1]), static_cast<int>(origin[2]));
-}
-
 // The body looks like the player: its flags, place, fall, model and the weapon on its back.
 void DressClone(game_entity_t *body, const game_entity_t *player)
 {
@@ -245,7 +235,7 @@ void PlayerCmd_spawn(scr_entref_t entref)
     Scr_GetVector(kInst, 0, origin);
     Scr_GetVector(kInst, 1, angles);
     if (Scr_GetNumParam(kInst) > 2 && Scr_GetType(kInst, 2) != VAR_UNDEFINED)
-        RecordSpawnTelemetry(player, origin, Scr_GetString(kInst, 2));
+        SpawnSystem_RecordManualSpawn(player, origin, Scr_GetString(kInst, 2));
     ClientSpawn(player, origin, angles);
     if (Com_SessionMode_IsOnlineGame() && Dvar_GetBool(sv_running) &&
         player->client->sess.sessionState == SESS_STATE_PLAYING && !Com_SessionMode_IsZombiesGame())

@@ -3,20 +3,27 @@
 #include <algorithm>
 #include <cinttypes>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
+#include "bgame/bg_unlockable_gunlevels.h"
+#include "bgame/bg_unlockable_items.h"
+#include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapons.h"
-#include "client/cl_services_rank.h"
+#include "client/cl_rank.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "ddl/ddl_services_history.h"
 #include "ddl/ddl_services_stream.h"
 #include "ddl/livestats.h"
 #include "ddl/livestats_storage.h"
+#include "demo/demo_services_server.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_scoreinfo.h"
+#include "live/live_services_matchrecord.h"
+#include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar.h"
@@ -34,6 +41,8 @@ enum : int {
     MAX_STAT_PATH = 8,
     GAME_MODE_LOCAL = 2,
     GAME_MODE_NO_CHALLENGES = 6,
+    DEMO_BOOKMARK_SCORE = 7,
+    DEMO_BOOKMARK_MEDAL = 8,
 };
 
 bool DvarOn(const char *name, bool fallback = false)
@@ -129,6 +138,13 @@ int PlayerStatValue(int clientNum, const char *stat)
     return SV_GetClientStatInt(clientNum, &state);
 }
 
+// A stat the layout may lack reads as 0.
+int StoredPlayerStat(int clientNum, const char *stat)
+{
+    ddlState_t state;
+    return MoveToPlayerStat(stat, &state) ? SV_GetClientStatInt(clientNum, &state) : 0;
+}
+
 void SetPlayerStat(int clientNum, const char *stat, int value)
 {
     ddlState_t state;
@@ -168,6 +184,94 @@ void SetStatFromString(int clientNum, const ddlState_t &state, const char *text,
     } else {
         Scr_Error(INST, "setdstat: member expects a string or 64 bit integer only. For regular integers, don't use quotes.",
                   false);
+    }
+}
+
+// The unlock tokens of every rank passed on the way up; the number of tokens gained.
+int GrantRankTokens(int clientNum, int oldRank, int newRank)
+{
+    uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
+    int gained = 0;
+    for (int rank = oldRank + 1; buffer && rank <= newRank; ++rank) {
+        const uint8_t *unlocks = CL_GetRankUnlocks(rank);
+        for (int type = 0; unlocks && type < RANK_UNLOCK_TYPES; ++type) {
+            ddlState_t state;
+            if (!unlocks[type] || !LiveStats_MoveToUnlocks(&state, type))
+                continue;
+            WriteInteger(clientNum, state, ReadInteger(state, buffer) + unlocks[type], buffer);
+            gained += unlocks[type];
+        }
+    }
+    return gained;
+}
+
+void RankUp(game_entity_t *player, int oldRank, int newRank)
+{
+    const int clientNum = ClientNumOf(player);
+    const int tokens = GrantRankTokens(clientNum, oldRank, newRank);
+    SetPlayerStat(clientNum, "minxp", CL_GetRankMinXp(newRank));
+    SetPlayerStat(clientNum, "maxxp", CL_GetRankMaxXp(newRank));
+    SetPlayerStat(clientNum, "rank", newRank);
+    player->client->rank = newRank;
+    if (!Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES))
+        GScr_RankUp(player, newRank, StoredPlayerStat(clientNum, "PLEVEL"), tokens);
+}
+
+// A medal is told to the script and counted in the match record; medals and flagged score
+// types mark the demo.
+void AnnounceScore(game_entity_t *ent, const char *type, uint32_t flags, bool bookmark)
+{
+    const int clientNum = ClientNumOf(ent);
+    const int category = static_cast<int>((flags >> SCORE_INFO_CATEGORY_SHIFT) & SCORE_INFO_CATEGORY_MASK);
+    if (flags & SCORE_INFO_MEDAL) {
+        GScr_Medal(ent, static_cast<int>((flags >> SCORE_INFO_ROW_SHIFT) & SCORE_INFO_ROW_MASK));
+        if (Com_SessionMode_IsOnlineGame() && Com_IsServerRunning() && !Com_SessionMode_IsZombiesGame())
+            MatchRecord_RecordMedal(clientNum, type);
+        Demo_AddDefaultBookmark(DEMO_BOOKMARK_MEDAL, level.time, clientNum, -1, 0, category, 0);
+    } else if (bookmark) {
+        Demo_AddDefaultBookmark(DEMO_BOOKMARK_SCORE, level.time, clientNum, -1, 0, category, 0);
+    }
+}
+
+// One more of the player stat named like the score type.
+void IncrementPlayerStat(int clientNum, const char *stat)
+{
+    ddlState_t state;
+    uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
+    if (buffer && MoveToPlayerStat(stat, &state))
+        WriteInteger(clientNum, state, ReadInteger(state, buffer) + 1, buffer);
+}
+
+// Weapon XP of a score type: an unlocked item of an item group gains it, and every gun level the
+// new XP reaches pays its rank XP reward.
+void AwardWeaponXP(game_entity_t *ent, const char *weaponName, const char *type, int xp, bool medal)
+{
+    const int clientNum = ClientNumOf(ent);
+    uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
+    const int weapon = BG_FindWeaponIndexForName(weaponName);
+    const int item = weapon ? BG_UnlockablesGetItemIndexForWeapon(BG_MakeWeapon(weapon)) : -1;
+    ddlState_t root;
+    ddlState_t state;
+    if (!buffer || item < 0 || BG_UnlockablesGetItemGroup(item) < 0 || BG_UnlockablesIsItemLockedForStats(buffer, item) ||
+        !LiveStats_GetStatsDDLState(&root) || !DDL_MoveToPath(&root, &state, 3, "ItemStats", va("%d", item), "xp"))
+        return;
+    const int delta = G_ScaleXP(xp, "scr_gunxpscale");
+    const int old = static_cast<int>(ReadInteger(state, buffer));
+    WriteInteger(clientNum, state, old + delta, buffer);
+    const int next = static_cast<int>(ReadInteger(state, buffer));
+    if (!Com_SessionMode_IsZombiesGame())
+        MatchRecord_RecordWeaponStat(clientNum, item, 0, "xp", delta);
+    Blackbox_Print(-1, "mpweaponxp",
+                   "gametime %d clientnum %d xuid %llu name %s delta %d new %d weapon %s type %s medal %d", level.time,
+                   clientNum, static_cast<unsigned long long>(svs.sessionXuids[clientNum]), PlayerName(ent), delta, next,
+                   weaponName, type, medal ? 1 : 0);
+    if (DvarOn("g_debugWeaponXP"))
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "WeaponXP: clientnum %d name %s delta %d new %d weapon %s type %s medal %d\n",
+                   clientNum, PlayerName(ent), delta, next, weaponName, type, medal ? 1 : 0);
+    for (const gunLevelRow *row = BG_UnlockablesGetNextGunLevelRow(item, old); row && row->xp <= next;
+         row = BG_UnlockablesGetNextGunLevelRow(item, row->xp)) {
+        G_AwardRankXP(ent, row->value);
+        GScr_GunChallengeComplete(ent, row->value, row->attachment, item, row->level);
     }
 }
 
@@ -240,7 +344,7 @@ void G_AwardRankXP(game_entity_t *player, int xp)
     if (!MoveToPlayerStat("RANKXP", &state))
         return;
     const int64_t old = SV_GetClientStatInt(clientNum, &state);
-    const int64_t cap = std::min<int64_t>(CL_GetHighestRankXp(), DvarInt("scr_rankXpCap", INT_MAX));
+    const int64_t cap = std::min<int64_t>(CL_GetMaxRankXp(), DvarInt("scr_rankXpCap", INT_MAX));
     const int64_t next = std::min<int64_t>(old + xp, cap);
     SV_SetClientStat(clientNum, &state, next);
     Blackbox_Print(-1, "mpxp", "gametime %d clientnum %d xuid %llu name %s delta %d new %d", level.time, clientNum,
@@ -251,10 +355,8 @@ void G_AwardRankXP(game_entity_t *player, int xp)
                    PlayerName(player), xp, static_cast<int>(next));
     const int oldRank = CL_GetRankForXp(static_cast<int>(old));
     const int newRank = CL_GetRankForXp(static_cast<int>(next));
-    if (newRank != oldRank) {
-        SetPlayerStat(clientNum, "RANK", newRank);
-        player->client->rank = newRank;
-    }
+    if (newRank != oldRank)
+        RankUp(player, oldRank, newRank);
 }
 
 void GScr_GetDStat(scr_entref_t entref)
@@ -339,18 +441,106 @@ void GScr_AddDStat(scr_entref_t entref)
     G_AddToStat(ClientNumOf(ent), &state, last);
 }
 
-// Weapon stats live in the online session's records: nothing counts them offline.
+// A "kills" stat under a prefix counts as the item group's stat of the joined name; an item's own
+// challenge of that name comes from the challenge table, which this server does not load.
+void AddPrefixedKillStat(int clientNum, const char *prefix, int item, const char *stat, unsigned int deltaIndex)
+{
+    const char *group = BG_UnlockablesGetItemGroupNameForItem(item);
+    ddlState_t state;
+    if (I_stricmp(stat, "kills") || !group)
+        return;
+    char joined[64];
+    std::snprintf(joined, sizeof(joined), "%s%s", prefix, stat);
+    if (LiveStats_MoveToGroupStat(&state, group, joined, "statValue"))
+        G_AddToStat(clientNum, &state, deltaIndex);
+}
+
+// The kills of the bonus card's item when the class below the game type's classes equips it.
+void AddBonusCardKills(int clientNum, int card, int loadoutClass, const char *stat, unsigned int deltaIndex)
+{
+    if (loadoutClass < 0 || loadoutClass >= CUSTOM_CLASS_COUNT)
+        return;
+    uint8_t list[CUSTOM_CLASS_COUNT];
+    BG_UnlockablesBuildBonusCardUseList(SV_GetClientStatsBuffer(clientNum), list, sizeof(list));
+    if (!BG_UnlockablesIsBonusCardActive(card, loadoutClass, list, sizeof(list)))
+        return;
+    const int item = BG_UnlockablesGetItemIndexFromRefHash(BG_UnlockablesGetBonusCardHash(card));
+    if (item >= 0)
+        AddPrefixedKillStat(clientNum, "", item, stat, deltaIndex);
+}
+
+bool TakesAttachments(int item)
+{
+    const itemInfo *info = BG_UnlockablesGetItemInfo(item);
+    for (int point = 0; info && point < UNLOCKABLE_ATTACH_POINTS; ++point) {
+        if (info->numAttachments[point])
+            return true;
+    }
+    return false;
+}
+
+// The item's stat for the weapon, and its item group's stat of the same name; the group's
+// lifetime and group challenges come from the challenge table, which this server does not load.
+void AddItemStats(int clientNum, int item, const char *stat, unsigned int deltaIndex)
+{
+    ddlState_t state;
+    if (LiveStats_MoveToItemStat(&state, item, stat, "statValue"))
+        G_AddToStat(clientNum, &state, deltaIndex);
+    const char *group = BG_UnlockablesGetItemGroupNameForItem(item);
+    if (!group || Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES) || DvarOn("scr_disableChallenges"))
+        return;
+    if (LiveStats_MoveToGroupStat(&state, group, stat, "statValue"))
+        G_AddToStat(clientNum, &state, deltaIndex);
+}
+
+// Item stats count outside private matches (zombies aside) for an item the player has unlocked.
+bool CountsItemStats(int clientNum, int item)
+{
+    const uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
+    return !(Com_SessionMode_IsPrivateOnlineGame() && !Com_SessionMode_IsZombiesGame()) && item >= 0 && buffer &&
+           !BG_UnlockablesIsItemLockedForStats(buffer, item);
+}
+
+// The kills a weapon without attachments and the class's kill cards count; per-attachment stats
+// need the challenge table's attachment rows.
+void AddWeaponKills(int clientNum, int item, Weapon weapon, const char *stat, int loadoutClass)
+{
+    if (!TakesAttachments(item))
+        return;
+    if (!BG_GetWeaponAttachmentCount(weapon) && !Com_SessionMode_IsZombiesGame())
+        AddPrefixedKillStat(clientNum, "noAtt", item, stat, 2);
+    for (int card : {3, 4, 5, 7})
+        AddBonusCardKills(clientNum, card, loadoutClass, stat, 2);
+}
+
+// Weapon stats live in the online session's records: nothing counts them offline. A private
+// match outside zombies and a locked item count only in the match record.
 void GScr_AddWeaponStat(scr_entref_t entref)
 {
-    StatPlayer(entref, "AddWeaponStat: entity must be a player entity");
+    const game_entity_t *ent = StatPlayer(entref, "AddWeaponStat: entity must be a player entity");
     if (!Com_SessionMode_IsOnlineGame())
         return;
     if (Scr_GetType(INST, 0) != VAR_STRING)
         Scr_Error(INST, "addweaponstat: Expected strings or integers only.", false);
-    const char *weapon = Scr_GetString(INST, 0);
-    if (!BG_FindWeaponIndexForName(weapon))
-        Scr_Error(INST, va("addweaponstat: invalid weapon %s passed.", weapon), false);
+    const char *weaponName = Scr_GetString(INST, 0);
+    const int weaponIndex = BG_FindWeaponIndexForName(weaponName);
+    if (!weaponIndex)
+        Scr_Error(INST, va("addweaponstat: invalid weapon %s passed.", weaponName), false);
+    const Weapon weapon = BG_GetWeaponForName(weaponName, BG_FindWeaponIndexForName);
+    const int item = BG_UnlockablesGetItemIndexForWeapon(BG_MakeWeapon(weaponIndex));
+    const int clientNum = ClientNumOf(ent);
+    const bool counted = CountsItemStats(clientNum, item);
     RequireStatName(1, "addweaponstat: Expected strings or integers only.");
+    const int deltaType = Scr_GetType(INST, 2);
+    if (deltaType != VAR_FLOAT && deltaType != VAR_INTEGER)
+        Scr_Error(INST, "addweaponstat: Expected floats or integers only.", false);
+    const char *stat = Scr_GetString(INST, 1);
+    if (counted) {
+        AddItemStats(clientNum, item, stat, 2);
+        AddWeaponKills(clientNum, item, weapon, stat, Scr_GetNumParam(INST) > 3 ? Scr_GetInt(INST, 3) : -1);
+    }
+    MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, stat,
+                                 deltaType == VAR_INTEGER ? Scr_GetInt(INST, 2) : static_cast<int>(Scr_GetFloat(INST, 2)));
 }
 
 void GScr_AddBonusCardStat(scr_entref_t entref)
@@ -366,6 +556,7 @@ void GScr_AddBonusCardStat(scr_entref_t entref)
     const int loadoutClass = Scr_GetInt(INST, 3);
     if (loadoutClass < 0 || loadoutClass > 14)
         Scr_Error(INST, va("AddBonusCardStat: Invalid loadoutClass %d.", loadoutClass), false);
+    AddBonusCardKills(ClientNumOf(ent), card, loadoutClass, Scr_GetString(INST, 1), 2);
 }
 
 // The stat name is the second-to-last argument, the delta the last.
@@ -385,20 +576,35 @@ void GScr_AddPlayerStat(scr_entref_t entref)
                           "AddPlayerStat: Expected strings or integers only.");
 }
 
-// The game-type stats and challenges come from the challenge table, which this server does not
-// load: the player stat is counted.
+// The game-type stat: in zombies the running game type's own stat grows; elsewhere the game type's
+// stat name comes from the challenge table, which this server does not load.
+void AddGameTypeStatFromArgs(game_entity_t *ent)
+{
+    const unsigned int count = Scr_GetNumParam(INST);
+    RequireStatName(count - 2, "AddPlayerStatWithGameType: Expected strings or integers only.");
+    if (!Com_SessionMode_IsZombiesGame())
+        return;
+    const dvar_t *gametype = Dvar_FindVar("g_gametype");
+    ddlState_t state;
+    if (!gametype || !LiveStats_MoveToGameTypeStat(&state, Dvar_GetString(gametype), Scr_GetString(INST, count - 2),
+                                                   "statValue"))
+        Scr_Error(INST, "AddPlayerStatWithGameType: path not found.", false);
+    G_AddToStat(ClientNumOf(ent), &state, count - 1);
+}
+
 void GScr_AddPlayerStatWithGameType(scr_entref_t entref)
 {
     AddPlayerStatFromArgs(entref, "AddPlayerStatWithGameType: entity must be a player entity",
                           "AddPlayerStatWithGameType: Expected strings or integers only.");
+    if (Ready("scr_disableStatTracking"))
+        AddGameTypeStatFromArgs(GScr_GetEntityForMethod(entref));
 }
 
 void GScr_AddGameTypeStat(scr_entref_t entref)
 {
-    StatPlayer(entref, "AddPlayerStatWithGameType: entity must be a player entity");
-    if (!Ready("scr_disableStatTracking"))
-        return;
-    RequireStatName(Scr_GetNumParam(INST) - 2, "AddPlayerStatWithGameType: Expected strings or integers only.");
+    game_entity_t *ent = StatPlayer(entref, "AddPlayerStatWithGameType: entity must be a player entity");
+    if (Ready("scr_disableStatTracking"))
+        AddGameTypeStatFromArgs(ent);
 }
 
 void GScr_TrackWeaponFireNative(scr_entref_t entref)
@@ -406,11 +612,22 @@ void GScr_TrackWeaponFireNative(scr_entref_t entref)
     game_entity_t *ent = StatPlayer(entref, "trackweaponfirenative: entity must be a player entity");
     if (!Com_SessionMode_IsOnlineGame() || Scr_GetNumParam(INST) != 4)
         return;
-    if (!Scr_GetInt(INST, 3) || !Ready("scr_disableStatTracking"))
-        return;
     const int shots = Scr_GetInt(INST, 1);
     const int hits = Scr_GetInt(INST, 2);
     const int clientNum = ClientNumOf(ent);
+    const int weaponIndex = BG_FindWeaponIndexForName(Scr_GetString(INST, 0));
+    if (weaponIndex) {
+        const int item = BG_UnlockablesGetItemIndexForWeapon(BG_MakeWeapon(weaponIndex));
+        const Weapon weapon = BG_GetWeaponForName(Scr_GetString(INST, 0), BG_FindWeaponIndexForName);
+        if (CountsItemStats(clientNum, item)) {
+            AddItemStats(clientNum, item, "shots", 1);
+            AddItemStats(clientNum, item, "hits", 2);
+        }
+        MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, "shots", shots);
+        MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, "hits", hits);
+    }
+    if (!Scr_GetInt(INST, 3) || !Ready("scr_disableStatTracking"))
+        return;
     SetPlayerStat(clientNum, "total_shots", PlayerStatValue(clientNum, "total_shots") + shots);
     SetPlayerStat(clientNum, "hits", PlayerStatValue(clientNum, "hits") + hits);
     SetPlayerStat(clientNum, "misses", PlayerStatValue(clientNum, "misses") + std::max(shots - hits, 0));
@@ -443,14 +660,20 @@ void GScr_AddRankXP(scr_entref_t entref)
     if (percent > 0)
         xp = static_cast<int>(static_cast<float>(xp) * static_cast<float>(percent) * 0.01f);
     const bool medal = (info->flags & SCORE_INFO_MEDAL) != 0;
-    if (xp > 0 && medal)
-        GScr_Medal(ent, static_cast<int>((info->flags >> SCORE_INFO_ROW_SHIFT) & SCORE_INFO_ROW_MASK));
+    const int clientNum = ClientNumOf(ent);
+    if (xp > 0)
+        AnnounceScore(ent, type, info->flags, Scr_GetNumParam(INST) > 2 && Scr_GetInt(INST, 2) == 1);
     if (DvarOn("scr_disableSetDStat") || !LiveStats_AreStatsTracked() || Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES))
         return;
+    const int unscaled = xp;
     if (info->flags & SCORE_INFO_XP_SCALED)
         xp = G_ScaleXP(xp, "scr_xpscale");
     G_AwardRankXP(ent, xp);
-    const int clientNum = ClientNumOf(ent);
+    // A medal's own stat is named by the medal table, which this server does not load.
+    if (!medal && (info->flags & SCORE_INFO_FLAG_A))
+        IncrementPlayerStat(clientNum, type);
+    if ((info->flags & SCORE_INFO_WEAPON_XP) && Scr_GetNumParam(INST) > 1 && Scr_GetType(INST, 1) == VAR_STRING)
+        AwardWeaponXP(ent, Scr_GetString(INST, 1), type, unscaled, medal);
     Blackbox_Print(-1, "mpscorexp", "gametime %d clientnum %d xuid %llu name %s delta %d type %s medal %d", level.time,
                    clientNum, static_cast<unsigned long long>(svs.sessionXuids[clientNum]), PlayerName(ent), xp, type,
                    medal ? 1 : 0);

@@ -6,6 +6,7 @@
 #include "game/g_hudelem.h"
 #include "game/pathnode_script.h"
 #include "game/g_spawn.h"
+#include "game/actor_fields.h"
 
 #include <cmath>
 #include <cstddef>
@@ -277,6 +278,7 @@ void GScr_AddEntityFields()
         Scr_AddClassField(SCRIPTINSTANCE_SERVER, SCRIPT_CLASS_ENTITY, fields[row].name, static_cast<unsigned>(row));
     GScr_AddVehicleFields();
     GScr_AddSentientFields();
+    Actor_RegisterScriptFields();
 }
 
 // Spawn variables into fields
@@ -839,6 +841,17 @@ static sentient_t *G_SentientFieldRecord(int entnum, unsigned int offset, int *r
     return *row < static_cast<int>(SENTIENT_FIELD_COUNT) ? ent->sentient : nullptr;
 }
 
+// The actor whose field the offset names, with the field's row; null for other offsets and for an
+// entity without an actor.
+static actor_t *G_ActorFieldRecord(int entnum, unsigned int offset, int *row)
+{
+    game_entity_t *ent = &g_entities[entnum];
+    if (!ent->r.inuse || (offset & ENTITY_FIELD_RECORD_MASK) != ACTOR_FIELD_ID_BITS)
+        return nullptr;
+    *row = static_cast<int>(offset & ENTITY_FIELD_ROW_MASK);
+    return *row < static_cast<int>(ACTOR_FIELD_COUNT) ? ent->actor : nullptr;
+}
+
 static bool G_IsVehicleEntityType(int eType)
 {
     return eType >= ET_HELICOPTER && eType <= ET_VEHICLE_CORPSE;
@@ -873,6 +886,10 @@ bool GScr_SetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
     }
     if (sentient_t *sentient = G_SentientFieldRecord(entnum, offset, &row)) {
         Scr_SetSentientField(sentient, row);
+        return true;
+    }
+    if (actor_t *actor = G_ActorFieldRecord(entnum, offset, &row)) {
+        Scr_SetActorField(actor, row);
         return true;
     }
     game_entity_t *ent;
@@ -915,6 +932,10 @@ void GScr_GetEntityFieldValue(unsigned int classnum, int entnum, unsigned int of
     }
     if (sentient_t *sentient = G_SentientFieldRecord(entnum, offset, &row)) {
         Scr_GetSentientField(sentient, row);
+        return;
+    }
+    if (actor_t *actor = G_ActorFieldRecord(entnum, offset, &row)) {
+        Scr_GetActorField(actor, row);
         return;
     }
     game_entity_t *ent;

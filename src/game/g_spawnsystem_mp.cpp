@@ -231,6 +231,7 @@ spawn_influencer_preset_t *SpawnSystem_GetPreset(int type, int shape, float orig
     const int slot = spawnSystem.influencerPresetCount++;
     wanted.presetId = slot;
     spawnSystem.influencerPresets[slot] = wanted;
+    SpawnSystem_LogInfluencerPreset(&spawnSystem.influencerPresets[slot]);
     return &spawnSystem.influencerPresets[slot];
 }
 
@@ -512,6 +513,8 @@ bool SpawnSystem_ScorePoint(const game_entity_t *player, int pointTeam, int infl
             continue;
         const float c = InfluencerContribution(influencer, point->origin);
         influencer->lastScore = c;
+        if (c != 0.0f && logOnly)
+            SpawnSystem_LogPointInfluencer(player, point, influencer, c);
         if (c == 0.0f || logOnly)
             continue;
         if (influencer->preset->dangerous) {
@@ -1129,8 +1132,20 @@ int SpawnSystem_GetBestSpawnPoint(const game_entity_t *player, int pointTeam, in
     if (player && !noLogging) {
         SpawnSystem_BeginSpawnInstance(player, false);
         SpawnSystem_LogSpawnInstance(player, pointTeam, influencerTeam);
+        if (Dvar_GetBool(spawnsystem_badspawn_force_record) && count > 0)
+            SpawnSystem_RecordForcedBadSpawn(player, TeamList(pointTeam).spawnPointsByIndex[index < count ? index : 0]);
     }
     return index < count ? index : 0;
+}
+
+bool SpawnSystem_InfluencerApplies(const spawn_influencer_t *influencer, int influencerTeam)
+{
+    return InfluencerApplies(influencer, influencerTeam);
+}
+
+void SpawnSystem_LogPointScore(const game_entity_t *player, int pointTeam, int influencerTeam, spawn_point_t *point)
+{
+    SpawnSystem_ScorePoint(player, pointTeam, influencerTeam, point, true, true, true);
 }
 
 int SpawnSystem_GetSortedPointCount(int team)

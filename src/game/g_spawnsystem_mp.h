@@ -154,6 +154,10 @@ float SpawnSystem_ScoreCurve(int curve, float radiusSq, float distSq, float scor
 // The index into the point team's sorted list of the point chosen (0 when nothing better).
 int SpawnSystem_GetBestSpawnPoint(const game_entity_t *player, int pointTeam, int influencerTeam, int enemyTeamMask,
                                   bool noLogging);
+// Enabled, for the team and not suppressed.
+bool SpawnSystem_InfluencerApplies(const spawn_influencer_t *influencer, int influencerTeam);
+// Scores the point in log-only mode: its influencers' telemetry lines, no stored score.
+void SpawnSystem_LogPointScore(const game_entity_t *player, int pointTeam, int influencerTeam, spawn_point_t *point);
 int SpawnSystem_GetSortedPointCount(int team);
 int SpawnSystem_GetSortedPointEntNum(int team, int index);
 bool SpawnSystem_IsSpawnPointVisible(const vec3_t origin, const vec3_t angles, int teamMask,

@@ -10,6 +10,7 @@
 #include "qcommon/com_sessionmode.h"
 #include "server/server.h"
 #include "universal/blackbox.h"
+#include "universal/com_quat.h"
 #include "universal/q_shared.h"
 
 namespace {
@@ -19,6 +20,8 @@ enum : int {
     SPAWN_SUPPRESS_MS = 5000,
     SPAWN_BOOKMARK_BAD_SPAWN = 25,
     SPAWN_NOTIFY_WINDOW_MS = 1000,
+    SPAWN_DEMO_PRESET_PAYLOAD = 52,
+    SPAWN_DEMO_PRESET_DESCRIPTION = 32,
 };
 
 struct spawn_archived_client_t {
@@ -69,6 +72,15 @@ bool WriteDemoBytes(const void *data, int size)
     return true;
 }
 
+// The tag byte, then the payload; a refused write stops recording for the map.
+bool WriteTaggedDemoRecord(uint8_t tag, const uint8_t *payload, int size)
+{
+    if (WriteDemoBytes(&tag, 1) && WriteDemoBytes(payload, size))
+        return true;
+    spawnSystem.demoRecordingEnabled = false;
+    return false;
+}
+
 void WriteBadSpawnDemoRecord(int clientNum, int otherEnt, int team, const spawn_instance_t &instance)
 {
     if (!spawnSystem.demoRecordingEnabled || !spawnSystem.demoClientBufferPos[clientNum])
@@ -81,10 +93,8 @@ void WriteBadSpawnDemoRecord(int clientNum, int otherEnt, int team, const spawn_
     payload[4] = static_cast<uint8_t>(team);
     payload[5] = static_cast<uint8_t>(instance.pointTeam);
     payload[6] = static_cast<uint8_t>(instance.influencerTeam);
-    if (!WriteDemoBytes(&tag, 1) || !WriteDemoBytes(payload, sizeof(payload))) {
-        spawnSystem.demoRecordingEnabled = false;
+    if (!WriteTaggedDemoRecord(tag, payload, sizeof(payload)))
         return;
-    }
     WriteDemoBytes(s_demoBuffers[clientNum], spawnSystem.demoClientBufferPos[clientNum]);
     spawnSystem.demoClientBufferPos[clientNum] = 0;
 }
@@ -175,6 +185,88 @@ void SuppressInfluencersFollowing(const game_entity_t *victim)
     }
 }
 
+uint16_t Angle16(float degrees)
+{
+    return static_cast<uint16_t>(static_cast<int>(degrees * 65536.0f / 360.0f));
+}
+
+void AppendInfluencerRecord(int clientNum, int sortedIndex, const spawn_influencer_t &influencer)
+{
+    vec3_t angles;
+    QuatToAngles(influencer.quat, angles);
+    const uint16_t fields[11] = {
+        static_cast<uint16_t>(sortedIndex),
+        static_cast<uint16_t>(influencer.preset ? influencer.preset->presetId : 0),
+        static_cast<uint16_t>(influencer.ent.isDefined() ? influencer.ent.entnum() : 0xFFFF),
+        static_cast<uint16_t>(static_cast<int>(influencer.origin[0])),
+        static_cast<uint16_t>(static_cast<int>(influencer.origin[1])),
+        static_cast<uint16_t>(static_cast<int>(influencer.origin[2])),
+        Angle16(angles[0]),
+        Angle16(angles[1]),
+        Angle16(angles[2]),
+        static_cast<uint16_t>(static_cast<int>(influencer.length)),
+        static_cast<uint16_t>(static_cast<int>(influencer.lastScore)),
+    };
+    static_assert(sizeof(fields) == SPAWN_DEMO_RECORD_PAYLOAD);
+    uint8_t payload[SPAWN_DEMO_RECORD_PAYLOAD];
+    std::memcpy(payload, fields, sizeof(payload));
+    SpawnSystem_AppendClientDebugRecord(clientNum, SPAWN_DEMO_TAG_INFLUENCER, payload);
+}
+
+// The influencers that count for the selection, each under a new telemetry id.
+void LogInstanceInfluencers(int clientNum, const spawn_instance_t &instance)
+{
+    for (int i = 0; i < spawnSystem.sortedInfluencerCount; ++i) {
+        spawn_influencer_t &influencer = *spawnSystem.sortedInfluencers[i];
+        if (!SpawnSystem_InfluencerApplies(&influencer, instance.influencerTeam))
+            continue;
+        const int id = ++spawnSystem.nextInfluencerId;
+        influencer.id = id;
+        Blackbox_Print(-1, "mpspawninfluencers",
+                       "spawninfluencerid %d presetid %d entitynum %d originx %f originy %f originz %f quatx %f "
+                       "quaty %f quatz %f quatw %f length %f teammask %d",
+                       id, influencer.preset ? influencer.preset->presetId : 0,
+                       influencer.ent.isDefined() ? influencer.ent.entnum() : SPAWN_ENT_NONE, influencer.origin[0],
+                       influencer.origin[1], influencer.origin[2], influencer.quat[0], influencer.quat[1],
+                       influencer.quat[2], influencer.quat[3], influencer.length, influencer.teamMask);
+        Blackbox_Print(-1, "mpspawninstanceinfluencers", "spawninstanceid %d spawninfluencerid %d",
+                       instance.instanceId, id);
+        AppendInfluencerRecord(clientNum, i, influencer);
+    }
+}
+
+void PrintSpawnInstance(const game_entity_t *player, const spawn_instance_t &instance)
+{
+    Blackbox_Print(-1, "mpspawninstances",
+                   "spawninstanceid %d time %d playername %s playerentitynum %d playerteam %d pointteam %d "
+                   "influencerteam %d",
+                   instance.instanceId, instance.spawnTime, player->client->sess.cs.name, ClientNum(player),
+                   TeamOf(player), instance.pointTeam, instance.influencerTeam);
+}
+
+// A report the player or the spawn system files itself: float positions and no enemy.
+void ReportUnprovokedBadSpawn(const game_entity_t *player, const spawn_instance_t &instance, const char *reason,
+                              const char *none)
+{
+    const float *origin = player->client->ps.origin;
+    Blackbox_Print(-1, "mpspawnbadspawns",
+                   "spawninstanceid %d reason %s spawnpointid %d playername %s playerentitynum %d elapsedtime %d "
+                   "gametime %d originx %f originy %f originz %f enemyname %s enemyentitynum %d enemypositionx %f "
+                   "enemypositiony %f enemypositionz %f enemyweapon %s spawnpointidshift %d",
+                   instance.instanceId, reason, instance.spawnPoint, player->client->sess.cs.name, ClientNum(player),
+                   level.time - instance.spawnTime, instance.spawnTime, origin[0], origin[1], origin[2], none,
+                   SPAWN_ENT_NONE, 0.0, 0.0, 0.0, none, spawnSystem.spawnPointIdBase);
+}
+
+// The archive, the bookmark and the demo record of a report on the player's own spawn.
+void FileBadSpawn(const game_entity_t *player, spawn_instance_t &instance)
+{
+    const int clientNum = ClientNum(player);
+    WriteInstanceClients(clientNum, instance);
+    Demo_AddDefaultBookmark(SPAWN_BOOKMARK_BAD_SPAWN, instance.spawnTime, clientNum, -1, 0, 0, 0);
+    WriteBadSpawnDemoRecord(clientNum, SPAWN_ENT_NONE, TeamOf(player), instance);
+}
+
 // The points of the current registration, once, at the first instance after it.
 void WriteSpawnPointList()
 {
@@ -235,18 +327,19 @@ void SpawnSystem_LogSpawnInstance(const game_entity_t *player, int pointTeam, in
     instance.sortedInfluencerCount = spawnSystem.sortedInfluencerCount;
     instance.presetCount = spawnSystem.influencerPresetCount;
     instance.pointCount = SpawnSystem_GetSortedPointCount(pointTeam);
-    Blackbox_Print(-1, "mpspawninstances",
-                   "spawninstanceid %d time %d playername %s playerentitynum %d playerteam %d pointteam %d "
-                   "influencerteam %d",
-                   instance.instanceId, instance.spawnTime, player->client->sess.cs.name, clientNum, TeamOf(player),
-                   pointTeam, influencerTeam);
+    LogInstanceInfluencers(clientNum, instance);
+    PrintSpawnInstance(player, instance);
     for (int order = 0; order < instance.pointCount; ++order) {
-        const spawn_point_t &point = spawnSystem.spawnPoints[spawnSystem.sortedTeamSpawnPoints[pointTeam].spawnPointsByIndex[order]];
+        spawn_point_t &point = spawnSystem.spawnPoints[spawnSystem.sortedTeamSpawnPoints[pointTeam].spawnPointsByIndex[order]];
         Blackbox_Print(-1, "mpspawninstancepoints",
                        "spawninstanceid %d spawnpointid %d weight %f baseweight0 %f baseweight1 %f baseweight2 %f "
                        "ordernum %d",
                        instance.instanceId, point.id + spawnSystem.spawnPointIdBase, point.score[pointTeam],
                        point.baseWeight[0], point.baseWeight[1], point.baseWeight[2], order);
+        const bool dangerous = point.dangerous != 0;
+        // Scored again only for its telemetry lines; the stored scores stay.
+        SpawnSystem_LogPointScore(player, pointTeam, influencerTeam, &point);
+        point.dangerous = dangerous ? 1 : 0;
         int16_t fields[11] = {};
         const uint16_t id = static_cast<uint16_t>(point.id);
         fields[1] = static_cast<int16_t>(point.yaw * 65536.0f / 360.0f);
@@ -259,7 +352,7 @@ void SpawnSystem_LogSpawnInstance(const game_entity_t *player, int pointTeam, in
         uint8_t payload[SPAWN_DEMO_RECORD_PAYLOAD];
         std::memcpy(payload, fields, 20);
         std::memcpy(payload, &id, 2);
-        payload[20] = point.dangerous ? 1 : 0;
+        payload[20] = dangerous ? 1 : 0;
         payload[21] = 0;
         SpawnSystem_AppendClientDebugRecord(clientNum, SPAWN_DEMO_TAG_POINT, payload);
     }
@@ -269,7 +362,7 @@ void SpawnSystem_LogSpawnInstance(const game_entity_t *player, int pointTeam, in
 void SpawnSystem_RecordUserBadSpawn(const game_entity_t *player)
 {
     const int clientNum = ClientNum(player);
-    const spawn_instance_t &instance = s_instances[clientNum];
+    spawn_instance_t &instance = s_instances[clientNum];
     const char *name = player->client->sess.cs.name;
     if (instance.flags & SPAWN_INSTANCE_MANUAL) {
         Com_Printf(CON_CHANNEL_SPAWN, "%s: cannot record badspawn, manual spawn last used (possibly tactical insertion).\n",
@@ -280,24 +373,14 @@ void SpawnSystem_RecordUserBadSpawn(const game_entity_t *player)
         Com_Printf(CON_CHANNEL_SPAWN, "%s: cannot record badspawn, not yet spawned using new spawn logic.\n", name);
         return;
     }
-    const int elapsed = level.time - instance.spawnTime;
-    const float *origin = player->client->ps.origin;
-    Blackbox_Print(-1, "mpspawnbadspawns",
-                   "spawninstanceid %d reason %s spawnpointid %d playername %s playerentitynum %d elapsedtime %d "
-                   "gametime %d originx %f originy %f originz %f enemyname %s enemyentitynum %d enemypositionx %f "
-                   "enemypositiony %f enemypositionz %f enemyweapon %s spawnpointidshift %d",
-                   instance.instanceId, "UserDefined", instance.spawnPoint, name, clientNum, elapsed, instance.spawnTime,
-                   origin[0], origin[1], origin[2], "(none)", SPAWN_ENT_NONE, 0.0, 0.0, 0.0, "(none)",
-                   spawnSystem.spawnPointIdBase);
+    ReportUnprovokedBadSpawn(player, instance, "UserDefined", "(none)");
     const char *recipient = spawnsystem_notifyRecipient ? Dvar_GetString(spawnsystem_notifyRecipient) : "";
     if (recipient[0])
         Blackbox_Notification(1, va("%s&BadSpawns", recipient),
                               va("USER Badspawn: playername=%s, elapsed=%i, gametime=%i, weapon=(unknown)", name,
-                                 elapsed, instance.spawnTime),
+                                 level.time - instance.spawnTime, instance.spawnTime),
                               false);
-    WriteInstanceClients(clientNum, s_instances[clientNum]);
-    Demo_AddDefaultBookmark(SPAWN_BOOKMARK_BAD_SPAWN, instance.spawnTime, clientNum, -1, 0, 0, 0);
-    WriteBadSpawnDemoRecord(clientNum, SPAWN_ENT_NONE, TeamOf(player), instance);
+    FileBadSpawn(player, instance);
     Com_Printf(CON_CHANNEL_SPAWN, "%s: Recorded bad spawn\n", name);
 }
 
@@ -330,6 +413,60 @@ void SpawnSystem_CheckBadSpawn(const game_entity_t *victim, const game_entity_t 
         ReportBadSpawn(attacker, victim, "SpawnAggression", weaponName);
         attackerInstance.flags |= SPAWN_INSTANCE_AGGRESSION_REPORTED;
     }
+}
+
+void SpawnSystem_RecordManualSpawn(const game_entity_t *player, const vec3_t origin, const char *reason)
+{
+    if (!IsFullyConnected(player))
+        return;
+    SpawnSystem_BeginSpawnInstance(player, true);
+    spawn_instance_t &instance = s_instances[ClientNum(player)];
+    instance.pointTeam = 0;
+    instance.influencerTeam = 0;
+    PrintSpawnInstance(player, instance);
+    Blackbox_Print(-1, "mpspawnpointsused", "reason %s spawninstanceid %i x %d y %d z %d", reason, instance.instanceId,
+                   static_cast<int>(origin[0]), static_cast<int>(origin[1]), static_cast<int>(origin[2]));
+}
+
+void SpawnSystem_RecordForcedBadSpawn(const game_entity_t *player, int pointIndex)
+{
+    if (!IsFullyConnected(player))
+        return;
+    spawn_instance_t &instance = s_instances[ClientNum(player)];
+    instance.spawnPoint = pointIndex;
+    ReportUnprovokedBadSpawn(player, instance, "ForcedBadspawn", "(null)");
+    FileBadSpawn(player, instance);
+}
+
+void SpawnSystem_LogInfluencerPreset(const spawn_influencer_preset_t *preset)
+{
+    Blackbox_Print(-1, "mpspawninfluencerpresets",
+                   "presetid %d type %d shape %d radius %f originallength %f scorecurve %d score %f description %s",
+                   preset->presetId, preset->type, preset->shape, preset->radius, preset->originalLength,
+                   preset->scoreCurve, preset->score, preset->description);
+    if (!spawnSystem.demoRecordingEnabled)
+        return;
+    uint8_t payload[SPAWN_DEMO_PRESET_PAYLOAD] = {};
+    const uint16_t id = static_cast<uint16_t>(preset->presetId), curve = static_cast<uint16_t>(preset->scoreCurve);
+    std::memcpy(payload, &id, 2);
+    payload[2] = static_cast<uint8_t>(preset->type);
+    payload[3] = static_cast<uint8_t>(preset->shape);
+    std::memcpy(payload + 4, &preset->radius, 4);
+    std::memcpy(payload + 8, &preset->originalLength, 4);
+    std::memcpy(payload + 12, &curve, 2);
+    std::memcpy(payload + 16, &preset->score, 4);
+    std::strncpy(reinterpret_cast<char *>(payload + 20), preset->description, SPAWN_DEMO_PRESET_DESCRIPTION - 1);
+    WriteTaggedDemoRecord(SPAWN_DEMO_TAG_PRESET, payload, sizeof(payload));
+}
+
+void SpawnSystem_LogPointInfluencer(const game_entity_t *player, const spawn_point_t *point,
+                                    const spawn_influencer_t *influencer, float contribution)
+{
+    const int instanceId = IsFullyConnected(player) ? s_instances[ClientNum(player)].instanceId : 0;
+    Blackbox_Print(-1, "mpspawninstancespawnpointinfluencers",
+                   "spawninstanceid %d spawnpointid %d spawninfluencerid %d score %f posx %f posy %f posz %f",
+                   instanceId, point->id, influencer->id, contribution, influencer->origin[0], influencer->origin[1],
+                   influencer->origin[2]);
 }
 
 void SpawnSystem_SetClientFlag(int clientNum, int flags)

@@ -42,6 +42,8 @@
 #include "game/g_vehicle_spawn.h"
 #include "game/g_vehicle_threat.h"
 #include "game/g_vehicle_touch.h"
+#include "game/g_vehicle_turret.h"
+#include "game/g_vehicle_weapon.h"
 #include "physics/phys_nitrous_driver.h"
 #include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_objects.h"
@@ -101,6 +103,8 @@ bool G_DriverMovesVehicle(game_entity_t *ent)
     if (VEH_PlayerDrivesVehicle(owner) && !G_DefOf(ent)->isNitrous && !G_FlownByFlightModel(G_DefOf(ent))) {
         ps->vehicleState.flags |= VEH_DRIVER_MOVED;
         ent->thinkTime = level.time + VEH_FRAME_MS;
+        VEH_UpdatePlayerTurret(ent);
+        VEH_UpdateTurret(ent);
         VEH_UpdateJolt(ent, G_DefOf(ent));
         if (!Com_SessionMode_IsZombiesGame())
             G_CheckEntityTouches(ent);
@@ -206,6 +210,17 @@ bool G_EjectOnDeath(game_entity_t *occupant, game_entity_t *inflictor, game_enti
     return true;
 }
 
+// The driver's turret, then the aiming of the main and gunner turrets and the gunner weapons.
+void VEH_UpdateTurretsAndGunners(game_entity_t *ent)
+{
+    VEH_UpdatePlayerTurret(ent);
+    VEH_UpdateTurret(ent);
+    for (int g = 0; g < VEH_NUM_GUNNERS; ++g)
+        VEH_UpdateGunnerTurret(ent, g);
+    for (int g = 0; g < VEH_NUM_GUNNERS; ++g)
+        VEH_UpdateGunnerWeapon(ent, g, VEH_FRAME_TIME_MS);
+}
+
 // Entities standing on the vehicle move with it; a vehicle keeping a position history is listed
 // among the frame's movers.
 void G_CarryVehicleRiders(game_entity_t *ent)
@@ -298,6 +313,7 @@ void Scr_Vehicle_think(game_entity_t *ent)
         Vehicle_UpdateThreat(veh);
     }
     veh->turret.turretFlags &= ~1u;
+    VEH_UpdateTurretsAndGunners(ent);
     VEH_UpdateJolt(ent, G_DefOf(ent));
     VEH_UpdateSteerYaw(ent);
     VEH_UpdateQuadRotor(ent);

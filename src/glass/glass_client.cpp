@@ -9,6 +9,7 @@
 #include "cgame/cg_services_attacker.h"
 #include "cgame/cscr_services_glass.h"
 #include "client/cl_services_netproto.h"
+#include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_services_scene.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_renderer.h"
@@ -214,7 +215,7 @@ void GlassCl_Init()
     GlassCl_ReadSettings();
     vec3_t mins, maxs;
     CM_ModelBounds(0, mins, maxs);
-    clGlasses = GlassCl_Create(set->glasses, set->numGlasses, GlassRenderer_Create(set, mins[2] + 5.0f));
+    clGlasses = GlassCl_Create(set->glasses, set->numGlasses, GlassRenderer_Create(set, mins, maxs));
 }
 
 void GlassCl_Shutdown()
@@ -499,13 +500,21 @@ int GlassCl_ShatterEffects(const GlassClient *glass, int localClientNum, const f
 
 // The frame
 
-void GlassCl_Update(int time, float dt)
+void GlassCl_Update(int time, bool clientActive)
 {
     if (!clGlasses)
         return;
     clGlasses->time = time;
-    if (clGlasses->renderer)
-        GlassRenderer_Update(clGlasses->renderer, clGlasses, dt);
+    GlassRenderer *renderer = clGlasses->renderer;
+    // The worker-thread mode runs neither the update nor the drawing here.
+    if (!renderer || (renderer->dvars.smpGlass && Dvar_GetBool(renderer->dvars.smpGlass)))
+        return;
+    GlassRenderer_Update(renderer, clGlasses, GlassRenderer_FrameDt(renderer, clientActive, time));
+    // The primary local client's first view; its code mesh starts with the frame.
+    float viewOrigin[3];
+    R_GetViewOrigin(0, viewOrigin);
+    R_BeginCodeMeshFrame();
+    GlassRenderer_GenVerts(renderer, clGlasses, 0, 0, viewOrigin);
 }
 
 // Forwarders

@@ -118,4 +118,4 @@ void GlassCl_MeleeEvent(int localClientNum, int attackerEntNum, bool bayonet);
 // Intact and cracked panes, and shattered ones until their shards take over, as brush models.
 void GlassCl_AddToScene();
 // The glass frame, run by the effects system's vertex generation for the primary local client.
-void GlassCl_Update(int time, float dt);
+void GlassCl_Update(int time, bool clientActive);

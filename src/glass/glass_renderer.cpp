@@ -1,15 +1,47 @@
 #include "glass/glass_renderer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <sched.h>
 
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
+#include "gfx_d3d/r_services_codemesh.h"
+#include "qcommon/cmd.h"
+#include "qcommon/dvar.h"
 #include "qcommon/com_print.h"
 #include "universal/assertive.h"
+#include "universal/blackbox.h"
+#include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 
 namespace {
+
+uint64_t MicrosNow()
+{
+    using namespace std::chrono;
+    return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Serialises the frame, drawing, maintenance, reset and pane removal.
+class GlassLock {
+public:
+    explicit GlassLock(GlassRenderer *renderer) : m_word(&renderer->lock)
+    {
+        while (__atomic_exchange_n(m_word, 1u, __ATOMIC_ACQUIRE))
+            sched_yield();
+    }
+    ~GlassLock() { __atomic_store_n(m_word, 0u, __ATOMIC_RELEASE); }
+    GlassLock(const GlassLock &) = delete;
+    GlassLock &operator=(const GlassLock &) = delete;
+
+private:
+    uint32_t *m_word;
+};
 
 void Copy3(float out[3], const float in[3])
 {
@@ -32,39 +64,18 @@ bool Post(GlassRenderer *renderer, const GlassAction &action)
     return room;
 }
 
-const GlassType *PaneType(const GlassesClient *glasses, int paneIndex)
+int TraceShards(GlassRenderer *renderer, const float start[3], const float end[3])
 {
-    if (!glasses || paneIndex < 0 || uint32_t(paneIndex) >= glasses->numGlasses)
-        return nullptr;
-    return glasses->glasses[paneIndex].pane->type;
-}
-
-// A segment through the hanging shards: the first one it reaches is cut.
-bool TraceShards(GlassRenderer *renderer, GlassesClient *glasses, const float start[3], const float end[3])
-{
-    GlassShardLife *life = &renderer->life;
-    for (int i = 0; i < life->shardCapacity; ++i) {
-        GlassShard *shard = &life->shards[i];
-        if (!life->shardUsed[i] || shard->removalQueued || shard->physObjId || shard->glassPhysics)
-            continue;
-        const GlassType *type = PaneType(glasses, shard->paneIndex);
-        if (type && GlassShard_TracePoint(life, shard, *type, start, end))
-            return true;
-    }
-    return false;
+    return GlassGroups_TracePoint(&renderer->groups, start, end);
 }
 
 void Explode(GlassRenderer *renderer, const GlassAction &action)
 {
-    GlassShardLife *life = &renderer->life;
-    for (int i = 0; i < life->shardCapacity; ++i) {
-        if (life->shardUsed[i] && !life->shards[i].removalQueued)
-            GlassShard_Explosion(life, &life->shards[i], action.a, action.values[0], action.values[1], action.values[2]);
-    }
+    GlassGroups_Explosion(&renderer->groups, action.a, action.values[0], action.values[1], action.values[2]);
 }
 
 // Five swings from the centre out to the corners of the reach; the first that cuts a shard ends it.
-void Melee(GlassRenderer *renderer, GlassesClient *glasses, const GlassAction &action)
+void Melee(GlassRenderer *renderer, const GlassAction &action)
 {
     static const float kCorners[5][2] = {{0, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
     const float width = g_glassClientSettings.meleeWidth;
@@ -74,7 +85,7 @@ void Melee(GlassRenderer *renderer, GlassesClient *glasses, const GlassAction &a
         for (int i = 0; i < 3; ++i)
             end[i] = action.a[i] + action.b[i] * action.values[0] + action.side[i] * (c[0] * width) +
                      action.up[i] * (c[1] * height);
-        if (TraceShards(renderer, glasses, action.a, end))
+        if (TraceShards(renderer, action.a, end) > 0)
             return;
     }
 }
@@ -82,12 +93,16 @@ void Melee(GlassRenderer *renderer, GlassesClient *glasses, const GlassAction &a
 // Built-in bodies go at once when a game state shatters panes: it brings a new set of shards.
 void RemovePhysicsShards(GlassRenderer *renderer)
 {
-    GlassShardLife *life = &renderer->life;
-    for (int i = 0; i < life->shardCapacity; ++i) {
-        GlassShard *shard = &life->shards[i];
-        if (life->shardUsed[i] && !shard->removalQueued && shard->glassPhysics)
-            GlassShard_Remove(life, shard, GLASS_REMOVE_INIT, false);
+    GlassGroups_DoChanges(&renderer->groups);
+    int n = 0;
+    for (ShardGroup *group = renderer->groups.first; group; group = group->next) {
+        for (GlassShard *shard = group->firstShard; shard; shard = shard->nextInGroup) {
+            if (shard->glassPhysics && !shard->removalQueued)
+                renderer->scratch[size_t(n++)] = shard;
+        }
     }
+    for (int i = 0; i < n; ++i)
+        GlassShard_Remove(&renderer->life, renderer->scratch[size_t(i)], GLASS_REMOVE_INIT, false);
 }
 
 void ExecuteActions(GlassRenderer *renderer, GlassesClient *glasses)
@@ -100,48 +115,150 @@ void ExecuteActions(GlassRenderer *renderer, GlassesClient *glasses)
         case GLASS_ACTION_SHATTER:
             if (!action.fromGamestate && ++shatters > limit)
                 return;
-            if (glasses && uint32_t(action.paneIndex) < glasses->numGlasses)
+            if (glasses && uint32_t(action.paneIndex) < glasses->numGlasses) {
+                const uint64_t begin = MicrosNow();
                 GlassCl_CreateShardsAndDrop(&glasses->glasses[action.paneIndex], renderer, action.a, action.b);
+                renderer->shatterMicros += MicrosNow() - begin;
+                ++renderer->shatterCount;
+            }
             if (action.fromGamestate)
                 RemovePhysicsShards(renderer);
             break;
         case GLASS_ACTION_TRACE_POINT:
-            TraceShards(renderer, glasses, action.a, action.b);
+            TraceShards(renderer, action.a, action.b);
             break;
         case GLASS_ACTION_EXPLOSION:
             Explode(renderer, action);
             break;
         case GLASS_ACTION_MELEE:
-            Melee(renderer, glasses, action);
+            Melee(renderer, action);
+            break;
+        default:
+            ASSERT_MSG(false, "Unknown glass action command");
             break;
         }
         __atomic_add_fetch(&renderer->readCount, 1u, __ATOMIC_RELEASE);
-    }
-}
-
-void TickShards(GlassRenderer *renderer, float dt)
-{
-    GlassShardLife *life = &renderer->life;
-    for (int i = 0; i < life->shardCapacity; ++i) {
-        GlassShard *shard = &life->shards[i];
-        if (life->shardUsed[i] && !shard->removalQueued && !shard->delayedDrop &&
-            (shard->physObjId || shard->glassPhysics))
-            GlassShard_Update(life, shard, dt);
+        GlassGroups_DoChanges(&renderer->groups);
     }
 }
 
 } // namespace
 
-GlassRenderer *GlassRenderer_Create(const Glasses *set, float lowestHeight)
+namespace {
+
+GlassRenderer *s_cmdRenderer;
+cmd_function_t s_glassHWMCmd, s_glassMemInfoCmd, s_crashGlassCmd;
+
+const GlassesClient *CommandGlasses()
 {
-    if (!set || set->shardCount <= 0 || set->physicsCount < 0 || set->sharedMemorySize <= 0)
+    return clGlasses && clGlasses->renderer == s_cmdRenderer ? clGlasses : nullptr;
+}
+
+void GlassHWM_f()
+{
+    if (s_cmdRenderer)
+        GlassRenderer_PrintMemoryReport(s_cmdRenderer, CommandGlasses());
+}
+
+void GlassMemInfo_f() {}
+
+void CrashGlass_f()
+{
+    if (s_cmdRenderer)
+        GlassRenderer_SetCrashCount(s_cmdRenderer, Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr);
+}
+
+void RegisterCommands(GlassRenderer *renderer)
+{
+    if (s_cmdRenderer)
+        return;
+    s_cmdRenderer = renderer;
+    Cmd_AddCommand("glassHWM", GlassHWM_f, &s_glassHWMCmd);
+    Cmd_AddCommand("glassMemInfo", GlassMemInfo_f, &s_glassMemInfoCmd);
+    Cmd_AddCommand("crashGlass", CrashGlass_f, &s_crashGlassCmd);
+}
+
+void RemoveCommands(const GlassRenderer *renderer)
+{
+    if (s_cmdRenderer != renderer)
+        return;
+    Cmd_RemoveCommand("glassHWM");
+    Cmd_RemoveCommand("glassMemInfo");
+    Cmd_RemoveCommand("crashGlass");
+    s_cmdRenderer = nullptr;
+}
+
+void RegisterDvars(GlassRendererDvars *d)
+{
+    const uint32_t f = 0x80;
+    d->drawGlassBBox = Dvar_RegisterBool("drawGlassBBox", false, f, "Draw glass bounding box");
+    d->drawGlassDebug = Dvar_RegisterBool("drawGlassDebug", false, f, "Draw glass client debug");
+    d->cullGlassShards =
+        Dvar_RegisterBool("cullGlassShards", true, f, "Enable glass shards culling (draw all if false)");
+    d->drawShardOutline =
+        Dvar_RegisterInt("drawShardOutline", 0, 0, 2, f, "draw shard outline (0-off, 1-on, 2-w/text)");
+    d->pickShards = Dvar_RegisterBool("pickShards", false, f, "pick a shard");
+    d->glassBroom = Dvar_RegisterBool("glassBroom", false, f, "Enable the 'broom'");
+    d->defragGlassMemory = Dvar_RegisterBool("defragGlassMemory", true, f, "Enable glass memory defragmentation");
+    d->defragGlassIndices = Dvar_RegisterBool("defragGlassIndices", true, f, "Enable glass memory defragmentation");
+    d->smpGlass = Dvar_RegisterBool("smpGlass", false, f, "Update & generate glass verts in a worker thread");
+    d->doMaintenance = Dvar_RegisterBool("doMaintenance", true, f, "Do cleanup of the glass");
+    d->glassLowLodDist = Dvar_RegisterFloat("glassLowLodDist", 450.0f, 10.0f, 100000.0f, 0x84000,
+                                            "Adjusted (by fov) distance to switch to low glass lod");
+}
+
+bool DvarBool(const dvar_t *dvar, bool fallback) { return dvar ? Dvar_GetBool(dvar) : fallback; }
+
+// The panes' box grown by half its size on each side, inside the world.
+void GlassWorldBox(const Glasses *set, const float worldMins[3], const float worldMaxs[3], float mins[3],
+                   float maxs[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        mins[i] = worldMins[i];
+        maxs[i] = worldMaxs[i];
+    }
+    if (!set->glasses || !set->numGlasses)
+        return;
+    float lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+        lo[i] = set->glasses[0].absmin[i];
+        hi[i] = set->glasses[0].absmax[i];
+    }
+    for (uint32_t p = 1; p < set->numGlasses; ++p) {
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], set->glasses[p].absmin[i]);
+            hi[i] = std::max(hi[i], set->glasses[p].absmax[i]);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        const float half = (hi[i] - lo[i]) * 0.5f;
+        mins[i] = std::clamp(lo[i] - half, worldMins[i], worldMaxs[i]);
+        maxs[i] = std::clamp(hi[i] + half, worldMins[i], worldMaxs[i]);
+    }
+}
+
+void ClearFrameFlags(const Glasses *set)
+{
+    if (!g_glassFramelessMap || !*g_glassFramelessMap || !set->name || I_stricmp(set->name, g_glassFramelessMap))
+        return;
+    for (uint32_t i = 0; set->glasses && i < set->numGlasses; ++i)
+        set->glasses[i].onFrame = 0;
+}
+
+} // namespace
+
+const char *g_glassFramelessMap = "";
+
+GlassRenderer *GlassRenderer_Create(const Glasses *set, const float worldMins[3], const float worldMaxs[3])
+{
+    if (!set || set->shardCount <= 0 || set->physicsCount < 0 || set->sharedMemorySize <= 0 || set->groupCount <= 0)
         return nullptr;
     // The sizes come from the map's fast file: pools past what a shard's 16-bit fields can name,
     // or a heap too small for its two end blocks, are refused rather than allocated.
-    if (set->shardCount > GLASS_MAX_POOL || set->physicsCount > GLASS_MAX_POOL ||
+    if (set->shardCount > GLASS_MAX_POOL || set->physicsCount > GLASS_MAX_POOL || set->groupCount > GLASS_MAX_POOL ||
         set->sharedMemorySize > GLASS_MAX_HEAP || set->sharedMemorySize < GLASS_MIN_HEAP) {
-        Com_PrintWarning(CON_CHANNEL_GFX, "Glass: pool sizes out of range (shards %d, physics %d, memory %d)\n",
-                         set->shardCount, set->physicsCount, set->sharedMemorySize);
+        Com_PrintWarning(CON_CHANNEL_GFX, "Glass: pool sizes out of range (shards %d, physics %d, groups %d, memory %d)\n",
+                         set->shardCount, set->physicsCount, set->groupCount, set->sharedMemorySize);
         return nullptr;
     }
     GlassRenderer *renderer = new GlassRenderer{};
@@ -155,7 +272,19 @@ GlassRenderer *GlassRenderer_Create(const Glasses *set, float lowestHeight)
     renderer->physics.resize(size_t(set->physicsCount));
     renderer->removals.resize(size_t(set->shardCount));
     GlassLife_Init(&renderer->life, renderer->shards.data(), renderer->shardUsed.data(), set->shardCount,
-                   renderer->physics.data(), set->physicsCount, renderer->removals.data(), lowestHeight);
+                   renderer->physics.data(), set->physicsCount, renderer->removals.data(), worldMins[2] + 5.0f);
+    float glassMins[3], glassMaxs[3];
+    GlassWorldBox(set, worldMins, worldMaxs, glassMins, glassMaxs);
+    renderer->groupItems.resize(size_t(set->groupCount));
+    GlassGroups_Init(&renderer->groups, renderer->groupItems.data(), set->groupCount, glassMins, glassMaxs,
+                     &renderer->life);
+    renderer->life.groups = &renderer->groups;
+    renderer->scratch.resize(size_t(set->shardCount));
+    renderer->heapSize = size_t(set->sharedMemorySize);
+    renderer->smallestFree = renderer->heapSize;
+    RegisterDvars(&renderer->dvars);
+    RegisterCommands(renderer);
+    ClearFrameFlags(set);
     return renderer;
 }
 
@@ -163,6 +292,7 @@ void GlassRenderer_Destroy(GlassRenderer *renderer)
 {
     if (!renderer)
         return;
+    RemoveCommands(renderer);
     GlassLife_Shutdown(&renderer->life);
     if (GlassShard_Heap() == &renderer->heap)
         GlassShard_SetHeap(nullptr);
@@ -171,7 +301,15 @@ void GlassRenderer_Destroy(GlassRenderer *renderer)
 
 void GlassRenderer_Reset(GlassRenderer *renderer)
 {
+    GlassLock lock(renderer);
     GlassLife_Shutdown(&renderer->life);
+    GlassGroups_FreeAll(&renderer->groups);
+    std::memset(renderer->life.removeCounts, 0, sizeof(renderer->life.removeCounts));
+    renderer->lastStats = GlassGroupStats{};
+    renderer->crashCount = 0;
+    renderer->shatterCount = 0;
+    renderer->shatterMicros = 0;
+    renderer->smallestFree = renderer->heapSize;
     Sys_EnterCriticalSection(CRITSECT_GLASS);
     renderer->readCount = renderer->writeCount;
     Sys_LeaveCriticalSection(CRITSECT_GLASS);
@@ -224,25 +362,291 @@ bool GlassRenderer_QueueMelee(GlassRenderer *renderer, const float start[3], con
     return Post(renderer, action);
 }
 
+float GlassRenderer_FrameDt(GlassRenderer *renderer, bool clientActive, int clientTime)
+{
+    if (!clientActive)
+        return 1.0f / 60.0f;
+    const float dt = std::clamp(float(clientTime - renderer->lastClientTime) * 0.001f, 0.0f, 0.1f);
+    renderer->lastClientTime = clientTime;
+    return dt;
+}
+
+namespace {
+
+// "crashGlass": the largest shards are shot through, a few a frame.
+void CrashShards(GlassRenderer *renderer)
+{
+    const int n = GlassRenderer_CollectShards(renderer, renderer->crashCount, -1, true);
+    for (int i = 0; i < n; ++i) {
+        const GlassShard *shard = renderer->scratch[size_t(i)];
+        const float r = GlassShard_Random() * 2.0f - 1.0f;
+        float start[3], end[3];
+        for (int c = 0; c < 3; ++c) {
+            const float offset = shard->axis[0][c] * r + shard->axis[2][c] * 10.0f;
+            start[c] = shard->position[c] + offset;
+            end[c] = shard->position[c] - offset;
+        }
+        GlassRenderer_QueueTracePoint(renderer, start, end);
+    }
+}
+
+void RemoveCollected(GlassRenderer *renderer, int n, GlassRemoveReason reason)
+{
+    for (int i = 0; i < n; ++i)
+        GlassShard_Remove(&renderer->life, renderer->scratch[size_t(i)], reason, true);
+}
+
+// Too much heap in use: the smallest undrawn shards go until a tenth of it is free again.
+void TrimShardMemory(GlassRenderer *renderer)
+{
+    const size_t wanted = renderer->heapSize / 10;
+    const int n = GlassRenderer_CollectShards(renderer, 50, 0, false);
+    size_t freed = renderer->heap.TotalFree();
+    for (int i = 0; i < n && freed < wanted; ++i) {
+        GlassShard *shard = renderer->scratch[size_t(i)];
+        freed += size_t(std::max(renderer->heap.GetSize(shard->memory), 0));
+        GlassShard_Remove(&renderer->life, shard, GLASS_REMOVE_SHARD_MEMORY, true);
+    }
+}
+
+// The defragmenter's owners: shards, and the panes whose outlines were saved ahead of a shatter.
+GlassRenderer *s_moveRenderer;
+GlassesClient *s_moveGlasses;
+
+void MoveHeapBlock(void *owner)
+{
+    GlassRenderer *renderer = s_moveRenderer;
+    GlassesClient *glasses = s_moveGlasses;
+    if (GlassLife_IsUsedShard(&renderer->life, static_cast<GlassShard *>(owner))) {
+        GlassShard_Move(owner);
+        return;
+    }
+    GlassClient *glass = static_cast<GlassClient *>(owner);
+    ASSERT_MSG(glasses && glass >= glasses->glasses && glass < glasses->glasses + glasses->numGlasses &&
+                   glass->outlines,
+               "(glass block owner)");
+    void *old = glass->outlines;
+    const size_t size = size_t(renderer->heap.GetSize(old)) - GLASS_HEAP_HEADER;
+    void *moved = renderer->heap.Alloc(size, glass);
+    if (!moved) {
+        renderer->heap.Free(old);
+        glass->outlines = nullptr;
+        glass->numOutlines = 0;
+        glass->hasOutlines = 0;
+        return;
+    }
+    std::memmove(moved, old, size);
+    renderer->heap.Free(old);
+    glass->outlines = moved;
+}
+
+void Defragment(GlassRenderer *renderer, GlassesClient *glasses)
+{
+    s_moveRenderer = renderer;
+    s_moveGlasses = glasses;
+    renderer->heap.Defragment(MoveHeapBlock, GLASS_DEFRAG_STEPS);
+    s_moveRenderer = nullptr;
+    s_moveGlasses = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+struct HighWaterRow {
+    const char *name;
+    const char *percentName;
+};
+// The pool peaks the blackbox keeps, in the renderer's order: panes, groups, shards, physics,
+// shard heap bytes.
+const HighWaterRow kHighWater[GLASS_HIGH_WATER_ROWS] = {
+    {"glass_glasses", nullptr},
+    {"glass_groupsAllocator", "glass_groupsAllocator[%]"},
+    {"glass_shardsAllocator", "glass_shardsAllocator[%]"},
+    {"glass_physicsAllocator", "glass_physicsAllocator[%]"},
+    {"glass_sharedMemory", "glass_sharedMemory[%]"},
+};
+
+void RecordHighWater(GlassRenderer *renderer, const GlassesClient *glasses)
+{
+    const GlassShardLife &life = renderer->life;
+    const size_t peaks[GLASS_HIGH_WATER_ROWS][2] = {
+        {glasses ? glasses->numGlasses : 0, 0},
+        {size_t(renderer->groups.highestUsed), size_t(renderer->groups.capacity)},
+        {life.shardPool.MaxUsed(), size_t(life.shardCapacity)},
+        {life.physicsPool.MaxUsed(), size_t(life.physicsCapacity)},
+        {renderer->heap.MaxUsed(), renderer->heapSize},
+    };
+    for (int i = 0; i < GLASS_HIGH_WATER_ROWS; ++i) {
+        const HighWaterRow &row = kHighWater[i];
+        Blackbox_UpdateHighWater(Blackbox_RegisterHighWater(row.name), uint32_t(peaks[i][0]));
+        if (row.percentName && peaks[i][1])
+            Blackbox_UpdateHighWater(Blackbox_RegisterHighWater(row.percentName),
+                                     uint32_t(peaks[i][0] * 100 / peaks[i][1]));
+    }
+}
+
+} // namespace
+
+void GlassRenderer_Broom(GlassRenderer *renderer, const float viewOrigin[3], const float viewForward[3])
+{
+    const float len = std::sqrt(viewForward[0] * viewForward[0] + viewForward[1] * viewForward[1]);
+    if (len <= 0.0f)
+        return;
+    const float f[2] = {viewForward[0] / len, viewForward[1] / len};
+    const float p[2] = {viewOrigin[0] + 150.0f * f[0], viewOrigin[1] + 150.0f * f[1]};
+    int n = 0;
+    for (ShardGroup *group = renderer->groups.first; group; group = group->next) {
+        for (GlassShard *shard = group->firstShard; shard; shard = shard->nextInGroup) {
+            const float d[2] = {p[0] - shard->position[0], p[1] - shard->position[1]};
+            const float d2 = d[0] * d[0] + d[1] * d[1];
+            if (shard->removalQueued || d2 >= 14400.0f || d2 <= 0.0f)
+                continue;
+            const float dist = std::sqrt(d2);
+            if ((d[0] * f[0] + d[1] * f[1]) / dist > 0.0f)
+                renderer->scratch[size_t(n++)] = shard;
+        }
+    }
+    // Dropping may split the group lists, so the swept shards are collected first.
+    for (int i = 0; i < n; ++i) {
+        GlassShard *shard = renderer->scratch[size_t(i)];
+        const float d[2] = {p[0] - shard->position[0], p[1] - shard->position[1]};
+        const float dist = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+        const float dir[3] = {0.05f * d[0] / dist, 0.05f * d[1] / dist, 0.0f};
+        GlassShard_Drop(&renderer->life, shard, true, shard->position, dir, 0.0f, 0.0f);
+    }
+}
+
 void GlassRenderer_Update(GlassRenderer *renderer, GlassesClient *glasses, float dt)
 {
+    if (renderer->crashCount > 0)
+        CrashShards(renderer);
+    if (DvarBool(renderer->dvars.glassBroom, false)) {
+        float origin[3], forward[3];
+        R_GetViewOrigin(0, origin);
+        R_GetViewForward(0, forward);
+        GlassRenderer_Broom(renderer, origin, forward);
+    }
+    GlassLock lock(renderer);
     ++renderer->frameCount;
     renderer->dt = dt;
     GlassCl_ReadSettings();
+    GlassGroups_DoChanges(&renderer->groups);
     ExecuteActions(renderer, glasses);
+    RecordHighWater(renderer, glasses);
+    renderer->lastStats = renderer->groups.stats;
+    renderer->groups.stats = GlassGroupStats{};
     GlassLife_DelayedDrops(&renderer->life, dt);
-    TickShards(renderer, dt);
-    GlassLife_FlushRemovals(&renderer->life);
+    GlassGroups_Update(&renderer->groups, dt);
+}
+
+void GlassRenderer_GenVerts(GlassRenderer *renderer, GlassesClient *glasses, int localClientNum, int view,
+                            const float viewOrigin[3])
+{
+    GlassDrawView draw{};
+    draw.firstView = localClientNum == 0 && view == 0;
+    draw.localClientNum = localClientNum;
+    Copy3(draw.origin, viewOrigin);
+    draw.cull = DvarBool(renderer->dvars.cullGlassShards, true);
+    draw.lowLodDist = renderer->dvars.glassLowLodDist ? Dvar_GetFloat(renderer->dvars.glassLowLodDist) : 450.0f;
+    draw.drawOutlines = renderer->dvars.drawShardOutline && Dvar_GetInt(renderer->dvars.drawShardOutline) > 0;
+    {
+        GlassLock lock(renderer);
+        GlassGroups_Draw(&renderer->groups, draw);
+    }
+    GlassRenderer_DoMaintenance(renderer, glasses);
+}
+
+void GlassRenderer_DoMaintenance(GlassRenderer *renderer, GlassesClient *glasses)
+{
+    GlassLock lock(renderer);
+    GlassGroups_DoChanges(&renderer->groups);
+    if (!DvarBool(renderer->dvars.doMaintenance, true))
+        return;
+    const int capacity = renderer->life.shardCapacity;
+    const int used = GlassRenderer_NumShards(renderer);
+    if (float(used) / float(capacity) > 0.9f) {
+        const int k = used - int(float(capacity) * 0.9f - 5.0f);
+        RemoveCollected(renderer, GlassRenderer_CollectShards(renderer, k, 0, false), GLASS_REMOVE_SHARDS);
+    } else if (renderer->heap.TotalFree() < renderer->heapSize / 10) {
+        TrimShardMemory(renderer);
+    }
+    renderer->smallestFree = std::min(renderer->smallestFree, renderer->heap.TotalFree());
+    if (DvarBool(renderer->dvars.defragGlassMemory, true))
+        Defragment(renderer, glasses);
+    if (glasses)
+        GlassCl_PreShatterNext(glasses);
+}
+
+int GlassRenderer_CollectShards(GlassRenderer *renderer, int k, int drawn, bool largest)
+{
+    GlassShard **list = renderer->scratch.data();
+    int n = 0;
+    if (k <= 0)
+        return 0;
+    auto before = [largest](const GlassShard *a, const GlassShard *b) {
+        return largest ? a->packedOutline.area > b->packedOutline.area : a->packedOutline.area < b->packedOutline.area;
+    };
+    for (ShardGroup *group = renderer->groups.first; group; group = group->next) {
+        if (drawn >= 0 && group->drawnLastView != (drawn != 0))
+            continue;
+        for (GlassShard *shard = group->firstShard; shard; shard = shard->nextInGroup) {
+            if (shard->removalQueued)
+                continue;
+            GlassShard **at = std::upper_bound(list, list + n, shard, before);
+            if (n == k && at == list + n)
+                continue;
+            std::move_backward(at, list + std::min(n, k - 1), list + std::min(n + 1, k));
+            *at = shard;
+            n = std::min(n + 1, k);
+        }
+    }
+    return n;
+}
+
+void GlassRenderer_SetCrashCount(GlassRenderer *renderer, const char *arg)
+{
+    renderer->crashCount = arg ? std::clamp(std::atoi(arg), 0, int(GLASS_MAX_CRASH_SHARDS)) : 0;
+}
+
+namespace {
+
+float Percent(size_t part, size_t whole) { return whole ? float(part) * 100.0f / float(whole) : 0.0f; }
+
+} // namespace
+
+void GlassRenderer_PrintMemoryReport(const GlassRenderer *renderer, const GlassesClient *glasses)
+{
+    const GlassShardLife &life = renderer->life;
+    const size_t shardCap = size_t(life.shardCapacity), physCap = size_t(life.physicsCapacity);
+    const size_t groupCap = size_t(renderer->groups.capacity);
+    const size_t groupsMax = size_t(renderer->groups.highestUsed);
+    Com_Printf(CON_CHANNEL_GFX, "glasses:                %7d\n", glasses ? int(glasses->numGlasses) : 0);
+    Com_Printf(CON_CHANNEL_GFX, "glass_groupsAllocator:  %7d [%5.1f%%]\n", int(groupsMax), Percent(groupsMax, groupCap));
+    Com_Printf(CON_CHANNEL_GFX, "glass_shardsAllocator:  %7d [%5.1f%%]\n", int(life.shardPool.MaxUsed()),
+               Percent(life.shardPool.MaxUsed(), shardCap));
+    Com_Printf(CON_CHANNEL_GFX, "glass_physicsAllocator: %7d [%5.1f%%]\n", int(life.physicsPool.MaxUsed()),
+               Percent(life.physicsPool.MaxUsed(), physCap));
+    Com_Printf(CON_CHANNEL_GFX, "glass_sharedMemory:     %7d [%5.1f%%]\n", int(renderer->heap.MaxUsed()),
+               Percent(renderer->heap.MaxUsed(), renderer->heapSize));
+    Com_Printf(CON_CHANNEL_GFX, "sizeof(GlassClient)     %7d\n", int(sizeof(GlassClient)));
+    Com_Printf(CON_CHANNEL_GFX, "sizeof(GlassRenderer)   %7d\n", int(sizeof(GlassRenderer)));
+    Com_Printf(CON_CHANNEL_GFX, "sizeof(ShardGroup)      %7d (%d)\n", int(sizeof(ShardGroup)), int(sizeof(ShardGroup)));
+    Com_Printf(CON_CHANNEL_GFX, "sizeof(GlassShard)      %7d (%d)\n", int(sizeof(GlassShard)), int(sizeof(GlassShard)));
+    Com_Printf(CON_CHANNEL_GFX, "sizeof(GlassPhysics)    %7d (%d)\n", int(sizeof(GlassPhysics)),
+               int(sizeof(GlassPhysics)));
 }
 
 void GlassRenderer_RemovePaneShards(GlassRenderer *renderer, int paneIndex)
 {
+    GlassLock lock(renderer);
     GlassShardLife *life = &renderer->life;
     for (int i = 0; i < life->shardCapacity; ++i) {
         GlassShard *shard = &life->shards[i];
         if (life->shardUsed[i] && !shard->removalQueued && shard->paneIndex == paneIndex)
             GlassShard_Remove(life, shard, GLASS_REMOVE_PANE, true);
     }
+    GlassGroups_DoChanges(&renderer->groups);
     GlassLife_FlushRemovals(life);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "glass/glass_allocator.h"
+#include "glass/glass_groups.h"
 #include "glass/glass_shard_physics.h"
 
 struct Glasses;
@@ -17,6 +18,9 @@ enum : int {
     GLASS_MAX_POOL = 0xFFFF,
     GLASS_MAX_HEAP = 64 << 20,
     GLASS_MIN_HEAP = 256,
+    GLASS_MAX_CRASH_SHARDS = 100,
+    GLASS_DEFRAG_STEPS = 10,
+    GLASS_HIGH_WATER_ROWS = 5,
 };
 
 enum GlassActionType : int {
@@ -41,6 +45,22 @@ struct GlassAction {
     float values[4];
 };
 
+struct dvar_t;
+
+struct GlassRendererDvars {
+    const dvar_t *drawGlassBBox;
+    const dvar_t *drawGlassDebug;
+    const dvar_t *cullGlassShards;
+    const dvar_t *drawShardOutline;
+    const dvar_t *pickShards;
+    const dvar_t *glassBroom;
+    const dvar_t *defragGlassMemory;
+    const dvar_t *defragGlassIndices;
+    const dvar_t *smpGlass;
+    const dvar_t *doMaintenance;
+    const dvar_t *glassLowLodDist;
+};
+
 struct GlassRenderer {
     std::vector<uint8_t> heapMemory;
     GlassShardHeap heap;
@@ -49,6 +69,18 @@ struct GlassRenderer {
     std::vector<GlassPhysics> physics;
     std::vector<GlassShard *> removals;
     GlassShardLife life;
+    std::vector<ShardGroup> groupItems;
+    GlassGroups groups;
+    // Maintenance, "crashGlass" and the physics purge collect shards here, ordered by area.
+    std::vector<GlassShard *> scratch;
+    GlassGroupStats lastStats;
+    GlassRendererDvars dvars;
+    size_t heapSize;
+    size_t smallestFree;
+    uint32_t shatterCount;
+    uint64_t shatterMicros;
+    int crashCount;
+    int lastClientTime;
     GlassAction actions[GLASS_ACTION_RING];
     uint32_t writeCount;
     uint32_t readCount;
@@ -56,10 +88,14 @@ struct GlassRenderer {
     uint32_t droppedActions;
     uint32_t frameCount;
     float dt;
+    uint32_t lock;
 };
 
-// Built from the map's glass set; null when its pools are empty.
-GlassRenderer *GlassRenderer_Create(const Glasses *set, float lowestHeight);
+// The map whose panes' outlines start with no edge held by the frame; empty for none.
+extern const char *g_glassFramelessMap;
+
+// Built from the map's glass set inside the world's bounds; null when its pools are empty.
+GlassRenderer *GlassRenderer_Create(const Glasses *set, const float worldMins[3], const float worldMaxs[3]);
 void GlassRenderer_Destroy(GlassRenderer *renderer);
 // Every shard goes; queued actions are dropped.
 void GlassRenderer_Reset(GlassRenderer *renderer);
@@ -73,8 +109,23 @@ bool GlassRenderer_QueueExplosion(GlassRenderer *renderer, const float pos[3], f
 bool GlassRenderer_QueueMelee(GlassRenderer *renderer, const float start[3], const float dir[3], const float side[3],
                               const float up[3], float range);
 
-// One glass frame: queued actions, waiting shards, falling shards, removals.
+// The glass frame's time step: the client's time since the last frame while it is connected.
+float GlassRenderer_FrameDt(GlassRenderer *renderer, bool clientActive, int clientTime);
+// "glassBroom": the shards in front of the view, up to 120 units around a point 150 units ahead, fall.
+void GlassRenderer_Broom(GlassRenderer *renderer, const float viewOrigin[3], const float viewForward[3]);
+// One glass frame: queued actions, waiting shards, falling shards, group changes.
 void GlassRenderer_Update(GlassRenderer *renderer, GlassesClient *glasses, float dt);
+// Draws the groups into one view, then trims and compacts the glass.
+void GlassRenderer_GenVerts(GlassRenderer *renderer, GlassesClient *glasses, int localClientNum, int view,
+                            const float viewOrigin[3]);
+void GlassRenderer_DoMaintenance(GlassRenderer *renderer, GlassesClient *glasses);
+// The k smallest (or largest) shards of the groups drawn or not drawn in the last view
+// (drawn < 0: all groups) into the scratch list; returns their count.
+int GlassRenderer_CollectShards(GlassRenderer *renderer, int k, int drawn, bool largest);
+// The console's "crashGlass" argument: at most GLASS_MAX_CRASH_SHARDS.
+void GlassRenderer_SetCrashCount(GlassRenderer *renderer, const char *arg);
+void GlassRenderer_PrintMemoryReport(const GlassRenderer *renderer, const GlassesClient *glasses);
+
 // The shards of one pane go at once (a pane made whole or cracked again).
 void GlassRenderer_RemovePaneShards(GlassRenderer *renderer, int paneIndex);
 int GlassRenderer_NumShards(const GlassRenderer *renderer);

@@ -169,6 +169,9 @@ struct GlassShard {
     int visCell;
     bool removalQueued;
     bool delayedDrop;
+    // The next shard of its group, and whether it waits in the renderer's group changes.
+    GlassShard *nextInGroup;
+    bool groupChangeQueued;
 };
 
 // The drawable vertex the generator writes for the renderer.

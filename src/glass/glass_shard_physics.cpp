@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "glass/glass_assets.h"
+#include "glass/glass_groups.h"
 #include "glass/glass_shard.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_gjk_geoms.h"
@@ -81,8 +82,8 @@ void GlassShard_DropVelocity(const float shardPos[3], const float hitPos[3], con
         for (int i = 0; i < 3; ++i)
             out[i] = r[i] * k;
     } else {
-        ASSERT(paneSize > 0.0f);
-        const float k = 1.0f - std::clamp(dist * s.forceAttenuation / paneSize, 0.25f, 1.0f);
+        // A push of no pane size (the broom's) is the formula's limit: no velocity from the hit.
+        const float k = paneSize > 0.0f ? 1.0f - std::clamp(dist * s.forceAttenuation / paneSize, 0.25f, 1.0f) : 0.0f;
         for (int i = 0; i < 3; ++i)
             out[i] = (r[i] * s.forceOriginMult + hitDir[i]) * k * s.linVelMultiplier;
     }
@@ -420,6 +421,32 @@ void QueueRemoval(GlassShardLife *life, GlassShard *shard)
     life->removals[life->numRemovals++] = shard;
 }
 
+// A new shard goes into the group of its cell and its pane's type; no group, no shard.
+bool JoinGroup(GlassShardLife *life, GlassShard *shard, const GlassType *type)
+{
+    if (!life->groups)
+        return true;
+    const uint32_t cell = GlassGroups_CoordKey(life->groups, shard->position);
+    ShardGroup *group = GlassGroups_GetGroup(life->groups, cell, type);
+    if (!group)
+        return false;
+    shard->visCell = int(cell);
+    ShardGroup_AddShard(life->groups, group, shard);
+    return true;
+}
+
+// Out of its group and of the group changes, so nothing names the shard once it is freed.
+void LeaveGroup(GlassShardLife *life, GlassShard *shard)
+{
+    if (!life->groups) {
+        shard->group = nullptr;
+        return;
+    }
+    GlassGroups_Unqueue(life->groups, shard);
+    if (shard->group)
+        ShardGroup_RemoveShard(life->groups, shard);
+}
+
 // A piece of a hit shard, in the old shard's frame.
 GlassShard *CreatePiece(GlassShardLife *life, const GlassShard *old, Outline *outline)
 {
@@ -439,7 +466,17 @@ GlassShard *CreatePiece(GlassShardLife *life, const GlassShard *old, Outline *ou
         ReleaseShard(life, shard);
         return nullptr;
     }
-    shard->group = old->group;
+    // The piece starts in the group of the shard it came from and moves to its own cell in the
+    // next batch of group changes.
+    if (life->groups && old->group) {
+        ShardGroup_AddShard(life->groups, old->group, shard);
+        shard->visCell = old->visCell;
+        const uint32_t cell = GlassGroups_CoordKey(life->groups, shard->position);
+        if (cell != uint32_t(shard->visCell)) {
+            shard->visCell = int(cell);
+            GlassGroups_QueueChange(life->groups, shard);
+        }
+    }
     return shard;
 }
 
@@ -462,12 +499,15 @@ void GlassLife_Init(GlassShardLife *life, GlassShard *shardBuffer, uint8_t *used
     life->maxRemovals = shardCount;
     std::memset(life->removeCounts, 0, sizeof(life->removeCounts));
     life->lowestHeight = lowestHeight;
+    life->groups = nullptr;
 }
 
 void GlassLife_FlushRemovals(GlassShardLife *life)
 {
-    for (int i = 0; i < life->numRemovals; ++i)
+    for (int i = 0; i < life->numRemovals; ++i) {
+        LeaveGroup(life, life->removals[i]);
         GlassShard_Free(life, life->removals[i]);
+    }
     life->numRemovals = 0;
 }
 
@@ -539,7 +579,8 @@ GlassShard *GlassShard_Create(GlassShardLife *life, const GlassPane &pane, const
         outline.Centre(centre);
     const float flip = kPaneFlip;
     if (!outline.isClosed || !GlassShard_Init(shard, outline, centre, kPaneThickness * flip, kPaneTexScale, centre,
-                                              flip, int(pane.index & 0xFFFF), pane.frame, pane.frame[3])) {
+                                              flip, int(pane.index & 0xFFFF), pane.frame, pane.frame[3]) ||
+        !JoinGroup(life, shard, pane.type)) {
         GlassShard_FreeMemory(shard);
         ReleaseShard(life, shard);
         return nullptr;
@@ -655,7 +696,7 @@ void GlassShard_Remove(GlassShardLife *life, GlassShard *shard, GlassRemoveReaso
         QueueRemoval(life, shard);
         return;
     }
-    shard->group = nullptr;
+    LeaveGroup(life, shard);
     GlassShard_Free(life, shard);
 }
 

@@ -5,6 +5,7 @@
 #include "glass/glass_shard.h"
 
 struct GlassType;
+struct GlassGroups;
 
 struct GlassLifeSettings {
     float maxShardLife = 3.0f;
@@ -63,6 +64,8 @@ enum : int {
 
 enum GlassRemoveReason : int {
     GLASS_REMOVE_FINISHED = 0,
+    GLASS_REMOVE_SHARDS = 1,
+    GLASS_REMOVE_GROUPS = 2,
     GLASS_REMOVE_SHARD_MEMORY = 4,
     GLASS_REMOVE_PHYSICS = 5,
     GLASS_REMOVE_PANE = 6,
@@ -86,6 +89,8 @@ struct GlassShardLife {
     int removeCounts[GLASS_REMOVE_REASONS];
     // Shards below it are finished: the world's floor plus 5.
     float lowestHeight;
+    // The renderer's shard groups; without them shards belong to no group.
+    GlassGroups *groups;
 };
 
 // shardCount shards with their used flags and removal slots, physicsCount built-in bodies.

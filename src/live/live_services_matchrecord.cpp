@@ -37,6 +37,10 @@ void MatchRecord_IncrementPlayerStat(int, const char *, int)
 {
 }
 
+void MatchRecord_RecordWeaponStat(int, int, uint32_t, const char *, int)
+{
+}
+
 void MatchRecord_RecordPlayerDeathZombies(int)
 {
 }

@@ -26,6 +26,8 @@ struct MatchRecordLoadout {
 void MatchRecord_RecordLoadout(int clientNum, const MatchRecordLoadout &loadout);
 void MatchRecord_RecordMultikill(int clientNum, int value);
 void MatchRecord_IncrementPlayerStat(int clientNum, const char *statName, int amount);
+// A weapon stat of the player: the item, its attachment set and the value added.
+void MatchRecord_RecordWeaponStat(int clientNum, int item, uint32_t attachments, const char *statName, int value);
 // The zombies record's downs and lives.
 void MatchRecord_RecordPlayerDeathZombies(int clientNum);
 void MatchRecord_RecordPlayerDownZombies(int clientNum, uint32_t reasonHash);

@@ -6,6 +6,7 @@
 #include "database/db_registry.h"
 #include "database/db_zones.h"
 #include "demo/demo_services_core.h"
+#include "game/actor_cmd.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_localclients.h"
 #include "qcommon/com_print.h"
@@ -110,6 +111,7 @@ static OperatorCommand s_operatorCommands[] = {
     {"hostmigration_start", SV_HostMigrationStart_f, {}, {}},
     {"sendNoDelta", SV_SendNoDelta_f, {}, {}},
     {"sendNewBaseline", SV_SendNewBaseline_f, {}, {}},
+    {"ai", Cmd_AI_f, {}, {}},
 };
 
 void SV_AddOperatorCommands()

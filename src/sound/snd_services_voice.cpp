@@ -57,7 +57,7 @@ bool VoiceDecoderInit(int mode)
     const SpeexMode *speexMode = Voice_BandwidthMode(mode);
     if (!speexMode)
         return false;
-    VoiceDecoderShutdown();
+    Voice_ShutdownDecoder();
     s_decoder.state = speex_decoder_init(speexMode);
     if (!s_decoder.state)
         return false;
@@ -71,7 +71,7 @@ bool VoiceDecoderInit(int mode)
     return true;
 }
 
-void VoiceDecoderShutdown()
+void Voice_ShutdownDecoder()
 {
     Voice_ShutdownCodec(&s_decoder, speex_decoder_destroy);
 }

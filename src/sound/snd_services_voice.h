@@ -23,7 +23,7 @@ struct VoiceSample {
 
 // Codec.
 bool VoiceDecoderInit(int mode);
-void VoiceDecoderShutdown();
+void Voice_ShutdownDecoder();
 // Samples per decoded frame, 0 without a decoder.
 int VoiceDecoderFrameSize();
 // Decodes one frame of at most frameSize (and 4,096) bytes into frameSize samples; the bytes of

@@ -271,6 +271,7 @@ struct scr_vehicle_t {
     float highlyAwareRadius;
     int32_t ignoreCloseFoliage;
     vehicle_threat_t threat;
+    float minigunSpin; // 0..1, shared by the main weapon and every gunner minigun
 };
 
 // The level's vehicle records.

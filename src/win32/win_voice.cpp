@@ -182,7 +182,7 @@ void Voice_Shutdown()
         VoiceCaptureShutdown();
     if (s_codecStarted) {
         VoiceEncoderShutdown();
-        VoiceDecoderShutdown();
+        Voice_ShutdownDecoder();
     }
     if (s_playbackStarted)
         VoicePlaybackShutdown();

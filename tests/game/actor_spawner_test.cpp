@@ -23,10 +23,7 @@ protected:
     {
         ZombieGameTest::SetUp();
         EngineEnv_SetInt("developer", 1);
-        for (int i = 0; i < level.num_entities && !m_spawner; ++i) {
-            if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_ACTOR_SPAWNER)
-                m_spawner = &g_entities[i];
-        }
+        m_spawner = FindSpawner();
         ASSERT_NE(nullptr, m_spawner);
     }
     void TearDown() override
@@ -35,27 +32,7 @@ protected:
         Dvar_SetBoolFromSource(ai_disableSpawn, false, DVAR_SOURCE_INTERNAL);
         ZombieGameTest::TearDown();
     }
-    // "spawnactor" on the spawner: the entity number it returned, -1 for nothing; the error.
-    int DoSpawn(std::string *error = nullptr)
-    {
-        int spawned = -1;
-        const scr_entref_t ref = {static_cast<uint16_t>(m_spawner->s.number), 0, 0};
-        const std::string raised = AsNative({}, [&] {
-            scrVmPub_t &vm = gScrVmPub[kServer];
-            const VariableValue *base = vm.top;
-            ScrCmd_DoSpawn(ref);
-            if (vm.top == base)
-                return;
-            if (vm.top->type == VAR_POINTER)
-                spawned = Scr_GetEntityNum(kServer, vm.top->u.pointerValue);
-            Scr_RemoveRefToValue(kServer, vm.top);
-            --vm.top;
-            vm.inparamcount = 0;
-        });
-        if (error)
-            *error = raised;
-        return spawned;
-    }
+    int DoSpawn(std::string *error = nullptr) { return SpawnFromSpawner(m_spawner, error); }
     game_entity_t *m_spawner = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "clientscript/scr_vm.h"
 #include "game/actor_physics.h"
 #include "game/actor_spawn.h"
+#include "game/actor_spawner.h"
 #include "game/g_utils.h"
 #include "game/sentient.h"
 #include "universal/com_vector.h"
@@ -151,6 +152,36 @@ game_entity_t *ZombieGameTest::AddPlayer(int clientNum, const float *origin, int
     Sentient_SetTeam(sentient, team);
     m_players.push_back(ent);
     return ent;
+}
+
+int ZombieGameTest::SpawnFromSpawner(game_entity_t *spawner, std::string *error)
+{
+    int spawned = -1;
+    const scr_entref_t ref = {static_cast<uint16_t>(spawner->s.number), 0, 0};
+    const std::string raised = AsNative({}, [&] {
+        scrVmPub_t &vm = gScrVmPub[SCRIPTINSTANCE_SERVER];
+        const VariableValue *base = vm.top;
+        ScrCmd_DoSpawn(ref);
+        if (vm.top == base)
+            return;
+        if (vm.top->type == VAR_POINTER)
+            spawned = Scr_GetEntityNum(SCRIPTINSTANCE_SERVER, vm.top->u.pointerValue);
+        Scr_RemoveRefToValue(SCRIPTINSTANCE_SERVER, vm.top);
+        --vm.top;
+        vm.inparamcount = 0;
+    });
+    if (error)
+        *error = raised;
+    return spawned;
+}
+
+game_entity_t *ZombieGameTest::FindSpawner()
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        if (g_entities[i].r.inuse && g_entities[i].s.eType == ET_ACTOR_SPAWNER)
+            return &g_entities[i];
+    }
+    return nullptr;
 }
 
 void ZombieGameTest::Think(game_entity_t *ent)

@@ -49,6 +49,10 @@ protected:
     // A player for the actors to perceive: client slot, origin (feet), its sentient on the team,
     // its view 60 units up; freed by TearDown.
     game_entity_t *AddPlayer(int clientNum, const float *origin, int team);
+    // "spawnactor" on the spawner entity: the entity number it returned, -1 for nothing; the error.
+    int SpawnFromSpawner(game_entity_t *spawner, std::string *error = nullptr);
+    // The map's first actor spawner, null when it has none.
+    static game_entity_t *FindSpawner();
     // Runs the entity's think as the frame would, at level.time.
     void Think(game_entity_t *ent);
     // Keeps the entity's script object so that notifies on it are delivered.

@@ -15,6 +15,10 @@
 #include "server/sv_init.h"
 #include "server/sv_reliable.h"
 #include "support/engine_env.h"
+#include "support/game_test_weapons.h"
+#include "bgame/bg_services_inventory.h"
+#include "bgame/bg_weapon_ammo.h"
+#include "bgame/bg_weapons.h"
 #include "support/loc_test_support.h"
 #include "universal/q_shared.h"
 
@@ -110,6 +114,22 @@ TEST_F(ClientCommandTest, UnknownCommandsAndCheats)
     g_entities[0].health = 0;
     Command(m_first, "noclip");
     EXPECT_EQ(Last(m_first), Reply("GAME_MUSTBEALIVECOMMAND"));
+}
+
+TEST_F(ClientCommandTest, AGivenWeaponIsPickedUpFromTheFeetWithAFullClip)
+{
+    GameTestWeapons weapons(false);
+    const int index = weapons.Register("smg_mp", {{"weaponType", "bullet"}, {"clipSize", "30"}, {"maxAmmo", "120"}});
+    ASSERT_GT(index, 0);
+    const int before = level.num_entities;
+    Command(m_first, "give smg_mp");
+    player_state_t *ps = &Client(0)->ps;
+    ASSERT_TRUE(BG_PlayerHasWeapon(ps, BG_MakeWeapon(index)));
+    EXPECT_EQ(BG_GetAmmoInClip(ps, BG_MakeWeapon(index)), 30);
+    for (int n = MAX_CLIENTS; n < level.num_entities; ++n)
+        EXPECT_FALSE(g_entities[n].r.inuse && g_entities[n].s.eType == ET_ITEM) << "item " << n << " left";
+    EXPECT_LE(level.num_entities, before + 1);
+    EXPECT_EQ(level.initializing, 0);
 }
 
 TEST_F(ClientCommandTest, ListingsNeedCheats)

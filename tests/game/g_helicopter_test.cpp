@@ -96,6 +96,20 @@ TEST_F(HelicopterMethodTest, TheLookupIsExactAndAnEntityWithoutAVehicleIsAScript
     EXPECT_NE(nullptr, Helicopter_GetMethod(&name, &minArgs, &maxArgs));
     EXPECT_EQ(1, minArgs);
     EXPECT_EQ(3, maxArgs);
+    // The rows repeated from the vehicle table share its handlers; the goal takes 1 to 3 here.
+    for (const char *shared : {"setvehgoalpos", "stopfireweapon", "setlookatent", "clearturrettarget"}) {
+        const char *heliName = shared;
+        const char *vehicleName = shared;
+        int vehicleMin = -1, vehicleMax = -1;
+        EXPECT_EQ(Vehicle_GetMethod(&vehicleName, &vehicleMin, &vehicleMax),
+                  Helicopter_GetMethod(&heliName, &minArgs, &maxArgs))
+            << shared;
+    }
+    name = "setvehgoalpos";
+    Helicopter_GetMethod(&name, &minArgs, &maxArgs);
+    EXPECT_EQ(3, maxArgs);
+    name = "clearvehgoalpos";
+    EXPECT_EQ(nullptr, Helicopter_GetMethod(&name, &minArgs, &maxArgs)) << "not a helicopter row";
 
     MarkPrints();
     Dumps({Method(2, "isinsideheliheightlock", {})});

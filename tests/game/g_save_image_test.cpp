@@ -166,3 +166,35 @@ TEST_F(SaveImageTest, ARefusedImageEndsTheGameCleanly)
 }
 
 } // namespace
+
+namespace {
+
+// The game segment's counts past the weapon list: the score types after sentinel 50 and the
+// glass panes just before sentinel 70.
+TEST_F(SaveImageTest, BadScoreTypeOrPaneCountsRefuseTheMigratedStart)
+{
+    struct Case {
+        int sentinel;
+        long offset; // from the sentinel's position
+        int32_t value;
+    };
+    for (const Case &c : {Case{SAVE_SENTINEL_WEAPONS, SAVE_SENTINEL_INTS * 4, 513}, Case{SAVE_SENTINEL_SPAWN_SYSTEM, -4, 1}}) {
+        ShutdownGame(1);
+        // No weapon config string of the image outlives the refusal into the fixture's restart.
+        SaveImageWriter writer(Dvar_GetInt(com_maxclients));
+        const auto [segment, at] = writer.SentinelAt(c.sentinel);
+        std::memcpy(&writer.segments[segment][at + c.offset], &c.value, sizeof(c.value));
+        writer.Finish();
+        writer.Install();
+        G_ResetEntityParsePoint();
+        EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([] { G_InitGame(kStartTime, 1234, 0, 0, 1); })) << c.sentinel;
+        ShutdownGame(1);
+        if (gScrVarPub[SCRIPTINSTANCE_SERVER].gameId)
+            Scr_FreeGameVariable(SCRIPTINSTANCE_SERVER, true);
+        Migration_ClearBuffer();
+        G_ResetEntityParsePoint();
+        G_InitGame(kStartTime, 1234, 0, 1, 0);
+    }
+}
+
+} // namespace

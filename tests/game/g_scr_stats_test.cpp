@@ -8,9 +8,17 @@
 #include "qcommon/dvar.h"
 #include "support/ddl_builder.h"
 #include "support/engine_env.h"
+#include "support/loc_test_support.h"
+#include "support/rank_tables.h"
+#include "support/game_test_weapons.h"
+#include "bgame/bg_unlockables_fixture.h"
+#include "bgame/bg_unlockable_items_mp.h"
 #include "universal/memfile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -20,7 +28,13 @@ protected:
     {
         BuiltinCalls<ServerClientTest>::SetUpTestSuite();
         StatsDdlTest_Install();
+        ZmStatsDdlTest_Install();
         EngineEnv_SetBool("fixNegativeLosses", true);
+        // Emptied here, outside the tests' string pool; a test links its rank tables afresh.
+        LocTest_SetFastFiles(false);
+        StringTableTest_ForgetTables();
+        EngineEnv_SetFloat("scr_gunxpscale", 1.0f);
+        EngineEnv_SetBool("scr_disableChallenges", false);
     }
     void SetUp() override
     {
@@ -40,13 +54,20 @@ protected:
         EngineEnv_SetBool("fixNegativeLosses", true);
         EngineEnv_SetInt("scr_rankXpCap", 2147483647);
         ScoreInfo_Reset();
+        m_ranks.reset();
         BuiltinCalls<ServerClientTest>::TearDown();
     }
+    void LoadRanks() { m_ranks = std::make_unique<RankTables>(kRanks, 10); }
+    static inline const std::vector<RankRow> kRanks = {
+        {0, 0, 100, ""}, {1, 100, 300, "pool_guns 2"}, {2, 300, 600, "pool_guns pool_perks 3"}};
     // A memory file read starts after its 4-byte length word.
     static constexpr size_t kLengthWord = 4;
-    // A saved game's score-info section: its length word, the count and the records.
-    static void RestoreScoreInfo(int32_t count, const std::vector<score_info_t> &records)
+    // A saved game's score-info section: its length word, the count and the records, stored
+    // sorted by hash.
+    static void RestoreScoreInfo(int32_t count, std::vector<score_info_t> records)
     {
+        std::sort(records.begin(), records.end(),
+                  [](const score_info_t &a, const score_info_t &b) { return a.hash < b.hash; });
         std::vector<uint8_t> bytes(kLengthWord + 4 + records.size() * sizeof(score_info_t));
         std::memcpy(bytes.data() + kLengthWord, &count, 4);
         if (!records.empty())
@@ -57,6 +78,7 @@ protected:
     }
     Result Stat(const char *name, std::vector<Arg> args) { return Method(m_num, name, std::move(args)); }
 
+    std::unique_ptr<RankTables> m_ranks;
     server_client_t *m_cl = nullptr;
     int m_num = 0;
 };
@@ -102,6 +124,154 @@ TEST_F(StatMethodsTest, RankXPStopsAtTheCapAndRatiosCountAZeroDenominatorAsOne)
     EXPECT_EQ(Stat("updatestatratio", {S("PLEVEL"), S("SCORE"), S("CURRENCYSPENT")}).error, "");
     EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("PLEVEL"), S("statValue")}).value, "7000");
     EXPECT_EQ(Stat("updatestatratio", {S("PLEVEL"), S("SCORE"), S("NOSUCH")}).error, "GetStatValue: path not found.");
+}
+
+TEST_F(StatMethodsTest, RankingUpGrantsEveryPassedRanksTokensAndItsBand)
+{
+    LoadRanks();
+    RestoreScoreInfo(2, {{ScoreInfo_HashName("kill"), 250.0f, 0}, {ScoreInfo_HashName("assault"), 500.0f, 0}});
+    auto stat = [&](const char *name) { return Stat("getdstat", {S("PlayerStatsList"), S(name), S("statValue")}).value; };
+    EXPECT_EQ(Stat("addrankxp", {S("kill")}).error, "");
+    EXPECT_EQ(stat("RANK"), "1");
+    EXPECT_EQ(stat("MINXP"), "100");
+    EXPECT_EQ(stat("MAXXP"), "300");
+    EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(0)}).value, "2");
+    EXPECT_EQ(m_cl->gentity->client->rank, 1);
+    // Past the last rank's band the XP stops at its top; no rank is passed twice.
+    EXPECT_EQ(Stat("addrankxp", {S("assault")}).error, "");
+    EXPECT_EQ(stat("RANKXP"), "600");
+    EXPECT_EQ(stat("RANK"), "2");
+    EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(0)}).value, "3");
+    EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(1)}).value, "3");
+    Stat("addrankxp", {S("assault")});
+    EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(1)}).value, "3");
+}
+
+TEST_F(StatMethodsTest, OneAwardPassingTwoRanksGrantsBoth)
+{
+    LoadRanks();
+    RestoreScoreInfo(1, {{ScoreInfo_HashName("assault"), 500.0f, 0}});
+    Stat("addrankxp", {S("assault")});
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("RANK"), S("statValue")}).value, "2");
+    EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(0)}).value, "3");
+    EXPECT_EQ(Stat("getdstat", {S("unlocks"), I(1)}).value, "3");
+}
+
+TEST_F(StatMethodsTest, AFlaggedScoreTypeCountsItsOwnStatButAMedalDoesNot)
+{
+    RestoreScoreInfo(2, {{ScoreInfo_HashName("kills"), 10.0f, SCORE_INFO_FLAG_A},
+                         {ScoreInfo_HashName("score"), 10.0f, SCORE_INFO_FLAG_A | SCORE_INFO_MEDAL}});
+    auto stat = [&](const char *name) { return Stat("getdstat", {S("PlayerStatsList"), S(name), S("statValue")}).value; };
+    Stat("addrankxp", {S("kills")});
+    Stat("addrankxp", {S("kills"), S("smg_mp"), I(1)});
+    Stat("addrankxp", {S("score")});
+    EXPECT_EQ(stat("kills"), "2");
+    EXPECT_EQ(stat("SCORE"), "0");
+    EXPECT_EQ(stat("RANKXP"), "30");
+    // With the switch set no XP and no stat is counted.
+    EngineEnv_SetBool("scr_disableSetDStat", true);
+    Stat("addrankxp", {S("kills")});
+    EngineEnv_SetBool("scr_disableSetDStat", false);
+    EXPECT_EQ(stat("kills"), "2");
+}
+
+// An SMG item of the SMG group with a gun level at 50 XP paying 25 and one at 120 paying 40.
+class WeaponStatsTest : public StatMethodsTest {
+protected:
+    void SetUp() override
+    {
+        StatMethodsTest::SetUp();
+        m_weapons = std::make_unique<GameTestWeapons>(false);
+        LocTest_SetFastFiles(true); // the weapons' set-up turns them off
+        ASSERT_GT(m_weapons->Register("smg_mp", {{"weaponType", "bullet"}}), 0);
+        m_tables.Attachments(kUnlockablesTestAttachments);
+        m_tables.Stats({{0, "weapon_null", "weapon_null", "weapon_smg", "primary", "", ""},
+                        {1, "SMG", "smg", "weapon_smg", "primary", "grip", ""}});
+        m_tables.GunLevels({{"1", "50", "smg", "", "25"}, {"2", "120", "smg", "grip", "40"}});
+        BG_UnlockablesLoadTables();
+    }
+    void TearDown() override
+    {
+        std::memset(&s_unlockableItems, 0, sizeof(s_unlockableItems));
+        StringTableTest_ForgetTables();
+        LocTest_SetFastFiles(false);
+        m_weapons.reset();
+        StatMethodsTest::TearDown();
+    }
+    std::string Value(std::vector<Arg> path) { return Stat("getdstat", std::move(path)).value; }
+
+    std::unique_ptr<GameTestWeapons> m_weapons;
+    UnlockablesTables m_tables;
+};
+
+TEST_F(WeaponStatsTest, WeaponXPLevelsTheGunAndPaysEachGunLevelReached)
+{
+    RestoreScoreInfo(2, {{ScoreInfo_HashName("kill"), 100.0f, SCORE_INFO_WEAPON_XP},
+                         {ScoreInfo_HashName("assist"), 100.0f, 0}});
+    EXPECT_EQ(Stat("addrankxp", {S("kill"), S("smg_mp")}).error, "");
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("xp")}), "100");
+    EXPECT_EQ(Value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}), "125");
+    EngineEnv_SetFloat("scr_gunxpscale", 0.5f);
+    Stat("addrankxp", {S("kill"), S("smg_mp")});
+    EngineEnv_SetFloat("scr_gunxpscale", 1.0f);
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("xp")}), "150");
+    EXPECT_EQ(Value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}), "265");
+    // A score type without weapon XP and an unknown weapon level no gun.
+    Stat("addrankxp", {S("assist"), S("smg_mp")});
+    Stat("addrankxp", {S("kill"), S("nosuch_mp")});
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("xp")}), "150");
+}
+
+TEST_F(WeaponStatsTest, WeaponStatsCountForTheItemOutsidePrivateMatches)
+{
+    EXPECT_EQ(Stat("addweaponstat", {S("smg_mp"), S("kills"), I(2)}).error, "");
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("kills"), S("statValue")}), "2");
+    // The item group counts them too, and as kills without attachments for a gun that takes some.
+    EXPECT_EQ(Value({S("GroupStats"), S("weapon_smg"), S("stats"), S("kills"), S("statValue")}), "2");
+    EXPECT_EQ(Value({S("GroupStats"), S("weapon_smg"), S("stats"), S("noAttkills"), S("statValue")}), "2");
+    EngineEnv_SetBool("scr_disableChallenges", true);
+    Stat("addweaponstat", {S("smg_mp"), S("kills"), I(1)});
+    EngineEnv_SetBool("scr_disableChallenges", false);
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("kills"), S("statValue")}), "3");
+    EXPECT_EQ(Value({S("GroupStats"), S("weapon_smg"), S("stats"), S("kills"), S("statValue")}), "2");
+    EXPECT_EQ(Stat("addweaponstat", {S("smg_mp"), S("kills"), S("x")}).error,
+              "addweaponstat: Expected floats or integers only.");
+    Com_SessionMode_SetMode(SESSIONMODE_PRIVATE, true);
+    Stat("addweaponstat", {S("smg_mp"), S("kills"), I(2)});
+    Com_SessionMode_SetMode(SESSIONMODE_PRIVATE, false);
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("kills"), S("statValue")}), "3");
+}
+
+TEST_F(StatMethodsTest, ZombiesGameTypeStatsCountForTheRunningGameType)
+{
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, true);
+    const dvar_t *gametype = Dvar_FindByName("g_gametype");
+    ASSERT_TRUE(gametype);
+    const std::string before = Dvar_GetString(gametype);
+    Dvar_SetString(gametype, "zclassic");
+    auto gameTypeKills = [&] {
+        return Stat("getdstat", {S("gametypeStats"), S("zclassic"), S("stats"), S("kills"), S("statValue")}).value;
+    };
+    EXPECT_EQ(Stat("addplayerstatwithgametype", {S("kills"), I(2)}).error, "");
+    EXPECT_EQ(Stat("addgametypestat", {S("kills"), I(3)}).error, "");
+    EXPECT_EQ(gameTypeKills(), "5");
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("kills"), S("statValue")}).value, "2");
+    EXPECT_EQ(Stat("addgametypestat", {S("SCORE"), I(1)}).error, "AddPlayerStatWithGameType: path not found.");
+    Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
+    // Outside zombies the game type's stat is named by the challenge table.
+    EXPECT_EQ(Stat("addgametypestat", {S("kills"), I(3)}).error, "");
+    EXPECT_EQ(gameTypeKills(), "5");
+    EXPECT_EQ(Stat("addgametypestat", {F(1), I(3)}).error, "AddPlayerStatWithGameType: Expected strings or integers only.");
+    Dvar_SetString(gametype, before.c_str());
+}
+
+TEST_F(WeaponStatsTest, FireCountsTheWeaponsShotsAndHits)
+{
+    EXPECT_EQ(Stat("trackweaponfirenative", {S("smg_mp"), I(10), I(4), I(0)}).error, "");
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("shots"), S("statValue")}), "10");
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("hits"), S("statValue")}), "4");
+    Stat("trackweaponfirenative", {S("smg_mp"), I(2), I(1)});
+    EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("shots"), S("statValue")}), "10") << "three arguments count nothing";
 }
 
 TEST_F(StatMethodsTest, ARestoredCountAboveTheTableIsBadSavedState)

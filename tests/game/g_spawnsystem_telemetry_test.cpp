@@ -117,4 +117,64 @@ TEST_F(SpawnTelemetryTest, DemoRecordsStopAtTheBufferEndAndWithoutABudget)
     EngineEnv_SetDvar(budget, saved);
 }
 
+// With no demo recorded, the first preset's record is refused and recording stops for the map.
+TEST_F(SpawnTelemetryTest, ANewPresetsRefusedRecordStopsDemoRecording)
+{
+    ASSERT_TRUE(spawnSystem.demoRecordingEnabled);
+    const vec3_t origin = {10.0f, 20.0f, 0.0f};
+    SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 0xFF, ENTITY_NUM_NONE, 0, "telemetry test");
+    EXPECT_FALSE(spawnSystem.demoRecordingEnabled);
+    EXPECT_EQ(0, spawnSystem.demoBytesWritten);
+}
+
+TEST_F(SpawnTelemetryTest, ASelectionListsItsInfluencersUnderNewIdsWithBufferedRecords)
+{
+    game_entity_t *player = Player(0, 1);
+    const vec3_t origin = {10.0f, 20.0f, 0.0f};
+    const int counted = SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 1 << 2, ENTITY_NUM_NONE, 0, "counted");
+    const int otherTeam = SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 1 << 3, ENTITY_NUM_NONE, 0, "other team");
+    const int suppressed = SpawnSystem_AddSphereInfluencer(INFLUENCER_TYPE_NORMAL, origin, 100.0f, 50.0f, 0, 1 << 2, ENTITY_NUM_NONE, 0, "suppressed");
+    spawnSystem.influencers[suppressed].suppressUntil = level.time;
+    spawnSystem.sortedInfluencerCount = 0;
+    for (int index : {counted, otherTeam, suppressed})
+        spawnSystem.sortedInfluencers[spawnSystem.sortedInfluencerCount++] = &spawnSystem.influencers[index];
+    // One listed point under the influencer: scored again for its lines only.
+    spawn_point_t &point = spawnSystem.spawnPoints[0];
+    const spawn_point_t savedPoint = point;
+    point.origin[0] = origin[0];
+    point.origin[1] = origin[1];
+    point.score[1] = 123.0f;
+    point.dangerous = 1;
+    spawnSystem.sortedTeamSpawnPoints[1].count = 1;
+    spawnSystem.sortedTeamSpawnPoints[1].spawnPointsByIndex[0] = 0;
+    spawnSystem.demoRecordingEnabled = true;
+    const int firstId = spawnSystem.nextInfluencerId;
+    SpawnSystem_BeginSpawnInstance(player, false);
+    SpawnSystem_LogSpawnInstance(player, 1, 2);
+    EXPECT_EQ(firstId + 1, spawnSystem.nextInfluencerId);
+    EXPECT_EQ(firstId + 1, spawnSystem.influencers[counted].id);
+    EXPECT_EQ(2 * (SPAWN_DEMO_RECORD_PAYLOAD + 1), spawnSystem.demoClientBufferPos[0]) << "a tag 3 and a tag 4 record";
+    EXPECT_EQ(123.0f, point.score[1]);
+    EXPECT_EQ(1, point.dangerous);
+    point = savedPoint;
+    spawnSystem.sortedTeamSpawnPoints[1].count = 0;
+    spawnSystem.sortedInfluencerCount = 0;
+}
+
+TEST_F(SpawnTelemetryTest, ManualAndForcedReports)
+{
+    game_entity_t *player = Player(0, 1);
+    const vec3_t origin = {1.0f, 2.0f, 3.0f};
+    SpawnSystem_RecordManualSpawn(player, origin, "tactical");
+    EXPECT_EQ(SPAWN_INSTANCE_MANUAL, Flags(0));
+    EXPECT_EQ(0, SpawnSystem_GetSpawnInstance(0)->pointTeam);
+    const int manualId = SpawnSystem_GetSpawnInstance(0)->instanceId;
+
+    SpawnSystem_BeginSpawnInstance(player, false);
+    EXPECT_EQ(manualId + 1, SpawnSystem_GetSpawnInstance(0)->instanceId);
+    SpawnSystem_RecordForcedBadSpawn(player, 7);
+    EXPECT_EQ(7, SpawnSystem_GetSpawnInstance(0)->spawnPoint);
+    EXPECT_TRUE(SpawnSystem_GetSpawnInstance(0)->clientsWritten);
+}
+
 } // namespace

@@ -38,8 +38,9 @@ TEST(AccuracyGraphTest, SixteenKnotsEndingAtOneLoadAndEveryFaultIsNamed)
         EnginePrintCapture capture;
         AccuracyGraph graph;
         EXPECT_EQ(c.loads, G_ParseAccuracyGraphFile("g", c.file.data(), static_cast<int>(c.file.size()), &graph));
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(capture.Saw(c.message)) << capture.Text();
+        }
         if (c.loads) {
             EXPECT_EQ(16, graph.knotCount);
             EXPECT_EQ(1.0f, graph.knots[15][0]);

@@ -22,6 +22,7 @@
 #include "clientscript/scr_vm.h"
 #include "database/db_assettypes.h"
 #include "game/g_local.h"
+#include "gfx_d3d/r_services_codemesh.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
 #include "glass/glass_renderer.h"
@@ -133,6 +134,7 @@ const Glasses *RegisterGlassSet()
     s_set.shardCount = 400;
     s_set.physicsCount = 400;
     s_set.sharedMemorySize = 128 * 1024;
+    s_set.groupCount = 64;
     XAssetHeader header;
     header.glasses = &s_set;
     DB_AddXAsset(ASSET_TYPE_GLASSES, &header);
@@ -281,7 +283,7 @@ TEST(BreakablesEndToEnd, AShatteredPaneFallsIntoShardsOnTheClientAndALaterClient
         // Each pane's shatter sound, and one effect on each of its four 32-unit edges.
         EXPECT_EQ((std::vector<std::string>{"glass_shatter", "glass_shatter"}), s_sounds);
         EXPECT_EQ(8, s_effects);
-        GlassCl_Update(svs.time, 0.05f);
+        GlassCl_Update(svs.time, true);
         const GlassShardLife &life = clGlasses->renderer->life;
         int shards[2] = {0, 0};
         for (int i = 0; i < life.shardCapacity; ++i) {
@@ -294,6 +296,21 @@ TEST(BreakablesEndToEnd, AShatteredPaneFallsIntoShardsOnTheClientAndALaterClient
         }
         EXPECT_GT(shards[0], 1);
         EXPECT_GT(shards[1], 1);
+        // The glass frame ticked the falling shards and drew every group of them in one surface.
+        const GlassRenderer &renderer = *clGlasses->renderer;
+        // (Shards that crossed a cell this frame join their new groups in the batch after drawing.)
+        for (int i = 0; i < life.shardCapacity; ++i) {
+            if (life.shardUsed[i]) {
+                EXPECT_NE(nullptr, life.shards[i].group);
+            }
+        }
+        EXPECT_GT(renderer.groups.stats.movingShards, 0);
+        EXPECT_GT(renderer.groups.stats.drawnGroups, 1);
+        EXPECT_LE(renderer.groups.stats.drawnGroups, renderer.groups.used);
+        EXPECT_GT(renderer.groups.stats.drawnShards, renderer.groups.stats.drawnGroups);
+        EXPECT_LE(renderer.groups.stats.drawnShards, shards[0] + shards[1]);
+        EXPECT_EQ(renderer.groups.stats.drawnGroups, R_CodeMeshDrawSurfCount());
+        EXPECT_GT(renderer.groups.generatedVerts, 0u);
         const vec3_t wide = {-100.0f, -100.0f, -100.0f}, far = {100.0f, 100.0f, 100.0f};
         const GlassPane *standing[4];
         EXPECT_EQ(0, GlassCl_BoxQuery(clGlasses, wide, far, standing, 4));

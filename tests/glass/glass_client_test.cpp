@@ -19,6 +19,9 @@
 
 namespace {
 
+const float kWorldMins[3] = {-4096.0f, -4096.0f, -1005.0f};
+const float kWorldMaxs[3] = {4096.0f, 4096.0f, 4096.0f};
+
 struct Heard {
     std::vector<std::string> sounds;
     int effects = 0;
@@ -92,7 +95,7 @@ protected:
     {
         for (const auto &f : fixtures)
             panes.push_back(f->pane);
-        glasses = GlassCl_Create(panes.data(), uint32_t(panes.size()), GlassRenderer_Create(&set, -1000.0f));
+        glasses = GlassCl_Create(panes.data(), uint32_t(panes.size()), GlassRenderer_Create(&set, kWorldMins, kWorldMaxs));
         ASSERT_NE(nullptr, glasses->renderer);
         const float zero[3] = {};
         for (uint32_t i = 0; i < panes.size(); ++i)
@@ -332,7 +335,7 @@ TEST_F(GlassClientTest, PoolSizesAndHitsFromOutsideAreChecked)
         bad.shardCount = c.shards;
         bad.physicsCount = c.physics;
         bad.sharedMemorySize = c.memory;
-        EXPECT_EQ(nullptr, GlassRenderer_Create(&bad, 0.0f)) << c.shards << " " << c.physics << " " << c.memory;
+        EXPECT_EQ(nullptr, GlassRenderer_Create(&bad, kWorldMins, kWorldMaxs)) << c.shards << " " << c.physics << " " << c.memory;
     }
     AddRectangle(60.0f, 60.0f);
     Build();

@@ -67,21 +67,21 @@ int CacListStruct(DdlBuilder &ddl)
 
 } // namespace
 
-const ddlDef_t *StatsDdlTest_Install()
+namespace {
+
+// The builder lives as long as the registered definition that points into it.
+const ddlDef_t *BuildStatsDdl(const char *assetName)
 {
-    static DdlBuilder *ddl;
-    static const ddlDef_t *def;
-    if (def)
-        return def;
-    ddl = new DdlBuilder();
+    DdlBuilder *ddl = new DdlBuilder();
     const int stat = ddl->Struct("stat");
     ddl->Member(stat, "statValue", DDL_UINT_TYPE, 32);
     ddl->Member(stat, "challengeValue", DDL_UINT_TYPE, 32);
     const int playerStats = ddl->Struct("playerStats");
-    for (const char *name : {"RANKXP", "PLEVEL", "RANK", "SCORE", "CURRENCYSPENT", "VRNPOINTS", "kills"})
+    for (const char *name : {"RANKXP", "PLEVEL", "RANK", "SCORE", "CURRENCYSPENT", "VRNPOINTS", "kills", "MINXP", "MAXXP"})
         ddl->StructMember(playerStats, name, stat);
     const int itemChallengeStats = ddl->Struct("itemChallengeStats");
-    ddl->StructMember(itemChallengeStats, "kills", stat);
+    for (const char *name : {"kills", "shots", "hits"})
+        ddl->StructMember(itemChallengeStats, name, stat);
     const int item = ddl->Struct("itemStat");
     ddl->Member(item, "purchased", DDL_UINT_TYPE, 1);
     ddl->Member(item, "markedOld", DDL_UINT_TYPE, 1);
@@ -123,9 +123,35 @@ const ddlDef_t *StatsDdlTest_Install()
     const int afterAction = ddl->Struct("afterActionReportStats");
     ddl->Member(afterAction, "nemesisXuid", DDL_INT64_TYPE, 64);
     ddl->StructMember(DdlBuilder::ROOT, "AfterActionReportStats", afterAction);
+    const int groupChallengeStats = ddl->Struct("groupChallengeStats");
+    for (const char *name : {"kills", "noAttkills"})
+        ddl->StructMember(groupChallengeStats, name, stat);
+    const int group = ddl->Struct("groupStat");
+    ddl->StructMember(group, "stats", groupChallengeStats);
+    const int groups = ddl->Struct("groupStats");
+    ddl->StructMember(groups, "weapon_smg", group);
+    ddl->StructMember(DdlBuilder::ROOT, "GroupStats", groups);
+    const int gameType = ddl->Struct("gametypeStat");
+    ddl->StructMember(gameType, "stats", itemChallengeStats);
+    const int gameTypes = ddl->Struct("gametypeStatsList");
+    ddl->StructMember(gameTypes, "zclassic", gameType);
+    ddl->StructMember(DdlBuilder::ROOT, "gametypeStats", gameTypes);
     ddl->Member(DdlBuilder::ROOT, "skill_rating", DDL_FLOAT_TYPE, 32);
     ddl->Member(DdlBuilder::ROOT, "skill_variance", DDL_FLOAT_TYPE, 32);
-    def = ddl->Register("ddl_mp/stats.ddl");
+    return ddl->Register(assetName);
+}
+
+} // namespace
+
+const ddlDef_t *StatsDdlTest_Install()
+{
+    static const ddlDef_t *def = BuildStatsDdl("ddl_mp/stats.ddl");
+    return def;
+}
+
+const ddlDef_t *ZmStatsDdlTest_Install()
+{
+    static const ddlDef_t *def = BuildStatsDdl("ddl_zm/stats.ddl");
     return def;
 }
 

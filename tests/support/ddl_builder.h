@@ -43,5 +43,7 @@ enum : int { STATS_DDL_TEST_ITEMS = 65 };
 // the four killstreak slots and the class version, the after-action nemesis and the skill rating
 // and variance. Registered once as "ddl_mp/stats.ddl".
 const ddlDef_t *StatsDdlTest_Install();
+// The same layout as the zombies session mode's "ddl_zm/stats.ddl".
+const ddlDef_t *ZmStatsDdlTest_Install();
 // The class-sets DDL "ddl_mp/class_sets.ddl": three arrays of ten class sets.
 const ddlDef_t *ClassSetsDdlTest_Install();

@@ -4,7 +4,11 @@
 
 #include "bgame/bg_clientfields.h"
 #include "clientscript/scr_entity.h"
+#include "game/g_save_fields.h"
 #include "game/g_spawnsystem_mp.h"
+#include "game/pathnode.h"
+#include "game/pathnode_parented.h"
+#include "glass/glass_server.h"
 #include "qcommon/crc.h"
 #include "qcommon/net_oob.h"
 #include "server/server.h"
@@ -65,10 +69,21 @@ SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std:
     Bytes &game = segments[SAVE_SEGMENT_GAME];
     PutInt(game, 1);
     Sentinel(SAVE_SEGMENT_GAME, SAVE_SENTINEL_WEAPONS);
+    PutInt(game, 0); // score types
     Sentinel(SAVE_SEGMENT_GAME, SAVE_SENTINEL_GAME_SCRIPT);
     PutInt(game, 0);
     game.insert(game.end(), MAX_INFLUENCER_PRESETS + MAX_INFLUENCERS, 0);
+    PutInt(game, static_cast<int32_t>(GlassSv_NumGlasses())); // every pane intact
+    game.insert(game.end(), GlassSv_NumGlasses(), 0);
     Sentinel(SAVE_SEGMENT_GAME, SAVE_SENTINEL_SPAWN_SYSTEM);
+    if (Path_MovingPathsEnabled()) {
+        PutInt(game, 0); // parented nodes
+        PutInt(game, 0); // run-time links
+    }
+    for (uint32_t i = 0; i < g_path.actualNodeCount; ++i) {
+        PutInt(game, SAVE_PATHNODE_KEEP_LINKS);
+        game.insert(game.end(), SAVE_PATHNODE_DYNAMIC_SIZE, 0);
+    }
     Sentinel(SAVE_SEGMENT_GAME, SAVE_SENTINEL_PATH_NODES);
     game.insert(game.end(), maxClients, CS_FREE);
     Sentinel(SAVE_SEGMENT_GAME, SAVE_SENTINEL_SERVER_CLIENTS);

@@ -43,6 +43,13 @@ void VehicleLevelScript_SpawnCar(GscObjWriter &w, const char *definition, const 
     a.Op(OP_Assign);
 }
 
+void VehicleLevelScript_PushCar(GscObjWriter &w)
+{
+    w.Code().Op(OP_PushLevel);
+    w.Code().Op(OP_SelectObject);
+    w.StringOperand(OP_PushField, "car", GSC_STRING_CANONICAL);
+}
+
 void VehicleLevelScript_SetLevelFlag(GscObjWriter &w, const char *name)
 {
     ScrAssembler &a = w.Code();

@@ -7,6 +7,8 @@ struct game_entity_t;
 // precachevehicle(definition); precachemodel(the test model);
 // level.car = spawnvehicle(the test model, "car", definition, at, (0, 0, 0));
 void VehicleLevelScript_SpawnCar(GscObjWriter &w, const char *definition, const float (&at)[3]);
+// Pushes level.car.
+void VehicleLevelScript_PushCar(GscObjWriter &w);
 // level.<name> = 1;
 void VehicleLevelScript_SetLevelFlag(GscObjWriter &w, const char *name);
 // The first live vehicle entity with a record; null when none.

@@ -1,0 +1,73 @@
+// The path nodes of a migrated game state: the moving-path state, each node's dynamic part and,
+// where the old host reordered a node's links, the saved order of its links.
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "game/g_save_fields.h"
+#include "game/g_save_image.h"
+#include "game/path_dynamic.h"
+#include "game/pathnode.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "universal/memfile.h"
+
+namespace {
+
+bool DebugDynamicNodes()
+{
+    return ai_debug_dynamic_nodes && Dvar_GetBool(ai_debug_dynamic_nodes);
+}
+
+// The node's links in the saved order of their targets; a target the node has no link to
+// refuses the image.
+void LoadLinkOrder(path_node_t *node, MemoryFile *memFile)
+{
+    pathlink_t *links = node->constant.Links;
+    const int count = node->constant.totalLinkCount;
+    for (int i = 0; i < count; ++i) {
+        const int32_t target = G_SaveReadBounded(memFile, static_cast<int32_t>(g_path.actualNodeCount));
+        int j = count - 1;
+        while (j >= i && links[j].nodeNum != target)
+            --j;
+        if (j < i)
+            G_SaveBad();
+        std::swap(links[i], links[j]);
+    }
+}
+
+void LoadPathNode(path_node_t *node, MemoryFile *memFile)
+{
+    const int32_t flags = G_SaveReadInt(memFile);
+    const int16_t linkCount = node->dynamic.wLinkCount;
+    union {
+        pathnode_dynamic_t dynamic;
+        uint8_t bytes[SAVE_PATHNODE_DYNAMIC_SIZE];
+    } saved{};
+    static_assert(sizeof(saved) == SAVE_PATHNODE_DYNAMIC_SIZE);
+    ReadStruct(pathnodeDynamicFields, &saved, SAVE_PATHNODE_DYNAMIC_SIZE, memFile);
+    if (saved.dynamic.wLinkCount < 0 || saved.dynamic.wLinkCount > node->constant.totalLinkCount)
+        G_SaveBad();
+    node->dynamic = saved.dynamic;
+    if (flags & SAVE_PATHNODE_KEEP_LINKS)
+        node->dynamic.wLinkCount = linkCount;
+    else if (!(node->constant.spawnflags & PNF_CAN_PARENT) && node->dynamic.wLinkCount != linkCount)
+        LoadLinkOrder(node, memFile);
+    if (DebugDynamicNodes())
+        Com_Printf(CON_CHANNEL_PHYS, "0x%X %d, %d\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(node)),
+                   node->dynamic.wLinkCount, node->constant.totalLinkCount);
+}
+
+} // namespace
+
+void G_LoadPathNodes(MemoryFile *memFile)
+{
+    Path_RestoreDynamicLinkState(memFile);
+    if (DebugDynamicNodes())
+        Com_Printf(CON_CHANNEL_PHYS, "ReadPathNodes begin\n");
+    for (uint32_t i = 0; i < g_path.actualNodeCount; ++i)
+        LoadPathNode(&g_pathData.nodes[i], memFile);
+    if (DebugDynamicNodes())
+        Com_Printf(CON_CHANNEL_PHYS, "ReadPathNodes end\n");
+}

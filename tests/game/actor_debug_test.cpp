@@ -1,0 +1,243 @@
+// The actor's entity-info display on a zombies test map actor: the distance limit, which shapes
+// each "g_entinfo" mode draws, the target line's colours by what the actor sees, the goal blink,
+// and the frame's entity-info pass calling it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "client/cl_services_debug.h"
+#include "game/actor_badplace.h"
+#include "game/actor_debug.h"
+#include "game/actor_dvars.h"
+#include "game/actor_test_support.h"
+#include "game/g_dvars.h"
+#include "game/g_entinfo.h"
+#include "game/g_utils.h"
+#include "game/sentient.h"
+#include "qcommon/dvar.h"
+#include "universal/com_vector.h"
+#include "universal/q_shared.h"
+
+namespace {
+
+class ActorDebugTest : public ZombieGameTest {
+protected:
+    void SetUp() override
+    {
+        ZombieGameTest::SetUp();
+        const float origin[3] = {64.0f, 0.0f, 0.0f};
+        m_ent = SpawnActor(origin);
+        ASSERT_NE(nullptr, m_ent);
+        actor_t *a = m_ent->actor;
+        // A script goal at the actor, the code goal the same: one goal marker.
+        Vec3Copy(m_ent->r.currentOrigin, a->goal.scriptGoal.pos);
+        a->goal.scriptGoal.radius = 64.0f;
+        a->goal.codeGoal = a->goal.scriptGoal;
+        a->goal.goalSource = 0;
+        CL_ClearServerDebugLines();
+    }
+    void TearDown() override
+    {
+        SetMode(ENTINFO_OFF);
+        Dvar_SetFloatFromSource(g_entinfo_maxdist, 2048.0f, DVAR_SOURCE_INTERNAL);
+        CL_ClearServerDebugLines();
+        ZombieGameTest::TearDown();
+    }
+    static void SetMode(int mode)
+    {
+        Dvar_SetFromStringByName("g_entinfo", std::to_string(mode).c_str());
+        ASSERT_EQ(mode, Dvar_GetInt(g_entinfo));
+    }
+    int Draw(int mode, const float *viewer)
+    {
+        SetMode(mode);
+        CL_ClearServerDebugLines();
+        Actor_EntInfo(m_ent, viewer);
+        return CL_GetServerDebugLineCount();
+    }
+    static int LinesOfColor(const float *color)
+    {
+        int n = 0;
+        const clDebugLine_t *lines = CL_GetServerDebugLines();
+        for (int i = 0; i < CL_GetServerDebugLineCount(); ++i) {
+            const float *c = lines[i].color;
+            n += c[0] == color[0] && c[1] == color[1] && c[2] == color[2] && c[3] == color[3];
+        }
+        return n;
+    }
+
+    game_entity_t *m_ent = nullptr;
+    static constexpr float kNear[3] = {0.0f, 0.0f, 0.0f};
+    static constexpr float kMagenta[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+};
+
+// The goal marker: its line and a circle of 16 segments.
+constexpr int kGoalMarkerLines = 17;
+
+TEST_F(ActorDebugTest, NothingIsDrawnBeyondTheMaximumDistanceUnlessItIsZero)
+{
+    const float far[3] = {64.0f + 3000.0f, 0.0f, 0.0f};
+    EXPECT_EQ(0, Draw(ENTINFO_ALL_LINES, far));
+    EXPECT_GT(Draw(ENTINFO_ALL_LINES, kNear), 0);
+    Dvar_SetFloatFromSource(g_entinfo_maxdist, 0.0f, DVAR_SOURCE_INTERNAL);
+    EXPECT_GT(Draw(ENTINFO_ALL_LINES, far), 0);
+}
+
+TEST_F(ActorDebugTest, EachModeDrawsItsShapes)
+{
+    EXPECT_EQ(0, Draw(ENTINFO_SELECTED_INFO, kNear)) << "mode 3: no box, no lines";
+    EXPECT_EQ(0, Draw(ENTINFO_SELECTED_ANIMTREE, kNear));
+    Dvar_SetIntFromSource(ai_debugEntIndex, m_ent->s.number, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(0, Draw(ENTINFO_SELECTED_ANIMTREE, kNear)) << "mode 7: animation text only";
+    Dvar_SetIntFromSource(ai_debugEntIndex, -1, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(kGoalMarkerLines, Draw(ENTINFO_ALL_GOALS, kNear)) << "a code goal equal to the script goal: one circle";
+    EXPECT_EQ(0, LinesOfColor(kMagenta));
+    EXPECT_EQ(kGoalMarkerLines, Draw(ENTINFO_SELECTED_GOALS, kNear));
+
+    // A code goal of its own (the enemy's): a magenta line and circle besides.
+    actor_t *a = m_ent->actor;
+    a->goal.codeGoal.pos[0] += 128.0f;
+    a->goal.goalSource = 2;
+    EXPECT_EQ(2 * kGoalMarkerLines, Draw(ENTINFO_ALL_GOALS, kNear));
+    EXPECT_EQ(kGoalMarkerLines, LinesOfColor(kMagenta));
+
+    // The line modes add the bounds box (12 magenta edges) and the look-forward line.
+    const int lines = Draw(ENTINFO_ALL_LINES, kNear);
+    EXPECT_GE(lines, 2 * kGoalMarkerLines + 12 + 1);
+    EXPECT_GE(LinesOfColor(kMagenta), kGoalMarkerLines + 12);
+    EXPECT_EQ(lines, Draw(ENTINFO_SCRIPT_MODELS, kNear));
+}
+
+TEST_F(ActorDebugTest, GoalVolumesAreOutlinedForTheEntityThatShowsThem)
+{
+    game_entity_t *volume = G_Spawn();
+    const vec3_t mins = {-100.0f, -100.0f, 0.0f};
+    const vec3_t maxs = {100.0f, 100.0f, 64.0f};
+    Vec3Copy(mins, volume->r.absmin);
+    Vec3Copy(maxs, volume->r.absmax);
+    m_ent->actor->goal.codeGoal.volume = volume;
+    m_ent->actor->goal.scriptGoal.volume = volume;
+    const float outline[4] = {1.0f, 1.0f, 1.0f, 0.75f};
+
+    Draw(ENTINFO_ALL_GOALS, kNear);
+    EXPECT_EQ(0, LinesOfColor(outline));
+    Dvar_SetIntFromSource(ai_showVolume, m_ent->s.number, DVAR_SOURCE_INTERNAL);
+    Draw(ENTINFO_ALL_GOALS, kNear);
+    EXPECT_EQ(12, LinesOfColor(outline));
+    // A positive setting shows the volumes of the debugged entity.
+    Dvar_SetIntFromSource(ai_showVolume, 1, DVAR_SOURCE_INTERNAL);
+    Dvar_SetIntFromSource(ai_debugEntIndex, m_ent->s.number, DVAR_SOURCE_INTERNAL);
+    Draw(ENTINFO_ALL_GOALS, kNear);
+    EXPECT_EQ(12, LinesOfColor(outline));
+
+    Dvar_SetIntFromSource(ai_showVolume, -1, DVAR_SOURCE_INTERNAL);
+    Dvar_SetIntFromSource(ai_debugEntIndex, -1, DVAR_SOURCE_INTERNAL);
+    m_ent->actor->goal.codeGoal.volume = nullptr;
+    m_ent->actor->goal.scriptGoal.volume = nullptr;
+    G_FreeEntity(volume);
+}
+
+TEST_F(ActorDebugTest, TheTargetLineShowsWhatTheActorSees)
+{
+    const float at[3] = {400.0f, 0.0f, 0.0f};
+    game_entity_t *player = AddPlayer(0, at, 2);
+    actor_t *a = m_ent->actor;
+    a->sentient->targetEnt.setEnt(player);
+    vis_cache_t &cache = Actor_GetSentientInfo(a, player->sentient)->VisCache;
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    const float yellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+
+    cache.bVisible = 0;
+    Draw(ENTINFO_ALL_LINES, kNear);
+    EXPECT_EQ(1, LinesOfColor(red));
+    cache.bVisible = 1;
+    cache.iLastUpdateTime = level.time - 250;
+    Draw(ENTINFO_ALL_LINES, kNear);
+    EXPECT_EQ(1, LinesOfColor(green));
+    cache.iLastUpdateTime = level.time - 251;
+    Draw(ENTINFO_ALL_LINES, kNear);
+    EXPECT_EQ(1, LinesOfColor(yellow));
+    EXPECT_EQ(0, LinesOfColor(green));
+    a->sentient->targetEnt.setEnt(nullptr);
+}
+
+TEST_F(ActorDebugTest, TheTextShowsTheChosenSet)
+{
+    ActorEntInfoText text;
+    const std::string n = std::to_string(m_ent->s.number);
+    const auto has = [&](const std::string &line) {
+        for (int i = 0; i < text.count; ++i) {
+            if (line == text.lines[i])
+                return true;
+        }
+        return false;
+    };
+    Actor_BuildEntInfoText(m_ent->actor, ENTINFO_ALL_GOALS, 1, &text);
+    ASSERT_EQ(1, text.count);
+    EXPECT_EQ(n, text.lines[0]);
+
+    m_ent->actor->combat.pacifist = 1;
+    Actor_BuildEntInfoText(m_ent->actor, ENTINFO_ALL_LINES, 1, &text);
+    EXPECT_EQ(n + " : <noname> (brief)", text.lines[0]);
+    EXPECT_TRUE(has("no target"));
+    EXPECT_FALSE(has("health: " + std::to_string(m_ent->health)));
+    EXPECT_TRUE(has("PACIFIST FLAG: ON"));
+    EXPECT_TRUE(has("IN BADPLACE: NONE AWARENESS:" + std::string(va("%3.2f", m_ent->actor->badplaceawareness))));
+    m_ent->actor->inBadPlace = ACTOR_BADPLACE_REALLY_BAD;
+    m_ent->actor->badplaceawareness = 0.5f;
+    Actor_BuildEntInfoText(m_ent->actor, ENTINFO_ALL_LINES, 1, &text);
+    EXPECT_TRUE(has("IN BADPLACE: Yes-ReallyBad AWARENESS:0.50"));
+    m_ent->actor->inBadPlace = ACTOR_BADPLACE_NONE;
+    EXPECT_EQ(std::string("GoalRadius: 64"), text.lines[text.count - 1]);
+
+    // The selected-entity line mode shows every set.
+    Actor_BuildEntInfoText(m_ent->actor, ENTINFO_SELECTED_LINES, 1, &text);
+    EXPECT_EQ(n + " : <noname>", text.lines[0]);
+    EXPECT_TRUE(has("health: " + std::to_string(m_ent->health)));
+    EXPECT_TRUE(has("physics " + std::to_string(m_ent->actor->Physics.ePhysicsType)));
+    Actor_BuildEntInfoText(m_ent->actor, ENTINFO_ALL_LINES, 0, &text);
+    EXPECT_EQ(n + " : <noname>", text.lines[0]);
+}
+
+TEST_F(ActorDebugTest, TheGoalColourRampsOverEachSecondAlternately)
+{
+    const int t0 = 100000;
+    const float first = Actor_DebugBlinkValue(t0);
+    const float quarter = Actor_DebugBlinkValue(t0 + 250);
+    const float half = Actor_DebugBlinkValue(t0 + 500);
+    const bool falling = quarter < first;
+    EXPECT_EQ(falling, half < quarter);
+    EXPECT_NEAR(0.25f, std::abs(quarter - first), 1e-5f);
+    // Past the switch the ramp turns the other way.
+    const float next = Actor_DebugBlinkValue(t0 + 1001);
+    const float nextQuarter = Actor_DebugBlinkValue(t0 + 1251);
+    EXPECT_EQ(!falling, nextQuarter < next);
+    // A switch time far ahead (a new level's clock) starts over.
+    const float restarted = Actor_DebugBlinkValue(50);
+    EXPECT_GE(restarted, 0.0f);
+    EXPECT_LE(restarted, 1.0f);
+}
+
+TEST_F(ActorDebugTest, TheFramesEntityInfoPassDrawsTheActorsItSelects)
+{
+    SetMode(ENTINFO_OFF);
+    G_DrawEntityInfo();
+    EXPECT_EQ(0, CL_GetServerDebugLineCount());
+    SetMode(ENTINFO_ALL_GOALS);
+    G_DrawEntityInfo();
+    EXPECT_GE(CL_GetServerDebugLineCount(), kGoalMarkerLines);
+
+    CL_ClearServerDebugLines();
+    SetMode(ENTINFO_SELECTED_GOALS);
+    Dvar_SetIntFromSource(ai_debugEntIndex, m_ent->s.number, DVAR_SOURCE_INTERNAL);
+    G_DrawEntityInfo();
+    EXPECT_EQ(kGoalMarkerLines, CL_GetServerDebugLineCount());
+    Dvar_SetIntFromSource(ai_debugEntIndex, -1, DVAR_SOURCE_INTERNAL);
+    CL_ClearServerDebugLines();
+    G_DrawEntityInfo();
+    EXPECT_EQ(0, CL_GetServerDebugLineCount());
+}
+
+} // namespace

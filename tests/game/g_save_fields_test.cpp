@@ -1,0 +1,211 @@
+// The save-field conversion of raw records from a migrated game state and the path-node section:
+// every stored number is bounded by its pool, and saved link orders must name the node's links.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "clientscript/scr_stringlist.h"
+#include "game/g_enthandle.h"
+#include "game/g_local.h"
+#include "game/g_save_fields.h"
+#include "game/g_save_image.h"
+#include "game/g_test_support.h"
+#include "game/pathnode.h"
+#include "game/pathnode_parented.h"
+#include "game/sentient.h"
+#include "universal/memfile.h"
+
+namespace {
+
+struct SavedRecord {
+    int32_t entity;
+    int32_t sentient;
+    int32_t client;
+    int32_t destructible;
+    uint16_t name;
+    uint16_t pad;
+    EntHandle owner;
+};
+
+const saveField_t kSavedRecordFields[] = {
+    {offsetof(SavedRecord, entity), SF_ENTITY},
+    {offsetof(SavedRecord, sentient), SF_SENTIENT},
+    {offsetof(SavedRecord, client), SF_CLIENT},
+    {offsetof(SavedRecord, destructible), SF_DESTRUCTIBLE},
+    {offsetof(SavedRecord, name), SF_STRING},
+    {offsetof(SavedRecord, owner), SF_ENTHANDLE},
+    {0, SF_NONE},
+};
+
+class SaveFieldsTest : public GameTest {
+protected:
+    std::vector<uint8_t> stream;
+
+    void Put(const void *data, size_t size)
+    {
+        const auto *p = static_cast<const uint8_t *>(data);
+        stream.insert(stream.end(), p, p + size);
+    }
+    void PutInt(int32_t value) { Put(&value, sizeof(value)); }
+
+    // The stream as the one segment of an uncompressed memory file.
+    MemoryFile *Open()
+    {
+        m_buffer.assign(4, 0);
+        const int32_t length = static_cast<int32_t>(4 + stream.size());
+        std::memcpy(m_buffer.data(), &length, sizeof(length));
+        m_buffer.insert(m_buffer.end(), stream.begin(), stream.end());
+        MemFile_InitForReading(&m_memFile, static_cast<int>(m_buffer.size()), m_buffer.data(), false);
+        return &m_memFile;
+    }
+    bool ReadAll() const { return m_memFile.bytesUsed == static_cast<int>(m_buffer.size()); }
+
+private:
+    std::vector<uint8_t> m_buffer;
+    MemoryFile m_memFile{};
+};
+
+TEST_F(SaveFieldsTest, MembersBecomeThisServersObjects)
+{
+    const SavedRecord saved{3, 2, 1, 0, 1, 0, {5, 0}};
+    Put(&saved, sizeof(saved));
+    Put("saved_name", 11);
+    SavedRecord record;
+    ReadStruct(kSavedRecordFields, &record, sizeof(record), Open());
+    game_entity_t *entity;
+    std::memcpy(&entity, &record.entity, sizeof(entity));
+    sentient_t *sentient;
+    std::memcpy(&sentient, &record.sentient, sizeof(sentient));
+    game_client_t *client;
+    std::memcpy(&client, &record.client, sizeof(client));
+    EXPECT_EQ(&g_entities[2], entity);
+    EXPECT_EQ(&g_sentients[1], sentient);
+    EXPECT_EQ(&level.clients[0], client);
+    EXPECT_EQ(0, record.destructible);
+    EXPECT_STREQ("saved_name", SL_ConvertToString(record.name));
+    EXPECT_EQ(5, record.owner.number);
+    EXPECT_NE(0, g_entitiesHandleList[4]);
+    record.owner.setEnt(nullptr);
+    SL_RemoveRefToString(record.name);
+}
+
+TEST_F(SaveFieldsTest, NumbersOutsideTheirPoolsAreRefused)
+{
+    struct Case {
+        int member;
+        int32_t value;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {0, 1025, "\x15ReadField: entity out of range (1025)"},
+        {0, -1, "\x15ReadField: entity out of range (-1)"},
+        {1, 73, "\x15ReadField: sentient out of range (73)"},
+        {2, level.maxclients + 1, "\x15ReadField: client out of range (" + std::to_string(level.maxclients + 1) + ")"},
+        {3, 65, "\x15ReadField: destructible out of range (65)"},
+        {5, 1024, "\x15ReadField: entity handle out of range (1024)"},
+    };
+    for (const Case &c : cases) {
+        stream.clear();
+        SavedRecord saved{};
+        (&saved.entity)[c.member] = c.value;
+        Put(&saved, sizeof(saved));
+        SavedRecord record;
+        EXPECT_EQ(c.error, DropErrorOf([&] { ReadStruct(kSavedRecordFields, &record, sizeof(record), Open()); }))
+            << c.member;
+    }
+    stream.assign(8, 0);
+    const saveField_t unknown[] = {{0, 17}, {0, SF_NONE}};
+    uint8_t record[8];
+    EXPECT_EQ("\x15ReadField: unknown field type", DropErrorOf([&] { ReadStruct(unknown, record, 8, Open()); }));
+}
+
+// Three nodes: node 0 links to 1 and 2.
+class SavePathNodesTest : public SaveFieldsTest {
+protected:
+    void SetUp() override
+    {
+        SaveFieldsTest::SetUp();
+        m_pathData = g_pathData;
+        m_nodeCount = g_path.actualNodeCount;
+        std::memset(m_nodes, 0, sizeof(m_nodes));
+        m_links[0].nodeNum = 1;
+        m_links[1].nodeNum = 2;
+        m_nodes[0].constant.Links = m_links;
+        m_nodes[0].constant.totalLinkCount = 2;
+        m_nodes[0].dynamic.wLinkCount = 2;
+        g_pathData.nodes = m_nodes;
+        g_pathData.nodeCount = 3;
+        g_path.actualNodeCount = 3;
+    }
+    void TearDown() override
+    {
+        g_pathData = m_pathData;
+        g_path.actualNodeCount = m_nodeCount;
+        SaveFieldsTest::TearDown();
+    }
+
+    // The section with node 0's saved link count, owner and, unless empty, its link order.
+    void PutSection(int32_t flags, int16_t linkCount, int32_t owner, const std::vector<int32_t> &order)
+    {
+        if (Path_MovingPathsEnabled()) {
+            PutInt(0);
+            PutInt(0);
+        }
+        for (int n = 0; n < 3; ++n) {
+            uint8_t dynamic[SAVE_PATHNODE_DYNAMIC_SIZE] = {};
+            PutInt(n == 0 ? flags : SAVE_PATHNODE_KEEP_LINKS);
+            if (n == 0) {
+                std::memcpy(dynamic + offsetof(pathnode_dynamic_t, pOwner), &owner, sizeof(owner));
+                std::memcpy(dynamic + offsetof(pathnode_dynamic_t, wLinkCount), &linkCount, sizeof(linkCount));
+            }
+            Put(dynamic, sizeof(dynamic));
+            if (n == 0)
+                for (int32_t target : order)
+                    PutInt(target);
+        }
+    }
+
+    path_node_t m_nodes[3];
+    pathlink_t m_links[2]{};
+
+private:
+    path_data_t m_pathData;
+    uint32_t m_nodeCount = 0;
+};
+
+TEST_F(SavePathNodesTest, AChangedLinkCountTakesTheSavedLinkOrder)
+{
+    PutSection(0, 1, 2, {2, 1});
+    G_LoadPathNodes(Open());
+    EXPECT_EQ(1, m_nodes[0].dynamic.wLinkCount);
+    EXPECT_EQ(&g_sentients[1], m_nodes[0].dynamic.pOwner);
+    EXPECT_EQ(2, m_links[0].nodeNum);
+    EXPECT_EQ(1, m_links[1].nodeNum);
+    EXPECT_TRUE(ReadAll());
+}
+
+TEST_F(SavePathNodesTest, KeptOrUnchangedLinkCountsReadNoOrder)
+{
+    PutSection(SAVE_PATHNODE_KEEP_LINKS, 1, 0, {});
+    G_LoadPathNodes(Open());
+    EXPECT_EQ(2, m_nodes[0].dynamic.wLinkCount);
+    EXPECT_EQ(1, m_links[0].nodeNum);
+    EXPECT_TRUE(ReadAll());
+}
+
+TEST_F(SavePathNodesTest, ABadLinkCountOrOrderIsRefused)
+{
+    PutSection(0, 3, 0, {});
+    EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([&] { G_LoadPathNodes(Open()); }));
+    stream.clear();
+    PutSection(0, 1, 0, {2, 0});
+    EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([&] { G_LoadPathNodes(Open()); }));
+    stream.clear();
+    m_nodes[0].dynamic.wLinkCount = 2;
+    PutSection(0, 1, 0, {7, 1});
+    EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([&] { G_LoadPathNodes(Open()); }));
+}
+
+} // namespace

@@ -1,0 +1,445 @@
+// The glass renderer's frame: shard groups by cell and type, batched group changes, drawing in
+// two details, maintenance trimming the smallest undrawn shards, "crashGlass", the client-time
+// step and the heap defragmenter moving shards and saved outlines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx_d3d/r_services_codemesh.h"
+#include "glass/glass_assets.h"
+#include "glass/glass_client.h"
+#include "glass/glass_groups.h"
+#include "glass/glass_renderer.h"
+#include "glass/glass_shard_physics.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_print.h"
+#include "support/engine_env.h"
+#include "support/phys_game_world.h"
+
+namespace {
+
+float HalfRandom() { return 0.5f; }
+
+// 32 units a cell in every axis; z cells 512 and up give keys with the top bit.
+const float kWorldMins[3] = {0.0f, 0.0f, 0.0f};
+const float kWorldMaxs[3] = {2048.0f, 2048.0f, 1024.0f * 32.0f / 1.1f};
+
+class GlassRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        GlassShard_SetRandom(HalfRandom);
+        types[0].name = "clear";
+        types[1].name = "frosted";
+    }
+    void TearDown() override
+    {
+        GlassRenderer_Destroy(renderer);
+        GlassShard_SetRandom(nullptr);
+        R_BeginCodeMeshFrame();
+        const float zero[3] = {}, forward[3] = {1.0f, 0.0f, 0.0f};
+        R_SetView(0, zero, forward);
+    }
+
+    void Create(int shardCount, int groupCount = 64, int memory = 512 * 1024)
+    {
+        set.shardCount = shardCount;
+        set.physicsCount = 64;
+        set.groupCount = groupCount;
+        set.sharedMemorySize = memory;
+        renderer = GlassRenderer_Create(&set, kWorldMins, kWorldMaxs);
+        ASSERT_NE(nullptr, renderer);
+    }
+
+    // A square shard of the given side, its pane's origin at `at`.
+    GlassShard *MakeShard(const float at[3], float side, int type = 0)
+    {
+        GlassPane pane{};
+        pane.type = &types[type];
+        const float frame[4][3] = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {at[0], at[1], at[2]}};
+        std::memcpy(pane.frame, frame, sizeof(frame));
+        Outline16 o;
+        o.AddPoint(0.0f, 0.0f);
+        o.AddPoint(0.0f, side);
+        o.AddPoint(side, side);
+        o.AddPoint(side, 0.0f);
+        EXPECT_TRUE(o.Close());
+        int16_t points[16][2];
+        GlassPackedOutline packed{};
+        packed.verts = points;
+        packed.Pack(o);
+        return GlassShard_Create(&renderer->life, pane, packed);
+    }
+
+    std::vector<const ShardGroup *> Groups() const
+    {
+        std::vector<const ShardGroup *> out;
+        for (const ShardGroup *g = renderer->groups.first; g; g = g->next)
+            out.push_back(g);
+        return out;
+    }
+
+    GlassType types[2] = {};
+    Glasses set{};
+    GlassRenderer *renderer = nullptr;
+};
+
+TEST_F(GlassRendererTest, TwoTypesAtOnePositionMakeTwoGroupsWithOneKey)
+{
+    Create(16);
+    const float at[3] = {100.0f, 100.0f, 100.0f};
+    GlassShard *a = MakeShard(at, 4.0f, 0), *b = MakeShard(at, 4.0f, 1), *c = MakeShard(at, 2.0f, 0);
+    ASSERT_TRUE(a && b && c);
+    const auto groups = Groups();
+    ASSERT_EQ(2u, groups.size());
+    EXPECT_EQ(groups[0]->key, groups[1]->key);
+    EXPECT_NE(groups[0]->type, groups[1]->type);
+    EXPECT_EQ(a->group, c->group);
+    EXPECT_EQ(2, a->group->numShards);
+    EXPECT_EQ(&types[1], b->group->type);
+}
+
+TEST_F(GlassRendererTest, AShardCrossingACellJoinsItsNewGroupAtTheNextBatchAndFreesTheOld)
+{
+    Create(16);
+    const float at[3] = {100.0f, 100.0f, 100.0f};
+    GlassShard *stays = MakeShard(at, 4.0f), *moves = MakeShard(at, 4.0f);
+    const float elsewhere[3] = {300.0f, 100.0f, 100.0f};
+    GlassShard *alone = MakeShard(elsewhere, 4.0f);
+    ASSERT_TRUE(stays && moves && alone);
+    ShardGroup *oldGroup = moves->group, *aloneGroup = alone->group;
+    ASSERT_EQ(2u, Groups().size());
+
+    // A built-in body carries both moving shards a cell and more along x in one frame.
+    for (GlassShard *shard : {moves, alone}) {
+        ASSERT_TRUE(GlassShard_InitPhysics(&renderer->life, shard, false));
+        const float linear[3] = {1000.0f, 0.0f, 0.0f}, angular[3] = {};
+        GlassShard_SetVelocity(shard, linear, angular);
+    }
+    GlassGroups_Update(&renderer->groups, 0.1f);
+    EXPECT_TRUE(moves->groupChangeQueued);
+    EXPECT_EQ(oldGroup, moves->group) << "groups change only in the batch";
+    EXPECT_EQ(2, renderer->groups.stats.movingShards);
+
+    GlassGroups_DoChanges(&renderer->groups);
+    EXPECT_FALSE(moves->groupChangeQueued);
+    EXPECT_EQ(GlassGroups_CoordKey(&renderer->groups, moves->position), moves->group->key);
+    EXPECT_NE(oldGroup, moves->group);
+    EXPECT_EQ(stays->group, oldGroup);
+    EXPECT_EQ(1, oldGroup->numShards);
+    // The lone shard's old group emptied and went back to the pool.
+    EXPECT_NE(aloneGroup, alone->group);
+    EXPECT_EQ(3, renderer->groups.used);
+    EXPECT_EQ(2, renderer->groups.maxChanges);
+    for (const ShardGroup *g : Groups())
+        EXPECT_GT(g->numShards, 0);
+}
+
+TEST_F(GlassRendererTest, KeysWithTheTopBitSortLastInTheGroupsAndTheBatch)
+{
+    Create(16);
+    const float high[3] = {1000.0f, 1000.0f, 600.0f * 32.0f}, low[3] = {1900.0f, 1900.0f, 10.0f};
+    GlassShard *top = MakeShard(high, 4.0f), *bottom = MakeShard(low, 4.0f);
+    ASSERT_TRUE(top && bottom);
+    EXPECT_NE(0u, top->group->key & 0x80000000u);
+    auto groups = Groups();
+    ASSERT_EQ(2u, groups.size());
+    EXPECT_EQ(bottom->group, groups[0]);
+    EXPECT_EQ(top->group, groups[1]);
+
+    // Moved to each other's cells in one batch: the sorted changes walk the list forward.
+    std::swap(top->visCell, bottom->visCell);
+    GlassGroups_QueueChange(&renderer->groups, top);
+    GlassGroups_QueueChange(&renderer->groups, bottom);
+    GlassGroups_DoChanges(&renderer->groups);
+    groups = Groups();
+    ASSERT_EQ(2u, groups.size());
+    EXPECT_EQ(top->group, groups[0]);
+    EXPECT_EQ(bottom->group, groups[1]);
+    EXPECT_LT(groups[0]->key, groups[1]->key);
+}
+
+TEST_F(GlassRendererTest, AQueuedShardWithTheRemovalFlagIsFreedAndNeverAddedBack)
+{
+    Create(16);
+    const float at[3] = {100.0f, 100.0f, 100.0f};
+    GlassShard *shard = MakeShard(at, 4.0f);
+    ASSERT_NE(nullptr, shard);
+    GlassGroups_QueueChange(&renderer->groups, shard);
+    GlassShard_Remove(&renderer->life, shard, GLASS_REMOVE_SHARDS, true);
+    GlassGroups_DoChanges(&renderer->groups);
+    EXPECT_EQ(0, GlassRenderer_NumShards(renderer));
+    EXPECT_EQ(0, renderer->groups.used);
+    EXPECT_EQ(1, renderer->life.removeCounts[GLASS_REMOVE_SHARDS]);
+}
+
+TEST_F(GlassRendererTest, AGroupExactlyAtTheLowDetailDistanceDrawsInLowDetail)
+{
+    Create(16);
+    const float at[3] = {100.0f, 100.0f, 100.0f};
+    GlassShard *shard = MakeShard(at, 8.0f);
+    ASSERT_NE(nullptr, shard);
+    ShardGroup *group = shard->group;
+    ShardGroup_UpdateBounds(group);
+    struct Case {
+        float distance;
+        bool high;
+        int verts, indices;
+    };
+    for (const Case &c : {Case{450.0f, false, 8, 12}, Case{449.0f, true, 24, 36}, Case{1000.0f, false, 8, 12}}) {
+        R_BeginCodeMeshFrame();
+        const float origin[3] = {group->centre[0] - c.distance, group->centre[1], group->centre[2]};
+        GlassRenderer_GenVerts(renderer, nullptr, 0, 0, origin);
+        EXPECT_EQ(c.high, group->highDetail) << c.distance;
+        EXPECT_EQ(c.verts, group->numVerts) << c.distance;
+        EXPECT_EQ(c.indices, group->numIndices) << c.distance;
+        EXPECT_EQ(1, R_CodeMeshDrawSurfCount());
+        EXPECT_TRUE(group->drawnLastView);
+        EXPECT_EQ(nullptr, group->renderIndices) << "render indices never outlive a view";
+    }
+    EXPECT_EQ(3, renderer->groups.stats.drawnGroups);
+    EXPECT_EQ(8u + 24u + 8u, renderer->groups.generatedVerts);
+}
+
+TEST_F(GlassRendererTest, AGroupOutOfCodeMeshIsCountedAndNotDrawn)
+{
+    Create(4000, 8, 4 * 1024 * 1024);
+    // 400 square shards: 9,600 vertices in high detail, more than the frame's code mesh has left.
+    const float at[3] = {100.0f, 100.0f, 100.0f};
+    int made = 0;
+    for (int i = 0; i < 400; ++i)
+        made += MakeShard(at, 4.0f) != nullptr;
+    ASSERT_EQ(400, made);
+    R_BeginCodeMeshFrame();
+    uint16_t base = 0;
+    ASSERT_TRUE(R_AllocCodeMeshVerts(R_CODE_MESH_MAX_VERTS - 100, &base));
+    GlassRenderer_GenVerts(renderer, nullptr, 0, 0, at);
+    EXPECT_EQ(1, renderer->groups.stats.oomGroups);
+    EXPECT_EQ(0, renderer->groups.stats.drawnGroups);
+    EXPECT_EQ(0, R_CodeMeshDrawSurfCount());
+}
+
+TEST_F(GlassRendererTest, NineHundredFiftyOfAThousandShardsQueueTheFiftyFiveSmallestOfUndrawnGroups)
+{
+    Create(1000, 1000, 2 * 1024 * 1024);
+    std::vector<GlassShard *> shards;
+    // Ten cells; the 20 smallest shards sit in cell 0, whose group was drawn in the last view.
+    for (int i = 0; i < 950; ++i) {
+        const float at[3] = {40.0f + 64.0f * float(i < 20 ? 0 : 1 + i % 9), 100.0f, 100.0f};
+        shards.push_back(MakeShard(at, 1.0f + float(i) * 0.01f));
+        ASSERT_NE(nullptr, shards.back()) << i;
+    }
+    shards[0]->group->drawnLastView = true;
+    GlassRenderer_DoMaintenance(renderer, nullptr);
+    int queued = 0;
+    for (int i = 0; i < 950; ++i) {
+        const bool expected = i >= 20 && i < 75;
+        EXPECT_EQ(expected, shards[size_t(i)]->removalQueued) << i;
+        queued += shards[size_t(i)]->removalQueued;
+    }
+    EXPECT_EQ(55, queued);
+    EXPECT_EQ(55, renderer->life.removeCounts[GLASS_REMOVE_SHARDS]);
+    GlassGroups_DoChanges(&renderer->groups);
+    EXPECT_EQ(895, GlassRenderer_NumShards(renderer));
+}
+
+TEST_F(GlassRendererTest, AFullShardHeapGivesUpItsSmallestUndrawnShardsUntilATenthIsFree)
+{
+    Create(200, 64, 4096);
+    std::vector<GlassShard *> shards;
+    for (int i = 0; i < 200; ++i) {
+        const float at[3] = {40.0f + 64.0f * float(i % 4), 100.0f, 100.0f};
+        GlassShard *shard = MakeShard(at, 1.0f + float(i) * 0.1f);
+        if (!shard)
+            break;
+        shards.push_back(shard);
+    }
+    ASSERT_LT(renderer->heap.TotalFree(), 4096u / 10u);
+    GlassRenderer_DoMaintenance(renderer, nullptr);
+    const int removed = renderer->life.removeCounts[GLASS_REMOVE_SHARD_MEMORY];
+    ASSERT_GT(removed, 0);
+    for (size_t i = 0; i < shards.size(); ++i)
+        EXPECT_EQ(int(i) < removed, shards[i]->removalQueued) << i;
+    GlassGroups_DoChanges(&renderer->groups);
+    EXPECT_GE(renderer->heap.TotalFree(), 4096u / 10u);
+    EXPECT_EQ(int(shards.size()) - removed, GlassRenderer_NumShards(renderer));
+}
+
+TEST_F(GlassRendererTest, CrashGlassCountsAtMostAHundredAndShootsTheLargestShards)
+{
+    Create(16);
+    struct Case {
+        const char *line;
+        int count;
+    };
+    for (const Case &c : {Case{"crashGlass 500", 100}, Case{"crashGlass 7", 7}, Case{"crashGlass", 0}}) {
+        Cmd_ExecuteLineNoItem(0, 0, c.line);
+        EXPECT_EQ(c.count, renderer->crashCount) << c.line;
+    }
+    GlassShard *big[2] = {};
+    for (int i = 0; i < 5; ++i) {
+        const float at[3] = {100.0f + 50.0f * float(i), 100.0f, 100.0f};
+        GlassShard *shard = MakeShard(at, 2.0f + float(i));
+        ASSERT_NE(nullptr, shard);
+        if (i >= 3)
+            big[4 - i] = shard;
+    }
+    float centres[2][3];
+    for (int s = 0; s < 2; ++s)
+        std::memcpy(centres[s], big[s]->position, sizeof(centres[s]));
+    Cmd_ExecuteLineNoItem(0, 0, "crashGlass 2");
+    const uint32_t before = renderer->writeCount;
+    GlassRenderer_Update(renderer, nullptr, 0.05f);
+    ASSERT_EQ(before + 2, renderer->writeCount);
+    EXPECT_EQ(renderer->writeCount, renderer->readCount);
+    // Largest first; with a middle random value the trace runs along the shard's normal.
+    for (int s = 0; s < 2; ++s) {
+        const GlassAction &trace = renderer->actions[(before + uint32_t(s)) % GLASS_ACTION_RING];
+        EXPECT_EQ(GLASS_ACTION_TRACE_POINT, trace.type);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_FLOAT_EQ(centres[s][c], (trace.a[c] + trace.b[c]) * 0.5f) << s << " " << c;
+        EXPECT_FLOAT_EQ(20.0f, trace.b[1] - trace.a[1]);
+    }
+}
+
+TEST_F(GlassRendererTest, TheBroomDropsTheShardsBetweenTheViewAndThePointAhead)
+{
+    PhysGameWorld world;
+    world.Start();
+    Create(16);
+    const float near[3] = {100.0f, 100.0f, 100.0f}, past[3] = {200.0f, 100.0f, 100.0f},
+                far[3] = {400.0f, 100.0f, 100.0f};
+    GlassShard *swept = MakeShard(near, 4.0f), *beyond = MakeShard(past, 4.0f), *away = MakeShard(far, 4.0f);
+    ASSERT_TRUE(swept && beyond && away);
+    const float origin[3] = {-2.0f, 102.0f, 150.0f}, forward[3] = {0.0f, 0.0f, 0.0f};
+    GlassRenderer_Broom(renderer, origin, forward);
+    EXPECT_FALSE(swept->physObjId || swept->glassPhysics) << "no horizontal view direction";
+    const float ahead[3] = {3.0f, 0.0f, -1.0f};
+    GlassRenderer_Broom(renderer, origin, ahead);
+    EXPECT_TRUE(swept->physObjId || swept->glassPhysics);
+    for (const GlassShard *shard : {beyond, away})
+        EXPECT_FALSE(shard->physObjId || shard->glassPhysics || shard->removalQueued);
+    GlassRenderer_Destroy(renderer);
+    renderer = nullptr;
+    world.Stop();
+}
+
+TEST_F(GlassRendererTest, OnTheFramelessMapNoPaneEdgeIsHeldByTheFrame)
+{
+    GlassPane panes[2] = {};
+    panes[0].onFrame = panes[1].onFrame = 1;
+    set.glasses = panes;
+    set.numGlasses = 2;
+    set.name = "maps/mp/mp_room";
+    Create(16);
+    EXPECT_EQ(1, panes[1].onFrame);
+    GlassRenderer_Destroy(renderer);
+    g_glassFramelessMap = "MAPS/MP/MP_ROOM";
+    Create(16);
+    g_glassFramelessMap = "";
+    EXPECT_EQ(0, panes[0].onFrame);
+    EXPECT_EQ(0, panes[1].onFrame);
+}
+
+std::string s_printed;
+void KeepPrinted(char *text) { s_printed += text; }
+
+TEST_F(GlassRendererTest, GlassHWMReportsThePoolPeaksAndGlassMemInfoNothing)
+{
+    Create(16);
+    const float at[3] = {100.0f, 100.0f, 100.0f};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(nullptr, MakeShard(at, 4.0f));
+    char buffer[2048];
+    s_printed.clear();
+    Com_BeginRedirect(buffer, sizeof(buffer), KeepPrinted);
+    Cmd_ExecuteLineNoItem(0, 0, "glassMemInfo");
+    Com_EndRedirect();
+    EXPECT_EQ("", s_printed);
+    Com_BeginRedirect(buffer, sizeof(buffer), KeepPrinted);
+    Cmd_ExecuteLineNoItem(0, 0, "glassHWM");
+    Com_EndRedirect();
+    EXPECT_NE(std::string::npos, s_printed.find("glass_shardsAllocator:        3 [ 18.8%]\n")) << s_printed;
+    EXPECT_NE(std::string::npos, s_printed.find("glass_groupsAllocator:        1 [  1.6%]\n")) << s_printed;
+    EXPECT_NE(std::string::npos, s_printed.find("sizeof(ShardGroup)      ")) << s_printed;
+}
+
+TEST_F(GlassRendererTest, TracesAndExplosionsReachOnlyTheGroupsTheyOverlap)
+{
+    PhysGameWorld world;
+    world.Start();
+    types[0].minShardSize = 50.0f;
+    types[0].maxShardSize = 400.0f;
+    Create(64);
+    const float here[3] = {100.0f, 100.0f, 100.0f}, there[3] = {900.0f, 100.0f, 100.0f};
+    GlassShard *hit = MakeShard(here, 40.0f), *spared = MakeShard(there, 40.0f);
+    ASSERT_TRUE(hit && spared);
+    ShardGroup_UpdateBounds(hit->group);
+    ShardGroup_UpdateBounds(spared->group);
+    const float start[3] = {hit->position[0], hit->position[1] - 20.0f, hit->position[2]};
+    const float end[3] = {hit->position[0], hit->position[1] + 20.0f, hit->position[2]};
+    const float aside[3] = {500.0f, 80.0f, 100.0f}, asideEnd[3] = {500.0f, 120.0f, 100.0f};
+    EXPECT_EQ(0, GlassGroups_TracePoint(&renderer->groups, aside, asideEnd));
+    EXPECT_EQ(1, GlassGroups_TracePoint(&renderer->groups, start, end));
+    EXPECT_TRUE(hit->removalQueued) << "the hit shard is cut into new ones";
+    EXPECT_FALSE(spared->removalQueued);
+
+    GlassGroups_Explosion(&renderer->groups, there, 100.0f, 10.0f, 30.0f);
+    EXPECT_TRUE(spared->physObjId || spared->glassPhysics);
+    GlassGroups_DoChanges(&renderer->groups);
+    GlassRenderer_Destroy(renderer);
+    renderer = nullptr;
+    world.Stop();
+}
+
+TEST_F(GlassRendererTest, TheFrameStepIsTheClientTimeSinceTheLastFrameClamped)
+{
+    Create(16);
+    struct Case {
+        bool active;
+        int time;
+        float dt;
+    };
+    const Case cases[] = {{false, 1000, 1.0f / 60.0f}, {true, 1000, 0.1f}, {true, 1050, 0.05f},
+                          {true, 1040, 0.0f},          {true, 1540, 0.1f}, {false, 5000, 1.0f / 60.0f}};
+    for (const Case &c : cases)
+        EXPECT_FLOAT_EQ(c.dt, GlassRenderer_FrameDt(renderer, c.active, c.time)) << c.active << " " << c.time;
+}
+
+TEST_F(GlassRendererTest, DefragmentationMovesShardsAndSavedOutlinesIntoTheHoles)
+{
+    Create(16);
+    const float at[3] = {100.0f, 100.0f, 100.0f};
+    GlassShard *first = MakeShard(at, 4.0f);
+    ASSERT_NE(nullptr, first);
+    GlassClient glass{};
+    GlassesClient glasses{};
+    glasses.glasses = &glass;
+    glasses.numGlasses = 1;
+    glasses.renderer = renderer;
+    glass.hasOutlines = 1;
+    glass.numOutlines = 1;
+    uint32_t words[6] = {4, 0, 11, 22, 33, 44};
+    glass.outlines = renderer->heap.Alloc(sizeof(words), &glass);
+    ASSERT_NE(nullptr, glass.outlines);
+    std::memcpy(glass.outlines, words, sizeof(words));
+    GlassShard *last = MakeShard(at, 5.0f);
+    ASSERT_NE(nullptr, last);
+    const void *outlinesBefore = glass.outlines;
+    const void *lastBefore = last->memory;
+    GlassShard_Remove(&renderer->life, first, GLASS_REMOVE_SHARDS, false);
+
+    GlassRenderer_DoMaintenance(renderer, &glasses);
+    EXPECT_NE(outlinesBefore, glass.outlines);
+    EXPECT_EQ(0, std::memcmp(words, glass.outlines, sizeof(words)));
+    EXPECT_NE(lastBefore, last->memory);
+    EXPECT_FLOAT_EQ(25.0f, last->packedOutline.area);
+    renderer->heap.Free(glass.outlines);
+}
+
+} // namespace
