@@ -14,9 +14,11 @@
 #include "game/g_scr_callbacks.h"
 #include "game/g_services_frame.h"
 #include "game/g_services_spawn.h"
+#include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
 #include "clientscript/scr_vm_threads.h"
 #include "qcommon/com_dvars.h"
+#include "qcommon/dvar_blocks.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_sessionmode.h"
@@ -37,6 +39,10 @@ enum : int {
     SAVE_MOVER_ANIM_RECORDS = 32,
     SAVE_MOVER_ANIM_RECORD_SIZE = 4 * 4 + 32 + 64 + 384 + 384 + 4,
     SAVE_MOVER_ANIM_TREES_MAX = 32,
+    SAVE_LEVEL_LIST_RECORD = 12,
+    // The level's own config strings that the history carries again.
+    SAVE_HISTORY_CONFIGSTRING_TRACK = CS_AMBIENT_TRACK,
+    SAVE_HISTORY_CONFIGSTRING_LEVEL = 10,
 };
 
 void G_SaveSkip(MemoryFile *memFile, int size)
@@ -124,6 +130,34 @@ void G_LoadServerValues(MemoryFile *memFile)
     G_SaveSkip(memFile, 2 * 4 + SAVE_SERVER_VALUES_TEXT + 3 * 12);
 }
 
+// The level values that lead the history: the entity count with four further values, the raw
+// level blocks, and a list of 12-byte records ended by the memory file's own end when its count
+// lies. The values take effect with the entity section that rebuilds the free list.
+void G_LoadLevelValues(MemoryFile *memFile)
+{
+    int32_t values[5];
+    values[0] = G_SaveReadBounded(memFile, MAX_GENTITIES + 1);
+    for (int i = 1; i < 5; ++i)
+        values[i] = G_SaveReadInt(memFile);
+    G_SaveSkip(memFile, SAVE_LEVEL_VALUES_BEFORE_LIST);
+    const int32_t count = G_SaveReadInt(memFile);
+    if (count < 0)
+        G_SaveBad();
+    for (int32_t i = 0; i < count && !memFile->memoryOverflow; ++i)
+        G_SaveSkip(memFile, SAVE_LEVEL_LIST_RECORD);
+    G_SaveCheckOverflow(memFile);
+    G_SaveSkip(memFile, SAVE_LEVEL_VALUES_AFTER_LIST);
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "Read level stuff :  %i %i %i %i %i\n", values[0], values[1], values[2], values[3],
+        values[4]);
+}
+
+void G_LoadLevelDvarsAndConfigstrings(MemoryFile *memFile)
+{
+    Dvar_LoadDvarsAsSaved(memFile);
+    G_LoadConfigstrings(memFile, SAVE_HISTORY_CONFIGSTRING_TRACK, 1);
+    G_LoadConfigstrings(memFile, SAVE_HISTORY_CONFIGSTRING_LEVEL, 1);
+}
+
 // No animation list is loaded on this server: only "none" can be restored.
 void G_LoadScriptMoverAnims(MemoryFile *memFile)
 {
@@ -163,6 +197,8 @@ void G_LoadGameStateBody(SaveGame *save, MemoryFile *memFile, bool full, bool ke
     G_LoadServerValues(memFile);
     if (full) {
         G_StartHistorySegment(save, SAVE_SEGMENT_HISTORY);
+        G_LoadLevelValues(memFile);
+        G_LoadLevelDvarsAndConfigstrings(memFile);
         if (!Bot_LoadState(memFile))
             G_SaveBad();
     }

@@ -54,6 +54,8 @@ const char *G_SaveHeaderText(const save_header_t *header)
     return text;
 }
 
+} // namespace
+
 void G_LoadConfigstrings(MemoryFile *memFile, int first, int count)
 {
     ASSERT(first + count <= MAX_CONFIGSTRINGS);
@@ -76,6 +78,8 @@ void G_LoadConfigstrings(MemoryFile *memFile, int first, int count)
     }
     sv.restarting = restarting;
 }
+
+namespace {
 
 void G_LoadClientField(MemoryFile *memFile, int set)
 {

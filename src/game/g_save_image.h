@@ -17,6 +17,9 @@ enum : int32_t {
     SAVE_CONFIGSTRING_MAX_LEN = 2048,
     SAVE_CLIENT_FIELD_NAME_MAX = 128,
     SAVE_MODEL_REMAP_SIZE = 512,
+    // The raw level blocks around the list of the level values (five ints lead them).
+    SAVE_LEVEL_VALUES_BEFORE_LIST = 40 + 4 + 40 + 40 + 4 + 72 + 177888 + 4 + 3 * 8,
+    SAVE_LEVEL_VALUES_AFTER_LIST = 128 + 4,
 };
 
 // Sentinel ids between the sections of the body, in reading order.
@@ -91,6 +94,8 @@ void G_SaveReadSentinel(MemoryFile *memFile, int id);
 int32_t G_SaveReadBounded(MemoryFile *memFile, int32_t limit);
 // A length-prefixed text (uint8 length) below the limit into the buffer.
 void G_SaveReadShortText(MemoryFile *memFile, int limit, char *buffer);
+// Config strings first..first+count-1 as the image holds them (uint16 length, then the text).
+void G_LoadConfigstrings(MemoryFile *memFile, int first, int count);
 // Drops the load with "GAME_ERR_SAVEGAME_BAD".
 void G_SaveBad();
 void G_SaveCheckOverflow(MemoryFile *memFile);

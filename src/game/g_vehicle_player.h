@@ -3,6 +3,9 @@
 // inside, the end of an enter or exit animation, the driver's move and the passengers' places.
 #include "game/g_local.h"
 
+struct DObj;
+struct XAnim_s;
+
 // The current speed value of the entity's vehicle.
 float G_VehicleCurrentSpeed(const game_entity_t *ent);
 // A player in the vehicle pressed use.
@@ -14,6 +17,35 @@ void G_VehicleAnimFinished(game_entity_t *player);
 void G_VehiclePlayerDrive(game_entity_t *vehicle, player_state_t *ps);
 // The player into its passenger seat on the vehicle that owns it.
 void G_VehiclePositionPlayer(game_entity_t *vehicle, game_entity_t *player);
+
+// Where a gunner's seat animation samples a height layer: the layer's middle sample and the
+// fraction toward the next one.
+struct VehicleSeatSample {
+    int index;
+    float fraction;
+};
+VehicleSeatSample G_VehicleSeatSample(int sampleCount);
+
+// A height layer's height: the root motion height at time 0 of its middle sample, blended toward
+// the next sample by the fraction. The layer must have children.
+float G_VehicleSeatLayerHeight(const XAnim_s *anims, unsigned int layerAnim);
+
+// The height layers that place a gunner at the target height: the layer the search from the
+// top ended at, the layer tried before it (-1 when none), and the end layer's weight (the
+// previous layer takes 1 - weight).
+struct VehicleSeatLayerPick {
+    int layer;
+    int previous;
+    float weight;
+};
+VehicleSeatLayerPick G_VehicleSeatPickLayer(const float *layerHeights, int layerCount, float targetHeight);
+
+// Weighs the gunner's seat animation in the object's tree for the target height: every weight
+// under it cleared, then the ending layer's two middle samples, blended with the layer tried
+// before it when the search ended inside the list. Drop error for a seat or layer without
+// children.
+void G_VehicleSeatBlendLayers(DObj *obj, unsigned int seatAnim, float targetHeight);
+
 // Whether an occupied vehicle whose definition asks for it is flashed by flashbangs: nobody
 // rides one here.
 bool G_VehicleFlashbangable(const game_entity_t *vehicle);

@@ -460,8 +460,8 @@ void SV_ScriptUsage_f()
 static void SV_PrintScriptVarUsageHelp()
 {
     static const char *const lines[] = {
-        "usage: scriptVarUsage [-spreadsheet] [-summary] [-functionSummary] [-total] [-filename name]  [-function "
-        "name] [-linenumber number] [-minCount number] [-lineSort] [-client]\n",
+        ("usage: scriptVarUsage [-spreadsheet] [-summary] [-functionSummary] [-total] [-filename name]  [-function "
+         "name] [-linenumber number] [-minCount number] [-lineSort] [-client]\n"),
         "    -spreadsheet     - tab delimited with one entry per line\n",
         "    -summary         - display totals per file\n",
         "    -functionSummary - display totals per function\n",

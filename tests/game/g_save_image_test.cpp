@@ -129,6 +129,7 @@ TEST_F(SaveImageTest, LengthsAndCountsBeyondTheirLimitsAreRefused)
 TEST_F(SaveImageTest, GameInitStartsTheLevelFromAWriterImage)
 {
     ShutdownGame(1);
+    const int entities = level.num_entities; // the writer's saved entity count
     SaveImageWriter writer = Writer();
     writer.Finish();
     writer.Install();
@@ -138,6 +139,7 @@ TEST_F(SaveImageTest, GameInitStartsTheLevelFromAWriterImage)
     EXPECT_EQ("", error);
     EXPECT_EQ(2, SV_GetMigrationCount());
     EXPECT_TRUE(prints.Saw("Save data is aligned at : 110\n"));
+    EXPECT_TRUE(prints.Saw("Read level stuff :  " + std::to_string(entities) + " 0 0 0 0\n"));
     EXPECT_EQ("saved", Configstring(2500));
     EXPECT_EQ(0, level.initializing);
 }
@@ -170,15 +172,21 @@ TEST_F(SaveImageTest, ARefusedImageEndsTheGameCleanly)
 namespace {
 
 // The game segment's counts past the weapon list: the score types after sentinel 50 and the
-// glass panes just before sentinel 70.
-TEST_F(SaveImageTest, BadScoreTypeOrPaneCountsRefuseTheMigratedStart)
+// glass panes just before sentinel 70; the history's level values: an entity count past the
+// entity table, a negative list count and a config string of 2048 bytes.
+TEST_F(SaveImageTest, BadCountsInTheGameAndHistorySegmentsRefuseTheMigratedStart)
 {
     struct Case {
         int sentinel;
         long offset; // from the sentinel's position
         int32_t value;
     };
-    for (const Case &c : {Case{SAVE_SENTINEL_WEAPONS, SAVE_SENTINEL_INTS * 4, 513}, Case{SAVE_SENTINEL_SPAWN_SYSTEM, -4, 1}}) {
+    constexpr long kDvarsAndConfigstrings = 4 + 2 * 2; // no level dvars, two empty config strings
+    constexpr long kListCount = -4 - SAVE_LEVEL_VALUES_AFTER_LIST - kDvarsAndConfigstrings;
+    constexpr long kEntityCount = kListCount - SAVE_LEVEL_VALUES_BEFORE_LIST - 5 * 4;
+    for (const Case &c : {Case{SAVE_SENTINEL_WEAPONS, SAVE_SENTINEL_INTS * 4, 513}, Case{SAVE_SENTINEL_SPAWN_SYSTEM, -4, 1},
+             Case{SAVE_SENTINEL_HISTORY, kEntityCount, MAX_GENTITIES + 1}, Case{SAVE_SENTINEL_HISTORY, kListCount, -1},
+             Case{SAVE_SENTINEL_HISTORY, -4, 0x08000800}}) {
         ShutdownGame(1);
         // No weapon config string of the image outlives the refusal into the fixture's restart.
         SaveImageWriter writer(Dvar_GetInt(com_maxclients));

@@ -4,7 +4,9 @@
 
 #include "bgame/bg_clientfields.h"
 #include "clientscript/scr_entity.h"
+#include "game/g_local.h"
 #include "game/g_save_fields.h"
+#include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
 #include "game/pathnode.h"
 #include "game/pathnode_parented.h"
@@ -48,16 +50,18 @@ SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std:
     PutInt(level, 0);
     PutInt(level, 0);
     PutInt(level, 5000);
-    for (int index = 0; index < MAX_CONFIGSTRINGS; ++index) {
+    const auto putConfigstring = [&configStrings](Bytes &bytes, int index) {
         std::string text;
         for (const auto &[i, t] : configStrings)
             if (i == index)
                 text = t;
         const uint16_t length = static_cast<uint16_t>(text.size());
-        level.push_back(static_cast<uint8_t>(length));
-        level.push_back(static_cast<uint8_t>(length >> 8));
-        level.insert(level.end(), text.begin(), text.end());
-    }
+        bytes.push_back(static_cast<uint8_t>(length));
+        bytes.push_back(static_cast<uint8_t>(length >> 8));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+    };
+    for (int index = 0; index < MAX_CONFIGSTRINGS; ++index)
+        putConfigstring(level, index);
     Sentinel(SAVE_SEGMENT_LEVEL, SAVE_SENTINEL_CONFIGSTRINGS);
     for (int i = 0; i < 3; ++i)
         PutInt(level, 0);
@@ -90,6 +94,15 @@ SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std:
     game.insert(game.end(), 2 * 4 + 128 + 3 * 12, 0);
 
     Bytes &history = segments[SAVE_SEGMENT_HISTORY];
+    PutInt(history, ::level.num_entities);
+    for (int i = 1; i < 5; ++i)
+        PutInt(history, 0);
+    history.insert(history.end(), SAVE_LEVEL_VALUES_BEFORE_LIST, 0);
+    PutInt(history, 0); // level list records
+    history.insert(history.end(), SAVE_LEVEL_VALUES_AFTER_LIST, 0);
+    PutInt(history, -1); // no level dvars
+    putConfigstring(history, CS_AMBIENT_TRACK);
+    putConfigstring(history, 10);
     Sentinel(SAVE_SEGMENT_HISTORY, SAVE_SENTINEL_HISTORY);
     history.insert(history.end(), 32 * (4 * 4 + 32 + 64 + 384 + 384 + 4), 0);
     PutInt(history, 0);
