@@ -17,6 +17,7 @@
 #include "game/g_heli_flight.h"
 #include "game/g_missile.h"
 #include "game/g_spawnsystem_mp.h"
+#include "physics/phys_rope.h"
 #include "qcommon/com_sessionmode.h"
 #include "qcommon/dvar_table.h"
 #include "turret/turret.h"
@@ -201,6 +202,7 @@ void G_RegisterDvars()
     G_RegisterVehicleCollisionDvar();
     G_RegisterVehicleDvars();
     Destructible_RegisterDvars();
+    Rope_RegisterDvars();
     HELI_RegisterDvars();
     Turret_RegisterDvars();
     G_RegisterPathDvars();

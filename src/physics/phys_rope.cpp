@@ -8,10 +8,18 @@
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_constraints.h"
 #include "bgame/bg_wind.h"
+#include "cgame/cg_debug.h"
+#include "cgame/cg_services_entities.h"
+#include "client/cl_services_netproto.h"
+#include "gfx_d3d/r_services_rope.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_levelzones.h"
+#include "qcommon/dvar.h"
 #include "game/g_local.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_print.h"
 #include "qcommon/msg.h"
+#include "qcommon/msg_netfields.h"
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
 #include "universal/curve.h"
@@ -33,6 +41,9 @@ int32_t g_ropeCounters[ROPE_COUNTER_COUNT];
 #define ROPE_BULLET_RADIUS 5.0f
 #define ROPE_BULLET_IMPULSE 14.0f
 #define ROPE_MAX_RENDER_INTERVALS 49
+#define ROPE_UPDATE_DISTANCE_SQ (8000.0f * 8000.0f)
+#define ROPE_NEAR_DISTANCE_SQ (1600.0f * 1600.0f)
+#define ROPE_FRUSTUM_MARGIN 100.0f
 
 enum : uint32_t {
     ROPE_PARTICLE_ON_FLOOR = 0x1,
@@ -44,6 +55,9 @@ static int s_ropeMax;
 static int s_ropesInUse;
 static int s_entityAnchorRopes[ROPE_MAX_ENTITY_ANCHOR_ROPES];
 static int s_entityAnchorRopeCount;
+static int s_lastUpdateTime;
+static const dvar_t *disable_rope;
+static const dvar_t *debug_rope;
 
 bool Rope_IsValid(int index)
 {
@@ -61,8 +75,15 @@ int Rope_GetInUseCount()
     return s_ropesInUse;
 }
 
+void Rope_RegisterDvars()
+{
+    disable_rope = Dvar_RegisterBool("disable_rope", false, 0, "Disables the rope system");
+    debug_rope = Dvar_RegisterBool("debug_rope", false, 0, "Enables the debug rendering for the ropes");
+}
+
 void Rope_InitAll()
 {
+    s_lastUpdateTime = 0;
     s_ropes = cm.ropes;
     s_ropeMax = static_cast<int>(cm.ropeCount);
     for (uint32_t i = 0; i < cm.numConstraints; ++i) {
@@ -616,5 +637,144 @@ void Rope_WriteGameState(msg_t *msg)
             MSG_WriteLong(msg, Rope_AnchorEntity(rope.targetEnt1));
         if (rope.targetKind2 == DYNENT_CONSTRAINT_END_SCRIPT)
             MSG_WriteLong(msg, Rope_AnchorEntity(rope.targetEnt2));
+    }
+}
+
+// The numbers come from the server: each is checked before it names an entity.
+static int32_t Rope_ReadAnchorEntity(msg_t *msg)
+{
+    const int entnum = MSG_ReadLong(msg);
+    if (msg->overflowed || entnum < 0 || entnum >= MAX_GENTITIES)
+        return -1;
+    return entnum;
+}
+
+void Rope_ParseGameState(msg_t *msg, int localClientNum)
+{
+    (void)localClientNum;
+    for (uint32_t i = 0; i < cm.numConstraints; ++i) {
+        DynEntityConstraint &rope = cm.constraints[i];
+        if (rope.type != CONSTRAINT_ROPE)
+            continue;
+        if (rope.targetKind1 == DYNENT_CONSTRAINT_END_SCRIPT)
+            rope.targetIndex1 = Rope_ReadAnchorEntity(msg);
+        if (rope.targetKind2 == DYNENT_CONSTRAINT_END_SCRIPT)
+            rope.targetIndex2 = Rope_ReadAnchorEntity(msg);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+static float Rope_SegmentDistanceSq(const vec3_t a, const vec3_t b, const vec3_t point)
+{
+    const vec3_t ab = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const vec3_t ap = {point[0] - a[0], point[1] - a[1], point[2] - a[2]};
+    const float lengthSq = Vec3Dot(ab, ab);
+    const float t = lengthSq > 0.0f ? std::clamp(Vec3Dot(ap, ab) / lengthSq, 0.0f, 1.0f) : 0.0f;
+    const vec3_t closest = {a[0] + ab[0] * t, a[1] + ab[1] * t, a[2] + ab[2] * t};
+    return Vec3DistanceSq(closest, point);
+}
+
+void Rope_CheckVisible(Rope *rope)
+{
+    rope->m_flags &= ~ROPE_FLAG_NEAR_VIEWER;
+    rope->visible = 0;
+    if (!rope->m_num_particles)
+        return;
+    const float *first = rope->particles[0].position;
+    const float *last = rope->particles[rope->m_num_particles - 1].position;
+    for (int client = 0; client < MAX_LOCAL_CLIENTS; ++client) {
+        vec3_t origin, forward;
+        if (!CL_LocalClient_IsActive(client) || !CG_GetViewOriginAndForward(client, origin, forward))
+            continue;
+        const float distSq = Rope_SegmentDistanceSq(first, last, origin);
+        if (distSq >= ROPE_UPDATE_DISTANCE_SQ || R_CullSegmentByFrustum(client, first, last, ROPE_FRUSTUM_MARGIN))
+            continue;
+        rope->visible = 1;
+        if (distSq < ROPE_NEAR_DISTANCE_SQ) {
+            rope->m_flags |= ROPE_FLAG_NEAR_VIEWER;
+            if (rope->m_flags & ROPE_FLAG_STRONG_WIND) {
+                rope->m_flags &= ~ROPE_FLAG_ASLEEP;
+                rope->restCount = 0;
+            }
+        }
+    }
+}
+
+static bool Rope_LocalClientHasSnapshot()
+{
+    return CG_GetSnapshotTimeOffset(0) >= 0;
+}
+
+void Rope_UpdateInternal(int index)
+{
+    Rope *rope = Rope_Get(index);
+    rope->visible = 1;
+    if (!(rope->m_flags & ROPE_FLAG_ALWAYS_UPDATE)) {
+        if (!(rope->m_flags & ROPE_FLAG_SETTLE))
+            Rope_CheckVisible(rope);
+        if (!rope->visible)
+            return;
+    }
+    if (!(rope->m_flags & ROPE_FLAG_ASLEEP)) {
+        if ((rope->m_flags & (ROPE_FLAG_SETTLE | ROPE_FLAG_ALWAYS_UPDATE)) == ROPE_FLAG_SETTLE &&
+            Rope_LocalClientHasSnapshot())
+            Rope_Settle(index);
+        Rope_Step(rope, index);
+    }
+    Rope_BuildRenderPoints(rope);
+}
+
+static int Rope_FirstActiveLocalClient()
+{
+    for (int client = 0; client < MAX_LOCAL_CLIENTS; ++client) {
+        if (CL_LocalClient_IsActive(client))
+            return client;
+    }
+    return -1;
+}
+
+void Rope_Update(int localClientNum, int time)
+{
+    if (Com_IsUIZone(nullptr) || disable_rope->current.enabled)
+        return;
+    if (time > s_lastUpdateTime && localClientNum == Rope_FirstActiveLocalClient()) {
+        for (int index = 0; index < s_ropesInUse; ++index) {
+            if (s_ropes[index].inUse && s_ropes[index].m_num_constraints)
+                Rope_UpdateInternal(index);
+        }
+    }
+    s_lastUpdateTime = time;
+}
+
+static void Rope_DrawDebug(const Rope *rope)
+{
+    static const float colour[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    for (int i = 0; i < rope->m_num_particles; ++i) {
+        CG_DebugStar(rope->particles[i].position, colour, 0);
+        if (i > 0)
+            CG_DebugLine(rope->particles[i - 1].position, rope->particles[i].position, colour, 0, 0);
+    }
+}
+
+void Rope_Render(int localClientNum)
+{
+    if (disable_rope->current.enabled)
+        return;
+    for (int index = 0; index < s_ropesInUse; ++index) {
+        Rope *rope = &s_ropes[index];
+        if (!rope->inUse || !rope->m_num_particles || !rope->visible)
+            continue;
+        const uint32_t viewBits = R_BoxVisibleInViews(rope->mins, rope->maxs, localClientNum);
+        if (!viewBits)
+            continue;
+        ASSERT(rope->m_material);
+        const RopeRenderBuffer &buffer = rope->renderBuffers[rope->currentRenderBuffer];
+        const float halfWidth = rope->width * 0.5f;
+        R_AddRopeToScene({{halfWidth, halfWidth}, rope->m_material, buffer.count, buffer.points,
+                          &rope->lightingHandle, viewBits});
+        if (debug_rope->current.enabled)
+            Rope_DrawDebug(rope);
     }
 }

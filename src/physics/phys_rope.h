@@ -100,6 +100,8 @@ enum : int {
 };
 
 bool Rope_IsValid(int index);
+// "disable_rope" and "debug_rope", with the game's dvars.
+void Rope_RegisterDvars();
 // Binds the map's rope array and clears every rope the map's rope entities own.
 void Rope_InitAll();
 int Rope_GetInUseCount();
@@ -128,8 +130,20 @@ void Rope_Trace(const vec3_t start, const vec3_t end);
 // An explosion: visible ropes within 1.5 x the outer radius wake and are pushed away.
 void Rope_RadiusImpulse(const vec3_t origin, float innerRadius, float outerRadius, float innerDamage,
                         float outerDamage);
+// The visibility test: visible when an active local client's view lies within 8,000 of the rope's
+// first-to-last segment and its frustum holds it; near (0x200) within 1,600.
+void Rope_CheckVisible(Rope *rope);
+// One frame of one rope: visibility, simulation while awake, render points.
+void Rope_UpdateInternal(int index);
+// Once per client frame: the ropes of the first active local client move when time went on.
+void Rope_Update(int localClientNum, int time);
+// Hands the renderer the visible ropes of the frame.
+void Rope_Render(int localClientNum);
 // The render points of the rope into its other buffer.
 void Rope_BuildRenderPoints(Rope *rope);
 
 // The game-state block: per map rope, per end hanging from a game entity, that entity's number.
 void Rope_WriteGameState(msg_t *msg);
+// The client's reading of that block into the map's rope ends; a number that names no entity
+// becomes -1 and a short message leaves the remaining ends at -1.
+void Rope_ParseGameState(msg_t *msg, int localClientNum);

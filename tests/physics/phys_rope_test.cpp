@@ -10,6 +10,7 @@
 #include "physics/phys_rope.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/msg.h"
+#include "qcommon/msg_netfields.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -214,6 +215,55 @@ TEST_F(PhysRopes, TheGameStateBlockNamesTheAnchorEntities)
     EXPECT_EQ(MSG_ReadLong(&msg), 20);
 }
 
+// The client reads the numbers into the script ends in the same order; a number that names no
+// entity, or one the message does not hold, leaves the end at -1.
+TEST_F(PhysRopes, TheClientReadsTheGameStateBlockIntoTheRopeEnds)
+{
+    std::vector<DynEntityConstraint> constraints(3);
+    memset(constraints.data(), 0, constraints.size() * sizeof(DynEntityConstraint));
+    constraints[0].type = CONSTRAINT_ROPE;
+    constraints[0].targetKind1 = DYNENT_CONSTRAINT_END_SCRIPT;
+    constraints[0].targetKind2 = DYNENT_CONSTRAINT_END_WORLD;
+    constraints[0].targetIndex2 = 7;
+    constraints[1].type = CONSTRAINT_HINGE;
+    constraints[1].targetKind1 = DYNENT_CONSTRAINT_END_SCRIPT;
+    constraints[1].targetIndex1 = 7;
+    constraints[2].type = CONSTRAINT_ROPE;
+    constraints[2].targetKind1 = DYNENT_CONSTRAINT_END_SCRIPT;
+    constraints[2].targetKind2 = DYNENT_CONSTRAINT_END_SCRIPT;
+    cm.constraints = constraints.data();
+    cm.numConstraints = 3;
+
+    struct Case {
+        std::vector<int32_t> numbers;
+        int32_t first, second, third;
+    };
+    const Case cases[] = {
+        {{20, -1, 21}, 20, -1, 21},
+        {{MAX_GENTITIES, -5, MAX_GENTITIES - 1}, -1, -1, MAX_GENTITIES - 1},
+        {{20}, 20, -1, -1},
+        {{}, -1, -1, -1},
+    };
+    for (const Case &c : cases) {
+        uint8_t data[64];
+        msg_t msg;
+        MSG_Init(&msg, data, sizeof(data));
+        for (int32_t n : c.numbers)
+            MSG_WriteLong(&msg, n);
+        MSG_BeginReading(&msg);
+        for (DynEntityConstraint &constraint : constraints)
+            constraint.targetIndex1 = constraint.targetIndex2 = 99;
+        constraints[0].targetIndex2 = 7;
+        constraints[1].targetIndex1 = 7;
+        Rope_ParseGameState(&msg, 0);
+        EXPECT_EQ(constraints[0].targetIndex1, c.first);
+        EXPECT_EQ(constraints[2].targetIndex1, c.second);
+        EXPECT_EQ(constraints[2].targetIndex2, c.third);
+        EXPECT_EQ(constraints[0].targetIndex2, 7); // world end untouched
+        EXPECT_EQ(constraints[1].targetIndex1, 7); // not a rope
+    }
+}
+
 // Within the inner radius the full inner damage pushes; beyond it the push falls off to the
 // outer damage at 1.5 x the outer radius.
 TEST_F(PhysRopes, AnExplosionWakesAndPushesVisibleRopesNearIt)
@@ -238,4 +288,39 @@ TEST_F(PhysRopes, AnExplosionWakesAndPushesVisibleRopesNearIt)
     rope->visible = 0; // ropes out of view are left alone
     Rope_RadiusImpulse(origin, 20.0f, 100.0f, 100.0f, 0.0f);
     EXPECT_FLOAT_EQ(rope->particles[4].position[1], moved);
+}
+
+// A rope that updates even out of view simulates, builds its points and flips its buffer; one
+// that needs a viewer has none on a dedicated server and is left as it is, near flag cleared.
+TEST_F(PhysRopes, AFrameSimulatesOnlyRopesThatMayUpdateUnseen)
+{
+    MakePinnedRope(0, 200.0f);
+    MakePinnedRope(1, 200.0f);
+    Rope *always = Rope_Get(0);
+    Rope *seen = Rope_Get(1);
+    Rope_SetFlags(0, ROPE_FLAG_ALWAYS_UPDATE, true);
+    seen->m_flags &= ~ROPE_FLAG_SETTLE;
+    seen->m_flags |= ROPE_FLAG_NEAR_VIEWER;
+    const float z0 = always->particles[4].position[2];
+    const float seenZ = seen->particles[4].position[2];
+
+    Rope_UpdateInternal(0);
+    Rope_UpdateInternal(1);
+    EXPECT_LT(always->particles[4].position[2], z0);
+    EXPECT_EQ(always->updateCount, 1);
+    EXPECT_EQ(always->currentRenderBuffer, 1);
+    EXPECT_EQ(always->renderBuffers[1].count, 24); // 8 particles x 3
+    EXPECT_FALSE(seen->visible);
+    EXPECT_FALSE(seen->m_flags & ROPE_FLAG_NEAR_VIEWER);
+    EXPECT_FLOAT_EQ(seen->particles[4].position[2], seenZ);
+    EXPECT_EQ(seen->updateCount, 0);
+
+    // Without an active local client the frame moves no rope and draws none.
+    EngineEnv_InitCore();
+    Rope_RegisterDvars();
+    const float z1 = always->particles[4].position[2];
+    Rope_Update(0, 100);
+    Rope_Render(0);
+    EXPECT_FLOAT_EQ(always->particles[4].position[2], z1);
+    EXPECT_EQ(always->updateCount, 1);
 }
