@@ -446,7 +446,7 @@ int CountBoltedEffect(int, const FxEffectDef *, int, int, unsigned int)
 // seconds after the first burn.
 TEST_F(ClientDestructibleTest, OnlyTheFirstBurningPieceGetsAnEffectAndTheFractionFillsInFiveSeconds)
 {
-    const CgEntityServices services = {nullptr, nullptr, ClientTimeForTest};
+    const CgEntityServices services = {nullptr, nullptr, ClientTimeForTest, nullptr};
     CG_SetEntityServicesForTest(&services);
     g_cgDestructibleCalls.spawnBoltedEffect = CountBoltedEffect;
     s_boltedEffects = 0;

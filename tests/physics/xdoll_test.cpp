@@ -39,7 +39,7 @@ bool TestHasDestructible(int, int entityIndex)
     return entityIndex == kEntity;
 }
 
-const CgEntityServices kClientGame = {TestTagMatrix, TestHasDestructible};
+const CgEntityServices kClientGame = {TestTagMatrix, TestHasDestructible, nullptr, nullptr};
 
 class XDollTest : public XAnimTest {
 protected:
