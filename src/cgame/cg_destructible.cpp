@@ -89,12 +89,6 @@ HunkUser *CG_DestructiblePieceHunk()
     return s_cgPieceHunk;
 }
 
-void ClearHistory(Destructible &record)
-{
-    memset(record.history, 0, sizeof(record.history));
-    record.history[0].time = 1;
-}
-
 int RecordIndex(const LocalDestructibles &local, const Destructible *record)
 {
     return static_cast<int>(record - local.records);
@@ -200,7 +194,7 @@ void CG_FreeDestructible(int localClientNum, Destructible *record)
     record->ddef = nullptr;
     record->burnStartTime = 0;
     record->flags = 0;
-    ClearHistory(*record);
+    Destructible_ClearHistory(*record);
     record->destructiblePoseID = 0;
     local.entities[RecordIndex(local, record)] = nullptr;
 }

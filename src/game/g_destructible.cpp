@@ -40,18 +40,18 @@ HunkUser *Destructible_PieceHunk()
     return s_pieceHunk;
 }
 
-void Destructible_ClearHistory(Destructible &record)
-{
-    memset(record.history, 0, sizeof(record.history));
-    record.history[0].time = 1;
-}
-
 const DestructibleStage &Destructible_Stage(const DestructibleDef *def, int piece, int stage)
 {
     return def->pieces[piece].stages[stage];
 }
 
 } // namespace
+
+void Destructible_ClearHistory(Destructible &record)
+{
+    memset(record.history, 0, sizeof(record.history));
+    record.history[0].time = 1;
+}
 
 void Destructible_InitPool()
 {

@@ -94,3 +94,6 @@ Destructible *Destructible_FromSaveIndex(int index);
 bool Destructible_LoadHistoryState(MemoryFile *memFile);
 
 void Destructible_WriteGameState(msg_t *msg);
+
+// Empties a record's hit history; entry 0 starts at time 1 (shared by the client's records).
+void Destructible_ClearHistory(Destructible &record);
