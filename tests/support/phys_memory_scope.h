@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "physics/phys_geom_ids.h"
+#include "physics/phys_hull.h"
 #include "zk/physics/include/phys_mem.h"
 #include "zk/zk_system.h"
 
@@ -21,6 +22,8 @@ public:
     {
         if (!m_buffer)
             return;
+        // Hulls cached meanwhile live in these slots: they go before the memory does.
+        Phys_HullCacheClear();
         phys_mem_shutdown();
         zkFree(m_buffer);
         // No geometry outlives the memory: the ids start over as in a fresh process.
