@@ -7,6 +7,7 @@
 #include "cgame/cg_destructible_break.h"
 #include "cgame/cg_services_entities.h"
 #include "game/g_destructible.h"
+#include "game/g_destructible_damage.h"
 #include "game/g_destructible_def.h"
 #include "game/g_means_of_death.h"
 #include "qcommon/com_print.h"
@@ -20,34 +21,10 @@ const dvar_t *tu6_cg_destructible_radius_damage_enabled;
 // The client's own random sequence, apart from the server's.
 uint32_t s_clientRandom = 0x2545f491u;
 
-bool IsSplashMod(int mod)
-{
-    return mod == MOD_GRENADE_SPLASH || mod == MOD_PROJECTILE_SPLASH || mod == MOD_EXPLOSIVE;
-}
-
 Destructible *UsableRecord(const centity_t *cent)
 {
     Destructible *record = cent ? cent->destructible : nullptr;
     return record && record->ddef && record->pieceArray ? record : nullptr;
-}
-
-// Non-explosive damage stops in the first later stage that only explosions get past; false when
-// the current stage is such a stage.
-bool ClipToExplosiveOnlyStage(const DestructibleDef *def, int piece, int oldStage, int *health, int mod)
-{
-    if (IsSplashMod(mod) || oldStage == DESTRUCTIBLE_DESTROYED_STAGE)
-        return true;
-    const DestructiblePiece &info = def->pieces[piece];
-    if (info.stages[oldStage].flags & DESTRUCTIBLE_STAGE_EXPLOSIVE_DAMAGE_ONLY)
-        return false;
-    const int last = std::min(Destructible_GetStage(def, piece, *health), DESTRUCTIBLE_STAGES - 1);
-    for (int s = oldStage + 1; s <= last; ++s) {
-        if (!(info.stages[s].flags & DESTRUCTIBLE_STAGE_EXPLOSIVE_DAMAGE_ONLY))
-            continue;
-        *health = static_cast<int16_t>(static_cast<int>(static_cast<float>(info.health) * info.stages[s].breakHealth)) + 1;
-        break;
-    }
-    return true;
 }
 
 // Where a piece stands for a blast: the centre of its current bone's bounds, else the entity.
@@ -108,7 +85,7 @@ bool CG_DestructibleDamagePiece(int localClientNum, centity_t *cent, int piece, 
     if (mod == MOD_MELEE && (oldFlags & ~DESTRUCTIBLE_STAGE_MELEE_DAMAGE))
         return false;
     int health = std::max(oldHealth - damage, -1);
-    if (!ClipToExplosiveOnlyStage(def, piece, oldStage, &health, mod))
+    if (!Destructible_ClipToExplosiveOnlyStage(def, piece, oldStage, &health, mod))
         return false;
     if (mod == MOD_EXPLOSIVE || mod == MOD_BURNED)
         CG_DestructibleBurn(localClientNum, cent, record, piece, true);

@@ -155,24 +155,13 @@ void SetNewHealth(PieceHit &hit, int health)
     hit.newStage = Destructible_GetStage(hit.def, hit.index, hit.newHealth);
 }
 
-// Non-explosive damage stops in the first later stage that only explosions get past; false when
-// the current stage is such a stage.
 bool ApplyExplosiveOnlyStages(PieceHit &hit, int mod)
 {
-    if (IsSplashMod(mod))
-        return true;
-    const DestructibleStage *old = StageRecord(hit, hit.oldStage);
-    if (old && (old->flags & DESTRUCTIBLE_STAGE_EXPLOSIVE_DAMAGE_ONLY))
+    int health = hit.newHealth;
+    if (!Destructible_ClipToExplosiveOnlyStage(hit.def, hit.index, hit.oldStage, &health, mod))
         return false;
-    const int last = std::min(hit.newStage, DESTRUCTIBLE_STAGES - 1);
-    for (int s = hit.oldStage + 1; s <= last; ++s) {
-        const DestructibleStage &stage = hit.piece->stages[s];
-        if (!(stage.flags & DESTRUCTIBLE_STAGE_EXPLOSIVE_DAMAGE_ONLY))
-            continue;
-        const int threshold = static_cast<int>(static_cast<float>(hit.piece->health) * stage.breakHealth);
-        SetNewHealth(hit, static_cast<int16_t>(threshold) + 1);
-        break;
-    }
+    if (health != hit.newHealth)
+        SetNewHealth(hit, health);
     return true;
 }
 
@@ -502,6 +491,23 @@ float VehicleEntityDamage(const DestructibleDef *def, const RadiusTally &tally, 
 }
 
 } // namespace
+
+bool Destructible_ClipToExplosiveOnlyStage(const DestructibleDef *def, int piece, int oldStage, int *health, int mod)
+{
+    if (IsSplashMod(mod) || oldStage == DESTRUCTIBLE_DESTROYED_STAGE)
+        return true;
+    const DestructiblePiece &info = def->pieces[piece];
+    if (info.stages[oldStage].flags & DESTRUCTIBLE_STAGE_EXPLOSIVE_DAMAGE_ONLY)
+        return false;
+    const int last = std::min(Destructible_GetStage(def, piece, *health), DESTRUCTIBLE_STAGES - 1);
+    for (int s = oldStage + 1; s <= last; ++s) {
+        if (!(info.stages[s].flags & DESTRUCTIBLE_STAGE_EXPLOSIVE_DAMAGE_ONLY))
+            continue;
+        *health = static_cast<int16_t>(static_cast<int>(static_cast<float>(info.health) * info.stages[s].breakHealth)) + 1;
+        break;
+    }
+    return true;
+}
 
 void Destructible_RegisterDvars()
 {

@@ -7,6 +7,8 @@
 #include "bgame/bg_services_cmd.h"
 #include "game/g_local.h"
 
+struct DestructibleDef;
+
 enum : int {
     DESTRUCTIBLE_MAX_DAMAGE_DEPTH = 20,
     DESTRUCTIBLE_DAMAGE_RECORD_SLOTS = 32,
@@ -42,3 +44,8 @@ void Destructible_BulletHitEvent(game_entity_t *ent, const vec3_t point, const v
 void Destructible_ExplosionHitEvent(game_entity_t *ent, const vec3_t point, float radius, int mod);
 
 const DestructibleDamageRecord &Destructible_LastDamage();
+
+// Damage other than splash stops in the first later stage that only explosions get past (the
+// health is lowered to just above it); false when the piece's current stage is such a stage.
+// Shared by the server's and the client's pieces.
+bool Destructible_ClipToExplosiveOnlyStage(const DestructibleDef *def, int piece, int oldStage, int *health, int mod);
