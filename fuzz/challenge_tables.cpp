@@ -14,7 +14,7 @@
 static void Fuzz_Lookups()
 {
     static const char *const stats[] = {"kills", "lifetime_kills", "headshots", "WINS", "challenge1", ""};
-    for (int id = -1; id <= MAX_CHALLENGES; ++id) {
+    for (int id = -1; id <= MAX_CHALLENGE_ROWS; ++id) {
         const ChallengeEntry *entry = CL_GetChallengeRowById(id);
         if (!entry)
             continue;

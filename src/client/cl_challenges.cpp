@@ -50,12 +50,12 @@ struct ChallengeSlot {
 };
 
 struct ChallengeTableInfo {
-    ChallengeEntry entries[MAX_CHALLENGES];
+    ChallengeEntry entries[MAX_CHALLENGE_ROWS];
     int count;
-    int16_t challengeRowIndices[MAX_CHALLENGES];
+    int16_t challengeRowIndices[MAX_CHALLENGE_ROWS];
     int16_t firstEntry[MILESTONE_COUNT][ITEMGROUP_COUNT];
     int16_t entryCount[MILESTONE_COUNT][ITEMGROUP_COUNT];
-    int16_t distinct[MAX_CHALLENGES];
+    int16_t distinct[MAX_CHALLENGE_ROWS];
     int distinctCount;
     uint32_t weaponStatHash[CHALLENGE_WEAPON_STAT_COUNT];
     uint32_t gametypeStatHash[CHALLENGE_GAMETYPE_STAT_COUNT];
@@ -524,7 +524,7 @@ void CL_LoadChallengeTables()
     HashStatList(GAMETYPE_STATS, CHALLENGE_GAMETYPE_STAT_COUNT, info.gametypeStatHash);
     for (int t = 0; t < MILESTONE_TABLE_COUNT; ++t)
         s_challengeTables[t] = BG_UnlockablesFindTable(TABLE_NAMES[t]);
-    for (int id = 0; id < MAX_CHALLENGES; ++id) {
+    for (int id = 0; id < MAX_CHALLENGE_ROWS; ++id) {
         const StringTable *table = nullptr;
         int tableNumber = 0;
         char idText[16];
@@ -585,7 +585,7 @@ const char *CL_GetChallengeRowData(const ChallengeEntry *entry, int column)
 
 const ChallengeEntry *CL_GetChallengeRowById(int id)
 {
-    if (id < 0 || id >= MAX_CHALLENGES || s_challengeTableInfo.challengeRowIndices[id] < 0)
+    if (id < 0 || id >= MAX_CHALLENGE_ROWS || s_challengeTableInfo.challengeRowIndices[id] < 0)
         return nullptr;
     return &s_challengeTableInfo.entries[s_challengeTableInfo.challengeRowIndices[id]];
 }
