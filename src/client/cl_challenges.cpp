@@ -77,9 +77,27 @@ struct SlotKind {
     int fixedCount;
 };
 
+void HashStatList(const char *const *names, int count, uint32_t *hashes)
+{
+    for (int i = 0; i < count; ++i) {
+        hashes[i] = Com_HashStringNoCase(names[i], 0);
+        for (int j = 0; j < i; ++j)
+            ASSERT_MSG(hashes[i] != hashes[j], "fixed challenge stats %s and %s share a hash", names[i], names[j]);
+    }
+}
+
+// The fixed stat lists are hashed at every load, and before the first one for the lookups.
+void HashFixedStats()
+{
+    HashStatList(WEAPON_STATS, CHALLENGE_WEAPON_STAT_COUNT, s_challengeTableInfo.weaponStatHash);
+    HashStatList(GAMETYPE_STATS, CHALLENGE_GAMETYPE_STAT_COUNT, s_challengeTableInfo.gametypeStatHash);
+}
+
 SlotKind KindOf(int type)
 {
     ChallengeTableInfo &info = s_challengeTableInfo;
+    if (!info.weaponStatHash[0])
+        HashFixedStats();
     switch (type) {
     case MILESTONE_ITEM:
         return {&info.itemSlots[0][0], UNLOCKABLE_ITEM_COUNT, ITEM_CHALLENGE_SLOTS, info.weaponStatHash,
@@ -118,15 +136,6 @@ const char *Cell(int tableNumber, int row, int column)
 bool CellFlag(const char *cell)
 {
     return !I_stricmp(cell, "true") || !I_stricmp(cell, "yes") || std::atoi(cell) > 0;
-}
-
-void HashStatList(const char *const *names, int count, uint32_t *hashes)
-{
-    for (int i = 0; i < count; ++i) {
-        hashes[i] = Com_HashStringNoCase(names[i], 0);
-        for (int j = 0; j < i; ++j)
-            ASSERT_MSG(hashes[i] != hashes[j], "fixed challenge stats %s and %s share a hash", names[i], names[j]);
-    }
 }
 
 // ---- one row ------------------------------------------------------------------------------------
@@ -520,8 +529,7 @@ void CL_LoadChallengeTables()
     ChallengeTableInfo &info = s_challengeTableInfo;
     std::memset(&info, 0, sizeof(info));
     std::fill(std::begin(info.challengeRowIndices), std::end(info.challengeRowIndices), -1);
-    HashStatList(WEAPON_STATS, CHALLENGE_WEAPON_STAT_COUNT, info.weaponStatHash);
-    HashStatList(GAMETYPE_STATS, CHALLENGE_GAMETYPE_STAT_COUNT, info.gametypeStatHash);
+    HashFixedStats();
     for (int t = 0; t < MILESTONE_TABLE_COUNT; ++t)
         s_challengeTables[t] = BG_UnlockablesFindTable(TABLE_NAMES[t]);
     for (int id = 0; id < MAX_CHALLENGE_ROWS; ++id) {

@@ -9,6 +9,7 @@
 #include "bgame/bg_unlockable_gunlevels.h"
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
 #include "client/cl_challenges.h"
@@ -539,12 +540,69 @@ bool HoldsNoPerk(const game_entity_t *ent)
     return !perks[0] && !perks[1];
 }
 
-// The kills a weapon without attachments, the class's kill cards and a player without perks count.
-void AddWeaponKills(game_entity_t *ent, int item, Weapon weapon, const char *stat, int loadoutClass, statDelta_t delta)
+// An attachment stat: the attachment's stat, its lifetime challenge and its attachment challenge.
+void AddAttachmentStat(game_entity_t *ent, int attachment, const char *stat, statDelta_t delta)
+{
+    const char *stored = CL_GetAttachmentChallengeStat(stat, attachment);
+    ddlState_t state;
+    if (!stored || !G_MoveToChallengeStat(MILESTONE_ATTACHMENT, attachment, stored, "statValue", &state))
+        return;
+    const statAddResult_t change = G_AddStatDelta(ClientNumOf(ent), &state, delta);
+    G_AdvanceLifetimeChallenge(ent, MILESTONE_ATTACHMENT, stat, attachment, change);
+    G_ChallengeProgress(ent, MILESTONE_ATTACHMENT, stat, attachment, delta);
+}
+
+// Attachments that only help while aiming count for a shot from the hip only when the script says
+// the player was aiming; the steady-aim perk helps only from the hip.
+bool AttachmentCounts(const game_entity_t *ent, Weapon weapon, int attachment, bool aimFlag)
+{
+    static const char *const AIM_ATTACHMENTS[] = {"acog", "dualoptic", "fastads", "grip", "ir", "is",
+                                                  "rangefinder", "reflex", "stalker", "swayreduc", "vzoom"};
+    enum : int { ATTACHMENT_GL = 11, ATTACHMENT_SF = 22 };
+    const player_state_t &ps = ent->client->ps;
+    if (attachment == ATTACHMENT_GL)
+        return false;
+    if (attachment == ATTACHMENT_SF) {
+        const Weapon alt = BG_GetAltWeapon(weapon);
+        return alt.weaponData && alt.weaponData == ps.weapon.weaponData;
+    }
+    const char *name = BG_GetAttachmentName(attachment);
+    const bool steadyAim = !I_stricmp(name, "steadyaim");
+    if (ps.fWeaponPosFrac == 1.0f || aimFlag)
+        return !steadyAim;
+    if (BG_GetAttachmentPoint(attachment) == ATTACHMENT_POINT_TOP)
+        return false;
+    for (const char *aim : AIM_ATTACHMENTS) {
+        if (!I_stricmp(name, aim))
+            return false;
+    }
+    return true;
+}
+
+// Each attachment the weapon carries and the player has unlocked for the item.
+void AddAttachmentStats(game_entity_t *ent, int item, Weapon weapon, const char *stat, bool aimFlag, statDelta_t delta)
+{
+    const uint8_t *buffer = SV_GetClientStatsBuffer(ClientNumOf(ent));
+    for (int attachment = ATTACHMENT_NONE + 1; attachment < ATTACHMENT_TYPE_COUNT; ++attachment) {
+        if (!BG_WeaponHasAttachment(weapon, attachment) ||
+            BG_UnlockablesIsItemAttachmentLockedForStats(buffer, item,
+                                                         BG_UnlockablesGetItemAttachmentNumber(item, attachment)) ||
+            !AttachmentCounts(ent, weapon, attachment, aimFlag))
+            continue;
+        AddAttachmentStat(ent, attachment, stat, delta);
+    }
+}
+
+// What a weapon that takes attachments counts beside its item: its attachments' stats (or kills
+// without any), the class's kill cards and the kills of a player without perks.
+void AddWeaponKills(game_entity_t *ent, int item, Weapon weapon, const char *stat, int loadoutClass, bool aimFlag,
+                    statDelta_t delta)
 {
     if (!TakesAttachments(item))
         return;
-    if (!BG_GetWeaponAttachmentCount(weapon) && !Com_SessionMode_IsZombiesGame())
+    if (BG_GetWeaponAttachmentCount(weapon))
+        AddAttachmentStats(ent, item, weapon, stat, aimFlag, delta);
+    else if (!Com_SessionMode_IsZombiesGame())
         AddPrefixedKillStat(ent, "noAtt", item, stat, delta);
     for (int card : {3, 4, 5, 7})
         AddBonusCardKills(ent, card, loadoutClass, stat, delta);
@@ -562,10 +620,11 @@ void GScr_AddWeaponStat(scr_entref_t entref)
     if (Scr_GetType(INST, 0) != VAR_STRING)
         Scr_Error(INST, "addweaponstat: Expected strings or integers only.", false);
     const char *weaponName = Scr_GetString(INST, 0);
-    const int weaponIndex = BG_FindWeaponIndexForName(weaponName);
+    // The name may carry attachments ("smg_mp+grip"): the base names the weapon and its item.
+    const Weapon weapon = BG_GetWeaponForName(weaponName, BG_FindWeaponIndexForName);
+    const int weaponIndex = BG_GetWeaponIndex(weapon);
     if (!weaponIndex)
         Scr_Error(INST, va("addweaponstat: invalid weapon %s passed.", weaponName), false);
-    const Weapon weapon = BG_GetWeaponForName(weaponName, BG_FindWeaponIndexForName);
     const int item = BG_UnlockablesGetItemIndexForWeapon(BG_MakeWeapon(weaponIndex));
     const int clientNum = ClientNumOf(ent);
     const bool counted = CountsItemStats(clientNum, item);
@@ -574,7 +633,9 @@ void GScr_AddWeaponStat(scr_entref_t entref)
     const char *stat = Scr_GetString(INST, 1);
     if (counted) {
         AddItemStats(ent, item, stat, delta);
-        AddWeaponKills(ent, item, weapon, stat, Scr_GetNumParam(INST) > 3 ? Scr_GetInt(INST, 3) : -1, delta);
+        const int loadoutClass = Scr_GetNumParam(INST) > 3 ? Scr_GetInt(INST, 3) : -1;
+        const bool aimFlag = Scr_GetNumParam(INST) > 4 && Scr_GetInt(INST, 4);
+        AddWeaponKills(ent, item, weapon, stat, loadoutClass, aimFlag, delta);
     }
     MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, stat, delta.i);
 }
@@ -672,10 +733,10 @@ void GScr_TrackWeaponFireNative(scr_entref_t entref)
     const int shots = Scr_GetInt(INST, 1);
     const int hits = Scr_GetInt(INST, 2);
     const int clientNum = ClientNumOf(ent);
-    const int weaponIndex = BG_FindWeaponIndexForName(Scr_GetString(INST, 0));
+    const Weapon weapon = BG_GetWeaponForName(Scr_GetString(INST, 0), BG_FindWeaponIndexForName);
+    const int weaponIndex = BG_GetWeaponIndex(weapon);
     if (weaponIndex) {
         const int item = BG_UnlockablesGetItemIndexForWeapon(BG_MakeWeapon(weaponIndex));
-        const Weapon weapon = BG_GetWeaponForName(Scr_GetString(INST, 0), BG_FindWeaponIndexForName);
         if (CountsItemStats(clientNum, item)) {
             AddItemStats(ent, item, "shots", G_GetStatDeltaArg(1));
             AddItemStats(ent, item, "hits", G_GetStatDeltaArg(2));

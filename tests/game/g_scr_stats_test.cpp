@@ -15,6 +15,8 @@
 #include "support/game_test_weapons.h"
 #include "bgame/bg_unlockables_fixture.h"
 #include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "universal/memfile.h"
 
 #include <algorithm>
@@ -367,6 +369,38 @@ TEST_F(WeaponStatsTest, ItemAndGroupChallengesFollowTheWeaponsKills)
     EXPECT_EQ(group("kills", "challengeValue"), "4");
     EXPECT_EQ(item("challenge2", "statValue"), "3") << "a player holding a perk counts no noPerkkills";
     EXPECT_EQ(Value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}), "363");
+}
+
+TEST_F(WeaponStatsTest, AnUnlockedAttachmentCountsWhenItHelpsTheShot)
+{
+    ChallengeTables challenges({{1, 1, "attachment", "kills", 2, {{MILESTONE_COLUMN_XP_REWARD, "9"}}}});
+    WeaponVariantDef *variant = bg_weaponVariantDefs[BG_FindWeaponIndexForName("smg_mp")];
+    WeaponAttachment none = {}, grip = {};
+    grip.attachmentType = 12;
+    grip.attachPoint = 2;
+    WeaponAttachment *records[64] = {&none};
+    records[12] = &grip;
+    WeaponAttachment **saved = variant->attachments;
+    variant->attachments = records;
+    auto gripKills = [&](const char *member) {
+        return Value({S("Attachments"), S("grip"), S("stats"), S("kills"), S(member)});
+    };
+    player_state_t &ps = m_cl->gentity->client->ps;
+    ps.fWeaponPosFrac = 1.0f;
+    Stat("addweaponstat", {S("smg_mp+grip"), S("kills"), I(1)});
+    EXPECT_EQ(gripKills("statValue"), "0") << "the grip unlocks at 120 weapon XP";
+    Stat("setdstat", {S("ItemStats"), I(1), S("xp"), I(120)});
+    EXPECT_EQ(Stat("addweaponstat", {S("smg_mp+grip"), S("kills"), I(1)}).error, "");
+    EXPECT_EQ(gripKills("statValue"), "1") << "aimed";
+    ps.fWeaponPosFrac = 0.5f;
+    Stat("addweaponstat", {S("smg_mp+grip"), S("kills"), I(1)});
+    EXPECT_EQ(gripKills("statValue"), "1") << "from the hip a grip does not help";
+    Stat("addweaponstat", {S("smg_mp+grip"), S("kills"), I(1), I(-1), I(1)});
+    EXPECT_EQ(gripKills("statValue"), "2") << "unless the script says the player aimed";
+    EXPECT_EQ(gripKills("challengeValue"), "2");
+    EXPECT_EQ(Value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}), "9");
+    EXPECT_EQ(Value({S("GroupStats"), S("weapon_smg"), S("stats"), S("noAttkills"), S("statValue")}), "0");
+    variant->attachments = saved;
 }
 
 TEST_F(WeaponStatsTest, FireCountsTheWeaponsShotsAndHits)

@@ -133,6 +133,12 @@ const ddlDef_t *BuildStatsDdl(const char *assetName)
     const int groups = ddl->Struct("groupStats");
     ddl->StructMember(groups, "weapon_smg", group);
     ddl->StructMember(DdlBuilder::ROOT, "GroupStats", groups);
+    const int attachment = ddl->Struct("attachmentStat");
+    ddl->StructMember(attachment, "stats", itemChallengeStats);
+    const int attachments = ddl->Struct("attachmentStats");
+    for (const char *name : {"acog", "grip"})
+        ddl->StructMember(attachments, name, attachment);
+    ddl->StructMember(DdlBuilder::ROOT, "Attachments", attachments);
     const int gameType = ddl->Struct("gametypeStat");
     ddl->StructMember(gameType, "stats", itemChallengeStats);
     const int gameTypes = ddl->Struct("gametypeStatsList");
