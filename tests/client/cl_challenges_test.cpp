@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,24 @@ TEST_F(ChallengeTableTest, TiersOfAStatSortTogetherAndAreCrossedOneTargetAtATime
         distinct.push_back(e->id);
     ASSERT_EQ(3u, distinct.size()) << "kills, deaths, and kills with a weapon";
     EXPECT_EQ(nullptr, CL_GetDistinctChallengeRow(-1));
+}
+
+// Global challenges with a weapon option sort after those without one, each run by hash: a stat
+// whose hash is below every stat of the first run is still found in the second.
+TEST_F(ChallengeTableTest, AGlobalChallengeWithAWeaponIsFoundAcrossTheTwoRuns)
+{
+    std::vector<std::string> names = {"wins", "headshots", "assists", "deaths", "longshots"};
+    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
+        return static_cast<int32_t>(Hash(a.c_str())) < static_cast<int32_t>(Hash(b.c_str()));
+    });
+    std::vector<MilestoneRow> rows = {{1, 1, "global", names[0], 5, {{MILESTONE_COLUMN_WEAPON, "camo_gold"}}}};
+    for (size_t i = 1; i < names.size(); ++i)
+        rows.push_back({1, static_cast<int>(i) + 1, "global", names[i], 5});
+    ChallengeTables tables(rows);
+    EXPECT_EQ(CL_GetChallengeRowById(1), CL_FindChallengeByStat(MILESTONE_GLOBAL, Hash(names[0].c_str()), -1));
+    for (size_t i = 1; i < names.size(); ++i)
+        EXPECT_EQ(static_cast<int>(i) + 1, CL_FindChallengeByStat(MILESTONE_GLOBAL, Hash(names[i].c_str()), -1)->id);
+    EXPECT_EQ(nullptr, CL_FindChallengeByStat(MILESTONE_GLOBAL, Hash("nosuchstat"), -1));
 }
 
 TEST_F(ChallengeTableTest, ItemListsExcludeOrIncludeAndTheLookupsForAnItemHonourThem)
