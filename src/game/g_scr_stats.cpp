@@ -449,18 +449,6 @@ void GScr_AddDStat(scr_entref_t entref)
     G_AddToStat(ClientNumOf(ent), &state, last);
 }
 
-// The item group's stat, its lifetime challenge and its group challenge.
-void AddGroupStat(game_entity_t *ent, int group, const char *stat, statDelta_t delta)
-{
-    const char *stored = CL_GetGroupChallengeStat(stat, group);
-    ddlState_t state;
-    if (!stored || !G_MoveToChallengeStat(MILESTONE_GROUP, group, stored, "statValue", &state))
-        return;
-    const statAddResult_t change = G_AddStatDelta(ClientNumOf(ent), &state, delta);
-    G_AdvanceLifetimeChallenge(ent, MILESTONE_GROUP, stat, group, change);
-    G_ChallengeProgress(ent, MILESTONE_GROUP, stat, group, delta);
-}
-
 // The item's stat for the weapon, its item challenge, and its item group's stat of the same name
 // with the group's challenges; true when an item challenge tier completed.
 bool AddItemStats(game_entity_t *ent, int item, const char *stat, statDelta_t delta)
@@ -473,7 +461,7 @@ bool AddItemStats(game_entity_t *ent, int item, const char *stat, statDelta_t de
     if (group < 0 || Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES) || DvarOn("scr_disableChallenges"))
         return false;
     const bool completed = G_ChallengeProgress(ent, MILESTONE_ITEM, stat, item, delta);
-    AddGroupStat(ent, group, stat, delta);
+    G_AddChallengeKindStat(ent, MILESTONE_GROUP, group, stat, delta);
     return completed;
 }
 
@@ -491,7 +479,7 @@ void AddPrefixedKillStat(game_entity_t *ent, const char *prefix, int item, const
     }
     const int group = BG_UnlockablesGetItemGroup(item);
     if (group >= 0)
-        AddGroupStat(ent, group, joined, delta);
+        G_AddChallengeKindStat(ent, MILESTONE_GROUP, group, joined, delta);
 }
 
 // The kills of the bonus card's item when the class below the game type's classes equips it.
@@ -540,18 +528,6 @@ bool HoldsNoPerk(const game_entity_t *ent)
     return !perks[0] && !perks[1];
 }
 
-// An attachment stat: the attachment's stat, its lifetime challenge and its attachment challenge.
-void AddAttachmentStat(game_entity_t *ent, int attachment, const char *stat, statDelta_t delta)
-{
-    const char *stored = CL_GetAttachmentChallengeStat(stat, attachment);
-    ddlState_t state;
-    if (!stored || !G_MoveToChallengeStat(MILESTONE_ATTACHMENT, attachment, stored, "statValue", &state))
-        return;
-    const statAddResult_t change = G_AddStatDelta(ClientNumOf(ent), &state, delta);
-    G_AdvanceLifetimeChallenge(ent, MILESTONE_ATTACHMENT, stat, attachment, change);
-    G_ChallengeProgress(ent, MILESTONE_ATTACHMENT, stat, attachment, delta);
-}
-
 // Attachments that only help while aiming count for a shot from the hip only when the script says
 // the player was aiming; the steady-aim perk helps only from the hip.
 bool AttachmentCounts(const game_entity_t *ent, Weapon weapon, int attachment, bool aimFlag)
@@ -589,7 +565,7 @@ void AddAttachmentStats(game_entity_t *ent, int item, Weapon weapon, const char 
                                                          BG_UnlockablesGetItemAttachmentNumber(item, attachment)) ||
             !AttachmentCounts(ent, weapon, attachment, aimFlag))
             continue;
-        AddAttachmentStat(ent, attachment, stat, delta);
+        G_AddChallengeKindStat(ent, MILESTONE_ATTACHMENT, attachment, stat, delta);
     }
 }
 

@@ -78,12 +78,7 @@ void CountCompletion(game_entity_t *player, const ChallengeEntry *tier, int inde
             G_AddPlayerStatWithChallenges(player, "challenges", one, "AddPlayerStat: path not found.");
         return;
     }
-    const char *stored =
-        tier->type == MILESTONE_GAMEMODE ? CL_GetGametypeChallengeStat("challenges", index) : "challenges";
-    if (!stored || !G_MoveToChallengeStat(tier->type, index, stored, "statValue", &state))
-        return;
-    G_AddStatDelta(player->s.number, &state, one);
-    G_ChallengeProgress(player, tier->type, "challenges", index, one);
+    G_AddChallengeKindStat(player, tier->type, index, "challenges", one);
 }
 
 void CompleteTier(game_entity_t *player, const ChallengeEntry *tier, int index)
@@ -171,6 +166,28 @@ bool G_AdvanceLifetimeChallenge(game_entity_t *player, int type, const char *sta
     std::snprintf(lifetime, sizeof(lifetime), "lifetime_%s", stat);
     const ChallengeEntry *entry = FindChallenge(type, lifetime, type == MILESTONE_GLOBAL ? -1 : index);
     return entry && CompleteCrossedTiers(player, entry, index, change);
+}
+
+const char *G_ChallengeStatStoredName(int type, const char *stat, int index)
+{
+    switch (type) {
+    case MILESTONE_ITEM: return CL_GetItemChallengeStat(stat, index);
+    case MILESTONE_GAMEMODE: return CL_GetGametypeChallengeStat(stat, index);
+    case MILESTONE_GROUP: return CL_GetGroupChallengeStat(stat, index);
+    case MILESTONE_ATTACHMENT: return CL_GetAttachmentChallengeStat(stat, index);
+    default: return stat;
+    }
+}
+
+void G_AddChallengeKindStat(game_entity_t *player, int type, int index, const char *stat, statDelta_t delta)
+{
+    const char *stored = G_ChallengeStatStoredName(type, stat, index);
+    ddlState_t state;
+    if (!stored || !G_MoveToChallengeStat(type, index, stored, "statValue", &state))
+        return;
+    const statAddResult_t change = G_AddStatDelta(player->s.number, &state, delta);
+    G_AdvanceLifetimeChallenge(player, type, stat, index, change);
+    G_ChallengeProgress(player, type, stat, index, delta);
 }
 
 void G_AddPlayerStatWithChallenges(game_entity_t *player, const char *stat, statDelta_t delta, const char *missing)

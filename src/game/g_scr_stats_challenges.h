@@ -18,6 +18,12 @@ bool G_ChallengeProgress(game_entity_t *player, int type, const char *stat, int 
 // The lifetime challenge ("lifetime_<stat>") of a stat follows the stat's own new value.
 bool G_AdvanceLifetimeChallenge(game_entity_t *player, int type, const char *stat, int index,
                                 const statAddResult_t &change);
+// The stored name of a stat for an index of the kind (items, game types, groups, attachments); the
+// name itself for the player's stats.
+const char *G_ChallengeStatStoredName(int type, const char *stat, int index);
+// A stat of an item, group, attachment or game type grows by the delta, with its lifetime and its
+// own challenge; nothing when the layout does not store it.
+void G_AddChallengeKindStat(game_entity_t *player, int type, int index, const char *stat, statDelta_t delta);
 // A player stat grows by the delta, with its lifetime and its own challenge; the error names a
 // missing path.
 void G_AddPlayerStatWithChallenges(game_entity_t *player, const char *stat, statDelta_t delta, const char *missing);
