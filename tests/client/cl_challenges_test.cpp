@@ -223,12 +223,14 @@ TEST_F(ChallengeTableTest, BadRowsAreRefusedWithAPrintedError)
         {{1, 2, "weapon_nothing", "kills", 5}, "Itemgroup weapon_nothing not found for challenge 2\n"},
         {{1, 3, "group", "kills", 5, {{MILESTONE_COLUMN_EXCEPTIONS, "a"}, {MILESTONE_COLUMN_INCLUSIONS, "b"}}},
          "Challenge 3 has both an exception and an inclusion list\n"},
+        // "dram" and "vivency" share a hash: the lookups by hash could not tell them apart.
+        {{1, 10, "global", "vivency", 5}, "Challenge hash collision for vivency dram\n"},
     };
     for (const Case &c : cases) {
         EnginePrintCapture print;
-        ChallengeTables tables({c.row, {1, 9, "global", "deaths", 1}});
+        ChallengeTables tables({c.row, {1, 9, "global", "deaths", 1}, {1, 4, "global", "dram", 1}});
         EXPECT_TRUE(print.Saw(c.error)) << c.error << print.Text();
-        EXPECT_EQ(1, CL_GetChallengeCount()) << c.error;
+        EXPECT_EQ(2, CL_GetChallengeCount()) << c.error;
         EXPECT_EQ(nullptr, CL_GetChallengeRowById(c.row.id));
         EXPECT_NE(nullptr, CL_GetChallengeRowById(9));
     }
