@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,13 +12,18 @@
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
+#include "game/g_client_endframe.h"
+#include "game/g_client_think.h"
+#include "game/g_dobj.h"
 #include "game/g_main.h"
 #include "game/g_scr_const.h"
+#include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_test_support.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
 #include "support/engine_test_env.h"
 #include "support/player_anim_files.h"
+#include "support/print_mark.h"
 #include "support/xanim_writer.h"
 #include "support/xmodel_in_memory.h"
 #include "xanim/xanim_test_support.h"
@@ -286,6 +292,7 @@ protected:
     {
         Com_SafeServerDObjFree(kRider);
         level_bgs.clientinfo[kRider].legs.animationNumber = 0;
+        level_bgs.clientinfo[kRider].infoValid = 0;
         VehicleGameTest::TearDown();
     }
     void ReleaseTestData() override
@@ -375,6 +382,102 @@ TEST_F(VehicleGunnerTest, GunnerSitsAtTheBarrelByTheBlendedRootMotion)
     EXPECT_FLOAT_EQ(m_rider->r.mins[2], 0.0f);
     EXPECT_FLOAT_EQ(m_rider->r.maxs[2], 90.0f);
     EXPECT_TRUE(m_rider->r.linked);
+}
+
+// Each missing condition leaves the rider where it was: no turret seat animation (the legs play
+// none, or one without the turret flag), a vehicle or rider without a model instance, a seat whose
+// gunner tag the vehicle lacks.
+TEST_F(VehicleGunnerTest, NothingMovesWithoutEveryConditionOfTheSeat)
+{
+    clientinfo_t *ci = &level_bgs.clientinfo[kRider];
+    player_anim_t *anim = &level_bgs.animData->animScriptData.animations[m_seatAnim];
+    player_state_t *ps = &m_rider->client->ps;
+    struct Case {
+        const char *what;
+        std::function<void()> take;
+        std::function<void()> giveBack;
+    } cases[] = {
+        {"no legs animation", [&] { ci->legs.animationNumber = ANIM_TOGGLEBIT; },
+         [&] { ci->legs.animationNumber = static_cast<int>(m_seatAnim); }},
+        {"not a turret animation", [&] { anim->flags &= ~ANIMFL_TURRET; }, [&] { anim->flags |= ANIMFL_TURRET; }},
+        {"vehicle without instance", [&] { G_FreeEntityDObj(m_vehicle); }, [&] { G_UpdateEntityDObj(m_vehicle); }},
+        {"rider without instance", [&] { Com_SafeServerDObjFree(kRider); }, [] {}},
+        {"no gunner tag for the seat", [&] { ps->vehiclePos = 2; }, [&] { ps->vehiclePos = 1; }},
+    };
+    const vec3_t away = {1.0f, 2.0f, 3.0f};
+    for (Case &c : cases) {
+        G_SetEntityOrigin(m_rider, away);
+        c.take();
+        G_VehiclePositionPlayer(m_rider, m_vehicle);
+        EXPECT_FLOAT_EQ(m_rider->r.currentOrigin[0], away[0]) << c.what;
+        EXPECT_FLOAT_EQ(m_rider->r.currentOrigin[2], away[2]) << c.what;
+        c.giveBack();
+    }
+}
+
+// Tank models set the barrel point back along the barrel ("panzer" in any case by 6, "t34" as
+// written by 5); a lean raises it toward 109 ("t34") or 105. A raised point puts the gun's height
+// below the seat under the lower layer alone, whose root motion reaches 8 forward.
+TEST_F(VehicleGunnerTest, TankModelsAndLeaningMoveTheBarrelPoint)
+{
+    struct Case {
+        const char *model;
+        float leanf;
+        float sideways; // the rider's offset toward the vehicle's left
+    } cases[] = {
+        {"veh_panzer_a", 0.0f, kBarrelTag[1] - 6.0f + 6.0f}, {"veh_PanZer_b", 0.5f, kBarrelTag[1] - 6.0f + 8.0f},
+        {"veh_t34_c", 0.0f, kBarrelTag[1] - 5.0f + 6.0f},    {"veh_t34_d", 0.5f, kBarrelTag[1] - 5.0f + 8.0f},
+        {"veh_T34_e", 0.0f, kBarrelTag[1] + 6.0f},           {"veh_plain_f", 0.5f, kBarrelTag[1] + 8.0f},
+    };
+    for (const Case &c : cases) {
+        game_entity_t *vehicle = VehicleOfModel(c.model, true);
+        m_rider->client->ps.leanf = c.leanf;
+        G_VehiclePositionPlayer(m_rider, vehicle);
+        const float local[3] = {kBarrelTag[0], c.sideways, kGunnerTag[2]};
+        SCOPED_TRACE(c.model);
+        ExpectRiderAt(local, 180.0f);
+    }
+}
+
+// A gun without its barrel tag is warned about and ends the placement with the rider at its seat
+// tag, in the world.
+TEST_F(VehicleGunnerTest, AGunWithoutItsBarrelTagWarnsAndLeavesTheRiderAtTheSeat)
+{
+    game_entity_t *vehicle = VehicleOfModel("veh_no_barrel", false);
+    const vec3_t before = {1.0f, 2.0f, 3.0f};
+    Vec3Copy(before, m_rider->client->ps.origin);
+    PrintMark_Set();
+    G_VehiclePositionPlayer(m_rider, vehicle);
+    EXPECT_NE(PrintMark_TextSince().find(
+                  "WARNING: aborting player positioning on turret since 'tag_gunner_barrel1' does not exist\n"),
+              std::string::npos)
+        << PrintMark_TextSince();
+    ExpectRiderAt(kGunnerTag, 90.0f);
+    EXPECT_FLOAT_EQ(m_rider->client->ps.origin[0], before[0]) << "the player state keeps its place";
+}
+
+// A rider linked into seat 1 ends its frame on the gunner placement, not at the seat tag the link
+// put it.
+TEST_F(VehicleGunnerTest, ARiderInSeatOneEndsItsFrameOnTheGunnerPlacement)
+{
+    player_state_t *ps = &m_rider->client->ps;
+    ps->eFlags &= ~EF_VEHICLE;
+    ps->vehiclePos = 0;
+    ASSERT_TRUE(VEH_LinkPlayer(m_vehicle, m_rider, 1, true));
+    ASSERT_TRUE(G_InPassengerSeat(ps));
+    game_client_t *client = m_rider->client;
+    client->sess.connected = CON_CONNECTED;
+    client->sess.sessionState = SESS_STATE_PLAYING;
+    client->sess.maxHealth = 100;
+    ps->clientNum = kRider;
+    client->lastCmdTime = level.time;
+    level_bgs.clientinfo[kRider].infoValid = 1;
+    ClientEndFrame(m_rider);
+    const float local[3] = {kBarrelTag[0], kBarrelTag[1] + 6.0f, kGunnerTag[2]};
+    ExpectRiderAt(local, 180.0f);
+    EXPECT_FLOAT_EQ(ps->origin[1], m_rider->r.currentOrigin[1]);
+    // Out before the vehicle goes: freeing it drops its model instance before its riders leave.
+    VEH_PlayerExitVehicle(m_rider, 0, "test over");
 }
 
 } // namespace
