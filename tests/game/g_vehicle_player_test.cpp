@@ -257,11 +257,13 @@ protected:
                                  "\n    gunner_seat : forceload\n    {\n      seat_lo\n      {\n        seat_lo0\n        seat_lo1\n        seat_lo2\n"
                                  "      }\n      seat_up\n      {\n        seat_up0\n        seat_up1\n      }\n    }\n  }\n}\n";
         GameFiles().Write(kPlayerAnimTreePath, tree);
-        for (const SeatSampleDesc &s : kSeatSamples)
+        for (const SeatSampleDesc &s : kSeatSamples) {
+            const float height = s.height == kLowerHeight ? m_lowerHeight : s.height;
             GameFiles().Write(std::string("main_shared/xanim/") + s.name,
                               XAnimFileWriter().Frames(2).RootMotion(XAnimRotKeys::None(),
-                                                                     XAnimTransKeys::Const({s.forward, 0.0f, s.height}))
+                                                                     XAnimTransKeys::Const({s.forward, 0.0f, height}))
                                   .Bytes());
+        }
     }
     void SetUp() override
     {
@@ -362,6 +364,7 @@ protected:
     game_entity_t *m_rider = nullptr;
     unsigned int m_seatAnim = 0;
     bool m_hadEmptyParts = false;
+    float m_lowerHeight = kLowerHeight;
 };
 
 // The gun's height below the seat (60 - 40 = 20) lies between the layers (10 and 30): halfway, so
@@ -478,6 +481,20 @@ TEST_F(VehicleGunnerTest, ARiderInSeatOneEndsItsFrameOnTheGunnerPlacement)
     EXPECT_FLOAT_EQ(ps->origin[1], m_rider->r.currentOrigin[1]);
     // Out before the vehicle goes: freeing it drops its model instance before its riders leave.
     VEH_PlayerExitVehicle(m_rider, 0, "test over");
+}
+
+// Both layers at one height (animation data): the search ends on the last layer, which takes the
+// whole weight; the rider sits by its root motion alone (8 forward), nothing divides by zero.
+class VehicleGunnerEqualLayersTest : public VehicleGunnerTest {
+protected:
+    VehicleGunnerEqualLayersTest() { m_lowerHeight = kUpperHeight; }
+};
+
+TEST_F(VehicleGunnerEqualLayersTest, TheLayerWhereTheSearchEndsTakesTheWholeWeight)
+{
+    G_VehiclePositionPlayer(m_rider, m_vehicle);
+    const float local[3] = {kBarrelTag[0], kBarrelTag[1] + kLowerForward, kGunnerTag[2]};
+    ExpectRiderAt(local, 180.0f);
 }
 
 } // namespace
