@@ -20,9 +20,12 @@
 #include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_test_support.h"
 #include "qcommon/com_dobj.h"
+#include "server/server.h"
+#include "server/sv_init.h"
 #include "qcommon/com_error.h"
 #include "support/engine_test_env.h"
 #include "support/player_anim_files.h"
+#include "support/pmove_fake_world.h"
 #include "support/print_mark.h"
 #include "support/xanim_writer.h"
 #include "support/xmodel_in_memory.h"
@@ -480,6 +483,37 @@ TEST_F(VehicleGunnerTest, ARiderInSeatOneEndsItsFrameOnTheGunnerPlacement)
     ExpectRiderAt(local, 180.0f);
     EXPECT_FLOAT_EQ(ps->origin[1], m_rider->r.currentOrigin[1]);
     // Out before the vehicle goes: freeing it drops its model instance before its riders leave.
+    VEH_PlayerExitVehicle(m_rider, 0, "test over");
+}
+
+// A rider's own command ends on the gunner placement too, and its snapshot state follows it.
+TEST_F(VehicleGunnerTest, ARiderInSeatOneEndsItsCommandOnTheGunnerPlacement)
+{
+    // The command asks the server about its clients (whether one is a bot).
+    struct ClientArrays {
+        ClientArrays() { SV_AllocClientArrays(MAX_CLIENTS); }
+        ~ClientArrays()
+        {
+            bgs = nullptr;
+            SV_FreeClientArrays();
+        }
+    } arrays;
+    player_state_t *ps = &m_rider->client->ps;
+    const vec3_t at = {kVehicleAt[0], kVehicleAt[1] + 60.0f, kVehicleAt[2]};
+    PmoveFakeWorld::InitPlayerState(ps, at, kStartTime);
+    ps->clientNum = kRider;
+    ASSERT_TRUE(VEH_LinkPlayer(m_vehicle, m_rider, 1, true));
+    m_rider->client->sess.connected = CON_CONNECTED;
+    level_bgs.clientinfo[kRider].infoValid = 1;
+    bgs = &level_bgs;
+    user_cmd_t cmd = {};
+    cmd.serverTime = kStartTime + 50;
+    level.time = cmd.serverTime;
+    G_RunClientCommand(m_rider, &cmd);
+    const float local[3] = {kBarrelTag[0], kBarrelTag[1] + 6.0f, kGunnerTag[2]};
+    ExpectRiderAt(local, 180.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(m_rider->s.lerp.pos.trBase[i], m_rider->r.currentOrigin[i]) << i;
     VEH_PlayerExitVehicle(m_rider, 0, "test over");
 }
 
