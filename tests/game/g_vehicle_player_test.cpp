@@ -489,13 +489,20 @@ TEST_F(VehicleGunnerTest, ARiderInSeatOneEndsItsFrameOnTheGunnerPlacement)
 // A rider's own command ends on the gunner placement too, and its snapshot state follows it.
 TEST_F(VehicleGunnerTest, ARiderInSeatOneEndsItsCommandOnTheGunnerPlacement)
 {
-    // The command asks the server about its clients (whether one is a bot).
+    // The command asks the server about its clients (whether one is a bot); the counts the arrays
+    // set go back with them, so later broadcasts find no clients.
     struct ClientArrays {
+        int count = svs.clientCount;
+        int backupCount = svs.packetBackupCount;
+        int backupMask = svs.packetBackupMask;
         ClientArrays() { SV_AllocClientArrays(MAX_CLIENTS); }
         ~ClientArrays()
         {
             bgs = nullptr;
             SV_FreeClientArrays();
+            svs.clientCount = count;
+            svs.packetBackupCount = backupCount;
+            svs.packetBackupMask = backupMask;
         }
     } arrays;
     player_state_t *ps = &m_rider->client->ps;
