@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         BotGameTest::SetUp();
-        // The key names come with the engine's start-up, which a test run alone has not had.
+        // As the engine's start-up leaves them: the key names getenterbutton reads.
         Key_Init();
         Connect(0);
         Connect(1);
