@@ -26,6 +26,7 @@ struct CgEntityServices {
 void CG_SetEntityServicesForTest(const CgEntityServices *services);
 
 struct Destructible;
+struct NitrousVehicle;
 
 enum : int {
     CG_HIDE_PART_WORDS = 5,
@@ -41,6 +42,8 @@ struct centity_t {
     uint32_t loopSound;
     int loopSoundFade;
     uint8_t destructiblePoseID;
+    // The entity's physics vehicle, null for none.
+    NitrousVehicle *nitrousVeh;
 };
 
 // The client game's current time; 0 while no client game runs.
