@@ -1,16 +1,32 @@
 #include "physics/phys_debug.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+#include <vector>
+
 #include "bgame/bg_movers.h"
 #include "cgame/cg_services_cmd.h"
 #include "cgame/cg_services_entities.h"
+#include "cgame/cg_services_trace.h"
+#include "cgame/cg_services_weapons.h"
+#include "game/g_csindex.h"
+#include "game/g_debug_draw.h"
 #include "game/g_heli_flight.h"
+#include "game/g_vehicle_air.h"
 #include "game/g_local.h"
+#include "physics/phys_colgeom_visitor.h"
 #include "physics/phys_debug_draw.h"
 #include "physics/phys_geom_build.h"
 #include "physics/phys_world.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "qcommon/msg_netfields.h"
+#include "server/sv_world.h"
+#include "win32/win_critsect.h"
+#include "xanim/xmodel.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_path.h"
 
@@ -18,11 +34,119 @@ namespace {
 
 enum : int {
     VEHICLE_DEBUG_HEIGHT_LOCK = 4,
+    TRACE_TOOL_SIGHT = 1,
+    TRACE_TOOL_SERVER = 2,
+    TRACE_TOOL_CLIENT = 3,
+    TRACE_TOOL_GEOMETRY = 4,
+    TRACE_TOOL_AVOID_NODES = 6,
+    TRACE_TOOL_AIM = 8,
     TRACE_TOOL_PATCHES_AND_MOVERS = 10,
     TRACE_TOOL_MOVER_INFOS = 11,
+    TRACE_TOOL_NEAREST_BRUSHES = 12,
+    STATIC_MODELS_MAX = 16384,
+    STATIC_MODELS_SHOWN = 500,
+    AIM_HITS_MAX = 12,
 };
 
+constexpr unsigned int kSightContents = 0x02809803u;
+constexpr float kCollisionRenderHeight = 5000.0f;
+constexpr float kGeometryToolHalfSize = 50.0f;
+constexpr float kNearestBrushesHalfSize = 500.0f;
+constexpr float kNearestBrushesDrop = 100.0f;
+
 const vec4_t kPatchColor = {0.0f, 0.75f, 0.0f, 1.0f};
+const vec4_t kHitColor = {1.0f, 0.0f, 0.0f, 1.0f};
+const vec4_t kToolColor = {0.0f, 1.0f, 1.0f, 1.0f};
+const vec4_t kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
+
+// The partition the last server or client trace tool hit, drawn white in the patch store.
+int s_lastTracePartition = -1;
+
+// The collision render's settings and view when it last walked the world.
+struct CollisionRenderCache {
+    vec3_t view = {FLT_MAX, 0.0f, 0.0f};
+    bool bulletMeshes = false;
+    bool patches = false;
+    bool coloredPatches = false;
+    bool brushes = false;
+    int mask = -1;
+    float distance = 0.0f;
+    bool entityBrushes = false;
+};
+CollisionRenderCache s_renderCache;
+
+bool DvarOn(const dvar_t *dvar)
+{
+    return dvar && Dvar_GetBool(dvar);
+}
+
+int DvarInt(const dvar_t *dvar, int fallback)
+{
+    return dvar ? Dvar_GetInt(dvar) : fallback;
+}
+
+float RenderDistance()
+{
+    return debugRenderCollisionDistance ? Dvar_GetFloat(debugRenderCollisionDistance) : 800.0f;
+}
+
+// Takes the console's current settings into the cache; true when any of them changed.
+bool RefreshRenderCache()
+{
+    CollisionRenderCache now = s_renderCache;
+    now.bulletMeshes = DvarOn(g_bDebugRenderBulletMeshes);
+    now.patches = DvarOn(g_bDebugRenderPatches);
+    now.coloredPatches = DvarOn(g_bDebugRenderColoredPatches);
+    now.brushes = DvarOn(g_bDebugRenderBrushes);
+    now.mask = DvarInt(debugRenderMask, 0);
+    now.distance = RenderDistance();
+    now.entityBrushes = DvarOn(g_bDebugRenderEntityBrushes);
+    const bool changed = now.bulletMeshes != s_renderCache.bulletMeshes || now.patches != s_renderCache.patches ||
+                         now.coloredPatches != s_renderCache.coloredPatches ||
+                         now.brushes != s_renderCache.brushes || now.mask != s_renderCache.mask ||
+                         now.distance != s_renderCache.distance || now.entityBrushes != s_renderCache.entityBrushes;
+    s_renderCache = now;
+    return changed;
+}
+
+// Hands what the box meets to the collision store: partitions as patches, brushes as windings.
+class colgeom_debug_renderer_t : public colgeom_visitor_t {
+public:
+    colgeom_debug_renderer_t(const vec3_t view, bool drawPartitions, bool drawBrushes)
+        : m_drawPartitions(drawPartitions), m_drawBrushes(drawBrushes)
+    {
+        Vec3Copy(view, m_view);
+        Vec3Set(m_mins, 1e38f, 1e38f, 1e38f);
+        Vec3Set(m_maxs, -1e38f, -1e38f, -1e38f);
+    }
+    void visit_brush(const CollisionBrush *brush) override
+    {
+        if (m_drawBrushes)
+            phys_debug_add_brush(brush, nullptr);
+    }
+    void visit_partition_leaf(const CollisionAabbTree *leaf) override
+    {
+        if (m_drawPartitions)
+            phys_debug_add_patch(leaf);
+    }
+    void update_box(const vec3_t mins, const vec3_t maxs, int contents, const vec3_t margin) override
+    {
+        const bool inside = mins[0] >= m_mins[0] && mins[1] >= m_mins[1] && mins[2] >= m_mins[2] &&
+                            maxs[0] <= m_maxs[0] && maxs[1] <= m_maxs[1] && maxs[2] <= m_maxs[2];
+        if (contents == m_contents && inside)
+            return;
+        vec3_t grownMins;
+        vec3_t grownMaxs;
+        Vec3Sub(mins, margin, grownMins);
+        Vec3Add(maxs, margin, grownMaxs);
+        intersect_box(grownMins, grownMaxs, contents);
+    }
+
+private:
+    vec3_t m_view;
+    bool m_drawPartitions;
+    bool m_drawBrushes;
+};
 
 const unsigned int kRenderMasks[PHYS_DEBUG_RENDER_MASKS] = {
     0xFFFFFFFFu, // "All"
@@ -85,6 +209,203 @@ void PrintMoverInfos()
     Dvar_SetIntFromSource(debug_trace, 0, DVAR_SOURCE_INTERNAL);
 }
 
+void LerpPoint(const vec3_t from, const vec3_t to, float t, vec3_t out)
+{
+    for (int k = 0; k < 3; ++k)
+        out[k] = from[k] + (to[k] - from[k]) * t;
+}
+
+void StarAtHit(const vec3_t start, const vec3_t end, const TraceResults &trace)
+{
+    if (trace.fraction >= 1.0f)
+        return;
+    vec3_t hit;
+    LerpPoint(start, end, trace.fraction, hit);
+    phys_debug_draw_star(hit, kHitColor);
+}
+
+// The entity a trace tool hit, by number and model name.
+void PrintHitEntity(const TraceResults &trace)
+{
+    if (trace.hitType != TRACE_HITTYPE_ENTITY || trace.hitId >= MAX_GENTITIES)
+        return;
+    const game_entity_t *ent = &g_entities[trace.hitId];
+    const XModel *model = ent->r.inuse && ent->model ? G_GetModel(ent->model) : nullptr;
+    Com_Printf(CON_CHANNEL_PHYS, "%d, %s\n", static_cast<int>(trace.hitId), model ? model->name : "");
+}
+
+void ServerTraceTool(const vec3_t start, const vec3_t end, unsigned int contents, bool sight)
+{
+    TraceResults trace;
+    const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    G_TraceCapsule(&trace, start, zero, zero, end, ENTITYNUM_NONE, static_cast<int>(contents), nullptr);
+    StarAtHit(start, end, trace);
+    if (sight)
+        return;
+    s_lastTracePartition = trace.fraction < 1.0f ? trace.partitionIndex : -1;
+    PrintHitEntity(trace);
+}
+
+void ClientTraceTool(const vec3_t start, const vec3_t end, unsigned int contents)
+{
+    TraceResults trace;
+    const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    CG_TraceCapsule(&trace, start, zero, zero, end, ENTITYNUM_NONE, static_cast<int>(contents));
+    StarAtHit(start, end, trace);
+    s_lastTracePartition = trace.fraction < 1.0f ? trace.partitionIndex : -1;
+    PrintHitEntity(trace);
+}
+
+// The world's geometry a mover standing at the view would gather.
+void GeometryTool(const vec3_t view, unsigned int contents)
+{
+    static_colgeom_visitor_t visitor;
+    const vec3_t mins = {-kGeometryToolHalfSize, -kGeometryToolHalfSize, -kGeometryToolHalfSize};
+    const vec3_t maxs = {kGeometryToolHalfSize, kGeometryToolHalfSize, kGeometryToolHalfSize};
+    Phys_UpdateSweptGeomCache(&visitor, view, view, mins, maxs, static_cast<int>(contents));
+    for (int i = 0; i < visitor.m_brush_count; ++i)
+        phys_debug_draw_hull_wire(visitor.m_brushes[i], nullptr, kPatchColor, true);
+    for (int i = 0; i < visitor.m_partition_leaf_count; ++i)
+        phys_debug_draw_partition_lines(visitor.m_partition_leaves[i], kWhite);
+}
+
+void AvoidNodesTool()
+{
+    for (int i = 0; i < g_vehicleAvoidNodeCount && i < VEH_MAX_AVOID_NODES; ++i) {
+        const vehicle_avoid_node_t &node = g_vehicleAvoidNodes[i];
+        for (float share : {0.0f, 0.5f, 1.0f}) {
+            const vec3_t at = {node.origin[0], node.origin[1], node.origin[2] + node.height * share};
+            G_DebugCircle(at, node.radius, kToolColor, 1, true, 0);
+        }
+    }
+}
+
+void AimTool()
+{
+    BulletHitInfo hits[AIM_HITS_MAX];
+    int count = 0;
+    CG_ComputeLocalPlayerAimTrace(hits, AIM_HITS_MAX, &count);
+    // An aim that could not be set up lists nothing.
+    if (count <= 0 || hits[0].hitEntity == ENTITYNUM_NONE)
+        return;
+    phys_debug_draw_star(hits[0].position, kHitColor);
+}
+
+// The brush's point nearest to p: p clamped into its bounds, then back onto each side plane it
+// lies outside of.
+void NearestBrushPoint(const CollisionBrush &brush, const vec3_t p, vec3_t out)
+{
+    for (int k = 0; k < 3; ++k)
+        out[k] = std::clamp(p[k], brush.mins[k], brush.maxs[k]);
+    for (uint32_t s = 0; s < brush.numsides; ++s) {
+        const CollisionPlane *plane = brush.sides[s].plane;
+        const float d = Vec3Dot(plane->normal, out) - plane->dist;
+        if (d > 0.0f)
+            Vec3Mad(out, -d, plane->normal, out);
+    }
+}
+
+void NearestBrushesTool(const vec3_t view, unsigned int contents)
+{
+    static_colgeom_visitor_t visitor;
+    const vec3_t centre = {view[0], view[1], view[2] - kNearestBrushesDrop};
+    const vec3_t half = {kNearestBrushesHalfSize, kNearestBrushesHalfSize, kNearestBrushesHalfSize};
+    vec3_t mins;
+    vec3_t maxs;
+    Vec3Sub(centre, half, mins);
+    Vec3Add(centre, half, maxs);
+    visitor.intersect_box(mins, maxs, static_cast<int>(contents));
+    for (int i = 0; i < visitor.m_brush_count; ++i) {
+        vec3_t nearest;
+        NearestBrushPoint(*visitor.m_brushes[i], view, nearest);
+        phys_debug_draw_line(view, nearest, kToolColor, 0, true);
+    }
+}
+
+unsigned int TraceContents()
+{
+    switch (DvarInt(g_bDebugRenderMeshType, 0)) {
+    case 1:
+        return 0x0280E893u;
+    case 2:
+        return 0x00001000u;
+    default:
+        return 0x0280E833u;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Static models
+
+struct StaticModelDistance {
+    float distSq;
+    const ClipStaticModel *model;
+};
+
+float BoundsDistanceSq(const vec3_t p, const vec3_t mins, const vec3_t maxs)
+{
+    float sum = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        const float d = p[k] < mins[k] ? mins[k] - p[k] : (p[k] > maxs[k] ? p[k] - maxs[k] : 0.0f);
+        sum += d * d;
+    }
+    return sum;
+}
+
+int StaticModelCount()
+{
+    return static_cast<int>(std::min<uint32_t>(cm.numStaticModels, STATIC_MODELS_MAX));
+}
+
+// A line to the sky from the centre of each of the 500 static models nearest to the view.
+void DrawStaticModelBounds(const vec3_t view)
+{
+    std::vector<StaticModelDistance> models;
+    for (int i = 0; i < StaticModelCount(); ++i) {
+        const ClipStaticModel &model = cm.staticModelList[i];
+        models.push_back({BoundsDistanceSq(view, model.absmin, model.absmax), &model});
+    }
+    const size_t shown = std::min<size_t>(models.size(), STATIC_MODELS_SHOWN);
+    std::partial_sort(models.begin(), models.begin() + shown, models.end(),
+                      [](const StaticModelDistance &a, const StaticModelDistance &b) { return a.distSq < b.distSq; });
+    for (size_t i = 0; i < shown; ++i) {
+        const ClipStaticModel &model = *models[i].model;
+        vec3_t centre;
+        LerpPoint(model.absmin, model.absmax, 0.5f, centre);
+        const vec3_t sky = {centre[0], centre[1], centre[2] + 10000.0f};
+        phys_debug_draw_line(centre, sky, kToolColor, 0, true);
+    }
+}
+
+// One line per distinct model: its instances, levels of detail and average bounds size. The
+// collision triangle count is not kept by this system.
+void DumpStaticModels()
+{
+    Dvar_SetBoolFromSource(g_dumpStaticModels, false, DVAR_SOURCE_INTERNAL);
+    const int count = StaticModelCount();
+    Com_Printf(CON_CHANNEL_PHYS, "Static models %d\n\n", count);
+    std::vector<const ClipStaticModel *> models;
+    for (int i = 0; i < count; ++i)
+        models.push_back(&cm.staticModelList[i]);
+    std::stable_sort(models.begin(), models.end(),
+                     [](const ClipStaticModel *a, const ClipStaticModel *b) { return a->xmodel < b->xmodel; });
+    for (size_t first = 0; first < models.size();) {
+        size_t last = first;
+        vec3_t dims = {0.0f, 0.0f, 0.0f};
+        for (; last < models.size() && models[last]->xmodel == models[first]->xmodel; ++last) {
+            for (int k = 0; k < 3; ++k)
+                dims[k] += models[last]->absmax[k] - models[last]->absmin[k];
+        }
+        const int refs = static_cast<int>(last - first);
+        Vec3Scale(dims, 1.0f / static_cast<float>(refs), dims);
+        const XModel *xmodel = models[first]->xmodel;
+        Com_Printf(CON_CHANNEL_PHYS, "%-42s\t refs( %4d ) lods( %d ) ncol_tris( %4d )   avr dims( %5.0f, %5.0f, %5.0f )\n",
+                   xmodel && xmodel->name ? xmodel->name : "", refs, xmodel ? xmodel->numLods : 0, 0, dims[0],
+                   dims[1], dims[2]);
+        first = last;
+    }
+}
+
 } // namespace
 
 unsigned int Phys_DebugRenderMaskToContents(int mask)
@@ -92,15 +413,101 @@ unsigned int Phys_DebugRenderMaskToContents(int mask)
     // The value is console input: past the table it renders everything.
     if (static_cast<unsigned>(mask) >= static_cast<unsigned>(PHYS_DEBUG_RENDER_MASKS))
         return 0xFFFFFFFFu;
+    if (mask == PHYS_DEBUG_RENDER_MASKS - 1 && DvarOn(Dvar_FindVar("spawnsystem_old_vis_mask")))
+        return 0x00806821u;
     return kRenderMasks[mask];
+}
+
+int Phys_DebugLastTracePartition()
+{
+    return s_lastTracePartition;
+}
+
+void Phys_DebugResetCollisionRender()
+{
+    s_renderCache = CollisionRenderCache();
+    s_lastTracePartition = -1;
+}
+
+void Phys_DebugCollisionRender(const vec3_t view, bool patches, bool brushes)
+{
+    const bool changed = RefreshRenderCache();
+    if (!patches && !brushes) {
+        if (changed) {
+            Sys_EnterCriticalSection(CRITSECT_MOVEMENT_PHYSICS);
+            phys_debug_reset_collision_store();
+            Sys_LeaveCriticalSection(CRITSECT_MOVEMENT_PHYSICS);
+        }
+        return;
+    }
+    const float distance = s_renderCache.distance;
+    // Near the last walk with the same settings the drawing stands.
+    if (!changed && s_renderCache.view[0] != FLT_MAX &&
+        Vec3DistanceSq(view, s_renderCache.view) < distance * distance * 0.25f)
+        return;
+    Vec3Copy(view, s_renderCache.view);
+    const vec3_t half = {distance, distance, kCollisionRenderHeight};
+    vec3_t mins;
+    vec3_t maxs;
+    Vec3Sub(view, half, mins);
+    Vec3Add(view, half, maxs);
+    const vec3_t noMargin = {0.0f, 0.0f, 0.0f};
+    Sys_EnterCriticalSection(CRITSECT_MOVEMENT_PHYSICS);
+    phys_debug_reset_collision_store();
+    colgeom_debug_renderer_t renderer(view, patches, brushes);
+    renderer.update_box(mins, maxs, static_cast<int>(Phys_DebugRenderMaskToContents(s_renderCache.mask)), noMargin);
+    Sys_LeaveCriticalSection(CRITSECT_MOVEMENT_PHYSICS);
 }
 
 void Phys_DebugTraceTool(int tool, const vec3_t start, const vec3_t end)
 {
-    if (tool == TRACE_TOOL_PATCHES_AND_MOVERS)
+    const unsigned int contents = TraceContents();
+    switch (tool) {
+    case TRACE_TOOL_SIGHT:
+        ServerTraceTool(start, end, kSightContents, true);
+        break;
+    case TRACE_TOOL_SERVER:
+        ServerTraceTool(start, end, contents, false);
+        break;
+    case TRACE_TOOL_CLIENT:
+        ClientTraceTool(start, end, contents);
+        break;
+    case TRACE_TOOL_GEOMETRY:
+        GeometryTool(start, contents);
+        break;
+    case TRACE_TOOL_AVOID_NODES:
+        AvoidNodesTool();
+        break;
+    case TRACE_TOOL_AIM:
+        AimTool();
+        break;
+    case TRACE_TOOL_PATCHES_AND_MOVERS:
         DrawHeightLockPatches();
-    if (tool == TRACE_TOOL_PATCHES_AND_MOVERS || tool == TRACE_TOOL_MOVER_INFOS)
         PrintMoverInfos();
+        break;
+    case TRACE_TOOL_MOVER_INFOS:
+        PrintMoverInfos();
+        break;
+    case TRACE_TOOL_NEAREST_BRUSHES:
+        NearestBrushesTool(start, contents);
+        break;
+    default:
+        break;
+    }
+}
+
+void Phys_DebugViewDisplays(const vec3_t start, const vec3_t forward)
+{
+    vec3_t end;
+    Vec3Mad(start, static_cast<float>(PHYS_DEBUG_TRACE_LENGTH), forward, end);
+    s_lastTracePartition = -1;
+    Phys_DebugCollisionRender(start, DvarOn(g_bDebugRenderPatches), DvarOn(g_bDebugRenderBrushes));
+    if (DvarOn(g_bDebugRenderStaticModelsBounds))
+        DrawStaticModelBounds(start);
+    if (DvarOn(g_dumpStaticModels))
+        DumpStaticModels();
+    if (const int tool = DvarInt(debug_trace, 0))
+        Phys_DebugTraceTool(tool, start, end);
 }
 
 void Phys_DebugFrame()
@@ -112,8 +519,5 @@ void Phys_DebugFrame()
     vec3_t forward;
     if (!CG_GetLocalClientGlobals(0) || !CG_GetViewOriginAndForward(0, start, forward))
         return;
-    vec3_t end;
-    Vec3Mad(start, static_cast<float>(PHYS_DEBUG_TRACE_LENGTH), forward, end);
-    if (debug_trace && Dvar_GetInt(debug_trace))
-        Phys_DebugTraceTool(Dvar_GetInt(debug_trace), start, end);
+    Phys_DebugViewDisplays(start, forward);
 }

@@ -14,6 +14,8 @@
 #include "physics/phys_hull.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "physics/phys_world.h"
 #include "support/engine_env.h"
 #include "vehicle/vehicle_path.h"
 
@@ -116,6 +118,91 @@ TEST_F(PhysDebugPatchTest, PatchesStoreTheLeafsHullTrianglesUpToTheLimits)
     EXPECT_LE(store.indexCount, PHYS_DEBUG_MAX_PATCH_INDICES - 1);
     EXPECT_LE(store.patchCount, PHYS_DEBUG_MAX_PATCHES);
     phys_debug_free_collision_store();
+}
+
+// The collision render around a view in the middle of the sample map, against its brushes.
+class PhysDebugCollisionRenderTest : public PhysDebugPatchTest {
+protected:
+    void SetUp() override
+    {
+        PhysDebugPatchTest::SetUp();
+        Phys_DebugResetCollisionRender();
+        for (int k = 0; k < 3; ++k)
+            m_view[k] = (cm.cmodels[0].mins[k] + cm.cmodels[0].maxs[k]) * 0.5f;
+    }
+    void TearDown() override
+    {
+        for (const dvar_t *dvar : {g_bDebugRenderBrushes, g_bDebugRenderPatches})
+            Dvar_SetBool(dvar, false);
+        Dvar_Reset(debugRenderCollisionDistance, DVAR_SOURCE_INTERNAL);
+        Phys_DebugResetCollisionRender();
+        phys_debug_free_collision_store();
+        PhysDebugPatchTest::TearDown();
+    }
+    // Renders with the current settings; the brush count the walk stored.
+    int Render(const vec3_t view)
+    {
+        Phys_DebugCollisionRender(view, Dvar_GetBool(g_bDebugRenderPatches), Dvar_GetBool(g_bDebugRenderBrushes));
+        return phys_debug_brush_store() ? phys_debug_brush_store()->brushCount : 0;
+    }
+    // Empties the store so that only a new walk fills it.
+    static void Forget() { phys_debug_reset_collision_store(); }
+    vec3_t m_view;
+};
+
+TEST_F(PhysDebugCollisionRenderTest, TheDrawingStandsWhileTheViewStaysNearAndTheSettingsStay)
+{
+    Dvar_SetBool(g_bDebugRenderBrushes, true);
+    const int brushes = Render(m_view);
+    ASSERT_GT(brushes, 0);
+    EXPECT_EQ(phys_debug_patch_store()->patchCount, 0) << "patches are off";
+
+    // Within half of the 800 units: kept.
+    Forget();
+    vec3_t near = {m_view[0] + 399.0f, m_view[1], m_view[2]};
+    EXPECT_EQ(Render(near), 0);
+    // Half the distance or more: walked again.
+    vec3_t far = {m_view[0] + 400.0f, m_view[1], m_view[2]};
+    EXPECT_GT(Render(far), 0);
+    // A changed setting walks again where the view stands.
+    Forget();
+    Dvar_SetFloat(debugRenderCollisionDistance, 2000.0f);
+    EXPECT_GT(Render(far), 0);
+    Forget();
+    EXPECT_EQ(Render(far), 0);
+    Dvar_SetBool(g_bDebugRenderPatches, true);
+    Render(far);
+    EXPECT_GT(phys_debug_patch_store()->patchCount, 0);
+    EXPECT_GT(phys_debug_brush_store()->brushCount, 0);
+
+    // Both off: the change empties the store once.
+    Dvar_SetBool(g_bDebugRenderPatches, false);
+    Dvar_SetBool(g_bDebugRenderBrushes, false);
+    EXPECT_EQ(Render(far), 0);
+    EXPECT_EQ(phys_debug_patch_store()->patchCount, 0);
+}
+
+// Tool 12 draws a line from the view to the nearest point of each brush within 500 of a point
+// 100 below it; the point lies on the brush.
+TEST_F(PhysDebugCollisionRenderTest, TheNearestBrushesToolEndsEachLineOnItsBrush)
+{
+    const vec3_t end = {m_view[0] + 5000.0f, m_view[1], m_view[2]};
+    Phys_DebugTraceTool(12, m_view, end);
+    const int lines = CL_GetServerDebugLineCount();
+    ASSERT_GT(lines, 0);
+    for (int i = 0; i < lines; ++i) {
+        const clDebugLine_t &line = CL_GetServerDebugLines()[i];
+        EXPECT_EQ(memcmp(line.start, m_view, sizeof(vec3_t)), 0);
+        bool onABrush = false;
+        for (uint32_t b = 0; b < cm.info.numBrushes && !onABrush; ++b) {
+            const CollisionBrush &brush = cm.info.brushes[b];
+            bool inside = true;
+            for (int k = 0; k < 3; ++k)
+                inside &= line.end[k] >= brush.mins[k] - 0.01f && line.end[k] <= brush.maxs[k] + 0.01f;
+            onABrush = inside;
+        }
+        EXPECT_TRUE(onABrush) << i;
+    }
 }
 
 } // namespace
