@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "game/g_csindex.h"
 #include "game/g_debug_draw.h"
 #include "game/g_heli_flight.h"
+#include "game/g_scr_const.h"
 #include "game/g_vehicle_air.h"
 #include "game/g_local.h"
 #include "physics/phys_colgeom_visitor.h"
@@ -20,12 +22,15 @@
 #include "physics/phys_geom_build.h"
 #include "physics/phys_world.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/cm_world.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
 #include "qcommon/msg_netfields.h"
 #include "server/sv_world.h"
 #include "win32/win_critsect.h"
+#include "xanim/dobj.h"
 #include "xanim/xmodel.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_path.h"
@@ -335,6 +340,100 @@ unsigned int TraceContents()
 }
 
 // ---------------------------------------------------------------------------------------------
+// Entities near the view and what the view points at
+
+constexpr unsigned int kEntityBrushesMask = 0x42DCE83Bu;
+constexpr int kNearEntitiesMax = 200;
+constexpr float kNearEntitiesHalfSize = 2000.0f;
+constexpr unsigned int kMarkedEntityFlags = 0x405C0008u;
+const vec4_t kEntityColor = {0.0f, 0.5f, 1.0f, 0.5f};
+const vec4_t kMarkedEntityColor = {1.0f, 0.5f, 0.0f, 0.5f};
+
+void EntityRows(const game_entity_t &ent, float rows[4][3])
+{
+    vec3_t axis[3];
+    AnglesToAxis(ent.r.currentAngles, axis);
+    for (int r = 0; r < 3; ++r)
+        Vec3Copy(axis[r], rows[r]);
+    Vec3Copy(ent.r.currentOrigin, rows[3]);
+}
+
+// The entity's models' collision, else its brush model; a box trigger also shows its bounds.
+void DrawEntityCollision(const game_entity_t &ent)
+{
+    const float *color = (ent.flags & kMarkedEntityFlags) ? kMarkedEntityColor : kEntityColor;
+    float rows[4][3];
+    EntityRows(ent, rows);
+    if (const DObj *obj = Com_GetServerDObj(ent.s.number)) {
+        for (int m = 0; m < DObjGetNumModels(obj); ++m)
+            phys_debug_draw_model_collmap(DObjGetModel(obj, m), &ent, rows, color);
+    } else if (ent.r.isBrushModel) {
+        phys_debug_draw_brushmodel_collmap(static_cast<uint32_t>(SV_ClipHandleForEntity(&ent)), &ent, rows, color);
+    }
+    if (ent.classname && ent.classname == scr_const.trigger_box)
+        phys_debug_draw_aabb(ent.r.absmin, ent.r.absmax, color, 0);
+}
+
+void DrawNearEntities(const vec3_t view, unsigned int mask)
+{
+    const vec3_t half = {kNearEntitiesHalfSize, kNearEntitiesHalfSize, kNearEntitiesHalfSize};
+    vec3_t mins;
+    vec3_t maxs;
+    Vec3Sub(view, half, mins);
+    Vec3Add(view, half, maxs);
+    int list[kNearEntitiesMax];
+    const int count = CM_AreaEntities(mins, maxs, list, kNearEntitiesMax, static_cast<int>(mask));
+    for (int i = 0; i < count; ++i) {
+        if (list[i] >= 0 && list[i] < MAX_GENTITIES && g_entities[list[i]].r.inuse)
+            DrawEntityCollision(g_entities[list[i]]);
+    }
+}
+
+// One model's lines of the bullet mesh description, one below the other from the point. The
+// triangle statistics are not kept by this system.
+void DescribeModel(const XModel *model, int part, const char *kind, vec3_t at)
+{
+    const vec4_t color = {1.0f, 1.0f, 1.0f, 1.0f};
+    char text[256];
+    auto line = [&](const char *out) {
+        PhysDebug_Text(at, color, 0.5f, out);
+        at[2] -= 8.0f;
+    };
+    snprintf(text, sizeof(text), "%s(%d)", model->name ? model->name : "", part);
+    line(text);
+    if (model->collLod < 0) {
+        line("  No bullet mesh");
+        return;
+    }
+    snprintf(text, sizeof(text), "  %s, tris(%d), avgarea(%d)", kind, 0, 0);
+    line(text);
+    snprintf(text, sizeof(text), "lods(%d) collod(%d), bones(%d)", model->numLods, model->collLod,
+                model->numBones);
+    line(text);
+    snprintf(text, sizeof(text), "collmaps(%d)", model->collmapCount);
+    line(text);
+}
+
+// What the view trace hits through the client game: an entity's models or a static model.
+void DescribeBulletMeshes(const vec3_t start, const vec3_t end, unsigned int contents)
+{
+    TraceResults trace;
+    const vec3_t zero = {0.0f, 0.0f, 0.0f};
+    CG_TraceCapsule(&trace, start, zero, zero, end, ENTITYNUM_NONE, static_cast<int>(contents));
+    if (trace.fraction >= 1.0f)
+        return;
+    vec3_t at;
+    LerpPoint(start, end, trace.fraction * 0.5f, at);
+    if (trace.hitType == TRACE_HITTYPE_ENTITY) {
+        const DObj *obj = Com_GetClientDObj(trace.hitId, 0);
+        for (int m = 0; obj && m < DObjGetNumModels(obj); ++m)
+            DescribeModel(DObjGetModel(obj, m), trace.partIndex, "dobj", at);
+    } else if (trace.staticModel && trace.staticModel->xmodel) {
+        DescribeModel(trace.staticModel->xmodel, trace.partIndex, "static", at);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Static models
 
 struct StaticModelDistance {
@@ -500,8 +599,15 @@ void Phys_DebugViewDisplays(const vec3_t start, const vec3_t forward)
 {
     vec3_t end;
     Vec3Mad(start, static_cast<float>(PHYS_DEBUG_TRACE_LENGTH), forward, end);
+    if (DvarOn(g_bDebugRenderBulletMeshes))
+        DescribeBulletMeshes(start, end, TraceContents());
+    const bool patches = DvarOn(g_bDebugRenderPatches);
+    const bool brushes = DvarOn(g_bDebugRenderBrushes);
+    if (DvarOn(g_bDebugRenderEntityBrushes))
+        DrawNearEntities(start, patches || brushes ? Phys_DebugRenderMaskToContents(DvarInt(debugRenderMask, 0))
+                                                   : kEntityBrushesMask);
     s_lastTracePartition = -1;
-    Phys_DebugCollisionRender(start, DvarOn(g_bDebugRenderPatches), DvarOn(g_bDebugRenderBrushes));
+    Phys_DebugCollisionRender(start, patches, brushes);
     if (DvarOn(g_bDebugRenderStaticModelsBounds))
         DrawStaticModelBounds(start);
     if (DvarOn(g_dumpStaticModels))

@@ -424,6 +424,11 @@ void PhysDebug_DrawGeom(const phys_debug_geom_t *geom)
         phys_debug_draw_hull(brush, transform, wire, true, nullptr, false, true, wire);
         return;
     }
+    if (geom->geom->get_geom_type() == GJK_GEOM_PARTITION) {
+        const vec4_t white = {1.0f, 1.0f, 1.0f, 1.0f};
+        phys_debug_draw_partition_lines(static_cast<const gjk_partition_t *>(geom->geom)->m_leaf, white);
+        return;
+    }
     if (!geom->geom->get_flag(gjk_base_t::FLAG_AABB_LOC_VALID))
         return;
     const phys_vec3 &lo = geom->geom->get_aabb_min();

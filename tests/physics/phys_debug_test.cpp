@@ -8,6 +8,8 @@
 
 #include "client/cl_services_debug.h"
 #include "game/g_heli_flight.h"
+#include "game/g_vehicle_air.h"
+#include "game/g_local.h"
 #include "game/g_test_support.h"
 #include "physics/phys_debug.h"
 #include "physics/phys_debug_draw.h"
@@ -203,6 +205,110 @@ TEST_F(PhysDebugCollisionRenderTest, TheNearestBrushesToolEndsEachLineOnItsBrush
         }
         EXPECT_TRUE(onABrush) << i;
     }
+}
+
+int s_polygons;
+void CountPolygon(const vec4_t, const vec4_t, bool, int count, const vec3_t *, bool)
+{
+    s_polygons += count == 3 ? 1 : 1000;
+}
+
+const CollisionAabbTree *FirstPartitionLeaf()
+{
+    for (uint32_t i = 0; i < cm.aabbTreeCount; ++i) {
+        const CollisionAabbTree &tree = cm.aabbTrees[i];
+        if (!tree.childCount && tree.u.partitionIndex >= 0 &&
+            static_cast<uint32_t>(tree.u.partitionIndex) < cm.partitionCount &&
+            cm.partitions[tree.u.partitionIndex].triCount)
+            return &tree;
+    }
+    return nullptr;
+}
+
+// A leaf's triangles: three edges and a centre box each as lines, one filled triangle each.
+TEST_F(PhysDebugCollisionRenderTest, PartitionsDrawTheirTrianglesAsLinesOrFilled)
+{
+    const CollisionAabbTree *leaf = FirstPartitionLeaf();
+    ASSERT_NE(leaf, nullptr);
+    const int triangles = cm.partitions[leaf->u.partitionIndex].triCount;
+    const vec4_t white = {1, 1, 1, 1};
+    phys_debug_draw_partition_lines(leaf, white);
+    EXPECT_EQ(CL_GetServerDebugLineCount(), triangles * (3 + 12));
+    g_physDebugDrawCalls.polygon = CountPolygon;
+    s_polygons = 0;
+    phys_debug_draw_partition_filled(leaf, nullptr);
+    EXPECT_EQ(s_polygons, triangles);
+    // The root of the tree draws every leaf below it.
+    s_polygons = 0;
+    phys_debug_draw_partition_filled(&cm.aabbTrees[0], nullptr);
+    EXPECT_GE(s_polygons, triangles);
+    phys_debug_reset_draw_calls();
+}
+
+// The trace tools that need nothing of a client game: the geometry around the view, the
+// avoidance nodes as three circles each; the aim tool without an aim draws nothing.
+TEST_F(PhysDebugCollisionRenderTest, TraceToolsDrawTheGeometryAroundTheViewAndTheAvoidanceNodes)
+{
+    const vec3_t end = {m_view[0], m_view[1], m_view[2] - 5000.0f};
+    vec3_t low = {m_view[0], m_view[1], cm.cmodels[0].mins[2] + 8.0f};
+    Phys_DebugTraceTool(4, low, end);
+    EXPECT_GT(CL_GetServerDebugLineCount(), 0) << "the floor lies within 50 units";
+
+    CL_ClearServerDebugLines();
+    Phys_DebugTraceTool(6, m_view, end);
+    EXPECT_EQ(CL_GetServerDebugLineCount(), 0);
+    g_vehicleAvoidNodes[0] = {{0.0f, 0.0f, 0.0f}, 50.0f, 100.0f};
+    g_vehicleAvoidNodeCount = 1;
+    Phys_DebugTraceTool(6, m_view, end);
+    const int circles = CL_GetServerDebugLineCount();
+    EXPECT_GT(circles, 0);
+    EXPECT_EQ(circles % 3, 0);
+    g_vehicleAvoidNodeCount = 0;
+
+    CL_ClearServerDebugLines();
+    Phys_DebugTraceTool(8, m_view, end);
+    Phys_DebugTraceTool(13, m_view, end);
+    EXPECT_EQ(CL_GetServerDebugLineCount(), 0);
+}
+
+TEST_F(PhysDebugCollisionRenderTest, TheStaticModelDumpPrintsOnceAndTheSpawnMaskFollowsItsSetting)
+{
+    Dvar_SetBool(g_dumpStaticModels, true);
+    const vec3_t forward = {1.0f, 0.0f, 0.0f};
+    EnginePrintCapture prints;
+    Phys_DebugViewDisplays(m_view, forward);
+    Phys_DebugViewDisplays(m_view, forward);
+    EXPECT_EQ(prints.Count("Static models "), 1);
+    EXPECT_FALSE(Dvar_GetBool(g_dumpStaticModels));
+
+    const dvar_t *oldMask = Dvar_FindVar("spawnsystem_old_vis_mask");
+    ASSERT_NE(oldMask, nullptr);
+    EXPECT_EQ(Phys_DebugRenderMaskToContents(11), 0x00807821u);
+    Dvar_SetBool(oldMask, true);
+    EXPECT_EQ(Phys_DebugRenderMaskToContents(11), 0x00806821u);
+    Dvar_SetBool(oldMask, false);
+}
+
+// The sample map's brush-model entity shows its brush model's hull near the view.
+TEST_F(PhysDebugCollisionRenderTest, EntityBrushesShowTheBrushModelsOfEntitiesNearTheView)
+{
+    const game_entity_t *mover = nullptr;
+    for (int i = 0; i < level.num_entities && !mover; ++i) {
+        if (g_entities[i].r.inuse && g_entities[i].r.isBrushModel && g_entities[i].r.linked)
+            mover = &g_entities[i];
+    }
+    ASSERT_NE(mover, nullptr);
+    g_physDebugDrawCalls.polygon = CountPolygon;
+    s_polygons = 0;
+    const vec3_t forward = {1.0f, 0.0f, 0.0f};
+    Phys_DebugViewDisplays(mover->r.currentOrigin, forward);
+    EXPECT_EQ(s_polygons, 0) << "switched off";
+    Dvar_SetBool(g_bDebugRenderEntityBrushes, true);
+    Phys_DebugViewDisplays(mover->r.currentOrigin, forward);
+    Dvar_SetBool(g_bDebugRenderEntityBrushes, false);
+    phys_debug_reset_draw_calls();
+    EXPECT_GT(s_polygons, 0);
+    EXPECT_LT(s_polygons, 1000) << "triangles only";
 }
 
 } // namespace
