@@ -52,3 +52,7 @@ int CG_GetClientTime(int localClientNum);
 bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forward);
 // The current snapshot's time offset; negative while there is no snapshot.
 int CG_GetSnapshotTimeOffset(int localClientNum);
+
+// The client entities whose bounds touch the box and whose contents meet the mask, at most
+// capacity; none while no client game runs.
+int CG_AreaEntities(const vec3_t mins, const vec3_t maxs, int *list, int capacity, int contents);

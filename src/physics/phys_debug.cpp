@@ -11,6 +11,8 @@
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_trace.h"
 #include "cgame/cg_services_weapons.h"
+#include "DynEntity/dynent.h"
+#include "DynEntity/dynent_coll.h"
 #include "game/g_csindex.h"
 #include "game/g_debug_draw.h"
 #include "game/g_heli_flight.h"
@@ -32,6 +34,7 @@
 #include "win32/win_critsect.h"
 #include "xanim/dobj.h"
 #include "xanim/xmodel.h"
+#include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "vehicle/vehicle_path.h"
 
@@ -45,6 +48,7 @@ enum : int {
     TRACE_TOOL_GEOMETRY = 4,
     TRACE_TOOL_AVOID_NODES = 6,
     TRACE_TOOL_AIM = 8,
+    TRACE_TOOL_CLIENT_TREE = 9,
     TRACE_TOOL_PATCHES_AND_MOVERS = 10,
     TRACE_TOOL_MOVER_INFOS = 11,
     TRACE_TOOL_NEAREST_BRUSHES = 12,
@@ -327,6 +331,28 @@ void NearestBrushesTool(const vec3_t view, unsigned int contents)
     }
 }
 
+constexpr int kClientTreeMax = 1000;
+
+// The client entities in the world's bounds, by the first model of those that have one.
+void DumpClientCollisionTree()
+{
+    Com_Printf(CON_CHANNEL_PHYS, "DUMP CG COLLISION TREE\n");
+    Com_Printf(CON_CHANNEL_PHYS, "===================\n");
+    int list[kClientTreeMax];
+    const int total = CG_AreaEntities(cm.cmodels[0].mins, cm.cmodels[0].maxs, list, kClientTreeMax, -1);
+    int withModels = 0;
+    for (int i = 0; i < total; ++i) {
+        const DObj *obj = Com_GetClientDObj(list[i], 0);
+        const XModel *model = obj && DObjGetNumModels(obj) ? DObjGetModel(obj, 0) : nullptr;
+        if (!model)
+            continue;
+        ++withModels;
+        Com_Printf(CON_CHANNEL_PHYS, "%s\n", model->name ? model->name : "");
+    }
+    Com_Printf(CON_CHANNEL_PHYS, "total (%d), dobj (%d)\n", total, withModels);
+    Com_Printf(CON_CHANNEL_PHYS, "===================\n");
+}
+
 unsigned int TraceContents()
 {
     switch (DvarInt(g_bDebugRenderMeshType, 0)) {
@@ -374,6 +400,55 @@ void DrawEntityCollision(const game_entity_t &ent)
         phys_debug_draw_aabb(ent.r.absmin, ent.r.absmax, color, 0);
 }
 
+constexpr int kNearDynEntsMax = 1000;
+const vec4_t kDynEntColor = {0.5f, 1.0f, 0.5f, 0.5f};
+
+struct DynEntDistance {
+    float distSq;
+    uint16_t id;
+};
+
+// A client dynamic entity at its pose: a brush one as its brush model, another as its model's
+// collision map.
+void DrawDynEntCollision(int id, int drawType)
+{
+    const DynEntityDef *def = DynEnt_GetEntityDef(id, drawType);
+    const DynEntityPose *pose = DynEnt_GetClientPose(id, drawType);
+    if (!def || !pose)
+        return;
+    vec3_t axis[3];
+    QuatToAxis(pose->quat, axis);
+    float rows[4][3];
+    for (int r = 0; r < 3; ++r)
+        Vec3Copy(axis[r], rows[r]);
+    Vec3Copy(pose->origin, rows[3]);
+    if (drawType == DYNENT_COLL_CLIENT_BRUSH)
+        phys_debug_draw_brushmodel_collmap(def->brushModel, def, rows, kDynEntColor);
+    else
+        phys_debug_draw_model_collmap(DynEnt_GetModel(def, DynEnt_GetClientEntity(id, drawType)), def, rows,
+                                      kDynEntColor);
+}
+
+// Of each kind, the 200 client dynamic entities in the box nearest to the view.
+void DrawNearDynEnts(const vec3_t view, const vec3_t mins, const vec3_t maxs, unsigned int mask)
+{
+    for (int drawType = DYNENT_COLL_CLIENT_MODEL; drawType <= DYNENT_COLL_CLIENT_BRUSH; ++drawType) {
+        const int collType = DynEntGetClientCollType(drawType);
+        uint16_t ids[kNearDynEntsMax];
+        const int count = DynEntCl_AreaEntities(collType, mins, maxs, static_cast<int>(mask), kNearDynEntsMax, ids);
+        std::vector<DynEntDistance> near;
+        for (int i = 0; i < count; ++i) {
+            if (const DynEntityColl *coll = DynEnt_GetEntityColl(collType, ids[i]))
+                near.push_back({DynEnt_EntityDistSq(coll, view), ids[i]});
+        }
+        const size_t shown = std::min<size_t>(near.size(), kNearEntitiesMax);
+        std::partial_sort(near.begin(), near.begin() + shown, near.end(),
+                          [](const DynEntDistance &a, const DynEntDistance &b) { return a.distSq < b.distSq; });
+        for (size_t i = 0; i < shown; ++i)
+            DrawDynEntCollision(near[i].id, drawType);
+    }
+}
+
 void DrawNearEntities(const vec3_t view, unsigned int mask)
 {
     const vec3_t half = {kNearEntitiesHalfSize, kNearEntitiesHalfSize, kNearEntitiesHalfSize};
@@ -387,6 +462,7 @@ void DrawNearEntities(const vec3_t view, unsigned int mask)
         if (list[i] >= 0 && list[i] < MAX_GENTITIES && g_entities[list[i]].r.inuse)
             DrawEntityCollision(g_entities[list[i]]);
     }
+    DrawNearDynEnts(view, mins, maxs, mask);
 }
 
 // One model's lines of the bullet mesh description, one below the other from the point. The
@@ -579,6 +655,9 @@ void Phys_DebugTraceTool(int tool, const vec3_t start, const vec3_t end)
         break;
     case TRACE_TOOL_AIM:
         AimTool();
+        break;
+    case TRACE_TOOL_CLIENT_TREE:
+        DumpClientCollisionTree();
         break;
     case TRACE_TOOL_PATCHES_AND_MOVERS:
         DrawHeightLockPatches();

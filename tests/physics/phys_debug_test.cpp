@@ -246,8 +246,9 @@ TEST_F(PhysDebugCollisionRenderTest, PartitionsDrawTheirTrianglesAsLinesOrFilled
 }
 
 // The trace tools that need nothing of a client game: the geometry around the view, the
-// avoidance nodes as three circles each; the aim tool without an aim draws nothing.
-TEST_F(PhysDebugCollisionRenderTest, TraceToolsDrawTheGeometryAroundTheViewAndTheAvoidanceNodes)
+// avoidance nodes as three circles each, the client tree dump; the aim tool without an aim draws
+// nothing.
+TEST_F(PhysDebugCollisionRenderTest, TraceToolsDrawTheGeometryAroundTheViewAndTheAvoidanceNodesAndDumpTheClientTree)
 {
     const vec3_t end = {m_view[0], m_view[1], m_view[2] - 5000.0f};
     vec3_t low = {m_view[0], m_view[1], cm.cmodels[0].mins[2] + 8.0f};
@@ -264,6 +265,11 @@ TEST_F(PhysDebugCollisionRenderTest, TraceToolsDrawTheGeometryAroundTheViewAndTh
     EXPECT_GT(circles, 0);
     EXPECT_EQ(circles % 3, 0);
     g_vehicleAvoidNodeCount = 0;
+
+    EnginePrintCapture prints;
+    Phys_DebugTraceTool(9, m_view, end);
+    EXPECT_EQ(prints.Text(), "DUMP CG COLLISION TREE\n===================\ntotal (0), dobj (0)\n===================\n")
+        << "no client entities here";
 
     CL_ClearServerDebugLines();
     Phys_DebugTraceTool(8, m_view, end);
