@@ -134,9 +134,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const dvar_t *dvar : {g_bDebugRenderBrushes, g_bDebugRenderPatches})
+        for (const dvar_t *dvar : {g_bDebugRenderBrushes, g_bDebugRenderPatches, g_bDebugRenderColoredPatches})
             Dvar_SetBool(dvar, false);
-        Dvar_Reset(debugRenderCollisionDistance, DVAR_SOURCE_INTERNAL);
         Phys_DebugResetCollisionRender();
         phys_debug_free_collision_store();
         PhysDebugPatchTest::TearDown();
@@ -168,7 +167,7 @@ TEST_F(PhysDebugCollisionRenderTest, TheDrawingStandsWhileTheViewStaysNearAndThe
     EXPECT_GT(Render(far), 0);
     // A changed setting walks again where the view stands.
     Forget();
-    Dvar_SetFloat(debugRenderCollisionDistance, 2000.0f);
+    Dvar_SetBool(g_bDebugRenderColoredPatches, true);
     EXPECT_GT(Render(far), 0);
     Forget();
     EXPECT_EQ(Render(far), 0);
