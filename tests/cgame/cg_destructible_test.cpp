@@ -4,6 +4,7 @@
 // breaking order and the server's input that must not reach past the records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -285,10 +286,20 @@ TEST_F(ClientDestructibleTest, TheDemoBlockRestoresMatchingRecordsAndDropsTheRes
     first.destructible->pieceArray[2].health = 100;
     second.destructible->pieceArray[2].health = 100;
     first.destructible->flags |= DESTRUCTIBLE_FLAG_HAS_PHYSICS;
+    // A shaking piece's slot goes back with the restore, so it is not held for ever.
+    PhysConstraints shake = {};
+    shake.count = 1;
+    shake.data[0].type = PHYS_CONSTRAINT_FAKE_SHAKE;
+    m_pieces[1].physConstraint = &shake;
+    CG_DestructibleShakePiece(kLocal, &first, 1, m_point, m_dir, MOD_RIFLE_BULLET);
+    ASSERT_EQ(first.destructible->destructiblePoseID, 1);
     msg_t read;
     MSG_InitReadOnly(&read, buffer, msg.cursize);
     CG_ReadDestructibleDemoState(&read, kLocal);
     EXPECT_FALSE(read.overflowed);
+    EXPECT_EQ(first.destructible->destructiblePoseID, 0);
+    EXPECT_EQ(first.destructiblePoseID, 0);
+    EXPECT_EQ(CG_GetDestructiblePose(1)->destructibleID, 0);
     EXPECT_EQ(first.destructible->pieceArray[1].health, -1);
     EXPECT_EQ(second.destructible->pieceArray[2].health, 20);
     EXPECT_FALSE(first.destructible->flags & DESTRUCTIBLE_FLAG_HAS_PHYSICS);
@@ -608,6 +619,11 @@ TEST_F(ClientDestructibleTest, ShakingPiecesTakeTheHitsTorqueInOneOfTwoPoseSlots
     CG_DestructibleShakePiece(kLocal, &cents[1], 1, m_point, m_dir, MOD_GRENADE_SPLASH);
     EXPECT_EQ(cents[1].destructible->destructiblePoseID, 2);
     EXPECT_FLOAT_EQ(CG_GetDestructiblePose(2)->bones[0].angles_vel[0], 8.0f * 10.0f * 2.0f);
+    // A definition's infinite scale leaves the bone's motion as it was.
+    shake.data[0].shakeScale[1] = INFINITY;
+    CG_DestructibleShakePiece(kLocal, &cents[1], 1, m_point, m_dir, MOD_GRENADE_SPLASH);
+    EXPECT_FLOAT_EQ(CG_GetDestructiblePose(2)->bones[0].angles_vel[0], 8.0f * 10.0f * 2.0f);
+    shake.data[0].shakeScale[1] = 2.0f;
     CG_DestructibleShakePiece(kLocal, &cents[2], 1, m_point, m_dir, MOD_RIFLE_BULLET);
     EXPECT_EQ(cents[2].destructible->destructiblePoseID, 0) << "both slots are held";
     EXPECT_EQ(CG_GetDestructiblePose(0), nullptr);
