@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+static void (*s_debugDrawCallback)();
+
 uint32_t Byte4PackRgba(const float *rgba)
 {
     uint32_t packed = 0;
@@ -33,4 +35,9 @@ void R_DebugFakeLitColor(const vec3_t, const vec4_t base, vec4_t out)
 {
     for (int i = 0; i < 4; ++i)
         out[i] = base[i];
+}
+
+void R_RegisterDebugDrawCallback(void (*callback)())
+{
+    s_debugDrawCallback = callback;
 }

@@ -20,3 +20,7 @@ void R_DebugBatchEnd();
 
 // The base colour shaded for a face of that normal by the debug lights.
 void R_DebugFakeLitColor(const vec3_t normal, const vec4_t base, vec4_t out);
+
+// The callback that draws the physics collision store into the renderer's debug batches; the
+// renderer keeps it, and without a device never calls it.
+void R_RegisterDebugDrawCallback(void (*callback)());
