@@ -24,6 +24,7 @@
 #include "physics/phys_geom_build.h"
 #include "physics/phys_world.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/cm_trace.h"
 #include "qcommon/cm_world.h"
 #include "qcommon/com_dobj.h"
 #include "qcommon/com_print.h"
@@ -224,6 +225,12 @@ void LerpPoint(const vec3_t from, const vec3_t to, float t, vec3_t out)
         out[k] = from[k] + (to[k] - from[k]) * t;
 }
 
+void ClearTrace(TraceResults *trace)
+{
+    memset(trace, 0, sizeof(*trace));
+    trace->fraction = 1.0f;
+}
+
 void StarAtHit(const vec3_t start, const vec3_t end, const TraceResults &trace)
 {
     if (trace.fraction >= 1.0f)
@@ -233,10 +240,10 @@ void StarAtHit(const vec3_t start, const vec3_t end, const TraceResults &trace)
     phys_debug_draw_star(hit, kHitColor);
 }
 
-// The entity a trace tool hit, by number and model name.
+// The entity a trace tool hit, by number and model name; the world is no entity to name.
 void PrintHitEntity(const TraceResults &trace)
 {
-    if (trace.hitType != TRACE_HITTYPE_ENTITY || trace.hitId >= MAX_GENTITIES)
+    if (trace.hitType != TRACE_HITTYPE_ENTITY || trace.hitId >= ENTITYNUM_WORLD)
         return;
     const game_entity_t *ent = &g_entities[trace.hitId];
     const XModel *model = ent->r.inuse && ent->model ? G_GetModel(ent->model) : nullptr;
@@ -246,6 +253,7 @@ void PrintHitEntity(const TraceResults &trace)
 void ServerTraceTool(const vec3_t start, const vec3_t end, unsigned int contents, bool sight)
 {
     TraceResults trace;
+    ClearTrace(&trace);
     const vec3_t zero = {0.0f, 0.0f, 0.0f};
     G_TraceCapsule(&trace, start, zero, zero, end, ENTITYNUM_NONE, static_cast<int>(contents), nullptr);
     StarAtHit(start, end, trace);
@@ -258,6 +266,7 @@ void ServerTraceTool(const vec3_t start, const vec3_t end, unsigned int contents
 void ClientTraceTool(const vec3_t start, const vec3_t end, unsigned int contents)
 {
     TraceResults trace;
+    ClearTrace(&trace);
     const vec3_t zero = {0.0f, 0.0f, 0.0f};
     CG_TraceCapsule(&trace, start, zero, zero, end, ENTITYNUM_NONE, static_cast<int>(contents));
     StarAtHit(start, end, trace);
@@ -490,10 +499,40 @@ void DescribeModel(const XModel *model, int part, const char *kind, vec3_t at)
     line(text);
 }
 
-// What the view trace hits through the client game: an entity's models or a static model.
+// The client dynamic entity the view trace meets, described by its model; false when none.
+bool DescribeDynEntMesh(const vec3_t start, const vec3_t end, unsigned int contents)
+{
+    DynEntityClip clip;
+    Vec3Copy(start, clip.extents.start);
+    Vec3Copy(end, clip.extents.end);
+    CM_CalcTraceExtents(&clip.extents);
+    Vec3Clear(clip.halfExtents);
+    clip.contentmask = static_cast<int>(contents);
+    clip.traceModels = true;
+    TraceResults trace;
+    ClearTrace(&trace);
+    DynEntCl_PointTrace(&clip, &trace);
+    if (trace.fraction >= 1.0f || trace.hitType != TRACE_HITTYPE_DYNENT_MODEL)
+        return false;
+    const int drawType = DYNENT_COLL_CLIENT_MODEL;
+    const DynEntityDef *def = DynEnt_GetEntityDef(trace.hitId, drawType);
+    const XModel *model = def ? DynEnt_GetModel(def, DynEnt_GetClientEntity(trace.hitId, drawType)) : nullptr;
+    if (!model)
+        return false;
+    vec3_t at;
+    LerpPoint(start, end, trace.fraction * 0.5f, at);
+    DescribeModel(model, trace.partIndex, "dynent", at);
+    return true;
+}
+
+// What the view trace hits: a client dynamic entity first, else through the client game an
+// entity's models or a static model.
 void DescribeBulletMeshes(const vec3_t start, const vec3_t end, unsigned int contents)
 {
+    if (DescribeDynEntMesh(start, end, contents))
+        return;
     TraceResults trace;
+    ClearTrace(&trace);
     const vec3_t zero = {0.0f, 0.0f, 0.0f};
     CG_TraceCapsule(&trace, start, zero, zero, end, ENTITYNUM_NONE, static_cast<int>(contents));
     if (trace.fraction >= 1.0f)

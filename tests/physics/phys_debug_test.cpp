@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "client/cl_services_debug.h"
 #include "game/g_heli_flight.h"
@@ -314,6 +315,19 @@ TEST_F(PhysDebugCollisionRenderTest, EntityBrushesShowTheBrushModelsOfEntitiesNe
     phys_debug_reset_draw_calls();
     EXPECT_GT(s_polygons, 0);
     EXPECT_LT(s_polygons, 1000) << "triangles only";
+
+    // The server trace tool names the entity it hits; the world it does not.
+    const vec3_t above = {mover->r.currentOrigin[0], mover->r.currentOrigin[1], mover->r.absmax[2] + 20.0f};
+    const vec3_t below = {above[0], above[1], cm.cmodels[0].mins[2] - 10.0f};
+    EnginePrintCapture prints;
+    Phys_DebugTraceTool(2, above, below);
+    EXPECT_EQ(prints.Text(), std::to_string(mover->s.number) + ", \n");
+    prints.Clear();
+    const vec3_t aside = {cm.cmodels[0].mins[0] + 16.0f, cm.cmodels[0].mins[1] + 16.0f, above[2]};
+    const vec3_t floor = {aside[0], aside[1], below[2]};
+    Phys_DebugTraceTool(2, aside, floor);
+    Phys_DebugTraceTool(3, aside, floor);
+    EXPECT_EQ(prints.Text(), "") << "the world and a client game that is not there";
 }
 
 } // namespace
