@@ -770,7 +770,7 @@ void phys_debug_draw_geom_list(const phys_user_data *object)
 void phys_debug_draw_contacts(const rbc_contact *contact)
 {
     const rigid_body *first = contact->get_b1();
-    const bool fromWorld = first == phys_get_world_rigid_body();
+    const bool fromWorld = first->get_flag(rigid_body::FLAG_ENVIRONMENT_RIGID_BODY);
     const vec3_t half = {1.0f, 1.0f, 1.0f};
     for (const contact_point_info *cpi = contact->m_cpi_list; cpi; cpi = cpi->m_next) {
         ASSERT((cpi->m_point_pair_count > 0));

@@ -348,6 +348,12 @@ TEST_F(PhysDebugLinesTest, ContactPointsShowTheirNormalReversedAgainstTheWorld)
     EXPECT_FLOAT_EQ(Line(0).start[2], 10.0f);
     EXPECT_FLOAT_EQ(Line(0).end[2], 30.0f);
     EXPECT_FLOAT_EQ(Line(13).start[0], -1.0f);
+
+    CL_ClearServerDebugLines();
+    bodies.b.m_flags |= rigid_body::FLAG_ENVIRONMENT_RIGID_BODY;
+    phys_debug_draw_contacts(&contact);
+    ASSERT_EQ(Lines(), 2 * 13);
+    EXPECT_FLOAT_EQ(Line(0).end[2], -10.0f);
 }
 
 TEST_F(PhysDebugLinesTest, OrientedBoxGeometriesDrawUnderTheirOwnAndTheGivenTransform)
