@@ -521,11 +521,6 @@ bool PartitionTriangle(const CollisionPartition &partition, int t, vec3_t corner
     return true;
 }
 
-void BoxLines(const vec3_t mins, const vec3_t maxs, const float (*transform)[3], const vec4_t color)
-{
-    phys_debug_draw_box(mins, maxs, transform, color, 0);
-}
-
 // World direction of a vector in a body's frame, and a body-frame point placed in the world.
 phys_vec3 BodyDirection(const rigid_body *body, const phys_vec3 &v)
 {
@@ -583,7 +578,7 @@ void phys_debug_draw_oriented_box_extents(const float (*transform)[3], const vec
 {
     vec3_t mins;
     Vec3Scale(extents, -1.0f, mins);
-    BoxLines(mins, extents, transform, color);
+    phys_debug_draw_box(mins, extents, transform, color, 0);
 }
 
 void phys_debug_draw_oriented_box(const float (*transform)[3], const vec4_t color, float scale)
@@ -736,9 +731,7 @@ void phys_debug_draw_geom(const gjk_base_t *geom, const float (*transform)[3])
         ToRows(placed, rows);
         vec3_t extents;
         ToVec(box->m_half_extents, extents);
-        vec3_t mins;
-        Vec3Scale(extents, -1.0f, mins);
-        BoxLines(mins, extents, rows, kBoxRed);
+        phys_debug_draw_oriented_box_extents(rows, extents, kBoxRed);
         return;
     }
     if (!geom->get_flag(gjk_base_t::FLAG_AABB_LOC_VALID))
@@ -748,7 +741,7 @@ void phys_debug_draw_geom(const gjk_base_t *geom, const float (*transform)[3])
     ToVec(geom->get_aabb_min(), mins);
     ToVec(geom->get_aabb_max(), maxs);
     const bool known = type == GJK_GEOM_AABB || type == GJK_GEOM_CAPSULE || type == GJK_GEOM_CYLINDER;
-    BoxLines(mins, maxs, transform, known ? kBoxRed : kOddGeomColor);
+    phys_debug_draw_box(mins, maxs, transform, known ? kBoxRed : kOddGeomColor, 0);
 }
 
 void phys_debug_draw_geom_list(const phys_user_data *object)
