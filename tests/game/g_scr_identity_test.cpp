@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "client/cl_keys.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_scr_identity.h"
 #include "game/g_utils.h"
@@ -18,6 +19,8 @@ protected:
     void SetUp() override
     {
         BotGameTest::SetUp();
+        // The key names come with the engine's start-up, which a test run alone has not had.
+        Key_Init();
         Connect(0);
         Connect(1);
     }
