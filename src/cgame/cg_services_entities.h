@@ -26,6 +26,7 @@ struct CgEntityServices {
 void CG_SetEntityServicesForTest(const CgEntityServices *services);
 
 struct Destructible;
+struct NitrousVehicle;
 
 enum : int {
     CG_HIDE_PART_WORDS = 5,
@@ -41,6 +42,8 @@ struct centity_t {
     uint32_t loopSound;
     int loopSoundFade;
     uint8_t destructiblePoseID;
+    // The entity's physics vehicle, null for none.
+    NitrousVehicle *nitrousVeh;
 };
 
 // The client game's current time; 0 while no client game runs.
@@ -49,3 +52,7 @@ int CG_GetClientTime(int localClientNum);
 bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forward);
 // The current snapshot's time offset; negative while there is no snapshot.
 int CG_GetSnapshotTimeOffset(int localClientNum);
+
+// The client entities whose bounds touch the box and whose contents meet the mask, at most
+// capacity; none while no client game runs.
+int CG_AreaEntities(const vec3_t mins, const vec3_t maxs, int *list, int capacity, int contents);
