@@ -15,6 +15,8 @@
 
 namespace {
 
+const RopeView kNoView = {0, false, {}, {}};
+
 // A map's rope array of its own, bound as the dynamic entities bind theirs.
 class PhysRopes : public testing::Test {
 protected:
@@ -129,8 +131,8 @@ TEST_F(PhysRopes, BreakHitsTwoSnapTheRopeOnTheSecondHit)
     Rope *rope = Rope_Get(0);
     rope->breakHits = 2;
     Rope_Settle(0);
-    Rope_BuildRenderPoints(rope);
-    Rope_BuildRenderPoints(rope);
+    Rope_BuildRenderPoints(rope, nullptr);
+    Rope_BuildRenderPoints(rope, nullptr);
     ASSERT_EQ(rope->currentRenderBuffer, 0);
     EXPECT_TRUE(rope->m_flags & ROPE_FLAG_MAY_SLEEP);
     const int anchors = rope->m_num_constraints;
@@ -304,8 +306,8 @@ TEST_F(PhysRopes, AFrameSimulatesOnlyRopesThatMayUpdateUnseen)
     const float z0 = always->particles[4].position[2];
     const float seenZ = seen->particles[4].position[2];
 
-    Rope_UpdateInternal(0);
-    Rope_UpdateInternal(1);
+    Rope_UpdateInternal(0, kNoView);
+    Rope_UpdateInternal(1, kNoView);
     EXPECT_LT(always->particles[4].position[2], z0);
     EXPECT_EQ(always->updateCount, 1);
     EXPECT_EQ(always->currentRenderBuffer, 1);
