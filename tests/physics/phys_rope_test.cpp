@@ -326,3 +326,36 @@ TEST_F(PhysRopes, AFrameSimulatesOnlyRopesThatMayUpdateUnseen)
     EXPECT_FLOAT_EQ(always->particles[4].position[2], z1);
     EXPECT_EQ(always->updateCount, 1);
 }
+
+// Three points per particle for a rope that fills the view; fewer as it looks shorter, never
+// below six; the fixed count, or ends on both sides of the view plane, keep all of them.
+TEST_F(PhysRopes, RenderPointsShrinkWithTheRopesSizeOnScreen)
+{
+    MakePinnedRope(0, 200.0f); // 8 particles: 24 intervals, ends at x = 0 and x = 200
+    Rope *rope = Rope_Get(0);
+    struct Case {
+        float depth;
+        bool fixed;
+        int count;
+    };
+    const Case cases[] = {
+        {100.0f, false, 24},   // 2 across the view: capped at 24
+        {800.0f, false, 12},   // 0.25 x 2 x 24
+        {10000.0f, false, 6},  // 0.02 x 2 x 24 is below the six kept
+        {10000.0f, true, 24},  // the fixed count
+        {-800.0f, false, 12},  // both behind the view still count as one side
+    };
+    for (const Case &c : cases) {
+        RopeView view = {0, true, {100.0f, -c.depth, 100.0f}, {{0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+        Rope_SetFlags(0, ROPE_FLAG_FIXED_RENDER_COUNT, c.fixed);
+        Rope_BuildRenderPoints(rope, &view);
+        const RopeRenderBuffer &buffer = rope->renderBuffers[rope->currentRenderBuffer];
+        EXPECT_EQ(buffer.count, c.count) << c.depth;
+        EXPECT_EQ(rope->renderCount, c.count) << c.depth;
+        EXPECT_FLOAT_EQ(buffer.points[c.count][0], rope->particles[7].position[0]) << c.depth; // the last at t = 1
+    }
+    RopeView across = {0, true, {100.0f, -50.0f, 100.0f}, {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+    Rope_SetFlags(0, ROPE_FLAG_FIXED_RENDER_COUNT, false);
+    Rope_BuildRenderPoints(rope, &across);
+    EXPECT_EQ(rope->renderCount, 24);
+}
