@@ -1,0 +1,47 @@
+#include "cgame/cscr_builtins.h"
+
+#include <cstring>
+#include <span>
+
+#include "cgame/cscr_rope.h"
+
+namespace {
+
+// Common functions.
+const CScrBuiltinDef s_commonFunctions[] = {
+    {"ropepulse", 0, 5, 5, {CScr_RopePulse}, 0},
+};
+
+// Multiplayer functions.
+const CScrBuiltinDef s_mpFunctions[] = {
+    {"ropegetposition", 0, 2, 2, {CScr_RopeGetPosition}, 0},
+};
+
+BuiltinFunction FindFunction(std::span<const CScrBuiltinDef> table, const char **pName, int *developer,
+                             int *minArgs, int *maxArgs)
+{
+    for (const CScrBuiltinDef &row : table) {
+        if (std::strcmp(row.name, *pName))
+            continue;
+        *pName = row.name;
+        *developer = row.developer;
+        *minArgs = row.minArgs;
+        *maxArgs = row.maxArgs;
+        return row.handler.function;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+BuiltinFunction CScr_GetMPFunction(const char **pName, int *developer, int *minArgs, int *maxArgs)
+{
+    return FindFunction(s_mpFunctions, pName, developer, minArgs, maxArgs);
+}
+
+BuiltinFunction CScr_GetFunction(const char **pName, int *developer, int *minArgs, int *maxArgs)
+{
+    if (BuiltinFunction handler = FindFunction(s_commonFunctions, pName, developer, minArgs, maxArgs))
+        return handler;
+    return CScr_GetMPFunction(pName, developer, minArgs, maxArgs);
+}
