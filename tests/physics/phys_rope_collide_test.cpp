@@ -2,6 +2,7 @@
 // and people walking through them push them aside.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 #include "DynEntity/dynent_client_ropes.h"
@@ -133,6 +134,19 @@ TEST_F(RopeWorld, ARopeWithoutCollisionFallsThroughTheFloor)
     Run(0, 40);
     EXPECT_LT(rope->particles[0].position[2], -16.0f);
     EXPECT_EQ(Rope_GetContactCount(), 0);
+}
+
+// A particle that numbers too large to simulate have left nowhere is not traced (a trace asserts
+// on such a path): the rope, spoilt through its constraints, meets nothing and the frame goes on.
+TEST_F(RopeWorld, AParticleThatIsNoNumberIsNotTraced)
+{
+    const vec3_t start = {-100.0f, -20.0f, 1.0f};
+    Rope *rope = MakeFreeRope(0, start, 40.0f);
+    rope->particles[3].position[2] = std::nanf("");
+    rope->particles[3].previous[2] = std::nanf("");
+    Run(0, 2);
+    EXPECT_EQ(Rope_GetContactCount(), 0);
+    EXPECT_EQ(rope->updateCount, 2);
 }
 
 namespace {
