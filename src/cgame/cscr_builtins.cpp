@@ -1,35 +1,24 @@
 #include "cgame/cscr_builtins.h"
 
-#include <cstring>
-#include <span>
-
 #include "cgame/cscr_rope.h"
 
 namespace {
 
 // Common functions.
 const CScrBuiltinDef s_commonFunctions[] = {
-    {"ropepulse", 0, 5, 5, {CScr_RopePulse}, 0},
+    {"ropepulse", 0, 5, 5, {CScr_RopePulse}, BUILTIN_ANY},
 };
 
 // Multiplayer functions.
 const CScrBuiltinDef s_mpFunctions[] = {
-    {"ropegetposition", 0, 2, 2, {CScr_RopeGetPosition}, 0},
+    {"ropegetposition", 0, 2, 2, {CScr_RopeGetPosition}, BUILTIN_ANY},
 };
 
 BuiltinFunction FindFunction(std::span<const CScrBuiltinDef> table, const char **pName, int *developer,
                              int *minArgs, int *maxArgs)
 {
-    for (const CScrBuiltinDef &row : table) {
-        if (std::strcmp(row.name, *pName))
-            continue;
-        *pName = row.name;
-        *developer = row.developer;
-        *minArgs = row.minArgs;
-        *maxArgs = row.maxArgs;
-        return row.handler.function;
-    }
-    return nullptr;
+    const CScrBuiltinDef *row = Scr_FindBuiltinRow(table, pName, developer, minArgs, maxArgs);
+    return row ? row->handler.function : nullptr;
 }
 
 } // namespace
