@@ -24,6 +24,7 @@
 #include "qcommon/msg.h"
 #include "qcommon/msg_netfields.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
 #include "universal/com_vector.h"
 #include "universal/curve.h"
 
@@ -59,6 +60,8 @@ static int s_lastUpdateTime;
 static const dvar_t *disable_rope;
 static const dvar_t *debug_rope;
 static Material *s_defaultMaterial;
+// Integrations since the last update's profile label.
+static int s_integrations;
 static const float s_debugColour[4] = {1.0f, 1.0f, 0.0f, 1.0f};
 
 bool Rope_IsValid(int index)
@@ -338,6 +341,7 @@ static void Rope_Integrate(Rope *rope, int index)
             p->previous[j] = old;
         }
     }
+    ++s_integrations;
 }
 
 static void Rope_UpdateBounds(Rope *rope)
@@ -616,11 +620,13 @@ void Rope_Trace(const vec3_t start, const vec3_t end)
     const float length = Vec3Length(delta);
     if (length < 0.01f)
         return;
+    PIXBeginNamedEvent(0xFFFFFFFF, "Rope_Trace");
     const vec3_t dir = {delta[0] / length, delta[1] / length, delta[2] / length};
     for (int index = 0; index < s_ropesInUse; ++index) {
         if (s_ropes[index].inUse && Rope_BoundsTouchSegment(&s_ropes[index], start, end))
             Rope_TraceRope(index, start, dir, length);
     }
+    PIXEndNamedEvent();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -801,6 +807,8 @@ void Rope_Update(int localClientNum, int time)
 {
     if (Com_IsUIZone(nullptr) || disable_rope->current.enabled)
         return;
+    PIXBeginNamedEvent(0xFFFFFFFF, va("Rope_Update %i/%i", s_integrations, s_ropesInUse));
+    s_integrations = 0;
     if (time > s_lastUpdateTime && localClientNum == Rope_FirstActiveLocalClient()) {
         RopeView view = {localClientNum, false, {}, {}};
         view.hasView = CG_GetViewOriginAndForward(localClientNum, view.origin, view.axis[0]);
@@ -812,6 +820,7 @@ void Rope_Update(int localClientNum, int time)
         }
     }
     s_lastUpdateTime = time;
+    PIXEndNamedEvent();
 }
 
 static void Rope_DrawDebug(const Rope *rope)
@@ -840,6 +849,7 @@ void Rope_Render(int localClientNum)
 {
     if (disable_rope->current.enabled)
         return;
+    PIXBeginNamedEvent(0xFFFFFFFF, "Rope_Render");
     for (int index = 0; index < s_ropesInUse; ++index) {
         Rope *rope = &s_ropes[index];
         if (!rope->inUse || !rope->m_num_particles || !rope->visible)
@@ -857,4 +867,5 @@ void Rope_Render(int localClientNum)
     }
     if (debug_rope->current.enabled)
         Rope_DrawDebugContacts();
+    PIXEndNamedEvent();
 }
