@@ -2,11 +2,13 @@
 // the game entities they hang from, hung from their ends and settled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client_ropes.h"
+#include "game/g_local.h"
 #include "physics/phys_rope.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/msg.h"
@@ -83,7 +85,21 @@ TEST_F(DynEntClientRopes, TheMapsRopesAreMadeHungAndSettled)
     const std::string lamp =
         Block(Pair("classname", "script_model") + Pair("targetname", "lamp") + Pair("origin", "0 0 80"));
     Load(kNulls + ropes + lamp);
-    ReadGameState({17});
+    // The server names the lamp's game entity in the block it writes; the client reads it.
+    const int savedCount = level.num_entities;
+    const game_entity_t saved = g_entities[17];
+    level.num_entities = std::max(savedCount, 18);
+    g_entities[17].r.inuse = 1;
+    g_entities[17].targetname = cm.constraints[1].targetEnt1;
+    uint8_t data[64];
+    msg_t msg;
+    MSG_Init(&msg, data, sizeof(data));
+    Rope_WriteGameState(&msg);
+    g_entities[17] = saved;
+    level.num_entities = savedCount;
+    ASSERT_EQ(msg.cursize, 4);
+    MSG_BeginReading(&msg);
+    Rope_ParseGameState(&msg, 0);
 
     EXPECT_EQ(Rope_GetInUseCount(), 3);
     const Rope *hung = Rope_Get(0);
