@@ -1,16 +1,16 @@
 #include "cgame/cg_services_entities.h"
 
 static const CgEntityServices *s_testServices;
-static const CgPusherServices *s_testPushers;
+static const CgWorldServices *s_testWorld;
 
 void CG_SetEntityServicesForTest(const CgEntityServices *services)
 {
     s_testServices = services;
 }
 
-void CG_SetPusherServicesForTest(const CgPusherServices *services)
+void CG_SetWorldServicesForTest(const CgWorldServices *services)
 {
-    s_testPushers = services;
+    s_testWorld = services;
 }
 
 bool CG_DObjGetWorldTagMatrix(int localClientNum, int entityIndex, unsigned int tagName, vec3_t axis[3],
@@ -44,23 +44,23 @@ bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forwar
 
 bool CG_GetLocalPlayerOrigin(int localClientNum, vec3_t origin)
 {
-    if (s_testPushers)
-        return s_testPushers->localPlayerOrigin(localClientNum, origin);
+    if (s_testWorld)
+        return s_testWorld->localPlayerOrigin(localClientNum, origin);
     return false;
 }
 
 int CG_AreaEntities(int localClientNum, const vec3_t mins, const vec3_t maxs, int *entityList, int maxCount,
                     int contentMask)
 {
-    if (s_testPushers)
-        return s_testPushers->areaEntities(localClientNum, mins, maxs, entityList, maxCount, contentMask);
+    if (s_testWorld)
+        return s_testWorld->areaEntities(localClientNum, mins, maxs, entityList, maxCount, contentMask);
     return 0;
 }
 
-bool CG_GetEntityPoseOrigin(int localClientNum, int entityIndex, vec3_t origin)
+bool CG_GetEntityPose(int localClientNum, int entityIndex, vec3_t origin, vec3_t angles)
 {
-    if (s_testPushers)
-        return s_testPushers->entityOrigin(localClientNum, entityIndex, origin);
+    if (s_testWorld)
+        return s_testWorld->entityPose(localClientNum, entityIndex, origin, angles);
     return false;
 }
 

@@ -25,14 +25,15 @@ struct CgEntityServices {
 };
 void CG_SetEntityServicesForTest(const CgEntityServices *services);
 
-// The people a test puts in the client game's world; null restores the dedicated server's none.
-struct CgPusherServices {
+// The player and the entities a test puts in the client game's world; null restores the dedicated
+// server's none.
+struct CgWorldServices {
     bool (*localPlayerOrigin)(int localClientNum, vec3_t origin);
     int (*areaEntities)(int localClientNum, const vec3_t mins, const vec3_t maxs, int *entityList, int maxCount,
                         int contentMask);
-    bool (*entityOrigin)(int localClientNum, int entityIndex, vec3_t origin);
+    bool (*entityPose)(int localClientNum, int entityIndex, vec3_t origin, vec3_t angles);
 };
-void CG_SetPusherServicesForTest(const CgPusherServices *services);
+void CG_SetWorldServicesForTest(const CgWorldServices *services);
 
 struct Destructible;
 
@@ -62,7 +63,7 @@ bool CG_GetLocalPlayerOrigin(int localClientNum, vec3_t origin);
 // maxCount of them; none while no client game runs.
 int CG_AreaEntities(int localClientNum, const vec3_t mins, const vec3_t maxs, int *entityList, int maxCount,
                     int contentMask);
-// A client entity's pose origin; false while it is not in the snapshot.
-bool CG_GetEntityPoseOrigin(int localClientNum, int entityIndex, vec3_t origin);
+// A client entity's pose origin and angles; false while it is not in the snapshot.
+bool CG_GetEntityPose(int localClientNum, int entityIndex, vec3_t origin, vec3_t angles);
 // The current snapshot's time offset; negative while there is no snapshot.
 int CG_GetSnapshotTimeOffset(int localClientNum);

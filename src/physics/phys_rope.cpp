@@ -25,6 +25,7 @@
 #include "qcommon/msg_netfields.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
+#include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "universal/curve.h"
 
@@ -377,15 +378,61 @@ static void Rope_SatisfyDistance(Rope *rope, const RopeConstraint &c)
     }
 }
 
-static void Rope_SatisfyWorldAnchor(Rope *rope, const RopeConstraint &c)
+static void Rope_PinParticle(Rope *rope, int particle, const vec3_t point)
 {
-    RopeParticle *p = &rope->particles[c.particleA];
-    Vec3Copy(c.point, p->position);
-    Vec3Copy(c.point, p->previous);
+    RopeParticle *p = &rope->particles[particle];
+    Vec3Copy(point, p->position);
+    Vec3Copy(point, p->previous);
 }
 
-// Dynamic-entity and entity anchors follow their anchor's pose in the client's snapshot; without
-// a client game no anchor is present, so the rope waits to be settled.
+static void Rope_SatisfyWorldAnchor(Rope *rope, const RopeConstraint &c)
+{
+    Rope_PinParticle(rope, c.particleA, c.point);
+}
+
+// The ropes are simulated for the primary local client, in whose snapshot anchors are looked up.
+#define ROPE_LOCAL_CLIENT 0
+
+// Where a dynent or game-entity anchor holds its particle: the offset through the dynent's pose,
+// or through the entity's tag (its pose without a tag); false while the entity is not in the
+// snapshot.
+static bool Rope_MovingAnchorPoint(const RopeConstraint &c, vec3_t point)
+{
+    vec3_t axis[3];
+    vec3_t origin;
+    if (c.type == ROPE_CONSTRAINT_DYNENT) {
+        const DynEntityPose *pose = DynEnt_GetClientPoseFromAbsId(c.id);
+        vec4_t quat = {pose->quat[0], pose->quat[1], pose->quat[2], pose->quat[3]};
+        Vec4Normalize(quat);
+        QuatToAxis(quat, axis);
+        Vec3Copy(pose->origin, origin);
+    } else if (c.tag) {
+        if (!CG_DObjGetWorldTagMatrix(ROPE_LOCAL_CLIENT, c.id, static_cast<unsigned int>(c.tag), axis, origin))
+            return false;
+    } else {
+        vec3_t angles;
+        if (!CG_GetEntityPose(ROPE_LOCAL_CLIENT, c.id, origin, angles))
+            return false;
+        AnglesToAxis(angles, axis);
+    }
+    for (int j = 0; j < 3; ++j)
+        point[j] = origin[j] + axis[0][j] * c.point[0] + axis[1][j] * c.point[1] + axis[2][j] * c.point[2];
+    return true;
+}
+
+// A moving anchor keeps the rope awake; one whose entity is away leaves its particle and has the
+// rope settled again once it is back.
+static void Rope_SatisfyMovingAnchor(Rope *rope, const RopeConstraint &c)
+{
+    rope->restCount = 0;
+    vec3_t point;
+    if (!Rope_MovingAnchorPoint(c, point)) {
+        rope->m_flags |= ROPE_FLAG_SETTLE;
+        return;
+    }
+    Rope_PinParticle(rope, c.particleA, point);
+}
+
 static void Rope_SatisfyConstraint(Rope *rope, const RopeConstraint &c)
 {
     switch (c.type) {
@@ -396,8 +443,7 @@ static void Rope_SatisfyConstraint(Rope *rope, const RopeConstraint &c)
         Rope_SatisfyWorldAnchor(rope, c);
         break;
     default:
-        rope->m_flags |= ROPE_FLAG_SETTLE;
-        rope->restCount = 0;
+        Rope_SatisfyMovingAnchor(rope, c);
         break;
     }
 }

@@ -176,7 +176,8 @@ void Rope_PushByEntities(Rope *rope, int localClientNum)
     const int count =
         CG_AreaEntities(localClientNum, rope->mins, rope->maxs, entities, ROPE_MAX_PUSHERS, ROPE_PUSHER_CONTENTS);
     for (int i = 0; i < count && i < ROPE_MAX_PUSHERS; ++i) {
-        if (CG_GetEntityPoseOrigin(localClientNum, entities[i], origin))
+        vec3_t angles;
+        if (CG_GetEntityPose(localClientNum, entities[i], origin, angles))
             Rope_PushFrom(rope, origin);
     }
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_client_ropes.h"
+#include "DynEntity/dynent_constraints.h"
 #include "game/g_local.h"
 #include "physics/phys_rope.h"
 #include "qcommon/cm_local.h"
@@ -160,4 +162,34 @@ TEST_F(DynEntClientRopes, ARopeWithNumbersThatAreNoNumbersIsNotMade)
         EXPECT_EQ(cm.constraints[1].ropeIndex, 1) << pair[0];
         m_scope.reset();
     }
+}
+
+// A rope hung from a dynent holds its end at its anchor through the dynent's current pose (its
+// quaternion normalised).
+TEST_F(DynEntClientRopes, ARopeHungFromADynentFollowsItsPose)
+{
+    const std::string crate = Block(Pair("classname", "dyn_brushmodel") + Pair("model", "*1") +
+                                    Pair("targetname", "crate") + Pair("origin", "10 0 0"));
+    const std::string rope = Block(Pair("classname", "rope") + Pair("target", "crate") + Pair("target2", "b") +
+                                   Pair("origin", "20 0 20") + Pair("length", "120"));
+    Load(kNulls + crate + rope);
+    const DynEntityConstraint &constraint = cm.constraints[0];
+    ASSERT_EQ(constraint.targetKind1, DYNENT_CONSTRAINT_END_DYNENT);
+    ASSERT_GE(constraint.targetIndex1, 0);
+    DynEntityPose *pose = DynEnt_GetClientPoseFromAbsId(constraint.targetIndex1);
+    // Turned 90 degrees about z (a quaternion of length 2), standing at (-30, 0, 60).
+    const float half = std::sqrt(0.5f) * 2.0f;
+    pose->quat[0] = 0.0f;
+    pose->quat[1] = 0.0f;
+    pose->quat[2] = half;
+    pose->quat[3] = half;
+    Vec3Set(pose->origin, -30.0f, 0.0f, 60.0f);
+    ReadGameState({});
+    const Rope *hung = Rope_Get(0);
+    EXPECT_EQ(CountConstraints(hung, ROPE_CONSTRAINT_DYNENT), 1);
+    // The anchor 10 along the crate's x and 20 up: turned onto y.
+    EXPECT_NEAR(hung->particles[0].position[0], -30.0f, 0.5f);
+    EXPECT_NEAR(hung->particles[0].position[1], 10.0f, 0.5f);
+    EXPECT_NEAR(hung->particles[0].position[2], 80.0f, 0.5f);
+    EXPECT_NEAR(hung->particles[hung->m_num_particles - 1].position[0], 40.0f, 0.5f); // at b
 }

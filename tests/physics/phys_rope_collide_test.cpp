@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override
     {
-        CG_SetPusherServicesForTest(nullptr);
+        CG_SetWorldServicesForTest(nullptr);
         m_scope.reset();
         Rope_InitAll();
     }
@@ -179,14 +179,15 @@ int AreaEntities(int, const vec3_t mins, const vec3_t maxs, int *list, int maxCo
     return 1;
 }
 
-bool EntityOrigin(int, int entity, vec3_t origin)
+bool EntityPose(int, int entity, vec3_t origin, vec3_t angles)
 {
     EXPECT_EQ(entity, 7);
     Vec3Copy(s_walker.origin, origin);
+    Vec3Clear(angles);
     return true;
 }
 
-const CgPusherServices kPushers = {PlayerOrigin, AreaEntities, EntityOrigin};
+const CgWorldServices kPushers = {PlayerOrigin, AreaEntities, EntityPose};
 
 } // namespace
 
@@ -194,7 +195,7 @@ const CgPusherServices kPushers = {PlayerOrigin, AreaEntities, EntityOrigin};
 // within 20 of it aside, those of its height band only; the player pushes the same way.
 TEST_F(RopeWorld, AnEntityWalkingThroughARopePushesItAside)
 {
-    CG_SetPusherServicesForTest(&kPushers);
+    CG_SetWorldServicesForTest(&kPushers);
     const vec3_t start = {-100.0f, 0.0f, 40.0f};
     const vec3_t end = {-20.0f, 0.0f, 40.0f};
     Rope_Create(0, start, end, 80.0f, 1.0f, 1.8f, 1.0f, 1);

@@ -6,6 +6,7 @@
 
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_constraints.h"
+#include "cgame/cg_services_entities.h"
 #include "game/g_local.h"
 #include "physics/phys_rope.h"
 #include "qcommon/cm_local.h"
@@ -358,4 +359,80 @@ TEST_F(PhysRopes, RenderPointsShrinkWithTheRopesSizeOnScreen)
     Rope_SetFlags(0, ROPE_FLAG_FIXED_RENDER_COUNT, false);
     Rope_BuildRenderPoints(rope, &across);
     EXPECT_EQ(rope->renderCount, 24);
+}
+
+namespace {
+
+// Game entity 17 stands at (0, 0, 80) turned 90 degrees in yaw; its tag 5 lies 10 higher. Entity
+// 18 is not in the snapshot.
+bool EntityPose(int, int entity, vec3_t origin, vec3_t angles)
+{
+    if (entity != 17)
+        return false;
+    Vec3Set(origin, 0.0f, 0.0f, 80.0f);
+    Vec3Set(angles, 0.0f, 90.0f, 0.0f);
+    return true;
+}
+
+bool TagMatrix(int, int entity, unsigned int tag, vec3_t axis[3], vec3_t origin)
+{
+    if (entity != 17 || tag != 5)
+        return false;
+    const vec3_t angles = {0.0f, 90.0f, 0.0f};
+    AnglesToAxis(angles, axis);
+    Vec3Set(origin, 0.0f, 0.0f, 90.0f);
+    return true;
+}
+
+int NoEntities(int, const vec3_t, const vec3_t, int *, int, int)
+{
+    return 0;
+}
+
+bool NoPlayer(int, vec3_t)
+{
+    return false;
+}
+
+} // namespace
+
+// An entity anchor holds its particle at the offset through the entity's pose (or its tag); one
+// whose entity is away leaves the particle and marks the rope to be settled; both keep it awake.
+TEST_F(PhysRopes, EntityAnchorsFollowTheirEntitysPoseAndTag)
+{
+    const CgWorldServices world = {NoPlayer, NoEntities, EntityPose};
+    const CgEntityServices game = {TagMatrix, nullptr, nullptr, nullptr};
+    CG_SetWorldServicesForTest(&world);
+    CG_SetEntityServicesForTest(&game);
+    struct Case {
+        int entity;
+        int tag;
+        float x, y, z; // where the rope's first particle ends; nan: left where it hung
+    };
+    const float left = std::nanf("");
+    const Case cases[] = {{17, 0, -4.0f, 2.0f, 75.0f}, {17, 5, -4.0f, 2.0f, 85.0f}, {18, 0, left, 0, 0}, {17, 6, left, 0, 0}};
+    for (const Case &c : cases) {
+        const vec3_t start = {0.0f, 0.0f, 40.0f};
+        const vec3_t end = {0.0f, 0.0f, 0.0f};
+        Rope_Create(0, start, end, 100.0f, 1.0f, 1.8f, 1.0f, 1);
+        const vec3_t offset = {2.0f, 4.0f, -5.0f}; // forward 2, left 4, down 5 in the entity's frame
+        Rope_AddEntityAnchor(0, 0, offset, c.entity, c.tag);
+        Rope *rope = Rope_Get(0);
+        rope->m_flags &= ~ROPE_FLAG_SETTLE;
+        rope->restCount = 20;
+        Rope_Settle(0);
+        if (std::isnan(c.x)) {
+            EXPECT_TRUE(rope->m_flags & ROPE_FLAG_SETTLE) << c.entity << " " << c.tag;
+            EXPECT_LT(rope->particles[0].position[2], 40.0f) << c.entity << " " << c.tag; // fell
+        } else {
+            EXPECT_FALSE(rope->m_flags & ROPE_FLAG_SETTLE) << c.entity << " " << c.tag;
+            EXPECT_NEAR(rope->particles[0].position[0], c.x, 0.01f) << c.tag;
+            EXPECT_NEAR(rope->particles[0].position[1], c.y, 0.01f) << c.tag;
+            EXPECT_NEAR(rope->particles[0].position[2], c.z, 0.5f) << c.tag; // a backward pass ends the update
+        }
+        EXPECT_EQ(rope->updateCount, 1000) << c.entity << " " << c.tag; // never at rest
+        Rope_Clear(0);
+    }
+    CG_SetEntityServicesForTest(nullptr);
+    CG_SetWorldServicesForTest(nullptr);
 }
