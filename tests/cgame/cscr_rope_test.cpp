@@ -2,6 +2,7 @@
 // the client VM calls them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,7 @@
 #include "cgame/cscr_rope.h"
 #include "clientscript/scr_var_test_support.h"
 #include "physics/phys_rope.h"
-#include "qcommon/cm_local.h"
+#include "support/rope_array.h"
 
 namespace {
 
@@ -18,19 +19,11 @@ protected:
     void SetUp() override
     {
         ScriptVarTest::SetUp();
-        m_savedRopes = cm.ropes;
-        m_savedCount = cm.ropeCount;
-        cm.ropes = m_ropes.data();
-        cm.ropeCount = static_cast<uint32_t>(m_ropes.size());
-        Rope_InitAll();
+        m_ropes.emplace(4);
     }
     void TearDown() override
     {
-        for (int i = 0; i < static_cast<int>(m_ropes.size()); ++i)
-            Rope_Clear(i);
-        cm.ropes = m_savedRopes;
-        cm.ropeCount = m_savedCount;
-        Rope_InitAll();
+        m_ropes.reset();
         ScriptVarTest::TearDown();
     }
 
@@ -72,9 +65,7 @@ protected:
         return error;
     }
 
-    std::vector<Rope> m_ropes = std::vector<Rope>(4);
-    Rope *m_savedRopes = nullptr;
-    uint32_t m_savedCount = 0;
+    std::optional<RopeArrayScope> m_ropes;
 };
 
 } // namespace

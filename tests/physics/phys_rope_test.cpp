@@ -13,6 +13,7 @@
 #include "qcommon/msg.h"
 #include "qcommon/msg_netfields.h"
 #include "support/engine_env.h"
+#include "support/rope_array.h"
 
 namespace {
 
@@ -21,34 +22,8 @@ const RopeView kNoView = {0, false, {}, {}};
 // A map's rope array of its own, bound as the dynamic entities bind theirs.
 class PhysRopes : public testing::Test {
 protected:
-    std::vector<Rope> ropes = std::vector<Rope>(12);
-    Rope *savedRopes = nullptr;
-    uint32_t savedCount = 0;
-    uint32_t savedConstraintCount = 0;
-    DynEntityConstraint *savedConstraints = nullptr;
-
-    void SetUp() override
-    {
-        savedRopes = cm.ropes;
-        savedCount = cm.ropeCount;
-        savedConstraints = cm.constraints;
-        savedConstraintCount = cm.numConstraints;
-        cm.ropes = ropes.data();
-        cm.ropeCount = static_cast<uint32_t>(ropes.size());
-        cm.constraints = nullptr;
-        cm.numConstraints = 0;
-        Rope_InitAll();
-    }
-    void TearDown() override
-    {
-        for (int i = 0; i < static_cast<int>(ropes.size()); ++i)
-            Rope_Clear(i);
-        cm.ropes = savedRopes;
-        cm.ropeCount = savedCount;
-        cm.constraints = savedConstraints;
-        cm.numConstraints = savedConstraintCount;
-        Rope_InitAll();
-    }
+    RopeArrayScope scope{12};
+    std::vector<Rope> &ropes = scope.ropes;
 
     // A rope from (0, 0, 100) towards (200, 0, 100) pinned at both ends to the world.
     void MakePinnedRope(int index, float length)
