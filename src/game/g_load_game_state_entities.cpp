@@ -1,18 +1,309 @@
-// The history's player corpses, entities, actors and sentients.
+// The history's player corpses, entities, actors and sentients. Records are stored raw and their
+// save fields converted; what only this server can hold (links into the world, physics bodies,
+// the free list) is made again. A refused record never leaves a value of the old host behind.
 #include "game/g_load_game_state_entities.h"
 
-#include "game/g_save_image.h"
+#include <bitset>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
 
-void G_LoadHistoryPlayerCorpses(SaveGame *)
+#include "game/g_corpse.h"
+#include "game/g_local.h"
+#include "game/g_save_fields.h"
+#include "game/g_save_image.h"
+#include "game/g_tagging.h"
+#include "game/path_dynamic.h"
+#include "game/sentient.h"
+#include "clientscript/scr_memorytree.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/g_utils.h"
+#include "qcommon/com_error.h"
+#include "server/server.h"
+#include "universal/memfile.h"
+
+#define ENTITY_FIELD(member, kind) {static_cast<int32_t>(offsetof(game_entity_t, member)), kind}
+
+// The members of an entity that hold this server's objects.
+const saveField_t entityFields[] = {
+    ENTITY_FIELD(client, SF_CLIENT),
+    ENTITY_FIELD(actor, SF_ACTOR),
+    ENTITY_FIELD(sentient, SF_SENTIENT),
+    ENTITY_FIELD(pTurretInfo, SF_TURRET),
+    ENTITY_FIELD(destructible, SF_DESTRUCTIBLE),
+    ENTITY_FIELD(vehicle, SF_VEHICLE),
+    ENTITY_FIELD(model, SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[0], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[1], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[2], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[3], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[4], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[5], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[6], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[7], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[8], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[9], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[10], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[11], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[12], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[13], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[14], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[15], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[16], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[17], SF_MODEL_SHORT),
+    ENTITY_FIELD(attachModelNames[18], SF_MODEL_SHORT),
+    ENTITY_FIELD(classname, SF_STRING),
+    ENTITY_FIELD(target, SF_STRING),
+    ENTITY_FIELD(targetname, SF_STRING),
+    ENTITY_FIELD(script_noteworthy, SF_STRING),
+    ENTITY_FIELD(soundNotifyString, SF_STRING),
+    ENTITY_FIELD(attachTagNames[0], SF_STRING),
+    ENTITY_FIELD(attachTagNames[1], SF_STRING),
+    ENTITY_FIELD(attachTagNames[2], SF_STRING),
+    ENTITY_FIELD(attachTagNames[3], SF_STRING),
+    ENTITY_FIELD(attachTagNames[4], SF_STRING),
+    ENTITY_FIELD(attachTagNames[5], SF_STRING),
+    ENTITY_FIELD(attachTagNames[6], SF_STRING),
+    ENTITY_FIELD(attachTagNames[7], SF_STRING),
+    ENTITY_FIELD(attachTagNames[8], SF_STRING),
+    ENTITY_FIELD(attachTagNames[9], SF_STRING),
+    ENTITY_FIELD(attachTagNames[10], SF_STRING),
+    ENTITY_FIELD(attachTagNames[11], SF_STRING),
+    ENTITY_FIELD(attachTagNames[12], SF_STRING),
+    ENTITY_FIELD(attachTagNames[13], SF_STRING),
+    ENTITY_FIELD(attachTagNames[14], SF_STRING),
+    ENTITY_FIELD(attachTagNames[15], SF_STRING),
+    ENTITY_FIELD(attachTagNames[16], SF_STRING),
+    ENTITY_FIELD(attachTagNames[17], SF_STRING),
+    ENTITY_FIELD(attachTagNames[18], SF_STRING),
+    ENTITY_FIELD(r.ownerNum, SF_ENTHANDLE),
+    ENTITY_FIELD(parent, SF_ENTHANDLE),
+    ENTITY_FIELD(missileTargetEnt, SF_ENTHANDLE),
+    ENTITY_FIELD(tagInfo, SF_TAGINFO),
+    ENTITY_FIELD(tagChildren, SF_ENTITY),
+    ENTITY_FIELD(pAnimTree, SF_ANIMTREE),
+    {0, SF_NONE},
+};
+static_assert(sizeof(entityFields) / sizeof(entityFields[0]) == SAVE_ENTITY_FIELD_COUNT + 1);
+static_assert(ATTACHMENT_SLOT_COUNT == 19);
+
+#undef ENTITY_FIELD
+
+namespace {
+
+enum : int {
+    SAVE_CORPSE_CLIENTINFO_SIZE = 2056,
+    SAVE_MOVER_STATE_SIZE = 1 + 2,
+    // The physics body ids an entity keeps across a load: none yet, or none possible.
+    ENTITY_PHYS_OBJ_NULL = 0,
+    ENTITY_PHYS_OBJ_DEAD = -1,
+};
+static_assert(sizeof(clientinfo_t) <= SAVE_CORPSE_CLIENTINFO_SIZE);
+
+// Entities that were linked into the world on the old host; linked again once all are read.
+std::bitset<MAX_GENTITY_COUNT> s_wasLinked;
+
+game_entity_t *EntityOfNumber(int32_t number)
 {
+    if (number < 0 || number >= ENTITY_NUM_NONE)
+        G_SaveBad();
+    return &g_entities[number];
 }
 
-void G_LoadHistoryEntities(SaveGame *)
+// The corpse keeps its slot's own animation tree; its animations start again from the corpse's
+// entity state.
+void LoadPlayerCorpse(MemoryFile *memFile, player_corpse_info_t *info)
 {
+    const int32_t entnum = G_SaveReadInt(memFile);
+    if (entnum != -1)
+        EntityOfNumber(entnum);
+    info->entnum = entnum;
+    if (entnum == -1)
+        return;
+    info->time = G_SaveReadInt(memFile);
+    uint8_t stored[SAVE_CORPSE_CLIENTINFO_SIZE];
+    MemFile_ReadData(memFile, sizeof(stored), stored);
+    XAnimTree_s *tree = info->clientInfo.pXAnimTree;
+    std::memcpy(&info->clientInfo, stored, sizeof(info->clientInfo));
+    info->clientInfo.pXAnimTree = tree;
+    for (lerp_frame_t *frame : {&info->clientInfo.legs, &info->clientInfo.torso}) {
+        frame->animationNumber = 0;
+        frame->animation = nullptr;
+    }
+    info->clientInfo.dobjDirty = 1;
+    info->falling = G_SaveReadByte(memFile) != 0;
+}
+
+bool Finite(const vec3_t v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// What the record holds that only the old host's memory could: nothing of it is kept.
+void DropHostOnlyMembers(game_entity_t *ent)
+{
+    ent->scrAnimScripted = nullptr;
+    ent->nextFree = nullptr;
+    if (ent->physObjId != ENTITY_PHYS_OBJ_NULL && ent->physObjId != ENTITY_PHYS_OBJ_DEAD)
+        ent->physObjId = ENTITY_PHYS_OBJ_NULL;
+}
+
+// The stored record must describe an entity of this slot that the world can take.
+void CheckStoredEntity(const game_entity_t &stored, int32_t number)
+{
+    if (!stored.r.inuse || stored.s.number != number || stored.useCount < 0 ||
+        stored.useCount >= ENTITY_USE_COUNT_MODULO || !Finite(stored.r.currentOrigin) ||
+        !Finite(stored.r.currentAngles) || (stored.r.isBrushModel && SV_BrushModelForEntity(&stored) < 0))
+        G_SaveBad();
+}
+
+void LoadEntity(MemoryFile *memFile, int32_t number)
+{
+    game_entity_t *ent = &g_entities[number];
+    if (ent->r.inuse)
+        G_SaveBad(); // listed twice
+    // The slot takes the record only once its plain members are known to be sound.
+    static game_entity_t stored;
+    MemFile_ReadData(memFile, sizeof(stored), &stored);
+    G_SaveCheckOverflow(memFile);
+    CheckStoredEntity(stored, number);
+    ConvertStruct(entityFields, ent, &stored, sizeof(*ent), memFile);
+    s_wasLinked[number] = ent->r.linked != 0;
+    ent->r.linked = 0;
+    DropHostOnlyMembers(ent);
+    if (ent->s.eType == ET_SCRIPTMOVER || ent->s.eType == ET_VEHICLE) {
+        uint8_t moverState[SAVE_MOVER_STATE_SIZE];
+        MemFile_ReadData(memFile, sizeof(moverState), moverState);
+    }
+    ent->avoidHandle = AVOID_HANDLE_NONE;
+    Path_RestoreEntityDisconnects(ent, memFile);
+}
+
+// Entity numbers past the level's count hold nothing but the world.
+int32_t ReadEntityNumber(MemoryFile *memFile)
+{
+    const int32_t number = G_SaveReadInt(memFile);
+    G_SaveCheckOverflow(memFile);
+    if (number < 0)
+        return number;
+    if (number >= ENTITY_NUM_NONE)
+        Com_Error(ERR_DROP, "\x15SV_LoadHistoryState: entitynum out of range (%i, MAX = %i)", number, MAX_GENTITY_COUNT);
+    if (number >= level.num_entities && number != ENTITY_NUM_WORLD)
+        G_SaveBad();
+    return number;
+}
+
+// The chain of the parent's children ends within the entity count, and every entry is a child
+// of that parent in use; its length, -1 when it is not sound.
+int ChildChainLength(const game_entity_t *parent)
+{
+    int length = 0;
+    for (const game_entity_t *child = parent->tagChildren; child; child = child->tagInfo->next) {
+        if (!child->r.inuse || !child->tagInfo || child->tagInfo->parent != parent || ++length > MAX_GENTITY_COUNT)
+            return -1;
+    }
+    return length;
+}
+
+// Each link names a parent in use, and each parent's chain holds exactly its children.
+bool LinksAreSound()
+{
+    int children[MAX_GENTITY_COUNT] = {};
+    for (const game_entity_t &ent : g_entities) {
+        if (!ent.r.inuse || !ent.tagInfo)
+            continue;
+        const game_entity_t *parent = ent.tagInfo->parent;
+        if (!parent || !parent->r.inuse)
+            return false;
+        ++children[parent - g_entities];
+    }
+    for (int i = 0; i < MAX_GENTITY_COUNT; ++i) {
+        const game_entity_t *ent = &g_entities[i];
+        if ((ent->r.inuse || ent->tagChildren) && ChildChainLength(ent) != children[i])
+            return false;
+    }
+    return true;
+}
+
+bool HandleIsSound(const EntHandle &handle)
+{
+    return !handle.number || g_entities[handle.number - 1].r.inuse;
+}
+
+// The entities' handles name entities in use: a handle to a free slot would never be cleared.
+bool HandlesAreSound()
+{
+    for (const game_entity_t &ent : g_entities) {
+        if (ent.r.inuse &&
+            (!HandleIsSound(ent.r.ownerNum) || !HandleIsSound(ent.parent) || !HandleIsSound(ent.missileTargetEnt)))
+            return false;
+    }
+    return true;
+}
+
+// The links of a refused history are cut without walking them: they may not hold together.
+void CutEntityLinks()
+{
+    for (game_entity_t &ent : g_entities) {
+        if (tagInfo_s *info = ent.tagInfo) {
+            Scr_SetString(&info->name, 0);
+            MT_Free(info, sizeof(*info));
+            ent.tagInfo = nullptr;
+        }
+        ent.tagChildren = nullptr;
+    }
+}
+
+} // namespace
+
+void G_LoadHistoryPlayerCorpses(SaveGame *save)
+{
+    MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
+    for (player_corpse_info_t &info : g_playerCorpseInfo)
+        LoadPlayerCorpse(memFile, &info);
+}
+
+void G_LoadHistoryEntities(SaveGame *save)
+{
+    MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
+    s_wasLinked.reset();
+    for (int32_t number = ReadEntityNumber(memFile); number >= 0; number = ReadEntityNumber(memFile))
+        LoadEntity(memFile, number);
+    if (!LinksAreSound() || !HandlesAreSound())
+        G_SaveBad();
 }
 
 void G_RebuildFreeEntityList()
 {
+    level.firstFreeEnt = nullptr;
+    level.lastFreeEnt = nullptr;
+    for (int i = MAX_STATIC_ENTITIES; i < level.num_entities; ++i) {
+        game_entity_t *ent = &g_entities[i];
+        if (ent->r.inuse)
+            continue;
+        ent->physObjId = ENTITY_PHYS_OBJ_NULL;
+        ent->nextFree = nullptr;
+        if (level.lastFreeEnt)
+            level.lastFreeEnt->nextFree = ent;
+        else
+            level.firstFreeEnt = ent;
+        level.lastFreeEnt = ent;
+    }
+}
+
+void G_RelinkHistoryEntities()
+{
+    for (int i = 0; i < MAX_GENTITY_COUNT; ++i) {
+        if (g_entities[i].r.inuse && s_wasLinked[i])
+            SV_LinkEntity(&g_entities[i]);
+    }
+    s_wasLinked.reset();
+}
+
+void G_ReleaseRefusedHistory()
+{
+    CutEntityLinks();
+    s_wasLinked.reset();
 }
 
 void G_LoadHistoryActors(SaveGame *)

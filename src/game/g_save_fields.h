@@ -44,3 +44,12 @@ extern const saveField_t pathnodeDynamicFields[];
 void ReadField(const saveField_t *field, uint8_t *record, MemoryFile *memFile);
 // Reads size raw bytes into the record, then converts each listed member in table order.
 void ReadStruct(const saveField_t *fields, void *record, int size, MemoryFile *memFile);
+// The same for raw bytes already read (apart from the record).
+void ConvertStruct(const saveField_t *fields, void *record, const void *stored, int size, MemoryFile *memFile);
+
+// The save-field tables of the records the history stores raw.
+enum : int {
+    SAVE_ENTITY_FIELD_COUNT = 56,
+};
+extern const saveField_t tagInfoFields[];
+extern const saveField_t entityFields[];

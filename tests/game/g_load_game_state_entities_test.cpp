@@ -1,0 +1,235 @@
+// The history's player corpses and entities: records written by this server come back into the
+// same slots with their members converted, the free list is rebuilt around them, and every bad
+// number, count or link in them refuses the migrated start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
+#include "game/g_corpse.h"
+#include "game/g_csindex.h"
+#include "game/g_local.h"
+#include "game/g_main.h"
+#include "game/g_save_fields.h"
+#include "game/g_save_image.h"
+#include "game/g_spawnvars.h"
+#include "game/g_tagging.h"
+#include "game/g_save_image_test_support.h"
+#include "game/g_test_support.h"
+#include "game/g_utils.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar.h"
+#include "qcommon/net_oob.h"
+#include "server/server.h"
+#include "server/sv_init.h"
+#include "support/save_image_writer.h"
+
+namespace {
+
+class HistoryLoadTest : public MigratedStartTest {
+protected:
+    // The old host's models: its indices need not be this server's.
+    static constexpr int kCrateModel = 7;
+    static constexpr int kLidModel = 9;
+    SaveImageWriter Writer() const
+    {
+        return SaveImageWriter(Dvar_GetInt(com_maxclients),
+                               {{CS_MODELS + kCrateModel, "crate_model"}, {CS_MODELS + kLidModel, "crate_lid"}});
+    }
+    static std::string ModelName(int index)
+    {
+        char name[256];
+        SV_GetConfigstring(CS_MODELS + index, name, sizeof(name));
+        return name;
+    }
+
+    static void SetText(uint16_t *to, const char *text)
+    {
+        const unsigned id = SL_GetString(text, 0);
+        Scr_SetString(to, id);
+        SL_RemoveRefToString(id);
+    }
+    static std::string Text(uint16_t id) { return id ? SL_ConvertToString(id) : ""; }
+
+    // Two spawned entities: a linked owner and a child attached to it that the owner owns.
+    struct Pair {
+        game_entity_t *owner;
+        game_entity_t *child;
+    };
+    static Pair SpawnPair()
+    {
+        game_entity_t *owner = G_Spawn();
+        SetText(&owner->classname, "script_model");
+        SetText(&owner->targetname, "crate");
+        owner->model = kCrateModel;
+        owner->attachModelNames[0] = kLidModel;
+        SetText(&owner->attachTagNames[0], "tag_lid");
+        owner->r.currentOrigin[0] = 64.0f;
+        SV_LinkEntity(owner);
+        game_entity_t *child = G_Spawn();
+        SetText(&child->classname, "script_origin");
+        child->flags |= FL_SUPPORTS_LINKTO;
+        child->r.ownerNum.setEnt(owner);
+        EXPECT_TRUE(G_AttachEntity(child, owner, 0));
+        return {owner, child};
+    }
+};
+
+TEST_F(HistoryLoadTest, PlayerCorpsesComeBackIntoTheirSlots)
+{
+    player_corpse_info_t slots[MAX_CLIENT_CORPSES];
+    for (player_corpse_info_t &slot : slots)
+        slot = player_corpse_info_t{.entnum = -1};
+    slots[1].entnum = CLIENT_CORPSES + 1;
+    slots[1].time = 777;
+    slots[1].falling = true;
+    std::strcpy(slots[1].clientInfo.name, "fallen");
+    slots[1].clientInfo.legs.animationNumber = 5;
+    // A pointer of the old host's memory: this server's slot keeps its own tree.
+    slots[1].clientInfo.pXAnimTree = reinterpret_cast<XAnimTree_s *>(0x1234);
+    SaveImageWriter writer = Writer();
+    writer.SetHistory(SaveImageWriter::HISTORY_PLAYER_CORPSES, SaveImageWriter::PlayerCorpses(slots));
+    ASSERT_EQ("", Migrate(writer));
+    const player_corpse_info_t &info = g_playerCorpseInfo[1];
+    EXPECT_EQ(CLIENT_CORPSES + 1, info.entnum);
+    EXPECT_EQ(777, info.time);
+    EXPECT_TRUE(info.falling);
+    EXPECT_STREQ("fallen", info.clientInfo.name);
+    EXPECT_EQ(0, info.clientInfo.legs.animationNumber);
+    EXPECT_NE(reinterpret_cast<XAnimTree_s *>(0x1234), info.clientInfo.pXAnimTree);
+    for (int i : {0, 2, 3})
+        EXPECT_EQ(-1, g_playerCorpseInfo[i].entnum) << i;
+}
+
+TEST_F(HistoryLoadTest, ACorpseOutsideTheEntityTableIsRefused)
+{
+    for (int32_t entnum : {int32_t{ENTITY_NUM_NONE}, int32_t{-2}, int32_t{MAX_GENTITIES}}) {
+        player_corpse_info_t slots[MAX_CLIENT_CORPSES];
+        for (player_corpse_info_t &slot : slots)
+            slot = player_corpse_info_t{.entnum = -1};
+        slots[0].entnum = entnum;
+        SaveImageWriter writer = Writer();
+        writer.SetHistory(SaveImageWriter::HISTORY_PLAYER_CORPSES, SaveImageWriter::PlayerCorpses(slots));
+        EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", Migrate(writer)) << entnum;
+        RestartAfterRefusal();
+    }
+}
+
+TEST_F(HistoryLoadTest, EntitiesComeBackWithTheirMembersLinksAndTheFreeListAroundThem)
+{
+    const Pair live = SpawnPair();
+    const int ownerNum = live.owner->s.number;
+    const int childNum = live.child->s.number;
+    const int numEntities = level.num_entities + 3; // three free slots past the last one
+    // A body of the old host's physics.
+    game_entity_t savedOwner = *live.owner;
+    savedOwner.physObjId = 12345;
+    SaveImageWriter writer = Writer();
+    writer.SetHistory(SaveImageWriter::HISTORY_LEVEL, writer.LevelValues(numEntities));
+    writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, SaveImageWriter::Entities({&savedOwner, live.child}));
+    ASSERT_EQ("", Migrate(writer));
+
+    const game_entity_t &owner = g_entities[ownerNum];
+    const game_entity_t &child = g_entities[childNum];
+    ASSERT_TRUE(owner.r.inuse);
+    ASSERT_TRUE(child.r.inuse);
+    EXPECT_EQ("script_model", Text(owner.classname));
+    EXPECT_EQ("crate", Text(owner.targetname));
+    EXPECT_EQ("crate_model", ModelName(owner.model));
+    EXPECT_EQ("crate_lid", ModelName(owner.attachModelNames[0]));
+    EXPECT_EQ("tag_lid", Text(owner.attachTagNames[0]));
+    EXPECT_FLOAT_EQ(64.0f, owner.r.currentOrigin[0]);
+    EXPECT_EQ(0, owner.physObjId); // bodies are made again
+    EXPECT_EQ(AVOID_HANDLE_NONE, owner.avoidHandle);
+    EXPECT_EQ(1, owner.r.linked);
+    EXPECT_EQ(0, child.r.linked);
+    EXPECT_EQ(&owner, child.r.ownerNum.ent());
+    ASSERT_NE(nullptr, child.tagInfo);
+    EXPECT_EQ(&owner, child.tagInfo->parent);
+    EXPECT_EQ(&child, owner.tagChildren);
+    EXPECT_EQ(numEntities, level.num_entities);
+
+    // Every slot past the reserved ones that holds nothing, in order.
+    std::vector<int> expected;
+    for (int i = MAX_STATIC_ENTITIES; i < numEntities; ++i)
+        if (i != ownerNum && i != childNum)
+            expected.push_back(i);
+    std::vector<int> chained;
+    for (const game_entity_t *ent = level.firstFreeEnt; ent && chained.size() <= expected.size(); ent = ent->nextFree)
+        chained.push_back(static_cast<int>(ent - g_entities));
+    EXPECT_EQ(expected, chained);
+    EXPECT_EQ(&g_entities[numEntities - 1], level.lastFreeEnt);
+}
+
+// Each case breaks one thing of the saved owner or child, of the entity list, or one stored
+// member of the owner's record.
+TEST_F(HistoryLoadTest, BadEntityNumbersRecordsAndLinksAreRefused)
+{
+    using List = std::vector<std::pair<int32_t, game_entity_t *>>;
+    struct Case {
+        const char *name;
+        std::function<void(game_entity_t &owner, game_entity_t &child, List &list)> breakIt;
+        int32_t memberOffset; // -1: none
+        int32_t storedValue;
+        std::string error;
+    };
+    const auto none = [](auto &, auto &, auto &) {};
+    const int32_t actorAt = offsetof(game_entity_t, actor);
+    const int32_t vehicleAt = offsetof(game_entity_t, vehicle);
+    const int32_t turretAt = offsetof(game_entity_t, pTurretInfo);
+    const int32_t treeAt = offsetof(game_entity_t, pAnimTree);
+    const int32_t childAt = offsetof(game_entity_t, tagChildren);
+    const std::vector<Case> cases = {
+        {"the none slot", [](auto &, auto &, List &l) { l[0].first = ENTITY_NUM_NONE; }, -1, 0,
+         "\x15SV_LoadHistoryState: entitynum out of range (1023, MAX = 1024)"},
+        {"past the table", [](auto &, auto &, List &l) { l[0].first = MAX_GENTITIES; }, -1, 0,
+         "\x15SV_LoadHistoryState: entitynum out of range (1024, MAX = 1024)"},
+        {"past the level's count", [](auto &, auto &, List &l) { l[0].first = level.num_entities; }, -1, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"listed twice", [](auto &, auto &, List &l) { l.push_back(l[0]); }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
+        {"not in use", [](auto &o, auto &, auto &) { o.r.inuse = 0; }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
+        {"another slot's record", [](auto &o, auto &, auto &) { o.s.number += 1; }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
+        {"no origin", [](auto &o, auto &, auto &) { o.r.currentOrigin[1] = std::nanf(""); }, -1, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"an actor past the pool", none, actorAt, 33, "\x15ReadField: actor out of range (33)"},
+        {"a vehicle past the pool", none, vehicleAt, 17, "\x15ReadField: vehicle out of range (17)"},
+        {"a turret past the pool", none, turretAt, 33, "\x15ReadField: turret out of range (33)"},
+        {"an animation list the scripts lack", none, treeAt, 99, "GAME_ERR_SAVEGAME_BAD"},
+        {"the old host's default animation list", none, treeAt, -1, "GAME_ERR_SAVEGAME_BAD"},
+        {"a child past the table", none, childAt, MAX_GENTITIES + 1, "\x15ReadField: entity out of range (1025)"},
+        {"a link to a free slot", [](auto &, auto &, List &l) { l.pop_back(); }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
+        {"a chain that loops", [](auto &, auto &c, auto &) { c.tagInfo->next = &g_entities[c.s.number]; }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
+        {"a handle to a free slot", [](auto &o, auto &, auto &) { o.parent.number = MAX_GENTITIES - 10; }, -1, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+    };
+    for (const Case &c : cases) {
+        const Pair live = SpawnPair();
+        game_entity_t owner = *live.owner;
+        game_entity_t child = *live.child;
+        tagInfo_s link = *live.child->tagInfo;
+        child.tagInfo = &link;
+        List list = {{child.s.number, &child}, {owner.s.number, &owner}};
+        c.breakIt(owner, child, list);
+        SaveImageWriter::Bytes bytes;
+        for (const auto &[number, record] : list) {
+            SaveImageWriter::PutInt(bytes, number);
+            SaveImageWriter::Bytes saved = SaveImageWriter::SaveRecord(entityFields, record, sizeof(*record));
+            if (record == &owner && c.memberOffset >= 0)
+                std::memcpy(&saved[c.memberOffset], &c.storedValue, sizeof(c.storedValue));
+            bytes.insert(bytes.end(), saved.begin(), saved.end());
+        }
+        SaveImageWriter::PutInt(bytes, -1);
+        SaveImageWriter writer = Writer();
+        writer.SetHistory(SaveImageWriter::HISTORY_LEVEL, writer.LevelValues(level.num_entities));
+        writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, bytes);
+        EXPECT_EQ(c.error, Migrate(writer)) << c.name;
+        RestartAfterRefusal();
+    }
+}
+
+} // namespace
