@@ -15,10 +15,12 @@
 #include "game/g_tagging.h"
 #include "game/path_dynamic.h"
 #include "game/sentient.h"
+#include "turret/turret.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_utils.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
 #include "server/server.h"
 #include "universal/memfile.h"
 
@@ -88,6 +90,31 @@ static_assert(sizeof(entityFields) / sizeof(entityFields[0]) == SAVE_ENTITY_FIEL
 static_assert(ATTACHMENT_SLOT_COUNT == 19);
 
 #undef ENTITY_FIELD
+
+#define SENTIENT_FIELD(member, kind) {static_cast<int32_t>(offsetof(sentient_t, member)), kind}
+
+// The sentient's entity, its five entity handles and three path nodes; its script target tag is a
+// script string of this server too.
+const saveField_t sentientFields[] = {
+    SENTIENT_FIELD(ent, SF_ENTITY),
+    SENTIENT_FIELD(scriptOwner, SF_ENTHANDLE),
+    SENTIENT_FIELD(lastAttacker, SF_ENTHANDLE),
+    SENTIENT_FIELD(syncedMeleeTarget, SF_ENTHANDLE),
+    SENTIENT_FIELD(targetEnt, SF_ENTHANDLE),
+    SENTIENT_FIELD(scriptTargetEnt, SF_ENTHANDLE),
+    SENTIENT_FIELD(pClaimedNode, SF_PATHNODE),
+    SENTIENT_FIELD(pPrevClaimedNode, SF_PATHNODE),
+    SENTIENT_FIELD(pNearestNode, SF_PATHNODE),
+    SENTIENT_FIELD(scriptTargetTag, SF_STRING),
+    {0, SF_NONE},
+};
+
+#undef SENTIENT_FIELD
+
+void G_ReleaseSentientSaveFields(sentient_t *sentient)
+{
+    G_ReleaseSaveFields(sentientFields, sentient);
+}
 
 namespace {
 
@@ -254,6 +281,97 @@ void CutEntityLinks()
     }
 }
 
+// A sentient's plain members that index this server's tables.
+void CheckStoredSentient(const sentient_t &stored)
+{
+    if (!stored.inuse || stored.eTeam < 0 || stored.eTeam > SENTIENT_TEAM_SPECTATOR)
+        G_SaveBad();
+    for (int32_t spot : stored.meleeAttackSpots) {
+        if (spot < 0 || spot >= ENTITY_NUM_NONE)
+            G_SaveBad();
+    }
+}
+
+void LoadSentient(MemoryFile *memFile, sentient_t *sentient)
+{
+    const bool inUse = G_SaveReadByte(memFile) != 0;
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "Reading sentient ");
+    if (!inUse)
+        return;
+    static sentient_t stored;
+    MemFile_ReadData(memFile, sizeof(stored), &stored);
+    G_SaveCheckOverflow(memFile);
+    CheckStoredSentient(stored);
+    ConvertStruct(sentientFields, sentient, &stored, sizeof(*sentient), memFile);
+}
+
+bool SentientHandlesAreSound(const sentient_t &sentient)
+{
+    for (const EntHandle *handle : {&sentient.scriptOwner, &sentient.lastAttacker, &sentient.syncedMeleeTarget,
+             &sentient.targetEnt, &sentient.scriptTargetEnt}) {
+        if (!HandleIsSound(*handle))
+            return false;
+    }
+    for (int32_t spot : sentient.meleeAttackSpots) {
+        if (spot && !g_entities[spot].r.inuse)
+            return false;
+    }
+    return true;
+}
+
+// Each sentient in use belongs to an entity in use that names it, and each entity's sentient
+// names it back.
+bool SentientsAreSound()
+{
+    for (const sentient_t &sentient : g_sentients) {
+        if (sentient.inuse &&
+            (!sentient.ent || !sentient.ent->r.inuse || sentient.ent->sentient != &sentient ||
+             !SentientHandlesAreSound(sentient)))
+            return false;
+    }
+    for (const game_entity_t &ent : g_entities) {
+        if (ent.r.inuse && ent.sentient && (!ent.sentient->inuse || ent.sentient->ent != &ent))
+            return false;
+    }
+    return true;
+}
+
+// A refused history may have stopped between an entity and the records it names: what does not
+// hold together is let go here, so that the level's shutdown frees only sound records.
+void CutUnsoundHandle(EntHandle *handle)
+{
+    if (!HandleIsSound(*handle))
+        handle->setEnt(nullptr);
+}
+
+void CutUnsoundRecords()
+{
+    for (game_entity_t &ent : g_entities) {
+        for (EntHandle *handle : {&ent.r.ownerNum, &ent.parent, &ent.missileTargetEnt})
+            CutUnsoundHandle(handle);
+        if (ent.sentient && (!ent.sentient->inuse || ent.sentient->ent != &ent))
+            ent.sentient = nullptr;
+        if (ent.pTurretInfo && !ent.pTurretInfo->inuse)
+            ent.pTurretInfo = nullptr;
+    }
+    for (sentient_t &sentient : g_sentients) {
+        if (!sentient.inuse)
+            continue;
+        if (!sentient.ent || !sentient.ent->r.inuse || sentient.ent->sentient != &sentient) {
+            G_ReleaseSaveFields(sentientFields, &sentient);
+            sentient.inuse = 0;
+            continue;
+        }
+        for (EntHandle *handle : {&sentient.scriptOwner, &sentient.lastAttacker, &sentient.syncedMeleeTarget,
+                 &sentient.targetEnt, &sentient.scriptTargetEnt})
+            CutUnsoundHandle(handle);
+        for (int32_t &spot : sentient.meleeAttackSpots) {
+            if (spot < 0 || spot >= ENTITY_NUM_NONE || !g_entities[spot].r.inuse)
+                spot = 0;
+        }
+    }
+}
+
 } // namespace
 
 void G_LoadHistoryPlayerCorpses(SaveGame *save)
@@ -303,6 +421,7 @@ void G_RelinkHistoryEntities()
 void G_ReleaseRefusedHistory()
 {
     CutEntityLinks();
+    CutUnsoundRecords();
     s_wasLinked.reset();
 }
 
@@ -310,6 +429,11 @@ void G_LoadHistoryActors(SaveGame *)
 {
 }
 
-void G_LoadHistorySentients(SaveGame *)
+void G_LoadHistorySentients(SaveGame *save)
 {
+    MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
+    for (sentient_t &sentient : g_sentients)
+        LoadSentient(memFile, &sentient);
+    if (!SentientsAreSound())
+        G_SaveBad();
 }

@@ -248,3 +248,17 @@ void ConvertStruct(const saveField_t *fields, void *record, const void *stored, 
         }
     }
 }
+
+void G_ReleaseSaveFields(const saveField_t *fields, void *record)
+{
+    auto *bytes = static_cast<uint8_t *>(record);
+    for (const saveField_t *field = fields; field->type != SF_NONE; ++field) {
+        uint8_t *member = bytes + field->ofs;
+        if (field->type == SF_STRING)
+            Scr_SetString(reinterpret_cast<uint16_t *>(member), 0);
+        else if (field->type == SF_ENTHANDLE)
+            reinterpret_cast<EntHandle *>(member)->setEnt(nullptr);
+        else if (field->type == SF_SENTIENTHANDLE)
+            reinterpret_cast<SentientHandle *>(member)->setSentient(nullptr);
+    }
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct MemoryFile;
+struct sentient_t;
 
 enum saveFieldKind_t : int32_t {
     SF_NONE = 0,
@@ -47,9 +48,16 @@ void ReadStruct(const saveField_t *fields, void *record, int size, MemoryFile *m
 // The same for raw bytes already read (apart from the record).
 void ConvertStruct(const saveField_t *fields, void *record, const void *stored, int size, MemoryFile *memFile);
 
+// Drops what the record's members hold: script strings, entity and sentient handles.
+void G_ReleaseSaveFields(const saveField_t *fields, void *record);
+
+// The same over the sentient's table; the sentient code calls it when it frees one.
+void G_ReleaseSentientSaveFields(sentient_t *sentient);
+
 // The save-field tables of the records the history stores raw.
 enum : int {
     SAVE_ENTITY_FIELD_COUNT = 56,
 };
 extern const saveField_t tagInfoFields[];
 extern const saveField_t entityFields[];
+extern const saveField_t sentientFields[];

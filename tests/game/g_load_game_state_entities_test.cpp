@@ -22,6 +22,8 @@
 #include "game/g_save_image_test_support.h"
 #include "game/g_test_support.h"
 #include "game/g_utils.h"
+#include "game/pathnode.h"
+#include "game/sentient.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob.h"
@@ -227,6 +229,97 @@ TEST_F(HistoryLoadTest, BadEntityNumbersRecordsAndLinksAreRefused)
         SaveImageWriter writer = Writer();
         writer.SetHistory(SaveImageWriter::HISTORY_LEVEL, writer.LevelValues(level.num_entities));
         writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, bytes);
+        EXPECT_EQ(c.error, Migrate(writer)) << c.name;
+        RestartAfterRefusal();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The owner of a pair as a sentient: its team, a handle to the child, a script target tag and its
+// nearest path node.
+class HistorySentientTest : public HistoryLoadTest {
+protected:
+    struct Saved {
+        int ownerNum;
+        int childNum;
+        int index;
+        std::vector<sentient_t> sentients;
+        SaveImageWriter::Bytes entities;
+    };
+    Saved SpawnSentient()
+    {
+        const Pair live = SpawnPair();
+        sentient_t *sentient = Sentient_Alloc(live.owner);
+        EXPECT_NE(nullptr, sentient);
+        sentient->eTeam = 3;
+        sentient->scriptOwner.setEnt(live.child);
+        SetText(&sentient->scriptTargetTag, "tag_head");
+        sentient->pNearestNode = g_path.actualNodeCount ? &g_pathData.nodes[0] : nullptr;
+        return {live.owner->s.number, live.child->s.number, static_cast<int>(sentient - g_sentients),
+                std::vector<sentient_t>(g_sentients, g_sentients + MAX_SENTIENTS),
+                SaveImageWriter::Entities({live.owner, live.child})};
+    }
+    SaveImageWriter WriterOf(const Saved &saved, const SaveImageWriter::Bytes &sentients)
+    {
+        SaveImageWriter writer = Writer();
+        writer.SetHistory(SaveImageWriter::HISTORY_LEVEL, writer.LevelValues(level.num_entities));
+        writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, saved.entities);
+        writer.SetHistory(SaveImageWriter::HISTORY_SENTIENTS, sentients);
+        return writer;
+    }
+};
+
+TEST_F(HistorySentientTest, SentientsComeBackBoundToTheirEntities)
+{
+    const Saved saved = SpawnSentient();
+    SaveImageWriter writer = WriterOf(saved, SaveImageWriter::Sentients(saved.sentients.data()));
+    ASSERT_EQ("", Migrate(writer));
+    const sentient_t &sentient = g_sentients[saved.index];
+    ASSERT_TRUE(sentient.inuse);
+    EXPECT_EQ(&g_entities[saved.ownerNum], sentient.ent);
+    EXPECT_EQ(&sentient, g_entities[saved.ownerNum].sentient);
+    EXPECT_EQ(3, sentient.eTeam);
+    EXPECT_EQ(&g_entities[saved.childNum], sentient.scriptOwner.ent());
+    EXPECT_EQ("tag_head", Text(sentient.scriptTargetTag));
+    EXPECT_EQ(g_path.actualNodeCount ? &g_pathData.nodes[0] : nullptr, sentient.pNearestNode);
+}
+
+TEST_F(HistorySentientTest, SentientsThatDoNotHoldTogetherAreRefused)
+{
+    struct Case {
+        const char *name;
+        std::function<void(sentient_t &sentient, int childNum)> breakIt;
+        int32_t memberOffset; // -1: none
+        int32_t storedValue;
+        std::string error;
+    };
+    const auto none = [](sentient_t &, int) {};
+    const std::vector<Case> cases = {
+        {"a team past the spectators", [](sentient_t &s, int) { s.eTeam = SENTIENT_TEAM_SPECTATOR + 1; }, -1, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"a melee spot past the table", [](sentient_t &s, int) { s.meleeAttackSpots[2] = ENTITY_NUM_NONE; }, -1, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"a melee spot on a free slot", [](sentient_t &s, int) { s.meleeAttackSpots[0] = ENTITY_NUM_WORLD - 1; }, -1, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"an entity that does not name it", [](sentient_t &s, int child) { s.ent = &g_entities[child]; }, -1, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"an entity past the table", none, static_cast<int32_t>(offsetof(sentient_t, ent)), MAX_GENTITIES + 1,
+         "\x15ReadField: entity out of range (1025)"},
+        {"a handle to a free slot", none, static_cast<int32_t>(offsetof(sentient_t, targetEnt)), ENTITY_NUM_WORLD,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"free while its entity names it", [](sentient_t &s, int) { s.inuse = 0; }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
+    };
+    for (const Case &c : cases) {
+        Saved saved = SpawnSentient();
+        sentient_t &sentient = saved.sentients[saved.index];
+        c.breakIt(sentient, saved.childNum);
+        SaveImageWriter::Bytes bytes = SaveImageWriter::Sentients(saved.sentients.data());
+        if (c.memberOffset >= 0) // the record follows the in-use bytes of the records before it
+            std::memcpy(&bytes[saved.index + 1 + c.memberOffset], &c.storedValue, sizeof(c.storedValue));
+        SaveImageWriter writer = WriterOf(saved, bytes);
         EXPECT_EQ(c.error, Migrate(writer)) << c.name;
         RestartAfterRefusal();
     }

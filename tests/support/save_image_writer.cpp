@@ -117,6 +117,7 @@ SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std:
         slot.entnum = -1;
     m_history[HISTORY_PLAYER_CORPSES] = PlayerCorpses(freeSlots);
     m_history[HISTORY_ENTITIES] = Entities({});
+    m_history[HISTORY_SENTIENTS] = Bytes(MAX_SENTIENTS, 0);
     ComposeHistory();
 
     // The script state: the level, animation and time objects, the pause array, the game
@@ -299,6 +300,19 @@ SaveImageWriter::Bytes SaveImageWriter::Entities(const std::vector<const game_en
             bytes.insert(bytes.end(), 3, 0);
     }
     PutInt(bytes, -1);
+    return bytes;
+}
+
+SaveImageWriter::Bytes SaveImageWriter::Sentients(const sentient_t *records)
+{
+    Bytes bytes;
+    for (int i = 0; i < MAX_SENTIENTS; ++i) {
+        bytes.push_back(records[i].inuse ? 1 : 0);
+        if (!records[i].inuse)
+            continue;
+        const Bytes record = SaveRecord(sentientFields, &records[i], sizeof(records[i]));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
     return bytes;
 }
 

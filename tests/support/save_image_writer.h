@@ -12,6 +12,7 @@
 
 struct game_entity_t;
 struct player_corpse_info_t;
+struct sentient_t;
 struct saveField_t;
 
 class SaveImageWriter {
@@ -47,6 +48,8 @@ public:
     static Bytes PlayerCorpses(const player_corpse_info_t *slots);
     // The entities as this server holds them, each followed by its stream parts, and the end mark.
     static Bytes Entities(const std::vector<const game_entity_t *> &entities);
+    // The 72 sentient records as this server holds them (free ones as their in-use byte).
+    static Bytes Sentients(const sentient_t *records);
     // One record in its saved form: the raw bytes with the table's members as numbers, then what
     // the members carry in the stream (texts, link records) in table order.
     static Bytes SaveRecord(const saveField_t *fields, const void *record, int size);
