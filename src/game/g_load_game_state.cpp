@@ -195,6 +195,7 @@ void SV_LoadHistorySections(SaveGame *save)
     G_RequireHistorySection(G_LoadHistoryBots(save));
     G_RequireHistorySection(G_LoadHistoryGameClients(save));
     G_RequireHistorySection(G_LoadHistoryModelStates(save));
+    G_CheckHistoryRecords();
 }
 
 } // namespace

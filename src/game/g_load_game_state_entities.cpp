@@ -8,12 +8,17 @@
 #include <cstddef>
 #include <cstring>
 
+#include "game/actor.h"
+#include "game/actor_state.h"
 #include "game/g_corpse.h"
 #include "game/g_local.h"
 #include "game/g_save_fields.h"
 #include "game/g_save_image.h"
 #include "game/g_tagging.h"
+#include "game/actor_navigation.h"
+#include "game/actor_physics.h"
 #include "game/path_dynamic.h"
+#include "game/pathnode.h"
 #include "game/sentient.h"
 #include "turret/turret.h"
 #include "clientscript/scr_memorytree.h"
@@ -114,6 +119,53 @@ const saveField_t sentientFields[] = {
 void G_ReleaseSentientSaveFields(sentient_t *sentient)
 {
     G_ReleaseSaveFields(sentientFields, sentient);
+}
+
+#define ACTOR_FIELD(member, kind) {static_cast<int32_t>(offsetof(actor_t, member)), kind}
+
+// The actor's entities, sentient, pile-up actor, path nodes, the script strings it holds, its
+// entity handles and its animation script.
+const saveField_t actorFields[] = {
+    ACTOR_FIELD(ent, SF_ENTITY),
+    ACTOR_FIELD(goal.codeGoal.volume, SF_ENTITY),
+    ACTOR_FIELD(goal.scriptGoal.volume, SF_ENTITY),
+    ACTOR_FIELD(navigation.pPileUpEnt, SF_ENTITY),
+    ACTOR_FIELD(sentient, SF_SENTIENT),
+    ACTOR_FIELD(navigation.pPileUpActor, SF_ACTOR),
+    ACTOR_FIELD(goal.codeGoal.node, SF_PATHNODE),
+    ACTOR_FIELD(goal.scriptGoal.node, SF_PATHNODE),
+    ACTOR_FIELD(exposed.reacquireNodes[0], SF_PATHNODE),
+    ACTOR_FIELD(exposed.reacquireNodes[1], SF_PATHNODE),
+    ACTOR_FIELD(exposed.reacquireNodes[2], SF_PATHNODE),
+    ACTOR_FIELD(exposed.reacquireNodes[3], SF_PATHNODE),
+    ACTOR_FIELD(exposed.reacquireNodes[4], SF_PATHNODE),
+    ACTOR_FIELD(exposed.reacquireNodes[5], SF_PATHNODE),
+    ACTOR_FIELD(exposed.reacquireNodes[6], SF_PATHNODE),
+    ACTOR_FIELD(exposed.reacquireNodes[7], SF_PATHNODE),
+    ACTOR_FIELD(exposed.reacquireNodes[8], SF_PATHNODE),
+    ACTOR_FIELD(exposed.reacquireNodes[9], SF_PATHNODE),
+    ACTOR_FIELD(aiweapon, SF_STRING),
+    ACTOR_FIELD(damage.damagelocation, SF_STRING),
+    ACTOR_FIELD(damage.damageweapon, SF_STRING),
+    ACTOR_FIELD(damage.damagemod, SF_STRING),
+    ACTOR_FIELD(navigation.pCloseEnt, SF_ENTHANDLE),
+    ACTOR_FIELD(navigation.waitEnt, SF_ENTHANDLE),
+    ACTOR_FIELD(combat.favoriteenemy, SF_ENTHANDLE),
+    ACTOR_FIELD(combat.grenade, SF_ENTHANDLE),
+    ACTOR_FIELD(goal.scriptGoalEnt, SF_ENTHANDLE),
+    ACTOR_FIELD(goal.fixedNodeSafeVolume, SF_ENTHANDLE),
+    ACTOR_FIELD(threat.secondaryTarget[0].ent, SF_ENTHANDLE),
+    ACTOR_FIELD(threat.secondaryTarget[1].ent, SF_ENTHANDLE),
+    ACTOR_FIELD(anim.pAnimScriptFunc, SF_ANIMSCRIPT),
+    {0, SF_NONE},
+};
+static_assert(ACTOR_REACQUIRE_NODES == 10 && ACTOR_SECONDARY_TARGETS == 2);
+
+#undef ACTOR_FIELD
+
+void G_ReleaseActorSaveFields(actor_t *actor)
+{
+    G_ReleaseSaveFields(actorFields, actor);
 }
 
 namespace {
@@ -338,6 +390,136 @@ bool SentientsAreSound()
 
 // A refused history may have stopped between an entity and the records it names: what does not
 // hold together is let go here, so that the level's shutdown frees only sound records.
+enum : int {
+    SAVE_ACTOR_ENT_PART_SIZE = 8,
+    SAVE_ACTOR_ENT_MEMORY_SIZE = 128,
+};
+
+// An actor's plain members that index this server's tables.
+bool StoredStateIsSound(const ai_state_stack_t &state)
+{
+    if (state.stateLevel < 0 || state.stateLevel >= AI_STATE_LEVELS || state.simulatedStateLevel < 0 ||
+        state.simulatedStateLevel >= AI_STATE_LEVELS || state.transitionCount < 0 ||
+        state.transitionCount > AI_STATE_TRANSITIONS)
+        return false;
+    for (int level = 0; level <= state.stateLevel; ++level) {
+        if (!Actor_IsValidState(state.eState[level]))
+            return false;
+    }
+    return true;
+}
+
+void CheckStoredActor(const actor_t &stored)
+{
+    const path_t &path = stored.navigation.Path;
+    if (!(stored.flags & ACTOR_FLAG_INUSE) || stored.species < 0 || stored.species >= MAX_AI_SPECIES ||
+        !StoredStateIsSound(stored.state) || path.wPathLen < 0 || path.wPathLen > PATH_MAX_POINTS ||
+        stored.Physics.iTouchEntCount < 0 || stored.Physics.iTouchEntCount > ACTOR_MAX_TOUCH_ENTS ||
+        stored.threat.numSecondaryTarget < 0 || stored.threat.numSecondaryTarget > ACTOR_SECONDARY_TARGETS ||
+        stored.exposed.reacquireCount < 0 || stored.exposed.reacquireCount > ACTOR_REACQUIRE_NODES)
+        G_SaveBad();
+}
+
+// What only the old host's memory could hold, and the strings this server never keeps.
+void DropHostOnlyActorMembers(actor_t *actor)
+{
+    actor->pSlideMoveInput = nullptr;
+    actor->debugThinkName = nullptr;
+    actor->Physics.pGjkContext = nullptr;
+    actor->anim.customEndFunc = nullptr;
+    actor->anim.AnimScriptSpecific.func = nullptr;
+    actor->anim.AnimScriptSpecific.name = 0;
+    actor->scriptstate = 0;
+    actor->lastscriptstate = 0;
+    actor->statechangereason = 0;
+}
+
+// The entity part of the old host's actor: a record whose first word says a script-memory
+// record follows. This server keeps nothing of it.
+void SkipActorEntityPart(MemoryFile *memFile)
+{
+    uint8_t part[SAVE_ACTOR_ENT_PART_SIZE];
+    MemFile_ReadData(memFile, sizeof(part), part);
+    int32_t present;
+    std::memcpy(&present, part, sizeof(present));
+    if (present) {
+        uint8_t memory[SAVE_ACTOR_ENT_MEMORY_SIZE];
+        MemFile_ReadData(memFile, sizeof(memory), memory);
+    }
+}
+
+// One path-node number per point of the actor's path; -1 for a point at no node.
+void LoadActorPathList(MemoryFile *memFile, path_t *path)
+{
+    for (int i = 0; i < path->wPathLen; ++i) {
+        const int32_t node = G_SaveReadInt(memFile);
+        if (node < -1 || node >= static_cast<int32_t>(g_path.actualNodeCount))
+            G_SaveBad();
+        path->pts[i].iNodeNum = node;
+    }
+}
+
+void LoadActor(MemoryFile *memFile, int index)
+{
+    actor_t *actor = &g_actors[index];
+    const uint32_t inUse = static_cast<uint32_t>(G_SaveReadInt(memFile));
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "Reading actor ");
+    if (!inUse) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "not in use.\n");
+        return;
+    }
+    if (actor->flags & ACTOR_FLAG_INUSE)
+        G_SaveBad();
+    static actor_t stored;
+    MemFile_ReadData(memFile, sizeof(stored), &stored);
+    G_SaveCheckOverflow(memFile);
+    CheckStoredActor(stored);
+    ConvertStruct(actorFields, actor, &stored, sizeof(*actor), memFile);
+    DropHostOnlyActorMembers(actor);
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%i :\n", index);
+    if (!actor->ent) {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "with no ent.");
+        G_SaveBad(); // an actor is freed through its entity
+    }
+    SkipActorEntityPart(memFile);
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "Reading actor ent fields.\n");
+    LoadActorPathList(memFile, &actor->navigation.Path);
+}
+
+// An actor in use belongs to an entity that names it and has a sentient of that entity.
+bool ActorIsSound(const actor_t &actor)
+{
+    const game_entity_t *ent = actor.ent;
+    if (!ent || !ent->r.inuse || ent->actor != &actor || !actor.sentient || !actor.sentient->inuse ||
+        actor.sentient->ent != ent)
+        return false;
+    for (const EntHandle *handle : {&actor.navigation.pCloseEnt, &actor.navigation.waitEnt, &actor.combat.favoriteenemy,
+             &actor.combat.grenade, &actor.goal.scriptGoalEnt, &actor.goal.fixedNodeSafeVolume,
+             &actor.threat.secondaryTarget[0].ent, &actor.threat.secondaryTarget[1].ent}) {
+        if (!HandleIsSound(*handle))
+            return false;
+    }
+    for (const game_entity_t *other : {actor.goal.codeGoal.volume, actor.goal.scriptGoal.volume,
+             actor.navigation.pPileUpEnt}) {
+        if (other && !other->r.inuse)
+            return false;
+    }
+    return !actor.navigation.pPileUpActor || (actor.navigation.pPileUpActor->flags & ACTOR_FLAG_INUSE);
+}
+
+bool ActorsAreSound()
+{
+    for (const actor_t &actor : g_actors) {
+        if ((actor.flags & ACTOR_FLAG_INUSE) && !ActorIsSound(actor))
+            return false;
+    }
+    for (const game_entity_t &ent : g_entities) {
+        if (ent.r.inuse && ent.actor && (!(ent.actor->flags & ACTOR_FLAG_INUSE) || ent.actor->ent != &ent))
+            return false;
+    }
+    return true;
+}
+
 void CutUnsoundHandle(EntHandle *handle)
 {
     if (!HandleIsSound(*handle))
@@ -353,6 +535,16 @@ void CutUnsoundRecords()
             ent.sentient = nullptr;
         if (ent.pTurretInfo && !ent.pTurretInfo->inuse)
             ent.pTurretInfo = nullptr;
+        if (ent.actor && (!(ent.actor->flags & ACTOR_FLAG_INUSE) || ent.actor->ent != &ent))
+            ent.actor = nullptr;
+    }
+    for (actor_t &actor : g_actors) {
+        if ((actor.flags & ACTOR_FLAG_INUSE) && !ActorIsSound(actor)) {
+            if (actor.ent && actor.ent->actor == &actor)
+                actor.ent->actor = nullptr;
+            G_ReleaseActorSaveFields(&actor);
+            actor.flags = 0;
+        }
     }
     for (sentient_t &sentient : g_sentients) {
         if (!sentient.inuse)
@@ -409,6 +601,14 @@ void G_RebuildFreeEntityList()
     }
 }
 
+void G_CheckHistoryRecords()
+{
+    for (const game_entity_t &ent : g_entities) {
+        if (ent.r.inuse && ent.pTurretInfo && !ent.pTurretInfo->inuse)
+            G_SaveBad();
+    }
+}
+
 void G_RelinkHistoryEntities()
 {
     for (int i = 0; i < MAX_GENTITY_COUNT; ++i) {
@@ -425,8 +625,11 @@ void G_ReleaseRefusedHistory()
     s_wasLinked.reset();
 }
 
-void G_LoadHistoryActors(SaveGame *)
+void G_LoadHistoryActors(SaveGame *save)
 {
+    MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
+    for (int i = 0; i < MAX_ACTORS; ++i)
+        LoadActor(memFile, i);
 }
 
 void G_LoadHistorySentients(SaveGame *save)
@@ -434,6 +637,7 @@ void G_LoadHistorySentients(SaveGame *save)
     MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
     for (sentient_t &sentient : g_sentients)
         LoadSentient(memFile, &sentient);
-    if (!SentientsAreSound())
+    // The actors are bound to their sentients here, once both are read.
+    if (!SentientsAreSound() || !ActorsAreSound())
         G_SaveBad();
 }

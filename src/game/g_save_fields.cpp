@@ -11,6 +11,8 @@
 #include "game/g_destructible.h"
 #include "game/g_enthandle.h"
 #include "game/actor.h"
+#include "game/actor_animscript.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_local.h"
 #include "game/g_save_image.h"
 #include "game/path_dynamic.h"
@@ -18,6 +20,7 @@
 #include "game/g_tagging.h"
 #include "game/sentient.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
 #include "turret/turret.h"
 #include "vehicle/vehicle_record.h"
@@ -140,6 +143,44 @@ void ReadTagInfoField(uint8_t *member, MemoryFile *memFile)
     StorePointer(member, info);
 }
 
+constexpr int kAnimScriptSetSize = static_cast<int>(sizeof(scr_animscript_t) / sizeof(scr_animscript_member_t));
+static_assert(sizeof(scr_animscript_t) == kAnimScriptSetSize * sizeof(scr_animscript_member_t));
+
+const scr_animscript_t *AnimScriptSets()
+{
+    return &g_scr_data.dogAnimScripts;
+}
+constexpr int kAnimScriptSets = 3;
+static_assert(offsetof(scr_data_t, zombieDogAnimScripts) ==
+              offsetof(scr_data_t, dogAnimScripts) + 2 * sizeof(scr_animscript_t));
+
+// The slot of the AI types that have no animation scripts.
+const scr_animscript_member_t *NoAnimScriptSlot()
+{
+    static actor_t probe;
+    probe.species = AI_SPECIES_BIGDOG;
+    return Actor_GetAnimSlot(&probe, &scr_animscript_t::combat);
+}
+
+void ReadAnimScriptField(uint8_t *member)
+{
+    const int32_t number = StoredInt(member);
+    if (number < -1 || number > kAnimScriptSets * kAnimScriptSetSize)
+        Com_Error(ERR_DROP, "\x15ReadField: animscript out of range (%i)", number);
+    StorePointer(member, G_AnimScriptFromSaveNumber(number));
+}
+
+// The kinds that name the record's first byte as they are converted.
+void PrintFieldKind(int type, uint8_t firstByte)
+{
+    if (type == SF_THREAD)
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Thread : %i\n", firstByte);
+    else if (type == SF_ANIMSCRIPT)
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "AS : %i\n", firstByte);
+    else if (type == SF_SENTIENT)
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Si : %i\n", firstByte);
+}
+
 // The bytes a converted member takes in its record.
 size_t MemberSize(int type)
 {
@@ -204,6 +245,9 @@ void ReadField(const saveField_t *field, uint8_t *record, MemoryFile *memFile)
     case SF_ANIMTREE:
         ReadAnimTreeField(member);
         return;
+    case SF_ANIMSCRIPT:
+        ReadAnimScriptField(member);
+        return;
     case SF_TAGINFO:
         ReadTagInfoField(member, memFile);
         return;
@@ -220,6 +264,26 @@ void ReadField(const saveField_t *field, uint8_t *record, MemoryFile *memFile)
     default:
         Com_Error(ERR_DROP, "\x15ReadField: unknown field type");
     }
+}
+
+const scr_animscript_member_t *G_AnimScriptFromSaveNumber(int number)
+{
+    if (number == -1)
+        return NoAnimScriptSlot();
+    if (number < 1 || number > kAnimScriptSets * kAnimScriptSetSize)
+        return nullptr;
+    return reinterpret_cast<const scr_animscript_member_t *>(AnimScriptSets()) + (number - 1);
+}
+
+int G_AnimScriptSaveNumber(const scr_animscript_member_t *slot)
+{
+    if (!slot)
+        return 0;
+    if (slot == NoAnimScriptSlot())
+        return -1;
+    const auto *first = reinterpret_cast<const scr_animscript_member_t *>(AnimScriptSets());
+    const int index = static_cast<int>(slot - first);
+    return index >= 0 && index < kAnimScriptSets * kAnimScriptSetSize ? index + 1 : 0;
 }
 
 void ReadStruct(const saveField_t *fields, void *record, int size, MemoryFile *memFile)
@@ -239,6 +303,7 @@ void ConvertStruct(const saveField_t *fields, void *record, const void *stored, 
     for (const saveField_t *field = fields; field->type != SF_NONE; ++field)
         std::memset(bytes + field->ofs, 0, MemberSize(field->type));
     for (const saveField_t *field = fields; field->type != SF_NONE; ++field) {
+        PrintFieldKind(field->type, bytes[0]);
         std::memcpy(bytes + field->ofs, from + field->ofs, MemberSize(field->type));
         try {
             ReadField(field, bytes, memFile);

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 struct MemoryFile;
+struct actor_t;
+struct scr_animscript_member_t;
 struct sentient_t;
 
 enum saveFieldKind_t : int32_t {
@@ -51,8 +53,15 @@ void ConvertStruct(const saveField_t *fields, void *record, const void *stored, 
 // Drops what the record's members hold: script strings, entity and sentient handles.
 void G_ReleaseSaveFields(const saveField_t *fields, void *record);
 
-// The same over the sentient's table; the sentient code calls it when it frees one.
+// The same over the sentient's (actor's) table; the sentient (actor) code calls it when it frees
+// one.
 void G_ReleaseSentientSaveFields(sentient_t *sentient);
+void G_ReleaseActorSaveFields(actor_t *actor);
+
+// The animation-script members by their saved number: 0 none, -1 the slot of the AI types that
+// have none, else the members of the game's sets in order from 1.
+const scr_animscript_member_t *G_AnimScriptFromSaveNumber(int number);
+int G_AnimScriptSaveNumber(const scr_animscript_member_t *slot);
 
 // The save-field tables of the records the history stores raw.
 enum : int {
@@ -61,3 +70,4 @@ enum : int {
 extern const saveField_t tagInfoFields[];
 extern const saveField_t entityFields[];
 extern const saveField_t sentientFields[];
+extern const saveField_t actorFields[];

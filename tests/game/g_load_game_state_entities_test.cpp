@@ -11,9 +11,12 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
+#include "game/actor.h"
+#include "game/actor_state.h"
 #include "game/g_corpse.h"
 #include "game/g_csindex.h"
 #include "game/g_local.h"
+#include "game/g_scr_callbacks.h"
 #include "game/g_main.h"
 #include "game/g_save_fields.h"
 #include "game/g_save_image.h"
@@ -29,6 +32,7 @@
 #include "qcommon/net_oob.h"
 #include "server/server.h"
 #include "server/sv_init.h"
+#include "support/engine_env.h"
 #include "support/save_image_writer.h"
 
 namespace {
@@ -201,6 +205,7 @@ TEST_F(HistoryLoadTest, BadEntityNumbersRecordsAndLinksAreRefused)
         {"an actor past the pool", none, actorAt, 33, "\x15ReadField: actor out of range (33)"},
         {"a vehicle past the pool", none, vehicleAt, 17, "\x15ReadField: vehicle out of range (17)"},
         {"a turret past the pool", none, turretAt, 33, "\x15ReadField: turret out of range (33)"},
+        {"a turret no record holds", none, turretAt, 1, "GAME_ERR_SAVEGAME_BAD"},
         {"an animation list the scripts lack", none, treeAt, 99, "GAME_ERR_SAVEGAME_BAD"},
         {"the old host's default animation list", none, treeAt, -1, "GAME_ERR_SAVEGAME_BAD"},
         {"a child past the table", none, childAt, MAX_GENTITIES + 1, "\x15ReadField: entity out of range (1025)"},
@@ -319,6 +324,135 @@ TEST_F(HistorySentientTest, SentientsThatDoNotHoldTogetherAreRefused)
         SaveImageWriter::Bytes bytes = SaveImageWriter::Sentients(saved.sentients.data());
         if (c.memberOffset >= 0) // the record follows the in-use bytes of the records before it
             std::memcpy(&bytes[saved.index + 1 + c.memberOffset], &c.storedValue, sizeof(c.storedValue));
+        SaveImageWriter writer = WriterOf(saved, bytes);
+        EXPECT_EQ(c.error, Migrate(writer)) << c.name;
+        RestartAfterRefusal();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An actor of the old host on a spawned entity with its sentient: its weapon, a handle to a
+// second entity, its code goal's node, a two-point path and the zombie's move script.
+class HistoryActorTest : public HistoryLoadTest {
+protected:
+    static constexpr int kSlot = 5;
+    struct Saved {
+        int entNum;
+        int otherNum;
+        int sentientIndex;
+        std::vector<actor_t> actors = std::vector<actor_t>(MAX_ACTORS);
+        std::vector<sentient_t> sentients;
+        game_entity_t ent;
+        game_entity_t other;
+    };
+
+    Saved SpawnActorRecord()
+    {
+        const Pair live = SpawnPair();
+        Saved saved;
+        sentient_t *sentient = Sentient_Alloc(live.owner);
+        saved.entNum = live.owner->s.number;
+        saved.otherNum = live.child->s.number;
+        saved.sentientIndex = static_cast<int>(sentient - g_sentients);
+        saved.sentients.assign(g_sentients, g_sentients + MAX_SENTIENTS);
+        actor_t &actor = saved.actors[kSlot];
+        actor.flags = ACTOR_FLAG_INUSE;
+        actor.ent = live.owner;
+        actor.sentient = sentient;
+        actor.species = AI_SPECIES_ZOMBIE;
+        actor.state.eState[0] = AIS_EXPOSED;
+        SetText(&actor.aiweapon, "zombie_melee");
+        // A handle as the writer saw it: its number only.
+        actor.navigation.pCloseEnt.number = static_cast<uint16_t>(saved.otherNum + 1);
+        actor.goal.codeGoal.node = g_path.actualNodeCount ? &g_pathData.nodes[0] : nullptr;
+        actor.navigation.Path.wPathLen = 2;
+        actor.navigation.Path.pts[0].iNodeNum = -1;
+        actor.navigation.Path.pts[1].iNodeNum = g_path.actualNodeCount ? 0 : -1;
+        actor.anim.pAnimScriptFunc = &g_scr_data.zombieAnimScripts.move;
+        actor.debugThinkName = "the old host's";
+        saved.ent = *live.owner;
+        saved.ent.actor = &g_actors[kSlot];
+        saved.other = *live.child;
+        return saved;
+    }
+    SaveImageWriter WriterOf(const Saved &saved, const SaveImageWriter::Bytes &actors)
+    {
+        SaveImageWriter writer = Writer();
+        writer.SetHistory(SaveImageWriter::HISTORY_LEVEL, writer.LevelValues(level.num_entities));
+        writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, SaveImageWriter::Entities({&saved.ent, &saved.other}));
+        writer.SetHistory(SaveImageWriter::HISTORY_ACTORS, actors);
+        writer.SetHistory(SaveImageWriter::HISTORY_SENTIENTS, SaveImageWriter::Sentients(saved.sentients.data()));
+        return writer;
+    }
+    static void Release(Saved &saved) { Scr_SetString(&saved.actors[kSlot].aiweapon, 0); }
+};
+
+TEST_F(HistoryActorTest, ActorsComeBackBoundToTheirEntitiesAndSentients)
+{
+    Saved saved = SpawnActorRecord();
+    SaveImageWriter writer = WriterOf(saved, SaveImageWriter::Actors(saved.actors.data()));
+    Release(saved);
+    EnginePrintCapture prints;
+    ASSERT_EQ("", Migrate(writer));
+    const actor_t &actor = g_actors[kSlot];
+    ASSERT_TRUE(actor.flags & ACTOR_FLAG_INUSE);
+    EXPECT_EQ(&g_entities[saved.entNum], actor.ent);
+    EXPECT_EQ(&actor, g_entities[saved.entNum].actor);
+    EXPECT_EQ(&g_sentients[saved.sentientIndex], actor.sentient);
+    EXPECT_EQ("zombie_melee", Text(actor.aiweapon));
+    EXPECT_EQ(&g_entities[saved.otherNum], actor.navigation.pCloseEnt.ent());
+    EXPECT_EQ(g_path.actualNodeCount ? &g_pathData.nodes[0] : nullptr, actor.goal.codeGoal.node);
+    EXPECT_EQ(2, actor.navigation.Path.wPathLen);
+    EXPECT_EQ(g_path.actualNodeCount ? 0 : -1, actor.navigation.Path.pts[1].iNodeNum);
+    EXPECT_EQ(&g_scr_data.zombieAnimScripts.move, actor.anim.pAnimScriptFunc);
+    EXPECT_EQ(nullptr, actor.debugThinkName);
+    EXPECT_TRUE(prints.Saw("Reading actor not in use.\n"));
+    EXPECT_TRUE(prints.Saw(std::to_string(kSlot) + " :\n"));
+    EXPECT_TRUE(prints.Saw("Reading actor ent fields.\n"));
+}
+
+TEST_F(HistoryActorTest, ActorsThatDoNotHoldTogetherAreRefused)
+{
+    struct Case {
+        const char *name;
+        std::function<void(Saved &saved)> breakIt;
+        int32_t memberOffset; // -1: none
+        int32_t storedValue;
+        std::string error;
+    };
+    const auto none = [](Saved &) {};
+    const std::vector<Case> cases = {
+        {"a species past the table", [](Saved &s) { s.actors[kSlot].species = MAX_AI_SPECIES; }, -1, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"a state level past the stack", [](Saved &s) { s.actors[kSlot].state.stateLevel = AI_STATE_LEVELS; }, -1, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"an invalid state", [](Saved &s) { s.actors[kSlot].state.eState[0] = AIS_COUNT; }, -1, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"a path past its points", [](Saved &s) { s.actors[kSlot].navigation.Path.wPathLen = PATH_MAX_POINTS + 1; }, -1,
+         0, "GAME_ERR_SAVEGAME_BAD"},
+        {"a path node past the graph",
+         [](Saved &s) { s.actors[kSlot].navigation.Path.pts[0].iNodeNum = static_cast<int32_t>(g_path.actualNodeCount); },
+         -1, 0, "GAME_ERR_SAVEGAME_BAD"},
+        {"an entity that does not name it", [](Saved &s) { s.ent.actor = nullptr; }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
+        {"no sentient", [](Saved &s) { s.actors[kSlot].sentient = nullptr; }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
+        {"a handle to a free slot",
+         [](Saved &s) { s.actors[kSlot].combat.grenade.number = static_cast<uint16_t>(ENTITY_NUM_WORLD); }, -1, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"an animation script past the table", none, static_cast<int32_t>(offsetof(actor_t, anim.pAnimScriptFunc)), 31,
+         "\x15ReadField: animscript out of range (31)"},
+        {"a pile-up actor past the pool", none, static_cast<int32_t>(offsetof(actor_t, navigation.pPileUpActor)), 33,
+         "\x15ReadField: actor out of range (33)"},
+    };
+    for (const Case &c : cases) {
+        Saved saved = SpawnActorRecord();
+        c.breakIt(saved);
+        SaveImageWriter::Bytes bytes = SaveImageWriter::Actors(saved.actors.data());
+        Release(saved);
+        if (c.memberOffset >= 0) // past the in-use words of the free actors before it and its own
+            std::memcpy(&bytes[4 * (kSlot + 1) + c.memberOffset], &c.storedValue, sizeof(c.storedValue));
         SaveImageWriter writer = WriterOf(saved, bytes);
         EXPECT_EQ(c.error, Migrate(writer)) << c.name;
         RestartAfterRefusal();

@@ -117,6 +117,7 @@ SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std:
         slot.entnum = -1;
     m_history[HISTORY_PLAYER_CORPSES] = PlayerCorpses(freeSlots);
     m_history[HISTORY_ENTITIES] = Entities({});
+    m_history[HISTORY_ACTORS] = Bytes(MAX_ACTORS * 4, 0);
     m_history[HISTORY_SENTIENTS] = Bytes(MAX_SENTIENTS, 0);
     ComposeHistory();
 
@@ -268,6 +269,12 @@ SaveImageWriter::Bytes SaveImageWriter::SaveRecord(const saveField_t *fields, co
         case SF_ANIMTREE:
             number = AnimListNumber(member);
             break;
+        case SF_ANIMSCRIPT: {
+            const scr_animscript_member_t *slot;
+            std::memcpy(&slot, member, sizeof(slot));
+            number = G_AnimScriptSaveNumber(slot);
+            break;
+        }
         case SF_TAGINFO: {
             const tagInfo_s *info;
             std::memcpy(&info, member, sizeof(info));
@@ -300,6 +307,24 @@ SaveImageWriter::Bytes SaveImageWriter::Entities(const std::vector<const game_en
             bytes.insert(bytes.end(), 3, 0);
     }
     PutInt(bytes, -1);
+    return bytes;
+}
+
+SaveImageWriter::Bytes SaveImageWriter::Actors(const actor_t *records)
+{
+    Bytes bytes;
+    for (int i = 0; i < MAX_ACTORS; ++i) {
+        const actor_t &actor = records[i];
+        const bool inUse = (actor.flags & ACTOR_FLAG_INUSE) != 0;
+        PutInt(bytes, inUse ? 1 : 0);
+        if (!inUse)
+            continue;
+        const Bytes record = SaveRecord(actorFields, &actor, sizeof(actor));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+        bytes.insert(bytes.end(), 8, 0); // the entity part: no script-memory record
+        for (int p = 0; p < actor.navigation.Path.wPathLen; ++p)
+            PutInt(bytes, actor.navigation.Path.pts[p].iNodeNum);
+    }
     return bytes;
 }
 

@@ -10,6 +10,7 @@
 
 #include "game/g_save_image.h"
 
+struct actor_t;
 struct game_entity_t;
 struct player_corpse_info_t;
 struct sentient_t;
@@ -48,6 +49,9 @@ public:
     static Bytes PlayerCorpses(const player_corpse_info_t *slots);
     // The entities as this server holds them, each followed by its stream parts, and the end mark.
     static Bytes Entities(const std::vector<const game_entity_t *> &entities);
+    // The 32 actor records as this server holds them: free ones as their in-use word, in-use ones
+    // followed by their entity part and the node numbers of their path.
+    static Bytes Actors(const actor_t *records);
     // The 72 sentient records as this server holds them (free ones as their in-use byte).
     static Bytes Sentients(const sentient_t *records);
     // One record in its saved form: the raw bytes with the table's members as numbers, then what
