@@ -241,21 +241,31 @@ void LoadEntity(MemoryFile *memFile, int32_t number)
     game_entity_t *ent = &g_entities[number];
     if (ent->r.inuse)
         G_SaveBad(); // listed twice
-    // The slot takes the record only once its plain members are known to be sound.
+    // The slot takes the record only once its plain members are known to be sound, and holds
+    // nothing of the old host's memory while its members are converted.
     static game_entity_t stored;
     MemFile_ReadData(memFile, sizeof(stored), &stored);
     G_SaveCheckOverflow(memFile);
     CheckStoredEntity(stored, number);
+    const bool wasLinked = stored.r.linked != 0;
+    const uint16_t disconnectedLinks = stored.disconnectedLinks;
+    stored.r.linked = 0;
+    stored.disconnectedLinks = 0;
+    stored.avoidHandle = AVOID_HANDLE_NONE;
+    DropHostOnlyMembers(&stored);
     ConvertStruct(entityFields, ent, &stored, sizeof(*ent), memFile);
-    s_wasLinked[number] = ent->r.linked != 0;
-    ent->r.linked = 0;
-    DropHostOnlyMembers(ent);
+    s_wasLinked[number] = wasLinked;
     if (ent->s.eType == ET_SCRIPTMOVER || ent->s.eType == ET_VEHICLE) {
         uint8_t moverState[SAVE_MOVER_STATE_SIZE];
         MemFile_ReadData(memFile, sizeof(moverState), moverState);
     }
-    ent->avoidHandle = AVOID_HANDLE_NONE;
-    Path_RestoreEntityDisconnects(ent, memFile);
+    ent->disconnectedLinks = disconnectedLinks;
+    try {
+        Path_RestoreEntityDisconnects(ent, memFile);
+    } catch (...) {
+        ent->disconnectedLinks = 0; // the entries were not taken
+        throw;
+    }
 }
 
 // Entity numbers past the level's count hold nothing but the world.
@@ -299,6 +309,21 @@ bool LinksAreSound()
     for (int i = 0; i < MAX_GENTITY_COUNT; ++i) {
         const game_entity_t *ent = &g_entities[i];
         if ((ent->r.inuse || ent->tagChildren) && ChildChainLength(ent) != children[i])
+            return false;
+    }
+    return true;
+}
+
+// A corpse slot names a player corpse in use.
+bool CorpseIsSound(const player_corpse_info_t &info)
+{
+    return info.entnum == -1 || (g_entities[info.entnum].r.inuse && g_entities[info.entnum].s.eType == ET_PLAYER_CORPSE);
+}
+
+bool CorpsesAreSound()
+{
+    for (const player_corpse_info_t &info : g_playerCorpseInfo) {
+        if (!CorpseIsSound(info))
             return false;
     }
     return true;
@@ -474,8 +499,8 @@ void LoadActor(MemoryFile *memFile, int index)
     MemFile_ReadData(memFile, sizeof(stored), &stored);
     G_SaveCheckOverflow(memFile);
     CheckStoredActor(stored);
+    DropHostOnlyActorMembers(&stored);
     ConvertStruct(actorFields, actor, &stored, sizeof(*actor), memFile);
-    DropHostOnlyActorMembers(actor);
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%i :\n", index);
     if (!actor->ent) {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "with no ent.");
@@ -528,6 +553,10 @@ void CutUnsoundHandle(EntHandle *handle)
 
 void CutUnsoundRecords()
 {
+    for (player_corpse_info_t &info : g_playerCorpseInfo) {
+        if (!CorpseIsSound(info))
+            info.entnum = -1;
+    }
     for (game_entity_t &ent : g_entities) {
         for (EntHandle *handle : {&ent.r.ownerNum, &ent.parent, &ent.missileTargetEnt})
             CutUnsoundHandle(handle);
@@ -579,7 +608,7 @@ void G_LoadHistoryEntities(SaveGame *save)
     s_wasLinked.reset();
     for (int32_t number = ReadEntityNumber(memFile); number >= 0; number = ReadEntityNumber(memFile))
         LoadEntity(memFile, number);
-    if (!LinksAreSound() || !HandlesAreSound())
+    if (!LinksAreSound() || !HandlesAreSound() || !CorpsesAreSound())
         G_SaveBad();
 }
 

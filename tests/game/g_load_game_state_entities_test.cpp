@@ -86,12 +86,15 @@ protected:
     }
 };
 
+// Slot 1 holds a corpse entity of the image.
 TEST_F(HistoryLoadTest, PlayerCorpsesComeBackIntoTheirSlots)
 {
+    game_entity_t body = *G_Spawn();
+    body.s.eType = ET_PLAYER_CORPSE;
     player_corpse_info_t slots[MAX_CLIENT_CORPSES];
     for (player_corpse_info_t &slot : slots)
         slot = player_corpse_info_t{.entnum = -1};
-    slots[1].entnum = CLIENT_CORPSES + 1;
+    slots[1].entnum = body.s.number;
     slots[1].time = 777;
     slots[1].falling = true;
     std::strcpy(slots[1].clientInfo.name, "fallen");
@@ -99,10 +102,12 @@ TEST_F(HistoryLoadTest, PlayerCorpsesComeBackIntoTheirSlots)
     // A pointer of the old host's memory: this server's slot keeps its own tree.
     slots[1].clientInfo.pXAnimTree = reinterpret_cast<XAnimTree_s *>(0x1234);
     SaveImageWriter writer = Writer();
+    writer.SetHistory(SaveImageWriter::HISTORY_LEVEL, writer.LevelValues(level.num_entities));
     writer.SetHistory(SaveImageWriter::HISTORY_PLAYER_CORPSES, SaveImageWriter::PlayerCorpses(slots));
+    writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, SaveImageWriter::Entities({&body}));
     ASSERT_EQ("", Migrate(writer));
     const player_corpse_info_t &info = g_playerCorpseInfo[1];
-    EXPECT_EQ(CLIENT_CORPSES + 1, info.entnum);
+    EXPECT_EQ(body.s.number, info.entnum);
     EXPECT_EQ(777, info.time);
     EXPECT_TRUE(info.falling);
     EXPECT_STREQ("fallen", info.clientInfo.name);
@@ -112,9 +117,10 @@ TEST_F(HistoryLoadTest, PlayerCorpsesComeBackIntoTheirSlots)
         EXPECT_EQ(-1, g_playerCorpseInfo[i].entnum) << i;
 }
 
-TEST_F(HistoryLoadTest, ACorpseOutsideTheEntityTableIsRefused)
+// Outside the entity table, or naming a slot that holds no corpse.
+TEST_F(HistoryLoadTest, ACorpseOfNoCorpseEntityIsRefused)
 {
-    for (int32_t entnum : {int32_t{ENTITY_NUM_NONE}, int32_t{-2}, int32_t{MAX_GENTITIES}}) {
+    for (int32_t entnum : {int32_t{ENTITY_NUM_NONE}, int32_t{-2}, int32_t{MAX_GENTITIES}, int32_t{MAX_STATIC_ENTITIES}}) {
         player_corpse_info_t slots[MAX_CLIENT_CORPSES];
         for (player_corpse_info_t &slot : slots)
             slot = player_corpse_info_t{.entnum = -1};
