@@ -21,6 +21,7 @@
 #include "game/pathnode.h"
 #include "game/sentient.h"
 #include "turret/turret.h"
+#include "vehicle/vehicle_record.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_stringlist.h"
 #include "game/g_utils.h"
@@ -230,7 +231,8 @@ void DropHostOnlyMembers(game_entity_t *ent)
 // The stored record must describe an entity of this slot that the world can take.
 void CheckStoredEntity(const game_entity_t &stored, int32_t number)
 {
-    if (!stored.r.inuse || stored.s.number != number || stored.useCount < 0 ||
+    if (!stored.r.inuse || stored.s.number != number || stored.s.eType < 0 ||
+        stored.s.eType >= ET_EVENTS + EV_MAX_EVENTS || stored.useCount < 0 ||
         stored.useCount >= ENTITY_USE_COUNT_MODULO || !Finite(stored.r.currentOrigin) ||
         !Finite(stored.r.currentAngles) || (stored.r.isBrushModel && SV_BrushModelForEntity(&stored) < 0))
         G_SaveBad();
@@ -312,6 +314,17 @@ bool LinksAreSound()
             return false;
     }
     return true;
+}
+
+// The turret and vehicle records an entity names are its own.
+bool TurretIsSound(const game_entity_t &ent)
+{
+    return !ent.pTurretInfo || ent.pTurretInfo->inuse;
+}
+
+bool VehicleIsSound(const game_entity_t &ent)
+{
+    return !ent.vehicle || ent.vehicle->entNum == ent.s.number;
 }
 
 // A corpse slot names a player corpse in use.
@@ -562,8 +575,10 @@ void CutUnsoundRecords()
             CutUnsoundHandle(handle);
         if (ent.sentient && (!ent.sentient->inuse || ent.sentient->ent != &ent))
             ent.sentient = nullptr;
-        if (ent.pTurretInfo && !ent.pTurretInfo->inuse)
+        if (!TurretIsSound(ent))
             ent.pTurretInfo = nullptr;
+        if (!VehicleIsSound(ent))
+            ent.vehicle = nullptr;
         if (ent.actor && (!(ent.actor->flags & ACTOR_FLAG_INUSE) || ent.actor->ent != &ent))
             ent.actor = nullptr;
     }
@@ -633,7 +648,7 @@ void G_RebuildFreeEntityList()
 void G_CheckHistoryRecords()
 {
     for (const game_entity_t &ent : g_entities) {
-        if (ent.r.inuse && ent.pTurretInfo && !ent.pTurretInfo->inuse)
+        if (ent.r.inuse && (!TurretIsSound(ent) || !VehicleIsSound(ent)))
             G_SaveBad();
     }
 }
