@@ -178,6 +178,35 @@ TEST_F(HistoryLoadTest, EntitiesComeBackWithTheirMembersLinksAndTheFreeListAroun
     EXPECT_EQ(&g_entities[numEntities - 1], level.lastFreeEnt);
 }
 
+// Every entity of the running level, as this server holds it, comes back with its class and place.
+TEST_F(HistoryLoadTest, TheRunningLevelsEntitiesComeBackWhole)
+{
+    SpawnPair();
+    std::vector<const game_entity_t *> live;
+    std::vector<std::pair<std::string, float>> expected(MAX_GENTITY_COUNT);
+    for (const game_entity_t &ent : g_entities) {
+        if (!ent.r.inuse)
+            continue;
+        live.push_back(&ent);
+        expected[ent.s.number] = {Text(ent.classname), ent.r.currentOrigin[0]};
+    }
+    ASSERT_FALSE(live.empty());
+    SaveImageWriter writer = Writer();
+    writer.SetHistory(SaveImageWriter::HISTORY_LEVEL, writer.LevelValues(level.num_entities));
+    writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, SaveImageWriter::Entities(live));
+    const size_t count = live.size();
+    ASSERT_EQ("", Migrate(writer));
+    size_t inUse = 0;
+    for (const game_entity_t &ent : g_entities) {
+        if (!ent.r.inuse)
+            continue;
+        ++inUse;
+        EXPECT_EQ(expected[ent.s.number].first, Text(ent.classname)) << ent.s.number;
+        EXPECT_FLOAT_EQ(expected[ent.s.number].second, ent.r.currentOrigin[0]) << ent.s.number;
+    }
+    EXPECT_EQ(count, inUse);
+}
+
 // Each case breaks one thing of the saved owner or child, of the entity list, or one stored
 // member of the owner's record.
 TEST_F(HistoryLoadTest, BadEntityNumbersRecordsAndLinksAreRefused)
