@@ -77,6 +77,8 @@ void AddHistoryEntities(SaveImageWriter &writer)
     actors[0].sentient = &g_sentients[0];
     actors[0].species = AI_SPECIES_ZOMBIE;
     actors[0].state.eState[0] = AIS_EXPOSED;
+    actors[0].Physics.iEntNum = MAX_STATIC_ENTITIES;
+    actors[0].navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
     actors[0].navigation.pPileUpActor = &g_actors[0];
     actors[0].navigation.Path.wPathLen = 1;
     actors[0].navigation.Path.pts[0].iNodeNum = -1;

@@ -454,7 +454,8 @@ void CheckStoredActor(const actor_t &stored)
         !StoredStateIsSound(stored.state) || path.wPathLen < 0 || path.wPathLen > PATH_MAX_POINTS ||
         stored.Physics.iTouchEntCount < 0 || stored.Physics.iTouchEntCount > ACTOR_MAX_TOUCH_ENTS ||
         stored.threat.numSecondaryTarget < 0 || stored.threat.numSecondaryTarget > ACTOR_SECONDARY_TARGETS ||
-        stored.exposed.reacquireCount < 0 || stored.exposed.reacquireCount > ACTOR_REACQUIRE_NODES)
+        stored.exposed.reacquireCount < 0 || stored.exposed.reacquireCount > ACTOR_REACQUIRE_NODES ||
+        stored.navigation.dodgeEntNum < 0 || stored.navigation.dodgeEntNum > ACTOR_DODGE_ENT_NONE)
         G_SaveBad();
 }
 
@@ -528,8 +529,8 @@ void LoadActor(MemoryFile *memFile, int index)
 bool ActorIsSound(const actor_t &actor)
 {
     const game_entity_t *ent = actor.ent;
-    if (!ent || !ent->r.inuse || ent->actor != &actor || !actor.sentient || !actor.sentient->inuse ||
-        actor.sentient->ent != ent)
+    if (!ent || !ent->r.inuse || ent->actor != &actor || actor.Physics.iEntNum != ent->s.number || !actor.sentient ||
+        !actor.sentient->inuse || actor.sentient->ent != ent)
         return false;
     for (const EntHandle *handle : {&actor.navigation.pCloseEnt, &actor.navigation.waitEnt, &actor.combat.favoriteenemy,
              &actor.combat.grenade, &actor.goal.scriptGoalEnt, &actor.goal.fixedNodeSafeVolume,

@@ -402,6 +402,8 @@ protected:
         actor.sentient = sentient;
         actor.species = AI_SPECIES_ZOMBIE;
         actor.state.eState[0] = AIS_EXPOSED;
+        actor.Physics.iEntNum = live.owner->s.number;
+        actor.navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
         SetText(&actor.aiweapon, "zombie_melee");
         // A handle as the writer saw it: its number only.
         actor.navigation.pCloseEnt.number = static_cast<uint16_t>(saved.otherNum + 1);
@@ -476,6 +478,10 @@ TEST_F(HistoryActorTest, ActorsThatDoNotHoldTogetherAreRefused)
          -1, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"an entity that does not name it", [](Saved &s) { s.ent.actor = nullptr; }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"no sentient", [](Saved &s) { s.actors[kSlot].sentient = nullptr; }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
+        {"physics of another entity", [](Saved &s) { s.actors[kSlot].Physics.iEntNum = s.otherNum; }, -1, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"a dodge past the table", [](Saved &s) { s.actors[kSlot].navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE + 1; },
+         -1, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"a handle to a free slot",
          [](Saved &s) { s.actors[kSlot].combat.grenade.number = static_cast<uint16_t>(ENTITY_NUM_WORLD); }, -1, 0,
          "GAME_ERR_SAVEGAME_BAD"},
