@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "game/actor.h"
 #include "game/actor_state.h"
@@ -347,12 +348,29 @@ bool HandleIsSound(const EntHandle &handle)
     return !handle.number || g_entities[handle.number - 1].r.inuse;
 }
 
-// The entities' handles name entities in use: a handle to a free slot would never be cleared.
+// The entity handles a table lists, one after the other.
+template <typename Record, typename Fn> void ForEachHandle(const saveField_t *fields, Record *record, Fn &&fn)
+{
+    for (const saveField_t *field = fields; field->type != SF_NONE; ++field) {
+        if (field->type == SF_ENTHANDLE)
+            fn(*reinterpret_cast<std::conditional_t<std::is_const_v<Record>, const EntHandle, EntHandle> *>(
+                reinterpret_cast<std::conditional_t<std::is_const_v<Record>, const uint8_t, uint8_t> *>(record) +
+                field->ofs));
+    }
+}
+
+// The record's handles name entities in use: a handle to a free slot would never be cleared.
+template <typename Record> bool RecordHandlesAreSound(const saveField_t *fields, const Record &record)
+{
+    bool sound = true;
+    ForEachHandle(fields, &record, [&sound](const EntHandle &handle) { sound = sound && HandleIsSound(handle); });
+    return sound;
+}
+
 bool HandlesAreSound()
 {
     for (const game_entity_t &ent : g_entities) {
-        if (ent.r.inuse &&
-            (!HandleIsSound(ent.r.ownerNum) || !HandleIsSound(ent.parent) || !HandleIsSound(ent.missileTargetEnt)))
+        if (ent.r.inuse && !RecordHandlesAreSound(entityFields, ent))
             return false;
     }
     return true;
@@ -397,11 +415,8 @@ void LoadSentient(MemoryFile *memFile, sentient_t *sentient)
 
 bool SentientHandlesAreSound(const sentient_t &sentient)
 {
-    for (const EntHandle *handle : {&sentient.scriptOwner, &sentient.lastAttacker, &sentient.syncedMeleeTarget,
-             &sentient.targetEnt, &sentient.scriptTargetEnt}) {
-        if (!HandleIsSound(*handle))
-            return false;
-    }
+    if (!RecordHandlesAreSound(sentientFields, sentient))
+        return false;
     for (int32_t spot : sentient.meleeAttackSpots) {
         if (spot && !g_entities[spot].r.inuse)
             return false;
@@ -532,12 +547,8 @@ bool ActorIsSound(const actor_t &actor)
     if (!ent || !ent->r.inuse || ent->actor != &actor || actor.Physics.iEntNum != ent->s.number || !actor.sentient ||
         !actor.sentient->inuse || actor.sentient->ent != ent)
         return false;
-    for (const EntHandle *handle : {&actor.navigation.pCloseEnt, &actor.navigation.waitEnt, &actor.combat.favoriteenemy,
-             &actor.combat.grenade, &actor.goal.scriptGoalEnt, &actor.goal.fixedNodeSafeVolume,
-             &actor.threat.secondaryTarget[0].ent, &actor.threat.secondaryTarget[1].ent}) {
-        if (!HandleIsSound(*handle))
-            return false;
-    }
+    if (!RecordHandlesAreSound(actorFields, actor))
+        return false;
     for (const game_entity_t *other : {actor.goal.codeGoal.volume, actor.goal.scriptGoal.volume,
              actor.navigation.pPileUpEnt}) {
         if (other && !other->r.inuse)
@@ -559,12 +570,44 @@ bool ActorsAreSound()
     return true;
 }
 
-void CutUnsoundHandle(EntHandle *handle)
+// Handles of a refused history that name free slots are cleared.
+template <typename Record> void CutUnsoundHandles(const saveField_t *fields, Record *record)
 {
-    if (!HandleIsSound(*handle))
-        handle->setEnt(nullptr);
+    ForEachHandle(fields, record, [](EntHandle &handle) {
+        if (!HandleIsSound(handle))
+            handle.setEnt(nullptr);
+    });
 }
 
+void CutUnsoundEntity(game_entity_t &ent)
+{
+    CutUnsoundHandles(entityFields, &ent);
+    if (ent.sentient && (!ent.sentient->inuse || ent.sentient->ent != &ent))
+        ent.sentient = nullptr;
+    if (!TurretIsSound(ent))
+        ent.pTurretInfo = nullptr;
+    if (!VehicleIsSound(ent))
+        ent.vehicle = nullptr;
+    if (ent.actor && (!(ent.actor->flags & ACTOR_FLAG_INUSE) || ent.actor->ent != &ent))
+        ent.actor = nullptr;
+}
+
+// A sentient whose entity does not name it is let go; the rest keep only what is in use.
+void CutUnsoundSentient(sentient_t &sentient)
+{
+    if (!sentient.ent || !sentient.ent->r.inuse || sentient.ent->sentient != &sentient) {
+        G_ReleaseSaveFields(sentientFields, &sentient);
+        sentient.inuse = 0;
+        return;
+    }
+    CutUnsoundHandles(sentientFields, &sentient);
+    for (int32_t &spot : sentient.meleeAttackSpots) {
+        if (spot < 0 || spot >= ENTITY_NUM_NONE || !g_entities[spot].r.inuse)
+            spot = 0;
+    }
+}
+
+// Entities first, then sentients, then the actors that need both.
 void CutUnsoundRecords()
 {
     for (player_corpse_info_t &info : g_playerCorpseInfo) {
@@ -572,40 +615,20 @@ void CutUnsoundRecords()
             info.entnum = -1;
     }
     for (game_entity_t &ent : g_entities) {
-        for (EntHandle *handle : {&ent.r.ownerNum, &ent.parent, &ent.missileTargetEnt})
-            CutUnsoundHandle(handle);
-        if (ent.sentient && (!ent.sentient->inuse || ent.sentient->ent != &ent))
-            ent.sentient = nullptr;
-        if (!TurretIsSound(ent))
-            ent.pTurretInfo = nullptr;
-        if (!VehicleIsSound(ent))
-            ent.vehicle = nullptr;
-        if (ent.actor && (!(ent.actor->flags & ACTOR_FLAG_INUSE) || ent.actor->ent != &ent))
-            ent.actor = nullptr;
-    }
-    for (actor_t &actor : g_actors) {
-        if ((actor.flags & ACTOR_FLAG_INUSE) && !ActorIsSound(actor)) {
-            if (actor.ent && actor.ent->actor == &actor)
-                actor.ent->actor = nullptr;
-            G_ReleaseActorSaveFields(&actor);
-            actor.flags = 0;
-        }
+        if (ent.r.inuse)
+            CutUnsoundEntity(ent);
     }
     for (sentient_t &sentient : g_sentients) {
-        if (!sentient.inuse)
+        if (sentient.inuse)
+            CutUnsoundSentient(sentient);
+    }
+    for (actor_t &actor : g_actors) {
+        if (!(actor.flags & ACTOR_FLAG_INUSE) || ActorIsSound(actor))
             continue;
-        if (!sentient.ent || !sentient.ent->r.inuse || sentient.ent->sentient != &sentient) {
-            G_ReleaseSaveFields(sentientFields, &sentient);
-            sentient.inuse = 0;
-            continue;
-        }
-        for (EntHandle *handle : {&sentient.scriptOwner, &sentient.lastAttacker, &sentient.syncedMeleeTarget,
-                 &sentient.targetEnt, &sentient.scriptTargetEnt})
-            CutUnsoundHandle(handle);
-        for (int32_t &spot : sentient.meleeAttackSpots) {
-            if (spot < 0 || spot >= ENTITY_NUM_NONE || !g_entities[spot].r.inuse)
-                spot = 0;
-        }
+        if (actor.ent && actor.ent->actor == &actor)
+            actor.ent->actor = nullptr;
+        G_ReleaseActorSaveFields(&actor);
+        actor.flags = 0;
     }
 }
 
