@@ -239,6 +239,11 @@ TEST_F(HistoryLoadTest, BadEntityNumbersRecordsAndLinksAreRefused)
          "GAME_ERR_SAVEGAME_BAD"},
         {"no origin", [](auto &o, auto &, auto &) { o.r.currentOrigin[1] = std::nanf(""); }, -1, 0,
          "GAME_ERR_SAVEGAME_BAD"},
+        {"no bounds", [](auto &o, auto &, auto &) { o.r.maxs[2] = std::nanf(""); }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
+        {"a brush model past the map's", [](auto &o, auto &, auto &) {
+             o.r.isBrushModel = 1;
+             o.s.index = 0x7FFF;
+         }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"an actor past the pool", none, actorAt, 33, "\x15ReadField: actor out of range (33)"},
         {"a vehicle past the pool", none, vehicleAt, 17, "\x15ReadField: vehicle out of range (17)"},
         {"a turret past the pool", none, turretAt, 33, "\x15ReadField: turret out of range (33)"},
