@@ -225,6 +225,9 @@ bool Ragdoll_SetState(RagdollBody *body, int state);
 void Ragdoll_StepBody(RagdollBody *body, int msec);
 bool Ragdoll_RebindSkeleton(RagdollHandle handle);
 bool Ragdoll_SkeletonReady(RagdollBody *body);
+// The model instance's indices of the bone definition's two animation bones; false (255) when
+// one is missing or the definition names none, which gives the bone no rigid body.
+bool Ragdoll_FindAnimBones(const DObj *obj, const RagdollBoneDef *boneDef, RagdollBone *bone);
 void Ragdoll_CapturePose(RagdollBody *body, RagdollOrientation *buffer);
 bool Ragdoll_GetBoneWorldTransform(DObj *obj, const cpose_t *pose, int boneIndex, vec3_t position, vec4_t quat);
 // The linear and angular velocities the two captures give a bone (the linear one clamped).

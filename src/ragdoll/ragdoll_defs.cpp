@@ -48,16 +48,16 @@ const dvar_t *ragdoll_reactivation_cutoff;
 struct RagdollDvarRow {
     const char *name;
     bool isFloat;
-    float value, min, max;
+    double value, min, max; // doubles hold the int range exactly
     uint32_t flags;
     const char *description;
     const dvar_t **out;
 };
 
 static const RagdollDvarRow s_ragdollDvars[] = {
-    {"ragdoll_debug", false, 0, 0, 2147483647.0f, 0x80, "Draw ragdoll debug info (bitflags)", &ragdoll_debug},
+    {"ragdoll_debug", false, 0, 0, 2147483647.0, 0x80, "Draw ragdoll debug info (bitflags)", &ragdoll_debug},
     {"ragdoll_fps", false, 20, 0, 100, 0x80, "Ragdoll update frames per second", &ragdoll_fps},
-    {"ragdoll_max_life", false, 9000, 0, 2147483647.0f, 0x1000, "Max lifetime of a ragdoll system in msec", &ragdoll_max_life},
+    {"ragdoll_max_life", false, 9000, 0, 2147483647.0, 0x1000, "Max lifetime of a ragdoll system in msec", &ragdoll_max_life},
     {"ragdoll_explode_force", true, 18, 0, 60000, 0x80, "Explosive force applied to ragdolls", &ragdoll_explode_force},
     {"ragdoll_explode_upbias", true, 0.8f, 0, 2, 0x80, "Upwards bias applied to ragdoll explosion effects", &ragdoll_explode_upbias},
     {"ragdoll_bullet_force", true, 0.5f, 0, 10000, 0x80, "Bullet force applied to ragdolls", &ragdoll_bullet_force},
@@ -73,7 +73,8 @@ static const RagdollDvarRow s_ragdollDvars[] = {
 void Ragdoll_RegisterDvars()
 {
     for (const RagdollDvarRow &row : s_ragdollDvars) {
-        *row.out = row.isFloat ? Dvar_RegisterFloat(row.name, row.value, row.min, row.max, row.flags, row.description)
+        *row.out = row.isFloat ? Dvar_RegisterFloat(row.name, static_cast<float>(row.value), static_cast<float>(row.min),
+                                                    static_cast<float>(row.max), row.flags, row.description)
                                : Dvar_RegisterInt(row.name, static_cast<int>(row.value), static_cast<int>(row.min),
                                                   static_cast<int>(row.max), row.flags, row.description);
     }

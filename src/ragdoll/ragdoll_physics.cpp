@@ -67,22 +67,6 @@ static void Ragdoll_BonePreset(const RagdollBoneDef *boneDef, PhysPreset *preset
     preset->gravityScale = 1.0f;
 }
 
-// The animation bones of the bone definition in the model instance; false when one is missing
-// (both indices 255 then when the second is).
-static bool Ragdoll_FindAnimBones(const DObj *obj, const RagdollBoneDef *boneDef, RagdollBone *bone)
-{
-    if (!DObjGetBoneIndex(obj, boneDef->animBoneNames[0], &bone->animBones[0])) {
-        bone->animBones[0] = 255;
-        return false;
-    }
-    bone->animBones[1] = 0;
-    if (boneDef->animBoneNames[1] && !DObjGetBoneIndex(obj, boneDef->animBoneNames[1], &bone->animBones[1])) {
-        bone->animBones[0] = bone->animBones[1] = 255;
-        return false;
-    }
-    return true;
-}
-
 static void Ragdoll_PosePoint(const vec3_t axis[3], const cpose_t *pose, const float *local, vec3_t out)
 {
     for (int c = 0; c < 3; ++c)
@@ -110,7 +94,6 @@ static bool Ragdoll_CreateBoneBody(RagdollBody *body, int i)
     const RagdollDef *def = Ragdoll_BodyGetDef(body);
     const RagdollBoneDef *boneDef = &def->bones[i];
     ASSERT(def->bound);
-    ASSERT(boneDef->animBoneNames[0]);
     DObj *obj = Ragdoll_BodyGetObj(body);
     if (!obj)
         return false;

@@ -81,7 +81,21 @@ static bool Ragdoll_ExitNone(RagdollBody *body, int, int)
 
 static bool Ragdoll_FindBone(const DObj *obj, uint32_t name, uint8_t *index)
 {
-    return DObjGetBoneIndex(obj, name, index);
+    return name && DObjGetBoneIndex(obj, name, index);
+}
+
+bool Ragdoll_FindAnimBones(const DObj *obj, const RagdollBoneDef *boneDef, RagdollBone *bone)
+{
+    if (!Ragdoll_FindBone(obj, boneDef->animBoneNames[0], &bone->animBones[0])) {
+        bone->animBones[0] = 255;
+        return false;
+    }
+    bone->animBones[1] = 0;
+    if (boneDef->animBoneNames[1] && !Ragdoll_FindBone(obj, boneDef->animBoneNames[1], &bone->animBones[1])) {
+        bone->animBones[0] = bone->animBones[1] = 255;
+        return false;
+    }
+    return true;
 }
 
 bool Ragdoll_SkeletonReady(RagdollBody *body)
@@ -93,7 +107,7 @@ bool Ragdoll_SkeletonReady(RagdollBody *body)
     for (int i = 0; i < RAGDOLL_READY_BONES; ++i) {
         const RagdollBoneDef &boneDef = def->bones[i];
         uint8_t index;
-        if (!boneDef.animBoneNames[0] || !Ragdoll_FindBone(obj, boneDef.animBoneNames[0], &index))
+        if (!Ragdoll_FindBone(obj, boneDef.animBoneNames[0], &index))
             return false;
         if (boneDef.animBoneNames[1] && !Ragdoll_FindBone(obj, boneDef.animBoneNames[1], &index))
             return false;
@@ -105,16 +119,8 @@ static void Ragdoll_BindBones(RagdollBody *body, const DObj *obj)
 {
     const RagdollDef *def = Ragdoll_BodyGetDef(body);
     for (int i = 0; i < body->numBones; ++i) {
-        const RagdollBoneDef &boneDef = def->bones[i];
-        RagdollBone *bone = &body->bones[i];
-        bone->parentBone = boneDef.parent;
-        if (!Ragdoll_FindBone(obj, boneDef.animBoneNames[0], &bone->animBones[0])) {
-            bone->animBones[0] = 255;
-            continue;
-        }
-        bone->animBones[1] = 0;
-        if (boneDef.animBoneNames[1] && !Ragdoll_FindBone(obj, boneDef.animBoneNames[1], &bone->animBones[1]))
-            bone->animBones[0] = bone->animBones[1] = 255;
+        body->bones[i].parentBone = def->bones[i].parent;
+        Ragdoll_FindAnimBones(obj, &def->bones[i], &body->bones[i]);
     }
 }
 

@@ -240,6 +240,9 @@ TEST_F(RagdollDefsTest, TheStartUpRegistersTheSettingsWithTheirDefaults)
     EXPECT_FLOAT_EQ(Dvar_GetFloat(ragdoll_explode_force), 18.0f);
     EXPECT_FLOAT_EQ(Dvar_GetFloat(ragdoll_reactivation_cutoff), 1200.0f);
     EXPECT_EQ(Dvar_GetInt(ragdoll_jointlerp_time), 3000);
+    Dvar_SetInt(ragdoll_debug, 2147483647); // the whole int range
+    EXPECT_EQ(Dvar_GetInt(ragdoll_debug), 2147483647);
+    Dvar_SetInt(ragdoll_debug, 0);
     EXPECT_NE(Cmd_FindCommand("ragdoll_selfpair"), nullptr);
     Ragdoll_Shutdown();
     EXPECT_EQ(Cmd_FindCommand("ragdoll_bone"), nullptr);
