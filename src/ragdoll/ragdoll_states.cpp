@@ -79,8 +79,10 @@ static bool Ragdoll_ExitNone(RagdollBody *body, int, int)
 // ---------------------------------------------------------------------------------------------
 // State 1: waiting for the skeleton
 
+// A fresh lookup each time: the model instance may have changed since the last one.
 static bool Ragdoll_FindBone(const DObj *obj, uint32_t name, uint8_t *index)
 {
+    *index = DOBJ_BONE_NOT_LOOKED_UP;
     return name && DObjGetBoneIndex(obj, name, index);
 }
 

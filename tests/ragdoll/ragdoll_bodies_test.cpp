@@ -10,51 +10,11 @@
 #include "ragdoll/ragdoll_dvars.h"
 #include "ragdoll/ragdoll_test_support.h"
 #include "server/sv_thread_test_support.h"
-#include "support/phys_game_world.h"
-#include "xanim/xanim_test_support.h"
 #include "zk/physics/include/physics_system.h"
 
 namespace {
 
-// The client game's character over the physics world of the client start-up, with no map: bodies
-// get as far as the pose capture; the build needs the world's traces (see the end-to-end tests).
-class RagdollBodiesTest : public XAnimTest {
-protected:
-    PhysGameWorld world;
-    RagdollTestModel character;
-    RagdollTestCharacter game;
-
-    void SetUp() override
-    {
-        XAnimTest::SetUp();
-        world.Start();
-        Com_InitDObj();
-        character.Make();
-        RagdollTestCharacter::Current() = &game;
-        CG_SetRagdollServicesForTest(&kRagdollTestGame);
-        CG_SetEntityServicesForTest(&kRagdollTestEntities);
-        Vec3Set(game.pose.origin, 0.0f, 0.0f, 40.0f);
-        if (!Ragdoll_IsInitialised())
-            Ragdoll_Init();
-        Ragdoll_ClientInit();
-        RagdollTest_TypeCharacterDef();
-    }
-    void TearDown() override
-    {
-        Dvar_SetInt(ragdoll_max_simulating, 16);
-        Ragdoll_Shutdown();
-        EXPECT_EQ(Phys_ObjListCount(), 0);
-        CG_SetEntityServicesForTest(nullptr);
-        CG_SetRagdollServicesForTest(nullptr);
-        RagdollTestCharacter::Current() = nullptr;
-        character.Free();
-        Com_ShutdownDObj();
-        world.Stop();
-        XAnimTest::TearDown();
-    }
-
-    static RagdollBody *Body(RagdollHandle handle) { return Ragdoll_HandleToBody(handle); }
-};
+using RagdollBodiesTest = RagdollClientGameTest;
 
 } // namespace
 

@@ -51,7 +51,12 @@ protected:
 #include "cgame/cg_services_ragdoll.h"
 #include "clientscript/scr_stringlist.h"
 #include "qcommon/com_dobj.h"
+#include "physics/phys_world.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "support/phys_game_world.h"
 #include "support/xmodel_in_memory.h"
+#include "xanim/xanim_test_support.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_skel.h"
@@ -63,7 +68,7 @@ struct RagdollTestCharacter {
     vec3_t offset = {}; // added to every evaluated bone
     vec3_t viewOrigin = {};
     bool hasView = true;
-    bool outsideView = false;
+    float cullX = 1e9f; // points at this x lie outside the view
     int groundEntity = 1023;
     uint32_t entityFlags = 0;
 
@@ -117,7 +122,7 @@ inline const CgRagdollServices kRagdollTestGame = {
     nullptr,
     RagdollTest_CalcBone,
     [](int localClientNum) { return localClientNum == 0; },
-    [](int, const vec3_t, float) { return RagdollTestCharacter::Current()->outsideView; },
+    [](int, const vec3_t point, float) { return point[0] == RagdollTestCharacter::Current()->cullX; },
     nullptr,
 };
 
@@ -174,3 +179,45 @@ inline void RagdollTest_TypeCharacterDef()
          })
         RagdollTest_Type(line);
 }
+
+// The client game's character over the physics world of the client start-up, with no map: bodies
+// get as far as the pose capture (the build's tunnel test traces the world: see the end-to-end
+// tests), and frozen bodies wake with their physics.
+class RagdollClientGameTest : public XAnimTest {
+protected:
+    PhysGameWorld world;
+    RagdollTestModel character;
+    RagdollTestCharacter game;
+
+    void SetUp() override
+    {
+        XAnimTest::SetUp();
+        world.Start();
+        Com_InitDObj();
+        character.Make();
+        RagdollTestCharacter::Current() = &game;
+        CG_SetRagdollServicesForTest(&kRagdollTestGame);
+        CG_SetEntityServicesForTest(&kRagdollTestEntities);
+        Vec3Set(game.pose.origin, 0.0f, 0.0f, 40.0f);
+        if (!Ragdoll_IsInitialised())
+            Ragdoll_Init();
+        Ragdoll_ClientInit();
+        RagdollTest_TypeCharacterDef();
+    }
+    void TearDown() override
+    {
+        Dvar_SetInt(ragdoll_max_simulating, 16);
+        Ragdoll_Shutdown();
+        EXPECT_EQ(Phys_ObjListCount(), 0);
+        CG_SetEntityServicesForTest(nullptr);
+        CG_SetRagdollServicesForTest(nullptr);
+        RagdollTestCharacter::Current() = nullptr;
+        character.Free();
+        Com_ShutdownDObj();
+        world.Stop();
+        XAnimTest::TearDown();
+    }
+
+    static RagdollBody *Body(RagdollHandle handle) { return Ragdoll_HandleToBody(handle); }
+};
+
