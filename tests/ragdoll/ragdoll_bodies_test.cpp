@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "physics/phys_world.h"
@@ -250,4 +251,48 @@ TEST_F(RagdollBodiesTest, TheUpdateStepsBodiesOnlyWithTheClientGameUpAndUnpaused
     Ragdoll_Update(50);
     EXPECT_EQ(body->stateFrames, 2);
     EXPECT_EQ(body->stateMsec, 100);
+}
+
+namespace {
+std::vector<std::string> g_devLines;
+}
+
+TEST_F(RagdollBodiesTest, TheStatisticsOverlayCountsBodiesByStateWhileDebugIsOn)
+{
+    CgRagdollServices services = kRagdollTestGame;
+    services.drawDevString = [](int, float y, const char *text) {
+        g_devLines.push_back(std::to_string(static_cast<int>(y)) + " " + text);
+    };
+    CG_SetRagdollServicesForTest(&services);
+    g_devLines.clear();
+    Ragdoll_Create(0, 130, false, false);
+    Ragdoll_SetState(Ragdoll_HandleToBody(Ragdoll_Create(0, 131, false, false)), BS_FROZEN);
+    Ragdoll_Create(0, kRagdollEntity, false, false);
+    Ragdoll_DrawDebugStats();
+    EXPECT_TRUE(g_devLines.empty());
+    Dvar_SetInt(ragdoll_debug, 1);
+    Ragdoll_DrawDebugStats();
+    Dvar_SetInt(ragdoll_debug, 0);
+    EXPECT_EQ(g_devLines, (std::vector<std::string>{"72 RB Total: 3", "84 RB State: 0 1 1 0 0 1"}));
+    CG_SetRagdollServicesForTest(&kRagdollTestGame);
+}
+
+// With ragdoll_debug at 2 a simulating body hangs from bone 3; back at 0 the hold goes.
+TEST_F(RagdollBodiesTest, DebugTwoHangsASimulatingBodyFromBoneThree)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    RagdollBody *body = Ragdoll_HandleToBody(handle);
+    body->state = BS_SIMULATING;
+    for (int i = 0; i < 4; ++i)
+        body->bones[i].physObj = PhysTest_MakeBodyObject({0.0f, 10.0f * static_cast<float>(i), 0.0f});
+    Dvar_SetInt(ragdoll_debug, 2);
+    Ragdoll_StepBody(body, 50);
+    ASSERT_NE(body->debugHold, nullptr);
+    EXPECT_EQ(phys_get_rbc_point_count(), 1);
+    EXPECT_TRUE(body->bones[3].physObj->flags & 0x40);
+    Dvar_SetInt(ragdoll_debug, 0);
+    Ragdoll_StepBody(body, 50);
+    EXPECT_EQ(body->debugHold, nullptr);
+    EXPECT_EQ(phys_get_rbc_point_count(), 0);
+    EXPECT_FALSE(body->bones[3].physObj->flags & 0x40);
 }
