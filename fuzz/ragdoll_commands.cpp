@@ -15,21 +15,6 @@ static const char *const s_commandNames[] = {
 };
 static const int COMMAND_COUNT = static_cast<int>(sizeof(s_commandNames) / sizeof(s_commandNames[0]));
 
-// "name args\n" with the separators that would start another command taken out.
-static std::string Fuzz_Line(const FuzzBytes &part)
-{
-    if (part.empty())
-        return "";
-    std::string line = s_commandNames[part[0] % COMMAND_COUNT];
-    line += ' ';
-    for (size_t i = 1; i < part.size(); ++i) {
-        const char c = static_cast<char>(part[i]);
-        if (c != ';' && c != '\n' && c != '\r' && c != '"' && c != 0)
-            line += c;
-    }
-    return line + "\n";
-}
-
 void Fuzz_Init()
 {
     Ragdoll_RegisterDvars();
@@ -41,7 +26,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
     Cbuf_ExecuteBuffer("ragdoll_clear 0\nragdoll_clear 1\n", 0, 0, nullptr);
     std::string text;
     for (const FuzzBytes &part : Fuzz_Split(input, size))
-        text += Fuzz_Line(part);
+        text += Fuzz_CommandLine(s_commandNames, COMMAND_COUNT, part);
     Cbuf_ExecuteBuffer(text.c_str(), 0, 0, nullptr);
     Ragdoll_BindDef(0);
     Ragdoll_BindDef(1);
