@@ -296,3 +296,24 @@ TEST_F(RagdollBodiesTest, DebugTwoHangsASimulatingBodyFromBoneThree)
     EXPECT_EQ(phys_get_rbc_point_count(), 0);
     EXPECT_FALSE(body->bones[3].physObj->flags & 0x40);
 }
+
+TEST_F(RagdollBodiesTest, TheHandleMovesToAnotherPoseAndTheBodyRebindsToItsInstance)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    cpose_t corpse = {};
+    game.pose.isRagdoll = true;
+    game.pose.ragdollHandle = handle;
+    Ragdoll_TransferHandle(&game.pose, &corpse, 77);
+    EXPECT_TRUE(corpse.isRagdoll);
+    EXPECT_EQ(corpse.ragdollHandle, handle);
+    EXPECT_FALSE(game.pose.isRagdoll);
+    EXPECT_EQ(game.pose.ragdollHandle, 0);
+    EXPECT_EQ(Ragdoll_HandleToBody(handle)->dobj, 77);
+    EXPECT_FALSE(Ragdoll_RebindSkeleton(handle)); // entity 77 has no model instance
+    Ragdoll_TransferHandle(&corpse, &game.pose, kRagdollEntity);
+    Ragdoll_HandleToBody(handle)->bones[1].animBones[0] = 9;
+    EXPECT_TRUE(Ragdoll_RebindSkeleton(handle));
+    EXPECT_EQ(Ragdoll_HandleToBody(handle)->bones[1].animBones[0], 1);
+    const RagdollHandle waiting = Ragdoll_Create(0, 140, false, false);
+    EXPECT_FALSE(Ragdoll_RebindSkeleton(waiting)); // still waiting for its skeleton
+}
