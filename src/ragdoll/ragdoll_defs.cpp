@@ -1,5 +1,6 @@
 // Ragdoll definitions: the two slots the configuration commands fill, their binding to script
 // strings, the console variables, the start-up and the client game's start and stop.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #define RAGDOLL_DEG_TO_RAD 0.017453292f
 #define RAGDOLL_PI 3.1415927f
 #define RAGDOLL_MIN_MASS 1e-6f
+#define RAGDOLL_MAX_RADIUS 1000.0f
 
 enum : int {
     RAGDOLL_LERP_TIME_MIN = 100,
@@ -193,8 +195,13 @@ static void Ragdoll_Clear_f()
     Ragdoll_RestartBodies();
 }
 
+// Besides a mass, the capsule's values must be numbers the physics can take: the text comes from
+// a configuration file.
 static bool Ragdoll_ValidateBone(const RagdollBoneDef *bone)
 {
+    if (!std::isfinite(bone->mass) || !std::isfinite(bone->friction) || !std::isfinite(bone->radius) ||
+        bone->radius < 0.0f || bone->radius > RAGDOLL_MAX_RADIUS)
+        return false;
     return !(bone->mass < RAGDOLL_MIN_MASS && bone->mass > -RAGDOLL_MIN_MASS);
 }
 

@@ -56,6 +56,11 @@ TEST_F(RagdollDefsTest, EveryBadValueOfEachCommandIsRefusedWithItsMessage)
         {"", "ragdoll_bone 1 a b 3 0 1000 0.5 0 0 cap 0", "Ragdoll: Child bones must come after parent bones: 0\n"},
         {"", "ragdoll_bone 1 a b 3 0 1000 0.5 -2 0 cap 0", "Ragdoll: Child bones must come after parent bones: -2\n"},
         {"", "ragdoll_bone 1 a b 3 0 1000 0.5 -1 0 sphere 0", "Ragdoll: Unknown bone geom type sphere\n"},
+        {"", "ragdoll_bone 1 a b nan 0 1000 0.5 -1 0 cap 0", "Ragdoll: Bone 0 validation failed\n"},
+        {"", "ragdoll_bone 1 a b 3 0 1e40 0.5 -1 0 cap 0", "Ragdoll: Bone 0 validation failed\n"},
+        {"", "ragdoll_bone 1 a b 3 0 1000 inf -1 0 cap 0", "Ragdoll: Bone 0 validation failed\n"},
+        {"", "ragdoll_bone 1 a b -1 0 1000 0.5 -1 0 cap 0", "Ragdoll: Bone 0 validation failed\n"},
+        {"", "ragdoll_bone 1 a b 5000 0 1000 0.5 -1 0 cap 0", "Ragdoll: Bone 0 validation failed\n"},
         {"", "ragdoll_bone 1 a b 3 0 1000 0.5 -1 0 cap", ""}, // 11 words: too few
         {"", "ragdoll_bone 2 a b 3 0 1000 0.5 -1 0 cap 0", ""},
         {"", "ragdoll_bone -1 a b 3 0 1000 0.5 -1 0 cap 0", ""},
