@@ -195,3 +195,4 @@ TEST(RagdollEndToEnd, ARootSegmentInSolidBothWaysFailsTheTunnelTestAndStaysAnima
         Ragdoll_Release(handle);
     });
 }
+

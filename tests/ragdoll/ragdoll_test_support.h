@@ -57,6 +57,7 @@ protected:
 #include "support/phys_game_world.h"
 #include "support/xmodel_in_memory.h"
 #include "xanim/xanim_test_support.h"
+#include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "xanim/dobj.h"
 #include "xanim/dobj_skel.h"
@@ -98,7 +99,9 @@ inline void RagdollTest_CalcBone(const cpose_t *pose, DObj *obj, int bone)
     for (int i = 0; i < 3; ++i)
         skel[bone].trans[i] = pose->origin[i] + base.trans[0] * axis[0][i] + base.trans[1] * axis[1][i] +
                               base.trans[2] * axis[2][i] + c->offset[i];
-    memcpy(skel[bone].quat, base.quat, sizeof(base.quat));
+    vec4_t poseQuat;
+    AnglesToQuat(pose->angles, poseQuat);
+    DObjQuatMul(poseQuat, base.quat, skel[bone].quat);
     skel[bone].transWeight = 2.0f;
 }
 
