@@ -5,6 +5,7 @@
 #include "qcommon/dvar.h"
 #include "ragdoll/ragdoll_dvars.h"
 #include "ragdoll/ragdoll_test_support.h"
+#include "zk/physics/include/physics_system.h"
 
 namespace {
 
@@ -164,4 +165,25 @@ TEST_F(RagdollImpulsesTest, TheBoneLookupFindsTheBoneBySecondNameAndTiesAreOnlyR
     body->stateMsec = 500;
     Ragdoll_DetachFromEntity(11); // nothing tied
     EXPECT_EQ(body->stateMsec, 500);
+}
+
+// Nothing here ties a body (the tie request is only recorded); a tie made by hand shows the
+// detach and that a tied body is never judged idle.
+TEST_F(RagdollImpulsesTest, DetachingFromAnEntityDestroysTheTieOfItsBodies)
+{
+    RagdollBody *body = FrozenAt(this, 10.0f);
+    ASSERT_TRUE(Ragdoll_SetState(body, BS_SIMULATING));
+    body->rbc_dist = phys_create_rbc_dist(body->bones[0].physObj->body, phys_get_world_rigid_body(), true);
+    ASSERT_NE(body->rbc_dist, nullptr);
+    body->tiedEntity = 12 + 1;
+    for (int i = 0; i < body->numBones; ++i)
+        body->bones[i].physObj->body->m_flags |= rigid_body::FLAG_ISLAND_ASLEEP;
+    for (int step = 0; step < 8; ++step)
+        Ragdoll_StepBody(body, 50);
+    EXPECT_EQ(body->state, BS_SIMULATING);
+    Ragdoll_DetachFromEntity(12);
+    EXPECT_EQ(body->tiedEntity, 0);
+    EXPECT_EQ(body->rbc_dist, nullptr);
+    EXPECT_EQ(body->stateMsec, 0);
+    EXPECT_EQ(phys_get_rbc_dist_count(), 0);
 }
