@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "cgame/cg_services_ragdoll.h"
+#include "physics/phys_debug_draw.h"
+#include "physics/phys_gjk_geoms.h"
 #include "physics/phys_joint.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
@@ -26,6 +28,7 @@ enum : int {
     RAGDOLL_READY_BONES = 3,
     RAGDOLL_REST_MSEC = 250,
     RAGDOLL_HOLD_BONE = 3,
+    RAGDOLL_DEBUG_DRAWN_BONES = 8,
 };
 
 enum : uint32_t {
@@ -379,9 +382,27 @@ static void Ragdoll_CreateDebugHold(RagdollBody *body)
     body->debugHold = hold;
 }
 
+// The collision geometry of the first eight bones, each in its object's frame.
+static void Ragdoll_DrawBoneGeometry(const RagdollBody *body)
+{
+    for (int i = 0; i < body->numBones && i < RAGDOLL_DEBUG_DRAWN_BONES; ++i) {
+        const physObjId obj = body->bones[i].physObj;
+        if (!obj)
+            continue;
+        vec3_t origin, axis[3];
+        Phys_ObjGetTransform(obj, origin, axis);
+        for (const gjk_base_t *geom = obj->m_gjk_geom_list.m_head; geom; geom = geom->m_next) {
+            const phys_debug_geom_t placed = {geom, origin, axis};
+            PhysDebug_DrawGeom(&placed);
+        }
+    }
+}
+
 static void Ragdoll_DebugDraw(RagdollBody *body)
 {
     const int debug = Dvar_GetInt(ragdoll_debug);
+    if (debug > 0)
+        Ragdoll_DrawBoneGeometry(body);
     if (debug < 2)
         Ragdoll_ReleaseDebugHold(body);
     else if (!body->debugHold && body->bones[RAGDOLL_HOLD_BONE].physObj)
