@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ragdoll/ragdoll_dvars.h"
 #include "ragdoll/ragdoll_test_support.h"
 #include "server/sv_thread_test_support.h"
+#include "support/bsp_writer.h"
 #include "zk/physics/include/physics_system.h"
 
 namespace {
@@ -320,4 +322,77 @@ TEST_F(RagdollBodiesTest, TheHandleMovesToAnotherPoseAndTheBodyRebindsToItsInsta
     EXPECT_EQ(Ragdoll_HandleToBody(handle)->bones[1].animBones[0], 1);
     const RagdollHandle waiting = Ragdoll_Create(0, 140, false, false);
     EXPECT_FALSE(Ragdoll_RebindSkeleton(waiting)); // still waiting for its skeleton
+}
+
+namespace {
+
+// The character in the sample room's collision map, loaded in this process: the build's tunnel
+// test traces it, so bodies go all the way to simulating inside one step.
+class RagdollRoomTest : public RagdollClientGameTest {
+protected:
+    std::optional<BspLoadScope> m_scope;
+
+    void SetUp() override
+    {
+        RagdollClientGameTest::SetUp();
+        m_scope.emplace();
+        m_scope->LoadMap(BspMapBuilder::Room().Write());
+        Vec3Set(game.pose.origin, -80.0f, 80.0f, 60.0f);
+    }
+    void TearDown() override
+    {
+        Ragdoll_FreeAllBodies();
+        m_scope.reset();
+        RagdollClientGameTest::TearDown();
+    }
+    static vec3_t &Velocity(RagdollBody *body, int bone)
+    {
+        return reinterpret_cast<vec3_t &>(body->bones[bone].physObj->body->t_vel);
+    }
+};
+
+} // namespace
+
+TEST_F(RagdollRoomTest, WithFlagFourTheCaptureTakesOneStepAndTheBodiesStartStill)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    RagdollBody *body = Ragdoll_HandleToBody(handle);
+    Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
+    Vec3Set(game.offset, 0.0f, 0.0f, 0.0f);
+    Ragdoll_StepBody(body, 20);
+    ASSERT_EQ(body->state, BS_SIMULATING);
+    EXPECT_EQ(body->captureMsec, 1);
+    for (int bone = 0; bone < 4; ++bone)
+        EXPECT_EQ(Vec3Length(Velocity(body, bone)), 0.0f) << bone;
+}
+
+// Captures 10 ms apart, 10 units apart: 1000 units a second, clamped to 600; 8 units up in
+// 100 ms: 80 up, capped at 50.
+TEST_F(RagdollRoomTest, TheTwoCapturesGiveTheBodiesTheirClampedVelocity)
+{
+    struct Row {
+        vec3_t moved;
+        int msec;
+        vec3_t velocity;
+    };
+    const Row rows[] = {
+        {{10.0f, 0.0f, 0.0f}, 10, {600.0f, 0.0f, 0.0f}},
+        {{0.0f, 0.0f, 8.0f}, 100, {0.0f, 0.0f, 50.0f}},
+    };
+    for (const Row &row : rows) {
+        Vec3Set(game.offset, 0.0f, 0.0f, 0.0f);
+        const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+        RagdollBody *body = Ragdoll_HandleToBody(handle);
+        Ragdoll_StepBody(body, row.msec);
+        ASSERT_EQ(body->state, BS_VELOCITY_CAPTURE);
+        Vec3Copy(row.moved, game.offset);
+        Ragdoll_StepBody(body, row.msec);
+        ASSERT_EQ(body->state, BS_SIMULATING) << row.msec;
+        EXPECT_EQ(body->captureMsec, row.msec);
+        for (int bone = 0; bone < 4; ++bone) {
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(Velocity(body, bone)[c], row.velocity[c], 0.01f) << row.msec << " " << bone;
+        }
+        Ragdoll_Release(handle);
+    }
 }
