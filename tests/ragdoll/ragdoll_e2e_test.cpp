@@ -110,8 +110,9 @@ TEST(RagdollEndToEnd, ABodyFallsToTheFloorAndFreezes)
         int frames = 0;
         for (; frames < 400 && body->state == BS_SIMULATING; ++frames) {
             RagdollRoom::Frame();
-            if (body->state == BS_SIMULATING)
+            if (body->state == BS_SIMULATING) {
                 EXPECT_EQ(simulatingSince + body->stateMsec, Phys_GetTime());
+            }
             lowest = std::fmin(lowest, Ragdoll_CurrentOrientations(body)[0].origin[2]);
         }
         ASSERT_EQ(body->state, BS_FROZEN) << frames;
