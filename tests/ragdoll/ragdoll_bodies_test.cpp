@@ -396,3 +396,35 @@ TEST_F(RagdollRoomTest, TheTwoCapturesGiveTheBodiesTheirClampedVelocity)
         Ragdoll_Release(handle);
     }
 }
+
+// A floor and a short wall three units in front of the chest: the chest's midpoint lies behind
+// it seen from the pelvis, so the chest's body goes 0.8 of the way to where the trace stopped;
+// the other bones are clear and the test passes.
+TEST_F(RagdollBodiesTest, ABoneBehindAWallIsPulledBackTowardsTheRoot)
+{
+    BspMapBuilder map;
+    const int solid = map.AddMaterial("caulk", 0, BSP_ROOM_CONTENTS_SOLID);
+    const int floor = map.AddBrush({-512, -512, -16}, {512, 512, 0}, solid);
+    const int wall = map.AddBrush({3, -50, 45}, {5, 50, 70}, solid);
+    map.AddOneLeafWorld({floor, wall});
+    map.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+    BspLoadScope scope;
+    scope.LoadMap(map.Write());
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    RagdollBody *body = Ragdoll_HandleToBody(handle);
+    Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
+    Ragdoll_StepBody(body, 20);
+    ASSERT_EQ(body->state, BS_SIMULATING);
+    // From the pelvis (0, 0, 40) to the chest's midpoint (6, 0, 60) the wall is met half way.
+    vec3_t position, axis[3];
+    Phys_ObjGetTransform(body->bones[1].physObj, position, axis);
+    // On that line at 0.8 of the trace's fraction, which stops just short of half way.
+    const float placed = position[0] / 6.0f;
+    EXPECT_GT(placed, 0.8f * 0.45f);
+    EXPECT_LE(placed, 0.8f * 0.5f);
+    EXPECT_NEAR(position[2], 40.0f + 20.0f * placed, 0.001f);
+    EXPECT_EQ(position[1], 0.0f);
+    Phys_ObjGetTransform(body->bones[2].physObj, position, axis);
+    EXPECT_EQ(position[2], 40.0f); // the thigh stays where the pose put it
+    Ragdoll_FreeAllBodies();
+}
