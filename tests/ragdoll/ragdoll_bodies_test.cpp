@@ -428,3 +428,23 @@ TEST_F(RagdollBodiesTest, ABoneBehindAWallIsPulledBackTowardsTheRoot)
     EXPECT_EQ(position[2], 40.0f); // the thigh stays where the pose put it
     Ragdoll_FreeAllBodies();
 }
+
+// Joint friction rises from 1 to 2 times the definition's over ragdoll_jointlerp_time, as the
+// physics' damping (phys_ragdoll_joint_damp_scale times the friction; a swivel's larger one).
+TEST_F(RagdollRoomTest, JointFrictionBlendsUpToTwiceTheDefinitionsOverTheLerpTime)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    RagdollBody *body = Ragdoll_HandleToBody(handle);
+    Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
+    Ragdoll_StepBody(body, 20);
+    ASSERT_EQ(body->state, BS_SIMULATING);
+    const float scale = Dvar_GetFloat(phys_ragdoll_joint_damp_scale);
+    body->stateMsec = 1500; // half the default 3000
+    Ragdoll_StepBody(body, 20);
+    ASSERT_EQ(body->state, BS_SIMULATING);
+    EXPECT_FLOAT_EQ(body->joints[2].constraint->m_friction, scale * 0.2f * 1.5f);  // the knee hinge
+    EXPECT_FLOAT_EQ(body->joints[0].constraint->m_friction, scale * 0.5f * 1.5f);  // the chest swivel
+    body->stateMsec = 6000;
+    Ragdoll_StepBody(body, 20);
+    EXPECT_FLOAT_EQ(body->joints[2].constraint->m_friction, scale * 0.2f * 2.0f);
+}
