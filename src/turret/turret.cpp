@@ -271,6 +271,11 @@ void G_InitTurrets()
         info.inuse = 0;
 }
 
+TurretInfo *G_GetTurretInfo(int index)
+{
+    return index >= 0 && index < MAX_TURRETS ? &s_turretInfo[index] : nullptr;
+}
+
 int G_CountTurrets()
 {
     int count = 0;
