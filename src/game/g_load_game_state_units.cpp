@@ -106,6 +106,20 @@ bool IsSlotOrNone(int32_t value, int32_t count)
     return value >= -1 && value < count;
 }
 
+// Records led by their number, ended by a negative one; false when the file ends first.
+template <class Each> bool ReadNumberedRecords(MemoryFile *memFile, Each each)
+{
+    for (;;) {
+        const int32_t number = G_SaveReadInt(memFile);
+        if (memFile->memoryOverflow)
+            return false;
+        if (number < 0)
+            return true;
+        if (!each(number))
+            return false;
+    }
+}
+
 // Vehicles
 
 // The numbers the vehicle code indexes entities, nodes and route pools with.
@@ -317,10 +331,7 @@ bool G_LoadHistoryTargetLinks(SaveGame *)
 bool G_LoadHistoryObjectives(SaveGame *save)
 {
     MemoryFile *memFile = MemFileOf(save);
-    for (;;) {
-        const int32_t number = G_SaveReadInt(memFile);
-        if (number < 0 || memFile->memoryOverflow)
-            return !memFile->memoryOverflow;
+    return ReadNumberedRecords(memFile, [memFile](int32_t number) {
         if (number >= MAX_OBJECTIVES)
             Com_Error(ERR_DROP, "\x15SV_LoadHistoryState: objectivenum out of range (%i, MAX = %i)", number,
                       MAX_OBJECTIVES);
@@ -329,7 +340,8 @@ bool G_LoadHistoryObjectives(SaveGame *save)
         if (!ObjectiveIsSound(objective))
             return false;
         level.objectives[number] = objective;
-    }
+        return true;
+    });
 }
 
 bool G_LoadHistoryBots(SaveGame *save)
@@ -340,26 +352,22 @@ bool G_LoadHistoryBots(SaveGame *save)
 bool G_LoadHistoryGameClients(SaveGame *save)
 {
     MemoryFile *memFile = MemFileOf(save);
-    for (;;) {
-        const int32_t number = G_SaveReadInt(memFile);
-        if (number < 0 || memFile->memoryOverflow)
-            return !memFile->memoryOverflow;
+    return ReadNumberedRecords(memFile, [save, memFile](int32_t number) {
         if (number >= level.maxclients)
             Com_Error(ERR_DROP, "\x15SV_LoadHistoryState: clientnum out of range");
         LoadGameClient(save, memFile, number);
-    }
+        return true;
+    });
 }
 
 bool G_LoadHistoryModelStates(SaveGame *save)
 {
     G_StartHistorySegment(save, SAVE_SEGMENT_MODEL_STATES);
     MemoryFile *memFile = MemFileOf(save);
-    for (;;) {
-        const int32_t entnum = G_SaveReadInt(memFile);
-        if (entnum < 0 || memFile->memoryOverflow)
-            return !memFile->memoryOverflow;
+    return ReadNumberedRecords(memFile, [memFile](int32_t entnum) {
         if (entnum >= MAX_GENTITY_COUNT)
             Com_Error(ERR_DROP, "\x15SV_LoadHistoryState: entnum out of range: %i\n", entnum);
         LoadModelState(memFile, entnum);
-    }
+        return true;
+    });
 }

@@ -177,20 +177,21 @@ namespace {
 TEST_F(SaveImageTest, BadCountsInTheGameAndHistorySegmentsRefuseTheMigratedStart)
 {
     struct Case {
-        int sentinel;
-        long offset; // from the sentinel's position
+        int sentinel; // 0: from the start of the history segment
+        long offset;  // from the sentinel's position
         int32_t value;
     };
-    constexpr long kDvarsAndConfigstrings = 4 + 2 * 2; // no level dvars, two empty config strings
-    constexpr long kListCount = -4 - SAVE_LEVEL_VALUES_AFTER_LIST - kDvarsAndConfigstrings;
-    constexpr long kEntityCount = kListCount - SAVE_LEVEL_VALUES_BEFORE_LIST - 5 * 4;
+    constexpr long kEntityCount = 0;
+    constexpr long kListCount = 5 * 4 + SAVE_LEVEL_VALUES_BEFORE_LIST;
+    // After the list, no level dvars and the length of the first of the two config strings.
+    constexpr long kConfigstring = kListCount + 4 + SAVE_LEVEL_VALUES_AFTER_LIST + 4;
     for (const Case &c : {Case{SAVE_SENTINEL_WEAPONS, SAVE_SENTINEL_INTS * 4, 513}, Case{SAVE_SENTINEL_SPAWN_SYSTEM, -4, 1},
-             Case{SAVE_SENTINEL_HISTORY, kEntityCount, MAX_GENTITIES + 1}, Case{SAVE_SENTINEL_HISTORY, kListCount, -1},
-             Case{SAVE_SENTINEL_HISTORY, -4, 0x08000800}}) {
+             Case{0, kEntityCount, MAX_GENTITIES + 1}, Case{0, kListCount, -1}, Case{0, kConfigstring, 0x0800}}) {
         ShutdownGame(1);
         // No weapon config string of the image outlives the refusal into the fixture's restart.
         SaveImageWriter writer(Dvar_GetInt(com_maxclients));
-        const auto [segment, at] = writer.SentinelAt(c.sentinel);
+        const auto [segment, at] =
+            c.sentinel ? writer.SentinelAt(c.sentinel) : std::pair<int, size_t>{SAVE_SEGMENT_HISTORY, 0};
         std::memcpy(&writer.segments[segment][at + c.offset], &c.value, sizeof(c.value));
         writer.Finish();
         writer.Install();

@@ -103,10 +103,12 @@ SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std:
     PutInt(history, -1); // no level dvars
     putConfigstring(history, CS_AMBIENT_TRACK);
     putConfigstring(history, 10);
-    Sentinel(SAVE_SEGMENT_HISTORY, SAVE_SENTINEL_HISTORY);
-    history.insert(history.end(), 32 * (4 * 4 + 32 + 64 + 384 + 384 + 4), 0);
-    PutInt(history, 0);
-    Sentinel(SAVE_SEGMENT_HISTORY, SAVE_SENTINEL_MOVER_ANIMS);
+    PutUnitSections(history);
+    Bytes &models = segments[SAVE_SEGMENT_MODEL_STATES];
+    Sentinel(SAVE_SEGMENT_MODEL_STATES, SAVE_SENTINEL_HISTORY);
+    models.insert(models.end(), 32 * (4 * 4 + 32 + 64 + 384 + 384 + 4), 0);
+    PutInt(models, 0);
+    Sentinel(SAVE_SEGMENT_MODEL_STATES, SAVE_SENTINEL_MOVER_ANIMS);
 
     // The script state: the level, animation and time objects, the pause array, the game
     // variable's struct and an empty class map.
@@ -160,4 +162,86 @@ void SaveImageWriter::Install()
     SaveMemory_GetSave(0)->header = header;
     migrationGlob.buffer = m_body.data();
     migrationGlob.len = static_cast<int>(m_body.size());
+}
+
+void SaveImageWriter::PutRecord(Bytes &bytes, const void *record, size_t size, const std::vector<std::string> &texts)
+{
+    const auto *p = static_cast<const uint8_t *>(record);
+    bytes.insert(bytes.end(), p, p + size);
+    for (const std::string &text : texts)
+        bytes.insert(bytes.end(), text.c_str(), text.c_str() + text.size() + 1);
+}
+
+void SaveImageWriter::PutVehicle(Bytes &bytes, const scr_vehicle_t &veh, const std::vector<std::string> &texts,
+                                 const std::string &defName, int32_t customPath, int32_t aiPath)
+{
+    PutInt(bytes, 1);
+    PutRecord(bytes, &veh, sizeof(veh), texts);
+    bytes.push_back(static_cast<uint8_t>(defName.size()));
+    bytes.insert(bytes.end(), defName.begin(), defName.end());
+    PutInt(bytes, customPath);
+    PutInt(bytes, aiPath);
+}
+
+void SaveImageWriter::PutVehiclePathState(Bytes &bytes)
+{
+    PutInt(bytes, -1); // AI routes
+    PutInt(bytes, -1); // custom routes
+    PutInt(bytes, -1); // disabled height-lock patches
+}
+
+void SaveImageWriter::PutTurret(Bytes &bytes, const TurretInfo &info)
+{
+    PutInt(bytes, 1);
+    PutRecord(bytes, &info, sizeof(info));
+}
+
+void SaveImageWriter::PutCorpseSlot(Bytes &bytes, int32_t entnum)
+{
+    PutInt(bytes, entnum);
+    if (entnum == -1)
+        return;
+    PutInt(bytes, 0);
+    bytes.insert(bytes.end(), 2056 + 1, 0);
+}
+
+void SaveImageWriter::PutObjective(Bytes &bytes, int32_t number, const objective_t &objective)
+{
+    PutInt(bytes, number);
+    PutRecord(bytes, &objective, sizeof(objective));
+}
+
+void SaveImageWriter::PutGameClient(Bytes &bytes, int32_t number, const game_client_t &client, const lerp_frame_t &legs,
+                                    const lerp_frame_t &torso, int32_t turnAnimEndTime, int32_t turnAnimType)
+{
+    PutInt(bytes, number);
+    PutRecord(bytes, &client, sizeof(client));
+    PutRecord(bytes, &legs, sizeof(legs));
+    PutRecord(bytes, &torso, sizeof(torso));
+    PutInt(bytes, turnAnimEndTime);
+    PutInt(bytes, turnAnimType);
+    bytes.push_back(0);
+    bytes.insert(bytes.end(), sizeof(clientinfo_t::conditions), 0);
+}
+
+void SaveImageWriter::PutModelState(Bytes &bytes, int32_t entnum, const Bytes &animTree, const uint32_t (&hideParts)[5])
+{
+    PutInt(bytes, entnum);
+    bytes.insert(bytes.end(), animTree.begin(), animTree.end());
+    PutRecord(bytes, hideParts, sizeof(hideParts));
+}
+
+void SaveImageWriter::PutUnitSections(Bytes &history)
+{
+    for (int i = 0; i < MAX_VEHICLES; ++i)
+        PutInt(history, 0);
+    PutVehiclePathState(history);
+    for (int i = 0; i < MAX_TURRETS; ++i)
+        PutInt(history, 0);
+    for (int i = 0; i < 4; ++i)
+        PutCorpseSlot(history, -1);
+    PutInt(history, 0); // destructibles
+    PutInt(history, -1); // objectives
+    PutInt(history, -1); // game clients
+    PutInt(segments[SAVE_SEGMENT_MODEL_STATES], -1);
 }

@@ -8,7 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "bgame/bg_services_game.h"
+#include "game/g_local.h"
+#include "game/g_objective.h"
 #include "game/g_save_image.h"
+#include "turret/turret.h"
+#include "vehicle/vehicle_record.h"
 
 class SaveImageWriter {
 public:
@@ -37,6 +42,27 @@ public:
 
     static void PutInt(Bytes &bytes, int32_t value);
     static void PutSentinel(Bytes &bytes, int id);
+
+    // The history sections after the sentients, in reading order. A raw record is written as it
+    // stands, then the texts of its non-zero script strings in its table's order; entity handles
+    // hold the entity number + 1.
+    static void PutRecord(Bytes &bytes, const void *record, size_t size, const std::vector<std::string> &texts = {});
+    // An in-use vehicle slot: the record, its definition's name and its two route slots.
+    static void PutVehicle(Bytes &bytes, const scr_vehicle_t &veh, const std::vector<std::string> &texts,
+                           const std::string &defName, int32_t customPath = -1, int32_t aiPath = -1);
+    // The vehicle route pools and height-lock patches as left unchanged.
+    static void PutVehiclePathState(Bytes &bytes);
+    static void PutTurret(Bytes &bytes, const TurretInfo &info);
+    // A corpse slot in the player-corpse layout; -1 is a free slot.
+    static void PutCorpseSlot(Bytes &bytes, int32_t entnum);
+    static void PutObjective(Bytes &bytes, int32_t number, const objective_t &objective);
+    // A game client: its record, then its animation record (the lerp frames' animation members
+    // hold animation numbers).
+    static void PutGameClient(Bytes &bytes, int32_t number, const game_client_t &client, const lerp_frame_t &legs,
+                              const lerp_frame_t &torso, int32_t turnAnimEndTime = 0, int32_t turnAnimType = 0);
+    static void PutModelState(Bytes &bytes, int32_t entnum, const Bytes &animTree, const uint32_t (&hideParts)[5]);
+    // Every slot of those sections free, each list empty; model states go to their segment.
+    void PutUnitSections(Bytes &history);
 
 private:
     std::vector<std::pair<int, std::pair<int, size_t>>> m_sentinels; // id, segment, offset
