@@ -189,7 +189,7 @@ void LoadLerpFrame(MemoryFile *memFile, lerp_frame_t *frame)
     frame->animation = nullptr;
     if (!number)
         return;
-    const anim_script_data_t *script = bgs && bgs->animData ? &bgs->animData->animScriptData : nullptr;
+    const anim_script_data_t *script = level_bgs.animData ? &level_bgs.animData->animScriptData : nullptr;
     if (!script || number < 1 || number >= script->numAnimations)
         G_SaveBad();
     frame->animation = &script->animations[number];
@@ -291,7 +291,7 @@ bool G_LoadHistoryTurrets(SaveGame *save)
     for (int i = 0; i < MAX_TURRETS; ++i) {
         if (!G_SaveReadInt(memFile))
             continue;
-        TurretInfo *info = G_GetTurretInfo(i);
+        TurretInfo *info = Turret_FromSaveIndex(i + 1);
         ReadStruct(turretFields, info, sizeof(*info), memFile);
         if (!info->inuse)
             return false;

@@ -70,22 +70,23 @@ void ReadStringField(uint8_t *member, MemoryFile *memFile)
     std::memcpy(member, &value, sizeof(value));
 }
 
-// The last entity slot stands for "none" and is no handle's target.
+// The last entity slot stands for "none" and is no handle's target. A handle's row keeps the
+// handle's own address, so the member itself is set (a copy would leave the row on a dead one).
 void ReadEntityHandleField(uint8_t *member)
 {
     const int32_t number =
         StoredIndex(member, ENTITY_NUM_NONE, "\x15ReadField: entity handle out of range (%i)");
-    EntHandle handle{};
-    handle.setEnt(number ? &g_entities[number - 1] : nullptr);
-    std::memcpy(member, &handle, sizeof(handle));
+    auto *handle = reinterpret_cast<EntHandle *>(member);
+    *handle = {};
+    handle->setEnt(number ? &g_entities[number - 1] : nullptr);
 }
 
 void ReadSentientHandleField(uint8_t *member)
 {
     const int32_t number = StoredIndex(member, MAX_SENTIENTS, "\x15ReadField: sentient out of range (%i)");
-    SentientHandle handle{};
-    handle.setSentient(number ? &g_sentients[number - 1] : nullptr);
-    std::memcpy(member, &handle, sizeof(handle));
+    auto *handle = reinterpret_cast<SentientHandle *>(member);
+    *handle = {};
+    handle->setSentient(number ? &g_sentients[number - 1] : nullptr);
 }
 
 template <typename T> void StoreElement(uint8_t *member, T *pool, int32_t number)

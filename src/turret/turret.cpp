@@ -271,17 +271,19 @@ void G_InitTurrets()
         info.inuse = 0;
 }
 
-TurretInfo *G_GetTurretInfo(int index)
-{
-    return index >= 0 && index < MAX_TURRETS ? &s_turretInfo[index] : nullptr;
-}
-
 int G_CountTurrets()
 {
     int count = 0;
     for (const TurretInfo &info : s_turretInfo)
         count += info.inuse ? 1 : 0;
     return count;
+}
+
+TurretInfo *Turret_FromSaveIndex(int index)
+{
+    if (index < 1 || index > MAX_TURRETS)
+        return nullptr;
+    return &s_turretInfo[index - 1];
 }
 
 void G_SpawnTurret(game_entity_t *ent, const char *weaponName, const SpawnVar *spawnVar)

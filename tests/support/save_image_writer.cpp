@@ -233,6 +233,7 @@ void SaveImageWriter::PutModelState(Bytes &bytes, int32_t entnum, const Bytes &a
 
 void SaveImageWriter::PutUnitSections(Bytes &history)
 {
+    unitSectionsAt = history.size();
     for (int i = 0; i < MAX_VEHICLES; ++i)
         PutInt(history, 0);
     PutVehiclePathState(history);
