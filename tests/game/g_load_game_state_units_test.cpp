@@ -30,6 +30,7 @@
 #include "qcommon/net_oob.h"
 #include "server/server.h"
 #include "server/sv_init.h"
+#include "server/sv_migration.h"
 #include "support/game_test_model.h"
 #include "support/save_image_writer.h"
 #include "turret/turret.h"
@@ -595,6 +596,68 @@ TEST_F(HistoryModelStatesTest, EntityNumbersPastTheEntitiesFreeOrWithoutAModelAr
         EXPECT_EQ(c.error, Refusal(G_LoadHistoryModelStates)) << c.entnum;
     }
     G_FreeEntity(plain);
+}
+
+} // namespace
+
+namespace {
+
+// The sections in G_InitGame's migration start, from a writer image whose objective list holds
+// the given entries.
+class HistoryUnitsStartTest : public GameTest {
+protected:
+    void TearDown() override
+    {
+        Migration_ClearBuffer();
+        GameTest::TearDown();
+    }
+    void ReleaseTestData() override
+    {
+        if (gScrVarPub[SCRIPTINSTANCE_SERVER].gameId)
+            Scr_FreeGameVariable(SCRIPTINSTANCE_SERVER, true);
+    }
+
+    std::string Start(const std::vector<std::pair<int32_t, objective_t>> &objectives)
+    {
+        ShutdownGame(1);
+        SaveImageWriter writer(Dvar_GetInt(com_maxclients));
+        Bytes list;
+        for (const auto &[number, objective] : objectives)
+            SaveImageWriter::PutObjective(list, number, objective);
+        // The objective list's end follows the vehicles, their path state, the turrets, the
+        // corpse slots and the destructible count.
+        Bytes &history = writer.segments[SAVE_SEGMENT_HISTORY];
+        const size_t at = writer.unitSectionsAt + 4 * (MAX_VEHICLES + 3 + MAX_TURRETS + 4 + 1);
+        history.insert(history.begin() + static_cast<long>(at), list.begin(), list.end());
+        writer.Finish();
+        writer.Install();
+        G_ResetEntityParsePoint();
+        const std::string error = DropErrorOf([] { G_InitGame(kStartTime, 1234, 0, 0, 1); });
+        m_loaded = level.objectives[5];
+        ShutdownGame(1);
+        ReleaseTestData();
+        Migration_ClearBuffer();
+        G_ResetEntityParsePoint();
+        G_InitGame(kStartTime, 1234, 0, 1, 0);
+        return error;
+    }
+
+    objective_t m_loaded{};
+};
+
+TEST_F(HistoryUnitsStartTest, AMigratedStartTakesTheObjectivesAndRefusesANumberPastThem)
+{
+    objective_t objective{};
+    objective.state = OBJST_ACTIVE;
+    objective.entNum = ENTITY_NUM_NONE;
+    objective.ownerNum = ENTITY_NUM_NONE;
+    objective.icon = 9;
+    EXPECT_EQ("", Start({{5, objective}}));
+    EXPECT_EQ(OBJST_ACTIVE, m_loaded.state);
+    EXPECT_EQ(9, m_loaded.icon);
+    EXPECT_EQ("\x15SV_LoadHistoryState: objectivenum out of range (32, MAX = 32)", Start({{32, objective}}));
+    objective.state = static_cast<objectiveState_t>(7);
+    EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", Start({{5, objective}}));
 }
 
 } // namespace
