@@ -171,6 +171,7 @@ void G_RequireHistorySection(bool loaded)
 // The history in its reading order; each section reads from where the one before it ended.
 void SV_LoadHistoryState(SaveGame *save)
 {
+    const HistoryLoadMarker loading;
     MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
     G_LoadLevelValues(memFile);
     G_LoadLevelDvarsAndConfigstrings(memFile);

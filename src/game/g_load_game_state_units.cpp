@@ -37,6 +37,8 @@
 
 namespace {
 
+bool s_loadingHistory;
+
 enum : int {
     SAVE_VEHICLE_DEF_SLOTS = 32,
     SAVE_VEHICLE_DEF_NAME_SIZE = 64,
@@ -260,6 +262,21 @@ void LoadModelState(MemoryFile *memFile, int32_t entnum)
 }
 
 } // namespace
+
+HistoryLoadMarker::HistoryLoadMarker()
+{
+    s_loadingHistory = true;
+}
+
+HistoryLoadMarker::~HistoryLoadMarker()
+{
+    s_loadingHistory = false;
+}
+
+bool G_IsLoadingHistory()
+{
+    return s_loadingHistory;
+}
 
 bool G_LoadHistoryVehicleDefs(SaveGame *)
 {

@@ -633,6 +633,7 @@ protected:
         writer.Install();
         G_ResetEntityParsePoint();
         const std::string error = DropErrorOf([] { G_InitGame(kStartTime, 1234, 0, 0, 1); });
+        EXPECT_FALSE(G_IsLoadingHistory());
         m_loaded = level.objectives[5];
         ShutdownGame(1);
         ReleaseTestData();
@@ -658,6 +659,18 @@ TEST_F(HistoryUnitsStartTest, AMigratedStartTakesTheObjectivesAndRefusesANumberP
     EXPECT_EQ("\x15SV_LoadHistoryState: objectivenum out of range (32, MAX = 32)", Start({{32, objective}}));
     objective.state = static_cast<objectiveState_t>(7);
     EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", Start({{5, objective}}));
+}
+
+TEST(HistoryLoadMarkerTest, TheMarkerHoldsWhileTheHistoryIsReadAndGoesWithItsEndOrRefusal)
+{
+    EXPECT_FALSE(G_IsLoadingHistory());
+    try {
+        const HistoryLoadMarker loading;
+        EXPECT_TRUE(G_IsLoadingHistory());
+        throw 1;
+    } catch (int) {
+    }
+    EXPECT_FALSE(G_IsLoadingHistory());
 }
 
 } // namespace
