@@ -159,8 +159,12 @@ void LoadVehicle(MemoryFile *memFile, scr_vehicle_t *veh)
 {
     ReadStruct(vehicleFields, veh, sizeof(*veh), memFile);
     // The physics vehicle is made again by the vehicle's think; the sentient is its entity's.
+    // The goal curve and the nodes last seen near others were the old host's objects.
     veh->nitrousVehicle = nullptr;
     veh->sentient = nullptr;
+    veh->phys.curveIndex = -1;
+    for (sentient_info_t &info : veh->threat.sightInfo)
+        info.pLastKnownNode = 0;
     if (!VehicleRecordIsSound(*veh)) {
         veh->entNum = VEH_ENTNUM_NONE;
         G_SaveBad();

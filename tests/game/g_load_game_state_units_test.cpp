@@ -165,6 +165,8 @@ TEST_F(HistoryVehiclesTest, ARecordTakesItsDefinitionRoutesAndTextsAndDropsTheOl
     veh.lookAtText[1] = 41;
     veh.nitrousVehicle = reinterpret_cast<NitrousVehicle *>(0x1234);
     veh.sentient = reinterpret_cast<sentient_t *>(0x5678);
+    veh.phys.curveIndex = 4;
+    veh.threat.sightInfo[3].pLastKnownNode = 0x1000;
     PutSection(veh, {"saved_node", "saved_look"}, "heli_saved", 3, -1);
     SaveGame *save = Open();
     ASSERT_TRUE(G_LoadHistoryVehicleDefs(save));
@@ -179,6 +181,8 @@ TEST_F(HistoryVehiclesTest, ARecordTakesItsDefinitionRoutesAndTextsAndDropsTheOl
     EXPECT_EQ(-1, loaded.pathPos.aiPath);
     EXPECT_EQ(nullptr, loaded.nitrousVehicle);
     EXPECT_EQ(m_ent->sentient, loaded.sentient);
+    EXPECT_EQ(-1, loaded.phys.curveIndex);
+    EXPECT_EQ(0, loaded.threat.sightInfo[3].pLastKnownNode);
     EXPECT_STREQ("saved_node", SL_ConvertToString(loaded.pathPos.switchNode.targetname));
     EXPECT_STREQ("saved_look", SL_ConvertToString(loaded.lookAtText[1]));
     EXPECT_EQ(0, loaded.lookAtText[0]);
