@@ -64,14 +64,24 @@ void Fuzz_One(const uint8_t *input, size_t size)
     G_InitGame(1000, 1234, 0, 0, 1);
 }
 
-// A consistent image, and the same with a bad length in its level header.
+// A consistent image, the same with a bad length in its level header, and one with an objective.
 std::vector<FuzzBytes> Fuzz_Seeds()
 {
     std::vector<FuzzBytes> seeds;
-    for (int broken = 0; broken < 2; ++broken) {
+    for (int kind = 0; kind < 3; ++kind) {
         SaveImageWriter writer(Dvar_GetInt(com_maxclients), {{2500, "saved"}});
-        if (broken)
+        if (kind == 1)
             writer.segments[SAVE_SEGMENT_LEVEL][13] = 0x08;
+        if (kind == 2) {
+            objective_t objective{};
+            objective.state = OBJST_ACTIVE;
+            objective.entNum = ENTITY_NUM_NONE;
+            objective.ownerNum = ENTITY_NUM_NONE;
+            SaveImageWriter::Bytes list;
+            SaveImageWriter::PutObjective(list, 3, objective);
+            SaveImageWriter::Bytes &history = writer.segments[SAVE_SEGMENT_HISTORY];
+            history.insert(history.begin() + static_cast<long>(writer.objectivesAt), list.begin(), list.end());
+        }
         writer.Finish();
         FuzzBytes bytes(reinterpret_cast<const uint8_t *>(&writer.header),
                         reinterpret_cast<const uint8_t *>(&writer.header) + sizeof(writer.header));

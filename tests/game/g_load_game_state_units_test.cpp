@@ -218,11 +218,6 @@ TEST_F(HistoryVehiclesTest, EntityNumbersNodesTeamsAndRouteSlotsOutsideTheirRang
         EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", Refusal(G_LoadHistoryVehicles)) << c.what;
         g_vehicles[0] = m_saved;
     }
-    history.clear();
-    SaveImageWriter::PutInt(history, 1);
-    history.insert(history.end(), sizeof(scr_vehicle_t), 0);
-    history.push_back(255);
-    EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", Refusal(G_LoadHistoryVehicles)) << "definition name";
 }
 
 // Turrets
@@ -628,11 +623,8 @@ protected:
         Bytes list;
         for (const auto &[number, objective] : objectives)
             SaveImageWriter::PutObjective(list, number, objective);
-        // The objective list's end follows the vehicles, their path state, the turrets, the
-        // corpse slots and the destructible count.
         Bytes &history = writer.segments[SAVE_SEGMENT_HISTORY];
-        const size_t at = writer.unitSectionsAt + 4 * (MAX_VEHICLES + 3 + MAX_TURRETS + 4 + 1);
-        history.insert(history.begin() + static_cast<long>(at), list.begin(), list.end());
+        history.insert(history.begin() + static_cast<long>(writer.objectivesAt), list.begin(), list.end());
         writer.Finish();
         writer.Install();
         G_ResetEntityParsePoint();

@@ -233,7 +233,6 @@ void SaveImageWriter::PutModelState(Bytes &bytes, int32_t entnum, const Bytes &a
 
 void SaveImageWriter::PutUnitSections(Bytes &history)
 {
-    unitSectionsAt = history.size();
     for (int i = 0; i < MAX_VEHICLES; ++i)
         PutInt(history, 0);
     PutVehiclePathState(history);
@@ -242,7 +241,8 @@ void SaveImageWriter::PutUnitSections(Bytes &history)
     for (int i = 0; i < 4; ++i)
         PutCorpseSlot(history, -1);
     PutInt(history, 0); // destructibles
-    PutInt(history, -1); // objectives
+    objectivesAt = history.size();
+    PutInt(history, -1);
     PutInt(history, -1); // game clients
     PutInt(segments[SAVE_SEGMENT_MODEL_STATES], -1);
 }

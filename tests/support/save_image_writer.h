@@ -63,8 +63,8 @@ public:
     static void PutModelState(Bytes &bytes, int32_t entnum, const Bytes &animTree, const uint32_t (&hideParts)[5]);
     // Every slot of those sections free, each list empty; model states go to their segment.
     void PutUnitSections(Bytes &history);
-    // Where those sections begin in the history segment.
-    size_t unitSectionsAt = 0;
+    // Where the objective list's end is in the history segment (objective entries go there).
+    size_t objectivesAt = 0;
 
 private:
     std::vector<std::pair<int, std::pair<int, size_t>>> m_sentinels; // id, segment, offset
