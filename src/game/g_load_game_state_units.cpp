@@ -282,11 +282,14 @@ bool G_IsLoadingHistory()
     return s_loadingHistory;
 }
 
+// The names are taken first: a definition loaded here publishes itself in the slot of its new
+// index, which may be a later slot of the image.
 bool G_LoadHistoryVehicleDefs(SaveGame *)
 {
-    char name[SAVE_VEHICLE_DEF_NAME_SIZE];
-    for (int i = 0; i < SAVE_VEHICLE_DEF_SLOTS; ++i) {
-        SV_GetConfigstring(CS_VEHICLE_DEFS + i, name, sizeof(name));
+    char names[SAVE_VEHICLE_DEF_SLOTS][SAVE_VEHICLE_DEF_NAME_SIZE];
+    for (int i = 0; i < SAVE_VEHICLE_DEF_SLOTS; ++i)
+        SV_GetConfigstring(CS_VEHICLE_DEFS + i, names[i], sizeof(names[i]));
+    for (const char *name : names) {
         if (name[0])
             G_RegisterVehicleInfo(name);
     }
