@@ -8,3 +8,8 @@ bool CG_WeaponOptionsSuitWeapon(uint32_t, Weapon)
 void CG_PrepareWeaponOptionMaterials(uint32_t, Weapon)
 {
 }
+
+void CG_ComputeLocalPlayerAimTrace(BulletHitInfo *, int, int *count)
+{
+    *count = 0;
+}

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "client/cl_keys.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_scr_identity.h"
 #include "game/g_utils.h"
@@ -18,6 +19,8 @@ protected:
     void SetUp() override
     {
         BotGameTest::SetUp();
+        // As the engine's start-up leaves them: the key names getenterbutton reads.
+        Key_Init();
         Connect(0);
         Connect(1);
     }
@@ -126,7 +129,9 @@ TEST_F(ScrIdentityTest, TalkingPingsButtonsAndTheGamepad)
 
     EXPECT_EQ("usage: buttonPressed(<button name>)", Call({Str("")}, [] { PlayerCmd_ButtonPressed(kHuman); }).error);
     EXPECT_EQ(0, Call({Str("mouse1")}, [] { PlayerCmd_ButtonPressed(kHuman); }).value.u.intValue);
-    // The gamepad's first face button by its plain name, not its glyph.
+    // The gamepad's first face button by its plain name, not its glyph (the names as the engine's
+    // start-up sets them).
+    Key_Init();
     EXPECT_EQ("BUTTON_A", Call({}, [] { GScr_GetEnterButton(); }).text);
 
     svs.clients[1].lastUsercmd.localClientIndex = 0;
