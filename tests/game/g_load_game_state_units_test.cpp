@@ -620,11 +620,7 @@ protected:
     {
         ShutdownGame(1);
         SaveImageWriter writer(Dvar_GetInt(com_maxclients));
-        Bytes list;
-        for (const auto &[number, objective] : objectives)
-            SaveImageWriter::PutObjective(list, number, objective);
-        Bytes &history = writer.segments[SAVE_SEGMENT_HISTORY];
-        history.insert(history.begin() + static_cast<long>(writer.objectivesAt), list.begin(), list.end());
+        writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections(objectives));
         writer.Finish();
         writer.Install();
         G_ResetEntityParsePoint();

@@ -129,9 +129,7 @@ TEST_F(ScrIdentityTest, TalkingPingsButtonsAndTheGamepad)
 
     EXPECT_EQ("usage: buttonPressed(<button name>)", Call({Str("")}, [] { PlayerCmd_ButtonPressed(kHuman); }).error);
     EXPECT_EQ(0, Call({Str("mouse1")}, [] { PlayerCmd_ButtonPressed(kHuman); }).value.u.intValue);
-    // The gamepad's first face button by its plain name, not its glyph (the names as the engine's
-    // start-up sets them).
-    Key_Init();
+    // The gamepad's first face button by its plain name, not its glyph.
     EXPECT_EQ("BUTTON_A", Call({}, [] { GScr_GetEnterButton(); }).text);
 
     svs.clients[1].lastUsercmd.localClientIndex = 0;
