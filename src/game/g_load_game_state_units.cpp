@@ -140,8 +140,9 @@ bool VehicleRecordIsSound(const scr_vehicle_t &veh)
            IsSlotOrNone(path.splineStartNode, VEHICLE_NODE_COUNT) && veh.team >= 0 && veh.team < SAVE_TEAM_COUNT;
 }
 
-// The definition by name, then the two route slots the vehicle holds.
-void LoadVehicleLinks(MemoryFile *memFile, scr_vehicle_t *veh)
+// The definition by name, then the two route slots the vehicle holds; false for a name or slot
+// this server has none of.
+bool LoadVehicleLinks(MemoryFile *memFile, scr_vehicle_t *veh)
 {
     char name[SAVE_VEHICLE_NAME_MAX];
     G_SaveReadShortText(memFile, SAVE_VEHICLE_NAME_MAX, name);
@@ -149,10 +150,11 @@ void LoadVehicleLinks(MemoryFile *memFile, scr_vehicle_t *veh)
     const int32_t aiPath = G_SaveReadInt(memFile);
     const int defIndex = G_GetVehicleInfoIndex(name);
     if (defIndex < 0 || !IsSlotOrNone(customPath, MAX_CUSTOM_PATHS) || !IsSlotOrNone(aiPath, MAX_AI_VEHICLE_PATHS))
-        G_SaveBad();
+        return false;
     veh->defIndex = static_cast<int16_t>(defIndex);
     veh->pathPos.customPath = customPath;
     veh->pathPos.aiPath = aiPath;
+    return true;
 }
 
 void LoadVehicle(MemoryFile *memFile, scr_vehicle_t *veh)
@@ -165,11 +167,12 @@ void LoadVehicle(MemoryFile *memFile, scr_vehicle_t *veh)
     veh->phys.curveIndex = -1;
     for (sentient_info_t &info : veh->threat.sightInfo)
         info.pLastKnownNode = 0;
-    if (!VehicleRecordIsSound(*veh)) {
+    if (!VehicleRecordIsSound(*veh) || !LoadVehicleLinks(memFile, veh)) {
+        // A refused record is left free, holding nothing.
+        G_ReleaseSaveFields(vehicleFields, veh);
         veh->entNum = VEH_ENTNUM_NONE;
         G_SaveBad();
     }
-    LoadVehicleLinks(memFile, veh);
     game_entity_t *ent = &g_entities[veh->entNum];
     veh->sentient = ent->sentient;
     if (G_GetVehicleDef(ent))
@@ -235,8 +238,12 @@ void LoadGameClient(SaveGame *save, MemoryFile *memFile, int clientNum)
     ReadStruct(gameClientFields, gcl, sizeof(*gcl), memFile);
     game_entity_t *ent = &g_entities[clientNum];
     if (gcl->sess.cs.clientIndex != clientNum || clientNum >= svs.clientCount || !ent->r.inuse ||
-        ent->avoidHandle != SAVE_CLIENT_AVOID_HANDLE || gcl->sess.cs.team < 0 || gcl->sess.cs.team >= SAVE_TEAM_COUNT)
+        ent->avoidHandle != SAVE_CLIENT_AVOID_HANDLE || gcl->sess.cs.team < 0 || gcl->sess.cs.team >= SAVE_TEAM_COUNT) {
+        // Nothing of the refused record stays: the old host's values are no client of this one.
+        G_ReleaseSaveFields(gameClientFields, gcl);
+        *gcl = {};
         G_SaveBad();
+    }
     server_client_t *cl = &svs.clients[clientNum];
     cl->gentity = ent;
     ent->client = gcl;
@@ -317,8 +324,10 @@ bool G_LoadHistoryTurrets(SaveGame *save)
             continue;
         TurretInfo *info = Turret_FromSaveIndex(i + 1);
         ReadStruct(turretFields, info, sizeof(*info), memFile);
-        if (!info->inuse)
+        if (!info->inuse) {
+            G_ReleaseSaveFields(turretFields, info);
             return false;
+        }
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include "bgame/bg_vehicle_defs.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
+#include "game/g_corpse.h"
 #include "game/g_csindex.h"
 #include "game/g_dobj.h"
 #include "game/g_load_game_state_units.h"
@@ -31,6 +32,7 @@
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_migration.h"
+#include "game/g_save_image_test_support.h"
 #include "support/game_test_model.h"
 #include "support/save_image_writer.h"
 #include "turret/turret.h"
@@ -284,7 +286,6 @@ TEST_F(HistoryTurretsTest, AFreeRecordOrAHandlePastTheEntitiesIsRefused)
     history.clear();
     PutSection(Saved(MAX_GENTITY_COUNT));
     EXPECT_EQ("\x15ReadField: entity handle out of range (1024)", Refusal(G_LoadHistoryTurrets));
-    *Turret_FromSaveIndex(kSlot + 1) = {};
 }
 
 // Actor corpses and destructibles
@@ -297,10 +298,14 @@ protected:
             info.entnum = -1;
         HistoryUnitsTest::TearDown();
     }
-    void PutSlots(const std::vector<int32_t> &slots)
+    // The actor corpses share the player corpses' layout.
+    void PutSlots(const std::vector<int32_t> &entnums)
     {
-        for (int32_t entnum : slots)
-            SaveImageWriter::PutCorpseSlot(history, entnum);
+        player_corpse_info_t slots[MAX_CLIENT_CORPSES];
+        for (int i = 0; i < MAX_CLIENT_CORPSES; ++i)
+            slots[i] = player_corpse_info_t{.entnum = entnums[i]};
+        const Bytes corpses = SaveImageWriter::PlayerCorpses(slots);
+        history.insert(history.end(), corpses.begin(), corpses.end());
         PutEnd(history);
     }
 };
@@ -603,35 +608,16 @@ namespace {
 
 // The sections in G_InitGame's migration start, from a writer image whose objective list holds
 // the given entries.
-class HistoryUnitsStartTest : public GameTest {
+class HistoryUnitsStartTest : public MigratedStartTest {
 protected:
-    void TearDown() override
-    {
-        Migration_ClearBuffer();
-        GameTest::TearDown();
-    }
-    void ReleaseTestData() override
-    {
-        if (gScrVarPub[SCRIPTINSTANCE_SERVER].gameId)
-            Scr_FreeGameVariable(SCRIPTINSTANCE_SERVER, true);
-    }
-
     std::string Start(const std::vector<std::pair<int32_t, objective_t>> &objectives)
     {
-        ShutdownGame(1);
         SaveImageWriter writer(Dvar_GetInt(com_maxclients));
         writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections(objectives));
-        writer.Finish();
-        writer.Install();
-        G_ResetEntityParsePoint();
-        const std::string error = DropErrorOf([] { G_InitGame(kStartTime, 1234, 0, 0, 1); });
+        const std::string error = Migrate(writer);
         EXPECT_FALSE(G_IsLoadingHistory());
         m_loaded = level.objectives[5];
-        ShutdownGame(1);
-        ReleaseTestData();
-        Migration_ClearBuffer();
-        G_ResetEntityParsePoint();
-        G_InitGame(kStartTime, 1234, 0, 1, 0);
+        RestartAfterRefusal();
         return error;
     }
 

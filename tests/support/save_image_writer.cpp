@@ -425,15 +425,6 @@ void SaveImageWriter::PutTurret(Bytes &bytes, const TurretInfo &info)
     PutRecord(bytes, &info, sizeof(info));
 }
 
-void SaveImageWriter::PutCorpseSlot(Bytes &bytes, int32_t entnum)
-{
-    PutInt(bytes, entnum);
-    if (entnum == -1)
-        return;
-    PutInt(bytes, 0);
-    bytes.insert(bytes.end(), 2056 + 1, 0);
-}
-
 void SaveImageWriter::PutObjective(Bytes &bytes, int32_t number, const objective_t &objective)
 {
     PutInt(bytes, number);
@@ -468,8 +459,12 @@ SaveImageWriter::Bytes SaveImageWriter::UnitSections(const std::vector<std::pair
     PutVehiclePathState(bytes);
     for (int i = 0; i < MAX_TURRETS; ++i)
         PutInt(bytes, 0);
-    for (int i = 0; i < 4; ++i)
-        PutCorpseSlot(bytes, -1);
+    // The actor corpses, in the player corpses' layout.
+    player_corpse_info_t freeSlots[MAX_CLIENT_CORPSES];
+    for (player_corpse_info_t &slot : freeSlots)
+        slot.entnum = -1;
+    const Bytes corpses = PlayerCorpses(freeSlots);
+    bytes.insert(bytes.end(), corpses.begin(), corpses.end());
     PutInt(bytes, 0); // destructibles
     for (const auto &[number, objective] : objectives)
         PutObjective(bytes, number, objective);

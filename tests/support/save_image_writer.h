@@ -89,8 +89,6 @@ public:
     // The vehicle route pools and height-lock patches as left unchanged.
     static void PutVehiclePathState(Bytes &bytes);
     static void PutTurret(Bytes &bytes, const TurretInfo &info);
-    // A corpse slot in the player-corpse layout; -1 is a free slot.
-    static void PutCorpseSlot(Bytes &bytes, int32_t entnum);
     static void PutObjective(Bytes &bytes, int32_t number, const objective_t &objective);
     // A game client: its record, then its animation record (the lerp frames' animation members
     // hold animation numbers).
