@@ -512,6 +512,8 @@ TEST_F(HistoryClientsTest, BadClientNumbersIndicesEntitiesTeamsAndAnimationsAreR
          "\x15SV_LoadHistoryState: clientnum out of range"},
         {"client index", 0, [](game_client_t &c, game_entity_t *) { c.sess.cs.clientIndex = 1; }, 0,
          "GAME_ERR_SAVEGAME_BAD"},
+        {"player-state client", 0, [](game_client_t &c, game_entity_t *) { c.ps.clientNum = 1; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
         {"entity not in use", 0, [](game_client_t &, game_entity_t *e) { e->r.inuse = 0; }, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"avoidance handle", 0, [](game_client_t &, game_entity_t *e) { e->avoidHandle = 96; }, 0,
          "GAME_ERR_SAVEGAME_BAD"},
