@@ -238,7 +238,7 @@ void LoadGameClient(SaveGame *save, MemoryFile *memFile, int clientNum)
     ReadStruct(gameClientFields, gcl, sizeof(*gcl), memFile);
     game_entity_t *ent = &g_entities[clientNum];
     if (gcl->sess.cs.clientIndex != clientNum || gcl->ps.clientNum != clientNum || clientNum >= svs.clientCount ||
-        !ent->r.inuse || ent->avoidHandle != SAVE_CLIENT_AVOID_HANDLE || gcl->sess.cs.team < 0 ||
+        clientNum >= BG_MAX_CLIENTS || !ent->r.inuse || ent->avoidHandle != SAVE_CLIENT_AVOID_HANDLE || gcl->sess.cs.team < 0 ||
         gcl->sess.cs.team >= SAVE_TEAM_COUNT) {
         // Nothing of the refused record stays: the old host's values are no client of this one.
         G_ReleaseSaveFields(gameClientFields, gcl);

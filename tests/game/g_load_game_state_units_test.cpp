@@ -407,7 +407,7 @@ protected:
         svs.clients = m_clients.get();
         svs.clientCount = kServerClients;
         m_ent->r.inuse = 1;
-        m_ent->avoidHandle = MAX_AVOID_AGENTS_SAVED;
+        m_ent->avoidHandle = kLoadedAvoidHandle;
         m_target = G_Spawn();
         svs.clients[0].header.state = CS_ACTIVE;
         svs.clients[0].scriptId = 77;
@@ -445,7 +445,7 @@ protected:
         return frame;
     }
 
-    static constexpr uint8_t MAX_AVOID_AGENTS_SAVED = 97;
+    static constexpr uint8_t kLoadedAvoidHandle = 97;
     game_entity_t *m_ent = nullptr;
     game_entity_t *m_target = nullptr;
 
@@ -529,7 +529,7 @@ TEST_F(HistoryClientsTest, BadClientNumbersIndicesEntitiesTeamsAndAnimationsAreR
         EXPECT_EQ(c.error, Refusal(G_LoadHistoryGameClients)) << c.what;
         level.clients[0].crosshairTarget.setEnt(nullptr);
         m_ent->r.inuse = 1;
-        m_ent->avoidHandle = MAX_AVOID_AGENTS_SAVED;
+        m_ent->avoidHandle = kLoadedAvoidHandle;
     }
 }
 
