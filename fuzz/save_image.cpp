@@ -99,7 +99,7 @@ void AddHistoryObjective(SaveImageWriter &writer)
     objective.state = OBJST_ACTIVE;
     objective.entNum = ENTITY_NUM_NONE;
     objective.ownerNum = ENTITY_NUM_NONE;
-    writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections({{3, objective}}));
+    writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections({.objectives = {{3, objective}}}));
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 #include "game/g_save_image_test_support.h"
 #include "support/game_test_model.h"
 #include "support/save_image_writer.h"
+#include "support/vehicle_file_writer.h"
 #include "turret/turret.h"
 #include "universal/memfile.h"
 #include "vehicle/vehicle_def.h"
@@ -615,7 +616,7 @@ protected:
     std::string Start(const std::vector<std::pair<int32_t, objective_t>> &objectives)
     {
         SaveImageWriter writer(Dvar_GetInt(com_maxclients));
-        writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections(objectives));
+        writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections({.objectives = objectives}));
         const std::string error = Migrate(writer);
         EXPECT_FALSE(G_IsLoadingHistory());
         m_loaded = level.objectives[5];
@@ -651,6 +652,52 @@ TEST(HistoryLoadMarkerTest, TheMarkerHoldsWhileTheHistoryIsReadAndGoesWithItsEnd
     } catch (int) {
     }
     EXPECT_FALSE(G_IsLoadingHistory());
+}
+
+} // namespace
+
+namespace {
+
+// A vehicle entity of the image with its record: the definition its config string names is
+// loaded again by the migrated start, and the level's end frees the vehicle as its own.
+TEST_F(HistoryUnitsStartTest, AVehicleComesBackOnItsEntityWithTheDefinitionItsConfigStringNames)
+{
+    GameFiles().Write("main_shared/vehicles/heli_saved", VehicleFileText(VehicleFileHelicopter()));
+    constexpr int kEntity = MAX_STATIC_ENTITIES;
+    static game_entity_t saved;
+    saved = game_entity_t{};
+    saved.s.number = kEntity;
+    saved.s.eType = ET_VEHICLE;
+    saved.r.inuse = 1;
+    saved.vehicle = &g_vehicles[0];
+    scr_vehicle_t veh{};
+    veh.entNum = kEntity;
+    veh.lookAtEnt = VEH_ENTNUM_NONE;
+    veh.turretTargetEnt = VEH_ENTNUM_NONE;
+    for (vehicle_seat_t &seat : veh.seats)
+        seat._occupantEntNum = VEH_ENTNUM_NONE;
+    for (vehicle_gunner_target_t &target : veh.gunnerTargets)
+        target.targetEnt = VEH_ENTNUM_NONE;
+    veh.pathPos.nodeIdx = -1;
+    veh.pathPos.prevNodeIdx = -1;
+    veh.pathPos.splineStartNode = -1;
+    veh.lookAtText[0] = 1;
+    veh.speed = 30.0f;
+    SaveImageWriter::Units units;
+    units.vehicles.emplace_back();
+    SaveImageWriter::PutVehicle(units.vehicles[0], veh, {"saved_text"}, "heli_saved");
+    SaveImageWriter writer(Dvar_GetInt(com_maxclients), {{CS_VEHICLE_DEFS, "heli_saved"}});
+    writer.SetHistory(SaveImageWriter::HISTORY_LEVEL, writer.LevelValues(kEntity + 1));
+    writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, SaveImageWriter::Entities({&saved}));
+    writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections(units));
+    ASSERT_EQ("", Migrate(writer));
+    const scr_vehicle_t &loaded = g_vehicles[0];
+    EXPECT_EQ(kEntity, loaded.entNum);
+    EXPECT_EQ(&loaded, g_entities[kEntity].vehicle);
+    EXPECT_EQ(30.0f, loaded.speed);
+    ASSERT_GE(loaded.defIndex, 0);
+    EXPECT_EQ(G_FindVehicleInfo("heli_saved"), loaded.defIndex);
+    EXPECT_STREQ("saved_text", SL_ConvertToString(loaded.lookAtText[0]));
 }
 
 } // namespace

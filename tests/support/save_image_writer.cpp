@@ -451,10 +451,12 @@ void SaveImageWriter::PutModelState(Bytes &bytes, int32_t entnum, const Bytes &a
     PutRecord(bytes, hideParts, sizeof(hideParts));
 }
 
-SaveImageWriter::Bytes SaveImageWriter::UnitSections(const std::vector<std::pair<int32_t, objective_t>> &objectives)
+SaveImageWriter::Bytes SaveImageWriter::UnitSections(const Units &units)
 {
     Bytes bytes;
-    for (int i = 0; i < MAX_VEHICLES; ++i)
+    for (const Bytes &vehicle : units.vehicles)
+        bytes.insert(bytes.end(), vehicle.begin(), vehicle.end());
+    for (size_t i = units.vehicles.size(); i < MAX_VEHICLES; ++i)
         PutInt(bytes, 0);
     PutVehiclePathState(bytes);
     for (int i = 0; i < MAX_TURRETS; ++i)
@@ -466,7 +468,7 @@ SaveImageWriter::Bytes SaveImageWriter::UnitSections(const std::vector<std::pair
     const Bytes corpses = PlayerCorpses(freeSlots);
     bytes.insert(bytes.end(), corpses.begin(), corpses.end());
     PutInt(bytes, 0); // destructibles
-    for (const auto &[number, objective] : objectives)
+    for (const auto &[number, objective] : units.objectives)
         PutObjective(bytes, number, objective);
     PutInt(bytes, -1);
     PutInt(bytes, -1); // game clients

@@ -95,8 +95,13 @@ public:
     static void PutGameClient(Bytes &bytes, int32_t number, const game_client_t &client, const lerp_frame_t &legs,
                               const lerp_frame_t &torso, int32_t turnAnimEndTime = 0, int32_t turnAnimType = 0);
     static void PutModelState(Bytes &bytes, int32_t entnum, const Bytes &animTree, const uint32_t (&hideParts)[5]);
-    // The sections from the vehicles to the game clients with every slot free and these objectives.
-    static Bytes UnitSections(const std::vector<std::pair<int32_t, objective_t>> &objectives = {});
+    // What the sections from the vehicles to the game clients hold; every other slot is free and
+    // every other list empty.
+    struct Units {
+        std::vector<Bytes> vehicles; // the first slots, each as PutVehicle writes it
+        std::vector<std::pair<int32_t, objective_t>> objectives;
+    };
+    static Bytes UnitSections(const Units &units = {});
     // Replaces the model states (segment 5, before sentinel 100); none by default.
     void SetModelStates(Bytes bytes);
 
