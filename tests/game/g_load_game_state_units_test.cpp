@@ -94,6 +94,23 @@ private:
 
 // Vehicles
 
+// A vehicle record of the entity that refers to nothing.
+scr_vehicle_t SavedVehicle(int entNum)
+{
+    scr_vehicle_t veh{};
+    veh.entNum = entNum;
+    veh.lookAtEnt = VEH_ENTNUM_NONE;
+    veh.turretTargetEnt = VEH_ENTNUM_NONE;
+    for (vehicle_seat_t &seat : veh.seats)
+        seat._occupantEntNum = VEH_ENTNUM_NONE;
+    for (vehicle_gunner_target_t &target : veh.gunnerTargets)
+        target.targetEnt = VEH_ENTNUM_NONE;
+    veh.pathPos.nodeIdx = -1;
+    veh.pathPos.prevNodeIdx = -1;
+    veh.pathPos.splineStartNode = -1;
+    return veh;
+}
+
 class HistoryVehiclesTest : public HistoryUnitsTest {
 protected:
     void SetUp() override
@@ -124,22 +141,7 @@ protected:
         HistoryUnitsTest::TearDown();
     }
 
-    // A record of the spawned entity that refers to nothing.
-    scr_vehicle_t Saved() const
-    {
-        scr_vehicle_t veh{};
-        veh.entNum = m_ent->s.number;
-        veh.lookAtEnt = VEH_ENTNUM_NONE;
-        veh.turretTargetEnt = VEH_ENTNUM_NONE;
-        for (vehicle_seat_t &seat : veh.seats)
-            seat._occupantEntNum = VEH_ENTNUM_NONE;
-        for (vehicle_gunner_target_t &target : veh.gunnerTargets)
-            target.targetEnt = VEH_ENTNUM_NONE;
-        veh.pathPos.nodeIdx = -1;
-        veh.pathPos.prevNodeIdx = -1;
-        veh.pathPos.splineStartNode = -1;
-        return veh;
-    }
+    scr_vehicle_t Saved() const { return SavedVehicle(m_ent->s.number); }
 
     // The vehicle in slot 0, the others free, the path state and the end mark.
     void PutSection(const scr_vehicle_t &veh, const std::vector<std::string> &texts, const std::string &def,
@@ -670,17 +672,7 @@ TEST_F(HistoryUnitsStartTest, AVehicleComesBackOnItsEntityWithTheDefinitionItsCo
     saved.s.eType = ET_VEHICLE;
     saved.r.inuse = 1;
     saved.vehicle = &g_vehicles[0];
-    scr_vehicle_t veh{};
-    veh.entNum = kEntity;
-    veh.lookAtEnt = VEH_ENTNUM_NONE;
-    veh.turretTargetEnt = VEH_ENTNUM_NONE;
-    for (vehicle_seat_t &seat : veh.seats)
-        seat._occupantEntNum = VEH_ENTNUM_NONE;
-    for (vehicle_gunner_target_t &target : veh.gunnerTargets)
-        target.targetEnt = VEH_ENTNUM_NONE;
-    veh.pathPos.nodeIdx = -1;
-    veh.pathPos.prevNodeIdx = -1;
-    veh.pathPos.splineStartNode = -1;
+    scr_vehicle_t veh = SavedVehicle(kEntity);
     veh.lookAtText[0] = 1;
     veh.speed = 30.0f;
     SaveImageWriter::Units units;
