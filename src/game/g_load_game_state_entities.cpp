@@ -233,7 +233,7 @@ void DropHostOnlyMembers(game_entity_t *ent)
 void CheckStoredEntity(const game_entity_t &stored, int32_t number)
 {
     if (!stored.r.inuse || stored.s.number != number || stored.s.eType < 0 ||
-        stored.s.eType >= ET_EVENTS + EV_MAX_EVENTS || stored.useCount < 0 ||
+        stored.s.eType >= int(ET_EVENTS) + int(EV_MAX_EVENTS) || stored.useCount < 0 ||
         stored.useCount >= ENTITY_USE_COUNT_MODULO || !Finite(stored.r.currentOrigin) ||
         !Finite(stored.r.currentAngles) || !Finite(stored.r.mins) || !Finite(stored.r.maxs) || (stored.r.isBrushModel && SV_BrushModelForEntity(&stored) < 0))
         G_SaveBad();

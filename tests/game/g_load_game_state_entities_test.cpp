@@ -92,8 +92,10 @@ TEST_F(HistoryLoadTest, PlayerCorpsesComeBackIntoTheirSlots)
     game_entity_t body = *G_Spawn();
     body.s.eType = ET_PLAYER_CORPSE;
     player_corpse_info_t slots[MAX_CLIENT_CORPSES];
-    for (player_corpse_info_t &slot : slots)
-        slot = player_corpse_info_t{.entnum = -1};
+    for (player_corpse_info_t &slot : slots) {
+        slot = player_corpse_info_t{};
+        slot.entnum = -1;
+    }
     slots[1].entnum = body.s.number;
     slots[1].time = 777;
     slots[1].falling = true;
@@ -122,8 +124,10 @@ TEST_F(HistoryLoadTest, ACorpseOfNoCorpseEntityIsRefused)
 {
     for (int32_t entnum : {int32_t{ENTITY_NUM_NONE}, int32_t{-2}, int32_t{MAX_GENTITIES}, int32_t{MAX_STATIC_ENTITIES}}) {
         player_corpse_info_t slots[MAX_CLIENT_CORPSES];
-        for (player_corpse_info_t &slot : slots)
-            slot = player_corpse_info_t{.entnum = -1};
+        for (player_corpse_info_t &slot : slots) {
+            slot = player_corpse_info_t{};
+            slot.entnum = -1;
+        }
         slots[0].entnum = entnum;
         SaveImageWriter writer = Writer();
         writer.SetHistory(SaveImageWriter::HISTORY_PLAYER_CORPSES, SaveImageWriter::PlayerCorpses(slots));
@@ -235,7 +239,7 @@ TEST_F(HistoryLoadTest, BadEntityNumbersRecordsAndLinksAreRefused)
         {"listed twice", [](auto &, auto &, List &l) { l.push_back(l[0]); }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"not in use", [](auto &o, auto &, auto &) { o.r.inuse = 0; }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"another slot's record", [](auto &o, auto &, auto &) { o.s.number += 1; }, -1, 0, "GAME_ERR_SAVEGAME_BAD"},
-        {"a type past the events", [](auto &o, auto &, auto &) { o.s.eType = ET_EVENTS + EV_MAX_EVENTS; }, -1, 0,
+        {"a type past the events", [](auto &o, auto &, auto &) { o.s.eType = int(ET_EVENTS) + int(EV_MAX_EVENTS); }, -1, 0,
          "GAME_ERR_SAVEGAME_BAD"},
         {"no origin", [](auto &o, auto &, auto &) { o.r.currentOrigin[1] = std::nanf(""); }, -1, 0,
          "GAME_ERR_SAVEGAME_BAD"},
