@@ -8,3 +8,9 @@ bool CG_WeaponOptionsSuitWeapon(uint32_t, Weapon)
 void CG_PrepareWeaponOptionMaterials(uint32_t, Weapon)
 {
 }
+
+void CG_GetWeaponImpactEffects(int, int, const FxEffectDef **effect, unsigned int *soundId)
+{
+    *effect = nullptr;
+    *soundId = 0;
+}
