@@ -226,10 +226,10 @@ void AttachRopeEnd(int rope, int particle, int kind, int id, const float *pos)
 
 void DynEntCl_CreateConstraints(const DynEntityDef *def)
 {
-    ASSERT(cm.constraints);
     for (int16_t slot : def->physConstraints) {
         if (slot == DYNENT_CONSTRAINT_EMPTY || slot < 0 || slot >= static_cast<int>(cm.numConstraints))
             continue;
+        ASSERT(cm.constraints);
         DynEntityConstraint *constraint = &cm.constraints[slot];
         if (!constraint->handle)
             CreateConstraint(constraint);
