@@ -41,6 +41,8 @@ struct centity_t {
     uint32_t loopSound;
     int loopSoundFade;
     uint8_t destructiblePoseID;
+    // Shots left until the next one shows a tracer.
+    uint8_t tracerDrawRateCounter;
 };
 
 // The client game's current time; 0 while no client game runs.
