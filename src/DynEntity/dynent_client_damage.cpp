@@ -93,6 +93,16 @@ void RandomSpinOffset(vec3_t point)
         point[i] += RandomFloatSigned() * spin;
 }
 
+// Pushes along dir at the centre of mass moved by the random spin offset; point gets that place.
+void SpinPush(physObjId body, const vec3_t dir, float force, vec3_t point)
+{
+    Phys_ObjGetCenterOfMass(body, point);
+    RandomSpinOffset(point);
+    vec3_t push;
+    Vec3Scale(dir, force, push);
+    Phys_ObjAddForce(body, point, push, false);
+}
+
 void Normalize(vec3_t v)
 {
     Vec3Normalize(v);
@@ -111,13 +121,7 @@ void ExplodePush(const DynEntityDef *def, DynEntityClient *client, const DynEnti
     const float force = def->physPreset->explosiveForceScale * s * Dvar_GetFloat(dynEnt_explodeForce);
     if (force <= Dvar_GetFloat(dynEnt_explodeMinForce))
         return;
-    vec3_t point;
-    Phys_ObjGetCenterOfMass(body, point);
-    RandomSpinOffset(point);
-    vec3_t push;
-    Vec3Scale(dir, force, push);
-    Phys_ObjAddForce(body, point, push, false);
-    Vec3Copy(point, damagePoint);
+    SpinPush(body, dir, force, damagePoint);
 }
 
 void ExplodeOne(int localClientNum, int id, int drawType, bool is2D, const vec3_t origin, float innerRadius,
@@ -184,11 +188,7 @@ void ImpulseOne(int id, int drawType, const vec3_t origin, const vec3_t directio
     if (std::fabs(force) <= Dvar_GetFloat(dynEnt_explodeMinForce))
         return;
     vec3_t point;
-    Phys_ObjGetCenterOfMass(body, point);
-    RandomSpinOffset(point);
-    vec3_t push;
-    Vec3Scale(v, force, push);
-    Phys_ObjAddForce(body, point, push, false);
+    SpinPush(body, v, force, point);
 }
 
 void RemoveBurnAt(int index)
