@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "bgame/bg_perks.h"
-#include "client/cl_services_keys.h"
+#include "client/cl_keys.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
 #include "qcommon/com_error.h"
@@ -777,27 +777,8 @@ static uint32_t BG_VehicleSoundAlias(const char *name)
     return name && name[0] ? SND_GetAliasId(name) : 0;
 }
 
-static int BG_HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 int BG_VehicleButtonKeynum(const char *text)
 {
-    if (!text || !text[0])
-        return -1;
-    if (!text[1])
-        return static_cast<uint8_t>(text[0]);
-    if (text[0] == '0' && text[1] == 'x' && std::strlen(text) == 4) {
-        const int high = BG_HexDigit(text[2]);
-        const int low = BG_HexDigit(text[3]);
-        if (high >= 0 && low >= 0)
-            return high * 16 + low;
-    }
     // A dedicated server that loads definitions may have no primary client set.
     const int localClientNum = Com_LocalClients_IsPrimarySet() ? Com_LocalClients_GetPrimary() : 0;
     return Key_StringToKeynum(localClientNum, text);

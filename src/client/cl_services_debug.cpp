@@ -1,11 +1,15 @@
 #include "client/cl_services_debug.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
 clDebugLine_t s_serverLines[CL_DEBUG_SERVER_LINE_COUNT];
 int s_serverLineCount;
+clDebugString_t s_strings[CL_DEBUG_STRING_COUNT];
+int s_stringCount;
 
 } // namespace
 
@@ -20,6 +24,41 @@ void CL_AddDebugLine(const float *start, const float *end, const float *color, i
     std::memcpy(line.color, color, sizeof(line.color));
     line.depthTest = depthTest;
     line.duration = duration;
+}
+
+void CL_AddDebugBox(const float *origin, const float *mins, const float *maxs, float yaw, const float *color,
+                    int depthTest, int duration)
+{
+    const float rad = yaw * (3.14159265f / 180.0f);
+    const float c = std::cos(rad), s = std::sin(rad);
+    float corners[8][3];
+    for (int i = 0; i < 8; ++i) {
+        const float x = (i & 1) ? maxs[0] : mins[0];
+        const float y = (i & 2) ? maxs[1] : mins[1];
+        const float z = (i & 4) ? maxs[2] : mins[2];
+        corners[i][0] = origin[0] + x * c - y * s;
+        corners[i][1] = origin[1] + x * s + y * c;
+        corners[i][2] = origin[2] + z;
+    }
+    // Corners differ in one bit along each edge.
+    for (int i = 0; i < 8; ++i) {
+        for (int bit = 1; bit < 8; bit <<= 1) {
+            if (!(i & bit))
+                CL_AddDebugLine(corners[i], corners[i | bit], color, depthTest, duration);
+        }
+    }
+}
+
+void CL_AddDebugString(const float *origin, const float *color, float scale, const char *text, int duration)
+{
+    if (s_stringCount == CL_DEBUG_STRING_COUNT)
+        return;
+    clDebugString_t &string = s_strings[s_stringCount++];
+    std::memcpy(string.origin, origin, sizeof(string.origin));
+    std::memcpy(string.color, color, sizeof(string.color));
+    string.scale = scale;
+    std::snprintf(string.text, sizeof(string.text), "%s", text ? text : "");
+    string.duration = duration;
 }
 
 void CL_AddDebugStarWithText(const float *, const float *, const float *, const char *, float, int)
@@ -43,6 +82,21 @@ const clDebugLine_t *CL_GetServerDebugLines()
 void CL_ClearServerDebugLines()
 {
     s_serverLineCount = 0;
+}
+
+int CL_GetDebugStringCount()
+{
+    return s_stringCount;
+}
+
+const clDebugString_t *CL_GetDebugStrings()
+{
+    return s_strings;
+}
+
+void CL_ClearDebugStrings()
+{
+    s_stringCount = 0;
 }
 
 void CL_GetSceneViewOrigin(float *out)

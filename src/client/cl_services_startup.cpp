@@ -29,11 +29,6 @@ void CL_InitRenderer()
     R_InitDedicated();
 }
 
-void Key_Init()
-{
-    // No keyboard: no key names or bindings to set up.
-}
-
 void CL_RegisterGamepadCommands()
 {
     // No gamepad is read on the dedicated server.

@@ -7,7 +7,8 @@
 #include "clientscript/scr_stringlist.h"
 #include <vector>
 
-#include "game/g_bot.h"
+#include "game/g_load_game_state_entities.h"
+#include "game/g_load_game_state_units.h"
 #include "game/g_scr_scoreinfo.h"
 #include "glass/glass_server.h"
 #include "game/g_save_image.h"
@@ -158,6 +159,40 @@ void G_LoadLevelDvarsAndConfigstrings(MemoryFile *memFile)
     G_LoadConfigstrings(memFile, SAVE_HISTORY_CONFIGSTRING_LEVEL, 1);
 }
 
+// A section that refuses the image without a drop of its own.
+void G_RequireHistorySection(bool loaded)
+{
+    if (!loaded)
+        G_SaveBad();
+}
+
+} // namespace
+
+// The history in its reading order; each section reads from where the one before it ended.
+void SV_LoadHistoryState(SaveGame *save)
+{
+    MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
+    G_LoadLevelValues(memFile);
+    G_LoadLevelDvarsAndConfigstrings(memFile);
+    G_LoadHistoryPlayerCorpses(save);
+    G_LoadHistoryEntities(save);
+    G_RebuildFreeEntityList();
+    G_LoadHistoryActors(save);
+    G_LoadHistorySentients(save);
+    G_RequireHistorySection(G_LoadHistoryVehicleDefs(save));
+    G_RequireHistorySection(G_LoadHistoryVehicles(save));
+    G_RequireHistorySection(G_LoadHistoryTurrets(save));
+    G_RequireHistorySection(G_LoadHistoryActorCorpses(save));
+    G_RequireHistorySection(G_LoadHistoryDestructibles(save));
+    G_RequireHistorySection(G_LoadHistoryTargetLinks(save));
+    G_RequireHistorySection(G_LoadHistoryObjectives(save));
+    G_RequireHistorySection(G_LoadHistoryBots(save));
+    G_RequireHistorySection(G_LoadHistoryGameClients(save));
+    G_RequireHistorySection(G_LoadHistoryModelStates(save));
+}
+
+namespace {
+
 // No animation list is loaded on this server: only "none" can be restored.
 void G_LoadScriptMoverAnims(MemoryFile *memFile)
 {
@@ -197,10 +232,7 @@ void G_LoadGameStateBody(SaveGame *save, MemoryFile *memFile, bool full, bool ke
     G_LoadServerValues(memFile);
     if (full) {
         G_StartHistorySegment(save, SAVE_SEGMENT_HISTORY);
-        G_LoadLevelValues(memFile);
-        G_LoadLevelDvarsAndConfigstrings(memFile);
-        if (!Bot_LoadState(memFile))
-            G_SaveBad();
+        SV_LoadHistoryState(save);
     }
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_HISTORY);
     G_LoadScriptMoverAnims(memFile);

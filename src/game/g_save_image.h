@@ -83,6 +83,10 @@ void G_PreLoadGame(const save_header_t *header, SaveGame *save);
 // Checks the image in the migration buffer and restores the saved dvars, the level header, the
 // config strings and the client fields; returns the saved level time.
 int G_LoadGame(SaveGame **saveOut);
+// The history of a full load (segment 3 on): the level values, the level's dvars and config
+// strings, the player corpses, entities, actors, sentients, vehicles, turrets, actor corpses and
+// destructibles, target links, objectives, bots, game clients and model states.
+void SV_LoadHistoryState(SaveGame *save);
 // Restores the rest of the body; a full load also runs "CodeCallback_HostMigration".
 void G_LoadGameState(SaveGame *save, bool full, bool keepClients);
 

@@ -183,13 +183,6 @@ void ScrCmd_GetEntNum(scr_entref_t entref)
     Scr_AddInt(inst, entref.entnum);
 }
 
-// Rows whose handlers come with the game systems they drive (HUD elements, vehicles, actors,
-// stats, combat...). Until those exist here the server behaves as one with none of them loaded:
-// the call returns undefined; a method still checks its self as its table requires.
-void GScr_AwaitedFunction()
-{
-}
-
 // MP functions.
 const BuiltinDef s_mpFunctions[] = {
     {"getmaxactivecontracts", 0, 0, 0, {GScr_ReturnFalse}, BUILTIN_ANY},
@@ -549,7 +542,7 @@ const BuiltinDef s_commonFunctions[] = {
     {"sendaiscriptkeys", 0, 2, 2, {GScr_SendAIScriptKeys}, BUILTIN_ANY},
     {"shouldmonitorai", 0, 0, 0, {GScr_ShouldMonitorAI}, BUILTIN_ANY},
     {"bbpostdemostreamstatsforround", 0, 1, 1, {GScr_BBPostDemoStreamStatsForRound}, BUILTIN_ANY},
-    {"getenterbutton", 0, 0, 0, {GScr_AwaitedFunction}, BUILTIN_ANY},
+    {"getenterbutton", 0, 0, 0, {GScr_GetEnterButton}, BUILTIN_ANY},
     {"isfloat", 0, 1, 1, {GScr_IsFloat}, BUILTIN_ANY},
     {"isint", 0, 1, 1, {GScr_IsInt}, BUILTIN_ANY},
     {"isvec", 0, 1, 1, {GScr_IsVec}, BUILTIN_ANY},

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "client/cl_services_keys.h"
+#include "client/cl_keys.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
 #include "devgui/devgui_services_menu.h"
@@ -184,8 +184,13 @@ void PlayerCmd_ButtonPressed(scr_entref_t entref)
     const char *name = Scr_GetNumParam(kInst) ? Scr_GetString(kInst, 0) : "";
     if (!name[0])
         Scr_ParamError(kInst, 0, "usage: buttonPressed(<button name>)");
-    const int key = Key_StringToKeynum(0, name);
-    Scr_AddInt(kInst, key >= 0 && Key_IsDown(0, key));
+    Scr_AddInt(kInst, Key_IsDownByName(0, name));
+}
+
+void GScr_GetEnterButton()
+{
+    // Key 1 is the gamepad's first face button; scripts get its plain name, not its glyph.
+    Scr_AddString(kInst, Key_GetDisplayName(0, 1, 0));
 }
 
 void PlayerCmd_GamepadUsedLast(scr_entref_t entref)

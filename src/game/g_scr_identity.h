@@ -18,3 +18,5 @@ void PlayerCmd_IsLookingAt(scr_entref_t entref);
 void PlayerCmd_IsTalking(scr_entref_t entref);
 void PlayerCmd_ButtonPressed(scr_entref_t entref);
 void PlayerCmd_GamepadUsedLast(scr_entref_t entref);
+// The plain name of the key that confirms menus on the gamepad.
+void GScr_GetEnterButton();

@@ -455,7 +455,8 @@ void SpawnSystem_LogInfluencerPreset(const spawn_influencer_preset_t *preset)
     std::memcpy(payload + 8, &preset->originalLength, 4);
     std::memcpy(payload + 12, &curve, 2);
     std::memcpy(payload + 16, &preset->score, 4);
-    std::strncpy(reinterpret_cast<char *>(payload + 20), preset->description, SPAWN_DEMO_PRESET_DESCRIPTION - 1);
+    // The payload is zeroed, so the description stays terminated.
+    std::memcpy(payload + 20, preset->description, strnlen(preset->description, SPAWN_DEMO_PRESET_DESCRIPTION - 1));
     WriteTaggedDemoRecord(SPAWN_DEMO_TAG_PRESET, payload, sizeof(payload));
 }
 

@@ -93,3 +93,11 @@ void R_GetViewForward(int localClientNum, float out[3])
 bool R_BoxCulledByView(int, int, const float[3], const float[3]) { return false; }
 
 float R_GetAdjustedLodDist(float dist, int) { return dist; }
+
+uint16_t R_GetModelLightingHandle(const float[3], float, int, uint16_t *cachedHandle, GfxModelLightingInfo *info)
+{
+    // No world light grid is loaded without a render device: no handle to cache or reuse.
+    *cachedHandle = 0;
+    *info = GfxModelLightingInfo{};
+    return 0;
+}

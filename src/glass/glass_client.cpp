@@ -9,6 +9,7 @@
 #include "cgame/cg_services_attacker.h"
 #include "cgame/cscr_services_glass.h"
 #include "client/cl_services_netproto.h"
+#include "gfx_d3d/r_gfxworld.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "gfx_d3d/r_services_scene.h"
 #include "glass/glass_assets.h"
@@ -17,6 +18,7 @@
 #include "glass/glass_shard.h"
 #include "glass/glass_shard_physics.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "sound/snd_services_play.h"
 #include "universal/assertive.h"
@@ -180,6 +182,11 @@ GlassesClient *GlassCl_Create(const GlassPane *panes, uint32_t numPanes, GlassRe
         GlassClient &glass = glasses->glasses[i];
         glass.pane = &panes[i];
         glass.stateWord = GLASS_INVALID;
+        // The pane names a brush model of the map's render world; a map whose pane names none
+        // is reported and its pane drawn as nothing.
+        if (R_GetBrushModelCount() > 0 && !R_GetBrushModel(panes[i].brushModel))
+            Com_PrintWarning(CON_CHANNEL_GFX, "Glass: pane %d names brush model %d, which the world does not have\n",
+                             int(i), int(panes[i].brushModel));
         for (int a = 0; a < 3; ++a) {
             glass.mins[a] = panes[i].absmin[a];
             glass.maxs[a] = panes[i].absmax[a];
@@ -275,6 +282,21 @@ void Shattered(GlassesClient *glasses, GlassClient *glass, int localClientNum, u
 
 } // namespace
 
+namespace {
+
+// The world surfaces of the pane's brush: the type's first material while intact, its second
+// once cracked.
+void SetBrushMaterial(const GlassPane &pane, uint32_t state)
+{
+    GfxSurface *surfaces = nullptr;
+    const int count = R_GetBrushModelSurfaces(R_GetBrushModel(pane.brushModel), &surfaces);
+    Material *material = pane.type->materials[state == GLASS_PRISTINE ? 0 : 1];
+    for (int i = 0; i < count; ++i)
+        surfaces[i].material = material;
+}
+
+} // namespace
+
 void GlassCl_SetState(GlassesClient *glasses, int localClientNum, uint32_t index, uint32_t state, const float hitPos[3],
                       const float hitDir[3], bool fromGamestate)
 {
@@ -292,6 +314,7 @@ void GlassCl_SetState(GlassesClient *glasses, int localClientNum, uint32_t index
     switch (state) {
     case GLASS_PRISTINE:
     case GLASS_CRACKED:
+        SetBrushMaterial(*glass->pane, state);
         if (glasses->renderer)
             GlassRenderer_RemovePaneShards(glasses->renderer, int(index));
         if (state == GLASS_CRACKED && !fromGamestate)
@@ -518,6 +541,12 @@ void GlassCl_Update(int time, bool clientActive)
 }
 
 // Forwarders
+
+void GlassCl_DebugDraw()
+{
+    if (clGlasses && clGlasses->renderer)
+        GlassRenderer_DebugDraw(clGlasses->renderer, clGlasses);
+}
 
 void GlassCl_ExplosionEvent(const float pos[3], float radius, float forceMax, float forceMin, float value)
 {

@@ -117,5 +117,7 @@ void GlassCl_ExplosionEvent(const float pos[3], float radius, float forceMax, fl
 void GlassCl_MeleeEvent(int localClientNum, int attackerEntNum, bool bayonet);
 // Intact and cracked panes, and shattered ones until their shards take over, as brush models.
 void GlassCl_AddToScene();
+// The client game's debug drawing of the glass renderer ("drawGlassDebug", "drawGlassBBox").
+void GlassCl_DebugDraw();
 // The glass frame, run by the effects system's vertex generation for the primary local client.
 void GlassCl_Update(int time, bool clientActive);

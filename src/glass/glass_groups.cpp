@@ -152,6 +152,7 @@ void GenerateVerts(GlassGroups *groups, ShardGroup *group)
 {
     ASSERT_MSG(group->renderIndices, "(renderIndices)");
     ASSERT_MSG(group->inGenVertsJob, "(inGenVertsJob)");
+    const uint64_t begin = GlassShard_Nanos();
     groups->generatedVerts += uint64_t(group->numVerts);
     GlassVertex *verts = group->verts;
     uint16_t base = group->baseVertex;
@@ -163,19 +164,31 @@ void GenerateVerts(GlassGroups *groups, ShardGroup *group)
         base = uint16_t(base + n);
     }
     group->inGenVertsJob = false;
+    groups->generateNanos += GlassShard_Nanos() - begin;
 }
 
-void FinishDraw(GlassGroups *groups, ShardGroup *group)
+void FinishDraw(GlassGroups *groups, ShardGroup *group, const GlassDrawView &view)
 {
     ASSERT_MSG(group->renderIndices, "(renderIndices)");
     ASSERT_MSG(group->codeMesh, "(codeMesh)");
     ASSERT_MSG(group->drawSurf, "(drawSurf)");
-    // No model lighting without a world: no handle, so the probe and light fields are zero.
-    group->codeMesh->lightingHandle = group->lightingHandle;
+    GfxModelLightingInfo info{};
+    const uint16_t handle = R_GetModelLightingHandle(group->centre, 1.0f, 0, &group->lightingHandle, &info);
+    group->codeMesh->primaryLightIndex = info.primaryLightIndex;
+    group->codeMesh->reflectionProbeIndex = info.reflectionProbeIndex;
+    group->codeMesh->lightingHandle = handle;
     group->drawSurf[0] &= ~(0x1Fu << 25);
     group->drawSurf[1] &= ~(0xFFu << 12);
+    if (handle) {
+        group->drawSurf[0] |= uint32_t(info.reflectionProbeIndex & 0x1F) << 25;
+        group->drawSurf[1] |= uint32_t(info.primaryLightIndex) << 12;
+    }
     groups->stats.drawnShards += group->numShards;
     ++groups->stats.drawnGroups;
+    if (view.outlineMode > 0) {
+        for (const GlassShard *shard = group->firstShard; shard; shard = shard->nextInGroup)
+            GlassShard_DrawDebugOutline(*shard, view.outlineMode, view.pickShards);
+    }
     DropRenderIndices(group);
 }
 
@@ -222,7 +235,7 @@ void DrawGroup(GlassGroups *groups, ShardGroup *group, const GlassDrawView &view
     }
     group->inGenVertsJob = true;
     GenerateVerts(groups, group);
-    FinishDraw(groups, group);
+    FinishDraw(groups, group, view);
 }
 
 } // namespace
@@ -258,6 +271,7 @@ void GlassGroups_FreeAll(GlassGroups *groups)
     groups->droppedChanges = 0;
     groups->stats = GlassGroupStats{};
     groups->generatedVerts = 0;
+    groups->generateNanos = 0;
 }
 
 uint32_t GlassGroups_CoordKey(const GlassGroups *groups, const float pos[3])

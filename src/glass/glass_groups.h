@@ -67,7 +67,7 @@ struct GlassGroups {
     GlassShardLife *life;
     GlassGroupStats stats;
     uint64_t generatedVerts;
-    uint64_t generateTicks;
+    uint64_t generateNanos;
 };
 
 struct GlassDrawView {
@@ -76,7 +76,9 @@ struct GlassDrawView {
     float origin[3];
     bool cull;
     float lowLodDist;
-    bool drawOutlines;
+    // "drawShardOutline" (0 to 2) and "pickShards".
+    int outlineMode;
+    bool pickShards;
 };
 
 // Cells cover the world box of glass: at most 2048 x 2048 x 1024, each at least 32 units.

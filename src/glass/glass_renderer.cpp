@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sched.h>
 
+#include "client/cl_services_debug.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
 #include "gfx_d3d/r_services_codemesh.h"
@@ -267,6 +268,7 @@ GlassRenderer *GlassRenderer_Create(const Glasses *set, const float worldMins[3]
     const uintptr_t aligned = (raw + GLASS_HEAP_ALIGN - 1) & ~uintptr_t(GLASS_HEAP_ALIGN - 1);
     renderer->heap.Init(reinterpret_cast<void *>(aligned), size_t(set->sharedMemorySize));
     GlassShard_SetHeap(&renderer->heap);
+    GlassShard_SetWorkTimes(&renderer->workTimes);
     renderer->shards.resize(size_t(set->shardCount));
     renderer->shardUsed.resize(size_t(set->shardCount));
     renderer->physics.resize(size_t(set->physicsCount));
@@ -294,8 +296,10 @@ void GlassRenderer_Destroy(GlassRenderer *renderer)
         return;
     RemoveCommands(renderer);
     GlassLife_Shutdown(&renderer->life);
-    if (GlassShard_Heap() == &renderer->heap)
+    if (GlassShard_Heap() == &renderer->heap) {
         GlassShard_SetHeap(nullptr);
+        GlassShard_SetWorkTimes(nullptr);
+    }
     delete renderer;
 }
 
@@ -309,6 +313,9 @@ void GlassRenderer_Reset(GlassRenderer *renderer)
     renderer->crashCount = 0;
     renderer->shatterCount = 0;
     renderer->shatterMicros = 0;
+    renderer->workTimes = GlassWorkTimes{};
+    renderer->groups.generatedVerts = 0;
+    renderer->groups.generateNanos = 0;
     renderer->smallestFree = renderer->heapSize;
     Sys_EnterCriticalSection(CRITSECT_GLASS);
     renderer->readCount = renderer->writeCount;
@@ -549,7 +556,8 @@ void GlassRenderer_GenVerts(GlassRenderer *renderer, GlassesClient *glasses, int
     Copy3(draw.origin, viewOrigin);
     draw.cull = DvarBool(renderer->dvars.cullGlassShards, true);
     draw.lowLodDist = renderer->dvars.glassLowLodDist ? Dvar_GetFloat(renderer->dvars.glassLowLodDist) : 450.0f;
-    draw.drawOutlines = renderer->dvars.drawShardOutline && Dvar_GetInt(renderer->dvars.drawShardOutline) > 0;
+    draw.outlineMode = renderer->dvars.drawShardOutline ? Dvar_GetInt(renderer->dvars.drawShardOutline) : 0;
+    draw.pickShards = DvarBool(renderer->dvars.pickShards, false);
     {
         GlassLock lock(renderer);
         GlassGroups_Draw(&renderer->groups, draw);
@@ -653,4 +661,67 @@ void GlassRenderer_RemovePaneShards(GlassRenderer *renderer, int paneIndex)
 int GlassRenderer_NumShards(const GlassRenderer *renderer)
 {
     return int(renderer->life.shardPool.NumUsed());
+}
+
+void GlassRenderer_DebugText(const GlassRenderer *renderer, const GlassesClient *glasses,
+                             char lines[GLASS_DEBUG_LINES][GLASS_DEBUG_LINE_SIZE])
+{
+    const GlassShardLife &life = renderer->life;
+    const GlassGroups &groups = renderer->groups;
+    const GlassWorkTimes &times = renderer->workTimes;
+    const int used = GlassRenderer_NumShards(renderer);
+    const size_t free = renderer->heap.TotalFree();
+    const size_t heapUsed = renderer->heapSize - free;
+    const float shatterMs =
+        renderer->shatterCount ? float(renderer->shatterMicros) / float(renderer->shatterCount) / 1000.0f : 0.0f;
+    const float triangPercent = times.splitNanos ? float(times.triangulateNanos) * 100.0f / float(times.splitNanos) : 0.0f;
+    const float splitMicros = times.splitCount ? float(times.splitNanos) / float(times.splitCount) / 1000.0f : 0.0f;
+    const float genVertNanos = groups.generatedVerts ? float(groups.generateNanos) / float(groups.generatedVerts) : 0.0f;
+    const int *removed = life.removeCounts;
+    std::snprintf(lines[0], GLASS_DEBUG_LINE_SIZE, "glasses:%d shards:%d(free:%d) moving:%d(%d) vis:%d idx/vtx=%.1f",
+                  glasses ? int(glasses->numGlasses) : 0, used, life.shardCapacity - used,
+                  renderer->lastStats.movingShards, life.numRealBodies, renderer->lastStats.drawnShards, 0.0f);
+    std::snprintf(lines[1], GLASS_DEBUG_LINE_SIZE, "Shard: bytes:%d shatter:%.2fms triang=%.1f%% split=%.1fus genV=%.1fns",
+                  used ? int(heapUsed / size_t(used)) : 0, shatterMs, triangPercent, splitMicros, genVertNanos);
+    std::snprintf(lines[2], GLASS_DEBUG_LINE_SIZE,
+                  "ShardRemoves: bottom:%d shards:%d groups:%d shardMem:%d vtx:%d phys:%d init:%d", removed[0],
+                  removed[1], removed[2], removed[4], removed[3], removed[5], removed[7]);
+    std::snprintf(lines[3], GLASS_DEBUG_LINE_SIZE, "ShardGroups: num:%d (free:%d) vis:%d oom:%d maxChng:%d", groups.used,
+                  groups.capacity - groups.used, renderer->lastStats.drawnGroups, renderer->lastStats.oomGroups,
+                  groups.maxChanges);
+    // The pools are plain arrays here: no small-block allocator hands out glass records.
+    std::snprintf(lines[4], GLASS_DEBUG_LINE_SIZE, "Allocator: used:%d(%d) free:%d", 0, 0, 0);
+    const float size = renderer->heapSize ? float(renderer->heapSize) : 1.0f;
+    std::snprintf(lines[5], GLASS_DEBUG_LINE_SIZE, "shards:  sz:%d free:%d(%.0f%%) largest:%d min:%d(%.0f%%)",
+                  int(renderer->heapSize), int(free), float(free) * 100.0f / size, int(renderer->heap.LargestFree()),
+                  int(renderer->smallestFree), float(renderer->smallestFree) * 100.0f / size);
+}
+
+void GlassRenderer_DebugDraw(const GlassRenderer *renderer, const GlassesClient *glasses)
+{
+    static const float kText[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    static const float kGroupColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    static const float kPaneColor[4] = {0.0f, 0.5f, 1.0f, 1.0f};
+    if (DvarBool(renderer->dvars.drawGlassDebug, false)) {
+        char lines[GLASS_DEBUG_LINES][GLASS_DEBUG_LINE_SIZE];
+        GlassRenderer_DebugText(renderer, glasses, lines);
+        // Stacked downwards in front of the primary client's view.
+        float origin[3], forward[3];
+        R_GetViewOrigin(0, origin);
+        R_GetViewForward(0, forward);
+        for (int i = 0; i < GLASS_DEBUG_LINES; ++i) {
+            const float at[3] = {origin[0] + forward[0] * 64.0f, origin[1] + forward[1] * 64.0f,
+                                 origin[2] + forward[2] * 64.0f + 12.0f - 4.0f * float(i)};
+            CL_AddDebugString(at, kText, 0.25f, lines[i], 0);
+        }
+    }
+    if (DvarBool(renderer->dvars.drawGlassBBox, false)) {
+        static const float kZero[3] = {0.0f, 0.0f, 0.0f};
+        for (const ShardGroup *group = renderer->groups.first; group; group = group->next) {
+            if (group->drawnLastView)
+                CL_AddDebugBox(kZero, group->boundsMin, group->boundsMax, 0.0f, kGroupColor, 1, 1);
+        }
+        for (uint32_t i = 0; glasses && i < glasses->numGlasses; ++i)
+            CL_AddDebugBox(kZero, glasses->glasses[i].mins, glasses->glasses[i].maxs, 0.0f, kPaneColor, 1, 1);
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "glass/glass_allocator.h"
 #include "glass/glass_groups.h"
+#include "glass/glass_shard.h"
 #include "glass/glass_shard_physics.h"
 
 struct Glasses;
@@ -79,6 +80,7 @@ struct GlassRenderer {
     size_t smallestFree;
     uint32_t shatterCount;
     uint64_t shatterMicros;
+    GlassWorkTimes workTimes;
     int crashCount;
     int lastClientTime;
     GlassAction actions[GLASS_ACTION_RING];
@@ -125,6 +127,17 @@ int GlassRenderer_CollectShards(GlassRenderer *renderer, int k, int drawn, bool 
 // The console's "crashGlass" argument: at most GLASS_MAX_CRASH_SHARDS.
 void GlassRenderer_SetCrashCount(GlassRenderer *renderer, const char *arg);
 void GlassRenderer_PrintMemoryReport(const GlassRenderer *renderer, const GlassesClient *glasses);
+
+enum : int {
+    GLASS_DEBUG_LINES = 6,
+    GLASS_DEBUG_LINE_SIZE = 160,
+};
+// The six "drawGlassDebug" lines of the renderer's figures.
+void GlassRenderer_DebugText(const GlassRenderer *renderer, const GlassesClient *glasses,
+                             char lines[GLASS_DEBUG_LINES][GLASS_DEBUG_LINE_SIZE]);
+// The client game's debug drawing: "drawGlassDebug" puts the six lines in front of the view,
+// "drawGlassBBox" outlines the groups drawn in the last view and every pane.
+void GlassRenderer_DebugDraw(const GlassRenderer *renderer, const GlassesClient *glasses);
 
 // The shards of one pane go at once (a pane made whole or cracked again).
 void GlassRenderer_RemovePaneShards(GlassRenderer *renderer, int paneIndex);

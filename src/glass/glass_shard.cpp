@@ -1,6 +1,7 @@
 #include "glass/glass_shard.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -472,7 +473,7 @@ void Outline_NearestEdges(const Outline &outline, const float point[2], GlassNea
         ASSERT_MSG(dists[i].edgeIndex != uint32_t(-1), "(dists[i].edgeIndex != uint(-1))");
 }
 
-bool Outline_Split(Outline *in, Outline *out, float minArea, int startEdge, float startFrac)
+static bool Outline_SplitUntimed(Outline *in, Outline *out, float minArea, int startEdge, float startFrac)
 {
     float minLen, maxLen;
     Outline_EdgeLengthRange(*in, &minLen, &maxLen);
@@ -659,7 +660,7 @@ int Outline_TracePoint(Outline **outlines, int maxNewShards, float minSize, floa
     return count;
 }
 
-bool Outline_Triangulate(const Outline &outline, GlassTriangles *tris)
+static bool Outline_TriangulateUntimed(const Outline &outline, GlassTriangles *tris)
 {
     tris->nIndices = 0;
     int ring[64];
@@ -799,4 +800,40 @@ int Outline_Shatter(Outlines *list, int maxCount, float maxSize, float minSize)
         PrintSplitStats();
     }
     return list->count;
+}
+
+namespace {
+GlassWorkTimes *s_workTimes = nullptr;
+} // namespace
+
+void GlassShard_SetWorkTimes(GlassWorkTimes *times)
+{
+    s_workTimes = times;
+}
+
+uint64_t GlassShard_Nanos()
+{
+    using namespace std::chrono;
+    return uint64_t(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool Outline_Split(Outline *in, Outline *out, float minArea, int startEdge, float startFrac)
+{
+    if (!s_workTimes)
+        return Outline_SplitUntimed(in, out, minArea, startEdge, startFrac);
+    const uint64_t begin = GlassShard_Nanos();
+    const bool split = Outline_SplitUntimed(in, out, minArea, startEdge, startFrac);
+    ++s_workTimes->splitCount;
+    s_workTimes->splitNanos += GlassShard_Nanos() - begin;
+    return split;
+}
+
+bool Outline_Triangulate(const Outline &outline, GlassTriangles *tris)
+{
+    if (!s_workTimes)
+        return Outline_TriangulateUntimed(outline, tris);
+    const uint64_t begin = GlassShard_Nanos();
+    const bool done = Outline_TriangulateUntimed(outline, tris);
+    s_workTimes->triangulateNanos += GlassShard_Nanos() - begin;
+    return done;
 }

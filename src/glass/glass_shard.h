@@ -199,6 +199,16 @@ void GlassShard_UnpackNormal(uint32_t packed, float v[3]);
 // Truncating conversion to an IEEE half float.
 uint16_t GlassShard_HalfFloat(float value);
 
+// The renderer's timing of shard work: every outline split and every shard triangulation.
+struct GlassWorkTimes {
+    uint32_t splitCount;
+    uint64_t splitNanos;
+    uint64_t triangulateNanos;
+};
+// Where splits and triangulations add their times; null stops the timing.
+void GlassShard_SetWorkTimes(GlassWorkTimes *times);
+uint64_t GlassShard_Nanos();
+
 // The heap shard blocks come from; the renderer sets it when it creates its pools.
 void GlassShard_SetHeap(GlassShardHeap *heap);
 GlassShardHeap *GlassShard_Heap();
@@ -210,6 +220,10 @@ void GlassShard_BuildMesh(GlassShard *shard, float thicknessSign);
 void GlassShard_Move(void *owner);
 void GlassShard_LocalBounds(const GlassPackedOutline &outline, float thickness, float mins[3], float maxs[3]);
 void GlassShard_UpdateWorldBounds(GlassShard *shard);
+// The "drawShardOutline" debug display of one shard: its outline as world lines (on-edge edges in
+// their own colour) and, with mode 2, its vertex count; with mode 0 and pick set, its vertex
+// count, thickness and flip.
+void GlassShard_DrawDebugOutline(const GlassShard &shard, int mode, bool pick);
 // Returns the end of the written indices.
 uint16_t *GlassShard_GenerateVerts(const GlassShard &shard, bool highDetail, GlassVertex *verts, uint16_t baseIndex,
                                    uint16_t *indices);

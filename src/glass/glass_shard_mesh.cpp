@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "client/cl_services_debug.h"
 #include "glass/glass_allocator.h"
 #include "glass/glass_shard.h"
 #include "universal/assertive.h"
@@ -272,4 +274,31 @@ uint16_t *GlassShard_GenerateVerts(const GlassShard &shard, bool highDetail, Gla
     for (int i = 0; i < numIndices; ++i)
         indices[i] = uint16_t(baseIndex + shard.mesh.indices[i]);
     return indices + numIndices;
+}
+
+void GlassShard_DrawDebugOutline(const GlassShard &shard, int mode, bool pick)
+{
+    static const float kOnEdge[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    static const float kInner[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    static const float kText[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const GlassPackedOutline &outline = shard.packedOutline;
+    const int n = outline.NumVerts();
+    if (!outline.HasVerts() || n < 2)
+        return;
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        float a[3], b[3];
+        ToWorld(shard, outline.verts[i][0] * (1.0f / 128.0f), outline.verts[i][1] * (1.0f / 128.0f), a);
+        ToWorld(shard, outline.verts[j][0] * (1.0f / 128.0f), outline.verts[j][1] * (1.0f / 128.0f), b);
+        const bool onEdge = i < 32 && (outline.onEdgeMask >> i) & 1;
+        CL_AddDebugLine(a, b, onEdge ? kOnEdge : kInner, 0, 0);
+    }
+    char text[64];
+    if (mode == 2) {
+        std::snprintf(text, sizeof(text), "%d", n);
+        CL_AddDebugString(shard.position, kText, 0.5f, text, 0);
+    } else if (mode == 0 && pick) {
+        std::snprintf(text, sizeof(text), "%d %.1f %.1f", n, shard.thickness, shard.flip);
+        CL_AddDebugString(shard.position, kText, 0.25f, text, 0);
+    }
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "database/db_registry.h"
+#include "client/cl_keys.h"
 #include "client/cl_services_startup.h"
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_variable.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bgame/bg_vehicle_defs.h"
+#include "client/cl_keys.h"
 #include "clientscript/scr_stringlist.h"
 #include "support/files_test_support.h"
 #include "support/vehicle_file_writer.h"
@@ -87,11 +88,12 @@ TEST_F(VehicleDefsTest, EveryFieldKindParses)
 
 TEST_F(VehicleDefsTest, ButtonTexts)
 {
+    Key_Init();
     const struct {
         const char *text;
         int keynum;
     } cases[] = {
-        {nullptr, -1}, {"", -1}, {"x", 120}, {"0x4a", 74}, {"0x4A", -1}, {"0x4", -1}, {"0x4a1", -1}, {"nokey", -1},
+        {nullptr, -1}, {"", -1}, {"x", 120}, {"0x4a", 74}, {"0x4A", 64}, {"0x4", -1}, {"0x4a1", -1}, {"nokey", -1}, {"ENTER", 13},
     };
     for (const auto &c : cases)
         EXPECT_EQ(BG_VehicleButtonKeynum(c.text), c.keynum) << (c.text ? c.text : "null");

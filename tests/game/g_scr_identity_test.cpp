@@ -126,6 +126,8 @@ TEST_F(ScrIdentityTest, TalkingPingsButtonsAndTheGamepad)
 
     EXPECT_EQ("usage: buttonPressed(<button name>)", Call({Str("")}, [] { PlayerCmd_ButtonPressed(kHuman); }).error);
     EXPECT_EQ(0, Call({Str("mouse1")}, [] { PlayerCmd_ButtonPressed(kHuman); }).value.u.intValue);
+    // The gamepad's first face button by its plain name, not its glyph.
+    EXPECT_EQ("BUTTON_A", Call({}, [] { GScr_GetEnterButton(); }).text);
 
     svs.clients[1].lastUsercmd.localClientIndex = 0;
     EXPECT_EQ(1, Call({}, [] { PlayerCmd_GamepadUsedLast(kHuman); }).value.u.intValue);

@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "client/cl_services_config.h"
+#include "gfx_d3d/r_gfxworld.h"
+#include "gfx_d3d/r_services_assets.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
 #include "glass/glass_renderer.h"
 #include "glass/glass_server.h"
 #include "support/engine_env.h"
+#include "support/print_mark.h"
 #include "universal/com_bounds.h"
 
 namespace {
@@ -179,6 +182,48 @@ TEST(GlassClientCullTest, ABoxIsOutsideOnceItsFarthestCornerIsBehindAPlane)
     EXPECT_TRUE(GlassCl_BoxOutsidePlanes(mins, maxs, planes, 2));
     planes[0].dist = 10.0f;
     EXPECT_TRUE(GlassCl_BoxOutsidePlanes(mins, maxs, planes, 1));
+}
+
+TEST_F(GlassClientTest, BrushSurfacesTakeTheTypesMaterialByStateAndAMissingBrushIsReported)
+{
+    // A render world with two brush models of two surfaces each.
+    const GfxWorld saved = s_world;
+    GfxSurface surfaces[4] = {};
+    GfxBrushModel models[2] = {};
+    models[0].surfaceCount = 2;
+    models[0].startSurfIndex = 0;
+    models[1].surfaceCount = 2;
+    models[1].startSurfIndex = 2;
+    s_world.surfaceCount = 4;
+    s_world.dpvs.surfaces = surfaces;
+    s_world.modelCount = 2;
+    s_world.models = models;
+    Material *intact = reinterpret_cast<Material *>(&type.sounds[0]);
+    Material *cracked = reinterpret_cast<Material *>(&type.sounds[1]);
+    type.materials[0] = intact;
+    type.materials[1] = cracked;
+    AddRectangle(40.0f, 40.0f);
+    AddRectangle(40.0f, 40.0f);
+    AddRectangle(40.0f, 40.0f);
+    fixtures[0]->pane.brushModel = 1;
+    fixtures[1]->pane.brushModel = 0;
+    fixtures[2]->pane.brushModel = 7;
+    PrintMark_Set();
+    Build();
+    EXPECT_NE(std::string::npos,
+              PrintMark_TextSince().find("Glass: pane 2 names brush model 7, which the world does not have"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(intact, surfaces[i].material) << i;
+    const float zero[3] = {};
+    GlassCl_SetState(glasses, 0, 0, GLASS_CRACKED, zero, zero, true);
+    EXPECT_EQ(intact, surfaces[0].material);
+    EXPECT_EQ(cracked, surfaces[2].material);
+    EXPECT_EQ(cracked, surfaces[3].material);
+    GlassCl_SetState(glasses, 0, 0, GLASS_PRISTINE, zero, zero, true);
+    EXPECT_EQ(intact, surfaces[3].material);
+    // The missing brush changes nothing.
+    GlassCl_SetState(glasses, 0, 2, GLASS_CRACKED, zero, zero, true);
+    s_world = saved;
 }
 
 TEST_F(GlassClientTest, ASnapshotShatterPlaysItsSoundAndEffectsAndTheGamestateOneOnlyFallsApart)

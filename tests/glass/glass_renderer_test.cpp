@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/cl_services_debug.h"
 #include "gfx_d3d/r_services_codemesh.h"
 #include "glass/glass_assets.h"
 #include "glass/glass_client.h"
@@ -17,6 +19,7 @@
 #include "glass/glass_shard_physics.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
 #include "support/engine_env.h"
 #include "support/phys_game_world.h"
 
@@ -440,6 +443,108 @@ TEST_F(GlassRendererTest, DefragmentationMovesShardsAndSavedOutlinesIntoTheHoles
     EXPECT_NE(lastBefore, last->memory);
     EXPECT_FLOAT_EQ(25.0f, last->packedOutline.area);
     renderer->heap.Free(glass.outlines);
+}
+
+TEST_F(GlassRendererTest, TheOutlineDisplayDrawsEveryEdgeInTheColourOfItsSideAndItsTextByMode)
+{
+    Create(16);
+    const float at[3] = {100.0f, 100.0f, 100.0f};
+    GlassShard *shard = MakeShard(at, 8.0f);
+    ASSERT_NE(nullptr, shard);
+    shard->packedOutline.onEdgeMask = 0x5; // edges 0 and 2 on the pane's edge
+    const dvar_t *outline = Dvar_FindVar("drawShardOutline");
+    ASSERT_NE(nullptr, outline);
+    struct Case {
+        int mode;
+        int lines;
+        const char *text;
+    };
+    for (const Case &c : {Case{0, 0, nullptr}, Case{1, 4, nullptr}, Case{2, 4, "4"}}) {
+        Dvar_SetInt(outline, c.mode);
+        CL_ClearServerDebugLines();
+        CL_ClearDebugStrings();
+        R_BeginCodeMeshFrame();
+        GlassRenderer_GenVerts(renderer, nullptr, 0, 0, at);
+        ASSERT_EQ(c.lines, CL_GetServerDebugLineCount()) << c.mode;
+        for (int i = 0; i < c.lines; ++i) {
+            const bool onEdge = i == 0 || i == 2;
+            EXPECT_EQ(onEdge ? 1.0f : 0.0f, CL_GetServerDebugLines()[i].color[0]) << i;
+            EXPECT_EQ(onEdge ? 0.0f : 1.0f, CL_GetServerDebugLines()[i].color[1]) << i;
+        }
+        ASSERT_EQ(c.text ? 1 : 0, CL_GetDebugStringCount()) << c.mode;
+        if (c.text) {
+            EXPECT_STREQ(c.text, CL_GetDebugStrings()[0].text);
+            EXPECT_EQ(0.5f, CL_GetDebugStrings()[0].scale);
+        }
+    }
+    Dvar_SetInt(outline, 0);
+    // Picking prints the vertex count, thickness and flip at a quarter scale.
+    CL_ClearDebugStrings();
+    shard->thickness = 0.25f;
+    shard->flip = -1.0f;
+    GlassShard_DrawDebugOutline(*shard, 0, true);
+    ASSERT_EQ(1, CL_GetDebugStringCount());
+    EXPECT_STREQ("4 0.2 -1.0", CL_GetDebugStrings()[0].text);
+    EXPECT_EQ(0.25f, CL_GetDebugStrings()[0].scale);
+    CL_ClearServerDebugLines();
+    CL_ClearDebugStrings();
+}
+
+TEST_F(GlassRendererTest, TheDebugLinesShowTheFiguresAndTheBoxDisplayOutlinesTheDrawnGroups)
+{
+    Create(16);
+    const float at[3] = {100.0f, 100.0f, 100.0f};
+    ASSERT_NE(nullptr, MakeShard(at, 8.0f));
+    // Splits are timed while the renderer exists.
+    Outline64 square;
+    for (const auto &p : {std::array<float, 2>{0, 0}, {0, 32}, {32, 32}, {32, 0}})
+        square.AddPoint(p[0], p[1]);
+    ASSERT_TRUE(square.Close());
+    Outline64 piece;
+    Outline_Split(&square, &piece, 1.0f, 0, 0.5f);
+    EXPECT_EQ(1u, renderer->workTimes.splitCount);
+
+    for (int i = 0; i < GLASS_REMOVE_REASONS; ++i)
+        renderer->life.removeCounts[i] = i + 1;
+    renderer->shatterCount = 2;
+    renderer->shatterMicros = 3000;
+    renderer->workTimes = {4, 8000, 2000};
+    renderer->groups.generatedVerts = 100;
+    renderer->groups.generateNanos = 500;
+    char lines[GLASS_DEBUG_LINES][GLASS_DEBUG_LINE_SIZE];
+    GlassRenderer_DebugText(renderer, nullptr, lines);
+    EXPECT_STREQ("glasses:0 shards:1(free:15) moving:0(0) vis:0 idx/vtx=0.0", lines[0]);
+    EXPECT_EQ(0, std::strncmp("Shard: bytes:", lines[1], 13)) << lines[1];
+    EXPECT_NE(nullptr, std::strstr(lines[1], " shatter:1.50ms triang=25.0% split=2.0us genV=5.0ns")) << lines[1];
+    EXPECT_STREQ("ShardRemoves: bottom:1 shards:2 groups:3 shardMem:5 vtx:4 phys:6 init:8", lines[2]);
+    EXPECT_STREQ("ShardGroups: num:1 (free:63) vis:0 oom:0 maxChng:0", lines[3]);
+    EXPECT_STREQ("Allocator: used:0(0) free:0", lines[4]);
+    EXPECT_EQ(0, std::strncmp("shards:  sz:524288 free:", lines[5], 24)) << lines[5];
+
+    R_BeginCodeMeshFrame();
+    GlassRenderer_GenVerts(renderer, nullptr, 0, 0, at);
+    const ShardGroup *group = renderer->groups.first;
+    ASSERT_TRUE(group && group->drawnLastView);
+    Dvar_SetBool(Dvar_FindVar("drawGlassBBox"), true);
+    Dvar_SetBool(Dvar_FindVar("drawGlassDebug"), true);
+    CL_ClearServerDebugLines();
+    CL_ClearDebugStrings();
+    GlassRenderer_DebugDraw(renderer, nullptr);
+    EXPECT_EQ(GLASS_DEBUG_LINES, CL_GetDebugStringCount());
+    ASSERT_EQ(12, CL_GetServerDebugLineCount());
+    for (int i = 0; i < 12; ++i) {
+        const clDebugLine_t &line = CL_GetServerDebugLines()[i];
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_TRUE(line.start[a] == group->boundsMin[a] || line.start[a] == group->boundsMax[a]);
+            EXPECT_TRUE(line.end[a] == group->boundsMin[a] || line.end[a] == group->boundsMax[a]);
+        }
+        EXPECT_EQ(1, line.depthTest);
+        EXPECT_EQ(1, line.duration);
+    }
+    Dvar_SetBool(Dvar_FindVar("drawGlassBBox"), false);
+    Dvar_SetBool(Dvar_FindVar("drawGlassDebug"), false);
+    CL_ClearServerDebugLines();
+    CL_ClearDebugStrings();
 }
 
 } // namespace

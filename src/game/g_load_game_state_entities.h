@@ -1,0 +1,12 @@
+#pragma once
+// The sections of a migrated game state's history up to the sentients, in reading order: the
+// player corpses, the entities with the free-entity list rebuilt after them, the actors and the
+// sentients.
+struct SaveGame;
+
+void G_LoadHistoryPlayerCorpses(SaveGame *save);
+void G_LoadHistoryEntities(SaveGame *save);
+// Chains the unused entities past the reserved ones up to the level's entity count.
+void G_RebuildFreeEntityList();
+void G_LoadHistoryActors(SaveGame *save);
+void G_LoadHistorySentients(SaveGame *save);
