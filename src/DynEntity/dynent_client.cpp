@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "DynEntity/dynent.h"
+#include "DynEntity/dynent_client_damage.h"
 #include "DynEntity/dynent_client_local.h"
 #include "DynEntity/dynent_coll.h"
 #include "DynEntity/dynent_dvars.h"

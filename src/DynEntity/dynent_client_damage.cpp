@@ -451,7 +451,7 @@ int DynEntCl_GetExplosionEntities(const vec3_t origin, const vec3_t mins, int dr
 int DynEntCl_PlayFxOnDynEnt(const FxEffectDef *effect, int absId)
 {
     const int client = DynEntCl_PrimaryLocalClient();
-    if (client < 0 || !effect)
+    if (client < 0)
         return 0;
     return s_calls.spawnBoltedEffect(client, effect, ClientTime(client), absId);
 }

@@ -42,6 +42,9 @@ int DynEntCl_PlayFxOnDynEnt(const FxEffectDef *effect, int absId);
 // list holds 4096 ids.
 int DynEntCl_GetExplosionEntities(const vec3_t origin, const vec3_t mins, int drawType, const vec3_t maxs,
                                   uint16_t *list, bool is2D);
+// The burn effect on a dynent on or off; each frame's bookkeeping of the burning ones.
+void DynEntCl_SetBurning(int dynEntId, int drawType, bool burning);
+void DynEntCl_UpdateBurning();
 int DynEntCl_BurnListCount();
 
 // What the damage hands to the client game's effects, sounds and scripts; a test stands in with

@@ -21,8 +21,6 @@ void DynEntCl_UpdateLightConstraints(const DynEntityPose *pose, const DynEntityD
 void DynEntCl_ReleaseLights(const DynEntityDef *def);
 
 void DynEntCl_ClearBurnList();
-void DynEntCl_UpdateBurning();
-void DynEntCl_SetBurning(int dynEntId, int drawType, bool burning);
 
 // Pushes a body from a point with the launch vector as the force; the kinds differ only in what
 // the script or event meant, so the push is the same for every kind.

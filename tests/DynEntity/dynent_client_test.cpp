@@ -20,7 +20,9 @@
 #include "cgame/cg_services_entities.h"
 #include "client/cl_services_netproto.h"
 #include "clientscript/scr_stringlist.h"
+#include "bgame/bg_weapons_def.h"
 #include "physics/phys_assets.h"
+#include "qcommon/cm_traceresults.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
@@ -72,6 +74,31 @@ int Age(int, int)
     return 0;
 }
 const DynEntClCalls kCalls = {RecordEffect, RecordSound, RecordNotify, NoBolt, Alive, Stop, Age};
+
+// Burn effects that live until stopped and are as old as the test says.
+int s_burnAge;
+std::vector<int> s_stopped;
+int Bolt(int, const FxEffectDef *, int, int absId)
+{
+    return 100 + absId;
+}
+bool LivesUntilStopped(int, int handle)
+{
+    for (int stopped : s_stopped) {
+        if (stopped == handle)
+            return false;
+    }
+    return true;
+}
+void RecordStop(int, int handle)
+{
+    s_stopped.push_back(handle);
+}
+int BurnAge(int, int)
+{
+    return s_burnAge;
+}
+const DynEntClCalls kBurnCalls = {RecordEffect, RecordSound, RecordNotify, Bolt, LivesUntilStopped, RecordStop, BurnAge};
 
 bool ViewAt(int, vec3_t origin, vec3_t forward)
 {
@@ -316,6 +343,52 @@ TEST_F(DynEntClientTest, AFlatPieceModelIsSkippedWithItsWarningAndTheOthersFly)
     ASSERT_EQ(1, DynEntPieces_Count());
     EXPECT_EQ(&good, DynEntPieces_Get(0)->model);
     EXPECT_EQ(1, DynEntPieces_Get(0)->active);
+}
+
+TEST_F(DynEntClientTest, BurningWakesTheCrateInItsWindowAndFiresBeyondFourEndAfterFiveSeconds)
+{
+    Load({{-96.0f, "clutter", 0}, {-32.0f, "clutter", 0}, {32.0f, "clutter", 0}, {96.0f, "clutter", 0},
+          {160.0f, "clutter", 0}});
+    DynEntCl_SetCallsForTest(&kBurnCalls);
+    s_stopped.clear();
+    s_burnAge = 0;
+    for (int id = 0; id < 5; ++id)
+        DynEntCl_SetBurning(id, DYNENT_DRAW_BRUSH, true);
+    EXPECT_EQ(5, DynEntCl_BurnListCount());
+    EXPECT_TRUE(Client(0)->flags & DYNENT_CL_BURNING);
+    // Crate 0's wake window starts 2,001 ms plus (absId * 54321 mod 5000) into its fire.
+    const int absId = DynEnt_GetAbsIdFromIdAndDrawType(0, DYNENT_DRAW_BRUSH);
+    s_burnAge = 2001 + absId * 54321 % 5000 + 10;
+    DynEntCl_UpdateBurning();
+    EXPECT_NE(nullptr, Client(0)->physObjId);
+    EXPECT_EQ(s_burnAge, Client(0)->effectTime);
+    // Past five seconds, fires go while more than four burn; the last four last to 20 seconds.
+    s_burnAge = 5001;
+    DynEntCl_UpdateBurning();
+    EXPECT_EQ(4, DynEntCl_BurnListCount());
+    EXPECT_EQ(1u, s_stopped.size());
+    EXPECT_FALSE(Client(0)->flags & DYNENT_CL_BURNING);
+    s_burnAge = 20001;
+    DynEntCl_UpdateBurning();
+    EXPECT_EQ(0, DynEntCl_BurnListCount());
+    EXPECT_EQ(5u, s_stopped.size());
+}
+
+TEST_F(DynEntClientTest, ImpactSurfaceTypesOutsideTheTableArePassedOver)
+{
+    Load({{0.0f, "clutter", 0}});
+    WeaponDef weapon = {};
+    weapon.impactType = 1;
+    TraceResults trace = {};
+    trace.normal[2] = 1.0f;
+    const vec3_t at = {0.0f, 0.0f, 16.0f};
+    EngineAssertCapture asserts;
+    DynEntCl_PlayImpactEffects(0, DYNENT_SURFACE_TYPE_COUNT, 0, at, &trace, &weapon);
+    DynEntCl_PlayImpactEffects(0, 200, 0, at, &trace, &weapon);
+    EXPECT_TRUE(s_sounds.empty());
+    DynEntCl_PlayImpactEffects(0, DYNENT_SURFACE_TYPE_COUNT - 1, 0, at, &trace, &weapon);
+    EXPECT_EQ(1u, s_sounds.size());
+    EXPECT_EQ(0, asserts.Count());
 }
 
 TEST_F(DynEntClientTest, HitLocationsMapToTheirBoneTags)
