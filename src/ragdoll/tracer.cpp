@@ -126,7 +126,7 @@ TracerDef *Tracer_FindLoaded(const char *name)
 {
     const int count = BG_GetNumWeapons();
     for (int i = 0; i < count; ++i) {
-        const WeaponDef *def = BG_GetWeaponDef(static_cast<Weapon>(i));
+        const WeaponDef *def = BG_GetWeaponDef(BG_MakeWeapon(i));
         if (!def || !def->tracerType)
             continue;
         if (def->tracerType->name && !strcmp(def->tracerType->name, name))

@@ -2,6 +2,7 @@
 // Tracer definitions: the streak drawn along a bullet's path, loaded from the asset database
 // with fast files and otherwise from "tracer/<name>" text files, and updated in place by the
 // asset editor's live link.
+#include "bgame/bg_services_cmd.h"
 #include "ragdoll/tracer_def.h"
 
 enum : int {
@@ -29,16 +30,16 @@ struct localTracer_t;
 struct localEntity_t;
 
 // True on the shot of the shooter that shows a tracer: every drawInterval-th, counted per entity.
-bool Tracer_ShouldDraw(int localClientNum, int weapon, centity_t *shooter);
+bool Tracer_ShouldDraw(int localClientNum, Weapon weapon, centity_t *shooter);
 // The counting step of Tracer_ShouldDraw for the tracer the shooter's side uses.
 bool Tracer_CountShot(centity_t *shooter, const TracerDef *def);
 // The tracer's local entity from start to end (none for 5 units or less); shooter may be null.
 localEntity_t *Tracer_Spawn(int localClientNum, const float start[3], const float end[3], centity_t *shooter,
-                            int weapon);
+                            Weapon weapon);
 // The spawn with the definition chosen.
 localEntity_t *Tracer_Launch(int localClientNum, const float start[3], const float end[3], centity_t *shooter,
-                             int weapon, const TracerDef *def);
-void Tracer_ApplyOverride(const centity_t *shooter, localTracer_t *tracer, int localClientNum, int weapon);
+                             Weapon weapon, const TracerDef *def);
+void Tracer_ApplyOverride(const centity_t *shooter, localTracer_t *tracer, int localClientNum, Weapon weapon);
 // The beam of the tracer's visible part; view flag bit 0 is the thermal view, fade 0 to 1.
 void Tracer_BuildBeam(const float start[3], const float end[3], const localTracer_t *tracer, int viewFlags,
                       float fade, bool smoke, FxBeam *beam);

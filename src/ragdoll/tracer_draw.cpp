@@ -42,10 +42,10 @@ void PackColor(const float color[4], uint8_t out[4])
         out[i] = PackChannel(color[i]);
 }
 
-TracerDef *ShooterTracer(int localClientNum, int weapon, const centity_t *shooter)
+TracerDef *ShooterTracer(int localClientNum, Weapon weapon, const centity_t *shooter)
 {
     const bool friendly = shooter && CG_IsTeammate(localClientNum, shooter);
-    return BG_GetWeaponTracer(static_cast<Weapon>(weapon), friendly);
+    return BG_GetWeaponTracer(weapon, friendly);
 }
 
 void UseOverride(localTracer_t *tracer, const dvar_t *width, const dvar_t *const colors[TRACER_COLOR_COUNT])
@@ -74,7 +74,7 @@ void CopyDefinition(const TracerDef *def, float length, bool ownShot, localTrace
 
 } // namespace
 
-bool Tracer_ShouldDraw(int localClientNum, int weapon, centity_t *shooter)
+bool Tracer_ShouldDraw(int localClientNum, Weapon weapon, centity_t *shooter)
 {
     ASSERT_MSG(shooter, "(attackerEnt)");
     const TracerDef *def = ShooterTracer(localClientNum, weapon, shooter);
@@ -97,14 +97,14 @@ bool Tracer_CountShot(centity_t *shooter, const TracerDef *def)
 }
 
 localEntity_t *Tracer_Spawn(int localClientNum, const float start[3], const float end[3], centity_t *shooter,
-                            int weapon)
+                            Weapon weapon)
 {
     if (Vec3Distance(start, end) <= kMinLength)
         return nullptr;
     TracerDef *def = ShooterTracer(localClientNum, weapon, shooter);
     if (!def) {
         Com_PrintWarning(CON_CHANNEL_PLAYERWEAP, "WARNING: Tracer_Spawn using default Tracer for weapon \"%s\".\n",
-                         BG_GetWeaponVariantDef(static_cast<Weapon>(weapon))->szInternalName);
+                         BG_GetWeaponVariantDef(weapon)->szInternalName);
         if (!s_defaultTracer)
             s_defaultTracer = Tracer_Register("defaulttracer");
         def = s_defaultTracer;
@@ -116,7 +116,7 @@ localEntity_t *Tracer_Spawn(int localClientNum, const float start[3], const floa
 }
 
 localEntity_t *Tracer_Launch(int localClientNum, const float start[3], const float end[3], centity_t *shooter,
-                             int weapon, const TracerDef *def)
+                             Weapon weapon, const TracerDef *def)
 {
     vec3_t dir;
     Vec3Sub(end, start, dir);
@@ -161,7 +161,7 @@ localEntity_t *Tracer_Launch(int localClientNum, const float start[3], const flo
     return le;
 }
 
-void Tracer_ApplyOverride(const centity_t *shooter, localTracer_t *tracer, int localClientNum, int weapon)
+void Tracer_ApplyOverride(const centity_t *shooter, localTracer_t *tracer, int localClientNum, Weapon weapon)
 {
     (void)weapon;
     if (Dvar_GetBool(tracer_explosiveOverride) && bg_forceExplosiveBullets && Dvar_GetBool(bg_forceExplosiveBullets)) {

@@ -49,7 +49,7 @@ TEST(DynEntClientEndToEnd, AWeaponsTracerOfTwentyThousandFourHundredEightyBytesO
             << prints;
         ASSERT_GT(BG_GetNumWeapons(), 1);
         for (int i = 1; i < BG_GetNumWeapons(); ++i)
-            EXPECT_EQ(nullptr, BG_GetWeaponDef(static_cast<Weapon>(i))->tracerType);
+            EXPECT_EQ(nullptr, BG_GetWeaponDef(BG_MakeWeapon(i))->tracerType);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "EffectsCore/fx_services_beam.h"
+#include "bgame/bg_weapons.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_localents.h"
 #include "database/db_assettypes.h"
@@ -173,7 +174,7 @@ TEST_F(TracerFlight, ALaserAtSevenThousandFiveHundredOverFifteenHundredUnitsLive
 {
     const float start[3] = {0.0f, 0.0f, 0.0f};
     const float end[3] = {1500.0f, 0.0f, 0.0f};
-    localEntity_t *le = Tracer_Launch(0, start, end, nullptr, 0, &m_def);
+    localEntity_t *le = Tracer_Launch(0, start, end, nullptr, BG_MakeWeapon(0), &m_def);
     ASSERT_NE(nullptr, le);
     EXPECT_EQ(LE_TRACER, le->leType);
     EXPECT_EQ(200, le->endTime - le->pos.trTime);
@@ -182,12 +183,12 @@ TEST_F(TracerFlight, ALaserAtSevenThousandFiveHundredOverFifteenHundredUnitsLive
     // A smoke tracer lives its fade time and creeps.
     m_def.type = TRACER_TYPE_SMOKE;
     m_def.fadeTime = 2.0f;
-    le = Tracer_Launch(0, start, end, nullptr, 0, &m_def);
+    le = Tracer_Launch(0, start, end, nullptr, BG_MakeWeapon(0), &m_def);
     EXPECT_EQ(2000, le->endTime - le->pos.trTime);
     EXPECT_FLOAT_EQ(0.1f, le->pos.trDelta[0]);
     // Five units or less spawn nothing.
     const float near[3] = {5.0f, 0.0f, 0.0f};
-    EXPECT_EQ(nullptr, Tracer_Launch(0, start, near, nullptr, 0, &m_def));
+    EXPECT_EQ(nullptr, Tracer_Launch(0, start, near, nullptr, BG_MakeWeapon(0), &m_def));
 }
 
 TEST_F(TracerFlight, BeamsGetEightSegmentsAUnitPerScrewDistanceAsLasersAndOneAsSmoke)
