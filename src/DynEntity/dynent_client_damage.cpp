@@ -13,6 +13,8 @@
 #include "EffectsCore/fx_services_assets.h"
 #include "EffectsCore/fx_services_spawn.h"
 #include "bgame/bg_weapons_def.h"
+#include "bgame/bg_dvars.h"
+#include "cgame/cg_services_attacker.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_weapons.h"
 #include "clientscript/scr_stringlist.h"
@@ -68,7 +70,7 @@ int DefaultEffectAge(int, int)
 
 const DynEntClCalls kClientGameCalls = {FX_SpawnOrientedEffect, SND_PlayAliasIdAt, DefaultNotify,
                                         DefaultBoltedEffect,     FX_IsEffectAlive,  FX_StopEffect,
-                                        DefaultEffectAge};
+                                        DefaultEffectAge,        CG_GetAttackerMeleeWeapon};
 DynEntClCalls s_calls = kClientGameCalls;
 
 int ClientTime(int localClientNum)
@@ -301,6 +303,40 @@ bool DynEntCl_BulletHit(int localClientNum, int attackerEntityNum, const vec3_t 
     if (weaponDef && weaponDef->damage != 0)
         DynEntCl_Damage(localClientNum, id, drawType, hitPos, dir, weaponDef->damage);
     return true;
+}
+
+void DynEntCl_MeleeHit(int localClientNum, int attackerEntityNum)
+{
+    const WeaponDef *weapon = s_calls.meleeWeapon(localClientNum, attackerEntityNum);
+    if (!weapon)
+        return;
+    const dvar_t *reach = weapon->bayonet ? player_bayonetRange : player_meleeRange;
+    ASSERT_MSG(reach, weapon->bayonet ? "(player_bayonetRange)" : "(player_meleeRange)");
+    if (!reach)
+        return;
+    const float range = Dvar_GetFloat(reach);
+    const float width = Dvar_GetFloat(player_meleeWidth);
+    const float height = Dvar_GetFloat(player_meleeHeight);
+    vec3_t eye;
+    vec3_t axes[3];
+    CG_GetAttackerEyePosition(localClientNum, attackerEntityNum, eye);
+    CG_GetAttackerViewAxes(localClientNum, attackerEntityNum, axes);
+    static const float kCorners[5][2] = {{0.0f, 0.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}};
+    for (const float(&corner)[2] : kCorners) {
+        vec3_t end;
+        for (int i = 0; i < 3; ++i)
+            end[i] = eye[i] + axes[0][i] * range + axes[1][i] * width * corner[0] + axes[2][i] * height * corner[1];
+        vec3_t hitPos;
+        vec3_t dir;
+        uint16_t id;
+        int drawType;
+        if (!DynEntCl_DynEntImpactEvent(end, hitPos, localClientNum, attackerEntityNum, eye, true, dir, &id,
+                                        &drawType))
+            continue;
+        if (weapon->meleeDamage != 0)
+            DynEntCl_Damage(localClientNum, id, drawType, hitPos, dir, weapon->meleeDamage);
+        return;
+    }
 }
 
 void DynEntCl_PlayImpactEffects(int attackerEntityNum, int surfaceType, int localClientNum, const vec3_t hitPos,

@@ -26,6 +26,8 @@ bool DynEntCl_DynEntImpactEvent(const vec3_t end, vec3_t hitPos, int localClient
                                 const vec3_t start, bool isMelee, vec3_t dir, uint16_t *dynEntId, int *drawType);
 bool DynEntCl_BulletHit(int localClientNum, int attackerEntityNum, const vec3_t start, const vec3_t end,
                         const WeaponDef *weaponDef);
+// The attacker's melee swing: up to five traces from its eye, the first hit damaged once.
+void DynEntCl_MeleeHit(int localClientNum, int attackerEntityNum);
 void DynEntCl_ExplosionEvent(int localClientNum, bool is2D, const vec3_t origin, float innerRadius, float outerRadius,
                              const vec3_t direction, float scale, int innerDamage, int outerDamage,
                              bool respectNoDamage);
@@ -58,5 +60,6 @@ struct DynEntClCalls {
     bool (*effectAlive)(int localClientNum, int handle);
     void (*stopEffect)(int localClientNum, int handle);
     int (*effectAge)(int localClientNum, int handle);
+    const WeaponDef *(*meleeWeapon)(int localClientNum, int entityNum);
 };
 void DynEntCl_SetCallsForTest(const DynEntClCalls *calls);

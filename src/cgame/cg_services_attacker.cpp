@@ -12,3 +12,8 @@ void CG_GetAttackerViewAxes(int, int, float axes[3][3])
             axes[i][j] = i == j ? 1.0f : 0.0f;
     }
 }
+
+const WeaponDef *CG_GetAttackerMeleeWeapon(int, int)
+{
+    return nullptr;
+}

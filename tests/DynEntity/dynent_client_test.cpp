@@ -20,6 +20,7 @@
 #include "cgame/cg_services_entities.h"
 #include "client/cl_services_netproto.h"
 #include "clientscript/scr_stringlist.h"
+#include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons_def.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_rope.h"
@@ -74,7 +75,12 @@ int Age(int, int)
 {
     return 0;
 }
-const DynEntClCalls kCalls = {RecordEffect, RecordSound, RecordNotify, NoBolt, Alive, Stop, Age};
+WeaponDef s_knife = {};
+const WeaponDef *Knife(int, int)
+{
+    return &s_knife;
+}
+const DynEntClCalls kCalls = {RecordEffect, RecordSound, RecordNotify, NoBolt, Alive, Stop, Age, Knife};
 
 // Burn effects that live until stopped and are as old as the test says.
 int s_burnAge;
@@ -99,7 +105,8 @@ int BurnAge(int, int)
 {
     return s_burnAge;
 }
-const DynEntClCalls kBurnCalls = {RecordEffect, RecordSound, RecordNotify, Bolt, LivesUntilStopped, RecordStop, BurnAge};
+const DynEntClCalls kBurnCalls = {RecordEffect,      RecordSound, RecordNotify, Bolt,
+                                  LivesUntilStopped, RecordStop,  BurnAge,      Knife};
 
 bool ViewAt(int, vec3_t origin, vec3_t forward)
 {
@@ -120,6 +127,7 @@ protected:
         CmdTest_Init();
         DynEnt_RegisterDvars();
         DynEntSv_RegisterDvars();
+        BG_RegisterDvars();
     }
     void SetUp() override
     {
@@ -262,6 +270,28 @@ TEST_F(DynEntClientTest, ADestructCrateHitTwiceForSixtyDiesOnceAndLeavesUnlessIt
     const int health = Client(1)->health;
     DynEntCl_Damage(0, 1, DYNENT_DRAW_BRUSH, at, up, 5);
     EXPECT_EQ(health, Client(1)->health);
+}
+
+TEST_F(DynEntClientTest, AMeleeSwingWhoseCentreMissesDamagesTheCrateItsCornerTraceHitsOnce)
+{
+    // The swing starts at the origin along x, 55 units long with corners 10 to the sides: the
+    // crate (x 24 to 56, y -41 to -9) lies off the centre line, in reach of the (-1, 1) corner.
+    Load({{40.0f, "destruct", 100}});
+    DynEnt_GetEntityDef(0, DYNENT_DRAW_BRUSH)->origin[1] = -25.0f;
+    DynEntCl_InitEntities(0);
+    const vec3_t eye = {0.0f, 0.0f, 0.0f};
+    const vec3_t centre = {55.0f, 0.0f, 0.0f};
+    vec3_t hitPos;
+    vec3_t dir;
+    uint16_t id;
+    int drawType;
+    ASSERT_FALSE(DynEntCl_DynEntImpactEvent(centre, hitPos, 0, 0, eye, true, dir, &id, &drawType));
+    s_knife.meleeDamage = 30;
+    DynEntCl_MeleeHit(0, 0);
+    EXPECT_EQ(70, Client(0)->health);
+    s_knife.meleeDamage = 0;
+    DynEntCl_MeleeHit(0, 0);
+    EXPECT_EQ(70, Client(0)->health);
 }
 
 TEST_F(DynEntClientTest, BulletsPushClutterAndExplosionsSpareNoRadiusDamageCrates)
