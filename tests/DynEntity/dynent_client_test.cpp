@@ -223,6 +223,25 @@ TEST_F(DynEntClientTest, ExtrasEvictTheFarthestPastTheirLimitAndRunOutAtTheSlotC
     EXPECT_EQ(-1, Spawn(0.0f));
 }
 
+TEST_F(DynEntClientTest, AModelStreamedOutKeepsItsPoseAndIsRelinkedWhenItComesBack)
+{
+    Load({{0.0f, "clutter", 0}});
+    const int id = Spawn(10.0f);
+    const DynEntityColl *coll = DynEnt_GetEntityColl(DYNENT_COLL_CLIENT_MODEL, id);
+    ASSERT_NE(0, coll->sector);
+    m_model.bad = 1;
+    DynEntCl_OnModelsFlushed();
+    EXPECT_EQ(nullptr, DynEnt_GetClientEntity(id, DYNENT_DRAW_MODEL)->physObjId);
+    DynEntCl_OnZoneLoaded();
+    EXPECT_TRUE(DynEnt_GetClientEntity(id, DYNENT_DRAW_MODEL)->flags & DYNENT_CL_LINK_PENDING);
+    EXPECT_EQ(0, coll->sector);
+    EXPECT_EQ(10.0f, DynEnt_GetClientPose(id, DYNENT_DRAW_MODEL)->origin[0]);
+    m_model.bad = 0;
+    DynEntCl_OnZoneLoaded();
+    EXPECT_FALSE(DynEnt_GetClientEntity(id, DYNENT_DRAW_MODEL)->flags & DYNENT_CL_LINK_PENDING);
+    EXPECT_NE(0, coll->sector);
+}
+
 TEST_F(DynEntClientTest, SpawnedDebrisFadesInItsTwentySixthSecondAndAThirtyThirdEntryFreesTheOldest)
 {
     Load({{0.0f, "clutter", 0}});
