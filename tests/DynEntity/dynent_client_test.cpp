@@ -114,9 +114,10 @@ bool ViewAt(int, vec3_t origin, vec3_t forward)
     Vec3Set(forward, 1.0f, 0.0f, 0.0f);
     return true;
 }
+int s_clientTime = 1000;
 int ClockAt(int)
 {
-    return 1000;
+    return s_clientTime;
 }
 const CgEntityServices kView = {nullptr, nullptr, ClockAt, ViewAt};
 
@@ -139,6 +140,7 @@ protected:
         s_notifies.clear();
         s_sounds.clear();
         s_effects = 0;
+        s_clientTime = 1000;
         Vec3Set(s_viewOrigin, 0.0f, 0.0f, 0.0f);
         m_preset.name = "crate_preset";
         m_preset.mass = 10.0f;
@@ -407,6 +409,24 @@ TEST_F(DynEntClientTest, ACrateIsFoundByNameLeavesTheWorldsWhenHiddenAndALaunchW
     const vec3_t up = {0.0f, 0.0f, 1000.0f};
     DynEntCl_Launch(absId, up, nullptr);
     EXPECT_NE(nullptr, Client(0)->physObjId);
+}
+
+TEST_F(DynEntClientTest, ATimedOutHingeHoldsAnUndamagedCrateAndBreaksOnceItIsHurt)
+{
+    const std::string hinge = "{\n\"classname\" \"dyn_hingeconstraint\"\n\"target\" \"box\"\n\"origin\" \"0 0 32\"\n"
+                              "\"min_angle\" \"-30\"\n\"max_angle\" \"45\"\n\"timeout\" \"1.5\"\n}\n";
+    Load({{0.0f, "clutter", 100, "\"targetname\" \"box\"\n"}}, hinge);
+    const int absId = DynEnt_GetAbsIdFromIdAndDrawType(0, DYNENT_DRAW_BRUSH);
+    const vec3_t none = {0.0f, 0.0f, 0.0f};
+    DynEntCl_Launch(absId, none, nullptr);
+    ASSERT_NE(nullptr, cm.constraints[0].handle);
+    EXPECT_EQ(1000, Client(0)->constraintTime);
+    s_clientTime = 100000;
+    DynEntCl_ProcessEntities(0, 100000);
+    EXPECT_NE(nullptr, cm.constraints[0].handle);
+    Client(0)->health = 99;
+    DynEntCl_ProcessEntities(0, 100000);
+    EXPECT_EQ(nullptr, cm.constraints[0].handle);
 }
 
 TEST_F(DynEntClientTest, AFlatPieceModelIsSkippedWithItsWarningAndTheOthersFly)
