@@ -1,4 +1,4 @@
-// End to end over the sample map on the server thread: the map's weapon asks for its tracer, and a
+// End to end over the sample map on the server thread: the map's weapon loads its tracer, and a
 // tracer file of 20,480 bytes of text is refused for its size while the map goes on loading; and
 // the client code over the breakables map with a destruct crate that names a pieces set:
 // the client finds it with its own trace, and the server's break makes a body for each piece.
@@ -15,6 +15,9 @@
 #include "bgame/bg_weapons.h"
 #include "bgame/bg_weapons_def.h"
 #include "client/cl_services_netproto.h"
+#include "database/db_assettypes.h"
+#include "database/db_registry.h"
+#include "gfx_d3d/r_material.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_objects.h"
 #include "physics/phys_world.h"
@@ -23,33 +26,60 @@
 #include "server/sv_thread_test_support.h"
 #include "support/files_test_support.h"
 #include "qcommon/com_print.h"
+#include "ragdoll/tracer.h"
 #include "support/sample_map.h"
 #include "support/xmodel_writer.h"
+#include "win32/win_critsect.h"
 #include "xanim/xmodel.h"
 
 namespace {
 
-TEST(DynEntClientEndToEnd, AWeaponsTracerOfTwentyThousandFourHundredEightyBytesOfTextIsRefusedAndTheMapLoads)
+TEST(DynEntClientEndToEnd, TheMapsWeaponLoadsItsTracerAndRefusesOneOfTwentyThousandFourHundredEightyBytesOfText)
 {
     InChild([] {
         FilesTestFileSystem fs;
-        const std::string weapon = SampleMap_DefaultWeaponFile() + "\\tracerType\\fixture_tracer";
+        const std::string weapon =
+            SampleMap_DefaultWeaponFile() + "\\tracerType\\fixture_tracer\\enemyTracerType\\oversized_tracer";
         std::string text = "\\type\\laser";
         text += std::string(20480 - text.size(), 'y');
-        const std::string tracer = "TRACER" + text;
+        const std::string good = "TRACER\\type\\laser\\material\\tracer_fixture_material\\drawInterval\\2"
+                                 "\\speed\\7500\\screwDist\\10";
+        // The renderer finds materials the asset database holds.
+        const auto linkMaterial = [] {
+            static Material material = {};
+            XAssetEntry entry = {};
+            entry.asset.type = ASSET_TYPE_MATERIAL;
+            entry.asset.header.material = &material;
+            DB_SetXAssetName(&entry.asset, "tracer_fixture_material");
+            Sys_EnterCriticalSection(CRITSECT_DB_LOOKUP);
+            DB_LinkXAssetEntry(&entry, 0);
+            Sys_LeaveCriticalSection(CRITSECT_DB_LOOKUP);
+        };
         StartServerWithMapAndFiles(fs, SampleMap_Build(),
-                                   {{kDefaultWeaponPath, weapon}, {"main_shared/tracer/fixture_tracer", tracer}},
-                                   nullptr);
+                                   {{kDefaultWeaponPath, weapon},
+                                    {"main_shared/tracer/fixture_tracer", good},
+                                    {"main_shared/tracer/oversized_tracer", "TRACER" + text}},
+                                   linkMaterial);
         EXPECT_EQ(SS_GAME, sv.state);
         Com_CloseLogFile();
         const std::string prints = fs.Exists("main/console_mp.log") ? fs.Read("main/console_mp.log") : "";
         EXPECT_NE(std::string::npos,
-                  prints.find("WARNING: \"tracer/fixture_tracer\" has an invalid size (fileLength = 20486 "
+                  prints.find("WARNING: \"tracer/oversized_tracer\" has an invalid size (fileLength = 20486 "
                               "identifierLength = 6 bufferSize = 20480).\n"))
             << prints;
-        ASSERT_GT(BG_GetNumWeapons(), 1);
-        for (int i = 1; i < BG_GetNumWeapons(); ++i)
-            EXPECT_EQ(nullptr, BG_GetWeaponDef(BG_MakeWeapon(i))->tracerType);
+        const WeaponDef *def = nullptr;
+        for (int i = 1; i < BG_GetNumWeapons() && !def; ++i) {
+            if (BG_GetWeaponDef(BG_MakeWeapon(i))->tracerType)
+                def = BG_GetWeaponDef(BG_MakeWeapon(i));
+        }
+        ASSERT_NE(nullptr, def);
+        EXPECT_STREQ("fixture_tracer", def->tracerType->name);
+        EXPECT_EQ(2, def->tracerType->drawInterval);
+        EXPECT_EQ(nullptr, def->enemyTracerType);
+        // The asset editor's live update finds it by the weapon that names it.
+        EXPECT_TRUE(Tracer_UpdateFromString("fixture_tracer", "\\speed\\100"));
+        EXPECT_EQ(100.0f, def->tracerType->speed);
+        EXPECT_FALSE(Tracer_UpdateFromString("oversized_tracer", "\\speed\\100"));
     });
 }
 
