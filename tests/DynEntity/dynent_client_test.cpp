@@ -31,7 +31,9 @@
 #include "support/bsp_writer.h"
 #include "support/engine_test_env.h"
 #include "support/phys_game_world.h"
+#include "universal/com_random.h"
 #include "universal/com_vector.h"
+#include "zk/physics/include/rigid_body.h"
 #include "xanim/xmodel.h"
 
 namespace {
@@ -499,6 +501,36 @@ TEST_F(DynEntClientTest, ImpactSurfaceTypesOutsideTheTableArePassedOver)
     DynEntCl_PlayImpactEffects(0, DYNENT_SURFACE_TYPE_COUNT - 1, 0, at, &trace, &weapon);
     EXPECT_EQ(1u, s_sounds.size());
     EXPECT_EQ(0, asserts.Count());
+}
+
+TEST_F(DynEntClientTest, PiecesFlyAlongTheHitWithoutSpreadAndEachItsOwnWayWithFullSpread)
+{
+    Load({{0.0f, "clutter", 0}});
+    Dvar_SetFloat(dynEntPieces_impactForce, 100.0f);
+    m_preset.bulletForceScale = 1.0f;
+    XModel piece = m_model;
+    piece.name = "piece";
+    piece.physPreset = &m_preset;
+    XModelPiece list[2] = {{&piece, {0.0f, 0.0f, 0.0f}}, {&piece, {16.0f, 0.0f, 0.0f}}};
+    XModelPieces pieces = {"crate_pieces", 2, list};
+    const vec3_t origin = {0.0f, 0.0f, 40.0f};
+    const vec3_t axis[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    const vec3_t alongX = {1.0f, 0.0f, 0.0f};
+    const auto push = [](int index) { return DynEntPieces_Get(index)->body->body->m_force_accum; };
+    m_preset.piecesSpreadFraction = 0.0f;
+    DynEntPieces_Spawn(0, &pieces, origin, axis, origin, alongX);
+    ASSERT_EQ(2, DynEntPieces_Count());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(push(i).x, 0.0f);
+        EXPECT_EQ(0.0f, push(i).y);
+    }
+    DynEntPieces_Clear();
+    m_preset.piecesSpreadFraction = 1.0f;
+    I_srand(7);
+    DynEntPieces_Spawn(0, &pieces, origin, axis, origin, alongX);
+    ASSERT_EQ(2, DynEntPieces_Count());
+    EXPECT_NE(push(0).y, push(1).y);
+    Dvar_Reset(dynEntPieces_impactForce, DVAR_SOURCE_INTERNAL);
 }
 
 TEST_F(DynEntClientTest, HitLocationsMapToTheirBoneTags)
