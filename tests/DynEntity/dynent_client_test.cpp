@@ -26,6 +26,7 @@
 #include "physics/phys_rope.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/cm_local.h"
+#include "qcommon/com_error.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
 #include "support/bsp_writer.h"
@@ -429,6 +430,22 @@ TEST_F(DynEntClientTest, ATimedOutHingeHoldsAnUndamagedCrateAndBreaksOnceItIsHur
     Client(0)->health = 99;
     DynEntCl_ProcessEntities(0, 100000);
     EXPECT_EQ(nullptr, cm.constraints[0].handle);
+}
+
+TEST_F(DynEntClientTest, ALightConstraintTakesItsLightEntityAndOneWithoutADynentIsADropError)
+{
+    const std::string lights = "{\n\"classname\" \"dyn_lightconstraint\"\n\"target\" \"box\"\n\"target2\" \"3\"\n}\n"
+                               "{\n\"classname\" \"dyn_lightconstraint\"\n\"target2\" \"4\"\n}\n";
+    Load({{64.0f, "clutter", 0, "\"targetname\" \"box\"\n"}}, lights);
+    ASSERT_EQ(2u, cm.numConstraints);
+    DynEntCl_AttachLightConstraint(0, 40, 3);
+    const DynEntityConstraint &light = cm.constraints[0];
+    EXPECT_EQ(40, light.centityNum[0]);
+    EXPECT_NE(nullptr, light.handle);
+    // The light entity (at the origin here) lies 64 units behind the crate in its frame.
+    EXPECT_FLOAT_EQ(-64.0f, light.offset[0]);
+    EXPECT_FALSE(Com_RunWithRecovery([] { DynEntCl_AttachLightConstraint(0, 41, 4); }));
+    EngineEnv_ClearPendingError();
 }
 
 TEST_F(DynEntClientTest, AFlatPieceModelIsSkippedWithItsWarningAndTheOthersFly)
