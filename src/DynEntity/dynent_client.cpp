@@ -96,7 +96,6 @@ void DynEntCl_ResetEntity(int id, int drawType)
         DynEnt_GetEntityBounds(def, mins, maxs);
         Vec3Sub(maxs, mins, size);
         Phys_PresetFillDefaults(preset, size, DynEnt_GetSurfaceType(def));
-        preset->flags |= 2;
     }
 }
 

@@ -70,7 +70,8 @@ int DefaultEffectAge(int, int)
 
 const DynEntClCalls kClientGameCalls = {FX_SpawnOrientedEffect, SND_PlayAliasIdAt, DefaultNotify,
                                         DefaultBoltedEffect,     FX_IsEffectAlive,  FX_StopEffect,
-                                        DefaultEffectAge,        CG_GetAttackerMeleeWeapon};
+                                        DefaultEffectAge,        CG_GetAttackerMeleeWeapon,
+                                        CG_GetAttackerWeapon};
 DynEntClCalls s_calls = kClientGameCalls;
 
 int ClientTime(int localClientNum)
@@ -274,6 +275,8 @@ bool DynEntCl_DynEntImpactEvent(const vec3_t end, vec3_t hitPos, int localClient
             hitPos[i] = start[i] + (end[i] - start[i]) * trace.fraction;
         if (isMelee)
             SND_PlayAliasAt(localClientNum, "wpn_melee_hit", hitPos);
+        else
+            DynEntCl_PlayImpactEffects(attackerEntityNum, (trace.sflags >> 20) & 0x3F, localClientNum, hitPos, &trace);
         const DynEntityDef *def = DynEnt_GetEntityDef(id, *drawType);
         DynEntityClient *client = DynEnt_GetClientEntity(id, *drawType);
         ASSERT_MSG(client->flags & DYNENT_CL_SOLID, "(dynEntClient->flags & (1 << 0))");
@@ -340,11 +343,14 @@ void DynEntCl_MeleeHit(int localClientNum, int attackerEntityNum)
 }
 
 void DynEntCl_PlayImpactEffects(int attackerEntityNum, int surfaceType, int localClientNum, const vec3_t hitPos,
-                                const TraceResults *trace, const WeaponDef *weaponDef)
+                                const TraceResults *trace)
 {
-    (void)attackerEntityNum;
     // The surface type comes from map data: bound it to the tables rather than trusting it.
-    if (surfaceType < 0 || surfaceType >= DYNENT_SURFACE_TYPE_COUNT || !weaponDef)
+    if (surfaceType < 0 || surfaceType >= DYNENT_SURFACE_TYPE_COUNT)
+        return;
+    const WeaponDef *weaponDef = s_calls.attackerWeapon(localClientNum, attackerEntityNum);
+    // The client game knows no weapon of the attacker (none at all on a dedicated server).
+    if (!weaponDef)
         return;
     const FxEffectDef *effect = nullptr;
     unsigned int sound = 0;

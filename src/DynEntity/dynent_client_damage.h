@@ -37,8 +37,10 @@ void DynEntCl_Damage(int localClientNum, int dynEntId, int drawType, const vec3_
                      int damage);
 void DynEntCl_BreakIntoPieces(int localClientNum, int dynEntId, int drawType, const vec3_t hitPos,
                               const vec3_t hitDir);
+// The attacker's weapon's impact effect and sound for the surface type; a type outside the
+// table plays nothing.
 void DynEntCl_PlayImpactEffects(int attackerEntityNum, int surfaceType, int localClientNum, const vec3_t hitPos,
-                                const TraceResults *trace, const WeaponDef *weaponDef);
+                                const TraceResults *trace);
 int DynEntCl_PlayFxOnDynEnt(const FxEffectDef *effect, int absId);
 // The solid dynents of a draw type in the box, the nearest "dynEnt_explodeMaxEnts" when more;
 // list holds 4096 ids.
@@ -61,5 +63,6 @@ struct DynEntClCalls {
     void (*stopEffect)(int localClientNum, int handle);
     int (*effectAge)(int localClientNum, int handle);
     const WeaponDef *(*meleeWeapon)(int localClientNum, int entityNum);
+    const WeaponDef *(*attackerWeapon)(int localClientNum, int entityNum);
 };
 void DynEntCl_SetCallsForTest(const DynEntClCalls *calls);

@@ -17,3 +17,8 @@ const WeaponDef *CG_GetAttackerMeleeWeapon(int, int)
 {
     return nullptr;
 }
+
+const WeaponDef *CG_GetAttackerWeapon(int, int)
+{
+    return nullptr;
+}

@@ -8,5 +8,7 @@ void CG_GetAttackerViewAxes(int localClientNum, int entNum, float axes[3][3]);
 
 struct WeaponDef;
 
-// The attacker's current weapon, or its alternate when the current one cannot melee; null for none.
+// The attacker's current weapon; for melee, its alternate when the current one cannot melee.
+// Null for none.
+const WeaponDef *CG_GetAttackerWeapon(int localClientNum, int entNum);
 const WeaponDef *CG_GetAttackerMeleeWeapon(int localClientNum, int entNum);

@@ -83,7 +83,7 @@ const WeaponDef *Knife(int, int)
 {
     return &s_knife;
 }
-const DynEntClCalls kCalls = {RecordEffect, RecordSound, RecordNotify, NoBolt, Alive, Stop, Age, Knife};
+const DynEntClCalls kCalls = {RecordEffect, RecordSound, RecordNotify, NoBolt, Alive, Stop, Age, Knife, Knife};
 
 // Burn effects that live until stopped and are as old as the test says.
 int s_burnAge;
@@ -109,7 +109,7 @@ int BurnAge(int, int)
     return s_burnAge;
 }
 const DynEntClCalls kBurnCalls = {RecordEffect,      RecordSound, RecordNotify, Bolt,
-                                  LivesUntilStopped, RecordStop,  BurnAge,      Knife};
+                                  LivesUntilStopped, RecordStop,  BurnAge,      Knife, Knife};
 
 bool ViewAt(int, vec3_t origin, vec3_t forward)
 {
@@ -332,6 +332,8 @@ TEST_F(DynEntClientTest, BulletsPushClutterAndExplosionsSpareNoRadiusDamageCrate
     EXPECT_EQ(DYNENT_DRAW_BRUSH, drawType);
     EXPECT_NE(nullptr, Client(0)->physObjId);
     EXPECT_FLOAT_EQ(-1.0f, dir[2]);
+    // The shooter's weapon's impact sound plays at the hit.
+    EXPECT_EQ(1u, s_sounds.size());
     // Misses report nothing.
     const vec3_t farStart = {0.0f, 100.0f, 100.0f};
     const vec3_t farEnd = {0.0f, 100.0f, 0.0f};
@@ -506,16 +508,15 @@ TEST_F(DynEntClientTest, BurningWakesTheCrateInItsWindowAndFiresBeyondFourEndAft
 TEST_F(DynEntClientTest, ImpactSurfaceTypesOutsideTheTableArePassedOver)
 {
     Load({{0.0f, "clutter", 0}});
-    WeaponDef weapon = {};
-    weapon.impactType = 1;
+    s_knife.impactType = 1;
     TraceResults trace = {};
     trace.normal[2] = 1.0f;
     const vec3_t at = {0.0f, 0.0f, 16.0f};
     EngineAssertCapture asserts;
-    DynEntCl_PlayImpactEffects(0, DYNENT_SURFACE_TYPE_COUNT, 0, at, &trace, &weapon);
-    DynEntCl_PlayImpactEffects(0, 200, 0, at, &trace, &weapon);
+    DynEntCl_PlayImpactEffects(0, DYNENT_SURFACE_TYPE_COUNT, 0, at, &trace);
+    DynEntCl_PlayImpactEffects(0, 200, 0, at, &trace);
     EXPECT_TRUE(s_sounds.empty());
-    DynEntCl_PlayImpactEffects(0, DYNENT_SURFACE_TYPE_COUNT - 1, 0, at, &trace, &weapon);
+    DynEntCl_PlayImpactEffects(0, DYNENT_SURFACE_TYPE_COUNT - 1, 0, at, &trace);
     EXPECT_EQ(1u, s_sounds.size());
     EXPECT_EQ(0, asserts.Count());
 }
