@@ -67,7 +67,5 @@ void DynEntCl_ParseGameState(msg_t *msg, int localClientNum);
 void DynEntCl_SetShaderFraction(int id, int drawType, float frac);
 float DynEntCl_GetShaderFraction(int id, int drawType);
 
-// The map's constraints on the client: the light entity that a light constraint moves, and the
-// ropes, rebuilt at client start and on every rope reset.
+// The light entity that a light constraint of the map moves.
 void DynEntCl_AttachLightConstraint(int localClientNum, int entityNum, int primaryLightIndex);
-void DynEntCl_InitRopes(int localClientNum);

@@ -1,6 +1,5 @@
 // The client side of the map's constraint entities: physics constraints made when a constrained
-// dynent gets its rigid body, broken by damage or time-out, lights that follow a dynent, and the
-// ropes rebuilt at client start.
+// dynent gets its rigid body, broken by damage or time-out, and lights that follow a dynent.
 #include <cmath>
 #include <utility>
 
@@ -201,25 +200,9 @@ void RemoveConstraint(DynEntityConstraint *constraint)
     constraint->handle = nullptr;
 }
 
-bool SamePoint(const float *a, const float *b)
-{
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
-
 bool IsLightWithEntity(const DynEntityConstraint *constraint)
 {
     return constraint->type == CONSTRAINT_LIGHT && constraint->centityNum[0] != -1;
-}
-
-void AttachRopeEnd(int rope, int particle, int kind, int id, const float *pos)
-{
-    const vec3_t zero = {0.0f, 0.0f, 0.0f};
-    if (kind == DYNENT_CONSTRAINT_END_SCRIPT && id >= 0)
-        Rope_AddEntityAnchor(rope, particle, zero, id, 0);
-    else if (kind == DYNENT_CONSTRAINT_END_DYNENT && id >= 0)
-        Rope_AddDynEntAnchor(rope, particle, pos, id);
-    else
-        Rope_AddConstraint(rope, particle, pos, 0, 0, ROPE_CONSTRAINT_WORLD);
 }
 
 } // namespace
@@ -321,32 +304,5 @@ void DynEntCl_ReleaseLights(const DynEntityDef *def)
         const DynEntityConstraint *constraint = &cm.constraints[slot];
         if (IsLightWithEntity(constraint))
             CG_ClearEntityDynEntAttachment(0, constraint->centityNum[0]);
-    }
-}
-
-void DynEntCl_InitRopes(int localClientNum)
-{
-    if (localClientNum != DynEntCl_PrimaryLocalClient())
-        return;
-    Rope_InitAll();
-    int rope = 0;
-    for (uint32_t i = 0; i < cm.numConstraints; ++i) {
-        DynEntityConstraint *constraint = &cm.constraints[i];
-        if (constraint->type != CONSTRAINT_ROPE)
-            continue;
-        const float width = constraint->minAngle > 0.0f ? constraint->minAngle : 1.8f;
-        const float force = constraint->power > 0.0f ? constraint->power : 1.0f;
-        Rope_Create(rope, constraint->pos, constraint->pos2, constraint->distance, 0.9f, width, force, 1);
-        if (!Rope_IsValid(rope) || !Rope_GetNumParticles(rope))
-            break;
-        AttachRopeEnd(rope, 0, constraint->targetKind1, constraint->targetIndex1, constraint->pos);
-        const int last = Rope_GetNumParticles(rope) - 1;
-        if (constraint->targetKind2 != DYNENT_CONSTRAINT_END_WORLD || !SamePoint(constraint->pos, constraint->pos2))
-            AttachRopeEnd(rope, last, constraint->targetKind2, constraint->targetIndex2, constraint->pos2);
-        if (constraint->material)
-            Rope_SetMaterial(rope, constraint->material);
-        Rope_SetFlags(rope, ROPE_FLAG_COLLIDE, (constraint->flags & 1) != 0);
-        Rope_Settle(rope);
-        constraint->ropeIndex = rope++;
     }
 }

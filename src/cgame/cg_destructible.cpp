@@ -141,6 +141,7 @@ void CG_InitDestructibles(int localClientNum)
     local.gameStateCount = 0;
     local.disabledLabelCount = 0;
     s_eventCount = 0;
+    CG_ResetDestructiblePoses();
     // Piece arrays of the records just dropped go with the hunk.
     if (s_cgPieceHunk)
         Hunk_UserReset(s_cgPieceHunk);
@@ -195,13 +196,33 @@ void CG_FreeDestructible(int localClientNum, Destructible *record)
     record->burnStartTime = 0;
     record->flags = 0;
     Destructible_ClearHistory(*record);
+    if (record->destructiblePoseID)
+        CG_FreeDestructiblePose(localClientNum, record->destructiblePoseID);
     record->destructiblePoseID = 0;
     local.entities[RecordIndex(local, record)] = nullptr;
 }
 
 int CG_GetDestructibleIndex(int localClientNum, const Destructible *record)
 {
-    return RecordIndex(Local(localClientNum), record) + 1;
+    const LocalDestructibles &local = Local(localClientNum);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(record);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(local.records);
+    if (at < first || at >= first + sizeof(local.records))
+        return 0;
+    return RecordIndex(local, record) + 1;
+}
+
+Destructible *CG_DestructibleFromIndex(int localClientNum, int destructibleID)
+{
+    if (destructibleID < 1 || destructibleID > CG_DESTRUCTIBLE_POOL_SIZE)
+        return nullptr;
+    return &Local(localClientNum).records[destructibleID - 1];
+}
+
+centity_t *CG_DestructibleEntity(int localClientNum, const Destructible *record)
+{
+    const int id = CG_GetDestructibleIndex(localClientNum, record);
+    return id ? Local(localClientNum).entities[id - 1] : nullptr;
 }
 
 int CG_DestructibleCount(int localClientNum)
@@ -274,10 +295,7 @@ static void CG_DestructibleUpdatePieces(const LocalDestructibles &local, centity
             continue;
         }
         models[0].model = (record->flags & DESTRUCTIBLE_FLAG_PRISTINE) ? def->pristineModel : def->model;
-        cent->loopSound = 0;
-        cent->loopSoundFade = 1000;
-        if (stage && stage->loopSound && *stage->loopSound)
-            cent->loopSound = SND_GetAliasId(stage->loopSound);
+        CG_DestructibleSetLoopSound(cent, stage, 1000);
     }
 }
 
@@ -659,6 +677,9 @@ void CG_ReadDestructibleDemoState(msg_t *msg, int localClientNum)
             record->pieceArray[piece].xdollHandle = 0;
         }
         record->flags &= ~DESTRUCTIBLE_FLAG_HAS_PHYSICS;
+        // The restored pieces stand still: the shaking slot goes back too, or it stays taken.
+        if (record->destructiblePoseID)
+            CG_FreeDestructiblePose(localClientNum, record->destructiblePoseID);
         record->destructiblePoseID = 0;
         if (centity_t *cent = local.entities[index])
             CG_DestructibleRefreshHiddenBones(cent);

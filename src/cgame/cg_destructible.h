@@ -28,7 +28,11 @@ void CG_InitDestructibles(int localClientNum);
 // The record of that entity number, else the first free one; none left is a drop error.
 Destructible *CG_AllocDestructible(int localClientNum, int entNum);
 void CG_FreeDestructible(int localClientNum, Destructible *record);
+// The record's index + 1; 0 for a record outside the local client's pool.
 int CG_GetDestructibleIndex(int localClientNum, const Destructible *record);
+// The record of an index + 1 and the client entity shown with a record; null when none.
+Destructible *CG_DestructibleFromIndex(int localClientNum, int destructibleID);
+centity_t *CG_DestructibleEntity(int localClientNum, const Destructible *record);
 // Records in use of the local client.
 int CG_DestructibleCount(int localClientNum);
 // The record of the entity number, null for none.

@@ -1,30 +1,38 @@
 #include "cgame/cg_destructible_break.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "EffectsCore/fx_services_spawn.h"
+#include "cgame/cg_destructible.h"
 #include "cgame/cg_destructible_damage.h"
+#include "cgame/cscr_services_destructible.h"
 #include "cgame/cg_services_entities.h"
 #include "game/g_destructible.h"
 #include "clientscript/scr_stringlist.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_info_files.h"
+#include "physics/phys_nitrous_vehicle.h"
 #include "physics/phys_world.h"
 #include "physics/xdoll.h"
 #include "game/g_means_of_death.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
+#include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "sound/snd_services_play.h"
+#include "sound/snd_services_server.h"
+#include "xanim/dobj.h"
 #include "xanim/xmodel.h"
 
-CgDestructibleCalls g_cgDestructibleCalls = {SND_PlayAliasAt, FX_SpawnOrientedEffect, FX_SpawnBoltedEffect,
-                                             FX_IsEffectAlive, FX_StopEffect};
+static const CgDestructibleCalls kDestructibleCalls = {SND_PlayAliasAt,  FX_SpawnOrientedEffect, FX_SpawnBoltedEffect,
+                                                       FX_IsEffectAlive, FX_StopEffect,          CScr_DestructibleBrokenNotify};
+
+CgDestructibleCalls g_cgDestructibleCalls = kDestructibleCalls;
 
 void CG_DestructibleResetCalls()
 {
-    g_cgDestructibleCalls = {SND_PlayAliasAt, FX_SpawnOrientedEffect, FX_SpawnBoltedEffect, FX_IsEffectAlive,
-                             FX_StopEffect};
+    g_cgDestructibleCalls = kDestructibleCalls;
 }
 
 void CG_DestructibleBurn(int localClientNum, centity_t *cent, Destructible *record, int piece, bool start)
@@ -80,6 +88,17 @@ void CG_DestructibleReplacePristine(centity_t *cent, Destructible *record)
         return;
     record->flags &= ~DESTRUCTIBLE_FLAG_PRISTINE;
     CG_DestructibleRefreshHiddenBones(cent);
+}
+
+void CG_DestructibleSetLoopSound(centity_t *cent, const DestructibleStage *stage, int noneFade)
+{
+    if (stage && stage->loopSound && *stage->loopSound) {
+        cent->loopSound = SND_GetAliasId(stage->loopSound);
+        cent->loopSoundFade = 1000;
+        return;
+    }
+    cent->loopSound = 0;
+    cent->loopSoundFade = noneFade;
 }
 
 bool CG_DestructibleRefreshHiddenBones(centity_t *cent)
@@ -210,6 +229,9 @@ void CG_DestructibleBreakStage(centity_t *cent, int piece, int fromStage, int to
                                                                launched ? velocity : dir, mod))
             record->pieceArray[piece].xdollHandle = handle;
     }
+    // A vehicle's treads hear of their pieces breaking.
+    if (stage.breakNotify && *stage.breakNotify && cent->nitrousVeh)
+        cent->nitrousVeh->tread_destroyed(stage.breakNotify);
     CG_DestructibleBreakEffect(cent, record->pieceArray[piece], stage, bone, origin, axis);
     if (stage.breakSound && *stage.breakSound)
         g_cgDestructibleCalls.playSound(0, stage.breakSound, origin);
@@ -279,6 +301,10 @@ bool CG_DestructibleSetPieceHealth(centity_t *cent, const vec3_t dir, const vec3
     const int newStage = Destructible_GetStage(def, piece, health);
     if (mod == MOD_BURNED)
         CG_DestructibleBurn(0, cent, record, piece, true);
+    const PhysConstraints *constraints = def->pieces[piece].physConstraint;
+    if (newStage != DESTRUCTIBLE_DESTROYED_STAGE && constraints && constraints->count &&
+        constraints->data[0].type == PHYS_CONSTRAINT_FAKE_SHAKE)
+        CG_DestructibleShakePiece(0, cent, piece, point, dir, mod);
     bool changed = false;
     bool skipImpulse = false;
     if (oldStage == newStage && newStage != DESTRUCTIBLE_DESTROYED_STAGE)
@@ -317,4 +343,127 @@ uint32_t CG_DestructibleGetPieceXDoll(const Destructible *record, int piece)
     if (!record || !record->pieceArray || piece < 0 || piece >= record->pieceCount)
         return 0;
     return record->pieceArray[piece].xdollHandle;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shaking poses
+
+static DestructiblePose s_poses[CG_DESTRUCTIBLE_POSE_SLOTS];
+
+void CG_ResetDestructiblePoses()
+{
+    memset(s_poses, 0, sizeof(s_poses));
+}
+
+DestructiblePose *CG_GetDestructiblePose(int slot)
+{
+    if (slot < 1 || slot > CG_DESTRUCTIBLE_POSE_SLOTS)
+        return nullptr;
+    return &s_poses[slot - 1];
+}
+
+void CG_FreeDestructiblePose(int localClientNum, int slot)
+{
+    DestructiblePose *pose = CG_GetDestructiblePose(slot);
+    if (!pose || !pose->destructibleID)
+        return;
+    if (Destructible *record = CG_DestructibleFromIndex(localClientNum, pose->destructibleID)) {
+        record->destructiblePoseID = 0;
+        if (centity_t *cent = CG_DestructibleEntity(localClientNum, record))
+            cent->destructiblePoseID = 0;
+    }
+    memset(pose, 0, sizeof(*pose));
+}
+
+// The record's slot, taking the first free one; 0 when both are held by others.
+static int CG_DestructiblePoseSlot(int localClientNum, centity_t *cent, Destructible *record)
+{
+    if (record->destructiblePoseID)
+        return record->destructiblePoseID;
+    const int id = CG_GetDestructibleIndex(localClientNum, record);
+    if (!id)
+        return 0;
+    for (int slot = 1; slot <= CG_DESTRUCTIBLE_POSE_SLOTS; ++slot) {
+        DestructiblePose &pose = s_poses[slot - 1];
+        if (pose.destructibleID)
+            continue;
+        pose.destructibleID = static_cast<uint16_t>(id);
+        record->destructiblePoseID = static_cast<uint8_t>(slot);
+        cent->destructiblePoseID = static_cast<uint8_t>(slot);
+        return slot;
+    }
+    return 0;
+}
+
+// The bone's entry in the slot, a new one starting from the model's base pose of the bone; null
+// when all 32 are taken.
+static DestructibleBonePose *CG_DestructibleBonePose(DestructiblePose &pose, const XModel *model,
+                                                     unsigned int bone, int piece)
+{
+    for (int i = 0; i < pose.count; ++i) {
+        if (pose.bones[i].boneid == bone)
+            return &pose.bones[i];
+    }
+    if (pose.count >= CG_DESTRUCTIBLE_POSE_BONES)
+        return nullptr;
+    DestructibleBonePose &entry = pose.bones[pose.count++];
+    memset(&entry, 0, sizeof(entry));
+    entry.boneid = static_cast<uint16_t>(bone);
+    entry.piece = piece;
+    const int boneIndex = model ? Destructible_FindBone(model, bone) : -1;
+    if (boneIndex >= 0 && model->basePose) {
+        vec3_t axis[3];
+        QuatToAxis(model->basePose[boneIndex].quat, axis);
+        AxisToAngles(axis, entry.baseAngles);
+    }
+    return &entry;
+}
+
+static bool CG_DestructibleIsBlast(int mod)
+{
+    return mod == MOD_GRENADE_SPLASH || mod == MOD_PROJECTILE_SPLASH || mod == MOD_EXPLOSIVE || mod == MOD_BURNED;
+}
+
+void CG_DestructibleShakePiece(int localClientNum, centity_t *cent, int piece, const vec3_t point,
+                               const vec3_t dir, int mod)
+{
+    Destructible *record = CG_DestructibleRecordOf(cent);
+    if (!record || !record->pieceArray || piece < 0 || piece >= record->pieceCount)
+        return;
+    const PhysConstraints *constraints = record->ddef->pieces[piece].physConstraint;
+    if (!constraints || !constraints->count)
+        return;
+    const unsigned int bone = Destructible_GetPieceBone(record, piece);
+    if (!bone)
+        return;
+    DestructiblePose *pose = CG_GetDestructiblePose(CG_DestructiblePoseSlot(localClientNum, cent, record));
+    if (!pose)
+        return;
+    DestructibleBonePose *entry = CG_DestructibleBonePose(*pose, record->ddef->model, bone, piece);
+    if (!entry)
+        return;
+    const float scale = CG_DestructibleIsBlast(mod) ? 10.0f : 1.4f;
+    vec3_t kick = {0.75f, 0.0f, 1.5f};
+    if (mod != MOD_BURNED) {
+        // The hit's torque about the entity, in the bone's base frame.
+        vec3_t r;
+        vec3_t c;
+        Vec3Sub(point, cent->poseOrigin, r);
+        Vec3Cross(r, dir, c);
+        vec3_t axis[3];
+        AnglesToAxis(entry->baseAngles, axis);
+        vec3_t w;
+        for (int k = 0; k < 3; ++k)
+            w[k] = c[0] * axis[0][k] + c[1] * axis[1][k] + c[2] * axis[2][k];
+        const float *shake = constraints->data[0].shakeScale;
+        kick[0] = w[1] * scale * shake[1];
+        kick[1] = c[2] * scale * shake[2];
+        kick[2] = w[0] * scale * shake[0];
+    }
+    vec3_t velocity;
+    Vec3Add(entry->angles_vel, kick, velocity);
+    // A definition's scales can make it non-finite: the bone then keeps its motion.
+    if (!std::isfinite(velocity[0]) || !std::isfinite(velocity[1]) || !std::isfinite(velocity[2]))
+        return;
+    Vec3Copy(velocity, entry->angles_vel);
 }

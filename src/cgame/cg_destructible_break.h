@@ -19,6 +19,8 @@ struct CgDestructibleCalls {
     int (*spawnBoltedEffect)(int localClientNum, const FxEffectDef *def, int time, int entityIndex, unsigned int bone);
     bool (*effectAlive)(int localClientNum, int handle);
     void (*stopEffect)(int localClientNum, int handle);
+    // The client script's "broken" notify on the entity with the stage's text.
+    void (*notifyBroken)(int localClientNum, int entityNum, const char *breakNotify);
 };
 extern CgDestructibleCalls g_cgDestructibleCalls;
 void CG_DestructibleResetCalls();
@@ -30,6 +32,10 @@ void CG_DestructibleBreakStage(centity_t *cent, int piece, int fromStage, int to
                                const vec3_t dir, int mod);
 // The shown model leaves the pristine one for the definition's model.
 void CG_DestructibleReplacePristine(centity_t *cent, Destructible *record);
+struct DestructibleStage;
+// The entity's loop sound becomes the base piece stage's (fading in over 1000 ms), or none
+// fading out over the given time.
+void CG_DestructibleSetLoopSound(centity_t *cent, const DestructibleStage *stage, int noneFade);
 // True when the entity's hidden bones changed.
 bool CG_DestructibleRefreshHiddenBones(centity_t *cent);
 
@@ -52,3 +58,34 @@ rigid_body *Destructible_GetWorldBody();
 // from the view or no doll can be had.
 uint32_t CG_DestructibleLaunchPiece(centity_t *cent, int piece, unsigned int bone, const vec3_t point,
                                     const vec3_t dir, int mod);
+
+// Shaking pieces: two slots of bone poses whose angular velocities the client entity code
+// integrates; a record holds one slot while any of its pieces shakes.
+enum : int {
+    CG_DESTRUCTIBLE_POSE_SLOTS = 2,
+    CG_DESTRUCTIBLE_POSE_BONES = 32,
+};
+
+struct DestructibleBonePose {
+    uint16_t boneid; // script string
+    int32_t piece;
+    vec3_t baseAngles;
+    vec3_t angles;
+    vec3_t angles_vel;
+};
+
+struct DestructiblePose {
+    DestructibleBonePose bones[CG_DESTRUCTIBLE_POSE_BONES];
+    uint16_t count;
+    uint16_t destructibleID; // record index + 1, 0 = free
+};
+
+// A "fake_shake" piece's bone takes the hit as angular velocity; nothing when no slot or bone
+// entry is left.
+void CG_DestructibleShakePiece(int localClientNum, centity_t *cent, int piece, const vec3_t point,
+                               const vec3_t dir, int mod);
+// Slot 1 or 2; null for any other number.
+DestructiblePose *CG_GetDestructiblePose(int slot);
+// The slot goes back and its record and entity lose it.
+void CG_FreeDestructiblePose(int localClientNum, int slot);
+void CG_ResetDestructiblePoses();

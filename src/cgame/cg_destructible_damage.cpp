@@ -46,6 +46,24 @@ void PiecePosition(int localClientNum, const centity_t *cent, const Destructible
     }
 }
 
+// The client scripts hear of the stage broken out of; the base piece's stage sets the entity's
+// loop sound, which other pieces cannot have.
+void CG_DestructibleStageChanged(int localClientNum, centity_t *cent, const DestructibleDef *def, int piece,
+                                 int oldStage, int health)
+{
+    if (oldStage != DESTRUCTIBLE_DESTROYED_STAGE) {
+        const char *breakNotify = def->pieces[piece].stages[oldStage].breakNotify;
+        if (breakNotify && *breakNotify)
+            g_cgDestructibleCalls.notifyBroken(localClientNum, cent->nextState.number, breakNotify);
+    }
+    const DestructibleStage *stage = Destructible_CurrentStage(def, piece, health);
+    if (piece != 0) {
+        Destructible_WarnLoopSoundOffBase(def, piece, stage);
+        return;
+    }
+    CG_DestructibleSetLoopSound(cent, stage, 250);
+}
+
 } // namespace
 
 int CG_DestructibleRandom()
@@ -92,6 +110,8 @@ bool CG_DestructibleDamagePiece(int localClientNum, centity_t *cent, int piece, 
     // A server's destructible keeps the server's health: only the hit is shown.
     const int handedOn = def->clientOnly ? damage : 0;
     bool changed = CG_DestructibleSetPieceHealth(cent, dir, point, piece, health, handedOn, mod, false, depth == 0);
+    if (changed)
+        CG_DestructibleStageChanged(localClientNum, cent, def, piece, oldStage, health);
     if (propagate && oldStage != DESTRUCTIBLE_DESTROYED_STAGE) {
         for (int child = 0; child < record->pieceCount; ++child) {
             if (def->pieces[child].parentPiece != piece)

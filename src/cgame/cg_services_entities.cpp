@@ -1,10 +1,16 @@
 #include "cgame/cg_services_entities.h"
 
 static const CgEntityServices *s_testServices;
+static const CgWorldServices *s_testWorld;
 
 void CG_SetEntityServicesForTest(const CgEntityServices *services)
 {
     s_testServices = services;
+}
+
+void CG_SetWorldServicesForTest(const CgWorldServices *services)
+{
+    s_testWorld = services;
 }
 
 bool CG_DObjGetWorldTagMatrix(int localClientNum, int entityIndex, unsigned int tagName, vec3_t axis[3],
@@ -36,7 +42,34 @@ bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forwar
     return false;
 }
 
+bool CG_GetLocalPlayerOrigin(int localClientNum, vec3_t origin)
+{
+    if (s_testWorld)
+        return s_testWorld->localPlayerOrigin(localClientNum, origin);
+    return false;
+}
+
+int CG_AreaEntities(int localClientNum, const vec3_t mins, const vec3_t maxs, int *entityList, int maxCount,
+                    int contentMask)
+{
+    if (s_testWorld)
+        return s_testWorld->areaEntities(localClientNum, mins, maxs, entityList, maxCount, contentMask);
+    return 0;
+}
+
+bool CG_GetEntityPose(int localClientNum, int entityIndex, vec3_t origin, vec3_t angles)
+{
+    if (s_testWorld)
+        return s_testWorld->entityPose(localClientNum, entityIndex, origin, angles);
+    return false;
+}
+
 int CG_GetSnapshotTimeOffset(int localClientNum)
 {
     return -1;
+}
+
+int CG_AreaEntities(const vec3_t, const vec3_t, int *, int, int)
+{
+    return 0;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// What the xdolls and the client destructibles ask of the client game's entities before it is
-// built: the entity record they read and write, the world pose of a tag on a client entity,
-// whether the entity still stands with its destructible record, and the client game's clock and
-// view. The dedicated server has no client entities, so none of it is ever available.
+// What the xdolls, the client destructibles and the ropes ask of the client game's entities
+// before it is built: the entity record they read and write, the world pose of a tag on a client
+// entity, whether the entity still stands with its destructible record, the entities in a box,
+// the local player's origin, and the client game's clock and view. The dedicated server has no client entities, so none of it is ever available.
 #include <cstdint>
 
 #include "bgame/bg_entity_state.h"
@@ -25,7 +25,18 @@ struct CgEntityServices {
 };
 void CG_SetEntityServicesForTest(const CgEntityServices *services);
 
+// The player and the entities a test puts in the client game's world; null restores the dedicated
+// server's none.
+struct CgWorldServices {
+    bool (*localPlayerOrigin)(int localClientNum, vec3_t origin);
+    int (*areaEntities)(int localClientNum, const vec3_t mins, const vec3_t maxs, int *entityList, int maxCount,
+                        int contentMask);
+    bool (*entityPose)(int localClientNum, int entityIndex, vec3_t origin, vec3_t angles);
+};
+void CG_SetWorldServicesForTest(const CgWorldServices *services);
+
 struct Destructible;
+struct NitrousVehicle;
 
 enum : int {
     CG_HIDE_PART_WORDS = 5,
@@ -41,6 +52,8 @@ struct centity_t {
     uint32_t loopSound;
     int loopSoundFade;
     uint8_t destructiblePoseID;
+    // The entity's physics vehicle, null for none.
+    NitrousVehicle *nitrousVeh;
     // Shots left until the next one shows a tracer.
     uint8_t tracerDrawRateCounter;
 };
@@ -49,5 +62,17 @@ struct centity_t {
 int CG_GetClientTime(int localClientNum);
 // The local client's view origin and forward direction; false while no client game runs.
 bool CG_GetViewOriginAndForward(int localClientNum, vec3_t origin, vec3_t forward);
+// The local player's predicted origin; false while no client game runs.
+bool CG_GetLocalPlayerOrigin(int localClientNum, vec3_t origin);
+// The client entities whose bounds touch the box and whose contents meet the mask, at most
+// maxCount of them; none while no client game runs.
+int CG_AreaEntities(int localClientNum, const vec3_t mins, const vec3_t maxs, int *entityList, int maxCount,
+                    int contentMask);
+// A client entity's pose origin and angles; false while it is not in the snapshot.
+bool CG_GetEntityPose(int localClientNum, int entityIndex, vec3_t origin, vec3_t angles);
 // The current snapshot's time offset; negative while there is no snapshot.
 int CG_GetSnapshotTimeOffset(int localClientNum);
+
+// The client entities whose bounds touch the box and whose contents meet the mask, at most
+// capacity; none while no client game runs.
+int CG_AreaEntities(const vec3_t mins, const vec3_t maxs, int *list, int capacity, int contents);

@@ -9,11 +9,6 @@ void CScr_GetEntityFieldValue(unsigned int, int, int, unsigned int)
 {
 }
 
-BuiltinFunction CScr_GetFunction(const char **, int *, int *, int *)
-{
-    return nullptr;
-}
-
 BuiltinMethod CScr_GetMethod(const char **, int *, int *, int *)
 {
     return nullptr;

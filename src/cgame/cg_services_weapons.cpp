@@ -14,3 +14,8 @@ void CG_GetWeaponImpactEffects(int, int, const FxEffectDef **effect, unsigned in
     *effect = nullptr;
     *soundId = 0;
 }
+
+void CG_ComputeLocalPlayerAimTrace(BulletHitInfo *, int, int *count)
+{
+    *count = 0;
+}

@@ -233,7 +233,7 @@ void PlayingClientEndFrame(game_entity_t *ent)
     }
     RunTurretUser(ent);
     if (G_InPassengerSeat(ps) && ent->r.ownerNum.isDefined())
-        G_VehiclePositionPlayer(ent->r.ownerNum.ent(), ent);
+        G_VehiclePositionPlayer(ent, ent->r.ownerNum.ent());
     client->lastFramePs = *ps;
 }
 

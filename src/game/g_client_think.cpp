@@ -435,7 +435,7 @@ static void G_PlacePlayerEntity(game_entity_t *ent, const pmove_t *pm)
 {
     if (G_InPassengerSeat(&ent->client->ps)) {
         game_entity_t *vehicle = ent->r.ownerNum.ent();
-        G_VehiclePositionPlayer(vehicle, ent);
+        G_VehiclePositionPlayer(ent, vehicle);
         Vec3Copy(ent->r.currentOrigin, ent->s.lerp.pos.trBase);
         return;
     }

@@ -1752,32 +1752,15 @@ const Table s_tables[BUILTIN_TABLE_COUNT] = {
     s_hudElemMethods, s_helicopterMethods, s_actorMethods,  s_commonMethods, s_mpMethods,
 };
 
-// The first row with exactly the name, case included; on a match the caller's name becomes the
-// table's own text and the bounds (and the type, where the search reports it) are filled.
-const BuiltinDef *FindRow(Table table, const char **pName, int *type, int *minArgs, int *maxArgs)
-{
-    for (const BuiltinDef &row : table) {
-        if (std::strcmp(row.name, *pName))
-            continue;
-        *pName = row.name;
-        *minArgs = row.minArgs;
-        *maxArgs = row.maxArgs;
-        if (type)
-            *type = row.type;
-        return &row;
-    }
-    return nullptr;
-}
-
 BuiltinFunction FindFunction(Table table, const char **pName, int *type, int *minArgs, int *maxArgs)
 {
-    const BuiltinDef *row = FindRow(table, pName, type, minArgs, maxArgs);
+    const BuiltinDef *row = Scr_FindBuiltinRow(table, pName, type, minArgs, maxArgs);
     return row ? row->handler.function : nullptr;
 }
 
 BuiltinMethod FindMethod(Table table, const char **pName, int *type, int *minArgs, int *maxArgs)
 {
-    const BuiltinDef *row = FindRow(table, pName, type, minArgs, maxArgs);
+    const BuiltinDef *row = Scr_FindBuiltinRow(table, pName, type, minArgs, maxArgs);
     return row ? row->handler.method : nullptr;
 }
 

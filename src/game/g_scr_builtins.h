@@ -3,27 +3,9 @@
 // resolves builtin names, with the self checks that method handlers share.
 #include <cstdint>
 
+#include "clientscript/scr_builtin_table.h"
 #include "clientscript/scr_vm.h"
 #include "game/g_local.h"
-
-enum : int {
-    BUILTIN_ANY = 0,
-    BUILTIN_DEVELOPER_ONLY = 1,
-};
-
-// One row of a builtin table.
-struct BuiltinDef {
-    const char *name;
-    uint32_t canonicalId; // 0: no canonical number
-    int minArgs;
-    int maxArgs;
-    union {
-        BuiltinFunction function;
-        BuiltinMethod method;
-    } handler;
-    int type;
-};
-static_assert(sizeof(BuiltinDef) == 24);
 
 // The handler of a builtin function by its exact name, or null: the MP functions, then the
 // common functions. On success the name pointer becomes the table's own text and the type and

@@ -1,16 +1,29 @@
 #include "game/g_vehicle_player.h"
 
+#include <cstring>
 #include <vector>
 
+#include "bgame/bg_animscript.h"
+#include "bgame/bg_services_game.h"
 #include "bgame/bg_vehicle_move.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/g_client_think.h"
 #include "game/g_dobj.h"
+#include "game/g_main.h"
+#include "game/g_scr_const.h"
 #include "game/g_utils.h"
 #include "game/g_vehicle_occupants.h"
 #include "game/g_vehicle_seats.h"
+#include "qcommon/com_dobj.h"
 #include "qcommon/com_error.h"
+#include "qcommon/com_print.h"
 #include "server/sv_world.h"
+#include "universal/com_matrix.h"
 #include "universal/com_vector.h"
+#include "universal/q_shared.h"
+#include "xanim/dobj.h"
 #include "xanim/xanim.h"
+#include "xanim/xmodel_utils.h"
 
 float G_VehicleCurrentSpeed(const game_entity_t *ent)
 {
@@ -125,18 +138,152 @@ void G_VehicleSeatBlendLayers(DObj *obj, unsigned int seatAnim, float targetHeig
         WeighLayer(obj, anims, XAnimGetChildAt(anims, seatAnim, pick.previous), 1.0f - pick.weight);
 }
 
-void G_VehiclePositionPlayer(game_entity_t *vehicle, game_entity_t *player)
+namespace {
+
+constexpr float GUNNER_BOUNDS_HALF_WIDTH = 30.0f;
+constexpr float GUNNER_BOUNDS_HEIGHT = 90.0f;
+constexpr float PANZER_BARREL_SETBACK = 6.0f;
+constexpr float T34_BARREL_SETBACK = 5.0f;
+constexpr float T34_LEAN_HEIGHT = 109.0f;
+constexpr float LEAN_HEIGHT = 105.0f;
+
+// The rider's seat animation when it places the rider by height layers: the legs animation the
+// client information plays, marked as a turret animation in the player animations. -1 otherwise.
+int GunnerSeatAnim(const game_entity_t *ent)
 {
-    if (!vehicle || !vehicle->vehicle)
+    const anim_data_t *data = level_bgs.animData;
+    if (!data || static_cast<unsigned>(ent->s.number) >= BG_MAX_CLIENTS)
+        return -1;
+    const int anim = level_bgs.clientinfo[ent->s.number].legs.animationNumber & ~ANIM_TOGGLEBIT;
+    const anim_script_data_t &script = data->animScriptData;
+    if (anim <= 0 || anim >= script.numAnimations || !(script.animations[anim].flags & ANIMFL_TURRET))
+        return -1;
+    return anim;
+}
+
+// A tag of the vehicle's instance as a frame of the model; false when the model has no such tag.
+bool LocalTagFrame(game_entity_t *vehicle, unsigned int tag, mat4x3_t out)
+{
+    const DObjAnimMat *mat = G_DObjGetLocalTagMatrix(vehicle, tag);
+    if (!mat)
+        return false;
+    G_BoneMatrixToAxis(mat, out);
+    Vec3Copy(mat->trans, out[3]);
+    return true;
+}
+
+// A tag of the vehicle as a frame inside its "tag_origin".
+bool TagInOriginFrame(game_entity_t *vehicle, unsigned int tag, const mat4x3_t originInverse, mat4x3_t out)
+{
+    mat4x3_t local;
+    if (!LocalTagFrame(vehicle, tag, local))
+        return false;
+    Mat4x3Multiply(local, originInverse, out);
+    return true;
+}
+
+// Where the vehicle's seat and gun are, inside its "tag_origin" (and that tag in the world).
+struct GunnerFrames {
+    mat4x3_t originWorld;
+    mat4x3_t originInverse;
+    mat4x3_t gunner;
+};
+
+bool GunnerTagFrames(game_entity_t *vehicle, int gunnerIndex, GunnerFrames *frames)
+{
+    const uint16_t gunnerTags[] = {scr_const.tag_gunner1, scr_const.tag_gunner2, scr_const.tag_gunner3,
+                                   scr_const.tag_gunner4};
+    mat4x3_t origin;
+    if (!LocalTagFrame(vehicle, scr_const.tag_origin, origin))
+        return false;
+    Mat4x3InvertOrthonormal(origin, frames->originInverse);
+    if (!TagInOriginFrame(vehicle, gunnerTags[gunnerIndex], frames->originInverse, frames->gunner))
+        return false;
+    G_DObjGetWorldTagMatrix(vehicle, scr_const.tag_origin, frames->originWorld);
+    return true;
+}
+
+// A placement inside "tag_origin" carried into the world.
+void PlaceFromOriginFrame(game_entity_t *ent, const GunnerFrames &frames, const vec3_t origin, const vec3_t axis[3])
+{
+    vec3_t worldAxis[3];
+    AxisMultiply(axis, frames.originWorld, worldAxis);
+    Mat4x3TransformPoint(origin, frames.originWorld, ent->r.currentOrigin);
+    AxisToAngles(worldAxis, ent->r.currentAngles);
+}
+
+// The gun's muzzle end as the rider's hands meet it, and which way the gun faces.
+struct GunnerBarrel {
+    vec3_t point;
+    float yaw;
+};
+
+// The barrel point: set back along the barrel for the tank models that need it, raised toward the
+// lean height while the rider leans.
+bool BarrelPoint(game_entity_t *vehicle, const GunnerFrames &frames, float leanf, GunnerBarrel *barrel)
+{
+    mat4x3_t frame;
+    if (!TagInOriginFrame(vehicle, scr_const.tag_gunner_barrel1, frames.originInverse, frame)) {
+        Com_PrintWarning(CON_CHANNEL_ERROR, "WARNING: aborting player positioning on turret since '%s' does not exist\n",
+                         SL_ConvertToString(scr_const.tag_gunner_barrel1));
+        return false;
+    }
+    Vec3Copy(frame[3], barrel->point);
+    barrel->yaw = Vec3ToSignedYaw(frame[0]);
+    const DObj *obj = Com_GetServerDObj(vehicle->s.number);
+    const char *model = XModelGetName(obj->models[0]);
+    const bool t34 = std::strstr(model, "t34") != nullptr;
+    if (I_stristr(model, "panzer"))
+        Vec3Mad(barrel->point, -PANZER_BARREL_SETBACK, frame[0], barrel->point);
+    else if (t34)
+        Vec3Mad(barrel->point, -T34_BARREL_SETBACK, frame[0], barrel->point);
+    if (leanf > 0.0f)
+        barrel->point[2] = (1.0f - leanf) * barrel->point[2] + leanf * (t34 ? T34_LEAN_HEIGHT : LEAN_HEIGHT);
+    return true;
+}
+
+// The seat animation's blended root motion around the barrel point, at the seat's height.
+void PlaceByRootMotion(game_entity_t *ent, DObj *riderObj, unsigned int seatAnim, const GunnerFrames &frames,
+                       const GunnerBarrel &barrel)
+{
+    float quat[4];
+    float trans[3];
+    XAnimCalcAbsDelta(riderObj, seatAnim, quat, trans);
+    Vec2Rotate(trans, barrel.yaw);
+    const vec3_t origin = {barrel.point[0] + trans[0], barrel.point[1] + trans[1], frames.gunner[3][2]};
+    const vec3_t angles = {0.0f, YawFromQuatZW(quat) + barrel.yaw, 0.0f};
+    vec3_t axis[3];
+    AnglesToAxis(angles, axis);
+    PlaceFromOriginFrame(ent, frames, origin, axis);
+}
+
+} // namespace
+
+void G_VehiclePositionPlayer(game_entity_t *ent, game_entity_t *vehicle)
+{
+    const int seatAnim = GunnerSeatAnim(ent);
+    if (seatAnim < 0 || !vehicle || !Com_GetServerDObj(vehicle->s.number))
         return;
-    const int seat = VEH_GetPlayerSeat(vehicle, player);
-    const int bone = seat >= 0 ? vehicle->vehicle->seatBones[seat] : -1;
-    if (bone < 0)
+    DObj *riderObj = Com_GetServerDObj(ent->s.number);
+    player_state_t *ps = &ent->client->ps;
+    const int gunnerIndex = ps->vehiclePos - 1;
+    if (!riderObj || gunnerIndex < 0 || gunnerIndex > 3)
         return;
-    vec3_t origin;
-    G_DObjGetWorldBonePos(vehicle, bone, origin);
-    Vec3Copy(origin, player->client->ps.origin);
-    G_SetEntityOrigin(player, origin);
+    GunnerFrames frames;
+    if (!GunnerTagFrames(vehicle, gunnerIndex, &frames))
+        return;
+    // The seat tag first, so a gun without its barrel tag still leaves the rider in the seat.
+    PlaceFromOriginFrame(ent, frames, frames.gunner[3], frames.gunner);
+    GunnerBarrel barrel;
+    if (!BarrelPoint(vehicle, frames, ps->leanf, &barrel))
+        return;
+    G_VehicleSeatBlendLayers(riderObj, static_cast<unsigned>(seatAnim), frames.gunner[3][2] - barrel.point[2]);
+    PlaceByRootMotion(ent, riderObj, static_cast<unsigned>(seatAnim), frames, barrel);
+    Vec3Copy(ent->r.currentOrigin, ps->origin);
+    G_WriteClientEntityState(ent);
+    Vec3Set(ent->r.mins, -GUNNER_BOUNDS_HALF_WIDTH, -GUNNER_BOUNDS_HALF_WIDTH, 0.0f);
+    Vec3Set(ent->r.maxs, GUNNER_BOUNDS_HALF_WIDTH, GUNNER_BOUNDS_HALF_WIDTH, GUNNER_BOUNDS_HEIGHT);
+    SV_LinkEntity(ent);
 }
 
 bool G_VehicleFlashbangable(const game_entity_t *)

@@ -15,8 +15,11 @@ void G_VehicleUse(game_entity_t *vehicle, game_entity_t *player);
 void G_VehicleAnimFinished(game_entity_t *player);
 // The driver's movement step, applied to the vehicle that has a record.
 void G_VehiclePlayerDrive(game_entity_t *vehicle, player_state_t *ps);
-// The player into its passenger seat on the vehicle that owns it.
-void G_VehiclePositionPlayer(game_entity_t *vehicle, game_entity_t *player);
+// A gunner (seat 1 to 4) whose seat animation is a turret animation onto the vehicle's gun: the
+// seat's height layers weighed for the gun's height, the blended root motion placing the player
+// around the barrel, then the entity state, the gunner's bounds and the link. Nothing for another
+// animation or a vehicle without a model instance.
+void G_VehiclePositionPlayer(game_entity_t *ent, game_entity_t *vehicle);
 
 // Where a gunner's seat animation samples a height layer: the layer's middle sample and the
 // fraction toward the next one.

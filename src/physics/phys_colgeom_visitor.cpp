@@ -103,6 +103,20 @@ void colgeom_visitor_t::visit_leaf(const CollisionLeaf *leaf)
         walk_brush_node(&cm.info.leafbrushNodes[leaf->leafBrushNode]);
 }
 
+bool colgeom_visitor_t::box_inside(const vec3_t mins, const vec3_t maxs) const
+{
+    return mins[0] > m_mins[0] && mins[1] > m_mins[1] && mins[2] > m_mins[2] && maxs[0] < m_maxs[0] &&
+           maxs[1] < m_maxs[1] && maxs[2] < m_maxs[2];
+}
+
+void colgeom_visitor_t::intersect_grown_box(const vec3_t mins, const vec3_t maxs, int contents, const vec3_t margin)
+{
+    vec3_t grownMins, grownMaxs;
+    Vec3Sub(mins, margin, grownMins);
+    Vec3Add(maxs, margin, grownMaxs);
+    intersect_box(grownMins, grownMaxs, contents);
+}
+
 void colgeom_visitor_t::intersect_box(const vec3_t mins, const vec3_t maxs, int contents)
 {
     Vec3Copy(mins, m_mins);
@@ -155,14 +169,71 @@ void static_colgeom_visitor_t::visit_partition_leaf(const CollisionAabbTree *lea
 
 void static_colgeom_visitor_t::update_box(const vec3_t mins, const vec3_t maxs, int contents, const vec3_t margin)
 {
-    if (contents == m_contents && mins[0] > m_mins[0] && mins[1] > m_mins[1] &&
-        mins[2] > m_mins[2] && maxs[0] < m_maxs[0] && maxs[1] < m_maxs[1] && maxs[2] < m_maxs[2])
+    if (contents == m_contents && box_inside(mins, maxs))
         return;
     clear();
-    vec3_t grownMins, grownMaxs;
-    Vec3Sub(mins, margin, grownMins);
-    Vec3Add(maxs, margin, grownMaxs);
-    intersect_box(grownMins, grownMaxs, contents);
+    intersect_grown_box(mins, maxs, contents, margin);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The visitor with its own list
+
+colgeom_visitor_list_t::colgeom_visitor_list_t(CollisionPrim *storage, int capacity)
+    : entries(storage), m_capacity(capacity)
+{
+    reset_box();
+}
+
+// An empty box: the first query never finds its list in the cache.
+void colgeom_visitor_list_t::reset_box()
+{
+    for (int i = 0; i < 3; ++i) {
+        m_mins[i] = 1e38f;
+        m_maxs[i] = -1e38f;
+    }
+}
+
+void colgeom_visitor_list_t::reset()
+{
+    count = 0;
+    overflowed = 0;
+    m_contents = 0;
+    reset_box();
+}
+
+void colgeom_visitor_list_t::append(CollisionPrimType type, const void *geom)
+{
+    if (count >= m_capacity)
+        return;
+    CollisionPrim *prim = &entries[count++];
+    prim->type = type;
+    if (type == COL_BRUSH)
+        prim->brush = static_cast<const CollisionBrush *>(geom);
+    else
+        prim->aabbTree = static_cast<const CollisionAabbTree *>(geom);
+}
+
+void colgeom_visitor_list_t::visit_brush(const CollisionBrush *brush)
+{
+    append(COL_BRUSH, brush);
+}
+
+void colgeom_visitor_list_t::visit_partition_leaf(const CollisionAabbTree *leaf)
+{
+    append(COL_PARTITION, leaf);
+}
+
+void colgeom_visitor_list_t::update_box(const vec3_t mins, const vec3_t maxs, int contents, const vec3_t margin)
+{
+    if (!(contents & ~m_contents) && box_inside(mins, maxs))
+        return;
+    reset();
+    intersect_grown_box(mins, maxs, contents, margin);
+    // A full list may have lost geometry: none of it is trusted.
+    if (count >= m_capacity) {
+        count = 0;
+        overflowed = 1;
+    }
 }
 
 void query_brush_model_gjk_geom_visitor::visit_brush(const CollisionBrush *brush)

@@ -4,6 +4,7 @@
 // the visitor. The static visitor keeps what it found for as long as its box holds.
 #include <cstdint>
 
+#include "qcommon/cm_traceresults.h"
 #include "universal/q_shared.h"
 
 struct CollisionAabbTree;
@@ -39,6 +40,11 @@ public:
     // The walking thread's marks; null: nothing is skipped.
     TraceCheckCount *m_checkcount = nullptr;
 
+protected:
+    // The box lies strictly inside the last walk's box on every axis.
+    bool box_inside(const vec3_t mins, const vec3_t maxs) const;
+    void intersect_grown_box(const vec3_t mins, const vec3_t maxs, int contents, const vec3_t margin);
+
 private:
     bool box_overlaps(const float *mins, const float *maxs) const;
     bool first_visit(uint16_t *marks, int index) const;
@@ -67,6 +73,42 @@ public:
     int m_partition_leaf_count = 0;
     const CollisionBrush *m_brushes[MAX_BRUSHES];
     int m_brush_count = 0;
+};
+
+// Keeps what its walk found as primitives a trace can take ({COL_BRUSH, brush} and
+// {COL_PARTITION, leaf}), at most the capacity; a walk that fills it is discarded and marked
+// overflowed. The box of the last walk is its cache: a query inside it asking for no new
+// contents keeps the list.
+class colgeom_visitor_list_t : public colgeom_visitor_t {
+public:
+    colgeom_visitor_list_t(const colgeom_visitor_list_t &) = delete;
+    colgeom_visitor_list_t &operator=(const colgeom_visitor_list_t &) = delete;
+
+    void visit_brush(const CollisionBrush *brush) override;
+    void visit_partition_leaf(const CollisionAabbTree *leaf) override;
+    void update_box(const vec3_t mins, const vec3_t maxs, int contents, const vec3_t margin) override;
+    // Forgets the list and its box (the geometry it names belongs to a map that is going).
+    void reset();
+
+    int32_t count = 0;
+    int32_t overflowed = 0;
+    CollisionPrim *entries;
+
+protected:
+    colgeom_visitor_list_t(CollisionPrim *storage, int capacity);
+
+private:
+    void reset_box();
+    void append(CollisionPrimType type, const void *geom);
+    int m_capacity;
+};
+
+template <int N> class colgeom_visitor_inlined_t : public colgeom_visitor_list_t {
+public:
+    colgeom_visitor_inlined_t() : colgeom_visitor_list_t(m_storage, N) {}
+
+private:
+    CollisionPrim m_storage[N];
 };
 
 class gjk_collision_visitor;

@@ -7,6 +7,11 @@
 #include "universal/q_shared.h"
 
 struct CollisionBrush;
+struct CollmapGeomList;
+struct XModel;
+struct rbc_contact;
+struct rbc_ragdoll;
+struct phys_user_data;
 class gjk_base_t;
 
 enum : int {
@@ -105,6 +110,63 @@ void PhysDebug_Line(const vec3_t start, const vec3_t end, const vec4_t color);
 void PhysDebug_Box(const vec3_t mins, const vec3_t maxs, const vec4_t color);
 void PhysDebug_Star(const vec3_t point, const vec4_t color);
 void PhysDebug_Text(const vec3_t point, const vec4_t color, float scale, const char *text);
-// A geometry with a brush as its brush's hull, any other as the box of its local bounds.
+// A geometry with a brush as its brush's hull, a partition as its triangles' edges, any other as the box
+// of its local bounds.
 void PhysDebug_DrawGeom(const phys_debug_geom_t *geom);
 void PhysDebug_DrawProximitySet(const phys_debug_geom_t *geoms, int count);
+
+// The renderer's debug polygons, batches and tessellation room, which a test stands in for.
+struct PhysDebugDrawCalls {
+    void (*polygon)(const vec4_t fill, const vec4_t edge, bool depthTest, int count, const vec3_t *points,
+                    bool secondList);
+    void (*batchBegin)(bool depthTest);
+    void (*batchVertex)(const vec3_t xyz, uint32_t packedColor);
+    void (*batchEnd)();
+    bool (*reserveTess)(int vertexCount, int indexCount);
+    void (*fakeLitColor)(const vec3_t normal, const vec4_t base, vec4_t out);
+};
+extern PhysDebugDrawCalls g_physDebugDrawCalls;
+void phys_debug_reset_draw_calls();
+
+// A stable pastel colour of an address.
+void phys_debug_color_from_address(const void *address, float alpha, vec4_t out);
+
+void phys_debug_draw_star(const vec3_t point, const vec4_t color);
+// Three lines from the transform's origin along its axis rows.
+void phys_debug_draw_axes(const float (*transform)[3], float length);
+// The box (-7, -3, -3) to (7, 3, 3) times the scale along the transform's axis rows.
+void phys_debug_draw_oriented_box(const float (*transform)[3], const vec4_t color, float scale);
+void phys_debug_draw_oriented_box_extents(const float (*transform)[3], const vec3_t extents, const vec4_t color);
+
+// The stored patches, then the stored brushes, each store as one batch; brushes that do not fit
+// the tessellation buffer are skipped.
+void phys_debug_draw_collision_store();
+
+// The brush's hull through the transform (null: none): as lines with wire set, else filled in
+// fill (null: translucent cyan) with edge edges; an eye point makes the fill translucent and the
+// edges its colour; secondList draws it into the renderer's second list, without depth test.
+void phys_debug_draw_hull(const CollisionBrush *brush, const float (*transform)[3], const vec4_t fill, bool wire,
+                          const vec3_t eye, bool secondList, bool depthTest, const vec4_t edge);
+struct phys_hull_mesh_t;
+// Every mesh of a hull chain, filled and depth-tested with edges in the fill colour.
+void phys_debug_draw_hull_list(const phys_hull_mesh_t *first, const float (*transform)[3], const vec4_t color);
+void phys_debug_draw_model_collmap(const XModel *model, const void *key, const float (*transform)[3],
+                                   const vec4_t color);
+void phys_debug_draw_brushmodel_collmap(uint32_t clipHandle, const void *key, const float (*transform)[3],
+                                        const vec4_t color);
+
+// A node of the clip map's tree: its partition's triangles filled, or each child's.
+void phys_debug_draw_partition_filled(const CollisionAabbTree *node, const vec3_t offset);
+// The leaf partition's triangle edges, with a small red box at each triangle's centre.
+void phys_debug_draw_partition_lines(const CollisionAabbTree *leaf, const vec4_t color);
+void phys_debug_draw_partition_hull(const CollisionAabbTree *leaf);
+
+// A geometry under the 4-row transform: a brush's hull, a partition's hull, or a box.
+void phys_debug_draw_geom(const gjk_base_t *geom, const float (*transform)[3]);
+// The object's centre of mass and every geometry of its list.
+void phys_debug_draw_geom_list(const phys_user_data *object);
+
+// Each contact point of the contact with its normal.
+void phys_debug_draw_contacts(const rbc_contact *contact);
+// A joint's anchors, axes and reference direction.
+void phys_debug_draw_constraint(const rbc_ragdoll *joint);

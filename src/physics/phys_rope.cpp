@@ -11,7 +11,10 @@
 #include "cgame/cg_debug.h"
 #include "cgame/cg_services_entities.h"
 #include "client/cl_services_netproto.h"
+#include "DynEntity/dynent_client_ropes.h"
 #include "gfx_d3d/r_services_rope.h"
+#include "gfx_d3d/r_services_xmodel.h"
+#include "physics/phys_rope_collide.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/dvar.h"
@@ -21,6 +24,8 @@
 #include "qcommon/msg.h"
 #include "qcommon/msg_netfields.h"
 #include "universal/assertive.h"
+#include "universal/com_filters.h"
+#include "universal/com_quat.h"
 #include "universal/com_vector.h"
 #include "universal/curve.h"
 
@@ -44,11 +49,8 @@ int32_t g_ropeCounters[ROPE_COUNTER_COUNT];
 #define ROPE_UPDATE_DISTANCE_SQ (8000.0f * 8000.0f)
 #define ROPE_NEAR_DISTANCE_SQ (1600.0f * 1600.0f)
 #define ROPE_FRUSTUM_MARGIN 100.0f
-
-enum : uint32_t {
-    ROPE_PARTICLE_ON_FLOOR = 0x1,
-    ROPE_PARTICLE_TOUCHING = 0x2,
-};
+#define ROPE_MIN_RENDER_INTERVALS 6
+#define ROPE_MATERIAL_TYPE 8
 
 static Rope *s_ropes;
 static int s_ropeMax;
@@ -58,6 +60,10 @@ static int s_entityAnchorRopeCount;
 static int s_lastUpdateTime;
 static const dvar_t *disable_rope;
 static const dvar_t *debug_rope;
+static Material *s_defaultMaterial;
+// Integrations since the last update's profile label.
+static int s_integrations;
+static const float s_debugColour[4] = {1.0f, 1.0f, 0.0f, 1.0f};
 
 bool Rope_IsValid(int index)
 {
@@ -96,6 +102,8 @@ void Rope_InitAll()
     }
     s_ropesInUse = 0;
     s_entityAnchorRopeCount = 0;
+    Rope_ResetCollision();
+    s_defaultMaterial = Material_Register("mc/rope", ROPE_MATERIAL_TYPE, true, -1);
 }
 
 int Rope_ParticleCountForLength(float length)
@@ -161,6 +169,8 @@ void Rope_Setup(int index, const vec3_t start, const vec3_t end, float length, f
     rope->slack = slack;
     rope->forceScale = forceScale;
     rope->userValue = userValue;
+    Material *worldMaterial = R_GetWorldRopeMaterial();
+    rope->m_material = worldMaterial ? worldMaterial : s_defaultMaterial;
     rope->inUse = 1;
     rope->segmentLength = length * slack / static_cast<float>(numParticles - 1);
     vec3_t dir;
@@ -332,6 +342,7 @@ static void Rope_Integrate(Rope *rope, int index)
             p->previous[j] = old;
         }
     }
+    ++s_integrations;
 }
 
 static void Rope_UpdateBounds(Rope *rope)
@@ -367,15 +378,61 @@ static void Rope_SatisfyDistance(Rope *rope, const RopeConstraint &c)
     }
 }
 
-static void Rope_SatisfyWorldAnchor(Rope *rope, const RopeConstraint &c)
+static void Rope_PinParticle(Rope *rope, int particle, const vec3_t point)
 {
-    RopeParticle *p = &rope->particles[c.particleA];
-    Vec3Copy(c.point, p->position);
-    Vec3Copy(c.point, p->previous);
+    RopeParticle *p = &rope->particles[particle];
+    Vec3Copy(point, p->position);
+    Vec3Copy(point, p->previous);
 }
 
-// Dynamic-entity and entity anchors follow their anchor's pose in the client's snapshot; without
-// a client game no anchor is present, so the rope waits to be settled.
+static void Rope_SatisfyWorldAnchor(Rope *rope, const RopeConstraint &c)
+{
+    Rope_PinParticle(rope, c.particleA, c.point);
+}
+
+// The ropes are simulated for the primary local client, in whose snapshot anchors are looked up.
+#define ROPE_LOCAL_CLIENT 0
+
+// Where a dynent or game-entity anchor holds its particle: the offset through the dynent's pose,
+// or through the entity's tag (its pose without a tag); false while the entity is not in the
+// snapshot.
+static bool Rope_MovingAnchorPoint(const RopeConstraint &c, vec3_t point)
+{
+    vec3_t axis[3];
+    vec3_t origin;
+    if (c.type == ROPE_CONSTRAINT_DYNENT) {
+        const DynEntityPose *pose = DynEnt_GetClientPoseFromAbsId(c.id);
+        vec4_t quat = {pose->quat[0], pose->quat[1], pose->quat[2], pose->quat[3]};
+        Vec4Normalize(quat);
+        QuatToAxis(quat, axis);
+        Vec3Copy(pose->origin, origin);
+    } else if (c.tag) {
+        if (!CG_DObjGetWorldTagMatrix(ROPE_LOCAL_CLIENT, c.id, static_cast<unsigned int>(c.tag), axis, origin))
+            return false;
+    } else {
+        vec3_t angles;
+        if (!CG_GetEntityPose(ROPE_LOCAL_CLIENT, c.id, origin, angles))
+            return false;
+        AnglesToAxis(angles, axis);
+    }
+    for (int j = 0; j < 3; ++j)
+        point[j] = origin[j] + axis[0][j] * c.point[0] + axis[1][j] * c.point[1] + axis[2][j] * c.point[2];
+    return true;
+}
+
+// A moving anchor keeps the rope awake; one whose entity is away leaves its particle and has the
+// rope settled again once it is back.
+static void Rope_SatisfyMovingAnchor(Rope *rope, const RopeConstraint &c)
+{
+    rope->restCount = 0;
+    vec3_t point;
+    if (!Rope_MovingAnchorPoint(c, point)) {
+        rope->m_flags |= ROPE_FLAG_SETTLE;
+        return;
+    }
+    Rope_PinParticle(rope, c.particleA, point);
+}
+
 static void Rope_SatisfyConstraint(Rope *rope, const RopeConstraint &c)
 {
     switch (c.type) {
@@ -386,19 +443,29 @@ static void Rope_SatisfyConstraint(Rope *rope, const RopeConstraint &c)
         Rope_SatisfyWorldAnchor(rope, c);
         break;
     default:
-        rope->m_flags |= ROPE_FLAG_SETTLE;
-        rope->restCount = 0;
+        Rope_SatisfyMovingAnchor(rope, c);
         break;
+    }
+}
+
+// One pass: the constraints, then the contacts; a backward pass takes the same list from its end.
+static void Rope_RelaxPass(Rope *rope, bool forward)
+{
+    const int constraints = rope->m_num_constraints;
+    const int total = constraints + Rope_GetContactCount();
+    for (int n = 0; n < total; ++n) {
+        const int item = forward ? n : total - 1 - n;
+        if (item < constraints)
+            Rope_SatisfyConstraint(rope, rope->constraints[item]);
+        else
+            Rope_SatisfyContact(rope, *Rope_GetContact(item - constraints));
     }
 }
 
 static void Rope_Relax(Rope *rope)
 {
-    for (int pass = 0; pass < ROPE_RELAX_PASSES; ++pass) {
-        const bool forward = (pass & 1) == 0;
-        for (int n = 0; n < rope->m_num_constraints; ++n)
-            Rope_SatisfyConstraint(rope, rope->constraints[forward ? n : rope->m_num_constraints - 1 - n]);
-    }
+    for (int pass = 0; pass < ROPE_RELAX_PASSES; ++pass)
+        Rope_RelaxPass(rope, (pass & 1) == 0);
 }
 
 static bool Rope_AnyParticleMoved(const Rope *rope)
@@ -420,13 +487,18 @@ static void Rope_RestCheck(Rope *rope)
         rope->m_flags |= ROPE_FLAG_ASLEEP;
 }
 
-static void Rope_Step(Rope *rope, int index)
+// One simulation update; a rope that meets the world also meets the people of the view's client.
+static void Rope_Step(Rope *rope, int index, const RopeView *collideFor)
 {
-    rope->visible = 1;
     rope->m_flags &= ~ROPE_FLAG_SETTLE;
+    Rope_ClearContacts();
     Rope_Integrate(rope, index);
     Rope_UpdateBounds(rope);
     Rope_RestCheck(rope);
+    if (collideFor) {
+        Rope_Collide(rope);
+        Rope_PushByEntities(rope, collideFor->localClientNum);
+    }
     Rope_Relax(rope);
     ++rope->updateCount;
 }
@@ -437,7 +509,8 @@ void Rope_Settle(int index)
     for (int n = 0; n < ROPE_SETTLE_UPDATES && rope->restCount <= ROPE_QUIET_UPDATES - 1; ++n) {
         if (!rope->m_num_constraints || (rope->m_flags & ROPE_FLAG_ASLEEP))
             break;
-        Rope_Step(rope, index);
+        rope->visible = 1;
+        Rope_Step(rope, index, nullptr);
     }
 }
 
@@ -464,9 +537,43 @@ void Rope_GetPosition(int index, float t, vec3_t out)
     Curve_Evaluate(&curve, t, out);
 }
 
-void Rope_BuildRenderPoints(Rope *rope)
+// The distance between the two ends as the view sees them (across it, per unit of depth); negative
+// when one end lies behind the view and the other in front.
+static float Rope_ScreenDistance(const Rope *rope, const RopeView &view)
+{
+    float screen[2][2];
+    float depth[2];
+    const float *ends[2] = {rope->particles[0].position, rope->particles[rope->m_num_particles - 1].position};
+    for (int e = 0; e < 2; ++e) {
+        const vec3_t offset = {ends[e][0] - view.origin[0], ends[e][1] - view.origin[1], ends[e][2] - view.origin[2]};
+        depth[e] = Vec3Dot(offset, view.axis[0]);
+        if (depth[e] == 0.0f)
+            return -1.0f;
+        screen[e][0] = Vec3Dot(offset, view.axis[1]) / depth[e];
+        screen[e][1] = Vec3Dot(offset, view.axis[2]) / depth[e];
+    }
+    if ((depth[0] > 0.0f) != (depth[1] > 0.0f))
+        return -1.0f;
+    const float dx = screen[1][0] - screen[0][0];
+    const float dy = screen[1][1] - screen[0][1];
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+static int Rope_RenderCount(const Rope *rope, const RopeView *view)
 {
     const int count = std::min(rope->m_num_particles * 3, ROPE_MAX_RENDER_INTERVALS);
+    if ((rope->m_flags & ROPE_FLAG_FIXED_RENDER_COUNT) || !view || !view->hasView || !rope->m_num_particles)
+        return count;
+    const float screen = Rope_ScreenDistance(rope, *view);
+    if (screen < 0.0f)
+        return count;
+    const float wanted = std::min(screen * 2.0f * static_cast<float>(count), static_cast<float>(count));
+    return std::max(static_cast<int>(wanted), std::min(ROPE_MIN_RENDER_INTERVALS, count));
+}
+
+void Rope_BuildRenderPoints(Rope *rope, const RopeView *view)
+{
+    const int count = Rope_RenderCount(rope, view);
     if ((rope->m_flags & ROPE_FLAG_ASLEEP) && count == rope->renderCount)
         return;
     rope->currentRenderBuffer ^= 1;
@@ -480,6 +587,10 @@ void Rope_BuildRenderPoints(Rope *rope)
     rope->renderCount = count;
     if (rope->currentRenderBuffer == 0)
         rope->m_flags |= ROPE_FLAG_MAY_SLEEP;
+    if (debug_rope && debug_rope->current.enabled) {
+        for (int i = 0; i <= count; ++i)
+            CG_DebugStar(buffer->points[i], s_debugColour, 0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -509,7 +620,7 @@ static bool Rope_RayHitsSphere(const vec3_t start, const vec3_t dir, float lengt
     return entry < length;
 }
 
-static void Rope_PushParticle(Rope *rope, int particle, const vec3_t impulse)
+void Rope_PushParticle(Rope *rope, int particle, const vec3_t impulse)
 {
     RopeParticle *p = &rope->particles[particle];
     for (int j = 0; j < 3; ++j) {
@@ -555,11 +666,13 @@ void Rope_Trace(const vec3_t start, const vec3_t end)
     const float length = Vec3Length(delta);
     if (length < 0.01f)
         return;
+    PIXBeginNamedEvent(0xFFFFFFFF, "Rope_Trace");
     const vec3_t dir = {delta[0] / length, delta[1] / length, delta[2] / length};
     for (int index = 0; index < s_ropesInUse; ++index) {
         if (s_ropes[index].inUse && Rope_BoundsTouchSegment(&s_ropes[index], start, end))
             Rope_TraceRope(index, start, dir, length);
     }
+    PIXEndNamedEvent();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -651,7 +764,6 @@ static int32_t Rope_ReadAnchorEntity(msg_t *msg)
 
 void Rope_ParseGameState(msg_t *msg, int localClientNum)
 {
-    (void)localClientNum;
     for (uint32_t i = 0; i < cm.numConstraints; ++i) {
         DynEntityConstraint &rope = cm.constraints[i];
         if (rope.type != CONSTRAINT_ROPE)
@@ -661,6 +773,7 @@ void Rope_ParseGameState(msg_t *msg, int localClientNum)
         if (rope.targetKind2 == DYNENT_CONSTRAINT_END_SCRIPT)
             rope.targetIndex2 = Rope_ReadAnchorEntity(msg);
     }
+    DynEntCl_InitRopes(localClientNum);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -707,7 +820,7 @@ static bool Rope_LocalClientHasSnapshot()
     return CG_GetSnapshotTimeOffset(0) >= 0;
 }
 
-void Rope_UpdateInternal(int index)
+void Rope_UpdateInternal(int index, const RopeView &view)
 {
     Rope *rope = Rope_Get(index);
     rope->visible = 1;
@@ -721,9 +834,10 @@ void Rope_UpdateInternal(int index)
         if ((rope->m_flags & (ROPE_FLAG_SETTLE | ROPE_FLAG_ALWAYS_UPDATE)) == ROPE_FLAG_SETTLE &&
             Rope_LocalClientHasSnapshot())
             Rope_Settle(index);
-        Rope_Step(rope, index);
+        const bool collides = (rope->m_flags & (ROPE_FLAG_ALWAYS_UPDATE | ROPE_FLAG_COLLIDE)) == ROPE_FLAG_COLLIDE;
+        Rope_Step(rope, index, collides ? &view : nullptr);
     }
-    Rope_BuildRenderPoints(rope);
+    Rope_BuildRenderPoints(rope, &view);
 }
 
 static int Rope_FirstActiveLocalClient()
@@ -739,22 +853,41 @@ void Rope_Update(int localClientNum, int time)
 {
     if (Com_IsUIZone(nullptr) || disable_rope->current.enabled)
         return;
+    PIXBeginNamedEvent(0xFFFFFFFF, va("Rope_Update %i/%i", s_integrations, s_ropesInUse));
+    s_integrations = 0;
     if (time > s_lastUpdateTime && localClientNum == Rope_FirstActiveLocalClient()) {
+        RopeView view = {localClientNum, false, {}, {}};
+        view.hasView = CG_GetViewOriginAndForward(localClientNum, view.origin, view.axis[0]);
+        if (view.hasView)
+            Vec3MakeOrthoBasis(view.axis[0], view.axis[1], view.axis[2]);
         for (int index = 0; index < s_ropesInUse; ++index) {
             if (s_ropes[index].inUse && s_ropes[index].m_num_constraints)
-                Rope_UpdateInternal(index);
+                Rope_UpdateInternal(index, view);
         }
     }
     s_lastUpdateTime = time;
+    PIXEndNamedEvent();
 }
 
 static void Rope_DrawDebug(const Rope *rope)
 {
-    static const float colour[4] = {1.0f, 1.0f, 0.0f, 1.0f};
     for (int i = 0; i < rope->m_num_particles; ++i) {
-        CG_DebugStar(rope->particles[i].position, colour, 0);
+        CG_DebugStar(rope->particles[i].position, s_debugColour, 0);
         if (i > 0)
-            CG_DebugLine(rope->particles[i - 1].position, rope->particles[i].position, colour, 0, 0);
+            CG_DebugLine(rope->particles[i - 1].position, rope->particles[i].position, s_debugColour, 0, 0);
+    }
+}
+
+#define ROPE_DEBUG_NORMAL_LENGTH 20.0f
+
+// The contacts of the last rope that moved: each normal from its point.
+static void Rope_DrawDebugContacts()
+{
+    for (int i = 0; i < Rope_GetContactCount(); ++i) {
+        const RopeContact *contact = Rope_GetContact(i);
+        vec3_t tip;
+        Vec3Mad(contact->point, ROPE_DEBUG_NORMAL_LENGTH, contact->normal, tip);
+        CG_DebugLine(contact->point, tip, s_debugColour, 0, 0);
     }
 }
 
@@ -762,6 +895,7 @@ void Rope_Render(int localClientNum)
 {
     if (disable_rope->current.enabled)
         return;
+    PIXBeginNamedEvent(0xFFFFFFFF, "Rope_Render");
     for (int index = 0; index < s_ropesInUse; ++index) {
         Rope *rope = &s_ropes[index];
         if (!rope->inUse || !rope->m_num_particles || !rope->visible)
@@ -777,4 +911,7 @@ void Rope_Render(int localClientNum)
         if (debug_rope->current.enabled)
             Rope_DrawDebug(rope);
     }
+    if (debug_rope->current.enabled)
+        Rope_DrawDebugContacts();
+    PIXEndNamedEvent();
 }

@@ -99,6 +99,20 @@ enum : int {
     ROPE_MAX_ENTITY_ANCHOR_ROPES = 10,
 };
 
+enum : uint32_t {
+    ROPE_PARTICLE_ON_FLOOR = 0x1,
+    ROPE_PARTICLE_TOUCHING = 0x2,
+};
+
+// What one frame of the ropes is seen from: the first active local client and, when it has one,
+// its view (axis: forward, then two directions across it), by which far ropes get fewer points.
+struct RopeView {
+    int localClientNum;
+    bool hasView;
+    vec3_t origin;
+    vec3_t axis[3];
+};
+
 bool Rope_IsValid(int index);
 // "disable_rope" and "debug_rope", with the game's dvars.
 void Rope_RegisterDvars();
@@ -133,17 +147,22 @@ void Rope_RadiusImpulse(const vec3_t origin, float innerRadius, float outerRadiu
 // The visibility test: visible when an active local client's view lies within 8,000 of the rope's
 // first-to-last segment and its frustum holds it; near (0x200) within 1,600.
 void Rope_CheckVisible(Rope *rope);
-// One frame of one rope: visibility, simulation while awake, render points.
-void Rope_UpdateInternal(int index);
+// One frame of one rope: visibility, simulation while awake (with the world and the people in it
+// while it collides), render points.
+void Rope_UpdateInternal(int index, const RopeView &view);
 // Once per client frame: the ropes of the first active local client move when time went on.
 void Rope_Update(int localClientNum, int time);
 // Hands the renderer the visible ropes of the frame.
 void Rope_Render(int localClientNum);
-// The render points of the rope into its other buffer.
-void Rope_BuildRenderPoints(Rope *rope);
+// The render points of the rope into its other buffer: three per particle, fewer for a rope that
+// looks short from the view (at least six).
+void Rope_BuildRenderPoints(Rope *rope, const RopeView *view);
+// A Verlet step of one particle with an impulse added.
+void Rope_PushParticle(Rope *rope, int particle, const vec3_t impulse);
 
 // The game-state block: per map rope, per end hanging from a game entity, that entity's number.
 void Rope_WriteGameState(msg_t *msg);
-// The client's reading of that block into the map's rope ends; a number that names no entity
-// becomes -1 and a short message leaves the remaining ends at -1.
+// The client's reading of that block into the map's rope ends, after which the map's ropes are
+// made; a number that names no entity becomes -1 and a short message leaves the remaining ends
+// at -1.
 void Rope_ParseGameState(msg_t *msg, int localClientNum);

@@ -23,7 +23,6 @@
 #include "bgame/bg_dvars.h"
 #include "bgame/bg_weapons_def.h"
 #include "physics/phys_assets.h"
-#include "physics/phys_rope.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/com_error.h"
@@ -374,30 +373,6 @@ TEST_F(DynEntClientTest, AHealthFiftyConstraintBreaksOnceTheCrateHasTakenMoreTha
     DynEntCl_ProcessEntities(0, 1000);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(nullptr, cm.constraints[i].handle);
-}
-
-TEST_F(DynEntClientTest, RopesHangBetweenInfoNullsWithASecondFixedPointOnlyWhereTheEndsDiffer)
-{
-    const std::string entities =
-        "{\n\"classname\" \"info_null\"\n\"targetname\" \"hook\"\n\"origin\" \"-100 -100 120\"\n}\n"
-        "{\n\"classname\" \"info_null\"\n\"targetname\" \"peg\"\n\"origin\" \"-100 -40 120\"\n}\n"
-        "{\n\"classname\" \"rope\"\n\"target\" \"hook\"\n\"target2\" \"peg\"\n}\n"
-        "{\n\"classname\" \"rope\"\n\"origin\" \"50 50 100\"\n\"length\" \"40\"\n}\n";
-    Load({{0.0f, "clutter", 0}}, entities);
-    DynEntCl_InitRopes(0);
-    ASSERT_EQ(2u, cm.numConstraints);
-    EXPECT_EQ(0, cm.constraints[0].ropeIndex);
-    EXPECT_EQ(1, cm.constraints[1].ropeIndex);
-    const auto fixedPoints = [](int index) {
-        const Rope *rope = Rope_Get(index);
-        int count = 0;
-        for (int i = 0; i < rope->m_num_constraints; ++i)
-            count += rope->constraints[i].type == ROPE_CONSTRAINT_WORLD;
-        return count;
-    };
-    EXPECT_EQ(2, fixedPoints(0));
-    EXPECT_EQ(1, fixedPoints(1));
-    Rope_InitAll();
 }
 
 TEST_F(DynEntClientTest, ACrateIsFoundByNameLeavesTheWorldsWhenHiddenAndALaunchWakesIt)

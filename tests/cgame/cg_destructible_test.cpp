@@ -4,6 +4,7 @@
 // breaking order and the server's input that must not reach past the records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,8 +18,11 @@
 #include "game/g_destructible_test_support.h"
 #include "game/g_means_of_death.h"
 #include "physics/phys_assets.h"
+#include "physics/phys_info_files.h"
 #include "qcommon/dvar.h"
 #include "qcommon/msg.h"
+#include "sound/snd_services_server.h"
+#include "universal/com_vector.h"
 #include "support/engine_env.h"
 #include "xanim/xmodel.h"
 
@@ -282,10 +286,20 @@ TEST_F(ClientDestructibleTest, TheDemoBlockRestoresMatchingRecordsAndDropsTheRes
     first.destructible->pieceArray[2].health = 100;
     second.destructible->pieceArray[2].health = 100;
     first.destructible->flags |= DESTRUCTIBLE_FLAG_HAS_PHYSICS;
+    // A shaking piece's slot goes back with the restore, so it is not held for ever.
+    PhysConstraints shake = {};
+    shake.count = 1;
+    shake.data[0].type = PHYS_CONSTRAINT_FAKE_SHAKE;
+    m_pieces[1].physConstraint = &shake;
+    CG_DestructibleShakePiece(kLocal, &first, 1, m_point, m_dir, MOD_RIFLE_BULLET);
+    ASSERT_EQ(first.destructible->destructiblePoseID, 1);
     msg_t read;
     MSG_InitReadOnly(&read, buffer, msg.cursize);
     CG_ReadDestructibleDemoState(&read, kLocal);
     EXPECT_FALSE(read.overflowed);
+    EXPECT_EQ(first.destructible->destructiblePoseID, 0);
+    EXPECT_EQ(first.destructiblePoseID, 0);
+    EXPECT_EQ(CG_GetDestructiblePose(1)->destructibleID, 0);
     EXPECT_EQ(first.destructible->pieceArray[1].health, -1);
     EXPECT_EQ(second.destructible->pieceArray[2].health, 20);
     EXPECT_FALSE(first.destructible->flags & DESTRUCTIBLE_FLAG_HAS_PHYSICS);
@@ -503,7 +517,11 @@ void RecordStopEffect(int, int handle)
 // stage sounds the damage sound once the damage reaches the threshold.
 TEST_F(ClientDestructibleTest, BreakingShowsEachStagesEffectAndSoundAndHitsTheirDamageSound)
 {
-    g_cgDestructibleCalls = {RecordSound, RecordOrientedEffect, RecordBoltedEffect, EffectAlive, RecordStopEffect};
+    g_cgDestructibleCalls.playSound = RecordSound;
+    g_cgDestructibleCalls.spawnEffect = RecordOrientedEffect;
+    g_cgDestructibleCalls.spawnBoltedEffect = RecordBoltedEffect;
+    g_cgDestructibleCalls.effectAlive = EffectAlive;
+    g_cgDestructibleCalls.stopEffect = RecordStopEffect;
     s_shown.clear();
     FxEffectDef *effect = reinterpret_cast<FxEffectDef *>(&m_pieces[3]);
     DestructiblePiece &piece = m_pieces[1];
@@ -563,6 +581,106 @@ TEST_F(ClientDestructibleTest, APieceBeyondTheSpawnCutoffBreaksWithoutFlyingOff)
     EXPECT_TRUE(CG_DestructibleSetPieceHealth(&cent, m_dir, m_point, 1, -1, 101, MOD_EXPLOSIVE, true, false));
     EXPECT_EQ(cent.destructible->pieceArray[1].xdollHandle, 0u);
     EXPECT_EQ(CG_DestructibleLaunchPiece(&cent, 1, m_upper, m_point, m_dir, MOD_EXPLOSIVE), 0u);
+}
+
+// A "fake_shake" piece: the hit's torque about the entity turns into angular velocity of its bone
+// in one of the two pose slots; a third destructible finds none until a record gives its slot
+// back.
+TEST_F(ClientDestructibleTest, ShakingPiecesTakeTheHitsTorqueInOneOfTwoPoseSlots)
+{
+    PhysConstraints shake = {};
+    shake.count = 1;
+    shake.data[0].type = PHYS_CONSTRAINT_FAKE_SHAKE;
+    Vec3Set(shake.data[0].shakeScale, 3.0f, 2.0f, 5.0f);
+    m_pieces[1].physConstraint = &shake;
+    centity_t cents[3] = {ClientEntityOf(30), ClientEntityOf(31), ClientEntityOf(32)};
+    for (centity_t &cent : cents)
+        CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+
+    // Hit at (0, 0, 8) along +x of an entity at the origin: torque (0, 8, 0).
+    EXPECT_FALSE(CG_DestructibleSetPieceHealth(&cents[0], m_dir, m_point, 1, 100, 5, MOD_RIFLE_BULLET, true, false));
+    ASSERT_EQ(cents[0].destructible->destructiblePoseID, 1);
+    EXPECT_EQ(cents[0].destructiblePoseID, 1);
+    const DestructiblePose *pose = CG_GetDestructiblePose(1);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(pose->destructibleID, CG_GetDestructibleIndex(kLocal, cents[0].destructible));
+    ASSERT_EQ(pose->count, 1);
+    EXPECT_EQ(pose->bones[0].boneid, m_upper);
+    EXPECT_EQ(pose->bones[0].piece, 1);
+    EXPECT_FLOAT_EQ(pose->bones[0].angles_vel[0], 8.0f * 1.4f * 2.0f);
+    EXPECT_EQ(pose->bones[0].angles_vel[1], 0.0f);
+    EXPECT_EQ(pose->bones[0].angles_vel[2], 0.0f);
+    // Fire adds its own kick to the same bone entry.
+    CG_DestructibleShakePiece(kLocal, &cents[0], 1, m_point, m_dir, MOD_BURNED);
+    EXPECT_EQ(pose->count, 1);
+    EXPECT_FLOAT_EQ(pose->bones[0].angles_vel[0], 8.0f * 1.4f * 2.0f + 0.75f);
+    EXPECT_FLOAT_EQ(pose->bones[0].angles_vel[2], 1.5f);
+
+    CG_DestructibleShakePiece(kLocal, &cents[1], 1, m_point, m_dir, MOD_GRENADE_SPLASH);
+    EXPECT_EQ(cents[1].destructible->destructiblePoseID, 2);
+    EXPECT_FLOAT_EQ(CG_GetDestructiblePose(2)->bones[0].angles_vel[0], 8.0f * 10.0f * 2.0f);
+    // A definition's infinite scale leaves the bone's motion as it was.
+    shake.data[0].shakeScale[1] = INFINITY;
+    CG_DestructibleShakePiece(kLocal, &cents[1], 1, m_point, m_dir, MOD_GRENADE_SPLASH);
+    EXPECT_FLOAT_EQ(CG_GetDestructiblePose(2)->bones[0].angles_vel[0], 8.0f * 10.0f * 2.0f);
+    shake.data[0].shakeScale[1] = 2.0f;
+    CG_DestructibleShakePiece(kLocal, &cents[2], 1, m_point, m_dir, MOD_RIFLE_BULLET);
+    EXPECT_EQ(cents[2].destructible->destructiblePoseID, 0) << "both slots are held";
+    EXPECT_EQ(CG_GetDestructiblePose(0), nullptr);
+    EXPECT_EQ(CG_GetDestructiblePose(3), nullptr);
+
+    // A destroyed piece does not shake; a freed record gives its slot to the next.
+    EXPECT_TRUE(CG_DestructibleSetPieceHealth(&cents[2], m_dir, m_point, 1, -1, 101, MOD_RIFLE_BULLET, true, false));
+    EXPECT_EQ(cents[2].destructible->destructiblePoseID, 0);
+    CG_FreeDestructible(kLocal, cents[0].destructible);
+    EXPECT_EQ(CG_GetDestructiblePose(1)->destructibleID, 0);
+    EXPECT_EQ(CG_GetDestructiblePose(1)->count, 0);
+    EXPECT_EQ(cents[0].destructiblePoseID, 0);
+    CG_DestructibleShakePiece(kLocal, &cents[1], 0, m_point, m_dir, MOD_RIFLE_BULLET);
+    EXPECT_EQ(CG_GetDestructiblePose(1)->destructibleID, 0) << "a piece without constraints does not shake";
+    CG_DestructibleShakePiece(kLocal, &cents[2], 1, m_point, m_dir, MOD_RIFLE_BULLET);
+    EXPECT_EQ(cents[2].destructible->destructiblePoseID, 0) << "a destroyed piece has no bone to shake";
+}
+
+std::vector<std::string> s_notifies;
+void RecordBrokenNotify(int, int entityNum, const char *text)
+{
+    s_notifies.push_back(std::to_string(entityNum) + " " + text);
+}
+
+// The client's own damage of a client-only destructible: the stage broken out of notifies the
+// client scripts with its text, and the base piece's stage sets the loop sound; another piece's
+// loop sound is refused with the warning.
+TEST_F(ClientDestructibleTest, ClientDamageNotifiesTheBrokenStageAndSetsTheBasePiecesLoopSound)
+{
+    g_cgDestructibleCalls.notifyBroken = RecordBrokenNotify;
+    s_notifies.clear();
+    m_def.clientOnly = 1;
+    m_pieces[0].stages[0].breakNotify = "lid_off";
+    m_pieces[0].stages[1].loopSound = "hiss";
+    m_pieces[1].stages[1].loopSound = "hiss";
+    centity_t cent = ClientEntityOf(30);
+    CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+    Destructible *record = cent.destructible;
+
+    EXPECT_FALSE(CG_DestructibleDamagePiece(kLocal, &cent, 0, 0, m_point, m_dir, MOD_RIFLE_BULLET, true, 0));
+    EXPECT_TRUE(s_notifies.empty());
+    EXPECT_TRUE(CG_DestructibleDamagePiece(kLocal, &cent, 0, 40, m_point, m_dir, MOD_RIFLE_BULLET, true, 0));
+    ASSERT_EQ(Stage(record, 0), 1);
+    EXPECT_EQ(s_notifies, std::vector<std::string>{"30 lid_off"});
+    EXPECT_EQ(cent.loopSound, SND_GetAliasId("hiss"));
+    EXPECT_EQ(cent.loopSoundFade, 1000);
+
+    EXPECT_TRUE(CG_DestructibleDamagePiece(kLocal, &cent, 0, 200, m_point, m_dir, MOD_RIFLE_BULLET, true, 0));
+    EXPECT_EQ(s_notifies.size(), 1u) << "stage 1 has no text";
+    EXPECT_EQ(cent.loopSound, 0u);
+    EXPECT_EQ(cent.loopSoundFade, 250);
+
+    EnginePrintCapture prints;
+    cent.loopSoundFade = 7;
+    EXPECT_TRUE(CG_DestructibleDamagePiece(kLocal, &cent, 1, 40, m_point, m_dir, MOD_RIFLE_BULLET, true, 0));
+    EXPECT_TRUE(prints.Saw("Piece 1 has loop sound 'hiss'"));
+    EXPECT_EQ(cent.loopSoundFade, 7) << "only the base piece sets the loop sound";
 }
 
 } // namespace

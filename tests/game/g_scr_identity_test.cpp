@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "client/cl_keys.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_scr_identity.h"
 #include "game/g_utils.h"
@@ -18,6 +19,8 @@ protected:
     void SetUp() override
     {
         BotGameTest::SetUp();
+        // As the engine's start-up leaves them: the key names getenterbutton reads.
+        Key_Init();
         Connect(0);
         Connect(1);
     }

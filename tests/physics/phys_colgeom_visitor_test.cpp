@@ -167,3 +167,42 @@ TEST(ColgeomVisitor, TheStaticVisitorKeepsItsListsWhileTheSweepStaysInside)
     visitor.update_box(oldMins, insideMaxs, kSolid | kWater, margin);
     EXPECT_GT(visitor.brushes.size(), before);
 }
+
+// The visitor with its own list: kept while a query lies strictly inside the last box and asks
+// for no new contents, walked again otherwise; a walk that fills the list keeps nothing.
+TEST(ColgeomVisitor, TheInlinedVisitorCachesItsBoxAndDiscardsAFullList)
+{
+    BspLoadScope scope;
+    scope.LoadMap(SharedMap().Write());
+    colgeom_visitor_inlined_t<200> visitor;
+    EXPECT_EQ(visitor.m_mins[0], 1e38f); // an empty box: the first query walks
+    const vec3_t mins = {-40, -40, -20}, maxs = {200, 40, 70}, margin = {1, 1, 1};
+    visitor.update_box(mins, maxs, kSolid, margin);
+    ASSERT_EQ(visitor.count, 2); // the solid brush and the partition
+    EXPECT_EQ(visitor.entries[0].type, COL_BRUSH);
+    EXPECT_EQ(visitor.entries[1].type, COL_PARTITION);
+    EXPECT_EQ(visitor.m_mins[0], -41.0f);
+
+    // Inside, with fewer contents: the list stands (the water brush is not added).
+    visitor.update_box(mins, maxs, 0, margin);
+    EXPECT_EQ(visitor.count, 2);
+    // One more contents bit walks again and finds the pool too.
+    visitor.update_box(mins, maxs, kSolid | kWater, margin);
+    EXPECT_EQ(visitor.count, 3);
+    // A box on the cached box's face is not inside it: walked with the solid mask alone.
+    const vec3_t onFace = {visitor.m_mins[0], mins[1], mins[2]};
+    visitor.update_box(onFace, maxs, kSolid, margin);
+    EXPECT_EQ(visitor.count, 2);
+
+    colgeom_visitor_inlined_t<2> small;
+    small.update_box(mins, maxs, kSolid, margin);
+    EXPECT_EQ(small.count, 0);
+    EXPECT_EQ(small.overflowed, 1);
+    // Kept from the cache, the overflowed list still holds nothing; a box elsewhere walks anew.
+    small.update_box(mins, maxs, kSolid, margin);
+    EXPECT_EQ(small.overflowed, 1);
+    const vec3_t poolMins = {100, -32, 0}, poolMaxs = {164, 32, 16};
+    small.update_box(poolMins, poolMaxs, kWater, margin);
+    EXPECT_EQ(small.count, 1);
+    EXPECT_EQ(small.overflowed, 0);
+}

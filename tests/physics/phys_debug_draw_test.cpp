@@ -10,6 +10,12 @@
 #include "physics/phys_debug_draw.h"
 #include "physics/phys_gjk_geoms.h"
 #include "client/cl_services_debug.h"
+#include "gfx_d3d/rb_services_tess.h"
+#include "zk/physics/include/collision/contact_point_info.h"
+#include "zk/physics/include/physics_system.h"
+#include "zk/physics/include/rbc_defs/rbc_contact.h"
+#include "zk/physics/include/rbc_defs/rbc_ragdoll.h"
+#include "zk/physics/include/rigid_body.h"
 #include "physics/phys_world.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/dvar.h"
@@ -156,6 +162,218 @@ TEST(PhysDebugDrawTest, APlacedBoxGeometryDrawsItsBoundsAtItsOrigin)
     EXPECT_FLOAT_EQ(minX, 99.0f);
     EXPECT_FLOAT_EQ(maxX, 101.0f);
     CL_ClearServerDebugLines();
+}
+
+// What the drawing handed to the renderer's batches.
+struct BatchRecord {
+    int begins = 0;
+    int ends = 0;
+    std::vector<uint32_t> colors;
+    std::vector<std::vector<float>> vertices;
+};
+BatchRecord s_batch;
+void RecordBatchBegin(bool)
+{
+    ++s_batch.begins;
+}
+void RecordBatchVertex(const vec3_t xyz, uint32_t color)
+{
+    s_batch.vertices.push_back({xyz[0], xyz[1], xyz[2]});
+    s_batch.colors.push_back(color);
+}
+void RecordBatchEnd()
+{
+    ++s_batch.ends;
+}
+bool RoomyTess(int, int)
+{
+    return true;
+}
+
+class PhysDebugStoreDrawTest : public PhysDebugStoreTest {
+protected:
+    void SetUp() override
+    {
+        PhysDebugStoreTest::SetUp();
+        s_batch = {};
+        g_physDebugDrawCalls.batchBegin = RecordBatchBegin;
+        g_physDebugDrawCalls.batchVertex = RecordBatchVertex;
+        g_physDebugDrawCalls.batchEnd = RecordBatchEnd;
+    }
+    void TearDown() override
+    {
+        phys_debug_reset_draw_calls();
+        PhysDebugStoreTest::TearDown();
+    }
+};
+
+// Each face of a stored box brush is a fan of two triangles on the brush's own corners, in one
+// batch; this build's tessellation buffer holds only two vertices, so there no fan fits.
+TEST_F(PhysDebugStoreDrawTest, StoredBrushFacesDrawAsFansThatMustFitTheTessellationBuffer)
+{
+    BoxBrush box;
+    phys_debug_add_brush(&box.brush, nullptr);
+    phys_debug_draw_collision_store();
+    EXPECT_EQ(s_batch.begins, 2) << "patches, then brushes";
+    EXPECT_EQ(s_batch.ends, 2);
+    EXPECT_TRUE(s_batch.vertices.empty());
+
+    g_physDebugDrawCalls.reserveTess = RoomyTess;
+    phys_debug_draw_collision_store();
+    ASSERT_EQ(s_batch.vertices.size(), 6u * 2u * 3u);
+    for (const std::vector<float> &v : s_batch.vertices) {
+        EXPECT_TRUE(std::fabs(v[0]) == 8.0f && std::fabs(v[1]) == 8.0f && (v[2] == 0.0f || v[2] == 32.0f));
+    }
+    // Unlit (no physics settings here): the base colour tinted by the brush's address, alpha 1.
+    for (uint32_t color : s_batch.colors)
+        EXPECT_EQ(color >> 24, 0xFFu);
+    EXPECT_EQ(s_batch.colors.front(), s_batch.colors.back()) << "one brush, one colour";
+}
+
+TEST(PhysDebugTessTest, ReservingDrawsOutWhenTheRequestDoesNotFitAndRefusesWhatNeverCan)
+{
+    EXPECT_TRUE(RB_ReserveTess(1, 1));
+    EXPECT_TRUE(RB_ReserveTess(2, 2)) << "drawn out first";
+    EXPECT_FALSE(RB_ReserveTess(4, 6));
+    EXPECT_FALSE(RB_ReserveTess(-1, 0));
+    EXPECT_TRUE(RB_ReserveTess(0, 0));
+}
+
+class PhysDebugLinesTest : public testing::Test {
+protected:
+    void SetUp() override { CL_ClearServerDebugLines(); }
+    void TearDown() override { CL_ClearServerDebugLines(); }
+    static int Lines() { return CL_GetServerDebugLineCount(); }
+    static const clDebugLine_t &Line(int i) { return CL_GetServerDebugLines()[i]; }
+    static float Length(const clDebugLine_t &line)
+    {
+        return std::sqrt(Vec3DistanceSq(line.start, line.end));
+    }
+};
+
+TEST_F(PhysDebugLinesTest, AxesAndOrientedBoxesFollowTheTransformRows)
+{
+    const float transform[4][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {10, 20, 30}};
+    phys_debug_draw_axes(transform, 5.0f);
+    ASSERT_EQ(Lines(), 3);
+    const float ends[3][3] = {{10, 25, 30}, {5, 20, 30}, {10, 20, 35}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Line(i).depthTest, 0);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_FLOAT_EQ(Line(i).start[k], transform[3][k]);
+            EXPECT_FLOAT_EQ(Line(i).end[k], ends[i][k]) << i << k;
+        }
+    }
+    EXPECT_FLOAT_EQ(Line(0).color[0], 0.5f);
+    EXPECT_FLOAT_EQ(Line(2).color[2], 0.5f);
+
+    CL_ClearServerDebugLines();
+    const vec4_t white = {1, 1, 1, 1};
+    phys_debug_draw_oriented_box(transform, white, 2.0f);
+    ASSERT_EQ(Lines(), 12);
+    // 14 x 6 x 6 times the scale, turned: the long side runs along y.
+    float maxY = -1e9f;
+    float maxX = -1e9f;
+    for (int i = 0; i < 12; ++i) {
+        maxY = std::fmax(maxY, std::fmax(Line(i).start[1], Line(i).end[1]));
+        maxX = std::fmax(maxX, std::fmax(Line(i).start[0], Line(i).end[0]));
+    }
+    EXPECT_FLOAT_EQ(maxY, 20.0f + 14.0f);
+    EXPECT_FLOAT_EQ(maxX, 10.0f + 6.0f);
+}
+
+// Two bodies a unit apart; the second stands 10 up.
+struct TwoBodies {
+    rigid_body a = {};
+    rigid_body b = {};
+    TwoBodies()
+    {
+        for (rigid_body *body : {&a, &b})
+            phys_transform_identity(&body->m_xform);
+        b.m_xform.m_origin = phys_vec3(0.0f, 0.0f, 10.0f);
+    }
+};
+
+TEST_F(PhysDebugLinesTest, AHingeShowsItsReferenceAndASwingJointItsAxesAndBodies)
+{
+    TwoBodies bodies;
+    rbc_ragdoll joint;
+    joint.m_rb1 = &bodies.a;
+    joint.m_rb2 = &bodies.b;
+    joint.m_anchor1 = phys_vec3(1.0f, 0.0f, 0.0f);
+    joint.m_twist_ref = phys_vec3(0.0f, 1.0f, 0.0f);
+    joint.m_axis1 = phys_vec3(1.0f, 0.0f, 0.0f);
+    joint.m_axis2 = phys_vec3(0.0f, 0.0f, 1.0f);
+    joint.m_flags = rbc_ragdoll::FLAG_HINGE;
+    phys_debug_draw_constraint(&joint);
+    ASSERT_EQ(Lines(), 1);
+    EXPECT_FLOAT_EQ(Line(0).start[0], 1.0f);
+    EXPECT_FLOAT_EQ(Line(0).end[1], 9.0f);
+    EXPECT_EQ(Line(0).depthTest, 0);
+
+    CL_ClearServerDebugLines();
+    joint.m_flags = rbc_ragdoll::FLAG_CONE;
+    phys_debug_draw_constraint(&joint);
+    ASSERT_EQ(Lines(), 3 + 2 * 12);
+    // The reference turned as the first axis turns into the second: y stays y.
+    EXPECT_NEAR(Line(0).end[1], 15.0f, 1e-4f);
+    EXPECT_NEAR(Length(Line(1)), 15.0f, 1e-4f);
+    EXPECT_NEAR(Line(2).end[2], 15.0f, 1e-4f) << "along the second body's axis";
+
+    CL_ClearServerDebugLines();
+    joint.m_flags = 0;
+    phys_debug_draw_constraint(&joint);
+    EXPECT_EQ(Lines(), 0);
+}
+
+// Every point pair shows the normal at length 20 and a box at its tip; against the world the
+// normal turns round.
+TEST_F(PhysDebugLinesTest, ContactPointsShowTheirNormalReversedAgainstTheWorld)
+{
+    TwoBodies bodies;
+    phys_vec3 points1[2] = {phys_vec3(1.0f, 0.0f, 0.0f), phys_vec3(-1.0f, 0.0f, 0.0f)};
+    phys_vec3 points2[2] = {};
+    contact_point_info cpi = {};
+    cpi.m_normal = phys_vec3(0.0f, 0.0f, 1.0f);
+    cpi.m_point_pair_count = 2;
+    cpi.m_list_b1_r_loc = points1;
+    cpi.m_list_b2_r_loc = points2;
+    rbc_contact contact;
+    contact.m_rb1 = &bodies.b;
+    contact.m_rb2 = &bodies.a;
+    contact.m_cpi_list = &cpi;
+    phys_debug_draw_contacts(&contact);
+    ASSERT_EQ(Lines(), 2 * 13);
+    EXPECT_FLOAT_EQ(Line(0).start[0], 1.0f);
+    EXPECT_FLOAT_EQ(Line(0).start[2], 10.0f);
+    EXPECT_FLOAT_EQ(Line(0).end[2], 30.0f);
+    EXPECT_FLOAT_EQ(Line(13).start[0], -1.0f);
+
+    CL_ClearServerDebugLines();
+    bodies.b.m_flags |= rigid_body::FLAG_ENVIRONMENT_RIGID_BODY;
+    phys_debug_draw_contacts(&contact);
+    ASSERT_EQ(Lines(), 2 * 13);
+    EXPECT_FLOAT_EQ(Line(0).end[2], -10.0f);
+}
+
+TEST_F(PhysDebugLinesTest, OrientedBoxGeometriesDrawUnderTheirOwnAndTheGivenTransform)
+{
+    gjk_obb_t box;
+    box.m_half_extents = phys_vec3(1.0f, 2.0f, 3.0f);
+    box.m_axes = phys_mat33_identity();
+    box.m_position = phys_vec3(5.0f, 0.0f, 0.0f);
+    const float transform[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 100}};
+    phys_debug_draw_geom(&box, transform);
+    ASSERT_EQ(Lines(), 12);
+    float minZ = 1e9f;
+    float maxX = -1e9f;
+    for (int i = 0; i < 12; ++i) {
+        minZ = std::fmin(minZ, std::fmin(Line(i).start[2], Line(i).end[2]));
+        maxX = std::fmax(maxX, std::fmax(Line(i).start[0], Line(i).end[0]));
+    }
+    EXPECT_FLOAT_EQ(minZ, 97.0f);
+    EXPECT_FLOAT_EQ(maxX, 6.0f);
+    EXPECT_FLOAT_EQ(Line(0).color[0], 0.5f);
 }
 
 class PhysDebugFrameTest : public testing::Test {

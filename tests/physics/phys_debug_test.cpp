@@ -5,15 +5,20 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "client/cl_services_debug.h"
 #include "game/g_heli_flight.h"
+#include "game/g_vehicle_air.h"
+#include "game/g_local.h"
 #include "game/g_test_support.h"
 #include "physics/phys_debug.h"
 #include "physics/phys_debug_draw.h"
 #include "physics/phys_hull.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "physics/phys_world.h"
 #include "support/engine_env.h"
 #include "vehicle/vehicle_path.h"
 
@@ -116,6 +121,213 @@ TEST_F(PhysDebugPatchTest, PatchesStoreTheLeafsHullTrianglesUpToTheLimits)
     EXPECT_LE(store.indexCount, PHYS_DEBUG_MAX_PATCH_INDICES - 1);
     EXPECT_LE(store.patchCount, PHYS_DEBUG_MAX_PATCHES);
     phys_debug_free_collision_store();
+}
+
+// The collision render around a view in the middle of the sample map, against its brushes.
+class PhysDebugCollisionRenderTest : public PhysDebugPatchTest {
+protected:
+    void SetUp() override
+    {
+        PhysDebugPatchTest::SetUp();
+        Phys_DebugResetCollisionRender();
+        for (int k = 0; k < 3; ++k)
+            m_view[k] = (cm.cmodels[0].mins[k] + cm.cmodels[0].maxs[k]) * 0.5f;
+    }
+    void TearDown() override
+    {
+        for (const dvar_t *dvar : {g_bDebugRenderBrushes, g_bDebugRenderPatches, g_bDebugRenderColoredPatches})
+            Dvar_SetBool(dvar, false);
+        Phys_DebugResetCollisionRender();
+        phys_debug_free_collision_store();
+        PhysDebugPatchTest::TearDown();
+    }
+    // Renders with the current settings; the brush count the walk stored.
+    int Render(const vec3_t view)
+    {
+        Phys_DebugCollisionRender(view, Dvar_GetBool(g_bDebugRenderPatches), Dvar_GetBool(g_bDebugRenderBrushes));
+        return phys_debug_brush_store() ? phys_debug_brush_store()->brushCount : 0;
+    }
+    // Empties the store so that only a new walk fills it.
+    static void Forget() { phys_debug_reset_collision_store(); }
+    vec3_t m_view;
+};
+
+TEST_F(PhysDebugCollisionRenderTest, TheDrawingStandsWhileTheViewStaysNearAndTheSettingsStay)
+{
+    Dvar_SetBool(g_bDebugRenderBrushes, true);
+    const int brushes = Render(m_view);
+    ASSERT_GT(brushes, 0);
+    EXPECT_EQ(phys_debug_patch_store()->patchCount, 0) << "patches are off";
+
+    // Within half of the 800 units: kept.
+    Forget();
+    vec3_t near = {m_view[0] + 399.0f, m_view[1], m_view[2]};
+    EXPECT_EQ(Render(near), 0);
+    // Half the distance or more: walked again.
+    vec3_t far = {m_view[0] + 400.0f, m_view[1], m_view[2]};
+    EXPECT_GT(Render(far), 0);
+    // A changed setting walks again where the view stands.
+    Forget();
+    Dvar_SetBool(g_bDebugRenderColoredPatches, true);
+    EXPECT_GT(Render(far), 0);
+    Forget();
+    EXPECT_EQ(Render(far), 0);
+    Dvar_SetBool(g_bDebugRenderPatches, true);
+    Render(far);
+    EXPECT_GT(phys_debug_patch_store()->patchCount, 0);
+    EXPECT_GT(phys_debug_brush_store()->brushCount, 0);
+
+    // Both off: the change empties the store once.
+    Dvar_SetBool(g_bDebugRenderPatches, false);
+    Dvar_SetBool(g_bDebugRenderBrushes, false);
+    EXPECT_EQ(Render(far), 0);
+    EXPECT_EQ(phys_debug_patch_store()->patchCount, 0);
+}
+
+// Tool 12 draws a line from the view to the nearest point of each brush within 500 of a point
+// 100 below it; the point lies on the brush.
+TEST_F(PhysDebugCollisionRenderTest, TheNearestBrushesToolEndsEachLineOnItsBrush)
+{
+    const vec3_t end = {m_view[0] + 5000.0f, m_view[1], m_view[2]};
+    Phys_DebugTraceTool(12, m_view, end);
+    const int lines = CL_GetServerDebugLineCount();
+    ASSERT_GT(lines, 0);
+    for (int i = 0; i < lines; ++i) {
+        const clDebugLine_t &line = CL_GetServerDebugLines()[i];
+        EXPECT_EQ(memcmp(line.start, m_view, sizeof(vec3_t)), 0);
+        bool onABrush = false;
+        for (uint32_t b = 0; b < cm.info.numBrushes && !onABrush; ++b) {
+            const CollisionBrush &brush = cm.info.brushes[b];
+            bool inside = true;
+            for (int k = 0; k < 3; ++k)
+                inside &= line.end[k] >= brush.mins[k] - 0.01f && line.end[k] <= brush.maxs[k] + 0.01f;
+            onABrush = inside;
+        }
+        EXPECT_TRUE(onABrush) << i;
+    }
+}
+
+int s_polygons;
+void CountPolygon(const vec4_t, const vec4_t, bool, int count, const vec3_t *, bool)
+{
+    s_polygons += count == 3 ? 1 : 1000;
+}
+
+const CollisionAabbTree *FirstPartitionLeaf()
+{
+    for (uint32_t i = 0; i < cm.aabbTreeCount; ++i) {
+        const CollisionAabbTree &tree = cm.aabbTrees[i];
+        if (!tree.childCount && tree.u.partitionIndex >= 0 &&
+            static_cast<uint32_t>(tree.u.partitionIndex) < cm.partitionCount &&
+            cm.partitions[tree.u.partitionIndex].triCount)
+            return &tree;
+    }
+    return nullptr;
+}
+
+// A leaf's triangles: three edges and a centre box each as lines, one filled triangle each.
+TEST_F(PhysDebugCollisionRenderTest, PartitionsDrawTheirTrianglesAsLinesOrFilled)
+{
+    const CollisionAabbTree *leaf = FirstPartitionLeaf();
+    ASSERT_NE(leaf, nullptr);
+    const int triangles = cm.partitions[leaf->u.partitionIndex].triCount;
+    const vec4_t white = {1, 1, 1, 1};
+    phys_debug_draw_partition_lines(leaf, white);
+    EXPECT_EQ(CL_GetServerDebugLineCount(), triangles * (3 + 12));
+    g_physDebugDrawCalls.polygon = CountPolygon;
+    s_polygons = 0;
+    phys_debug_draw_partition_filled(leaf, nullptr);
+    EXPECT_EQ(s_polygons, triangles);
+    // The root of the tree draws every leaf below it.
+    s_polygons = 0;
+    phys_debug_draw_partition_filled(&cm.aabbTrees[0], nullptr);
+    EXPECT_GE(s_polygons, triangles);
+    phys_debug_reset_draw_calls();
+}
+
+// The trace tools that need nothing of a client game: the geometry around the view, the
+// avoidance nodes as three circles each, the client tree dump; the aim tool without an aim draws
+// nothing.
+TEST_F(PhysDebugCollisionRenderTest, TraceToolsDrawTheGeometryAroundTheViewAndTheAvoidanceNodesAndDumpTheClientTree)
+{
+    const vec3_t end = {m_view[0], m_view[1], m_view[2] - 5000.0f};
+    vec3_t low = {m_view[0], m_view[1], cm.cmodels[0].mins[2] + 8.0f};
+    Phys_DebugTraceTool(4, low, end);
+    EXPECT_GT(CL_GetServerDebugLineCount(), 0) << "the floor lies within 50 units";
+
+    CL_ClearServerDebugLines();
+    Phys_DebugTraceTool(6, m_view, end);
+    EXPECT_EQ(CL_GetServerDebugLineCount(), 0);
+    g_vehicleAvoidNodes[0] = {{0.0f, 0.0f, 0.0f}, 50.0f, 100.0f};
+    g_vehicleAvoidNodeCount = 1;
+    Phys_DebugTraceTool(6, m_view, end);
+    const int circles = CL_GetServerDebugLineCount();
+    EXPECT_GT(circles, 0);
+    EXPECT_EQ(circles % 3, 0);
+    g_vehicleAvoidNodeCount = 0;
+
+    EnginePrintCapture prints;
+    Phys_DebugTraceTool(9, m_view, end);
+    EXPECT_EQ(prints.Text(), "DUMP CG COLLISION TREE\n===================\ntotal (0), dobj (0)\n===================\n")
+        << "no client entities here";
+
+    CL_ClearServerDebugLines();
+    Phys_DebugTraceTool(8, m_view, end);
+    Phys_DebugTraceTool(13, m_view, end);
+    EXPECT_EQ(CL_GetServerDebugLineCount(), 0);
+}
+
+TEST_F(PhysDebugCollisionRenderTest, TheStaticModelDumpPrintsOnceAndTheSpawnMaskFollowsItsSetting)
+{
+    Dvar_SetBool(g_dumpStaticModels, true);
+    const vec3_t forward = {1.0f, 0.0f, 0.0f};
+    EnginePrintCapture prints;
+    Phys_DebugViewDisplays(m_view, forward);
+    Phys_DebugViewDisplays(m_view, forward);
+    EXPECT_EQ(prints.Count("Static models "), 1);
+    EXPECT_FALSE(Dvar_GetBool(g_dumpStaticModels));
+
+    const dvar_t *oldMask = Dvar_FindVar("spawnsystem_old_vis_mask");
+    ASSERT_NE(oldMask, nullptr);
+    EXPECT_EQ(Phys_DebugRenderMaskToContents(11), 0x00807821u);
+    Dvar_SetBool(oldMask, true);
+    EXPECT_EQ(Phys_DebugRenderMaskToContents(11), 0x00806821u);
+    Dvar_SetBool(oldMask, false);
+}
+
+// The sample map's brush-model entity shows its brush model's hull near the view.
+TEST_F(PhysDebugCollisionRenderTest, EntityBrushesShowTheBrushModelsOfEntitiesNearTheView)
+{
+    const game_entity_t *mover = nullptr;
+    for (int i = 0; i < level.num_entities && !mover; ++i) {
+        if (g_entities[i].r.inuse && g_entities[i].r.isBrushModel && g_entities[i].r.linked)
+            mover = &g_entities[i];
+    }
+    ASSERT_NE(mover, nullptr);
+    g_physDebugDrawCalls.polygon = CountPolygon;
+    s_polygons = 0;
+    const vec3_t forward = {1.0f, 0.0f, 0.0f};
+    Phys_DebugViewDisplays(mover->r.currentOrigin, forward);
+    EXPECT_EQ(s_polygons, 0) << "switched off";
+    Dvar_SetBool(g_bDebugRenderEntityBrushes, true);
+    Phys_DebugViewDisplays(mover->r.currentOrigin, forward);
+    Dvar_SetBool(g_bDebugRenderEntityBrushes, false);
+    phys_debug_reset_draw_calls();
+    EXPECT_GT(s_polygons, 0);
+    EXPECT_LT(s_polygons, 1000) << "triangles only";
+
+    // The server trace tool names the entity it hits; the world it does not.
+    const vec3_t above = {mover->r.currentOrigin[0], mover->r.currentOrigin[1], mover->r.absmax[2] + 20.0f};
+    const vec3_t below = {above[0], above[1], cm.cmodels[0].mins[2] - 10.0f};
+    EnginePrintCapture prints;
+    Phys_DebugTraceTool(2, above, below);
+    EXPECT_EQ(prints.Text(), std::to_string(mover->s.number) + ", \n");
+    prints.Clear();
+    const vec3_t aside = {cm.cmodels[0].mins[0] + 16.0f, cm.cmodels[0].mins[1] + 16.0f, above[2]};
+    const vec3_t floor = {aside[0], aside[1], below[2]};
+    Phys_DebugTraceTool(2, aside, floor);
+    Phys_DebugTraceTool(3, aside, floor);
+    EXPECT_EQ(prints.Text(), "") << "the world and a client game that is not there";
 }
 
 } // namespace

@@ -6,46 +6,24 @@
 
 #include "DynEntity/dynent.h"
 #include "DynEntity/dynent_constraints.h"
+#include "cgame/cg_services_entities.h"
 #include "game/g_local.h"
 #include "physics/phys_rope.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/msg.h"
 #include "qcommon/msg_netfields.h"
 #include "support/engine_env.h"
+#include "support/rope_array.h"
 
 namespace {
+
+const RopeView kNoView = {0, false, {}, {}};
 
 // A map's rope array of its own, bound as the dynamic entities bind theirs.
 class PhysRopes : public testing::Test {
 protected:
-    std::vector<Rope> ropes = std::vector<Rope>(12);
-    Rope *savedRopes = nullptr;
-    uint32_t savedCount = 0;
-    uint32_t savedConstraintCount = 0;
-    DynEntityConstraint *savedConstraints = nullptr;
-
-    void SetUp() override
-    {
-        savedRopes = cm.ropes;
-        savedCount = cm.ropeCount;
-        savedConstraints = cm.constraints;
-        savedConstraintCount = cm.numConstraints;
-        cm.ropes = ropes.data();
-        cm.ropeCount = static_cast<uint32_t>(ropes.size());
-        cm.constraints = nullptr;
-        cm.numConstraints = 0;
-        Rope_InitAll();
-    }
-    void TearDown() override
-    {
-        for (int i = 0; i < static_cast<int>(ropes.size()); ++i)
-            Rope_Clear(i);
-        cm.ropes = savedRopes;
-        cm.ropeCount = savedCount;
-        cm.constraints = savedConstraints;
-        cm.numConstraints = savedConstraintCount;
-        Rope_InitAll();
-    }
+    RopeArrayScope scope{12};
+    std::vector<Rope> &ropes = scope.ropes;
 
     // A rope from (0, 0, 100) towards (200, 0, 100) pinned at both ends to the world.
     void MakePinnedRope(int index, float length)
@@ -129,8 +107,8 @@ TEST_F(PhysRopes, BreakHitsTwoSnapTheRopeOnTheSecondHit)
     Rope *rope = Rope_Get(0);
     rope->breakHits = 2;
     Rope_Settle(0);
-    Rope_BuildRenderPoints(rope);
-    Rope_BuildRenderPoints(rope);
+    Rope_BuildRenderPoints(rope, nullptr);
+    Rope_BuildRenderPoints(rope, nullptr);
     ASSERT_EQ(rope->currentRenderBuffer, 0);
     EXPECT_TRUE(rope->m_flags & ROPE_FLAG_MAY_SLEEP);
     const int anchors = rope->m_num_constraints;
@@ -304,8 +282,8 @@ TEST_F(PhysRopes, AFrameSimulatesOnlyRopesThatMayUpdateUnseen)
     const float z0 = always->particles[4].position[2];
     const float seenZ = seen->particles[4].position[2];
 
-    Rope_UpdateInternal(0);
-    Rope_UpdateInternal(1);
+    Rope_UpdateInternal(0, kNoView);
+    Rope_UpdateInternal(1, kNoView);
     EXPECT_LT(always->particles[4].position[2], z0);
     EXPECT_EQ(always->updateCount, 1);
     EXPECT_EQ(always->currentRenderBuffer, 1);
@@ -323,4 +301,113 @@ TEST_F(PhysRopes, AFrameSimulatesOnlyRopesThatMayUpdateUnseen)
     Rope_Render(0);
     EXPECT_FLOAT_EQ(always->particles[4].position[2], z1);
     EXPECT_EQ(always->updateCount, 1);
+}
+
+// Three points per particle for a rope that fills the view; fewer as it looks shorter, never
+// below six; the fixed count, or ends on both sides of the view plane, keep all of them.
+TEST_F(PhysRopes, RenderPointsShrinkWithTheRopesSizeOnScreen)
+{
+    MakePinnedRope(0, 200.0f); // 8 particles: 24 intervals, ends at x = 0 and x = 200
+    Rope *rope = Rope_Get(0);
+    struct Case {
+        float depth;
+        bool fixed;
+        int count;
+    };
+    const Case cases[] = {
+        {100.0f, false, 24},   // 2 across the view: capped at 24
+        {800.0f, false, 12},   // 0.25 x 2 x 24
+        {10000.0f, false, 6},  // 0.02 x 2 x 24 is below the six kept
+        {10000.0f, true, 24},  // the fixed count
+        {-800.0f, false, 12},  // both behind the view still count as one side
+    };
+    for (const Case &c : cases) {
+        RopeView view = {0, true, {100.0f, -c.depth, 100.0f}, {{0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+        Rope_SetFlags(0, ROPE_FLAG_FIXED_RENDER_COUNT, c.fixed);
+        Rope_BuildRenderPoints(rope, &view);
+        const RopeRenderBuffer &buffer = rope->renderBuffers[rope->currentRenderBuffer];
+        EXPECT_EQ(buffer.count, c.count) << c.depth;
+        EXPECT_EQ(rope->renderCount, c.count) << c.depth;
+        EXPECT_FLOAT_EQ(buffer.points[c.count][0], rope->particles[7].position[0]) << c.depth; // the last at t = 1
+    }
+    RopeView across = {0, true, {100.0f, -50.0f, 100.0f}, {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+    Rope_SetFlags(0, ROPE_FLAG_FIXED_RENDER_COUNT, false);
+    Rope_BuildRenderPoints(rope, &across);
+    EXPECT_EQ(rope->renderCount, 24);
+}
+
+namespace {
+
+// Game entity 17 stands at (0, 0, 80) turned 90 degrees in yaw; its tag 5 lies 10 higher. Entity
+// 18 is not in the snapshot.
+bool EntityPose(int, int entity, vec3_t origin, vec3_t angles)
+{
+    if (entity != 17)
+        return false;
+    Vec3Set(origin, 0.0f, 0.0f, 80.0f);
+    Vec3Set(angles, 0.0f, 90.0f, 0.0f);
+    return true;
+}
+
+bool TagMatrix(int, int entity, unsigned int tag, vec3_t axis[3], vec3_t origin)
+{
+    if (entity != 17 || tag != 5)
+        return false;
+    const vec3_t angles = {0.0f, 90.0f, 0.0f};
+    AnglesToAxis(angles, axis);
+    Vec3Set(origin, 0.0f, 0.0f, 90.0f);
+    return true;
+}
+
+int NoEntities(int, const vec3_t, const vec3_t, int *, int, int)
+{
+    return 0;
+}
+
+bool NoPlayer(int, vec3_t)
+{
+    return false;
+}
+
+} // namespace
+
+// An entity anchor holds its particle at the offset through the entity's pose (or its tag); one
+// whose entity is away leaves the particle and marks the rope to be settled; both keep it awake.
+TEST_F(PhysRopes, EntityAnchorsFollowTheirEntitysPoseAndTag)
+{
+    const CgWorldServices world = {NoPlayer, NoEntities, EntityPose};
+    const CgEntityServices game = {TagMatrix, nullptr, nullptr, nullptr};
+    CG_SetWorldServicesForTest(&world);
+    CG_SetEntityServicesForTest(&game);
+    struct Case {
+        int entity;
+        int tag;
+        float x, y, z; // where the rope's first particle ends; nan: left where it hung
+    };
+    const float left = std::nanf("");
+    const Case cases[] = {{17, 0, -4.0f, 2.0f, 75.0f}, {17, 5, -4.0f, 2.0f, 85.0f}, {18, 0, left, 0, 0}, {17, 6, left, 0, 0}};
+    for (const Case &c : cases) {
+        const vec3_t start = {0.0f, 0.0f, 40.0f};
+        const vec3_t end = {0.0f, 0.0f, 0.0f};
+        Rope_Create(0, start, end, 100.0f, 1.0f, 1.8f, 1.0f, 1);
+        const vec3_t offset = {2.0f, 4.0f, -5.0f}; // forward 2, left 4, down 5 in the entity's frame
+        Rope_AddEntityAnchor(0, 0, offset, c.entity, c.tag);
+        Rope *rope = Rope_Get(0);
+        rope->m_flags &= ~ROPE_FLAG_SETTLE;
+        rope->restCount = 20;
+        Rope_Settle(0);
+        if (std::isnan(c.x)) {
+            EXPECT_TRUE(rope->m_flags & ROPE_FLAG_SETTLE) << c.entity << " " << c.tag;
+            EXPECT_LT(rope->particles[0].position[2], 40.0f) << c.entity << " " << c.tag; // fell
+        } else {
+            EXPECT_FALSE(rope->m_flags & ROPE_FLAG_SETTLE) << c.entity << " " << c.tag;
+            EXPECT_NEAR(rope->particles[0].position[0], c.x, 0.01f) << c.tag;
+            EXPECT_NEAR(rope->particles[0].position[1], c.y, 0.01f) << c.tag;
+            EXPECT_NEAR(rope->particles[0].position[2], c.z, 0.5f) << c.tag; // a backward pass ends the update
+        }
+        EXPECT_EQ(rope->updateCount, 1000) << c.entity << " " << c.tag; // never at rest
+        Rope_Clear(0);
+    }
+    CG_SetEntityServicesForTest(nullptr);
+    CG_SetWorldServicesForTest(nullptr);
 }

@@ -1,0 +1,140 @@
+// The client script functions of the ropes, found through the client builtin lookup and called as
+// the client VM calls them.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cgame/cscr_builtins.h"
+#include "cgame/cscr_rope.h"
+#include "clientscript/scr_var_test_support.h"
+#include "physics/phys_rope.h"
+#include "support/rope_array.h"
+
+namespace {
+
+class CScrRopes : public ScriptVarTest {
+protected:
+    void SetUp() override
+    {
+        ScriptVarTest::SetUp();
+        m_ropes.emplace(4);
+    }
+    void TearDown() override
+    {
+        m_ropes.reset();
+        ScriptVarTest::TearDown();
+    }
+
+    // The handler the client linker finds for the name, with its bounds checked.
+    static BuiltinFunction Find(const char *name, int minArgs, int maxArgs)
+    {
+        const std::string asked = name;
+        const char *found = asked.c_str();
+        int developer = -1, min = -1, max = -1;
+        const BuiltinFunction handler = CScr_GetFunction(&found, &developer, &min, &max);
+        EXPECT_TRUE(handler) << name;
+        EXPECT_NE(found, asked.c_str()); // the table's own text
+        EXPECT_STREQ(found, name);
+        EXPECT_EQ(developer, 0);
+        EXPECT_EQ(min, minArgs);
+        EXPECT_EQ(max, maxArgs);
+        return handler;
+    }
+    // Calls the handler with the arguments (the first on top) as from a running thread, where a
+    // script error unwinds the call; gives the values it returned and its script error ("" when
+    // none).
+    std::string Call(BuiltinFunction handler, std::vector<VariableValue> args, std::vector<VariableValue> *returned)
+    {
+        BeginBuiltinCall(kClient, static_cast<unsigned int>(args.size()));
+        VariableValue *top = gScrVmPub[kClient].top;
+        for (size_t i = 0; i < args.size(); ++i)
+            top[-static_cast<int>(i)] = args[i];
+        const std::string error = ScriptError(kClient, [&] {
+            gScrVmPub[kClient].function_count = 1;
+            ++g_script_error_level[kClient];
+            try {
+                handler();
+            } catch (const ScrErrorUnwind &) {
+            }
+            --g_script_error_level[kClient];
+            gScrVmPub[kClient].function_count = 0;
+        });
+        *returned = TakeReturned(kClient);
+        return error;
+    }
+
+    std::optional<RopeArrayScope> m_ropes;
+};
+
+} // namespace
+
+TEST_F(CScrRopes, TheLookupFindsTheRopeRowsInTheirTablesByExactName)
+{
+    Find("ropepulse", 5, 5);
+    Find("ropegetposition", 2, 2);
+    const char *name = "RopePulse";
+    int developer = 7, min = 7, max = 7;
+    EXPECT_EQ(CScr_GetFunction(&name, &developer, &min, &max), nullptr);
+    EXPECT_EQ(developer, 7); // outputs untouched
+    EXPECT_EQ(CScr_GetMPFunction(&name, &developer, &min, &max), nullptr);
+}
+
+// The point along a rope hanging straight down from (0, 0, 0): its ends at 0 and 1; a fraction
+// outside 0..1 or a rope number past the ropes raises a script error, a rope without particles
+// gives undefined.
+TEST_F(CScrRopes, RopeGetPositionGivesThePointAtTheFraction)
+{
+    const vec3_t top = {0.0f, 0.0f, 0.0f};
+    const vec3_t bottom = {0.0f, 0.0f, -100.0f};
+    Rope_Create(0, top, bottom, 100.0f, 1.0f, 1.8f, 1.0f, 1);
+    const BuiltinFunction handler = Find("ropegetposition", 2, 2);
+    std::vector<VariableValue> returned;
+    for (float fraction : {0.0f, 1.0f}) {
+        ASSERT_EQ(Call(handler, {Int(0), Float(fraction)}, &returned), "");
+        ASSERT_EQ(returned.size(), 1u);
+        ASSERT_EQ(returned[0].type, VAR_VECTOR);
+        EXPECT_NEAR(returned[0].u.vectorValue[2], -100.0f * fraction, 0.01f);
+        Scr_RemoveRefToValue(kClient, &returned[0]);
+    }
+    EXPECT_EQ(Call(handler, {Int(0), Float(1.01f)}, &returned), "The fraction must be between 0 and 1");
+    EXPECT_TRUE(returned.empty());
+    EXPECT_EQ(Call(handler, {Int(0), Float(-0.01f)}, &returned), "The fraction must be between 0 and 1");
+    EXPECT_EQ(Call(handler, {Int(0), Float(std::nanf(""))}, &returned), "The fraction must be between 0 and 1");
+    EXPECT_EQ(Call(handler, {Int(4), Float(0.5f)}, &returned), "There is no rope 4");
+    EXPECT_EQ(Call(handler, {Int(-1), Float(0.5f)}, &returned), "There is no rope -1");
+    EXPECT_EQ(Call(handler, {Float(0.5f), Float(0.5f)}, &returned), "type float is not an int");
+    EXPECT_EQ(Call(handler, {Int(0)}, &returned), "parameter 2 does not exist");
+
+    ASSERT_EQ(Call(handler, {Int(1), Float(0.5f)}, &returned), ""); // never made
+    EXPECT_TRUE(returned.empty());
+}
+
+// A pulse wakes the visible ropes near it and pushes them away; its damages are ints.
+TEST_F(CScrRopes, RopePulsePushesTheRopesNearTheOrigin)
+{
+    const vec3_t start = {0.0f, 0.0f, 100.0f};
+    const vec3_t end = {200.0f, 0.0f, 100.0f};
+    Rope_Create(0, start, end, 200.0f, 1.0f, 1.8f, 1.0f, 1);
+    Rope_Settle(0);
+    Rope *rope = Rope_Get(0);
+    rope->m_flags |= ROPE_FLAG_ASLEEP;
+    const float y = rope->particles[4].position[1];
+    const float *p = rope->particles[4].position;
+    const BuiltinFunction handler = Find("ropepulse", 5, 5);
+    std::vector<VariableValue> returned;
+    ASSERT_EQ(Call(handler, {Vec(kClient, p[0], p[1] - 10.0f, p[2]), Float(20.0f), Float(100.0f), Int(100), Int(0)},
+                   &returned),
+              "");
+    EXPECT_TRUE(returned.empty());
+    EXPECT_FALSE(rope->m_flags & ROPE_FLAG_ASLEEP);
+    EXPECT_NEAR(rope->particles[4].position[1] - y, 7.5f, 0.05f);
+
+    const float moved = rope->particles[4].position[1];
+    EXPECT_EQ(Call(handler, {Vec(kClient, 0, 0, 0), Float(20.0f), Float(100.0f), Float(100.0f), Int(0)}, &returned),
+              "type float is not an int");
+    EXPECT_EQ(Call(handler, {Int(3), Float(20.0f), Float(100.0f), Int(100), Int(0)}, &returned),
+              "type int is not a vector");
+    EXPECT_FLOAT_EQ(rope->particles[4].position[1], moved);
+}
