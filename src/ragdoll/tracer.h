@@ -40,8 +40,9 @@ localEntity_t *Tracer_Spawn(int localClientNum, const float start[3], const floa
 localEntity_t *Tracer_Launch(int localClientNum, const float start[3], const float end[3], centity_t *shooter,
                              Weapon weapon, const TracerDef *def);
 void Tracer_ApplyOverride(const centity_t *shooter, localTracer_t *tracer, int localClientNum, Weapon weapon);
-// The beam of the tracer's visible part; view flag bit 0 is the thermal view, fade 0 to 1.
-void Tracer_BuildBeam(const float start[3], const float end[3], const localTracer_t *tracer, int viewFlags,
+// The beam of the tracer's visible part; view flag bit 0 is the thermal view, fade 0 to 1. False
+// when the width comes to nothing.
+bool Tracer_BuildBeam(const float start[3], const float end[3], const localTracer_t *tracer, int viewFlags,
                       float fade, bool smoke, FxBeam *beam);
 void Tracer_DrawBeam(const float start[3], const float end[3], const localTracer_t *tracer, int viewFlags,
                      float fade, bool smoke);

@@ -83,6 +83,10 @@ bool Tracer_ShouldDraw(int localClientNum, Weapon weapon, centity_t *shooter)
 
 bool Tracer_CountShot(centity_t *shooter, const TracerDef *def)
 {
+    // The interval comes from the tracer's file or fast file: one the counter cannot hold shows
+    // no tracer.
+    if (def->drawInterval < 1 || def->drawInterval > 255)
+        return false;
     ASSERT_MSG(def->drawInterval >= 1 && def->drawInterval <= 255,
                "(1) <= (tracerDef->drawInterval) && (tracerDef->drawInterval) <= (255)");
     const uint8_t interval = static_cast<uint8_t>(def->drawInterval);
@@ -121,7 +125,8 @@ localEntity_t *Tracer_Launch(int localClientNum, const float start[3], const flo
     vec3_t dir;
     Vec3Sub(end, start, dir);
     const float len = Vec3Length(dir);
-    if (len <= kMinLength)
+    // A smoke tracer's definition may lack its fade time: it would never show.
+    if (len <= kMinLength || (def->type == TRACER_TYPE_SMOKE && !(def->fadeTime > 0.0f)))
         return nullptr;
     vec3_t unit;
     Vec3Scale(dir, 1.0f / len, unit);
@@ -180,7 +185,7 @@ void Tracer_ApplyOverride(const centity_t *shooter, localTracer_t *tracer, int l
     }
 }
 
-void Tracer_BuildBeam(const float start[3], const float end[3], const localTracer_t *tracer, int viewFlags,
+bool Tracer_BuildBeam(const float start[3], const float end[3], const localTracer_t *tracer, int viewFlags,
                       float fade, bool smoke, FxBeam *beam)
 {
     ASSERT(tracer);
@@ -195,6 +200,9 @@ void Tracer_BuildBeam(const float start[3], const float end[3], const localTrace
         width *= Dvar_GetFloat(tracer_thermalWidthMult);
     if (tracer->ownShot && width > Dvar_GetFloat(tracer_firstPersonMaxWidth))
         width = Dvar_GetFloat(tracer_firstPersonMaxWidth);
+    // The width comes from the definition or the settings: a beam of none is not drawn.
+    if (!(width > 0.0f))
+        return false;
     ASSERT_MSG(width > 0.0f, "((width > 0.f))");
     beam->radius = ((tracer->fadeScale - 1.0f) * (1.0f - fade) + 1.0f) * width;
     beam->material = tracer->material;
@@ -210,12 +218,13 @@ void Tracer_BuildBeam(const float start[3], const float end[3], const localTrace
         for (uint8_t(&color)[4] : beam->colors)
             color[3] = static_cast<uint8_t>(static_cast<float>(color[3]) * fade);
     }
+    return true;
 }
 
 void Tracer_DrawBeam(const float start[3], const float end[3], const localTracer_t *tracer, int viewFlags,
                      float fade, bool smoke)
 {
     FxBeam beam;
-    Tracer_BuildBeam(start, end, tracer, viewFlags, fade, smoke, &beam);
-    FX_Beam_Add(&beam);
+    if (Tracer_BuildBeam(start, end, tracer, viewFlags, fade, smoke, &beam))
+        FX_Beam_Add(&beam);
 }

@@ -153,6 +153,13 @@ TEST(TracerShots, ADrawIntervalOfThreeShowsEachShootersThirdAndSixthShot)
     def.drawInterval = 1;
     EXPECT_TRUE(Tracer_CountShot(&a, &def));
     EXPECT_TRUE(Tracer_CountShot(&a, &def));
+    // A file's interval outside what the counter holds shows no tracer.
+    EngineAssertCapture asserts;
+    for (int interval : {-1, 256}) {
+        def.drawInterval = interval;
+        EXPECT_FALSE(Tracer_CountShot(&a, &def));
+    }
+    EXPECT_EQ(0, asserts.Count());
 }
 
 class TracerFlight : public ::testing::Test {
@@ -186,6 +193,9 @@ TEST_F(TracerFlight, ALaserAtSevenThousandFiveHundredOverFifteenHundredUnitsLive
     le = Tracer_Launch(0, start, end, nullptr, BG_MakeWeapon(0), &m_def);
     EXPECT_EQ(2000, le->endTime - le->pos.trTime);
     EXPECT_FLOAT_EQ(0.1f, le->pos.trDelta[0]);
+    // A smoke definition without a fade time spawns nothing.
+    m_def.fadeTime = 0.0f;
+    EXPECT_EQ(nullptr, Tracer_Launch(0, start, end, nullptr, BG_MakeWeapon(0), &m_def));
     // Five units or less spawn nothing.
     const float near[3] = {5.0f, 0.0f, 0.0f};
     EXPECT_EQ(nullptr, Tracer_Launch(0, start, near, nullptr, BG_MakeWeapon(0), &m_def));
@@ -217,8 +227,13 @@ TEST_F(TracerFlight, BeamsGetEightSegmentsAUnitPerScrewDistanceAsLasersAndOneAsS
     EXPECT_EQ(255, beam.segmentCount);
     // An own shot is drawn no wider than the first-person limit (4 by default).
     tracer.ownShot = 1;
-    Tracer_BuildBeam(start, end, &tracer, 0, 1.0f, false, &beam);
+    EXPECT_TRUE(Tracer_BuildBeam(start, end, &tracer, 0, 1.0f, false, &beam));
     EXPECT_EQ(Dvar_GetFloat(tracer_firstPersonMaxWidth), beam.radius);
+    // A definition's width of nothing draws no beam rather than failing the draw.
+    tracer.beamWidth = 0.0f;
+    EngineAssertCapture asserts;
+    EXPECT_FALSE(Tracer_BuildBeam(start, end, &tracer, 0, 1.0f, false, &beam));
+    EXPECT_EQ(0, asserts.Count());
 }
 
 } // namespace
