@@ -161,7 +161,7 @@ void ExplodeOne(int localClientNum, int id, int drawType, bool is2D, const vec3_
     vec3_t damagePoint;
     ExplodePush(def, client, pose, dir, s, damagePoint);
     const int damage = static_cast<int>(static_cast<float>(innerDamage - outerDamage) * s + static_cast<float>(outerDamage));
-    if (damage != 0)
+    if (damage > 0)
         DynEntCl_Damage(localClientNum, id, drawType, damagePoint, dir, damage);
 }
 
@@ -303,7 +303,8 @@ bool DynEntCl_BulletHit(int localClientNum, int attackerEntityNum, const vec3_t 
     int drawType;
     if (!DynEntCl_DynEntImpactEvent(end, hitPos, localClientNum, attackerEntityNum, start, false, dir, &id, &drawType))
         return false;
-    if (weaponDef && weaponDef->damage != 0)
+    // A weapon file's damage may be negative: only real damage counts down health.
+    if (weaponDef && weaponDef->damage > 0)
         DynEntCl_Damage(localClientNum, id, drawType, hitPos, dir, weaponDef->damage);
     return true;
 }
@@ -336,7 +337,7 @@ void DynEntCl_MeleeHit(int localClientNum, int attackerEntityNum)
         if (!DynEntCl_DynEntImpactEvent(end, hitPos, localClientNum, attackerEntityNum, eye, true, dir, &id,
                                         &drawType))
             continue;
-        if (weapon->meleeDamage != 0)
+        if (weapon->meleeDamage > 0)
             DynEntCl_Damage(localClientNum, id, drawType, hitPos, dir, weapon->meleeDamage);
         return;
     }

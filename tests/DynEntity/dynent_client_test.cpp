@@ -312,9 +312,13 @@ TEST_F(DynEntClientTest, AMeleeSwingWhoseCentreMissesDamagesTheCrateItsCornerTra
     s_knife.meleeDamage = 30;
     DynEntCl_MeleeHit(0, 0);
     EXPECT_EQ(70, Client(0)->health);
-    s_knife.meleeDamage = 0;
-    DynEntCl_MeleeHit(0, 0);
+    EngineAssertCapture asserts;
+    for (int none : {0, -5}) {
+        s_knife.meleeDamage = none;
+        DynEntCl_MeleeHit(0, 0);
+    }
     EXPECT_EQ(70, Client(0)->health);
+    EXPECT_EQ(0, asserts.Count());
 }
 
 TEST_F(DynEntClientTest, BulletsPushClutterAndExplosionsSpareNoRadiusDamageCrates)
