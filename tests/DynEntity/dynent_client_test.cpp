@@ -453,6 +453,14 @@ TEST_F(DynEntClientTest, AFlatPieceModelIsSkippedWithItsWarningAndTheOthersFly)
     ASSERT_EQ(1, DynEntPieces_Count());
     EXPECT_EQ(&good, DynEntPieces_Get(0)->model);
     EXPECT_EQ(1, DynEntPieces_Get(0)->active);
+
+    // The list holds 100 pieces: the next is refused with the preset warning though it has one.
+    std::vector<XModelPiece> many(DYNENT_PIECES_MAX, {&good, {0.0f, 0.0f, 0.0f}});
+    XModelPieces full = {"full_pieces", static_cast<int32_t>(many.size()), many.data()};
+    prints.Clear();
+    DynEntPieces_Spawn(0, &full, origin, axis, origin, dir);
+    EXPECT_EQ(DYNENT_PIECES_MAX, DynEntPieces_Count());
+    EXPECT_EQ(1, prints.Count("Failed to spawn pieces model 'good_piece'.  It is missing physics preset.\n"));
 }
 
 TEST_F(DynEntClientTest, BurningWakesTheCrateInItsWindowAndFiresBeyondFourEndAfterFiveSeconds)
