@@ -259,6 +259,12 @@ int DynEntCl_PrimaryLocalClient()
     return -1;
 }
 
+int DynEntCl_ClientGameOwner()
+{
+    const int client = DynEntCl_PrimaryLocalClient();
+    return client < 0 ? 0 : client;
+}
+
 void DynEntCl_InitEntities(int localClientNum)
 {
     if (localClientNum != DynEntCl_PrimaryLocalClient())
@@ -495,7 +501,7 @@ int DynEntCl_ExtraCount()
 void DynEntCl_AddToFadeList(int id, int drawType)
 {
     const uint16_t absId = static_cast<uint16_t>(DynEnt_GetAbsIdFromIdAndDrawType(id, drawType));
-    const int now = CG_GetClientTime(DynEntCl_PrimaryLocalClient() < 0 ? 0 : DynEntCl_PrimaryLocalClient());
+    const int now = CG_GetClientTime(DynEntCl_ClientGameOwner());
     if (s_fadeCount < DYNENT_FADE_LIST_SIZE) {
         s_fadeList[s_fadeCount++] = {absId, now};
         return;

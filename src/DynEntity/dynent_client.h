@@ -28,6 +28,8 @@ void DynEntCl_ProcessEntities(int localClientNum, int time);
 
 // The first active local client, the one whose game owns the client dynents; -1 without one.
 int DynEntCl_PrimaryLocalClient();
+// The same, 0 without one: the local client whose clock and effects the bookkeeping uses.
+int DynEntCl_ClientGameOwner();
 
 physObjId DynEntCl_CreatePhysObj(const DynEntityDef *def, DynEntityClient *client, const DynEntityPose *pose);
 // Drops the rigid body; the physics constraints went with it.

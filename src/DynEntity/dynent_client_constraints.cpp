@@ -162,7 +162,7 @@ void CreateConstraint(DynEntityConstraint *constraint)
     if (constraint->targetKind2 == DYNENT_CONSTRAINT_END_DYNENT && constraint->targetIndex2 >= 0 &&
         !ResolveDynEntEnd(constraint, constraint->targetIndex2, constraint->pos2, &b))
         return;
-    SetConstraintTime(constraint, CG_GetClientTime(DynEntCl_PrimaryLocalClient() < 0 ? 0 : DynEntCl_PrimaryLocalClient()));
+    SetConstraintTime(constraint, CG_GetClientTime(DynEntCl_ClientGameOwner()));
     if (a.body == phys_get_world_rigid_body())
         std::swap(a, b);
     RelaxConstraintCollision(constraint, a);
@@ -224,7 +224,7 @@ void DynEntCl_UpdateConstraints(const DynEntityDef *def, int localClientNum, Dyn
     (void)localClientNum;
     if (def->health <= 0 || def->health == client->health)
         return;
-    const int now = CG_GetClientTime(DynEntCl_PrimaryLocalClient() < 0 ? 0 : DynEntCl_PrimaryLocalClient());
+    const int now = CG_GetClientTime(DynEntCl_ClientGameOwner());
     for (int16_t slot : def->physConstraints) {
         if (slot == DYNENT_CONSTRAINT_EMPTY || slot < 0 || slot >= static_cast<int>(cm.numConstraints))
             continue;

@@ -503,7 +503,7 @@ void DynEntCl_SetBurning(int dynEntId, int drawType, bool burning)
 {
     const int absId = DynEnt_GetAbsIdFromIdAndDrawType(dynEntId, drawType);
     DynEntityClient *client = DynEnt_GetClientEntity(dynEntId, drawType);
-    const int localClientNum = DynEntCl_PrimaryLocalClient() < 0 ? 0 : DynEntCl_PrimaryLocalClient();
+    const int localClientNum = DynEntCl_ClientGameOwner();
     if (!burning) {
         for (int i = s_burnCount - 1; i >= 0; --i) {
             if (s_burnList[i].absId != absId)
@@ -538,7 +538,7 @@ void DynEntCl_SetBurning(int dynEntId, int drawType, bool burning)
 
 void DynEntCl_UpdateBurning()
 {
-    const int localClientNum = DynEntCl_PrimaryLocalClient() < 0 ? 0 : DynEntCl_PrimaryLocalClient();
+    const int localClientNum = DynEntCl_ClientGameOwner();
     for (int i = 0; i < s_burnCount;) {
         if (UpdateBurn(localClientNum, &s_burnList[i]))
             ++i;
