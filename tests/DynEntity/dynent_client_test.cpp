@@ -595,6 +595,25 @@ void ReadBlock(std::vector<uint8_t> &bytes)
     DynEntCl_ParseGameState(&msg, 0);
 }
 
+TEST_F(DynEntClientTest, TheGameStateReaderTakesTheServersBlockOfAMovedCrate)
+{
+    Load({{0.0f, "clutter", 0}, {64.0f, "clutter", 0}});
+    DynEntityPose *pose = DynEnt_GetClientPose(1, DYNENT_DRAW_BRUSH);
+    Vec3Set(pose->origin, 70.0f, 5.0f, 2.0f);
+    std::vector<uint8_t> buffer(256);
+    msg_t msg;
+    MSG_Init(&msg, buffer.data(), static_cast<int>(buffer.size()));
+    DynEnt_WriteGameState(&msg);
+    buffer.resize(static_cast<size_t>(msg.cursize));
+    DynEntCl_InitEntities(0);
+    EXPECT_EQ(64.0f, pose->origin[0]);
+    ReadBlock(buffer);
+    EXPECT_EQ(70.0f, pose->origin[0]);
+    EXPECT_EQ(5.0f, pose->origin[1]);
+    EXPECT_FLOAT_EQ(1.0f, std::fabs(pose->quat[3]));
+    EXPECT_EQ(0.0f, DynEnt_GetClientPose(0, DYNENT_DRAW_BRUSH)->origin[0]);
+}
+
 TEST_F(DynEntClientTest, TheGameStateReaderMovesNamedCratesAndSkipsEntriesNamingNoneOrNotFinite)
 {
     Load({{0.0f, "clutter", 0}, {64.0f, "clutter", 0}});
