@@ -171,9 +171,12 @@ void CreateConstraint(DynEntityConstraint *constraint)
 
 void RemoveConstraint(DynEntityConstraint *constraint)
 {
+    // A constraint that was skipped keeps the in-progress mark and has no physics constraint.
+    const bool made = constraint->handle != CONSTRAINT_IN_PROGRESS;
     switch (constraint->type) {
     case CONSTRAINT_POINT:
-        phys_destroy_rbc_point(static_cast<rbc_point *>(constraint->handle));
+        if (made)
+            phys_destroy_rbc_point(static_cast<rbc_point *>(constraint->handle));
         break;
     case CONSTRAINT_DISTANCE:
     case CONSTRAINT_ROPE:
@@ -184,11 +187,12 @@ void RemoveConstraint(DynEntityConstraint *constraint)
                                endAtLast ? Rope_GetNumParticles(constraint->ropeIndex) - 1 : 0);
         }
         constraint->ropeIndex = -1;
-        if (constraint->handle != CONSTRAINT_IN_PROGRESS)
+        if (made)
             phys_destroy_rbc_dist(static_cast<rbc_dist *>(constraint->handle));
         break;
     case CONSTRAINT_HINGE:
-        phys_destroy_rbc_hinge(static_cast<rbc_hinge *>(constraint->handle));
+        if (made)
+            phys_destroy_rbc_hinge(static_cast<rbc_hinge *>(constraint->handle));
         break;
     case CONSTRAINT_LIGHT:
         if (constraint->centityNum[0] >= 0 && CL_LocalClient_IsActive(0))

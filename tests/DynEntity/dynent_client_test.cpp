@@ -379,6 +379,21 @@ TEST_F(DynEntClientTest, AHealthFiftyConstraintBreaksOnceTheCrateHasTakenMoreTha
         EXPECT_EQ(nullptr, cm.constraints[i].handle);
 }
 
+TEST_F(DynEntClientTest, AConstraintSkippedForItsDamagedEndKeepsItsMarkAndBreaksWithoutAPhysicsConstraint)
+{
+    const std::string tie = "{\n\"classname\" \"dyn_pointconstraint\"\n\"target\" \"a\"\n\"target2\" \"b\"\n"
+                            "\"origin\" \"0 0 32\"\n\"health\" \"50\"\n}\n";
+    Load({{-32.0f, "clutter", 100, "\"targetname\" \"a\"\n"}, {32.0f, "clutter", 100, "\"targetname\" \"b\"\n"}}, tie);
+    Client(0)->health = 49;
+    // Waking b makes a's body for the constraint, which a's damage has already broken.
+    const vec3_t none = {0.0f, 0.0f, 0.0f};
+    DynEntCl_Launch(DynEnt_GetAbsIdFromIdAndDrawType(1, DYNENT_DRAW_BRUSH), none, nullptr);
+    EXPECT_NE(nullptr, Client(0)->physObjId);
+    EXPECT_EQ(reinterpret_cast<void *>(1), cm.constraints[0].handle);
+    DynEntCl_ProcessEntities(0, 1000);
+    EXPECT_EQ(nullptr, cm.constraints[0].handle);
+}
+
 TEST_F(DynEntClientTest, ACrateIsFoundByNameLeavesTheWorldsWhenHiddenAndALaunchWakesIt)
 {
     Load({{0.0f, "clutter", 0, "\"targetname\" \"box\"\n"}});
