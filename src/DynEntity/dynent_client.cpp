@@ -419,7 +419,8 @@ void DynEntCl_SetEnabled(int absId, bool enable)
         return;
     }
     client->flags &= ~(DYNENT_CL_VISIBLE | DYNENT_CL_SOLID);
-    DynEntCl_ReleaseBody(client);
+    // The body's physics constraints go with it: their handles must not outlive them.
+    DynEntCl_DestroyPhysObj(DynEnt_GetEntityDef(id, drawType), client);
     DynEntCl_Unlink(id, drawType);
 }
 

@@ -379,6 +379,26 @@ TEST_F(DynEntClientTest, AHealthFiftyConstraintBreaksOnceTheCrateHasTakenMoreTha
         EXPECT_EQ(nullptr, cm.constraints[i].handle);
 }
 
+TEST_F(DynEntClientTest, HidingAConstrainedCrateDropsItsConstraintsWithItsBody)
+{
+    const std::string tie = "{\n\"classname\" \"dyn_pointconstraint\"\n\"target\" \"box\"\n\"origin\" \"0 0 32\"\n"
+                            "\"health\" \"50\"\n}\n";
+    Load({{0.0f, "clutter", 100, "\"targetname\" \"box\"\n"}}, tie);
+    const int absId = DynEnt_GetAbsIdFromIdAndDrawType(0, DYNENT_DRAW_BRUSH);
+    const vec3_t none = {0.0f, 0.0f, 0.0f};
+    DynEntCl_Launch(absId, none, nullptr);
+    ASSERT_NE(nullptr, cm.constraints[0].handle);
+    DynEntCl_SetEnabled(absId, false);
+    EXPECT_EQ(nullptr, cm.constraints[0].handle);
+    // Shown and woken again it is tied anew, and a break removes the new constraint.
+    DynEntCl_SetEnabled(absId, true);
+    DynEntCl_Launch(absId, none, nullptr);
+    ASSERT_NE(nullptr, cm.constraints[0].handle);
+    Client(0)->health = 10;
+    DynEntCl_ProcessEntities(0, 1000);
+    EXPECT_EQ(nullptr, cm.constraints[0].handle);
+}
+
 TEST_F(DynEntClientTest, AConstraintSkippedForItsDamagedEndKeepsItsMarkAndBreaksWithoutAPhysicsConstraint)
 {
     const std::string tie = "{\n\"classname\" \"dyn_pointconstraint\"\n\"target\" \"a\"\n\"target2\" \"b\"\n"
