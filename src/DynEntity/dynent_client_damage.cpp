@@ -16,12 +16,15 @@
 #include "bgame/bg_dvars.h"
 #include "cgame/cg_services_attacker.h"
 #include "cgame/cg_services_entities.h"
+#include "cgame/cg_services_physobj.h"
+#include "cgame/cg_services_ragdoll.h"
 #include "cgame/cg_services_weapons.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm_threads.h"
 #include "physics/phys_assets.h"
 #include "physics/phys_rope.h"
+#include "ragdoll/ragdoll.h"
 #include "qcommon/cm_local.h"
 #include "qcommon/cm_traceresults.h"
 #include "qcommon/dvar.h"
@@ -71,7 +74,7 @@ int DefaultEffectAge(int, int)
 const DynEntClCalls kClientGameCalls = {FX_SpawnOrientedEffect, SND_PlayAliasIdAt, DefaultNotify,
                                         DefaultBoltedEffect,     FX_IsEffectAlive,  FX_StopEffect,
                                         DefaultEffectAge,        CG_GetAttackerMeleeWeapon,
-                                        CG_GetAttackerWeapon};
+                                        CG_GetAttackerWeapon,    CG_GetEntityPhysObj};
 DynEntClCalls s_calls = kClientGameCalls;
 
 int ClientTime(int localClientNum)
@@ -292,6 +295,39 @@ bool DynEntCl_DynEntImpactEvent(const vec3_t end, vec3_t hitPos, int localClient
     }
     PIXEndNamedEvent();
     return hit;
+}
+
+void DynEntCl_EntityImpactEvent(const TraceResults *trace, int localClientNum, int attackerEntityNum,
+                                const vec3_t start, const vec3_t hitPos, bool isMelee)
+{
+    if (trace->hitType != TRACE_HITTYPE_ENTITY || !DynEntCl_ShouldProcess(localClientNum, attackerEntityNum))
+        return;
+    PIXBeginNamedEvent(0xFFFFFFFF, "DynEntCl_EntityImpactEvent");
+    const int entityNum = Trace_GetEntityHitId(trace);
+    const float bulletForce = Dvar_GetFloat(dynEnt_bulletForce);
+    const cpose_t *pose = CG_GetPose(localClientNum, entityNum);
+    unsigned int tag;
+    if (pose && pose->isRagdoll && HitLoc_GetBoneTag(trace->partGroup, &tag)) {
+        if (const physObjId bone = Ragdoll_GetBoneObj(entityNum, tag)) {
+            vec3_t push;
+            Vec3Sub(hitPos, start, push);
+            Vec3Normalize(push);
+            Vec3Scale(push, bulletForce * 3.0f, push);
+            Phys_ObjAddForce(bone, hitPos, push, false);
+        }
+    }
+    if (const physObjId body = s_calls.entityPhysObj(localClientNum, entityNum)) {
+        if (isMelee)
+            SND_PlayAliasAt(localClientNum, "wpn_melee_knife_hit_other", hitPos);
+        else
+            DynEntCl_PlayImpactEffects(attackerEntityNum, (trace->sflags >> 20) & 0x3F, localClientNum, hitPos, trace);
+        vec3_t dir;
+        Vec3Sub(hitPos, start, dir);
+        Vec3Normalize(dir);
+        const PhysPreset *preset = CG_GetEntityModelPreset(localClientNum, entityNum);
+        Phys_ObjBulletImpact(body, hitPos, dir, bulletForce, preset ? preset->bulletForceScale : 1.0f);
+    }
+    PIXEndNamedEvent();
 }
 
 bool DynEntCl_BulletHit(int localClientNum, int attackerEntityNum, const vec3_t start, const vec3_t end,

@@ -4,6 +4,7 @@
 // and pieces, and burning. Also the bone tag of a hit location, which the server's combat uses.
 #include <cstdint>
 
+#include "physics/phys_objects.h"
 #include "universal/q_shared.h"
 
 struct FxEffectDef;
@@ -24,6 +25,9 @@ bool DynEntCl_ShouldProcess(int localClientNum, int entityNum);
 // shot direction, id and draw type.
 bool DynEntCl_DynEntImpactEvent(const vec3_t end, vec3_t hitPos, int localClientNum, int attackerEntityNum,
                                 const vec3_t start, bool isMelee, vec3_t dir, uint16_t *dynEntId, int *drawType);
+// A bullet that hit a client entity: its ragdoll bone and its physics object are pushed.
+void DynEntCl_EntityImpactEvent(const TraceResults *trace, int localClientNum, int attackerEntityNum,
+                                const vec3_t start, const vec3_t hitPos, bool isMelee);
 bool DynEntCl_BulletHit(int localClientNum, int attackerEntityNum, const vec3_t start, const vec3_t end,
                         const WeaponDef *weaponDef);
 // The attacker's melee swing: up to five traces from its eye, the first hit damaged once.
@@ -64,5 +68,6 @@ struct DynEntClCalls {
     int (*effectAge)(int localClientNum, int handle);
     const WeaponDef *(*meleeWeapon)(int localClientNum, int entityNum);
     const WeaponDef *(*attackerWeapon)(int localClientNum, int entityNum);
+    physObjId (*entityPhysObj)(int localClientNum, int entityNum);
 };
 void DynEntCl_SetCallsForTest(const DynEntClCalls *calls);

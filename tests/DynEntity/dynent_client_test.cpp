@@ -82,7 +82,12 @@ const WeaponDef *Knife(int, int)
 {
     return &s_knife;
 }
-const DynEntClCalls kCalls = {RecordEffect, RecordSound, RecordNotify, NoBolt, Alive, Stop, Age, Knife, Knife};
+physObjId s_entityBody;
+physObjId EntityBody(int, int entityNum)
+{
+    return entityNum == 7 ? s_entityBody : PHYS_OBJ_ID_NULL;
+}
+const DynEntClCalls kCalls = {RecordEffect, RecordSound, RecordNotify, NoBolt, Alive, Stop, Age, Knife, Knife, EntityBody};
 
 // Burn effects that live until stopped and are as old as the test says.
 int s_burnAge;
@@ -108,7 +113,7 @@ int BurnAge(int, int)
     return s_burnAge;
 }
 const DynEntClCalls kBurnCalls = {RecordEffect,      RecordSound, RecordNotify, Bolt,
-                                  LivesUntilStopped, RecordStop,  BurnAge,      Knife, Knife};
+                                  LivesUntilStopped, RecordStop,  BurnAge,      Knife, Knife, EntityBody};
 
 bool ViewAt(int, vec3_t origin, vec3_t forward)
 {
@@ -525,6 +530,29 @@ TEST_F(DynEntClientTest, BurningWakesTheCrateInItsWindowAndFiresBeyondFourEndAft
     DynEntCl_UpdateBurning();
     EXPECT_EQ(0, DynEntCl_BurnListCount());
     EXPECT_EQ(5u, s_stopped.size());
+}
+
+TEST_F(DynEntClientTest, ABulletOnAPhysicsDrivenEntityPushesItsBodyAndPlaysTheImpact)
+{
+    Load({{0.0f, "clutter", 0}});
+    s_entityBody = PhysTest_MakeBodyObject(phys_vec3(100.0f, 0.0f, 50.0f));
+    TraceResults trace = {};
+    trace.hitType = TRACE_HITTYPE_ENTITY;
+    trace.hitId = 7;
+    const vec3_t start = {0.0f, 0.0f, 50.0f};
+    const vec3_t hitPos = {99.5f, 0.0f, 50.0f};
+    DynEntCl_EntityImpactEvent(&trace, 0, 0, start, hitPos, false);
+    EXPECT_GT(s_entityBody->body->m_force_accum.x, 0.0f);
+    EXPECT_EQ(1u, s_sounds.size());
+    // Another entity, or a trace that hit none, pushes nothing.
+    trace.hitId = 8;
+    DynEntCl_EntityImpactEvent(&trace, 0, 0, start, hitPos, false);
+    trace.hitType = TRACE_HITTYPE_NONE;
+    trace.hitId = 7;
+    DynEntCl_EntityImpactEvent(&trace, 0, 0, start, hitPos, false);
+    EXPECT_EQ(1u, s_sounds.size());
+    Phys_ObjDestroy(s_entityBody);
+    s_entityBody = PHYS_OBJ_ID_NULL;
 }
 
 TEST_F(DynEntClientTest, ImpactSurfaceTypesOutsideTheTableArePassedOver)
