@@ -353,6 +353,22 @@ TEST_F(DynEntClientTest, BulletsPushClutterAndExplosionsSpareNoRadiusDamageCrate
     EXPECT_TRUE(s_notifies.empty());
 }
 
+TEST_F(DynEntClientTest, ADirectionalImpulsePushesOnlyCratesWithinItsRadiusAndCone)
+{
+    Load({{64.0f, "clutter", 0}, {0.0f, "clutter", 0, ""}});
+    DynEnt_GetEntityDef(1, DYNENT_DRAW_BRUSH)->origin[1] = 150.0f;
+    DynEntCl_InitEntities(0);
+    const vec3_t origin = {0.0f, 0.0f, 16.0f};
+    const vec3_t along = {1000.0f, 0.0f, 0.0f};
+    DynEntCl_DirectionalImpulse(0, origin, along, 200.0f, 0.5f);
+    ASSERT_NE(nullptr, Client(0)->physObjId);
+    // Straight ahead: the push along the crate's direction scaled by -|direction| cos.
+    EXPECT_LT(static_cast<physObjId>(Client(0)->physObjId)->body->m_force_accum.x, 0.0f);
+    // The crate off to the side lies outside the cone.
+    EXPECT_EQ(nullptr, Client(1)->physObjId);
+    EXPECT_TRUE(s_notifies.empty());
+}
+
 TEST_F(DynEntClientTest, AHealthFiftyConstraintBreaksOnceTheCrateHasTakenMoreThanFifty)
 {
     std::string constraints;
