@@ -459,6 +459,10 @@ void DynEntCl_ExplosionEvent(int localClientNum, bool is2D, const vec3_t origin,
                              const vec3_t direction, float scale, int innerDamage, int outerDamage,
                              bool respectNoDamage)
 {
+    // The radii and damages come with the server's explosion event: a blast they cannot describe
+    // does nothing.
+    if (!(innerRadius >= 0.0f) || !(outerRadius >= innerRadius) || innerDamage < 0 || outerDamage < 0)
+        return;
     ASSERT(innerRadius >= 0.0f);
     ASSERT(outerRadius >= innerRadius);
     ASSERT(innerDamage >= 0);

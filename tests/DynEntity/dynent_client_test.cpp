@@ -351,6 +351,11 @@ TEST_F(DynEntClientTest, BulletsPushClutterAndExplosionsSpareNoRadiusDamageCrate
     DynEntCl_ExplosionEvent(0, false, blast, 50.0f, 200.0f, nullptr, 1.0f, 100, 100, true);
     EXPECT_EQ(30, Client(1)->health);
     EXPECT_TRUE(s_notifies.empty());
+    // An event whose radii or damages describe no blast is passed over.
+    EngineAssertCapture asserts;
+    DynEntCl_ExplosionEvent(0, false, blast, 300.0f, 200.0f, nullptr, 1.0f, 100, 100, false);
+    DynEntCl_ExplosionEvent(0, false, blast, 50.0f, 200.0f, nullptr, 1.0f, -100, 100, false);
+    EXPECT_EQ(0, asserts.Count());
 }
 
 TEST_F(DynEntClientTest, ADirectionalImpulsePushesOnlyCratesWithinItsRadiusAndCone)
