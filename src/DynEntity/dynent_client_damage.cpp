@@ -434,11 +434,18 @@ void DynEntCl_Damage(int localClientNum, int dynEntId, int drawType, const vec3_
 void DynEntCl_BreakIntoPieces(int localClientNum, int dynEntId, int drawType, const vec3_t hitPos,
                               const vec3_t hitDir)
 {
-    ASSERT(dynEntId != DYNENT_ID_INVALID);
+    // The id comes with the server's command: one naming no dynent, or a dynent the client still
+    // holds solid or no longer shows, breaks nothing.
+    if (drawType < 0 || drawType >= DYNENT_DRAW_COUNT || dynEntId < 0 ||
+        dynEntId >= DynEnt_GetEntityCount(DynEntGetClientCollType(drawType)))
+        return;
     if (!DynEntCl_ShouldProcess(localClientNum, ENTITYNUM_NONE))
         return;
     const DynEntityDef *def = DynEnt_GetEntityDef(dynEntId, drawType);
     DynEntityClient *client = DynEnt_GetClientEntity(dynEntId, drawType);
+    if ((client->flags & DYNENT_CL_SOLID) || !(client->flags & DYNENT_CL_VISIBLE))
+        return;
+    ASSERT(dynEntId != DYNENT_ID_INVALID);
     ASSERT_MSG(!(client->flags & DYNENT_CL_SOLID), "(!(dynEntClient->flags & (1 << 0)))");
     ASSERT_MSG(client->flags & DYNENT_CL_VISIBLE, "(dynEntClient->flags & (1 << 1))");
     client->flags &= ~DYNENT_CL_VISIBLE;

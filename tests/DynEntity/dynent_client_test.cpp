@@ -326,6 +326,22 @@ TEST_F(DynEntClientTest, AMeleeSwingWhoseCentreMissesDamagesTheCrateItsCornerTra
     EXPECT_EQ(0, asserts.Count());
 }
 
+TEST_F(DynEntClientTest, ABreakCommandNamingNoBreakableCrateBreaksNothing)
+{
+    Load({{0.0f, "destruct", 100}});
+    const vec3_t at = {0.0f, 0.0f, 16.0f};
+    const vec3_t up = {0.0f, 0.0f, 1.0f};
+    EngineAssertCapture asserts;
+    DynEntCl_BreakIntoPieces(0, 5, DYNENT_DRAW_BRUSH, at, up);
+    DynEntCl_BreakIntoPieces(0, 0xFFFF, DYNENT_DRAW_MODEL, at, up);
+    DynEntCl_BreakIntoPieces(0, 0, 7, at, up);
+    // Still solid on this client: nothing breaks.
+    DynEntCl_BreakIntoPieces(0, 0, DYNENT_DRAW_BRUSH, at, up);
+    EXPECT_TRUE(Client(0)->flags & DYNENT_CL_VISIBLE);
+    EXPECT_EQ(0, asserts.Count());
+    EXPECT_EQ(0, s_effects);
+}
+
 TEST_F(DynEntClientTest, BulletsPushClutterAndExplosionsSpareNoRadiusDamageCrates)
 {
     Load({{-64.0f, "clutter", 0}, {64.0f, "destruct", 30, "\"spawnflags\" \"8\"\n"}});
