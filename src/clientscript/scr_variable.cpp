@@ -156,16 +156,31 @@ static VariableValue ChildValue(const ChildVariableValue *entry)
     return value;
 }
 
-static void AssertValidObject(scriptInstance_t inst, unsigned int id)
+// The checks of every variable access: the test is inline, the report out of line.
+[[gnu::noinline, gnu::cold]] static void ReportInvalidObject(scriptInstance_t inst, unsigned int id)
 {
     ASSERT_MSG(id > 0 && id < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)), "id = %u", id);
     ASSERT_MSG(IsObjectType(ObjType(Obj(inst, id))), "type = %d", ObjType(Obj(inst, id)));
 }
 
-static void AssertValidChild(scriptInstance_t inst, unsigned int id)
+[[gnu::noinline, gnu::cold]] static void ReportInvalidChild(scriptInstance_t inst, unsigned int id)
 {
     ASSERT_MSG(id > 0 && id < static_cast<unsigned int>(VARIABLELIST_CHILD_SIZE(inst)), "id = %u", id);
     ASSERT_MSG(Child(inst, id)->type < FIRST_OBJECT, "type = %d", Child(inst, id)->type);
+}
+
+[[gnu::always_inline]] static inline void AssertValidObject(scriptInstance_t inst, unsigned int id)
+{
+    if (!(id > 0 && id < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)) &&
+          IsObjectType(ObjType(Obj(inst, id))))) [[unlikely]]
+        ReportInvalidObject(inst, id);
+}
+
+[[gnu::always_inline]] static inline void AssertValidChild(scriptInstance_t inst, unsigned int id)
+{
+    if (!(id > 0 && id < static_cast<unsigned int>(VARIABLELIST_CHILD_SIZE(inst)) &&
+          Child(inst, id)->type < FIRST_OBJECT)) [[unlikely]]
+        ReportInvalidChild(inst, id);
 }
 
 static const char *UsageLabel(scriptInstance_t inst)
@@ -1115,7 +1130,7 @@ void Scr_AddRefToObject(scriptInstance_t inst, unsigned int id)
     }
 }
 
-static void DropDebugCount(scriptInstance_t inst, unsigned int id)
+static inline void DropDebugCount(scriptInstance_t inst, unsigned int id)
 {
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
         ASSERT_MSG(debug->objectLeakCount[id] > 0, "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
