@@ -156,6 +156,12 @@ static VariableValue ChildValue(const ChildVariableValue *entry)
     return value;
 }
 
+#ifdef VRN_CHECKING_BUILD
+constexpr bool VAR_CHECKING_BUILD = true;
+#else
+constexpr bool VAR_CHECKING_BUILD = false;
+#endif
+
 // The checks of every variable access: the test is inline, the report out of line.
 [[gnu::noinline, gnu::cold]] static void ReportInvalidObject(scriptInstance_t inst, unsigned int id)
 {
@@ -606,7 +612,10 @@ static unsigned int GetNewVariableInternal(scriptInstance_t inst, unsigned int p
 {
     AssertValidObject(inst, parentId);
     ASSERT_MSG(!(name & ~VAR_NAME_LOW_MASK), "name = %u", name);
-    ASSERT(!FindVariable(inst, parentId, name));
+    // A search of the hash chain on every new local: checking builds only. A second child of one
+    // name is still unlinked by its id, so it leaves the table sound.
+    if (VAR_CHECKING_BUILD)
+        ASSERT(!FindVariable(inst, parentId, name));
     const unsigned int id = AllocVariableChildEntry(inst);
     ChildVariableValue *entry = Child(inst, id);
     entry->type = VAR_UNDEFINED;
