@@ -1248,7 +1248,10 @@ void Scr_KillThread(scriptInstance_t inst, unsigned int parentId)
 {
     Scr_ClearThread(inst, parentId);
     const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
-    const unsigned int pauseId = pauseArrayId ? FindObjectVariable(inst, pauseArrayId, parentId) : 0;
+    // Most threads end with nothing waiting on them: an empty pause array needs no search.
+    const unsigned int pauseId = pauseArrayId && Obj(inst, pauseArrayId)->u.o.u.size
+                                     ? FindObjectVariable(inst, pauseArrayId, parentId)
+                                     : 0;
     if (pauseId) {
         const unsigned int waitsId = FindObject(inst, pauseId);
         for (;;) {
