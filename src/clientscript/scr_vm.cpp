@@ -1793,17 +1793,26 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_BitOr:
             VM_READS(2);
-            Scr_EvalOr(inst, top - 1, top);
+            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
+                top[-1].u.intValue |= top->u.intValue;
+            else
+                Scr_EvalOr(inst, top - 1, top);
             --top;
             break;
         case OP_BitXor:
             VM_READS(2);
-            Scr_EvalExOr(inst, top - 1, top);
+            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
+                top[-1].u.intValue ^= top->u.intValue;
+            else
+                Scr_EvalExOr(inst, top - 1, top);
             --top;
             break;
         case OP_BitAnd:
             VM_READS(2);
-            Scr_EvalAnd(inst, top - 1, top);
+            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
+                top[-1].u.intValue &= top->u.intValue;
+            else
+                Scr_EvalAnd(inst, top - 1, top);
             --top;
             break;
         case OP_Equal:
