@@ -307,7 +307,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 // ---------------------------------------------------------------------------------------------
 // Entry allocation
 
-static unsigned int AllocVariableChildEntry(scriptInstance_t inst)
+[[gnu::always_inline]] static inline unsigned int AllocVariableChildEntry(scriptInstance_t inst)
 {
     ChildVariableValue *pool = gScrVarGlob[inst].childVariableValue;
     const unsigned int hint = s_varAllocHints[inst].child;
@@ -347,7 +347,7 @@ static unsigned int AllocVariableChildEntry(scriptInstance_t inst)
     return id;
 }
 
-static void FreeChildEntry(scriptInstance_t inst, unsigned int id)
+[[gnu::always_inline]] static inline void FreeChildEntry(scriptInstance_t inst, unsigned int id)
 {
     ChildVariableValue *pool = gScrVarGlob[inst].childVariableValue;
     ChildVariableValue *entry = &pool[id];
@@ -607,8 +607,9 @@ static void LinkChildBack(scriptInstance_t inst, unsigned int parentId, unsigned
     children->lastChild = static_cast<uint16_t>(id);
 }
 
-static unsigned int GetNewVariableInternal(scriptInstance_t inst, unsigned int parentId, unsigned int name,
-                                           bool reverse)
+// The steps of making and freeing a child are inline: every local of every call takes them.
+[[gnu::always_inline]] static inline unsigned int GetNewVariableInternal(scriptInstance_t inst, unsigned int parentId,
+                                                                         unsigned int name, bool reverse)
 {
     AssertValidObject(inst, parentId);
     ASSERT_MSG(!(name & ~VAR_NAME_LOW_MASK), "name = %u", name);
