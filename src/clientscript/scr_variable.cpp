@@ -367,7 +367,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     }
 }
 
-static unsigned int AllocVariableObjectEntry(scriptInstance_t inst, uint32_t w)
+[[gnu::always_inline]] static inline unsigned int AllocVariableObjectEntry(scriptInstance_t inst, uint32_t w)
 {
     ObjectVariableValue *pool = gScrVarGlob[inst].objectVariableValue;
     const unsigned int hint = s_varAllocHints[inst].parent;
@@ -411,7 +411,7 @@ static unsigned int AllocVariableObjectEntry(scriptInstance_t inst, uint32_t w)
     return id;
 }
 
-static void FreeObjectEntry(scriptInstance_t inst, unsigned int id)
+[[gnu::always_inline]] static inline void FreeObjectEntry(scriptInstance_t inst, unsigned int id)
 {
     ObjectVariableValue *pool = gScrVarGlob[inst].objectVariableValue;
     ObjectVariableValue *entry = &pool[id];
