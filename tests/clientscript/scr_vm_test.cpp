@@ -218,6 +218,44 @@ TEST_F(ScriptVmTest, MissingArgumentsAreUndefined)
     EXPECT_EQ(Log(), (Strings{"1", "0"}));
 }
 
+// Compiled code is outside input: two locals of one name bind by position and both go when the
+// function ends (checking builds assert on the second name instead).
+TEST_F(ScriptVmTest, TwoParametersOfOneNameBindByPositionAndBothGo)
+{
+#ifdef VRN_CHECKING_BUILD
+    GTEST_SKIP() << "checking builds assert on a second local of one name";
+#endif
+    ScrAssembler a;
+    const auto g = a.NewLabel();
+    a.Function(g);
+    a.Op(OP_BindParams);
+    a.U8(2);
+    a.U16(Intern("a"));
+    a.U16(Intern("a"));
+    for (int local : {1, 0}) {
+        a.Op(OP_PushCallMarker);
+        a.Op(OP_PushLocal);
+        a.U8(local);
+        a.CallBuiltin(1, Rec());
+        a.Op(OP_Pop);
+    }
+    a.Op(OP_End);
+    const auto main = a.NewLabel();
+    a.Function(main);
+    EmitCheckParams(a);
+    a.Op(OP_PushCallMarker);
+    a.PushInt(10);
+    a.PushInt(20);
+    a.Call(g, 2);
+    a.Op(OP_Pop);
+    a.Op(OP_End);
+    a.Finish();
+    const int values = Scr_GetNumScriptValues(SCRIPTINSTANCE_SERVER);
+    Run(a.Pos(main));
+    EXPECT_EQ(Log(), (Strings{"20", "10"}));
+    EXPECT_EQ(Scr_GetNumScriptValues(SCRIPTINSTANCE_SERVER), values);
+}
+
 TEST_F(ScriptVmTest, WaitsResumeInTheirFrameNewestFirst)
 {
     ScrAssembler a;
