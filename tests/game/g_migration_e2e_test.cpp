@@ -2,9 +2,11 @@
 // running level is written into a migration image (its config strings, entities, spawn system,
 // glass and path nodes as they stand), "map mp_room 0 1" starts the next level from it, the game
 // type's "CodeCallback_HostMigration" runs once and the match goes on; an image with a wrong
-// CRC-32 gets its drop and the server starts the map again cleanly.
+// CRC-32 gets its drop and the server starts the map again cleanly. Loopback players that the
+// game type's menu response places at spawn points leave "mpspawninstances" telemetry.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,16 +16,22 @@
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/g_save_image.h"
+#include "live/live_services_diag.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "qcommon/net_oob.h"
+#include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
+#include "support/bbox_reader.h"
 #include "support/combat_game_scripts.h"
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/save_image_writer.h"
+#include "support/test_client.h"
+#include "support/test_client_peer.h"
+#include "universal/blackbox.h"
 
 namespace {
 
@@ -144,6 +152,67 @@ TEST(MigrationEndToEnd, AnImageWithAWrongChecksumIsDroppedAndTheMapStartsAgainCl
         for (int frame = 0; frame < FRAMES; ++frame)
             RunServerFrame();
         EXPECT_EQ(start + FRAMES * SV_FRAME_MSEC, level.time);
+    });
+}
+
+// The telemetry streams the recorder handed to the online event log.
+std::vector<std::vector<uint8_t>> g_streams;
+
+bool KeepStream(int, int, const uint8_t *data, int size)
+{
+    g_streams.emplace_back(data, data + size);
+    return true;
+}
+
+// The values of the events of that name in every stream handed over so far, the current one
+// forced out last.
+std::vector<std::vector<BboxValue>> RecordedEvents(const std::string &name)
+{
+    Blackbox_Send(0, true, false);
+    std::vector<std::vector<BboxValue>> events;
+    for (const std::vector<uint8_t> &bytes : g_streams) {
+        const BboxStream stream = Bbox_Read(bytes.data(), bytes.size());
+        EXPECT_TRUE(stream.ok) << stream.error;
+        for (const BboxEvent *event : stream.EventsNamed(name))
+            events.push_back(event->values);
+    }
+    return events;
+}
+
+TEST(SpawnTelemetryEndToEnd, LoopbackPlayersPlacedAtSpawnPointsWriteTheirSpawnInstances)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs, true);
+        Live_SetTestEventLog(KeepStream);
+        Blackbox_RegisterCommands();
+        Blackbox_Init();
+
+        const std::unique_ptr<testclient::TestClient> first = testclient::NewPeerClient(0x2461);
+        const std::unique_ptr<testclient::TestClient> second = testclient::NewPeerClient(0x2462);
+        for (testclient::TestClient *client : {first.get(), second.get()}) {
+            testclient::GameState state;
+            JoinGame(*client, &state);
+        }
+        // The menu response's getsortedspawnpoints chooses each player's point.
+        ASSERT_TRUE(first->SendMessage({"mr"}, true));
+        ASSERT_TRUE(second->SendMessage({"mr"}, true));
+        // The frame's client commands come before its game time moves on.
+        const int spawnTime = level.time;
+        RunServerFrame();
+
+        const std::vector<std::vector<BboxValue>> instances = RecordedEvents("mpspawninstances");
+        ASSERT_EQ(2u, instances.size());
+        for (int clientNum : {0, 1}) {
+            // spawninstanceid time playername playerentitynum playerteam pointteam influencerteam
+            const std::vector<BboxValue> &values = instances[clientNum];
+            ASSERT_EQ(7u, values.size());
+            EXPECT_EQ(clientNum + 1, values[0].i);
+            EXPECT_EQ(spawnTime, values[1].i);
+            EXPECT_EQ(g_clients[clientNum].sess.cs.name, values[2].s);
+            EXPECT_EQ(clientNum, values[3].i);
+        }
+        Live_SetTestEventLog(nullptr);
     });
 }
 
