@@ -6,11 +6,14 @@
 // game type's menu response places at spawn points leave "mpspawninstances" telemetry.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_local.h"
@@ -85,6 +88,18 @@ const game_entity_t *Crate()
     return nullptr;
 }
 
+bool AtASpawnPoint(const game_entity_t *player)
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        const game_entity_t &ent = g_entities[i];
+        if (&ent != player && ent.r.inuse && ent.classname &&
+            !std::strcmp(SL_ConvertToString(ent.classname), "mp_tdm_spawn") &&
+            !std::memcmp(ent.r.currentOrigin, player->r.currentOrigin, sizeof(vec3_t)))
+            return true;
+    }
+    return false;
+}
+
 int LevelInt(const char *name)
 {
     const VariableValue value = CombatGameScripts_LevelField(name);
@@ -95,7 +110,7 @@ TEST(MigrationEndToEnd, AMigratedStartRunsTheHostMigrationCallbackOnceAndTheMatc
 {
     InChild([] {
         FilesTestFileSystem fs;
-        StartServerWithSampleMap(fs);
+        StartServerWithSampleMap(fs, true);
         RunServerFrame();
         EXPECT_EQ(-1, LevelInt("hostmigrations"));
 
@@ -126,6 +141,23 @@ TEST(MigrationEndToEnd, AMigratedStartRunsTheHostMigrationCallbackOnceAndTheMatc
             RunServerFrame();
         EXPECT_EQ(start + FRAMES * SV_FRAME_MSEC, level.time);
         EXPECT_EQ(1, LevelInt("hostmigrations"));
+
+        // A player joins the migrated match: its connect callback runs, and its menu response
+        // places it at the spawn point that getsortedspawnpoints chooses.
+        const std::unique_ptr<testclient::TestClient> client = testclient::NewPeerClient(0x2463);
+        testclient::GameState state;
+        JoinGame(*client, &state);
+        ASSERT_EQ(0, state.clientNum);
+        EXPECT_STREQ("connected", SL_ConvertToString(g_entities[0].targetname));
+        for (int frame = 0; frame < 3; ++frame) {
+            RunServerFrame();
+            ASSERT_TRUE(client->SendMoves({svs.time}));
+        }
+        RunServerFrame();
+        ASSERT_TRUE(client->SendMessage({"mr"}, true));
+        RunServerFrame();
+        EXPECT_TRUE(AtASpawnPoint(&g_entities[0]));
+        EXPECT_EQ(1, LevelInt("hostmigrations"));
     });
 }
 
@@ -152,6 +184,53 @@ TEST(MigrationEndToEnd, AnImageWithAWrongChecksumIsDroppedAndTheMapStartsAgainCl
         for (int frame = 0; frame < FRAMES; ++frame)
             RunServerFrame();
         EXPECT_EQ(start + FRAMES * SV_FRAME_MSEC, level.time);
+    });
+}
+
+// The class map at the end of the writer's script state: per class a reference (tag 1, saved id)
+// to its field list and one to its entity array. The first field list is the sixth saved object,
+// after five empty ones (tag and child count each) that follow the time and the object count.
+constexpr size_t kClassMapRefsSize = 2 * CLASS_NUM_COUNT * 3;
+constexpr size_t kFirstFieldIndexAt = 4 + 2 + 5 * 3 + 3 + 1;
+
+// The level as it runs, the image taken of it broken in its script state: the entity code could
+// not use what the class map holds, and the migrated start is refused before it does.
+TEST(MigrationEndToEnd, AClassMapTheEntityCodeCannotUseRefusesTheMigratedStart)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        const std::function<void(SaveImageWriter::Bytes &)> breaks[] = {
+            // The entity class without its entity array.
+            [](SaveImageWriter::Bytes &script) {
+                const size_t at = script.size() - kClassMapRefsSize + 3;
+                script.erase(script.begin() + static_cast<long>(at) + 1, script.begin() + static_cast<long>(at) + 3);
+                script[at] = 0;
+            },
+            // Its entity array is the level object, a struct.
+            [](SaveImageWriter::Bytes &script) {
+                const size_t at = script.size() - kClassMapRefsSize + 3;
+                script[at + 1] = 1;
+                script[at + 2] = 0;
+            },
+            // Its first field has an index this server never registered for it.
+            [](SaveImageWriter::Bytes &script) {
+                const int32_t index = 0x7FFF;
+                std::memcpy(&script[kFirstFieldIndexAt], &index, sizeof(index));
+            },
+        };
+        for (const auto &breakScript : breaks) {
+            SaveImageWriter writer = RunningLevelImage();
+            breakScript(writer.segments[SAVE_SEGMENT_SCRIPT]);
+            writer.Finish();
+            writer.Install();
+            EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", RunMapCommand("map mp_room 0 1"));
+            EXPECT_NE(SS_GAME, sv.state);
+            Migration_ClearBuffer();
+            ASSERT_EQ("", RunMapCommand("map mp_room"));
+            ASSERT_EQ(SS_GAME, sv.state);
+            RunServerFrame();
+        }
     });
 }
 
