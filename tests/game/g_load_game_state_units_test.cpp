@@ -305,8 +305,10 @@ protected:
     void PutSlots(const std::vector<int32_t> &entnums)
     {
         player_corpse_info_t slots[MAX_CLIENT_CORPSES];
-        for (int i = 0; i < MAX_CLIENT_CORPSES; ++i)
-            slots[i] = player_corpse_info_t{.entnum = entnums[i]};
+        for (int i = 0; i < MAX_CLIENT_CORPSES; ++i) {
+            slots[i] = player_corpse_info_t{};
+            slots[i].entnum = entnums[i];
+        }
         const Bytes corpses = SaveImageWriter::PlayerCorpses(slots);
         history.insert(history.end(), corpses.begin(), corpses.end());
         PutEnd(history);
@@ -618,7 +620,7 @@ protected:
     std::string Start(const std::vector<std::pair<int32_t, objective_t>> &objectives)
     {
         SaveImageWriter writer(Dvar_GetInt(com_maxclients));
-        writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections({.objectives = objectives}));
+        writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections({.vehicles = {}, .objectives = objectives}));
         const std::string error = Migrate(writer);
         EXPECT_FALSE(G_IsLoadingHistory());
         m_loaded = level.objectives[5];
