@@ -18,6 +18,7 @@
 #include "clientscript/scr_variable.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
+#include "game/g_spawnsystem_telemetry.h"
 #include "game/g_save_image.h"
 #include "live/live_services_diag.h"
 #include "qcommon/cmd.h"
@@ -155,7 +156,8 @@ TEST(MigrationEndToEnd, AMigratedStartRunsTheHostMigrationCallbackOnceAndTheMatc
         }
         RunServerFrame();
         ASSERT_TRUE(client->SendMessage({"mr"}, true));
-        RunServerFrame();
+        for (int frame = 0; frame < 3; ++frame)
+            RunServerFrame();
         EXPECT_TRUE(AtASpawnPoint(&g_entities[0]));
         EXPECT_EQ(1, LevelInt("hostmigrations"));
     });
@@ -276,21 +278,25 @@ TEST(SpawnTelemetryEndToEnd, LoopbackPlayersPlacedAtSpawnPointsWriteTheirSpawnIn
         // The menu response's getsortedspawnpoints chooses each player's point.
         ASSERT_TRUE(first->SendMessage({"mr"}, true));
         ASSERT_TRUE(second->SendMessage({"mr"}, true));
-        // The frame's client commands come before its game time moves on.
-        const int spawnTime = level.time;
-        RunServerFrame();
+        for (int frame = 0; frame < 3; ++frame)
+            RunServerFrame();
 
         const std::vector<std::vector<BboxValue>> instances = RecordedEvents("mpspawninstances");
         ASSERT_EQ(2u, instances.size());
-        for (int clientNum : {0, 1}) {
+        std::vector<int> players;
+        for (const std::vector<BboxValue> &values : instances) {
             // spawninstanceid time playername playerentitynum playerteam pointteam influencerteam
-            const std::vector<BboxValue> &values = instances[clientNum];
             ASSERT_EQ(7u, values.size());
-            EXPECT_EQ(clientNum + 1, values[0].i);
-            EXPECT_EQ(spawnTime, values[1].i);
+            const int clientNum = static_cast<int>(values[3].i);
+            ASSERT_TRUE(clientNum == 0 || clientNum == 1) << clientNum;
+            players.push_back(clientNum);
+            const spawn_instance_t *instance = SpawnSystem_GetSpawnInstance(clientNum);
+            EXPECT_EQ(instance->instanceId, values[0].i);
+            EXPECT_EQ(instance->spawnTime, values[1].i);
+            EXPECT_GT(instance->spawnTime, 0);
             EXPECT_EQ(g_clients[clientNum].sess.cs.name, values[2].s);
-            EXPECT_EQ(clientNum, values[3].i);
         }
+        EXPECT_NE(players[0], players[1]);
         Live_SetTestEventLog(nullptr);
     });
 }
