@@ -1,9 +1,10 @@
 // End to end on the server thread with the sample map and the game's compiled scripts: the
 // running level is written into a migration image (its config strings, entities, spawn system,
 // glass and path nodes as they stand), "map mp_room 0 1" starts the next level from it, the game
-// type's "CodeCallback_HostMigration" runs once and the match goes on; an image with a wrong
-// CRC-32 gets its drop and the server starts the map again cleanly. Loopback players that the
-// game type's menu response places at spawn points leave "mpspawninstances" telemetry.
+// type's "CodeCallback_HostMigration" runs once and the match goes on, a player joining it; an
+// image with a wrong CRC-32, or with a script class map the entity code cannot use, gets its drop
+// and the server starts the map again cleanly. Loopback players that the game type's menu
+// response places at spawn points leave "mpspawninstances" telemetry.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,14 +19,14 @@
 #include "clientscript/scr_variable.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
-#include "game/g_spawnsystem_telemetry.h"
 #include "game/g_save_image.h"
+#include "game/g_spawnsystem_telemetry.h"
 #include "live/live_services_diag.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_error.h"
+#include "qcommon/net_oob.h"
 #include "server/server.h"
 #include "server/sv_init.h"
-#include "qcommon/net_oob.h"
 #include "server/sv_peer_game_support.h"
 #include "server/sv_thread_test_support.h"
 #include "support/bbox_reader.h"
