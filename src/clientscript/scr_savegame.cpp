@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_linker.h"
@@ -51,9 +53,25 @@ void RaiseRootCount(scriptInstance_t inst, unsigned int id)
 
 // One pass over the stream. The checking pass changes nothing of the instance; the restoring
 // pass reads the same stream again and builds the objects.
+// What the checking pass keeps of each saved object for the checks across objects.
+struct SavedObject {
+    int type = VAR_STRUCT;
+    unsigned int entnum = 0;
+    unsigned int classnum = 0;
+    unsigned int nextDead = 0; // a dead entity's link in the removed-entity list
+    // An array's entries: integer key (-1 for any other key) and the saved id of an object value
+    // (0 for any other value).
+    std::vector<std::pair<int, unsigned int>> entries;
+};
+
+using EntityTableSizes = unsigned int[CLASS_NUM_COUNT];
+
 class Restorer {
 public:
-    Restorer(scriptInstance_t inst, MemoryFile *file, bool apply) : m_inst(inst), m_file(file), m_apply(apply) {}
+    Restorer(scriptInstance_t inst, MemoryFile *file, bool apply, const EntityTableSizes *tableSizes = nullptr)
+        : m_inst(inst), m_file(file), m_apply(apply), m_tableSizes(tableSizes)
+    {
+    }
     void Run();
     const char *ReadCodePos();
 
@@ -72,18 +90,24 @@ private:
     // The object's type.
     int ReadObjectKind(unsigned int id);
     void ReadChildren(unsigned int id);
-    unsigned int ReadArrayKey(VariableValue *keyRef);
+    unsigned int ReadArrayKey(VariableValue *keyRef, int *intKey);
     unsigned int ReadFieldName();
     void StoreChild(unsigned int parent, unsigned int name, const VariableValue &value);
     void Release(const VariableValue &value);
     void SetObject(unsigned int id, uint32_t typeAndPayload, uint16_t word);
     static void CheckPayload(uint32_t value, const char *what);
+    void CheckEntities(unsigned int freeEntList, const unsigned int (&entArrays)[CLASS_NUM_COUNT]) const;
+    void CheckEntityArray(unsigned int classnum, unsigned int savedArray) const;
 
     scriptInstance_t m_inst;
     MemoryFile *m_file;
     bool m_apply;
+    const EntityTableSizes *m_tableSizes;
     unsigned int m_count = 0;
     bool m_array = false; // the object whose children are read is an array
+    // Checking pass: the saved objects by saved id, and the one whose contents are read.
+    std::vector<SavedObject> m_saved;
+    SavedObject *m_current = nullptr;
 };
 
 void Restorer::Read(void *out, int size)
@@ -330,7 +354,10 @@ int Restorer::ReadObjectKind(unsigned int id)
         return type;
     }
     if (kind == 5) {
-        SetObject(id, VAR_DEAD_ENTITY, static_cast<uint16_t>(ObjectRef(d)));
+        const unsigned int next = ObjectRef(d);
+        if (m_current)
+            m_current->nextDead = next;
+        SetObject(id, VAR_DEAD_ENTITY, static_cast<uint16_t>(next));
         return VAR_DEAD_ENTITY;
     }
     if (kind)
@@ -341,6 +368,12 @@ int Restorer::ReadObjectKind(unsigned int id)
         const uint16_t classnum = U16();
         if (classnum >= CLASS_NUM_COUNT)
             Refuse("bad entity class");
+        if (m_tableSizes && entnum >= (*m_tableSizes)[classnum])
+            Refuse("entity number " + std::to_string(entnum) + " outside its class's table");
+        if (m_current) {
+            m_current->entnum = entnum;
+            m_current->classnum = classnum;
+        }
         SetObject(id, VAR_ENTITY | static_cast<uint32_t>(classnum) << VAR_NAME_BIT_SHIFT, entnum);
         return type;
     }
@@ -350,7 +383,7 @@ int Restorer::ReadObjectKind(unsigned int id)
     return type;
 }
 
-unsigned int Restorer::ReadArrayKey(VariableValue *keyRef)
+unsigned int Restorer::ReadArrayKey(VariableValue *keyRef, int *intKey)
 {
     keyRef->type = VAR_UNDEFINED;
     const uint8_t b = U8();
@@ -378,6 +411,7 @@ unsigned int Restorer::ReadArrayKey(VariableValue *keyRef)
     }
     if (!IsValidArrayIndex(m_inst, index))
         Refuse("array index out of range");
+    *intKey = index;
     return GetInternalVariableIndex(m_inst, index);
 }
 
@@ -415,7 +449,10 @@ void Restorer::ReadChildren(unsigned int id)
             Refuse("saved stack in an array");
         if (m_array) {
             VariableValue keyRef;
-            const unsigned int name = ReadArrayKey(&keyRef);
+            int index = -1;
+            const unsigned int name = ReadArrayKey(&keyRef, &index);
+            if (m_current)
+                m_current->entries.emplace_back(index, value.type == VAR_POINTER ? value.u.pointerValue : 0);
             StoreChild(id, name, value);
             Release(keyRef);
         } else {
@@ -444,12 +481,19 @@ void Restorer::Run()
             pub.saveIdMap[id] = static_cast<uint16_t>(saved);
         }
     }
+    if (!m_apply)
+        m_saved.resize(m_count + 1);
     for (unsigned int saved = 1; saved <= m_count; ++saved) {
         const unsigned int id = m_apply ? pub.saveIdMapRev[saved] : 0;
+        m_current = m_apply ? nullptr : &m_saved[saved];
         // Arrays take keys, every other object field names.
-        m_array = ReadObjectKind(id) == VAR_ARRAY;
+        const int type = ReadObjectKind(id);
+        if (m_current)
+            m_current->type = type;
+        m_array = type == VAR_ARRAY;
         ReadChildren(id);
     }
+    m_current = nullptr;
     if (pub.gameId)
         Refuse("the game variable exists");
     const VariableValue game = ReadValue();
@@ -458,32 +502,67 @@ void Restorer::Run()
         SetNewVariableValue(m_inst, pub.gameId, &game);
     }
     uint32_t *const roots[] = {&pub.levelId, &pub.animId, &pub.timeArrayId, &pub.pauseArrayId, &pub.freeEntList};
+    unsigned int freeEntList = 0;
     for (uint32_t *root : roots) {
         if (*root)
             Refuse("a root object exists");
         const unsigned int id = RootRef("root");
+        if (root == &pub.freeEntList)
+            freeEntList = id;
         if (m_apply) {
             *root = id;
             RaiseRootCount(m_inst, id);
         }
     }
+    unsigned int entArrays[CLASS_NUM_COUNT];
     for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
         scr_classStruct_t &cls = gScrClassMap[m_inst][classnum];
         if (cls.id || cls.entArrayId)
             Refuse("the class map exists");
         const unsigned int classId = RootRef("class object");
         const unsigned int entArray = RootRef("entity array");
+        entArrays[classnum] = entArray;
         if (m_apply) {
             cls.id = static_cast<uint16_t>(classId);
             cls.entArrayId = static_cast<uint16_t>(entArray);
             RaiseRootCount(m_inst, entArray);
         }
     }
+    if (!m_apply)
+        CheckEntities(freeEntList, entArrays);
+}
+
+// The entity code takes a class's entity array as given: every entry an entity object of that
+// class under its own number.
+void Restorer::CheckEntityArray(unsigned int classnum, unsigned int savedArray) const
+{
+    if (!savedArray)
+        return;
+    if (m_saved[savedArray].type != VAR_ARRAY)
+        Refuse("entity array of class " + std::to_string(classnum) + " is no array");
+    for (const auto &[key, value] : m_saved[savedArray].entries) {
+        if (!value || m_saved[value].type != VAR_ENTITY || m_saved[value].classnum != classnum ||
+            static_cast<int>(m_saved[value].entnum) != key)
+            Refuse("entity array of class " + std::to_string(classnum) + " holds a bad entry");
+    }
+}
+
+// Removing the removed entities walks their list to its end: every link a dead entity, no loop.
+void Restorer::CheckEntities(unsigned int freeEntList, const unsigned int (&entArrays)[CLASS_NUM_COUNT]) const
+{
+    for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
+        CheckEntityArray(classnum, entArrays[classnum]);
+    unsigned int steps = 0;
+    for (unsigned int saved = freeEntList; saved; saved = m_saved[saved].nextDead) {
+        if (m_saved[saved].type != VAR_DEAD_ENTITY || ++steps > m_count)
+            Refuse("bad removed-entity list");
+    }
 }
 
 } // namespace
 
-bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memFile)
+bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memFile,
+                       const unsigned int (&entityTableSizes)[CLASS_NUM_COUNT])
 {
     ASSERT(sys == SCR_SYS_GAME);
     scrVarPub_t &pub = gScrVarPub[inst];
@@ -491,7 +570,7 @@ bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memF
     // The check reads a copy of the reader, so the restore starts where it started.
     auto checkFile = std::make_unique<MemoryFile>(*memFile);
     try {
-        Restorer(inst, checkFile.get(), false).Run();
+        Restorer(inst, checkFile.get(), false, &entityTableSizes).Run();
     } catch (const RestoreRefused &refused) {
         Com_PrintError(CON_CHANNEL_SCRIPT, "Scr_LoadGameState: bad saved script state: %s\n", refused.reason.c_str());
         return false;
