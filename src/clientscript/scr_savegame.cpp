@@ -98,6 +98,8 @@ private:
     static void CheckPayload(uint32_t value, const char *what);
     void CheckEntities(unsigned int freeEntList, const unsigned int (&entArrays)[CLASS_NUM_COUNT]) const;
     void CheckEntityArray(unsigned int classnum, unsigned int savedArray) const;
+    void CheckThreads() const;
+    void CheckCapacity() const;
 
     scriptInstance_t m_inst;
     MemoryFile *m_file;
@@ -108,6 +110,8 @@ private:
     // Checking pass: the saved objects by saved id, and the one whose contents are read.
     std::vector<SavedObject> m_saved;
     SavedObject *m_current = nullptr;
+    std::vector<unsigned int> m_threads; // saved ids that must be threads: stack locals, parents
+    unsigned int m_children = 0;          // every child the state creates
 };
 
 void Restorer::Read(void *out, int size)
@@ -300,6 +304,9 @@ VariableStackBuffer *Restorer::ReadStack()
     if (!(tag & 7))
         Refuse("saved stack without a thread");
     const unsigned int localId = ObjectRef(tag);
+    m_threads.push_back(localId);
+    if (!pos)
+        Refuse("saved stack without a position");
     const int waitMs = static_cast<int>(U32());
     if (stack) {
         stack->pos = pos;
@@ -347,6 +354,7 @@ int Restorer::ReadObjectKind(unsigned int id)
             if (!(parentTag & 7))
                 Refuse("child thread without a parent");
             payload = ObjectRef(parentTag);
+            m_threads.push_back(payload);
         }
         CheckPayload(payload, "thread word");
         const int type = VAR_THREAD + static_cast<int>(kind) - 1;
@@ -443,6 +451,7 @@ void Restorer::StoreChild(unsigned int parent, unsigned int name, const Variable
 void Restorer::ReadChildren(unsigned int id)
 {
     const unsigned int count = U16();
+    m_children += count;
     for (unsigned int i = 0; i < count; ++i) {
         const VariableValue value = ReadValue();
         if (value.type == VAR_STACK && m_array)
@@ -528,8 +537,30 @@ void Restorer::Run()
             RaiseRootCount(m_inst, entArray);
         }
     }
-    if (!m_apply)
+    if (!m_apply) {
         CheckEntities(freeEntList, entArrays);
+        CheckThreads();
+        CheckCapacity();
+    }
+}
+
+// The thread code takes a stack's local object and a child thread's parent as threads.
+void Restorer::CheckThreads() const
+{
+    for (const unsigned int saved : m_threads) {
+        const int type = saved ? m_saved[saved].type : VAR_UNDEFINED;
+        if (type < VAR_THREAD || type > VAR_CHILD_THREAD)
+            Refuse("a stack's local object or a thread's parent is no thread");
+    }
+}
+
+// The objects and children of the state must fit the free entries of the variable pools.
+void Restorer::CheckCapacity() const
+{
+    const scrVarPub_t &pub = gScrVarPub[m_inst];
+    if (pub.numScriptObjects + static_cast<int>(m_count) >= VARIABLELIST_PARENT_SIZE(m_inst) ||
+        pub.numScriptValues + static_cast<int>(m_children) + 1 >= VARIABLELIST_CHILD_SIZE(m_inst))
+        Refuse("the state does not fit the variable pools");
 }
 
 // The entity code takes a class's entity array as given: every entry an entity object of that

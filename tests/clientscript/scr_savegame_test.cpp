@@ -191,6 +191,24 @@ TEST_F(ScriptSaveGameTest, BadStatesAreRefusedBeforeAnythingIsRestored)
         {"field name out of the table", [](ScrSaveWriter &w) { w.Struct().U16(1).Int(1).FieldName(16000); }, 1},
         {"array index out of range", [](ScrSaveWriter &w) { w.Array().U16(1).Int(1).IntKey(0x7FFFFFF0); }, 1},
         {"offset below -1", [](ScrSaveWriter &w) { w.Struct().U16(1).CodePos("a", "b", -2).FieldName(Canon("x")); }, 1},
+        {"a stack with no resume position",
+         [](ScrSaveWriter &w) {
+             w.Struct().U16(1).U8(VAR_STACK << SCR_SAVE_TAG_SHIFT).U16(0).CodePos("a", "b", -1).Ref(1).U32(0);
+             w.FieldName(Canon("x"));
+         },
+         1},
+        // kind 4: a child thread, its self and then its parent, here a struct
+        {"a child thread whose parent is no thread",
+         [](ScrSaveWriter &w) { w.U8(4).U16(2).Ref(2).U16(0).Struct().U16(0); }, 2},
+        {"more children than the child pool holds",
+         [](ScrSaveWriter &w) {
+             for (int object = 0; object < 2; ++object) {
+                 w.Array().U16(40000);
+                 for (int i = 0; i < 40000; ++i)
+                     w.Undefined().IntKey(0);
+             }
+         },
+         2},
     };
     const int objectsBefore = gScrVarPub[kServer].numScriptObjects;
     for (const Case &c : cases) {
@@ -198,7 +216,7 @@ TEST_F(ScriptSaveGameTest, BadStatesAreRefusedBeforeAnythingIsRestored)
         c.body(w);
         if (std::string(c.what) != "truncated")
             Tail(w, 0);
-        EXPECT_FALSE(Restore(w)) << c.what;
+        EXPECT_FALSE(Restore(w)) << c.what << ": " << m_prints;
         EXPECT_EQ(gScrVarPub[kServer].numScriptObjects, objectsBefore) << c.what;
         EXPECT_EQ(gScrVarPub[kServer].levelId, 0u) << c.what;
         EXPECT_EQ(gScrVarPub[kServer].varUsagePos, nullptr) << c.what;
