@@ -405,12 +405,7 @@ protected:
         ASSERT_FALSE(m_ent->r.inuse);
         m_entSaved = *m_ent;
         m_infoSaved = level_bgs.clientinfo[0];
-        m_clients = std::make_unique<server_client_t[]>(kServerClients);
-        std::memset(m_clients.get(), 0, sizeof(server_client_t) * kServerClients);
-        m_savedClients = svs.clients;
-        m_savedClientCount = svs.clientCount;
-        svs.clients = m_clients.get();
-        svs.clientCount = kServerClients;
+        m_clients.Install(kServerClients);
         m_ent->r.inuse = 1;
         m_ent->avoidHandle = kLoadedAvoidHandle;
         m_target = G_Spawn();
@@ -426,8 +421,7 @@ protected:
         *gcl = {};
         G_FreeEntity(m_target);
         *m_ent = m_entSaved;
-        svs.clients = m_savedClients;
-        svs.clientCount = m_savedClientCount;
+        m_clients.Restore();
         level_bgs.clientinfo[0] = m_infoSaved;
         HistoryUnitsTest::TearDown();
     }
@@ -458,9 +452,7 @@ private:
     static constexpr int kServerClients = 2;
     game_entity_t m_entSaved;
     clientinfo_t m_infoSaved;
-    std::unique_ptr<server_client_t[]> m_clients;
-    server_client_t *m_savedClients = nullptr;
-    int m_savedClientCount = 0;
+    TestServerClients m_clients;
 };
 
 TEST_F(HistoryClientsTest, AClientIsBoundToItsEntityAndWaitsConnectedForItsNewConnection)
