@@ -10,6 +10,9 @@
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_pmove.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_corpse.h"
@@ -444,8 +447,25 @@ protected:
         return frame;
     }
 
+    void ReleaseTestData() override
+    {
+        m_model.reset();
+        HistoryUnitsTest::ReleaseTestData();
+    }
+    // A model of this server under an old index of the image, whose remap the client takes.
+    int RegisterModel()
+    {
+        m_model.emplace();
+        level.initializing = 1;
+        const int index = G_ModelIndex(GameTestModel::kName);
+        level.initializing = 0;
+        G_BuildModelRemap();
+        return index;
+    }
+
     static constexpr uint8_t kLoadedAvoidHandle = 97;
     game_entity_t *m_ent = nullptr;
+    std::optional<GameTestModel> m_model;
     game_entity_t *m_target = nullptr;
 
 private:
@@ -484,6 +504,30 @@ TEST_F(HistoryClientsTest, AClientIsBoundToItsEntityAndWaitsConnectedForItsNewCo
     EXPECT_EQ(&level_bgs.animData->animScriptData.animations[animation], ci.torso.animation);
 }
 
+// The client's model and its attachments, and the view model, are the old host's model indices.
+TEST_F(HistoryClientsTest, TheClientsModelIndicesComeThroughTheImagesModelRemap)
+{
+    const int model = RegisterModel();
+    ASSERT_GT(model, 0);
+    constexpr int kEmptySlot = SAVE_MODEL_REMAP_SIZE - 1;
+    char name[64];
+    SV_GetConfigstring(CS_MODELS + kEmptySlot, name, sizeof(name));
+    ASSERT_STREQ("", name);
+    game_client_t client = Saved();
+    client.sess.cs.modelindex = model;
+    client.sess.cs.attachModelIndex[5] = model;
+    client.sess.cs.attachModelIndex[0] = kEmptySlot;
+    client.ps.viewmodelIndex = kEmptySlot;
+    SaveImageWriter::PutGameClient(history, 0, client, Frame(0), Frame(0));
+    SaveImageWriter::PutInt(history, -1);
+    ASSERT_TRUE(G_LoadHistoryGameClients(Open()));
+    const game_client_t &loaded = level.clients[0];
+    EXPECT_EQ(model, loaded.sess.cs.modelindex);
+    EXPECT_EQ(model, loaded.sess.cs.attachModelIndex[5]);
+    EXPECT_EQ(0, loaded.sess.cs.attachModelIndex[0]);
+    EXPECT_EQ(0, loaded.ps.viewmodelIndex);
+}
+
 // A client that keeps its connection stays in its state and takes its userinfo again.
 TEST_F(HistoryClientsTest, AClientThatKeepsItsConnectionTakesItsUserinfoAgain)
 {
@@ -516,6 +560,41 @@ TEST_F(HistoryClientsTest, BadClientNumbersIndicesEntitiesTeamsAndAnimationsAreR
          "GAME_ERR_SAVEGAME_BAD"},
         {"team", 0, [](game_client_t &c, game_entity_t *) { c.sess.cs.team = 10; }, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"animation", 0, [](game_client_t &, game_entity_t *) {}, MAX_MODEL_ANIMATIONS, "GAME_ERR_SAVEGAME_BAD"},
+        {"ground entity", 0, [](game_client_t &c, game_entity_t *) { c.ps.groundEntityNum = MAX_GENTITY_COUNT; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"view-locked entity", 0, [](game_client_t &c, game_entity_t *) { c.ps.viewlocked_entNum = -1; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"vehicle entity", 0, [](game_client_t &c, game_entity_t *) { c.ps.vehicleState.entity = MAX_GENTITY_COUNT; },
+         0, "GAME_ERR_SAVEGAME_BAD"},
+        {"attached vehicle", 0, [](game_client_t &c, game_entity_t *) { c.sess.cs.attachedVehEntNum = -1; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"kill-cam entity", 0, [](game_client_t &c, game_entity_t *) { c.sess.killCamEntity = -2; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"corpse slot", 0, [](game_client_t &c, game_entity_t *) { c.ps.corpseIndex = MAX_CLIENT_CORPSES; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"weapon", 0, [](game_client_t &c, game_entity_t *) { c.ps.weapon.weaponData = BG_GetNumWeapons(); }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"held weapon", 0,
+         [](game_client_t &c, game_entity_t *) { c.ps.heldWeapons[14].weapon.weaponData = BG_GetNumWeapons(); }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"inventory weapon", 0, [](game_client_t &c, game_entity_t *) { c.ps.inventoryWeapon = -1; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"vehicle definition", 0,
+         [](game_client_t &c, game_entity_t *) {
+             c.ps.eFlags |= EF_VEHICLE;
+             c.ps.vehicleDefIndex = static_cast<uint8_t>(bg_numVehicleDefs);
+         },
+         0, "GAME_ERR_SAVEGAME_BAD"},
+        {"legs animation", 0, [](game_client_t &c, game_entity_t *) { c.ps.legsAnim = -1; }, 0, "GAME_ERR_SAVEGAME_BAD"},
+        {"torso animation", 0,
+         [](game_client_t &c, game_entity_t *) { c.ps.torsoAnim = ANIM_TOGGLEBIT | (2 * MAX_MODEL_ANIMATIONS); }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"weapon animation", 0, [](game_client_t &c, game_entity_t *) { c.ps.weapAnimLeft = NUM_WEAP_ANIMS; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"client model", 0, [](game_client_t &c, game_entity_t *) { c.sess.cs.modelindex = SAVE_MODEL_REMAP_SIZE; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"view model", 0, [](game_client_t &c, game_entity_t *) { c.ps.viewmodelIndex = -1; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
     };
     for (const Case &c : cases) {
         history.clear();
