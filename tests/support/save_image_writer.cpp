@@ -333,8 +333,9 @@ SaveImageWriter::Bytes SaveImageWriter::Actors(const actor_t *records)
         const Bytes record = SaveRecord(actorFields, &actor, sizeof(actor));
         bytes.insert(bytes.end(), record.begin(), record.end());
         bytes.insert(bytes.end(), 8, 0); // the entity part: no script-memory record
+        // A length past the points (a test's broken record) is written with its extra nodes 0.
         for (int p = 0; p < actor.navigation.Path.wPathLen; ++p)
-            PutInt(bytes, actor.navigation.Path.pts[p].iNodeNum);
+            PutInt(bytes, p < PATH_MAX_POINTS ? actor.navigation.Path.pts[p].iNodeNum : 0);
     }
     return bytes;
 }
