@@ -23,6 +23,7 @@
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_objective.h"
+#include "game/g_player_model.h"
 #include "game/g_save_fields.h"
 #include "game/g_save_image.h"
 #include "game/g_scr_callbacks.h"
@@ -333,12 +334,32 @@ void LoadGameClient(SaveGame *save, MemoryFile *memFile, int clientNum)
 
 // Model states
 
+// A player's instance is the client code's: built from its client info (which the game-client
+// section restored) as its frames build it. A player without a body or info gets none.
+void RebuildPlayerDObj(game_entity_t *ent)
+{
+    const clientinfo_t &ci = level_bgs.clientinfo[ent->s.number];
+    if (!ent->model || ent->client->sess.connected == CON_DISCONNECTED || !ci.infoValid || !ci.pXAnimTree)
+        return;
+    G_UpdateClientInfo(ent);
+    // No frame of the level has bound the model hooks yet.
+    G_BindPlayerModelHooks(&level_bgs);
+    G_UpdatePlayerModel(ent);
+}
+
 void LoadModelState(MemoryFile *memFile, int32_t entnum)
 {
     game_entity_t *ent = &g_entities[entnum];
     if (!ent->r.inuse)
         G_SaveBad();
-    G_UpdateEntityDObj(ent);
+    if (ent->client) {
+        // The client info is that of the entity's own client slot.
+        if (entnum >= level.maxclients || entnum >= BG_MAX_CLIENTS || ent->client != &level.clients[entnum])
+            G_SaveBad();
+        RebuildPlayerDObj(ent);
+    } else {
+        G_UpdateEntityDObj(ent);
+    }
     DObj *obj = Com_GetServerDObj(entnum);
     if (!obj)
         Com_Error(ERR_DROP, "\x15SV_LoadHistoryState: DObj expected for entnum %i\n", entnum);

@@ -39,6 +39,7 @@
 #include "support/game_test_model.h"
 #include "support/save_image_writer.h"
 #include "support/vehicle_file_writer.h"
+#include "support/xanim_tree_writer.h"
 #include "turret/turret.h"
 #include "universal/memfile.h"
 #include "vehicle/vehicle_def.h"
@@ -637,10 +638,10 @@ protected:
         DObj_ShutdownStrings();
         g_empty = m_savedEmpty;
     }
-    void PutState(int32_t entnum)
+    void PutState(int32_t entnum, const Bytes &animTree = {})
     {
         const uint32_t hideParts[5] = {0x2, 0, 0, 0, 0x80000000u};
-        SaveImageWriter::PutModelState(models, entnum, {}, hideParts);
+        SaveImageWriter::PutModelState(models, entnum, animTree, hideParts);
         SaveImageWriter::PutInt(models, -1);
         PutEnd(models);
     }
@@ -660,6 +661,75 @@ TEST_F(HistoryModelStatesTest, AnEntitysModelIsRebuiltWithItsHiddenParts)
     ASSERT_TRUE(obj);
     EXPECT_EQ(0x2u, obj->hidePartBits[0]);
     EXPECT_EQ(0x80000000u, obj->hidePartBits[4]);
+}
+
+// A player of the image: its instance is built from the client info the game-client section
+// restored, as the client frames build it.
+class HistoryPlayerModelStateTest : public HistoryModelStatesTest {
+protected:
+    void SetUp() override
+    {
+        HistoryModelStatesTest::SetUp();
+        m_player = &g_entities[0];
+        ASSERT_FALSE(m_player->r.inuse);
+        m_playerSaved = *m_player;
+        m_infoSaved = level_bgs.clientinfo[0];
+        m_clients.Install(1);
+        m_player->r.inuse = 1;
+        m_player->s.number = 0;
+        m_player->s.eType = ET_PLAYER;
+        m_player->model = m_ent->model;
+        m_player->client = &level.clients[0];
+        level.clients[0].sess.connected = CON_CONNECTED;
+        level_bgs.clientinfo[0].infoValid = 1;
+        m_savedBgs = bgs;
+        bgs = &level_bgs;
+    }
+    void TearDown() override
+    {
+        bgs = m_savedBgs;
+        G_FreeEntityDObj(m_player);
+        level_bgs.clientinfo[0] = m_infoSaved;
+        level.clients[0] = {};
+        *m_player = m_playerSaved;
+        m_clients.Restore();
+        HistoryModelStatesTest::TearDown();
+    }
+
+    game_entity_t *m_player = nullptr;
+
+private:
+    game_entity_t m_playerSaved;
+    clientinfo_t m_infoSaved;
+    TestServerClients m_clients;
+    bgs_t *m_savedBgs = nullptr;
+};
+
+TEST_F(HistoryPlayerModelStateTest, APlayersInstanceIsBuiltFromItsClientInfo)
+{
+    ASSERT_TRUE(level_bgs.clientinfo[0].pXAnimTree);
+    // The player's tree plays nothing.
+    const std::string tree = XAnimTreeWriter().End().Bytes();
+    PutState(0, Bytes(tree.begin(), tree.end()));
+    SaveGame *save = Open();
+    ASSERT_TRUE(G_LoadHistoryModelStates(save));
+    EXPECT_TRUE(ReadEnd());
+    const DObj *obj = Com_GetServerDObj(0);
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(0x2u, obj->hidePartBits[0]);
+    EXPECT_STREQ(GameTestModel::kName, level_bgs.clientinfo[0].model);
+}
+
+// A player without its client info, or on another client's record, has no instance to take the
+// state.
+TEST_F(HistoryPlayerModelStateTest, APlayerWithoutClientInfoOrOnAnotherClientIsRefused)
+{
+    level_bgs.clientinfo[0].infoValid = 0;
+    PutState(0);
+    EXPECT_EQ("\x15SV_LoadHistoryState: DObj expected for entnum 0\n", Refusal(G_LoadHistoryModelStates));
+    level_bgs.clientinfo[0].infoValid = 1;
+    m_player->client = &level.clients[1];
+    EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", Refusal(G_LoadHistoryModelStates));
 }
 
 TEST_F(HistoryModelStatesTest, EntityNumbersPastTheEntitiesFreeOrWithoutAModelAreRefused)
