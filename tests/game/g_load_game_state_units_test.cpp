@@ -836,3 +836,89 @@ TEST_F(HistoryUnitsStartTest, AVehicleComesBackOnItsEntityWithTheDefinitionItsCo
 }
 
 } // namespace
+
+namespace {
+
+// A migrated image with a player: its server client, entity, game client and model state.
+class HistoryPlayerStartTest : public HistoryUnitsStartTest {
+protected:
+    void SetUp() override
+    {
+        HistoryUnitsStartTest::SetUp();
+        m_clients = m_slots.Install(Dvar_GetInt(com_maxclients));
+        m_savedEmpty = g_empty;
+        g_empty = 0;
+        DObj_InitStrings();
+        m_model.emplace();
+    }
+    // The server drops the client before the level ends: its script object goes with it.
+    void TearDown() override
+    {
+        server_client_t &cl = m_clients[0];
+        if (cl.scriptId)
+            Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, cl.scriptId);
+        cl = server_client_t{};
+        HistoryUnitsStartTest::TearDown();
+        m_slots.Restore();
+    }
+    void ReleaseTestData() override
+    {
+        m_model.reset();
+        DObj_ShutdownStrings();
+        g_empty = m_savedEmpty;
+        HistoryUnitsStartTest::ReleaseTestData();
+    }
+
+    server_client_t *m_clients = nullptr;
+
+private:
+    TestServerClients m_slots;
+    unsigned int m_savedEmpty = 0;
+    std::optional<GameTestModel> m_model;
+};
+
+TEST_F(HistoryPlayerStartTest, APlayerComesBackWithItsScriptObjectAndModelInstance)
+{
+    constexpr int kOldModel = 7;
+    constexpr uint16_t kSavedScriptId = 4;
+    const int maxClients = Dvar_GetInt(com_maxclients);
+    SaveImageWriter writer(maxClients, {{CS_MODELS + kOldModel, GameTestModel::kName}});
+    Bytes slots = SaveImageWriter::ServerClient(CS_ACTIVE, kSavedScriptId);
+    slots.insert(slots.end(), maxClients - 1, CS_FREE);
+    writer.SetServerClients(slots);
+    static game_entity_t player;
+    player = game_entity_t{};
+    player.s.number = 0;
+    player.s.eType = ET_PLAYER;
+    player.r.inuse = 1;
+    player.model = kOldModel;
+    player.client = &level.clients[0];
+    writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, SaveImageWriter::Entities({&player}));
+    game_client_t client{};
+    client.sess.connected = CON_CONNECTED;
+    client.sess.cs.team = 1;
+    client.sess.cs.modelindex = kOldModel;
+    SaveImageWriter::Units units;
+    units.gameClients.emplace_back();
+    SaveImageWriter::PutGameClient(units.gameClients[0], 0, client, lerp_frame_t{}, lerp_frame_t{});
+    writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections(units));
+    const std::string tree = XAnimTreeWriter().End().Bytes();
+    const uint32_t hideParts[5] = {0x4, 0, 0, 0, 0};
+    Bytes models;
+    SaveImageWriter::PutModelState(models, 0, Bytes(tree.begin(), tree.end()), hideParts);
+    SaveImageWriter::PutInt(models, -1);
+    writer.SetModelStates(models);
+
+    ASSERT_EQ("", Migrate(writer));
+    const game_client_t &loaded = level.clients[0];
+    EXPECT_NE(0u, m_clients[0].scriptId);
+    EXPECT_EQ(m_clients[0].scriptId, loaded.sess.scriptPersId);
+    EXPECT_EQ(CS_CONNECTED, m_clients[0].header.state);
+    EXPECT_EQ(&loaded, g_entities[0].client);
+    EXPECT_GT(loaded.sess.cs.modelindex, 0);
+    const DObj *obj = Com_GetServerDObj(0);
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(0x4u, obj->hidePartBits[0]);
+}
+
+} // namespace

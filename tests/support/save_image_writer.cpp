@@ -497,6 +497,8 @@ SaveImageWriter::Bytes SaveImageWriter::UnitSections(const Units &units)
     for (const auto &[number, objective] : units.objectives)
         PutObjective(bytes, number, objective);
     PutInt(bytes, -1);
-    PutInt(bytes, -1); // game clients
+    for (const Bytes &client : units.gameClients)
+        bytes.insert(bytes.end(), client.begin(), client.end());
+    PutInt(bytes, -1);
     return bytes;
 }

@@ -107,6 +107,7 @@ public:
     struct Units {
         std::vector<Bytes> vehicles; // the first slots, each as PutVehicle writes it
         std::vector<std::pair<int32_t, objective_t>> objectives;
+        std::vector<Bytes> gameClients; // each as PutGameClient writes it
     };
     static Bytes UnitSections(const Units &units = {});
     // Replaces the model states (segment 5, before sentinel 100); none by default.
