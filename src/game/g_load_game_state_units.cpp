@@ -235,6 +235,13 @@ bool PlayerEntitiesAreSound(const game_client_t &gcl)
     return IsSlotOrNone(ps.corpseIndex, MAX_CLIENT_CORPSES);
 }
 
+// The clients it follows as a spectator; negative for none.
+bool SpectatedClientsAreSound(const game_client_t &gcl)
+{
+    return gcl.sess.spectatorClient < level.maxclients && gcl.sess.forceSpectatorClient < level.maxclients &&
+           gcl.currentSpectatingClient < level.maxclients;
+}
+
 // The weapon, animation and vehicle-definition numbers the frames index their tables with.
 bool PlayerTablesAreSound(const player_state_t &ps)
 {
@@ -261,7 +268,7 @@ bool GameClientIsSound(const game_client_t &gcl, int clientNum, const game_entit
     return gcl.sess.cs.clientIndex == clientNum && gcl.ps.clientNum == clientNum && clientNum < svs.clientCount &&
            clientNum < BG_MAX_CLIENTS && ent.r.inuse && ent.avoidHandle == SAVE_CLIENT_AVOID_HANDLE &&
            gcl.sess.cs.team >= 0 && gcl.sess.cs.team < SAVE_TEAM_COUNT && PlayerEntitiesAreSound(gcl) &&
-           PlayerTablesAreSound(gcl.ps);
+           SpectatedClientsAreSound(gcl) && PlayerTablesAreSound(gcl.ps);
 }
 
 // A lerp frame's animation is stored as its number in the player animations.

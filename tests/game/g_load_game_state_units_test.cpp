@@ -571,6 +571,8 @@ TEST_F(HistoryClientsTest, BadClientNumbersIndicesEntitiesTeamsAndAnimationsAreR
          "GAME_ERR_SAVEGAME_BAD"},
         {"kill-cam entity", 0, [](game_client_t &c, game_entity_t *) { c.sess.killCamEntity = -2; }, 0,
          "GAME_ERR_SAVEGAME_BAD"},
+        {"spectated client", 0, [](game_client_t &c, game_entity_t *) { c.sess.spectatorClient = level.maxclients; },
+         0, "GAME_ERR_SAVEGAME_BAD"},
         {"corpse slot", 0, [](game_client_t &c, game_entity_t *) { c.ps.corpseIndex = MAX_CLIENT_CORPSES; }, 0,
          "GAME_ERR_SAVEGAME_BAD"},
         {"weapon", 0, [](game_client_t &c, game_entity_t *) { c.ps.weapon.weaponData = BG_GetNumWeapons(); }, 0,
