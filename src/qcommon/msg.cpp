@@ -657,6 +657,17 @@ void MSG_WriteRice(msg_t *msg, uint32_t v, int n)
 uint32_t MSG_ReadRice(msg_t *msg, int n)
 {
     ASSERT(n >= 0 && n < 32);
+    // A run that ends inside the open bit byte is counted at once.
+    const int bit = msg->bit;
+    if ((bit & 7) != 0 && (bit >> 3) < msg->cursize) {
+        const uint32_t zeros = ~(static_cast<uint32_t>(msg->data[bit >> 3]) >> (bit & 7)) & kbitmask[8 - (bit & 7)];
+        if (zeros) {
+            const uint32_t run = static_cast<uint32_t>(std::countr_zero(zeros));
+            msg->bit = bit + static_cast<int>(run) + 1;
+            const uint32_t low = static_cast<uint32_t>(MSG_ReadBits(msg, n)) & kbitmask[n];
+            return (n ? run << n : run) | low;
+        }
+    }
     uint32_t count = 0;
     for (;;) {
         int b = MSG_ReadBit(msg);

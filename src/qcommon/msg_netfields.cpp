@@ -102,6 +102,28 @@ void StoreInt(void *p, int size, int32_t v)
     }
 }
 
+// A field's bytes by its size, as fixed-size copies (no library call per field).
+void CopyFieldBytes(uint8_t *out, const uint8_t *in, int size)
+{
+    switch (size) {
+    case 1:
+        memcpy(out, in, 1);
+        break;
+    case 2:
+        memcpy(out, in, 2);
+        break;
+    case 4:
+        memcpy(out, in, 4);
+        break;
+    case 8:
+        memcpy(out, in, 8);
+        break;
+    default:
+        memcpy(out, in, size);
+        break;
+    }
+}
+
 int16_t LoadShort(const void *p)
 {
     int16_t s;
@@ -966,7 +988,7 @@ void MSG_ReadDeltaField(msg_t *msg, int time, const void *from, void *to, const 
     uint8_t baseBytes[8];
     const int size = field->size;
     ASSERT(size >= 1 && size <= 8);
-    memcpy(baseBytes, zeroBase ? s_zeroField : static_cast<const uint8_t *>(from) + field->offset, size);
+    CopyFieldBytes(baseBytes, zeroBase ? s_zeroField : static_cast<const uint8_t *>(from) + field->offset, size);
     const void *base = baseBytes;
     uint8_t *out = static_cast<uint8_t *>(to) + field->offset;
     const int bits = field->bits;
