@@ -126,6 +126,20 @@ std::vector<FuzzBytes> Fuzz_Split(const uint8_t *data, size_t size)
     return parts;
 }
 
+std::string Fuzz_CommandLine(const char *const *names, int count, const FuzzBytes &part)
+{
+    if (part.empty())
+        return "";
+    std::string line = names[part[0] % count];
+    line += ' ';
+    for (size_t i = 1; i < part.size(); ++i) {
+        const char c = static_cast<char>(part[i]);
+        if (c != ';' && c != '\n' && c != '\r' && c != '"' && c != 0)
+            line += c;
+    }
+    return line + "\n";
+}
+
 FuzzBytes Fuzz_Join(const std::vector<FuzzBytes> &parts)
 {
     FuzzBytes out;

@@ -31,6 +31,10 @@ FuzzBytes Fuzz_Bytes(const std::string &text);
 std::vector<FuzzBytes> Fuzz_Split(const uint8_t *data, size_t size);
 FuzzBytes Fuzz_Join(const std::vector<FuzzBytes> &parts);
 
+// One console line from a part: its first byte picks one of the command names, the rest are its
+// arguments with the separators that would start another command taken out ("" for no bytes).
+std::string Fuzz_CommandLine(const char *const *names, int count, const FuzzBytes &part);
+
 struct MemoryFile;
 
 // The input as the first segment of a memory file open for reading, as saved states store their

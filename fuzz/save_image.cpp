@@ -7,7 +7,14 @@
 #include <memory>
 
 #include "clientscript/scr_variable.h"
+#include "game/actor.h"
+#include "game/actor_state.h"
+#include "game/g_corpse.h"
+#include "game/g_local.h"
 #include "game/g_main.h"
+#include "game/g_save_fields.h"
+#include "game/g_tagging.h"
+#include "game/sentient.h"
 #include "game/g_save_image.h"
 #include "game/g_spawnvars.h"
 #include "game/g_test_support.h"
@@ -30,6 +37,61 @@ public:
 };
 
 std::unique_ptr<FuzzGame> s_game;
+
+void AddHistoryEntities(SaveImageWriter &writer)
+{
+    player_corpse_info_t corpses[MAX_CLIENT_CORPSES];
+    for (player_corpse_info_t &slot : corpses)
+        slot = player_corpse_info_t{.entnum = -1};
+    corpses[0].entnum = MAX_STATIC_ENTITIES + 2;
+    writer.SetHistory(SaveImageWriter::HISTORY_PLAYER_CORPSES, SaveImageWriter::PlayerCorpses(corpses));
+    static game_entity_t parent;
+    static game_entity_t child;
+    static tagInfo_s link;
+    parent = game_entity_t{};
+    parent.s.number = MAX_STATIC_ENTITIES;
+    parent.r.inuse = 1;
+    parent.r.linked = 1;
+    parent.tagChildren = &g_entities[MAX_STATIC_ENTITIES + 1];
+    child = game_entity_t{};
+    child.s.number = MAX_STATIC_ENTITIES + 1;
+    child.r.inuse = 1;
+    child.r.ownerNum.number = MAX_STATIC_ENTITIES + 1;
+    link = tagInfo_s{};
+    link.parent = &g_entities[MAX_STATIC_ENTITIES];
+    link.index = -1;
+    child.tagInfo = &link;
+    static game_entity_t body;
+    body = game_entity_t{};
+    body.s.number = MAX_STATIC_ENTITIES + 2;
+    body.s.eType = ET_PLAYER_CORPSE;
+    body.r.inuse = 1;
+    // The parent is an actor with its sentient.
+    parent.actor = &g_actors[0];
+    parent.sentient = &g_sentients[0];
+    static actor_t actors[MAX_ACTORS];
+    static sentient_t sentients[MAX_SENTIENTS];
+    actors[0] = actor_t{};
+    actors[0].flags = ACTOR_FLAG_INUSE;
+    actors[0].ent = &g_entities[MAX_STATIC_ENTITIES];
+    actors[0].sentient = &g_sentients[0];
+    actors[0].species = AI_SPECIES_ZOMBIE;
+    actors[0].state.eState[0] = AIS_EXPOSED;
+    actors[0].Physics.iEntNum = MAX_STATIC_ENTITIES;
+    actors[0].navigation.dodgeEntNum = ACTOR_DODGE_ENT_NONE;
+    actors[0].navigation.pPileUpActor = &g_actors[0];
+    actors[0].navigation.Path.wPathLen = 1;
+    actors[0].navigation.Path.pts[0].iNodeNum = -1;
+    actors[0].anim.pAnimScriptFunc = G_AnimScriptFromSaveNumber(-1);
+    sentients[0] = sentient_t{};
+    sentients[0].inuse = 1;
+    sentients[0].ent = &g_entities[MAX_STATIC_ENTITIES];
+    sentients[0].scriptOwner.number = MAX_STATIC_ENTITIES + 2; // the child
+    writer.SetHistory(SaveImageWriter::HISTORY_LEVEL, writer.LevelValues(MAX_STATIC_ENTITIES + 4));
+    writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, SaveImageWriter::Entities({&parent, &child, &body}));
+    writer.SetHistory(SaveImageWriter::HISTORY_ACTORS, SaveImageWriter::Actors(actors));
+    writer.SetHistory(SaveImageWriter::HISTORY_SENTIENTS, SaveImageWriter::Sentients(sentients));
+}
 
 } // namespace
 
@@ -64,14 +126,19 @@ void Fuzz_One(const uint8_t *input, size_t size)
     G_InitGame(1000, 1234, 0, 0, 1);
 }
 
-// A consistent image, and the same with a bad length in its level header.
+// A consistent image, the same with a bad length in its level header, and one whose history holds
+// a player corpse and two entities, the second linked to the first and owned by itself, the first
+// an actor with its sentient (entity, actor, sentient, handle, link-record, path-node and
+// animation-script members).
 std::vector<FuzzBytes> Fuzz_Seeds()
 {
     std::vector<FuzzBytes> seeds;
-    for (int broken = 0; broken < 2; ++broken) {
+    for (int variant = 0; variant < 3; ++variant) {
         SaveImageWriter writer(Dvar_GetInt(com_maxclients), {{2500, "saved"}});
-        if (broken)
+        if (variant == 1)
             writer.segments[SAVE_SEGMENT_LEVEL][13] = 0x08;
+        if (variant == 2)
+            AddHistoryEntities(writer);
         writer.Finish();
         FuzzBytes bytes(reinterpret_cast<const uint8_t *>(&writer.header),
                         reinterpret_cast<const uint8_t *>(&writer.header) + sizeof(writer.header));

@@ -27,21 +27,6 @@ static const char *const s_commandNames[] = {
 };
 static const int COMMAND_COUNT = static_cast<int>(sizeof(s_commandNames) / sizeof(s_commandNames[0]));
 
-// "name args\n" with the separators that would start another command taken out.
-static std::string Fuzz_Line(const FuzzBytes &part)
-{
-    if (part.empty())
-        return "";
-    std::string line = s_commandNames[part[0] % COMMAND_COUNT];
-    line += ' ';
-    for (size_t i = 1; i < part.size(); ++i) {
-        const char c = static_cast<char>(part[i]);
-        if (c != ';' && c != '\n' && c != '\r' && c != '"' && c != 0)
-            line += c;
-    }
-    return line + "\n";
-}
-
 void Fuzz_Init()
 {
     UnlockablesTables_UseFastFiles();
@@ -65,7 +50,7 @@ void Fuzz_One(const uint8_t *input, size_t size)
 {
     LiveStorage_SetStats(0, s_freshStats.data(), static_cast<int>(s_freshStats.size()));
     for (const FuzzBytes &part : Fuzz_Split(input, size)) {
-        Cbuf_AddText(0, Fuzz_Line(part).c_str());
+        Cbuf_AddText(0, Fuzz_CommandLine(s_commandNames, COMMAND_COUNT, part).c_str());
         Cbuf_Execute(0, 0);
     }
     LiveStorage_ClearStats(0);

@@ -4,7 +4,7 @@
 // emblems by rank and the palette grid. Only controller 0 exists.
 #include <cstdint>
 
-#include "client/cl_services_challenges.h"
+#include "client/cl_services_compositing.h"
 
 struct EmblemSet;
 

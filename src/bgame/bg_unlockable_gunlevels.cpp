@@ -7,7 +7,7 @@
 
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_weapon_attachments.h"
-#include "client/cl_services_challenges.h"
+#include "client/cl_challenges.h"
 #include "ddl/livestats_storage.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
@@ -108,26 +108,27 @@ bool RowsOf(const gunLevelRow *row, int item)
 
 // The value of a challenge's stat for the subject (an item, a group or an attachment type by the
 // row's kind); false when the row names no stat or its path does not resolve.
-bool ReadChallengeStat(const challengeTableRow_t *row, int subject, const uint8_t *stats, uint32_t *value)
+bool ReadChallengeStat(const ChallengeEntry *row, int subject, const uint8_t *stats, uint32_t *value)
 {
     const char *member = (row->flags & CHALLENGE_FLAG_STAT_VALUE) ? "statValue" : "challengeValue";
-    const char *stat = (row->flags & CHALLENGE_FLAG_OWN_STAT_NAME) ? row->statName : CL_GetChallengeStatName(row, subject);
+    const char *stat = (row->flags & CHALLENGE_FLAG_OWN_STAT_NAME) ? CL_GetChallengeRowData(row, MILESTONE_COLUMN_STATNAME)
+                                                                   : CL_GetChallengeStatName(row, subject);
     if (!stat || !*stat) {
-        Com_PrintError(CON_CHANNEL_DDL, "Challenge Index %d has an invalid statname\n", row->challengeIndex);
+        Com_PrintError(CON_CHANNEL_DDL, "Challenge Index %d has an invalid statname\n", row->id);
         return false;
     }
     ddlState_t state;
     bool found = false;
     switch (row->type) {
-    case CHALLENGE_TYPE_PLAYER: found = LiveStats_MoveToPlayerStat(&state, stat, member); break;
-    case CHALLENGE_TYPE_ITEM: found = LiveStats_MoveToItemStat(&state, subject, stat, member); break;
-    case CHALLENGE_TYPE_GAMETYPE:
+    case MILESTONE_GLOBAL: found = LiveStats_MoveToPlayerStat(&state, stat, member); break;
+    case MILESTONE_ITEM: found = LiveStats_MoveToItemStat(&state, subject, stat, member); break;
+    case MILESTONE_GAMEMODE:
         found = LiveStats_MoveToGameTypeStat(&state, BG_UnlockablesGetItemRef(subject), stat, member);
         break;
-    case CHALLENGE_TYPE_GROUP:
+    case MILESTONE_GROUP:
         found = LiveStats_MoveToGroupStat(&state, BG_UnlockablesGetItemGroupName(subject), stat, member);
         break;
-    case CHALLENGE_TYPE_ATTACHMENT:
+    case MILESTONE_ATTACHMENT:
         found = subject > ATTACHMENT_NONE && subject < ATTACHMENT_TYPE_COUNT &&
                 LiveStats_MoveToAttachmentStat(&state, BG_GetAttachmentName(subject), stat, member);
         break;
@@ -140,15 +141,15 @@ bool ReadChallengeStat(const challengeTableRow_t *row, int subject, const uint8_
 }
 
 // A row with a target is locked until its stat reaches the target.
-bool ChallengeTargetLocked(const challengeTableRow_t *row, int subject, const uint8_t *stats)
+bool ChallengeTargetLocked(const ChallengeEntry *row, int subject, const uint8_t *stats)
 {
     uint32_t value = 0;
-    return row->targetVal && ReadChallengeStat(row, subject, stats, &value) && value < row->targetVal;
+    return row->maxVal && ReadChallengeStat(row, subject, stats, &value) && value < row->maxVal;
 }
 
-int ChallengeSubject(const challengeTableRow_t *row, int item)
+int ChallengeSubject(const ChallengeEntry *row, int item)
 {
-    return row->type == CHALLENGE_TYPE_GROUP ? BG_UnlockablesGetItemGroup(item) : item;
+    return row->type == MILESTONE_GROUP ? BG_UnlockablesGetItemGroup(item) : item;
 }
 
 const UnlockableEmblemLink *EmblemLink(bool backing, int index)
@@ -180,7 +181,7 @@ bool EmblemLockedByChallenge(int controller, bool backing, int index, bool useSe
         return false;
     const UnlockableEmblemLink *link = EmblemLink(backing, index);
     const bool locked = BG_UnlockablesEmblemOrBackingLockedByChallenge(useSecondLocation, link, controller);
-    const challengeTableRow_t *row = link ? CL_GetChallengeRow(link->challengeIndex) : nullptr;
+    const ChallengeEntry *row = link ? CL_GetChallengeRowById(link->challengeIndex) : nullptr;
     if (!locked && row && (row->flags & CHALLENGE_FLAG_PURCHASE))
         DDL_SetUInt(&unlocked, 1, stats);
     return locked;
@@ -310,7 +311,7 @@ bool BG_UnlockablesIsItemAttachmentLocked(int controller, int item, int attachme
 
 bool BG_UnlockablesItemOptionLockedByChallenge(int controller, int item, int option)
 {
-    const challengeTableRow_t *row = CL_FindItemOptionChallengeRow(item, option);
+    const ChallengeEntry *row = CL_FindChallengeForWeapon(item, option);
     if (!row)
         return false;
     const int subject = ChallengeSubject(row, item);
@@ -354,7 +355,7 @@ bool BG_UnlockablesEmblemOrBackingLockedByChallenge(bool useSecondLocation, cons
 {
     const uint8_t *stats = LiveStorage_GetStatsBuffer(controller, useSecondLocation ? EMBLEM_STATS_LOCATION_BACKINGS
                                                                                      : STATS_LOCATION_NORMAL);
-    const challengeTableRow_t *row = entry ? CL_GetChallengeRow(entry->challengeIndex) : nullptr;
+    const ChallengeEntry *row = entry ? CL_GetChallengeRowById(entry->challengeIndex) : nullptr;
     if (!stats || !row)
         return false;
     if (row->flags & (CHALLENGE_FLAG_OWN_STAT_NAME | CHALLENGE_FLAG_WEAPON_MASTERED)) {

@@ -13,7 +13,7 @@
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapons.h"
-#include "client/cl_services_hash.h"
+#include "client/cl_challenges.h"
 #include "database/db_registry.h"
 #include "demo/demo_services_core.h"
 #include "qcommon/com_print.h"

@@ -6,7 +6,7 @@
 #include "bgame/bg_services_stream.h"
 #include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
-#include "client/cl_services_hash.h"
+#include "client/cl_challenges.h"
 #include "game/g_services_sockets.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"

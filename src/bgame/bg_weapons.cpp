@@ -9,7 +9,7 @@
 #include "bgame/bg_weapon_attachments.h"
 #include "bgame/bg_weapon_fields.h"
 #include "bgame/bg_weapon_props.h"
-#include "client/cl_services_hash.h"
+#include "client/cl_challenges.h"
 #include "clientscript/scr_stringlist.h"
 #include "database/db_registry.h"
 #include "qcommon/com_error.h"

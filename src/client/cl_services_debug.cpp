@@ -1,5 +1,6 @@
 #include "client/cl_services_debug.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,18 +8,30 @@
 namespace {
 
 clDebugLine_t s_serverLines[CL_DEBUG_SERVER_LINE_COUNT];
-int s_serverLineCount;
+std::atomic<int> s_serverLineCount;
 clDebugString_t s_strings[CL_DEBUG_STRING_COUNT];
-int s_stringCount;
+std::atomic<int> s_stringCount;
+
+// A slot of a queue both the main and the server thread add to; -1 once the queue is full.
+int ReserveSlot(std::atomic<int> &count, int capacity)
+{
+    int index = count.load();
+    do {
+        if (index >= capacity)
+            return -1;
+    } while (!count.compare_exchange_weak(index, index + 1));
+    return index;
+}
 
 } // namespace
 
 void CL_AddDebugLine(const float *start, const float *end, const float *color, int depthTest, int duration)
 {
     // A full queue drops what comes after, as the client's own queue does.
-    if (s_serverLineCount == CL_DEBUG_SERVER_LINE_COUNT)
+    const int index = ReserveSlot(s_serverLineCount, CL_DEBUG_SERVER_LINE_COUNT);
+    if (index < 0)
         return;
-    clDebugLine_t &line = s_serverLines[s_serverLineCount++];
+    clDebugLine_t &line = s_serverLines[index];
     std::memcpy(line.start, start, sizeof(line.start));
     std::memcpy(line.end, end, sizeof(line.end));
     std::memcpy(line.color, color, sizeof(line.color));
@@ -51,9 +64,10 @@ void CL_AddDebugBox(const float *origin, const float *mins, const float *maxs, f
 
 void CL_AddDebugString(const float *origin, const float *color, float scale, const char *text, int duration)
 {
-    if (s_stringCount == CL_DEBUG_STRING_COUNT)
+    const int index = ReserveSlot(s_stringCount, CL_DEBUG_STRING_COUNT);
+    if (index < 0)
         return;
-    clDebugString_t &string = s_strings[s_stringCount++];
+    clDebugString_t &string = s_strings[index];
     std::memcpy(string.origin, origin, sizeof(string.origin));
     std::memcpy(string.color, color, sizeof(string.color));
     string.scale = scale;

@@ -4,6 +4,7 @@
 #include "gfx_d3d/r_services_zones.h"
 #include "physics/phys_world.h"
 #include "qcommon/cmd.h"
+#include "ragdoll/ragdoll.h"
 #include "universal/assertive.h"
 
 static bool s_splitscreenActive[MAX_LOCAL_CLIENTS];
@@ -18,8 +19,11 @@ void CL_RegisterDvars()
 void CL_Init()
 {
     // The client keeps no state of its own until it connects somewhere, which a dedicated server
-    // never does; its start-up sets the physics world up.
+    // never does; its start-up sets the physics world and the ragdolls up (the ragdoll start-up
+    // runs once a process).
     Phys_Init();
+    if (!Ragdoll_IsInitialised())
+        Ragdoll_Init();
 }
 
 void CL_InitRenderer()

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "client/cl_services_hash.h"
+#include "client/cl_challenges.h"
 #include "clientscript/scr_main.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_opcodes.h"

@@ -6,6 +6,7 @@
 
 #include "bgame/bg_emblems.h"
 #include "bgame/bg_unlockable_items_mp.h"
+#include "client/cl_challenges.h"
 #include "client/cl_rank.h"
 #include "ddl/livestats.h"
 #include "qcommon/com_print.h"
@@ -85,8 +86,10 @@ void LiveStats_Init()
     // The unlockables read the stats DDL's layout: without it nothing of them can be used.
     if (StatsDDL())
         BG_UnlockablesInit();
-    // Ranks and their tokens name the unlock types the unlockables have just read.
+    // Ranks and their tokens name the unlock types the unlockables have just read; challenges name
+    // their items and groups.
     CL_LoadRankTable();
+    CL_LoadChallengeTables();
 }
 
 bool LiveStats_GetStatsDDLState(ddlState_t *state)

@@ -18,6 +18,7 @@
 #include "game/actor_threat.h"
 #include "game/g_dobj.h"
 #include "game/g_dvars.h"
+#include "game/g_save_fields.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_const.h"
 #include "game/g_spawn.h"
@@ -609,15 +610,7 @@ void Actor_Free(actor_t *actor)
     ent->actor = nullptr;
     Sentient_Free(sentient);
     actor->sentient = nullptr;
-    actor->navigation.pCloseEnt.setEnt(nullptr);
-    actor->navigation.waitEnt.setEnt(nullptr);
-    for (actor_secondary_target_t &target : actor->threat.secondaryTarget)
-        target.ent.setEnt(nullptr);
-    actor->combat.favoriteenemy.setEnt(nullptr);
-    actor->combat.grenade.setEnt(nullptr);
-    actor->goal.scriptGoalEnt.setEnt(nullptr);
-    actor->goal.fixedNodeSafeVolume.setEnt(nullptr);
-    Scr_SetString(&actor->aiweapon, 0);
+    G_ReleaseActorSaveFields(actor);
     ent->s.lerp.u.actor.index.actorNum = ACTOR_INDEX_NONE;
     Actor_ReleaseCustomSlot(Actor_GetIndex(actor));
     std::memset(actor, 0xF0, sizeof(*actor));

@@ -9,6 +9,11 @@
 
 #include "game/g_load_game_state_entities.h"
 #include "game/g_load_game_state_units.h"
+#include "game/g_local.h"
+#include "game/g_utils.h"
+#include "game/actor_spawn.h"
+#include "physics/phys_world.h"
+#include "server/sv_game.h"
 #include "game/g_scr_scoreinfo.h"
 #include "glass/glass_server.h"
 #include "game/g_save_image.h"
@@ -133,11 +138,15 @@ void G_LoadServerValues(MemoryFile *memFile)
 
 // The level values that lead the history: the entity count with four further values, the raw
 // level blocks, and a list of 12-byte records ended by the memory file's own end when its count
-// lies. The values take effect with the entity section that rebuilds the free list.
+// lies.
 void G_LoadLevelValues(MemoryFile *memFile)
 {
     int32_t values[5];
-    values[0] = G_SaveReadBounded(memFile, MAX_GENTITIES + 1);
+    // The reserved entities come first and the world's slot ends the table.
+    values[0] = G_SaveReadInt(memFile);
+    if (values[0] < MAX_STATIC_ENTITIES || values[0] > FREE_LIST_FORCE_REUSE_COUNT)
+        G_SaveBad();
+    level.num_entities = values[0];
     for (int i = 1; i < 5; ++i)
         values[i] = G_SaveReadInt(memFile);
     G_SaveSkip(memFile, SAVE_LEVEL_VALUES_BEFORE_LIST);
@@ -166,10 +175,7 @@ void G_RequireHistorySection(bool loaded)
         G_SaveBad();
 }
 
-} // namespace
-
-// The history in its reading order; each section reads from where the one before it ended.
-void SV_LoadHistoryState(SaveGame *save)
+void SV_LoadHistorySections(SaveGame *save)
 {
     MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
     G_LoadLevelValues(memFile);
@@ -189,6 +195,20 @@ void SV_LoadHistoryState(SaveGame *save)
     G_RequireHistorySection(G_LoadHistoryBots(save));
     G_RequireHistorySection(G_LoadHistoryGameClients(save));
     G_RequireHistorySection(G_LoadHistoryModelStates(save));
+    G_CheckHistoryRecords();
+}
+
+} // namespace
+
+// The history in its reading order; each section reads from where the one before it ended.
+void SV_LoadHistoryState(SaveGame *save)
+{
+    try {
+        SV_LoadHistorySections(save);
+    } catch (...) {
+        G_ReleaseRefusedHistory();
+        throw;
+    }
 }
 
 namespace {
@@ -243,17 +263,40 @@ void G_LoadGameStateBody(SaveGame *save, MemoryFile *memFile, bool full, bool ke
     G_SaveCheckOverflow(memFile);
 }
 
+
+// The map's entities make way for the saved ones; moving paths stay where they are meanwhile.
+void G_ResetEntitiesForLoad()
+{
+    if (enable_moving_paths)
+        Dvar_SetInt(enable_moving_paths, 0);
+    G_FreeEntities(true);
+    if (enable_moving_paths)
+        Dvar_SetInt(enable_moving_paths, 1);
+}
+
+// The loaded entities take their places in the world and the server reads the game's records.
+void G_FinishHistoryLoad()
+{
+    G_RelinkHistoryEntities();
+    SV_SetGameData(level.gentities, level.num_entities, sizeof(game_entity_t), level.clients, sizeof(game_client_t),
+                   level.actors, G_GetActorSize());
+}
+
 } // namespace
 
 void G_LoadGameState(SaveGame *save, bool full, bool keepClients)
 {
     MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
+    if (full)
+        G_ResetEntitiesForLoad();
     // The saved script state (with its class maps) replaces the one the level start made.
     if (full && Scr_IsSystemRunning(SCRIPTINSTANCE_SERVER)) {
         GScr_FreeClassMaps(SCRIPTINSTANCE_SERVER);
         Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
     }
     G_LoadGameStateBody(save, memFile, full, keepClients);
-    if (full)
+    if (full) {
+        G_FinishHistoryLoad();
         GScr_HostMigration();
+    }
 }

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 struct MemoryFile;
+struct actor_t;
+struct scr_animscript_member_t;
+struct sentient_t;
 
 enum saveFieldKind_t : int32_t {
     SF_NONE = 0,
@@ -44,3 +47,27 @@ extern const saveField_t pathnodeDynamicFields[];
 void ReadField(const saveField_t *field, uint8_t *record, MemoryFile *memFile);
 // Reads size raw bytes into the record, then converts each listed member in table order.
 void ReadStruct(const saveField_t *fields, void *record, int size, MemoryFile *memFile);
+// The same for raw bytes already read (apart from the record).
+void ConvertStruct(const saveField_t *fields, void *record, const void *stored, int size, MemoryFile *memFile);
+
+// Drops what the record's members hold: script strings, entity and sentient handles.
+void G_ReleaseSaveFields(const saveField_t *fields, void *record);
+
+// The same over the sentient's (actor's) table; the sentient (actor) code calls it when it frees
+// one.
+void G_ReleaseSentientSaveFields(sentient_t *sentient);
+void G_ReleaseActorSaveFields(actor_t *actor);
+
+// The animation-script members by their saved number: 0 none, -1 the slot of the AI types that
+// have none, else the members of the game's sets in order from 1.
+const scr_animscript_member_t *G_AnimScriptFromSaveNumber(int number);
+int G_AnimScriptSaveNumber(const scr_animscript_member_t *slot);
+
+// The save-field tables of the records the history stores raw.
+enum : int {
+    SAVE_ENTITY_FIELD_COUNT = 56,
+};
+extern const saveField_t tagInfoFields[];
+extern const saveField_t entityFields[];
+extern const saveField_t sentientFields[];
+extern const saveField_t actorFields[];

@@ -562,6 +562,16 @@ void GScr_GunChallengeComplete(game_entity_t *ent, int reward, int attachment, i
     });
 }
 
+void GScr_ChallengeComplete(game_entity_t *ent, int reward, int target, int row, int table, int type, int index,
+                            int xpGroup)
+{
+    StartCallback(ent, g_scr_data.challengeComplete, [&] {
+        for (int value : {xpGroup, index, type, table, row, target, reward})
+            Scr_AddInt(kInst, value);
+        return 7u;
+    });
+}
+
 void GScr_PlayerDisconnect(game_entity_t *ent)
 {
     StartCallback(ent, g_scr_data.gametype.playerDisconnect, NoParams);

@@ -134,6 +134,10 @@ void GScr_RankUp(game_entity_t *ent, int rank, int prestige, int tokens);
 // CodeCallback_GunChallengeComplete on the player with a gun level's reward, attachment, item
 // and level.
 void GScr_GunChallengeComplete(game_entity_t *ent, int reward, int attachment, int item, int level);
+// CodeCallback_ChallengeComplete on the player with a completed tier's XP reward, target, row and
+// table, kind, item (or other index) and XP group.
+void GScr_ChallengeComplete(game_entity_t *ent, int reward, int target, int row, int table, int type, int index,
+                            int xpGroup);
 void GScr_PlayerMigrated(game_entity_t *ent);
 void GScr_HostMigration();
 

@@ -4,7 +4,7 @@
 
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_weapons.h"
-#include "client/cl_services_hash.h"
+#include "client/cl_challenges.h"
 #include "clientscript/scr_vm_native.h"
 #include "game/g_local.h"
 #include "game/g_scr_builtins.h"

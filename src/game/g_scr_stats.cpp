@@ -9,10 +9,14 @@
 #include "bgame/bg_unlockable_gunlevels.h"
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_props.h"
 #include "bgame/bg_weapons.h"
+#include "client/cl_challenges.h"
 #include "client/cl_rank.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "ddl/ddl_services_gametypes.h"
 #include "ddl/ddl_services_history.h"
 #include "ddl/ddl_services_stream.h"
 #include "ddl/livestats.h"
@@ -22,6 +26,7 @@
 #include "game/g_scr_builtins.h"
 #include "game/g_scr_callbacks.h"
 #include "game/g_scr_scoreinfo.h"
+#include "game/g_scr_stats_challenges.h"
 #include "live/live_services_matchrecord.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_print.h"
@@ -157,15 +162,6 @@ const char *PlayerName(const game_entity_t *ent)
     return ent->client->sess.cs.name;
 }
 
-// One player stat: its value grows by the delta argument.
-void AddPlayerStat(game_entity_t *ent, const char *stat, unsigned int deltaIndex, const char *missing)
-{
-    ddlState_t state;
-    if (!MoveToPlayerStat(stat, &state))
-        Scr_Error(INST, missing, false);
-    G_AddToStat(ClientNumOf(ent), &state, deltaIndex);
-}
-
 // A value at the path of all arguments but the last (or all of them).
 void MoveToArgsPath(unsigned int count, ddlState_t *state)
 {
@@ -294,11 +290,18 @@ void MoveToStatPath(unsigned int first, unsigned int count, ddlState_t *state)
     *state = at;
 }
 
-statAddResult_t G_AddToStat(int clientNum, const ddlState_t *state, unsigned int deltaIndex)
+statDelta_t G_GetStatDeltaArg(unsigned int deltaIndex)
 {
     const int deltaType = Scr_GetType(INST, deltaIndex);
     if (deltaType != VAR_FLOAT && deltaType != VAR_INTEGER)
         Scr_Error(INST, "addweaponstat: Expected floats or integers only.", false);
+    if (deltaType == VAR_FLOAT)
+        return {true, static_cast<int>(Scr_GetFloat(INST, deltaIndex)), Scr_GetFloat(INST, deltaIndex)};
+    return {false, Scr_GetInt(INST, deltaIndex), static_cast<float>(Scr_GetInt(INST, deltaIndex))};
+}
+
+statAddResult_t G_AddStatDelta(int clientNum, const ddlState_t *state, statDelta_t delta)
+{
     uint8_t *buffer = SV_GetClientStatsBuffer(clientNum);
     if (!state->member || !buffer)
         Scr_Error(INST, "AddWeaponStat: Invalid state.", false);
@@ -307,22 +310,27 @@ statAddResult_t G_AddToStat(int clientNum, const ddlState_t *state, unsigned int
     const int type = state->member->type;
     statAddResult_t result = {0, 0, type};
     if (IsUnsigned(type) || type == DDL_INT_TYPE) {
-        const int64_t delta = Scr_GetInt(INST, deltaIndex);
+        const int64_t amount = delta.i;
         result.before = ReadInteger(*state, buffer);
-        result.after = result.before + delta;
-        if (IsUnsigned(type) && DvarOn("fixNegativeLosses", true) && delta < 0 && -delta > result.before)
+        result.after = result.before + amount;
+        if (IsUnsigned(type) && DvarOn("fixNegativeLosses", true) && amount < 0 && -amount > result.before)
             result.after = 0;
         WriteInteger(clientNum, *state, result.after, buffer);
         result.after = ReadInteger(*state, buffer);
     } else if (type == DDL_FLOAT_TYPE || type == DDL_FIXEDPOINT_TYPE) {
         const float before = ReadFloat(*state, buffer);
-        WriteFloat(clientNum, *state, before + Scr_GetFloat(INST, deltaIndex), buffer);
+        WriteFloat(clientNum, *state, before + delta.f, buffer);
         result.before = static_cast<int64_t>(before);
         result.after = static_cast<int64_t>(ReadFloat(*state, buffer));
     } else {
         Scr_Error(INST, "AddWeaponStat: stat type undefined", false);
     }
     return result;
+}
+
+statAddResult_t G_AddToStat(int clientNum, const ddlState_t *state, unsigned int deltaIndex)
+{
+    return G_AddStatDelta(clientNum, state, G_GetStatDeltaArg(deltaIndex));
 }
 
 int G_ScaleXP(int amount, const char *factorDvar)
@@ -441,32 +449,51 @@ void GScr_AddDStat(scr_entref_t entref)
     G_AddToStat(ClientNumOf(ent), &state, last);
 }
 
-// A "kills" stat under a prefix counts as the item group's stat of the joined name; an item's own
-// challenge of that name comes from the challenge table, which this server does not load.
-void AddPrefixedKillStat(int clientNum, const char *prefix, int item, const char *stat, unsigned int deltaIndex)
+// The item's stat for the weapon, its item challenge, and its item group's stat of the same name
+// with the group's challenges; true when an item challenge tier completed.
+bool AddItemStats(game_entity_t *ent, int item, const char *stat, statDelta_t delta)
 {
-    const char *group = BG_UnlockablesGetItemGroupNameForItem(item);
+    const char *stored = CL_GetItemChallengeStat(stat, item);
     ddlState_t state;
-    if (I_stricmp(stat, "kills") || !group)
+    if (stored && LiveStats_MoveToItemStat(&state, item, stored, "statValue"))
+        G_AddStatDelta(ClientNumOf(ent), &state, delta);
+    const int group = BG_UnlockablesGetItemGroup(item);
+    if (group < 0 || Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES) || DvarOn("scr_disableChallenges"))
+        return false;
+    const bool completed = G_ChallengeProgress(ent, MILESTONE_ITEM, stat, item, delta);
+    G_AddChallengeKindStat(ent, MILESTONE_GROUP, group, stat, delta);
+    return completed;
+}
+
+// A "kills" stat under a prefix ("noAttkills"): the item's stat when the item has a challenge of
+// that name, else its group's.
+void AddPrefixedKillStat(game_entity_t *ent, const char *prefix, int item, const char *stat, statDelta_t delta)
+{
+    if (I_stricmp(stat, "kills"))
         return;
     char joined[64];
     std::snprintf(joined, sizeof(joined), "%s%s", prefix, stat);
-    if (LiveStats_MoveToGroupStat(&state, group, joined, "statValue"))
-        G_AddToStat(clientNum, &state, deltaIndex);
+    if (CL_FindChallengeByStatForItem(MILESTONE_ITEM, Com_HashStringNoCase(joined, 0), item)) {
+        AddItemStats(ent, item, joined, delta);
+        return;
+    }
+    const int group = BG_UnlockablesGetItemGroup(item);
+    if (group >= 0)
+        G_AddChallengeKindStat(ent, MILESTONE_GROUP, group, joined, delta);
 }
 
 // The kills of the bonus card's item when the class below the game type's classes equips it.
-void AddBonusCardKills(int clientNum, int card, int loadoutClass, const char *stat, unsigned int deltaIndex)
+void AddBonusCardKills(game_entity_t *ent, int card, int loadoutClass, const char *stat, statDelta_t delta)
 {
     if (loadoutClass < 0 || loadoutClass >= CUSTOM_CLASS_COUNT)
         return;
     uint8_t list[CUSTOM_CLASS_COUNT];
-    BG_UnlockablesBuildBonusCardUseList(SV_GetClientStatsBuffer(clientNum), list, sizeof(list));
+    BG_UnlockablesBuildBonusCardUseList(SV_GetClientStatsBuffer(ClientNumOf(ent)), list, sizeof(list));
     if (!BG_UnlockablesIsBonusCardActive(card, loadoutClass, list, sizeof(list)))
         return;
     const int item = BG_UnlockablesGetItemIndexFromRefHash(BG_UnlockablesGetBonusCardHash(card));
     if (item >= 0)
-        AddPrefixedKillStat(clientNum, "", item, stat, deltaIndex);
+        AddPrefixedKillStat(ent, "", item, stat, delta);
 }
 
 bool TakesAttachments(int item)
@@ -479,20 +506,6 @@ bool TakesAttachments(int item)
     return false;
 }
 
-// The item's stat for the weapon, and its item group's stat of the same name; the group's
-// lifetime and group challenges come from the challenge table, which this server does not load.
-void AddItemStats(int clientNum, int item, const char *stat, unsigned int deltaIndex)
-{
-    ddlState_t state;
-    if (LiveStats_MoveToItemStat(&state, item, stat, "statValue"))
-        G_AddToStat(clientNum, &state, deltaIndex);
-    const char *group = BG_UnlockablesGetItemGroupNameForItem(item);
-    if (!group || Com_GameMode_IsMode(GAME_MODE_NO_CHALLENGES) || DvarOn("scr_disableChallenges"))
-        return;
-    if (LiveStats_MoveToGroupStat(&state, group, stat, "statValue"))
-        G_AddToStat(clientNum, &state, deltaIndex);
-}
-
 // Item stats count outside private matches (zombies aside) for an item the player has unlocked.
 bool CountsItemStats(int clientNum, int item)
 {
@@ -501,51 +514,111 @@ bool CountsItemStats(int clientNum, int item)
            !BG_UnlockablesIsItemLockedForStats(buffer, item);
 }
 
-// The kills a weapon without attachments and the class's kill cards count; per-attachment stats
-// need the challenge table's attachment rows.
-void AddWeaponKills(int clientNum, int item, Weapon weapon, const char *stat, int loadoutClass)
+// No perk of the player's own (bits 0 to 62 but 1 and 6) nor of the weapon in use.
+bool HoldsNoPerk(const game_entity_t *ent)
+{
+    const player_state_t &ps = ent->client->ps;
+    uint32_t perks[2] = {ps.perks[0], ps.perks[1]};
+    uint32_t weaponPerks[2] = {};
+    BG_GetWeaponPerks(ps.weapon, weaponPerks);
+    perks[0] |= weaponPerks[0];
+    perks[1] |= weaponPerks[1];
+    perks[0] &= ~((1u << 1) | (1u << 6));
+    perks[1] &= 0x7FFFFFFFu;
+    return !perks[0] && !perks[1];
+}
+
+// Attachments that only help while aiming count for a shot from the hip only when the script says
+// the player was aiming; the steady-aim perk helps only from the hip.
+bool AttachmentCounts(const game_entity_t *ent, Weapon weapon, int attachment, bool aimFlag)
+{
+    static const char *const AIM_ATTACHMENTS[] = {"acog", "dualoptic", "fastads", "grip", "ir", "is",
+                                                  "rangefinder", "reflex", "stalker", "swayreduc", "vzoom"};
+    enum : int { ATTACHMENT_GL = 11, ATTACHMENT_SF = 22 };
+    const player_state_t &ps = ent->client->ps;
+    if (attachment == ATTACHMENT_GL)
+        return false;
+    if (attachment == ATTACHMENT_SF) {
+        const Weapon alt = BG_GetAltWeapon(weapon);
+        return alt.weaponData && alt.weaponData == ps.weapon.weaponData;
+    }
+    const char *name = BG_GetAttachmentName(attachment);
+    const bool steadyAim = !I_stricmp(name, "steadyaim");
+    if (ps.fWeaponPosFrac == 1.0f || aimFlag)
+        return !steadyAim;
+    if (BG_GetAttachmentPoint(attachment) == ATTACHMENT_POINT_TOP)
+        return false;
+    for (const char *aim : AIM_ATTACHMENTS) {
+        if (!I_stricmp(name, aim))
+            return false;
+    }
+    return true;
+}
+
+// Each attachment the weapon carries and the player has unlocked for the item.
+void AddAttachmentStats(game_entity_t *ent, int item, Weapon weapon, const char *stat, bool aimFlag, statDelta_t delta)
+{
+    const uint8_t *buffer = SV_GetClientStatsBuffer(ClientNumOf(ent));
+    for (int attachment = ATTACHMENT_NONE + 1; attachment < ATTACHMENT_TYPE_COUNT; ++attachment) {
+        if (!BG_WeaponHasAttachment(weapon, attachment) ||
+            BG_UnlockablesIsItemAttachmentLockedForStats(buffer, item,
+                                                         BG_UnlockablesGetItemAttachmentNumber(item, attachment)) ||
+            !AttachmentCounts(ent, weapon, attachment, aimFlag))
+            continue;
+        G_AddChallengeKindStat(ent, MILESTONE_ATTACHMENT, attachment, stat, delta);
+    }
+}
+
+// What a weapon that takes attachments counts beside its item: its attachments' stats (or kills
+// without any), the class's kill cards and the kills of a player without perks.
+void AddWeaponKills(game_entity_t *ent, int item, Weapon weapon, const char *stat, int loadoutClass, bool aimFlag,
+                    statDelta_t delta)
 {
     if (!TakesAttachments(item))
         return;
-    if (!BG_GetWeaponAttachmentCount(weapon) && !Com_SessionMode_IsZombiesGame())
-        AddPrefixedKillStat(clientNum, "noAtt", item, stat, 2);
+    if (BG_GetWeaponAttachmentCount(weapon))
+        AddAttachmentStats(ent, item, weapon, stat, aimFlag, delta);
+    else if (!Com_SessionMode_IsZombiesGame())
+        AddPrefixedKillStat(ent, "noAtt", item, stat, delta);
     for (int card : {3, 4, 5, 7})
-        AddBonusCardKills(clientNum, card, loadoutClass, stat, 2);
+        AddBonusCardKills(ent, card, loadoutClass, stat, delta);
+    if (HoldsNoPerk(ent) && !Com_SessionMode_IsZombiesGame())
+        AddPrefixedKillStat(ent, "noPerk", item, stat, delta);
 }
 
 // Weapon stats live in the online session's records: nothing counts them offline. A private
 // match outside zombies and a locked item count only in the match record.
 void GScr_AddWeaponStat(scr_entref_t entref)
 {
-    const game_entity_t *ent = StatPlayer(entref, "AddWeaponStat: entity must be a player entity");
+    game_entity_t *ent = StatPlayer(entref, "AddWeaponStat: entity must be a player entity");
     if (!Com_SessionMode_IsOnlineGame())
         return;
     if (Scr_GetType(INST, 0) != VAR_STRING)
         Scr_Error(INST, "addweaponstat: Expected strings or integers only.", false);
     const char *weaponName = Scr_GetString(INST, 0);
-    const int weaponIndex = BG_FindWeaponIndexForName(weaponName);
+    // The name may carry attachments ("smg_mp+grip"): the base names the weapon and its item.
+    const Weapon weapon = BG_GetWeaponForName(weaponName, BG_FindWeaponIndexForName);
+    const int weaponIndex = BG_GetWeaponIndex(weapon);
     if (!weaponIndex)
         Scr_Error(INST, va("addweaponstat: invalid weapon %s passed.", weaponName), false);
-    const Weapon weapon = BG_GetWeaponForName(weaponName, BG_FindWeaponIndexForName);
     const int item = BG_UnlockablesGetItemIndexForWeapon(BG_MakeWeapon(weaponIndex));
     const int clientNum = ClientNumOf(ent);
     const bool counted = CountsItemStats(clientNum, item);
     RequireStatName(1, "addweaponstat: Expected strings or integers only.");
-    const int deltaType = Scr_GetType(INST, 2);
-    if (deltaType != VAR_FLOAT && deltaType != VAR_INTEGER)
-        Scr_Error(INST, "addweaponstat: Expected floats or integers only.", false);
+    const statDelta_t delta = G_GetStatDeltaArg(2);
     const char *stat = Scr_GetString(INST, 1);
     if (counted) {
-        AddItemStats(clientNum, item, stat, 2);
-        AddWeaponKills(clientNum, item, weapon, stat, Scr_GetNumParam(INST) > 3 ? Scr_GetInt(INST, 3) : -1);
+        AddItemStats(ent, item, stat, delta);
+        const int loadoutClass = Scr_GetNumParam(INST) > 3 ? Scr_GetInt(INST, 3) : -1;
+        const bool aimFlag = Scr_GetNumParam(INST) > 4 && Scr_GetInt(INST, 4);
+        AddWeaponKills(ent, item, weapon, stat, loadoutClass, aimFlag, delta);
     }
-    MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, stat,
-                                 deltaType == VAR_INTEGER ? Scr_GetInt(INST, 2) : static_cast<int>(Scr_GetFloat(INST, 2)));
+    MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, stat, delta.i);
 }
 
 void GScr_AddBonusCardStat(scr_entref_t entref)
 {
-    const game_entity_t *ent = StatPlayer(entref, "AddBonusCardStat: entity must be a player entity");
+    game_entity_t *ent = StatPlayer(entref, "AddBonusCardStat: entity must be a player entity");
     if (!Com_SessionMode_IsOnlineGame() || SV_IsTestClient(ClientNumOf(ent)) ||
         (Com_SessionMode_IsPrivateOnlineGame() && !Com_SessionMode_IsZombiesGame()))
         return;
@@ -556,7 +629,7 @@ void GScr_AddBonusCardStat(scr_entref_t entref)
     const int loadoutClass = Scr_GetInt(INST, 3);
     if (loadoutClass < 0 || loadoutClass > 14)
         Scr_Error(INST, va("AddBonusCardStat: Invalid loadoutClass %d.", loadoutClass), false);
-    AddBonusCardKills(ClientNumOf(ent), card, loadoutClass, Scr_GetString(INST, 1), 2);
+    AddBonusCardKills(ent, card, loadoutClass, Scr_GetString(INST, 1), G_GetStatDeltaArg(2));
 }
 
 // The stat name is the second-to-last argument, the delta the last.
@@ -567,7 +640,8 @@ void AddPlayerStatFromArgs(scr_entref_t entref, const char *playerMessage, const
         return;
     const unsigned int count = Scr_GetNumParam(INST);
     RequireStatName(count - 2, typeMessage);
-    AddPlayerStat(ent, Scr_GetString(INST, count - 2), count - 1, "AddPlayerStat: path not found.");
+    G_AddPlayerStatWithChallenges(ent, Scr_GetString(INST, count - 2), G_GetStatDeltaArg(count - 1),
+                                  "AddPlayerStat: path not found.");
 }
 
 void GScr_AddPlayerStat(scr_entref_t entref)
@@ -576,20 +650,40 @@ void GScr_AddPlayerStat(scr_entref_t entref)
                           "AddPlayerStat: Expected strings or integers only.");
 }
 
-// The game-type stat: in zombies the running game type's own stat grows; elsewhere the game type's
-// stat name comes from the challenge table, which this server does not load.
+// A game type's stat under its stored name, with the game type's challenge.
+void AddPlayerStatWithGameMode(game_entity_t *ent, const char *gametype, const char *stat, statDelta_t delta)
+{
+    const int index = LiveStats_GetGametypeIndex(gametype);
+    const char *stored = CL_GetGametypeChallengeStat(stat, index);
+    ddlState_t state;
+    if (!stored || !LiveStats_MoveToGameTypeStat(&state, gametype, stored, "statValue"))
+        Scr_Error(INST, "AddPlayerStatWithGameType: path not found.", false);
+    G_AddStatDelta(ClientNumOf(ent), &state, delta);
+    const ChallengeEntry *challenge = CL_FindChallengeByStat(MILESTONE_GAMEMODE, Com_HashStringNoCase(stat, 0), index);
+    const char *counter = challenge ? CL_GetChallengeStatName(challenge, index) : nullptr;
+    if (challenge && (!counter || !LiveStats_MoveToGameTypeStat(&state, gametype, counter, "challengeValue")))
+        Scr_Error(INST, "AddPlayerStatWithGameMode: path not found.", false);
+    G_ChallengeProgress(ent, MILESTONE_GAMEMODE, stat, index, delta);
+}
+
+// The game-type stat of the running game type: in zombies its own stat grows; elsewhere the stat
+// is stored under the name the challenge table gives it.
 void AddGameTypeStatFromArgs(game_entity_t *ent)
 {
     const unsigned int count = Scr_GetNumParam(INST);
     RequireStatName(count - 2, "AddPlayerStatWithGameType: Expected strings or integers only.");
-    if (!Com_SessionMode_IsZombiesGame())
-        return;
     const dvar_t *gametype = Dvar_FindVar("g_gametype");
+    const char *name = gametype ? Dvar_GetString(gametype) : nullptr;
+    const char *stat = Scr_GetString(INST, count - 2);
+    const statDelta_t delta = G_GetStatDeltaArg(count - 1);
+    if (!Com_SessionMode_IsZombiesGame()) {
+        AddPlayerStatWithGameMode(ent, name, stat, delta);
+        return;
+    }
     ddlState_t state;
-    if (!gametype || !LiveStats_MoveToGameTypeStat(&state, Dvar_GetString(gametype), Scr_GetString(INST, count - 2),
-                                                   "statValue"))
+    if (!LiveStats_MoveToGameTypeStat(&state, name, stat, "statValue"))
         Scr_Error(INST, "AddPlayerStatWithGameType: path not found.", false);
-    G_AddToStat(ClientNumOf(ent), &state, count - 1);
+    G_AddStatDelta(ClientNumOf(ent), &state, delta);
 }
 
 void GScr_AddPlayerStatWithGameType(scr_entref_t entref)
@@ -615,13 +709,13 @@ void GScr_TrackWeaponFireNative(scr_entref_t entref)
     const int shots = Scr_GetInt(INST, 1);
     const int hits = Scr_GetInt(INST, 2);
     const int clientNum = ClientNumOf(ent);
-    const int weaponIndex = BG_FindWeaponIndexForName(Scr_GetString(INST, 0));
+    const Weapon weapon = BG_GetWeaponForName(Scr_GetString(INST, 0), BG_FindWeaponIndexForName);
+    const int weaponIndex = BG_GetWeaponIndex(weapon);
     if (weaponIndex) {
         const int item = BG_UnlockablesGetItemIndexForWeapon(BG_MakeWeapon(weaponIndex));
-        const Weapon weapon = BG_GetWeaponForName(Scr_GetString(INST, 0), BG_FindWeaponIndexForName);
         if (CountsItemStats(clientNum, item)) {
-            AddItemStats(clientNum, item, "shots", 1);
-            AddItemStats(clientNum, item, "hits", 2);
+            AddItemStats(ent, item, "shots", G_GetStatDeltaArg(1));
+            AddItemStats(ent, item, "hits", G_GetStatDeltaArg(2));
         }
         MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, "shots", shots);
         MatchRecord_RecordWeaponStat(clientNum, item, weapon.weaponData, "hits", hits);

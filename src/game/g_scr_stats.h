@@ -14,8 +14,19 @@ struct statAddResult_t {
     int32_t type;
 };
 
+// An amount to add to a stat: an integer or a float.
+struct statDelta_t {
+    bool isFloat;
+    int i;
+    float f;
+};
+
 // Moves from the stats root along count path arguments from first; the errors name the path.
 void MoveToStatPath(unsigned int first, unsigned int count, ddlState_t *state);
+// The delta argument (a float or an integer; an error otherwise).
+statDelta_t G_GetStatDeltaArg(unsigned int deltaIndex);
+// Adds the delta to the stat at the state for the client.
+statAddResult_t G_AddStatDelta(int clientNum, const ddlState_t *state, statDelta_t delta);
 // Adds the delta argument to the stat at the state for the client.
 statAddResult_t G_AddToStat(int clientNum, const ddlState_t *state, unsigned int deltaIndex);
 // The amount scaled by a dvar factor, rounded.

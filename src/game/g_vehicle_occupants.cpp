@@ -524,14 +524,17 @@ void VEH_FindExitPoint(vec3_t outPos, game_entity_t *vehicle, game_entity_t *pla
             }
         }
     }
-    bool placed = VEH_TestExitPoint(start, vehicle, outPos, player);
-    for (int entry = 0; entry < VEH_NUM_ENTRY_POINTS && !placed; ++entry)
+    // A vehicle being freed has lost its model instance before its riders leave: with no tags
+    // to test, they leave on its roof.
+    const bool hasModel = Com_GetServerDObj(vehicle->s.number) != nullptr;
+    bool placed = hasModel && VEH_TestExitPoint(start, vehicle, outPos, player);
+    for (int entry = 0; hasModel && entry < VEH_NUM_ENTRY_POINTS && !placed; ++entry)
         placed = VEH_TestExitPoint(entry, vehicle, outPos, player);
     if (!placed) {
         Vec3Copy(vehicle->r.currentOrigin, outPos);
         outPos[2] += veh->phys.maxs[2];
     }
-    if (seat >= VEH_POS_MIN_GUNNER && seat <= VEH_POS_MAX_GUNNER) {
+    if (hasModel && seat >= VEH_POS_MIN_GUNNER && seat <= VEH_POS_MAX_GUNNER) {
         const int barrel = veh->gunnerTags[seat - VEH_POS_MIN_GUNNER].barrel;
         if (barrel >= 0) {
             mat4x3_t m;

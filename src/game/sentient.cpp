@@ -13,6 +13,7 @@
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_vm_threads.h"
 #include "game/g_enthandle.h"
+#include "game/g_save_fields.h"
 #include "game/path_claims.h"
 #include "game/path_query.h"
 #include "game/g_vehicle_threat.h"
@@ -216,10 +217,7 @@ void Sentient_Free(sentient_t *sentient)
     Actor_ClearPileUpsOn(ent);
     Sentient_Dissociate(sentient);
     ent->sentient = nullptr;
-    sentient->scriptOwner.setEnt(nullptr);
-    sentient->lastAttacker.setEnt(nullptr);
-    sentient->syncedMeleeTarget.setEnt(nullptr);
-    sentient->scriptTargetEnt.setEnt(nullptr);
+    G_ReleaseSentientSaveFields(sentient);
     EntHandle_FreeSentient(sentient);
     std::memset(sentient, 0xF0, sizeof(*sentient));
     sentient->inuse = 0;

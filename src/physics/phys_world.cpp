@@ -28,7 +28,7 @@
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
-#include "ragdoll/ragdoll_services_update.h"
+#include "ragdoll/ragdoll.h"
 #include "universal/assertive.h"
 #include "universal/com_filters.h"
 #include "win32/win_critsect.h"

@@ -279,6 +279,13 @@ int G_CountTurrets()
     return count;
 }
 
+TurretInfo *Turret_FromSaveIndex(int index)
+{
+    if (index < 1 || index > MAX_TURRETS)
+        return nullptr;
+    return &s_turretInfo[index - 1];
+}
+
 void G_SpawnTurret(game_entity_t *ent, const char *weaponName, const SpawnVar *spawnVar)
 {
     TurretInfo *info = TakeRecord();

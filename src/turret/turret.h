@@ -130,6 +130,8 @@ void Turret_RegisterDvars();
 // The game start marks every record free.
 void G_InitTurrets();
 int G_CountTurrets();
+// A saved entity's record: index + 1, 0 for none. Null outside 1..32.
+TurretInfo *Turret_FromSaveIndex(int index);
 
 // Makes the entity a turret of the weapon; spawnVar holds the map entity's keys, or is null.
 void G_SpawnTurret(game_entity_t *ent, const char *weaponName, const SpawnVar *spawnVar);

@@ -4,7 +4,7 @@
 
 #include "universal/com_matrix.h"
 
-static void QuatToAxisScaled(const vec4_t quat, float scale, vec3_t axis[3])
+void QuatToAxisScaled(const vec4_t quat, float scale, vec3_t axis[3])
 {
     float x = quat[0];
     float y = quat[1];

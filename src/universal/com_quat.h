@@ -4,6 +4,8 @@
 
 void QuatToAxis(const vec4_t quat, vec3_t axis[3]);
 void QuatToForward(const vec4_t quat, vec3_t forward);
+// The rotation with scale in place of 2 / |quat|^2 (a skeleton matrix's transWeight).
+void QuatToAxisScaled(const vec4_t quat, float scale, vec3_t axis[3]);
 // For a quaternion of any non-zero length.
 void UnnormalizedQuatToAxis(const vec4_t quat, vec3_t axis[3]);
 void AxisToQuat(const vec3_t axis[3], vec4_t quat);

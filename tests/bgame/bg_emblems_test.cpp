@@ -10,6 +10,7 @@
 #include "bgame/bg_unlockable_gunlevels.h"
 #include "bgame/bg_unlockables_fixture.h"
 #include "database/db_assettypes.h"
+#include "support/challenge_tables.h"
 #include "support/loc_test_support.h"
 
 namespace {
@@ -152,11 +153,7 @@ TEST_F(EmblemsTest, AnIconListHoldsAtMost1024Icons)
 TEST_F(EmblemsTest, ChallengeLocksReadTheirStatAndRememberPurchases)
 {
     GiveStats();
-    const challengeTableRow_t rows[] = {
-        {9, CHALLENGE_TYPE_PLAYER, CHALLENGE_FLAG_STAT_VALUE | CHALLENGE_FLAG_OWN_STAT_NAME, 3, "kills", -1, -1},
-        {10, CHALLENGE_TYPE_PLAYER, CHALLENGE_FLAG_PURCHASE, 0, "", -1, -1},
-    };
-    CL_SetChallengeRows(rows, 2);
+    ChallengeTables challenges({{1, 9, "global", "lifetime_kills", 3}, {2, 10, "global", "purchase", 0, {{19, "yes"}}}});
     BG_UnlockablesSetEmblemChallengeLink(false, 1, -1, 9);
     BG_UnlockablesSetEmblemChallengeLink(false, 2, ITEM_SMG, 10);
     BG_UnlockablesSetEmblemChallengeLink(false, 0, ITEM_GOLD_GUN, 10);

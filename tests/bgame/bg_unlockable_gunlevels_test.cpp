@@ -5,7 +5,8 @@
 #include "bgame/bg_unlockable_gunlevels.h"
 #include "bgame/bg_unlockable_items_mp.h"
 #include "bgame/bg_unlockables_fixture.h"
-#include "client/cl_services_challenges.h"
+#include "client/cl_challenges.h"
+#include "support/challenge_tables.h"
 #include "qcommon/dvar.h"
 
 namespace {
@@ -122,25 +123,26 @@ TEST_F(GunLevelsTest, MasteryAndTheClientBitMasksFollowTheStats)
 
 TEST_F(GunLevelsTest, OptionsLockWithoutStatsByPrestigeAndByChallenge)
 {
+    m_attachments.push_back({0, "camo", "camo_gold", "", "weaponoption"});
     Load();
     for (int option = -1; option < 8; ++option) {
         EXPECT_TRUE(BG_UnlockablesItemOptionLocked(0, ITEM_SMG, option)) << option;
         EXPECT_TRUE(BG_UnlockablesItemOptionLocked(0, ITEM_PISTOL, option)) << option;
     }
     SetBool(Dvar_FindVar("tu7_itemOptionLockedResult"), false);
-    EXPECT_FALSE(BG_UnlockablesItemOptionLocked(0, ITEM_SMG, 0)) << "without stats the result dvar answers";
+    EXPECT_FALSE(BG_UnlockablesItemOptionLocked(0, ITEM_SMG, 1)) << "without stats the result dvar answers";
     GiveStats();
-    EXPECT_FALSE(BG_UnlockablesItemOptionLocked(0, ITEM_SMG, 0));
+    EXPECT_FALSE(BG_UnlockablesItemOptionLocked(0, ITEM_SMG, 1));
 
-    const challengeTableRow_t row = {5, CHALLENGE_TYPE_ITEM, CHALLENGE_FLAG_STAT_VALUE | CHALLENGE_FLAG_OWN_STAT_NAME,
-                                     10, "kills", ITEM_SMG, 0};
-    CL_SetChallengeRows(&row, 1);
+    // An item challenge on the lifetime kills of the group's guns, unlocking the gold camo.
+    ChallengeTables challenges({{1, 5, "weapon_smg", "lifetime_kills", 10, {{MILESTONE_COLUMN_WEAPON, "camo_gold"}}}});
     SetStat({"itemStats", "1", "stats", "kills", "statValue"}, 9);
     EXPECT_TRUE(BG_UnlockablesItemOptionLockedByChallenge(0, ITEM_SMG, 0));
     EXPECT_TRUE(BG_UnlockablesItemOptionLocked(0, ITEM_SMG, 0));
     EXPECT_FALSE(BG_UnlockablesItemOptionLockedByChallenge(0, ITEM_SMG, 1)) << "another option has no row";
+    EXPECT_FALSE(BG_UnlockablesItemOptionLockedByChallenge(0, ITEM_PISTOL, 0)) << "the pistol is in another group";
     SetStat({"itemStats", "1", "stats", "kills", "statValue"}, 10);
-    EXPECT_FALSE(BG_UnlockablesItemOptionLocked(0, ITEM_SMG, 0));
+    EXPECT_FALSE(BG_UnlockablesItemOptionLockedByChallenge(0, ITEM_SMG, 0));
 
     LiveStorage_ClearStats(0);
     EXPECT_TRUE(BG_UnlockablesItemOptionLockedByChallenge(0, ITEM_SMG, 0)) << "the result dvar without stats";

@@ -5,7 +5,7 @@
 #include "bgame/bg_unlockable_gunlevels.h"
 #include "bgame/bg_unlockable_items.h"
 #include "bgame/bg_unlockable_items_mp.h"
-#include "client/cl_services_challenges.h"
+#include "client/cl_challenges.h"
 #include "support/ddl_builder.h"
 #include "support/loc_test_support.h"
 
@@ -63,7 +63,6 @@ void UnlockablesTest::SetUp()
 void UnlockablesTest::TearDown()
 {
     std::memset(&s_unlockableItems, 0, sizeof(s_unlockableItems));
-    CL_SetChallengeRows(nullptr, 0);
     BG_UnlockablesClearEmblemChallengeLinks();
     LiveStorage_ClearStats(0);
     StringTableTest_ForgetTables();
@@ -72,7 +71,7 @@ void UnlockablesTest::TearDown()
 
 void UnlockablesTest::Load(bool start)
 {
-    m_tables.Attachments(kUnlockablesTestAttachments);
+    m_tables.Attachments(m_attachments);
     m_tables.Stats(kItems);
     m_tables.UnlockMapping({{"0", "weapon_smg weapon_pistol", "pool_guns", "MPUI_GUNS"}});
     if (m_withGunLevels)

@@ -46,5 +46,6 @@ protected:
     UnlockablesTables m_tables;
     std::vector<std::vector<std::string>> m_gunLevels;
     bool m_withGunLevels = true;
+    std::vector<AttachmentTableRow> m_attachments = kUnlockablesTestAttachments;
     std::vector<uint8_t> m_stats;
 };

@@ -9,6 +9,7 @@
 #include "game/g_main.h"
 #include "game/g_save_image.h"
 #include "game/g_spawnvars.h"
+#include "game/g_save_image_test_support.h"
 #include "game/g_test_support.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_error.h"
@@ -22,20 +23,8 @@
 
 namespace {
 
-class SaveImageTest : public GameTest {
+class SaveImageTest : public MigratedStartTest {
 protected:
-    void TearDown() override
-    {
-        Migration_ClearBuffer();
-        GameTest::TearDown();
-    }
-    // The restored game variable outlives the level, as it does across maps.
-    void ReleaseTestData() override
-    {
-        if (gScrVarPub[SCRIPTINSTANCE_SERVER].gameId)
-            Scr_FreeGameVariable(SCRIPTINSTANCE_SERVER, true);
-    }
-
     SaveImageWriter Writer() const
     {
         return SaveImageWriter(Dvar_GetInt(com_maxclients), {{CS_GAME_INFO_FOR_TEST, "\\winner\\0"}, {2500, "saved"}});
@@ -129,7 +118,6 @@ TEST_F(SaveImageTest, LengthsAndCountsBeyondTheirLimitsAreRefused)
 TEST_F(SaveImageTest, GameInitStartsTheLevelFromAWriterImage)
 {
     ShutdownGame(1);
-    const int entities = level.num_entities; // the writer's saved entity count
     SaveImageWriter writer = Writer();
     writer.Finish();
     writer.Install();
@@ -139,7 +127,7 @@ TEST_F(SaveImageTest, GameInitStartsTheLevelFromAWriterImage)
     EXPECT_EQ("", error);
     EXPECT_EQ(2, SV_GetMigrationCount());
     EXPECT_TRUE(prints.Saw("Save data is aligned at : 110\n"));
-    EXPECT_TRUE(prints.Saw("Read level stuff :  " + std::to_string(entities) + " 0 0 0 0\n"));
+    EXPECT_TRUE(prints.Saw("Read level stuff :  " + std::to_string(MAX_STATIC_ENTITIES) + " 0 0 0 0\n"));
     EXPECT_EQ("saved", Configstring(2500));
     EXPECT_EQ(0, level.initializing);
 }
@@ -172,36 +160,28 @@ TEST_F(SaveImageTest, ARefusedImageEndsTheGameCleanly)
 namespace {
 
 // The game segment's counts past the weapon list: the score types after sentinel 50 and the
-// glass panes just before sentinel 70; the history's level values: an entity count past the
-// entity table, a negative list count and a config string of 2048 bytes.
+// glass panes just before sentinel 70; the history's level values (from the start of segment 3):
+// an entity count past the entity table or below the reserved entities, a negative list count and
+// a config string of 2048 bytes.
 TEST_F(SaveImageTest, BadCountsInTheGameAndHistorySegmentsRefuseTheMigratedStart)
 {
     struct Case {
-        int sentinel;
-        long offset; // from the sentinel's position
+        int sentinel; // 0: the start of the history segment
+        long offset;  // from the sentinel's position
         int32_t value;
     };
-    constexpr long kDvarsAndConfigstrings = 4 + 2 * 2; // no level dvars, two empty config strings
-    constexpr long kListCount = -4 - SAVE_LEVEL_VALUES_AFTER_LIST - kDvarsAndConfigstrings;
-    constexpr long kEntityCount = kListCount - SAVE_LEVEL_VALUES_BEFORE_LIST - 5 * 4;
+    constexpr long kListCount = 5 * 4 + SAVE_LEVEL_VALUES_BEFORE_LIST;
+    const long levelEnd = static_cast<long>(Writer().History(SaveImageWriter::HISTORY_LEVEL).size());
     for (const Case &c : {Case{SAVE_SENTINEL_WEAPONS, SAVE_SENTINEL_INTS * 4, 513}, Case{SAVE_SENTINEL_SPAWN_SYSTEM, -4, 1},
-             Case{SAVE_SENTINEL_HISTORY, kEntityCount, MAX_GENTITIES + 1}, Case{SAVE_SENTINEL_HISTORY, kListCount, -1},
-             Case{SAVE_SENTINEL_HISTORY, -4, 0x08000800}}) {
-        ShutdownGame(1);
+             Case{0, 0, MAX_GENTITIES + 1}, Case{0, 0, MAX_STATIC_ENTITIES - 1}, Case{0, kListCount, -1},
+             Case{0, levelEnd - 4, 0x08000800}}) {
         // No weapon config string of the image outlives the refusal into the fixture's restart.
         SaveImageWriter writer(Dvar_GetInt(com_maxclients));
-        const auto [segment, at] = writer.SentinelAt(c.sentinel);
+        const auto [segment, at] =
+            c.sentinel ? writer.SentinelAt(c.sentinel) : std::pair<int, size_t>{SAVE_SEGMENT_HISTORY, 0};
         std::memcpy(&writer.segments[segment][at + c.offset], &c.value, sizeof(c.value));
-        writer.Finish();
-        writer.Install();
-        G_ResetEntityParsePoint();
-        EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", DropErrorOf([] { G_InitGame(kStartTime, 1234, 0, 0, 1); })) << c.sentinel;
-        ShutdownGame(1);
-        if (gScrVarPub[SCRIPTINSTANCE_SERVER].gameId)
-            Scr_FreeGameVariable(SCRIPTINSTANCE_SERVER, true);
-        Migration_ClearBuffer();
-        G_ResetEntityParsePoint();
-        G_InitGame(kStartTime, 1234, 0, 1, 0);
+        EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", Migrate(writer)) << c.sentinel;
+        RestartAfterRefusal();
     }
 }
 

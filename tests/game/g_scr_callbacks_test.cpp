@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,18 @@ TEST_F(GScrCallbacksTest, DamageParametersArriveInOrderWithBadMeansOfDeathAndNoA
     g_entities[0].r.inuse = 0;
     EXPECT_EQ(LevelString("damage_mod"), "MOD_MELEE");
     EXPECT_EQ(FieldInt("damage_attacker"), 1);
+}
+
+TEST_F(GScrCallbacksTest, AChallengeCompletionArrivesWithItsSevenValuesInOrder)
+{
+    ASSERT_EQ(LoadCallbacks(), "");
+    GScr_ChallengeComplete(&g_entities[0], 50, 10, 7, 2, 1, 33, 4);
+    const std::pair<const char *, int> expected[] = {{"challenge_reward", 50}, {"challenge_target", 10},
+                                                     {"challenge_row", 7},     {"challenge_table", 2},
+                                                     {"challenge_type", 1},    {"challenge_index", 33},
+                                                     {"challenge_xpgroup", 4}};
+    for (const auto &[field, value] : expected)
+        EXPECT_EQ(FieldInt(field), value) << field;
 }
 
 // The damage routine's player path: the location's multiplier truncates, then the minimum of 1.

@@ -10,9 +10,13 @@
 #include "support/engine_env.h"
 #include "support/loc_test_support.h"
 #include "support/rank_tables.h"
+#include "support/challenge_tables.h"
+#include "client/cl_challenges.h"
 #include "support/game_test_weapons.h"
 #include "bgame/bg_unlockables_fixture.h"
 #include "bgame/bg_unlockable_items_mp.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapons_def.h"
 #include "universal/memfile.h"
 
 #include <algorithm>
@@ -228,7 +232,8 @@ TEST_F(WeaponStatsTest, WeaponStatsCountForTheItemOutsidePrivateMatches)
     EXPECT_EQ(Value({S("ItemStats"), I(1), S("stats"), S("kills"), S("statValue")}), "2");
     // The item group counts them too, and as kills without attachments for a gun that takes some.
     EXPECT_EQ(Value({S("GroupStats"), S("weapon_smg"), S("stats"), S("kills"), S("statValue")}), "2");
-    EXPECT_EQ(Value({S("GroupStats"), S("weapon_smg"), S("stats"), S("noAttkills"), S("statValue")}), "2");
+    EXPECT_EQ(Value({S("GroupStats"), S("weapon_smg"), S("stats"), S("noAttkills"), S("statValue")}), "0")
+        << "no challenge names the stat, so no slot stores it";
     EngineEnv_SetBool("scr_disableChallenges", true);
     Stat("addweaponstat", {S("smg_mp"), S("kills"), I(1)});
     EngineEnv_SetBool("scr_disableChallenges", false);
@@ -258,11 +263,144 @@ TEST_F(StatMethodsTest, ZombiesGameTypeStatsCountForTheRunningGameType)
     EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("kills"), S("statValue")}).value, "2");
     EXPECT_EQ(Stat("addgametypestat", {S("SCORE"), I(1)}).error, "AddPlayerStatWithGameType: path not found.");
     Com_SessionMode_SetMode(SESSIONMODE_ZOMBIES, false);
-    // Outside zombies the game type's stat is named by the challenge table.
-    EXPECT_EQ(Stat("addgametypestat", {S("kills"), I(3)}).error, "");
+    // Outside zombies the game type's stat is stored under the name the challenge table gives it:
+    // none names this one.
+    EXPECT_EQ(Stat("addgametypestat", {S("kills"), I(3)}).error, "AddPlayerStatWithGameType: path not found.");
     EXPECT_EQ(gameTypeKills(), "5");
     EXPECT_EQ(Stat("addgametypestat", {F(1), I(3)}).error, "AddPlayerStatWithGameType: Expected strings or integers only.");
     Dvar_SetString(gametype, before.c_str());
+}
+
+
+TEST_F(StatMethodsTest, PlayerStatChallengesCompleteEachTierOnceAndPayItsXP)
+{
+    ChallengeTables challenges({
+        {1, 1, "global", "kills", 2, {{MILESTONE_COLUMN_XP_REWARD, "10"}}},
+        {1, 2, "global", "kills", 5, {{MILESTONE_COLUMN_XP_REWARD, "20"}}},
+        {1, 3, "global", "kills", 9, {{MILESTONE_COLUMN_XP_REWARD, "40"}, {MILESTONE_COLUMN_TIER, "1"}}},
+        {2, 4, "global", "lifetime_kills", 3, {{MILESTONE_COLUMN_XP_REWARD, "100"}}},
+        {2, 5, "global", "SCORE", 1, {{MILESTONE_COLUMN_XP_REWARD, "1000"}, {MILESTONE_COLUMN_PREREQUISITE, "1"}}},
+    });
+    auto value = [&](const char *stat, const char *member) {
+        return Stat("getdstat", {S("PlayerStatsList"), S(stat), S(member)}).value;
+    };
+    EXPECT_EQ(Stat("addplayerstat", {S("SCORE"), I(1)}).error, "");
+    EXPECT_EQ(value("SCORE", "challengeValue"), "0") << "its prerequisite is not met yet";
+    EXPECT_EQ(Stat("addplayerstat", {S("kills"), I(1)}).error, "");
+    EXPECT_EQ(value("kills", "challengeValue"), "1");
+    EXPECT_EQ(value("RANKXP", "statValue"), "0");
+    // One addition crossing two tiers and the lifetime tier completes all three, each once.
+    Stat("addplayerstat", {S("kills"), I(5)});
+    EXPECT_EQ(value("kills", "statValue"), "6");
+    EXPECT_EQ(value("kills", "challengeValue"), "6");
+    EXPECT_EQ(value("RANKXP", "statValue"), "130");
+    EXPECT_EQ(value("challenges", "statValue"), "3");
+    // The next tier needs prestige 1: without an open tier ahead the counter stays.
+    Stat("addplayerstat", {S("kills"), I(10)});
+    EXPECT_EQ(value("kills", "challengeValue"), "6");
+    EXPECT_EQ(value("RANKXP", "statValue"), "130");
+    Stat("setdstat", {S("PlayerStatsList"), S("PLEVEL"), S("statValue"), I(1)});
+    Stat("addplayerstat", {S("kills"), I(3)});
+    EXPECT_EQ(value("kills", "challengeValue"), "9");
+    EXPECT_EQ(value("RANKXP", "statValue"), "170");
+    Stat("addplayerstat", {S("SCORE"), I(1)});
+    EXPECT_EQ(value("RANKXP", "statValue"), "1170") << "the prerequisite is met now";
+    EXPECT_EQ(value("challenges", "statValue"), "5");
+
+    EngineEnv_SetBool("scr_disableChallenges", true);
+    Stat("setdstat", {S("PlayerStatsList"), S("SCORE"), S("challengeValue"), I(0)});
+    Stat("addplayerstat", {S("SCORE"), I(1)});
+    EngineEnv_SetBool("scr_disableChallenges", false);
+    EXPECT_EQ(value("SCORE", "challengeValue"), "0");
+    EXPECT_EQ(value("RANKXP", "statValue"), "1170");
+}
+
+TEST_F(StatMethodsTest, GameTypeStatsOutsideZombiesUseTheGameTypesChallengeSlot)
+{
+    const dvar_t *gametype = Dvar_FindByName("g_gametype");
+    ASSERT_TRUE(gametype);
+    const std::string before = Dvar_GetString(gametype);
+    Dvar_SetString(gametype, "zclassic");
+    ChallengeTables challenges({{1, 1, "gamemode", "captures", 2, {{MILESTONE_COLUMN_XP_REWARD, "30"}}}});
+    EXPECT_EQ(Stat("addgametypestat", {S("captures"), I(2)}).error, "");
+    auto slot = [&](const char *member) {
+        return Stat("getdstat", {S("gametypeStats"), S("zclassic"), S("stats"), S("challenge1"), S(member)}).value;
+    };
+    EXPECT_EQ(slot("statValue"), "2");
+    EXPECT_EQ(slot("challengeValue"), "2");
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("RANKXP"), S("statValue")}).value, "30");
+    EXPECT_EQ(Stat("addplayerstatwithgametype", {S("kills"), I(1)}).error, "AddPlayerStatWithGameType: path not found.");
+    EXPECT_EQ(Stat("getdstat", {S("PlayerStatsList"), S("kills"), S("statValue")}).value, "1")
+        << "the player stat is written before the game type's fails";
+    Dvar_SetString(gametype, before.c_str());
+}
+
+TEST_F(WeaponStatsTest, ItemAndGroupChallengesFollowTheWeaponsKills)
+{
+    ChallengeTables challenges({
+        {1, 1, "weapon_smg", "kills", 3, {{MILESTONE_COLUMN_XP_REWARD, "50"}}},
+        {1, 2, "group", "kills", 4, {{MILESTONE_COLUMN_XP_REWARD, "5"}}},
+        {1, 3, "group", "lifetime_kills", 2, {{MILESTONE_COLUMN_XP_REWARD, "7"}}},
+        {1, 4, "weapon_smg", "noAttkills", 1, {{MILESTONE_COLUMN_XP_REWARD, "1"}}},
+        {1, 6, "weapon_smg", "noPerkkills", 1, {{MILESTONE_COLUMN_XP_REWARD, "300"}}},
+    });
+    auto item = [&](const char *stat, const char *member) {
+        return Value({S("ItemStats"), I(1), S("stats"), S(stat), S(member)});
+    };
+    auto group = [&](const char *stat, const char *member) {
+        return Value({S("GroupStats"), S("weapon_smg"), S("stats"), S(stat), S(member)});
+    };
+    m_cl->gentity->client->ps.perks[0] = 1u << 1; // perk 1 does not count as holding a perk
+    EXPECT_EQ(Stat("addweaponstat", {S("smg_mp"), S("kills"), I(3)}).error, "");
+    EXPECT_EQ(item("kills", "statValue"), "3");
+    EXPECT_EQ(item("kills", "challengeValue"), "3");
+    EXPECT_EQ(group("kills", "statValue"), "3");
+    EXPECT_EQ(group("kills", "challengeValue"), "3");
+    EXPECT_EQ(item("challenge1", "statValue"), "3") << "noAttkills: the gun carries no attachment";
+    EXPECT_EQ(item("challenge2", "statValue"), "3") << "noPerkkills";
+    // Item tier 3 (50), the group's lifetime tier 2 (7), noAttkills (1) and noPerkkills (300).
+    EXPECT_EQ(Value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}), "358");
+    EXPECT_EQ(item("challenges", "statValue"), "3");
+    EXPECT_EQ(group("challenges", "statValue"), "1");
+
+    m_cl->gentity->client->ps.perks[0] = 1u << 3;
+    Stat("addweaponstat", {S("smg_mp"), S("kills"), I(1)});
+    EXPECT_EQ(item("kills", "challengeValue"), "3") << "no item tier is left above 3";
+    EXPECT_EQ(group("kills", "challengeValue"), "4");
+    EXPECT_EQ(item("challenge2", "statValue"), "3") << "a player holding a perk counts no noPerkkills";
+    EXPECT_EQ(Value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}), "363");
+}
+
+TEST_F(WeaponStatsTest, AnUnlockedAttachmentCountsWhenItHelpsTheShot)
+{
+    ChallengeTables challenges({{1, 1, "attachment", "kills", 2, {{MILESTONE_COLUMN_XP_REWARD, "9"}}}});
+    WeaponVariantDef *variant = bg_weaponVariantDefs[BG_FindWeaponIndexForName("smg_mp")];
+    WeaponAttachment none = {}, grip = {};
+    grip.attachmentType = 12;
+    grip.attachPoint = 2;
+    WeaponAttachment *records[64] = {&none};
+    records[12] = &grip;
+    WeaponAttachment **saved = variant->attachments;
+    variant->attachments = records;
+    auto gripKills = [&](const char *member) {
+        return Value({S("Attachments"), S("grip"), S("stats"), S("kills"), S(member)});
+    };
+    player_state_t &ps = m_cl->gentity->client->ps;
+    ps.fWeaponPosFrac = 1.0f;
+    Stat("addweaponstat", {S("smg_mp+grip"), S("kills"), I(1)});
+    EXPECT_EQ(gripKills("statValue"), "0") << "the grip unlocks at 120 weapon XP";
+    Stat("setdstat", {S("ItemStats"), I(1), S("xp"), I(120)});
+    EXPECT_EQ(Stat("addweaponstat", {S("smg_mp+grip"), S("kills"), I(1)}).error, "");
+    EXPECT_EQ(gripKills("statValue"), "1") << "aimed";
+    ps.fWeaponPosFrac = 0.5f;
+    Stat("addweaponstat", {S("smg_mp+grip"), S("kills"), I(1)});
+    EXPECT_EQ(gripKills("statValue"), "1") << "from the hip a grip does not help";
+    Stat("addweaponstat", {S("smg_mp+grip"), S("kills"), I(1), I(-1), I(1)});
+    EXPECT_EQ(gripKills("statValue"), "2") << "unless the script says the player aimed";
+    EXPECT_EQ(gripKills("challengeValue"), "2");
+    EXPECT_EQ(Value({S("PlayerStatsList"), S("RANKXP"), S("statValue")}), "9");
+    EXPECT_EQ(Value({S("GroupStats"), S("weapon_smg"), S("stats"), S("noAttkills"), S("statValue")}), "0");
+    variant->attachments = saved;
 }
 
 TEST_F(WeaponStatsTest, FireCountsTheWeaponsShotsAndHits)

@@ -486,6 +486,21 @@ TEST_F(VehicleGunnerTest, ARiderInSeatOneEndsItsFrameOnTheGunnerPlacement)
     VEH_PlayerExitVehicle(m_rider, 0, "test over");
 }
 
+// Freeing the vehicle drops its model instance before its riders leave: the rider still gets out,
+// onto the vehicle's roof.
+TEST_F(VehicleGunnerTest, ARiderOfAFreedVehicleLeavesOnItsRoof)
+{
+    player_state_t *ps = &m_rider->client->ps;
+    ps->eFlags &= ~EF_VEHICLE;
+    ps->vehiclePos = 0;
+    ASSERT_TRUE(VEH_LinkPlayer(m_vehicle, m_rider, 1, true));
+    const float roof = m_vehicle->r.currentOrigin[2] + m_vehicle->vehicle->phys.maxs[2];
+    G_FreeEntity(m_vehicle);
+    std::erase(m_spawned, m_vehicle);
+    EXPECT_FALSE(ps->eFlags & EF_VEHICLE);
+    EXPECT_FLOAT_EQ(roof, ps->origin[2]);
+}
+
 // A rider's own command ends on the gunner placement too, and its snapshot state follows it.
 TEST_F(VehicleGunnerTest, ARiderInSeatOneEndsItsCommandOnTheGunnerPlacement)
 {

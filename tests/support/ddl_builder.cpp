@@ -77,10 +77,12 @@ const ddlDef_t *BuildStatsDdl(const char *assetName)
     ddl->Member(stat, "statValue", DDL_UINT_TYPE, 32);
     ddl->Member(stat, "challengeValue", DDL_UINT_TYPE, 32);
     const int playerStats = ddl->Struct("playerStats");
-    for (const char *name : {"RANKXP", "PLEVEL", "RANK", "SCORE", "CURRENCYSPENT", "VRNPOINTS", "kills", "MINXP", "MAXXP"})
+    for (const char *name :
+         {"RANKXP", "PLEVEL", "RANK", "SCORE", "CURRENCYSPENT", "VRNPOINTS", "kills", "MINXP", "MAXXP", "challenges"})
         ddl->StructMember(playerStats, name, stat);
     const int itemChallengeStats = ddl->Struct("itemChallengeStats");
-    for (const char *name : {"kills", "shots", "hits"})
+    for (const char *name : {"kills", "shots", "hits", "challenges", "challenge1", "challenge2", "challenge3",
+                             "challenge4", "challenge5", "challenge6"})
         ddl->StructMember(itemChallengeStats, name, stat);
     const int item = ddl->Struct("itemStat");
     ddl->Member(item, "purchased", DDL_UINT_TYPE, 1);
@@ -124,13 +126,19 @@ const ddlDef_t *BuildStatsDdl(const char *assetName)
     ddl->Member(afterAction, "nemesisXuid", DDL_INT64_TYPE, 64);
     ddl->StructMember(DdlBuilder::ROOT, "AfterActionReportStats", afterAction);
     const int groupChallengeStats = ddl->Struct("groupChallengeStats");
-    for (const char *name : {"kills", "noAttkills"})
+    for (const char *name : {"kills", "noAttkills", "challenges", "challenge1", "challenge2"})
         ddl->StructMember(groupChallengeStats, name, stat);
     const int group = ddl->Struct("groupStat");
     ddl->StructMember(group, "stats", groupChallengeStats);
     const int groups = ddl->Struct("groupStats");
     ddl->StructMember(groups, "weapon_smg", group);
     ddl->StructMember(DdlBuilder::ROOT, "GroupStats", groups);
+    const int attachment = ddl->Struct("attachmentStat");
+    ddl->StructMember(attachment, "stats", itemChallengeStats);
+    const int attachments = ddl->Struct("attachmentStats");
+    for (const char *name : {"acog", "grip"})
+        ddl->StructMember(attachments, name, attachment);
+    ddl->StructMember(DdlBuilder::ROOT, "Attachments", attachments);
     const int gameType = ddl->Struct("gametypeStat");
     ddl->StructMember(gameType, "stats", itemChallengeStats);
     const int gameTypes = ddl->Struct("gametypeStatsList");

@@ -334,6 +334,26 @@ void PlayerMelee(GscObjWriter &w)
     w.Code().Op(OP_End);
 }
 
+// level.challenge_<name> = <name> for each of the completed challenge's parameters.
+GameScriptFile Persistence(const std::string &folder)
+{
+    const std::string name = "maps/mp/" + folder + "/_persistence.gsc";
+    GscObjWriter w(name);
+    const std::vector<std::string> params = {"reward", "target", "row", "table", "type", "index", "xpgroup"};
+    w.Export("CodeCallback_ChallengeComplete", static_cast<int>(params.size()));
+    w.BindParams(params);
+    for (const std::string &param : params) {
+        PushParam(w, params, param.c_str());
+        AssignToLevel(w, ("challenge_" + param).c_str());
+    }
+    w.Code().Op(OP_End);
+    for (const char *function :
+         {"CodeCallback_GunChallengeComplete", "CodeCallback_OnAddPlayerStat", "CodeCallback_OnAddWeaponStat",
+          "giveContractRewards"})
+        Empty(w, function);
+    return {name, w.Build()};
+}
+
 GameScriptFile CallbackSetup(const std::string &folder)
 {
     const std::string name = "maps/mp/" + folder + "/_callbacksetup.gsc";
@@ -391,9 +411,7 @@ std::vector<GameScriptFile> GameScriptTree_Files(bool zombies)
         File("codescripts/struct.gsc", {"initstructs", "createstruct", "findstruct"}),
         File(zombies ? "maps/mp/zombies/_zm.gsc" : "maps/mp/_destructible.gsc", {"CodeCallback_DestructibleEvent"}),
         File("maps/mp/" + folder + "/_spawning.gsc", {"CodeCallback_UpdateSpawnPoints"}),
-        File("maps/mp/" + folder + "/_persistence.gsc",
-             {"CodeCallback_ChallengeComplete", "CodeCallback_GunChallengeComplete", "CodeCallback_OnAddPlayerStat",
-              "CodeCallback_OnAddWeaponStat", "giveContractRewards"}),
+        Persistence(folder),
         File("maps/mp/" + folder + "/_rank.gsc", {"CodeCallback_RankUp"}),
         File("maps/mp/_medals.gsc", {"CodeCallback_Medal"}),
         File("maps/mp/" + folder + "/tdm.gsc", {"main"}),

@@ -3,8 +3,18 @@
 #include <cstring>
 
 #include "bgame/bg_clientfields.h"
+#include "clientscript/scr_animtree.h"
 #include "clientscript/scr_entity.h"
+#include "clientscript/scr_stringlist.h"
+#include "game/actor.h"
+#include "game/g_corpse.h"
+#include "game/g_destructible.h"
 #include "game/g_local.h"
+#include "game/g_tagging.h"
+#include "game/sentient.h"
+#include "turret/turret.h"
+#include "vehicle/vehicle_record.h"
+#include "xanim/xanim.h"
 #include "game/g_save_fields.h"
 #include "game/g_spawn.h"
 #include "game/g_spawnsystem_mp.h"
@@ -35,7 +45,25 @@ void SaveImageWriter::Sentinel(int segment, int id)
     PutSentinel(segments[segment], id);
 }
 
+namespace {
+
+void PutConfigstring(SaveImageWriter::Bytes &bytes, const std::vector<std::pair<int, std::string>> &configStrings,
+                     int index)
+{
+    std::string text;
+    for (const auto &[i, t] : configStrings)
+        if (i == index)
+            text = t;
+    const uint16_t length = static_cast<uint16_t>(text.size());
+    bytes.push_back(static_cast<uint8_t>(length));
+    bytes.push_back(static_cast<uint8_t>(length >> 8));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+} // namespace
+
 SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std::string>> configStrings)
+    : m_configStrings(configStrings)
 {
     header.version = SAVE_VERSION;
     header.networkProtocol = SAVE_PROTOCOL_MAJOR | (SAVE_PROTOCOL_MINOR << 16);
@@ -50,18 +78,8 @@ SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std:
     PutInt(level, 0);
     PutInt(level, 0);
     PutInt(level, 5000);
-    const auto putConfigstring = [&configStrings](Bytes &bytes, int index) {
-        std::string text;
-        for (const auto &[i, t] : configStrings)
-            if (i == index)
-                text = t;
-        const uint16_t length = static_cast<uint16_t>(text.size());
-        bytes.push_back(static_cast<uint8_t>(length));
-        bytes.push_back(static_cast<uint8_t>(length >> 8));
-        bytes.insert(bytes.end(), text.begin(), text.end());
-    };
     for (int index = 0; index < MAX_CONFIGSTRINGS; ++index)
-        putConfigstring(level, index);
+        PutConfigstring(level, configStrings, index);
     Sentinel(SAVE_SEGMENT_LEVEL, SAVE_SENTINEL_CONFIGSTRINGS);
     for (int i = 0; i < 3; ++i)
         PutInt(level, 0);
@@ -93,20 +111,15 @@ SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std:
     Sentinel(SAVE_SEGMENT_GAME, SAVE_SENTINEL_SERVER_CLIENTS);
     game.insert(game.end(), 2 * 4 + 128 + 3 * 12, 0);
 
-    Bytes &history = segments[SAVE_SEGMENT_HISTORY];
-    PutInt(history, ::level.num_entities);
-    for (int i = 1; i < 5; ++i)
-        PutInt(history, 0);
-    history.insert(history.end(), SAVE_LEVEL_VALUES_BEFORE_LIST, 0);
-    PutInt(history, 0); // level list records
-    history.insert(history.end(), SAVE_LEVEL_VALUES_AFTER_LIST, 0);
-    PutInt(history, -1); // no level dvars
-    putConfigstring(history, CS_AMBIENT_TRACK);
-    putConfigstring(history, 10);
-    Sentinel(SAVE_SEGMENT_HISTORY, SAVE_SENTINEL_HISTORY);
-    history.insert(history.end(), 32 * (4 * 4 + 32 + 64 + 384 + 384 + 4), 0);
-    PutInt(history, 0);
-    Sentinel(SAVE_SEGMENT_HISTORY, SAVE_SENTINEL_MOVER_ANIMS);
+    m_history[HISTORY_LEVEL] = LevelValues(MAX_STATIC_ENTITIES);
+    player_corpse_info_t freeSlots[MAX_CLIENT_CORPSES];
+    for (player_corpse_info_t &slot : freeSlots)
+        slot.entnum = -1;
+    m_history[HISTORY_PLAYER_CORPSES] = PlayerCorpses(freeSlots);
+    m_history[HISTORY_ENTITIES] = Entities({});
+    m_history[HISTORY_ACTORS] = Bytes(MAX_ACTORS * 4, 0);
+    m_history[HISTORY_SENTIENTS] = Bytes(MAX_SENTIENTS, 0);
+    ComposeHistory();
 
     // The script state: the level, animation and time objects, the pause array, the game
     // variable's struct and an empty class map.
@@ -119,6 +132,213 @@ SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std:
     segments[SAVE_SEGMENT_SCRIPT] = script.Bytes();
 
     segments[SAVE_SEGMENT_END].push_back(0);
+}
+
+void SaveImageWriter::ComposeHistory()
+{
+    Bytes &history = segments[SAVE_SEGMENT_HISTORY];
+    history.clear();
+    std::erase_if(m_sentinels, [](const auto &entry) { return entry.second.first == SAVE_SEGMENT_HISTORY; });
+    for (const Bytes &section : m_history)
+        history.insert(history.end(), section.begin(), section.end());
+    Sentinel(SAVE_SEGMENT_HISTORY, SAVE_SENTINEL_HISTORY);
+    history.insert(history.end(), 32 * (4 * 4 + 32 + 64 + 384 + 384 + 4), 0);
+    PutInt(history, 0);
+    Sentinel(SAVE_SEGMENT_HISTORY, SAVE_SENTINEL_MOVER_ANIMS);
+}
+
+void SaveImageWriter::SetHistory(HistorySection section, Bytes bytes)
+{
+    m_history[section] = std::move(bytes);
+    ComposeHistory();
+}
+
+SaveImageWriter::Bytes SaveImageWriter::LevelValues(int numEntities) const
+{
+    Bytes history;
+    PutInt(history, numEntities);
+    for (int i = 1; i < 5; ++i)
+        PutInt(history, 0);
+    history.insert(history.end(), SAVE_LEVEL_VALUES_BEFORE_LIST, 0);
+    PutInt(history, 0); // level list records
+    history.insert(history.end(), SAVE_LEVEL_VALUES_AFTER_LIST, 0);
+    PutInt(history, -1); // no level dvars
+    PutConfigstring(history, m_configStrings, CS_AMBIENT_TRACK);
+    PutConfigstring(history, m_configStrings, 10);
+    return history;
+}
+
+SaveImageWriter::Bytes SaveImageWriter::PlayerCorpses(const player_corpse_info_t *slots)
+{
+    enum : int { CLIENT_INFO_SIZE = 2056 };
+    Bytes bytes;
+    for (int i = 0; i < MAX_CLIENT_CORPSES; ++i) {
+        const player_corpse_info_t &slot = slots[i];
+        PutInt(bytes, slot.entnum);
+        if (slot.entnum == -1)
+            continue;
+        PutInt(bytes, slot.time);
+        Bytes info(CLIENT_INFO_SIZE, 0);
+        std::memcpy(info.data(), &slot.clientInfo, sizeof(slot.clientInfo));
+        bytes.insert(bytes.end(), info.begin(), info.end());
+        bytes.push_back(slot.falling ? 1 : 0);
+    }
+    return bytes;
+}
+
+namespace {
+
+template <typename T> int32_t PoolNumber(const uint8_t *member, const T *pool)
+{
+    const T *pointer;
+    std::memcpy(&pointer, member, sizeof(pointer));
+    return pointer ? static_cast<int32_t>(pointer - pool) + 1 : 0;
+}
+
+template <typename T> int32_t LookupNumber(const uint8_t *member, T *(*fromIndex)(int), int count)
+{
+    const T *pointer;
+    std::memcpy(&pointer, member, sizeof(pointer));
+    for (int i = 1; pointer && i <= count; ++i)
+        if (fromIndex(i) == pointer)
+            return i;
+    return 0;
+}
+
+int32_t AnimListNumber(const uint8_t *member)
+{
+    const XAnimTree_s *tree;
+    std::memcpy(&tree, member, sizeof(tree));
+    return tree ? static_cast<int32_t>(Scr_GetAnimsIndex(SCRIPTINSTANCE_SERVER, XAnimGetAnims(tree))) : 0;
+}
+
+} // namespace
+
+SaveImageWriter::Bytes SaveImageWriter::SaveRecord(const saveField_t *fields, const void *record, int size)
+{
+    const auto *live = static_cast<const uint8_t *>(record);
+    Bytes raw(live, live + size);
+    Bytes stream;
+    for (const saveField_t *field = fields; field->type != SF_NONE; ++field) {
+        const uint8_t *member = live + field->ofs;
+        int32_t number = 0;
+        switch (field->type) {
+        case SF_STRING: {
+            uint16_t id;
+            std::memcpy(&id, member, sizeof(id));
+            if (id) {
+                const char *text = SL_ConvertToString(id);
+                stream.insert(stream.end(), text, text + std::strlen(text) + 1);
+            }
+            continue;
+        }
+        case SF_MODEL_SHORT:
+        case SF_MODEL:
+            continue; // the same models have the same indices here
+        case SF_ENTHANDLE:
+        case SF_SENTIENTHANDLE: {
+            uint16_t handleNumber; // the first half of the handle: number + 1
+            std::memcpy(&handleNumber, member, sizeof(handleNumber));
+            number = handleNumber;
+            break;
+        }
+        case SF_ENTITY:
+            number = PoolNumber(member, g_entities);
+            break;
+        case SF_CLIENT:
+            number = PoolNumber(member, ::level.clients);
+            break;
+        case SF_ACTOR:
+            number = PoolNumber(member, g_actors);
+            break;
+        case SF_SENTIENT:
+            number = PoolNumber(member, g_sentients);
+            break;
+        case SF_VEHICLE:
+            number = PoolNumber(member, g_vehicles);
+            break;
+        case SF_TURRET:
+            number = LookupNumber(member, Turret_FromSaveIndex, MAX_TURRETS);
+            break;
+        case SF_DESTRUCTIBLE:
+            number = LookupNumber(member, Destructible_FromSaveIndex, DESTRUCTIBLE_POOL_SIZE);
+            break;
+        case SF_PATHNODE:
+            number = PoolNumber(member, g_pathData.nodes);
+            break;
+        case SF_ANIMTREE:
+            number = AnimListNumber(member);
+            break;
+        case SF_ANIMSCRIPT: {
+            const scr_animscript_member_t *slot;
+            std::memcpy(&slot, member, sizeof(slot));
+            number = G_AnimScriptSaveNumber(slot);
+            break;
+        }
+        case SF_TAGINFO: {
+            const tagInfo_s *info;
+            std::memcpy(&info, member, sizeof(info));
+            number = info ? 1 : 0;
+            if (info) {
+                const Bytes link = SaveRecord(tagInfoFields, info, sizeof(*info));
+                stream.insert(stream.end(), link.begin(), link.end());
+            }
+            break;
+        }
+        }
+        std::memset(&raw[field->ofs], 0, sizeof(void *));
+        std::memcpy(&raw[field->ofs], &number, sizeof(number));
+    }
+    raw.insert(raw.end(), stream.begin(), stream.end());
+    return raw;
+}
+
+SaveImageWriter::Bytes SaveImageWriter::Entities(const std::vector<const game_entity_t *> &entities)
+{
+    Bytes bytes;
+    for (const game_entity_t *ent : entities) {
+        PutInt(bytes, ent->s.number);
+        // Saved without links cut for paths: no disconnect entries follow.
+        game_entity_t saved = *ent;
+        saved.disconnectedLinks = 0;
+        const Bytes record = SaveRecord(entityFields, &saved, sizeof(saved));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+        if (ent->s.eType == ET_SCRIPTMOVER || ent->s.eType == ET_VEHICLE)
+            bytes.insert(bytes.end(), 3, 0);
+    }
+    PutInt(bytes, -1);
+    return bytes;
+}
+
+SaveImageWriter::Bytes SaveImageWriter::Actors(const actor_t *records)
+{
+    Bytes bytes;
+    for (int i = 0; i < MAX_ACTORS; ++i) {
+        const actor_t &actor = records[i];
+        const bool inUse = (actor.flags & ACTOR_FLAG_INUSE) != 0;
+        PutInt(bytes, inUse ? 1 : 0);
+        if (!inUse)
+            continue;
+        const Bytes record = SaveRecord(actorFields, &actor, sizeof(actor));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+        bytes.insert(bytes.end(), 8, 0); // the entity part: no script-memory record
+        for (int p = 0; p < actor.navigation.Path.wPathLen; ++p)
+            PutInt(bytes, actor.navigation.Path.pts[p].iNodeNum);
+    }
+    return bytes;
+}
+
+SaveImageWriter::Bytes SaveImageWriter::Sentients(const sentient_t *records)
+{
+    Bytes bytes;
+    for (int i = 0; i < MAX_SENTIENTS; ++i) {
+        bytes.push_back(records[i].inuse ? 1 : 0);
+        if (!records[i].inuse)
+            continue;
+        const Bytes record = SaveRecord(sentientFields, &records[i], sizeof(records[i]));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return bytes;
 }
 
 std::pair<int, size_t> SaveImageWriter::SentinelAt(int id) const

@@ -1,0 +1,54 @@
+#pragma once
+// What the ragdolls ask of the client game before it is built: the pose of a client entity that
+// holds a ragdoll, the entity's flags and ground entity, its position history, the single-bone
+// evaluation of its model instance, the local client the events are for, the view cull and the
+// developer text. The dedicated server runs no client game: no pose, no view, nothing drawn.
+#include <cstdint>
+
+#include "universal/q_shared.h"
+
+struct DObj;
+
+// The client game's pose of an entity, as far as the ragdolls read and write it.
+struct cpose_t {
+    bool isRagdoll;
+    intptr_t ragdollHandle;
+    intptr_t killcamRagdollHandle;
+    vec3_t origin;
+    vec3_t angles;
+};
+
+// The pose of the entity whose model-instance handle this is; null when none.
+cpose_t *CG_GetPose(int localClientNum, int dobj);
+// The entity's flag word (bits 23 and 24 ask for rigid-body flags on its ragdoll bones).
+uint32_t CG_GetEntityFlags(int localClientNum, int entityNum);
+// The client game's exclusion mark of an entity: no self-collision pairs on its ragdoll in
+// zombies games.
+bool CG_EntityHasRagdollExclusionMark(int localClientNum, int entityNum);
+// The entity it stands on; 1023 for none.
+int CG_GetEntityGroundEntity(int localClientNum, int entityNum);
+// Its position at a client-game time from the position history; false without one.
+bool CG_GetEntityHistoryPosition(int localClientNum, int entityNum, int time, vec3_t position);
+// Evaluates one bone of the model instance for the pose into its skeleton matrix (world space).
+void CG_DObjCalcBone(const cpose_t *pose, DObj *obj, int boneIndex);
+// Whether this is the first active local client.
+bool CG_IsFirstActiveLocalClient(int localClientNum);
+// Whether the point lies outside the local client's view by more than the margin.
+bool CG_IsPointOutsideView(int localClientNum, const vec3_t point, float margin);
+// Small developer text at the screen's left edge.
+void CG_DrawDevString(int localClientNum, float y, const char *text);
+
+// A client game a test stands in with; null restores the dedicated server's. Any entry left null
+// keeps the dedicated server's answer.
+struct CgRagdollServices {
+    cpose_t *(*getPose)(int localClientNum, int dobj);
+    uint32_t (*entityFlags)(int localClientNum, int entityNum);
+    bool (*exclusionMark)(int localClientNum, int entityNum);
+    int (*groundEntity)(int localClientNum, int entityNum);
+    bool (*historyPosition)(int localClientNum, int entityNum, int time, vec3_t position);
+    void (*calcBone)(const cpose_t *pose, DObj *obj, int boneIndex);
+    bool (*firstActiveLocalClient)(int localClientNum);
+    bool (*pointOutsideView)(int localClientNum, const vec3_t point, float margin);
+    void (*drawDevString)(int localClientNum, float y, const char *text);
+};
+void CG_SetRagdollServicesForTest(const CgRagdollServices *services);

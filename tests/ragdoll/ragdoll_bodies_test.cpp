@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/cl_services_debug.h"
+#include "physics/phys_world.h"
+#include "qcommon/com_dvars.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "ragdoll/ragdoll_dvars.h"
+#include "ragdoll/ragdoll_test_support.h"
+#include "server/sv_thread_test_support.h"
+#include "support/bsp_writer.h"
+#include "zk/physics/include/physics_system.h"
+
+namespace {
+
+using RagdollBodiesTest = RagdollClientGameTest;
+
+} // namespace
+
+TEST_F(RagdollBodiesTest, TheThirtyThirdBodyIsRefusedWithTheAllocationMessage)
+{
+    Dvar_SetInt(ragdoll_max_simulating, 32);
+    std::vector<RagdollHandle> handles;
+    // Handles of other entities: no model instance, so they wait for their skeletons (state 1).
+    for (int i = 0; i < RAGDOLL_MAX_BODIES; ++i) {
+        handles.push_back(Ragdoll_Create(0, 100 + i, false, false));
+        ASSERT_NE(handles.back(), 0) << i;
+        Ragdoll_SetState(Body(handles.back()), BS_FROZEN); // frozen ones leave room under the limit
+    }
+    EXPECT_EQ(Ragdoll_CountBodies(), 32);
+    EnginePrintCapture prints;
+    EXPECT_EQ(Ragdoll_Create(0, 200, false, false), 0);
+    EXPECT_EQ(prints.Stop(), "Ragdoll allocation failed, out of ragdoll bodies (obj 200)\n");
+    Ragdoll_Release(handles[7]);
+    EXPECT_NE(Ragdoll_Create(0, 200, false, false), 0);
+}
+
+TEST_F(RagdollBodiesTest, OnlyBodiesInStatesOneToFourCountTowardsTheSimulatingLimit)
+{
+    std::vector<RagdollHandle> handles;
+    for (int i = 0; i < 16; ++i)
+        handles.push_back(Ragdoll_Create(0, 100 + i, false, false));
+    EXPECT_EQ(Ragdoll_CountSimulating(), 16);
+    {
+        EnginePrintCapture prints;
+        EXPECT_EQ(Ragdoll_Create(0, 150, false, false), 0); // the limit: no body, no message
+        EXPECT_EQ(prints.Stop(), "");
+    }
+    Ragdoll_SetState(Body(handles[0]), BS_FROZEN);
+    EXPECT_EQ(Ragdoll_CountSimulating(), 15);
+    const RagdollHandle seventeenth = Ragdoll_Create(0, 150, false, false);
+    ASSERT_NE(seventeenth, 0);
+    EXPECT_EQ(Body(seventeenth)->state, BS_WAIT_FOR_SKELETON);
+    EXPECT_EQ(Ragdoll_CountBodies(), 17);
+}
+
+TEST_F(RagdollBodiesTest, ReuseAddsAReferenceToTheRunningBodyAndTwoReleasesFreeIt)
+{
+    const RagdollHandle first = Ragdoll_Create(0, 120, false, false);
+    Body(first)->stateMsec = 77;
+    const RagdollHandle again = Ragdoll_Create(0, 120, false, true);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(Body(first)->references, 2);
+    EXPECT_EQ(Body(first)->stateMsec, 77);
+    EXPECT_NE(Ragdoll_Create(0, 120, false, false), first); // without reuse: a second body
+    Ragdoll_Release(first);
+    EXPECT_EQ(Ragdoll_CountBodies(), 2);
+    Ragdoll_Release(first);
+    EXPECT_EQ(Ragdoll_CountBodies(), 1);
+}
+
+TEST_F(RagdollBodiesTest, ABodyOnAReadySkeletonMovesToCaptureInsideItsCreation)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    ASSERT_NE(handle, 0);
+    RagdollBody *body = Body(handle);
+    EXPECT_EQ(body->state, BS_VELOCITY_CAPTURE);
+    EXPECT_EQ(body->numBones, 4);
+    EXPECT_EQ(body->numJoints, 3);
+    EXPECT_EQ(body->bones[3].animBones[0], 3); // rd_knee
+    EXPECT_EQ(body->bones[3].animBones[1], 4); // rd_foot
+    EXPECT_EQ(body->bones[1].parentBone, 0);
+    vec3_t position = {7.0f, 8.0f, 9.0f};
+    Ragdoll_GetPosition(handle, position); // no captured pose yet: untouched
+    EXPECT_EQ(position[0], 7.0f);
+    EXPECT_EQ(position[2], 9.0f);
+    // The definition without a bindable name makes no body.
+    RagdollTest_Type("ragdoll_bone 1 rd_pelvis rd_unknown_name 2 0 1000 0.5 0 0 cap 0");
+    Ragdoll_ClientShutdown();
+    Ragdoll_ClientInit();
+    EXPECT_EQ(Ragdoll_Create(0, kRagdollEntity + 1, false, false), 0);
+}
+
+TEST_F(RagdollBodiesTest, FewerThanThreeBonesNeverGetReadyAndTimeOutAfterFourSteps)
+{
+    RagdollTest_Type("ragdoll_clear 1");
+    RagdollTest_Type("ragdoll_bone 1 rd_pelvis rd_chest 4 0 10000 0.5 -1 0 cap 0");
+    RagdollTest_Type("ragdoll_bone 1 rd_chest rd_head 3 0 5000 0.5 0 0 cap 0");
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    ASSERT_NE(handle, 0);
+    RagdollBody *body = Body(handle);
+    EXPECT_EQ(body->state, BS_WAIT_FOR_SKELETON);
+    EnginePrintCapture prints;
+    for (int step = 0; step < 4; ++step) {
+        Ragdoll_StepBody(body, 50);
+        EXPECT_EQ(body->state, BS_WAIT_FOR_SKELETON) << step;
+    }
+    EXPECT_EQ(prints.Text(), "");
+    Ragdoll_StepBody(body, 50);
+    EXPECT_EQ(body->state, BS_NONE);
+    EXPECT_TRUE(prints.Saw("Ragdoll activation timed out waiting for dobj 0x28\n")) << prints.Text();
+    EXPECT_EQ(body->dobj, 0); // the reset zeroed the body
+    EXPECT_EQ(body->references, 1);
+}
+
+TEST_F(RagdollBodiesTest, TheFirstCaptureWaitsForASecondStepUnlessFlagFourIsSet)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    RagdollBody *body = Body(handle);
+    ASSERT_EQ(body->state, BS_VELOCITY_CAPTURE);
+    Ragdoll_StepBody(body, 20);
+    EXPECT_EQ(body->state, BS_VELOCITY_CAPTURE);
+    EXPECT_EQ(body->curOrientationBuffer, 1);
+    EXPECT_FLOAT_EQ(Ragdoll_CurrentOrientations(body)[1].origin[2], 60.0f); // the chest, 20 above the pelvis
+    EXPECT_FLOAT_EQ(Ragdoll_CurrentOrientations(body)[3].origin[2], 20.0f); // the knee
+    Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
+    EXPECT_EQ(body->flags, RAGDOLL_FLAG_NO_INITIAL_VELOCITY);
+    Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, false);
+    EXPECT_EQ(body->flags, 0u);
+}
+
+struct CaptureRow {
+    vec3_t moved;
+    int msec;
+    vec3_t velocity;
+};
+
+// Linear velocity: the move over the capture interval, clamped to 600 and then to 50 upwards.
+TEST_F(RagdollBodiesTest, CaptureVelocitiesAreClampedTo600AndTo50Upwards)
+{
+    const CaptureRow rows[] = {
+        {{10.0f, 0.0f, 0.0f}, 10, {600.0f, 0.0f, 0.0f}}, // 1000 clamped
+        {{0.0f, 0.0f, 8.0f}, 100, {0.0f, 0.0f, 50.0f}},  // 80 up becomes 50
+        {{3.0f, 4.0f, 0.0f}, 20, {150.0f, 200.0f, 0.0f}},
+        {{0.0f, 0.0f, -20.0f}, 25, {0.0f, 0.0f, -600.0f}}, // -800 clamped; downwards is not capped at 50
+        {{1.0f, 0.0f, 1.0f}, 1, {600.0f * 0.70710677f, 0.0f, 50.0f}},
+    };
+    for (const CaptureRow &row : rows) {
+        RagdollOrientation previous = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+        RagdollOrientation current = previous;
+        Vec3Copy(row.moved, current.origin);
+        vec3_t velocity, angular;
+        Ragdoll_CaptureVelocity(previous, current, row.msec, velocity, angular);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(velocity[c], row.velocity[c], 0.01f) << row.msec << " " << c;
+        EXPECT_EQ(Vec3Length(angular), 0.0f);
+    }
+    // A quarter turn about z in 100 ms: 5 pi radians a second about z, either sign of the quaternion.
+    RagdollOrientation previous = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    RagdollOrientation current = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -0.70710677f, -0.70710677f}};
+    vec3_t velocity, angular;
+    Ragdoll_CaptureVelocity(previous, current, 100, velocity, angular);
+    EXPECT_NEAR(angular[2], 5.0f * 3.1415927f, 0.01f);
+}
+
+// With one rigid body left, the second bone's creation fails: the message, and nothing stays.
+TEST_F(RagdollBodiesTest, ARigidBodyThatCannotBeMadeUndoesTheWholeBuild)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    ASSERT_NE(handle, 0);
+    std::vector<rigid_body *> hoard;
+    while (rigid_body *rb = phys_create_rigid_body(true))
+        hoard.push_back(rb);
+    phys_destroy_rigid_body(hoard.back());
+    hoard.pop_back();
+    const int objects = Phys_ObjListCount();
+
+    Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
+    EnginePrintCapture prints;
+    Ragdoll_StepBody(Body(handle), 20);
+    EXPECT_TRUE(prints.Saw("Ragdoll: Failed to create rigid body\n")) << prints.Text();
+    EXPECT_EQ(Body(handle)->state, BS_NONE);
+    EXPECT_EQ(Phys_ObjListCount(), objects);
+    EXPECT_EQ(Body(handle)->bpGroup, nullptr);
+    EXPECT_EQ(Body(handle)->selfPairs, nullptr);
+    for (rigid_body *rb : hoard)
+        phys_destroy_rigid_body(rb);
+}
+
+// A body whose rigid bodies all rest freezes once more than 250 ms of rest have passed.
+TEST_F(RagdollBodiesTest, RestFreezesAfterMoreThan250Ms)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    RagdollBody *body = Body(handle);
+    // Simulating bones by hand: two boxes that sleep.
+    body->state = BS_SIMULATING;
+    for (int i = 0; i < 2; ++i) {
+        body->bones[i].physObj = PhysTest_MakeBodyObject({0.0f, 10.0f * static_cast<float>(i), 0.0f});
+        body->bones[i].physObj->body->m_flags |= rigid_body::FLAG_ISLAND_ASLEEP;
+    }
+    for (int step = 0; step < 5; ++step) {
+        Ragdoll_StepBody(body, 50);
+        ASSERT_EQ(body->state, BS_SIMULATING) << step; // 250 ms is not more than 250
+    }
+    EXPECT_EQ(body->restMsec, 250);
+    Ragdoll_StepBody(body, 50);
+    EXPECT_EQ(body->state, BS_FROZEN);
+    EXPECT_EQ(body->bones[0].physObj, nullptr); // freezing drops the physics
+    EXPECT_EQ(Phys_ObjListCount(), 0);
+    Ragdoll_StepBody(body, 50); // a frozen body's step does nothing
+    EXPECT_EQ(body->state, BS_FROZEN);
+}
+
+TEST_F(RagdollBodiesTest, OneAwakeBoneOfTwoKeepsTheRestClockAtZero)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    RagdollBody *body = Body(handle);
+    body->state = BS_SIMULATING;
+    for (int i = 0; i < 2; ++i)
+        body->bones[i].physObj = PhysTest_MakeBodyObject({0.0f, 10.0f * static_cast<float>(i), 0.0f});
+    body->bones[0].physObj->body->m_flags |= rigid_body::FLAG_ISLAND_ASLEEP;
+    for (int step = 0; step < 10; ++step)
+        Ragdoll_StepBody(body, 50);
+    EXPECT_EQ(body->state, BS_SIMULATING);
+    EXPECT_EQ(body->restMsec, 0); // 1 of 2 is not more than three quarters
+    // ragdoll_max_life bounds the simulation all the same.
+    EngineEnv_SetDvar(ragdoll_max_life, 400);
+    Ragdoll_StepBody(body, 50);
+    EXPECT_EQ(body->state, BS_FROZEN);
+    EngineEnv_SetDvar(ragdoll_max_life, 9000);
+}
+
+// The update steps no body until the client game has started ragdolls, and none while paused.
+TEST_F(RagdollBodiesTest, TheUpdateStepsBodiesOnlyWithTheClientGameUpAndUnpaused)
+{
+    RegisterServerCommonDvars();
+    const RagdollHandle handle = Ragdoll_Create(0, 130, false, false);
+    RagdollBody *body = Body(handle);
+    Ragdoll_Update(50);
+    EXPECT_EQ(body->stateFrames, 1);
+    Dvar_SetInt(cl_paused, 1);
+    Ragdoll_Update(50);
+    EXPECT_EQ(body->stateFrames, 1);
+    Dvar_SetInt(cl_paused, 0);
+    Ragdoll_ClientShutdown();
+    Ragdoll_Update(50);
+    EXPECT_EQ(body->stateFrames, 1);
+    Ragdoll_ClientInit();
+    Ragdoll_Update(50);
+    EXPECT_EQ(body->stateFrames, 2);
+    EXPECT_EQ(body->stateMsec, 100);
+}
+
+namespace {
+std::vector<std::string> g_devLines;
+}
+
+TEST_F(RagdollBodiesTest, TheStatisticsOverlayCountsBodiesByStateWhileDebugIsOn)
+{
+    CgRagdollServices services = kRagdollTestGame;
+    services.drawDevString = [](int, float y, const char *text) {
+        g_devLines.push_back(std::to_string(static_cast<int>(y)) + " " + text);
+    };
+    CG_SetRagdollServicesForTest(&services);
+    g_devLines.clear();
+    Ragdoll_Create(0, 130, false, false);
+    Ragdoll_SetState(Ragdoll_HandleToBody(Ragdoll_Create(0, 131, false, false)), BS_FROZEN);
+    Ragdoll_Create(0, kRagdollEntity, false, false);
+    Ragdoll_DrawDebugStats();
+    EXPECT_TRUE(g_devLines.empty());
+    Dvar_SetInt(ragdoll_debug, 1);
+    Ragdoll_DrawDebugStats();
+    Dvar_SetInt(ragdoll_debug, 0);
+    EXPECT_EQ(g_devLines, (std::vector<std::string>{"72 RB Total: 3", "84 RB State: 0 1 1 0 0 1"}));
+    CG_SetRagdollServicesForTest(&kRagdollTestGame);
+}
+
+// With ragdoll_debug at 2 a simulating body hangs from bone 3; back at 0 the hold goes.
+TEST_F(RagdollBodiesTest, DebugTwoHangsASimulatingBodyFromBoneThree)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    RagdollBody *body = Ragdoll_HandleToBody(handle);
+    body->state = BS_SIMULATING;
+    for (int i = 0; i < 4; ++i)
+        body->bones[i].physObj = PhysTest_MakeBodyObject({0.0f, 10.0f * static_cast<float>(i), 0.0f});
+    Dvar_SetInt(ragdoll_debug, 2);
+    CL_ClearServerDebugLines();
+    Ragdoll_StepBody(body, 50);
+    EXPECT_EQ(CL_GetServerDebugLineCount(), 4 * 12); // every bone's box drawn
+    CL_ClearServerDebugLines();
+    ASSERT_NE(body->debugHold, nullptr);
+    EXPECT_EQ(phys_get_rbc_point_count(), 1);
+    EXPECT_TRUE(body->bones[3].physObj->flags & 0x40);
+    Dvar_SetInt(ragdoll_debug, 0);
+    Ragdoll_StepBody(body, 50);
+    EXPECT_EQ(body->debugHold, nullptr);
+    EXPECT_EQ(phys_get_rbc_point_count(), 0);
+    EXPECT_FALSE(body->bones[3].physObj->flags & 0x40);
+}
+
+TEST_F(RagdollBodiesTest, TheHandleMovesToAnotherPoseAndTheBodyRebindsToItsInstance)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    cpose_t corpse = {};
+    game.pose.isRagdoll = true;
+    game.pose.ragdollHandle = handle;
+    Ragdoll_TransferHandle(&game.pose, &corpse, 77);
+    EXPECT_TRUE(corpse.isRagdoll);
+    EXPECT_EQ(corpse.ragdollHandle, handle);
+    EXPECT_FALSE(game.pose.isRagdoll);
+    EXPECT_EQ(game.pose.ragdollHandle, 0);
+    EXPECT_EQ(Ragdoll_HandleToBody(handle)->dobj, 77);
+    EXPECT_FALSE(Ragdoll_RebindSkeleton(handle)); // entity 77 has no model instance
+    Ragdoll_TransferHandle(&corpse, &game.pose, kRagdollEntity);
+    Ragdoll_HandleToBody(handle)->bones[1].animBones[0] = 9;
+    EXPECT_TRUE(Ragdoll_RebindSkeleton(handle));
+    EXPECT_EQ(Ragdoll_HandleToBody(handle)->bones[1].animBones[0], 1);
+    const RagdollHandle waiting = Ragdoll_Create(0, 140, false, false);
+    EXPECT_FALSE(Ragdoll_RebindSkeleton(waiting)); // still waiting for its skeleton
+}
+
+namespace {
+
+// The character in the sample room's collision map, loaded in this process: the build's tunnel
+// test traces it, so bodies go all the way to simulating inside one step.
+class RagdollRoomTest : public RagdollClientGameTest {
+protected:
+    std::optional<BspLoadScope> m_scope;
+
+    void SetUp() override
+    {
+        RagdollClientGameTest::SetUp();
+        m_scope.emplace();
+        m_scope->LoadMap(BspMapBuilder::Room().Write());
+        Vec3Set(game.pose.origin, -80.0f, 80.0f, 60.0f);
+    }
+    void TearDown() override
+    {
+        Ragdoll_FreeAllBodies();
+        m_scope.reset();
+        RagdollClientGameTest::TearDown();
+    }
+    static vec3_t &Velocity(RagdollBody *body, int bone)
+    {
+        return reinterpret_cast<vec3_t &>(body->bones[bone].physObj->body->t_vel);
+    }
+};
+
+} // namespace
+
+TEST_F(RagdollRoomTest, WithFlagFourTheCaptureTakesOneStepAndTheBodiesStartStill)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    RagdollBody *body = Ragdoll_HandleToBody(handle);
+    Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
+    Vec3Set(game.offset, 0.0f, 0.0f, 0.0f);
+    Ragdoll_StepBody(body, 20);
+    ASSERT_EQ(body->state, BS_SIMULATING);
+    EXPECT_EQ(body->captureMsec, 1);
+    for (int bone = 0; bone < 4; ++bone)
+        EXPECT_EQ(Vec3Length(Velocity(body, bone)), 0.0f) << bone;
+}
+
+// Captures 10 ms apart, 10 units apart: 1000 units a second, clamped to 600; 8 units up in
+// 100 ms: 80 up, capped at 50.
+TEST_F(RagdollRoomTest, TheTwoCapturesGiveTheBodiesTheirClampedVelocity)
+{
+    struct Row {
+        vec3_t moved;
+        int msec;
+        vec3_t velocity;
+    };
+    const Row rows[] = {
+        {{10.0f, 0.0f, 0.0f}, 10, {600.0f, 0.0f, 0.0f}},
+        {{0.0f, 0.0f, 8.0f}, 100, {0.0f, 0.0f, 50.0f}},
+    };
+    for (const Row &row : rows) {
+        Vec3Set(game.offset, 0.0f, 0.0f, 0.0f);
+        const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+        RagdollBody *body = Ragdoll_HandleToBody(handle);
+        Ragdoll_StepBody(body, row.msec);
+        ASSERT_EQ(body->state, BS_VELOCITY_CAPTURE);
+        Vec3Copy(row.moved, game.offset);
+        Ragdoll_StepBody(body, row.msec);
+        ASSERT_EQ(body->state, BS_SIMULATING) << row.msec;
+        EXPECT_EQ(body->captureMsec, row.msec);
+        for (int bone = 0; bone < 4; ++bone) {
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(Velocity(body, bone)[c], row.velocity[c], 0.01f) << row.msec << " " << bone;
+        }
+        Ragdoll_Release(handle);
+    }
+}
+
+// A floor and a short wall three units in front of the chest: the chest's midpoint lies behind
+// it seen from the pelvis, so the chest's body goes 0.8 of the way to where the trace stopped;
+// the other bones are clear and the test passes.
+TEST_F(RagdollBodiesTest, ABoneBehindAWallIsPulledBackTowardsTheRoot)
+{
+    BspMapBuilder map;
+    const int solid = map.AddMaterial("caulk", 0, BSP_ROOM_CONTENTS_SOLID);
+    const int floor = map.AddBrush({-512, -512, -16}, {512, 512, 0}, solid);
+    const int wall = map.AddBrush({3, -50, 45}, {5, 50, 70}, solid);
+    map.AddOneLeafWorld({floor, wall});
+    map.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+    BspLoadScope scope;
+    scope.LoadMap(map.Write());
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    RagdollBody *body = Ragdoll_HandleToBody(handle);
+    Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
+    Ragdoll_StepBody(body, 20);
+    ASSERT_EQ(body->state, BS_SIMULATING);
+    // From the pelvis (0, 0, 40) to the chest's midpoint (6, 0, 60) the wall is met half way.
+    vec3_t position, axis[3];
+    Phys_ObjGetTransform(body->bones[1].physObj, position, axis);
+    // On that line at 0.8 of the trace's fraction, which stops just short of half way.
+    const float placed = position[0] / 6.0f;
+    EXPECT_GT(placed, 0.8f * 0.45f);
+    EXPECT_LE(placed, 0.8f * 0.5f);
+    EXPECT_NEAR(position[2], 40.0f + 20.0f * placed, 0.001f);
+    EXPECT_EQ(position[1], 0.0f);
+    Phys_ObjGetTransform(body->bones[2].physObj, position, axis);
+    EXPECT_EQ(position[2], 40.0f); // the thigh stays where the pose put it
+    Ragdoll_FreeAllBodies();
+}
+
+// Joint friction rises from 1 to 2 times the definition's over ragdoll_jointlerp_time, as the
+// physics' damping (phys_ragdoll_joint_damp_scale times the friction; a swivel's larger one).
+TEST_F(RagdollRoomTest, JointFrictionBlendsUpToTwiceTheDefinitionsOverTheLerpTime)
+{
+    const RagdollHandle handle = Ragdoll_Create(0, kRagdollEntity, false, false);
+    RagdollBody *body = Ragdoll_HandleToBody(handle);
+    Ragdoll_SetFlags(handle, RAGDOLL_FLAG_NO_INITIAL_VELOCITY, true);
+    Ragdoll_StepBody(body, 20);
+    ASSERT_EQ(body->state, BS_SIMULATING);
+    const float scale = Dvar_GetFloat(phys_ragdoll_joint_damp_scale);
+    body->stateMsec = 1500; // half the default 3000
+    Ragdoll_StepBody(body, 20);
+    ASSERT_EQ(body->state, BS_SIMULATING);
+    EXPECT_FLOAT_EQ(body->joints[2].constraint->m_friction, scale * 0.2f * 1.5f);  // the knee hinge
+    EXPECT_FLOAT_EQ(body->joints[0].constraint->m_friction, scale * 0.5f * 1.5f);  // the chest swivel
+    body->stateMsec = 6000;
+    Ragdoll_StepBody(body, 20);
+    EXPECT_FLOAT_EQ(body->joints[2].constraint->m_friction, scale * 0.2f * 2.0f);
+}

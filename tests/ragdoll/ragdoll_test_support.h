@@ -1,0 +1,226 @@
+#pragma once
+// What the ragdoll tests share: the ragdoll start-up over the engine core (commands, dvars, the
+// command buffer) with its prints captured, and the definition commands typed as console lines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "qcommon/cmd.h"
+#include "ragdoll/ragdoll.h"
+#include "support/engine_env.h"
+#include "win32/win_threads.h"
+
+// Runs one console line through the command buffer, as "exec ragdoll.cfg" runs its lines.
+inline void RagdollTest_Type(const std::string &line)
+{
+    Cbuf_ExecuteBuffer((line + "\n").c_str(), 0, 0, nullptr);
+}
+
+class RagdollDefsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        EngineEnv_InitCore();
+        Sys_InitMainThread();
+        if (!Ragdoll_IsInitialised())
+            Ragdoll_Init();
+        RagdollTest_Type("ragdoll_clear 0");
+        RagdollTest_Type("ragdoll_clear 1");
+    }
+    void TearDown() override { Ragdoll_Shutdown(); }
+
+    static const RagdollDef &Def(int index) { return *Ragdoll_GetDef(index); }
+    // A valid bone line of definition def: names, radius 3, mass 1000 (1 after scaling).
+    static std::string BoneLine(int def, const std::string &a, const std::string &b, int parent,
+                                const std::string &geom = "cap", const std::string &mass = "1000")
+    {
+        return "ragdoll_bone " + std::to_string(def) + " " + a + " " + b + " 3 0 " + mass + " 0.5 " +
+               std::to_string(parent) + " 0 " + geom + " 0";
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// A client game with one character: entity kRagdollEntity's model instance of five bones (pelvis
+// at the pose's origin, chest and head above, knee and foot below), its pose, and a single-bone
+// evaluation that writes the base pose at the pose's place into the skeleton, moved by a test's
+// offset. Definition 1 holds the four-bone ragdoll of that character.
+#include <cstring>
+#include <vector>
+
+#include "cgame/cg_services_entities.h"
+#include "cgame/cg_services_ragdoll.h"
+#include "clientscript/scr_stringlist.h"
+#include "qcommon/com_dobj.h"
+#include "physics/phys_world.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "support/phys_game_world.h"
+#include "support/xmodel_in_memory.h"
+#include "xanim/xanim_test_support.h"
+#include "universal/com_quat.h"
+#include "universal/com_vector.h"
+#include "xanim/dobj.h"
+#include "xanim/dobj_skel.h"
+
+constexpr int kRagdollEntity = 40;
+
+struct RagdollTestCharacter {
+    cpose_t pose = {};
+    vec3_t offset = {}; // added to every evaluated bone
+    vec3_t viewOrigin = {};
+    bool hasView = true;
+    float cullX = 1e9f; // points at this x lie outside the view
+    int groundEntity = 1023;
+    uint32_t entityFlags = 0;
+
+    static RagdollTestCharacter *&Current()
+    {
+        static RagdollTestCharacter *current;
+        return current;
+    }
+};
+
+inline cpose_t *RagdollTest_GetPose(int, int dobj)
+{
+    RagdollTestCharacter *c = RagdollTestCharacter::Current();
+    return c && dobj == kRagdollEntity ? &c->pose : nullptr;
+}
+
+inline void RagdollTest_CalcBone(const cpose_t *pose, DObj *obj, int bone)
+{
+    DObjAnimMat *skel = DObjGetSkelMat(obj);
+    if (!skel)
+        return;
+    DObjAnimMat base;
+    DObjGetBasePoseMatrix(obj, bone, &base);
+    vec3_t axis[3];
+    AnglesToAxis(pose->angles, axis);
+    const RagdollTestCharacter *c = RagdollTestCharacter::Current();
+    for (int i = 0; i < 3; ++i)
+        skel[bone].trans[i] = pose->origin[i] + base.trans[0] * axis[0][i] + base.trans[1] * axis[1][i] +
+                              base.trans[2] * axis[2][i] + c->offset[i];
+    vec4_t poseQuat;
+    AnglesToQuat(pose->angles, poseQuat);
+    DObjQuatMul(poseQuat, base.quat, skel[bone].quat);
+    skel[bone].transWeight = 2.0f;
+}
+
+inline bool RagdollTest_View(int localClientNum, vec3_t origin, vec3_t forward)
+{
+    const RagdollTestCharacter *c = RagdollTestCharacter::Current();
+    if (!c || !c->hasView || localClientNum != 0)
+        return false;
+    Vec3Copy(c->viewOrigin, origin);
+    Vec3Set(forward, 1.0f, 0.0f, 0.0f);
+    return true;
+}
+
+inline const CgRagdollServices kRagdollTestGame = {
+    RagdollTest_GetPose,
+    [](int, int entityNum) -> uint32_t {
+        return entityNum == kRagdollEntity ? RagdollTestCharacter::Current()->entityFlags : 0;
+    },
+    nullptr,
+    [](int, int) { return RagdollTestCharacter::Current()->groundEntity; },
+    nullptr,
+    RagdollTest_CalcBone,
+    [](int localClientNum) { return localClientNum == 0; },
+    [](int, const vec3_t point, float) { return point[0] == RagdollTestCharacter::Current()->cullX; },
+    nullptr,
+};
+
+inline const CgEntityServices kRagdollTestEntities = {nullptr, nullptr, nullptr, RagdollTest_View};
+
+// The character's model instance, its skeleton buffer and the ragdoll definition lines.
+class RagdollTestModel {
+public:
+    InMemoryModel model{5, "ragdoll_test_model"};
+    std::vector<DObjModel> models;
+    std::vector<uint8_t> skel;
+    DObj *obj = nullptr;
+
+    void Make()
+    {
+        model.NameBones({"rd_pelvis", "rd_chest", "rd_head", "rd_knee", "rd_foot"}, 1, {0, 1, 0, 3});
+        model.Local(1, {0, 0, 0, 32767}, {0.0f, 0.0f, 20.0f});
+        model.Local(2, {0, 0, 0, 32767}, {0.0f, 0.0f, 12.0f});
+        model.Local(3, {0, 0, 0, 32767}, {0.0f, 0.0f, -20.0f});
+        model.Local(4, {0, 0, 0, 32767}, {0.0f, 0.0f, -18.0f});
+        const float heights[5] = {0.0f, 20.0f, 32.0f, -20.0f, -38.0f};
+        for (int i = 0; i < 5; ++i)
+            model.Get()->basePose[i].trans[2] = heights[i];
+        models.assign(1, DObjModel{});
+        models[0].model = model.Get();
+        obj = Com_ClientDObjCreate(models.data(), 1, nullptr, kRagdollEntity, 0);
+        skel.assign(DObjGetAllocSkelSize(obj) + 16, 0);
+        DObjCreateSkel(obj, reinterpret_cast<DObjAnimMat *>(skel.data()), 1);
+    }
+    void Free()
+    {
+        Com_SafeClientDObjFree(kRagdollEntity, 0);
+        obj = nullptr;
+        model.ReleaseNames();
+    }
+};
+
+// Four bones: the trunk, the chest up, the thigh and the shin (bone 3, the longer capsule).
+inline void RagdollTest_TypeCharacterDef()
+{
+    for (const char *line : {
+             "ragdoll_clear 1",
+             "ragdoll_bone 1 rd_pelvis rd_chest 4 0 10000 0.5 -1 0 cap 0",
+             "ragdoll_bone 1 rd_chest rd_head 3 0 5000 0.5 0 0 cap 0",
+             "ragdoll_bone 1 rd_pelvis rd_knee 3 0 8000 0.5 0 0 cap 0",
+             "ragdoll_bone 1 rd_knee rd_foot 2 0 4000 0.5 2 0 cap 0",
+             "ragdoll_joint 1 1 swivel",
+             "ragdoll_limit 1 0 x 0.5 -30 30",
+             "ragdoll_limit 1 0 y 0.5 -20 20",
+             "ragdoll_joint 1 2 hinge",
+             "ragdoll_joint 1 3 hinge",
+             "ragdoll_limit 1 2 y 0.2 0 120",
+             "ragdoll_selfpair 1 1 3",
+         })
+        RagdollTest_Type(line);
+}
+
+// The client game's character over the physics world of the client start-up, with no map: bodies
+// get as far as the pose capture (the build's tunnel test traces the world: see the end-to-end
+// tests), and frozen bodies wake with their physics.
+class RagdollClientGameTest : public XAnimTest {
+protected:
+    PhysGameWorld world;
+    RagdollTestModel character;
+    RagdollTestCharacter game;
+
+    void SetUp() override
+    {
+        XAnimTest::SetUp();
+        world.Start();
+        Com_InitDObj();
+        character.Make();
+        RagdollTestCharacter::Current() = &game;
+        CG_SetRagdollServicesForTest(&kRagdollTestGame);
+        CG_SetEntityServicesForTest(&kRagdollTestEntities);
+        Vec3Set(game.pose.origin, 0.0f, 0.0f, 40.0f);
+        if (!Ragdoll_IsInitialised())
+            Ragdoll_Init();
+        Ragdoll_ClientInit();
+        RagdollTest_TypeCharacterDef();
+    }
+    void TearDown() override
+    {
+        Dvar_SetInt(ragdoll_max_simulating, 16);
+        Ragdoll_Shutdown();
+        EXPECT_EQ(Phys_ObjListCount(), 0);
+        CG_SetEntityServicesForTest(nullptr);
+        CG_SetRagdollServicesForTest(nullptr);
+        RagdollTestCharacter::Current() = nullptr;
+        character.Free();
+        Com_ShutdownDObj();
+        world.Stop();
+        XAnimTest::TearDown();
+    }
+
+    static RagdollBody *Body(RagdollHandle handle) { return Ragdoll_HandleToBody(handle); }
+};
+
