@@ -166,7 +166,7 @@ struct RangedKind {
     float precision;
 };
 
-bool GetRangedKind(int bits, RangedKind *kind)
+[[gnu::always_inline]] inline bool GetRangedKind(int bits, RangedKind *kind)
 {
     switch (bits) {
     case MSG_FIELD_VEHICLE_TVEL:
@@ -249,7 +249,7 @@ int RangedBitCount(float range)
 }
 
 // Origin kinds: the bits of the gamma-coded difference.
-int OriginKindBits(int bits)
+[[gnu::always_inline]] inline int OriginKindBits(int bits)
 {
     switch (bits) {
     case MSG_FIELD_ES_ORIGINZ:
@@ -271,7 +271,7 @@ struct DemoKind {
     int axis; // -1: no map-centre offset
 };
 
-bool GetDemoKind(int bits, DemoKind *kind)
+[[gnu::always_inline]] inline bool GetDemoKind(int bits, DemoKind *kind)
 {
     switch (bits) {
     case MSG_FIELD_DEMO_ORIGINZ:
