@@ -93,6 +93,15 @@ void AddHistoryEntities(SaveImageWriter &writer)
     writer.SetHistory(SaveImageWriter::HISTORY_SENTIENTS, SaveImageWriter::Sentients(sentients));
 }
 
+void AddHistoryObjective(SaveImageWriter &writer)
+{
+    objective_t objective{};
+    objective.state = OBJST_ACTIVE;
+    objective.entNum = ENTITY_NUM_NONE;
+    objective.ownerNum = ENTITY_NUM_NONE;
+    writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections({.objectives = {{3, objective}}}));
+}
+
 } // namespace
 
 void Fuzz_Init()
@@ -126,19 +135,21 @@ void Fuzz_One(const uint8_t *input, size_t size)
     G_InitGame(1000, 1234, 0, 0, 1);
 }
 
-// A consistent image, the same with a bad length in its level header, and one whose history holds
+// A consistent image, the same with a bad length in its level header, one whose history holds
 // a player corpse and two entities, the second linked to the first and owned by itself, the first
 // an actor with its sentient (entity, actor, sentient, handle, link-record, path-node and
-// animation-script members).
+// animation-script members), and one with an objective.
 std::vector<FuzzBytes> Fuzz_Seeds()
 {
     std::vector<FuzzBytes> seeds;
-    for (int variant = 0; variant < 3; ++variant) {
+    for (int variant = 0; variant < 4; ++variant) {
         SaveImageWriter writer(Dvar_GetInt(com_maxclients), {{2500, "saved"}});
         if (variant == 1)
             writer.segments[SAVE_SEGMENT_LEVEL][13] = 0x08;
         if (variant == 2)
             AddHistoryEntities(writer);
+        if (variant == 3)
+            AddHistoryObjective(writer);
         writer.Finish();
         FuzzBytes bytes(reinterpret_cast<const uint8_t *>(&writer.header),
                         reinterpret_cast<const uint8_t *>(&writer.header) + sizeof(writer.header));

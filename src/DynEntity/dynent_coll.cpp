@@ -11,6 +11,7 @@
 #include "universal/assertive.h"
 #include "universal/com_matrix.h"
 #include "universal/com_quat.h"
+#include "universal/com_quat.h"
 #include "universal/memtrack.h"
 #include "xanim/xmodel_utils.h"
 
@@ -736,4 +737,21 @@ int DynEntSv_AreaEntities(int collType, const vec3_t mins, const vec3_t maxs, in
                           uint16_t *list)
 {
     return DynEnt_AreaEntities(true, collType, mins, maxs, mask, maxCount, list);
+}
+
+void DynEnt_PlacedBox(const float localMins[3], const float localMaxs[3], const float quat[4], const vec3_t origin,
+                      vec3_t mins, vec3_t maxs)
+{
+    vec3_t axis[3];
+    QuatToAxis(quat, axis);
+    for (int j = 0; j < 3; ++j) {
+        float centre = origin[j];
+        float extent = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            centre += (localMins[i] + localMaxs[i]) * 0.5f * axis[i][j];
+            extent += (localMaxs[i] - localMins[i]) * 0.5f * std::fabs(axis[i][j]);
+        }
+        mins[j] = centre - extent;
+        maxs[j] = centre + extent;
+    }
 }

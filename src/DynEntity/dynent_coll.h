@@ -58,6 +58,9 @@ void DynEnt_LinkEntity(int collType, int dynEntId, const vec3_t mins, const vec3
 void DynEnt_UnlinkEntity(int collType, int dynEntId);
 
 void DynEnt_GetEntityBounds(const DynEntityDef *def, vec3_t mins, vec3_t maxs);
+// The box around local bounds turned by a placement's quaternion and moved to its origin.
+void DynEnt_PlacedBox(const float localMins[3], const float localMaxs[3], const float quat[4], const vec3_t origin,
+                      vec3_t mins, vec3_t maxs);
 int DynEnt_GetContents(const DynEntityDef *def);
 float DynEnt_EntityDistSq(const DynEntityColl *coll, const vec3_t point);
 float DynEnt_EntityDistSq2D(const DynEntityColl *coll, const vec3_t point);

@@ -27,18 +27,7 @@ void DynEnt_PlacedBounds(const DynEntityDef *def, vec3_t mins, vec3_t maxs)
     vec3_t localMins;
     vec3_t localMaxs;
     DynEnt_GetEntityBounds(def, localMins, localMaxs);
-    vec3_t axis[3];
-    QuatToAxis(def->quat, axis);
-    for (int j = 0; j < 3; ++j) {
-        float centre = def->origin[j];
-        float extent = 0.0f;
-        for (int i = 0; i < 3; ++i) {
-            centre += (localMins[i] + localMaxs[i]) * 0.5f * axis[i][j];
-            extent += (localMaxs[i] - localMins[i]) * 0.5f * std::fabs(axis[i][j]);
-        }
-        mins[j] = centre - extent;
-        maxs[j] = centre + extent;
-    }
+    DynEnt_PlacedBox(localMins, localMaxs, def->quat, def->origin, mins, maxs);
 }
 
 void DynEntSv_InitEntity(int id, int drawType)

@@ -12,3 +12,13 @@ void CG_GetAttackerViewAxes(int, int, float axes[3][3])
             axes[i][j] = i == j ? 1.0f : 0.0f;
     }
 }
+
+const WeaponDef *CG_GetAttackerMeleeWeapon(int, int)
+{
+    return nullptr;
+}
+
+const WeaponDef *CG_GetAttackerWeapon(int, int)
+{
+    return nullptr;
+}

@@ -1,6 +1,14 @@
 #pragma once
-// What the client's breakable glass asks of the client game's weapons: where an attacker's view
-// is. A dedicated server has no client game: the view is at the origin, looking along x.
+// What the client's breakable glass and dynamic entities ask of the client game's weapons: where
+// an attacker's view is and the weapon it swings. A dedicated server has no client game: the
+// view is at the origin, looking along x, and no weapon swings.
 
 void CG_GetAttackerEyePosition(int localClientNum, int entNum, float out[3]);
 void CG_GetAttackerViewAxes(int localClientNum, int entNum, float axes[3][3]);
+
+struct WeaponDef;
+
+// The attacker's current weapon; for melee, its alternate when the current one cannot melee.
+// Null for none.
+const WeaponDef *CG_GetAttackerWeapon(int localClientNum, int entNum);
+const WeaponDef *CG_GetAttackerMeleeWeapon(int localClientNum, int entNum);

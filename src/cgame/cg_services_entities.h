@@ -54,6 +54,8 @@ struct centity_t {
     uint8_t destructiblePoseID;
     // The entity's physics vehicle, null for none.
     NitrousVehicle *nitrousVeh;
+    // Shots left until the next one shows a tracer.
+    uint8_t tracerDrawRateCounter;
 };
 
 // The client game's current time; 0 while no client game runs.

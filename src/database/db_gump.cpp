@@ -7,7 +7,7 @@
 #include "database/db_file_load.h"
 #include "database/db_registry.h"
 #include "database/db_zones.h"
-#include "glass/glass_services_zones.h"
+#include "DynEntity/dynent_client.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_levelzones.h"
 #include "qcommon/com_print.h"
@@ -225,7 +225,7 @@ void DB_FlushGump(int publicSlot)
         s_freeSlotBits = -1;
     }
     Sys_GumpFlushed();
-    DynEnt_ClientRefreshAfterGumpFlush();
+    DynEntCl_OnModelsFlushed();
 }
 
 void DB_FlushAllGumps()

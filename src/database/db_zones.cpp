@@ -13,7 +13,7 @@
 #include "gfx_d3d/r_services_core.h"
 #include "gfx_d3d/r_services_stream.h"
 #include "gfx_d3d/r_services_zones.h"
-#include "glass/glass_services_zones.h"
+#include "DynEntity/dynent_client.h"
 #include "live/live_services_assets.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
@@ -867,7 +867,7 @@ void DB_PostLoadXZone()
         BG_RefreshWeaponDefs();
     if (DB_IsGumpLoading()) {
         Sys_GumpLoaded();
-        DynEnt_ClientRefreshAfterGumpLoad();
+        DynEntCl_OnZoneLoaded();
     }
     DB_SignalSynced();
 }

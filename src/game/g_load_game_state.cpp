@@ -177,6 +177,7 @@ void G_RequireHistorySection(bool loaded)
 
 void SV_LoadHistorySections(SaveGame *save)
 {
+    const HistoryLoadMarker loading;
     MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
     G_LoadLevelValues(memFile);
     G_LoadLevelDvarsAndConfigstrings(memFile);

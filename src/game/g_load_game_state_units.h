@@ -15,3 +15,13 @@ bool G_LoadHistoryObjectives(SaveGame *save);
 bool G_LoadHistoryBots(SaveGame *save);
 bool G_LoadHistoryGameClients(SaveGame *save);
 bool G_LoadHistoryModelStates(SaveGame *save);
+
+// The game's loading marker: set while the history is read, cleared when the reading ends,
+// whether it ends or is refused.
+struct HistoryLoadMarker {
+    HistoryLoadMarker();
+    ~HistoryLoadMarker();
+    HistoryLoadMarker(const HistoryLoadMarker &) = delete;
+    HistoryLoadMarker &operator=(const HistoryLoadMarker &) = delete;
+};
+bool G_IsLoadingHistory();

@@ -6,6 +6,7 @@
 #include "clientscript/scr_vm.h"
 #include "clientscript/scr_vm_errors.h"
 #include "clientscript/scr_vm_native.h"
+#include "ddl/ddl_services_gametypes.h"
 #include "game/g_cmds.h"
 #include "game/g_csindex.h"
 #include "game/g_local.h"
@@ -209,8 +210,8 @@ void GScr_IsValidGameType()
     Scr_AddInt(INST, Scr_IsValidGameType(Scr_GetString(INST, 0)));
 }
 
-// Zombies game types by their place in the zombies list; the stats definition holds no list of
-// the multiplayer ones on this server.
+// Zombies game types by their place in the zombies list, the others by their place in the stats
+// definition.
 void GScr_GetGameTypeEnumFromName()
 {
     const char *name = Scr_GetNumParam(INST) ? Scr_GetString(INST, 0) : "unknown";
@@ -221,6 +222,9 @@ void GScr_GetGameTypeEnumFromName()
                 return;
             }
         }
+    } else if (const int index = LiveStats_GetGametypeIndex(name); index >= 0) {
+        Scr_AddInt(INST, index);
+        return;
     }
     Scr_Error(INST,
               va("GetGameTypeEnumFromName: Invalid gametype parameter: '%s' supplied to GetGameTypeEnumFromName", name),

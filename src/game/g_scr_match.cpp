@@ -13,6 +13,7 @@
 #include "game/g_item_drop.h"
 #include "game/g_local.h"
 #include "game/g_spawn.h"
+#include "live/live_services_server.h"
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
@@ -409,8 +410,7 @@ void GScr_StartHostMigration()
     Cbuf_AddText(Com_LocalClients_GetPrimary(), "hostmigration_start\n");
 }
 
-// No online session is advertised by this server: the state has no session to change.
 void GScr_ChangeAdvertisedStatus()
 {
-    Scr_GetInt(INST, 0);
+    Session_SetAdvertised(Scr_GetInt(INST, 0) != 0);
 }

@@ -153,13 +153,16 @@ void GScr_PrecacheVehicle()
         Scr_Error(SCRIPTINSTANCE_SERVER, "precacheVehicle must be called before any wait statements in the level script\n",
                   false);
     const char *name = Scr_GetString(SCRIPTINSTANCE_SERVER, 0);
-    const VehicleDef *def = BG_GetVehicleDef(G_GetVehicleInfoIndex(name));
-    if (!def) {
+    if (!G_RegisterVehicleInfo(name))
         Com_PrintError(CON_CHANNEL_ERROR, "Cannot find vehicle info for [%s]\n", name);
-        return;
-    }
-    if (def->turretWeapon && def->turretWeapon[0])
+}
+
+const VehicleDef *G_RegisterVehicleInfo(const char *name)
+{
+    const VehicleDef *def = BG_GetVehicleDef(G_GetVehicleInfoIndex(name));
+    if (def && def->turretWeapon && def->turretWeapon[0])
         G_GetWeaponIndexForName(def->turretWeapon);
+    return def;
 }
 
 const VehicleDef *G_GetVehicleDef(const game_entity_t *ent)

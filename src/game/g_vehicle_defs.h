@@ -23,6 +23,9 @@ void G_ReloadVehicleInfos();
 // precachevehicle(name): before the level script first waits, loads the named definition and
 // its turret weapon.
 void GScr_PrecacheVehicle();
+// The definition of that name (as G_GetVehicleInfoIndex finds it) with its turret weapon
+// registered; null when none is found.
+const VehicleDef *G_RegisterVehicleInfo(const char *name);
 // The definition of a helicopter, plane, vehicle or vehicle-corpse entity; null for other
 // entities and for an index no definition holds.
 const VehicleDef *G_GetVehicleDef(const game_entity_t *ent);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "database/db_assettypes.h"
+#include "database/db_registry.h"
 #include "universal/assertive.h"
 
 uint16_t XSurfaceGetVertCount(const XSurface *surface)
@@ -31,11 +33,12 @@ void R_ReleaseModelSurfaceBuffers(XSurface *surface)
 
 Material *Material_Register(const char *name, int imageTrack, bool errorIfMissing, int waitMs)
 {
-    (void)name;
     (void)imageTrack;
     (void)errorIfMissing;
     (void)waitMs;
-    return nullptr;
+    // No device builds materials here: only those the asset database already holds are found.
+    const XAssetEntry *entry = name ? DB_FindXAssetEntry(ASSET_TYPE_MATERIAL, name) : nullptr;
+    return entry ? entry->asset.header.material : nullptr;
 }
 
 Material *Material_Load(const char *name, int imageTrack)

@@ -526,8 +526,13 @@ void GlassLife_Shutdown(GlassShardLife *life)
 
 bool GlassLife_IsUsedShard(const GlassShardLife *life, const GlassShard *shard)
 {
-    const int slot = ShardSlot(life, shard);
-    return slot >= 0 && slot < life->shardCapacity && &life->shards[slot] == shard && life->shardUsed[slot];
+    // Any pointer may be asked about (a heap block's owner can be a pane), so it is placed by
+    // its address rather than by pointer arithmetic on the array.
+    const uintptr_t base = reinterpret_cast<uintptr_t>(life->shards), at = reinterpret_cast<uintptr_t>(shard);
+    if (!life->shards || at < base || (at - base) % sizeof(GlassShard) != 0)
+        return false;
+    const uintptr_t slot = (at - base) / sizeof(GlassShard);
+    return slot < uintptr_t(life->shardCapacity) && life->shardUsed[slot];
 }
 
 void GlassLife_DelayedDrops(GlassShardLife *life, float dt)

@@ -18,6 +18,33 @@ uint64_t Session_GetXuidEvenIfInactive(int clientNum)
     return 0;
 }
 
+namespace {
+
+bool s_advertised = true;
+bool s_updateMarked = false;
+
+} // namespace
+
+void Session_SetAdvertised(bool advertised)
+{
+    if (s_advertised == advertised)
+        return;
+    s_advertised = advertised;
+    s_updateMarked = true;
+}
+
+bool Session_IsAdvertised()
+{
+    return s_advertised;
+}
+
+bool Session_TakeUpdateMark()
+{
+    const bool marked = s_updateMarked;
+    s_updateMarked = false;
+    return marked;
+}
+
 void Live_CreateHostSession(int slots, int privateSlots)
 {
 }

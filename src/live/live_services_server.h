@@ -15,6 +15,11 @@ enum : int {
 bool Session_IsClientRegistered(int clientNum);
 uint64_t Session_GetXuid(int clientNum);
 uint64_t Session_GetXuidEvenIfInactive(int clientNum);
+// The host session's advertised state (advertised until a script says otherwise); a change marks
+// the session for an update, which the online layer takes (clearing the mark).
+void Session_SetAdvertised(bool advertised);
+bool Session_IsAdvertised();
+bool Session_TakeUpdateMark();
 // Creates the online host session and registers it.
 void Live_CreateHostSession(int slots, int privateSlots);
 // The text of a client's online address record and its NAT type; false when none can be built.

@@ -1,7 +1,8 @@
 #include "physics/phys_auto_activate.h"
 
-#include "DynEntity/dynent_services_client.h"
 #include "DynEntity/dynent.h"
+#include "DynEntity/dynent_client.h"
+#include "DynEntity/dynent_client_damage.h"
 #include "cgame/cg_services_cmd.h"
 #include "physics/phys_collision_query.h"
 #include "physics/phys_nitrous_vehicle.h"
@@ -98,11 +99,14 @@ void dynamic_ent_aa::activate(broad_phase_base *)
     const int drawType = m_def->xModel ? DYNENT_DRAW_MODEL : DYNENT_DRAW_BRUSH;
     const int id = DynEnt_GetEntityId(m_def, drawType);
     PHYS_ASSERT(id >= 0, "(unsigned)(dynEntId) < (unsigned)(cm.dynEntCount[DynEntGetClientCollType( drawType )])");
-    if (id < 0 || DynEnt_GetClientPhysObj(id, drawType))
+    if (id < 0)
+        return;
+    DynEntityClient *client = DynEnt_GetClientEntity(id, drawType);
+    if (client->physObjId)
         return;
     const DynEntityProps *props = DynEnt_GetEntityProps(m_def->type);
     if (props && props->usePhysics) {
-        DynEntCl_CreatePhysObj(m_def, id, drawType);
+        DynEntCl_CreatePhysObj(m_def, client, DynEnt_GetClientPose(id, drawType));
         return;
     }
     s_deferredDynEnts.add(DynEnt_GetAbsIdFromIdAndDrawType(id, drawType));
@@ -125,10 +129,8 @@ void phys_run_deferred_dynents()
         int id;
         int drawType;
         DynEnt_GetIdAndDrawType(s_deferredDynEnts.items[i], &id, &drawType);
-        vec3_t origin;
-        DynEnt_GetClientPoseOrigin(id, drawType, origin);
         const vec3_t up = {0.0f, 0.0f, 1.0f};
-        DynEntCl_Damage(0, id, drawType, origin, up, static_cast<int>(CRUSH_DAMAGE));
+        DynEntCl_Damage(0, id, drawType, DynEnt_GetClientPose(id, drawType)->origin, up, static_cast<int>(CRUSH_DAMAGE));
     }
 }
 

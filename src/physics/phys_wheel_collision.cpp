@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "DynEntity/dynent_services_client.h"
+#include "DynEntity/dynent_client.h"
 #include "DynEntity/dynent.h"
 #include "game/g_local.h"
 #include "physics/phys_auto_rigid_body.h"
@@ -80,13 +80,14 @@ physObjId Wheel_DynEntBody(const TraceResults *results)
     const int id = results->hitId;
     if (id == DYNENT_ID_NONE || id >= cm.dynEntCount[drawType] || !cm.dynEntDefList[drawType])
         return PHYS_OBJ_ID_NULL;
-    if (void *obj = DynEnt_GetClientPhysObj(id, drawType))
-        return static_cast<physObjId>(obj);
+    DynEntityClient *client = &cm.dynEntClientList[drawType][id];
+    if (client->physObjId)
+        return static_cast<physObjId>(client->physObjId);
     const DynEntityDef *def = &cm.dynEntDefList[drawType][id];
     const DynEntityProps *props = DynEnt_GetEntityProps(def->type);
     if (props && props->usePhysics && def->physPreset)
-        DynEntCl_CreatePhysObj(def, id, drawType);
-    return static_cast<physObjId>(DynEnt_GetClientPhysObj(id, drawType));
+        return DynEntCl_CreatePhysObj(def, client, &cm.dynEntPoseList[drawType][id]);
+    return PHYS_OBJ_ID_NULL;
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include "physics/phys_info_files.h"
 #include "qcommon/com_print.h"
 #include "qcommon/com_utils.h"
-#include "ragdoll/tracer_services_liveupdate.h"
+#include "ragdoll/tracer.h"
 #include "universal/q_shared.h"
 #include "win32/win_critsect.h"
 #include "win32/win_critsect_scope.h"
@@ -123,7 +123,7 @@ static const GdtHandlerEntry s_gdtHandlers[] = {
     {"xmodel", GDT_UpdateModelLod, true},
     {"material", GDT_UpdateMaterialConstant, false},
     {"flametable", GDT_Fail, true},
-    {"tracer", GDT_AssetUpdate<Tracer_LiveUpdate>, true},
+    {"tracer", GDT_AssetUpdate<Tracer_UpdateFromString>, true},
     {"zbarrier", GDT_AssetUpdateAlwaysOk<GDT_UpdateZBarrier>, true},
     {"attachment", GDT_AssetUpdate<BG_UpdateAttachmentFromString>, true},
     {"attachmentunique", GDT_AssetUpdate<BG_UpdateAttachmentUniqueFromString>, true},

@@ -2,7 +2,7 @@
 // bullet impulses queued on single bones for the next simulation step, and the entity ties.
 #include <cmath>
 
-#include "DynEntity/dynent_services_hitloc.h"
+#include "DynEntity/dynent_client_damage.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_ragdoll.h"
 #include "qcommon/dvar.h"

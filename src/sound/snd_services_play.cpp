@@ -3,3 +3,7 @@
 void SND_PlayAliasAt(int, const char *, const float *)
 {
 }
+
+void SND_PlayAliasIdAt(int, unsigned int, const float *)
+{
+}

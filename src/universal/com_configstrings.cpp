@@ -5,10 +5,11 @@
 
 #include "clientscript/scr_stringlist.h"
 #include "gfx_d3d/r_services_stream.h"
+#include "gfx_d3d/r_services_xmodel.h"
 #include "physics/phys_info_files.h"
 #include "qcommon/com_error.h"
 #include "qcommon/com_print.h"
-#include "ragdoll/ragdoll_services_stream.h"
+#include "ragdoll/tracer.h"
 #include "sound/snd_services_stream.h"
 #include "universal/assertive.h"
 #include "universal/info_string.h"
@@ -64,9 +65,14 @@ bool ParseConfigStringToStructField(uint8_t *record, const cspField_t *field, co
         StoreField<int32_t>(record, offset, static_cast<int32_t>(atof(value) * 1000.0));
         return true;
     case CSPFT_FX:
-    case CSPFT_MATERIAL:
     case CSPFT_MATERIAL_STREAM:
         return true;
+    case CSPFT_MATERIAL: {
+        char name[8192];
+        I_strlcpy(name, value, sizeof(name));
+        StoreField<Material *>(record, offset, Material_Register(name, 0, true, -1));
+        return true;
+    }
     case CSPFT_XMODEL: {
         char name[8192];
         I_strlcpy(name, value, sizeof(name));

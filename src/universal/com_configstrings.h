@@ -18,7 +18,7 @@ enum csParseFieldType_t : int32_t {
     CSPFT_MILLISECONDS = 9,          // seconds in the text, milliseconds in the record
     CSPFT_FX = 10,                   // accepted and ignored
     CSPFT_XMODEL = 11,
-    CSPFT_MATERIAL = 12,             // accepted and ignored
+    CSPFT_MATERIAL = 12,             // the material of that name, null when none is registered
     CSPFT_MATERIAL_STREAM = 13,      // accepted and ignored
     CSPFT_PHYS_PRESET = 14,
     CSPFT_SCRIPT_STRING = 15,        // 16-bit script string

@@ -4,6 +4,7 @@
 
 #include "game/g_csindex.h"
 #include "game/g_scr_match.h"
+#include "live/live_services_server.h"
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "qcommon/common.h"
@@ -31,6 +32,22 @@ TEST_F(MatchStateTest, WinnersAreWrittenOnChangeOnly)
     EXPECT_EQ(SV_GetConfigstringConst(CS_GAME_INFO), handle);
     Error("setwinningplayer", {E(0)});
     EXPECT_EQ(GameInfoWinner(), "1");
+}
+
+TEST_F(MatchStateTest, TheAdvertisedStateMarksTheSessionForAnUpdateOnlyWhenItChanges)
+{
+    Session_TakeUpdateMark();
+    EXPECT_TRUE(Session_IsAdvertised());
+    Error("changeadvertisedstatus", {I(1)});
+    EXPECT_FALSE(Session_TakeUpdateMark());
+    Error("changeadvertisedstatus", {I(0)});
+    EXPECT_FALSE(Session_IsAdvertised());
+    EXPECT_TRUE(Session_TakeUpdateMark());
+    Error("changeadvertisedstatus", {I(0)});
+    EXPECT_FALSE(Session_TakeUpdateMark());
+    Error("changeadvertisedstatus", {I(7)});
+    EXPECT_TRUE(Session_IsAdvertised());
+    EXPECT_TRUE(Session_TakeUpdateMark());
 }
 
 TEST_F(MatchStateTest, FlagsColumnsAndScores)

@@ -335,6 +335,13 @@ TEST_F(StatMethodsTest, GameTypeStatsOutsideZombiesUseTheGameTypesChallengeSlot)
     Dvar_SetString(gametype, before.c_str());
 }
 
+TEST_F(StatMethodsTest, AMultiplayerGameTypeIsNumberedByItsPlaceInTheStatsDefinition)
+{
+    EXPECT_EQ(Value("getgametypeenumfromname", {S("ZClassic"), I(0)}), "0");
+    EXPECT_EQ(Error("getgametypeenumfromname", {S("dm"), I(0)}),
+              "GetGameTypeEnumFromName: Invalid gametype parameter: 'dm' supplied to GetGameTypeEnumFromName");
+}
+
 TEST_F(WeaponStatsTest, ItemAndGroupChallengesFollowTheWeaponsKills)
 {
     ChallengeTables challenges({

@@ -106,7 +106,11 @@ TEST_F(PhysAutoActivate, AnEleventhDynamicEntityWokenInOneStepIsNotQueued)
     }
     ClipMap saved;
     memcpy(&saved, &cm, sizeof(cm));
+    std::vector<DynEntityClient> clients(11);
+    std::vector<DynEntityPose> poses(11);
     cm.dynEntDefList[DYNENT_DRAW_BRUSH] = defs.data();
+    cm.dynEntClientList[DYNENT_DRAW_BRUSH] = clients.data();
+    cm.dynEntPoseList[DYNENT_DRAW_BRUSH] = poses.data();
     cm.dynEntCount[DYNENT_DRAW_BRUSH] = 11;
     for (DynEntityDef &def : defs) {
         dynamic_ent_aa callback(&def);

@@ -119,6 +119,8 @@ SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std:
     m_history[HISTORY_ENTITIES] = Entities({});
     m_history[HISTORY_ACTORS] = Bytes(MAX_ACTORS * 4, 0);
     m_history[HISTORY_SENTIENTS] = Bytes(MAX_SENTIENTS, 0);
+    m_history[HISTORY_UNITS] = UnitSections();
+    PutInt(m_modelStates, -1);
     ComposeHistory();
 
     // The script state: the level, animation and time objects, the pause array, the game
@@ -134,17 +136,26 @@ SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std:
     segments[SAVE_SEGMENT_END].push_back(0);
 }
 
+// The history ends with the model states of segment 5; sentinel 100 and the rest follow them there.
 void SaveImageWriter::ComposeHistory()
 {
     Bytes &history = segments[SAVE_SEGMENT_HISTORY];
     history.clear();
-    std::erase_if(m_sentinels, [](const auto &entry) { return entry.second.first == SAVE_SEGMENT_HISTORY; });
     for (const Bytes &section : m_history)
         history.insert(history.end(), section.begin(), section.end());
-    Sentinel(SAVE_SEGMENT_HISTORY, SAVE_SENTINEL_HISTORY);
-    history.insert(history.end(), 32 * (4 * 4 + 32 + 64 + 384 + 384 + 4), 0);
-    PutInt(history, 0);
-    Sentinel(SAVE_SEGMENT_HISTORY, SAVE_SENTINEL_MOVER_ANIMS);
+    Bytes &models = segments[SAVE_SEGMENT_MODEL_STATES];
+    models = m_modelStates;
+    std::erase_if(m_sentinels, [](const auto &entry) { return entry.second.first == SAVE_SEGMENT_MODEL_STATES; });
+    Sentinel(SAVE_SEGMENT_MODEL_STATES, SAVE_SENTINEL_HISTORY);
+    models.insert(models.end(), 32 * (4 * 4 + 32 + 64 + 384 + 384 + 4), 0);
+    PutInt(models, 0);
+    Sentinel(SAVE_SEGMENT_MODEL_STATES, SAVE_SENTINEL_MOVER_ANIMS);
+}
+
+void SaveImageWriter::SetModelStates(Bytes bytes)
+{
+    m_modelStates = std::move(bytes);
+    ComposeHistory();
 }
 
 void SaveImageWriter::SetHistory(HistorySection section, Bytes bytes)
@@ -322,8 +333,9 @@ SaveImageWriter::Bytes SaveImageWriter::Actors(const actor_t *records)
         const Bytes record = SaveRecord(actorFields, &actor, sizeof(actor));
         bytes.insert(bytes.end(), record.begin(), record.end());
         bytes.insert(bytes.end(), 8, 0); // the entity part: no script-memory record
+        // A length past the points (a test's broken record) is written with its extra nodes 0.
         for (int p = 0; p < actor.navigation.Path.wPathLen; ++p)
-            PutInt(bytes, actor.navigation.Path.pts[p].iNodeNum);
+            PutInt(bytes, p < PATH_MAX_POINTS ? actor.navigation.Path.pts[p].iNodeNum : 0);
     }
     return bytes;
 }
@@ -380,4 +392,86 @@ void SaveImageWriter::Install()
     SaveMemory_GetSave(0)->header = header;
     migrationGlob.buffer = m_body.data();
     migrationGlob.len = static_cast<int>(m_body.size());
+}
+
+void SaveImageWriter::PutRecord(Bytes &bytes, const void *record, size_t size, const std::vector<std::string> &texts)
+{
+    const auto *p = static_cast<const uint8_t *>(record);
+    bytes.insert(bytes.end(), p, p + size);
+    for (const std::string &text : texts)
+        bytes.insert(bytes.end(), text.c_str(), text.c_str() + text.size() + 1);
+}
+
+void SaveImageWriter::PutVehicle(Bytes &bytes, const scr_vehicle_t &veh, const std::vector<std::string> &texts,
+                                 const std::string &defName, int32_t customPath, int32_t aiPath)
+{
+    PutInt(bytes, 1);
+    PutRecord(bytes, &veh, sizeof(veh), texts);
+    bytes.push_back(static_cast<uint8_t>(defName.size()));
+    bytes.insert(bytes.end(), defName.begin(), defName.end());
+    PutInt(bytes, customPath);
+    PutInt(bytes, aiPath);
+}
+
+void SaveImageWriter::PutVehiclePathState(Bytes &bytes)
+{
+    PutInt(bytes, -1); // AI routes
+    PutInt(bytes, -1); // custom routes
+    PutInt(bytes, -1); // disabled height-lock patches
+}
+
+void SaveImageWriter::PutTurret(Bytes &bytes, const TurretInfo &info)
+{
+    PutInt(bytes, 1);
+    PutRecord(bytes, &info, sizeof(info));
+}
+
+void SaveImageWriter::PutObjective(Bytes &bytes, int32_t number, const objective_t &objective)
+{
+    PutInt(bytes, number);
+    PutRecord(bytes, &objective, sizeof(objective));
+}
+
+void SaveImageWriter::PutGameClient(Bytes &bytes, int32_t number, const game_client_t &client, const lerp_frame_t &legs,
+                                    const lerp_frame_t &torso, int32_t turnAnimEndTime, int32_t turnAnimType)
+{
+    PutInt(bytes, number);
+    PutRecord(bytes, &client, sizeof(client));
+    PutRecord(bytes, &legs, sizeof(legs));
+    PutRecord(bytes, &torso, sizeof(torso));
+    PutInt(bytes, turnAnimEndTime);
+    PutInt(bytes, turnAnimType);
+    bytes.push_back(0);
+    bytes.insert(bytes.end(), sizeof(clientinfo_t::conditions), 0);
+}
+
+void SaveImageWriter::PutModelState(Bytes &bytes, int32_t entnum, const Bytes &animTree, const uint32_t (&hideParts)[5])
+{
+    PutInt(bytes, entnum);
+    bytes.insert(bytes.end(), animTree.begin(), animTree.end());
+    PutRecord(bytes, hideParts, sizeof(hideParts));
+}
+
+SaveImageWriter::Bytes SaveImageWriter::UnitSections(const Units &units)
+{
+    Bytes bytes;
+    for (const Bytes &vehicle : units.vehicles)
+        bytes.insert(bytes.end(), vehicle.begin(), vehicle.end());
+    for (size_t i = units.vehicles.size(); i < MAX_VEHICLES; ++i)
+        PutInt(bytes, 0);
+    PutVehiclePathState(bytes);
+    for (int i = 0; i < MAX_TURRETS; ++i)
+        PutInt(bytes, 0);
+    // The actor corpses, in the player corpses' layout.
+    player_corpse_info_t freeSlots[MAX_CLIENT_CORPSES];
+    for (player_corpse_info_t &slot : freeSlots)
+        slot.entnum = -1;
+    const Bytes corpses = PlayerCorpses(freeSlots);
+    bytes.insert(bytes.end(), corpses.begin(), corpses.end());
+    PutInt(bytes, 0); // destructibles
+    for (const auto &[number, objective] : units.objectives)
+        PutObjective(bytes, number, objective);
+    PutInt(bytes, -1);
+    PutInt(bytes, -1); // game clients
+    return bytes;
 }

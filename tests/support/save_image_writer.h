@@ -8,7 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "bgame/bg_services_game.h"
+#include "game/g_local.h"
+#include "game/g_objective.h"
 #include "game/g_save_image.h"
+#include "turret/turret.h"
+#include "vehicle/vehicle_record.h"
 
 struct actor_t;
 struct game_entity_t;
@@ -27,6 +32,7 @@ public:
         HISTORY_ENTITIES,       // no entity by default
         HISTORY_ACTORS,
         HISTORY_SENTIENTS,
+        HISTORY_UNITS,          // vehicles to game clients: every slot free, every list empty
         HISTORY_SECTION_COUNT,
     };
 
@@ -73,11 +79,38 @@ public:
     static void PutInt(Bytes &bytes, int32_t value);
     static void PutSentinel(Bytes &bytes, int id);
 
+    // The history sections after the sentients, in reading order. A raw record is written as it
+    // stands, then the texts of its non-zero script strings in its table's order; entity handles
+    // hold the entity number + 1.
+    static void PutRecord(Bytes &bytes, const void *record, size_t size, const std::vector<std::string> &texts = {});
+    // An in-use vehicle slot: the record, its definition's name and its two route slots.
+    static void PutVehicle(Bytes &bytes, const scr_vehicle_t &veh, const std::vector<std::string> &texts,
+                           const std::string &defName, int32_t customPath = -1, int32_t aiPath = -1);
+    // The vehicle route pools and height-lock patches as left unchanged.
+    static void PutVehiclePathState(Bytes &bytes);
+    static void PutTurret(Bytes &bytes, const TurretInfo &info);
+    static void PutObjective(Bytes &bytes, int32_t number, const objective_t &objective);
+    // A game client: its record, then its animation record (the lerp frames' animation members
+    // hold animation numbers).
+    static void PutGameClient(Bytes &bytes, int32_t number, const game_client_t &client, const lerp_frame_t &legs,
+                              const lerp_frame_t &torso, int32_t turnAnimEndTime = 0, int32_t turnAnimType = 0);
+    static void PutModelState(Bytes &bytes, int32_t entnum, const Bytes &animTree, const uint32_t (&hideParts)[5]);
+    // What the sections from the vehicles to the game clients hold; every other slot is free and
+    // every other list empty.
+    struct Units {
+        std::vector<Bytes> vehicles; // the first slots, each as PutVehicle writes it
+        std::vector<std::pair<int32_t, objective_t>> objectives;
+    };
+    static Bytes UnitSections(const Units &units = {});
+    // Replaces the model states (segment 5, before sentinel 100); none by default.
+    void SetModelStates(Bytes bytes);
+
 private:
     std::vector<std::pair<int, std::pair<int, size_t>>> m_sentinels; // id, segment, offset
     void Sentinel(int segment, int id);
     void ComposeHistory();
     Bytes m_body;
     std::array<Bytes, HISTORY_SECTION_COUNT> m_history;
+    Bytes m_modelStates;
     std::vector<std::pair<int, std::string>> m_configStrings;
 };

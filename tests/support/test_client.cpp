@@ -17,6 +17,7 @@
 #include "game/actor_state.h"
 #include "game/g_client_state.h"
 #include "game/g_match_state.h"
+#include "DynEntity/dynent_client.h"
 #include "glass/glass_client.h"
 #include "qcommon/huffman.h"
 #include "qcommon/msg_netfields.h"
@@ -497,11 +498,12 @@ static bool ReadGameStateWorld(msg_t *msg, GameState *state, GlassesClient *glas
         return false;
     state->clientNum = MSG_ReadLong(msg);
     state->checksumFeed = MSG_ReadLong(msg);
-    // The dynamic-entity block (a server moves none: the end marker alone), the damaged
-    // destructibles up to their end marker, the block of a map without ropes, and the glass
-    // block when the client has panes.
-    if (MSG_ReadByte(msg) != 6 || static_cast<uint16_t>(MSG_ReadShort(msg)) != 0xFFFF)
+    // The dynamic-entity block through the client's reader (a server moves none: the end marker
+    // alone), the damaged destructibles up to their end marker, the block of a map without
+    // ropes, and the glass block when the client has panes.
+    if (MSG_ReadByte(msg) != 6)
         return false;
+    DynEntCl_ParseGameState(msg, 0);
     if (MSG_ReadByte(msg) != 7)
         return false;
     for (int entNum = MSG_ReadShort(msg); entNum != 1023 && !msg->overflowed; entNum = MSG_ReadShort(msg)) {

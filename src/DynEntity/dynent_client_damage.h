@@ -1,0 +1,73 @@
+#pragma once
+// What shots, melee swings and explosions do to the client's dynamic entities: pushes scaled by
+// their presets, damage to the client's copy of their health, destruction with its effect, sound
+// and pieces, and burning. Also the bone tag of a hit location, which the server's combat uses.
+#include <cstdint>
+
+#include "physics/phys_objects.h"
+#include "universal/q_shared.h"
+
+struct FxEffectDef;
+struct TraceResults;
+struct WeaponDef;
+
+enum : int {
+    DYNENT_BURN_LIST_SIZE = 16,
+    DYNENT_SURFACE_TYPE_COUNT = 32,
+};
+
+// The script string of the hit location's bone tag (0 when the location has none or the name
+// was never interned); false without a tag.
+bool HitLoc_GetBoneTag(int hitLoc, unsigned int *tag);
+
+bool DynEntCl_ShouldProcess(int localClientNum, int entityNum);
+// Traces the client dynents from start to end and pushes the one hit; true with its hit point,
+// shot direction, id and draw type.
+bool DynEntCl_DynEntImpactEvent(const vec3_t end, vec3_t hitPos, int localClientNum, int attackerEntityNum,
+                                const vec3_t start, bool isMelee, vec3_t dir, uint16_t *dynEntId, int *drawType);
+// A bullet that hit a client entity: its ragdoll bone and its physics object are pushed.
+void DynEntCl_EntityImpactEvent(const TraceResults *trace, int localClientNum, int attackerEntityNum,
+                                const vec3_t start, const vec3_t hitPos, bool isMelee);
+bool DynEntCl_BulletHit(int localClientNum, int attackerEntityNum, const vec3_t start, const vec3_t end,
+                        const WeaponDef *weaponDef);
+// The attacker's melee swing: up to five traces from its eye, the first hit damaged once.
+void DynEntCl_MeleeHit(int localClientNum, int attackerEntityNum);
+void DynEntCl_ExplosionEvent(int localClientNum, bool is2D, const vec3_t origin, float innerRadius, float outerRadius,
+                             const vec3_t direction, float scale, int innerDamage, int outerDamage,
+                             bool respectNoDamage);
+void DynEntCl_DirectionalImpulse(int localClientNum, const vec3_t origin, const vec3_t direction, float radius,
+                                 float minAbsCos);
+void DynEntCl_Damage(int localClientNum, int dynEntId, int drawType, const vec3_t hitPos, const vec3_t hitDir,
+                     int damage);
+void DynEntCl_BreakIntoPieces(int localClientNum, int dynEntId, int drawType, const vec3_t hitPos,
+                              const vec3_t hitDir);
+// The attacker's weapon's impact effect and sound for the surface type; a type outside the
+// table plays nothing.
+void DynEntCl_PlayImpactEffects(int attackerEntityNum, int surfaceType, int localClientNum, const vec3_t hitPos,
+                                const TraceResults *trace);
+int DynEntCl_PlayFxOnDynEnt(const FxEffectDef *effect, int absId);
+// The solid dynents of a draw type in the box, the nearest "dynEnt_explodeMaxEnts" when more;
+// list holds 4096 ids.
+int DynEntCl_GetExplosionEntities(const vec3_t origin, const vec3_t mins, int drawType, const vec3_t maxs,
+                                  uint16_t *list, bool is2D);
+// The burn effect on a dynent on or off; each frame's bookkeeping of the burning ones.
+void DynEntCl_SetBurning(int dynEntId, int drawType, bool burning);
+void DynEntCl_UpdateBurning();
+int DynEntCl_BurnListCount();
+
+// What the damage hands to the client game's effects, sounds and scripts; a test stands in with
+// its own. Null restores the client game's.
+struct DynEntClCalls {
+    int (*spawnEffect)(int localClientNum, const FxEffectDef *def, int time, const float origin[3],
+                       const float axis[3][3]);
+    void (*playSoundId)(int localClientNum, unsigned int aliasId, const float origin[3]);
+    void (*notify)(int localClientNum, int absId, const char *name);
+    int (*spawnBoltedEffect)(int localClientNum, const FxEffectDef *def, int time, int absId);
+    bool (*effectAlive)(int localClientNum, int handle);
+    void (*stopEffect)(int localClientNum, int handle);
+    int (*effectAge)(int localClientNum, int handle);
+    const WeaponDef *(*meleeWeapon)(int localClientNum, int entityNum);
+    const WeaponDef *(*attackerWeapon)(int localClientNum, int entityNum);
+    physObjId (*entityPhysObj)(int localClientNum, int entityNum);
+};
+void DynEntCl_SetCallsForTest(const DynEntClCalls *calls);

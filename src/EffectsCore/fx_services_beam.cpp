@@ -1,0 +1,5 @@
+#include "EffectsCore/fx_services_beam.h"
+
+void FX_Beam_Add(const FxBeam *)
+{
+}

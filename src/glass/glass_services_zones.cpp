@@ -1,9 +1,0 @@
-#include "glass/glass_services_zones.h"
-
-void DynEnt_ClientRefreshAfterGumpLoad()
-{
-}
-
-void DynEnt_ClientRefreshAfterGumpFlush()
-{
-}

@@ -1,0 +1,230 @@
+// Tracers in the client game: which shots show one, the local entity that flies from the muzzle
+// to the impact, the explosive and stopping-power looks, and the beam handed to the effects.
+#include <cmath>
+#include <cstring>
+
+#include "EffectsCore/fx_services_beam.h"
+#include "bgame/bg_dvars.h"
+#include "bgame/bg_weapon_props.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_trajectory.h"
+#include "bgame/bg_weapons_def.h"
+#include "cgame/cg_services_entities.h"
+#include "cgame/cg_services_localents.h"
+#include "client/cl_services_debug.h"
+#include "qcommon/com_print.h"
+#include "qcommon/dvar.h"
+#include "qcommon/dvar_table.h"
+#include "ragdoll/tracer.h"
+#include "universal/assertive.h"
+#include "universal/com_random.h"
+#include "universal/com_vector.h"
+
+namespace {
+
+constexpr int kStoppingPowerPerk = 4;
+constexpr float kSmokeSpeed = 0.1f;
+constexpr float kMinLength = 5.0f;
+constexpr int kMaxSegments = 255;
+constexpr int kDebugLineMs = 300;
+
+TracerDef *s_defaultTracer;
+
+uint8_t PackChannel(float value)
+{
+    const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+}
+
+void PackColor(const float color[4], uint8_t out[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = PackChannel(color[i]);
+}
+
+TracerDef *ShooterTracer(int localClientNum, Weapon weapon, const centity_t *shooter)
+{
+    const bool friendly = shooter && CG_IsTeammate(localClientNum, shooter);
+    return BG_GetWeaponTracer(weapon, friendly);
+}
+
+void UseOverride(localTracer_t *tracer, const dvar_t *width, const dvar_t *const colors[TRACER_COLOR_COUNT])
+{
+    tracer->beamWidth = Dvar_GetFloat(width);
+    for (int i = 0; i < TRACER_COLOR_COUNT; ++i) {
+        float color[4];
+        Dvar_GetColor(colors[i], color);
+        PackColor(color, tracer->colors[i]);
+    }
+}
+
+void CopyDefinition(const TracerDef *def, float length, bool ownShot, localTracer_t *tracer)
+{
+    tracer->flightLength = length;
+    tracer->ownShot = ownShot ? 1 : 0;
+    tracer->beamLength = def->beamLength;
+    tracer->beamWidth = def->beamWidth;
+    tracer->screwDist = def->screwDist;
+    tracer->screwRadius = def->screwRadius;
+    tracer->material = def->material;
+    ASSERT(tracer->material);
+    for (int i = 0; i < TRACER_COLOR_COUNT; ++i)
+        PackColor(def->colors[i], tracer->colors[i]);
+}
+
+} // namespace
+
+bool Tracer_ShouldDraw(int localClientNum, Weapon weapon, centity_t *shooter)
+{
+    ASSERT_MSG(shooter, "(attackerEnt)");
+    const TracerDef *def = ShooterTracer(localClientNum, weapon, shooter);
+    return def && Tracer_CountShot(shooter, def);
+}
+
+bool Tracer_CountShot(centity_t *shooter, const TracerDef *def)
+{
+    // The interval comes from the tracer's file or fast file: one the counter cannot hold shows
+    // no tracer.
+    if (def->drawInterval < 1 || def->drawInterval > 255)
+        return false;
+    ASSERT_MSG(def->drawInterval >= 1 && def->drawInterval <= 255,
+               "(1) <= (tracerDef->drawInterval) && (tracerDef->drawInterval) <= (255)");
+    const uint8_t interval = static_cast<uint8_t>(def->drawInterval);
+    uint8_t &counter = shooter->tracerDrawRateCounter;
+    if (counter == 0 || counter > interval)
+        counter = interval;
+    const uint8_t before = counter--;
+    if (before != 1)
+        return false;
+    counter = interval;
+    return true;
+}
+
+localEntity_t *Tracer_Spawn(int localClientNum, const float start[3], const float end[3], centity_t *shooter,
+                            Weapon weapon)
+{
+    if (Vec3Distance(start, end) <= kMinLength)
+        return nullptr;
+    TracerDef *def = ShooterTracer(localClientNum, weapon, shooter);
+    if (!def) {
+        Com_PrintWarning(CON_CHANNEL_PLAYERWEAP, "WARNING: Tracer_Spawn using default Tracer for weapon \"%s\".\n",
+                         BG_GetWeaponVariantDef(weapon)->szInternalName);
+        if (!s_defaultTracer)
+            s_defaultTracer = Tracer_Register("defaulttracer");
+        def = s_defaultTracer;
+        ASSERT_MSG(def, "(tracerDef)");
+        if (!def)
+            return nullptr;
+    }
+    return Tracer_Launch(localClientNum, start, end, shooter, weapon, def);
+}
+
+localEntity_t *Tracer_Launch(int localClientNum, const float start[3], const float end[3], centity_t *shooter,
+                             Weapon weapon, const TracerDef *def)
+{
+    vec3_t dir;
+    Vec3Sub(end, start, dir);
+    const float len = Vec3Length(dir);
+    // A smoke tracer's definition may lack its fade time: it would never show.
+    if (len <= kMinLength || (def->type == TRACER_TYPE_SMOKE && !(def->fadeTime > 0.0f)))
+        return nullptr;
+    vec3_t unit;
+    Vec3Scale(dir, 1.0f / len, unit);
+    localEntity_t *le = CG_AllocLocalEntity(localClientNum);
+    ASSERT_MSG(le, "(le)");
+    le->leType = LE_TRACER;
+    const bool ownShot = shooter && shooter->nextState.number == CG_GetLocalClientNumber(localClientNum);
+    CopyDefinition(def, len, ownShot, &le->tracer);
+    const int frameTime = CG_GetFrameTime(localClientNum);
+    const int jitter = frameTime > 0 ? (I_rand() % frameTime) / 2 : 0;
+    const int t = CG_GetClientTime(localClientNum);
+    float speed;
+    int lifetime;
+    if (def->type == TRACER_TYPE_SMOKE) {
+        ASSERT_MSG(def->fadeTime > 0.0f, "(tracerDef->fadeTime > 0.0f)");
+        le->tracer.fadeTime = def->fadeTime;
+        le->tracer.fadeScale = def->fadeScale;
+        le->tracer.texRepeatRate = def->texRepeatRate;
+        lifetime = static_cast<int>(def->fadeTime * 1000.0f);
+        speed = kSmokeSpeed;
+    } else {
+        ASSERT_MSG(def->speed > 0.0f, "(tracerDef->speed > 0.0f)");
+        lifetime = static_cast<int>(len * 1000.0f / def->speed);
+        speed = def->speed;
+    }
+    le->pos.trType = TR_LINEAR;
+    le->pos.trTime = t - jitter;
+    Vec3Copy(start, le->pos.trBase);
+    Vec3Scale(unit, speed, le->pos.trDelta);
+    le->endTime = t + lifetime - jitter;
+    Tracer_ApplyOverride(shooter, &le->tracer, localClientNum, weapon);
+    const dvar_t *debugDraw = Dvar_FindVar("tracer_debugDraw");
+    if (debugDraw && Dvar_GetBool(debugDraw)) {
+        const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        CL_AddDebugLine(start, end, red, false, kDebugLineMs);
+    }
+    return le;
+}
+
+void Tracer_ApplyOverride(const centity_t *shooter, localTracer_t *tracer, int localClientNum, Weapon weapon)
+{
+    (void)weapon;
+    if (Dvar_GetBool(tracer_explosiveOverride) && bg_forceExplosiveBullets && Dvar_GetBool(bg_forceExplosiveBullets)) {
+        const dvar_t *const colors[TRACER_COLOR_COUNT] = {tracer_explosiveColor1, tracer_explosiveColor2,
+                                                          tracer_explosiveColor3, tracer_explosiveColor4,
+                                                          tracer_explosiveColor5};
+        UseOverride(tracer, tracer_explosiveWidth, colors);
+        return;
+    }
+    if (shooter && Dvar_GetBool(tracer_stoppingPowerOverride) &&
+        CG_ClientHasPerk(localClientNum, shooter->nextState.clientNum, kStoppingPowerPerk)) {
+        const dvar_t *const colors[TRACER_COLOR_COUNT] = {tracer_stoppingPowerColor1, tracer_stoppingPowerColor2,
+                                                          tracer_stoppingPowerColor3, tracer_stoppingPowerColor4,
+                                                          tracer_stoppingPowerColor5};
+        UseOverride(tracer, tracer_stoppingPowerWidth, colors);
+    }
+}
+
+bool Tracer_BuildBeam(const float start[3], const float end[3], const localTracer_t *tracer, int viewFlags,
+                      float fade, bool smoke, FxBeam *beam)
+{
+    ASSERT(tracer);
+    memset(beam, 0, sizeof(*beam));
+    beam->flags = smoke ? FX_BEAM_FLAG_SMOKE : 0;
+    Vec3Copy(start, beam->begin);
+    Vec3Copy(end, beam->end);
+    const float length = Vec3Distance(start, end);
+    ASSERT_MSG(length > 0.0f, "((length > 0.f))\n\t(length) = %g", length);
+    float width = tracer->beamWidth;
+    if (viewFlags & 1)
+        width *= Dvar_GetFloat(tracer_thermalWidthMult);
+    if (tracer->ownShot && width > Dvar_GetFloat(tracer_firstPersonMaxWidth))
+        width = Dvar_GetFloat(tracer_firstPersonMaxWidth);
+    // The width comes from the definition or the settings: a beam of none is not drawn.
+    if (!(width > 0.0f))
+        return false;
+    ASSERT_MSG(width > 0.0f, "((width > 0.f))");
+    beam->radius = ((tracer->fadeScale - 1.0f) * (1.0f - fade) + 1.0f) * width;
+    beam->material = tracer->material;
+    ASSERT_MSG(beam->material, "(beam.material)");
+    ASSERT_MSG(tracer->screwDist > 0.0f, "(tracer->screwDist > 0.0f)");
+    const int segments = static_cast<int>((smoke ? length : length * 8.0f) / tracer->screwDist);
+    beam->segmentCount = segments < 1 ? 1 : (segments > kMaxSegments ? kMaxSegments : segments);
+    beam->wiggleDist = tracer->screwRadius;
+    beam->uvScale = tracer->texRepeatRate;
+    beam->wiggleSegmentLength = tracer->screwDist;
+    memcpy(beam->colors, tracer->colors, sizeof(beam->colors));
+    if (fade != 1.0f) {
+        for (uint8_t(&color)[4] : beam->colors)
+            color[3] = static_cast<uint8_t>(static_cast<float>(color[3]) * fade);
+    }
+    return true;
+}
+
+void Tracer_DrawBeam(const float start[3], const float end[3], const localTracer_t *tracer, int viewFlags,
+                     float fade, bool smoke)
+{
+    FxBeam beam;
+    if (Tracer_BuildBeam(start, end, tracer, viewFlags, fade, smoke, &beam))
+        FX_Beam_Add(&beam);
+}
