@@ -40,6 +40,12 @@ uint8_t s_usedExtraDynEnts[DYNENT_EXTRA_MODEL_COUNT];
 int s_numExtraDynEnts;
 DynEntFadeEntry s_fadeList[DYNENT_FADE_LIST_SIZE];
 int s_fadeCount;
+struct VehicleDebris {
+    uint16_t id;
+    int spawnTime;
+};
+VehicleDebris s_vehicleDebris[DYNENT_VEHICLE_DEBRIS];
+int s_vehicleDebrisCount;
 
 constexpr float DYNENT_RELINK_EPSILON = 0.01f;
 constexpr int DYNENT_SCRIPT_CLASS = 4;
@@ -270,6 +276,7 @@ void DynEntCl_InitEntities(int localClientNum)
     if (localClientNum != DynEntCl_PrimaryLocalClient())
         return;
     s_fadeCount = 0;
+    s_vehicleDebrisCount = 0;
     DynEntCl_ClearBurnList();
     DynEntCl_DropExtras(false);
     for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType) {
@@ -288,6 +295,7 @@ void DynEntCl_Shutdown(int localClientNum)
     if (localClientNum != DynEntCl_PrimaryLocalClient())
         return;
     s_fadeCount = 0;
+    s_vehicleDebrisCount = 0;
     DynEntCl_ClearBurnList();
     DynEntCl_DropExtras(true);
     for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType) {
@@ -592,6 +600,23 @@ void DynEntCl_OnModelsFlushed()
         if ((def->xModel && XModelBad(def->xModel)) || (def->destroyedModel && XModelBad(def->destroyedModel)))
             DynEntCl_DestroyPhysObj(def, DynEnt_GetClientEntity(id, DYNENT_DRAW_MODEL));
     }
+}
+
+void DynEntCl_AddVehicleDebris(int id, int drawType)
+{
+    if (drawType != DYNENT_DRAW_MODEL || id < 0)
+        return;
+    // A full list lets its oldest entry go.
+    if (s_vehicleDebrisCount == DYNENT_VEHICLE_DEBRIS) {
+        std::memmove(s_vehicleDebris, s_vehicleDebris + 1, sizeof(s_vehicleDebris) - sizeof(s_vehicleDebris[0]));
+        --s_vehicleDebrisCount;
+    }
+    s_vehicleDebris[s_vehicleDebrisCount++] = {static_cast<uint16_t>(id), CG_GetClientTime(DynEntCl_ClientGameOwner())};
+}
+
+int DynEntCl_VehicleDebrisCount()
+{
+    return s_vehicleDebrisCount;
 }
 
 void DynEntCl_SetShaderFraction(int id, int drawType, float frac)

@@ -8,6 +8,9 @@
 #include "cgame/cg_destructible_damage.h"
 #include "cgame/cscr_services_destructible.h"
 #include "cgame/cg_services_entities.h"
+#include "cgame/cg_services_trace.h"
+#include "DynEntity/dynent_client.h"
+#include "DynEntity/dynent_client_damage.h"
 #include "game/g_destructible.h"
 #include "clientscript/scr_stringlist.h"
 #include "physics/phys_assets.h"
@@ -26,7 +29,8 @@
 #include "xanim/xmodel.h"
 
 static const CgDestructibleCalls kDestructibleCalls = {SND_PlayAliasAt,  FX_SpawnOrientedEffect, FX_SpawnBoltedEffect,
-                                                       FX_IsEffectAlive, FX_StopEffect,          CScr_DestructibleBrokenNotify};
+                                                       FX_IsEffectAlive, FX_StopEffect,          CScr_DestructibleBrokenNotify,
+                                                       DynEntCl_Create};
 
 CgDestructibleCalls g_cgDestructibleCalls = kDestructibleCalls;
 
@@ -116,17 +120,6 @@ bool CG_DestructibleRefreshHiddenBones(centity_t *cent)
     return true;
 }
 
-// Debris from the stage's spawn models: a model must have a physics preset to be thrown.
-static void CG_DestructibleSpawnStageModels(const Destructible *record, const DestructibleStage &stage)
-{
-    for (const XModel *model : stage.spawnModel) {
-        if (!model || model->physPreset)
-            continue;
-        Com_PrintWarning(CON_CHANNEL_PHYS, "Spawn model %s for destructible %s doesn't have physPreset.",
-                         model->name, record->ddef->name);
-    }
-}
-
 unsigned int CG_DestructiblePieceTransform(int piece, const DestructibleDef *def, const centity_t *cent,
                                            vec3_t origin, vec3_t axis[3])
 {
@@ -207,6 +200,71 @@ static void CG_DestructibleBreakEffect(const centity_t *cent, DestructiblePieceS
     state.breakEffectHandle = static_cast<uint32_t>(handle);
 }
 
+constexpr int kNoDebris = 0xFFFF;
+
+// A debris model thrown out as a dynamic entity; a vehicle's debris must have room to leave the
+// vehicle and goes on its list. Its dynamic entity's id, or kNoDebris.
+static int CG_DestructibleSpawnDebris(const centity_t *cent, XModel *model, const vec3_t origin, const vec3_t axis[3],
+                                      const vec3_t point, const vec3_t velocity, int mod)
+{
+    float quat[4];
+    AxisToQuat(axis, quat);
+    vec3_t launch;
+    Vec3Copy(velocity, launch);
+    const bool vehicle = CG_IsVehicleEntity(cent);
+    if (vehicle) {
+        if (mod == MOD_PISTOL_BULLET || mod == MOD_RIFLE_BULLET)
+            Vec3Normalize(launch);
+        mod = 2;
+        const vec3_t raised = {cent->poseOrigin[0], cent->poseOrigin[1], cent->poseOrigin[2] + 10.0f};
+        vec3_t out;
+        Vec3Sub(origin, raised, out);
+        Vec3Normalize(out);
+        vec3_t end;
+        Vec3Mad(origin, 10.0f, out, end);
+        TraceResults trace{};
+        const vec3_t zero = {0.0f, 0.0f, 0.0f};
+        CG_TraceCapsule(&trace, raised, zero, zero, end, cent->nextState.number, 0x280ec93);
+        if (trace.startsolid || trace.fraction < 1.0f)
+            return kNoDebris;
+    }
+    const int id = g_cgDestructibleCalls.createDebris(model, quat, origin, point, launch, mod, model->physPreset);
+    if (id < 0)
+        return kNoDebris;
+    if (vehicle)
+        DynEntCl_AddVehicleDebris(id, DYNENT_DRAW_MODEL);
+    return id;
+}
+
+// The stage's spawn models thrown out as debris (the client game's local client 0 is the primary one): each needs a physics
+// preset; a "launch" constraint throws them along it, otherwise they leave along the hit. Debris
+// of a burning piece burns.
+static void CG_DestructibleSpawnStageModels(const centity_t *cent, const Destructible *record, int piece,
+                                            const DestructibleStage &stage, const vec3_t origin,
+                                            const vec3_t axis[3], const vec3_t point, const vec3_t dir, int mod)
+{
+    for (XModel *model : stage.spawnModel) {
+        if (!model)
+            continue;
+        if (!model->physPreset) {
+            Com_PrintWarning(CON_CHANNEL_PHYS, "Spawn model %s for destructible %s doesn't have physPreset.",
+                             model->name, record->ddef->name);
+            continue;
+        }
+        vec3_t launchPoint;
+        vec3_t velocity;
+        const bool launched =
+            CG_DestructibleLaunchMotion(cent, record->ddef->pieces[piece], point, launchPoint, velocity);
+        const int id = CG_DestructibleSpawnDebris(cent, model, origin, axis, launched ? launchPoint : point,
+                                                  launched ? velocity : dir, mod);
+        if (id != kNoDebris && record->pieceArray[piece].burnTime) {
+            const float fraction = CG_DestructibleBurnFraction(0, record);
+            DynEntCl_SetBurning(id, DYNENT_DRAW_MODEL, true);
+            DynEntCl_SetShaderFraction(id, DYNENT_DRAW_MODEL, fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction));
+        }
+    }
+}
+
 void CG_DestructibleBreakStage(centity_t *cent, int piece, int fromStage, int toStage, const vec3_t point,
                                const vec3_t dir, int mod)
 {
@@ -217,7 +275,7 @@ void CG_DestructibleBreakStage(centity_t *cent, int piece, int fromStage, int to
     vec3_t axis[3];
     const unsigned int bone = CG_DestructiblePieceTransform(piece, record->ddef, cent, origin, axis);
     const DestructibleStage &stage = record->ddef->pieces[piece].stages[fromStage];
-    CG_DestructibleSpawnStageModels(record, stage);
+    CG_DestructibleSpawnStageModels(cent, record, piece, stage, origin, axis, point, dir, mod);
     if (stage.physPreset && toStage == DESTRUCTIBLE_DESTROYED_STAGE) {
         vec3_t launchPoint;
         vec3_t velocity;

@@ -10,6 +10,8 @@ struct Destructible;
 struct DestructibleDef;
 struct rigid_body;
 struct FxEffectDef;
+struct PhysPreset;
+struct XModel;
 
 // The effects and sounds a break shows; a test stands in for them.
 struct CgDestructibleCalls {
@@ -21,6 +23,9 @@ struct CgDestructibleCalls {
     void (*stopEffect)(int localClientNum, int handle);
     // The client script's "broken" notify on the entity with the stage's text.
     void (*notifyBroken)(int localClientNum, int entityNum, const char *breakNotify);
+    // A debris model thrown out as a client dynamic entity (its id, or -1 when none is free).
+    int (*createDebris)(XModel *model, const float quat[4], const float origin[3], const float launchPoint[3],
+                        const float launchVector[3], int launchKind, PhysPreset *preset);
 };
 extern CgDestructibleCalls g_cgDestructibleCalls;
 void CG_DestructibleResetCalls();

@@ -13,3 +13,6 @@ enum : int {
 cg_t *CG_GetLocalClientGlobals(int localClientNum);
 // Raises ERR_DROP on the dedicated server.
 centity_t *CG_GetEntity(int localClientNum, int entityIndex);
+// The CG_MAX_ENTITIES client entities a test stands in with; null restores the dedicated
+// server's none.
+void CG_SetEntitiesForTest(centity_t *entities);

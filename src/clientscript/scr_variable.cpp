@@ -156,16 +156,37 @@ static VariableValue ChildValue(const ChildVariableValue *entry)
     return value;
 }
 
-static void AssertValidObject(scriptInstance_t inst, unsigned int id)
+#ifdef VRN_CHECKING_BUILD
+constexpr bool VAR_CHECKING_BUILD = true;
+#else
+constexpr bool VAR_CHECKING_BUILD = false;
+#endif
+
+// The checks of every variable access: the test is inline, the report out of line.
+[[gnu::noinline, gnu::cold]] static void ReportInvalidObject(scriptInstance_t inst, unsigned int id)
 {
     ASSERT_MSG(id > 0 && id < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)), "id = %u", id);
     ASSERT_MSG(IsObjectType(ObjType(Obj(inst, id))), "type = %d", ObjType(Obj(inst, id)));
 }
 
-static void AssertValidChild(scriptInstance_t inst, unsigned int id)
+[[gnu::noinline, gnu::cold]] static void ReportInvalidChild(scriptInstance_t inst, unsigned int id)
 {
     ASSERT_MSG(id > 0 && id < static_cast<unsigned int>(VARIABLELIST_CHILD_SIZE(inst)), "id = %u", id);
     ASSERT_MSG(Child(inst, id)->type < FIRST_OBJECT, "type = %d", Child(inst, id)->type);
+}
+
+[[gnu::always_inline]] static inline void AssertValidObject(scriptInstance_t inst, unsigned int id)
+{
+    if (!(id > 0 && id < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)) &&
+          IsObjectType(ObjType(Obj(inst, id))))) [[unlikely]]
+        ReportInvalidObject(inst, id);
+}
+
+[[gnu::always_inline]] static inline void AssertValidChild(scriptInstance_t inst, unsigned int id)
+{
+    if (!(id > 0 && id < static_cast<unsigned int>(VARIABLELIST_CHILD_SIZE(inst)) &&
+          Child(inst, id)->type < FIRST_OBJECT)) [[unlikely]]
+        ReportInvalidChild(inst, id);
 }
 
 static const char *UsageLabel(scriptInstance_t inst)
@@ -286,7 +307,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 // ---------------------------------------------------------------------------------------------
 // Entry allocation
 
-static unsigned int AllocVariableChildEntry(scriptInstance_t inst)
+[[gnu::always_inline]] static inline unsigned int AllocVariableChildEntry(scriptInstance_t inst)
 {
     ChildVariableValue *pool = gScrVarGlob[inst].childVariableValue;
     const unsigned int hint = s_varAllocHints[inst].child;
@@ -326,7 +347,7 @@ static unsigned int AllocVariableChildEntry(scriptInstance_t inst)
     return id;
 }
 
-static void FreeChildEntry(scriptInstance_t inst, unsigned int id)
+[[gnu::always_inline]] static inline void FreeChildEntry(scriptInstance_t inst, unsigned int id)
 {
     ChildVariableValue *pool = gScrVarGlob[inst].childVariableValue;
     ChildVariableValue *entry = &pool[id];
@@ -346,7 +367,7 @@ static void FreeChildEntry(scriptInstance_t inst, unsigned int id)
     }
 }
 
-static unsigned int AllocVariableObjectEntry(scriptInstance_t inst, uint32_t w)
+[[gnu::always_inline]] static inline unsigned int AllocVariableObjectEntry(scriptInstance_t inst, uint32_t w)
 {
     ObjectVariableValue *pool = gScrVarGlob[inst].objectVariableValue;
     const unsigned int hint = s_varAllocHints[inst].parent;
@@ -390,7 +411,7 @@ static unsigned int AllocVariableObjectEntry(scriptInstance_t inst, uint32_t w)
     return id;
 }
 
-static void FreeObjectEntry(scriptInstance_t inst, unsigned int id)
+[[gnu::always_inline]] static inline void FreeObjectEntry(scriptInstance_t inst, unsigned int id)
 {
     ObjectVariableValue *pool = gScrVarGlob[inst].objectVariableValue;
     ObjectVariableValue *entry = &pool[id];
@@ -586,12 +607,16 @@ static void LinkChildBack(scriptInstance_t inst, unsigned int parentId, unsigned
     children->lastChild = static_cast<uint16_t>(id);
 }
 
-static unsigned int GetNewVariableInternal(scriptInstance_t inst, unsigned int parentId, unsigned int name,
-                                           bool reverse)
+// The steps of making and freeing a child are inline: every local of every call takes them.
+[[gnu::always_inline]] static inline unsigned int GetNewVariableInternal(scriptInstance_t inst, unsigned int parentId,
+                                                                         unsigned int name, bool reverse)
 {
     AssertValidObject(inst, parentId);
     ASSERT_MSG(!(name & ~VAR_NAME_LOW_MASK), "name = %u", name);
-    ASSERT(!FindVariable(inst, parentId, name));
+    // A search of the hash chain on every new local: checking builds only. A second child of one
+    // name is still unlinked by its id, so it leaves the table sound.
+    if (VAR_CHECKING_BUILD)
+        ASSERT(!FindVariable(inst, parentId, name));
     const unsigned int id = AllocVariableChildEntry(inst);
     ChildVariableValue *entry = Child(inst, id);
     entry->type = VAR_UNDEFINED;
@@ -1115,7 +1140,7 @@ void Scr_AddRefToObject(scriptInstance_t inst, unsigned int id)
     }
 }
 
-static void DropDebugCount(scriptInstance_t inst, unsigned int id)
+static inline void DropDebugCount(scriptInstance_t inst, unsigned int id)
 {
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
         ASSERT_MSG(debug->objectLeakCount[id] > 0, "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
@@ -1224,7 +1249,10 @@ void Scr_KillThread(scriptInstance_t inst, unsigned int parentId)
 {
     Scr_ClearThread(inst, parentId);
     const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
-    const unsigned int pauseId = pauseArrayId ? FindObjectVariable(inst, pauseArrayId, parentId) : 0;
+    // Most threads end with nothing waiting on them: an empty pause array needs no search.
+    const unsigned int pauseId = pauseArrayId && Obj(inst, pauseArrayId)->u.o.u.size
+                                     ? FindObjectVariable(inst, pauseArrayId, parentId)
+                                     : 0;
     if (pauseId) {
         const unsigned int waitsId = FindObject(inst, pauseId);
         for (;;) {

@@ -1166,18 +1166,26 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
     } unwindRecord{opcode, executed, g_opcodeHistory[inst][depth], g_vmOpcodeCount[inst]};
 
+// The frame's thread and local count are stored where they change, not per instruction.
+#define VM_SYNC_FRAME()                                                                                            \
+    do {                                                                                                           \
+        fs.localId = localId;                                                                                      \
+        fs.localVarCount = localVarCount;                                                                          \
+    } while (0)
+
     VM_SYNC();
     for (;;) {
         // The per-instruction checks run in checking builds and under the debugger.
-        if (VM_CHECKING_BUILD || g_scrDebuggerActive[inst]) {
+        if (VM_CHECKING_BUILD || g_scrDebuggerActive[inst]) [[unlikely]] {
             ASSERT(!pub.error_message && !pub.error_index);
             ASSERT(!vm.outparamcount && !vm.inparamcount);
-        }
-        if (g_scrDebuggerActive[inst]) {
-            if (Scr_IsDebuggerBreakRequested(inst))
-                Scr_DebuggerBreakRequested(inst, pos);
-            Scr_CheckWatches(inst, top, localId, localVarCount, pos);
-            pos = Scr_GetDebuggerResumePos(inst, pos);
+            if (g_scrDebuggerActive[inst]) {
+                if (Scr_IsDebuggerBreakRequested(inst))
+                    Scr_DebuggerBreakRequested(inst, pos);
+                Scr_CheckWatches(inst, top, localId, localVarCount, pos);
+                pos = Scr_GetDebuggerResumePos(inst, pos);
+                VM_SYNC_FRAME();
+            }
         }
 
         opcode = static_cast<uint8_t>(*pos++);
@@ -1185,8 +1193,6 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         ++executed;
         fs.pos = pos;
         fs.top = top;
-        fs.localId = localId;
-        fs.localVarCount = localVarCount;
         pub.varUsagePos = pos;
 
         switch (opcode) {
@@ -1225,6 +1231,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 localVarCount = vm.current_frame->fs.localVarCount;
                 localId = parentId;
                 fs.profileData = vm.current_frame->fs.profileData;
+                VM_SYNC_FRAME();
                 break;
             }
             top[1] = result;
@@ -1321,6 +1328,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 VM_BAD_CODE("too many local variables");
             *++localVars = GetNewVariable(inst, localId, name);
             ++localVarCount;
+            fs.localVarCount = localVarCount;
             break;
         }
         case OP_BindParams: {
@@ -1352,6 +1360,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             localVars -= count;
             for (int i = 0; i < count; ++i)
                 RemoveNextVariable(inst, localId);
+            fs.localVarCount = localVarCount;
             break;
         }
         case OP_PushLocal: {
@@ -1690,6 +1699,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             localVarCount = 0;
             pos = target;
             Scr_OpenFunctionProfile(inst, target, &fs.profileData);
+            VM_SYNC_FRAME();
             break;
         }
         case OP_Pop:
@@ -1783,17 +1793,26 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         case OP_BitOr:
             VM_READS(2);
-            Scr_EvalOr(inst, top - 1, top);
+            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
+                top[-1].u.intValue |= top->u.intValue;
+            else
+                Scr_EvalOr(inst, top - 1, top);
             --top;
             break;
         case OP_BitXor:
             VM_READS(2);
-            Scr_EvalExOr(inst, top - 1, top);
+            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
+                top[-1].u.intValue ^= top->u.intValue;
+            else
+                Scr_EvalExOr(inst, top - 1, top);
             --top;
             break;
         case OP_BitAnd:
             VM_READS(2);
-            Scr_EvalAnd(inst, top - 1, top);
+            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
+                top[-1].u.intValue &= top->u.intValue;
+            else
+                Scr_EvalAnd(inst, top - 1, top);
             --top;
             break;
         case OP_Equal:
@@ -2246,6 +2265,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             inv.longCallReported = true;
             opcode = Scr_DebuggerBreakpointHit(inst, opcode, top, localId, localVarCount, pos - 1);
             pos = vm.current_frame->fs.pos;
+            VM_SYNC_FRAME();
             goto dispatch;
         default:
             VM_CodeError(inst, va("CODE ERROR: unknown opcode %d", opcode));
@@ -2279,5 +2299,6 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         }
         VM_SYNC();
     }
+#undef VM_SYNC_FRAME
 #undef VM_SYNC
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bgame/bg_movers.h"
+#include "cgame/cg_entity_bounds.h"
 #include "cgame/cg_services_cmd.h"
 #include "cgame/cg_services_entities.h"
 #include "cgame/cg_services_trace.h"
@@ -48,6 +49,7 @@ enum : int {
     TRACE_TOOL_CLIENT = 3,
     TRACE_TOOL_GEOMETRY = 4,
     TRACE_TOOL_AVOID_NODES = 6,
+    TRACE_TOOL_CLIENT_ENTITY_BOXES = 7,
     TRACE_TOOL_AIM = 8,
     TRACE_TOOL_CLIENT_TREE = 9,
     TRACE_TOOL_PATCHES_AND_MOVERS = 10,
@@ -84,6 +86,14 @@ struct CollisionRenderCache {
     bool entityBrushes = false;
 };
 CollisionRenderCache s_renderCache;
+
+void CubeAround(const vec3_t centre, float half, vec3_t mins, vec3_t maxs)
+{
+    for (int i = 0; i < 3; ++i) {
+        mins[i] = centre[i] - half;
+        maxs[i] = centre[i] + half;
+    }
+}
 
 bool DvarOn(const dvar_t *dvar)
 {
@@ -298,6 +308,29 @@ void AvoidNodesTool()
     }
 }
 
+constexpr float kClientBoxesHalfSize = 2000.0f;
+constexpr int kClientBoxesMax = 1024;
+
+// The solid boxes of the client entities around the view where they stand; an entity without a
+// solid value has none.
+void ClientEntityBoxesTool(const vec3_t view)
+{
+    vec3_t mins;
+    vec3_t maxs;
+    CubeAround(view, kClientBoxesHalfSize, mins, maxs);
+    int list[kClientBoxesMax];
+    const int count = CG_AreaEntities(0, mins, maxs, list, kClientBoxesMax, -1);
+    for (int i = 0; i < count; ++i) {
+        const centity_t *cent = CG_GetEntity(0, list[i]);
+        if (!cent->nextState.solid)
+            continue;
+        vec3_t local[2];
+        vec3_t world[2];
+        CG_GetEntityLocalBounds(cent, local[0], local[1], world[0], world[1]);
+        phys_debug_draw_aabb(world[0], world[1], kToolColor, 0);
+    }
+}
+
 void AimTool()
 {
     BulletHitInfo hits[AIM_HITS_MAX];
@@ -327,11 +360,9 @@ void NearestBrushesTool(const vec3_t view, unsigned int contents)
 {
     static_colgeom_visitor_t visitor;
     const vec3_t centre = {view[0], view[1], view[2] - kNearestBrushesDrop};
-    const vec3_t half = {kNearestBrushesHalfSize, kNearestBrushesHalfSize, kNearestBrushesHalfSize};
     vec3_t mins;
     vec3_t maxs;
-    Vec3Sub(centre, half, mins);
-    Vec3Add(centre, half, maxs);
+    CubeAround(centre, kNearestBrushesHalfSize, mins, maxs);
     visitor.intersect_box(mins, maxs, static_cast<int>(contents));
     for (int i = 0; i < visitor.m_brush_count; ++i) {
         vec3_t nearest;
@@ -460,11 +491,9 @@ void DrawNearDynEnts(const vec3_t view, const vec3_t mins, const vec3_t maxs, un
 
 void DrawNearEntities(const vec3_t view, unsigned int mask)
 {
-    const vec3_t half = {kNearEntitiesHalfSize, kNearEntitiesHalfSize, kNearEntitiesHalfSize};
     vec3_t mins;
     vec3_t maxs;
-    Vec3Sub(view, half, mins);
-    Vec3Add(view, half, maxs);
+    CubeAround(view, kNearEntitiesHalfSize, mins, maxs);
     int list[kNearEntitiesMax];
     const int count = CM_AreaEntities(mins, maxs, list, kNearEntitiesMax, static_cast<int>(mask));
     for (int i = 0; i < count; ++i) {
@@ -691,6 +720,9 @@ void Phys_DebugTraceTool(int tool, const vec3_t start, const vec3_t end)
         break;
     case TRACE_TOOL_AVOID_NODES:
         AvoidNodesTool();
+        break;
+    case TRACE_TOOL_CLIENT_ENTITY_BOXES:
+        ClientEntityBoxesTool(start);
         break;
     case TRACE_TOOL_AIM:
         AimTool();

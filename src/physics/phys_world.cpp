@@ -334,14 +334,30 @@ static void Phys_RenderEnvCollision()
     Com_Printf(CON_CHANNEL_PHYS, "render_bpi_env_collision: no local client to draw for\n");
 }
 
+// Every contact with the points the collision pass of this sub-step gave it.
+static void Phys_DrawContacts()
+{
+    for (const rbc_contact *contact = phys_get_first_rbc_contact(); contact; contact = phys_get_next_rbc_contact(contact))
+        phys_debug_draw_contacts(contact);
+}
+
 void Phys_SubstepCallback()
 {
     if (!G_BPM)
         return;
     phys_run_wheel_collision_task();
     broad_phase_update();
+    if (Dvar_GetBool(phys_drawcontacts))
+        Phys_DrawContacts();
     Phys_RenderEnvCollision();
     broad_phase_release_collision_memory();
+}
+
+// Every object's geometry where the step left it.
+static void Phys_DrawCollisionObjects()
+{
+    for (const phys_user_data *userData = Phys_ObjListFirst(); userData; userData = Phys_ObjListNext(userData))
+        phys_debug_draw_geom_list(userData);
 }
 
 // One frame of the world under the physics step section: at most a tenth of a second, cut by
@@ -361,6 +377,8 @@ static void Phys_FrameAdvance(float seconds)
     PIXEndNamedEvent();
     for (phys_user_data *userData = Phys_ObjListFirst(); userData; userData = Phys_ObjListNext(userData))
         Phys_ObjPostStepUpdate(userData, dt);
+    if (Dvar_GetBool(phys_drawCollisionObj))
+        Phys_DrawCollisionObjects();
     NitrousVehicle::frame_epilog(dt);
     NitrousVehicle_DrawDebugAll();
     Phys_RunDeferredActivations();

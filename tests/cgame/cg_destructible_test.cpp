@@ -4,11 +4,13 @@
 // breaking order and the server's input that must not reach past the records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "DynEntity/dynent_client.h"
 #include "bgame/bg_event_numbers.h"
 #include "cgame/cg_destructible.h"
 #include "cgame/cg_destructible_break.h"
@@ -169,6 +171,63 @@ TEST_F(ClientDestructibleTest, AnEntityWithTheDestroyedBaseFlagStartsWithEveryPi
     EXPECT_TRUE(whole.destructible->flags & DESTRUCTIBLE_FLAG_PRISTINE);
     EXPECT_EQ(whole.hidePartBits[0], 0u) << "the pristine model hides nothing";
     EXPECT_EQ(CG_DestructibleCount(kLocal), 2);
+}
+
+// What the breaking pieces threw out as debris.
+struct ThrownDebris {
+    const XModel *model;
+    float origin[3];
+    float launch[3];
+    int kind;
+};
+std::vector<ThrownDebris> s_debris;
+
+int RecordDebris(XModel *model, const float[4], const float origin[3], const float[3], const float launch[3],
+                 int kind, PhysPreset *)
+{
+    s_debris.push_back({model, {origin[0], origin[1], origin[2]}, {launch[0], launch[1], launch[2]}, kind});
+    return static_cast<int>(s_debris.size());
+}
+
+TEST_F(ClientDestructibleTest, SpawnModelsWithAPresetAreThrownAsDebrisAVehiclesWithItsBulletsSpeedNormalised)
+{
+    PhysPreset preset{};
+    XModel withPreset{};
+    withPreset.name = "debris_board";
+    withPreset.physPreset = &preset;
+    XModel withoutPreset{};
+    withoutPreset.name = "debris_dust";
+    DestructiblePiece &piece = m_pieces[1];
+    piece.stages[0].breakHealth = 1.0f;
+    piece.stages[0].spawnModel[0] = &withPreset;
+    piece.stages[0].spawnModel[1] = &withoutPreset;
+    g_cgDestructibleCalls.createDebris = RecordDebris;
+    s_debris.clear();
+    struct Case {
+        int eType;
+        int mod;
+        int kind;
+        float speed;
+    };
+    const vec3_t fast = {40.0f, 0.0f, 0.0f};
+    int entnum = 30;
+    const int vehicleDebris = DynEntCl_VehicleDebrisCount();
+    for (const Case &c : {Case{ET_GENERAL, MOD_RIFLE_BULLET, MOD_RIFLE_BULLET, 40.0f},
+                          Case{ET_VEHICLE, MOD_RIFLE_BULLET, 2, 1.0f}, Case{ET_VEHICLE, MOD_EXPLOSIVE, 2, 40.0f}}) {
+        s_debris.clear();
+        centity_t cent = ClientEntityOf(entnum++);
+        CG_SpawnClientDestructible(&cent, &m_def, kLocal);
+        cent.nextState.eType = c.eType;
+        EnginePrintCapture prints;
+        CG_DestructibleBreakStage(&cent, 1, 0, 1, m_point, fast, c.mod);
+        EXPECT_TRUE(prints.Saw("Spawn model debris_dust for destructible crate doesn't have physPreset."));
+        ASSERT_EQ(1u, s_debris.size()) << c.eType;
+        EXPECT_EQ(&withPreset, s_debris[0].model);
+        EXPECT_EQ(c.kind, s_debris[0].kind);
+        EXPECT_FLOAT_EQ(c.speed, s_debris[0].launch[0]);
+    }
+    EXPECT_EQ(std::min(vehicleDebris + 2, int(DYNENT_VEHICLE_DEBRIS)), DynEntCl_VehicleDebrisCount());
+    CG_DestructibleResetCalls();
 }
 
 TEST_F(ClientDestructibleTest, StageZeroStraightToDestroyedBreaksEveryStageInOrder)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,40 @@ void EmitNotifyLevel(ScrAssembler &a, unsigned int name)
     a.U16(name);
     a.Op(OP_PushLevel);
     a.Op(OP_Notify);
+}
+
+// main calls g(args), and g(first, second) hands its locals 1 and 0 (or whether each is defined)
+// to the recording builtin.
+ScrAssembler::Label EmitCallOfTwoParams(ScrAssembler &a, unsigned int first, unsigned int second,
+                                        std::initializer_list<int> args, bool isDefined, const void *record)
+{
+    const auto g = a.NewLabel();
+    a.Function(g);
+    a.Op(OP_BindParams);
+    a.U8(2);
+    a.U16(first);
+    a.U16(second);
+    for (int local : {1, 0}) {
+        a.Op(OP_PushCallMarker);
+        a.Op(OP_PushLocal);
+        a.U8(local);
+        if (isDefined)
+            a.Op(OP_IsDefined);
+        a.CallBuiltin(1, record);
+        a.Op(OP_Pop);
+    }
+    a.Op(OP_End);
+    const auto main = a.NewLabel();
+    a.Function(main);
+    EmitCheckParams(a);
+    a.Op(OP_PushCallMarker);
+    for (int arg : args)
+        a.PushInt(arg);
+    a.Call(g, static_cast<int>(args.size()));
+    a.Op(OP_Pop);
+    a.Op(OP_End);
+    a.Finish();
+    return main;
 }
 
 // The long-call check reads the clock on backward jumps: a builtin that moves the test clock
@@ -190,32 +225,24 @@ TEST_F(ScriptVmTest, NestedCallsStopAtTheFrameLimitAndTooManyArgumentsRaise)
 TEST_F(ScriptVmTest, MissingArgumentsAreUndefined)
 {
     ScrAssembler a;
-    const auto g = a.NewLabel();
-    a.Function(g);
-    a.Op(OP_BindParams);
-    a.U8(2);
-    a.U16(Intern("a"));
-    a.U16(Intern("b"));
-    for (int local : {1, 0}) {
-        a.Op(OP_PushCallMarker);
-        a.Op(OP_PushLocal);
-        a.U8(local);
-        a.Op(OP_IsDefined);
-        a.CallBuiltin(1, Rec());
-        a.Op(OP_Pop);
-    }
-    a.Op(OP_End);
-    const auto main = a.NewLabel();
-    a.Function(main);
-    EmitCheckParams(a);
-    a.Op(OP_PushCallMarker);
-    a.PushInt(5);
-    a.Call(g, 1);
-    a.Op(OP_Pop);
-    a.Op(OP_End);
-    a.Finish();
+    const auto main = EmitCallOfTwoParams(a, Intern("a"), Intern("b"), {5}, true, Rec());
     Run(a.Pos(main));
     EXPECT_EQ(Log(), (Strings{"1", "0"}));
+}
+
+// Compiled code is outside input: two locals of one name bind by position and both go when the
+// function ends (checking builds assert on the second name instead).
+TEST_F(ScriptVmTest, TwoParametersOfOneNameBindByPositionAndBothGo)
+{
+#ifdef VRN_CHECKING_BUILD
+    GTEST_SKIP() << "checking builds assert on a second local of one name";
+#endif
+    ScrAssembler a;
+    const auto main = EmitCallOfTwoParams(a, Intern("a"), Intern("a"), {10, 20}, false, Rec());
+    const int values = Scr_GetNumScriptValues(SCRIPTINSTANCE_SERVER);
+    Run(a.Pos(main));
+    EXPECT_EQ(Log(), (Strings{"20", "10"}));
+    EXPECT_EQ(Scr_GetNumScriptValues(SCRIPTINSTANCE_SERVER), values);
 }
 
 TEST_F(ScriptVmTest, WaitsResumeInTheirFrameNewestFirst)

@@ -2,10 +2,14 @@
 // render mask table and the one-shot debug_trace tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "bgame/bg_entity_state.h"
+#include "cgame/cg_services_cmd.h"
+#include "cgame/cg_services_entities.h"
 #include "physics/phys_debug.h"
 #include "physics/phys_debug_draw.h"
 #include "physics/phys_gjk_geoms.h"
@@ -408,6 +412,94 @@ TEST_F(PhysDebugFrameTest, ADedicatedServerRunsNoViewToolAndPrintsNothing)
     Phys_DebugFrame();
     EXPECT_EQ(prints.Text(), "");
     EXPECT_EQ(Dvar_GetInt(debug_trace), 11) << "no client view: the tool waits";
+}
+
+} // namespace
+
+namespace {
+
+// Client entities 5 (a character box), 9 (no solid value) and 1030 (a client-only vehicle) stand
+// around the view; the area query reports all three.
+std::vector<centity_t> g_clientEntities;
+
+int ThreeAreaEntities(int, const vec3_t mins, const vec3_t maxs, int *list, int maxCount, int)
+{
+    EXPECT_EQ(maxs[0] - mins[0], 4000.0f);
+    const int numbers[] = {5, 9, 1030};
+    const int count = std::min(maxCount, 3);
+    std::copy(numbers, numbers + count, list);
+    return count;
+}
+
+bool NoPlayer(int, vec3_t)
+{
+    return false;
+}
+
+bool NoPose(int, int, vec3_t, vec3_t)
+{
+    return false;
+}
+
+class PhysDebugClientBoxesTest : public PhysDebugLinesTest {
+protected:
+    const CgWorldServices world = {NoPlayer, ThreeAreaEntities, NoPose};
+
+    void SetUp() override
+    {
+        PhysDebugLinesTest::SetUp();
+        g_clientEntities.assign(CG_MAX_ENTITIES, centity_t{});
+        centity_t &character = g_clientEntities[5];
+        character.nextState.eType = ET_PLAYER;
+        character.nextState.solid = static_cast<int32_t>(16u | 1u << 8 | 104u << 16);
+        Vec3Set(character.poseOrigin, 100.0f, 0.0f, 0.0f);
+        centity_t &vehicle = g_clientEntities[1030];
+        vehicle.nextState.eType = ET_VEHICLE;
+        vehicle.nextState.solid = static_cast<int32_t>(20u | 138u << 8 | 1u << 16);
+        Vec3Set(vehicle.poseOrigin, -300.0f, 0.0f, 0.0f);
+        CG_SetEntitiesForTest(g_clientEntities.data());
+        CG_SetWorldServicesForTest(&world);
+    }
+    void TearDown() override
+    {
+        CG_SetWorldServicesForTest(nullptr);
+        CG_SetEntitiesForTest(nullptr);
+        g_clientEntities.clear();
+        PhysDebugLinesTest::TearDown();
+    }
+    // The lowest and highest corner the lines reach from first to first + 12.
+    static void Extent(int first, vec3_t lo, vec3_t hi)
+    {
+        Vec3Set(lo, 1e9f, 1e9f, 1e9f);
+        Vec3Set(hi, -1e9f, -1e9f, -1e9f);
+        for (int i = first; i < first + 12; ++i) {
+            for (const float *p : {Line(i).start, Line(i).end}) {
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = std::min(lo[k], p[k]);
+                    hi[k] = std::max(hi[k], p[k]);
+                }
+            }
+        }
+    }
+};
+
+TEST_F(PhysDebugClientBoxesTest, ToolSevenBoxesEachSolidClientEntityAtItsPose)
+{
+    const vec3_t view = {0.0f, 0.0f, 60.0f};
+    const vec3_t end = {5000.0f, 0.0f, 60.0f};
+    Phys_DebugTraceTool(7, view, end);
+    ASSERT_EQ(Lines(), 24) << "two boxes; the entity without a solid value has none";
+    vec3_t lo, hi;
+    Extent(0, lo, hi);
+    EXPECT_EQ(lo[0], 85.0f);
+    EXPECT_EQ(hi[0], 115.0f);
+    EXPECT_EQ(lo[2], 1.0f);
+    EXPECT_EQ(hi[2], 71.0f);
+    Extent(12, lo, hi);
+    EXPECT_EQ(lo[0], -320.0f);
+    EXPECT_EQ(hi[0], -280.0f);
+    EXPECT_EQ(lo[2], -10.0f);
+    EXPECT_EQ(hi[2], 30.0f);
 }
 
 } // namespace

@@ -22,10 +22,10 @@ TEST(PhysDebugEndToEnd, TheServerWithTheDebugSwitchesOnRunsFramesAndPrintsNoView
     ASSERT_TRUE(CopyGameFiles(VRN_GAME_DIR, folder.Path()));
     std::vector<std::string> args = RunScriptArguments();
     for (const char *set : {"+set net_port ", "+set ai_showDodge 1", "+set g_vehicleDebug 4", "+set debug_trace 11",
-                            "+set debugRenderMask 7", "+set phys_drawCollisionObj 1", "+set g_bDebugRenderBrushes 1",
-                            "+set g_bDebugRenderPatches 1", "+set g_bDebugRenderEntityBrushes 1",
-                            "+set g_bDebugRenderBulletMeshes 1", "+set g_bDebugRenderStaticModelsBounds 1",
-                            "+set g_dumpStaticModels 1"}) {
+                            "+set debugRenderMask 7", "+set phys_drawCollisionObj 1", "+set phys_drawcontacts 1",
+                            "+set g_bDebugRenderBrushes 1", "+set g_bDebugRenderPatches 1",
+                            "+set g_bDebugRenderEntityBrushes 1", "+set g_bDebugRenderBulletMeshes 1",
+                            "+set g_bDebugRenderStaticModelsBounds 1", "+set g_dumpStaticModels 1"}) {
         std::string arg = set;
         if (arg == "+set net_port ")
             arg += std::to_string(FreeLoopbackUdpPort());

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
+#include "client/cl_services_debug.h"
 #include "physics/phys_world.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
+#include "support/bsp_writer.h"
 #include "support/engine_env.h"
 #include "support/phys_game_world.h"
 #include "support/phys_world.h"
@@ -205,3 +209,95 @@ TEST_F(PhysFrame, TheClientFrameHookLeavesADedicatedServersWorldAlone)
     EXPECT_EQ(Phys_GetTime(), 500);
     EXPECT_TRUE(g_subSteps.empty());
 }
+
+namespace {
+
+const vec4_t kContactWhite = {1.0f, 1.0f, 1.0f, 1.0f};
+const vec4_t kGeomBoxRed = {0.5f, 0.0f, 0.0f, 1.0f};
+
+// The room's floor (top at z = 0) in the world the client start-up makes, and one unit box lying
+// on it, so that every sub-step keeps a contact between the two.
+class PhysFrameDebugDrawing : public testing::Test {
+protected:
+    PhysGameWorld world;
+    BspLoadScope scope;
+    physObjId box = PHYS_OBJ_ID_NULL;
+    int time = 0;
+
+    void SetUp() override
+    {
+        world.Start();
+        scope.LoadMap(BspMapBuilder::Room().Write());
+        box = PhysTest_MakeBodyObject({-100.0f, 100.0f, 0.5f});
+        ASSERT_NE(box, PHYS_OBJ_ID_NULL);
+        CL_ClearServerDebugLines();
+    }
+    void TearDown() override
+    {
+        EngineEnv_SetDvar(phys_drawcontacts, 0);
+        EngineEnv_SetDvar(phys_drawCollisionObj, 0);
+        CL_ClearServerDebugLines();
+        world.Stop();
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Phys_RunToTime(time += 50);
+    }
+    static std::vector<clDebugLine_t> LinesIn(const vec4_t color)
+    {
+        std::vector<clDebugLine_t> lines;
+        for (int i = 0; i < CL_GetServerDebugLineCount(); ++i) {
+            const clDebugLine_t &line = CL_GetServerDebugLines()[i];
+            if (std::equal(color, color + 4, line.color))
+                lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+TEST_F(PhysFrameDebugDrawing, WithTheSwitchesOffAFrameQueuesNothing)
+{
+    Frames(4);
+    EXPECT_GT(phys_get_rbc_contact_count(), 0);
+    EXPECT_EQ(CL_GetServerDebugLineCount(), 0);
+}
+
+// Each point of the box's floor contact: a normal of length 20 from the point with a small box
+// at its end; the point lies on the floor under the box.
+TEST_F(PhysFrameDebugDrawing, DrawContactsQueuesEachContactPointsNormalAndEndBox)
+{
+    Frames(4);
+    ASSERT_GT(phys_get_rbc_contact_count(), 0);
+    EngineEnv_SetDvar(phys_drawcontacts, 1);
+    Frames(1);
+    const std::vector<clDebugLine_t> white = LinesIn(kContactWhite);
+    ASSERT_FALSE(white.empty());
+    ASSERT_EQ(white.size() % 13, 0u) << "one normal and twelve box edges a point";
+    const clDebugLine_t &normal = white[0];
+    EXPECT_NEAR(std::fabs(normal.end[2] - normal.start[2]), 20.0f, 0.01f);
+    EXPECT_NEAR(normal.start[0], -100.0f, 0.6f);
+    EXPECT_NEAR(normal.start[1], 100.0f, 0.6f);
+    EXPECT_NEAR(normal.start[2], 0.0f, 1.0f);
+    EXPECT_TRUE(LinesIn(kGeomBoxRed).empty());
+}
+
+// The box object's collision geometry: the twelve edges of its unit box where the step left it.
+TEST_F(PhysFrameDebugDrawing, DrawCollisionObjQueuesEachObjectsGeometryOncePerFrame)
+{
+    EngineEnv_SetDvar(phys_drawCollisionObj, 1);
+    Frames(1);
+    vec3_t origin, axis[3];
+    Phys_ObjGetTransform(box, origin, axis);
+    const std::vector<clDebugLine_t> edges = LinesIn(kGeomBoxRed);
+    ASSERT_EQ(edges.size(), 12u);
+    for (const clDebugLine_t &edge : edges) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(edge.start[i], origin[i], 0.51f) << i;
+            EXPECT_NEAR(edge.end[i], origin[i], 0.51f) << i;
+        }
+    }
+    EXPECT_TRUE(LinesIn(kContactWhite).empty());
+}
+
+} // namespace

@@ -75,3 +75,6 @@ rbc_contact *phys_find_rbc_contact(rigid_body *b1, rigid_body *b2);
 void phys_destroy_rbc_contact(rbc_contact *rbc);
 void phys_destroy_all_rbc_contact();
 int32_t phys_get_rbc_contact_count();
+// The contacts in list order, to be read only; null after the last.
+const rbc_contact *phys_get_first_rbc_contact();
+const rbc_contact *phys_get_next_rbc_contact(const rbc_contact *rbc);

@@ -411,3 +411,13 @@ int32_t phys_get_rbc_contact_count()
 {
     return g_physics_system->m_list_rbc_contact.get_count();
 }
+
+const rbc_contact *phys_get_first_rbc_contact()
+{
+    return g_physics_system->m_list_rbc_contact.first();
+}
+
+const rbc_contact *phys_get_next_rbc_contact(const rbc_contact *rbc)
+{
+    return g_physics_system->m_list_rbc_contact.next(rbc);
+}
