@@ -11,6 +11,7 @@
 #include "DynEntity/dynent_server.h"
 #include "cgame/cg_services_entities.h"
 #include "client/cl_services_netproto.h"
+#include "clientscript/scr_vm_native.h"
 #include "clientscript/scr_entity.h"
 #include "gfx_d3d/r_services_dynent.h"
 #include "physics/phys_assets.h"
@@ -570,6 +571,25 @@ uint16_t DynEntCl_GetByTargetname(const char *name)
         }
     }
     return DYNENT_ID_INVALID;
+}
+
+void DynEntCl_GetArrayByTargetname(const char *name)
+{
+    Scr_MakeArray(SCRIPTINSTANCE_CLIENT);
+    // A name no string holds names no definition.
+    const unsigned int wanted = name ? SL_FindString(name) : 0;
+    if (name && !wanted)
+        return;
+    for (int drawType = 0; drawType < DYNENT_DRAW_COUNT; ++drawType) {
+        const int count = DynEnt_GetEntityCount(DynEntGetClientCollType(drawType));
+        for (int id = 0; id < count; ++id) {
+            if (name && DynEnt_GetEntityDef(id, drawType)->targetname != wanted)
+                continue;
+            Scr_AddEntityNum(SCRIPTINSTANCE_CLIENT, DynEnt_GetAbsIdFromIdAndDrawType(id, drawType),
+                             DYNENT_SCRIPT_CLASS, 0);
+            Scr_AddArray(SCRIPTINSTANCE_CLIENT);
+        }
+    }
 }
 
 void DynEntCl_OnZoneLoaded()

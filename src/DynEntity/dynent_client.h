@@ -66,6 +66,9 @@ int DynEntCl_FadeListCount();
 
 // The absId of the first definition (models, then brushes) named so; 0xFFFF for none.
 uint16_t DynEntCl_GetByTargetname(const char *name);
+// Returns to the client script a new array of the dynent script objects of every definition
+// named so (models, then brushes), or of every definition for a null name.
+void DynEntCl_GetArrayByTargetname(const char *name);
 
 void DynEntCl_OnZoneLoaded();
 void DynEntCl_OnModelsFlushed();

@@ -1,5 +1,6 @@
 #include "cgame/cscr_builtins.h"
 
+#include "cgame/cscr_dynent.h"
 #include "cgame/cscr_rope.h"
 
 namespace {
@@ -11,6 +12,7 @@ const CScrBuiltinDef s_commonFunctions[] = {
 
 // Multiplayer functions.
 const CScrBuiltinDef s_mpFunctions[] = {
+    {"getdynentarray", 0, 0, 1, {CScr_GetDynEntArray}, BUILTIN_ANY},
     {"ropegetposition", 0, 2, 2, {CScr_RopeGetPosition}, BUILTIN_ANY},
 };
 

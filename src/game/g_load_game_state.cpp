@@ -1,11 +1,16 @@
 // The body of a migrated game state after its level header: the script state, the weapon list,
 // the spawn system, the server's clients and values, the script-mover animation records, and at
 // the end of a full load the game type's host-migration callback.
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "clientscript/scr_entity.h"
 #include "clientscript/scr_savegame.h"
 #include "clientscript/scr_stringlist.h"
-#include <vector>
+#include "clientscript/scr_variable.h"
 
 #include "game/g_load_game_state_entities.h"
 #include "game/g_load_game_state_units.h"
@@ -229,15 +234,55 @@ void G_LoadScriptMoverAnims(MemoryFile *memFile)
     }
 }
 
+// The class map's field lists as this server registered them: variable name and field index.
+using ClassFieldLists = std::array<std::vector<std::pair<unsigned int, int>>, CLASS_NUM_COUNT>;
+
+ClassFieldLists G_RegisteredClassFields()
+{
+    ClassFieldLists lists;
+    for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
+        const unsigned int classId = gScrClassMap[SCRIPTINSTANCE_SERVER][classnum].id;
+        for (unsigned int child = classId ? Scr_GetFirstChildId(SCRIPTINSTANCE_SERVER, classId) : 0; child;
+             child = Scr_GetNextChildId(SCRIPTINSTANCE_SERVER, child))
+            lists[classnum].emplace_back(GetVariableName(SCRIPTINSTANCE_SERVER, child),
+                                         Scr_EvalVariable(SCRIPTINSTANCE_SERVER, child).u.intValue);
+    }
+    return lists;
+}
+
+// The entity code takes the restored class map as given: each class needs its field list and its
+// entity array, both arrays, and a field index of the image must be one this server registered
+// for that field, since it indexes the native field tables.
+bool G_RestoredClassMapIsSound(const ClassFieldLists &registered)
+{
+    const scriptInstance_t inst = SCRIPTINSTANCE_SERVER;
+    for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
+        const scr_classStruct_t &cls = gScrClassMap[inst][classnum];
+        if (!cls.id || !cls.entArrayId || GetObjectType(inst, cls.id) != VAR_ARRAY ||
+            GetObjectType(inst, cls.entArrayId) != VAR_ARRAY)
+            return false;
+        const auto &fields = registered[classnum];
+        for (unsigned int child = Scr_GetFirstChildId(inst, cls.id); child; child = Scr_GetNextChildId(inst, child)) {
+            if (GetValueType(inst, child) != VAR_INTEGER)
+                return false;
+            const std::pair<unsigned int, int> field(GetVariableName(inst, child), Scr_EvalVariable(inst, child).u.intValue);
+            if (std::find(fields.begin(), fields.end(), field) == fields.end())
+                return false;
+        }
+    }
+    return true;
+}
+
 // The body after the script state. The script loader's references are released however the
 // reading ends: a refused image leaves none of them behind.
-void G_LoadGameStateBody(SaveGame *save, MemoryFile *memFile, bool full, bool keepClients)
+void G_LoadGameStateBody(SaveGame *save, MemoryFile *memFile, bool full, bool keepClients,
+                         const ClassFieldLists &registeredFields)
 {
     struct ReleaseRestored {
         ~ReleaseRestored() { Scr_ReleaseRestoredObjects(SCRIPTINSTANCE_SERVER); }
     } release;
     MemFile_StartSegment(memFile, SAVE_SEGMENT_SCRIPT);
-    if (!Scr_LoadGameState(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, memFile))
+    if (!Scr_LoadGameState(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, memFile) || !G_RestoredClassMapIsSound(registeredFields))
         G_SaveBad();
     G_LoadWeaponList(memFile);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_WEAPONS);
@@ -288,6 +333,7 @@ void G_FinishHistoryLoad()
 void G_LoadGameState(SaveGame *save, bool full, bool keepClients)
 {
     MemoryFile *memFile = SaveMemory_GetMemoryFile(save);
+    const ClassFieldLists registeredFields = G_RegisteredClassFields();
     if (full)
         G_ResetEntitiesForLoad();
     // The saved script state (with its class maps) replaces the one the level start made.
@@ -295,7 +341,7 @@ void G_LoadGameState(SaveGame *save, bool full, bool keepClients)
         GScr_FreeClassMaps(SCRIPTINSTANCE_SERVER);
         Scr_ShutdownSystem(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, false);
     }
-    G_LoadGameStateBody(save, memFile, full, keepClients);
+    G_LoadGameStateBody(save, memFile, full, keepClients, registeredFields);
     if (full) {
         G_FinishHistoryLoad();
         GScr_HostMigration();

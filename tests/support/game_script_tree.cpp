@@ -334,6 +334,19 @@ void PlayerMelee(GscObjWriter &w)
     w.Code().Op(OP_End);
 }
 
+// level.hostmigrations = isdefined(level.hostmigrations) + 1: 1 after the first run, 2 after more.
+void HostMigration(GscObjWriter &w)
+{
+    w.Export("CodeCallback_HostMigration", 0);
+    w.Code().Op(OP_CheckParams);
+    gsc_fixture::PushLevelField(w, "hostmigrations");
+    w.Code().Op(OP_IsDefined);
+    w.Code().PushInt(1);
+    w.Code().Op(OP_Add);
+    AssignToLevel(w, "hostmigrations");
+    w.Code().Op(OP_End);
+}
+
 // level.challenge_<name> = <name> for each of the completed challenge's parameters.
 GameScriptFile Persistence(const std::string &folder)
 {
@@ -375,7 +388,7 @@ GameScriptFile CallbackSetup(const std::string &folder)
     Empty(w, "CodeCallback_PlayerLastStand", killed);
     Empty(w, "CodeCallback_FinalizeInitialization");
     Empty(w, "CodeCallback_PlayerMigrated");
-    Empty(w, "CodeCallback_HostMigration");
+    HostMigration(w);
     Empty(w, "CodeCallback_HostMigrationSave");
     Empty(w, "CodeCallback_PreHostMigrationSave");
     return {name, w.Build()};

@@ -6,6 +6,7 @@
 #include "clientscript/scr_animtree.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
 #include "game/actor.h"
 #include "game/g_corpse.h"
 #include "game/g_destructible.h"
@@ -58,6 +59,23 @@ void PutConfigstring(SaveImageWriter::Bytes &bytes, const std::vector<std::pair<
     bytes.push_back(static_cast<uint8_t>(length));
     bytes.push_back(static_cast<uint8_t>(length >> 8));
     bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+// A class's field list as this server holds it (none while the class is not registered): each
+// field's canonical name as the key and its index in the class's field table as the value.
+void PutClassFields(ScrSaveWriter &script, int classnum)
+{
+    const scriptInstance_t inst = SCRIPTINSTANCE_SERVER;
+    const unsigned int classId = gScrClassMap[inst][classnum].id;
+    std::vector<std::pair<int32_t, int32_t>> fields;
+    for (unsigned int child = classId ? Scr_GetFirstChildId(inst, classId) : 0; child;
+         child = Scr_GetNextChildId(inst, child)) {
+        const VariableValue key = Scr_GetArrayIndexValue(inst, GetVariableName(inst, child));
+        fields.emplace_back(key.u.intValue, Scr_EvalVariable(inst, child).u.intValue);
+    }
+    script.Array().U16(static_cast<uint16_t>(fields.size()));
+    for (const auto &[key, index] : fields)
+        script.Int(index).IntKey(key);
 }
 
 } // namespace
@@ -124,13 +142,17 @@ SaveImageWriter::SaveImageWriter(int maxClients, std::vector<std::pair<int, std:
     ComposeHistory();
 
     // The script state: the level, animation and time objects, the pause array, the game
-    // variable's struct and an empty class map.
+    // variable's struct and the class map (each class's field list and its empty entity array).
     ScrSaveWriter script;
-    script.U32(100).U16(5);
+    script.U32(100).U16(5 + 2 * CLASS_NUM_COUNT);
     script.Struct().U16(0).Struct().U16(0).Struct().U16(0).Array().U16(0).Struct().U16(0);
+    for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
+        PutClassFields(script, classnum);
+        script.Array().U16(0);
+    }
     script.Ref(5).Ref(1).Ref(2).Ref(3).Ref(4).NoRef();
-    for (int i = 0; i < 2 * CLASS_NUM_COUNT; ++i)
-        script.NoRef();
+    for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
+        script.Ref(static_cast<uint16_t>(6 + 2 * classnum)).Ref(static_cast<uint16_t>(7 + 2 * classnum));
     segments[SAVE_SEGMENT_SCRIPT] = script.Bytes();
 
     segments[SAVE_SEGMENT_END].push_back(0);

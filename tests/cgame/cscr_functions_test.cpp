@@ -1,20 +1,25 @@
-// The client script functions of the ropes, found through the client builtin lookup and called as
-// the client VM calls them.
+// The client script functions of the ropes and dynamic entities, found through the client builtin
+// lookup and called as the client VM calls them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cgame/cscr_builtins.h"
 #include "cgame/cscr_rope.h"
+#include "DynEntity/dynent.h"
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_stringlist.h"
+#include "qcommon/cm_local.h"
 #include "clientscript/scr_var_test_support.h"
 #include "physics/phys_rope.h"
 #include "support/rope_array.h"
 
 namespace {
 
-class CScrRopes : public ScriptVarTest {
+class CScrFunctions : public ScriptVarTest {
 protected:
     void SetUp() override
     {
@@ -70,7 +75,7 @@ protected:
 
 } // namespace
 
-TEST_F(CScrRopes, TheLookupFindsTheRopeRowsInTheirTablesByExactName)
+TEST_F(CScrFunctions, TheLookupFindsTheRopeRowsInTheirTablesByExactName)
 {
     Find("ropepulse", 5, 5);
     Find("ropegetposition", 2, 2);
@@ -84,7 +89,7 @@ TEST_F(CScrRopes, TheLookupFindsTheRopeRowsInTheirTablesByExactName)
 // The point along a rope hanging straight down from (0, 0, 0): its ends at 0 and 1; a fraction
 // outside 0..1 or a rope number past the ropes raises a script error, a rope without particles
 // gives undefined.
-TEST_F(CScrRopes, RopeGetPositionGivesThePointAtTheFraction)
+TEST_F(CScrFunctions, RopeGetPositionGivesThePointAtTheFraction)
 {
     const vec3_t top = {0.0f, 0.0f, 0.0f};
     const vec3_t bottom = {0.0f, 0.0f, -100.0f};
@@ -112,7 +117,7 @@ TEST_F(CScrRopes, RopeGetPositionGivesThePointAtTheFraction)
 }
 
 // A pulse wakes the visible ropes near it and pushes them away; its damages are ints.
-TEST_F(CScrRopes, RopePulsePushesTheRopesNearTheOrigin)
+TEST_F(CScrFunctions, RopePulsePushesTheRopesNearTheOrigin)
 {
     const vec3_t start = {0.0f, 0.0f, 100.0f};
     const vec3_t end = {200.0f, 0.0f, 100.0f};
@@ -137,4 +142,52 @@ TEST_F(CScrRopes, RopePulsePushesTheRopesNearTheOrigin)
     EXPECT_EQ(Call(handler, {Int(3), Float(20.0f), Float(100.0f), Int(100), Int(0)}, &returned),
               "type int is not a vector");
     EXPECT_FLOAT_EQ(rope->particles[4].position[1], moved);
+}
+
+// getdynentarray: the client script objects of the dynents of a targetname (models, then
+// brushes), or of all of them; a name no dynent has gives an empty array.
+TEST_F(CScrFunctions, GetDynEntArrayListsTheDynentsOfATargetnameOrAll)
+{
+    const BuiltinFunction handler = Find("getdynentarray", 0, 1);
+    DynEntityDef models[2] = {};
+    DynEntityDef brushes[1] = {};
+    const unsigned int crate = SL_GetString("crate", 0);
+    models[0].targetname = static_cast<uint16_t>(crate);
+    models[1].targetname = static_cast<uint16_t>(SL_GetString("barrel", 0));
+    brushes[0].targetname = static_cast<uint16_t>(crate);
+    uint16_t savedCount[DYNENT_COLL_COUNT];
+    DynEntityDef *savedList[DYNENT_DRAW_COUNT];
+    std::memcpy(savedCount, cm.dynEntCount, sizeof(savedCount));
+    std::memcpy(savedList, cm.dynEntDefList, sizeof(savedList));
+    const uint16_t savedPlaced = cm.dynEntPlacedModelCount;
+    cm.dynEntPlacedModelCount = 2;
+    cm.dynEntCount[DynEntGetClientCollType(DYNENT_DRAW_MODEL)] = 2;
+    cm.dynEntCount[DynEntGetClientCollType(DYNENT_DRAW_BRUSH)] = 1;
+    cm.dynEntDefList[DYNENT_DRAW_MODEL] = models;
+    cm.dynEntDefList[DYNENT_DRAW_BRUSH] = brushes;
+    // The dynent class as the client's script load knows it.
+    Scr_SetClassMap(kClient, 4);
+    struct Case {
+        std::vector<VariableValue> args;
+        unsigned int size;
+    };
+    for (const Case &c : {Case{{}, 3u}, Case{{Str("crate")}, 2u}, Case{{Str("none of them")}, 0u}}) {
+        std::vector<VariableValue> returned;
+        ASSERT_EQ(Call(handler, c.args, &returned), "");
+        ASSERT_EQ(returned.size(), 1u);
+        ASSERT_EQ(returned[0].type, VAR_POINTER);
+        EXPECT_EQ(GetArraySize(kClient, returned[0].u.pointerValue), c.size);
+        Scr_RemoveRefToValue(kClient, &returned[0]);
+    }
+    // The dynents' script objects live until their dynents go.
+    for (int absId : {DynEnt_GetAbsIdFromIdAndDrawType(0, DYNENT_DRAW_MODEL),
+                      DynEnt_GetAbsIdFromIdAndDrawType(1, DYNENT_DRAW_MODEL),
+                      DynEnt_GetAbsIdFromIdAndDrawType(0, DYNENT_DRAW_BRUSH)})
+        Scr_FreeEntityNum(kClient, absId, 4);
+    Scr_RemoveClassMap(kClient, 4);
+    std::memcpy(cm.dynEntCount, savedCount, sizeof(savedCount));
+    std::memcpy(cm.dynEntDefList, savedList, sizeof(savedList));
+    cm.dynEntPlacedModelCount = savedPlaced;
+    SL_RemoveRefToString(crate);
+    SL_RemoveRefToString(models[1].targetname);
 }

@@ -1,0 +1,305 @@
+// End to end on the server thread with the sample map and the game's compiled scripts: the
+// running level is written into a migration image (its config strings, entities, spawn system,
+// glass and path nodes as they stand), "map mp_room 0 1" starts the next level from it, the game
+// type's "CodeCallback_HostMigration" runs once and the match goes on, a player joining it; an
+// image with a wrong CRC-32, or with a script class map the entity code cannot use, gets its drop
+// and the server starts the map again cleanly. Loopback players that the game type's menu
+// response places at spawn points leave "mpspawninstances" telemetry.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "clientscript/scr_entity.h"
+#include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_variable.h"
+#include "game/g_local.h"
+#include "game/g_scr_const.h"
+#include "game/g_save_image.h"
+#include "game/g_spawnsystem_telemetry.h"
+#include "live/live_services_diag.h"
+#include "qcommon/cmd.h"
+#include "qcommon/com_error.h"
+#include "qcommon/net_oob.h"
+#include "server/server.h"
+#include "server/sv_init.h"
+#include "server/sv_peer_game_support.h"
+#include "server/sv_thread_test_support.h"
+#include "support/bbox_reader.h"
+#include "support/combat_game_scripts.h"
+#include "support/engine_env.h"
+#include "support/files_test_support.h"
+#include "support/save_image_writer.h"
+#include "support/test_client.h"
+#include "support/test_client_peer.h"
+#include "universal/blackbox.h"
+
+namespace {
+
+const int FRAMES = 5;
+
+// The image the old host would have written of the level as it runs now.
+SaveImageWriter RunningLevelImage()
+{
+    std::vector<std::pair<int, std::string>> configStrings;
+    for (int index = 0; index < MAX_CONFIGSTRINGS; ++index) {
+        char text[SAVE_CONFIGSTRING_MAX_LEN];
+        SV_GetConfigstring(index, text, sizeof(text));
+        if (text[0])
+            configStrings.emplace_back(index, text);
+    }
+    SaveImageWriter writer(level.maxclients, configStrings);
+    std::vector<const game_entity_t *> entities;
+    for (int i = 0; i < level.num_entities; ++i) {
+        if (g_entities[i].r.inuse)
+            entities.push_back(&g_entities[i]);
+    }
+    writer.SetHistory(SaveImageWriter::HISTORY_LEVEL, writer.LevelValues(level.num_entities));
+    writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, SaveImageWriter::Entities(entities));
+    writer.SetHistory(SaveImageWriter::HISTORY_ACTORS, SaveImageWriter::Actors(level.actors));
+    writer.SetHistory(SaveImageWriter::HISTORY_SENTIENTS, SaveImageWriter::Sentients(level.sentients));
+    return writer;
+}
+
+// The map command as the console runs it on the main thread: a drop unwinds to the frame's
+// recovery point, whose clean-up ends the server and the game. The drop's text, "" when none.
+std::string RunMapCommand(const char *line)
+{
+    std::string error;
+    if (!Com_RunWithRecovery([line] {
+            Cmd_ExecuteLineNoItem(0, 0, line);
+            Cbuf_Execute(0, 0);
+        })) {
+        error = Com_GetErrorMessage();
+        EXPECT_EQ(ERR_DROP, Com_GetErrorCode());
+        Com_ErrorCleanup();
+    }
+    return error;
+}
+
+const game_entity_t *Crate()
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        if (g_entities[i].r.inuse && g_entities[i].classname == scr_const.script_brushmodel)
+            return &g_entities[i];
+    }
+    return nullptr;
+}
+
+bool AtASpawnPoint(const game_entity_t *player)
+{
+    for (int i = 0; i < level.num_entities; ++i) {
+        const game_entity_t &ent = g_entities[i];
+        if (&ent != player && ent.r.inuse && ent.classname &&
+            !std::strcmp(SL_ConvertToString(ent.classname), "mp_tdm_spawn") &&
+            !std::memcmp(ent.r.currentOrigin, player->r.currentOrigin, sizeof(vec3_t)))
+            return true;
+    }
+    return false;
+}
+
+int LevelInt(const char *name)
+{
+    const VariableValue value = CombatGameScripts_LevelField(name);
+    return value.type == VAR_INTEGER ? value.u.intValue : -1;
+}
+
+TEST(MigrationEndToEnd, AMigratedStartRunsTheHostMigrationCallbackOnceAndTheMatchGoesOn)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs, true);
+        RunServerFrame();
+        EXPECT_EQ(-1, LevelInt("hostmigrations"));
+
+        // The crate as the game type's start left it.
+        const game_entity_t *crate = Crate();
+        ASSERT_NE(nullptr, crate);
+        ASSERT_EQ(40, crate->health);
+        const int crateNumber = crate->s.number;
+
+        SaveImageWriter writer = RunningLevelImage();
+        writer.Finish();
+        writer.Install();
+        EnginePrintCapture prints;
+        ASSERT_EQ("", RunMapCommand("map mp_room 0 1"));
+        EXPECT_TRUE(prints.Saw("Save data is aligned at : 110\n"));
+        EXPECT_EQ(SS_GAME, sv.state);
+        EXPECT_EQ(0, level.initializing);
+        EXPECT_EQ(1, LevelInt("hostmigrations"));
+        // The saved crate, not a fresh one of the map's.
+        crate = Crate();
+        ASSERT_NE(nullptr, crate);
+        EXPECT_EQ(crateNumber, crate->s.number);
+        EXPECT_EQ(40, crate->health);
+        EXPECT_STREQ("FIXTURE", SL_ConvertToString(crate->targetname));
+
+        const int start = level.time;
+        for (int frame = 0; frame < FRAMES; ++frame)
+            RunServerFrame();
+        EXPECT_EQ(start + FRAMES * SV_FRAME_MSEC, level.time);
+        EXPECT_EQ(1, LevelInt("hostmigrations"));
+
+        // A player joins the migrated match: its connect callback runs, and its menu response
+        // places it at the spawn point that getsortedspawnpoints chooses.
+        const std::unique_ptr<testclient::TestClient> client = testclient::NewPeerClient(0x2463);
+        testclient::GameState state;
+        JoinGame(*client, &state);
+        ASSERT_EQ(0, state.clientNum);
+        EXPECT_STREQ("connected", SL_ConvertToString(g_entities[0].targetname));
+        for (int frame = 0; frame < 3; ++frame) {
+            RunServerFrame();
+            ASSERT_TRUE(client->SendMoves({svs.time}));
+        }
+        RunServerFrame();
+        ASSERT_TRUE(client->SendMessage({"mr"}, true));
+        for (int frame = 0; frame < 3; ++frame)
+            RunServerFrame();
+        EXPECT_TRUE(AtASpawnPoint(&g_entities[0]));
+        EXPECT_EQ(1, LevelInt("hostmigrations"));
+    });
+}
+
+TEST(MigrationEndToEnd, AnImageWithAWrongChecksumIsDroppedAndTheMapStartsAgainCleanly)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        RunServerFrame();
+
+        SaveImageWriter writer = RunningLevelImage();
+        writer.Finish();
+        writer.header.checksum ^= 1;
+        writer.Install();
+        const std::string error = RunMapCommand("map mp_room 0 1");
+        EXPECT_EQ(0u, error.find("\x15G_PreLoadGame: savegame has wrong checksum (")) << error;
+        EXPECT_NE(SS_GAME, sv.state);
+
+        Migration_ClearBuffer();
+        ASSERT_EQ("", RunMapCommand("map mp_room"));
+        EXPECT_EQ(SS_GAME, sv.state);
+        EXPECT_EQ(-1, LevelInt("hostmigrations"));
+        const int start = level.time;
+        for (int frame = 0; frame < FRAMES; ++frame)
+            RunServerFrame();
+        EXPECT_EQ(start + FRAMES * SV_FRAME_MSEC, level.time);
+    });
+}
+
+// The class map at the end of the writer's script state: per class a reference (tag 1, saved id)
+// to its field list and one to its entity array. The first field list is the sixth saved object,
+// after five empty ones (tag and child count each) that follow the time and the object count.
+constexpr size_t kClassMapRefsSize = 2 * CLASS_NUM_COUNT * 3;
+constexpr size_t kFirstFieldIndexAt = 4 + 2 + 5 * 3 + 3 + 1;
+
+// The level as it runs, the image taken of it broken in its script state: the entity code could
+// not use what the class map holds, and the migrated start is refused before it does.
+TEST(MigrationEndToEnd, AClassMapTheEntityCodeCannotUseRefusesTheMigratedStart)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        const std::function<void(SaveImageWriter::Bytes &)> breaks[] = {
+            // The entity class without its entity array.
+            [](SaveImageWriter::Bytes &script) {
+                const size_t at = script.size() - kClassMapRefsSize + 3;
+                script.erase(script.begin() + static_cast<long>(at) + 1, script.begin() + static_cast<long>(at) + 3);
+                script[at] = 0;
+            },
+            // Its entity array is the level object, a struct.
+            [](SaveImageWriter::Bytes &script) {
+                const size_t at = script.size() - kClassMapRefsSize + 3;
+                script[at + 1] = 1;
+                script[at + 2] = 0;
+            },
+            // Its first field has an index this server never registered for it.
+            [](SaveImageWriter::Bytes &script) {
+                const int32_t index = 0x7FFF;
+                std::memcpy(&script[kFirstFieldIndexAt], &index, sizeof(index));
+            },
+        };
+        for (const auto &breakScript : breaks) {
+            SaveImageWriter writer = RunningLevelImage();
+            breakScript(writer.segments[SAVE_SEGMENT_SCRIPT]);
+            writer.Finish();
+            writer.Install();
+            EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", RunMapCommand("map mp_room 0 1"));
+            EXPECT_NE(SS_GAME, sv.state);
+            Migration_ClearBuffer();
+            ASSERT_EQ("", RunMapCommand("map mp_room"));
+            ASSERT_EQ(SS_GAME, sv.state);
+            RunServerFrame();
+        }
+    });
+}
+
+// The telemetry streams the recorder handed to the online event log.
+std::vector<std::vector<uint8_t>> g_streams;
+
+bool KeepStream(int, int, const uint8_t *data, int size)
+{
+    g_streams.emplace_back(data, data + size);
+    return true;
+}
+
+// The values of the events of that name in every stream handed over so far, the current one
+// forced out last.
+std::vector<std::vector<BboxValue>> RecordedEvents(const std::string &name)
+{
+    Blackbox_Send(0, true, false);
+    std::vector<std::vector<BboxValue>> events;
+    for (const std::vector<uint8_t> &bytes : g_streams) {
+        const BboxStream stream = Bbox_Read(bytes.data(), bytes.size());
+        EXPECT_TRUE(stream.ok) << stream.error;
+        for (const BboxEvent *event : stream.EventsNamed(name))
+            events.push_back(event->values);
+    }
+    return events;
+}
+
+TEST(SpawnTelemetryEndToEnd, LoopbackPlayersPlacedAtSpawnPointsWriteTheirSpawnInstances)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs, true);
+        Live_SetTestEventLog(KeepStream);
+        Blackbox_RegisterCommands();
+        Blackbox_Init();
+
+        const std::unique_ptr<testclient::TestClient> first = testclient::NewPeerClient(0x2461);
+        const std::unique_ptr<testclient::TestClient> second = testclient::NewPeerClient(0x2462);
+        for (testclient::TestClient *client : {first.get(), second.get()}) {
+            testclient::GameState state;
+            JoinGame(*client, &state);
+        }
+        // The menu response's getsortedspawnpoints chooses each player's point.
+        ASSERT_TRUE(first->SendMessage({"mr"}, true));
+        ASSERT_TRUE(second->SendMessage({"mr"}, true));
+        for (int frame = 0; frame < 3; ++frame)
+            RunServerFrame();
+
+        const std::vector<std::vector<BboxValue>> instances = RecordedEvents("mpspawninstances");
+        ASSERT_EQ(2u, instances.size());
+        std::vector<int> players;
+        for (const std::vector<BboxValue> &values : instances) {
+            // spawninstanceid time playername playerentitynum playerteam pointteam influencerteam
+            ASSERT_EQ(7u, values.size());
+            const int clientNum = static_cast<int>(values[3].i);
+            ASSERT_TRUE(clientNum == 0 || clientNum == 1) << clientNum;
+            players.push_back(clientNum);
+            const spawn_instance_t *instance = SpawnSystem_GetSpawnInstance(clientNum);
+            EXPECT_EQ(instance->instanceId, values[0].i);
+            EXPECT_EQ(instance->spawnTime, values[1].i);
+            EXPECT_GT(instance->spawnTime, 0);
+            EXPECT_EQ(g_clients[clientNum].sess.cs.name, values[2].s);
+        }
+        EXPECT_NE(players[0], players[1]);
+        Live_SetTestEventLog(nullptr);
+    });
+}
+
+} // namespace
