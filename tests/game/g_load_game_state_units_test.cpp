@@ -763,7 +763,7 @@ protected:
     std::string Start(const std::vector<std::pair<int32_t, objective_t>> &objectives)
     {
         SaveImageWriter writer(Dvar_GetInt(com_maxclients));
-        writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections({.vehicles = {}, .objectives = objectives}));
+        writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections({.vehicles = {}, .objectives = objectives, .gameClients = {}}));
         const std::string error = Migrate(writer);
         EXPECT_FALSE(G_IsLoadingHistory());
         m_loaded = level.objectives[5];
