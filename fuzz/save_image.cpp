@@ -22,6 +22,7 @@
 #include "qcommon/crc.h"
 #include "qcommon/dvar.h"
 #include "qcommon/net_oob.h"
+#include "server/server.h"
 #include "support/save_image_writer.h"
 
 namespace {
@@ -102,6 +103,14 @@ void AddHistoryObjective(SaveImageWriter &writer)
     writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections({.objectives = {{3, objective}}}));
 }
 
+// The first server-client slot active, holding its persistent script object's saved id.
+void AddServerClient(SaveImageWriter &writer)
+{
+    SaveImageWriter::Bytes slots = SaveImageWriter::ServerClient(CS_ACTIVE, 4);
+    slots.insert(slots.end(), Dvar_GetInt(com_maxclients) - 1, CS_FREE);
+    writer.SetServerClients(slots);
+}
+
 } // namespace
 
 void Fuzz_Init()
@@ -138,11 +147,11 @@ void Fuzz_One(const uint8_t *input, size_t size)
 // A consistent image, the same with a bad length in its level header, one whose history holds
 // a player corpse and two entities, the second linked to the first and owned by itself, the first
 // an actor with its sentient (entity, actor, sentient, handle, link-record, path-node and
-// animation-script members), and one with an objective.
+// animation-script members), one with an objective and one with an active server client.
 std::vector<FuzzBytes> Fuzz_Seeds()
 {
     std::vector<FuzzBytes> seeds;
-    for (int variant = 0; variant < 4; ++variant) {
+    for (int variant = 0; variant < 5; ++variant) {
         SaveImageWriter writer(Dvar_GetInt(com_maxclients), {{2500, "saved"}});
         if (variant == 1)
             writer.segments[SAVE_SEGMENT_LEVEL][13] = 0x08;
@@ -150,6 +159,8 @@ std::vector<FuzzBytes> Fuzz_Seeds()
             AddHistoryEntities(writer);
         if (variant == 3)
             AddHistoryObjective(writer);
+        if (variant == 4)
+            AddServerClient(writer);
         writer.Finish();
         FuzzBytes bytes(reinterpret_cast<const uint8_t *>(&writer.header),
                         reinterpret_cast<const uint8_t *>(&writer.header) + sizeof(writer.header));

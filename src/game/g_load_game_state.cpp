@@ -106,7 +106,18 @@ void G_LoadGlasses(MemoryFile *memFile)
         G_SaveBad();
 }
 
-void G_LoadServerClient(MemoryFile *memFile, server_client_t *cl, bool keepClients)
+// The client's persistent script object as the restored script state holds it; a slot this
+// server lacks takes none, so nothing holds a reference for it.
+uint32_t G_LoadClientScriptId(MemoryFile *memFile, bool countsClient)
+{
+    uint16_t savedId = 0;
+    MemFile_ReadData(memFile, sizeof(savedId), &savedId);
+    if (savedId >= VARIABLELIST_PARENT_SIZE(SCRIPTINSTANCE_SERVER))
+        G_SaveBad();
+    return countsClient ? Scr_ConvertSavedId(SCRIPTINSTANCE_SERVER, savedId) : 0;
+}
+
+void G_LoadServerClient(MemoryFile *memFile, server_client_t *cl, bool countsClient, bool keepClients)
 {
     const int state = G_SaveReadByte(memFile);
     if (state > SAVE_CLIENT_STATE_MAX)
@@ -115,8 +126,7 @@ void G_LoadServerClient(MemoryFile *memFile, server_client_t *cl, bool keepClien
     if (state <= CS_ZOMBIE + 1)
         return;
     cl->bIsTestClient = G_SaveReadByte(memFile) != 0;
-    uint16_t name = 0;
-    MemFile_ReadData(memFile, sizeof(name), &name);
+    cl->scriptId = G_LoadClientScriptId(memFile, countsClient);
     if (keepClients)
         return;
     MemFile_ReadData(memFile, sizeof(cl->statsBuffer), cl->statsBuffer);
@@ -134,7 +144,7 @@ void G_LoadServerClients(MemoryFile *memFile, bool keepClients)
     // Slots this server lacks are read and dropped.
     static server_client_t unused;
     for (int i = 0; i < count; ++i)
-        G_LoadServerClient(memFile, i < svs.clientCount ? &svs.clients[i] : &unused, keepClients);
+        G_LoadServerClient(memFile, i < svs.clientCount ? &svs.clients[i] : &unused, i < svs.clientCount, keepClients);
 }
 
 void G_LoadServerValues(MemoryFile *memFile)

@@ -8,15 +8,22 @@
 #include <cstring>
 
 #include "bgame/bg_animscript.h"
+#include "bgame/bg_pmove.h"
 #include "bgame/bg_services_game.h"
+#include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_weapon_state.h"
+#include "bgame/bg_weapons.h"
 #include "game/g_bot.h"
 #include "game/g_client.h"
+#include "game/g_corpse.h"
 #include "game/g_destructible.h"
 #include "game/g_avoid.h"
 #include "game/g_dobj.h"
 #include "game/g_local.h"
 #include "game/g_main.h"
 #include "game/g_objective.h"
+#include "game/g_player_model.h"
 #include "game/g_save_fields.h"
 #include "game/g_save_image.h"
 #include "game/g_scr_callbacks.h"
@@ -81,6 +88,14 @@ const saveField_t gameClientFields[] = {
     SAVE_FIELD(game_client_t, useHoldEntity, SF_ENTHANDLE),
     SAVE_FIELD(game_client_t, lookAtEntity, SF_ENTHANDLE),
     SAVE_FIELD(game_client_t, sess.viewmodelIndex, SF_MODEL),
+    SAVE_FIELD(game_client_t, sess.cs.modelindex, SF_MODEL),
+    SAVE_FIELD(game_client_t, sess.cs.attachModelIndex[0], SF_MODEL),
+    SAVE_FIELD(game_client_t, sess.cs.attachModelIndex[1], SF_MODEL),
+    SAVE_FIELD(game_client_t, sess.cs.attachModelIndex[2], SF_MODEL),
+    SAVE_FIELD(game_client_t, sess.cs.attachModelIndex[3], SF_MODEL),
+    SAVE_FIELD(game_client_t, sess.cs.attachModelIndex[4], SF_MODEL),
+    SAVE_FIELD(game_client_t, sess.cs.attachModelIndex[5], SF_MODEL),
+    SAVE_FIELD(game_client_t, ps.viewmodelIndex, SF_MODEL),
     {0, SF_NONE},
 };
 
@@ -189,6 +204,73 @@ bool ObjectiveIsSound(const objective_t &objective)
 
 // Game clients
 
+bool IsEntityNumberOrUnset(int32_t number)
+{
+    return number == -1 || IsEntityNumber(number);
+}
+
+bool IsWeaponNumber(Weapon weapon)
+{
+    return BG_GetWeaponIndex(weapon) < BG_GetNumWeapons();
+}
+
+// An animation number with its toggle bit.
+bool IsAnimNumber(int32_t anim, int32_t toggleBit, int32_t count)
+{
+    return anim >= 0 && (anim & ~toggleBit) < count;
+}
+
+// The entity numbers of the player and client state that the frames index the entities with.
+bool PlayerEntitiesAreSound(const game_client_t &gcl)
+{
+    const player_state_t &ps = gcl.ps;
+    for (int32_t number : {ps.groundEntityNum, ps.moverEntityNum, static_cast<int32_t>(ps.viewlocked_entNum),
+             ps.meleeChargeEnt, ps.weapLockedEntnum, ps.cursorHintEntIndex, ps.vehicleState.entity,
+             gcl.sess.cs.attachedVehEntNum})
+        if (!IsEntityNumber(number))
+            return false;
+    for (int32_t number : {ps.killCamEntity, ps.killCamTargetEntity, gcl.sess.killCamEntity, gcl.sess.killCamTargetEntity})
+        if (!IsEntityNumberOrUnset(number))
+            return false;
+    return IsSlotOrNone(ps.corpseIndex, MAX_CLIENT_CORPSES);
+}
+
+// The clients it follows as a spectator; negative for none.
+bool SpectatedClientsAreSound(const game_client_t &gcl)
+{
+    return gcl.sess.spectatorClient < level.maxclients && gcl.sess.forceSpectatorClient < level.maxclients &&
+           gcl.currentSpectatingClient < level.maxclients;
+}
+
+// The weapon, animation and vehicle-definition numbers the frames index their tables with.
+bool PlayerTablesAreSound(const player_state_t &ps)
+{
+    for (Weapon weapon : {ps.weapon, ps.offHandWeapon, ps.meleeWeapon, ps.lastWeaponAltModeSwitch, ps.stowedWeapon,
+             ps.lastStandPrevWeapon})
+        if (!IsWeaponNumber(weapon))
+            return false;
+    for (const PlayerHeldWeapon &held : ps.heldWeapons)
+        if (!IsWeaponNumber(held.weapon))
+            return false;
+    if (ps.inventoryWeapon < 0 || ps.inventoryWeapon >= BG_GetNumWeapons() || ps.cursorHintWeapon < 0 ||
+        ps.cursorHintWeapon >= BG_GetNumWeapons())
+        return false;
+    if ((ps.eFlags & EF_VEHICLE) && ps.vehicleDefIndex >= bg_numVehicleDefs)
+        return false;
+    return IsAnimNumber(ps.legsAnim, ANIM_TOGGLEBIT, MAX_MODEL_ANIMATIONS) &&
+           IsAnimNumber(ps.torsoAnim, ANIM_TOGGLEBIT, MAX_MODEL_ANIMATIONS) &&
+           IsAnimNumber(ps.weapAnim, WEAP_ANIM_TOGGLEBIT, NUM_WEAP_ANIMS) &&
+           IsAnimNumber(ps.weapAnimLeft, WEAP_ANIM_TOGGLEBIT, NUM_WEAP_ANIMS);
+}
+
+bool GameClientIsSound(const game_client_t &gcl, int clientNum, const game_entity_t &ent)
+{
+    return gcl.sess.cs.clientIndex == clientNum && gcl.ps.clientNum == clientNum && clientNum < svs.clientCount &&
+           clientNum < BG_MAX_CLIENTS && ent.r.inuse && ent.avoidHandle == SAVE_CLIENT_AVOID_HANDLE &&
+           gcl.sess.cs.team >= 0 && gcl.sess.cs.team < SAVE_TEAM_COUNT && PlayerEntitiesAreSound(gcl) &&
+           SpectatedClientsAreSound(gcl) && PlayerTablesAreSound(gcl.ps);
+}
+
 // A lerp frame's animation is stored as its number in the player animations.
 void LoadLerpFrame(MemoryFile *memFile, lerp_frame_t *frame)
 {
@@ -235,15 +317,16 @@ void ReconnectClient(int clientNum, server_client_t *cl, game_client_t *gcl, con
 void LoadGameClient(SaveGame *save, MemoryFile *memFile, int clientNum)
 {
     game_client_t *gcl = &level.clients[clientNum];
-    ReadStruct(gameClientFields, gcl, sizeof(*gcl), memFile);
     game_entity_t *ent = &g_entities[clientNum];
-    if (gcl->sess.cs.clientIndex != clientNum || gcl->ps.clientNum != clientNum || clientNum >= svs.clientCount ||
-        clientNum >= BG_MAX_CLIENTS || !ent->r.inuse || ent->avoidHandle != SAVE_CLIENT_AVOID_HANDLE || gcl->sess.cs.team < 0 ||
-        gcl->sess.cs.team >= SAVE_TEAM_COUNT) {
+    try {
+        ReadStruct(gameClientFields, gcl, sizeof(*gcl), memFile);
+        if (!GameClientIsSound(*gcl, clientNum, *ent))
+            G_SaveBad();
+    } catch (...) {
         // Nothing of the refused record stays: the old host's values are no client of this one.
         G_ReleaseSaveFields(gameClientFields, gcl);
         *gcl = {};
-        G_SaveBad();
+        throw;
     }
     server_client_t *cl = &svs.clients[clientNum];
     cl->gentity = ent;
@@ -258,12 +341,32 @@ void LoadGameClient(SaveGame *save, MemoryFile *memFile, int clientNum)
 
 // Model states
 
+// A player's instance is the client code's: built from its client info (which the game-client
+// section restored) as its frames build it. A player without a body or info gets none.
+void RebuildPlayerDObj(game_entity_t *ent)
+{
+    const clientinfo_t &ci = level_bgs.clientinfo[ent->s.number];
+    if (!ent->model || ent->client->sess.connected == CON_DISCONNECTED || !ci.infoValid || !ci.pXAnimTree)
+        return;
+    G_UpdateClientInfo(ent);
+    // No frame of the level has bound the model hooks yet.
+    G_BindPlayerModelHooks(&level_bgs);
+    G_UpdatePlayerModel(ent);
+}
+
 void LoadModelState(MemoryFile *memFile, int32_t entnum)
 {
     game_entity_t *ent = &g_entities[entnum];
     if (!ent->r.inuse)
         G_SaveBad();
-    G_UpdateEntityDObj(ent);
+    if (ent->client) {
+        // The client info is that of the entity's own client slot.
+        if (entnum >= level.maxclients || entnum >= BG_MAX_CLIENTS || ent->client != &level.clients[entnum])
+            G_SaveBad();
+        RebuildPlayerDObj(ent);
+    } else {
+        G_UpdateEntityDObj(ent);
+    }
     DObj *obj = Com_GetServerDObj(entnum);
     if (!obj)
         Com_Error(ERR_DROP, "\x15SV_LoadHistoryState: DObj expected for entnum %i\n", entnum);

@@ -147,6 +147,8 @@ void G_LoadLevelHeader(MemoryFile *memFile, int *levelTime)
     G_SaveCheckOverflow(memFile);
 }
 
+} // namespace
+
 void G_BuildModelRemap()
 {
     char name[1024];
@@ -155,8 +157,6 @@ void G_BuildModelRemap()
         s_modelRemap[i] = name[0] ? G_ModelIndex(name) : 0;
     }
 }
-
-} // namespace
 
 SaveGame *SaveMemory_GetSave(int index)
 {

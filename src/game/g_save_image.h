@@ -103,6 +103,8 @@ void G_LoadConfigstrings(MemoryFile *memFile, int first, int count);
 // Drops the load with "GAME_ERR_SAVEGAME_BAD".
 void G_SaveBad();
 void G_SaveCheckOverflow(MemoryFile *memFile);
+// Registers each model config string of the image and remembers its index on this server.
+void G_BuildModelRemap();
 // The model index of this server for a model index of the old host.
 int G_SaveRemapModel(int oldIndex);
 

@@ -508,6 +508,38 @@ float MSG_ReadQuantizedFloat(msg_t *msg, float begin, float end, int bits)
     return f;
 }
 
+// The next 32 bits MSG_ReadBits would give, without taking them; false near the end of the
+// data part (the callers then read bit by bit).
+static inline bool MSG_PeekBits32(const msg_t *msg, uint32_t *out)
+{
+    const int bit = msg->bit;
+    const unsigned int offset = static_cast<unsigned int>(bit & 7);
+    if (msg->readcount > msg->cursize - 4 || (offset != 0 && (bit >> 3) >= msg->cursize))
+        return false;
+    uint32_t next;
+    memcpy(&next, msg->data + msg->readcount, 4);
+    if (offset == 0) {
+        *out = next;
+        return true;
+    }
+    *out = (static_cast<uint32_t>(msg->data[bit >> 3]) >> offset) | (next << (8u - offset));
+    return true;
+}
+
+// Takes n (at most 32) peeked bits: the rest of the open byte, then bytes opened in turn.
+static inline void MSG_SkipPeekedBits(msg_t *msg, unsigned int n)
+{
+    const int bit = msg->bit;
+    const unsigned int room = (bit & 7) ? 8u - static_cast<unsigned int>(bit & 7) : 0u;
+    if (n <= room) {
+        msg->bit = bit + static_cast<int>(n);
+        return;
+    }
+    const unsigned int rest = n - room;
+    msg->bit = msg->readcount * 8 + static_cast<int>(rest);
+    msg->readcount += static_cast<int>((rest + 7) / 8);
+}
+
 void MSG_WriteGamma(msg_t *msg, uint32_t v)
 {
     uint32_t a = v + 1;
@@ -614,6 +646,17 @@ void MSG_WriteSignedGammaBits(msg_t *msg, int d, int n)
 int MSG_ReadSignedGammaBits(msg_t *msg, int n)
 {
     ASSERT(n >= 0 && n < 32);
+    // Most differences have no high part: a 1, the low bits and the sign in one peek.
+    uint32_t peek;
+    if (n <= 30 && MSG_PeekBits32(msg, &peek) && (peek & 1)) {
+        const uint32_t m = (peek >> 1) & kbitmask[n];
+        if (m == 0) {
+            MSG_SkipPeekedBits(msg, 1 + n);
+            return 0;
+        }
+        MSG_SkipPeekedBits(msg, 2 + n);
+        return MSG_ApplySign(m, static_cast<int>((peek >> (1 + n)) & 1));
+    }
     uint32_t high = MSG_ReadGamma(msg);
     uint32_t low = static_cast<uint32_t>(MSG_ReadBits(msg, n)) & kbitmask[n];
     uint32_t m = (n ? high << n : high) | low;
@@ -657,6 +700,16 @@ void MSG_WriteRice(msg_t *msg, uint32_t v, int n)
 uint32_t MSG_ReadRice(msg_t *msg, int n)
 {
     ASSERT(n >= 0 && n < 32);
+    // A code of up to 32 bits in one peek: the run of 1s, its closing 0 and the low bits.
+    uint32_t peek;
+    if (MSG_PeekBits32(msg, &peek) && ~peek != 0) {
+        const uint32_t run = static_cast<uint32_t>(std::countr_zero(~peek));
+        if (run + 1 + static_cast<uint32_t>(n) <= 32) {
+            const uint32_t low = run + 1 < 32 ? (peek >> (run + 1)) & kbitmask[n] : 0u;
+            MSG_SkipPeekedBits(msg, run + 1 + static_cast<unsigned int>(n));
+            return (n ? run << n : run) | low;
+        }
+    }
     uint32_t count = 0;
     for (;;) {
         int b = MSG_ReadBit(msg);

@@ -1,6 +1,7 @@
 #pragma once
 // Bit-packed message buffer: a byte stream with an interleaved LSB-first bit stream.
 #include <cstdint>
+#include <cstring>
 
 #include "qcommon/netadr.h"
 
@@ -90,14 +91,28 @@ inline int MSG_ReadBit(msg_t *msg)
 }
 int MSG_ReadBitsChecked(msg_t *msg, unsigned int bits);
 
-// Reads that stay inside the open bit byte (most small codes) inline; the rest byte by byte.
+// Reads that stay inside the open bit byte (most small codes) inline; away from the end of the
+// data part, the rest of the open byte and one 32-bit load of the bytes the byte-at-a-time rule
+// would open in turn; the rest byte by byte.
 inline int MSG_ReadBits(msg_t *msg, unsigned int bits)
 {
     const int bit = msg->bit;
     const unsigned int offset = static_cast<unsigned int>(bit & 7);
-    if (offset != 0 && bits <= 8u - offset && (bit >> 3) < msg->cursize) {
+    const unsigned int room = offset ? 8u - offset : 0u;
+    const uint32_t mask = bits >= 32 ? ~0u : (1u << bits) - 1u;
+    if (room != 0 && bits <= room && (bit >> 3) < msg->cursize) {
         msg->bit = bit + static_cast<int>(bits);
-        return static_cast<int>((static_cast<uint32_t>(msg->data[bit >> 3]) >> offset) & ((1u << bits) - 1u));
+        return static_cast<int>((static_cast<uint32_t>(msg->data[bit >> 3]) >> offset) & mask);
+    }
+    const int readcount = msg->readcount;
+    if (bits != 0 && bits <= 32 && readcount <= msg->cursize - 4 && (room == 0 || (bit >> 3) < msg->cursize)) {
+        const uint32_t open = room ? static_cast<uint32_t>(msg->data[bit >> 3]) >> offset : 0u;
+        uint32_t next;
+        memcpy(&next, msg->data + readcount, 4);
+        const unsigned int rest = bits - room;
+        msg->bit = readcount * 8 + static_cast<int>(rest);
+        msg->readcount = readcount + static_cast<int>((rest + 7) / 8);
+        return static_cast<int>((open | (next << room)) & mask);
     }
     return MSG_ReadBitsChecked(msg, bits);
 }

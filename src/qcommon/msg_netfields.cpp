@@ -102,6 +102,28 @@ void StoreInt(void *p, int size, int32_t v)
     }
 }
 
+// A field's bytes by its size, as fixed-size copies (no library call per field).
+void CopyFieldBytes(uint8_t *out, const uint8_t *in, int size)
+{
+    switch (size) {
+    case 1:
+        memcpy(out, in, 1);
+        break;
+    case 2:
+        memcpy(out, in, 2);
+        break;
+    case 4:
+        memcpy(out, in, 4);
+        break;
+    case 8:
+        memcpy(out, in, 8);
+        break;
+    default:
+        memcpy(out, in, size);
+        break;
+    }
+}
+
 int16_t LoadShort(const void *p)
 {
     int16_t s;
@@ -144,7 +166,7 @@ struct RangedKind {
     float precision;
 };
 
-bool GetRangedKind(int bits, RangedKind *kind)
+[[gnu::always_inline]] inline bool GetRangedKind(int bits, RangedKind *kind)
 {
     switch (bits) {
     case MSG_FIELD_VEHICLE_TVEL:
@@ -227,7 +249,7 @@ int RangedBitCount(float range)
 }
 
 // Origin kinds: the bits of the gamma-coded difference.
-int OriginKindBits(int bits)
+[[gnu::always_inline]] inline int OriginKindBits(int bits)
 {
     switch (bits) {
     case MSG_FIELD_ES_ORIGINZ:
@@ -249,7 +271,7 @@ struct DemoKind {
     int axis; // -1: no map-centre offset
 };
 
-bool GetDemoKind(int bits, DemoKind *kind)
+[[gnu::always_inline]] inline bool GetDemoKind(int bits, DemoKind *kind)
 {
     switch (bits) {
     case MSG_FIELD_DEMO_ORIGINZ:
@@ -966,7 +988,7 @@ void MSG_ReadDeltaField(msg_t *msg, int time, const void *from, void *to, const 
     uint8_t baseBytes[8];
     const int size = field->size;
     ASSERT(size >= 1 && size <= 8);
-    memcpy(baseBytes, zeroBase ? s_zeroField : static_cast<const uint8_t *>(from) + field->offset, size);
+    CopyFieldBytes(baseBytes, zeroBase ? s_zeroField : static_cast<const uint8_t *>(from) + field->offset, size);
     const void *base = baseBytes;
     uint8_t *out = static_cast<uint8_t *>(to) + field->offset;
     const int bits = field->bits;

@@ -69,8 +69,10 @@ const uint8_t *FieldPtr(const void *record, const NetField *field)
     return static_cast<const uint8_t *>(record) + field->offset;
 }
 
-// Most fields of a delta are untouched: their bytes settle it without the kind's rule.
-bool RawFieldEqual(const NetField *field, const entity_state_t *from, const entity_state_t *to)
+// Most fields of a delta are untouched: their bytes settle it without the kind's rule. Inline
+// with the field test below, since the changed-set walk runs them for every field of a
+// differing word.
+[[gnu::always_inline]] inline bool RawFieldEqual(const NetField *field, const entity_state_t *from, const entity_state_t *to)
 {
     const uint8_t *a = FieldPtr(from, field);
     const uint8_t *b = FieldPtr(to, field);
@@ -116,7 +118,7 @@ EntityChangeRule MakeChangeRule(const SnapshotWriteInfo *info, const entity_stat
 
 // Forced trajectory fields, suppressed fields of linked or resting entities, and otherwise a
 // changed value.
-bool IsFieldSent(const EntityChangeRule &rule, const NetField *field, const entity_state_t *from,
+[[gnu::always_inline]] inline bool IsFieldSent(const EntityChangeRule &rule, const NetField *field, const entity_state_t *from,
                  const entity_state_t *to)
 {
     const int kind = field->bits;

@@ -10,6 +10,9 @@
 
 #include "bgame/bg_animscript.h"
 #include "bgame/bg_vehicle_defs.h"
+#include "bgame/bg_weapons.h"
+#include "bgame/bg_weapon_attachments.h"
+#include "bgame/bg_pmove.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
 #include "game/g_corpse.h"
@@ -36,6 +39,7 @@
 #include "support/game_test_model.h"
 #include "support/save_image_writer.h"
 #include "support/vehicle_file_writer.h"
+#include "support/xanim_tree_writer.h"
 #include "turret/turret.h"
 #include "universal/memfile.h"
 #include "vehicle/vehicle_def.h"
@@ -405,12 +409,7 @@ protected:
         ASSERT_FALSE(m_ent->r.inuse);
         m_entSaved = *m_ent;
         m_infoSaved = level_bgs.clientinfo[0];
-        m_clients = std::make_unique<server_client_t[]>(kServerClients);
-        std::memset(m_clients.get(), 0, sizeof(server_client_t) * kServerClients);
-        m_savedClients = svs.clients;
-        m_savedClientCount = svs.clientCount;
-        svs.clients = m_clients.get();
-        svs.clientCount = kServerClients;
+        m_clients.Install(kServerClients);
         m_ent->r.inuse = 1;
         m_ent->avoidHandle = kLoadedAvoidHandle;
         m_target = G_Spawn();
@@ -426,8 +425,7 @@ protected:
         *gcl = {};
         G_FreeEntity(m_target);
         *m_ent = m_entSaved;
-        svs.clients = m_savedClients;
-        svs.clientCount = m_savedClientCount;
+        m_clients.Restore();
         level_bgs.clientinfo[0] = m_infoSaved;
         HistoryUnitsTest::TearDown();
     }
@@ -450,17 +448,32 @@ protected:
         return frame;
     }
 
+    void ReleaseTestData() override
+    {
+        m_model.reset();
+        HistoryUnitsTest::ReleaseTestData();
+    }
+    // A model of this server under an old index of the image, whose remap the client takes.
+    int RegisterModel()
+    {
+        m_model.emplace();
+        level.initializing = 1;
+        const int index = G_ModelIndex(GameTestModel::kName);
+        level.initializing = 0;
+        G_BuildModelRemap();
+        return index;
+    }
+
     static constexpr uint8_t kLoadedAvoidHandle = 97;
     game_entity_t *m_ent = nullptr;
+    std::optional<GameTestModel> m_model;
     game_entity_t *m_target = nullptr;
 
 private:
     static constexpr int kServerClients = 2;
     game_entity_t m_entSaved;
     clientinfo_t m_infoSaved;
-    std::unique_ptr<server_client_t[]> m_clients;
-    server_client_t *m_savedClients = nullptr;
-    int m_savedClientCount = 0;
+    TestServerClients m_clients;
 };
 
 TEST_F(HistoryClientsTest, AClientIsBoundToItsEntityAndWaitsConnectedForItsNewConnection)
@@ -490,6 +503,30 @@ TEST_F(HistoryClientsTest, AClientIsBoundToItsEntityAndWaitsConnectedForItsNewCo
     EXPECT_EQ(90.0f, ci.legs.yawAngle);
     EXPECT_EQ(nullptr, ci.legs.animation);
     EXPECT_EQ(&level_bgs.animData->animScriptData.animations[animation], ci.torso.animation);
+}
+
+// The client's model and its attachments, and the view model, are the old host's model indices.
+TEST_F(HistoryClientsTest, TheClientsModelIndicesComeThroughTheImagesModelRemap)
+{
+    const int model = RegisterModel();
+    ASSERT_GT(model, 0);
+    constexpr int kEmptySlot = SAVE_MODEL_REMAP_SIZE - 1;
+    char name[64];
+    SV_GetConfigstring(CS_MODELS + kEmptySlot, name, sizeof(name));
+    ASSERT_STREQ("", name);
+    game_client_t client = Saved();
+    client.sess.cs.modelindex = model;
+    client.sess.cs.attachModelIndex[5] = model;
+    client.sess.cs.attachModelIndex[0] = kEmptySlot;
+    client.ps.viewmodelIndex = kEmptySlot;
+    SaveImageWriter::PutGameClient(history, 0, client, Frame(0), Frame(0));
+    SaveImageWriter::PutInt(history, -1);
+    ASSERT_TRUE(G_LoadHistoryGameClients(Open()));
+    const game_client_t &loaded = level.clients[0];
+    EXPECT_EQ(model, loaded.sess.cs.modelindex);
+    EXPECT_EQ(model, loaded.sess.cs.attachModelIndex[5]);
+    EXPECT_EQ(0, loaded.sess.cs.attachModelIndex[0]);
+    EXPECT_EQ(0, loaded.ps.viewmodelIndex);
 }
 
 // A client that keeps its connection stays in its state and takes its userinfo again.
@@ -524,6 +561,43 @@ TEST_F(HistoryClientsTest, BadClientNumbersIndicesEntitiesTeamsAndAnimationsAreR
          "GAME_ERR_SAVEGAME_BAD"},
         {"team", 0, [](game_client_t &c, game_entity_t *) { c.sess.cs.team = 10; }, 0, "GAME_ERR_SAVEGAME_BAD"},
         {"animation", 0, [](game_client_t &, game_entity_t *) {}, MAX_MODEL_ANIMATIONS, "GAME_ERR_SAVEGAME_BAD"},
+        {"ground entity", 0, [](game_client_t &c, game_entity_t *) { c.ps.groundEntityNum = MAX_GENTITY_COUNT; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"view-locked entity", 0, [](game_client_t &c, game_entity_t *) { c.ps.viewlocked_entNum = -1; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"vehicle entity", 0, [](game_client_t &c, game_entity_t *) { c.ps.vehicleState.entity = MAX_GENTITY_COUNT; },
+         0, "GAME_ERR_SAVEGAME_BAD"},
+        {"attached vehicle", 0, [](game_client_t &c, game_entity_t *) { c.sess.cs.attachedVehEntNum = -1; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"kill-cam entity", 0, [](game_client_t &c, game_entity_t *) { c.sess.killCamEntity = -2; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"spectated client", 0, [](game_client_t &c, game_entity_t *) { c.sess.spectatorClient = level.maxclients; },
+         0, "GAME_ERR_SAVEGAME_BAD"},
+        {"corpse slot", 0, [](game_client_t &c, game_entity_t *) { c.ps.corpseIndex = MAX_CLIENT_CORPSES; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"weapon", 0, [](game_client_t &c, game_entity_t *) { c.ps.weapon.weaponData = BG_GetNumWeapons(); }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"held weapon", 0,
+         [](game_client_t &c, game_entity_t *) { c.ps.heldWeapons[14].weapon.weaponData = BG_GetNumWeapons(); }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"inventory weapon", 0, [](game_client_t &c, game_entity_t *) { c.ps.inventoryWeapon = -1; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"vehicle definition", 0,
+         [](game_client_t &c, game_entity_t *) {
+             c.ps.eFlags |= EF_VEHICLE;
+             c.ps.vehicleDefIndex = static_cast<uint8_t>(bg_numVehicleDefs);
+         },
+         0, "GAME_ERR_SAVEGAME_BAD"},
+        {"legs animation", 0, [](game_client_t &c, game_entity_t *) { c.ps.legsAnim = -1; }, 0, "GAME_ERR_SAVEGAME_BAD"},
+        {"torso animation", 0,
+         [](game_client_t &c, game_entity_t *) { c.ps.torsoAnim = ANIM_TOGGLEBIT | (2 * MAX_MODEL_ANIMATIONS); }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"weapon animation", 0, [](game_client_t &c, game_entity_t *) { c.ps.weapAnimLeft = NUM_WEAP_ANIMS; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"client model", 0, [](game_client_t &c, game_entity_t *) { c.sess.cs.modelindex = SAVE_MODEL_REMAP_SIZE; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
+        {"view model", 0, [](game_client_t &c, game_entity_t *) { c.ps.viewmodelIndex = -1; }, 0,
+         "GAME_ERR_SAVEGAME_BAD"},
     };
     for (const Case &c : cases) {
         history.clear();
@@ -566,10 +640,10 @@ protected:
         DObj_ShutdownStrings();
         g_empty = m_savedEmpty;
     }
-    void PutState(int32_t entnum)
+    void PutState(int32_t entnum, const Bytes &animTree = {})
     {
         const uint32_t hideParts[5] = {0x2, 0, 0, 0, 0x80000000u};
-        SaveImageWriter::PutModelState(models, entnum, {}, hideParts);
+        SaveImageWriter::PutModelState(models, entnum, animTree, hideParts);
         SaveImageWriter::PutInt(models, -1);
         PutEnd(models);
     }
@@ -589,6 +663,75 @@ TEST_F(HistoryModelStatesTest, AnEntitysModelIsRebuiltWithItsHiddenParts)
     ASSERT_TRUE(obj);
     EXPECT_EQ(0x2u, obj->hidePartBits[0]);
     EXPECT_EQ(0x80000000u, obj->hidePartBits[4]);
+}
+
+// A player of the image: its instance is built from the client info the game-client section
+// restored, as the client frames build it.
+class HistoryPlayerModelStateTest : public HistoryModelStatesTest {
+protected:
+    void SetUp() override
+    {
+        HistoryModelStatesTest::SetUp();
+        m_player = &g_entities[0];
+        ASSERT_FALSE(m_player->r.inuse);
+        m_playerSaved = *m_player;
+        m_infoSaved = level_bgs.clientinfo[0];
+        m_clients.Install(1);
+        m_player->r.inuse = 1;
+        m_player->s.number = 0;
+        m_player->s.eType = ET_PLAYER;
+        m_player->model = m_ent->model;
+        m_player->client = &level.clients[0];
+        level.clients[0].sess.connected = CON_CONNECTED;
+        level_bgs.clientinfo[0].infoValid = 1;
+        m_savedBgs = bgs;
+        bgs = &level_bgs;
+    }
+    void TearDown() override
+    {
+        bgs = m_savedBgs;
+        G_FreeEntityDObj(m_player);
+        level_bgs.clientinfo[0] = m_infoSaved;
+        level.clients[0] = {};
+        *m_player = m_playerSaved;
+        m_clients.Restore();
+        HistoryModelStatesTest::TearDown();
+    }
+
+    game_entity_t *m_player = nullptr;
+
+private:
+    game_entity_t m_playerSaved;
+    clientinfo_t m_infoSaved;
+    TestServerClients m_clients;
+    bgs_t *m_savedBgs = nullptr;
+};
+
+TEST_F(HistoryPlayerModelStateTest, APlayersInstanceIsBuiltFromItsClientInfo)
+{
+    ASSERT_TRUE(level_bgs.clientinfo[0].pXAnimTree);
+    // The player's tree plays nothing.
+    const std::string tree = XAnimTreeWriter().End().Bytes();
+    PutState(0, Bytes(tree.begin(), tree.end()));
+    SaveGame *save = Open();
+    ASSERT_TRUE(G_LoadHistoryModelStates(save));
+    EXPECT_TRUE(ReadEnd());
+    const DObj *obj = Com_GetServerDObj(0);
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(0x2u, obj->hidePartBits[0]);
+    EXPECT_STREQ(GameTestModel::kName, level_bgs.clientinfo[0].model);
+}
+
+// A player without its client info, or on another client's record, has no instance to take the
+// state.
+TEST_F(HistoryPlayerModelStateTest, APlayerWithoutClientInfoOrOnAnotherClientIsRefused)
+{
+    level_bgs.clientinfo[0].infoValid = 0;
+    PutState(0);
+    EXPECT_EQ("\x15SV_LoadHistoryState: DObj expected for entnum 0\n", Refusal(G_LoadHistoryModelStates));
+    level_bgs.clientinfo[0].infoValid = 1;
+    m_player->client = &level.clients[1];
+    EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", Refusal(G_LoadHistoryModelStates));
 }
 
 TEST_F(HistoryModelStatesTest, EntityNumbersPastTheEntitiesFreeOrWithoutAModelAreRefused)
@@ -620,7 +763,7 @@ protected:
     std::string Start(const std::vector<std::pair<int32_t, objective_t>> &objectives)
     {
         SaveImageWriter writer(Dvar_GetInt(com_maxclients));
-        writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections({.vehicles = {}, .objectives = objectives}));
+        writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections({.vehicles = {}, .objectives = objectives, .gameClients = {}}));
         const std::string error = Migrate(writer);
         EXPECT_FALSE(G_IsLoadingHistory());
         m_loaded = level.objectives[5];
@@ -692,6 +835,92 @@ TEST_F(HistoryUnitsStartTest, AVehicleComesBackOnItsEntityWithTheDefinitionItsCo
     ASSERT_GE(loaded.defIndex, 0);
     EXPECT_EQ(G_FindVehicleInfo("heli_saved"), loaded.defIndex);
     EXPECT_STREQ("saved_text", SL_ConvertToString(loaded.lookAtText[0]));
+}
+
+} // namespace
+
+namespace {
+
+// A migrated image with a player: its server client, entity, game client and model state.
+class HistoryPlayerStartTest : public HistoryUnitsStartTest {
+protected:
+    void SetUp() override
+    {
+        HistoryUnitsStartTest::SetUp();
+        m_clients = m_slots.Install(Dvar_GetInt(com_maxclients));
+        m_savedEmpty = g_empty;
+        g_empty = 0;
+        DObj_InitStrings();
+        m_model.emplace();
+    }
+    // The server drops the client before the level ends: its script object goes with it.
+    void TearDown() override
+    {
+        server_client_t &cl = m_clients[0];
+        if (cl.scriptId)
+            Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, cl.scriptId);
+        cl = server_client_t{};
+        HistoryUnitsStartTest::TearDown();
+        m_slots.Restore();
+    }
+    void ReleaseTestData() override
+    {
+        m_model.reset();
+        DObj_ShutdownStrings();
+        g_empty = m_savedEmpty;
+        HistoryUnitsStartTest::ReleaseTestData();
+    }
+
+    server_client_t *m_clients = nullptr;
+
+private:
+    TestServerClients m_slots;
+    unsigned int m_savedEmpty = 0;
+    std::optional<GameTestModel> m_model;
+};
+
+TEST_F(HistoryPlayerStartTest, APlayerComesBackWithItsScriptObjectAndModelInstance)
+{
+    constexpr int kOldModel = 7;
+    constexpr uint16_t kSavedScriptId = 4;
+    const int maxClients = Dvar_GetInt(com_maxclients);
+    SaveImageWriter writer(maxClients, {{CS_MODELS + kOldModel, GameTestModel::kName}});
+    Bytes slots = SaveImageWriter::ServerClient(CS_ACTIVE, kSavedScriptId);
+    slots.insert(slots.end(), maxClients - 1, CS_FREE);
+    writer.SetServerClients(slots);
+    static game_entity_t player;
+    player = game_entity_t{};
+    player.s.number = 0;
+    player.s.eType = ET_PLAYER;
+    player.r.inuse = 1;
+    player.model = kOldModel;
+    player.client = &level.clients[0];
+    writer.SetHistory(SaveImageWriter::HISTORY_ENTITIES, SaveImageWriter::Entities({&player}));
+    game_client_t client{};
+    client.sess.connected = CON_CONNECTED;
+    client.sess.cs.team = 1;
+    client.sess.cs.modelindex = kOldModel;
+    SaveImageWriter::Units units;
+    units.gameClients.emplace_back();
+    SaveImageWriter::PutGameClient(units.gameClients[0], 0, client, lerp_frame_t{}, lerp_frame_t{});
+    writer.SetHistory(SaveImageWriter::HISTORY_UNITS, SaveImageWriter::UnitSections(units));
+    const std::string tree = XAnimTreeWriter().End().Bytes();
+    const uint32_t hideParts[5] = {0x4, 0, 0, 0, 0};
+    Bytes models;
+    SaveImageWriter::PutModelState(models, 0, Bytes(tree.begin(), tree.end()), hideParts);
+    SaveImageWriter::PutInt(models, -1);
+    writer.SetModelStates(models);
+
+    ASSERT_EQ("", Migrate(writer));
+    const game_client_t &loaded = level.clients[0];
+    EXPECT_NE(0u, m_clients[0].scriptId);
+    EXPECT_EQ(m_clients[0].scriptId, loaded.sess.scriptPersId);
+    EXPECT_EQ(CS_CONNECTED, m_clients[0].header.state);
+    EXPECT_EQ(&loaded, g_entities[0].client);
+    EXPECT_GT(loaded.sess.cs.modelindex, 0);
+    const DObj *obj = Com_GetServerDObj(0);
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(0x4u, obj->hidePartBits[0]);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "clientscript/scr_variable.h"
@@ -183,6 +184,67 @@ TEST_F(SaveImageTest, BadCountsInTheGameAndHistorySegmentsRefuseTheMigratedStart
         EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", Migrate(writer)) << c.sentinel;
         RestartAfterRefusal();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The server clients of the image: a client past the connected state takes its persistent script
+// object back from the restored script state; a saved id past the script objects is refused.
+class SaveImageServerClientsTest : public SaveImageTest {
+protected:
+    void SetUp() override
+    {
+        SaveImageTest::SetUp();
+        m_count = Dvar_GetInt(com_maxclients);
+        m_clients = m_slots.Install(m_count);
+    }
+    void TearDown() override
+    {
+        m_slots.Restore();
+        SaveImageTest::TearDown();
+    }
+    std::string Migrate(uint16_t savedScriptId)
+    {
+        // No config string of the image outlives a refusal into the fixture's restart.
+        SaveImageWriter writer(m_count);
+        SaveImageWriter::Bytes slots = SaveImageWriter::ServerClient(CS_ACTIVE, savedScriptId);
+        slots.insert(slots.end(), m_count - 1, CS_FREE);
+        writer.SetServerClients(slots);
+        return SaveImageTest::Migrate(writer);
+    }
+    // The slot leaves the game as it came: free, holding no script object.
+    void FreeClient(server_client_t &cl)
+    {
+        if (cl.scriptId)
+            Scr_RemoveRefToObject(SCRIPTINSTANCE_SERVER, cl.scriptId);
+        cl.scriptId = 0;
+        cl.header.state = CS_FREE;
+    }
+
+    server_client_t *m_clients = nullptr;
+    int m_count = 0;
+
+private:
+    TestServerClients m_slots;
+};
+
+TEST_F(SaveImageServerClientsTest, AClientTakesItsPersistentScriptObjectBackOrABadIdIsRefused)
+{
+    // Any object of the writer's script state serves: the fourth is its pause array.
+    constexpr uint16_t kSavedId = 4;
+    ASSERT_EQ("", Migrate(kSavedId));
+    EXPECT_EQ(CS_ACTIVE, m_clients[0].header.state);
+    EXPECT_NE(0u, m_clients[0].scriptId);
+    EXPECT_EQ(gScrVarPub[SCRIPTINSTANCE_SERVER].saveIdMapRev[kSavedId], m_clients[0].scriptId);
+    EXPECT_EQ(0u, m_clients[1].scriptId);
+    FreeClient(m_clients[0]);
+
+    EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", Migrate(SERVER_VARIABLELIST_PARENT_SIZE));
+    EXPECT_EQ(0u, m_clients[0].scriptId);
+    FreeClient(m_clients[0]);
+    RestartAfterRefusal();
 }
 
 } // namespace

@@ -160,8 +160,8 @@ TEST_F(MsgTest, MultiBitCodersMatchTheOneBitCoders)
 // Every coder, in a random mix, reads back what it wrote.
 TEST_F(MsgTest, RandomMixOfCodersRoundTrips)
 {
-    enum Op { BITS, BIT, BYTE, SHORT, LONG, INT64, STRING, GAMMA, SGAMMA, NZGAMMA, NZGAMMABITS, RICE, KEYED, KEYEDBYTE,
-              KEYEDSHORT, BITS64, DATA, OP_COUNT };
+    enum Op { BITS, BIT, BYTE, SHORT, LONG, INT64, STRING, GAMMA, SGAMMA, NZGAMMA, NZGAMMABITS, SGAMMABITS, RICE, KEYED,
+              KEYEDBYTE, KEYEDSHORT, BITS64, DATA, OP_COUNT };
     struct Item {
         Op op;
         int64_t value;
@@ -224,6 +224,12 @@ TEST_F(MsgTest, RandomMixOfCodersRoundTrips)
                 if (!it.value)
                     it.value = 3;
                 MSG_WriteNonZeroGammaBits(&msg, static_cast<int>(it.value), it.bits);
+                break;
+            case SGAMMABITS:
+                // Small differences (no high part), zero and wide ones.
+                it.value = static_cast<int32_t>(it.value) >> (rng() % 3 ? 26 + rng() % 6 : rng() % 32);
+                it.bits %= 8;
+                MSG_WriteSignedGammaBits(&msg, static_cast<int>(it.value), it.bits);
                 break;
             case RICE:
                 it.bits %= 8;
@@ -301,6 +307,9 @@ TEST_F(MsgTest, RandomMixOfCodersRoundTrips)
                 break;
             case NZGAMMABITS:
                 got = MSG_ReadNonZeroGammaBits(&in, it.bits);
+                break;
+            case SGAMMABITS:
+                got = MSG_ReadSignedGammaBits(&in, it.bits);
                 break;
             case RICE:
                 got = MSG_ReadRice(&in, it.bits);

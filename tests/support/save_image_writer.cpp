@@ -375,6 +375,31 @@ SaveImageWriter::Bytes SaveImageWriter::Sentients(const sentient_t *records)
     return bytes;
 }
 
+SaveImageWriter::Bytes SaveImageWriter::ServerClient(uint8_t state, uint16_t savedScriptId, bool keepClients)
+{
+    Bytes bytes{state};
+    if (state <= CS_CONNECTED)
+        return bytes;
+    bytes.push_back(0);
+    PutRecord(bytes, &savedScriptId, sizeof(savedScriptId));
+    if (!keepClients)
+        bytes.insert(bytes.end(), SV_STATS_BUFFER_SIZE + 8 + 1 + 32 + 256 + 10, 0);
+    return bytes;
+}
+
+void SaveImageWriter::SetServerClients(const Bytes &bytes)
+{
+    Bytes &game = segments[SAVE_SEGMENT_GAME];
+    const size_t begin = SentinelAt(SAVE_SENTINEL_PATH_NODES).second + SAVE_SENTINEL_INTS * 4;
+    const size_t end = SentinelAt(SAVE_SENTINEL_SERVER_CLIENTS).second;
+    game.erase(game.begin() + static_cast<long>(begin), game.begin() + static_cast<long>(end));
+    game.insert(game.begin() + static_cast<long>(begin), bytes.begin(), bytes.end());
+    for (auto &[id, place] : m_sentinels) {
+        if (place.first == SAVE_SEGMENT_GAME && place.second >= end)
+            place.second = place.second - (end - begin) + bytes.size();
+    }
+}
+
 std::pair<int, size_t> SaveImageWriter::SentinelAt(int id) const
 {
     for (const auto &[sentinel, place] : m_sentinels)
@@ -494,6 +519,8 @@ SaveImageWriter::Bytes SaveImageWriter::UnitSections(const Units &units)
     for (const auto &[number, objective] : units.objectives)
         PutObjective(bytes, number, objective);
     PutInt(bytes, -1);
-    PutInt(bytes, -1); // game clients
+    for (const Bytes &client : units.gameClients)
+        bytes.insert(bytes.end(), client.begin(), client.end());
+    PutInt(bytes, -1);
     return bytes;
 }

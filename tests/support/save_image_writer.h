@@ -64,6 +64,13 @@ public:
     // the members carry in the stream (texts, link records) in table order.
     static Bytes SaveRecord(const saveField_t *fields, const void *record, int size);
 
+    // A server-client slot as the game segment holds it: the state and, for a state above
+    // connected, the test-client flag, the saved id of its persistent script object and (unless
+    // the clients keep their connections) the zeroed client record.
+    static Bytes ServerClient(uint8_t state, uint16_t savedScriptId, bool keepClients = false);
+    // Replaces the server-client slots (every slot free by default).
+    void SetServerClients(const Bytes &bytes);
+
     // The byte position of the sentinel with the id in its segment.
     std::pair<int, size_t> SentinelAt(int id) const;
     // Changes the int at the position of the sentinel.
@@ -100,6 +107,7 @@ public:
     struct Units {
         std::vector<Bytes> vehicles; // the first slots, each as PutVehicle writes it
         std::vector<std::pair<int32_t, objective_t>> objectives;
+        std::vector<Bytes> gameClients; // each as PutGameClient writes it
     };
     static Bytes UnitSections(const Units &units = {});
     // Replaces the model states (segment 5, before sentinel 100); none by default.
