@@ -59,6 +59,7 @@ struct SavedObject {
     unsigned int entnum = 0;
     unsigned int classnum = 0;
     unsigned int nextDead = 0; // a dead entity's link in the removed-entity list
+    unsigned int parent = 0;   // a child thread's parent
     // An array's entries: integer key (-1 for any other key) and the saved id of an object value
     // (0 for any other value).
     std::vector<std::pair<int, unsigned int>> entries;
@@ -355,6 +356,8 @@ int Restorer::ReadObjectKind(unsigned int id)
                 Refuse("child thread without a parent");
             payload = ObjectRef(parentTag);
             m_threads.push_back(payload);
+            if (m_current)
+                m_current->parent = payload;
         }
         CheckPayload(payload, "thread word");
         const int type = VAR_THREAD + static_cast<int>(kind) - 1;
@@ -552,6 +555,19 @@ void Restorer::CheckThreads() const
         if (type < VAR_THREAD || type > VAR_CHILD_THREAD)
             Refuse("a stack's local object or a thread's parent is no thread");
     }
+    // Walking up from a child thread ends at a thread that is no child: each walk stops at a
+    // thread an earlier walk already reached the end from.
+    enum : uint8_t { UNSEEN, ON_WALK, ENDS };
+    std::vector<uint8_t> seen(m_count + 1, UNSEEN);
+    for (unsigned int saved = 1; saved <= m_count; ++saved) {
+        unsigned int at = saved;
+        for (; m_saved[at].type == VAR_CHILD_THREAD && seen[at] == UNSEEN; at = m_saved[at].parent)
+            seen[at] = ON_WALK;
+        if (seen[at] == ON_WALK)
+            Refuse("a child thread is its own ancestor");
+        for (at = saved; seen[at] == ON_WALK; at = m_saved[at].parent)
+            seen[at] = ENDS;
+    }
 }
 
 // The objects and children of the state must fit the free entries of the variable pools.
@@ -623,7 +639,9 @@ unsigned int Scr_ConvertSavedId(scriptInstance_t inst, unsigned int savedId)
     if (!savedId)
         return 0;
     scrVarPub_t &pub = gScrVarPub[inst];
-    ASSERT(savedId < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)));
+    // A saved id comes from the image.
+    if (savedId >= static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)))
+        return 0;
     unsigned int id = pub.saveIdMapRev[savedId];
     if (!id) {
         id = AllocObject(inst);
@@ -638,8 +656,10 @@ unsigned int Scr_ConvertSavedId(scriptInstance_t inst, unsigned int savedId)
 unsigned int Scr_GetRestoredId(scriptInstance_t inst, unsigned int savedId)
 {
     scrVarPub_t &pub = gScrVarPub[inst];
+    // A saved id comes from the image.
+    if (savedId >= static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)) || !pub.saveIdMapRev[savedId])
+        return 0;
     const unsigned int id = pub.saveIdMapRev[savedId];
-    ASSERT_MSG(id, "gScrVarPub[inst].saveIdMapRev[handle]");
     Scr_AddRefToObject(inst, id);
     return id;
 }

@@ -13,8 +13,10 @@ struct MemoryFile;
 // dead entities.
 bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memFile,
                        const unsigned int (&entityTableSizes)[CLASS_NUM_COUNT]);
-// The live object of a saved id (0 for 0): a new struct when the stream did not hold it.
+// The live object of a saved id (0 for 0): a new struct when the stream did not hold it; 0 for an
+// id past the object pool.
 unsigned int Scr_ConvertSavedId(scriptInstance_t inst, unsigned int savedId);
+// The live object of a saved id the stream held; 0 for any other id.
 unsigned int Scr_GetRestoredId(scriptInstance_t inst, unsigned int savedId);
 // A saved code position; null for none, and for a position that does not resolve (with ok false).
 const char *Scr_ReadCodePos(scriptInstance_t inst, MemoryFile *memFile, bool *ok);
