@@ -51,8 +51,6 @@ void RaiseRootCount(scriptInstance_t inst, unsigned int id)
         debug->rootRefCount[id] = static_cast<uint16_t>(debug->rootRefCount[id] + 1);
 }
 
-// One pass over the stream. The checking pass changes nothing of the instance; the restoring
-// pass reads the same stream again and builds the objects.
 // What the checking pass keeps of each saved object for the checks across objects.
 struct SavedObject {
     int type = VAR_STRUCT;
@@ -67,6 +65,8 @@ struct SavedObject {
 
 using EntityTableSizes = unsigned int[CLASS_NUM_COUNT];
 
+// One pass over the stream. The checking pass changes nothing of the instance; the restoring
+// pass reads the same stream again and builds the objects.
 class Restorer {
 public:
     Restorer(scriptInstance_t inst, MemoryFile *file, bool apply, const EntityTableSizes *tableSizes = nullptr)
