@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "clientscript/scr_animtree.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_memorytree.h"
@@ -18,6 +19,7 @@
 #include "universal/assertive.h"
 #include "universal/com_filenames.h"
 #include "universal/memfile.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -270,8 +272,15 @@ VariableValue Restorer::ReadValue()
         break;
     }
     case VAR_FLOAT:
-    case VAR_INTEGER:
-    case VAR_ANIMATION: value.u.uintValue = U32(); break;
+    case VAR_INTEGER: value.u.uintValue = U32(); break;
+    case VAR_ANIMATION: {
+        // The animation tree's number and the entry in it, both indexing the loaded trees.
+        value.u.uintValue = U32();
+        const XAnim_s *anims = Scr_GetAnims(m_inst, value.u.uintValue >> 16);
+        if (!anims || (value.u.uintValue & 0xFFFF) >= anims->size)
+            Refuse("animation not in the loaded trees");
+        break;
+    }
     case VAR_CODEPOS:
     case VAR_FUNCTION: value.u.codePosValue = ReadCodePos(); break;
     case VAR_STACK: value.u.stackValue = ReadStack(); break;

@@ -200,6 +200,9 @@ TEST_F(ScriptSaveGameTest, BadStatesAreRefusedBeforeAnythingIsRestored)
         // kind 4: a child thread, its self and then its parent, here a struct
         {"a child thread whose parent is no thread",
          [](ScrSaveWriter &w) { w.U8(4).U16(2).Ref(2).U16(0).Struct().U16(0); }, 2},
+        {"an animation of no loaded tree",
+         [](ScrSaveWriter &w) { w.Struct().U16(1).U8(VAR_ANIMATION << SCR_SAVE_TAG_SHIFT).U32(1u << 16).FieldName(Canon("x")); },
+         1},
         {"a child thread that is its own parent", [](ScrSaveWriter &w) { w.U8(4).U16(1).Ref(1).U16(0); }, 1},
         {"two child threads each the other's parent",
          [](ScrSaveWriter &w) { w.U8(4).U16(1).Ref(2).U16(0).U8(4).U16(1).Ref(1).U16(0); }, 2},
