@@ -29,7 +29,10 @@ void Fuzz_One(const uint8_t *input, size_t size)
     FuzzBytes bytes(input, input + size);
     auto file = std::make_unique<MemoryFile>();
     MemFile_InitForReading(file.get(), static_cast<int>(bytes.size()), bytes.data(), false);
-    if (Scr_LoadGameState(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, file.get()))
+    // Entity numbers as far as an entity object holds them.
+    static const unsigned int tableSizes[CLASS_NUM_COUNT] = {ENTITY_NUM_MASK + 1, ENTITY_NUM_MASK + 1, ENTITY_NUM_MASK + 1,
+                                                             ENTITY_NUM_MASK + 1, ENTITY_NUM_MASK + 1, ENTITY_NUM_MASK + 1};
+    if (Scr_LoadGameState(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, file.get(), tableSizes))
         Scr_ReleaseRestoredObjects(SCRIPTINSTANCE_SERVER);
 }
 

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "clientscript/scr_animtree.h"
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_linker.h"
 #include "clientscript/scr_memorytree.h"
@@ -16,6 +19,7 @@
 #include "universal/assertive.h"
 #include "universal/com_filenames.h"
 #include "universal/memfile.h"
+#include "xanim/xanim.h"
 
 namespace {
 
@@ -49,11 +53,28 @@ void RaiseRootCount(scriptInstance_t inst, unsigned int id)
         debug->rootRefCount[id] = static_cast<uint16_t>(debug->rootRefCount[id] + 1);
 }
 
+// What the checking pass keeps of each saved object for the checks across objects.
+struct SavedObject {
+    int type = VAR_STRUCT;
+    unsigned int entnum = 0;
+    unsigned int classnum = 0;
+    unsigned int nextDead = 0; // a dead entity's link in the removed-entity list
+    unsigned int parent = 0;   // a child thread's parent
+    // An array's entries: integer key (-1 for any other key) and the saved id of an object value
+    // (0 for any other value).
+    std::vector<std::pair<int, unsigned int>> entries;
+};
+
+using EntityTableSizes = unsigned int[CLASS_NUM_COUNT];
+
 // One pass over the stream. The checking pass changes nothing of the instance; the restoring
 // pass reads the same stream again and builds the objects.
 class Restorer {
 public:
-    Restorer(scriptInstance_t inst, MemoryFile *file, bool apply) : m_inst(inst), m_file(file), m_apply(apply) {}
+    Restorer(scriptInstance_t inst, MemoryFile *file, bool apply, const EntityTableSizes *tableSizes = nullptr)
+        : m_inst(inst), m_file(file), m_apply(apply), m_tableSizes(tableSizes)
+    {
+    }
     void Run();
     const char *ReadCodePos();
 
@@ -72,18 +93,28 @@ private:
     // The object's type.
     int ReadObjectKind(unsigned int id);
     void ReadChildren(unsigned int id);
-    unsigned int ReadArrayKey(VariableValue *keyRef);
+    unsigned int ReadArrayKey(VariableValue *keyRef, int *intKey);
     unsigned int ReadFieldName();
     void StoreChild(unsigned int parent, unsigned int name, const VariableValue &value);
     void Release(const VariableValue &value);
     void SetObject(unsigned int id, uint32_t typeAndPayload, uint16_t word);
     static void CheckPayload(uint32_t value, const char *what);
+    void CheckEntities(unsigned int freeEntList, const unsigned int (&entArrays)[CLASS_NUM_COUNT]) const;
+    void CheckEntityArray(unsigned int classnum, unsigned int savedArray) const;
+    void CheckThreads() const;
+    void CheckCapacity() const;
 
     scriptInstance_t m_inst;
     MemoryFile *m_file;
     bool m_apply;
+    const EntityTableSizes *m_tableSizes;
     unsigned int m_count = 0;
     bool m_array = false; // the object whose children are read is an array
+    // Checking pass: the saved objects by saved id, and the one whose contents are read.
+    std::vector<SavedObject> m_saved;
+    SavedObject *m_current = nullptr;
+    std::vector<unsigned int> m_threads; // saved ids that must be threads: stack locals, parents
+    unsigned int m_children = 0;          // every child the state creates
 };
 
 void Restorer::Read(void *out, int size)
@@ -241,8 +272,15 @@ VariableValue Restorer::ReadValue()
         break;
     }
     case VAR_FLOAT:
-    case VAR_INTEGER:
-    case VAR_ANIMATION: value.u.uintValue = U32(); break;
+    case VAR_INTEGER: value.u.uintValue = U32(); break;
+    case VAR_ANIMATION: {
+        // The animation tree's number and the entry in it, both indexing the loaded trees.
+        value.u.uintValue = U32();
+        const XAnim_s *anims = Scr_GetAnims(m_inst, value.u.uintValue >> 16);
+        if (!anims || (value.u.uintValue & 0xFFFF) >= anims->size)
+            Refuse("animation not in the loaded trees");
+        break;
+    }
     case VAR_CODEPOS:
     case VAR_FUNCTION: value.u.codePosValue = ReadCodePos(); break;
     case VAR_STACK: value.u.stackValue = ReadStack(); break;
@@ -276,6 +314,9 @@ VariableStackBuffer *Restorer::ReadStack()
     if (!(tag & 7))
         Refuse("saved stack without a thread");
     const unsigned int localId = ObjectRef(tag);
+    m_threads.push_back(localId);
+    if (!pos)
+        Refuse("saved stack without a position");
     const int waitMs = static_cast<int>(U32());
     if (stack) {
         stack->pos = pos;
@@ -323,6 +364,9 @@ int Restorer::ReadObjectKind(unsigned int id)
             if (!(parentTag & 7))
                 Refuse("child thread without a parent");
             payload = ObjectRef(parentTag);
+            m_threads.push_back(payload);
+            if (m_current)
+                m_current->parent = payload;
         }
         CheckPayload(payload, "thread word");
         const int type = VAR_THREAD + static_cast<int>(kind) - 1;
@@ -330,7 +374,10 @@ int Restorer::ReadObjectKind(unsigned int id)
         return type;
     }
     if (kind == 5) {
-        SetObject(id, VAR_DEAD_ENTITY, static_cast<uint16_t>(ObjectRef(d)));
+        const unsigned int next = ObjectRef(d);
+        if (m_current)
+            m_current->nextDead = next;
+        SetObject(id, VAR_DEAD_ENTITY, static_cast<uint16_t>(next));
         return VAR_DEAD_ENTITY;
     }
     if (kind)
@@ -341,6 +388,12 @@ int Restorer::ReadObjectKind(unsigned int id)
         const uint16_t classnum = U16();
         if (classnum >= CLASS_NUM_COUNT)
             Refuse("bad entity class");
+        if (m_tableSizes && entnum >= (*m_tableSizes)[classnum])
+            Refuse("entity number " + std::to_string(entnum) + " outside its class's table");
+        if (m_current) {
+            m_current->entnum = entnum;
+            m_current->classnum = classnum;
+        }
         SetObject(id, VAR_ENTITY | static_cast<uint32_t>(classnum) << VAR_NAME_BIT_SHIFT, entnum);
         return type;
     }
@@ -350,7 +403,7 @@ int Restorer::ReadObjectKind(unsigned int id)
     return type;
 }
 
-unsigned int Restorer::ReadArrayKey(VariableValue *keyRef)
+unsigned int Restorer::ReadArrayKey(VariableValue *keyRef, int *intKey)
 {
     keyRef->type = VAR_UNDEFINED;
     const uint8_t b = U8();
@@ -378,6 +431,7 @@ unsigned int Restorer::ReadArrayKey(VariableValue *keyRef)
     }
     if (!IsValidArrayIndex(m_inst, index))
         Refuse("array index out of range");
+    *intKey = index;
     return GetInternalVariableIndex(m_inst, index);
 }
 
@@ -409,13 +463,17 @@ void Restorer::StoreChild(unsigned int parent, unsigned int name, const Variable
 void Restorer::ReadChildren(unsigned int id)
 {
     const unsigned int count = U16();
+    m_children += count;
     for (unsigned int i = 0; i < count; ++i) {
         const VariableValue value = ReadValue();
         if (value.type == VAR_STACK && m_array)
             Refuse("saved stack in an array");
         if (m_array) {
             VariableValue keyRef;
-            const unsigned int name = ReadArrayKey(&keyRef);
+            int index = -1;
+            const unsigned int name = ReadArrayKey(&keyRef, &index);
+            if (m_current)
+                m_current->entries.emplace_back(index, value.type == VAR_POINTER ? value.u.pointerValue : 0);
             StoreChild(id, name, value);
             Release(keyRef);
         } else {
@@ -444,12 +502,19 @@ void Restorer::Run()
             pub.saveIdMap[id] = static_cast<uint16_t>(saved);
         }
     }
+    if (!m_apply)
+        m_saved.resize(m_count + 1);
     for (unsigned int saved = 1; saved <= m_count; ++saved) {
         const unsigned int id = m_apply ? pub.saveIdMapRev[saved] : 0;
+        m_current = m_apply ? nullptr : &m_saved[saved];
         // Arrays take keys, every other object field names.
-        m_array = ReadObjectKind(id) == VAR_ARRAY;
+        const int type = ReadObjectKind(id);
+        if (m_current)
+            m_current->type = type;
+        m_array = type == VAR_ARRAY;
         ReadChildren(id);
     }
+    m_current = nullptr;
     if (pub.gameId)
         Refuse("the game variable exists");
     const VariableValue game = ReadValue();
@@ -458,32 +523,102 @@ void Restorer::Run()
         SetNewVariableValue(m_inst, pub.gameId, &game);
     }
     uint32_t *const roots[] = {&pub.levelId, &pub.animId, &pub.timeArrayId, &pub.pauseArrayId, &pub.freeEntList};
+    unsigned int freeEntList = 0;
     for (uint32_t *root : roots) {
         if (*root)
             Refuse("a root object exists");
         const unsigned int id = RootRef("root");
+        if (root == &pub.freeEntList)
+            freeEntList = id;
         if (m_apply) {
             *root = id;
             RaiseRootCount(m_inst, id);
         }
     }
+    unsigned int entArrays[CLASS_NUM_COUNT];
     for (int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum) {
         scr_classStruct_t &cls = gScrClassMap[m_inst][classnum];
         if (cls.id || cls.entArrayId)
             Refuse("the class map exists");
         const unsigned int classId = RootRef("class object");
         const unsigned int entArray = RootRef("entity array");
+        entArrays[classnum] = entArray;
         if (m_apply) {
             cls.id = static_cast<uint16_t>(classId);
             cls.entArrayId = static_cast<uint16_t>(entArray);
             RaiseRootCount(m_inst, entArray);
         }
     }
+    if (!m_apply) {
+        CheckEntities(freeEntList, entArrays);
+        CheckThreads();
+        CheckCapacity();
+    }
+}
+
+// The thread code takes a stack's local object and a child thread's parent as threads.
+void Restorer::CheckThreads() const
+{
+    for (const unsigned int saved : m_threads) {
+        const int type = saved ? m_saved[saved].type : VAR_UNDEFINED;
+        if (type < VAR_THREAD || type > VAR_CHILD_THREAD)
+            Refuse("a stack's local object or a thread's parent is no thread");
+    }
+    // Walking up from a child thread ends at a thread that is no child: each walk stops at a
+    // thread an earlier walk already reached the end from.
+    enum : uint8_t { UNSEEN, ON_WALK, ENDS };
+    std::vector<uint8_t> seen(m_count + 1, UNSEEN);
+    for (unsigned int saved = 1; saved <= m_count; ++saved) {
+        unsigned int at = saved;
+        for (; m_saved[at].type == VAR_CHILD_THREAD && seen[at] == UNSEEN; at = m_saved[at].parent)
+            seen[at] = ON_WALK;
+        if (seen[at] == ON_WALK)
+            Refuse("a child thread is its own ancestor");
+        for (at = saved; seen[at] == ON_WALK; at = m_saved[at].parent)
+            seen[at] = ENDS;
+    }
+}
+
+// The objects and children of the state must fit the free entries of the variable pools.
+void Restorer::CheckCapacity() const
+{
+    const scrVarPub_t &pub = gScrVarPub[m_inst];
+    if (pub.numScriptObjects + static_cast<int>(m_count) >= VARIABLELIST_PARENT_SIZE(m_inst) ||
+        pub.numScriptValues + static_cast<int>(m_children) + 1 >= VARIABLELIST_CHILD_SIZE(m_inst))
+        Refuse("the state does not fit the variable pools");
+}
+
+// The entity code takes a class's entity array as given: every entry an entity object of that
+// class under its own number.
+void Restorer::CheckEntityArray(unsigned int classnum, unsigned int savedArray) const
+{
+    if (!savedArray)
+        return;
+    if (m_saved[savedArray].type != VAR_ARRAY)
+        Refuse("entity array of class " + std::to_string(classnum) + " is no array");
+    for (const auto &[key, value] : m_saved[savedArray].entries) {
+        if (!value || m_saved[value].type != VAR_ENTITY || m_saved[value].classnum != classnum ||
+            static_cast<int>(m_saved[value].entnum) != key)
+            Refuse("entity array of class " + std::to_string(classnum) + " holds a bad entry");
+    }
+}
+
+// Removing the removed entities walks their list to its end: every link a dead entity, no loop.
+void Restorer::CheckEntities(unsigned int freeEntList, const unsigned int (&entArrays)[CLASS_NUM_COUNT]) const
+{
+    for (unsigned int classnum = 0; classnum < CLASS_NUM_COUNT; ++classnum)
+        CheckEntityArray(classnum, entArrays[classnum]);
+    unsigned int steps = 0;
+    for (unsigned int saved = freeEntList; saved; saved = m_saved[saved].nextDead) {
+        if (m_saved[saved].type != VAR_DEAD_ENTITY || ++steps > m_count)
+            Refuse("bad removed-entity list");
+    }
 }
 
 } // namespace
 
-bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memFile)
+bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memFile,
+                       const unsigned int (&entityTableSizes)[CLASS_NUM_COUNT])
 {
     ASSERT(sys == SCR_SYS_GAME);
     scrVarPub_t &pub = gScrVarPub[inst];
@@ -491,7 +626,7 @@ bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memF
     // The check reads a copy of the reader, so the restore starts where it started.
     auto checkFile = std::make_unique<MemoryFile>(*memFile);
     try {
-        Restorer(inst, checkFile.get(), false).Run();
+        Restorer(inst, checkFile.get(), false, &entityTableSizes).Run();
     } catch (const RestoreRefused &refused) {
         Com_PrintError(CON_CHANNEL_SCRIPT, "Scr_LoadGameState: bad saved script state: %s\n", refused.reason.c_str());
         return false;
@@ -513,7 +648,9 @@ unsigned int Scr_ConvertSavedId(scriptInstance_t inst, unsigned int savedId)
     if (!savedId)
         return 0;
     scrVarPub_t &pub = gScrVarPub[inst];
-    ASSERT(savedId < static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)));
+    // A saved id comes from the image.
+    if (savedId >= static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)))
+        return 0;
     unsigned int id = pub.saveIdMapRev[savedId];
     if (!id) {
         id = AllocObject(inst);
@@ -528,8 +665,10 @@ unsigned int Scr_ConvertSavedId(scriptInstance_t inst, unsigned int savedId)
 unsigned int Scr_GetRestoredId(scriptInstance_t inst, unsigned int savedId)
 {
     scrVarPub_t &pub = gScrVarPub[inst];
+    // A saved id comes from the image.
+    if (savedId >= static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst)) || !pub.saveIdMapRev[savedId])
+        return 0;
     const unsigned int id = pub.saveIdMapRev[savedId];
-    ASSERT_MSG(id, "gScrVarPub[inst].saveIdMapRev[handle]");
     Scr_AddRefToObject(inst, id);
     return id;
 }

@@ -3,14 +3,20 @@
 // fields and array entries, the suspended threads with their stacks and code positions, and the
 // roots of the instance. The stream is read twice: once to check it (types, ids, sizes, code
 // positions) without touching the instance, then to restore it.
-#include "clientscript/scr_variable.h"
+#include "clientscript/scr_entity.h"
 
 struct MemoryFile;
 
-// False (with a printed reason) when the stream is refused; nothing was restored then.
-bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memFile);
-// The live object of a saved id (0 for 0): a new struct when the stream did not hold it.
+// False (with a printed reason) when the stream is refused; nothing was restored then. An entity
+// object's number must be below its class's entity table size, each class's entity array hold only
+// entity objects of that class under their own numbers, and the removed-entity list be a chain of
+// dead entities.
+bool Scr_LoadGameState(scriptInstance_t inst, unsigned int sys, MemoryFile *memFile,
+                       const unsigned int (&entityTableSizes)[CLASS_NUM_COUNT]);
+// The live object of a saved id (0 for 0): a new struct when the stream did not hold it; 0 for an
+// id past the object pool.
 unsigned int Scr_ConvertSavedId(scriptInstance_t inst, unsigned int savedId);
+// The live object of a saved id the stream held; 0 for any other id.
 unsigned int Scr_GetRestoredId(scriptInstance_t inst, unsigned int savedId);
 // A saved code position; null for none, and for a position that does not resolve (with ok false).
 const char *Scr_ReadCodePos(scriptInstance_t inst, MemoryFile *memFile, bool *ok);

@@ -14,6 +14,7 @@
 
 #include "game/g_load_game_state_entities.h"
 #include "game/g_load_game_state_units.h"
+#include "game/g_hudelem.h"
 #include "game/g_local.h"
 #include "game/g_utils.h"
 #include "game/actor_spawn.h"
@@ -283,6 +284,17 @@ bool G_RestoredClassMapIsSound(const ClassFieldLists &registered)
     return true;
 }
 
+// The size of each class's entity table, in class order, that restored entity numbers index. Nodes,
+// dynamic entities and menu elements are checked against their live counts where they are looked up.
+const unsigned int kScriptEntityTableSizes[CLASS_NUM_COUNT] = {
+    MAX_GENTITIES,
+    MAX_GAME_HUDELEMS,
+    ENTITY_NUM_MASK + 1,
+    ENTITY_NUM_MASK + 1,
+    ENTITY_NUM_MASK + 1,
+    ENTITY_NUM_MASK + 1,
+};
+
 // The body after the script state. The script loader's references are released however the
 // reading ends: a refused image leaves none of them behind.
 void G_LoadGameStateBody(SaveGame *save, MemoryFile *memFile, bool full, bool keepClients,
@@ -292,7 +304,8 @@ void G_LoadGameStateBody(SaveGame *save, MemoryFile *memFile, bool full, bool ke
         ~ReleaseRestored() { Scr_ReleaseRestoredObjects(SCRIPTINSTANCE_SERVER); }
     } release;
     MemFile_StartSegment(memFile, SAVE_SEGMENT_SCRIPT);
-    if (!Scr_LoadGameState(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, memFile) || !G_RestoredClassMapIsSound(registeredFields))
+    if (!Scr_LoadGameState(SCRIPTINSTANCE_SERVER, SCR_SYS_GAME, memFile, kScriptEntityTableSizes) ||
+        !G_RestoredClassMapIsSound(registeredFields))
         G_SaveBad();
     G_LoadWeaponList(memFile);
     G_SaveReadSentinel(memFile, SAVE_SENTINEL_WEAPONS);

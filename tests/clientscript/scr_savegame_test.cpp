@@ -14,6 +14,11 @@
 
 namespace {
 
+// Entity tables of 1024 game entities and 31 HUD elements; the other classes as wide as an entity
+// object's number.
+const unsigned int kTableSizes[CLASS_NUM_COUNT] = {1024, 31, ENTITY_NUM_MASK + 1, ENTITY_NUM_MASK + 1,
+                                                   ENTITY_NUM_MASK + 1, ENTITY_NUM_MASK + 1};
+
 class ScriptSaveGameTest : public ScriptVarTest {
 protected:
     void SetUp() override
@@ -74,7 +79,7 @@ protected:
         MemFile_InitForReading(m_file.get(), static_cast<int>(w.Bytes().size()), w.Bytes().data(), false);
         m_file->errorOnOverflow = false;
         CmdPrintCapture prints;
-        const bool ok = Scr_LoadGameState(kServer, SCR_SYS_GAME, m_file.get());
+        const bool ok = Scr_LoadGameState(kServer, SCR_SYS_GAME, m_file.get(), kTableSizes);
         m_prints = prints.Text();
         return ok;
     }
@@ -186,6 +191,30 @@ TEST_F(ScriptSaveGameTest, BadStatesAreRefusedBeforeAnythingIsRestored)
         {"field name out of the table", [](ScrSaveWriter &w) { w.Struct().U16(1).Int(1).FieldName(16000); }, 1},
         {"array index out of range", [](ScrSaveWriter &w) { w.Array().U16(1).Int(1).IntKey(0x7FFFFFF0); }, 1},
         {"offset below -1", [](ScrSaveWriter &w) { w.Struct().U16(1).CodePos("a", "b", -2).FieldName(Canon("x")); }, 1},
+        {"a stack with no resume position",
+         [](ScrSaveWriter &w) {
+             w.Struct().U16(1).U8(VAR_STACK << SCR_SAVE_TAG_SHIFT).U16(0).CodePos("a", "b", -1).Ref(1).U32(0);
+             w.FieldName(Canon("x"));
+         },
+         1},
+        // kind 4: a child thread, its self and then its parent, here a struct
+        {"a child thread whose parent is no thread",
+         [](ScrSaveWriter &w) { w.U8(4).U16(2).Ref(2).U16(0).Struct().U16(0); }, 2},
+        {"an animation of no loaded tree",
+         [](ScrSaveWriter &w) { w.Struct().U16(1).U8(VAR_ANIMATION << SCR_SAVE_TAG_SHIFT).U32(1u << 16).FieldName(Canon("x")); },
+         1},
+        {"a child thread that is its own parent", [](ScrSaveWriter &w) { w.U8(4).U16(1).Ref(1).U16(0); }, 1},
+        {"two child threads each the other's parent",
+         [](ScrSaveWriter &w) { w.U8(4).U16(1).Ref(2).U16(0).U8(4).U16(1).Ref(1).U16(0); }, 2},
+        {"more children than the child pool holds",
+         [](ScrSaveWriter &w) {
+             for (int object = 0; object < 2; ++object) {
+                 w.Array().U16(40000);
+                 for (int i = 0; i < 40000; ++i)
+                     w.Undefined().IntKey(0);
+             }
+         },
+         2},
     };
     const int objectsBefore = gScrVarPub[kServer].numScriptObjects;
     for (const Case &c : cases) {
@@ -193,13 +222,75 @@ TEST_F(ScriptSaveGameTest, BadStatesAreRefusedBeforeAnythingIsRestored)
         c.body(w);
         if (std::string(c.what) != "truncated")
             Tail(w, 0);
-        EXPECT_FALSE(Restore(w)) << c.what;
+        EXPECT_FALSE(Restore(w)) << c.what << ": " << m_prints;
         EXPECT_EQ(gScrVarPub[kServer].numScriptObjects, objectsBefore) << c.what;
         EXPECT_EQ(gScrVarPub[kServer].levelId, 0u) << c.what;
         EXPECT_EQ(gScrVarPub[kServer].varUsagePos, nullptr) << c.what;
     }
     ScrSaveWriter tooMany = Head(30000);
     EXPECT_FALSE(Restore(tooMany));
+}
+
+// Saved object 1 is the level; the case's objects follow from 2. The entity class's array and the
+// removed-entity list are the given saved ids (0 for none).
+TEST_F(ScriptSaveGameTest, EntityObjectsFitTheirTablesTheirArraysAndTheRemovedList)
+{
+    struct Case {
+        const char *what;
+        void (*objects)(ScrSaveWriter &);
+        uint16_t count;
+        uint16_t entArray;
+        uint16_t freeEntList;
+        bool sound;
+    } cases[] = {
+        {"an entity under its own number", [](ScrSaveWriter &w) { w.Array().U16(1).Ref(3).IntKey(7).Entity(7, 0).U16(0); },
+         3, 2, 0, true},
+        {"two removed entities", [](ScrSaveWriter &w) { w.DeadEntity(3).U16(0).DeadEntity(0).U16(0); }, 3, 0, 2, true},
+        {"a game entity past its table",
+         [](ScrSaveWriter &w) { w.Array().U16(1).Ref(3).IntKey(1024).Entity(1024, 0).U16(0); }, 3, 2, 0, false},
+        {"a HUD element past its table", [](ScrSaveWriter &w) { w.Entity(31, 1).U16(0); }, 2, 0, 0, false},
+        {"an entity number with client bits", [](ScrSaveWriter &w) { w.Entity(0x4000, 2).U16(0); }, 2, 0, 0, false},
+        {"an entry of another class",
+         [](ScrSaveWriter &w) { w.Array().U16(1).Ref(3).IntKey(7).Entity(7, 1).U16(0); }, 3, 2, 0, false},
+        {"an entry under another number",
+         [](ScrSaveWriter &w) { w.Array().U16(1).Ref(3).IntKey(8).Entity(7, 0).U16(0); }, 3, 2, 0, false},
+        {"an entry under a string key",
+         [](ScrSaveWriter &w) { w.Array().U16(1).Ref(3).StringKey("7").Entity(7, 0).U16(0); }, 3, 2, 0, false},
+        {"an entry that is no entity", [](ScrSaveWriter &w) { w.Array().U16(1).Ref(3).IntKey(7).Struct().U16(0); }, 3,
+         2, 0, false},
+        {"an entry that is no object", [](ScrSaveWriter &w) { w.Array().U16(1).Int(7).IntKey(7); }, 2, 2, 0, false},
+        {"an entity array that is a struct", [](ScrSaveWriter &w) { w.Struct().U16(0); }, 2, 2, 0, false},
+        {"a removed list through a struct", [](ScrSaveWriter &w) { w.DeadEntity(1).U16(0); }, 2, 0, 2, false},
+        {"a removed list in a loop", [](ScrSaveWriter &w) { w.DeadEntity(3).U16(0).DeadEntity(2).U16(0); }, 3, 0, 2,
+         false},
+    };
+    const int objectsBefore = gScrVarPub[kServer].numScriptObjects;
+    for (const Case &c : cases) {
+        ScrSaveWriter w = Head(c.count);
+        w.Struct().U16(0);
+        c.objects(w);
+        w.Undefined().Ref(1).NoRef().NoRef().NoRef();
+        if (c.freeEntList)
+            w.Ref(c.freeEntList);
+        else
+            w.NoRef();
+        w.NoRef();
+        if (c.entArray)
+            w.Ref(c.entArray);
+        else
+            w.NoRef();
+        for (int i = 2; i < 2 * CLASS_NUM_COUNT; ++i)
+            w.NoRef();
+        EXPECT_EQ(Restore(w), c.sound) << c.what << ": " << m_prints;
+        if (c.sound) {
+            Finish();
+            Scr_RemoveClassMap(kServer, CLASS_NUM_ENTITY);
+            Scr_FreeEntityList(kServer);
+        }
+        EXPECT_EQ(gScrVarPub[kServer].numScriptObjects, objectsBefore) << c.what;
+        EXPECT_EQ(gScrVarPub[kServer].freeEntList, 0u) << c.what;
+        EXPECT_EQ(gScrClassMap[kServer][CLASS_NUM_ENTITY].entArrayId, 0) << c.what;
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_stringlist.h"
 #include "clientscript/scr_variable.h"
+#include "game/g_hudelem.h"
 #include "game/g_local.h"
 #include "game/g_scr_const.h"
 #include "game/g_save_image.h"
@@ -34,6 +35,7 @@
 #include "support/engine_env.h"
 #include "support/files_test_support.h"
 #include "support/save_image_writer.h"
+#include "support/scr_savegame_writer.h"
 #include "support/test_client.h"
 #include "support/test_client_peer.h"
 #include "universal/blackbox.h"
@@ -232,6 +234,68 @@ TEST(MigrationEndToEnd, AClassMapTheEntityCodeCannotUseRefusesTheMigratedStart)
             Migration_ClearBuffer();
             ASSERT_EQ("", RunMapCommand("map mp_room"));
             ASSERT_EQ(SS_GAME, sv.state);
+            RunServerFrame();
+        }
+    });
+}
+
+// The writer's script state with two objects appended after its own 17 (saved ids 18 and 19),
+// before the game value, the roots and the class map; the entity class's array and the
+// removed-entity list are then the given saved ids (0 leaves them as written).
+constexpr size_t kRootsAndClassMapSize = 3 + 4 * 3 + 1 + kClassMapRefsSize;
+
+void AppendObjects(SaveImageWriter::Bytes &script, const ScrSaveWriter &objects, uint16_t entArray,
+                   uint16_t freeEntList)
+{
+    script[4] = static_cast<uint8_t>(script[4] + 2);
+    const size_t tail = script.size() - kRootsAndClassMapSize;
+    script.insert(script.begin() + static_cast<long>(tail), objects.Bytes().begin(), objects.Bytes().end());
+    if (entArray) {
+        const size_t at = script.size() - kClassMapRefsSize + 3;
+        script[at + 1] = static_cast<uint8_t>(entArray);
+        script[at + 2] = static_cast<uint8_t>(entArray >> 8);
+    }
+    if (freeEntList) {
+        const size_t at = script.size() - kClassMapRefsSize - 1;
+        const uint8_t ref[] = {1, static_cast<uint8_t>(freeEntList), static_cast<uint8_t>(freeEntList >> 8)};
+        script.erase(script.begin() + static_cast<long>(at));
+        script.insert(script.begin() + static_cast<long>(at), ref, ref + 3);
+    }
+}
+
+// Entity objects the entity code would index its tables with, or look up, as given: each image is
+// refused with the drop before the level uses it, and the map then starts again cleanly.
+TEST(MigrationEndToEnd, ScriptEntityObjectsOutsideTheirTablesRefuseTheMigratedStart)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        struct Break {
+            const char *what;
+            ScrSaveWriter objects;
+            uint16_t entArray;
+            uint16_t freeEntList;
+        };
+        Break breaks[] = {
+            {"a game entity past the entity table", {}, 18, 0},
+            {"an entity array entry under another number", {}, 18, 0},
+            {"a HUD element past its table", {}, 0, 0},
+            {"a removed-entity list in a loop", {}, 0, 18},
+        };
+        breaks[0].objects.Array().U16(1).Ref(19).IntKey(MAX_GENTITIES).Entity(MAX_GENTITIES, CLASS_NUM_ENTITY).U16(0);
+        breaks[1].objects.Array().U16(1).Ref(19).IntKey(3).Entity(4, CLASS_NUM_ENTITY).U16(0);
+        breaks[2].objects.Struct().U16(0).Entity(MAX_GAME_HUDELEMS, CLASS_NUM_HUDELEM).U16(0);
+        breaks[3].objects.DeadEntity(19).U16(0).DeadEntity(18).U16(0);
+        for (const Break &b : breaks) {
+            SaveImageWriter writer = RunningLevelImage();
+            AppendObjects(writer.segments[SAVE_SEGMENT_SCRIPT], b.objects, b.entArray, b.freeEntList);
+            writer.Finish();
+            writer.Install();
+            EXPECT_EQ("GAME_ERR_SAVEGAME_BAD", RunMapCommand("map mp_room 0 1")) << b.what;
+            EXPECT_NE(SS_GAME, sv.state) << b.what;
+            Migration_ClearBuffer();
+            ASSERT_EQ("", RunMapCommand("map mp_room")) << b.what;
+            ASSERT_EQ(SS_GAME, sv.state) << b.what;
             RunServerFrame();
         }
     });

@@ -89,6 +89,16 @@ ScrSaveWriter &ScrSaveWriter::Array()
     return U8(TypeTag(VAR_ARRAY));
 }
 
+ScrSaveWriter &ScrSaveWriter::Entity(uint16_t entnum, uint16_t classnum)
+{
+    return U8(TypeTag(VAR_ENTITY)).U16(entnum).U16(classnum);
+}
+
+ScrSaveWriter &ScrSaveWriter::DeadEntity(uint16_t nextSavedId)
+{
+    return U8(5).U16(nextSavedId);
+}
+
 ScrSaveWriter &ScrSaveWriter::IntKey(int32_t key)
 {
     const uint32_t k = static_cast<uint32_t>(key);

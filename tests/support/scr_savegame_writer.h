@@ -23,6 +23,8 @@ public:
     // Object kinds
     ScrSaveWriter &Struct();
     ScrSaveWriter &Array();
+    ScrSaveWriter &Entity(uint16_t entnum, uint16_t classnum);
+    ScrSaveWriter &DeadEntity(uint16_t nextSavedId); // the next removed entity, 0 at the end
     // Keys
     ScrSaveWriter &IntKey(int32_t key);
     ScrSaveWriter &StringKey(const std::string &key);
