@@ -258,9 +258,8 @@ static void CG_DestructibleSpawnStageModels(const centity_t *cent, const Destruc
         const int id = CG_DestructibleSpawnDebris(cent, model, origin, axis, launched ? launchPoint : point,
                                                   launched ? velocity : dir, mod);
         if (id != kNoDebris && record->pieceArray[piece].burnTime) {
-            const float fraction = CG_DestructibleBurnFraction(0, record);
             DynEntCl_SetBurning(id, DYNENT_DRAW_MODEL, true);
-            DynEntCl_SetShaderFraction(id, DYNENT_DRAW_MODEL, fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction));
+            DynEntCl_SetShaderFraction(id, DYNENT_DRAW_MODEL, CG_DestructibleBurnFraction(0, record));
         }
     }
 }
