@@ -982,7 +982,7 @@ void Scr_OpenFunctionProfile(scriptInstance_t inst, const char *pos, scrVmProfil
     ++record->callCount;
 }
 
-static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv);
+template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &inv);
 
 unsigned int VM_Execute(scriptInstance_t inst)
 {
@@ -1000,7 +1000,9 @@ unsigned int VM_Execute(scriptInstance_t inst)
 
     for (;;) {
         try {
-            const int exit = VM_ExecuteLoop(inst, inv);
+            // One copy of the loop per instance: every table it touches is then at a fixed address.
+            const int exit = inst == SCRIPTINSTANCE_SERVER ? VM_ExecuteLoop<SCRIPTINSTANCE_SERVER>(inv)
+                                                           : VM_ExecuteLoop<SCRIPTINSTANCE_CLIENT>(inv);
             --g_script_error_level[inst];
             ASSERT(g_script_error_level[inst] >= -1);
             --gOpcodeDepth[inst];
@@ -1070,8 +1072,9 @@ static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, co
     }
 }
 
-static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
+template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &inv)
 {
+    constexpr scriptInstance_t inst = Inst;
     scrVmPub_t &vm = gScrVmPub[inst];
     scrVmGlob_t &glob = gScrVmGlob[inst];
     scrVarPub_t &pub = gScrVarPub[inst];
