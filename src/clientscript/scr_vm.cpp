@@ -1414,8 +1414,6 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &inv)
             VM_INLINE_INT_OPERATOR(static_cast<int>(static_cast<unsigned int>(a) * static_cast<unsigned int>(b)),
                                    Scr_EvalMultiply);
             continue;
-        // The table covers all 256 values, so the dispatch needs no range check.
-        case OP_Count ... 255:
         default:
             break;
         }
@@ -1534,7 +1532,10 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &inv)
                 *++localVars = id;
                 ++localVarCount;
                 if (top > startTop && top->type != VAR_PRECODEPOS) {
-                    SetNewVariableValue(inst, id, top);
+                    // The new variable is undefined: the value moves in with its reference.
+                    ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
+                    child.type = static_cast<uint8_t>(top->type);
+                    child.value.u = top->u;
                     --top;
                 }
             }
