@@ -1072,9 +1072,17 @@ static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, co
     }
 }
 
-template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &inv)
+template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
 {
     constexpr scriptInstance_t inst = Inst;
+    // The registers of the invocation live in this frame while the loop runs and go back to the
+    // caller when it ends, also when an error unwinds it.
+    VmInvocation inv = caller;
+    struct WriteBack {
+        VmInvocation &to;
+        const VmInvocation &from;
+        ~WriteBack() { to = from; }
+    } writeBack{caller, inv};
     scrVmPub_t &vm = gScrVmPub[inst];
     scrVmGlob_t &glob = gScrVmGlob[inst];
     scrVarPub_t &pub = gScrVarPub[inst];
