@@ -1188,7 +1188,7 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
     } while (0)
 #define VM_INLINE_PUSH()                                                                                           \
     do {                                                                                                           \
-        if (maxstack - top < 1) [[unlikely]]                                                                       \
+        if (top >= maxstack) [[unlikely]]                                                                          \
             VM_INLINE_BAD_CODE("value stack overflow");                                                            \
         ++top;                                                                                                     \
     } while (0)
@@ -1297,7 +1297,7 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
         case OP_PushLocal: {
             unsigned int id;
             VM_INLINE_LOCAL(id);
-            if (maxstack - top < 1) [[unlikely]] {
+            if (top >= maxstack) [[unlikely]] {
                 VM_SYNC_AT(pos - 1, top);
                 VM_BAD_CODE("value stack overflow");
             }
@@ -1369,7 +1369,7 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
         }
         case OP_Inc:
         case OP_Dec: {
-            if (maxstack - top < 1) [[unlikely]]
+            if (top >= maxstack) [[unlikely]]
                 VM_INLINE_BAD_CODE("value stack overflow");
             if (!VM_IsFieldRef(inst, fieldValueId)) [[unlikely]]
                 VM_INLINE_BAD_CODE("assignment to no variable");
