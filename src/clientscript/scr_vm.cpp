@@ -505,6 +505,18 @@ static inline bool VM_IsFieldRef(scriptInstance_t inst, unsigned int id)
            GetObjectType(inst, entId) == VAR_ENTITY;
 }
 
+// The self and the calling thread (0 when none) of the running thread, read in place.
+static inline unsigned int VM_ThreadSelf(scriptInstance_t inst, unsigned int threadId)
+{
+    return gScrVarGlob[inst].objectVariableValue[threadId].u.o.u.self;
+}
+
+static inline unsigned int VM_ParentLocalId(scriptInstance_t inst, unsigned int threadId)
+{
+    const uint32_t w = gScrVarGlob[inst].objectVariableValue[threadId].w;
+    return threadId && (w & VAR_TYPE_MASK) == VAR_CHILD_THREAD ? w >> VAR_NAME_BIT_SHIFT : 0;
+}
+
 [[gnu::noinline]] static bool VM_FindCode(scriptInstance_t inst, VmInvocation &inv, const char *from)
 {
     if (Scr_FindFunctionCode(inst, from, &inv.codeStart, &inv.codeEnd))
@@ -1440,7 +1452,7 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
             } else {
                 result = Scr_UndefinedValue();
             }
-            const unsigned int parentId = GetSafeParentLocalId(inst, localId);
+            const unsigned int parentId = VM_ParentLocalId(inst, localId);
             // A called function's frame marker lies above the thread's start; the outermost
             // function's values end at the start.
             const VariableValue *marker = top;
@@ -1809,11 +1821,15 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
             const char *target = nullptr;
             unsigned int self = 0;
             bool selfOnStack = false;
-            const bool isThread = opcode >= OP_Thread;
-            const bool viaPointer = opcode == OP_CallPointer || opcode == OP_CallMethodPointer ||
-                                    opcode == OP_ThreadPointer || opcode == OP_MethodThreadPointer;
-            const bool isMethod = opcode == OP_CallMethod || opcode == OP_CallMethodPointer ||
-                                  opcode == OP_MethodThread || opcode == OP_MethodThreadPointer;
+            // The eight opcodes are the combinations of three bits: pointer, method, thread.
+            static_assert(OP_CallPointer == OP_Call + 1 && OP_CallMethod == OP_Call + 2 &&
+                          OP_CallMethodPointer == OP_Call + 3 && OP_Thread == OP_Call + 4 &&
+                          OP_ThreadPointer == OP_Call + 5 && OP_MethodThread == OP_Call + 6 &&
+                          OP_MethodThreadPointer == OP_Call + 7);
+            const unsigned int kind = static_cast<unsigned int>(opcode - OP_Call);
+            const bool viaPointer = kind & 1;
+            const bool isMethod = kind & 2;
+            const bool isThread = kind & 4;
             VM_READS(viaPointer + isMethod);
             if (!viaPointer)
                 target = ReadAligned<const char *>(pos);
@@ -1843,7 +1859,7 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
                 VM_BAD_CODE("call of no script function");
             top = p;
             if (!selfOnStack) {
-                self = Scr_GetSelf(inst, localId);
+                self = VM_ThreadSelf(inst, localId);
                 Scr_AddRefToObject(inst, self);
             }
             if (Scr_IsProfiling(inst))
