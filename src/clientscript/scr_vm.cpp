@@ -733,17 +733,6 @@ static inline bool IsPlainType(int type)
     return type == VAR_INTEGER || type == VAR_FLOAT;
 }
 
-static inline void PushVariable(scriptInstance_t inst, unsigned int id, VariableValue *slot)
-{
-    const ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
-    if (id && IsPlainType(child.type)) {
-        slot->type = child.type;
-        slot->u = child.value.u;
-        return;
-    }
-    StoreEvaluated(slot, Scr_EvalVariable(inst, id));
-}
-
 static inline void AssignVariable(scriptInstance_t inst, unsigned int id, const VariableValue *value)
 {
     ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
