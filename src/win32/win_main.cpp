@@ -162,6 +162,8 @@ static void Sys_QuitSignal(int signalNumber)
 
 void Sys_InstallQuitSignals()
 {
+    // The handler's wake must not be the descriptor's first use.
+    Sys_MainWakeFd();
     struct sigaction action = {};
     action.sa_handler = Sys_QuitSignal;
     sigemptyset(&action.sa_mask);
