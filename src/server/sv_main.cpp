@@ -764,7 +764,8 @@ void SV_SweepTimeouts(ServerIdentity own)
         svs.time - Dvar_GetInt(sv_zombietime) * 1000,
         own,
     };
-    for (int i = 0; i < SV_MaxClients(); ++i)
+    const int maxClients = SV_MaxClients();
+    for (int i = 0; i < maxClients; ++i)
         SV_CheckClientTimeout(&svs.clients[i], i, points);
 }
 
@@ -804,7 +805,8 @@ void SV_DropClientsAtAddress(server_client_t *cl, const char *reason)
 void SV_RunBots()
 {
     SV_ResetSkelCache();
-    for (int i = 0; i < SV_MaxClients(); ++i) {
+    const int maxClients = SV_MaxClients();
+    for (int i = 0; i < maxClients; ++i) {
         server_client_t *cl = &svs.clients[i];
         if (!cl->bIsTestClient)
             continue;
