@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -153,7 +154,10 @@ void Sys_Init()
 static void Sys_QuitSignal(int signalNumber)
 {
     if (s_quitSignalCount.fetch_add(1) == 0) {
+        // The request wakes the main thread with a write: the interrupted code keeps its errno.
+        const int savedErrno = errno;
         Sys_RequestQuit();
+        errno = savedErrno;
         return;
     }
     signal(signalNumber, SIG_DFL);
