@@ -34,9 +34,10 @@ struct DBInflateSlot {
     int32_t available;
     int32_t readPos;
     std::atomic<bool> busy;
-    // Taken by whoever inflates the scheduled block: its worker job, or the loading thread when
-    // it needs the block before a worker has started on it.
-    std::atomic<bool> claimed;
+    // The number of the scheduled block while nobody inflates it yet, else -1. Whoever swaps the
+    // number out inflates the block: a worker job that names it, or the loading thread when it
+    // gets there first.
+    std::atomic<int32_t> unclaimedBlock;
     std::atomic<bool> failed; // the block did not inflate to a complete stream
     ThreadEventHandle done;   // set whenever the slot is not busy
     libdeflate_decompressor *decompressor;
@@ -66,6 +67,7 @@ struct DBLoadState {
     int64_t compressData; // offset (from startPos) of the next unscheduled block length
     int64_t blocksScheduled;
     int64_t blocksConsumed;
+    int64_t blocksQueued; // blocks before it are named by a worker job or taken by the loader
     int startTime;
     int waitTime;
     XAssetList assetList;
@@ -87,8 +89,11 @@ static std::atomic<int> s_externalCounter;
 
 static int DB_InflateWorker(jqBatch *batch);
 static jqModule DB_DecompressIOStreamWorkerModule = {"DB_DecompressIOStreamWorker", 0, DB_InflateWorker, 0, {}};
+// A worker job inflates a run of consecutive blocks: fewer wake-ups and queue operations than a
+// job per block, while the loading thread can still take any block of the run nobody started.
 struct DBInflateCmd {
-    int32_t slotIndex;
+    int32_t firstBlock;
+    int32_t blockCount;
 };
 static WorkerCmdType s_inflateCmdType = {&DB_DecompressIOStreamWorkerModule, sizeof(DBInflateCmd), {0}, 0, nullptr,
                                          nullptr};
@@ -441,32 +446,52 @@ static void DB_InflateSlot(DBInflateSlot *slot)
     DB_FinishSlot(slot);
 }
 
-// Inflates the slot's scheduled block unless another thread has taken it.
-static void DB_InflateClaimedSlot(DBInflateSlot *slot)
+static DBInflateSlot *DB_BlockSlot(int64_t block)
 {
-    if (!slot->claimed.exchange(true))
-        DB_InflateSlot(slot);
+    return &s_slots[block % DB_INFLATE_SLOTS];
+}
+
+// Inflates the block unless another thread has claimed it or its slot has moved on to a later
+// block; true when this thread inflated it.
+static bool DB_InflateUnclaimedBlock(int64_t block)
+{
+    DBInflateSlot *slot = DB_BlockSlot(block);
+    int32_t expected = static_cast<int32_t>(block);
+    if (!slot->unclaimedBlock.compare_exchange_strong(expected, -1))
+        return false;
+    DB_InflateSlot(slot);
+    return true;
 }
 
 static int DB_InflateWorker(jqBatch *batch)
 {
     DBInflateCmd *cmd = static_cast<DBInflateCmd *>(Com_WorkerCmdBegin(batch, "DB_DecompressIOStream"));
-    DB_InflateClaimedSlot(&s_slots[cmd->slotIndex]);
+    for (int32_t i = 0; i < cmd->blockCount; ++i)
+        DB_InflateUnclaimedBlock(cmd->firstBlock + i);
     Com_WorkerCmdEnd(batch, cmd, true);
     return JQ_BATCH_DONE;
 }
 
-static void DB_StartInflate(int slotIndex)
+// Hands the scheduled blocks that no job names yet to the workers, DB_INFLATE_BLOCKS_PER_JOB to
+// a job; a shorter run waits for more blocks unless flush. Without worker threads the loading
+// thread inflates every block itself when it needs it.
+static void DB_QueueInflateJobs(bool flush)
 {
-    if (DB_InflateOnWorkers()) {
-        const DBInflateCmd cmd = {slotIndex};
+    if (!DB_InflateOnWorkers())
+        return;
+    const int64_t perJob = DB_INFLATE_BLOCKS_PER_JOB;
+    for (;;) {
+        const int64_t unqueued = g_load.blocksScheduled - g_load.blocksQueued;
+        if (unqueued <= 0 || (unqueued < perJob && !flush))
+            return;
+        const int64_t count = unqueued < perJob ? unqueued : perJob;
+        const DBInflateCmd cmd = {static_cast<int32_t>(g_load.blocksQueued), static_cast<int32_t>(count)};
         Com_AddWorkerCmd(&s_inflateCmdType, &cmd, nullptr);
-    } else {
-        DB_InflateClaimedSlot(&s_slots[slotIndex]);
+        g_load.blocksQueued += count;
     }
 }
 
-static void DB_ScheduleBlocks()
+static void DB_ScheduleReadyBlocks()
 {
     while (g_load.blocksScheduled < g_load.blocksConsumed + DB_INFLATE_SLOTS) {
         int64_t lengthRel = g_load.compressData;
@@ -493,11 +518,16 @@ static void DB_ScheduleBlocks()
         slot->failed.store(false);
         Sys_ResetEvent(slot->done);
         slot->busy.store(true);
-        slot->claimed.store(false);
+        slot->unclaimedBlock.store(static_cast<int32_t>(g_load.blocksScheduled));
         ++g_load.blocksScheduled;
         g_load.compressData = inputRel + length;
-        DB_StartInflate(slotIndex);
     }
+}
+
+static void DB_ScheduleBlocks()
+{
+    DB_ScheduleReadyBlocks();
+    DB_QueueInflateJobs(false);
 }
 
 // True when no further block can ever arrive (the chain has ended).
@@ -516,6 +546,25 @@ static void DB_ScheduleInflate(bool advance)
     DB_ScheduleBlocks();
     DB_UpdateReads();
     DB_ScheduleBlocks();
+}
+
+// Sees the block inflated. A block that no worker has started is inflated here rather than
+// waited for; while a worker has it, the later blocks nobody has started are inflated here, then
+// the slot's event is waited on.
+static void DB_AwaitBlock(int64_t block)
+{
+    if (block >= g_load.blocksQueued) {
+        // No job names it: the workers take the blocks after it, this thread takes it.
+        g_load.blocksQueued = block + 1;
+        DB_QueueInflateJobs(true);
+    }
+    DBInflateSlot *slot = DB_BlockSlot(block);
+    if (!DB_InflateUnclaimedBlock(block)) {
+        for (int64_t next = block + 1; next < g_load.blocksScheduled && slot->busy.load(); ++next)
+            DB_InflateUnclaimedBlock(next);
+    }
+    // Also orders the slot's output before this thread reads it.
+    Sys_WaitForSingleObject(slot->done);
 }
 
 // Waits until the slot of the next block to consume holds inflated data.
@@ -540,16 +589,9 @@ static DBInflateSlot *DB_WaitInflateSlot()
         if (g_load.blocksScheduled <= g_load.blocksConsumed && !waited && g_load.readCount == readsBefore)
             DB_LoadCorrupt();
     }
-    DBInflateSlot *slot = &s_slots[g_load.blocksConsumed % DB_INFLATE_SLOTS];
-    // A block no worker has started yet is inflated here rather than waited for; a worker job
-    // that finds it taken does nothing.
-    DB_InflateClaimedSlot(slot);
-    // Reads that complete meanwhile are followed up at least every millisecond.
-    while (slot->busy.load()) {
-        DB_UpdateReads();
-        Sys_WaitForSingleObjectTimeout(slot->done, 1);
-    }
+    DBInflateSlot *slot = DB_BlockSlot(g_load.blocksConsumed);
     if (slot->inputRel >= 0) {
+        DB_AwaitBlock(g_load.blocksConsumed);
         slot->inputRel = -1;
         if (slot->failed.load())
             DB_LoadCorrupt();
@@ -607,13 +649,17 @@ int DB_LoadXFileString(char *dst)
     return DB_LoadXFileStringBounded(dst, 0x7FFFFFFF);
 }
 
-// Waits for the workers and the stream layer to let go of the ring and the slots.
+// Waits for the workers and the stream layer to let go of the ring and the slots. Blocks nobody
+// has started are dropped; no inflate job outlives the load.
 static void DB_FinishPendingWork()
 {
     for (DBInflateSlot &slot : s_slots) {
+        if (slot.unclaimedBlock.exchange(-1) >= 0)
+            DB_FinishSlot(&slot);
         Sys_WaitForSingleObject(slot.done);
         slot.inputRel = -1;
     }
+    Com_WaitWorkerCmdsOfType(&s_inflateCmdType);
     for (DBQuarter &quarter : s_quarters)
         Sys_WaitForSingleObject(quarter.event);
 }
@@ -662,6 +708,7 @@ bool DB_LoadXFile(const char *filename, int f, XZoneMemory *zoneMem, void (*prog
     g_load.compressData = DB_FASTFILE_HEADER_SIZE;
     g_load.blocksScheduled = 0;
     g_load.blocksConsumed = 0;
+    g_load.blocksQueued = 0;
     memset(&g_load.assetList, 0, sizeof(g_load.assetList));
     for (DBQuarter &quarter : s_quarters) {
         quarter.pending.store(false);
@@ -675,7 +722,7 @@ bool DB_LoadXFile(const char *filename, int f, XZoneMemory *zoneMem, void (*prog
         slot.available = 0;
         slot.readPos = 0;
         slot.busy.store(false);
-        slot.claimed.store(true);
+        slot.unclaimedBlock.store(-1);
         slot.failed.store(false);
     }
     DBLoadGuard guard;
