@@ -1,8 +1,8 @@
 #pragma once
 // The fast-file reader: a 12-byte header then a chain of raw-deflate blocks whose outputs,
 // concatenated, are the zone stream. Reads of 128 KiB run ahead into a 512 KiB ring; up to
-// sixteen blocks inflate at once (on job-queue workers when they run, a few blocks to a job) and
-// the zone stream takes their output strictly in order.
+// sixteen blocks are scheduled at once, inflated by job-queue workers (when they run) and by the
+// loading thread, and the zone stream takes their output strictly in order.
 #include <cstdint>
 
 struct XZoneMemory;
