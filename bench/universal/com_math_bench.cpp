@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include <xmmintrin.h>
 
 #include "universal/com_math.h"
 #include "universal/com_pack.h"
@@ -51,11 +52,13 @@ const float *Angles(int i)
 
 void BM_Vec3Normalize(benchmark::State &state)
 {
+    const float *vecs = Vec(0);
     for (auto _ : state) {
         float sum = 0.0f;
         for (int i = 0; i < kCount; ++i) {
-            vec3_t v = {Vec(i)[0], Vec(i)[1], Vec(i)[2]};
-            sum += Vec3Normalize(v) + v[0];
+            const float *p = vecs + static_cast<size_t>(i) * 4;
+            vec3_t v = {p[0], p[1], p[2]};
+            sum += Vec3Normalize(v) + v[0] + v[1] + v[2];
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -63,15 +66,34 @@ void BM_Vec3Normalize(benchmark::State &state)
 }
 BENCHMARK(BM_Vec3Normalize);
 
+// Reference: the same normalisation written out plainly (each component divided by the length,
+// a zero length dividing by 1), giving the same floats.
+float PlainNormalize(const float *p, float *out)
+{
+    const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    const float divisor = length != 0.0f ? length : 1.0f;
+    out[0] = p[0] / divisor;
+    out[1] = p[1] / divisor;
+    out[2] = p[2] / divisor;
+    return length;
+}
+
 void BM_Vec3Normalize_Reference(benchmark::State &state)
 {
+    for (int i = 0; i < kCount; ++i) {
+        vec3_t v = {Vec(i)[0], Vec(i)[1], Vec(i)[2]};
+        float plain[3];
+        if (PlainNormalize(Vec(i), plain) != Vec3Normalize(v) || std::memcmp(plain, v, sizeof(plain)) != 0) {
+            state.SkipWithError("the reference does not compute what Vec3Normalize does");
+            return;
+        }
+    }
+    const float *vecs = Vec(0);
     for (auto _ : state) {
         float sum = 0.0f;
         for (int i = 0; i < kCount; ++i) {
-            const float *p = Vec(i);
-            float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-            float inv = 1.0f / length;
-            sum += length + p[0] * inv;
+            float v[3];
+            sum += PlainNormalize(vecs + static_cast<size_t>(i) * 4, v) + v[0] + v[1] + v[2];
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -94,17 +116,42 @@ void BM_AnglesToAxis(benchmark::State &state)
 }
 BENCHMARK(BM_AnglesToAxis);
 
-// Reference: the six sines and cosines alone.
+// Reference: the same rotation written out plainly (pitch, yaw and roll in radians, their sines
+// and cosines, the nine products), giving the same floats.
+void PlainAnglesToAxis(const float *a, float axis[3][3])
+{
+    const float sp = std::sin(a[0] * 0.017453292f), cp = std::cos(a[0] * 0.017453292f);
+    const float sy = std::sin(a[1] * 0.017453292f), cy = std::cos(a[1] * 0.017453292f);
+    const float sr = std::sin(a[2] * 0.017453292f), cr = std::cos(a[2] * 0.017453292f);
+    axis[0][0] = cp * cy;
+    axis[0][1] = cp * sy;
+    axis[0][2] = -sp;
+    axis[1][0] = sr * sp * cy - cr * sy;
+    axis[1][1] = sr * sp * sy + cr * cy;
+    axis[1][2] = sr * cp;
+    axis[2][0] = cr * sp * cy + sr * sy;
+    axis[2][1] = cr * sp * sy - sr * cy;
+    axis[2][2] = cr * cp;
+}
+
 void BM_AnglesToAxis_Reference(benchmark::State &state)
 {
+    for (int i = 0; i < kCount; ++i) {
+        vec3_t axis[3];
+        float plain[3][3];
+        AnglesToAxis(Angles(i), axis);
+        PlainAnglesToAxis(Angles(i), plain);
+        if (std::memcmp(axis, plain, sizeof(plain)) != 0) {
+            state.SkipWithError("the reference does not compute what AnglesToAxis does");
+            return;
+        }
+    }
     for (auto _ : state) {
         float sum = 0.0f;
         for (int i = 0; i < kCount; ++i) {
-            const float *a = Angles(i);
-            for (int k = 0; k < 3; ++k) {
-                float rad = a[k] * 0.017453292f;
-                sum += std::sin(rad) + std::cos(rad);
-            }
+            float axis[3][3];
+            PlainAnglesToAxis(Angles(i), axis);
+            sum += axis[0][0] + axis[1][1] + axis[2][2];
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -124,16 +171,34 @@ void BM_Vec3ToByteDir(benchmark::State &state)
 }
 BENCHMARK(BM_Vec3ToByteDir);
 
-// Reference: the same 162 dot products without the best-so-far bookkeeping.
+// Reference: the same search written out plainly (the first of the 162 directions with the
+// largest positive dot product, 0 when none is positive), giving the same index.
+int PlainByteDir(const float *v)
+{
+    int best = 0;
+    float bestDot = 0.0f;
+    for (int k = 0; k < NUMVERTEXNORMALS; ++k) {
+        const float d = v[0] * bytedirs[k][0] + v[1] * bytedirs[k][1] + v[2] * bytedirs[k][2];
+        if (d > bestDot) {
+            bestDot = d;
+            best = k;
+        }
+    }
+    return best;
+}
+
 void BM_Vec3ToByteDir_Reference(benchmark::State &state)
 {
-    for (auto _ : state) {
-        float sum = 0.0f;
-        for (int i = 0; i < kCount; ++i) {
-            const float *v = Vec(i);
-            for (int k = 0; k < NUMVERTEXNORMALS; ++k)
-                sum += v[0] * bytedirs[k][0] + v[1] * bytedirs[k][1] + v[2] * bytedirs[k][2];
+    for (int i = 0; i < kCount; ++i) {
+        if (PlainByteDir(Vec(i)) != Vec3ToByteDir(Vec(i))) {
+            state.SkipWithError("the reference does not compute what Vec3ToByteDir does");
+            return;
         }
+    }
+    for (auto _ : state) {
+        int sum = 0;
+        for (int i = 0; i < kCount; ++i)
+            sum += PlainByteDir(Vec(i));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kCount);
@@ -298,6 +363,7 @@ void BM_UnpackUnitVec3(benchmark::State &state)
 }
 BENCHMARK(BM_UnpackUnitVec3);
 
+// Reference: each field sign-extended and scaled by the same constant, giving the same floats.
 void BM_UnpackUnitVec3_Reference(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -306,7 +372,7 @@ void BM_UnpackUnitVec3_Reference(benchmark::State &state)
             uint32_t packed = static_cast<uint32_t>(i) * 2654435761u;
             for (int k = 0; k < 3; ++k) {
                 int32_t n = static_cast<int32_t>(((packed >> (10 * k)) & 0x3FFu) << 22) >> 22;
-                sum += static_cast<float>(n) / 511.0f;
+                sum += static_cast<float>(n) * 0.0019569471478462219f; // 8208.03125 * 2^-22
             }
         }
         benchmark::DoNotOptimize(sum);
@@ -327,17 +393,30 @@ void BM_PackHalfFloat2(benchmark::State &state)
 }
 BENCHMARK(BM_PackHalfFloat2);
 
-// Reference: copying the top sixteen bits of each float.
+// Reference: the same packing written out plainly (the sign and top exponent bit kept, the 14
+// bits below them clamped to the largest half and flushed below the smallest), giving the same bits.
+uint32_t PlainPackHalf(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    uint32_t t = (bits >> 13) & 0x3FFFFu;
+    uint32_t low = t >= 0x23FFFu ? 0x3FFFu : (t > 0x1C000u ? (t & 0x3FFFu) : 0u);
+    return low | ((bits >> 16) & 0xC000u);
+}
+
 void BM_PackHalfFloat2_Reference(benchmark::State &state)
 {
+    for (int i = 0; i < kCount; ++i) {
+        if ((PlainPackHalf(Vec(i)[0]) | (PlainPackHalf(Vec(i)[1]) << 16)) != Com_PackHalfFloat2(Vec(i))) {
+            state.SkipWithError("the reference does not compute what Com_PackHalfFloat2 does");
+            return;
+        }
+    }
     for (auto _ : state) {
         uint32_t sum = 0;
         for (int i = 0; i < kCount; ++i) {
-            uint32_t a;
-            uint32_t b;
-            std::memcpy(&a, Vec(i), 4);
-            std::memcpy(&b, Vec(i) + 1, 4);
-            sum += (a >> 16) | (b & 0xFFFF0000u);
+            const float *v = Vec(i);
+            sum += PlainPackHalf(v[0]) | (PlainPackHalf(v[1]) << 16);
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -360,24 +439,54 @@ void BM_PackQuat(benchmark::State &state)
 }
 BENCHMARK(BM_PackQuat);
 
-// Reference: normalise and find the largest component.
+// Reference: the same packing written out plainly (normalise by dividing by the length, the
+// largest component last, the other three divided by it and rounded to nearest), giving the same
+// bits.
+uint32_t PlainPackQuat(const float *q)
+{
+    const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    const float divisor = length != 0.0f ? length : 1.0f;
+    float n[4];
+    for (int k = 0; k < 4; ++k)
+        n[k] = q[k] / divisor;
+    int largest = 0;
+    for (int k = 1; k < 4; ++k) {
+        if (std::fabs(n[k]) > std::fabs(n[largest]))
+            largest = k;
+    }
+    const float top = n[largest];
+    if (top == 0.0f)
+        return 0;
+    const float scale[3] = {255.0f, 511.0f, 511.0f};
+    const uint32_t mask[3] = {0x1FFu, 0x3FFu, 0x3FFu};
+    const int shift[3] = {0, 9, 19};
+    uint32_t packed = 0;
+    for (int k = 0; k < 3; ++k) {
+        const float ratio = n[(largest + 1 + k) & 3] / top;
+        const int32_t field = _mm_cvtss_si32(_mm_set_ss(ratio * scale[k])); // rounds to nearest, ties to even
+        packed |= (static_cast<uint32_t>(field) & mask[k]) << shift[k];
+    }
+    packed |= static_cast<uint32_t>(3 - largest) << 29;
+    if (top < 0.0f)
+        packed |= 0x80000000u;
+    return packed;
+}
+
 void BM_PackQuat_Reference(benchmark::State &state)
 {
     std::vector<float> quats(static_cast<size_t>(kCount) * 4);
     for (int i = 0; i < kCount; ++i)
         AnglesToQuat(Angles(i), &quats[static_cast<size_t>(i) * 4]);
+    for (int i = 0; i < kCount; ++i) {
+        if (PlainPackQuat(&quats[static_cast<size_t>(i) * 4]) != Com_PackQuat(&quats[static_cast<size_t>(i) * 4])) {
+            state.SkipWithError("the reference does not compute what Com_PackQuat does");
+            return;
+        }
+    }
     for (auto _ : state) {
         uint32_t sum = 0;
-        for (int i = 0; i < kCount; ++i) {
-            const float *q = &quats[static_cast<size_t>(i) * 4];
-            float inv = 1.0f / std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-            int largest = 0;
-            for (int k = 1; k < 4; ++k) {
-                if (std::fabs(q[k]) > std::fabs(q[largest]))
-                    largest = k;
-            }
-            sum += static_cast<uint32_t>(largest) + static_cast<uint32_t>(q[largest] * inv * 255.0f);
-        }
+        for (int i = 0; i < kCount; ++i)
+            sum += PlainPackQuat(&quats[static_cast<size_t>(i) * 4]);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kCount);

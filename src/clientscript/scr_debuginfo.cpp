@@ -72,7 +72,6 @@ char *ReadEntry(int archive, const char *name, int *size)
 // Profiling
 
 struct ProfileState {
-    unsigned int state;
     int64_t start;
     int64_t duration;
     int64_t timeInScript;
@@ -521,16 +520,19 @@ void Scr_SendLoadedFiles(scriptInstance_t inst)
 // ---------------------------------------------------------------------------------------------
 // Profiling
 
+unsigned int g_scrProfileState[SCRIPT_INSTANCE_MAX];
+
 void Scr_SetProfileMode(scriptInstance_t inst, int kind, int value)
 {
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_DEBUGGER);
     ProfileState &p = s_profile[inst];
+    unsigned int &state = g_scrProfileState[inst];
     if (kind == 0) {
-        p.state |= SCR_PROFILE_CONTINUOUS;
+        state |= SCR_PROFILE_CONTINUOUS;
     } else if (kind == 1) {
-        p.state |= SCR_PROFILE_SINGLE_FRAME;
+        state |= SCR_PROFILE_SINGLE_FRAME;
     } else if (kind == 2) {
-        p.state |= SCR_PROFILE_THRESHOLD;
+        state |= SCR_PROFILE_THRESHOLD;
         p.thresholdMs = value;
     }
     Sys_LeaveCriticalSection(CRITSECT_SCRIPT_DEBUGGER);
@@ -539,29 +541,25 @@ void Scr_SetProfileMode(scriptInstance_t inst, int kind, int value)
 void Scr_ClearProfileModes()
 {
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_DEBUGGER);
-    for (ProfileState &p : s_profile)
-        p.state &= ~SCR_PROFILE_MODES;
+    for (unsigned int &state : g_scrProfileState)
+        state &= ~SCR_PROFILE_MODES;
     Sys_LeaveCriticalSection(CRITSECT_SCRIPT_DEBUGGER);
 }
 
 unsigned int Scr_ProfileGetState(int inst)
 {
-    return s_profile[inst].state;
-}
-
-bool Scr_IsProfiling(scriptInstance_t inst)
-{
-    return (s_profile[inst].state & SCR_PROFILE_CAPTURING) != 0;
+    return g_scrProfileState[inst];
 }
 
 void Scr_ProfileBeginFrame(scriptInstance_t inst)
 {
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_DEBUGGER);
     ProfileState &p = s_profile[inst];
-    if (!(p.state & SCR_PROFILE_CAPTURING) && (p.state & SCR_PROFILE_MODES)) {
+    unsigned int &state = g_scrProfileState[inst];
+    if (!(state & SCR_PROFILE_CAPTURING) && (state & SCR_PROFILE_MODES)) {
         ZeroProfileRecords(inst);
         p.start = Sys_GetPerformanceCounter();
-        p.state |= SCR_PROFILE_CAPTURING;
+        state |= SCR_PROFILE_CAPTURING;
         p.timeInScript = 0;
     }
     Sys_LeaveCriticalSection(CRITSECT_SCRIPT_DEBUGGER);
@@ -571,16 +569,17 @@ bool Scr_ProfileEndFrame(scriptInstance_t inst)
 {
     Sys_EnterCriticalSection(CRITSECT_SCRIPT_DEBUGGER);
     ProfileState &p = s_profile[inst];
+    unsigned int &state = g_scrProfileState[inst];
     bool report = false;
-    if ((p.state & SCR_PROFILE_CAPTURING) && !(p.state & SCR_PROFILE_CONTINUOUS)) {
+    if ((state & SCR_PROFILE_CAPTURING) && !(state & SCR_PROFILE_CONTINUOUS)) {
         p.duration = Sys_GetPerformanceCounter() - p.start;
-        if ((p.state & SCR_PROFILE_THRESHOLD) && TicksToMs(p.timeInScript) > p.thresholdMs) {
-            p.state &= ~SCR_PROFILE_THRESHOLD;
+        if ((state & SCR_PROFILE_THRESHOLD) && TicksToMs(p.timeInScript) > p.thresholdMs) {
+            state &= ~SCR_PROFILE_THRESHOLD;
             report = true;
         }
-        if (p.state & SCR_PROFILE_SINGLE_FRAME)
+        if (state & SCR_PROFILE_SINGLE_FRAME)
             report = true;
-        p.state &= ~(SCR_PROFILE_CAPTURING | SCR_PROFILE_SINGLE_FRAME);
+        state &= ~(SCR_PROFILE_CAPTURING | SCR_PROFILE_SINGLE_FRAME);
         if (report)
             Scr_SendProfileReport(inst);
     }

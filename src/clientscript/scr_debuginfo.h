@@ -49,7 +49,12 @@ enum : unsigned int {
 void Scr_SetProfileMode(scriptInstance_t inst, int kind, int value);
 void Scr_ClearProfileModes();
 unsigned int Scr_ProfileGetState(int inst);
-bool Scr_IsProfiling(scriptInstance_t inst);
+// The SCR_PROFILE_* bits of each instance; read inline on every script call.
+extern unsigned int g_scrProfileState[SCRIPT_INSTANCE_MAX];
+inline bool Scr_IsProfiling(scriptInstance_t inst)
+{
+    return (g_scrProfileState[inst] & SCR_PROFILE_CAPTURING) != 0;
+}
 void Scr_ProfileBeginFrame(scriptInstance_t inst);
 // True when the frame's capture ended with a report (sent to the debugger).
 bool Scr_ProfileEndFrame(scriptInstance_t inst);

@@ -162,6 +162,11 @@ constexpr bool VAR_CHECKING_BUILD = true;
 constexpr bool VAR_CHECKING_BUILD = false;
 #endif
 
+// The entry points every script call takes run one inline copy of their body per instance, in
+// which the instance is a constant and its pools sit at fixed addresses.
+#define VAR_FOR_INSTANCE(fn, inst, ...)                                                                             \
+    ((inst) == SCRIPTINSTANCE_SERVER ? fn(SCRIPTINSTANCE_SERVER, __VA_ARGS__) : fn(SCRIPTINSTANCE_CLIENT, __VA_ARGS__))
+
 // The checks of every variable access: the test is inline, the report out of line.
 [[gnu::noinline, gnu::cold]] static void ReportInvalidObject(scriptInstance_t inst, unsigned int id)
 {
@@ -646,9 +651,14 @@ unsigned int GetVariable(scriptInstance_t inst, unsigned int parentId, unsigned 
     return id ? id : GetNewVariableInternal(inst, parentId, name, false);
 }
 
-unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsigned int name)
+[[gnu::always_inline]] static inline unsigned int GetNewVariableIn(scriptInstance_t inst, unsigned int parentId, unsigned int name)
 {
     return GetNewVariableInternal(inst, parentId, name, false);
+}
+
+unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsigned int name)
+{
+    return VAR_FOR_INSTANCE(GetNewVariableIn, inst, parentId, name);
 }
 
 unsigned int GetNewVariableReverse(scriptInstance_t inst, unsigned int parentId, unsigned int name)
@@ -757,7 +767,7 @@ void SetVariableValue(scriptInstance_t inst, unsigned int id, const VariableValu
     Scr_RemoveRefToValue(inst, &old);
 }
 
-void SetNewVariableValue(scriptInstance_t inst, unsigned int id, const VariableValue *value)
+[[gnu::always_inline]] static inline void SetNewVariableValueIn(scriptInstance_t inst, unsigned int id, const VariableValue *value)
 {
     AssertValidChild(inst, id);
     ASSERT_MSG(value->type >= VAR_UNDEFINED && value->type < FIRST_OBJECT, "type = %d", value->type);
@@ -765,6 +775,11 @@ void SetNewVariableValue(scriptInstance_t inst, unsigned int id, const VariableV
     ASSERT(entry->type == VAR_UNDEFINED);
     entry->type = static_cast<uint8_t>(value->type);
     entry->value.u = value->u;
+}
+
+void SetNewVariableValue(scriptInstance_t inst, unsigned int id, const VariableValue *value)
+{
+    VAR_FOR_INSTANCE(SetNewVariableValueIn, inst, id, value);
 }
 
 void ClearVariableValue(scriptInstance_t inst, unsigned int id)
@@ -891,7 +906,7 @@ static void UnlinkFromSiblings(scriptInstance_t inst, unsigned int parentId, uns
 
 // Steps shared by single removal and removal of all children: the array bookkeeping, the hash
 // chain, the value's reference and the entry itself.
-static void ReleaseChildEntry(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+[[gnu::always_inline]] static inline void ReleaseChildEntry(scriptInstance_t inst, unsigned int parentId, unsigned int id)
 {
     ChildVariableValue *entry = Child(inst, id);
     ObjectVariableValue *parent = Obj(inst, parentId);
@@ -958,7 +973,7 @@ void SafeRemoveArrayVariable(scriptInstance_t inst, unsigned int parentId, int i
     SafeRemoveVariable(inst, parentId, GetInternalVariableIndex(inst, index));
 }
 
-void RemoveAllChildren(scriptInstance_t inst, unsigned int parentId)
+[[gnu::always_inline]] static inline void RemoveAllChildrenIn(scriptInstance_t inst, unsigned int parentId)
 {
     AssertValidObject(inst, parentId);
     ObjectVariableChildren *children = ObjChildren(inst, parentId);
@@ -971,6 +986,11 @@ void RemoveAllChildren(scriptInstance_t inst, unsigned int parentId)
         ReleaseChildEntry(inst, parentId, id);
         id = next;
     }
+}
+
+void RemoveAllChildren(scriptInstance_t inst, unsigned int parentId)
+{
+    VAR_FOR_INSTANCE(RemoveAllChildrenIn, inst, parentId);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -993,12 +1013,17 @@ unsigned int AllocThread(scriptInstance_t inst, unsigned int self)
     return id;
 }
 
-unsigned int AllocChildThread(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId)
+[[gnu::always_inline]] static inline unsigned int AllocChildThreadIn(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId)
 {
     ASSERT(!(parentLocalId & ~VAR_NAME_LOW_MASK));
     const unsigned int id = AllocVariableObjectEntry(inst, VAR_CHILD_THREAD | parentLocalId << VAR_NAME_BIT_SHIFT);
     Obj(inst, id)->u.o.u.self = static_cast<uint16_t>(self);
     return id;
+}
+
+unsigned int AllocChildThread(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId)
+{
+    return VAR_FOR_INSTANCE(AllocChildThreadIn, inst, self, parentLocalId);
 }
 
 unsigned int AllocEntity(scriptInstance_t inst, unsigned int classnum, int entnum, int clientNum)
@@ -1011,10 +1036,15 @@ unsigned int AllocEntity(scriptInstance_t inst, unsigned int classnum, int entnu
     return id;
 }
 
-unsigned int Scr_GetSelf(scriptInstance_t inst, unsigned int threadId)
+[[gnu::always_inline]] static inline unsigned int GetSelfIn(scriptInstance_t inst, unsigned int threadId)
 {
     ASSERT(IsThreadType(ObjType(Obj(inst, threadId))));
     return Obj(inst, threadId)->u.o.u.self;
+}
+
+unsigned int Scr_GetSelf(scriptInstance_t inst, unsigned int threadId)
+{
+    return VAR_FOR_INSTANCE(GetSelfIn, inst, threadId);
 }
 
 unsigned int Scr_GetRefCount(scriptInstance_t inst, unsigned int id)
@@ -1089,12 +1119,17 @@ unsigned int GetParentLocalId(scriptInstance_t inst, unsigned int threadId)
     return entry->w >> VAR_NAME_BIT_SHIFT;
 }
 
-unsigned int GetSafeParentLocalId(scriptInstance_t inst, unsigned int threadId)
+[[gnu::always_inline]] static inline unsigned int GetSafeParentLocalIdIn(scriptInstance_t inst, unsigned int threadId)
 {
     if (!threadId)
         return 0;
     const ObjectVariableValue *entry = Obj(inst, threadId);
     return ObjType(entry) == VAR_CHILD_THREAD ? entry->w >> VAR_NAME_BIT_SHIFT : 0;
+}
+
+unsigned int GetSafeParentLocalId(scriptInstance_t inst, unsigned int threadId)
+{
+    return VAR_FOR_INSTANCE(GetSafeParentLocalIdIn, inst, threadId);
 }
 
 unsigned int GetStartLocalId(scriptInstance_t inst, unsigned int threadId)
@@ -1125,7 +1160,7 @@ int Scr_GetNumScriptObjects(scriptInstance_t inst)
 // ---------------------------------------------------------------------------------------------
 // Reference counting and freeing
 
-void Scr_AddRefToObject(scriptInstance_t inst, unsigned int id)
+[[gnu::always_inline]] static inline void AddRefToObjectIn(scriptInstance_t inst, unsigned int id)
 {
     AssertValidObject(inst, id);
     ObjectVariableValue *entry = Obj(inst, id);
@@ -1138,6 +1173,11 @@ void Scr_AddRefToObject(scriptInstance_t inst, unsigned int id)
         ASSERT(debug->objectLeakCount[id]);
         ++debug->objectLeakCount[id];
     }
+}
+
+void Scr_AddRefToObject(scriptInstance_t inst, unsigned int id)
+{
+    VAR_FOR_INSTANCE(AddRefToObjectIn, inst, id);
 }
 
 static inline void DropDebugCount(scriptInstance_t inst, unsigned int id)
@@ -1171,7 +1211,7 @@ void RemoveRefToEmptyObject(scriptInstance_t inst, unsigned int id)
     --entry->u.o.refCount;
 }
 
-void Scr_RemoveRefToObject(scriptInstance_t inst, unsigned int id)
+[[gnu::always_inline]] static inline void RemoveRefToObjectIn(scriptInstance_t inst, unsigned int id)
 {
     AssertValidObject(inst, id);
     ObjectVariableValue *entry = Obj(inst, id);
@@ -1203,6 +1243,11 @@ void Scr_RemoveRefToObject(scriptInstance_t inst, unsigned int id)
         return;
     entry->w = (entry->w & ~VAR_TYPE_MASK) | VAR_DEAD_ENTITY;
     RemoveVariableValue(inst, entArrayId, child);
+}
+
+void Scr_RemoveRefToObject(scriptInstance_t inst, unsigned int id)
+{
+    VAR_FOR_INSTANCE(RemoveRefToObjectIn, inst, id);
 }
 
 void ClearObjectVariables(scriptInstance_t inst, unsigned int parentId)
@@ -1245,7 +1290,7 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
     entry->w = (entry->w & ~VAR_TYPE_MASK) | VAR_DEAD_THREAD;
 }
 
-void Scr_KillThread(scriptInstance_t inst, unsigned int parentId)
+[[gnu::always_inline]] static inline void KillThreadIn(scriptInstance_t inst, unsigned int parentId)
 {
     Scr_ClearThread(inst, parentId);
     const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
@@ -1271,6 +1316,11 @@ void Scr_KillThread(scriptInstance_t inst, unsigned int parentId)
     }
     ObjectVariableValue *entry = Obj(inst, parentId);
     entry->w = (entry->w & ~VAR_TYPE_MASK) | VAR_DEAD_THREAD;
+}
+
+void Scr_KillThread(scriptInstance_t inst, unsigned int parentId)
+{
+    VAR_FOR_INSTANCE(KillThreadIn, inst, parentId);
 }
 
 void Scr_FreeObjects(scriptInstance_t inst)

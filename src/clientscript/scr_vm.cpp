@@ -505,6 +505,18 @@ static inline bool VM_IsFieldRef(scriptInstance_t inst, unsigned int id)
            GetObjectType(inst, entId) == VAR_ENTITY;
 }
 
+// The self and the calling thread (0 when none) of the running thread, read in place.
+static inline unsigned int VM_ThreadSelf(scriptInstance_t inst, unsigned int threadId)
+{
+    return gScrVarGlob[inst].objectVariableValue[threadId].u.o.u.self;
+}
+
+static inline unsigned int VM_ParentLocalId(scriptInstance_t inst, unsigned int threadId)
+{
+    const uint32_t w = gScrVarGlob[inst].objectVariableValue[threadId].w;
+    return threadId && (w & VAR_TYPE_MASK) == VAR_CHILD_THREAD ? w >> VAR_NAME_BIT_SHIFT : 0;
+}
+
 [[gnu::noinline]] static bool VM_FindCode(scriptInstance_t inst, VmInvocation &inv, const char *from)
 {
     if (Scr_FindFunctionCode(inst, from, &inv.codeStart, &inv.codeEnd))
@@ -719,17 +731,6 @@ static inline void StoreEvaluated(VariableValue *slot, const VariableValue &valu
 static inline bool IsPlainType(int type)
 {
     return type == VAR_INTEGER || type == VAR_FLOAT;
-}
-
-static inline void PushVariable(scriptInstance_t inst, unsigned int id, VariableValue *slot)
-{
-    const ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
-    if (id && IsPlainType(child.type)) {
-        slot->type = child.type;
-        slot->u = child.value.u;
-        return;
-    }
-    StoreEvaluated(slot, Scr_EvalVariable(inst, id));
 }
 
 static inline void AssignVariable(scriptInstance_t inst, unsigned int id, const VariableValue *value)
@@ -982,7 +983,7 @@ void Scr_OpenFunctionProfile(scriptInstance_t inst, const char *pos, scrVmProfil
     ++record->callCount;
 }
 
-static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv);
+template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &inv);
 
 unsigned int VM_Execute(scriptInstance_t inst)
 {
@@ -1000,7 +1001,9 @@ unsigned int VM_Execute(scriptInstance_t inst)
 
     for (;;) {
         try {
-            const int exit = VM_ExecuteLoop(inst, inv);
+            // One copy of the loop per instance: every table it touches is then at a fixed address.
+            const int exit = inst == SCRIPTINSTANCE_SERVER ? VM_ExecuteLoop<SCRIPTINSTANCE_SERVER>(inv)
+                                                           : VM_ExecuteLoop<SCRIPTINSTANCE_CLIENT>(inv);
             --g_script_error_level[inst];
             ASSERT(g_script_error_level[inst] >= -1);
             --gOpcodeDepth[inst];
@@ -1070,8 +1073,17 @@ static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, co
     }
 }
 
-static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
+template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
 {
+    constexpr scriptInstance_t inst = Inst;
+    // The registers of the invocation live in this frame while the loop runs and go back to the
+    // caller when it ends, also when an error unwinds it.
+    VmInvocation inv = caller;
+    struct WriteBack {
+        VmInvocation &to;
+        const VmInvocation &from;
+        ~WriteBack() { to = from; }
+    } writeBack{caller, inv};
     scrVmPub_t &vm = gScrVmPub[inst];
     scrVmGlob_t &glob = gScrVmGlob[inst];
     scrVarPub_t &pub = gScrVarPub[inst];
@@ -1149,22 +1161,72 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         fs.startTop = startTop;                                                                                    \
     } while (0)
 
-    // The opcode in hand and the count of instructions run stay in registers; the error recovery
-    // reads the opcode from the history, so it is recorded there when an error unwinds the loop.
+    // The opcode in hand stays in a register. Position, top, usage label and the opcode's history
+    // entry (read by the error recovery) are stored only before the instruction leaves the inline
+    // code: a call out, an error or a suspension. Nothing outside the loop reads them in between.
     int opcode = 0;
-    int executed = 0;
-    struct UnwindRecord {
-        int &opcode;
-        int &executed;
-        int &history;
-        int &count;
-        ~UnwindRecord()
-        {
-            count += executed;
-            if (std::uncaught_exceptions())
-                history = opcode;
-        }
-    } unwindRecord{opcode, executed, g_opcodeHistory[inst][depth], g_vmOpcodeCount[inst]};
+    int &history = g_opcodeHistory[inst][depth];
+
+// Stores them for the instruction whose opcode lies just before at, with its top t.
+#define VM_SYNC_AT(at, t)                                                                                          \
+    do {                                                                                                           \
+        fs.pos = (at);                                                                                             \
+        fs.top = (t);                                                                                              \
+        pub.varUsagePos = (at);                                                                                    \
+        history = opcode;                                                                                          \
+    } while (0)
+
+// The checks of the inline instructions, made before they read their operands.
+#define VM_INLINE_BAD_CODE(what)                                                                                   \
+    do {                                                                                                           \
+        VM_SYNC_AT(pos, top);                                                                                      \
+        VM_BAD_CODE(what);                                                                                         \
+    } while (0)
+#define VM_INLINE_READS(n)                                                                                         \
+    do {                                                                                                           \
+        if (top - startTop < (n)) [[unlikely]]                                                                     \
+            VM_INLINE_BAD_CODE("value stack underflow");                                                           \
+    } while (0)
+#define VM_INLINE_PUSH()                                                                                           \
+    do {                                                                                                           \
+        if (top >= maxstack) [[unlikely]]                                                                          \
+            VM_INLINE_BAD_CODE("value stack overflow");                                                            \
+        ++top;                                                                                                     \
+    } while (0)
+// The local variable whose index (u8) is at pos; pos steps over it.
+#define VM_INLINE_LOCAL(id)                                                                                        \
+    do {                                                                                                           \
+        const int index = static_cast<uint8_t>(*pos);                                                              \
+        if (index >= localVarCount) [[unlikely]]                                                                   \
+            VM_INLINE_BAD_CODE("local variable index out of range");                                               \
+        ++pos;                                                                                                     \
+        (id) = localVars[-index];                                                                                  \
+    } while (0)
+// A jump of the instruction whose opcode lies before from.
+#define VM_INLINE_JUMP(from, target)                                                                               \
+    do {                                                                                                           \
+        const char *const to = (target);                                                                           \
+        if (!VM_InFunction(inst, inv, (from), to, 1)) [[unlikely]] {                                               \
+            VM_SYNC_AT((from), top);                                                                               \
+            VM_BAD_CODE("jump outside the function");                                                              \
+        }                                                                                                          \
+        if (to < pos)                                                                                              \
+            VM_CheckLongCall(inst, inv, pos);                                                                      \
+        pos = to;                                                                                                  \
+    } while (0)
+// An operator on two values: two ints in place, anything else (which may fail) by evaluate.
+#define VM_INLINE_INT_OPERATOR(result, evaluate)                                                                   \
+    do {                                                                                                           \
+        VM_INLINE_READS(2);                                                                                        \
+        if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER) {                                             \
+            const int a = top[-1].u.intValue, b = top->u.intValue;                                                 \
+            SetIntValue(top - 1, (result));                                                                        \
+        } else {                                                                                                   \
+            VM_SYNC_AT(pos, top);                                                                                  \
+            evaluate(inst, top - 1, top);                                                                          \
+        }                                                                                                          \
+        --top;                                                                                                     \
+    } while (0)
 
 // The frame's thread and local count are stored where they change, not per instruction.
 #define VM_SYNC_FRAME()                                                                                            \
@@ -1190,11 +1252,181 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
 
         opcode = static_cast<uint8_t>(*pos++);
     dispatch:
-        ++executed;
-        fs.pos = pos;
-        fs.top = top;
-        pub.varUsagePos = pos;
+        ++g_vmOpcodeCount[inst];
 
+        // The instructions of loops and expressions run inline; the rest, in the second switch,
+        // store the registers first.
+        switch (opcode) {
+        case OP_PushUndefined:
+            VM_INLINE_PUSH();
+            *top = Scr_UndefinedValue();
+            continue;
+        case OP_PushZero:
+            VM_INLINE_PUSH();
+            SetIntValue(top, 0);
+            continue;
+        case OP_PushByte:
+            VM_INLINE_PUSH();
+            SetIntValue(top, ReadU8(pos));
+            continue;
+        case OP_PushNegByte:
+            VM_INLINE_PUSH();
+            SetIntValue(top, -static_cast<int>(ReadU8(pos)));
+            continue;
+        case OP_PushShort:
+            VM_INLINE_PUSH();
+            SetIntValue(top, ReadAligned<uint16_t>(pos));
+            continue;
+        case OP_PushNegShort:
+            VM_INLINE_PUSH();
+            SetIntValue(top, -static_cast<int>(ReadAligned<uint16_t>(pos)));
+            continue;
+        case OP_PushInt:
+            VM_INLINE_PUSH();
+            SetIntValue(top, ReadAligned<int32_t>(pos));
+            continue;
+        case OP_PushFloat:
+            VM_INLINE_PUSH();
+            SetFloat(top, ReadAligned<float>(pos));
+            continue;
+        case OP_PushCallMarker:
+        case OP_PushArgsMarker:
+            VM_INLINE_PUSH();
+            top->type = VAR_PRECODEPOS;
+            top->u.codePosValue = pos;
+            continue;
+        case OP_PushLocal: {
+            unsigned int id;
+            VM_INLINE_LOCAL(id);
+            if (top >= maxstack) [[unlikely]] {
+                VM_SYNC_AT(pos - 1, top);
+                VM_BAD_CODE("value stack overflow");
+            }
+            const ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
+            if (id && IsPlainType(child.type)) {
+                ++top;
+                top->type = child.type;
+                top->u = child.value.u;
+                continue;
+            }
+            VM_SYNC_AT(pos - 1, top);
+            ++top;
+            StoreEvaluated(top, Scr_EvalVariable(inst, id));
+            continue;
+        }
+        case OP_LocalRef:
+            VM_INLINE_LOCAL(fieldValueId);
+            fieldIsObjectOrArray = false;
+            continue;
+        case OP_Assign: {
+            VM_INLINE_READS(1);
+            if (!VM_IsFieldRef(inst, fieldValueId)) [[unlikely]]
+                VM_INLINE_BAD_CODE("assignment to no variable");
+            ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[fieldValueId];
+            if (fieldValueId && IsPlainType(top->type) && IsPlainType(child.type)) {
+                child.type = static_cast<uint8_t>(top->type);
+                child.value.u = top->u;
+                --top;
+                continue;
+            }
+            VM_SYNC_AT(pos, top);
+            if (!fieldValueId) {
+                Scr_RecordPlace(inst, pos);
+                SetEntityFieldValue(inst, top);
+            } else if (top->type == VAR_UNDEFINED && fieldIsObjectOrArray) {
+                if (child.parentId != objectId)
+                    VM_BAD_CODE("assignment to no variable");
+                RemoveVariableValue(inst, objectId, fieldValueId);
+            } else {
+                SetVariableValue(inst, fieldValueId, top);
+            }
+            --top;
+            continue;
+        }
+        case OP_JumpIfFalse:
+        case OP_JumpIfTrue: {
+            VM_INLINE_READS(1);
+            const char *const at = pos;
+            bool ok;
+            const bool value = VmIsTrue(top, ok);
+            if (!ok) [[unlikely]] {
+                VM_SYNC_AT(at, top);
+                const int type = top->type;
+                Release(inst, top);
+                *top = Scr_UndefinedValue();
+                VmError(inst, va("cannot cast %s to bool", var_typename[type]));
+            }
+            const int16_t offset = ReadAligned<int16_t>(pos);
+            if (value == (opcode == OP_JumpIfTrue))
+                VM_INLINE_JUMP(at, pos + offset);
+            --top;
+            continue;
+        }
+        case OP_Jump: {
+            const char *const at = pos;
+            const int16_t offset = ReadAligned<int16_t>(pos);
+            VM_INLINE_JUMP(at, pos + offset);
+            continue;
+        }
+        case OP_Inc:
+        case OP_Dec: {
+            if (top >= maxstack) [[unlikely]]
+                VM_INLINE_BAD_CODE("value stack overflow");
+            if (!VM_IsFieldRef(inst, fieldValueId)) [[unlikely]]
+                VM_INLINE_BAD_CODE("assignment to no variable");
+            ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[fieldValueId];
+            if (fieldValueId && child.type == VAR_INTEGER) {
+                if (opcode == OP_Inc)
+                    ++child.value.u.intValue;
+                else
+                    --child.value.u.intValue;
+                continue;
+            }
+            VM_SYNC_AT(pos, top);
+            VariableValue value = Scr_EvalVariableField(inst, fieldValueId);
+            if (value.type != VAR_INTEGER) {
+                Release(inst, &value);
+                VmError(inst, va(opcode == OP_Inc ? "++ must be applied to an int (applied to %s)"
+                                                  : "-- must be applied to an int (applied to %s)",
+                                 var_typename[value.type]));
+            }
+            value.u.intValue += opcode == OP_Inc ? 1 : -1;
+            if (fieldValueId) {
+                AssignVariable(inst, fieldValueId, &value);
+            } else {
+                top[1] = value;
+                SetEntityFieldValue(inst, top + 1);
+            }
+            continue;
+        }
+        case OP_BitOr:
+            VM_INLINE_INT_OPERATOR(a | b, Scr_EvalOr);
+            continue;
+        case OP_BitXor:
+            VM_INLINE_INT_OPERATOR(a ^ b, Scr_EvalExOr);
+            continue;
+        case OP_BitAnd:
+            VM_INLINE_INT_OPERATOR(a & b, Scr_EvalAnd);
+            continue;
+        case OP_Less:
+            VM_INLINE_INT_OPERATOR(a < b, Scr_EvalLess);
+            continue;
+        case OP_Add:
+            VM_INLINE_INT_OPERATOR(static_cast<int>(static_cast<unsigned int>(a) + static_cast<unsigned int>(b)),
+                                   Scr_EvalPlus);
+            continue;
+        case OP_Subtract:
+            VM_INLINE_INT_OPERATOR(static_cast<int>(static_cast<unsigned int>(a) - static_cast<unsigned int>(b)),
+                                   Scr_EvalMinus);
+            continue;
+        case OP_Multiply:
+            VM_INLINE_INT_OPERATOR(static_cast<int>(static_cast<unsigned int>(a) * static_cast<unsigned int>(b)),
+                                   Scr_EvalMultiply);
+            continue;
+        default:
+            break;
+        }
+        VM_SYNC_AT(pos, top);
         switch (opcode) {
         case OP_End:
         case OP_Return: {
@@ -1209,7 +1441,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             } else {
                 result = Scr_UndefinedValue();
             }
-            const unsigned int parentId = GetSafeParentLocalId(inst, localId);
+            const unsigned int parentId = VM_ParentLocalId(inst, localId);
             // A called function's frame marker lies above the thread's start; the outermost
             // function's values end at the start.
             const VariableValue *marker = top;
@@ -1237,38 +1469,6 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             top[1] = result;
             goto thread_end;
         }
-        case OP_PushUndefined:
-            VM_PUSH();
-            *top = Scr_UndefinedValue();
-            break;
-        case OP_PushZero:
-            VM_PUSH();
-            SetIntValue(top, 0);
-            break;
-        case OP_PushByte:
-            VM_PUSH();
-            SetIntValue(top, ReadU8(pos));
-            break;
-        case OP_PushNegByte:
-            VM_PUSH();
-            SetIntValue(top, -static_cast<int>(ReadU8(pos)));
-            break;
-        case OP_PushShort:
-            VM_PUSH();
-            SetIntValue(top, ReadAligned<uint16_t>(pos));
-            break;
-        case OP_PushNegShort:
-            VM_PUSH();
-            SetIntValue(top, -static_cast<int>(ReadAligned<uint16_t>(pos)));
-            break;
-        case OP_PushInt:
-            VM_PUSH();
-            SetIntValue(top, ReadAligned<int32_t>(pos));
-            break;
-        case OP_PushFloat:
-            VM_PUSH();
-            SetFloat(top, ReadAligned<float>(pos));
-            break;
         case OP_PushString:
         case OP_PushLocString: {
             const unsigned int stringValue = ReadAligned<uint16_t>(pos);
@@ -1341,7 +1541,10 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 *++localVars = id;
                 ++localVarCount;
                 if (top > startTop && top->type != VAR_PRECODEPOS) {
-                    SetNewVariableValue(inst, id, top);
+                    // The new variable is undefined: the value moves in with its reference.
+                    ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
+                    child.type = static_cast<uint8_t>(top->type);
+                    child.value.u = top->u;
                     --top;
                 }
             }
@@ -1361,12 +1564,6 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             for (int i = 0; i < count; ++i)
                 RemoveNextVariable(inst, localId);
             fs.localVarCount = localVarCount;
-            break;
-        }
-        case OP_PushLocal: {
-            const unsigned int id = VM_LOCAL_OPERAND();
-            VM_PUSH();
-            PushVariable(inst, id, top);
             break;
         }
         case OP_EvalArray:
@@ -1463,25 +1660,6 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 Scr_TerminalError(inst, va("Exceeded maximum number of %s script variables",
                                            inst == SCRIPTINSTANCE_SERVER ? "server" : "client"));
             top->type = VAR_CODEPOS;
-            break;
-        case OP_LocalRef:
-            fieldValueId = VM_LOCAL_OPERAND();
-            fieldIsObjectOrArray = false;
-            break;
-        case OP_Assign:
-            VM_READS(1);
-            VM_FIELD_REF();
-            if (!fieldValueId) {
-                Scr_RecordPlace(inst, pos);
-                SetEntityFieldValue(inst, top);
-            } else if (top->type == VAR_UNDEFINED && fieldIsObjectOrArray) {
-                if (gScrVarGlob[inst].childVariableValue[fieldValueId].parentId != objectId)
-                    VM_BAD_CODE("assignment to no variable");
-                RemoveVariableValue(inst, objectId, fieldValueId);
-            } else {
-                AssignVariable(inst, fieldValueId, top);
-            }
-            --top;
             break;
         case OP_CallBuiltin:
         case OP_CallBuiltinMethod: {
@@ -1619,12 +1797,6 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             VM_SuspendForTime(inst, 1, false, ms);
             goto suspended;
         }
-        case OP_PushCallMarker:
-        case OP_PushArgsMarker:
-            VM_PUSH();
-            top->type = VAR_PRECODEPOS;
-            top->u.codePosValue = pos;
-            break;
         case OP_Call:
         case OP_CallPointer:
         case OP_CallMethod:
@@ -1638,11 +1810,15 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             const char *target = nullptr;
             unsigned int self = 0;
             bool selfOnStack = false;
-            const bool isThread = opcode >= OP_Thread;
-            const bool viaPointer = opcode == OP_CallPointer || opcode == OP_CallMethodPointer ||
-                                    opcode == OP_ThreadPointer || opcode == OP_MethodThreadPointer;
-            const bool isMethod = opcode == OP_CallMethod || opcode == OP_CallMethodPointer ||
-                                  opcode == OP_MethodThread || opcode == OP_MethodThreadPointer;
+            // The eight opcodes are the combinations of three bits: pointer, method, thread.
+            static_assert(OP_CallPointer == OP_Call + 1 && OP_CallMethod == OP_Call + 2 &&
+                          OP_CallMethodPointer == OP_Call + 3 && OP_Thread == OP_Call + 4 &&
+                          OP_ThreadPointer == OP_Call + 5 && OP_MethodThread == OP_Call + 6 &&
+                          OP_MethodThreadPointer == OP_Call + 7);
+            const unsigned int kind = static_cast<unsigned int>(opcode - OP_Call);
+            const bool viaPointer = kind & 1;
+            const bool isMethod = kind & 2;
+            const bool isThread = kind & 4;
             VM_READS(viaPointer + isMethod);
             if (!viaPointer)
                 target = ReadAligned<const char *>(pos);
@@ -1672,7 +1848,7 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 VM_BAD_CODE("call of no script function");
             top = p;
             if (!selfOnStack) {
-                self = Scr_GetSelf(inst, localId);
+                self = VM_ThreadSelf(inst, localId);
                 Scr_AddRefToObject(inst, self);
             }
             if (Scr_IsProfiling(inst))
@@ -1728,23 +1904,6 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
             VM_READS(1);
             Scr_EvalBoolComplement(inst, top);
             break;
-        case OP_JumpIfFalse:
-        case OP_JumpIfTrue: {
-            VM_READS(1);
-            bool ok;
-            const bool value = VmIsTrue(top, ok);
-            if (!ok) {
-                const int type = top->type;
-                Release(inst, top);
-                *top = Scr_UndefinedValue();
-                VmError(inst, va("cannot cast %s to bool", var_typename[type]));
-            }
-            const int16_t offset = ReadAligned<int16_t>(pos);
-            if (value == (opcode == OP_JumpIfTrue))
-                VM_JUMP(pos + offset);
-            --top;
-            break;
-        }
         case OP_JumpIfFalseKeep:
         case OP_JumpIfTrueKeep: {
             VM_READS(1);
@@ -1759,62 +1918,6 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
                 --top;
             break;
         }
-        case OP_Jump: {
-            const int16_t offset = ReadAligned<int16_t>(pos);
-            VM_JUMP(pos + offset);
-            // Each jump re-syncs so a long loop stays recoverable.
-            fs.pos = pos;
-            break;
-        }
-        case OP_Inc:
-        case OP_Dec: {
-            VM_ROOM(1);
-            VM_FIELD_REF();
-            ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[fieldValueId];
-            if (fieldValueId && child.type == VAR_INTEGER) {
-                child.value.u.intValue += opcode == OP_Inc ? 1 : -1;
-                break;
-            }
-            VariableValue value = Scr_EvalVariableField(inst, fieldValueId);
-            if (value.type != VAR_INTEGER) {
-                Release(inst, &value);
-                VmError(inst, va(opcode == OP_Inc ? "++ must be applied to an int (applied to %s)"
-                                                  : "-- must be applied to an int (applied to %s)",
-                                 var_typename[value.type]));
-            }
-            value.u.intValue += opcode == OP_Inc ? 1 : -1;
-            if (fieldValueId) {
-                AssignVariable(inst, fieldValueId, &value);
-            } else {
-                top[1] = value;
-                SetEntityFieldValue(inst, top + 1);
-            }
-            break;
-        }
-        case OP_BitOr:
-            VM_READS(2);
-            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
-                top[-1].u.intValue |= top->u.intValue;
-            else
-                Scr_EvalOr(inst, top - 1, top);
-            --top;
-            break;
-        case OP_BitXor:
-            VM_READS(2);
-            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
-                top[-1].u.intValue ^= top->u.intValue;
-            else
-                Scr_EvalExOr(inst, top - 1, top);
-            --top;
-            break;
-        case OP_BitAnd:
-            VM_READS(2);
-            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
-                top[-1].u.intValue &= top->u.intValue;
-            else
-                Scr_EvalAnd(inst, top - 1, top);
-            --top;
-            break;
         case OP_Equal:
             VM_READS(2);
             Scr_EvalEquality(inst, top - 1, top);
@@ -1823,14 +1926,6 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_NotEqual:
             VM_READS(2);
             Scr_EvalInequality(inst, top - 1, top);
-            --top;
-            break;
-        case OP_Less:
-            VM_READS(2);
-            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
-                SetIntValue(top - 1, top[-1].u.intValue < top->u.intValue);
-            else
-                Scr_EvalLess(inst, top - 1, top);
             --top;
             break;
         case OP_Greater:
@@ -1856,30 +1951,6 @@ static int VM_ExecuteLoop(scriptInstance_t inst, VmInvocation &inv)
         case OP_ShiftRight:
             VM_READS(2);
             Scr_EvalShiftRight(inst, top - 1, top);
-            --top;
-            break;
-        case OP_Add:
-            VM_READS(2);
-            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
-                top[-1].u.intValue += top->u.intValue;
-            else
-                Scr_EvalPlus(inst, top - 1, top);
-            --top;
-            break;
-        case OP_Subtract:
-            VM_READS(2);
-            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
-                top[-1].u.intValue -= top->u.intValue;
-            else
-                Scr_EvalMinus(inst, top - 1, top);
-            --top;
-            break;
-        case OP_Multiply:
-            VM_READS(2);
-            if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER)
-                top[-1].u.intValue *= top->u.intValue;
-            else
-                Scr_EvalMultiply(inst, top - 1, top);
             --top;
             break;
         case OP_Divide:

@@ -514,20 +514,65 @@ bool VecNCompareEpsilon(const float *a, const float *b, float epsilon, int n)
     return true;
 }
 
+namespace {
+
+typedef int IntLanes4 __attribute__((vector_size(16)));
+
+// The direction table as four columns of x, y and z, padded to a multiple of four with zero
+// directions (whose dot product of 0 never beats the search's starting value).
+struct ByteDirColumns {
+    static constexpr int kGroups = (NUMVERTEXNORMALS + 3) / 4;
+    VecLanes4 x[kGroups], y[kGroups], z[kGroups];
+};
+
+const ByteDirColumns &ByteDirTable()
+{
+    static const ByteDirColumns table = [] {
+        ByteDirColumns t{};
+        for (int i = 0; i < NUMVERTEXNORMALS; ++i) {
+            t.x[i / 4][i % 4] = bytedirs[i][0];
+            t.y[i / 4][i % 4] = bytedirs[i][1];
+            t.z[i / 4][i % 4] = bytedirs[i][2];
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+// The first direction with the largest positive dot product (0 when none is positive). Four
+// searches run side by side over every fourth direction, each keeping its first best; the
+// lanes' dot products are computed in the same order as Vec3Dot, so the result is the scalar
+// search's.
 int Vec3ToByteDir(const vec3_t v)
 {
     if (!v)
         return 0;
-    int best = 0;
-    float bestDot = 0.0f;
-    for (int i = 0; i < NUMVERTEXNORMALS; ++i) {
-        float d = Vec3Dot(v, bytedirs[i]);
-        if (d > bestDot) {
-            bestDot = d;
-            best = i;
+    const ByteDirColumns &table = ByteDirTable();
+    const VecLanes4 vx = {v[0], v[0], v[0], v[0]};
+    const VecLanes4 vy = {v[1], v[1], v[1], v[1]};
+    const VecLanes4 vz = {v[2], v[2], v[2], v[2]};
+    VecLanes4 bestDot = {0.0f, 0.0f, 0.0f, 0.0f};
+    IntLanes4 best = {0, 0, 0, 0};
+    IntLanes4 index = {0, 1, 2, 3};
+    const IntLanes4 step = {4, 4, 4, 4};
+    for (int g = 0; g < ByteDirColumns::kGroups; ++g) {
+        const VecLanes4 d = vx * table.x[g] + vy * table.y[g] + vz * table.z[g];
+        const IntLanes4 better = d > bestDot;
+        bestDot = better ? d : bestDot;
+        best = better ? index : best;
+        index += step;
+    }
+    int result = best[0];
+    float resultDot = bestDot[0];
+    for (int lane = 1; lane < 4; ++lane) {
+        if (bestDot[lane] > resultDot || (bestDot[lane] == resultDot && best[lane] < result)) {
+            resultDot = bestDot[lane];
+            result = best[lane];
         }
     }
-    return best;
+    return result;
 }
 
 void ByteDirToVec3(int index, vec3_t out)

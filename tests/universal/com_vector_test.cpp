@@ -360,6 +360,45 @@ TEST(ComVectorByteDirs, TableAndEncoding)
     EXPECT_EQ(0.0f, out[0]);
 }
 
+// The search gives the first direction with the largest positive dot product, as a plain scan
+// of the table does: random vectors, ties between two directions (their sum), and vectors whose
+// best dot product is negative or zero.
+TEST(ComVectorByteDirs, TheSearchMatchesAPlainScanOfTheTable)
+{
+    auto plainScan = [](const vec3_t v) {
+        int best = 0;
+        float bestDot = 0.0f;
+        for (int k = 0; k < NUMVERTEXNORMALS; ++k) {
+            const float d = Vec3Dot(v, bytedirs[k]);
+            if (d > bestDot) {
+                bestDot = d;
+                best = k;
+            }
+        }
+        return best;
+    };
+    uint32_t x = 7;
+    auto next = [&x] {
+        x = x * 1664525u + 1013904223u;
+        return static_cast<float>(x >> 8) / 8388608.0f - 1.0f;
+    };
+    for (int i = 0; i < 5000; ++i) {
+        const vec3_t v = {next(), next(), next() * 100.0f};
+        ASSERT_EQ(plainScan(v), Vec3ToByteDir(v)) << v[0] << " " << v[1] << " " << v[2];
+    }
+    for (int a = 0; a < NUMVERTEXNORMALS; ++a) {
+        for (int b = a + 1; b < NUMVERTEXNORMALS; b += 7) {
+            vec3_t sum;
+            Vec3Add(bytedirs[a], bytedirs[b], sum);
+            ASSERT_EQ(plainScan(sum), Vec3ToByteDir(sum)) << a << " " << b;
+        }
+    }
+    const vec3_t nan = {std::nanf(""), 0.0f, 1.0f};
+    EXPECT_EQ(plainScan(nan), Vec3ToByteDir(nan));
+    const vec3_t tiny = {-1e-30f, 0.0f, 0.0f};
+    EXPECT_EQ(plainScan(tiny), Vec3ToByteDir(tiny));
+}
+
 TEST(ComVectorBounds, RadiusAndSegmentDistance)
 {
     const vec3_t mins = {-3.0f, -1.0f, -12.0f};
