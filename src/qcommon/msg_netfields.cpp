@@ -1166,7 +1166,7 @@ namespace {
 
     switch (ReadFormOf(bits)) {
     case ReadForm::Ranged: {
-        RangedKind ranged;
+        RangedKind ranged{};
         GetRangedKind(bits, &ranged);
         StoreRangedValue(bits, out,
                          MSG_ReadRangedFloat(msg, RangedValue(bits, base), ranged.begin, ranged.end, ranged.precision));
