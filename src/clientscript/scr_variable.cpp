@@ -79,6 +79,8 @@ struct ScriptVarDebugPools {
     int childLeakCount[VARIABLELIST_CHILD_SIZE_MAX];
 };
 
+// Reached directly, not through gScrVarGlob (which points here once initialised), so an entry's
+// address is a constant plus its offset.
 ScriptVarPools s_scriptVarPools[SCRIPT_INSTANCE_MAX];
 ScriptVarDebugPools s_scriptVarDebugPools[SCRIPT_INSTANCE_MAX];
 scrVarDebugPub_t s_scrVarDebugPubBuf[SCRIPT_INSTANCE_MAX];
@@ -99,17 +101,17 @@ cmd_function_t s_findCyclesCmd;
 
 static ObjectVariableValue *Obj(scriptInstance_t inst, unsigned int id)
 {
-    return &gScrVarGlob[inst].objectVariableValue[id];
+    return &s_scriptVarPools[inst].objectVariableValue[id];
 }
 
 static ObjectVariableChildren *ObjChildren(scriptInstance_t inst, unsigned int id)
 {
-    return &gScrVarGlob[inst].objectVariableChildren[id];
+    return &s_scriptVarPools[inst].objectVariableChildren[id];
 }
 
 static ChildVariableValue *Child(scriptInstance_t inst, unsigned int id)
 {
-    return &gScrVarGlob[inst].childVariableValue[id];
+    return &s_scriptVarPools[inst].childVariableValue[id];
 }
 
 static int ObjType(const ObjectVariableValue *entry)
@@ -314,7 +316,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 
 [[gnu::always_inline]] static inline unsigned int AllocVariableChildEntry(scriptInstance_t inst)
 {
-    ChildVariableValue *pool = gScrVarGlob[inst].childVariableValue;
+    ChildVariableValue *pool = s_scriptVarPools[inst].childVariableValue;
     const unsigned int hint = s_varAllocHints[inst].child;
     const unsigned int group = hint & ~7u;
     unsigned int id = 0;
@@ -354,7 +356,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 
 [[gnu::always_inline]] static inline void FreeChildEntry(scriptInstance_t inst, unsigned int id)
 {
-    ChildVariableValue *pool = gScrVarGlob[inst].childVariableValue;
+    ChildVariableValue *pool = s_scriptVarPools[inst].childVariableValue;
     ChildVariableValue *entry = &pool[id];
     ASSERT(entry->type != VAR_FREE);
     entry->type = VAR_FREE;
@@ -374,7 +376,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 
 [[gnu::always_inline]] static inline unsigned int AllocVariableObjectEntry(scriptInstance_t inst, uint32_t w)
 {
-    ObjectVariableValue *pool = gScrVarGlob[inst].objectVariableValue;
+    ObjectVariableValue *pool = s_scriptVarPools[inst].objectVariableValue;
     const unsigned int hint = s_varAllocHints[inst].parent;
     const unsigned int group = hint & ~7u;
     unsigned int id = 0;
@@ -418,7 +420,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 
 [[gnu::always_inline]] static inline void FreeObjectEntry(scriptInstance_t inst, unsigned int id)
 {
-    ObjectVariableValue *pool = gScrVarGlob[inst].objectVariableValue;
+    ObjectVariableValue *pool = s_scriptVarPools[inst].objectVariableValue;
     ObjectVariableValue *entry = &pool[id];
     ASSERT(ObjType(entry) != VAR_FREE);
     ASSERT(!(entry->w & VAR_STAT_HAS_CHILDREN));
@@ -444,7 +446,7 @@ unsigned int FindVariable(scriptInstance_t inst, unsigned int parentId, unsigned
 {
     AssertValidObject(inst, parentId);
     ASSERT_MSG(!(name & ~VAR_NAME_LOW_MASK), "name = %u", name);
-    uint16_t *buckets = gScrVarGlob[inst].childVariableBucket;
+    uint16_t *buckets = s_scriptVarPools[inst].childVariableBucket;
     const unsigned int bucket = ChildBucket(parentId, name);
     const uint32_t key = MakeKey(parentId, name);
     unsigned int id = buckets[bucket];
@@ -628,7 +630,7 @@ static void LinkChildBack(scriptInstance_t inst, unsigned int parentId, unsigned
     entry->nameLow = static_cast<uint8_t>(name);
     entry->nameHi = static_cast<uint16_t>(name >> 8);
     entry->parentId = static_cast<uint16_t>(parentId);
-    uint16_t *bucket = &gScrVarGlob[inst].childVariableBucket[ChildBucket(parentId, name)];
+    uint16_t *bucket = &s_scriptVarPools[inst].childVariableBucket[ChildBucket(parentId, name)];
     entry->hashNext = *bucket;
     *bucket = static_cast<uint16_t>(id);
 
@@ -877,7 +879,7 @@ void Scr_SetFieldObjectValue(scriptInstance_t inst, unsigned int id, const Varia
 static void UnlinkFromHash(scriptInstance_t inst, unsigned int id)
 {
     ChildVariableValue *entry = Child(inst, id);
-    uint16_t *link = &gScrVarGlob[inst].childVariableBucket[ChildBucket(entry->parentId, ChildName(entry))];
+    uint16_t *link = &s_scriptVarPools[inst].childVariableBucket[ChildBucket(entry->parentId, ChildName(entry))];
     while (*link != id) {
         ASSERT_MSG(*link, "child %u is missing from its hash chain", id);
         if (!*link)
@@ -1292,7 +1294,14 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
 
 [[gnu::always_inline]] static inline void KillThreadIn(scriptInstance_t inst, unsigned int parentId)
 {
-    Scr_ClearThread(inst, parentId);
+    // The steps of clearing the thread, inline: every script call ends here.
+    {
+        ObjectVariableValue *entry = Obj(inst, parentId);
+        ASSERT(IsThreadType(ObjType(entry)));
+        if (entry->w & VAR_STAT_HAS_CHILDREN)
+            RemoveAllChildrenIn(inst, parentId);
+        RemoveRefToObjectIn(inst, entry->u.o.u.self);
+    }
     const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
     // Most threads end with nothing waiting on them: an empty pause array needs no search.
     const unsigned int pauseId = pauseArrayId && Obj(inst, pauseArrayId)->u.o.u.size
