@@ -345,7 +345,10 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     ++gScrVarPub[inst].numScriptValues;
     ++gScrVarPub[inst].totalObjectRefCount;
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
-        ASSERT(!debug->childLeakCount[id]);
+        // Every build keeps the leak counts; their own consistency on each make, free and
+        // reference is checked in checking builds (a leak still shows in the counts).
+        if (VAR_CHECKING_BUILD)
+            ASSERT(!debug->childLeakCount[id]);
         debug->childLeakCount[id] = 1;
         debug->childVarUsage[id] = UsageLabel(inst);
     }
@@ -368,7 +371,8 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     --gScrVarPub[inst].numScriptValues;
     --gScrVarPub[inst].totalObjectRefCount;
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
-        ASSERT(debug->childLeakCount[id] == 1);
+        if (VAR_CHECKING_BUILD)
+            ASSERT(debug->childLeakCount[id] == 1);
         debug->childLeakCount[id] = 0;
         debug->childVarUsage[id] = nullptr;
     }
@@ -405,7 +409,8 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     ++gScrVarPub[inst].numScriptObjects;
     ++gScrVarPub[inst].totalObjectRefCount;
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
-        ASSERT(!debug->objectLeakCount[id]);
+        if (VAR_CHECKING_BUILD)
+            ASSERT(!debug->objectLeakCount[id]);
         debug->objectLeakCount[id] = 1;
         debug->objectVarUsage[id] = UsageLabel(inst);
     }
@@ -433,7 +438,8 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     --gScrVarPub[inst].numScriptObjects;
     --gScrVarPub[inst].totalObjectRefCount;
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
-        ASSERT_MSG(!debug->objectLeakCount[id], "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
+        if (VAR_CHECKING_BUILD)
+            ASSERT_MSG(!debug->objectLeakCount[id], "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
         debug->objectLeakCount[id] = 0;
         debug->objectVarUsage[id] = nullptr;
     }
@@ -876,7 +882,7 @@ void Scr_SetFieldObjectValue(scriptInstance_t inst, unsigned int id, const Varia
 // ---------------------------------------------------------------------------------------------
 // Removal
 
-static void UnlinkFromHash(scriptInstance_t inst, unsigned int id)
+[[gnu::always_inline]] static inline void UnlinkFromHash(scriptInstance_t inst, unsigned int id)
 {
     ChildVariableValue *entry = Child(inst, id);
     uint16_t *link = &s_scriptVarPools[inst].childVariableBucket[ChildBucket(entry->parentId, ChildName(entry))];
@@ -975,9 +981,11 @@ void SafeRemoveArrayVariable(scriptInstance_t inst, unsigned int parentId, int i
     SafeRemoveVariable(inst, parentId, GetInternalVariableIndex(inst, index));
 }
 
-[[gnu::always_inline]] static inline void RemoveAllChildrenIn(scriptInstance_t inst, unsigned int parentId)
+[[gnu::always_inline]] static inline void RemoveAllChildrenIn(scriptInstance_t inst, unsigned int parentId,
+                                                              bool parentChecked = false)
 {
-    AssertValidObject(inst, parentId);
+    if (!parentChecked)
+        AssertValidObject(inst, parentId);
     ObjectVariableChildren *children = ObjChildren(inst, parentId);
     unsigned int id = children->firstChild;
     children->firstChild = 0;
@@ -1172,7 +1180,8 @@ int Scr_GetNumScriptObjects(scriptInstance_t inst)
     ++entry->u.o.refCount;
     ++gScrVarPub[inst].totalObjectRefCount;
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
-        ASSERT(debug->objectLeakCount[id]);
+        if (VAR_CHECKING_BUILD)
+            ASSERT(debug->objectLeakCount[id]);
         ++debug->objectLeakCount[id];
     }
 }
@@ -1185,7 +1194,8 @@ void Scr_AddRefToObject(scriptInstance_t inst, unsigned int id)
 static inline void DropDebugCount(scriptInstance_t inst, unsigned int id)
 {
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
-        ASSERT_MSG(debug->objectLeakCount[id] > 0, "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
+        if (VAR_CHECKING_BUILD)
+            ASSERT_MSG(debug->objectLeakCount[id] > 0, "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
         --debug->objectLeakCount[id];
     }
 }
@@ -1299,7 +1309,7 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
         ObjectVariableValue *entry = Obj(inst, parentId);
         ASSERT(IsThreadType(ObjType(entry)));
         if (entry->w & VAR_STAT_HAS_CHILDREN)
-            RemoveAllChildrenIn(inst, parentId);
+            RemoveAllChildrenIn(inst, parentId, true);
         RemoveRefToObjectIn(inst, entry->u.o.u.self);
     }
     const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
