@@ -1342,6 +1342,17 @@ void Scr_KillThread(scriptInstance_t inst, unsigned int parentId)
     VAR_FOR_INSTANCE(KillThreadIn, inst, parentId);
 }
 
+[[gnu::always_inline]] static inline void KillThreadAndRemoveRefIn(scriptInstance_t inst, unsigned int parentId)
+{
+    KillThreadIn(inst, parentId);
+    RemoveRefToObjectIn(inst, parentId);
+}
+
+void Scr_KillThreadAndRemoveRef(scriptInstance_t inst, unsigned int parentId)
+{
+    VAR_FOR_INSTANCE(KillThreadAndRemoveRefIn, inst, parentId);
+}
+
 void Scr_FreeObjects(scriptInstance_t inst)
 {
     const unsigned int size = static_cast<unsigned int>(VARIABLELIST_PARENT_SIZE(inst));
