@@ -116,6 +116,38 @@ inline int MSG_ReadBits(msg_t *msg, unsigned int bits)
     }
     return MSG_ReadBitsChecked(msg, bits);
 }
+// The next 32 bits MSG_ReadBits would give, without taking them; false near the end of the
+// data part (the callers then read bit by bit).
+inline bool MSG_PeekBits32(const msg_t *msg, uint32_t *out)
+{
+    const int bit = msg->bit;
+    const unsigned int offset = static_cast<unsigned int>(bit & 7);
+    if (msg->readcount > msg->cursize - 4 || (offset != 0 && (bit >> 3) >= msg->cursize))
+        return false;
+    uint32_t next;
+    memcpy(&next, msg->data + msg->readcount, 4);
+    if (offset == 0) {
+        *out = next;
+        return true;
+    }
+    *out = (static_cast<uint32_t>(msg->data[bit >> 3]) >> offset) | (next << (8u - offset));
+    return true;
+}
+
+// Takes n (at most 32) peeked bits: the rest of the open byte, then bytes opened in turn.
+inline void MSG_SkipPeekedBits(msg_t *msg, unsigned int n)
+{
+    const int bit = msg->bit;
+    const unsigned int room = (bit & 7) ? 8u - static_cast<unsigned int>(bit & 7) : 0u;
+    if (n <= room) {
+        msg->bit = bit + static_cast<int>(n);
+        return;
+    }
+    const unsigned int rest = n - room;
+    msg->bit = msg->readcount * 8 + static_cast<int>(rest);
+    msg->readcount += static_cast<int>((rest + 7) / 8);
+}
+
 void MSG_WriteBits64(msg_t *msg, uint64_t value, unsigned int bits);
 uint64_t MSG_ReadBits64(msg_t *msg, unsigned int bits);
 

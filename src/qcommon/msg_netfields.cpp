@@ -166,7 +166,7 @@ struct RangedKind {
     float precision;
 };
 
-[[gnu::always_inline]] inline bool GetRangedKind(int bits, RangedKind *kind)
+[[gnu::always_inline]] constexpr bool GetRangedKind(int bits, RangedKind *kind)
 {
     switch (bits) {
     case MSG_FIELD_VEHICLE_TVEL:
@@ -249,7 +249,7 @@ int RangedBitCount(float range)
 }
 
 // Origin kinds: the bits of the gamma-coded difference.
-[[gnu::always_inline]] inline int OriginKindBits(int bits)
+[[gnu::always_inline]] constexpr int OriginKindBits(int bits)
 {
     switch (bits) {
     case MSG_FIELD_ES_ORIGINZ:
@@ -271,7 +271,7 @@ struct DemoKind {
     int axis; // -1: no map-centre offset
 };
 
-[[gnu::always_inline]] inline bool GetDemoKind(int bits, DemoKind *kind)
+[[gnu::always_inline]] constexpr bool GetDemoKind(int bits, DemoKind *kind)
 {
     switch (bits) {
     case MSG_FIELD_DEMO_ORIGINZ:
@@ -298,7 +298,7 @@ int DemoCentreOffset(const DemoKind &kind)
     return TruncToInt(MSG_GetMapCenter()[kind.axis] + 0.5f);
 }
 
-bool IsIntegerKind(int bits)
+constexpr bool IsIntegerKind(int bits)
 {
     return bits != 0 && bits >= -32 && bits <= 32;
 }
@@ -483,6 +483,34 @@ void ReadAngleDelta(msg_t *msg, float base, void *out)
     const int a = Angle16(base);
     int delta;
     int negative;
+    uint32_t peek;
+    if (MSG_PeekBits32(msg, &peek) && (peek & 3) != 0) {
+        // The step forms from one look-ahead: a 1, the sign and a common step's index, or 0 1,
+        // the sign and a 12-bit step.
+        if (peek & 1) {
+            MSG_SkipPeekedBits(msg, 5);
+            negative = static_cast<int>((peek >> 1) & 1);
+            const uint32_t index = (peek >> 2) & 7;
+            if (index >= COMMON_ANGLE_DELTA_ARRAYCOUNT) {
+                msg->overflowed = 1;
+                StoreFloat(out, 0.0f);
+                return;
+            }
+            delta = kCommonAngleDeltas[index];
+        } else {
+            MSG_SkipPeekedBits(msg, 15);
+            negative = static_cast<int>((peek >> 2) & 1);
+            delta = static_cast<int>((peek >> 3) & 0xFFF);
+            if (delta == 0) {
+                msg->overflowed = 1;
+                StoreFloat(out, 0.0f);
+                return;
+            }
+        }
+        const int16_t s = static_cast<int16_t>((negative == 1 ? -delta : delta) + a);
+        StoreFloat(out, static_cast<float>(s) * kShortToAngle);
+        return;
+    }
     if (MSG_ReadBit(msg) == 1) {
         negative = MSG_ReadBit(msg);
         const int index = MSG_ReadBits(msg, 3);
@@ -758,6 +786,146 @@ float ReadDemo(msg_t *msg, const DemoKind &kind, float base)
     return static_cast<float>(a + centre);
 }
 
+// The reader's form of each field kind, in the order the kinds are tried: ranged floats, origins,
+// demo origins, the named kinds, then plain integers.
+enum class ReadForm : uint8_t {
+    Unknown,
+    Ranged,
+    Origin3,
+    Origin5,
+    Demo,
+    Float,
+    FloatNoZero,
+    WeaponFlags,
+    Byte,
+    EventSequence,
+    MovementDir,
+    TrajectoryDelta,
+    Angle,
+    Long,
+    Time,
+    IntDelta,
+    Rgba,
+    FontScale,
+    ViewAngles,
+    RareFloat,
+    EventParam,
+    Hundreds,
+    GroundEntity,
+    EFlags,
+    HudElemCoord,
+    DemoViewAngles,
+    Raw32,
+    Integer,
+};
+
+constexpr ReadForm ClassifyReadForm(int bits)
+{
+    RangedKind ranged{};
+    if (GetRangedKind(bits, &ranged))
+        return ReadForm::Ranged;
+    const int originBits = OriginKindBits(bits);
+    if (originBits == 3)
+        return ReadForm::Origin3;
+    if (originBits == 5)
+        return ReadForm::Origin5;
+    DemoKind demo{};
+    if (GetDemoKind(bits, &demo))
+        return ReadForm::Demo;
+    switch (bits) {
+    case MSG_FIELD_FLOAT:
+        return ReadForm::Float;
+    case MSG_FIELD_FLOAT_NOZEROSHORTCUT:
+        return ReadForm::FloatNoZero;
+    case MSG_FIELD_PS_WEAPON_FLAGS:
+        return ReadForm::WeaponFlags;
+    case MSG_FIELD_ETYPE:
+    case MSG_FIELD_EVENT:
+        return ReadForm::Byte;
+    case MSG_FIELD_EVENTSEQUENCE:
+        return ReadForm::EventSequence;
+    case MSG_FIELD_MOVEMENTDIR:
+        return ReadForm::MovementDir;
+    case MSG_FIELD_ES_ANGLE_DELTA:
+    case MSG_FIELD_ES_ORIGIN_DELTA:
+        return ReadForm::TrajectoryDelta;
+    case MSG_FIELD_ES_ANGLE:
+    case MSG_FIELD_ANGLE2SHORT:
+        return ReadForm::Angle;
+    case MSG_FIELD_POS_TRDURATION:
+    case MSG_FIELD_ANGLE_TRDURATION:
+        return ReadForm::Long;
+    case MSG_FIELD_POS_TRTIME:
+    case MSG_FIELD_ANGLE_TRTIME:
+    case MSG_FIELD_WEAPON_IDLE_TIME:
+    case MSG_FIELD_TIME:
+        return ReadForm::Time;
+    case MSG_FIELD_INT_DELTA:
+        return ReadForm::IntDelta;
+    case MSG_FIELD_RGBA:
+        return ReadForm::Rgba;
+    case MSG_FIELD_FONTSCALE:
+        return ReadForm::FontScale;
+    case MSG_FIELD_VIEWANGLES:
+        return ReadForm::ViewAngles;
+    case MSG_FIELD_FLOAT_RARELYZERO_NONINT:
+        return ReadForm::RareFloat;
+    case MSG_FIELD_EVENTPARAM:
+        return ReadForm::EventParam;
+    case MSG_FIELD_HUNDREDS:
+        return ReadForm::Hundreds;
+    case MSG_FIELD_GROUNDENTITY:
+        return ReadForm::GroundEntity;
+    case MSG_FIELD_EFLAGS:
+        return ReadForm::EFlags;
+    case MSG_FIELD_HUDELEMCOORD:
+        return ReadForm::HudElemCoord;
+    case MSG_FIELD_DEMO_VIEWANGLES:
+        return ReadForm::DemoViewAngles;
+    case MSG_FIELD_RAW32:
+        return ReadForm::Raw32;
+    default:
+        return IsIntegerKind(bits) ? ReadForm::Integer : ReadForm::Unknown;
+    }
+}
+
+// Every kind code from -128 to 127 by table; the rest (no table uses them) by the rule itself.
+constexpr int kReadFormFirst = -128;
+struct ReadFormTable {
+    ReadForm form[256];
+};
+constexpr ReadFormTable kReadForms = [] {
+    ReadFormTable table{};
+    for (int i = 0; i < 256; ++i)
+        table.form[i] = ClassifyReadForm(kReadFormFirst + i);
+    return table;
+}();
+
+[[gnu::always_inline]] inline ReadForm ReadFormOf(int bits)
+{
+    const unsigned int at = static_cast<unsigned int>(bits - kReadFormFirst);
+    return at < 256 ? kReadForms.form[at] : ClassifyReadForm(bits);
+}
+
+// MSG_ReadSignedGammaBits with the low-bit count fixed: most origin steps have no high part, so
+// the 1, the low bits and the sign come from one look-ahead.
+template <int N>
+[[gnu::always_inline]] inline int ReadOriginStep(msg_t *msg)
+{
+    static_assert(N > 0 && N <= 30);
+    uint32_t peek;
+    if (MSG_PeekBits32(msg, &peek) && (peek & 1)) {
+        const uint32_t m = (peek >> 1) & ((1u << N) - 1u);
+        if (m == 0) {
+            MSG_SkipPeekedBits(msg, 1 + N);
+            return 0;
+        }
+        MSG_SkipPeekedBits(msg, 2 + N);
+        return (peek >> (1 + N)) & 1 ? static_cast<int>(0u - m) : static_cast<int>(m);
+    }
+    return MSG_ReadSignedGammaBits(msg, N);
+}
+
 } // namespace
 
 int MSG_HighBitNumber(uint32_t v)
@@ -981,8 +1149,11 @@ bool MSG_WriteDeltaField(SnapshotWriteInfo *info, msg_t *msg, int time, const Ne
     return true;
 }
 
-void MSG_ReadDeltaField(msg_t *msg, int time, const void *from, void *to, const NetField *field, bool print,
-                        bool zeroBase)
+namespace {
+
+// The body of MSG_ReadDeltaField, inline into the changed-field loop of the entity reader.
+[[gnu::always_inline]] inline void ReadDeltaFieldInline(msg_t *msg, int time, const void *from, void *to,
+                                                        const NetField *field, bool print, bool zeroBase)
 {
     // The base is copied first: from and to may be the same record.
     uint8_t baseBytes[8];
@@ -993,115 +1164,135 @@ void MSG_ReadDeltaField(msg_t *msg, int time, const void *from, void *to, const 
     uint8_t *out = static_cast<uint8_t *>(to) + field->offset;
     const int bits = field->bits;
 
-    RangedKind ranged;
-    if (GetRangedKind(bits, &ranged)) {
+    switch (ReadFormOf(bits)) {
+    case ReadForm::Ranged: {
+        RangedKind ranged{};
+        GetRangedKind(bits, &ranged);
         StoreRangedValue(bits, out,
                          MSG_ReadRangedFloat(msg, RangedValue(bits, base), ranged.begin, ranged.end, ranged.precision));
         return;
     }
-    const int originBits = OriginKindBits(bits);
-    if (originBits >= 0) {
-        const int d = MSG_ReadSignedGammaBits(msg, originBits);
-        StoreFloat(out, LoadFloat(base) + static_cast<float>(d));
+    case ReadForm::Origin3:
+        StoreFloat(out, LoadFloat(base) + static_cast<float>(ReadOriginStep<3>(msg)));
         PrintFloat(print, field, LoadFloat(out));
         return;
-    }
-    DemoKind demo;
-    if (GetDemoKind(bits, &demo)) {
+    case ReadForm::Origin5:
+        StoreFloat(out, LoadFloat(base) + static_cast<float>(ReadOriginStep<5>(msg)));
+        PrintFloat(print, field, LoadFloat(out));
+        return;
+    case ReadForm::Demo: {
+        DemoKind demo;
+        GetDemoKind(bits, &demo);
         StoreFloat(out, ReadDemo(msg, demo, LoadFloat(base)));
         PrintFloat(print, field, LoadFloat(out));
         return;
     }
-    switch (bits) {
-    case MSG_FIELD_FLOAT:
+    case ReadForm::Float:
         ReadFloat(msg, LoadFloat(base), true, field, print, out);
         return;
-    case MSG_FIELD_FLOAT_NOZEROSHORTCUT:
+    case ReadForm::FloatNoZero:
         ReadFloat(msg, LoadFloat(base), false, field, print, out);
         return;
-    case MSG_FIELD_PS_WEAPON_FLAGS: {
+    case ReadForm::WeaponFlags: {
         ASSERT(size == 8);
         const uint64_t v = static_cast<uint32_t>(MSG_ReadBits(msg, 31)) & 0x7FFFFFFFu;
         memcpy(out, &v, 8);
         return;
     }
-    case MSG_FIELD_ETYPE:
-    case MSG_FIELD_EVENT:
+    case ReadForm::Byte:
         StoreInt(out, size, MSG_ReadByte(msg) & 0xFF);
         return;
-    case MSG_FIELD_EVENTSEQUENCE:
+    case ReadForm::EventSequence:
         StoreInt(out, size, static_cast<int32_t>(static_cast<uint32_t>(MSG_GetFieldValue(base, size)) +
                                                  static_cast<uint32_t>(MSG_ReadSignedGamma(msg)) + 1u));
         return;
-    case MSG_FIELD_MOVEMENTDIR:
+    case ReadForm::MovementDir:
         StoreInt(out, size, static_cast<int32_t>(static_cast<uint32_t>(MSG_GetFieldValue(base, size)) +
                                                  static_cast<uint32_t>(MSG_ReadNonZeroGamma(msg))));
         return;
-    case MSG_FIELD_ES_ANGLE_DELTA:
-    case MSG_FIELD_ES_ORIGIN_DELTA:
+    case ReadForm::TrajectoryDelta:
         ReadTrajectoryDelta(msg, out);
         return;
-    case MSG_FIELD_ES_ANGLE:
-    case MSG_FIELD_ANGLE2SHORT:
+    case ReadForm::Angle:
         ReadAngleDelta(msg, LoadFloat(base), out);
         return;
-    case MSG_FIELD_POS_TRDURATION:
-    case MSG_FIELD_ANGLE_TRDURATION:
+    case ReadForm::Long:
         StoreInt(out, size, MSG_ReadLong(msg));
         return;
-    case MSG_FIELD_POS_TRTIME:
-    case MSG_FIELD_ANGLE_TRTIME:
-    case MSG_FIELD_WEAPON_IDLE_TIME:
-    case MSG_FIELD_TIME:
+    case ReadForm::Time:
         StoreInt(out, size, MSG_ReadDeltaTime(msg, time));
         return;
-    case MSG_FIELD_INT_DELTA:
+    case ReadForm::IntDelta:
         StoreInt(out, size, ReadIntDelta(msg, MSG_GetFieldValue(base, size)));
         return;
-    case MSG_FIELD_RGBA:
+    case ReadForm::Rgba:
         ReadRgba(msg, static_cast<const uint8_t *>(base), out);
         return;
-    case MSG_FIELD_FONTSCALE:
+    case ReadForm::FontScale:
         StoreFloat(out, static_cast<float>(MSG_ReadBits(msg, 6) & 63) * 0.1f + 1.0f);
         return;
-    case MSG_FIELD_VIEWANGLES:
+    case ReadForm::ViewAngles:
         StoreFloat(out, MSG_ReadAngle16(msg));
         return;
-    case MSG_FIELD_FLOAT_RARELYZERO_NONINT:
+    case ReadForm::RareFloat:
         StoreBits32(out, static_cast<uint32_t>(MSG_ReadLong(msg)) ^ LoadBits32(base));
         return;
-    case MSG_FIELD_EVENTPARAM:
+    case ReadForm::EventParam:
         StoreInt(out, size, MSG_ReadEventParm(msg));
         return;
-    case MSG_FIELD_HUNDREDS:
+    case ReadForm::Hundreds:
         StoreInt(out, size, (MSG_ReadBits(msg, 7) & 0x7F) * 100);
         return;
-    case MSG_FIELD_GROUNDENTITY:
+    case ReadForm::GroundEntity:
         StoreInt(out, size, ReadGroundEntity(msg));
         return;
-    case MSG_FIELD_EFLAGS:
+    case ReadForm::EFlags:
         StoreInt(out, size, ReadEFlags(msg, MSG_GetFieldValue(base, size)));
         return;
-    case MSG_FIELD_HUDELEMCOORD:
+    case ReadForm::HudElemCoord:
         ReadHudElemCoord(msg, LoadFloat(base), out);
         return;
-    case MSG_FIELD_DEMO_VIEWANGLES:
+    case ReadForm::DemoViewAngles:
         StoreFloat(out, MSG_ReadAngleBits(msg, 10));
         PrintFloat(print, field, LoadFloat(out));
         return;
-    case MSG_FIELD_RAW32:
+    case ReadForm::Raw32:
         if (MSG_ReadBit(msg) == 1)
             MSG_ReadData(msg, out, 4);
         else
             StoreBits32(out, 0);
         return;
-    default:
-        break;
-    }
-    if (IsIntegerKind(bits)) {
+    case ReadForm::Integer:
         StoreInt(out, size, ReadInteger(msg, bits < 0 ? -bits : bits, bits < 0, MSG_GetFieldValue(base, size)));
         return;
+    case ReadForm::Unknown:
+        break;
     }
     ASSERT_MSG(false, "Missed a MSG_ case in MSG_ReadDeltaField - value is %i", bits);
     StoreInt(out, size, ReadInteger(msg, 32, false, MSG_GetFieldValue(base, size)));
+}
+
+} // namespace
+
+void MSG_ReadDeltaField(msg_t *msg, int time, const void *from, void *to, const NetField *field, bool print,
+                        bool zeroBase)
+{
+    ReadDeltaFieldInline(msg, time, from, to, field, print, zeroBase);
+}
+
+void MSG_ReadChangedEntityFields(msg_t *msg, int time, const void *from, void *to, const NetField *fields, int count,
+                                 const uint32_t *changed, int words, bool originsAbsolute)
+{
+    for (int w = 0; w < words; ++w) {
+        for (uint32_t bits = changed[w]; bits; bits &= bits - 1) {
+            const int i = w * 32 + std::countr_zero(bits);
+            // Hint rows name only fields of their list, and the reader refuses differences past it.
+            ASSERT(i < count);
+            if (i >= count)
+                break;
+            const NetField *field = &fields[i];
+            ReadDeltaFieldInline(msg, time, from, to, field, false,
+                                 originsAbsolute && MSG_IsAbsoluteOriginKind(field->bits));
+        }
+    }
 }

@@ -55,6 +55,15 @@ bool MSG_WriteDeltaField(SnapshotWriteInfo *info, msg_t *msg, int time, const Ne
                          const void *value);
 void MSG_ReadDeltaField(msg_t *msg, int time, const void *from, void *to, const NetField *field, bool print,
                         bool zeroBase);
+// The entity origin and angle kinds, coded against zero when an entity has just been unlinked.
+inline bool MSG_IsAbsoluteOriginKind(int bits)
+{
+    return bits <= MSG_FIELD_ES_ANGLE_DELTA && bits >= MSG_FIELD_ES_ORIGINX;
+}
+// The fields of an entity's changed set in order (bit i of changed[i / 32] is fields[i]; words
+// words, bits past count skipped); with originsAbsolute the absolute origin kinds against zero.
+void MSG_ReadChangedEntityFields(msg_t *msg, int time, const void *from, void *to, const NetField *fields, int count,
+                                 const uint32_t *changed, int words, bool originsAbsolute);
 bool MSG_ValuesAreEqual(int bits, int size, const void *a, const void *b);
 void MSG_WriteRangedFloat(msg_t *msg, float base, float value, float begin, float end, float precision);
 float MSG_ReadRangedFloat(msg_t *msg, float base, float begin, float end, float precision);

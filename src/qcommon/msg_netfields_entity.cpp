@@ -46,11 +46,6 @@ bool IsTrajectoryMoving(uint8_t trType)
     }
 }
 
-bool IsAbsoluteOriginKind(int bits)
-{
-    return bits <= MSG_FIELD_ES_ANGLE_DELTA && bits >= MSG_FIELD_ES_ORIGINX;
-}
-
 int EntityProfileType(int eType)
 {
     switch (eType) {
@@ -131,7 +126,7 @@ EntityChangeRule MakeChangeRule(const SnapshotWriteInfo *info, const entity_stat
         return true;
     if (kind == MSG_FIELD_POS_TRDURATION && !rule.info->fromBaseline && !rule.basePosMoving && rule.posMoving)
         return true;
-    if (rule.originsAbsolute && IsAbsoluteOriginKind(kind))
+    if (rule.originsAbsolute && MSG_IsAbsoluteOriginKind(kind))
         return true;
     if (kind == MSG_FIELD_ANGLE_TRDURATION && !rule.linked && !rule.aposMoving)
         return false;
@@ -200,7 +195,7 @@ void BuildWordTable(const NetFieldDescriptor *list, EntityWordTable *table)
 
 // The tables of this program's entity lists; null for another list (the demo tables, or a list a
 // test swapped in).
-const EntityWordTable *WordTableFor(const NetFieldDescriptor *list)
+[[gnu::always_inline]] inline const EntityWordTable *WordTableFor(const NetFieldDescriptor *list)
 {
     struct Tables {
         EntityWordTable bySlot[NET_ENTITY_TYPE_SLOTS];
@@ -306,7 +301,7 @@ bool IsSetEmpty(const uint32_t *changed)
 void MSG_WriteEntityField(SnapshotWriteInfo *info, msg_t *msg, int time, const entity_state_t *from,
                           const entity_state_t *to, const NetField *field, bool originsAbsolute)
 {
-    const bool zeroBase = originsAbsolute && IsAbsoluteOriginKind(field->bits);
+    const bool zeroBase = originsAbsolute && MSG_IsAbsoluteOriginKind(field->bits);
     const uint8_t *base = zeroBase ? s_zeroField : FieldPtr(from, field);
     const bool written = MSG_WriteDeltaField(info, msg, time, field, base, FieldPtr(to, field));
     ASSERT_MSG(written, "We expected to send a field and it didn't send!");
@@ -435,10 +430,16 @@ int MSG_ReadDeltaEntity(msg_t *msg, int time, const entity_state_t *from, entity
     ASSERT(maxFields <= MAX_ENTITY_DELTA_FIELDS);
     if (!from)
         from = &s_zeroEntity;
-    const int removed = MSG_ReadBit(msg);
-    if (msg->overflowed)
-        return 0;
-    if (removed == 1) {
+    // The removed, changed, absolute and type bits from one look-ahead where the data part holds
+    // them.
+    uint32_t peek = 0;
+    const bool peeked = MSG_PeekBits32(msg, &peek);
+    const int removed = peeked ? static_cast<int>(peek & 1) : MSG_ReadBit(msg);
+    if (msg->overflowed || removed == 1) {
+        if (peeked)
+            MSG_SkipPeekedBits(msg, 1);
+        if (msg->overflowed)
+            return 0;
         if (cl_shownet && (Dvar_GetInt(cl_shownet) > 1 || Dvar_GetInt(cl_shownet) == -1))
             Com_Printf(CON_CHANNEL_SYSTEM, "%3i: #%-3i remove\n", msg->readcount, number);
         return 1;
@@ -446,12 +447,24 @@ int MSG_ReadDeltaEntity(msg_t *msg, int time, const entity_state_t *from, entity
     if (from != to)
         memcpy(to, from, sizeof(*to));
     to->number = number;
-    if (MSG_ReadBit(msg) != 1)
-        return 0;
-
-    const bool originsAbsolute = MSG_ReadBit(msg) == 1;
+    bool originsAbsolute;
+    bool typeSent;
+    if (peeked) {
+        if ((peek & 2) == 0) {
+            MSG_SkipPeekedBits(msg, 2);
+            return 0;
+        }
+        originsAbsolute = (peek & 4) != 0;
+        typeSent = (peek & 8) != 0;
+        MSG_SkipPeekedBits(msg, 4);
+    } else {
+        if (MSG_ReadBit(msg) != 1)
+            return 0;
+        originsAbsolute = MSG_ReadBit(msg) == 1;
+        typeSent = MSG_ReadBit(msg) == 1;
+    }
     int eType = from->eType;
-    if (MSG_ReadBit(msg) == 1)
+    if (typeSent)
         eType = MSG_ReadByte(msg) & 0xFF;
     if (msg->overflowed)
         return 0;
@@ -468,18 +481,8 @@ int MSG_ReadDeltaEntity(msg_t *msg, int time, const entity_state_t *from, entity
         Com_Printf(CON_CHANNEL_CLIENT, "%3i: changed ent, eType %s\n", number, BG_GetEntityTypeName(eType));
 
     changed[0] &= ~1u;
-    for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w) {
-        for (uint32_t bits = changed[w]; bits; bits &= bits - 1) {
-            const int i = w * 32 + std::countr_zero(bits);
-            // Hint rows name only fields of their list, and the reader refuses differences past it.
-            ASSERT(i < list->count);
-            if (i >= list->count)
-                break;
-            const NetField *field = &list->array[i];
-            MSG_ReadDeltaField(msg, time, from, to, field, false,
-                               originsAbsolute && IsAbsoluteOriginKind(field->bits));
-        }
-    }
+    MSG_ReadChangedEntityFields(msg, time, from, to, list->array, list->count, changed, NET_ENTITY_ROW_WORDS,
+                                originsAbsolute);
     to->eType = static_cast<int16_t>(eType);
     return 0;
 }

@@ -13,12 +13,6 @@ namespace {
 
 const uint8_t s_zeroField[8] = {};
 
-// The entity origin and angle kinds, coded against zero when an entity has just been unlinked.
-bool IsAbsoluteOriginKind(int bits)
-{
-    return bits <= MSG_FIELD_ES_ANGLE_DELTA && bits >= MSG_FIELD_ES_ORIGINX;
-}
-
 const uint8_t *FieldPtr(const void *record, const NetField *field)
 {
     return static_cast<const uint8_t *>(record) + field->offset;
@@ -162,7 +156,7 @@ void MSG_WriteDeltaFields(SnapshotWriteInfo *info, msg_t *msg, int time, const v
         if (FieldsEqual(from, to, field))
             continue;
         MSG_WriteNumFieldsSkipped(msg, i - prev, skippedFieldBits);
-        const bool zeroBase = info->originsAbsolute && IsAbsoluteOriginKind(field->bits);
+        const bool zeroBase = info->originsAbsolute && MSG_IsAbsoluteOriginKind(field->bits);
         MSG_WriteDeltaField(info, msg, time, field, zeroBase ? s_zeroField : FieldPtr(from, field),
                             FieldPtr(to, field));
         prev = i;
@@ -491,18 +485,72 @@ bool MSG_ReadBitFieldRow(msg_t *msg, uint32_t *changed, const NetFieldBitFields 
 {
     const int words = bitFields->rowSize;
     ASSERT(numFields <= words * 32);
-    const uint32_t row = MSG_ReadRice(msg, bitFields->rowIndexBits);
+    // The codes come from 32-bit look-aheads where the data part holds them (used: the bits of
+    // the look-ahead taken so far), bit by bit near its end.
+    const int rowBits = bitFields->rowIndexBits;
+    uint32_t peek = 0;
+    unsigned int used = 0;
+    bool peeked = MSG_PeekBits32(msg, &peek);
+    uint32_t row;
+    const unsigned int rowRun = peeked ? static_cast<unsigned int>(std::countr_zero(~peek)) : 32u;
+    if (rowBits >= 0 && rowBits < 32 && rowRun + 1 + static_cast<unsigned int>(rowBits) <= 32) {
+        // A run of 1s, its closing 0 and the low bits.
+        const uint32_t low = rowRun + 1 < 32 ? (peek >> (rowRun + 1)) & ((1u << rowBits) - 1u) : 0u;
+        row = (rowBits ? rowRun << rowBits : rowRun) | low;
+        used = rowRun + 1 + static_cast<unsigned int>(rowBits);
+    } else {
+        row = MSG_ReadRice(msg, rowBits);
+        peeked = false;
+    }
     const uint32_t rows = bitFields->count ? static_cast<uint32_t>(bitFields->count) : 1u;
     // A row number past the table's rows is corrupt.
     if (msg->overflowed || row >= rows) {
+        if (used)
+            MSG_SkipPeekedBits(msg, used);
         msg->overflowed = 1;
         return false;
     }
-    if (bitFields->count)
-        memcpy(changed, &bitFields->rows[row * words], words * sizeof(uint32_t));
-    else
+    if (bitFields->count == 0)
         memset(changed, 0, words * sizeof(uint32_t));
+    else if (words == NET_ENTITY_ROW_WORDS)
+        memcpy(changed, &bitFields->rows[row * NET_ENTITY_ROW_WORDS], NET_ENTITY_ROW_WORDS * sizeof(uint32_t));
+    else
+        memcpy(changed, &bitFields->rows[row * words], words * sizeof(uint32_t));
     int pos = 0;
+    if (!peeked)
+        peeked = MSG_PeekBits32(msg, &peek);
+    // Each difference is a 1 and a Rice(3) gap; a 0 closes the list.
+    while (peeked) {
+        const unsigned int avail = 32 - used;
+        const uint32_t rest = used < 32 ? peek >> used : 0u;
+        if (avail >= 1 && (rest & 1) == 0) {
+            MSG_SkipPeekedBits(msg, used + 1);
+            return true;
+        }
+        if (avail >= 5) {
+            const uint32_t gapBits = rest >> 1;
+            const unsigned int run = static_cast<unsigned int>(std::countr_zero(~gapBits));
+            if (run + 5 <= avail) {
+                const uint32_t gap = (run << 3) | ((gapBits >> (run + 1)) & 7u);
+                // Past the last field: left to the bit-by-bit reader, which refuses it.
+                if (gap >= static_cast<uint32_t>(numFields - pos))
+                    break;
+                used += run + 5;
+                pos += static_cast<int>(gap);
+                changed[pos >> 5] ^= 1u << (pos & 31);
+                ++pos;
+                continue;
+            }
+        }
+        // The next code runs past the look-ahead: take what was read and look again.
+        if (used == 0)
+            break;
+        MSG_SkipPeekedBits(msg, used);
+        used = 0;
+        peeked = MSG_PeekBits32(msg, &peek);
+    }
+    if (used)
+        MSG_SkipPeekedBits(msg, used);
     for (;;) {
         const int more = MSG_ReadBit(msg);
         if (more == 0)

@@ -367,4 +367,74 @@ TEST_F(DeltaFraming, CorruptHintRowsAreDropped)
     EXPECT_EQ(read[1], 1u << 7);
 }
 
+// Inside a long message the row and its differences are taken from look-aheads: every list
+// length, gap and starting bit must leave the reader where the writer stopped, with the byte
+// and the bits written after it still in place, and corrupt rows and gaps still refused.
+TEST_F(DeltaFraming, HintRowsReadTheSameInsideLongMessages)
+{
+    const uint32_t rows[6][3] = {{0x6, 0, 0}, {0x7, 0, 0}, {0xF0, 0, 1}, {0, 0xFFFF, 0}, {~0u, ~0u, 0xFF}, {1, 2, 3}};
+    const NetFieldBitFields bitFields = {&rows[0][0], 3, 6, 1};
+    std::mt19937 rng(96);
+    for (int iteration = 0; iteration < 400; ++iteration) {
+        uint32_t changed[3] = {rng(), rng(), rng() & 0xFF};
+        // Sparse sets too, and sets one bit away from a row.
+        if (iteration % 3 == 1) {
+            changed[0] &= rng() & rng();
+            changed[1] &= rng() & rng() & rng();
+            changed[2] &= rng() & rng();
+        } else if (iteration % 3 == 2) {
+            memcpy(changed, rows[rng() % 6], sizeof(changed));
+            const int flip = static_cast<int>(rng() % 72);
+            changed[flip >> 5] ^= 1u << (flip & 31);
+        }
+        const int lead = static_cast<int>(rng() % 13);
+        m.Restart();
+        for (int i = 0; i < lead; ++i)
+            MSG_WriteBits(&m.out, static_cast<int>(rng() & 1), 1);
+        MSG_WriteBitFieldRow(&m.out, changed, &bitFields, 0);
+        const int end = m.Bits();
+        MSG_WriteByte(&m.out, 0xA5);
+        MSG_WriteBits(&m.out, 0x2D, 6);
+        MSG_WriteData(&m.out, "padding!", 8);
+        m.StartReading();
+        for (int i = 0; i < lead; ++i)
+            MSG_ReadBit(&m.in);
+        uint32_t read[3] = {};
+        ASSERT_TRUE(MSG_ReadBitFieldRow(&m.in, read, &bitFields, 72)) << iteration;
+        EXPECT_EQ(memcmp(read, changed, sizeof(read)), 0) << iteration;
+        EXPECT_EQ(MSG_GetReadBitCount(&m.in), end) << iteration;
+        EXPECT_EQ(MSG_ReadByte(&m.in), 0xA5) << iteration;
+        EXPECT_EQ(MSG_ReadBits(&m.in, 6), 0x2D) << iteration;
+        EXPECT_FALSE(m.in.overflowed);
+    }
+
+    struct Corrupt {
+        const char *bits;
+        int gap; // a Rice(3) gap written after the bits, or -1
+    } const corrupt[] = {
+        {"1110" "0", -1},             // row 6 of six
+        {"0" "0" "1", 72},            // a difference at position 72 of a 72-field list
+        {"0" "0" "1", 300},           // a gap longer than the look-ahead
+        {"0" "0" "1" "0000" "1", 71}, // a second difference past the list
+    };
+    for (const Corrupt &c : corrupt) {
+        for (int lead = 0; lead < 8; ++lead) {
+            m.Restart();
+            for (int i = 0; i < lead; ++i)
+                MSG_WriteBit0(&m.out);
+            WriteBits(c.bits);
+            if (c.gap >= 0)
+                MSG_WriteRice(&m.out, static_cast<uint32_t>(c.gap), 3);
+            WriteBits("0");
+            MSG_WriteData(&m.out, "padding!", 8);
+            m.StartReading();
+            for (int i = 0; i < lead; ++i)
+                MSG_ReadBit(&m.in);
+            uint32_t read[3];
+            EXPECT_FALSE(MSG_ReadBitFieldRow(&m.in, read, &bitFields, 72)) << c.bits << " " << lead;
+            EXPECT_TRUE(m.in.overflowed);
+        }
+    }
+}
+
 } // namespace

@@ -417,6 +417,56 @@ TEST_F(DeltaField, CorruptFormsMarkTheMessageOverflowed)
     EXPECT_EQ(asserts.Count(), 0);
 }
 
+// Inside a long message angle steps and origin differences come from a look-ahead; they read
+// as in a message that ends with them (byte by byte), and what follows is still in place.
+TEST_F(DeltaField, AnglesAndOriginsReadAlikeInsideLongMessages)
+{
+    std::mt19937 rng(2078);
+    const float unit = 360.0f / 65536.0f;
+    const int common[] = {364, 546, 182, 1, 910, 1092, 729};
+    const int kinds[] = {MSG_FIELD_ES_ANGLE, MSG_FIELD_ANGLE2SHORT, MSG_FIELD_ES_ORIGINX, MSG_FIELD_ES_ORIGINZ,
+                         MSG_FIELD_ORIGINY};
+    for (int iteration = 0; iteration < 300; ++iteration) {
+        for (int kind : kinds) {
+            float base;
+            float value;
+            if (kind == MSG_FIELD_ES_ANGLE || kind == MSG_FIELD_ANGLE2SHORT) {
+                const int a = static_cast<int>(rng() % 65536) - 32768;
+                const int sign = rng() % 2 ? 1 : -1;
+                const int step = iteration % 3 == 0   ? common[rng() % 7]
+                                 : iteration % 3 == 1 ? 1 + static_cast<int>(rng() % 4095)
+                                                      : static_cast<int>(rng() % 65536);
+                base = static_cast<float>(a) * unit;
+                value = static_cast<float>(static_cast<int16_t>(a + sign * step)) * unit;
+            } else {
+                base = static_cast<float>(static_cast<int>(rng() % 16000) - 8000);
+                const int step = iteration % 2 ? static_cast<int>(rng() % 63) - 31
+                                               : static_cast<int>(rng() % 200000) - 100000;
+                value = base + static_cast<float>(step);
+            }
+            Write(kind, 4, &base, &value);
+            const float alone = ReadFloat(base);
+            EXPECT_FALSE(m.in.overflowed);
+
+            const int lead = static_cast<int>(rng() % 9);
+            m.Restart();
+            for (int i = 0; i < lead; ++i)
+                MSG_WriteBit1(&m.out);
+            MSG_WriteDeltaField(&info, &m.out, 0, &field, &base, &value);
+            MSG_WriteBits(&m.out, 0x5B, 7);
+            MSG_WriteData(&m.out, "padding!", 8);
+            m.StartReading();
+            for (int i = 0; i < lead; ++i)
+                MSG_ReadBit(&m.in);
+            float inside = 12345.0f;
+            MSG_ReadDeltaField(&m.in, 0, &base, &inside, &field, false, false);
+            EXPECT_EQ(std::bit_cast<uint32_t>(inside), std::bit_cast<uint32_t>(alone)) << kind << " " << value;
+            EXPECT_EQ(MSG_ReadBits(&m.in, 7), 0x5B) << kind << " " << value;
+            EXPECT_FALSE(m.in.overflowed);
+        }
+    }
+}
+
 // Seeded random values of every kind come back as the kind's decoding says, against random bases.
 TEST_F(DeltaField, RandomRoundTripsOfEveryKind)
 {
