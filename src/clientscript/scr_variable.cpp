@@ -79,6 +79,8 @@ struct ScriptVarDebugPools {
     int childLeakCount[VARIABLELIST_CHILD_SIZE_MAX];
 };
 
+// Reached directly, not through gScrVarGlob (which points here once initialised), so an entry's
+// address is a constant plus its offset.
 ScriptVarPools s_scriptVarPools[SCRIPT_INSTANCE_MAX];
 ScriptVarDebugPools s_scriptVarDebugPools[SCRIPT_INSTANCE_MAX];
 scrVarDebugPub_t s_scrVarDebugPubBuf[SCRIPT_INSTANCE_MAX];
@@ -99,17 +101,17 @@ cmd_function_t s_findCyclesCmd;
 
 static ObjectVariableValue *Obj(scriptInstance_t inst, unsigned int id)
 {
-    return &gScrVarGlob[inst].objectVariableValue[id];
+    return &s_scriptVarPools[inst].objectVariableValue[id];
 }
 
 static ObjectVariableChildren *ObjChildren(scriptInstance_t inst, unsigned int id)
 {
-    return &gScrVarGlob[inst].objectVariableChildren[id];
+    return &s_scriptVarPools[inst].objectVariableChildren[id];
 }
 
 static ChildVariableValue *Child(scriptInstance_t inst, unsigned int id)
 {
-    return &gScrVarGlob[inst].childVariableValue[id];
+    return &s_scriptVarPools[inst].childVariableValue[id];
 }
 
 static int ObjType(const ObjectVariableValue *entry)
@@ -314,7 +316,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 
 [[gnu::always_inline]] static inline unsigned int AllocVariableChildEntry(scriptInstance_t inst)
 {
-    ChildVariableValue *pool = gScrVarGlob[inst].childVariableValue;
+    ChildVariableValue *pool = s_scriptVarPools[inst].childVariableValue;
     const unsigned int hint = s_varAllocHints[inst].child;
     const unsigned int group = hint & ~7u;
     unsigned int id = 0;
@@ -343,7 +345,10 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     ++gScrVarPub[inst].numScriptValues;
     ++gScrVarPub[inst].totalObjectRefCount;
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
-        ASSERT(!debug->childLeakCount[id]);
+        // Every build keeps the leak counts; their own consistency on each make, free and
+        // reference is checked in checking builds (a leak still shows in the counts).
+        if (VAR_CHECKING_BUILD)
+            ASSERT(!debug->childLeakCount[id]);
         debug->childLeakCount[id] = 1;
         debug->childVarUsage[id] = UsageLabel(inst);
     }
@@ -354,7 +359,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 
 [[gnu::always_inline]] static inline void FreeChildEntry(scriptInstance_t inst, unsigned int id)
 {
-    ChildVariableValue *pool = gScrVarGlob[inst].childVariableValue;
+    ChildVariableValue *pool = s_scriptVarPools[inst].childVariableValue;
     ChildVariableValue *entry = &pool[id];
     ASSERT(entry->type != VAR_FREE);
     entry->type = VAR_FREE;
@@ -366,7 +371,8 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     --gScrVarPub[inst].numScriptValues;
     --gScrVarPub[inst].totalObjectRefCount;
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
-        ASSERT(debug->childLeakCount[id] == 1);
+        if (VAR_CHECKING_BUILD)
+            ASSERT(debug->childLeakCount[id] == 1);
         debug->childLeakCount[id] = 0;
         debug->childVarUsage[id] = nullptr;
     }
@@ -374,7 +380,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 
 [[gnu::always_inline]] static inline unsigned int AllocVariableObjectEntry(scriptInstance_t inst, uint32_t w)
 {
-    ObjectVariableValue *pool = gScrVarGlob[inst].objectVariableValue;
+    ObjectVariableValue *pool = s_scriptVarPools[inst].objectVariableValue;
     const unsigned int hint = s_varAllocHints[inst].parent;
     const unsigned int group = hint & ~7u;
     unsigned int id = 0;
@@ -403,7 +409,8 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     ++gScrVarPub[inst].numScriptObjects;
     ++gScrVarPub[inst].totalObjectRefCount;
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
-        ASSERT(!debug->objectLeakCount[id]);
+        if (VAR_CHECKING_BUILD)
+            ASSERT(!debug->objectLeakCount[id]);
         debug->objectLeakCount[id] = 1;
         debug->objectVarUsage[id] = UsageLabel(inst);
     }
@@ -418,7 +425,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 
 [[gnu::always_inline]] static inline void FreeObjectEntry(scriptInstance_t inst, unsigned int id)
 {
-    ObjectVariableValue *pool = gScrVarGlob[inst].objectVariableValue;
+    ObjectVariableValue *pool = s_scriptVarPools[inst].objectVariableValue;
     ObjectVariableValue *entry = &pool[id];
     ASSERT(ObjType(entry) != VAR_FREE);
     ASSERT(!(entry->w & VAR_STAT_HAS_CHILDREN));
@@ -431,7 +438,8 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     --gScrVarPub[inst].numScriptObjects;
     --gScrVarPub[inst].totalObjectRefCount;
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
-        ASSERT_MSG(!debug->objectLeakCount[id], "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
+        if (VAR_CHECKING_BUILD)
+            ASSERT_MSG(!debug->objectLeakCount[id], "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
         debug->objectLeakCount[id] = 0;
         debug->objectVarUsage[id] = nullptr;
     }
@@ -444,7 +452,7 @@ unsigned int FindVariable(scriptInstance_t inst, unsigned int parentId, unsigned
 {
     AssertValidObject(inst, parentId);
     ASSERT_MSG(!(name & ~VAR_NAME_LOW_MASK), "name = %u", name);
-    uint16_t *buckets = gScrVarGlob[inst].childVariableBucket;
+    uint16_t *buckets = s_scriptVarPools[inst].childVariableBucket;
     const unsigned int bucket = ChildBucket(parentId, name);
     const uint32_t key = MakeKey(parentId, name);
     unsigned int id = buckets[bucket];
@@ -628,7 +636,7 @@ static void LinkChildBack(scriptInstance_t inst, unsigned int parentId, unsigned
     entry->nameLow = static_cast<uint8_t>(name);
     entry->nameHi = static_cast<uint16_t>(name >> 8);
     entry->parentId = static_cast<uint16_t>(parentId);
-    uint16_t *bucket = &gScrVarGlob[inst].childVariableBucket[ChildBucket(parentId, name)];
+    uint16_t *bucket = &s_scriptVarPools[inst].childVariableBucket[ChildBucket(parentId, name)];
     entry->hashNext = *bucket;
     *bucket = static_cast<uint16_t>(id);
 
@@ -874,10 +882,10 @@ void Scr_SetFieldObjectValue(scriptInstance_t inst, unsigned int id, const Varia
 // ---------------------------------------------------------------------------------------------
 // Removal
 
-static void UnlinkFromHash(scriptInstance_t inst, unsigned int id)
+[[gnu::always_inline]] static inline void UnlinkFromHash(scriptInstance_t inst, unsigned int id)
 {
     ChildVariableValue *entry = Child(inst, id);
-    uint16_t *link = &gScrVarGlob[inst].childVariableBucket[ChildBucket(entry->parentId, ChildName(entry))];
+    uint16_t *link = &s_scriptVarPools[inst].childVariableBucket[ChildBucket(entry->parentId, ChildName(entry))];
     while (*link != id) {
         ASSERT_MSG(*link, "child %u is missing from its hash chain", id);
         if (!*link)
@@ -973,9 +981,11 @@ void SafeRemoveArrayVariable(scriptInstance_t inst, unsigned int parentId, int i
     SafeRemoveVariable(inst, parentId, GetInternalVariableIndex(inst, index));
 }
 
-[[gnu::always_inline]] static inline void RemoveAllChildrenIn(scriptInstance_t inst, unsigned int parentId)
+[[gnu::always_inline]] static inline void RemoveAllChildrenIn(scriptInstance_t inst, unsigned int parentId,
+                                                              bool parentChecked = false)
 {
-    AssertValidObject(inst, parentId);
+    if (!parentChecked)
+        AssertValidObject(inst, parentId);
     ObjectVariableChildren *children = ObjChildren(inst, parentId);
     unsigned int id = children->firstChild;
     children->firstChild = 0;
@@ -1170,7 +1180,8 @@ int Scr_GetNumScriptObjects(scriptInstance_t inst)
     ++entry->u.o.refCount;
     ++gScrVarPub[inst].totalObjectRefCount;
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
-        ASSERT(debug->objectLeakCount[id]);
+        if (VAR_CHECKING_BUILD)
+            ASSERT(debug->objectLeakCount[id]);
         ++debug->objectLeakCount[id];
     }
 }
@@ -1183,7 +1194,8 @@ void Scr_AddRefToObject(scriptInstance_t inst, unsigned int id)
 static inline void DropDebugCount(scriptInstance_t inst, unsigned int id)
 {
     if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
-        ASSERT_MSG(debug->objectLeakCount[id] > 0, "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
+        if (VAR_CHECKING_BUILD)
+            ASSERT_MSG(debug->objectLeakCount[id] > 0, "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
         --debug->objectLeakCount[id];
     }
 }
@@ -1292,7 +1304,14 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
 
 [[gnu::always_inline]] static inline void KillThreadIn(scriptInstance_t inst, unsigned int parentId)
 {
-    Scr_ClearThread(inst, parentId);
+    // The steps of clearing the thread, inline: every script call ends here.
+    {
+        ObjectVariableValue *entry = Obj(inst, parentId);
+        ASSERT(IsThreadType(ObjType(entry)));
+        if (entry->w & VAR_STAT_HAS_CHILDREN)
+            RemoveAllChildrenIn(inst, parentId, true);
+        RemoveRefToObjectIn(inst, entry->u.o.u.self);
+    }
     const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
     // Most threads end with nothing waiting on them: an empty pause array needs no search.
     const unsigned int pauseId = pauseArrayId && Obj(inst, pauseArrayId)->u.o.u.size
@@ -1321,6 +1340,17 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
 void Scr_KillThread(scriptInstance_t inst, unsigned int parentId)
 {
     VAR_FOR_INSTANCE(KillThreadIn, inst, parentId);
+}
+
+[[gnu::always_inline]] static inline void KillThreadAndRemoveRefIn(scriptInstance_t inst, unsigned int parentId)
+{
+    KillThreadIn(inst, parentId);
+    RemoveRefToObjectIn(inst, parentId);
+}
+
+void Scr_KillThreadAndRemoveRef(scriptInstance_t inst, unsigned int parentId)
+{
+    VAR_FOR_INSTANCE(KillThreadAndRemoveRefIn, inst, parentId);
 }
 
 void Scr_FreeObjects(scriptInstance_t inst)

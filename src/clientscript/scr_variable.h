@@ -352,6 +352,8 @@ void Scr_ClearThread(scriptInstance_t inst, unsigned int parentId);
 void Scr_StopThread(scriptInstance_t inst, unsigned int threadId);
 void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId);
 void Scr_KillThread(scriptInstance_t inst, unsigned int parentId);
+// Scr_KillThread, then Scr_RemoveRefToObject of the same thread, in one call.
+void Scr_KillThreadAndRemoveRef(scriptInstance_t inst, unsigned int parentId);
 void Scr_FreeObjects(scriptInstance_t inst);
 
 void TRACK_scr_variable();

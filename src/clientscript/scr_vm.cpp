@@ -1449,7 +1449,13 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
                 --marker;
             if (parentId ? marker == startTop : marker != startTop)
                 VM_BAD_CODE("frame marker missing");
-            Scr_KillThread(inst, localId);
+            // With no values to release between them, ending a called function's thread and
+            // dropping the caller's reference to it are one call.
+            const bool endAndDrop = parentId && top == marker;
+            if (endAndDrop)
+                Scr_KillThreadAndRemoveRef(inst, localId);
+            else
+                Scr_KillThread(inst, localId);
             localVars -= localVarCount;
             while (top != marker) {
                 Release(inst, top);
@@ -1458,7 +1464,8 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
             Scr_SetRunningFrame(inst, vm.function_count - 1);
             if (parentId) {
                 *top = result;
-                Scr_RemoveRefToObject(inst, localId);
+                if (!endAndDrop)
+                    Scr_RemoveRefToObject(inst, localId);
                 pos = vm.current_frame->fs.pos;
                 localVarCount = vm.current_frame->fs.localVarCount;
                 localId = parentId;
