@@ -111,11 +111,13 @@ void BM_DB_LoadXFile(benchmark::State &state)
 BENCHMARK(BM_DB_LoadXFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: every block inflated one after another on one thread, input already in memory.
+// Each block must inflate to its whole stream, so the reference cannot get cheaper by failing.
 void BM_PlainRawInflate(benchmark::State &state)
 {
     const BenchFile &file = File();
     static uint8_t out[32768];
     for (auto _ : state) {
+        bool complete = true;
         for (const FastFileBlock &block : file.blocks) {
             if (!block.dataSize)
                 continue;
@@ -125,9 +127,13 @@ void BM_PlainRawInflate(benchmark::State &state)
             stream.avail_in = static_cast<uInt>(block.dataSize);
             stream.next_out = out;
             stream.avail_out = sizeof(out);
-            inflate(&stream, Z_FINISH);
+            complete &= inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.total_out == block.rawSize;
             inflateEnd(&stream);
             benchmark::DoNotOptimize(out);
+        }
+        if (!complete) {
+            state.SkipWithError("a block did not inflate whole");
+            break;
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kZoneBytes));

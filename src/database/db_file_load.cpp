@@ -31,12 +31,20 @@ struct DBInflateSlot {
     uint8_t guard[32]; // cleared whenever reading from the slot begins at its start
     int64_t inputRel;  // offset of the block data after the file header's start, -1: none
     int32_t inputLen;
+    int32_t produced; // bytes the block inflated to in output
+    // What the zone stream reads, kept by the loading thread alone: output, or the loader's own
+    // copy of the block when it inflated the block again while a worker still had it.
+    const uint8_t *data;
     int32_t available;
     int32_t readPos;
+    // The zone stream reads the loader's copy while a worker still inflates the block: its input
+    // stays in the ring (inputRel kept) until that worker is done.
+    bool copied;
     std::atomic<bool> busy;
-    // Taken by whoever inflates the scheduled block: its worker job, or the loading thread when
-    // it needs the block before a worker has started on it.
-    std::atomic<bool> claimed;
+    // The number of the scheduled block while nobody inflates it yet, else -1. Whoever swaps the
+    // number out inflates the block: a worker job that names it, or the loading thread when it
+    // gets there first.
+    std::atomic<int32_t> unclaimedBlock;
     std::atomic<bool> failed; // the block did not inflate to a complete stream
     ThreadEventHandle done;   // set whenever the slot is not busy
     libdeflate_decompressor *decompressor;
@@ -66,6 +74,8 @@ struct DBLoadState {
     int64_t compressData; // offset (from startPos) of the next unscheduled block length
     int64_t blocksScheduled;
     int64_t blocksConsumed;
+    int64_t blocksQueued; // blocks before it are named by a worker job or taken by the loader
+    std::atomic<int32_t> blocksOpen; // blocksScheduled as the workers see it
     int startTime;
     int waitTime;
     XAssetList assetList;
@@ -75,6 +85,8 @@ static DBLoadState g_load;
 static DBQuarter s_quarters[4];
 static DBInflateSlot s_slots[DB_INFLATE_SLOTS];
 static bool s_readEventsCreated;
+static uint8_t s_loaderOutput[DB_INFLATE_SLOT_SIZE];
+static libdeflate_decompressor *s_loaderDecompressor;
 static bool s_codePostGfxLoaded;
 
 static int s_levelZoneCount;
@@ -87,8 +99,11 @@ static std::atomic<int> s_externalCounter;
 
 static int DB_InflateWorker(jqBatch *batch);
 static jqModule DB_DecompressIOStreamWorkerModule = {"DB_DecompressIOStreamWorker", 0, DB_InflateWorker, 0, {}};
+// A worker job inflates its first block and every later scheduled one that nobody has started,
+// so a running worker keeps going instead of sleeping until the next job wakes it; a job is queued
+// for every few blocks scheduled.
 struct DBInflateCmd {
-    int32_t slotIndex;
+    int32_t firstBlock;
 };
 static WorkerCmdType s_inflateCmdType = {&DB_DecompressIOStreamWorkerModule, sizeof(DBInflateCmd), {0}, 0, nullptr,
                                          nullptr};
@@ -103,6 +118,7 @@ void DB_InitReadEvents()
         Sys_CreateEvent(true, true, &slot.done);
         slot.decompressor = libdeflate_alloc_decompressor();
     }
+    s_loaderDecompressor = libdeflate_alloc_decompressor();
     s_readEventsCreated = true;
 }
 
@@ -121,6 +137,8 @@ void DB_ShutdownReadEvents()
         libdeflate_free_decompressor(slot.decompressor);
         slot.decompressor = nullptr;
     }
+    libdeflate_free_decompressor(s_loaderDecompressor);
+    s_loaderDecompressor = nullptr;
     s_readEventsCreated = false;
 }
 
@@ -252,6 +270,7 @@ static void DB_ReadComplete(int, int kind, unsigned int bytes, void *userData)
         g_load.readStatus.store(status);
     if (s_progressEnabled && g_loadProgressIndex >= 0)
         g_loadedSize[g_loadProgressIndex].fetch_add(1);
+    ZK_HAPPENS_BEFORE(quarter); // the bytes read into it
     quarter->pending.store(false);
     Sys_SetEvent(quarter->event);
 }
@@ -336,6 +355,7 @@ static bool DB_IsByteRangeLoaded(int64_t rel, int64_t n)
         const int64_t endInQuarter = (last / DB_RING_QUARTER == read) ? last % DB_RING_QUARTER + 1 : static_cast<int64_t>(DB_RING_QUARTER);
         if (endInQuarter > quarter.validBytes.load())
             return false;
+        ZK_HAPPENS_AFTER(&quarter);
     }
     return true;
 }
@@ -358,7 +378,13 @@ static void DB_CopyFromRing(void *dst, int64_t rel, int n)
 static void DB_UpdateReads()
 {
     bool inUse[4] = {};
-    for (const DBInflateSlot &slot : s_slots) {
+    for (DBInflateSlot &slot : s_slots) {
+        // The event, not the flag: its lock orders the worker's use of the slot before the
+        // next read into the ring and the slot's next block.
+        if (slot.copied && Sys_IsEventSet(slot.done)) {
+            slot.copied = false;
+            slot.inputRel = -1;
+        }
         if (slot.inputRel < 0)
             continue;
         inUse[(slot.inputRel / DB_RING_QUARTER) % 4] = true;
@@ -382,12 +408,12 @@ static void DB_UpdateReads()
 // ---- inflate ----------------------------------------------------------------------------------
 
 // A block that wraps past the ring's end goes on from the ring's start with the same stream.
-static bool DB_InflateWrapped(DBInflateSlot *slot, int pos, int first, int *produced)
+static bool DB_InflateWrapped(const DBInflateSlot *slot, int pos, int first, uint8_t *output, int *produced)
 {
     z_stream stream = {};
     if (inflateInit2(&stream, -15) != Z_OK)
         return false;
-    stream.next_out = slot->output;
+    stream.next_out = output;
     stream.avail_out = DB_INFLATE_SLOT_SIZE;
     stream.next_in = g_load.ioBuffer + pos;
     stream.avail_in = static_cast<uInt>(first);
@@ -406,13 +432,14 @@ static bool DB_InflateWrapped(DBInflateSlot *slot, int pos, int first, int *prod
 }
 
 // A block in one piece of the ring inflates whole; a few bytes may follow its stream.
-static bool DB_InflateWhole(DBInflateSlot *slot, int pos, int *produced)
+static bool DB_InflateWhole(const DBInflateSlot *slot, int pos, uint8_t *output,
+                            libdeflate_decompressor *decompressor, int *produced)
 {
     size_t in = 0;
     size_t out = 0;
     const libdeflate_result result =
-        libdeflate_deflate_decompress_ex(slot->decompressor, g_load.ioBuffer + pos, static_cast<size_t>(slot->inputLen),
-                                         slot->output, DB_INFLATE_SLOT_SIZE, &in, &out);
+        libdeflate_deflate_decompress_ex(decompressor, g_load.ioBuffer + pos, static_cast<size_t>(slot->inputLen),
+                                         output, DB_INFLATE_SLOT_SIZE, &in, &out);
     *produced = static_cast<int>(out);
     return result == LIBDEFLATE_SUCCESS && static_cast<size_t>(slot->inputLen) - in < 4;
 }
@@ -423,50 +450,78 @@ static void DB_FinishSlot(DBInflateSlot *slot)
     Sys_SetEvent(slot->done);
 }
 
-static void DB_InflateSlot(DBInflateSlot *slot)
+// Inflates the slot's block into output; false when it is no complete stream.
+static bool DB_InflateInput(const DBInflateSlot *slot, uint8_t *output, libdeflate_decompressor *decompressor,
+                            int *produced)
 {
-    slot->available = 0;
-    slot->readPos = 0;
-    if (slot->inputLen == 0) {
-        DB_FinishSlot(slot);
-        return;
-    }
+    *produced = 0;
+    if (slot->inputLen == 0)
+        return true;
     const int pos = static_cast<int>(slot->inputRel % DB_RING_SIZE);
     const int first = slot->inputLen < DB_RING_SIZE - pos ? slot->inputLen : DB_RING_SIZE - pos;
+    int bytes = 0;
+    const bool ok = first == slot->inputLen && decompressor ? DB_InflateWhole(slot, pos, output, decompressor, &bytes)
+                                                            : DB_InflateWrapped(slot, pos, first, output, &bytes);
+    *produced = ok ? bytes : 0;
+    return ok;
+}
+
+static void DB_InflateSlot(DBInflateSlot *slot)
+{
     int produced = 0;
-    const bool ok = first == slot->inputLen && slot->decompressor ? DB_InflateWhole(slot, pos, &produced)
-                                            : DB_InflateWrapped(slot, pos, first, &produced);
-    slot->available = ok ? produced : 0;
+    const bool ok = DB_InflateInput(slot, slot->output, slot->decompressor, &produced);
+    slot->produced = produced;
     slot->failed.store(!ok);
     DB_FinishSlot(slot);
 }
 
-// Inflates the slot's scheduled block unless another thread has taken it.
-static void DB_InflateClaimedSlot(DBInflateSlot *slot)
+static DBInflateSlot *DB_BlockSlot(int64_t block)
 {
-    if (!slot->claimed.exchange(true))
-        DB_InflateSlot(slot);
+    return &s_slots[block % DB_INFLATE_SLOTS];
+}
+
+// Inflates the block unless another thread has claimed it or its slot has moved on to a later
+// block; true when this thread inflated it.
+static bool DB_InflateUnclaimedBlock(int64_t block)
+{
+    DBInflateSlot *slot = DB_BlockSlot(block);
+    int32_t expected = static_cast<int32_t>(block);
+    if (!slot->unclaimedBlock.compare_exchange_strong(expected, -1))
+        return false;
+    ZK_HAPPENS_AFTER(slot); // the scheduled block's record and input
+    DB_InflateSlot(slot);
+    return true;
 }
 
 static int DB_InflateWorker(jqBatch *batch)
 {
     DBInflateCmd *cmd = static_cast<DBInflateCmd *>(Com_WorkerCmdBegin(batch, "DB_DecompressIOStream"));
-    DB_InflateClaimedSlot(&s_slots[cmd->slotIndex]);
+    for (int32_t block = cmd->firstBlock; block < g_load.blocksOpen.load(); ++block)
+        DB_InflateUnclaimedBlock(block);
     Com_WorkerCmdEnd(batch, cmd, true);
     return JQ_BATCH_DONE;
 }
 
-static void DB_StartInflate(int slotIndex)
+// Queues a worker job for every DB_INFLATE_BLOCKS_PER_JOB blocks scheduled since the last one; a
+// shorter run waits for more blocks unless flush. Without worker threads the loading thread
+// inflates every block itself when it needs it.
+static void DB_QueueInflateJobs(bool flush)
 {
-    if (DB_InflateOnWorkers()) {
-        const DBInflateCmd cmd = {slotIndex};
+    if (!DB_InflateOnWorkers())
+        return;
+    const int64_t perJob = DB_INFLATE_BLOCKS_PER_JOB;
+    for (;;) {
+        const int64_t unqueued = g_load.blocksScheduled - g_load.blocksQueued;
+        if (unqueued <= 0 || (unqueued < perJob && !flush))
+            return;
+        const int64_t count = unqueued < perJob ? unqueued : perJob;
+        const DBInflateCmd cmd = {static_cast<int32_t>(g_load.blocksQueued)};
         Com_AddWorkerCmd(&s_inflateCmdType, &cmd, nullptr);
-    } else {
-        DB_InflateClaimedSlot(&s_slots[slotIndex]);
+        g_load.blocksQueued += count;
     }
 }
 
-static void DB_ScheduleBlocks()
+static void DB_ScheduleReadyBlocks()
 {
     while (g_load.blocksScheduled < g_load.blocksConsumed + DB_INFLATE_SLOTS) {
         int64_t lengthRel = g_load.compressData;
@@ -493,11 +548,18 @@ static void DB_ScheduleBlocks()
         slot->failed.store(false);
         Sys_ResetEvent(slot->done);
         slot->busy.store(true);
-        slot->claimed.store(false);
+        ZK_HAPPENS_BEFORE(slot);
+        slot->unclaimedBlock.store(static_cast<int32_t>(g_load.blocksScheduled));
         ++g_load.blocksScheduled;
+        g_load.blocksOpen.store(static_cast<int32_t>(g_load.blocksScheduled));
         g_load.compressData = inputRel + length;
-        DB_StartInflate(slotIndex);
     }
+}
+
+static void DB_ScheduleBlocks()
+{
+    DB_ScheduleReadyBlocks();
+    DB_QueueInflateJobs(false);
 }
 
 // True when no further block can ever arrive (the chain has ended).
@@ -518,6 +580,39 @@ static void DB_ScheduleInflate(bool advance)
     DB_ScheduleBlocks();
 }
 
+// Makes the block's bytes ready for the zone stream; false when it is no complete stream. A
+// block that no worker has started is inflated here rather than waited for. While a worker has
+// it, the later blocks nobody has started are inflated here; when the worker still has it then,
+// it is inflated again into the loader's own copy: a worker that lost its processor would keep
+// the load waiting for a whole time slice.
+static bool DB_AwaitBlock(int64_t block)
+{
+    if (block >= g_load.blocksQueued) {
+        // No job names it: the workers take the blocks after it, this thread takes it.
+        g_load.blocksQueued = block + 1;
+        DB_QueueInflateJobs(true);
+    }
+    DBInflateSlot *slot = DB_BlockSlot(block);
+    slot->readPos = 0;
+    if (!DB_InflateUnclaimedBlock(block)) {
+        for (int64_t next = block + 1; next < g_load.blocksScheduled && slot->busy.load(); ++next)
+            DB_InflateUnclaimedBlock(next);
+        if (slot->busy.load()) {
+            int produced = 0;
+            const bool ok = DB_InflateInput(slot, s_loaderOutput, s_loaderDecompressor, &produced);
+            slot->copied = true;
+            slot->data = s_loaderOutput;
+            slot->available = produced;
+            return ok;
+        }
+    }
+    // Also orders the slot's output before this thread reads it.
+    Sys_WaitForSingleObject(slot->done);
+    slot->data = slot->output;
+    slot->available = slot->produced;
+    return !slot->failed.load();
+}
+
 // Waits until the slot of the next block to consume holds inflated data.
 static DBInflateSlot *DB_WaitInflateSlot()
 {
@@ -528,6 +623,12 @@ static DBInflateSlot *DB_WaitInflateSlot()
         const int64_t read = g_load.compressData / DB_RING_QUARTER;
         const int64_t readsBefore = g_load.readCount;
         bool waited = false;
+        // The slot of the next block may still be held by a worker whose block the loader
+        // inflated itself.
+        if (DB_BlockSlot(g_load.blocksScheduled)->copied) {
+            Sys_WaitForSingleObject(DB_BlockSlot(g_load.blocksScheduled)->done);
+            waited = true;
+        }
         for (int64_t r = read; r <= read + 1 && r < g_load.readCount; ++r) {
             if (s_quarters[r % 4].pending.load()) {
                 DB_WaitReadQuarter(static_cast<int>(r % 4));
@@ -540,18 +641,12 @@ static DBInflateSlot *DB_WaitInflateSlot()
         if (g_load.blocksScheduled <= g_load.blocksConsumed && !waited && g_load.readCount == readsBefore)
             DB_LoadCorrupt();
     }
-    DBInflateSlot *slot = &s_slots[g_load.blocksConsumed % DB_INFLATE_SLOTS];
-    // A block no worker has started yet is inflated here rather than waited for; a worker job
-    // that finds it taken does nothing.
-    DB_InflateClaimedSlot(slot);
-    // Reads that complete meanwhile are followed up at least every millisecond.
-    while (slot->busy.load()) {
-        DB_UpdateReads();
-        Sys_WaitForSingleObjectTimeout(slot->done, 1);
-    }
-    if (slot->inputRel >= 0) {
-        slot->inputRel = -1;
-        if (slot->failed.load())
+    DBInflateSlot *slot = DB_BlockSlot(g_load.blocksConsumed);
+    if (slot->inputRel >= 0 && !slot->copied) {
+        const bool ok = DB_AwaitBlock(g_load.blocksConsumed);
+        if (!slot->copied)
+            slot->inputRel = -1;
+        if (!ok)
             DB_LoadCorrupt();
         DB_UpdateReads();
         DB_ScheduleBlocks();
@@ -569,7 +664,7 @@ void DB_LoadXFileData(void *dst, int size)
             memset(slot->guard, 0, sizeof(slot->guard));
         const int left = slot->available - slot->readPos;
         const int n = left < size ? left : size;
-        memcpy(out, slot->output + slot->readPos, static_cast<size_t>(n));
+        memcpy(out, slot->data + slot->readPos, static_cast<size_t>(n));
         slot->readPos += n;
         out += n;
         size -= n;
@@ -587,7 +682,7 @@ int DB_LoadXFileStringBounded(char *dst, int maxBytes)
             memset(slot->guard, 0, sizeof(slot->guard));
         bool done = false;
         while (slot->readPos < slot->available && n < maxBytes) {
-            const char c = static_cast<char>(slot->output[slot->readPos++]);
+            const char c = static_cast<char>(slot->data[slot->readPos++]);
             dst[n++] = c;
             if (!c) {
                 done = true;
@@ -607,13 +702,18 @@ int DB_LoadXFileString(char *dst)
     return DB_LoadXFileStringBounded(dst, 0x7FFFFFFF);
 }
 
-// Waits for the workers and the stream layer to let go of the ring and the slots.
+// Waits for the workers and the stream layer to let go of the ring and the slots. Blocks nobody
+// has started are dropped; no inflate job outlives the load.
 static void DB_FinishPendingWork()
 {
     for (DBInflateSlot &slot : s_slots) {
+        if (slot.unclaimedBlock.exchange(-1) >= 0)
+            DB_FinishSlot(&slot);
         Sys_WaitForSingleObject(slot.done);
         slot.inputRel = -1;
+        slot.copied = false;
     }
+    Com_WaitWorkerCmdsOfType(&s_inflateCmdType);
     for (DBQuarter &quarter : s_quarters)
         Sys_WaitForSingleObject(quarter.event);
 }
@@ -662,6 +762,8 @@ bool DB_LoadXFile(const char *filename, int f, XZoneMemory *zoneMem, void (*prog
     g_load.compressData = DB_FASTFILE_HEADER_SIZE;
     g_load.blocksScheduled = 0;
     g_load.blocksConsumed = 0;
+    g_load.blocksQueued = 0;
+    g_load.blocksOpen.store(0);
     memset(&g_load.assetList, 0, sizeof(g_load.assetList));
     for (DBQuarter &quarter : s_quarters) {
         quarter.pending.store(false);
@@ -672,10 +774,13 @@ bool DB_LoadXFile(const char *filename, int f, XZoneMemory *zoneMem, void (*prog
     for (DBInflateSlot &slot : s_slots) {
         slot.inputRel = -1;
         slot.inputLen = 0;
+        slot.produced = 0;
+        slot.data = slot.output;
         slot.available = 0;
         slot.readPos = 0;
+        slot.copied = false;
         slot.busy.store(false);
-        slot.claimed.store(true);
+        slot.unclaimedBlock.store(-1);
         slot.failed.store(false);
     }
     DBLoadGuard guard;

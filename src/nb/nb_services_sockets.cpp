@@ -30,6 +30,8 @@ struct nbAddrHandleSlot {
 
 static int32_t s_nbNetStartState = NB_NET_NOT_STARTED;
 static nbAddrHandleSlot s_addrHandles[MAX_ADDR_HANDLES];
+// Slots that hold a handle: the pump of every frame skips the table while it is empty.
+static int s_addrHandlesHeld;
 static uint8_t s_receiveBuffer[bdSocketRouter::MAX_DATAGRAM_SIZE];
 
 static void nbReleaseUnusedAddrHandles();
@@ -123,9 +125,13 @@ static bdSocketRouter *nbGetRunningRouter()
 // Handles only this table still holds belong to peers the router has let go of.
 static void nbReleaseUnusedAddrHandles()
 {
+    if (!s_addrHandlesHeld)
+        return;
     for (nbAddrHandleSlot &slot : s_addrHandles) {
-        if (slot.handle.notNull() && slot.handle->getRefCount() == 1)
+        if (slot.handle.notNull() && slot.handle->getRefCount() == 1) {
             slot.handle.release();
+            --s_addrHandlesHeld;
+        }
     }
 }
 
@@ -168,6 +174,8 @@ static uint32_t nbRegisterAddrHandle(const bdReference<bdAddrHandle> &handle)
                     MAX_ADDR_HANDLES, chosen + 1, bdAddrHandleText(s_addrHandles[chosen].handle).text,
                     now - s_addrHandles[chosen].lastHeardTime, bdAddrHandleText(handle).text);
     }
+    if (s_addrHandles[chosen].handle.isNull())
+        ++s_addrHandlesHeld;
     s_addrHandles[chosen].handle = handle;
     s_addrHandles[chosen].lastHeardTime = now;
     return static_cast<uint32_t>(chosen + 1);

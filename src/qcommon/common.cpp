@@ -168,6 +168,17 @@ static int FrameMinMsec()
     return minMsec < 1 ? 1 : minMsec;
 }
 
+// How long the frame waits for its start: the com_maxfps time, or until the next server step is
+// due when the server has nobody to serve. Only at the plain time scale, where a millisecond of
+// frame time is one of server time, and with no "wait" in the command buffer counting frames.
+static int FrameWaitMsec(int minMsec)
+{
+    if (com_timescaleValue != 1.0f || cmd_wait > 0 || Demo_IsPlaying())
+        return minMsec;
+    const int idleMsec = SV_IdleFrameMsec();
+    return idleMsec > minMsec ? idleMsec : minMsec;
+}
+
 // Each accumulator holds about three frames, so a steady run gives the mean of the last three.
 static int SmoothFrameMsec(int frameIndex, int msec, float realSec, int minMsec)
 {
@@ -281,6 +292,7 @@ void Com_Frame()
     const int minMsec = FrameMinMsec();
     const int frameIndex = com_frameCount++;
 
+    int waitMsec = FrameWaitMsec(minMsec);
     int now = com_lastFrameTime;
     int msec = 0;
     for (int pass = 0; pass < FRAME_SPIN_PASSES; ++pass) {
@@ -289,9 +301,11 @@ void Com_Frame()
         if (now < com_lastFrameTime)
             com_lastFrameTime = now;
         msec = now - com_lastFrameTime;
-        if (msec >= minMsec)
+        if (msec >= waitMsec)
             break;
-        NET_Sleep(minMsec - msec);
+        // Input ends the idle part of the wait: a console line is answered at the com_maxfps pace.
+        if (NET_Sleep(waitMsec - msec))
+            waitMsec = minMsec;
     }
     com_lastFrameTime = now;
     if (msec < 1)

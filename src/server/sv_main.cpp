@@ -135,23 +135,34 @@ int SV_MainThreadFrame(int msec)
     return msec;
 }
 
+static int SV_CountConnectedClients()
+{
+    int connected = 0;
+    for (int i = 0; i < svs.clientCount; ++i) {
+        if (svs.clients[i].header.state >= CS_CONNECTED)
+            ++connected;
+    }
+    return connected;
+}
+
 bool SV_UpdatePausedState()
 {
     if (!cl_paused || Dvar_GetInt(cl_paused) == 0)
         return false;
     bool paused;
-    if (Com_SessionMode_IsZombiesGame()) {
+    if (Com_SessionMode_IsZombiesGame())
         paused = Com_IsLocalZombiesGame();
-    } else {
-        int connected = 0;
-        for (int i = 0; i < svs.clientCount; ++i) {
-            if (svs.clients[i].header.state >= CS_CONNECTED)
-                ++connected;
-        }
-        paused = connected <= 1;
-    }
+    else
+        paused = SV_CountConnectedClients() <= 1;
     Dvar_SetInt(sv_paused, paused ? 1 : 0);
     return paused;
+}
+
+int SV_IdleFrameMsec()
+{
+    if (!Com_IsServerRunning() || sv.killServer || SV_CountConnectedClients() > 0)
+        return 0;
+    return SV_FRAME_MSEC - sv.timeResidual;
 }
 
 void SV_AccumulateFrameTime(int msec)
@@ -396,7 +407,9 @@ static void SV_RunDueTicks(int *lastWake)
 
 // Between two packet reads: asleep on the socket and the start signal until the next frame is
 // due, so an idle server wakes only for its frames; then packets are read at most once per
-// interval. True when a frame was started.
+// interval. The start of the next frame comes about 50 ms after the last: the wait gives it one
+// packet interval more, so a start a little late does not cost a wake of its own. True when a
+// frame was started.
 static bool SV_WaitForPacketsOrStart(int lastWake, int interval, bool assist)
 {
     if (!assist) {
@@ -404,7 +417,7 @@ static bool SV_WaitForPacketsOrStart(int lastWake, int interval, bool assist)
         Sys_DrainServerWakeFd();
         if (Sys_WaitStartServer(0))
             return true;
-        NET_WaitForServerInput(std::max(lastWake + SV_FRAME_MSEC - Sys_Milliseconds(), interval));
+        NET_WaitForServerInput(std::max(lastWake + SV_FRAME_MSEC + interval - Sys_Milliseconds(), interval));
     }
     return SV_WaitForStart(lastWake + interval, assist);
 }
@@ -751,7 +764,8 @@ void SV_SweepTimeouts(ServerIdentity own)
         svs.time - Dvar_GetInt(sv_zombietime) * 1000,
         own,
     };
-    for (int i = 0; i < SV_MaxClients(); ++i)
+    const int maxClients = SV_MaxClients();
+    for (int i = 0; i < maxClients; ++i)
         SV_CheckClientTimeout(&svs.clients[i], i, points);
 }
 
@@ -791,7 +805,8 @@ void SV_DropClientsAtAddress(server_client_t *cl, const char *reason)
 void SV_RunBots()
 {
     SV_ResetSkelCache();
-    for (int i = 0; i < SV_MaxClients(); ++i) {
+    const int maxClients = SV_MaxClients();
+    for (int i = 0; i < maxClients; ++i) {
         server_client_t *cl = &svs.clients[i];
         if (!cl->bIsTestClient)
             continue;

@@ -14,6 +14,9 @@ extern std::atomic<int> sv_thread_owns_game;
 
 // Main thread.
 int SV_MainThreadFrame(int msec);
+// With no client to serve, the main thread has nothing to do before the next 50 ms step: the
+// frame time still missing for it. 0 while clients are connected or no server runs.
+int SV_IdleFrameMsec();
 void SV_AccumulateFrameTime(int msec);
 void SV_WaitServer();
 void SV_AllowPackets(bool allow);

@@ -30,9 +30,9 @@ int SV_MigrationNow()
     return Sys_Milliseconds();
 }
 
-int SV_MigrationDvarInt(const char *name, int fallback)
+int SV_MigrationDvarInt(DvarLookup *lookup, int fallback)
 {
-    const dvar_t *dvar = Dvar_FindVar(name);
+    const dvar_t *dvar = Dvar_FindCached(lookup);
     return dvar ? Dvar_GetInt(dvar) : fallback;
 }
 
@@ -127,9 +127,12 @@ void SV_MigrationStart(const char *reason)
 
 void SV_MigrationFrame()
 {
+    // Read every tick: each is looked up by name once.
+    static DvarLookup s_timeBetweenDvar{"migration_timeBetween"};
+    static DvarLookup s_soakDvar{"migration_soak"};
     const int now = SV_MigrationNow();
-    if (now - migGlob.lastMigrateTime >= SV_MigrationDvarInt("migration_timeBetween", 30000)) {
-        const dvar_t *soak = Dvar_FindVar("migration_soak");
+    if (now - migGlob.lastMigrateTime >= SV_MigrationDvarInt(&s_timeBetweenDvar, 30000)) {
+        const dvar_t *soak = Dvar_FindCached(&s_soakDvar);
         if (soak && Dvar_GetBool(soak)) {
             migGlob.lastMigrateTime = now;
             Cbuf_AddText(Com_LocalClients_GetPrimaryOrFirst(), "hostmigration_start\n");

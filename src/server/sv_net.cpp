@@ -233,9 +233,11 @@ const ConnectionlessCommand s_connectionlessCommands[] = {
 };
 } // namespace
 
+// The main thread may be asleep until the next server step: it handles the packet now.
 static void SV_DeferConnectionlessPacket(netadr_t from, msg_t *msg)
 {
     NET_DeferPacket(&from, msg);
+    Sys_WakeMainThread();
 }
 
 static void SV_DispatchConnectionlessWord(const char *word, netadr_t from, msg_t *msg)

@@ -43,10 +43,21 @@ void Sys_InitCriticalSections()
     s_criticalSectionsInitialized.store(true);
 }
 
+// Sections are mostly held for microseconds: a short spin takes one from the other thread
+// without the two context switches of a sleep, as the spin count of a Windows section does.
+static constexpr int CRITSECT_SPIN_COUNT = 200;
+
 void Sys_EnterCriticalSection(int critSect)
 {
-    if (CritSectIndexValid(critSect))
-        s_criticalSection[critSect].lock();
+    if (!CritSectIndexValid(critSect))
+        return;
+    std::recursive_mutex &section = s_criticalSection[critSect];
+    for (int spin = 0; spin < CRITSECT_SPIN_COUNT; ++spin) {
+        if (section.try_lock())
+            return;
+        __builtin_ia32_pause();
+    }
+    section.lock();
 }
 
 bool Sys_TryEnterCriticalSection(int critSect)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -153,7 +154,10 @@ void Sys_Init()
 static void Sys_QuitSignal(int signalNumber)
 {
     if (s_quitSignalCount.fetch_add(1) == 0) {
+        // The request wakes the main thread with a write: the interrupted code keeps its errno.
+        const int savedErrno = errno;
         Sys_RequestQuit();
+        errno = savedErrno;
         return;
     }
     signal(signalNumber, SIG_DFL);
@@ -162,6 +166,8 @@ static void Sys_QuitSignal(int signalNumber)
 
 void Sys_InstallQuitSignals()
 {
+    // The handler's wake must not be the descriptor's first use.
+    Sys_MainWakeFd();
     struct sigaction action = {};
     action.sa_handler = Sys_QuitSignal;
     sigemptyset(&action.sa_mask);

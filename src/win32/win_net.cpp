@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -642,15 +643,17 @@ void NET_CheckSocketPoolTimeouts()
     }
 }
 
-// Up to msec for a datagram on the server's socket or input on other (-1: none).
-static bool PollSocketAnd(int other, int msec)
+// Up to msec for a datagram on the server's socket or input on the other descriptors (-1: none).
+static bool PollSocketAnd(int first, int second, int msec)
 {
-    pollfd fds[2];
+    pollfd fds[3];
     int count = 0;
     if (ip_socket > 0)
         fds[count++] = {ip_socket, POLLIN, 0};
-    if (other >= 0)
-        fds[count++] = {other, POLLIN, 0};
+    for (const int other : {first, second}) {
+        if (other >= 0)
+            fds[count++] = {other, POLLIN, 0};
+    }
     int ready;
     do {
         ready = poll(fds, static_cast<nfds_t>(count), msec);
@@ -660,10 +663,14 @@ static bool PollSocketAnd(int other, int msec)
 
 bool NET_Sleep(int msec)
 {
-    return PollSocketAnd(Sys_ConsoleInputWaitFd(), Sys_HasTestClock() || msec < 0 ? 0 : msec);
+    if (!PollSocketAnd(Sys_ConsoleInputWaitFd(), Sys_MainWakeFd(), Sys_HasTestClock() || msec < 0 ? 0 : msec))
+        return false;
+    // The waker left its work before the wake: the frame that follows sees it.
+    Sys_DrainMainWakeFd();
+    return true;
 }
 
 void NET_WaitForServerInput(int msec)
 {
-    PollSocketAnd(Sys_ServerWakeFd(), msec);
+    PollSocketAnd(Sys_ServerWakeFd(), -1, msec);
 }

@@ -92,8 +92,9 @@ bool NET_ReceiveDatagram(netadr_t *from, msg_t *msg);
 // One reply waiting on the server browser's socket pool (main thread only); game datagrams
 // come through NET_ReceiveDatagram.
 bool NET_GetPacket(netadr_t *from, msg_t *msg);
-// Waits up to msec for a datagram on the server's socket or typed console input, so an idle
-// frame loop sleeps instead of polling. Under a test clock it only looks. True when input waits.
+// Waits up to msec for a datagram on the server's socket, typed console input or a main-thread
+// wake (Sys_WakeMainThread, which it drains), so an idle frame loop sleeps instead of polling.
+// Under a test clock it only looks. True when input waits or a wake came.
 bool NET_Sleep(int msec);
 // The server thread's wait between packet reads: up to msec for a datagram on the server's
 // socket or a server wake (Sys_ServerWakeFd, which it leaves readable), in real time even under

@@ -392,6 +392,9 @@ static bool WaitEvent(ThreadEventHandle handle, unsigned msec)
     if (msec == INFINITE) {
         handle->cond.wait(lock, [&] { return handle->signalled; });
     } else if (!handle->signalled) {
+        // A look that finds the event clear needs no timed wait, which would enter the kernel.
+        if (msec == 0)
+            return false;
         if (!handle->cond.wait_for(lock, std::chrono::milliseconds(msec), [&] { return handle->signalled; }))
             return false;
     }
@@ -441,6 +444,23 @@ void Sys_WakeServer()
     Sys_InterruptServerWait();
 }
 
+// Write and read are safe in a signal handler.
+static void SignalWakeFd(int fd)
+{
+    const uint64_t one = 1;
+    if (fd >= 0 && write(fd, &one, sizeof(one)) < 0) {
+        // Full counter or no descriptor: the waiter is woken already or times out.
+    }
+}
+
+static void DrainWakeFd(int fd)
+{
+    uint64_t count;
+    if (fd >= 0 && read(fd, &count, sizeof(count)) < 0) {
+        // Nothing pending.
+    }
+}
+
 int Sys_ServerWakeFd()
 {
     static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -449,20 +469,28 @@ int Sys_ServerWakeFd()
 
 void Sys_InterruptServerWait()
 {
-    const uint64_t one = 1;
-    const int fd = Sys_ServerWakeFd();
-    if (fd >= 0 && write(fd, &one, sizeof(one)) < 0) {
-        // Full counter or no descriptor: the waiter is woken already or times out.
-    }
+    SignalWakeFd(Sys_ServerWakeFd());
 }
 
 void Sys_DrainServerWakeFd()
 {
-    uint64_t count;
-    const int fd = Sys_ServerWakeFd();
-    if (fd >= 0 && read(fd, &count, sizeof(count)) < 0) {
-        // Nothing pending.
-    }
+    DrainWakeFd(Sys_ServerWakeFd());
+}
+
+int Sys_MainWakeFd()
+{
+    static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return fd;
+}
+
+void Sys_WakeMainThread()
+{
+    SignalWakeFd(Sys_MainWakeFd());
+}
+
+void Sys_DrainMainWakeFd()
+{
+    DrainWakeFd(Sys_MainWakeFd());
 }
 
 bool Sys_WaitStartServer(int msec)
@@ -761,6 +789,7 @@ void Sys_FrontendSleep()
 void Sys_RequestQuit()
 {
     s_quitRequested.store(true);
+    Sys_WakeMainThread();
 }
 
 bool Sys_IsQuitRequested()

@@ -57,6 +57,11 @@ void Sys_WakeServer();
 int Sys_ServerWakeFd();
 void Sys_InterruptServerWait();
 void Sys_DrainServerWakeFd();
+// The same for the main thread's frame wait (NET_Sleep): another thread, or a signal handler,
+// wakes it when it left work for the main thread.
+int Sys_MainWakeFd();
+void Sys_WakeMainThread();
+void Sys_DrainMainWakeFd();
 bool Sys_WaitStartServer(int msec);
 void Sys_ClearServerStart();
 void Sys_ServerCompleted();
@@ -113,7 +118,7 @@ void Sys_SetSmpData(void *data);
 void *Sys_GetSmpData();
 void Sys_RenderCompleted();
 void Sys_FrontendSleep();
-// The quit request may be raised from a signal handler.
+// The quit request may be raised from a signal handler; it wakes the main thread's frame wait.
 void Sys_RequestQuit();
 bool Sys_IsQuitRequested();
 

@@ -12,6 +12,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/com_dvars.h"
 #include "qcommon/com_localclients.h"
+#include "qcommon/common.h"
 #include "server/server.h"
 #include "server/sv_init.h"
 #include "server/sv_main.h"
@@ -120,6 +121,50 @@ TEST(ServerThread, RunsDueTicksBackToBackAndRestartsBeforeTheTimeWraps)
         Cbuf_Execute(0, 0);
         EXPECT_TRUE(Dvar_GetBool(sv_running));
         EXPECT_EQ(SS_GAME, sv.state);
+    });
+}
+
+// With nobody to serve, a main-loop frame waits until the server's next 50 ms step is due, not
+// only for the com_maxfps time; a connected client, a "wait" in the command buffer, a kill
+// request or a wake of the main thread keep the com_maxfps pace.
+TEST(ServerFrameTiming, AnIdleServerLetsTheMainFrameWaitForItsNextStep)
+{
+    InChild([] {
+        FilesTestFileSystem fs;
+        StartServerWithSampleMap(fs);
+        EngineEnv_SetInt("com_maxfps", 60);
+        EngineEnv_InstallFreshClock();
+        Com_InitFrameTiming();
+        // True when a frame, the clock standing `elapsed` ms after the last, runs every pass of
+        // its wait; a fresh residual makes the next step due 50 ms after the last frame.
+        auto waitsOnAfter = [](int elapsed) {
+            sv.timeResidual = 0;
+            EngineEnv_SetNow(com_lastFrameTime + elapsed);
+            const int calls = EngineEnv_ClockCalls();
+            Com_Frame();
+            SV_WaitServer();
+            return EngineEnv_ClockCalls() - calls >= 50;
+        };
+
+        sv.timeResidual = 20;
+        EXPECT_EQ(30, SV_IdleFrameMsec());
+        EXPECT_TRUE(waitsOnAfter(30)) << "past the com_maxfps time, short of the step";
+        EXPECT_FALSE(waitsOnAfter(50));
+
+        Sys_WakeMainThread();
+        EXPECT_FALSE(waitsOnAfter(30)) << "a wake ends the idle part of the wait";
+
+        cmd_wait = 5;
+        EXPECT_FALSE(waitsOnAfter(30));
+        cmd_wait = 0;
+
+        sv.killServer = true;
+        EXPECT_EQ(0, SV_IdleFrameMsec());
+        sv.killServer = false;
+        svs.clients[0].header.state = CS_CONNECTED;
+        EXPECT_EQ(0, SV_IdleFrameMsec());
+        svs.clients[0].header.state = CS_FREE;
+        EXPECT_EQ(50 - sv.timeResidual, SV_IdleFrameMsec());
     });
 }
 

@@ -18,6 +18,7 @@
 #include "win32/win_net.h"
 #include "win32/win_identity.h"
 #include "win32/win_net_addr.h"
+#include "win32/win_threads.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -523,6 +524,24 @@ TEST_F(WinNetTest, FullHandleTableHandsTheLeastRecentlyHeardHandleToANewPeer)
     EXPECT_EQ(handles[2], handleOf(1));
     EXPECT_EQ(reused, handleOf(256));
     NetProtoTest_SetDvar(developer, 0);
+}
+
+// Another thread, or the quit signal, wakes the main thread's frame wait through its own
+// descriptor: the wake ends one wait and is used up by it.
+TEST(WinNetFrameWait, AMainThreadWakeEndsOneWaitAndIsUsedUp)
+{
+    auto readable = [] {
+        pollfd fd = {Sys_MainWakeFd(), POLLIN, 0};
+        return poll(&fd, 1, 0) == 1;
+    };
+    ASSERT_GE(Sys_MainWakeFd(), 0);
+    Sys_DrainMainWakeFd();
+    EXPECT_FALSE(readable());
+    Sys_WakeMainThread();
+    Sys_WakeMainThread();
+    EXPECT_TRUE(readable());
+    EXPECT_TRUE(NET_Sleep(10000));
+    EXPECT_FALSE(readable()) << "both wakes are used up by the one wait";
 }
 
 TEST(WinNetErrors, ErrorNamesOfTheSocketLibrary)
