@@ -508,8 +508,29 @@ float MSG_ReadQuantizedFloat(msg_t *msg, float begin, float end, int bits)
     return f;
 }
 
+// The gamma code of v, then tailBits more bits (none set above them), in one write where they fit
+// in 32 bits and the buffer has room to spare; false otherwise (the caller writes bit by bit).
+static inline bool MSG_WriteGammaFast(msg_t *msg, uint32_t v, uint32_t tail, unsigned int tailBits)
+{
+    const uint32_t a = v + 1;
+    if (a == 0 || a >= (1u << 16) || !MSG_CanWriteFast(msg))
+        return false;
+    const unsigned int top = 31u - static_cast<unsigned int>(std::countl_zero(a));
+    const unsigned int length = 2 * top + 1;
+    if (length + tailBits > 32)
+        return false;
+    // Each low bit of a after a 0, then the closing 1.
+    uint32_t code = 1u << (2 * top);
+    for (unsigned int i = 0; i < top; ++i)
+        code |= ((a >> i) & 1u) << (2 * i + 1);
+    MSG_PutBitsFast(msg, code | (tailBits ? tail << length : 0u), length + tailBits);
+    return true;
+}
+
 void MSG_WriteGamma(msg_t *msg, uint32_t v)
 {
+    if (MSG_WriteGammaFast(msg, v, 0, 0))
+        return;
     uint32_t a = v + 1;
     ASSERT(a != 0);
     int top = 31 - std::countl_zero(a);
@@ -563,6 +584,8 @@ static int MSG_ApplySign(uint32_t m, int sign)
 
 void MSG_WriteSignedGamma(msg_t *msg, int d)
 {
+    if (MSG_WriteGammaFast(msg, MSG_Abs(d), d < 0 ? 1u : 0u, d != 0 ? 1u : 0u))
+        return;
     MSG_WriteGamma(msg, MSG_Abs(d));
     if (d != 0) {
         if (d < 0)
@@ -584,6 +607,8 @@ void MSG_WriteNonZeroGamma(msg_t *msg, int d)
 {
     uint32_t un = MSG_Abs(d);
     ASSERT(un > 0);
+    if (MSG_WriteGammaFast(msg, un - 1, d < 0 ? 1u : 0u, 1))
+        return;
     MSG_WriteGamma(msg, un - 1);
     if (d < 0)
         MSG_WriteBit1(msg);
@@ -601,6 +626,9 @@ void MSG_WriteSignedGammaBits(msg_t *msg, int d, int n)
 {
     ASSERT(n >= 0 && n < 32);
     uint32_t un = MSG_Abs(d);
+    const uint32_t sign = d < 0 ? 1u << n : 0u;
+    if (MSG_WriteGammaFast(msg, un >> n, (un & kbitmask[n]) | sign, static_cast<unsigned int>(n) + (d != 0)))
+        return;
     MSG_WriteGamma(msg, un >> n);
     MSG_WriteBits(msg, static_cast<int>(un & kbitmask[n]), n);
     if (d != 0) {
@@ -639,6 +667,9 @@ void MSG_WriteNonZeroGammaBits(msg_t *msg, int d, int n)
     uint32_t un = MSG_Abs(d);
     ASSERT(un > 0);
     uint32_t m = un - 1;
+    const uint32_t sign = d < 0 ? 1u << n : 0u;
+    if (MSG_WriteGammaFast(msg, m >> n, (m & kbitmask[n]) | sign, static_cast<unsigned int>(n) + 1))
+        return;
     MSG_WriteGamma(msg, m >> n);
     MSG_WriteBits(msg, static_cast<int>(m & kbitmask[n]), n);
     if (d < 0)
@@ -656,7 +687,7 @@ int MSG_ReadNonZeroGammaBits(msg_t *msg, int n)
     return MSG_ApplySign(m + 1, MSG_ReadBit(msg));
 }
 
-void MSG_WriteRice(msg_t *msg, uint32_t v, int n)
+void MSG_WriteRiceBitByBit(msg_t *msg, uint32_t v, int n)
 {
     ASSERT(n >= 0 && n < 32);
     for (uint32_t q = v >> n; q != 0; --q)

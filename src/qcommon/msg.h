@@ -42,14 +42,48 @@ int MSG_GetReadBitCount(const msg_t *msg);
 // Bit stream.
 void MSG_WriteBitsChecked(msg_t *msg, int value, unsigned int bits);
 
-// Writes that fit the open bit byte (most small codes) inline; the rest byte by byte.
-inline void MSG_WriteBits(msg_t *msg, int value, unsigned int bits)
+// Far from the end of the buffer (room for the 4 bytes a code of up to 32 bits can open and the
+// 4 a checked write asks for), a code goes straight in: every write it stands for would have
+// found room, so the bytes are those of the bit-by-bit writes.
+inline bool MSG_CanWriteFast(const msg_t *msg)
+{
+    return !msg->readOnly && msg->maxsize - msg->cursize >= 8;
+}
+
+// Puts a code of at most 32 bits (none set above them): the rest of the open bit byte, then new
+// bytes at the end of the byte stream. The caller checked MSG_CanWriteFast.
+inline void MSG_PutBitsFast(msg_t *msg, uint32_t value, unsigned int bits)
 {
     const int bit = msg->bit;
     const unsigned int offset = static_cast<unsigned int>(bit & 7);
-    if (offset != 0 && bits <= 8u - offset && !msg->readOnly && msg->maxsize - msg->cursize >= 4) {
-        msg->data[bit >> 3] |= static_cast<uint8_t>((static_cast<uint32_t>(value) & ((1u << bits) - 1u)) << offset);
-        msg->bit = bit + static_cast<int>(bits);
+    if (offset != 0) {
+        msg->data[bit >> 3] |= static_cast<uint8_t>(value << offset);
+        const unsigned int room = 8u - offset;
+        if (bits <= room) {
+            msg->bit = bit + static_cast<int>(bits);
+            return;
+        }
+        value >>= room;
+        bits -= room;
+    }
+    if (bits == 0)
+        return;
+    // The bytes past the new end are scratch (every later write sets its byte first).
+    const int cursize = msg->cursize;
+    memcpy(msg->data + cursize, &value, 4);
+    msg->bit = cursize * 8 + static_cast<int>(bits);
+    msg->cursize = cursize + static_cast<int>((bits + 7) >> 3);
+}
+
+inline uint32_t MSG_LowBits(uint32_t value, unsigned int bits)
+{
+    return bits >= 32 ? value : value & ((1u << bits) - 1u);
+}
+
+inline void MSG_WriteBits(msg_t *msg, int value, unsigned int bits)
+{
+    if (bits <= 32 && MSG_CanWriteFast(msg)) {
+        MSG_PutBitsFast(msg, MSG_LowBits(static_cast<uint32_t>(value), bits), bits);
         return;
     }
     MSG_WriteBitsChecked(msg, value, bits);
@@ -189,7 +223,30 @@ void MSG_WriteSignedGammaBits(msg_t *msg, int d, int n);
 int MSG_ReadSignedGammaBits(msg_t *msg, int n);
 void MSG_WriteNonZeroGammaBits(msg_t *msg, int d, int n);
 int MSG_ReadNonZeroGammaBits(msg_t *msg, int n);
-void MSG_WriteRice(msg_t *msg, uint32_t v, int n);
+void MSG_WriteRiceBitByBit(msg_t *msg, uint32_t v, int n);
+// The Rice code of v with n low bits as one value of *length bits (the run of 1s first); false
+// when it is longer than 32 bits.
+inline bool MSG_RiceCode(uint32_t v, int n, uint32_t *code, unsigned int *length)
+{
+    const uint32_t run = v >> n;
+    if (run > 31u - static_cast<uint32_t>(n))
+        return false;
+    const uint32_t low = n ? (v & ((1u << n) - 1u)) << (run + 1) : 0u;
+    *code = ((1u << run) - 1u) | low;
+    *length = run + 1 + static_cast<unsigned int>(n);
+    return true;
+}
+
+inline void MSG_WriteRice(msg_t *msg, uint32_t v, int n)
+{
+    uint32_t code;
+    unsigned int length;
+    if (n >= 0 && n < 32 && MSG_CanWriteFast(msg) && MSG_RiceCode(v, n, &code, &length)) {
+        MSG_PutBitsFast(msg, code, length);
+        return;
+    }
+    MSG_WriteRiceBitByBit(msg, v, n);
+}
 uint32_t MSG_ReadRice(msg_t *msg, int n);
 
 // Keyed values.

@@ -323,12 +323,18 @@ void WriteInteger(msg_t *msg, int n, int32_t value, int32_t base)
         MSG_WriteBit0(msg);
         return;
     }
-    MSG_WriteBit1(msg);
     uint32_t d = (static_cast<uint32_t>(value) ^ static_cast<uint32_t>(base)) & Mask(n);
     const int low = n & 7;
-    if (low) {
-        MSG_WriteBits(msg, static_cast<int>(d & Mask(low)), low);
+    if (MSG_CanWriteFast(msg)) {
+        // The 1 and the low bits in one write.
+        MSG_PutBitsFast(msg, 1u | ((d & Mask(low)) << 1), 1 + static_cast<unsigned int>(low));
         d >>= low;
+    } else {
+        MSG_WriteBit1(msg);
+        if (low) {
+            MSG_WriteBits(msg, static_cast<int>(d & Mask(low)), low);
+            d >>= low;
+        }
     }
     for (int i = 0; i < n / 8; ++i) {
         MSG_WriteByte(msg, static_cast<int>(d & 0xFF));
@@ -455,6 +461,11 @@ void WriteAngleDelta(msg_t *msg, float value, float base)
     const int m = diff < 0 ? -diff : diff;
     for (int i = 0; i < COMMON_ANGLE_DELTA_ARRAYCOUNT; ++i) {
         if (m == kCommonAngleDeltas[i]) {
+            if (MSG_CanWriteFast(msg)) {
+                // The 1, the sign and the index in one write.
+                MSG_PutBitsFast(msg, 1u | (diff < 0 ? 2u : 0u) | (static_cast<uint32_t>(i) << 2), 5);
+                return;
+            }
             MSG_WriteBit1(msg);
             if (diff < 0)
                 MSG_WriteBit1(msg);
@@ -468,6 +479,11 @@ void WriteAngleDelta(msg_t *msg, float value, float base)
     if (m == 0 || m >= 4096) {
         MSG_WriteBit0(msg);
         MSG_WriteAngle16(msg, value);
+        return;
+    }
+    if (MSG_CanWriteFast(msg)) {
+        // The 1, the sign and the step in one write.
+        MSG_PutBitsFast(msg, 1u | (diff < 0 ? 2u : 0u) | (static_cast<uint32_t>(m) << 2), 14);
         return;
     }
     MSG_WriteBit1(msg);
@@ -541,6 +557,10 @@ void WriteTime(msg_t *msg, int time, int32_t value)
 {
     const uint32_t age = static_cast<uint32_t>(time) - static_cast<uint32_t>(value);
     if (age <= 255) {
+        if (MSG_CanWriteFast(msg)) {
+            MSG_PutBitsFast(msg, age << 1, 9);
+            return;
+        }
         MSG_WriteBit0(msg);
         MSG_WriteBits(msg, static_cast<int>(age), 8);
         return;
@@ -553,6 +573,10 @@ void WriteEFlags(msg_t *msg, int32_t value, int32_t base)
 {
     const uint32_t x = (static_cast<uint32_t>(value) ^ static_cast<uint32_t>(base)) & kEFlagsMask;
     if (std::popcount(x) == 1) {
+        if (MSG_CanWriteFast(msg)) {
+            MSG_PutBitsFast(msg, static_cast<uint32_t>(std::countr_zero(x)) << 1, 6);
+            return;
+        }
         MSG_WriteBit0(msg);
         MSG_WriteBits(msg, std::countr_zero(x), 5);
         return;

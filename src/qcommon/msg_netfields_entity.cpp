@@ -307,10 +307,8 @@ void MSG_WriteEntityField(SnapshotWriteInfo *info, msg_t *msg, int time, const e
     ASSERT_MSG(written, "We expected to send a field and it didn't send!");
 }
 
-// After the number and the not-removed bit: changed, absolute, type, hint row and fields.
-void MSG_WriteEntityFields(SnapshotWriteInfo *info, msg_t *msg, int time, const entity_state_t *from,
-                           const entity_state_t *to, const NetFieldDescriptor *list, uint32_t *changed,
-                           bool originsAbsolute)
+// The changed, absolute and type bits (and the type) a bit at a time, near the end of the buffer.
+void MSG_WriteEntityHeaderBits(msg_t *msg, const entity_state_t *to, const uint32_t *changed, bool originsAbsolute)
 {
     MSG_WriteBit1(msg);
     if (originsAbsolute)
@@ -322,6 +320,21 @@ void MSG_WriteEntityFields(SnapshotWriteInfo *info, msg_t *msg, int time, const 
         MSG_WriteByte(msg, to->eType);
     } else {
         MSG_WriteBit0(msg);
+    }
+}
+
+// After the number and the not-removed bit: changed, absolute, type, hint row and fields.
+void MSG_WriteEntityFields(SnapshotWriteInfo *info, msg_t *msg, int time, const entity_state_t *from,
+                           const entity_state_t *to, const NetFieldDescriptor *list, uint32_t *changed,
+                           bool originsAbsolute)
+{
+    if (MSG_CanWriteFast(msg)) {
+        // The changed, absolute and type bits in one write.
+        MSG_PutBitsFast(msg, 1u | (originsAbsolute ? 2u : 0u) | ((changed[0] & 1) << 2), 3);
+        if (changed[0] & 1)
+            MSG_WriteByte(msg, to->eType);
+    } else {
+        MSG_WriteEntityHeaderBits(msg, to, changed, originsAbsolute);
     }
     MSG_WriteBitFieldRow(msg, changed, &list->bitFields, to->number);
     changed[0] &= ~1u;

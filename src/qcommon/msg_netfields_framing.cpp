@@ -248,6 +248,18 @@ void MSG_WriteEntityIndex(msg_t *msg, int index, int indexBits)
 {
     ASSERT(index - msg->lastEntityRef > 0);
     ASSERT(indexBits >= 1 && indexBits <= 31 && index < (1 << indexBits));
+    if (indexBits == GENTITYNUM_INDEX_BITS && MSG_CanWriteFast(msg)) {
+        // An increment, a 0 0 and a 4-bit step, or a 0 1 and the whole number, in one write.
+        const int step = index - msg->lastEntityRef;
+        if (step == 1)
+            MSG_PutBitsFast(msg, 1u, 1);
+        else if (step <= 15)
+            MSG_PutBitsFast(msg, static_cast<uint32_t>(step) << 2, 6);
+        else
+            MSG_PutBitsFast(msg, 2u | (static_cast<uint32_t>(index) << 2), 2 + GENTITYNUM_INDEX_BITS);
+        msg->lastEntityRef = index;
+        return;
+    }
     if (index - msg->lastEntityRef == 1) {
         MSG_WriteBit1(msg);
     } else {
@@ -472,8 +484,16 @@ void MSG_WriteBitFieldRow(msg_t *msg, const uint32_t *changed, const NetFieldBit
             while (x) {
                 const int p = w * 32 + std::countr_zero(x);
                 x &= x - 1;
-                MSG_WriteBit1(msg);
-                MSG_WriteRice(msg, static_cast<uint32_t>(p - next), 3);
+                // The 1 that marks another field and its gap's code, in one write where they fit.
+                uint32_t code;
+                unsigned int length;
+                if (MSG_CanWriteFast(msg) && MSG_RiceCode(static_cast<uint32_t>(p - next), 3, &code, &length) &&
+                    length < 32) {
+                    MSG_PutBitsFast(msg, 1u | (code << 1), length + 1);
+                } else {
+                    MSG_WriteBit1(msg);
+                    MSG_WriteRice(msg, static_cast<uint32_t>(p - next), 3);
+                }
                 next = p + 1;
             }
         }

@@ -98,6 +98,80 @@ TEST_F(MsgTest, BitsAndBytesInterleaveAsTheBitByteIsOpened)
     EXPECT_NE(MSG_ReadByte(&in), 0xAB);
 }
 
+// Far from the end of the buffer a whole code goes in as one write; near the end the writes it
+// stands for run one by one. On every buffer size, fill and open-bit offset around that edge, the
+// stream, the cursor and the overflow state are those of the writes one by one.
+TEST_F(MsgTest, OneWriteCodesMatchTheirWritesOneByOneAtTheEndOfTheBuffer)
+{
+    const auto gammaOneByOne = [](msg_t *m, uint32_t v) {
+        const uint32_t a = v + 1;
+        int top = 0;
+        while ((a >> (top + 1)) != 0)
+            ++top;
+        for (int i = 0; i < top; ++i) {
+            MSG_WriteBitChecked(m, 0);
+            MSG_WriteBitChecked(m, (a >> i) & 1);
+        }
+        MSG_WriteBitChecked(m, 1);
+    };
+    struct Case {
+        const char *form;
+        int32_t value;
+        int n;
+    };
+    const Case cases[] = {
+        {"bits", 0x2345, 14}, {"bits", -1, 32},      {"bits", 5, 3},       {"rice", 2, 3},
+        {"rice", 71, 3},      {"rice", 300, 2},      {"rice", 0, 0},       {"sgammabits", 0, 5},
+        {"sgammabits", -9, 5}, {"sgammabits", 700, 3}, {"sgammabits", 31, 5}, {"gamma", 0, 0},
+        {"gamma", 200, 0},
+    };
+    for (const Case &c : cases) {
+        for (int size = 1; size <= 14; ++size) {
+            for (int fill = 0; fill <= size; ++fill) {
+                for (int offset = 0; offset < 8; ++offset) {
+                    uint8_t a[16] = {};
+                    uint8_t b[16] = {};
+                    msg_t one;
+                    msg_t each;
+                    MSG_Init(&one, a, size);
+                    MSG_Init(&each, b, size);
+                    for (msg_t *m : {&one, &each}) {
+                        for (int i = 0; i < fill; ++i)
+                            MSG_WriteByte(m, 0x40 + i);
+                        for (int i = 0; i < offset; ++i)
+                            MSG_WriteBitChecked(m, i & 1);
+                    }
+                    const std::string form = c.form;
+                    const uint32_t u = static_cast<uint32_t>(c.value);
+                    if (form == "bits") {
+                        MSG_WriteBits(&one, c.value, c.n);
+                        MSG_WriteBitsChecked(&each, c.value, c.n);
+                    } else if (form == "rice") {
+                        MSG_WriteRice(&one, u, c.n);
+                        MSG_WriteRiceBitByBit(&each, u, c.n);
+                    } else if (form == "gamma") {
+                        MSG_WriteGamma(&one, u);
+                        gammaOneByOne(&each, u);
+                    } else {
+                        MSG_WriteSignedGammaBits(&one, c.value, c.n);
+                        const uint32_t m = c.value < 0 ? 0u - u : u;
+                        gammaOneByOne(&each, m >> c.n);
+                        MSG_WriteBitsChecked(&each, static_cast<int>(m & ((1u << c.n) - 1u)), c.n);
+                        if (c.value != 0)
+                            MSG_WriteBitChecked(&each, c.value < 0 ? 1u : 0u);
+                    }
+                    const std::string at = form + " " + std::to_string(c.value) + " size " + std::to_string(size) +
+                                           " fill " + std::to_string(fill) + " offset " + std::to_string(offset);
+                    ASSERT_EQ(one.overflowed, each.overflowed) << at;
+                    ASSERT_EQ(one.cursize, each.cursize) << at;
+                    ASSERT_EQ(one.bit, each.bit) << at;
+                    ASSERT_EQ(0, memcmp(a, b, static_cast<size_t>(each.cursize))) << at;
+                }
+            }
+        }
+    }
+}
+
 // The bit coders move whole bytes where they can: the stream, the cursor and the overflow state
 // are those of the one-bit coders, on mixed widths (values carrying stray high bits) with byte
 // writes between, read back through a split view up to and past its end.
