@@ -20,10 +20,9 @@ static bool s_areDvarsSorted;
 static dvar_t *s_dvarHashTable[DVAR_HASH_TABLE_SIZE];
 static bool s_isDvarSystemActive;
 static const dvar_t *s_svCheats;
-// Counts the shutdowns of the dvar system; a cached lookup made before the last one is stale.
+// Counts the shutdowns of the dvar system and the dvars created; a cached lookup made before the
+// last of them is stale (a pointer into an emptied pool, or a name that may be registered now).
 static std::atomic<unsigned int> s_dvarGeneration{1};
-// Counts the dvars created; a cached miss holds while no dvar has been created since.
-static std::atomic<unsigned int> s_dvarCreations{0};
 
 static const char *const s_dvarTypeNames[DVAR_TYPE_COUNT] = {
     "INVALID", "bool", "float", "float2", "float3", "float4", "int",
@@ -79,12 +78,10 @@ const dvar_t *Dvar_FindByName(const char *name)
 const dvar_t *Dvar_FindCached(DvarLookup *lookup)
 {
     const unsigned int generation = s_dvarGeneration.load(std::memory_order_acquire);
-    const unsigned int creations = s_dvarCreations.load(std::memory_order_acquire);
-    if (lookup->generation == generation && (lookup->dvar || lookup->creations == creations))
+    if (lookup->generation == generation)
         return lookup->dvar;
     lookup->dvar = Dvar_FindByName(lookup->name);
     lookup->generation = generation;
-    lookup->creations = creations;
     return lookup->dvar;
 }
 
@@ -288,7 +285,7 @@ static const dvar_t *Dvar_RegisterNewChecked(const char *name, dvarType_t type, 
     dvar->hash = hash;
     dvar->hashNext = s_dvarHashTable[bucket];
     s_dvarHashTable[bucket] = dvar;
-    s_dvarCreations.fetch_add(1, std::memory_order_release);
+    s_dvarGeneration.fetch_add(1, std::memory_order_release);
     Sys_UnlockWrite(&s_dvarLock);
     return dvar;
 }

@@ -143,14 +143,12 @@ const dvar_t *Dvar_FindByName(const char *name);
 const dvar_t *Dvar_FindVar(const char *name);
 const dvar_t *Dvar_FindByHash(int hash);
 
-// A dvar found by name once and kept for later frames. The pointer is looked up again after the
-// dvar system shut down (its pool is emptied then); a name not registered yet is looked up again
-// once another dvar has been created.
+// A dvar found by name once and kept for later frames, or its absence. It is looked up again once
+// the dvar system shut down (its pool is emptied then) or another dvar has been created.
 struct DvarLookup {
     const char *name;
     const dvar_t *dvar = nullptr;
     unsigned int generation = 0;
-    unsigned int creations = 0;
 };
 const dvar_t *Dvar_FindCached(DvarLookup *lookup);
 int Dvar_GenerateHash(const char *name);
