@@ -1542,19 +1542,12 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
             const int count = ReadU8(pos);
             if (lastLocal - localVars < count)
                 VM_BAD_CODE("too many local variables");
-            for (int i = 0; i < count; ++i) {
-                const unsigned int name = ReadAligned<uint16_t>(pos);
-                const unsigned int id = GetNewVariable(inst, localId, name);
-                *++localVars = id;
-                ++localVarCount;
-                if (top > startTop && top->type != VAR_PRECODEPOS) {
-                    // The new variable is undefined: the value moves in with its reference.
-                    ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
-                    child.type = static_cast<uint8_t>(top->type);
-                    child.value.u = top->u;
-                    --top;
-                }
-            }
+            // The names are aligned 16-bit words, one after another.
+            pos = reinterpret_cast<const char *>((reinterpret_cast<uintptr_t>(pos) + 1) & ~uintptr_t{1});
+            top = Scr_NewLocals(inst, localId, pos, count, localVars + 1, top, startTop);
+            pos += 2 * count;
+            localVars += count;
+            localVarCount += count;
             fs.pos = pos;
             fs.top = top;
             fs.localVarCount = localVarCount;
@@ -1854,9 +1847,11 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
             if (viaPointer && !Scr_IsFunctionStart(inst, target))
                 VM_BAD_CODE("call of no script function");
             top = p;
+            // A call's reference to its thread's self is taken with the thread, below.
             if (!selfOnStack) {
                 self = VM_ThreadSelf(inst, localId);
-                Scr_AddRefToObject(inst, self);
+                if (isThread)
+                    Scr_AddRefToObject(inst, self);
             }
             if (Scr_IsProfiling(inst))
                 ProfileCharge(inst, inv);
@@ -1873,7 +1868,8 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
                 fs.startTop = startTop;
                 ++gThreadCount[inst];
             } else {
-                thread = AllocChildThread(inst, self, localId);
+                thread = selfOnStack ? AllocChildThread(inst, self, localId)
+                                     : Scr_AllocChildThreadAddingSelfRef(inst, self, localId);
             }
             Scr_SetRunningFrame(inst, vm.function_count + 1);
             vm.current_frame->callSitePos = caller->fs.pos;
