@@ -121,6 +121,13 @@ cmd_function_t s_findCyclesCmd;
 
 } // namespace
 
+// The development record's arrays when it is attached: always the instance's own fixed pools
+// (Scr_EnableVarDebug), reached at their fixed addresses.
+[[gnu::always_inline]] static inline ScriptVarDebugPools *AttachedDebugPools(scriptInstance_t inst)
+{
+    return gScrVarDebugPub[inst] ? &s_scriptVarDebugPools[inst] : nullptr;
+}
+
 static ObjectVariableValue *Obj(scriptInstance_t inst, unsigned int id)
 {
     return &s_scriptVarPools[inst].objectVariableValue[id];
@@ -360,7 +367,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[entry->value.f.next].value.f.prev = entry->value.f.prev;
     ++gScrVarPub[inst].numScriptValues;
     ++gScrVarPub[inst].totalObjectRefCount;
-    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
         // Every build keeps the leak counts; their own consistency on each make, free and
         // reference is checked in checking builds (a leak still shows in the counts).
         if (VAR_CHECKING_BUILD)
@@ -387,7 +394,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[0].value.f.next = static_cast<uint16_t>(id);
     --gScrVarPub[inst].numScriptValues;
     --gScrVarPub[inst].totalObjectRefCount;
-    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
         if (VAR_CHECKING_BUILD)
             ASSERT(debug->childLeakCount[id] == 1);
         debug->childLeakCount[id] = 0;
@@ -417,7 +424,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[entry->u.f.next].u.f.prev = entry->u.f.prev;
     ++gScrVarPub[inst].numScriptObjects;
     ++gScrVarPub[inst].totalObjectRefCount;
-    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
         if (VAR_CHECKING_BUILD)
             ASSERT(!debug->objectLeakCount[id]);
         debug->objectLeakCount[id] = 1;
@@ -447,7 +454,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[0].u.f.next = static_cast<uint16_t>(id);
     --gScrVarPub[inst].numScriptObjects;
     --gScrVarPub[inst].totalObjectRefCount;
-    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
         if (VAR_CHECKING_BUILD)
             ASSERT_MSG(!debug->objectLeakCount[id], "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
         debug->objectLeakCount[id] = 0;
@@ -1249,7 +1256,7 @@ int Scr_GetNumScriptObjects(scriptInstance_t inst)
         Scr_TerminalError(inst, "exceeded maximum number of references to a script object");
     ++entry->u.o.refCount;
     ++gScrVarPub[inst].totalObjectRefCount;
-    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
         if (VAR_CHECKING_BUILD)
             ASSERT(debug->objectLeakCount[id]);
         ++debug->objectLeakCount[id];
@@ -1263,7 +1270,7 @@ void Scr_AddRefToObject(scriptInstance_t inst, unsigned int id)
 
 static inline void DropDebugCount(scriptInstance_t inst, unsigned int id)
 {
-    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
         if (VAR_CHECKING_BUILD)
             ASSERT_MSG(debug->objectLeakCount[id] > 0, "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
         --debug->objectLeakCount[id];

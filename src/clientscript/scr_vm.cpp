@@ -1797,7 +1797,35 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
             VM_SuspendForTime(inst, 1, false, ms);
             goto suspended;
         }
-        case OP_Call:
+        case OP_Call: {
+            // The plain call, the most common, with the steps of the other seven left out: the
+            // generic case below with no pointer, method or thread.
+            VM_CheckLongCall(inst, inv, pos);
+            ++pos; // the parameter count, read only by thread calls
+            const char *const target = ReadAligned<const char *>(pos);
+            VM_READS(0);
+            if (vm.function_count >= MAX_VM_STACK_DEPTH - 1)
+                VmError(inst, "script stack overflow (too many embedded function calls)");
+            if (!target)
+                VM_BAD_CODE("call of no code");
+            const unsigned int self = VM_ThreadSelf(inst, localId);
+            if (Scr_IsProfiling(inst))
+                ProfileCharge(inst, inv);
+            function_frame_t *caller = vm.current_frame;
+            caller->fs.pos = pos;
+            caller->fs.localVarCount = localVarCount;
+            caller->fs.profileData = fs.profileData;
+            const unsigned int thread = Scr_AllocChildThreadAddingSelfRef(inst, self, localId);
+            Scr_SetRunningFrame(inst, vm.function_count + 1);
+            vm.current_frame->callSitePos = pos;
+            vm.current_frame->fs.localId = thread;
+            localId = thread;
+            localVarCount = 0;
+            pos = target;
+            Scr_OpenFunctionProfile(inst, target, &fs.profileData);
+            VM_SYNC_FRAME();
+            break;
+        }
         case OP_CallPointer:
         case OP_CallMethod:
         case OP_CallMethodPointer:
