@@ -343,7 +343,8 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 // ---------------------------------------------------------------------------------------------
 // Entry allocation
 
-[[gnu::always_inline]] static inline unsigned int AllocVariableChildEntry(scriptInstance_t inst)
+// The entry's value is left for the caller to set when clear is false.
+[[gnu::always_inline]] static inline unsigned int AllocVariableChildEntry(scriptInstance_t inst, bool clear = true)
 {
     ChildVariableValue *pool = s_scriptVarPools[inst].childVariableValue;
     uint8_t *freeFlags = s_scriptVarPools[inst].childFree;
@@ -375,8 +376,10 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
         debug->childLeakCount[id] = 1;
         debug->childVarUsage[id] = UsageLabel(inst);
     }
-    entry->type = VAR_UNDEFINED;
-    entry->value.u.intValue = 0;
+    if (clear) {
+        entry->type = VAR_UNDEFINED;
+        entry->value.u.intValue = 0;
+    }
     return id;
 }
 
@@ -702,7 +705,7 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
         std::memcpy(&name, names + 2 * i, sizeof(name));
         if (VAR_CHECKING_BUILD)
             ASSERT(!FindVariable(inst, localId, name));
-        const unsigned int id = AllocVariableChildEntry(inst);
+        const unsigned int id = AllocVariableChildEntry(inst, false);
         ChildVariableValue *entry = Child(inst, id);
         entry->nameLow = static_cast<uint8_t>(name);
         entry->nameHi = static_cast<uint16_t>(name >> 8);
@@ -713,10 +716,13 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
         LinkChildFront(inst, localId, id);
         ids[i] = id;
         if (top > startTop && top->type != VAR_PRECODEPOS) {
-            // The new variable is undefined: the value moves in with its reference.
+            // The value moves into the new variable with its reference.
             entry->type = static_cast<uint8_t>(top->type);
             entry->value.u = top->u;
             --top;
+        } else {
+            entry->type = VAR_UNDEFINED;
+            entry->value.u.intValue = 0;
         }
     }
     return top;

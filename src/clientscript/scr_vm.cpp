@@ -1303,7 +1303,7 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
                 VM_BAD_CODE("value stack overflow");
             }
             const ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
-            if (id && IsPlainType(child.type)) {
+            if (IsPlainType(child.type)) {
                 ++top;
                 top->type = child.type;
                 top->u = child.value.u;
