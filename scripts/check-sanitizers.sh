@@ -2,24 +2,44 @@
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (no recovery;
 # LeakSanitizer at exit) into build-asan/ (or $BUILD_DIR), run under ctest and then as one
 # process. The tests fuzz/known-findings.txt lists are left out and printed with their owners.
-# Extra arguments go to ctest.
+#   scripts/check-sanitizers.sh [--part=build|ctest|process] [ctest arguments]
+# --part does one part only: the build, the ctest run or the one-process run (each later part
+# expects the build done). Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-asan}
 # shellcheck source=../fuzz/known.sh
 source fuzz/known.sh
 
-./scripts/setup.sh
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake -DVRN_SANITIZE=address,undefined
+part=all
+case "${1:-}" in
+  --part=build | --part=ctest | --part=process)
+    part=${1#--part=}
+    shift
+    ;;
+  --part=*)
+    echo "check-sanitizers: --part is build, ctest or process" >&2
+    exit 2
+    ;;
+esac
+
+if [ "$part" = all ] || [ "$part" = build ]; then
+  ./scripts/setup.sh
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake -DVRN_SANITIZE=address,undefined
+  fi
+  cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 fi
-cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-echo "sanitizer suite: left out of both runs"
-known_report suite
-(cd "$build" && ctest --output-on-failure --parallel "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 300 \
-  -E "$(known_ctest_regex suite)" "$@")
-echo "sanitizer suite in one process: also left out"
-known_report process
-"$build/vrn_tests" --gtest_brief=1 --gtest_filter="$(known_gtest_filter suite process)"
+if [ "$part" = all ] || [ "$part" = ctest ]; then
+  echo "sanitizer suite: left out of both runs"
+  known_report suite
+  (cd "$build" && ctest --output-on-failure --parallel "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 300 \
+    -E "$(known_ctest_regex suite)" "$@")
+fi
+if [ "$part" = all ] || [ "$part" = process ]; then
+  echo "sanitizer suite in one process: left out"
+  known_report suite process
+  "$build/vrn_tests" --gtest_brief=1 --gtest_filter="$(known_gtest_filter suite process)"
+fi

@@ -7,13 +7,15 @@
 # owner and does not fail the run.
 #   scripts/fuzz.sh [target|all] [seconds]
 # FUZZ_JOBS=N runs N fuzzing processes per target (libFuzzer -fork; at most 4 on a shared
-# machine); further libFuzzer flags go in FUZZ_FLAGS.
+# machine); FUZZ_PARALLEL=N fuzzes N targets at once (default 1); further libFuzzer flags go in
+# FUZZ_FLAGS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:-all}
 seconds=${2:-60}
 build=${FUZZ_BUILD:-build-fuzz}
 jobs=${FUZZ_JOBS:-1}
+parallel=${FUZZ_PARALLEL:-1}
 # shellcheck source=../fuzz/known.sh
 source fuzz/known.sh
 
@@ -34,21 +36,23 @@ else
 fi
 cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" --target $(sed 's/^/fuzz_/' <<<"$targets")
 
-failed=0
-printf '%-16s %12s %10s  %s\n' target executions exec/s result
-for t in $targets; do
-  seeds="$build/seeds/$t"
-  corpus="$build/corpus/$t"
-  crashes="build/fuzz/$t"
-  log="$crashes/last-run.log"
+# Fuzzes one target; prints its result line into build/fuzz/<target>/result and fails on a new
+# finding.
+run_target() {
+  local t=$1
+  local seeds="$build/seeds/$t"
+  local corpus="$build/corpus/$t"
+  local crashes="build/fuzz/$t"
+  local log="$crashes/last-run.log"
+  local status=0 runs rate last result unit owner
   rm -rf "$seeds"
   mkdir -p "$corpus" "$crashes"
+  rm -f "$crashes/result"
   "$build/fuzz/$t" -write_seeds="$seeds" >/dev/null
-  flags=(-max_total_time="$seconds" -timeout=10 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$crashes/")
+  local flags=(-max_total_time="$seconds" -timeout=10 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$crashes/")
   if [ "$jobs" -gt 1 ]; then
     flags+=(-fork="$jobs")
   fi
-  status=0
   # shellcheck disable=SC2086
   "$build/fuzz/$t" "${flags[@]}" ${FUZZ_FLAGS:-} "$corpus" "$seeds" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
@@ -59,6 +63,7 @@ for t in $targets; do
     runs=$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$last")
     rate=$(sed -n 's/.* exec\/s \([0-9]*\) .*/\1/p' <<<"$last")
   fi
+  local bad=0
   if [ "$status" -eq 0 ]; then
     result="no finding"
   else
@@ -68,9 +73,37 @@ for t in $targets; do
       result="known, owned by $owner (${unit:-no input kept})"
     else
       result="FINDING ${unit:-(no input kept)}; report in $log"
-      failed=1
+      bad=1
     fi
   fi
-  printf '%-16s %12s %10s  %s\n' "$t" "${runs:--}" "${rate:--}" "$result"
-done
+  printf '%-16s %12s %10s  %s\n' "$t" "${runs:--}" "${rate:--}" "$result" >"$crashes/result"
+  return $bad
+}
+
+failed=0
+printf '%-16s %12s %10s  %s\n' target executions exec/s result
+if [ "$parallel" -le 1 ]; then
+  for t in $targets; do
+    run_target "$t" || failed=1
+    cat "build/fuzz/$t/result"
+  done
+else
+  # Up to $parallel targets at once; the results are printed in the targets' order.
+  running=0
+  for t in $targets; do
+    if [ "$running" -ge "$parallel" ]; then
+      wait -n || failed=1
+      running=$((running - 1))
+    fi
+    run_target "$t" &
+    running=$((running + 1))
+  done
+  while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
+  done
+  for t in $targets; do
+    cat "build/fuzz/$t/result" 2>/dev/null || { echo "$t: no result"; failed=1; }
+  done
+fi
 exit $failed

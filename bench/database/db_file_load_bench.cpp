@@ -1,6 +1,6 @@
-// Loading a 64 MiB generated fast file through DB_LoadXFile (asynchronous reads, up to four
-// blocks inflating on job-queue workers) beside a plain single-threaded raw inflate of the same
-// blocks from memory.
+// Loading a 64 MiB generated fast file through DB_LoadXFile (asynchronous reads, blocks inflating
+// on the job-queue workers and the loading thread) beside a plain single-threaded raw inflate of
+// the same blocks from memory.
 #include <unistd.h>
 #include <zlib.h>
 

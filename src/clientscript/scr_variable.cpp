@@ -69,7 +69,29 @@ struct ScriptVarPools {
     alignas(128) ChildVariableValue childVariableValue[VARIABLELIST_CHILD_SIZE_MAX];
     uint16_t saveIdMap[VARIABLELIST_PARENT_SIZE_MAX];
     uint16_t saveIdMapRev[VARIABLELIST_PARENT_SIZE_MAX];
+    // Which entries are free, one byte each (1: free), so an allocation finds the first free
+    // entry of its hint's group of eight with two word reads instead of reading the entries.
+    // Entry 0 is never free. Kept in step with the entries' free type by the entry allocation,
+    // the entry free and the initialisation only.
+    alignas(8) uint8_t objectFree[VARIABLELIST_PARENT_SIZE_MAX];
+    alignas(8) uint8_t childFree[VARIABLELIST_CHILD_SIZE_MAX];
 };
+static_assert(VARIABLELIST_PARENT_SIZE_MAX % 8 == 0 && VARIABLELIST_CHILD_SIZE_MAX % 8 == 0 &&
+              CLIENT_VARIABLELIST_PARENT_SIZE % 8 == 0);
+
+// The first free entry of the group of eight that holds hint, or 0 when the group has none.
+[[gnu::always_inline]] static inline unsigned int FirstFreeInGroup(const uint8_t *freeFlags, unsigned int hint)
+{
+    const unsigned int group = hint & ~7u;
+    uint32_t low, high;
+    std::memcpy(&low, freeFlags + group, 4);
+    std::memcpy(&high, freeFlags + group + 4, 4);
+    if (low)
+        return group + (static_cast<unsigned int>(__builtin_ctz(low)) >> 3);
+    if (high)
+        return group + 4 + (static_cast<unsigned int>(__builtin_ctz(high)) >> 3);
+    return 0;
+}
 
 struct ScriptVarDebugPools {
     const char *objectVarUsage[VARIABLELIST_PARENT_SIZE_MAX];
@@ -98,6 +120,13 @@ cmd_function_t s_deadcodeCmd;
 cmd_function_t s_findCyclesCmd;
 
 } // namespace
+
+// The development record's arrays when it is attached: always the instance's own fixed pools
+// (Scr_EnableVarDebug), reached at their fixed addresses.
+[[gnu::always_inline]] static inline ScriptVarDebugPools *AttachedDebugPools(scriptInstance_t inst)
+{
+    return gScrVarDebugPub[inst] ? &s_scriptVarDebugPools[inst] : nullptr;
+}
 
 static ObjectVariableValue *Obj(scriptInstance_t inst, unsigned int id)
 {
@@ -317,19 +346,10 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 [[gnu::always_inline]] static inline unsigned int AllocVariableChildEntry(scriptInstance_t inst)
 {
     ChildVariableValue *pool = s_scriptVarPools[inst].childVariableValue;
-    const unsigned int hint = s_varAllocHints[inst].child;
-    const unsigned int group = hint & ~7u;
-    unsigned int id = 0;
-    if (hint >= 8 && pool[group].type == VAR_FREE) {
-        id = group;
-    } else {
-        for (unsigned int i = group + 1; i < group + 8; ++i) {
-            if (pool[i].type == VAR_FREE) {
-                id = i;
-                break;
-            }
-        }
-    }
+    uint8_t *freeFlags = s_scriptVarPools[inst].childFree;
+    // The first free entry of the hint's group (entry 0, in the first group, is never free),
+    // else the head of the free list.
+    unsigned int id = FirstFreeInGroup(freeFlags, s_varAllocHints[inst].child);
     if (!id) {
         id = pool[0].value.f.next;
         if (!id) {
@@ -340,11 +360,14 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     }
     s_varAllocHints[inst].child = static_cast<uint16_t>(id);
     ChildVariableValue *entry = &pool[id];
+    if (VAR_CHECKING_BUILD)
+        ASSERT_MSG(entry->type == VAR_FREE && freeFlags[id], "child %u", id);
+    freeFlags[id] = 0;
     pool[entry->value.f.prev].value.f.next = entry->value.f.next;
     pool[entry->value.f.next].value.f.prev = entry->value.f.prev;
     ++gScrVarPub[inst].numScriptValues;
     ++gScrVarPub[inst].totalObjectRefCount;
-    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
         // Every build keeps the leak counts; their own consistency on each make, free and
         // reference is checked in checking builds (a leak still shows in the counts).
         if (VAR_CHECKING_BUILD)
@@ -363,6 +386,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     ChildVariableValue *entry = &pool[id];
     ASSERT(entry->type != VAR_FREE);
     entry->type = VAR_FREE;
+    s_scriptVarPools[inst].childFree[id] = 1;
     const uint16_t next = pool[0].value.f.next;
     entry->value.f.prev = 0;
     entry->value.f.next = next;
@@ -370,7 +394,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[0].value.f.next = static_cast<uint16_t>(id);
     --gScrVarPub[inst].numScriptValues;
     --gScrVarPub[inst].totalObjectRefCount;
-    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
         if (VAR_CHECKING_BUILD)
             ASSERT(debug->childLeakCount[id] == 1);
         debug->childLeakCount[id] = 0;
@@ -381,19 +405,8 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 [[gnu::always_inline]] static inline unsigned int AllocVariableObjectEntry(scriptInstance_t inst, uint32_t w)
 {
     ObjectVariableValue *pool = s_scriptVarPools[inst].objectVariableValue;
-    const unsigned int hint = s_varAllocHints[inst].parent;
-    const unsigned int group = hint & ~7u;
-    unsigned int id = 0;
-    if (hint >= 8 && ObjType(&pool[group]) == VAR_FREE) {
-        id = group;
-    } else {
-        for (unsigned int i = group + 1; i < group + 8; ++i) {
-            if (ObjType(&pool[i]) == VAR_FREE) {
-                id = i;
-                break;
-            }
-        }
-    }
+    uint8_t *freeFlags = s_scriptVarPools[inst].objectFree;
+    unsigned int id = FirstFreeInGroup(freeFlags, s_varAllocHints[inst].parent);
     if (!id) {
         id = pool[0].u.f.next;
         if (!id) {
@@ -404,11 +417,14 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     }
     s_varAllocHints[inst].parent = static_cast<uint16_t>(id);
     ObjectVariableValue *entry = &pool[id];
+    if (VAR_CHECKING_BUILD)
+        ASSERT_MSG(ObjType(entry) == VAR_FREE && freeFlags[id], "object %u", id);
+    freeFlags[id] = 0;
     pool[entry->u.f.prev].u.f.next = entry->u.f.next;
     pool[entry->u.f.next].u.f.prev = entry->u.f.prev;
     ++gScrVarPub[inst].numScriptObjects;
     ++gScrVarPub[inst].totalObjectRefCount;
-    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
         if (VAR_CHECKING_BUILD)
             ASSERT(!debug->objectLeakCount[id]);
         debug->objectLeakCount[id] = 1;
@@ -430,6 +446,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     ASSERT(ObjType(entry) != VAR_FREE);
     ASSERT(!(entry->w & VAR_STAT_HAS_CHILDREN));
     entry->w = VAR_FREE;
+    s_scriptVarPools[inst].objectFree[id] = 1;
     const uint16_t next = pool[0].u.f.next;
     entry->u.f.prev = 0;
     entry->u.f.next = next;
@@ -437,7 +454,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[0].u.f.next = static_cast<uint16_t>(id);
     --gScrVarPub[inst].numScriptObjects;
     --gScrVarPub[inst].totalObjectRefCount;
-    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
         if (VAR_CHECKING_BUILD)
             ASSERT_MSG(!debug->objectLeakCount[id], "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
         debug->objectLeakCount[id] = 0;
@@ -669,6 +686,48 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
     return VAR_FOR_INSTANCE(GetNewVariableIn, inst, parentId, name);
 }
 
+// The locals of a function just called are new children of its own thread object, which is no
+// array: the object's checks run in checking builds only.
+[[gnu::always_inline]] static inline VariableValue *NewLocalsIn(scriptInstance_t inst, unsigned int localId,
+                                                               const char *names, int count, unsigned int *ids,
+                                                               VariableValue *top, const VariableValue *startTop)
+{
+    if (VAR_CHECKING_BUILD) {
+        AssertValidObject(inst, localId);
+        ASSERT(IsThreadType(ObjType(Obj(inst, localId))));
+    }
+    uint16_t *buckets = s_scriptVarPools[inst].childVariableBucket;
+    for (int i = 0; i < count; ++i) {
+        uint16_t name;
+        std::memcpy(&name, names + 2 * i, sizeof(name));
+        if (VAR_CHECKING_BUILD)
+            ASSERT(!FindVariable(inst, localId, name));
+        const unsigned int id = AllocVariableChildEntry(inst);
+        ChildVariableValue *entry = Child(inst, id);
+        entry->nameLow = static_cast<uint8_t>(name);
+        entry->nameHi = static_cast<uint16_t>(name >> 8);
+        entry->parentId = static_cast<uint16_t>(localId);
+        uint16_t *bucket = &buckets[ChildBucket(localId, name)];
+        entry->hashNext = *bucket;
+        *bucket = static_cast<uint16_t>(id);
+        LinkChildFront(inst, localId, id);
+        ids[i] = id;
+        if (top > startTop && top->type != VAR_PRECODEPOS) {
+            // The new variable is undefined: the value moves in with its reference.
+            entry->type = static_cast<uint8_t>(top->type);
+            entry->value.u = top->u;
+            --top;
+        }
+    }
+    return top;
+}
+
+VariableValue *Scr_NewLocals(scriptInstance_t inst, unsigned int localId, const char *names, int count,
+                             unsigned int *ids, VariableValue *top, const VariableValue *startTop)
+{
+    return VAR_FOR_INSTANCE(NewLocalsIn, inst, localId, names, count, ids, top, startTop);
+}
+
 unsigned int GetNewVariableReverse(scriptInstance_t inst, unsigned int parentId, unsigned int name)
 {
     return GetNewVariableInternal(inst, parentId, name, true);
@@ -882,10 +941,11 @@ void Scr_SetFieldObjectValue(scriptInstance_t inst, unsigned int id, const Varia
 // ---------------------------------------------------------------------------------------------
 // Removal
 
-[[gnu::always_inline]] static inline void UnlinkFromHash(scriptInstance_t inst, unsigned int id)
+// The child id of parentId leaves its hash chain.
+[[gnu::always_inline]] static inline void UnlinkFromHashOf(scriptInstance_t inst, unsigned int parentId, unsigned int id)
 {
     ChildVariableValue *entry = Child(inst, id);
-    uint16_t *link = &s_scriptVarPools[inst].childVariableBucket[ChildBucket(entry->parentId, ChildName(entry))];
+    uint16_t *link = &s_scriptVarPools[inst].childVariableBucket[ChildBucket(parentId, ChildName(entry))];
     while (*link != id) {
         ASSERT_MSG(*link, "child %u is missing from its hash chain", id);
         if (!*link)
@@ -894,6 +954,11 @@ void Scr_SetFieldObjectValue(scriptInstance_t inst, unsigned int id, const Varia
     }
     *link = entry->hashNext;
     entry->hashNext = 0;
+}
+
+[[gnu::always_inline]] static inline void UnlinkFromHash(scriptInstance_t inst, unsigned int id)
+{
+    UnlinkFromHashOf(inst, Child(inst, id)->parentId, id);
 }
 
 static void UnlinkFromSiblings(scriptInstance_t inst, unsigned int parentId, unsigned int id)
@@ -981,11 +1046,9 @@ void SafeRemoveArrayVariable(scriptInstance_t inst, unsigned int parentId, int i
     SafeRemoveVariable(inst, parentId, GetInternalVariableIndex(inst, index));
 }
 
-[[gnu::always_inline]] static inline void RemoveAllChildrenIn(scriptInstance_t inst, unsigned int parentId,
-                                                              bool parentChecked = false)
+[[gnu::always_inline]] static inline void RemoveAllChildrenIn(scriptInstance_t inst, unsigned int parentId)
 {
-    if (!parentChecked)
-        AssertValidObject(inst, parentId);
+    AssertValidObject(inst, parentId);
     ObjectVariableChildren *children = ObjChildren(inst, parentId);
     unsigned int id = children->firstChild;
     children->firstChild = 0;
@@ -1034,6 +1097,20 @@ unsigned int AllocThread(scriptInstance_t inst, unsigned int self)
 unsigned int AllocChildThread(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId)
 {
     return VAR_FOR_INSTANCE(AllocChildThreadIn, inst, self, parentLocalId);
+}
+
+[[gnu::always_inline]] static inline void AddRefToObjectIn(scriptInstance_t inst, unsigned int id);
+
+[[gnu::always_inline]] static inline unsigned int AllocCallThreadIn(scriptInstance_t inst, unsigned int self,
+                                                                    unsigned int parentLocalId)
+{
+    AddRefToObjectIn(inst, self);
+    return AllocChildThreadIn(inst, self, parentLocalId);
+}
+
+unsigned int Scr_AllocChildThreadAddingSelfRef(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId)
+{
+    return VAR_FOR_INSTANCE(AllocCallThreadIn, inst, self, parentLocalId);
 }
 
 unsigned int AllocEntity(scriptInstance_t inst, unsigned int classnum, int entnum, int clientNum)
@@ -1179,7 +1256,7 @@ int Scr_GetNumScriptObjects(scriptInstance_t inst)
         Scr_TerminalError(inst, "exceeded maximum number of references to a script object");
     ++entry->u.o.refCount;
     ++gScrVarPub[inst].totalObjectRefCount;
-    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
         if (VAR_CHECKING_BUILD)
             ASSERT(debug->objectLeakCount[id]);
         ++debug->objectLeakCount[id];
@@ -1193,7 +1270,7 @@ void Scr_AddRefToObject(scriptInstance_t inst, unsigned int id)
 
 static inline void DropDebugCount(scriptInstance_t inst, unsigned int id)
 {
-    if (scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
         if (VAR_CHECKING_BUILD)
             ASSERT_MSG(debug->objectLeakCount[id] > 0, "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
         --debug->objectLeakCount[id];
@@ -1223,9 +1300,11 @@ void RemoveRefToEmptyObject(scriptInstance_t inst, unsigned int id)
     --entry->u.o.refCount;
 }
 
-[[gnu::always_inline]] static inline void RemoveRefToObjectIn(scriptInstance_t inst, unsigned int id)
+// known: id was checked as a live object by the caller.
+[[gnu::always_inline]] static inline void RemoveRefToObjectIn(scriptInstance_t inst, unsigned int id, bool known = false)
 {
-    AssertValidObject(inst, id);
+    if (!known || VAR_CHECKING_BUILD)
+        AssertValidObject(inst, id);
     ObjectVariableValue *entry = Obj(inst, id);
     if (!entry->u.o.refCount) {
         if (entry->w & VAR_STAT_HAS_CHILDREN)
@@ -1302,6 +1381,30 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
     entry->w = (entry->w & ~VAR_TYPE_MASK) | VAR_DEAD_THREAD;
 }
 
+// RemoveAllChildren of a thread object (its locals), which is no array: each child leaves the
+// hash chain of its name under this parent, and the steps of the array's bookkeeping are left out.
+[[gnu::always_inline]] static inline void RemoveThreadChildrenIn(scriptInstance_t inst, unsigned int parentId)
+{
+    ObjectVariableChildren *children = ObjChildren(inst, parentId);
+    unsigned int id = children->firstChild;
+    children->firstChild = 0;
+    children->lastChild = 0;
+    Obj(inst, parentId)->w &= ~VAR_STAT_HAS_CHILDREN;
+    while (id) {
+        ChildVariableValue *entry = Child(inst, id);
+        const unsigned int next = entry->nextSibling;
+        if (VAR_CHECKING_BUILD)
+            ASSERT(entry->parentId == parentId);
+        UnlinkFromHashOf(inst, parentId, id);
+        const VariableValue value = ChildValue(entry);
+        entry->type = VAR_UNDEFINED;
+        entry->parentId = 0;
+        Scr_RemoveRefToValue(inst, &value);
+        FreeChildEntry(inst, id);
+        id = next;
+    }
+}
+
 [[gnu::always_inline]] static inline void KillThreadIn(scriptInstance_t inst, unsigned int parentId)
 {
     // The steps of clearing the thread, inline: every script call ends here.
@@ -1309,7 +1412,7 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
         ObjectVariableValue *entry = Obj(inst, parentId);
         ASSERT(IsThreadType(ObjType(entry)));
         if (entry->w & VAR_STAT_HAS_CHILDREN)
-            RemoveAllChildrenIn(inst, parentId, true);
+            RemoveThreadChildrenIn(inst, parentId);
         RemoveRefToObjectIn(inst, entry->u.o.u.self);
     }
     const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
@@ -1345,7 +1448,7 @@ void Scr_KillThread(scriptInstance_t inst, unsigned int parentId)
 [[gnu::always_inline]] static inline void KillThreadAndRemoveRefIn(scriptInstance_t inst, unsigned int parentId)
 {
     KillThreadIn(inst, parentId);
-    RemoveRefToObjectIn(inst, parentId);
+    RemoveRefToObjectIn(inst, parentId, true);
 }
 
 void Scr_KillThreadAndRemoveRef(scriptInstance_t inst, unsigned int parentId)
@@ -1408,6 +1511,8 @@ void Scr_InitVariables(scriptInstance_t inst)
         glob->objectVariableChildren[i].lastChild = 0;
     }
     glob->objectVariableValue[0].w = VAR_UNDEFINED;
+    std::memset(pools->objectFree, 0, sizeof(pools->objectFree));
+    std::memset(pools->objectFree + 1, 1, static_cast<size_t>(parentSize - 1));
 
     const int childSize = VARIABLELIST_CHILD_SIZE(inst);
     for (int i = 0; i < childSize; ++i) {
@@ -1418,6 +1523,8 @@ void Scr_InitVariables(scriptInstance_t inst)
         entry->value.f.next = static_cast<uint16_t>((i + 1) % childSize);
     }
     glob->childVariableValue[0].type = VAR_UNDEFINED;
+    std::memset(pools->childFree, 0, sizeof(pools->childFree));
+    std::memset(pools->childFree + 1, 1, static_cast<size_t>(childSize - 1));
 }
 
 static void Scr_RegisterInstanceDvars(scriptInstance_t inst)

@@ -273,6 +273,12 @@ VariableValue Scr_GetArrayIndexValue(scriptInstance_t inst, unsigned int name);
 unsigned int GetVariable(scriptInstance_t inst, unsigned int parentId, unsigned int name);
 unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsigned int name);
 unsigned int GetNewVariableReverse(scriptInstance_t inst, unsigned int parentId, unsigned int name);
+// The count parameters of a function just called: new children of its thread localId named by
+// the count 16-bit names at names, made in order as GetNewVariable would, their ids stored to
+// ids. Each takes the value at top while one lies above startTop that is no call marker (its
+// reference moves in); returns the top left.
+VariableValue *Scr_NewLocals(scriptInstance_t inst, unsigned int localId, const char *names, int count,
+                             unsigned int *ids, VariableValue *top, const VariableValue *startTop);
 unsigned int GetArrayVariable(scriptInstance_t inst, unsigned int parentId, int index);
 unsigned int GetNewArrayVariable(scriptInstance_t inst, unsigned int parentId, int index);
 unsigned int GetObjectVariable(scriptInstance_t inst, unsigned int parentId, unsigned int id);
@@ -310,6 +316,8 @@ unsigned int AllocObject(scriptInstance_t inst);
 unsigned int Scr_AllocArray(scriptInstance_t inst);
 unsigned int AllocThread(scriptInstance_t inst, unsigned int self);
 unsigned int AllocChildThread(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId);
+// Scr_AddRefToObject of self, then AllocChildThread, in one call.
+unsigned int Scr_AllocChildThreadAddingSelfRef(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId);
 unsigned int AllocEntity(scriptInstance_t inst, unsigned int classnum, int entnum, int clientNum);
 unsigned int Scr_GetSelf(scriptInstance_t inst, unsigned int threadId);
 unsigned int Scr_GetRefCount(scriptInstance_t inst, unsigned int id);

@@ -1542,19 +1542,12 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
             const int count = ReadU8(pos);
             if (lastLocal - localVars < count)
                 VM_BAD_CODE("too many local variables");
-            for (int i = 0; i < count; ++i) {
-                const unsigned int name = ReadAligned<uint16_t>(pos);
-                const unsigned int id = GetNewVariable(inst, localId, name);
-                *++localVars = id;
-                ++localVarCount;
-                if (top > startTop && top->type != VAR_PRECODEPOS) {
-                    // The new variable is undefined: the value moves in with its reference.
-                    ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
-                    child.type = static_cast<uint8_t>(top->type);
-                    child.value.u = top->u;
-                    --top;
-                }
-            }
+            // The names are aligned 16-bit words, one after another.
+            pos = reinterpret_cast<const char *>((reinterpret_cast<uintptr_t>(pos) + 1) & ~uintptr_t{1});
+            top = Scr_NewLocals(inst, localId, pos, count, localVars + 1, top, startTop);
+            pos += 2 * count;
+            localVars += count;
+            localVarCount += count;
             fs.pos = pos;
             fs.top = top;
             fs.localVarCount = localVarCount;
@@ -1804,7 +1797,35 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
             VM_SuspendForTime(inst, 1, false, ms);
             goto suspended;
         }
-        case OP_Call:
+        case OP_Call: {
+            // The plain call, the most common, with the steps of the other seven left out: the
+            // generic case below with no pointer, method or thread.
+            VM_CheckLongCall(inst, inv, pos);
+            ++pos; // the parameter count, read only by thread calls
+            const char *const target = ReadAligned<const char *>(pos);
+            VM_READS(0);
+            if (vm.function_count >= MAX_VM_STACK_DEPTH - 1)
+                VmError(inst, "script stack overflow (too many embedded function calls)");
+            if (!target)
+                VM_BAD_CODE("call of no code");
+            const unsigned int self = VM_ThreadSelf(inst, localId);
+            if (Scr_IsProfiling(inst))
+                ProfileCharge(inst, inv);
+            function_frame_t *caller = vm.current_frame;
+            caller->fs.pos = pos;
+            caller->fs.localVarCount = localVarCount;
+            caller->fs.profileData = fs.profileData;
+            const unsigned int thread = Scr_AllocChildThreadAddingSelfRef(inst, self, localId);
+            Scr_SetRunningFrame(inst, vm.function_count + 1);
+            vm.current_frame->callSitePos = pos;
+            vm.current_frame->fs.localId = thread;
+            localId = thread;
+            localVarCount = 0;
+            pos = target;
+            Scr_OpenFunctionProfile(inst, target, &fs.profileData);
+            VM_SYNC_FRAME();
+            break;
+        }
         case OP_CallPointer:
         case OP_CallMethod:
         case OP_CallMethodPointer:
@@ -1854,9 +1875,11 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
             if (viaPointer && !Scr_IsFunctionStart(inst, target))
                 VM_BAD_CODE("call of no script function");
             top = p;
+            // A call's reference to its thread's self is taken with the thread, below.
             if (!selfOnStack) {
                 self = VM_ThreadSelf(inst, localId);
-                Scr_AddRefToObject(inst, self);
+                if (isThread)
+                    Scr_AddRefToObject(inst, self);
             }
             if (Scr_IsProfiling(inst))
                 ProfileCharge(inst, inv);
@@ -1873,7 +1896,8 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
                 fs.startTop = startTop;
                 ++gThreadCount[inst];
             } else {
-                thread = AllocChildThread(inst, self, localId);
+                thread = selfOnStack ? AllocChildThread(inst, self, localId)
+                                     : Scr_AllocChildThreadAddingSelfRef(inst, self, localId);
             }
             Scr_SetRunningFrame(inst, vm.function_count + 1);
             vm.current_frame->callSitePos = caller->fs.pos;

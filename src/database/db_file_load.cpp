@@ -29,17 +29,23 @@ enum : int {
 struct DBInflateSlot {
     uint8_t output[DB_INFLATE_SLOT_SIZE];
     uint8_t guard[32]; // cleared whenever reading from the slot begins at its start
-    int64_t inputRel;  // offset of the block data after the file header's start, -1: none
+    // The block's compressed bytes, copied out of the ring when it is scheduled, so that a block
+    // in flight never holds a quarter of the ring back from the next read.
+    uint8_t input[DB_INFLATE_SLOT_SIZE];
     int32_t inputLen;
+    bool wrapped;     // the block went on past the ring's end: it inflates by zlib
     int32_t produced; // bytes the block inflated to in output
-    // What the zone stream reads, kept by the loading thread alone: output, or the loader's own
-    // copy of the block when it inflated the block again while a worker still had it.
+    // Kept by the loading thread alone. scheduled: the block is waiting for the zone stream to
+    // take it. data is what the zone stream reads: output, or the loader's own copy of the block
+    // when it inflated the block again while a worker still had it.
+    bool scheduled;
     const uint8_t *data;
     int32_t available;
     int32_t readPos;
-    // The zone stream reads the loader's copy while a worker still inflates the block: its input
-    // stays in the ring (inputRel kept) until that worker is done.
+    // The loader inflated its own copy while a worker still has the block: the record stays out
+    // of use until that worker is done.
     bool copied;
+    bool inFlight; // s_blockSlots names the record
     std::atomic<bool> busy;
     // The number of the scheduled block while nobody inflates it yet, else -1. Whoever swaps the
     // number out inflates the block: a worker job that names it, or the loading thread when it
@@ -83,7 +89,10 @@ struct DBLoadState {
 
 static DBLoadState g_load;
 static DBQuarter s_quarters[4];
-static DBInflateSlot s_slots[DB_INFLATE_SLOTS];
+// The records, and the one holding each block in flight (block number mod DB_INFLATE_SLOTS); the
+// spare records stand in for those a worker still holds after the loader took its own copy.
+static DBInflateSlot s_slots[DB_INFLATE_SLOT_RECORDS];
+static std::atomic<DBInflateSlot *> s_blockSlots[DB_INFLATE_SLOTS];
 static bool s_readEventsCreated;
 static uint8_t s_loaderOutput[DB_INFLATE_SLOT_SIZE];
 static libdeflate_decompressor *s_loaderDecompressor;
@@ -377,20 +386,9 @@ static void DB_CopyFromRing(void *dst, int64_t rel, int n)
 
 static void DB_UpdateReads()
 {
+    // Scheduled blocks have their input copied out: only the quarter holding the next
+    // unscheduled length stays, when that data was already read.
     bool inUse[4] = {};
-    for (DBInflateSlot &slot : s_slots) {
-        // The event, not the flag: its lock orders the worker's use of the slot before the
-        // next read into the ring and the slot's next block.
-        if (slot.copied && Sys_IsEventSet(slot.done)) {
-            slot.copied = false;
-            slot.inputRel = -1;
-        }
-        if (slot.inputRel < 0)
-            continue;
-        inUse[(slot.inputRel / DB_RING_QUARTER) % 4] = true;
-        inUse[((slot.inputRel + slot.inputLen) / DB_RING_QUARTER) % 4] = true;
-    }
-    // The quarter holding the next unscheduled length, when that data was already read.
     const int64_t nextRead = g_load.compressData / DB_RING_QUARTER;
     if (nextRead < g_load.readCount)
         inUse[nextRead % 4] = true;
@@ -407,24 +405,17 @@ static void DB_UpdateReads()
 
 // ---- inflate ----------------------------------------------------------------------------------
 
-// A block that wraps past the ring's end goes on from the ring's start with the same stream.
-static bool DB_InflateWrapped(const DBInflateSlot *slot, int pos, int first, uint8_t *output, int *produced)
+// A block that went on past the ring's end inflates by zlib, its two pieces now one.
+static bool DB_InflateWrapped(const DBInflateSlot *slot, uint8_t *output, int *produced)
 {
     z_stream stream = {};
     if (inflateInit2(&stream, -15) != Z_OK)
         return false;
     stream.next_out = output;
     stream.avail_out = DB_INFLATE_SLOT_SIZE;
-    stream.next_in = g_load.ioBuffer + pos;
-    stream.avail_in = static_cast<uInt>(first);
-    int result = inflate(&stream, Z_FINISH);
-    if (result != Z_STREAM_END && (result == Z_OK || result == Z_BUF_ERROR) && stream.avail_in == 0) {
-        stream.next_in = g_load.ioBuffer;
-        stream.avail_in = static_cast<uInt>(slot->inputLen - first);
-        result = inflate(&stream, Z_FINISH);
-    } else {
-        stream.avail_in += static_cast<uInt>(slot->inputLen - first);
-    }
+    stream.next_in = const_cast<uint8_t *>(slot->input);
+    stream.avail_in = static_cast<uInt>(slot->inputLen);
+    const int result = inflate(&stream, Z_FINISH);
     const bool ok = result == Z_STREAM_END && stream.avail_in < 4;
     *produced = static_cast<int>(DB_INFLATE_SLOT_SIZE - stream.avail_out);
     inflateEnd(&stream);
@@ -432,14 +423,14 @@ static bool DB_InflateWrapped(const DBInflateSlot *slot, int pos, int first, uin
 }
 
 // A block in one piece of the ring inflates whole; a few bytes may follow its stream.
-static bool DB_InflateWhole(const DBInflateSlot *slot, int pos, uint8_t *output,
-                            libdeflate_decompressor *decompressor, int *produced)
+static bool DB_InflateWhole(const DBInflateSlot *slot, uint8_t *output, libdeflate_decompressor *decompressor,
+                            int *produced)
 {
     size_t in = 0;
     size_t out = 0;
     const libdeflate_result result =
-        libdeflate_deflate_decompress_ex(decompressor, g_load.ioBuffer + pos, static_cast<size_t>(slot->inputLen),
-                                         output, DB_INFLATE_SLOT_SIZE, &in, &out);
+        libdeflate_deflate_decompress_ex(decompressor, slot->input, static_cast<size_t>(slot->inputLen), output,
+                                         DB_INFLATE_SLOT_SIZE, &in, &out);
     *produced = static_cast<int>(out);
     return result == LIBDEFLATE_SUCCESS && static_cast<size_t>(slot->inputLen) - in < 4;
 }
@@ -457,11 +448,9 @@ static bool DB_InflateInput(const DBInflateSlot *slot, uint8_t *output, libdefla
     *produced = 0;
     if (slot->inputLen == 0)
         return true;
-    const int pos = static_cast<int>(slot->inputRel % DB_RING_SIZE);
-    const int first = slot->inputLen < DB_RING_SIZE - pos ? slot->inputLen : DB_RING_SIZE - pos;
     int bytes = 0;
-    const bool ok = first == slot->inputLen && decompressor ? DB_InflateWhole(slot, pos, output, decompressor, &bytes)
-                                                            : DB_InflateWrapped(slot, pos, first, output, &bytes);
+    const bool ok = !slot->wrapped && decompressor ? DB_InflateWhole(slot, output, decompressor, &bytes)
+                                                   : DB_InflateWrapped(slot, output, &bytes);
     *produced = ok ? bytes : 0;
     return ok;
 }
@@ -475,9 +464,39 @@ static void DB_InflateSlot(DBInflateSlot *slot)
     DB_FinishSlot(slot);
 }
 
+// The record of a block in flight. A worker may find a later block's record here: the block
+// number it claims by tells them apart.
 static DBInflateSlot *DB_BlockSlot(int64_t block)
 {
-    return &s_slots[block % DB_INFLATE_SLOTS];
+    return s_blockSlots[block % DB_INFLATE_SLOTS].load();
+}
+
+// The record a worker no longer holds, false while one still inflates a block the loader copied.
+// The event, not the flag: its lock orders the worker's use of the record before its next block.
+static bool DB_IsSlotFree(DBInflateSlot *slot)
+{
+    if (slot->copied && Sys_IsEventSet(slot->done))
+        slot->copied = false;
+    return !slot->copied;
+}
+
+// A free record for the next block to schedule: the one that held the block DB_INFLATE_SLOTS
+// before it, else a spare in its place; null when every candidate is still held by a worker.
+static DBInflateSlot *DB_TakeSlotForNextBlock()
+{
+    std::atomic<DBInflateSlot *> &entry = s_blockSlots[g_load.blocksScheduled % DB_INFLATE_SLOTS];
+    DBInflateSlot *slot = entry.load();
+    if (DB_IsSlotFree(slot))
+        return slot;
+    for (DBInflateSlot &spare : s_slots) {
+        if (!spare.inFlight && DB_IsSlotFree(&spare)) {
+            slot->inFlight = false;
+            spare.inFlight = true;
+            entry.store(&spare);
+            return &spare;
+        }
+    }
+    return nullptr;
 }
 
 // Inflates the block unless another thread has claimed it or its slot has moved on to a later
@@ -539,12 +558,13 @@ static void DB_ScheduleReadyBlocks()
             DB_LoadCorrupt();
         if (!DB_IsByteRangeLoaded(inputRel, length))
             return;
-        const int slotIndex = static_cast<int>(g_load.blocksScheduled % DB_INFLATE_SLOTS);
-        DBInflateSlot *slot = &s_slots[slotIndex];
-        if (slot->busy.load() || slot->inputRel >= 0)
+        DBInflateSlot *slot = DB_TakeSlotForNextBlock();
+        if (!slot)
             return;
-        slot->inputRel = inputRel;
+        DB_CopyFromRing(slot->input, inputRel, length);
         slot->inputLen = length;
+        slot->wrapped = inputRel % DB_RING_SIZE + length > DB_RING_SIZE;
+        slot->scheduled = true;
         slot->failed.store(false);
         Sys_ResetEvent(slot->done);
         slot->busy.store(true);
@@ -613,6 +633,20 @@ static bool DB_AwaitBlock(int64_t block)
     return !slot->failed.load();
 }
 
+// Waits for one record that a worker still holds after the loader inflated its own copy of the
+// block; false when there is none.
+static bool DB_WaitCopiedSlot()
+{
+    for (DBInflateSlot &slot : s_slots) {
+        if (slot.copied) {
+            Sys_WaitForSingleObject(slot.done);
+            slot.copied = false;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Waits until the slot of the next block to consume holds inflated data.
 static DBInflateSlot *DB_WaitInflateSlot()
 {
@@ -623,12 +657,6 @@ static DBInflateSlot *DB_WaitInflateSlot()
         const int64_t read = g_load.compressData / DB_RING_QUARTER;
         const int64_t readsBefore = g_load.readCount;
         bool waited = false;
-        // The slot of the next block may still be held by a worker whose block the loader
-        // inflated itself.
-        if (DB_BlockSlot(g_load.blocksScheduled)->copied) {
-            Sys_WaitForSingleObject(DB_BlockSlot(g_load.blocksScheduled)->done);
-            waited = true;
-        }
         for (int64_t r = read; r <= read + 1 && r < g_load.readCount; ++r) {
             if (s_quarters[r % 4].pending.load()) {
                 DB_WaitReadQuarter(static_cast<int>(r % 4));
@@ -637,15 +665,18 @@ static DBInflateSlot *DB_WaitInflateSlot()
         }
         DB_UpdateReads();
         DB_ScheduleBlocks();
+        if (g_load.blocksScheduled > g_load.blocksConsumed || waited || g_load.readCount != readsBefore)
+            continue;
+        // Every record may still be held by a worker whose block the loader inflated itself.
+        if (DB_WaitCopiedSlot())
+            continue;
         // Nothing left to wait for and nothing more to read: the data ends short.
-        if (g_load.blocksScheduled <= g_load.blocksConsumed && !waited && g_load.readCount == readsBefore)
-            DB_LoadCorrupt();
+        DB_LoadCorrupt();
     }
     DBInflateSlot *slot = DB_BlockSlot(g_load.blocksConsumed);
-    if (slot->inputRel >= 0 && !slot->copied) {
+    if (slot->scheduled) {
+        slot->scheduled = false;
         const bool ok = DB_AwaitBlock(g_load.blocksConsumed);
-        if (!slot->copied)
-            slot->inputRel = -1;
         if (!ok)
             DB_LoadCorrupt();
         DB_UpdateReads();
@@ -710,7 +741,7 @@ static void DB_FinishPendingWork()
         if (slot.unclaimedBlock.exchange(-1) >= 0)
             DB_FinishSlot(&slot);
         Sys_WaitForSingleObject(slot.done);
-        slot.inputRel = -1;
+        slot.scheduled = false;
         slot.copied = false;
     }
     Com_WaitWorkerCmdsOfType(&s_inflateCmdType);
@@ -772,16 +803,22 @@ bool DB_LoadXFile(const char *filename, int f, XZoneMemory *zoneMem, void (*prog
         Sys_SetEvent(quarter.event);
     }
     for (DBInflateSlot &slot : s_slots) {
-        slot.inputRel = -1;
+        slot.scheduled = false;
         slot.inputLen = 0;
+        slot.wrapped = false;
         slot.produced = 0;
         slot.data = slot.output;
         slot.available = 0;
         slot.readPos = 0;
         slot.copied = false;
+        slot.inFlight = false;
         slot.busy.store(false);
         slot.unclaimedBlock.store(-1);
         slot.failed.store(false);
+    }
+    for (int i = 0; i < DB_INFLATE_SLOTS; ++i) {
+        s_slots[i].inFlight = true;
+        s_blockSlots[i].store(&s_slots[i]);
     }
     DBLoadGuard guard;
 

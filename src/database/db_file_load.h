@@ -1,8 +1,10 @@
 #pragma once
 // The fast-file reader: a 12-byte header then a chain of raw-deflate blocks whose outputs,
-// concatenated, are the zone stream. Reads of 128 KiB run ahead into a 512 KiB ring; up to
-// sixteen blocks are scheduled at once, inflated by job-queue workers (when they run) and by the
-// loading thread, and the zone stream takes their output strictly in order.
+// concatenated, are the zone stream. Reads of 128 KiB run ahead into a 512 KiB ring; up to 64
+// blocks are scheduled at once, each copied out of the ring into its own record, inflated by
+// job-queue workers (when they run) and by the loading thread, and the zone stream takes their
+// output strictly in order. Spare records stand in for those a worker that lost its processor
+// still holds, so that one slow worker does not hold up the load.
 #include <cstdint>
 
 struct XZoneMemory;
@@ -11,7 +13,8 @@ struct XAssetList;
 enum : int {
     DB_RING_SIZE = 0x80000,
     DB_RING_QUARTER = 0x20000,
-    DB_INFLATE_SLOTS = 16,
+    DB_INFLATE_SLOTS = 64,
+    DB_INFLATE_SLOT_RECORDS = 72,
     DB_INFLATE_BLOCKS_PER_JOB = 4,
     DB_INFLATE_SLOT_SIZE = 0x8000,
     DB_FASTFILE_VERSION = 147,

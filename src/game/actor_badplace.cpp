@@ -41,6 +41,9 @@ struct pending_badplace_t {
 };
 
 uint8_t s_removeFlags[MAX_BADPLACES];
+// One past the last record a place was made in since the table was cleared: the frame's passes
+// stop there (an idle level has none).
+int s_usedEnd;
 pending_badplace_t s_pending[BADPLACE_MAX_PENDING];
 int s_pendingCount;
 
@@ -233,6 +236,7 @@ void BadPlace_Clear()
     std::memset(g_badplaces, 0, sizeof(g_badplaces));
     std::memset(s_removeFlags, 0, sizeof(s_removeFlags));
     s_pendingCount = 0;
+    s_usedEnd = 0;
 }
 
 void BadPlace_Shutdown()
@@ -276,6 +280,7 @@ badplace_t *BadPlace_Alloc(int duration, unsigned int name)
         place = ReallyBadNearestExpiry();
         EvictForReuse(place);
     }
+    s_usedEnd = std::max(s_usedEnd, static_cast<int>(place - g_badplaces) + 1);
     if (name)
         SL_AddRefToString(name);
     place->name = static_cast<uint16_t>(name);
@@ -343,7 +348,7 @@ void BadPlace_UpdateLinks(const badplace_t *place, int delta)
 void BadPlace_Frame()
 {
     bool removed = false;
-    for (int i = 0; i < MAX_BADPLACES; ++i) {
+    for (int i = 0; i < s_usedEnd; ++i) {
         if (s_removeFlags[i] && InUse(g_badplaces[i])) {
             RemovePlace(&g_badplaces[i]);
             removed = true;
@@ -358,7 +363,7 @@ void BadPlace_Frame()
             SL_RemoveRefToString(p.name);
     }
     s_pendingCount = 0;
-    for (int i = 0; i < MAX_BADPLACES; ++i) {
+    for (int i = 0; i < s_usedEnd; ++i) {
         if (InUse(g_badplaces[i]) && g_badplaces[i].endtime < level.time)
             s_removeFlags[i] = 1;
     }

@@ -289,9 +289,13 @@ static void G_EndClientFrames()
     }
 }
 
+// The frame reads these every turn; each is looked up by name once.
+static DvarLookup s_listEntityDvar{"g_listEntity"};
+static DvarLookup s_dumpAnimsDvar{"g_dumpAnims"};
+
 static void G_ListEntitiesOnRequest()
 {
-    const dvar_t *listEntity = Dvar_FindByName("g_listEntity");
+    const dvar_t *listEntity = Dvar_FindCached(&s_listEntityDvar);
     if (!listEntity || !Dvar_GetBool(listEntity))
         return;
     for (int i = 0; i < MAX_GENTITY_COUNT; ++i)
@@ -303,7 +307,7 @@ static void G_ListEntitiesOnRequest()
 // tool when it follows the game frames.
 static void G_DumpAnimsOnRequest()
 {
-    const dvar_t *dumpAnims = Dvar_FindByName("g_dumpAnims");
+    const dvar_t *dumpAnims = Dvar_FindCached(&s_dumpAnimsDvar);
     const int entnum = dumpAnims ? Dvar_GetInt(dumpAnims) : -1;
     if (entnum >= 0) {
         ASSERT(entnum < MAX_DUMP_ANIM_ENTITY);

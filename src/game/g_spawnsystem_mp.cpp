@@ -683,6 +683,9 @@ int SpawnSystem_PickVisiblePoint(const game_entity_t *player, int pointTeam, int
 
 void ExpireInfluencers()
 {
+    // Every used influencer is in the sorted list: with none, nothing can expire.
+    if (!spawnSystem.sortedInfluencerCount)
+        return;
     for (spawn_influencer_t &influencer : spawnSystem.influencers) {
         if (influencer.used && influencer.expireTime && influencer.expireTime < level.time)
             ReleaseInfluencer(&influencer);

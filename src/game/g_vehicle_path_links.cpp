@@ -457,11 +457,6 @@ void PlaceTrackEdges()
     Phys_Unlock();
 }
 
-const dvar_t *FindDvar(const char *name)
-{
-    return Dvar_FindVar(name);
-}
-
 void DrawNodeBox(const vehicle_node_t &node, float half, const float *color)
 {
     const vec3_t mins = {-half, -half, -half};
@@ -908,8 +903,11 @@ void VP_DebugDrawCustomPath(const vehicle_pathpos_t *pathPos)
 // The path the dvars name, from the first chain node that matches.
 static void DrawNamedPath()
 {
-    const dvar_t *drawPath = FindDvar("g_vehicleDrawPath");
-    const dvar_t *drawSplines = FindDvar("g_vehicleDrawSplines");
+    // Read every frame; each is looked up by name once.
+    static DvarLookup s_drawPathDvar{"g_vehicleDrawPath"};
+    static DvarLookup s_drawSplinesDvar{"g_vehicleDrawSplines"};
+    const dvar_t *drawPath = Dvar_FindCached(&s_drawPathDvar);
+    const dvar_t *drawSplines = Dvar_FindCached(&s_drawSplinesDvar);
     const char *name = drawPath ? Dvar_GetString(drawPath) : "";
     const bool splines = drawSplines && Dvar_GetBool(drawSplines);
     if ((!*name || !std::strcmp(name, "0")) && !splines)

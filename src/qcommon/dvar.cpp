@@ -20,7 +20,8 @@ static bool s_areDvarsSorted;
 static dvar_t *s_dvarHashTable[DVAR_HASH_TABLE_SIZE];
 static bool s_isDvarSystemActive;
 static const dvar_t *s_svCheats;
-// Counts the shutdowns of the dvar system; a cached lookup made before the last one is stale.
+// Counts the shutdowns of the dvar system and the dvars created; a cached lookup made before the
+// last of them is stale (a pointer into an emptied pool, or a name that may be registered now).
 static std::atomic<unsigned int> s_dvarGeneration{1};
 
 static const char *const s_dvarTypeNames[DVAR_TYPE_COUNT] = {
@@ -77,7 +78,7 @@ const dvar_t *Dvar_FindByName(const char *name)
 const dvar_t *Dvar_FindCached(DvarLookup *lookup)
 {
     const unsigned int generation = s_dvarGeneration.load(std::memory_order_acquire);
-    if (lookup->dvar && lookup->generation == generation)
+    if (lookup->generation == generation)
         return lookup->dvar;
     lookup->dvar = Dvar_FindByName(lookup->name);
     lookup->generation = generation;
@@ -284,6 +285,7 @@ static const dvar_t *Dvar_RegisterNewChecked(const char *name, dvarType_t type, 
     dvar->hash = hash;
     dvar->hashNext = s_dvarHashTable[bucket];
     s_dvarHashTable[bucket] = dvar;
+    s_dvarGeneration.fetch_add(1, std::memory_order_release);
     Sys_UnlockWrite(&s_dvarLock);
     return dvar;
 }

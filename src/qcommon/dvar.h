@@ -143,8 +143,8 @@ const dvar_t *Dvar_FindByName(const char *name);
 const dvar_t *Dvar_FindVar(const char *name);
 const dvar_t *Dvar_FindByHash(int hash);
 
-// A dvar found by name once and kept for later frames. The pointer is looked up again after the
-// dvar system shut down (its pool is emptied then) and while the dvar is not registered yet.
+// A dvar found by name once and kept for later frames, or its absence. It is looked up again once
+// the dvar system shut down (its pool is emptied then) or another dvar has been created.
 struct DvarLookup {
     const char *name;
     const dvar_t *dvar = nullptr;

@@ -275,8 +275,10 @@ void WriteArchivedEntities(ArchiveWrite *w)
     archivedEntity_t to;
     archivedEntity_t zero;
     int cursor = 0;
-    for (int n = 0; n < svsHeader.num_entities; ++n) {
-        const game_entity_t *ent = SV_GentityNum(n);
+    // The entities lie sv.gentitySize apart: a pointer steps over them, one call fewer each.
+    const uint8_t *entity = svsHeader.num_entities > 0 ? reinterpret_cast<const uint8_t *>(SV_GentityNum(0)) : nullptr;
+    for (int n = 0; n < svsHeader.num_entities; ++n, entity += sv.gentitySize) {
+        const game_entity_t *ent = reinterpret_cast<const game_entity_t *>(entity);
         if (!IsEntityArchived(ent))
             continue;
         ASSERT(ent->s.number == n);

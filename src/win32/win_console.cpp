@@ -41,6 +41,8 @@ static WinConData s_wcd;
 static bool s_inputLineGone;
 // Standard input reached its end: waits for input leave it out (it would always poll ready).
 static bool s_stdinEnded;
+// The frame's wait just saw nothing on standard input: the read that follows it needs no poll.
+static bool s_stdinSeenQuiet;
 static int s_totalChars;
 static char s_log[CONSOLE_CLEAN_BUFFER_SIZE];
 static int s_logLength;
@@ -63,6 +65,7 @@ void Sys_CreateConsole(void *instance)
     s_wcd.created = true;
     s_inputLineGone = false;
     s_stdinEnded = false;
+    s_stdinSeenQuiet = false;
     s_wcd.windowWidth = CONSOLE_CLIENT_WIDTH + 1;
     s_wcd.windowHeight = CONSOLE_CLIENT_HEIGHT + 1;
     s_totalChars = 0;
@@ -177,6 +180,11 @@ void Sys_ConsoleTypeLine(const char *line)
 // or ended input yields nothing and costs one poll.
 static void Sys_ReadConsoleInput()
 {
+    // What arrives after the wait's look makes the next wait's poll ready at once.
+    if (s_stdinSeenQuiet) {
+        s_stdinSeenQuiet = false;
+        return;
+    }
     for (;;) {
         pollfd pfd = {STDIN_FILENO, POLLIN, 0};
         const int ready = poll(&pfd, 1, 0);
@@ -205,6 +213,11 @@ static void Sys_ReadConsoleInput()
                 s_inputLine[s_inputLength++] = c;
         }
     }
+}
+
+void Sys_ConsoleInputWaited(bool quiet)
+{
+    s_stdinSeenQuiet = quiet;
 }
 
 int Sys_ConsoleInputWaitFd()

@@ -20,6 +20,9 @@ int Conbuf_CleanText(char *out, const char *text, int size);
 const char *Sys_ConsoleInput();
 // The descriptor a wait for typed input can poll, or -1 once standard input is closed or ended.
 int Sys_ConsoleInputWaitFd();
+// A wait on that descriptor ended; quiet when it saw no input there: then the next read of typed
+// lines skips its own look (anything typed since ends the next wait at once).
+void Sys_ConsoleInputWaited(bool quiet);
 // Takes one typed line as the input line's Enter does.
 void Sys_ConsoleTypeLine(const char *line);
 // Keeps the fatal-error text and shows it.

@@ -78,8 +78,8 @@ static uint32_t RawMilliseconds()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<uint32_t>(ms);
+    // Only the low 32 bits are kept, so 32-bit arithmetic gives them (no 64-bit division).
+    return static_cast<uint32_t>(ts.tv_sec) * 1000u + static_cast<uint32_t>(ts.tv_nsec) / 1000000u;
 }
 
 int Sys_Milliseconds()

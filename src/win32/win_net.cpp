@@ -644,12 +644,14 @@ void NET_CheckSocketPoolTimeouts()
 }
 
 // Up to msec for a datagram on the server's socket or input on the other descriptors (-1: none).
-static bool PollSocketAnd(int first, int second, int msec)
+// firstQuiet, when given, tells whether the poll succeeded and saw nothing on the first descriptor.
+static bool PollSocketAnd(int first, int second, int msec, bool *firstQuiet = nullptr)
 {
     pollfd fds[3];
     int count = 0;
     if (ip_socket > 0)
         fds[count++] = {ip_socket, POLLIN, 0};
+    const int firstIndex = count;
     for (const int other : {first, second}) {
         if (other >= 0)
             fds[count++] = {other, POLLIN, 0};
@@ -658,12 +660,18 @@ static bool PollSocketAnd(int first, int second, int msec)
     do {
         ready = poll(fds, static_cast<nfds_t>(count), msec);
     } while (ready < 0 && errno == EINTR);
+    if (firstQuiet)
+        *firstQuiet = first >= 0 && ready >= 0 && !fds[firstIndex].revents;
     return ready > 0;
 }
 
 bool NET_Sleep(int msec)
 {
-    if (!PollSocketAnd(Sys_ConsoleInputWaitFd(), Sys_MainWakeFd(), Sys_HasTestClock() || msec < 0 ? 0 : msec))
+    bool consoleQuiet = false;
+    const bool ready = PollSocketAnd(Sys_ConsoleInputWaitFd(), Sys_MainWakeFd(),
+                                     Sys_HasTestClock() || msec < 0 ? 0 : msec, &consoleQuiet);
+    Sys_ConsoleInputWaited(consoleQuiet);
+    if (!ready)
         return false;
     // The waker left its work before the wake: the frame that follows sees it.
     Sys_DrainMainWakeFd();

@@ -181,6 +181,58 @@ TEST_F(ScrVariableStore, AllocationPrefersTheHintGroupOverTheFreeList)
     Scr_RemoveRefToObject(kServer, parent);
 }
 
+// Over a long mix of makes and frees in both pools, every new entry is the first free one of
+// the group of eight that holds the entry made before it, and the head of the free list when
+// that group is full.
+TEST_F(ScrVariableStore, AllocationOrderFollowsTheFreeEntriesAfterMixedFrees)
+{
+    ObjectVariableValue *objects = gScrVarGlob[kServer].objectVariableValue;
+    ChildVariableValue *children = gScrVarGlob[kServer].childVariableValue;
+    const auto expected = [](unsigned int last, auto isFree, unsigned int head) {
+        for (unsigned int i = last & ~7u; i < (last & ~7u) + 8; ++i) {
+            if (isFree(i))
+                return i;
+        }
+        return head;
+    };
+    const auto objectFree = [&](unsigned int i) { return (objects[i].w & VAR_TYPE_MASK) == VAR_FREE; };
+    const auto childFree = [&](unsigned int i) { return children[i].type == VAR_FREE; };
+    std::vector<unsigned int> liveObjects, liveValues;
+    unsigned int lastObject = 0, lastValue = 0, seed = 12345;
+    const auto next = [&seed](unsigned int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        // Grow to a few hundred entries, then free as often as make, in any order.
+        const bool make = liveObjects.size() < 40 || next(liveObjects.size() < 300 ? 3 : 2) != 0;
+        if (make) {
+            const unsigned int want = expected(lastObject, objectFree, objects[0].u.f.next);
+            lastObject = AllocObject(kServer);
+            if (step) {
+                ASSERT_EQ(lastObject, want) << "step " << step;
+            }
+            liveObjects.push_back(lastObject);
+            const unsigned int wantValue = expected(lastValue, childFree, children[0].value.f.next);
+            lastValue = AllocValue(kServer);
+            if (step) {
+                ASSERT_EQ(lastValue, wantValue) << "step " << step;
+            }
+            liveValues.push_back(lastValue);
+        } else {
+            const unsigned int i = next(liveObjects.size()), j = next(liveValues.size());
+            Scr_RemoveRefToObject(kServer, liveObjects[i]);
+            liveObjects.erase(liveObjects.begin() + i);
+            FreeValue(kServer, liveValues[j]);
+            liveValues.erase(liveValues.begin() + j);
+        }
+    }
+    for (unsigned int id : liveObjects)
+        Scr_RemoveRefToObject(kServer, id);
+    for (unsigned int id : liveValues)
+        FreeValue(kServer, id);
+}
+
 TEST_F(ScrVariableStore, IntegerKeyRangeDependsOnTheInstance)
 {
     struct Case {

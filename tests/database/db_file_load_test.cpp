@@ -273,6 +273,42 @@ TEST_F(FastFileReader, BlocksInflatedOnWorkersGiveTheSameZone)
     EXPECT_EQ(RawFileText("w.txt"), text);
 }
 
+// Far more blocks than are ever in flight, one of them across the ring's end: every record is
+// used again many times, inline and on the workers (one load a test: the zone stays loaded).
+class FastFileManyBlocks : public FastFileReader, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FastFileManyBlocks, LoadLikeAnyOther)
+{
+    const bool workers = GetParam();
+    const std::string text = Noise(1200000, 13);
+    const std::vector<uint8_t> zone = ZoneStream_BuildRawFiles({}, {}, {{"many.txt", text}});
+    FastFileWriter writer;
+    writer.blockRawSize = 3001;
+    const std::vector<uint8_t> file = writer.Write(zone);
+    int wraps = 0;
+    for (const FastFileBlock &block : writer.Blocks())
+        wraps += block.dataOffset % DB_RING_SIZE + block.dataSize > static_cast<size_t>(DB_RING_SIZE);
+    ASSERT_GE(wraps, 1);
+    ASSERT_GT(writer.Blocks().size(), static_cast<size_t>(4 * DB_INFLATE_SLOT_RECORDS));
+    if (workers) {
+        Sys_InitMainThread();
+        Sys_SetTestLogicalCpuCount(8);
+        Sys_InitProcessors();
+        Sys_InitWorkerThreads();
+        ASSERT_TRUE(DB_InflateOnWorkers());
+    }
+    const std::string error = LoadFile(file);
+    if (workers) {
+        Sys_ShutdownWorkerThreads();
+        Sys_SetTestLogicalCpuCount(0);
+        Sys_InitProcessors();
+    }
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(RawFileText("many.txt"), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(InlineAndOnWorkers, FastFileManyBlocks, ::testing::Bool());
+
 TEST_F(FastFileReader, LoadProgressCountsTheReadsOfALevelZone)
 {
     DB_SetLevelZoneCount(0);

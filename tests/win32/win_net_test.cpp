@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -15,6 +16,7 @@
 #include "qcommon/netproto_test_support.h"
 #include "support/bd_test_support.h"
 #include "support/nb_peer_support.h"
+#include "win32/win_console.h"
 #include "win32/win_net.h"
 #include "win32/win_identity.h"
 #include "win32/win_net_addr.h"
@@ -542,6 +544,33 @@ TEST(WinNetFrameWait, AMainThreadWakeEndsOneWaitAndIsUsedUp)
     EXPECT_TRUE(readable());
     EXPECT_TRUE(NET_Sleep(10000));
     EXPECT_FALSE(readable()) << "both wakes are used up by the one wait";
+}
+
+// A line typed after a wait saw the console quiet is neither lost nor left waiting: the next
+// read gives it, or the next wait ends at once and the read after it gives it.
+TEST(WinNetFrameWait, ALineTypedAfterAQuietWaitIsReadByTheNextFrame)
+{
+    EXPECT_EXIT(
+        {
+            int fds[2];
+            if (pipe(fds) != 0 || dup2(fds[0], STDIN_FILENO) < 0)
+                std::_Exit(2);
+            Sys_CreateConsole(nullptr);
+            Sys_DrainMainWakeFd();
+            NET_Sleep(0);
+            bool ok = Sys_ConsoleInput() == nullptr;
+            NET_Sleep(0);
+            const char typed[] = "status\n";
+            ok &= write(fds[1], typed, sizeof(typed) - 1) == static_cast<ssize_t>(sizeof(typed) - 1);
+            const char *lines = Sys_ConsoleInput();
+            if (!lines) {
+                ok &= NET_Sleep(10000);
+                lines = Sys_ConsoleInput();
+            }
+            ok &= lines && std::strcmp(lines, "status\n") == 0;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WinNetErrors, ErrorNamesOfTheSocketLibrary)
