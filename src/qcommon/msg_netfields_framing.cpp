@@ -422,8 +422,10 @@ struct RowSearchMemo {
     uint32_t code[2];
 };
 
-constexpr int kRowSearchMemoSize = 1024;
+// Kept small: a thread's static TLS comes out of its stack, and some threads run on 64 KB.
+constexpr int kRowSearchMemoSize = 512;
 thread_local RowSearchMemo t_rowSearchMemo[kRowSearchMemoSize];
+static_assert(sizeof(t_rowSearchMemo) <= 16 * 1024);
 
 // An entity list's hint rows as the program defines them (a test may swap in rows of its own).
 bool IsEntityListRows(const NetFieldBitFields *bitFields)
