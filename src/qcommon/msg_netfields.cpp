@@ -572,7 +572,8 @@ void WriteTime(msg_t *msg, int time, int32_t value)
 void WriteEFlags(msg_t *msg, int32_t value, int32_t base)
 {
     const uint32_t x = (static_cast<uint32_t>(value) ^ static_cast<uint32_t>(base)) & kEFlagsMask;
-    if (std::popcount(x) == 1) {
+    // One flag changed (no population-count call: the target has no such instruction).
+    if (x != 0 && (x & (x - 1)) == 0) {
         if (MSG_CanWriteFast(msg)) {
             MSG_PutBitsFast(msg, static_cast<uint32_t>(std::countr_zero(x)) << 1, 6);
             return;
@@ -810,9 +811,9 @@ float ReadDemo(msg_t *msg, const DemoKind &kind, float base)
     return static_cast<float>(a + centre);
 }
 
-// The reader's form of each field kind, in the order the kinds are tried: ranged floats, origins,
-// demo origins, the named kinds, then plain integers.
-enum class ReadForm : uint8_t {
+// The value form of each field kind (the writer and the reader share it), in the order the kinds
+// are tried: ranged floats, origins, demo origins, the named kinds, then plain integers.
+enum class FieldForm : uint8_t {
     Unknown,
     Ranged,
     Origin3,
@@ -843,92 +844,92 @@ enum class ReadForm : uint8_t {
     Integer,
 };
 
-constexpr ReadForm ClassifyReadForm(int bits)
+constexpr FieldForm ClassifyFieldForm(int bits)
 {
     RangedKind ranged{};
     if (GetRangedKind(bits, &ranged))
-        return ReadForm::Ranged;
+        return FieldForm::Ranged;
     const int originBits = OriginKindBits(bits);
     if (originBits == 3)
-        return ReadForm::Origin3;
+        return FieldForm::Origin3;
     if (originBits == 5)
-        return ReadForm::Origin5;
+        return FieldForm::Origin5;
     DemoKind demo{};
     if (GetDemoKind(bits, &demo))
-        return ReadForm::Demo;
+        return FieldForm::Demo;
     switch (bits) {
     case MSG_FIELD_FLOAT:
-        return ReadForm::Float;
+        return FieldForm::Float;
     case MSG_FIELD_FLOAT_NOZEROSHORTCUT:
-        return ReadForm::FloatNoZero;
+        return FieldForm::FloatNoZero;
     case MSG_FIELD_PS_WEAPON_FLAGS:
-        return ReadForm::WeaponFlags;
+        return FieldForm::WeaponFlags;
     case MSG_FIELD_ETYPE:
     case MSG_FIELD_EVENT:
-        return ReadForm::Byte;
+        return FieldForm::Byte;
     case MSG_FIELD_EVENTSEQUENCE:
-        return ReadForm::EventSequence;
+        return FieldForm::EventSequence;
     case MSG_FIELD_MOVEMENTDIR:
-        return ReadForm::MovementDir;
+        return FieldForm::MovementDir;
     case MSG_FIELD_ES_ANGLE_DELTA:
     case MSG_FIELD_ES_ORIGIN_DELTA:
-        return ReadForm::TrajectoryDelta;
+        return FieldForm::TrajectoryDelta;
     case MSG_FIELD_ES_ANGLE:
     case MSG_FIELD_ANGLE2SHORT:
-        return ReadForm::Angle;
+        return FieldForm::Angle;
     case MSG_FIELD_POS_TRDURATION:
     case MSG_FIELD_ANGLE_TRDURATION:
-        return ReadForm::Long;
+        return FieldForm::Long;
     case MSG_FIELD_POS_TRTIME:
     case MSG_FIELD_ANGLE_TRTIME:
     case MSG_FIELD_WEAPON_IDLE_TIME:
     case MSG_FIELD_TIME:
-        return ReadForm::Time;
+        return FieldForm::Time;
     case MSG_FIELD_INT_DELTA:
-        return ReadForm::IntDelta;
+        return FieldForm::IntDelta;
     case MSG_FIELD_RGBA:
-        return ReadForm::Rgba;
+        return FieldForm::Rgba;
     case MSG_FIELD_FONTSCALE:
-        return ReadForm::FontScale;
+        return FieldForm::FontScale;
     case MSG_FIELD_VIEWANGLES:
-        return ReadForm::ViewAngles;
+        return FieldForm::ViewAngles;
     case MSG_FIELD_FLOAT_RARELYZERO_NONINT:
-        return ReadForm::RareFloat;
+        return FieldForm::RareFloat;
     case MSG_FIELD_EVENTPARAM:
-        return ReadForm::EventParam;
+        return FieldForm::EventParam;
     case MSG_FIELD_HUNDREDS:
-        return ReadForm::Hundreds;
+        return FieldForm::Hundreds;
     case MSG_FIELD_GROUNDENTITY:
-        return ReadForm::GroundEntity;
+        return FieldForm::GroundEntity;
     case MSG_FIELD_EFLAGS:
-        return ReadForm::EFlags;
+        return FieldForm::EFlags;
     case MSG_FIELD_HUDELEMCOORD:
-        return ReadForm::HudElemCoord;
+        return FieldForm::HudElemCoord;
     case MSG_FIELD_DEMO_VIEWANGLES:
-        return ReadForm::DemoViewAngles;
+        return FieldForm::DemoViewAngles;
     case MSG_FIELD_RAW32:
-        return ReadForm::Raw32;
+        return FieldForm::Raw32;
     default:
-        return IsIntegerKind(bits) ? ReadForm::Integer : ReadForm::Unknown;
+        return IsIntegerKind(bits) ? FieldForm::Integer : FieldForm::Unknown;
     }
 }
 
 // Every kind code from -128 to 127 by table; the rest (no table uses them) by the rule itself.
-constexpr int kReadFormFirst = -128;
-struct ReadFormTable {
-    ReadForm form[256];
+constexpr int kFieldFormFirst = -128;
+struct FieldFormTable {
+    FieldForm form[256];
 };
-constexpr ReadFormTable kReadForms = [] {
-    ReadFormTable table{};
+constexpr FieldFormTable kFieldForms = [] {
+    FieldFormTable table{};
     for (int i = 0; i < 256; ++i)
-        table.form[i] = ClassifyReadForm(kReadFormFirst + i);
+        table.form[i] = ClassifyFieldForm(kFieldFormFirst + i);
     return table;
 }();
 
-[[gnu::always_inline]] inline ReadForm ReadFormOf(int bits)
+[[gnu::always_inline]] inline FieldForm FieldFormOf(int bits)
 {
-    const unsigned int at = static_cast<unsigned int>(bits - kReadFormFirst);
-    return at < 256 ? kReadForms.form[at] : ClassifyReadForm(bits);
+    const unsigned int at = static_cast<unsigned int>(bits - kFieldFormFirst);
+    return at < 256 ? kFieldForms.form[at] : ClassifyFieldForm(bits);
 }
 
 // MSG_ReadSignedGammaBits with the low-bit count fixed: most origin steps have no high part, so
@@ -948,6 +949,36 @@ template <int N>
         return (peek >> (1 + N)) & 1 ? static_cast<int>(0u - m) : static_cast<int>(m);
     }
     return MSG_ReadSignedGammaBits(msg, N);
+}
+
+// MSG_WriteSignedGammaBits with the low-bit count fixed: a step without a high part is the 1 of
+// its gamma code, the low bits and the sign, in one write.
+template <int N>
+[[gnu::always_inline]] inline void WriteOriginStep(msg_t *msg, int d)
+{
+    static_assert(N > 0 && N <= 30);
+    const uint32_t m = d < 0 ? 0u - static_cast<uint32_t>(d) : static_cast<uint32_t>(d);
+    if ((m >> N) == 0 && MSG_CanWriteFast(msg)) {
+        MSG_PutBitsFast(msg, 1u | (m << 1) | (d < 0 ? 1u << (N + 1) : 0u), 1u + N + (d != 0 ? 1u : 0u));
+        return;
+    }
+    MSG_WriteSignedGammaBits(msg, d, N);
+}
+
+// MSG_GetFieldValue without the call.
+[[gnu::always_inline]] inline int FieldValue(const void *p, int size)
+{
+    switch (size) {
+    case 1:
+        return *static_cast<const int8_t *>(p);
+    case 2:
+        return LoadShort(p);
+    case 4:
+        return static_cast<int32_t>(LoadBits32(p));
+    default:
+        ASSERT_MSG(false, "unknown field size");
+        return 0;
+    }
 }
 
 } // namespace
@@ -1021,156 +1052,242 @@ static bool RawEqual(int size, const void *a, const void *b)
     }
 }
 
+namespace {
+
+// How a kind's values compare once their bytes differ: by the value the kind codes (ranged,
+// rounded, angle, colour, scale, hundreds, masked flags), or not at all (Bytes: differing bytes
+// are a change).
+enum class EqualForm : uint8_t {
+    Bytes,
+    Ranged,
+    Rounded,
+    Angle16,
+    Rgba,
+    FontScale,
+    Hundreds,
+    EFlags,
+    DemoViewAngles,
+};
+
+constexpr EqualForm ClassifyEqualForm(int bits)
+{
+    RangedKind ranged{};
+    if (GetRangedKind(bits, &ranged))
+        return EqualForm::Ranged;
+    DemoKind demo{};
+    if (OriginKindBits(bits) >= 0 || GetDemoKind(bits, &demo))
+        return EqualForm::Rounded;
+    switch (bits) {
+    case MSG_FIELD_ES_ANGLE:
+    case MSG_FIELD_ANGLE2SHORT:
+    case MSG_FIELD_VIEWANGLES:
+        return EqualForm::Angle16;
+    case MSG_FIELD_RGBA:
+        return EqualForm::Rgba;
+    case MSG_FIELD_FONTSCALE:
+        return EqualForm::FontScale;
+    case MSG_FIELD_HUNDREDS:
+        return EqualForm::Hundreds;
+    case MSG_FIELD_EFLAGS:
+        return EqualForm::EFlags;
+    case MSG_FIELD_DEMO_VIEWANGLES:
+        return EqualForm::DemoViewAngles;
+    default:
+        return EqualForm::Bytes;
+    }
+}
+
+struct EqualFormTable {
+    EqualForm form[256];
+};
+constexpr EqualFormTable kEqualForms = [] {
+    EqualFormTable table{};
+    for (int i = 0; i < 256; ++i)
+        table.form[i] = ClassifyEqualForm(kFieldFormFirst + i);
+    return table;
+}();
+
+EqualForm EqualFormOf(int bits)
+{
+    const unsigned int at = static_cast<unsigned int>(bits - kFieldFormFirst);
+    return at < 256 ? kEqualForms.form[at] : ClassifyEqualForm(bits);
+}
+
+} // namespace
+
+bool MSG_KindEqualsByBytes(int bits)
+{
+    return EqualFormOf(bits) == EqualForm::Bytes;
+}
+
 bool MSG_ValuesAreEqual(int bits, int size, const void *a, const void *b)
 {
     if (RawEqual(size, a, b))
         return true;
-    RangedKind ranged;
-    if (GetRangedKind(bits, &ranged))
+    switch (EqualFormOf(bits)) {
+    case EqualForm::Bytes:
+        return false;
+    case EqualForm::Ranged: {
+        RangedKind ranged{};
+        GetRangedKind(bits, &ranged);
         return MSG_CompareRangedFloat(ranged.precision, RangedValue(bits, a), RangedValue(bits, b), ranged.begin,
                                       ranged.end);
-    if (OriginKindBits(bits) >= 0)
+    }
+    case EqualForm::Rounded:
         return RoundToInt(LoadFloat(a)) == RoundToInt(LoadFloat(b));
-    DemoKind demo;
-    if (GetDemoKind(bits, &demo))
-        return RoundToInt(LoadFloat(a)) == RoundToInt(LoadFloat(b));
-    switch (bits) {
-    case MSG_FIELD_ES_ANGLE:
-    case MSG_FIELD_ANGLE2SHORT:
-    case MSG_FIELD_VIEWANGLES:
+    case EqualForm::Angle16:
         return Angle16(LoadFloat(a)) == Angle16(LoadFloat(b));
-    case MSG_FIELD_RGBA: {
+    case EqualForm::Rgba: {
         const uint8_t *ca = static_cast<const uint8_t *>(a);
         const uint8_t *cb = static_cast<const uint8_t *>(b);
         return ca[0] == cb[0] && ca[1] == cb[1] && ca[2] == cb[2] && (ca[3] >> 3) == (cb[3] >> 3);
     }
-    case MSG_FIELD_FONTSCALE:
+    case EqualForm::FontScale:
         return RoundToInt((LoadFloat(a) - 1.0f) * 10.0f) == RoundToInt((LoadFloat(b) - 1.0f) * 10.0f);
-    case MSG_FIELD_HUNDREDS:
+    case EqualForm::Hundreds:
         return MSG_GetFieldValue(a, size) / 100 == MSG_GetFieldValue(b, size) / 100;
-    case MSG_FIELD_EFLAGS:
+    case EqualForm::EFlags:
         return ((static_cast<uint32_t>(MSG_GetFieldValue(a, size)) ^
                  static_cast<uint32_t>(MSG_GetFieldValue(b, size))) & kEFlagsMask) == 0;
-    case MSG_FIELD_DEMO_VIEWANGLES:
+    case EqualForm::DemoViewAngles:
         return AngleBits10(LoadFloat(a)) == AngleBits10(LoadFloat(b));
-    default:
-        return false;
     }
+    return false;
 }
 
-bool MSG_WriteDeltaField(SnapshotWriteInfo *info, msg_t *msg, int time, const NetField *field, const void *base,
-                         const void *value)
+namespace {
+
+// The body of MSG_WriteDeltaField, inline into the changed-field loop of the entity writer.
+[[gnu::always_inline]] inline void WriteDeltaFieldInline(msg_t *msg, int time, const NetField *field, const void *base,
+                                                         const void *value)
 {
     const int bits = field->bits;
-    RangedKind ranged;
-    if (GetRangedKind(bits, &ranged)) {
+    const int size = field->size;
+    switch (FieldFormOf(bits)) {
+    case FieldForm::Ranged: {
+        RangedKind ranged{};
+        GetRangedKind(bits, &ranged);
         MSG_WriteRangedFloat(msg, RangedValue(bits, base), RangedValue(bits, value), ranged.begin, ranged.end,
                              ranged.precision);
-        return true;
+        return;
     }
-    const int originBits = OriginKindBits(bits);
-    if (originBits >= 0) {
-        const int d = static_cast<int>(static_cast<uint32_t>(RoundToInt(LoadFloat(value))) -
-                                       static_cast<uint32_t>(RoundToInt(LoadFloat(base))));
-        MSG_WriteSignedGammaBits(msg, d, originBits);
-        return true;
-    }
-    DemoKind demo;
-    if (GetDemoKind(bits, &demo)) {
+    case FieldForm::Origin3:
+        WriteOriginStep<3>(msg, static_cast<int>(static_cast<uint32_t>(RoundToInt(LoadFloat(value))) -
+                                                 static_cast<uint32_t>(RoundToInt(LoadFloat(base)))));
+        return;
+    case FieldForm::Origin5:
+        WriteOriginStep<5>(msg, static_cast<int>(static_cast<uint32_t>(RoundToInt(LoadFloat(value))) -
+                                                 static_cast<uint32_t>(RoundToInt(LoadFloat(base)))));
+        return;
+    case FieldForm::Demo: {
+        DemoKind demo{};
+        GetDemoKind(bits, &demo);
         WriteDemo(msg, demo, LoadFloat(value), LoadFloat(base), bits);
-        return true;
+        return;
     }
-    switch (bits) {
-    case MSG_FIELD_FLOAT:
+    case FieldForm::Float:
         WriteFloat(msg, LoadFloat(value), LoadFloat(base), true);
-        return true;
-    case MSG_FIELD_FLOAT_NOZEROSHORTCUT:
+        return;
+    case FieldForm::FloatNoZero:
         WriteFloat(msg, LoadFloat(value), LoadFloat(base), false);
-        return true;
-    case MSG_FIELD_PS_WEAPON_FLAGS:
-        MSG_WriteBits(msg, static_cast<int>(MSG_GetFieldValue64(value, field->size) & 0x7FFFFFFF), 31);
-        return true;
-    case MSG_FIELD_ETYPE:
-    case MSG_FIELD_EVENT:
-        MSG_WriteByte(msg, MSG_GetFieldValue(value, field->size));
-        return true;
-    case MSG_FIELD_EVENTSEQUENCE:
-        MSG_WriteSignedGamma(msg, MSG_GetFieldValue(value, field->size) - MSG_GetFieldValue(base, field->size) - 1);
-        return true;
-    case MSG_FIELD_MOVEMENTDIR:
-        MSG_WriteNonZeroGamma(msg, static_cast<int>(static_cast<uint32_t>(MSG_GetFieldValue(value, field->size)) -
-                                                    static_cast<uint32_t>(MSG_GetFieldValue(base, field->size))));
-        return true;
-    case MSG_FIELD_ES_ANGLE_DELTA:
-    case MSG_FIELD_ES_ORIGIN_DELTA:
+        return;
+    case FieldForm::WeaponFlags:
+        MSG_WriteBits(msg, static_cast<int>(MSG_GetFieldValue64(value, size) & 0x7FFFFFFF), 31);
+        return;
+    case FieldForm::Byte:
+        MSG_WriteByte(msg, FieldValue(value, size));
+        return;
+    case FieldForm::EventSequence:
+        MSG_WriteSignedGamma(msg, FieldValue(value, size) - FieldValue(base, size) - 1);
+        return;
+    case FieldForm::MovementDir:
+        MSG_WriteNonZeroGamma(msg, static_cast<int>(static_cast<uint32_t>(FieldValue(value, size)) -
+                                                    static_cast<uint32_t>(FieldValue(base, size))));
+        return;
+    case FieldForm::TrajectoryDelta:
         WriteTrajectoryDelta(msg, LoadFloat(value));
-        return true;
-    case MSG_FIELD_ES_ANGLE:
-    case MSG_FIELD_ANGLE2SHORT:
+        return;
+    case FieldForm::Angle:
         WriteAngleDelta(msg, LoadFloat(value), LoadFloat(base));
-        return true;
-    case MSG_FIELD_POS_TRDURATION:
-    case MSG_FIELD_ANGLE_TRDURATION:
-        MSG_WriteLong(msg, MSG_GetFieldValue(value, field->size));
-        return true;
-    case MSG_FIELD_POS_TRTIME:
-    case MSG_FIELD_ANGLE_TRTIME:
-    case MSG_FIELD_WEAPON_IDLE_TIME:
-    case MSG_FIELD_TIME:
-        WriteTime(msg, time, MSG_GetFieldValue(value, field->size));
-        return true;
-    case MSG_FIELD_INT_DELTA:
-        WriteIntDelta(msg, MSG_GetFieldValue(value, field->size), MSG_GetFieldValue(base, field->size));
-        return true;
-    case MSG_FIELD_RGBA:
+        return;
+    case FieldForm::Long:
+        MSG_WriteLong(msg, FieldValue(value, size));
+        return;
+    case FieldForm::Time:
+        WriteTime(msg, time, FieldValue(value, size));
+        return;
+    case FieldForm::IntDelta:
+        WriteIntDelta(msg, FieldValue(value, size), FieldValue(base, size));
+        return;
+    case FieldForm::Rgba:
         WriteRgba(msg, static_cast<const uint8_t *>(value), static_cast<const uint8_t *>(base));
-        return true;
-    case MSG_FIELD_FONTSCALE:
+        return;
+    case FieldForm::FontScale:
         MSG_WriteBits(msg, RoundToInt((LoadFloat(value) - 1.0f) * 10.0f) & 63, 6);
-        return true;
-    case MSG_FIELD_VIEWANGLES:
+        return;
+    case FieldForm::ViewAngles:
         MSG_WriteAngle16(msg, LoadFloat(value));
-        return true;
-    case MSG_FIELD_FLOAT_RARELYZERO_NONINT:
+        return;
+    case FieldForm::RareFloat:
         MSG_WriteLong(msg, static_cast<int>(LoadBits32(value) ^ LoadBits32(base)));
-        return true;
-    case MSG_FIELD_EVENTPARAM:
-        MSG_WriteBits(msg, MSG_GetFieldValue(value, field->size), 26);
-        return true;
-    case MSG_FIELD_HUNDREDS:
-        MSG_WriteBits(msg, MSG_GetFieldValue(value, field->size) / 100, 7);
-        return true;
-    case MSG_FIELD_GROUNDENTITY:
-        WriteGroundEntity(msg, MSG_GetFieldValue(value, field->size));
-        return true;
-    case MSG_FIELD_EFLAGS:
-        WriteEFlags(msg, MSG_GetFieldValue(value, field->size), MSG_GetFieldValue(base, field->size));
-        return true;
-    case MSG_FIELD_HUDELEMCOORD:
+        return;
+    case FieldForm::EventParam:
+        MSG_WriteBits(msg, FieldValue(value, size), 26);
+        return;
+    case FieldForm::Hundreds:
+        MSG_WriteBits(msg, FieldValue(value, size) / 100, 7);
+        return;
+    case FieldForm::GroundEntity:
+        WriteGroundEntity(msg, FieldValue(value, size));
+        return;
+    case FieldForm::EFlags:
+        WriteEFlags(msg, FieldValue(value, size), FieldValue(base, size));
+        return;
+    case FieldForm::HudElemCoord:
         WriteHudElemCoord(msg, LoadFloat(value), LoadFloat(base));
-        return true;
-    case MSG_FIELD_DEMO_VIEWANGLES:
+        return;
+    case FieldForm::DemoViewAngles:
         MSG_WriteAngleBits(msg, 10, LoadFloat(value));
-        return true;
-    case MSG_FIELD_RAW32:
+        return;
+    case FieldForm::Raw32:
         if (LoadBits32(value) == 0) {
             MSG_WriteBit0(msg);
         } else {
             MSG_WriteBit1(msg);
             MSG_WriteData(msg, value, 4);
         }
-        return true;
-    default:
+        return;
+    case FieldForm::Integer:
+        WriteInteger(msg, bits < 0 ? -bits : bits, FieldValue(value, size), FieldValue(base, size));
+        return;
+    case FieldForm::Unknown:
         break;
     }
-    if (IsIntegerKind(bits)) {
-        WriteInteger(msg, bits < 0 ? -bits : bits, MSG_GetFieldValue(value, field->size),
-                     MSG_GetFieldValue(base, field->size));
-        return true;
-    }
     ASSERT_MSG(false, "Missed a MSG_ case in MSG_WriteDeltaField - value is %i", bits);
-    WriteInteger(msg, 32, MSG_GetFieldValue(value, field->size), MSG_GetFieldValue(base, field->size));
+    WriteInteger(msg, 32, FieldValue(value, size), FieldValue(base, size));
+}
+
+} // namespace
+
+bool MSG_WriteDeltaField(SnapshotWriteInfo *info, msg_t *msg, int time, const NetField *field, const void *base,
+                         const void *value)
+{
+    WriteDeltaFieldInline(msg, time, field, base, value);
     return true;
+}
+
+void MSG_WriteChangedEntityFields(msg_t *msg, int time, const void *from, const void *to, const NetField *fields,
+                                  const uint32_t *changed, int words, bool originsAbsolute)
+{
+    for (int w = 0; w < words; ++w) {
+        for (uint32_t bits = changed[w]; bits; bits &= bits - 1) {
+            const NetField *field = &fields[w * 32 + std::countr_zero(bits)];
+            const bool zeroBase = originsAbsolute && MSG_IsAbsoluteOriginKind(field->bits);
+            WriteDeltaFieldInline(msg, time, field,
+                                  zeroBase ? s_zeroField : static_cast<const uint8_t *>(from) + field->offset,
+                                  static_cast<const uint8_t *>(to) + field->offset);
+        }
+    }
 }
 
 namespace {
@@ -1188,108 +1305,108 @@ namespace {
     uint8_t *out = static_cast<uint8_t *>(to) + field->offset;
     const int bits = field->bits;
 
-    switch (ReadFormOf(bits)) {
-    case ReadForm::Ranged: {
+    switch (FieldFormOf(bits)) {
+    case FieldForm::Ranged: {
         RangedKind ranged{};
         GetRangedKind(bits, &ranged);
         StoreRangedValue(bits, out,
                          MSG_ReadRangedFloat(msg, RangedValue(bits, base), ranged.begin, ranged.end, ranged.precision));
         return;
     }
-    case ReadForm::Origin3:
+    case FieldForm::Origin3:
         StoreFloat(out, LoadFloat(base) + static_cast<float>(ReadOriginStep<3>(msg)));
         PrintFloat(print, field, LoadFloat(out));
         return;
-    case ReadForm::Origin5:
+    case FieldForm::Origin5:
         StoreFloat(out, LoadFloat(base) + static_cast<float>(ReadOriginStep<5>(msg)));
         PrintFloat(print, field, LoadFloat(out));
         return;
-    case ReadForm::Demo: {
+    case FieldForm::Demo: {
         DemoKind demo;
         GetDemoKind(bits, &demo);
         StoreFloat(out, ReadDemo(msg, demo, LoadFloat(base)));
         PrintFloat(print, field, LoadFloat(out));
         return;
     }
-    case ReadForm::Float:
+    case FieldForm::Float:
         ReadFloat(msg, LoadFloat(base), true, field, print, out);
         return;
-    case ReadForm::FloatNoZero:
+    case FieldForm::FloatNoZero:
         ReadFloat(msg, LoadFloat(base), false, field, print, out);
         return;
-    case ReadForm::WeaponFlags: {
+    case FieldForm::WeaponFlags: {
         ASSERT(size == 8);
         const uint64_t v = static_cast<uint32_t>(MSG_ReadBits(msg, 31)) & 0x7FFFFFFFu;
         memcpy(out, &v, 8);
         return;
     }
-    case ReadForm::Byte:
+    case FieldForm::Byte:
         StoreInt(out, size, MSG_ReadByte(msg) & 0xFF);
         return;
-    case ReadForm::EventSequence:
+    case FieldForm::EventSequence:
         StoreInt(out, size, static_cast<int32_t>(static_cast<uint32_t>(MSG_GetFieldValue(base, size)) +
                                                  static_cast<uint32_t>(MSG_ReadSignedGamma(msg)) + 1u));
         return;
-    case ReadForm::MovementDir:
+    case FieldForm::MovementDir:
         StoreInt(out, size, static_cast<int32_t>(static_cast<uint32_t>(MSG_GetFieldValue(base, size)) +
                                                  static_cast<uint32_t>(MSG_ReadNonZeroGamma(msg))));
         return;
-    case ReadForm::TrajectoryDelta:
+    case FieldForm::TrajectoryDelta:
         ReadTrajectoryDelta(msg, out);
         return;
-    case ReadForm::Angle:
+    case FieldForm::Angle:
         ReadAngleDelta(msg, LoadFloat(base), out);
         return;
-    case ReadForm::Long:
+    case FieldForm::Long:
         StoreInt(out, size, MSG_ReadLong(msg));
         return;
-    case ReadForm::Time:
+    case FieldForm::Time:
         StoreInt(out, size, MSG_ReadDeltaTime(msg, time));
         return;
-    case ReadForm::IntDelta:
+    case FieldForm::IntDelta:
         StoreInt(out, size, ReadIntDelta(msg, MSG_GetFieldValue(base, size)));
         return;
-    case ReadForm::Rgba:
+    case FieldForm::Rgba:
         ReadRgba(msg, static_cast<const uint8_t *>(base), out);
         return;
-    case ReadForm::FontScale:
+    case FieldForm::FontScale:
         StoreFloat(out, static_cast<float>(MSG_ReadBits(msg, 6) & 63) * 0.1f + 1.0f);
         return;
-    case ReadForm::ViewAngles:
+    case FieldForm::ViewAngles:
         StoreFloat(out, MSG_ReadAngle16(msg));
         return;
-    case ReadForm::RareFloat:
+    case FieldForm::RareFloat:
         StoreBits32(out, static_cast<uint32_t>(MSG_ReadLong(msg)) ^ LoadBits32(base));
         return;
-    case ReadForm::EventParam:
+    case FieldForm::EventParam:
         StoreInt(out, size, MSG_ReadEventParm(msg));
         return;
-    case ReadForm::Hundreds:
+    case FieldForm::Hundreds:
         StoreInt(out, size, (MSG_ReadBits(msg, 7) & 0x7F) * 100);
         return;
-    case ReadForm::GroundEntity:
+    case FieldForm::GroundEntity:
         StoreInt(out, size, ReadGroundEntity(msg));
         return;
-    case ReadForm::EFlags:
+    case FieldForm::EFlags:
         StoreInt(out, size, ReadEFlags(msg, MSG_GetFieldValue(base, size)));
         return;
-    case ReadForm::HudElemCoord:
+    case FieldForm::HudElemCoord:
         ReadHudElemCoord(msg, LoadFloat(base), out);
         return;
-    case ReadForm::DemoViewAngles:
+    case FieldForm::DemoViewAngles:
         StoreFloat(out, MSG_ReadAngleBits(msg, 10));
         PrintFloat(print, field, LoadFloat(out));
         return;
-    case ReadForm::Raw32:
+    case FieldForm::Raw32:
         if (MSG_ReadBit(msg) == 1)
             MSG_ReadData(msg, out, 4);
         else
             StoreBits32(out, 0);
         return;
-    case ReadForm::Integer:
+    case FieldForm::Integer:
         StoreInt(out, size, ReadInteger(msg, bits < 0 ? -bits : bits, bits < 0, MSG_GetFieldValue(base, size)));
         return;
-    case ReadForm::Unknown:
+    case FieldForm::Unknown:
         break;
     }
     ASSERT_MSG(false, "Missed a MSG_ case in MSG_ReadDeltaField - value is %i", bits);

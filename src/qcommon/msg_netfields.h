@@ -64,7 +64,13 @@ inline bool MSG_IsAbsoluteOriginKind(int bits)
 // words, bits past count skipped); with originsAbsolute the absolute origin kinds against zero.
 void MSG_ReadChangedEntityFields(msg_t *msg, int time, const void *from, void *to, const NetField *fields, int count,
                                  const uint32_t *changed, int words, bool originsAbsolute);
+// The writer's side of MSG_ReadChangedEntityFields: the fields of a changed set in order (the
+// caller names only fields of the list).
+void MSG_WriteChangedEntityFields(msg_t *msg, int time, const void *from, const void *to, const NetField *fields,
+                                  const uint32_t *changed, int words, bool originsAbsolute);
 bool MSG_ValuesAreEqual(int bits, int size, const void *a, const void *b);
+// True for the kinds whose values differ whenever their bytes do (no rounding, quantising or mask).
+bool MSG_KindEqualsByBytes(int bits);
 void MSG_WriteRangedFloat(msg_t *msg, float base, float value, float begin, float end, float precision);
 float MSG_ReadRangedFloat(msg_t *msg, float base, float begin, float end, float precision);
 bool MSG_CompareRangedFloat(float precision, float a, float b, float begin, float end);
@@ -88,6 +94,22 @@ bool MSG_ReadChangedFieldIndices(msg_t *msg, int lastChanged, int skippedFieldBi
 void MSG_WriteNumFieldsSkipped(msg_t *msg, int numFieldsSkipped, int skippedFieldBits);
 int MSG_ReadNumFieldsSkipped(msg_t *msg, int skippedFieldBits, int maxVal);
 void MSG_WriteEntityIndex(msg_t *msg, int index, int indexBits);
+// The code of an entity number of GENTITYNUM_INDEX_BITS after the last one referenced, as one
+// value (its length returned): an increment, a 0 0 and a 4-bit step, or a 0 1 and the number.
+inline unsigned int MSG_EntityIndexCode(const msg_t *msg, int index, uint32_t *code)
+{
+    const int step = index - msg->lastEntityRef;
+    if (step == 1) {
+        *code = 1u;
+        return 1;
+    }
+    if (step <= 15) {
+        *code = static_cast<uint32_t>(step) << 2;
+        return 6;
+    }
+    *code = 2u | (static_cast<uint32_t>(index) << 2);
+    return 2 + GENTITYNUM_INDEX_BITS;
+}
 // Marks the message overflowed when the number does not fit indexBits.
 int MSG_ReadEntityIndex(msg_t *msg, int indexBits);
 void MSG_ClearLastReferencedEntity(msg_t *msg);

@@ -19,7 +19,6 @@ namespace {
 
 const entity_state_t s_zeroEntity = {};
 const archivedEntity_t s_zeroArchivedEntity = {};
-const uint8_t s_zeroField[8] = {};
 
 constexpr int kArchivedEntityMaxFields = 78;
 
@@ -28,22 +27,12 @@ bool IsLinked(const entity_state_t *s)
     return s->clientLinkInfo != 0;
 }
 
-// Trajectory types that do not move the value between snapshots.
+// Trajectory types that do not move the value between snapshots: 0, 1, 3, 6, 10, 12, 13 and 14.
 bool IsTrajectoryMoving(uint8_t trType)
 {
-    switch (trType) {
-    case 0:
-    case 1:
-    case 3:
-    case 6:
-    case 10:
-    case 12:
-    case 13:
-    case 14:
-        return false;
-    default:
-        return true;
-    }
+    constexpr uint32_t kResting = (1u << 0) | (1u << 1) | (1u << 3) | (1u << 6) | (1u << 10) | (1u << 12) |
+                                  (1u << 13) | (1u << 14);
+    return trType >= 32 || ((kResting >> trType) & 1u) == 0;
 }
 
 int EntityProfileType(int eType)
@@ -113,15 +102,17 @@ EntityChangeRule MakeChangeRule(const SnapshotWriteInfo *info, const entity_stat
 
 // Forced trajectory fields, suppressed fields of linked or resting entities, and otherwise a
 // changed value.
+// bytesOnly: the field's kind differs whenever its bytes do (MSG_KindEqualsByBytes), so no rule of
+// the kind is asked.
 [[gnu::always_inline]] inline bool IsFieldSent(const EntityChangeRule &rule, const NetField *field, const entity_state_t *from,
-                 const entity_state_t *to)
+                 const entity_state_t *to, bool bytesOnly = false)
 {
     const int kind = field->bits;
     // The trajectory and origin kinds (one range) have rules of their own; any other field is
     // settled by its bytes, and only a changed one asks the kind's rule.
     if (kind < MSG_FIELD_ANGLE_TRDURATION || kind > MSG_FIELD_ES_ANGLE_DELTA)
         return !RawFieldEqual(field, from, to) &&
-               !MSG_ValuesAreEqual(kind, field->size, FieldPtr(from, field), FieldPtr(to, field));
+               (bytesOnly || !MSG_ValuesAreEqual(kind, field->size, FieldPtr(from, field), FieldPtr(to, field)));
     if (kind == MSG_FIELD_ANGLE_TRDURATION && !rule.info->fromBaseline && !rule.baseAposMoving && rule.aposMoving)
         return true;
     if (kind == MSG_FIELD_POS_TRDURATION && !rule.info->fromBaseline && !rule.basePosMoving && rule.posMoving)
@@ -136,7 +127,7 @@ EntityChangeRule MakeChangeRule(const SnapshotWriteInfo *info, const entity_stat
                         kind == MSG_FIELD_ES_ORIGINZ || kind == MSG_FIELD_ES_ANGLE))
         return false;
     return !RawFieldEqual(field, from, to) &&
-           !MSG_ValuesAreEqual(kind, field->size, FieldPtr(from, field), FieldPtr(to, field));
+           (bytesOnly || !MSG_ValuesAreEqual(kind, field->size, FieldPtr(from, field), FieldPtr(to, field)));
 }
 
 // A field is sent without a change of its bytes only when forced: absolute origins, or a
@@ -160,6 +151,7 @@ struct EntityWordTable {
     uint8_t wordFields[MAX_ENTITY_DELTA_FIELDS * 3];
     uint8_t alwaysCount;
     uint8_t always[MAX_ENTITY_DELTA_FIELDS];
+    bool bytesOnly[MAX_ENTITY_DELTA_FIELDS]; // by field: MSG_KindEqualsByBytes of its kind
 };
 
 void CheckTypeFieldFirst(const NetFieldDescriptor *list)
@@ -190,6 +182,7 @@ void BuildWordTable(const NetFieldDescriptor *list, EntityWordTable *table)
         const int size = list->array[i].size;
         if (size != 1 && size != 2 && size != 4)
             table->always[table->alwaysCount++] = static_cast<uint8_t>(i);
+        table->bytesOnly[i] = MSG_KindEqualsByBytes(list->array[i].bits);
     }
 }
 
@@ -255,14 +248,14 @@ void SetBit(uint32_t *set, int i)
     set[i >> 5] |= 1u << (i & 31);
 }
 
-// The fields an entity sends: forced trajectory fields, suppressed fields of linked or resting
-// entities, and every other field whose value changed.
+// The fields an entity sends (table: WordTableFor(list)): forced trajectory fields, suppressed
+// fields of linked or resting entities, and every other field whose value changed.
 void MSG_GetEntityChangedSet(const SnapshotWriteInfo *info, const entity_state_t *from, const entity_state_t *to,
-                             const NetFieldDescriptor *list, bool originsAbsolute, uint32_t *changed)
+                             const NetFieldDescriptor *list, const EntityWordTable *table, bool originsAbsolute,
+                             uint32_t *changed)
 {
     memset(changed, 0, NET_ENTITY_ROW_WORDS * sizeof(uint32_t));
     const EntityChangeRule rule = MakeChangeRule(info, from, to, originsAbsolute);
-    const EntityWordTable *table = WordTableFor(list);
     if (!table || MayForceFields(rule)) {
         for (int i = 0; i < list->count; ++i) {
             if (IsFieldSent(rule, &list->array[i], from, to))
@@ -277,7 +270,7 @@ void MSG_GetEntityChangedSet(const SnapshotWriteInfo *info, const entity_state_t
             const int w = half * 32 + std::countr_zero(bits);
             for (int k = table->wordStart[w]; k < table->wordStart[w + 1]; ++k) {
                 const int i = table->wordFields[k];
-                if (IsFieldSent(rule, &list->array[i], from, to))
+                if (IsFieldSent(rule, &list->array[i], from, to, table->bytesOnly[i]))
                     SetBit(changed, i);
             }
         }
@@ -298,15 +291,6 @@ bool IsSetEmpty(const uint32_t *changed)
     return true;
 }
 
-void MSG_WriteEntityField(SnapshotWriteInfo *info, msg_t *msg, int time, const entity_state_t *from,
-                          const entity_state_t *to, const NetField *field, bool originsAbsolute)
-{
-    const bool zeroBase = originsAbsolute && MSG_IsAbsoluteOriginKind(field->bits);
-    const uint8_t *base = zeroBase ? s_zeroField : FieldPtr(from, field);
-    const bool written = MSG_WriteDeltaField(info, msg, time, field, base, FieldPtr(to, field));
-    ASSERT_MSG(written, "We expected to send a field and it didn't send!");
-}
-
 // The changed, absolute and type bits (and the type) a bit at a time, near the end of the buffer.
 void MSG_WriteEntityHeaderBits(msg_t *msg, const entity_state_t *to, const uint32_t *changed, bool originsAbsolute)
 {
@@ -323,6 +307,21 @@ void MSG_WriteEntityHeaderBits(msg_t *msg, const entity_state_t *to, const uint3
     }
 }
 
+// The changed, absolute and type bits as one code.
+uint32_t EntityHeaderCode(const uint32_t *changed, bool originsAbsolute)
+{
+    return 1u | (originsAbsolute ? 2u : 0u) | ((changed[0] & 1) << 2);
+}
+
+// After the header (and the type): the hint row and the fields.
+void MSG_WriteEntityRowAndFields(msg_t *msg, int time, const entity_state_t *from, const entity_state_t *to,
+                                 const NetFieldDescriptor *list, uint32_t *changed, bool originsAbsolute)
+{
+    MSG_WriteBitFieldRow(msg, changed, &list->bitFields, to->number);
+    changed[0] &= ~1u;
+    MSG_WriteChangedEntityFields(msg, time, from, to, list->array, changed, NET_ENTITY_ROW_WORDS, originsAbsolute);
+}
+
 // After the number and the not-removed bit: changed, absolute, type, hint row and fields.
 void MSG_WriteEntityFields(SnapshotWriteInfo *info, msg_t *msg, int time, const entity_state_t *from,
                            const entity_state_t *to, const NetFieldDescriptor *list, uint32_t *changed,
@@ -330,19 +329,13 @@ void MSG_WriteEntityFields(SnapshotWriteInfo *info, msg_t *msg, int time, const 
 {
     if (MSG_CanWriteFast(msg)) {
         // The changed, absolute and type bits in one write.
-        MSG_PutBitsFast(msg, 1u | (originsAbsolute ? 2u : 0u) | ((changed[0] & 1) << 2), 3);
+        MSG_PutBitsFast(msg, EntityHeaderCode(changed, originsAbsolute), 3);
         if (changed[0] & 1)
             MSG_WriteByte(msg, to->eType);
     } else {
         MSG_WriteEntityHeaderBits(msg, to, changed, originsAbsolute);
     }
-    MSG_WriteBitFieldRow(msg, changed, &list->bitFields, to->number);
-    changed[0] &= ~1u;
-    for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w) {
-        for (uint32_t bits = changed[w]; bits; bits &= bits - 1)
-            MSG_WriteEntityField(info, msg, time, from, to, &list->array[w * 32 + std::countr_zero(bits)],
-                                 originsAbsolute);
-    }
+    MSG_WriteEntityRowAndFields(msg, time, from, to, list, changed, originsAbsolute);
 }
 
 } // namespace
@@ -376,7 +369,7 @@ int MSG_WriteDeltaEntity(SnapshotWriteInfo *info, msg_t *msg, int fromTimeShift,
             const NetFieldDescriptor *list = MSG_GetStateFieldList(to->eType, info->useDemoTables);
             const bool originsAbsolute = IsLinked(from) && !IsLinked(to);
             uint32_t changed[NET_ENTITY_ROW_WORDS];
-            MSG_GetEntityChangedSet(info, from, to, list, originsAbsolute, changed);
+            MSG_GetEntityChangedSet(info, from, to, list, WordTableFor(list), originsAbsolute, changed);
             for (int i = 0; i < list->count; ++i) {
                 if (!IsBitSet(changed, i))
                     continue;
@@ -417,8 +410,9 @@ int MSG_WriteDeltaEntity(SnapshotWriteInfo *info, msg_t *msg, int fromTimeShift,
     const bool originsAbsolute = IsLinked(from) && !IsLinked(to);
     info->originsAbsolute = originsAbsolute;
     const NetFieldDescriptor *list = MSG_GetStateFieldList(to->eType, info->useDemoTables);
+    const EntityWordTable *table = WordTableFor(list);
     uint32_t changed[NET_ENTITY_ROW_WORDS];
-    MSG_GetEntityChangedSet(info, from, to, list, originsAbsolute, changed);
+    MSG_GetEntityChangedSet(info, from, to, list, table, originsAbsolute, changed);
 
     if (IsSetEmpty(changed)) {
         if (omitUnchanged)
@@ -429,9 +423,22 @@ int MSG_WriteDeltaEntity(SnapshotWriteInfo *info, msg_t *msg, int fromTimeShift,
         return MSG_GetUsedBitCount(msg) - start;
     }
 
-    MSG_WriteEntityIndex(msg, to->number, GENTITYNUM_INDEX_BITS);
-    MSG_WriteBit0(msg);
-    MSG_WriteEntityFields(info, msg, time, from, to, list, changed, originsAbsolute);
+    if (MSG_CanWriteFast(msg)) {
+        // The number, the not-removed 0 and the header in one write (at most 16 bits).
+        ASSERT(to->number - msg->lastEntityRef > 0);
+        ASSERT(to->number >= 0 && to->number < MAX_GENTITIES);
+        uint32_t code;
+        const unsigned int length = MSG_EntityIndexCode(msg, to->number, &code);
+        MSG_PutBitsFast(msg, code | (EntityHeaderCode(changed, originsAbsolute) << (length + 1)), length + 4);
+        msg->lastEntityRef = to->number;
+        if (changed[0] & 1)
+            MSG_WriteByte(msg, to->eType);
+        MSG_WriteEntityRowAndFields(msg, time, from, to, list, changed, originsAbsolute);
+    } else {
+        MSG_WriteEntityIndex(msg, to->number, GENTITYNUM_INDEX_BITS);
+        MSG_WriteBit0(msg);
+        MSG_WriteEntityFields(info, msg, time, from, to, list, changed, originsAbsolute);
+    }
     const int bits = MSG_GetUsedBitCount(msg) - start;
     SV_ProfileEntity(to->eType, to->number, bits, false, list);
     return bits;
@@ -518,7 +525,7 @@ bool MSG_WriteDeltaArchivedEntity(SnapshotWriteInfo *info, msg_t *msg, int time,
     const NetFieldDescriptor *stateList = MSG_GetFieldList(NET_FIELD_TYPE_ARCHIVED_ENTITY_STATE, info->useDemoTables);
     const NetFieldDescriptor *sharedList = MSG_GetFieldList(NET_FIELD_TYPE_ARCHIVED_ENTITY, info->useDemoTables);
     uint32_t changed[NET_ENTITY_ROW_WORDS];
-    MSG_GetEntityChangedSet(info, &from->s, &to->s, list, originsAbsolute, changed);
+    MSG_GetEntityChangedSet(info, &from->s, &to->s, list, WordTableFor(list), originsAbsolute, changed);
     const bool entityChanged = !IsSetEmpty(changed);
     const bool stateChanged = MSG_GetLastChangedField(info, &from->s, &to->s, stateList->count, stateList->array) != 0;
     const bool sharedChanged = MSG_GetLastChangedField(info, from, to, sharedList->count, sharedList->array) != 0;

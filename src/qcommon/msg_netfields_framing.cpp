@@ -249,14 +249,9 @@ void MSG_WriteEntityIndex(msg_t *msg, int index, int indexBits)
     ASSERT(index - msg->lastEntityRef > 0);
     ASSERT(indexBits >= 1 && indexBits <= 31 && index < (1 << indexBits));
     if (indexBits == GENTITYNUM_INDEX_BITS && MSG_CanWriteFast(msg)) {
-        // An increment, a 0 0 and a 4-bit step, or a 0 1 and the whole number, in one write.
-        const int step = index - msg->lastEntityRef;
-        if (step == 1)
-            MSG_PutBitsFast(msg, 1u, 1);
-        else if (step <= 15)
-            MSG_PutBitsFast(msg, static_cast<uint32_t>(step) << 2, 6);
-        else
-            MSG_PutBitsFast(msg, 2u | (static_cast<uint32_t>(index) << 2), 2 + GENTITYNUM_INDEX_BITS);
+        uint32_t code;
+        const unsigned int length = MSG_EntityIndexCode(msg, index, &code);
+        MSG_PutBitsFast(msg, code, length);
         msg->lastEntityRef = index;
         return;
     }
@@ -415,16 +410,22 @@ int SearchBitFieldRows(const uint32_t *changed, const NetFieldBitFields *bitFiel
 }
 
 // The search is a pure function of the set, and a frame's entities repeat a few sets per list:
-// each thread keeps its latest answers for the entity lists' own (constant) rows.
+// each thread keeps its latest answers for the entity lists' own (constant) rows, with the whole
+// code they write (the row, the differences and the closing 0, low bits first; codeBits 0 when
+// it is longer than 64 bits).
 struct RowSearchMemo {
     const NetFieldBitFields *bitFields;
     uint32_t set[NET_ENTITY_ROW_WORDS];
     int row;
     bool exact;
+    uint8_t codeBits;
+    uint32_t code[2];
 };
 
-constexpr int kRowSearchMemoSize = 1024;
+// Kept small: a thread's static TLS comes out of its stack, and some threads run on 64 KB.
+constexpr int kRowSearchMemoSize = 512;
 thread_local RowSearchMemo t_rowSearchMemo[kRowSearchMemoSize];
+static_assert(sizeof(t_rowSearchMemo) <= 16 * 1024);
 
 // An entity list's hint rows as the program defines them (a test may swap in rows of its own).
 bool IsEntityListRows(const NetFieldBitFields *bitFields)
@@ -441,40 +442,100 @@ bool IsEntityListRows(const NetFieldBitFields *bitFields)
         return false;
     const NetFieldBitFields &own = defined[at / sizeof(NetFieldDescriptor)];
     return bitFields->rows == own.rows && bitFields->count == own.count && bitFields->rowSize == own.rowSize &&
-           own.rowSize == NET_ENTITY_ROW_WORDS;
+           bitFields->rowIndexBits == own.rowIndexBits && own.rowSize == NET_ENTITY_ROW_WORDS;
 }
 
-RowSearchMemo *RowSearchMemoSlot(const uint32_t *changed, const NetFieldBitFields *bitFields)
+// Appends a code of n bits to a code of at most 64; false when it would not fit.
+bool AppendCode(uint64_t *code, unsigned int *length, uint32_t value, unsigned int n)
+{
+    if (n == 0)
+        return true;
+    if (*length + n > 64)
+        return false;
+    *code |= static_cast<uint64_t>(value) << *length;
+    *length += n;
+    return true;
+}
+
+// The bits MSG_WriteBitFieldRow writes for the row, as one code; false past 64 bits.
+bool RowCode(const uint32_t *changed, const NetFieldBitFields *bitFields, int row, bool exact, uint32_t out[2],
+             unsigned int *outLength)
+{
+    uint64_t code = 0;
+    unsigned int length = 0;
+    uint32_t rice;
+    unsigned int riceLength;
+    const int rowBits = bitFields->rowIndexBits;
+    if (rowBits < 0 || rowBits >= 32 || !MSG_RiceCode(static_cast<uint32_t>(row), rowBits, &rice, &riceLength) ||
+        !AppendCode(&code, &length, rice, riceLength))
+        return false;
+    if (!exact) {
+        const int words = bitFields->rowSize;
+        int next = 0;
+        for (int w = 0; w < words; ++w) {
+            uint32_t x = changed[w] ^ (bitFields->count ? bitFields->rows[row * words + w] : 0u);
+            while (x) {
+                const int p = w * 32 + std::countr_zero(x);
+                x &= x - 1;
+                if (!MSG_RiceCode(static_cast<uint32_t>(p - next), 3, &rice, &riceLength) ||
+                    !AppendCode(&code, &length, 1u, 1) || !AppendCode(&code, &length, rice, riceLength))
+                    return false;
+                next = p + 1;
+            }
+        }
+    }
+    if (!AppendCode(&code, &length, 0u, 1))
+        return false;
+    out[0] = static_cast<uint32_t>(code);
+    out[1] = static_cast<uint32_t>(code >> 32);
+    *outLength = length;
+    return true;
+}
+
+// Room for codes of up to 64 bits in all, each written with MSG_PutBitsFast in turn: every one of
+// them then finds the room MSG_CanWriteFast asks for.
+bool CanWriteFast64(const msg_t *msg)
+{
+    return !msg->readOnly && msg->maxsize - msg->cursize >= 16;
+}
+
+bool IsMemoOf(const RowSearchMemo *memo, const uint32_t *changed, const NetFieldBitFields *bitFields)
+{
+    static_assert(NET_ENTITY_ROW_WORDS == 3);
+    return memo->bitFields == bitFields &&
+           ((memo->set[0] ^ changed[0]) | (memo->set[1] ^ changed[1]) | (memo->set[2] ^ changed[2])) == 0;
+}
+
+// Two ways per hash: a set found in the second moves to the first, a new set goes to the first and
+// the first's moves to the second, so two sets of one hash do not keep evicting each other.
+const RowSearchMemo *RowSearchMemoFor(const uint32_t *changed, const NetFieldBitFields *bitFields)
 {
     uint32_t h = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bitFields)) * 0x9E3779B1u;
     for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w)
         h = (h ^ changed[w]) * 0x85EBCA77u;
-    return &t_rowSearchMemo[(h ^ (h >> 15)) % kRowSearchMemoSize];
-}
-
-} // namespace
-
-int MSG_GetBitFieldIndex(const uint32_t *changed, const NetFieldBitFields *bitFields, bool *exact, int entNum)
-{
-    if (!IsEntityListRows(bitFields))
-        return SearchBitFieldRows(changed, bitFields, exact);
-    RowSearchMemo *memo = RowSearchMemoSlot(changed, bitFields);
-    bool same = memo->bitFields == bitFields;
-    for (int w = 0; w < NET_ENTITY_ROW_WORDS; ++w)
-        same = same && memo->set[w] == changed[w];
-    if (!same) {
-        memo->bitFields = bitFields;
-        memcpy(memo->set, changed, sizeof(memo->set));
-        memo->row = SearchBitFieldRows(changed, bitFields, &memo->exact);
+    RowSearchMemo *first = &t_rowSearchMemo[((h ^ (h >> 15)) % (kRowSearchMemoSize / 2)) * 2];
+    if (IsMemoOf(first, changed, bitFields))
+        return first;
+    RowSearchMemo *second = first + 1;
+    const RowSearchMemo evicted = *first;
+    if (IsMemoOf(second, changed, bitFields)) {
+        *first = *second;
+    } else {
+        first->bitFields = bitFields;
+        memcpy(first->set, changed, sizeof(first->set));
+        first->row = SearchBitFieldRows(changed, bitFields, &first->exact);
+        unsigned int length = 0;
+        first->codeBits = RowCode(changed, bitFields, first->row, first->exact, first->code, &length)
+                              ? static_cast<uint8_t>(length)
+                              : 0;
     }
-    *exact = memo->exact;
-    return memo->row;
+    *second = evicted;
+    return first;
 }
 
-void MSG_WriteBitFieldRow(msg_t *msg, const uint32_t *changed, const NetFieldBitFields *bitFields, int entNum)
+// The row's Rice code, each difference's 1 and Rice(3) gap, and the closing 0.
+void WriteRowCodes(msg_t *msg, const uint32_t *changed, const NetFieldBitFields *bitFields, int row, bool exact)
 {
-    bool exact;
-    const int row = MSG_GetBitFieldIndex(changed, bitFields, &exact, entNum);
     MSG_WriteRice(msg, static_cast<uint32_t>(row), bitFields->rowIndexBits);
     if (!exact) {
         const int words = bitFields->rowSize;
@@ -499,6 +560,37 @@ void MSG_WriteBitFieldRow(msg_t *msg, const uint32_t *changed, const NetFieldBit
         }
     }
     MSG_WriteBit0(msg);
+}
+
+} // namespace
+
+int MSG_GetBitFieldIndex(const uint32_t *changed, const NetFieldBitFields *bitFields, bool *exact, int entNum)
+{
+    if (!IsEntityListRows(bitFields))
+        return SearchBitFieldRows(changed, bitFields, exact);
+    const RowSearchMemo *memo = RowSearchMemoFor(changed, bitFields);
+    *exact = memo->exact;
+    return memo->row;
+}
+
+void MSG_WriteBitFieldRow(msg_t *msg, const uint32_t *changed, const NetFieldBitFields *bitFields, int entNum)
+{
+    if (!IsEntityListRows(bitFields)) {
+        bool exact;
+        const int row = SearchBitFieldRows(changed, bitFields, &exact);
+        WriteRowCodes(msg, changed, bitFields, row, exact);
+        return;
+    }
+    const RowSearchMemo *memo = RowSearchMemoFor(changed, bitFields);
+    const unsigned int bits = memo->codeBits;
+    if (bits != 0 && CanWriteFast64(msg)) {
+        // The whole code in at most two writes.
+        MSG_PutBitsFast(msg, memo->code[0], bits < 32 ? bits : 32);
+        if (bits > 32)
+            MSG_PutBitsFast(msg, memo->code[1], bits - 32);
+        return;
+    }
+    WriteRowCodes(msg, changed, bitFields, memo->row, memo->exact);
 }
 
 bool MSG_ReadBitFieldRow(msg_t *msg, uint32_t *changed, const NetFieldBitFields *bitFields, int numFields)

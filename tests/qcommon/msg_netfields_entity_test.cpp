@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -239,6 +240,57 @@ TEST_F(EntityDelta, RandomSnapshotsOfEveryTypeRoundTrip)
         }
         EXPECT_EQ(MSG_ReadEntityIndex(in, GENTITYNUM_INDEX_BITS), ENTITYNUM_NONE);
         EXPECT_FALSE(in->overflowed);
+    }
+}
+
+// Far from the end of the buffer the number, header, hint row and fields go in as few writes;
+// near the end they are written code by code. On every buffer size, fill and open-bit offset
+// around that edge, a delta that does not overflow is the one a roomy buffer gets, and one that
+// does stays inside the buffer; with room to spare nothing overflows.
+TEST_F(EntityDelta, DeltasAtTheEndOfTheBufferAreTheRoomyOnesOrOverflow)
+{
+    const auto write = [&](uint8_t *data, int size, int fill, int offset, const entity_state_t &from,
+                           const entity_state_t &to) {
+        msg_t msg;
+        MSG_Init(&msg, data, size);
+        MSG_ClearLastReferencedEntity(&msg);
+        for (int i = 0; i < fill; ++i)
+            MSG_WriteByte(&msg, 0x40 + i);
+        for (int i = 0; i < offset; ++i)
+            MSG_WriteBit1(&msg);
+        SnapshotWriteInfo w = {};
+        MSG_WriteDeltaEntity(&w, &msg, 0, 0, kTime, &from, &to, true);
+        return msg;
+    };
+    for (int round = 0; round < 24; ++round) {
+        const entity_state_t from = RandomState(round % 22, 3 + round * 40);
+        entity_state_t to = Mutate(from);
+        to.number = from.number;
+        for (int fill = 0; fill <= 2; ++fill) {
+            for (int offset = 0; offset < 8; offset += 3) {
+                std::vector<uint8_t> roomyData(4096);
+                const msg_t roomy = write(roomyData.data(), 4096, fill, offset, from, to);
+                ASSERT_FALSE(roomy.overflowed);
+                for (int size = fill + 1; size <= roomy.cursize + 16; ++size) {
+                    std::vector<uint8_t> data(4096, 0xCC);
+                    const msg_t edge = write(data.data(), size, fill, offset, from, to);
+                    const std::string at = "round " + std::to_string(round) + " fill " + std::to_string(fill) +
+                                           " offset " + std::to_string(offset) + " size " + std::to_string(size);
+                    ASSERT_LE(edge.cursize, size) << at;
+                    for (int i = size; i < 4096; ++i) {
+                        ASSERT_EQ(data[i], 0xCC) << at << " byte " << i;
+                    }
+                    if (size >= roomy.cursize + 16) {
+                        ASSERT_FALSE(edge.overflowed) << at;
+                    }
+                    if (edge.overflowed)
+                        continue;
+                    ASSERT_EQ(edge.cursize, roomy.cursize) << at;
+                    ASSERT_EQ(edge.bit, roomy.bit) << at;
+                    ASSERT_EQ(0, memcmp(data.data(), roomyData.data(), static_cast<size_t>(roomy.cursize))) << at;
+                }
+            }
+        }
     }
 }
 
