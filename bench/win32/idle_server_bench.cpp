@@ -1,5 +1,5 @@
 // An idle dedicated server: the built executable on the sample map with no clients, its use of
-// a core and its thread wake-ups over 10 s, beside a plain loop that sleeps once per 50 ms frame.
+// a core (exact run time, and in clock ticks) and its thread wake-ups over 10 s, beside a plain loop that sleeps once per 50 ms frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -41,6 +41,17 @@ long ProcessTicks(pid_t pid)
     return utime + stime;
 }
 
+// Run time of every thread of the process, in seconds, from its CPU-time clock (exact, where the
+// ticks above count whole 10 ms steps); -1 when the clock cannot be read.
+double ProcessCpuSeconds(pid_t pid)
+{
+    clockid_t clock;
+    timespec ts{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &ts) != 0)
+        return -1.0;
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
 // Context switches of every thread of the process: each is a wake-up after a wait or a preemption.
 long ProcessSwitches(pid_t pid)
 {
@@ -63,10 +74,11 @@ long ProcessSwitches(pid_t pid)
     return total;
 }
 
-void ReportUse(benchmark::State &state, long ticks, long switches, double seconds)
+void ReportUse(benchmark::State &state, double cpuSeconds, long ticks, long switches, double seconds)
 {
     const double tickSeconds = static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    state.counters["core_percent"] = 100.0 * tickSeconds / seconds;
+    state.counters["core_percent"] = 100.0 * cpuSeconds / seconds;
+    state.counters["core_percent_ticks"] = 100.0 * tickSeconds / seconds;
     state.counters["wakes_per_s"] = static_cast<double>(switches) / seconds;
 }
 
@@ -88,10 +100,16 @@ void BM_IdleServer10s(benchmark::State &state)
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const pid_t pid = server.Pid();
     for (auto _ : state) {
+        const double cpu = ProcessCpuSeconds(pid);
         const long ticks = ProcessTicks(pid);
         const long switches = ProcessSwitches(pid);
         std::this_thread::sleep_for(std::chrono::seconds(kMeasureSeconds));
-        ReportUse(state, ProcessTicks(pid) - ticks, ProcessSwitches(pid) - switches, kMeasureSeconds);
+        const double cpuEnd = ProcessCpuSeconds(pid);
+        if (cpu < 0 || cpuEnd < 0) {
+            state.SkipWithError("cannot read the server's CPU-time clock");
+            break;
+        }
+        ReportUse(state, cpuEnd - cpu, ProcessTicks(pid) - ticks, ProcessSwitches(pid) - switches, kMeasureSeconds);
     }
     server.Type("quit");
     server.WaitForExit(10000);
