@@ -1052,14 +1052,21 @@ void SafeRemoveArrayVariable(scriptInstance_t inst, unsigned int parentId, int i
     SafeRemoveVariable(inst, parentId, GetInternalVariableIndex(inst, index));
 }
 
-[[gnu::always_inline]] static inline void RemoveAllChildrenIn(scriptInstance_t inst, unsigned int parentId)
+// Empties the object's list of children; returns the first of them (each still links the next).
+[[gnu::always_inline]] static inline unsigned int DetachChildren(scriptInstance_t inst, unsigned int parentId)
 {
-    AssertValidObject(inst, parentId);
     ObjectVariableChildren *children = ObjChildren(inst, parentId);
     unsigned int id = children->firstChild;
     children->firstChild = 0;
     children->lastChild = 0;
     Obj(inst, parentId)->w &= ~VAR_STAT_HAS_CHILDREN;
+    return id;
+}
+
+[[gnu::always_inline]] static inline void RemoveAllChildrenIn(scriptInstance_t inst, unsigned int parentId)
+{
+    AssertValidObject(inst, parentId);
+    unsigned int id = DetachChildren(inst, parentId);
     while (id) {
         const unsigned int next = Child(inst, id)->nextSibling;
         ReleaseChildEntry(inst, parentId, id);
@@ -1391,11 +1398,7 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
 // hash chain of its name under this parent, and the steps of the array's bookkeeping are left out.
 [[gnu::always_inline]] static inline void RemoveThreadChildrenIn(scriptInstance_t inst, unsigned int parentId)
 {
-    ObjectVariableChildren *children = ObjChildren(inst, parentId);
-    unsigned int id = children->firstChild;
-    children->firstChild = 0;
-    children->lastChild = 0;
-    Obj(inst, parentId)->w &= ~VAR_STAT_HAS_CHILDREN;
+    unsigned int id = DetachChildren(inst, parentId);
     while (id) {
         ChildVariableValue *entry = Child(inst, id);
         const unsigned int next = entry->nextSibling;
