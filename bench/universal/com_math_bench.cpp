@@ -302,13 +302,31 @@ void BM_Mat4x4Multiply_Reference(benchmark::State &state)
     float b[4][4];
     std::memcpy(a, Vec(0), sizeof(a));
     std::memcpy(b, Vec(16), sizeof(b));
+    const auto plainMultiply = [](const float (*x)[4], const float (*y)[4], float (*out)[4]) {
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c)
+                out[r][c] = x[r][0] * y[0][c] + x[r][1] * y[1][c] + x[r][2] * y[2][c] + x[r][3] * y[3][c];
+        }
+    };
+    for (int i = 0; i + 32 <= kCount; i += 8) {
+        alignas(16) mat4x4_t x;
+        alignas(16) mat4x4_t y;
+        std::memcpy(x, Vec(i), sizeof(x));
+        std::memcpy(y, Vec(i + 16), sizeof(y));
+        float plain[4][4];
+        plainMultiply(x, y, plain);
+        alignas(16) mat4x4_t product;
+        Mat4x4Multiply(x, y, product);
+        Mat4x4Multiply(x, y, x);    // in place, as callers may
+        if (std::memcmp(plain, product, sizeof(plain)) != 0 || std::memcmp(plain, x, sizeof(plain)) != 0) {
+            state.SkipWithError("the reference does not compute what Mat4x4Multiply does");
+            return;
+        }
+    }
     for (auto _ : state) {
         for (int i = 0; i < kCount; ++i) {
             float out[4][4];
-            for (int r = 0; r < 4; ++r) {
-                for (int c = 0; c < 4; ++c)
-                    out[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c] + a[r][3] * b[3][c];
-            }
+            plainMultiply(a, b, out);
             benchmark::DoNotOptimize(out);
         }
     }

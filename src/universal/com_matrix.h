@@ -1,6 +1,7 @@
 #pragma once
 // Axes and matrices. Points are row vectors multiplied on the left of a matrix.
 #include <cstdint>
+#include <cstring>
 
 #include "universal/assertive.h"
 #include "universal/com_vector.h"
@@ -61,15 +62,23 @@ inline void Mat4x4Multiply(const mat4x4_t in1, const mat4x4_t in2, mat4x4_t out)
     ASSERT(IsAligned16(in1));
     ASSERT(IsAligned16(in2));
     ASSERT(IsAligned16(out));
-    float t[4][4];
+    // Each row of the product is a sum of the rows of in2 scaled by that row's elements, four
+    // lanes at once: the same products added in the same order as element by element, so the
+    // same floats. Every row is computed before any is stored, as out may be an input.
+    typedef int LaneIndex4 __attribute__((vector_size(16)));
+    VecLanes4 a[4];
+    VecLanes4 b[4];
+    std::memcpy(a, in1, sizeof(a));
+    std::memcpy(b, in2, sizeof(b));
+    VecLanes4 rows[4];
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j)
-            t[i][j] = in1[i][0] * in2[0][j] + in1[i][1] * in2[1][j] + in1[i][2] * in2[2][j] + in1[i][3] * in2[3][j];
+        const VecLanes4 a0 = __builtin_shuffle(a[i], LaneIndex4{0, 0, 0, 0});
+        const VecLanes4 a1 = __builtin_shuffle(a[i], LaneIndex4{1, 1, 1, 1});
+        const VecLanes4 a2 = __builtin_shuffle(a[i], LaneIndex4{2, 2, 2, 2});
+        const VecLanes4 a3 = __builtin_shuffle(a[i], LaneIndex4{3, 3, 3, 3});
+        rows[i] = ((a0 * b[0] + a1 * b[1]) + a2 * b[2]) + a3 * b[3];
     }
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j)
-            out[i][j] = t[i][j];
-    }
+    std::memcpy(out, rows, sizeof(rows));
 }
 void Mat4x4TransformVec4(const vec4_t v, const mat4x4_t m, vec4_t out);    // aligned matrix
 void Mat4x4Inverse(const mat4x4_t in, mat4x4_t out);                       // aligned

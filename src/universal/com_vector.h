@@ -3,6 +3,7 @@
 // forward, left, up; angles are degrees (pitch, yaw, roll) with positive pitch looking down.
 #include <cmath>
 #include <cstdint>
+#include <xmmintrin.h>
 
 #include "universal/q_shared.h"
 
@@ -118,9 +119,11 @@ inline float Vec3LengthSq(const vec3_t v)
     return v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
 }
 
+// The square root instruction itself: the same result as std::sqrt, without the library's
+// error-number path for negative input, which a sum of squares never is.
 inline float Vec3Length(const vec3_t v)
 {
-    return std::sqrt(Vec3LengthSq(v));
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(Vec3LengthSq(v))));
 }
 
 // The squared distance of two points' x and y (a 2D or 3D point each).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "math_test_support.h"
 
@@ -204,6 +205,32 @@ TEST(ComMatrix4x4, RowVectorArithmetic)
     MathAssertCapture asserts;
     Mat4x4Identity(unaligned);
     EXPECT_EQ(1, asserts.Count());
+}
+
+// The packed product gives the floats of the element-by-element sums, in that order, also when
+// the result overwrites either input.
+TEST(ComMatrix4x4, MultiplyMatchesTheElementSumsAlsoInPlace)
+{
+    alignas(16) const mat4x4_t a = {
+        {0.1f, -2.5f, 3.3f, 1e-3f}, {7.0f, 0.3f, -0.7f, 2.0f}, {1e5f, 1.5f, -1e-4f, 0.9f}, {-3.0f, 4.0f, 0.2f, 1.0f}};
+    alignas(16) const mat4x4_t b = {
+        {0.7f, 1.1f, -9.0f, 0.0f}, {3e-3f, -0.6f, 2.2f, 1.0f}, {5.5f, 1e4f, 0.25f, -1.0f}, {0.3f, -0.3f, 8.0f, 1.0f}};
+    float expected[4][4];
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j)
+            expected[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j] + a[i][3] * b[3][j];
+    }
+    alignas(16) mat4x4_t product;
+    Mat4x4Multiply(a, b, product);
+    alignas(16) mat4x4_t left;
+    alignas(16) mat4x4_t right;
+    std::memcpy(left, a, sizeof(left));
+    std::memcpy(right, b, sizeof(right));
+    Mat4x4Multiply(left, b, left);
+    Mat4x4Multiply(a, right, right);
+    EXPECT_EQ(0, std::memcmp(expected, product, sizeof(expected)));
+    EXPECT_EQ(0, std::memcmp(expected, left, sizeof(expected)));
+    EXPECT_EQ(0, std::memcmp(expected, right, sizeof(expected)));
 }
 
 TEST(ComMatrix4x4, RotationAndView)
