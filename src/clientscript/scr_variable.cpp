@@ -121,11 +121,14 @@ cmd_function_t s_findCyclesCmd;
 
 } // namespace
 
-// The development record's arrays when it is attached: always the instance's own fixed pools
-// (Scr_EnableVarDebug), reached at their fixed addresses.
-[[gnu::always_inline]] static inline ScriptVarDebugPools *AttachedDebugPools(scriptInstance_t inst)
+// The development record's arrays: the instance's own fixed pools, reached at their fixed
+// addresses. The store writes them whether the record is attached or not: what reads them does so
+// only through gScrVarDebugPub, that is while attached, and the record is attached again only by
+// the initialisation, which clears it with the pools. Writes while detached are never seen, and
+// the store's steps need no test of the attachment.
+[[gnu::always_inline]] static inline ScriptVarDebugPools *DebugPools(scriptInstance_t inst)
 {
-    return gScrVarDebugPub[inst] ? &s_scriptVarDebugPools[inst] : nullptr;
+    return &s_scriptVarDebugPools[inst];
 }
 
 static ObjectVariableValue *Obj(scriptInstance_t inst, unsigned int id)
@@ -368,9 +371,10 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[entry->value.f.next].value.f.prev = entry->value.f.prev;
     ++gScrVarPub[inst].numScriptValues;
     ++gScrVarPub[inst].totalObjectRefCount;
-    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
+    {
         // Every build keeps the leak counts; their own consistency on each make, free and
         // reference is checked in checking builds (a leak still shows in the counts).
+        ScriptVarDebugPools *debug = DebugPools(inst);
         if (VAR_CHECKING_BUILD)
             ASSERT(!debug->childLeakCount[id]);
         debug->childLeakCount[id] = 1;
@@ -397,7 +401,8 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[0].value.f.next = static_cast<uint16_t>(id);
     --gScrVarPub[inst].numScriptValues;
     --gScrVarPub[inst].totalObjectRefCount;
-    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
+    {
+        ScriptVarDebugPools *debug = DebugPools(inst);
         if (VAR_CHECKING_BUILD)
             ASSERT(debug->childLeakCount[id] == 1);
         debug->childLeakCount[id] = 0;
@@ -427,7 +432,8 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[entry->u.f.next].u.f.prev = entry->u.f.prev;
     ++gScrVarPub[inst].numScriptObjects;
     ++gScrVarPub[inst].totalObjectRefCount;
-    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
+    {
+        ScriptVarDebugPools *debug = DebugPools(inst);
         if (VAR_CHECKING_BUILD)
             ASSERT(!debug->objectLeakCount[id]);
         debug->objectLeakCount[id] = 1;
@@ -457,7 +463,8 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[0].u.f.next = static_cast<uint16_t>(id);
     --gScrVarPub[inst].numScriptObjects;
     --gScrVarPub[inst].totalObjectRefCount;
-    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
+    {
+        ScriptVarDebugPools *debug = DebugPools(inst);
         if (VAR_CHECKING_BUILD)
             ASSERT_MSG(!debug->objectLeakCount[id], "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
         debug->objectLeakCount[id] = 0;
@@ -1269,7 +1276,8 @@ int Scr_GetNumScriptObjects(scriptInstance_t inst)
         Scr_TerminalError(inst, "exceeded maximum number of references to a script object");
     ++entry->u.o.refCount;
     ++gScrVarPub[inst].totalObjectRefCount;
-    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
+    {
+        ScriptVarDebugPools *debug = DebugPools(inst);
         if (VAR_CHECKING_BUILD)
             ASSERT(debug->objectLeakCount[id]);
         ++debug->objectLeakCount[id];
@@ -1283,11 +1291,10 @@ void Scr_AddRefToObject(scriptInstance_t inst, unsigned int id)
 
 static inline void DropDebugCount(scriptInstance_t inst, unsigned int id)
 {
-    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
-        if (VAR_CHECKING_BUILD)
-            ASSERT_MSG(debug->objectLeakCount[id] > 0, "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
-        --debug->objectLeakCount[id];
-    }
+    ScriptVarDebugPools *debug = DebugPools(inst);
+    if (VAR_CHECKING_BUILD)
+        ASSERT_MSG(debug->objectLeakCount[id] > 0, "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
+    --debug->objectLeakCount[id];
 }
 
 // Removes every child under an extra reference, so a child leading back to the object cannot

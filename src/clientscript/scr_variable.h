@@ -345,7 +345,8 @@ void Scr_AllocGameVariable(scriptInstance_t inst);
 void Scr_FreeGameVariable(scriptInstance_t inst, bool complete);
 void Scr_ClearErrorMessage(scriptInstance_t inst);
 // The development record of the store: attached when the store initialises, detached after an
-// error report and by the leak report, so that its records stop.
+// error report and by the leak report, so that nothing reads it any more (the store keeps
+// writing its arrays, which only the next initialisation attaches again, cleared).
 void Scr_EnableVarDebug(scriptInstance_t inst);
 void Scr_DisableVarDebug(scriptInstance_t inst);
 void Scr_GetChecksum(scriptInstance_t inst, uint32_t *checksum);
