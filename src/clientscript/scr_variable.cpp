@@ -1401,8 +1401,19 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
     entry->w = (entry->w & ~VAR_TYPE_MASK) | VAR_DEAD_THREAD;
 }
 
+// Whether a value of the type holds a reference (objects, strings, localized strings and
+// vectors, the types 1..4).
+[[gnu::always_inline]] static inline bool HoldsReference(int type)
+{
+    static_assert(VAR_STRING == VAR_POINTER + 1 && VAR_LOCALIZED_STRING == VAR_POINTER + 2 &&
+                  VAR_VECTOR == VAR_POINTER + 3);
+    return static_cast<unsigned int>(type - VAR_POINTER) <= VAR_VECTOR - VAR_POINTER;
+}
+
 // RemoveAllChildren of a thread object (its locals), which is no array: each child leaves the
 // hash chain of its name under this parent, and the steps of the array's bookkeeping are left out.
+// A local whose value holds no reference is freed at once; the others are freed, as everywhere,
+// after their value's release (which may free more entries first).
 [[gnu::always_inline]] static inline void RemoveThreadChildrenIn(scriptInstance_t inst, unsigned int parentId)
 {
     unsigned int id = DetachChildren(inst, parentId);
@@ -1413,15 +1424,18 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
             ASSERT(entry->parentId == parentId);
         UnlinkFromHashOf(inst, parentId, id);
         const VariableValue value = ChildValue(entry);
-        entry->type = VAR_UNDEFINED;
         entry->parentId = 0;
-        Scr_RemoveRefToValue(inst, &value);
+        if (HoldsReference(value.type)) {
+            entry->type = VAR_UNDEFINED;
+            Scr_RemoveRefToValue(inst, &value);
+        }
         FreeChildEntry(inst, id);
         id = next;
     }
 }
 
-[[gnu::always_inline]] static inline void KillThreadIn(scriptInstance_t inst, unsigned int parentId)
+// removeRef: then drops the caller's reference to the thread (Scr_RemoveRefToObject).
+[[gnu::always_inline]] static inline void KillThreadIn(scriptInstance_t inst, unsigned int parentId, bool removeRef)
 {
     // The steps of clearing the thread, inline: every script call ends here.
     {
@@ -1453,18 +1467,26 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
         RemoveObjectVariable(inst, pauseArrayId, parentId);
     }
     ObjectVariableValue *entry = Obj(inst, parentId);
-    entry->w = (entry->w & ~VAR_TYPE_MASK) | VAR_DEAD_THREAD;
+    const uint32_t w = entry->w;
+    if (removeRef && !entry->u.o.refCount && !(w & VAR_STAT_HAS_CHILDREN)) {
+        // The caller's reference was the last: the thread is freed without being marked dead.
+        DropDebugCount(inst, parentId);
+        FreeObjectEntry(inst, parentId);
+        return;
+    }
+    entry->w = (w & ~VAR_TYPE_MASK) | VAR_DEAD_THREAD;
+    if (removeRef)
+        RemoveRefToObjectIn(inst, parentId, true);
 }
 
 void Scr_KillThread(scriptInstance_t inst, unsigned int parentId)
 {
-    VAR_FOR_INSTANCE(KillThreadIn, inst, parentId);
+    VAR_FOR_INSTANCE(KillThreadIn, inst, parentId, false);
 }
 
 [[gnu::always_inline]] static inline void KillThreadAndRemoveRefIn(scriptInstance_t inst, unsigned int parentId)
 {
-    KillThreadIn(inst, parentId);
-    RemoveRefToObjectIn(inst, parentId, true);
+    KillThreadIn(inst, parentId, true);
 }
 
 void Scr_KillThreadAndRemoveRef(scriptInstance_t inst, unsigned int parentId)
