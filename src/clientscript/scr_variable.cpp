@@ -387,11 +387,13 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     return id;
 }
 
-[[gnu::always_inline]] static inline void FreeChildEntry(scriptInstance_t inst, unsigned int id)
+// known: the caller has just seen the entry in use.
+[[gnu::always_inline]] static inline void FreeChildEntry(scriptInstance_t inst, unsigned int id, bool known = false)
 {
     ChildVariableValue *pool = s_scriptVarPools[inst].childVariableValue;
     ChildVariableValue *entry = &pool[id];
-    ASSERT(entry->type != VAR_FREE);
+    if (!known || VAR_CHECKING_BUILD)
+        ASSERT(entry->type != VAR_FREE);
     entry->type = VAR_FREE;
     s_scriptVarPools[inst].childFree[id] = 1;
     const uint16_t next = pool[0].value.f.next;
@@ -448,12 +450,15 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     return id;
 }
 
-[[gnu::always_inline]] static inline void FreeObjectEntry(scriptInstance_t inst, unsigned int id)
+// known: the caller has just seen the entry in use and without children.
+[[gnu::always_inline]] static inline void FreeObjectEntry(scriptInstance_t inst, unsigned int id, bool known = false)
 {
     ObjectVariableValue *pool = s_scriptVarPools[inst].objectVariableValue;
     ObjectVariableValue *entry = &pool[id];
-    ASSERT(ObjType(entry) != VAR_FREE);
-    ASSERT(!(entry->w & VAR_STAT_HAS_CHILDREN));
+    if (!known || VAR_CHECKING_BUILD) {
+        ASSERT(ObjType(entry) != VAR_FREE);
+        ASSERT(!(entry->w & VAR_STAT_HAS_CHILDREN));
+    }
     entry->w = VAR_FREE;
     s_scriptVarPools[inst].objectFree[id] = 1;
     const uint16_t next = pool[0].u.f.next;
@@ -1429,7 +1434,8 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
             entry->type = VAR_UNDEFINED;
             Scr_RemoveRefToValue(inst, &value);
         }
-        FreeChildEntry(inst, id);
+        // Taken from the thread's list, which holds no free entry, and reached by nothing else.
+        FreeChildEntry(inst, id, true);
         id = next;
     }
 }
@@ -1471,7 +1477,7 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
     if (removeRef && !entry->u.o.refCount && !(w & VAR_STAT_HAS_CHILDREN)) {
         // The caller's reference was the last: the thread is freed without being marked dead.
         DropDebugCount(inst, parentId);
-        FreeObjectEntry(inst, parentId);
+        FreeObjectEntry(inst, parentId, true);
         return;
     }
     entry->w = (w & ~VAR_TYPE_MASK) | VAR_DEAD_THREAD;
