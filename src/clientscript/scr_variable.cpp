@@ -122,10 +122,11 @@ cmd_function_t s_findCyclesCmd;
 } // namespace
 
 // The development record's arrays: the instance's own fixed pools, reached at their fixed
-// addresses. The store writes them whether the record is attached or not: what reads them does so
-// only through gScrVarDebugPub, that is while attached, and the record is attached again only by
-// the initialisation, which clears it with the pools. Writes while detached are never seen, and
-// the store's steps need no test of the attachment.
+// addresses. The store writes the usage labels whether the record is attached or not: what reads
+// them does so only through gScrVarDebugPub, that is while attached, and the record is attached
+// again only by the initialisation, which clears it with the pools. Writes while detached are
+// never seen, and the store's steps need no test of the attachment. The leak counts are taken
+// from the pools when the leak report reads them (Scr_CountVarLeaks).
 [[gnu::always_inline]] static inline ScriptVarDebugPools *DebugPools(scriptInstance_t inst)
 {
     return &s_scriptVarDebugPools[inst];
@@ -371,15 +372,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[entry->value.f.next].value.f.prev = entry->value.f.prev;
     ++gScrVarPub[inst].numScriptValues;
     ++gScrVarPub[inst].totalObjectRefCount;
-    {
-        // Every build keeps the leak counts; their own consistency on each make, free and
-        // reference is checked in checking builds (a leak still shows in the counts).
-        ScriptVarDebugPools *debug = DebugPools(inst);
-        if (VAR_CHECKING_BUILD)
-            ASSERT(!debug->childLeakCount[id]);
-        debug->childLeakCount[id] = 1;
-        debug->childVarUsage[id] = UsageLabel(inst);
-    }
+    DebugPools(inst)->childVarUsage[id] = UsageLabel(inst);
     if (clear) {
         entry->type = VAR_UNDEFINED;
         entry->value.u.intValue = 0;
@@ -403,13 +396,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[0].value.f.next = static_cast<uint16_t>(id);
     --gScrVarPub[inst].numScriptValues;
     --gScrVarPub[inst].totalObjectRefCount;
-    {
-        ScriptVarDebugPools *debug = DebugPools(inst);
-        if (VAR_CHECKING_BUILD)
-            ASSERT(debug->childLeakCount[id] == 1);
-        debug->childLeakCount[id] = 0;
-        debug->childVarUsage[id] = nullptr;
-    }
+    DebugPools(inst)->childVarUsage[id] = nullptr;
 }
 
 [[gnu::always_inline]] static inline unsigned int AllocVariableObjectEntry(scriptInstance_t inst, uint32_t w)
@@ -434,13 +421,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[entry->u.f.next].u.f.prev = entry->u.f.prev;
     ++gScrVarPub[inst].numScriptObjects;
     ++gScrVarPub[inst].totalObjectRefCount;
-    {
-        ScriptVarDebugPools *debug = DebugPools(inst);
-        if (VAR_CHECKING_BUILD)
-            ASSERT(!debug->objectLeakCount[id]);
-        debug->objectLeakCount[id] = 1;
-        debug->objectVarUsage[id] = UsageLabel(inst);
-    }
+    DebugPools(inst)->objectVarUsage[id] = UsageLabel(inst);
     entry->u.o.refCount = 0;
     entry->u.o.u.size = 0;
     entry->w = w;
@@ -468,13 +449,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[0].u.f.next = static_cast<uint16_t>(id);
     --gScrVarPub[inst].numScriptObjects;
     --gScrVarPub[inst].totalObjectRefCount;
-    {
-        ScriptVarDebugPools *debug = DebugPools(inst);
-        if (VAR_CHECKING_BUILD)
-            ASSERT_MSG(!debug->objectLeakCount[id], "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
-        debug->objectLeakCount[id] = 0;
-        debug->objectVarUsage[id] = nullptr;
-    }
+    DebugPools(inst)->objectVarUsage[id] = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1281,25 +1256,11 @@ int Scr_GetNumScriptObjects(scriptInstance_t inst)
         Scr_TerminalError(inst, "exceeded maximum number of references to a script object");
     ++entry->u.o.refCount;
     ++gScrVarPub[inst].totalObjectRefCount;
-    {
-        ScriptVarDebugPools *debug = DebugPools(inst);
-        if (VAR_CHECKING_BUILD)
-            ASSERT(debug->objectLeakCount[id]);
-        ++debug->objectLeakCount[id];
-    }
 }
 
 void Scr_AddRefToObject(scriptInstance_t inst, unsigned int id)
 {
     VAR_FOR_INSTANCE(AddRefToObjectIn, inst, id);
-}
-
-static inline void DropDebugCount(scriptInstance_t inst, unsigned int id)
-{
-    ScriptVarDebugPools *debug = DebugPools(inst);
-    if (VAR_CHECKING_BUILD)
-        ASSERT_MSG(debug->objectLeakCount[id] > 0, "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
-    --debug->objectLeakCount[id];
 }
 
 // Removes every child under an extra reference, so a child leading back to the object cannot
@@ -1316,7 +1277,6 @@ void RemoveRefToEmptyObject(scriptInstance_t inst, unsigned int id)
     AssertValidObject(inst, id);
     ObjectVariableValue *entry = Obj(inst, id);
     ASSERT(!(entry->w & VAR_STAT_HAS_CHILDREN));
-    DropDebugCount(inst, id);
     if (!entry->u.o.refCount) {
         FreeObjectEntry(inst, id);
         return;
@@ -1334,12 +1294,10 @@ void RemoveRefToEmptyObject(scriptInstance_t inst, unsigned int id)
     if (!entry->u.o.refCount) {
         if (entry->w & VAR_STAT_HAS_CHILDREN)
             ClearObjectInternal(inst, id);
-        DropDebugCount(inst, id);
         FreeObjectEntry(inst, id);
         return;
     }
     --gScrVarPub[inst].totalObjectRefCount;
-    DropDebugCount(inst, id);
     if (--entry->u.o.refCount)
         return;
     if (ObjType(entry) != VAR_ENTITY || (entry->w & VAR_STAT_HAS_CHILDREN))
@@ -1476,7 +1434,6 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
     const uint32_t w = entry->w;
     if (removeRef && !entry->u.o.refCount && !(w & VAR_STAT_HAS_CHILDREN)) {
         // The caller's reference was the last: the thread is freed without being marked dead.
-        DropDebugCount(inst, parentId);
         FreeObjectEntry(inst, parentId, true);
         return;
     }
@@ -1623,6 +1580,25 @@ void Scr_EnableVarDebug(scriptInstance_t inst)
     debug->objectLeakCount = debugPools->objectLeakCount;
     debug->childLeakCount = debugPools->childLeakCount;
     gScrVarDebugPub[inst] = debug;
+}
+
+// A running count would be the same: every entry made counts one and every reference to an
+// object one more, every reference dropped and entry freed one less.
+void Scr_CountVarLeaks(scriptInstance_t inst)
+{
+    if (!gScrVarDebugPub[inst])
+        return;
+    ScriptVarDebugPools *debug = DebugPools(inst);
+    const ScriptVarPools *pools = &s_scriptVarPools[inst];
+    const int parentSize = VARIABLELIST_PARENT_SIZE(inst);
+    debug->objectLeakCount[0] = 0;
+    for (int id = 1; id < parentSize; ++id)
+        debug->objectLeakCount[id] =
+            ObjType(&pools->objectVariableValue[id]) == VAR_FREE ? 0 : pools->objectVariableValue[id].u.o.refCount + 1;
+    const int childSize = VARIABLELIST_CHILD_SIZE(inst);
+    debug->childLeakCount[0] = 0;
+    for (int id = 1; id < childSize; ++id)
+        debug->childLeakCount[id] = pools->childVariableValue[id].type == VAR_FREE ? 0 : 1;
 }
 
 void Scr_DisableVarDebug(scriptInstance_t inst)
