@@ -487,6 +487,7 @@ void Scr_CheckLeaks(scriptInstance_t inst)
         ASSERT(!pub.ext_threadcount);
     }
     if (const scrVarDebugPub_t *debug = gScrVarDebugPub[inst]) {
+        Scr_CountVarLeaks(inst);
         const bool leaked = ReportLeakCounts(inst, *debug);
         ASSERT_MSG(!(leaked && checked), "leak");
         (void)leaked;

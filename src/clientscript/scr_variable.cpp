@@ -121,11 +121,15 @@ cmd_function_t s_findCyclesCmd;
 
 } // namespace
 
-// The development record's arrays when it is attached: always the instance's own fixed pools
-// (Scr_EnableVarDebug), reached at their fixed addresses.
-[[gnu::always_inline]] static inline ScriptVarDebugPools *AttachedDebugPools(scriptInstance_t inst)
+// The development record's arrays: the instance's own fixed pools, reached at their fixed
+// addresses. The store writes the usage labels whether the record is attached or not: what reads
+// them does so only through gScrVarDebugPub, that is while attached, and the record is attached
+// again only by the initialisation, which clears it with the pools. Writes while detached are
+// never seen, and the store's steps need no test of the attachment. The leak counts are taken
+// from the pools when the leak report reads them (Scr_CountVarLeaks).
+[[gnu::always_inline]] static inline ScriptVarDebugPools *DebugPools(scriptInstance_t inst)
 {
-    return gScrVarDebugPub[inst] ? &s_scriptVarDebugPools[inst] : nullptr;
+    return &s_scriptVarDebugPools[inst];
 }
 
 static ObjectVariableValue *Obj(scriptInstance_t inst, unsigned int id)
@@ -368,14 +372,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[entry->value.f.next].value.f.prev = entry->value.f.prev;
     ++gScrVarPub[inst].numScriptValues;
     ++gScrVarPub[inst].totalObjectRefCount;
-    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
-        // Every build keeps the leak counts; their own consistency on each make, free and
-        // reference is checked in checking builds (a leak still shows in the counts).
-        if (VAR_CHECKING_BUILD)
-            ASSERT(!debug->childLeakCount[id]);
-        debug->childLeakCount[id] = 1;
-        debug->childVarUsage[id] = UsageLabel(inst);
-    }
+    DebugPools(inst)->childVarUsage[id] = UsageLabel(inst);
     if (clear) {
         entry->type = VAR_UNDEFINED;
         entry->value.u.intValue = 0;
@@ -383,11 +380,13 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     return id;
 }
 
-[[gnu::always_inline]] static inline void FreeChildEntry(scriptInstance_t inst, unsigned int id)
+// known: the caller has just seen the entry in use.
+[[gnu::always_inline]] static inline void FreeChildEntry(scriptInstance_t inst, unsigned int id, bool known = false)
 {
     ChildVariableValue *pool = s_scriptVarPools[inst].childVariableValue;
     ChildVariableValue *entry = &pool[id];
-    ASSERT(entry->type != VAR_FREE);
+    if (!known || VAR_CHECKING_BUILD)
+        ASSERT(entry->type != VAR_FREE);
     entry->type = VAR_FREE;
     s_scriptVarPools[inst].childFree[id] = 1;
     const uint16_t next = pool[0].value.f.next;
@@ -397,12 +396,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[0].value.f.next = static_cast<uint16_t>(id);
     --gScrVarPub[inst].numScriptValues;
     --gScrVarPub[inst].totalObjectRefCount;
-    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
-        if (VAR_CHECKING_BUILD)
-            ASSERT(debug->childLeakCount[id] == 1);
-        debug->childLeakCount[id] = 0;
-        debug->childVarUsage[id] = nullptr;
-    }
+    DebugPools(inst)->childVarUsage[id] = nullptr;
 }
 
 [[gnu::always_inline]] static inline unsigned int AllocVariableObjectEntry(scriptInstance_t inst, uint32_t w)
@@ -427,12 +421,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[entry->u.f.next].u.f.prev = entry->u.f.prev;
     ++gScrVarPub[inst].numScriptObjects;
     ++gScrVarPub[inst].totalObjectRefCount;
-    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
-        if (VAR_CHECKING_BUILD)
-            ASSERT(!debug->objectLeakCount[id]);
-        debug->objectLeakCount[id] = 1;
-        debug->objectVarUsage[id] = UsageLabel(inst);
-    }
+    DebugPools(inst)->objectVarUsage[id] = UsageLabel(inst);
     entry->u.o.refCount = 0;
     entry->u.o.u.size = 0;
     entry->w = w;
@@ -442,12 +431,15 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     return id;
 }
 
-[[gnu::always_inline]] static inline void FreeObjectEntry(scriptInstance_t inst, unsigned int id)
+// known: the caller has just seen the entry in use and without children.
+[[gnu::always_inline]] static inline void FreeObjectEntry(scriptInstance_t inst, unsigned int id, bool known = false)
 {
     ObjectVariableValue *pool = s_scriptVarPools[inst].objectVariableValue;
     ObjectVariableValue *entry = &pool[id];
-    ASSERT(ObjType(entry) != VAR_FREE);
-    ASSERT(!(entry->w & VAR_STAT_HAS_CHILDREN));
+    if (!known || VAR_CHECKING_BUILD) {
+        ASSERT(ObjType(entry) != VAR_FREE);
+        ASSERT(!(entry->w & VAR_STAT_HAS_CHILDREN));
+    }
     entry->w = VAR_FREE;
     s_scriptVarPools[inst].objectFree[id] = 1;
     const uint16_t next = pool[0].u.f.next;
@@ -457,12 +449,7 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     pool[0].u.f.next = static_cast<uint16_t>(id);
     --gScrVarPub[inst].numScriptObjects;
     --gScrVarPub[inst].totalObjectRefCount;
-    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
-        if (VAR_CHECKING_BUILD)
-            ASSERT_MSG(!debug->objectLeakCount[id], "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
-        debug->objectLeakCount[id] = 0;
-        debug->objectVarUsage[id] = nullptr;
-    }
+    DebugPools(inst)->objectVarUsage[id] = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1269,25 +1256,11 @@ int Scr_GetNumScriptObjects(scriptInstance_t inst)
         Scr_TerminalError(inst, "exceeded maximum number of references to a script object");
     ++entry->u.o.refCount;
     ++gScrVarPub[inst].totalObjectRefCount;
-    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
-        if (VAR_CHECKING_BUILD)
-            ASSERT(debug->objectLeakCount[id]);
-        ++debug->objectLeakCount[id];
-    }
 }
 
 void Scr_AddRefToObject(scriptInstance_t inst, unsigned int id)
 {
     VAR_FOR_INSTANCE(AddRefToObjectIn, inst, id);
-}
-
-static inline void DropDebugCount(scriptInstance_t inst, unsigned int id)
-{
-    if (ScriptVarDebugPools *debug = AttachedDebugPools(inst)) {
-        if (VAR_CHECKING_BUILD)
-            ASSERT_MSG(debug->objectLeakCount[id] > 0, "objectLeakCount[%u] = %d", id, debug->objectLeakCount[id]);
-        --debug->objectLeakCount[id];
-    }
 }
 
 // Removes every child under an extra reference, so a child leading back to the object cannot
@@ -1304,7 +1277,6 @@ void RemoveRefToEmptyObject(scriptInstance_t inst, unsigned int id)
     AssertValidObject(inst, id);
     ObjectVariableValue *entry = Obj(inst, id);
     ASSERT(!(entry->w & VAR_STAT_HAS_CHILDREN));
-    DropDebugCount(inst, id);
     if (!entry->u.o.refCount) {
         FreeObjectEntry(inst, id);
         return;
@@ -1322,12 +1294,10 @@ void RemoveRefToEmptyObject(scriptInstance_t inst, unsigned int id)
     if (!entry->u.o.refCount) {
         if (entry->w & VAR_STAT_HAS_CHILDREN)
             ClearObjectInternal(inst, id);
-        DropDebugCount(inst, id);
         FreeObjectEntry(inst, id);
         return;
     }
     --gScrVarPub[inst].totalObjectRefCount;
-    DropDebugCount(inst, id);
     if (--entry->u.o.refCount)
         return;
     if (ObjType(entry) != VAR_ENTITY || (entry->w & VAR_STAT_HAS_CHILDREN))
@@ -1394,8 +1364,19 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
     entry->w = (entry->w & ~VAR_TYPE_MASK) | VAR_DEAD_THREAD;
 }
 
+// Whether a value of the type holds a reference (objects, strings, localized strings and
+// vectors, the types 1..4).
+[[gnu::always_inline]] static inline bool HoldsReference(int type)
+{
+    static_assert(VAR_STRING == VAR_POINTER + 1 && VAR_LOCALIZED_STRING == VAR_POINTER + 2 &&
+                  VAR_VECTOR == VAR_POINTER + 3);
+    return static_cast<unsigned int>(type - VAR_POINTER) <= VAR_VECTOR - VAR_POINTER;
+}
+
 // RemoveAllChildren of a thread object (its locals), which is no array: each child leaves the
 // hash chain of its name under this parent, and the steps of the array's bookkeeping are left out.
+// A local whose value holds no reference is freed at once; the others are freed, as everywhere,
+// after their value's release (which may free more entries first).
 [[gnu::always_inline]] static inline void RemoveThreadChildrenIn(scriptInstance_t inst, unsigned int parentId)
 {
     unsigned int id = DetachChildren(inst, parentId);
@@ -1406,15 +1387,19 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
             ASSERT(entry->parentId == parentId);
         UnlinkFromHashOf(inst, parentId, id);
         const VariableValue value = ChildValue(entry);
-        entry->type = VAR_UNDEFINED;
         entry->parentId = 0;
-        Scr_RemoveRefToValue(inst, &value);
-        FreeChildEntry(inst, id);
+        if (HoldsReference(value.type)) {
+            entry->type = VAR_UNDEFINED;
+            Scr_RemoveRefToValue(inst, &value);
+        }
+        // Taken from the thread's list, which holds no free entry, and reached by nothing else.
+        FreeChildEntry(inst, id, true);
         id = next;
     }
 }
 
-[[gnu::always_inline]] static inline void KillThreadIn(scriptInstance_t inst, unsigned int parentId)
+// removeRef: then drops the caller's reference to the thread (Scr_RemoveRefToObject).
+[[gnu::always_inline]] static inline void KillThreadIn(scriptInstance_t inst, unsigned int parentId, bool removeRef)
 {
     // The steps of clearing the thread, inline: every script call ends here.
     {
@@ -1446,18 +1431,25 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
         RemoveObjectVariable(inst, pauseArrayId, parentId);
     }
     ObjectVariableValue *entry = Obj(inst, parentId);
-    entry->w = (entry->w & ~VAR_TYPE_MASK) | VAR_DEAD_THREAD;
+    const uint32_t w = entry->w;
+    if (removeRef && !entry->u.o.refCount && !(w & VAR_STAT_HAS_CHILDREN)) {
+        // The caller's reference was the last: the thread is freed without being marked dead.
+        FreeObjectEntry(inst, parentId, true);
+        return;
+    }
+    entry->w = (w & ~VAR_TYPE_MASK) | VAR_DEAD_THREAD;
+    if (removeRef)
+        RemoveRefToObjectIn(inst, parentId, true);
 }
 
 void Scr_KillThread(scriptInstance_t inst, unsigned int parentId)
 {
-    VAR_FOR_INSTANCE(KillThreadIn, inst, parentId);
+    VAR_FOR_INSTANCE(KillThreadIn, inst, parentId, false);
 }
 
 [[gnu::always_inline]] static inline void KillThreadAndRemoveRefIn(scriptInstance_t inst, unsigned int parentId)
 {
-    KillThreadIn(inst, parentId);
-    RemoveRefToObjectIn(inst, parentId, true);
+    KillThreadIn(inst, parentId, true);
 }
 
 void Scr_KillThreadAndRemoveRef(scriptInstance_t inst, unsigned int parentId)
@@ -1588,6 +1580,25 @@ void Scr_EnableVarDebug(scriptInstance_t inst)
     debug->objectLeakCount = debugPools->objectLeakCount;
     debug->childLeakCount = debugPools->childLeakCount;
     gScrVarDebugPub[inst] = debug;
+}
+
+// A running count would be the same: every entry made counts one and every reference to an
+// object one more, every reference dropped and entry freed one less.
+void Scr_CountVarLeaks(scriptInstance_t inst)
+{
+    if (!gScrVarDebugPub[inst])
+        return;
+    ScriptVarDebugPools *debug = DebugPools(inst);
+    const ScriptVarPools *pools = &s_scriptVarPools[inst];
+    const int parentSize = VARIABLELIST_PARENT_SIZE(inst);
+    debug->objectLeakCount[0] = 0;
+    for (int id = 1; id < parentSize; ++id)
+        debug->objectLeakCount[id] =
+            ObjType(&pools->objectVariableValue[id]) == VAR_FREE ? 0 : pools->objectVariableValue[id].u.o.refCount + 1;
+    const int childSize = VARIABLELIST_CHILD_SIZE(inst);
+    debug->childLeakCount[0] = 0;
+    for (int id = 1; id < childSize; ++id)
+        debug->childLeakCount[id] = pools->childVariableValue[id].type == VAR_FREE ? 0 : 1;
 }
 
 void Scr_DisableVarDebug(scriptInstance_t inst)

@@ -218,7 +218,8 @@ struct scrVarPub_t {
     int totalVectorRefCount;
 };
 
-// Development record: allocation labels and a second count of every object's holders.
+// Development record: allocation labels and the leak counts (every entry in use with its
+// holders), the latter filled by Scr_CountVarLeaks for the leak report.
 struct scrVarDebugPub_t {
     const char **objectVarUsage;
     const char **childVarUsage;
@@ -345,9 +346,13 @@ void Scr_AllocGameVariable(scriptInstance_t inst);
 void Scr_FreeGameVariable(scriptInstance_t inst, bool complete);
 void Scr_ClearErrorMessage(scriptInstance_t inst);
 // The development record of the store: attached when the store initialises, detached after an
-// error report and by the leak report, so that its records stop.
+// error report and by the leak report, so that nothing reads it any more (the store keeps
+// writing its arrays, which only the next initialisation attaches again, cleared).
 void Scr_EnableVarDebug(scriptInstance_t inst);
 void Scr_DisableVarDebug(scriptInstance_t inst);
+// While the record is attached, fills its leak counts from the pools: an object in use counts
+// its references plus one, a child in use one, a free entry none.
+void Scr_CountVarLeaks(scriptInstance_t inst);
 void Scr_GetChecksum(scriptInstance_t inst, uint32_t *checksum);
 
 // Reference counting and freeing

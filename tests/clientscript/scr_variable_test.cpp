@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "clientscript/scr_entity.h"
 #include "clientscript/scr_memorytree.h"
 #include "clientscript/scr_stringlist.h"
+#include "clientscript/scr_vardebug.h"
 #include "clientscript/scr_var_test_support.h"
 #include "clientscript/scr_variable.h"
 #include "clientscript/scr_vm.h"
@@ -415,6 +419,96 @@ TEST_F(ScrVariableStore, ThreadStatusWords)
     EXPECT_EQ(GetObjectType(kServer, thread), VAR_DEAD_THREAD);
     Scr_RemoveRefToObject(kServer, thread);
     Scr_RemoveRefToObject(kServer, level);
+}
+
+// The development record: every entry in use carries the label of the code that made it
+// ("UNKNOWN" outside script code) and a free one none; the leak report at shutdown lists each
+// object in use with its holders plus one and each child in use once, and once detached (after
+// an error or a report) nothing.
+TEST_F(ScrVariableStore, DevelopmentRecordLabelsEntriesAndReportsEveryLiveOne)
+{
+    ASSERT_NE(gScrStringDebugGlob, nullptr);
+    const scrVarDebugPub_t *debug = gScrVarDebugPub[kServer];
+    ASSERT_NE(debug, nullptr);
+    gScrVarPub[kServer].varUsagePos = "<record test>";
+    const unsigned int level = AllocObject(kServer);
+    const unsigned int held = AllocObject(kServer);
+    const unsigned int thread = AllocChildThread(kServer, level, AllocThread(kServer, level));
+    const unsigned int parentThread = GetParentLocalId(kServer, thread);
+    // Each thread holds its self.
+    Scr_AddRefToObject(kServer, level);
+    Scr_AddRefToObject(kServer, level);
+    Scr_AddRefToObject(kServer, held);
+    Scr_AddRefToObject(kServer, held);
+    const unsigned int local = GetNewVariable(kServer, thread, 5);
+    VariableValue toHeld = Pointer(held);
+    Scr_AddRefToObject(kServer, held);
+    SetVariableValue(kServer, local, &toHeld);
+    gScrVarPub[kServer].varUsagePos = nullptr;
+    const unsigned int unlabelled = GetNewVariable(kServer, level, 6);
+    const unsigned int gone = AllocObject(kServer);
+    Scr_RemoveRefToObject(kServer, gone);
+
+    EXPECT_STREQ(debug->objectVarUsage[held], "<record test>");
+    EXPECT_STREQ(debug->objectVarUsage[thread], "<record test>");
+    EXPECT_STREQ(debug->childVarUsage[local], "<record test>");
+    EXPECT_STREQ(debug->childVarUsage[unlabelled], "UNKNOWN");
+    EXPECT_EQ(debug->objectVarUsage[gone], nullptr);
+
+    const auto lines = [](const std::string &text, const char *from, const char *to) {
+        const size_t begin = text.find(from), end = text.find(to);
+        if (begin == std::string::npos || end == std::string::npos || end < begin)
+            return std::vector<std::string>{};
+        std::vector<std::string> out;
+        size_t at = begin + std::strlen(from);
+        while (at < end) {
+            const size_t nl = text.find('\n', at);
+            out.push_back(text.substr(at, nl - at));
+            at = nl + 1;
+        }
+        return out;
+    };
+    const auto line = [](unsigned int id, int count) { return std::to_string(id) + ", " + std::to_string(count); };
+    const auto has = [](const std::vector<std::string> &list, const std::string &entry) {
+        return std::find(list.begin(), list.end(), entry) != list.end();
+    };
+    gScrStringDebugGlob->ignoreLeaks = true;
+    std::string report;
+    {
+        CmdPrintCapture prints;
+        Scr_CheckLeaks(kServer);
+        report = prints.Text();
+    }
+    const std::vector<std::string> parents = lines(report, "parent leaks:\n", "child leaks:\n");
+    const std::vector<std::string> children = lines(report, "child leaks:\n", "\n\n");
+    EXPECT_EQ(static_cast<int>(parents.size()), gScrVarPub[kServer].numScriptObjects) << report;
+    EXPECT_EQ(static_cast<int>(children.size()), gScrVarPub[kServer].numScriptValues) << report;
+    // level: its two threads; held: two more and the local.
+    EXPECT_TRUE(has(parents, line(level, 3))) << report;
+    EXPECT_TRUE(has(parents, line(held, 4))) << report;
+    EXPECT_TRUE(has(parents, line(thread, 1))) << report;
+    EXPECT_TRUE(has(parents, line(parentThread, 1))) << report;
+    EXPECT_FALSE(has(parents, line(gone, 1))) << report;
+    EXPECT_TRUE(has(children, line(local, 1))) << report;
+    EXPECT_TRUE(has(children, line(unlabelled, 1))) << report;
+    EXPECT_EQ(gScrVarDebugPub[kServer], nullptr) << "the report detaches the record";
+    {
+        CmdPrintCapture prints;
+        Scr_CheckLeaks(kServer);
+        EXPECT_FALSE(prints.Saw("leaks:")) << prints.Text();
+    }
+    gScrStringDebugGlob->ignoreLeaks = false;
+
+    Scr_KillThread(kServer, thread);
+    Scr_RemoveRefToObject(kServer, thread);
+    Scr_KillThread(kServer, parentThread);
+    Scr_RemoveRefToObject(kServer, parentThread);
+    Scr_RemoveRefToObject(kServer, held);
+    Scr_RemoveRefToObject(kServer, held);
+    Scr_RemoveRefToObject(kServer, held);
+    Scr_RemoveRefToObject(kServer, level);
+    EXPECT_TRUE(IsObjectFree(kServer, held));
+    EXPECT_TRUE(IsObjectFree(kServer, level));
 }
 
 TEST_F(ScrRefCount, ClearingTheLastHolderFreesTheObjectAndReleasesItsChildren)
