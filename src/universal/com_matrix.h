@@ -65,17 +65,16 @@ inline void Mat4x4Multiply(const mat4x4_t in1, const mat4x4_t in2, mat4x4_t out)
     // Each row of the product is a sum of the rows of in2 scaled by that row's elements, four
     // lanes at once: the same products added in the same order as element by element, so the
     // same floats. Every row is computed before any is stored, as out may be an input.
-    typedef int LaneIndex4 __attribute__((vector_size(16)));
     VecLanes4 a[4];
     VecLanes4 b[4];
     std::memcpy(a, in1, sizeof(a));
     std::memcpy(b, in2, sizeof(b));
     VecLanes4 rows[4];
     for (int i = 0; i < 4; ++i) {
-        const VecLanes4 a0 = __builtin_shuffle(a[i], LaneIndex4{0, 0, 0, 0});
-        const VecLanes4 a1 = __builtin_shuffle(a[i], LaneIndex4{1, 1, 1, 1});
-        const VecLanes4 a2 = __builtin_shuffle(a[i], LaneIndex4{2, 2, 2, 2});
-        const VecLanes4 a3 = __builtin_shuffle(a[i], LaneIndex4{3, 3, 3, 3});
+        const VecLanes4 a0 = __builtin_shufflevector(a[i], a[i], 0, 0, 0, 0);
+        const VecLanes4 a1 = __builtin_shufflevector(a[i], a[i], 1, 1, 1, 1);
+        const VecLanes4 a2 = __builtin_shufflevector(a[i], a[i], 2, 2, 2, 2);
+        const VecLanes4 a3 = __builtin_shufflevector(a[i], a[i], 3, 3, 3, 3);
         rows[i] = ((a0 * b[0] + a1 * b[1]) + a2 * b[2]) + a3 * b[3];
     }
     std::memcpy(out, rows, sizeof(rows));
