@@ -497,6 +497,12 @@ static inline bool VM_IsFieldObject(scriptInstance_t inst, unsigned int id)
 }
 
 // The field reference names a live variable, or (0) the pending native field of a live entity.
+// An id of the child pool (0 is none).
+static inline bool VM_IsChildId(scriptInstance_t inst, unsigned int id)
+{
+    return id - 1 < static_cast<unsigned int>(VARIABLELIST_CHILD_SIZE(inst)) - 1;
+}
+
 static inline bool VM_IsFieldRef(scriptInstance_t inst, unsigned int id)
 {
     if (id) {
@@ -1208,7 +1214,7 @@ static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, co
         VM_INLINE_READS(2);                                                                                        \
         if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER) {                                             \
             const int a = top[-1].u.intValue, b = top->u.intValue;                                                 \
-            SetIntValue(top - 1, (result));                                                                        \
+            top[-1].u.intValue = (result);                                                                         \
         } else {                                                                                                   \
             VM_SYNC_AT(pos, top);                                                                                  \
             evaluate(inst, top - 1, top);                                                                          \
@@ -2433,15 +2439,19 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         VM_NEXT();
     VM_CASE(Assign) {
         VM_INLINE_READS(1);
+        // A plain value into a plain variable in place (which is then a valid field reference).
+        if (VM_IsChildId(inst, fieldValueId)) {
+            ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[fieldValueId];
+            if (IsPlainType(top->type) && IsPlainType(child.type)) {
+                child.type = static_cast<uint8_t>(top->type);
+                child.value.u = top->u;
+                --top;
+                VM_NEXT();
+            }
+        }
         if (!VM_IsFieldRef(inst, fieldValueId)) [[unlikely]]
             VM_INLINE_BAD_CODE("assignment to no variable");
         ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[fieldValueId];
-        if (fieldValueId && IsPlainType(top->type) && IsPlainType(child.type)) {
-            child.type = static_cast<uint8_t>(top->type);
-            child.value.u = top->u;
-            --top;
-            VM_NEXT();
-        }
         VM_SYNC_AT(pos, top);
         if (!fieldValueId) {
             Scr_RecordPlace(inst, pos);
@@ -2483,16 +2493,19 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
     op_IncDec: {
         if (top >= maxstack) [[unlikely]]
             VM_INLINE_BAD_CODE("value stack overflow");
+        // An int variable in place (which is then a valid field reference).
+        if (VM_IsChildId(inst, fieldValueId)) {
+            ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[fieldValueId];
+            if (child.type == VAR_INTEGER) {
+                if (opcode == OP_Inc)
+                    ++child.value.u.intValue;
+                else
+                    --child.value.u.intValue;
+                VM_NEXT();
+            }
+        }
         if (!VM_IsFieldRef(inst, fieldValueId)) [[unlikely]]
             VM_INLINE_BAD_CODE("assignment to no variable");
-        ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[fieldValueId];
-        if (fieldValueId && child.type == VAR_INTEGER) {
-            if (opcode == OP_Inc)
-                ++child.value.u.intValue;
-            else
-                --child.value.u.intValue;
-            VM_NEXT();
-        }
         VM_SYNC_AT(pos, top);
         VariableValue value = Scr_EvalVariableField(inst, fieldValueId);
         if (value.type != VAR_INTEGER) {
