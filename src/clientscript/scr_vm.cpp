@@ -1017,6 +1017,8 @@ unsigned int VM_Execute(scriptInstance_t inst)
     ++g_vmCallCount[inst];
     ++g_script_error_level[inst];
     ASSERT(g_script_error_level[inst] < SCR_ERROR_LEVEL_COUNT);
+    // The loop reads the stack's end at its fixed address.
+    ASSERT(vm.maxstack == &vm.stack[SCR_VM_STACK_SIZE - 1]);
 
     VmInvocation inv;
     inv.entryTime = Sys_Milliseconds();
@@ -2194,7 +2196,8 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
     unsigned int &fieldValueId = inv.fieldValueId;
     bool &fieldIsObjectOrArray = inv.fieldIsObjectOrArray;
     unsigned int *&localVars = vm.localVars;
-    VariableValue *const maxstack = vm.maxstack;
+    // vm.maxstack, at its fixed address: no register or stack slot holds it.
+    VariableValue *const maxstack = &vm.stack[SCR_VM_STACK_SIZE - 1];
     unsigned int *const lastLocal = &glob.localVarsStack[SCR_LOCAL_VARS_STACK_SIZE - 1];
 
     int opcode = 0;
