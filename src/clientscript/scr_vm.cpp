@@ -1177,7 +1177,7 @@ static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, co
     } while (0)
 #define VM_INLINE_READS(n)                                                                                         \
     do {                                                                                                           \
-        if (top - startTop < (n)) [[unlikely]]                                                                     \
+        if (top < startTop + (n)) [[unlikely]]                                                                     \
             VM_INLINE_BAD_CODE("value stack underflow");                                                           \
     } while (0)
 #define VM_INLINE_PUSH()                                                                                           \
