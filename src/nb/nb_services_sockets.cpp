@@ -243,6 +243,13 @@ int nbReceiveFrom(netadr_t *from, void *buffer, int size)
     }
 }
 
+int nbGetReceiveSocket()
+{
+    NetThreadLock lock;
+    const bdSocketRouter *router = nbGetRunningRouter();
+    return router && router->getSocket() ? router->getSocket()->getHandle() : -1;
+}
+
 void nbGetLocalCommonAddr(bdReference<bdCommonAddr> &localAddr)
 {
     NetThreadLock lock;

@@ -49,6 +49,8 @@ int nbSendTo(const void *data, int size, netadr_t to);
 // offline path-connection run. A datagram longer than size is cut and its full length returned.
 // Handshake, NAT traversal and QoS datagrams are handled on the way.
 int nbReceiveFrom(netadr_t *from, void *buffer, int size);
+// The descriptor nbReceiveFrom reads, so a wait can watch it; -1 while the router is not running.
+int nbGetReceiveSocket();
 
 // The local common address once the peer stack runs (null before).
 void nbGetLocalCommonAddr(bdReference<bdCommonAddr> &localAddr);

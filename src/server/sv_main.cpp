@@ -17,6 +17,7 @@
 #include "clientscript/scr_variable.h"
 #include "game/g_antilag.h"
 #include "game/g_bot.h"
+#include "game/g_dvars.h"
 #include "game/g_main.h"
 #include "game/g_mover.h"
 #include "game/g_services_frame.h"
@@ -340,12 +341,17 @@ void SV_CheckGameThread()
 
 // Server thread
 
+// Whether the server thread's last packet read reached the game socket: only then does its wait
+// watch that socket, since a datagram nobody reads would end every wait at once.
+static bool s_readGameSocket;
+
 void SV_ReceiveServerPackets()
 {
     ASSERT(Sys_IsServerThread());
     const int64_t start = Sys_GetPerformanceCounter();
     Sys_WaitAllowServerNetworkLoop();
     Sys_BeginServerNetwork();
+    s_readGameSocket = sv.allowPackets && Com_IsServerRunning() && !G_IsConnectingPaths();
     if (sv.allowPackets) {
         SV_BeginThreadOwnsGame();
         Com_ServerPacketEvent();
@@ -417,7 +423,8 @@ static bool SV_WaitForPacketsOrStart(int lastWake, int interval, bool assist)
         Sys_DrainServerWakeFd();
         if (Sys_WaitStartServer(0))
             return true;
-        NET_WaitForServerInput(std::max(lastWake + SV_FRAME_MSEC + interval - Sys_Milliseconds(), interval));
+        NET_WaitForServerInput(std::max(lastWake + SV_FRAME_MSEC + interval - Sys_Milliseconds(), interval),
+                               s_readGameSocket);
     }
     return SV_WaitForStart(lastWake + interval, assist);
 }

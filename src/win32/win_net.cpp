@@ -52,6 +52,9 @@ static bool s_winsockInitialized;
 static bool s_networkingEnabled;
 
 static thread_local int s_lastSocketError;
+// Set by a server wait that watched the game socket and saw it quiet; the next datagram read on
+// that thread has nothing to find and skips the socket.
+static thread_local bool s_gameSocketSeenQuiet;
 
 static uint32_t s_shimAddress; // network order
 static uint16_t s_shimPort;    // host order
@@ -491,6 +494,10 @@ bool NET_ReceiveDatagram(netadr_t *from, msg_t *msg)
     const bool shimRoad = Com_IsXenonClientPlatform();
     if ((shimRoad && !ip_socket) || G_IsConnectingPaths())
         return false;
+    if (s_gameSocketSeenQuiet) {
+        s_gameSocketSeenQuiet = false;
+        return false;
+    }
 
     int received;
     if (shimRoad) {
@@ -643,6 +650,15 @@ void NET_CheckSocketPoolTimeouts()
     }
 }
 
+static int PollDescriptors(pollfd *fds, int count, int msec)
+{
+    int ready;
+    do {
+        ready = poll(fds, static_cast<nfds_t>(count), msec);
+    } while (ready < 0 && errno == EINTR);
+    return ready;
+}
+
 // Up to msec for a datagram on the server's socket or input on the other descriptors (-1: none).
 // firstQuiet, when given, tells whether the poll succeeded and saw nothing on the first descriptor.
 static bool PollSocketAnd(int first, int second, int msec, bool *firstQuiet = nullptr)
@@ -656,10 +672,7 @@ static bool PollSocketAnd(int first, int second, int msec, bool *firstQuiet = nu
         if (other >= 0)
             fds[count++] = {other, POLLIN, 0};
     }
-    int ready;
-    do {
-        ready = poll(fds, static_cast<nfds_t>(count), msec);
-    } while (ready < 0 && errno == EINTR);
+    const int ready = PollDescriptors(fds, count, msec);
     if (firstQuiet)
         *firstQuiet = first >= 0 && ready >= 0 && !fds[firstIndex].revents;
     return ready > 0;
@@ -678,7 +691,21 @@ bool NET_Sleep(int msec)
     return true;
 }
 
-void NET_WaitForServerInput(int msec)
+bool NET_WaitForServerInput(int msec, bool watchGameSocket)
 {
-    PollSocketAnd(Sys_ServerWakeFd(), -1, msec);
+    const int gameSocket = !watchGameSocket ? -1 : Com_IsXenonClientPlatform() ? ip_socket : nbGetReceiveSocket();
+    pollfd fds[3];
+    int count = 0;
+    if (ip_socket > 0)
+        fds[count++] = {ip_socket, POLLIN, 0};
+    int gameIndex = gameSocket > 0 && gameSocket == ip_socket ? 0 : -1;
+    if (gameSocket > 0 && gameIndex < 0) {
+        gameIndex = count;
+        fds[count++] = {gameSocket, POLLIN, 0};
+    }
+    fds[count++] = {Sys_ServerWakeFd(), POLLIN, 0};
+    const int ready = PollDescriptors(fds, count, msec);
+    // Nothing there, not even a pending socket error: the read after this wait is spared.
+    s_gameSocketSeenQuiet = gameIndex >= 0 && ready >= 0 && !fds[gameIndex].revents;
+    return ready > 0;
 }

@@ -96,9 +96,11 @@ bool NET_GetPacket(netadr_t *from, msg_t *msg);
 // wake (Sys_WakeMainThread, which it drains), so an idle frame loop sleeps instead of polling.
 // Under a test clock it only looks. True when input waits or a wake came.
 bool NET_Sleep(int msec);
-// The server thread's wait between packet reads: up to msec for a datagram on the server's
-// socket or a server wake (Sys_ServerWakeFd, which it leaves readable), in real time even under
-// a test clock.
-void NET_WaitForServerInput(int msec);
+// The server thread's wait between packet reads: up to msec for a server wake (Sys_ServerWakeFd,
+// which it leaves readable) or, with watchGameSocket, a datagram on the socket NET_ReceiveDatagram
+// reads, in real time even under a test clock. When it saw that socket quiet, the next
+// NET_ReceiveDatagram on this thread returns false without reading (a datagram that came meanwhile
+// ends the next wait at once). True when a descriptor is ready.
+bool NET_WaitForServerInput(int msec, bool watchGameSocket);
 void NET_CheckSocketPoolTimeouts();
 const char *NET_ErrorString();

@@ -304,6 +304,40 @@ TEST_F(WinNetTest, RouterDropsWhatIsNotAGameDatagram)
     EXPECT_FALSE(peer.HasDatagram());
 }
 
+// The server thread sleeps on the game socket beside its wake descriptor. A datagram ends the
+// wait; one that came after a wait saw the socket quiet is neither lost nor left waiting: the
+// read right after that wait is spared, the next wait ends at once and its read gives it. An
+// unwatched socket ends no wait and spares no read.
+TEST_F(WinNetTest, AServerWaitOnTheGameSocketLosesNoDatagram)
+{
+    bdTestPeer peer(m_secID, m_key);
+    netadr_t peerAdr;
+    ASSERT_TRUE(ConnectPeer(peer, NS_CLIENT1, &peerAdr));
+    uint8_t buffer[2048];
+    msg_t msg;
+    netadr_t from;
+    auto read = [&] {
+        MSG_Init(&msg, buffer, sizeof(buffer));
+        return NET_ReceiveDatagram(&from, &msg);
+    };
+    Sys_DrainServerWakeFd();
+    EXPECT_FALSE(NET_WaitForServerInput(0, true));
+    ASSERT_TRUE(nbTest_PeerSend(peer, m_secID, GameDatagram(0x40, {1})));
+    ASSERT_TRUE(WaitReadable(RouterFd()));
+    EXPECT_FALSE(read()) << "the wait saw the socket quiet";
+    EXPECT_TRUE(NET_WaitForServerInput(10000, true));
+    ASSERT_TRUE(read());
+    EXPECT_EQ((Bytes{1}), Bytes(msg.data, msg.data + msg.cursize));
+    EXPECT_FALSE(read());
+
+    EXPECT_FALSE(NET_WaitForServerInput(0, false));
+    ASSERT_TRUE(nbTest_PeerSend(peer, m_secID, GameDatagram(0x40, {2})));
+    ASSERT_TRUE(WaitReadable(RouterFd()));
+    EXPECT_FALSE(NET_WaitForServerInput(0, false));
+    ASSERT_TRUE(read());
+    EXPECT_EQ((Bytes{2}), Bytes(msg.data, msg.data + msg.cursize));
+}
+
 TEST_F(WinNetTest, SendsThatCannotGoOutReportFailure)
 {
     bdTestPeer peer(m_secID, m_key);
