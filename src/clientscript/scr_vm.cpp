@@ -409,6 +409,8 @@ struct VmInvocation {
     // The code of the function the invocation last jumped in.
     const char *codeStart = nullptr;
     const char *codeEnd = nullptr;
+    // The opcode a breakpoint handed back, which the loop with the debugger's checks runs first.
+    int pendingOpcode = -1;
 };
 
 // The room a builtin call keeps above the top: the builtin's result, an array it builds, or the
@@ -418,6 +420,7 @@ constexpr int BUILTIN_STACK_ROOM = 32;
 enum VmExit : int {
     VM_EXIT_THREAD = 0,
     VM_EXIT_INTERPRETER = 1,
+    VM_EXIT_DEBUGGER = 2, // the debugger became active: its loop goes on from gFs
 };
 
 } // namespace
@@ -494,6 +497,12 @@ static inline bool VM_IsFieldObject(scriptInstance_t inst, unsigned int id)
 }
 
 // The field reference names a live variable, or (0) the pending native field of a live entity.
+// An id of the child pool (0 is none).
+static inline bool VM_IsChildId(scriptInstance_t inst, unsigned int id)
+{
+    return id - 1 < static_cast<unsigned int>(VARIABLELIST_CHILD_SIZE(inst)) - 1;
+}
+
 static inline bool VM_IsFieldRef(scriptInstance_t inst, unsigned int id)
 {
     if (id) {
@@ -983,7 +992,22 @@ void Scr_OpenFunctionProfile(scriptInstance_t inst, const char *pos, scrVmProfil
     ++record->callCount;
 }
 
-template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &inv);
+template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocation &inv);
+
+// One copy of the loop per instance: every table it touches is then at a fixed address. The copy
+// with the debugger's per-instruction checks runs while the debugger is active; the other hands
+// over to it before the next instruction once the debugger becomes active.
+static int VM_RunLoop(scriptInstance_t inst, VmInvocation &inv)
+{
+    const bool server = inst == SCRIPTINSTANCE_SERVER;
+    if (!g_scrDebuggerActive[inst]) {
+        const int exit = server ? VM_ExecuteLoop<SCRIPTINSTANCE_SERVER, false>(inv)
+                                : VM_ExecuteLoop<SCRIPTINSTANCE_CLIENT, false>(inv);
+        if (exit != VM_EXIT_DEBUGGER)
+            return exit;
+    }
+    return server ? VM_ExecuteLoop<SCRIPTINSTANCE_SERVER, true>(inv) : VM_ExecuteLoop<SCRIPTINSTANCE_CLIENT, true>(inv);
+}
 
 unsigned int VM_Execute(scriptInstance_t inst)
 {
@@ -993,6 +1017,8 @@ unsigned int VM_Execute(scriptInstance_t inst)
     ++g_vmCallCount[inst];
     ++g_script_error_level[inst];
     ASSERT(g_script_error_level[inst] < SCR_ERROR_LEVEL_COUNT);
+    // The loop reads the stack's end at its fixed address.
+    ASSERT(vm.maxstack == &vm.stack[SCR_VM_STACK_SIZE - 1]);
 
     VmInvocation inv;
     inv.entryTime = Sys_Milliseconds();
@@ -1001,9 +1027,7 @@ unsigned int VM_Execute(scriptInstance_t inst)
 
     for (;;) {
         try {
-            // One copy of the loop per instance: every table it touches is then at a fixed address.
-            const int exit = inst == SCRIPTINSTANCE_SERVER ? VM_ExecuteLoop<SCRIPTINSTANCE_SERVER>(inv)
-                                                           : VM_ExecuteLoop<SCRIPTINSTANCE_CLIENT>(inv);
+            const int exit = VM_RunLoop(inst, inv);
             --g_script_error_level[inst];
             ASSERT(g_script_error_level[inst] >= -1);
             --gOpcodeDepth[inst];
@@ -1073,35 +1097,7 @@ static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, co
     }
 }
 
-template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
-{
-    constexpr scriptInstance_t inst = Inst;
-    // The registers of the invocation live in this frame while the loop runs and go back to the
-    // caller when it ends, also when an error unwinds it.
-    VmInvocation inv = caller;
-    struct WriteBack {
-        VmInvocation &to;
-        const VmInvocation &from;
-        ~WriteBack() { to = from; }
-    } writeBack{caller, inv};
-    scrVmPub_t &vm = gScrVmPub[inst];
-    scrVmGlob_t &glob = gScrVmGlob[inst];
-    scrVarPub_t &pub = gScrVarPub[inst];
-    function_stack_t &fs = gFs[inst];
-    const int depth = gOpcodeDepth[inst];
-
-    const char *pos = fs.pos;
-    VariableValue *top = fs.top;
-    unsigned int localId = fs.localId;
-    int localVarCount = fs.localVarCount;
-    VariableValue *startTop = fs.startTop;
-    unsigned int &objectId = inv.objectId;
-    unsigned int &fieldValueId = inv.fieldValueId;
-    bool &fieldIsObjectOrArray = inv.fieldIsObjectOrArray;
-    unsigned int *&localVars = vm.localVars;
-    VariableValue *const maxstack = vm.maxstack;
-    unsigned int *const lastLocal = &glob.localVarsStack[SCR_LOCAL_VARS_STACK_SIZE - 1];
-
+// The steps the loop and the instructions run out of it share; they name the registers of both.
 // Refuses the instruction being executed.
 #define VM_BAD_CODE(what) VM_BadCode(inst, opcode, what)
 
@@ -1161,13 +1157,10 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
         fs.startTop = startTop;                                                                                    \
     } while (0)
 
-    // The opcode in hand stays in a register. Position, top, usage label and the opcode's history
-    // entry (read by the error recovery) are stored only before the instruction leaves the inline
-    // code: a call out, an error or a suspension. Nothing outside the loop reads them in between.
-    int opcode = 0;
-    int &history = g_opcodeHistory[inst][depth];
-
-// Stores them for the instruction whose opcode lies just before at, with its top t.
+// Position, top, usage label and the opcode's history entry (read by the error recovery) are
+// stored only before an instruction leaves the inline code: a call out, an error or a
+// suspension. Nothing outside the loop reads them in between. This stores them for the
+// instruction whose opcode lies just before at, with its top t.
 #define VM_SYNC_AT(at, t)                                                                                          \
     do {                                                                                                           \
         fs.pos = (at);                                                                                             \
@@ -1184,7 +1177,7 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
     } while (0)
 #define VM_INLINE_READS(n)                                                                                         \
     do {                                                                                                           \
-        if (top - startTop < (n)) [[unlikely]]                                                                     \
+        if (top < startTop + (n)) [[unlikely]]                                                                     \
             VM_INLINE_BAD_CODE("value stack underflow");                                                           \
     } while (0)
 #define VM_INLINE_PUSH()                                                                                           \
@@ -1210,9 +1203,12 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
             VM_SYNC_AT((from), top);                                                                               \
             VM_BAD_CODE("jump outside the function");                                                              \
         }                                                                                                          \
-        if (to < pos)                                                                                              \
+        const bool back = to < pos;                                                                                \
+        if (back)                                                                                                  \
             VM_CheckLongCall(inst, inv, pos);                                                                      \
         pos = to;                                                                                                  \
+        if (back)                                                                                                  \
+            VM_DEBUGGER_HANDOVER();                                                                                \
     } while (0)
 // An operator on two values: two ints in place, anything else (which may fail) by evaluate.
 #define VM_INLINE_INT_OPERATOR(result, evaluate)                                                                   \
@@ -1220,12 +1216,42 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
         VM_INLINE_READS(2);                                                                                        \
         if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER) {                                             \
             const int a = top[-1].u.intValue, b = top->u.intValue;                                                 \
-            SetIntValue(top - 1, (result));                                                                        \
+            top[-1].u.intValue = (result);                                                                         \
         } else {                                                                                                   \
             VM_SYNC_AT(pos, top);                                                                                  \
             evaluate(inst, top - 1, top);                                                                          \
         }                                                                                                          \
         --top;                                                                                                     \
+    } while (0)
+
+// The debugger becomes active only in the calls of the instructions run out of the loop and of
+// breakpoints (or on another thread). The loop without the debugger's checks looks after each of
+// those and at every backward jump, and hands over to the loop with them.
+#define VM_DEBUGGER_HANDOVER()                                                                                     \
+    do {                                                                                                           \
+        if (!Debug && g_scrDebuggerActive[inst]) [[unlikely]] {                                                    \
+            VM_SYNC();                                                                                             \
+            return VM_EXIT_DEBUGGER;                                                                               \
+        }                                                                                                          \
+    } while (0)
+
+// The label of an inline instruction of one opcode. The opcode is a constant from there on, so
+// no register keeps it.
+#define VM_CASE(name)                                                                                              \
+    op_##name:                                                                                                     \
+    opcode = OP_##name;
+// Counted in memory with one instruction: a register for the count would push position or top
+// out of theirs.
+#define VM_COUNT() asm("addl $1, %0" : "+m"(g_vmOpcodeCount[inst]))
+// The next instruction, dispatched in place; in checking builds and under the debugger after the
+// checks at the top of the loop.
+#define VM_NEXT()                                                                                                  \
+    do {                                                                                                           \
+        if constexpr (VM_CHECKING_BUILD || Debug)                                                                  \
+            goto checks;                                                                                           \
+        opcode = static_cast<uint8_t>(*pos++);                                                                     \
+        VM_COUNT();                                                                                                \
+        goto *dispatchTable[opcode];                                                                               \
     } while (0)
 
 // The frame's thread and local count are stored where they change, not per instruction.
@@ -1235,13 +1261,1111 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
         fs.localVarCount = localVarCount;                                                                          \
     } while (0)
 
+// An instruction run out of the loop hands back what the loop does next: the next instruction,
+// the end of the invocation, or (a breakpoint) the opcode to run in its place.
+enum VmOutOfLine : int {
+    VM_OUT_NEXT = -1,
+    VM_OUT_EXIT_THREAD = -2,
+    VM_OUT_EXIT_INTERPRETER = -3,
+};
+// The end of a thread that returned from its outermost function, run out of the loop.
+constexpr int VM_OP_THREAD_END = 256;
+
+// The instructions the loop does not run inline. The registers come from gFs, where the loop
+// stored them, and go back there.
+template <scriptInstance_t Inst, bool Debug>
+[[gnu::noinline]] static int VM_ExecuteOutOfLine(VmInvocation &inv, int opcode)
+{
+    constexpr scriptInstance_t inst = Inst;
+    scrVmPub_t &vm = gScrVmPub[inst];
+    scrVmGlob_t &glob = gScrVmGlob[inst];
+    scrVarPub_t &pub = gScrVarPub[inst];
+    function_stack_t &fs = gFs[inst];
+
+    const char *pos = fs.pos;
+    VariableValue *top = fs.top;
+    unsigned int localId = fs.localId;
+    int localVarCount = fs.localVarCount;
+    VariableValue *startTop = fs.startTop;
+    unsigned int &objectId = inv.objectId;
+    unsigned int &fieldValueId = inv.fieldValueId;
+    bool &fieldIsObjectOrArray = inv.fieldIsObjectOrArray;
+    unsigned int *&localVars = vm.localVars;
+    VariableValue *const maxstack = vm.maxstack;
+    unsigned int *const lastLocal = &glob.localVarsStack[SCR_LOCAL_VARS_STACK_SIZE - 1];
+
+    switch (opcode) {
+    case OP_PushString:
+    case OP_PushLocString: {
+        const unsigned int stringValue = ReadAligned<uint16_t>(pos);
+        VM_PUSH();
+        top->type = opcode == OP_PushString ? VAR_STRING : VAR_LOCALIZED_STRING;
+        top->u.stringValue = stringValue;
+        SL_AddRefToString(stringValue);
+        break;
+    }
+    case OP_PushVector:
+        pos = SkipAligned4(pos);
+        VM_PUSH();
+        top->type = VAR_VECTOR;
+        top->u.vectorValue = reinterpret_cast<const float *>(pos);
+        pos += 12;
+        break;
+    case OP_SelectLevel:
+        objectId = pub.levelId;
+        break;
+    case OP_SelectAnim:
+        objectId = pub.animId;
+        break;
+    case OP_PushSelf: {
+        const unsigned int self = Scr_GetSelf(inst, localId);
+        VM_PUSH();
+        PushObjectRef(inst, top, self);
+        break;
+    }
+    case OP_PushLevel:
+    case OP_PushAnim: {
+        const unsigned int id = opcode == OP_PushLevel ? pub.levelId : pub.animId;
+        VM_PUSH();
+        PushObjectRef(inst, top, id);
+        break;
+    }
+    case OP_PushGame:
+        VM_PUSH();
+        StoreEvaluated(top, Scr_EvalVariable(inst, pub.gameId));
+        break;
+    case OP_PushAnimation:
+        VM_PUSH();
+        top->type = VAR_ANIMATION;
+        top->u.animValue = ReadAligned<uint32_t>(pos);
+        break;
+    case OP_SelectGameRef:
+        fieldValueId = pub.gameId;
+        fieldIsObjectOrArray = false;
+        break;
+    case OP_PushFunction:
+        VM_PUSH();
+        top->type = VAR_FUNCTION;
+        top->u.codePosValue = ReadAligned<const char *>(pos);
+        break;
+    case OP_CreateLocal: {
+        const unsigned int name = ReadAligned<uint16_t>(pos);
+        if (localVars >= lastLocal)
+            VM_BAD_CODE("too many local variables");
+        *++localVars = GetNewVariable(inst, localId, name);
+        ++localVarCount;
+        fs.localVarCount = localVarCount;
+        break;
+    }
+    case OP_RemoveLocals: {
+        const int count = ReadU8(pos);
+        if (count > localVarCount)
+            VM_BAD_CODE("local variable index out of range");
+        localVarCount -= count;
+        localVars -= count;
+        for (int i = 0; i < count; ++i)
+            RemoveNextVariable(inst, localId);
+        fs.localVarCount = localVarCount;
+        break;
+    }
+    case OP_EvalArray:
+        VM_READS(2);
+        Scr_EvalArray(inst, top, top - 1);
+        --top;
+        break;
+    case OP_LocalArrayRef:
+        fieldValueId = VM_LOCAL_OPERAND();
+        fs.pos = pos;
+        goto array_ref;
+    case OP_ArrayRef:
+    array_ref : {
+        VM_READS(1);
+        VM_FIELD_REF();
+        const unsigned int arrayId = Scr_EvalArrayRef(inst, fieldValueId);
+        objectId = arrayId;
+        const unsigned int id = ArrayElementRef(inst, arrayId, top);
+        fieldValueId = id;
+        fieldIsObjectOrArray = true;
+        --top;
+        break;
+    }
+    case OP_ClearArrayEntry:
+        VM_READS(1);
+        VM_FIELD_REF();
+        Scr_ClearArray(inst, fieldValueId, top);
+        --top;
+        break;
+    case OP_PushEmptyArray:
+        VM_PUSH();
+        top->type = VAR_POINTER;
+        top->u.pointerValue = Scr_AllocArray(inst);
+        break;
+    case OP_SelectSelf: {
+        const unsigned int self = Scr_GetSelf(inst, localId);
+        if (!IsFieldObject(inst, self))
+            VmError(inst, va("%s is not an object", var_typename[GetObjectType(inst, self)]));
+        objectId = self;
+        break;
+    }
+    case OP_PushField: {
+        const unsigned int name = ReadAligned<uint16_t>(pos);
+        VM_ROOM(1);
+        VM_OBJECT(VM_IsFieldObject);
+        const VariableValue value = Scr_GetObjectFieldValue(inst, objectId, name);
+        *++top = value;
+        break;
+    }
+    case OP_FieldRef:
+        VM_OBJECT(VM_IsObject);
+        fieldValueId = GetObjectField(inst, objectId, ReadAligned<uint16_t>(pos));
+        fieldIsObjectOrArray = true;
+        break;
+    case OP_ClearField:
+        VM_ROOM(1);
+        VM_OBJECT(VM_IsObject);
+        Scr_ClearObjectField(inst, objectId, ReadAligned<uint16_t>(pos), top + 1);
+        break;
+    case OP_BindOptionalParam: {
+        const unsigned int id = VM_LOCAL_OPERAND();
+        if (top->type != VAR_PRECODEPOS) {
+            if (top == startTop)
+                VM_BAD_CODE("value stack underflow");
+            SetVariableValue(inst, id, top);
+            --top;
+        }
+        break;
+    }
+    case OP_BindWaittillArg: {
+        const unsigned int id = VM_LOCAL_OPERAND();
+        if (top->type == VAR_CODEPOS) {
+            ClearVariableValue(inst, id);
+        } else {
+            if (top == startTop)
+                VM_BAD_CODE("value stack underflow");
+            SetVariableValue(inst, id, top);
+            --top;
+        }
+        break;
+    }
+    case OP_ClearParams:
+        while (top > startTop && top->type != VAR_CODEPOS && top->type != VAR_PRECODEPOS) {
+            Release(inst, top);
+            --top;
+        }
+        break;
+    case OP_CallBuiltin:
+    case OP_CallBuiltinMethod: {
+        VM_CheckLongCall(inst, inv, pos);
+        VM_ROOM(BUILTIN_STACK_ROOM);
+        const unsigned int argc = ReadU8(pos);
+        const void *record = ReadAligned<const void *>(pos);
+        // The call's marker lies below the arguments (and a method's object).
+        const VariableValue *args = opcode == OP_CallBuiltinMethod ? top - 1 : top;
+        if (args - startTop <= static_cast<int>(argc) || args[-static_cast<int>(argc)].type != VAR_PRECODEPOS)
+            VM_BAD_CODE("call marker missing");
+        if (!record)
+            VM_BAD_CODE("call of no builtin");
+        vm.outparamcount = argc;
+        vm.current_frame->fs.pos = pos;
+        // A thread the builtin starts charges this activation as one below it.
+        vm.current_frame->fs.profileData = fs.profileData;
+        BuiltinProfileInfo *profiled = nullptr;
+        if (!vm.debugCode && Scr_IsProfiling(inst)) {
+            ProfileCharge(inst, inv);
+            profiled = static_cast<BuiltinProfileInfo *>(const_cast<void *>(record));
+            ++profiled->callCount;
+        }
+        if (opcode == OP_CallBuiltinMethod) {
+            vm.top = top - 1;
+            scr_entref_t entref{};
+            if (top->type == VAR_POINTER && GetObjectType(inst, top->u.pointerValue) == VAR_ENTITY) {
+                entref = Scr_GetEntityIdRef(inst, top->u.pointerValue);
+                Scr_RemoveRefToObject(inst, top->u.pointerValue);
+            } else {
+                const char *typeName = ObjectKindName(inst, top);
+                Release(inst, top);
+                pub.error_index = -1;
+                VmError(inst, va("%s is not an entity", typeName));
+            }
+            Scr_RecordPlace(inst, pos);
+            BuiltinMethod method = vm.debugCode ? reinterpret_cast<BuiltinMethod>(const_cast<void *>(record))
+                                                : static_cast<const BuiltinProfileInfo *>(record)->handler.method;
+            method(entref);
+        } else {
+            vm.top = top;
+            BuiltinFunction function =
+                vm.debugCode ? reinterpret_cast<BuiltinFunction>(const_cast<void *>(record))
+                             : static_cast<const BuiltinProfileInfo *>(record)->handler.function;
+            function();
+        }
+        if (profiled && Scr_IsProfiling(inst)) {
+            const uint32_t t = ProfileCharge(inst, inv);
+            profiled->inclusiveTime += t;
+            profiled->exclusiveTime += t;
+        }
+        pos = vm.current_frame->fs.pos;
+        if (vm.outparamcount)
+            Scr_ClearOutParams(inst);
+        top = vm.top;
+        if (vm.inparamcount) {
+            ASSERT(vm.inparamcount == 1);
+            const VariableValue result = *top;
+            --top;
+            ASSERT(top->type == VAR_PRECODEPOS);
+            *top = result;
+            vm.inparamcount = 0;
+        } else {
+            ASSERT(top->type == VAR_PRECODEPOS);
+            top->type = VAR_UNDEFINED;
+            top->u.intValue = 0;
+        }
+        break;
+    }
+    case OP_Wait: {
+        VM_READS(1);
+        VM_SUSPENDABLE(1);
+        const int rate = inst == SCRIPTINSTANCE_SERVER ? SERVER_WAIT_TICKS_PER_SECOND : CLIENT_WAIT_TICKS_PER_SECOND;
+        unsigned int ticks;
+        if (top->type == VAR_FLOAT) {
+            const float s = top->u.floatValue;
+            if (s < 0.0f)
+                VmErrorIndex(inst, 2, "negative wait is not allowed");
+            const double scaled = static_cast<double>(s) * rate + 9.313225746154785e-10;
+            const double rounded = std::floor(scaled + 0.5);
+            if (rounded >= static_cast<double>(SCR_MAX_WAIT_TICKS))
+                VmErrorIndex(inst, 2, "wait is too long");
+            ticks = static_cast<unsigned int>(rounded);
+            if (!ticks && s != 0.0f)
+                ticks = 1;
+        } else if (top->type == VAR_INTEGER) {
+            const int64_t scaled = static_cast<int64_t>(top->u.intValue) * rate;
+            if (scaled < 0)
+                VmErrorIndex(inst, 2, "negative wait is not allowed");
+            if (scaled >= SCR_MAX_WAIT_TICKS)
+                VmErrorIndex(inst, 2, "wait is too long");
+            ticks = static_cast<unsigned int>(scaled);
+        } else {
+            VmErrorIndex(inst, 2, va("type %s is not a float", var_typename[top->type]));
+            ticks = 0;
+        }
+        if (ticks)
+            glob.starttime = Sys_Milliseconds();
+        --top;
+        VM_SYNC();
+        VM_SuspendForTime(inst, ticks, false, 0);
+        goto suspended;
+    }
+    case OP_WaitTillFrameEnd:
+        VM_SUSPENDABLE(0);
+        VM_SYNC();
+        VM_SuspendForTime(inst, 0, true, 0);
+        goto suspended;
+    case OP_WaitRealTime: {
+        VM_READS(1);
+        VM_SUSPENDABLE(1);
+        int ms = 0;
+        if (top->type == VAR_FLOAT) {
+            const float s = top->u.floatValue;
+            if (s < 0.0f)
+                VmErrorIndex(inst, 2, "negative wait is not allowed");
+            const double rounded = std::floor(static_cast<double>(s) * 1000.0 + 9.313225746154785e-10 + 0.5);
+            if (rounded >= static_cast<double>(SCR_MAX_WAIT_TICKS))
+                VmErrorIndex(inst, 2, "wait is too long");
+            ms = static_cast<int>(rounded);
+            if (!ms && s != 0.0f)
+                ms = 1;
+        } else if (top->type == VAR_INTEGER) {
+            const int64_t scaled = static_cast<int64_t>(top->u.intValue) * 1000;
+            if (scaled < 0)
+                VmErrorIndex(inst, 2, "negative wait is not allowed");
+            if (scaled >= SCR_MAX_WAIT_TICKS)
+                VmErrorIndex(inst, 2, "wait is too long");
+            ms = static_cast<int>(scaled);
+        } else {
+            VmErrorIndex(inst, 2, va("type %s is not a float", var_typename[top->type]));
+        }
+        --top;
+        VM_SYNC();
+        VM_SuspendForTime(inst, 1, false, ms);
+        goto suspended;
+    }
+    case OP_CallPointer:
+    case OP_CallMethod:
+    case OP_CallMethodPointer:
+    case OP_Thread:
+    case OP_ThreadPointer:
+    case OP_MethodThread:
+    case OP_MethodThreadPointer: {
+        VM_CheckLongCall(inst, inv, pos);
+        const int count = ReadU8(pos);
+        const char *target = nullptr;
+        unsigned int self = 0;
+        bool selfOnStack = false;
+        // The eight opcodes are the combinations of three bits: pointer, method, thread.
+        static_assert(OP_CallPointer == OP_Call + 1 && OP_CallMethod == OP_Call + 2 &&
+                      OP_CallMethodPointer == OP_Call + 3 && OP_Thread == OP_Call + 4 &&
+                      OP_ThreadPointer == OP_Call + 5 && OP_MethodThread == OP_Call + 6 &&
+                      OP_MethodThreadPointer == OP_Call + 7);
+        const unsigned int kind = static_cast<unsigned int>(opcode - OP_Call);
+        const bool viaPointer = kind & 1;
+        const bool isMethod = kind & 2;
+        const bool isThread = kind & 4;
+        VM_READS(viaPointer + isMethod);
+        if (!viaPointer)
+            target = ReadAligned<const char *>(pos);
+        if (vm.function_count >= MAX_VM_STACK_DEPTH - 1)
+            VmError(inst, "script stack overflow (too many embedded function calls)");
+        VariableValue *p = top;
+        if (viaPointer) {
+            if (p->type != VAR_FUNCTION)
+                VmError(inst, va("%s is not a function pointer", var_typename[p->type]));
+            target = p->u.codePosValue;
+            --p;
+        }
+        if (isMethod) {
+            if (p->type != VAR_POINTER)
+                VmError(inst, va("%s is not an object", var_typename[p->type]));
+            self = p->u.pointerValue;
+            selfOnStack = true;
+            --p;
+        }
+        // A thread's parameters lie above the marker of its call.
+        if (isThread && (p - startTop <= count || p[-count].type != VAR_PRECODEPOS))
+            VM_BAD_CODE("thread parameter count exceeds the pushed values");
+        if (!target)
+            VM_BAD_CODE("call of no code");
+        // A function value may hold what is no script function (a builtin's handler).
+        if (viaPointer && !Scr_IsFunctionStart(inst, target))
+            VM_BAD_CODE("call of no script function");
+        top = p;
+        // A call's reference to its thread's self is taken with the thread, below.
+        if (!selfOnStack) {
+            self = VM_ThreadSelf(inst, localId);
+            if (isThread)
+                Scr_AddRefToObject(inst, self);
+        }
+        if (Scr_IsProfiling(inst))
+            ProfileCharge(inst, inv);
+        function_frame_t *caller = vm.current_frame;
+        caller->fs.pos = pos;
+        caller->fs.localVarCount = localVarCount;
+        caller->fs.profileData = fs.profileData;
+        unsigned int thread;
+        if (isThread) {
+            thread = AllocThread(inst, self);
+            caller->fs.top = top - count;
+            caller->fs.startTop = startTop;
+            startTop = top - count;
+            fs.startTop = startTop;
+            ++gThreadCount[inst];
+        } else {
+            thread = selfOnStack ? AllocChildThread(inst, self, localId)
+                                 : Scr_AllocChildThreadAddingSelfRef(inst, self, localId);
+        }
+        Scr_SetRunningFrame(inst, vm.function_count + 1);
+        vm.current_frame->callSitePos = caller->fs.pos;
+        vm.current_frame->fs.localId = thread;
+        localId = thread;
+        localVarCount = 0;
+        pos = target;
+        Scr_OpenFunctionProfile(inst, target, &fs.profileData);
+        VM_SYNC_FRAME();
+        break;
+    }
+    case OP_Pop:
+        VM_READS(1);
+        Release(inst, top);
+        --top;
+        break;
+    case OP_SelectObject:
+        VM_READS(1);
+        Scr_SetFieldObjectValue(inst, pub.tempVariable, top);
+        objectId = top->u.pointerValue;
+        --top;
+        break;
+    case OP_CastBool:
+        VM_READS(1);
+        if (top->type == VAR_INTEGER)
+            top->u.intValue = top->u.intValue != 0;
+        else
+            Scr_CastBool(inst, top);
+        break;
+    case OP_BoolNot:
+        VM_READS(1);
+        Scr_EvalBoolNot(inst, top);
+        break;
+    case OP_BitNot:
+        VM_READS(1);
+        Scr_EvalBoolComplement(inst, top);
+        break;
+    case OP_JumpIfFalseKeep:
+    case OP_JumpIfTrueKeep: {
+        VM_READS(1);
+        if (top->type == VAR_INTEGER)
+            top->u.intValue = top->u.intValue != 0;
+        else
+            Scr_CastBool(inst, top);
+        const int16_t offset = ReadAligned<int16_t>(pos);
+        if ((top->u.intValue != 0) == (opcode == OP_JumpIfTrueKeep))
+            VM_JUMP(pos + offset);
+        else
+            --top;
+        break;
+    }
+    case OP_Equal:
+        VM_READS(2);
+        Scr_EvalEquality(inst, top - 1, top);
+        --top;
+        break;
+    case OP_NotEqual:
+        VM_READS(2);
+        Scr_EvalInequality(inst, top - 1, top);
+        --top;
+        break;
+    case OP_Greater:
+        VM_READS(2);
+        Scr_EvalGreater(inst, top - 1, top);
+        --top;
+        break;
+    case OP_LessEqual:
+        VM_READS(2);
+        Scr_EvalLessEqual(inst, top - 1, top);
+        --top;
+        break;
+    case OP_GreaterEqual:
+        VM_READS(2);
+        Scr_EvalGreaterEqual(inst, top - 1, top);
+        --top;
+        break;
+    case OP_ShiftLeft:
+        VM_READS(2);
+        Scr_EvalShiftLeft(inst, top - 1, top);
+        --top;
+        break;
+    case OP_ShiftRight:
+        VM_READS(2);
+        Scr_EvalShiftRight(inst, top - 1, top);
+        --top;
+        break;
+    case OP_Divide:
+        VM_READS(2);
+        Scr_EvalDivide(inst, top - 1, top);
+        --top;
+        break;
+    case OP_Modulo:
+        VM_READS(2);
+        Scr_EvalMod(inst, top - 1, top);
+        --top;
+        break;
+    case OP_Size:
+        VM_READS(1);
+        Scr_EvalSizeValue(inst, top);
+        break;
+    case OP_WaitTillMatch:
+    case OP_WaitTill: {
+        VM_READS(2);
+        VM_SUSPENDABLE(2);
+        // The match values lie below the name; their count follows the opcode.
+        if (opcode == OP_WaitTillMatch && static_cast<uint8_t>(*pos) > top - 2 - startTop)
+            VM_BAD_CODE("value stack underflow");
+        unsigned int object, name;
+        TakeObjectAndEventName(inst, top, "waittill", object, name);
+        top -= 2;
+        VM_SYNC();
+        // The notify-list entry keeps the object's reference; the name's goes with it.
+        VM_SuspendForNotify(inst, object, name);
+        Scr_RemoveRefToObject(inst, object);
+        SL_RemoveRefToString(name);
+        goto suspended;
+    }
+    case OP_Notify: {
+        VM_READS(2);
+        VariableValue *const marker = FindCallMarker(top - 2, startTop + 1);
+        if (!marker)
+            VM_BAD_CODE("call marker missing");
+        unsigned int object, name;
+        TakeObjectAndEventName(inst, top, "notify", object, name);
+        top -= 2;
+        Scr_CheckNotifyWatches(inst, name, top, localId, localVarCount, pos);
+        vm.current_frame->fs.pos = pos;
+        VM_SYNC();
+        fs.top = top + 2;
+        VM_Notify(inst, object, name, top);
+        pos = vm.current_frame->fs.pos;
+        Scr_RemoveRefToObject(inst, object);
+        SL_RemoveRefToString(name);
+        while (top != marker) {
+            Release(inst, top);
+            --top;
+        }
+        --top;
+        break;
+    }
+    case OP_EndOn: {
+        VM_READS(2);
+        unsigned int object, name;
+        TakeObjectAndEventName(inst, top, "endon", object, name);
+        top -= 2;
+        VM_SYNC();
+        VM_AddEndOn(inst, object, name);
+        Scr_RemoveRefToObject(inst, object);
+        SL_RemoveRefToString(name);
+        break;
+    }
+    case OP_Switch: {
+        VM_READS(1);
+        const uint32_t offset = ReadAligned<uint32_t>(pos);
+        const char *table = SkipAligned4(CodeOffset(pos, offset));
+        uint32_t count;
+        if (!VM_CaseTableInFunction(inst, inv, fs.pos, table, &count))
+            VM_BAD_CODE("switch table outside the function");
+        const char *entries = table + 4;
+        uint32_t key;
+        if (top->type == VAR_STRING) {
+            key = top->u.stringValue;
+        } else if (top->type == VAR_INTEGER) {
+            if (!IsValidArrayIndex(inst, top->u.intValue))
+                VmError(inst, va("switch index %d out of range", top->u.intValue));
+            key = GetInternalVariableIndex(inst, top->u.intValue);
+        } else {
+            VmError(inst, va("cannot switch on %s", var_typename[top->type]));
+            key = 0;
+        }
+        ASSERT(key || !count);
+        VM_JUMP(count ? SwitchCaseTarget(entries, count, key, top->type == VAR_STRING) : entries);
+        if (top->type == VAR_STRING)
+            SL_RemoveRefToString(top->u.stringValue);
+        --top;
+        break;
+    }
+    case OP_EndSwitch: {
+        // Its count is the table's, which follows it.
+        uint32_t count;
+        const char *table = SkipAligned4(pos);
+        if (!VM_CaseTableInFunction(inst, inv, fs.pos, table, &count))
+            VM_BAD_CODE("switch table outside the function");
+        VM_JUMP(table + 4 + 8 * count);
+        break;
+    }
+    case OP_MakeVector:
+        VM_READS(3);
+        // A failed cast has released the three values; the vector's slot holds undefined.
+        fs.top = top - 2;
+        Scr_CastVector(inst, top - 2);
+        top -= 2;
+        break;
+    case OP_PushHash:
+        VM_PUSH();
+        top->type = VAR_HASH;
+        top->u.hashValue = ReadAligned<uint32_t>(pos);
+        break;
+    case OP_PushUnitVector: {
+        const int bits = ReadU8(pos);
+        const float v[3] = {
+            (bits & 0x20) ? 1.0f : (bits & 0x10) ? -1.0f : 0.0f,
+            (bits & 0x08) ? 1.0f : (bits & 0x04) ? -1.0f : 0.0f,
+            (bits & 0x02) ? 1.0f : (bits & 0x01) ? -1.0f : 0.0f,
+        };
+        VM_PUSH();
+        PushNewVector(inst, top, v);
+        break;
+    }
+    case OP_IsDefined: {
+        VM_READS(1);
+        int defined = 0;
+        if (top->type == VAR_POINTER) {
+            const int kind = GetObjectType(inst, top->u.pointerValue);
+            defined = kind < VAR_DEAD_THREAD && kind != VAR_DEAD_ENTITY;
+        } else {
+            defined = top->type != VAR_UNDEFINED;
+        }
+        Release(inst, top);
+        SetIntValue(top, defined);
+        break;
+    }
+    case OP_VectorScale: {
+        VM_READS(2);
+        float scale = 0.0f;
+        if (top[-1].type == VAR_FLOAT)
+            scale = top[-1].u.floatValue;
+        else if (top[-1].type == VAR_INTEGER)
+            scale = static_cast<float>(top[-1].u.intValue);
+        if (top->type != VAR_VECTOR || (top[-1].type != VAR_FLOAT && top[-1].type != VAR_INTEGER)) {
+            // As an operator: both operands are released and the result slot reads undefined.
+            const bool noVector = top->type != VAR_VECTOR;
+            const char *typeName = var_typename[noVector ? top->type : top[-1].type];
+            Release(inst, top);
+            Release(inst, top - 1);
+            top[-1] = Scr_UndefinedValue();
+            VmError(inst, va(noVector ? "vector scale expecting vector, given %s)"
+                                      : "vector scale expecting float, given %s)",
+                             typeName));
+        }
+        const float *v = top->u.vectorValue;
+        const float out[3] = {v[0] * scale, v[1] * scale, v[2] * scale};
+        Release(inst, top);
+        PushNewVector(inst, top - 1, out);
+        --top;
+        break;
+    }
+    case OP_AnglesToUp:
+    case OP_AnglesToRight:
+    case OP_AnglesToForward: {
+        VM_READS(1);
+        if (top->type != VAR_VECTOR)
+            VmError(inst, va(opcode == OP_AnglesToUp      ? "anglestoup expecting vector, given %s)"
+                             : opcode == OP_AnglesToRight ? "anglestoright expecting vector, given %s)"
+                                                          : "anglestoforward expecting vector, given %s)",
+                             var_typename[top->type]));
+        vec3_t forward, right, up;
+        AnglesToVectors(top->u.vectorValue, forward, right, up);
+        Release(inst, top);
+        PushNewVector(inst, top, opcode == OP_AnglesToUp ? up : opcode == OP_AnglesToRight ? right : forward);
+        break;
+    }
+    case OP_AngleClamp180: {
+        VM_READS(1);
+        float angle = 0.0f;
+        if (top->type == VAR_FLOAT)
+            angle = top->u.floatValue;
+        else if (top->type == VAR_INTEGER)
+            angle = static_cast<float>(top->u.intValue);
+        else
+            VmError(inst, va("angleclamp180 expecting float, given %s)", var_typename[top->type]));
+        SetFloat(top, AngleClamp180Float(angle));
+        break;
+    }
+    case OP_VectorToAngles: {
+        VM_READS(1);
+        if (top->type != VAR_VECTOR)
+            VmError(inst, va("vectorstoangle expecting vector, given %s)", var_typename[top->type]));
+        vec3_t angles;
+        Vec3ToAngles(top->u.vectorValue, angles);
+        Release(inst, top);
+        PushNewVector(inst, top, angles);
+        break;
+    }
+    case OP_Abs:
+        VM_READS(1);
+        if (top->type == VAR_FLOAT)
+            top->u.floatValue = top->u.floatValue * (top->u.floatValue < 0.0f ? -1.0f : 1.0f);
+        else if (top->type == VAR_INTEGER)
+            top->u.intValue = top->u.intValue * (top->u.intValue < 0 ? -1 : 1);
+        else
+            VmError(inst, va("abs expecting float or int, given %s)", var_typename[top->type]));
+        break;
+    case OP_GetTime:
+        VM_PUSH();
+        SetIntValue(top, level.time);
+        break;
+    case OP_GetDvar:
+    case OP_GetDvarInt:
+    case OP_GetDvarFloat:
+    case OP_GetDvarVector:
+    case OP_GetDvarColorRed:
+    case OP_GetDvarColorGreen:
+    case OP_GetDvarColorBlue:
+    case OP_GetDvarColorAlpha: {
+        VM_READS(1);
+        const dvar_t *dvar = nullptr;
+        bool byHash = false;
+        VmGetDvarArgument(inst, top, &dvar, &byHash);
+        const int hash = top->u.intValue;
+        Release(inst, top);
+        *top = Scr_UndefinedValue();
+        switch (opcode) {
+        case OP_GetDvar:
+            top->type = VAR_STRING;
+            top->u.stringValue = SL_GetString(dvar ? Dvar_GetString(dvar) : "", 0);
+            break;
+        case OP_GetDvarInt:
+            SetIntValue(top, byHash ? Dvar_GetIntByHash(hash) : dvar ? atoi(Dvar_GetString(dvar)) : 0);
+            break;
+        case OP_GetDvarFloat:
+            SetFloat(top, byHash ? Dvar_GetFloatByHash(hash)
+                                 : dvar ? static_cast<float>(atof(Dvar_GetString(dvar))) : 0.0f);
+            break;
+        case OP_GetDvarVector: {
+            if (!dvar)
+                VmError(inst, "Invalid Dvar passed GetDvarVector3D");
+            if (Dvar_GetType(dvar) != DVAR_TYPE_FLOAT_3)
+                VmError(inst, "dvar is not a 3d vector, but GetDvarVector3D has been called on it");
+            vec3_t v;
+            Dvar_GetVec3(dvar, v);
+            PushNewVector(inst, top, v);
+            break;
+        }
+        default: {
+            float c = 0.0f;
+            if (byHash) {
+                c = opcode == OP_GetDvarColorRed     ? Dvar_GetColorRedByHash(hash)
+                    : opcode == OP_GetDvarColorGreen ? Dvar_GetColorGreenByHash(hash)
+                    : opcode == OP_GetDvarColorBlue  ? Dvar_GetColorBlueByHash(hash)
+                                                     : Dvar_GetColorAlphaByHash(hash);
+            } else if (dvar) {
+                c = opcode == OP_GetDvarColorRed     ? Dvar_GetColorRed(dvar)
+                    : opcode == OP_GetDvarColorGreen ? Dvar_GetColorGreen(dvar)
+                    : opcode == OP_GetDvarColorBlue  ? Dvar_GetColorBlue(dvar)
+                                                     : Dvar_GetColorAlpha(dvar);
+            }
+            SetFloat(top, c);
+            break;
+        }
+        }
+        break;
+    }
+    case OP_FirstArrayKey:
+    case OP_NextArrayKey: {
+        VM_READS(opcode == OP_NextArrayKey ? 2 : 1);
+        if (top->type != VAR_POINTER || GetObjectType(inst, top->u.pointerValue) != VAR_ARRAY) {
+            if (opcode == OP_NextArrayKey) {
+                Release(inst, top);
+                --top;
+            }
+            Release(inst, top);
+            *top = Scr_UndefinedValue();
+            fs.top = top;
+            VmError(inst, "Object must be an array");
+            break;
+        }
+        const unsigned int arrayId = top->u.pointerValue;
+        VariableValue key;
+        if (opcode == OP_FirstArrayKey) {
+            key = Scr_GetArrayKeyOf(inst, arrayId, nullptr);
+            Scr_RemoveRefToObject(inst, arrayId);
+            *top = key;
+        } else {
+            key = Scr_GetArrayKeyOf(inst, arrayId, top - 1);
+            Scr_RemoveRefToObject(inst, arrayId);
+            --top;
+            Release(inst, top);
+            *top = key;
+        }
+        break;
+    }
+    case OP_ProfileStart: {
+        VM_ROOM(1);
+        auto *record = ReadAligned<scrProfileInfo_t *>(pos);
+        if (Scr_IsProfiling(inst)) {
+            ProfileCharge(inst, inv);
+            scrVmProfileData_t &open = fs.profileData;
+            if (open.profileInfoCount >= MAX_PROFILE_INFO)
+                VM_BAD_CODE("too many open profile blocks");
+            open.profileInfo[open.profileInfoCount++] = record;
+            ++record->callCount;
+        }
+        *++top = Scr_UndefinedValue();
+        break;
+    }
+    case OP_ProfileStop:
+        VM_ROOM(1);
+        if (Scr_IsProfiling(inst)) {
+            ProfileCharge(inst, inv);
+            if (fs.profileData.profileInfoCount)
+                --fs.profileData.profileInfoCount;
+        }
+        *++top = Scr_UndefinedValue();
+        break;
+    case OP_PopUnlessCodePos:
+        if (top->type == VAR_PRECODEPOS)
+            VM_BAD_CODE("call marker in the way");
+        if (top->type != VAR_CODEPOS) {
+            Release(inst, top);
+            --top;
+        }
+        break;
+    case OP_Nop:
+        break;
+    case OP_ExitInterpreter:
+        return VM_OUT_EXIT_INTERPRETER;
+    case OP_PushEntity: {
+        const uint32_t classnum = ReadAligned<uint32_t>(pos);
+        const uint32_t entnum = ReadAligned<uint32_t>(pos);
+        if (classnum >= CLASS_NUM_COUNT || entnum >= 0x10000)
+            VM_BAD_CODE("entity operand out of range");
+        // A class without entities has no entity list yet.
+        const unsigned int id = gScrClassMap[inst][classnum].entArrayId
+                                    ? FindEntityId(inst, static_cast<int>(entnum), classnum, 0)
+                                    : 0;
+        VM_PUSH();
+        if (!id) {
+            *top = Scr_UndefinedValue();
+            fs.top = top;
+            fs.pos = pos;
+            VmError(inst, "unknown object");
+            break;
+        }
+        PushObjectRef(inst, top, id);
+        break;
+    }
+    case OP_PushObjectId: {
+        const unsigned int id = ReadAligned<uint16_t>(pos);
+        VM_PUSH();
+        PushObjectRef(inst, top, id);
+        break;
+    }
+    case OP_PushLocalByName:
+        VM_PUSH();
+        StoreEvaluated(top, Scr_EvalVariable(inst, FindVariable(inst, localId, ReadAligned<uint16_t>(pos))));
+        break;
+    case OP_LocalRefByName: {
+        const unsigned int id = FindVariable(inst, localId, ReadAligned<uint16_t>(pos));
+        if (!id)
+            VmError(inst, "cannot create a new local variable in the debugger");
+        fieldValueId = id;
+        fieldIsObjectOrArray = false;
+        break;
+    }
+    case OP_DevBlock: {
+        const int16_t offset = ReadAligned<int16_t>(pos);
+        if (scr_skip_devblock && Dvar_GetBool(scr_skip_devblock))
+            VM_JUMP(pos + offset);
+        break;
+    }
+    case OP_Breakpoint:
+    case OP_Breakpoint2:
+        if (!pub.developer)
+            break;
+        vm.current_frame->fs.pos = pos;
+        inv.longCallReported = true;
+        // The opcode the breakpoint stood on: a byte, which the loop runs in its place.
+        opcode = Scr_DebuggerBreakpointHit(inst, opcode, top, localId, localVarCount, pos - 1);
+        pos = vm.current_frame->fs.pos;
+        VM_SYNC();
+        return opcode;
+    case VM_OP_THREAD_END:
+        goto thread_end;
+    default:
+        VM_CodeError(inst, va("CODE ERROR: unknown opcode %d", opcode));
+    }
     VM_SYNC();
+    return VM_OUT_NEXT;
+
+suspended:
+    if (Scr_IsProfiling(inst))
+        ProfileCharge(inst, inv);
+    // The thread's stack went into its saved record; the slot above startTop reads undefined.
+    localId = fs.localId;
+    top = startTop;
+    top[1] = Scr_UndefinedValue();
+    localVarCount = 0;
+thread_end:
+    if (!gThreadCount[inst]) {
+        VM_SYNC();
+        return VM_OUT_EXIT_THREAD;
+    }
+    --gThreadCount[inst];
+    Scr_RemoveRefToObject(inst, localId);
+    {
+        const function_frame_t *frame = vm.current_frame;
+        pos = frame->fs.pos;
+        top = frame->fs.top;
+        localId = frame->fs.localId;
+        localVarCount = frame->fs.localVarCount;
+        startTop = frame->fs.startTop;
+        fs.profileData = frame->fs.profileData;
+        *top = top[1];
+    }
+    VM_SYNC();
+    return VM_OUT_NEXT;
+}
+
+template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocation &caller)
+{
+    constexpr scriptInstance_t inst = Inst;
+    // The registers of the invocation live in this frame while the loop runs and go back to the
+    // caller when it ends, also when an error unwinds it.
+    VmInvocation inv = caller;
+    struct WriteBack {
+        VmInvocation &to;
+        const VmInvocation &from;
+        ~WriteBack() { to = from; }
+    } writeBack{caller, inv};
+    scrVmPub_t &vm = gScrVmPub[inst];
+    scrVmGlob_t &glob = gScrVmGlob[inst];
+    scrVarPub_t &pub = gScrVarPub[inst];
+    function_stack_t &fs = gFs[inst];
+    const int depth = gOpcodeDepth[inst];
+
+    const char *pos = fs.pos;
+    VariableValue *top = fs.top;
+    unsigned int localId = fs.localId;
+    int localVarCount = fs.localVarCount;
+    VariableValue *startTop = fs.startTop;
+    unsigned int &objectId = inv.objectId;
+    unsigned int &fieldValueId = inv.fieldValueId;
+    bool &fieldIsObjectOrArray = inv.fieldIsObjectOrArray;
+    unsigned int *&localVars = vm.localVars;
+    // vm.maxstack, at its fixed address: no register or stack slot holds it.
+    VariableValue *const maxstack = &vm.stack[SCR_VM_STACK_SIZE - 1];
+    unsigned int *const lastLocal = &glob.localVarsStack[SCR_LOCAL_VARS_STACK_SIZE - 1];
+
+    int opcode = 0;
+    int &history = g_opcodeHistory[inst][depth];
+
+    // The threaded dispatch: every instruction run inline ends by jumping through this table, one
+    // row an opcode; the rest, and the bytes that are no opcode, run out of the loop.
+    static const void *const dispatchTable[256] = {
+        &&op_EndOrReturn, // OP_End
+        &&op_EndOrReturn, // OP_Return
+        &&op_PushUndefined, // OP_PushUndefined
+        &&op_PushZero, // OP_PushZero
+        &&op_PushByte, // OP_PushByte
+        &&op_PushNegByte, // OP_PushNegByte
+        &&op_PushShort, // OP_PushShort
+        &&op_PushNegShort, // OP_PushNegShort
+        &&op_PushInt, // OP_PushInt
+        &&op_PushFloat, // OP_PushFloat
+        &&op_OutOfLine, // OP_PushString
+        &&op_OutOfLine, // OP_PushLocString
+        &&op_OutOfLine, // OP_PushVector
+        &&op_OutOfLine, // OP_SelectLevel
+        &&op_OutOfLine, // OP_SelectAnim
+        &&op_OutOfLine, // OP_PushSelf
+        &&op_OutOfLine, // OP_PushLevel
+        &&op_OutOfLine, // OP_PushGame
+        &&op_OutOfLine, // OP_PushAnim
+        &&op_OutOfLine, // OP_PushAnimation
+        &&op_OutOfLine, // OP_SelectGameRef
+        &&op_OutOfLine, // OP_PushFunction
+        &&op_OutOfLine, // OP_CreateLocal
+        &&op_BindParams, // OP_BindParams
+        &&op_OutOfLine, // OP_RemoveLocals
+        &&op_PushLocal, // OP_PushLocal
+        &&op_OutOfLine, // OP_EvalArray
+        &&op_OutOfLine, // OP_LocalArrayRef
+        &&op_OutOfLine, // OP_ArrayRef
+        &&op_OutOfLine, // OP_ClearArrayEntry
+        &&op_OutOfLine, // OP_PushEmptyArray
+        &&op_OutOfLine, // OP_SelectSelf
+        &&op_OutOfLine, // OP_PushField
+        &&op_OutOfLine, // OP_FieldRef
+        &&op_OutOfLine, // OP_ClearField
+        &&op_OutOfLine, // OP_BindOptionalParam
+        &&op_OutOfLine, // OP_BindWaittillArg
+        &&op_OutOfLine, // OP_ClearParams
+        &&op_CheckParams, // OP_CheckParams
+        &&op_LocalRef, // OP_LocalRef
+        &&op_Assign, // OP_Assign
+        &&op_OutOfLine, // OP_CallBuiltin
+        &&op_OutOfLine, // OP_CallBuiltinMethod
+        &&op_OutOfLine, // OP_Wait
+        &&op_OutOfLine, // OP_WaitTillFrameEnd
+        &&op_PushMarker, // OP_PushCallMarker
+        &&op_Call, // OP_Call
+        &&op_OutOfLine, // OP_CallPointer
+        &&op_OutOfLine, // OP_CallMethod
+        &&op_OutOfLine, // OP_CallMethodPointer
+        &&op_OutOfLine, // OP_Thread
+        &&op_OutOfLine, // OP_ThreadPointer
+        &&op_OutOfLine, // OP_MethodThread
+        &&op_OutOfLine, // OP_MethodThreadPointer
+        &&op_OutOfLine, // OP_Pop
+        &&op_OutOfLine, // OP_SelectObject
+        &&op_OutOfLine, // OP_CastBool
+        &&op_OutOfLine, // OP_BoolNot
+        &&op_OutOfLine, // OP_BitNot
+        &&op_JumpIf, // OP_JumpIfFalse
+        &&op_JumpIf, // OP_JumpIfTrue
+        &&op_OutOfLine, // OP_JumpIfFalseKeep
+        &&op_OutOfLine, // OP_JumpIfTrueKeep
+        &&op_Jump, // OP_Jump
+        &&op_OutOfLine, // OP_Unused64
+        &&op_IncDec, // OP_Inc
+        &&op_IncDec, // OP_Dec
+        &&op_BitOr, // OP_BitOr
+        &&op_BitXor, // OP_BitXor
+        &&op_BitAnd, // OP_BitAnd
+        &&op_OutOfLine, // OP_Equal
+        &&op_OutOfLine, // OP_NotEqual
+        &&op_Less, // OP_Less
+        &&op_OutOfLine, // OP_Greater
+        &&op_OutOfLine, // OP_LessEqual
+        &&op_OutOfLine, // OP_GreaterEqual
+        &&op_OutOfLine, // OP_ShiftLeft
+        &&op_OutOfLine, // OP_ShiftRight
+        &&op_Add, // OP_Add
+        &&op_Subtract, // OP_Subtract
+        &&op_Multiply, // OP_Multiply
+        &&op_OutOfLine, // OP_Divide
+        &&op_OutOfLine, // OP_Modulo
+        &&op_OutOfLine, // OP_Size
+        &&op_OutOfLine, // OP_WaitTillMatch
+        &&op_OutOfLine, // OP_WaitTill
+        &&op_OutOfLine, // OP_Notify
+        &&op_OutOfLine, // OP_EndOn
+        &&op_PushMarker, // OP_PushArgsMarker
+        &&op_OutOfLine, // OP_Switch
+        &&op_OutOfLine, // OP_EndSwitch
+        &&op_OutOfLine, // OP_MakeVector
+        &&op_OutOfLine, // OP_PushHash
+        &&op_OutOfLine, // OP_WaitRealTime
+        &&op_OutOfLine, // OP_PushUnitVector
+        &&op_OutOfLine, // OP_IsDefined
+        &&op_OutOfLine, // OP_VectorScale
+        &&op_OutOfLine, // OP_AnglesToUp
+        &&op_OutOfLine, // OP_AnglesToRight
+        &&op_OutOfLine, // OP_AnglesToForward
+        &&op_OutOfLine, // OP_AngleClamp180
+        &&op_OutOfLine, // OP_VectorToAngles
+        &&op_OutOfLine, // OP_Abs
+        &&op_OutOfLine, // OP_GetTime
+        &&op_OutOfLine, // OP_GetDvar
+        &&op_OutOfLine, // OP_GetDvarInt
+        &&op_OutOfLine, // OP_GetDvarFloat
+        &&op_OutOfLine, // OP_GetDvarVector
+        &&op_OutOfLine, // OP_GetDvarColorRed
+        &&op_OutOfLine, // OP_GetDvarColorGreen
+        &&op_OutOfLine, // OP_GetDvarColorBlue
+        &&op_OutOfLine, // OP_GetDvarColorAlpha
+        &&op_OutOfLine, // OP_FirstArrayKey
+        &&op_OutOfLine, // OP_NextArrayKey
+        &&op_OutOfLine, // OP_ProfileStart
+        &&op_OutOfLine, // OP_ProfileStop
+        &&op_OutOfLine, // OP_PopUnlessCodePos
+        &&op_OutOfLine, // OP_Nop
+        &&op_OutOfLine, // OP_ExitInterpreter
+        &&op_OutOfLine, // OP_PushEntity
+        &&op_OutOfLine, // OP_PushObjectId
+        &&op_OutOfLine, // OP_PushLocalByName
+        &&op_OutOfLine, // OP_LocalRefByName
+        &&op_OutOfLine, // OP_DevBlock
+        &&op_OutOfLine, // OP_Unused124
+        &&op_OutOfLine, // OP_Breakpoint
+        &&op_OutOfLine, // OP_Breakpoint2
+        // 127-255: no opcode.
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
+        &&op_OutOfLine,
+    };
+
+    VM_SYNC();
+    if (Debug && inv.pendingOpcode >= 0) {
+        opcode = inv.pendingOpcode;
+        inv.pendingOpcode = -1;
+        goto dispatch;
+    }
     for (;;) {
+    checks: __attribute__((unused));
         // The per-instruction checks run in checking builds and under the debugger.
-        if (VM_CHECKING_BUILD || g_scrDebuggerActive[inst]) [[unlikely]] {
+        if (VM_CHECKING_BUILD || Debug) {
             ASSERT(!pub.error_message && !pub.error_index);
             ASSERT(!vm.outparamcount && !vm.inparamcount);
-            if (g_scrDebuggerActive[inst]) {
+            if (Debug && g_scrDebuggerActive[inst]) {
                 if (Scr_IsDebuggerBreakRequested(inst))
                     Scr_DebuggerBreakRequested(inst, pos);
                 Scr_CheckWatches(inst, top, localId, localVarCount, pos);
@@ -1252,1154 +2376,314 @@ template <scriptInstance_t Inst> static int VM_ExecuteLoop(VmInvocation &caller)
 
         opcode = static_cast<uint8_t>(*pos++);
     dispatch:
-        ++g_vmOpcodeCount[inst];
-
-        // The instructions of loops and expressions run inline; the rest, in the second switch,
-        // store the registers first.
-        switch (opcode) {
-        case OP_PushUndefined:
-            VM_INLINE_PUSH();
-            *top = Scr_UndefinedValue();
-            continue;
-        case OP_PushZero:
-            VM_INLINE_PUSH();
-            SetIntValue(top, 0);
-            continue;
-        case OP_PushByte:
-            VM_INLINE_PUSH();
-            SetIntValue(top, ReadU8(pos));
-            continue;
-        case OP_PushNegByte:
-            VM_INLINE_PUSH();
-            SetIntValue(top, -static_cast<int>(ReadU8(pos)));
-            continue;
-        case OP_PushShort:
-            VM_INLINE_PUSH();
-            SetIntValue(top, ReadAligned<uint16_t>(pos));
-            continue;
-        case OP_PushNegShort:
-            VM_INLINE_PUSH();
-            SetIntValue(top, -static_cast<int>(ReadAligned<uint16_t>(pos)));
-            continue;
-        case OP_PushInt:
-            VM_INLINE_PUSH();
-            SetIntValue(top, ReadAligned<int32_t>(pos));
-            continue;
-        case OP_PushFloat:
-            VM_INLINE_PUSH();
-            SetFloat(top, ReadAligned<float>(pos));
-            continue;
-        case OP_PushCallMarker:
-        case OP_PushArgsMarker:
-            VM_INLINE_PUSH();
-            top->type = VAR_PRECODEPOS;
-            top->u.codePosValue = pos;
-            continue;
-        case OP_PushLocal: {
-            unsigned int id;
-            VM_INLINE_LOCAL(id);
-            if (top >= maxstack) [[unlikely]] {
-                VM_SYNC_AT(pos - 1, top);
-                VM_BAD_CODE("value stack overflow");
-            }
-            const ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
-            if (IsPlainType(child.type)) {
-                ++top;
-                top->type = child.type;
-                top->u = child.value.u;
-                continue;
-            }
+        // The instructions of loops, expressions and plain calls run inline; the rest store the
+        // registers first and run out of the loop.
+        VM_COUNT();
+        goto *dispatchTable[opcode];
+    VM_CASE(PushUndefined)
+        VM_INLINE_PUSH();
+        *top = Scr_UndefinedValue();
+        VM_NEXT();
+    VM_CASE(PushZero)
+        VM_INLINE_PUSH();
+        SetIntValue(top, 0);
+        VM_NEXT();
+    VM_CASE(PushByte)
+        VM_INLINE_PUSH();
+        SetIntValue(top, ReadU8(pos));
+        VM_NEXT();
+    VM_CASE(PushNegByte)
+        VM_INLINE_PUSH();
+        SetIntValue(top, -static_cast<int>(ReadU8(pos)));
+        VM_NEXT();
+    VM_CASE(PushShort)
+        VM_INLINE_PUSH();
+        SetIntValue(top, ReadAligned<uint16_t>(pos));
+        VM_NEXT();
+    VM_CASE(PushNegShort)
+        VM_INLINE_PUSH();
+        SetIntValue(top, -static_cast<int>(ReadAligned<uint16_t>(pos)));
+        VM_NEXT();
+    VM_CASE(PushInt)
+        VM_INLINE_PUSH();
+        SetIntValue(top, ReadAligned<int32_t>(pos));
+        VM_NEXT();
+    VM_CASE(PushFloat)
+        VM_INLINE_PUSH();
+        SetFloat(top, ReadAligned<float>(pos));
+        VM_NEXT();
+    op_PushMarker:
+        VM_INLINE_PUSH();
+        top->type = VAR_PRECODEPOS;
+        top->u.codePosValue = pos;
+        VM_NEXT();
+    VM_CASE(PushLocal) {
+        unsigned int id;
+        VM_INLINE_LOCAL(id);
+        if (top >= maxstack) [[unlikely]] {
             VM_SYNC_AT(pos - 1, top);
-            ++top;
-            StoreEvaluated(top, Scr_EvalVariable(inst, id));
-            continue;
+            VM_BAD_CODE("value stack overflow");
         }
-        case OP_LocalRef:
-            VM_INLINE_LOCAL(fieldValueId);
-            fieldIsObjectOrArray = false;
-            continue;
-        case OP_Assign: {
-            VM_INLINE_READS(1);
-            if (!VM_IsFieldRef(inst, fieldValueId)) [[unlikely]]
-                VM_INLINE_BAD_CODE("assignment to no variable");
+        const ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
+        if (IsPlainType(child.type)) {
+            ++top;
+            top->type = child.type;
+            top->u = child.value.u;
+            VM_NEXT();
+        }
+        VM_SYNC_AT(pos - 1, top);
+        ++top;
+        StoreEvaluated(top, Scr_EvalVariable(inst, id));
+        VM_NEXT();
+    }
+    VM_CASE(LocalRef)
+        VM_INLINE_LOCAL(fieldValueId);
+        fieldIsObjectOrArray = false;
+        VM_NEXT();
+    VM_CASE(Assign) {
+        VM_INLINE_READS(1);
+        // A plain value into a plain variable in place (which is then a valid field reference).
+        if (VM_IsChildId(inst, fieldValueId)) {
             ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[fieldValueId];
-            if (fieldValueId && IsPlainType(top->type) && IsPlainType(child.type)) {
+            if (IsPlainType(top->type) && IsPlainType(child.type)) {
                 child.type = static_cast<uint8_t>(top->type);
                 child.value.u = top->u;
                 --top;
-                continue;
+                VM_NEXT();
             }
-            VM_SYNC_AT(pos, top);
-            if (!fieldValueId) {
-                Scr_RecordPlace(inst, pos);
-                SetEntityFieldValue(inst, top);
-            } else if (top->type == VAR_UNDEFINED && fieldIsObjectOrArray) {
-                if (child.parentId != objectId)
-                    VM_BAD_CODE("assignment to no variable");
-                RemoveVariableValue(inst, objectId, fieldValueId);
-            } else {
-                SetVariableValue(inst, fieldValueId, top);
-            }
-            --top;
-            continue;
         }
-        case OP_JumpIfFalse:
-        case OP_JumpIfTrue: {
-            VM_INLINE_READS(1);
-            const char *const at = pos;
-            bool ok;
-            const bool value = VmIsTrue(top, ok);
-            if (!ok) [[unlikely]] {
-                VM_SYNC_AT(at, top);
-                const int type = top->type;
-                Release(inst, top);
-                *top = Scr_UndefinedValue();
-                VmError(inst, va("cannot cast %s to bool", var_typename[type]));
-            }
-            const int16_t offset = ReadAligned<int16_t>(pos);
-            if (value == (opcode == OP_JumpIfTrue))
-                VM_INLINE_JUMP(at, pos + offset);
-            --top;
-            continue;
+        if (!VM_IsFieldRef(inst, fieldValueId)) [[unlikely]]
+            VM_INLINE_BAD_CODE("assignment to no variable");
+        ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[fieldValueId];
+        VM_SYNC_AT(pos, top);
+        if (!fieldValueId) {
+            Scr_RecordPlace(inst, pos);
+            SetEntityFieldValue(inst, top);
+        } else if (top->type == VAR_UNDEFINED && fieldIsObjectOrArray) {
+            if (child.parentId != objectId)
+                VM_BAD_CODE("assignment to no variable");
+            RemoveVariableValue(inst, objectId, fieldValueId);
+        } else {
+            SetVariableValue(inst, fieldValueId, top);
         }
-        case OP_Jump: {
-            const char *const at = pos;
-            const int16_t offset = ReadAligned<int16_t>(pos);
+        --top;
+        VM_NEXT();
+    }
+    op_JumpIf: {
+        VM_INLINE_READS(1);
+        const char *const at = pos;
+        bool ok;
+        const bool value = VmIsTrue(top, ok);
+        if (!ok) [[unlikely]] {
+            VM_SYNC_AT(at, top);
+            const int type = top->type;
+            Release(inst, top);
+            *top = Scr_UndefinedValue();
+            VmError(inst, va("cannot cast %s to bool", var_typename[type]));
+        }
+        const int16_t offset = ReadAligned<int16_t>(pos);
+        if (value == (opcode == OP_JumpIfTrue))
             VM_INLINE_JUMP(at, pos + offset);
-            continue;
-        }
-        case OP_Inc:
-        case OP_Dec: {
-            if (top >= maxstack) [[unlikely]]
-                VM_INLINE_BAD_CODE("value stack overflow");
-            if (!VM_IsFieldRef(inst, fieldValueId)) [[unlikely]]
-                VM_INLINE_BAD_CODE("assignment to no variable");
+        --top;
+        VM_NEXT();
+    }
+    VM_CASE(Jump) {
+        const char *const at = pos;
+        const int16_t offset = ReadAligned<int16_t>(pos);
+        VM_INLINE_JUMP(at, pos + offset);
+        VM_NEXT();
+    }
+    op_IncDec: {
+        if (top >= maxstack) [[unlikely]]
+            VM_INLINE_BAD_CODE("value stack overflow");
+        // An int variable in place (which is then a valid field reference).
+        if (VM_IsChildId(inst, fieldValueId)) {
             ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[fieldValueId];
-            if (fieldValueId && child.type == VAR_INTEGER) {
+            if (child.type == VAR_INTEGER) {
                 if (opcode == OP_Inc)
                     ++child.value.u.intValue;
                 else
                     --child.value.u.intValue;
-                continue;
+                VM_NEXT();
             }
-            VM_SYNC_AT(pos, top);
-            VariableValue value = Scr_EvalVariableField(inst, fieldValueId);
-            if (value.type != VAR_INTEGER) {
-                Release(inst, &value);
-                VmError(inst, va(opcode == OP_Inc ? "++ must be applied to an int (applied to %s)"
-                                                  : "-- must be applied to an int (applied to %s)",
-                                 var_typename[value.type]));
-            }
-            value.u.intValue += opcode == OP_Inc ? 1 : -1;
-            if (fieldValueId) {
-                AssignVariable(inst, fieldValueId, &value);
-            } else {
-                top[1] = value;
-                SetEntityFieldValue(inst, top + 1);
-            }
-            continue;
         }
-        case OP_BitOr:
-            VM_INLINE_INT_OPERATOR(a | b, Scr_EvalOr);
-            continue;
-        case OP_BitXor:
-            VM_INLINE_INT_OPERATOR(a ^ b, Scr_EvalExOr);
-            continue;
-        case OP_BitAnd:
-            VM_INLINE_INT_OPERATOR(a & b, Scr_EvalAnd);
-            continue;
-        case OP_Less:
-            VM_INLINE_INT_OPERATOR(a < b, Scr_EvalLess);
-            continue;
-        case OP_Add:
-            VM_INLINE_INT_OPERATOR(static_cast<int>(static_cast<unsigned int>(a) + static_cast<unsigned int>(b)),
-                                   Scr_EvalPlus);
-            continue;
-        case OP_Subtract:
-            VM_INLINE_INT_OPERATOR(static_cast<int>(static_cast<unsigned int>(a) - static_cast<unsigned int>(b)),
-                                   Scr_EvalMinus);
-            continue;
-        case OP_Multiply:
-            VM_INLINE_INT_OPERATOR(static_cast<int>(static_cast<unsigned int>(a) * static_cast<unsigned int>(b)),
-                                   Scr_EvalMultiply);
-            continue;
-        default:
-            break;
-        }
+        if (!VM_IsFieldRef(inst, fieldValueId)) [[unlikely]]
+            VM_INLINE_BAD_CODE("assignment to no variable");
         VM_SYNC_AT(pos, top);
-        switch (opcode) {
-        case OP_End:
-        case OP_Return: {
-            if (opcode == OP_Return)
-                VM_READS(1);
-            if (Scr_IsProfiling(inst))
-                ProfileCharge(inst, inv);
-            VariableValue result;
-            if (opcode == OP_Return) {
-                result = *top;
-                --top;
-            } else {
-                result = Scr_UndefinedValue();
-            }
-            const unsigned int parentId = VM_ParentLocalId(inst, localId);
-            // A called function's frame marker lies above the thread's start; the outermost
-            // function's values end at the start.
-            const VariableValue *marker = top;
-            while (marker > startTop && marker->type != VAR_CODEPOS)
-                --marker;
-            if (parentId ? marker == startTop : marker != startTop)
-                VM_BAD_CODE("frame marker missing");
-            // With no values to release between them, ending a called function's thread and
-            // dropping the caller's reference to it are one call.
-            const bool endAndDrop = parentId && top == marker;
-            if (endAndDrop)
-                Scr_KillThreadAndRemoveRef(inst, localId);
-            else
-                Scr_KillThread(inst, localId);
-            localVars -= localVarCount;
-            while (top != marker) {
-                Release(inst, top);
-                --top;
-            }
-            Scr_SetRunningFrame(inst, vm.function_count - 1);
-            if (parentId) {
-                *top = result;
-                if (!endAndDrop)
-                    Scr_RemoveRefToObject(inst, localId);
-                pos = vm.current_frame->fs.pos;
-                localVarCount = vm.current_frame->fs.localVarCount;
-                localId = parentId;
-                fs.profileData = vm.current_frame->fs.profileData;
-                VM_SYNC_FRAME();
-                break;
-            }
-            top[1] = result;
-            goto thread_end;
+        VariableValue value = Scr_EvalVariableField(inst, fieldValueId);
+        if (value.type != VAR_INTEGER) {
+            Release(inst, &value);
+            VmError(inst, va(opcode == OP_Inc ? "++ must be applied to an int (applied to %s)"
+                                              : "-- must be applied to an int (applied to %s)",
+                             var_typename[value.type]));
         }
-        case OP_PushString:
-        case OP_PushLocString: {
-            const unsigned int stringValue = ReadAligned<uint16_t>(pos);
-            VM_PUSH();
-            top->type = opcode == OP_PushString ? VAR_STRING : VAR_LOCALIZED_STRING;
-            top->u.stringValue = stringValue;
-            SL_AddRefToString(stringValue);
-            break;
+        value.u.intValue += opcode == OP_Inc ? 1 : -1;
+        if (fieldValueId) {
+            AssignVariable(inst, fieldValueId, &value);
+        } else {
+            top[1] = value;
+            SetEntityFieldValue(inst, top + 1);
         }
-        case OP_PushVector:
-            pos = SkipAligned4(pos);
-            VM_PUSH();
-            top->type = VAR_VECTOR;
-            top->u.vectorValue = reinterpret_cast<const float *>(pos);
-            pos += 12;
-            break;
-        case OP_SelectLevel:
-            objectId = pub.levelId;
-            break;
-        case OP_SelectAnim:
-            objectId = pub.animId;
-            break;
-        case OP_PushSelf: {
-            const unsigned int self = Scr_GetSelf(inst, localId);
-            VM_PUSH();
-            PushObjectRef(inst, top, self);
-            break;
-        }
-        case OP_PushLevel:
-        case OP_PushAnim: {
-            const unsigned int id = opcode == OP_PushLevel ? pub.levelId : pub.animId;
-            VM_PUSH();
-            PushObjectRef(inst, top, id);
-            break;
-        }
-        case OP_PushGame:
-            VM_PUSH();
-            StoreEvaluated(top, Scr_EvalVariable(inst, pub.gameId));
-            break;
-        case OP_PushAnimation:
-            VM_PUSH();
-            top->type = VAR_ANIMATION;
-            top->u.animValue = ReadAligned<uint32_t>(pos);
-            break;
-        case OP_SelectGameRef:
-            fieldValueId = pub.gameId;
-            fieldIsObjectOrArray = false;
-            break;
-        case OP_PushFunction:
-            VM_PUSH();
-            top->type = VAR_FUNCTION;
-            top->u.codePosValue = ReadAligned<const char *>(pos);
-            break;
-        case OP_CreateLocal: {
-            const unsigned int name = ReadAligned<uint16_t>(pos);
-            if (localVars >= lastLocal)
-                VM_BAD_CODE("too many local variables");
-            *++localVars = GetNewVariable(inst, localId, name);
-            ++localVarCount;
-            fs.localVarCount = localVarCount;
-            break;
-        }
-        case OP_BindParams: {
-            const int count = ReadU8(pos);
-            if (lastLocal - localVars < count)
-                VM_BAD_CODE("too many local variables");
-            // The names are aligned 16-bit words, one after another.
-            pos = reinterpret_cast<const char *>((reinterpret_cast<uintptr_t>(pos) + 1) & ~uintptr_t{1});
-            top = Scr_NewLocals(inst, localId, pos, count, localVars + 1, top, startTop);
-            pos += 2 * count;
-            localVars += count;
-            localVarCount += count;
-            fs.pos = pos;
-            fs.top = top;
-            fs.localVarCount = localVarCount;
-            opcode = OP_CheckParams;
-            g_opcodeHistory[inst][depth] = opcode;
-            goto check_params;
-        }
-        case OP_RemoveLocals: {
-            const int count = ReadU8(pos);
-            if (count > localVarCount)
-                VM_BAD_CODE("local variable index out of range");
-            localVarCount -= count;
-            localVars -= count;
-            for (int i = 0; i < count; ++i)
-                RemoveNextVariable(inst, localId);
-            fs.localVarCount = localVarCount;
-            break;
-        }
-        case OP_EvalArray:
-            VM_READS(2);
-            Scr_EvalArray(inst, top, top - 1);
-            --top;
-            break;
-        case OP_LocalArrayRef:
-            fieldValueId = VM_LOCAL_OPERAND();
-            fs.pos = pos;
-            goto array_ref;
-        case OP_ArrayRef:
-        array_ref : {
+        VM_NEXT();
+    }
+    VM_CASE(BitOr)
+        VM_INLINE_INT_OPERATOR(a | b, Scr_EvalOr);
+        VM_NEXT();
+    VM_CASE(BitXor)
+        VM_INLINE_INT_OPERATOR(a ^ b, Scr_EvalExOr);
+        VM_NEXT();
+    VM_CASE(BitAnd)
+        VM_INLINE_INT_OPERATOR(a & b, Scr_EvalAnd);
+        VM_NEXT();
+    VM_CASE(Less)
+        VM_INLINE_INT_OPERATOR(a < b, Scr_EvalLess);
+        VM_NEXT();
+    VM_CASE(Add)
+        VM_INLINE_INT_OPERATOR(static_cast<int>(static_cast<unsigned int>(a) + static_cast<unsigned int>(b)),
+                               Scr_EvalPlus);
+        VM_NEXT();
+    VM_CASE(Subtract)
+        VM_INLINE_INT_OPERATOR(static_cast<int>(static_cast<unsigned int>(a) - static_cast<unsigned int>(b)),
+                               Scr_EvalMinus);
+        VM_NEXT();
+    VM_CASE(Multiply)
+        VM_INLINE_INT_OPERATOR(static_cast<int>(static_cast<unsigned int>(a) * static_cast<unsigned int>(b)),
+                               Scr_EvalMultiply);
+        VM_NEXT();
+    op_EndOrReturn: {
+        VM_SYNC_AT(pos, top);
+        if (opcode == OP_Return)
             VM_READS(1);
-            VM_FIELD_REF();
-            const unsigned int arrayId = Scr_EvalArrayRef(inst, fieldValueId);
-            objectId = arrayId;
-            const unsigned int id = ArrayElementRef(inst, arrayId, top);
-            fieldValueId = id;
-            fieldIsObjectOrArray = true;
-            --top;
-            break;
-        }
-        case OP_ClearArrayEntry:
-            VM_READS(1);
-            VM_FIELD_REF();
-            Scr_ClearArray(inst, fieldValueId, top);
-            --top;
-            break;
-        case OP_PushEmptyArray:
-            VM_PUSH();
-            top->type = VAR_POINTER;
-            top->u.pointerValue = Scr_AllocArray(inst);
-            break;
-        case OP_SelectSelf: {
-            const unsigned int self = Scr_GetSelf(inst, localId);
-            if (!IsFieldObject(inst, self))
-                VmError(inst, va("%s is not an object", var_typename[GetObjectType(inst, self)]));
-            objectId = self;
-            break;
-        }
-        case OP_PushField: {
-            const unsigned int name = ReadAligned<uint16_t>(pos);
-            VM_ROOM(1);
-            VM_OBJECT(VM_IsFieldObject);
-            const VariableValue value = Scr_GetObjectFieldValue(inst, objectId, name);
-            *++top = value;
-            break;
-        }
-        case OP_FieldRef:
-            VM_OBJECT(VM_IsObject);
-            fieldValueId = GetObjectField(inst, objectId, ReadAligned<uint16_t>(pos));
-            fieldIsObjectOrArray = true;
-            break;
-        case OP_ClearField:
-            VM_ROOM(1);
-            VM_OBJECT(VM_IsObject);
-            Scr_ClearObjectField(inst, objectId, ReadAligned<uint16_t>(pos), top + 1);
-            break;
-        case OP_BindOptionalParam: {
-            const unsigned int id = VM_LOCAL_OPERAND();
-            if (top->type != VAR_PRECODEPOS) {
-                if (top == startTop)
-                    VM_BAD_CODE("value stack underflow");
-                SetVariableValue(inst, id, top);
-                --top;
-            }
-            break;
-        }
-        case OP_BindWaittillArg: {
-            const unsigned int id = VM_LOCAL_OPERAND();
-            if (top->type == VAR_CODEPOS) {
-                ClearVariableValue(inst, id);
-            } else {
-                if (top == startTop)
-                    VM_BAD_CODE("value stack underflow");
-                SetVariableValue(inst, id, top);
-                --top;
-            }
-            break;
-        }
-        case OP_ClearParams:
-            while (top > startTop && top->type != VAR_CODEPOS && top->type != VAR_PRECODEPOS) {
-                Release(inst, top);
-                --top;
-            }
-            break;
-        case OP_CheckParams:
-        check_params:
-            if (top->type != VAR_PRECODEPOS)
-                VmError(inst, "function called with too many parameters");
-            if (pub.numScriptValues > 62336 ||
-                pub.numScriptObjects > (inst == SCRIPTINSTANCE_SERVER ? 21376 : 13184))
-                Scr_TerminalError(inst, va("Exceeded maximum number of %s script variables",
-                                           inst == SCRIPTINSTANCE_SERVER ? "server" : "client"));
-            top->type = VAR_CODEPOS;
-            break;
-        case OP_CallBuiltin:
-        case OP_CallBuiltinMethod: {
-            VM_CheckLongCall(inst, inv, pos);
-            VM_ROOM(BUILTIN_STACK_ROOM);
-            const unsigned int argc = ReadU8(pos);
-            const void *record = ReadAligned<const void *>(pos);
-            // The call's marker lies below the arguments (and a method's object).
-            const VariableValue *args = opcode == OP_CallBuiltinMethod ? top - 1 : top;
-            if (args - startTop <= static_cast<int>(argc) || args[-static_cast<int>(argc)].type != VAR_PRECODEPOS)
-                VM_BAD_CODE("call marker missing");
-            if (!record)
-                VM_BAD_CODE("call of no builtin");
-            vm.outparamcount = argc;
-            vm.current_frame->fs.pos = pos;
-            // A thread the builtin starts charges this activation as one below it.
-            vm.current_frame->fs.profileData = fs.profileData;
-            BuiltinProfileInfo *profiled = nullptr;
-            if (!vm.debugCode && Scr_IsProfiling(inst)) {
-                ProfileCharge(inst, inv);
-                profiled = static_cast<BuiltinProfileInfo *>(const_cast<void *>(record));
-                ++profiled->callCount;
-            }
-            if (opcode == OP_CallBuiltinMethod) {
-                vm.top = top - 1;
-                scr_entref_t entref{};
-                if (top->type == VAR_POINTER && GetObjectType(inst, top->u.pointerValue) == VAR_ENTITY) {
-                    entref = Scr_GetEntityIdRef(inst, top->u.pointerValue);
-                    Scr_RemoveRefToObject(inst, top->u.pointerValue);
-                } else {
-                    const char *typeName = ObjectKindName(inst, top);
-                    Release(inst, top);
-                    pub.error_index = -1;
-                    VmError(inst, va("%s is not an entity", typeName));
-                }
-                Scr_RecordPlace(inst, pos);
-                BuiltinMethod method = vm.debugCode ? reinterpret_cast<BuiltinMethod>(const_cast<void *>(record))
-                                                    : static_cast<const BuiltinProfileInfo *>(record)->handler.method;
-                method(entref);
-            } else {
-                vm.top = top;
-                BuiltinFunction function =
-                    vm.debugCode ? reinterpret_cast<BuiltinFunction>(const_cast<void *>(record))
-                                 : static_cast<const BuiltinProfileInfo *>(record)->handler.function;
-                function();
-            }
-            if (profiled && Scr_IsProfiling(inst)) {
-                const uint32_t t = ProfileCharge(inst, inv);
-                profiled->inclusiveTime += t;
-                profiled->exclusiveTime += t;
-            }
-            pos = vm.current_frame->fs.pos;
-            if (vm.outparamcount)
-                Scr_ClearOutParams(inst);
-            top = vm.top;
-            if (vm.inparamcount) {
-                ASSERT(vm.inparamcount == 1);
-                const VariableValue result = *top;
-                --top;
-                ASSERT(top->type == VAR_PRECODEPOS);
-                *top = result;
-                vm.inparamcount = 0;
-            } else {
-                ASSERT(top->type == VAR_PRECODEPOS);
-                top->type = VAR_UNDEFINED;
-                top->u.intValue = 0;
-            }
-            break;
-        }
-        case OP_Wait: {
-            VM_READS(1);
-            VM_SUSPENDABLE(1);
-            const int rate = inst == SCRIPTINSTANCE_SERVER ? SERVER_WAIT_TICKS_PER_SECOND : CLIENT_WAIT_TICKS_PER_SECOND;
-            unsigned int ticks;
-            if (top->type == VAR_FLOAT) {
-                const float s = top->u.floatValue;
-                if (s < 0.0f)
-                    VmErrorIndex(inst, 2, "negative wait is not allowed");
-                const double scaled = static_cast<double>(s) * rate + 9.313225746154785e-10;
-                const double rounded = std::floor(scaled + 0.5);
-                if (rounded >= static_cast<double>(SCR_MAX_WAIT_TICKS))
-                    VmErrorIndex(inst, 2, "wait is too long");
-                ticks = static_cast<unsigned int>(rounded);
-                if (!ticks && s != 0.0f)
-                    ticks = 1;
-            } else if (top->type == VAR_INTEGER) {
-                const int64_t scaled = static_cast<int64_t>(top->u.intValue) * rate;
-                if (scaled < 0)
-                    VmErrorIndex(inst, 2, "negative wait is not allowed");
-                if (scaled >= SCR_MAX_WAIT_TICKS)
-                    VmErrorIndex(inst, 2, "wait is too long");
-                ticks = static_cast<unsigned int>(scaled);
-            } else {
-                VmErrorIndex(inst, 2, va("type %s is not a float", var_typename[top->type]));
-                ticks = 0;
-            }
-            if (ticks)
-                glob.starttime = Sys_Milliseconds();
-            --top;
-            VM_SYNC();
-            VM_SuspendForTime(inst, ticks, false, 0);
-            goto suspended;
-        }
-        case OP_WaitTillFrameEnd:
-            VM_SUSPENDABLE(0);
-            VM_SYNC();
-            VM_SuspendForTime(inst, 0, true, 0);
-            goto suspended;
-        case OP_WaitRealTime: {
-            VM_READS(1);
-            VM_SUSPENDABLE(1);
-            int ms = 0;
-            if (top->type == VAR_FLOAT) {
-                const float s = top->u.floatValue;
-                if (s < 0.0f)
-                    VmErrorIndex(inst, 2, "negative wait is not allowed");
-                const double rounded = std::floor(static_cast<double>(s) * 1000.0 + 9.313225746154785e-10 + 0.5);
-                if (rounded >= static_cast<double>(SCR_MAX_WAIT_TICKS))
-                    VmErrorIndex(inst, 2, "wait is too long");
-                ms = static_cast<int>(rounded);
-                if (!ms && s != 0.0f)
-                    ms = 1;
-            } else if (top->type == VAR_INTEGER) {
-                const int64_t scaled = static_cast<int64_t>(top->u.intValue) * 1000;
-                if (scaled < 0)
-                    VmErrorIndex(inst, 2, "negative wait is not allowed");
-                if (scaled >= SCR_MAX_WAIT_TICKS)
-                    VmErrorIndex(inst, 2, "wait is too long");
-                ms = static_cast<int>(scaled);
-            } else {
-                VmErrorIndex(inst, 2, va("type %s is not a float", var_typename[top->type]));
-            }
-            --top;
-            VM_SYNC();
-            VM_SuspendForTime(inst, 1, false, ms);
-            goto suspended;
-        }
-        case OP_Call: {
-            // The plain call, the most common, with the steps of the other seven left out: the
-            // generic case below with no pointer, method or thread.
-            VM_CheckLongCall(inst, inv, pos);
-            ++pos; // the parameter count, read only by thread calls
-            const char *const target = ReadAligned<const char *>(pos);
-            VM_READS(0);
-            if (vm.function_count >= MAX_VM_STACK_DEPTH - 1)
-                VmError(inst, "script stack overflow (too many embedded function calls)");
-            if (!target)
-                VM_BAD_CODE("call of no code");
-            const unsigned int self = VM_ThreadSelf(inst, localId);
-            if (Scr_IsProfiling(inst))
-                ProfileCharge(inst, inv);
-            function_frame_t *caller = vm.current_frame;
-            caller->fs.pos = pos;
-            caller->fs.localVarCount = localVarCount;
-            caller->fs.profileData = fs.profileData;
-            const unsigned int thread = Scr_AllocChildThreadAddingSelfRef(inst, self, localId);
-            Scr_SetRunningFrame(inst, vm.function_count + 1);
-            vm.current_frame->callSitePos = pos;
-            vm.current_frame->fs.localId = thread;
-            localId = thread;
-            localVarCount = 0;
-            pos = target;
-            Scr_OpenFunctionProfile(inst, target, &fs.profileData);
-            VM_SYNC_FRAME();
-            break;
-        }
-        case OP_CallPointer:
-        case OP_CallMethod:
-        case OP_CallMethodPointer:
-        case OP_Thread:
-        case OP_ThreadPointer:
-        case OP_MethodThread:
-        case OP_MethodThreadPointer: {
-            VM_CheckLongCall(inst, inv, pos);
-            const int count = ReadU8(pos);
-            const char *target = nullptr;
-            unsigned int self = 0;
-            bool selfOnStack = false;
-            // The eight opcodes are the combinations of three bits: pointer, method, thread.
-            static_assert(OP_CallPointer == OP_Call + 1 && OP_CallMethod == OP_Call + 2 &&
-                          OP_CallMethodPointer == OP_Call + 3 && OP_Thread == OP_Call + 4 &&
-                          OP_ThreadPointer == OP_Call + 5 && OP_MethodThread == OP_Call + 6 &&
-                          OP_MethodThreadPointer == OP_Call + 7);
-            const unsigned int kind = static_cast<unsigned int>(opcode - OP_Call);
-            const bool viaPointer = kind & 1;
-            const bool isMethod = kind & 2;
-            const bool isThread = kind & 4;
-            VM_READS(viaPointer + isMethod);
-            if (!viaPointer)
-                target = ReadAligned<const char *>(pos);
-            if (vm.function_count >= MAX_VM_STACK_DEPTH - 1)
-                VmError(inst, "script stack overflow (too many embedded function calls)");
-            VariableValue *p = top;
-            if (viaPointer) {
-                if (p->type != VAR_FUNCTION)
-                    VmError(inst, va("%s is not a function pointer", var_typename[p->type]));
-                target = p->u.codePosValue;
-                --p;
-            }
-            if (isMethod) {
-                if (p->type != VAR_POINTER)
-                    VmError(inst, va("%s is not an object", var_typename[p->type]));
-                self = p->u.pointerValue;
-                selfOnStack = true;
-                --p;
-            }
-            // A thread's parameters lie above the marker of its call.
-            if (isThread && (p - startTop <= count || p[-count].type != VAR_PRECODEPOS))
-                VM_BAD_CODE("thread parameter count exceeds the pushed values");
-            if (!target)
-                VM_BAD_CODE("call of no code");
-            // A function value may hold what is no script function (a builtin's handler).
-            if (viaPointer && !Scr_IsFunctionStart(inst, target))
-                VM_BAD_CODE("call of no script function");
-            top = p;
-            // A call's reference to its thread's self is taken with the thread, below.
-            if (!selfOnStack) {
-                self = VM_ThreadSelf(inst, localId);
-                if (isThread)
-                    Scr_AddRefToObject(inst, self);
-            }
-            if (Scr_IsProfiling(inst))
-                ProfileCharge(inst, inv);
-            function_frame_t *caller = vm.current_frame;
-            caller->fs.pos = pos;
-            caller->fs.localVarCount = localVarCount;
-            caller->fs.profileData = fs.profileData;
-            unsigned int thread;
-            if (isThread) {
-                thread = AllocThread(inst, self);
-                caller->fs.top = top - count;
-                caller->fs.startTop = startTop;
-                startTop = top - count;
-                fs.startTop = startTop;
-                ++gThreadCount[inst];
-            } else {
-                thread = selfOnStack ? AllocChildThread(inst, self, localId)
-                                     : Scr_AllocChildThreadAddingSelfRef(inst, self, localId);
-            }
-            Scr_SetRunningFrame(inst, vm.function_count + 1);
-            vm.current_frame->callSitePos = caller->fs.pos;
-            vm.current_frame->fs.localId = thread;
-            localId = thread;
-            localVarCount = 0;
-            pos = target;
-            Scr_OpenFunctionProfile(inst, target, &fs.profileData);
-            VM_SYNC_FRAME();
-            break;
-        }
-        case OP_Pop:
-            VM_READS(1);
-            Release(inst, top);
-            --top;
-            break;
-        case OP_SelectObject:
-            VM_READS(1);
-            Scr_SetFieldObjectValue(inst, pub.tempVariable, top);
-            objectId = top->u.pointerValue;
-            --top;
-            break;
-        case OP_CastBool:
-            VM_READS(1);
-            if (top->type == VAR_INTEGER)
-                top->u.intValue = top->u.intValue != 0;
-            else
-                Scr_CastBool(inst, top);
-            break;
-        case OP_BoolNot:
-            VM_READS(1);
-            Scr_EvalBoolNot(inst, top);
-            break;
-        case OP_BitNot:
-            VM_READS(1);
-            Scr_EvalBoolComplement(inst, top);
-            break;
-        case OP_JumpIfFalseKeep:
-        case OP_JumpIfTrueKeep: {
-            VM_READS(1);
-            if (top->type == VAR_INTEGER)
-                top->u.intValue = top->u.intValue != 0;
-            else
-                Scr_CastBool(inst, top);
-            const int16_t offset = ReadAligned<int16_t>(pos);
-            if ((top->u.intValue != 0) == (opcode == OP_JumpIfTrueKeep))
-                VM_JUMP(pos + offset);
-            else
-                --top;
-            break;
-        }
-        case OP_Equal:
-            VM_READS(2);
-            Scr_EvalEquality(inst, top - 1, top);
-            --top;
-            break;
-        case OP_NotEqual:
-            VM_READS(2);
-            Scr_EvalInequality(inst, top - 1, top);
-            --top;
-            break;
-        case OP_Greater:
-            VM_READS(2);
-            Scr_EvalGreater(inst, top - 1, top);
-            --top;
-            break;
-        case OP_LessEqual:
-            VM_READS(2);
-            Scr_EvalLessEqual(inst, top - 1, top);
-            --top;
-            break;
-        case OP_GreaterEqual:
-            VM_READS(2);
-            Scr_EvalGreaterEqual(inst, top - 1, top);
-            --top;
-            break;
-        case OP_ShiftLeft:
-            VM_READS(2);
-            Scr_EvalShiftLeft(inst, top - 1, top);
-            --top;
-            break;
-        case OP_ShiftRight:
-            VM_READS(2);
-            Scr_EvalShiftRight(inst, top - 1, top);
-            --top;
-            break;
-        case OP_Divide:
-            VM_READS(2);
-            Scr_EvalDivide(inst, top - 1, top);
-            --top;
-            break;
-        case OP_Modulo:
-            VM_READS(2);
-            Scr_EvalMod(inst, top - 1, top);
-            --top;
-            break;
-        case OP_Size:
-            VM_READS(1);
-            Scr_EvalSizeValue(inst, top);
-            break;
-        case OP_WaitTillMatch:
-        case OP_WaitTill: {
-            VM_READS(2);
-            VM_SUSPENDABLE(2);
-            // The match values lie below the name; their count follows the opcode.
-            if (opcode == OP_WaitTillMatch && static_cast<uint8_t>(*pos) > top - 2 - startTop)
-                VM_BAD_CODE("value stack underflow");
-            unsigned int object, name;
-            TakeObjectAndEventName(inst, top, "waittill", object, name);
-            top -= 2;
-            VM_SYNC();
-            // The notify-list entry keeps the object's reference; the name's goes with it.
-            VM_SuspendForNotify(inst, object, name);
-            Scr_RemoveRefToObject(inst, object);
-            SL_RemoveRefToString(name);
-            goto suspended;
-        }
-        case OP_Notify: {
-            VM_READS(2);
-            VariableValue *const marker = FindCallMarker(top - 2, startTop + 1);
-            if (!marker)
-                VM_BAD_CODE("call marker missing");
-            unsigned int object, name;
-            TakeObjectAndEventName(inst, top, "notify", object, name);
-            top -= 2;
-            Scr_CheckNotifyWatches(inst, name, top, localId, localVarCount, pos);
-            vm.current_frame->fs.pos = pos;
-            VM_SYNC();
-            fs.top = top + 2;
-            VM_Notify(inst, object, name, top);
-            pos = vm.current_frame->fs.pos;
-            Scr_RemoveRefToObject(inst, object);
-            SL_RemoveRefToString(name);
-            while (top != marker) {
-                Release(inst, top);
-                --top;
-            }
-            --top;
-            break;
-        }
-        case OP_EndOn: {
-            VM_READS(2);
-            unsigned int object, name;
-            TakeObjectAndEventName(inst, top, "endon", object, name);
-            top -= 2;
-            VM_SYNC();
-            VM_AddEndOn(inst, object, name);
-            Scr_RemoveRefToObject(inst, object);
-            SL_RemoveRefToString(name);
-            break;
-        }
-        case OP_Switch: {
-            VM_READS(1);
-            const uint32_t offset = ReadAligned<uint32_t>(pos);
-            const char *table = SkipAligned4(CodeOffset(pos, offset));
-            uint32_t count;
-            if (!VM_CaseTableInFunction(inst, inv, fs.pos, table, &count))
-                VM_BAD_CODE("switch table outside the function");
-            const char *entries = table + 4;
-            uint32_t key;
-            if (top->type == VAR_STRING) {
-                key = top->u.stringValue;
-            } else if (top->type == VAR_INTEGER) {
-                if (!IsValidArrayIndex(inst, top->u.intValue))
-                    VmError(inst, va("switch index %d out of range", top->u.intValue));
-                key = GetInternalVariableIndex(inst, top->u.intValue);
-            } else {
-                VmError(inst, va("cannot switch on %s", var_typename[top->type]));
-                key = 0;
-            }
-            ASSERT(key || !count);
-            VM_JUMP(count ? SwitchCaseTarget(entries, count, key, top->type == VAR_STRING) : entries);
-            if (top->type == VAR_STRING)
-                SL_RemoveRefToString(top->u.stringValue);
-            --top;
-            break;
-        }
-        case OP_EndSwitch: {
-            // Its count is the table's, which follows it.
-            uint32_t count;
-            const char *table = SkipAligned4(pos);
-            if (!VM_CaseTableInFunction(inst, inv, fs.pos, table, &count))
-                VM_BAD_CODE("switch table outside the function");
-            VM_JUMP(table + 4 + 8 * count);
-            break;
-        }
-        case OP_MakeVector:
-            VM_READS(3);
-            // A failed cast has released the three values; the vector's slot holds undefined.
-            fs.top = top - 2;
-            Scr_CastVector(inst, top - 2);
-            top -= 2;
-            break;
-        case OP_PushHash:
-            VM_PUSH();
-            top->type = VAR_HASH;
-            top->u.hashValue = ReadAligned<uint32_t>(pos);
-            break;
-        case OP_PushUnitVector: {
-            const int bits = ReadU8(pos);
-            const float v[3] = {
-                (bits & 0x20) ? 1.0f : (bits & 0x10) ? -1.0f : 0.0f,
-                (bits & 0x08) ? 1.0f : (bits & 0x04) ? -1.0f : 0.0f,
-                (bits & 0x02) ? 1.0f : (bits & 0x01) ? -1.0f : 0.0f,
-            };
-            VM_PUSH();
-            PushNewVector(inst, top, v);
-            break;
-        }
-        case OP_IsDefined: {
-            VM_READS(1);
-            int defined = 0;
-            if (top->type == VAR_POINTER) {
-                const int kind = GetObjectType(inst, top->u.pointerValue);
-                defined = kind < VAR_DEAD_THREAD && kind != VAR_DEAD_ENTITY;
-            } else {
-                defined = top->type != VAR_UNDEFINED;
-            }
-            Release(inst, top);
-            SetIntValue(top, defined);
-            break;
-        }
-        case OP_VectorScale: {
-            VM_READS(2);
-            float scale = 0.0f;
-            if (top[-1].type == VAR_FLOAT)
-                scale = top[-1].u.floatValue;
-            else if (top[-1].type == VAR_INTEGER)
-                scale = static_cast<float>(top[-1].u.intValue);
-            if (top->type != VAR_VECTOR || (top[-1].type != VAR_FLOAT && top[-1].type != VAR_INTEGER)) {
-                // As an operator: both operands are released and the result slot reads undefined.
-                const bool noVector = top->type != VAR_VECTOR;
-                const char *typeName = var_typename[noVector ? top->type : top[-1].type];
-                Release(inst, top);
-                Release(inst, top - 1);
-                top[-1] = Scr_UndefinedValue();
-                VmError(inst, va(noVector ? "vector scale expecting vector, given %s)"
-                                          : "vector scale expecting float, given %s)",
-                                 typeName));
-            }
-            const float *v = top->u.vectorValue;
-            const float out[3] = {v[0] * scale, v[1] * scale, v[2] * scale};
-            Release(inst, top);
-            PushNewVector(inst, top - 1, out);
-            --top;
-            break;
-        }
-        case OP_AnglesToUp:
-        case OP_AnglesToRight:
-        case OP_AnglesToForward: {
-            VM_READS(1);
-            if (top->type != VAR_VECTOR)
-                VmError(inst, va(opcode == OP_AnglesToUp      ? "anglestoup expecting vector, given %s)"
-                                 : opcode == OP_AnglesToRight ? "anglestoright expecting vector, given %s)"
-                                                              : "anglestoforward expecting vector, given %s)",
-                                 var_typename[top->type]));
-            vec3_t forward, right, up;
-            AnglesToVectors(top->u.vectorValue, forward, right, up);
-            Release(inst, top);
-            PushNewVector(inst, top, opcode == OP_AnglesToUp ? up : opcode == OP_AnglesToRight ? right : forward);
-            break;
-        }
-        case OP_AngleClamp180: {
-            VM_READS(1);
-            float angle = 0.0f;
-            if (top->type == VAR_FLOAT)
-                angle = top->u.floatValue;
-            else if (top->type == VAR_INTEGER)
-                angle = static_cast<float>(top->u.intValue);
-            else
-                VmError(inst, va("angleclamp180 expecting float, given %s)", var_typename[top->type]));
-            SetFloat(top, AngleClamp180Float(angle));
-            break;
-        }
-        case OP_VectorToAngles: {
-            VM_READS(1);
-            if (top->type != VAR_VECTOR)
-                VmError(inst, va("vectorstoangle expecting vector, given %s)", var_typename[top->type]));
-            vec3_t angles;
-            Vec3ToAngles(top->u.vectorValue, angles);
-            Release(inst, top);
-            PushNewVector(inst, top, angles);
-            break;
-        }
-        case OP_Abs:
-            VM_READS(1);
-            if (top->type == VAR_FLOAT)
-                top->u.floatValue = top->u.floatValue * (top->u.floatValue < 0.0f ? -1.0f : 1.0f);
-            else if (top->type == VAR_INTEGER)
-                top->u.intValue = top->u.intValue * (top->u.intValue < 0 ? -1 : 1);
-            else
-                VmError(inst, va("abs expecting float or int, given %s)", var_typename[top->type]));
-            break;
-        case OP_GetTime:
-            VM_PUSH();
-            SetIntValue(top, level.time);
-            break;
-        case OP_GetDvar:
-        case OP_GetDvarInt:
-        case OP_GetDvarFloat:
-        case OP_GetDvarVector:
-        case OP_GetDvarColorRed:
-        case OP_GetDvarColorGreen:
-        case OP_GetDvarColorBlue:
-        case OP_GetDvarColorAlpha: {
-            VM_READS(1);
-            const dvar_t *dvar = nullptr;
-            bool byHash = false;
-            VmGetDvarArgument(inst, top, &dvar, &byHash);
-            const int hash = top->u.intValue;
-            Release(inst, top);
-            *top = Scr_UndefinedValue();
-            switch (opcode) {
-            case OP_GetDvar:
-                top->type = VAR_STRING;
-                top->u.stringValue = SL_GetString(dvar ? Dvar_GetString(dvar) : "", 0);
-                break;
-            case OP_GetDvarInt:
-                SetIntValue(top, byHash ? Dvar_GetIntByHash(hash) : dvar ? atoi(Dvar_GetString(dvar)) : 0);
-                break;
-            case OP_GetDvarFloat:
-                SetFloat(top, byHash ? Dvar_GetFloatByHash(hash)
-                                     : dvar ? static_cast<float>(atof(Dvar_GetString(dvar))) : 0.0f);
-                break;
-            case OP_GetDvarVector: {
-                if (!dvar)
-                    VmError(inst, "Invalid Dvar passed GetDvarVector3D");
-                if (Dvar_GetType(dvar) != DVAR_TYPE_FLOAT_3)
-                    VmError(inst, "dvar is not a 3d vector, but GetDvarVector3D has been called on it");
-                vec3_t v;
-                Dvar_GetVec3(dvar, v);
-                PushNewVector(inst, top, v);
-                break;
-            }
-            default: {
-                float c = 0.0f;
-                if (byHash) {
-                    c = opcode == OP_GetDvarColorRed     ? Dvar_GetColorRedByHash(hash)
-                        : opcode == OP_GetDvarColorGreen ? Dvar_GetColorGreenByHash(hash)
-                        : opcode == OP_GetDvarColorBlue  ? Dvar_GetColorBlueByHash(hash)
-                                                         : Dvar_GetColorAlphaByHash(hash);
-                } else if (dvar) {
-                    c = opcode == OP_GetDvarColorRed     ? Dvar_GetColorRed(dvar)
-                        : opcode == OP_GetDvarColorGreen ? Dvar_GetColorGreen(dvar)
-                        : opcode == OP_GetDvarColorBlue  ? Dvar_GetColorBlue(dvar)
-                                                         : Dvar_GetColorAlpha(dvar);
-                }
-                SetFloat(top, c);
-                break;
-            }
-            }
-            break;
-        }
-        case OP_FirstArrayKey:
-        case OP_NextArrayKey: {
-            VM_READS(opcode == OP_NextArrayKey ? 2 : 1);
-            if (top->type != VAR_POINTER || GetObjectType(inst, top->u.pointerValue) != VAR_ARRAY) {
-                if (opcode == OP_NextArrayKey) {
-                    Release(inst, top);
-                    --top;
-                }
-                Release(inst, top);
-                *top = Scr_UndefinedValue();
-                fs.top = top;
-                VmError(inst, "Object must be an array");
-                break;
-            }
-            const unsigned int arrayId = top->u.pointerValue;
-            VariableValue key;
-            if (opcode == OP_FirstArrayKey) {
-                key = Scr_GetArrayKeyOf(inst, arrayId, nullptr);
-                Scr_RemoveRefToObject(inst, arrayId);
-                *top = key;
-            } else {
-                key = Scr_GetArrayKeyOf(inst, arrayId, top - 1);
-                Scr_RemoveRefToObject(inst, arrayId);
-                --top;
-                Release(inst, top);
-                *top = key;
-            }
-            break;
-        }
-        case OP_ProfileStart: {
-            VM_ROOM(1);
-            auto *record = ReadAligned<scrProfileInfo_t *>(pos);
-            if (Scr_IsProfiling(inst)) {
-                ProfileCharge(inst, inv);
-                scrVmProfileData_t &open = fs.profileData;
-                if (open.profileInfoCount >= MAX_PROFILE_INFO)
-                    VM_BAD_CODE("too many open profile blocks");
-                open.profileInfo[open.profileInfoCount++] = record;
-                ++record->callCount;
-            }
-            *++top = Scr_UndefinedValue();
-            break;
-        }
-        case OP_ProfileStop:
-            VM_ROOM(1);
-            if (Scr_IsProfiling(inst)) {
-                ProfileCharge(inst, inv);
-                if (fs.profileData.profileInfoCount)
-                    --fs.profileData.profileInfoCount;
-            }
-            *++top = Scr_UndefinedValue();
-            break;
-        case OP_PopUnlessCodePos:
-            if (top->type == VAR_PRECODEPOS)
-                VM_BAD_CODE("call marker in the way");
-            if (top->type != VAR_CODEPOS) {
-                Release(inst, top);
-                --top;
-            }
-            break;
-        case OP_Nop:
-            break;
-        case OP_ExitInterpreter:
-            return VM_EXIT_INTERPRETER;
-        case OP_PushEntity: {
-            const uint32_t classnum = ReadAligned<uint32_t>(pos);
-            const uint32_t entnum = ReadAligned<uint32_t>(pos);
-            if (classnum >= CLASS_NUM_COUNT || entnum >= 0x10000)
-                VM_BAD_CODE("entity operand out of range");
-            // A class without entities has no entity list yet.
-            const unsigned int id = gScrClassMap[inst][classnum].entArrayId
-                                        ? FindEntityId(inst, static_cast<int>(entnum), classnum, 0)
-                                        : 0;
-            VM_PUSH();
-            if (!id) {
-                *top = Scr_UndefinedValue();
-                fs.top = top;
-                fs.pos = pos;
-                VmError(inst, "unknown object");
-                break;
-            }
-            PushObjectRef(inst, top, id);
-            break;
-        }
-        case OP_PushObjectId: {
-            const unsigned int id = ReadAligned<uint16_t>(pos);
-            VM_PUSH();
-            PushObjectRef(inst, top, id);
-            break;
-        }
-        case OP_PushLocalByName:
-            VM_PUSH();
-            StoreEvaluated(top, Scr_EvalVariable(inst, FindVariable(inst, localId, ReadAligned<uint16_t>(pos))));
-            break;
-        case OP_LocalRefByName: {
-            const unsigned int id = FindVariable(inst, localId, ReadAligned<uint16_t>(pos));
-            if (!id)
-                VmError(inst, "cannot create a new local variable in the debugger");
-            fieldValueId = id;
-            fieldIsObjectOrArray = false;
-            break;
-        }
-        case OP_DevBlock: {
-            const int16_t offset = ReadAligned<int16_t>(pos);
-            if (scr_skip_devblock && Dvar_GetBool(scr_skip_devblock))
-                VM_JUMP(pos + offset);
-            break;
-        }
-        case OP_Breakpoint:
-        case OP_Breakpoint2:
-            if (!pub.developer)
-                break;
-            vm.current_frame->fs.pos = pos;
-            inv.longCallReported = true;
-            opcode = Scr_DebuggerBreakpointHit(inst, opcode, top, localId, localVarCount, pos - 1);
-            pos = vm.current_frame->fs.pos;
-            VM_SYNC_FRAME();
-            goto dispatch;
-        default:
-            VM_CodeError(inst, va("CODE ERROR: unknown opcode %d", opcode));
-        }
-        continue;
-
-    suspended:
         if (Scr_IsProfiling(inst))
             ProfileCharge(inst, inv);
-        // The thread's stack went into its saved record; the slot above startTop reads undefined.
-        localId = fs.localId;
-        top = startTop;
-        top[1] = Scr_UndefinedValue();
-        localVarCount = 0;
-    thread_end:
-        if (!gThreadCount[inst]) {
-            VM_SYNC();
-            return VM_EXIT_THREAD;
+        VariableValue result;
+        if (opcode == OP_Return) {
+            result = *top;
+            --top;
+        } else {
+            result = Scr_UndefinedValue();
         }
-        --gThreadCount[inst];
-        Scr_RemoveRefToObject(inst, localId);
-        {
-            const function_frame_t *frame = vm.current_frame;
-            pos = frame->fs.pos;
-            top = frame->fs.top;
-            localId = frame->fs.localId;
-            localVarCount = frame->fs.localVarCount;
-            startTop = frame->fs.startTop;
-            fs.profileData = frame->fs.profileData;
-            *top = top[1];
+        const unsigned int parentId = VM_ParentLocalId(inst, localId);
+        // A called function's frame marker lies above the thread's start; the outermost
+        // function's values end at the start.
+        const VariableValue *marker = top;
+        while (marker > startTop && marker->type != VAR_CODEPOS)
+            --marker;
+        if (parentId ? marker == startTop : marker != startTop)
+            VM_BAD_CODE("frame marker missing");
+        // With no values to release between them, ending a called function's thread and
+        // dropping the caller's reference to it are one call.
+        const bool endAndDrop = parentId && top == marker;
+        if (endAndDrop)
+            Scr_KillThreadAndRemoveRef(inst, localId);
+        else
+            Scr_KillThread(inst, localId);
+        localVars -= localVarCount;
+        while (top != marker) {
+            Release(inst, top);
+            --top;
         }
+        Scr_SetRunningFrame(inst, vm.function_count - 1);
+        if (parentId) {
+            *top = result;
+            if (!endAndDrop)
+                Scr_RemoveRefToObject(inst, localId);
+            pos = vm.current_frame->fs.pos;
+            localVarCount = vm.current_frame->fs.localVarCount;
+            localId = parentId;
+            fs.profileData = vm.current_frame->fs.profileData;
+            VM_SYNC_FRAME();
+            VM_NEXT();
+        }
+        top[1] = result;
         VM_SYNC();
+        opcode = VM_OP_THREAD_END;
+        goto out_of_line;
+    }
+    VM_CASE(BindParams) {
+        VM_SYNC_AT(pos, top);
+        const int count = ReadU8(pos);
+        if (lastLocal - localVars < count)
+            VM_BAD_CODE("too many local variables");
+        // The names are aligned 16-bit words, one after another.
+        pos = reinterpret_cast<const char *>((reinterpret_cast<uintptr_t>(pos) + 1) & ~uintptr_t{1});
+        top = Scr_NewLocals(inst, localId, pos, count, localVars + 1, top, startTop);
+        pos += 2 * count;
+        localVars += count;
+        localVarCount += count;
+        fs.pos = pos;
+        fs.top = top;
+        fs.localVarCount = localVarCount;
+        opcode = OP_CheckParams;
+        g_opcodeHistory[inst][depth] = opcode;
+        goto check_params;
+    }
+    VM_CASE(CheckParams)
+        VM_SYNC_AT(pos, top);
+    check_params:
+        if (top->type != VAR_PRECODEPOS)
+            VmError(inst, "function called with too many parameters");
+        if (pub.numScriptValues > 62336 ||
+            pub.numScriptObjects > (inst == SCRIPTINSTANCE_SERVER ? 21376 : 13184))
+            Scr_TerminalError(inst, va("Exceeded maximum number of %s script variables",
+                                       inst == SCRIPTINSTANCE_SERVER ? "server" : "client"));
+        top->type = VAR_CODEPOS;
+        VM_NEXT();
+    VM_CASE(Call) {
+        VM_SYNC_AT(pos, top);
+        // The plain call, the most common, with the steps of the other seven left out: the
+        // generic case below with no pointer, method or thread.
+        VM_CheckLongCall(inst, inv, pos);
+        ++pos; // the parameter count, read only by thread calls
+        const char *const target = ReadAligned<const char *>(pos);
+        VM_READS(0);
+        if (vm.function_count >= MAX_VM_STACK_DEPTH - 1)
+            VmError(inst, "script stack overflow (too many embedded function calls)");
+        if (!target)
+            VM_BAD_CODE("call of no code");
+        const unsigned int self = VM_ThreadSelf(inst, localId);
+        if (Scr_IsProfiling(inst))
+            ProfileCharge(inst, inv);
+        function_frame_t *caller = vm.current_frame;
+        caller->fs.pos = pos;
+        caller->fs.localVarCount = localVarCount;
+        caller->fs.profileData = fs.profileData;
+        const unsigned int thread = Scr_AllocChildThreadAddingSelfRef(inst, self, localId);
+        Scr_SetRunningFrame(inst, vm.function_count + 1);
+        vm.current_frame->callSitePos = pos;
+        vm.current_frame->fs.localId = thread;
+        localId = thread;
+        localVarCount = 0;
+        pos = target;
+        Scr_OpenFunctionProfile(inst, target, &fs.profileData);
+        VM_SYNC_FRAME();
+        VM_NEXT();
+    }
+    op_OutOfLine:
+        VM_SYNC_AT(pos, top);
+        goto out_of_line;
+
+    out_of_line: {
+        const int out = VM_ExecuteOutOfLine<Inst, Debug>(inv, opcode);
+        if (out == VM_OUT_EXIT_THREAD)
+            return VM_EXIT_THREAD;
+        if (out == VM_OUT_EXIT_INTERPRETER)
+            return VM_EXIT_INTERPRETER;
+        pos = fs.pos;
+        top = fs.top;
+        localId = fs.localId;
+        localVarCount = fs.localVarCount;
+        startTop = fs.startTop;
+        if (out != VM_OUT_NEXT) {
+            opcode = out;
+            if (!Debug && g_scrDebuggerActive[inst]) {
+                inv.pendingOpcode = opcode;
+                return VM_EXIT_DEBUGGER;
+            }
+            goto dispatch;
+        }
+        VM_DEBUGGER_HANDOVER();
+    }
     }
 #undef VM_SYNC_FRAME
 #undef VM_SYNC

@@ -50,8 +50,9 @@ protected:
         std::ofstream((m_dir / "zone" / "dedicated" / name).string(), std::ios::binary)
             .write(pack.data(), static_cast<std::streamsize>(pack.size()));
     }
-    // main(): level.a = 1; level.b = 2; level.c = 3; one statement a line.
-    void LoadFile()
+    // main(): level.a = 1; level.b = 2; level.c = 3; one statement a line. Split, the first
+    // statement's push is line 0, its selection of the level line 1, and the rest from line 2.
+    void LoadFile(bool split = false)
     {
         GscObjWriter w("maps/mp/dbg.gsc");
         w.Export("main");
@@ -59,7 +60,18 @@ protected:
         uint32_t lines[3];
         const char *fields[3] = {"a", "b", "c"};
         for (int i = 0; i < 3; ++i) {
-            lines[i] = w.HereOffset();
+            if (split && i == 0) {
+                lines[0] = w.HereOffset();
+                w.Code().PushInt(1);
+                lines[1] = w.HereOffset();
+                w.Code().Op(OP_SelectLevel);
+                lines[2] = w.HereOffset();
+                w.StringOperand(OP_FieldRef, fields[0], GSC_STRING_CANONICAL);
+                w.Code().Op(OP_Assign);
+                continue;
+            }
+            if (!split)
+                lines[i] = w.HereOffset();
             SetLevelField(w, fields[i], i + 1);
         }
         w.Code().Op(OP_End);
@@ -277,6 +289,36 @@ TEST_F(ScriptDebuggerTest, SteppingOverStopsAtTheNextLine)
     // The temporary record is gone: the line's byte is back.
     const char *line1 = Scr_GetCodePosForLine(Scr_FindObjFileByName(kServer, "maps/mp/dbg.gsc"), 1);
     EXPECT_NE(static_cast<uint8_t>(*line1), OP_Breakpoint2);
+}
+
+// A break requested while the script stands at a breakpoint stops at the next instruction: the
+// interpreter takes up the debugger's checks at once.
+TEST_F(ScriptDebuggerTest, ABreakRequestedAtABreakpointStopsAtTheNextInstruction)
+{
+    LoadFile(true);
+    m_tool.Attach();
+    m_tool.Command({"7", "0", "maps/mp/dbg.gsc", "0", "1"});
+    Update();
+    const std::string stop = std::string(1, DEBUG_MSG_STOPPED_BREAKPOINT) + ScrDebuggerTool::Text("maps/mp/dbg.gsc");
+    int stops = 0;
+    m_tool.StartPump([&] {
+        const std::string output = m_tool.Output();
+        int seen = 0;
+        for (size_t at = output.find(stop); at != std::string::npos; at = output.find(stop, at + 1))
+            ++seen;
+        if (seen > stops) {
+            stops = seen;
+            if (stops == 1)
+                m_tool.Command({"6", "0"});
+            m_tool.Command({"3"});
+        }
+    });
+    Run(m_main);
+    m_tool.StopPump();
+    EXPECT_EQ(stops, 2);
+    EXPECT_TRUE(m_tool.Saw(stop + std::string("\x01\0\0\0", 4)));
+    EXPECT_FALSE(m_tool.Saw(stop + std::string("\x02\0\0\0", 4)));
+    EXPECT_EQ(FieldInt("c"), 3);
 }
 
 TEST_F(ScriptDebuggerTest, AnInstanceWithoutDeveloperTakesNoCommands)
