@@ -2205,7 +2205,7 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
 
     // The threaded dispatch: every instruction run inline ends by jumping through this table, one
     // row an opcode; the rest, and the bytes that are no opcode, run out of the loop.
-    static const void *const dispatchTable[256] = {
+    static const void *const dispatchTable[] = {
         &&op_EndOrReturn, // OP_End
         &&op_EndOrReturn, // OP_Return
         &&op_PushUndefined, // OP_PushUndefined
@@ -2352,6 +2352,7 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine, &&op_OutOfLine,
         &&op_OutOfLine,
     };
+    static_assert(sizeof(dispatchTable) / sizeof(dispatchTable[0]) == 256, "a row for every byte value");
 
     VM_SYNC();
     if (Debug && inv.pendingOpcode >= 0) {
