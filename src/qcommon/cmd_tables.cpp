@@ -112,9 +112,22 @@ void Unlink(CmdTable &table, cmd_function_t *cmd)
     table.prev.erase(cmd);
 }
 
+// The lower-case key of a name, in a buffer each thread reuses: a look-up of a name that is no
+// command (every dvar line of a configuration) allocates nothing.
+static const std::string &LowerKey(const char *name)
+{
+    static thread_local std::string key;
+    key.assign(name);
+    for (char &c : key) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return key;
+}
+
 cmd_function_t *FindExact(CmdTable &table, const char *name)
 {
-    auto found = table.byName.find(LowerName(name));
+    auto found = table.byName.find(LowerKey(name));
     if (found == table.byName.end())
         return nullptr;
     for (cmd_function_t *cmd : found->second) {
@@ -127,7 +140,7 @@ cmd_function_t *FindExact(CmdTable &table, const char *name)
 // The record nearest the head whose name matches ignoring case, moved to the head.
 cmd_function_t *FindForExecution(CmdTable &table, const char *name)
 {
-    auto found = table.byName.find(LowerName(name));
+    auto found = table.byName.find(LowerKey(name));
     if (found == table.byName.end())
         return nullptr;
     cmd_function_t *best = nullptr;

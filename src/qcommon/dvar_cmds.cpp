@@ -136,7 +136,7 @@ bool Dvar_Command()
     }
     char text[DVAR_JOIN_BUFFER_SIZE];
     Dvar_JoinArgs(text, sizeof(text), 1);
-    Dvar_SetCommand(Cmd_Argv(0), text);
+    Dvar_SetCommandOn(dvar, Cmd_Argv(0), text);
     return true;
 }
 

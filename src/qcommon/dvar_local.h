@@ -22,3 +22,8 @@ void Dvar_FreeStringValues(dvar_t *dvar);
 const dvar_t *Dvar_RegisterExternalFromText(const char *name, const char *text, uint32_t flags);
 // Clears the callback records (the store shuts down).
 void Dvar_ResetCallbacks();
+// Dvar_SetCommand for the dvar the name was already found as.
+void Dvar_SetCommandOn(const dvar_t *dvar, const char *name, const char *text);
+// While the development configuration runs, marks the named dvar as set by it (its value becomes
+// its reset value).
+void Dvar_MarkSetCommand(const char *name);

@@ -792,6 +792,17 @@ void Dvar_SetFromStringByName(const char *name, const char *text)
 void Dvar_SetCommand(const char *name, const char *text)
 {
     Dvar_SetFromStringByNameFromSource(name, text, DVAR_SOURCE_EXTERNAL, 0);
+    Dvar_MarkSetCommand(name);
+}
+
+void Dvar_SetCommandOn(const dvar_t *dvar, const char *name, const char *text)
+{
+    Dvar_SetFromStringFromSource(dvar, text, DVAR_SOURCE_EXTERNAL);
+    Dvar_MarkSetCommand(name);
+}
+
+void Dvar_MarkSetCommand(const char *name)
+{
     if (!s_setCommandMarking)
         return;
     dvar_t *dvar = const_cast<dvar_t *>(Dvar_FindByName(name));
