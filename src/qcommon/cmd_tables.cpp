@@ -80,13 +80,18 @@ CmdTable &ServerTable()
     return table;
 }
 
-std::string LowerName(const char *name)
+void LowerInPlace(std::string &name)
 {
-    std::string lower(name);
-    for (char &c : lower) {
+    for (char &c : name) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c + ('a' - 'A'));
     }
+}
+
+std::string LowerName(const char *name)
+{
+    std::string lower(name);
+    LowerInPlace(lower);
     return lower;
 }
 
@@ -118,10 +123,7 @@ static const std::string &LowerKey(const char *name)
 {
     static thread_local std::string key;
     key.assign(name);
-    for (char &c : key) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    }
+    LowerInPlace(key);
     return key;
 }
 

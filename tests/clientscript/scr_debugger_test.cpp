@@ -89,6 +89,26 @@ protected:
         Scr_UpdateDebugger(kServer);
         m_tool.StopPump();
     }
+    // Runs main while the tool answers each new stop of the output (numbered from 1); returns
+    // the number of stops.
+    template <typename OnStop>
+    int RunAnsweringStops(const std::string &stop, OnStop onStop)
+    {
+        int stops = 0;
+        m_tool.StartPump([&] {
+            const std::string output = m_tool.Output();
+            int seen = 0;
+            for (size_t at = output.find(stop); at != std::string::npos; at = output.find(stop, at + 1))
+                ++seen;
+            if (seen > stops) {
+                stops = seen;
+                onStop(stops);
+            }
+        });
+        Run(m_main);
+        m_tool.StopPump();
+        return stops;
+    }
 
     std::filesystem::path m_dir;
     ScrDebuggerTool m_tool;
@@ -266,22 +286,12 @@ TEST_F(ScriptDebuggerTest, SteppingOverStopsAtTheNextLine)
     Update();
     // At the first stop the tool steps over, at the second it continues.
     const std::string stop = std::string(1, DEBUG_MSG_STOPPED_BREAKPOINT) + ScrDebuggerTool::Text("maps/mp/dbg.gsc");
-    int stops = 0;
-    m_tool.StartPump([&] {
-        const std::string output = m_tool.Output();
-        int seen = 0;
-        for (size_t at = output.find(stop); at != std::string::npos; at = output.find(stop, at + 1))
-            ++seen;
-        if (seen > stops) {
-            stops = seen;
-            if (stops == 1)
-                m_tool.Command({"5", "1"});
-            else
-                m_tool.Command({"3"});
-        }
+    const int stops = RunAnsweringStops(stop, [&](int stopNumber) {
+        if (stopNumber == 1)
+            m_tool.Command({"5", "1"});
+        else
+            m_tool.Command({"3"});
     });
-    Run(m_main);
-    m_tool.StopPump();
     EXPECT_EQ(stops, 2);
     EXPECT_TRUE(m_tool.Saw(stop + std::string("\0\0\0\0", 4)));
     EXPECT_TRUE(m_tool.Saw(stop + std::string("\x01\0\0\0", 4)));
@@ -300,21 +310,11 @@ TEST_F(ScriptDebuggerTest, ABreakRequestedAtABreakpointStopsAtTheNextInstruction
     m_tool.Command({"7", "0", "maps/mp/dbg.gsc", "0", "1"});
     Update();
     const std::string stop = std::string(1, DEBUG_MSG_STOPPED_BREAKPOINT) + ScrDebuggerTool::Text("maps/mp/dbg.gsc");
-    int stops = 0;
-    m_tool.StartPump([&] {
-        const std::string output = m_tool.Output();
-        int seen = 0;
-        for (size_t at = output.find(stop); at != std::string::npos; at = output.find(stop, at + 1))
-            ++seen;
-        if (seen > stops) {
-            stops = seen;
-            if (stops == 1)
-                m_tool.Command({"6", "0"});
-            m_tool.Command({"3"});
-        }
+    const int stops = RunAnsweringStops(stop, [&](int stopNumber) {
+        if (stopNumber == 1)
+            m_tool.Command({"6", "0"});
+        m_tool.Command({"3"});
     });
-    Run(m_main);
-    m_tool.StopPump();
     EXPECT_EQ(stops, 2);
     EXPECT_TRUE(m_tool.Saw(stop + std::string("\x01\0\0\0", 4)));
     EXPECT_FALSE(m_tool.Saw(stop + std::string("\x02\0\0\0", 4)));
