@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -60,9 +61,15 @@ static void Cmd_AddDefaultExtension(char *name, int size, const char *extension)
 // nearer the head always has a larger stamp.
 namespace {
 
+// Hashes a name key and a view of one alike, so a look-up needs no string of its own.
+struct NameKeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+
 struct CmdTable {
     cmd_function_t **head;
-    std::unordered_map<std::string, std::vector<cmd_function_t *>> byName;
+    std::unordered_map<std::string, std::vector<cmd_function_t *>, NameKeyHash, std::equal_to<>> byName;
     std::unordered_map<const cmd_function_t *, cmd_function_t *> prev;
     std::unordered_map<const cmd_function_t *, uint64_t> stamp;
     uint64_t nextStamp;
@@ -80,12 +87,15 @@ CmdTable &ServerTable()
     return table;
 }
 
+char LowerChar(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
 void LowerInPlace(std::string &name)
 {
-    for (char &c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    }
+    for (char &c : name)
+        c = LowerChar(c);
 }
 
 std::string LowerName(const char *name)
@@ -117,19 +127,34 @@ void Unlink(CmdTable &table, cmd_function_t *cmd)
     table.prev.erase(cmd);
 }
 
-// The lower-case key of a name, in a buffer each thread reuses: a look-up of a name that is no
-// command (every dvar line of a configuration) allocates nothing.
-static const std::string &LowerKey(const char *name)
-{
-    static thread_local std::string key;
-    key.assign(name);
-    LowerInPlace(key);
-    return key;
-}
+// The lower-case key of a name, on the caller's stack when the name is of ordinary length: a
+// look-up of a name that is no command (every dvar line of a configuration) allocates nothing.
+// Nothing outlives the look-up, so it also serves destructors that run while the process exits.
+class LowerKey {
+public:
+    explicit LowerKey(const char *name)
+    {
+        const size_t length = std::strlen(name);
+        if (length < sizeof(small_)) {
+            for (size_t i = 0; i < length; ++i)
+                small_[i] = LowerChar(name[i]);
+            view_ = std::string_view(small_, length);
+        } else {
+            large_ = LowerName(name);
+            view_ = large_;
+        }
+    }
+    std::string_view view() const { return view_; }
+
+private:
+    char small_[128];
+    std::string large_;
+    std::string_view view_;
+};
 
 cmd_function_t *FindExact(CmdTable &table, const char *name)
 {
-    auto found = table.byName.find(LowerKey(name));
+    auto found = table.byName.find(LowerKey(name).view());
     if (found == table.byName.end())
         return nullptr;
     for (cmd_function_t *cmd : found->second) {
@@ -142,7 +167,7 @@ cmd_function_t *FindExact(CmdTable &table, const char *name)
 // The record nearest the head whose name matches ignoring case, moved to the head.
 cmd_function_t *FindForExecution(CmdTable &table, const char *name)
 {
-    auto found = table.byName.find(LowerKey(name));
+    auto found = table.byName.find(LowerKey(name).view());
     if (found == table.byName.end())
         return nullptr;
     cmd_function_t *best = nullptr;

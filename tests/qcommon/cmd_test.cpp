@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qcommon/cmd.h"
@@ -678,4 +679,36 @@ TEST_F(CmdExecFixture, FileWithANulByteRunsTheTextBeforeIt)
     EXPECT_TRUE(prints.Saw("WARNING: cmdtest_nul.cfg holds a NUL byte at offset 23"));
     Cbuf_Execute(0, 0);
     EXPECT_EQ(g_runs.size(), 2u);
+}
+
+// Commands are found and removed by names of any length, also from a destructor that runs while
+// a thread ends (at the process's exit, objects of static duration remove theirs the same way).
+TEST_F(CmdFixture, CommandsAreRemovedByAnyNameAlsoWhileAThreadEnds)
+{
+    static cmd_function_t longCmd;
+    static cmd_function_t exitCmd;
+    const std::string longName = "testLong" + std::string(200, 'N');
+    static std::string longKey;
+    longKey = longName;
+    Cmd_AddCommand(longKey.c_str(), RecordCommand, &longCmd);
+    EXPECT_EQ(Cmd_FindCommand(longName.c_str()), &longCmd);
+    Cbuf_AddText(0, ("TESTLONG" + std::string(200, 'n') + " 1\n").c_str());
+    Cbuf_Execute(0, 0);
+    ASSERT_EQ(g_runs.size(), 1u);
+    EXPECT_EQ(g_runs[0][1], "1");
+    Cmd_RemoveCommand(longName.c_str());
+    EXPECT_EQ(Cmd_FindCommand(longName.c_str()), nullptr);
+
+    Cmd_AddCommand("testexit", RecordCommand, &exitCmd);
+    std::thread([] {
+        struct RemoveAtThreadEnd {
+            ~RemoveAtThreadEnd() { Cmd_RemoveCommand("testexit"); }
+        };
+        // Constructed before any look-up of this thread, so it is destroyed after what the
+        // look-ups left behind.
+        static thread_local RemoveAtThreadEnd remover;
+        (void)&remover;
+        EXPECT_NE(Cmd_FindCommand("testexit"), nullptr);
+    }).join();
+    EXPECT_EQ(Cmd_FindCommand("testexit"), nullptr);
 }
