@@ -75,15 +75,17 @@ struct CmdTable {
     uint64_t nextStamp;
 };
 
+// Never destroyed: objects of static duration remove their commands while the process exits,
+// possibly after a table of static duration would have been destroyed.
 CmdTable &ConsoleTable()
 {
-    static CmdTable table{&cmd_functions, {}, {}, {}, 0};
+    static CmdTable &table = *new CmdTable{&cmd_functions, {}, {}, {}, 0};
     return table;
 }
 
 CmdTable &ServerTable()
 {
-    static CmdTable table{&sv_cmd_functions, {}, {}, {}, 0};
+    static CmdTable &table = *new CmdTable{&sv_cmd_functions, {}, {}, {}, 0};
     return table;
 }
 
