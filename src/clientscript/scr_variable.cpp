@@ -721,6 +721,17 @@ VariableValue *Scr_NewLocals(scriptInstance_t inst, unsigned int localId, const 
     return VAR_FOR_INSTANCE(NewLocalsIn, inst, localId, names, count, ids, top, startTop);
 }
 
+template <scriptInstance_t Inst>
+VariableValue *Scr_NewLocals(unsigned int localId, const char *names, int count, unsigned int *ids,
+                             VariableValue *top, const VariableValue *startTop)
+{
+    return NewLocalsIn(Inst, localId, names, count, ids, top, startTop);
+}
+template VariableValue *Scr_NewLocals<SCRIPTINSTANCE_SERVER>(unsigned int, const char *, int, unsigned int *,
+                                                              VariableValue *, const VariableValue *);
+template VariableValue *Scr_NewLocals<SCRIPTINSTANCE_CLIENT>(unsigned int, const char *, int, unsigned int *,
+                                                              VariableValue *, const VariableValue *);
+
 unsigned int GetNewVariableReverse(scriptInstance_t inst, unsigned int parentId, unsigned int name)
 {
     return GetNewVariableInternal(inst, parentId, name, true);
@@ -1113,6 +1124,14 @@ unsigned int Scr_AllocChildThreadAddingSelfRef(scriptInstance_t inst, unsigned i
     return VAR_FOR_INSTANCE(AllocCallThreadIn, inst, self, parentLocalId);
 }
 
+template <scriptInstance_t Inst>
+unsigned int Scr_AllocChildThreadAddingSelfRef(unsigned int self, unsigned int parentLocalId)
+{
+    return AllocCallThreadIn(Inst, self, parentLocalId);
+}
+template unsigned int Scr_AllocChildThreadAddingSelfRef<SCRIPTINSTANCE_SERVER>(unsigned int, unsigned int);
+template unsigned int Scr_AllocChildThreadAddingSelfRef<SCRIPTINSTANCE_CLIENT>(unsigned int, unsigned int);
+
 unsigned int AllocEntity(scriptInstance_t inst, unsigned int classnum, int entnum, int clientNum)
 {
     ASSERT(classnum < CLASS_NUM_COUNT);
@@ -1456,6 +1475,13 @@ void Scr_KillThreadAndRemoveRef(scriptInstance_t inst, unsigned int parentId)
 {
     VAR_FOR_INSTANCE(KillThreadAndRemoveRefIn, inst, parentId);
 }
+
+template <scriptInstance_t Inst> void Scr_KillThreadAndRemoveRef(unsigned int parentId)
+{
+    KillThreadIn(Inst, parentId, true);
+}
+template void Scr_KillThreadAndRemoveRef<SCRIPTINSTANCE_SERVER>(unsigned int);
+template void Scr_KillThreadAndRemoveRef<SCRIPTINSTANCE_CLIENT>(unsigned int);
 
 void Scr_FreeObjects(scriptInstance_t inst)
 {
