@@ -371,12 +371,14 @@ void Scr_FreeObjects(scriptInstance_t inst);
 
 // The three store steps of every script call, for the interpreter, whose loop is compiled once
 // per instance: one copy per instance, with its pools at fixed addresses and no test of the
-// instance. Each does what the function of the same name with the instance argument does.
+// instance, taking its first three arguments in registers. Each does what the function of the
+// same name with the instance argument does; the thread's self is that of parentLocalId.
 template <scriptInstance_t Inst>
-unsigned int Scr_AllocChildThreadAddingSelfRef(unsigned int self, unsigned int parentLocalId);
+[[gnu::regparm(3)]] unsigned int Scr_AllocChildThreadAddingSelfRef(unsigned int self, unsigned int parentLocalId);
 template <scriptInstance_t Inst>
-VariableValue *Scr_NewLocals(unsigned int localId, const char *names, int count, unsigned int *ids,
-                             VariableValue *top, const VariableValue *startTop);
-template <scriptInstance_t Inst> void Scr_KillThreadAndRemoveRef(unsigned int parentId);
+[[gnu::regparm(3)]] VariableValue *Scr_NewLocals(unsigned int localId, const char *names, int count,
+                                                 unsigned int *ids, VariableValue *top,
+                                                 const VariableValue *startTop);
+template <scriptInstance_t Inst> [[gnu::regparm(3)]] void Scr_KillThreadAndRemoveRef(unsigned int parentId);
 
 void TRACK_scr_variable();
