@@ -715,13 +715,51 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
     return VAR_FOR_INSTANCE(GetNewVariableIn, inst, parentId, name);
 }
 
-// One local of NewLocalsIn: made as AllocVariableChildEntry, GetNewVariable and LinkChildFront
-// would, with the allocation hint (the entry made before) and the thread's first child given, and
-// the counters left to the caller; made is the number of locals made before it, not yet counted.
-[[gnu::always_inline]] static inline unsigned int NewLocal(scriptInstance_t inst, unsigned int localId, uint32_t name,
-                                                           unsigned int hint, unsigned int first, int made,
-                                                           const char *label, VariableValue *&top,
-                                                           const VariableValue *startTop)
+// The locals from..count-1 of NewLocalsIn made one at a time as GetNewVariable makes a child,
+// for when the pool is full: each takes its entry through AllocVariableChildEntry, which reports
+// that.
+[[gnu::noinline, gnu::cold]] static VariableValue *NewLocalsFrom(scriptInstance_t inst, unsigned int localId,
+                                                                 const char *names, int from, int count,
+                                                                 unsigned int *ids, VariableValue *top,
+                                                                 const VariableValue *startTop)
+{
+    uint16_t *buckets = s_scriptVarPools[inst].childVariableBucket;
+    for (int i = from; i < count; ++i) {
+        uint16_t name;
+        std::memcpy(&name, names + 2 * i, sizeof(name));
+        if (VAR_CHECKING_BUILD && i > from)
+            ASSERT(!FindVariable(inst, localId, name));
+        const unsigned int id = AllocVariableChildEntry(inst, false);
+        ChildVariableValue *entry = Child(inst, id);
+        entry->nameLow = static_cast<uint8_t>(name);
+        entry->nameHi = static_cast<uint16_t>(name >> 8);
+        entry->parentId = static_cast<uint16_t>(localId);
+        uint16_t *bucket = &buckets[ChildBucket(localId, name)];
+        entry->hashNext = *bucket;
+        *bucket = static_cast<uint16_t>(id);
+        LinkChildFront(inst, localId, id);
+        ids[i] = id;
+        if (top > startTop && top->type != VAR_PRECODEPOS) {
+            entry->type = static_cast<uint8_t>(top->type);
+            entry->value.u = top->u;
+            --top;
+        } else {
+            entry->type = VAR_UNDEFINED;
+            entry->value.u.intValue = 0;
+        }
+    }
+    return top;
+}
+
+// One local of NewLocalsIn, made as GetNewVariable would with the entry taken as
+// AllocVariableChildEntry takes it, but with the allocation hint (the entry made before) and the
+// thread's first child given and the counters left to the caller. False, with nothing made, when
+// the group of the hint and the free list have no entry: the hint, the first child and the counts
+// of the made locals are stored then for the caller to go on with NewLocalsFrom.
+[[gnu::always_inline]] static inline bool NewLocal(scriptInstance_t inst, unsigned int localId, uint32_t name,
+                                                   unsigned int hint, unsigned int first, int made,
+                                                   const char *label, VariableValue *&top,
+                                                   const VariableValue *startTop, unsigned int &madeId)
 {
     ScriptVarPools *pools = &s_scriptVarPools[inst];
     ChildVariableValue *pool = pools->childVariableValue;
@@ -734,15 +772,11 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
     } else {
         id = pool[0].value.f.next;
         if (!id) [[unlikely]] {
-            // The report reads the store: it sees the locals made so far.
-            scrVarPub_t *pub = &gScrVarPub[inst];
             s_varAllocHints[inst].child = static_cast<uint16_t>(hint);
             ObjChildren(inst, localId)->firstChild = static_cast<uint16_t>(first);
-            pub->numScriptValues += made;
-            pub->totalObjectRefCount += made;
-            ReportChildPoolFull(inst);
-            pub->numScriptValues -= made;
-            pub->totalObjectRefCount -= made;
+            gScrVarPub[inst].numScriptValues += made;
+            gScrVarPub[inst].totalObjectRefCount += made;
+            return false;
         }
     }
     ChildVariableValue *entry = &pool[id];
@@ -775,14 +809,14 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
         ObjChildren(inst, localId)->lastChild = static_cast<uint16_t>(id);
         Obj(inst, localId)->w |= VAR_STAT_HAS_CHILDREN;
     }
-    return id;
+    madeId = id;
+    return true;
 }
 
 // The locals of a function just called are new children of its own thread object, which is no
 // array: the object's checks run in checking builds only. After the first local the entry made
 // last is both the allocation hint and the thread's first child; the hint, the first child and
-// the two counters are stored once, at the end (nothing reads them in between but the pool-full
-// report, before which they are stored).
+// the two counters are stored once, at the end (nothing else runs in between).
 [[gnu::always_inline]] static inline VariableValue *NewLocalsIn(scriptInstance_t inst, unsigned int localId,
                                                                const char *names, int count, unsigned int *ids,
                                                                VariableValue *top, const VariableValue *startTop)
@@ -799,11 +833,14 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
         return static_cast<uint32_t>(name);
     };
     const char *const label = UsageLabel(inst);
-    unsigned int id = NewLocal(inst, localId, nameAt(0), s_varAllocHints[inst].child,
-                               ObjChildren(inst, localId)->firstChild, 0, label, top, startTop);
+    unsigned int id;
+    if (!NewLocal(inst, localId, nameAt(0), s_varAllocHints[inst].child, ObjChildren(inst, localId)->firstChild, 0,
+                  label, top, startTop, id)) [[unlikely]]
+        return NewLocalsFrom(inst, localId, names, 0, count, ids, top, startTop);
     ids[0] = id;
     for (int i = 1; i < count; ++i) {
-        id = NewLocal(inst, localId, nameAt(i), id, id, i, label, top, startTop);
+        if (!NewLocal(inst, localId, nameAt(i), id, id, i, label, top, startTop, id)) [[unlikely]]
+            return NewLocalsFrom(inst, localId, names, i, count, ids, top, startTop);
         ids[i] = id;
     }
     ObjChildren(inst, localId)->firstChild = static_cast<uint16_t>(id);

@@ -306,6 +306,52 @@ TEST_F(ScrVariableStore, FillingTheChildPoolIsATerminalError)
         gScrStringDebugGlob->ignoreLeaks = false;
 }
 
+// The parameters of a call when the child pool runs out at one of them: the locals before it
+// are made whole (named, linked, holding their values, counted), the report is the pool's, and
+// nothing of that local or the ones after it exists.
+TEST_F(ScrVariableStore, FillingTheChildPoolWhileBindingParametersKeepsTheLocalsMadeBefore)
+{
+    for (const int room : {0, 1}) {
+        const unsigned int level = AllocObject(kServer);
+        Scr_AddRefToObject(kServer, level);
+        const unsigned int thread = AllocThread(kServer, level);
+        const unsigned int parent = AllocObject(kServer);
+        const int full = VARIABLELIST_CHILD_SIZE(kServer) - 1;
+        const int fill = full - gScrVarPub[kServer].numScriptValues - room;
+        for (int i = 0; i < fill; ++i)
+            GetNewVariable(kServer, parent, static_cast<unsigned int>(i + 1));
+        VariableValue stack[3] = {Undefined(), Int(5), Int(6)};
+        stack[0].type = VAR_PRECODEPOS;
+        const uint16_t names[2] = {10, 11};
+        unsigned int ids[2] = {};
+        CmdPrintCapture quiet;
+        const std::string error = RaisedError([&] {
+            Scr_NewLocals(kServer, thread, reinterpret_cast<const char *>(names), 2, ids, &stack[2], &stack[0]);
+        });
+        EXPECT_NE(error.find("exceeded maximum number of child server script variables"), std::string::npos)
+            << room << error;
+        EXPECT_EQ(gScrVarPub[kServer].numScriptValues, full) << room;
+        EXPECT_FALSE(FindVariable(kServer, thread, 11)) << room;
+        const unsigned int made = FindVariable(kServer, thread, 10);
+        if (room) {
+            ASSERT_NE(made, 0u);
+            EXPECT_EQ(ids[0], made);
+            EXPECT_EQ(Scr_GetFirstChildId(kServer, thread), made);
+            EXPECT_EQ(Scr_GetLastChildId(kServer, thread), made);
+            EXPECT_EQ(Scr_EvalVariable(kServer, made).u.intValue, 6);
+        } else {
+            EXPECT_EQ(made, 0u);
+            EXPECT_EQ(Scr_GetFirstChildId(kServer, thread), 0u);
+        }
+        Scr_KillThread(kServer, thread);
+        Scr_RemoveRefToObject(kServer, thread);
+        Scr_RemoveRefToObject(kServer, parent);
+        Scr_RemoveRefToObject(kServer, level);
+        if (gScrStringDebugGlob)
+            gScrStringDebugGlob->ignoreLeaks = false;
+    }
+}
+
 TEST_F(ScrVariableStore, FillingTheParentPoolIsATerminalError)
 {
     std::vector<unsigned int> ids;
