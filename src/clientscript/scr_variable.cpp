@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
-#include <emmintrin.h>
 
 #include "clientscript/scr_arrays.h"
 #include "clientscript/scr_entity.h"
@@ -81,13 +80,24 @@ struct ScriptVarPools {
 static_assert(VARIABLELIST_PARENT_SIZE_MAX % 8 == 0 && VARIABLELIST_CHILD_SIZE_MAX % 8 == 0 &&
               CLIENT_VARIABLELIST_PARENT_SIZE % 8 == 0);
 
-// The free entries of the group of eight that holds hint, as a mask of eight bits: the group's
-// flags in one vector register, bit 0 of each moved to bit 7 of its byte, and the bytes' top bits
-// gathered. Entry 0, in the first group, is never free.
-[[gnu::always_inline]] static inline unsigned int GroupFreeMask(const uint8_t *freeFlags, unsigned int hint)
+// The first free entry of the group of eight that holds hint, found with two word reads of the
+// group's flags (entry 0, in the first group, is never free); false when the group has none.
+[[gnu::always_inline]] static inline bool FirstFreeInGroup(const uint8_t *freeFlags, unsigned int hint,
+                                                           unsigned int &id)
 {
-    const __m128i flags = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(freeFlags + (hint & ~7u)));
-    return static_cast<unsigned int>(_mm_movemask_epi8(_mm_slli_epi16(flags, 7)));
+    const unsigned int group = hint & ~7u;
+    uint32_t low, high;
+    std::memcpy(&low, freeFlags + group, 4);
+    std::memcpy(&high, freeFlags + group + 4, 4);
+    if (low) {
+        id = group + (static_cast<unsigned int>(__builtin_ctz(low)) >> 3);
+        return true;
+    }
+    if (high) {
+        id = group + 4 + (static_cast<unsigned int>(__builtin_ctz(high)) >> 3);
+        return true;
+    }
+    return false;
 }
 
 struct ScriptVarDebugPools {
@@ -375,12 +385,8 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     ChildVariableValue *pool = s_scriptVarPools[inst].childVariableValue;
     uint8_t *freeFlags = s_scriptVarPools[inst].childFree;
     // The first free entry of the hint's group, else the head of the free list.
-    const unsigned int hint = s_varAllocHints[inst].child;
-    const unsigned int mask = GroupFreeMask(freeFlags, hint);
     unsigned int id;
-    if (mask) [[likely]] {
-        id = (hint & ~7u) + static_cast<unsigned int>(__builtin_ctz(mask));
-    } else {
+    if (!FirstFreeInGroup(freeFlags, s_varAllocHints[inst].child, id)) {
         id = pool[0].value.f.next;
         if (!id) {
             ReportChildPoolFull(inst);
@@ -435,12 +441,8 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 {
     ObjectVariableValue *pool = s_scriptVarPools[inst].objectVariableValue;
     uint8_t *freeFlags = s_scriptVarPools[inst].objectFree;
-    const unsigned int hint = s_varAllocHints[inst].parent;
-    const unsigned int mask = GroupFreeMask(freeFlags, hint);
     unsigned int id;
-    if (mask) [[likely]] {
-        id = (hint & ~7u) + static_cast<unsigned int>(__builtin_ctz(mask));
-    } else {
+    if (!FirstFreeInGroup(freeFlags, s_varAllocHints[inst].parent, id)) {
         id = pool[0].u.f.next;
         if (!id) {
             ReportObjectPoolFull(inst);
@@ -765,11 +767,8 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
     ChildVariableValue *pool = pools->childVariableValue;
     if (VAR_CHECKING_BUILD)
         ASSERT(!FindVariable(inst, localId, name));
-    const unsigned int mask = GroupFreeMask(pools->childFree, hint);
     unsigned int id;
-    if (mask) [[likely]] {
-        id = (hint & ~7u) + static_cast<unsigned int>(__builtin_ctz(mask));
-    } else {
+    if (!FirstFreeInGroup(pools->childFree, hint, id)) {
         id = pool[0].value.f.next;
         if (!id) [[unlikely]] {
             s_varAllocHints[inst].child = static_cast<uint16_t>(hint);
