@@ -758,17 +758,47 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
 // thread's first child given and the counters left to the caller. False, with nothing made, when
 // the group of the hint and the free list have no entry: the hint, the first child and the counts
 // of the made locals are stored then for the caller to go on with NewLocalsFrom.
+// The two flag words of a group, as the local made last left them, when it took its entry from
+// that group: the next local's hint is that entry, so its group is the same, and reading the words
+// again would wait for the store of the flag just cleared.
+struct LocalGroupWords {
+    uint32_t low;
+    uint32_t high;
+    bool known;
+};
+
 [[gnu::always_inline]] static inline bool NewLocal(scriptInstance_t inst, unsigned int localId, uint32_t name,
                                                    unsigned int hint, unsigned int first, int made,
                                                    const char *label, VariableValue *&top,
-                                                   const VariableValue *startTop, unsigned int &madeId)
+                                                   const VariableValue *startTop, LocalGroupWords &words,
+                                                   unsigned int &madeId)
 {
     ScriptVarPools *pools = &s_scriptVarPools[inst];
     ChildVariableValue *pool = pools->childVariableValue;
     if (VAR_CHECKING_BUILD)
         ASSERT(!FindVariable(inst, localId, name));
+    // FirstFreeInGroup, on the known words when there are.
+    const unsigned int group = hint & ~7u;
+    if (!words.known) {
+        std::memcpy(&words.low, pools->childFree + group, 4);
+        std::memcpy(&words.high, pools->childFree + group + 4, 4);
+    }
+    if (VAR_CHECKING_BUILD) {
+        uint32_t low, high;
+        std::memcpy(&low, pools->childFree + group, 4);
+        std::memcpy(&high, pools->childFree + group + 4, 4);
+        ASSERT(low == words.low && high == words.high);
+    }
     unsigned int id;
-    if (!FirstFreeInGroup(pools->childFree, hint, id)) {
+    words.known = true;
+    if (words.low) {
+        id = group + (static_cast<unsigned int>(__builtin_ctz(words.low)) >> 3);
+        words.low &= words.low - 1; // the flag is 1: its bit is the lowest set
+    } else if (words.high) {
+        id = group + 4 + (static_cast<unsigned int>(__builtin_ctz(words.high)) >> 3);
+        words.high &= words.high - 1;
+    } else {
+        words.known = false;
         id = pool[0].value.f.next;
         if (!id) [[unlikely]] {
             s_varAllocHints[inst].child = static_cast<uint16_t>(hint);
@@ -832,13 +862,14 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
         return static_cast<uint32_t>(name);
     };
     const char *const label = UsageLabel(inst);
+    LocalGroupWords words{0, 0, false};
     unsigned int id;
     if (!NewLocal(inst, localId, nameAt(0), s_varAllocHints[inst].child, ObjChildren(inst, localId)->firstChild, 0,
-                  label, top, startTop, id)) [[unlikely]]
+                  label, top, startTop, words, id)) [[unlikely]]
         return NewLocalsFrom(inst, localId, names, 0, count, ids, top, startTop);
     ids[0] = id;
     for (int i = 1; i < count; ++i) {
-        if (!NewLocal(inst, localId, nameAt(i), id, id, i, label, top, startTop, id)) [[unlikely]]
+        if (!NewLocal(inst, localId, nameAt(i), id, id, i, label, top, startTop, words, id)) [[unlikely]]
             return NewLocalsFrom(inst, localId, names, i, count, ids, top, startTop);
         ids[i] = id;
     }
