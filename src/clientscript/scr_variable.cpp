@@ -758,14 +758,20 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
 // thread's first child given and the counters left to the caller. False, with nothing made, when
 // the group of the hint and the free list have no entry: the hint, the first child and the counts
 // of the made locals are stored then for the caller to go on with NewLocalsFrom.
-// The two flag words of a group, as the local made last left them, when it took its entry from
-// that group: the next local's hint is that entry, so its group is the same, and reading the words
-// again would wait for the store of the flag just cleared.
+// The two flag words of the group that holds a local's hint, which is the entry the local before
+// took: they are kept here as that local left them (its flag cleared) rather than read again right
+// after its flag's store, a read that waits for the store.
 struct LocalGroupWords {
     uint32_t low;
     uint32_t high;
-    bool known;
 };
+
+[[gnu::always_inline]] static inline void LoadGroupWords(const uint8_t *freeFlags, unsigned int hint,
+                                                         LocalGroupWords &words)
+{
+    std::memcpy(&words.low, freeFlags + (hint & ~7u), 4);
+    std::memcpy(&words.high, freeFlags + (hint & ~7u) + 4, 4);
+}
 
 [[gnu::always_inline]] static inline bool NewLocal(scriptInstance_t inst, unsigned int localId, uint32_t name,
                                                    unsigned int hint, unsigned int first, int made,
@@ -775,30 +781,22 @@ struct LocalGroupWords {
 {
     ScriptVarPools *pools = &s_scriptVarPools[inst];
     ChildVariableValue *pool = pools->childVariableValue;
-    if (VAR_CHECKING_BUILD)
-        ASSERT(!FindVariable(inst, localId, name));
-    // FirstFreeInGroup, on the known words when there are.
-    const unsigned int group = hint & ~7u;
-    if (!words.known) {
-        std::memcpy(&words.low, pools->childFree + group, 4);
-        std::memcpy(&words.high, pools->childFree + group + 4, 4);
-    }
     if (VAR_CHECKING_BUILD) {
-        uint32_t low, high;
-        std::memcpy(&low, pools->childFree + group, 4);
-        std::memcpy(&high, pools->childFree + group + 4, 4);
-        ASSERT(low == words.low && high == words.high);
+        ASSERT(!FindVariable(inst, localId, name));
+        LocalGroupWords stored;
+        LoadGroupWords(pools->childFree, hint, stored);
+        ASSERT(stored.low == words.low && stored.high == words.high);
     }
+    // FirstFreeInGroup on the kept words; each flag is 1, so its bit is the lowest set one.
+    const unsigned int group = hint & ~7u;
     unsigned int id;
-    words.known = true;
     if (words.low) {
         id = group + (static_cast<unsigned int>(__builtin_ctz(words.low)) >> 3);
-        words.low &= words.low - 1; // the flag is 1: its bit is the lowest set
+        words.low &= words.low - 1;
     } else if (words.high) {
         id = group + 4 + (static_cast<unsigned int>(__builtin_ctz(words.high)) >> 3);
         words.high &= words.high - 1;
     } else {
-        words.known = false;
         id = pool[0].value.f.next;
         if (!id) [[unlikely]] {
             s_varAllocHints[inst].child = static_cast<uint16_t>(hint);
@@ -807,6 +805,9 @@ struct LocalGroupWords {
             gScrVarPub[inst].totalObjectRefCount += made;
             return false;
         }
+        // The next local's group is this entry's: its words, without this entry's flag.
+        LoadGroupWords(pools->childFree, id, words);
+        (id & 4 ? words.high : words.low) &= ~(0xFFu << 8 * (id & 3));
     }
     ChildVariableValue *entry = &pool[id];
     if (VAR_CHECKING_BUILD)
@@ -862,7 +863,8 @@ struct LocalGroupWords {
         return static_cast<uint32_t>(name);
     };
     const char *const label = UsageLabel(inst);
-    LocalGroupWords words{0, 0, false};
+    LocalGroupWords words;
+    LoadGroupWords(s_scriptVarPools[inst].childFree, s_varAllocHints[inst].child, words);
     unsigned int id;
     if (!NewLocal(inst, localId, nameAt(0), s_varAllocHints[inst].child, ObjChildren(inst, localId)->firstChild, 0,
                   label, top, startTop, words, id)) [[unlikely]]

@@ -306,6 +306,64 @@ TEST_F(ScrVariableStore, FillingTheChildPoolIsATerminalError)
         gScrStringDebugGlob->ignoreLeaks = false;
 }
 
+// A call's parameters take their entries as single children take theirs, over a long mix of
+// makes and frees: the first free entry of the group of eight that holds the entry made before,
+// else the head of the free list.
+TEST_F(ScrVariableStore, ParametersTakeTheEntriesSingleChildrenWould)
+{
+    const ChildVariableValue *children = gScrVarGlob[kServer].childVariableValue;
+    const unsigned int level = AllocObject(kServer);
+    const unsigned int parent = AllocObject(kServer);
+    std::vector<unsigned int> live;
+    unsigned int seed = 777, name = 100;
+    const auto next = [&seed](unsigned int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 400; ++round) {
+        unsigned int last = 0;
+        for (unsigned int i = 1 + next(12); i > 0; --i) {
+            last = GetNewVariable(kServer, parent, name++);
+            live.push_back(last);
+        }
+        for (unsigned int i = next(live.size() > 200 ? 14 : 9); i > 0 && !live.empty(); --i) {
+            const unsigned int j = next(static_cast<unsigned int>(live.size()));
+            RemoveVariableValue(kServer, parent, live[j]);
+            live.erase(live.begin() + j);
+        }
+        Scr_AddRefToObject(kServer, level);
+        const unsigned int thread = AllocThread(kServer, level);
+        std::vector<bool> isFree(VARIABLELIST_CHILD_SIZE(kServer));
+        for (size_t i = 0; i < isFree.size(); ++i)
+            isFree[i] = children[i].type == VAR_FREE;
+        std::vector<unsigned int> order;
+        for (unsigned int id = children[0].value.f.next; id && order.size() < 16; id = children[id].value.f.next)
+            order.push_back(id);
+
+        VariableValue stack[4] = {Undefined(), Int(1), Int(2), Int(3)};
+        stack[0].type = VAR_PRECODEPOS;
+        const uint16_t names[3] = {1, 2, 3};
+        unsigned int ids[3] = {};
+        Scr_NewLocals(kServer, thread, reinterpret_cast<const char *>(names), 3, ids, &stack[3], &stack[0]);
+        unsigned int hint = last;
+        for (int k = 0; k < 3; ++k) {
+            unsigned int want = 0;
+            for (unsigned int i = hint & ~7u; i < (hint & ~7u) + 8 && !want; ++i)
+                want = isFree[i] ? i : 0;
+            if (!want)
+                want = order.front();
+            ASSERT_EQ(ids[k], want) << "round " << round << " local " << k;
+            isFree[want] = false;
+            order.erase(std::remove(order.begin(), order.end(), want), order.end());
+            hint = want;
+        }
+        Scr_KillThread(kServer, thread);
+        Scr_RemoveRefToObject(kServer, thread);
+    }
+    Scr_RemoveRefToObject(kServer, parent);
+    Scr_RemoveRefToObject(kServer, level);
+}
+
 // The parameters of a call when the child pool runs out at one of them: the locals before it
 // are made whole (named, linked, holding their values, counted), the report is the pool's, and
 // nothing of that local or the ones after it exists.
