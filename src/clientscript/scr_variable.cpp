@@ -894,9 +894,9 @@ VariableValue *Scr_NewLocals(unsigned int localId, const char *names, int count,
 {
     return NewLocalsIn(Inst, localId, names, count, ids, top, startTop);
 }
-template VariableValue *Scr_NewLocals<SCRIPTINSTANCE_SERVER>(unsigned int, const char *, int, unsigned int *,
+template VariableValue *__attribute__((regparm(3))) Scr_NewLocals<SCRIPTINSTANCE_SERVER>(unsigned int, const char *, int, unsigned int *,
                                                               VariableValue *, const VariableValue *);
-template VariableValue *Scr_NewLocals<SCRIPTINSTANCE_CLIENT>(unsigned int, const char *, int, unsigned int *,
+template VariableValue *__attribute__((regparm(3))) Scr_NewLocals<SCRIPTINSTANCE_CLIENT>(unsigned int, const char *, int, unsigned int *,
                                                               VariableValue *, const VariableValue *);
 
 unsigned int GetNewVariableReverse(scriptInstance_t inst, unsigned int parentId, unsigned int name)
@@ -1313,8 +1313,8 @@ unsigned int Scr_AllocChildThreadAddingSelfRef(unsigned int self, unsigned int p
         ASSERT(self == Obj(Inst, parentLocalId)->u.o.u.self);
     return AllocCallThreadIn(Inst, self, parentLocalId, true);
 }
-template unsigned int Scr_AllocChildThreadAddingSelfRef<SCRIPTINSTANCE_SERVER>(unsigned int, unsigned int);
-template unsigned int Scr_AllocChildThreadAddingSelfRef<SCRIPTINSTANCE_CLIENT>(unsigned int, unsigned int);
+template unsigned int __attribute__((regparm(3))) Scr_AllocChildThreadAddingSelfRef<SCRIPTINSTANCE_SERVER>(unsigned int, unsigned int);
+template unsigned int __attribute__((regparm(3))) Scr_AllocChildThreadAddingSelfRef<SCRIPTINSTANCE_CLIENT>(unsigned int, unsigned int);
 
 unsigned int AllocEntity(scriptInstance_t inst, unsigned int classnum, int entnum, int clientNum)
 {
@@ -1691,8 +1691,8 @@ template <scriptInstance_t Inst> void Scr_KillThreadAndRemoveRef(unsigned int pa
 {
     KillThreadIn(Inst, parentId, true, true);
 }
-template void Scr_KillThreadAndRemoveRef<SCRIPTINSTANCE_SERVER>(unsigned int);
-template void Scr_KillThreadAndRemoveRef<SCRIPTINSTANCE_CLIENT>(unsigned int);
+template void __attribute__((regparm(3))) Scr_KillThreadAndRemoveRef<SCRIPTINSTANCE_SERVER>(unsigned int);
+template void __attribute__((regparm(3))) Scr_KillThreadAndRemoveRef<SCRIPTINSTANCE_CLIENT>(unsigned int);
 
 void Scr_FreeObjects(scriptInstance_t inst)
 {
