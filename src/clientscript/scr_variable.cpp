@@ -1,6 +1,7 @@
 #include "clientscript/scr_variable.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #include "clientscript/scr_arrays.h"
@@ -79,18 +80,24 @@ struct ScriptVarPools {
 static_assert(VARIABLELIST_PARENT_SIZE_MAX % 8 == 0 && VARIABLELIST_CHILD_SIZE_MAX % 8 == 0 &&
               CLIENT_VARIABLELIST_PARENT_SIZE % 8 == 0);
 
-// The first free entry of the group of eight that holds hint, or 0 when the group has none.
-[[gnu::always_inline]] static inline unsigned int FirstFreeInGroup(const uint8_t *freeFlags, unsigned int hint)
+// The first free entry of the group of eight that holds hint, found with two word reads of the
+// group's flags (entry 0, in the first group, is never free); false when the group has none.
+[[gnu::always_inline]] static inline bool FirstFreeInGroup(const uint8_t *freeFlags, unsigned int hint,
+                                                           unsigned int &id)
 {
     const unsigned int group = hint & ~7u;
     uint32_t low, high;
     std::memcpy(&low, freeFlags + group, 4);
     std::memcpy(&high, freeFlags + group + 4, 4);
-    if (low)
-        return group + (static_cast<unsigned int>(__builtin_ctz(low)) >> 3);
-    if (high)
-        return group + 4 + (static_cast<unsigned int>(__builtin_ctz(high)) >> 3);
-    return 0;
+    if (low) {
+        id = group + (static_cast<unsigned int>(__builtin_ctz(low)) >> 3);
+        return true;
+    }
+    if (high) {
+        id = group + 4 + (static_cast<unsigned int>(__builtin_ctz(high)) >> 3);
+        return true;
+    }
+    return false;
 }
 
 struct ScriptVarDebugPools {
@@ -181,6 +188,19 @@ static uint32_t MakeKey(unsigned int parentId, unsigned int name)
 static unsigned int ChildBucket(unsigned int parentId, unsigned int name)
 {
     return (parentId * 101 + name) & CHILD_VARIABLE_BUCKET_MASK;
+}
+
+// Bytes 4..15 of a child entry as three words, for steps that set several of its fields at once:
+// word 1 hashNext | type << 16 | nameLow << 24, word 2 the lookup key (nameHi | parentId << 16),
+// word 3 nextSibling | prevSibling << 16.
+static_assert(offsetof(ChildVariableValue, hashNext) == 4 && offsetof(ChildVariableValue, type) == 6 &&
+              offsetof(ChildVariableValue, nameLow) == 7 && offsetof(ChildVariableValue, nameHi) == 8 &&
+              offsetof(ChildVariableValue, parentId) == 10 && offsetof(ChildVariableValue, nextSibling) == 12 &&
+              offsetof(ChildVariableValue, prevSibling) == 14);
+
+[[gnu::always_inline]] static inline void StoreChildWord(ChildVariableValue *entry, unsigned int word, uint32_t value)
+{
+    std::memcpy(reinterpret_cast<char *>(entry) + 4 * word, &value, sizeof(value));
 }
 
 static VariableValue ChildValue(const ChildVariableValue *entry)
@@ -347,19 +367,29 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
 // ---------------------------------------------------------------------------------------------
 // Entry allocation
 
+[[gnu::noinline, gnu::cold]] static void ReportChildPoolFull(scriptInstance_t inst)
+{
+    Scr_TerminalError(inst, va("exceeded maximum number of child %s script variables",
+                               inst == SCRIPTINSTANCE_SERVER ? "server" : "client"));
+}
+
+[[gnu::noinline, gnu::cold]] static void ReportObjectPoolFull(scriptInstance_t inst)
+{
+    Scr_TerminalError(inst, va("exceeded maximum number of parent %s script variables",
+                               inst == SCRIPTINSTANCE_SERVER ? "server" : "client"));
+}
+
 // The entry's value is left for the caller to set when clear is false.
 [[gnu::always_inline]] static inline unsigned int AllocVariableChildEntry(scriptInstance_t inst, bool clear = true)
 {
     ChildVariableValue *pool = s_scriptVarPools[inst].childVariableValue;
     uint8_t *freeFlags = s_scriptVarPools[inst].childFree;
-    // The first free entry of the hint's group (entry 0, in the first group, is never free),
-    // else the head of the free list.
-    unsigned int id = FirstFreeInGroup(freeFlags, s_varAllocHints[inst].child);
-    if (!id) {
+    // The first free entry of the hint's group, else the head of the free list.
+    unsigned int id;
+    if (!FirstFreeInGroup(freeFlags, s_varAllocHints[inst].child, id)) {
         id = pool[0].value.f.next;
         if (!id) {
-            Scr_TerminalError(inst, va("exceeded maximum number of child %s script variables",
-                                       inst == SCRIPTINSTANCE_SERVER ? "server" : "client"));
+            ReportChildPoolFull(inst);
             return 0;
         }
     }
@@ -380,18 +410,13 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     return id;
 }
 
-// known: the caller has just seen the entry in use.
-[[gnu::always_inline]] static inline void FreeChildEntry(scriptInstance_t inst, unsigned int id, bool known = false)
+// The steps of FreeChildEntry after the free type: the entry joins the head of the free list.
+[[gnu::always_inline]] static inline void LinkFreeChildEntry(scriptInstance_t inst, unsigned int id)
 {
     ChildVariableValue *pool = s_scriptVarPools[inst].childVariableValue;
-    ChildVariableValue *entry = &pool[id];
-    if (!known || VAR_CHECKING_BUILD)
-        ASSERT(entry->type != VAR_FREE);
-    entry->type = VAR_FREE;
     s_scriptVarPools[inst].childFree[id] = 1;
     const uint16_t next = pool[0].value.f.next;
-    entry->value.f.prev = 0;
-    entry->value.f.next = next;
+    pool[id].value.u.uintValue = static_cast<uint32_t>(next) << 16; // no previous, next the old head
     pool[next].value.f.prev = static_cast<uint16_t>(id);
     pool[0].value.f.next = static_cast<uint16_t>(id);
     --gScrVarPub[inst].numScriptValues;
@@ -399,16 +424,28 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     DebugPools(inst)->childVarUsage[id] = nullptr;
 }
 
-[[gnu::always_inline]] static inline unsigned int AllocVariableObjectEntry(scriptInstance_t inst, uint32_t w)
+// known: the caller has just seen the entry in use.
+[[gnu::always_inline]] static inline void FreeChildEntry(scriptInstance_t inst, unsigned int id, bool known = false)
+{
+    ChildVariableValue *entry = Child(inst, id);
+    if (!known || VAR_CHECKING_BUILD)
+        ASSERT(entry->type != VAR_FREE);
+    entry->type = VAR_FREE;
+    LinkFreeChildEntry(inst, id);
+}
+
+// The entry starts with no reference, the status word w and the 16-bit field u (an array's size,
+// a thread's self, an entity's number).
+[[gnu::always_inline]] static inline unsigned int AllocVariableObjectEntry(scriptInstance_t inst, uint32_t w,
+                                                                         uint16_t u = 0)
 {
     ObjectVariableValue *pool = s_scriptVarPools[inst].objectVariableValue;
     uint8_t *freeFlags = s_scriptVarPools[inst].objectFree;
-    unsigned int id = FirstFreeInGroup(freeFlags, s_varAllocHints[inst].parent);
-    if (!id) {
+    unsigned int id;
+    if (!FirstFreeInGroup(freeFlags, s_varAllocHints[inst].parent, id)) {
         id = pool[0].u.f.next;
         if (!id) {
-            Scr_TerminalError(inst, va("exceeded maximum number of parent %s script variables",
-                                       inst == SCRIPTINSTANCE_SERVER ? "server" : "client"));
+            ReportObjectPoolFull(inst);
             return 0;
         }
     }
@@ -417,13 +454,17 @@ void Scr_RemoveRefToValue(scriptInstance_t inst, const VariableValue *value)
     if (VAR_CHECKING_BUILD)
         ASSERT_MSG(ObjType(entry) == VAR_FREE && freeFlags[id], "object %u", id);
     freeFlags[id] = 0;
-    pool[entry->u.f.prev].u.f.next = entry->u.f.next;
-    pool[entry->u.f.next].u.f.prev = entry->u.f.prev;
+    const uint16_t prevFree = entry->u.f.prev;
+    const uint16_t nextFree = entry->u.f.next;
+    pool[prevFree].u.f.next = nextFree;
+    pool[nextFree].u.f.prev = prevFree;
     ++gScrVarPub[inst].numScriptObjects;
     ++gScrVarPub[inst].totalObjectRefCount;
     DebugPools(inst)->objectVarUsage[id] = UsageLabel(inst);
-    entry->u.o.refCount = 0;
-    entry->u.o.u.size = 0;
+    // refCount 0 in the low half, u in the high half, in one store.
+    static_assert(offsetof(ObjectVariableValue, u.o.refCount) == 0 && offsetof(ObjectVariableValue, u.o.u) == 2);
+    const uint32_t head = static_cast<uint32_t>(u) << 16;
+    std::memcpy(&entry->u, &head, sizeof(head));
     entry->w = w;
     ObjectVariableChildren *children = ObjChildren(inst, id);
     children->firstChild = 0;
@@ -676,21 +717,19 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
     return VAR_FOR_INSTANCE(GetNewVariableIn, inst, parentId, name);
 }
 
-// The locals of a function just called are new children of its own thread object, which is no
-// array: the object's checks run in checking builds only.
-[[gnu::always_inline]] static inline VariableValue *NewLocalsIn(scriptInstance_t inst, unsigned int localId,
-                                                               const char *names, int count, unsigned int *ids,
-                                                               VariableValue *top, const VariableValue *startTop)
+// The locals from..count-1 of NewLocalsIn made one at a time as GetNewVariable makes a child,
+// for when the pool is full: each takes its entry through AllocVariableChildEntry, which reports
+// that.
+[[gnu::noinline, gnu::cold]] static VariableValue *NewLocalsFrom(scriptInstance_t inst, unsigned int localId,
+                                                                 const char *names, int from, int count,
+                                                                 unsigned int *ids, VariableValue *top,
+                                                                 const VariableValue *startTop)
 {
-    if (VAR_CHECKING_BUILD) {
-        AssertValidObject(inst, localId);
-        ASSERT(IsThreadType(ObjType(Obj(inst, localId))));
-    }
     uint16_t *buckets = s_scriptVarPools[inst].childVariableBucket;
-    for (int i = 0; i < count; ++i) {
+    for (int i = from; i < count; ++i) {
         uint16_t name;
         std::memcpy(&name, names + 2 * i, sizeof(name));
-        if (VAR_CHECKING_BUILD)
+        if (VAR_CHECKING_BUILD && i > from)
             ASSERT(!FindVariable(inst, localId, name));
         const unsigned int id = AllocVariableChildEntry(inst, false);
         ChildVariableValue *entry = Child(inst, id);
@@ -703,7 +742,6 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
         LinkChildFront(inst, localId, id);
         ids[i] = id;
         if (top > startTop && top->type != VAR_PRECODEPOS) {
-            // The value moves into the new variable with its reference.
             entry->type = static_cast<uint8_t>(top->type);
             entry->value.u = top->u;
             --top;
@@ -715,11 +753,151 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
     return top;
 }
 
+// One local of NewLocalsIn, made as GetNewVariable would with the entry taken as
+// AllocVariableChildEntry takes it, but with the allocation hint (the entry made before) and the
+// thread's first child given and the counters left to the caller. False, with nothing made, when
+// the group of the hint and the free list have no entry: the hint, the first child and the counts
+// of the made locals are stored then for the caller to go on with NewLocalsFrom.
+// The two flag words of the group that holds a local's hint, which is the entry the local before
+// took: they are kept here as that local left them (its flag cleared) rather than read again right
+// after its flag's store, a read that waits for the store.
+struct LocalGroupWords {
+    uint32_t low;
+    uint32_t high;
+};
+
+[[gnu::always_inline]] static inline void LoadGroupWords(const uint8_t *freeFlags, unsigned int hint,
+                                                         LocalGroupWords &words)
+{
+    std::memcpy(&words.low, freeFlags + (hint & ~7u), 4);
+    std::memcpy(&words.high, freeFlags + (hint & ~7u) + 4, 4);
+}
+
+[[gnu::always_inline]] static inline bool NewLocal(scriptInstance_t inst, unsigned int localId, uint32_t name,
+                                                   unsigned int hint, unsigned int first, int made,
+                                                   const char *label, VariableValue *&top,
+                                                   const VariableValue *startTop, LocalGroupWords &words,
+                                                   unsigned int &madeId)
+{
+    ScriptVarPools *pools = &s_scriptVarPools[inst];
+    ChildVariableValue *pool = pools->childVariableValue;
+    if (VAR_CHECKING_BUILD) {
+        ASSERT(!FindVariable(inst, localId, name));
+        LocalGroupWords stored;
+        LoadGroupWords(pools->childFree, hint, stored);
+        ASSERT(stored.low == words.low && stored.high == words.high);
+    }
+    // FirstFreeInGroup on the kept words; each flag is 1, so its bit is the lowest set one.
+    const unsigned int group = hint & ~7u;
+    unsigned int id;
+    if (words.low) {
+        id = group + (static_cast<unsigned int>(__builtin_ctz(words.low)) >> 3);
+        words.low &= words.low - 1;
+    } else if (words.high) {
+        id = group + 4 + (static_cast<unsigned int>(__builtin_ctz(words.high)) >> 3);
+        words.high &= words.high - 1;
+    } else {
+        id = pool[0].value.f.next;
+        if (!id) [[unlikely]] {
+            s_varAllocHints[inst].child = static_cast<uint16_t>(hint);
+            ObjChildren(inst, localId)->firstChild = static_cast<uint16_t>(first);
+            gScrVarPub[inst].numScriptValues += made;
+            gScrVarPub[inst].totalObjectRefCount += made;
+            return false;
+        }
+        // The next local's group is this entry's: its words, without this entry's flag.
+        LoadGroupWords(pools->childFree, id, words);
+        (id & 4 ? words.high : words.low) &= ~(0xFFu << 8 * (id & 3));
+    }
+    ChildVariableValue *entry = &pool[id];
+    if (VAR_CHECKING_BUILD)
+        ASSERT_MSG(entry->type == VAR_FREE && pools->childFree[id], "child %u", id);
+    pools->childFree[id] = 0;
+    const uint16_t prevFree = entry->value.f.prev;
+    const uint16_t nextFree = entry->value.f.next;
+    pool[prevFree].value.f.next = nextFree;
+    pool[nextFree].value.f.prev = prevFree;
+    DebugPools(inst)->childVarUsage[id] = label;
+    // The value at top moves into the new variable with its reference.
+    uint32_t type = VAR_UNDEFINED;
+    VariableUnion u;
+    u.intValue = 0;
+    if (top > startTop && top->type != VAR_PRECODEPOS) {
+        type = static_cast<uint8_t>(top->type);
+        u = top->u;
+        --top;
+    }
+    uint16_t *bucket = &pools->childVariableBucket[ChildBucket(localId, name)];
+    entry->value.u = u;
+    StoreChildWord(entry, 1, *bucket | type << 16 | (name & 0xFF) << 24);
+    StoreChildWord(entry, 2, name >> 8 | localId << 16);
+    StoreChildWord(entry, 3, first);
+    *bucket = static_cast<uint16_t>(id);
+    if (first) {
+        pool[first].prevSibling = static_cast<uint16_t>(id);
+    } else {
+        ObjChildren(inst, localId)->lastChild = static_cast<uint16_t>(id);
+        Obj(inst, localId)->w |= VAR_STAT_HAS_CHILDREN;
+    }
+    madeId = id;
+    return true;
+}
+
+// The locals of a function just called are new children of its own thread object, which is no
+// array: the object's checks run in checking builds only. After the first local the entry made
+// last is both the allocation hint and the thread's first child; the hint, the first child and
+// the two counters are stored once, at the end (nothing else runs in between).
+[[gnu::always_inline]] static inline VariableValue *NewLocalsIn(scriptInstance_t inst, unsigned int localId,
+                                                               const char *names, int count, unsigned int *ids,
+                                                               VariableValue *top, const VariableValue *startTop)
+{
+    if (VAR_CHECKING_BUILD) {
+        AssertValidObject(inst, localId);
+        ASSERT(IsThreadType(ObjType(Obj(inst, localId))));
+    }
+    if (count <= 0)
+        return top;
+    const auto nameAt = [names](int i) {
+        uint16_t name;
+        std::memcpy(&name, names + 2 * i, sizeof(name));
+        return static_cast<uint32_t>(name);
+    };
+    const char *const label = UsageLabel(inst);
+    LocalGroupWords words;
+    LoadGroupWords(s_scriptVarPools[inst].childFree, s_varAllocHints[inst].child, words);
+    unsigned int id;
+    if (!NewLocal(inst, localId, nameAt(0), s_varAllocHints[inst].child, ObjChildren(inst, localId)->firstChild, 0,
+                  label, top, startTop, words, id)) [[unlikely]]
+        return NewLocalsFrom(inst, localId, names, 0, count, ids, top, startTop);
+    ids[0] = id;
+    for (int i = 1; i < count; ++i) {
+        if (!NewLocal(inst, localId, nameAt(i), id, id, i, label, top, startTop, words, id)) [[unlikely]]
+            return NewLocalsFrom(inst, localId, names, i, count, ids, top, startTop);
+        ids[i] = id;
+    }
+    ObjChildren(inst, localId)->firstChild = static_cast<uint16_t>(id);
+    s_varAllocHints[inst].child = static_cast<uint16_t>(id);
+    gScrVarPub[inst].numScriptValues += count;
+    gScrVarPub[inst].totalObjectRefCount += count;
+    return top;
+}
+
 VariableValue *Scr_NewLocals(scriptInstance_t inst, unsigned int localId, const char *names, int count,
                              unsigned int *ids, VariableValue *top, const VariableValue *startTop)
 {
     return VAR_FOR_INSTANCE(NewLocalsIn, inst, localId, names, count, ids, top, startTop);
 }
+
+template <scriptInstance_t Inst>
+VariableValue *Scr_NewLocals(unsigned int localId, const char *names, int count, unsigned int *ids,
+                             VariableValue *top, const VariableValue *startTop)
+{
+    return NewLocalsIn(Inst, localId, names, count, ids, top, startTop);
+}
+template VariableValue *__attribute__((regparm(3))) Scr_NewLocals<SCRIPTINSTANCE_SERVER>(unsigned int, const char *, int, unsigned int *,
+                                                              VariableValue *, const VariableValue *);
+template VariableValue *__attribute__((regparm(3))) Scr_NewLocals<SCRIPTINSTANCE_CLIENT>(unsigned int, const char *, int, unsigned int *,
+                                                              VariableValue *, const VariableValue *);
 
 unsigned int GetNewVariableReverse(scriptInstance_t inst, unsigned int parentId, unsigned int name)
 {
@@ -934,17 +1112,34 @@ void Scr_SetFieldObjectValue(scriptInstance_t inst, unsigned int id, const Varia
 // ---------------------------------------------------------------------------------------------
 // Removal
 
+// The link in a hash chain that holds id, from the chain's head link; null when id is missing.
+[[gnu::noinline]] static uint16_t *FindHashLink(scriptInstance_t inst, uint16_t *link, unsigned int id)
+{
+    while (*link != id) {
+        if (!*link)
+            return nullptr;
+        link = &Child(inst, *link)->hashNext;
+    }
+    return link;
+}
+
+// The link that holds the child id of parentId: most often its chain's head.
+[[gnu::always_inline]] static inline uint16_t *HashLinkOf(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+{
+    uint16_t *link = &s_scriptVarPools[inst].childVariableBucket[ChildBucket(parentId, ChildName(Child(inst, id)))];
+    if (*link != id) [[unlikely]]
+        link = FindHashLink(inst, link, id);
+    ASSERT_MSG(link, "child %u is missing from its hash chain", id);
+    return link;
+}
+
 // The child id of parentId leaves its hash chain.
 [[gnu::always_inline]] static inline void UnlinkFromHashOf(scriptInstance_t inst, unsigned int parentId, unsigned int id)
 {
     ChildVariableValue *entry = Child(inst, id);
-    uint16_t *link = &s_scriptVarPools[inst].childVariableBucket[ChildBucket(parentId, ChildName(entry))];
-    while (*link != id) {
-        ASSERT_MSG(*link, "child %u is missing from its hash chain", id);
-        if (!*link)
-            return;
-        link = &Child(inst, *link)->hashNext;
-    }
+    uint16_t *link = HashLinkOf(inst, parentId, id);
+    if (!link)
+        return;
     *link = entry->hashNext;
     entry->hashNext = 0;
 }
@@ -1081,17 +1276,14 @@ unsigned int Scr_AllocArray(scriptInstance_t inst)
 
 unsigned int AllocThread(scriptInstance_t inst, unsigned int self)
 {
-    const unsigned int id = AllocVariableObjectEntry(inst, VAR_THREAD);
-    Obj(inst, id)->u.o.u.self = static_cast<uint16_t>(self);
-    return id;
+    return AllocVariableObjectEntry(inst, VAR_THREAD, static_cast<uint16_t>(self));
 }
 
 [[gnu::always_inline]] static inline unsigned int AllocChildThreadIn(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId)
 {
     ASSERT(!(parentLocalId & ~VAR_NAME_LOW_MASK));
-    const unsigned int id = AllocVariableObjectEntry(inst, VAR_CHILD_THREAD | parentLocalId << VAR_NAME_BIT_SHIFT);
-    Obj(inst, id)->u.o.u.self = static_cast<uint16_t>(self);
-    return id;
+    return AllocVariableObjectEntry(inst, VAR_CHILD_THREAD | parentLocalId << VAR_NAME_BIT_SHIFT,
+                                    static_cast<uint16_t>(self));
 }
 
 unsigned int AllocChildThread(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId)
@@ -1099,12 +1291,13 @@ unsigned int AllocChildThread(scriptInstance_t inst, unsigned int self, unsigned
     return VAR_FOR_INSTANCE(AllocChildThreadIn, inst, self, parentLocalId);
 }
 
-[[gnu::always_inline]] static inline void AddRefToObjectIn(scriptInstance_t inst, unsigned int id);
+[[gnu::always_inline]] static inline void AddRefToObjectIn(scriptInstance_t inst, unsigned int id, bool known = false);
 
+// known: self is the self of the thread parentLocalId, which holds it, so a live object.
 [[gnu::always_inline]] static inline unsigned int AllocCallThreadIn(scriptInstance_t inst, unsigned int self,
-                                                                    unsigned int parentLocalId)
+                                                                    unsigned int parentLocalId, bool known = false)
 {
-    AddRefToObjectIn(inst, self);
+    AddRefToObjectIn(inst, self, known);
     return AllocChildThreadIn(inst, self, parentLocalId);
 }
 
@@ -1113,14 +1306,23 @@ unsigned int Scr_AllocChildThreadAddingSelfRef(scriptInstance_t inst, unsigned i
     return VAR_FOR_INSTANCE(AllocCallThreadIn, inst, self, parentLocalId);
 }
 
+template <scriptInstance_t Inst>
+unsigned int Scr_AllocChildThreadAddingSelfRef(unsigned int self, unsigned int parentLocalId)
+{
+    if (VAR_CHECKING_BUILD)
+        ASSERT(self == Obj(Inst, parentLocalId)->u.o.u.self);
+    return AllocCallThreadIn(Inst, self, parentLocalId, true);
+}
+template unsigned int __attribute__((regparm(3))) Scr_AllocChildThreadAddingSelfRef<SCRIPTINSTANCE_SERVER>(unsigned int, unsigned int);
+template unsigned int __attribute__((regparm(3))) Scr_AllocChildThreadAddingSelfRef<SCRIPTINSTANCE_CLIENT>(unsigned int, unsigned int);
+
 unsigned int AllocEntity(scriptInstance_t inst, unsigned int classnum, int entnum, int clientNum)
 {
     ASSERT(classnum < CLASS_NUM_COUNT);
     ASSERT(static_cast<unsigned int>(entnum) <= ENTITY_NUM_MASK);
     ASSERT(clientNum >= 0 && clientNum < 4);
-    const unsigned int id = AllocVariableObjectEntry(inst, VAR_ENTITY | classnum << VAR_NAME_BIT_SHIFT);
-    Obj(inst, id)->u.o.u.entnum = static_cast<uint16_t>(entnum | clientNum << ENTITY_NUM_BITS);
-    return id;
+    return AllocVariableObjectEntry(inst, VAR_ENTITY | classnum << VAR_NAME_BIT_SHIFT,
+                                    static_cast<uint16_t>(entnum | clientNum << ENTITY_NUM_BITS));
 }
 
 [[gnu::always_inline]] static inline unsigned int GetSelfIn(scriptInstance_t inst, unsigned int threadId)
@@ -1247,9 +1449,11 @@ int Scr_GetNumScriptObjects(scriptInstance_t inst)
 // ---------------------------------------------------------------------------------------------
 // Reference counting and freeing
 
-[[gnu::always_inline]] static inline void AddRefToObjectIn(scriptInstance_t inst, unsigned int id)
+// known: id was checked as a live object by the caller.
+[[gnu::always_inline]] static inline void AddRefToObjectIn(scriptInstance_t inst, unsigned int id, bool known)
 {
-    AssertValidObject(inst, id);
+    if (!known || VAR_CHECKING_BUILD)
+        AssertValidObject(inst, id);
     ObjectVariableValue *entry = Obj(inst, id);
     // A wrap would make the next drop free an object that others still hold.
     if (entry->u.o.refCount == 0xFFFF)
@@ -1373,10 +1577,27 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
     return static_cast<unsigned int>(type - VAR_POINTER) <= VAR_VECTOR - VAR_POINTER;
 }
 
-// RemoveAllChildren of a thread object (its locals), which is no array: each child leaves the
-// hash chain of its name under this parent, and the steps of the array's bookkeeping are left out.
-// A local whose value holds no reference is freed at once; the others are freed, as everywhere,
-// after their value's release (which may free more entries first).
+// One local of RemoveThreadChildrenIn: it leaves the hash chain of its name under the thread; a
+// value that holds no reference is freed at once, the others, as everywhere, after their value's
+// release (which may free more entries first).
+[[gnu::noinline]] static void RemoveThreadChild(scriptInstance_t inst, unsigned int parentId, unsigned int id)
+{
+    ChildVariableValue *entry = Child(inst, id);
+    UnlinkFromHashOf(inst, parentId, id);
+    const VariableValue value = ChildValue(entry);
+    entry->parentId = 0;
+    if (HoldsReference(value.type)) {
+        entry->type = VAR_UNDEFINED;
+        Scr_RemoveRefToValue(inst, &value);
+    }
+    // Taken from the thread's list, which holds no free entry, and reached by nothing else.
+    FreeChildEntry(inst, id, true);
+}
+
+// RemoveAllChildren of a thread object (its locals), which is no array, so the steps of the
+// array's bookkeeping are left out. A local that heads its hash chain and holds no reference, the
+// common case, takes the steps of RemoveThreadChild inline, with the link and the free type in one
+// store.
 [[gnu::always_inline]] static inline void RemoveThreadChildrenIn(scriptInstance_t inst, unsigned int parentId)
 {
     unsigned int id = DetachChildren(inst, parentId);
@@ -1384,52 +1605,61 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
         ChildVariableValue *entry = Child(inst, id);
         const unsigned int next = entry->nextSibling;
         if (VAR_CHECKING_BUILD)
-            ASSERT(entry->parentId == parentId);
-        UnlinkFromHashOf(inst, parentId, id);
-        const VariableValue value = ChildValue(entry);
-        entry->parentId = 0;
-        if (HoldsReference(value.type)) {
-            entry->type = VAR_UNDEFINED;
-            Scr_RemoveRefToValue(inst, &value);
+            ASSERT(entry->parentId == parentId && entry->type != VAR_FREE);
+        uint16_t *link = &s_scriptVarPools[inst].childVariableBucket[ChildBucket(parentId, ChildName(entry))];
+        if (*link == id && !HoldsReference(entry->type)) [[likely]] {
+            *link = entry->hashNext;
+            entry->parentId = 0;
+            StoreChildWord(entry, 1, static_cast<uint32_t>(VAR_FREE) << 16 | static_cast<uint32_t>(entry->nameLow) << 24);
+            LinkFreeChildEntry(inst, id);
+        } else {
+            RemoveThreadChild(inst, parentId, id);
         }
-        // Taken from the thread's list, which holds no free entry, and reached by nothing else.
-        FreeChildEntry(inst, id, true);
         id = next;
     }
 }
 
-// removeRef: then drops the caller's reference to the thread (Scr_RemoveRefToObject).
-[[gnu::always_inline]] static inline void KillThreadIn(scriptInstance_t inst, unsigned int parentId, bool removeRef)
+// The threads that wait for the ending thread parentId (its entry in the pause array) stop.
+[[gnu::noinline]] static void StopPausedWaiters(scriptInstance_t inst, unsigned int pauseArrayId, unsigned int parentId)
+{
+    const unsigned int pauseId = FindObjectVariable(inst, pauseArrayId, parentId);
+    if (!pauseId)
+        return;
+    const unsigned int waitsId = FindObject(inst, pauseId);
+    for (;;) {
+        const unsigned int child = ObjChildren(inst, waitsId)->firstChild;
+        if (!child)
+            break;
+        const unsigned int waiter = GetVariableKeyObject(inst, child);
+        const VariableValue held = ChildValue(Child(inst, child));
+        ASSERT(held.type == VAR_POINTER);
+        VM_CancelNotify(inst, held.u.pointerValue, waiter);
+        Scr_KillEndonThread(inst, waiter);
+        RemoveVariableValue(inst, waitsId, child);
+    }
+    ASSERT(!GetArraySize(inst, waitsId));
+    RemoveObjectVariable(inst, pauseArrayId, parentId);
+}
+
+// removeRef: then drops the caller's reference to the thread (Scr_RemoveRefToObject). known: the
+// caller runs parentId, so it is a thread (checked in checking builds only).
+[[gnu::always_inline]] static inline void KillThreadIn(scriptInstance_t inst, unsigned int parentId, bool removeRef,
+                                                       bool known = false)
 {
     // The steps of clearing the thread, inline: every script call ends here.
     {
         ObjectVariableValue *entry = Obj(inst, parentId);
-        ASSERT(IsThreadType(ObjType(entry)));
+        if (!known || VAR_CHECKING_BUILD)
+            ASSERT(IsThreadType(ObjType(entry)));
         if (entry->w & VAR_STAT_HAS_CHILDREN)
             RemoveThreadChildrenIn(inst, parentId);
-        RemoveRefToObjectIn(inst, entry->u.o.u.self);
+        // The thread's own reference keeps its self a live object.
+        RemoveRefToObjectIn(inst, entry->u.o.u.self, true);
     }
     const unsigned int pauseArrayId = gScrVarPub[inst].pauseArrayId;
     // Most threads end with nothing waiting on them: an empty pause array needs no search.
-    const unsigned int pauseId = pauseArrayId && Obj(inst, pauseArrayId)->u.o.u.size
-                                     ? FindObjectVariable(inst, pauseArrayId, parentId)
-                                     : 0;
-    if (pauseId) {
-        const unsigned int waitsId = FindObject(inst, pauseId);
-        for (;;) {
-            const unsigned int child = ObjChildren(inst, waitsId)->firstChild;
-            if (!child)
-                break;
-            const unsigned int waiter = GetVariableKeyObject(inst, child);
-            const VariableValue held = ChildValue(Child(inst, child));
-            ASSERT(held.type == VAR_POINTER);
-            VM_CancelNotify(inst, held.u.pointerValue, waiter);
-            Scr_KillEndonThread(inst, waiter);
-            RemoveVariableValue(inst, waitsId, child);
-        }
-        ASSERT(!GetArraySize(inst, waitsId));
-        RemoveObjectVariable(inst, pauseArrayId, parentId);
-    }
+    if (pauseArrayId && Obj(inst, pauseArrayId)->u.o.u.size) [[unlikely]]
+        StopPausedWaiters(inst, pauseArrayId, parentId);
     ObjectVariableValue *entry = Obj(inst, parentId);
     const uint32_t w = entry->w;
     if (removeRef && !entry->u.o.refCount && !(w & VAR_STAT_HAS_CHILDREN)) {
@@ -1456,6 +1686,13 @@ void Scr_KillThreadAndRemoveRef(scriptInstance_t inst, unsigned int parentId)
 {
     VAR_FOR_INSTANCE(KillThreadAndRemoveRefIn, inst, parentId);
 }
+
+template <scriptInstance_t Inst> void Scr_KillThreadAndRemoveRef(unsigned int parentId)
+{
+    KillThreadIn(Inst, parentId, true, true);
+}
+template void __attribute__((regparm(3))) Scr_KillThreadAndRemoveRef<SCRIPTINSTANCE_SERVER>(unsigned int);
+template void __attribute__((regparm(3))) Scr_KillThreadAndRemoveRef<SCRIPTINSTANCE_CLIENT>(unsigned int);
 
 void Scr_FreeObjects(scriptInstance_t inst)
 {

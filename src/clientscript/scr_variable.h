@@ -369,4 +369,16 @@ void Scr_KillThread(scriptInstance_t inst, unsigned int parentId);
 void Scr_KillThreadAndRemoveRef(scriptInstance_t inst, unsigned int parentId);
 void Scr_FreeObjects(scriptInstance_t inst);
 
+// The three store steps of every script call, for the interpreter, whose loop is compiled once
+// per instance: one copy per instance, with its pools at fixed addresses and no test of the
+// instance, taking its first three arguments in registers. Each does what the function of the
+// same name with the instance argument does; the thread's self is that of parentLocalId.
+template <scriptInstance_t Inst>
+[[gnu::regparm(3)]] unsigned int Scr_AllocChildThreadAddingSelfRef(unsigned int self, unsigned int parentLocalId);
+template <scriptInstance_t Inst>
+[[gnu::regparm(3)]] VariableValue *Scr_NewLocals(unsigned int localId, const char *names, int count,
+                                                 unsigned int *ids, VariableValue *top,
+                                                 const VariableValue *startTop);
+template <scriptInstance_t Inst> [[gnu::regparm(3)]] void Scr_KillThreadAndRemoveRef(unsigned int parentId);
+
 void TRACK_scr_variable();

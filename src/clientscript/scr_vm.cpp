@@ -1660,7 +1660,7 @@ template <scriptInstance_t Inst, bool Debug>
             ++gThreadCount[inst];
         } else {
             thread = selfOnStack ? AllocChildThread(inst, self, localId)
-                                 : Scr_AllocChildThreadAddingSelfRef(inst, self, localId);
+                                 : Scr_AllocChildThreadAddingSelfRef<inst>(self, localId);
         }
         Scr_SetRunningFrame(inst, vm.function_count + 1);
         vm.current_frame->callSitePos = caller->fs.pos;
@@ -2576,7 +2576,7 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         // dropping the caller's reference to it are one call.
         const bool endAndDrop = parentId && top == marker;
         if (endAndDrop)
-            Scr_KillThreadAndRemoveRef(inst, localId);
+            Scr_KillThreadAndRemoveRef<inst>(localId);
         else
             Scr_KillThread(inst, localId);
         localVars -= localVarCount;
@@ -2608,7 +2608,7 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
             VM_BAD_CODE("too many local variables");
         // The names are aligned 16-bit words, one after another.
         pos = reinterpret_cast<const char *>((reinterpret_cast<uintptr_t>(pos) + 1) & ~uintptr_t{1});
-        top = Scr_NewLocals(inst, localId, pos, count, localVars + 1, top, startTop);
+        top = Scr_NewLocals<inst>(localId, pos, count, localVars + 1, top, startTop);
         pos += 2 * count;
         localVars += count;
         localVarCount += count;
@@ -2649,7 +2649,7 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         caller->fs.pos = pos;
         caller->fs.localVarCount = localVarCount;
         caller->fs.profileData = fs.profileData;
-        const unsigned int thread = Scr_AllocChildThreadAddingSelfRef(inst, self, localId);
+        const unsigned int thread = Scr_AllocChildThreadAddingSelfRef<inst>(self, localId);
         Scr_SetRunningFrame(inst, vm.function_count + 1);
         vm.current_frame->callSitePos = pos;
         vm.current_frame->fs.localId = thread;

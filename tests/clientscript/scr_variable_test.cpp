@@ -306,6 +306,110 @@ TEST_F(ScrVariableStore, FillingTheChildPoolIsATerminalError)
         gScrStringDebugGlob->ignoreLeaks = false;
 }
 
+// A call's parameters take their entries as single children take theirs, over a long mix of
+// makes and frees: the first free entry of the group of eight that holds the entry made before,
+// else the head of the free list.
+TEST_F(ScrVariableStore, ParametersTakeTheEntriesSingleChildrenWould)
+{
+    const ChildVariableValue *children = gScrVarGlob[kServer].childVariableValue;
+    const unsigned int level = AllocObject(kServer);
+    const unsigned int parent = AllocObject(kServer);
+    std::vector<unsigned int> live;
+    unsigned int seed = 777, name = 100;
+    const auto next = [&seed](unsigned int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 400; ++round) {
+        unsigned int last = 0;
+        for (unsigned int i = 1 + next(12); i > 0; --i) {
+            last = GetNewVariable(kServer, parent, name++);
+            live.push_back(last);
+        }
+        for (unsigned int i = next(live.size() > 200 ? 14 : 9); i > 0 && !live.empty(); --i) {
+            const unsigned int j = next(static_cast<unsigned int>(live.size()));
+            RemoveVariableValue(kServer, parent, live[j]);
+            live.erase(live.begin() + j);
+        }
+        Scr_AddRefToObject(kServer, level);
+        const unsigned int thread = AllocThread(kServer, level);
+        std::vector<bool> isFree(VARIABLELIST_CHILD_SIZE(kServer));
+        for (size_t i = 0; i < isFree.size(); ++i)
+            isFree[i] = children[i].type == VAR_FREE;
+        std::vector<unsigned int> order;
+        for (unsigned int id = children[0].value.f.next; id && order.size() < 16; id = children[id].value.f.next)
+            order.push_back(id);
+
+        VariableValue stack[4] = {Undefined(), Int(1), Int(2), Int(3)};
+        stack[0].type = VAR_PRECODEPOS;
+        const uint16_t names[3] = {1, 2, 3};
+        unsigned int ids[3] = {};
+        Scr_NewLocals(kServer, thread, reinterpret_cast<const char *>(names), 3, ids, &stack[3], &stack[0]);
+        unsigned int hint = last;
+        for (int k = 0; k < 3; ++k) {
+            unsigned int want = 0;
+            for (unsigned int i = hint & ~7u; i < (hint & ~7u) + 8 && !want; ++i)
+                want = isFree[i] ? i : 0;
+            if (!want)
+                want = order.front();
+            ASSERT_EQ(ids[k], want) << "round " << round << " local " << k;
+            isFree[want] = false;
+            order.erase(std::remove(order.begin(), order.end(), want), order.end());
+            hint = want;
+        }
+        Scr_KillThread(kServer, thread);
+        Scr_RemoveRefToObject(kServer, thread);
+    }
+    Scr_RemoveRefToObject(kServer, parent);
+    Scr_RemoveRefToObject(kServer, level);
+}
+
+// The parameters of a call when the child pool runs out at one of them: the locals before it
+// are made whole (named, linked, holding their values, counted), the report is the pool's, and
+// nothing of that local or the ones after it exists.
+TEST_F(ScrVariableStore, FillingTheChildPoolWhileBindingParametersKeepsTheLocalsMadeBefore)
+{
+    for (const int room : {0, 1}) {
+        const unsigned int level = AllocObject(kServer);
+        Scr_AddRefToObject(kServer, level);
+        const unsigned int thread = AllocThread(kServer, level);
+        const unsigned int parent = AllocObject(kServer);
+        const int full = VARIABLELIST_CHILD_SIZE(kServer) - 1;
+        const int fill = full - gScrVarPub[kServer].numScriptValues - room;
+        for (int i = 0; i < fill; ++i)
+            GetNewVariable(kServer, parent, static_cast<unsigned int>(i + 1));
+        VariableValue stack[3] = {Undefined(), Int(5), Int(6)};
+        stack[0].type = VAR_PRECODEPOS;
+        const uint16_t names[2] = {10, 11};
+        unsigned int ids[2] = {};
+        CmdPrintCapture quiet;
+        const std::string error = RaisedError([&] {
+            Scr_NewLocals(kServer, thread, reinterpret_cast<const char *>(names), 2, ids, &stack[2], &stack[0]);
+        });
+        EXPECT_NE(error.find("exceeded maximum number of child server script variables"), std::string::npos)
+            << room << error;
+        EXPECT_EQ(gScrVarPub[kServer].numScriptValues, full) << room;
+        EXPECT_FALSE(FindVariable(kServer, thread, 11)) << room;
+        const unsigned int made = FindVariable(kServer, thread, 10);
+        if (room) {
+            ASSERT_NE(made, 0u);
+            EXPECT_EQ(ids[0], made);
+            EXPECT_EQ(Scr_GetFirstChildId(kServer, thread), made);
+            EXPECT_EQ(Scr_GetLastChildId(kServer, thread), made);
+            EXPECT_EQ(Scr_EvalVariable(kServer, made).u.intValue, 6);
+        } else {
+            EXPECT_EQ(made, 0u);
+            EXPECT_EQ(Scr_GetFirstChildId(kServer, thread), 0u);
+        }
+        Scr_KillThread(kServer, thread);
+        Scr_RemoveRefToObject(kServer, thread);
+        Scr_RemoveRefToObject(kServer, parent);
+        Scr_RemoveRefToObject(kServer, level);
+        if (gScrStringDebugGlob)
+            gScrStringDebugGlob->ignoreLeaks = false;
+    }
+}
+
 TEST_F(ScrVariableStore, FillingTheParentPoolIsATerminalError)
 {
     std::vector<unsigned int> ids;
