@@ -402,7 +402,9 @@ struct VmInvocation {
     bool fieldIsObjectOrArray = false;
     int errorCount = 0;
     int entryTime = 0;
-    uint32_t longCallChecks = 0; // backward jumps and calls since entry
+    // Backward jumps and calls left before the clock is read next; counted also once the long
+    // call was reported, when the clock is no longer read.
+    uint32_t longCallCountdown = 64;
     bool longCallReported = false;
     bool recovered = false;
     uint32_t profileStamp = 0;
@@ -978,6 +980,15 @@ static uint32_t ProfileCharge(scriptInstance_t inst, VmInvocation &inv)
     return t;
 }
 
+// The open profile list of an activation, copied up to its count: no reader looks past it.
+static inline void VM_CopyProfileData(scrVmProfileData_t &to, const scrVmProfileData_t &from)
+{
+    const int count = from.profileInfoCount;
+    to.profileInfoCount = count;
+    for (int i = 0; i < count; ++i)
+        to.profileInfo[i] = from.profileInfo[i];
+}
+
 void Scr_OpenFunctionProfile(scriptInstance_t inst, const char *pos, scrVmProfileData_t *data)
 {
     data->profileInfoCount = 0;
@@ -1087,14 +1098,21 @@ unsigned int VM_Execute(scriptInstance_t inst)
 // Runs instructions from gFs until the invocation ends; every register that an instruction that
 // can fail changes is stored in gFs first, so a recovery can reload them.
 // A script that runs long loops or calls: the clock is read on every 64th backward jump or call.
-static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, const char *pos)
+[[gnu::noinline]] static void VM_ReadLongCallClock(scriptInstance_t inst, VmInvocation &inv, const char *pos)
 {
-    if (inv.longCallReported || (++inv.longCallChecks & 63))
+    inv.longCallCountdown = 64;
+    if (inv.longCallReported)
         return;
     if (Sys_Milliseconds() - inv.entryTime > 1000) {
         inv.longCallReported = true;
         Scr_ReportLongCall(inst, pos);
     }
+}
+
+static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, const char *pos)
+{
+    if (--inv.longCallCountdown == 0) [[unlikely]]
+        VM_ReadLongCallClock(inst, inv, pos);
 }
 
 // The steps the loop and the instructions run out of it share; they name the registers of both.
@@ -1649,7 +1667,7 @@ template <scriptInstance_t Inst, bool Debug>
         function_frame_t *caller = vm.current_frame;
         caller->fs.pos = pos;
         caller->fs.localVarCount = localVarCount;
-        caller->fs.profileData = fs.profileData;
+        VM_CopyProfileData(caller->fs.profileData, fs.profileData);
         unsigned int thread;
         if (isThread) {
             thread = AllocThread(inst, self);
@@ -2592,7 +2610,7 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
             pos = vm.current_frame->fs.pos;
             localVarCount = vm.current_frame->fs.localVarCount;
             localId = parentId;
-            fs.profileData = vm.current_frame->fs.profileData;
+            VM_CopyProfileData(fs.profileData, vm.current_frame->fs.profileData);
             VM_SYNC_FRAME();
             VM_NEXT();
         }
@@ -2648,7 +2666,7 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         function_frame_t *caller = vm.current_frame;
         caller->fs.pos = pos;
         caller->fs.localVarCount = localVarCount;
-        caller->fs.profileData = fs.profileData;
+        VM_CopyProfileData(caller->fs.profileData, fs.profileData);
         const unsigned int thread = Scr_AllocChildThreadAddingSelfRef(inst, self, localId);
         Scr_SetRunningFrame(inst, vm.function_count + 1);
         vm.current_frame->callSitePos = pos;
