@@ -2151,6 +2151,55 @@ template <scriptInstance_t Inst, bool Debug>
         pos = vm.current_frame->fs.pos;
         VM_SYNC();
         return opcode;
+    case OP_End:
+    case OP_Return: {
+        // The general end of a function: the loop ran the common returns itself (above the
+        // stored top and position).
+        if (opcode == OP_Return)
+            VM_READS(1);
+        if (Scr_IsProfiling(inst))
+            ProfileCharge(inst, inv);
+        VariableValue result;
+        if (opcode == OP_Return) {
+            result = *top;
+            --top;
+        } else {
+            result = Scr_UndefinedValue();
+        }
+        const unsigned int parentId = VM_ParentLocalId(inst, localId);
+        // A called function's frame marker lies above the thread's start; the outermost
+        // function's values end at the start.
+        const VariableValue *marker = top;
+        while (marker > startTop && marker->type != VAR_CODEPOS)
+            --marker;
+        if (parentId ? marker == startTop : marker != startTop)
+            VM_BAD_CODE("frame marker missing");
+        // With no values to release between them, ending a called function's thread and
+        // dropping the caller's reference to it are one call.
+        const bool endAndDrop = parentId && top == marker;
+        if (endAndDrop)
+            Scr_KillThreadAndRemoveRef(inst, localId);
+        else
+            Scr_KillThread(inst, localId);
+        localVars -= localVarCount;
+        while (top != marker) {
+            Release(inst, top);
+            --top;
+        }
+        Scr_SetRunningFrame(inst, vm.function_count - 1);
+        if (parentId) {
+            *top = result;
+            if (!endAndDrop)
+                Scr_RemoveRefToObject(inst, localId);
+            pos = vm.current_frame->fs.pos;
+            localVarCount = vm.current_frame->fs.localVarCount;
+            localId = parentId;
+            VM_CopyProfileData(fs.profileData, vm.current_frame->fs.profileData);
+            break;
+        }
+        top[1] = result;
+        goto thread_end;
+    }
     case VM_OP_THREAD_END:
         goto thread_end;
     default:
@@ -2220,12 +2269,13 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
 
     int opcode = 0;
     int &history = g_opcodeHistory[inst][depth];
+    unsigned int returnTo = 0; // the calling thread of a common return
 
     // The threaded dispatch: every instruction run inline ends by jumping through this table, one
     // row an opcode; the rest, and the bytes that are no opcode, run out of the loop.
     static const void *const dispatchTable[] = {
-        &&op_EndOrReturn, // OP_End
-        &&op_EndOrReturn, // OP_Return
+        &&op_End, // OP_End
+        &&op_Return, // OP_Return
         &&op_PushUndefined, // OP_PushUndefined
         &&op_PushZero, // OP_PushZero
         &&op_PushByte, // OP_PushByte
@@ -2569,55 +2619,48 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         VM_INLINE_INT_OPERATOR(static_cast<int>(static_cast<unsigned int>(a) * static_cast<unsigned int>(b)),
                                Scr_EvalMultiply);
         VM_NEXT();
-    op_EndOrReturn: {
+    VM_CASE(End)
+        // The common ends of a called function, not profiled, with no values above its frame
+        // marker but the result: their checks cannot fail. An end's undefined result goes above
+        // the marker first, so both leave the same way; the rest ends out of the loop.
+        if (top > startTop && top < maxstack && top->type == VAR_CODEPOS && !Scr_IsProfiling(inst)) {
+            returnTo = VM_ParentLocalId(inst, localId);
+            if (returnTo) {
+                VM_SYNC_AT(pos, top);
+                ++top;
+                *top = Scr_UndefinedValue();
+                goto return_to_caller;
+            }
+        }
         VM_SYNC_AT(pos, top);
-        if (opcode == OP_Return)
-            VM_READS(1);
-        if (Scr_IsProfiling(inst))
-            ProfileCharge(inst, inv);
-        VariableValue result;
-        if (opcode == OP_Return) {
-            result = *top;
-            --top;
-        } else {
-            result = Scr_UndefinedValue();
-        }
-        const unsigned int parentId = VM_ParentLocalId(inst, localId);
-        // A called function's frame marker lies above the thread's start; the outermost
-        // function's values end at the start.
-        const VariableValue *marker = top;
-        while (marker > startTop && marker->type != VAR_CODEPOS)
-            --marker;
-        if (parentId ? marker == startTop : marker != startTop)
-            VM_BAD_CODE("frame marker missing");
-        // With no values to release between them, ending a called function's thread and
-        // dropping the caller's reference to it are one call.
-        const bool endAndDrop = parentId && top == marker;
-        if (endAndDrop)
-            Scr_KillThreadAndRemoveRef(inst, localId);
-        else
-            Scr_KillThread(inst, localId);
-        localVars -= localVarCount;
-        while (top != marker) {
-            Release(inst, top);
-            --top;
-        }
-        Scr_SetRunningFrame(inst, vm.function_count - 1);
-        if (parentId) {
-            *top = result;
-            if (!endAndDrop)
-                Scr_RemoveRefToObject(inst, localId);
-            pos = vm.current_frame->fs.pos;
-            localVarCount = vm.current_frame->fs.localVarCount;
-            localId = parentId;
-            VM_CopyProfileData(fs.profileData, vm.current_frame->fs.profileData);
-            VM_SYNC_FRAME();
-            VM_NEXT();
-        }
-        top[1] = result;
-        VM_SYNC();
-        opcode = VM_OP_THREAD_END;
         goto out_of_line;
+    VM_CASE(Return)
+        if (top - startTop >= 2 && top[-1].type == VAR_CODEPOS && !Scr_IsProfiling(inst)) {
+            returnTo = VM_ParentLocalId(inst, localId);
+            if (returnTo) {
+                VM_SYNC_AT(pos, top);
+                goto return_to_caller;
+            }
+        }
+        VM_SYNC_AT(pos, top);
+        goto out_of_line;
+    return_to_caller: {
+        // The result stays in its slot while the thread ends (nothing there touches the value
+        // stack) and then replaces the marker.
+        Scr_KillThreadAndRemoveRef(inst, localId);
+        localVars -= localVarCount;
+        // Field by field: the result's halves were often just stored one by one.
+        top[-1].type = top->type;
+        top[-1].u = top->u;
+        --top;
+        Scr_SetRunningFrame(inst, vm.function_count - 1);
+        const function_frame_t *const frame = vm.current_frame;
+        pos = frame->fs.pos;
+        localVarCount = frame->fs.localVarCount;
+        localId = returnTo;
+        VM_CopyProfileData(fs.profileData, frame->fs.profileData);
+        VM_SYNC_FRAME();
+        VM_NEXT();
     }
     VM_CASE(BindParams) {
         VM_SYNC_AT(pos, top);
