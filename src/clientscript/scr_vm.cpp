@@ -2494,10 +2494,12 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
             VM_BAD_CODE("value stack overflow");
         }
         const ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
-        if (IsPlainType(child.type)) {
+        const int type = child.type;
+        // Stored above the top before it moves: no register holds the new top meanwhile.
+        if (IsPlainType(type)) {
+            top[1].type = type;
+            top[1].u = child.value.u;
             ++top;
-            top->type = child.type;
-            top->u = child.value.u;
             VM_NEXT();
         }
         VM_SYNC_AT(pos - 1, top);
