@@ -1607,6 +1607,7 @@ template <scriptInstance_t Inst, bool Debug>
         VM_SuspendForTime(inst, 1, false, ms);
         goto suspended;
     }
+    case OP_Call: // profiled; the loop runs the others itself
     case OP_CallPointer:
     case OP_CallMethod:
     case OP_CallMethodPointer:
@@ -2696,7 +2697,10 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
     VM_CASE(Call) {
         VM_SYNC_AT(pos, top);
         // The plain call, the most common, with the steps of the other seven left out: the
-        // generic case below with no pointer, method or thread.
+        // generic case out of the loop with no pointer, method or thread, which also runs the
+        // profiled call.
+        if (Scr_IsProfiling(inst)) [[unlikely]]
+            goto out_of_line;
         VM_CheckLongCall(inst, inv, pos);
         ++pos; // the parameter count, read only by thread calls
         const char *const target = ReadAligned<const char *>(pos);
@@ -2706,8 +2710,6 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         if (!target)
             VM_BAD_CODE("call of no code");
         const unsigned int self = VM_ThreadSelf(inst, localId);
-        if (Scr_IsProfiling(inst))
-            ProfileCharge(inst, inv);
         function_frame_t *caller = vm.current_frame;
         caller->fs.pos = pos;
         caller->fs.localVarCount = localVarCount;
@@ -2719,7 +2721,8 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         localId = thread;
         localVarCount = 0;
         pos = target;
-        Scr_OpenFunctionProfile(inst, target, &fs.profileData);
+        // Not profiling: the called function opens no profile record.
+        fs.profileData.profileInfoCount = 0;
         VM_SYNC_FRAME();
         VM_NEXT();
     }
