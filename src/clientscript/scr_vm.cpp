@@ -1109,10 +1109,13 @@ unsigned int VM_Execute(scriptInstance_t inst)
     }
 }
 
+// The count goes down in memory with one instruction, which also sets the flag the branch tests.
 static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, const char *pos)
 {
-    if (--inv.longCallCountdown == 0) [[unlikely]]
-        VM_ReadLongCallClock(inst, inv, pos);
+    asm goto("subl $1, %0\n\tjz %l[clock]" : "+m"(inv.longCallCountdown) : : "cc" : clock);
+    return;
+clock:
+    [[unlikely]] VM_ReadLongCallClock(inst, inv, pos);
 }
 
 // The steps the loop and the instructions run out of it share; they name the registers of both.
