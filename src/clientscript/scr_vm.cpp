@@ -1095,6 +1095,12 @@ unsigned int VM_Execute(scriptInstance_t inst)
     }
 }
 
+template <void (*Evaluate)(scriptInstance_t, VariableValue *, VariableValue *)>
+[[gnu::noinline]] static void VM_EvalOperator(scriptInstance_t inst, VariableValue *top)
+{
+    Evaluate(inst, top - 1, top);
+}
+
 // Runs instructions from gFs until the invocation ends; every register that an instruction that
 // can fail changes is stored in gFs first, so a recovery can reload them.
 // A script that runs long loops or calls: the clock is read on every 64th backward jump or call.
@@ -1231,7 +1237,8 @@ clock:
         if (back)                                                                                                  \
             VM_DEBUGGER_HANDOVER();                                                                                \
     } while (0)
-// An operator on two values: two ints in place, anything else (which may fail) by evaluate.
+// An operator on two values: two ints in place, anything else (which may fail) by evaluate,
+// called with the top alone: no register or stack slot of the loop holds the first operand.
 #define VM_INLINE_INT_OPERATOR(result, evaluate)                                                                   \
     do {                                                                                                           \
         VM_INLINE_READS(2);                                                                                        \
@@ -1240,7 +1247,7 @@ clock:
             top[-1].u.intValue = (result);                                                                         \
         } else {                                                                                                   \
             VM_SYNC_AT(pos, top);                                                                                  \
-            evaluate(inst, top - 1, top);                                                                          \
+            VM_EvalOperator<evaluate>(inst, top);                                                                  \
         }                                                                                                          \
         --top;                                                                                                     \
     } while (0)
