@@ -2344,8 +2344,8 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         &&op_OutOfLine, // OP_CastBool
         &&op_OutOfLine, // OP_BoolNot
         &&op_OutOfLine, // OP_BitNot
-        &&op_JumpIf, // OP_JumpIfFalse
-        &&op_JumpIf, // OP_JumpIfTrue
+        &&op_JumpIfFalse, // OP_JumpIfFalse
+        &&op_JumpIfTrue, // OP_JumpIfTrue
         &&op_OutOfLine, // OP_JumpIfFalseKeep
         &&op_OutOfLine, // OP_JumpIfTrueKeep
         &&op_Jump, // OP_Jump
@@ -2551,24 +2551,32 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         --top;
         VM_NEXT();
     }
-    op_JumpIf: {
-        VM_INLINE_READS(1);
-        const char *const at = pos;
-        bool ok;
-        const bool value = VmIsTrue(top, ok);
-        if (!ok) [[unlikely]] {
-            VM_SYNC_AT(at, top);
-            const int type = top->type;
-            Release(inst, top);
-            *top = Scr_UndefinedValue();
-            VmError(inst, va("cannot cast %s to bool", var_typename[type]));
-        }
-        const int16_t offset = ReadAligned<int16_t>(pos);
-        if (value == (opcode == OP_JumpIfTrue))
-            VM_INLINE_JUMP(at, pos + offset);
-        --top;
+    // One copy for each of the two, so the branch tests a constant.
+#define VM_INLINE_JUMP_IF(jumpWhen)                                                                                \
+    do {                                                                                                           \
+        VM_INLINE_READS(1);                                                                                        \
+        const char *const at = pos;                                                                                \
+        bool ok;                                                                                                   \
+        const bool value = VmIsTrue(top, ok);                                                                      \
+        if (!ok) [[unlikely]] {                                                                                    \
+            VM_SYNC_AT(at, top);                                                                                   \
+            const int type = top->type;                                                                            \
+            Release(inst, top);                                                                                    \
+            *top = Scr_UndefinedValue();                                                                           \
+            VmError(inst, va("cannot cast %s to bool", var_typename[type]));                                       \
+        }                                                                                                          \
+        const int16_t offset = ReadAligned<int16_t>(pos);                                                          \
+        if (value == (jumpWhen))                                                                                   \
+            VM_INLINE_JUMP(at, pos + offset);                                                                      \
+        --top;                                                                                                     \
+    } while (0)
+    VM_CASE(JumpIfFalse)
+        VM_INLINE_JUMP_IF(false);
         VM_NEXT();
-    }
+    VM_CASE(JumpIfTrue)
+        VM_INLINE_JUMP_IF(true);
+        VM_NEXT();
+#undef VM_INLINE_JUMP_IF
     VM_CASE(Jump) {
         const char *const at = pos;
         const int16_t offset = ReadAligned<int16_t>(pos);
