@@ -1252,6 +1252,25 @@ clock:
         --top;                                                                                                     \
     } while (0)
 
+// A compare of two ints is most often the condition of a loop's exit right after it, which then
+// runs with the int the compare left on the top (the loop with per-instruction checks runs the
+// two one by one).
+#define VM_COMPARE_THEN_JUMP(value)                                                                                \
+    do {                                                                                                           \
+        if constexpr (!VM_CHECKING_BUILD && !Debug) {                                                              \
+            if (static_cast<uint8_t>(*pos) == OP_JumpIfFalse) {                                                    \
+                ++pos;                                                                                             \
+                VM_COUNT();                                                                                        \
+                opcode = OP_JumpIfFalse;                                                                           \
+                if (!(value))                                                                                      \
+                    goto jump_if_false_taken;                                                                      \
+                (void)ReadAligned<int16_t>(pos);                                                                   \
+                --top;                                                                                             \
+                VM_NEXT();                                                                                         \
+            }                                                                                                      \
+        }                                                                                                          \
+    } while (0)
+
 // The debugger becomes active only in the calls of the instructions run out of the loop and of
 // breakpoints (or on another thread). The loop without the debugger's checks looks after each of
 // those and at every backward jump, and hands over to the loop with them.
@@ -2552,30 +2571,42 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         VM_NEXT();
     }
     // One copy for each of the two, so the branch tests a constant.
-#define VM_INLINE_JUMP_IF(jumpWhen)                                                                                \
+// The jump taken goes on at taken, with pos at the offset.
+#define VM_INLINE_JUMP_IF(jumpWhen, taken)                                                                         \
     do {                                                                                                           \
         VM_INLINE_READS(1);                                                                                        \
-        const char *const at = pos;                                                                                \
         bool ok;                                                                                                   \
         const bool value = VmIsTrue(top, ok);                                                                      \
         if (!ok) [[unlikely]] {                                                                                    \
-            VM_SYNC_AT(at, top);                                                                                   \
+            VM_SYNC_AT(pos, top);                                                                                  \
             const int type = top->type;                                                                            \
             Release(inst, top);                                                                                    \
             *top = Scr_UndefinedValue();                                                                           \
             VmError(inst, va("cannot cast %s to bool", var_typename[type]));                                       \
         }                                                                                                          \
-        const int16_t offset = ReadAligned<int16_t>(pos);                                                          \
         if (value == (jumpWhen))                                                                                   \
-            VM_INLINE_JUMP(at, pos + offset);                                                                      \
+            goto taken;                                                                                            \
+        (void)ReadAligned<int16_t>(pos);                                                                           \
         --top;                                                                                                     \
+        VM_NEXT();                                                                                                 \
+    } while (0)
+#define VM_INLINE_JUMP_TAKEN()                                                                                     \
+    do {                                                                                                           \
+        const char *const at = pos;                                                                                \
+        const int16_t offset = ReadAligned<int16_t>(pos);                                                          \
+        VM_INLINE_JUMP(at, pos + offset);                                                                          \
+        --top;                                                                                                     \
+        VM_NEXT();                                                                                                 \
     } while (0)
     VM_CASE(JumpIfFalse)
-        VM_INLINE_JUMP_IF(false);
-        VM_NEXT();
+        VM_INLINE_JUMP_IF(false, jump_if_false_taken);
+    jump_if_false_taken:
+        VM_INLINE_JUMP_TAKEN();
     VM_CASE(JumpIfTrue)
-        VM_INLINE_JUMP_IF(true);
-        VM_NEXT();
+        VM_INLINE_JUMP_IF(true, jump_if_true_taken);
+    jump_if_true_taken:
+        VM_INLINE_JUMP_TAKEN();
+#undef VM_INLINE_JUMP_TAKEN
 #undef VM_INLINE_JUMP_IF
     VM_CASE(Jump) {
         const char *const at = pos;
@@ -2625,9 +2656,20 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
     VM_CASE(BitAnd)
         VM_INLINE_INT_OPERATOR(a & b, Scr_EvalAnd);
         VM_NEXT();
-    VM_CASE(Less)
-        VM_INLINE_INT_OPERATOR(a < b, Scr_EvalLess);
+    VM_CASE(Less) {
+        VM_INLINE_READS(2);
+        if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER) {
+            const int less = top[-1].u.intValue < top->u.intValue;
+            --top;
+            top->u.intValue = less;
+            VM_COMPARE_THEN_JUMP(less);
+            VM_NEXT();
+        }
+        VM_SYNC_AT(pos, top);
+        VM_EvalOperator<Scr_EvalLess>(inst, top);
+        --top;
         VM_NEXT();
+    }
     VM_CASE(Add)
         VM_INLINE_INT_OPERATOR(static_cast<int>(static_cast<unsigned int>(a) + static_cast<unsigned int>(b)),
                                Scr_EvalPlus);
