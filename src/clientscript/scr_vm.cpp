@@ -2537,10 +2537,42 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         StoreEvaluated(top, Scr_EvalVariable(inst, id));
         VM_NEXT();
     }
-    VM_CASE(LocalRef)
-        VM_INLINE_LOCAL(fieldValueId);
+    VM_CASE(LocalRef) {
+        unsigned int id;
+        VM_INLINE_LOCAL(id);
+        fieldValueId = id;
         fieldIsObjectOrArray = false;
+        // A local's reference is most often assigned or stepped right after: a plain value into a
+        // plain variable, or the step of an int, then runs here with the id at hand, after the
+        // checks of the instruction (the loop with per-instruction checks runs the two one by one).
+        if constexpr (!VM_CHECKING_BUILD && !Debug) {
+            const int next = static_cast<uint8_t>(*pos);
+            if (next == OP_Assign) {
+                if (top > startTop && VM_IsChildId(inst, id)) {
+                    ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
+                    if (IsPlainType(top->type) && IsPlainType(child.type)) {
+                        ++pos;
+                        VM_COUNT();
+                        child.type = static_cast<uint8_t>(top->type);
+                        child.value.u = top->u;
+                        --top;
+                        VM_NEXT();
+                    }
+                }
+            } else if (next == OP_Inc) {
+                if (top < maxstack && VM_IsChildId(inst, id)) {
+                    ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
+                    if (child.type == VAR_INTEGER) {
+                        ++pos;
+                        VM_COUNT();
+                        ++child.value.u.intValue;
+                        VM_NEXT();
+                    }
+                }
+            }
+        }
         VM_NEXT();
+    }
     VM_CASE(Assign) {
         VM_INLINE_READS(1);
         // A plain value into a plain variable in place (which is then a valid field reference).
