@@ -2730,7 +2730,10 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         VM_SYNC_AT(pos, top);
         goto out_of_line;
     VM_CASE(Return)
-        if (top - startTop >= 2 && top[-1].type == VAR_CODEPOS && !Scr_IsProfiling(inst)) {
+        // (The slot below the top lies above the start; formed as an address, since the top may
+        // be the stack's first slot.)
+        if (reinterpret_cast<uintptr_t>(top) - sizeof(VariableValue) > reinterpret_cast<uintptr_t>(startTop) &&
+            top[-1].type == VAR_CODEPOS && !Scr_IsProfiling(inst)) {
             returnTo = VM_ParentLocalId(inst, localId);
             if (returnTo) {
                 VM_SYNC_AT(pos, top);
