@@ -1301,7 +1301,8 @@ clock:
         goto *dispatchTable[opcode];                                                                               \
     } while (0)
 
-// The frame's thread and local count are stored where they change, not per instruction.
+// The frame's thread and local count are stored where they change, not per instruction (in the
+// loop they are gFs's own, and this stores nothing).
 #define VM_SYNC_FRAME()                                                                                            \
     do {                                                                                                           \
         fs.localId = localId;                                                                                      \
@@ -2286,9 +2287,11 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
 
     const char *pos = fs.pos;
     VariableValue *top = fs.top;
-    unsigned int localId = fs.localId;
-    int localVarCount = fs.localVarCount;
-    VariableValue *startTop = fs.startTop;
+    // The frame's thread, local count and start live in gFs itself: the loop keeps no copy to store
+    // (they are read from memory either way, having no register).
+    unsigned int &localId = fs.localId;
+    int &localVarCount = fs.localVarCount;
+    VariableValue *&startTop = fs.startTop;
     unsigned int &objectId = inv.objectId;
     unsigned int &fieldValueId = inv.fieldValueId;
     bool &fieldIsObjectOrArray = inv.fieldIsObjectOrArray;
