@@ -980,6 +980,26 @@ static uint32_t ProfileCharge(scriptInstance_t inst, VmInvocation &inv)
     return t;
 }
 
+// The running frame is call_frames[function_count]: the loop's plain call and common return step
+// both from the frame at hand (the same as Scr_SetRunningFrame with one more or one less).
+static inline function_frame_t *VM_EnterFrame(scriptInstance_t inst)
+{
+    scrVmPub_t &vm = gScrVmPub[inst];
+    if constexpr (VM_CHECKING_BUILD)
+        ASSERT(vm.current_frame == &vm.call_frames[vm.function_count]);
+    ++vm.function_count;
+    return ++vm.current_frame;
+}
+
+static inline const function_frame_t *VM_LeaveFrame(scriptInstance_t inst)
+{
+    scrVmPub_t &vm = gScrVmPub[inst];
+    if constexpr (VM_CHECKING_BUILD)
+        ASSERT(vm.current_frame == &vm.call_frames[vm.function_count] && vm.function_count > 0);
+    --vm.function_count;
+    return --vm.current_frame;
+}
+
 // The open profile list of an activation, copied up to its count: no reader looks past it.
 static inline void VM_CopyProfileData(scrVmProfileData_t &to, const scrVmProfileData_t &from)
 {
@@ -2754,8 +2774,7 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         top[-1].type = top->type;
         top[-1].u = top->u;
         --top;
-        Scr_SetRunningFrame(inst, vm.function_count - 1);
-        const function_frame_t *const frame = vm.current_frame;
+        const function_frame_t *const frame = VM_LeaveFrame(inst);
         pos = frame->fs.pos;
         localVarCount = frame->fs.localVarCount;
         localId = returnTo;
@@ -2813,9 +2832,9 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         caller->fs.localVarCount = localVarCount;
         VM_CopyProfileData(caller->fs.profileData, fs.profileData);
         const unsigned int thread = Scr_AllocChildThreadAddingSelfRef(inst, self, localId);
-        Scr_SetRunningFrame(inst, vm.function_count + 1);
-        vm.current_frame->callSitePos = pos;
-        vm.current_frame->fs.localId = thread;
+        function_frame_t *const callee = VM_EnterFrame(inst);
+        callee->callSitePos = pos;
+        callee->fs.localId = thread;
         localId = thread;
         localVarCount = 0;
         pos = target;
