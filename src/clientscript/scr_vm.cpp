@@ -1280,13 +1280,14 @@ clock:
         if constexpr (!VM_CHECKING_BUILD && !Debug) {                                                              \
             if (static_cast<uint8_t>(*pos) == OP_JumpIfFalse) {                                                    \
                 ++pos;                                                                                             \
-                VM_COUNT();                                                                                        \
                 opcode = OP_JumpIfFalse;                                                                           \
-                if (!(value))                                                                                      \
+                if (!(value)) {                                                                                    \
+                    VM_COUNT();                                                                                    \
                     goto jump_if_false_taken;                                                                      \
+                }                                                                                                  \
                 (void)ReadAligned<int16_t>(pos);                                                                   \
                 --top;                                                                                             \
-                VM_NEXT();                                                                                         \
+                VM_NEXT_AFTER(2);                                                                                  \
             }                                                                                                      \
         }                                                                                                          \
     } while (0)
@@ -1308,18 +1309,23 @@ clock:
     op_##name:                                                                                                     \
     opcode = OP_##name;
 // Counted in memory with one instruction: a register for the count would push position or top
-// out of theirs.
-#define VM_COUNT() asm("addl $1, %0" : "+m"(g_vmOpcodeCount[inst]))
+// out of theirs. Each add waits for the one before, so two instructions run as one add two.
+#define VM_COUNT_N(n) asm("addl %1, %0" : "+m"(g_vmOpcodeCount[inst]) : "i"(n))
+#define VM_COUNT() VM_COUNT_N(1)
 // The next instruction, dispatched in place; in checking builds and under the debugger after the
-// checks at the top of the loop.
-#define VM_NEXT()                                                                                                  \
+// checks at the top of the loop. After two instructions run as one (only in the loop without
+// those checks), the add counts the second as well.
+#define VM_NEXT_AFTER(n)                                                                                           \
     do {                                                                                                           \
-        if constexpr (VM_CHECKING_BUILD || Debug)                                                                  \
+        if constexpr (VM_CHECKING_BUILD || Debug) {                                                                \
+            static_assert((n) == 1 || Inst != Inst, "the checks count each instruction one by one");               \
             goto checks;                                                                                           \
+        }                                                                                                          \
         opcode = static_cast<uint8_t>(*pos++);                                                                     \
-        VM_COUNT();                                                                                                \
+        VM_COUNT_N(n);                                                                                             \
         goto *dispatchTable[opcode];                                                                               \
     } while (0)
+#define VM_NEXT() VM_NEXT_AFTER(1)
 
 // The frame's thread and local count are stored where they change, not per instruction (in the
 // loop they are gFs's own, and this stores nothing).
@@ -2575,11 +2581,10 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
                     ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
                     if (IsPlainType(top->type) && IsPlainType(child.type)) {
                         ++pos;
-                        VM_COUNT();
                         child.type = static_cast<uint8_t>(top->type);
                         child.value.u = top->u;
                         --top;
-                        VM_NEXT();
+                        VM_NEXT_AFTER(2);
                     }
                 }
             } else if (next == OP_Inc) {
@@ -2587,9 +2592,8 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
                     ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
                     if (child.type == VAR_INTEGER) {
                         ++pos;
-                        VM_COUNT();
                         ++child.value.u.intValue;
-                        VM_NEXT();
+                        VM_NEXT_AFTER(2);
                     }
                 }
             }
