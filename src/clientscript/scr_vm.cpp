@@ -2786,6 +2786,12 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         VM_SYNC_FRAME();
         VM_NEXT();
     }
+#define VM_CHECK_PARAMS_FAILS()                                                                                    \
+    do {                                                                                                           \
+        fs.pos = pos;                                                                                              \
+        fs.top = top;                                                                                              \
+        history = OP_CheckParams;                                                                                  \
+    } while (0)
     VM_CASE(BindParams) {
         VM_SYNC_AT(pos, top);
         const int count = ReadU8(pos);
@@ -2797,22 +2803,23 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         pos += 2 * count;
         localVars += count;
         localVarCount += count;
-        fs.pos = pos;
-        fs.top = top;
-        fs.localVarCount = localVarCount;
         opcode = OP_CheckParams;
-        g_opcodeHistory[inst][depth] = opcode;
         goto check_params;
     }
     VM_CASE(CheckParams)
         VM_SYNC_AT(pos, top);
     check_params:
-        if (top->type != VAR_PRECODEPOS)
+        // After a binding, position, top and history are those of the checks only where one fails.
+        if (top->type != VAR_PRECODEPOS) [[unlikely]] {
+            VM_CHECK_PARAMS_FAILS();
             VmError(inst, "function called with too many parameters");
+        }
         if (pub.numScriptValues > 62336 ||
-            pub.numScriptObjects > (inst == SCRIPTINSTANCE_SERVER ? 21376 : 13184))
+            pub.numScriptObjects > (inst == SCRIPTINSTANCE_SERVER ? 21376 : 13184)) [[unlikely]] {
+            VM_CHECK_PARAMS_FAILS();
             Scr_TerminalError(inst, va("Exceeded maximum number of %s script variables",
                                        inst == SCRIPTINSTANCE_SERVER ? "server" : "client"));
+        }
         top->type = VAR_CODEPOS;
         VM_NEXT();
     VM_CASE(Call) {
