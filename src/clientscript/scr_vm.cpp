@@ -1233,6 +1233,14 @@ clock:
             VM_INLINE_BAD_CODE("value stack overflow");                                                            \
         ++top;                                                                                                     \
     } while (0)
+// localVars[-index] as one scaled load from the newest entry (the compiler forms the address with
+// a shift, a negation and an add instead); the whole stack of local ids is the load's input.
+template <scriptInstance_t Inst> static inline unsigned int VM_LocalAt(const unsigned int *newest, int index)
+{
+    unsigned int id;
+    asm("movl (%1,%2,4), %0" : "=r"(id) : "r"(newest), "r"(-index), "m"(gScrVmGlob[Inst].localVarsStack));
+    return id;
+}
 // The local variable whose index (u8) is at pos; pos steps over it.
 #define VM_INLINE_LOCAL(id)                                                                                        \
     do {                                                                                                           \
@@ -1240,7 +1248,7 @@ clock:
         if (index >= localVarCount) [[unlikely]]                                                                   \
             VM_INLINE_BAD_CODE("local variable index out of range");                                               \
         ++pos;                                                                                                     \
-        (id) = localVars[-index];                                                                                  \
+        (id) = VM_LocalAt<Inst>(localVars, index);                                                                 \
     } while (0)
 // A jump of the instruction whose opcode lies before from.
 #define VM_INLINE_JUMP(from, target)                                                                               \
