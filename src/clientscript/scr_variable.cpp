@@ -882,12 +882,6 @@ struct LocalGroupWords {
     return top;
 }
 
-VariableValue *Scr_NewLocals(scriptInstance_t inst, unsigned int localId, const char *names, int count,
-                             unsigned int *ids, VariableValue *top, const VariableValue *startTop)
-{
-    return VAR_FOR_INSTANCE(NewLocalsIn, inst, localId, names, count, ids, top, startTop);
-}
-
 template <scriptInstance_t Inst>
 VariableValue *Scr_NewLocals(unsigned int localId, const char *names, int count, unsigned int *ids,
                              VariableValue *top, const VariableValue *startTop)
@@ -1301,11 +1295,6 @@ unsigned int AllocChildThread(scriptInstance_t inst, unsigned int self, unsigned
     return AllocChildThreadIn(inst, self, parentLocalId);
 }
 
-unsigned int Scr_AllocChildThreadAddingSelfRef(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId)
-{
-    return VAR_FOR_INSTANCE(AllocCallThreadIn, inst, self, parentLocalId);
-}
-
 template <scriptInstance_t Inst>
 unsigned int Scr_AllocChildThreadAddingSelfRef(unsigned int self, unsigned int parentLocalId)
 {
@@ -1675,16 +1664,6 @@ void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId)
 void Scr_KillThread(scriptInstance_t inst, unsigned int parentId)
 {
     VAR_FOR_INSTANCE(KillThreadIn, inst, parentId, false);
-}
-
-[[gnu::always_inline]] static inline void KillThreadAndRemoveRefIn(scriptInstance_t inst, unsigned int parentId)
-{
-    KillThreadIn(inst, parentId, true);
-}
-
-void Scr_KillThreadAndRemoveRef(scriptInstance_t inst, unsigned int parentId)
-{
-    VAR_FOR_INSTANCE(KillThreadAndRemoveRefIn, inst, parentId);
 }
 
 template <scriptInstance_t Inst> void Scr_KillThreadAndRemoveRef(unsigned int parentId)

@@ -274,12 +274,6 @@ VariableValue Scr_GetArrayIndexValue(scriptInstance_t inst, unsigned int name);
 unsigned int GetVariable(scriptInstance_t inst, unsigned int parentId, unsigned int name);
 unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsigned int name);
 unsigned int GetNewVariableReverse(scriptInstance_t inst, unsigned int parentId, unsigned int name);
-// The count parameters of a function just called: new children of its thread localId named by
-// the count 16-bit names at names, made in order as GetNewVariable would, their ids stored to
-// ids. Each takes the value at top while one lies above startTop that is no call marker (its
-// reference moves in); returns the top left.
-VariableValue *Scr_NewLocals(scriptInstance_t inst, unsigned int localId, const char *names, int count,
-                             unsigned int *ids, VariableValue *top, const VariableValue *startTop);
 unsigned int GetArrayVariable(scriptInstance_t inst, unsigned int parentId, int index);
 unsigned int GetNewArrayVariable(scriptInstance_t inst, unsigned int parentId, int index);
 unsigned int GetObjectVariable(scriptInstance_t inst, unsigned int parentId, unsigned int id);
@@ -317,8 +311,6 @@ unsigned int AllocObject(scriptInstance_t inst);
 unsigned int Scr_AllocArray(scriptInstance_t inst);
 unsigned int AllocThread(scriptInstance_t inst, unsigned int self);
 unsigned int AllocChildThread(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId);
-// Scr_AddRefToObject of self, then AllocChildThread, in one call.
-unsigned int Scr_AllocChildThreadAddingSelfRef(scriptInstance_t inst, unsigned int self, unsigned int parentLocalId);
 unsigned int AllocEntity(scriptInstance_t inst, unsigned int classnum, int entnum, int clientNum);
 unsigned int Scr_GetSelf(scriptInstance_t inst, unsigned int threadId);
 unsigned int Scr_GetRefCount(scriptInstance_t inst, unsigned int id);
@@ -365,20 +357,23 @@ void Scr_ClearThread(scriptInstance_t inst, unsigned int parentId);
 void Scr_StopThread(scriptInstance_t inst, unsigned int threadId);
 void Scr_KillEndonThread(scriptInstance_t inst, unsigned int threadId);
 void Scr_KillThread(scriptInstance_t inst, unsigned int parentId);
-// Scr_KillThread, then Scr_RemoveRefToObject of the same thread, in one call.
-void Scr_KillThreadAndRemoveRef(scriptInstance_t inst, unsigned int parentId);
 void Scr_FreeObjects(scriptInstance_t inst);
 
 // The three store steps of every script call, for the interpreter, whose loop is compiled once
 // per instance: one copy per instance, with its pools at fixed addresses and no test of the
-// instance, taking its first three arguments in registers. Each does what the function of the
-// same name with the instance argument does; the thread's self is that of parentLocalId.
+// instance, taking its first three arguments in registers.
+// Scr_AddRefToObject of self, then AllocChildThread, in one call; self is that of parentLocalId.
 template <scriptInstance_t Inst>
 [[gnu::regparm(3)]] unsigned int Scr_AllocChildThreadAddingSelfRef(unsigned int self, unsigned int parentLocalId);
+// The count parameters of a function just called: new children of its thread localId named by
+// the count 16-bit names at names, made in order as GetNewVariable would, their ids stored to
+// ids. Each takes the value at top while one lies above startTop that is no call marker (its
+// reference moves in); returns the top left.
 template <scriptInstance_t Inst>
 [[gnu::regparm(3)]] VariableValue *Scr_NewLocals(unsigned int localId, const char *names, int count,
                                                  unsigned int *ids, VariableValue *top,
                                                  const VariableValue *startTop);
+// Scr_KillThread, then Scr_RemoveRefToObject of the same thread, in one call.
 template <scriptInstance_t Inst> [[gnu::regparm(3)]] void Scr_KillThreadAndRemoveRef(unsigned int parentId);
 
 void TRACK_scr_variable();

@@ -402,7 +402,9 @@ struct VmInvocation {
     bool fieldIsObjectOrArray = false;
     int errorCount = 0;
     int entryTime = 0;
-    uint32_t longCallChecks = 0; // backward jumps and calls since entry
+    // Backward jumps and calls left before the clock is read next; counted also once the long
+    // call was reported, when the clock is no longer read.
+    uint32_t longCallCountdown = 64;
     bool longCallReported = false;
     bool recovered = false;
     uint32_t profileStamp = 0;
@@ -978,6 +980,35 @@ static uint32_t ProfileCharge(scriptInstance_t inst, VmInvocation &inv)
     return t;
 }
 
+// The running frame is call_frames[function_count]: the loop's plain call and common return step
+// both from the frame at hand (the same as Scr_SetRunningFrame with one more or one less).
+static inline function_frame_t *VM_EnterFrame(scriptInstance_t inst)
+{
+    scrVmPub_t &vm = gScrVmPub[inst];
+    if constexpr (VM_CHECKING_BUILD)
+        ASSERT(vm.current_frame == &vm.call_frames[vm.function_count]);
+    ++vm.function_count;
+    return ++vm.current_frame;
+}
+
+static inline const function_frame_t *VM_LeaveFrame(scriptInstance_t inst)
+{
+    scrVmPub_t &vm = gScrVmPub[inst];
+    if constexpr (VM_CHECKING_BUILD)
+        ASSERT(vm.current_frame == &vm.call_frames[vm.function_count] && vm.function_count > 0);
+    --vm.function_count;
+    return --vm.current_frame;
+}
+
+// The open profile list of an activation, copied up to its count: no reader looks past it.
+static inline void VM_CopyProfileData(scrVmProfileData_t &to, const scrVmProfileData_t &from)
+{
+    const int count = from.profileInfoCount;
+    to.profileInfoCount = count;
+    for (int i = 0; i < count; ++i)
+        to.profileInfo[i] = from.profileInfo[i];
+}
+
 void Scr_OpenFunctionProfile(scriptInstance_t inst, const char *pos, scrVmProfileData_t *data)
 {
     data->profileInfoCount = 0;
@@ -1084,17 +1115,33 @@ unsigned int VM_Execute(scriptInstance_t inst)
     }
 }
 
+template <void (*Evaluate)(scriptInstance_t, VariableValue *, VariableValue *)>
+[[gnu::noinline]] static void VM_EvalOperator(scriptInstance_t inst, VariableValue *top)
+{
+    Evaluate(inst, top - 1, top);
+}
+
 // Runs instructions from gFs until the invocation ends; every register that an instruction that
 // can fail changes is stored in gFs first, so a recovery can reload them.
 // A script that runs long loops or calls: the clock is read on every 64th backward jump or call.
-static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, const char *pos)
+[[gnu::noinline]] static void VM_ReadLongCallClock(scriptInstance_t inst, VmInvocation &inv, const char *pos)
 {
-    if (inv.longCallReported || (++inv.longCallChecks & 63))
+    inv.longCallCountdown = 64;
+    if (inv.longCallReported)
         return;
     if (Sys_Milliseconds() - inv.entryTime > 1000) {
         inv.longCallReported = true;
         Scr_ReportLongCall(inst, pos);
     }
+}
+
+// The count goes down in memory with one instruction, which also sets the flag the branch tests.
+static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, const char *pos)
+{
+    asm goto("subl $1, %0\n\tjz %l[clock]" : "+m"(inv.longCallCountdown) : : "cc" : clock);
+    return;
+clock:
+    [[unlikely]] VM_ReadLongCallClock(inst, inv, pos);
 }
 
 // The steps the loop and the instructions run out of it share; they name the registers of both.
@@ -1186,6 +1233,14 @@ static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, co
             VM_INLINE_BAD_CODE("value stack overflow");                                                            \
         ++top;                                                                                                     \
     } while (0)
+// localVars[-index] as one scaled load from the newest entry (the compiler forms the address with
+// a shift, a negation and an add instead); the whole stack of local ids is the load's input.
+template <scriptInstance_t Inst> static inline unsigned int VM_LocalAt(const unsigned int *newest, int index)
+{
+    unsigned int id;
+    asm("movl (%1,%2,4), %0" : "=r"(id) : "r"(newest), "r"(-index), "m"(gScrVmGlob[Inst].localVarsStack));
+    return id;
+}
 // The local variable whose index (u8) is at pos; pos steps over it.
 #define VM_INLINE_LOCAL(id)                                                                                        \
     do {                                                                                                           \
@@ -1193,7 +1248,7 @@ static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, co
         if (index >= localVarCount) [[unlikely]]                                                                   \
             VM_INLINE_BAD_CODE("local variable index out of range");                                               \
         ++pos;                                                                                                     \
-        (id) = localVars[-index];                                                                                  \
+        (id) = VM_LocalAt<Inst>(localVars, index);                                                                 \
     } while (0)
 // A jump of the instruction whose opcode lies before from.
 #define VM_INLINE_JUMP(from, target)                                                                               \
@@ -1210,7 +1265,8 @@ static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, co
         if (back)                                                                                                  \
             VM_DEBUGGER_HANDOVER();                                                                                \
     } while (0)
-// An operator on two values: two ints in place, anything else (which may fail) by evaluate.
+// An operator on two values: two ints in place, anything else (which may fail) by evaluate,
+// called with the top alone: no register or stack slot of the loop holds the first operand.
 #define VM_INLINE_INT_OPERATOR(result, evaluate)                                                                   \
     do {                                                                                                           \
         VM_INLINE_READS(2);                                                                                        \
@@ -1219,9 +1275,29 @@ static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, co
             top[-1].u.intValue = (result);                                                                         \
         } else {                                                                                                   \
             VM_SYNC_AT(pos, top);                                                                                  \
-            evaluate(inst, top - 1, top);                                                                          \
+            VM_EvalOperator<evaluate>(inst, top);                                                                  \
         }                                                                                                          \
         --top;                                                                                                     \
+    } while (0)
+
+// A compare of two ints is most often the condition of a loop's exit right after it, which then
+// runs with the int the compare left on the top (the loop with per-instruction checks runs the
+// two one by one).
+#define VM_COMPARE_THEN_JUMP(value)                                                                                \
+    do {                                                                                                           \
+        if constexpr (!VM_CHECKING_BUILD && !Debug) {                                                              \
+            if (static_cast<uint8_t>(*pos) == OP_JumpIfFalse) {                                                    \
+                ++pos;                                                                                             \
+                opcode = OP_JumpIfFalse;                                                                           \
+                if (!(value)) {                                                                                    \
+                    VM_COUNT();                                                                                    \
+                    goto jump_if_false_taken;                                                                      \
+                }                                                                                                  \
+                (void)ReadAligned<int16_t>(pos);                                                                   \
+                --top;                                                                                             \
+                VM_NEXT_AFTER(2);                                                                                  \
+            }                                                                                                      \
+        }                                                                                                          \
     } while (0)
 
 // The debugger becomes active only in the calls of the instructions run out of the loop and of
@@ -1241,20 +1317,26 @@ static inline void VM_CheckLongCall(scriptInstance_t inst, VmInvocation &inv, co
     op_##name:                                                                                                     \
     opcode = OP_##name;
 // Counted in memory with one instruction: a register for the count would push position or top
-// out of theirs.
-#define VM_COUNT() asm("addl $1, %0" : "+m"(g_vmOpcodeCount[inst]))
+// out of theirs. Each add waits for the one before, so two instructions run as one add two.
+#define VM_COUNT_N(n) asm("addl %1, %0" : "+m"(g_vmOpcodeCount[inst]) : "i"(n))
+#define VM_COUNT() VM_COUNT_N(1)
 // The next instruction, dispatched in place; in checking builds and under the debugger after the
-// checks at the top of the loop.
-#define VM_NEXT()                                                                                                  \
+// checks at the top of the loop. After two instructions run as one (only in the loop without
+// those checks), the add counts the second as well.
+#define VM_NEXT_AFTER(n)                                                                                           \
     do {                                                                                                           \
-        if constexpr (VM_CHECKING_BUILD || Debug)                                                                  \
+        if constexpr (VM_CHECKING_BUILD || Debug) {                                                                \
+            static_assert((n) == 1 || Inst != Inst, "the checks count each instruction one by one");               \
             goto checks;                                                                                           \
+        }                                                                                                          \
         opcode = static_cast<uint8_t>(*pos++);                                                                     \
-        VM_COUNT();                                                                                                \
+        VM_COUNT_N(n);                                                                                             \
         goto *dispatchTable[opcode];                                                                               \
     } while (0)
+#define VM_NEXT() VM_NEXT_AFTER(1)
 
-// The frame's thread and local count are stored where they change, not per instruction.
+// The frame's thread and local count are stored where they change, not per instruction (in the
+// loop they are gFs's own, and this stores nothing).
 #define VM_SYNC_FRAME()                                                                                            \
     do {                                                                                                           \
         fs.localId = localId;                                                                                      \
@@ -1589,6 +1671,7 @@ template <scriptInstance_t Inst, bool Debug>
         VM_SuspendForTime(inst, 1, false, ms);
         goto suspended;
     }
+    case OP_Call: // profiled; the loop runs the others itself
     case OP_CallPointer:
     case OP_CallMethod:
     case OP_CallMethodPointer:
@@ -1649,7 +1732,7 @@ template <scriptInstance_t Inst, bool Debug>
         function_frame_t *caller = vm.current_frame;
         caller->fs.pos = pos;
         caller->fs.localVarCount = localVarCount;
-        caller->fs.profileData = fs.profileData;
+        VM_CopyProfileData(caller->fs.profileData, fs.profileData);
         unsigned int thread;
         if (isThread) {
             thread = AllocThread(inst, self);
@@ -2133,6 +2216,55 @@ template <scriptInstance_t Inst, bool Debug>
         pos = vm.current_frame->fs.pos;
         VM_SYNC();
         return opcode;
+    case OP_End:
+    case OP_Return: {
+        // The general end of a function: the loop ran the common returns itself (above the
+        // stored top and position).
+        if (opcode == OP_Return)
+            VM_READS(1);
+        if (Scr_IsProfiling(inst))
+            ProfileCharge(inst, inv);
+        VariableValue result;
+        if (opcode == OP_Return) {
+            result = *top;
+            --top;
+        } else {
+            result = Scr_UndefinedValue();
+        }
+        const unsigned int parentId = VM_ParentLocalId(inst, localId);
+        // A called function's frame marker lies above the thread's start; the outermost
+        // function's values end at the start.
+        const VariableValue *marker = top;
+        while (marker > startTop && marker->type != VAR_CODEPOS)
+            --marker;
+        if (parentId ? marker == startTop : marker != startTop)
+            VM_BAD_CODE("frame marker missing");
+        // With no values to release between them, ending a called function's thread and
+        // dropping the caller's reference to it are one call.
+        const bool endAndDrop = parentId && top == marker;
+        if (endAndDrop)
+            Scr_KillThreadAndRemoveRef<inst>(localId);
+        else
+            Scr_KillThread(inst, localId);
+        localVars -= localVarCount;
+        while (top != marker) {
+            Release(inst, top);
+            --top;
+        }
+        Scr_SetRunningFrame(inst, vm.function_count - 1);
+        if (parentId) {
+            *top = result;
+            if (!endAndDrop)
+                Scr_RemoveRefToObject(inst, localId);
+            pos = vm.current_frame->fs.pos;
+            localVarCount = vm.current_frame->fs.localVarCount;
+            localId = parentId;
+            VM_CopyProfileData(fs.profileData, vm.current_frame->fs.profileData);
+            break;
+        }
+        top[1] = result;
+        goto thread_end;
+    }
     case VM_OP_THREAD_END:
         goto thread_end;
     default:
@@ -2189,9 +2321,11 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
 
     const char *pos = fs.pos;
     VariableValue *top = fs.top;
-    unsigned int localId = fs.localId;
-    int localVarCount = fs.localVarCount;
-    VariableValue *startTop = fs.startTop;
+    // The frame's thread, local count and start live in gFs itself: the loop keeps no copy to store
+    // (they are read from memory either way, having no register).
+    unsigned int &localId = fs.localId;
+    int &localVarCount = fs.localVarCount;
+    VariableValue *&startTop = fs.startTop;
     unsigned int &objectId = inv.objectId;
     unsigned int &fieldValueId = inv.fieldValueId;
     bool &fieldIsObjectOrArray = inv.fieldIsObjectOrArray;
@@ -2202,12 +2336,13 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
 
     int opcode = 0;
     int &history = g_opcodeHistory[inst][depth];
+    unsigned int returnTo = 0; // the calling thread of a common return
 
     // The threaded dispatch: every instruction run inline ends by jumping through this table, one
     // row an opcode; the rest, and the bytes that are no opcode, run out of the loop.
     static const void *const dispatchTable[] = {
-        &&op_EndOrReturn, // OP_End
-        &&op_EndOrReturn, // OP_Return
+        &&op_End, // OP_End
+        &&op_Return, // OP_Return
         &&op_PushUndefined, // OP_PushUndefined
         &&op_PushZero, // OP_PushZero
         &&op_PushByte, // OP_PushByte
@@ -2265,8 +2400,8 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         &&op_OutOfLine, // OP_CastBool
         &&op_OutOfLine, // OP_BoolNot
         &&op_OutOfLine, // OP_BitNot
-        &&op_JumpIf, // OP_JumpIfFalse
-        &&op_JumpIf, // OP_JumpIfTrue
+        &&op_JumpIfFalse, // OP_JumpIfFalse
+        &&op_JumpIfTrue, // OP_JumpIfTrue
         &&op_OutOfLine, // OP_JumpIfFalseKeep
         &&op_OutOfLine, // OP_JumpIfTrueKeep
         &&op_Jump, // OP_Jump
@@ -2426,10 +2561,12 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
             VM_BAD_CODE("value stack overflow");
         }
         const ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
-        if (IsPlainType(child.type)) {
+        const int type = child.type;
+        // Stored above the top before it moves: no register holds the new top meanwhile.
+        if (IsPlainType(type)) {
+            top[1].type = type;
+            top[1].u = child.value.u;
             ++top;
-            top->type = child.type;
-            top->u = child.value.u;
             VM_NEXT();
         }
         VM_SYNC_AT(pos - 1, top);
@@ -2437,10 +2574,40 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         StoreEvaluated(top, Scr_EvalVariable(inst, id));
         VM_NEXT();
     }
-    VM_CASE(LocalRef)
-        VM_INLINE_LOCAL(fieldValueId);
+    VM_CASE(LocalRef) {
+        unsigned int id;
+        VM_INLINE_LOCAL(id);
+        fieldValueId = id;
         fieldIsObjectOrArray = false;
+        // A local's reference is most often assigned or stepped right after: a plain value into a
+        // plain variable, or the step of an int, then runs here with the id at hand, after the
+        // checks of the instruction (the loop with per-instruction checks runs the two one by one).
+        if constexpr (!VM_CHECKING_BUILD && !Debug) {
+            const int next = static_cast<uint8_t>(*pos);
+            if (next == OP_Assign) {
+                if (top > startTop && VM_IsChildId(inst, id)) {
+                    ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
+                    if (IsPlainType(top->type) && IsPlainType(child.type)) {
+                        ++pos;
+                        child.type = static_cast<uint8_t>(top->type);
+                        child.value.u = top->u;
+                        --top;
+                        VM_NEXT_AFTER(2);
+                    }
+                }
+            } else if (next == OP_Inc) {
+                if (top < maxstack && VM_IsChildId(inst, id)) {
+                    ChildVariableValue &child = gScrVarGlob[inst].childVariableValue[id];
+                    if (child.type == VAR_INTEGER) {
+                        ++pos;
+                        ++child.value.u.intValue;
+                        VM_NEXT_AFTER(2);
+                    }
+                }
+            }
+        }
         VM_NEXT();
+    }
     VM_CASE(Assign) {
         VM_INLINE_READS(1);
         // A plain value into a plain variable in place (which is then a valid field reference).
@@ -2470,24 +2637,44 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         --top;
         VM_NEXT();
     }
-    op_JumpIf: {
-        VM_INLINE_READS(1);
-        const char *const at = pos;
-        bool ok;
-        const bool value = VmIsTrue(top, ok);
-        if (!ok) [[unlikely]] {
-            VM_SYNC_AT(at, top);
-            const int type = top->type;
-            Release(inst, top);
-            *top = Scr_UndefinedValue();
-            VmError(inst, va("cannot cast %s to bool", var_typename[type]));
-        }
-        const int16_t offset = ReadAligned<int16_t>(pos);
-        if (value == (opcode == OP_JumpIfTrue))
-            VM_INLINE_JUMP(at, pos + offset);
-        --top;
-        VM_NEXT();
-    }
+    // One copy for each of the two, so the branch tests a constant.
+// The jump taken goes on at taken, with pos at the offset.
+#define VM_INLINE_JUMP_IF(jumpWhen, taken)                                                                         \
+    do {                                                                                                           \
+        VM_INLINE_READS(1);                                                                                        \
+        bool ok;                                                                                                   \
+        const bool value = VmIsTrue(top, ok);                                                                      \
+        if (!ok) [[unlikely]] {                                                                                    \
+            VM_SYNC_AT(pos, top);                                                                                  \
+            const int type = top->type;                                                                            \
+            Release(inst, top);                                                                                    \
+            *top = Scr_UndefinedValue();                                                                           \
+            VmError(inst, va("cannot cast %s to bool", var_typename[type]));                                       \
+        }                                                                                                          \
+        if (value == (jumpWhen))                                                                                   \
+            goto taken;                                                                                            \
+        (void)ReadAligned<int16_t>(pos);                                                                           \
+        --top;                                                                                                     \
+        VM_NEXT();                                                                                                 \
+    } while (0)
+#define VM_INLINE_JUMP_TAKEN()                                                                                     \
+    do {                                                                                                           \
+        const char *const at = pos;                                                                                \
+        const int16_t offset = ReadAligned<int16_t>(pos);                                                          \
+        VM_INLINE_JUMP(at, pos + offset);                                                                          \
+        --top;                                                                                                     \
+        VM_NEXT();                                                                                                 \
+    } while (0)
+    VM_CASE(JumpIfFalse)
+        VM_INLINE_JUMP_IF(false, jump_if_false_taken);
+    jump_if_false_taken:
+        VM_INLINE_JUMP_TAKEN();
+    VM_CASE(JumpIfTrue)
+        VM_INLINE_JUMP_IF(true, jump_if_true_taken);
+    jump_if_true_taken:
+        VM_INLINE_JUMP_TAKEN();
+#undef VM_INLINE_JUMP_TAKEN
+#undef VM_INLINE_JUMP_IF
     VM_CASE(Jump) {
         const char *const at = pos;
         const int16_t offset = ReadAligned<int16_t>(pos);
@@ -2536,9 +2723,20 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
     VM_CASE(BitAnd)
         VM_INLINE_INT_OPERATOR(a & b, Scr_EvalAnd);
         VM_NEXT();
-    VM_CASE(Less)
-        VM_INLINE_INT_OPERATOR(a < b, Scr_EvalLess);
+    VM_CASE(Less) {
+        VM_INLINE_READS(2);
+        if (top[-1].type == VAR_INTEGER && top->type == VAR_INTEGER) {
+            const int less = top[-1].u.intValue < top->u.intValue;
+            --top;
+            top->u.intValue = less;
+            VM_COMPARE_THEN_JUMP(less);
+            VM_NEXT();
+        }
+        VM_SYNC_AT(pos, top);
+        VM_EvalOperator<Scr_EvalLess>(inst, top);
+        --top;
         VM_NEXT();
+    }
     VM_CASE(Add)
         VM_INLINE_INT_OPERATOR(static_cast<int>(static_cast<unsigned int>(a) + static_cast<unsigned int>(b)),
                                Scr_EvalPlus);
@@ -2551,56 +2749,57 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         VM_INLINE_INT_OPERATOR(static_cast<int>(static_cast<unsigned int>(a) * static_cast<unsigned int>(b)),
                                Scr_EvalMultiply);
         VM_NEXT();
-    op_EndOrReturn: {
+    VM_CASE(End)
+        // The common ends of a called function, not profiled, with no values above its frame
+        // marker but the result: their checks cannot fail. An end's undefined result goes above
+        // the marker first, so both leave the same way; the rest ends out of the loop.
+        if (top > startTop && top < maxstack && top->type == VAR_CODEPOS && !Scr_IsProfiling(inst)) {
+            returnTo = VM_ParentLocalId(inst, localId);
+            if (returnTo) {
+                VM_SYNC_AT(pos, top);
+                ++top;
+                *top = Scr_UndefinedValue();
+                goto return_to_caller;
+            }
+        }
         VM_SYNC_AT(pos, top);
-        if (opcode == OP_Return)
-            VM_READS(1);
-        if (Scr_IsProfiling(inst))
-            ProfileCharge(inst, inv);
-        VariableValue result;
-        if (opcode == OP_Return) {
-            result = *top;
-            --top;
-        } else {
-            result = Scr_UndefinedValue();
-        }
-        const unsigned int parentId = VM_ParentLocalId(inst, localId);
-        // A called function's frame marker lies above the thread's start; the outermost
-        // function's values end at the start.
-        const VariableValue *marker = top;
-        while (marker > startTop && marker->type != VAR_CODEPOS)
-            --marker;
-        if (parentId ? marker == startTop : marker != startTop)
-            VM_BAD_CODE("frame marker missing");
-        // With no values to release between them, ending a called function's thread and
-        // dropping the caller's reference to it are one call.
-        const bool endAndDrop = parentId && top == marker;
-        if (endAndDrop)
-            Scr_KillThreadAndRemoveRef<inst>(localId);
-        else
-            Scr_KillThread(inst, localId);
-        localVars -= localVarCount;
-        while (top != marker) {
-            Release(inst, top);
-            --top;
-        }
-        Scr_SetRunningFrame(inst, vm.function_count - 1);
-        if (parentId) {
-            *top = result;
-            if (!endAndDrop)
-                Scr_RemoveRefToObject(inst, localId);
-            pos = vm.current_frame->fs.pos;
-            localVarCount = vm.current_frame->fs.localVarCount;
-            localId = parentId;
-            fs.profileData = vm.current_frame->fs.profileData;
-            VM_SYNC_FRAME();
-            VM_NEXT();
-        }
-        top[1] = result;
-        VM_SYNC();
-        opcode = VM_OP_THREAD_END;
         goto out_of_line;
+    VM_CASE(Return)
+        // (The slot below the top lies above the start; formed as an address, since the top may
+        // be the stack's first slot.)
+        if (reinterpret_cast<uintptr_t>(top) - sizeof(VariableValue) > reinterpret_cast<uintptr_t>(startTop) &&
+            top[-1].type == VAR_CODEPOS && !Scr_IsProfiling(inst)) {
+            returnTo = VM_ParentLocalId(inst, localId);
+            if (returnTo) {
+                VM_SYNC_AT(pos, top);
+                goto return_to_caller;
+            }
+        }
+        VM_SYNC_AT(pos, top);
+        goto out_of_line;
+    return_to_caller: {
+        // The result stays in its slot while the thread ends (nothing there touches the value
+        // stack) and then replaces the marker.
+        Scr_KillThreadAndRemoveRef<inst>(localId);
+        localVars -= localVarCount;
+        // Field by field: the result's halves were often just stored one by one.
+        top[-1].type = top->type;
+        top[-1].u = top->u;
+        --top;
+        const function_frame_t *const frame = VM_LeaveFrame(inst);
+        pos = frame->fs.pos;
+        localVarCount = frame->fs.localVarCount;
+        localId = returnTo;
+        VM_CopyProfileData(fs.profileData, frame->fs.profileData);
+        VM_SYNC_FRAME();
+        VM_NEXT();
     }
+#define VM_CHECK_PARAMS_FAILS()                                                                                    \
+    do {                                                                                                           \
+        fs.pos = pos;                                                                                              \
+        fs.top = top;                                                                                              \
+        history = OP_CheckParams;                                                                                  \
+    } while (0)
     VM_CASE(BindParams) {
         VM_SYNC_AT(pos, top);
         const int count = ReadU8(pos);
@@ -2612,28 +2811,32 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         pos += 2 * count;
         localVars += count;
         localVarCount += count;
-        fs.pos = pos;
-        fs.top = top;
-        fs.localVarCount = localVarCount;
         opcode = OP_CheckParams;
-        g_opcodeHistory[inst][depth] = opcode;
         goto check_params;
     }
     VM_CASE(CheckParams)
         VM_SYNC_AT(pos, top);
     check_params:
-        if (top->type != VAR_PRECODEPOS)
+        // After a binding, position, top and history are those of the checks only where one fails.
+        if (top->type != VAR_PRECODEPOS) [[unlikely]] {
+            VM_CHECK_PARAMS_FAILS();
             VmError(inst, "function called with too many parameters");
+        }
         if (pub.numScriptValues > 62336 ||
-            pub.numScriptObjects > (inst == SCRIPTINSTANCE_SERVER ? 21376 : 13184))
+            pub.numScriptObjects > (inst == SCRIPTINSTANCE_SERVER ? 21376 : 13184)) [[unlikely]] {
+            VM_CHECK_PARAMS_FAILS();
             Scr_TerminalError(inst, va("Exceeded maximum number of %s script variables",
                                        inst == SCRIPTINSTANCE_SERVER ? "server" : "client"));
+        }
         top->type = VAR_CODEPOS;
         VM_NEXT();
     VM_CASE(Call) {
         VM_SYNC_AT(pos, top);
         // The plain call, the most common, with the steps of the other seven left out: the
-        // generic case below with no pointer, method or thread.
+        // generic case out of the loop with no pointer, method or thread, which also runs the
+        // profiled call.
+        if (Scr_IsProfiling(inst)) [[unlikely]]
+            goto out_of_line;
         VM_CheckLongCall(inst, inv, pos);
         ++pos; // the parameter count, read only by thread calls
         const char *const target = ReadAligned<const char *>(pos);
@@ -2643,20 +2846,19 @@ template <scriptInstance_t Inst, bool Debug> static int VM_ExecuteLoop(VmInvocat
         if (!target)
             VM_BAD_CODE("call of no code");
         const unsigned int self = VM_ThreadSelf(inst, localId);
-        if (Scr_IsProfiling(inst))
-            ProfileCharge(inst, inv);
         function_frame_t *caller = vm.current_frame;
         caller->fs.pos = pos;
         caller->fs.localVarCount = localVarCount;
-        caller->fs.profileData = fs.profileData;
+        VM_CopyProfileData(caller->fs.profileData, fs.profileData);
         const unsigned int thread = Scr_AllocChildThreadAddingSelfRef<inst>(self, localId);
-        Scr_SetRunningFrame(inst, vm.function_count + 1);
-        vm.current_frame->callSitePos = pos;
-        vm.current_frame->fs.localId = thread;
+        function_frame_t *const callee = VM_EnterFrame(inst);
+        callee->callSitePos = pos;
+        callee->fs.localId = thread;
         localId = thread;
         localVarCount = 0;
         pos = target;
-        Scr_OpenFunctionProfile(inst, target, &fs.profileData);
+        // Not profiling: the called function opens no profile record.
+        fs.profileData.profileInfoCount = 0;
         VM_SYNC_FRAME();
         VM_NEXT();
     }

@@ -344,7 +344,7 @@ TEST_F(ScrVariableStore, ParametersTakeTheEntriesSingleChildrenWould)
         stack[0].type = VAR_PRECODEPOS;
         const uint16_t names[3] = {1, 2, 3};
         unsigned int ids[3] = {};
-        Scr_NewLocals(kServer, thread, reinterpret_cast<const char *>(names), 3, ids, &stack[3], &stack[0]);
+        Scr_NewLocals<kServer>(thread, reinterpret_cast<const char *>(names), 3, ids, &stack[3], &stack[0]);
         unsigned int hint = last;
         for (int k = 0; k < 3; ++k) {
             unsigned int want = 0;
@@ -384,7 +384,7 @@ TEST_F(ScrVariableStore, FillingTheChildPoolWhileBindingParametersKeepsTheLocals
         unsigned int ids[2] = {};
         CmdPrintCapture quiet;
         const std::string error = RaisedError([&] {
-            Scr_NewLocals(kServer, thread, reinterpret_cast<const char *>(names), 2, ids, &stack[2], &stack[0]);
+            Scr_NewLocals<kServer>(thread, reinterpret_cast<const char *>(names), 2, ids, &stack[2], &stack[0]);
         });
         EXPECT_NE(error.find("exceeded maximum number of child server script variables"), std::string::npos)
             << room << error;

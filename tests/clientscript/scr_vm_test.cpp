@@ -141,6 +141,91 @@ TEST_F(ScriptVmTest, LoopPastOneSecondIsReportedOnceAsALongCall)
     EXPECT_EQ(Log(), Strings{"after"});
 }
 
+// A loop of calls: i < 4 with its exit, s = add(s, i) ending in a return, capture(none()) ending in
+// an end. Every instruction is counted once, also where the loop runs two of them as one.
+TEST_F(ScriptVmTest, LoopOfCallsKeepsItsValuesAndCountsEveryInstruction)
+{
+    ScrAssembler a;
+    const auto add = a.NewLabel();
+    a.Function(add);
+    a.Op(OP_BindParams);
+    a.U8(2);
+    a.U16(Intern("x"));
+    a.U16(Intern("y"));
+    a.Op(OP_PushLocal);
+    a.U8(1);
+    a.Op(OP_PushLocal);
+    a.U8(0);
+    a.Op(OP_Add);
+    a.Op(OP_Return);
+    const auto none = a.NewLabel();
+    a.Function(none);
+    EmitCheckParams(a);
+    a.Op(OP_End);
+
+    const auto main = a.NewLabel();
+    const auto loop = a.NewLabel();
+    const auto done = a.NewLabel();
+    a.Function(main);
+    EmitCheckParams(a);
+    a.Op(OP_CreateLocal);
+    a.U16(Intern("i"));
+    a.Op(OP_CreateLocal);
+    a.U16(Intern("s"));
+    for (int local : {0, 1}) {
+        a.Op(OP_PushZero);
+        a.Op(OP_LocalRef);
+        a.U8(local);
+        a.Op(OP_Assign);
+    }
+    a.Bind(loop);
+    a.Op(OP_PushLocal);
+    a.U8(1);
+    a.PushInt(4);
+    a.Op(OP_Less);
+    a.Op(OP_JumpIfFalse);
+    a.Jump16(done);
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushLocal);
+    a.U8(1);
+    a.Op(OP_PushLocal);
+    a.U8(0);
+    a.Call(add, 2);
+    a.Op(OP_LocalRef);
+    a.U8(0);
+    a.Op(OP_Assign);
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushCallMarker);
+    a.Call(none);
+    a.CallBuiltin(1, Capture());
+    a.Op(OP_Pop);
+    a.Op(OP_LocalRef);
+    a.U8(1);
+    a.Op(OP_Inc);
+    a.Op(OP_Jump);
+    a.Jump16(loop);
+    a.Bind(done);
+    a.Op(OP_PushCallMarker);
+    a.Op(OP_PushLocal);
+    a.U8(0);
+    a.CallBuiltin(1, Capture());
+    a.Op(OP_Pop);
+    a.Op(OP_End);
+    a.Finish();
+
+    const int before = g_vmOpcodeCount[kServer];
+    Run(a.Pos(main));
+    // 9 before the loop, 25 a turn (the two called functions' own included), 4 for the exit and
+    // 5 after it.
+    EXPECT_EQ(g_vmOpcodeCount[kServer] - before, 9 + 4 * 25 + 4 + 5);
+    ASSERT_EQ(Captured().size(), 5u);
+    for (int turn = 0; turn < 4; ++turn)
+        EXPECT_EQ(Captured()[turn].type, VAR_UNDEFINED) << turn;
+    EXPECT_EQ(Captured()[4].type, VAR_INTEGER);
+    EXPECT_EQ(Captured()[4].u.intValue, 0 + 1 + 2 + 3);
+    EXPECT_EQ(gScrVmPub[kServer].function_count, 0);
+}
+
 // A constant vector reads its floats and the code after them wherever its opcode falls against
 // the 4-byte boundary (an opcode just before a boundary has its floats right after it).
 TEST_F(ScriptVmTest, ConstantVectorAtEachAlignmentRunsTheCodeAfterIt)
