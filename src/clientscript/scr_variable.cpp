@@ -753,11 +753,6 @@ unsigned int GetNewVariable(scriptInstance_t inst, unsigned int parentId, unsign
     return top;
 }
 
-// One local of NewLocalsIn, made as GetNewVariable would with the entry taken as
-// AllocVariableChildEntry takes it, but with the allocation hint (the entry made before) and the
-// thread's first child given and the counters left to the caller. False, with nothing made, when
-// the group of the hint and the free list have no entry: the hint, the first child and the counts
-// of the made locals are stored then for the caller to go on with NewLocalsFrom.
 // The two flag words of the group that holds a local's hint, which is the entry the local before
 // took: they are kept here as that local left them (its flag cleared) rather than read again right
 // after its flag's store, a read that waits for the store.
@@ -773,6 +768,11 @@ struct LocalGroupWords {
     std::memcpy(&words.high, freeFlags + (hint & ~7u) + 4, 4);
 }
 
+// One local of NewLocalsIn, made as GetNewVariable would with the entry taken as
+// AllocVariableChildEntry takes it, but with the allocation hint (the entry made before) and the
+// thread's first child given and the counters left to the caller. False, with nothing made, when
+// the group of the hint and the free list have no entry: the hint, the first child and the counts
+// of the made locals are stored then for the caller to go on with NewLocalsFrom.
 [[gnu::always_inline]] static inline bool NewLocal(scriptInstance_t inst, unsigned int localId, uint32_t name,
                                                    unsigned int hint, unsigned int first, int made,
                                                    const char *label, VariableValue *&top,

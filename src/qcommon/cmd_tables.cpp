@@ -94,16 +94,11 @@ char LowerChar(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-void LowerInPlace(std::string &name)
-{
-    for (char &c : name)
-        c = LowerChar(c);
-}
-
 std::string LowerName(const char *name)
 {
     std::string lower(name);
-    LowerInPlace(lower);
+    for (char &c : lower)
+        c = LowerChar(c);
     return lower;
 }
 
