@@ -4,10 +4,13 @@
 #include <cstring>
 #include <utility>
 
+#include "game/g_local.h"
 #include "game/g_save_fields.h"
 #include "game/g_save_image.h"
+#include "game/path_claims.h"
 #include "game/path_dynamic.h"
 #include "game/pathnode.h"
+#include "qcommon/cm_traceresults.h"
 #include "qcommon/com_print.h"
 #include "qcommon/dvar.h"
 #include "qcommon/dvar_table.h"
@@ -37,6 +40,22 @@ void LoadLinkOrder(path_node_t *node, MemoryFile *memFile)
     }
 }
 
+// What the claims, negotiations and turrets of this server could have left in a node: its
+// connected links among its own, one claim counted at most on each node it overlaps and none of
+// its own while so covered, no more negotiation users than there are sentients to follow paths,
+// and no turret or one of an entity's number.
+bool SavedDynamicIsSound(const path_node_t &node, const pathnode_dynamic_t &saved)
+{
+    if (saved.wLinkCount < 0 || saved.wLinkCount > node.constant.totalLinkCount)
+        return false;
+    if (saved.wOverlapCount < 0 || saved.wOverlapCount > Path_OverlapNodeCount(&node) ||
+        (saved.wOverlapCount && saved.pOwner))
+        return false;
+    if (saved.userCount < 0 || saved.userCount > MAX_SENTIENTS)
+        return false;
+    return saved.turretEntNum >= -1 && saved.turretEntNum < ENTITYNUM_WORLD;
+}
+
 void LoadPathNode(path_node_t *node, MemoryFile *memFile)
 {
     const int32_t flags = G_SaveReadInt(memFile);
@@ -47,7 +66,7 @@ void LoadPathNode(path_node_t *node, MemoryFile *memFile)
     } saved{};
     static_assert(sizeof(saved) == SAVE_PATHNODE_DYNAMIC_SIZE);
     ReadStruct(pathnodeDynamicFields, &saved, SAVE_PATHNODE_DYNAMIC_SIZE, memFile);
-    if (saved.dynamic.wLinkCount < 0 || saved.dynamic.wLinkCount > node->constant.totalLinkCount)
+    if (!SavedDynamicIsSound(*node, saved.dynamic))
         G_SaveBad();
     node->dynamic = saved.dynamic;
     if (flags & SAVE_PATHNODE_KEEP_LINKS)

@@ -37,12 +37,8 @@ path_node_t *OverlapNode(const path_node_t *node, int i)
 // The node's overlap nodes in order, up to the first missing one.
 template <typename Fn> void ForEachOverlapNode(const path_node_t *node, Fn &&fn)
 {
-    for (int i = 0; i < 2; ++i) {
-        path_node_t *other = OverlapNode(node, i);
-        if (!other)
-            return;
-        fn(other);
-    }
+    for (int i = 0; i < Path_OverlapNodeCount(node); ++i)
+        fn(OverlapNode(node, i));
 }
 
 bool IsValidForTeam(const path_node_t *node, int team)
@@ -109,6 +105,14 @@ TakeOver OpeningTakeOverCheck(const path_node_t *node, const sentient_t **owner)
 }
 
 } // namespace
+
+int Path_OverlapNodeCount(const path_node_t *node)
+{
+    int count = 0;
+    while (count < 2 && node->constant.wOverlapNode[count] >= 0)
+        ++count;
+    return count;
+}
 
 sentient_t *Path_GetNodeOwner(const path_node_t *node)
 {
