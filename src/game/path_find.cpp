@@ -121,7 +121,8 @@ int BadPlaceCount(const pathlink_t *link, int team)
 bool LinkPassable(const PathFindInput *input, const path_node_t *current, const pathlink_t *link,
                   const path_node_t *successor)
 {
-    if (!successor || (successor->constant.spawnflags & NODE_SPAWNFLAG_CLOSED))
+    if (!successor || (successor->constant.spawnflags & NODE_SPAWNFLAG_CLOSED) ||
+        !Path_IsOriginInWorld(successor->constant.origin))
         return false;
     const uint32_t pathFlags = input->pPath ? input->pPath->flags : 0;
     if ((pathFlags & PATH_DOUBLE_WIDE) && !(link->flags & PLF_DOUBLE_WIDE))
@@ -481,6 +482,11 @@ int Path_FindPath(PathFindInput *input)
 int Path_AStarAlgorithm(PathFindInput *input, bool bIncludeGoalInPath, PathSearch *search)
 {
     ASSERT_MSG(input->vGoalPos || !bIncludeGoalInPath, "(vGoalPos || !bIncludeGoalInPath)");
+    // No path leads from or to a place outside the world, whose points a follower would trace.
+    search->found = nullptr;
+    if (!Path_IsOriginInWorld(input->pNodeFrom->constant.origin) || !Path_IsOriginInWorld(input->vStartPos) ||
+        (input->vGoalPos && !Path_IsOriginInWorld(input->vGoalPos)))
+        return 0;
     if (input->vGoalPos)
         Vec3Copy(input->vGoalPos, s_latestGoal);
     else
@@ -496,7 +502,6 @@ int Path_AStarAlgorithm(PathFindInput *input, bool bIncludeGoalInPath, PathSearc
     from->search.pParent = &s_openHead;
     from->search.pPrevOpen = nullptr;
     OpenList_Insert(from);
-    search->found = nullptr;
     int taken = 0;
     while (path_node_t *current = s_openHead.search.pNextOpen) {
         ++taken;

@@ -117,18 +117,13 @@ struct TestBox {
     vec3_t maxs;
 };
 
-bool IsGivenSize(float size)
-{
-    return std::isfinite(size) && size > 0.0f;
-}
-
 TestBox NearestNodeBox(const path_nearest_params_t &params, bool flying)
 {
     TestBox box = flying ? TestBox{{-28.0f, -28.0f, -46.0f}, {28.0f, 28.0f, 10.0f}}
                          : TestBox{{-15.0f, -15.0f, 17.0f}, {15.0f, 15.0f, 48.0f}};
-    float half = IsGivenSize(params.width) ? params.width - 5.0f
-                                     : box.maxs[0] - (Com_SessionMode_IsZombiesGame() ? 14.0f : 5.0f);
-    if (IsGivenSize(params.height) && !flying)
+    float half = Path_IsUnitSizeGiven(params.width) ? params.width - 5.0f
+                                                    : box.maxs[0] - (Com_SessionMode_IsZombiesGame() ? 14.0f : 5.0f);
+    if (Path_IsUnitSizeGiven(params.height) && !flying)
         box.maxs[2] = std::max(params.height, box.mins[2]);
     // The sight trace sweeps a capsule, as wide as the box is tall at most: a unit wider than
     // tall is tested with the widest box its height allows.
@@ -283,6 +278,11 @@ bool Path_CompareNodeDistances(const path_query_result_t &a, const path_query_re
 path_node_t *Path_NearestNode(const vec3_t point, path_query_result_t *candidates, int capacity,
                               const path_nearest_params_t &params, int *candidateCount)
 {
+    // No node is walked to from outside the world, and no sight trace starts there.
+    if (!Path_IsOriginInWorld(point)) {
+        *candidateCount = 0;
+        return nullptr;
+    }
     const int count = FindCandidates(point, candidates, capacity, params);
     *candidateCount = count;
     std::sort(candidates, candidates + count, Path_CompareNodeDistances);

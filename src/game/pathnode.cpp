@@ -301,6 +301,11 @@ bool Path_IsLinkLengthUsable(float length)
     return std::isfinite(length) && length >= 0.0f;
 }
 
+bool Path_IsUnitSizeGiven(float size)
+{
+    return std::isfinite(size) && size > 0.0f;
+}
+
 void Path_CheckStoredSpawnflags(path_node_t *node)
 {
     pathnode_constant_t *c = &node->constant;

@@ -151,6 +151,23 @@ TEST_F(PathChainTest, ASearchWhoseCostsAreNoNumberEnds)
     EXPECT_EQ((std::vector<int>{6, 5, 4, 3, 2, 1, 0}), PathNodes());
 }
 
+// A node that moved out of the world (as a riding node can) is passed by and starts nothing, and
+// no path leads to a goal outside it: a follower would trace the path's points.
+TEST_F(PathChainTest, NoPathLeadsThroughFromOrToOutsideTheWorld)
+{
+    const float z = Node(5)->constant.origin[2];
+    Node(5)->constant.origin[2] = std::nanf("");
+    PathFindInput across = Input(Node(0)->constant.origin, Node(8)->constant.origin, Node(0), Node(8));
+    EXPECT_EQ(0, Path_FindPath(&across));
+    PathFindInput fromIt = Input(Node(5)->constant.origin, Node(3)->constant.origin, Node(5), Node(3));
+    EXPECT_EQ(0, Path_FindPath(&fromIt));
+    Node(5)->constant.origin[2] = z;
+    const vec3_t nowhere = {Node(3)->constant.origin[0], 1e30f, 8.0f};
+    PathFindInput toNowhere = Input(Node(0)->constant.origin, nowhere, Node(0), Node(3));
+    EXPECT_EQ(0, Path_FindPath(&toNowhere));
+    EXPECT_EQ(1, Path_FindPath(&across));
+}
+
 // Smoothing walks the parent chain only when it reaches the start: a cycle is left for
 // generation to refuse.
 TEST_F(PathChainTest, SmoothingAParentCycleEnds)

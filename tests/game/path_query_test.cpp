@@ -73,6 +73,13 @@ TEST_F(PathQueryTest, EveryUnitSizeFindsTheNearestNode)
             << size.width << " " << size.height;
 }
 
+// No node is the nearest to a point outside the world: no sight trace starts there.
+TEST_F(PathQueryTest, APointOutsideTheWorldHasNoNearestNode)
+{
+    EXPECT_EQ(nullptr, Nearest(std::nanf(""), 0.0f, 30.0f));
+    EXPECT_EQ(Node(1), Nearest(70.0f, 0.0f, 40.0f));
+}
+
 TEST_F(PathQueryTest, VisibilityRelationsAndRunTimeNodes)
 {
     PathLumpGraph graph = PathLump_Chain(4, 64.0f);

@@ -112,7 +112,8 @@ TEST_F(PathWorldAsset, TheWorldAssetsGraphIsTheLevelsAndTheEntityStringDecorates
 }
 
 // A negotiation begin node whose traverse script the game scripts' load did not find is taken out
-// of use at spawn; one with a type-field bit needs none.
+// of use at spawn; one with a type-field bit needs none, and what the asset stored in its
+// script's place is no script.
 TEST_F(PathWorldAsset, ANegotiationNodeWithoutItsTraverseScriptIsABadNode)
 {
     PathWorld world = Lane(3);
@@ -121,6 +122,7 @@ TEST_F(PathWorldAsset, ANegotiationNodeWithoutItsTraverseScriptIsABadNode)
     world.nodes[1].type = NODE_NEGOTIATION_BEGIN;
     world.nodes[1].animscript = 1;
     world.nodes[1].spawnflags = 0x400000;
+    world.nodes[1].animscriptHandle = 0xDEADBEEF; // no script the game loaded
     ASSERT_EQ(LoadWorld(world), "");
     PrintMark_Set();
     const TestSpawnVars none({});
@@ -128,6 +130,7 @@ TEST_F(PathWorldAsset, ANegotiationNodeWithoutItsTraverseScriptIsABadNode)
     EXPECT_NE(std::string::npos, PrintMark_TextSince().find("ERROR: Pathnode (Begin) at (0 0 0) cannot find animscript 'lane_a'"));
     EXPECT_EQ(NODE_BADNODE, g_pathData.nodes[0].constant.type);
     EXPECT_EQ(NODE_NEGOTIATION_BEGIN, g_pathData.nodes[1].constant.type);
+    EXPECT_EQ(nullptr, g_pathData.nodes[1].constant.animscriptHandle) << "a stored handle is none";
 }
 
 // Values a search or an actor takes from a node are made usable: a stance allowed, no run-time
